@@ -61,6 +61,7 @@ uint32_t deint_control(uint32_t scaler) {
 }  // namespace
 
 OverlayRegFields* ovl_program_regfields() { return &g_regs; }
+const OverlayDescriptor* ovl_program_descriptor() { return &g_descriptor; }
 
 uint32_t ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t flags, DisplayOutput* out, ModeInfo* mode) {
   if (!info) return 1;

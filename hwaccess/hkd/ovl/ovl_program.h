@@ -15,8 +15,10 @@ struct ModeInfo;
 // the scaler's register record (cleared, forced, written). 1 always.
 uint32_t ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t flags, DisplayOutput* output, ModeInfo* mode);
 
-// The register record the programming keeps for all scalers (tests read it).
+// The register record and the descriptor the programming keeps for all
+// scalers (tests read them).
 OverlayRegFields* ovl_program_regfields();
+const OverlayDescriptor* ovl_program_descriptor();
 
 // The colour-control setting of a buffer's colour matrix id (ids above 8
 // as id 1), from the overlay's map and settings.

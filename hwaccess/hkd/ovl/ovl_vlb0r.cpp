@@ -40,15 +40,19 @@ void write_fields(tag_HKD_DEVICE_INFO* info, uint32_t offset, std::initializer_l
 bool lb1_group(uint32_t device) { return ovl_extended_chip(device); }
 
 // The reader's block (reader + 0x1300 layout) and its scaler's four registers.
-void write_reader_block(tag_HKD_DEVICE_INFO* info, uint32_t base, const VLB0RRegFields& r) {
+void write_reader_block(tag_HKD_DEVICE_INFO* info, uint32_t base, const VLB0RRegFields& r, bool auto_bit = true) {
   write_fields(info, base + 0x04, {{0, 14, r.rv_DEST_X_START}, {16, 11, r.rv_DEST_Y_START}});
   write_fields(info, base + 0x08, {{0, 14, r.rv_DEST_X_END}, {16, 11, r.rv_DEST_Y_END}});
   write_fields(info, base + 0x0C, {{0, 11, r.rv_WINDOW_A}, {16, 11, r.rv_WINDOW_B}});
   write_fields(info, base + 0x10, {{7, 21, r.rv_VIDEOLB_BASE}});
   write_fields(info, base + 0x14, {{7, 6, r.rv_VIDEOLB_PITCH}});
   write_fields(info, base + 0x3C, {{0, 12, r.rv_SOURCE_X_START}});
-  write_fields(info, base + 0x40,
-               {{0, 12, r.rv_SOURCE_X_END}, {16, 11, r.rv_SOURCE_Y_END}, {31, 1, r.rv_SOURCE_Y_END_AUTO}});
+  if (auto_bit) {
+    write_fields(info, base + 0x40,
+                 {{0, 12, r.rv_SOURCE_X_END}, {16, 11, r.rv_SOURCE_Y_END}, {31, 1, r.rv_SOURCE_Y_END_AUTO}});
+  } else {
+    write_fields(info, base + 0x40, {{0, 12, r.rv_SOURCE_X_END}, {16, 11, r.rv_SOURCE_Y_END}});
+  }
   write_fields(info, base + 0x44, {{0, 14, r.rv_P1_H_INC}, {16, 14, r.rv_P23_H_INC}});
   write_fields(info, base + 0x48, {{15, 5, r.rv_P1_H_ACCUM_INIT}, {28, 4, r.rv_P1_PRESHIFT}});
   write_fields(info, base + 0x4C, {{15, 5, r.rv_P23_H_ACCUM_INIT}, {28, 3, r.rv_P23_PRESHIFT}});
@@ -291,7 +295,7 @@ void WriteVideoLB2RegFields(tag_HKD_DEVICE_INFO* info, const VLB0RRegFields* p) 
   if (id != vyr::kDevice4865 && id != vyr::kDeviceM423 && id != vyr::kDeviceM433) return;
   const VLB0RRegFields& r = *p;
   write_fields(info, 0x1F00, {{0, 1, 0}});
-  write_reader_block(info, 0x1F00, r);
+  write_reader_block(info, 0x1F00, r, lb1_group(info->chip_id));
   write_fields(info, 0x1F70, {{0, 14, r.rv_VIRT_X_START}, {16, 11, r.rv_VIRT_Y_START}});
   write_fields(info, 0x1F74, {{0, 14, r.rv_VIRT_X_END}, {16, 11, r.rv_VIRT_Y_END}});
   write_format(info, 0x1F64, r, lb1_group(info->chip_id));
