@@ -9,6 +9,7 @@
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/dsptchlb.h"
 #include "hwaccess/hkd/ovl/ovl_debug.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
@@ -87,7 +88,10 @@ uint32_t overlay_of(const OvlhkiOverlayState* s) {
 }  // namespace
 
 DisplayOutput* ovlhki_get_next_display_output(OvlhkiOverlayState* s) {
-  if (!s || !s->DisplayOutputs) return nullptr;
+  if (!s) return nullptr;
+  // The display delay line's entry at the look-ahead count; no index moves.
+  if (s->DelayLineMode) return static_cast<DisplayOutput*>(dl_get_delayed(s->DelayLineHandle, s->LookAhead));
+  if (!s->DisplayOutputs) return nullptr;
   if (s->NumOfDisplayBuffers == 0) {
     report(__LINE__, "ovlhki_get_next_display_output: NumOfDisplayBuffers = 0, div. by zero!!");
     return nullptr;
@@ -202,9 +206,7 @@ void ovlhki_setup_reader(tag_HKD_DEVICE_INFO* info, void*, uint32_t overlay, uin
     polarity = p;
     if (p != d->FieldPolarityOfDispBuffer) {
       s.LookAhead += 1;
-      const uint8_t r = s.DisplayBufRead;
       DisplayOutput* next = ovlhki_get_next_display_output(&s);
-      s.DisplayBufRead = s.DelayLineMode ? r : s.DisplayBufRead;
       s.LookAhead -= 1;
       if (next) d = next;
     }

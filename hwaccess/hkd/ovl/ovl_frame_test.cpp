@@ -223,6 +223,31 @@ TEST_F(FrameEngine, FieldPolarityFromTheRaster) {
   chip::display_raster::run(0);
 }
 
+TEST_F(FrameEngine, PictureAvailabilityNeedsTheDelayLineMode) {
+  disptest::kernel([&] {
+    uint32_t flag = 7;
+    EXPECT_EQ(ovlhki_is_picture_available(info(), 3, &flag), 11u);
+    unit(0).DelayLineMode = 0;
+    EXPECT_EQ(ovlhki_is_picture_available(info(), 0, &flag), 11u);
+    EXPECT_EQ(flag, 7u);
+    unit(0).DelayLineMode = 1;
+    unit(0).CurrentFieldDescriptor = &unit(0).FieldDescriptors[0];
+    unit(0).FieldDescriptors[0].Valid = 1;
+    unit(0).FieldDescriptors[0].Waiting = 0;
+    unit(0).FieldDescriptors[0].FieldIndex = 0;
+    unit(0).FieldDescriptors[0].Repeat = 2;
+    EXPECT_EQ(ovlhki_is_picture_available(info(), 0, &flag), 0u);
+    EXPECT_EQ(flag, 1u) << "a second field of the picture remains";
+    unit(0).FieldDescriptors[0].FieldIndex = 1;
+    EXPECT_EQ(ovlhki_is_picture_available(info(), 0, &flag), 0u);
+    EXPECT_EQ(flag, 0u);
+    unit(0).DelayLineMode = 0;
+    unit(0).CurrentFieldDescriptor = nullptr;
+    unit(0).FieldDescriptors[0].Valid = -1;
+    return 0;
+  });
+}
+
 // ---- The programming ---------------------------------------------------------------------
 
 TEST_F(FrameEngine, AResetWritesEveryRegisterOfThePlane) {
