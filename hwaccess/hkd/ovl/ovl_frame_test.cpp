@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hwaccess/hkd/disp/disp.h"
+#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ovl/ovl_program.h"
 #include "hwaccess/hkd/ovl/ovl_regfields.h"
 #include "hwaccess/hkd/ovl/ovl_vlb0r.h"
@@ -220,7 +221,22 @@ TEST_F(FrameEngine, FieldPolarityFromTheRaster) {
   EXPECT_EQ(disptest::kernel([&] { return hki_get_display_field_polarity(info(), 0); }), 2u);
   chip::display_raster::set_status(0x1028, 101u << 21);
   EXPECT_EQ(disptest::kernel([&] { return hki_get_display_field_polarity(info(), 0); }), 1u);
+  EXPECT_EQ(disptest::kernel([&] { return hki_get_display_field_polarity(info(), 2); }), 1u) << "as display 0";
   chip::display_raster::run(0);
+  // Display 2 in WFRC mode 2 with display 0 progressive alternates.
+  chip::reg_write(0x50, chip::reg_peek(0x50) & ~1u);
+  std::vector<uint32_t> seen;
+  disptest::kernel([&] {
+    ovl_wfrc_mode = 2;
+    g_ovlhki.Display2Polarity = 2;
+    for (int i = 0; i < 4; ++i) seen.push_back(hki_get_display_field_polarity(info(), 2));
+    ovl_wfrc_mode = 0;
+    g_ovlhki.Display2Mode = 1;
+    seen.push_back(hki_get_display_field_polarity(info(), 2));
+    g_ovlhki.Display2Mode = 0;
+    return 0;
+  });
+  EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 1, 2, 3}));
 }
 
 TEST_F(FrameEngine, PictureAvailabilityNeedsTheDelayLineMode) {
