@@ -39,6 +39,15 @@ std::vector<GenlockCall>& genlock_calls() {
 
 }  // namespace
 
+// The overlay engine's legacy entries the list calls are recorded on their way.
+VYR_STANDIN(void, ovlhki_process_vblank, (tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay)) {
+  steps::step("ovlhki_process_vblank", info, device_data, overlay);
+  VYR_REAL(ovlhki_process_vblank)(info, device_data, overlay);
+}
+VYR_STANDIN(void, ovlhki_process_lb, (tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay)) {
+  steps::step("ovlhki_process_lb", info, device_data, overlay);
+  VYR_REAL(ovlhki_process_lb)(info, device_data, overlay);
+}
 VYR_STANDIN(void, GenlockStateMachine, (tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t event)) {
   genlock_calls().push_back({display, event});
   VYR_REAL(GenlockStateMachine)(info, display, event);

@@ -92,12 +92,6 @@ uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* device_data, t
                                  uint32_t flag) {
   return static_cast<uint32_t>(steps::step("ovlhki_process_PictDesc", info, device_data, picture, overlay, flag));
 }
-void ovlhki_process_vblank(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay) {
-  steps::step("ovlhki_process_vblank", info, device_data, overlay);
-}
-void ovlhki_process_lb(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay) {
-  steps::step("ovlhki_process_lb", info, device_data, overlay);
-}
 uint32_t ovlhki_hb_clock(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t channel) {
   int32_t r = steps::step("ovlhki_hb_clock", info, event, channel);
   return event > 3 ? 1 : static_cast<uint32_t>(r);
@@ -143,10 +137,6 @@ void ovlhki_hb_dualsource(tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t d
 }
 int32_t ovlhki_get_video_delay(tag_HKD_DEVICE_INFO* info, uint32_t unit) {
   return steps::step("ovlhki_get_video_delay", info, unit);
-}
-void ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t unit, const tag_PICT_DESC* picture,
-                             const void* window) {
-  steps::step("ProgramOverlayToDisplay", info, unit, picture, window);
 }
 uint32_t DetermineFieldType(const tag_PICT_DESC* picture, uint32_t field_index) {
   // Unscripted, a frame.

@@ -134,6 +134,7 @@ extern uint32_t ovl_scan_record[HKD_OVERLAYS][2];
 // 0: the caller also runs the vertical-blank and loopback steps.
 uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* device_data, tag_PICT_DESC* picture, uint32_t overlay,
                                  uint32_t flag);
+// The frame engine's (hkd/ovl/ovl_frame.cpp): the next display buffer shown.
 void ovlhki_process_vblank(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay);
 void ovlhki_process_lb(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay);
 // Events 1 to 3; events above 3 are refused (answer 1).
@@ -202,6 +203,3 @@ void ovlhki_hb_set(tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t first, u
 void ovlhki_hb_dualsource(tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t dual, uint32_t second);
 // The unit's own presentation delay in ms (OVL_DELAY_UNKNOWN when unknown).
 int32_t ovlhki_get_video_delay(tag_HKD_DEVICE_INFO* info, uint32_t unit);
-// The unit's overlay registers programmed for its display (unit | 0x80).
-void ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t unit, const tag_PICT_DESC* picture,
-                             const void* window);

@@ -75,7 +75,9 @@ struct DisplayOutput {
   uint32_t nTimesShown;
   uint32_t TimeShownLabel;
   uint32_t Report2Scans;
-  void* DisplaySurface;
+  void* DisplaySurface;            // a VideoSurface
+  uint32_t FirstStepBufferOffset;  // base offset of a first-step deinterlaced frame
+  uint32_t reserved_after_surface;
   uint32_t SURFACE_FORMAT;
   uint32_t SurfaceIsTiled;
   uint32_t LossyAlgorithmNumber;
@@ -94,6 +96,8 @@ struct DisplayOutput {
   uint32_t PHYSICAL_Src16Right;
   uint32_t PHYSICAL_Src16Top;
   uint32_t PHYSICAL_Src16Bottom;
+  uint32_t SrcTopFrac;   // 1/4096 line
+  uint32_t SrcSpanFrac;  // 1/4096 line
   uint32_t PHYSICAL_DestLeft;
   uint32_t PHYSICAL_DestRight;
   uint32_t PHYSICAL_DestTop;
@@ -112,6 +116,7 @@ struct DisplayOutput {
   uint32_t HORZ_PICK_NEAREST;
   uint32_t VERT_PICK_NEAREST;
   uint32_t FORCE_OLD_PREDWNSCALER;
+  uint32_t reserved_after_predwnscaler[3];
   uint32_t VBand;
   uint32_t ColConReg;
   uint32_t Muted;
@@ -124,6 +129,10 @@ struct DisplayOutput {
   uint32_t DeinterlaceAdaptiveBPOffset;
   uint32_t DeinterlaceAdaptive4LineEn;
   uint32_t DeinterlaceAdaptive4LineOffset;
+  uint32_t FieldSplitOff;
+  uint32_t BACKGND_COLOR_Y;
+  uint32_t BACKGND_COLOR_U;
+  uint32_t BACKGND_COLOR_V;
   uint32_t BACKGND_COLOR_ENAB;
   uint32_t BACKGND_COLOR_CNTL;
   uint8_t VIRT_WIN_EN;
@@ -140,9 +149,67 @@ struct DisplayOutput {
   uint32_t FORCE_OPP_Y_UV_CHKBOARD;
   uint32_t OVERLAY_ENABLE;
   uint32_t MuteLBRead;
+  uint32_t AnamorphicEnable;
+  uint32_t AnamorphicInc[4];  // Inf1 .. Inf4 plus 2
+  uint32_t Virt_Width;
+  uint32_t H_Inc_Start;
+  uint32_t H_Inc_Delta;
+  uint32_t bH_IncDeltaNegative;
   uint8_t LB_ADV_MODE_EN;
   uint8_t TWO_TAP_LINEAR_VERT_FILT;
+  uint8_t reserved_byte;
+  uint8_t LoopbackImageType;  // as VideoImageType
+  uint8_t ShownPolarity;      // copied from the overlay when the buffer is taken
+  uint8_t DisplayInterlaced;  // likewise
+  uint8_t PreDwnScalePasses;
+  uint8_t reserved_bytes[1];
+  uint32_t LoopbackBaseOffset;  // video-memory offset of the loopback buffer
+  uint32_t SourceFormat;
+  uint32_t DirectRead;  // the overlay reads this buffer itself; 0 through the loopback reader
+  uint32_t PictureTag;
+  uint32_t ListWords[2];  // the loopback list generator's
+  uint32_t VbiPassThroughEnable;
+  uint32_t VbiPassThroughOffset;
+  uint32_t NoLineShift;
+  uint32_t SchPhaseArgs[2];
+  uint8_t ColConMatrixId;
+  uint8_t reserved_matrix[3];
+  uint32_t DecoderBufferCtrl;
+  uint32_t DecoderEvenBuffer;
+  uint32_t DecoderOddBuffer;
+  uint32_t DecoderFieldWord;
+  uint32_t reserved_decoder;
+  uint32_t FieldPairSource;
+  uint32_t HalveRequestInterval;
+  uint32_t reserved_aux[2];
+  uint32_t AuxRegionEnable;
+  uint32_t AuxRegionA;
+  uint32_t AuxRegionB;
+  uint32_t AuxRegionFlags;
 };
+static_assert(offsetof(DisplayOutput, FirstStepBufferOffset) == 8 * 4);
+static_assert(sizeof(DisplayOutput) % 4 == 0);
+
+// A loopback reader's register values (SetupVideoLB0R fills them, the
+// reader writers put them on the chip).
+struct VLB0RRegFields {
+  uint32_t rv_VIDEOLB_ENABLE;
+  uint32_t rv_VLB0R_ANAM_SCALE_EN;
+  uint32_t rv_DEST_X_START, rv_DEST_Y_START, rv_DEST_X_END, rv_DEST_Y_END;
+  uint32_t rv_SOURCE_Y_END_AUTO;
+  uint32_t rv_VIRT_X_START, rv_VIRT_Y_START, rv_VIRT_X_END, rv_VIRT_Y_END;
+  uint32_t rv_WINDOW_A, rv_WINDOW_B;
+  uint32_t rv_VIDEOLB_BASE, rv_VIDEOLB_PITCH;  // in 128-byte units
+  uint32_t rv_SOURCE_X_START, rv_SOURCE_X_END, rv_SOURCE_Y_END;
+  uint32_t rv_P1_H_INC, rv_P23_H_INC;  // 4.12
+  uint32_t rv_P1_H_ACCUM_INIT, rv_P1_PRESHIFT, rv_P23_H_ACCUM_INIT, rv_P23_PRESHIFT;
+  uint32_t rv_VIDEOLB_FORMAT;
+  uint32_t rv_HORZ_PICK_NEAREST, rv_HORZ_TEN_TAP_MODE;
+  uint32_t rv_P1_H_INC_FRAC, rv_P23_H_INC_FRAC, rv_ANAM_WORD;
+  uint32_t rv_INF1, rv_INF2, rv_INF3, rv_INF4;
+  uint32_t rv_P1_H_INC_DELTA, rv_P1_H_INC_DELTA_NEG, rv_P23_H_INC_DELTA, rv_P23_H_INC_DELTA_NEG, rv_ANAM_MODE;
+};
+static_assert(sizeof(VLB0RRegFields) == 39 * 4);
 
 struct VLB0RDescriptor {
   uint32_t CRTCInterlaceEnable;
@@ -154,6 +221,10 @@ struct VLB0RDescriptor {
   uint32_t VideoLBSourcePitch;
   uint32_t SrcHeight;
   uint32_t SrcWidth;
+  double PHYSICAL_SrcLeft;
+  double PHYSICAL_SrcRight;
+  double PHYSICAL_SrcTop;
+  double PHYSICAL_SrcBottom;
   uint32_t PHYSICAL_Src16;
   uint32_t PHYSICAL_Src16Left;
   uint32_t PHYSICAL_Src16Right;
@@ -181,8 +252,10 @@ struct VLB0RDescriptor {
   uint32_t bH_IncDeltaNegative;
   uint32_t PreDwnScalePasses;
   uint32_t HorzFuzzFactor;
+  ::VLB0RRegFields VLB0RRegFields;
   uint32_t OnlyAdjustUVLocationFor422;
   uint32_t EXTERNAL_H_COEFF_ENABLE;
+  uint32_t OvlScalerCoef;  // non-zero: the reader's scaler takes its unit's loaded sets
 };
 
 // ---- The op-finished hook ------------------------------------------------------
@@ -736,6 +809,17 @@ inline constexpr uint32_t OVL_PASS_CONTEXT_BYTES = 948;
 // record with the services that own them; the overlay component's fields
 // (ovl_msg.h) and the field-descriptor pool close it.
 
+// One colour-control setting (40 bytes): the kind (0 none, 7 bypass), six
+// coefficient words, the three control bytes of the colour-control
+// register (each in a word).
+struct ColConSetting {
+  uint32_t Kind;
+  uint32_t Coef[6];
+  uint32_t Control[3];
+};
+static_assert(sizeof(ColConSetting) == 40);
+inline constexpr uint32_t OVL_COLCON_MATRIX_IDS = 9;  // colour matrix ids 0 to 8
+
 inline constexpr uint32_t OVL_COLCON_KINDS = 7;
 inline constexpr uint32_t OVL_COLCON_WORDS = 10;
 inline constexpr uint32_t OVL_CUSTOM_COEF_WORDS = 9;
@@ -947,6 +1031,31 @@ struct OvlhkiOverlayState {
   uint8_t PartnerFieldByte;
   uint8_t reserved_partner[3];
   uint32_t ExtendLeft, ExtendTop, ExtendRight, ExtendBottom;
+  // The colour control: per colour matrix id its setting index (low byte),
+  // and the settings.
+  uint32_t ColConMap[OVL_COLCON_MATRIX_IDS];
+  ColConSetting ColConSettings[OVL_COLCON_MATRIX_IDS];
+  // The frame engine: the display-buffer ring (N buffers, read index R and
+  // write index W counted modulo 2N), what the loopback reader reads, the
+  // polarity the next buffer is set up for, the loopback's words it reads.
+  uint8_t NumOfDisplayBuffers;
+  uint8_t DisplayInterlaced;
+  uint8_t DirectRead;     // the overlay itself read a buffer this field
+  uint8_t ShownPolarity;  // 1 or 2
+  uint8_t DisplayBufRead;
+  uint8_t DisplayBufWrite;
+  uint8_t TotalNumOfPasses;  // non-zero while pictures go through the loopback
+  uint8_t HorzTenTapMode;    // the overlay's current ten-tap mode
+  uint32_t LoopbackEnabled;
+  int32_t CurrentReadBuffer;  // -1 none
+  uint32_t OpListPending;
+  uint32_t FastLoopback;
+  uint32_t FlushRequest;
+  uint32_t DelayLineMode;  // the buffers come from the display delay line
+  uint32_t DelayLineHandle;
+  uint32_t LookAhead;
+  uint8_t SourceIndex;
+  uint8_t reserved_frame[3];
 };
 static_assert(offsetof(OvlhkiOverlayState, ThirdUserOptionsEnable) == 4);
 static_assert(offsetof(OvlhkiOverlayState, VLB_Table) ==

@@ -11,6 +11,7 @@
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/ovl_enh.h"
+#include "hwaccess/hkd/ovl/ovl_program.h"
 
 using namespace ovlhki;
 
@@ -528,6 +529,8 @@ uint32_t ovlhki_initspecificoverlay(tag_HKD_DEVICE_INFO* info, uint32_t u) {
   for (uint32_t& c : s.CustomCoef) c = 2;
   for (auto& slot : s.ColconCoef) slot[0] = 0;
   for (OvlFieldDescriptor& f : s.FieldDescriptors) f.Valid = -1;
+  s.DisplayOutputs = g.DisplayBuffers[u];
+  s.CurrentReadBuffer = -1;
   W(u).UserOptions = 0x20000000;
   constexpr uint32_t kOverscan[4] = {4, 2, 8, 8};
   std::memcpy(W(u).Window.OverscanCrop, kOverscan, sizeof kOverscan);

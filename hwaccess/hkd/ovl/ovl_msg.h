@@ -200,6 +200,8 @@ inline constexpr uint32_t OVL_CURSOR_WORDS = 4;
 inline constexpr uint32_t OVL_CURSOR_INTEGRITY = 0x12345678;
 
 // The device block's overlay part.
+inline constexpr uint32_t OVL_DISPLAY_BUFFERS = 8;  // the most a unit's ring holds
+
 struct OvlHkiDevice {
   OvlhkiOverlayState unit[OVL_UNITS];
   OvlUnitWords words[OVL_UNITS];
@@ -226,6 +228,14 @@ struct OvlHkiDevice {
   uint32_t DisplayLink[OVL_UNITS][OVL_DISPLAY_LINK_WORDS];
   // Each unit's five loopback dispatch words.
   uint32_t LoopbackDispatchWords[OVL_UNITS][5];
+  // The register-mode word every overlay programming copies into its
+  // register record's skip word, and the frame-rate conversion request.
+  uint32_t RegisterMode;
+  uint32_t WfrcRequest;
+  uint32_t Display2Mode;      // non-zero: display 2 is progressive
+  uint32_t Display2Polarity;  // the last polarity answered for display 2
+  // Each unit's display buffers (its ring's records).
+  DisplayOutput DisplayBuffers[OVL_UNITS][OVL_DISPLAY_BUFFERS];
 };
 extern OvlHkiDevice g_ovlhki;
 // Each unit's display index (0, 1, or 0xFFFF for none), read by the

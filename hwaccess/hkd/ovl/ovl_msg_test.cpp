@@ -14,9 +14,19 @@
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
+#include "hwaccess/hkd/ovl/ovl_program.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/overlay/ovl_state.h"
+
+// The units' display programming is recorded on its way (the reset a unit's
+// start asks for).
+VYR_STANDIN(uint32_t, ProgramOverlayToDisplay,
+            (tag_HKD_DEVICE_INFO* info, uint32_t flags, DisplayOutput* output, ModeInfo* mode)) {
+  steps::step("ProgramOverlayToDisplay", info, flags, output, mode);
+  return VYR_REAL(ProgramOverlayToDisplay)(info, flags, output, mode);
+}
 
 namespace ovlk {
 namespace {

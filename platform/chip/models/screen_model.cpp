@@ -82,6 +82,122 @@ Plane plane2() {
   return p;
 }
 
+// A video overlay scaler as its register writers leave it (OV0 at 0x1200,
+// OV1 0x800 higher).
+struct Video {
+  bool enabled;
+  uint32_t format;  // 13 the decoder's 4:2:0 (luma plane, interleaved CbCr plane); 11 packed 4:2:2
+  bool tiled;
+  uint32_t src_x0, src_y0, src_x1, src_y1;  // inclusive
+  uint32_t left, top, right, bottom;        // raster, inclusive
+  uint32_t h_inc, v_inc;                    // 4.12, per destination pixel and line
+  uint32_t luma, chroma, pitch;             // bytes
+};
+
+Video video(uint32_t plane) {
+  const uint32_t b = 0x1200 + 0x800 * plane;
+  Video o{};
+  const uint32_t control = reg_peek(b + 0x20);
+  o.enabled = ((control >> 12) & 1) && ((control >> 6) & 1);
+  o.tiled = (control >> 7) & 1;
+  o.format = bits(control, 8, 4);
+  const uint32_t x_width = plane == 0 ? 13 : 12;
+  o.src_x0 = bits(reg_peek(b + 0x00), 0, x_width);
+  o.src_y0 = bits(reg_peek(b + 0x00), 16, 13);
+  o.src_x1 = bits(reg_peek(b + 0x04), 0, 13);
+  o.src_y1 = bits(reg_peek(b + 0x04), 16, 13);
+  o.left = bits(reg_peek(b + 0x10), 0, 14);
+  o.top = bits(reg_peek(b + 0x10), 16, 11);
+  o.right = bits(reg_peek(b + 0x14), 0, 14);
+  o.bottom = bits(reg_peek(b + 0x14), 16, 11);
+  const uint32_t steps = reg_peek(b + 0x34);
+  const uint32_t step_code = bits(steps, 0, 3);
+  const uint32_t step = step_code ? 1u << (step_code - 1) : 1u;
+  const uint32_t predown = (steps >> 4) & 1;
+  o.h_inc = bits(reg_peek(b + 0x30), 0, 14) * step << predown;
+  o.v_inc = bits(reg_peek(b + 0x24), 8, 18);
+  o.luma = reg_peek(b + 0x40) & 0x0FFFFFC0u;
+  o.chroma = reg_peek(b + 0x44) & 0x0FFFFFC0u;
+  o.pitch = bits(reg_peek(b + 0x58), 6, 8) * 64;
+  return o;
+}
+
+uint8_t clamp8(double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v + 0.5)); }
+
+// Studio-range BT.601 YCbCr to RGB.
+uint32_t to_rgb(double y, double cb, double cr) {
+  const double l = 1.164383 * (y - 16), u = cb - 128, v = cr - 128;
+  return static_cast<uint32_t>(clamp8(l + 1.596027 * v)) << 16 |
+         static_cast<uint32_t>(clamp8(l - 0.391762 * u - 0.812968 * v)) << 8 | clamp8(l + 2.017232 * u);
+}
+
+// One plane's sample at (x, y), linear between the four neighbours, the
+// position clamped to [x0, x1] x [y0, y1]. `at` answers the byte of a sample.
+template <typename At>
+double linear(double x, double y, double x0, double x1, double y0, double y1, const At& at) {
+  x = std::clamp(x, x0, x1);
+  y = std::clamp(y, y0, y1);
+  const auto xi = static_cast<int64_t>(x), yi = static_cast<int64_t>(y);
+  const double fx = x - static_cast<double>(xi), fy = y - static_cast<double>(yi);
+  const int64_t xn = std::min<int64_t>(xi + 1, static_cast<int64_t>(x1));
+  const int64_t yn = std::min<int64_t>(yi + 1, static_cast<int64_t>(y1));
+  const double top = at(xi, yi) * (1 - fx) + at(xn, yi) * fx;
+  const double bottom = at(xi, yn) * (1 - fx) + at(xn, yn) * fx;
+  return top * (1 - fy) + bottom * fy;
+}
+
+void compose_video(const Video& o, const Axis& h, const Axis& v, uint32_t width, uint32_t height, uint32_t* frame) {
+  if (!o.enabled || o.tiled || (o.format != 13 && o.format != 11) || o.h_inc == 0 || o.v_inc == 0 || o.right < o.left ||
+      o.bottom < o.top || o.src_x1 < o.src_x0 || o.src_y1 < o.src_y0 || o.pitch == 0) {
+    return;
+  }
+  const uint32_t dram = chip::config().dram_bytes;
+  const uint8_t* memory = chip::kernel_view(0, dram);
+  if (!memory) return;
+  auto byte = [&](uint64_t address) -> double { return address < dram ? memory[address] : 0; };
+  const int64_t l = h.to_panel(o.left), r = h.to_panel(o.right + 1);
+  const int64_t t = v.to_panel(o.top), b = v.to_panel(o.bottom + 1);
+  if (r <= l || b <= t) return;
+  const int64_t c0 = std::max<int64_t>(l, 0), c1 = std::min<int64_t>(r, width);
+  const int64_t r0 = std::max<int64_t>(t, 0), r1 = std::min<int64_t>(b, height);
+  const double sx0 = o.src_x0, sx1 = o.src_x1, sy0 = o.src_y0, sy1 = o.src_y1;
+  // Panel pixel centres to raster positions, then to source samples.
+  const double raster_per_col = static_cast<double>(o.right + 1 - o.left) / static_cast<double>(r - l);
+  const double raster_per_row = static_cast<double>(o.bottom + 1 - o.top) / static_cast<double>(b - t);
+  const double hs = o.h_inc / 4096.0, vs = o.v_inc / 4096.0;
+  for (int64_t row = r0; row < r1; ++row) {
+    const double dy = (static_cast<double>(row - t) + 0.5) * raster_per_row;
+    const double y = sy0 + dy * vs - 0.5;
+    for (int64_t col = c0; col < c1; ++col) {
+      const double dx = (static_cast<double>(col - l) + 0.5) * raster_per_col;
+      const double x = sx0 + dx * hs - 0.5;
+      double yy, cb, cr;
+      if (o.format == 13) {
+        yy = linear(x, y, 0, sx1, 0, sy1, [&](int64_t px, int64_t py) { return byte(o.luma + py * o.pitch + px); });
+        // Chroma sits midway between its two luma lines, at its first luma column.
+        const double cx = x / 2, cy = (y + 0.5) / 2 - 0.5;
+        const double cx1 = sx1 / 2, cy1 = (sy1 - 1) / 2;
+        auto plane = [&](uint32_t k) {
+          return linear(cx, cy, 0, cx1, 0, cy1,
+                        [&](int64_t px, int64_t py) { return byte(o.chroma + py * o.pitch + 2 * px + k); });
+        };
+        cb = plane(0);
+        cr = plane(1);
+      } else {
+        // Packed 4:2:2: Y0 Cb Y1 Cr.
+        yy = linear(x, y, 0, sx1, 0, sy1, [&](int64_t px, int64_t py) { return byte(o.luma + py * o.pitch + 2 * px); });
+        auto plane = [&](uint32_t k) {
+          return linear(x / 2, y, 0, sx1 / 2, 0, sy1,
+                        [&](int64_t px, int64_t py) { return byte(o.luma + py * o.pitch + 4 * px + k); });
+        };
+        cb = plane(1);
+        cr = plane(3);
+      }
+      frame[static_cast<uint64_t>(row) * width + static_cast<uint64_t>(col)] = to_rgb(yy, cb, cr);
+    }
+  }
+}
+
 uint32_t over(uint32_t below, uint32_t pixel, uint32_t alpha) {
   uint32_t out = 0;
   for (uint32_t c = 0; c < 3; ++c) {
@@ -136,6 +252,11 @@ int compose(uint32_t width, uint32_t height, uint32_t* frame) {
   const int64_t delay = static_cast<int64_t>(bits(reg_peek(kCrtcResyncDelay), 0, 14)) - 100;
   const Axis h{hs + delay, he - hs + 1, width};
   const Axis v{vs, ve - vs + 1, height};
+  // The video overlays lie under the graphics planes, OV1 over OV0; their
+  // destinations are programmed from the active window's origin itself.
+  const Axis hv{hs, he - hs + 1, width};
+  compose_video(video(0), hv, v, width, height, frame);
+  compose_video(video(1), hv, v, width, height, frame);
   compose_plane(plane1(), h, v, width, height, frame);
   compose_plane(plane2(), h, v, width, height, frame);
   return 0;

@@ -28,8 +28,9 @@
 // of another format is left out. A plane pixel covers what is below it by
 // its alpha (its own when bit 3 / bit 4 is set, else 255) times the global
 // alpha when that is on, rounded to the nearest. The colour converters are
-// not modelled: the frame holds the planes' RGB as stored. Video overlays
-// are not composed yet.
+// not modelled: the frame holds the planes' RGB as stored. Under the planes
+// lie the video overlays OV0 and OV1, scaled linearly from their registers
+// and converted from studio-range YCbCr (models/README.md, "The screen").
 #pragma once
 
 #include <cstdint>

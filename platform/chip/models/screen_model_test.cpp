@@ -131,3 +131,52 @@ TEST_F(Screen, AlphaOfThePixelsAndTheGlobalAlphaAndPlaneTwoOnTop) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint32_t kVideoLuma = 0x03200000;
+constexpr uint32_t kVideoChroma = 0x03200800;
+
+// OV0 showing a 4 x 2 decoder picture (pitch 64) at half a source pixel per
+// panel pixel horizontally, one line per line, over raster (x0, y0) .. +7, +1.
+void video0(uint32_t x0, uint32_t y0) {
+  w(0x1220, 1u << 12 | 13u << 8 | 1u << 6);
+  w(0x1200, 0);
+  w(0x1204, 1u << 16 | 3u);
+  w(0x1210, y0 << 16 | x0);
+  w(0x1214, (y0 + 1) << 16 | (x0 + 7));
+  w(0x1230, 2048);
+  w(0x1234, 0);
+  w(0x1224, 4096u << 8);
+  w(0x1240, kVideoLuma);
+  w(0x1244, kVideoChroma);
+  w(0x1258, 1u << 6);
+}
+
+TEST_F(Screen, AVideoOverlayIsScaledLinearlyAndConvertedUnderThePlanes) {
+  crtc(300, 8, 40, 2);
+  chip::screen::set_background(0x000080);
+  // Luma 16, 80, 144, 208 across both lines; grey chroma.
+  for (uint32_t y = 0; y < 2; ++y) set_word(kVideoLuma + 64 * y, 16u | 80u << 8 | 144u << 16 | 208u << 24);
+  set_word(kVideoChroma, 0x80808080u);
+  set_word(kVideoChroma + 4, 0x80808080u);
+  video0(300, 40);
+  // Source x = (column + 0.5) / 2 - 0.5, clamped to [0, 3]: luma 16, 32, 64, 96, ... 208;
+  // studio range: 1.164383 x (Y - 16), rounded.
+  const uint32_t grey[8] = {0, 19, 56, 93, 130, 168, 205, 224};
+  auto f = frame(8, 2);
+  for (uint32_t y = 0; y < 2; ++y) {
+    for (uint32_t x = 0; x < 8; ++x) ASSERT_EQ(f[y * 8 + x], grey[x] * 0x010101u) << x << "," << y;
+  }
+  // A plane over it covers it; the overlay disabled shows the background.
+  fill_source(kPlane1Pixels, 2, 2);
+  plane1(1, 2, 2, 300, 40, 302, 42);
+  f = frame(8, 2);
+  EXPECT_EQ(f[0], source(0, 0) & 0xFFFFFF);
+  EXPECT_EQ(f[2], grey[2] * 0x010101u);
+  w(0x1100, 0);
+  w(0x1220, 13u << 8 | 1u << 6);
+  for (uint32_t p : frame(8, 2)) ASSERT_EQ(p, 0x000080u);
+}
+
+}  // namespace
