@@ -179,23 +179,27 @@ TEST_F(HostKernel, AnEndingProcessWaitsForItsThreadsInsideTheKernel) {
   ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
   g_toy_done = static_cast<int*>(hk_kmalloc(sizeof(int)));
   *g_toy_done = 0;
+  int asleep[2];
+  ASSERT_EQ(pipe(asleep), 0);
   pid_t child = fork();
   if (child == 0) {
     int fd = hd::open("/dev/toy0", O_RDWR);
     std::thread woken([fd] { hd::ioctl(fd, 4, nullptr); });
     std::thread signalled([fd] { hd::ioctl(fd, 5, nullptr); });
     while (g_toy_q->sleepers < 2) usleep(1000);
+    const char both = 1;
+    if (write(asleep[1], &both, 1) != 1) _exit(1);
     hk_process_exit(20000);
     _exit(0);
   }
-  auto sleepers_become = [](uint32_t n) {
-    for (int i = 0; i < 5000 && g_toy_q->sleepers != n; ++i) usleep(1000);
-    return g_toy_q->sleepers == n;
-  };
-  ASSERT_TRUE(sleepers_become(2));
+  close(asleep[1]);
+  char both = 0;
+  ASSERT_EQ(read(asleep[0], &both, 1), 1) << "both calls asleep in the kernel";
+  close(asleep[0]);
   // The end ends the sleep a signal can end; the other sleeper keeps the
   // process until it is woken.
-  EXPECT_TRUE(sleepers_become(1));
+  for (int i = 0; i < 5000 && g_toy_q->sleepers != 1; ++i) usleep(1000);
+  EXPECT_EQ(g_toy_q->sleepers, 1u);
   EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the process ended with a thread asleep in the kernel";
   hk_wake_up(g_toy_q);
   EXPECT_EQ(waitpid(child, nullptr, 0), child);
