@@ -3,7 +3,8 @@
 // SkinBin::ButtonClass's body, then, when the row has its look (the look
 // pointer `look`, a look beginning with the skinned button's three views),
 // runs the skinned button's part on the row's views. The layout and the
-// re-skin of a focus change are the row's own.
+// re-skin of a focus change are the row's own. The second family's rows
+// take the caption, alignment, inset and navigation parts from here too.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The second family's state and switch rows and their looks.
 #include "tvapp/gui/widgets/skin_state_rows.h"
 
+#include "tvapp/gui/widgets/skin_kova_row.h"
 #include "tvapp/gui/widgets/skin_menu_rows.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
@@ -66,7 +67,8 @@ void layout(STBSubMenuSwitchItem* r, const KitRect& bounds) {
   kova_inset_background(r, look);
 }
 
-// ---- the looks' common parts
+// ---- the looks' common parts (the caption, its alignment and inset and the
+// navigation flags are the first family's rows')
 
 // The background shown exactly when the frame view has a bitmap, in its inner cell.
 template <typename T>
@@ -114,18 +116,6 @@ int32_t focus_changed(XObject* self, uint8_t focused) {
   return ::Button::ButtonClass::OnFocusChanged(self, focused);
 }
 
-#define ROW_NAV(name, field, setter)                                          \
-  template <typename T>                                                       \
-  void name(XObject* self, uint8_t on) {                                      \
-    T* r = row<T>(self);                                                      \
-    ::Button::ButtonClass::On##name(self, on);                                \
-    if (r->look) kova_nav(r, &::Navigator::NavigatorClass::setter, r->field); \
-  }
-ROW_NAV(SetNavUp, UpArrow, SetUpArrow)
-ROW_NAV(SetNavDown, DownArrow, SetDownArrow)
-ROW_NAV(SetNavLeft, LeftArrow, SetLeftArrow)
-#undef ROW_NAV
-
 // The selected and focused background colours re-skin the row.
 template <typename T>
 void color_selected(XObject* self, uint32_t v) {
@@ -138,13 +128,6 @@ void color_focused(XObject* self, uint32_t v) {
   ButtonClassClass.OnSetColorFocused(self, v);
   T* r = row<T>(self);
   if (r->look) reskin(r, r->focused);
-}
-
-template <typename T>
-void caption(XObject* self, Core::String* v) {
-  ButtonClassClass.OnSetCaption(self, v);
-  T* r = row<T>(self);
-  if (r->look) kit_text_set(r->look->Caption, v);
 }
 
 // The normal frame is shown unless the row is selected; the selected one while it is.
@@ -194,37 +177,23 @@ void text_selected(XObject* self, uint32_t v) {
 }
 
 template <typename T>
-void alignment(XObject* self, uint16_t v) {
-  ButtonClassClass.OnSetCaptionAlignment(self, v);
-  T* r = row<T>(self);
-  if (r->look) kit_text_set_align(r->look->Caption, v, r->look->Caption->VAlign);
-}
-
-template <typename T>
-void inset(XObject* self, int32_t v) {
-  ButtonClassClass.OnSetCaptionInset(self, v);
-  T* r = row<T>(self);
-  if (r->look) kit_set_bounds(r, r->bounds);
-}
-
-template <typename T>
 void define_row(ButtonClassKitClass& c) {
   c.SetBounds = set_bounds<T>;
   c.OnFocusChanged = focus_changed<T>;
-  c.OnSetNavUp = SetNavUp<T>;
-  c.OnSetNavDown = SetNavDown<T>;
-  c.OnSetNavLeft = SetNavLeft<T>;
+  c.OnSetNavUp = kova_row::SetNavUp<T>;
+  c.OnSetNavDown = kova_row::SetNavDown<T>;
+  c.OnSetNavLeft = kova_row::SetNavLeft<T>;
   c.OnSetColorSelected = color_selected<T>;
   c.OnSetColorFocused = color_focused<T>;
-  c.OnSetCaption = caption<T>;
+  c.OnSetCaption = kova_row::caption<T>;
   c.OnSetFrameNormal = frame_normal<T>;
   c.OnSetFrameFocused = frame_focused<T>;
   c.OnSetFrameSelected = frame_selected<T>;
   c.OnSetTextColorFocused = text_focused<T>;
   c.OnSetTextColorNormal = text_normal<T>;
   c.OnSetTextColorSelected = text_selected<T>;
-  c.OnSetCaptionAlignment = alignment<T>;
-  c.OnSetCaptionInset = inset<T>;
+  c.OnSetCaptionAlignment = kova_row::alignment<T>;
+  c.OnSetCaptionInset = kova_row::inset<T>;
 }
 
 // ---- the looks' Init
