@@ -44,77 +44,22 @@ void store_font(XObject* self, const Resources::Font* v) { as_button(self)->Font
 
 // ---- SkinBin::KOVA_Button
 
-enum class State { kNormal, kSelected, kFocused };
-
 Button* as_template(XObject* self) { return static_cast<Button*>(self); }
 
-State state_of(const Button* b) {
-  if (b->focused) return State::kFocused;
-  return b->Selected ? State::kSelected : State::kNormal;
-}
-
-// The background fills the frame's undrawn centre: the button inset by thirds of the frame's bitmap.
-void inset_background(Button* b) {
-  KOVA_Button* look = b->look;
-  const Resources::Bitmap* bitmap = look->Frame->Bitmap;
-  if (!bitmap) return;
-  const int32_t w = kit_view_width(b), h = kit_view_height(b);
-  kit_view_set_bounds(look->Background,
-                      {bitmap->width / 3, bitmap->height / 3, w - bitmap->width / 3, h - bitmap->height / 3});
-}
-
-void look_set_bounds(XObject* self, const KitRect* r) {
-  Button* b = as_template(self);
-  KOVA_Button* look = b->look;
-  kit_view_set_bounds(b, *r);
-  const int32_t w = kit_view_width(b), h = kit_view_height(b);
-  kit_view_set_bounds(look->Frame, {0, 0, w, h});
-  kit_view_set_bounds(look->Caption, {0, 0, w, h});
-  inset_background(b);
-  kit_view_set_bounds(look->Caption, {b->CaptionInset, 0, w - b->CaptionInset, h});
-  kit_frame_set_bitmap(look->Frame, b->focused ? b->FrameFocused : b->FrameNormal);
-}
+void look_set_bounds(XObject* self, const KitRect* r) { kova_layout(as_template(self), as_template(self)->look, *r); }
 
 int32_t look_focus_changed(XObject* self, uint8_t focused) {
-  Button* b = as_template(self);
-  const int32_t result = ::Button::ButtonClass::OnFocusChanged(self, focused);
-  KOVA_Button* look = b->look;
-  const Resources::Bitmap* frame = b->FrameNormal;
-  uint32_t text = b->TextColorNormal, back = b->ColorNormal;
-  if (focused) {
-    frame = b->FrameFocused, text = b->TextColorFocused, back = b->ColorFocused;
-  } else if (b->Selected) {
-    frame = b->FrameSelected, text = b->TextColorSelected, back = b->ColorSelected;
-  }
-  kit_frame_set_bitmap(look->Frame, frame);
-  kit_text_set_colour(look->Caption, text);
-  look->Background->Colour = back;
-  kit_view_invalidate(look->Background);
-  kit_view_show(look->Background, frame != nullptr);
-  if (frame) inset_background(b);
-  return result;
+  return kova_focus_changed(as_template(self), as_template(self)->look, focused);
 }
 
-void look_background(Button* b, State owner_state, uint32_t argb) {
-  if (state_of(b) != owner_state) return;
-  b->look->Background->Colour = argb;
-  kit_view_invalidate(b->look->Background);
+void look_background(Button* b, ButtonState owner_state, uint32_t argb) {
+  kova_background(b, b->look, owner_state, argb);
 }
-
-void look_text(Button* b, State owner_state, uint32_t argb) {
-  if (state_of(b) == owner_state) kit_text_set_colour(b->look->Caption, argb);
+void look_text(Button* b, ButtonState owner_state, uint32_t argb) { kova_text(b, b->look, owner_state, argb); }
+void look_frame(Button* b, ButtonState owner_state, const Resources::Bitmap* bitmap) {
+  kova_frame(b, b->look, owner_state, bitmap);
 }
-
-void look_frame(Button* b, State owner_state, const Resources::Bitmap* bitmap) {
-  if (state_of(b) != owner_state) return;
-  kit_frame_set_bitmap(b->look->Frame, bitmap);
-  if (bitmap) inset_background(b);
-  kit_view_show(b->look->Background, bitmap != nullptr);
-}
-
-void look_nav(Button* b, void (::Navigator::NavigatorClass::*set)(uint32_t), uint8_t on) {
-  if (b->Navigator) (b->Navigator->*set)(on);
-}
+void look_nav(Button* b, void (::Navigator::NavigatorClass::*set)(uint32_t), uint8_t on) { kova_nav(b, set, on); }
 
 void kova_button_init(XObject* self, XObject*) {
   Button* b = as_template(self);
@@ -177,39 +122,39 @@ SKIN_NAV(OnSetNavRight, RightArrow, SetRightArrow)
 
 void button_color_selected(XObject* self, uint32_t v) {
   store_color_selected(self, v);
-  if (as_template(self)->look) look_background(as_template(self), State::kSelected, v);
+  if (as_template(self)->look) look_background(as_template(self), ButtonState::kSelected, v);
 }
 void button_color_normal(XObject* self, uint32_t v) {
   store_color_normal(self, v);
-  if (as_template(self)->look) look_background(as_template(self), State::kNormal, v);
+  if (as_template(self)->look) look_background(as_template(self), ButtonState::kNormal, v);
 }
 void button_color_focused(XObject* self, uint32_t v) {
   store_color_focused(self, v);
-  if (as_template(self)->look) look_background(as_template(self), State::kFocused, v);
+  if (as_template(self)->look) look_background(as_template(self), ButtonState::kFocused, v);
 }
 void button_text_selected(XObject* self, uint32_t v) {
   store_text_selected(self, v);
-  if (as_template(self)->look) look_text(as_template(self), State::kSelected, v);
+  if (as_template(self)->look) look_text(as_template(self), ButtonState::kSelected, v);
 }
 void button_text_normal(XObject* self, uint32_t v) {
   store_text_normal(self, v);
-  if (as_template(self)->look) look_text(as_template(self), State::kNormal, v);
+  if (as_template(self)->look) look_text(as_template(self), ButtonState::kNormal, v);
 }
 void button_text_focused(XObject* self, uint32_t v) {
   store_text_focused(self, v);
-  if (as_template(self)->look) look_text(as_template(self), State::kFocused, v);
+  if (as_template(self)->look) look_text(as_template(self), ButtonState::kFocused, v);
 }
 void button_frame_selected(XObject* self, const Resources::Bitmap* v) {
   store_frame_selected(self, v);
-  if (as_template(self)->look) look_frame(as_template(self), State::kSelected, v);
+  if (as_template(self)->look) look_frame(as_template(self), ButtonState::kSelected, v);
 }
 void button_frame_normal(XObject* self, const Resources::Bitmap* v) {
   store_frame_normal(self, v);
-  if (as_template(self)->look) look_frame(as_template(self), State::kNormal, v);
+  if (as_template(self)->look) look_frame(as_template(self), ButtonState::kNormal, v);
 }
 void button_frame_focused(XObject* self, const Resources::Bitmap* v) {
   store_frame_focused(self, v);
-  if (as_template(self)->look) look_frame(as_template(self), State::kFocused, v);
+  if (as_template(self)->look) look_frame(as_template(self), ButtonState::kFocused, v);
 }
 void button_caption(XObject* self, Core::String* v) {
   store_caption(self, v);
@@ -316,6 +261,69 @@ SKIN_ARROW(OnSetRightArrow, RightArrow)
 #undef SKIN_ARROW
 
 }  // namespace
+
+ButtonState button_state(const ButtonClass* b) {
+  if (b->focused) return ButtonState::kFocused;
+  return b->Selected ? ButtonState::kSelected : ButtonState::kNormal;
+}
+
+// The background fills the frame's undrawn centre: the button inset by thirds of the frame's bitmap.
+void kova_inset_background(ButtonClass* b, KOVA_Button* look) {
+  const Resources::Bitmap* bitmap = look->Frame->Bitmap;
+  if (!bitmap) return;
+  const int32_t w = kit_view_width(b), h = kit_view_height(b);
+  kit_view_set_bounds(look->Background,
+                      {bitmap->width / 3, bitmap->height / 3, w - bitmap->width / 3, h - bitmap->height / 3});
+}
+
+void kova_layout(ButtonClass* b, KOVA_Button* look, const KitRect& r) {
+  kit_view_set_bounds(b, r);
+  const int32_t w = kit_view_width(b), h = kit_view_height(b);
+  kit_view_set_bounds(look->Frame, {0, 0, w, h});
+  kit_view_set_bounds(look->Caption, {0, 0, w, h});
+  kova_inset_background(b, look);
+  kit_view_set_bounds(look->Caption, {b->CaptionInset, 0, w - b->CaptionInset, h});
+  kit_frame_set_bitmap(look->Frame, b->focused ? b->FrameFocused : b->FrameNormal);
+}
+
+int32_t kova_focus_changed(ButtonClass* b, KOVA_Button* look, uint8_t focused) {
+  const int32_t result = ::Button::ButtonClass::OnFocusChanged(b, focused);
+  const Resources::Bitmap* frame = b->FrameNormal;
+  uint32_t text = b->TextColorNormal, back = b->ColorNormal;
+  if (focused) {
+    frame = b->FrameFocused, text = b->TextColorFocused, back = b->ColorFocused;
+  } else if (b->Selected) {
+    frame = b->FrameSelected, text = b->TextColorSelected, back = b->ColorSelected;
+  }
+  kit_frame_set_bitmap(look->Frame, frame);
+  kit_text_set_colour(look->Caption, text);
+  look->Background->Colour = back;
+  kit_view_invalidate(look->Background);
+  kit_view_show(look->Background, frame != nullptr);
+  if (frame) kova_inset_background(b, look);
+  return result;
+}
+
+void kova_background(ButtonClass* b, KOVA_Button* look, ButtonState owner_state, uint32_t argb) {
+  if (button_state(b) != owner_state) return;
+  look->Background->Colour = argb;
+  kit_view_invalidate(look->Background);
+}
+
+void kova_text(ButtonClass* b, KOVA_Button* look, ButtonState owner_state, uint32_t argb) {
+  if (button_state(b) == owner_state) kit_text_set_colour(look->Caption, argb);
+}
+
+void kova_frame(ButtonClass* b, KOVA_Button* look, ButtonState owner_state, const Resources::Bitmap* bitmap) {
+  if (button_state(b) != owner_state) return;
+  kit_frame_set_bitmap(look->Frame, bitmap);
+  if (bitmap) kova_inset_background(b, look);
+  kit_view_show(look->Background, bitmap != nullptr);
+}
+
+void kova_nav(ButtonClass* b, void (::Navigator::NavigatorClass::*set)(uint32_t), uint8_t on) {
+  if (b->Navigator) (b->Navigator->*set)(on);
+}
 
 // The look's views are the template's children, marked and finished with it.
 const LookClass KOVA_ButtonClass = {"SkinBin::KOVA_Button", sizeof(KOVA_Button), nullptr, kova_button_init};

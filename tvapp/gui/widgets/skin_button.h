@@ -84,6 +84,21 @@ struct KOVA_Button : Look {
 };
 extern const LookClass KOVA_ButtonClass;
 
+// The look parts of KOVA_Button, which the looks built on it (the menu
+// rows', whose looks begin with the same three views) run on their own
+// views: the button's state, the background inset by thirds of the frame's
+// bitmap, the layout, the re-skin of a focus change, and the property
+// parts that act only in their own state (each after the value is stored).
+enum class ButtonState { kNormal, kSelected, kFocused };
+ButtonState button_state(const ButtonClass* b);
+void kova_inset_background(ButtonClass* b, KOVA_Button* look);
+void kova_layout(ButtonClass* b, KOVA_Button* look, const KitRect& r);
+int32_t kova_focus_changed(ButtonClass* b, KOVA_Button* look, uint8_t focused);
+void kova_background(ButtonClass* b, KOVA_Button* look, ButtonState owner_state, uint32_t argb);
+void kova_text(ButtonClass* b, KOVA_Button* look, ButtonState owner_state, uint32_t argb);
+void kova_frame(ButtonClass* b, KOVA_Button* look, ButtonState owner_state, const Resources::Bitmap* bitmap);
+void kova_nav(ButtonClass* b, void (::Navigator::NavigatorClass::*set)(uint32_t), uint8_t on);
+
 // The focus frame template: a frame bitmap drawn `Margin` pixels outside
 // its target rectangle (the focused control's bounds) on every side.
 struct KOVA_FocusFrame;

@@ -25,6 +25,23 @@ BITMAPS = [
     ("menu_outer_frame", 90, 90, 0x6040A0),
     ("menu_inner_frame", 51, 51, 0x40A060),
     ("menu_list_frame", 30, 30, 0xA0A040),
+    ("row_focus_frame", 33, 33, 0xD05090),
+    ("submenu_frame", 33, 33, 0x50D0C0),
+    ("state_focus_frame", 33, 33, 0xB07020),
+    ("state_frame", 33, 33, 0x3070B0),
+    ("main_menu_frame", 33, 33, 0xC0A0E0),
+    ("switch_icon", 32, 32, 0x607020),
+    ("switch_image", 32, 32, 0x207060),
+    ("switch_on", 39, 22, 0x10E0A0),
+    ("switch_on_focused", 39, 22, 0xA0E010),
+    ("switch_off", 39, 22, 0xE010A0),
+    ("switch_off_focused", 39, 22, 0x10A0E0),
+    ("stb_switch_on", 14, 14, 0x80F0F0),
+    ("stb_switch_off", 14, 14, 0xF0F080),
+    ("main_icon_focused", 39, 39, 0xF04080),
+    ("main_icon_normal", 39, 39, 0x4080F0),
+    ("main_icon_selected", 39, 39, 0x80F040),
+    ("row_slider_fill", 18, 18, 0x9030D0),
 ]
 
 
