@@ -98,6 +98,9 @@ TEST_F(RootOnTheMiddleware, TheDisplayModeStepsOnceForTwoSwitchesWithinThreeSeco
   ASSERT_EQ(TMW_NvmWrite(9, 0, file, std::strlen(file)), 0);
   MainApp::Root* r = start();
   ASSERT_NE(r, nullptr);
+  // Seconds of the board's clock: steps of 50 ms, as a loaded host settles
+  // the set's threads slowly before each step.
+  set_pump_step(50 * kMs);
   const int32_t before = display_mode();
   const int32_t next = before >= 5 || before < 1 ? 1 : before + 1;
   const uint64_t first = pc::now_ns();
