@@ -61,16 +61,16 @@ int32_t RatingItemClass::OnFocusChanged(XObject* self, uint8_t focused) {
   return result;
 }
 
-RatingItemKitClass RatingItemClassClass = widget_class<RatingItemKitClass>(
-    "RatingItem::RatingItemClass", &KeyRouters::KeyRoutingCtrlClass, sizeof(RatingItemClass),
-    [](RatingItemKitClass& c) {
-      c.Init = row_init;
-      c.Done = row_done;
-      c.Mark = row_mark;
-      c.HandleEvent = RatingItemClass::HandleEvent;
-      c.OnFocusChanged = RatingItemClass::OnFocusChanged;
-      c.OnSetCaption = row_store_caption;
-    });
+RatingItemKitClass RatingItemClassClass =
+    widget_class<RatingItemKitClass>("RatingItem::RatingItemClass", &KeyRouters::KeyRoutingCtrlClass,
+                                     sizeof(RatingItemClass), [](RatingItemKitClass& c) {
+                                       c.Init = row_init;
+                                       c.Done = row_done;
+                                       c.Mark = row_mark;
+                                       c.HandleEvent = RatingItemClass::HandleEvent;
+                                       c.OnFocusChanged = RatingItemClass::OnFocusChanged;
+                                       c.OnSetCaption = row_store_caption;
+                                     });
 
 }  // namespace RatingItem
 
@@ -254,19 +254,19 @@ const LookClass KOVA_SimpleRatingItemClass = {"SkinBin::KOVA_SimpleRatingItem", 
                                               kova_simple_init};
 const LookClass KOVA_DynamicRatingItemClass = {"SkinBin::KOVA_DynamicRatingItem", sizeof(KOVA_DynamicRatingItem),
                                                nullptr, kova_dynamic_init};
-const LookClass KOVA_USTVRatingButtonClass = {"SkinBin::KOVA_USTVRatingButton", sizeof(KOVA_USTVRatingButton),
-                                              nullptr, kova_cell_init};
+const LookClass KOVA_USTVRatingButtonClass = {"SkinBin::KOVA_USTVRatingButton", sizeof(KOVA_USTVRatingButton), nullptr,
+                                              kova_cell_init};
 
-RatingItem::RatingItemKitClass SimpleRatingItemClass = widget_class<RatingItem::RatingItemKitClass>(
-    "SkinBin::SimpleRatingItem", &RatingItem::RatingItemClassClass, sizeof(SimpleRatingItem),
-    [](RatingItem::RatingItemKitClass& c) {
-      c.Init = simple_init;
-      c.ReInit = simple_reinit;
-      c.Done = simple_done;
-      c.Mark = simple_mark;
-      c.OnFocusChanged = simple_focus_changed;
-      c.OnSetCaption = rating_caption<SimpleRatingItem>;
-    });
+RatingItem::RatingItemKitClass SimpleRatingItemClass =
+    widget_class<RatingItem::RatingItemKitClass>("SkinBin::SimpleRatingItem", &RatingItem::RatingItemClassClass,
+                                                 sizeof(SimpleRatingItem), [](RatingItem::RatingItemKitClass& c) {
+                                                   c.Init = simple_init;
+                                                   c.ReInit = simple_reinit;
+                                                   c.Done = simple_done;
+                                                   c.Mark = simple_mark;
+                                                   c.OnFocusChanged = simple_focus_changed;
+                                                   c.OnSetCaption = rating_caption<SimpleRatingItem>;
+                                                 });
 
 DynamicRatings::RatingData* DynamicRatingItem::GetRating() { return Record; }
 
@@ -296,19 +296,19 @@ void DynamicRatingItem::OnToggledSlot(XObject* self, XObject*) {
   if (r->Record && r->Record->DimensionFlag) kit_post(r->OnGraduatedChange, r);
 }
 
-RatingItem::RatingItemKitClass DynamicRatingItemClass = widget_class<RatingItem::RatingItemKitClass>(
-    "SkinBin::DynamicRatingItem", &RatingItem::RatingItemClassClass, sizeof(DynamicRatingItem),
-    [](RatingItem::RatingItemKitClass& c) {
-      c.Init = dynamic_init;
-      c.ReInit = dynamic_reinit;
-      c.Done = dynamic_done;
-      c.Mark = dynamic_mark;
-      c.OnFocusChanged = dynamic_focus_changed;
-      c.SetBounds = dynamic_set_bounds;
-      c.GetData = dynamic_get_data;
-      c.SetData = dynamic_set_data;
-      c.OnSetCaption = rating_caption<DynamicRatingItem>;
-    });
+RatingItem::RatingItemKitClass DynamicRatingItemClass =
+    widget_class<RatingItem::RatingItemKitClass>("SkinBin::DynamicRatingItem", &RatingItem::RatingItemClassClass,
+                                                 sizeof(DynamicRatingItem), [](RatingItem::RatingItemKitClass& c) {
+                                                   c.Init = dynamic_init;
+                                                   c.ReInit = dynamic_reinit;
+                                                   c.Done = dynamic_done;
+                                                   c.Mark = dynamic_mark;
+                                                   c.OnFocusChanged = dynamic_focus_changed;
+                                                   c.SetBounds = dynamic_set_bounds;
+                                                   c.GetData = dynamic_get_data;
+                                                   c.SetData = dynamic_set_data;
+                                                   c.OnSetCaption = rating_caption<DynamicRatingItem>;
+                                                 });
 
 void USTVRatingButton::SetLocked(uint8_t locked) {
   Locked = locked;

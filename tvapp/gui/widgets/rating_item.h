@@ -26,11 +26,11 @@ struct RatingItemClass : KeyRouters::KeyRoutingCtrl {
   uint8_t NavLeft;
   uint8_t NavDown;
   uint8_t NavUp;
-  KitSlot OnFocus;                    // sent on every focus change, the row as sender
+  KitSlot OnFocus;                      // sent on every focus change, the row as sender
   SkinBin::ToggleButton* LinkedToggle;  // the lock: its on flag is the row's state
-  KitSlot OnChange;                   // sent when OK toggles the row
-  SkinBin::FocusFrame* FocusFrame;    // set by the owner; may be absent
-  SkinBin::Navigator* Navigator;      // set by the owner; may be absent
+  KitSlot OnChange;                     // sent when OK toggles the row
+  SkinBin::FocusFrame* FocusFrame;      // set by the owner; may be absent
+  SkinBin::Navigator* Navigator;        // set by the owner; may be absent
   Core::String* Caption;
 
   void SetCaption(Core::String* caption);

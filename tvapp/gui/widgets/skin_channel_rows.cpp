@@ -131,12 +131,12 @@ XObject* get_channel(XObject* self) {
   return as<R>(self)->Channel;
 }
 
-#define ROW_LOOK_SLOTS(prefix, R)                                     \
-  void prefix##_done(XObject* self) { destroy_look(self, as<R>(self)->look); } \
+#define ROW_LOOK_SLOTS(prefix, R)                                               \
+  void prefix##_done(XObject* self) { destroy_look(self, as<R>(self)->look); }  \
   void prefix##_reinit(XObject* self) { reinit_look(self, as<R>(self)->look); } \
-  void prefix##_mark(XObject* self) {                                 \
-    kit_mark(as<R>(self)->Channel);                                   \
-    mark_look(self, as<R>(self)->look);                               \
+  void prefix##_mark(XObject* self) {                                           \
+    kit_mark(as<R>(self)->Channel);                                             \
+    mark_look(self, as<R>(self)->look);                                         \
   }
 
 // ---- SkinBin::ChannelScanItem with SkinBin::KOVA_ChannelScanItem
@@ -144,8 +144,8 @@ XObject* get_channel(XObject* self) {
 void kova_scan_init(XObject* self, XObject*) {
   auto* row = as<ChannelScanItem>(self);
   ChannelRowLook* look = row->look;
-  const RowLayout l{0xFFFFFFFF, 0xFFFFFFFF,   {4, 5, 34, 28}, {35, 5, 41, 28}, {41, 5, 71, 28},
-                    {90, 5, 199, 28}, "000", "000",          "Channel Name"};
+  const RowLayout l{0xFFFFFFFF,       0xFFFFFFFF, {4, 5, 34, 28}, {35, 5, 41, 28}, {41, 5, 71, 28},
+                    {90, 5, 199, 28}, "000",      "000",          "Channel Name"};
   build_views(row, look, l);
   kit_set_bounds(row, {0, 0, 310, 30});
   style_views(look, l);
@@ -172,10 +172,10 @@ XObject* scan_set_data(XObject* self, XObject* object) {
   return c;
 }
 
-#define NAV_NOW(prefix, R, name, field, setter)                        \
-  void prefix##_##name(XObject* self, uint8_t on) {                    \
-    R* row = as<R>(self);                                              \
-    ::Button::ButtonClass::name(self, on);                             \
+#define NAV_NOW(prefix, R, name, field, setter)                          \
+  void prefix##_##name(XObject* self, uint8_t on) {                      \
+    R* row = as<R>(self);                                                \
+    ::Button::ButtonClass::name(self, on);                               \
     if (row->look && row->Navigator) row->Navigator->setter(row->field); \
   }
 NAV_NOW(scan, ChannelScanItem, OnSetNavUp, UpArrow, SetUpArrow)
@@ -196,8 +196,8 @@ ROW_LOOK_SLOTS(scan, ChannelScanItem)
 void kova_master_init(XObject* self, XObject*) {
   auto* row = as<MasterItem>(self);
   ChannelRowLook* look = row->look;
-  const RowLayout l{0xFFF43E19, 0xFFFFFFFF,  {5, 5, 35, 28}, {36, 5, 42, 28}, {43, 5, 73, 28},
-                    {84, 5, 193, 28}, "00", "000",          "Channel Name"};
+  const RowLayout l{0xFFF43E19,       0xFFFFFFFF, {5, 5, 35, 28}, {36, 5, 42, 28}, {43, 5, 73, 28},
+                    {84, 5, 193, 28}, "00",       "000",          "Channel Name"};
   build_views(row, look, l);
   kit_view_show(row, 0);
   style_views(look, l);
@@ -264,12 +264,13 @@ void marker(ChannelRowLook* look, const Resources::Bitmap* strip) {
   kit_image_list_set_frame(look->Indicator, 0);
 }
 
-constexpr RowLayout kMasterListLayout{kQuillonText, kQuillonText, {-2, 5, 28, 28}, {29, 5, 35, 28}, {36, 5, 66, 28},
-                                      {79, 5, 188, 28}, "00", "00", "Channel Name"};
-constexpr RowLayout kFavouriteLayout{kQuillonText, kQuillonText, {6, 5, 26, 28}, {27, 5, 33, 28}, {34, 5, 64, 28},
-                                     {66, 5, 175, 28}, "00", "00", "Channel Name"};
-constexpr RowLayout kScanSTBLayout{kQuillonText, kQuillonText, {8, 5, 28, 28}, {29, 5, 35, 28}, {35, 5, 65, 28},
-                                   {62, 5, 124, 28}, "00", "00", "Channel"};
+constexpr RowLayout kMasterListLayout{
+    kQuillonText, kQuillonText, {-2, 5, 28, 28}, {29, 5, 35, 28}, {36, 5, 66, 28}, {79, 5, 188, 28},
+    "00",         "00",         "Channel Name"};
+constexpr RowLayout kFavouriteLayout{kQuillonText,     kQuillonText, {6, 5, 26, 28}, {27, 5, 33, 28}, {34, 5, 64, 28},
+                                     {66, 5, 175, 28}, "00",         "00",           "Channel Name"};
+constexpr RowLayout kScanSTBLayout{kQuillonText,     kQuillonText, {8, 5, 28, 28}, {29, 5, 35, 28}, {35, 5, 65, 28},
+                                   {62, 5, 124, 28}, "00",         "00",           "Channel"};
 
 void quillon_master_init(XObject* self, XObject*) {
   auto* row = as<MasterListItem>(self);
@@ -477,14 +478,13 @@ MeterFrame second_family_meter(uint32_t strength) {
 
 const LookClass KOVA_ChannelScanItemClass = {"SkinBin::KOVA_ChannelScanItem", sizeof(ChannelRowLook), nullptr,
                                              kova_scan_init};
-const LookClass KOVA_MasterItemClass = {"SkinBin::KOVA_MasterItem", sizeof(ChannelRowLook), nullptr,
-                                        kova_master_init};
+const LookClass KOVA_MasterItemClass = {"SkinBin::KOVA_MasterItem", sizeof(ChannelRowLook), nullptr, kova_master_init};
 const LookClass QuillonMasterListItemClass = {"SkinBin::QuillonMasterListItem", sizeof(ChannelRowLook), nullptr,
                                               quillon_master_init};
 const LookClass QuillonFavoriteListItemClass = {"SkinBin::QuillonFavoriteListItem", sizeof(ChannelRowLook), nullptr,
                                                 quillon_favourite_init};
-const LookClass QuillonChannelScanItemSTBClass = {"SkinBin::QuillonChannelScanItemSTB", sizeof(ChannelRowLook),
-                                                  nullptr, quillon_scan_init};
+const LookClass QuillonChannelScanItemSTBClass = {"SkinBin::QuillonChannelScanItemSTB", sizeof(ChannelRowLook), nullptr,
+                                                  quillon_scan_init};
 const LookClass QuillonChannelLocksItemClass = {"SkinBin::QuillonChannelLocksItem", sizeof(QuillonChannelLocksItem),
                                                 nullptr, quillon_locks_init};
 
@@ -563,16 +563,16 @@ ButtonClassKitClass ChannelScanItemSTBClass = widget_class<ButtonClassKitClass>(
       c.OnSetNavDown = stb_OnSetNavDown;
     });
 
-::Button::ButtonKitClass ChannelLocksItemClass = widget_class<::Button::ButtonKitClass>(
-    "SkinBin::ChannelLocksItem", &::Button::ButtonClassClass, sizeof(ChannelLocksItem),
-    [](::Button::ButtonKitClass& c) {
-      c.Init = locks_init;
-      c.ReInit = locks_reinit;
-      c.Done = locks_done;
-      c.Mark = locks_mark;
-      c.OnFocusChanged = locks_focus_changed;
-      c.GetData = get_channel<ChannelLocksItem>;
-      c.SetData = locks_set_data;
-    });
+::Button::ButtonKitClass ChannelLocksItemClass =
+    widget_class<::Button::ButtonKitClass>("SkinBin::ChannelLocksItem", &::Button::ButtonClassClass,
+                                           sizeof(ChannelLocksItem), [](::Button::ButtonKitClass& c) {
+                                             c.Init = locks_init;
+                                             c.ReInit = locks_reinit;
+                                             c.Done = locks_done;
+                                             c.Mark = locks_mark;
+                                             c.OnFocusChanged = locks_focus_changed;
+                                             c.GetData = get_channel<ChannelLocksItem>;
+                                             c.SetData = locks_set_data;
+                                           });
 
 }  // namespace SkinBin
