@@ -106,6 +106,7 @@ TEST_F(Ratings, ADynamicRowShowsItsLevelAndHasNoUpArrowOnTheFirst) {
   row->Navigator = nav_;
   row->NavUp = row->NavDown = 1;
   kit_focus(row);
+  EXPECT_EQ(rect_text(frame_->Target), "(10, 10, 40, 40)") << "round the 30 x 30 lock";
   EXPECT_FALSE(nav_->look->UpArrow->visible) << "the first level";
   kit_focus(make<SkinBin::SimpleRatingItem>(SkinBin::SimpleRatingItemClass, form_));
   record->FirstLevel = 0;
