@@ -1,18 +1,14 @@
 // The dynamic rating row writing through the data layer to the middleware's
 // rating region table: the region-5 table received by the PSIP agent (built
-// as the middleware's rating tests build it, rrt_image_testing.h), a row
+// as the middleware's rating tests build it, on their fixture, rrt_image_testing.h), a row
 // bound to a level record, OK writing the block with TMW_SetRrtLevelBlock and
 // the block read back with TMW_GetRatingLevel; the toggled signal posted for
 // every write, the graduated-change signal only for a graduated dimension.
 #include <gtest/gtest.h>
 
-#include "tvapp/TMW/QE/agents/agent_psip.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
-#include "tvapp/TMW/QE/testing/psip_ratings_testing.h"
 #include "tvapp/TMW/QE/testing/rrt_image_testing.h"
-#include "tvapp/TMW/QE/testing/tmw_api_env_testing.h"
-#include "tvapp/TMW/QE/testing/tmw_api_guide_testing.h"
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/widgets/rating_item.h"
 
@@ -22,23 +18,17 @@ uint32_t g_toggled = 0, g_graduated = 0;
 void on_toggled(XObject*, XObject*) { ++g_toggled; }
 void on_graduated(XObject*, XObject*) { ++g_graduated; }
 
-class DynamicRowOnTheRegionTable : public apitest::Api {
+class DynamicRowOnTheRegionTable : public ratingstest::RatingsApi {
  protected:
   void SetUp() override {
-    Api::SetUp();
-    guidetest::reset();
-    ratingstest::reset();
-    psip_agent_clear_rrt();
-    started_awake();
+    RatingsApi::SetUp();
     g_toggled = g_graduated = 0;
     image_.build("Region Five", ratingstest::kRegionFive);
     psip_agent_post_rrt_updated(0, image_.data(), image_.used());
   }
   void TearDown() override {
     kit_shutdown();
-    psip_agent_clear_rrt();
-    guidetest::reset();
-    Api::TearDown();
+    RatingsApi::TearDown();
   }
   // A row bound to the level record of (dimension, level), as the level list binds its rows.
   SkinBin::DynamicRatingItem* row_for(uint32_t dimension, uint32_t level) {

@@ -24,20 +24,8 @@ namespace {
 
 using Words = std::vector<uint32_t>;
 
-class Ratings : public apitest::Api {
+class Ratings : public ratingstest::RatingsApi {
  protected:
-  void SetUp() override {
-    Api::SetUp();
-    guidetest::reset();
-    ratingstest::reset();
-    psip_agent_clear_rrt();
-    started_awake();
-  }
-  void TearDown() override {
-    psip_agent_clear_rrt();
-    guidetest::reset();
-    Api::TearDown();
-  }
   // Which of the table's levels answer blocked for the mask.
   static std::string age_blocks(uint32_t mask) {
     std::string s;

@@ -3,6 +3,8 @@
 // their names and values; texts are English multiple strings; every pointer
 // lies in the one heap block (VyrCore_MemAlloc). `kRegionFive` is the tests'
 // region-5 table: a graduated "Age" dimension and a "Violence" one.
+// `RatingsApi` is the rating tests' fixture: the API tests' machine with the
+// PSIP agent's rating tables reset, no region table kept, the set awake.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +15,10 @@
 #include <vector>
 
 #include "tvapp/TMW/PSIP/si_table_state.h"
+#include "tvapp/TMW/QE/agents/agent_psip.h"
+#include "tvapp/TMW/QE/testing/psip_ratings_testing.h"
+#include "tvapp/TMW/QE/testing/tmw_api_env_testing.h"
+#include "tvapp/TMW/QE/testing/tmw_api_guide_testing.h"
 #include "tvapp/TMW/ace/ace_mss.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
@@ -95,6 +101,22 @@ class Image {
 inline const std::vector<Dimension> kRegionFive = {
     {"Age", true, {"", "G", "PG", "R"}},
     {"Violence", false, {"", "V"}},
+};
+
+class RatingsApi : public apitest::Api {
+ protected:
+  void SetUp() override {
+    Api::SetUp();
+    guidetest::reset();
+    reset();
+    psip_agent_clear_rrt();
+    started_awake();
+  }
+  void TearDown() override {
+    psip_agent_clear_rrt();
+    guidetest::reset();
+    Api::TearDown();
+  }
 };
 
 }  // namespace ratingstest
