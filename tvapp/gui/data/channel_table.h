@@ -25,6 +25,13 @@ struct ChannelData : XObject {
   double ScanWord0;  // the scan event's ScanWord0, read as an unsigned number
   int32_t ScanWord1;
   int32_t SortKey;  // Major x 65,536 + Minor (scan load)
+  // What a list row shows besides the number and name (the list pages fill
+  // them; the favourite flag is InList, the lock flag Locked).
+  uint8_t FirstRow;  // the record of a list's first row
+  uint8_t LastRow;   // the record of a list's last row
+  uint8_t ListFlag;  // the channel is in the master list (channel list 0)
+  uint8_t pad2;
+  uint32_t SignalStrength;  // percent, from the scan's progress
 };
 extern KitClass ChannelDataClass;
 

@@ -21,8 +21,9 @@ namespace DynamicRatings {
 struct RatingData : XObject {
   uint32_t Position;  // region in bits 0-7, dimension in 8-15, level in 16-23
   uint8_t Blocked;
-  uint8_t DimensionFlag;
-  uint8_t pad[2];
+  uint8_t DimensionFlag;  // a level's: the graduated flag copied from its dimension
+  uint8_t FirstLevel;     // set by the level list on the record of level 0
+  uint8_t pad;
   Core::String* Name;
   int32_t Count;
   Core::String* Text;

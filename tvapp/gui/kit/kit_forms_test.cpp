@@ -206,6 +206,44 @@ TEST_F(KitViewsDrawn, ANinePartFrameCutsItsBitmapInThirds) {
   EXPECT_EQ(at(100, 100), 0xFFFF0000u);
 }
 
+// The test picture drawn whole at (300, 300) is the reference of every frame.
+TEST_F(KitViewsDrawn, AnImageListDrawsItsFramesInReadingOrder) {
+  root_->background = 0xFF000000;
+  kit_image(root_, {300, 300, 320, 312}, &kTestPicture);
+  // Side by side and stacked: 10 x 6 frames, two columns, two rows.
+  Views::ImageList* grid = kit_image_list(root_, {100, 100, 140, 140}, &kTestPicture);
+  kit_image_list_set_auto_size(grid, 1);
+  kit_image_list_set_frame_size(grid, 10, 6);
+  EXPECT_EQ(kittest::corners(grid->bounds), (kittest::Corners{100, 100, 110, 106})) << "sized to one frame";
+  EXPECT_EQ(kit_image_list_frames(grid), 4);
+  // One column: 20 x 6 frames stacked, vertically centred in 30 pixels.
+  Views::ImageList* stack = kit_image_list(root_, {200, 100, 220, 130}, &kTestPicture);
+  kit_image_list_set_frame_size(stack, 20, 6);
+  kit_image_list_set_valign(stack, 1);
+  EXPECT_EQ(kit_image_list_frames(stack), 2);
+  kit_root_update();
+  EXPECT_NE(at(300, 300), at(300, 306)) << "the picture's halves differ, so a wrong row shows";
+  for (int32_t frame = 0; frame < 4; ++frame) {
+    kit_image_list_set_frame(grid, frame);
+    kit_image_list_set_frame(stack, frame % 2);
+    kit_root_update();
+    const int32_t gx = (frame % 2) * 10, gy = (frame / 2) * 6, sy = (frame % 2) * 6;
+    for (int32_t y = 0; y < 6; ++y) {
+      for (int32_t x = 0; x < 10; ++x) {
+        EXPECT_EQ(at(100 + x, 100 + y), at(300 + gx + x, 300 + gy + y)) << frame << ": " << x << ", " << y;
+      }
+      for (int32_t x = 0; x < 20; ++x) {
+        EXPECT_EQ(at(200 + x, 112 + y), at(300 + x, 300 + sy + y)) << "stacked " << frame % 2 << ": " << x << ", " << y;
+      }
+    }
+    EXPECT_EQ(at(110, 100), 0xFF000000u) << "one frame only";
+    EXPECT_EQ(at(205, 111), 0xFF000000u) << "centred: nothing above the frame";
+  }
+  kit_image_list_set_frame(grid, 4);
+  kit_root_update();
+  EXPECT_EQ(at(100, 100), 0xFF000000u) << "a frame past the strip draws nothing";
+}
+
 TEST_F(KitViewsDrawn, AGroupsOpacityComposesItsChildrenTogether) {
   root_->background = 0xFF0000FF;
   auto* g = static_cast<Core::Group*>(kit_new(&Core::GroupClass, root_));

@@ -43,6 +43,14 @@ int kit_gfx_bitmap(KitCanvas* canvas, const GenBitmapRecord* bitmap, int32_t fra
                                   bitmap->frameHeight, 1, opacity);
 }
 
+int kit_gfx_bitmap_part(KitCanvas* canvas, const GenBitmapRecord* bitmap, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                        int32_t x, int32_t y, uint8_t opacity) {
+  if (!canvas || !canvas->bitmap || !bitmap || w <= 0 || h <= 0) return -1;
+  int32_t clip[4];
+  clip_words(canvas, clip);
+  return GraphicsEngine_CopyBitmap(canvas->bitmap, clip, bitmap, x, y, sx, sy, w, h, 1, opacity);
+}
+
 int kit_gfx_layer(KitCanvas* canvas, const GenBitmapRecord* layer, int32_t x, int32_t y, uint8_t opacity) {
   if (!canvas || !canvas->bitmap || !layer) return -1;
   int32_t clip[4];

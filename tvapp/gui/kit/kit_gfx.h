@@ -16,6 +16,9 @@ int kit_gfx_fill(KitCanvas* canvas, const KitRect& rect, uint32_t colour, uint32
 int kit_gfx_line(KitCanvas* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, uint32_t blend);
 int kit_gfx_bitmap(KitCanvas* canvas, const GenBitmapRecord* bitmap, int32_t frame, int32_t x, int32_t y,
                    uint8_t opacity);
+// The part (sx, sy, w, h) of a bitmap composed at (x, y) with `opacity`.
+int kit_gfx_bitmap_part(KitCanvas* canvas, const GenBitmapRecord* bitmap, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                        int32_t x, int32_t y, uint8_t opacity);
 // A whole bitmap (a layer) composed at (x, y) with `opacity`.
 int kit_gfx_layer(KitCanvas* canvas, const GenBitmapRecord* layer, int32_t x, int32_t y, uint8_t opacity);
 // A nine-part frame of `bitmap` over `rect`: the bitmap cut in thirds of its

@@ -184,6 +184,31 @@ void frame_draw(XObject* self, KitCanvas* canvas) {
   kit_gfx_frame(canvas, bitmap, kit_gfx_place(canvas, f->bounds), f->DrawCentre, f->Blend, f->Opacity);
 }
 
+void image_list_init(XObject* self) { static_cast<Views::ImageList*>(self)->Opacity = 255; }
+
+int32_t frame_columns(const Views::ImageList* l) {
+  if (!l->Bitmap || l->FrameWidth <= 0 || l->FrameHeight <= 0) return 0;
+  return l->Bitmap->width / l->FrameWidth;
+}
+
+void image_list_draw(XObject* self, KitCanvas* canvas) {
+  auto* l = static_cast<Views::ImageList*>(self);
+  const int32_t columns = frame_columns(l);
+  if (columns <= 0 || l->Frame < 0 || l->Frame >= kit_image_list_frames(l)) return;
+  GenBitmapRecord* bitmap = kit_bitmap(l->Bitmap);
+  if (!bitmap) return;
+  const KitRect b = kit_gfx_place(canvas, l->bounds);
+  int32_t y = b.y1;
+  if (l->VAlign == 1) y += ((b.y2 - b.y1) - l->FrameHeight) / 2;
+  kit_gfx_bitmap_part(canvas, bitmap, (l->Frame % columns) * l->FrameWidth, (l->Frame / columns) * l->FrameHeight,
+                      l->FrameWidth, l->FrameHeight, b.x1, y, l->Opacity);
+}
+
+void image_list_fit(Views::ImageList* l) {
+  if (!l->AutoSize || l->FrameWidth <= 0 || l->FrameHeight <= 0) return;
+  kit_view_set_bounds(l, {l->bounds.x1, l->bounds.y1, l->bounds.x1 + l->FrameWidth, l->bounds.y1 + l->FrameHeight});
+}
+
 // A view of `cls` with its bounds set before it joins its owner, so that
 // joining invalidates its area.
 template <typename T>
@@ -227,6 +252,9 @@ KitClass MultilineTextClass = {"Views::MultilineText",
                                nullptr,
                                multiline_set_bounds,
                                nullptr};
+KitClass ImageListClass = {
+    "Views::ImageList", &Core::ViewClass, sizeof(ImageList), image_list_init, nullptr, nullptr, nullptr,
+    image_list_draw,    nullptr,          nullptr,           nullptr,         nullptr};
 KitClass FrameClass = {"Views::Frame", &Core::ViewClass, sizeof(Frame), frame_init, nullptr, nullptr,
                        nullptr,        frame_draw,       nullptr,       nullptr,    nullptr, nullptr};
 }  // namespace Views
@@ -373,6 +401,51 @@ void kit_multiline_set_auto_height(Views::MultilineText* text, uint8_t mode) {
   if (!text) return;
   text->AutoHeight = mode;
   fit(text);
+}
+
+Views::ImageList* kit_image_list(XObject* owner, const KitRect& bounds, const GenBitmapResource* bitmap) {
+  auto* l = make_view<Views::ImageList>(&Views::ImageListClass, owner, bounds);
+  if (l) l->Bitmap = bitmap;
+  return join(l, owner);
+}
+
+void kit_image_list_set_bitmap(Views::ImageList* list, const GenBitmapResource* bitmap) {
+  if (!list) return;
+  list->Bitmap = bitmap;
+  kit_view_invalidate(list);
+  image_list_fit(list);
+}
+
+void kit_image_list_set_frame_size(Views::ImageList* list, int32_t width, int32_t height) {
+  if (!list) return;
+  list->FrameWidth = width;
+  list->FrameHeight = height;
+  kit_view_invalidate(list);
+  image_list_fit(list);
+}
+
+void kit_image_list_set_frame(Views::ImageList* list, int32_t frame) {
+  if (!list || list->Frame == frame) return;
+  list->Frame = frame;
+  kit_view_invalidate(list);
+}
+
+void kit_image_list_set_auto_size(Views::ImageList* list, uint8_t auto_size) {
+  if (!list) return;
+  list->AutoSize = auto_size;
+  image_list_fit(list);
+}
+
+void kit_image_list_set_valign(Views::ImageList* list, uint8_t valign) {
+  if (!list) return;
+  list->VAlign = valign;
+  kit_view_invalidate(list);
+}
+
+int32_t kit_image_list_frames(const Views::ImageList* list) {
+  const int32_t columns = list ? frame_columns(list) : 0;
+  if (columns <= 0) return 0;
+  return columns * (list->Bitmap->height / list->FrameHeight);
 }
 
 Views::Frame* kit_frame_view(XObject* owner, const KitRect& bounds, const GenBitmapResource* bitmap) {

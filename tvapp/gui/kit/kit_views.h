@@ -88,6 +88,24 @@ struct Frame : Core::View {
 };
 extern KitClass FrameClass;
 
+// One frame of a strip of equal frames (`FrameWidth` x `FrameHeight`) of a
+// stored bitmap: frames side by side, stacked, or both, numbered in reading
+// order (left to right, then down). `AutoSize` gives the view one frame's
+// size (keeping its top-left corner) whenever the strip or the frame size
+// changes; `VAlign` 1 centres the frame vertically in the bounds (0 top).
+// A frame outside the strip draws nothing.
+struct ImageList : Core::View {
+  const GenBitmapResource* Bitmap;
+  int32_t FrameWidth;
+  int32_t FrameHeight;
+  int32_t Frame;
+  uint8_t AutoSize;
+  uint8_t VAlign;
+  uint8_t Opacity;  // 255 at Init
+  uint8_t pad;
+};
+extern KitClass ImageListClass;
+
 }  // namespace Views
 
 Views::Rectangle* kit_rectangle(XObject* owner, const KitRect& bounds, uint32_t colour);
@@ -116,6 +134,15 @@ Views::MultilineText* kit_multiline_view(XObject* owner, const KitRect& bounds, 
 // The height the text's lines take at `width` (one line height per line; 0 for no text).
 int32_t kit_multiline_height(const Views::MultilineText* text, int32_t width);
 void kit_multiline_set_auto_height(Views::MultilineText* text, uint8_t mode);
+
+Views::ImageList* kit_image_list(XObject* owner, const KitRect& bounds, const GenBitmapResource* bitmap);
+void kit_image_list_set_bitmap(Views::ImageList* list, const GenBitmapResource* bitmap);
+void kit_image_list_set_frame_size(Views::ImageList* list, int32_t width, int32_t height);
+void kit_image_list_set_frame(Views::ImageList* list, int32_t frame);
+void kit_image_list_set_auto_size(Views::ImageList* list, uint8_t auto_size);
+void kit_image_list_set_valign(Views::ImageList* list, uint8_t valign);
+// The number of frames of the strip (0 without a bitmap or a frame size).
+int32_t kit_image_list_frames(const Views::ImageList* list);
 
 Views::Frame* kit_frame_view(XObject* owner, const KitRect& bounds, const GenBitmapResource* bitmap);
 void kit_frame_set_bitmap(Views::Frame* frame, const GenBitmapResource* bitmap);

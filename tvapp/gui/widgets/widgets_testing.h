@@ -62,6 +62,12 @@ class WidgetTest : public Base {
   }
 };
 
+// A rectangle as the view dump writes it: "(x1, y1, x2, y2)".
+inline std::string rect_text(const KitRect& r) {
+  return "(" + std::to_string(r.x1) + ", " + std::to_string(r.y1) + ", " + std::to_string(r.x2) + ", " +
+         std::to_string(r.y2) + ")";
+}
+
 using WidgetBoard = WidgetTest<kittest::KitBoard>;
 using WidgetScreen = WidgetTest<kittest::KitShown>;
 

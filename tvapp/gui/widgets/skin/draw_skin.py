@@ -47,6 +47,21 @@ BITMAPS = [
     ("main_icon_normal", 39, 39, 0x4080F0),
     ("main_icon_selected", 39, 39, 0x80F040),
     ("row_slider_fill", 18, 18, 0x9030D0),
+    ("cell_frame", 12, 12, 0x50D0D0),
+    ("lock", 30, 30, 0xD0A050),
+]
+
+# Strips of equal frames, each frame a flat colour of its own so that a test
+# tells the frames apart: name, frame width, frame height, columns, frame colours
+# (reading order; stacked when there is one column).
+STRIPS = [
+    ("signal_strong", 64, 18, 1, [0x102030 + 0x100000 * i + 0x60 for i in range(8)]),
+    ("signal_weak", 64, 18, 1, [0x205010 + 0x001000 * i + 0x000006 for i in range(8)]),
+    ("signal_high", 64, 18, 1, [0x3070A0 + 0x000800 * i + 0x100000 for i in range(8)]),
+    ("signal_low", 64, 18, 1, [0x902000 + 0x040008 * i for i in range(8)]),
+    ("list_marker", 25, 25, 2, [0x608030, 0xC08030]),
+    ("favourite_marker", 25, 25, 2, [0x306080, 0x30C0E0]),
+    ("check_mark", 25, 25, 2, [0x804060, 0xF0A0C0]),
 ]
 
 
@@ -55,9 +70,24 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
+def pixel(colour):
+    return bytes([(colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF, 0xFF])
+
+
 def png(width, height, colour):
-    pixel = bytes([(colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF, 0xFF])
-    rows = b"".join(b"\0" + pixel * width for _ in range(height))
+    return png_rows(width, height, [b"\0" + pixel(colour) * width for _ in range(height)])
+
+
+def strip(fw, fh, columns, colours):
+    rows = []
+    for r in range((len(colours) + columns - 1) // columns):
+        row = b"".join(pixel(c) * fw for c in colours[r * columns:(r + 1) * columns])
+        rows += [b"\0" + row] * fh
+    return png_rows(fw * columns, len(rows), rows)
+
+
+def png_rows(width, height, rows):
+    rows = b"".join(rows)
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
 
@@ -67,3 +97,6 @@ if __name__ == "__main__":
     for name, w, h, c in BITMAPS:
         with open(os.path.join(here, name + ".png"), "wb") as f:
             f.write(png(w, h, c))
+    for name, fw, fh, columns, colours in STRIPS:
+        with open(os.path.join(here, name + ".png"), "wb") as f:
+            f.write(strip(fw, fh, columns, colours))

@@ -1,0 +1,146 @@
+// Channel rows and rating locks on the composition manager: four scan rows
+// of both families, three master-list rows and rating rows, blocked and
+// not, redrawn into the root canvas and shown; each meter's strip frame by
+// its flat colour (skin/draw_skin.py), the list markers, the lock image
+// where blocked and the cell's dark background where not, on the set's
+// screenshot, and the first master row's name read by tesseract.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tvapp/gui/widgets/rating_item.h"
+#include "tvapp/gui/widgets/skin_channel_rows.h"
+#include "tvapp/gui/widgets/widgets_testing.h"
+#include "widget_skin.h"
+
+namespace {
+
+constexpr uint32_t kRgb = 0xFFFFFF;
+
+// The strips' frame colours and the other bitmaps' as skin/draw_skin.py draws them.
+uint32_t strong(int32_t i) { return 0x102090 + 0x100000 * i; }
+uint32_t weak(int32_t i) { return 0x205016 + 0x001000 * i; }
+uint32_t high(int32_t i) { return 0x4070A0 + 0x000800 * i; }
+uint32_t low(int32_t i) { return 0x902000 + 0x040008 * i; }
+constexpr uint32_t kListMarker[2] = {0x608030, 0xC08030};
+constexpr uint32_t kLock = 0xD0A050, kCellFrame = 0x50D0D0, kCellBackground = 0x3B3B3B;
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+class ChannelRowsOnScreen : public widgettest::WidgetScreen {
+ protected:
+  static Structures::ChannelData* channel(int32_t major, int32_t minor, const char* name, uint32_t strength) {
+    Structures::ChannelData* c = ChannelData_New(major, minor);
+    c->Name = kit_string_c(name);
+    c->SignalStrength = strength;
+    return c;
+  }
+  template <typename R>
+  static void bind(R* row, XObject* record) {
+    kit_op(row, &Forms::CtrlKitClass::SetData, &Forms::CtrlClass)(row, record);
+  }
+};
+
+TEST_F(ChannelRowsOnScreen, MetersMarkersLocksAndAName) {
+  auto* form = make<KeyRouters::KeyRoutingForm>(KeyRouters::KeyRoutingFormClass, root_);
+  kit_view_set_bounds(form, {0, 0, 960, 540});
+
+  // Scan rows: the first family's at 14 and 43, the second's at 42 and 86.
+  struct ScanRow {
+    Core::View* row;
+    Views::ImageList* meter;
+    uint32_t colour;
+  };
+  std::vector<ScanRow> scans;
+  const char* names[] = {"KULX", "TelXito", "LightTV", "Quest"};
+  for (int i = 0; i < 2; ++i) {
+    auto* r = make<SkinBin::ChannelScanItem>(SkinBin::ChannelScanItemClass, form);
+    kit_set_bounds(r, {40, 40 + 40 * i, 350, 70 + 40 * i});
+    bind(r, channel(10, 1 + i, names[i], i == 0 ? 14 : 43));
+    scans.push_back({r, r->look->Indicator, i == 0 ? weak(1) : strong(3)});
+  }
+  for (int i = 0; i < 2; ++i) {
+    auto* r = make<SkinBin::ChannelScanItemSTB>(SkinBin::ChannelScanItemSTBClass, form);
+    kit_set_bounds(r, {40, 120 + 40 * i, 240, 150 + 40 * i});
+    bind(r, channel(10, 3 + i, names[2 + i], i == 0 ? 42 : 86));
+    scans.push_back({r, r->look->Indicator, i == 0 ? low(2) : high(6)});
+  }
+  // Master-list rows 10.1 to 10.3, the second not in the master list.
+  std::vector<SkinBin::MasterListItem*> masters;
+  for (int i = 0; i < 3; ++i) {
+    auto* r = make<SkinBin::MasterListItem>(SkinBin::MasterListItemClass, form);
+    kit_set_bounds(r, {420, 40 + 40 * i, 670, 70 + 40 * i});
+    Structures::ChannelData* c = channel(10, 1 + i, names[i], 0);
+    c->ListFlag = i != 1;
+    bind(r, c);
+    masters.push_back(r);
+  }
+  // Rating rows, the first blocked, and a locked channel-lock row.
+  std::vector<SkinBin::SimpleRatingItem*> ratings;
+  for (int i = 0; i < 2; ++i) {
+    auto* r = make<SkinBin::SimpleRatingItem>(SkinBin::SimpleRatingItemClass, form);
+    kit_set_bounds(r, {420, 300 + 60 * i, 650, 350 + 60 * i});
+    r->SetCaption(kit_string_c(i == 0 ? "R" : "G"));
+    r->LinkedToggle->OnSetOn(i == 0);
+    ratings.push_back(r);
+  }
+  auto* locks = make<SkinBin::ChannelLocksItem>(SkinBin::ChannelLocksItemClass, form);
+  kit_set_bounds(locks, {40, 300, 270, 330});
+  Structures::ChannelData* locked = channel(10, 1, "KULX", 0);
+  locked->Locked = 1;
+  bind(locks, locked);
+  ASSERT_EQ(kit_tree_check(), "");
+
+  flush();
+  kit_view_invalidate(root_);  // the first frames clear the ticker's band after the surfaces
+  flush();
+  uint32_t w = 0, h = 0;
+  ASSERT_EQ(graphicstest::screenshot(file("rows.png")), 0);
+  const std::vector<uint32_t> shot = graphicstest::read_picture(file("rows.png"), &w, &h);
+  ASSERT_EQ(w, 1920u);
+  ASSERT_EQ(h, 1080u);
+  auto screen = [&](int32_t x, int32_t y) { return shot[static_cast<size_t>(2 * y) * w + 2 * x] & kRgb; };
+  auto inside = [&](const Core::View* v, int32_t dx, int32_t dy) {
+    const KitRect r = kit_view_screen(v);
+    return screen(r.x1 + dx, r.y1 + dy);
+  };
+
+  for (const ScanRow& s : scans) {
+    EXPECT_EQ(inside(s.meter, 2, 2), s.colour) << std::hex << "meter of row at " << s.row->bounds.y1;
+    EXPECT_EQ(inside(s.meter, kit_view_width(s.meter) - 2, 15), s.colour) << "the frame's far corner";
+    EXPECT_EQ(inside(s.row, 1, 1), kCellFrame) << "the row's frame";
+    EXPECT_EQ(inside(s.row, 6, 15), kCellBackground) << "the row's background";
+  }
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(inside(masters[i]->look->Indicator, 12, 12), kListMarker[i != 1]) << "marker of master row " << i;
+  }
+  for (int i = 0; i < 2; ++i) {
+    const auto* lock = ratings[i]->look->Lock;
+    EXPECT_EQ(inside(lock, 15, 15), i == 0 ? kLock : kCellBackground) << "rating lock " << i;
+    EXPECT_EQ(inside(lock, 1, 1), i == 0 ? kLock : kCellFrame) << "the 30 x 30 lock covers the cell's frame";
+  }
+  EXPECT_EQ(inside(locks->look->Lock, 17, 15), kLock) << "the locked channel";
+
+  // The first master row's name, cut out of the screenshot, read as one line.
+  const KitRect name = kit_view_screen(masters[0]->look->Name);
+  char crop[64];
+  std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", static_cast<int>(2 * (name.x2 - name.x1) + 16),
+                static_cast<int>(2 * (name.y2 - name.y1) + 8), static_cast<int>(2 * name.x1 - 8),
+                static_cast<int>(2 * name.y1 - 4));
+  ASSERT_TRUE(graphicstest::run(graphicstest::convert() + " " + file("rows.png") + " -crop " + crop +
+                                " -colorspace Gray -negate " + file("name.png")));
+  const std::string text = run("tesseract " + file("name.png") + " - --psm 7 2>/dev/null");
+  EXPECT_NE(text.find("KULX"), std::string::npos) << text;
+}
+
+}  // namespace
