@@ -311,10 +311,19 @@ void start_graph(Mp3PlayerGraph& c) {
   HwlSi_Start(c.si_ring);
 }
 
+// The values a paused or stopped player reports: those of the track that
+// played, as the notification last counted them.
+void save_position(Player& p) {
+  p.saved_id = p.track_id;
+  p.saved_elapsed = p.elapsed;
+  p.saved_duration = p.duration;
+}
+
 // Stops and disconnects the graph of a paused or playing track (the lock
 // held); the caller sleeps afterwards.
 void stop_graph(Player& p) {
   Mp3PlayerGraph& c = p.graph;
+  if (c.state == MP3_STATE_PLAYING) save_position(p);
   c.state = MP3_STATE_STOPPED;
   p.decoding = 0;
   HwlAm_VolumeMute(c.am1, 3, 1);
@@ -621,6 +630,7 @@ int32_t mp3_Pause() {
     if (!p.initialised) return 5;
     if (p.graph.state != MP3_STATE_PLAYING) return 0;
     HwlSi_Pause(p.graph.si_ring);
+    save_position(p);
     p.graph.state = MP3_STATE_PAUSED;
     p.decoding = 0;
     if (p.feeder_event) VyrCore_EventSet(p.feeder_event);
@@ -679,9 +689,7 @@ int32_t mp3_GetStatus(Mp3PlaybackStatus* status) {
   if (!status) return 14;
   switch (p.graph.state) {
     case MP3_STATE_PLAYING:
-      p.saved_id = p.track_id;
-      p.saved_elapsed = p.elapsed;
-      p.saved_duration = p.duration;
+      save_position(p);
       *status = {MP3_STATE_PLAYING, p.track_id, p.elapsed, p.duration};
       break;
     case MP3_STATE_PAUSED: *status = {MP3_STATE_PAUSED, p.saved_id, p.saved_elapsed, p.saved_duration}; break;

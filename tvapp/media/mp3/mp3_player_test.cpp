@@ -226,8 +226,6 @@ class Player : public bcmtest::ChipBoard {
     if (!si_) {
       uint32_t exists = 0;
       EXPECT_EQ(HwlSi_Open(&si_, chip_, MP3_SI_RING, HWL_MODE_SHARED, &exists, HWL_SI_BUFFER_READ), 0);
-      uint32_t second = 0;
-      EXPECT_EQ(HwlSi_GetStreamElementIndex(si_, &element_, &second), 0);
     }
     return r;
   }
@@ -238,12 +236,16 @@ class Player : public bcmtest::ChipBoard {
   void run_for(uint32_t ms) {
     for (uint32_t t = 0; t < ms; t += 10) {
       pc::advance(10000000);
-      for (int i = 0; i < 400; ++i) {
+      // Waits while the feeder works on what was taken: until nothing is
+      // left to refill, or nothing has changed for 20 ms (the track's end
+      // leaves its last buffers unqueued).
+      int32_t before = -1;
+      for (int i = 0, still = 0; i < 400 && still < 40; ++i) {
         uint32_t index = 0;
         int32_t completed = 0;
         if (HwlSi_GetStreamingStatus(si_, &index, &completed) != 0 || completed == 0 || ended_) break;
-        Mp3PlaybackStatus s{};
-        if (mp3_GetStatus(&s) != 0 || s.state != MP3_STATE_PLAYING) break;
+        still = completed == before ? still + 1 : 0;
+        before = completed;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
     }
@@ -313,7 +315,6 @@ class Player : public bcmtest::ChipBoard {
   uint32_t window_bytes_ = 0;
   HwlProcessContext* chip_ = nullptr;
   HWL_HANDLE si_ = nullptr;
-  uint32_t element_ = 0;
   bool ended_ = false;
 };
 mp3test::ScratchDir* Player::dir_ = nullptr;
@@ -337,13 +338,20 @@ TEST_F(Player, TheRingPlaysTheDecodersOutputAndTheEndComesOnceAfterTheLastBuffer
   EXPECT_EQ(s.state, MP3_STATE_PLAYING);
   EXPECT_EQ(s.track_id, 7);
   ended_ = false;
-  for (int round = 0; round < 400 && done_events(7) == 0; ++round) run_for(100);
+  // The status is asked for as the music player asks, every 100 ms.
+  for (int round = 0; round < 400 && done_events(7) == 0; ++round) {
+    run_for(100);
+    ASSERT_EQ(mp3_GetStatus(&s), 0);
+  }
   ASSERT_EQ(done_events(7), 1u);
   // The processor reads ahead of the output (at most its FIFO's 32 KiB): when
   // the end comes the last buffer has been taken whole.
   EXPECT_GE(heard().size() + 32768 + 4096, expected.size()) << "the end comes after the last samples";
   ended_ = true;
-  run_for(500);
+  for (int round = 0; round < 5; ++round) {
+    run_for(100);
+    ASSERT_EQ(mp3_GetStatus(&s), 0);
+  }
   EXPECT_EQ(done_events(7), 1u) << "once";
   EXPECT_EQ(all_events(), 1u);
   const std::vector<uint8_t> played = heard();
