@@ -1,12 +1,13 @@
 // The MP3 player on a host board: its twelve components on the real chip
 // library, the ring at the start of the stream manager's media window, the
 // tracks (made at test time by sox, lame and twolame) on a FAT stick that
-// board control's USB mass storage mounts. The test plays the ring's stream
-// element at 44.1 or 48 kHz on the manual clock: each 10 ms step of the clock
-// it takes the step's bytes through the stream controller model's read
-// client, which raises the buffers' notification points, so the chip
-// library's notification reaches the player and its feeder refills the ring.
-// The end event is the one stand-in (the middleware's post).
+// board control's USB mass storage mounts. The chip model plays the graph on
+// the manual clock: audio processor 2 reads the ring's stream element
+// through the stream controller's read client, the buffers' notification
+// points reach the player through the chip library, its feeder refills the
+// ring, and S/PDIF output 1 emits what the processor read at the output's
+// rate, which the test hears through the audio model's output sink. The end
+// event is the one stand-in (the middleware's post).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,7 +27,6 @@
 #include "platform/board/block_devices.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/audio_model.h"
-#include "platform/chip/models/strmif_model.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
