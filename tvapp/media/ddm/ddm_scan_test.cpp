@@ -30,6 +30,7 @@
 #include "platform/fs/boardfs.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "tvapp/media/mp3/mp3_player.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/media/bcm_usb_msd.h"
 #include "tvapp/BCM/testing/bcm_chip_testing.h"
@@ -91,6 +92,23 @@ VYR_STANDIN(void, tmw_post_event, (uint32_t window, uint32_t event, uint32_t len
   g_changed.notify_all();
 }
 
+// The player's entries the lists call: recorded, then run.
+VYR_STANDIN(int32_t, mp3_Init, ()) {
+  steps::step("mp3_Init");
+  return VYR_REAL(mp3_Init)();
+}
+VYR_STANDIN(int32_t, mp3_SetMute, (int32_t mute)) {
+  steps::step("mp3_SetMute", mute);
+  return VYR_REAL(mp3_SetMute)(mute);
+}
+VYR_STANDIN(int32_t, mp3_Stop, ()) {
+  steps::step("mp3_Stop");
+  return VYR_REAL(mp3_Stop)();
+}
+VYR_STANDIN(int32_t, mp3_Close, ()) {
+  steps::step("mp3_Close");
+  return VYR_REAL(mp3_Close)();
+}
 VYR_STANDIN(int32_t, source_agent_get_path_source_info, (int32_t path)) {
   return steps::step("source_agent_get_path_source_info", path);
 }
@@ -628,6 +646,8 @@ TEST_F(Scan, DeletingTheMediumsListsStopsMusicOnAMediaSourceAndForgetsEverything
   EXPECT_EQ(steps::count("mp3_SetMute"), 1u);
   EXPECT_EQ(steps::count("mp3_Stop"), 1u);
   EXPECT_EQ(steps::count("mp3_Close"), 1u);
+  Mp3PlaybackStatus player{};
+  EXPECT_EQ(mp3_GetStatus(&player), 5) << "the player is closed with the lists";
   steps::Entry e{};
   ASSERT_TRUE(steps::last("img_terminate", &e));
   EXPECT_EQ(e.words[0], 1u);
@@ -641,6 +661,7 @@ TEST_F(Scan, DeletingTheMediumsListsStopsMusicOnAMediaSourceAndForgetsEverything
   EXPECT_EQ(ddm_shuffle_entries(DDM_LIST_PLAYLIST, entries, 4, &count, nullptr), 0) << "no live entry yet";
   EXPECT_EQ(DDM_ShuffleAdd(DDM_LIST_PLAYLIST, 5, 1), 0);
   EXPECT_EQ(steps::count("mp3_Init"), inits + 1) << "the player initialises itself with every medium's lists";
+  EXPECT_EQ(mp3_GetStatus(&player), 0);
 }
 
 TEST_F(Scan, KeysBackTheScanOffOnceMoreThanTwentySongsAreFound) {

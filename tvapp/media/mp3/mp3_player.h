@@ -8,6 +8,19 @@
 
 #include "tvapp/media/mp3/mp3_track_info.h"
 
+// The PCM ring: four buffers of 16-bit stereo in the stream manager's media
+// window, followed by the loop buffers of the two inner stream interfaces.
+inline constexpr uint32_t MP3_RING_BUFFERS = 4;
+inline constexpr uint32_t MP3_RING_BUFFER_BYTES = 71424;  // 31 Layer III granules
+inline constexpr uint32_t MP3_RING_BYTES = MP3_RING_BUFFERS * MP3_RING_BUFFER_BYTES;
+// Stream interface names of the player's audio graph: the host ring, and the
+// loop buffers after the primary processor and after the post-processing.
+inline constexpr uint32_t MP3_SI_RING = 80;
+inline constexpr uint32_t MP3_SI_LOOP_1 = 81;
+inline constexpr uint32_t MP3_SI_LOOP_2 = 82;
+// The middleware event that ends a track (its payload: the track id).
+inline constexpr uint32_t MP3_PLAYBACK_DONE = 53;
+
 // Player states.
 inline constexpr uint32_t MP3_STATE_STOPPED = 0;
 inline constexpr uint32_t MP3_STATE_PAUSED = 1;
@@ -42,3 +55,14 @@ int32_t mp3_Init();
 // Mutes (non-zero) or unmutes the player's audio output. 0, or 5 when the
 // player is not initialised.
 int32_t mp3_SetMute(int32_t mute);
+
+// Attaches the ring and the loop buffers to the graph's stream interfaces
+// and sets the graph's formats (once the graph is open; again only after a
+// release).
+void mp3_PrepareBuffers();
+// Detaches them and gives the post-processing its subwoofer back.
+int32_t mp3_ReleaseBuffers();
+
+// The ring's stream interface completed a buffer (the chip library's
+// notification; `user` is the player's graph record).
+void mp3_StreamNotify(void* si, uint32_t side, uint32_t count, uint32_t user);

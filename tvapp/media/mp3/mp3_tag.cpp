@@ -392,6 +392,53 @@ void parse_ape(TagInput& in) {
 }
 
 // ID3v1 from the cursor (the 128 bytes before the end).
+uint32_t be32_of(const uint8_t* b) {
+  return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 | static_cast<uint32_t>(b[2]) << 8 |
+         b[3];
+}
+
+}  // namespace
+
+int mp3_ReadReplayGain(FILE* file, Mp3ReplayGain* gain) {
+  if (!gain) return 0;
+  *gain = {};
+  if (!file || std::fseek(file, 0, SEEK_SET) != 0) return 0;
+  uint8_t h[10];
+  if (std::fread(h, 1, 10, file) != 10 || std::memcmp(h, "ID3", 3) != 0) return 0;
+  const uint8_t version = h[3];
+  if (version != 3 && version != 4) return 0;  // version 2 has no RGAD frame
+  const uint64_t end = 10 + uint64_t{syncsafe(be32_of(h + 6))};
+  uint64_t pos = 10;
+  if (h[5] & 0x40) {  // an extended header
+    uint8_t x[4];
+    if (std::fread(x, 1, 4, file) != 4) return 0;
+    pos += version == 3 ? 4 + uint64_t{be32_of(x)} : uint64_t{syncsafe(be32_of(x))};
+  }
+  while (pos + 10 <= end) {
+    if (std::fseek(file, static_cast<long>(pos), SEEK_SET) != 0 || std::fread(h, 1, 10, file) != 10) return 0;
+    if (h[0] == 0) return 0;  // padding
+    const uint64_t size = version == 4 ? syncsafe(be32_of(h + 4)) : be32_of(h + 4);
+    if (size > end - pos - 10) return 0;
+    if (!std::memcmp(h, "RGAD", 4) && size >= 8) {
+      uint8_t b[8];
+      if (std::fread(b, 1, 8, file) != 8) return 0;
+      gain->peak = be32_of(b);
+      gain->radio = static_cast<uint16_t>(b[4] << 8 | b[5]);
+      gain->audiophile = static_cast<uint16_t>(b[6] << 8 | b[7]);
+      int adjustment = gain->radio & 0x1FF;
+      if (gain->radio & 0x200) adjustment = -adjustment;
+      gain->factor = mp3_ReplayGainFactor(adjustment);
+      gain->present = 1;
+      gain->apply = 1;
+      return 1;
+    }
+    pos += 10 + size;
+  }
+  return 0;
+}
+
+namespace {
+
 void parse_id3v1(TagInput& in) {
   uint8_t t[128];
   in.bytes(t, 128);

@@ -30,6 +30,12 @@ uint32_t mp3_ReplayGainFactor(int adjustment);
 // header parsed (0 when none).
 int mp3_GetTag(Mp3TrackInfo* info, uint16_t* sample_rate);
 
+// The RGAD frame of the ID3v2 (version 3 or 4) tag at the start of an open
+// file, read without touching the tag reader's state: 1 and the record filled
+// (present and apply set) when one was found, else 0 and the record cleared.
+// The file's position is left where the reading ended.
+int mp3_ReadReplayGain(FILE* file, Mp3ReplayGain* gain);
+
 // The tag reader's decoder instance.
 MpegAudioContext* mp3_TagContext();
 

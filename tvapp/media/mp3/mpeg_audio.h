@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 
+struct Mp3ReplayGain;
+
 inline constexpr int kMpaInputWords = 2048;          // input buffer: 8192 bytes
 inline constexpr int kMpaRingWords = 2048;           // ring storage: 8192 bytes
 inline constexpr uint32_t kMpaDecodeRingWrap = 512;  // the ring the decoder uses: 2048 bytes
@@ -199,6 +201,11 @@ struct MpegAudioContext {
   uint8_t end_known;   // play_left counts down to the stream's end
   uint32_t skip_left;  // samples per channel still to drop at the start
   uint32_t play_left;  // samples per channel still to play when end_known
+
+  // The replay gain the output stage applies: the track's own (the player's
+  // instance), or null for the gain of the last tag read (g_mp3_replay_gain).
+  // Set after each reset.
+  const Mp3ReplayGain* replay_gain;
 };
 
 // The synthesis' delay in samples, which the encoder's delay in a LAME header

@@ -257,7 +257,7 @@ void mpa_SynthesizePortable(MpaSynthHistory* history, int32_t* samples, int slot
 void mpa_OutputUnit(MpegAudioContext* c) {
   uint32_t n = c->unit_samples;
   int channels = c->unit_channels;
-  const Mp3ReplayGain& gain = g_mp3_replay_gain;
+  const Mp3ReplayGain& gain = c->replay_gain ? *c->replay_gain : g_mp3_replay_gain;
   if (gain.present && (gain.apply || gain.apply_second)) {
     uint32_t factor = gain.factor;
     for (int ch = 0; ch < channels; ++ch) {
