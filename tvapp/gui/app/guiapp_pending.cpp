@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "platform/steps/step_journal.h"
@@ -24,7 +25,11 @@ Core::KeyEvent* pressed_key(XObject* event) {
   return k && k->Down ? k : nullptr;
 }
 
-std::string op_name(const XObject* object, const char* op) { return std::string(StandIn_Name(object)) + "::" + op; }
+// The step's name, kept for the journal (which holds the pointer).
+const char* op_name(const XObject* object, const char* op) {
+  static std::set<std::string> names;
+  return names.insert(std::string(StandIn_Name(object)) + "::" + op).first->c_str();
+}
 
 // ---- The menu system ------------------------------------------------------------------------
 
@@ -48,12 +53,13 @@ int32_t menu_handle(XObject* self, XObject* event) {
   auto* m = static_cast<MenuSystem::MenuSystem*>(self);
   Core::KeyEvent* k = pressed_key(event);
   if (!k) return 0;
+  if (k->Code != kKeyMenu) ++m->keys;
   if (k->Code == kKeyUp) m->focusItem = (m->focusItem + MenuSystem::kStandInItems - 1) % MenuSystem::kStandInItems;
   if (k->Code == kKeyDown) m->focusItem = (m->focusItem + 1) % MenuSystem::kStandInItems;
   step("MenuSystem::MenuSystem::HandleEvent", k->Code, m->focusItem);
   if (gui_debug_mask & 1)
     std::printf("(APP:MenuSystem (stand-in): key %u, item %d)\n", k->Code, static_cast<int>(m->focusItem));
-  if (k->Code == kKeyMenu) kit_post(m->closed, m);
+  if (k->Code == kKeyMenu && m->keys++ > 0) kit_post(m->closed, m);
   return 1;
 }
 
@@ -92,10 +98,10 @@ int32_t view_handle(XObject* self, XObject* event) {
   Core::KeyEvent* k = pressed_key(event);
   if (k) {
     ++static_cast<Pending::StandInView*>(self)->keys;
-    step(op_name(self, "HandleEvent").c_str(), k->Code);
+    step(op_name(self, "HandleEvent"), k->Code);
     return 0;
   }
-  if (kit_is(event, &Core::EventClass)) step(op_name(self, "HandleEvent").c_str(), 0u);
+  if (kit_is(event, &Core::EventClass)) step(op_name(self, "HandleEvent"), 0u);
   return 0;
 }
 
@@ -218,20 +224,20 @@ const char* StandIn_Name(const XObject* object) {
 
 Pending::StandInView* StandIn_New(KitClass* cls, XObject* owner) {
   auto* v = static_cast<Pending::StandInView*>(kit_new(cls, owner));
-  if (v) step(op_name(v, "Create").c_str());
+  if (v) step(op_name(v, "Create"));
   return v;
 }
 
 void StandIn_Op(Core::View* view, const char* op, int32_t arg) {
   if (!view) return;
-  step(op_name(view, op).c_str(), static_cast<uint32_t>(arg));
+  step(op_name(view, op), static_cast<uint32_t>(arg));
   if (kit_is(view, &Core::GroupClass) && view->header.cls->Init == view_init)
     static_cast<Pending::StandInView*>(view)->value = arg;
 }
 
 void StandIn_Close(Core::View* view) {
   if (!view) return;
-  step(op_name(view, "Close").c_str());
+  step(op_name(view, "Close"));
   if (view->modal) {
     kit_modal_end(view);
   } else {

@@ -21,10 +21,11 @@
 namespace MenuSystem {
 inline constexpr int32_t kStandInItems = 5;
 // The menu system: a pane of five items with one focused; up and down move
-// the focus (wrapping), every other key is taken, MENU closes it. Four
-// animation effects.
+// the focus (wrapping), every other key is taken, MENU after the key that
+// opened it closes it. Four animation effects.
 struct MenuSystem : Core::Group {
   int32_t focusItem;
+  int32_t keys;  // the keys it took
   Effects::Effect* effects[4];
   Core::View* volumeBar;  // handed over by the main screen
 };

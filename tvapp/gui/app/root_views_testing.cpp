@@ -67,6 +67,7 @@ int32_t app_handle(XObject* self, XObject* event) {
     a->menuSystem = m;
     set_gui_shown(1);
     kit_focus(m);
+    kit_handle(m, k);  // the menu system takes the key that opened it
   }
   return 1;
 }

@@ -142,10 +142,9 @@ void MainApp_SetupWizard_SetStep(SetupWizard* self, int32_t step) {
 }
 
 void MainApp_SetupWizard_LoadStep(SetupWizard* self) {
-  MainApp::Root* root = hanging_root(self);
-  if (!root) log("no root yet");
-  Core::String* stored =
-      root ? PersistentData_GetValue(root->settings, key(kGuiSettingsTexts_KEY_SETUP_STEP)) : nullptr;
+  if (!hanging_root(self)) log("no root yet");
+  MainApp::Root* root = MainApp_Root_Get();
+  Core::String* stored = PersistentData_GetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_STEP));
   if (!stored) {
     log("no stored step");
     stored = kit_string_int(1);
@@ -154,15 +153,16 @@ void MainApp_SetupWizard_LoadStep(SetupWizard* self) {
     if (is_number_text(stored, s)) MainApp_SetupWizard_SetStep(self, s);
   }
   log("resumes at step %d", self->step);
-  if (root)
+  if (root) {
     MainApp_Root_SetScreenSaverTimer(
         root, 0, PersistentData_GetIntValue(root->settings, key(kGuiSettingsTexts_KEY_SCREEN_SAVER_MINUTES)));
+  }
 }
 
 int32_t MainApp_SetupWizard_OnFocusChanged(XObject* self, uint8_t focused) {
   auto* w = static_cast<SetupWizard*>(self);
   // The wizard gains the focus itself, not through a dialog of its own.
-  if (focused && kit_focused(w) == w) show_step(w);
+  if (focused && !w->first) show_step(w);
   return 0;
 }
 
@@ -177,8 +177,13 @@ int32_t MainApp_SetupWizard_HandleEvent(XObject* self, XObject* event) {
 }
 
 void MainApp_SetupWizard_OnDialogClosed(XObject* self, XObject* sender) {
+  auto* w = static_cast<SetupWizard*>(self);
   auto* v = kit_as<Core::View>(sender, Core::ViewClass);
-  if (v && v->parent == static_cast<SetupWizard*>(self)) kit_group_remove(v);
+  if (!v || v->parent != w) return;
+  kit_group_remove(v);
+  // The focus is back with the wizard, which never left the chain of
+  // focused views: it shows the dialog of the step the closed one chose.
+  if (!w->first && kit_focused(kit_root()) == w) show_step(w);
 }
 
 void MainApp_WizardData_SetLanguage(WizardData* self, int32_t n) {
