@@ -71,6 +71,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/gui/app/gui_program.h"
+#include "tvapp/gui/screen/active_app.h"
 #include "tvapp/host_modules.h"
 #include "tvapp/host_screen.h"
 
@@ -674,5 +675,6 @@ int main(int argc, char** argv, char** envp) {
   g_set_fork_expected = true;
   pthread_atfork(before_fork, after_fork_parent, after_fork_child);
   start_thread(run_keeper);
+  MainScreen_Install();
   gui_program_main(argc, argv, envp);
 }

@@ -699,7 +699,7 @@ TEST_F(Tvapp, TheRootStartsTheWizardOnAnEmptyStoreAndViewingOnAFinishedSetup) {
   Outcome first = powered_off_run("--board-root " + root, files, root);
   ASSERT_EQ(first.status, 0) << first.err;
   for (const char* line : {"(APP:Root: setup not finished: the middleware's settings are reset)\n",
-                           "(APP:SetupWizard (stand-in): step 1)\n"})
+                           "(APP:SetupWizard: resumes at step 1)\n"})
     EXPECT_NE(first.out.find(line), std::string::npos) << line << first.out;
   EXPECT_EQ(first.out.find("(APP:Root: no channel in the map)"), std::string::npos) << first.out;
   const std::string settings = root + "/mnt/nvram/APP_NVRAM.dat";
@@ -710,9 +710,11 @@ TEST_F(Tvapp, TheRootStartsTheWizardOnAnEmptyStoreAndViewingOnAFinishedSetup) {
   Outcome second = powered_off_run("--board-root " + root, files, root);
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.out.find("(APP:Root: setup not finished"), std::string::npos) << second.out;
-  EXPECT_EQ(second.out.find("(APP:SetupWizard (stand-in)"), std::string::npos) << second.out;
+  EXPECT_EQ(second.out.find("(APP:SetupWizard:"), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("(APP:Root: no channel in the map)\n"), std::string::npos) << second.out;
-  EXPECT_NE(second.out.find("(APP:ActiveApp (stand-in): status 129 of window 0)\n"), std::string::npos) << second.out;
+  // The main screen records the root's no-channel event and tells board control.
+  EXPECT_NE(second.out.find("(APP:ActiveApp: channel -2.-2 acquired)\n"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("*********  Display message No Channel  *******\n"), std::string::npos) << second.out;
   EXPECT_NE(slurp(settings).find("[SetupStep]=<9>\n"), std::string::npos) << "the stored settings stay";
 }
 

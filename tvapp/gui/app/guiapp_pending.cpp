@@ -1,14 +1,15 @@
-// The recording stand-ins of the views the application root opens (see
-// guiapp_pending.h).
+// The recording stand-ins of the views the application root and its views
+// open (see guiapp_pending.h).
 #include "tvapp/gui/app/guiapp_pending.h"
 
 #include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
-#include "tvapp/gui/app/input_source.h"
-#include "tvapp/gui/app/main_root.h"
 
 using steps::step;
 
@@ -17,14 +18,17 @@ namespace {
 constexpr uint16_t kKeyMenu = 3;
 constexpr uint16_t kKeyUp = 4;
 constexpr uint16_t kKeyDown = 5;
+constexpr char kSuffix[] = " (stand-in)";
 
 Core::KeyEvent* pressed_key(XObject* event) {
   auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   return k && k->Down ? k : nullptr;
 }
 
-void set_gui_shown(uint8_t shown) {
-  if (auto* root = kit_as<MainApp::Root>(kit_root(), MainApp::RootClass)) root->guiShown = shown;
+// The step's name, kept for the journal (which holds the pointer).
+const char* op_name(const XObject* object, const char* op) {
+  static std::set<std::string> names;
+  return names.insert(std::string(StandIn_Name(object)) + "::" + op).first->c_str();
 }
 
 // ---- The menu system ------------------------------------------------------------------------
@@ -35,7 +39,9 @@ void menu_init(XObject* self) {
   for (Effects::Effect*& e : m->effects) e = static_cast<Effects::Effect*>(kit_new(&Effects::EffectClass, self));
 }
 void menu_mark(XObject* self) {
-  for (Effects::Effect* e : static_cast<MenuSystem::MenuSystem*>(self)->effects) kit_mark(e);
+  auto* m = static_cast<MenuSystem::MenuSystem*>(self);
+  for (Effects::Effect* e : m->effects) kit_mark(e);
+  kit_mark(m->volumeBar);
 }
 void menu_done(XObject* self) {
   for (Effects::Effect*& e : static_cast<MenuSystem::MenuSystem*>(self)->effects) {
@@ -47,70 +53,17 @@ int32_t menu_handle(XObject* self, XObject* event) {
   auto* m = static_cast<MenuSystem::MenuSystem*>(self);
   Core::KeyEvent* k = pressed_key(event);
   if (!k) return 0;
+  if (k->Code != kKeyMenu) ++m->keys;
   if (k->Code == kKeyUp) m->focusItem = (m->focusItem + MenuSystem::kStandInItems - 1) % MenuSystem::kStandInItems;
   if (k->Code == kKeyDown) m->focusItem = (m->focusItem + 1) % MenuSystem::kStandInItems;
   step("MenuSystem::MenuSystem::HandleEvent", k->Code, m->focusItem);
   if (gui_debug_mask & 1)
     std::printf("(APP:MenuSystem (stand-in): key %u, item %d)\n", k->Code, static_cast<int>(m->focusItem));
-  if (k->Code == kKeyMenu) kit_post(m->closed, m);
+  if (k->Code == kKeyMenu && m->keys++ > 0) kit_post(m->closed, m);
   return 1;
 }
 
-// ---- The main screen ------------------------------------------------------------------------
-
-void app_init(XObject* self) { static_cast<MainApp::ActiveApp*>(self)->bounds = {0, 0, 960, 540}; }
-void app_mark(XObject* self) {
-  auto* a = static_cast<MainApp::ActiveApp*>(self);
-  for (XObject* o :
-       {static_cast<XObject*>(a->volumeBar), static_cast<XObject*>(a->banner), static_cast<XObject*>(a->menuSystem),
-        static_cast<XObject*>(a->channelEntry), static_cast<XObject*>(a->quickPopup),
-        static_cast<XObject*>(a->factoryDialog), static_cast<XObject*>(a->programmeGuide)})
-    kit_mark(o);
-}
-void app_menu_closed(XObject* self, XObject* sender) {
-  auto* a = static_cast<MainApp::ActiveApp*>(self);
-  step("MainApp::ActiveApp::OnMenuClosed");
-  if (sender != a->menuSystem) return;
-  kit_group_remove(a->menuSystem);
-  a->menuSystem = nullptr;
-  if (!a->first) set_gui_shown(0);
-}
-int32_t app_handle(XObject* self, XObject* event) {
-  auto* a = static_cast<MainApp::ActiveApp*>(self);
-  Structures::AcquiredStatus* acquired = AcquiredStatus_Shared();
-  if (AcquiredStatus_Record(acquired, event)) {
-    step("MainApp::ActiveApp::HandleEvent", 0u);
-    if (gui_debug_mask & 1) {
-      std::printf("(APP:ActiveApp (stand-in): status %d of window %d)\n", static_cast<int>(acquired->Status),
-                  static_cast<int>(acquired->Window));
-    }
-    return 1;
-  }
-  Core::KeyEvent* k = pressed_key(event);
-  if (!k) return 0;
-  step("MainApp::ActiveApp::HandleEvent", k->Code);
-  if (gui_debug_mask & 1) std::printf("(APP:ActiveApp (stand-in): key %u)\n", k->Code);
-  if (k->Code == kKeyMenu && !a->menuSystem) {
-    auto* m = static_cast<MenuSystem::MenuSystem*>(kit_new(&MenuSystem::MenuSystemClass, a));
-    if (!m) return 1;
-    m->closed = kit_slot(a, app_menu_closed);
-    a->menuSystem = m;
-    set_gui_shown(1);
-    kit_focus(m);
-  }
-  return 1;
-}
-
-// ---- The wizard, the screen saver, the sleep reminder -----------------------------------------
-
-void wizard_init(XObject* self) { static_cast<MainApp::SetupWizard*>(self)->bounds = {0, 0, 960, 540}; }
-void wizard_mark(XObject* self) { kit_mark(static_cast<MainApp::SetupWizard*>(self)->finished.receiver); }
-int32_t wizard_handle(XObject* self, XObject* event) {
-  Core::KeyEvent* k = pressed_key(event);
-  if (!k) return 0;
-  step("MainApp::SetupWizard::HandleEvent", k->Code, static_cast<MainApp::SetupWizard*>(self)->step);
-  return 1;
-}
+// ---- The screen saver, the sleep reminder -----------------------------------------------------
 
 // A key ends the view's modal state, which posts its close signal.
 int32_t dismissed_by_key(XObject* self, XObject* event, const char* name) {
@@ -125,6 +78,48 @@ int32_t saver_handle(XObject* self, XObject* event) {
 }
 int32_t reminder_handle(XObject* self, XObject* event) {
   return dismissed_by_key(self, event, "SleepPopup::SleepReminder::HandleEvent");
+}
+
+// ---- The other stand-in views -----------------------------------------------------------------
+
+void view_init(XObject* self) {
+  auto* v = static_cast<Pending::StandInView*>(self);
+  v->bounds = {0, 0, 300, 200};
+  v->timer = kit_timer(self, 0, 0, KitSlot{});
+}
+void view_mark(XObject* self) {
+  auto* v = static_cast<Pending::StandInView*>(self);
+  kit_mark(v->timer);
+  kit_mark(v->link[0]);
+  kit_mark(v->link[1]);
+  kit_mark(v->signal.receiver);
+}
+int32_t view_handle(XObject* self, XObject* event) {
+  Core::KeyEvent* k = pressed_key(event);
+  if (k) {
+    ++static_cast<Pending::StandInView*>(self)->keys;
+    step(op_name(self, "HandleEvent"), k->Code);
+    return 0;
+  }
+  if (kit_is(event, &Core::EventClass)) step(op_name(self, "HandleEvent"), 0u);
+  return 0;
+}
+
+constexpr KitClass view_class(const char* name) {
+  return KitClass{name,
+                  &Core::GroupClass,
+                  sizeof(Pending::StandInView),
+                  view_init,
+                  nullptr,
+                  nullptr,
+                  view_mark,
+                  nullptr,
+                  view_handle,
+                  nullptr,
+                  nullptr,
+                  nullptr,
+                  nullptr,
+                  nullptr};
 }
 
 }  // namespace
@@ -143,33 +138,6 @@ KitClass MenuSystemClass = {"MenuSystem::MenuSystem (stand-in)",
                             nullptr,
                             nullptr};
 }  // namespace MenuSystem
-
-namespace MainApp {
-KitClass ActiveAppClass = {"MainApp::ActiveApp (stand-in)",
-                           &Core::GroupClass,
-                           sizeof(ActiveApp),
-                           app_init,
-                           nullptr,
-                           nullptr,
-                           app_mark,
-                           nullptr,
-                           app_handle,
-                           nullptr,
-                           nullptr,
-                           nullptr};
-KitClass SetupWizardClass = {"MainApp::SetupWizard (stand-in)",
-                             &Core::GroupClass,
-                             sizeof(SetupWizard),
-                             wizard_init,
-                             nullptr,
-                             nullptr,
-                             wizard_mark,
-                             nullptr,
-                             wizard_handle,
-                             nullptr,
-                             nullptr,
-                             nullptr};
-}  // namespace MainApp
 
 namespace ScreenSaver {
 KitClass ScreenSaverWindowClass = {"ScreenSaver::ScreenSaverWindow (stand-in)",
@@ -199,32 +167,123 @@ KitClass SleepReminderClass = {"SleepPopup::SleepReminder (stand-in)",
                                nullptr,
                                nullptr,
                                nullptr};
+KitClass SleepPopupClass = view_class("SleepPopup::SleepPopup (stand-in)");
 }  // namespace SleepPopup
 
-bool MainApp_ActiveApp_IsNavigating(MainApp::ActiveApp* self) {
-  step("MainApp::ActiveApp::IsNavigating");
-  return !self->volumeBar &&
-         (self->menuSystem || self->quickPopup || self->banner || self->channelEntry || self->factoryDialog);
+// clang-format off
+namespace VolumeMute { KitClass VolumeMuteClass = view_class("VolumeMute::VolumeMute (stand-in)"); }
+namespace Guide {
+KitClass SurfGuideMainClass = view_class("Guide::SurfGuideMain (stand-in)");
+KitClass SurfGuideInfoRegionClass = view_class("Guide::SurfGuideInfoRegion (stand-in)");
+KitClass TimeDateBannerClass = view_class("Guide::TimeDateBanner (stand-in)");
+KitClass InputBannerClass = view_class("Guide::InputBanner (stand-in)");
+KitClass EPGDialogClass = view_class("Guide::EPGDialog (stand-in)");
+}  // namespace Guide
+namespace ChannelEntry { KitClass ChannelEntryClass = view_class("ChannelEntry::ChannelEntry (stand-in)"); }
+namespace FavoritesPopUp { KitClass FavoritesPopUpClass = view_class("FavoritesPopUp::FavoritesPopUp (stand-in)"); }
+namespace PicturePresetPopUp {
+KitClass PicturePresetPopUpClass = view_class("PicturePresetPopUp::PicturePresetPopUp (stand-in)");
+}
+namespace AudioPopup { KitClass AudioPopupClass = view_class("AudioPopup::AudioPopup (stand-in)"); }
+namespace CCPopUp { KitClass CCPopUpClass = view_class("CCPopUp::CCPopUp (stand-in)"); }
+namespace AspectPopUp { KitClass AspectPopUpClass = view_class("AspectPopUp::AspectPopUp (stand-in)"); }
+namespace InputPopUp { KitClass InputPopUpClass = view_class("InputPopUp::InputPopUp (stand-in)"); }
+namespace FactoryMenu { KitClass FactoryDialogClass = view_class("FactoryMenu::FactoryDialog (stand-in)"); }
+namespace VerifyPopup { KitClass VerifyDialogClass = view_class("VerifyPopup::VerifyDialog (stand-in)"); }
+namespace MultiMedia {
+KitClass MediaBrowserClass = view_class("MultiMedia::MediaBrowser (stand-in)");
+KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand-in)");
+KitClass MediaScanStatusClass = view_class("MultiMedia::MediaScanStatus (stand-in)");
+}  // namespace MultiMedia
+namespace ChannelBanner { KitClass ChannelBannerClass = view_class("ChannelBanner::ChannelBanner (stand-in)"); }
+namespace ChangePIN { KitClass EnterPINClass = view_class("ChangePIN::EnterPIN (stand-in)"); }
+namespace DynamicRatings { KitClass NewRRTDialogClass = view_class("DynamicRatings::NewRRTDialog (stand-in)"); }
+namespace ScanChannels { KitClass ScanChannelsClass = view_class("ScanChannels::ScanChannels (stand-in)"); }
+namespace FindChannel { KitClass FindChannelDlgClass = view_class("FindChannel::FindChannelDlg (stand-in)"); }
+namespace OutOfBox {
+KitClass LanguageDialogClass = view_class("OutOfBox::LanguageDialog (stand-in)");
+KitClass TimeZoneDialogClass = view_class("OutOfBox::TimeZoneDialog (stand-in)");
+KitClass DaylightSavingDialogClass = view_class("OutOfBox::DaylightSavingDialog (stand-in)");
+KitClass RFInputSourceDialogClass = view_class("OutOfBox::RFInputSourceDialog (stand-in)");
+KitClass ScanProgressDialogClass = view_class("OutOfBox::ScanProgressDialog (stand-in)");
+KitClass ScanStoppedDialogClass = view_class("OutOfBox::ScanStoppedDialog (stand-in)");
+KitClass NoChannelsFoundDialogClass = view_class("OutOfBox::NoChannelsFoundDialog (stand-in)");
+KitClass SetupCompletedDialogClass = view_class("OutOfBox::SetupCompletedDialog (stand-in)");
+}  // namespace OutOfBox
+// clang-format on
+
+const char* StandIn_Name(const XObject* object) {
+  static std::string name;
+  name = object ? object->header.cls->name : "";
+  if (name.size() > sizeof(kSuffix) - 1 &&
+      name.compare(name.size() - (sizeof(kSuffix) - 1), std::string::npos, kSuffix) == 0) {
+    name.resize(name.size() - (sizeof(kSuffix) - 1));
+  }
+  return name.c_str();
 }
 
-void MainApp_ActiveApp_SetGameMode(MainApp::ActiveApp* self, uint8_t flag) {
-  step("MainApp::ActiveApp::SetGameMode", flag);
-  self->gameMode = flag;
+Pending::StandInView* StandIn_New(KitClass* cls, XObject* owner) {
+  auto* v = static_cast<Pending::StandInView*>(kit_new(cls, owner));
+  if (v) step(op_name(v, "Create"));
+  return v;
 }
 
-void MainApp_ActiveApp_ShowSwitchNotice(MainApp::ActiveApp*) { step("MainApp::ActiveApp::ShowSwitchNotice"); }
-
-void MainApp_SetupWizard_SetStep(MainApp::SetupWizard* self, int32_t step_number) {
-  step("MainApp::SetupWizard::SetStep", step_number);
-  if (gui_debug_mask & 1) std::printf("(APP:SetupWizard (stand-in): step %d)\n", static_cast<int>(step_number));
-  self->step = step_number;
+void StandIn_Op(Core::View* view, const char* op, int32_t arg) {
+  if (!view) return;
+  step(op_name(view, op), static_cast<uint32_t>(arg));
+  if (kit_is(view, &Core::GroupClass) && view->header.cls->Init == view_init)
+    static_cast<Pending::StandInView*>(view)->value = arg;
 }
 
-void MainApp_SetupWizard_LoadStep(MainApp::SetupWizard* self) { step("MainApp::SetupWizard::LoadStep", self->step); }
+void StandIn_Close(Core::View* view) {
+  if (!view) return;
+  step(op_name(view, "Close"));
+  if (view->modal) {
+    kit_modal_end(view);
+  } else {
+    kit_post(view->closed, view);
+  }
+}
+
+void MenuSystem_MenuSystem_CloseAll(MenuSystem::MenuSystem* self) {
+  step("MenuSystem::MenuSystem::CloseAll");
+  kit_post(self->closed, self);
+}
+
+void MenuSystem_MenuSystem_SetVolumeView(MenuSystem::MenuSystem* self, Core::View* volume_bar) {
+  step("MenuSystem::MenuSystem::SetVolumeView", volume_bar ? 1u : 0u);
+  self->volumeBar = volume_bar;
+}
 
 bool MenuSystem_MenuSystem_IsAnimating(const MenuSystem::MenuSystem* self) {
   for (const Effects::Effect* e : self->effects) {
     if (e && kit_effect_animating(e)) return true;
   }
   return false;
+}
+
+void PIP_PIPCommandHandler_HandleCommand(XObject*, int32_t command) {
+  step("PIP::PIPCommandHandler::HandleCommand", static_cast<uint32_t>(command));
+}
+
+void VerifyPopup_ChannelRingFullHandle_Show(XObject*) { step("VerifyPopup::ChannelRingFullHandle::Show"); }
+
+Pending::StandInView* DynamicRatings_DynamicRating_CreateNewRRTDialog(PersistentData::PersistentData*, int32_t region) {
+  step("DynamicRatings::DynamicRating::CreateNewRRTDialog", static_cast<uint32_t>(region));
+  Pending::StandInView* v = StandIn_New(&DynamicRatings::NewRRTDialogClass, nullptr);
+  if (v) v->value = region;
+  return v;
+}
+
+Pending::StandInView* ChangePIN_EnterPIN_Create(PersistentData::PersistentData*, const KitSlot& accepted) {
+  step("ChangePIN::PinData::AttachStore");
+  Pending::StandInView* v = StandIn_New(&ChangePIN::EnterPINClass, nullptr);
+  if (v) v->signal = accepted;
+  return v;
+}
+
+void ChangePIN_EnterPIN_Accept(Pending::StandInView* dialog) {
+  if (!dialog) return;
+  step("ChangePIN::PinData::Accepted");
+  kit_raise(dialog->signal, dialog);
 }

@@ -1,56 +1,36 @@
-// The views the application root opens that later parts of the GUI build:
-// the main screen, the first-time setup wizard, the menu system, the screen
-// saver and the sleep reminder. Until they come, each is a recording
-// stand-in kit view (class names end in "(stand-in)"), kept in
-// guiapp_pending.cpp: every operation the root calls records its call in
-// the journal of empty steps (platform/steps/step_journal.h) under the
-// view's own name and does the least the root relies on (a close signal,
-// a focus, a step number). Building a view moves it from there into its own
-// file.
+// The views the application root and its two views open that later parts of
+// the GUI build: the menu system, the screen saver and the sleep reminder of
+// the root; the volume bar, banners, quick pop-ups, channel entry,
+// programme guide, factory dialog, notices, media views, the channel banner,
+// PIN and rating-table dialogs and the setup dialogs of the main screen, the
+// programme manager and the setup wizard. Until they come, each is a
+// recording stand-in kit view (class names end in "(stand-in)"), kept in
+// guiapp_pending.cpp: every operation called records its call in the journal
+// of empty steps (platform/steps/step_journal.h) under the view's own name
+// and does the least its callers rely on (a close signal, a focus, a timer).
+// Building a view moves it from there into its own file.
 #pragma once
 
 #include <cstdint>
 
+#include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/kit/kit_effect.h"
+#include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/kit/kit_view.h"
 
 namespace MenuSystem {
 inline constexpr int32_t kStandInItems = 5;
 // The menu system: a pane of five items with one focused; up and down move
-// the focus (wrapping), every other key is taken. Four animation effects.
+// the focus (wrapping), every other key is taken, MENU after the key that
+// opened it closes it. Four animation effects.
 struct MenuSystem : Core::Group {
   int32_t focusItem;
+  int32_t keys;  // the keys it took
   Effects::Effect* effects[4];
+  Core::View* volumeBar;  // handed over by the main screen
 };
 extern KitClass MenuSystemClass;
 }  // namespace MenuSystem
-
-namespace MainApp {
-
-// The main screen: a full-screen group that takes every pressed key; MENU
-// opens the menu system in it, every acquisition event is recorded into the
-// shared acquired status. Its view references are those the root asks about.
-struct ActiveApp : Core::Group {
-  uint8_t gameMode;
-  uint8_t pad[3];
-  Core::View* volumeBar;
-  Core::View* banner;  // the surf guide or the input banner
-  MenuSystem::MenuSystem* menuSystem;
-  Core::View* channelEntry;
-  Core::View* quickPopup;
-  Core::View* factoryDialog;
-  Core::View* programmeGuide;
-};
-extern KitClass ActiveAppClass;
-
-// The first-time setup wizard: the step it shows and its finished signal.
-struct SetupWizard : Core::Group {
-  int32_t step;
-  KitSlot finished;
-};
-extern KitClass SetupWizardClass;
-
-}  // namespace MainApp
 
 namespace ScreenSaver {
 // The screen saver: a key dismisses it (its modal view ends).
@@ -64,12 +44,69 @@ struct SleepReminder : Core::View {};
 extern KitClass SleepReminderClass;
 }  // namespace SleepPopup
 
-// The main screen's entries the root calls.
-bool MainApp_ActiveApp_IsNavigating(MainApp::ActiveApp* self);
-void MainApp_ActiveApp_SetGameMode(MainApp::ActiveApp* self, uint8_t flag);
-void MainApp_ActiveApp_ShowSwitchNotice(MainApp::ActiveApp* self);
-// The wizard's entries the root calls.
-void MainApp_SetupWizard_SetStep(MainApp::SetupWizard* self, int32_t step);
-void MainApp_SetupWizard_LoadStep(MainApp::SetupWizard* self);
+namespace Pending {
+// Every other stand-in view: 300 x 200 at (0, 0) until placed, with the
+// kit timer the real view owns (disabled), the last argument an operation
+// gave it, and the keys it was handed (it passes every key on).
+struct StandInView : Core::Group {
+  int32_t value;
+  int32_t keys;
+  Core::Timer* timer;
+  Core::View* link[2];  // views linked to it (a banner's info region and time banner)
+  KitSlot signal;       // a signal of its own (the PIN record's accepted signal)
+};
+}  // namespace Pending
+
+// clang-format off
+namespace VolumeMute { extern KitClass VolumeMuteClass; }
+namespace Guide {
+extern KitClass SurfGuideMainClass, SurfGuideInfoRegionClass, TimeDateBannerClass, InputBannerClass, EPGDialogClass;
+}
+namespace ChannelEntry { extern KitClass ChannelEntryClass; }
+namespace FavoritesPopUp { extern KitClass FavoritesPopUpClass; }
+namespace PicturePresetPopUp { extern KitClass PicturePresetPopUpClass; }
+namespace AudioPopup { extern KitClass AudioPopupClass; }
+namespace CCPopUp { extern KitClass CCPopUpClass; }
+namespace AspectPopUp { extern KitClass AspectPopUpClass; }
+namespace SleepPopup { extern KitClass SleepPopupClass; }
+namespace InputPopUp { extern KitClass InputPopUpClass; }
+namespace FactoryMenu { extern KitClass FactoryDialogClass; }
+namespace VerifyPopup { extern KitClass VerifyDialogClass; }
+namespace MultiMedia { extern KitClass MediaBrowserClass, FullScreenViewerClass, MediaScanStatusClass; }
+namespace ChannelBanner { extern KitClass ChannelBannerClass; }
+namespace ChangePIN { extern KitClass EnterPINClass; }
+namespace DynamicRatings { extern KitClass NewRRTDialogClass; }
+namespace ScanChannels { extern KitClass ScanChannelsClass; }
+namespace FindChannel { extern KitClass FindChannelDlgClass; }
+namespace OutOfBox {
+extern KitClass LanguageDialogClass, TimeZoneDialogClass, DaylightSavingDialogClass, RFInputSourceDialogClass,
+    ScanProgressDialogClass, ScanStoppedDialogClass, NoChannelsFoundDialogClass, SetupCompletedDialogClass;
+}
+// clang-format on
+
+// A new stand-in view of `cls` (one of the classes above), or null.
+Pending::StandInView* StandIn_New(KitClass* cls, XObject* owner);
+// Records operation `op` of a stand-in view with its argument (kept in `value`).
+void StandIn_Op(Core::View* view, const char* op, int32_t arg = 0);
+// The stand-in ends as the real view does: its modal view ends, else its
+// close signal is posted.
+void StandIn_Close(Core::View* view);
+// The stand-in's name without " (stand-in)" ("Guide::EPGDialog").
+const char* StandIn_Name(const XObject* object);
+
+// The menu system's entries the main screen calls.
+void MenuSystem_MenuSystem_CloseAll(MenuSystem::MenuSystem* self);
+void MenuSystem_MenuSystem_SetVolumeView(MenuSystem::MenuSystem* self, Core::View* volume_bar);
 // Whether one of the menu system's four effects runs.
 bool MenuSystem_MenuSystem_IsAnimating(const MenuSystem::MenuSystem* self);
+
+// What the main screen and the programme manager call of views not shown by them.
+void PIP_PIPCommandHandler_HandleCommand(XObject* owner, int32_t command);
+void VerifyPopup_ChannelRingFullHandle_Show(XObject* owner);
+// The rating-table notice of `region`, made by the downloadable ratings bound to `store`.
+Pending::StandInView* DynamicRatings_DynamicRating_CreateNewRRTDialog(PersistentData::PersistentData* store,
+                                                                      int32_t region);
+// The PIN record bound to `store`; its accepted signal is `accepted`. The dialog using it.
+Pending::StandInView* ChangePIN_EnterPIN_Create(PersistentData::PersistentData* store, const KitSlot& accepted);
+// The PIN record's accepted signal, raised as the real dialog does on a right PIN.
+void ChangePIN_EnterPIN_Accept(Pending::StandInView* dialog);

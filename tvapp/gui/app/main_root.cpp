@@ -74,9 +74,11 @@ void root_mark(XObject* object) {
 }
 
 // Makes the main screen when there is none; answers it.
+const MainScreenViews* g_views = nullptr;
+
 MainApp::ActiveApp* main_screen(Root* self) {
-  if (!self->activeApp) {
-    self->activeApp = static_cast<MainApp::ActiveApp*>(kit_new(&MainApp::ActiveAppClass, self));
+  if (!self->activeApp && g_views && g_views->activeApp) {
+    self->activeApp = static_cast<MainApp::ActiveApp*>(kit_new(g_views->activeApp, self));
     if (self->activeApp) kit_focus(self->activeApp);
   }
   return self->activeApp;
@@ -261,7 +263,7 @@ int32_t MainApp_Root_IsGuiShown() {
 
 bool MainApp_Root_IsFrontPanelNavigation(Root* self) {
   if (self->setupWizard) return true;
-  return self->activeApp && MainApp_ActiveApp_IsNavigating(self->activeApp);
+  return self->activeApp && g_views && g_views->isNavigating(self->activeApp);
 }
 
 void MainApp_Root_RemapFrontPanelKey(Root* self, XObject* event) {
@@ -421,7 +423,7 @@ void MainApp_Root_OnSwitchChanged() {
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
   const uint32_t type = sources ? InputSource_GetMainSourceType(sources) : 0;
   if (type == kSourceTypePhotos || type == kSourceTypeMusic) {
-    if (self->activeApp) MainApp_ActiveApp_ShowSwitchNotice(self->activeApp);
+    if (self->activeApp && g_views) g_views->showSwitchNotice(self->activeApp);
     return;
   }
   MainApp_Root_StepDisplayMode(self);
@@ -449,13 +451,13 @@ void MainApp_Root_StartSetupWizard(Root* self) {
     self->activeApp = nullptr;
   }
   self->setupStep = 1;
-  if (self->setupWizard) return;
-  auto* wizard = static_cast<MainApp::SetupWizard*>(kit_new(&MainApp::SetupWizardClass, self));
+  if (self->setupWizard || !g_views || !g_views->setupWizard) return;
+  auto* wizard = static_cast<MainApp::SetupWizard*>(kit_new(g_views->setupWizard, self));
   if (!wizard) return;
   wizard->finished = kit_slot(self, MainApp_Root_OnSetupFinished);
-  MainApp_SetupWizard_SetStep(wizard, self->setupStep);
+  g_views->setStep(wizard, self->setupStep);
   self->setupWizard = wizard;
-  MainApp_SetupWizard_LoadStep(wizard);
+  g_views->loadStep(wizard);
   kit_focus(wizard);
 }
 
@@ -475,7 +477,7 @@ void MainApp_Root_OnSetupFinished(XObject* object, XObject*) {
     MainApp::ActiveApp* app = main_screen(self);
     if (app) {
       const int32_t game = PersistentData_ParseInt(setting(self, kGuiSettingsTexts_KEY_GAME_MODE));
-      MainApp_ActiveApp_SetGameMode(app, game == 1 ? 1 : 0);
+      g_views->setGameMode(app, game == 1 ? 1 : 0);
       log("main screen made");
     }
   } else {
@@ -483,3 +485,6 @@ void MainApp_Root_OnSetupFinished(XObject* object, XObject*) {
   }
   if (!tuned) broadcast_no_channel(self);
 }
+
+void MainApp_Root_SetViews(const MainScreenViews* views) { g_views = views; }
+const MainScreenViews* MainApp_Root_Views() { return g_views; }

@@ -13,6 +13,7 @@
 
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/input_source.h"
+#include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/kit/kit_view.h"

@@ -1,0 +1,94 @@
+// The two views the application root shows in turn, as records: the main
+// screen `MainApp::ActiveApp` and the first-time setup wizard
+// `MainApp::SetupWizard` with its answers `MainApp::WizardData`. Their
+// behaviour lives in the library above the GUI's data layer (tvapp/gui/screen,
+// as the main screen drives the channel navigator), which hands the root its
+// classes and entries through `MainApp_Root_SetViews`; the root and the
+// views' tests read the records. GUI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/kit/kit_signal.h"
+#include "tvapp/gui/kit/kit_timer.h"
+#include "tvapp/gui/kit/kit_view.h"
+
+namespace MenuSystem {
+struct MenuSystem;
+}  // namespace MenuSystem
+namespace Structures {
+struct ChannelNavigator;
+struct ProgramManager;
+}  // namespace Structures
+namespace Events {
+struct RatingRegionUpdateEvent;
+}  // namespace Events
+
+namespace MainApp {
+
+// The main screen: the root's one child in normal viewing. Every key no
+// open view takes ends in it; it keeps at most one view of each kind.
+struct ActiveApp : Core::Group {
+  uint8_t shortFlag;      // cleared when the short timer fires
+  uint8_t gameMode;       // the last game mode set
+  uint8_t noFocusOnce;    // the next media browser is not focused
+  uint8_t frozen;         // the last freeze state set or read
+  uint8_t surfing;        // automatic channel surfing runs
+  uint8_t photoListFull;  // set by the photo-list-full event, cleared when a media scan starts
+  uint16_t timeShiftWord;
+  Core::View* volumeBar;
+  Core::View* banner;  // the surf guide or the input banner
+  MenuSystem::MenuSystem* menuSystem;
+  Structures::ChannelNavigator* navigator;  // made in Init, owned by the main screen
+  Core::View* channelEntry;
+  Core::View* quickPopup;
+  Structures::ProgramManager* programManager;  // made in Init, watches the shared acquired status
+  Core::View* factoryDialog;
+  Core::View* notice;  // the one-button notice
+  Core::View* fullScreenViewer;
+  Core::Timer* surfTimer;
+  Core::View* mediaBrowser;
+  int32_t recorderStatus;
+  Core::Timer* timeShiftTimer;
+  int32_t timeShiftRequest;
+  Core::Timer* shortTimer;  // 2,000 ms
+  Core::View* programmeGuide;
+};
+
+struct SetupWizard;
+
+// The wizard's answers; the setup dialogs write them.
+struct WizardData : XObject {
+  uint8_t daylightSaving;  // 1 at Init
+  uint8_t pad[3];
+  int32_t rfInput;   // 1 at Init: 0 antenna, 1 cable
+  int32_t language;  // 1 at Init, 1 to 3
+  int32_t timeZone;  // 1 at Init, the zone's 1-based index
+  SetupWizard* owner;
+};
+
+// The first-time setup wizard: one setup dialog at a time by its step.
+struct SetupWizard : Core::Group {
+  KitSlot finished;  // raised at step 9
+  WizardData* answers;
+  int32_t step;                                  // 1 to 9
+  Events::RatingRegionUpdateEvent* ratingEvent;  // the last region-5 rating event of the setup
+};
+
+}  // namespace MainApp
+
+// What the root makes and calls of its two views; the library that builds
+// them installs it (the program's main, the tests).
+struct MainScreenViews {
+  KitClass* activeApp;
+  KitClass* setupWizard;
+  bool (*isNavigating)(MainApp::ActiveApp* self);
+  void (*setGameMode)(MainApp::ActiveApp* self, uint8_t flag);
+  void (*showSwitchNotice)(MainApp::ActiveApp* self);
+  void (*setStep)(MainApp::SetupWizard* self, int32_t step);
+  void (*loadStep)(MainApp::SetupWizard* self);
+};
+
+// The views the root makes from now on (null: none; the root then shows nothing).
+void MainApp_Root_SetViews(const MainScreenViews* views);
+const MainScreenViews* MainApp_Root_Views();

@@ -1,0 +1,134 @@
+// The root's two views as recording stand-ins, for the tests of the root
+// alone (the real ones stand on the GUI's data layer, tvapp/gui/screen):
+// linking this support installs them. The main screen takes every key,
+// opens the menu system on MENU and records acquisitions into the acquired
+// status; the wizard records its step. Each records what the root calls in
+// the step journal under the view's own name.
+#include <cstdio>
+
+#include "platform/steps/step_journal.h"
+#include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/app/input_source.h"
+#include "tvapp/gui/app/main_root.h"
+
+using steps::step;
+
+namespace {
+
+constexpr uint16_t kKeyMenu = 3;
+
+Core::KeyEvent* pressed_key(XObject* event) {
+  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  return k && k->Down ? k : nullptr;
+}
+
+void set_gui_shown(uint8_t shown) {
+  if (auto* root = kit_as<MainApp::Root>(kit_root(), MainApp::RootClass)) root->guiShown = shown;
+}
+
+void app_init(XObject* self) { static_cast<MainApp::ActiveApp*>(self)->bounds = {0, 0, 960, 540}; }
+void app_mark(XObject* self) {
+  auto* a = static_cast<MainApp::ActiveApp*>(self);
+  for (XObject* o :
+       {static_cast<XObject*>(a->volumeBar), static_cast<XObject*>(a->banner), static_cast<XObject*>(a->menuSystem),
+        static_cast<XObject*>(a->channelEntry), static_cast<XObject*>(a->quickPopup),
+        static_cast<XObject*>(a->factoryDialog), static_cast<XObject*>(a->programmeGuide)})
+    kit_mark(o);
+}
+void app_menu_closed(XObject* self, XObject* sender) {
+  auto* a = static_cast<MainApp::ActiveApp*>(self);
+  step("MainApp::ActiveApp::OnMenuClosed");
+  if (sender != a->menuSystem) return;
+  kit_group_remove(a->menuSystem);
+  a->menuSystem = nullptr;
+  if (!a->first) set_gui_shown(0);
+}
+int32_t app_handle(XObject* self, XObject* event) {
+  auto* a = static_cast<MainApp::ActiveApp*>(self);
+  Structures::AcquiredStatus* acquired = AcquiredStatus_Shared();
+  if (AcquiredStatus_Record(acquired, event)) {
+    step("MainApp::ActiveApp::HandleEvent", 0u);
+    if (gui_debug_mask & 1) {
+      std::printf("(APP:ActiveApp (stand-in): status %d of window %d)\n", static_cast<int>(acquired->Status),
+                  static_cast<int>(acquired->Window));
+    }
+    return 1;
+  }
+  Core::KeyEvent* k = pressed_key(event);
+  if (!k) return 0;
+  step("MainApp::ActiveApp::HandleEvent", k->Code);
+  if (gui_debug_mask & 1) std::printf("(APP:ActiveApp (stand-in): key %u)\n", k->Code);
+  if (k->Code == kKeyMenu && !a->menuSystem) {
+    auto* m = static_cast<MenuSystem::MenuSystem*>(kit_new(&MenuSystem::MenuSystemClass, a));
+    if (!m) return 1;
+    m->closed = kit_slot(a, app_menu_closed);
+    a->menuSystem = m;
+    set_gui_shown(1);
+    kit_focus(m);
+    kit_handle(m, k);  // the menu system takes the key that opened it
+  }
+  return 1;
+}
+
+void wizard_init(XObject* self) { static_cast<MainApp::SetupWizard*>(self)->bounds = {0, 0, 960, 540}; }
+void wizard_mark(XObject* self) { kit_mark(static_cast<MainApp::SetupWizard*>(self)->finished.receiver); }
+int32_t wizard_handle(XObject* self, XObject* event) {
+  Core::KeyEvent* k = pressed_key(event);
+  if (!k) return 0;
+  step("MainApp::SetupWizard::HandleEvent", k->Code, static_cast<MainApp::SetupWizard*>(self)->step);
+  return 1;
+}
+
+KitClass g_app_class = {"MainApp::ActiveApp (stand-in)",
+                        &Core::GroupClass,
+                        sizeof(MainApp::ActiveApp),
+                        app_init,
+                        nullptr,
+                        nullptr,
+                        app_mark,
+                        nullptr,
+                        app_handle,
+                        nullptr,
+                        nullptr,
+                        nullptr};
+KitClass g_wizard_class = {"MainApp::SetupWizard (stand-in)",
+                           &Core::GroupClass,
+                           sizeof(MainApp::SetupWizard),
+                           wizard_init,
+                           nullptr,
+                           nullptr,
+                           wizard_mark,
+                           nullptr,
+                           wizard_handle,
+                           nullptr,
+                           nullptr,
+                           nullptr};
+
+bool is_navigating(MainApp::ActiveApp* self) {
+  step("MainApp::ActiveApp::IsNavigating");
+  return !self->volumeBar &&
+         (self->menuSystem || self->quickPopup || self->banner || self->channelEntry || self->factoryDialog);
+}
+void set_game_mode(MainApp::ActiveApp* self, uint8_t flag) {
+  step("MainApp::ActiveApp::SetGameMode", flag);
+  self->gameMode = flag;
+}
+void show_switch_notice(MainApp::ActiveApp*) { step("MainApp::ActiveApp::ShowSwitchNotice"); }
+void set_step(MainApp::SetupWizard* self, int32_t step_number) {
+  step("MainApp::SetupWizard::SetStep", step_number);
+  if (gui_debug_mask & 1) std::printf("(APP:SetupWizard (stand-in): step %d)\n", static_cast<int>(step_number));
+  self->step = step_number;
+}
+void load_step(MainApp::SetupWizard* self) { step("MainApp::SetupWizard::LoadStep", self->step); }
+
+const MainScreenViews kStandInViews = {&g_app_class,       &g_wizard_class, is_navigating, set_game_mode,
+                                       show_switch_notice, set_step,        load_step};
+
+const bool g_installed = [] {
+  MainApp_Root_SetViews(&kStandInViews);
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,751 @@
+// The main screen (active_app.h).
+#include "tvapp/gui/screen/active_app.h"
+
+#include <cstdio>
+
+#include "gui_screen_texts.h"
+#include "gui_settings_texts.h"
+#include "tvapp/BCM/bcm.h"
+#include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/app/input_source.h"
+#include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/data/channel_navigator.h"
+#include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/screen/program_manager.h"
+#include "tvapp/gui/screen/setup_wizard.h"
+
+using MainApp::ActiveApp;
+
+namespace {
+
+// clang-format off
+enum Key : uint16_t {
+  kEnter = 1, kMenu = 3, kUp = 4, kRight = 7, kDigit0 = 10, kDigit9 = 19, kFav1 = 20, kFav3 = 22,
+  kChannelUp = 36, kChannelDown = 37, kPicture = 38, kClear = 45, kVolumeUp = 46, kVolumeDown = 47, kLast = 54,
+  kTv = 63, kGuide = 66, kPip = 69, kAudio = 70, kSurf = 73, kMusic = 74, kCaption = 76, kView = 77, kInfo = 79,
+  kConnect = 81, kInput = 83, kMute = 84, kPipAudio = 86, kSwap = 87, kPhoto = 88, kFreeze = 89, kSleep = 97,
+  kFirstUnused = 98,
+};
+// clang-format on
+constexpr int32_t kPopupX = 50, kPopupY = 90;
+constexpr int32_t kInputPopupX = 50, kInputPopupY = 50;
+constexpr KitRect kChannelEntryBounds{50, 460, 190, 520};
+constexpr KitRect kSurfGuideBounds{117, 426, 854, 540};
+constexpr KitRect kInfoRegionBounds{118, 345, 842, 422};
+constexpr KitRect kInputBannerBounds{50, 30, 300, 125};
+constexpr KitRect kTimeBannerBounds{650, 30, 840, 70};
+constexpr KitRect kGuideBounds{0, 0, 960, 540};
+constexpr int32_t kSwapCommand = 566;
+constexpr uint32_t kMediaPhotosAndMusic = 3;
+constexpr uint32_t kCecSourceType = 5;
+
+void log(const char* line, int32_t a = 0, int32_t b = 0) {
+  if (!(gui_debug_mask & 1)) return;
+  std::printf("(APP:ActiveApp: ");
+  std::printf(line, static_cast<int>(a), static_cast<int>(b));
+  std::printf(")\n");
+}
+
+PersistentData::PersistentData* store() {
+  MainApp::Root* root = MainApp_Root_Get();
+  return root ? root->settings : nullptr;
+}
+
+Structures::InputSource* sources(ActiveApp* a) { return a->navigator ? &a->navigator->Sources : nullptr; }
+
+Core::KeyEvent* pressed_key(XObject* event) {
+  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  return k && k->Down ? k : nullptr;
+}
+
+void set_gui_shown(uint8_t shown) {
+  if (MainApp::Root* root = MainApp_Root_Get()) root->guiShown = shown;
+}
+
+void centre(Core::View* v) {
+  kit_view_move_to(v, (kGuiWidth - kit_view_width(v)) / 2, (kGuiHeight - kit_view_height(v)) / 2);
+}
+
+void update_banner(ActiveApp* a) { ProgramManager_UpdateBanner(a->programManager); }
+
+void close_menu(ActiveApp* a) {
+  if (a->menuSystem) MenuSystem_MenuSystem_CloseAll(a->menuSystem);
+}
+
+void drop_popup(ActiveApp* a) {
+  if (a->quickPopup) MainApp_ActiveApp_Remove(a, a->quickPopup);
+}
+
+Pending::StandInView* show_popup(ActiveApp* a, KitClass* cls, int32_t x, int32_t y, XObject* owner = nullptr) {
+  Pending::StandInView* v = StandIn_New(cls, owner);
+  if (!v) return nullptr;
+  kit_view_move_to(v, x, y);
+  v->closed = kit_slot(a, MainApp_ActiveApp_OnNoticeClosed);
+  MainApp_ActiveApp_Add(a, v);
+  kit_focus(v);
+  a->quickPopup = v;
+  return v;
+}
+
+Pending::StandInView* place(ActiveApp* a, KitClass* cls, const KitRect& bounds, KitSlotFn closed) {
+  Pending::StandInView* v = StandIn_New(cls, nullptr);
+  if (!v) return nullptr;
+  kit_set_bounds(v, bounds);
+  if (closed) v->closed = kit_slot(a, closed);
+  MainApp_ActiveApp_Add(a, v);
+  return v;
+}
+
+// The one-button notice, centred and modal.
+void show_notice(ActiveApp* a, const char* message) {
+  Pending::StandInView* v = StandIn_New(&VerifyPopup::VerifyDialogClass, nullptr);
+  if (!v) return;
+  StandIn_Op(v, "SetMode", 1);
+  StandIn_Op(v, "SetTitle");
+  StandIn_Op(v, message);
+  StandIn_Op(v, "SetLeftButtonText");
+  centre(v);
+  v->closed = kit_slot(a, MainApp_ActiveApp_OnNoticeClosed);
+  MainApp_ActiveApp_Add(a, v);
+  kit_modal_begin(v);
+  a->notice = v;
+}
+
+void broadcast_clear(ActiveApp* a) {
+  auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
+  if (!k) return;
+  k->Code = kClear;
+  k->Down = 1;
+  kit_broadcast(a, k);
+}
+
+void banner_action(ActiveApp* a) {
+  if (InputSource_IsMainSourceTV(sources(a))) {
+    if (a->banner) {
+      auto* guide = static_cast<Pending::StandInView*>(a->banner);
+      if (guide->link[0]) {
+        kit_view_show(guide->link[0], 1);
+        kit_focus(guide->link[0]);
+      }
+      return;
+    }
+    Pending::StandInView* guide = place(a, &Guide::SurfGuideMainClass, kSurfGuideBounds, nullptr);
+    if (!guide) return;
+    StandIn_Op(guide, "SetNavigator");
+    Pending::StandInView* info = place(a, &Guide::SurfGuideInfoRegionClass, kInfoRegionBounds, nullptr);
+    if (info) kit_view_show(info, 0);
+    Pending::StandInView* time = place(a, &Guide::TimeDateBannerClass, kTimeBannerBounds, nullptr);
+    guide->link[0] = info;
+    guide->link[1] = time;
+    guide->closed = kit_slot(a, MainApp_ActiveApp_OnBannerClosed);
+    StandIn_Op(guide, "Refresh");
+    a->banner = guide;
+    kit_modal_begin(guide);
+    return;
+  }
+  if (a->banner) return;
+  Pending::StandInView* banner = place(a, &Guide::InputBannerClass, kInputBannerBounds, nullptr);
+  if (!banner) return;
+  StandIn_Op(banner, "SetNavigator");
+  banner->link[1] = place(a, &Guide::TimeDateBannerClass, kTimeBannerBounds, nullptr);
+  banner->closed = kit_slot(a, MainApp_ActiveApp_OnBannerClosed);
+  StandIn_Op(banner, "Update");
+  a->banner = banner;
+  kit_modal_begin(banner);
+}
+
+void remove_view(ActiveApp* a, Core::View*& slot, XObject* sender) {
+  if (!slot || sender != slot) return;
+  Core::View* v = slot;
+  slot = nullptr;
+  {
+    // the linked banners go with the surf guide or input banner
+    if (auto* s = kit_as<Pending::StandInView>(v, Guide::SurfGuideMainClass)) {
+      for (Core::View* l : s->link)
+        if (l && l->parent == a) MainApp_ActiveApp_Remove(a, l);
+    } else if (auto* b = kit_as<Pending::StandInView>(v, Guide::InputBannerClass)) {
+      if (b->link[1] && b->link[1]->parent == a) MainApp_ActiveApp_Remove(a, b->link[1]);
+    }
+  }
+  if (v->parent == a) MainApp_ActiveApp_Remove(a, v);
+}
+
+int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
+  const uint16_t code = k->Code;
+  if (a->surfing && code != kSurf) {
+    log("surfing: key %d ignored", code);
+    return 1;
+  }
+  log("key %d", code);
+  Structures::InputSource* src = sources(a);
+  switch (code) {
+    case kEnter:
+    case kUp:
+    case kUp + 1:
+    case kUp + 2:
+    case kRight:
+      if (!a->menuSystem) banner_action(a);
+      return 1;
+    case kInfo:
+      close_menu(a);
+      banner_action(a);
+      return 1;
+    case kMenu:
+      drop_popup(a);
+      if (!a->menuSystem) {
+        auto* m = static_cast<MenuSystem::MenuSystem*>(kit_new(&MenuSystem::MenuSystemClass, nullptr));
+        if (!m) return 1;
+        MenuSystem_MenuSystem_SetVolumeView(m, a->volumeBar);
+        a->menuSystem = m;
+        m->closed = kit_slot(a, MainApp_ActiveApp_OnMenuClosed);
+        MainApp_ActiveApp_Add(a, m);
+        kit_focus(m);
+        kit_handle(m, k);
+      }
+      return 1;
+    case kChannelUp:
+    case kChannelDown:
+      if ((code == kChannelUp ? ChannelNavigator_ChannelUp(a->navigator) : ChannelNavigator_ChannelDown(a->navigator)))
+        update_banner(a);
+      return 1;
+    case kPicture:
+      close_menu(a);
+      drop_popup(a);
+      show_popup(a, &PicturePresetPopUp::PicturePresetPopUpClass, kPopupX, kPopupY);
+      return 1;
+    case kClear:
+      close_menu(a);
+      MainApp_ActiveApp_CloseVolumeView(a);
+      return 1;
+    case kVolumeUp:
+    case kVolumeDown:
+    case kMute: MainApp_ActiveApp_ShowVolume(a, k); return 1;
+    case kLast:
+      if (ChannelNavigator_Recall(a->navigator)) update_banner(a);
+      return 1;
+    case kTv:
+      MainApp_ActiveApp_CloseMediaViews(a);
+      MainApp_ActiveApp_SetFreeze(a, 0);
+      if (!a->banner) {
+        ChannelNavigator_SwitchToTV(a->navigator);
+        update_banner(a);
+        broadcast_clear(a);
+      }
+      return 1;
+    case kGuide:
+      if (!InputSource_IsMainSourceTV(src)) return 1;
+      close_menu(a);
+      drop_popup(a);
+      if (!a->programmeGuide) {
+        Pending::StandInView* g = place(a, &Guide::EPGDialogClass, kGuideBounds, MainApp_ActiveApp_OnGuideClosed);
+        if (!g) return 1;
+        StandIn_Op(g, "SetNavigator");
+        StandIn_Op(g, "Refresh");
+        a->programmeGuide = g;
+        kit_modal_begin(g);
+      }
+      return 1;
+    case kPip: {
+      if (MainApp::Root* root = MainApp_Root_Get()) root->tvWindow = InputSource_FindTVWindow(src);
+      const int32_t mode = (InputSource_GetDualWindow(src) + 1) % 4;
+      InputSource_SetDualWindow(src, mode);
+      if (mode == 1 && InputSource_GetDualWindow(src) != 1) show_notice(a, "SetMessage(PIP refused)");
+      return 1;
+    }
+    case kAudio: {
+      close_menu(a);
+      drop_popup(a);
+      const int32_t w = InputSource_FindTVWindow(src);
+      uint32_t swap = 0;
+      const int32_t heard = InputSource_IsDualWindowOn(src) && TMW_GetAudioSwap(&swap) == 0 && swap == 1 ? 1 : 0;
+      if (w == heard) {
+        if (Pending::StandInView* p = show_popup(a, &AudioPopup::AudioPopupClass, kPopupX, kPopupY)) {
+          StandIn_Op(p, "SetWindow", w);
+          StandIn_Op(p, "Refresh");
+        }
+      }
+      return 1;
+    }
+    case kSurf:
+      if (a->surfing) {
+        MainApp_ActiveApp_SetSurfing(a, 0);
+      } else if (InputSource_FindTVWindow(src) >= 0) {
+        if (a->first) broadcast_clear(a);
+        if (ChannelNavigator_ChannelUp(a->navigator)) update_banner(a);
+        MainApp_ActiveApp_SetSurfing(a, 1);
+      }
+      return 1;
+    case kMusic:
+    case kPhoto: {
+      close_menu(a);
+      const int32_t s = InputSource_FindSourceByType(src, code == kMusic ? kSourceTypeMusic : kSourceTypePhotos);
+      InputSource_SetDualWindowFlag(src, 0);
+      InputSource_SetMainSource(src, s);
+      return 1;
+    }
+    case kCaption:
+      close_menu(a);
+      drop_popup(a);
+      show_popup(a, &CCPopUp::CCPopUpClass, kPopupX, kPopupY);
+      return 1;
+    case kView:
+      close_menu(a);
+      drop_popup(a);
+      if (InputSource_GetDualWindow(src) < 2) {
+        if (Pending::StandInView* p = show_popup(a, &AspectPopUp::AspectPopUpClass, kPopupX, kPopupY))
+          StandIn_Op(p, "Refresh");
+      }
+      return 1;
+    case kConnect:
+      close_menu(a);
+      if (!a->factoryDialog) {
+        Pending::StandInView* f = StandIn_New(&FactoryMenu::FactoryDialogClass, nullptr);
+        if (!f) return 1;
+        centre(f);
+        f->closed = kit_slot(a, MainApp_ActiveApp_OnFactoryDialogClosed);
+        MainApp_ActiveApp_Add(a, f);
+        kit_modal_begin(f);
+        a->factoryDialog = f;
+      }
+      return 1;
+    case kInput:
+      close_menu(a);
+      drop_popup(a);
+      if (Pending::StandInView* p = show_popup(a, &InputPopUp::InputPopUpClass, kInputPopupX, kInputPopupY, a))
+        StandIn_Op(p, "Populate");
+      return 1;
+    case kPipAudio: {
+      uint32_t swap = 0;
+      TMW_GetAudioSwap(&swap);
+      TMW_SetAudioSwap(swap ? 0 : 1);
+      return 1;
+    }
+    case kSwap:
+      if (InputSource_IsDualWindowOn(src)) PIP_PIPCommandHandler_HandleCommand(a, kSwapCommand);
+      return 1;
+    case kFreeze: MainApp_ActiveApp_SetFreeze(a, MainApp_ActiveApp_GetFreeze(a) ? 0 : 1); return 1;
+    case kSleep:
+      close_menu(a);
+      drop_popup(a);
+      show_popup(a, &SleepPopup::SleepPopupClass, kPopupX, kPopupY);
+      return 1;
+    default: break;
+  }
+  if (code >= kDigit0 && code <= kDigit9) {
+    if (!a->channelEntry) {
+      Pending::StandInView* e =
+          place(a, &ChannelEntry::ChannelEntryClass, kChannelEntryBounds, MainApp_ActiveApp_OnChannelEntryClosed);
+      if (!e) return 1;
+      a->channelEntry = e;
+      kit_focus(e);
+      StandIn_Op(e, "SetNavigator");
+      kit_handle(e, k);
+    }
+    return 1;
+  }
+  if (code >= kFav1 && code <= kFav3) {
+    close_menu(a);
+    drop_popup(a);
+    if (Pending::StandInView* p = show_popup(a, &FavoritesPopUp::FavoritesPopUpClass, kPopupX, kPopupY)) {
+      StandIn_Op(p, "SetNavigator");
+      StandIn_Op(p, "ShowList", code - kFav1 + 1);
+    }
+    return 1;
+  }
+  return 1;  // codes 98 and up and those without an action are swallowed
+}
+
+bool is_media_browser_open(ActiveApp* a) { return a->mediaBrowser != nullptr; }
+
+void record_channel(ActiveApp* a, Events::ChannelAcquiredEvent* e) {
+  log("channel %d.%d acquired", e->Channel.Major, e->Channel.Minor);
+  if (e->Channel.Major < 0 && e->Channel.Minor < 0 && e->Status == 2) e->Status = kStatusNoChannel;
+  Structures::AcquiredStatus* s = AcquiredStatus_Shared();
+  s->Status = static_cast<int32_t>(e->Status);
+  s->Major = e->Channel.Major;
+  s->Minor = e->Channel.Minor;
+  AcquiredStatus_SetWindow(s, static_cast<int32_t>(e->Window));
+  AcquiredStatus_Changed(s);
+  if (e->Status == kStatusNoChannel || e->Status == 2) {
+    std::printf("*********  Display message No Channel  *******\n");
+    BCM_NotifyChannelStatus(1, 0, 0);
+  }
+  (void)a;
+}
+
+int32_t handle_other(ActiveApp* a, XObject* event) {
+  if (auto* r = kit_as<Events::RatingRegionUpdateEvent>(event, Events::RatingRegionUpdateEventClass)) {
+    if (r->Region == 5) {
+      log("rating region %d updated", 5);
+      ProgramManager_HandleEvent(a->programManager, event);
+    }
+    return 0;
+  }
+  if (auto* c = kit_as<Events::ChannelAcquiredEvent>(event, Events::ChannelAcquiredEventClass)) {
+    record_channel(a, c);
+    return 1;
+  }
+  if (auto* s = kit_as<Events::SourceAcquiredEvent>(event, Events::SourceAcquiredEventClass)) {
+    log("source %d acquired, status %d", s->Source, s->Status);
+    Structures::AcquiredStatus* st = AcquiredStatus_Shared();
+    st->Status = static_cast<int32_t>(s->Status);
+    st->Source = static_cast<int32_t>(s->Source);
+    AcquiredStatus_SetWindow(st, static_cast<int32_t>(s->Window));
+    AcquiredStatus_Changed(st);
+    return 1;
+  }
+  if (kit_is(event, &Events::ChannelRingFullEventClass)) {
+    if (!a->notice) {
+      log("channel ring full");
+      ProgramManager_HandleEvent(a->programManager, event);
+    }
+    return 0;
+  }
+  if (kit_is(event, &Events::StandbyEventClass)) {
+    log("standby");
+    MainApp_ActiveApp_CloseVolumeView(a);
+    return kit_pass_to_owner(a, event);
+  }
+  if (kit_is(event, &Events::MediaInsertedEventClass)) {
+    if (is_media_browser_open(a)) return kit_handle(a->mediaBrowser, event);
+    log("medium inserted");
+    MainApp_ActiveApp_CloseVolumeView(a);
+    MainApp_ActiveApp_StartMediaScan(a, a->menuSystem ? 0 : 1);
+    ProgramManager_HandleEvent(a->programManager, event);
+    return 0;
+  }
+  if (kit_is(event, &Events::MediaRemovedEventClass)) {
+    if (a->menuSystem && a->fullScreenViewer) return kit_handle(a->fullScreenViewer, event);
+    return 0;
+  }
+  if (kit_is(event, &Events::MediaScanProgressEventClass) || kit_is(event, &Events::MediaScanDoneEventClass)) {
+    return a->mediaBrowser ? kit_handle(a->mediaBrowser, event) : 0;
+  }
+  if (kit_is(event, &Events::PhotoRenderedEventClass)) {
+    return a->menuSystem && a->fullScreenViewer ? kit_handle(a->fullScreenViewer, event) : 0;
+  }
+  if (kit_is(event, &Events::PhotoListFullEventClass)) {
+    a->photoListFull = 1;
+    return 0;
+  }
+  if (kit_is(event, &Events::MultipleMediaDetectedEventClass)) {
+    if (a->mediaBrowser) return kit_handle(a->mediaBrowser, event);
+    Structures::InputSource* src = sources(a);
+    if (InputSource_GetMainSourceType(src) != kSourceTypePhotos) {
+      InputSource_SetDualWindowFlag(src, 0);
+      InputSource_SetMainSource(src, InputSource_FindSourceByType(src, kSourceTypePhotos));
+    }
+    return 0;
+  }
+  if (kit_is(event, &Events::MP3PlaybackDoneEventClass)) {
+    if (auto* b = kit_as<Core::Group>(a->mediaBrowser, Core::GroupClass)) return kit_broadcast(b, event);
+    return 0;
+  }
+  if (auto* cec = kit_as<Events::HDMICECEvent>(event, Events::HDMICECEventClass)) {
+    const int32_t n = InputSource_FindSourceByType(sources(a), kCecSourceType) + static_cast<int32_t>(cec->Word) + 1;
+    Core::String* key = kit_string_concat(
+        kit_string_concat(kit_text({&kGuiScreenTexts, kGuiScreenTexts_KEY_CEC_NAME_PREFIX}), kit_string_int(n)),
+        kit_text({&kGuiScreenTexts, kGuiScreenTexts_KEY_CEC_NAME_SUFFIX}));
+    PersistentData_SetValue(store(), key, cec->Text);
+    return 0;
+  }
+  if (auto* sig = kit_as<Events::SourceSignalDetectedEvent>(event, Events::SourceSignalDetectedEventClass)) {
+    log("signal on source %d", static_cast<int32_t>(sig->Word));
+    InputSource_SetMainSource(sources(a), static_cast<int32_t>(sig->Word));
+    return 0;
+  }
+  if (kit_is(event, &Events::EmergencyAlertEventClass)) {
+    ProgramManager_HandleEvent(a->programManager, event);
+    return 0;
+  }
+  return 0;
+}
+
+// ---- Kit operations ---------------------------------------------------------------------------
+
+void app_init(XObject* self) {
+  auto* a = static_cast<ActiveApp*>(self);
+  a->bounds = {0, 0, kGuiWidth, kGuiHeight};
+  a->navigator = static_cast<Structures::ChannelNavigator*>(kit_new(&Structures::ChannelNavigatorClass, self));
+  if (a->navigator) a->navigator->Owner = self;
+  a->programManager = static_cast<Structures::ProgramManager*>(kit_new(&ProgramManager::ProgramManagerClass, self));
+  if (a->programManager) {
+    a->programManager->Owner = a;
+    ProgramManager_Watch(a->programManager, AcquiredStatus_Shared());
+  }
+  a->timeShiftTimer = kit_timer(self, 0, 0, kit_slot(self, [](XObject* o, XObject*) {
+                                  MainApp_ActiveApp_UpdateTimeShift(static_cast<ActiveApp*>(o), 1);
+                                }));
+  a->timeShiftWord = 0;
+  a->shortTimer = kit_timer(self, kShortTimerMs, kShortTimerMs, kit_slot(self, MainApp_ActiveApp_OnShortTimer));
+}
+
+void app_done(XObject* self) {
+  auto* a = static_cast<ActiveApp*>(self);
+  for (Core::Timer* t : {a->surfTimer, a->timeShiftTimer, a->shortTimer}) kit_timer_enable(t, 0);
+  if (a->programManager) ProgramManager_StopTimer(a->programManager);
+  a->surfTimer = a->timeShiftTimer = a->shortTimer = nullptr;
+}
+
+void app_mark(XObject* self) {
+  auto* a = static_cast<ActiveApp*>(self);
+  for (XObject* o :
+       {static_cast<XObject*>(a->volumeBar), static_cast<XObject*>(a->banner), static_cast<XObject*>(a->menuSystem),
+        static_cast<XObject*>(a->navigator), static_cast<XObject*>(a->channelEntry),
+        static_cast<XObject*>(a->quickPopup), static_cast<XObject*>(a->programManager),
+        static_cast<XObject*>(a->factoryDialog), static_cast<XObject*>(a->notice),
+        static_cast<XObject*>(a->fullScreenViewer), static_cast<XObject*>(a->surfTimer),
+        static_cast<XObject*>(a->mediaBrowser), static_cast<XObject*>(a->timeShiftTimer),
+        static_cast<XObject*>(a->shortTimer), static_cast<XObject*>(a->programmeGuide)})
+    kit_mark(o);
+}
+
+}  // namespace
+
+namespace MainApp {
+KitClass ActiveAppClass = {
+    "MainApp::ActiveApp",          &Core::GroupClass, sizeof(ActiveApp), app_init, nullptr, app_done, app_mark, nullptr,
+    MainApp_ActiveApp_HandleEvent, nullptr,           nullptr,           nullptr};
+}  // namespace MainApp
+
+int32_t MainApp_ActiveApp_HandleEvent(XObject* self, XObject* event) {
+  auto* a = static_cast<ActiveApp*>(self);
+  if (Core::KeyEvent* k = pressed_key(event)) return handle_key(a, k);
+  return handle_other(a, event);
+}
+
+void MainApp_ActiveApp_Add(ActiveApp* self, Core::View* child) {
+  if (!child) return;
+  if (!self->first) set_gui_shown(1);
+  kit_group_add(self, child);
+}
+
+void MainApp_ActiveApp_Remove(ActiveApp* self, Core::View* child) {
+  if (!child) return;
+  if (child == self->quickPopup) {
+    kit_timer_enable(static_cast<Pending::StandInView*>(child)->timer, 0);  // every quick pop-up owns one
+    self->quickPopup = nullptr;
+  }
+  if (child->parent == self) kit_group_remove(child);
+  if (!self->first) set_gui_shown(0);
+}
+
+void MainApp_ActiveApp_SetVolumeView(ActiveApp* self, Core::View* view) {
+  self->volumeBar = view;
+  if (self->menuSystem) MenuSystem_MenuSystem_SetVolumeView(self->menuSystem, view);
+}
+
+void MainApp_ActiveApp_CloseVolumeView(ActiveApp* self) {
+  if (!self->volumeBar) return;
+  Core::View* v = self->volumeBar;
+  kit_timer_enable(static_cast<Pending::StandInView*>(v)->timer, 0);
+  MainApp_ActiveApp_SetVolumeView(self, nullptr);
+  MainApp_ActiveApp_Remove(self, v);
+}
+
+void MainApp_ActiveApp_OnVolumeClosed(XObject* self, XObject*) {
+  MainApp_ActiveApp_CloseVolumeView(static_cast<ActiveApp*>(self));
+}
+
+void MainApp_ActiveApp_ShowVolume(ActiveApp* self, XObject* key) {
+  log("volume key");
+  if (self->volumeBar) {
+    kit_handle(self->volumeBar, key);
+    return;
+  }
+  Pending::StandInView* v = StandIn_New(&VolumeMute::VolumeMuteClass, nullptr);
+  if (!v) return;
+  v->closed = kit_slot(self, MainApp_ActiveApp_OnVolumeClosed);
+  MainApp_ActiveApp_SetVolumeView(self, v);
+  MainApp_ActiveApp_Add(self, v);
+  kit_handle(v, key);
+}
+
+void MainApp_ActiveApp_StartMediaScan(ActiveApp* self, uint8_t show_status) {
+  PersistentData::PersistentData* s = store();
+  auto text = [](uint32_t i) { return kit_text({&kGuiScreenTexts, i}); };
+  PersistentData_SetValue(s, text(kGuiScreenTexts_KEY_MEDIA_FOLDER), text(kGuiScreenTexts_VALUE_MEDIA_FOLDER));
+  PersistentData_SetValue(s, text(kGuiScreenTexts_KEY_MEDIA_INDEX), text(kGuiScreenTexts_VALUE_ZERO));
+  PersistentData_SetValue(s, text(kGuiScreenTexts_KEY_MEDIA_PHOTO_COUNT), text(kGuiScreenTexts_VALUE_ZERO));
+  PersistentData_SetValue(s, text(kGuiScreenTexts_KEY_MEDIA_MUSIC_COUNT), text(kGuiScreenTexts_VALUE_ZERO));
+  self->photoListFull = 0;
+  TMW_SetPhotoDirectory(0, "/", 1);
+  int32_t rc = TMW_SetMp3Directory(0, "/", 1);
+  if (rc == 0) rc = TMW_StartMediaScan(kMediaPhotosAndMusic);
+  if (rc != 0) std::printf("TMW_StartMediaScan returned error code %d\n", static_cast<int>(rc));
+  if (MainApp::Root* root = MainApp_Root_Get()) root->mediaScanRunning = 1;
+  if (!show_status) return;
+  Pending::StandInView* v = StandIn_New(&MultiMedia::MediaScanStatusClass, nullptr);
+  if (!v) return;
+  centre(v);
+  v->closed = kit_slot(self, MainApp_ActiveApp_OnNoticeClosed);
+  MainApp_ActiveApp_Add(self, v);
+  kit_modal_begin(v);
+}
+
+void MainApp_ActiveApp_SetSurfing(ActiveApp* self, uint8_t on) {
+  self->surfing = on;
+  if (on) {
+    const bool fast = kit_string_equal(PersistentData_GetValue(
+                                           store(), kit_text({&kGuiScreenTexts, kGuiScreenTexts_KEY_SURF_INTERVAL})),
+                                       kit_text({&kGuiScreenTexts, kGuiScreenTexts_VALUE_SURF_FAST})) != 0;
+    const int32_t period = fast ? kSurfIntervalFastMs : kSurfIntervalMs;
+    kit_timer_enable(self->surfTimer, 0);
+    self->surfTimer = kit_timer(self, period, period, kit_slot(self, MainApp_ActiveApp_OnSurfTimer));
+    kit_timer_enable(self->surfTimer, 1);
+    log("surfing every %d ms", period);
+  } else {
+    kit_timer_enable(self->surfTimer, 0);
+    self->surfTimer = nullptr;
+    log("surfing off");
+  }
+}
+
+void MainApp_ActiveApp_OnSurfTimer(XObject* self, XObject*) {
+  auto* a = static_cast<ActiveApp*>(self);
+  if (ChannelNavigator_ChannelUp(a->navigator)) update_banner(a);
+}
+
+void MainApp_ActiveApp_SetFreeze(ActiveApp* self, uint8_t flag) {
+  if (TMW_SetFreeze(flag) == 0) {
+    self->frozen = flag;
+  } else {
+    log("TMW_SetFreeze(%d) failed", flag);
+  }
+}
+
+uint8_t MainApp_ActiveApp_GetFreeze(ActiveApp* self) {
+  int32_t on = 0;
+  if (TMW_GetFreeze(&on) == 0) {
+    self->frozen = on != 0 ? 1 : 0;
+  } else {
+    log("TMW_GetFreeze failed");
+  }
+  return self->frozen;
+}
+
+void MainApp_ActiveApp_CloseMediaViews(ActiveApp* self) {
+  if (Core::View* v = self->fullScreenViewer) {
+    StandIn_Op(v, "Close");
+    self->fullScreenViewer = nullptr;
+    MainApp_ActiveApp_Remove(self, v);
+  }
+  if (Core::View* v = self->mediaBrowser) {
+    StandIn_Op(v, "HidePanels");
+    self->mediaBrowser = nullptr;
+    MainApp_ActiveApp_Remove(self, v);
+  }
+}
+
+void MainApp_ActiveApp_OpenMediaBrowser(ActiveApp* self, int32_t media_type) {
+  ProgramManager_ClosePinDialog(self->programManager);
+  log("media browser in mode %d", media_type);
+  InputSource_SetDualWindowFlag(sources(self), 0);
+  MainApp_ActiveApp_CloseMediaViews(self);
+  Pending::StandInView* b = StandIn_New(&MultiMedia::MediaBrowserClass, self);
+  if (!b) return;
+  kit_set_bounds(b, {0, 0, kGuiWidth, kGuiHeight});
+  self->mediaBrowser = b;
+  MainApp_ActiveApp_Add(self, b);
+  StandIn_Op(b, "SetMediaType", media_type);
+  if (!self->noFocusOnce) kit_focus(b);
+  self->noFocusOnce = 0;
+}
+
+void MainApp_ActiveApp_SetGameMode(ActiveApp* self, uint8_t flag) {
+  self->gameMode = flag;
+  PersistentData_SetIntValue(store(), kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_GAME_MODE}), flag ? 1 : 0);
+  std::printf("Calling TMW_SetGameMode with %d\n", flag);
+  if (const int32_t rc = TMW_SetGameMode(flag); rc != 0)
+    std::printf("TMW_SetGameMode returned error %d\n", static_cast<int>(rc));
+}
+
+void MainApp_ActiveApp_ShowSwitchNotice(ActiveApp* self) {
+  if (self->notice) return;
+  log("display-mode switch notice");
+  show_notice(self, "SetMessage(switch)");
+}
+
+void MainApp_ActiveApp_ShowMediaNotice(ActiveApp* self) {
+  if (self->notice) StandIn_Close(self->notice);
+  show_notice(self, "SetMessage(media)");
+}
+
+bool MainApp_ActiveApp_IsNavigating(ActiveApp* self) {
+  return !self->volumeBar &&
+         (self->menuSystem || self->quickPopup || self->banner || self->channelEntry || self->factoryDialog);
+}
+
+int32_t MainApp_ActiveApp_ReadPvrStatus(ActiveApp* self) {
+  int32_t status = 0;
+  if (TMW_GetPvrStatus(&status) != 0) {
+    std::printf(" attempt to get PVR status failed\n");
+  } else {
+    self->recorderStatus = status;
+  }
+  return self->recorderStatus;
+}
+
+void MainApp_ActiveApp_UpdateTimeShift(ActiveApp* self, uint8_t active) {
+  // The recorder reports itself unavailable: the floater of the time-shift
+  // step is the recorder's view, still to come.
+  self->timeShiftRequest = 0;
+  kit_timer_enable(self->timeShiftTimer, 0);
+  self->timeShiftWord = 0;
+  if (active && MainApp_ActiveApp_ReadPvrStatus(self) != 2) log("time shift: no recorder");
+}
+
+void MainApp_ActiveApp_OnShortTimer(XObject* self, XObject*) {
+  auto* a = static_cast<ActiveApp*>(self);
+  kit_timer_enable(a->shortTimer, 0);
+  a->shortFlag = 0;
+  log("short timer");
+}
+
+void MainApp_ActiveApp_OnMenuClosed(XObject* self, XObject* sender) {
+  auto* a = static_cast<ActiveApp*>(self);
+  Core::View* m = a->menuSystem;
+  if (!m || sender != m) return;
+  a->menuSystem = nullptr;
+  MainApp_ActiveApp_Remove(a, m);
+}
+void MainApp_ActiveApp_OnBannerClosed(XObject* self, XObject* sender) {
+  auto* a = static_cast<ActiveApp*>(self);
+  remove_view(a, a->banner, sender);
+}
+void MainApp_ActiveApp_OnFactoryDialogClosed(XObject* self, XObject* sender) {
+  auto* a = static_cast<ActiveApp*>(self);
+  remove_view(a, a->factoryDialog, sender);
+}
+void MainApp_ActiveApp_OnGuideClosed(XObject* self, XObject* sender) {
+  auto* a = static_cast<ActiveApp*>(self);
+  remove_view(a, a->programmeGuide, sender);
+}
+void MainApp_ActiveApp_OnChannelEntryClosed(XObject* self, XObject* sender) {
+  auto* a = static_cast<ActiveApp*>(self);
+  remove_view(a, a->channelEntry, sender);
+  MainApp_ActiveApp_SetFreeze(a, 0);
+}
+void MainApp_ActiveApp_OnNoticeClosed(XObject* self, XObject* sender) {
+  auto* a = static_cast<ActiveApp*>(self);
+  auto* v = kit_as<Core::View>(sender, Core::ViewClass);
+  if (!v) return;
+  if (v == a->notice && kit_is(v, &VerifyPopup::VerifyDialogClass)) a->notice = nullptr;
+  if (v == a->quickPopup || v->parent == a) MainApp_ActiveApp_Remove(a, v);
+}
+
+const MainScreenViews* MainScreen_Views() {
+  static const MainScreenViews views = {&MainApp::ActiveAppClass,           &MainApp::SetupWizardClass,
+                                        MainApp_ActiveApp_IsNavigating,     MainApp_ActiveApp_SetGameMode,
+                                        MainApp_ActiveApp_ShowSwitchNotice, MainApp_SetupWizard_SetStep,
+                                        MainApp_SetupWizard_LoadStep};
+  return &views;
+}
+
+void MainScreen_Install() { MainApp_Root_SetViews(MainScreen_Views()); }

@@ -1,0 +1,210 @@
+// The main screen in the root on the kit's board (screen_testing.h): keys
+// into their views at their places, the dual-window walk, freeze, channel
+// and source events into the acquired status, surfing on the manual clock.
+#include "tvapp/gui/screen/active_app.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/steps/step_journal.h"
+#include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/app/input_source.h"
+#include "tvapp/gui/data/gui_data_testing.h"
+#include "tvapp/gui/gui_testing.h"
+#include "tvapp/gui/screen/screen_testing.h"
+
+namespace {
+
+using guidatatest::g_mw;
+using screentest::g_answers;
+
+class MainScreenTest : public screentest::ScreenBoard {
+ protected:
+  MainApp::ActiveApp* open(const std::string& file = "[SetupStep]=<9>\n") {
+    if (!start(file)) return nullptr;
+    key(45);  // CLEAR: the main screen is made on the first key
+    return app_->activeApp;
+  }
+};
+
+TEST_F(MainScreenTest, MenuWhileTheMenuIsOpenIsConsumedWithoutASecondMenu) {
+  MainApp::ActiveApp* a = open();
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->header.cls->name, "MainApp::ActiveApp");
+  key(3);
+  MenuSystem::MenuSystem* menu = a->menuSystem;
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(kit_focused(app_), menu);
+  EXPECT_EQ(app_->guiShown, 1);
+  auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
+  k->Code = 3;
+  k->Down = 1;
+  EXPECT_EQ(MainApp_ActiveApp_HandleEvent(a, k), 1) << "consumed";
+  kit_pass();
+  EXPECT_EQ(a->menuSystem, menu) << "no second menu";
+  EXPECT_TRUE(holds(a, menu));
+  // The menu closes itself on MENU; the main screen forgets it.
+  key(3);
+  EXPECT_EQ(a->menuSystem, nullptr);
+  EXPECT_EQ(app_->guiShown, 0);
+}
+
+TEST_F(MainScreenTest, ADigitDuringChannelEntryOpensNoSecondEntryAndClosingItUnfreezes) {
+  MainApp::ActiveApp* a = open();
+  ASSERT_NE(a, nullptr);
+  key(89);  // FREEZE
+  EXPECT_EQ(g_answers.freeze, 1);
+  EXPECT_EQ(a->frozen, 1);
+  key(12);
+  Core::View* entry = a->channelEntry;
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->bounds.x1, 50);
+  EXPECT_EQ(entry->bounds.y1, 460);
+  EXPECT_EQ(entry->bounds.x2, 190);
+  EXPECT_EQ(entry->bounds.y2, 520);
+  EXPECT_EQ(last_words("ChannelEntry::ChannelEntry::HandleEvent"), std::vector<uint32_t>{12}) << "handed the digit";
+  key(13);
+  EXPECT_EQ(a->channelEntry, entry);
+  EXPECT_EQ(steps::count("ChannelEntry::ChannelEntry::Create"), 1u);
+  StandIn_Close(entry);
+  kit_pass();
+  EXPECT_EQ(a->channelEntry, nullptr);
+  EXPECT_FALSE(holds(a, entry));
+  EXPECT_EQ(g_answers.freeze, 0) << "closing the entry unfreezes";
+  EXPECT_EQ(a->frozen, 0);
+}
+
+TEST_F(MainScreenTest, FavTwoOverThePicturePopUpReplacesItWithTheFavouritesOfListTwo) {
+  MainApp::ActiveApp* a = open();
+  ASSERT_NE(a, nullptr);
+  key(38);
+  Core::View* picture = a->quickPopup;
+  ASSERT_NE(picture, nullptr);
+  EXPECT_TRUE(kit_is(picture, &PicturePresetPopUp::PicturePresetPopUpClass));
+  key(21);
+  auto* fav = static_cast<Pending::StandInView*>(a->quickPopup);
+  ASSERT_NE(fav, nullptr);
+  EXPECT_TRUE(kit_is(fav, &FavoritesPopUp::FavoritesPopUpClass));
+  EXPECT_EQ(fav->value, 2);
+  EXPECT_EQ(last_words("FavoritesPopUp::FavoritesPopUp::ShowList"), std::vector<uint32_t>{2});
+  EXPECT_FALSE(holds(a, picture)) << "the picture pop-up went";
+  EXPECT_EQ(kit_focused(app_), fav);
+}
+
+TEST_F(MainScreenTest, PopUpsOpenAtTheirCorners) {
+  struct Case {
+    uint16_t key;
+    KitClass* cls;
+    int32_t x, y;
+  };
+  const Case cases[] = {{76, &CCPopUp::CCPopUpClass, 50, 90},
+                        {77, &AspectPopUp::AspectPopUpClass, 50, 90},
+                        {97, &SleepPopup::SleepPopupClass, 50, 90},
+                        {83, &InputPopUp::InputPopUpClass, 50, 50},
+                        {38, &PicturePresetPopUp::PicturePresetPopUpClass, 50, 90},
+                        {70, &AudioPopup::AudioPopupClass, 50, 90},
+                        {20, &FavoritesPopUp::FavoritesPopUpClass, 50, 90}};
+  MainApp::ActiveApp* a = open();
+  ASSERT_NE(a, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    key(c.key);
+    Core::View* p = a->quickPopup;
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(kit_is(p, c.cls)) << p->header.cls->name;
+    EXPECT_EQ(p->bounds.x1, c.x);
+    EXPECT_EQ(p->bounds.y1, c.y);
+    EXPECT_EQ(kit_view_width(p), 300) << "the pop-up keeps its size";
+  }
+  EXPECT_EQ(a->quickPopup->header.owner, nullptr);
+  key(83);
+  EXPECT_EQ(a->quickPopup->header.owner, a) << "the input pop-up is the main screen's";
+}
+
+TEST_F(MainScreenTest, PipFourTimesWalksOneTwoThreeAndBackToZero) {
+  MainApp::ActiveApp* a = open();
+  ASSERT_NE(a, nullptr);
+  std::vector<uint32_t> modes;
+  for (int i = 0; i < 4; ++i) {
+    key(69);
+    modes.push_back(g_mw.dual);
+  }
+  EXPECT_EQ(modes, (std::vector<uint32_t>{1, 2, 3, 0}));
+  EXPECT_EQ(a->notice, nullptr) << "every mode was taken";
+  EXPECT_EQ(app_->tvWindow, 0);
+}
+
+TEST_F(MainScreenTest, TheBannerKeysOpenTheSurfGuideOnTvAndTheGuideIsModal) {
+  MainApp::ActiveApp* a = open();
+  ASSERT_NE(a, nullptr);
+  key(79);  // INFO
+  ASSERT_NE(a->banner, nullptr);
+  EXPECT_TRUE(kit_is(a->banner, &Guide::SurfGuideMainClass));
+  EXPECT_EQ(a->banner->bounds.x1, 117);
+  EXPECT_EQ(a->banner->bounds.y1, 426);
+  EXPECT_EQ(kit_modal_top(), a->banner);
+  StandIn_Close(a->banner);
+  kit_pass();
+  EXPECT_EQ(a->banner, nullptr);
+  EXPECT_EQ(a->first, nullptr) << "the info region and time banner went with it";
+  key(66);  // GUIDE
+  ASSERT_NE(a->programmeGuide, nullptr);
+  EXPECT_EQ(kit_modal_top(), a->programmeGuide);
+  key(81);  // CONNECT
+  ASSERT_NE(a->factoryDialog, nullptr);
+  EXPECT_EQ(a->factoryDialog->bounds.x1, (960 - 300) / 2);
+  EXPECT_EQ(a->factoryDialog->bounds.y1, (540 - 200) / 2);
+}
+
+TEST_F(MainScreenTest, ANoChannelEventIsStoredAs129AndTellsBoardControl) {
+  MainApp::ActiveApp* a = open();
+  ASSERT_NE(a, nullptr);
+  const std::string printed = guitest::printed([&] { channel_event(-1, -1, 2); });
+  Structures::AcquiredStatus* s = AcquiredStatus_Shared();
+  EXPECT_EQ(s->Status, 129);
+  EXPECT_EQ(s->MainStatus, 129);
+  EXPECT_EQ(s->Major, -1);
+  EXPECT_EQ(s->Minor, -1);
+  EXPECT_EQ(last_words("BCM_NotifyChannelStatus"), (std::vector<uint32_t>{1, 0, 0}));
+  EXPECT_NE(printed.find("*********  Display message No Channel  *******"), std::string::npos) << printed;
+  steps::clear();
+  channel_event(10, 2, 0);
+  EXPECT_EQ(s->Status, 0);
+  EXPECT_EQ(s->Major, 10);
+  EXPECT_EQ(s->Minor, 2);
+  EXPECT_EQ(steps::count("BCM_NotifyChannelStatus"), 0u);
+  source_event(1, 16, 1);
+  EXPECT_EQ(s->Source, 1);
+  EXPECT_EQ(s->PipStatus, 16);
+}
+
+class SurfingTest : public MainScreenTest, public ::testing::WithParamInterface<std::pair<const char*, uint64_t>> {};
+
+TEST_P(SurfingTest, SurfingTunesEveryIntervalAndIgnoresEveryKeyButSurf) {
+  MainApp::ActiveApp* a = open(GetParam().first);
+  ASSERT_NE(a, nullptr);
+  const uint64_t interval = GetParam().second;
+  key(73);
+  EXPECT_EQ(a->surfing, 1);
+  EXPECT_EQ(g_mw.current[0][1], 2) << "the first step at once";
+  run_ms(interval - 100);
+  EXPECT_EQ(g_mw.current[0][1], 2);
+  run_ms(100);
+  EXPECT_EQ(g_mw.current[0][1], 3) << interval << " ms later";
+  key(37);  // CH- ignored
+  key(3);   // MENU ignored
+  EXPECT_EQ(g_mw.current[0][1], 3);
+  EXPECT_EQ(a->menuSystem, nullptr);
+  run_ms(interval);
+  EXPECT_EQ(g_mw.current[0][1], 4);
+  key(73);
+  EXPECT_EQ(a->surfing, 0);
+  run_ms(2 * interval);
+  EXPECT_EQ(g_mw.current[0][1], 4) << "surfing stopped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, SurfingTest,
+                         ::testing::Values(std::make_pair("[SetupStep]=<9>\n", uint64_t{10000}),
+                                           std::make_pair("[SetupStep]=<9>\n[SurfInterval]=<5>\n", uint64_t{5000})));
+
+}  // namespace

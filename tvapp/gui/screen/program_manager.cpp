@@ -1,0 +1,305 @@
+// The programme manager (program_manager.h).
+#include "tvapp/gui/screen/program_manager.h"
+
+#include <cstdio>
+
+#include "tvapp/TMW/QE/api/tmw_api_ratings.h"
+#include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/data/channel_navigator.h"
+#include "tvapp/gui/screen/active_app.h"
+
+using PM = Structures::ProgramManager;
+
+namespace {
+
+constexpr int32_t kRatingRegion = 5;
+constexpr uint32_t kLiftRatingLock = 1;
+
+void trace(const char* line, int32_t n = 0) {
+  if (!(gui_debug_mask & 1)) return;
+  std::printf("(APP:ProgramManager: ");
+  std::printf(line, static_cast<int>(n));
+  std::printf(")\n");
+}
+
+PersistentData::PersistentData* store() {
+  MainApp::Root* root = MainApp_Root_Get();
+  return root ? root->settings : nullptr;
+}
+
+void centre(Core::View* v) {
+  kit_view_move_to(v, (kGuiWidth - kit_view_width(v)) / 2, (kGuiHeight - kit_view_height(v)) / 2);
+}
+
+void check_slot(XObject* self, XObject*) { ProgramManager_Check(static_cast<PM*>(self)); }
+
+void start_timer(PM* self) {
+  if (!self->Timer) return;
+  self->Timer->trigger = kit_slot(self, check_slot);
+  kit_timer_set(self->Timer, 0, kProgramCheckMs);
+  kit_timer_enable(self->Timer, 1);
+}
+
+// The close operation of a stand-in dialog, posted.
+void close_view(XObject* view, XObject*) { StandIn_Close(static_cast<Core::View*>(view)); }
+
+void banner_closed_slot(XObject* self, XObject* sender) { ProgramManager_OnBannerClosed(self, sender); }
+
+// The banner, made when there is none.
+Core::View* banner(PM* self) {
+  if (self->Banner || !self->Owner) return self->Banner;
+  Pending::StandInView* b = StandIn_New(&ChannelBanner::ChannelBannerClass, nullptr);
+  if (!b) return nullptr;
+  self->Banner = b;
+  b->closed = kit_slot(self, banner_closed_slot);
+  kit_set_bounds(b, kChannelBannerBounds);
+  MainApp_ActiveApp_Add(self->Owner, b);
+  kit_bring_to_front(b);
+  return b;
+}
+
+void drop_banner(PM* self) {
+  auto* b = static_cast<Pending::StandInView*>(self->Banner);
+  if (!b) return;
+  kit_timer_enable(b->timer, 0);  // the banner's hide timer
+  self->Banner = nullptr;
+  if (self->Owner) MainApp_ActiveApp_Remove(self->Owner, b);
+}
+
+void pm_init(XObject* object) {
+  auto* self = static_cast<PM*>(object);
+  self->Timer = kit_timer(self, 0, kProgramCheckMs, kit_slot(self, check_slot));
+}
+
+void pm_done(XObject* object) {
+  auto* self = static_cast<PM*>(object);
+  kit_timer_enable(self->Timer, 0);
+  self->Timer = nullptr;
+}
+
+void pm_mark(XObject* object) {
+  auto* self = static_cast<PM*>(object);
+  for (XObject* o : {static_cast<XObject*>(self->Timer), static_cast<XObject*>(self->Owner),
+                     static_cast<XObject*>(self->Banner), static_cast<XObject*>(self->PinDialog),
+                     static_cast<XObject*>(self->RrtDialog), static_cast<XObject*>(self->Watched)})
+    kit_mark(o);
+}
+
+}  // namespace
+
+namespace ProgramManager {
+KitClass ProgramManagerClass = {"ProgramManager::ProgramManager",
+                                &XObjectClass,
+                                sizeof(PM),
+                                pm_init,
+                                nullptr,
+                                pm_done,
+                                pm_mark,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr};
+}  // namespace ProgramManager
+
+void ProgramManager_RequestPin(PM* self, uint8_t flag) {
+  self->PinPending = flag;
+  start_timer(self);
+}
+
+void ProgramManager_RequestRrt(PM* self, uint8_t flag) {
+  self->RrtPending = flag;
+  start_timer(self);
+}
+
+void ProgramManager_StopTimer(PM* self) {
+  if (!self->Timer) return;
+  self->Timer->trigger = KitSlot{};
+  kit_timer_enable(self->Timer, 0);
+}
+
+void ProgramManager_Watch(PM* self, Structures::AcquiredStatus* status) {
+  if (status == self->Watched) return;
+  if (self->Watched) kit_detach_observer(kit_slot(self, ProgramManager_OnStatusChanged), self->Watched);
+  self->Watched = status;
+  if (status) kit_attach_observer(kit_slot(self, ProgramManager_OnStatusChanged), status);
+}
+
+void ProgramManager_Check(PM* self) {
+  if (ProgramManager_ShouldAskPin(self)) {
+    ProgramManager_StopTimer(self);
+    Pending::StandInView* d = ChangePIN_EnterPIN_Create(store(), kit_slot(self, ProgramManager_OnPinAccepted));
+    if (!d) return;
+    self->PinDialog = d;
+    centre(d);
+    d->closed = kit_slot(self, ProgramManager_OnPinDialogClosed);
+    kit_timer_enable(d->timer, 0);
+    MainApp_ActiveApp_Add(self->Owner, d);
+    kit_focus(d);
+    trace("PIN dialog");
+    ProgramManager_UpdateBanner(self);
+    return;
+  }
+  if (ProgramManager_ShouldShowRrt(self)) {
+    ProgramManager_StopTimer(self);
+    Pending::StandInView* d = DynamicRatings_DynamicRating_CreateNewRRTDialog(store(), kRatingRegion);
+    if (!d) return;
+    self->RrtDialog = d;
+    d->closed = kit_slot(self, ProgramManager_OnRrtDialogClosed);
+    kit_timer_enable(d->timer, 1);
+    MainApp_ActiveApp_Add(self->Owner, d);
+    kit_focus(d);
+    trace("rating-table notice");
+  }
+}
+
+int32_t ProgramManager_ShouldAskPin(PM* self) {
+  MainApp::ActiveApp* o = self->Owner;
+  if (o && !o->menuSystem && !o->banner && !o->quickPopup && !o->factoryDialog && !o->mediaBrowser &&
+      self->PinPending && !self->PinDialog)
+    return 1;
+  if (self->PinDialog && !self->PinPending) kit_post(kit_slot(self->PinDialog, close_view), self);
+  return 0;
+}
+
+void ProgramManager_OnPinAccepted(XObject* object, XObject*) {
+  auto* self = static_cast<PM*>(object);
+  ProgramManager_StopTimer(self);
+  ProgramManager_RequestPin(self, 0);
+  CmChannelKey channel{-2, -2};
+  TMW_GetCurrentChannel(0, &channel);
+  if (TMW_SetLockMode(kLiftRatingLock) == 0) {
+    std::printf("Turn off the Rating lock unit re-boot\n");
+  } else {
+    std::printf("It is failed to turn off the Rating Lock\n");
+  }
+  Pending::StandInView* d = StandIn_New(&VerifyPopup::VerifyDialogClass, nullptr);
+  if (!d || !self->Owner) return;
+  StandIn_Op(d, "SetMode", 1);
+  centre(d);
+  StandIn_Op(d, "SetTitle");
+  StandIn_Op(d, "SetMessage");
+  StandIn_Op(d, "SetLeftButtonText");
+  d->closed = kit_slot(self, ProgramManager_OnDialogClosed);
+  MainApp_ActiveApp_Add(self->Owner, d);
+  kit_focus(d);
+}
+
+void ProgramManager_OnPinDialogClosed(XObject* object, XObject*) {
+  auto* self = static_cast<PM*>(object);
+  if (!self->PinDialog) return;
+  Core::View* d = self->PinDialog;
+  self->PinDialog = nullptr;
+  if (self->Owner) MainApp_ActiveApp_Remove(self->Owner, d);
+  start_timer(self);
+}
+
+void ProgramManager_ShowBanner(PM* self, int32_t type) {
+  if (Core::View* b = banner(self)) {
+    StandIn_Op(b, "Show", type);
+  }
+}
+
+void ProgramManager_UpdateBanner(PM* self) {
+  if (Core::View* b = banner(self)) StandIn_Op(b, "Update");
+}
+
+void ProgramManager_OnBannerClosed(XObject* object, XObject*) { drop_banner(static_cast<PM*>(object)); }
+
+void ProgramManager_OnDialogClosed(XObject* object, XObject* sender) {
+  auto* self = static_cast<PM*>(object);
+  auto* v = kit_as<Core::View>(sender, Core::ViewClass);
+  if (v && self->Owner && v->parent == self->Owner) MainApp_ActiveApp_Remove(self->Owner, v);
+}
+
+void ProgramManager_Unblock(PM* self) {
+  ProgramManager_ClosePinDialog(self);
+  ProgramManager_RequestPin(self, 0);
+}
+
+void ProgramManager_ClosePinDialog(PM* self) {
+  if (self->PinDialog) kit_post(kit_slot(self->PinDialog, close_view), self);
+}
+
+int32_t ProgramManager_ShouldShowRrt(PM* self) {
+  if (!self->RrtPending || !self->Owner || self->RrtDialog) return 0;
+  Core::Root* root = kit_root();
+  if (!root) return 0;
+  Core::View* focused = kit_focused(root);
+  if (kit_is(focused, &FindChannel::FindChannelDlgClass) || kit_is(focused, &ScanChannels::ScanChannelsClass)) return 0;
+  return 1;
+}
+
+void ProgramManager_OnRrtDialogClosed(XObject* object, XObject*) {
+  auto* self = static_cast<PM*>(object);
+  if (!self->RrtDialog) return;
+  Core::View* d = self->RrtDialog;
+  if (self->Owner) MainApp_ActiveApp_Remove(self->Owner, d);
+  ProgramManager_RequestRrt(self, 0);
+  self->RrtDialog = nullptr;
+}
+
+XObject* ProgramManager_HandleEvent(PM* self, XObject* event) {
+  if (kit_is(event, &Events::ChannelRingFullEventClass)) {
+    VerifyPopup_ChannelRingFullHandle_Show(self->Owner);
+  } else if (kit_is(event, &Events::MediaInsertedEventClass)) {
+    trace("medium inserted");
+    drop_banner(self);
+  } else if (auto* r = kit_as<Events::RatingRegionUpdateEvent>(event, Events::RatingRegionUpdateEventClass)) {
+    if (r->Region == kRatingRegion) {
+      trace("rating region %d", kRatingRegion);
+      ProgramManager_RequestRrt(self, 1);
+    }
+  } else if (auto* e = kit_as<Events::EmergencyAlertEvent>(event, Events::EmergencyAlertEventClass)) {
+    if (e->Alert == 0 && self->Banner) {
+      kit_post(kit_slot(self, banner_closed_slot), self->Banner);
+      ProgramManager_UpdateBanner(self);
+    }
+  }
+  return self;
+}
+
+void ProgramManager_OnStatusChanged(XObject* object, XObject*) {
+  auto* self = static_cast<PM*>(object);
+  Structures::AcquiredStatus* st = self->Watched;
+  if (!st) return;
+  const int32_t s = st->Status;
+  const int32_t w = st->Window;
+  Structures::InputSource* src = self->Owner && self->Owner->navigator ? &self->Owner->navigator->Sources : nullptr;
+  const uint32_t t = src ? InputSource_GetSourceType(src, st->Source) : 0;
+  const bool media = t == kSourceTypePhotos || t == kSourceTypeMusic;
+  if (!(s >= kStatusSourceAcquired && !(s & 0x80) && media) && self->Owner)
+    MainApp_ActiveApp_CloseMediaViews(self->Owner);
+  if (s == 4 || s == 5 || s == 20) {
+    ProgramManager_RequestPin(self, 1);
+    if (w == 0) {
+      self->MainBlocked = 1;
+      ProgramManager_UpdateBanner(self);
+    } else if (w == 1) {
+      self->PipBlocked = 1;
+    }
+    trace("status %d: PIN", s);
+    return;
+  }
+  if (w == 0) self->MainBlocked = 0;
+  if (w == 1) self->PipBlocked = 0;
+  if (src && !InputSource_IsDualWindowOn(src)) self->PipBlocked = 0;
+  ProgramManager_RequestPin(self, self->MainBlocked || self->PipBlocked ? 1 : 0);
+  if (s == kStatusSourceAcquired && media && self->Owner) {
+    kit_post(kit_slot(self, banner_closed_slot), self);
+    if (t == kSourceTypeMusic) trace("music source");
+    MainApp_ActiveApp_OpenMediaBrowser(self->Owner, t == kSourceTypePhotos ? 1 : 2);
+    return;
+  }
+  if (s >= 21 && !(s & 0x80) && media && self->Owner) {
+    MainApp_ActiveApp_OpenMediaBrowser(self->Owner, t == kSourceTypePhotos ? 1 : 2);
+  }
+  if (!self->MainBlocked && !self->PipBlocked) {
+    ProgramManager_Unblock(self);
+    if (w == 0) ProgramManager_ShowBanner(self, s);
+  }
+}

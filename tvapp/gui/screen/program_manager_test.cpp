@@ -1,0 +1,132 @@
+// The programme manager in the main screen on the kit's board
+// (screen_testing.h): the PIN dialog waits for the menu to close, a clear
+// status closes it and shows the banner, media sources open the browser, the
+// rating-table notice waits for the scan dialog, the lock-off notice.
+#include "tvapp/gui/screen/program_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/steps/step_journal.h"
+#include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/data/gui_data_testing.h"
+#include "tvapp/gui/gui_testing.h"
+#include "tvapp/gui/screen/active_app.h"
+#include "tvapp/gui/screen/screen_testing.h"
+
+namespace {
+
+using guidatatest::g_mw;
+using screentest::g_answers;
+
+class ProgramManagerTest : public screentest::ScreenBoard {
+ protected:
+  Structures::ProgramManager* open() {
+    if (!start()) return nullptr;
+    key(45);
+    return app_->activeApp ? app_->activeApp->programManager : nullptr;
+  }
+};
+
+TEST_F(ProgramManagerTest, APinDialogWaitsForTheMenuAndAClearStatusClosesItAndShowsTheBanner) {
+  Structures::ProgramManager* pm = open();
+  ASSERT_NE(pm, nullptr);
+  MainApp::ActiveApp* a = app_->activeApp;
+  key(3);
+  ASSERT_NE(a->menuSystem, nullptr);
+  channel_event(10, 1, 4);
+  EXPECT_EQ(pm->PinPending, 1);
+  EXPECT_EQ(pm->MainBlocked, 1);
+  run_ms(3000);
+  EXPECT_EQ(pm->PinDialog, nullptr) << "not over the menu";
+  key(3);  // the menu closes
+  ASSERT_EQ(a->menuSystem, nullptr);
+  EXPECT_EQ(pm->PinDialog, nullptr);
+  run_ms(1000);
+  ASSERT_NE(pm->PinDialog, nullptr) << "at the first tick after the menu closed";
+  EXPECT_EQ(pm->PinDialog->bounds.x1, (960 - 300) / 2);
+  EXPECT_EQ(pm->PinDialog->bounds.y1, (540 - 200) / 2);
+  EXPECT_EQ(kit_focused(app_), pm->PinDialog);
+  EXPECT_EQ(pm->Timer->enabled, 0) << "the check stops while the dialog is open";
+  channel_event(10, 1, 0);
+  EXPECT_EQ(pm->PinDialog, nullptr) << "status 0 closed it";
+  EXPECT_EQ(pm->PinPending, 0);
+  ASSERT_NE(pm->Banner, nullptr);
+  EXPECT_EQ(last_words("ChannelBanner::ChannelBanner::Show"), std::vector<uint32_t>{0});
+  EXPECT_EQ(pm->Banner->bounds.x1, kChannelBannerBounds.x1);
+  EXPECT_EQ(pm->Banner->bounds.y2, kChannelBannerBounds.y2);
+  EXPECT_EQ(a->last, pm->Banner) << "raised";
+}
+
+TEST_F(ProgramManagerTest, APhotoSourceOpensTheBrowserInModeOneAndNoChannelClosesIt) {
+  g_mw.source_types = {1, 5, 7, 8};
+  Structures::ProgramManager* pm = open();
+  ASSERT_NE(pm, nullptr);
+  MainApp::ActiveApp* a = app_->activeApp;
+  channel_event(10, 1, 0);
+  ASSERT_NE(pm->Banner, nullptr);
+  source_event(2, 16);
+  ASSERT_NE(a->mediaBrowser, nullptr);
+  EXPECT_EQ(last_words("MultiMedia::MediaBrowser::SetMediaType"), std::vector<uint32_t>{1});
+  EXPECT_EQ(pm->Banner, nullptr) << "the banner closed";
+  EXPECT_EQ(kit_focused(app_), a->mediaBrowser);
+  channel_event(-2, -2, 129);
+  EXPECT_EQ(a->mediaBrowser, nullptr);
+  EXPECT_EQ(steps::count("MultiMedia::MediaBrowser::HidePanels"), 1u);
+  source_event(3, 16);
+  EXPECT_EQ(last_words("MultiMedia::MediaBrowser::SetMediaType"), std::vector<uint32_t>{2}) << "music: mode 2";
+}
+
+TEST_F(ProgramManagerTest, ARatingTableDuringAScanWaitsUntilTheScanDialogLosesTheFocus) {
+  Structures::ProgramManager* pm = open();
+  ASSERT_NE(pm, nullptr);
+  MainApp::ActiveApp* a = app_->activeApp;
+  Pending::StandInView* scan = StandIn_New(&ScanChannels::ScanChannelsClass, nullptr);
+  MainApp_ActiveApp_Add(a, scan);
+  kit_focus(scan);
+  auto* e = static_cast<Events::RatingRegionUpdateEvent*>(kit_new(&Events::RatingRegionUpdateEventClass, nullptr));
+  e->Region = 5;
+  dispatch(e);
+  EXPECT_EQ(pm->RrtPending, 1);
+  run_ms(3000);
+  EXPECT_EQ(pm->RrtDialog, nullptr);
+  MainApp_ActiveApp_Remove(a, scan);
+  kit_focus(a);
+  run_ms(1000);
+  ASSERT_NE(pm->RrtDialog, nullptr);
+  EXPECT_EQ(last_words("DynamicRatings::DynamicRating::CreateNewRRTDialog"), std::vector<uint32_t>{5});
+  StandIn_Close(pm->RrtDialog);
+  kit_pass();
+  EXPECT_EQ(pm->RrtDialog, nullptr);
+  EXPECT_EQ(pm->RrtPending, 0);
+}
+
+TEST_F(ProgramManagerTest, TurningTheLockOffShowsTheNoticeAlsoWhenRefused) {
+  Structures::ProgramManager* pm = open();
+  ASSERT_NE(pm, nullptr);
+  for (int32_t answer : {0, 7}) {
+    SCOPED_TRACE(answer);
+    g_answers.lock_mode_answer = answer;
+    channel_event(10, 1, 5);
+    run_ms(1000);
+    ASSERT_NE(pm->PinDialog, nullptr);
+    const std::string printed =
+        guitest::printed([&] { ChangePIN_EnterPIN_Accept(static_cast<Pending::StandInView*>(pm->PinDialog)); });
+    EXPECT_EQ(last_words("TMW_SetLockMode"), std::vector<uint32_t>{1});
+    EXPECT_NE(printed.find(answer == 0 ? "Turn off the Rating lock unit re-boot"
+                                       : "It is failed to turn off the Rating Lock"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(pm->PinPending, 0);
+    Core::View* notice = app_->activeApp->last;
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(kit_is(notice, &VerifyPopup::VerifyDialogClass));
+    EXPECT_EQ(last_words("VerifyPopup::VerifyDialog::SetMode"), std::vector<uint32_t>{1});
+    StandIn_Close(notice);
+    kit_pass();
+    EXPECT_FALSE(holds(app_->activeApp, notice));
+    channel_event(10, 1, 0);
+  }
+}
+
+}  // namespace

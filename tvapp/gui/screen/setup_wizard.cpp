@@ -1,0 +1,235 @@
+// The first-time setup wizard (setup_wizard.h).
+#include "tvapp/gui/screen/setup_wizard.h"
+
+#include <cstdio>
+
+#include "gui_settings_texts.h"
+#include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/kit/kit_string.h"
+
+using MainApp::SetupWizard;
+using MainApp::WizardData;
+
+namespace {
+
+constexpr int32_t kScanStep = 5;
+constexpr int32_t kRatingRegion = 5;
+
+void log(const char* line, int32_t n = 0) {
+  if (!(gui_debug_mask & 1)) return;
+  std::printf("(APP:SetupWizard: ");
+  std::printf(line, static_cast<int>(n));
+  std::printf(")\n");
+}
+
+// The root the view hangs in, or null.
+MainApp::Root* hanging_root(const Core::View* v) {
+  MainApp::Root* root = MainApp_Root_Get();
+  for (const Core::View* p = v; p; p = p->parent) {
+    if (p == root) return root;
+  }
+  return nullptr;
+}
+
+MainApp::Root* owner_root(const WizardData* d) { return d->owner ? hanging_root(d->owner) : nullptr; }
+
+Core::String* key(uint32_t k) { return kit_text({&kGuiSettingsTexts, k}); }
+
+PersistentData::PersistentData* store() {
+  MainApp::Root* root = MainApp_Root_Get();
+  return root ? root->settings : nullptr;
+}
+
+bool is_number_text(const Core::String* text, int32_t n) { return kit_string_equal(text, kit_string_int(n)) != 0; }
+
+void data_init(XObject* self) {
+  auto* d = static_cast<WizardData*>(self);
+  d->daylightSaving = 1;
+  d->rfInput = 1;
+  d->language = 1;
+  d->timeZone = 1;
+}
+void data_mark(XObject* self) { kit_mark(static_cast<WizardData*>(self)->owner); }
+
+void wizard_init(XObject* self) {
+  auto* w = static_cast<SetupWizard*>(self);
+  w->answers = static_cast<WizardData*>(kit_new(&MainApp::WizardDataClass, self));
+  if (w->answers) w->answers->owner = w;
+  w->bounds = {0, 0, kGuiWidth, kGuiHeight};
+}
+void wizard_done(XObject* self) { static_cast<SetupWizard*>(self)->answers = nullptr; }
+void wizard_mark(XObject* self) {
+  auto* w = static_cast<SetupWizard*>(self);
+  kit_mark(w->finished.receiver);
+  kit_mark(w->answers);
+  kit_mark(w->ratingEvent);
+}
+
+KitClass* const kStepDialogs[] = {nullptr,
+                                  &OutOfBox::LanguageDialogClass,
+                                  &OutOfBox::TimeZoneDialogClass,
+                                  &OutOfBox::DaylightSavingDialogClass,
+                                  &OutOfBox::RFInputSourceDialogClass,
+                                  &OutOfBox::ScanProgressDialogClass,
+                                  &OutOfBox::ScanStoppedDialogClass,
+                                  &OutOfBox::NoChannelsFoundDialogClass,
+                                  &OutOfBox::SetupCompletedDialogClass};
+
+void finish(SetupWizard* w) {
+  log("setup finished");
+  PersistentData_SetValue(store(), key(kGuiSettingsTexts_KEY_MENU_LANGUAGE), kit_string_int(w->answers->language));
+  if (MainApp::Root* root = MainApp_Root_Get()) MainApp_Root_StopScreenSaver(root);
+  kit_raise(w->finished, w);
+}
+
+void show_step(SetupWizard* w) {
+  if (w->step == kWizardLastStep) {
+    finish(w);
+    return;
+  }
+  if (w->step < 1 || w->step >= kWizardLastStep) return;
+  Pending::StandInView* d = StandIn_New(kStepDialogs[w->step], nullptr);
+  if (!d) return;
+  kit_set_bounds(d, w->step == kScanStep ? kWizardScanBounds : kWizardDialogBounds);
+  if (w->step == kScanStep) StandIn_Op(d, "SetRFInput", w->answers->rfInput);
+  StandIn_Op(d, "SetWizardData");
+  d->closed = kit_slot(w, MainApp_SetupWizard_OnDialogClosed);
+  kit_group_add(w, d);
+  kit_modal_begin(d);
+}
+
+}  // namespace
+
+namespace MainApp {
+KitClass WizardDataClass = {"MainApp::WizardData",
+                            &XObjectClass,
+                            sizeof(WizardData),
+                            data_init,
+                            nullptr,
+                            nullptr,
+                            data_mark,
+                            nullptr,
+                            nullptr,
+                            nullptr,
+                            nullptr,
+                            nullptr};
+KitClass SetupWizardClass = {"MainApp::SetupWizard",
+                             &Core::GroupClass,
+                             sizeof(SetupWizard),
+                             wizard_init,
+                             nullptr,
+                             wizard_done,
+                             wizard_mark,
+                             nullptr,
+                             MainApp_SetupWizard_HandleEvent,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             MainApp_SetupWizard_OnFocusChanged};
+}  // namespace MainApp
+
+void MainApp_SetupWizard_SetStep(SetupWizard* self, int32_t step) {
+  self->step = step;
+  if (!hanging_root(self)) return;
+  log("step %d", step);
+  PersistentData_SetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_STEP), kit_string_int(step));
+}
+
+void MainApp_SetupWizard_LoadStep(SetupWizard* self) {
+  if (!hanging_root(self)) log("no root yet");
+  MainApp::Root* root = MainApp_Root_Get();
+  Core::String* stored = PersistentData_GetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_STEP));
+  if (!stored) {
+    log("no stored step");
+    stored = kit_string_int(1);
+  }
+  for (int32_t s = 1; s <= kWizardLastStep; ++s) {
+    if (is_number_text(stored, s)) MainApp_SetupWizard_SetStep(self, s);
+  }
+  log("resumes at step %d", self->step);
+  if (root) {
+    MainApp_Root_SetScreenSaverTimer(
+        root, 0, PersistentData_GetIntValue(root->settings, key(kGuiSettingsTexts_KEY_SCREEN_SAVER_MINUTES)));
+  }
+}
+
+int32_t MainApp_SetupWizard_OnFocusChanged(XObject* self, uint8_t focused) {
+  auto* w = static_cast<SetupWizard*>(self);
+  // The wizard gains the focus itself, not through a dialog of its own.
+  if (focused && !w->first) show_step(w);
+  return 0;
+}
+
+int32_t MainApp_SetupWizard_HandleEvent(XObject* self, XObject* event) {
+  auto* w = static_cast<SetupWizard*>(self);
+  auto* r = kit_as<Events::RatingRegionUpdateEvent>(event, Events::RatingRegionUpdateEventClass);
+  if (r && r->Region == kRatingRegion) {
+    w->ratingEvent = r;
+    return 1;
+  }
+  return 0;
+}
+
+void MainApp_SetupWizard_OnDialogClosed(XObject* self, XObject* sender) {
+  auto* w = static_cast<SetupWizard*>(self);
+  auto* v = kit_as<Core::View>(sender, Core::ViewClass);
+  if (!v || v->parent != w) return;
+  kit_group_remove(v);
+  // The focus is back with the wizard, which never left the chain of
+  // focused views: it shows the dialog of the step the closed one chose.
+  if (!w->first && kit_focused(kit_root()) == w) show_step(w);
+}
+
+void MainApp_WizardData_SetLanguage(WizardData* self, int32_t n) {
+  self->language = n;
+  if (!owner_root(self)) return;
+  log("language %d", n);
+  PersistentData_SetValue(store(), key(kGuiSettingsTexts_KEY_MENU_LANGUAGE), kit_string_int(n));
+}
+
+void MainApp_WizardData_SetTimeZone(WizardData* self, int32_t n) {
+  log("time zone %d", n);
+  PersistentData::PersistentData* s = store();
+  Core::String* before = PersistentData_GetValue(s, key(kGuiSettingsTexts_KEY_TIME_ZONE));
+  const int32_t old_zone = self->timeZone;
+  self->timeZone = n;
+  PersistentData_SetValue(s, key(kGuiSettingsTexts_KEY_TIME_ZONE), kit_string_int(n));
+  const int32_t zone = MainApp_WizardData_GetTimeZone(self);
+  uint32_t index = 0, daylight = 0;
+  TMW_GetTimeZone(&index, &daylight);
+  std::printf("Calling TMW_SetTimeZone\n");
+  const int32_t rc = zone >= 1 ? TMW_SetTimeZone(static_cast<uint32_t>(zone - 1), daylight) : -1;
+  if (rc != 0) {
+    // Refused: the stored zone stays the one the middleware has.
+    std::printf("TMW_SetTimeZone refused zone %d (%d): the time zone stays as it was\n", static_cast<int>(n),
+                static_cast<int>(rc));
+    self->timeZone = old_zone;
+    if (before) PersistentData_SetValue(s, key(kGuiSettingsTexts_KEY_TIME_ZONE), before);
+  }
+}
+
+int32_t MainApp_WizardData_GetTimeZone(WizardData*) {
+  log("time zone read");
+  Core::String* stored = PersistentData_GetValue(store(), key(kGuiSettingsTexts_KEY_TIME_ZONE));
+  for (int32_t z = 0; z <= kWizardTimeZones; ++z) {
+    if (is_number_text(stored, z)) return z;
+  }
+  return 0;
+}
+
+void MainApp_WizardData_SetDaylightSaving(WizardData* self, uint8_t flag) {
+  log("daylight saving %d", flag);
+  self->daylightSaving = flag;
+  PersistentData_SetValue(store(), key(kGuiSettingsTexts_KEY_DAYLIGHT_SAVING), kit_string_int(flag ? 1 : 0));
+}
+
+bool MainApp_WizardData_GetDaylightSaving(WizardData*) {
+  log("daylight saving read");
+  return is_number_text(PersistentData_GetValue(store(), key(kGuiSettingsTexts_KEY_DAYLIGHT_SAVING)), 1);
+}

@@ -1,0 +1,145 @@
+// The setup wizard in the root on the kit's board (screen_testing.h): one
+// dialog per step on focus, the resume after a power cut, the answers in the
+// settings store, the time zones round-tripping and a refused zone.
+#include "tvapp/gui/screen/setup_wizard.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/steps/step_journal.h"
+#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/gui_testing.h"
+#include "tvapp/gui/screen/screen_testing.h"
+
+namespace {
+
+using screentest::g_answers;
+
+class WizardTest : public screentest::ScreenBoard {
+ protected:
+  MainApp::SetupWizard* wizard(const std::string& file) {
+    if (!start(file)) return nullptr;
+    return app_->setupWizard;
+  }
+  // The dialog the wizard shows (its one child), modal.
+  Core::View* dialog(MainApp::SetupWizard* w) { return w->first; }
+  // The dialog moves the wizard to `step`, then ends its modal view.
+  void answer(MainApp::SetupWizard* w, int32_t step) {
+    MainApp_SetupWizard_SetStep(w, step);
+    StandIn_Close(dialog(w));
+    kit_pass();
+  }
+};
+
+TEST_F(WizardTest, EachStepShowsItsDialogAndStepNineFinishes) {
+  MainApp::SetupWizard* w = wizard("");
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(w->header.cls->name, "MainApp::SetupWizard");
+  EXPECT_EQ(steps::count("TMW_ResetAllSettings"), 1u);
+  KitClass* const dialogs[] = {&OutOfBox::LanguageDialogClass,        &OutOfBox::TimeZoneDialogClass,
+                               &OutOfBox::DaylightSavingDialogClass,  &OutOfBox::RFInputSourceDialogClass,
+                               &OutOfBox::ScanProgressDialogClass,    &OutOfBox::ScanStoppedDialogClass,
+                               &OutOfBox::NoChannelsFoundDialogClass, &OutOfBox::SetupCompletedDialogClass};
+  for (int32_t step = 1; step <= 8; ++step) {
+    SCOPED_TRACE(step);
+    Core::View* d = dialog(w);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(kit_is(d, dialogs[step - 1])) << d->header.cls->name;
+    EXPECT_EQ(d->next, nullptr) << "one dialog at a time";
+    EXPECT_EQ(kit_modal_top(), d);
+    const KitRect want = step == 5 ? kWizardScanBounds : kWizardDialogBounds;
+    EXPECT_EQ(d->bounds.x1, want.x1);
+    EXPECT_EQ(d->bounds.y2, want.y2);
+    if (step < 8) {
+      answer(w, step + 1);
+      EXPECT_EQ(stored("SetupStep"), std::to_string(step + 1));
+    }
+  }
+  MainApp_WizardData_SetLanguage(w->answers, 2);
+  answer(w, 9);
+  EXPECT_EQ(app_->setupWizard, nullptr) << "the root ended the setup";
+  EXPECT_NE(app_->activeApp, nullptr);
+  EXPECT_EQ(stored("MenuLanguage"), "2");
+  EXPECT_EQ(stored("SetupStep"), "9");
+}
+
+TEST_F(WizardTest, APowerCutDuringTheScanResumesAtTheScanDialog) {
+  MainApp::SetupWizard* w = wizard("[SetupStep]=<5>\n");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->step, 5);
+  ASSERT_NE(dialog(w), nullptr);
+  EXPECT_TRUE(kit_is(dialog(w), &OutOfBox::ScanProgressDialogClass));
+  EXPECT_EQ(last_words("OutOfBox::ScanProgressDialog::SetRFInput"), std::vector<uint32_t>{1});
+  EXPECT_EQ(stored("SetupStep"), "5");
+}
+
+TEST_F(WizardTest, ScanningAgainFromNoChannelsShowsTheAntennaDialog) {
+  MainApp::SetupWizard* w = wizard("[SetupStep]=<7>\n");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(kit_is(dialog(w), &OutOfBox::NoChannelsFoundDialogClass));
+  answer(w, 4);
+  ASSERT_NE(dialog(w), nullptr);
+  EXPECT_TRUE(kit_is(dialog(w), &OutOfBox::RFInputSourceDialogClass));
+  w->answers->rfInput = 0;
+  answer(w, 5);
+  EXPECT_EQ(last_words("OutOfBox::ScanProgressDialog::SetRFInput"), std::vector<uint32_t>{0});
+}
+
+TEST_F(WizardTest, ZoneThreeStoresThreeAndSetsTheMiddlewaresZoneTwo) {
+  MainApp::SetupWizard* w = wizard("");
+  ASSERT_NE(w, nullptr);
+  g_answers.daylight = 0;
+  MainApp_WizardData_SetTimeZone(w->answers, 3);
+  EXPECT_EQ(stored("TimeZone"), "3");
+  EXPECT_EQ(last_words("TMW_SetTimeZone"), (std::vector<uint32_t>{2, 0})) << "with the current daylight flag";
+  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 3);
+}
+
+TEST_F(WizardTest, WithNothingStoredTheTimeZoneIsZero) {
+  MainApp::SetupWizard* w = wizard("[SetupStep]=<2>\n");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(stored("TimeZone"), "(none)");
+  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 0);
+}
+
+// Before the mend the stored text of 9 and 10 read back as 0, so the
+// middleware was given -1 and refused it without a word.
+TEST_F(WizardTest, EveryOfferedZoneRoundTripsTheLastOnesToo) {
+  MainApp::SetupWizard* w = wizard("");
+  ASSERT_NE(w, nullptr);
+  for (int32_t zone = 1; zone <= kWizardTimeZones; ++zone) {
+    SCOPED_TRACE(zone);
+    MainApp_WizardData_SetTimeZone(w->answers, zone);
+    EXPECT_EQ(stored("TimeZone"), std::to_string(zone));
+    EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), zone);
+    EXPECT_EQ(g_answers.zone, static_cast<uint32_t>(zone - 1)) << "the middleware took it";
+  }
+}
+
+TEST_F(WizardTest, ARefusedZoneIsLoggedAndKeepsTheOldZone) {
+  MainApp::SetupWizard* w = wizard("");
+  ASSERT_NE(w, nullptr);
+  MainApp_WizardData_SetTimeZone(w->answers, 3);
+  g_answers.zone_refused = 5;
+  const std::string printed = guitest::printed([&] { MainApp_WizardData_SetTimeZone(w->answers, 4); });
+  EXPECT_NE(printed.find("TMW_SetTimeZone refused zone 4"), std::string::npos) << printed;
+  EXPECT_EQ(stored("TimeZone"), "3");
+  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 3);
+  EXPECT_EQ(w->answers->timeZone, 3);
+  EXPECT_EQ(g_answers.zone, 2u);
+}
+
+TEST_F(WizardTest, DaylightSavingAndLanguageAreStoredAsDecimalTexts) {
+  MainApp::SetupWizard* w = wizard("");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->answers->daylightSaving, 1);
+  EXPECT_EQ(w->answers->rfInput, 1);
+  MainApp_WizardData_SetDaylightSaving(w->answers, 0);
+  EXPECT_EQ(stored("DaylightSaving"), "0");
+  EXPECT_FALSE(MainApp_WizardData_GetDaylightSaving(w->answers));
+  MainApp_WizardData_SetDaylightSaving(w->answers, 1);
+  EXPECT_TRUE(MainApp_WizardData_GetDaylightSaving(w->answers));
+  MainApp_WizardData_SetLanguage(w->answers, 3);
+  EXPECT_EQ(stored("MenuLanguage"), "3");
+}
+
+}  // namespace
