@@ -121,10 +121,10 @@ inline int read_bits(JpegDecoder* c, Bits& b, int n, uint32_t* value) {
   return take(c, b, n);
 }
 
-// One Huffman symbol: the 9-bit lookahead, or for a longer code the tree
+// One Huffman symbol: the lookahead, or for a longer code the tree
 // below the 8-bit lookup, walked over the bits the buffer already holds.
 inline int read_symbol(JpegDecoder* c, Bits& b, const HuffmanTable* t, uint32_t* symbol) {
-  uint32_t e = t->fast[b.acc >> 23];
+  uint32_t e = t->fast[b.acc >> (32 - kJpegLookaheadBits)];
   if (e) {
     *symbol = e & 0xFF;
     return take(c, b, static_cast<int>(e >> 8 & 0x1F));
@@ -164,9 +164,11 @@ inline int decode_symbol(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol)
 }
 
 // One block: DC difference and AC run/size codes, dequantised into block
-// (natural order) unless kStore is false (a skipped MCU).
-template <bool kStore>
-int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block) {
+// (natural order) unless kStore is false (a skipped MCU). Coefficients past
+// zig-zag position `last`, which the block's transform does not read, are
+// decoded and dropped (kWhole: the transform reads all 64).
+template <bool kStore, bool kWhole>
+int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block, int last) {
   const HuffmanTable* dc = c->dc_table[k.selectors >> 4];
   const HuffmanTable* ac = c->ac_table[k.selectors & 0x0F];
   const int16_t* q = c->quant[k.tq].values;
@@ -182,10 +184,11 @@ int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block) {
   k.dc_pred = static_cast<int16_t>(k.dc_pred + diff);
   if (kStore) block[0] = static_cast<int16_t>(k.dc_pred * q[0]);
   for (int i = 1; i < 64;) {
-    if (uint32_t e = ac->fast_ac[b.acc >> 23]) {  // a code and its value in the lookahead
+    if (uint32_t e = ac->fast_ac[b.acc >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
       i += static_cast<int>(e >> 8 & 0x0F);
       if (i > 63) return IMG_INTERNAL_DEFECT;
-      if (kStore) block[kJpegZigzag[i]] = static_cast<int16_t>((static_cast<int32_t>(e) >> 16) * q[i]);
+      if (kStore && (kWhole || i <= last))
+        block[kJpegZigzag[i]] = static_cast<int16_t>((static_cast<int32_t>(e) >> 16) * q[i]);
       i += 1;
       JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
       continue;
@@ -198,7 +201,7 @@ int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block) {
       if (i > 63) return IMG_INTERNAL_DEFECT;
       uint32_t bits = 0;
       JPEG_TRY(read_bits(c, b, size, &bits));
-      if (kStore) block[kJpegZigzag[i]] = static_cast<int16_t>(extend(bits, size) * q[i]);
+      if (kStore && (kWhole || i <= last)) block[kJpegZigzag[i]] = static_cast<int16_t>(extend(bits, size) * q[i]);
       i += 1;
     } else if (r == 15) {
       if (i + 15 >= 64) return IMG_INTERNAL_DEFECT;
@@ -210,10 +213,22 @@ int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block) {
   return IMG_SUCCESS;
 }
 
+// The last zig-zag position whose coefficient the transform of a block of
+// `code` (W << 8 | H) reads: those of the first min(W, 8) columns and
+// min(H, 8) rows; all of them for a block without a size.
+int last_coefficient(uint16_t code) {
+  int cols = code >> 8 < 8 ? code >> 8 : 8, rows = (code & 0xFF) < 8 ? code & 0xFF : 8;
+  if (cols == 0 || rows == 0) return 63;
+  for (int z = 63; z > 0; --z)
+    if (kJpegZigzag[z] % 8 < cols && kJpegZigzag[z] / 8 < rows) return z;
+  return 0;
+}
+
 template <bool kStore>
-int decode_block(JpegDecoder* c, JpegComponent& k, int16_t* block) {
+int decode_block(JpegDecoder* c, JpegComponent& k, int16_t* block, int last = 63) {
   Bits b = load_bits(c);
-  int st = block_codes<kStore>(c, b, k, block);
+  int st =
+      last == 63 ? block_codes<kStore, true>(c, b, k, block, last) : block_codes<kStore, false>(c, b, k, block, last);
   store_bits(c, b);
   return st;
 }
@@ -288,32 +303,35 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
     }
     *entry = symbol;
   }
-  // The lookahead settles every symbol the lookup and one tree level give.
-  uint16_t fast[512] = {};
-  for (uint32_t p = 0; p < 512; ++p) {
-    int entry = lookup[p >> 1], length = 0;
-    if (entry >= 0) {
-      length = code_length[entry];
-    } else {
-      int k = (-entry - 1) / 2;
-      entry = tree[2 * k + ((p & 1) ? 0 : 1)];
-      length = 9;
-    }
-    if (entry >= 0) fast[p] = static_cast<uint16_t>(0x8000 | length << 8 | entry);
-  }
-  uint32_t fast_ac[512] = {};
-  for (uint32_t p = 0; p < 512; ++p) {
-    if (!fast[p]) continue;
-    int length = fast[p] >> 8 & 0x1F, run = fast[p] >> 4 & 0x0F, size = fast[p] & 0x0F;
-    if (size == 0 || length + size > 9) continue;
-    uint32_t bits = (p >> (9 - length - size)) & ((1u << size) - 1);
-    fast_ac[p] = static_cast<uint32_t>(extend(bits, size)) << 16 | static_cast<uint32_t>(run << 8 | (length + size));
-  }
   std::memcpy(t->code_length, code_length, sizeof code_length);
   std::memcpy(t->lookup, lookup, sizeof lookup);
   std::memcpy(t->tree, tree, sizeof tree);
-  std::memcpy(t->fast, fast, sizeof fast);
-  std::memcpy(t->fast_ac, fast_ac, sizeof fast_ac);
+  // The lookahead settles every symbol the lookup and the tree levels below
+  // it give within its bits (an undefined code, symbol 0, with the bits the
+  // tree walk takes for it).
+  constexpr int kL = kJpegLookaheadBits;
+  for (uint32_t p = 0; p < kJpegLookahead; ++p) {
+    int entry = lookup[p >> (kL - 8)], length = 8;
+    if (entry >= 0) {
+      length = code_length[entry];
+    } else {
+      while (entry < 0 && length < kL) {
+        int k = (-entry - 1) / 2;
+        entry = tree[2 * k + (((p >> (kL - 1 - length)) & 1) ? 0 : 1)];
+        length += 1;
+      }
+    }
+    t->fast[p] = entry >= 0 ? static_cast<uint16_t>(0x8000 | length << 8 | entry) : 0;
+  }
+  for (uint32_t p = 0; p < kJpegLookahead; ++p) {
+    uint32_t e = t->fast[p];
+    t->fast_ac[p] = 0;
+    if (!e) continue;
+    int length = e >> 8 & 0x1F, run = e >> 4 & 0x0F, size = e & 0x0F;
+    if (size == 0 || length + size > kL) continue;
+    uint32_t bits = (p >> (kL - length - size)) & ((1u << size) - 1);
+    t->fast_ac[p] = static_cast<uint32_t>(extend(bits, size)) << 16 | static_cast<uint32_t>(run << 8 | (length + size));
+  }
   return IMG_SUCCESS;
 }
 
@@ -334,11 +352,13 @@ int jpeg_skip_mcu_row(JpegDecoder* c) {
 int jpeg_decode_mcu_row(JpegDecoder* c) {
   std::memset(c->coef, 0, c->blocks_per_region_row * 64 * sizeof(int16_t));
   for (int m = 0; m < c->mcus_left; ++m) JPEG_TRY(jpeg_skip_mcu(c));
+  int last[kMaxBlocksPerMcu];
+  for (int b = 0; b < c->blocks_per_mcu; ++b) last[b] = last_coefficient(c->comp[c->block_comp[b]].block_code);
   int16_t* block = c->coef;
   for (int m = 0; m < c->mcus_in_region; ++m) {
     JPEG_TRY(restart_check(c));
     for (int b = 0; b < c->blocks_per_mcu; ++b, block += 64)
-      JPEG_TRY(decode_block<true>(c, c->comp[c->block_comp[b]], block));
+      JPEG_TRY(decode_block<true>(c, c->comp[c->block_comp[b]], block, last[b]));
     c->mcus_since_restart += 1;
   }
   for (int m = 0; m < c->mcus_right; ++m) JPEG_TRY(jpeg_skip_mcu(c));

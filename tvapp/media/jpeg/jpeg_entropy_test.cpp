@@ -156,15 +156,15 @@ TEST(JpegEntropy, LookaheadDecodesLikeTheCode) {
     }
   }
   // Every lookahead entry with its value agrees with the code and the bits.
-  for (uint32_t p = 0; p < 512; ++p) {
+  for (uint32_t p = 0; p < kJpegLookahead; ++p) {
     uint32_t e = t.fast_ac[p];
     if (!e) continue;
     uint8_t symbol = static_cast<uint8_t>(t.fast[p]);
     int length = length_of[symbol], size = symbol & 15;
-    ASSERT_EQ(p >> (9 - length), code_of[symbol]) << p;
+    ASSERT_EQ(p >> (kJpegLookaheadBits - length), code_of[symbol]) << p;
     ASSERT_EQ(static_cast<int>(e & 0x1F), length + size) << p;
     ASSERT_EQ(static_cast<int>(e >> 8 & 15), symbol >> 4) << p;
-    int32_t bits = static_cast<int32_t>((p >> (9 - length - size)) & ((1u << size) - 1));
+    int32_t bits = static_cast<int32_t>((p >> (kJpegLookaheadBits - length - size)) & ((1u << size) - 1));
     int32_t value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
     ASSERT_EQ(static_cast<int32_t>(e) >> 16, value) << p;
   }
