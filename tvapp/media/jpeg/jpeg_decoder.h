@@ -61,6 +61,11 @@ struct HuffmanTable {
   // a code and all its value bits, value << 16 | run << 8 | bits taken
   // (value the dequantisation's input), else 0.
   uint32_t fast_ac[kJpegLookahead];
+  // For AC codes whose coefficients are dropped: where the next bits begin
+  // with one or more whole codes with their value bits (ending at the first
+  // end of block), end of block << 16 | positions advanced << 8 | bits taken,
+  // else 0.
+  uint32_t skip_ac[kJpegLookahead];
 };
 
 struct QuantTable {

@@ -163,11 +163,45 @@ inline int decode_symbol(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol)
   return st;
 }
 
+constexpr int kEndOfBlock = -1;  // no engine status
+
+// One AC code from position i on, dequantised into block (natural order)
+// when kStore; answers kEndOfBlock, 0 to go on, or a status.
+template <bool kStore>
+[[gnu::always_inline]] inline int ac_code(JpegDecoder* c, Bits& b, const HuffmanTable* ac, const int16_t* q,
+                                          int16_t* block, int& i) {
+  if (uint32_t e = ac->fast_ac[b.acc >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
+    i += static_cast<int>(e >> 8 & 0x0F);
+    if (i > 63) return IMG_INTERNAL_DEFECT;
+    if (kStore) block[kJpegZigzag[i]] = static_cast<int16_t>((static_cast<int32_t>(e) >> 16) * q[i]);
+    i += 1;
+    return take(c, b, static_cast<int>(e & 0x1F));
+  }
+  uint32_t rs = 0;
+  JPEG_TRY(read_symbol(c, b, ac, &rs));
+  int r = static_cast<int>(rs >> 4), size = static_cast<int>(rs & 15);
+  if (size) {
+    i += r;
+    if (i > 63) return IMG_INTERNAL_DEFECT;
+    uint32_t bits = 0;
+    JPEG_TRY(read_bits(c, b, size, &bits));
+    if (kStore) block[kJpegZigzag[i]] = static_cast<int16_t>(extend(bits, size) * q[i]);
+    i += 1;
+    return 0;
+  }
+  if (r == 15) {
+    if (i + 15 >= 64) return IMG_INTERNAL_DEFECT;
+    i += 16;
+    return 0;
+  }
+  return kEndOfBlock;
+}
+
 // One block: DC difference and AC run/size codes, dequantised into block
 // (natural order) unless kStore is false (a skipped MCU). Coefficients past
 // zig-zag position `last`, which the block's transform does not read, are
-// decoded and dropped (kWhole: the transform reads all 64).
-template <bool kStore, bool kWhole>
+// decoded and dropped.
+template <bool kStore>
 int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block, int last) {
   const HuffmanTable* dc = c->dc_table[k.selectors >> 4];
   const HuffmanTable* ac = c->ac_table[k.selectors & 0x0F];
@@ -182,33 +216,27 @@ int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block, int l
     diff = extend(bits, static_cast<int>(s));
   }
   k.dc_pred = static_cast<int16_t>(k.dc_pred + diff);
-  if (kStore) block[0] = static_cast<int16_t>(k.dc_pred * q[0]);
-  for (int i = 1; i < 64;) {
-    if (uint32_t e = ac->fast_ac[b.acc >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
-      i += static_cast<int>(e >> 8 & 0x0F);
-      if (i > 63) return IMG_INTERNAL_DEFECT;
-      if (kStore && (kWhole || i <= last))
-        block[kJpegZigzag[i]] = static_cast<int16_t>((static_cast<int32_t>(e) >> 16) * q[i]);
-      i += 1;
+  int i = 1;
+  if (kStore) {
+    block[0] = static_cast<int16_t>(k.dc_pred * q[0]);
+    while (i <= last) {
+      if (i >= 64) return IMG_SUCCESS;
+      int st = ac_code<true>(c, b, ac, q, block, i);
+      if (st) return st == kEndOfBlock ? IMG_SUCCESS : st;
+    }
+  }
+  while (i < 64) {
+    // Dropped coefficients: whole codes a lookup at a time, while they end
+    // before the last position (where the loop stops).
+    uint32_t e = ac->skip_ac[b.acc >> (32 - kJpegLookaheadBits)];
+    if (e && i + static_cast<int>(e >> 8 & 0xFF) < 64) {
+      i += static_cast<int>(e >> 8 & 0xFF);
       JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
+      if (e >> 16) return IMG_SUCCESS;
       continue;
     }
-    uint32_t rs = 0;
-    JPEG_TRY(read_symbol(c, b, ac, &rs));
-    int r = static_cast<int>(rs >> 4), size = static_cast<int>(rs & 15);
-    if (size) {
-      i += r;
-      if (i > 63) return IMG_INTERNAL_DEFECT;
-      uint32_t bits = 0;
-      JPEG_TRY(read_bits(c, b, size, &bits));
-      if (kStore && (kWhole || i <= last)) block[kJpegZigzag[i]] = static_cast<int16_t>(extend(bits, size) * q[i]);
-      i += 1;
-    } else if (r == 15) {
-      if (i + 15 >= 64) return IMG_INTERNAL_DEFECT;
-      i += 16;
-    } else {
-      break;
-    }
+    int st = ac_code<false>(c, b, ac, q, block, i);
+    if (st) return st == kEndOfBlock ? IMG_SUCCESS : st;
   }
   return IMG_SUCCESS;
 }
@@ -227,8 +255,7 @@ int last_coefficient(uint16_t code) {
 template <bool kStore>
 int decode_block(JpegDecoder* c, JpegComponent& k, int16_t* block, int last = 63) {
   Bits b = load_bits(c);
-  int st =
-      last == 63 ? block_codes<kStore, true>(c, b, k, block, last) : block_codes<kStore, false>(c, b, k, block, last);
+  int st = block_codes<kStore>(c, b, k, block, last);
   store_bits(c, b);
   return st;
 }
@@ -331,6 +358,43 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
     if (size == 0 || length + size > kL) continue;
     uint32_t bits = (p >> (kL - length - size)) & ((1u << size) - 1);
     t->fast_ac[p] = static_cast<uint32_t>(extend(bits, size)) << 16 | static_cast<uint32_t>(run << 8 | (length + size));
+  }
+  // Runs of whole codes as the block loop steps through them one by one: a
+  // value code advances run + 1 positions, ZRL 16, any other code without
+  // value bits ends the block. Symbol 0 also stands for an undefined code,
+  // which the bits past the lookahead may decide otherwise: after the first
+  // code it is taken only where the bits hold one of symbol 0's own codes.
+  auto own_code_of_zero = [&](uint32_t q, uint32_t left) {
+    for (int i = 0; i < total; ++i) {
+      uint32_t len = lengths[i];
+      if (t->values[i] == 0 && len <= left && q >> (kL - len) == codes[i]) return true;
+    }
+    return false;
+  };
+  for (uint32_t p = 0; p < kJpegLookahead; ++p) {
+    uint32_t taken = 0, advance = 0, end = 0;
+    bool any = false;
+    while (taken < static_cast<uint32_t>(kL)) {
+      uint32_t q = (p << taken) & (kJpegLookahead - 1), left = kL - taken;
+      uint32_t e = t->fast_ac[q], f = t->fast[q];
+      if (e && (e & 0x1F) <= left) {
+        advance += (e >> 8 & 0x0F) + 1;
+        taken += e & 0x1F;
+      } else if (f && (f & 0x0F) == 0 && (f >> 8 & 0x1F) <= left &&
+                 (taken == 0 || (f & 0xFF) != 0 || own_code_of_zero(q, left))) {
+        taken += f >> 8 & 0x1F;
+        if ((f & 0xF0) != 0xF0) {
+          end = 1;
+          any = true;
+          break;
+        }
+        advance += 16;
+      } else {
+        break;
+      }
+      any = true;
+    }
+    t->skip_ac[p] = any ? end << 16 | advance << 8 | taken : 0;
   }
   return IMG_SUCCESS;
 }
