@@ -160,7 +160,7 @@ inline bool dc_only(const int16_t* coef) {
 // 4, are all zero: those inputs are then the constant zero, whose products
 // and sums the compiler leaves out (the same arithmetic, on fewer terms).
 template <int W, int H, bool kLeft, bool kTop>
-void lanes_body(const int16_t* coef, uint8_t* out, int stride) {
+[[gnu::flatten]] void lanes_body(const int16_t* coef, uint8_t* out, int stride) {
   constexpr int kCols = W < 8 ? W : 8;
   constexpr int kTaps = H < 8 ? H : 8;
   constexpr int kGroups = (kCols + 3) / 4;
