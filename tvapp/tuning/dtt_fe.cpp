@@ -125,7 +125,7 @@ int32_t Fe_Version_SetParameter(DttParamRequest* r, int32_t) {
     for (uint32_t row = 0; row < rows && !found; ++row) found = scdGetVersion(kKinds[e], row, &version) == 0;
     if (!found) continue;
     char name[4] = {};
-    if (version.name) std::strncpy(name, version.name, sizeof name);
+    if (version.name) std::memcpy(name, version.name, strnlen(version.name, sizeof name));
     int32_t* v = r->values + 4 * e;
     std::memcpy(&v[0], name, 4);
     v[1] = static_cast<int32_t>(version.major);

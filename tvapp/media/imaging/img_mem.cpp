@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tvapp/media/imaging/img_pool.h"
 #include "tvapp/media/imaging/img_status.h"
 
 namespace {
@@ -23,6 +22,7 @@ struct MemState {
   MemCounters counters{0, -1, 0, 0, 0, 0, 0};
 };
 MemState g_mem;
+void (*g_pool_release)() = nullptr;  // kept across a shutdown
 
 void* plain_alloc(uint32_t size, const char*) { return std::malloc(size); }
 void plain_free(void* block) { std::free(block); }
@@ -101,12 +101,14 @@ void mem_set_fail_at(int32_t number) { g_mem.counters.fail_at = number; }
 void mem_shutdown() {
   // The photo buffer pool's arrays and heap cache go back first, through
   // the kind that gave them.
-  pool_release();
+  if (g_pool_release) g_pool_release();
   g_mem.counters = MemCounters{0, -1, 0, 0, 0, 0, 0};
   g_mem.kind = 0;
   g_mem.alloc = nullptr;
   g_mem.release = nullptr;
 }
+
+void mem_set_pool_release(void (*release)()) { g_pool_release = release; }
 
 MemCounters mem_counters() { return g_mem.counters; }
 

@@ -20,6 +20,10 @@ void mem_set_fail_at(int32_t number);  // -1: none
 // Releases the photo buffer pool (its arrays and heap cache), resets the
 // counters and the fail-at number and stops the manager.
 void mem_shutdown();
+// The pool's release, which mem_shutdown calls first; the pool names it when
+// it is set up, so that the manager links nothing of the pool (a program that
+// only decodes photos carries neither the pool nor the stream manager under it).
+void mem_set_pool_release(void (*release)());
 
 // The counting kind's totals (all 0 in kind 1 or when not running).
 struct MemCounters {

@@ -46,6 +46,7 @@ void pool_release() {
 
 int pool_init() {
   mem_init(kMemPlain);
+  mem_set_pool_release(pool_release);
   PhotoPool& p = g_pool;
   if (p.ready) return IMG_SUCCESS;
 

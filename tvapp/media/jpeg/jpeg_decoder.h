@@ -39,6 +39,10 @@ inline constexpr uint8_t kStepUp = 0x20;
 
 inline constexpr int kMaxBlocksPerMcu = 6;
 
+// Bits of the Huffman lookahead tables (at most 16).
+inline constexpr int kJpegLookaheadBits = 9;
+inline constexpr uint32_t kJpegLookahead = 1u << kJpegLookaheadBits;
+
 struct HuffmanTable {
   uint8_t class_id;          // the segment's Tc/Th byte
   uint8_t counts[16];        // codes of length 1..16
@@ -49,14 +53,19 @@ struct HuffmanTable {
   // tree entries 2k (next bit 1) and 2k+1 (next bit 0).
   int16_t lookup[256];
   int16_t tree[512];
-  // The 9-bit lookahead the block loop decodes by, built from the above:
-  // for the next 9 bits, 0x8000 | bits taken << 8 | symbol where they
-  // settle the symbol, else 0 (a longer code: the tree walk decides).
-  uint16_t fast[512];
-  // The same for AC codes with their value bits: where the next 9 bits hold
+  // The lookahead the block loop decodes by, built from the above: for the
+  // next kJpegLookaheadBits bits, 0x8000 | bits taken << 8 | symbol where
+  // they settle the symbol, else 0 (a longer code: the tree walk decides).
+  uint16_t fast[kJpegLookahead];
+  // The same for AC codes with their value bits: where those bits hold
   // a code and all its value bits, value << 16 | run << 8 | bits taken
   // (value the dequantisation's input), else 0.
-  uint32_t fast_ac[512];
+  uint32_t fast_ac[kJpegLookahead];
+  // For AC codes whose coefficients are dropped: where the next bits begin
+  // with one or more whole codes with their value bits (ending at the first
+  // end of block), end of block << 16 | positions advanced << 8 | bits taken,
+  // else 0.
+  uint32_t skip_ac[kJpegLookahead];
 };
 
 struct QuantTable {

@@ -121,10 +121,10 @@ inline int read_bits(JpegDecoder* c, Bits& b, int n, uint32_t* value) {
   return take(c, b, n);
 }
 
-// One Huffman symbol: the 9-bit lookahead, or for a longer code the tree
+// One Huffman symbol: the lookahead, or for a longer code the tree
 // below the 8-bit lookup, walked over the bits the buffer already holds.
 inline int read_symbol(JpegDecoder* c, Bits& b, const HuffmanTable* t, uint32_t* symbol) {
-  uint32_t e = t->fast[b.acc >> 23];
+  uint32_t e = t->fast[b.acc >> (32 - kJpegLookaheadBits)];
   if (e) {
     *symbol = e & 0xFF;
     return take(c, b, static_cast<int>(e >> 8 & 0x1F));
@@ -163,10 +163,46 @@ inline int decode_symbol(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol)
   return st;
 }
 
-// One block: DC difference and AC run/size codes, dequantised into block
-// (natural order) unless kStore is false (a skipped MCU).
+constexpr int kEndOfBlock = -1;  // no engine status
+
+// One AC code from position i on, dequantised into block (natural order)
+// when kStore; answers kEndOfBlock, 0 to go on, or a status.
 template <bool kStore>
-int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block) {
+[[gnu::always_inline]] inline int ac_code(JpegDecoder* c, Bits& b, const HuffmanTable* ac, const int16_t* q,
+                                          int16_t* block, int& i) {
+  if (uint32_t e = ac->fast_ac[b.acc >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
+    i += static_cast<int>(e >> 8 & 0x0F);
+    if (i > 63) return IMG_INTERNAL_DEFECT;
+    if (kStore) block[kJpegZigzag[i]] = static_cast<int16_t>((static_cast<int32_t>(e) >> 16) * q[i]);
+    i += 1;
+    return take(c, b, static_cast<int>(e & 0x1F));
+  }
+  uint32_t rs = 0;
+  JPEG_TRY(read_symbol(c, b, ac, &rs));
+  int r = static_cast<int>(rs >> 4), size = static_cast<int>(rs & 15);
+  if (size) {
+    i += r;
+    if (i > 63) return IMG_INTERNAL_DEFECT;
+    uint32_t bits = 0;
+    JPEG_TRY(read_bits(c, b, size, &bits));
+    if (kStore) block[kJpegZigzag[i]] = static_cast<int16_t>(extend(bits, size) * q[i]);
+    i += 1;
+    return 0;
+  }
+  if (r == 15) {
+    if (i + 15 >= 64) return IMG_INTERNAL_DEFECT;
+    i += 16;
+    return 0;
+  }
+  return kEndOfBlock;
+}
+
+// One block: DC difference and AC run/size codes, dequantised into block
+// (natural order) unless kStore is false (a skipped MCU). Coefficients past
+// zig-zag position `last`, which the block's transform does not read, are
+// decoded and dropped.
+template <bool kStore>
+int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block, int last) {
   const HuffmanTable* dc = c->dc_table[k.selectors >> 4];
   const HuffmanTable* ac = c->ac_table[k.selectors & 0x0F];
   const int16_t* q = c->quant[k.tq].values;
@@ -180,40 +216,46 @@ int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block) {
     diff = extend(bits, static_cast<int>(s));
   }
   k.dc_pred = static_cast<int16_t>(k.dc_pred + diff);
-  if (kStore) block[0] = static_cast<int16_t>(k.dc_pred * q[0]);
-  for (int i = 1; i < 64;) {
-    if (uint32_t e = ac->fast_ac[b.acc >> 23]) {  // a code and its value in the lookahead
-      i += static_cast<int>(e >> 8 & 0x0F);
-      if (i > 63) return IMG_INTERNAL_DEFECT;
-      if (kStore) block[kJpegZigzag[i]] = static_cast<int16_t>((static_cast<int32_t>(e) >> 16) * q[i]);
-      i += 1;
+  int i = 1;
+  if (kStore) {
+    block[0] = static_cast<int16_t>(k.dc_pred * q[0]);
+    while (i <= last) {
+      if (i >= 64) return IMG_SUCCESS;
+      int st = ac_code<true>(c, b, ac, q, block, i);
+      if (st) return st == kEndOfBlock ? IMG_SUCCESS : st;
+    }
+  }
+  while (i < 64) {
+    // Dropped coefficients: whole codes a lookup at a time, while they end
+    // before the last position (where the loop stops).
+    uint32_t e = ac->skip_ac[b.acc >> (32 - kJpegLookaheadBits)];
+    if (e && i + static_cast<int>(e >> 8 & 0xFF) < 64) {
+      i += static_cast<int>(e >> 8 & 0xFF);
       JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
+      if (e >> 16) return IMG_SUCCESS;
       continue;
     }
-    uint32_t rs = 0;
-    JPEG_TRY(read_symbol(c, b, ac, &rs));
-    int r = static_cast<int>(rs >> 4), size = static_cast<int>(rs & 15);
-    if (size) {
-      i += r;
-      if (i > 63) return IMG_INTERNAL_DEFECT;
-      uint32_t bits = 0;
-      JPEG_TRY(read_bits(c, b, size, &bits));
-      if (kStore) block[kJpegZigzag[i]] = static_cast<int16_t>(extend(bits, size) * q[i]);
-      i += 1;
-    } else if (r == 15) {
-      if (i + 15 >= 64) return IMG_INTERNAL_DEFECT;
-      i += 16;
-    } else {
-      break;
-    }
+    int st = ac_code<false>(c, b, ac, q, block, i);
+    if (st) return st == kEndOfBlock ? IMG_SUCCESS : st;
   }
   return IMG_SUCCESS;
 }
 
+// The last zig-zag position whose coefficient the transform of a block of
+// `code` (W << 8 | H) reads: those of the first min(W, 8) columns and
+// min(H, 8) rows; all of them for a block without a size.
+int last_coefficient(uint16_t code) {
+  int cols = code >> 8 < 8 ? code >> 8 : 8, rows = (code & 0xFF) < 8 ? code & 0xFF : 8;
+  if (cols == 0 || rows == 0) return 63;
+  for (int z = 63; z > 0; --z)
+    if (kJpegZigzag[z] % 8 < cols && kJpegZigzag[z] / 8 < rows) return z;
+  return 0;
+}
+
 template <bool kStore>
-int decode_block(JpegDecoder* c, JpegComponent& k, int16_t* block) {
+int decode_block(JpegDecoder* c, JpegComponent& k, int16_t* block, int last = 63) {
   Bits b = load_bits(c);
-  int st = block_codes<kStore>(c, b, k, block);
+  int st = block_codes<kStore>(c, b, k, block, last);
   store_bits(c, b);
   return st;
 }
@@ -288,32 +330,72 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
     }
     *entry = symbol;
   }
-  // The lookahead settles every symbol the lookup and one tree level give.
-  uint16_t fast[512] = {};
-  for (uint32_t p = 0; p < 512; ++p) {
-    int entry = lookup[p >> 1], length = 0;
-    if (entry >= 0) {
-      length = code_length[entry];
-    } else {
-      int k = (-entry - 1) / 2;
-      entry = tree[2 * k + ((p & 1) ? 0 : 1)];
-      length = 9;
-    }
-    if (entry >= 0) fast[p] = static_cast<uint16_t>(0x8000 | length << 8 | entry);
-  }
-  uint32_t fast_ac[512] = {};
-  for (uint32_t p = 0; p < 512; ++p) {
-    if (!fast[p]) continue;
-    int length = fast[p] >> 8 & 0x1F, run = fast[p] >> 4 & 0x0F, size = fast[p] & 0x0F;
-    if (size == 0 || length + size > 9) continue;
-    uint32_t bits = (p >> (9 - length - size)) & ((1u << size) - 1);
-    fast_ac[p] = static_cast<uint32_t>(extend(bits, size)) << 16 | static_cast<uint32_t>(run << 8 | (length + size));
-  }
   std::memcpy(t->code_length, code_length, sizeof code_length);
   std::memcpy(t->lookup, lookup, sizeof lookup);
   std::memcpy(t->tree, tree, sizeof tree);
-  std::memcpy(t->fast, fast, sizeof fast);
-  std::memcpy(t->fast_ac, fast_ac, sizeof fast_ac);
+  // The lookahead settles every symbol the lookup and the tree levels below
+  // it give within its bits (an undefined code, symbol 0, with the bits the
+  // tree walk takes for it).
+  constexpr int kL = kJpegLookaheadBits;
+  for (uint32_t p = 0; p < kJpegLookahead; ++p) {
+    int entry = lookup[p >> (kL - 8)], length = 8;
+    if (entry >= 0) {
+      length = code_length[entry];
+    } else {
+      while (entry < 0 && length < kL) {
+        int k = (-entry - 1) / 2;
+        entry = tree[2 * k + (((p >> (kL - 1 - length)) & 1) ? 0 : 1)];
+        length += 1;
+      }
+    }
+    t->fast[p] = entry >= 0 ? static_cast<uint16_t>(0x8000 | length << 8 | entry) : 0;
+  }
+  for (uint32_t p = 0; p < kJpegLookahead; ++p) {
+    uint32_t e = t->fast[p];
+    t->fast_ac[p] = 0;
+    if (!e) continue;
+    int length = e >> 8 & 0x1F, run = e >> 4 & 0x0F, size = e & 0x0F;
+    if (size == 0 || length + size > kL) continue;
+    uint32_t bits = (p >> (kL - length - size)) & ((1u << size) - 1);
+    t->fast_ac[p] = static_cast<uint32_t>(extend(bits, size)) << 16 | static_cast<uint32_t>(run << 8 | (length + size));
+  }
+  // Runs of whole codes as the block loop steps through them one by one: a
+  // value code advances run + 1 positions, ZRL 16, any other code without
+  // value bits ends the block. Symbol 0 also stands for an undefined code,
+  // which the bits past the lookahead may decide otherwise: after the first
+  // code it is taken only where the bits hold one of symbol 0's own codes.
+  auto own_code_of_zero = [&](uint32_t q, uint32_t left) {
+    for (int i = 0; i < total; ++i) {
+      uint32_t len = lengths[i];
+      if (t->values[i] == 0 && len <= left && q >> (kL - len) == codes[i]) return true;
+    }
+    return false;
+  };
+  for (uint32_t p = 0; p < kJpegLookahead; ++p) {
+    uint32_t taken = 0, advance = 0, end = 0;
+    bool any = false;
+    while (taken < static_cast<uint32_t>(kL)) {
+      uint32_t q = (p << taken) & (kJpegLookahead - 1), left = kL - taken;
+      uint32_t e = t->fast_ac[q], f = t->fast[q];
+      if (e && (e & 0x1F) <= left) {
+        advance += (e >> 8 & 0x0F) + 1;
+        taken += e & 0x1F;
+      } else if (f && (f & 0x0F) == 0 && (f >> 8 & 0x1F) <= left &&
+                 (taken == 0 || (f & 0xFF) != 0 || own_code_of_zero(q, left))) {
+        taken += f >> 8 & 0x1F;
+        if ((f & 0xF0) != 0xF0) {
+          end = 1;
+          any = true;
+          break;
+        }
+        advance += 16;
+      } else {
+        break;
+      }
+      any = true;
+    }
+    t->skip_ac[p] = any ? end << 16 | advance << 8 | taken : 0;
+  }
   return IMG_SUCCESS;
 }
 
@@ -334,11 +416,13 @@ int jpeg_skip_mcu_row(JpegDecoder* c) {
 int jpeg_decode_mcu_row(JpegDecoder* c) {
   std::memset(c->coef, 0, c->blocks_per_region_row * 64 * sizeof(int16_t));
   for (int m = 0; m < c->mcus_left; ++m) JPEG_TRY(jpeg_skip_mcu(c));
+  int last[kMaxBlocksPerMcu];
+  for (int b = 0; b < c->blocks_per_mcu; ++b) last[b] = last_coefficient(c->comp[c->block_comp[b]].block_code);
   int16_t* block = c->coef;
   for (int m = 0; m < c->mcus_in_region; ++m) {
     JPEG_TRY(restart_check(c));
     for (int b = 0; b < c->blocks_per_mcu; ++b, block += 64)
-      JPEG_TRY(decode_block<true>(c, c->comp[c->block_comp[b]], block));
+      JPEG_TRY(decode_block<true>(c, c->comp[c->block_comp[b]], block, last[b]));
     c->mcus_since_restart += 1;
   }
   for (int m = 0; m < c->mcus_right; ++m) JPEG_TRY(jpeg_skip_mcu(c));

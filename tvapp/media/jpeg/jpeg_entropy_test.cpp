@@ -156,15 +156,15 @@ TEST(JpegEntropy, LookaheadDecodesLikeTheCode) {
     }
   }
   // Every lookahead entry with its value agrees with the code and the bits.
-  for (uint32_t p = 0; p < 512; ++p) {
+  for (uint32_t p = 0; p < kJpegLookahead; ++p) {
     uint32_t e = t.fast_ac[p];
     if (!e) continue;
     uint8_t symbol = static_cast<uint8_t>(t.fast[p]);
     int length = length_of[symbol], size = symbol & 15;
-    ASSERT_EQ(p >> (9 - length), code_of[symbol]) << p;
+    ASSERT_EQ(p >> (kJpegLookaheadBits - length), code_of[symbol]) << p;
     ASSERT_EQ(static_cast<int>(e & 0x1F), length + size) << p;
     ASSERT_EQ(static_cast<int>(e >> 8 & 15), symbol >> 4) << p;
-    int32_t bits = static_cast<int32_t>((p >> (9 - length - size)) & ((1u << size) - 1));
+    int32_t bits = static_cast<int32_t>((p >> (kJpegLookaheadBits - length - size)) & ((1u << size) - 1));
     int32_t value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
     ASSERT_EQ(static_cast<int32_t>(e) >> 16, value) << p;
   }
@@ -229,11 +229,13 @@ std::string one_block(const char* name, void (*entropy)(JpegWriterForTests& w)) 
   return variant(name);
 }
 
-int decode_status(const std::string& target) {
+// The decode of a photo into a view of `size` x `size` (an 8x8 photo at
+// scale size/8).
+int decode_status(const std::string& target, uint32_t size = 8) {
   DecodeOptions o;
   o.kind = kImageViewThumbnail;
-  o.view_width = 8;
-  o.view_height = 8;
+  o.view_width = size;
+  o.view_height = size;
   return decode(target, o).result();
 }
 
@@ -272,6 +274,30 @@ TEST(JpegEntropy, BlockCodingErrors) {
          for (int k = 1; k < 64; ++k) w.ac(0, k & 1 ? 1023 : -1023);
        },
        0},
+      {"short63.jpg",  // short codes up to the last position, no end of block
+       [](JpegWriterForTests& w) {
+         w.dc(3);
+         for (int k = 1; k < 64; ++k) w.ac(0, k & 1 ? 1 : -1);
+       },
+       0},
+      {"zrl-run.jpg",
+       [](JpegWriterForTests& w) {
+         w.dc(0);
+         w.ac(0, 1);
+         w.zrl();
+         w.zrl();
+         w.ac(2, -1);
+         w.ac(0, 1);
+         w.eob();
+       },
+       0},
+      {"short-run64.jpg",
+       [](JpegWriterForTests& w) {
+         w.dc(0);
+         for (int k = 1; k < 60; ++k) w.ac(0, 1);
+         w.ac(4, 1);  // lands on position 64
+       },
+       IMG_INTERNAL_DEFECT},
       {"dc11.jpg", [](JpegWriterForTests& w) { w.dc(2047); w.eob(); }, 0},
       {"dc12.jpg",
        [](JpegWriterForTests& w) {
@@ -282,10 +308,45 @@ TEST(JpegEntropy, BlockCodingErrors) {
        IMG_CORRUPT_IMAGE},
   };
   // clang-format on
+  // Every scale finds the same: at 1/8, 2/8 and 4/8 the coefficients the
+  // transform does not read are stepped over, not stored.
   for (const BlockCase& bc : cases) {
-    SCOPED_TRACE(bc.name);
-    EXPECT_EQ(decode_status(one_block(bc.name, bc.entropy)), bc.status);
+    std::string target = one_block(bc.name, bc.entropy);
+    for (uint32_t size : {8u, 4u, 2u, 1u}) {
+      SCOPED_TRACE(std::string(bc.name) + " at " + std::to_string(size) + "/8");
+      EXPECT_EQ(decode_status(target, size), bc.status);
+    }
   }
+}
+
+// Two blocks, the first coded with short codes up to its last position and
+// no end of block: at 1/8 the stepping over its dropped coefficients stops
+// there, and the second block's DC is read where it begins.
+TEST(JpegEntropy, DroppedCoefficientsStopAtTheBlocksEnd) {
+  JpegWriterForTests w;
+  w.soi();
+  w.dqt(0, 1);
+  w.dht_standard();
+  w.sof0(16, 8, {0x11});
+  w.sos(1);
+  w.dc(24);
+  for (int k = 1; k < 64; ++k) w.ac(0, k & 1 ? 1 : -1);
+  w.dc(-10);  // the difference (the second block's DC is 14), coded 101 0101: it begins with the AC end of block
+  w.ac(0, 1);
+  w.eob();
+  w.flush_bits();
+  w.eoi();
+  write_file(variants_dir() + "/two-blocks.jpg", w.bytes);
+  DecodeOptions o;
+  o.kind = kImageViewThumbnail;
+  o.view_width = 2;
+  o.view_height = 1;
+  Decoded d = decode(variant("two-blocks.jpg"), o);
+  ASSERT_EQ(d.result(), 0);
+  Image y = d.y();
+  ASSERT_EQ(y.width, 2);
+  EXPECT_EQ(y.at(0, 0), 128 + ((24 + 4) >> 3));
+  EXPECT_EQ(y.at(1, 0), 128 + ((14 + 4) >> 3));
 }
 
 // A grey picture 10 MCUs wide and 2 high with a restart interval of 2 MCUs

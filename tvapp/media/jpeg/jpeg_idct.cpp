@@ -160,7 +160,7 @@ inline bool dc_only(const int16_t* coef) {
 // 4, are all zero: those inputs are then the constant zero, whose products
 // and sums the compiler leaves out (the same arithmetic, on fewer terms).
 template <int W, int H, bool kLeft, bool kTop>
-void lanes_body(const int16_t* coef, uint8_t* out, int stride) {
+[[gnu::flatten]] void lanes_body(const int16_t* coef, uint8_t* out, int stride) {
   constexpr int kCols = W < 8 ? W : 8;
   constexpr int kTaps = H < 8 ? H : 8;
   constexpr int kGroups = (kCols + 3) / 4;
@@ -414,21 +414,34 @@ int jpeg_output_component(JpegDecoder* c, int component) {
   Transform t = transform_for<false>(code);
   if (!t) return IMG_INTERNAL_DEFECT;
 
-  const int16_t* block = c->coef;
-  int stride = static_cast<int>(c->sample_stride);
-  for (int m = 0; m < c->mcus_in_region; ++m) {
-    for (int b = 0; b < c->blocks_per_mcu; ++b, block += 64) {
-      if (c->block_comp[b] != component) continue;
-      uint8_t* out = c->samples + k.block_y * c->sample_stride + k.block_x;
-      t(block, out, stride);
+  // The component's blocks in an MCU and where each goes from the MCU's
+  // origin; every MCU moves the origin by the same steps.
+  const int stride = static_cast<int>(c->sample_stride);
+  int placed[kMaxBlocksPerMcu], count = 0;
+  int32_t offset[kMaxBlocksPerMcu];
+  int32_t x = 0, y = 0;
+  for (int b = 0; b < c->blocks_per_mcu; ++b) {
+    if (c->block_comp[b] != component) continue;
+    placed[count] = b;
+    offset[count++] = y * stride + x;
+    uint8_t steps = c->block_steps[b];
+    if (steps & kStepRight) x += w;
+    else if (steps & kStepLeft) x -= w;
+    if (steps & kStepDown) y += h;
+    else if (steps & kStepUp) y -= h;
+  }
+  const int16_t* mcu = c->coef;
+  uint8_t* origin = c->samples;
+  const int32_t advance = y * stride + x;
+  for (int m = 0; m < c->mcus_in_region; ++m, mcu += 64 * c->blocks_per_mcu, origin += advance) {
+    for (int i = 0; i < count; ++i) {
+      uint8_t* out = origin + offset[i];
+      t(mcu + 64 * placed[i], out, stride);
       if (doubler) doubler(n, out, stride);
-      uint8_t steps = c->block_steps[b];
-      if (steps & kStepRight) k.block_x = static_cast<uint16_t>(k.block_x + w);
-      else if (steps & kStepLeft) k.block_x = static_cast<uint16_t>(k.block_x - w);
-      if (steps & kStepDown) k.block_y = static_cast<uint16_t>(k.block_y + h);
-      else if (steps & kStepUp) k.block_y = static_cast<uint16_t>(k.block_y - h);
     }
   }
+  k.block_x = static_cast<uint16_t>(x * c->mcus_in_region);
+  k.block_y = static_cast<uint16_t>(y * c->mcus_in_region);
   return IMG_SUCCESS;
 }
 
