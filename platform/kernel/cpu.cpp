@@ -715,7 +715,7 @@ bool signalled(pid_t pid) {
 // the CPU.
 class Asleep {
  public:
-  Asleep(Sleeper* me, int depth, uint32_t status) : me_(me), depth_(depth), status_(status) {}
+  Asleep(Sleeper* me, int depth, uint32_t status) : me_(me), seq_(me->seq), depth_(depth), status_(status) {}
   ~Asleep() {
     if (!me_) return;
     if (waiting_) take_cpu();
@@ -737,8 +737,12 @@ class Asleep {
     waiting_ = false;
   }
 
+  // Whether the place is still this sleep's: a machine started again while
+  // a thread slept in the old one's kernel gave its places to new sleepers.
+  bool mine() const { return me_->in_use && me_->seq == seq_; }
+
   void wake_up() {
-    leave_queue(me_);
+    if (mine()) leave_queue(me_);
     me_ = nullptr;
     t_depth = depth_;
     g_status = status_;
@@ -746,6 +750,7 @@ class Asleep {
 
  private:
   Sleeper* me_;
+  uint64_t seq_;
   int depth_;
   uint32_t status_;
   bool waiting_ = false;
@@ -794,7 +799,12 @@ long hk_sleep_on(hk_wait_queue_head* q, long timeout, bool interruptible) {
     // Sleeping: other kernel callers and pending interrupts run meanwhile.
     g_status = (g_status & ~HK_ST_EXL_ERL_KSU) | HK_ST_IE;
     deliver_pending();
+    bool lost = false;
     for (;;) {
+      if (!asleep.mine()) {
+        lost = true;  // the place went with the machine it was taken in
+        break;
+      }
       if (me->woken) break;
       if (interruptible && signalled(pid)) break;
       uint64_t now = pc::now_ns();
@@ -804,7 +814,7 @@ long hk_sleep_on(hk_wait_queue_head* q, long timeout, bool interruptible) {
       uint64_t cap = pc::is_manual() ? 5000000ull : 200000000ull;
       asleep.wait(deadline == UINT64_MAX ? cap : (deadline - now < cap ? deadline - now : cap));
     }
-    bool woken = me->woken != kNotWoken;
+    bool woken = lost || me->woken != kNotWoken;
     asleep.wake_up();
     left = jiffies_left(deadline, woken);
   }

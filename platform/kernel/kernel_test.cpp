@@ -207,6 +207,36 @@ TEST_F(HostKernel, AnEndingProcessWaitsForItsThreadsInsideTheKernel) {
   g_toy_done = nullptr;
 }
 
+// A thread still asleep in the kernel of a machine that was powered off
+// and on again (a test binary's machines, one after another) finds its
+// place given to a new sleeper: it gives up the sleep and leaves the new
+// sleeper's place alone.
+TEST_F(HostKernel, ASleepLeftInAnEarlierMachineLeavesTheNewSleepersPlaceAlone) {
+  std::atomic<bool> back{false};
+  std::thread old([&back] {
+    HkCpu cpu;
+    hk_sleep_on(g_toy_q, -1, false);
+    back = true;
+  });
+  while (!hk_waitqueue_active(g_toy_q)) usleep(1000);
+  TearDown();
+  SetUp();
+  std::atomic<long> r{-1};
+  std::thread now([&r] {
+    HkCpu cpu;
+    r = hk_sleep_on(g_toy_q, -1, false);
+  });
+  while (!hk_waitqueue_active(g_toy_q)) usleep(1000);
+  for (int i = 0; i < 3000 && !back; ++i) usleep(1000);
+  EXPECT_TRUE(back) << "the old sleep ended with its machine";
+  EXPECT_TRUE(hk_waitqueue_active(g_toy_q)) << "the new sleeper is still on its queue";
+  hk_wake_up(g_toy_q);
+  now.join();
+  EXPECT_EQ(r.load(), 1);
+  if (!back) hk_wake_up(g_toy_q);
+  old.join();
+}
+
 TEST_F(HostKernel, AForkedChildHoldsTheFilesItInherits) {
   ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
   g_shared_releases = static_cast<int*>(hk_kmalloc(sizeof(int)));
