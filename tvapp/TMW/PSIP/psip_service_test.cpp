@@ -96,12 +96,17 @@ TEST_F(PsipService, AQueryWithoutAnAnswerGivesNoRecord) {
   EXPECT_EQ(PSIP_GetStatus(h, &a, &b), PSIP_ERROR_NO_RECORD);
   EXPECT_EQ(a, 0u);
   EXPECT_EQ(b, 0u);
-  // A response event again, once the thread has carried the request out,
-  // for the tear-down's terminate.
-  ASSERT_TRUE(eventually([&] {
+  // A response event again, once the thread has answered the request, for
+  // the tear-down's terminate: an event that is no request, taken off the
+  // queue, shows the thread past its answer (a set landing on the new event
+  // would answer the terminate before the thread had closed anything).
+  const auto queue_empty = [&] {
     uint32_t free = 0;
     return Ace_GetQueueFreeCount(h, &free) == 0 && free == ACE_EVENT_QUEUE_ENTRIES;
-  }));
+  };
+  ASSERT_TRUE(eventually(queue_empty));
+  ASSERT_EQ(Ace_PostEvent(PSIP_EVENT_TIME, h, 0, 0, nullptr, nullptr, 0), 0);
+  ASSERT_TRUE(eventually(queue_empty));
   p->response = VyrCore_EventCreate(0, 0);
 }
 
