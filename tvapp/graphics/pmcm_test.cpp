@@ -56,6 +56,26 @@ using namespace pmcmtest;
 
 constexpr uint32_t kPanelMode = 95;  // 1360 x 768, 60 Hz
 
+// Whether the band `after` is `before` moved left by `shift` pixels, up to
+// `margin` columns short of its right end; the first pixel that differs is
+// reported. Rows are compared whole (a pixel-by-pixel assertion over 600
+// frames took most of the test's time).
+::testing::AssertionResult moved_left(const std::vector<uint32_t>& after, const std::vector<uint32_t>& before,
+                                      uint32_t width, uint32_t rows, uint32_t shift, uint32_t margin = 0) {
+  if (shift + margin >= width) return ::testing::AssertionSuccess();
+  const uint32_t span = width - shift - margin;
+  for (uint32_t y = 0; y < rows; ++y) {
+    const uint32_t* a = after.data() + y * width;
+    const uint32_t* b = before.data() + y * width + shift;
+    if (std::memcmp(a, b, span * sizeof *a) == 0) continue;
+    uint32_t x = 0;
+    while (a[x] == b[x]) ++x;
+    return ::testing::AssertionFailure() << "moved left by " << shift << " at " << x << "," << y << ": 0x" << std::hex
+                                         << a[x] << " where 0x" << b[x] << " was";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(PmcmBoard, ASecondInitializeCountsAndOnlyTheLastTerminateTearsDown) {
   uint32_t h0 = 0, h1 = 0;
   initialize(0, &h0);
@@ -395,12 +415,7 @@ TEST_F(PmcmBoard, TheTickerTextScrolls5PixelsAComposedFrameOnABlackBand) {
     ASSERT_GE(frames_between, 1u);
     const uint32_t shift = 5 * frames_between;
     EXPECT_EQ(g.tickerDstX, dst - static_cast<int32_t>(shift)) << "5 px per composed frame";
-    for (uint32_t y = 0; y < rows; ++y) {
-      for (uint32_t x = 0; x + shift < width; ++x) {
-        ASSERT_EQ(after[y * width + x], before[y * width + x + shift])
-            << "moved left by " << shift << " at " << x << "," << y;
-      }
-    }
+    ASSERT_TRUE(moved_left(after, before, width, rows, shift));
     before = after;
     counter = g.frameCounter;
     dst = g.tickerDstX;
@@ -442,12 +457,8 @@ TEST_F(PmcmBoard, ALongTickerTextGoesOnInWindowsOf45CharactersThatWrap) {
     const uint32_t shift = 5 * (g.frameCounter - counter);
     ASSERT_GE(g.frameCounter - counter, 1u);
     // Up to the band's last 40 columns, where a new window first shows.
-    for (uint32_t y = 0; y < rows; ++y) {
-      for (uint32_t x = 0; x + shift + 40 < width; ++x) {
-        ASSERT_EQ(after[y * width + x], before[y * width + x + shift])
-            << "frame " << frame << " at " << x << "," << y << " (characters from " << g.charOffset << ")";
-      }
-    }
+    ASSERT_TRUE(moved_left(after, before, width, rows, shift, 40))
+        << "frame " << frame << " (characters from " << g.charOffset << ")";
     before = after;
     counter = g.frameCounter;
   }
