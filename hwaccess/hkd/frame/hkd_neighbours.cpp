@@ -104,10 +104,6 @@ uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit) {
   return unit > 2 ? 2 : static_cast<uint32_t>(r);
 }
 void ovlhki_enable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit) { steps::step("ovlhki_enable_vlbw", info, unit); }
-void WriteLBInstructionFields(tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS* fields, uint32_t* image,
-                              uint32_t unit) {
-  steps::step("WriteLBInstructionFields", info, fields, image, unit);
-}
 void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay) { steps::step("ovlhki_vdc_lb", info, overlay); }
 
 // ---- The overlay engine and the later request groups as the overlay

@@ -158,13 +158,8 @@ void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32
 // enable cleared); 2 for a unit above 2.
 uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
 // The loopback dispatch's: a unit's writer enabled (its accept and finished
-// interrupts on, the writer started); the instruction-fields record packed
-// into a 32-word VLBW instruction image (the image's load into its slot is
-// the overlay engine's LoadVLBWCommand, ovl/ovl_regfields.h).
+// interrupts on, the writer started).
 void ovlhki_enable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
-struct VLBW_INSTRUCTION_FIELDS;
-void WriteLBInstructionFields(tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS* fields, uint32_t* image,
-                              uint32_t unit);
 struct OvlhkiOverlayState;
 // The register-only dispatch's visitor of the decoder's display list: one
 // decoder picture of the overlay released.
