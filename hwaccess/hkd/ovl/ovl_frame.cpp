@@ -251,6 +251,7 @@ void SetupOV(tag_HKD_DEVICE_INFO* info, DisplayOutput* d, uint32_t overlay, Mode
   }
   ProgramOverlayToDisplay(info, overlay, d, mode);
   ovlhki_update_colcon(info, overlay, d->ColConMatrixId, 0);
+  if (d->VbiPassThroughEnable) ovlhki_set_vbi_offset(info, overlay, d->VbiPassThroughOffset);
   trace_shown(info, "SetupOV", overlay, d, g_ovlhki.unit[overlay].DisplayBufRead);
 }
 
@@ -337,6 +338,7 @@ uint32_t SetupLBR(tag_HKD_DEVICE_INFO* info, DisplayOutput* d, uint32_t overlay,
       }
     }
   }
+  if (d->VbiPassThroughEnable) ovlhki_set_vbi_offset(info, overlay, d->VbiPassThroughOffset);
   if (d->MuteLBRead) return ovlhki_update_colcon(info, overlay, d->ColConMatrixId, 0);
   DebugPrintVLBRDescriptor(info, &r, overlay, 0);
   SetupVideoLB0R(info, &r, mode);
@@ -344,6 +346,20 @@ uint32_t SetupLBR(tag_HKD_DEVICE_INFO* info, DisplayOutput* d, uint32_t overlay,
   hki_printf(kTrace, "SetupLBR %d %d\n", static_cast<int>(overlay), static_cast<int>(r.VLB0RRegFields.rv_DEST_Y_START));
   WriteVideoLBRegFields(info, overlay, &r.VLB0RRegFields);
   return ovlhki_update_colcon(info, overlay, d->ColConMatrixId, 0);
+}
+
+void ovlhki_set_vbi_offset(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t offset) {
+  if (!info) return;
+  const uint32_t display = HKI_GetDisplay(info, overlay);
+  hki_printf(kTrace, "ovlhki_set_vbi_offset Disp%d nVBI_Offset = %lx\n", static_cast<int>(display),
+             static_cast<unsigned long>(offset));
+  if (display >= 2) {
+    report(__LINE__, "Unsupported display for VBI passthrough.");
+    return;
+  }
+  const uint32_t reg = OVL_VBI_OFFSET_REG[display];
+  lld_wr32(info->regbase, reg, offset);
+  hkd_log_RegWriteEvent(info, reg, offset);
 }
 
 uint32_t ovlhki_setup_dummy_scan(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {

@@ -197,6 +197,49 @@ TEST_F(FrameEngine, AMutedOutputDisablesTheReadersAndNoOutputScansTheDummy) {
   EXPECT_EQ(chip::reg_peek(0x1214), (kYStart + 409) << 16 | (kHStart + 739));
 }
 
+TEST_F(FrameEngine, AVbiPassThroughBufferSetsItsDisplaysVbiOffset) {
+  picture({});
+  struct Case {
+    bool reader;  // through SetupLBR (a muted loopback buffer), else SetupOV
+    uint16_t display;
+    uint32_t enable, reg;
+  };
+  const Case cases[] = {{false, 0, 1, 0x1334}, {false, 1, 1, 0x1B34}, {true, 0, 1, 0x1334},
+                        {true, 1, 1, 0x1B34},  {false, 0, 0, 0},      {true, 1, 0, 0}};
+  ModeInfo mode = *disp_mode_info(0);
+  uint32_t offset = 0x00ABC000;
+  for (const Case& c : cases) {
+    chip::reg_write(0x1334, 0xFFFFFFFF);
+    chip::reg_write(0x1B34, 0xFFFFFFFF);
+    DisplayOutput d = out_;
+    d.VbiPassThroughEnable = c.enable;
+    d.VbiPassThroughOffset = ++offset;
+    d.DirectRead = c.reader ? 0 : 1;
+    disptest::kernel([&] {
+      ovl_overlay_display[0] = c.display;
+      if (c.reader) {
+        SetupLBR(info(), &d, 0, &mode);
+      } else {
+        SetupOV(info(), &d, 0, &mode);
+      }
+      return 0;
+    });
+    const char* path = c.reader ? "SetupLBR" : "SetupOV";
+    EXPECT_EQ(chip::reg_peek(0x1334), c.reg == 0x1334 ? offset : 0xFFFFFFFFu) << path << " display " << c.display;
+    EXPECT_EQ(chip::reg_peek(0x1B34), c.reg == 0x1B34 ? offset : 0xFFFFFFFFu) << path << " display " << c.display;
+  }
+  EXPECT_EQ(trace_count("ovlhki_set_vbi_offset Disp1 nVBI_Offset = abc004\n"), 1u);
+  // An overlay without a display: reported, nothing written.
+  disptest::kernel([&] {
+    ovl_overlay_display[2] = 0xFFFF;
+    ovlhki_set_vbi_offset(info(), 2, 0x1000);
+    return 0;
+  });
+  EXPECT_EQ(trace_count("Unsupported display for VBI passthrough."), 1u);
+  EXPECT_EQ(chip::reg_peek(0x1334), 0xFFFFFFFFu);
+  EXPECT_EQ(chip::reg_peek(0x1B34), 0xFFFFFFFFu);
+}
+
 TEST_F(FrameEngine, AStandingCounterEndsTheLatchWait) {
   // The raster held on the last active line and the clock standing: the
   // wait returns instead of spinning.
