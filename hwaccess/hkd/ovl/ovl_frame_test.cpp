@@ -554,5 +554,66 @@ TEST_F(FrameEngine, ADecoderFrameInTheRingReachesThePanel) {
   EXPECT_EQ(over[99 * 1920 + 200], frame[99 * 1920 + 200]) << "outside the plane the video shows";
 }
 
+// OV2 is not programmed directly: its picture comes through its loopback
+// reader. A 720 x 1080 packed 4:2:2 loopback buffer of ffmpeg's testsrc in
+// OV2's ring, read by LB2 onto the whole 1920 x 1080 panel (one buffer line
+// a panel line), against ffmpeg's own bilinear scaling.
+TEST_F(FrameEngine, ALoopbackBufferOfTheThirdOverlayReachesThePanelThroughItsReader) {
+  // An even first active line, so the reader's destination is not moved up.
+  constexpr uint32_t kTop = 42;
+  display_timing(0, kHStart, kHEnd, kTop, kTop + 1079);
+  chip::reg_write(0x1004, kTop << 16 | kHStart);
+  chip::reg_write(0x1008, (kTop + 1079) << 16 | kHEnd);
+  const std::vector<uint8_t> yuyv = ffmpeg_frame("testsrc=size=720x1080", "", "yuyv422");
+  ASSERT_EQ(yuyv.size(), 720u * 1080 * 2);
+  const std::vector<uint8_t> want =
+      ffmpeg_frame("testsrc=size=720x1080", "format=yuyv422,scale=1920:1080:flags=bilinear", "rgb24");
+  ASSERT_EQ(want.size(), 1920u * 1080 * 3);
+  constexpr uint32_t kLinePitch = 1536;  // 2 x 720 rounded up to 128 bytes, as the reader's set-up takes it
+  uint8_t* at = nullptr;
+  const uint32_t base = video_block(kLinePitch * 1080, &at);
+  for (uint32_t y = 0; y < 1080; ++y) std::memcpy(at + y * kLinePitch, &yuyv[y * 1440], 1440);
+  surface_ = {};
+  surface_.Format = 11;
+  out_ = {};
+  out_.DisplaySurface = &surface_;
+  out_.SURFACE_FORMAT = 11;
+  out_.SrcClipWindow.Right = 719;
+  out_.SrcClipWindow.Bottom = 1079;
+  out_.PHYSICAL_Src16 = 1;
+  out_.PHYSICAL_Src16Right = 720u << 16;
+  out_.PHYSICAL_Src16Bottom = 1080u << 16;
+  out_.PHYSICAL_DestRight = 1919;
+  out_.PHYSICAL_DestBottom = 1079;
+  out_.LoopbackImageType = 3;
+  out_.OVERLAY_ENABLE = 1;
+  out_.HorzFuzzFactor = 100;
+  out_.LoopbackBaseOffset = base;
+  disptest::kernel([&] {
+    ovl_overlay_display[2] = 0;
+    OvlhkiOverlayState& s = unit(2);
+    s.DisplayOutputs = g_ovlhki.DisplayBuffers[2];
+    s.NumOfDisplayBuffers = 4;
+    s.DisplayBufRead = 6;
+    s.DisplayBufWrite = 1;
+    s.TotalNumOfPasses = 1;
+    s.DirectRead = 0;
+    s.HorzTenTapMode = 1;
+    s.DisplayOutputs[2] = out_;
+    ovlhki_process_lb(info(), nullptr, 2);
+    return 0;
+  });
+  EXPECT_EQ(unit(2).CurrentReadBuffer, 2);
+  EXPECT_EQ(unit(2).DisplayBufRead, 7u);
+  EXPECT_EQ(chip::reg_peek(0x1F00) & 1u, 1u) << "LB2 on";
+  EXPECT_EQ(chip::reg_peek(0x1F10) & 0x0FFFFF80u, base);
+  EXPECT_EQ(chip::reg_peek(0x1620) & (1u << 6 | 1u << 12), 0u) << "OV2's own source stays off";
+  std::vector<uint32_t> frame(1920 * 1080);
+  ASSERT_EQ(chip::screen::compose(1920, 1080, frame.data()), 0);
+  const double db = psnr(frame, want);
+  EXPECT_GE(db, 30.0);
+  std::printf("OV2 through LB2 against ffmpeg's bilinear scaling: %.2f dB\n", db);
+}
+
 }  // namespace
 }  // namespace ovlk
