@@ -24,6 +24,7 @@ constexpr uint32_t kTrace = 0x20008000;
 constexpr uint32_t kNoDisplay = 0xFFFF;
 constexpr uint32_t kLatchWaitUs = 200;
 constexpr uint32_t kSourceCapture = 20;
+constexpr uint32_t kWfrcPossible = 1u << 13;  // OV1's loopback feature mask: frame-rate conversion possible
 
 void report(int line, const char* text) { hki_assert(HKD_PRINT_ASSERT, kFile, line, text); }
 
@@ -446,6 +447,21 @@ void ovlhki_wait_vblank(tag_HKD_DEVICE_INFO* info, const ModeInfo* mode, uint32_
     }
   }
 }
+
+uint32_t ovlhki_get_wfrc_mode(tag_HKD_DEVICE_INFO* info) {
+  const OvlhkiOverlayState& ov1 = g_ovlhki.unit[1];
+  if (!info || (ov1.LoopbackFeatureMask & kWfrcPossible) == 0 || g_ovlhki.WfrcRequest == 0) return 0;
+  return ov1.PartnerActive ? 2 : 1;
+}
+
+uint32_t ovlhki_get_bound_overlay(tag_HKD_DEVICE_INFO*, uint32_t overlay, uint32_t* bound) {
+  if (overlay >= OVL_UNITS) return 11;
+  const OvlhkiOverlayState& s = g_ovlhki.unit[overlay];
+  if (bound) *bound = s.PartnerActive ? s.PartnerOverlay : overlay;
+  return 0;
+}
+
+void ovlhki_frc_compensate(tag_HKD_DEVICE_INFO* info) { ovlhki_setup_reader(info, nullptr, 1, 0); }
 
 uint32_t CalcNumOfLines(uint32_t bottom, uint32_t top, uint32_t polarity) {
   const uint32_t d = bottom - top;

@@ -21,6 +21,7 @@
 #include "hwaccess/hkd/ovl/ovl_vlb0r.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
+#include "hwaccess/hkd/ovl/testing/wfrc_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/display_raster_model.h"
 #include "platform/chip/models/screen_model.h"
@@ -240,6 +241,73 @@ TEST_F(FrameEngine, AVbiPassThroughBufferSetsItsDisplaysVbiOffset) {
   EXPECT_EQ(chip::reg_peek(0x1B34), 0xFFFFFFFFu);
 }
 
+TEST_F(FrameEngine, TheFrameRateConversionModeAndTheBoundOverlay) {
+  struct Case {
+    uint32_t mask, request, partner, mode;
+  };
+  const Case cases[] = {{0, 0, 0, 0},        {1u << 13, 0, 0, 0},     {0, 1, 1, 0},
+                        {1u << 13, 1, 0, 1}, {1u << 13 | 1, 5, 0, 1}, {1u << 13, 1, 1, 2}};
+  for (const Case& c : cases) {
+    const uint32_t mode = disptest::kernel([&] {
+      unit(1).LoopbackFeatureMask = c.mask;
+      g_ovlhki.WfrcRequest = c.request;
+      unit(1).PartnerActive = c.partner;
+      return ovlhki_get_wfrc_mode(info());
+    });
+    EXPECT_EQ(mode, c.mode) << "mask " << c.mask << " request " << c.request << " partner " << c.partner;
+    EXPECT_EQ(disptest::kernel([] { return ovlhki_get_wfrc_mode(nullptr); }), 0u) << "no device";
+  }
+  disptest::kernel([] {
+    ovltest::set_wfrc_mode(0);
+    return 0;
+  });
+  // The bound overlay: the partner, else the overlay itself; 11 past OV2.
+  uint32_t bound = 77;
+  EXPECT_EQ(disptest::kernel([&] { return ovlhki_get_bound_overlay(info(), 2, &bound); }), 0u);
+  EXPECT_EQ(bound, 2u);
+  EXPECT_EQ(disptest::kernel([&] {
+              unit(0).PartnerActive = 1;
+              unit(0).PartnerOverlay = 1;
+              const uint32_t r = ovlhki_get_bound_overlay(info(), 0, &bound);
+              unit(0).PartnerActive = 0;
+              return r;
+            }),
+            0u);
+  EXPECT_EQ(bound, 1u);
+  bound = 77;
+  EXPECT_EQ(disptest::kernel([&] { return ovlhki_get_bound_overlay(info(), 3, &bound); }), 11u);
+  EXPECT_EQ(bound, 77u);
+  EXPECT_EQ(disptest::kernel([&] { return ovlhki_get_bound_overlay(info(), 1, nullptr); }), 0u);
+}
+
+TEST_F(FrameEngine, FrameRateCompensationSetsOV1sReaderUpAgainForPolarityZero) {
+  picture({});
+  out_.ShownPolarity = 2;
+  disptest::kernel([&] {
+    ovl_overlay_display[1] = 0;
+    OvlhkiOverlayState& s = unit(1);
+    s.DisplayOutputs = g_ovlhki.DisplayBuffers[1];
+    s.NumOfDisplayBuffers = 4;
+    s.DisplayBufRead = 6;
+    s.DisplayBufWrite = 1;
+    s.DisplayOutputs[2] = out_;
+    ovlhki_frc_compensate(info());
+    return 0;
+  });
+  EXPECT_EQ(unit(1).DisplayBufRead, 7u);
+  EXPECT_EQ(g_ovlhki.DisplayBuffers[1][2].ShownPolarity, 0u);
+  EXPECT_EQ(chip::reg_peek(0x1A40) & 0x0FFFFFC0u, surface_.LumaBase) << "OV1 programmed for the buffer";
+  // Nothing in the ring: OV1 on a display is muted, its readers off.
+  steps::clear();
+  disptest::kernel([&] {
+    unit(1).DisplayBufWrite = 7;
+    ovlhki_frc_compensate(info());
+    return 0;
+  });
+  EXPECT_EQ(unit(1).DisplayBufRead, 7u);
+  EXPECT_EQ(steps::count("ovlhki_disable_vlbr"), 1u);
+}
+
 TEST_F(FrameEngine, AStandingCounterEndsTheLatchWait) {
   // The raster held on the last active line and the clock standing: the
   // wait returns instead of spinning.
@@ -270,10 +338,10 @@ TEST_F(FrameEngine, FieldPolarityFromTheRaster) {
   chip::reg_write(0x50, chip::reg_peek(0x50) & ~1u);
   std::vector<uint32_t> seen;
   disptest::kernel([&] {
-    ovl_wfrc_mode = 2;
+    ovltest::set_wfrc_mode(2);
     g_ovlhki.Display2Polarity = 2;
     for (int i = 0; i < 4; ++i) seen.push_back(hki_get_display_field_polarity(info(), 2));
-    ovl_wfrc_mode = 0;
+    ovltest::set_wfrc_mode(0);
     g_ovlhki.Display2Mode = 1;
     seen.push_back(hki_get_display_field_polarity(info(), 2));
     g_ovlhki.Display2Mode = 0;
