@@ -7,9 +7,18 @@
 #include <vector>
 
 #include "hwaccess/hkd/disp/testing/disp_fixture.h"
+#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/testing/wfrc_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/display_model.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
+
+// The overlay engine's frame-rate compensation, recorded and run.
+VYR_STANDIN(void, ovlhki_frc_compensate, (tag_HKD_DEVICE_INFO* info)) {
+  steps::step("ovlhki_frc_compensate", info);
+  VYR_REAL(ovlhki_frc_compensate)(info);
+}
 
 namespace disptest {
 namespace {
@@ -128,14 +137,14 @@ TEST_F(DispCallbacks, OutOfPhaseDisplaysAssertAfterTenFieldsWithCallbacks) {
 TEST_F(DispCallbacks, InFrameRateConversionMode2TheCombinedListFollowsDisplay0Only) {
   ASSERT_EQ(add(record, 5, 2), 0u);
   lines(600, 500);
-  ovl_wfrc_mode = 2;
+  ovltest::set_wfrc_mode(2);
   for (int i = 0; i < 3; ++i) {
     raise(DISP_VBLANK_BIT[0]);
     raise(DISP_VBLANK_BIT[1]);
   }
   EXPECT_EQ(calls().size(), 3u);
   EXPECT_EQ(steps::count("ovlhki_frc_compensate"), 3u) << "at display 1's vertical blanks";
-  ovl_wfrc_mode = 0;
+  ovltest::set_wfrc_mode(0);
 }
 
 TEST_F(DispCallbacks, VerticalLineListsRunTheirDisplayAndTheCombinedOneOfTheCurrentDisplay) {

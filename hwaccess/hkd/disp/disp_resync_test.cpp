@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "hwaccess/hkd/disp/testing/disp_fixture.h"
+#include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/display_model.h"
 #include "platform/chip/models/display_raster_model.h"
@@ -117,10 +118,10 @@ TEST_F(DispResync, SetSyncRetimesDisplay0OnlyWithoutABoundOverlayOnDisplay1) {
   EXPECT_EQ(chip::reg_peek(0x1838), 0x12345u) << "display 1 untouched";
   // Bound to an overlay shown on display 1: display 1 too.
   ovl_overlay_display[1] = 1;
-  const uint32_t bound = 1;
-  steps::answer("ovlhki_get_bound_overlay", 0);
-  steps::output("ovlhki_get_bound_overlay", 2, &bound, sizeof bound);
+  g_ovlhki.unit[0].PartnerActive = 1;
+  g_ovlhki.unit[0].PartnerOverlay = 1;
   ASSERT_EQ(parse(0, DISP_HKI_SET_SYNC, {10}), 0u);
+  g_ovlhki.unit[0].PartnerActive = 0;
   EXPECT_NE(chip::reg_peek(0x1838), 0x12345u);
   EXPECT_EQ(chip::reg_peek(0x50) & (1u << 20 | 1u << 16), 1u << 20 | 1u << 16) << "both restarted";
 }

@@ -48,7 +48,6 @@ tag_VC_DROP_STATE vc_drop_state;
 uint32_t vc_vbi_data_format[HKD_CAPTURES];
 
 tag_OVL_ENGINE_STATE ovl_engine_state[HKD_OVERLAYS];
-uint32_t ovl_wfrc_mode;
 tag_OVL_DISPLAY_RECORD ovl_display_record[HKD_DISPLAYS];
 uint32_t ovl_scan_record[HKD_OVERLAYS][2];
 
@@ -62,19 +61,12 @@ void ovl_engine_records_init(tag_HKD_DEVICE_INFO* info) {
   std::memset(vc_danger_zone, 0, sizeof vc_danger_zone);
   std::memset(vc_vbi_data_format, 0, sizeof vc_vbi_data_format);
   vc_drop_state = {};
-  ovl_wfrc_mode = 0;
   ovl_dither_level = 100;
   ovl_gnlk_init(info);
 }
 
-uint32_t ovlhki_get_wfrc_mode(tag_HKD_DEVICE_INFO*) { return ovl_wfrc_mode; }
-
 uint32_t ovlhki_overlay_busy(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
   return static_cast<uint32_t>(steps::step("ovlhki_overlay_busy", info, overlay));
-}
-uint32_t ovlhki_get_bound_overlay(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t* bound) {
-  // Unscripted, no overlay is bound to another (a non-zero answer).
-  return static_cast<uint32_t>(steps::step_or(1, "ovlhki_get_bound_overlay", info, overlay, bound));
 }
 uint32_t ovlhki_overlay_running(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
   return static_cast<uint32_t>(steps::step("ovlhki_overlay_running", info, overlay));
@@ -86,7 +78,6 @@ void OvlHki_ScanEvents(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t ove
                        uint32_t position, uint64_t time) {
   steps::step("OvlHki_ScanEvents", info, display, overlay, timing, position, static_cast<uint32_t>(time));
 }
-void ovlhki_frc_compensate(tag_HKD_DEVICE_INFO* info) { steps::step("ovlhki_frc_compensate", info); }
 
 uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* device_data, tag_PICT_DESC* picture, uint32_t overlay,
                                  uint32_t flag) {
@@ -104,10 +95,6 @@ uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit) {
   return unit > 2 ? 2 : static_cast<uint32_t>(r);
 }
 void ovlhki_enable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit) { steps::step("ovlhki_enable_vlbw", info, unit); }
-void WriteLBInstructionFields(tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS* fields, uint32_t* image,
-                              uint32_t unit) {
-  steps::step("WriteLBInstructionFields", info, fields, image, unit);
-}
 void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay) { steps::step("ovlhki_vdc_lb", info, overlay); }
 
 // ---- The overlay engine and the later request groups as the overlay

@@ -50,7 +50,8 @@ void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, u
 void vlbop_isr_handler(tag_HKD_DEVICE_INFO* info, uint32_t arg);
 void ovlhki_vline_handler();
 void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO* info);
-// 0 off, 1 running on the virtual timer, 2 overlay 1 has a genlock partner.
+// The overlay engine's frame-rate conversion mode (ovl/ovl_frame.cpp): 0 off,
+// 1 running on the virtual timer, 2 overlay 1 bound to a partner.
 uint32_t ovlhki_get_wfrc_mode(tag_HKD_DEVICE_INFO* info);
 void VCHKIModeDetect_HeartBeat(tag_HKD_DEVICE_INFO* info, void* arg);
 
@@ -96,8 +97,6 @@ struct tag_OVL_ENGINE_STATE {
 extern tag_OVL_ENGINE_STATE ovl_engine_state[HKD_OVERLAYS];
 // (The display of each overlay is the overlay component's
 // ovl_overlay_display, ovl_msg.h.)
-// The frame-rate-conversion mode that ovlhki_get_wfrc_mode answers.
-extern uint32_t ovl_wfrc_mode;
 
 // The display record of each display: the overlay engine's view of the
 // display's timing for the decoder host.
@@ -117,10 +116,12 @@ extern tag_OVL_DISPLAY_RECORD ovl_display_record[HKD_DISPLAYS];
 
 // What the display service asks of the overlay engine: whether an overlay
 // is busy (a display resynchronisation waits for it), the overlay bound to
-// it (0 and the overlay, non-zero for none), whether it is enabled and in
-// its normal running state (the colour-field number of a CRC report), and
-// the engine's per-field scan timing and events and its frame-rate
-// conversion at display 1's vertical blank.
+// it (the frame engine's, ovl/ovl_frame.cpp: 0 and the partner, or the
+// overlay itself when unbound; 11 for an overlay above 2), whether it is
+// enabled and in its normal running state (the colour-field number of a CRC
+// report), and the engine's per-field scan timing and events and its
+// frame-rate conversion at display 1's vertical blank (the frame engine's:
+// OV1's reader set up again for polarity 0).
 uint32_t ovlhki_overlay_busy(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 uint32_t ovlhki_get_bound_overlay(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t* bound);
 uint32_t ovlhki_overlay_running(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
@@ -158,13 +159,8 @@ void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32
 // enable cleared); 2 for a unit above 2.
 uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
 // The loopback dispatch's: a unit's writer enabled (its accept and finished
-// interrupts on, the writer started); the instruction-fields record packed
-// into a 32-word VLBW instruction image (the image's load into its slot is
-// the overlay engine's LoadVLBWCommand, ovl/ovl_regfields.h).
+// interrupts on, the writer started).
 void ovlhki_enable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
-struct VLBW_INSTRUCTION_FIELDS;
-void WriteLBInstructionFields(tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS* fields, uint32_t* image,
-                              uint32_t unit);
 struct OvlhkiOverlayState;
 // The register-only dispatch's visitor of the decoder's display list: one
 // decoder picture of the overlay released.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,6 +236,18 @@ TEST_F(LoopbackDispatch, ASplitClosesTheListAfterItsPass) {
   EXPECT_EQ(steps::count("LoadVLBWCommand"), 4u);
   EXPECT_EQ(said("DispatchLoopbackCmdList VLB Queue 0 to 2 w00101000"), 1u) << hkdtest::tap_text();
   EXPECT_EQ(said("DispatchLoopbackCmdList VLB Queue 2 to 4 w00103000"), 1u);
+  // The packed instructions in their slots: the link to the next slot in
+  // word 31 (fixed bits 0x50), the writer's offset in word 12.
+  auto slot_word = [&](uint32_t slot, uint32_t word) {
+    uint32_t v = 0;
+    std::memcpy(&v, const_cast<const uint8_t*>(info()->fb_base) + kInstMem + 128 * slot + 4 * word, 4);
+    return v;
+  };
+  EXPECT_EQ(slot_word(0, 31), 0x51u | (kInstMem / 128 + 1) << 8);
+  EXPECT_EQ(slot_word(1, 31), 0x50u);
+  EXPECT_EQ(slot_word(2, 31), 0x51u | (kInstMem / 128 + 3) << 8);
+  EXPECT_EQ(slot_word(0, 12) & 0x1FFFFFu, 0x00101000u >> 7);
+  EXPECT_EQ(slot_word(2, 12) & 0x1FFFFFu, 0x00103000u >> 7);
 }
 
 TEST_F(LoopbackDispatch, AFullInstructionMemoryWritesOneUnlinkedInstructionAndConsumesTheChain) {

@@ -624,8 +624,10 @@ inline constexpr uint32_t LB_OP_KIND_HALT = 3;
 // ---- The VLBW instruction fields -----------------------------------------------
 //
 // One field per field of the 128-byte VLBW instruction, split and shifted
-// into the units the instruction takes; WriteLBInstructionFields packs it.
-// The unnamed fields hold the constants noted.
+// into the units the instruction takes; WriteLBInstructionFields packs it
+// (ovl_lbinst.cpp gives each member's word and bits). The unnamed fields
+// hold the constants noted. The members after val_NextInstAddr carry the
+// instruction's fields that the pass does not set (the fill leaves them 0).
 
 struct VLBW_INSTRUCTION_FIELDS {
   uint16_t val_OV_SOURCE_X_START;
@@ -762,8 +764,14 @@ struct VLBW_INSTRUCTION_FIELDS {
   uint8_t val_LinkNext;  // 1 when a further instruction follows
   uint8_t val_VLBW_GEN_INT_WHEN_FINISHED;
   uint32_t val_NextInstAddr;  // linked: the next slot's address / 128
+  uint8_t word2_bit30;        // word 2 bit 30
+  uint8_t upper_extended;     // 1: words 4 and 5 carry upper[0] (device ids 0x4872 and 0x4884)
+  uint8_t upper[4];           // bits 0-6 into bits 17-23, bit 7 into bit 29 of words 4/5, 6, 7 and 8
 };
-static_assert(sizeof(VLBW_INSTRUCTION_FIELDS) == 232);
+static_assert(sizeof(VLBW_INSTRUCTION_FIELDS) == 240);
+static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, word2_bit30) == 232 &&
+              offsetof(VLBW_INSTRUCTION_FIELDS, upper_extended) == 233 &&
+              offsetof(VLBW_INSTRUCTION_FIELDS, upper) == 234);
 static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_OV_V_INC) == 20 &&
               offsetof(VLBW_INSTRUCTION_FIELDS, val_VID_BUF0_BASE_ADRS) == 40);
 static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_VID_BUF3_BASE_OFS) == 68 &&

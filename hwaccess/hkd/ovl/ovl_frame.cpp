@@ -24,6 +24,7 @@ constexpr uint32_t kTrace = 0x20008000;
 constexpr uint32_t kNoDisplay = 0xFFFF;
 constexpr uint32_t kLatchWaitUs = 200;
 constexpr uint32_t kSourceCapture = 20;
+constexpr uint32_t kWfrcPossible = 1u << 13;  // OV1's loopback feature mask: frame-rate conversion possible
 
 void report(int line, const char* text) { hki_assert(HKD_PRINT_ASSERT, kFile, line, text); }
 
@@ -251,6 +252,7 @@ void SetupOV(tag_HKD_DEVICE_INFO* info, DisplayOutput* d, uint32_t overlay, Mode
   }
   ProgramOverlayToDisplay(info, overlay, d, mode);
   ovlhki_update_colcon(info, overlay, d->ColConMatrixId, 0);
+  if (d->VbiPassThroughEnable) ovlhki_set_vbi_offset(info, overlay, d->VbiPassThroughOffset);
   trace_shown(info, "SetupOV", overlay, d, g_ovlhki.unit[overlay].DisplayBufRead);
 }
 
@@ -337,6 +339,7 @@ uint32_t SetupLBR(tag_HKD_DEVICE_INFO* info, DisplayOutput* d, uint32_t overlay,
       }
     }
   }
+  if (d->VbiPassThroughEnable) ovlhki_set_vbi_offset(info, overlay, d->VbiPassThroughOffset);
   if (d->MuteLBRead) return ovlhki_update_colcon(info, overlay, d->ColConMatrixId, 0);
   DebugPrintVLBRDescriptor(info, &r, overlay, 0);
   SetupVideoLB0R(info, &r, mode);
@@ -344,6 +347,20 @@ uint32_t SetupLBR(tag_HKD_DEVICE_INFO* info, DisplayOutput* d, uint32_t overlay,
   hki_printf(kTrace, "SetupLBR %d %d\n", static_cast<int>(overlay), static_cast<int>(r.VLB0RRegFields.rv_DEST_Y_START));
   WriteVideoLBRegFields(info, overlay, &r.VLB0RRegFields);
   return ovlhki_update_colcon(info, overlay, d->ColConMatrixId, 0);
+}
+
+void ovlhki_set_vbi_offset(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t offset) {
+  if (!info) return;
+  const uint32_t display = HKI_GetDisplay(info, overlay);
+  hki_printf(kTrace, "ovlhki_set_vbi_offset Disp%d nVBI_Offset = %lx\n", static_cast<int>(display),
+             static_cast<unsigned long>(offset));
+  if (display >= 2) {
+    report(__LINE__, "Unsupported display for VBI passthrough.");
+    return;
+  }
+  const uint32_t reg = OVL_VBI_OFFSET_REG[display];
+  lld_wr32(info->regbase, reg, offset);
+  hkd_log_RegWriteEvent(info, reg, offset);
 }
 
 uint32_t ovlhki_setup_dummy_scan(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
@@ -430,6 +447,21 @@ void ovlhki_wait_vblank(tag_HKD_DEVICE_INFO* info, const ModeInfo* mode, uint32_
     }
   }
 }
+
+uint32_t ovlhki_get_wfrc_mode(tag_HKD_DEVICE_INFO* info) {
+  const OvlhkiOverlayState& ov1 = g_ovlhki.unit[1];
+  if (!info || (ov1.LoopbackFeatureMask & kWfrcPossible) == 0 || g_ovlhki.WfrcRequest == 0) return 0;
+  return ov1.PartnerActive ? 2 : 1;
+}
+
+uint32_t ovlhki_get_bound_overlay(tag_HKD_DEVICE_INFO*, uint32_t overlay, uint32_t* bound) {
+  if (overlay >= OVL_UNITS) return 11;
+  const OvlhkiOverlayState& s = g_ovlhki.unit[overlay];
+  if (bound) *bound = s.PartnerActive ? s.PartnerOverlay : overlay;
+  return 0;
+}
+
+void ovlhki_frc_compensate(tag_HKD_DEVICE_INFO* info) { ovlhki_setup_reader(info, nullptr, 1, 0); }
 
 uint32_t CalcNumOfLines(uint32_t bottom, uint32_t top, uint32_t polarity) {
   const uint32_t d = bottom - top;

@@ -20,6 +20,8 @@ inline constexpr uint32_t OVL_ACTIVE_START_REG[2] = {0x1004, 0x1804};
 inline constexpr uint32_t OVL_VBLANK_START_REG[2] = {0x1008, 0x1808};
 inline constexpr uint32_t OVL_INTERLACE_REG = 0x50;
 inline constexpr uint32_t OVL_COUNTER_27M = 0x296C;
+// Each display's VBI offset register (the VBI pass-through's lines).
+inline constexpr uint32_t OVL_VBI_OFFSET_REG[2] = {0x1334, 0x1B34};
 
 // The ring's fullness (W - R modulo 2N), traced; an unexpected value is
 // reported and answered as it is.
@@ -36,6 +38,10 @@ void ovlhki_process_readers(tag_HKD_DEVICE_INFO* info, void* device_data, uint32
 // an overlay above 2, else the colour converter's answer).
 void SetupOV(tag_HKD_DEVICE_INFO* info, DisplayOutput* output, uint32_t overlay, ModeInfo* mode);
 uint32_t SetupLBR(tag_HKD_DEVICE_INFO* info, DisplayOutput* output, uint32_t overlay, ModeInfo* mode);
+
+// The VBI pass-through offset written to the VBI offset register of the
+// overlay's display; another display is reported and nothing is written.
+void ovlhki_set_vbi_offset(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t offset);
 
 // The muted dummy picture on the overlay, or through its loopback reader;
 // 0xFFFF without a display (2 for a reader above 2).

@@ -21,6 +21,7 @@
 #include "hwaccess/hkd/ovl/ovl_vlb0r.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
+#include "hwaccess/hkd/ovl/testing/wfrc_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/display_raster_model.h"
 #include "platform/chip/models/screen_model.h"
@@ -197,6 +198,116 @@ TEST_F(FrameEngine, AMutedOutputDisablesTheReadersAndNoOutputScansTheDummy) {
   EXPECT_EQ(chip::reg_peek(0x1214), (kYStart + 409) << 16 | (kHStart + 739));
 }
 
+TEST_F(FrameEngine, AVbiPassThroughBufferSetsItsDisplaysVbiOffset) {
+  picture({});
+  struct Case {
+    bool reader;  // through SetupLBR (a muted loopback buffer), else SetupOV
+    uint16_t display;
+    uint32_t enable, reg;
+  };
+  const Case cases[] = {{false, 0, 1, 0x1334}, {false, 1, 1, 0x1B34}, {true, 0, 1, 0x1334},
+                        {true, 1, 1, 0x1B34},  {false, 0, 0, 0},      {true, 1, 0, 0}};
+  ModeInfo mode = *disp_mode_info(0);
+  uint32_t offset = 0x00ABC000;
+  for (const Case& c : cases) {
+    chip::reg_write(0x1334, 0xFFFFFFFF);
+    chip::reg_write(0x1B34, 0xFFFFFFFF);
+    DisplayOutput d = out_;
+    d.VbiPassThroughEnable = c.enable;
+    d.VbiPassThroughOffset = ++offset;
+    d.DirectRead = c.reader ? 0 : 1;
+    disptest::kernel([&] {
+      ovl_overlay_display[0] = c.display;
+      if (c.reader) {
+        SetupLBR(info(), &d, 0, &mode);
+      } else {
+        SetupOV(info(), &d, 0, &mode);
+      }
+      return 0;
+    });
+    const char* path = c.reader ? "SetupLBR" : "SetupOV";
+    EXPECT_EQ(chip::reg_peek(0x1334), c.reg == 0x1334 ? offset : 0xFFFFFFFFu) << path << " display " << c.display;
+    EXPECT_EQ(chip::reg_peek(0x1B34), c.reg == 0x1B34 ? offset : 0xFFFFFFFFu) << path << " display " << c.display;
+  }
+  EXPECT_EQ(trace_count("ovlhki_set_vbi_offset Disp1 nVBI_Offset = abc004\n"), 1u);
+  // An overlay without a display: reported, nothing written.
+  disptest::kernel([&] {
+    ovl_overlay_display[2] = 0xFFFF;
+    ovlhki_set_vbi_offset(info(), 2, 0x1000);
+    return 0;
+  });
+  EXPECT_EQ(trace_count("Unsupported display for VBI passthrough."), 1u);
+  EXPECT_EQ(chip::reg_peek(0x1334), 0xFFFFFFFFu);
+  EXPECT_EQ(chip::reg_peek(0x1B34), 0xFFFFFFFFu);
+}
+
+TEST_F(FrameEngine, TheFrameRateConversionModeAndTheBoundOverlay) {
+  struct Case {
+    uint32_t mask, request, partner, mode;
+  };
+  const Case cases[] = {{0, 0, 0, 0},        {1u << 13, 0, 0, 0},     {0, 1, 1, 0},
+                        {1u << 13, 1, 0, 1}, {1u << 13 | 1, 5, 0, 1}, {1u << 13, 1, 1, 2}};
+  for (const Case& c : cases) {
+    const uint32_t mode = disptest::kernel([&] {
+      unit(1).LoopbackFeatureMask = c.mask;
+      g_ovlhki.WfrcRequest = c.request;
+      unit(1).PartnerActive = c.partner;
+      return ovlhki_get_wfrc_mode(info());
+    });
+    EXPECT_EQ(mode, c.mode) << "mask " << c.mask << " request " << c.request << " partner " << c.partner;
+    EXPECT_EQ(disptest::kernel([] { return ovlhki_get_wfrc_mode(nullptr); }), 0u) << "no device";
+  }
+  disptest::kernel([] {
+    ovltest::set_wfrc_mode(0);
+    return 0;
+  });
+  // The bound overlay: the partner, else the overlay itself; 11 past OV2.
+  uint32_t bound = 77;
+  EXPECT_EQ(disptest::kernel([&] { return ovlhki_get_bound_overlay(info(), 2, &bound); }), 0u);
+  EXPECT_EQ(bound, 2u);
+  EXPECT_EQ(disptest::kernel([&] {
+              unit(0).PartnerActive = 1;
+              unit(0).PartnerOverlay = 1;
+              const uint32_t r = ovlhki_get_bound_overlay(info(), 0, &bound);
+              unit(0).PartnerActive = 0;
+              return r;
+            }),
+            0u);
+  EXPECT_EQ(bound, 1u);
+  bound = 77;
+  EXPECT_EQ(disptest::kernel([&] { return ovlhki_get_bound_overlay(info(), 3, &bound); }), 11u);
+  EXPECT_EQ(bound, 77u);
+  EXPECT_EQ(disptest::kernel([&] { return ovlhki_get_bound_overlay(info(), 1, nullptr); }), 0u);
+}
+
+TEST_F(FrameEngine, FrameRateCompensationSetsOV1sReaderUpAgainForPolarityZero) {
+  picture({});
+  out_.ShownPolarity = 2;
+  disptest::kernel([&] {
+    ovl_overlay_display[1] = 0;
+    OvlhkiOverlayState& s = unit(1);
+    s.DisplayOutputs = g_ovlhki.DisplayBuffers[1];
+    s.NumOfDisplayBuffers = 4;
+    s.DisplayBufRead = 6;
+    s.DisplayBufWrite = 1;
+    s.DisplayOutputs[2] = out_;
+    ovlhki_frc_compensate(info());
+    return 0;
+  });
+  EXPECT_EQ(unit(1).DisplayBufRead, 7u);
+  EXPECT_EQ(g_ovlhki.DisplayBuffers[1][2].ShownPolarity, 0u);
+  EXPECT_EQ(chip::reg_peek(0x1A40) & 0x0FFFFFC0u, surface_.LumaBase) << "OV1 programmed for the buffer";
+  // Nothing in the ring: OV1 on a display is muted, its readers off.
+  steps::clear();
+  disptest::kernel([&] {
+    unit(1).DisplayBufWrite = 7;
+    ovlhki_frc_compensate(info());
+    return 0;
+  });
+  EXPECT_EQ(unit(1).DisplayBufRead, 7u);
+  EXPECT_EQ(steps::count("ovlhki_disable_vlbr"), 1u);
+}
+
 TEST_F(FrameEngine, AStandingCounterEndsTheLatchWait) {
   // The raster held on the last active line and the clock standing: the
   // wait returns instead of spinning.
@@ -227,10 +338,10 @@ TEST_F(FrameEngine, FieldPolarityFromTheRaster) {
   chip::reg_write(0x50, chip::reg_peek(0x50) & ~1u);
   std::vector<uint32_t> seen;
   disptest::kernel([&] {
-    ovl_wfrc_mode = 2;
+    ovltest::set_wfrc_mode(2);
     g_ovlhki.Display2Polarity = 2;
     for (int i = 0; i < 4; ++i) seen.push_back(hki_get_display_field_polarity(info(), 2));
-    ovl_wfrc_mode = 0;
+    ovltest::set_wfrc_mode(0);
     g_ovlhki.Display2Mode = 1;
     seen.push_back(hki_get_display_field_polarity(info(), 2));
     g_ovlhki.Display2Mode = 0;
@@ -509,6 +620,67 @@ TEST_F(FrameEngine, ADecoderFrameInTheRingReachesThePanel) {
     }
   }
   EXPECT_EQ(over[99 * 1920 + 200], frame[99 * 1920 + 200]) << "outside the plane the video shows";
+}
+
+// OV2 is not programmed directly: its picture comes through its loopback
+// reader. A 720 x 1080 packed 4:2:2 loopback buffer of ffmpeg's testsrc in
+// OV2's ring, read by LB2 onto the whole 1920 x 1080 panel (one buffer line
+// a panel line), against ffmpeg's own bilinear scaling.
+TEST_F(FrameEngine, ALoopbackBufferOfTheThirdOverlayReachesThePanelThroughItsReader) {
+  // An even first active line, so the reader's destination is not moved up.
+  constexpr uint32_t kTop = 42;
+  display_timing(0, kHStart, kHEnd, kTop, kTop + 1079);
+  chip::reg_write(0x1004, kTop << 16 | kHStart);
+  chip::reg_write(0x1008, (kTop + 1079) << 16 | kHEnd);
+  const std::vector<uint8_t> yuyv = ffmpeg_frame("testsrc=size=720x1080", "", "yuyv422");
+  ASSERT_EQ(yuyv.size(), 720u * 1080 * 2);
+  const std::vector<uint8_t> want =
+      ffmpeg_frame("testsrc=size=720x1080", "format=yuyv422,scale=1920:1080:flags=bilinear", "rgb24");
+  ASSERT_EQ(want.size(), 1920u * 1080 * 3);
+  constexpr uint32_t kLinePitch = 1536;  // 2 x 720 rounded up to 128 bytes, as the reader's set-up takes it
+  uint8_t* at = nullptr;
+  const uint32_t base = video_block(kLinePitch * 1080, &at);
+  for (uint32_t y = 0; y < 1080; ++y) std::memcpy(at + y * kLinePitch, &yuyv[y * 1440], 1440);
+  surface_ = {};
+  surface_.Format = 11;
+  out_ = {};
+  out_.DisplaySurface = &surface_;
+  out_.SURFACE_FORMAT = 11;
+  out_.SrcClipWindow.Right = 719;
+  out_.SrcClipWindow.Bottom = 1079;
+  out_.PHYSICAL_Src16 = 1;
+  out_.PHYSICAL_Src16Right = 720u << 16;
+  out_.PHYSICAL_Src16Bottom = 1080u << 16;
+  out_.PHYSICAL_DestRight = 1919;
+  out_.PHYSICAL_DestBottom = 1079;
+  out_.LoopbackImageType = 3;
+  out_.OVERLAY_ENABLE = 1;
+  out_.HorzFuzzFactor = 100;
+  out_.LoopbackBaseOffset = base;
+  disptest::kernel([&] {
+    ovl_overlay_display[2] = 0;
+    OvlhkiOverlayState& s = unit(2);
+    s.DisplayOutputs = g_ovlhki.DisplayBuffers[2];
+    s.NumOfDisplayBuffers = 4;
+    s.DisplayBufRead = 6;
+    s.DisplayBufWrite = 1;
+    s.TotalNumOfPasses = 1;
+    s.DirectRead = 0;
+    s.HorzTenTapMode = 1;
+    s.DisplayOutputs[2] = out_;
+    ovlhki_process_lb(info(), nullptr, 2);
+    return 0;
+  });
+  EXPECT_EQ(unit(2).CurrentReadBuffer, 2);
+  EXPECT_EQ(unit(2).DisplayBufRead, 7u);
+  EXPECT_EQ(chip::reg_peek(0x1F00) & 1u, 1u) << "LB2 on";
+  EXPECT_EQ(chip::reg_peek(0x1F10) & 0x0FFFFF80u, base);
+  EXPECT_EQ(chip::reg_peek(0x1620) & (1u << 6 | 1u << 12), 0u) << "OV2's own source stays off";
+  std::vector<uint32_t> frame(1920 * 1080);
+  ASSERT_EQ(chip::screen::compose(1920, 1080, frame.data()), 0);
+  const double db = psnr(frame, want);
+  EXPECT_GE(db, 30.0);
+  std::printf("OV2 through LB2 against ffmpeg's bilinear scaling: %.2f dB\n", db);
 }
 
 }  // namespace

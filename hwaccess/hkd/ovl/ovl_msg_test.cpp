@@ -16,6 +16,7 @@
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/ovl_program.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
+#include "hwaccess/hkd/ovl/testing/wfrc_testing.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/overlay/ovl_state.h"
@@ -495,7 +496,7 @@ TEST_F(OvlParser, EnableCallsTheEngineOnceAndRepeatingTheStateOnlyAnswers) {
 // already matches; disabling stops it and takes the callback off.
 TEST_F(OvlParser, EnableRunsTheFrameRateConversionTimerStepEvenWhenTheStateMatches) {
   disptest::kernel([] {
-    ovl_wfrc_mode = 1;
+    ovltest::set_wfrc_mode(1);
     return 0;
   });
   const auto timer = [] {
@@ -518,7 +519,7 @@ TEST_F(OvlParser, EnableRunsTheFrameRateConversionTimerStepEvenWhenTheStateMatch
   ASSERT_EQ(n.size(), 3u);
   EXPECT_EQ(n[2].payload, std::vector<uint32_t>{1});
   disptest::kernel([] {
-    ovl_wfrc_mode = 0;
+    ovltest::set_wfrc_mode(0);
     return 0;
   });
 }

@@ -383,6 +383,12 @@ uint32_t WC_MODIFYVLBFLD_Function(uint32_t* word, uint32_t reg, const char* reg_
   return *word;
 }
 
+uint32_t WC_SETVLBW_Function(uint32_t* image, uint32_t offset, uint32_t mask, const char*, const uint32_t* value) {
+  if (image == nullptr || value == nullptr || offset % 4 != 0 || offset >= 128) return 0;
+  image[offset / 4] = *value & mask;
+  return image[offset / 4];
+}
+
 void LoadVLBWCommand(tag_HKD_DEVICE_INFO* info, uint32_t address, const uint32_t* image) {
   constexpr uint32_t kSlotBytes = 128;
   if (image == nullptr) return;

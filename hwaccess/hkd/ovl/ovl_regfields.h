@@ -41,3 +41,15 @@ void MemRd(const MemTarget* target, uint8_t* bytes, uint32_t offset, uint32_t co
 // address: the slot zeroed, then words 0-2, 4-30, 3 and 31 last (the words
 // that start the command). A slot outside video memory is not written.
 void LoadVLBWCommand(tag_HKD_DEVICE_INFO* info, uint32_t address, const uint32_t* image);
+
+// One instruction word stored: value AND mask at the byte offset of the
+// 32-word image; answers the stored word (0, nothing stored, for an offset
+// outside the image).
+uint32_t WC_SETVLBW_Function(uint32_t* image, uint32_t offset, uint32_t mask, const char* name, const uint32_t* value);
+// The instruction-fields record packed into the 32 words of a loopback
+// command, each word the OR of its fields (member << lowest bit, masked to
+// the field) stored through its word mask; words 29 and 30 cleared first.
+// A non-zero unit (units 1 and 2: 12-bit columns) reports a first or last
+// column above 4095 and packs on.
+void WriteLBInstructionFields(tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS* fields, uint32_t* image,
+                              uint32_t unit);

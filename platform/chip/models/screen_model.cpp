@@ -83,7 +83,7 @@ Plane plane2() {
 }
 
 // A video overlay scaler as its register writers leave it (OV0 at 0x1200,
-// OV1 0x800 higher).
+// OV1 0x800 higher, OV2 0x400 higher), or as its loopback reader feeds it.
 struct Video {
   bool enabled;
   uint32_t format;  // 13 the decoder's 4:2:0 (luma plane, interleaved CbCr plane); 11 packed 4:2:2
@@ -94,8 +94,12 @@ struct Video {
   uint32_t luma, chroma, pitch;             // bytes
 };
 
+constexpr uint32_t kScaler[3] = {0x1200, 0x1A00, 0x1600};
+// The loopback readers LB0, LB1 and LB2 in front of OV0, OV1 and OV2.
+constexpr uint32_t kReader[3] = {0x1300, 0x1B00, 0x1F00};
+
 Video video(uint32_t plane) {
-  const uint32_t b = 0x1200 + 0x800 * plane;
+  const uint32_t b = kScaler[plane];
   Video o{};
   const uint32_t control = reg_peek(b + 0x20);
   o.enabled = ((control >> 12) & 1) && ((control >> 6) & 1);
@@ -120,6 +124,39 @@ Video video(uint32_t plane) {
   o.chroma = reg_peek(b + 0x44) & 0x0FFFFFC0u;
   o.pitch = bits(reg_peek(b + 0x58), 6, 8) * 64;
   return o;
+}
+
+// While its reader is enabled (bit 0 of the reader block) the overlay shows
+// the reader's buffer: base and pitch at +0x10 and +0x14 (bits 7-27 and
+// 7-12, 128-byte units), the destination +0x04/+0x08 (raster, inclusive),
+// the source columns +0x3C/+0x40 (bits 0-11), the last source line +0x40
+// bits 16-26, the luma increment +0x44 bits 0-13; one buffer line a
+// destination line. Layout 1 (+0x64 bits 0-1) is luma with chroma at half
+// the horizontal rate, packed Y0 Cb Y1 Cr; the other layouts are not shown.
+Video reader(uint32_t plane) {
+  const uint32_t b = kReader[plane];
+  Video o{};
+  o.enabled = reg_peek(b) & 1;
+  o.format = bits(reg_peek(b + 0x64), 0, 2) == 1 ? 11 : 0;
+  o.src_x0 = bits(reg_peek(b + 0x3C), 0, 12);
+  o.src_x1 = bits(reg_peek(b + 0x40), 0, 12);
+  o.src_y1 = bits(reg_peek(b + 0x40), 16, 11);
+  o.left = bits(reg_peek(b + 0x04), 0, 14);
+  o.top = bits(reg_peek(b + 0x04), 16, 11);
+  o.right = bits(reg_peek(b + 0x08), 0, 14);
+  o.bottom = bits(reg_peek(b + 0x08), 16, 11);
+  o.h_inc = bits(reg_peek(b + 0x44), 0, 14);
+  o.v_inc = 4096;
+  o.luma = bits(reg_peek(b + 0x10), 7, 21) << 7;
+  o.pitch = bits(reg_peek(b + 0x14), 7, 6) << 7;
+  return o;
+}
+
+// What an overlay shows: its reader's buffer while the reader runs, else
+// its own source.
+Video shown(uint32_t plane) {
+  const Video r = reader(plane);
+  return r.enabled ? r : video(plane);
 }
 
 uint8_t clamp8(double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v + 0.5)); }
@@ -252,11 +289,10 @@ int compose(uint32_t width, uint32_t height, uint32_t* frame) {
   const int64_t delay = static_cast<int64_t>(bits(reg_peek(kCrtcResyncDelay), 0, 14)) - 100;
   const Axis h{hs + delay, he - hs + 1, width};
   const Axis v{vs, ve - vs + 1, height};
-  // The video overlays lie under the graphics planes, OV1 over OV0; their
-  // destinations are programmed from the active window's origin itself.
+  // The video overlays lie under the graphics planes, OV2 over OV1 over OV0;
+  // their destinations are programmed from the active window's origin itself.
   const Axis hv{hs, he - hs + 1, width};
-  compose_video(video(0), hv, v, width, height, frame);
-  compose_video(video(1), hv, v, width, height, frame);
+  for (uint32_t plane = 0; plane < 3; ++plane) compose_video(shown(plane), hv, v, width, height, frame);
   compose_plane(plane1(), h, v, width, height, frame);
   compose_plane(plane2(), h, v, width, height, frame);
   return 0;

@@ -29,7 +29,8 @@
 // its alpha (its own when bit 3 / bit 4 is set, else 255) times the global
 // alpha when that is on, rounded to the nearest. The colour converters are
 // not modelled: the frame holds the planes' RGB as stored. Under the planes
-// lie the video overlays OV0 and OV1, scaled linearly from their registers
+// lie the video overlays OV0, OV1 and OV2 (each from its own registers, or
+// from its loopback reader's buffer while the reader runs), scaled linearly
 // and converted from studio-range YCbCr (models/README.md, "The screen").
 #pragma once
 

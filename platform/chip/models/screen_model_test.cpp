@@ -179,4 +179,57 @@ TEST_F(Screen, AVideoOverlayIsScaledLinearlyAndConvertedUnderThePlanes) {
   for (uint32_t p : frame(8, 2)) ASSERT_EQ(p, 0x000080u);
 }
 
+// A loopback reader (LB0 at 0x1300, LB1 0x1B00, LB2 0x1F00) feeding its
+// overlay a packed 4:2:2 buffer of 4 x 2 (pitch 128) at `base`, shown over
+// raster (x0, y0) .. +7, +1 at half a buffer pixel per panel pixel.
+void reader(uint32_t block, uint32_t base, uint32_t x0, uint32_t y0) {
+  w(block + 0x04, y0 << 16 | x0);
+  w(block + 0x08, (y0 + 1) << 16 | (x0 + 7));
+  w(block + 0x10, base);
+  w(block + 0x14, 1u << 7);
+  w(block + 0x3C, 0);
+  w(block + 0x40, 1u << 16 | 3u);
+  w(block + 0x44, 2048);
+  w(block + 0x64, 1);
+  w(block, 1);
+}
+constexpr uint32_t kReaderBuffer = 0x03300000;
+
+TEST_F(Screen, ALoopbackReaderFeedsItsOverlayAndOV2LiesAboveTheOthers) {
+  crtc(300, 8, 40, 2);
+  chip::screen::set_background(0x000080);
+  // Y0 Cb Y1 Cr: luma 16, 80, 144, 208 on both lines, grey chroma.
+  for (uint32_t y = 0; y < 2; ++y) {
+    set_word(kReaderBuffer + 128 * y, 16u | 128u << 8 | 80u << 16 | 128u << 24);
+    set_word(kReaderBuffer + 128 * y + 4, 144u | 128u << 8 | 208u << 16 | 128u << 24);
+  }
+  // OV0 shows its own (black) picture below.
+  for (uint32_t y = 0; y < 2; ++y) set_word(kVideoLuma + 64 * y, 0x10101010u);
+  set_word(kVideoChroma, 0x80808080u);
+  set_word(kVideoChroma + 4, 0x80808080u);
+  video0(300, 40);
+  const uint32_t grey[8] = {0, 19, 56, 93, 130, 168, 205, 224};
+  reader(0x1F00, kReaderBuffer, 300, 40);
+  auto f = frame(8, 2);
+  for (uint32_t y = 0; y < 2; ++y) {
+    for (uint32_t x = 0; x < 8; ++x) ASSERT_EQ(f[y * 8 + x], grey[x] * 0x010101u) << "OV2 " << x << "," << y;
+  }
+  // Only its left half: OV0 shows beside it.
+  w(0x1F08, 41u << 16 | 303u);
+  f = frame(8, 2);
+  EXPECT_EQ(f[3], grey[3] * 0x010101u) << "OV2's first four columns";
+  EXPECT_EQ(f[4], 0u) << "OV0's black beside it";
+  // A layout other than 1 is not shown; a stopped reader neither.
+  w(0x1F64, 0);
+  EXPECT_EQ(frame(8, 2)[0], 0u);
+  w(0x1F64, 1);
+  w(0x1F00, 0);
+  for (uint32_t p : frame(8, 2)) ASSERT_EQ(p, 0u) << "OV0 alone";
+  // LB0 in front of OV0 replaces OV0's own source.
+  reader(0x1300, kReaderBuffer, 300, 40);
+  f = frame(8, 2);
+  for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(f[x], grey[x] * 0x010101u) << "LB0 " << x;
+  w(0x1300, 0);
+}
+
 }  // namespace
