@@ -153,7 +153,7 @@ TEST_F(KitMediaViews, ARectEffectHandsEachStepsRectangleToItsOutletThenFinishes)
   e->Start = {0, 0, 100, 100};
   e->End = {40, 20, 60, 50};
   e->Outlet = {nullptr, outlet_get, outlet_set};
-  e->OnFinished = kit_slot(e, finished);
+  e->FinishedSignal = kit_slot(e, finished);
   kit_rect_effect_start(e);
   const uint64_t t0 = now_ms();
   kit_pass();

@@ -36,7 +36,7 @@ void rect_init(XObject* self) {
 void rect_mark(XObject* self) {
   RectEffect* e = as_effect(self);
   kit_mark(e->Outlet.object);
-  kit_mark(e->OnFinished.receiver);
+  kit_mark(e->FinishedSignal.receiver);
 }
 
 KitRect view_get(XObject* o) { return static_cast<Core::View*>(o)->bounds; }
@@ -53,7 +53,7 @@ void RectEffect::OnStep(XObject* self, int32_t step) {
   if (e->Outlet.set) e->Outlet.set(e->Outlet.object, kit_rect_between(e->Start, e->End, step, e->Steps));
 }
 
-void RectEffect::OnFinishedOp(XObject* self) { kit_raise(as_effect(self)->OnFinished, self); }
+void RectEffect::OnFinishedOp(XObject* self) { kit_raise(as_effect(self)->FinishedSignal, self); }
 
 RectEffectKitClass RectEffectClass = [] {
   RectEffectKitClass c{};

@@ -2,7 +2,7 @@
 // rectangle from `Start` to `End` in `Steps` steps, one each `Period` ms.
 // Step n (0 to Steps) hands the rectangle Start + (End - Start) * n / Steps
 // to the outlet, an object with a rectangle getter and setter; after the
-// last step the finished operation runs, whose default sends `OnFinished`.
+// last step the finished operation runs, whose default sends `FinishedSignal`.
 // Classes built on it replace the step and the finished operations and run
 // the kit's bodies from theirs.
 #pragma once
@@ -32,8 +32,8 @@ struct RectEffect : Effect {
   KitRect Start;
   KitRect End;
   RectOutlet Outlet;
-  KitSlot OnFinished;  // sent now, the effect as sender, after the last step
-  int32_t NextStep;    // the step the next tick runs
+  KitSlot FinishedSignal;  // sent now, the effect as sender, after the last step
+  int32_t NextStep;        // the step the next tick runs
 
   static void OnStep(XObject* self, int32_t step);
   static void OnFinishedOp(XObject* self);
