@@ -50,11 +50,13 @@ inline Structures::FileData* file_record(const std::string& name, int16_t kind =
   return d;
 }
 
-// A list of `rows` rows and `columns` columns over the records at `bounds`, laid out.
+// A list of `rows` rows and `columns` columns over the records at `bounds`,
+// laid out; without an owner it is put in the root set (the caller removes it).
 inline RecordList* record_list(XObject* owner, std::vector<Structures::FileData*>* records, const KitRect& bounds,
                                int32_t rows, int32_t columns) {
   auto* l = static_cast<RecordList*>(kit_new(&record_list_class(), owner));
   l->records = records;
+  if (!owner) kit_add_root(l);
   kit_set_bounds(l, bounds);
   l->SetColumnCount(columns);
   l->SetRowCount(rows);
