@@ -18,7 +18,7 @@ void form_mark(XObject* self) {
 }
 
 // The kit text form's own handling: a control's, which hands the event to its owner.
-int32_t kit_form_handle(XObject* self, XObject* event) { return Forms::TextFormClass.HandleEvent(self, event); }
+int32_t kit_form_handle(XObject* self, XObject* event) { return kit_pass_to_owner(self, event); }
 
 // One step towards the start (-1) or the end (1); the owner's answer when the text was already there.
 int32_t scroll(TextForm* f, XObject* event, int32_t direction) {

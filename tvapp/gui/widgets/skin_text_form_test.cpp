@@ -87,6 +87,11 @@ TEST_F(TextFormTest, OkSendsTheKeyThenTheOkSignalAndOtherKeysAreNotHandled) {
     EXPECT_EQ(handled, 0) << code;
   }
   EXPECT_EQ(g_signals.size(), 2u) << "no signal";
+  // An event that is not a key goes on to the owner as the kit's text form hands it.
+  const uint64_t before = root_events();
+  kit_dispatch(kit_new(&Core::EventClass, nullptr));
+  EXPECT_EQ(root_events(), before + 1);
+  EXPECT_EQ(g_signals.size(), 2u);
 }
 
 TEST_F(TextFormTest, FocusTurnsTheTextAmberAndItsLossBackToTheFormsColour) {
