@@ -25,7 +25,12 @@ void chain_done(XObject* self) {
 void chain_mark(XObject* self) {
   for (Core::String* p : static_cast<TMW_FolderPatrilineage*>(self)->Paths) kit_mark(p);
 }
-void file_init(XObject* self) { static_cast<FileData*>(self)->Flag = 0; }
+void file_init(XObject* self) {
+  auto* f = static_cast<FileData*>(self);
+  f->Flag = 0;
+  f->Checked = 0;
+  f->Kind = 0;
+}
 void file_done(XObject* self) { static_cast<FileData*>(self)->Name = nullptr; }
 void file_mark(XObject* self) { kit_mark(static_cast<FileData*>(self)->Name); }
 

@@ -43,11 +43,15 @@ struct TMW_FolderPatrilineage : XObject {
 };
 extern KitClass TMW_FolderPatrilineageClass;
 
+// One entry of a media-browser list as its rows show it.
 struct FileData : XObject {
-  uint8_t Flag;
-  uint8_t pad[3];
-  Core::String* Name;
+  uint8_t Flag;        // the highlight flag: the entry playing (0 at creation)
+  uint8_t Checked;     // ticked in its row's check box
+  int16_t Kind;        // 0 at creation; kFileKindFolder marks a folder
+  Core::String* Name;  // a music entry's title, artist and album joined by "\n"; a folder's last path component
 };
+static_assert(sizeof(FileData) == 24, "the file record: header, flags, kind, name");
+inline constexpr int16_t kFileKindFolder = 1;
 extern KitClass FileDataClass;
 
 }  // namespace Structures

@@ -253,6 +253,8 @@ TEST_F(MediaLists, AFoldersChainRunsFromTheRootDownWithoutTheFolderItself) {
 
   auto* file = static_cast<Structures::FileData*>(kit_new(&Structures::FileDataClass, nullptr));
   EXPECT_EQ(file->Flag, 0);
+  EXPECT_EQ(file->Checked, 0);
+  EXPECT_EQ(file->Kind, 0);
   EXPECT_EQ(file->Name, nullptr);
 }
 

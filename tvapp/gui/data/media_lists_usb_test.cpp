@@ -17,118 +17,21 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/block_devices.h"
 #include "platform/board/disk_images_testing.h"
-#include "platform/testing/standin.h"
-#include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/media/bcm_usb_msd.h"
-#include "tvapp/BCM/testing/bcm_chip_testing.h"
-#include "tvapp/TMW/QE/api/tmw_api.h"
-#include "tvapp/TMW/QE/api/tmw_api_frame.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
-#include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/gui/data/media_lists.h"
-#include "tvapp/gui/kit/kit_loop.h"
-#include "tvapp/media/ddm/ddm_agent.h"
-#include "tvapp/media/ddm/ddm_agent_context.h"
+#include "tvapp/gui/data/media_usb_testing.h"
 #include "tvapp/media/ddm/ddm_api.h"
 #include "tvapp/media/ddm/ddm_probe_testing.h"
-#include "tvapp/media/imaging/img_mem.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex g_lock;
-std::condition_variable g_changed;
-int g_scans_done = 0;
-
-}  // namespace
-
-// The scan's events: the test waits for its end.
-VYR_STANDIN(void, tmw_post_event, (uint32_t window, uint32_t event, uint32_t length, const void* payload)) {
-  (void)window;
-  (void)length;
-  (void)payload;
-  if (event != TMW_EVENT_MEDIA_SCAN_DONE) return;
-  std::lock_guard<std::mutex> g(g_lock);
-  ++g_scans_done;
-  g_changed.notify_all();
-}
-VYR_STANDIN(int32_t, source_agent_get_path_source_info, (int32_t path)) {
-  return steps::step("source_agent_get_path_source_info", path);
-}
-
-namespace {
-
 using disktest::kFirstSector;
 
-std::string data(const std::string& name) { return std::string(VYR_DATA_DIR) + "/" + name; }
-
-class MediaListsOnAStick : public bcmtest::ChipBoard {
+class MediaListsOnAStick : public guidatatest::MediaStick {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("vyr-gui-media-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
-
-  void SetUp() override {
-    ChipBoard::SetUp();
-    if (HasFatalFailure()) return;
-    g_scans_done = 0;
-    ASSERT_EQ(usb_msd_Init(), 0);
-    if (mem_kind() == 0) {
-      ASSERT_EQ(mem_init(1), 0);
-    }
-    ASSERT_EQ(ddm_agent_init(0), 0);
-    tmw_set_initialized();  // the middleware started and awake: its media entries answer
-  }
-  void TearDown() override {
-    kit_shutdown();
-    ddm_agent_HostEnd();
-    int32_t word = 0;
-    DDM_Initialize(&word);  // frees what the lists hold
-    mem_shutdown();
-    usb_msd_Terminate();
-    board::usb_unplug_all();
-    ChipBoard::TearDown();
-  }
-
-  // A FAT32 stick of the host folder's files and folders.
-  static std::string stick(const std::string& name, const fs::path& tree, unsigned mib) {
-    const std::string image = (dir_ / name).string();
-    std::string out;
-    EXPECT_TRUE(disktest::fat32_stick(image, tree.string(), mib, &out)) << out;
-    return image;
-  }
-
-  // Plugs and mounts the stick, makes it the media manager's medium with its
-  // root folder (not entered below) and scans it for photos.
-  void mount_and_scan(const std::string& image) {
-    ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
-    scan_scsi_dev();
-    uint32_t status = 0;
-    ASSERT_EQ(BCM_GetMediaStatus(1, &status), 0);
-    ASSERT_EQ(status, 2u) << "mounted";
-    char mount_point[80] = {};
-    ASSERT_EQ(BCM_GetMediaMountPoint(1, mount_point), 0);
-    DdmAgentContext& c = ddm_agent_context();
-    Ace_LockMutex(&c.mutex);
-    c.selector = 0;
-    c.media_id = 1;
-    c.media_type = 1;
-    std::snprintf(c.mount_point, sizeof c.mount_point, "%s", mount_point);
-    std::snprintf(c.directory, sizeof c.directory, "%s", "/");
-    c.recursive = 0;
-    c.scan_complete = 0;
-    ddm_create_media_list(1, 1);
-    Ace_UnlockMutex(&c.mutex);
-    ASSERT_EQ(ddm_agent_start_scan(DDM_SCAN_PHOTOS), 0);
-    std::unique_lock<std::mutex> g(g_lock);
-    ASSERT_TRUE(g_changed.wait_for(g, std::chrono::seconds(300), [] { return g_scans_done > 0; }));
-  }
-
   // The photo and folder names of the entries, by the database's records.
   static std::string name_of(int32_t entry) {
     if (entry & kMediaFolderBit) {
@@ -141,8 +44,6 @@ class MediaListsOnAStick : public bcmtest::ChipBoard {
     const std::string path = r.path ? r.path : "";
     return path.substr(path.rfind('/') + 1);
   }
-
-  static inline fs::path dir_;
 };
 
 TEST_F(MediaListsOnAStick, ThreePhotosAndTwoFoldersAreFiveEntriesTheFoldersLastWithBitFifteen) {

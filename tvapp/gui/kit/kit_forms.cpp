@@ -3,11 +3,34 @@
 
 #include <algorithm>
 
+#include "tvapp/gui/kit/kit_gfx.h"
 #include "tvapp/gui/kit/kit_signal.h"
 
 namespace {
 
 void ctrl_init(XObject* self) { static_cast<Forms::Ctrl*>(self)->Enabled = 1; }
+
+void indicator_init(XObject* self) { static_cast<Forms::ImageIndicator*>(self)->State = 1; }
+
+void indicator_draw(XObject* self, KitCanvas* canvas) {
+  auto* i = static_cast<Forms::ImageIndicator*>(self);
+  if (!i->State || !i->Image) return;
+  const KitRect b = kit_gfx_place(canvas, i->bounds);
+  kit_gfx_bitmap(canvas, kit_bitmap(i->Image), 0, b.x1, b.y1, 255);
+}
+
+void list_mark(XObject* self) {
+  auto* l = static_cast<Forms::ListForm*>(self);
+  kit_mark(l->UpperIndicator);
+  kit_mark(l->LowerIndicator);
+}
+
+// Each indicator on while there is more to scroll its way.
+void list_indicators(Forms::ListForm* list) {
+  const int32_t rows = kit_list_rows(list);
+  kit_indicator_set_state(list->UpperIndicator, list->TopItem > 0);
+  kit_indicator_set_state(list->LowerIndicator, list->TopItem + rows < list->ItemCount);
+}
 
 void list_update_slot(XObject* receiver, XObject*) { kit_list_update(static_cast<Forms::ListForm*>(receiver)); }
 
@@ -19,7 +42,21 @@ CtrlKitClass CtrlClass = {
     nullptr,
     nullptr};
 CtrlKitClass FormClass = {{"Forms::Form", &CtrlClass, sizeof(Form)}, nullptr, nullptr};
-ListFormKitClass ListFormClass = {{{"Forms::ListForm", &FormClass, sizeof(ListForm)}, nullptr, nullptr}, nullptr};
+ListFormKitClass ListFormClass = {
+    {{"Forms::ListForm", &FormClass, sizeof(ListForm), nullptr, nullptr, nullptr, list_mark}, nullptr, nullptr},
+    nullptr};
+KitClass ImageIndicatorClass = {"Forms::ImageIndicator",
+                                &Core::ViewClass,
+                                sizeof(ImageIndicator),
+                                indicator_init,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                indicator_draw,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr};
 }  // namespace Forms
 
 XObject* kit_ctrl_get_data(Forms::Ctrl* ctrl) {
@@ -84,6 +121,7 @@ void kit_list_update(Forms::ListForm* list) {
   Forms::Ctrl* focused_row = kit_is(list->focus, &Forms::CtrlClass) ? static_cast<Forms::Ctrl*>(list->focus) : nullptr;
   XObject* focused_item = focused_row ? kit_ctrl_get_data(focused_row) : nullptr;
   const int32_t rows = kit_list_rows(list);
+  list_indicators(list);
   for (int32_t i = 0; i < rows; ++i) {
     const int32_t item = list->TopItem + i;
     XObject* data = get && item >= 0 && item < list->ItemCount ? get(list, item) : nullptr;
@@ -111,4 +149,27 @@ void kit_list_set_items(Forms::ListForm* list, int32_t count, int32_t top) {
   list->ItemCount = std::max<int32_t>(count, 0);
   list->TopItem = std::clamp<int32_t>(top, 0, std::max<int32_t>(list->ItemCount - 1, 0));
   kit_list_update(list);
+}
+
+void kit_indicator_set_state(Forms::ImageIndicator* indicator, uint8_t state) {
+  if (!indicator || indicator->State == (state ? 1 : 0)) return;
+  indicator->State = state ? 1 : 0;
+  kit_view_invalidate(indicator);
+}
+
+Forms::ImageIndicator* kit_image_indicator(XObject* owner, const KitRect& bounds, const Resources::Bitmap* image) {
+  auto* i = static_cast<Forms::ImageIndicator*>(kit_new(&Forms::ImageIndicatorClass, nullptr));
+  if (!i) return nullptr;
+  i->bounds = bounds;
+  i->Image = image;
+  i->header.owner = owner;
+  if (kit_is(owner, &Core::GroupClass)) kit_group_add(static_cast<Core::Group*>(owner), i);
+  return i;
+}
+
+void kit_list_set_indicators(Forms::ListForm* list, Forms::ImageIndicator* upper, Forms::ImageIndicator* lower) {
+  if (!list) return;
+  list->UpperIndicator = upper;
+  list->LowerIndicator = lower;
+  list_indicators(list);
 }

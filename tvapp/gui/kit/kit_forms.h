@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "tvapp/gui/kit/kit_view.h"
+#include "tvapp/gui/kit/kit_views.h"
 
 namespace Forms {
 
@@ -38,6 +39,17 @@ extern CtrlKitClass CtrlClass;
 struct Form : Ctrl {};
 extern CtrlKitClass FormClass;
 
+// A scroll indicator: its image (a stored bitmap at the bounds' top-left
+// corner) is drawn while `State` is on (1 at Init) and the view is visible.
+// A list form registered with it switches the state on while there is more
+// to scroll in its direction.
+struct ImageIndicator : Core::View {
+  const Resources::Bitmap* Image;
+  uint8_t State;
+  uint8_t pad[3];
+};
+extern KitClass ImageIndicatorClass;
+
 struct ListFormKitClass : CtrlKitClass {
   XObject* (*GetItem)(XObject* self, int32_t index);  // the item of index 0 to ItemCount - 1
 };
@@ -48,6 +60,8 @@ struct ListForm : Form {
   uint8_t KeepFocusedRow;
   uint8_t UpdatePending;
   uint8_t pad2[2];
+  ImageIndicator* UpperIndicator;  // on while items lie above the first row
+  ImageIndicator* LowerIndicator;  // on while items lie below the last row
 };
 extern ListFormKitClass ListFormClass;
 
@@ -73,5 +87,9 @@ Forms::Ctrl* kit_list_row(Forms::ListForm* list, int32_t index);
 void kit_list_update(Forms::ListForm* list);
 // Asks for an update in the pass's delivery step.
 void kit_list_invalidate(Forms::ListForm* list);
+// Registers the list's indicators (either may be none) and sets their states at once.
+void kit_list_set_indicators(Forms::ListForm* list, Forms::ImageIndicator* upper, Forms::ImageIndicator* lower);
+Forms::ImageIndicator* kit_image_indicator(XObject* owner, const KitRect& bounds, const Resources::Bitmap* image);
+void kit_indicator_set_state(Forms::ImageIndicator* indicator, uint8_t state);
 // Sets the item count and the top item (kept within the items) and updates at once.
 void kit_list_set_items(Forms::ListForm* list, int32_t count, int32_t top);

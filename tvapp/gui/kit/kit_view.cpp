@@ -226,6 +226,24 @@ int kit_group_add(Core::Group* group, Core::View* view) {
   return 0;
 }
 
+int kit_group_insert_above(Core::View* view, Core::View* sibling) {
+  if (!view || !sibling || !sibling->parent || view == sibling) return -1;
+  Core::Group* g = sibling->parent;
+  if (contains(view, g)) return -1;
+  if (view->parent) kit_group_remove(view);
+  view->parent = g;
+  view->prev = sibling;
+  view->next = sibling->next;
+  if (sibling->next) {
+    sibling->next->prev = view;
+  } else {
+    g->last = view;
+  }
+  sibling->next = view;
+  kit_view_invalidate(view);
+  return 0;
+}
+
 void kit_group_remove(Core::View* view) {
   if (!view || !view->parent) return;
   if (g_root) modal_take(g_root, view, true);
@@ -453,6 +471,14 @@ void draw_view(Core::View* v, GenBitmapRecord* bitmap, const KitRect& clip, int3
 }
 
 }  // namespace
+
+void kit_view_paint(Core::View* view, GenBitmapRecord* bitmap) {
+  if (!view || !bitmap) return;
+  const uint8_t visible = view->visible;
+  view->visible = 1;
+  draw_view(view, bitmap, {0, 0, bitmap->width, bitmap->height}, -view->bounds.x1, -view->bounds.y1);
+  view->visible = visible;
+}
 
 int32_t kit_dispatch(XObject* event) {
   if (!g_root || !event) return 0;

@@ -99,6 +99,9 @@ void kit_root_release(Core::Root* root);
 // Adds `view` on top of the group's children (taking it from another group
 // first); -1 for a view that is the group or one of its owners.
 int kit_group_add(Core::Group* group, Core::View* view);
+// Adds `view` to the group of `sibling`, directly above it (the group's top
+// child when the sibling was); -1 when the sibling hangs in no group.
+int kit_group_insert_above(Core::View* view, Core::View* sibling);
 // Takes the view out of its group: its area is invalidated, the group's
 // focus moves to the topmost focusable child left, and a modal view leaves
 // the modal stack (without its closed signal).
@@ -158,6 +161,9 @@ int32_t kit_hand_to(XObject* target, XObject* event);
 int32_t kit_pass_to_owner(XObject* self, XObject* event);
 int32_t kit_broadcast(Core::Group* group, XObject* event);
 
+// Draws the view and its children into `bitmap` with the view's top-left
+// corner at the bitmap's (0, 0), shown or not (a snapshot of the view).
+void kit_view_paint(Core::View* view, GenBitmapRecord* bitmap);
 // Redraws the invalid areas of the kit root into its canvas and answers the
 // union rectangle; empty ({0, 0, 0, 0}) when nothing was invalid, and then
 // nothing is drawn.

@@ -1,10 +1,12 @@
 // The basic views.
 #include "tvapp/gui/kit/kit_views.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "tvapp/gui/graphics_engine.h"
+#include "tvapp/gui/kit/kit_canvas.h"
 #include "tvapp/gui/kit/kit_gfx.h"
 
 namespace {
@@ -38,7 +40,26 @@ void image_done(XObject* self) {
 void image_draw(XObject* self, KitCanvas* canvas) {
   auto* i = static_cast<Views::Image*>(self);
   const KitRect b = kit_gfx_place(canvas, i->bounds);
+  if (i->Canvas) {
+    if (i->Canvas->Bitmap) kit_gfx_layer(canvas, i->Canvas->Bitmap, b.x1, b.y1, i->Opacity);
+    return;
+  }
   kit_gfx_bitmap(canvas, i->Bitmap, i->Frame, b.x1, b.y1, i->Opacity);
+}
+
+void image_mark(XObject* self) { kit_mark(static_cast<Views::Image*>(self)->Canvas); }
+
+void border_init(XObject* self) { static_cast<Views::Border*>(self)->Width = 1; }
+
+void border_draw(XObject* self, KitCanvas* canvas) {
+  auto* v = static_cast<Views::Border*>(self);
+  const KitRect b = kit_gfx_place(canvas, v->bounds);
+  const int32_t w = std::min(v->Width, std::min((b.x2 - b.x1 + 1) / 2, (b.y2 - b.y1 + 1) / 2));
+  if (w <= 0 || kit_rect_empty(b)) return;
+  kit_gfx_fill(canvas, {b.x1, b.y1, b.x2, b.y1 + w}, v->Colour, 1);
+  kit_gfx_fill(canvas, {b.x1, b.y2 - w, b.x2, b.y2}, v->Colour, 1);
+  kit_gfx_fill(canvas, {b.x1, b.y1 + w, b.x1 + w, b.y2 - w}, v->Colour, 1);
+  kit_gfx_fill(canvas, {b.x2 - w, b.y1 + w, b.x2, b.y2 - w}, v->Colour, 1);
 }
 
 void text_init(XObject* self) { static_cast<Views::Text*>(self)->Colour = 0xFFFFFFFF; }
@@ -235,7 +256,9 @@ KitClass RectangleClass = {
 KitClass LineClass = {"Views::Line", &Core::ViewClass, sizeof(Line), nullptr, nullptr, nullptr,
                       nullptr,       line_draw,        nullptr,      nullptr, nullptr, nullptr};
 KitClass ImageClass = {"Views::Image", &Core::ViewClass, sizeof(Image), image_init, nullptr, image_done,
-                       nullptr,        image_draw,       nullptr,       nullptr,    nullptr, nullptr};
+                       image_mark,     image_draw,       nullptr,       nullptr,    nullptr, nullptr};
+KitClass BorderClass = {"Views::Border", &Core::ViewClass, sizeof(Border), border_init, nullptr, nullptr,
+                        nullptr,         border_draw,      nullptr,        nullptr,     nullptr, nullptr};
 KitClass TextClass = {"Views::Text", &Core::ViewClass, sizeof(Text), text_init, text_reinit, nullptr,
                       text_mark,     text_draw,        nullptr,      nullptr,   nullptr,     nullptr};
 KitClass MultilineTextClass = {"Views::MultilineText",
@@ -284,6 +307,27 @@ Views::Image* kit_image(XObject* owner, const KitRect& bounds, const GenBitmapRe
   auto* i = make_view<Views::Image>(&Views::ImageClass, owner, bounds);
   if (i) kit_image_set(i, resource);
   return join(i, owner);
+}
+
+void kit_image_set_canvas(Views::Image* image, Graphics::Canvas* canvas) {
+  if (!image) return;
+  image->Canvas = canvas;
+  kit_view_invalidate(image);
+}
+
+Views::Border* kit_border(XObject* owner, const KitRect& bounds, uint32_t colour, int32_t width) {
+  auto* b = make_view<Views::Border>(&Views::BorderClass, owner, bounds);
+  if (b) {
+    b->Colour = colour;
+    b->Width = width;
+  }
+  return join(b, owner);
+}
+
+void kit_border_set_colour(Views::Border* border, uint32_t colour) {
+  if (!border) return;
+  border->Colour = colour;
+  kit_view_invalidate(border);
 }
 
 void kit_text_set(Views::Text* text, Core::String* string) {

@@ -16,6 +16,10 @@ using Bitmap = GenBitmapResource;
 using Font = GenFontResource;
 }  // namespace Resources
 
+namespace Graphics {
+struct Canvas;
+}  // namespace Graphics
+
 namespace Views {
 
 // Fills its bounds with `Colour` (blend 1 at Init: composed over what is below).
@@ -36,11 +40,13 @@ extern KitClass LineClass;
 
 // A frame of a bitmap made from a stored resource, at the bounds' top-left
 // corner, composed with `Opacity` (255 at Init). The view owns the bitmap.
+// Given a canvas (kit_canvas.h) it shows the canvas instead, which it holds.
 struct Image : Core::View {
   GenBitmapRecord* Bitmap;
   int32_t Frame;
   uint8_t Opacity;
   uint8_t pad[3];
+  Graphics::Canvas* Canvas;
 };
 extern KitClass ImageClass;
 
@@ -106,6 +112,14 @@ struct ImageList : Core::View {
 };
 extern KitClass ImageListClass;
 
+// A rectangular outline `Width` pixels wide (1 at Init) just inside the
+// bounds, in `Colour`, composed over what is below.
+struct Border : Core::View {
+  uint32_t Colour;
+  int32_t Width;
+};
+extern KitClass BorderClass;
+
 }  // namespace Views
 
 Views::Rectangle* kit_rectangle(XObject* owner, const KitRect& bounds, uint32_t colour);
@@ -113,6 +127,10 @@ Views::Line* kit_line(XObject* owner, const KitRect& bounds, uint32_t colour);
 // -1 when the bitmap cannot be made (the view then draws nothing).
 int kit_image_set(Views::Image* image, const GenBitmapResource* resource);
 Views::Image* kit_image(XObject* owner, const KitRect& bounds, const GenBitmapResource* resource);
+// The image shows the canvas (none: its bitmap again).
+void kit_image_set_canvas(Views::Image* image, Graphics::Canvas* canvas);
+Views::Border* kit_border(XObject* owner, const KitRect& bounds, uint32_t colour, int32_t width);
+void kit_border_set_colour(Views::Border* border, uint32_t colour);
 void kit_text_set(Views::Text* text, Core::String* string);  // a fixed text: the language constant is dropped
 void kit_text_set_lang(Views::Text* text, const KitLangText* source);
 Views::Text* kit_text_view(XObject* owner, const KitRect& bounds, const GenFontResource* font, Core::String* string);

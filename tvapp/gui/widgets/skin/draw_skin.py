@@ -49,6 +49,23 @@ BITMAPS = [
     ("row_slider_fill", 18, 18, 0x9030D0),
     ("cell_frame", 12, 12, 0x50D0D0),
     ("lock", 30, 30, 0xD0A050),
+    # the media widgets'
+    ("toolbar_icon", 32, 32, 0x7A3CB4),
+    ("swatch_frame", 33, 33, 0x3CB47A),
+    ("swatch_frame_focused", 33, 33, 0xB47A3C),
+    ("pad_button_frame", 33, 33, 0x5A5AC8),
+    ("pad_button_frame_focused", 33, 33, 0xC85A5A),
+    ("folder", 89, 85, 0xE6B43C),
+    ("folder_open", 89, 78, 0x3CE6B4),
+    ("file_row_frame", 45, 45, 0xB43CE6),
+    ("file_folder_icon", 25, 24, 0xE63CB4),
+    ("indicator_up", 27, 17, 0x78C814),
+    ("indicator_down", 27, 17, 0x1478C8),
+    ("floater_frame", 66, 66, 0xC81478),
+    ("floater_panel", 30, 30, 0x4B6E91),
+    # pictures the media widgets' tests give them (an option bar's 40 x 40 icon, a slide-show badge)
+    ("test_icon", 40, 40, 0x916E4B),
+    ("test_badge", 24, 24, 0x6E914B),
 ]
 
 # Strips of equal frames, each frame a flat colour of its own so that a test

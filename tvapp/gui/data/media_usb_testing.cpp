@@ -1,0 +1,116 @@
+// The media stick fixture and the middleware's answers it needs.
+#include "tvapp/gui/data/media_usb_testing.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/board/block_devices.h"
+#include "platform/board/disk_images_testing.h"
+#include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
+#include "tvapp/BCM/bcm.h"
+#include "tvapp/BCM/media/bcm_usb_msd.h"
+#include "tvapp/TMW/QE/api/tmw_api_frame.h"
+#include "tvapp/TMW/QE/frame/tmw_event.h"
+#include "tvapp/gui/kit/kit_loop.h"
+#include "tvapp/media/ddm/ddm_agent.h"
+#include "tvapp/media/ddm/ddm_api.h"
+#include "tvapp/media/imaging/img_mem.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex g_lock;
+std::condition_variable g_changed;
+int g_scans_done = 0;
+
+}  // namespace
+
+// The scan's events: the fixture waits for its end.
+VYR_STANDIN(void, tmw_post_event, (uint32_t window, uint32_t event, uint32_t length, const void* payload)) {
+  (void)window;
+  (void)length;
+  (void)payload;
+  if (event != TMW_EVENT_MEDIA_SCAN_DONE) return;
+  std::lock_guard<std::mutex> g(g_lock);
+  ++g_scans_done;
+  g_changed.notify_all();
+}
+VYR_STANDIN(int32_t, source_agent_get_path_source_info, (int32_t path)) {
+  return steps::step("source_agent_get_path_source_info", path);
+}
+
+namespace guidatatest {
+
+void MediaStick::SetUpTestSuite() {
+  dir_ = fs::temp_directory_path() / ("vyr-gui-media-" + std::to_string(::getpid()));
+  fs::create_directories(dir_);
+}
+
+void MediaStick::TearDownTestSuite() { fs::remove_all(dir_); }
+
+void MediaStick::SetUp() {
+  ChipBoard::SetUp();
+  if (HasFatalFailure()) return;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_scans_done = 0;
+  }
+  ASSERT_EQ(usb_msd_Init(), 0);
+  if (mem_kind() == 0) {
+    ASSERT_EQ(mem_init(1), 0);
+  }
+  ASSERT_EQ(ddm_agent_init(0), 0);
+  tmw_set_initialized();  // the middleware started and awake: its media entries answer
+}
+
+void MediaStick::TearDown() {
+  kit_shutdown();
+  ddm_agent_HostEnd();
+  int32_t word = 0;
+  DDM_Initialize(&word);  // frees what the lists hold
+  mem_shutdown();
+  usb_msd_Terminate();
+  board::usb_unplug_all();
+  ChipBoard::TearDown();
+}
+
+std::string MediaStick::data(const std::string& name) { return std::string(VYR_DATA_DIR) + "/" + name; }
+
+std::string MediaStick::stick(const std::string& name, const fs::path& tree, unsigned mib) {
+  const std::string image = (dir_ / name).string();
+  std::string out;
+  EXPECT_TRUE(disktest::fat32_stick(image, tree.string(), mib, &out)) << out;
+  return image;
+}
+
+void MediaStick::mount_and_scan(const std::string& image, uint32_t kinds) {
+  ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
+  scan_scsi_dev();
+  uint32_t status = 0;
+  ASSERT_EQ(BCM_GetMediaStatus(1, &status), 0);
+  ASSERT_EQ(status, 2u) << "mounted";
+  char mount_point[80] = {};
+  ASSERT_EQ(BCM_GetMediaMountPoint(1, mount_point), 0);
+  DdmAgentContext& c = ddm_agent_context();
+  Ace_LockMutex(&c.mutex);
+  c.selector = 0;
+  c.media_id = 1;
+  c.media_type = 1;
+  std::snprintf(c.mount_point, sizeof c.mount_point, "%s", mount_point);
+  std::snprintf(c.directory, sizeof c.directory, "%s", "/");
+  c.recursive = 0;
+  c.scan_complete = 0;
+  ddm_create_media_list(1, 1);
+  Ace_UnlockMutex(&c.mutex);
+  ASSERT_EQ(ddm_agent_start_scan(kinds), 0);
+  std::unique_lock<std::mutex> g(g_lock);
+  ASSERT_TRUE(g_changed.wait_for(g, std::chrono::seconds(300), [] { return g_scans_done > 0; }));
+}
+
+}  // namespace guidatatest
