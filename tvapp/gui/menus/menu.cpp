@@ -115,7 +115,13 @@ Core::View* row_to_focus(MenuClass* p) {
 // Runs the row's own focus change again with the focus off, so that a
 // selected flag set after the kit told it of its loss shows.
 void reskin_unfocused(Core::View* row) {
-  if (row && row->header.cls->OnFocusChanged && !row->focused) row->header.cls->OnFocusChanged(row, 0);
+  if (!row || row->focused) return;
+  for (const KitClass* c = row->header.cls; c; c = c->base) {
+    if (c->OnFocusChanged) {
+      c->OnFocusChanged(row, 0);
+      return;
+    }
+  }
 }
 
 void focus_gained(MenuClass* p) {

@@ -328,8 +328,11 @@ int32_t MenuSystem_MenuSystem_HandleEvent(XObject* self, XObject* event) {
   }
   if (kit_is(event, &Events::ChannelRingFullEventClass)) {
     std::printf("*** ChannelRingFullEvent received by MenuSystem, passing upwards to ActiveApp ***\n");
+    // The owner is taken first: closing makes the main screen remove the manager.
+    XObject* owner = kit_owner(self);
     if (Core::View* modal = kit_modal_top()) kit_modal_end(modal);
     MenuSystem_MenuSystem_CloseAll(m);
+    return owner ? kit_hand_to(owner, event) : 0;
   }
   return kit_pass_to_owner(self, event);
 }
