@@ -234,7 +234,7 @@ TEST_F(MenuManager, TheSameCategoryKeepsItsPagesAndAnotherOpensOnItsRememberedRo
   EXPECT_TRUE(is(m->RightPage, MenuSystem::AnalogAudioMenuClass)) << "the remembered row's page";
   EXPECT_EQ(m->RightPage->bounds.x1, 560);
   press(kRight);
-  EXPECT_EQ(caption_of(focused_row(m->LeftPage)), "AnalogAudioMenu");
+  EXPECT_EQ(caption_of(focused_row(m->LeftPage)), "AnalogAudio");
 }
 
 TEST_F(MenuManager, UnknownIdsAreLoggedAndLeaveThePanes) {

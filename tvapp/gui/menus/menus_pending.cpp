@@ -2,6 +2,7 @@
 // later parts build (see menus_pending.h).
 #include "tvapp/gui/menus/menus_pending.h"
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -61,6 +62,15 @@ const char* op_name(const XObject* object, const char* op) {
 
 MenuSystem::StandInPage* as_stand_in(XObject* self) { return static_cast<MenuSystem::StandInPage*>(self); }
 
+// A page's name without "Menu" and "STB" at its end ("ScreenSaver"), short enough for a row.
+std::string short_name(std::string name) {
+  for (const char* end : {"STB", "Menu"}) {
+    const size_t n = std::strlen(end);
+    if (name.size() > n && name.compare(name.size() - n, n, end) == 0) name.resize(name.size() - n);
+  }
+  return name;
+}
+
 // The category rows of the stand-in's table, placed as the page base's
 // AddItem places rows, their slots pointing at the page's own operations.
 void add_rows(Menu::MenuClass* page, const Row* rows) {
@@ -77,7 +87,7 @@ void add_rows(Menu::MenuClass* page, const Row* rows) {
       s->PageId = r->id;
       row = s;
     }
-    row->SetCaption(kit_string_c(r->caption));
+    row->SetCaption(kit_string_c(short_name(r->caption).c_str()));
     row->SetNavRight(1);
     page->AddItem(row);
     row->OnActivate = kit_slot(page, Menu::Menu_NotifyOwner);
@@ -98,7 +108,7 @@ void page_init(XObject* self) {
   if (!row) return;
   std::string name = MenuPages_Name(self);
   name.erase(0, name.rfind(':') + 1);
-  row->SetCaption(kit_string_c(name.c_str()));
+  row->SetCaption(kit_string_c(short_name(name).c_str()));
   static_cast<Menu::MenuClass*>(self)->AddItem(row);
 }
 

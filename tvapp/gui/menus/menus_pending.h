@@ -5,7 +5,8 @@
 // RefreshItems in the journal of empty steps (platform/steps) under its own
 // name. A category page stand-in carries one row per id of its category
 // that the manager's tables know (a sub-menu row per page id, a state row
-// per choice id, each captioned with the name of the page it opens) so that
+// per choice id, each captioned with the name of the page it opens, short of
+// its "Menu" and "STB") so that
 // the manager's walk can be shown; a right-hand page stand-in one row with
 // its own name. Building a page moves it from here into its own file.
 #pragma once
