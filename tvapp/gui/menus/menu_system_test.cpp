@@ -400,6 +400,15 @@ TEST_F(MenuManager, ThePageTablesSpecialPages) {
     EXPECT_FALSE(v->visible);
   MenuSystem_MenuSystem_ShowFrame(m, 1);
   EXPECT_TRUE(m->MainPage->visible && m->Background->visible);
+  // The dialogs' modal-end callback removes a form from the manager, and nothing else.
+  auto* form = static_cast<Core::View*>(kit_new(&DynamicRatings::RatingDialogClass, nullptr));
+  auto* view = static_cast<Core::View*>(kit_new(&Core::GroupClass, nullptr));
+  kit_group_add(m, form);
+  kit_group_add(m, view);
+  MenuSystem_MenuSystem_RemoveDialog(m, view);
+  EXPECT_TRUE(holds(m, view)) << "not a form";
+  MenuSystem_MenuSystem_RemoveDialog(m, form);
+  EXPECT_FALSE(holds(m, form));
 }
 
 class ParentalGate : public MenuManager {
