@@ -3,18 +3,16 @@
 #include "tvapp/gui/menus/menus_pending.h"
 
 #include <cstring>
-#include <set>
 #include <string>
 
 #include "platform/steps/step_journal.h"
+#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/menus/menu_items.h"
 #include "tvapp/gui/widgets/widget_class.h"
 
 using steps::step;
 
 namespace {
-
-constexpr char kSuffix[] = " (stand-in)";
 
 // A row of a category page stand-in: the id and whether it is a choice
 // (state row) or a page (sub-menu row), captioned with the page it opens.
@@ -54,11 +52,8 @@ const Row kParentalRows[] = {
     {0x57, false, "ResetLocksMenu"}, {0, false, nullptr}};
 // clang-format on
 
-// The step's name, kept for the journal (which holds the pointer).
-const char* op_name(const XObject* object, const char* op) {
-  static std::set<std::string> names;
-  return names.insert(std::string(MenuPages_Name(object)) + "::" + op).first->c_str();
-}
+// Records operation `op` of the stand-in page in the journal ("MenuSystem::SetupMenu::Init").
+void record(XObject* page, const char* op) { StandIn_Op(static_cast<Core::View*>(page), op); }
 
 MenuSystem::StandInPage* as_stand_in(XObject* self) { return static_cast<MenuSystem::StandInPage*>(self); }
 
@@ -97,16 +92,16 @@ void add_rows(Menu::MenuClass* page, const Row* rows) {
 
 template <const Row* kRows>
 void category_init(XObject* self) {
-  step(op_name(self, "Init"));
+  record(self, "Init");
   add_rows(static_cast<Menu::MenuClass*>(self), kRows);
 }
 
 // A right-hand page: one row with the page's own name.
 void page_init(XObject* self) {
-  step(op_name(self, "Init"));
+  record(self, "Init");
   auto* row = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, nullptr));
   if (!row) return;
-  std::string name = MenuPages_Name(self);
+  std::string name = StandIn_Name(self);
   name.erase(0, name.rfind(':') + 1);
   row->SetCaption(kit_string_c(short_name(name).c_str()));
   static_cast<Menu::MenuClass*>(self)->AddItem(row);
@@ -123,9 +118,9 @@ Menu::MenuKitClass stand_in(const char* name) {
   return widget_class<Menu::MenuKitClass>(name, &SkinBin::MenuClass, sizeof(MenuSystem::StandInPage),
                                           [](Menu::MenuKitClass& c) {
                                             c.Mark = stand_in_mark;
-                                            c.RefreshItems = [](XObject* self) { step(op_name(self, "RefreshItems")); };
+                                            c.RefreshItems = [](XObject* self) { record(self, "RefreshItems"); };
                                             c.UpdateFocusedItem = [](XObject* self) {
-                                              step(op_name(self, "UpdateFocusedItem"));
+                                              record(self, "UpdateFocusedItem");
                                               Menu::MenuClass::OnUpdateFocusedItem(self);
                                             };
                                           });
@@ -232,29 +227,21 @@ KitClass PinDataClass =
     });
 }  // namespace ChangePIN
 
-const char* MenuPages_Name(const XObject* object) {
-  static std::string name;
-  name = object ? object->header.cls->name : "";
-  const size_t n = sizeof(kSuffix) - 1;
-  if (name.size() > n && name.compare(name.size() - n, std::string::npos, kSuffix) == 0) name.resize(name.size() - n);
-  return name.c_str();
-}
-
 Menu::MenuClass* MenuPages_New(Menu::MenuKitClass* cls) {
   auto* page = static_cast<Menu::MenuClass*>(kit_new(cls, nullptr));
-  if (page) step(op_name(page, "Create"));
+  if (page) record(page, "Create");
   return page;
 }
 
 void MenuPages_SetBack(Menu::MenuClass* page, const KitSlot& back) {
   if (!page) return;
-  step(op_name(page, "SetBack"));
+  record(page, "SetBack");
   as_stand_in(page)->OnBack = back;
 }
 
 void MenuSystem_MenuSystem_OnChoiceChanged(XObject*, XObject* sender_page) {
   step("MenuSystem::MenuSystem::OnChoiceChanged");
-  if (sender_page) step(op_name(sender_page, "ChoiceChanged"));
+  if (sender_page) record(sender_page, "ChoiceChanged");
 }
 
 void MenuSystem_ParentalMenu_SetStore(Menu::MenuClass* page, PersistentData::PersistentData* store) {

@@ -83,6 +83,3 @@ void MenuSystem_NewPINMenu_Accept(Menu::MenuClass* page);
 // table was received: the step's answer 0), and a dimension's rating dialog.
 Menu::MenuClass* DynamicRatings_DynamicRating_CreateRatingMenu(Core::View* row);
 Core::View* DynamicRatings_RatingItemList_CreateRatingDialog(Core::View* row);
-
-// The stand-in's name without " (stand-in)" ("MenuSystem::SetupMenu").
-const char* MenuPages_Name(const XObject* object);
