@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -716,6 +717,162 @@ TEST_F(Tvapp, TheRootStartsTheWizardOnAnEmptyStoreAndViewingOnAFinishedSetup) {
   EXPECT_NE(second.out.find("(APP:ActiveApp: channel -2.-2 acquired)\n"), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("*********  Display message No Channel  *******\n"), std::string::npos) << second.out;
   EXPECT_NE(slurp(settings).find("[SetupStep]=<9>\n"), std::string::npos) << "the stored settings stay";
+}
+
+// The menu on the running set: MENU from the remote, through the IR
+// receiver's FIFO, board control and the middleware to the main screen,
+// which opens the menu manager on "Set Up": the screenshot shows the main
+// page, the setup page's stand-in in the left pane and the language page's
+// in the right one over the two panels, the focused row's amber fill
+// composed at the pages' opacity 250; tesseract reads the main page's
+// captions, in French after the stored menu language 2. DOWN highlights
+// "Audio", whose right page sits 10 pixels nearer, at (550, 85).
+class MenuShot {
+ public:
+  // The panel's picture (1280 x 720 for the GUI's 960 x 540: 4/3).
+  bool load(const std::string& png) {
+    file_ = png;
+    pixels_.clear();
+    FILE* p = popen(("/usr/bin/convert " + png + " -depth 8 rgb:- 2>/dev/null").c_str(), "r");
+    if (!p) return false;
+    unsigned char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) pixels_.insert(pixels_.end(), buffer, buffer + n);
+    pclose(p);
+    return pixels_.size() == 1280u * 720u * 3u;
+  }
+  // The colour (0xRRGGBB) where the GUI's canvas point (x, y) lands.
+  uint32_t at(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y * 4 / 3) * 1280 + static_cast<size_t>(x * 4 / 3)) * 3;
+    return static_cast<uint32_t>(pixels_[i]) << 16 | static_cast<uint32_t>(pixels_[i + 1]) << 8 | pixels_[i + 2];
+  }
+  // The leftmost canvas column of (x1..x2) x (y1..y2) holding a light pixel (text), or -1.
+  int first_light_column(int x1, int y1, int x2, int y2) const {
+    for (int x = x1; x < x2; ++x) {
+      for (int y = y1; y < y2; ++y) {
+        const uint32_t c = at(x, y);
+        if ((c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 200 && (c & 0xFF) > 200) return x;
+      }
+    }
+    return -1;
+  }
+  // What tesseract reads of the canvas rectangle (one line), light text on dark made dark on light.
+  std::string read(int x1, int y1, int x2, int y2, bool light_text, const char* language,
+                   const std::string& scratch) const {
+    const std::string crop = std::to_string((x2 - x1) * 4 / 3) + "x" + std::to_string((y2 - y1) * 4 / 3) + "+" +
+                             std::to_string(x1 * 4 / 3) + "+" + std::to_string(y1 * 4 / 3);
+    const std::string out = scratch + "/read.png";
+    if (std::system(("/usr/bin/convert " + file_ + " -crop " + crop + " -colorspace Gray " +
+                     (light_text ? "-negate " : "") + "-resize 200% " + out)
+                        .c_str()) != 0)
+      return "";
+    std::string text;
+    FILE* p = popen(("tesseract " + out + " - -l " + language + " --psm 7 2>/dev/null").c_str(), "r");
+    if (!p) return text;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    pclose(p);
+    return text;
+  }
+
+ private:
+  std::string file_;
+  std::vector<unsigned char> pixels_;
+};
+
+// One 4-byte scancode into the board's IR receiver (its FIFO).
+bool ir_key(const std::string& root, uint8_t command) {
+  const int fd = ::open((root + "/dev/uirt0").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const uint32_t code = 0x00FF0000u | static_cast<uint32_t>(command) << 8 | static_cast<uint8_t>(~command);
+  unsigned char bytes[4] = {static_cast<unsigned char>(code), static_cast<unsigned char>(code >> 8),
+                            static_cast<unsigned char>(code >> 16), static_cast<unsigned char>(code >> 24)};
+  const bool sent = ::write(fd, bytes, sizeof bytes) == 4;
+  ::close(fd);
+  return sent;
+}
+
+constexpr uint8_t kIrMenu = 0x58, kIrDown = 0x42;
+
+// Screenshots until `ready` holds of one (the GUI's redraw reaches the panel a frame or two after the key's pass).
+bool shoot_until(TvappRun& r, const std::string& png, MenuShot& shot, size_t& taken,
+                 const std::function<bool(const MenuShot&)>& ready) {
+  for (int tries = 0; tries < 50; ++tries) {
+    r.signal(SIGUSR1);
+    if (!r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken)) return false;
+    if (shot.load(png) && ready(shot)) return true;
+  }
+  return false;
+}
+
+bool near(uint32_t c, uint32_t want, int tolerance = 3) {
+  for (int s : {16, 8, 0}) {
+    if (std::abs(static_cast<int>(c >> s & 0xFF) - static_cast<int>(want >> s & 0xFF)) > tolerance) return false;
+  }
+  return true;
+}
+
+TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  for (const char* language : {"1", "2"}) {
+    SCOPED_TRACE(language);
+    {
+      std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+          << "[SetupStep]=<9>\n[MenuLanguage]=<" << language << ">\n";
+    }
+    const std::string png = files + "/menu.png";
+    TvappRun r("--board-root " + root + " --screenshot " + png, files, 120);
+    ASSERT_TRUE(r.up()) << r.out();
+    ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "the main screen is up: " << r.out();
+    ASSERT_TRUE(ir_key(root, kIrMenu));
+    ASSERT_TRUE(r.wait_for("Menu key received by MenuSystem\n")) << r.out();
+    ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << "\"Set Up\" highlighted: " << r.out();
+    MenuShot shot;
+    size_t taken = 0;
+    // The focused "Set Up" row's amber fill, composed at 250: (250, 190, 0), not the row's own 0xFFC200.
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(253, 115), 0xFABE00); }))
+        << std::hex << shot.at(253, 115) << "\n"
+        << r.out();
+    // The outer panel (80, 45)-(880, 485) and the inner one (275, 85)-(555, 445) with their fills.
+    EXPECT_EQ(shot.at(60, 30), 0u) << "the picture outside the panels";
+    for (auto [x, y] : {std::pair{78, 300}, {882, 300}, {300, 43}, {300, 487}})
+      EXPECT_EQ(shot.at(x, y), 0u) << x << "," << y;
+    for (auto [x, y] : {std::pair{82, 300}, {878, 300}, {300, 47}, {300, 483}})
+      EXPECT_NE(shot.at(x, y), 0u) << x << "," << y;
+    const uint32_t outer = shot.at(600, 400), inner = shot.at(400, 300);
+    EXPECT_TRUE(near(outer, 0x323232, 6)) << std::hex << outer << ": 0xF03B3B3B over the dark picture";
+    EXPECT_TRUE(near(inner, 0x121212, 4)) << std::hex << inner << ": 0xF8141414";
+    EXPECT_TRUE(near(shot.at(272, 300), outer, 2)) << "left of the inner panel: the outer fill";
+    EXPECT_FALSE(near(shot.at(277, 300), outer, 2)) << "the inner panel's frame";
+    // The two pages at their panes: the left page's first caption at 265 + 15 + 10, the right one's at 560 + 15 + 10.
+    const int left = shot.first_light_column(276, 97, 550, 123), right = shot.first_light_column(556, 97, 880, 123);
+    EXPECT_NEAR(left, 291, 3);
+    EXPECT_NEAR(right, 586, 3);
+    // The main page's captions, row by row (the focused one dark on its amber fill); the last one is cut
+    // with "..." to the 98 pixels right of its icon.
+    const std::vector<std::string> captions =
+        language[0] == '1'
+            ? std::vector<std::string>{"Set Up", "Audio", "Picture", "Channel", "Caption", "Parental", "Multi"}
+            : std::vector<std::string>{"Install", "Audio", "Image", "Manche", "Légende", "Parental", "Multi"};
+    for (size_t i = 0; i < captions.size(); ++i) {
+      const int top = 85 + 10 + 50 * static_cast<int>(i);
+      const std::string text =
+          shot.read(170, top + 2, 272, top + 38, i != 0, language[0] == '1' ? "eng" : "fra", files);
+      EXPECT_NE(text.find(captions[i]), std::string::npos) << captions[i] << " in: " << text;
+    }
+    // DOWN: "Audio", whose right page sits at (550, 85).
+    ASSERT_TRUE(ir_key(root, kIrDown));
+    ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on5\n")) << r.out();
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(253, 165), 0xFABE00); }))
+        << "the amber fill on \"Audio\"";
+    // Its caption at 550 + 15 + 10 (the two captions' first letters have bearings of their own).
+    EXPECT_NEAR(shot.first_light_column(556, 97, 880, 123), 576, 3) << "10 pixels nearer than " << right;
+    EXPECT_EQ(shot.first_light_column(545, 97, 575, 123), -1) << "nothing left of the page's caption";
+    r.signal(SIGTERM);
+    EXPECT_EQ(r.wait_exit(), 255);
+  }
 }
 
 // The power-on reason replayed by the wake-up wakes the middleware, which

@@ -15,9 +15,6 @@ using steps::step;
 
 namespace {
 
-constexpr uint16_t kKeyMenu = 3;
-constexpr uint16_t kKeyUp = 4;
-constexpr uint16_t kKeyDown = 5;
 constexpr char kSuffix[] = " (stand-in)";
 
 Core::KeyEvent* pressed_key(XObject* event) {
@@ -29,38 +26,6 @@ Core::KeyEvent* pressed_key(XObject* event) {
 const char* op_name(const XObject* object, const char* op) {
   static std::set<std::string> names;
   return names.insert(std::string(StandIn_Name(object)) + "::" + op).first->c_str();
-}
-
-// ---- The menu system ------------------------------------------------------------------------
-
-void menu_init(XObject* self) {
-  auto* m = static_cast<MenuSystem::MenuSystem*>(self);
-  m->bounds = {0, 0, 960, 540};
-  for (Effects::Effect*& e : m->effects) e = static_cast<Effects::Effect*>(kit_new(&Effects::EffectClass, self));
-}
-void menu_mark(XObject* self) {
-  auto* m = static_cast<MenuSystem::MenuSystem*>(self);
-  for (Effects::Effect* e : m->effects) kit_mark(e);
-  kit_mark(m->volumeBar);
-}
-void menu_done(XObject* self) {
-  for (Effects::Effect*& e : static_cast<MenuSystem::MenuSystem*>(self)->effects) {
-    kit_effect_stop(e);
-    e = nullptr;
-  }
-}
-int32_t menu_handle(XObject* self, XObject* event) {
-  auto* m = static_cast<MenuSystem::MenuSystem*>(self);
-  Core::KeyEvent* k = pressed_key(event);
-  if (!k) return 0;
-  if (k->Code != kKeyMenu) ++m->keys;
-  if (k->Code == kKeyUp) m->focusItem = (m->focusItem + MenuSystem::kStandInItems - 1) % MenuSystem::kStandInItems;
-  if (k->Code == kKeyDown) m->focusItem = (m->focusItem + 1) % MenuSystem::kStandInItems;
-  step("MenuSystem::MenuSystem::HandleEvent", k->Code, m->focusItem);
-  if (gui_debug_mask & 1)
-    std::printf("(APP:MenuSystem (stand-in): key %u, item %d)\n", k->Code, static_cast<int>(m->focusItem));
-  if (k->Code == kKeyMenu && m->keys++ > 0) kit_post(m->closed, m);
-  return 1;
 }
 
 // ---- The screen saver, the sleep reminder -----------------------------------------------------
@@ -123,21 +88,6 @@ constexpr KitClass view_class(const char* name) {
 }
 
 }  // namespace
-
-namespace MenuSystem {
-KitClass MenuSystemClass = {"MenuSystem::MenuSystem (stand-in)",
-                            &Core::GroupClass,
-                            sizeof(MenuSystem),
-                            menu_init,
-                            nullptr,
-                            menu_done,
-                            menu_mark,
-                            nullptr,
-                            menu_handle,
-                            nullptr,
-                            nullptr,
-                            nullptr};
-}  // namespace MenuSystem
 
 namespace ScreenSaver {
 KitClass ScreenSaverWindowClass = {"ScreenSaver::ScreenSaverWindow (stand-in)",
@@ -243,23 +193,6 @@ void StandIn_Close(Core::View* view) {
   } else {
     kit_post(view->closed, view);
   }
-}
-
-void MenuSystem_MenuSystem_CloseAll(MenuSystem::MenuSystem* self) {
-  step("MenuSystem::MenuSystem::CloseAll");
-  kit_post(self->closed, self);
-}
-
-void MenuSystem_MenuSystem_SetVolumeView(MenuSystem::MenuSystem* self, Core::View* volume_bar) {
-  step("MenuSystem::MenuSystem::SetVolumeView", volume_bar ? 1u : 0u);
-  self->volumeBar = volume_bar;
-}
-
-bool MenuSystem_MenuSystem_IsAnimating(const MenuSystem::MenuSystem* self) {
-  for (const Effects::Effect* e : self->effects) {
-    if (e && kit_effect_animating(e)) return true;
-  }
-  return false;
 }
 
 void PIP_PIPCommandHandler_HandleCommand(XObject*, int32_t command) {

@@ -1,9 +1,7 @@
 // The views the application root and its two views open that later parts of
-// the GUI build: the menu system, the screen saver and the sleep reminder of
-// the root; the volume bar, banners, quick pop-ups, channel entry,
-// programme guide, factory dialog, notices, media views, the channel banner,
-// PIN and rating-table dialogs and the setup dialogs of the main screen, the
-// programme manager and the setup wizard. Until they come, each is a
+// the GUI build: the screen saver and the sleep reminder of the root; the volume bar, banners, quick pop-ups, channel
+// entry, programme guide, factory dialog, notices, media views, the channel banner, PIN and rating-table dialogs and
+// the setup dialogs of the main screen, the programme manager and the setup wizard. Until they come, each is a
 // recording stand-in kit view (class names end in "(stand-in)"), kept in
 // guiapp_pending.cpp: every operation called records its call in the journal
 // of empty steps (platform/steps/step_journal.h) under the view's own name
@@ -17,20 +15,6 @@
 #include "tvapp/gui/kit/kit_effect.h"
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/kit/kit_view.h"
-
-namespace MenuSystem {
-inline constexpr int32_t kStandInItems = 5;
-// The menu system: a pane of five items with one focused; up and down move
-// the focus (wrapping), every other key is taken, MENU after the key that
-// opened it closes it. Four animation effects.
-struct MenuSystem : Core::Group {
-  int32_t focusItem;
-  int32_t keys;  // the keys it took
-  Effects::Effect* effects[4];
-  Core::View* volumeBar;  // handed over by the main screen
-};
-extern KitClass MenuSystemClass;
-}  // namespace MenuSystem
 
 namespace ScreenSaver {
 // The screen saver: a key dismisses it (its modal view ends).
@@ -93,12 +77,6 @@ void StandIn_Op(Core::View* view, const char* op, int32_t arg = 0);
 void StandIn_Close(Core::View* view);
 // The stand-in's name without " (stand-in)" ("Guide::EPGDialog").
 const char* StandIn_Name(const XObject* object);
-
-// The menu system's entries the main screen calls.
-void MenuSystem_MenuSystem_CloseAll(MenuSystem::MenuSystem* self);
-void MenuSystem_MenuSystem_SetVolumeView(MenuSystem::MenuSystem* self, Core::View* volume_bar);
-// Whether one of the menu system's four effects runs.
-bool MenuSystem_MenuSystem_IsAnimating(const MenuSystem::MenuSystem* self);
 
 // What the main screen and the programme manager call of views not shown by them.
 void PIP_PIPCommandHandler_HandleCommand(XObject* owner, int32_t command);

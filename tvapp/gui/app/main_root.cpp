@@ -250,10 +250,7 @@ int32_t MainApp_Root_IsAnimating() {
   Root* self = MainApp_Root_Get();
   if (!self) return 0;
   if (self->screenSaver) return 1;
-  return self->activeApp && self->activeApp->menuSystem &&
-                 MenuSystem_MenuSystem_IsAnimating(self->activeApp->menuSystem)
-             ? 1
-             : 0;
+  return self->activeApp && g_views && g_views->isMenuAnimating && g_views->isMenuAnimating(self->activeApp) ? 1 : 0;
 }
 
 int32_t MainApp_Root_IsGuiShown() {

@@ -17,6 +17,7 @@
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
+#include "tvapp/gui/app/root_views_testing.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_testing.h"
@@ -337,7 +338,7 @@ TEST_F(RootTest, WithTheMenuOpenTheFrontPanelsChannelUpMovesTheMenuFocus) {
   EXPECT_EQ(last_words("MainApp::ActiveApp::HandleEvent"), std::vector<uint32_t>{36})
       << "no menu: the front panel's CH+ is a channel key";
   key(3);  // MENU
-  MenuSystem::MenuSystem* menu = r->activeApp->menuSystem;
+  roottest::MenuStandIn* menu = roottest::menu(r->activeApp);
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(kit_focused(r), menu);
   EXPECT_EQ(r->guiShown, 1);
@@ -356,7 +357,7 @@ TEST_F(RootTest, WithTheMenuOpenTheFrontPanelsChannelUpMovesTheMenuFocus) {
     EXPECT_EQ(last_code_, to) << from;
   }
   // With the volume bar shown the channel keys stay channel keys.
-  r->activeApp->volumeBar = r->activeApp->menuSystem;
+  r->activeApp->volumeBar = roottest::menu(r->activeApp);
   key(36, 1);
   EXPECT_EQ(last_code_, 36);
   r->activeApp->volumeBar = nullptr;
@@ -382,8 +383,8 @@ TEST_F(RootTest, TheMenusEffectsAnimate) {
   key(3);
   ASSERT_NE(r->activeApp->menuSystem, nullptr);
   EXPECT_EQ(MainApp_Root_IsAnimating(), 0);
-  r->activeApp->menuSystem->effects[2]->Duration = 200;
-  kit_effect_start(r->activeApp->menuSystem->effects[2]);
+  roottest::menu(r->activeApp)->effects[2]->Duration = 200;
+  kit_effect_start(roottest::menu(r->activeApp)->effects[2]);
   EXPECT_EQ(MainApp_Root_IsAnimating(), 1);
   run_for(1);
   EXPECT_EQ(MainApp_Root_IsAnimating(), 0) << "the effect ended";

@@ -87,6 +87,7 @@ struct MainScreenViews {
   void (*showSwitchNotice)(MainApp::ActiveApp* self);
   void (*setStep)(MainApp::SetupWizard* self, int32_t step);
   void (*loadStep)(MainApp::SetupWizard* self);
+  bool (*isMenuAnimating)(MainApp::ActiveApp* self);  // the open menu animates
 };
 
 // The views the root makes from now on (null: none; the root then shows nothing).

@@ -3,7 +3,8 @@
 // linking this support installs them. The main screen takes every key,
 // opens the menu system on MENU and records acquisitions into the acquired
 // status; the wizard records its step. Each records what the root calls in
-// the step journal under the view's own name.
+// the step journal under the view's own name. The menu is a stand-in of
+// its own (root_views_testing.h).
 #include <cstdio>
 
 #include "platform/steps/step_journal.h"
@@ -12,16 +13,45 @@
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/app/root_views_testing.h"
 
 using steps::step;
 
 namespace {
 
 constexpr uint16_t kKeyMenu = 3;
+constexpr uint16_t kKeyUp = 4;
+constexpr uint16_t kKeyDown = 5;
 
 Core::KeyEvent* pressed_key(XObject* event) {
   auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   return k && k->Down ? k : nullptr;
+}
+
+void menu_init(XObject* self) {
+  auto* m = static_cast<roottest::MenuStandIn*>(self);
+  m->bounds = {0, 0, 960, 540};
+  for (Effects::Effect*& e : m->effects) e = static_cast<Effects::Effect*>(kit_new(&Effects::EffectClass, self));
+}
+void menu_mark(XObject* self) {
+  for (Effects::Effect* e : static_cast<roottest::MenuStandIn*>(self)->effects) kit_mark(e);
+}
+void menu_done(XObject* self) {
+  for (Effects::Effect*& e : static_cast<roottest::MenuStandIn*>(self)->effects) {
+    kit_effect_stop(e);
+    e = nullptr;
+  }
+}
+int32_t menu_handle(XObject* self, XObject* event) {
+  auto* m = static_cast<roottest::MenuStandIn*>(self);
+  Core::KeyEvent* k = pressed_key(event);
+  if (!k) return 0;
+  if (k->Code != kKeyMenu) ++m->keys;
+  if (k->Code == kKeyUp) m->focusItem = (m->focusItem + roottest::kMenuItems - 1) % roottest::kMenuItems;
+  if (k->Code == kKeyDown) m->focusItem = (m->focusItem + 1) % roottest::kMenuItems;
+  step("MenuSystem::MenuSystem::HandleEvent", k->Code, m->focusItem);
+  if (k->Code == kKeyMenu && m->keys++ > 0) kit_post(m->closed, m);
+  return 1;
 }
 
 void set_gui_shown(uint8_t shown) {
@@ -32,7 +62,7 @@ void app_init(XObject* self) { static_cast<MainApp::ActiveApp*>(self)->bounds = 
 void app_mark(XObject* self) {
   auto* a = static_cast<MainApp::ActiveApp*>(self);
   for (XObject* o :
-       {static_cast<XObject*>(a->volumeBar), static_cast<XObject*>(a->banner), static_cast<XObject*>(a->menuSystem),
+       {static_cast<XObject*>(a->volumeBar), static_cast<XObject*>(a->banner), static_cast<XObject*>(roottest::menu(a)),
         static_cast<XObject*>(a->channelEntry), static_cast<XObject*>(a->quickPopup),
         static_cast<XObject*>(a->factoryDialog), static_cast<XObject*>(a->programmeGuide)})
     kit_mark(o);
@@ -40,8 +70,8 @@ void app_mark(XObject* self) {
 void app_menu_closed(XObject* self, XObject* sender) {
   auto* a = static_cast<MainApp::ActiveApp*>(self);
   step("MainApp::ActiveApp::OnMenuClosed");
-  if (sender != a->menuSystem) return;
-  kit_group_remove(a->menuSystem);
+  if (sender != static_cast<XObject*>(roottest::menu(a))) return;
+  kit_group_remove(roottest::menu(a));
   a->menuSystem = nullptr;
   if (!a->first) set_gui_shown(0);
 }
@@ -61,10 +91,10 @@ int32_t app_handle(XObject* self, XObject* event) {
   step("MainApp::ActiveApp::HandleEvent", k->Code);
   if (gui_debug_mask & 1) std::printf("(APP:ActiveApp (stand-in): key %u)\n", k->Code);
   if (k->Code == kKeyMenu && !a->menuSystem) {
-    auto* m = static_cast<MenuSystem::MenuSystem*>(kit_new(&MenuSystem::MenuSystemClass, a));
+    auto* m = static_cast<roottest::MenuStandIn*>(kit_new(&roottest::MenuStandInClass, a));
     if (!m) return 1;
     m->closed = kit_slot(a, app_menu_closed);
-    a->menuSystem = m;
+    a->menuSystem = reinterpret_cast<MenuSystem::MenuSystem*>(m);
     set_gui_shown(1);
     kit_focus(m);
     kit_handle(m, k);  // the menu system takes the key that opened it
@@ -122,9 +152,17 @@ void set_step(MainApp::SetupWizard* self, int32_t step_number) {
   self->step = step_number;
 }
 void load_step(MainApp::SetupWizard* self) { step("MainApp::SetupWizard::LoadStep", self->step); }
+bool menu_animating(MainApp::ActiveApp* self) {
+  roottest::MenuStandIn* m = roottest::menu(self);
+  if (!m) return false;
+  for (const Effects::Effect* e : m->effects) {
+    if (e && kit_effect_animating(e)) return true;
+  }
+  return false;
+}
 
 const MainScreenViews kStandInViews = {&g_app_class,       &g_wizard_class, is_navigating, set_game_mode,
-                                       show_switch_notice, set_step,        load_step};
+                                       show_switch_notice, set_step,        load_step,     menu_animating};
 
 const bool g_installed = [] {
   MainApp_Root_SetViews(&kStandInViews);
@@ -132,3 +170,16 @@ const bool g_installed = [] {
 }();
 
 }  // namespace
+
+KitClass roottest::MenuStandInClass = {"MenuSystem::MenuSystem (stand-in)",
+                                       &Core::GroupClass,
+                                       sizeof(roottest::MenuStandIn),
+                                       menu_init,
+                                       nullptr,
+                                       menu_done,
+                                       menu_mark,
+                                       nullptr,
+                                       menu_handle,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};

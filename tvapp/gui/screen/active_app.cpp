@@ -17,6 +17,7 @@
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/screen/program_manager.h"
 #include "tvapp/gui/screen/setup_wizard.h"
 
@@ -203,7 +204,7 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
         if (!m) return 1;
         MenuSystem_MenuSystem_SetVolumeView(m, a->volumeBar);
         a->menuSystem = m;
-        m->closed = kit_slot(a, MainApp_ActiveApp_OnMenuClosed);
+        m->OnClosed = kit_slot(a, MainApp_ActiveApp_OnMenuClosed);
         MainApp_ActiveApp_Add(a, m);
         kit_focus(m);
         kit_handle(m, k);
@@ -708,6 +709,10 @@ void MainApp_ActiveApp_OnShortTimer(XObject* self, XObject*) {
   log("short timer");
 }
 
+bool MainApp_ActiveApp_IsMenuAnimating(MainApp::ActiveApp* self) {
+  return self->menuSystem && MenuSystem_MenuSystem_IsAnimating(self->menuSystem);
+}
+
 void MainApp_ActiveApp_OnMenuClosed(XObject* self, XObject* sender) {
   auto* a = static_cast<ActiveApp*>(self);
   Core::View* m = a->menuSystem;
@@ -744,7 +749,7 @@ const MainScreenViews* MainScreen_Views() {
   static const MainScreenViews views = {&MainApp::ActiveAppClass,           &MainApp::SetupWizardClass,
                                         MainApp_ActiveApp_IsNavigating,     MainApp_ActiveApp_SetGameMode,
                                         MainApp_ActiveApp_ShowSwitchNotice, MainApp_SetupWizard_SetStep,
-                                        MainApp_SetupWizard_LoadStep};
+                                        MainApp_SetupWizard_LoadStep,       MainApp_ActiveApp_IsMenuAnimating};
   return &views;
 }
 

@@ -37,6 +37,8 @@ void MainApp_ActiveApp_SetGameMode(MainApp::ActiveApp* self, uint8_t flag);
 void MainApp_ActiveApp_ShowSwitchNotice(MainApp::ActiveApp* self);
 void MainApp_ActiveApp_ShowMediaNotice(MainApp::ActiveApp* self);
 bool MainApp_ActiveApp_IsNavigating(MainApp::ActiveApp* self);
+// Whether the open menu animates.
+bool MainApp_ActiveApp_IsMenuAnimating(MainApp::ActiveApp* self);
 int32_t MainApp_ActiveApp_ReadPvrStatus(MainApp::ActiveApp* self);
 void MainApp_ActiveApp_UpdateTimeShift(MainApp::ActiveApp* self, uint8_t active);
 void MainApp_ActiveApp_OnShortTimer(XObject* self, XObject* sender);

@@ -11,6 +11,7 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/gui_testing.h"
+#include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/screen/screen_testing.h"
 
 namespace {
@@ -34,7 +35,8 @@ TEST_F(MainScreenTest, MenuWhileTheMenuIsOpenIsConsumedWithoutASecondMenu) {
   key(3);
   MenuSystem::MenuSystem* menu = a->menuSystem;
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(kit_focused(app_), menu);
+  EXPECT_EQ(a->focus, menu);
+  EXPECT_EQ(menu->focused, 1) << "the menu (and its main page within it) has the focus";
   EXPECT_EQ(app_->guiShown, 1);
   auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
   k->Code = 3;

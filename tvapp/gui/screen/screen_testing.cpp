@@ -153,6 +153,11 @@ VYR_STANDIN(int32_t, TMW_SetLockMode, (uint32_t mode)) {
   steps::step("TMW_SetLockMode", mode);
   return g_answers.lock_mode_answer;
 }
+VYR_STANDIN(int32_t, TMW_GetLockMode, (uint32_t* mode)) {
+  steps::step("TMW_GetLockMode");
+  if (mode) *mode = g_answers.lock_mode;
+  return g_answers.lock_mode_status;
+}
 VYR_STANDIN(int32_t, TMW_SetGameMode, (uint32_t on)) { return steps::step("TMW_SetGameMode", on); }
 VYR_STANDIN(int32_t, TMW_ResetAllSettings, ()) { return steps::step("TMW_ResetAllSettings"); }
 VYR_STANDIN(int32_t, TMW_StartMediaScan, (uint32_t media_types)) { return steps::step("TMW_StartMediaScan", media_types); }

@@ -2,7 +2,7 @@
 // the application root made on the kit's board (manual clock) with these
 // views installed, on the test's settings file (gui_nvm_testing.h) and the
 // data layer's channel map and sources in memory (gui_data_testing.h); the
-// middleware's picture, clock, sound, lock and media entries and board
+// middleware's picture, clock, sound, lock (mode and its query) and media entries and board
 // control's channel notice stand in (screen_testing.cpp), recorded in the
 // step journal.
 #pragma once
@@ -24,6 +24,8 @@ struct Answers {
   int32_t zone_refused = 0;  // TMW_SetTimeZone refuses every zone with it (else indexes above 9 with 6)
   uint32_t audio_swap = 0;
   int32_t lock_mode_answer = 0;
+  uint32_t lock_mode = 2;        // TMW_GetLockMode's mode (2: locks on)
+  int32_t lock_mode_status = 0;  // and its status
 };
 extern Answers g_answers;
 

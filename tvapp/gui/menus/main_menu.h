@@ -1,0 +1,32 @@
+// The main page `MenuSystem::MainMenuSTB`: seven category rows between
+// separator lines, one navigator shared by the rows; the manager places it
+// at (110, 85). Highlighting a row opens its category in the panes, OK or
+// RIGHT moves the focus there. The rows that make no sense for the main
+// window's source are grey and skipped: "MultiMedia" unless a USB photo or
+// music source is shown, "Channel" unless the TV tuner is. Its focus memory
+// tracks main rows (`IsSubMenu` 0).
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/kit/kit_views.h"
+#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/widgets/skin_button.h"
+
+namespace MenuSystem {
+
+inline constexpr int32_t kMainRows = 7;
+inline constexpr uint32_t kDisabledTextColor = 0xFF777777;
+
+// The rows in their order on the page.
+enum MainRow { kSetUp, kAudio, kPicture, kChannel, kCaption, kParental, kMultiMedia };
+
+struct MainMenuSTB : SkinBin::Menu {
+  Views::Line* Lines[6];  // five above the sixth row, the sixth above the seventh
+  MenuItem::MainMenuItem* Rows[kMainRows];
+  SkinBin::Navigator* Navigator;
+};
+extern Menu::MenuKitClass MainMenuSTBClass;
+
+}  // namespace MenuSystem

@@ -1,0 +1,297 @@
+// The recording stand-ins of the menu pages and parental services that
+// later parts build (see menus_pending.h).
+#include "tvapp/gui/menus/menus_pending.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/steps/step_journal.h"
+#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/widgets/widget_class.h"
+
+using steps::step;
+
+namespace {
+
+// A row of a category page stand-in: the id and whether it is a choice
+// (state row) or a page (sub-menu row), captioned with the page it opens.
+struct Row {
+  int32_t id;
+  bool choice;
+  const char* caption;
+};
+
+// clang-format off
+const Row kMultimediaRows[] = {{0x12, false, "MusicMenuSTB"}, {0x22, false, "PhotosMenuSTB"}, {0, false, nullptr}};
+const Row kChannelRows[] = {
+    {0x33, true, "TunerMenu"}, {0x13, false, "MasterListMenu"}, {0x53, false, "AutoScanMenu"},
+    {0x63, false, "ManualScanMenu"}, {0x83, false, "ChannelNameEditMenu"}, {0x43, true, "AdditiveScanMenu"},
+    {0x93, true, "FAV1Menu"}, {0xa3, true, "FAV2Menu"}, {0xb3, true, "FAV3Menu"}, {0, false, nullptr}};
+const Row kPictureRows[] = {
+    {0x14, false, "PictureSettingsMenu"}, {0x24, true, "AspectRatioMenu"}, {0x34, true, "DynamicContrastMenu"},
+    {0x44, true, "FleshToneMenu"}, {0x54, true, "BlueStretchMenu"}, {0x64, true, "GameModeMenu"},
+    {0x84, false, "ResetPictureMenu"}, {0, false, nullptr}};
+const Row kAudioRows[] = {
+    {0x15, false, "AudioSettingsMenu"}, {0x25, true, "LevelSetMenu"}, {0x35, true, "OpticalOutMenu"},
+    {0x45, true, "AnalogAudioMenu"}, {0x55, true, "DigitalAudioMenu"}, {0x85, true, "AdvancedAudioMenu"},
+    {0x95, true, "EqualizerMenu"}, {0xb5, true, "SRSMenu"}, {0xc5, true, "TruVolumeMenu"},
+    {0xa5, false, "ResetAudioMenu"}, {0, false, nullptr}};
+const Row kSetupRows[] = {
+    {0x66, true, "LanguageMenu"}, {0x0116, false, "InputLabelsMenu"}, {0x0216, false, "PCSettingsMenu"},
+    {0x46, false, "ScreenSaverMenuSTB"}, {0x56, false, "TimersMenu"}, {0x76, false, "DateTimeMenu"},
+    {0x96, false, "SystemInfoMenu"}, {0xb6, false, "ResetAllMenu"}, {0, false, nullptr}};
+const Row kCaptionRows[] = {
+    {0x0126, true, "CCModeMenu"}, {0x0226, true, "AnalogCaptionMenu"}, {0x0326, true, "DTVCaptionMenu"},
+    {0x0526, true, "CCPreferenceMenu"}, {0x0426, false, "DTVCaptionStyleMenu"}, {0x0626, false, "ResetCCMenu"},
+    {0, false, nullptr}};
+const Row kParentalRows[] = {
+    {0x0117, true, "UnratedShowMenu"}, {0x1217, false, "USATVMenu"}, {0x2217, false, "USAMovieMenu"},
+    {0x1317, false, "CANFrenchMenu"}, {0x2317, false, "CANEnglishMenu"}, {0x0417, false, "DynamicRatingsMenu"},
+    {0x1417, false, "RatingDialog"}, {0x27, false, "ChannelLocksMenu"}, {0x47, false, "ChangePINMenu"},
+    {0x57, false, "ResetLocksMenu"}, {0, false, nullptr}};
+// clang-format on
+
+// Records operation `op` of the stand-in page in the journal ("MenuSystem::SetupMenu::Init").
+void record(XObject* page, const char* op) { StandIn_Op(static_cast<Core::View*>(page), op); }
+
+MenuSystem::StandInPage* as_stand_in(XObject* self) { return static_cast<MenuSystem::StandInPage*>(self); }
+
+// A page's name without "Menu" and "STB" at its end ("ScreenSaver"), short enough for a row.
+std::string short_name(std::string name) {
+  for (const char* end : {"STB", "Menu"}) {
+    const size_t n = std::strlen(end);
+    if (name.size() > n && name.compare(name.size() - n, n, end) == 0) name.resize(name.size() - n);
+  }
+  return name;
+}
+
+// The category rows of the stand-in's table, placed as the page base's
+// AddItem places rows, their slots pointing at the page's own operations.
+void add_rows(Menu::MenuClass* page, const Row* rows) {
+  for (const Row* r = rows; r->caption; ++r) {
+    SkinBin::ButtonClass* row = nullptr;
+    if (r->choice) {
+      auto* s = static_cast<MenuItem::SubMenuStateItem*>(kit_new(&MenuItem::SubMenuStateItemClass, nullptr));
+      if (!s) return;
+      s->ChoiceId = r->id;
+      row = s;
+    } else {
+      auto* s = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, nullptr));
+      if (!s) return;
+      s->PageId = r->id;
+      row = s;
+    }
+    row->SetCaption(kit_string_c(short_name(r->caption).c_str()));
+    row->SetNavRight(1);
+    page->AddItem(row);
+    row->OnActivate = kit_slot(page, Menu::Menu_NotifyOwner);
+    row->OnFocus = kit_slot(page, Menu::Menu_NotifyFocus);
+  }
+}
+
+template <const Row* kRows>
+void category_init(XObject* self) {
+  record(self, "Init");
+  add_rows(static_cast<Menu::MenuClass*>(self), kRows);
+}
+
+// A right-hand page: one row with the page's own name.
+void page_init(XObject* self) {
+  record(self, "Init");
+  auto* row = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, nullptr));
+  if (!row) return;
+  std::string name = StandIn_Name(self);
+  name.erase(0, name.rfind(':') + 1);
+  row->SetCaption(kit_string_c(short_name(name).c_str()));
+  static_cast<Menu::MenuClass*>(self)->AddItem(row);
+}
+
+void stand_in_mark(XObject* self) {
+  MenuSystem::StandInPage* p = as_stand_in(self);
+  kit_mark(p->OnBack.receiver);
+  kit_mark(p->PinRecord);
+  kit_mark(p->Store);
+}
+
+Menu::MenuKitClass stand_in(const char* name) {
+  return widget_class<Menu::MenuKitClass>(name, &SkinBin::MenuClass, sizeof(MenuSystem::StandInPage),
+                                          [](Menu::MenuKitClass& c) {
+                                            c.Mark = stand_in_mark;
+                                            c.RefreshItems = [](XObject* self) { record(self, "RefreshItems"); };
+                                            c.UpdateFocusedItem = [](XObject* self) {
+                                              record(self, "UpdateFocusedItem");
+                                              Menu::MenuClass::OnUpdateFocusedItem(self);
+                                            };
+                                          });
+}
+
+Menu::MenuKitClass page_class(const char* name) {
+  Menu::MenuKitClass c = stand_in(name);
+  c.Init = page_init;
+  return c;
+}
+
+template <const Row* kRows>
+Menu::MenuKitClass category_class(const char* name) {
+  Menu::MenuKitClass c = stand_in(name);
+  c.Init = category_init<kRows>;
+  return c;
+}
+
+}  // namespace
+
+namespace MenuSystem {
+// clang-format off
+Menu::MenuKitClass MultimediaMenuSTBClass = category_class<kMultimediaRows>("MenuSystem::MultimediaMenuSTB (stand-in)");
+Menu::MenuKitClass ChannelMenuClass = category_class<kChannelRows>("MenuSystem::ChannelMenu (stand-in)");
+Menu::MenuKitClass PictureMenuSTBClass = category_class<kPictureRows>("MenuSystem::PictureMenuSTB (stand-in)");
+Menu::MenuKitClass AudioMenuSTBClass = category_class<kAudioRows>("MenuSystem::AudioMenuSTB (stand-in)");
+Menu::MenuKitClass SetupMenuClass = category_class<kSetupRows>("MenuSystem::SetupMenu (stand-in)");
+Menu::MenuKitClass CaptionMenuClass = category_class<kCaptionRows>("MenuSystem::CaptionMenu (stand-in)");
+Menu::MenuKitClass ParentalMenuClass = category_class<kParentalRows>("MenuSystem::ParentalMenu (stand-in)");
+Menu::MenuKitClass NewPINMenuClass = page_class("MenuSystem::NewPINMenu (stand-in)");
+
+Menu::MenuKitClass MusicMenuSTBClass = page_class("MenuSystem::MusicMenuSTB (stand-in)");
+Menu::MenuKitClass PhotosMenuSTBClass = page_class("MenuSystem::PhotosMenuSTB (stand-in)");
+Menu::MenuKitClass MasterListMenuClass = page_class("MenuSystem::MasterListMenu (stand-in)");
+Menu::MenuKitClass AutoScanMenuClass = page_class("MenuSystem::AutoScanMenu (stand-in)");
+Menu::MenuKitClass ManualScanMenuClass = page_class("MenuSystem::ManualScanMenu (stand-in)");
+Menu::MenuKitClass ChannelNameEditMenuClass = page_class("MenuSystem::ChannelNameEditMenu (stand-in)");
+Menu::MenuKitClass PictureSettingsMenuClass = page_class("MenuSystem::PictureSettingsMenu (stand-in)");
+Menu::MenuKitClass ResetPictureMenuClass = page_class("MenuSystem::ResetPictureMenu (stand-in)");
+Menu::MenuKitClass AudioSettingsMenuClass = page_class("MenuSystem::AudioSettingsMenu (stand-in)");
+Menu::MenuKitClass ResetAudioMenuClass = page_class("MenuSystem::ResetAudioMenu (stand-in)");
+Menu::MenuKitClass ChannelLocksMenuClass = page_class("MenuSystem::ChannelLocksMenu (stand-in)");
+Menu::MenuKitClass ChangePINMenuClass = page_class("MenuSystem::ChangePINMenu (stand-in)");
+Menu::MenuKitClass ResetCCMenuClass = page_class("MenuSystem::ResetCCMenu (stand-in)");
+Menu::MenuKitClass DTVCaptionStyleMenuClass = page_class("MenuSystem::DTVCaptionStyleMenu (stand-in)");
+Menu::MenuKitClass ResetLocksMenuClass = page_class("MenuSystem::ResetLocksMenu (stand-in)");
+Menu::MenuKitClass USATVMenuClass = page_class("MenuSystem::USATVMenu (stand-in)");
+Menu::MenuKitClass USAMovieMenuClass = page_class("MenuSystem::USAMovieMenu (stand-in)");
+Menu::MenuKitClass CANFrenchMenuClass = page_class("MenuSystem::CANFrenchMenu (stand-in)");
+Menu::MenuKitClass CANEnglishMenuClass = page_class("MenuSystem::CANEnglishMenu (stand-in)");
+Menu::MenuKitClass InputLabelsMenuClass = page_class("MenuSystem::InputLabelsMenu (stand-in)");
+Menu::MenuKitClass PCSettingsMenuClass = page_class("MenuSystem::PCSettingsMenu (stand-in)");
+Menu::MenuKitClass ScreenSaverMenuSTBClass = page_class("MenuSystem::ScreenSaverMenuSTB (stand-in)");
+Menu::MenuKitClass TimersMenuClass = page_class("MenuSystem::TimersMenu (stand-in)");
+Menu::MenuKitClass DateTimeMenuClass = page_class("MenuSystem::DateTimeMenu (stand-in)");
+Menu::MenuKitClass SystemInfoMenuClass = page_class("MenuSystem::SystemInfoMenu (stand-in)");
+Menu::MenuKitClass ResetAllMenuClass = page_class("MenuSystem::ResetAllMenu (stand-in)");
+
+Menu::MenuKitClass AspectRatioMenuClass = page_class("MenuSystem::AspectRatioMenu (stand-in)");
+Menu::MenuKitClass DynamicContrastMenuClass = page_class("MenuSystem::DynamicContrastMenu (stand-in)");
+Menu::MenuKitClass FleshToneMenuClass = page_class("MenuSystem::FleshToneMenu (stand-in)");
+Menu::MenuKitClass BlueStretchMenuClass = page_class("MenuSystem::BlueStretchMenu (stand-in)");
+Menu::MenuKitClass GameModeMenuClass = page_class("MenuSystem::GameModeMenu (stand-in)");
+Menu::MenuKitClass LevelSetMenuClass = page_class("MenuSystem::LevelSetMenu (stand-in)");
+Menu::MenuKitClass OpticalOutMenuClass = page_class("MenuSystem::OpticalOutMenu (stand-in)");
+Menu::MenuKitClass AnalogAudioMenuClass = page_class("MenuSystem::AnalogAudioMenu (stand-in)");
+Menu::MenuKitClass DigitalAudioMenuClass = page_class("MenuSystem::DigitalAudioMenu (stand-in)");
+Menu::MenuKitClass AdvancedAudioMenuClass = page_class("MenuSystem::AdvancedAudioMenu (stand-in)");
+Menu::MenuKitClass EqualizerMenuClass = page_class("MenuSystem::EqualizerMenu (stand-in)");
+Menu::MenuKitClass SRSMenuClass = page_class("MenuSystem::SRSMenu (stand-in)");
+Menu::MenuKitClass TunerMenuClass = page_class("MenuSystem::TunerMenu (stand-in)");
+Menu::MenuKitClass AdditiveScanMenuClass = page_class("MenuSystem::AdditiveScanMenu (stand-in)");
+Menu::MenuKitClass FAV1MenuClass = page_class("MenuSystem::FAV1Menu (stand-in)");
+Menu::MenuKitClass FAV2MenuClass = page_class("MenuSystem::FAV2Menu (stand-in)");
+Menu::MenuKitClass FAV3MenuClass = page_class("MenuSystem::FAV3Menu (stand-in)");
+Menu::MenuKitClass UnratedShowMenuClass = page_class("MenuSystem::UnratedShowMenu (stand-in)");
+Menu::MenuKitClass LanguageMenuClass = page_class("MenuSystem::LanguageMenu (stand-in)");
+Menu::MenuKitClass CCModeMenuClass = page_class("MenuSystem::CCModeMenu (stand-in)");
+Menu::MenuKitClass AnalogCaptionMenuClass = page_class("MenuSystem::AnalogCaptionMenu (stand-in)");
+Menu::MenuKitClass DTVCaptionMenuClass = page_class("MenuSystem::DTVCaptionMenu (stand-in)");
+Menu::MenuKitClass CCPreferenceMenuClass = page_class("MenuSystem::CCPreferenceMenu (stand-in)");
+Menu::MenuKitClass TruVolumeMenuClass = page_class("MenuSystem::TruVolumeMenu (stand-in)");
+// clang-format on
+}  // namespace MenuSystem
+
+namespace DynamicRatings {
+Menu::MenuKitClass RatingMenuClass = page_class("DynamicRatings::RatingMenu (stand-in)");
+KitClass RatingDialogClass = widget_class<Forms::CtrlKitClass>(
+    "DynamicRatings::RatingDialog (stand-in)", &KeyRouters::KeyRoutingFormClass, sizeof(KeyRouters::KeyRoutingForm),
+    [](Forms::CtrlKitClass& c) {
+      c.Init = [](XObject* self) { static_cast<Core::View*>(self)->bounds = {0, 0, 300, 200}; };
+    });
+}  // namespace DynamicRatings
+
+namespace ChangePIN {
+KitClass PinDataClass =
+    widget_class<KitClass>("ChangePIN::PinData (stand-in)", &XObjectClass, sizeof(PinData), [](KitClass& c) {
+      c.Mark = [](XObject* self) {
+        auto* p = static_cast<PinData*>(self);
+        kit_mark(p->Store);
+        kit_mark(p->Accepted.receiver);
+        kit_mark(p->Rejected.receiver);
+      };
+    });
+}  // namespace ChangePIN
+
+Menu::MenuClass* MenuPages_New(Menu::MenuKitClass* cls) {
+  auto* page = static_cast<Menu::MenuClass*>(kit_new(cls, nullptr));
+  if (page) record(page, "Create");
+  return page;
+}
+
+void MenuPages_SetBack(Menu::MenuClass* page, const KitSlot& back) {
+  if (!page) return;
+  record(page, "SetBack");
+  as_stand_in(page)->OnBack = back;
+}
+
+void MenuSystem_MenuSystem_OnChoiceChanged(XObject*, XObject* sender_page) {
+  step("MenuSystem::MenuSystem::OnChoiceChanged");
+  if (sender_page) record(sender_page, "ChoiceChanged");
+}
+
+void MenuSystem_ParentalMenu_SetStore(Menu::MenuClass* page, PersistentData::PersistentData* store) {
+  if (!page) return;
+  step("MenuSystem::ParentalMenu::SetStore", store ? 1u : 0u);
+  as_stand_in(page)->Store = store;
+}
+
+void MenuSystem_ChangePINMenu_SetPinRecord(Menu::MenuClass* page, ChangePIN::PinData* record) {
+  if (!page) return;
+  step("MenuSystem::ChangePINMenu::SetPinRecord");
+  as_stand_in(page)->PinRecord = record;
+}
+
+void ChangePIN_PinData_AttachStore(ChangePIN::PinData* self, PersistentData::PersistentData* store) {
+  step("ChangePIN::PinData::AttachStore", store ? 1u : 0u);
+  if (self) self->Store = store;
+}
+
+Menu::MenuClass* ChangePIN_PinData_CreateDialog(ChangePIN::PinData* self, Menu::MenuKitClass* cls) {
+  step("ChangePIN::PinData::CreateDialog");
+  Menu::MenuClass* page = MenuPages_New(cls);
+  if (!page || !self) return page;
+  as_stand_in(page)->PinRecord = self;
+  if (cls == &MenuSystem::NewPINMenuClass) {
+    const bool none =
+        !self->Store || kit_string_length(PersistentData_GetValue(self->Store, kit_string_c("PINString"))) == 0;
+    MenuSystem_NewPINMenu_SetNoPINYet(page, none ? 1 : 0);
+  }
+  return page;
+}
+
+void MenuSystem_NewPINMenu_SetNoPINYet(Menu::MenuClass* page, uint8_t flag) {
+  step("MenuSystem::NewPINMenu::SetNoPINYet", flag);
+  if (page) as_stand_in(page)->NoPINYet = flag;
+}
+
+void MenuSystem_NewPINMenu_Accept(Menu::MenuClass* page) {
+  if (!page) return;
+  step("MenuSystem::NewPINMenu::Accept");
+  auto* record = kit_as<ChangePIN::PinData>(as_stand_in(page)->PinRecord, ChangePIN::PinDataClass);
+  if (record) kit_raise(record->Accepted, page);
+}
+
+Menu::MenuClass* DynamicRatings_DynamicRating_CreateRatingMenu(Core::View*) {
+  if (step("DynamicRatings::DynamicRating::CreateRatingMenu") == 0) return nullptr;
+  return MenuPages_New(&DynamicRatings::RatingMenuClass);
+}
+
+Core::View* DynamicRatings_RatingItemList_CreateRatingDialog(Core::View*) {
+  step("DynamicRatings::RatingItemList::CreateRatingDialog");
+  return static_cast<Core::View*>(kit_new(&DynamicRatings::RatingDialogClass, nullptr));
+}

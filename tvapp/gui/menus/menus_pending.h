@@ -1,0 +1,85 @@
+// The menu pages and the services of the parental gate that later parts of
+// the GUI build. Until they come, each page is a recording stand-in of its
+// class (a `SkinBin::Menu` page; class names end in "(stand-in)"), kept in
+// menus_pending.cpp: it records its making, UpdateFocusedItem and
+// RefreshItems in the journal of empty steps (platform/steps) under its own
+// name. A category page stand-in carries one row per id of its category
+// that the manager's tables know (a sub-menu row per page id, a state row
+// per choice id, each captioned with the name of the page it opens, short of
+// its "Menu" and "STB") so that
+// the manager's walk can be shown; a right-hand page stand-in one row with
+// its own name. Building a page moves it from here into its own file.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/menus/menu.h"
+
+namespace MenuSystem {
+
+// Every stand-in page: the fields the manager and the tests touch.
+struct StandInPage : SkinBin::Menu {
+  KitSlot OnBack;                         // the back slot some pages signal to give the focus back
+  XObject* PinRecord;                     // the PIN pages' record
+  PersistentData::PersistentData* Store;  // the parental page's settings store
+  uint8_t NoPINYet;
+  uint8_t pad4[3];
+};
+
+// clang-format off
+// The category pages (left pane) and the PIN page.
+extern Menu::MenuKitClass MultimediaMenuSTBClass, ChannelMenuClass, PictureMenuSTBClass, AudioMenuSTBClass,
+    SetupMenuClass, CaptionMenuClass, ParentalMenuClass, NewPINMenuClass;
+// The pages of sub-menu rows (right pane).
+extern Menu::MenuKitClass MusicMenuSTBClass, PhotosMenuSTBClass, MasterListMenuClass, AutoScanMenuClass,
+    ManualScanMenuClass, ChannelNameEditMenuClass, PictureSettingsMenuClass, ResetPictureMenuClass,
+    AudioSettingsMenuClass, ResetAudioMenuClass, ChannelLocksMenuClass, ChangePINMenuClass, ResetCCMenuClass,
+    DTVCaptionStyleMenuClass, ResetLocksMenuClass, USATVMenuClass, USAMovieMenuClass, CANFrenchMenuClass,
+    CANEnglishMenuClass, InputLabelsMenuClass, PCSettingsMenuClass, ScreenSaverMenuSTBClass, TimersMenuClass,
+    DateTimeMenuClass, SystemInfoMenuClass, ResetAllMenuClass;
+// The choice pages of state rows (right pane).
+extern Menu::MenuKitClass AspectRatioMenuClass, DynamicContrastMenuClass, FleshToneMenuClass, BlueStretchMenuClass,
+    GameModeMenuClass, LevelSetMenuClass, OpticalOutMenuClass, AnalogAudioMenuClass, DigitalAudioMenuClass,
+    AdvancedAudioMenuClass, EqualizerMenuClass, SRSMenuClass, TunerMenuClass, AdditiveScanMenuClass, FAV1MenuClass,
+    FAV2MenuClass, FAV3MenuClass, UnratedShowMenuClass, LanguageMenuClass, CCModeMenuClass, AnalogCaptionMenuClass,
+    DTVCaptionMenuClass, CCPreferenceMenuClass, TruVolumeMenuClass;
+// clang-format on
+
+}  // namespace MenuSystem
+
+namespace DynamicRatings {
+extern Menu::MenuKitClass RatingMenuClass;
+extern KitClass RatingDialogClass;  // the rating dialog of a dimension (a form)
+}  // namespace DynamicRatings
+
+namespace ChangePIN {
+// The parental PIN record: its store and the slot a right PIN signals (the PIN page as sender).
+struct PinData : XObject {
+  PersistentData::PersistentData* Store;
+  KitSlot Accepted;
+  KitSlot Rejected;
+};
+extern KitClass PinDataClass;
+}  // namespace ChangePIN
+
+// A new stand-in page of `cls` (no owner).
+Menu::MenuClass* MenuPages_New(Menu::MenuKitClass* cls);
+// The back slot of the pages that have one.
+void MenuPages_SetBack(Menu::MenuClass* page, const KitSlot& back);
+// The changed value of a right-hand page shown on the left page's row.
+void MenuSystem_MenuSystem_OnChoiceChanged(XObject* self, XObject* sender_page);
+void MenuSystem_ParentalMenu_SetStore(Menu::MenuClass* page, PersistentData::PersistentData* store);
+void MenuSystem_ChangePINMenu_SetPinRecord(Menu::MenuClass* page, ChangePIN::PinData* record);
+
+void ChangePIN_PinData_AttachStore(ChangePIN::PinData* self, PersistentData::PersistentData* store);
+// The PIN page of `cls` bound to the record (a NewPINMenu told whether a PIN is stored).
+Menu::MenuClass* ChangePIN_PinData_CreateDialog(ChangePIN::PinData* self, Menu::MenuKitClass* cls);
+void MenuSystem_NewPINMenu_SetNoPINYet(Menu::MenuClass* page, uint8_t flag);
+// What the PIN page does on a right PIN: its record's accepted slot, the page as sender.
+void MenuSystem_NewPINMenu_Accept(Menu::MenuClass* page);
+
+// The downloadable rating region's page for `row` (none while no region
+// table was received: the step's answer 0), and a dimension's rating dialog.
+Menu::MenuClass* DynamicRatings_DynamicRating_CreateRatingMenu(Core::View* row);
+Core::View* DynamicRatings_RatingItemList_CreateRatingDialog(Core::View* row);
