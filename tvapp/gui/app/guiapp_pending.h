@@ -58,20 +58,15 @@ struct StandInView : Core::Group {
 }  // namespace Pending
 
 // clang-format off
-namespace VolumeMute { extern KitClass VolumeMuteClass; }
 namespace Guide {
 extern KitClass SurfGuideMainClass, SurfGuideInfoRegionClass, TimeDateBannerClass, InputBannerClass, EPGDialogClass;
 }
 namespace ChannelEntry { extern KitClass ChannelEntryClass; }
 namespace FavoritesPopUp { extern KitClass FavoritesPopUpClass; }
-namespace PicturePresetPopUp { extern KitClass PicturePresetPopUpClass; }
-namespace AudioPopup { extern KitClass AudioPopupClass; }
 namespace CCPopUp { extern KitClass CCPopUpClass; }
-namespace AspectPopUp { extern KitClass AspectPopUpClass; }
 namespace SleepPopup { extern KitClass SleepPopupClass; }
 namespace InputPopUp { extern KitClass InputPopUpClass; }
 namespace FactoryMenu { extern KitClass FactoryDialogClass; }
-namespace VerifyPopup { extern KitClass VerifyDialogClass; }
 namespace MultiMedia { extern KitClass MediaBrowserClass, FullScreenViewerClass, MediaScanStatusClass; }
 namespace ChannelBanner { extern KitClass ChannelBannerClass; }
 namespace ChangePIN { extern KitClass EnterPINClass; }
@@ -93,12 +88,20 @@ void StandIn_Op(Core::View* view, const char* op, int32_t arg = 0);
 void StandIn_Close(Core::View* view);
 // The stand-in's name without " (stand-in)" ("Guide::EPGDialog").
 const char* StandIn_Name(const XObject* object);
+// The kit timer a stand-in view owns; null for a view that is no stand-in.
+Core::Timer* StandIn_Timer(Core::View* view);
 
 // The menu system's entries the main screen calls.
 void MenuSystem_MenuSystem_CloseAll(MenuSystem::MenuSystem* self);
 void MenuSystem_MenuSystem_SetVolumeView(MenuSystem::MenuSystem* self, Core::View* volume_bar);
 // Whether one of the menu system's four effects runs.
 bool MenuSystem_MenuSystem_IsAnimating(const MenuSystem::MenuSystem* self);
+
+// The media browser's music player (none: the stand-in browser makes none),
+// its current track (-1 without one) and the track's picture drawn again.
+XObject* MultiMedia_MediaBrowser_GetMusicPlayer(Core::View* browser);
+int32_t MultiMedia_MusicPlayer_CurrentTrack(XObject* player);
+void MultiMedia_MusicPlayer_ShowAlbumArt(XObject* player, int32_t track);
 
 // What the main screen and the programme manager call of views not shown by them.
 void PIP_PIPCommandHandler_HandleCommand(XObject* owner, int32_t command);
