@@ -30,6 +30,9 @@ constexpr char kRight[] = "right", kRightDeferred[] = "right deferred", kLeft[] 
                kLeftDeferred[] = "left deferred";
 
 const char kLongQuestion[] = "Reset every picture setting to its factory value now?";
+const char kFourLines[] =
+    "Every picture setting of every input goes back to its factory value: brightness, contrast, colour, tint and "
+    "sharpness. Reset them now?";
 
 class VerifyDialogTest : public dialogstest::DialogBoard {
  protected:
@@ -134,26 +137,32 @@ TEST_F(VerifyDialogTest, TheMessageLineShowsTheFocusedButtonsHelpText) {
   EXPECT_TRUE(kit_string_equal(d->Message, kit_string_c("Reset the settings.")));
 }
 
-TEST_F(VerifyDialogTest, AWrappingQuestionGrowsTheDialogAndMovesBothButtonsByItsHeight) {
+TEST_F(VerifyDialogTest, AQuestionFitsTheDialogToItsLinesAndMovesBothButtonsByTheDifference) {
   ASSERT_NE(open(), nullptr);
   auto* d = static_cast<VerifyPopup::VerifyDialog*>(kit_new(&VerifyPopup::VerifyDialogClass, nullptr));
   EXPECT_EQ(kit_view_height(d->QuestionView), 63);
   const int32_t height = kit_view_height(d), left = d->LeftButton->bounds.y1, right = d->RightButton->bounds.y1;
-  d->SetMessage(kit_string_c(kLongQuestion));
-  const int32_t lines = kit_view_height(d->QuestionView);
-  EXPECT_EQ(lines, kit_multiline_height(d->QuestionView, 340)) << "its wrapped lines at its width";
-  EXPECT_EQ(lines, 2 * kit_text_line_height(d->QuestionView)) << "two lines";
-  const int32_t grown = lines - 63;
-  EXPECT_EQ(kit_view_height(d), height + grown);
-  EXPECT_EQ(d->LeftButton->bounds.y1, left + grown);
-  EXPECT_EQ(d->RightButton->bounds.y1, right + grown);
-  EXPECT_EQ(d->bounds.y1, 0) << "the top-left corner kept";
-  // A later message of one line shrinks it from its present height.
-  d->SetMessage(kit_string_c("Reset?"));
-  const int32_t one = kit_view_height(d->QuestionView);
-  EXPECT_EQ(one, kit_text_line_height(d->QuestionView));
-  EXPECT_EQ(kit_view_height(d), height + one - 63);
-  EXPECT_EQ(d->LeftButton->bounds.y1, left + one - 63);
+  const int32_t line = kit_text_line_height(d->QuestionView);
+  struct Case {
+    const char* text;
+    int32_t lines;
+  };
+  // From the question view's 63, then from the height the one before left.
+  const Case cases[] = {{kLongQuestion, 2}, {kFourLines, 4}, {"Reset?", 1}, {kLongQuestion, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    d->SetMessage(kit_string_c(c.text));
+    const int32_t lines = kit_view_height(d->QuestionView);
+    EXPECT_EQ(lines, c.lines * line);
+    EXPECT_EQ(lines, kit_multiline_height(d->QuestionView, 340)) << "its wrapped lines at its width";
+    const int32_t change = lines - 63;
+    EXPECT_EQ(kit_view_height(d), height + change);
+    EXPECT_EQ(d->LeftButton->bounds.y1, left + change);
+    EXPECT_EQ(d->RightButton->bounds.y1, right + change);
+    EXPECT_EQ(d->bounds.y1, 0) << "the top-left corner kept";
+  }
+  EXPECT_LT(2 * line, 63) << "two lines of the dialog font shrink it";
+  EXPECT_GT(4 * line, 63) << "four grow it";
 }
 
 TEST_F(VerifyDialogTest, ATwoLineTitleMovesTheQuestionAndBothButtonsDown) {
