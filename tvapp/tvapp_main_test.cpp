@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -716,6 +717,98 @@ TEST_F(Tvapp, TheRootStartsTheWizardOnAnEmptyStoreAndViewingOnAFinishedSetup) {
   EXPECT_NE(second.out.find("(APP:ActiveApp: channel -2.-2 acquired)\n"), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("*********  Display message No Channel  *******\n"), std::string::npos) << second.out;
   EXPECT_NE(slurp(settings).find("[SetupStep]=<9>\n"), std::string::npos) << "the stored settings stay";
+}
+
+// The remote's command bytes through the infrared receiver's FIFO, as the
+// receiver's NEC words (0x00FF0000 | command << 8 | its complement): VIEW
+// (0x80) opens the aspect pop-up at (50, 90) of the GUI's 960 x 540 surface,
+// which the panel's 1280 x 720 shows scaled by 4/3: its panel frame and its
+// focused row's amber fill translucent over the dark picture. A
+// second VIEW steps the view mode and keeps it open; LEFT closes it.
+bool send_ir(const std::string& root, uint8_t command) {
+  const uint32_t word = 0x00FF0000u | static_cast<uint32_t>(command) << 8 | static_cast<uint8_t>(~command);
+  const int fd = ::open((root + "/dev/uirt0").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                            static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
+  const bool sent = ::write(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+  ::close(fd);
+  return sent;
+}
+
+// The panel's pixel at (x, y) of the PNG, as ImageMagick reads it: 0xRRGGBB.
+uint32_t png_pixel(const std::string& png, int x, int y) {
+  const std::string cmd = "/usr/bin/convert " + png + " -format '%[fx:int(255*p{" + std::to_string(x) + "," +
+                          std::to_string(y) + "}.r)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
+                          "}.g)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.b)]' info:";
+  std::string text;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buffer[128];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    pclose(p);
+  }
+  unsigned r = 0, g = 0, b = 0;
+  if (std::sscanf(text.c_str(), "%u %u %u", &r, &g, &b) != 3) return 0xFFFFFFFFu;
+  return r << 16 | g << 8 | b;
+}
+
+// Each channel within 3 of `colour`'s scaled by `k`: a translucent colour
+// over the dark picture.
+bool scaled(uint32_t got, uint32_t colour, double k) {
+  for (int shift : {0, 8, 16}) {
+    const double want = static_cast<double>((colour >> shift) & 0xFF) * k;
+    if (std::abs(static_cast<double>((got >> shift) & 0xFF) - want) > 3) return false;
+  }
+  return true;
+}
+
+TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
+  const std::string root = dir_ + "/board", files = scratch("run"), shot = dir_ + "/popup.png";
+  Outcome made = powered_off_run("--board-root " + root, files, root);
+  ASSERT_EQ(made.status, 0) << made.err;
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --screenshot " + shot, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
+  // Screenshots until `shown` holds of one (the GUI draws once it has
+  // handled the key), at most 50.
+  size_t shots = 0;
+  auto until_shown = [&](const std::function<bool()>& shown) {
+    for (int i = 0; i < 50; ++i) {
+      r.signal(SIGUSR1);
+      if (!r.wait_for("tvapp: screenshot written to " + shot + "\n", ++shots)) return false;
+      if (shown()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the next look, not a wait for it
+    }
+    return false;
+  };
+  // GUI (56, 96): the pop-up's panel frame; (76, 116): its first row's fill;
+  // (40, 80): outside it. Panel coordinates are 4/3 of the GUI's.
+  auto frame = [&] { return png_pixel(shot, 75, 128); };
+  auto row = [&] { return png_pixel(shot, 101, 155); };
+  ASSERT_TRUE(send_ir(root, 0x80));  // VIEW
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 77)\n")) << r.out();
+  // The pop-up's opacity 240 shows its colours over the dark picture, all
+  // scaled by one factor below 1: the first row's amber (0xFFC200) and the
+  // panel's frame (0x5A3C78), neither drawn opaque.
+  EXPECT_TRUE(until_shown([&] { return (row() >> 16) > 0x40; })) << std::hex << row();
+  const double k = static_cast<double>(row() >> 16) / 0xFF;
+  EXPECT_GT(k, 0.7);
+  EXPECT_LT(k, 240.0 / 255);
+  EXPECT_TRUE(scaled(row(), 0xFFC200, k)) << std::hex << row() << " " << k;
+  EXPECT_TRUE(scaled(frame(), 0x5A3C78, k)) << std::hex << frame() << " " << k;
+  EXPECT_EQ(png_pixel(shot, 53, 107), 0u) << "the dark picture beside it";
+  ASSERT_TRUE(send_ir(root, 0x80));  // VIEW again: the next mode, applied, the pop-up kept
+  ASSERT_TRUE(r.wait_for("trace: AspectPopUp: view mode 1\n")) << r.out();
+  EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 77)\n"), 1u) << "the pop-up handled it";
+  ASSERT_TRUE(send_ir(root, 0xB8));  // LEFT closes it
+  EXPECT_TRUE(until_shown([&] { return row() == 0u; })) << "closed: " << std::hex << row();
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
 // The power-on reason replayed by the wake-up wakes the middleware, which
