@@ -221,6 +221,28 @@ TEST_F(QuickPopUpTest, ViewInTheDualWindowModesTwoAndThreeOpensNothing) {
   EXPECT_EQ(g_pas.viewMode, 1);
 }
 
+TEST_F(QuickPopUpTest, TheCustomModeOverMusicBlanksThePictureAndAsksTheBrowsersPlayerForItsTrack) {
+  guidatatest::g_mw.source_types = {1, 5, 8};
+  guidatatest::g_mw.source[0] = 2;  // the USB music source in the main window
+  g_pas.viewMode = 5;
+  MainApp::ActiveApp* a = open();
+  ASSERT_NE(a, nullptr);
+  MainApp_ActiveApp_OpenMediaBrowser(a, 2);
+  ASSERT_NE(a->mediaBrowser, nullptr);
+  key(77);
+  AspectPopUp::AspectPopUp* p = aspect(a);
+  ASSERT_NE(p, nullptr);
+  key(77);  // mode 6
+  EXPECT_EQ(g_pas.viewMode, 6);
+  EXPECT_EQ(last_words("TMW_SetPictureMute"), (std::vector<uint32_t>{0, 1}));
+  EXPECT_EQ(last_words("MultiMedia::MediaBrowser::GetMusicPlayer"), std::vector<uint32_t>{1});
+  EXPECT_EQ(steps::count("MultiMedia::MusicPlayer::ShowAlbumArt"), 0u) << "the stand-in browser has no player";
+  steps::clear();
+  key(77);  // mode 0: no blanking
+  EXPECT_EQ(steps::count("TMW_SetPictureMute"), 0u);
+  EXPECT_EQ(last_words("TMW_SetViewMode"), (std::vector<uint32_t>{0, 0}));
+}
+
 TEST_F(QuickPopUpTest, TheRowsCarryTheRowLookAndTheirArrows) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
