@@ -724,7 +724,8 @@ TEST_F(Tvapp, TheRootStartsTheWizardOnAnEmptyStoreAndViewingOnAFinishedSetup) {
 // (0x80) opens the aspect pop-up at (50, 90) of the GUI's 960 x 540 surface,
 // which the panel's 1280 x 720 shows scaled by 4/3: its panel frame and its
 // focused row's amber fill translucent over the dark picture. A
-// second VIEW steps the view mode and keeps it open; LEFT closes it.
+// second VIEW steps the view mode and keeps it open; LEFT closes it; VOL+
+// shows the volume bar.
 bool send_ir(const std::string& root, uint8_t command) {
   const uint32_t word = 0x00FF0000u | static_cast<uint32_t>(command) << 8 | static_cast<uint8_t>(~command);
   const int fd = ::open((root + "/dev/uirt0").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -807,6 +808,13 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 77)\n"), 1u) << "the pop-up handled it";
   ASSERT_TRUE(send_ir(root, 0xB8));  // LEFT closes it
   EXPECT_TRUE(until_shown([&] { return row() == 0u; })) << "closed: " << std::hex << row();
+  // VOL+ (0xE2): the volume bar's strip at (50, 460)-(910, 525), its slider's
+  // track (the skin's 0x705030) right of the fill at GUI (810, 496).
+  auto track = [&] { return png_pixel(shot, 1080, 661); };
+  EXPECT_EQ(track(), 0u) << "no bar yet";
+  ASSERT_TRUE(send_ir(root, 0xE2));
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 46)\n")) << r.out();
+  EXPECT_TRUE(until_shown([&] { return scaled(track(), 0x705030, 1.0); })) << std::hex << track();
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
