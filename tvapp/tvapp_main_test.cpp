@@ -875,6 +875,95 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
   }
 }
 
+// The panel's pixel at (x, y) of the PNG, as ImageMagick reads it: 0xRRGGBB.
+uint32_t png_pixel(const std::string& png, int x, int y) {
+  const std::string cmd = "/usr/bin/convert " + png + " -format '%[fx:int(255*p{" + std::to_string(x) + "," +
+                          std::to_string(y) + "}.r)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
+                          "}.g)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.b)]' info:";
+  std::string text;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buffer[128];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    pclose(p);
+  }
+  unsigned r = 0, g = 0, b = 0;
+  if (std::sscanf(text.c_str(), "%u %u %u", &r, &g, &b) != 3) return 0xFFFFFFFFu;
+  return r << 16 | g << 8 | b;
+}
+
+// Each channel within 3 of `colour`'s scaled by `k`: a translucent colour
+// over the dark picture.
+bool scaled(uint32_t got, uint32_t colour, double k) {
+  for (int shift : {0, 8, 16}) {
+    const double want = static_cast<double>((colour >> shift) & 0xFF) * k;
+    if (std::abs(static_cast<double>((got >> shift) & 0xFF) - want) > 3) return false;
+  }
+  return true;
+}
+
+// The remote's command bytes through the infrared receiver's FIFO, as the
+// receiver's NEC words (0x00FF0000 | command << 8 | its complement): VIEW
+// (0x80) opens the aspect pop-up at (50, 90) of the GUI's 960 x 540 surface,
+// which the panel's 1280 x 720 shows scaled by 4/3: its panel frame and its
+// focused row's amber fill translucent over the dark picture. A
+// second VIEW steps the view mode and keeps it open; LEFT closes it; VOL+
+// shows the volume bar.
+TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
+  const std::string root = dir_ + "/board", files = scratch("run"), shot = dir_ + "/popup.png";
+  Outcome made = powered_off_run("--board-root " + root, files, root);
+  ASSERT_EQ(made.status, 0) << made.err;
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --screenshot " + shot, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
+  // Screenshots until `shown` holds of one (the GUI draws once it has
+  // handled the key), at most 50.
+  size_t shots = 0;
+  auto until_shown = [&](const std::function<bool()>& shown) {
+    for (int i = 0; i < 50; ++i) {
+      r.signal(SIGUSR1);
+      if (!r.wait_for("tvapp: screenshot written to " + shot + "\n", ++shots)) return false;
+      if (shown()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the next look, not a wait for it
+    }
+    return false;
+  };
+  // GUI (56, 96): the pop-up's panel frame; (76, 116): its first row's fill;
+  // (40, 80): outside it. Panel coordinates are 4/3 of the GUI's.
+  auto frame = [&] { return png_pixel(shot, 75, 128); };
+  auto row = [&] { return png_pixel(shot, 101, 155); };
+  ASSERT_TRUE(ir_key(root, 0x80));  // VIEW
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 77)\n")) << r.out();
+  // The pop-up's opacity 240 shows its colours over the dark picture, all
+  // scaled by one factor below 1: the first row's amber (0xFFC200) and the
+  // panel's frame (0x5A3C78), neither drawn opaque.
+  EXPECT_TRUE(until_shown([&] { return (row() >> 16) > 0x40; })) << std::hex << row();
+  const double k = static_cast<double>(row() >> 16) / 0xFF;
+  EXPECT_GT(k, 0.7);
+  EXPECT_LT(k, 240.0 / 255);
+  EXPECT_TRUE(scaled(row(), 0xFFC200, k)) << std::hex << row() << " " << k;
+  EXPECT_TRUE(scaled(frame(), 0x5A3C78, k)) << std::hex << frame() << " " << k;
+  EXPECT_EQ(png_pixel(shot, 53, 107), 0u) << "the dark picture beside it";
+  ASSERT_TRUE(ir_key(root, 0x80));  // VIEW again: the next mode, applied, the pop-up kept
+  ASSERT_TRUE(r.wait_for("trace: AspectPopUp: view mode 1\n")) << r.out();
+  EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 77)\n"), 1u) << "the pop-up handled it";
+  ASSERT_TRUE(ir_key(root, 0xB8));  // LEFT closes it
+  EXPECT_TRUE(until_shown([&] { return row() == 0u; })) << "closed: " << std::hex << row();
+  // VOL+ (0xE2): the volume bar's strip at (50, 460)-(910, 525), its slider's
+  // track (the skin's 0x705030) right of the fill at GUI (810, 496).
+  auto track = [&] { return png_pixel(shot, 1080, 661); };
+  EXPECT_EQ(track(), 0u) << "no bar yet";
+  ASSERT_TRUE(ir_key(root, 0xE2));
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 46)\n")) << r.out();
+  EXPECT_TRUE(until_shown([&] { return scaled(track(), 0x705030, 1.0); })) << std::hex << track();
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
 // The power-on reason replayed by the wake-up wakes the middleware, which
 // tells its subscriber why: 2 for the on-timer, 1 for the remote's POWER.
 TEST_F(Tvapp, ATimerPowerOnWakesTheSetWithItsReason) {

@@ -121,7 +121,6 @@ KitClass SleepPopupClass = view_class("SleepPopup::SleepPopup (stand-in)");
 }  // namespace SleepPopup
 
 // clang-format off
-namespace VolumeMute { KitClass VolumeMuteClass = view_class("VolumeMute::VolumeMute (stand-in)"); }
 namespace Guide {
 KitClass SurfGuideMainClass = view_class("Guide::SurfGuideMain (stand-in)");
 KitClass SurfGuideInfoRegionClass = view_class("Guide::SurfGuideInfoRegion (stand-in)");
@@ -131,15 +130,9 @@ KitClass EPGDialogClass = view_class("Guide::EPGDialog (stand-in)");
 }  // namespace Guide
 namespace ChannelEntry { KitClass ChannelEntryClass = view_class("ChannelEntry::ChannelEntry (stand-in)"); }
 namespace FavoritesPopUp { KitClass FavoritesPopUpClass = view_class("FavoritesPopUp::FavoritesPopUp (stand-in)"); }
-namespace PicturePresetPopUp {
-KitClass PicturePresetPopUpClass = view_class("PicturePresetPopUp::PicturePresetPopUp (stand-in)");
-}
-namespace AudioPopup { KitClass AudioPopupClass = view_class("AudioPopup::AudioPopup (stand-in)"); }
 namespace CCPopUp { KitClass CCPopUpClass = view_class("CCPopUp::CCPopUp (stand-in)"); }
-namespace AspectPopUp { KitClass AspectPopUpClass = view_class("AspectPopUp::AspectPopUp (stand-in)"); }
 namespace InputPopUp { KitClass InputPopUpClass = view_class("InputPopUp::InputPopUp (stand-in)"); }
 namespace FactoryMenu { KitClass FactoryDialogClass = view_class("FactoryMenu::FactoryDialog (stand-in)"); }
-namespace VerifyPopup { KitClass VerifyDialogClass = view_class("VerifyPopup::VerifyDialog (stand-in)"); }
 namespace MultiMedia {
 KitClass MediaBrowserClass = view_class("MultiMedia::MediaBrowser (stand-in)");
 KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand-in)");
@@ -193,6 +186,24 @@ void StandIn_Close(Core::View* view) {
   } else {
     kit_post(view->closed, view);
   }
+}
+
+Core::Timer* StandIn_Timer(Core::View* view) {
+  if (!view || !kit_is(view, &Core::GroupClass) || view->header.cls->Init != view_init) return nullptr;
+  return static_cast<Pending::StandInView*>(view)->timer;
+}
+
+XObject* MultiMedia_MediaBrowser_GetMusicPlayer(Core::View* browser) {
+  step("MultiMedia::MediaBrowser::GetMusicPlayer", browser ? 1u : 0u);
+  return nullptr;
+}
+
+int32_t MultiMedia_MusicPlayer_CurrentTrack(XObject*) {
+  return static_cast<int32_t>(steps::step_or(-1, "MultiMedia::MusicPlayer::CurrentTrack"));
+}
+
+void MultiMedia_MusicPlayer_ShowAlbumArt(XObject*, int32_t track) {
+  step("MultiMedia::MusicPlayer::ShowAlbumArt", static_cast<uint32_t>(track));
 }
 
 void PIP_PIPCommandHandler_HandleCommand(XObject*, int32_t command) {

@@ -1,7 +1,8 @@
 // The views the application root and its two views open that later parts of
-// the GUI build: the screen saver and the sleep reminder of the root; the volume bar, banners, quick pop-ups, channel
-// entry, programme guide, factory dialog, notices, media views, the channel banner, PIN and rating-table dialogs and
-// the setup dialogs of the main screen, the programme manager and the setup wizard. Until they come, each is a
+// the GUI build: the screen saver and the sleep reminder of the root; banners, the input, caption, sleep and
+// favourites pop-ups, channel entry, programme guide, factory dialog, media views, the channel banner, PIN and
+// rating-table dialogs and the setup dialogs of the main screen, the programme manager and the setup wizard.
+// Until they come, each is a
 // recording stand-in kit view (class names end in "(stand-in)"), kept in
 // guiapp_pending.cpp: every operation called records its call in the journal
 // of empty steps (platform/steps/step_journal.h) under the view's own name
@@ -42,20 +43,15 @@ struct StandInView : Core::Group {
 }  // namespace Pending
 
 // clang-format off
-namespace VolumeMute { extern KitClass VolumeMuteClass; }
 namespace Guide {
 extern KitClass SurfGuideMainClass, SurfGuideInfoRegionClass, TimeDateBannerClass, InputBannerClass, EPGDialogClass;
 }
 namespace ChannelEntry { extern KitClass ChannelEntryClass; }
 namespace FavoritesPopUp { extern KitClass FavoritesPopUpClass; }
-namespace PicturePresetPopUp { extern KitClass PicturePresetPopUpClass; }
-namespace AudioPopup { extern KitClass AudioPopupClass; }
 namespace CCPopUp { extern KitClass CCPopUpClass; }
-namespace AspectPopUp { extern KitClass AspectPopUpClass; }
 namespace SleepPopup { extern KitClass SleepPopupClass; }
 namespace InputPopUp { extern KitClass InputPopUpClass; }
 namespace FactoryMenu { extern KitClass FactoryDialogClass; }
-namespace VerifyPopup { extern KitClass VerifyDialogClass; }
 namespace MultiMedia { extern KitClass MediaBrowserClass, FullScreenViewerClass, MediaScanStatusClass; }
 namespace ChannelBanner { extern KitClass ChannelBannerClass; }
 namespace ChangePIN { extern KitClass EnterPINClass; }
@@ -77,6 +73,14 @@ void StandIn_Op(Core::View* view, const char* op, int32_t arg = 0);
 void StandIn_Close(Core::View* view);
 // The stand-in's name without " (stand-in)" ("Guide::EPGDialog").
 const char* StandIn_Name(const XObject* object);
+// The kit timer a stand-in view owns; null for a view that is no stand-in.
+Core::Timer* StandIn_Timer(Core::View* view);
+
+// The media browser's music player (none: the stand-in browser makes none),
+// its current track (-1 without one) and the track's picture drawn again.
+XObject* MultiMedia_MediaBrowser_GetMusicPlayer(Core::View* browser);
+int32_t MultiMedia_MusicPlayer_CurrentTrack(XObject* player);
+void MultiMedia_MusicPlayer_ShowAlbumArt(XObject* player, int32_t track);
 
 // What the main screen and the programme manager call of views not shown by them.
 void PIP_PIPCommandHandler_HandleCommand(XObject* owner, int32_t command);

@@ -137,6 +137,7 @@ VYR_STANDIN(int32_t, TMW_GetChannelInfo, (int32_t major, int32_t minor, TMW_CHAN
   info->flag28 = c->flag28;
   info->active = c->active;
   info->lock = c->lock;
+  info->type = c->type;
   return 0;
 }
 

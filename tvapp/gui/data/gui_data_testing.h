@@ -18,6 +18,7 @@ struct Channel {
   uint32_t flag28 = 0;
   uint32_t lock = 0;
   uint32_t hidden = 0;          // channel-map status bit 30
+  uint32_t type = 0;            // the channel kind TMW_GetChannelInfo gives: 0 analogue, else digital
   std::vector<uint32_t> lists;  // the favourite lists it belongs to (list 0 when active)
 };
 

@@ -481,6 +481,16 @@ void MenuSystem_MenuSystem_FocusMainPage(XObject* self, XObject*) {
   if (Manager* m = as_manager(self); m->MainPage) kit_focus(m->MainPage);
 }
 
+namespace {
+MenuSystemNoticeMaker g_notice_maker = nullptr;
+}  // namespace
+
+void MenuSystem_SetNoticeMaker(MenuSystemNoticeMaker maker) { g_notice_maker = maker; }
+
+Core::View* MenuSystem_LocksNotice(Core::String* title, Core::String* message, Core::String* button) {
+  return g_notice_maker ? g_notice_maker(title, message, button) : nullptr;
+}
+
 void MenuSystem_MenuSystem_CheckLocks(XObject* self, XObject*) {
   Manager* m = as_manager(self);
   uint32_t mode = 0;

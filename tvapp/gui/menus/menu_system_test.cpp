@@ -15,11 +15,19 @@
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/data/gui_data_testing.h"
+#include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/menus_testing.h"
 
 namespace {
+
+// A kit string's characters narrowed to bytes.
+std::string narrow(const Core::String* s) {
+  std::string out;
+  for (uint32_t i = 0; i < kit_string_length(s); ++i) out += static_cast<char>(kit_string_at(s, i));
+  return out;
+}
 
 using guidatatest::g_mw;
 using screentest::g_answers;
@@ -484,18 +492,19 @@ TEST_F(ParentalGate, WithTheLocksOffTheNoticeComesFirstAndAFailedQueryCountsAsOn
       continue;
     }
     ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(kit_is(notice, &VerifyPopup::VerifyDialogClass));
+    auto* dialog = kit_as<VerifyPopup::VerifyDialog>(notice, VerifyPopup::VerifyDialogClass);
+    ASSERT_NE(dialog, nullptr) << "the confirmation dialog";
     EXPECT_EQ(notice->parent, m);
-    EXPECT_EQ(last_words("VerifyPopup::VerifyDialog::SetMode"), std::vector<uint32_t>{1});
+    EXPECT_EQ(dialog->Mode, 1) << "a notice";
     EXPECT_EQ(notice->bounds.x1, (960 - kit_view_width(notice)) / 2);
     EXPECT_EQ(notice->bounds.y1, (540 - kit_view_height(notice)) / 2);
-    EXPECT_NE(out.find("Locks Are OFF | Ratings and Channel locks are OFF. Changes to any Ratings or Channel Locks "
-                       "will not take effect until the TV has been turned OFF and then ON again. | Press Select to "
-                       "continue"),
-              std::string::npos)
-        << out;
+    EXPECT_EQ(narrow(dialog->Title), "Locks Are OFF");
+    EXPECT_EQ(narrow(dialog->Question),
+              "Ratings and Channel locks are OFF. Changes to any Ratings or Channel Locks will not take effect until "
+              "the TV has been turned OFF and then ON again.");
+    EXPECT_EQ(narrow(dialog->LeftHelpText), "Press Select to continue");
     EXPECT_TRUE(is(m->LeftPage, MenuSystem::NewPINMenuClass)) << "the parental page waits for the notice";
-    StandIn_Close(notice);
+    dialog->Close();
     kit_pass();
     EXPECT_FALSE(holds(m, notice)) << "removed";
     EXPECT_TRUE(is(m->LeftPage, MenuSystem::ParentalMenuClass));

@@ -16,6 +16,13 @@
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/channel_navigator.h"
+#include "tvapp/gui/dialogs/aspect_popup.h"
+#include "tvapp/gui/dialogs/audio_popup.h"
+#include "tvapp/gui/dialogs/dialog_common.h"
+#include "tvapp/gui/dialogs/pause_live_tv.h"
+#include "tvapp/gui/dialogs/picture_preset_popup.h"
+#include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/dialogs/volume_mute.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/screen/program_manager.h"
@@ -83,15 +90,28 @@ void drop_popup(ActiveApp* a) {
   if (a->quickPopup) MainApp_ActiveApp_Remove(a, a->quickPopup);
 }
 
-Pending::StandInView* show_popup(ActiveApp* a, KitClass* cls, int32_t x, int32_t y, XObject* owner = nullptr) {
-  Pending::StandInView* v = StandIn_New(cls, owner);
-  if (!v) return nullptr;
-  kit_view_move_to(v, x, y);
+// A placed (and refreshed) quick pop-up added, focused and remembered; its
+// removal comes back through its close slot.
+void open_popup(ActiveApp* a, Core::View* v) {
   v->closed = kit_slot(a, MainApp_ActiveApp_OnNoticeClosed);
   MainApp_ActiveApp_Add(a, v);
   kit_focus(v);
   a->quickPopup = v;
+}
+
+Pending::StandInView* show_popup(ActiveApp* a, KitClass* cls, int32_t x, int32_t y, XObject* owner = nullptr) {
+  Pending::StandInView* v = StandIn_New(cls, owner);
+  if (!v) return nullptr;
+  kit_view_move_to(v, x, y);
+  open_popup(a, v);
   return v;
+}
+
+template <typename T, typename C>
+T* new_popup(C& cls, int32_t x, int32_t y) {
+  T* p = static_cast<T*>(kit_new(&cls, nullptr));
+  if (p) kit_view_move_to(p, x, y);
+  return p;
 }
 
 Pending::StandInView* place(ActiveApp* a, KitClass* cls, const KitRect& bounds, KitSlotFn closed) {
@@ -104,13 +124,11 @@ Pending::StandInView* place(ActiveApp* a, KitClass* cls, const KitRect& bounds, 
 }
 
 // The one-button notice, centred and modal.
-void show_notice(ActiveApp* a, const char* message) {
-  Pending::StandInView* v = StandIn_New(&VerifyPopup::VerifyDialogClass, nullptr);
+void show_notice(ActiveApp* a, uint32_t message) {
+  VerifyPopup::VerifyDialog* v = VerifyPopup::MakeNotice(kit_text({&kGuiScreenTexts, kGuiScreenTexts_NOTICE_TITLE}),
+                                                         kit_text({&kGuiScreenTexts, message}),
+                                                         kit_text({&kGuiScreenTexts, kGuiScreenTexts_NOTICE_HELP}));
   if (!v) return;
-  StandIn_Op(v, "SetMode", 1);
-  StandIn_Op(v, "SetTitle");
-  StandIn_Op(v, message);
-  StandIn_Op(v, "SetLeftButtonText");
   centre(v);
   v->closed = kit_slot(a, MainApp_ActiveApp_OnNoticeClosed);
   MainApp_ActiveApp_Add(a, v);
@@ -218,7 +236,9 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
     case kPicture:
       close_menu(a);
       drop_popup(a);
-      show_popup(a, &PicturePresetPopUp::PicturePresetPopUpClass, kPopupX, kPopupY);
+      if (auto* p = new_popup<PicturePresetPopUp::PicturePresetPopUp>(PicturePresetPopUp::PicturePresetPopUpClass,
+                                                                      kPopupX, kPopupY))
+        open_popup(a, p);
       return 1;
     case kClear:
       close_menu(a);
@@ -256,7 +276,7 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
       if (MainApp::Root* root = MainApp_Root_Get()) root->tvWindow = InputSource_FindTVWindow(src);
       const int32_t mode = (InputSource_GetDualWindow(src) + 1) % 4;
       InputSource_SetDualWindow(src, mode);
-      if (mode == 1 && InputSource_GetDualWindow(src) != 1) show_notice(a, "SetMessage(PIP refused)");
+      if (mode == 1 && InputSource_GetDualWindow(src) != 1) show_notice(a, kGuiScreenTexts_NOTICE_PIP_REFUSED);
       return 1;
     }
     case kAudio: {
@@ -266,9 +286,10 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
       uint32_t swap = 0;
       const int32_t heard = InputSource_IsDualWindowOn(src) && TMW_GetAudioSwap(&swap) == 0 && swap == 1 ? 1 : 0;
       if (w == heard) {
-        if (Pending::StandInView* p = show_popup(a, &AudioPopup::AudioPopupClass, kPopupX, kPopupY)) {
-          StandIn_Op(p, "SetWindow", w);
-          StandIn_Op(p, "Refresh");
+        if (auto* p = new_popup<AudioPopup::AudioPopup>(AudioPopup::AudioPopupClass, kPopupX, kPopupY)) {
+          p->Window = w;
+          p->Refresh();
+          open_popup(a, p);
         }
       }
       return 1;
@@ -299,8 +320,10 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
       close_menu(a);
       drop_popup(a);
       if (InputSource_GetDualWindow(src) < 2) {
-        if (Pending::StandInView* p = show_popup(a, &AspectPopUp::AspectPopUpClass, kPopupX, kPopupY))
-          StandIn_Op(p, "Refresh");
+        if (auto* p = new_popup<AspectPopUp::AspectPopUp>(AspectPopUp::AspectPopUpClass, kPopupX, kPopupY)) {
+          p->Refresh();
+          open_popup(a, p);
+        }
       }
       return 1;
     case kConnect:
@@ -530,7 +553,12 @@ void MainApp_ActiveApp_Add(ActiveApp* self, Core::View* child) {
 void MainApp_ActiveApp_Remove(ActiveApp* self, Core::View* child) {
   if (!child) return;
   if (child == self->quickPopup) {
-    kit_timer_enable(static_cast<Pending::StandInView*>(child)->timer, 0);  // every quick pop-up owns one
+    // every quick pop-up owns a timer: the dialog's, or the stand-in's
+    if (auto* d = kit_as<DialogBox::DialogBoxClass>(child, DialogBox::DialogBoxClassClass)) {
+      kit_timer_enable(d->InactivityTimer, 0);
+    } else {
+      kit_timer_enable(StandIn_Timer(child), 0);
+    }
     self->quickPopup = nullptr;
   }
   if (child->parent == self) kit_group_remove(child);
@@ -545,7 +573,7 @@ void MainApp_ActiveApp_SetVolumeView(ActiveApp* self, Core::View* view) {
 void MainApp_ActiveApp_CloseVolumeView(ActiveApp* self) {
   if (!self->volumeBar) return;
   Core::View* v = self->volumeBar;
-  kit_timer_enable(static_cast<Pending::StandInView*>(v)->timer, 0);
+  if (auto* bar = kit_as<VolumeMute::VolumeMute>(v, VolumeMute::VolumeMuteClass)) kit_timer_enable(bar->HideTimer, 0);
   MainApp_ActiveApp_SetVolumeView(self, nullptr);
   MainApp_ActiveApp_Remove(self, v);
 }
@@ -560,9 +588,9 @@ void MainApp_ActiveApp_ShowVolume(ActiveApp* self, XObject* key) {
     kit_handle(self->volumeBar, key);
     return;
   }
-  Pending::StandInView* v = StandIn_New(&VolumeMute::VolumeMuteClass, nullptr);
+  auto* v = static_cast<VolumeMute::VolumeMute*>(kit_new(&VolumeMute::VolumeMuteClass, nullptr));
   if (!v) return;
-  v->closed = kit_slot(self, MainApp_ActiveApp_OnVolumeClosed);
+  v->HideSlot = kit_slot(self, MainApp_ActiveApp_OnVolumeClosed);
   MainApp_ActiveApp_SetVolumeView(self, v);
   MainApp_ActiveApp_Add(self, v);
   kit_handle(v, key);
@@ -670,12 +698,12 @@ void MainApp_ActiveApp_SetGameMode(ActiveApp* self, uint8_t flag) {
 void MainApp_ActiveApp_ShowSwitchNotice(ActiveApp* self) {
   if (self->notice) return;
   log("display-mode switch notice");
-  show_notice(self, "SetMessage(switch)");
+  show_notice(self, kGuiScreenTexts_NOTICE_SWITCH);
 }
 
 void MainApp_ActiveApp_ShowMediaNotice(ActiveApp* self) {
-  if (self->notice) StandIn_Close(self->notice);
-  show_notice(self, "SetMessage(media)");
+  if (auto* n = kit_as<VerifyPopup::VerifyDialog>(self->notice, VerifyPopup::VerifyDialogClass)) n->Close();
+  show_notice(self, kGuiScreenTexts_NOTICE_MEDIA);
 }
 
 bool MainApp_ActiveApp_IsNavigating(ActiveApp* self) {
@@ -694,12 +722,22 @@ int32_t MainApp_ActiveApp_ReadPvrStatus(ActiveApp* self) {
 }
 
 void MainApp_ActiveApp_UpdateTimeShift(ActiveApp* self, uint8_t active) {
-  // The recorder reports itself unavailable: the floater of the time-shift
-  // step is the recorder's view, still to come.
   self->timeShiftRequest = 0;
   kit_timer_enable(self->timeShiftTimer, 0);
   self->timeShiftWord = 0;
-  if (active && MainApp_ActiveApp_ReadPvrStatus(self) != 2) log("time shift: no recorder");
+  auto* floater = static_cast<PauseLiveTV::PLTVFloater*>(kit_shared(&PauseLiveTV::PLTVFloaterClass));
+  if (!floater) return;
+  if (active && MainApp_ActiveApp_ReadPvrStatus(self) != 2) {
+    log("time shift: paused");
+    floater->SetMode(3);
+    floater->SetExpanded(true);
+    if (floater->parent != self) MainApp_ActiveApp_Add(self, floater);
+    return;
+  }
+  if (floater->bounds.x1 != 0 || floater->bounds.y1 != 0 || floater->parent == self) {
+    kit_view_move_to(floater, 0, 0);
+    MainApp_ActiveApp_Remove(self, floater);
+  }
 }
 
 void MainApp_ActiveApp_OnShortTimer(XObject* self, XObject*) {
@@ -753,4 +791,9 @@ const MainScreenViews* MainScreen_Views() {
   return &views;
 }
 
-void MainScreen_Install() { MainApp_Root_SetViews(MainScreen_Views()); }
+void MainScreen_Install() {
+  MainApp_Root_SetViews(MainScreen_Views());
+  MenuSystem_SetNoticeMaker([](Core::String* title, Core::String* message, Core::String* button) -> Core::View* {
+    return VerifyPopup::MakeNotice(title, message, button);
+  });
+}

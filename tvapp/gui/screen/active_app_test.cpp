@@ -8,6 +8,9 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/dialogs/aspect_popup.h"
+#include "tvapp/gui/dialogs/audio_popup.h"
+#include "tvapp/gui/dialogs/picture_preset_popup.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/gui_testing.h"
@@ -98,14 +101,15 @@ TEST_F(MainScreenTest, PopUpsOpenAtTheirCorners) {
     uint16_t key;
     KitClass* cls;
     int32_t x, y;
+    int32_t width;  // the stand-ins' 300, the pop-ups' own
   };
-  const Case cases[] = {{76, &CCPopUp::CCPopUpClass, 50, 90},
-                        {77, &AspectPopUp::AspectPopUpClass, 50, 90},
-                        {97, &SleepPopup::SleepPopupClass, 50, 90},
-                        {83, &InputPopUp::InputPopUpClass, 50, 50},
-                        {38, &PicturePresetPopUp::PicturePresetPopUpClass, 50, 90},
-                        {70, &AudioPopup::AudioPopupClass, 50, 90},
-                        {20, &FavoritesPopUp::FavoritesPopUpClass, 50, 90}};
+  const Case cases[] = {{76, &CCPopUp::CCPopUpClass, 50, 90, 300},
+                        {77, &AspectPopUp::AspectPopUpClass, 50, 90, 180},
+                        {97, &SleepPopup::SleepPopupClass, 50, 90, 300},
+                        {83, &InputPopUp::InputPopUpClass, 50, 50, 300},
+                        {38, &PicturePresetPopUp::PicturePresetPopUpClass, 50, 90, 180},
+                        {70, &AudioPopup::AudioPopupClass, 50, 90, 140},  // an analogue channel's sound modes
+                        {20, &FavoritesPopUp::FavoritesPopUpClass, 50, 90, 300}};
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
   for (const Case& c : cases) {
@@ -116,7 +120,7 @@ TEST_F(MainScreenTest, PopUpsOpenAtTheirCorners) {
     EXPECT_TRUE(kit_is(p, c.cls)) << p->header.cls->name;
     EXPECT_EQ(p->bounds.x1, c.x);
     EXPECT_EQ(p->bounds.y1, c.y);
-    EXPECT_EQ(kit_view_width(p), 300) << "the pop-up keeps its size";
+    EXPECT_EQ(kit_view_width(p), c.width) << "the pop-up keeps its size";
   }
   EXPECT_EQ(a->quickPopup->header.owner, nullptr);
   key(83);

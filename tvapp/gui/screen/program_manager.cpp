@@ -10,6 +10,9 @@
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/data/channel_navigator.h"
+#include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/kit/kit_string.h"
+#include "gui_screen_texts.h"
 #include "tvapp/gui/screen/active_app.h"
 
 using PM = Structures::ProgramManager;
@@ -177,16 +180,17 @@ void ProgramManager_OnPinAccepted(XObject* object, XObject*) {
   } else {
     std::printf("It is failed to turn off the Rating Lock\n");
   }
-  Pending::StandInView* d = StandIn_New(&VerifyPopup::VerifyDialogClass, nullptr);
-  if (!d || !self->Owner) return;
-  StandIn_Op(d, "SetMode", 1);
+  if (!self->Owner) return;
+  auto* d = static_cast<VerifyPopup::VerifyDialog*>(kit_new(&VerifyPopup::VerifyDialogClass, nullptr));
+  if (!d) return;
+  d->SetMode(1);
   centre(d);
-  StandIn_Op(d, "SetTitle");
-  StandIn_Op(d, "SetMessage");
-  StandIn_Op(d, "SetLeftButtonText");
+  d->SetTitle(kit_text({&kGuiScreenTexts, kGuiScreenTexts_NOTICE_TITLE}));
+  d->SetMessage(kit_text({&kGuiScreenTexts, kGuiScreenTexts_NOTICE_LOCK_OFF}));
+  d->SetLeftButtonText(kit_text({&kGuiScreenTexts, kGuiScreenTexts_NOTICE_HELP}));
   d->closed = kit_slot(self, ProgramManager_OnDialogClosed);
   MainApp_ActiveApp_Add(self->Owner, d);
-  kit_focus(d);
+  kit_modal_begin(d);
 }
 
 void ProgramManager_OnPinDialogClosed(XObject* object, XObject*) {

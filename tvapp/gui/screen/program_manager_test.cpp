@@ -9,6 +9,7 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/screen/active_app.h"
@@ -120,9 +121,11 @@ TEST_F(ProgramManagerTest, TurningTheLockOffShowsTheNoticeAlsoWhenRefused) {
     EXPECT_EQ(pm->PinPending, 0);
     Core::View* notice = app_->activeApp->last;
     ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(kit_is(notice, &VerifyPopup::VerifyDialogClass));
-    EXPECT_EQ(last_words("VerifyPopup::VerifyDialog::SetMode"), std::vector<uint32_t>{1});
-    StandIn_Close(notice);
+    auto* verify = kit_as<VerifyPopup::VerifyDialog>(notice, VerifyPopup::VerifyDialogClass);
+    ASSERT_NE(verify, nullptr);
+    EXPECT_EQ(verify->Mode, 1) << "a one-button notice";
+    EXPECT_EQ(kit_modal_top(), notice);
+    key(1);  // OK on its one button
     kit_pass();
     EXPECT_FALSE(holds(app_->activeApp, notice));
     channel_event(10, 1, 0);

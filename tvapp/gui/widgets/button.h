@@ -30,7 +30,8 @@ struct ButtonClass : KeyRouters::KeyRoutingCtrl {
   uint8_t DownArrow;
   uint8_t UpArrow;
   uint8_t Selected;  // the chosen one of its list while the focus is elsewhere (menu pages set it)
-  uint8_t pad[3];
+  uint8_t FirstRow;  // set by lists on their first row; what it changes is the row look's own
+  uint8_t pad[2];
   KitSlot OnFocus;                  // sent now, the button as sender, on each focus gain
   KitSlot OnActivate;               // sent now, the button as sender, on OK
   SkinBin::FocusFrame* FocusFrame;  // set by the owning form, usually shared

@@ -1,0 +1,86 @@
+// The quick pop-ups on the real middleware (gui_fe_testing.h): the root
+// with the main screen on a finished setup, the keys dispatched to the root
+// as the GUI loop dispatches them; what the pop-ups set is read back from
+// the middleware's own entries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "tvapp/TMW/QE/api/tmw_api.h"
+#include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_fe_testing.h"
+#include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/dialogs/aspect_popup.h"
+#include "tvapp/gui/dialogs/picture_preset_popup.h"
+#include "tvapp/gui/screen/active_app.h"
+
+namespace {
+
+class PopUpsOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
+ protected:
+  void SetUp() override {
+    guifetest::GuiOnTheMiddleware::SetUp();
+    if (HasFatalFailure()) return;
+    MainScreen_Install();
+  }
+  void TearDown() override {
+    MainApp_Root_SetViews(nullptr);
+    guifetest::GuiOnTheMiddleware::TearDown();
+  }
+  MainApp::ActiveApp* start() {
+    const char file[] = "[SetupStep]=<9>\n";
+    EXPECT_EQ(TMW_NvmWrite(9, 0, file, std::strlen(file)), 0);
+    root_ = MainApp_Root_Create();
+    if (!root_) return nullptr;
+    kit_add_root(root_);
+    gui_root = root_;
+    kit_pass();
+    key(45);  // CLEAR: the main screen is made on the first key
+    return root_->activeApp;
+  }
+  void key(uint16_t code) {
+    auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
+    k->Code = code;
+    k->Down = 1;
+    MainApp_Root_DispatchEvent(root_, k);
+    kit_pass();
+  }
+  static int32_t view_mode() {
+    int32_t v = -1;
+    EXPECT_EQ(TMW_GetPathProperty(0, AspectPopUp::kViewModeProperty, &v), 0);
+    return v;
+  }
+  MainApp::Root* root_ = nullptr;
+};
+
+TEST_F(PopUpsOnTheMiddleware, ViewStepsTheMiddlewaresViewModeAndWrapsAndPictureItsPreset) {
+  MainApp::ActiveApp* a = start();
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(TMW_SetViewMode(0, 0), 0);
+  key(77);
+  ASSERT_NE(kit_as<AspectPopUp::AspectPopUp>(a->quickPopup, AspectPopUp::AspectPopUpClass), nullptr);
+  std::vector<int32_t> modes;
+  for (int i = 0; i < 8; ++i) {
+    key(77);
+    modes.push_back(view_mode());
+  }
+  EXPECT_EQ(modes, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 0, 1}));
+  key(6);
+  EXPECT_EQ(a->quickPopup, nullptr);
+  // The preset in force, then the next one at each PICTURE.
+  ASSERT_EQ(TMW_SetVideoPreset(0, 2), 0);
+  key(38);
+  auto* p = kit_as<PicturePresetPopUp::PicturePresetPopUp>(a->quickPopup, PicturePresetPopUp::PicturePresetPopUpClass);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(CyclingMenu::row_index(p, p->focus), 2);
+  key(38);
+  int32_t preset = -1;
+  EXPECT_EQ(TMW_GetVideoPreset(0, &preset), 0);
+  EXPECT_EQ(preset, 3);
+}
+
+}  // namespace

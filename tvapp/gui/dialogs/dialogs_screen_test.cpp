@@ -1,0 +1,121 @@
+// The aspect pop-up and a centred question on the composition manager's
+// screen (the widgets' screen board, widgets_testing.h): the panel's
+// screenshot, the GUI surface scaled to 1920 x 1080, read back. The pop-up's
+// pixels are its panel's and rows' colours blended at 240/255 over the
+// opaque picture beneath; the question's buttons lie where its relayout put
+// them, its help line under them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "tvapp/gui/dialogs/aspect_popup.h"
+#include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/widgets/widgets_testing.h"
+
+namespace {
+
+constexpr uint32_t kRgb = 0xFFFFFF;
+// The colours the bitmaps were drawn in (the dialogs' and the widgets' skin/draw_skin.py, the row frame the
+// latter's), and what lies beneath.
+constexpr uint32_t kPopupPanel = 0x5A3C78, kRowFocus = 0xD05090, kButtonFrame = 0x2850A0,
+                   kButtonFrameFocused = 0xE8A020, kBeneath = 0x204060;
+
+// `over` blended at 240/255 over `under`, channel by channel.
+uint32_t blended(uint32_t over, uint32_t under) {
+  uint32_t out = 0;
+  for (int shift : {0, 8, 16}) {
+    const int32_t s = static_cast<int32_t>((over >> shift) & 0xFF), d = static_cast<int32_t>((under >> shift) & 0xFF);
+    out |= static_cast<uint32_t>(d + (s - d) * 240 / 255) << shift;
+  }
+  return out;
+}
+
+// Each channel within 2 of the expected one (the engine's rounding).
+bool near(uint32_t got, uint32_t want) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(static_cast<int32_t>((got >> shift) & 0xFF) - static_cast<int32_t>((want >> shift) & 0xFF)) > 2)
+      return false;
+  }
+  return true;
+}
+
+class DialogsOnScreen : public widgettest::WidgetScreen {
+ protected:
+  // The screenshot's pixel at canvas (x, y).
+  std::vector<uint32_t> shoot(const char* name) {
+    flush();
+    kit_view_invalidate(root_);  // the first frames clear the ticker's band after the surfaces
+    flush();
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(graphicstest::screenshot(file(name)), 0);
+    std::vector<uint32_t> shot = graphicstest::read_picture(file(name), &w, &h);
+    EXPECT_EQ(w, 1920u);
+    EXPECT_EQ(h, 1080u);
+    return shot;
+  }
+  static uint32_t at(const std::vector<uint32_t>& shot, int32_t x, int32_t y) {
+    return shot[static_cast<size_t>(2 * y) * 1920 + 2 * x] & kRgb;
+  }
+};
+
+TEST_F(DialogsOnScreen, TheAspectPopUpIsItsRowsColoursBlendedAt240OverThePicture) {
+  kit_rectangle(root_, {0, 0, 960, 540}, 0xFF000000 | kBeneath);
+  auto* p = make<AspectPopUp::AspectPopUp>(AspectPopUp::AspectPopUpClass, root_);
+  kit_view_move_to(p, 50, 90);
+  p->Refresh();
+  kit_focus(p);
+  ASSERT_EQ(p->focus, p->Rows[0]);
+  const std::vector<uint32_t> shot = shoot("aspect.png");
+  ASSERT_FALSE(shot.empty());
+  struct Spot {
+    const char* what;
+    int32_t x, y;  // in the pop-up
+    uint32_t colour;
+  };
+  const uint32_t focused = MenuItem::kRowFocusedColor & kRgb;
+  const Spot spots[] = {
+      {"panel, top left", 2, 2, blended(kPopupPanel, kBeneath)},
+      {"panel, bottom right", 177, 297, blended(kPopupPanel, kBeneath)},
+      {"focused row's frame", 11, 11, blended(kRowFocus, kBeneath)},
+      {"focused row's frame, far corner", 168, 48, blended(kRowFocus, kBeneath)},
+      {"focused row's fill", 24, 24, blended(focused, kBeneath)},
+  };
+  for (const Spot& s : spots) {
+    const uint32_t got = at(shot, 50 + s.x, 90 + s.y);
+    EXPECT_TRUE(near(got, s.colour)) << s.what << ": " << std::hex << got << " for " << s.colour;
+  }
+  EXPECT_FALSE(near(at(shot, 50 + 24, 90 + 24), focused)) << "not drawn opaque";
+  EXPECT_EQ(at(shot, 49, 89), kBeneath) << "outside the pop-up";
+  EXPECT_EQ(at(shot, 50 + 180, 90 + 150), kBeneath) << "right of its 180 pixels";
+}
+
+TEST_F(DialogsOnScreen, ACentredQuestionShowsItsButtonsWhereItsRelayoutPutThem) {
+  auto* d = make<VerifyPopup::VerifyDialog>(VerifyPopup::VerifyDialogClass, root_);
+  d->SetTitle(kit_string_c("Reset"));
+  d->SetLeftButtonText(kit_string_c("Keep the settings."));
+  d->SetRightButtonText(kit_string_c("Reset the settings."));
+  d->SetMessage(kit_string_c(
+      "Every picture setting of every input goes back to its factory value: brightness, contrast, colour, tint and "
+      "sharpness. Reset them now?"));
+  VerifyPopup::centre_on_canvas(d);
+  kit_modal_begin(d);
+  const int32_t grown = kit_view_height(d->QuestionView) - 63;
+  ASSERT_GT(grown, 0) << "four lines are taller than the question view's 63";
+  const KitRect l = d->LeftButton->bounds, r = d->RightButton->bounds;
+  EXPECT_EQ(l.y1, VerifyPopup::kVerifyLeftButton.y1 + grown);
+  EXPECT_EQ(d->bounds.x1, (960 - 380) / 2);
+  EXPECT_EQ(d->bounds.y1, (540 - kit_view_height(d)) / 2) << "centred at its grown size";
+  const std::vector<uint32_t> shot = shoot("question.png");
+  ASSERT_FALSE(shot.empty());
+  const int32_t x = d->bounds.x1, y = d->bounds.y1;
+  EXPECT_EQ(at(shot, x + l.x1 + 1, y + l.y1 + 1), kButtonFrameFocused) << "the focused left button";
+  EXPECT_EQ(at(shot, x + l.x2 - 2, y + l.y2 - 2), kButtonFrameFocused);
+  EXPECT_EQ(at(shot, x + r.x1 + 1, y + r.y1 + 1), kButtonFrame) << "the right button";
+  EXPECT_EQ(at(shot, x + r.x2 - 2, y + r.y2 - 2), kButtonFrame);
+  EXPECT_NE(at(shot, x + r.x1 + 1, y + VerifyPopup::kVerifyRightButton.y1 + 1), kButtonFrame)
+      << "nothing left where the buttons were";
+  EXPECT_NE(at(shot, x + l.x1 + 1, y + l.y2 + 2), kButtonFrameFocused) << "below the buttons";
+}
+
+}  // namespace

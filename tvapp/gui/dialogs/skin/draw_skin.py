@@ -1,0 +1,29 @@
+#!/usr/bin/env python3
+"""Draws the dialogs' own bitmaps: each a flat, opaque colour of its own at
+the size the dialogs give it, written as an RGBA PNG beside this script with
+the widget skin's writer (../../widgets/skin/draw_skin.py). Run it again after
+changing the table; the build reads the PNG files."""
+import os
+import sys
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "..", "widgets", "skin"))
+from draw_skin import png  # noqa: E402
+
+# name, width, height, colour (0xRRGGBB)
+BITMAPS = [
+    ("popup_panel", 33, 33, 0x5A3C78),
+    ("button_frame", 33, 33, 0x2850A0),
+    ("button_frame_focused", 33, 33, 0xE8A020),
+    ("mute_icon", 64, 64, 0x3CB4C8),
+    ("pltv_frame", 33, 33, 0x788C28),
+    ("pltv_icon_0", 51, 34, 0xDC6E14),
+    ("pltv_icon_3", 51, 34, 0x14DC6E),
+    ("pltv_icon_4", 51, 34, 0x6E14DC),
+    ("pltv_icon_5", 51, 34, 0xDCDC14),
+]
+
+if __name__ == "__main__":
+    for name, w, h, c in BITMAPS:
+        with open(os.path.join(here, name + ".png"), "wb") as f:
+            f.write(png(w, h, c))
