@@ -37,8 +37,10 @@
 #include "tvapp/gui/app/gui_program.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/channel_scan_fe_testing.h"
 #include "tvapp/gui/gen_port.h"
+#include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/screen/active_app.h"
 #include "tvapp/gui/screen/program_manager.h"
 
@@ -136,6 +138,7 @@ class MainScreenOnTheStream : public guidatatest::ScannedStream {
       ew_tmwEventCallback(m->cookie, m->event, m->size, m->params);
       gui_message_free(m);
     }
+    kit_ns_ = pc::now_ns();
     kit_pass();
   }
   // Passes until `done` or until the board's clock has moved `limit_ms`.
@@ -198,6 +201,7 @@ class MainScreenOnTheStream : public guidatatest::ScannedStream {
   MainApp::Root* app_ = nullptr;
   uint32_t keys_ = 0;
   uint64_t pass_ns_ = 0;
+  uint64_t kit_ns_ = 0;  // the clock as the last pass ran the kit's timers
 };
 
 TEST_F(MainScreenOnTheStream, RemoteKeysOpenTheirViewsAndChangeTheScannedChannels) {
@@ -310,6 +314,99 @@ TEST_F(MainScreenOnTheStream, RemoteKeysOpenTheirViewsAndChangeTheScannedChannel
   }
   EXPECT_EQ(modes, (std::vector<uint32_t>{1, 2, 3, 0}));
   EXPECT_EQ(a->notice, nullptr) << "every mode was taken";
+
+  // The middleware reports that no channel could be acquired, with the
+  // channel (-1, -1) and reason 2: the GUI stores 129 and board control
+  // tells the standby controller (its simulator reads the frame on the
+  // serial line). On the scanned map the channel agent itself has no such
+  // channel to report: the event is posted through its event service.
+  const size_t frames = board::sbm::log_size();
+  const int32_t no_channel[4] = {0, -1, -1, 2};
+  tmw_post_event(0, TMW_EVENT_CHANNEL_NOT_ACQUIRED, sizeof no_channel, no_channel);
+  const auto told = [&] {
+    std::vector<board::sbm::LogEntry> log(board::sbm::log_size());
+    log.resize(board::sbm::log(log.data(), log.size()));
+    for (size_t i = frames; i < log.size(); ++i) {
+      if (log[i].seen == board::sbm::Seen::kRequest && log[i].type() == SBM_REQ_CHANNEL_KIND1) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(passes_until(told, 2000)) << "the no-channel frame on the standby link";
+  const Structures::AcquiredStatus* st = AcquiredStatus_Shared();
+  EXPECT_EQ(st->Status, 129);
+  EXPECT_EQ(st->Major, -1);
+  EXPECT_EQ(st->Minor, -1);
+  EXPECT_EQ(current(), oracle[2]) << "the middleware's channel stays";
+}
+
+// Surfing, started by the surf key and stopped by it again, on the stored
+// interval (10 s, then 5 s once the setting holds "5"): the middleware's
+// channel steps through the scanned channels at each interval of the
+// board's clock, and the remote's keys do nothing meanwhile.
+class SurfingOnTheStream : public MainScreenOnTheStream {};
+
+TEST_F(SurfingOnTheStream, SurfingStepsTheScannedChannelsEveryIntervalAndIgnoresOtherKeys) {
+  MainApp::ActiveApp* a = bring_up();
+  if (HasFatalFailure()) return;
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(TMW_AddChannelToList(0, -1, -1), 0);
+  const std::vector<Key> oracle = guidatatest::dvbinfo_channels();
+  ASSERT_EQ(oracle.size(), 4u) << "dvbinfo's reading of the stream";
+  ASSERT_EQ(current(), oracle[0]);
+
+  // The surf timer starts while the key's pass handles it: after that pass
+  // began (`started`) and before its timers ran (`last`). Its n-th step is
+  // seen in the pass whose timers it fired in: no earlier than n intervals
+  // after the start, and within a pass of the interval after the last step.
+  uint64_t started = 0, last = 0, steps_taken = 0;
+  const auto next_step = [&](uint64_t interval_ms, Key to) {
+    const Key from = current();
+    ASSERT_TRUE(passes_until([&] { return current() != from; }, interval_ms + 1000)) << "surfing from " << from.minor;
+    ++steps_taken;
+    EXPECT_GE(kit_ns_ - started, steps_taken * interval_ms * kMs - kMs);
+    EXPECT_LT(kit_ns_ - last, interval_ms * kMs + 200 * kMs);
+    EXPECT_EQ(current(), to);
+    last = kit_ns_;
+  };
+  const auto surf_key = [&] {
+    board_key([] { BCM_DispatchKey(BCM_KEY_SOURCE_IR, kKovaSurf); });
+    started = pass_ns_;
+    last = kit_ns_;
+    steps_taken = 0;
+  };
+  const auto stays_for = [&](uint64_t ms) {
+    const Key at = current();
+    const uint64_t from = pc::now_ns();
+    EXPECT_TRUE(passes_until([&] { return pc::now_ns() >= from + ms * kMs; }, ms + 1000));
+    EXPECT_EQ(current(), at);
+  };
+
+  surf_key();
+  EXPECT_EQ(a->surfing, 1);
+  EXPECT_EQ(current(), oracle[1]) << "the first step at once";
+  next_step(10000, oracle[2]);
+  // The remote's MENU and CH- are swallowed while surfing.
+  ir(kIrMenu);
+  ir(kIrChannelDown);
+  EXPECT_EQ(a->menuSystem, nullptr);
+  EXPECT_EQ(current(), oracle[2]);
+  next_step(10000, oracle[3]);
+  next_step(10000, oracle[0]);  // wrapping on the last channel
+  surf_key();
+  EXPECT_EQ(a->surfing, 0);
+  stays_for(20000);
+
+  // With the surf-interval setting "5", every 5 s.
+  ASSERT_EQ(PersistentData_SetIntValue(app_->settings, kit_string_c("SurfInterval"), 5), 0);
+  surf_key();
+  EXPECT_EQ(current(), oracle[1]);
+  next_step(5000, oracle[2]);
+  next_step(5000, oracle[3]);
+  surf_key();
+  EXPECT_EQ(a->surfing, 0);
+  stays_for(10000);
+  ir(kIrChannelUp);
+  EXPECT_EQ(current(), oracle[0]) << "the remote's keys work again";
 }
 
 }  // namespace
