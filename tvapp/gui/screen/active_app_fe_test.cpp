@@ -6,10 +6,10 @@
 // thread, the middleware's key callback, the GUI's bridge and key queue),
 // or as board control's console words and key dispatch where the remote has
 // no command for them. The views the main screen opens are their recording
-// stand-ins; the middleware's channel, the stream manager's tunes, the
-// freeze and the dual-window mode are the middleware's own, and the
-// no-channel notice reaches the standby controller's simulator over the
-// serial line.
+// stand-ins; the current channel and the dual-window mode are the
+// middleware's own, what it tells the stream manager (a stand-in) is its
+// journal, and the no-channel notice reaches the standby controller's
+// simulator over the serial line.
 #include <gtest/gtest.h>
 
 #include <chrono>
