@@ -29,6 +29,7 @@
 #include "tvapp/BCM/input/bcm_sbm.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/TMW/QE/api/tmw_api_sources.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
@@ -407,6 +408,48 @@ TEST_F(SurfingOnTheStream, SurfingStepsTheScannedChannelsEveryIntervalAndIgnores
   stays_for(10000);
   ir(kIrChannelUp);
   EXPECT_EQ(current(), oracle[0]) << "the remote's keys work again";
+}
+
+// The parental lock on and the menu open: the channel watched becomes
+// locked (told to the middleware as the channel-lock page tells it). The
+// middleware reports the channel not acquired as a locked channel (status
+// 4); the programme manager asks for the PIN only at its first check after
+// the menu closes.
+class PinOnTheStream : public MainScreenOnTheStream {};
+
+TEST_F(PinOnTheStream, ALockedChannelUnderTheMenuAsksForThePinAtTheFirstCheckAfterTheMenuCloses) {
+  MainApp::ActiveApp* a = bring_up();
+  if (HasFatalFailure()) return;
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(TMW_AddChannelToList(0, -1, -1), 0);
+  const std::vector<Key> oracle = guidatatest::dvbinfo_channels();
+  ASSERT_EQ(oracle.size(), 4u) << "dvbinfo's reading of the stream";
+  ASSERT_EQ(TMW_SetLockMode(2), 0);  // the parental lock on
+  ir(kIrChannelUp);
+  ASSERT_EQ(current(), oracle[1]);
+  // The stream's tables are gone: the tune ends as not acquired, picture not ready (3).
+  ASSERT_TRUE(passes_until([&] { return AcquiredStatus_Shared()->Status == 3; }, 5000))
+      << "status " << AcquiredStatus_Shared()->Status;
+
+  ir(kIrMenu);
+  ASSERT_NE(a->menuSystem, nullptr);
+  ASSERT_EQ(TMW_SetChannelLock(oracle[1].major, oracle[1].minor, 1), 0);
+  Structures::ProgramManager* pm = a->programManager;
+  ASSERT_TRUE(passes_until([&] { return AcquiredStatus_Shared()->Status == 4; }, 5000))
+      << "the middleware reports the locked channel; status " << AcquiredStatus_Shared()->Status;
+  EXPECT_EQ(pm->PinPending, 1);
+  // Checks go by while the menu is open: no PIN dialog.
+  const uint64_t reported = pc::now_ns();
+  EXPECT_TRUE(passes_until([&] { return pc::now_ns() >= reported + 2500 * kMs; }, 3500));
+  EXPECT_EQ(pm->PinDialog, nullptr) << "the menu is open";
+
+  ir(kIrMenu);  // the menu closes itself
+  ASSERT_EQ(a->menuSystem, nullptr);
+  const uint64_t closed = kit_ns_;
+  ASSERT_TRUE(passes_until([&] { return pm->PinDialog != nullptr; }, 1500)) << "the PIN dialog after the menu closed";
+  EXPECT_LE(kit_ns_ - closed, 1000 * kMs + 200 * kMs) << "at the first check";
+  EXPECT_TRUE(kit_is(pm->PinDialog, &ChangePIN::EnterPINClass));
+  EXPECT_EQ(kit_focused(app_), pm->PinDialog);
 }
 
 }  // namespace
