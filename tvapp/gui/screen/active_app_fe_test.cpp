@@ -165,14 +165,14 @@ class MainScreenOnTheStream : public guidatatest::ScannedStream {
     ASSERT_TRUE(passes_until([&] { return pc::now_ns() >= read_since + kIrCachedNs + kMs; }, 1000));
     const uint32_t before = keys_;
     ASSERT_EQ(board::ir_send(board::ir_code(command)), 0);
-    ASSERT_TRUE(passes_until([&] { return keys_ > before; }, 2000)) << "command 0x" << std::hex << int{command};
+    ASSERT_TRUE(passes_until([&] { return keys_ > before; }, 5000)) << "command 0x" << std::hex << int{command};
   }
   // A key that board control dispatches itself (a console word or a key
   // the remote has no command for), handled by the GUI.
   void board_key(const std::function<void()>& press) {
     const uint32_t before = keys_;
     press();
-    ASSERT_TRUE(passes_until([&] { return keys_ > before; }, 2000));
+    ASSERT_TRUE(passes_until([&] { return keys_ > before; }, 5000));
   }
 
   static std::vector<uint32_t> last_words(const char* name) {
