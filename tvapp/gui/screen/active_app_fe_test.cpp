@@ -30,6 +30,7 @@
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
+#include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_sources.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
@@ -44,6 +45,7 @@
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/screen/active_app.h"
 #include "tvapp/gui/screen/program_manager.h"
+#include "tvapp/gui/screen/setup_wizard.h"
 
 namespace {
 
@@ -93,7 +95,18 @@ class MainScreenOnTheStream : public guidatatest::ScannedStream {
   // middleware's key callback on board control's keys, the GUI's bridge on
   // the middleware's events, and the root on a finished setup, its main
   // screen made by a first key (CLEAR).
-  MainApp::ActiveApp* bring_up(const std::string& settings = "[SetupStep]=<9>\n") {
+  MainApp::ActiveApp* bring_up() {
+    MainApp::Root* r = start_gui("[SetupStep]=<9>\n");
+    if (HasFatalFailure() || !r) return nullptr;
+    EXPECT_EQ(r->setupFinished, 1);
+    ir(kIrClear);
+    if (HasFatalFailure()) return nullptr;
+    EXPECT_NE(r->activeApp, nullptr) << "the first key makes the main screen";
+    return r->activeApp;
+  }
+  // The scan, then the set's input side, the GUI's bridge and the root on
+  // the settings `settings` stored on the board's NVM, after one pass.
+  MainApp::Root* start_gui(const std::string& settings) {
     scan_and_wake();
     if (HasFatalFailure()) return nullptr;
     EXPECT_EQ(TMW_NvmWrite(9, 0, settings.data(), static_cast<uint32_t>(settings.size())), 0);
@@ -121,11 +134,7 @@ class MainScreenOnTheStream : public guidatatest::ScannedStream {
     gui_root = r;
     app_ = r;
     pass();
-    EXPECT_EQ(r->setupFinished, 1);
-    ir(kIrClear);
-    if (HasFatalFailure()) return nullptr;
-    EXPECT_NE(r->activeApp, nullptr) << "the first key makes the main screen";
-    return r->activeApp;
+    return r;
   }
 
   // One pass of the GUI loop on this thread: the next message within 50 ms
@@ -450,6 +459,59 @@ TEST_F(PinOnTheStream, ALockedChannelUnderTheMenuAsksForThePinAtTheFirstCheckAft
   EXPECT_LE(kit_ns_ - closed, 1000 * kMs + 200 * kMs) << "at the first check";
   EXPECT_TRUE(kit_is(pm->PinDialog, &ChangePIN::EnterPINClass));
   EXPECT_EQ(kit_focused(app_), pm->PinDialog);
+}
+
+// The setup wizard on the middleware's settings: a power cut during the
+// scan (the step 5 stored on the board's NVM) resumes at the scan dialog,
+// and the time zones the wizard stores reach the middleware's clock and
+// read back, the last one too.
+class WizardOnTheStream : public MainScreenOnTheStream {
+ protected:
+  // The settings file as the board's NVM holds it.
+  static std::string file() {
+    char bytes[1040] = {};
+    EXPECT_EQ(TMW_NvmRead(9, 0, bytes, sizeof bytes - 1), 0);
+    return bytes;
+  }
+  static uint32_t middleware_zone() {
+    uint32_t zone = 99, daylight = 99;
+    EXPECT_EQ(TMW_GetTimeZone(&zone, &daylight), 0);
+    return zone;
+  }
+};
+
+TEST_F(WizardOnTheStream, APowerCutDuringTheScanResumesThereAndTheZonesReachTheMiddleware) {
+  MainApp::Root* r = start_gui("[SetupStep]=<5>\n");
+  if (HasFatalFailure()) return;
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->setupFinished, 0);
+  MainApp::SetupWizard* w = r->setupWizard;
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->step, 5);
+  Core::View* scan = w->first;
+  ASSERT_NE(scan, nullptr);
+  EXPECT_TRUE(kit_is(scan, &OutOfBox::ScanProgressDialogClass));
+  EXPECT_EQ(scan->bounds.x1, 205);
+  EXPECT_EQ(scan->bounds.y1, 70);
+  EXPECT_EQ(scan->bounds.x2, 755);
+  EXPECT_EQ(scan->bounds.y2, 470);
+  EXPECT_EQ(last_words("OutOfBox::ScanProgressDialog::SetRFInput"), std::vector<uint32_t>{1});
+  EXPECT_NE(file().find("[SetupStep]=<5>\n"), std::string::npos) << file();
+
+  // Nothing stored: zone 0.
+  EXPECT_EQ(file().find("[TimeZone]"), std::string::npos);
+  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 0);
+  // Zone 3 is stored as "3" and is the middleware's zone 2; the last
+  // offered zone, 10, stores and reads back, and the middleware takes its
+  // index 9, which it keeps as its zone 5.
+  MainApp_WizardData_SetTimeZone(w->answers, 3);
+  EXPECT_NE(file().find("[TimeZone]=<3>\n"), std::string::npos) << file();
+  EXPECT_EQ(middleware_zone(), 2u);
+  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 3);
+  MainApp_WizardData_SetTimeZone(w->answers, 10);
+  EXPECT_NE(file().find("[TimeZone]=<10>\n"), std::string::npos) << file();
+  EXPECT_EQ(middleware_zone(), 5u) << "the middleware's zone for its index 9";
+  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 10);
 }
 
 }  // namespace
