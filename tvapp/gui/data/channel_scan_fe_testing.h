@@ -69,6 +69,9 @@ class ScannedStream : public chfe::ChannelAgentFrontEnd {
     AVSM_HostJoinPreviews();
     AVSM_HostSetPreviewAnswer(nullptr);
     set_pump_step(50000);  // the PSIP service's threads get the time to end by themselves
+    // The signal monitors end first: a check they are in asks the PSIP
+    // service for the programme's PIDs and waits until it answers.
+    for (int32_t path = 0; path < APP_PATHS; ++path) channel_agent_monitor_end(path);
     if (engine_) psip_agent_terminate();
     dmxtest::close_every_instance();
     chfe::ChannelAgentFrontEnd::TearDown();

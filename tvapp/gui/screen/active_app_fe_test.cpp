@@ -1,0 +1,517 @@
+// The main screen on the host board over the channels the real middleware
+// found (the data layer's scan fixture, channel_scan_fe_testing.h): the
+// application root with the main screen, on a finished setup stored on the
+// board's NVM, runs the GUI loop's passes on the test's thread; its keys
+// come from the remote through the IR receiver's FIFO (board control's IR
+// thread, the middleware's key callback, the GUI's bridge and key queue),
+// or as board control's console words and key dispatch where the remote has
+// no command for them. The views the main screen opens are their recording
+// stand-ins; the current channel and the dual-window mode are the
+// middleware's own, what it tells the stream manager (a stand-in) is its
+// journal, and the no-channel notice reaches the standby controller's
+// simulator over the serial line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/board/ir_fifo.h"
+#include "platform/board/sbm_sim.h"
+#include "platform/clock/clock.h"
+#include "platform/steps/step_journal.h"
+#include "tvapp/BCM/bcm.h"
+#include "tvapp/BCM/input/bcm_event.h"
+#include "tvapp/BCM/input/bcm_hostlink.h"
+#include "tvapp/BCM/input/bcm_input_testing.h"
+#include "tvapp/BCM/input/bcm_sbm.h"
+#include "tvapp/TMW/QE/api/tmw_api.h"
+#include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/TMW/QE/api/tmw_api_ratings.h"
+#include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/TMW/QE/api/tmw_api_sources.h"
+#include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/TMW/QE/frame/tmw_event.h"
+#include "tvapp/graphics/bcl.h"
+#include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/app/gui_program.h"
+#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/data/channel_scan_fe_testing.h"
+#include "tvapp/gui/gen_port.h"
+#include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/screen/active_app.h"
+#include "tvapp/gui/screen/program_manager.h"
+#include "tvapp/gui/screen/setup_wizard.h"
+
+namespace {
+
+using guidatatest::Key;
+
+constexpr uint64_t kMs = 1000000;
+
+// The remote's command bytes (board control's IR map).
+constexpr uint8_t kIrMenu = 0x58;
+constexpr uint8_t kIrClear = 0x82;
+constexpr uint8_t kIrDigit1 = 0x10;
+constexpr uint8_t kIrDigit0 = 0xA8;
+constexpr uint8_t kIrFreeze = 0x60;
+constexpr uint8_t kIrPicture = 0x1A;
+constexpr uint8_t kIrFav2 = 0x5A;
+constexpr uint8_t kIrCaption = 0x52;
+constexpr uint8_t kIrView = 0x80;
+constexpr uint8_t kIrSleep = 0xC0;
+constexpr uint8_t kIrInput = 0x38;
+constexpr uint8_t kIrChannelUp = 0xA2;
+constexpr uint8_t kIrChannelDown = 0x92;
+// Board control's key that the GUI's key table makes the surf key (73); no
+// remote command and no console word gives it.
+constexpr uint32_t kKovaSurf = 49;
+
+class MainScreenOnTheStream : public guidatatest::ScannedStream {
+ protected:
+  void TearDown() override {
+    if (hostlink_) bcm_hostlink_terminate();
+    board::sbm::stop();
+    BCM_UnsubscribeEvent(BCM_EVENT_KEY, tmw_bcm_key_callback);
+    bcm_event_Terminate();
+    bcm_event_HostClear();
+    tmw_event_Unsubscribe(tmwEventCallback, nullptr);
+    MainApp_Root_SetViews(nullptr);
+    kit_shutdown();  // the root's canvas before the port's context
+    if (gen_port_context) bclDestroyContext(gen_port_context);
+    gen_port_context = nullptr;
+    while (bclGetGlobal()) bclTerminate();
+    guidatatest::ScannedStream::TearDown();
+    gui_root = nullptr;
+    gui_queues_delete();
+  }
+
+  // The set after the scan: the input side of board control (the standby
+  // link to its simulator, the IR, keyboard and factory-port threads), the
+  // middleware's key callback on board control's keys, the GUI's bridge on
+  // the middleware's events, and the root on a finished setup, its main
+  // screen made by a first key (CLEAR).
+  MainApp::ActiveApp* bring_up() {
+    MainApp::Root* r = start_gui("[SetupStep]=<9>\n");
+    if (HasFatalFailure() || !r) return nullptr;
+    EXPECT_EQ(r->setupFinished, 1);
+    ir(kIrClear);
+    if (HasFatalFailure()) return nullptr;
+    EXPECT_NE(r->activeApp, nullptr) << "the first key makes the main screen";
+    return r->activeApp;
+  }
+  // The scan, then the set's input side, the GUI's bridge and the root on
+  // the settings `settings` stored on the board's NVM, after one pass.
+  MainApp::Root* start_gui(const std::string& settings) {
+    scan_and_wake();
+    if (HasFatalFailure()) return nullptr;
+    EXPECT_EQ(TMW_NvmWrite(9, 0, settings.data(), static_cast<uint32_t>(settings.size())), 0);
+    EXPECT_EQ(board::sbm::start(), 0);
+    bcm_event_Init();
+    BCM_SubscribeEvent(BCM_EVENT_KEY, tmw_bcm_key_callback, nullptr);
+    bcm_event_Enable(1);
+    bcm_hostlink_Init();
+    hostlink_ = true;
+    char host[PATH_MAX];
+    EXPECT_EQ(bfs::resolve(kIrDevice, host, sizeof host), 0);
+    ir_path_ = host;
+    EXPECT_EQ(gui_queues_create(), 0);
+    EXPECT_EQ(tmw_events_Subscribe(tmwEventCallback, nullptr), 0);
+    // The GUI thread's start after the middleware's: the port's 2D
+    // context, the root at 960 x 540 in the root set.
+    EXPECT_EQ(bclInitialize(), 0);
+    EXPECT_EQ(bclCreateContext(&gen_port_context, BCL_RENDERER_VYR_2DM), 0);
+    MainScreen_Install();
+    MainApp::Root* r = MainApp_Root_Create();
+    EXPECT_NE(r, nullptr);
+    if (!r) return nullptr;
+    kit_add_root(r);
+    EXPECT_EQ(kit_root_setup(r, kGuiWidth, kGuiHeight), 0);
+    gui_root = r;
+    app_ = r;
+    pass();
+    return r;
+  }
+
+  // One pass of the GUI loop on this thread: the next message within 50 ms
+  // of the board's clock, handed to the dispatcher, then the kit's timers,
+  // signals, redraw and collection. `pass_ns_` is the clock as it began.
+  void pass() {
+    pass_ns_ = pc::now_ns();
+    GuiMessage* m = nullptr;
+    if (ew_wait_message(&m, 50) == 0 && m) {
+      if (m->event == TMW_EVENT_KEY) ++keys_;
+      ew_tmwEventCallback(m->cookie, m->event, m->size, m->params);
+      gui_message_free(m);
+    }
+    kit_ns_ = pc::now_ns();
+    kit_pass();
+  }
+  // Passes until `done` or until the board's clock has moved `limit_ms`.
+  bool passes_until(const std::function<bool()>& done, uint64_t limit_ms) {
+    const uint64_t end = pc::now_ns() + limit_ms * kMs;
+    while (!done()) {
+      if (pc::now_ns() > end) return false;
+      pass();
+      // Off the processor between passes, so that the board's pump sees the
+      // process settled and moves the clock on.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+
+  // A key of the remote: once the IR thread waits in its read of the
+  // receiver and the board's clock has moved past the driver's cache
+  // window, its code goes into the FIFO; the passes run until the GUI has
+  // handled the key.
+  void ir(uint8_t command) {
+    ASSERT_TRUE(bcmtest::wait_reader(ir_path_)) << "the IR thread reads the receiver";
+    const uint64_t read_since = pc::now_ns();
+    ASSERT_TRUE(passes_until([&] { return pc::now_ns() >= read_since + kIrCachedNs + kMs; }, 1000));
+    const uint32_t before = keys_;
+    ASSERT_EQ(board::ir_send(board::ir_code(command)), 0);
+    ASSERT_TRUE(passes_until([&] { return keys_ > before; }, 5000)) << "command 0x" << std::hex << int{command};
+  }
+  // A key that board control dispatches itself (a console word or a key
+  // the remote has no command for), handled by the GUI.
+  void board_key(const std::function<void()>& press) {
+    const uint32_t before = keys_;
+    press();
+    ASSERT_TRUE(passes_until([&] { return keys_ > before; }, 5000));
+  }
+
+  static std::vector<uint32_t> last_words(const char* name) {
+    steps::Entry e{};
+    if (!steps::last(name, &e)) return {};
+    return std::vector<uint32_t>(e.words, e.words + e.count);
+  }
+  static bool holds(const Core::Group* group, const Core::View* view) {
+    for (const Core::View* c = group ? group->first : nullptr; c; c = c->next) {
+      if (c == view) return true;
+    }
+    return false;
+  }
+  // What the stream manager was last told of its picture's freeze (-1 nothing).
+  static int32_t freeze_told() {
+    const std::vector<uint32_t> w = last_words("AVSM_SetVideoFreeze");
+    return w.size() == 2 ? static_cast<int32_t>(w[1]) : -1;
+  }
+  static uint32_t dual_window() {
+    uint32_t mode = 99;
+    EXPECT_EQ(TMW_GetDualWindow(&mode), 0);
+    return mode;
+  }
+
+  bool hostlink_ = false;
+  std::string ir_path_;
+  MainApp::Root* app_ = nullptr;
+  uint32_t keys_ = 0;
+  uint64_t pass_ns_ = 0;
+  uint64_t kit_ns_ = 0;  // the clock as the last pass ran the kit's timers
+};
+
+TEST_F(MainScreenOnTheStream, RemoteKeysOpenTheirViewsAndChangeTheScannedChannels) {
+  MainApp::ActiveApp* a = bring_up();
+  if (HasFatalFailure()) return;
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(current(), (Key{10, 1}));
+
+  // CH+ and CH- walk the scanned channels through the middleware, which
+  // starts each tune by setting the stream manager's input again (the
+  // programme's own tune follows its tables, long gone from the stream
+  // played once for the scan); the banner is updated each time.
+  const std::vector<Key> oracle = guidatatest::dvbinfo_channels();
+  ASSERT_EQ(oracle.size(), 4u) << "dvbinfo's reading of the stream";
+  ASSERT_EQ(TMW_AddChannelToList(0, -1, -1), 0);
+  std::vector<Key> walked;
+  const size_t tunes = steps::count("AVSM_SetInputSource");
+  for (size_t i = 0; i < oracle.size(); ++i) {
+    ir(kIrChannelUp);
+    walked.push_back(current());
+  }
+  EXPECT_EQ(walked, (std::vector<Key>{oracle[1], oracle[2], oracle[3], oracle[0]})) << "CH+ wraps on the last";
+  EXPECT_EQ(steps::count("AVSM_SetInputSource"), tunes + 4) << "each tune starts at the stream manager";
+  EXPECT_EQ(steps::count("ChannelBanner::ChannelBanner::Update"), 4u);
+  ASSERT_NE(a->programManager->Banner, nullptr);
+  EXPECT_EQ(a->programManager->Banner->bounds.x1, 50);
+  EXPECT_EQ(a->programManager->Banner->bounds.y1, 30);
+  EXPECT_EQ(a->programManager->Banner->bounds.x2, 430);
+  EXPECT_EQ(a->programManager->Banner->bounds.y2, 70);
+  ir(kIrChannelDown);
+  EXPECT_EQ(current(), oracle[3]) << "CH- wraps on the first";
+  ir(kIrChannelDown);
+  EXPECT_EQ(current(), oracle[2]);
+  EXPECT_EQ(steps::count("AVSM_SetInputSource"), tunes + 6);
+
+  // MENU opens the menu system; MENU again goes to the open menu, which
+  // closes itself: no second menu is made.
+  ir(kIrMenu);
+  ASSERT_NE(a->menuSystem, nullptr);
+  EXPECT_EQ(kit_focused(app_), a->menuSystem);
+  const uint64_t handed = steps::count("MenuSystem::MenuSystem::HandleEvent");
+  ir(kIrMenu);
+  EXPECT_EQ(steps::count("MenuSystem::MenuSystem::HandleEvent"), handed + 1) << "the open menu had the key";
+  EXPECT_EQ(last_words("MenuSystem::MenuSystem::HandleEvent").at(0), 3u);
+  EXPECT_EQ(a->menuSystem, nullptr);
+
+  // FREEZE freezes the middleware's picture; two digits make one channel
+  // entry, which gets both; closing it unfreezes the picture.
+  ir(kIrFreeze);
+  EXPECT_EQ(freeze_told(), 1) << "the middleware freezes the stream manager's picture";
+  EXPECT_EQ(a->frozen, 1);
+  ir(kIrDigit1);
+  Core::View* entry = a->channelEntry;
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->bounds.x1, 50);
+  EXPECT_EQ(entry->bounds.y1, 460);
+  EXPECT_EQ(entry->bounds.x2, 190);
+  EXPECT_EQ(entry->bounds.y2, 520);
+  ir(kIrDigit0);
+  EXPECT_EQ(a->channelEntry, entry);
+  EXPECT_EQ(steps::count("ChannelEntry::ChannelEntry::Create"), 1u);
+  EXPECT_EQ(last_words("ChannelEntry::ChannelEntry::HandleEvent"), std::vector<uint32_t>{10})
+      << "the second digit went to the open entry";
+  StandIn_Close(entry);
+  pass();
+  EXPECT_EQ(a->channelEntry, nullptr);
+  EXPECT_EQ(freeze_told(), 0) << "closing the entry unfreezes the picture";
+  EXPECT_EQ(a->frozen, 0);
+  EXPECT_EQ(current(), oracle[2]) << "the stand-in entry tunes nothing";
+
+  // FAV_2 over the picture pop-up: the favourites pop-up of list 2 replaces it.
+  ir(kIrPicture);
+  Core::View* picture = a->quickPopup;
+  ASSERT_NE(picture, nullptr);
+  EXPECT_TRUE(kit_is(picture, &PicturePresetPopUp::PicturePresetPopUpClass));
+  ir(kIrFav2);
+  auto* fav = static_cast<Pending::StandInView*>(a->quickPopup);
+  ASSERT_NE(fav, nullptr);
+  EXPECT_TRUE(kit_is(fav, &FavoritesPopUp::FavoritesPopUpClass));
+  EXPECT_EQ(fav->value, 2);
+  EXPECT_FALSE(holds(a, picture));
+  EXPECT_EQ(kit_focused(app_), fav);
+
+  // The caption, aspect and sleep pop-ups at (50, 90), the input pop-up at (50, 50).
+  struct Case {
+    uint8_t command;
+    KitClass* cls;
+    int32_t x, y;
+  };
+  const Case cases[] = {{kIrCaption, &CCPopUp::CCPopUpClass, 50, 90},
+                        {kIrView, &AspectPopUp::AspectPopUpClass, 50, 90},
+                        {kIrSleep, &SleepPopup::SleepPopupClass, 50, 90},
+                        {kIrInput, &InputPopUp::InputPopUpClass, 50, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls->name);
+    ir(c.command);
+    Core::View* p = a->quickPopup;
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(kit_is(p, c.cls)) << p->header.cls->name;
+    EXPECT_EQ(p->bounds.x1, c.x);
+    EXPECT_EQ(p->bounds.y1, c.y);
+  }
+
+  // PIP (the console's word; the remote has no PIP command) four times: the
+  // middleware's dual-window mode walks 1, 2, 3, 0.
+  std::vector<uint32_t> modes;
+  for (int i = 0; i < 4; ++i) {
+    board_key([] { EXPECT_EQ(bcm_hostlink_ProcessMessage("p", 1), 0); });
+    modes.push_back(dual_window());
+  }
+  EXPECT_EQ(modes, (std::vector<uint32_t>{1, 2, 3, 0}));
+  EXPECT_EQ(a->notice, nullptr) << "every mode was taken";
+
+  // The middleware reports that no channel could be acquired, with the
+  // channel (-1, -1) and reason 2: the GUI stores 129 and board control
+  // tells the standby controller (its simulator reads the frame on the
+  // serial line). On the scanned map the channel agent itself has no such
+  // channel to report: the event is posted through its event service.
+  const size_t frames = board::sbm::log_size();
+  const int32_t no_channel[4] = {0, -1, -1, 2};
+  tmw_post_event(0, TMW_EVENT_CHANNEL_NOT_ACQUIRED, sizeof no_channel, no_channel);
+  const auto told = [&] {
+    std::vector<board::sbm::LogEntry> log(board::sbm::log_size());
+    log.resize(board::sbm::log(log.data(), log.size()));
+    for (size_t i = frames; i < log.size(); ++i) {
+      if (log[i].seen == board::sbm::Seen::kRequest && log[i].type() == SBM_REQ_CHANNEL_KIND1) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(passes_until(told, 2000)) << "the no-channel frame on the standby link";
+  const Structures::AcquiredStatus* st = AcquiredStatus_Shared();
+  EXPECT_EQ(st->Status, 129);
+  EXPECT_EQ(st->Major, -1);
+  EXPECT_EQ(st->Minor, -1);
+  EXPECT_EQ(current(), oracle[2]) << "the middleware's channel stays";
+}
+
+// Surfing, started by the surf key and stopped by it again, on the stored
+// interval (10 s, then 5 s once the setting holds "5"): the middleware's
+// channel steps through the scanned channels at each interval of the
+// board's clock, and the remote's keys do nothing meanwhile.
+class SurfingOnTheStream : public MainScreenOnTheStream {};
+
+TEST_F(SurfingOnTheStream, SurfingStepsTheScannedChannelsEveryIntervalAndIgnoresOtherKeys) {
+  MainApp::ActiveApp* a = bring_up();
+  if (HasFatalFailure()) return;
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(TMW_AddChannelToList(0, -1, -1), 0);
+  const std::vector<Key> oracle = guidatatest::dvbinfo_channels();
+  ASSERT_EQ(oracle.size(), 4u) << "dvbinfo's reading of the stream";
+  ASSERT_EQ(current(), oracle[0]);
+
+  // The surf timer starts while the key's pass handles it: after that pass
+  // began (`started`) and before its timers ran (`last`). Its n-th step is
+  // seen in the pass whose timers it fired in: no earlier than n intervals
+  // after the start, and within a pass of the interval after the last step.
+  uint64_t started = 0, last = 0, steps_taken = 0;
+  const auto next_step = [&](uint64_t interval_ms, Key to) {
+    const Key from = current();
+    ASSERT_TRUE(passes_until([&] { return current() != from; }, interval_ms + 1000)) << "surfing from " << from.minor;
+    ++steps_taken;
+    EXPECT_GE(kit_ns_ - started, steps_taken * interval_ms * kMs - kMs);
+    EXPECT_LT(kit_ns_ - last, interval_ms * kMs + 200 * kMs);
+    EXPECT_EQ(current(), to);
+    last = kit_ns_;
+  };
+  const auto surf_key = [&] {
+    board_key([] { BCM_DispatchKey(BCM_KEY_SOURCE_IR, kKovaSurf); });
+    started = pass_ns_;
+    last = kit_ns_;
+    steps_taken = 0;
+  };
+  const auto stays_for = [&](uint64_t ms) {
+    const Key at = current();
+    const uint64_t from = pc::now_ns();
+    EXPECT_TRUE(passes_until([&] { return pc::now_ns() >= from + ms * kMs; }, ms + 1000));
+    EXPECT_EQ(current(), at);
+  };
+
+  surf_key();
+  EXPECT_EQ(a->surfing, 1);
+  EXPECT_EQ(current(), oracle[1]) << "the first step at once";
+  next_step(10000, oracle[2]);
+  // The remote's MENU and CH- are swallowed while surfing.
+  ir(kIrMenu);
+  ir(kIrChannelDown);
+  EXPECT_EQ(a->menuSystem, nullptr);
+  EXPECT_EQ(current(), oracle[2]);
+  next_step(10000, oracle[3]);
+  next_step(10000, oracle[0]);  // wrapping on the last channel
+  surf_key();
+  EXPECT_EQ(a->surfing, 0);
+  stays_for(20000);
+
+  // With the surf-interval setting "5", every 5 s.
+  ASSERT_EQ(PersistentData_SetIntValue(app_->settings, kit_string_c("SurfInterval"), 5), 0);
+  surf_key();
+  EXPECT_EQ(current(), oracle[1]);
+  next_step(5000, oracle[2]);
+  next_step(5000, oracle[3]);
+  surf_key();
+  EXPECT_EQ(a->surfing, 0);
+  stays_for(10000);
+  ir(kIrChannelUp);
+  EXPECT_EQ(current(), oracle[0]) << "the remote's keys work again";
+}
+
+// The parental lock on and the menu open: the channel watched becomes
+// locked (told to the middleware as the channel-lock page tells it). The
+// middleware reports the channel not acquired as a locked channel (status
+// 4); the programme manager asks for the PIN only at its first check after
+// the menu closes.
+class PinOnTheStream : public MainScreenOnTheStream {};
+
+TEST_F(PinOnTheStream, ALockedChannelUnderTheMenuAsksForThePinAtTheFirstCheckAfterTheMenuCloses) {
+  MainApp::ActiveApp* a = bring_up();
+  if (HasFatalFailure()) return;
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(TMW_AddChannelToList(0, -1, -1), 0);
+  const std::vector<Key> oracle = guidatatest::dvbinfo_channels();
+  ASSERT_EQ(oracle.size(), 4u) << "dvbinfo's reading of the stream";
+  ASSERT_EQ(TMW_SetLockMode(2), 0);  // the parental lock on
+  ir(kIrChannelUp);
+  ASSERT_EQ(current(), oracle[1]);
+  // The stream's tables are gone: the tune ends as not acquired, picture not ready (3).
+  ASSERT_TRUE(passes_until([&] { return AcquiredStatus_Shared()->Status == 3; }, 5000))
+      << "status " << AcquiredStatus_Shared()->Status;
+
+  ir(kIrMenu);
+  ASSERT_NE(a->menuSystem, nullptr);
+  ASSERT_EQ(TMW_SetChannelLock(oracle[1].major, oracle[1].minor, 1), 0);
+  Structures::ProgramManager* pm = a->programManager;
+  ASSERT_TRUE(passes_until([&] { return AcquiredStatus_Shared()->Status == 4; }, 5000))
+      << "the middleware reports the locked channel; status " << AcquiredStatus_Shared()->Status;
+  EXPECT_EQ(pm->PinPending, 1);
+  // Checks go by while the menu is open: no PIN dialog.
+  const uint64_t reported = pc::now_ns();
+  EXPECT_TRUE(passes_until([&] { return pc::now_ns() >= reported + 2500 * kMs; }, 3500));
+  EXPECT_EQ(pm->PinDialog, nullptr) << "the menu is open";
+
+  ir(kIrMenu);  // the menu closes itself
+  ASSERT_EQ(a->menuSystem, nullptr);
+  const uint64_t closed = kit_ns_;
+  ASSERT_TRUE(passes_until([&] { return pm->PinDialog != nullptr; }, 1500)) << "the PIN dialog after the menu closed";
+  EXPECT_LE(kit_ns_ - closed, 1000 * kMs + 200 * kMs) << "at the first check";
+  EXPECT_TRUE(kit_is(pm->PinDialog, &ChangePIN::EnterPINClass));
+  EXPECT_EQ(kit_focused(app_), pm->PinDialog);
+}
+
+// The setup wizard on the middleware's settings: a power cut during the
+// scan (the step 5 stored on the board's NVM) resumes at the scan dialog,
+// and the time zones the wizard stores reach the middleware's clock and
+// read back, the last one too.
+class WizardOnTheStream : public MainScreenOnTheStream {
+ protected:
+  // The settings file as the board's NVM holds it.
+  static std::string file() {
+    char bytes[1040] = {};
+    EXPECT_EQ(TMW_NvmRead(9, 0, bytes, sizeof bytes - 1), 0);
+    return bytes;
+  }
+  static uint32_t middleware_zone() {
+    uint32_t zone = 99, daylight = 99;
+    EXPECT_EQ(TMW_GetTimeZone(&zone, &daylight), 0);
+    return zone;
+  }
+};
+
+TEST_F(WizardOnTheStream, APowerCutDuringTheScanResumesThereAndTheZonesReachTheMiddleware) {
+  MainApp::Root* r = start_gui("[SetupStep]=<5>\n");
+  if (HasFatalFailure()) return;
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->setupFinished, 0);
+  MainApp::SetupWizard* w = r->setupWizard;
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->step, 5);
+  Core::View* scan = w->first;
+  ASSERT_NE(scan, nullptr);
+  EXPECT_TRUE(kit_is(scan, &OutOfBox::ScanProgressDialogClass));
+  EXPECT_EQ(scan->bounds.x1, 205);
+  EXPECT_EQ(scan->bounds.y1, 70);
+  EXPECT_EQ(scan->bounds.x2, 755);
+  EXPECT_EQ(scan->bounds.y2, 470);
+  EXPECT_EQ(last_words("OutOfBox::ScanProgressDialog::SetRFInput"), std::vector<uint32_t>{1});
+  EXPECT_NE(file().find("[SetupStep]=<5>\n"), std::string::npos) << file();
+
+  // Nothing stored: zone 0.
+  EXPECT_EQ(file().find("[TimeZone]"), std::string::npos);
+  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 0);
+  // Zone 3 is stored as "3" and is the middleware's zone 2; the last
+  // offered zone, 10, stores and reads back, and the middleware takes its
+  // index 9, which it keeps as its zone 5.
+  MainApp_WizardData_SetTimeZone(w->answers, 3);
+  EXPECT_NE(file().find("[TimeZone]=<3>\n"), std::string::npos) << file();
+  EXPECT_EQ(middleware_zone(), 2u);
+  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 3);
+  MainApp_WizardData_SetTimeZone(w->answers, 10);
+  EXPECT_NE(file().find("[TimeZone]=<10>\n"), std::string::npos) << file();
+  EXPECT_EQ(middleware_zone(), 5u) << "the middleware's zone for its index 9";
+  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 10);
+}
+
+}  // namespace
