@@ -37,6 +37,7 @@ struct Element {
 pthread_mutex_t g_mx;
 Element g_el[kElements];
 uint32_t g_rated[kElements / 32];  // the elements with a rate, a bit each
+static_assert(kElements % 32 == 0, "whole words of element bits");
 uint64_t g_stop_delay = 0;
 uint64_t g_stop_due = 0;  // when the pending acknowledge rises
 uint32_t g_stop_ack = 0;  // the bit it raises, 0 when none is pending
