@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <thread>
 
@@ -35,6 +36,8 @@ struct Element {
 // Model state (kernel-shared, like every global of the chip model).
 pthread_mutex_t g_mx;
 Element g_el[kElements];
+uint32_t g_rated[kElements / 32];  // the elements with a rate, a bit each
+static_assert(kElements % 32 == 0, "whole words of element bits");
 uint64_t g_stop_delay = 0;
 uint64_t g_stop_due = 0;  // when the pending acknowledge rises
 uint32_t g_stop_ack = 0;  // the bit it raises, 0 when none is pending
@@ -152,15 +155,21 @@ uint64_t fifo_available(uint32_t e) {
   return 0;
 }
 
+// Runs the consumers up to `now`. Only elements with a rate are looked at:
+// what the others' accounted time and carry hold is never read before a
+// rate sets them again.
 void catch_up_locked(uint64_t now, uint32_t* raise) {
-  for (uint32_t e = 0; e < kElements; ++e) {
-    Element& el = g_el[e];
-    if (!running(e)) {
-      el.last_ns = now;
-      el.carry = 0;
-      continue;
+  for (uint32_t w = 0; w < kElements / 32; ++w) {
+    for (uint32_t bits = g_rated[w]; bits != 0; bits &= bits - 1) {
+      const uint32_t e = 32 * w + static_cast<uint32_t>(std::countr_zero(bits));
+      Element& el = g_el[e];
+      if (!running(e)) {
+        el.last_ns = now;
+        el.carry = 0;
+        continue;
+      }
+      move(e, budget(el, now), raise);
     }
-    move(e, budget(el, now), raise);
   }
 }
 
@@ -198,10 +207,13 @@ uint64_t next_event_of(uint32_t e) {
 uint64_t listener_next(void*) {
   hs::MutexGuard guard(&g_mx);
   uint64_t next = UINT64_MAX;
-  for (uint32_t e = 0; e < kElements; ++e) {
-    if (!running(e)) continue;
-    uint64_t t = next_event_of(e);
-    if (t < next) next = t;
+  for (uint32_t w = 0; w < kElements / 32; ++w) {
+    for (uint32_t bits = g_rated[w]; bits != 0; bits &= bits - 1) {
+      const uint32_t e = 32 * w + static_cast<uint32_t>(std::countr_zero(bits));
+      if (!running(e)) continue;
+      uint64_t t = next_event_of(e);
+      if (t < next) next = t;
+    }
   }
   uint64_t now = pc::now_ns();
   return next < now ? now : next;
@@ -296,6 +308,7 @@ uint32_t handshake_read(void*, uint32_t, uint32_t* stored) {
 void install() {
   hs::mutex_init(&g_mx);
   std::memset(g_el, 0, sizeof g_el);
+  std::memset(g_rated, 0, sizeof g_rated);
   g_stop_delay = 0;
   g_stop_due = 0;
   g_stop_ack = 0;
@@ -341,6 +354,8 @@ void set_rate(uint32_t element, uint32_t bytes_per_second) {
     hs::MutexGuard guard(&g_mx);
     Element& el = g_el[element];
     el.rate = bytes_per_second;
+    if (bytes_per_second) g_rated[element / 32] |= 1u << (element % 32);
+    else g_rated[element / 32] &= ~(1u << (element % 32));
     el.last_ns = pc::now_ns();
     el.carry = 0;
     el.stuck = 0;

@@ -18,6 +18,9 @@ struct Timer {
   uint64_t mark_tick;      // counter tick of the last start, reload or expiry
   int counting;            // running and not stalled on a zero reload value
   uint32_t expiries;
+  // The clock moment of the last expiry tick asked for, at the rate it was
+  // worked out for (the clock's listener asks at every event).
+  uint64_t due_tick, due_rate, due_ns;
 };
 
 // Model state (kernel-shared, like every global of the chip model).
@@ -91,11 +94,17 @@ bool catch_up_all(uint64_t now) {
 
 uint64_t next_expiry_ns() {
   uint64_t next = UINT64_MAX;
+  const uint64_t rate = config().ref_freq_hz / 2;
   for (int n = 0; n < kTimerCount; ++n) {
-    const Timer& t = g_timers[n];
+    Timer& t = g_timers[n];
     if (!has_own_count(n) || !t.counting) continue;
-    uint64_t ns = ns_of_tick(t.mark_tick + t.count_at_mark);
-    if (ns < next) next = ns;
+    const uint64_t tick = t.mark_tick + t.count_at_mark;
+    if (tick != t.due_tick || rate != t.due_rate) {
+      t.due_tick = tick;
+      t.due_rate = rate;
+      t.due_ns = ns_of_tick(tick);
+    }
+    if (t.due_ns < next) next = t.due_ns;
   }
   return next;
 }

@@ -1,5 +1,6 @@
 #include "platform/chip/models/tsp_packet_model.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,7 +21,8 @@ namespace chip::tsp_packet {
 namespace {
 
 constexpr uint32_t kNoElement = 127;
-constexpr uint32_t kI2sSecondarySlot = 29;  // the aux parser's output slot of a pipe
+constexpr uint32_t kSlotsPerPipe = kSlots / kPipes;  // a pipe's PID registers
+constexpr uint32_t kI2sSecondarySlot = 29;           // the aux parser's output slot of a pipe
 constexpr uint32_t kRunningByte = 10;
 constexpr uint32_t kScrambledCount = 19;  // + pipe: low byte, then high byte
 
@@ -101,10 +103,17 @@ struct Out {
   uint32_t element, offset, length;
 };
 
+// What a pipe's filters give for one packet: at most one output and one
+// section per PID slot.
+struct FilterOut {
+  std::array<Out, kSlotsPerPipe> out;
+  std::array<uint32_t, kSlotsPerPipe> sections;
+  uint32_t outs = 0, section_count = 0;
+};
+
 // One packet through pipe p's filters, under the contexts' lock: what the
 // filters write, and whether the packet's PCR goes to the STC units.
-void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, std::vector<uint32_t>* sections, bool* pcr_due,
-                 uint64_t* pcr) {
+void run_filters(int pipe, const uint8_t* pkt, FilterOut* given, bool* pcr_due, uint64_t* pcr) {
   const uint32_t pid = (pkt[1] & 0x1Fu) << 8 | pkt[2];
   const bool tei = (pkt[1] & 0x80u) != 0, pusi = (pkt[1] & 0x40u) != 0;
   const uint32_t afc = (pkt[3] >> 4) & 3u;
@@ -128,8 +137,8 @@ void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, std::vecto
   const uint32_t first = kPidRegisters + 128u * static_cast<uint32_t>(pipe);
   const auto* pid_regs =
       reinterpret_cast<const volatile uint32_t*>(chip::kernel_view(chip::kRegWindowPhys + first, 128));
-  for (uint32_t s = 0; s < 32; ++s) {
-    const uint32_t slot = 32u * static_cast<uint32_t>(pipe) + s;
+  for (uint32_t s = 0; s < kSlotsPerPipe; ++s) {
+    const uint32_t slot = kSlotsPerPipe * static_cast<uint32_t>(pipe) + s;
     const uint32_t reg = pid_regs ? pid_regs[s] : chip::reg_peek(kPidRegisters + 4 * slot);
     if (!(reg >> 31)) continue;
     const bool match = ((reg & 0xFFFFu) == pid) != (((reg >> 30) & 1u) != 0);
@@ -145,7 +154,7 @@ void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, std::vecto
     }
     // Sections go to the section filters' own elements, not PID_INDEX.
     if (((ctx[0] >> 22) & 3u) == 2) {
-      sections->push_back(slot);
+      given->sections[given->section_count++] = slot;
       continue;
     }
     // An I2S audio PES filter's packets leave through the aux parser and
@@ -155,10 +164,10 @@ void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, std::vecto
     const uint32_t element = out_ctx[1] & 0x7Fu;
     if (!((out_ctx[0] >> 7) & 1u) || element == kNoElement) continue;
     switch ((ctx[0] >> 22) & 3u) {
-      case 0: out->push_back({element, 0, kPacketBytes}); break;
+      case 0: given->out[given->outs++] = {element, 0, kPacketBytes}; break;
       case 1:
         if (pusi) g_started[slot] = 1;
-        if (g_started[slot] && has_payload) out->push_back({element, payload, kPacketBytes - payload});
+        if (g_started[slot] && has_payload) given->out[given->outs++] = {element, payload, kPacketBytes - payload};
         break;
       default: break;
     }
@@ -167,25 +176,26 @@ void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, std::vecto
 
 void deliver(int port, const uint8_t* pkt) {
   std::lock_guard<std::mutex> one(*g_deliver);
-  // What the filters give, the packet's own: a process forked after another
-  // one delivered (a test's next scenario) inherits no vectors of it.
-  std::vector<Out> out;
-  std::vector<uint32_t> sections;
   for (int pipe = 0; pipe < kPipes; ++pipe) {
     if (!gate_open(port, pipe)) continue;
-    out.clear();
-    sections.clear();
+    // What the filters give, the packet's own (on the stack: a process
+    // forked after another one delivered inherits nothing of it).
+    FilterOut given;
     bool pcr_due = false;
     uint64_t pcr = 0;
     {
       hs::MutexGuard guard(&g_mx);
-      run_filters(pipe, pkt, &out, &sections, &pcr_due, &pcr);
+      run_filters(pipe, pkt, &given, &pcr_due, &pcr);
     }
     // A PID_TYPE 2 filter's packet goes into the section reassembly of its
     // slot (which raises its own interrupts, so no lock of ours is held).
-    for (uint32_t slot : sections) chip::section::packet(static_cast<uint32_t>(pipe), slot, pkt);
+    for (uint32_t i = 0; i < given.section_count; ++i)
+      chip::section::packet(static_cast<uint32_t>(pipe), given.sections[i], pkt);
     uint32_t raise4[4] = {};
-    for (const Out& o : out) chip::strmif::write_client(o.element, pkt + o.offset, o.length, raise4);
+    for (uint32_t i = 0; i < given.outs; ++i) {
+      const Out& o = given.out[i];
+      chip::strmif::write_client(o.element, pkt + o.offset, o.length, raise4);
+    }
     chip::strmif::raise_interrupt_points(raise4);
     if (pcr_due) chip::tps::pcr_arrives(pipe, pcr);
   }

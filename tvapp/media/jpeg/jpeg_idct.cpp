@@ -143,12 +143,18 @@ inline void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
   d.v = _mm_unpackhi_epi64(ab_hi, cd_hi);
 }
 
-// True when no coefficient but the DC is set.
+// True when no coefficient but the DC is set among those the transform of
+// W x H samples reads (the first min(W, 8) columns of the first min(H, 8)
+// rows): a reduced block is looked at only where it is read, which for
+// 4 x 4 and less is the block's first cache line.
+template <int W, int H>
 inline bool dc_only(const int16_t* coef) {
+  constexpr int kCols = W < 8 ? W : 8, kRows = H < 8 ? H : 8;
   const __m128i* p = reinterpret_cast<const __m128i*>(coef);
   __m128i any = _mm_and_si128(_mm_loadu_si128(p), _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
-  for (int r = 1; r < 8; ++r) any = _mm_or_si128(any, _mm_loadu_si128(p + r));
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+  for (int r = 1; r < kRows; ++r) any = _mm_or_si128(any, _mm_loadu_si128(p + r));
+  const int read = (1 << (2 * kCols)) - 1;  // the mask bytes of the columns read
+  return (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) & read) == read;
 }
 
 // The transform of W x H samples on four lanes: a column pass over groups of
@@ -231,7 +237,7 @@ inline bool bottom_half_zero(const int16_t* coef) {
 
 template <int W, int H>
 void transform_lanes(const int16_t* coef, uint8_t* out, int stride) {
-  if (dc_only(coef)) {
+  if (dc_only<W, H>(coef)) {
     int32_t dc = descale(coef_at(coef, 0) << jpeg_kernels::kConstBits, 11);
     uint8_t v = clamp_sample(descale(static_cast<u32>(dc) << jpeg_kernels::kConstBits, 18));
     for (int n = 0; n < H; ++n, out += stride) std::memset(out, v, W);

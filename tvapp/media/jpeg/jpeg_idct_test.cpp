@@ -1,6 +1,7 @@
 // Scaled inverse DCTs, block output and in-block chroma upsampling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -91,8 +92,10 @@ TEST(JpegIdct, TransformsFollowTheDefinition) {
 
 // The vector transforms give the portable ones' samples bit for bit, for
 // blocks of natural detail, sparse ones, DC-only ones, crafted ones whose
-// sums wrap, and blocks whose right half, lower half or both are zero (the
-// shorter forms) or the other halves, and write only their W x H samples.
+// sums wrap, blocks whose right half, lower half or both are zero (the
+// shorter forms) or the other halves, and blocks with a DC and values only
+// where a reduced transform does not read (the DC alone's samples), and
+// write only their W x H samples.
 TEST(JpegIdct, VectorTransformsMatchThePortableOnes) {
   uint32_t seed = 108;
   auto next = [&seed] {
@@ -102,16 +105,18 @@ TEST(JpegIdct, VectorTransformsMatchThePortableOnes) {
   constexpr int kStride = 40;
   for (uint16_t code : direct_codes()) {
     int w = code >> 8, h = code & 0xFF;
-    for (int trial = 0; trial < 900; ++trial) {
+    for (int trial = 0; trial < 1000; ++trial) {
       int16_t coef[64] = {};
-      int kind = trial % 9;
+      int kind = trial % 10;
       for (int k = 0; k < 64; ++k) {
         uint32_t r = next();
         bool right = k % 8 >= 4, lower = k / 8 >= 4;
-        if (kind == 0) coef[k] = static_cast<int16_t>(static_cast<int>(r % 2049) - 1024);    // any detail
-        else if (kind == 1) coef[k] = static_cast<int16_t>(r % 8 ? 0 : int(r % 301) - 150);  // sparse
-        else if (kind == 2) coef[k] = static_cast<int16_t>(k ? 0 : int(r % 4097) - 2048);    // DC only
-        else if (kind == 3) coef[k] = static_cast<int16_t>(r);                               // wraps
+        bool unread = k % 8 >= std::min(w, 8) || k / 8 >= std::min(h, 8);  // no coefficient a W x H transform reads
+        if (kind == 9) coef[k] = static_cast<int16_t>(k == 0 || unread ? int(r % 2049) - 1024 : 0);  // DC, and unread
+        else if (kind == 0) coef[k] = static_cast<int16_t>(static_cast<int>(r % 2049) - 1024);       // any detail
+        else if (kind == 1) coef[k] = static_cast<int16_t>(r % 8 ? 0 : int(r % 301) - 150);          // sparse
+        else if (kind == 2) coef[k] = static_cast<int16_t>(k ? 0 : int(r % 4097) - 2048);            // DC only
+        else if (kind == 3) coef[k] = static_cast<int16_t>(r);                                       // wraps
         else if ((kind == 4 && right) || (kind == 5 && lower) || (kind == 6 && (right || lower))) coef[k] = 0;
         else if ((kind == 7 && !right) || (kind == 8 && !lower)) coef[k] = 0;  // and the other way round
         else coef[k] = static_cast<int16_t>(trial % 2 ? r : static_cast<uint32_t>(int(r % 2049) - 1024));
@@ -120,6 +125,12 @@ TEST(JpegIdct, VectorTransformsMatchThePortableOnes) {
       ASSERT_TRUE(jpeg_idct(code, coef, fast.data(), kStride));
       ASSERT_TRUE(jpeg_idct_portable(code, coef, portable.data(), kStride));
       ASSERT_EQ(fast, portable) << w << "x" << h << " trial " << trial;
+      if (kind == 9) {  // what the transform does not read changes nothing: the DC alone's samples
+        int16_t dc[64] = {coef[0]};
+        std::vector<uint8_t> alone(fast.size(), 0xA5);
+        ASSERT_TRUE(jpeg_idct_portable(code, dc, alone.data(), kStride));
+        ASSERT_EQ(fast, alone) << w << "x" << h << " trial " << trial;
+      }
       for (int y = 0; y <= h; ++y)
         for (int x = y < h ? w : 0; x < kStride; ++x) ASSERT_EQ(fast[y * kStride + x], 0xA5) << x << "," << y;
     }

@@ -119,6 +119,8 @@ int feed_process(const std::string& file, double speed) {
     uint64_t moved = 0;
     const auto end_by = std::chrono::steady_clock::now() + std::chrono::seconds(600);
     uint32_t settled = 0, last_count = 0;
+    auto last_change = std::chrono::steady_clock::now();
+    double cpu_done = 0;  // when every packet had played and the last section had come
     while (std::chrono::steady_clock::now() < end_by) {
       const bool all_played = chip::tsp_packet::packets_played(chip::tsp_packet::kPortB) >= packets;
       if (speed > 0 && !all_played) {
@@ -131,15 +133,23 @@ int feed_process(const std::string& file, double speed) {
       }
       if (all_played) {
         // Sections go out on the interrupt queue's thread: wait until none
-        // has come for a while.
+        // has come for a while, 500 looks and a second (on a loaded machine
+        // that thread can wait its turn longer than 500 looks take, and the
+        // sections still to come were counted lost). The path's time ends
+        // with the last section; the looks after it are the benchmark's.
         const uint32_t count = rig.section_count();
+        const auto now = std::chrono::steady_clock::now();
+        if (count != last_count || cpu_done == 0) {
+          last_change = now;
+          cpu_done = process_cpu_seconds();
+        }
         settled = count == last_count ? settled + 1 : 0;
         last_count = count;
-        if (settled >= 500) break;
+        if (settled >= 500 && now - last_change >= std::chrono::seconds(1)) break;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    const double ours = process_cpu_seconds() - cpu0;
+    const double ours = (cpu_done != 0 ? cpu_done : process_cpu_seconds()) - cpu0;
     // What the FIFOs took (nothing reads them during the run: a longer
     // stream than their room fills them).
     pes = fepath::Rig::drain(rig.video()).size() + fepath::Rig::drain(rig.audio()).size();
