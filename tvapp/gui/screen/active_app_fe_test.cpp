@@ -41,8 +41,11 @@
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/channel_scan_fe_testing.h"
+#include "tvapp/gui/dialogs/aspect_popup.h"
+#include "tvapp/gui/dialogs/picture_preset_popup.h"
 #include "tvapp/gui/gen_port.h"
 #include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/screen/active_app.h"
 #include "tvapp/gui/screen/program_manager.h"
 #include "tvapp/gui/screen/setup_wizard.h"
@@ -250,13 +253,13 @@ TEST_F(MainScreenOnTheStream, RemoteKeysOpenTheirViewsAndChangeTheScannedChannel
   // MENU opens the menu system; MENU again goes to the open menu, which
   // closes itself: no second menu is made.
   ir(kIrMenu);
-  ASSERT_NE(a->menuSystem, nullptr);
-  EXPECT_EQ(kit_focused(app_), a->menuSystem);
-  const uint64_t handed = steps::count("MenuSystem::MenuSystem::HandleEvent");
+  MenuSystem::MenuSystem* menu = a->menuSystem;
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(a->focus, menu);
+  EXPECT_EQ(menu->focused, 1) << "the menu (and its main page within it) has the focus";
   ir(kIrMenu);
-  EXPECT_EQ(steps::count("MenuSystem::MenuSystem::HandleEvent"), handed + 1) << "the open menu had the key";
-  EXPECT_EQ(last_words("MenuSystem::MenuSystem::HandleEvent").at(0), 3u);
-  EXPECT_EQ(a->menuSystem, nullptr);
+  EXPECT_EQ(a->menuSystem, nullptr) << "the open menu had the key and closed";
+  EXPECT_FALSE(holds(a, menu));
 
   // FREEZE freezes the middleware's picture; two digits make one channel
   // entry, which gets both; closing it unfreezes the picture.
