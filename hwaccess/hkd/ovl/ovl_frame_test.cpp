@@ -179,7 +179,8 @@ TEST_F(FrameEngine, AMutedOutputDisablesTheReadersAndNoOutputScansTheDummy) {
     ovlhki_setup_reader(info(), nullptr, 0, 1);
     return 0;
   });
-  EXPECT_EQ(steps::count("ovlhki_disable_vlbr"), 1u);
+  EXPECT_EQ(writes(0x1300, 0x1300).size(), 1u) << "the loopback reader is switched off";
+  EXPECT_EQ(chip::reg_peek(0x1300) & 1u, 0u);
   EXPECT_TRUE(writes(0x1200, 0x12FF).empty()) << "the muted buffer is not programmed";
   // The dummy picture: 128 x 128 of format 11 over the overlay's window.
   disptest::kernel([&] {
