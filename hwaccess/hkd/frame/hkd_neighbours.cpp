@@ -118,15 +118,6 @@ void ovlhki_hb_dualsource(tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t d
 int32_t ovlhki_get_video_delay(tag_HKD_DEVICE_INFO* info, uint32_t unit) {
   return steps::step("ovlhki_get_video_delay", info, unit);
 }
-uint32_t DetermineFieldType(const tag_PICT_DESC* picture, uint32_t field_index) {
-  // Unscripted, a frame.
-  return static_cast<uint32_t>(steps::step_or(3, "DetermineFieldType", picture, field_index));
-}
-uint32_t CalcLBAccumInitForInterlacedDisp(OvlhkiOverlayState* state, LOOP_BACK_OP* pass, uint32_t parity,
-                                          uint32_t outputs) {
-  // Unscripted, no accumulator start is set.
-  return static_cast<uint32_t>(steps::step("CalcLBAccumInitForInterlacedDisp", state, pass, parity, outputs));
-}
 
 void ovlhki_refresh(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t display) {
   if (display >= HKD_DISPLAYS) return;
