@@ -454,18 +454,6 @@ TEST_F(LoopbackReader, WithoutTheTenTapModeNoCoefficientIsWritten) {
 
 // ---- The panel ---------------------------------------------------------------------------
 
-double psnr(const std::vector<uint32_t>& frame, const std::vector<uint8_t>& rgb) {
-  double se = 0;
-  for (size_t i = 0; i < frame.size(); ++i) {
-    for (uint32_t c = 0; c < 3; ++c) {
-      const double a = (frame[i] >> (16 - 8 * c)) & 0xFF, b = rgb[3 * i + c];
-      se += (a - b) * (a - b);
-    }
-  }
-  const double mse = se / (3.0 * static_cast<double>(frame.size()));
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 TEST_F(FrameEngine, ADecoderFrameInTheRingReachesThePanel) {
   const std::vector<uint8_t> nv12 = ffmpeg_frame("testsrc=size=720x480", "", "nv12");
   ASSERT_EQ(nv12.size(), 720u * 480 * 3 / 2);
@@ -480,7 +468,7 @@ TEST_F(FrameEngine, ADecoderFrameInTheRingReachesThePanel) {
   });
   std::vector<uint32_t> frame(1920 * 1080);
   ASSERT_EQ(chip::screen::compose(1920, 1080, frame.data()), 0);
-  const double db = psnr(frame, want);
+  const double db = panel_psnr(frame, want);
   EXPECT_GE(db, 30.0);
   std::printf("panel against ffmpeg's bilinear scaling: %.2f dB\n", db);
 

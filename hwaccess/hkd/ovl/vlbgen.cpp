@@ -526,6 +526,9 @@ uint32_t LoopbackListGeneratorEx2(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, uint
         staged = staged && out.YBase[0] != 0;
       }
       const bool field_pass = !staged && (type == 1 || type == 2);
+      // A planar picture holds both fields in one frame: the pass reads
+      // every other of its lines; other formats hold the field alone.
+      const bool woven = field_pass && pic_format == 13;
       s.LBPassCount = passes;
       s.LBHalvingPasses = c.PreDwnScalePasses;
       s.LBHorzImageFormat = temp_format;
@@ -536,7 +539,7 @@ uint32_t LoopbackListGeneratorEx2(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, uint
       s.LBMaxVRatioFirstX16 = s.LBMaxVRatioLaterX16 = c.VRatio;
       if (!(vlb->LoopbackTestWord & kLbTestNoStage)) {
         if (s.DisplayLink) {
-          fill_link(s, r, f, staged ? out.Pitch : (sf ? sf->LumaPitch : 0), field_pass, overlay);
+          fill_link(s, r, f, staged ? out.Pitch : (sf ? sf->LumaPitch : 0), woven, overlay);
           HorzLoopBackCalc(&s, ScalingPassDesc, overlay, 0);
           VertLoopBackCalc(&s, ScalingPassDesc, 0);
         }

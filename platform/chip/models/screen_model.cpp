@@ -122,6 +122,32 @@ Video video(uint32_t plane) {
   return o;
 }
 
+// A loopback reader (OV0's at 0x1300, OV1's 0x800 higher) as its writers
+// leave it: shown while its enable (+0x00 bit 0) is set and the overlay's
+// direct reader (0x1220 bit 12) is off; the packed 4:2:2 display buffer at
+// +0x10 (bits 7-27) with the pitch +0x14 (bits 7-12, 128 bytes), the source
+// columns +0x3C and +0x40 (bits 0-11) and its last line (+0x40 bits 16-26),
+// the destination +0x04 and +0x08 (raster, inclusive), the increment +0x44
+// (bits 0-13); one source line per destination line.
+Video reader(uint32_t plane) {
+  const uint32_t b = 0x1300 + 0x800 * plane;
+  Video o{};
+  o.enabled = (reg_peek(b) & 1) && !((reg_peek(0x1220 + 0x800 * plane) >> 12) & 1);
+  o.format = 11;
+  o.src_x0 = bits(reg_peek(b + 0x3C), 0, 12);
+  o.src_x1 = bits(reg_peek(b + 0x40), 0, 12);
+  o.src_y1 = bits(reg_peek(b + 0x40), 16, 11);
+  o.left = bits(reg_peek(b + 0x04), 0, 14);
+  o.top = bits(reg_peek(b + 0x04), 16, 11);
+  o.right = bits(reg_peek(b + 0x08), 0, 14);
+  o.bottom = bits(reg_peek(b + 0x08), 16, 11);
+  o.h_inc = bits(reg_peek(b + 0x44), 0, 14);
+  o.v_inc = o.bottom >= o.top ? (o.src_y1 + 1) * 4096 / (o.bottom - o.top + 1) : 0;
+  o.luma = reg_peek(b + 0x10) & 0x0FFFFF80u;
+  o.pitch = bits(reg_peek(b + 0x14), 7, 6) << 7;
+  return o;
+}
+
 uint8_t clamp8(double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v + 0.5)); }
 
 // Studio-range BT.601 YCbCr to RGB.
@@ -256,7 +282,9 @@ int compose(uint32_t width, uint32_t height, uint32_t* frame) {
   // destinations are programmed from the active window's origin itself.
   const Axis hv{hs, he - hs + 1, width};
   compose_video(video(0), hv, v, width, height, frame);
+  compose_video(reader(0), hv, v, width, height, frame);
   compose_video(video(1), hv, v, width, height, frame);
+  compose_video(reader(1), hv, v, width, height, frame);
   compose_plane(plane1(), h, v, width, height, frame);
   compose_plane(plane2(), h, v, width, height, frame);
   return 0;
