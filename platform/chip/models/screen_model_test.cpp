@@ -179,4 +179,36 @@ TEST_F(Screen, AVideoOverlayIsScaledLinearlyAndConvertedUnderThePlanes) {
   for (uint32_t p : frame(8, 2)) ASSERT_EQ(p, 0x000080u);
 }
 
+TEST_F(Screen, ALoopbackReaderShowsItsPackedDisplayBufferWhileTheDirectReaderIsOff) {
+  crtc(300, 8, 40, 2);
+  chip::screen::set_background(0x000080);
+  // Y0 Cb Y1 Cr: luma 16, 80, 144, 208, grey chroma, on both lines.
+  constexpr uint32_t kBuffer = 0x03400000;
+  for (uint32_t y = 0; y < 2; ++y) {
+    set_word(kBuffer + 128 * y, 16u | 128u << 8 | 80u << 16 | 128u << 24);
+    set_word(kBuffer + 128 * y + 4, 144u | 128u << 8 | 208u << 16 | 128u << 24);
+  }
+  w(0x1304, 40u << 16 | 300u);
+  w(0x1308, 41u << 16 | 307u);
+  w(0x1310, kBuffer);
+  w(0x1314, 1u << 7);
+  w(0x133C, 0);
+  w(0x1340, 1u << 16 | 3u);
+  w(0x1344, 2048);
+  w(0x1220, 1u << 6);
+  w(0x1300, 1);
+  // As the overlay's own scaler would: linear between the samples.
+  const uint32_t grey[8] = {0, 19, 56, 93, 130, 168, 205, 224};
+  auto f = frame(8, 2);
+  for (uint32_t y = 0; y < 2; ++y) {
+    for (uint32_t x = 0; x < 8; ++x) ASSERT_EQ(f[y * 8 + x], grey[x] * 0x010101u) << x << "," << y;
+  }
+  // The direct reader on (or the reader off): the reader shows nothing.
+  w(0x1220, 1u << 6 | 1u << 12 | 11u << 8);
+  for (uint32_t p : frame(8, 2)) ASSERT_EQ(p, 0x000080u);
+  w(0x1220, 0);
+  w(0x1300, 0);
+  for (uint32_t p : frame(8, 2)) ASSERT_EQ(p, 0x000080u);
+}
+
 }  // namespace
