@@ -111,6 +111,11 @@ TEST_F(LoopbackLayout, EgadTakesThreeDisplayBuffersAndACheckOfTwoFails) {
   EXPECT_EQ(state().NumOfDisplayBuffers, 2u) << "a check changes nothing";
   ASSERT_EQ(layout(kLbLayoutPicture), 0u);
   EXPECT_EQ(state().NumOfDisplayBuffers, 3u);
+  // More than the eight descriptors asked for: eight.
+  vlb().LoopbackCntrl.RequestedDisplayBuffers = 12;
+  ASSERT_EQ(layout(kLbLayoutPicture), 0u);
+  EXPECT_EQ(state().NumOfDisplayBuffers, 8u);
+  EXPECT_NE(vlb().DisplayBufferSurface[7].Height, 0u);
 }
 
 TEST_F(LoopbackLayout, TheNewerChipsReserve32KBFirstAndAMultiPassPlanGetsALoopbackBuffer) {

@@ -109,6 +109,10 @@ TEST_F(ListGenerator, FieldTypesComeFromTheSequenceFirstFieldHighest) {
   EXPECT_EQ(hkdtest::tap_count("DetermineFieldType field#(0) seq(2) len(2), field(0)"), 1u);
   DetermineFieldType(&p, 3);
   EXPECT_EQ(hkdtest::tap_count("Illegal index passed (index must be 0 - 2"), 1u);
+  // A field past the sequence reads no pair: a frame, reported.
+  p.nFieldSequence = 0b0110;
+  EXPECT_EQ(DetermineFieldType(&p, 2), 3u);
+  EXPECT_EQ(hkdtest::tap_count(" Illegal field type (must be 1=Top | 2=Botttom | 3=Frame)!"), 3u);
 }
 
 TEST_F(ListGenerator, NoPassesGiveOneDisplayRecordAFieldAndNoOperation) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/dsptchlb.h"
 #include "hwaccess/hkd/testing/event_tap.h"
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "platform/chip/chip.h"
@@ -118,6 +119,12 @@ TEST_F(LoopbackUnits, AnOddWriterPitchIsMadeEvenWithItsReport) {
   EXPECT_EQ(ring[0].rv_VLBW_PITCH, 4u * 128);
   EXPECT_EQ(ring[1].rv_VLBW_PITCH, 4u * 128);
   EXPECT_EQ(hkdtest::tap_count("Hardware programming violation: (rfv_VLBW_HEIGHT ^ Pitch) is odd."), 2u);
+  // The writer is programmed with the even pitch only.
+  s.VLBTableRead = 254;
+  ring[254 % VLB_RING_SLOTS].PassHRatio = 0x1000;
+  DispatchLoopbackOperation(info(), &s, 0, 0);
+  EXPECT_EQ(s.VLBTableRead, 255u);
+  EXPECT_EQ(chip::reg_peek(0x1320) >> 7 & 0x3Fu, 2u) << "two 128-byte units, not three";
   s.VLB_Table = nullptr;
 }
 
