@@ -23,20 +23,6 @@ void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t di
   steps::step("vbi_vblank_handler", info, channel, display);
 }
 
-// The loopback interrupt until the overlay engine's own handler: a unit's
-// finished bit (16, 17, 18) runs its op-finished queue while its command
-// lists are on, its accept bit (0, 1, 12) the accept callback, the
-// command-list dispatch.
-void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t status) {
-  constexpr uint32_t kAccept[3] = {0, 1, 12};
-  constexpr uint32_t kFinished[3] = {16, 17, 18};
-  for (uint32_t u = 0; u < 3; ++u) {
-    OvlhkiOverlayState* s = &g_ovlhki.unit[u];
-    if ((status >> kFinished[u] & 1u) && s->CmdListEnabled) ovlhki_vlbop_finished(info, s);
-    if ((status >> kAccept[u] & 1u) && s->LBRegTable) DispatchLoopbackOperation_CmndList(info, s, 1, u);
-  }
-}
-void vlbop_isr_handler(tag_HKD_DEVICE_INFO*, uint32_t) {}
 void ovlhki_vline_handler() {}
 void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO*) {}
 
@@ -90,11 +76,6 @@ uint32_t ovlhki_hb_clock(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t cha
 void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32_t error, uint32_t detail) {
   steps::step("PictureErrorReport", info, overlay_mask, error, detail);
 }
-uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit) {
-  const int32_t r = steps::step("ovlhki_disable_vlbw", info, unit);
-  return unit > 2 ? 2 : static_cast<uint32_t>(r);
-}
-void ovlhki_enable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit) { steps::step("ovlhki_enable_vlbw", info, unit); }
 void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay) { steps::step("ovlhki_vdc_lb", info, overlay); }
 
 // ---- The overlay engine and the later request groups as the overlay
@@ -112,7 +93,6 @@ void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t unit, uint32_t mo
 void ovlhki_state_switch_async(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, uint32_t event, uint32_t flag) {
   steps::step("ovlhki_state_switch_async", info, state, event, flag);
 }
-void ovlhki_disable_vlbr(tag_HKD_DEVICE_INFO* info, uint32_t unit) { steps::step("ovlhki_disable_vlbr", info, unit); }
 void ovlhki_vtimer_handler(tag_HKD_DEVICE_INFO* info, uint32_t key, uint32_t index) {
   steps::step("ovlhki_vtimer_handler", info, key, index);
 }
@@ -124,15 +104,6 @@ void ovlhki_hb_dualsource(tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t d
 }
 int32_t ovlhki_get_video_delay(tag_HKD_DEVICE_INFO* info, uint32_t unit) {
   return steps::step("ovlhki_get_video_delay", info, unit);
-}
-uint32_t DetermineFieldType(const tag_PICT_DESC* picture, uint32_t field_index) {
-  // Unscripted, a frame.
-  return static_cast<uint32_t>(steps::step_or(3, "DetermineFieldType", picture, field_index));
-}
-uint32_t CalcLBAccumInitForInterlacedDisp(OvlhkiOverlayState* state, LOOP_BACK_OP* pass, uint32_t parity,
-                                          uint32_t outputs) {
-  // Unscripted, no accumulator start is set.
-  return static_cast<uint32_t>(steps::step("CalcLBAccumInitForInterlacedDisp", state, pass, parity, outputs));
 }
 
 void ovlhki_refresh(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t display) {

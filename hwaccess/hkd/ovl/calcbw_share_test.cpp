@@ -192,42 +192,50 @@ TEST_F(LoopbackShare, TheOverflowCountRisesOnTheThirdOverflowingFieldThenEveryTe
 
 TEST_F(LoopbackShare, TheAccumulatorWalkAlternatesTheParityAfterEachDisplayOutput) {
   for (uint32_t i = 0; i < 4; ++i) add(1000);
+  // Two display records showing frames: each takes the parity the walk
+  // gives its pass as its polarity; a pass shown on the other field of its
+  // even destination line starts half a step (0x1000 / 256) later.
+  DisplayOutput second{};
   pass(1).Display_Read_Pntr = &output_;
-  pass(2).Display_Read_Pntr = &output_;
+  pass(2).Display_Read_Pntr = &second;
   struct Case {
     uint8_t explicit_parity, field_parity;
     uint32_t fits;
-    uint32_t parities[4], zero_flag;
+    uint32_t parities[2];
   };
   const Case cases[] = {
-      {0, 1, 1, {1, 1, 2, 1}, 0},  // fits in the field: the field's parity
-      {0, 2, 0, {1, 1, 2, 1}, 1},  // else the opposite; no start before the output
-      {2, 1, 0, {2, 2, 1, 2}, 1},  // the explicit parity holds
+      {0, 1, 1, {1, 2}},  // fits in the field: the field's parity
+      {0, 2, 0, {1, 2}},  // else the opposite
+      {2, 1, 0, {2, 1}},  // the explicit parity holds
   };
   // The parallel distribution stops before it for display 2, so the test
   // sets whether the work fits in the field.
   state_.LBParallelMode = 1;
   state_.LBSnapshotDisplay = 2;
+  state_.DisplayInterlaced = 1;
   for (const Case& c : cases) {
-    steps::clear();
     state_.LBExplicitParity = c.explicit_parity;
     state_.FdParity = c.field_parity;
     state_.LBFitsInField = c.fits;
+    for (DisplayOutput* d : {&output_, &second}) {
+      *d = {};
+      d->LoopbackImageType = 3;
+    }
+    for (uint32_t i = 0; i < 4; ++i) {
+      pass(i).rfv_OV0_V_INC = 0x1000;
+      pass(i).rfv_OV0_P1_V_ACCUM_INIT = 100;
+    }
     CalcLB_BW(info(), &state_, &kMode);
     EXPECT_EQ(state_.LBFitsInField, c.fits);
-    std::array<steps::Entry, 8> e{};
-    ASSERT_EQ(steps::entries(e.data(), e.size()), 4u);
-    for (uint32_t i = 0; i < 4; ++i) {
-      EXPECT_EQ(e[i].words[1], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&pass(i)))) << i;
-      EXPECT_EQ(e[i].words[2], c.parities[i]) << "pass " << i;
-      EXPECT_EQ(e[i].words[3], i < 2 ? 0u : i - 1) << "outputs before pass " << i;
-    }
-    EXPECT_EQ(state_.LBZeroAccum, c.zero_flag);
+    EXPECT_EQ(output_.FieldPolarityOfDispBuffer, c.parities[0]);
+    EXPECT_EQ(second.FieldPolarityOfDispBuffer, c.parities[1]);
+    EXPECT_EQ(pass(1).rfv_OV0_P1_V_ACCUM_INIT, c.parities[0] == 1 ? 100u : 116u);
+    EXPECT_EQ(pass(2).rfv_OV0_P1_V_ACCUM_INIT, c.parities[1] == 1 ? 100u : 116u);
+    EXPECT_EQ(pass(0).rfv_OV0_P1_V_ACCUM_INIT, 100u) << "a pass without a display record keeps its start";
+    EXPECT_EQ(state_.LBZeroAccum, 0u) << "a pass without a display record counts as set";
   }
-  // A start set for the passes before the first output clears the flag.
-  steps::answer("CalcLBAccumInitForInterlacedDisp", 1);
-  CalcLB_BW(info(), &state_, &kMode);
-  EXPECT_EQ(state_.LBZeroAccum, 0u);
+  output_ = {};
+  state_.DisplayInterlaced = 0;
 }
 
 // ---- Serial ----

@@ -170,14 +170,38 @@ TEST_F(RequestInterval, TheWidthFactorFollowsTheLineBufferWrap) {
   EXPECT_EQ(hkdtest::tap_count("Pass->rfv_P1_LB_LINE_LENGTH is ZERO"), 1u);
 }
 
-TEST_F(RequestInterval, TheAccumulatorStartIsARecordedNeutralStep) {
+TEST_F(RequestInterval, TheAccumulatorStartMovesByHalfAStepForTheOtherFieldOfAnInterlacedDisplay) {
   OvlhkiOverlayState state{};
   LOOP_BACK_OP pass{};
-  EXPECT_EQ(CalcLBAccumInitForInterlacedDisp(&state, &pass, 1, 0), 0u);
-  EXPECT_EQ(steps::count("CalcLBAccumInitForInterlacedDisp"), 1u);
-  steps::answer("CalcLBAccumInitForInterlacedDisp", 1);
-  EXPECT_EQ(CalcLBAccumInitForInterlacedDisp(&state, &pass, 2, 1), 1u);
-  EXPECT_EQ(steps::count("CalcLBAccumInitForInterlacedDisp"), 2u);
+  DisplayOutput record{};
+  pass.rfv_OV0_V_INC = 0x2000;
+  pass.rfv_OV0_P1_V_ACCUM_INIT = 104;
+  pass.rfv_OV0_P23_V_ACCUM_INIT = 72;
+  // A progressive display, or no display record: 1 and nothing changed.
+  pass.Display_Read_Pntr = &record;
+  EXPECT_EQ(CalcLBAccumInitForInterlacedDisp(&state, &pass, 2, 0), 1u);
+  state.DisplayInterlaced = 1;
+  pass.Display_Read_Pntr = nullptr;
+  EXPECT_EQ(CalcLBAccumInitForInterlacedDisp(&state, &pass, 2, 0), 1u);
+  EXPECT_EQ(pass.rfv_OV0_P1_V_ACCUM_INIT, 104u);
+  // A bottom field shown from an even destination line: half a step later.
+  pass.Display_Read_Pntr = &record;
+  record.LoopbackImageType = 2;
+  record.PHYSICAL_DestTop = 0;
+  EXPECT_EQ(CalcLBAccumInitForInterlacedDisp(&state, &pass, 1, 0), 0u) << "the field is not the display's";
+  EXPECT_EQ(pass.rfv_OV0_P1_V_ACCUM_INIT, 104u + 0x2000 / 256);
+  EXPECT_EQ(pass.rfv_OV0_P23_V_ACCUM_INIT, 72u + 0x2000 / 512);
+  EXPECT_EQ(CalcLBAccumInitForInterlacedDisp(&state, &pass, 1, 1), 1u) << "a later field";
+  // A top field from an even line: unchanged, and its polarity matches.
+  pass.rfv_OV0_P1_V_ACCUM_INIT = 104;
+  record.LoopbackImageType = 1;
+  EXPECT_EQ(CalcLBAccumInitForInterlacedDisp(&state, &pass, 1, 0), 1u);
+  EXPECT_EQ(pass.rfv_OV0_P1_V_ACCUM_INIT, 104u);
+  // A frame takes the display's polarity.
+  record.LoopbackImageType = 3;
+  EXPECT_EQ(CalcLBAccumInitForInterlacedDisp(&state, &pass, 2, 0), 1u);
+  EXPECT_EQ(record.FieldPolarityOfDispBuffer, 2u);
+  EXPECT_EQ(pass.rfv_OV0_P1_V_ACCUM_INIT, 104u + 0x2000 / 256);
 }
 
 }  // namespace

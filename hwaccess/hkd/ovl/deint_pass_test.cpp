@@ -221,7 +221,8 @@ TEST_F(DeintPass, A720By240Format12FieldSuitsTheFieldDeinterlacersOnly) {
   fd.Picture.surface = &surface_;
   r_->MaxWidth = 768;
   r_->MaxHeight = 480;
-  steps::answer("DetermineFieldType", 1);
+  fd.Picture.nFieldSequenceLength = 1;
+  fd.Picture.nFieldSequence = 1;  // a top field
   EXPECT_EQ(ThreeFieldIsFDCompatible(s_, &fd), 1u);
   EXPECT_EQ(r_->WinHeight, 480) << "a field's lines in frame lines";
   EXPECT_EQ(r_->SrcIsFrame, 0u);
@@ -735,7 +736,7 @@ class ThreeField : public DeintPass {
   uint32_t field(uint32_t type) {
     s_->VLBTableRead = s_->VLBTableWrite;
     first_ = s_->VLBTableWrite;
-    steps::answer("DetermineFieldType", static_cast<int32_t>(type));
+    deinttest::set_field_type(fd_, type);
     return ThreeFieldDeinterlace(info(), s_, &out_);
   }
   uint32_t emitted() const { return (s_->VLBTableWrite - first_) % VLB_INDEX_MODULO; }

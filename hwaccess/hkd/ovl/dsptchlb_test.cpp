@@ -399,15 +399,17 @@ TEST_F(LoopbackDispatch, AHaltQueuesADummyThenAHaltAndDisablesTheWriter) {
   EXPECT_EQ(s_->AutoDispatch, 1u);
   EXPECT_EQ(s_->LBRegRead, 1u) << "the dummy goes at once to the idle unit";
   EXPECT_EQ(said("Op(2)"), 1u);
+  lld_wr32(info()->regbase, 0x1B00, 0x3u);
+  lld_wr32(info()->regbase, 0x1A20, 0u);
   accept();
-  EXPECT_EQ(steps::count("ovlhki_disable_vlbw"), 1u);
+  EXPECT_EQ(lld_rd32(info()->regbase, 0x1B00), 0x1u) << "the writer's bit of OV1's disable register cleared";
   EXPECT_EQ(s_->VLBWEnabled, 0u);
   EXPECT_EQ(s_->Halting, 0u);
   EXPECT_EQ(s_->HaltQueued, 0u);
   // The next list enables the writer again before it is programmed.
   queue();
   pack();
-  EXPECT_EQ(steps::count("ovlhki_enable_vlbw"), 1u);
+  EXPECT_EQ(lld_rd32(info()->regbase, 0x1A20) & 0x1040u, 0x40u) << "OV1's writer runs, its direct reader off";
   EXPECT_EQ(s_->VLBWEnabled, 1u);
   // A halt with the writer off asks for nothing.
   s_->VLBWEnabled = 0;
@@ -526,7 +528,9 @@ TEST_F(LoopbackDispatch, TheOpFinishedQueueDropsThe129thAndRunsOneHookAFinish) {
   const OP_FINISHED_ENTRY none{nullptr, 7};
   PackOpFinished(s_, &none);
   EXPECT_EQ(said("OpFinished queue is full."), 1u) << "a null hook is not queued";
-  // The unit's finished bit (17 for unit 1) runs one hook per interrupt.
+  // The unit's finished bit (17 for unit 1) runs one hook per interrupt
+  // (the handler takes the bits the enable register 0x107C has on).
+  lld_wr32(info()->regbase, 0x107C, 0x71003u);
   ovlhki_vlbop_handler(info(), 0, 1u << 17);
   EXPECT_EQ(g_hook_calls, 1u);
   EXPECT_EQ(g_hook_context, 0u);
@@ -549,6 +553,7 @@ TEST_F(LoopbackDispatch, TheAcceptBitDispatchesTheNextElement) {
   queue();
   pack();
   EXPECT_EQ(s_->LBRegRead, 0u);
+  lld_wr32(info()->regbase, 0x107C, 0x71003u);
   ovlhki_vlbop_handler(info(), 0, 1u << 1);
   EXPECT_EQ(s_->LBRegRead, 1u);
   EXPECT_EQ(s_->StillDispatching, 1u);

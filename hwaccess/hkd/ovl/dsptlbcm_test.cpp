@@ -937,21 +937,22 @@ TEST_F(LoopbackWriter, AnUnansweredSubmitIsBoundedReportedAndLeavesTheWriterDisa
     fill_state(state_, c.unit);
     LOOP_BACK_OP p = test_pass();
     LOOP_BACK_REG_TABLE e = test_element();
+    constexpr uint32_t kDisable[3] = {0x1300, 0x1B00, 0x1F00};
+    lld_wr32(info()->regbase, kDisable[c.unit], 0x3u);
     if (c.list) {
       run_list(c.unit, &e);
     } else {
       run_plain(c.unit, &p);
     }
     EXPECT_EQ(hkdtest::tap_count(c.text), 1u) << hkdtest::tap_text();
-    steps::Entry call{};
-    ASSERT_TRUE(steps::last("ovlhki_disable_vlbw", &call)) << c.text;
-    EXPECT_EQ(call.words[1], c.unit);
-    EXPECT_EQ(steps::count("ovlhki_disable_vlbw"), 1u);
+    EXPECT_EQ(chip::reg_peek(kDisable[c.unit]) & 0x3u, 0x1u) << c.text << ": the unit's writer disabled";
     EXPECT_EQ(state_.VLBWEnabled, 0u) << "the dispatch enables it again";
     EXPECT_EQ(chip::reg_peek(reg_of(c.unit, 0x124)) & 0x100u, 0u) << "the request withdrawn";
-    // Nothing is programmed after the abandoned submit: the plain VLB1W
-    // writer's extended group does not run.
-    const std::vector<Written> got = logged_writes();
+    // Nothing is programmed after the abandoned submit but the writer's
+    // disable (its interrupt enables and its disable register): the plain
+    // VLB1W writer's extended group does not run.
+    std::vector<Written> got = logged_writes();
+    while (!got.empty() && (got.back().offset == kDisable[c.unit] || got.back().offset == 0x107C)) got.pop_back();
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back().offset, reg_of(c.unit, 0x124)) << c.text;
     if (!c.list && c.unit == 1) {

@@ -180,7 +180,8 @@ TEST_F(FrameEngine, AMutedOutputDisablesTheReadersAndNoOutputScansTheDummy) {
     ovlhki_setup_reader(info(), nullptr, 0, 1);
     return 0;
   });
-  EXPECT_EQ(steps::count("ovlhki_disable_vlbr"), 1u);
+  EXPECT_EQ(writes(0x1300, 0x1300).size(), 1u) << "the loopback reader is switched off";
+  EXPECT_EQ(chip::reg_peek(0x1300) & 1u, 0u);
   EXPECT_TRUE(writes(0x1200, 0x12FF).empty()) << "the muted buffer is not programmed";
   // The dummy picture: 128 x 128 of format 11 over the overlay's window.
   disptest::kernel([&] {
@@ -297,15 +298,15 @@ TEST_F(FrameEngine, FrameRateCompensationSetsOV1sReaderUpAgainForPolarityZero) {
   EXPECT_EQ(unit(1).DisplayBufRead, 7u);
   EXPECT_EQ(g_ovlhki.DisplayBuffers[1][2].ShownPolarity, 0u);
   EXPECT_EQ(chip::reg_peek(0x1A40) & 0x0FFFFFC0u, surface_.LumaBase) << "OV1 programmed for the buffer";
-  // Nothing in the ring: OV1 on a display is muted, its readers off.
-  steps::clear();
+  // Nothing in the ring: OV1 on a display is muted, its loopback reader off.
+  chip::reg_poke(0x1B00, chip::reg_peek(0x1B00) | 1u);
   disptest::kernel([&] {
     unit(1).DisplayBufWrite = 7;
     ovlhki_frc_compensate(info());
     return 0;
   });
   EXPECT_EQ(unit(1).DisplayBufRead, 7u);
-  EXPECT_EQ(steps::count("ovlhki_disable_vlbr"), 1u);
+  EXPECT_EQ(chip::reg_peek(0x1B00) & 1u, 0u) << "OV1's loopback reader switched off";
 }
 
 TEST_F(FrameEngine, AStandingCounterEndsTheLatchWait) {
@@ -564,18 +565,6 @@ TEST_F(LoopbackReader, WithoutTheTenTapModeNoCoefficientIsWritten) {
 
 // ---- The panel ---------------------------------------------------------------------------
 
-double psnr(const std::vector<uint32_t>& frame, const std::vector<uint8_t>& rgb) {
-  double se = 0;
-  for (size_t i = 0; i < frame.size(); ++i) {
-    for (uint32_t c = 0; c < 3; ++c) {
-      const double a = (frame[i] >> (16 - 8 * c)) & 0xFF, b = rgb[3 * i + c];
-      se += (a - b) * (a - b);
-    }
-  }
-  const double mse = se / (3.0 * static_cast<double>(frame.size()));
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 TEST_F(FrameEngine, ADecoderFrameInTheRingReachesThePanel) {
   const std::vector<uint8_t> nv12 = ffmpeg_frame("testsrc=size=720x480", "", "nv12");
   ASSERT_EQ(nv12.size(), 720u * 480 * 3 / 2);
@@ -590,7 +579,7 @@ TEST_F(FrameEngine, ADecoderFrameInTheRingReachesThePanel) {
   });
   std::vector<uint32_t> frame(1920 * 1080);
   ASSERT_EQ(chip::screen::compose(1920, 1080, frame.data()), 0);
-  const double db = psnr(frame, want);
+  const double db = panel_psnr(frame, want);
   EXPECT_GE(db, 30.0);
   std::printf("panel against ffmpeg's bilinear scaling: %.2f dB\n", db);
 
@@ -678,7 +667,7 @@ TEST_F(FrameEngine, ALoopbackBufferOfTheThirdOverlayReachesThePanelThroughItsRea
   EXPECT_EQ(chip::reg_peek(0x1620) & (1u << 6 | 1u << 12), 0u) << "OV2's own source stays off";
   std::vector<uint32_t> frame(1920 * 1080);
   ASSERT_EQ(chip::screen::compose(1920, 1080, frame.data()), 0);
-  const double db = psnr(frame, want);
+  const double db = panel_psnr(frame, want);
   EXPECT_GE(db, 30.0);
   std::printf("OV2 through LB2 against ffmpeg's bilinear scaling: %.2f dB\n", db);
 }

@@ -1,5 +1,6 @@
 // The overlay component's start, its message decoding and dispatch, the
 // apply step and the requests that route, enable, bind and reset units.
+#include "hwaccess/hkd/ovl/vlb_info.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
 
 #include <cstring>
@@ -475,6 +476,7 @@ uint32_t ovlhki_init(tag_HKD_DEVICE_INFO* info) {
   }
   g_ovlhki.CursorIntegrity = OVL_CURSOR_INTEGRITY;
   ovl_engine_records_init(info);
+  ovl_vlb_info_init();
   ovlhki_deint_init();
   ovl_enh_init(info);
   for (uint32_t u = 0; u < OVL_UNITS; ++u) ovlhki_initspecificoverlay(info, u);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/chip/chip.h"
 #include "hwaccess/hkd/ovl/deint_record.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "platform/steps/step_journal.h"
@@ -197,6 +198,7 @@ TEST_F(OvlDeint, LoopbackOptionsStartReadBackAndStopWithModeZero) {
   EXPECT_EQ(o.features, 0x09u);
   // Mode 0 stops the loopback although the enable byte is 1.
   steps::clear();
+  chip::reg_poke(0x1300, 0x3u);
   o.mode1 = 0;
   o.enable = 1;
   ASSERT_EQ(HwlOvl_SetLBOptions(lb, &o), 0);
@@ -210,7 +212,7 @@ TEST_F(OvlDeint, LoopbackOptionsStartReadBackAndStopWithModeZero) {
     EXPECT_EQ(s.LoopbackBufferOffset, 0u);
     return 0;
   });
-  EXPECT_EQ(steps::count("ovlhki_disable_vlbr"), 1u) << "the loopback reader is stopped";
+  EXPECT_EQ(chip::reg_peek(0x1300) & 0x3u, 0x2u) << "the loopback reader is stopped, the writer left";
   HwlOvl_LBClose(lb);
 }
 

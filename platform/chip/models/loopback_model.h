@@ -14,6 +14,16 @@
 // - Fetch status (+0x198: 0x1398, 0x1B98, 0x1F98): bit 28 is the
 //   instruction-fetch error; a test sets it, it stays until software writes
 //   the bit as 0, and software cannot set it.
+// - Passes (when a test switches them on): the submit request's rise runs
+//   the pass the unit's registers describe at once: the source window
+//   (+0x000, +0x004) of a format-11 (packed 4:2:2) or format-13 (luma at
+//   +0x040, interleaved CbCr at +0x044) picture of pitch +0x058 bits 6-13 in
+//   64 bytes, halved horizontally when the pre-down-scaler is on (+0x034 bit
+//   4), resampled vertically by the increment (+0x024 bits 8-25, linear
+//   between lines sampled at their centres), written packed 4:2:2 at the destination (+0x11C bits
+//   7-27) with its height (+0x118 bits 0-10) and pitch (+0x120 bits 7-12 in
+//   128 bytes). Accumulator phases, the filters and planar output are not
+//   modelled.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +49,9 @@ enum class LoopbackAck : uint32_t {
 void install();
 
 void set_ack(uint32_t unit, LoopbackAck ack);
+// Submits run their passes (off after install); the passes a unit ran.
+void set_run_passes(bool on);
+uint32_t passes_run(uint32_t unit);
 void set_bandwidth_error(uint32_t unit, bool on);
 void set_illegal_submit(uint32_t unit, bool on);
 // Raises the instruction-fetch error (software clears it).

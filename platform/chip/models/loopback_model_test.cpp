@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/chip/chip.h"
 #include "platform/chip/models/screen2d_testing.h"
 
@@ -75,6 +77,63 @@ TEST_F(LoopbackModel, TheFetchErrorStaysUntilSoftwareWritesItsBitAsZero) {
   EXPECT_EQ(rd(0x1398), 0x00000001u) << "cleared";
   wr(0x1398, 0x10000000u);
   EXPECT_EQ(rd(0x1398), 0u) << "software cannot raise it";
+}
+
+// A format-11 source of width x 2 at kSource (pitch 128), its luma per
+// column given, grey chroma; unit 0's pass into kDest (pitch 128).
+constexpr uint32_t kSource = 0x03000000, kDest = 0x03100000;
+uint8_t* memory(uint32_t at) { return chip::kernel_view(at, 4096); }
+
+TEST_F(LoopbackModel, ASubmittedPassIsRunOnlyWhileATestSwitchesPassesOn) {
+  for (uint32_t y = 0; y < 2; ++y) {
+    for (uint32_t x = 0; x < 8; ++x) {
+      memory(kSource)[128 * y + 2 * x] = static_cast<uint8_t>(y == 0 ? 16 : 80);
+      memory(kSource)[128 * y + 2 * x + 1] = 128;
+    }
+  }
+  std::memset(memory(kDest), 0xEE, 1024);
+  wr(0x1220, 11u << 8 | 1u << 6);
+  wr(0x1200, 0);              // columns and lines from 0
+  wr(0x1204, 1u << 16 | 3u);  // to column 3, line 1
+  wr(0x1240, kSource);
+  wr(0x1258, 2u << 6);     // pitch 128
+  wr(0x1224, 2048u << 8);  // two lines out of each
+  wr(0x1234, 0);
+  wr(0x131C, kDest);
+  wr(0x1318, 4);
+  wr(0x1320, 1u << 7);
+  // Off: the handshake only.
+  wr(0x1324, chip::loopback::kLoopbackSubmitRequest);
+  wr(0x1324, 0);
+  EXPECT_EQ(chip::loopback::passes_run(0), 0u);
+  EXPECT_EQ(memory(kDest)[0], 0xEE);
+  chip::loopback::set_run_passes(true);
+  wr(0x1324, chip::loopback::kLoopbackSubmitRequest);
+  wr(0x1324, chip::loopback::kLoopbackSubmitRequest | 1u);  // no new rise
+  wr(0x1324, 0);
+  EXPECT_EQ(chip::loopback::passes_run(0), 1u);
+  // Lines at their centres: (j + 0.5) / 2 - 0.5 clamped, 16 to 80 linearly.
+  const uint8_t luma[4] = {16, 32, 64, 80};
+  for (uint32_t j = 0; j < 4; ++j) {
+    for (uint32_t x = 0; x < 4; ++x) {
+      EXPECT_EQ(memory(kDest)[128 * j + 2 * x], luma[j]) << x << "," << j;
+      EXPECT_EQ(memory(kDest)[128 * j + 2 * x + 1], 128) << x << "," << j;
+    }
+    EXPECT_EQ(memory(kDest)[128 * j + 8], 0xEE) << "nothing past the line";
+  }
+  EXPECT_EQ(memory(kDest)[128 * 4], 0xEE) << "nothing past the height";
+  // The pre-down-scaler halves a ramp of 8 into ((8 + 3) / 4) x 2 + 2 = 6.
+  for (uint32_t x = 0; x < 8; ++x) memory(kSource)[2 * x] = memory(kSource)[128 + 2 * x] = static_cast<uint8_t>(10 * x);
+  wr(0x1204, 1u << 16 | 7u);
+  wr(0x1224, 4096u << 8);
+  wr(0x1234, 1u << 4);
+  wr(0x1318, 1);
+  wr(0x1324, chip::loopback::kLoopbackSubmitRequest);
+  wr(0x1324, 0);
+  const uint8_t halved[6] = {5, 25, 45, 65, 70, 70};
+  for (uint32_t x = 0; x < 6; ++x) EXPECT_EQ(memory(kDest)[2 * x], halved[x]) << x;
+  EXPECT_EQ(chip::loopback::passes_run(0), 2u);
+  chip::loopback::set_run_passes(false);
 }
 
 }  // namespace

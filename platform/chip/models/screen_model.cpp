@@ -146,7 +146,9 @@ Video reader(uint32_t plane) {
   o.right = bits(reg_peek(b + 0x08), 0, 14);
   o.bottom = bits(reg_peek(b + 0x08), 16, 11);
   o.h_inc = bits(reg_peek(b + 0x44), 0, 14);
-  o.v_inc = 4096;
+  // One source line a destination line unless the lines differ (a field's
+  // buffer read into a frame's window).
+  o.v_inc = o.bottom >= o.top ? (o.src_y1 + 1) * 4096 / (o.bottom - o.top + 1) : 0;
   o.luma = bits(reg_peek(b + 0x10), 7, 21) << 7;
   o.pitch = bits(reg_peek(b + 0x14), 7, 6) << 7;
   return o;

@@ -16,6 +16,13 @@
 
 namespace deinttest {
 
+// A field descriptor whose own field (its FieldIndex) is of the given type
+// (1 top, 2 bottom, 3 frame), as DetermineFieldType reads its picture.
+inline void set_field_type(OvlFieldDescriptor& fd, uint32_t type) {
+  fd.Picture.nFieldSequenceLength = static_cast<uint8_t>(fd.FieldIndex + 1);
+  fd.Picture.nFieldSequence = static_cast<uint8_t>(type & 3u);
+}
+
 class DeintPass : public hkdtest::KernelBoard {
  protected:
   void SetUp() override {
@@ -104,7 +111,7 @@ class DeintProgram : public DeintPass {
   uint32_t run(Pass entry, uint32_t type, bool with_descriptor = true) {
     s_->VLBTableRead = s_->VLBTableWrite;
     first_ = s_->VLBTableWrite;
-    steps::answer("DetermineFieldType", static_cast<int32_t>(type));
+    set_field_type(fd_, type);
     return entry(info(), s_, with_descriptor ? &out_ : nullptr);
   }
   uint32_t emitted() const { return (s_->VLBTableWrite - first_) % VLB_INDEX_MODULO; }

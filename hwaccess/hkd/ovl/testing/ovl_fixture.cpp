@@ -17,7 +17,7 @@ namespace {
 // Records the kernel reads live here: above what the chip library
 // partitions and above the trace and event taps.
 constexpr uint32_t kBlockArea = 0x0E600000;
-constexpr uint32_t kBlockAreaSize = 0x00800000;
+constexpr uint32_t kBlockAreaSize = 0x01800000;  // up to 0x0FE00000: room for a loopback region
 
 }  // namespace
 

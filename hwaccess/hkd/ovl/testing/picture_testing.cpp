@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -39,6 +40,18 @@ std::string python(const std::string& program) {
   }
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
+}
+
+double panel_psnr(const std::vector<uint32_t>& frame, const std::vector<uint8_t>& rgb) {
+  double se = 0;
+  for (size_t i = 0; i < frame.size() && 3 * i + 2 < rgb.size(); ++i) {
+    for (uint32_t c = 0; c < 3; ++c) {
+      const double a = (frame[i] >> (16 - 8 * c)) & 0xFF, b = rgb[3 * i + c];
+      se += (a - b) * (a - b);
+    }
+  }
+  const double mse = se / (3.0 * static_cast<double>(frame.size()));
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 }  // namespace ovlk

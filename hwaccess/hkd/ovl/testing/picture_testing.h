@@ -16,5 +16,8 @@ std::vector<uint8_t> ffmpeg_frame(const std::string& source, const std::string& 
 std::string scratch_file(const std::string& name, const std::vector<uint8_t>& bytes);
 // What a python3 program prints (trailing blanks dropped).
 std::string python(const std::string& program);
+// The peak signal-to-noise ratio in dB of a panel frame (0xRRGGBB words)
+// against an rgb24 frame of the same size (99 when they are equal).
+double panel_psnr(const std::vector<uint32_t>& frame, const std::vector<uint8_t>& rgb);
 
 }  // namespace ovlk
