@@ -191,7 +191,6 @@ namespace InputPopUp { KitClass InputPopUpClass = view_class("InputPopUp::InputP
 namespace FactoryMenu { KitClass FactoryDialogClass = view_class("FactoryMenu::FactoryDialog (stand-in)"); }
 namespace VerifyPopup { KitClass VerifyDialogClass = view_class("VerifyPopup::VerifyDialog (stand-in)"); }
 namespace MultiMedia {
-KitClass MediaBrowserClass = view_class("MultiMedia::MediaBrowser (stand-in)");
 KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand-in)");
 KitClass MediaScanStatusClass = view_class("MultiMedia::MediaScanStatus (stand-in)");
 }  // namespace MultiMedia

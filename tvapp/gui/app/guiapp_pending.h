@@ -72,7 +72,7 @@ namespace SleepPopup { extern KitClass SleepPopupClass; }
 namespace InputPopUp { extern KitClass InputPopUpClass; }
 namespace FactoryMenu { extern KitClass FactoryDialogClass; }
 namespace VerifyPopup { extern KitClass VerifyDialogClass; }
-namespace MultiMedia { extern KitClass MediaBrowserClass, FullScreenViewerClass, MediaScanStatusClass; }
+namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
 namespace ChannelBanner { extern KitClass ChannelBannerClass; }
 namespace ChangePIN { extern KitClass EnterPINClass; }
 namespace DynamicRatings { extern KitClass NewRRTDialogClass; }

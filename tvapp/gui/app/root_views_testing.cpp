@@ -123,8 +123,8 @@ void set_step(MainApp::SetupWizard* self, int32_t step_number) {
 }
 void load_step(MainApp::SetupWizard* self) { step("MainApp::SetupWizard::LoadStep", self->step); }
 
-const MainScreenViews kStandInViews = {&g_app_class,       &g_wizard_class, is_navigating, set_game_mode,
-                                       show_switch_notice, set_step,        load_step};
+const MainScreenViews kStandInViews = {&g_app_class, &g_wizard_class, is_navigating, set_game_mode, show_switch_notice,
+                                       set_step,     load_step,       nullptr,       nullptr};
 
 const bool g_installed = [] {
   MainApp_Root_SetViews(&kStandInViews);
