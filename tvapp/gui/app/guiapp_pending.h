@@ -1,7 +1,7 @@
 // The views the application root and its two views open that later parts of
 // the GUI build: the menu system, the screen saver and the sleep reminder of
 // the root; the volume bar, banners, quick pop-ups, channel entry,
-// programme guide, factory dialog, notices, media views, the channel banner,
+// programme guide, factory dialog, notices, the media viewer and scan dialog, the channel banner,
 // PIN and rating-table dialogs and the setup dialogs of the main screen, the
 // programme manager and the setup wizard. Until they come, each is a
 // recording stand-in kit view (class names end in "(stand-in)"), kept in
