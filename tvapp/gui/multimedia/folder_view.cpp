@@ -266,6 +266,8 @@ void dress_popup_button(FolderViewPopup* p, SkinBin::Button* b, const KitRect& r
   b->OnActivate = kit_slot(p, FolderViewPopup_OnButton);
 }
 
+void popup_timed_out(XObject* self, XObject*) { as_popup(self)->Dismiss(self); }
+
 void popup_init(XObject* self) {
   FolderViewPopup* p = as_popup(self);
   p->PopupNavigator = navigator(p, {40, 40, 190, 100});
@@ -284,6 +286,7 @@ void popup_init(XObject* self) {
   p->OnSetPanelFrame(&kSkinDialogFrame);
   p->OnSetContentInset(15);
   p->SetTimeout(::DialogBox::kDefaultTimeoutMs);
+  p->OnTimeoutSignal = kit_slot(p, popup_timed_out);
   kit_set_bounds(p, {0, 0, 190, 140});
 }
 

@@ -151,6 +151,26 @@ TEST_F(Folders, TheFlatViewFromASubFolderResetsTheFolderBeforeTheFlagChanges) {
   kit_remove_root(r);
 }
 
+TEST_F(Folders, ThePopupClosesItselfAfterFifteenSecondsWithoutAKey) {
+  MultiMedia::MediaBrowser* b = photos_in("/a/b");
+  ASSERT_NE(b, nullptr);
+  MultiMedia::FolderViewPopup* p = open_popup(b);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->Timeout, 15000);
+  const uint64_t opened = now_ms();
+  for (int i = 0; i < 200 && kit_modal_top(); ++i) {
+    pc::advance(100 * kittest::kMs);
+    kit_pass();
+    if (kit_modal_top()) {
+      EXPECT_LT(now_ms() - opened, 15000u) << "still open";
+    }
+  }
+  EXPECT_EQ(kit_modal_top(), nullptr);
+  EXPECT_GE(now_ms() - opened, 15000u);
+  EXPECT_EQ(dump_line("MultiMedia::FolderViewPopup"), "");
+  EXPECT_EQ(MediaSettingsClass_GetPhotoFolderView(MediaSettingsClass_Get()), 1) << "nothing changed";
+}
+
 TEST_F(Folders, TheFlatViewThroughTheSettingsRemovesTheColumn) {
   MultiMedia::MediaBrowser* b = photos_in("/a/b");
   ASSERT_NE(b, nullptr);
