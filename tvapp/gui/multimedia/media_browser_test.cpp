@@ -76,6 +76,11 @@ TEST_F(BrowserOnScreen, WithoutAMediumThePhotoBrowserShowsItsMessageCentredInThe
 
 class Browser : public mediatest::BrowserBoard {
  protected:
+  static std::vector<uint32_t> last_words(const char* name) {
+    steps::Entry e{};
+    if (!steps::last(name, &e)) return {};
+    return std::vector<uint32_t>(e.words, e.words + e.count);
+  }
   void progress(uint32_t scanned, uint32_t photos, uint32_t songs) { event(kScanProgress, {scanned, photos, songs}); }
 };
 
@@ -180,6 +185,38 @@ TEST_F(Browser, TheMusicListMovesRightOnceBesideTheFolderColumnAndBackOnRemoval)
   EXPECT_EQ(b->Column, nullptr);
   EXPECT_EQ(MediaSettingsClass_GetMusicFolderView(MediaSettingsClass_Get()), 0);
   EXPECT_EQ(ascii(b->MessageText->String), "Insert a USB storage device to play music.");
+}
+
+TEST_F(Browser, PlayOpensTheViewerAndARemovalWhileItIsOpenClosesItFirst) {
+  ASSERT_NE(start(), nullptr);
+  g_medium.present = 1;
+  g_medium.photos = 25;
+  MultiMedia::MediaBrowser* b = open(kMediaTypePhotos);
+  ASSERT_NE(b, nullptr);
+  event(kScanDone, {0, 0});
+  ASSERT_TRUE(b->Panel->visible);
+  steps::clear();
+  key(50);
+  ASSERT_NE(app()->fullScreenViewer, nullptr);
+  EXPECT_EQ(b->Viewer, app()->fullScreenViewer);
+  EXPECT_FALSE(b->visible) << "the browser hides under the viewer";
+  EXPECT_EQ(last_words("MultiMedia::FullScreenViewer::SetSlideShow"), std::vector<uint32_t>{1});
+  EXPECT_EQ(last_words("MultiMedia::FullScreenViewer::SetPhotoCount"), std::vector<uint32_t>{25});
+  EXPECT_EQ(kit_focused(app_), app()->fullScreenViewer);
+  EXPECT_EQ(app()->mediaBrowser, b) << "still the main screen's browser";
+
+  // The viewer hands the removal on to the browser (the viewer's part): the browser closes it first.
+  g_medium.present = 0;
+  auto* removed = static_cast<Events::MediaRemovedEvent*>(kit_new(&Events::MediaRemovedEventClass, nullptr));
+  out_ = guitest::printed([&] {
+    kit_handle(b, removed);
+    kit_pass();
+  });
+  EXPECT_EQ(app()->fullScreenViewer, nullptr);
+  EXPECT_EQ(b->Viewer, nullptr);
+  EXPECT_TRUE(b->visible);
+  EXPECT_TRUE(b->MessageText->visible) << "the empty message";
+  EXPECT_EQ(b->focus, b->Panel);
 }
 
 TEST_F(Browser, ThePhotoKeyIsSwallowedInPhotoModeAndTheMusicKeyGoesOn) {
