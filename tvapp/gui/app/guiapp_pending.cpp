@@ -134,7 +134,6 @@ namespace CCPopUp { KitClass CCPopUpClass = view_class("CCPopUp::CCPopUp (stand-
 namespace InputPopUp { KitClass InputPopUpClass = view_class("InputPopUp::InputPopUp (stand-in)"); }
 namespace FactoryMenu { KitClass FactoryDialogClass = view_class("FactoryMenu::FactoryDialog (stand-in)"); }
 namespace MultiMedia {
-KitClass MediaBrowserClass = view_class("MultiMedia::MediaBrowser (stand-in)");
 KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand-in)");
 KitClass MediaScanStatusClass = view_class("MultiMedia::MediaScanStatus (stand-in)");
 }  // namespace MultiMedia

@@ -1,9 +1,8 @@
 // The views the application root and its two views open that later parts of
 // the GUI build: the screen saver and the sleep reminder of the root; banners, the input, caption, sleep and
-// favourites pop-ups, channel entry, programme guide, factory dialog, media views, the channel banner, PIN and
-// rating-table dialogs and the setup dialogs of the main screen, the programme manager and the setup wizard.
-// Until they come, each is a
-// recording stand-in kit view (class names end in "(stand-in)"), kept in
+// favourites pop-ups, channel entry, programme guide, factory dialog, the media viewer and scan dialog, the channel
+// banner, PIN and rating-table dialogs and the setup dialogs of the main screen, the programme manager and the setup
+// wizard. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept in
 // guiapp_pending.cpp: every operation called records its call in the journal
 // of empty steps (platform/steps/step_journal.h) under the view's own name
 // and does the least its callers rely on (a close signal, a focus, a timer).
@@ -52,7 +51,7 @@ namespace CCPopUp { extern KitClass CCPopUpClass; }
 namespace SleepPopup { extern KitClass SleepPopupClass; }
 namespace InputPopUp { extern KitClass InputPopUpClass; }
 namespace FactoryMenu { extern KitClass FactoryDialogClass; }
-namespace MultiMedia { extern KitClass MediaBrowserClass, FullScreenViewerClass, MediaScanStatusClass; }
+namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
 namespace ChannelBanner { extern KitClass ChannelBannerClass; }
 namespace ChangePIN { extern KitClass EnterPINClass; }
 namespace DynamicRatings { extern KitClass NewRRTDialogClass; }

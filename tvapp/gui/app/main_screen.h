@@ -88,6 +88,9 @@ struct MainScreenViews {
   void (*setStep)(MainApp::SetupWizard* self, int32_t step);
   void (*loadStep)(MainApp::SetupWizard* self);
   bool (*isMenuAnimating)(MainApp::ActiveApp* self);  // the open menu animates
+  // What the media browser asks of its owner: a media scan, the no-medium message.
+  void (*startMediaScan)(MainApp::ActiveApp* self, uint8_t show_status);
+  void (*showMediaNotice)(MainApp::ActiveApp* self);
 };
 
 // The views the root makes from now on (null: none; the root then shows nothing).

@@ -161,8 +161,8 @@ bool menu_animating(MainApp::ActiveApp* self) {
   return false;
 }
 
-const MainScreenViews kStandInViews = {&g_app_class,       &g_wizard_class, is_navigating, set_game_mode,
-                                       show_switch_notice, set_step,        load_step,     menu_animating};
+const MainScreenViews kStandInViews = {&g_app_class, &g_wizard_class, is_navigating,  set_game_mode, show_switch_notice,
+                                       set_step,     load_step,       menu_animating, nullptr,       nullptr};
 
 const bool g_installed = [] {
   MainApp_Root_SetViews(&kStandInViews);

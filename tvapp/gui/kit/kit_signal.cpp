@@ -13,6 +13,7 @@ struct Posted {
 struct Observer {
   KitSlot slot;
   XObject* subject;
+  const void* property;  // null: the subject itself; else one property of it
 };
 
 std::deque<Posted> g_posted;
@@ -54,24 +55,36 @@ void kit_signals_clear() {
 }
 
 void kit_attach_observer(const KitSlot& slot, XObject* subject) {
-  if (!slot.method) return;
-  for (const Observer& o : g_observers) {
-    if (same(o.slot, slot) && o.subject == subject) return;
-  }
-  g_observers.push_back({slot, subject});
+  kit_attach_property_observer(slot, subject, nullptr);
 }
 
 void kit_detach_observer(const KitSlot& slot, XObject* subject) {
-  std::erase_if(g_observers, [&](const Observer& o) { return same(o.slot, slot) && o.subject == subject; });
+  kit_detach_property_observer(slot, subject, nullptr);
 }
 
-uint32_t kit_notify_observers(XObject* subject) {
+uint32_t kit_notify_observers(XObject* subject) { return kit_notify_property(subject, nullptr); }
+
+void kit_attach_property_observer(const KitSlot& slot, XObject* subject, const void* property) {
+  if (!slot.method || !subject) return;
+  for (const Observer& o : g_observers) {
+    if (same(o.slot, slot) && o.subject == subject && o.property == property) return;
+  }
+  g_observers.push_back({slot, subject, property});
+}
+
+void kit_detach_property_observer(const KitSlot& slot, XObject* subject, const void* property) {
+  std::erase_if(g_observers, [&](const Observer& o) {
+    return same(o.slot, slot) && o.subject == subject && o.property == property;
+  });
+}
+
+uint32_t kit_notify_property(XObject* subject, const void* property) {
   uint32_t n = 0;
   // Posting never changes the observer list, but a copy keeps the loop
   // plain should a later change let it.
   const std::vector<Observer> now = g_observers;
   for (const Observer& o : now) {
-    if (o.subject != subject) continue;
+    if (o.subject != subject || o.property != property) continue;
     kit_post(o.slot, subject);
     ++n;
   }

@@ -39,3 +39,10 @@ void kit_attach_observer(const KitSlot& slot, XObject* subject);
 void kit_detach_observer(const KitSlot& slot, XObject* subject);
 // Posts every observer's slot with the subject as sender; answers their number.
 uint32_t kit_notify_observers(XObject* subject);
+
+// Observers of one property of `subject`, told apart by `property` (its
+// getter, as a property reference names it, kit_property.h); a null
+// property is the subject itself.
+void kit_attach_property_observer(const KitSlot& slot, XObject* subject, const void* property);
+void kit_detach_property_observer(const KitSlot& slot, XObject* subject, const void* property);
+uint32_t kit_notify_property(XObject* subject, const void* property);

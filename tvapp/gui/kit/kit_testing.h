@@ -99,9 +99,14 @@ class KitShown : public KitScreen {
     KitScreen::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NO_FATAL_FAILURE(start_composition());
+    ASSERT_NO_FATAL_FAILURE(show_root(root_));
+  }
+  // The canvas of `root` registered as the GUI's surface (again, for a
+  // fixture that puts a root of its own in the board's place).
+  void show_root(Core::Root* root) {
     gui_.width = 960;
     gui_.height = 540;
-    gui_.surface = root_->canvas->surface;
+    gui_.surface = root->canvas->surface;
     gui_.dirtyRects = &dirty_;
     gui_.copyMode = 1;
     ASSERT_EQ(PMCM_SetRendSurface(handle_, &gui_, 0), 0);

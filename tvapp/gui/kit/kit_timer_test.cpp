@@ -4,6 +4,7 @@
 
 #include "tvapp/gui/kit/kit_effect.h"
 #include "tvapp/gui/kit/kit_testing.h"
+#include "tvapp/gui/kit/kit_property.h"
 #include "tvapp/gui/kit/kit_timer.h"
 
 namespace {
@@ -159,6 +160,50 @@ TEST_F(Timers, ObserversAreNotifiedInTheSamePassAndLeaveWithTheirObjects) {
   EXPECT_EQ(kit_notify_observers(subject), 1u) << "the freed observer left the list";
   kit_detach_observer(kit_slot(counter_, count), subject);
   EXPECT_EQ(kit_notify_observers(subject), 0u);
+}
+
+// A record with two properties, for the property references.
+struct Pair : XObject {
+  int32_t a;
+  int32_t b;
+};
+KitClass PairClass = {"Test::Pair", &XObjectClass, sizeof(Pair)};
+int32_t get_a(XObject* o) { return static_cast<Pair*>(o)->a; }
+void set_a(XObject* o, int32_t v) { static_cast<Pair*>(o)->a = v; }
+int32_t get_b(XObject* o) { return static_cast<Pair*>(o)->b; }
+void set_b(XObject* o, int32_t v) { static_cast<Pair*>(o)->b = v; }
+
+TEST_F(Timers, APropertysObserversAreItsOwnAndBindingMovesThemAndPostsOnce) {
+  auto* pair = static_cast<Pair*>(kit_new(&PairClass, nullptr));
+  ASSERT_EQ(kit_add_root(pair), 0);
+  const KitIntRef a{pair, get_a, set_a};
+  const KitIntRef b{pair, get_b, set_b};
+  KitIntRef held{};
+  kit_ref_bind(held, a, kit_slot(counter_, count));
+  EXPECT_TRUE(kit_ref_same(held, a));
+  pass_at(0);
+  EXPECT_EQ(counter_->count, 1u) << "bound: posted once";
+  kit_ref_set(held, 7);
+  EXPECT_EQ(pair->a, 7);
+  EXPECT_EQ(kit_ref_get(held), 7);
+  EXPECT_EQ(counter_->count, 1u) << "setting does not notify";
+  EXPECT_EQ(kit_ref_notify(b), 0u) << "the other property has no observer";
+  EXPECT_EQ(kit_notify_observers(pair), 0u) << "nor the object itself";
+  EXPECT_EQ(kit_ref_notify(a), 1u);
+  pass_at(0);
+  EXPECT_EQ(counter_->count, 2u);
+  EXPECT_EQ(counter_->last_sender, pair);
+  kit_ref_bind(held, b, kit_slot(counter_, count));
+  pass_at(0);
+  EXPECT_EQ(counter_->count, 3u);
+  EXPECT_EQ(kit_ref_notify(a), 0u) << "left the old property";
+  EXPECT_EQ(kit_ref_notify(b), 1u);
+  kit_ref_bind(held, KitIntRef{}, kit_slot(counter_, count));
+  EXPECT_EQ(kit_ref_get(held), 0) << "an empty reference reads the default";
+  kit_ref_set(held, 5);  // nothing to write
+  EXPECT_EQ(kit_ref_notify(b), 0u);
+  pass_at(0);
+  EXPECT_EQ(counter_->count, 4u) << "the notification posted before the rebind; none for the empty one";
 }
 
 void chain(XObject* receiver, XObject* sender) {

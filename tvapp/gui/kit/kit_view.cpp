@@ -433,12 +433,17 @@ namespace {
 int32_t root_dispatch(XObject* self, XObject* event) {
   auto* root = static_cast<Core::Root*>(self);
   Core::View* start = root->modalCount ? root->modalStack[root->modalCount - 1] : root;
-  for (Core::View* v = kit_focused(start); v; v = v->parent) {
-    auto handle = slot_of(v, &KitClass::HandleEvent);
-    if (handle && handle(v, event)) return 1;
-    if (handle && kit_is(v, &Forms::CtrlClass)) return 0;
+  // A view on the chain with a routing of its own (the outermost) routes it.
+  for (Core::View* v = start; v;) {
+    if (v != root) {
+      if (auto dispatch = slot_of(v, &KitClass::DispatchEvent)) return dispatch(v, event);
+    }
+    if (!kit_is(v, &Core::GroupClass)) break;
+    Core::View* f = static_cast<Core::Group*>(v)->focus;
+    if (!f || !f->visible) break;
+    v = f;
   }
-  return 0;
+  return kit_route(start, event);
 }
 
 void draw_view(Core::View* v, GenBitmapRecord* bitmap, const KitRect& clip, int32_t ox, int32_t oy) {
@@ -478,6 +483,15 @@ void kit_view_paint(Core::View* view, GenBitmapRecord* bitmap) {
   view->visible = 1;
   draw_view(view, bitmap, {0, 0, bitmap->width, bitmap->height}, -view->bounds.x1, -view->bounds.y1);
   view->visible = visible;
+}
+
+int32_t kit_route(Core::View* from, XObject* event) {
+  for (Core::View* v = kit_focused(from); v; v = v->parent) {
+    auto handle = slot_of(v, &KitClass::HandleEvent);
+    if (handle && handle(v, event)) return 1;
+    if (handle && kit_is(v, &Forms::CtrlClass)) return 0;
+  }
+  return 0;
 }
 
 int32_t kit_dispatch(XObject* event) {

@@ -148,6 +148,11 @@ Core::View* kit_modal_top();
 // A control (Forms::Ctrl, kit_forms.h) hands what it does not use to its
 // owner itself, so the climb ends at the first control with its answer.
 int32_t kit_dispatch(XObject* event);
+// The climb itself: from the innermost focused view below `from` up the
+// owners as above. A view on the chain whose class has a DispatchEvent slot
+// of its own (the outermost below the root) gets the event first and
+// routes it on with kit_route from itself.
+int32_t kit_route(Core::View* from, XObject* event);
 // The object's owner: the one it was made with, else the group it hangs in.
 XObject* kit_owner(const XObject* object);
 // The object's HandleEvent slot called with `event`; 0 when it has none.

@@ -111,6 +111,33 @@ TEST_F(Views_, AKeyReachesTheModalViewFirstAndAnUnhandledOneClimbsToTheRoot) {
   EXPECT_EQ(kit_tree_check(), "");
 }
 
+// A group with a routing of its own: it notes the event, swallows key 5 and
+// routes the rest on from itself.
+int32_t router_dispatch(XObject* self, XObject* event) {
+  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  g_log.push_back("router-dispatch:" + std::to_string(key ? key->Code : 0));
+  if (key && key->Code == 5) return 1;
+  return kit_route(static_cast<Core::View*>(self), event);
+}
+KitClass RouterClass = {"Test::Router", &CatcherClass, sizeof(Catcher), nullptr, nullptr,
+                        nullptr,        nullptr,       nullptr,         nullptr, router_dispatch};
+
+TEST_F(Views_, AViewWithARoutingOfItsOwnGetsEachEventBeforeItsFocusedChain) {
+  Catcher* router = catcher(root_, "router", 1, {0, 0, 960, 540});
+  router->header.cls = &RouterClass;
+  Catcher* inner = catcher(router, "inner", 2, {10, 10, 100, 100});
+  kit_focus(inner);
+  ASSERT_EQ(kit_focused(root_), inner);
+  EXPECT_TRUE(kit_key(2));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"router-dispatch:2", "inner:2"}));
+  g_log.clear();
+  EXPECT_TRUE(kit_key(5));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"router-dispatch:5"})) << "its own routing swallowed it";
+  g_log.clear();
+  EXPECT_TRUE(kit_key(1));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"router-dispatch:1", "inner:1", "router:1"})) << "then the climb";
+}
+
 TEST_F(Views_, EndingAModalViewFocusesTheNextModalView) {
   Catcher* screen = catcher(root_, "screen", 0, {0, 0, 960, 540});
   Catcher* first = catcher(root_, "first", 0, {0, 0, 100, 100});

@@ -23,6 +23,7 @@
 #include "tvapp/gui/dialogs/picture_preset_popup.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/dialogs/volume_mute.h"
+#include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/screen/program_manager.h"
@@ -666,7 +667,7 @@ void MainApp_ActiveApp_CloseMediaViews(ActiveApp* self) {
     MainApp_ActiveApp_Remove(self, v);
   }
   if (Core::View* v = self->mediaBrowser) {
-    StandIn_Op(v, "HidePanels");
+    if (auto* b = kit_as<MultiMedia::MediaBrowser>(v, MultiMedia::MediaBrowserClass)) MediaBrowser_HidePanels(b);
     self->mediaBrowser = nullptr;
     MainApp_ActiveApp_Remove(self, v);
   }
@@ -677,12 +678,11 @@ void MainApp_ActiveApp_OpenMediaBrowser(ActiveApp* self, int32_t media_type) {
   log("media browser in mode %d", media_type);
   InputSource_SetDualWindowFlag(sources(self), 0);
   MainApp_ActiveApp_CloseMediaViews(self);
-  Pending::StandInView* b = StandIn_New(&MultiMedia::MediaBrowserClass, self);
+  MultiMedia::MediaBrowser* b = MediaBrowser_Create(self);
   if (!b) return;
-  kit_set_bounds(b, {0, 0, kGuiWidth, kGuiHeight});
   self->mediaBrowser = b;
   MainApp_ActiveApp_Add(self, b);
-  StandIn_Op(b, "SetMediaType", media_type);
+  MediaBrowser_SetMediaType(b, static_cast<int16_t>(media_type));
   if (!self->noFocusOnce) kit_focus(b);
   self->noFocusOnce = 0;
 }
@@ -787,7 +787,8 @@ const MainScreenViews* MainScreen_Views() {
   static const MainScreenViews views = {&MainApp::ActiveAppClass,           &MainApp::SetupWizardClass,
                                         MainApp_ActiveApp_IsNavigating,     MainApp_ActiveApp_SetGameMode,
                                         MainApp_ActiveApp_ShowSwitchNotice, MainApp_SetupWizard_SetStep,
-                                        MainApp_SetupWizard_LoadStep,       MainApp_ActiveApp_IsMenuAnimating};
+                                        MainApp_SetupWizard_LoadStep,       MainApp_ActiveApp_IsMenuAnimating,
+                                        MainApp_ActiveApp_StartMediaScan,   MainApp_ActiveApp_ShowMediaNotice};
   return &views;
 }
 

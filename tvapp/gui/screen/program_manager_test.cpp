@@ -11,6 +11,8 @@
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/data/gui_data_testing.h"
+#include "tvapp/gui/kit/kit_forms.h"
+#include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/screen/active_app.h"
 #include "tvapp/gui/screen/screen_testing.h"
@@ -67,15 +69,22 @@ TEST_F(ProgramManagerTest, APhotoSourceOpensTheBrowserInModeOneAndNoChannelClose
   channel_event(10, 1, 0);
   ASSERT_NE(pm->Banner, nullptr);
   source_event(2, 16);
-  ASSERT_NE(a->mediaBrowser, nullptr);
-  EXPECT_EQ(last_words("MultiMedia::MediaBrowser::SetMediaType"), std::vector<uint32_t>{1});
+  auto* browser = kit_as<MultiMedia::MediaBrowser>(a->mediaBrowser, MultiMedia::MediaBrowserClass);
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->MediaType, kMediaTypePhotos);
   EXPECT_EQ(pm->Banner, nullptr) << "the banner closed";
-  EXPECT_EQ(kit_focused(app_), a->mediaBrowser);
+  EXPECT_EQ(kit_focused(app_), a->mediaBrowser) << "no medium: the panel is hidden, the browser keeps the focus";
+  ASSERT_EQ(kit_add_root(browser), 0);   // kept to look at after its removal
+  kit_ctrl_enable(browser->Content, 1);  // as in content: closing hides the panels first
   channel_event(-2, -2, 129);
   EXPECT_EQ(a->mediaBrowser, nullptr);
-  EXPECT_EQ(steps::count("MultiMedia::MediaBrowser::HidePanels"), 1u);
+  EXPECT_FALSE(holds(a, browser));
+  EXPECT_EQ(browser->Content->Enabled, 0) << "its panels hidden before it went";
+  kit_remove_root(browser);
   source_event(3, 16);
-  EXPECT_EQ(last_words("MultiMedia::MediaBrowser::SetMediaType"), std::vector<uint32_t>{2}) << "music: mode 2";
+  browser = kit_as<MultiMedia::MediaBrowser>(a->mediaBrowser, MultiMedia::MediaBrowserClass);
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->MediaType, kMediaTypeMusic) << "music: mode 2";
 }
 
 TEST_F(ProgramManagerTest, ARatingTableDuringAScanWaitsUntilTheScanDialogLosesTheFocus) {

@@ -1,0 +1,909 @@
+// The media browser and the panels' base (media_browser.h).
+#include "tvapp/gui/multimedia/media_browser.h"
+
+#include <cstdio>
+
+#include "multimedia_skin.h"
+#include "multimedia_texts.h"
+#include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/app/main_screen.h"
+#include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/kit/kit_forms.h"
+#include "tvapp/gui/multimedia/folder_view.h"
+#include "tvapp/gui/multimedia/media_settings.h"
+#include "tvapp/gui/multimedia/multimedia_pending.h"
+#include "tvapp/gui/widgets/widget_class.h"
+#include "widget_media_skin.h"
+#include "widget_skin.h"
+
+using MultiMedia::MediaBrowser;
+using MultiMedia::MediaBrowserPanel;
+
+namespace {
+
+constexpr uint16_t kKeyOk = 1;
+constexpr uint16_t kKeyUp = 4;
+constexpr uint16_t kKeyDown = 5;
+constexpr uint16_t kKeyLeft = 6;
+constexpr uint16_t kKeyRight = 7;
+constexpr uint16_t kKeyPlay = 50;
+constexpr uint16_t kKeyTv = 63;
+constexpr uint16_t kKeyMusicInput = 74;
+constexpr uint16_t kKeyInfo = 79;
+constexpr uint16_t kKeyPhotoInput = 88;
+constexpr uint16_t kFirstSwallowedCode = 98;
+// The keys the browser hands its owner (OK, menu, picture preset, volume view close, volume, aspect, input, mute,
+// sleep).
+constexpr uint16_t kOwnerKeys[] = {kKeyOk, 3, 38, 45, 46, 47, 77, 83, 84, 97};
+// The transport keys the panels offer to the owner's children (the music player).
+constexpr uint16_t kTransportKeys[] = {50, 51, 53, 56, 57, 58, 59};
+
+MediaBrowser* as_browser(XObject* self) { return static_cast<MediaBrowser*>(self); }
+MediaBrowserPanel* as_panel(XObject* self) { return static_cast<MediaBrowserPanel*>(self); }
+
+Core::KeyEvent* pressed(XObject* event) {
+  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  return k && k->Down ? k : nullptr;
+}
+
+template <size_t N>
+bool among(uint16_t code, const uint16_t (&codes)[N]) {
+  for (uint16_t c : codes) {
+    if (c == code) return true;
+  }
+  return false;
+}
+
+MultiMedia::MediaSettingsClass* settings() { return MediaSettingsClass_Get(); }
+const KitLangText* lang(uint32_t first) { return MediaSettings_LangText(first); }
+
+void trace(const char* line) { std::printf("trace: %s\n", line); }
+
+// The four resets the browser writes straight into the store.
+void reset_stored_folders() {
+  MainApp::Root* root = MainApp_Root_Get();
+  PersistentData::PersistentData* st = root ? root->settings : nullptr;
+  if (!st) return;
+  PersistentData_SetValue(st, MediaSettings_Text(kMultimediaTexts_KEY_PHOTO_FOLDER), MediaSettings_RootPath());
+  PersistentData_SetValue(st, MediaSettings_Text(kMultimediaTexts_KEY_MUSIC_FOLDER), MediaSettings_RootPath());
+  PersistentData_SetValue(st, MediaSettings_Text(kMultimediaTexts_KEY_PHOTO_FOLDER_VIEW), MediaSettings_FalseText());
+  PersistentData_SetValue(st, MediaSettings_Text(kMultimediaTexts_KEY_MUSIC_FOLDER_VIEW), MediaSettings_FalseText());
+}
+
+void set_top(Core::View* v, int32_t top) {
+  KitRect b = v->bounds;
+  b.y1 = top;
+  kit_set_bounds(v, b);
+}
+void set_left(Core::View* v, int32_t left) {
+  KitRect b = v->bounds;
+  b.x1 = left;
+  kit_set_bounds(v, b);
+}
+
+void ctrl_enable(Core::View* v, int on) {
+  if (v && kit_is(v, &Forms::CtrlClass)) kit_ctrl_enable(static_cast<Forms::Ctrl*>(v), on);
+}
+bool ctrl_enabled(const Core::View* v) {
+  return v && kit_is(v, &Forms::CtrlClass) && static_cast<const Forms::Ctrl*>(v)->Enabled;
+}
+
+void remove_view(Core::View* v) {
+  if (v && v->parent) kit_group_remove(v);
+}
+
+// The four setting resets of a medium's insertion or removal, with the music list's left edge put back.
+void reset_folders(MediaBrowser* b) {
+  MultiMedia::MediaSettingsClass* s = settings();
+  if (MediaSettingsClass_GetMusicFolderView(s)) {
+    MediaSettingsClass_SetMusicFolderView(s, 0);
+    if (b->Content && b->MediaType == kMediaTypeMusic) set_left(b->Content, kContentLeft);
+  }
+  MediaSettingsClass_SetPhotoFolderView(s, 0);
+  MediaSettingsClass_SetMusicFolder(s, MediaSettings_RootPath());
+  MediaSettingsClass_SetPhotoFolder(s, MediaSettings_RootPath());
+}
+
+// ---- The player background ---------------------------------------------------------------------
+
+void player_back_init(XObject* self) {
+  auto* p = static_cast<MultiMedia::PlayerBackground*>(self);
+  p->bounds = {0, 0, 720, 150};
+  p->Fill = kit_rectangle(p, {0, 0, 720, 150}, kPlayerBackgroundColour);
+}
+void player_back_mark(XObject* self) { kit_mark(static_cast<MultiMedia::PlayerBackground*>(self)->Fill); }
+
+// ---- The panel base ------------------------------------------------------------------------------
+
+void dress_panel_button(SkinBin::Button* b, MediaBrowserPanel* p, const KitRect& r) {
+  kit_set_bounds(b, r);
+  b->Navigator = p->PanelNavigator;
+  b->Selected = 1;
+  b->SetColorSelected(kPanelSelectedColour);
+  b->SetColorFocused(kPanelFocusedColour);
+  b->SetCaptionAlignment(1);
+  b->SetFrameFocused(&kSkinFocusFrame);
+  b->SetFrameSelected(&kSkinPadButtonFrame);
+  b->SetFont(&kSkinBook20);
+  b->SetNavDown(1);
+  b->SetNavRight(1);
+}
+
+Views::Text* panel_label(MediaBrowserPanel* p, const KitRect& r, uint32_t text) {
+  Views::Text* t = kit_text_view(p, r, &kSkinBook20, nullptr);
+  kit_text_set_colour(t, kPanelLabelColour);
+  kit_text_set_align(t, 0, 1);
+  kit_text_set_lang(t, lang(text));
+  return t;
+}
+
+void on_folder_button(XObject* self, XObject*) {
+  XObject* panel = kit_owner(self);
+  if (MediaBrowserPanel* p = MediaBrowserPanel_Of(panel)) MediaBrowserPanel_OpenFolderView(p);
+}
+void on_order_button(XObject* self, XObject*) {
+  MediaBrowserPanel* p = MediaBrowserPanel_Of(kit_owner(self));
+  if (!p) return;
+  if (auto op = kit_op(p, &MultiMedia::MediaBrowserPanelKitClass::OpenOrderDialog, &MultiMedia::MediaBrowserPanelClass))
+    op(p);
+}
+
+void panel_init(XObject* self) {
+  MediaBrowserPanel* p = as_panel(self);
+  p->IsPhoto = 1;
+  p->PanelNavigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  kit_set_bounds(p->PanelNavigator, {550, 0, 814, 54});
+  kit_view_show(p->PanelNavigator, 0);
+  p->FolderButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
+  dress_panel_button(p->FolderButton, p, {73, 36, 200, 66});
+  p->FolderButton->SetNavUp(1);
+  p->FolderButton->SetCaption(kit_lang_text(*lang(kMultimediaTexts_ROOT_FOLDER_0)));
+  p->FolderButton->OnActivate = kit_slot(p->FolderButton, on_folder_button);
+  p->FolderLabel = panel_label(p, {10, 35, 70, 65}, kMultimediaTexts_FOLDER_LABEL_0);
+  p->OrderButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
+  dress_panel_button(p->OrderButton, p, {73, 1, 200, 31});
+  p->OrderButton->SetCaption(kit_lang_text(*lang(kMultimediaTexts_ORDER_CAPTION_0)));
+  p->OrderButton->HelpText = kit_lang_text(*lang(kMultimediaTexts_ORDER_HELP_0));
+  p->OrderButton->OnActivate = kit_slot(p->OrderButton, on_order_button);
+  p->OrderLabel = panel_label(p, {10, 0, 70, 30}, kMultimediaTexts_ORDER_LABEL_0);
+  kit_set_bounds(p, {0, 0, 212, 150});
+}
+
+void panel_reinit(XObject* self) {
+  MediaBrowserPanel* p = as_panel(self);
+  if (kit_ref_bound(p->FolderViewRef)) MediaBrowserPanel_OnFolderViewChanged(p, nullptr);
+}
+
+void panel_done(XObject* self) {
+  MediaBrowserPanel* p = as_panel(self);
+  p->OrderRef = {};
+  p->FolderViewRef = {};
+  p->ActivitySlot = {};
+}
+
+void panel_mark(XObject* self) {
+  MediaBrowserPanel* p = as_panel(self);
+  kit_mark(p->PanelNavigator);
+  kit_mark(p->FolderButton);
+  kit_mark(p->FolderLabel);
+  kit_mark(p->OrderButton);
+  kit_mark(p->OrderLabel);
+  kit_ref_mark(p->OrderRef);
+  kit_ref_mark(p->FolderViewRef);
+  kit_mark(p->ActivitySlot.receiver);
+}
+
+int32_t panel_handle(XObject* self, XObject* event) {
+  MediaBrowserPanel* p = as_panel(self);
+  Core::KeyEvent* k = pressed(event);
+  if (!k) return kit_pass_to_owner(self, event);
+  switch (k->Code) {
+    case kKeyUp:
+    case kKeyDown:
+      if (p->visible) {
+        kit_focus_next(p, k->Code == kKeyDown);
+        kit_raise(p->ActivitySlot, p);
+      }
+      return 1;
+    case 46:
+    case 47:
+    case 84: return kit_pass_to_owner(self, event);
+    default: break;
+  }
+  if (among(k->Code, kTransportKeys)) {
+    auto* owner = kit_as<Core::Group>(kit_owner(self), Core::GroupClass);
+    return kit_broadcast(owner, event);
+  }
+  kit_raise(p->ActivitySlot, p);
+  return kit_pass_to_owner(self, event);
+}
+
+int32_t panel_focus_changed(XObject* self, uint8_t focused) {
+  const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  if (focused) {
+    if (MediaBrowser* b = kit_as<MediaBrowser>(kit_owner(self), MultiMedia::MediaBrowserClass))
+      kit_text_set(b->HelpText, nullptr);
+  }
+  return r;
+}
+
+void panel_order_changed(XObject*, XObject*) {}
+void panel_empty(XObject*) {}
+
+// ---- The browser -------------------------------------------------------------------------------
+
+Views::MultilineText* grey_text(MediaBrowser* b, const KitRect& r) {
+  Views::MultilineText* t = kit_multiline_view(b, r, &kSkinBook20, nullptr);
+  kit_text_set_colour(t, kBrowserGreyText);
+  return t;
+}
+
+void browser_init(XObject* self) {
+  MediaBrowser* b = as_browser(self);
+  b->MediaType = kMediaTypeNone;
+  b->LeftBackground = kit_rectangle(b, {0, 0, 235, 540}, kLeftBackgroundColour);
+  b->ScanText = grey_text(b, {20, 90, 207, 120});
+  kit_view_show(b->ScanText, 0);
+  b->HeaderImage = kit_image(b, {26, 10, 213, 120}, nullptr);
+  b->Divider = kit_frame_view(b, {233, 0, 252, 540}, &kMediaDivider);
+  b->RightBackground = kit_rectangle(b, {240, 0, 960, 540}, kRightBackgroundColour);
+  b->MessageText = kit_multiline_view(b, {410, 205, 660, 250}, &kSkinBook20, nullptr);
+  kit_text_set_colour(b->MessageText, 0xFFFFFFFF);
+  kit_text_set_align(b->MessageText, 1, 1);
+  kit_view_show(b->MessageText, 0);
+  b->PlayerBack = static_cast<MultiMedia::PlayerBackground*>(kit_new(&MultiMedia::PlayerBackgroundClass, b));
+  kit_set_bounds(b->PlayerBack, {240, 0, 960, 150});
+  kit_view_show(b->PlayerBack, 0);
+  b->HelpText = grey_text(b, {25, 380, 216, 530});
+  b->Position = -1;
+  kit_set_bounds(b, {0, 0, 960, 540});
+}
+
+void browser_done(XObject* self) {
+  MediaBrowser* b = as_browser(self);
+  kit_ref_detach(b->PositionRef, kit_slot(b, MediaBrowser_OnPositionChanged));
+  b->PositionRef = {};
+  b->MediaRemovedSlot = {};
+  b->Owner = nullptr;
+  b->Panel = nullptr;
+  b->Content = nullptr;
+  b->Player = nullptr;
+  b->Viewer = nullptr;
+  b->Column = nullptr;
+}
+
+void browser_mark(XObject* self) {
+  MediaBrowser* b = as_browser(self);
+  kit_mark(b->LeftBackground);
+  kit_mark(b->ScanText);
+  kit_mark(b->HeaderImage);
+  kit_mark(b->Divider);
+  kit_mark(b->RightBackground);
+  kit_mark(b->MessageText);
+  kit_mark(b->PlayerBack);
+  kit_mark(b->HelpText);
+  kit_mark(b->Owner);
+  kit_mark(b->Panel);
+  kit_mark(b->Content);
+  kit_mark(b->Player);
+  kit_mark(b->Viewer);
+  kit_mark(b->Column);
+  kit_ref_mark(b->PositionRef);
+  kit_mark(b->MediaRemovedSlot.receiver);
+}
+
+Core::String* help_get(XObject* object) { return static_cast<Views::Text*>(object)->String; }
+void help_set(XObject* object, Core::String* text) { kit_text_set(static_cast<Views::Text*>(object), text); }
+
+void header(MediaBrowser* b, const GenBitmapResource* bitmap) {
+  kit_image_set(b->HeaderImage, bitmap);
+  const KitRect r = b->HeaderImage->bounds;
+  kit_set_bounds(b->HeaderImage,
+                 {r.x1, r.y1, r.x1 + static_cast<int32_t>(bitmap->width), r.y1 + static_cast<int32_t>(bitmap->height)});
+}
+
+MultiMedia::MusicPlayer* new_player(MediaBrowser* b) {
+  auto* player = static_cast<MultiMedia::MusicPlayer*>(kit_new(&MultiMedia::MusicPlayerClass, b));
+  kit_set_bounds(player, {250, 0, 854, 150});
+  player->RepeatRef = MediaSettings_MusicRepeatRef();
+  player->GapRef = MediaSettings_MusicGapRef();
+  player->ShuffleRef = MediaSettings_MusicShuffleRef();
+  return player;
+}
+
+Core::View* viewer_of(MediaBrowser* b) { return b->Viewer && kit_alive(b->Viewer) ? b->Viewer : nullptr; }
+
+}  // namespace
+
+namespace MultiMedia {
+
+KitClass PlayerBackgroundClass = {"MultiMedia::PlayerBackground",
+                                  &Core::GroupClass,
+                                  sizeof(PlayerBackground),
+                                  player_back_init,
+                                  nullptr,
+                                  nullptr,
+                                  player_back_mark};
+
+MediaBrowserPanelKitClass MediaBrowserPanelClass =
+    widget_class<MediaBrowserPanelKitClass>("MultiMedia::MediaBrowserPanel", &KeyRouters::KeyRoutingFormClass,
+                                            sizeof(MediaBrowserPanel), [](MediaBrowserPanelKitClass& c) {
+                                              c.Init = panel_init;
+                                              c.ReInit = panel_reinit;
+                                              c.Done = panel_done;
+                                              c.Mark = panel_mark;
+                                              c.HandleEvent = panel_handle;
+                                              c.OnFocusChanged = panel_focus_changed;
+                                              c.SetActive = MediaBrowserPanel_BaseSetActive;
+                                              c.OpenOrderDialog = panel_empty;
+                                              c.OpenSettings = panel_empty;
+                                              c.StartViewer = panel_empty;
+                                              c.OrderChanged = panel_order_changed;
+                                              c.OpenFolderView = MediaBrowserPanel_BaseOpenFolderView;
+                                            });
+
+KeyRouters::KeyRoutingFormKitClass MediaBrowserClass =
+    widget_class<KeyRouters::KeyRoutingFormKitClass>("MultiMedia::MediaBrowser", &KeyRouters::KeyRoutingFormClass,
+                                                     sizeof(MediaBrowser), [](KeyRouters::KeyRoutingFormKitClass& c) {
+                                                       c.Init = browser_init;
+                                                       c.Done = browser_done;
+                                                       c.Mark = browser_mark;
+                                                       c.HandleEvent = MediaBrowser_HandleEvent;
+                                                       c.DispatchEvent = MediaBrowser_DispatchEvent;
+                                                     });
+
+}  // namespace MultiMedia
+
+// ---- The panel's operations --------------------------------------------------------------------
+
+MediaBrowserPanel* MediaBrowserPanel_Of(XObject* view) {
+  return kit_as<MediaBrowserPanel>(view, MultiMedia::MediaBrowserPanelClass);
+}
+
+void MediaBrowserPanel_SetActive(MediaBrowserPanel* self, uint8_t active) {
+  if (!self) return;
+  if (auto op = kit_op(self, &MultiMedia::MediaBrowserPanelKitClass::SetActive, &MultiMedia::MediaBrowserPanelClass))
+    op(self, active);
+}
+
+void MediaBrowserPanel_BaseSetActive(XObject* self, uint8_t active) {
+  MediaBrowserPanel* p = as_panel(self);
+  kit_view_show(p, active ? 1 : 0);
+  if (active) MediaBrowserPanel_OnFolderViewChanged(p, nullptr);
+}
+
+void MediaBrowserPanel_SetFolderViewRef(MediaBrowserPanel* self, const KitBoolRef& ref) {
+  kit_ref_bind(self->FolderViewRef, ref, kit_slot(self, MediaBrowserPanel_OnFolderViewChanged));
+}
+
+void MediaBrowserPanel_SetOrderRef(MediaBrowserPanel* self, const KitIntRef& ref) {
+  auto op = kit_op(self, &MultiMedia::MediaBrowserPanelKitClass::OrderChanged, &MultiMedia::MediaBrowserPanelClass);
+  kit_ref_bind(self->OrderRef, ref, kit_slot(self, op));
+}
+
+void MediaBrowserPanel_OnFolderViewChanged(XObject* self, XObject*) {
+  MediaBrowserPanel* p = as_panel(self);
+  if (!kit_ref_bound(p->FolderViewRef)) return;
+  if (kit_ref_get(p->FolderViewRef)) {
+    p->FolderButton->SetCaption(kit_lang_text(*lang(kMultimediaTexts_FOLDER_VIEW_0)));
+    return;
+  }
+  MultiMedia::MediaSettingsClass* s = settings();
+  Core::String* folder = p->IsPhoto ? MediaSettingsClass_GetPhotoFolder(s) : MediaSettingsClass_GetMusicFolder(s);
+  p->FolderButton->SetCaption(Folder_DisplayName(folder));
+}
+
+void MediaBrowserPanel_OnDialogClosed(XObject* self, XObject* dialog) {
+  (void)self;
+  if (auto* v = kit_as<Core::View>(dialog, Core::ViewClass)) remove_view(v);
+}
+
+void MediaBrowserPanel_OpenFolderView(MediaBrowserPanel* self) {
+  if (!self) return;
+  if (auto op =
+          kit_op(self, &MultiMedia::MediaBrowserPanelKitClass::OpenFolderView, &MultiMedia::MediaBrowserPanelClass))
+    op(self);
+}
+
+void MediaBrowserPanel_BaseOpenFolderView(XObject* self) {
+  MediaBrowserPanel* p = as_panel(self);
+  auto* owner = kit_as<Core::Group>(kit_owner(p), Core::GroupClass);
+  if (!owner) return;
+  auto* popup = static_cast<MultiMedia::FolderViewPopup*>(kit_new(&MultiMedia::FolderViewPopupClass, nullptr));
+  if (!popup) return;
+  popup->FolderViewRef = p->FolderViewRef;
+  popup->IsPhoto = p->IsPhoto;
+  Core::String* caption = p->FolderButton->Caption;
+  if (!kit_string_equal(caption, kit_lang_text(*lang(kMultimediaTexts_FOLDER_VIEW_0))) &&
+      !kit_string_equal(caption, kit_lang_text(*lang(kMultimediaTexts_ROOT_FOLDER_0)))) {
+    popup->FolderName = caption;
+  }
+  const int32_t w = kit_view_width(popup);
+  const int32_t h = kit_view_height(popup);
+  kit_set_bounds(popup, {(960 - w) / 2, (540 - h) / 2, (960 - w) / 2 + w, (540 - h) / 2 + h});
+  popup->closed = kit_slot(p, MediaBrowserPanel_OnDialogClosed);
+  kit_group_add(owner, popup);
+  kit_modal_begin(popup);
+}
+
+// ---- The browser's operations ------------------------------------------------------------------
+
+MediaBrowser* MediaBrowser_Create(MainApp::ActiveApp* owner) {
+  auto* b = static_cast<MediaBrowser*>(kit_new(&MultiMedia::MediaBrowserClass, owner));
+  if (b) b->Owner = owner;
+  return b;
+}
+
+MediaBrowser* MediaBrowser_Of(XObject* view) {
+  for (XObject* o = view; o; o = kit_owner(o)) {
+    if (auto* b = kit_as<MediaBrowser>(o, MultiMedia::MediaBrowserClass)) return b;
+  }
+  return nullptr;
+}
+
+KitStringRef MediaBrowser_HelpTextRef(MediaBrowser* self) { return {self->HelpText, help_get, help_set}; }
+
+bool MediaBrowser_IsMediaPresent(MediaBrowser*) {
+  int32_t present = 0;
+  if (TMW_IsMediaPresent(&present) == 0 && present) {
+    std::printf("TMW reports that media is present as %d\n", static_cast<int>(present));
+    return true;
+  }
+  std::printf("TMW reports that media is not present\n");
+  return false;
+}
+
+void MediaBrowser_SetPositionRef(MediaBrowser* self, const KitIntRef& ref) {
+  kit_ref_bind(self->PositionRef, ref, kit_slot(self, MediaBrowser_OnPositionChanged));
+}
+
+void MediaBrowser_OnPositionChanged(XObject* self, XObject*) {
+  MediaBrowser* b = as_browser(self);
+  b->Position = kit_ref_get(b->PositionRef);
+  std::printf("trace: media browser position %i\n", static_cast<int>(b->Position));
+}
+
+void MediaBrowser_HidePanels(MediaBrowser* self) {
+  if (self->Player && ctrl_enabled(self->Player)) {
+    kit_view_show(self->Player, 0);
+    ctrl_enable(self->Player, 0);
+  }
+  if (self->Content && ctrl_enabled(self->Content)) ctrl_enable(self->Content, 0);
+}
+
+void MediaBrowser_SetMediaType(MediaBrowser* self, int16_t type) {
+  if (!self || type == self->MediaType) return;
+  if (self->MediaType != kMediaTypeNone) MediaBrowser_HidePanels(self);
+  self->MediaType = type;
+  if (self->Panel) {
+    kit_ref_detach(MediaSettings_PhotoFolderViewRef(), kit_slot(self, MediaBrowser_OnFolderViewChanged));
+    kit_ref_detach(MediaSettings_MusicFolderViewRef(), kit_slot(self, MediaBrowser_OnFolderViewChanged));
+    remove_view(self->Panel);
+    remove_view(self->Content);
+    self->Panel = nullptr;
+    self->Content = nullptr;
+    self->MediaRemovedSlot = {};
+    MediaBrowser_SetPositionRef(self, {});
+  }
+  if (self->Player) {
+    remove_view(self->Player);
+    self->Player = nullptr;
+  }
+  if (self->Column) {
+    remove_view(self->Column);
+    self->Column = nullptr;
+  }
+  if (!MediaBrowser_IsMediaPresent(self)) reset_stored_folders();
+  if (type == kMediaTypeMusic) {
+    header(self, &kMediaMusicHeader);
+    MediaBrowser_BuildMusicView(self);
+  } else if (type == kMediaTypePhotos) {
+    header(self, &kMediaPhotoHeader);
+    MediaBrowser_BuildPhotoView(self);
+  }
+}
+
+void MediaBrowser_BuildPhotoView(MediaBrowser* self) {
+  MultiMedia::MediaSettingsClass* s = settings();
+  MediaSettingsClass_Load(s, MainApp_Root_Get());
+  const bool folder_view = MediaSettingsClass_GetPhotoFolderView(s) != 0;
+  auto* panel = static_cast<MultiMedia::PhotoPanel*>(kit_new(&MultiMedia::PhotoPanelClass, self));
+  kit_view_move_to(panel, 10, 120);
+  MediaBrowserPanel_SetOrderRef(panel, MediaSettings_PhotoOrderRef());
+  MediaBrowserPanel_SetFolderViewRef(panel, MediaSettings_PhotoFolderViewRef());
+  kit_group_insert_above(panel, self->Divider);
+  set_top(self->HelpText, panel->bounds.y2 + 20);
+  auto* grid = static_cast<MultiMedia::PhotoGrid*>(kit_new(&MultiMedia::PhotoGridClass, self));
+  kit_set_bounds(grid, {240, 0, 960, 540});
+  // Content and panel are known before the folder column asks for them.
+  self->Content = grid;
+  self->Panel = panel;
+  self->Player = nullptr;
+  if (folder_view) MediaBrowser_ShowFolderColumn(self);
+  if (!self->Owner || !self->Owner->noFocusOnce) {
+    grid->FolderViewRef = MediaSettings_PhotoFolderViewRef();
+    grid->OrderRef = MediaSettings_PhotoOrderRef();
+  }
+  self->MediaRemovedSlot = kit_slot(grid, PhotoGrid_OnMediaRemoved);
+  grid->HelpTextRef = MediaBrowser_HelpTextRef(self);
+  kit_group_insert_above(grid, self->PlayerBack);
+  kit_view_show(self->RightBackground, 0);
+  kit_view_show(self->PlayerBack, 0);
+  MediaBrowser_SetPositionRef(self, {grid, PhotoGrid_GetCurrentPhoto, PhotoGrid_SetCurrentPhoto});
+  if (!MediaBrowser_IsMediaPresent(self)) {
+    MediaBrowser_ShowEmptyMessage(self, 0);
+  } else {
+    kit_group_focus(self, TMW_Photos_GetTotalCount(grid->Photos) > 0 ? static_cast<Core::View*>(grid) : panel);
+    kit_view_show(self->HelpText, 1);
+    kit_ref_notify(MediaSettings_PhotoOrderRef());
+    if (self->Owner && self->Owner->noFocusOnce) MediaBrowser_OpenViewer(self, 1);
+  }
+  kit_ref_attach(MediaSettings_PhotoFolderViewRef(), kit_slot(self, MediaBrowser_OnFolderViewChanged));
+}
+
+void MediaBrowser_BuildMusicView(MediaBrowser* self) {
+  MultiMedia::MediaSettingsClass* s = settings();
+  MediaSettingsClass_Load(s, MainApp_Root_Get());
+  const bool folder_view = MediaSettingsClass_GetMusicFolderView(s) != 0;
+  auto* panel = static_cast<MultiMedia::MusicPanel*>(kit_new(&MultiMedia::MusicPanelClass, self));
+  kit_view_move_to(panel, 10, 130);
+  MediaBrowserPanel_SetOrderRef(panel, MediaSettings_MusicOrderRef());
+  MediaBrowserPanel_SetFolderViewRef(panel, MediaSettings_MusicFolderViewRef());
+  kit_group_insert_above(panel, self->Divider);
+  set_top(self->HelpText, panel->bounds.y2 + 40);
+  auto* list = static_cast<MultiMedia::MusicList*>(kit_new(&MultiMedia::MusicListClass, self));
+  kit_set_bounds(list, {240, kMusicTop, 960, 514});
+  list->Option = 3;
+  list->LayoutParam = 12;
+  self->Content = list;
+  self->Panel = panel;
+  if (folder_view) {
+    MediaBrowser_ShowFolderColumn(self);
+    if (kit_view_width(list) == 720) set_left(list, list->bounds.x1 + kFolderColumnShift);
+  }
+  list->FolderViewRef = MediaSettings_MusicFolderViewRef();
+  list->OrderRef = MediaSettings_MusicOrderRef();
+  set_top(self->RightBackground, kMusicTop);
+  list->HelpTextRef = MediaBrowser_HelpTextRef(self);
+  kit_group_insert_above(list, self->PlayerBack);
+  kit_view_show(self->RightBackground, 1);
+  kit_view_show(self->PlayerBack, 1);
+  MultiMedia::MusicPlayer* player = new_player(self);
+  player->OptionRef = MediaSettings_MusicOptionRef();
+  player->SelectionRef = {list, MusicList_GetSelectedSong, MusicList_SetSelectedSong};
+  list->CurrentSongRef = {player, MusicPlayer_GetCurrentSong, MusicPlayer_SetCurrentSong};
+  list->PlaySlot = kit_slot(player, MusicPlayer_PlaySelected);
+  panel->PlaySlot = kit_slot(player, MusicPlayer_PlayAll);
+  list->ActivitySlot = kit_slot(player, MusicPlayer_Idle);
+  panel->ActivitySlot = kit_slot(player, MusicPlayer_Idle);
+  self->Player = player;
+  if (self->Column) kit_group_insert_above(self->Column, player);
+  if (!MediaBrowser_IsMediaPresent(self)) {
+    MediaBrowser_ShowEmptyMessage(self, 0);
+  } else if (TMW_MP3s_GetTotalCount(list->Songs) > 0 || folder_view) {
+    kit_group_focus(self, list);
+    kit_view_show(self->HelpText, 1);
+  } else {
+    MediaBrowser_ShowEmptyMessage(self, 1);
+  }
+  kit_view_move_to(self->ScanText, self->ScanText->bounds.x1, self->ScanText->bounds.y1 + 15);
+  kit_ref_attach(MediaSettings_MusicFolderViewRef(), kit_slot(self, MediaBrowser_OnFolderViewChanged));
+}
+
+void MediaBrowser_ShowContent(MediaBrowser* self) {
+  kit_view_show(self->MessageText, 0);
+  if (self->Panel && self->Content && !self->Content->visible) MediaBrowserPanel_SetActive(self->Panel, 1);
+  if (self->Content) {
+    ctrl_enable(self->Content, 1);
+    kit_view_show(self->Content, 1);
+  }
+  if (self->MediaType == kMediaTypePhotos) {
+    kit_view_show(self->RightBackground, 0);
+  } else {
+    kit_view_show(self->PlayerBack, 1);
+    set_top(self->RightBackground, kMusicTop);
+  }
+  if (auto* player = kit_as<MultiMedia::MusicPlayer>(self->Player, MultiMedia::MusicPlayerClass)) {
+    auto* songs = static_cast<Structures::TMW_MP3s*>(kit_new(&Structures::TMW_MP3sClass, nullptr));
+    if (!songs || TMW_MP3s_QueryTrackCount(songs) <= 0) {
+      kit_view_show(player->UpperText, 0);
+      kit_view_show(player->ElapsedText, 0);
+      kit_view_show(player->RemainingText, 0);
+      kit_view_show(player->Progress, 0);
+      kit_text_set_lang(player->LowerText, lang(kMultimediaTexts_NO_MUSIC_0));
+    }
+    kit_view_show(player, 1);
+  }
+  kit_view_show(self->HelpText, 1);
+  if (!self->focus && self->Panel) kit_group_focus(self, self->Panel);
+}
+
+void MediaBrowser_ShowEmptyMessage(MediaBrowser* self, int32_t kind) {
+  if (self->Player) kit_view_show(self->Player, 0);
+  if (self->Column) {
+    remove_view(self->Column);
+    self->Column = nullptr;
+  }
+  if (self->Content) {
+    ctrl_enable(self->Content, 0);
+    kit_view_show(self->Content, 0);
+  }
+  kit_view_show(self->MessageText, 1);
+  set_top(self->RightBackground, 0);
+  kit_view_show(self->RightBackground, 1);
+  kit_view_show(self->PlayerBack, 0);
+  if (kind == 0) {
+    kit_text_set_lang(self->MessageText, lang(self->MediaType == kMediaTypeMusic ? kMultimediaTexts_NO_MUSIC_MEDIUM_0
+                                                                                 : kMultimediaTexts_NO_PHOTO_MEDIUM_0));
+  } else {
+    kit_text_set_lang(self->MessageText, lang(kMultimediaTexts_NOTHING_FOUND_0));
+  }
+  const KitRect bg = self->RightBackground->bounds;
+  const int32_t w = kit_view_width(self->MessageText);
+  const int32_t h = kit_view_height(self->MessageText);
+  const int32_t x = bg.x1 + (bg.x2 - bg.x1 - w) / 2;
+  const int32_t y = bg.y1 + (bg.y2 - bg.y1 - h) / 2;
+  kit_set_bounds(self->MessageText, {x, y, x + w, y + h});
+  if (self->Panel) {
+    MediaBrowserPanel_SetActive(self->Panel, 0);
+    kit_group_focus(self, self->Panel);
+  } else {
+    kit_group_focus(self, nullptr);
+  }
+  kit_view_show(self->HelpText, 0);
+}
+
+void MediaBrowser_OpenViewer(MediaBrowser* self, uint8_t start) {
+  MultiMedia::MediaSettingsClass* s = settings();
+  const bool with_music = start && MediaSettingsClass_GetPhotosWithMusic(s);
+  if (self->MediaType == kMediaTypePhotos && with_music) {
+    if (self->Player) {
+      remove_view(self->Player);
+      self->Player = nullptr;
+    }
+    MediaBrowser_StartSlideshowMusic(self, nullptr);
+  } else if (self->MediaType == kMediaTypeMusic && with_music) {
+    if (auto* player = kit_as<MultiMedia::MusicPlayer>(self->Player, MultiMedia::MusicPlayerClass)) {
+      player->PlaysForViewer = 1;
+      MusicPlayer_PlayAll(player, self);
+    }
+  }
+  auto* owner = static_cast<Core::Group*>(self->Owner);
+  if (!viewer_of(self)) {
+    TMW_SetPictureMute(0, 1);
+    Pending::StandInView* v = StandIn_New(&MultiMedia::FullScreenViewerClass, nullptr);
+    if (!v) return;
+    kit_set_bounds(v, {0, 0, 960, 540});
+    v->closed = kit_slot(self, MediaBrowser_OnViewerClosed);
+    auto* grid = kit_as<MultiMedia::PhotoGrid>(self->Content, MultiMedia::PhotoGridClass);
+    if (self->MediaType == kMediaTypePhotos && self->Position != -1 && grid) {
+      StandIn_Op(v, "SetPhotoCount", TMW_Photos_GetTotalCount(grid->Photos));
+      if (!start) StandIn_Op(v, "SetCurrentPhoto", self->Position);
+    } else {
+      int32_t count = 0;
+      int32_t first = -1;
+      if (TMW_GetNumPhotos(&count) == 0 && count > 0) {
+        TMW_GetNextPhoto(-1, &first, 0, 1, MediaSettingsClass_GetSlideshowShuffle(s), 0);
+      }
+      StandIn_Op(v, "SetPhotoCount", count);
+      if (!start) StandIn_Op(v, "SetCurrentPhoto", first);
+    }
+    StandIn_Op(v, "SetMediaType", self->MediaType);
+    if (owner) kit_group_add(owner, v);
+    self->Viewer = v;
+    if (self->Owner) self->Owner->fullScreenViewer = v;
+  }
+  if (self->MediaType == kMediaTypePhotos) ctrl_enable(self->Content, 0);
+  kit_view_show(self, 0);
+  kit_focus(self->Viewer);
+  StandIn_Op(self->Viewer, "SetSlideShow", start);
+}
+
+void MediaBrowser_OnViewerClosed(XObject* self, XObject*) {
+  MediaBrowser* b = as_browser(self);
+  trace("media viewer closed");
+  if (Core::View* v = viewer_of(b)) remove_view(v);
+  if (b->Owner) b->Owner->fullScreenViewer = nullptr;
+  b->Viewer = nullptr;
+  auto* player = kit_as<MultiMedia::MusicPlayer>(b->Player, MultiMedia::MusicPlayerClass);
+  if (player) player->PlaysForViewer = 0;
+  if (b->MediaType == kMediaTypePhotos) {
+    if (player) {
+      kit_view_show(player, 0);
+      player->SelectionRef = {};
+      remove_view(player);
+      b->Player = nullptr;
+    }
+    if (auto* grid = kit_as<MultiMedia::PhotoGrid>(b->Content, MultiMedia::PhotoGridClass)) {
+      if (!kit_ref_bound(grid->OrderRef)) grid->OrderRef = MediaSettings_PhotoOrderRef();
+      PhotoGrid_SetCurrentPhoto(grid, b->Position);
+      MediaBrowser_SetPositionRef(b, {grid, PhotoGrid_GetCurrentPhoto, PhotoGrid_SetCurrentPhoto});
+      if (!kit_ref_bound(grid->FolderViewRef)) {
+        grid->FolderViewRef = MediaSettings_PhotoFolderViewRef();
+        grid->OrderRef = MediaSettings_PhotoOrderRef();
+      }
+    }
+  }
+  kit_view_show(b, 1);
+  if (b->Owner && b->Owner->mediaBrowser) kit_focus(b->Owner->mediaBrowser);
+  if (MediaBrowser_IsMediaPresent(b)) {
+    ctrl_enable(b->Content, 1);
+  } else {
+    MediaBrowser_ShowEmptyMessage(b, 0);
+  }
+  if (b->MediaType == kMediaTypeMusic && player) MusicPlayer_ShowAlbumArt(player, player->CurrentSong);
+  trace("media browser shown again");
+}
+
+void MediaBrowser_StartSlideshowMusic(XObject* self, XObject*) {
+  MediaBrowser* b = as_browser(self);
+  if (b->MediaType != kMediaTypePhotos || b->Player || !MediaSettingsClass_GetPhotosWithMusic(settings())) {
+    trace("no slide-show music");
+    return;
+  }
+  MultiMedia::MusicPlayer* player = new_player(b);
+  player->PlaysForViewer = 1;
+  player->SelectionRef = b->PositionRef;
+  b->Player = player;
+}
+
+void MediaBrowser_ShowFolderColumn(MediaBrowser* self) {
+  if (self->Column) {
+    kit_ref_notify(self->Column->FolderRef);
+    return;
+  }
+  auto* column = static_cast<MultiMedia::FolderColumn*>(kit_new(&MultiMedia::FolderColumnClass, nullptr));
+  if (!column) return;
+  FolderColumn_SetHelpRef(column, MediaBrowser_HelpTextRef(self));
+  if (self->MediaType == kMediaTypeMusic) {
+    FolderColumn_SetFullHeight(column, 0);
+    kit_view_move_to(column, kContentLeft, kMusicTop);
+    FolderColumn_SetFolderRef(column, MediaSettings_MusicFolderRef());
+  } else {
+    kit_view_move_to(column, kContentLeft, 0);
+    FolderColumn_SetFolderRef(column, MediaSettings_PhotoFolderRef());
+  }
+  trace("media browser folder column shown");
+  if (self->Player && self->Player->parent == self) {
+    kit_group_insert_above(column, self->Player);
+    // In front of the player: the player is drawn over it.
+    kit_group_insert_above(self->Player, column);
+  } else {
+    kit_group_add(self, column);
+  }
+  self->Column = column;
+}
+
+void MediaBrowser_OnFolderViewChanged(XObject* self, XObject*) {
+  MediaBrowser* b = as_browser(self);
+  MultiMedia::MediaSettingsClass* s = settings();
+  const bool on = b->MediaType == kMediaTypeMusic ? MediaSettingsClass_GetMusicFolderView(s) != 0
+                                                  : MediaSettingsClass_GetPhotoFolderView(s) != 0;
+  if (on) {
+    MediaBrowser_ShowFolderColumn(b);
+  } else if (b->Column) {
+    remove_view(b->Column);
+    b->Column = nullptr;
+  }
+}
+
+int32_t MediaBrowser_HandleEvent(XObject* self, XObject* event) {
+  MediaBrowser* b = as_browser(self);
+  if (Core::KeyEvent* k = pressed(event)) {
+    const uint16_t code = k->Code;
+    if (b->ScanText->visible) {
+      std::printf("trace: media browser scanning, key %u swallowed\n", code);
+      return 1;
+    }
+    if (code >= kFirstSwallowedCode) return 1;
+    if (among(code, kOwnerKeys)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+    switch (code) {
+      case kKeyLeft: kit_focus_next(b, 0); return 1;
+      case kKeyRight:
+        if (b->focus != b->Content) kit_focus_next(b, 1);
+        return 1;
+      case kKeyPlay:
+        if (b->MediaType != kMediaTypeMusic && MediaBrowser_IsMediaPresent(b) && b->Panel && b->Panel->visible)
+          MediaBrowser_OpenViewer(b, 1);
+        return 1;
+      case kKeyTv: MediaBrowser_HidePanels(b); return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+      case kKeyMusicInput:
+        return b->MediaType == kMediaTypeMusic ? 1 : KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+      case kKeyPhotoInput:
+        return b->MediaType == kMediaTypePhotos ? 1 : KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+      case kKeyInfo:
+        if (Core::View* v = viewer_of(b)) return kit_handle(v, event);
+        if (MediaBrowser_IsMediaPresent(b)) return 1;
+        if (b->Owner) {
+          if (const MainScreenViews* views = MainApp_Root_Views(); views && views->showMediaNotice)
+            views->showMediaNotice(b->Owner);
+        }
+        return 1;
+      default: return 1;
+    }
+  }
+  if (kit_is(event, &Events::MediaRemovedEventClass)) {
+    trace("media browser: medium removed");
+    if (viewer_of(b)) {
+      MediaBrowser_OnViewerClosed(b, b->Viewer);
+      if (b->Panel) kit_group_focus(b, b->Panel);
+    }
+    kit_view_show(b->ScanText, 0);
+    reset_folders(b);
+    kit_raise(b->MediaRemovedSlot, b);
+    MediaBrowser_ShowEmptyMessage(b, 0);
+    return 1;
+  }
+  if (kit_is(event, &Events::MediaInsertedEventClass)) {
+    trace("media browser: medium inserted");
+    reset_folders(b);
+    kit_text_set(b->HelpText, nullptr);
+    if (b->Owner) {
+      if (const MainScreenViews* views = MainApp_Root_Views(); views && views->startMediaScan)
+        views->startMediaScan(b->Owner, 0);
+    }
+    return 1;
+  }
+  if (auto* p = kit_as<Events::MediaScanProgressEvent>(event, Events::MediaScanProgressEventClass)) {
+    const uint32_t found = b->MediaType == kMediaTypePhotos  ? p->Counter1
+                           : b->MediaType == kMediaTypeMusic ? p->Counter2
+                                                             : 0;
+    if (!b->ScanText->visible) kit_view_show(b->ScanText, 1);
+    ++b->ScanTick;
+    Core::String* text = kit_lang_text(*lang(kMultimediaTexts_SCANNING_0));
+    for (int32_t i = 0; i < b->ScanTick % 5; ++i)
+      text = kit_string_concat(text, kit_lang_text(*lang(kMultimediaTexts_DOT_0)));
+    kit_text_set(b->ScanText, text);
+    if (p->FileCount % 20 == 0 && found > 0) MediaBrowser_ShowContent(b);
+    return 1;
+  }
+  if (kit_is(event, &Events::MediaScanDoneEventClass)) {
+    trace("media browser: scan done");
+    kit_view_show(b->ScanText, 0);
+    if (b->MediaType == kMediaTypePhotos) {
+      kit_ref_notify(MediaSettings_PhotoOrderRef());
+    } else if (b->MediaType == kMediaTypeMusic) {
+      if (auto* list = kit_as<MultiMedia::MusicList>(b->Content, MultiMedia::MusicListClass)) list->ResetPlayback = 1;
+      if (auto* player = kit_as<MultiMedia::MusicPlayer>(b->Player, MultiMedia::MusicPlayerClass))
+        player->ShownSong = -1;
+      kit_ref_notify(MediaSettings_MusicOrderRef());
+    }
+    MediaBrowser_ShowContent(b);
+    return 1;
+  }
+  if (kit_is(event, &Events::MultipleMediaDetectedEventClass)) {
+    trace("media browser: several media detected");
+    return 1;
+  }
+  const bool music_full = kit_is(event, &Events::Mp3ListFullEventClass) != 0;
+  if (music_full || kit_is(event, &Events::PhotoListFullEventClass)) {
+    auto* m = static_cast<MultiMedia::ListFullMessage*>(kit_new(&MultiMedia::ListFullMessageClass, nullptr));
+    if (!m) return 1;
+    const int32_t w = kit_view_width(m);
+    const int32_t h = kit_view_height(m);
+    kit_set_bounds(m, {(960 - w) / 2, (540 - h) / 2, (960 - w) / 2 + w, (540 - h) / 2 + h});
+    ListFullMessage_SetText(m,
+                            lang(music_full ? kMultimediaTexts_MUSIC_LIST_FULL_0 : kMultimediaTexts_PHOTO_LIST_FULL_0));
+    kit_group_add(b, m);
+    kit_group_focus(b, m);
+    return 1;
+  }
+  if (kit_is(event, &Events::PhotoRenderedEventClass)) {
+    if (Core::View* v = viewer_of(b)) return kit_handle(v, event);
+    return kit_pass_to_owner(self, event);
+  }
+  return kit_pass_to_owner(self, event);
+}
+
+int32_t MediaBrowser_DispatchEvent(XObject* self, XObject* event) {
+  MediaBrowser* b = as_browser(self);
+  if (!MediaBrowser_IsMediaPresent(b)) MediaBrowser_ShowEmptyMessage(b, 0);
+  if (pressed(event) && b->ScanText->visible) {
+    std::printf("trace: media browser scanning, key %u swallowed\n", pressed(event)->Code);
+    return 1;
+  }
+  return kit_route(b, event);
+}

@@ -1,0 +1,136 @@
+// The media browser: the full-screen form through which the user browses
+// the photos or the music of a USB medium. The main screen makes one for a
+// media type; the browser builds that type's panels, follows the medium's
+// insertion, removal and scan progress (GUI events of the event bridge),
+// shows either its content or a message in the right-hand area, keeps the
+// folder column (folder_view.h) beside the content while folder view is on,
+// opens the full-screen viewer and hands back every key it does not use.
+// `MultiMedia::MediaBrowserPanel` is the base of both left-hand command
+// panels: a folder button that opens the folder pop-up and an order button.
+// Everything runs on the GUI thread.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/kit/kit_property.h"
+#include "tvapp/gui/kit/kit_views.h"
+#include "tvapp/gui/widgets/key_routers.h"
+#include "tvapp/gui/widgets/skin_button.h"
+
+namespace MainApp {
+struct ActiveApp;
+}  // namespace MainApp
+
+// The media types of the browser.
+inline constexpr int16_t kMediaTypeNone = 0;
+inline constexpr int16_t kMediaTypePhotos = 1;
+inline constexpr int16_t kMediaTypeMusic = 2;
+
+// The browser's layout on the 960 x 540 canvas.
+inline constexpr uint32_t kLeftBackgroundColour = 0xFF3D3D3D;
+inline constexpr uint32_t kRightBackgroundColour = 0xFF665E47;
+inline constexpr uint32_t kBrowserGreyText = 0xFF8A8A8A;
+inline constexpr uint32_t kPanelLabelColour = 0xFF969696;
+inline constexpr uint32_t kPanelSelectedColour = 0xFF6D6D6D;
+inline constexpr uint32_t kPanelFocusedColour = 0xFF00C2FF;
+inline constexpr uint32_t kPlayerBackgroundColour = 0xFF2E2B27;
+inline constexpr int32_t kMusicTop = 150;           // the music list's and the right background's top in content
+inline constexpr int32_t kFolderColumnShift = 137;  // the music list's move beside the folder column
+inline constexpr int32_t kContentLeft = 240;
+
+namespace MultiMedia {
+
+struct FolderColumn;
+
+// The music player's background above the music list.
+struct PlayerBackground : Core::Group {
+  Views::Rectangle* Fill;
+};
+extern KitClass PlayerBackgroundClass;
+
+struct MediaBrowserPanelKitClass : KeyRouters::KeyRoutingFormKitClass {
+  void (*SetActive)(XObject* self, uint8_t active);      // 38
+  void (*OpenOrderDialog)(XObject* self);                // 39
+  void (*OpenSettings)(XObject* self);                   // 40
+  void (*StartViewer)(XObject* self);                    // 41
+  void (*OrderChanged)(XObject* self, XObject* sender);  // 42, the observer of OrderRef
+  void (*OpenFolderView)(XObject* self);                 // 43
+};
+
+struct MediaBrowserPanel : KeyRouters::KeyRoutingForm {
+  uint8_t IsPhoto;  // 1 at Init; the music panel sets 0
+  uint8_t pad[3];
+  SkinBin::Navigator* PanelNavigator;
+  SkinBin::Button* FolderButton;
+  Views::Text* FolderLabel;
+  SkinBin::Button* OrderButton;
+  Views::Text* OrderLabel;
+  KitIntRef OrderRef;
+  KitSlot ActivitySlot;
+  KitBoolRef FolderViewRef;
+};
+extern MediaBrowserPanelKitClass MediaBrowserPanelClass;
+
+struct MediaBrowser : KeyRouters::KeyRoutingForm {
+  int16_t MediaType;
+  uint8_t pad[2];
+  Views::Rectangle* LeftBackground;
+  Views::MultilineText* ScanText;
+  Views::Image* HeaderImage;
+  Views::Frame* Divider;
+  Views::Rectangle* RightBackground;
+  Views::MultilineText* MessageText;
+  PlayerBackground* PlayerBack;
+  Views::MultilineText* HelpText;
+  MainApp::ActiveApp* Owner;
+  MediaBrowserPanel* Panel;
+  Forms::Ctrl* Content;                // the photo grid or the music list
+  KeyRouters::KeyRoutingForm* Player;  // the music player
+  Core::View* Viewer;                  // the open full-screen viewer (a child of the owner)
+  KitIntRef PositionRef;
+  int32_t Position;  // -1 after Init
+  FolderColumn* Column;
+  int32_t ScanTick;
+  KitSlot MediaRemovedSlot;
+};
+extern KeyRouters::KeyRoutingFormKitClass MediaBrowserClass;
+
+}  // namespace MultiMedia
+
+// The panel's slots and operations.
+void MediaBrowserPanel_SetActive(MultiMedia::MediaBrowserPanel* self, uint8_t active);
+void MediaBrowserPanel_SetFolderViewRef(MultiMedia::MediaBrowserPanel* self, const KitBoolRef& ref);
+void MediaBrowserPanel_SetOrderRef(MultiMedia::MediaBrowserPanel* self, const KitIntRef& ref);
+void MediaBrowserPanel_OnFolderViewChanged(XObject* self, XObject* sender);
+void MediaBrowserPanel_OnDialogClosed(XObject* self, XObject* dialog);
+void MediaBrowserPanel_OpenFolderView(MultiMedia::MediaBrowserPanel* self);
+// The base's slot bodies, which the panels built on it call first.
+void MediaBrowserPanel_BaseSetActive(XObject* self, uint8_t active);
+void MediaBrowserPanel_BaseOpenFolderView(XObject* self);
+// The panel of `view` when it is one, else null.
+MultiMedia::MediaBrowserPanel* MediaBrowserPanel_Of(XObject* view);
+
+// The browser's operations.
+void MediaBrowser_SetMediaType(MultiMedia::MediaBrowser* self, int16_t type);
+void MediaBrowser_HidePanels(MultiMedia::MediaBrowser* self);
+void MediaBrowser_BuildPhotoView(MultiMedia::MediaBrowser* self);
+void MediaBrowser_BuildMusicView(MultiMedia::MediaBrowser* self);
+void MediaBrowser_ShowContent(MultiMedia::MediaBrowser* self);
+void MediaBrowser_ShowEmptyMessage(MultiMedia::MediaBrowser* self, int32_t kind);
+void MediaBrowser_OpenViewer(MultiMedia::MediaBrowser* self, uint8_t start);
+void MediaBrowser_OnViewerClosed(XObject* self, XObject* viewer);
+void MediaBrowser_StartSlideshowMusic(XObject* self, XObject* sender);
+void MediaBrowser_ShowFolderColumn(MultiMedia::MediaBrowser* self);
+void MediaBrowser_OnFolderViewChanged(XObject* self, XObject* sender);
+bool MediaBrowser_IsMediaPresent(MultiMedia::MediaBrowser* self);
+void MediaBrowser_SetPositionRef(MultiMedia::MediaBrowser* self, const KitIntRef& ref);
+void MediaBrowser_OnPositionChanged(XObject* self, XObject* sender);
+int32_t MediaBrowser_HandleEvent(XObject* self, XObject* event);
+int32_t MediaBrowser_DispatchEvent(XObject* self, XObject* event);
+// The help text's string as a property reference (the lists write their help line into it).
+KitStringRef MediaBrowser_HelpTextRef(MultiMedia::MediaBrowser* self);
+// The browser `view` hangs in (itself included), or null.
+MultiMedia::MediaBrowser* MediaBrowser_Of(XObject* view);
+
+// What the main screen calls: a new browser of the owner, its close.
+MultiMedia::MediaBrowser* MediaBrowser_Create(MainApp::ActiveApp* owner);

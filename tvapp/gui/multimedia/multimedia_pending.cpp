@@ -1,0 +1,189 @@
+// The recording stand-ins of the browser's later views (multimedia_pending.h).
+#include "tvapp/gui/multimedia/multimedia_pending.h"
+
+#include <set>
+#include <string>
+
+#include "platform/steps/step_journal.h"
+#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/widgets/widget_class.h"
+#include "widget_skin.h"
+
+using steps::step;
+
+namespace {
+
+// The step's name, kept for the journal (which holds the pointer).
+const char* op_name(const XObject* object, const char* op) {
+  static std::set<std::string> names;
+  return names.insert(std::string(StandIn_Name(object)) + "::" + op).first->c_str();
+}
+void record(const XObject* object, const char* op, int32_t arg = 0) {
+  step(op_name(object, op), static_cast<uint32_t>(arg));
+}
+
+// ---- The panels: the base with their SetActive -------------------------------------------------
+
+void panel_set_active(XObject* self, uint8_t active) {
+  auto* p = static_cast<MultiMedia::MediaBrowserPanel*>(self);
+  record(self, "SetActive", active);
+  MediaBrowserPanel_BaseSetActive(self, active);
+  kit_ctrl_enable(p->FolderButton, active);
+  kit_ctrl_enable(p->OrderButton, active);
+  if (active) kit_group_focus(p, p->OrderButton);
+}
+void panel_order_dialog(XObject* self) { record(self, "OpenOrderDialog"); }
+void panel_order_changed(XObject* self, XObject*) {
+  auto* p = static_cast<MultiMedia::MediaBrowserPanel*>(self);
+  record(self, "OrderChanged", kit_ref_get(p->OrderRef));
+}
+void music_panel_init(XObject* self) { static_cast<MultiMedia::MusicPanel*>(self)->IsPhoto = 0; }
+void music_panel_mark(XObject* self) { kit_mark(static_cast<MultiMedia::MusicPanel*>(self)->PlaySlot.receiver); }
+void music_panel_open_folder_view(XObject* self) {
+  auto* p = static_cast<MultiMedia::MusicPanel*>(self);
+  kit_raise(p->ActivitySlot, p);
+  MediaBrowserPanel_BaseOpenFolderView(self);
+}
+
+// ---- The photo grid ------------------------------------------------------------------------------
+
+void grid_init(XObject* self) {
+  auto* g = static_cast<MultiMedia::PhotoGrid*>(self);
+  g->Photos = static_cast<Structures::TMW_Photos*>(kit_new(&Structures::TMW_PhotosClass, self));
+  g->CurrentPhoto = -1;
+}
+void grid_mark(XObject* self) {
+  auto* g = static_cast<MultiMedia::PhotoGrid*>(self);
+  kit_mark(g->Photos);
+  kit_ref_mark(g->FolderViewRef);
+  kit_ref_mark(g->OrderRef);
+  kit_ref_mark(g->HelpTextRef);
+}
+
+// ---- The music list and player -------------------------------------------------------------------
+
+void list_init(XObject* self) {
+  auto* l = static_cast<MultiMedia::MusicList*>(self);
+  l->Songs = static_cast<Structures::TMW_MP3s*>(kit_new(&Structures::TMW_MP3sClass, self));
+  l->SelectedSong = -1;
+}
+void list_mark(XObject* self) {
+  auto* l = static_cast<MultiMedia::MusicList*>(self);
+  kit_mark(l->Songs);
+  kit_ref_mark(l->FolderViewRef);
+  kit_ref_mark(l->OrderRef);
+  kit_ref_mark(l->HelpTextRef);
+  kit_ref_mark(l->CurrentSongRef);
+  kit_mark(l->PlaySlot.receiver);
+  kit_mark(l->ActivitySlot.receiver);
+}
+
+void player_init(XObject* self) {
+  auto* p = static_cast<MultiMedia::MusicPlayer*>(self);
+  p->UpperText = kit_text_view(p, {10, 10, 594, 40}, &kSkinBook20, nullptr);
+  p->LowerText = kit_text_view(p, {10, 45, 594, 75}, &kSkinBook20, nullptr);
+  p->ElapsedText = kit_text_view(p, {10, 110, 90, 140}, &kSkinBook20, nullptr);
+  p->RemainingText = kit_text_view(p, {514, 110, 594, 140}, &kSkinBook20, nullptr);
+  p->Progress = kit_rectangle(p, {100, 120, 504, 130}, 0xFF808080);
+  p->CurrentSong = -1;
+  p->ShownSong = -1;
+  kit_set_bounds(p, {0, 0, 604, 150});
+}
+void player_mark(XObject* self) {
+  auto* p = static_cast<MultiMedia::MusicPlayer*>(self);
+  kit_mark(p->UpperText);
+  kit_mark(p->LowerText);
+  kit_mark(p->ElapsedText);
+  kit_mark(p->RemainingText);
+  kit_mark(p->Progress);
+  kit_ref_mark(p->RepeatRef);
+  kit_ref_mark(p->GapRef);
+  kit_ref_mark(p->ShuffleRef);
+  kit_ref_mark(p->OptionRef);
+  kit_ref_mark(p->SelectionRef);
+}
+
+// ---- The list-full message -----------------------------------------------------------------------
+
+void message_init(XObject* self) {
+  auto* m = static_cast<MultiMedia::ListFullMessage*>(self);
+  kit_set_bounds(m, {0, 0, 400, 120});
+  m->Message = kit_multiline_view(m, {20, 20, 380, 100}, &kSkinBook20, nullptr);
+}
+void message_mark(XObject* self) { kit_mark(static_cast<MultiMedia::ListFullMessage*>(self)->Message); }
+
+}  // namespace
+
+namespace MultiMedia {
+
+MediaBrowserPanelKitClass PhotoPanelClass = widget_class<MediaBrowserPanelKitClass>(
+    "MultiMedia::PhotoPanel (stand-in)", &MediaBrowserPanelClass, sizeof(PhotoPanel), [](MediaBrowserPanelKitClass& c) {
+      c.SetActive = panel_set_active;
+      c.OpenOrderDialog = panel_order_dialog;
+      c.OrderChanged = panel_order_changed;
+    });
+
+MediaBrowserPanelKitClass MusicPanelClass = widget_class<MediaBrowserPanelKitClass>(
+    "MultiMedia::MusicPanel (stand-in)", &MediaBrowserPanelClass, sizeof(MusicPanel), [](MediaBrowserPanelKitClass& c) {
+      c.Init = music_panel_init;
+      c.Mark = music_panel_mark;
+      c.SetActive = panel_set_active;
+      c.OpenOrderDialog = panel_order_dialog;
+      c.OrderChanged = panel_order_changed;
+      c.OpenFolderView = music_panel_open_folder_view;
+    });
+
+KeyRouters::KeyRoutingFormKitClass PhotoGridClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
+    "MultiMedia::PhotoGrid (stand-in)", &KeyRouters::KeyRoutingFormClass, sizeof(PhotoGrid),
+    [](KeyRouters::KeyRoutingFormKitClass& c) {
+      c.Init = grid_init;
+      c.Mark = grid_mark;
+    });
+
+SkinBin::FileBrowserListKitClass MusicListClass =
+    widget_class<SkinBin::FileBrowserListKitClass>("MultiMedia::MusicList (stand-in)", &SkinBin::FileBrowserListClass,
+                                                   sizeof(MusicList), [](SkinBin::FileBrowserListKitClass& c) {
+                                                     c.Init = list_init;
+                                                     c.Mark = list_mark;
+                                                   });
+
+KeyRouters::KeyRoutingFormKitClass MusicPlayerClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
+    "MultiMedia::MusicPlayer (stand-in)", &KeyRouters::KeyRoutingFormClass, sizeof(MusicPlayer),
+    [](KeyRouters::KeyRoutingFormKitClass& c) {
+      c.Init = player_init;
+      c.Mark = player_mark;
+    });
+
+KeyRouters::KeyRoutingFormKitClass ListFullMessageClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
+    "MultiMedia::ListFullMessage (stand-in)", &KeyRouters::KeyRoutingFormClass, sizeof(ListFullMessage),
+    [](KeyRouters::KeyRoutingFormKitClass& c) {
+      c.Init = message_init;
+      c.Mark = message_mark;
+    });
+
+}  // namespace MultiMedia
+
+void PhotoGrid_OnMediaRemoved(XObject* self, XObject*) { record(self, "OnMediaRemoved"); }
+int32_t PhotoGrid_GetCurrentPhoto(XObject* self) { return static_cast<MultiMedia::PhotoGrid*>(self)->CurrentPhoto; }
+void PhotoGrid_SetCurrentPhoto(XObject* self, int32_t id) {
+  record(self, "SetCurrentPhoto", id);
+  static_cast<MultiMedia::PhotoGrid*>(self)->CurrentPhoto = id;
+}
+int32_t MusicList_GetSelectedSong(XObject* self) { return static_cast<MultiMedia::MusicList*>(self)->SelectedSong; }
+void MusicList_SetSelectedSong(XObject* self, int32_t id) {
+  record(self, "SetSelectedSong", id);
+  static_cast<MultiMedia::MusicList*>(self)->SelectedSong = id;
+}
+int32_t MusicPlayer_GetCurrentSong(XObject* self) { return static_cast<MultiMedia::MusicPlayer*>(self)->CurrentSong; }
+void MusicPlayer_SetCurrentSong(XObject* self, int32_t id) {
+  record(self, "SetCurrentSong", id);
+  static_cast<MultiMedia::MusicPlayer*>(self)->CurrentSong = id;
+}
+void MusicPlayer_PlaySelected(XObject* self, XObject*) { record(self, "PlaySelected"); }
+void MusicPlayer_PlayAll(XObject* self, XObject*) { record(self, "PlayAll"); }
+void MusicPlayer_Idle(XObject*, XObject*) {}
+void MusicPlayer_ShowAlbumArt(MultiMedia::MusicPlayer* self, int32_t song) { record(self, "ShowAlbumArt", song); }
+void ListFullMessage_SetText(MultiMedia::ListFullMessage* self, const KitLangText* text) {
+  record(self, "SetText");
+  kit_text_set_lang(self->Message, text);
+}
