@@ -53,7 +53,7 @@ struct StandInView : Core::Group {
   int32_t keys;
   Core::Timer* timer;
   Core::View* link[2];  // views linked to it (a banner's info region and time banner)
-  KitSlot signal;       // a signal of its own (the PIN record's accepted signal)
+  KitSlot signal;       // a signal of its own
 };
 }  // namespace Pending
 
@@ -74,7 +74,6 @@ namespace FactoryMenu { extern KitClass FactoryDialogClass; }
 namespace VerifyPopup { extern KitClass VerifyDialogClass; }
 namespace MultiMedia { extern KitClass MediaBrowserClass, FullScreenViewerClass, MediaScanStatusClass; }
 namespace ChannelBanner { extern KitClass ChannelBannerClass; }
-namespace ChangePIN { extern KitClass EnterPINClass; }
 namespace DynamicRatings { extern KitClass NewRRTDialogClass; }
 namespace ScanChannels { extern KitClass ScanChannelsClass; }
 namespace FindChannel { extern KitClass FindChannelDlgClass; }
@@ -106,7 +105,3 @@ void VerifyPopup_ChannelRingFullHandle_Show(XObject* owner);
 // The rating-table notice of `region`, made by the downloadable ratings bound to `store`.
 Pending::StandInView* DynamicRatings_DynamicRating_CreateNewRRTDialog(PersistentData::PersistentData* store,
                                                                       int32_t region);
-// The PIN record bound to `store`; its accepted signal is `accepted`. The dialog using it.
-Pending::StandInView* ChangePIN_EnterPIN_Create(PersistentData::PersistentData* store, const KitSlot& accepted);
-// The PIN record's accepted signal, raised as the real dialog does on a right PIN.
-void ChangePIN_EnterPIN_Accept(Pending::StandInView* dialog);
