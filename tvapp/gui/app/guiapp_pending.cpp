@@ -196,7 +196,6 @@ KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand
 KitClass MediaScanStatusClass = view_class("MultiMedia::MediaScanStatus (stand-in)");
 }  // namespace MultiMedia
 namespace ChannelBanner { KitClass ChannelBannerClass = view_class("ChannelBanner::ChannelBanner (stand-in)"); }
-namespace DynamicRatings { KitClass NewRRTDialogClass = view_class("DynamicRatings::NewRRTDialog (stand-in)"); }
 namespace ScanChannels { KitClass ScanChannelsClass = view_class("ScanChannels::ScanChannels (stand-in)"); }
 namespace FindChannel { KitClass FindChannelDlgClass = view_class("FindChannel::FindChannelDlg (stand-in)"); }
 namespace OutOfBox {
@@ -266,10 +265,3 @@ void PIP_PIPCommandHandler_HandleCommand(XObject*, int32_t command) {
 }
 
 void VerifyPopup_ChannelRingFullHandle_Show(XObject*) { step("VerifyPopup::ChannelRingFullHandle::Show"); }
-
-Pending::StandInView* DynamicRatings_DynamicRating_CreateNewRRTDialog(PersistentData::PersistentData*, int32_t region) {
-  step("DynamicRatings::DynamicRating::CreateNewRRTDialog", static_cast<uint32_t>(region));
-  Pending::StandInView* v = StandIn_New(&DynamicRatings::NewRRTDialogClass, nullptr);
-  if (v) v->value = region;
-  return v;
-}

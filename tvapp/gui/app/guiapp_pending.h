@@ -1,8 +1,8 @@
 // The views the application root and its two views open that later parts of
 // the GUI build: the menu system, the screen saver and the sleep reminder of
 // the root; the volume bar, banners, quick pop-ups, channel entry,
-// programme guide, factory dialog, notices, media views, the channel banner,
-// PIN and rating-table dialogs and the setup dialogs of the main screen, the
+// programme guide, factory dialog, notices, media views, the channel banner
+// and the setup dialogs of the main screen, the
 // programme manager and the setup wizard. Until they come, each is a
 // recording stand-in kit view (class names end in "(stand-in)"), kept in
 // guiapp_pending.cpp: every operation called records its call in the journal
@@ -74,7 +74,6 @@ namespace FactoryMenu { extern KitClass FactoryDialogClass; }
 namespace VerifyPopup { extern KitClass VerifyDialogClass; }
 namespace MultiMedia { extern KitClass MediaBrowserClass, FullScreenViewerClass, MediaScanStatusClass; }
 namespace ChannelBanner { extern KitClass ChannelBannerClass; }
-namespace DynamicRatings { extern KitClass NewRRTDialogClass; }
 namespace ScanChannels { extern KitClass ScanChannelsClass; }
 namespace FindChannel { extern KitClass FindChannelDlgClass; }
 namespace OutOfBox {
@@ -102,6 +101,3 @@ bool MenuSystem_MenuSystem_IsAnimating(const MenuSystem::MenuSystem* self);
 // What the main screen and the programme manager call of views not shown by them.
 void PIP_PIPCommandHandler_HandleCommand(XObject* owner, int32_t command);
 void VerifyPopup_ChannelRingFullHandle_Show(XObject* owner);
-// The rating-table notice of `region`, made by the downloadable ratings bound to `store`.
-Pending::StandInView* DynamicRatings_DynamicRating_CreateNewRRTDialog(PersistentData::PersistentData* store,
-                                                                      int32_t region);

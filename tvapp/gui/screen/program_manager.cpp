@@ -10,6 +10,8 @@
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/dialogs/change_pin.h"
+#include "tvapp/gui/dialogs/dynamic_ratings.h"
+#include "tvapp/gui/dialogs/new_rrt_notice.h"
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/screen/active_app.h"
 
@@ -149,13 +151,16 @@ void ProgramManager_Check(PM* self) {
   }
   if (ProgramManager_ShouldShowRrt(self)) {
     ProgramManager_StopTimer(self);
-    Pending::StandInView* d = DynamicRatings_DynamicRating_CreateNewRRTDialog(store(), kRatingRegion);
+    auto* ratings = static_cast<DynamicRatings::DynamicRating*>(kit_new(&DynamicRatings::DynamicRatingClass, nullptr));
+    if (!ratings) return;
+    ratings->Store = store();
+    DynamicRatings::NewRRTReceivedDialogBox* d = ratings->CreateNewRRTDialog(kRatingRegion);
     if (!d) return;
     self->RrtDialog = d;
     d->closed = kit_slot(self, ProgramManager_OnRrtDialogClosed);
-    kit_timer_enable(d->timer, 1);
+    kit_timer_enable(d->InactivityTimer, 1);
     MainApp_ActiveApp_Add(self->Owner, d);
-    kit_focus(d);
+    kit_modal_begin(d);
     trace("rating-table notice");
   }
 }

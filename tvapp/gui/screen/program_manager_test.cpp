@@ -11,6 +11,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/dialogs/change_pin.h"
+#include "tvapp/gui/dialogs/new_rrt_notice.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/screen/active_app.h"
@@ -98,8 +99,12 @@ TEST_F(ProgramManagerTest, ARatingTableDuringAScanWaitsUntilTheScanDialogLosesTh
   kit_focus(a);
   run_ms(1000);
   ASSERT_NE(pm->RrtDialog, nullptr);
-  EXPECT_EQ(last_words("DynamicRatings::DynamicRating::CreateNewRRTDialog"), std::vector<uint32_t>{5});
-  StandIn_Close(pm->RrtDialog);
+  auto* notice =
+      kit_as<DynamicRatings::NewRRTReceivedDialogBox>(pm->RrtDialog, DynamicRatings::NewRRTReceivedDialogBoxClass);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->modal);
+  EXPECT_EQ(stored("RatingTableStatus"), "New") << "the table marked new for the parental menu";
+  notice->Close();
   kit_pass();
   EXPECT_EQ(pm->RrtDialog, nullptr);
   EXPECT_EQ(pm->RrtPending, 0);
