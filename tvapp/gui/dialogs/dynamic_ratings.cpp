@@ -170,6 +170,90 @@ int32_t list_focus_changed(XObject* self, uint8_t focused) {
   return KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
 }
 
+// ---- RatingMenu ----
+
+RatingMenu* as_menu(XObject* self) { return static_cast<RatingMenu*>(self); }
+
+constexpr int32_t kMenuRowTop = 85, kMenuRowPitch = 32, kMenuRowHeight = 30;
+
+XObject* menu_get_item(XObject* self, int32_t index) {
+  RatingMenu* m = as_menu(self);
+  if (index < 0 || index >= m->Count) return nullptr;
+  RatingData* d = new_record(static_cast<uint32_t>(m->Region & 0xFF) | static_cast<uint32_t>(index & 0xFF) << 8);
+  if (d) DynamicRating_Query(access(), 1, d);  // a failed query leaves the row with the record's empty name
+  return d;
+}
+
+// The rows bound from the top item that keeps the cursor shown, the arrows of the focused row.
+void show_menu(RatingMenu* m, bool focus) {
+  if (m->Count <= 0) return;
+  if (m->Cursor < 0) m->Cursor = 0;
+  if (m->Cursor > m->Count - 1) m->Cursor = m->Count - 1;
+  int32_t top = m->TopItem;
+  if (m->Cursor < top) top = m->Cursor;
+  if (m->Cursor >= top + kMenuRows) top = m->Cursor - kMenuRows + 1;
+  kit_list_set_items(m, m->Count, top);
+  kit_view_show(m->UpArrow, m->TopItem > 0);
+  kit_view_show(m->DownArrow, m->TopItem + kMenuRows < m->Count);
+  const int32_t row = m->Cursor - m->TopItem;
+  if (row < 0 || row >= kMenuRows) return;
+  RatingMenuItem* r = m->Rows[static_cast<size_t>(row)];
+  r->SetNavUp(m->Cursor != 0);
+  r->SetNavDown(m->Cursor != m->Count - 1);
+  if (focus) {
+    kit_focus(r);
+  } else {
+    kit_group_focus(m, r);
+  }
+}
+
+void menu_row_activated(XObject* self, XObject* sender) { kit_raise(as_menu(self)->OnItemActivated, sender); }
+
+void menu_init(XObject* self) {
+  RatingMenu* m = as_menu(self);
+  m->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, m));
+  kit_set_bounds(m->Navigator, {0, 360, 254, 414});
+  kit_view_show(m->Navigator, 0);
+  m->Separator = kit_line(m, {10, 50, 280, 50}, 0xFA666666);
+  m->Title = kit_text_view(m, {0, 17, 290, 43}, &kSkinBook20, nullptr);
+  kit_text_set_colour(m->Title, 0xFFDDDDDD);
+  m->DownArrow = kit_image(m, {10, 340, 40, 360}, &kSkinNavDown);
+  m->UpArrow = kit_image(m, {10, 60, 40, 80}, &kSkinNavUp);
+  m->Rows.fill(nullptr);
+  m->Remembered = -1;
+  kit_set_bounds(m, {0, 0, 300, 370});
+}
+
+void menu_done(XObject* self) {
+  RatingMenu* m = as_menu(self);
+  m->Navigator = nullptr;
+  m->Separator = nullptr;
+  m->Title = nullptr;
+  m->DownArrow = m->UpArrow = nullptr;
+  m->Rows.fill(nullptr);
+  m->Store = nullptr;
+}
+
+void menu_mark(XObject* self) {
+  RatingMenu* m = as_menu(self);
+  kit_mark(m->Navigator);
+  kit_mark(m->Separator);
+  kit_mark(m->Title);
+  kit_mark(m->DownArrow);
+  kit_mark(m->UpArrow);
+  for (RatingMenuItem* r : m->Rows) kit_mark(r);
+  kit_mark(m->Store);
+  kit_mark(m->OnItemActivated.receiver);
+  kit_mark(m->OnActivity.receiver);
+}
+
+int32_t menu_focused_row(const RatingMenu* m) {
+  for (int32_t i = 0; i < kMenuRows; ++i) {
+    if (m->Rows[static_cast<size_t>(i)] && m->focus == m->Rows[static_cast<size_t>(i)]) return i;
+  }
+  return -1;
+}
+
 // ---- RatingDialogBox ----
 
 RatingDialogBox* as_dialog(XObject* self) { return static_cast<RatingDialogBox*>(self); }
@@ -276,6 +360,80 @@ SkinBin::ButtonClassKitClass RatingMenuItemClass =
                                                  c.GetData = row_get_data;
                                                  c.SetData = row_set_data;
                                                });
+
+// ---- RatingMenu ----
+
+RatingMenu* DynamicRating::CreateRatingMenu(RatingMenuItem* region_row) {
+  const RatingData* region = region_row ? region_row->GetData() : nullptr;
+  if (!region || region->Count <= 0) return nullptr;
+  auto* m = static_cast<RatingMenu*>(kit_new(&RatingMenuClass, nullptr));
+  if (!m) return nullptr;
+  m->Count = region->Count;
+  m->Region = static_cast<int32_t>(region->Position & 0xFF);
+  m->Store = Store;
+  kit_text_set(m->Title, region->Name);
+  for (int32_t i = 0; i < m->Count && i < kMenuRows; ++i) {
+    auto* row = static_cast<RatingMenuItem*>(kit_new(&RatingMenuItemClass, m));
+    const int32_t y = kMenuRowTop + kMenuRowPitch * i;
+    kit_set_bounds(row, {10, y, 290, y + kMenuRowHeight});
+    row->SetData(menu_get_item(m, i));
+    row->SetNavUp(i != 0);
+    row->SetNavDown(i != m->Count - 1);
+    row->SetNavLeft(1);
+    row->SetNavRight(1);
+    row->Navigator = m->Navigator;
+    row->PageId = kDimensionPageId;
+    row->OnActivate = kit_slot(m, menu_row_activated);
+    m->Rows[static_cast<size_t>(i)] = row;
+  }
+  m->Cursor = 0;
+  show_menu(m, false);
+  return m;
+}
+
+void RatingMenu::UpdateFocusedItem() {
+  Remembered = Store ? PersistentData_GetIntValue(Store, DynamicRatings_DimensionKey()) : 0;
+  if (Remembered < 0 || Remembered >= Count) Remembered = 0;
+  Cursor = Remembered;
+  show_menu(this, false);
+}
+
+int32_t RatingMenu::HandleEvent(XObject* self, XObject* event) {
+  RatingMenu* m = as_menu(self);
+  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  if (key && key->Down && (key->Code == kUp || key->Code == kDown)) {
+    const int32_t row = menu_focused_row(m);
+    if (row >= 0) m->Cursor = m->TopItem + row;
+    m->Cursor += key->Code == kUp ? -1 : 1;
+    show_menu(m, true);
+    kit_raise(m->OnActivity, m);
+    return 1;
+  }
+  return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
+}
+
+int32_t RatingMenu::OnFocusChanged(XObject* self, uint8_t focused) {
+  RatingMenu* m = as_menu(self);
+  if (!focused && m->Cursor != m->Remembered) {
+    if (m->Store) PersistentData_SetIntValue(m->Store, DynamicRatings_DimensionKey(), m->Cursor);
+    m->Remembered = m->Cursor;
+  } else if (focused && m->Remembered >= 0 && m->Remembered != m->Cursor) {
+    m->Cursor = m->Remembered;
+    show_menu(m, false);
+  }
+  return KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
+}
+
+Forms::ListFormKitClass RatingMenuClass =
+    widget_class<Forms::ListFormKitClass>("DynamicRatings::RatingMenu", &KeyRouters::KeyRoutingListFormClass,
+                                          sizeof(RatingMenu), [](Forms::ListFormKitClass& c) {
+                                            c.Init = menu_init;
+                                            c.Done = menu_done;
+                                            c.Mark = menu_mark;
+                                            c.HandleEvent = RatingMenu::HandleEvent;
+                                            c.OnFocusChanged = RatingMenu::OnFocusChanged;
+                                            c.GetItem = menu_get_item;
+                                          });
 
 // ---- RatingItemList ----
 

@@ -43,6 +43,8 @@ struct DynamicRating : XObject {
   // The notice of a new table of `region`: the status entry set to the
   // new-table value first; none without a store.
   NewRRTReceivedDialogBox* CreateNewRRTDialog(int32_t region);
+  // The rating menu of the region row's region; none without dimensions.
+  struct RatingMenu* CreateRatingMenu(struct RatingMenuItem* region_row);
 };
 extern KitClass DynamicRatingClass;
 
@@ -57,6 +59,36 @@ struct RatingMenuItem : SkinBin::SubMenuItem {
   void SetData(XObject* object);
 };
 extern SkinBin::ButtonClassKitClass RatingMenuItemClass;
+
+inline constexpr int32_t kMenuRows = 8;
+
+// The rating menu (page 0x417): one row per dimension of the region, eight
+// shown at a time, scrolling; the list's items are freshly queried
+// dimension records. The dimension last focused is kept in the settings
+// store and focused again on the next visit. (Its page base is the menu
+// system's; here it stands on the list form, the menu system's activation
+// and inactivity slots given to it as fields.)
+struct RatingMenu : KeyRouters::KeyRoutingListForm {
+  SkinBin::Navigator* Navigator;  // hidden
+  int32_t Cursor;                 // the focused dimension
+  int32_t Count;                  // the region's dimensions
+  int32_t Region;
+  int32_t Remembered;  // the dimension index last stored
+  Views::Line* Separator;
+  Views::Text* Title;
+  Views::Image* DownArrow;
+  Views::Image* UpArrow;
+  std::array<RatingMenuItem*, kMenuRows> Rows;
+  PersistentData::PersistentData* Store;
+  KitSlot OnItemActivated;  // a row's OK, the row as sender (the menu system opens its page)
+  KitSlot OnActivity;       // every up and down (the menu's inactivity time-out starts again)
+
+  // The stored dimension read back and focused (the menu system's refresh after it placed the page).
+  void UpdateFocusedItem();
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+};
+extern Forms::ListFormKitClass RatingMenuClass;
 
 struct RatingItemList : KeyRouters::KeyRoutingListForm {
   int32_t Cursor;  // the focused level

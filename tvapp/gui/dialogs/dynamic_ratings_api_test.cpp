@@ -235,4 +235,66 @@ TEST_F(RatingScreens, ADimensionWithoutLevelsHidesTheListAndUpDoesNothing) {
   EXPECT_EQ(d->focus, d->CloseButton);
 }
 
+// The region row (the parental menu's, a bare row here) opens the rating menu: eight of ten dimensions, scrolling.
+TEST_F(RatingScreens, TheRatingMenuShowsEightDimensionRowsThatScrollAndFocusesTheStoredOneNextTime) {
+  receive(ten_dimensions());
+  ASSERT_NE(ratings_->CreateNewRRTDialog(5), nullptr);
+  DynamicRatings::RatingMenuItem* region = region_row();
+  ASSERT_TRUE(ratings_->ShowRegionMenuItem(region));
+  EXPECT_EQ(region->PageId, DynamicRatings::kRegionPageId);
+  DynamicRatings::RatingMenu* m = ratings_->CreateRatingMenu(region);
+  ASSERT_NE(m, nullptr);
+  kit_add_root(m);
+  auto captions = [&] {
+    std::vector<std::string> c;
+    for (DynamicRatings::RatingMenuItem* r : m->Rows) c.push_back(r && r->GetData() ? chars(r->Caption) : "-");
+    return c;
+  };
+  EXPECT_EQ(m->Count, 10);
+  EXPECT_EQ(captions(), (std::vector<std::string>{"Age", "Violence", "Dim2", "Dim3", "Dim4", "Dim5", "Dim6", "Dim7"}));
+  EXPECT_EQ(m->Rows[0]->PageId, DynamicRatings::kDimensionPageId);
+  EXPECT_EQ(m->Rows[0]->UpArrow, 0);
+  EXPECT_EQ(m->Rows[1]->UpArrow, 1);
+  EXPECT_EQ(m->Rows[7]->DownArrow, 1);
+  EXPECT_TRUE(m->DownArrow->visible);
+  EXPECT_FALSE(m->UpArrow->visible);
+  EXPECT_EQ(m->focus, m->Rows[0]);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(press(m, kDown), 1);
+  EXPECT_EQ(m->Cursor, 8);
+  EXPECT_EQ(captions(), (std::vector<std::string>{"Violence", "Dim2", "Dim3", "Dim4", "Dim5", "Dim6", "Dim7", "Dim8"}))
+      << "the page answers the list's request for the ninth";
+  EXPECT_TRUE(m->UpArrow->visible);
+  press(m, kDown);
+  press(m, kDown);
+  EXPECT_EQ(m->Cursor, 9) << "clamped to the last dimension";
+  EXPECT_EQ(chars(static_cast<DynamicRatings::RatingMenuItem*>(m->focus)->Caption), "Empty");
+  EXPECT_EQ(static_cast<DynamicRatings::RatingMenuItem*>(m->focus)->DownArrow, 0);
+  // The page loses the focus (the kit tells it so): the focused dimension is stored.
+  DynamicRatings::RatingMenu::OnFocusChanged(m, 0);
+  EXPECT_EQ(PersistentData_GetIntValue(store_, DynamicRatings_DimensionKey()), 9);
+  // The next visit.
+  DynamicRatings::RatingMenu* again = ratings_->CreateRatingMenu(region);
+  ASSERT_NE(again, nullptr);
+  kit_add_root(again);
+  again->UpdateFocusedItem();
+  EXPECT_EQ(again->Cursor, 9);
+  EXPECT_EQ(chars(static_cast<DynamicRatings::RatingMenuItem*>(again->focus)->Caption), "Empty");
+  // A dimension row of the menu opens its rating dialog.
+  for (int i = 0; i < 9; ++i) press(again, kUp);
+  ASSERT_EQ(again->Cursor, 0);
+  auto* age = static_cast<DynamicRatings::RatingMenuItem*>(again->focus);
+  DynamicRatings::RatingDialogBox* d = DynamicRatings::RatingItemList::CreateRatingDialog(age);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(chars(d->Title), "Region Five - Age");
+}
+
+TEST_F(RatingScreens, NoDimensionsNoMenu) {
+  receive({});
+  DynamicRatings::RatingMenuItem* region = region_row();
+  ASSERT_NE(ratings_->CreateNewRRTDialog(5), nullptr);
+  ASSERT_TRUE(ratings_->ShowRegionMenuItem(region));
+  EXPECT_EQ(ratings_->CreateRatingMenu(region), nullptr);
+  EXPECT_EQ(ratings_->CreateRatingMenu(nullptr), nullptr);
+}
+
 }  // namespace
