@@ -271,6 +271,7 @@ XObject* PinData::CreateDialog(const KitClass* cls) {
 }
 
 void PinDialog::Close() {
+  Closed = 1;
   kit_timer_enable(InactivityTimer, 0);
   if (modal && closed.method) {
     kit_modal_end(this);
@@ -283,6 +284,7 @@ void PinDialog::CloseSlot(XObject* self, XObject*) { as_dialog(self)->Close(); }
 
 void PinDialog::RestartTimeout(XObject* self, XObject*) {
   PinDialog* d = as_dialog(self);
+  if (d->Closed) return;  // closed by the key itself (a PIN accepted, Left in cell 1)
   kit_timer_enable(d->InactivityTimer, 0);
   kit_timer_enable(d->InactivityTimer, 1);
 }

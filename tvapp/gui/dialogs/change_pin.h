@@ -43,6 +43,8 @@ extern KitClass PinDataClass;
 
 struct PinDialog : SkinBin::DialogBox {
   PinData* Record;  // none by default
+  uint8_t Closed;   // set by Close: no key restarts the time-out any more
+  uint8_t pad3[3];
 
   // Ends the modal state (the close slot then removes the dialog), else
   // takes the dialog out of its owner.

@@ -118,10 +118,12 @@ TEST_F(PinTest, AWrongPinClearsTheFormSignalsRejectedAndStaysOpen) {
 TEST_F(PinTest, LeftInCellOneClosesWithNeitherSlot) {
   choose_0042();
   ChangePIN::PinDialog* d = show(record());
+  kit_add_root(d);  // kept for the check after it closed
   key(kLeft);
   EXPECT_FALSE(shown(d));
   EXPECT_EQ(g_slots.closed, 1);
   EXPECT_EQ(g_slots.accepted + g_slots.rejected, 0);
+  EXPECT_EQ(d->InactivityTimer->enabled, 0) << "the key that closed it starts no time-out";
 }
 
 TEST_F(PinTest, MismatchingEntriesClearBothAndStoreNothing) {
