@@ -207,8 +207,6 @@ void show_menu(RatingMenu* m, bool focus) {
   }
 }
 
-void menu_row_activated(XObject* self, XObject* sender) { kit_raise(as_menu(self)->OnItemActivated, sender); }
-
 void menu_init(XObject* self) {
   RatingMenu* m = as_menu(self);
   m->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, m));
@@ -243,8 +241,6 @@ void menu_mark(XObject* self) {
   kit_mark(m->UpArrow);
   for (RatingMenuItem* r : m->Rows) kit_mark(r);
   kit_mark(m->Store);
-  kit_mark(m->OnItemActivated.receiver);
-  kit_mark(m->OnActivity.receiver);
 }
 
 int32_t menu_focused_row(const RatingMenu* m) {
@@ -353,7 +349,7 @@ void RatingMenuItem::SetData(XObject* object) {
 }
 
 SkinBin::ButtonClassKitClass RatingMenuItemClass =
-    widget_class<SkinBin::ButtonClassKitClass>("DynamicRatings::RatingMenuItem", &SkinBin::SubMenuItemClass,
+    widget_class<SkinBin::ButtonClassKitClass>("DynamicRatings::RatingMenuItem", &MenuItem::SubMenuItemClass,
                                                sizeof(RatingMenuItem), [](SkinBin::ButtonClassKitClass& c) {
                                                  c.Done = row_done;
                                                  c.Mark = row_mark;
@@ -383,7 +379,7 @@ RatingMenu* DynamicRating::CreateRatingMenu(RatingMenuItem* region_row) {
     row->SetNavRight(1);
     row->Navigator = m->Navigator;
     row->PageId = kDimensionPageId;
-    row->OnActivate = kit_slot(m, menu_row_activated);
+    row->OnActivate = kit_slot(m, ::Menu::Menu_NotifyOwner);
     m->Rows[static_cast<size_t>(i)] = row;
   }
   m->Cursor = 0;
@@ -406,13 +402,15 @@ int32_t RatingMenu::HandleEvent(XObject* self, XObject* event) {
     if (row >= 0) m->Cursor = m->TopItem + row;
     m->Cursor += key->Code == kUp ? -1 : 1;
     show_menu(m, true);
-    kit_raise(m->OnActivity, m);
+    m->RestartTimer();
     return 1;
   }
-  return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
+  return ::Menu::MenuClass::HandleEvent(self, event);
 }
 
 int32_t RatingMenu::OnFocusChanged(XObject* self, uint8_t focused) {
+  // The page base first (its time-out, the skin's shade); the focused row is the dimension cursor's.
+  const int32_t result = SkinBin::MenuClass.OnFocusChanged(self, focused);
   RatingMenu* m = as_menu(self);
   if (!focused && m->Cursor != m->Remembered) {
     if (m->Store) PersistentData_SetIntValue(m->Store, DynamicRatings_DimensionKey(), m->Cursor);
@@ -421,19 +419,19 @@ int32_t RatingMenu::OnFocusChanged(XObject* self, uint8_t focused) {
     m->Cursor = m->Remembered;
     show_menu(m, false);
   }
-  return KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
+  return result;
 }
 
-Forms::ListFormKitClass RatingMenuClass =
-    widget_class<Forms::ListFormKitClass>("DynamicRatings::RatingMenu", &KeyRouters::KeyRoutingListFormClass,
-                                          sizeof(RatingMenu), [](Forms::ListFormKitClass& c) {
-                                            c.Init = menu_init;
-                                            c.Done = menu_done;
-                                            c.Mark = menu_mark;
-                                            c.HandleEvent = RatingMenu::HandleEvent;
-                                            c.OnFocusChanged = RatingMenu::OnFocusChanged;
-                                            c.GetItem = menu_get_item;
-                                          });
+::Menu::MenuKitClass RatingMenuClass = widget_class<::Menu::MenuKitClass>(
+    "DynamicRatings::RatingMenu", &SkinBin::MenuClass, sizeof(RatingMenu), [](::Menu::MenuKitClass& c) {
+      c.Init = menu_init;
+      c.Done = menu_done;
+      c.Mark = menu_mark;
+      c.HandleEvent = RatingMenu::HandleEvent;
+      c.OnFocusChanged = RatingMenu::OnFocusChanged;
+      c.GetItem = menu_get_item;
+      c.UpdateFocusedItem = [](XObject* self) { as_menu(self)->UpdateFocusedItem(); };
+    });
 
 // ---- RatingItemList ----
 

@@ -15,6 +15,8 @@
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/ratings.h"
 #include "tvapp/gui/kit/kit_views.h"
+#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menus/menu_items.h"
 #include "tvapp/gui/widgets/key_routers.h"
 #include "tvapp/gui/widgets/rating_item.h"
 #include "tvapp/gui/widgets/skin_button.h"
@@ -49,10 +51,9 @@ struct DynamicRating : XObject {
 extern KitClass DynamicRatingClass;
 
 // A row of the parental menu (the region) or of the rating menu (a
-// dimension): the menu row with its record and the page it opens.
-struct RatingMenuItem : SkinBin::SubMenuItem {
+// dimension): the menu's sub-menu row (the page it opens) with its record.
+struct RatingMenuItem : MenuItem::SubMenuItem {
   RatingData* Data;
-  int32_t PageId;
 
   RatingData* GetData() const { return Data; }
   // Keeps `object` when it is a record (the caption becomes its name), else none.
@@ -65,10 +66,10 @@ inline constexpr int32_t kMenuRows = 8;
 // The rating menu (page 0x417): one row per dimension of the region, eight
 // shown at a time, scrolling; the list's items are freshly queried
 // dimension records. The dimension last focused is kept in the settings
-// store and focused again on the next visit. (Its page base is the menu
-// system's; here it stands on the list form, the menu system's activation
-// and inactivity slots given to it as fields.)
-struct RatingMenu : KeyRouters::KeyRoutingListForm {
+// store and focused again on the next visit. A menu page: OK on a row
+// signals the page's `OnItemSelect` (the menu manager opens the row's
+// dialog), and up and down restart its inactivity time-out.
+struct RatingMenu : SkinBin::Menu {
   SkinBin::Navigator* Navigator;  // hidden
   int32_t Cursor;                 // the focused dimension
   int32_t Count;                  // the region's dimensions
@@ -80,15 +81,14 @@ struct RatingMenu : KeyRouters::KeyRoutingListForm {
   Views::Image* UpArrow;
   std::array<RatingMenuItem*, kMenuRows> Rows;
   PersistentData::PersistentData* Store;
-  KitSlot OnItemActivated;  // a row's OK, the row as sender (the menu system opens its page)
-  KitSlot OnActivity;       // every up and down (the menu's inactivity time-out starts again)
 
-  // The stored dimension read back and focused (the menu system's refresh after it placed the page).
+  // The stored dimension read back and focused (the page's UpdateFocusedItem, which the manager calls after placing
+  // it).
   void UpdateFocusedItem();
   static int32_t HandleEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
 };
-extern Forms::ListFormKitClass RatingMenuClass;
+extern ::Menu::MenuKitClass RatingMenuClass;
 
 struct RatingItemList : KeyRouters::KeyRoutingListForm {
   int32_t Cursor;  // the focused level
