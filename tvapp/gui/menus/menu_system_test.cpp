@@ -544,8 +544,11 @@ TEST_F(ParentalGate, TheRatingRegionPageAndTheRatingDialog) {
   EXPECT_EQ(m->RightPage, ratings) << "already the rating page";
   // OK on a dimension row: its rating dialog, a modal form in the manager, removed when it ends.
   kit_focus(m->RightPage);
+  run_ms(10000);
   press(kDown);
   EXPECT_EQ(ratings->Cursor, 1);
+  run_ms(10000);
+  EXPECT_NE(manager(), nullptr) << "Down restarted the rating page's time-out";
   press(kOk);
   Core::View* dialog = kit_modal_top();
   ASSERT_NE(dialog, nullptr);
