@@ -138,8 +138,6 @@ KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand
 KitClass MediaScanStatusClass = view_class("MultiMedia::MediaScanStatus (stand-in)");
 }  // namespace MultiMedia
 namespace ChannelBanner { KitClass ChannelBannerClass = view_class("ChannelBanner::ChannelBanner (stand-in)"); }
-namespace ChangePIN { KitClass EnterPINClass = view_class("ChangePIN::EnterPIN (stand-in)"); }
-namespace DynamicRatings { KitClass NewRRTDialogClass = view_class("DynamicRatings::NewRRTDialog (stand-in)"); }
 namespace ScanChannels { KitClass ScanChannelsClass = view_class("ScanChannels::ScanChannels (stand-in)"); }
 namespace FindChannel { KitClass FindChannelDlgClass = view_class("FindChannel::FindChannelDlg (stand-in)"); }
 namespace OutOfBox {
@@ -210,23 +208,3 @@ void PIP_PIPCommandHandler_HandleCommand(XObject*, int32_t command) {
 }
 
 void VerifyPopup_ChannelRingFullHandle_Show(XObject*) { step("VerifyPopup::ChannelRingFullHandle::Show"); }
-
-Pending::StandInView* DynamicRatings_DynamicRating_CreateNewRRTDialog(PersistentData::PersistentData*, int32_t region) {
-  step("DynamicRatings::DynamicRating::CreateNewRRTDialog", static_cast<uint32_t>(region));
-  Pending::StandInView* v = StandIn_New(&DynamicRatings::NewRRTDialogClass, nullptr);
-  if (v) v->value = region;
-  return v;
-}
-
-Pending::StandInView* ChangePIN_EnterPIN_Create(PersistentData::PersistentData*, const KitSlot& accepted) {
-  step("ChangePIN::PinData::AttachStore");
-  Pending::StandInView* v = StandIn_New(&ChangePIN::EnterPINClass, nullptr);
-  if (v) v->signal = accepted;
-  return v;
-}
-
-void ChangePIN_EnterPIN_Accept(Pending::StandInView* dialog) {
-  if (!dialog) return;
-  step("ChangePIN::PinData::Accepted");
-  kit_raise(dialog->signal, dialog);
-}

@@ -37,7 +37,7 @@ struct StandInView : Core::Group {
   int32_t keys;
   Core::Timer* timer;
   Core::View* link[2];  // views linked to it (a banner's info region and time banner)
-  KitSlot signal;       // a signal of its own (the PIN record's accepted signal)
+  KitSlot signal;       // a signal of its own
 };
 }  // namespace Pending
 
@@ -53,8 +53,6 @@ namespace InputPopUp { extern KitClass InputPopUpClass; }
 namespace FactoryMenu { extern KitClass FactoryDialogClass; }
 namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
 namespace ChannelBanner { extern KitClass ChannelBannerClass; }
-namespace ChangePIN { extern KitClass EnterPINClass; }
-namespace DynamicRatings { extern KitClass NewRRTDialogClass; }
 namespace ScanChannels { extern KitClass ScanChannelsClass; }
 namespace FindChannel { extern KitClass FindChannelDlgClass; }
 namespace OutOfBox {
@@ -84,10 +82,3 @@ void MultiMedia_MusicPlayer_ShowAlbumArt(XObject* player, int32_t track);
 // What the main screen and the programme manager call of views not shown by them.
 void PIP_PIPCommandHandler_HandleCommand(XObject* owner, int32_t command);
 void VerifyPopup_ChannelRingFullHandle_Show(XObject* owner);
-// The rating-table notice of `region`, made by the downloadable ratings bound to `store`.
-Pending::StandInView* DynamicRatings_DynamicRating_CreateNewRRTDialog(PersistentData::PersistentData* store,
-                                                                      int32_t region);
-// The PIN record bound to `store`; its accepted signal is `accepted`. The dialog using it.
-Pending::StandInView* ChangePIN_EnterPIN_Create(PersistentData::PersistentData* store, const KitSlot& accepted);
-// The PIN record's accepted signal, raised as the real dialog does on a right PIN.
-void ChangePIN_EnterPIN_Accept(Pending::StandInView* dialog);

@@ -7,6 +7,9 @@
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/dialogs/change_pin.h"
+#include "tvapp/gui/dialogs/dynamic_ratings.h"
+#include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/widgets/widget_class.h"
@@ -168,12 +171,25 @@ void left_page_slots(Manager* m, Page* page) {
   if (m->MainPage) page->OnTimeout = m->MainPage->OnTimeout;
 }
 
-void open_parental_gate(Manager* m) {
+// A PIN record bound to the root's settings store.
+ChangePIN::PinData* new_pin_record() {
   auto* pin = static_cast<ChangePIN::PinData*>(kit_new(&ChangePIN::PinDataClass, nullptr));
+  if (pin) pin->AttachStore(root_store());
+  return pin;
+}
+
+// The downloadable rating screens' object on the root's settings store.
+DynamicRatings::DynamicRating* new_dynamic_rating() {
+  auto* d = static_cast<DynamicRatings::DynamicRating*>(kit_new(&DynamicRatings::DynamicRatingClass, nullptr));
+  if (d) d->Store = root_store();
+  return d;
+}
+
+void open_parental_gate(Manager* m) {
+  ChangePIN::PinData* pin = new_pin_record();
   if (!pin) return;
-  ChangePIN_PinData_AttachStore(pin, root_store());
-  pin->Accepted = kit_slot(m, MenuSystem_MenuSystem_CheckLocks);
-  Page* page = ChangePIN_PinData_CreateDialog(pin, &MenuSystem::NewPINMenuClass);
+  pin->OnAccepted = kit_slot(m, MenuSystem_MenuSystem_CheckLocks);
+  Page* page = MenuSystem_NewPINMenu_Create(pin);
   if (!page) return;
   MenuPages_SetBack(page, kit_slot(m, MenuSystem_MenuSystem_FocusMainPage));
   left_page_slots(m, page);
@@ -186,7 +202,10 @@ void open_right(Manager* m, const PageEntry& e, Core::View* row, bool choice) {
   if (e.special == kRatingRegion) {
     if (of_class(m->RightPage, &DynamicRatings::RatingMenuClass)) return;
     remove_page(m->RightPage);
-    Page* page = DynamicRatings_DynamicRating_CreateRatingMenu(row);
+    DynamicRatings::DynamicRating* ratings = new_dynamic_rating();
+    Page* page = ratings ? ratings->CreateRatingMenu(
+                               kit_as<DynamicRatings::RatingMenuItem>(row, DynamicRatings::RatingMenuItemClass))
+                         : nullptr;
     if (!page) return;
     page->OnItemSelect = kit_slot(m, MenuSystem_MenuSystem_OnItemAction);
     if (m->LeftPage) page->OnTimeout = m->LeftPage->OnTimeout;
@@ -204,9 +223,7 @@ void open_right(Manager* m, const PageEntry& e, Core::View* row, bool choice) {
   if (choice) page->OnValueChanged = kit_slot(m, MenuSystem_MenuSystem_OnChoiceChanged);
   if (e.special == kBackToLeft) MenuPages_SetBack(page, kit_slot(m, MenuSystem_MenuSystem_FocusLeftPane));
   if (e.special == kPinRecord) {
-    auto* pin = static_cast<ChangePIN::PinData*>(kit_new(&ChangePIN::PinDataClass, nullptr));
-    if (pin) ChangePIN_PinData_AttachStore(pin, root_store());
-    MenuSystem_ChangePINMenu_SetPinRecord(page, pin);
+    MenuSystem_ChangePINMenu_SetPinRecord(page, new_pin_record());
     MenuPages_SetBack(page, kit_slot(m, MenuSystem_MenuSystem_FocusLeftPane));
   }
   m->RightPage = page;
@@ -225,7 +242,8 @@ void activate_category(Manager* m, MenuItem::MainMenuItem* row) {
 
 void activate_page(Manager* m, MenuItem::SubMenuItem* row) {
   if (row->PageId == kRatingDialogId) {
-    Core::View* dialog = DynamicRatings_RatingItemList_CreateRatingDialog(row);
+    Core::View* dialog = DynamicRatings::RatingItemList::CreateRatingDialog(
+        kit_as<DynamicRatings::RatingMenuItem>(row, DynamicRatings::RatingMenuItemClass));
     if (!dialog) return;
     dialog->closed = kit_slot(m, MenuSystem_MenuSystem_RemoveForm);
     kit_group_add(m, dialog);
@@ -481,16 +499,6 @@ void MenuSystem_MenuSystem_FocusMainPage(XObject* self, XObject*) {
   if (Manager* m = as_manager(self); m->MainPage) kit_focus(m->MainPage);
 }
 
-namespace {
-MenuSystemNoticeMaker g_notice_maker = nullptr;
-}  // namespace
-
-void MenuSystem_SetNoticeMaker(MenuSystemNoticeMaker maker) { g_notice_maker = maker; }
-
-Core::View* MenuSystem_LocksNotice(Core::String* title, Core::String* message, Core::String* button) {
-  return g_notice_maker ? g_notice_maker(title, message, button) : nullptr;
-}
-
 void MenuSystem_MenuSystem_CheckLocks(XObject* self, XObject*) {
   Manager* m = as_manager(self);
   uint32_t mode = 0;
@@ -498,8 +506,8 @@ void MenuSystem_MenuSystem_CheckLocks(XObject* self, XObject*) {
     MenuSystem_MenuSystem_OpenParentalMenu(m);
     return;
   }
-  Core::View* d = MenuSystem_LocksNotice(lang(kMenuTexts_LOCKS_TITLE_0), lang(kMenuTexts_LOCKS_MESSAGE_0),
-                                         lang(kMenuTexts_LOCKS_BUTTON_0));
+  Core::View* d = VerifyPopup::MakeNotice(lang(kMenuTexts_LOCKS_TITLE_0), lang(kMenuTexts_LOCKS_MESSAGE_0),
+                                          lang(kMenuTexts_LOCKS_BUTTON_0));
   if (!d) {
     MenuSystem_MenuSystem_OpenParentalMenu(m);
     return;

@@ -72,12 +72,3 @@ void MenuSystem_MenuSystem_FocusLeftPane(XObject* self, XObject* sender);
 void MenuSystem_MenuSystem_FocusMainPage(XObject* self, XObject* sender);
 void MenuSystem_MenuSystem_CheckLocks(XObject* self, XObject* sender);
 void MenuSystem_MenuSystem_OnLocksWarningClosed(XObject* self, XObject* sender);
-
-// The "Locks Are OFF" notice: a one-button `VerifyPopup::VerifyDialog`
-// (mode 1) with its title, message and button text, not yet placed or
-// shown. The dialogs stand above the menus (their pop-ups take the menu's
-// rows), so the main screen installs the maker (`MainScreen_Install`);
-// without one there is no notice and the parental page opens at once.
-using MenuSystemNoticeMaker = Core::View* (*)(Core::String* title, Core::String* message, Core::String* button);
-void MenuSystem_SetNoticeMaker(MenuSystemNoticeMaker maker);
-Core::View* MenuSystem_LocksNotice(Core::String* title, Core::String* message, Core::String* button);

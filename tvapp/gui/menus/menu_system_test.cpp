@@ -15,6 +15,8 @@
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/data/gui_data_testing.h"
+#include "tvapp/gui/dialogs/change_pin.h"
+#include "tvapp/gui/dialogs/dynamic_ratings.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/menus_pending.h"
@@ -198,7 +200,7 @@ TEST_F(MenuManager, MenuClosesFromEveryPane) {
 TEST_F(MenuManager, ARingFullEventClosesTheMenuAndItsDialogAndGoesOnToTheMainScreen) {
   MenuSystem::MenuSystem* m = open();
   ASSERT_NE(m, nullptr);
-  auto* dialog = static_cast<Core::View*>(kit_new(&DynamicRatings::RatingDialogClass, nullptr));
+  auto* dialog = static_cast<Core::View*>(kit_new(&DynamicRatings::RatingDialogBoxClass, nullptr));
   kit_group_add(m, dialog);
   kit_modal_begin(dialog);
   const std::string out = guitest::printed([&] {
@@ -409,7 +411,7 @@ TEST_F(MenuManager, ThePageTablesSpecialPages) {
   MenuSystem_MenuSystem_ShowFrame(m, 1);
   EXPECT_TRUE(m->MainPage->visible && m->Background->visible);
   // The dialogs' modal-end callback removes a form from the manager, and nothing else.
-  auto* form = static_cast<Core::View*>(kit_new(&DynamicRatings::RatingDialogClass, nullptr));
+  auto* form = static_cast<Core::View*>(kit_new(&DynamicRatings::RatingDialogBoxClass, nullptr));
   auto* view = static_cast<Core::View*>(kit_new(&Core::GroupClass, nullptr));
   kit_group_add(m, form);
   kit_group_add(m, view);
@@ -443,7 +445,7 @@ TEST_F(ParentalGate, WithTheLocksOnTheParentalPageFollowsThePin) {
   auto* record = static_cast<ChangePIN::PinData*>(pin->PinRecord);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->Store, app_->settings);
-  EXPECT_EQ(record->Accepted.method, MenuSystem_MenuSystem_CheckLocks);
+  EXPECT_EQ(record->OnAccepted.method, MenuSystem_MenuSystem_CheckLocks);
   press(kRight);
   EXPECT_TRUE(pin->focused);
   MenuSystem_NewPINMenu_Accept(pin);
@@ -519,26 +521,44 @@ TEST_F(ParentalGate, TheRatingRegionPageAndTheRatingDialog) {
   kit_pass();
   ASSERT_TRUE(is(m->LeftPage, MenuSystem::ParentalMenuClass));
   for (int i = 0; i < 5; ++i) press(kDown);  // the region row: no region table, no page
-  EXPECT_EQ(steps::count("DynamicRatings::DynamicRating::CreateRatingMenu"), 1u);
   EXPECT_EQ(m->RightPage, nullptr) << "the right pane stays empty";
-  press(kUp);
-  steps::answer("DynamicRatings::DynamicRating::CreateRatingMenu", 1);
-  press(kDown);
+  // A region row with a received table of three dimensions opens the rating page.
+  auto* region_record = static_cast<DynamicRatings::RatingData*>(kit_new(&DynamicRatings::RatingDataClass, nullptr));
+  region_record->Position = DynamicRatings::kRegion;
+  region_record->Name = kit_string_c("Region Five");
+  region_record->Count = 3;
+  auto* region = static_cast<DynamicRatings::RatingMenuItem*>(kit_new(&DynamicRatings::RatingMenuItemClass, nullptr));
+  kit_add_root(region);
+  region->SetData(region_record);
+  region->PageId = DynamicRatings::kRegionPageId;
+  MenuSystem_MenuSystem_OpenPage(m, region);
   ASSERT_TRUE(is(m->RightPage, DynamicRatings::RatingMenuClass));
+  auto* ratings = static_cast<DynamicRatings::RatingMenu*>(m->RightPage);
+  EXPECT_EQ(ratings->Count, 3);
   EXPECT_EQ(name_of(m->RightPage), "DynamicRatingsMenu");
   EXPECT_EQ(m->RightPage->OnItemSelect.method, MenuSystem_MenuSystem_OnItemAction);
   EXPECT_EQ(m->RightPage->OnItemFocus.method, MenuSystem_MenuSystem_OnItemHighlight);
+  EXPECT_EQ(m->RightPage->OnTimeout.method, MenuSystem_MenuSystem_CloseAllSlot);
   EXPECT_EQ(m->RightPage->bounds.x1, 560);
-  // OK on the rating dialog's row: a modal form in the manager, removed when it ends.
+  MenuSystem_MenuSystem_OpenPage(m, region);
+  EXPECT_EQ(m->RightPage, ratings) << "already the rating page";
+  // OK on a dimension row: its rating dialog, a modal form in the manager, removed when it ends.
+  kit_focus(m->RightPage);
+  run_ms(10000);
   press(kDown);
+  EXPECT_EQ(ratings->Cursor, 1);
+  run_ms(10000);
+  EXPECT_NE(manager(), nullptr) << "Down restarted the rating page's time-out";
   press(kOk);
   Core::View* dialog = kit_modal_top();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(kit_is(dialog, &DynamicRatings::RatingDialogClass));
+  EXPECT_TRUE(kit_is(dialog, &DynamicRatings::RatingDialogBoxClass));
   EXPECT_EQ(dialog->parent, m);
+  EXPECT_EQ(dialog->closed.method, MenuSystem_MenuSystem_RemoveForm);
   kit_modal_end(dialog);
   kit_pass();
   EXPECT_FALSE(holds(m, dialog));
+  kit_focus(m->LeftPage);
   // The change-PIN page has its PIN record and goes back to the left pane.
   for (int i = 0; i < 2; ++i) press(kDown);
   ASSERT_TRUE(is(m->RightPage, MenuSystem::ChangePINMenuClass));
@@ -546,6 +566,7 @@ TEST_F(ParentalGate, TheRatingRegionPageAndTheRatingDialog) {
   ASSERT_NE(change->PinRecord, nullptr);
   EXPECT_EQ(static_cast<ChangePIN::PinData*>(change->PinRecord)->Store, app_->settings);
   EXPECT_EQ(change->OnBack.method, MenuSystem_MenuSystem_FocusLeftPane);
+  kit_remove_root(region);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// The recording stand-ins of the menu pages and parental services that
-// later parts build (see menus_pending.h).
+// The recording stand-ins of the menu pages that later parts build (see menus_pending.h).
 #include "tvapp/gui/menus/menus_pending.h"
 
 #include <cstring>
@@ -48,7 +47,7 @@ const Row kCaptionRows[] = {
 const Row kParentalRows[] = {
     {0x0117, true, "UnratedShowMenu"}, {0x1217, false, "USATVMenu"}, {0x2217, false, "USAMovieMenu"},
     {0x1317, false, "CANFrenchMenu"}, {0x2317, false, "CANEnglishMenu"}, {0x0417, false, "DynamicRatingsMenu"},
-    {0x1417, false, "RatingDialog"}, {0x27, false, "ChannelLocksMenu"}, {0x47, false, "ChangePINMenu"},
+    {0x27, false, "ChannelLocksMenu"}, {0x47, false, "ChangePINMenu"},
     {0x57, false, "ResetLocksMenu"}, {0, false, nullptr}};
 // clang-format on
 
@@ -206,27 +205,6 @@ Menu::MenuKitClass TruVolumeMenuClass = page_class("MenuSystem::TruVolumeMenu (s
 // clang-format on
 }  // namespace MenuSystem
 
-namespace DynamicRatings {
-Menu::MenuKitClass RatingMenuClass = page_class("DynamicRatings::RatingMenu (stand-in)");
-KitClass RatingDialogClass = widget_class<Forms::CtrlKitClass>(
-    "DynamicRatings::RatingDialog (stand-in)", &KeyRouters::KeyRoutingFormClass, sizeof(KeyRouters::KeyRoutingForm),
-    [](Forms::CtrlKitClass& c) {
-      c.Init = [](XObject* self) { static_cast<Core::View*>(self)->bounds = {0, 0, 300, 200}; };
-    });
-}  // namespace DynamicRatings
-
-namespace ChangePIN {
-KitClass PinDataClass =
-    widget_class<KitClass>("ChangePIN::PinData (stand-in)", &XObjectClass, sizeof(PinData), [](KitClass& c) {
-      c.Mark = [](XObject* self) {
-        auto* p = static_cast<PinData*>(self);
-        kit_mark(p->Store);
-        kit_mark(p->Accepted.receiver);
-        kit_mark(p->Rejected.receiver);
-      };
-    });
-}  // namespace ChangePIN
-
 Menu::MenuClass* MenuPages_New(Menu::MenuKitClass* cls) {
   auto* page = static_cast<Menu::MenuClass*>(kit_new(cls, nullptr));
   if (page) record(page, "Create");
@@ -256,21 +234,15 @@ void MenuSystem_ChangePINMenu_SetPinRecord(Menu::MenuClass* page, ChangePIN::Pin
   as_stand_in(page)->PinRecord = record;
 }
 
-void ChangePIN_PinData_AttachStore(ChangePIN::PinData* self, PersistentData::PersistentData* store) {
-  step("ChangePIN::PinData::AttachStore", store ? 1u : 0u);
-  if (self) self->Store = store;
-}
-
-Menu::MenuClass* ChangePIN_PinData_CreateDialog(ChangePIN::PinData* self, Menu::MenuKitClass* cls) {
-  step("ChangePIN::PinData::CreateDialog");
-  Menu::MenuClass* page = MenuPages_New(cls);
-  if (!page || !self) return page;
-  as_stand_in(page)->PinRecord = self;
-  if (cls == &MenuSystem::NewPINMenuClass) {
-    const bool none =
-        !self->Store || kit_string_length(PersistentData_GetValue(self->Store, kit_string_c("PINString"))) == 0;
-    MenuSystem_NewPINMenu_SetNoPINYet(page, none ? 1 : 0);
+Menu::MenuClass* MenuSystem_NewPINMenu_Create(ChangePIN::PinData* record) {
+  Menu::MenuClass* page = MenuPages_New(&MenuSystem::NewPINMenuClass);
+  if (!page || !record) return page;
+  if (!record->Store) {
+    kit_trace_c("NewPINMenu: no settings store");
+    return page;
   }
+  as_stand_in(page)->PinRecord = record;
+  MenuSystem_NewPINMenu_SetNoPINYet(page, record->HasPIN() ? 0 : 1);
   return page;
 }
 
@@ -283,15 +255,5 @@ void MenuSystem_NewPINMenu_Accept(Menu::MenuClass* page) {
   if (!page) return;
   step("MenuSystem::NewPINMenu::Accept");
   auto* record = kit_as<ChangePIN::PinData>(as_stand_in(page)->PinRecord, ChangePIN::PinDataClass);
-  if (record) kit_raise(record->Accepted, page);
-}
-
-Menu::MenuClass* DynamicRatings_DynamicRating_CreateRatingMenu(Core::View*) {
-  if (step("DynamicRatings::DynamicRating::CreateRatingMenu") == 0) return nullptr;
-  return MenuPages_New(&DynamicRatings::RatingMenuClass);
-}
-
-Core::View* DynamicRatings_RatingItemList_CreateRatingDialog(Core::View*) {
-  step("DynamicRatings::RatingItemList::CreateRatingDialog");
-  return static_cast<Core::View*>(kit_new(&DynamicRatings::RatingDialogClass, nullptr));
+  if (record) kit_raise(record->OnAccepted, page);
 }

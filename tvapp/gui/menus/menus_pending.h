@@ -1,5 +1,4 @@
-// The menu pages and the services of the parental gate that later parts of
-// the GUI build. Until they come, each page is a recording stand-in of its
+// The menu pages that later parts of the GUI build. Until they come, each page is a recording stand-in of its
 // class (a `SkinBin::Menu` page; class names end in "(stand-in)"), kept in
 // menus_pending.cpp: it records its making, UpdateFocusedItem and
 // RefreshItems in the journal of empty steps (platform/steps) under its own
@@ -14,6 +13,7 @@
 #include <cstdint>
 
 #include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/menus/menu.h"
 
 namespace MenuSystem {
@@ -48,21 +48,6 @@ extern Menu::MenuKitClass AspectRatioMenuClass, DynamicContrastMenuClass, FleshT
 
 }  // namespace MenuSystem
 
-namespace DynamicRatings {
-extern Menu::MenuKitClass RatingMenuClass;
-extern KitClass RatingDialogClass;  // the rating dialog of a dimension (a form)
-}  // namespace DynamicRatings
-
-namespace ChangePIN {
-// The parental PIN record: its store and the slot a right PIN signals (the PIN page as sender).
-struct PinData : XObject {
-  PersistentData::PersistentData* Store;
-  KitSlot Accepted;
-  KitSlot Rejected;
-};
-extern KitClass PinDataClass;
-}  // namespace ChangePIN
-
 // A new stand-in page of `cls` (no owner).
 Menu::MenuClass* MenuPages_New(Menu::MenuKitClass* cls);
 // The back slot of the pages that have one.
@@ -72,14 +57,9 @@ void MenuSystem_MenuSystem_OnChoiceChanged(XObject* self, XObject* sender_page);
 void MenuSystem_ParentalMenu_SetStore(Menu::MenuClass* page, PersistentData::PersistentData* store);
 void MenuSystem_ChangePINMenu_SetPinRecord(Menu::MenuClass* page, ChangePIN::PinData* record);
 
-void ChangePIN_PinData_AttachStore(ChangePIN::PinData* self, PersistentData::PersistentData* store);
-// The PIN page of `cls` bound to the record (a NewPINMenu told whether a PIN is stored).
-Menu::MenuClass* ChangePIN_PinData_CreateDialog(ChangePIN::PinData* self, Menu::MenuKitClass* cls);
+// The PIN page bound to the record: linked to it and told whether a PIN is
+// stored when the record has a store, else unlinked (a trace).
+Menu::MenuClass* MenuSystem_NewPINMenu_Create(ChangePIN::PinData* record);
 void MenuSystem_NewPINMenu_SetNoPINYet(Menu::MenuClass* page, uint8_t flag);
 // What the PIN page does on a right PIN: its record's accepted slot, the page as sender.
 void MenuSystem_NewPINMenu_Accept(Menu::MenuClass* page);
-
-// The downloadable rating region's page for `row` (none while no region
-// table was received: the step's answer 0), and a dimension's rating dialog.
-Menu::MenuClass* DynamicRatings_DynamicRating_CreateRatingMenu(Core::View* row);
-Core::View* DynamicRatings_RatingItemList_CreateRatingDialog(Core::View* row);

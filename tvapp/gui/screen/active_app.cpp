@@ -792,9 +792,4 @@ const MainScreenViews* MainScreen_Views() {
   return &views;
 }
 
-void MainScreen_Install() {
-  MainApp_Root_SetViews(MainScreen_Views());
-  MenuSystem_SetNoticeMaker([](Core::String* title, Core::String* message, Core::String* button) -> Core::View* {
-    return VerifyPopup::MakeNotice(title, message, button);
-  });
-}
+void MainScreen_Install() { MainApp_Root_SetViews(MainScreen_Views()); }

@@ -42,6 +42,7 @@
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/channel_scan_fe_testing.h"
 #include "tvapp/gui/dialogs/aspect_popup.h"
+#include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/picture_preset_popup.h"
 #include "tvapp/gui/gen_port.h"
 #include "tvapp/gui/kit/kit_string.h"
@@ -460,8 +461,9 @@ TEST_F(PinOnTheStream, ALockedChannelUnderTheMenuAsksForThePinAtTheFirstCheckAft
   const uint64_t closed = kit_ns_;
   ASSERT_TRUE(passes_until([&] { return pm->PinDialog != nullptr; }, 1500)) << "the PIN dialog after the menu closed";
   EXPECT_LE(kit_ns_ - closed, 1000 * kMs + 200 * kMs) << "at the first check";
-  EXPECT_TRUE(kit_is(pm->PinDialog, &ChangePIN::EnterPINClass));
-  EXPECT_EQ(kit_focused(app_), pm->PinDialog);
+  auto* enter = kit_as<ChangePIN::EnterPIN>(pm->PinDialog, ChangePIN::EnterPINClass);
+  ASSERT_NE(enter, nullptr);
+  EXPECT_EQ(kit_focused(app_), enter->Entry->Cells[0]) << "the dialog's entry form has the focus, on its first cell";
 }
 
 // The setup wizard on the middleware's settings: a power cut during the

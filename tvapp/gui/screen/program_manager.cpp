@@ -9,6 +9,9 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/dialogs/change_pin.h"
+#include "tvapp/gui/dialogs/dynamic_ratings.h"
+#include "tvapp/gui/dialogs/new_rrt_notice.h"
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/kit/kit_string.h"
@@ -46,9 +49,6 @@ void start_timer(PM* self) {
   kit_timer_set(self->Timer, 0, kProgramCheckMs);
   kit_timer_enable(self->Timer, 1);
 }
-
-// The close operation of a stand-in dialog, posted.
-void close_view(XObject* view, XObject*) { StandIn_Close(static_cast<Core::View*>(view)); }
 
 void banner_closed_slot(XObject* self, XObject* sender) { ProgramManager_OnBannerClosed(self, sender); }
 
@@ -135,27 +135,35 @@ void ProgramManager_Watch(PM* self, Structures::AcquiredStatus* status) {
 void ProgramManager_Check(PM* self) {
   if (ProgramManager_ShouldAskPin(self)) {
     ProgramManager_StopTimer(self);
-    Pending::StandInView* d = ChangePIN_EnterPIN_Create(store(), kit_slot(self, ProgramManager_OnPinAccepted));
-    if (!d) return;
+    auto* record = static_cast<ChangePIN::PinData*>(kit_new(&ChangePIN::PinDataClass, nullptr));
+    auto* d = static_cast<ChangePIN::EnterPIN*>(kit_new(&ChangePIN::EnterPINClass, nullptr));
+    if (!record || !d) return;
+    record->AttachStore(store());
+    record->OnAccepted = kit_slot(self, ProgramManager_OnPinAccepted);
+    d->Record = record;
     self->PinDialog = d;
     centre(d);
+    // A blocked programme waits for the viewer: the time-out runs from the first key on.
+    kit_timer_enable(d->InactivityTimer, 0);
     d->closed = kit_slot(self, ProgramManager_OnPinDialogClosed);
-    kit_timer_enable(d->timer, 0);
     MainApp_ActiveApp_Add(self->Owner, d);
-    kit_focus(d);
+    kit_modal_begin(d);
     trace("PIN dialog");
     ProgramManager_UpdateBanner(self);
     return;
   }
   if (ProgramManager_ShouldShowRrt(self)) {
     ProgramManager_StopTimer(self);
-    Pending::StandInView* d = DynamicRatings_DynamicRating_CreateNewRRTDialog(store(), kRatingRegion);
+    auto* ratings = static_cast<DynamicRatings::DynamicRating*>(kit_new(&DynamicRatings::DynamicRatingClass, nullptr));
+    if (!ratings) return;
+    ratings->Store = store();
+    DynamicRatings::NewRRTReceivedDialogBox* d = ratings->CreateNewRRTDialog(kRatingRegion);
     if (!d) return;
     self->RrtDialog = d;
     d->closed = kit_slot(self, ProgramManager_OnRrtDialogClosed);
-    kit_timer_enable(d->timer, 1);
+    kit_timer_enable(d->InactivityTimer, 1);
     MainApp_ActiveApp_Add(self->Owner, d);
-    kit_focus(d);
+    kit_modal_begin(d);
     trace("rating-table notice");
   }
 }
@@ -165,7 +173,7 @@ int32_t ProgramManager_ShouldAskPin(PM* self) {
   if (o && !o->menuSystem && !o->banner && !o->quickPopup && !o->factoryDialog && !o->mediaBrowser &&
       self->PinPending && !self->PinDialog)
     return 1;
-  if (self->PinDialog && !self->PinPending) kit_post(kit_slot(self->PinDialog, close_view), self);
+  if (self->PinDialog && !self->PinPending) kit_post(kit_slot(self->PinDialog, ChangePIN::PinDialog::CloseSlot), self);
   return 0;
 }
 
@@ -226,7 +234,7 @@ void ProgramManager_Unblock(PM* self) {
 }
 
 void ProgramManager_ClosePinDialog(PM* self) {
-  if (self->PinDialog) kit_post(kit_slot(self->PinDialog, close_view), self);
+  if (self->PinDialog) kit_post(kit_slot(self->PinDialog, ChangePIN::PinDialog::CloseSlot), self);
 }
 
 int32_t ProgramManager_ShouldShowRrt(PM* self) {

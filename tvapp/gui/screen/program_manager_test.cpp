@@ -1,6 +1,6 @@
 // The programme manager in the main screen on the kit's board
 // (screen_testing.h): the PIN dialog waits for the menu to close, a clear
-// status closes it and shows the banner, media sources open the browser, the
+// status closes it and shows the banner, the override code passes it, media sources open the browser, the
 // rating-table notice waits for the scan dialog, the lock-off notice.
 #include "tvapp/gui/screen/program_manager.h"
 
@@ -8,7 +8,10 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/dialogs/change_pin.h"
+#include "tvapp/gui/dialogs/new_rrt_notice.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/kit/kit_forms.h"
@@ -47,9 +50,11 @@ TEST_F(ProgramManagerTest, APinDialogWaitsForTheMenuAndAClearStatusClosesItAndSh
   EXPECT_EQ(pm->PinDialog, nullptr);
   run_ms(1000);
   ASSERT_NE(pm->PinDialog, nullptr) << "at the first tick after the menu closed";
-  EXPECT_EQ(pm->PinDialog->bounds.x1, (960 - 300) / 2);
-  EXPECT_EQ(pm->PinDialog->bounds.y1, (540 - 200) / 2);
-  EXPECT_EQ(kit_focused(app_), pm->PinDialog);
+  EXPECT_TRUE(kit_is(pm->PinDialog, &ChangePIN::EnterPINClass));
+  EXPECT_EQ(pm->PinDialog->bounds.x1, (960 - 260) / 2);
+  EXPECT_EQ(pm->PinDialog->bounds.y1, (540 - 322) / 2);
+  EXPECT_TRUE(pm->PinDialog->modal);
+  EXPECT_TRUE(pm->PinDialog->focused);
   EXPECT_EQ(pm->Timer->enabled, 0) << "the check stops while the dialog is open";
   channel_event(10, 1, 0);
   EXPECT_EQ(pm->PinDialog, nullptr) << "status 0 closed it";
@@ -104,8 +109,12 @@ TEST_F(ProgramManagerTest, ARatingTableDuringAScanWaitsUntilTheScanDialogLosesTh
   kit_focus(a);
   run_ms(1000);
   ASSERT_NE(pm->RrtDialog, nullptr);
-  EXPECT_EQ(last_words("DynamicRatings::DynamicRating::CreateNewRRTDialog"), std::vector<uint32_t>{5});
-  StandIn_Close(pm->RrtDialog);
+  auto* notice =
+      kit_as<DynamicRatings::NewRRTReceivedDialogBox>(pm->RrtDialog, DynamicRatings::NewRRTReceivedDialogBoxClass);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->modal);
+  EXPECT_EQ(stored("RatingTableStatus"), "New") << "the table marked new for the parental menu";
+  notice->Close();
   kit_pass();
   EXPECT_EQ(pm->RrtDialog, nullptr);
   EXPECT_EQ(pm->RrtPending, 0);
@@ -120,8 +129,11 @@ TEST_F(ProgramManagerTest, TurningTheLockOffShowsTheNoticeAlsoWhenRefused) {
     channel_event(10, 1, 5);
     run_ms(1000);
     ASSERT_NE(pm->PinDialog, nullptr);
-    const std::string printed =
-        guitest::printed([&] { ChangePIN_EnterPIN_Accept(static_cast<Pending::StandInView*>(pm->PinDialog)); });
+    // No PIN stored: the service override code passes.
+    const std::string printed = guitest::printed([&] {
+      for (const char* c = kTmwDefaultServiceCode; *c; ++c) key(static_cast<uint16_t>(10 + (*c - '0')));
+    });
+    EXPECT_EQ(pm->PinDialog, nullptr);
     EXPECT_EQ(last_words("TMW_SetLockMode"), std::vector<uint32_t>{1});
     EXPECT_NE(printed.find(answer == 0 ? "Turn off the Rating lock unit re-boot"
                                        : "It is failed to turn off the Rating Lock"),

@@ -2,6 +2,8 @@
 // tmw_api_system.h).
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 
+#include <cstring>
+
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/settings/bcm_props.h"
 #include "tvapp/TMW/QE/agents/agent_cc.h"
@@ -135,6 +137,16 @@ int32_t TMW_GetFirmwareVersion(char* text) {
   TmwApiLock lock;
   if (!text) return TMW_INVALID_ARGUMENT;
   BCM_GetFirmwareVersion(text);
+  return TMW_OK;
+}
+
+int32_t TMW_GetServiceCode(char* code, uint32_t size) {
+  TmwApiLock lock;
+  if (!code || size == 0) return TMW_INVALID_ARGUMENT;
+  if (BCM_GetSysInfo(kTmwServiceCodeVariable, code, size) != 0 || code[0] == 0) {
+    std::strncpy(code, kTmwDefaultServiceCode, size - 1);
+    code[size - 1] = 0;
+  }
   return TMW_OK;
 }
 

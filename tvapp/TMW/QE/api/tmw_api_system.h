@@ -13,6 +13,13 @@ int32_t TMW_GetProperty(uint32_t property, int32_t* value);
 int32_t TMW_SetPathProperty(int32_t window, uint32_t property, int32_t value);
 int32_t TMW_GetPathProperty(int32_t window, uint32_t property, int32_t* value);
 int32_t TMW_GetFirmwareVersion(char* text);
+// The service override code of the parental PIN screens: the set's flash
+// variable kTmwServiceCodeVariable, or kTmwDefaultServiceCode while the
+// variable is absent or empty; at most size - 1 characters and a 0. Never
+// printed. 2 for a missing buffer or a size of 0.
+inline constexpr const char* kTmwServiceCodeVariable = "pinovr";
+inline constexpr const char* kTmwDefaultServiceCode = "9185";
+int32_t TMW_GetServiceCode(char* code, uint32_t size);
 
 int32_t TMW_IsPipActive(uint32_t* active);
 // 1: the second window's sound is heard.

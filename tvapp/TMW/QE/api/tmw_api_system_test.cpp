@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "platform/clock/clock.h"
 #include "tvapp/BCM/settings/bcm_props.h"
 #include "tvapp/TMW/QE/agents/agent_standby.h"
@@ -12,6 +15,23 @@
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_sources.h"
 #include "tvapp/TMW/QE/testing/tmw_api_testing.h"
+#include "platform/testing/standin.h"
+
+namespace {
+
+// The flash variable block as far as these tests read it: one variable.
+std::string g_service_code;
+bool g_service_code_set = false;
+
+}  // namespace
+
+VYR_STANDIN(int32_t, BCM_GetSysInfo, (const char* name, char* buffer, uint32_t size)) {
+  steps::step("BCM_GetSysInfo");
+  if (!g_service_code_set || std::strcmp(name, kTmwServiceCodeVariable) != 0 || size == 0) return 2;
+  std::strncpy(buffer, g_service_code.c_str(), size - 1);
+  buffer[size - 1] = 0;
+  return 0;
+}
 
 namespace {
 
@@ -203,6 +223,26 @@ TEST_F(System, FirmwareVersionNeedsNoReadiness) {
   EXPECT_EQ(TMW_GetFirmwareVersion(nullptr), TMW_INVALID_ARGUMENT);
   uint32_t active = 0;
   EXPECT_EQ(TMW_IsPipActive(&active), TMW_NOT_READY);
+}
+
+TEST_F(System, TheServiceCodeIsTheFlashVariableOrItsDefault) {
+  char code[8] = "x";
+  g_service_code_set = false;
+  EXPECT_EQ(TMW_GetServiceCode(code, sizeof code), TMW_OK);
+  EXPECT_STREQ(code, kTmwDefaultServiceCode) << "absent";
+  g_service_code_set = true;
+  g_service_code = "";
+  EXPECT_EQ(TMW_GetServiceCode(code, sizeof code), TMW_OK);
+  EXPECT_STREQ(code, kTmwDefaultServiceCode) << "empty";
+  g_service_code = "2468";
+  EXPECT_EQ(TMW_GetServiceCode(code, sizeof code), TMW_OK);
+  EXPECT_STREQ(code, "2468");
+  char small[3];
+  EXPECT_EQ(TMW_GetServiceCode(small, sizeof small), TMW_OK);
+  EXPECT_STREQ(small, "24") << "cut to the buffer";
+  EXPECT_EQ(TMW_GetServiceCode(nullptr, 8), TMW_INVALID_ARGUMENT);
+  EXPECT_EQ(TMW_GetServiceCode(code, 0), TMW_INVALID_ARGUMENT);
+  g_service_code_set = false;
 }
 
 }  // namespace

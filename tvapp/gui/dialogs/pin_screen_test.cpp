@@ -1,0 +1,79 @@
+// The enter-PIN dialog as the programme manager shows it for a blocked
+// programme (centred on the GUI surface, 260 x 322), redrawn into the root
+// canvas and shown by the composition manager, read back from the set's
+// screenshot (the panel shows the surface doubled): its bounds on the
+// panel, the dialog's background colour, and the first cell after typing 1
+// equal, pixel for pixel, to the cell after typing 7 (the mark, never the
+// digit).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tvapp/gui/dialogs/change_pin.h"
+#include "tvapp/graphics/graphics_testing.h"
+#include "tvapp/gui/widgets/widgets_testing.h"
+#include "widget_skin.h"
+
+namespace {
+
+constexpr uint32_t kRgb = 0xFFFFFF;
+
+class PinOnScreen : public widgettest::WidgetScreen {
+ protected:
+  // The screenshot's pixels (1920 x 1080) after two frames.
+  std::vector<uint32_t> shot(const std::string& name) {
+    flush();
+    kit_view_invalidate(root_);  // the first frames clear the ticker's band after the surfaces
+    flush();
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(graphicstest::screenshot(file(name)), 0);
+    std::vector<uint32_t> pixels = graphicstest::read_picture(file(name), &w, &h);
+    EXPECT_EQ(w, 1920u);
+    EXPECT_EQ(h, 1080u);
+    return pixels;
+  }
+  // The panel's pixels of a surface rectangle, row by row.
+  static std::vector<uint32_t> cut(const std::vector<uint32_t>& shot, const KitRect& r) {
+    std::vector<uint32_t> out;
+    for (int32_t y = 2 * r.y1; y < 2 * r.y2; ++y) {
+      for (int32_t x = 2 * r.x1; x < 2 * r.x2; ++x) out.push_back(shot[static_cast<size_t>(y) * 1920 + x] & kRgb);
+    }
+    return out;
+  }
+};
+
+TEST_F(PinOnScreen, TheBlockedProgrammesDialogCentredAndACellAfterOneEqualsTheCellAfterSeven) {
+  auto* d = make<ChangePIN::EnterPIN>(ChangePIN::EnterPINClass, root_);
+  ASSERT_NE(d, nullptr);
+  kit_view_move_to(d, (960 - kit_view_width(d)) / 2, (540 - kit_view_height(d)) / 2);  // as the manager centres it
+  kit_timer_enable(d->InactivityTimer, 0);
+  ASSERT_EQ(kit_modal_begin(d), 0);
+  EXPECT_EQ(widgettest::rect_text(kit_view_screen(d)), "(350, 109, 610, 431)");
+
+  ASSERT_EQ(dispatch(11), 1);  // 1
+  SkinBin::PINButton* first = d->Entry->Cells[0];
+  ASSERT_EQ(d->focus, d->Entry);
+  const KitRect cell = kit_view_screen(first);
+  const std::vector<uint32_t> after_one = shot("pin_one.png");
+
+  // The dialog's background where no other part of it draws: beside the prompt, below the title bar.
+  const KitRect bg = kit_view_screen(d->look->Background);
+  ASSERT_FALSE(kit_rect_empty(bg));
+  const int32_t bx = bg.x1 + 4, by = (cell.y2 + bg.y2) / 2;
+  EXPECT_EQ(after_one[static_cast<size_t>(2 * by) * 1920 + 2 * bx] & kRgb, ChangePIN::kPinDialogBackground & kRgb)
+      << "at " << bx << ", " << by;
+
+  d->Entry->Clear();
+  ASSERT_EQ(dispatch(17), 1);  // 7
+  const std::vector<uint32_t> after_seven = shot("pin_seven.png");
+  const std::vector<uint32_t> one = cut(after_one, cell), seven = cut(after_seven, cell);
+  ASSERT_EQ(one.size(), static_cast<size_t>(4 * 30 * 30));
+  EXPECT_EQ(one, seven) << "the masking mark, whatever the digit";
+  // The mark is drawn: the filled cell differs from an empty one.
+  d->Entry->Clear();
+  const std::vector<uint32_t> empty = cut(shot("pin_empty.png"), cell);
+  EXPECT_NE(one, empty);
+}
+
+}  // namespace
