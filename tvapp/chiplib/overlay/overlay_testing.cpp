@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -121,13 +122,20 @@ bool with_vblanks(const std::function<void()>& body) {
     body();
     done = true;
   });
-  for (int i = 0; i < 2000000 && !done; ++i) {
+  // The blanks go on until the body ends: a body waiting for the frame's
+  // answer to a synchronised list would never end once they stopped (a
+  // count of blanks ran out on a loaded machine and the join hung). A body
+  // slower than the real-time bound still ends, and counts as stuck.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  bool in_time = true;
+  while (!done) {
     hkd_irq_vblank_handler(&vyr_dev.info, 0, 0);
     hkd_irq_vblank_handler(&vyr_dev.info, 0, 1);
     std::this_thread::yield();
+    if (in_time && std::chrono::steady_clock::now() > deadline) in_time = false;
   }
   t.join();
-  return done;
+  return in_time;
 }
 
 int outstanding_video_blocks() { return g_outstanding; }

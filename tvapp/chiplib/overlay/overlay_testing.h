@@ -59,7 +59,8 @@ std::vector<uint32_t> captured_transfer();
 
 // Runs body on a thread while the kernel frame sees vertical blanks of
 // both displays, as on a running display (the frame answers a plane's
-// synchronised register lists at a blank): whether the body ended.
+// synchronised register lists at a blank) until it ends: whether it ended
+// within two minutes.
 bool with_vblanks(const std::function<void()>& body);
 
 // A display board whose overlay messages go to the scripted engine.
