@@ -389,7 +389,18 @@ bool MenuSystem_MenuSystem_IsAnimating(const Manager*) { return false; }
 
 void MenuSystem_MenuSystem_CloseAllSlot(XObject* self, XObject*) { MenuSystem_MenuSystem_CloseAll(as_manager(self)); }
 
-void MenuSystem_MenuSystem_OnItemHighlight(XObject* self, XObject* sender_page) {
+namespace {
+
+// What the focused row of a page leads to, by its kind: on the main page a
+// category, elsewhere a page or a choice page; the trace names the id.
+struct RowActions {
+  const char* trace;
+  void (*category)(Manager*, MenuItem::MainMenuItem*);
+  void (*page)(Manager*, MenuItem::SubMenuItem*);
+  void (*choice)(Manager*, MenuItem::SubMenuStateItem*);
+};
+
+void on_focused_row(XObject* self, XObject* sender_page, const RowActions& a) {
   Manager* m = as_manager(self);
   auto* page = kit_as<Page>(sender_page, Menu::MenuClassClass);
   if (!page) return;
@@ -397,34 +408,28 @@ void MenuSystem_MenuSystem_OnItemHighlight(XObject* self, XObject* sender_page) 
   if (page == m->MainPage) {
     auto* main = kit_as<MenuItem::MainMenuItem>(row, MenuItem::MainMenuItemClass);
     if (!main) return;
-    say("MenuSystem detected highlight on", main->CategoryId);
-    MenuSystem_MenuSystem_OpenCategory(m, main);
+    say(a.trace, main->CategoryId);
+    a.category(m, main);
   } else if (auto* sub = kit_as<MenuItem::SubMenuItem>(row, MenuItem::SubMenuItemClass)) {
-    say("MenuSystem detected highlight on", sub->PageId);
-    MenuSystem_MenuSystem_OpenPage(m, sub);
+    say(a.trace, sub->PageId);
+    a.page(m, sub);
   } else if (auto* state = kit_as<MenuItem::SubMenuStateItem>(row, MenuItem::SubMenuStateItemClass)) {
-    say("MenuSystem detected highlight on", state->ChoiceId);
-    MenuSystem_MenuSystem_OpenChoicePage(m, state);
+    say(a.trace, state->ChoiceId);
+    a.choice(m, state);
   }
 }
 
+}  // namespace
+
+void MenuSystem_MenuSystem_OnItemHighlight(XObject* self, XObject* sender_page) {
+  on_focused_row(self, sender_page,
+                 {"MenuSystem detected highlight on", MenuSystem_MenuSystem_OpenCategory,
+                  MenuSystem_MenuSystem_OpenPage, MenuSystem_MenuSystem_OpenChoicePage});
+}
+
 void MenuSystem_MenuSystem_OnItemAction(XObject* self, XObject* sender_page) {
-  Manager* m = as_manager(self);
-  auto* page = kit_as<Page>(sender_page, Menu::MenuClassClass);
-  if (!page) return;
-  Core::View* row = page->GetFocusedItem();
-  if (page == m->MainPage) {
-    auto* main = kit_as<MenuItem::MainMenuItem>(row, MenuItem::MainMenuItemClass);
-    if (!main) return;
-    say("MenuSystem detected action on", main->CategoryId);
-    activate_category(m, main);
-  } else if (auto* sub = kit_as<MenuItem::SubMenuItem>(row, MenuItem::SubMenuItemClass)) {
-    say("MenuSystem detected action on", sub->PageId);
-    activate_page(m, sub);
-  } else if (auto* state = kit_as<MenuItem::SubMenuStateItem>(row, MenuItem::SubMenuStateItemClass)) {
-    say("MenuSystem detected action on", state->ChoiceId);
-    activate_choice(m, state);
-  }
+  on_focused_row(self, sender_page,
+                 {"MenuSystem detected action on", activate_category, activate_page, activate_choice});
 }
 
 void MenuSystem_MenuSystem_OpenCategory(Manager* self, MenuItem::MainMenuItem* row) {
