@@ -41,6 +41,7 @@
 #include "tvapp/BCM/sources/bcm_sources.h"
 #include "tvapp/BCM/audio/bcm_wm8593.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/avdc/avdc_state.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/frontend/fe/hwl_fe.h"
 #include "tvapp/chiplib/os/os_device.h"
@@ -145,6 +146,7 @@ class SourceBoard : public ::testing::Test {
     sources_HostForget();
     bcm_fe_close();
     close_front_end();
+    close_video_decoders();
     while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
     bcm_HostSetHwlContext(nullptr);
     bcm_fe_HostForget();
@@ -169,6 +171,21 @@ class SourceBoard : public ::testing::Test {
         if (HwlFe_Disconnect(fe, HWL_AVDC, fe) == 0) continue;
         HwlFe_Close(fe);
       }
+    }
+  }
+
+  // Whatever the middleware left of the analogue decoders (their handles
+  // are shared, one per instance and process; a path left standing keeps
+  // one linked to the capture): each handle's event thread reads the chip
+  // context, so it ends before the chip closes.
+  void close_video_decoders() {
+    auto* pc = reinterpret_cast<AvdcProcessContext*>(context_->avdc);
+    for (AvdcProcessInstance& h : pc->instance) {
+      for (int guard = 0; h.Signature == kAvdcSignature && guard < 16; ++guard) {
+        if (Avdc_Shared(&h)->IsConnected) HwlAvdc_Disconnect(&h, HWL_VC, Avdc_Shared(&h)->outputHandle);
+        HwlAvdc_Close(&h);
+      }
+      EXPECT_NE(h.Signature, kAvdcSignature) << "analogue decoder " << h.HwInstance << " still open";
     }
   }
 
