@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/fs/workdir.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
@@ -37,7 +40,15 @@ void PmcmBoard::SetUp() {
 }
 
 void PmcmBoard::TearDown() {
-  while (pmcm_global().userCount != 0) terminate(kInstance0);
+  // Each terminate releases one user; one that releases none (a manager a
+  // failed test left busy) ends the loop instead of spinning for ever.
+  for (uint32_t users = pmcm_global().userCount; users != 0;) {
+    terminate(kInstance0);
+    const uint32_t left = pmcm_global().userCount;
+    EXPECT_LT(left, users) << "a terminate released no user of the composition manager";
+    if (left >= users) break;
+    users = left;
+  }
   for (uint32_t slot = 0; slot < kPmcmSlots; ++slot) pmcm_statics().slotKeys[slot] = kPmcmSlotKeyBase + slot;
   bfs::chdir("/");
   GraphicsBoard::TearDown();
@@ -59,8 +70,13 @@ bool PmcmBoard::frames(uint32_t n) {
     for (uint32_t i = 0; i < n && ok; ++i) {
       const uint32_t before = pmcm_load(pmcm_global().frameCounter);
       PMCM_Refresh();
+      // Bounded on the real clock: a loaded machine may take its time.
       ok = false;
-      for (int spin = 0; spin < 20000000 && !ok; ++spin) ok = pmcm_load(pmcm_global().frameCounter) != before;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!ok && std::chrono::steady_clock::now() < deadline) {
+        ok = pmcm_load(pmcm_global().frameCounter) != before;
+        if (!ok) std::this_thread::yield();
+      }
     }
   }));
   settle();
