@@ -143,25 +143,25 @@ void ChannelBanner::Show(int32_t type) {
   kit_view_show(MessageView, 0);
   const int32_t period = message_period();
   if ((type & 0xF) == 0) {
-    kit_timer_set(HideTimer, kChannelLineMs, kChannelLineMs);
+    if (HideTimer) kit_timer_set(HideTimer, kChannelLineMs, kChannelLineMs);
     Update();
     restart(HideTimer, kChannelLineMs);
     return;
   }
-  kit_timer_set(HideTimer, period, period);
+  int32_t hide = period;
   uint32_t message = 0;
   switch (type) {
     case 1:
     case 17: message = kChannelTexts_BANNER_MESSAGE_1; break;
     case 2:
     case 130:
-      kit_timer_set(HideTimer, kNoChannelMs, kNoChannelMs);
+      hide = kNoChannelMs;
       message = kChannelTexts_BANNER_MESSAGE_2;
       break;
     case 3:
       kit_timer_enable(HideTimer, 0);
       restart(SwapTimer, kSwapMs);
-      restart(HideTimer, HidePeriod());
+      restart(HideTimer, hide);
       return;
     case 8:
     case 18: message = kChannelTexts_BANNER_MESSAGE_3; break;
@@ -170,11 +170,14 @@ void ChannelBanner::Show(int32_t type) {
     case 131: message = kChannelTexts_BANNER_MESSAGE_6; break;
     case 132: message = kChannelTexts_BANNER_MESSAGE_7; break;
     default:
-      kit_view_show(this, 0);  // the hide timer keeps running with the message period
+      // Hidden; the hide timer runs on unrestarted, its period from now on the message period.
+      if (HideTimer) HideTimer->period = hide;
+      kit_view_show(this, 0);
       return;
   }
+  if (HideTimer) kit_timer_set(HideTimer, hide, hide);
   ShowMessage(text(message));
-  restart(HideTimer, HidePeriod());
+  restart(HideTimer, hide);
 }
 
 void ChannelBanner::Update() {

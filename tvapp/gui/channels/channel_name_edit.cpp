@@ -123,8 +123,8 @@ void favourite_pad_init(XObject* self) {
   ::KeyPad::KeyPad* k = as_pad(self);
   pad_common(k, text(kChannelTexts_FAV_RENAME_TITLE), 1, kFavoriteNameLength, -10);
   if (k->Label) {
-    kit_view_set_bounds(k->Label, {20, 55, 68, 82});
     kit_text_set(k->Label, text(kChannelTexts_FAV_RENAME_CAPTION));
+    kit_view_set_bounds(k->Label, {20, 55, 68, 82});
   }
 }
 
