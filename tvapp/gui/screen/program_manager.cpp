@@ -72,6 +72,7 @@ void drop_banner(PM* self) {
   kit_timer_enable(b->HideTimer, 0);
   self->Banner = nullptr;
   if (self->Owner) MainApp_ActiveApp_Remove(self->Owner, b);
+  trace("banner closed");
 }
 
 void pm_init(XObject* object) {
