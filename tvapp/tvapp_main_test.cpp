@@ -969,7 +969,7 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
 // The remote's digits open the channel entry at (50, 460)-(190, 520) of the
 // GUI's surface (panel coordinates 4/3 of them): 4 and 5 are typed into it,
 // ENTER (0x78) enters 45, which names no channel of the empty map, so the
-// entry closes and asks the middleware for a scan of RF channel 45.
+// entry closes and the middleware scans RF channel 45.
 TEST_F(Tvapp, RemoteDigitsOpenTheChannelEntryOnThePanel) {
   const std::string root = dir_ + "/board", files = scratch("run"), shot = dir_ + "/entry.png";
   Outcome made = powered_off_run("--board-root " + root, files, root);
@@ -978,7 +978,7 @@ TEST_F(Tvapp, RemoteDigitsOpenTheChannelEntryOnThePanel) {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
         << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
   }
-  TvappRun r("--board-root " + root + " --screenshot " + shot, files);
+  TvappRun r("--board-root " + root + " --screenshot " + shot, files, 120);
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
   size_t shots = 0;
@@ -1004,6 +1004,9 @@ TEST_F(Tvapp, RemoteDigitsOpenTheChannelEntryOnThePanel) {
   ASSERT_TRUE(r.wait_for("(APP:ChannelEntry: major 45 minor -1)\n")) << r.out();
   EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 15)\n"), 0u) << "the entry had the second digit";
   EXPECT_TRUE(until_shown([&] { return inside() == 0u; })) << "closed: " << std::hex << inside();
+  // The middleware scans RF channel 45 (656-662 MHz: nothing there) and reports the end of the channel discovery.
+  EXPECT_TRUE(r.wait_for("frequency = 659000", 1, 60)) << r.out();
+  EXPECT_TRUE(r.wait_for("tvapp: middleware event 15 (36 bytes)\n", 1, 60)) << r.out();
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
