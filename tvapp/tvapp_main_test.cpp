@@ -826,6 +826,8 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
     TvappRun r("--board-root " + root + " --screenshot " + png, files, 120);
     ASSERT_TRUE(r.up()) << r.out();
     ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "the main screen is up: " << r.out();
+    // The empty map's no-channel banner at (50, 30)-(430, 70) goes after its few seconds.
+    ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
     ASSERT_TRUE(ir_key(root, kIrMenu));
     ASSERT_TRUE(r.wait_for("Menu key received by MenuSystem\n")) << r.out();
     ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << "\"Set Up\" highlighted: " << r.out();
@@ -960,6 +962,51 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   ASSERT_TRUE(ir_key(root, 0xE2));
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 46)\n")) << r.out();
   EXPECT_TRUE(until_shown([&] { return scaled(track(), 0x705030, 1.0); })) << std::hex << track();
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// The remote's digits open the channel entry at (50, 460)-(190, 520) of the
+// GUI's surface (panel coordinates 4/3 of them): 4 and 5 are typed into it,
+// ENTER (0x78) enters 45, which names no channel of the empty map, so the
+// entry closes and the middleware scans RF channel 45.
+TEST_F(Tvapp, RemoteDigitsOpenTheChannelEntryOnThePanel) {
+  const std::string root = dir_ + "/board", files = scratch("run"), shot = dir_ + "/entry.png";
+  Outcome made = powered_off_run("--board-root " + root, files, root);
+  ASSERT_EQ(made.status, 0) << made.err;
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --screenshot " + shot, files, 120);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
+  size_t shots = 0;
+  auto until_shown = [&](const std::function<bool()>& shown) {
+    for (int i = 0; i < 50; ++i) {
+      r.signal(SIGUSR1);
+      if (!r.wait_for("tvapp: screenshot written to " + shot + "\n", ++shots)) return false;
+      if (shown()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the next look, not a wait for it
+    }
+    return false;
+  };
+  // GUI (120, 500), inside the entry's number field; (40, 500) left of the entry.
+  auto inside = [&] { return png_pixel(shot, 160, 667); };
+  auto beside = [&] { return png_pixel(shot, 53, 667); };
+  EXPECT_TRUE(until_shown([&] { return inside() == 0u; })) << "no entry yet: " << std::hex << inside();
+  ASSERT_TRUE(ir_key(root, 0x30));  // 4
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 14)\n")) << r.out();
+  EXPECT_TRUE(until_shown([&] { return inside() != 0u; })) << "the entry is drawn";
+  EXPECT_EQ(beside(), 0u) << "the dark picture beside it";
+  ASSERT_TRUE(ir_key(root, 0xB0));  // 5, to the open entry
+  ASSERT_TRUE(ir_key(root, 0x78));  // ENTER
+  ASSERT_TRUE(r.wait_for("(APP:ChannelEntry: major 45 minor -1)\n")) << r.out();
+  EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 15)\n"), 0u) << "the entry had the second digit";
+  EXPECT_TRUE(until_shown([&] { return inside() == 0u; })) << "closed: " << std::hex << inside();
+  // The middleware scans RF channel 45 (656-662 MHz: nothing there) and reports the end of the channel discovery.
+  EXPECT_TRUE(r.wait_for("frequency = 659000", 1, 60)) << r.out();
+  EXPECT_TRUE(r.wait_for("tvapp: middleware event 15 (36 bytes)\n", 1, 60)) << r.out();
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }

@@ -128,7 +128,6 @@ KitClass TimeDateBannerClass = view_class("Guide::TimeDateBanner (stand-in)");
 KitClass InputBannerClass = view_class("Guide::InputBanner (stand-in)");
 KitClass EPGDialogClass = view_class("Guide::EPGDialog (stand-in)");
 }  // namespace Guide
-namespace ChannelEntry { KitClass ChannelEntryClass = view_class("ChannelEntry::ChannelEntry (stand-in)"); }
 namespace FavoritesPopUp { KitClass FavoritesPopUpClass = view_class("FavoritesPopUp::FavoritesPopUp (stand-in)"); }
 namespace CCPopUp { KitClass CCPopUpClass = view_class("CCPopUp::CCPopUp (stand-in)"); }
 namespace InputPopUp { KitClass InputPopUpClass = view_class("InputPopUp::InputPopUp (stand-in)"); }
@@ -137,7 +136,6 @@ namespace MultiMedia {
 KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand-in)");
 KitClass MediaScanStatusClass = view_class("MultiMedia::MediaScanStatus (stand-in)");
 }  // namespace MultiMedia
-namespace ChannelBanner { KitClass ChannelBannerClass = view_class("ChannelBanner::ChannelBanner (stand-in)"); }
 namespace ScanChannels { KitClass ScanChannelsClass = view_class("ScanChannels::ScanChannels (stand-in)"); }
 namespace FindChannel { KitClass FindChannelDlgClass = view_class("FindChannel::FindChannelDlg (stand-in)"); }
 namespace OutOfBox {

@@ -1,8 +1,10 @@
 // The views the application root and its two views open that later parts of
-// the GUI build: the screen saver and the sleep reminder of the root; banners, the input, caption, sleep and
-// favourites pop-ups, channel entry, programme guide, factory dialog, the media viewer and scan dialog, the channel
-// banner, PIN and rating-table dialogs and the setup dialogs of the main screen, the programme manager and the setup
-// wizard. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept in
+// the GUI build: the screen saver and the sleep reminder of the root;
+// banners, the input, caption, sleep and favourites pop-ups, programme
+// guide, factory dialog, the media viewer and scan dialog, PIN and
+// rating-table dialogs and the setup dialogs of the main screen, the
+// programme manager and the setup wizard. Until they come, each is a
+// recording stand-in kit view (class names end in "(stand-in)"), kept in
 // guiapp_pending.cpp: every operation called records its call in the journal
 // of empty steps (platform/steps/step_journal.h) under the view's own name
 // and does the least its callers rely on (a close signal, a focus, a timer).
@@ -45,14 +47,12 @@ struct StandInView : Core::Group {
 namespace Guide {
 extern KitClass SurfGuideMainClass, SurfGuideInfoRegionClass, TimeDateBannerClass, InputBannerClass, EPGDialogClass;
 }
-namespace ChannelEntry { extern KitClass ChannelEntryClass; }
 namespace FavoritesPopUp { extern KitClass FavoritesPopUpClass; }
 namespace CCPopUp { extern KitClass CCPopUpClass; }
 namespace SleepPopup { extern KitClass SleepPopupClass; }
 namespace InputPopUp { extern KitClass InputPopUpClass; }
 namespace FactoryMenu { extern KitClass FactoryDialogClass; }
 namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
-namespace ChannelBanner { extern KitClass ChannelBannerClass; }
 namespace ScanChannels { extern KitClass ScanChannelsClass; }
 namespace FindChannel { extern KitClass FindChannelDlgClass; }
 namespace OutOfBox {

@@ -63,6 +63,15 @@ VYR_STANDIN(int32_t, TMW_GetNextChannel,
   EXPECT_EQ(property_values, 0u);
   ++g_mw.calls["TMW_GetNextChannel"];
   *next = {-2, -2};
+  if (major != -1 && minor == -1) {  // as the channel map walks it: the major's own channels only
+    for (const Channel& c : g_mw.channels) {
+      if (c.major == major && passes(c, property_mask)) {
+        *next = {c.major, c.minor};
+        return 0;
+      }
+    }
+    return 8;
+  }
   for (const Channel& c : g_mw.channels) {
     if (before(major, minor, c.major, c.minor) && passes(c, property_mask)) {
       *next = {c.major, c.minor};

@@ -7,7 +7,10 @@
 // per choice id, each captioned with the name of the page it opens, short of
 // its "Menu" and "STB") so that
 // the manager's walk can be shown; a right-hand page stand-in one row with
-// its own name. Building a page moves it from here into its own file.
+// its own name, except the channel menu's list pages (master list, channel
+// names, channel locks, FAV1-3), whose stand-ins host the channel tools' list
+// page (../channels) with its jump box. Building a page moves it from here
+// into its own file.
 #pragma once
 
 #include <cstdint>

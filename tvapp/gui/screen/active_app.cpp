@@ -14,6 +14,7 @@
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/dialogs/aspect_popup.h"
@@ -364,12 +365,14 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
   }
   if (code >= kDigit0 && code <= kDigit9) {
     if (!a->channelEntry) {
-      Pending::StandInView* e =
-          place(a, &ChannelEntry::ChannelEntryClass, kChannelEntryBounds, MainApp_ActiveApp_OnChannelEntryClosed);
+      auto* e = static_cast<ChannelEntry::ChannelEntry*>(kit_new(&ChannelEntry::ChannelEntryClass, nullptr));
       if (!e) return 1;
+      e->OnClosed = kit_slot(a, MainApp_ActiveApp_OnChannelEntryClosed);
+      kit_set_bounds(e, kChannelEntryBounds);
+      MainApp_ActiveApp_Add(a, e);
       a->channelEntry = e;
       kit_focus(e);
-      StandIn_Op(e, "SetNavigator");
+      e->Navigator = a->navigator;
       kit_handle(e, k);
     }
     return 1;

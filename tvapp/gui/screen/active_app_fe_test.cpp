@@ -5,7 +5,8 @@
 // come from the remote through the IR receiver's FIFO (board control's IR
 // thread, the middleware's key callback, the GUI's bridge and key queue),
 // or as board control's console words and key dispatch where the remote has
-// no command for them. The views the main screen opens are their recording
+// no command for them. The channel entry and the channel banner are the
+// channel tools' own; the other views the main screen opens are their recording
 // stand-ins; the current channel and the dual-window mode are the
 // middleware's own, what it tells the stream manager (a stand-in) is its
 // journal, and the no-channel notice reaches the standby controller's
@@ -40,6 +41,8 @@
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/channels/channel_banner.h"
+#include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/data/channel_scan_fe_testing.h"
 #include "tvapp/gui/dialogs/aspect_popup.h"
 #include "tvapp/gui/dialogs/change_pin.h"
@@ -60,6 +63,7 @@ constexpr uint64_t kMs = 1000000;
 // The remote's command bytes (board control's IR map).
 constexpr uint8_t kIrMenu = 0x58;
 constexpr uint8_t kIrClear = 0x82;
+constexpr uint8_t kIrOk = 0x78;
 constexpr uint8_t kIrDigit1 = 0x10;
 constexpr uint8_t kIrDigit0 = 0xA8;
 constexpr uint8_t kIrFreeze = 0x60;
@@ -193,6 +197,11 @@ class MainScreenOnTheStream : public guidatatest::ScannedStream {
     if (!steps::last(name, &e)) return {};
     return std::vector<uint32_t>(e.words, e.words + e.count);
   }
+  static std::string text_of(const Core::String* s) {
+    std::string out;
+    for (uint32_t i = 0; i < kit_string_length(s); ++i) out += static_cast<char>(kit_string_at(s, i));
+    return out;
+  }
   static bool holds(const Core::Group* group, const Core::View* view) {
     for (const Core::View* c = group ? group->first : nullptr; c; c = c->next) {
       if (c == view) return true;
@@ -239,8 +248,12 @@ TEST_F(MainScreenOnTheStream, RemoteKeysOpenTheirViewsAndChangeTheScannedChannel
   }
   EXPECT_EQ(walked, (std::vector<Key>{oracle[1], oracle[2], oracle[3], oracle[0]})) << "CH+ wraps on the last";
   EXPECT_EQ(steps::count("AVSM_SetInputSource"), tunes + 4) << "each tune starts at the stream manager";
-  EXPECT_EQ(steps::count("ChannelBanner::ChannelBanner::Update"), 4u);
   ASSERT_NE(a->programManager->Banner, nullptr);
+  auto* shown = kit_as<ChannelBanner::ChannelBanner>(a->programManager->Banner, ChannelBanner::ChannelBannerClass);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(text_of(shown->NumberView->String), std::to_string(oracle[0].major) + "." + std::to_string(oracle[0].minor))
+      << "the banner's channel line shows the middleware's current channel";
+  EXPECT_EQ(text_of(shown->NameView->String), "KULX   ");
   EXPECT_EQ(a->programManager->Banner->bounds.x1, 50);
   EXPECT_EQ(a->programManager->Banner->bounds.y1, 30);
   EXPECT_EQ(a->programManager->Banner->bounds.x2, 430);
@@ -276,15 +289,28 @@ TEST_F(MainScreenOnTheStream, RemoteKeysOpenTheirViewsAndChangeTheScannedChannel
   EXPECT_EQ(entry->bounds.y2, 520);
   ir(kIrDigit0);
   EXPECT_EQ(a->channelEntry, entry);
-  EXPECT_EQ(steps::count("ChannelEntry::ChannelEntry::Create"), 1u);
-  EXPECT_EQ(last_words("ChannelEntry::ChannelEntry::HandleEvent"), std::vector<uint32_t>{10})
-      << "the second digit went to the open entry";
-  StandIn_Close(entry);
-  pass();
-  EXPECT_EQ(a->channelEntry, nullptr);
+  auto* typed = kit_as<ChannelEntry::ChannelEntry>(entry, ChannelEntry::ChannelEntryClass);
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(text_of(typed->Field->Entry()), "10") << "the second digit went to the open entry";
+  // OK enters "10": the first channel of major 10, tuned once by the middleware's channel agent.
+  const size_t before_ok = steps::count("AVSM_SetInputSource");
+  ir(kIrOk);
+  ASSERT_TRUE(passes_until([&] { return a->channelEntry == nullptr; }, 1000));
   EXPECT_EQ(freeze_told(), 0) << "closing the entry unfreezes the picture";
   EXPECT_EQ(a->frozen, 0);
-  EXPECT_EQ(current(), oracle[2]) << "the stand-in entry tunes nothing";
+  EXPECT_EQ(current(), oracle[0]) << "10.1";
+  EXPECT_EQ(steps::count("AVSM_SetInputSource"), before_ok + 1) << "one tune";
+
+  // Two digits and silence: 3,000 ms after the last key the entry tunes what was typed.
+  ir(kIrChannelUp);
+  ASSERT_EQ(current(), oracle[1]);
+  ir(kIrDigit1);
+  ASSERT_NE(a->channelEntry, nullptr);
+  ir(kIrDigit0);
+  const uint64_t last_key = pc::now_ns();
+  ASSERT_TRUE(passes_until([&] { return a->channelEntry == nullptr; }, 6000));
+  EXPECT_GE(pc::now_ns() - last_key, 2900 * kMs) << "the time-out counts from the last key";
+  EXPECT_EQ(current(), oracle[0]);
 
   // FAV_2 over the picture pop-up: the favourites pop-up of list 2 replaces it.
   ir(kIrPicture);
@@ -350,7 +376,7 @@ TEST_F(MainScreenOnTheStream, RemoteKeysOpenTheirViewsAndChangeTheScannedChannel
   EXPECT_EQ(st->Status, 129);
   EXPECT_EQ(st->Major, -1);
   EXPECT_EQ(st->Minor, -1);
-  EXPECT_EQ(current(), oracle[2]) << "the middleware's channel stays";
+  EXPECT_EQ(current(), oracle[0]) << "the middleware's channel stays";
 }
 
 // Surfing, started by the surf key and stopped by it again, on the stored

@@ -12,6 +12,7 @@
 #include "tvapp/gui/dialogs/audio_popup.h"
 #include "tvapp/gui/dialogs/picture_preset_popup.h"
 #include "tvapp/gui/app/input_source.h"
+#include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/menus/menu_system.h"
@@ -67,11 +68,19 @@ TEST_F(MainScreenTest, ADigitDuringChannelEntryOpensNoSecondEntryAndClosingItUnf
   EXPECT_EQ(entry->bounds.y1, 460);
   EXPECT_EQ(entry->bounds.x2, 190);
   EXPECT_EQ(entry->bounds.y2, 520);
-  EXPECT_EQ(last_words("ChannelEntry::ChannelEntry::HandleEvent"), std::vector<uint32_t>{12}) << "handed the digit";
+  auto* e = kit_as<ChannelEntry::ChannelEntry>(entry, ChannelEntry::ChannelEntryClass);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(kit_string_length(e->Field->Entry()), 1u) << "handed the digit";
+  EXPECT_EQ(kit_string_at(e->Field->Entry(), 0), '2');
+  EXPECT_EQ(e->Navigator, a->navigator);
   key(13);
   EXPECT_EQ(a->channelEntry, entry);
-  EXPECT_EQ(steps::count("ChannelEntry::ChannelEntry::Create"), 1u);
-  StandIn_Close(entry);
+  EXPECT_EQ(kit_string_length(e->Field->Entry()), 2u) << "the second digit went to the open entry";
+  key(6);  // Left erases the last digit; the entry stays
+  key(6);
+  EXPECT_EQ(a->channelEntry, entry);
+  EXPECT_EQ(kit_string_length(e->Field->Entry()), 0u);
+  key(1);  // OK with nothing typed: closes and tunes nothing
   kit_pass();
   EXPECT_EQ(a->channelEntry, nullptr);
   EXPECT_FALSE(holds(a, entry));

@@ -9,6 +9,7 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/channels/channel_banner.h"
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/dynamic_ratings.h"
 #include "tvapp/gui/dialogs/new_rrt_notice.h"
@@ -53,12 +54,12 @@ void start_timer(PM* self) {
 void banner_closed_slot(XObject* self, XObject* sender) { ProgramManager_OnBannerClosed(self, sender); }
 
 // The banner, made when there is none.
-Core::View* banner(PM* self) {
-  if (self->Banner || !self->Owner) return self->Banner;
-  Pending::StandInView* b = StandIn_New(&ChannelBanner::ChannelBannerClass, nullptr);
+ChannelBanner::ChannelBanner* banner(PM* self) {
+  if (self->Banner || !self->Owner) return static_cast<ChannelBanner::ChannelBanner*>(self->Banner);
+  auto* b = static_cast<ChannelBanner::ChannelBanner*>(kit_new(&ChannelBanner::ChannelBannerClass, nullptr));
   if (!b) return nullptr;
   self->Banner = b;
-  b->closed = kit_slot(self, banner_closed_slot);
+  b->OnHide = kit_slot(self, banner_closed_slot);
   kit_set_bounds(b, kChannelBannerBounds);
   MainApp_ActiveApp_Add(self->Owner, b);
   kit_bring_to_front(b);
@@ -66,11 +67,12 @@ Core::View* banner(PM* self) {
 }
 
 void drop_banner(PM* self) {
-  auto* b = static_cast<Pending::StandInView*>(self->Banner);
+  auto* b = static_cast<ChannelBanner::ChannelBanner*>(self->Banner);
   if (!b) return;
-  kit_timer_enable(b->timer, 0);  // the banner's hide timer
+  kit_timer_enable(b->HideTimer, 0);
   self->Banner = nullptr;
   if (self->Owner) MainApp_ActiveApp_Remove(self->Owner, b);
+  trace("banner closed");
 }
 
 void pm_init(XObject* object) {
@@ -211,13 +213,11 @@ void ProgramManager_OnPinDialogClosed(XObject* object, XObject*) {
 }
 
 void ProgramManager_ShowBanner(PM* self, int32_t type) {
-  if (Core::View* b = banner(self)) {
-    StandIn_Op(b, "Show", type);
-  }
+  if (ChannelBanner::ChannelBanner* b = banner(self)) b->Show(type);
 }
 
 void ProgramManager_UpdateBanner(PM* self) {
-  if (Core::View* b = banner(self)) StandIn_Op(b, "Update");
+  if (ChannelBanner::ChannelBanner* b = banner(self)) b->Update();
 }
 
 void ProgramManager_OnBannerClosed(XObject* object, XObject*) { drop_banner(static_cast<PM*>(object)); }

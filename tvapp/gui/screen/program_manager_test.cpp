@@ -17,6 +17,7 @@
 #include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/gui_testing.h"
+#include "tvapp/gui/channels/channel_banner.h"
 #include "tvapp/gui/screen/active_app.h"
 #include "tvapp/gui/screen/screen_testing.h"
 
@@ -60,7 +61,11 @@ TEST_F(ProgramManagerTest, APinDialogWaitsForTheMenuAndAClearStatusClosesItAndSh
   EXPECT_EQ(pm->PinDialog, nullptr) << "status 0 closed it";
   EXPECT_EQ(pm->PinPending, 0);
   ASSERT_NE(pm->Banner, nullptr);
-  EXPECT_EQ(last_words("ChannelBanner::ChannelBanner::Show"), std::vector<uint32_t>{0});
+  auto* banner = kit_as<ChannelBanner::ChannelBanner>(pm->Banner, ChannelBanner::ChannelBannerClass);
+  ASSERT_NE(banner, nullptr);
+  EXPECT_TRUE(banner->NumberView->visible) << "type 0: the channel line";
+  EXPECT_EQ(kit_string_length(banner->NumberView->String), 4u) << "10.1";
+  EXPECT_EQ(banner->HidePeriod(), 3000);
   EXPECT_EQ(pm->Banner->bounds.x1, kChannelBannerBounds.x1);
   EXPECT_EQ(pm->Banner->bounds.y2, kChannelBannerBounds.y2);
   EXPECT_EQ(a->last, pm->Banner) << "raised";

@@ -1,0 +1,66 @@
+// The channel banner: the one-line banner in the upper left corner that
+// shows, after a channel or source change, the channel number and name (the
+// TV source) or the source's label (another source), or a one-line message
+// instead, and hides itself after a while. The programme manager owns it:
+// it makes the banner on the first Show or Update, places it at (50, 30)-
+// (430, 70), and drops it when the banner's hide slot (`OnHide`) is raised.
+// The banner takes no keys. GUI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/kit/kit_timer.h"
+#include "tvapp/gui/kit/kit_views.h"
+#include "tvapp/gui/widgets/key_routers.h"
+
+namespace ChannelBanner {
+
+inline constexpr KitRect kBannerSize{0, 0, 380, 40};
+inline constexpr uint8_t kBannerOpacity = 240;
+inline constexpr uint8_t kBackgroundOpacity = 200;
+inline constexpr KitRect kNameBounds{140, 5, 202, 35};
+inline constexpr KitRect kNumberBounds{39, 5, 81, 35};
+inline constexpr KitRect kMessageBounds{15, 5, 132, 35};
+inline constexpr KitRect kSourceBounds{10, 5, 260, 35};
+inline constexpr uint32_t kNameColour = 0xFFFFFFFF;
+inline constexpr uint32_t kNumberColour = 0xFF193EF4;
+inline constexpr uint32_t kMessageColour = 0xFF00C2FF;
+inline constexpr uint32_t kSourceColour = 0xFFFFFFFF;
+inline constexpr int32_t kChannelLineMs = 3000;  // the channel line, and the messages without a stored time
+inline constexpr int32_t kNoChannelMs = 5000;    // types 2 and 130
+inline constexpr int32_t kSwapMs = 3000;
+
+struct ChannelBanner : KeyRouters::KeyRoutingForm {
+  Core::String* NumberText;
+  Core::String* NameText;
+  Core::String* MessageText;
+  Core::String* SourceText;
+  Views::Frame* Background;
+  Views::Text* NameView;
+  Views::Text* NumberView;
+  Views::Text* MessageView;
+  Views::Text* SourceView;
+  Core::Timer* HideTimer;  // 3,000 ms, running from the making; raises OnHide
+  KitSlot OnHide;          // raised with the banner when the hide timer expires
+  Core::Timer* SwapTimer;  // 3,000 ms, stopped at the making; runs SwapMessage
+
+  // Shows the banner for a banner type and arms the hide timer.
+  void Show(int32_t type);
+  // The channel line from the middleware (TV source), else the source's label.
+  void Update();
+  void ShowNumber(Core::String* text);
+  void ShowName(Core::String* text);
+  void ShowMessage(Core::String* text);
+  void ShowSource(Core::String* text);
+  // The hide period in ms (the timer's current one).
+  int32_t HidePeriod() const;
+  static void SwapMessage(XObject* self, XObject* sender);
+  static void OnHideTimer(XObject* self, XObject* sender);
+};
+extern KeyRouters::KeyRoutingFormKitClass ChannelBannerClass;
+
+// The settings key the input-label dialog stores source n's label under (n from 1), and the banner time's key.
+Core::String* ChannelBanner_LabelKey(int32_t n);
+Core::String* ChannelBanner_TimeKey();
+
+}  // namespace ChannelBanner

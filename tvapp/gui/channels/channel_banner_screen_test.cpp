@@ -1,0 +1,96 @@
+// The channel banner on the composition manager (the widgets' screen board,
+// ../widgets/widgets_testing.h, the channel map in memory,
+// ../data/gui_data_testing.h): the banner placed as the programme manager
+// places it shows the current channel; on the set's screenshot (PNG) its
+// number is in the number's blue and its name in white inside their
+// rectangles of the banner at (50, 30)-(430, 70), the panel's colour under
+// them, nothing of it outside; the name read back by tesseract.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tvapp/gui/channels/channel_banner.h"
+#include "tvapp/gui/data/gui_data_testing.h"
+#include "tvapp/gui/widgets/widgets_testing.h"
+
+namespace {
+
+constexpr uint32_t kRgb = 0xFFFFFF;
+constexpr uint32_t kPanel = 0x806020;  // the skin's dialog panel (widgets/skin/draw_skin.py)
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+using ChannelBannerOnScreen = widgettest::WidgetScreen;
+
+TEST_F(ChannelBannerOnScreen, TheChannelLineStandsAtItsRectangleOnTheScreenshot) {
+  guidatatest::g_mw = {};
+  guidatatest::set_map({{10, 1, "KULX"}, {10, 2, "TelXito"}});
+  guidatatest::g_mw.current[0][0] = 10;
+  guidatatest::g_mw.current[0][1] = 1;
+  auto* form = make<KeyRouters::KeyRoutingForm>(KeyRouters::KeyRoutingFormClass, root_);
+  kit_view_set_bounds(form, {0, 0, 960, 540});
+  auto* b = static_cast<ChannelBanner::ChannelBanner*>(kit_new(&ChannelBanner::ChannelBannerClass, form));
+  ASSERT_NE(b, nullptr);
+  kit_set_bounds(b, {50, 30, 430, 70});
+  b->Show(0);
+  ASSERT_EQ(kit_string_length(b->NumberView->String), 4u);
+
+  flush();
+  kit_view_invalidate(root_);  // the first frames clear the ticker's band after the surfaces
+  flush();
+  uint32_t w = 0, h = 0;
+  ASSERT_EQ(graphicstest::screenshot(file("banner.png")), 0);
+  const std::vector<uint32_t> shot = graphicstest::read_picture(file("banner.png"), &w, &h);
+  ASSERT_EQ(w, 1920u);
+  ASSERT_EQ(h, 1080u);
+  // The panel is the canvas doubled.
+  auto screen = [&](int32_t x, int32_t y) { return shot[static_cast<size_t>(2 * y) * w + 2 * x] & kRgb; };
+  auto red = [](uint32_t c) { return (c >> 16) & 0xFF; };
+  auto green = [](uint32_t c) { return (c >> 8) & 0xFF; };
+  auto blue = [](uint32_t c) { return c & 0xFF; };
+  auto count = [&](const KitRect& r, auto pick) {
+    int n = 0;
+    for (int32_t y = r.y1; y < r.y2; ++y)
+      for (int32_t x = r.x1; x < r.x2; ++x) n += pick(screen(x, y)) ? 1 : 0;
+    return n;
+  };
+  auto number_blue = [&](uint32_t c) { return blue(c) > 150 && red(c) < 90 && green(c) < 120; };
+  // White composed at the banner's opacity: a light grey (0xC8 on the host's composition).
+  auto white = [&](uint32_t c) { return red(c) > 180 && red(c) == green(c) && green(c) == blue(c); };
+
+  const KitRect number{50 + 39, 30 + 5, 50 + 81, 30 + 35};
+  const KitRect name{50 + 140, 30 + 5, 50 + 202, 30 + 35};
+  EXPECT_GT(count(number, number_blue), 20) << "the number's blue inside its rectangle";
+  EXPECT_GT(count(name, white), 20) << "the name's white inside its rectangle";
+  EXPECT_EQ(count({0, 0, 960, 30}, number_blue) + count({0, 70, 960, 540}, number_blue), 0) << "none outside";
+  EXPECT_EQ(count({0, 0, 960, 29}, white) + count({0, 71, 960, 540}, white), 0);
+  // The panel under the line: its colour composed at the background's and the banner's opacity over black.
+  const uint32_t panel = screen(50 + 300, 30 + 20);
+  EXPECT_NE(panel, 0u);
+  EXPECT_GT(red(panel), green(panel));
+  EXPECT_GT(green(panel), blue(panel));
+  EXPECT_LT(red(panel), red(kPanel)) << std::hex << panel;
+  EXPECT_EQ(screen(20, 20), 0u) << "the screen round the banner";
+
+  // The name, cut out of the screenshot, read as one line.
+  char crop[64];
+  std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", static_cast<int>(2 * (name.x2 - name.x1) + 16),
+                static_cast<int>(2 * (name.y2 - name.y1) + 8), static_cast<int>(2 * name.x1 - 8),
+                static_cast<int>(2 * name.y1 - 4));
+  ASSERT_TRUE(graphicstest::run(graphicstest::convert() + " " + file("banner.png") + " -crop " + crop +
+                                " -colorspace Gray -negate " + file("name.png")));
+  const std::string text = run("tesseract " + file("name.png") + " - --psm 7 2>/dev/null");
+  EXPECT_NE(text.find("KULX"), std::string::npos) << text;
+}
+
+}  // namespace
