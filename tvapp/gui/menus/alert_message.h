@@ -14,7 +14,7 @@ namespace MenuSystem {
 
 inline constexpr KitRect kAlertBounds = {0, 0, 290, 350};
 inline constexpr uint32_t kAlertBackdrop = 0xF03B3B3B;
-inline constexpr uint32_t kAlertButtonFocused = 0xFF00C2FF;
+inline constexpr uint32_t kAlertButtonFocused = 0xFFFFC200;  // amber
 
 struct AlertMessageSTB : DialogBox::DialogBoxClass {
   Views::Rectangle* Backdrop;

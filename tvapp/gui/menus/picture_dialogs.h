@@ -21,9 +21,9 @@ struct PictureSettingsMenu;
 
 namespace PictureSettings {
 
-inline constexpr uint32_t kDialogBackground = 0xFF413F3E;
+inline constexpr uint32_t kDialogBackground = 0xFF3E3F41;  // red 0x3E, green 0x3F, blue 0x41
 inline constexpr KitRect kSliderBarBounds = {0, 0, 550, 80};
-inline constexpr uint32_t kButtonFocused = 0xFF00C2FF;
+inline constexpr uint32_t kButtonFocused = 0xFFFFC200;  // amber
 inline constexpr int32_t kMaxChoices = 5;
 
 struct ExitReason : XObject {

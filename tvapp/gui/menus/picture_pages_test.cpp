@@ -205,6 +205,8 @@ TEST_F(PicturePages, ARefusedSetPutsTheSliderBackAndEveryCloseButOkHandsOverExit
   ASSERT_NE(reason, nullptr);
   EXPECT_EQ(reason->Kind, 1);
   EXPECT_TRUE(m->MainPage->visible);
+  EXPECT_TRUE(p->focused) << "page focused after the time-out";
+  EXPECT_EQ(p->focus, p->Rows[0]);
   ASSERT_NE(brightness_bar(p), nullptr);
   press(kChannelUp);
   reason = kit_as<PictureSettings::ExitReason>(p->LastExit, PictureSettings::ExitReasonClass);
@@ -342,8 +344,6 @@ TEST_F(PicturePages, OnAComputerPictureTheAspectPageHasFiveRowsAndTheCustomModeO
   EXPECT_EQ(page->Rows[6]->bounds.y1, 188);
   EXPECT_EQ(page->Marked, page->Rows[0]) << "a stored mode 4 is marked as mode 0";
   // Mode 6 on music without a loaded track: blanked, written, no album art.
-  MainApp_ActiveApp_OpenMediaBrowser(app_->activeApp, 2);
-  ASSERT_NE(app_->activeApp->mediaBrowser, nullptr);
   press(kOk);
   ASSERT_TRUE(page->focused);
   for (int i = 0; i < 4; ++i) press(kDown);
@@ -354,9 +354,11 @@ TEST_F(PicturePages, OnAComputerPictureTheAspectPageHasFiveRowsAndTheCustomModeO
   EXPECT_EQ(last("TMW_SetPathProperty"), (std::vector<uint32_t>{0, 38, 6}));
   EXPECT_EQ(g_pas.viewMode, 6);
   EXPECT_EQ(page->Marked, page->Rows[6]);
-  EXPECT_EQ(steps::count("MultiMedia::MusicPlayer::ShowAlbumArt"), 0u) << "no player";
-  // With a player and a loaded track the art is drawn again.
-  g_player = app_->activeApp->mediaBrowser;
+  EXPECT_EQ(steps::count("MultiMedia::MusicPlayer::ShowAlbumArt"), 0u) << "no media browser";
+  // With a browser whose player has a loaded track the art is drawn again.
+  Core::View* browser = m;  // any view stands for the browser the main screen holds
+  app_->activeApp->mediaBrowser = browser;
+  g_player = browser;
   steps::answer("MultiMedia::MusicPlayer::CurrentTrack", 3);
   press(kOk);
   EXPECT_EQ(last("MultiMedia::MusicPlayer::ShowAlbumArt"), std::vector<uint32_t>{3});
@@ -364,6 +366,7 @@ TEST_F(PicturePages, OnAComputerPictureTheAspectPageHasFiveRowsAndTheCustomModeO
   steps::clear();
   press(kOk);
   EXPECT_EQ(steps::count("MultiMedia::MusicPlayer::ShowAlbumArt"), 0u) << "no track loaded";
+  app_->activeApp->mediaBrowser = nullptr;
 }
 
 TEST_F(PicturePages, TheOnOffPagesMarkWhatTheyReadAndSendTheChoice) {

@@ -91,6 +91,8 @@ void on_bar_closed(XObject* self, XObject* sender) {
     return;
   }
   if (MenuSystem* m = manager_of(p)) MenuSystem_MenuSystem_ShowFrame(m, 1);
+  // The page takes the focus back on its edited row (the bar's removal hands the manager's focus elsewhere).
+  if (p->Remembered && p->Remembered->parent == p) kit_focus(p->Remembered);
   p->RestartTimer();
 }
 
