@@ -29,15 +29,17 @@ int32_t base_focus_changed(const KitClass* cls, XObject* self, uint8_t focused) 
   return 0;
 }
 
-// The bar leaves the screen: the modal state ends (the opener's closed slot
-// follows, posted), or, never made modal, it leaves its group.
-void close_bar(PopUpEditSetting* d) {
+// A dialog leaves the screen: the modal state ends (the opener's closed slot
+// follows, posted), or, never made modal, it leaves its group and tells the opener at once.
+void close_dialog(Core::View* d) {
   if (d->modal) {
     kit_modal_end(d);
-  } else if (d->parent) {
-    kit_group_remove(d);
+    return;
   }
+  if (d->parent) kit_group_remove(d);
+  kit_raise(d->closed, d);
 }
+void close_bar(PopUpEditSetting* d) { close_dialog(d); }
 
 void stop_timer(DialogBox::DialogBoxClass* d) {
   if (d->InactivityTimer) kit_timer_enable(d->InactivityTimer, 0);
@@ -316,11 +318,7 @@ int32_t chooser_focus_changed(XObject* self, uint8_t focused) {
 void chooser_dismiss(XObject* self, XObject*) {
   Chooser* c = as_chooser(self);
   stop_timer(c);
-  if (c->modal) {
-    kit_modal_end(c);
-  } else if (c->parent) {
-    kit_group_remove(c);
-  }
+  close_dialog(c);
 }
 
 template <const ChooserKind& K>
