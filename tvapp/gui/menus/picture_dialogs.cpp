@@ -263,6 +263,7 @@ void chooser_init(XObject* self) {
   kit_set_bounds(c, K.size);
   c->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, c));
   if (c->Navigator) kit_set_bounds(c->Navigator, K.navigator);
+  c->OnTimeoutSignal = kit_slot(c, dismiss_slot);
   c->Count = K.count;
   for (int32_t i = 0; i < K.count; ++i) {
     auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, c));

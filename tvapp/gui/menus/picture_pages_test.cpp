@@ -60,8 +60,8 @@ class PicturePages : public menutest::MenuBoard {
     menutest::MenuBoard::SetUp();
   }
   // The menu on the Picture category (the main page's third row), the main window showing a picture or not.
-  MenuSystem::MenuSystem* open_picture(bool picture = true) {
-    if (!begin()) return nullptr;
+  MenuSystem::MenuSystem* open_picture(bool picture = true, const std::string& file = "[SetupStep]=<9>\n") {
+    if (!begin(file)) return nullptr;
     app_->pictureInWindow0 = picture ? 1 : 0;
     MenuSystem::MenuSystem* m = open_menu();
     if (!m) return nullptr;
@@ -260,6 +260,44 @@ TEST_F(PicturePages, TheChoosersOrderTheirValuesAndAStoredValueOfNoButtonFocuses
   steps::clear();
   press(kLeft);
   EXPECT_EQ(steps::count("TMW_SetHue"), 0u) << "nothing below the minimum";
+}
+
+TEST_F(PicturePages, TheTitleIsFollowedDirectlyByTheInputsLabelAndTheNoiseChooserOpensOnTheLevelShown) {
+  guidatatest::g_mw.source[0] = 1;  // the second input: its label's key counts from 1
+  g_picture.noise = 2;
+  MenuSystem::MenuSystem* m = open_picture(true, "[SetupStep]=<9>\n[Input2Label]=<Cable Box>\n");
+  ASSERT_NE(m, nullptr);
+  MenuSystem::PictureSettingsMenu* p = settings(m);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(text_of(MenuSystem::InputLabelKey(1)), "Input2Label");
+  EXPECT_EQ(text_of(p->Title->String), "Picture SettingsCable Box");
+  EXPECT_EQ(text_of(p->NoiseButton->Caption), text_of(MenuSystem::NoiseReductionName(2)));
+  ASSERT_EQ(enter_settings(m), p);
+  press(kDown);
+  ASSERT_EQ(p->focus, p->NoiseButton);
+  steps::clear();
+  press(kOk);
+  auto* c = kit_as<PictureSettings::Chooser>(p->OpenChooser, PictureSettings::PopUpNoiseReductionClass);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Count, 4);
+  EXPECT_EQ(c->focus, c->Buttons[2]);
+  EXPECT_EQ(last("TMW_SetNoiseReduction"), std::vector<uint32_t>{2}) << "opening sends the level again";
+  // Every step applies its level; the page's button follows.
+  press(kDown);
+  press(kUp);
+  press(kUp);
+  EXPECT_EQ(steps::count("TMW_SetNoiseReduction"), 4u);
+  EXPECT_EQ(g_picture.noise, 1u);
+  EXPECT_EQ(p->NoiseReduction, 1);
+  EXPECT_EQ(text_of(p->NoiseButton->Caption), text_of(MenuSystem::NoiseReductionName(1)));
+  run_ms(14000);
+  EXPECT_NE(p->OpenChooser, nullptr);
+  run_ms(1000);
+  EXPECT_EQ(p->OpenChooser, nullptr) << "the chooser's time-out, 15,000 ms after its last key";
+  ASSERT_NE(manager(), nullptr) << "the page's time-out waited for the chooser";
+  EXPECT_EQ(g_picture.noise, 1u) << "the last choice stays";
+  run_ms(15000);
+  EXPECT_EQ(manager(), nullptr) << "then the page's own time-out";
 }
 
 TEST_F(PicturePages, WithoutAPictureThePageShowsTheAlertAndLeftGoesBackToTheList) {

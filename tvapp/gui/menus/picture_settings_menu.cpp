@@ -133,6 +133,7 @@ void on_chooser_closed(XObject* self, XObject* sender) {
   auto* v = kit_as<Core::View>(sender, Core::ViewClass);
   if (v && v->parent == p) kit_group_remove(v);
   if (p->OpenChooser == sender) p->OpenChooser = nullptr;
+  if (p->parent) p->RestartTimer();
 }
 
 template <DialogBox::DialogBoxKitClass* Cls>
@@ -143,6 +144,8 @@ void open_chooser(XObject* self, XObject*) {
   kit_view_move_to(c, (kit_view_width(p) - kit_view_width(c)) / 2, (kit_view_height(p) - kit_view_height(c)) / 2);
   c->Page = p;
   c->closed = kit_slot(p, on_chooser_closed);
+  // The chooser's own time-out runs while it is up: the page's would close the menu under it.
+  kit_timer_enable(p->InactivityTimer, 0);
   kit_group_add(p, c);
   p->OpenChooser = c;
   kit_modal_begin(c);
