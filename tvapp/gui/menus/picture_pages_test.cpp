@@ -134,9 +134,19 @@ TEST_F(PicturePages, OpeningThePageSendsEachValueBackThreeTimesAndOnlyAChangedPr
   EXPECT_EQ(steps::count("TMW_GetBrightness"), 1u) << "a changed preset reads the values again";
   EXPECT_EQ(steps::count("TMW_GetNoiseReduction"), 1u);
   EXPECT_EQ(steps::count("TMW_GetColorTemperature"), 1u);
+  // Through all five presets: each one sent.
+  press(kUp);
+  press(kUp);
+  steps::clear();
+  for (int i = 0; i < 4; ++i) press(kDown);
+  EXPECT_EQ(steps::count("TMW_SetVideoPreset"), 4u);
+  EXPECT_EQ(g_pas.preset, 4);
+  press(kDown);
+  EXPECT_EQ(g_pas.preset, 4) << "no wrap below the last";
   press(kLeft);
   EXPECT_EQ(p->OpenChooser, nullptr) << "LEFT closed the chooser";
-  EXPECT_EQ(g_pas.preset, 2) << "the last choice stays";
+  EXPECT_EQ(g_pas.preset, 4) << "the last choice stays";
+  EXPECT_EQ(text_of(p->PresetButton->Caption), text_of(MenuSystem::PresetName(4)));
 }
 
 TEST_F(PicturePages, TheSliderBarStepsOneValueAtATimeAndUpAndDownWalkTheValuesWithTheMenuHidden) {
