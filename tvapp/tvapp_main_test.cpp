@@ -877,6 +877,69 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
   }
 }
 
+// The picture category on the running set: DOWN twice from "Set Up" highlights "Picture", whose settings page
+// stands at (560, 75) with its five slider rows (their captions at 560 + 20 + 10, 32 pixels apart from y 75 + 64).
+// The host's tuner shows no picture, so RIGHT and OK into the page bring the alert over it, 10 pixels right of the
+// page, its focused button in the skin's focused frame; LEFT closes only the alert and the focus goes back to the
+// category list.
+TEST_F(Tvapp, ThePictureSettingsPageStandsAtItsPaneAndWithoutAPictureShowsTheAlert) {
+  constexpr uint8_t kIrRight = 0xF8, kIrOk = 0x78, kIrLeft = 0xB8;
+  const std::string root = dir_ + "/board", files = scratch("run");
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc) << "[SetupStep]=<9>\n";
+  }
+  const std::string png = files + "/picture.png";
+  TvappRun r("--board-root " + root + " --screenshot " + png, files, 120);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "the main screen is up: " << r.out();
+  MenuShot shot;
+  size_t taken = 0;
+  ASSERT_TRUE(ir_key(root, kIrMenu));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << r.out();
+  ASSERT_TRUE(ir_key(root, kIrDown));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on5\n")) << r.out();
+  ASSERT_TRUE(ir_key(root, kIrDown));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on4\n")) << r.out();
+  // The picture row's amber fill, then the page's five captions where its rows stand.
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(253, 215), 0xFABE00); }))
+      << r.out();
+  for (int i = 0; i < 5; ++i) {
+    const int top = 75 + 64 + 32 * i;
+    EXPECT_NEAR(shot.first_light_column(566, top + 4, 640, top + 26), 590, 4) << "row " << i;
+  }
+  EXPECT_EQ(shot.first_light_column(556, 75 + 64, 586, 75 + 64 + 5 * 32), -1) << "nothing left of the captions";
+  const std::string title = shot.read(560, 75 + 17, 860, 75 + 43, true, "eng", files);
+  EXPECT_NE(title.find("Picture Settings"), std::string::npos) << title;
+  // The caption is cut at the row's slider.
+  const std::string brightness = shot.read(580, 75 + 64, 690, 75 + 94, true, "eng", files);
+  EXPECT_NE(brightness.find("Bright"), std::string::npos) << brightness;
+  // Into the page: the alert over it, its button (82, 232)-(196, 262) focused (the frame drawn 0xD05090).
+  ASSERT_TRUE(ir_key(root, kIrRight));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected action on4\n")) << r.out();
+  ASSERT_TRUE(ir_key(root, kIrOk));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected action on20\n")) << r.out();
+  ASSERT_TRUE(
+      shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(570 + 90, 75 + 247), 0xD05090, 8); }))
+      << std::hex << shot.at(570 + 90, 75 + 247) << "\n"
+      << r.out();
+  for (int i : {0, 3, 4}) {  // rows 1 and 2 lie behind the alert's message
+    const int top = 75 + 64 + 32 * i;
+    EXPECT_EQ(shot.first_light_column(566, top + 4, 640, top + 26), -1) << "row " << i << " under the alert";
+  }
+  EXPECT_NE(shot.first_light_column(600, 75 + 90, 830, 75 + 159), -1) << "the alert's message";
+  EXPECT_TRUE(near(shot.at(565, 300), 0x323232, 8)) << std::hex << shot.at(565, 300) << ": the page beside it";
+  // LEFT closes only the alert; the category list has the focus again.
+  ASSERT_TRUE(ir_key(root, kIrLeft));
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) {
+    return !near(s.at(570 + 90, 75 + 247), 0xD05090, 8);
+  })) << r.out();
+  EXPECT_EQ(r.out().find("Left key received by MenuSystem"), std::string::npos) << "LEFT was the alert's";
+  EXPECT_NEAR(shot.first_light_column(566, 75 + 64 + 4, 640, 75 + 64 + 26), 590, 4) << "the page shows again";
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.wait_exit(), 255);
+}
+
 // The panel's pixel at (x, y) of the PNG, as ImageMagick reads it: 0xRRGGBB.
 uint32_t png_pixel(const std::string& png, int x, int y) {
   const std::string cmd = "/usr/bin/convert " + png + " -format '%[fx:int(255*p{" + std::to_string(x) + "," +

@@ -12,6 +12,9 @@
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/menus_pending.h"
+#include "tvapp/gui/menus/pc_settings_menu.h"
+#include "tvapp/gui/menus/picture_menu.h"
+#include "tvapp/gui/menus/picture_settings_menu.h"
 #include "tvapp/gui/widgets/widget_class.h"
 
 namespace {
@@ -27,6 +30,7 @@ constexpr uint32_t kLocksOn = 2;
 enum Special : uint8_t {
   kPlain,
   kNearer,        // placed 10 px left, at (550, 85)
+  kHigher,        // placed 10 px higher, at (560, 75)
   kBackToLeft,    // its back slot focuses the left pane
   kPinRecord,     // a PIN record bound to the root's store, back slot to the left pane
   kRatingRegion,  // the downloadable rating region's page
@@ -47,7 +51,7 @@ const PageEntry kPages[] = {
     {0x53, &MenuSystem::AutoScanMenuClass, "AutoScanMenu", kPlain},
     {0x63, &MenuSystem::ManualScanMenuClass, "ManualScanMenu", kBackToLeft},
     {0x83, &MenuSystem::ChannelNameEditMenuClass, "ChannelNameEditMenu", kPlain},
-    {0x14, &MenuSystem::PictureSettingsMenuClass, "PictureSettingsMenu", kNearer},
+    {0x14, &MenuSystem::PictureSettingsMenuClass, "PictureSettingsMenu", kHigher},
     {0x84, &MenuSystem::ResetPictureMenuClass, "ResetPictureMenu", kPlain},
     {0x15, &MenuSystem::AudioSettingsMenuClass, "AudioSettingsMenu", kNearer},
     {0xa5, &MenuSystem::ResetAudioMenuClass, "ResetAudioMenu", kPlain},
@@ -228,7 +232,7 @@ void open_right(Manager* m, const PageEntry& e, Core::View* row, bool choice) {
   }
   m->RightPage = page;
   const int32_t x = e.special == kNearer ? MenuSystem::kRightPaneNearX : MenuSystem::kRightPaneX;
-  place(m, page, e.name, x, MenuSystem::kPaneY);
+  place(m, page, e.name, x, e.special == kHigher ? MenuSystem::kPaneHigherY : MenuSystem::kPaneY);
   volume_to_front(m);
 }
 
@@ -456,10 +460,11 @@ void MenuSystem_MenuSystem_OpenCategory(Manager* self, MenuItem::MainMenuItem* r
     if (self->MainPage) right->OnTimeout = self->MainPage->OnTimeout;
     right->OnValueChanged = kit_slot(self, MenuSystem_MenuSystem_OnChoiceChanged);
     self->RightPage = right;
-    const bool nearer =
-        c->right == &MenuSystem::PictureSettingsMenuClass || c->right == &MenuSystem::AudioSettingsMenuClass;
-    place(self, right, c->right_name, nearer ? MenuSystem::kRightPaneNearX : MenuSystem::kRightPaneX,
-          MenuSystem::kPaneY);
+    // The category's right page is its first row's page (id 0x10 + category): placed as that page.
+    const PageEntry* e = find(kPages, c->id | 0x10);
+    const Special special = e && e->cls == c->right ? e->special : kPlain;
+    place(self, right, c->right_name, special == kNearer ? MenuSystem::kRightPaneNearX : MenuSystem::kRightPaneX,
+          special == kHigher ? MenuSystem::kPaneHigherY : MenuSystem::kPaneY);
   }
   if (auto* sub = kit_as<MenuItem::SubMenuItem>(left->LastSubMenuItem, MenuItem::SubMenuItemClass)) {
     MenuSystem_MenuSystem_OpenPage(self, sub);

@@ -35,6 +35,7 @@ inline constexpr int32_t kLeftPaneX = 265;
 inline constexpr int32_t kRightPaneX = 560;
 inline constexpr int32_t kRightPaneNearX = 550;  // the wider right pages
 inline constexpr int32_t kPaneY = 85;
+inline constexpr int32_t kPaneHigherY = 75;  // the picture settings page
 
 struct MenuSystem : Core::Group {
   Menu::MenuClass* MainPage;

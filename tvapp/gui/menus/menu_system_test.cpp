@@ -21,6 +21,8 @@
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/menus_testing.h"
+#include "tvapp/gui/menus/picture_menu.h"
+#include "tvapp/gui/menus/picture_settings_menu.h"
 
 namespace {
 
@@ -155,7 +157,8 @@ TEST_F(MenuManager, TheAudioCategorysRightPageSitsTenPixelsNearer) {
   EXPECT_EQ(at(m->RightPage), (kittest::Corners{550, 85, 790, 435}));
   press(kDown);
   ASSERT_TRUE(is(m->RightPage, MenuSystem::PictureSettingsMenuClass));
-  EXPECT_EQ(m->RightPage->bounds.x1, 550);
+  EXPECT_EQ(m->RightPage->bounds.x1, 560) << "the picture settings page sits 10 px higher instead";
+  EXPECT_EQ(m->RightPage->bounds.y1, 75);
 }
 
 TEST_F(MenuManager, LeftWalksBackFromTheRightPaneToTheMainPageAndThenCloses) {

@@ -31,10 +31,6 @@ const Row kChannelRows[] = {
     {0x33, true, "TunerMenu"}, {0x13, false, "MasterListMenu"}, {0x53, false, "AutoScanMenu"},
     {0x63, false, "ManualScanMenu"}, {0x83, false, "ChannelNameEditMenu"}, {0x43, true, "AdditiveScanMenu"},
     {0x93, true, "FAV1Menu"}, {0xa3, true, "FAV2Menu"}, {0xb3, true, "FAV3Menu"}, {0, false, nullptr}};
-const Row kPictureRows[] = {
-    {0x14, false, "PictureSettingsMenu"}, {0x24, true, "AspectRatioMenu"}, {0x34, true, "DynamicContrastMenu"},
-    {0x44, true, "FleshToneMenu"}, {0x54, true, "BlueStretchMenu"}, {0x64, true, "GameModeMenu"},
-    {0x84, false, "ResetPictureMenu"}, {0, false, nullptr}};
 const Row kAudioRows[] = {
     {0x15, false, "AudioSettingsMenu"}, {0x25, true, "LevelSetMenu"}, {0x35, true, "OpticalOutMenu"},
     {0x45, true, "AnalogAudioMenu"}, {0x55, true, "DigitalAudioMenu"}, {0x85, true, "AdvancedAudioMenu"},
@@ -212,7 +208,6 @@ namespace MenuSystem {
 // clang-format off
 Menu::MenuKitClass MultimediaMenuSTBClass = category_class<kMultimediaRows>("MenuSystem::MultimediaMenuSTB (stand-in)");
 Menu::MenuKitClass ChannelMenuClass = category_class<kChannelRows>("MenuSystem::ChannelMenu (stand-in)");
-Menu::MenuKitClass PictureMenuSTBClass = category_class<kPictureRows>("MenuSystem::PictureMenuSTB (stand-in)");
 Menu::MenuKitClass AudioMenuSTBClass = category_class<kAudioRows>("MenuSystem::AudioMenuSTB (stand-in)");
 Menu::MenuKitClass SetupMenuClass = category_class<kSetupRows>("MenuSystem::SetupMenu (stand-in)");
 Menu::MenuKitClass CaptionMenuClass = category_class<kCaptionRows>("MenuSystem::CaptionMenu (stand-in)");
@@ -225,7 +220,6 @@ Menu::MenuKitClass MasterListMenuClass = host_class<&MasterList::MasterListSTBCl
 Menu::MenuKitClass AutoScanMenuClass = page_class("MenuSystem::AutoScanMenu (stand-in)");
 Menu::MenuKitClass ManualScanMenuClass = page_class("MenuSystem::ManualScanMenu (stand-in)");
 Menu::MenuKitClass ChannelNameEditMenuClass = host_class<&ChannelNameEdit::ChannelRenameListSTBClass, 0>("MenuSystem::ChannelNameEditMenu (stand-in)");
-Menu::MenuKitClass PictureSettingsMenuClass = page_class("MenuSystem::PictureSettingsMenu (stand-in)");
 Menu::MenuKitClass ResetPictureMenuClass = page_class("MenuSystem::ResetPictureMenu (stand-in)");
 Menu::MenuKitClass AudioSettingsMenuClass = page_class("MenuSystem::AudioSettingsMenu (stand-in)");
 Menu::MenuKitClass ResetAudioMenuClass = page_class("MenuSystem::ResetAudioMenu (stand-in)");
@@ -239,18 +233,12 @@ Menu::MenuKitClass USAMovieMenuClass = page_class("MenuSystem::USAMovieMenu (sta
 Menu::MenuKitClass CANFrenchMenuClass = page_class("MenuSystem::CANFrenchMenu (stand-in)");
 Menu::MenuKitClass CANEnglishMenuClass = page_class("MenuSystem::CANEnglishMenu (stand-in)");
 Menu::MenuKitClass InputLabelsMenuClass = page_class("MenuSystem::InputLabelsMenu (stand-in)");
-Menu::MenuKitClass PCSettingsMenuClass = page_class("MenuSystem::PCSettingsMenu (stand-in)");
 Menu::MenuKitClass ScreenSaverMenuSTBClass = page_class("MenuSystem::ScreenSaverMenuSTB (stand-in)");
 Menu::MenuKitClass TimersMenuClass = page_class("MenuSystem::TimersMenu (stand-in)");
 Menu::MenuKitClass DateTimeMenuClass = page_class("MenuSystem::DateTimeMenu (stand-in)");
 Menu::MenuKitClass SystemInfoMenuClass = page_class("MenuSystem::SystemInfoMenu (stand-in)");
 Menu::MenuKitClass ResetAllMenuClass = page_class("MenuSystem::ResetAllMenu (stand-in)");
 
-Menu::MenuKitClass AspectRatioMenuClass = page_class("MenuSystem::AspectRatioMenu (stand-in)");
-Menu::MenuKitClass DynamicContrastMenuClass = page_class("MenuSystem::DynamicContrastMenu (stand-in)");
-Menu::MenuKitClass FleshToneMenuClass = page_class("MenuSystem::FleshToneMenu (stand-in)");
-Menu::MenuKitClass BlueStretchMenuClass = page_class("MenuSystem::BlueStretchMenu (stand-in)");
-Menu::MenuKitClass GameModeMenuClass = page_class("MenuSystem::GameModeMenu (stand-in)");
 Menu::MenuKitClass LevelSetMenuClass = page_class("MenuSystem::LevelSetMenu (stand-in)");
 Menu::MenuKitClass OpticalOutMenuClass = page_class("MenuSystem::OpticalOutMenu (stand-in)");
 Menu::MenuKitClass AnalogAudioMenuClass = page_class("MenuSystem::AnalogAudioMenu (stand-in)");

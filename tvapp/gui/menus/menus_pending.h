@@ -32,18 +32,17 @@ struct StandInPage : SkinBin::Menu {
 
 // clang-format off
 // The category pages (left pane) and the PIN page.
-extern Menu::MenuKitClass MultimediaMenuSTBClass, ChannelMenuClass, PictureMenuSTBClass, AudioMenuSTBClass,
+extern Menu::MenuKitClass MultimediaMenuSTBClass, ChannelMenuClass, AudioMenuSTBClass,
     SetupMenuClass, CaptionMenuClass, ParentalMenuClass, NewPINMenuClass;
 // The pages of sub-menu rows (right pane).
 extern Menu::MenuKitClass MusicMenuSTBClass, PhotosMenuSTBClass, MasterListMenuClass, AutoScanMenuClass,
-    ManualScanMenuClass, ChannelNameEditMenuClass, PictureSettingsMenuClass, ResetPictureMenuClass,
+    ManualScanMenuClass, ChannelNameEditMenuClass, ResetPictureMenuClass,
     AudioSettingsMenuClass, ResetAudioMenuClass, ChannelLocksMenuClass, ChangePINMenuClass, ResetCCMenuClass,
     DTVCaptionStyleMenuClass, ResetLocksMenuClass, USATVMenuClass, USAMovieMenuClass, CANFrenchMenuClass,
-    CANEnglishMenuClass, InputLabelsMenuClass, PCSettingsMenuClass, ScreenSaverMenuSTBClass, TimersMenuClass,
+    CANEnglishMenuClass, InputLabelsMenuClass, ScreenSaverMenuSTBClass, TimersMenuClass,
     DateTimeMenuClass, SystemInfoMenuClass, ResetAllMenuClass;
 // The choice pages of state rows (right pane).
-extern Menu::MenuKitClass AspectRatioMenuClass, DynamicContrastMenuClass, FleshToneMenuClass, BlueStretchMenuClass,
-    GameModeMenuClass, LevelSetMenuClass, OpticalOutMenuClass, AnalogAudioMenuClass, DigitalAudioMenuClass,
+extern Menu::MenuKitClass LevelSetMenuClass, OpticalOutMenuClass, AnalogAudioMenuClass, DigitalAudioMenuClass,
     AdvancedAudioMenuClass, EqualizerMenuClass, SRSMenuClass, TunerMenuClass, AdditiveScanMenuClass, FAV1MenuClass,
     FAV2MenuClass, FAV3MenuClass, UnratedShowMenuClass, LanguageMenuClass, CCModeMenuClass, AnalogCaptionMenuClass,
     DTVCaptionMenuClass, CCPreferenceMenuClass, TruVolumeMenuClass;
