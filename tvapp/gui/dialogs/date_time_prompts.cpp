@@ -41,6 +41,25 @@ Core::String* decimal(int32_t value, bool padded) {
   return padded && value < 10 ? kit_string_concat(leading_zero(), s) : s;
 }
 
+Core::String* hour_to_12(int32_t h, int32_t* hour12) {
+  if (h > 12) {
+    *hour12 = h - 12;
+    return pm_text();
+  }
+  if (h == 12) {
+    *hour12 = 12;
+    return pm_text();
+  }
+  *hour12 = h == 0 ? 12 : h;
+  return am_text();
+}
+
+int32_t hour_to_24(int32_t hour12, const Core::String* am_pm) {
+  if (kit_string_equal(am_pm, am_text())) return hour12 == 12 ? 0 : hour12;
+  if (kit_string_equal(am_pm, pm_text())) return hour12 == 12 ? 12 : hour12 + 12;
+  return 0;
+}
+
 Core::String* date_text(Core::String* month, int32_t day, int32_t year) {
   Core::String* s = kit_string_concat(month, date_separator());
   s = kit_string_concat(s, kit_string_int(day));

@@ -42,6 +42,11 @@ Core::String* date_separator();    // after the month name
 Core::String* date_separator_2();  // before the year
 // `value` in decimal, with the leading zero before it below 10 when `padded`.
 Core::String* decimal(int32_t value, bool padded);
+// The 12-hour clock: hour 0 to 23 as 1 to 12 with the AM or PM text (0 is
+// 12 AM, 12 is 12 PM), and back (12 AM is 0, 12 PM is 12, a text that is
+// neither gives 0).
+Core::String* hour_to_12(int32_t hour24, int32_t* hour12);
+int32_t hour_to_24(int32_t hour12, const Core::String* am_pm);
 // The date as the page and the prompt show it: "<month name> <day>, <year>".
 Core::String* date_text(Core::String* month_name, int32_t day, int32_t year);
 

@@ -36,8 +36,8 @@ extern Menu::MenuKitClass MusicMenuSTBClass, PhotosMenuSTBClass, MasterListMenuC
     ManualScanMenuClass, ChannelNameEditMenuClass, PictureSettingsMenuClass, ResetPictureMenuClass,
     AudioSettingsMenuClass, ResetAudioMenuClass, ChannelLocksMenuClass, ChangePINMenuClass, ResetCCMenuClass,
     DTVCaptionStyleMenuClass, ResetLocksMenuClass, USATVMenuClass, USAMovieMenuClass, CANFrenchMenuClass,
-    CANEnglishMenuClass, InputLabelsMenuClass, PCSettingsMenuClass, ScreenSaverMenuSTBClass, TimersMenuClass,
-    DateTimeMenuClass, SystemInfoMenuClass, ResetAllMenuClass;
+    CANEnglishMenuClass, InputLabelsMenuClass, PCSettingsMenuClass, ScreenSaverMenuSTBClass, SystemInfoMenuClass,
+    ResetAllMenuClass;
 // The choice pages of state rows (right pane).
 extern Menu::MenuKitClass AspectRatioMenuClass, DynamicContrastMenuClass, FleshToneMenuClass, BlueStretchMenuClass,
     GameModeMenuClass, LevelSetMenuClass, OpticalOutMenuClass, AnalogAudioMenuClass, DigitalAudioMenuClass,
