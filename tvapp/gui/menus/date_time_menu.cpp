@@ -79,6 +79,7 @@ void page_init(XObject* self) {
   p->DaylightSwitch =
       switch_row(p, {20, 250, 270, 280}, text(kTimeMenuTexts_DAYLIGHT_SAVING), DateTimeMenu::ToggleDaylightSaving);
   p->RefreshTimer = kit_timer(p, kDateTimeRefreshMs, kDateTimeRefreshMs, kit_slot(p, DateTimeMenu::OnReadLocalTime));
+  kit_timer_enable(p->RefreshTimer, 1);
   load_month_names(p);
   p->DateButton = value_button(p, {20, 100, 150, 130}, DateTimeMenu::OpenDatePrompt);
   p->TimeButton = value_button(p, {170, 100, 270, 130}, DateTimeMenu::OpenTimePrompt);
@@ -393,7 +394,7 @@ void DateTimeMenu::OnPromptClosed(XObject* self, XObject* sender) {
 int32_t DateTimeMenu::HandleEvent(XObject* self, XObject* event) {
   DateTimeMenu* p = as_page(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (!key || !key->Down) return kit_pass_to_owner(self, event);
+  if (!key || !key->Down) return Menu::MenuClass::HandleEvent(self, event);
   switch (key->Code) {
     case kKeyUp: kit_focus_toward(p, KitDirection::kUp); break;
     case kKeyDown:
@@ -408,7 +409,7 @@ int32_t DateTimeMenu::HandleEvent(XObject* self, XObject* event) {
       kit_focus_toward(p, KitDirection::kLeft);
       break;
     case kKeyRight: kit_focus_toward(p, KitDirection::kRight); break;
-    default: return kit_pass_to_owner(self, event);
+    default: return Menu::MenuClass::HandleEvent(self, event);
   }
   p->RestartTimer();
   return 1;

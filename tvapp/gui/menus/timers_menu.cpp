@@ -448,7 +448,7 @@ void TimersMenu::OnSave(XObject* self, XObject*) {
 int32_t TimersMenu::HandleEvent(XObject* self, XObject* event) {
   TimersMenu* p = as_page(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (!key || !key->Down) return kit_pass_to_owner(self, event);
+  if (!key || !key->Down) return Menu::MenuClass::HandleEvent(self, event);
   switch (key->Code) {
     case kKeyUp: kit_focus_toward(p, KitDirection::kUp); break;
     case kKeyDown: kit_focus_toward(p, KitDirection::kDown); break;
@@ -459,7 +459,7 @@ int32_t TimersMenu::HandleEvent(XObject* self, XObject* event) {
     case kKeyRight:
       if (p->focus != p->DurationButton) kit_focus_toward(p, KitDirection::kRight);
       break;
-    default: return kit_pass_to_owner(self, event);
+    default: return Menu::MenuClass::HandleEvent(self, event);
   }
   p->RestartTimer();
   return 1;
