@@ -34,8 +34,8 @@ std::string narrow(const Core::String* s) {
 
 // What Python's datetime prints for `expression` (a datetime), as "YYYY-MM-DD HH:MM".
 std::string python(const std::string& expression) {
-  const std::string cmd = std::string(VYR_PYTHON3) + " -c 'import datetime as d; print((" + expression +
-                          ").strftime(\"%Y-%m-%d %H:%M\"))'";
+  const std::string cmd =
+      std::string(VYR_PYTHON3) + " -c 'import datetime as d; print((" + expression + ").strftime(\"%Y-%m-%d %H:%M\"))'";
   std::string out;
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return out;
@@ -65,7 +65,9 @@ class DateTimePage : public menutest::MenuBoard {
     return p;
   }
   static std::string caption(SkinBin::Button* b) { return b ? narrow(b->Caption) : std::string(); }
-  static std::string shown(MenuSystem::DateTimeMenu* p) { return caption(p->DateButton) + " " + caption(p->TimeButton); }
+  static std::string shown(MenuSystem::DateTimeMenu* p) {
+    return caption(p->DateButton) + " " + caption(p->TimeButton);
+  }
   // The last TMW_SetLocalTime's seconds, minute, hour, day, month, year - 1900 and flag.
   static std::vector<uint32_t> last_set() { return last_words("TMW_SetLocalTime"); }
   static uint64_t sets() { return steps::count("TMW_SetLocalTime"); }

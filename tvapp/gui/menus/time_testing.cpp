@@ -38,9 +38,7 @@ auto under(const std::string& rule, F f) {
   return result;
 }
 
-int64_t utc_now() {
-  return g_clock.utc + static_cast<int64_t>((pc::now_ns() - g_clock.since_ns) / 1000000000ull);
-}
+int64_t utc_now() { return g_clock.utc + static_cast<int64_t>((pc::now_ns() - g_clock.since_ns) / 1000000000ull); }
 
 std::string current_rule(bool daylight_allowed) {
   const uint32_t zone = screentest::g_answers.zone;
@@ -90,7 +88,7 @@ std::string stamp(const struct tm& t) {
 
 using timetest::g_clock;
 
-VYR_STANDIN(int32_t, TMW_GetLocalTime, (struct tm * local)) {
+VYR_STANDIN(int32_t, TMW_GetLocalTime, (struct tm* local)) {
   steps::step("TMW_GetLocalTime");
   if (g_clock.get_answer != 0) return g_clock.get_answer;
   if (!local) return 2;
@@ -127,7 +125,7 @@ VYR_STANDIN(int32_t, TMW_SetLocalTime, (const struct tm* local)) {
   return 0;
 }
 
-VYR_STANDIN(int32_t, TMW_GetAutoTimeUpdate, (uint32_t * on)) {
+VYR_STANDIN(int32_t, TMW_GetAutoTimeUpdate, (uint32_t* on)) {
   steps::step("TMW_GetAutoTimeUpdate");
   if (!on) return 2;
   *on = g_clock.auto_time;

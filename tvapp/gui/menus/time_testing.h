@@ -22,7 +22,7 @@ struct Timer {
 };
 
 struct Clock {
-  int64_t utc = 0;         // the Unix time at `since_ns` of the platform clock
+  int64_t utc = 0;  // the Unix time at `since_ns` of the platform clock
   uint64_t since_ns = 0;
   int64_t offset = 0;      // the stored local-time offset
   int32_t get_answer = 0;  // TMW_GetLocalTime's answer (a non-zero one fills nothing)
