@@ -159,6 +159,22 @@ TEST_F(TimersPage, TheSaveResultsCombine) {
   }
 }
 
+TEST_F(TimersPage, AnOverlapAndADurationOutOfRangeGiveTheDurationsMessage) {
+  g_clock.timers[0] = on_timer(10, 0, 3600, kDay1);
+  g_clock.timers[1] = on_timer(10, 30, 3600, kDay1);
+  MenuSystem::TimersMenu* p = open_page();
+  ASSERT_NE(p, nullptr);
+  p->Timer2->DurationHours = 0;  // timer 2 edited down to four minutes
+  p->Timer2->DurationMinutes = 4;
+  VerifyPopup::VerifyDialog* d = save(p);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(message_of(d), "A timer's duration must lie between 5 minutes and 23 hours 59 minutes.")
+      << "timer 1 met the stored timer 2 (34), timer 2 was too short (36): the larger";
+  EXPECT_EQ(set_of(1).at(3), 240u);
+  EXPECT_EQ(g_clock.timers[0].on, 0);
+  EXPECT_EQ(g_clock.timers[1].on, 0);
+}
+
 TEST_F(TimersPage, ATimerOnWithoutDaysIsSavedOffAndItsMessageWinsOverTheDurations) {
   g_clock.timers[0] = on_timer(10, 0, 3600, 0);
   g_clock.timers[1] = on_timer(20, 0, 240, kDay1);
