@@ -879,7 +879,7 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
 // list and DOWN to its sixth row (menu id 0x76) build the page in the right
 // pane on the real middleware's clock; ENTER focuses it. The screenshot shows
 // its title at the pane and the zone button's frame composed at 250.
-TEST_F(Tvapp, TheMenuReachesTheDateAndTimePageOnTheMiddlewaresClock) {
+TEST_F(Tvapp, AMenuPathReachesTheDateAndTimePageOnTheMiddlewaresClock) {
   const std::string root = dir_ + "/board", files = scratch("run");
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
   {
