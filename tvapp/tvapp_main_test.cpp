@@ -940,6 +940,46 @@ TEST_F(Tvapp, ThePictureSettingsPageStandsAtItsPaneAndWithoutAPictureShowsTheAle
   EXPECT_EQ(r.wait_exit(), 255);
 }
 
+// The date and time page on the running set: MENU, RIGHT into the Setup
+// list and DOWN to its sixth row (menu id 0x76) build the page in the right
+// pane on the real middleware's clock; ENTER focuses it. The screenshot shows
+// its title at the pane and the zone button's frame composed at 250.
+TEST_F(Tvapp, AMenuPathReachesTheDateAndTimePageOnTheMiddlewaresClock) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc) << "[SetupStep]=<9>\n";
+  }
+  const std::string png = files + "/date_time.png";
+  TvappRun r("--board-root " + root + " --screenshot " + png, files, 120);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "the main screen is up: " << r.out();
+  ASSERT_TRUE(ir_key(root, kIrMenu));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << r.out();
+  constexpr uint8_t kIrRight = 0xF8, kIrEnter = 0x78;
+  ASSERT_TRUE(ir_key(root, kIrRight));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected action on6\n")) << r.out();
+  for (int row = 1; row <= 5; ++row) {
+    ASSERT_TRUE(ir_key(root, kIrDown));
+    const int ids[] = {0x66, 0x116, 0x216, 0x46, 0x56, 0x76};
+    ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on" + std::to_string(ids[row]) + "\n")) << r.out();
+  }
+  ASSERT_TRUE(r.wait_for("Calling TMW_GetTimeZone\n")) << "the page read the middleware's clock: " << r.out();
+  ASSERT_TRUE(ir_key(root, kIrEnter));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected action on118\n")) << r.out();
+  MenuShot shot;
+  size_t taken = 0;
+  // The zone button (580, 265)-(770, 295): the dialogs' button frame 0x2850A0 at 250 over the outer panel.
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(583, 268), 0x274F9D, 6); }))
+      << std::hex << shot.at(583, 268) << "\n"
+      << r.out();
+  const std::string title = shot.read(560, 85 + 17, 850, 85 + 43, true, "eng", files);
+  EXPECT_NE(title.find("Date"), std::string::npos) << title;
+  EXPECT_NE(title.find("Time"), std::string::npos) << title;
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.wait_exit(), 255);
+}
+
 // The panel's pixel at (x, y) of the PNG, as ImageMagick reads it: 0xRRGGBB.
 uint32_t png_pixel(const std::string& png, int x, int y) {
   const std::string cmd = "/usr/bin/convert " + png + " -format '%[fx:int(255*p{" + std::to_string(x) + "," +

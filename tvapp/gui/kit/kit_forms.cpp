@@ -98,6 +98,52 @@ int kit_focus_next(Core::Group* group, int forward) {
   return 1;
 }
 
+Core::View* kit_nearest_focusable(Core::Group* group, KitDirection direction) {
+  if (!group || !group->focus) return nullptr;
+  const KitRect f = group->focus->bounds;
+  Core::View* best = nullptr;
+  int64_t best_score = 0;
+  for (Core::View* v = group->first; v; v = v->next) {
+    if (v == group->focus || !kit_can_focus(v)) continue;
+    const KitRect& c = v->bounds;
+    int64_t gap = 0;
+    int64_t across = 0;
+    switch (direction) {
+      case KitDirection::kUp:
+        gap = f.y1 - c.y2;
+        across = (c.x1 + c.x2) - (f.x1 + f.x2);
+        break;
+      case KitDirection::kDown:
+        gap = c.y1 - f.y2;
+        across = (c.x1 + c.x2) - (f.x1 + f.x2);
+        break;
+      case KitDirection::kLeft:
+        gap = f.x1 - c.x2;
+        across = (c.y1 + c.y2) - (f.y1 + f.y2);
+        break;
+      case KitDirection::kRight:
+        gap = c.x1 - f.x2;
+        across = (c.y1 + c.y2) - (f.y1 + f.y2);
+        break;
+    }
+    if (gap < 0) continue;
+    // The centres' offset is half the sum's; twice it is the sum's difference.
+    const int64_t score = gap + (across < 0 ? -across : across);
+    if (!best || score < best_score) {
+      best = v;
+      best_score = score;
+    }
+  }
+  return best;
+}
+
+int kit_focus_toward(Core::Group* group, KitDirection direction) {
+  Core::View* to = kit_nearest_focusable(group, direction);
+  if (!to) return 0;
+  kit_group_focus(group, to);
+  return 1;
+}
+
 int32_t kit_list_rows(Forms::ListForm* list) {
   int32_t n = 0;
   if (!list) return 0;

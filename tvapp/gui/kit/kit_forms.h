@@ -80,6 +80,17 @@ Core::View* kit_next_focusable(Core::Group* group, int forward);
 // Moves the group's focus to that child; 0 when there was none (nothing changes).
 int kit_focus_next(Core::Group* group, int forward);
 
+// The directions of a move by geometry.
+enum class KitDirection { kUp, kDown, kLeft, kRight };
+// The control of `group` nearest to its focused child in `direction`: of
+// the controls that can take the focus and lie wholly beyond the focused
+// child's edge on that side, the one whose gap to that edge plus twice the
+// offset between the two centres across the direction is least (the first
+// in adding order of equals). Null without a focused child or such a control.
+Core::View* kit_nearest_focusable(Core::Group* group, KitDirection direction);
+// Moves the group's focus to that control; 0 when there was none (nothing changes).
+int kit_focus_toward(Core::Group* group, KitDirection direction);
+
 // The list's rows: its controls in adding order.
 int32_t kit_list_rows(Forms::ListForm* list);
 Forms::Ctrl* kit_list_row(Forms::ListForm* list, int32_t index);

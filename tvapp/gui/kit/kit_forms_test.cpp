@@ -129,6 +129,56 @@ TEST_F(KitForms, TheNextControlWithoutWrap) {
   EXPECT_EQ(form->focus, c3);
 }
 
+TEST_F(KitForms, ADirectionalMoveTakesTheNearestControlWhollyOnThatSide) {
+  auto* form = static_cast<Forms::Form*>(kit_new(&Forms::FormClass, root_));
+  // A page's grid: two buttons side by side, a wide one below, a narrow one below the right end.
+  Named* left = named(form, "left");
+  Named* right = named(form, "right");
+  Named* wide = named(form, "wide");
+  Named* corner = named(form, "corner");
+  Named* hidden = named(form, "hidden");
+  kit_view_set_bounds(left, {20, 100, 150, 130});
+  kit_view_set_bounds(right, {170, 100, 270, 130});
+  kit_view_set_bounds(wide, {20, 180, 210, 210});
+  kit_view_set_bounds(corner, {200, 250, 270, 280});
+  kit_view_set_bounds(hidden, {20, 140, 150, 170});
+  kit_view_show(hidden, 0);
+  kit_rectangle(form, {20, 135, 150, 138}, 0);  // not a control
+  EXPECT_EQ(kit_nearest_focusable(form, KitDirection::kDown), nullptr) << "no focused child";
+  kit_focus(left);
+  struct Case {
+    Named* from;
+    KitDirection direction;
+    Named* to;
+  };
+  const Case cases[] = {
+      {left, KitDirection::kDown, wide},  // past the hidden control
+      {left, KitDirection::kRight, right},
+      {left, KitDirection::kLeft, nullptr},  // nothing wholly left of it
+      {left, KitDirection::kUp, nullptr},
+      {right, KitDirection::kDown, corner},  // 120 below and 15 across beats 50 below and 105 across
+      {right, KitDirection::kLeft, left},
+      {wide, KitDirection::kUp, left},        // both 50 above: the nearer centre
+      {wide, KitDirection::kRight, nullptr},  // the right button overlaps its right edge
+      {wide, KitDirection::kDown, corner},
+      {corner, KitDirection::kUp, right},  // the same weighing upwards
+  };
+  for (const Case& c : cases) {
+    kit_focus(c.from);
+    EXPECT_EQ(kit_nearest_focusable(form, c.direction), c.to)
+        << c.from->name << " toward " << static_cast<int>(c.direction);
+  }
+  kit_focus(left);
+  EXPECT_EQ(kit_focus_toward(form, KitDirection::kRight), 1);
+  EXPECT_EQ(form->focus, right);
+  EXPECT_TRUE(right->focused);
+  EXPECT_EQ(kit_focus_toward(form, KitDirection::kUp), 0) << "nothing moves";
+  EXPECT_EQ(form->focus, right);
+  right->Enabled = 0;
+  kit_focus(wide);
+  EXPECT_EQ(kit_nearest_focusable(form, KitDirection::kUp), left) << "a disabled control takes no focus";
+}
+
 TEST_F(KitForms, BringToFrontKeepsTheFocus) {
   Named* a = named(root_, "a");
   Named* b = named(root_, "b");

@@ -10,11 +10,13 @@
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/dynamic_ratings.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/menus/date_time_menu.h"
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/pc_settings_menu.h"
 #include "tvapp/gui/menus/picture_menu.h"
 #include "tvapp/gui/menus/picture_settings_menu.h"
+#include "tvapp/gui/menus/timers_menu.h"
 #include "tvapp/gui/widgets/widget_class.h"
 
 namespace {

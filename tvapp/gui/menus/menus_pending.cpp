@@ -234,8 +234,6 @@ Menu::MenuKitClass CANFrenchMenuClass = page_class("MenuSystem::CANFrenchMenu (s
 Menu::MenuKitClass CANEnglishMenuClass = page_class("MenuSystem::CANEnglishMenu (stand-in)");
 Menu::MenuKitClass InputLabelsMenuClass = page_class("MenuSystem::InputLabelsMenu (stand-in)");
 Menu::MenuKitClass ScreenSaverMenuSTBClass = page_class("MenuSystem::ScreenSaverMenuSTB (stand-in)");
-Menu::MenuKitClass TimersMenuClass = page_class("MenuSystem::TimersMenu (stand-in)");
-Menu::MenuKitClass DateTimeMenuClass = page_class("MenuSystem::DateTimeMenu (stand-in)");
 Menu::MenuKitClass SystemInfoMenuClass = page_class("MenuSystem::SystemInfoMenu (stand-in)");
 Menu::MenuKitClass ResetAllMenuClass = page_class("MenuSystem::ResetAllMenu (stand-in)");
 

@@ -39,8 +39,7 @@ extern Menu::MenuKitClass MusicMenuSTBClass, PhotosMenuSTBClass, MasterListMenuC
     ManualScanMenuClass, ChannelNameEditMenuClass, ResetPictureMenuClass,
     AudioSettingsMenuClass, ResetAudioMenuClass, ChannelLocksMenuClass, ChangePINMenuClass, ResetCCMenuClass,
     DTVCaptionStyleMenuClass, ResetLocksMenuClass, USATVMenuClass, USAMovieMenuClass, CANFrenchMenuClass,
-    CANEnglishMenuClass, InputLabelsMenuClass, ScreenSaverMenuSTBClass, TimersMenuClass,
-    DateTimeMenuClass, SystemInfoMenuClass, ResetAllMenuClass;
+    CANEnglishMenuClass, InputLabelsMenuClass, ScreenSaverMenuSTBClass, SystemInfoMenuClass, ResetAllMenuClass;
 // The choice pages of state rows (right pane).
 extern Menu::MenuKitClass LevelSetMenuClass, OpticalOutMenuClass, AnalogAudioMenuClass, DigitalAudioMenuClass,
     AdvancedAudioMenuClass, EqualizerMenuClass, SRSMenuClass, TunerMenuClass, AdditiveScanMenuClass, FAV1MenuClass,

@@ -1,0 +1,121 @@
+// The date and time page on the composition manager's screen (the widgets'
+// screen board, ../widgets/widgets_testing.h), with automatic time on: the
+// panel's screenshot (the GUI surface scaled to 1920 x 1080) read back shows
+// neither the focus frame's nor the button frame's colour inside the date
+// and time buttons while the zone button keeps its frame and the focused
+// switch its focus frame; the view dump holds the date and time texts. The
+// middleware's clock entries stand in here: a fixed local time, automatic
+// time on, zone 5.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
+#include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/gui/menus/date_time_menu.h"
+#include "tvapp/gui/widgets/widgets_testing.h"
+
+VYR_STANDIN(int32_t, TMW_GetLocalTime, (struct tm* local)) {
+  *local = {};
+  local->tm_year = 124;
+  local->tm_mon = 3;
+  local->tm_mday = 30;
+  local->tm_hour = 9;
+  local->tm_min = 5;
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_SetLocalTime, (const struct tm*)) { return steps::step("TMW_SetLocalTime"); }
+VYR_STANDIN(int32_t, TMW_GetAutoTimeUpdate, (uint32_t* on)) {
+  *on = 1;
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_SetAutoTimeUpdate, (uint32_t on)) { return steps::step("TMW_SetAutoTimeUpdate", on); }
+VYR_STANDIN(int32_t, TMW_GetTimeZone, (uint32_t* zone, uint32_t* daylight)) {
+  *zone = 5;
+  *daylight = 0;
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_SetTimeZone, (uint32_t zone, uint32_t daylight)) { return steps::step("TMW_SetTimeZone", zone, daylight); }
+
+namespace {
+
+constexpr uint32_t kRgb = 0xFFFFFF;
+// The colours the bitmaps were drawn in (the widgets' and the dialogs' skin/draw_skin.py) and what lies beneath.
+constexpr uint32_t kFocusFrame = 0xE0301E, kButtonFrame = 0x2850A0, kBeneath = 0x204060;
+
+// `over` blended at the page's opacity 250 over `under`.
+uint32_t blended(uint32_t over, uint32_t under) {
+  uint32_t out = 0;
+  for (int shift : {0, 8, 16}) {
+    const int32_t s = static_cast<int32_t>((over >> shift) & 0xFF), d = static_cast<int32_t>((under >> shift) & 0xFF);
+    out |= static_cast<uint32_t>(d + (s - d) * 250 / 255) << shift;
+  }
+  return out;
+}
+
+bool near(uint32_t got, uint32_t want) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(static_cast<int32_t>((got >> shift) & 0xFF) - static_cast<int32_t>((want >> shift) & 0xFF)) > 3)
+      return false;
+  }
+  return true;
+}
+
+class TimeMenusOnScreen : public widgettest::WidgetScreen {
+ protected:
+  std::vector<uint32_t> shoot(const char* name) {
+    flush();
+    kit_view_invalidate(root_);
+    flush();
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(graphicstest::screenshot(file(name)), 0);
+    std::vector<uint32_t> shot = graphicstest::read_picture(file(name), &w, &h);
+    EXPECT_EQ(w, 1920u);
+    EXPECT_EQ(h, 1080u);
+    return shot;
+  }
+  static uint32_t at(const std::vector<uint32_t>& shot, int32_t x, int32_t y) {
+    return shot[static_cast<size_t>(2 * y) * 1920 + 2 * x] & kRgb;
+  }
+  // How many points of the canvas rectangle show `colour` (every pixel of the screenshot's 2 x 2 of each).
+  static int count(const std::vector<uint32_t>& shot, const KitRect& r, uint32_t colour) {
+    int n = 0;
+    for (int32_t y = r.y1; y < r.y2; ++y) {
+      for (int32_t x = r.x1; x < r.x2; ++x) n += near(at(shot, x, y), colour);
+    }
+    return n;
+  }
+};
+
+TEST_F(TimeMenusOnScreen, WithAutomaticTimeTheDateAndTimeButtonsShowTheirTextsWithoutAFrame) {
+  kit_rectangle(root_, {0, 0, 960, 540}, 0xFF000000 | kBeneath);
+  auto* p = make<MenuSystem::DateTimeMenu>(MenuSystem::DateTimeMenuClass, root_);
+  ASSERT_NE(p, nullptr);
+  kit_view_move_to(p, 560, 85);
+  p->UpdateFocusedItem();
+  kit_focus(p);
+  ASSERT_EQ(p->AutoTime, 1);
+  ASSERT_EQ(p->focus, p->DaylightSwitch);
+  const std::vector<uint32_t> shot = shoot("date_time.png");
+  ASSERT_FALSE(shot.empty());
+  const KitRect date = kit_view_screen(p->DateButton), time = kit_view_screen(p->TimeButton),
+                zone = kit_view_screen(p->ZoneButton), daylight = kit_view_screen(p->DaylightSwitch);
+  EXPECT_EQ(kittest::corners(date), (kittest::Corners{580, 185, 710, 215}));
+  EXPECT_EQ(kittest::corners(time), (kittest::Corners{730, 185, 830, 215}));
+  for (const KitRect& r : {date, time}) {
+    EXPECT_EQ(count(shot, r, blended(kFocusFrame, kBeneath)), 0) << "no focus-frame pixel";
+    EXPECT_EQ(count(shot, r, blended(kButtonFrame, kBeneath)), 0) << "no frame";
+  }
+  EXPECT_GT(count(shot, zone, blended(kButtonFrame, kBeneath)), 0) << "the zone button keeps its frame";
+  const KitRect around = {daylight.x1 - 12, daylight.y1 - 12, daylight.x2 + 12, daylight.y2 + 12};
+  EXPECT_GT(count(shot, around, blended(kFocusFrame, kBeneath)), 0) << "the focus frame is on the focused switch";
+  EXPECT_NE(kit_dump().find("\"9:05 AM\""), std::string::npos) << kit_dump();
+  EXPECT_NE(kit_dump().find("\"April 30, 2024\""), std::string::npos);
+  EXPECT_NE(kit_dump().find("\"Eastern\""), std::string::npos);
+}
+
+}  // namespace
