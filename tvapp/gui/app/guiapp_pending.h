@@ -1,12 +1,10 @@
 // The views the application root and its two views open that later parts of
-// the GUI build: the screen saver and the sleep reminder of the root; banners, the input, caption, sleep and
-// favourites pop-ups, channel entry, programme guide, factory dialog, the media viewer and scan dialog, the channel
-// banner, PIN and rating-table dialogs and the setup dialogs of the main screen, the programme manager and the setup
-// wizard. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept in
-// guiapp_pending.cpp: every operation called records its call in the journal
-// of empty steps (platform/steps/step_journal.h) under the view's own name
-// and does the least its callers rely on (a close signal, a focus, a timer).
-// Building a view moves it from there into its own file.
+// the GUI build: the screen saver of the root; banners, channel entry, programme guide, factory dialog, the media
+// viewer and scan dialog, the channel banner, PIN and rating-table dialogs and the setup dialogs of the main screen,
+// the programme manager and the setup wizard. Until they come, each is a recording stand-in kit view (class names end
+// in "(stand-in)"), kept in guiapp_pending.cpp: every operation called records its call in the journal of empty steps
+// (platform/steps/step_journal.h) under the view's own name and does the least its callers rely on (a close signal, a
+// focus, a timer). Building a view moves it from there into its own file.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +19,6 @@ namespace ScreenSaver {
 struct ScreenSaverWindow : Core::View {};
 extern KitClass ScreenSaverWindowClass;
 }  // namespace ScreenSaver
-
-namespace SleepPopup {
-// The one-minute sleep reminder: a key dismisses it.
-struct SleepReminder : Core::View {};
-extern KitClass SleepReminderClass;
-}  // namespace SleepPopup
 
 namespace Pending {
 // Every other stand-in view: 300 x 200 at (0, 0) until placed, with the
@@ -47,9 +39,6 @@ extern KitClass SurfGuideMainClass, SurfGuideInfoRegionClass, TimeDateBannerClas
 }
 namespace ChannelEntry { extern KitClass ChannelEntryClass; }
 namespace FavoritesPopUp { extern KitClass FavoritesPopUpClass; }
-namespace CCPopUp { extern KitClass CCPopUpClass; }
-namespace SleepPopup { extern KitClass SleepPopupClass; }
-namespace InputPopUp { extern KitClass InputPopUpClass; }
 namespace FactoryMenu { extern KitClass FactoryDialogClass; }
 namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
 namespace ChannelBanner { extern KitClass ChannelBannerClass; }

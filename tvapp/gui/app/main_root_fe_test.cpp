@@ -19,6 +19,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/gui_fe_testing.h"
 #include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/app/root_views_testing.h"
 #include "tvapp/gui/gui_testing.h"
 
 namespace {
@@ -130,7 +131,7 @@ TEST_F(RootOnTheMiddleware, AFifteenMinuteSleepRemindsAtFourteenAndPutsTheMiddle
   const uint64_t reminded = pass_ns_ - set;
   EXPECT_GE(reminded, 14 * 60 * 1000 * kMs);
   EXPECT_LT(reminded, (14 * 60 + 1) * 1000 * kMs);
-  ASSERT_TRUE(kit_is(r->last, &SleepPopup::SleepReminderClass)) << "the reminder on top";
+  ASSERT_TRUE(kit_is(r->last, &roottest::SleepReminderStandInClass)) << "the reminder on top";
   EXPECT_EQ(out.find(kBoardStandby), std::string::npos) << "awake at 14 minutes";
   out = guitest::printed([&] { EXPECT_TRUE(passes_until([&] { return r->sleepMinutes == 0; }, 2 * 60 * 1000)); });
   const uint64_t slept = pass_ns_ - set;

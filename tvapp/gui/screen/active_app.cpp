@@ -18,9 +18,12 @@
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/dialogs/aspect_popup.h"
 #include "tvapp/gui/dialogs/audio_popup.h"
+#include "tvapp/gui/dialogs/cc_popup.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
+#include "tvapp/gui/dialogs/input_popup.h"
 #include "tvapp/gui/dialogs/pause_live_tv.h"
 #include "tvapp/gui/dialogs/picture_preset_popup.h"
+#include "tvapp/gui/dialogs/sleep_popup.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/dialogs/volume_mute.h"
 #include "tvapp/gui/multimedia/media_browser.h"
@@ -315,7 +318,7 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
     case kCaption:
       close_menu(a);
       drop_popup(a);
-      show_popup(a, &CCPopUp::CCPopUpClass, kPopupX, kPopupY);
+      if (auto* p = new_popup<CCPopUp::CCPopUp>(CCPopUp::CCPopUpClass, kPopupX, kPopupY)) open_popup(a, p);
       return 1;
     case kView:
       close_menu(a);
@@ -342,8 +345,12 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
     case kInput:
       close_menu(a);
       drop_popup(a);
-      if (Pending::StandInView* p = show_popup(a, &InputPopUp::InputPopUpClass, kInputPopupX, kInputPopupY, a))
-        StandIn_Op(p, "Populate");
+      if (auto* p = new_popup<InputPopUp::InputPopUp>(InputPopUp::InputPopUpClass, kInputPopupX, kInputPopupY)) {
+        p->SecondWindow = 0;
+        p->OwnerView = a;
+        p->Populate();
+        open_popup(a, p);
+      }
       return 1;
     case kPipAudio: {
       uint32_t swap = 0;
@@ -358,7 +365,7 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
     case kSleep:
       close_menu(a);
       drop_popup(a);
-      show_popup(a, &SleepPopup::SleepPopupClass, kPopupX, kPopupY);
+      if (auto* p = new_popup<SleepPopup::SleepPopup>(SleepPopup::SleepPopupClass, kPopupX, kPopupY)) open_popup(a, p);
       return 1;
     default: break;
   }
@@ -784,11 +791,11 @@ void MainApp_ActiveApp_OnNoticeClosed(XObject* self, XObject* sender) {
 }
 
 const MainScreenViews* MainScreen_Views() {
-  static const MainScreenViews views = {&MainApp::ActiveAppClass,           &MainApp::SetupWizardClass,
-                                        MainApp_ActiveApp_IsNavigating,     MainApp_ActiveApp_SetGameMode,
-                                        MainApp_ActiveApp_ShowSwitchNotice, MainApp_SetupWizard_SetStep,
-                                        MainApp_SetupWizard_LoadStep,       MainApp_ActiveApp_IsMenuAnimating,
-                                        MainApp_ActiveApp_StartMediaScan,   MainApp_ActiveApp_ShowMediaNotice};
+  static const MainScreenViews views = {
+      &MainApp::ActiveAppClass,          &MainApp::SetupWizardClass,         MainApp_ActiveApp_IsNavigating,
+      MainApp_ActiveApp_SetGameMode,     MainApp_ActiveApp_ShowSwitchNotice, MainApp_SetupWizard_SetStep,
+      MainApp_SetupWizard_LoadStep,      MainApp_ActiveApp_IsMenuAnimating,  MainApp_ActiveApp_StartMediaScan,
+      MainApp_ActiveApp_ShowMediaNotice, &SleepPopup::SleepReminderClass};
   return &views;
 }
 

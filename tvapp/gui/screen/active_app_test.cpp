@@ -10,6 +10,9 @@
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/dialogs/aspect_popup.h"
 #include "tvapp/gui/dialogs/audio_popup.h"
+#include "tvapp/gui/dialogs/cc_popup.h"
+#include "tvapp/gui/dialogs/input_popup.h"
+#include "tvapp/gui/dialogs/sleep_popup.h"
 #include "tvapp/gui/dialogs/picture_preset_popup.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/data/gui_data_testing.h"
@@ -103,10 +106,10 @@ TEST_F(MainScreenTest, PopUpsOpenAtTheirCorners) {
     int32_t x, y;
     int32_t width;  // the stand-ins' 300, the pop-ups' own
   };
-  const Case cases[] = {{76, &CCPopUp::CCPopUpClass, 50, 90, 300},
+  const Case cases[] = {{76, &CCPopUp::CCPopUpClass, 50, 90, 190},
                         {77, &AspectPopUp::AspectPopUpClass, 50, 90, 180},
-                        {97, &SleepPopup::SleepPopupClass, 50, 90, 300},
-                        {83, &InputPopUp::InputPopUpClass, 50, 50, 300},
+                        {97, &SleepPopup::SleepPopupClass, 50, 90, 180},
+                        {83, &InputPopUp::InputPopUpClass, 50, 50, 180},
                         {38, &PicturePresetPopUp::PicturePresetPopUpClass, 50, 90, 180},
                         {70, &AudioPopup::AudioPopupClass, 50, 90, 140},  // an analogue channel's sound modes
                         {20, &FavoritesPopUp::FavoritesPopUpClass, 50, 90, 300}};
@@ -124,7 +127,10 @@ TEST_F(MainScreenTest, PopUpsOpenAtTheirCorners) {
   }
   EXPECT_EQ(a->quickPopup->header.owner, nullptr);
   key(83);
-  EXPECT_EQ(a->quickPopup->header.owner, a) << "the input pop-up is the main screen's";
+  auto* input = kit_as<InputPopUp::InputPopUp>(a->quickPopup, InputPopUp::InputPopUpClass);
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->OwnerView, a) << "the input pop-up reaches the settings through the main screen";
+  EXPECT_EQ(input->SecondWindow, 0);
 }
 
 TEST_F(MainScreenTest, PipFourTimesWalksOneTwoThreeAndBackToZero) {
