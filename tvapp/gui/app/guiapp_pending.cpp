@@ -109,7 +109,6 @@ KitClass TimeDateBannerClass = view_class("Guide::TimeDateBanner (stand-in)");
 KitClass InputBannerClass = view_class("Guide::InputBanner (stand-in)");
 KitClass EPGDialogClass = view_class("Guide::EPGDialog (stand-in)");
 }  // namespace Guide
-namespace FavoritesPopUp { KitClass FavoritesPopUpClass = view_class("FavoritesPopUp::FavoritesPopUp (stand-in)"); }
 namespace ChannelEntry { KitClass ChannelEntryClass = view_class("ChannelEntry::ChannelEntry (stand-in)"); }
 namespace FactoryMenu { KitClass FactoryDialogClass = view_class("FactoryMenu::FactoryDialog (stand-in)"); }
 namespace MultiMedia {

@@ -38,7 +38,6 @@ namespace Guide {
 extern KitClass SurfGuideMainClass, SurfGuideInfoRegionClass, TimeDateBannerClass, InputBannerClass, EPGDialogClass;
 }
 namespace ChannelEntry { extern KitClass ChannelEntryClass; }
-namespace FavoritesPopUp { extern KitClass FavoritesPopUpClass; }
 namespace FactoryMenu { extern KitClass FactoryDialogClass; }
 namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
 namespace ChannelBanner { extern KitClass ChannelBannerClass; }

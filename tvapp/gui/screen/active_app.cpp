@@ -20,6 +20,7 @@
 #include "tvapp/gui/dialogs/audio_popup.h"
 #include "tvapp/gui/dialogs/cc_popup.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
+#include "tvapp/gui/dialogs/favorites_popup.h"
 #include "tvapp/gui/dialogs/input_popup.h"
 #include "tvapp/gui/dialogs/pause_live_tv.h"
 #include "tvapp/gui/dialogs/picture_preset_popup.h"
@@ -101,14 +102,6 @@ void open_popup(ActiveApp* a, Core::View* v) {
   MainApp_ActiveApp_Add(a, v);
   kit_focus(v);
   a->quickPopup = v;
-}
-
-Pending::StandInView* show_popup(ActiveApp* a, KitClass* cls, int32_t x, int32_t y, XObject* owner = nullptr) {
-  Pending::StandInView* v = StandIn_New(cls, owner);
-  if (!v) return nullptr;
-  kit_view_move_to(v, x, y);
-  open_popup(a, v);
-  return v;
 }
 
 template <typename T, typename C>
@@ -384,9 +377,11 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
   if (code >= kFav1 && code <= kFav3) {
     close_menu(a);
     drop_popup(a);
-    if (Pending::StandInView* p = show_popup(a, &FavoritesPopUp::FavoritesPopUpClass, kPopupX, kPopupY)) {
-      StandIn_Op(p, "SetNavigator");
-      StandIn_Op(p, "ShowList", code - kFav1 + 1);
+    if (auto* p = new_popup<FavoritesPopUp::FavoritesPopUp>(FavoritesPopUp::FavoritesPopUpClass, kPopupX, kPopupY)) {
+      p->SetNavigator(a->navigator);
+      MainApp_ActiveApp_Add(a, p);
+      p->ShowList(code - kFav1 + 1);
+      open_popup(a, p);
     }
     return 1;
   }
