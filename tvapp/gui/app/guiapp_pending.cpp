@@ -181,8 +181,4 @@ void MultiMedia_MusicPlayer_ShowAlbumArt(XObject*, int32_t track) {
   step("MultiMedia::MusicPlayer::ShowAlbumArt", static_cast<uint32_t>(track));
 }
 
-void PIP_PIPCommandHandler_HandleCommand(XObject*, int32_t command) {
-  step("PIP::PIPCommandHandler::HandleCommand", static_cast<uint32_t>(command));
-}
-
 void VerifyPopup_ChannelRingFullHandle_Show(XObject*) { step("VerifyPopup::ChannelRingFullHandle::Show"); }

@@ -68,5 +68,4 @@ int32_t MultiMedia_MusicPlayer_CurrentTrack(XObject* player);
 void MultiMedia_MusicPlayer_ShowAlbumArt(XObject* player, int32_t track);
 
 // What the main screen and the programme manager call of views not shown by them.
-void PIP_PIPCommandHandler_HandleCommand(XObject* owner, int32_t command);
 void VerifyPopup_ChannelRingFullHandle_Show(XObject* owner);

@@ -79,6 +79,7 @@ VYR_STANDIN(int32_t, TMW_GetPipPosition, (uint32_t* position)) {
 VYR_STANDIN(int32_t, TMW_SetPipPosition, (uint32_t position)) {
   step("TMW_SetPipPosition", position);
   g_win.pipPosition = position;
+  g_win.positionsSet.push_back(position);
   return 0;
 }
 VYR_STANDIN(int32_t, TMW_GetPipSize, (uint32_t* size)) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "tvapp/gui/dialogs/dialogs_testing.h"
 
@@ -23,6 +24,7 @@ struct Windows {
   int32_t captionAnswer = 0;
   uint32_t pipPosition = 0;
   int32_t pipPositionAnswer = 0;
+  std::vector<uint32_t> positionsSet;  // every TMW_SetPipPosition, in order
   uint32_t pipSize = 1;
   int32_t pipSizeAnswer = 0;
 };

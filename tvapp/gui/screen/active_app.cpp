@@ -24,6 +24,7 @@
 #include "tvapp/gui/dialogs/input_popup.h"
 #include "tvapp/gui/dialogs/pause_live_tv.h"
 #include "tvapp/gui/dialogs/picture_preset_popup.h"
+#include "tvapp/gui/dialogs/pip.h"
 #include "tvapp/gui/dialogs/sleep_popup.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/dialogs/volume_mute.h"
@@ -54,7 +55,6 @@ constexpr KitRect kInfoRegionBounds{118, 345, 842, 422};
 constexpr KitRect kInputBannerBounds{50, 30, 300, 125};
 constexpr KitRect kTimeBannerBounds{650, 30, 840, 70};
 constexpr KitRect kGuideBounds{0, 0, 960, 540};
-constexpr int32_t kSwapCommand = 566;
 constexpr uint32_t kMediaPhotosAndMusic = 3;
 constexpr uint32_t kCecSourceType = 5;
 
@@ -352,7 +352,13 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
       return 1;
     }
     case kSwap:
-      if (InputSource_IsDualWindowOn(src)) PIP_PIPCommandHandler_HandleCommand(a, kSwapCommand);
+      if (InputSource_IsDualWindowOn(src)) {
+        if (auto* h = static_cast<PIP::PIPCommandHandler*>(kit_new(&PIP::PIPCommandHandlerClass, nullptr))) {
+          h->Owner = a;
+          h->ScreenRemoveDialog = MainApp_ActiveApp_OnNoticeClosed;
+          h->HandleCommand(PIP::kCommandSwap);
+        }
+      }
       return 1;
     case kFreeze: MainApp_ActiveApp_SetFreeze(a, MainApp_ActiveApp_GetFreeze(a) ? 0 : 1); return 1;
     case kSleep:
