@@ -315,6 +315,7 @@ void FavoritePopupList::ShowList(int32_t n) {
   Selected = 0;
   if (ChannelNavigator) ChannelNavigator_LoadFavorites(ChannelNavigator, Channels, n);
   const int32_t count = GetItemCount();
+  kit_trace_num(dialogs::text(kDialogTexts_FAV_ENTRIES_TRACE), count);
   const int32_t height = count < kVisibleRows ? count * kRowPitch + 60 : 330;
   kit_set_bounds(this, {bounds.x1, bounds.y1, bounds.x2, bounds.y1 + height});
   MainApp::Root* root = MainApp_Root_Get();

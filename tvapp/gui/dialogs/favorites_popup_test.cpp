@@ -12,6 +12,7 @@
 #include "tvapp/gui/dialogs/favorites_popup.h"
 #include "tvapp/gui/dialogs/popups_testing.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/screen/active_app.h"
 
@@ -114,6 +115,11 @@ TEST_F(FavouritesPopUpTest, TheOwnFavKeyJumpsToTheNextMemberWithWrapAndTunesIt) 
   EXPECT_EQ(minors(p->List), (std::vector<int32_t>{1, 2, 5}));
   EXPECT_EQ(shown(p->List), (std::vector<std::string>{"10-1", "10-2", "10-5"}));
   EXPECT_EQ(kit_view_height(p->List), 3 * 30 + 60);
+  const std::string dump = kit_dump();
+  for (const char* line :
+       {"FavoritesPopUp::FavoritesPopUp (50, 90, 290, 420)", "FavoritesPopUp::FavoritePopupList (0, 0, 140, 150)",
+        "\"Favorites 1\"", "\"10-1\"", "\"10-5\"", "\"Add\""})
+    EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
   std::vector<int32_t> tuned;
   for (int i = 0; i < 3; ++i) {
     key(kFav1);

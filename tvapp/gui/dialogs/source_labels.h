@@ -16,7 +16,8 @@ namespace dialogs {
 // The settings key of source n's label.
 Core::String* source_label_key(int32_t n);
 // The stored label of source n; without one, the set's default name of the
-// input (the defaults' input names, 0 to 9); null without a store or either.
+// input (the defaults' input names, 0 to 9), else "Input " and n + 1; null
+// without a store.
 Core::String* source_label(int32_t n);
 Core::String* skip_label();
 Core::String* hidden_label();

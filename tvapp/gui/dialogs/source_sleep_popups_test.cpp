@@ -13,6 +13,7 @@
 #include "tvapp/gui/dialogs/input_popup.h"
 #include "tvapp/gui/dialogs/popups_testing.h"
 #include "tvapp/gui/dialogs/sleep_popup.h"
+#include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/screen/active_app.h"
 
@@ -100,6 +101,18 @@ TEST_F(SourcePopUpTest, OkSwitchesToTheRowsSourceAndClosesAndTheHiddenAndUnavail
   EXPECT_EQ(g_mw.source[0], 3);
   EXPECT_EQ(a->quickPopup, nullptr);
   EXPECT_EQ(utf8(PersistentData_GetValue(app_->settings, kit_string_c("PreviousSource"))), "0");
+}
+
+TEST_F(SourcePopUpTest, AnInputWithoutALabelIsNamedByItsDefaultNameElseByItsNumberAndTheDumpShowsTheCaptions) {
+  MainApp::ActiveApp* a = open("[SetupStep]=<9>\n[InputName1]=<Cable>\n[Input3Label]=<Game>\n");
+  ASSERT_NE(a, nullptr);
+  key(kInput);
+  InputPopUp::InputPopUp* p = input(a);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(captions(p), (std::vector<std::string>{"Input 1", "Cable", "Game"}));
+  const std::string dump = kit_dump();
+  for (const char* line : {"InputPopUp::InputPopUp (50, 50, 230, 190) focus", "\"Input 1\"", "\"Cable\"", "\"Game\""})
+    EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
 }
 
 TEST_F(SourcePopUpTest, AnHdmiNameRenamesTheRowOfTheFirstHdmiSourcePlusThePortButNotAHiddenOne) {
