@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -971,13 +972,14 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
 // for its n entries (the channel on air only, on this set without a channel
 // map): both on the
 // panel's screenshot at 4/3 of the GUI's coordinates, translucent over the
-// dark picture. LEFT closes the favourites.
+// dark picture. LEFT closes the favourites. The tuner's stored label holds
+// "]", ">", "<" and "[" and is read and kept whole across the run.
 TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) {
   const std::string root = dir_ + "/board", files = scratch("run"), shot = dir_ + "/popups.png";
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
   {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
-        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+        << "[Input1Label]=<Game\\]>Box<[>\n[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
   }
   TvappRun r("--board-root " + root + " --screenshot " + shot, files);
   ASSERT_TRUE(r.up()) << r.out();
@@ -1022,8 +1024,14 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
   EXPECT_EQ(panel(56, 56), 0u) << "the source list went";
   ASSERT_TRUE(ir_key(root, 0xB8));  // LEFT closes it
   EXPECT_TRUE(until_shown([&] { return panel(60, 95) == 0u; })) << "closed: " << std::hex << panel(60, 95);
+  EXPECT_NE(r.out().find("trace: InputPopUp: row  0\n"), std::string::npos) << "the labelled tuner listed";
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
+  // The label holding "]", ">", "<" and "[" was read whole (else the lines after it, the finished setup among them,
+  // were lost and the wizard had run) and is still stored whole.
+  std::ifstream stored(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+  EXPECT_NE(file.find("[Input1Label]=<Game\\]>Box<[>\n"), std::string::npos) << file.substr(0, 400);
 }
 
 // The power-on reason replayed by the wake-up wakes the middleware, which
