@@ -156,6 +156,24 @@ TEST_F(SourcePopUpTest, TheSecondWindowsListLeavesOutTheSkippedAndTheSourcesItCa
   EXPECT_FALSE(holds(a, p));
 }
 
+TEST_F(SourcePopUpTest, InputOnTheSecondWindowsListClosesItAndPassesTheKeyOn) {
+  MainApp::ActiveApp* a = open();
+  ASSERT_NE(a, nullptr);
+  auto* p = static_cast<InputPopUp::InputPopUp*>(kit_new(&InputPopUp::InputPopUpClass, nullptr));
+  ASSERT_NE(p, nullptr);
+  p->SecondWindow = 1;
+  p->OwnerView = a;
+  MainApp_ActiveApp_Add(a, p);
+  p->Populate();
+  kit_focus(p);
+  key(kInput);
+  EXPECT_FALSE(holds(a, p)) << "closed";
+  InputPopUp::InputPopUp* main = input(a);
+  ASSERT_NE(main, nullptr) << "the main screen took INPUT: its own source list";
+  EXPECT_NE(main, p);
+  EXPECT_EQ(main->SecondWindow, 0);
+}
+
 // ---- The caption pop-up -----------------------------------------------------------------------
 
 class CaptionPopUpTest : public popupstest::PopupBoard {
