@@ -225,6 +225,11 @@ TEST_F(CaptionPopUpTest, AFailedReadIsModeZeroAndAModeOutOfRangeFocusesNoRow) {
     CCPopUp::CCPopUp* p = cc(a);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->focus, c.row < 0 ? nullptr : p->Rows[c.row]) << c.answer << " " << c.mode;
+    if (c.row < 0) {
+      key(kDown);
+      EXPECT_EQ(p->focus, p->Rows[0]) << "Down without a focused row: the first";
+      EXPECT_EQ(p->Mode, 0);
+    }
     key(kLeft);
     EXPECT_EQ(a->quickPopup, nullptr);
   }
