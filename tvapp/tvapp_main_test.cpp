@@ -20,9 +20,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -1112,6 +1114,74 @@ TEST_F(Tvapp, RemoteDigitsOpenTheChannelEntryOnThePanel) {
   EXPECT_TRUE(r.wait_for("tvapp: middleware event 15 (36 bytes)\n", 1, 60)) << r.out();
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// INPUT (0x38) opens the source list at (50, 50), 40 pixels a row and 20
+// more high, and FAV 1 (0xDA) over it the favourites pop-up at (50, 90),
+// whose list panel (the dialogs' 0x285A50) ends 30 x n + 60 pixels lower
+// for its n entries (the channel on air only, on this set without a channel
+// map): both on the
+// panel's screenshot at 4/3 of the GUI's coordinates, translucent over the
+// dark picture. LEFT closes the favourites. The tuner's stored label holds
+// "]", ">", "<" and "[" and is read and kept whole across the run.
+TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) {
+  const std::string root = dir_ + "/board", files = scratch("run"), shot = dir_ + "/popups.png";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[Input1Label]=<Game\\]>Box<[>\n[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --screenshot " + shot, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
+  size_t shots = 0;
+  auto until_shown = [&](const std::function<bool()>& shown) {
+    for (int i = 0; i < 50; ++i) {
+      r.signal(SIGUSR1);
+      if (!r.wait_for("tvapp: screenshot written to " + shot + "\n", ++shots)) return false;
+      if (shown()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the next look, not a wait for it
+    }
+    return false;
+  };
+  auto panel = [&](int gx, int gy) { return png_pixel(shot, gx * 4 / 3, gy * 4 / 3); };
+  // A translucent colour: one factor below 1 for all three channels.
+  auto tinted = [](uint32_t got, uint32_t colour) {
+    const double k = static_cast<double>(got >> 16) / static_cast<double>(colour >> 16);
+    return k > 0.6 && k < 240.0 / 255 + 0.01 && scaled(got, colour, k);
+  };
+  ASSERT_TRUE(ir_key(root, 0x38));  // INPUT
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 83)\n")) << r.out();
+  EXPECT_TRUE(until_shown([&] { return tinted(panel(56, 56), 0x5A3C78); })) << std::hex << panel(56, 56);
+  const size_t rows = count_of(r.out(), "trace: InputPopUp: row ");
+  ASSERT_GT(rows, 0u) << r.out();
+  const int bottom = 50 + 40 * static_cast<int>(rows) + 20;
+  EXPECT_TRUE(tinted(panel(56, bottom - 4), 0x5A3C78)) << rows << " rows: " << std::hex << panel(56, bottom - 4);
+  EXPECT_EQ(panel(56, bottom + 3), 0u) << "the dark picture below its " << std::dec << rows << " rows";
+  EXPECT_EQ(panel(45, 60), 0u) << "left of it";
+  ASSERT_TRUE(ir_key(root, 0xDA));  // FAV 1: the source list goes, the favourites come
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 20)\n")) << r.out();
+  EXPECT_TRUE(until_shown([&] { return tinted(panel(60, 95), 0x285A50); })) << std::hex << panel(60, 95);
+  // The entries the list shows: the channel on air (none tuned here) and the list's members.
+  const std::string out = r.out();
+  const size_t at = out.rfind("trace: FavoritePopupList: entries ");
+  ASSERT_NE(at, std::string::npos) << out;
+  const int n = std::atoi(out.c_str() + at + std::strlen("trace: FavoritePopupList: entries "));
+  ASSERT_LT(n, 9);
+  const int end = 90 + 30 * n + 60;
+  EXPECT_TRUE(tinted(panel(60, end - 4), 0x285A50)) << n << " entries: " << std::hex << panel(60, end - 4);
+  EXPECT_EQ(panel(60, end + 3), 0u) << "the panel ends 30 x " << std::dec << n << " + 60 lower";
+  EXPECT_EQ(panel(56, 56), 0u) << "the source list went";
+  ASSERT_TRUE(ir_key(root, 0xB8));  // LEFT closes it
+  EXPECT_TRUE(until_shown([&] { return panel(60, 95) == 0u; })) << "closed: " << std::hex << panel(60, 95);
+  EXPECT_NE(r.out().find("trace: InputPopUp: row  0\n"), std::string::npos) << "the labelled tuner listed";
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+  // The label holding "]", ">", "<" and "[" was read whole (else the lines after it, the finished setup among them,
+  // were lost and the wizard had run) and is still stored whole.
+  std::ifstream stored(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+  EXPECT_NE(file.find("[Input1Label]=<Game\\]>Box<[>\n"), std::string::npos) << file.substr(0, 400);
 }
 
 // The power-on reason replayed by the wake-up wakes the middleware, which

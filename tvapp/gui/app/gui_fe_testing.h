@@ -3,11 +3,18 @@
 // tuner, a composite input and the USB input, board control's source
 // entries and the stream manager standing in, woken on the tuner as the set
 // wakes (the middleware ready, its standby agent awake). The GUI kit runs without a
-// canvas; the kit is ended at tear-down.
+// canvas; the kit is ended at tear-down. passes_until runs the GUI loop's
+// passes on the board's clock until a condition holds.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+#include "platform/clock/clock.h"
 #include "tvapp/TMW/AVSM/avsm_steps_testing.h"
 #include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/TMW/QE/agents/agent_psip.h"
@@ -44,6 +51,21 @@ class GuiOnTheMiddleware : public chfe::ChannelAgentFrontEnd {
     dmxtest::close_every_instance();
     chfe::ChannelAgentFrontEnd::TearDown();
   }
+  // The GUI loop's passes until `done` or the clock passed `limit_ms` more;
+  // `pass_ns_` is the clock as the pass that did it began.
+  bool passes_until(const std::function<bool()>& done, uint64_t limit_ms) {
+    const uint64_t end = pc::now_ns() + limit_ms * 1000000;
+    while (!done()) {
+      if (pc::now_ns() > end) return false;
+      pass_ns_ = pc::now_ns();
+      kit_pass();
+      // Off the processor between passes, so that the board's pump sees the
+      // process settled and moves the clock on.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+  uint64_t pass_ns_ = 0;
 };
 
 }  // namespace guifetest

@@ -28,7 +28,7 @@ const char* op_name(const XObject* object, const char* op) {
   return names.insert(std::string(StandIn_Name(object)) + "::" + op).first->c_str();
 }
 
-// ---- The screen saver, the sleep reminder -----------------------------------------------------
+// ---- The screen saver -----------------------------------------------------
 
 // A key ends the view's modal state, which posts its close signal.
 int32_t dismissed_by_key(XObject* self, XObject* event, const char* name) {
@@ -40,9 +40,6 @@ int32_t dismissed_by_key(XObject* self, XObject* event, const char* name) {
 }
 int32_t saver_handle(XObject* self, XObject* event) {
   return dismissed_by_key(self, event, "ScreenSaver::ScreenSaverWindow::HandleEvent");
-}
-int32_t reminder_handle(XObject* self, XObject* event) {
-  return dismissed_by_key(self, event, "SleepPopup::SleepReminder::HandleEvent");
 }
 
 // ---- The other stand-in views -----------------------------------------------------------------
@@ -104,22 +101,6 @@ KitClass ScreenSaverWindowClass = {"ScreenSaver::ScreenSaverWindow (stand-in)",
                                    nullptr};
 }  // namespace ScreenSaver
 
-namespace SleepPopup {
-KitClass SleepReminderClass = {"SleepPopup::SleepReminder (stand-in)",
-                               &Core::ViewClass,
-                               sizeof(SleepReminder),
-                               nullptr,
-                               nullptr,
-                               nullptr,
-                               nullptr,
-                               nullptr,
-                               reminder_handle,
-                               nullptr,
-                               nullptr,
-                               nullptr};
-KitClass SleepPopupClass = view_class("SleepPopup::SleepPopup (stand-in)");
-}  // namespace SleepPopup
-
 // clang-format off
 namespace Guide {
 KitClass SurfGuideMainClass = view_class("Guide::SurfGuideMain (stand-in)");
@@ -128,9 +109,6 @@ KitClass TimeDateBannerClass = view_class("Guide::TimeDateBanner (stand-in)");
 KitClass InputBannerClass = view_class("Guide::InputBanner (stand-in)");
 KitClass EPGDialogClass = view_class("Guide::EPGDialog (stand-in)");
 }  // namespace Guide
-namespace FavoritesPopUp { KitClass FavoritesPopUpClass = view_class("FavoritesPopUp::FavoritesPopUp (stand-in)"); }
-namespace CCPopUp { KitClass CCPopUpClass = view_class("CCPopUp::CCPopUp (stand-in)"); }
-namespace InputPopUp { KitClass InputPopUpClass = view_class("InputPopUp::InputPopUp (stand-in)"); }
 namespace FactoryMenu { KitClass FactoryDialogClass = view_class("FactoryMenu::FactoryDialog (stand-in)"); }
 namespace MultiMedia {
 KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand-in)");
@@ -199,10 +177,6 @@ int32_t MultiMedia_MusicPlayer_CurrentTrack(XObject*) {
 
 void MultiMedia_MusicPlayer_ShowAlbumArt(XObject*, int32_t track) {
   step("MultiMedia::MusicPlayer::ShowAlbumArt", static_cast<uint32_t>(track));
-}
-
-void PIP_PIPCommandHandler_HandleCommand(XObject*, int32_t command) {
-  step("PIP::PIPCommandHandler::HandleCommand", static_cast<uint32_t>(command));
 }
 
 void VerifyPopup_ChannelRingFullHandle_Show(XObject*) { step("VerifyPopup::ChannelRingFullHandle::Show"); }

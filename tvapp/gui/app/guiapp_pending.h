@@ -1,14 +1,10 @@
 // The views the application root and its two views open that later parts of
-// the GUI build: the screen saver and the sleep reminder of the root;
-// banners, the input, caption, sleep and favourites pop-ups, programme
-// guide, factory dialog, the media viewer and scan dialog, PIN and
-// rating-table dialogs and the setup dialogs of the main screen, the
-// programme manager and the setup wizard. Until they come, each is a
-// recording stand-in kit view (class names end in "(stand-in)"), kept in
-// guiapp_pending.cpp: every operation called records its call in the journal
-// of empty steps (platform/steps/step_journal.h) under the view's own name
-// and does the least its callers rely on (a close signal, a focus, a timer).
-// Building a view moves it from there into its own file.
+// the GUI build: the screen saver of the root; the guide's banners, programme guide, factory dialog, the media viewer
+// and scan dialog, PIN and rating-table dialogs and the setup dialogs of the main screen, the programme manager and
+// the setup wizard. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept in
+// guiapp_pending.cpp: every operation called records its call in the journal of empty steps
+// (platform/steps/step_journal.h) under the view's own name and does the least its callers rely on (a close signal, a
+// focus, a timer). Building a view moves it from there into its own file.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +19,6 @@ namespace ScreenSaver {
 struct ScreenSaverWindow : Core::View {};
 extern KitClass ScreenSaverWindowClass;
 }  // namespace ScreenSaver
-
-namespace SleepPopup {
-// The one-minute sleep reminder: a key dismisses it.
-struct SleepReminder : Core::View {};
-extern KitClass SleepReminderClass;
-}  // namespace SleepPopup
 
 namespace Pending {
 // Every other stand-in view: 300 x 200 at (0, 0) until placed, with the
@@ -47,10 +37,6 @@ struct StandInView : Core::Group {
 namespace Guide {
 extern KitClass SurfGuideMainClass, SurfGuideInfoRegionClass, TimeDateBannerClass, InputBannerClass, EPGDialogClass;
 }
-namespace FavoritesPopUp { extern KitClass FavoritesPopUpClass; }
-namespace CCPopUp { extern KitClass CCPopUpClass; }
-namespace SleepPopup { extern KitClass SleepPopupClass; }
-namespace InputPopUp { extern KitClass InputPopUpClass; }
 namespace FactoryMenu { extern KitClass FactoryDialogClass; }
 namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
 namespace ScanChannels { extern KitClass ScanChannelsClass; }
@@ -80,5 +66,4 @@ int32_t MultiMedia_MusicPlayer_CurrentTrack(XObject* player);
 void MultiMedia_MusicPlayer_ShowAlbumArt(XObject* player, int32_t track);
 
 // What the main screen and the programme manager call of views not shown by them.
-void PIP_PIPCommandHandler_HandleCommand(XObject* owner, int32_t command);
 void VerifyPopup_ChannelRingFullHandle_Show(XObject* owner);

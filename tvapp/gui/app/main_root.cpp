@@ -302,7 +302,8 @@ void MainApp_Root_OnSleepTick(XObject* object, XObject*) {
   if (self->sleepMinutes >= 2) {
     self->sleepMinutes -= 1;
     if (self->sleepMinutes != 1) return;
-    auto* reminder = static_cast<SleepPopup::SleepReminder*>(kit_new(&SleepPopup::SleepReminderClass, self));
+    KitClass* cls = g_views ? g_views->sleepReminder : nullptr;
+    auto* reminder = cls ? static_cast<Core::View*>(kit_new(cls, self)) : nullptr;
     if (!reminder) return;
     log("one minute of sleep time left");
     kit_view_set_bounds(reminder, kSleepReminderBounds);

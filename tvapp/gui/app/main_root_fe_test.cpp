@@ -19,6 +19,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/gui_fe_testing.h"
 #include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/app/root_views_testing.h"
 #include "tvapp/gui/gui_testing.h"
 
 namespace {
@@ -42,26 +43,11 @@ class RootOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
     kit_shutdown();
     gui_root = nullptr;
   }
-  // The GUI loop's passes until `done` or the clock passed `limit_ms` more;
-  // `pass_ns_` is the clock as the pass that did it began.
-  bool passes_until(const std::function<bool()>& done, uint64_t limit_ms) {
-    const uint64_t end = pc::now_ns() + limit_ms * kMs;
-    while (!done()) {
-      if (pc::now_ns() > end) return false;
-      pass_ns_ = pc::now_ns();
-      kit_pass();
-      // Off the processor between passes, so that the board's pump sees the
-      // process settled and moves the clock on.
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-  }
   static int32_t display_mode() {
     int32_t v = -1;
     EXPECT_EQ(TMW_GetPathProperty(0, kDisplayModeProperty, &v), 0);
     return v;
   }
-  uint64_t pass_ns_ = 0;
 };
 
 TEST_F(RootOnTheMiddleware, AnEmptyStoreResetsTheMiddlewareAndAStoredStepNineOnAnEmptyMapBroadcasts129) {
@@ -130,7 +116,7 @@ TEST_F(RootOnTheMiddleware, AFifteenMinuteSleepRemindsAtFourteenAndPutsTheMiddle
   const uint64_t reminded = pass_ns_ - set;
   EXPECT_GE(reminded, 14 * 60 * 1000 * kMs);
   EXPECT_LT(reminded, (14 * 60 + 1) * 1000 * kMs);
-  ASSERT_TRUE(kit_is(r->last, &SleepPopup::SleepReminderClass)) << "the reminder on top";
+  ASSERT_TRUE(kit_is(r->last, &roottest::SleepReminderStandInClass)) << "the reminder on top";
   EXPECT_EQ(out.find(kBoardStandby), std::string::npos) << "awake at 14 minutes";
   out = guitest::printed([&] { EXPECT_TRUE(passes_until([&] { return r->sleepMinutes == 0; }, 2 * 60 * 1000)); });
   const uint64_t slept = pass_ns_ - set;

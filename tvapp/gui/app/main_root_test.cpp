@@ -406,7 +406,7 @@ TEST_F(RootTest, AFifteenMinuteSleepShowsTheReminderAtFourteenAndEntersStandbyAt
   run_for(1);
   Core::View* reminder = kit_modal_top();
   ASSERT_NE(reminder, nullptr) << "14 minutes";
-  EXPECT_TRUE(kit_is(reminder, &SleepPopup::SleepReminderClass));
+  EXPECT_TRUE(kit_is(reminder, &roottest::SleepReminderStandInClass));
   EXPECT_EQ(kittest::corners(reminder->bounds), (kittest::Corners{150, 180, 550, 410}));
   EXPECT_EQ(r->guiShown, 1);
   EXPECT_EQ(MainApp_Root_IsGuiShown(), 1);
@@ -431,7 +431,7 @@ TEST_F(RootTest, TheSleepReminderGoesWithAKeyAndTheSleepTimeCanBeSwitchedOff) {
   EXPECT_EQ(steps::count("SleepPopup::SleepReminder::HandleEvent"), 1u) << "the modal reminder took the key";
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(r->guiShown, 0);
-  EXPECT_EQ(r->first == nullptr || !kit_is(r->last, &SleepPopup::SleepReminderClass), true) << "removed";
+  EXPECT_EQ(r->first == nullptr || !kit_is(r->last, &roottest::SleepReminderStandInClass), true) << "removed";
   MainApp_Root_SetSleepTimer(r, 0);
   run_for(120);
   EXPECT_EQ(steps::count("TMW_Standby"), 0u);

@@ -91,6 +91,8 @@ struct MainScreenViews {
   // What the media browser asks of its owner: a media scan, the no-medium message.
   void (*startMediaScan)(MainApp::ActiveApp* self, uint8_t show_status);
   void (*showMediaNotice)(MainApp::ActiveApp* self);
+  // The dialog the root shows a minute before the sleep time ends (null: none).
+  KitClass* sleepReminder;
 };
 
 // The views the root makes from now on (null: none; the root then shows nothing).

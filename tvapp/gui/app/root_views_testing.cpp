@@ -111,6 +111,15 @@ int32_t wizard_handle(XObject* self, XObject* event) {
   return 1;
 }
 
+// The sleep reminder: a key ends its modal state, which posts its close signal.
+int32_t reminder_handle(XObject* self, XObject* event) {
+  Core::KeyEvent* k = pressed_key(event);
+  if (!k) return 0;
+  step("SleepPopup::SleepReminder::HandleEvent", k->Code);
+  kit_modal_end(static_cast<Core::View*>(self));
+  return 1;
+}
+
 KitClass g_app_class = {"MainApp::ActiveApp (stand-in)",
                         &Core::GroupClass,
                         sizeof(MainApp::ActiveApp),
@@ -161,8 +170,17 @@ bool menu_animating(MainApp::ActiveApp* self) {
   return false;
 }
 
-const MainScreenViews kStandInViews = {&g_app_class, &g_wizard_class, is_navigating,  set_game_mode, show_switch_notice,
-                                       set_step,     load_step,       menu_animating, nullptr,       nullptr};
+const MainScreenViews kStandInViews = {&g_app_class,
+                                       &g_wizard_class,
+                                       is_navigating,
+                                       set_game_mode,
+                                       show_switch_notice,
+                                       set_step,
+                                       load_step,
+                                       menu_animating,
+                                       nullptr,
+                                       nullptr,
+                                       &roottest::SleepReminderStandInClass};
 
 const bool g_installed = [] {
   MainApp_Root_SetViews(&kStandInViews);
@@ -170,6 +188,19 @@ const bool g_installed = [] {
 }();
 
 }  // namespace
+
+KitClass roottest::SleepReminderStandInClass = {"SleepPopup::SleepReminder (stand-in)",
+                                                &Core::ViewClass,
+                                                sizeof(Core::View),
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                reminder_handle,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr};
 
 KitClass roottest::MenuStandInClass = {"MenuSystem::MenuSystem (stand-in)",
                                        &Core::GroupClass,

@@ -3,7 +3,7 @@
 // focused; up and down move the focus (wrapping), every other key is taken,
 // MENU after the key that opened it closes it (its closed signal posted);
 // four animation effects, which the root asks about while deciding whether
-// the GUI animates.
+// the GUI animates. The sleep reminder's stand-in, installed with the views.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,9 @@ struct MenuStandIn : Core::Group {
   Effects::Effect* effects[4];
 };
 extern KitClass MenuStandInClass;
+
+// The sleep reminder the root shows: a key dismisses it (its modal state ends).
+extern KitClass SleepReminderStandInClass;
 
 // The main screen's open menu as the stand-in (null when none is open).
 inline MenuStandIn* menu(MainApp::ActiveApp* app) { return reinterpret_cast<MenuStandIn*>(app->menuSystem); }

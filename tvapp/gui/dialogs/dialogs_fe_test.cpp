@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tvapp/TMW/QE/api/tmw_api.h"
+#include "tvapp/TMW/QE/api/tmw_api_caption.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
@@ -15,10 +16,15 @@
 #include "tvapp/gui/app/gui_fe_testing.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/dialogs/aspect_popup.h"
+#include "tvapp/gui/dialogs/cc_popup.h"
 #include "tvapp/gui/dialogs/picture_preset_popup.h"
+#include "tvapp/gui/dialogs/sleep_popup.h"
+#include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/screen/active_app.h"
 
 namespace {
+
+constexpr uint64_t kMs = 1000000;
 
 class PopUpsOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
  protected:
@@ -81,6 +87,57 @@ TEST_F(PopUpsOnTheMiddleware, ViewStepsTheMiddlewaresViewModeAndWrapsAndPictureI
   int32_t preset = -1;
   EXPECT_EQ(TMW_GetVideoPreset(0, &preset), 0);
   EXPECT_EQ(preset, 3);
+}
+
+TEST_F(PopUpsOnTheMiddleware, CaptionStepsTheMiddlewaresCaptionDisplayAndWraps) {
+  MainApp::ActiveApp* a = start();
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(TMW_SetCaptionDisplay(0, 1), 0);
+  key(76);
+  auto* p = kit_as<CCPopUp::CCPopUp>(a->quickPopup, CCPopUp::CCPopUpClass);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->focus, p->Rows[1]) << "the mode in force";
+  std::vector<uint32_t> modes;
+  for (int i = 0; i < 3; ++i) {
+    key(76);
+    uint32_t mode = 9;
+    EXPECT_EQ(TMW_GetCaptionDisplay(0, &mode), 0);
+    modes.push_back(mode);
+  }
+  EXPECT_EQ(modes, (std::vector<uint32_t>{2, 0, 1}));
+}
+
+// The reminder a minute before the end of the sleep time; its turn-off
+// button puts the middleware into standby at once, down to board control.
+// (Without a canvas the kit keeps no modal stack here: the keys go to the
+// reminder's focused button as the loop would route them.)
+TEST_F(PopUpsOnTheMiddleware, TheSleepRemindersTurnOffPutsTheSetIntoStandbyAtOnce) {
+  MainApp::ActiveApp* a = start();
+  ASSERT_NE(a, nullptr);
+  set_pump_step(100 * kMs);
+  key(97);
+  ASSERT_NE(kit_as<SleepPopup::SleepPopup>(a->quickPopup, SleepPopup::SleepPopupClass), nullptr);
+  key(97);
+  EXPECT_EQ(root_->sleepMinutes, 15) << "SLEEP once more: 15 minutes";
+  std::string out = guitest::printed([&] {
+    EXPECT_TRUE(passes_until([&] { return kit_is(root_->last, &SleepPopup::SleepReminderClass); }, 16 * 60 * 1000));
+  });
+  auto* reminder = kit_as<SleepPopup::SleepReminder>(root_->last, SleepPopup::SleepReminderClass);
+  ASSERT_NE(reminder, nullptr) << out;
+  EXPECT_EQ(root_->sleepMinutes, 1);
+  EXPECT_EQ(out.find("BCM_STANDBY"), std::string::npos) << "awake with a minute left";
+  auto route = [&](uint16_t code) {
+    auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
+    k->Code = code;
+    k->Down = 1;
+    kit_route(reminder, k);
+    kit_pass();
+  };
+  route(6);
+  ASSERT_EQ(reminder->focus, reminder->TurnOffButton);
+  out = guitest::printed([&] { route(1); });
+  EXPECT_NE(out.find("BCM_STANDBY"), std::string::npos) << "the standby down to board control: " << out;
+  EXPECT_EQ(root_->sleepMinutes, 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The kit's pieces the media widgets stand on: the border drawn inside its
-// bounds, a view drawn into an off-screen canvas and shown by an image
+// The kit's pieces the media widgets stand on: the border and the bevel
+// drawn inside their bounds, a view drawn into an off-screen canvas and shown by an image
 // view, insertion directly above a sibling, the list form's indicators
 // switched by what there is to scroll, the text form's scroll kept within
 // its text, and the rectangle effect's steps on the manual clock.
@@ -35,6 +35,29 @@ TEST_F(KitMediaViews, ABorderIsDrawnItsWidthInsideItsBounds) {
                           {149, 139, 0xFF969696}, {148, 120, 0xFF969696}, {147, 120, 0xFF000000},
                           {125, 138, 0xFF969696}, {125, 137, 0xFF000000}, {150, 120, 0xFF000000},
                           {125, 120, 0xFF000000}};
+  // clang-format on
+  for (const Probe& p : probes) EXPECT_EQ(at(p.x, p.y), p.colour) << p.x << ", " << p.y;
+}
+
+TEST_F(KitMediaViews, ABevelLightensOneSideDarkensTheOtherAndTheScreenStyleFillsItsFace) {
+  root_->background = 0xFF000000;
+  Views::Bevel* raised = kit_bevel(root_, {100, 100, 150, 140}, Views::kBevelRaised);
+  Views::Bevel* screen = kit_bevel(root_, {200, 100, 520, 280}, Views::kBevelScreen);
+  ASSERT_NE(raised, nullptr);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->Width, 2);
+  kit_root_update();
+  struct Probe {
+    int32_t x, y;
+    uint32_t colour;
+  };
+  constexpr uint32_t kLight = 0xFFC8C8C8, kDark = 0xFF404040, kFace = 0xFF101010, kBlack = 0xFF000000;
+  // clang-format off
+  const Probe probes[] = {{100, 100, kLight}, {101, 120, kLight}, {120, 101, kLight}, {149, 139, kDark},
+                          {148, 120, kDark},  {120, 138, kDark},  {120, 120, kBlack}, {102, 102, kBlack},
+                          {200, 100, kDark},  {201, 200, kDark},  {519, 279, kLight}, {360, 278, kLight},
+                          {518, 190, kLight}, {202, 102, kFace},  {360, 190, kFace},  {517, 277, kFace},
+                          {520, 190, kBlack}, {360, 280, kBlack}};
   // clang-format on
   for (const Probe& p : probes) EXPECT_EQ(at(p.x, p.y), p.colour) << p.x << ", " << p.y;
 }

@@ -62,6 +62,29 @@ void border_draw(XObject* self, KitCanvas* canvas) {
   kit_gfx_fill(canvas, {b.x2 - w, b.y1 + w, b.x2, b.y2 - w}, v->Colour, 1);
 }
 
+void bevel_init(XObject* self) {
+  auto* v = static_cast<Views::Bevel*>(self);
+  v->Width = 2;
+  v->LightColour = 0xFFC8C8C8;
+  v->DarkColour = 0xFF404040;
+  v->FaceColour = 0xFF101010;
+}
+
+void bevel_draw(XObject* self, KitCanvas* canvas) {
+  auto* v = static_cast<Views::Bevel*>(self);
+  const KitRect b = kit_gfx_place(canvas, v->bounds);
+  const int32_t w = std::min(v->Width, std::min((b.x2 - b.x1 + 1) / 2, (b.y2 - b.y1 + 1) / 2));
+  if (w <= 0 || kit_rect_empty(b)) return;
+  const bool sunken = v->Style == Views::kBevelSunken || v->Style == Views::kBevelScreen;
+  const uint32_t top_left = sunken ? v->DarkColour : v->LightColour;
+  const uint32_t bottom_right = sunken ? v->LightColour : v->DarkColour;
+  if (v->Style == Views::kBevelScreen) kit_gfx_fill(canvas, {b.x1 + w, b.y1 + w, b.x2 - w, b.y2 - w}, v->FaceColour, 1);
+  kit_gfx_fill(canvas, {b.x1, b.y1, b.x2, b.y1 + w}, top_left, 1);
+  kit_gfx_fill(canvas, {b.x1, b.y1 + w, b.x1 + w, b.y2}, top_left, 1);
+  kit_gfx_fill(canvas, {b.x1 + w, b.y2 - w, b.x2, b.y2}, bottom_right, 1);
+  kit_gfx_fill(canvas, {b.x2 - w, b.y1 + w, b.x2, b.y2 - w}, bottom_right, 1);
+}
+
 void text_init(XObject* self) { static_cast<Views::Text*>(self)->Colour = 0xFFFFFFFF; }
 
 void fit(Views::Text* t);
@@ -259,6 +282,8 @@ KitClass ImageClass = {"Views::Image", &Core::ViewClass, sizeof(Image), image_in
                        image_mark,     image_draw,       nullptr,       nullptr,    nullptr, nullptr};
 KitClass BorderClass = {"Views::Border", &Core::ViewClass, sizeof(Border), border_init, nullptr, nullptr,
                         nullptr,         border_draw,      nullptr,        nullptr,     nullptr, nullptr};
+KitClass BevelClass = {"Views::Bevel", &Core::ViewClass, sizeof(Bevel), bevel_init, nullptr, nullptr,
+                       nullptr,        bevel_draw,       nullptr,       nullptr,    nullptr, nullptr};
 KitClass TextClass = {"Views::Text", &Core::ViewClass, sizeof(Text), text_init, text_reinit, nullptr,
                       text_mark,     text_draw,        nullptr,      nullptr,   nullptr,     nullptr};
 KitClass MultilineTextClass = {"Views::MultilineText",
@@ -321,6 +346,12 @@ Views::Border* kit_border(XObject* owner, const KitRect& bounds, uint32_t colour
     b->Colour = colour;
     b->Width = width;
   }
+  return join(b, owner);
+}
+
+Views::Bevel* kit_bevel(XObject* owner, const KitRect& bounds, int32_t style) {
+  auto* b = make_view<Views::Bevel>(&Views::BevelClass, owner, bounds);
+  if (b) b->Style = style;
   return join(b, owner);
 }
 

@@ -120,6 +120,22 @@ struct Border : Core::View {
 };
 extern KitClass BorderClass;
 
+// A bevelled outline `Width` pixels wide (2 at Init) just inside the bounds:
+// raised (style 1 and any other style: the light colour on the top and left
+// edges, the dark one on the bottom and right) or sunken (styles 2 and 4:
+// the other way round); style 4, a picture of a screen, also fills the
+// inside with the face colour. Composed over what is below.
+struct Bevel : Core::View {
+  int32_t Style;
+  int32_t Width;
+  uint32_t LightColour;  // 0xFFC8C8C8 at Init
+  uint32_t DarkColour;   // 0xFF404040
+  uint32_t FaceColour;   // 0xFF101010
+};
+extern KitClass BevelClass;
+
+inline constexpr int32_t kBevelRaised = 1, kBevelSunken = 2, kBevelScreen = 4;
+
 }  // namespace Views
 
 Views::Rectangle* kit_rectangle(XObject* owner, const KitRect& bounds, uint32_t colour);
@@ -131,6 +147,7 @@ Views::Image* kit_image(XObject* owner, const KitRect& bounds, const GenBitmapRe
 void kit_image_set_canvas(Views::Image* image, Graphics::Canvas* canvas);
 Views::Border* kit_border(XObject* owner, const KitRect& bounds, uint32_t colour, int32_t width);
 void kit_border_set_colour(Views::Border* border, uint32_t colour);
+Views::Bevel* kit_bevel(XObject* owner, const KitRect& bounds, int32_t style);
 void kit_text_set(Views::Text* text, Core::String* string);  // a fixed text: the language constant is dropped
 void kit_text_set_lang(Views::Text* text, const KitLangText* source);
 Views::Text* kit_text_view(XObject* owner, const KitRect& bounds, const GenFontResource* font, Core::String* string);

@@ -19,9 +19,14 @@
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/dialogs/aspect_popup.h"
 #include "tvapp/gui/dialogs/audio_popup.h"
+#include "tvapp/gui/dialogs/cc_popup.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
+#include "tvapp/gui/dialogs/favorites_popup.h"
+#include "tvapp/gui/dialogs/input_popup.h"
 #include "tvapp/gui/dialogs/pause_live_tv.h"
 #include "tvapp/gui/dialogs/picture_preset_popup.h"
+#include "tvapp/gui/dialogs/pip.h"
+#include "tvapp/gui/dialogs/sleep_popup.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/dialogs/volume_mute.h"
 #include "tvapp/gui/multimedia/media_browser.h"
@@ -51,7 +56,6 @@ constexpr KitRect kInfoRegionBounds{118, 345, 842, 422};
 constexpr KitRect kInputBannerBounds{50, 30, 300, 125};
 constexpr KitRect kTimeBannerBounds{650, 30, 840, 70};
 constexpr KitRect kGuideBounds{0, 0, 960, 540};
-constexpr int32_t kSwapCommand = 566;
 constexpr uint32_t kMediaPhotosAndMusic = 3;
 constexpr uint32_t kCecSourceType = 5;
 
@@ -99,14 +103,6 @@ void open_popup(ActiveApp* a, Core::View* v) {
   MainApp_ActiveApp_Add(a, v);
   kit_focus(v);
   a->quickPopup = v;
-}
-
-Pending::StandInView* show_popup(ActiveApp* a, KitClass* cls, int32_t x, int32_t y, XObject* owner = nullptr) {
-  Pending::StandInView* v = StandIn_New(cls, owner);
-  if (!v) return nullptr;
-  kit_view_move_to(v, x, y);
-  open_popup(a, v);
-  return v;
 }
 
 template <typename T, typename C>
@@ -316,7 +312,7 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
     case kCaption:
       close_menu(a);
       drop_popup(a);
-      show_popup(a, &CCPopUp::CCPopUpClass, kPopupX, kPopupY);
+      if (auto* p = new_popup<CCPopUp::CCPopUp>(CCPopUp::CCPopUpClass, kPopupX, kPopupY)) open_popup(a, p);
       return 1;
     case kView:
       close_menu(a);
@@ -343,8 +339,12 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
     case kInput:
       close_menu(a);
       drop_popup(a);
-      if (Pending::StandInView* p = show_popup(a, &InputPopUp::InputPopUpClass, kInputPopupX, kInputPopupY, a))
-        StandIn_Op(p, "Populate");
+      if (auto* p = new_popup<InputPopUp::InputPopUp>(InputPopUp::InputPopUpClass, kInputPopupX, kInputPopupY)) {
+        p->SecondWindow = 0;
+        p->OwnerView = a;
+        p->Populate();
+        open_popup(a, p);
+      }
       return 1;
     case kPipAudio: {
       uint32_t swap = 0;
@@ -353,13 +353,19 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
       return 1;
     }
     case kSwap:
-      if (InputSource_IsDualWindowOn(src)) PIP_PIPCommandHandler_HandleCommand(a, kSwapCommand);
+      if (InputSource_IsDualWindowOn(src)) {
+        if (auto* h = static_cast<PIP::PIPCommandHandler*>(kit_new(&PIP::PIPCommandHandlerClass, nullptr))) {
+          h->Owner = a;
+          h->ScreenRemoveDialog = MainApp_ActiveApp_OnNoticeClosed;
+          h->HandleCommand(PIP::kCommandSwap);
+        }
+      }
       return 1;
     case kFreeze: MainApp_ActiveApp_SetFreeze(a, MainApp_ActiveApp_GetFreeze(a) ? 0 : 1); return 1;
     case kSleep:
       close_menu(a);
       drop_popup(a);
-      show_popup(a, &SleepPopup::SleepPopupClass, kPopupX, kPopupY);
+      if (auto* p = new_popup<SleepPopup::SleepPopup>(SleepPopup::SleepPopupClass, kPopupX, kPopupY)) open_popup(a, p);
       return 1;
     default: break;
   }
@@ -380,9 +386,11 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
   if (code >= kFav1 && code <= kFav3) {
     close_menu(a);
     drop_popup(a);
-    if (Pending::StandInView* p = show_popup(a, &FavoritesPopUp::FavoritesPopUpClass, kPopupX, kPopupY)) {
-      StandIn_Op(p, "SetNavigator");
-      StandIn_Op(p, "ShowList", code - kFav1 + 1);
+    if (auto* p = new_popup<FavoritesPopUp::FavoritesPopUp>(FavoritesPopUp::FavoritesPopUpClass, kPopupX, kPopupY)) {
+      p->SetNavigator(a->navigator);
+      MainApp_ActiveApp_Add(a, p);
+      p->ShowList(code - kFav1 + 1);
+      open_popup(a, p);
     }
     return 1;
   }
@@ -787,11 +795,11 @@ void MainApp_ActiveApp_OnNoticeClosed(XObject* self, XObject* sender) {
 }
 
 const MainScreenViews* MainScreen_Views() {
-  static const MainScreenViews views = {&MainApp::ActiveAppClass,           &MainApp::SetupWizardClass,
-                                        MainApp_ActiveApp_IsNavigating,     MainApp_ActiveApp_SetGameMode,
-                                        MainApp_ActiveApp_ShowSwitchNotice, MainApp_SetupWizard_SetStep,
-                                        MainApp_SetupWizard_LoadStep,       MainApp_ActiveApp_IsMenuAnimating,
-                                        MainApp_ActiveApp_StartMediaScan,   MainApp_ActiveApp_ShowMediaNotice};
+  static const MainScreenViews views = {
+      &MainApp::ActiveAppClass,          &MainApp::SetupWizardClass,         MainApp_ActiveApp_IsNavigating,
+      MainApp_ActiveApp_SetGameMode,     MainApp_ActiveApp_ShowSwitchNotice, MainApp_SetupWizard_SetStep,
+      MainApp_SetupWizard_LoadStep,      MainApp_ActiveApp_IsMenuAnimating,  MainApp_ActiveApp_StartMediaScan,
+      MainApp_ActiveApp_ShowMediaNotice, &SleepPopup::SleepReminderClass};
   return &views;
 }
 

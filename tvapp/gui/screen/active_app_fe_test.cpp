@@ -45,6 +45,10 @@
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/data/channel_scan_fe_testing.h"
 #include "tvapp/gui/dialogs/aspect_popup.h"
+#include "tvapp/gui/dialogs/cc_popup.h"
+#include "tvapp/gui/dialogs/favorites_popup.h"
+#include "tvapp/gui/dialogs/input_popup.h"
+#include "tvapp/gui/dialogs/sleep_popup.h"
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/picture_preset_popup.h"
 #include "tvapp/gui/gen_port.h"
@@ -318,12 +322,12 @@ TEST_F(MainScreenOnTheStream, RemoteKeysOpenTheirViewsAndChangeTheScannedChannel
   ASSERT_NE(picture, nullptr);
   EXPECT_TRUE(kit_is(picture, &PicturePresetPopUp::PicturePresetPopUpClass));
   ir(kIrFav2);
-  auto* fav = static_cast<Pending::StandInView*>(a->quickPopup);
+  auto* fav = kit_as<FavoritesPopUp::FavoritesPopUp>(a->quickPopup, FavoritesPopUp::FavoritesPopUpClass);
   ASSERT_NE(fav, nullptr);
-  EXPECT_TRUE(kit_is(fav, &FavoritesPopUp::FavoritesPopUpClass));
-  EXPECT_EQ(fav->value, 2);
+  EXPECT_EQ(fav->ListNumber, 2);
+  EXPECT_EQ(fav->List->ListNumber, 2);
   EXPECT_FALSE(holds(a, picture));
-  EXPECT_EQ(kit_focused(app_), fav);
+  EXPECT_EQ(kit_focused(app_), fav->List->focus) << "the favourites list's row";
 
   // The caption, aspect and sleep pop-ups at (50, 90), the input pop-up at (50, 50).
   struct Case {

@@ -10,6 +10,10 @@
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/dialogs/aspect_popup.h"
 #include "tvapp/gui/dialogs/audio_popup.h"
+#include "tvapp/gui/dialogs/cc_popup.h"
+#include "tvapp/gui/dialogs/favorites_popup.h"
+#include "tvapp/gui/dialogs/input_popup.h"
+#include "tvapp/gui/dialogs/sleep_popup.h"
 #include "tvapp/gui/dialogs/picture_preset_popup.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/channels/channel_entry.h"
@@ -96,13 +100,12 @@ TEST_F(MainScreenTest, FavTwoOverThePicturePopUpReplacesItWithTheFavouritesOfLis
   ASSERT_NE(picture, nullptr);
   EXPECT_TRUE(kit_is(picture, &PicturePresetPopUp::PicturePresetPopUpClass));
   key(21);
-  auto* fav = static_cast<Pending::StandInView*>(a->quickPopup);
+  auto* fav = kit_as<FavoritesPopUp::FavoritesPopUp>(a->quickPopup, FavoritesPopUp::FavoritesPopUpClass);
   ASSERT_NE(fav, nullptr);
-  EXPECT_TRUE(kit_is(fav, &FavoritesPopUp::FavoritesPopUpClass));
-  EXPECT_EQ(fav->value, 2);
-  EXPECT_EQ(last_words("FavoritesPopUp::FavoritesPopUp::ShowList"), std::vector<uint32_t>{2});
+  EXPECT_EQ(fav->ListNumber, 2);
+  EXPECT_EQ(fav->List->ListNumber, 2);
   EXPECT_FALSE(holds(a, picture)) << "the picture pop-up went";
-  EXPECT_EQ(kit_focused(app_), fav);
+  EXPECT_EQ(kit_focused(app_), fav->List->focus) << "the favourites list's row";
 }
 
 TEST_F(MainScreenTest, PopUpsOpenAtTheirCorners) {
@@ -112,13 +115,13 @@ TEST_F(MainScreenTest, PopUpsOpenAtTheirCorners) {
     int32_t x, y;
     int32_t width;  // the stand-ins' 300, the pop-ups' own
   };
-  const Case cases[] = {{76, &CCPopUp::CCPopUpClass, 50, 90, 300},
+  const Case cases[] = {{76, &CCPopUp::CCPopUpClass, 50, 90, 190},
                         {77, &AspectPopUp::AspectPopUpClass, 50, 90, 180},
-                        {97, &SleepPopup::SleepPopupClass, 50, 90, 300},
-                        {83, &InputPopUp::InputPopUpClass, 50, 50, 300},
+                        {97, &SleepPopup::SleepPopupClass, 50, 90, 180},
+                        {83, &InputPopUp::InputPopUpClass, 50, 50, 180},
                         {38, &PicturePresetPopUp::PicturePresetPopUpClass, 50, 90, 180},
                         {70, &AudioPopup::AudioPopupClass, 50, 90, 140},  // an analogue channel's sound modes
-                        {20, &FavoritesPopUp::FavoritesPopUpClass, 50, 90, 300}};
+                        {20, &FavoritesPopUp::FavoritesPopUpClass, 50, 90, 240}};
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
   for (const Case& c : cases) {
@@ -133,7 +136,10 @@ TEST_F(MainScreenTest, PopUpsOpenAtTheirCorners) {
   }
   EXPECT_EQ(a->quickPopup->header.owner, nullptr);
   key(83);
-  EXPECT_EQ(a->quickPopup->header.owner, a) << "the input pop-up is the main screen's";
+  auto* input = kit_as<InputPopUp::InputPopUp>(a->quickPopup, InputPopUp::InputPopUpClass);
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->OwnerView, a) << "the input pop-up reaches the settings through the main screen";
+  EXPECT_EQ(input->SecondWindow, 0);
 }
 
 TEST_F(MainScreenTest, PipFourTimesWalksOneTwoThreeAndBackToZero) {

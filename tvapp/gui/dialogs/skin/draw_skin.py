@@ -21,6 +21,9 @@ BITMAPS = [
     ("pltv_icon_3", 51, 34, 0x14DC6E),
     ("pltv_icon_4", 51, 34, 0x6E14DC),
     ("pltv_icon_5", 51, 34, 0xDCDC14),
+    ("fav_list_panel", 140, 330, 0x285A50),
+    ("fav_scroll_up", 30, 15, 0xC83C64),
+    ("fav_scroll_down", 30, 15, 0x64C83C),
 ]
 
 if __name__ == "__main__":
