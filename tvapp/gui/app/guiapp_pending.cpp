@@ -132,7 +132,6 @@ namespace ChannelEntry { KitClass ChannelEntryClass = view_class("ChannelEntry::
 namespace FavoritesPopUp { KitClass FavoritesPopUpClass = view_class("FavoritesPopUp::FavoritesPopUp (stand-in)"); }
 namespace CCPopUp { KitClass CCPopUpClass = view_class("CCPopUp::CCPopUp (stand-in)"); }
 namespace InputPopUp { KitClass InputPopUpClass = view_class("InputPopUp::InputPopUp (stand-in)"); }
-namespace FactoryMenu { KitClass FactoryDialogClass = view_class("FactoryMenu::FactoryDialog (stand-in)"); }
 namespace MultiMedia {
 KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand-in)");
 KitClass MediaScanStatusClass = view_class("MultiMedia::MediaScanStatus (stand-in)");

@@ -1,6 +1,6 @@
 // The views the application root and its two views open that later parts of
 // the GUI build: the screen saver and the sleep reminder of the root; banners, the input, caption, sleep and
-// favourites pop-ups, channel entry, programme guide, factory dialog, the media viewer and scan dialog, the channel
+// favourites pop-ups, channel entry, programme guide, the media viewer and scan dialog, the channel
 // banner, PIN and rating-table dialogs and the setup dialogs of the main screen, the programme manager and the setup
 // wizard. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept in
 // guiapp_pending.cpp: every operation called records its call in the journal
@@ -50,7 +50,6 @@ namespace FavoritesPopUp { extern KitClass FavoritesPopUpClass; }
 namespace CCPopUp { extern KitClass CCPopUpClass; }
 namespace SleepPopup { extern KitClass SleepPopupClass; }
 namespace InputPopUp { extern KitClass InputPopUpClass; }
-namespace FactoryMenu { extern KitClass FactoryDialogClass; }
 namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
 namespace ChannelBanner { extern KitClass ChannelBannerClass; }
 namespace ScanChannels { extern KitClass ScanChannelsClass; }
