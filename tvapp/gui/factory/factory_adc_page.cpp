@@ -366,6 +366,8 @@ void ADCCorrection::Load(int32_t input) {
     Upper->SetActive(0);
     Lower->SetActive(0);
     kit_ctrl_enable(this, 0);
+    // A control that cannot be used keeps no focus: the page's moves up to the calibration.
+    if (parent && parent->focus == this) kit_focus_next(parent, 0);
     return;
   }
   Upper->SetValues(static_cast<int32_t>(upper[0]), static_cast<int32_t>(upper[1]), static_cast<int32_t>(upper[2]));

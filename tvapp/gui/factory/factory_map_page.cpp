@@ -88,6 +88,8 @@ void on_popup_closed(XObject* self, XObject* sender) {
   auto* v = kit_as<Core::View>(sender, Core::ViewClass);
   if (v && v->parent) kit_group_remove(v);
   if (v == r->Popup) r->Popup = nullptr;
+  // The removal handed the region's focus to its topmost view: back to the map-id button.
+  if (r->MapButton) kit_group_focus(r, r->MapButton);
 }
 
 void on_choice(XObject* self, XObject* sender) {

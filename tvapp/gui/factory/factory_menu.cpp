@@ -301,6 +301,8 @@ void on_confirm_closed(XObject* self, XObject* sender) {
   auto* v = kit_as<Core::View>(sender, Core::ViewClass);
   if (v && v->parent) kit_group_remove(v);
   if (v == p->Confirm) p->Confirm = nullptr;
+  // The removal handed the page's focus to its topmost view: back to the button.
+  if (p->ResetButton) kit_group_focus(p, p->ResetButton);
 }
 
 void on_reset(XObject* self, XObject*) {
