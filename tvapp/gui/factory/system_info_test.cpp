@@ -16,6 +16,8 @@
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/factory/factory_testing.h"
 #include "tvapp/gui/kit/kit_testing.h"
+#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/widgets/widget_class.h"
 
 namespace {
@@ -233,6 +235,35 @@ TEST_F(SystemInfoTest, ALineSplitsAtItsSeparator) {
   c = SystemInfo::SystemInfoItemSTB_TakeCourier(l->Items[0]);
   EXPECT_EQ(caption(c->Label), "Software");
   EXPECT_EQ(caption(c->Value), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The system information page of the menu (page 0x96, a stand-in page until
+// the setup pages come) hosts the list: built with 19 lines and refreshed,
+// and refreshed again when the main window's acquisition status changes.
+TEST_F(SystemInfoTest, TheMenusSystemInformationPageHostsTheListAndRefreshesItOnAStatusChange) {
+  tuned();
+  ASSERT_NE(open(), nullptr);
+  key(3);  // MENU
+  MenuSystem::MenuSystem* m = screen_->menuSystem;
+  ASSERT_NE(m, nullptr);
+  auto* row = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, nullptr));
+  row->PageId = 0x96;
+  MenuSystem_MenuSystem_OpenPage(m, row);
+  ASSERT_NE(m->RightPage, nullptr);
+  SystemInfoListSTB* l = nullptr;
+  for (Core::View* v = m->RightPage->first; v; v = v->next)
+    if (kit_is(v, &SystemInfo::SystemInfoListSTBClass)) l = static_cast<SystemInfoListSTB*>(v);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->ItemCount, 19);
+  EXPECT_EQ(line(l, 4), "Physical Channel: 2") << "refreshed when built";
+  g_fmw.physical = 5;
+  channel_event(10, 2, 0);
+  EXPECT_EQ(line(l, 4), "Physical Channel: 5") << "refreshed on the status change";
+  EXPECT_EQ(caption(l->Items[4]->Caption), "Physical Channel: 5") << "and reloaded";
 }
 
 }  // namespace
