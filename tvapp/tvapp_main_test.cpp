@@ -967,7 +967,8 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
 // The factory port's "cn" line (the CONNECT key word through the hostlink
 // interpreter) is GUI key 81: the factory menu opens centred on the panel,
 // its exit button focused at GUI (355, 465); a second "cn" is consumed by
-// the open menu, which the main screen never sees.
+// the open menu, which the main screen never sees, and Right moves the
+// focus to the next button.
 TEST_F(Tvapp, TheFactoryPortsConnectLineOpensTheFactoryMenuOnThePanel) {
   const std::string root = dir_ + "/board", files = scratch("run"), shot = dir_ + "/factory.png";
   Outcome made = powered_off_run("--board-root " + root, files, root);
@@ -999,8 +1000,12 @@ TEST_F(Tvapp, TheFactoryPortsConnectLineOpensTheFactoryMenuOnThePanel) {
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 81)\n")) << r.out();
   EXPECT_TRUE(until_shown([&] { return scaled(exit_button(), 0xE8A020, 1.0); })) << std::hex << exit_button();
   EXPECT_TRUE(scaled(next_button(), 0x2850A0, 1.0)) << std::hex << next_button();
+  // A second "cn", then "r" (Right, the port's key word): once the focus shows on
+  // the next button, the GUI has handled both in their order.
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "cn"));
-  ASSERT_TRUE(r.wait_for("(APP:Root: key 81)\n", 2)) << "the GUI has the second: " << r.out();
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "r"));
+  EXPECT_TRUE(until_shown([&] { return scaled(next_button(), 0xE8A020, 1.0); })) << std::hex << next_button();
+  EXPECT_TRUE(scaled(exit_button(), 0x2850A0, 1.0)) << std::hex << exit_button();
   EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 81)\n"), 1u) << "the open menu consumed the second: " << r.out();
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
