@@ -228,6 +228,7 @@ void freq_init(XObject* self) {
   kit_set_bounds(f->Field, {20, 50, 150, 80});
   f->Field->SetMaxDigits(6);
   f->Field->Editing = 1;
+  f->Field->KeepLeft = 0;  // Left on an empty entry goes on to the region
   f->Field->SetCaption(nullptr);
   f->Field->SetTextColorNormal(kFactoryGrey);
   f->Field->FocusFrame = f->Frame;

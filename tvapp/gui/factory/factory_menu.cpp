@@ -36,13 +36,17 @@ SkinBin::Button* make_button(XObject* owner, const KitRect& bounds, Core::String
 
 SkinBin::FocusFrame* make_focus_frame(XObject* owner) {
   auto* f = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, owner));
-  if (f) f->OnSetBitmap(&kSkinFocusFrame);
+  if (!f) return nullptr;
+  f->OnSetBitmap(&kSkinFocusFrame);
+  kit_view_show(f, 0);  // shown over a control that gains the focus
   return f;
 }
 
 SkinBin::Navigator* make_navigator(XObject* owner, const KitRect& bounds) {
   auto* n = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, owner));
-  if (n) kit_set_bounds(n, bounds);
+  if (!n) return nullptr;
+  kit_set_bounds(n, bounds);
+  kit_view_show(n, 0);  // shown around a control that gains the focus
   return n;
 }
 
@@ -237,6 +241,8 @@ void dialog_init(XObject* self) {
   d->Row = static_cast<SwitchPageRegion*>(kit_new(&SwitchPageRegionClass, d));
   d->KeyHints = make_navigator(d, {550, 10, 714, 69});
   d->SetFrameVisible(0);
+  // The row lies over the message line, and the menu sets no message.
+  d->SetMessageVisible(0);
   if (d->Row) {
     d->Row->ExitButton->OnActivate = kit_slot(d, [](XObject* dialog, XObject*) { as_dialog(dialog)->Dismiss(dialog); });
     d->Row->OnPageChanged = kit_slot(d, FactoryDialog_OnPageChanged);
