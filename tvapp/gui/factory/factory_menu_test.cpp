@@ -486,3 +486,35 @@ TEST_F(FactoryMenuTest, ReturningToAPageReadsItsValuesAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// The load's option: 1 only for ids 2 and 3 with the box unticked.
+TEST_F(FactoryMenuTest, TheLoadOptionIsOneOnlyForIdsTwoAndThreeUnticked) {
+  struct Case {
+    uint32_t id;
+    bool ticked;
+    uint32_t option;
+  };
+  const Case cases[] = {{0, false, 0}, {2, false, 1}, {2, true, 0}, {3, false, 1}, {3, true, 0}};
+  FactoryDialog* d = menu();
+  ASSERT_NE(d, nullptr);
+  for (const Case& c : cases) {
+    g_fmw.map_type = c.id;
+    go_to_page(d, 0);
+    go_to_page(d, 2);  // built afresh: the chosen id is the map loaded
+    auto* r = static_cast<FactoryMenu::FactoryMenuPage03*>(d->Page)->Maps;
+    ASSERT_EQ(r->MapId, static_cast<int32_t>(c.id));
+    r->OptionBox->OnSetChecked(c.ticked ? 1 : 0);
+    kit_focus(r->LoadButton);
+    kit_focus_sync();
+    key(1);
+    steps::Entry e{};
+    ASSERT_TRUE(steps::last("TMW_LoadChannelMap", &e));
+    EXPECT_EQ(e.words[0], c.id);
+    EXPECT_EQ(e.words[1], c.option) << "id " << c.id << (c.ticked ? " ticked" : " unticked");
+    EXPECT_EQ(r->EraseButton->Enabled, 1) << "a successful load makes erase usable";
+  }
+}
+
+}  // namespace
