@@ -1184,6 +1184,53 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
   EXPECT_NE(file.find("[Input1Label]=<Game\\]>Box<[>\n"), std::string::npos) << file.substr(0, 400);
 }
 
+// The factory port's "cn" line (the CONNECT key word through the hostlink
+// interpreter) is GUI key 81: the factory menu opens centred on the panel,
+// its exit button focused at GUI (355, 465); a second "cn" is consumed by
+// the open menu, which the main screen never sees, and Right moves the
+// focus to the next button.
+TEST_F(Tvapp, TheFactoryPortsConnectLineOpensTheFactoryMenuOnThePanel) {
+  const std::string root = dir_ + "/board", files = scratch("run"), shot = dir_ + "/factory.png";
+  Outcome made = powered_off_run("--board-root " + root, files, root);
+  ASSERT_EQ(made.status, 0) << made.err;
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --screenshot " + shot, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
+  size_t shots = 0;
+  auto until_shown = [&](const std::function<bool()>& shown) {
+    for (int i = 0; i < 50; ++i) {
+      r.signal(SIGUSR1);
+      if (!r.wait_for("tvapp: screenshot written to " + shot + "\n", ++shots)) return false;
+      if (shown()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the next look, not a wait for it
+    }
+    return false;
+  };
+  // GUI (360, 470): inside the focused exit button's frame (the dialogs' skin
+  // 0xE8A020); (470, 470) the next button's (0x2850A0). Panel coordinates are
+  // 4/3 of the GUI's.
+  auto exit_button = [&] { return png_pixel(shot, 480, 627); };
+  auto next_button = [&] { return png_pixel(shot, 627, 627); };
+  EXPECT_FALSE(scaled(exit_button(), 0xE8A020, 1.0)) << "no menu yet";
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "cn")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 81)\n")) << r.out();
+  EXPECT_TRUE(until_shown([&] { return scaled(exit_button(), 0xE8A020, 1.0); })) << std::hex << exit_button();
+  EXPECT_TRUE(scaled(next_button(), 0x2850A0, 1.0)) << std::hex << next_button();
+  // A second "cn", then "r" (Right, the port's key word): once the focus shows on
+  // the next button, the GUI has handled both in their order.
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "cn"));
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "r"));
+  EXPECT_TRUE(until_shown([&] { return scaled(next_button(), 0xE8A020, 1.0); })) << std::hex << next_button();
+  EXPECT_TRUE(scaled(exit_button(), 0x2850A0, 1.0)) << std::hex << exit_button();
+  EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 81)\n"), 1u) << "the open menu consumed the second: " << r.out();
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
 // The power-on reason replayed by the wake-up wakes the middleware, which
 // tells its subscriber why: 2 for the on-timer, 1 for the remote's POWER.
 TEST_F(Tvapp, ATimerPowerOnWakesTheSetWithItsReason) {

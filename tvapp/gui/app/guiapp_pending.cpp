@@ -109,7 +109,6 @@ KitClass TimeDateBannerClass = view_class("Guide::TimeDateBanner (stand-in)");
 KitClass InputBannerClass = view_class("Guide::InputBanner (stand-in)");
 KitClass EPGDialogClass = view_class("Guide::EPGDialog (stand-in)");
 }  // namespace Guide
-namespace FactoryMenu { KitClass FactoryDialogClass = view_class("FactoryMenu::FactoryDialog (stand-in)"); }
 namespace MultiMedia {
 KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand-in)");
 KitClass MediaScanStatusClass = view_class("MultiMedia::MediaScanStatus (stand-in)");

@@ -1,7 +1,7 @@
 // The views the application root and its two views open that later parts of
-// the GUI build: the screen saver of the root; the guide's banners, programme guide, factory dialog, the media viewer
-// and scan dialog, PIN and rating-table dialogs and the setup dialogs of the main screen, the programme manager and
-// the setup wizard. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept in
+// the GUI build: the screen saver of the root; the guide's banners, programme guide, the media viewer and scan
+// dialog, PIN and rating-table dialogs and the setup dialogs of the main screen, the programme manager and the setup
+// wizard. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept in
 // guiapp_pending.cpp: every operation called records its call in the journal of empty steps
 // (platform/steps/step_journal.h) under the view's own name and does the least its callers rely on (a close signal, a
 // focus, a timer). Building a view moves it from there into its own file.
@@ -37,7 +37,6 @@ struct StandInView : Core::Group {
 namespace Guide {
 extern KitClass SurfGuideMainClass, SurfGuideInfoRegionClass, TimeDateBannerClass, InputBannerClass, EPGDialogClass;
 }
-namespace FactoryMenu { extern KitClass FactoryDialogClass; }
 namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
 namespace ScanChannels { extern KitClass ScanChannelsClass; }
 namespace FindChannel { extern KitClass FindChannelDlgClass; }

@@ -7,9 +7,11 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/channels/channel_lists.h"
 #include "tvapp/gui/channels/channel_name_edit.h"
+#include "tvapp/gui/factory/system_info.h"
 #include "tvapp/gui/menus/menu_items.h"
 #include "tvapp/gui/widgets/widget_class.h"
 
@@ -131,6 +133,41 @@ Menu::MenuKitClass page_class(const char* name) {
   return c;
 }
 
+// The system information page's stand-in hosts the list as the page will:
+// 19 lines, refreshed when it is built and again when the acquisition
+// status changes.
+SystemInfo::SystemInfoListSTB* info_list(XObject* page) {
+  for (Core::View* v = static_cast<Core::Group*>(page)->first; v; v = v->next) {
+    if (auto* l = kit_as<SystemInfo::SystemInfoListSTB>(v, SystemInfo::SystemInfoListSTBClass)) return l;
+  }
+  return nullptr;
+}
+void system_info_refresh(XObject* self, XObject*) {
+  SystemInfo::SystemInfoListSTB* l = info_list(self);
+  if (!l) return;
+  l->SetLineCount(SystemInfo::kLines);
+  l->Refresh();
+  l->Reload();
+}
+void system_info_init(XObject* self) {
+  page_init(self);
+  auto* l = static_cast<SystemInfo::SystemInfoListSTB*>(kit_new(&SystemInfo::SystemInfoListSTBClass, self));
+  if (l) kit_view_move_to(l, 0, 40);
+  system_info_refresh(self, nullptr);
+  kit_attach_observer(kit_slot(self, system_info_refresh), AcquiredStatus_Shared());
+}
+// The shared status as it stands (none made at the kit's end).
+void system_info_done(XObject* self) {
+  XObject* status = Structures::AcquiredStatusClass.shared;
+  if (status && kit_alive(status)) kit_detach_observer(kit_slot(self, system_info_refresh), status);
+}
+Menu::MenuKitClass system_info_class(const char* name) {
+  Menu::MenuKitClass c = stand_in(name);
+  c.Init = system_info_init;
+  c.Done = system_info_done;
+  return c;
+}
+
 template <const Row* kRows>
 Menu::MenuKitClass category_class(const char* name) {
   Menu::MenuKitClass c = stand_in(name);
@@ -234,7 +271,7 @@ Menu::MenuKitClass CANFrenchMenuClass = page_class("MenuSystem::CANFrenchMenu (s
 Menu::MenuKitClass CANEnglishMenuClass = page_class("MenuSystem::CANEnglishMenu (stand-in)");
 Menu::MenuKitClass InputLabelsMenuClass = page_class("MenuSystem::InputLabelsMenu (stand-in)");
 Menu::MenuKitClass ScreenSaverMenuSTBClass = page_class("MenuSystem::ScreenSaverMenuSTB (stand-in)");
-Menu::MenuKitClass SystemInfoMenuClass = page_class("MenuSystem::SystemInfoMenu (stand-in)");
+Menu::MenuKitClass SystemInfoMenuClass = system_info_class("MenuSystem::SystemInfoMenu (stand-in)");
 Menu::MenuKitClass ResetAllMenuClass = page_class("MenuSystem::ResetAllMenu (stand-in)");
 
 Menu::MenuKitClass LevelSetMenuClass = page_class("MenuSystem::LevelSetMenu (stand-in)");

@@ -29,6 +29,7 @@
 #include "tvapp/gui/dialogs/sleep_popup.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/dialogs/volume_mute.h"
+#include "tvapp/gui/factory/factory_menu.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/menu_system.h"
@@ -327,9 +328,9 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
     case kConnect:
       close_menu(a);
       if (!a->factoryDialog) {
-        Pending::StandInView* f = StandIn_New(&FactoryMenu::FactoryDialogClass, nullptr);
+        // The dialog centres itself on the canvas when it is made.
+        FactoryMenu::FactoryDialog* f = FactoryMenu_Create();
         if (!f) return 1;
-        centre(f);
         f->closed = kit_slot(a, MainApp_ActiveApp_OnFactoryDialogClosed);
         MainApp_ActiveApp_Add(a, f);
         kit_modal_begin(f);

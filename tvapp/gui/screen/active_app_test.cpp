@@ -15,6 +15,7 @@
 #include "tvapp/gui/dialogs/input_popup.h"
 #include "tvapp/gui/dialogs/sleep_popup.h"
 #include "tvapp/gui/dialogs/picture_preset_popup.h"
+#include "tvapp/gui/factory/factory_menu.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/data/gui_data_testing.h"
@@ -173,8 +174,10 @@ TEST_F(MainScreenTest, TheBannerKeysOpenTheSurfGuideOnTvAndTheGuideIsModal) {
   EXPECT_EQ(kit_modal_top(), a->programmeGuide);
   key(81);  // CONNECT
   ASSERT_NE(a->factoryDialog, nullptr);
-  EXPECT_EQ(a->factoryDialog->bounds.x1, (960 - 300) / 2);
-  EXPECT_EQ(a->factoryDialog->bounds.y1, (540 - 200) / 2);
+  EXPECT_TRUE(kit_is(a->factoryDialog, &FactoryMenu::FactoryDialogClass));
+  EXPECT_EQ(a->factoryDialog->bounds.x1, (960 - 530) / 2);
+  EXPECT_EQ(a->factoryDialog->bounds.y1, (540 - 470) / 2);
+  EXPECT_EQ(kit_modal_top(), a->factoryDialog);
 }
 
 TEST_F(MainScreenTest, ANoChannelEventIsStoredAs129AndTellsBoardControl) {

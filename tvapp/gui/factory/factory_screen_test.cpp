@@ -1,0 +1,127 @@
+// The factory menu on the composition manager's screen (the widgets' screen
+// board, ../widgets/widgets_testing.h): the panel's screenshot, the GUI
+// surface scaled to 1920 x 1080, read back. Page 1 with the row's exit
+// button focused at (355, 465) and the next button beside it; page 2 with
+// its sliders' fills as long as their values and the three buttons from x 35
+// of the row; the texts in the view dump. The middleware's version and
+// property reads stand in here.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/testing/standin.h"
+#include "tvapp/gui/factory/factory_menu.h"
+#include "tvapp/gui/widgets/widgets_testing.h"
+
+namespace {
+
+std::map<uint32_t, int32_t> g_properties;
+
+}  // namespace
+
+VYR_STANDIN(int32_t, TMW_GetFirmwareVersion, (char* text)) {
+  std::strcpy(text, "Version: 1.0.7.T02.05\nS/N: 3QR.61.22.04");
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_GetProperty, (uint32_t property, int32_t* value)) {
+  *value = g_properties.count(property) ? g_properties[property] : 0;
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_SetProperty, (uint32_t, int32_t)) { return 0; }
+VYR_STANDIN(int32_t, TMW_GetChannelMapType, (uint32_t* type)) {
+  *type = 0;
+  return 0;
+}
+
+namespace {
+
+constexpr uint32_t kRgb = 0xFFFFFF;
+// The colours the bitmaps were drawn in (the dialogs' and the widgets' skin/draw_skin.py).
+constexpr uint32_t kButtonFrame = 0x2850A0, kButtonFrameFocused = 0xE8A020, kSliderFill = 0x30A0F0,
+                   kSliderTrack = 0x705030, kBeneath = 0x204060;
+
+class FactoryOnScreen : public widgettest::WidgetScreen {
+ protected:
+  void SetUp() override {
+    widgettest::WidgetScreen::SetUp();
+    g_properties.clear();
+  }
+  std::vector<uint32_t> shoot(const char* name) {
+    flush();
+    kit_view_invalidate(root_);  // the first frames clear the ticker's band after the surfaces
+    flush();
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(graphicstest::screenshot(file(name)), 0);
+    std::vector<uint32_t> shot = graphicstest::read_picture(file(name), &w, &h);
+    EXPECT_EQ(w, 1920u);
+    EXPECT_EQ(h, 1080u);
+    return shot;
+  }
+  static uint32_t at(const std::vector<uint32_t>& shot, int32_t x, int32_t y) {
+    return shot[static_cast<size_t>(2 * y) * 1920 + 2 * x] & kRgb;
+  }
+  FactoryMenu::FactoryDialog* menu() {
+    kit_rectangle(root_, {0, 0, 960, 540}, 0xFF000000 | kBeneath);
+    auto* d = make<FactoryMenu::FactoryDialog>(FactoryMenu::FactoryDialogClass, root_);
+    if (d) kit_modal_begin(d);
+    return d;
+  }
+};
+
+TEST_F(FactoryOnScreen, PageOneShowsTheVersionAndTheRowWhereTheLayoutPutsIt) {
+  FactoryMenu::FactoryDialog* d = menu();
+  ASSERT_NE(d, nullptr);
+  const std::vector<uint32_t> shot = shoot("factory_page1.png");
+  ASSERT_FALSE(shot.empty());
+  // The focused exit button at (355, 465)-(465, 495), the next one beside it.
+  EXPECT_EQ(at(shot, 356, 466), kButtonFrameFocused);
+  EXPECT_EQ(at(shot, 463, 493), kButtonFrameFocused);
+  EXPECT_EQ(at(shot, 466, 466), kButtonFrame) << "the next button";
+  EXPECT_EQ(at(shot, 573, 493), kButtonFrame);
+  EXPECT_NE(at(shot, 286, 466), kButtonFrame) << "the previous button is hidden";
+  EXPECT_NE(at(shot, 576, 466), kButtonFrame) << "nothing right of the next button";
+  // The reset button of the page at (130, 170) of the dialog.
+  EXPECT_EQ(at(shot, 215 + 131, 35 + 171), kButtonFrame);
+  EXPECT_EQ(at(shot, 215 + 368, 35 + 198), kButtonFrame);
+  // The texts.
+  EXPECT_TRUE(dumped("Views::Text (70, 130, 430, 165) \"S/N: 3QR.61.22.04\"")) << kit_dump();
+  EXPECT_NE(kit_dump().find("\"Exit\""), std::string::npos);
+  EXPECT_NE(kit_dump().find("\"Next\""), std::string::npos);
+  EXPECT_NE(kit_dump().find("\"Reset All\""), std::string::npos);
+  EXPECT_NE(kit_dump().find("\"Factory Menu - 1/3 - Version\""), std::string::npos);
+}
+
+TEST_F(FactoryOnScreen, PageTwoShowsItsSlidersAndThreeButtons) {
+  g_properties = {{7, 1023}, {8, 512}, {9, 0}, {4, 256}};
+  FactoryMenu::FactoryDialog* d = menu();
+  ASSERT_NE(d, nullptr);
+  d->Row->SetPage(1);
+  FactoryMenu::FactoryDialog_OnPageChanged(d, d->Row);
+  auto* p2 = kit_as<FactoryMenu::FactoryMenuPage02>(d->Page, FactoryMenu::FactoryMenuPage02Class);
+  ASSERT_NE(p2, nullptr);
+  const std::vector<uint32_t> shot = shoot("factory_page2.png");
+  ASSERT_FALSE(shot.empty());
+  // The row: previous, exit (focused), next from x 35.
+  EXPECT_EQ(at(shot, 215 + 50 + 36, 466), kButtonFrame) << "the previous button at x 35";
+  EXPECT_EQ(at(shot, 215 + 50 + 146, 466), kButtonFrameFocused) << "the exit button";
+  EXPECT_EQ(at(shot, 215 + 50 + 256, 466), kButtonFrame) << "the next button";
+  // The upper group's sliders: the first full, the second half, the third empty.
+  const KitRect s1 = kit_view_screen(p2->Correction->Upper->Sliders[0]);
+  const KitRect s2 = kit_view_screen(p2->Correction->Upper->Sliders[1]);
+  const KitRect s3 = kit_view_screen(p2->Correction->Upper->Sliders[2]);
+  const int32_t y1 = (s1.y1 + s1.y2) / 2, y2 = (s2.y1 + s2.y2) / 2, y3 = (s3.y1 + s3.y2) / 2;
+  EXPECT_EQ(at(shot, s1.x2 - 12, y1), kSliderFill) << "1023 fills the slider";
+  EXPECT_EQ(at(shot, s2.x1 + 12, y2), kSliderFill) << "512 fills its start";
+  EXPECT_EQ(at(shot, s2.x2 - 12, y2), kSliderTrack) << "and not its end";
+  EXPECT_EQ(at(shot, s3.x1 + 30, y3), kSliderTrack) << "0 fills nothing";
+  EXPECT_NE(kit_dump().find("\"1023\""), std::string::npos);
+  EXPECT_NE(kit_dump().find("\"512\""), std::string::npos);
+  EXPECT_NE(kit_dump().find("\"256\""), std::string::npos);
+  EXPECT_NE(kit_dump().find("\"Factory Menu - 2/3 - ADC Correction\""), std::string::npos);
+  EXPECT_NE(kit_dump().find("\"Auto Calibrate\""), std::string::npos);
+}
+
+}  // namespace
