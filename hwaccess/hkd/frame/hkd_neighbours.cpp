@@ -57,13 +57,6 @@ uint32_t ovlhki_overlay_busy(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
 uint32_t ovlhki_overlay_running(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
   return static_cast<uint32_t>(steps::step("ovlhki_overlay_running", info, overlay));
 }
-void OvlHki_CalculateScanTiming(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t overlay, uint32_t* timing) {
-  steps::step("OvlHki_CalculateScanTiming", info, display, overlay, timing);
-}
-void OvlHki_ScanEvents(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t overlay, const uint32_t* timing,
-                       uint32_t position, uint64_t time) {
-  steps::step("OvlHki_ScanEvents", info, display, overlay, timing, position, static_cast<uint32_t>(time));
-}
 
 uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* device_data, tag_PICT_DESC* picture, uint32_t overlay,
                                  uint32_t flag) {

@@ -17,6 +17,7 @@
 #include "hwaccess/hkd/ovl/filter.h"
 #include "hwaccess/hkd/ovl/ovl_gnlk.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_scan.h"
 #include "hwaccess/lld/lld_device.h"
 
 // Deinterlacing and noise reduction: the functions of tasklets 0 and 1
@@ -125,11 +126,9 @@ extern tag_OVL_DISPLAY_RECORD ovl_display_record[HKD_DISPLAYS];
 uint32_t ovlhki_overlay_busy(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 uint32_t ovlhki_get_bound_overlay(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t* bound);
 uint32_t ovlhki_overlay_running(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
-void OvlHki_CalculateScanTiming(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t overlay, uint32_t* timing);
-void OvlHki_ScanEvents(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t overlay, const uint32_t* timing,
-                       uint32_t position, uint64_t time);
 void ovlhki_frc_compensate(tag_HKD_DEVICE_INFO* info);
-// The scan timing words the engine keeps per overlay (two of its result).
+// The scan timing the engine keeps per overlay: start and duration in
+// microseconds (the scan timing's, hkd/ovl/ovl_scan.h).
 extern uint32_t ovl_scan_record[HKD_OVERLAYS][2];
 
 // 0: the caller also runs the vertical-blank and loopback steps.
