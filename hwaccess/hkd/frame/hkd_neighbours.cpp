@@ -12,19 +12,18 @@
 #include "hwaccess/hkd/ovl/calcbw.h"
 #include "hwaccess/hkd/ovl/deint_pass.h"
 #include "hwaccess/hkd/ovl/dsptchlb.h"
+#include "hwaccess/hkd/ovl/ovl_clock.h"
+#include "hwaccess/hkd/ovl/ovl_fd.h"
+#include "hwaccess/hkd/ovl/ovl_handlers.h"
+#include "hwaccess/hkd/ovl/ovl_heartbeat.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_state.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "platform/steps/step_journal.h"
 
 // What the capture service (hkd/vc) calls of the overlay engine; its own
 // entries and the capture records below it takes over from VCHKI_Init on.
 uint32_t ovl_dither_level = 100;
-void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display) {
-  steps::step("vbi_vblank_handler", info, channel, display);
-}
-
-void ovlhki_vline_handler() {}
-void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO*) {}
 
 // ---- The capture services and the overlay engine as the display-list
 // manager, the decoder host and the display service see them --------------
@@ -49,6 +48,11 @@ void ovl_engine_records_init(tag_HKD_DEVICE_INFO* info) {
   vc_drop_state = {};
   ovl_dither_level = 100;
   ovl_gnlk_init(info);
+  ovl_state_init();
+  ovl_fd_init();
+  ovl_clock_init();
+  ovl_heartbeat_init();
+  ovl_handlers_init();
 }
 
 uint32_t ovlhki_overlay_busy(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
@@ -61,10 +65,6 @@ uint32_t ovlhki_overlay_running(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
 uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* device_data, tag_PICT_DESC* picture, uint32_t overlay,
                                  uint32_t flag) {
   return static_cast<uint32_t>(steps::step("ovlhki_process_PictDesc", info, device_data, picture, overlay, flag));
-}
-uint32_t ovlhki_hb_clock(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t channel) {
-  int32_t r = steps::step("ovlhki_hb_clock", info, event, channel);
-  return event > 3 ? 1 : static_cast<uint32_t>(r);
 }
 void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32_t error, uint32_t detail) {
   steps::step("PictureErrorReport", info, overlay_mask, error, detail);
@@ -82,18 +82,6 @@ void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t unit, uint32_t mo
     g_ovlhki.words[unit].Enabled = enable ? 1 : 0;
     g_ovlhki.words[unit].OverlayMode = mode;
   }
-}
-void ovlhki_state_switch_async(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, uint32_t event, uint32_t flag) {
-  steps::step("ovlhki_state_switch_async", info, state, event, flag);
-}
-void ovlhki_vtimer_handler(tag_HKD_DEVICE_INFO* info, uint32_t key, uint32_t index) {
-  steps::step("ovlhki_vtimer_handler", info, key, index);
-}
-void ovlhki_hb_set(tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t first, uint32_t dual, uint32_t second) {
-  steps::step("ovlhki_hb_set", info, record, first, dual, second);
-}
-void ovlhki_hb_dualsource(tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t dual, uint32_t second) {
-  steps::step("ovlhki_hb_dualsource", info, record, dual, second);
 }
 int32_t ovlhki_get_video_delay(tag_HKD_DEVICE_INFO* info, uint32_t unit) {
   return steps::step("ovlhki_get_video_delay", info, unit);

@@ -76,12 +76,20 @@ struct tag_VC_DROP_STATE {
 extern tag_VC_DROP_STATE vc_drop_state;
 // The VBI data format word the capture services keep per capture instance.
 extern uint32_t vc_vbi_data_format[HKD_CAPTURES];
-// The capture services' VBI record of a picture, as far as the display-list
-// manager uses it: how many pass-through overlays still insert its data.
+// The capture services' VBI pass-through record of a picture: how many
+// pass-through overlays still insert its data (the display-list manager's
+// count, the overlay engine's hold count), the mode (2: one-shot, the
+// register restored on the next field), a tag, the VBI offset and the
+// value restored after a one-shot.
 struct tag_VBI_RECORD {
   uint8_t pending;
-  uint8_t reserved[3];
+  uint8_t mode;
+  uint8_t tag;
+  uint8_t reserved;
+  uint32_t offset;
+  uint32_t restore_value;
 };
+static_assert(sizeof(tag_VBI_RECORD) == 12);
 
 // Per overlay: what the engine keeps that the manager reads or writes.
 struct tag_OVL_ENGINE_STATE {

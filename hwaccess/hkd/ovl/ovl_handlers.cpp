@@ -1,0 +1,206 @@
+// The overlay interrupt handlers (see ovl_handlers.h).
+#include "hwaccess/hkd/ovl/ovl_handlers.h"
+
+#include <cstring>
+
+#include "hwaccess/hkd/dbg/hkd_dbg.h"
+#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/ovl/delay_line.h"
+#include "hwaccess/hkd/ovl/dsptchlb.h"
+#include "hwaccess/hkd/ovl/ovl_clock.h"
+#include "hwaccess/hkd/ovl/ovl_fd.h"
+#include "hwaccess/hkd/ovl/ovl_frame.h"
+#include "hwaccess/hkd/ovl/ovl_heartbeat.h"
+#include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_state.h"
+#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/lld/lld_regs.h"
+
+OvlHandlerRecord g_ovl_handlers;
+
+namespace {
+
+constexpr uint32_t kTrace = 0x20008000;
+constexpr uint32_t kNoDisplay = 0xFFFF;
+constexpr uint32_t kSourceCapture = 20;
+constexpr uint32_t kOneSecondUs = 999999;
+constexpr uint32_t kVbiControl[HKD_DISPLAYS] = {0x1368, 0x1B68};
+constexpr uint32_t kWfrcForceReg = 0x78;  // bit 1: the frame-rate conversion's interrupt force
+
+uint32_t display_of(uint32_t overlay) { return overlay < HKD_OVERLAYS ? ovl_overlay_display[overlay] : kNoDisplay; }
+
+uint32_t rd(tag_HKD_DEVICE_INFO* info, uint32_t offset) { return lld_rd32(info->regbase, offset); }
+
+uint32_t now_ticks(tag_HKD_DEVICE_INFO* info) { return ~rd(info, OVL_COUNTER_27M); }
+
+// Ticks of 27 MHz in microseconds, through the reference frequency.
+uint32_t ticks_to_us(tag_HKD_DEVICE_INFO* info, uint32_t ticks) {
+  const uint64_t per_ms = hkd_get_ref_freq(info) / 2 / 1000;
+  return per_ms ? static_cast<uint32_t>(uint64_t{ticks} * 1000 / per_ms) : 0;
+}
+
+void log_event(tag_HKD_DEVICE_INFO* info, uint32_t id, uint32_t overlay) {
+  hkd_log_SwEvent(info, id | (overlay & 3u) << 14, 0);
+}
+
+}  // namespace
+
+void ovl_handlers_init() { std::memset(&g_ovl_handlers, 0, sizeof g_ovl_handlers); }
+
+void ovlhki_ovl_handler(tag_HKD_DEVICE_INFO* info, uint32_t o) {
+  if (o >= OVL_UNITS) return;
+  OvlHandlerRecord& h = g_ovl_handlers;
+  // 1. The statistics' start.
+  const uint32_t start = now_ticks(info);
+  uint32_t cache[OVL_PERF_COUNTER_COUNT];
+  for (uint32_t i = 0; i < OVL_PERF_COUNTER_COUNT; ++i) cache[i] = rd(info, OVL_PERF_COUNTERS + 4 * i);
+  if (h.LastCallTime) h.RunningBetweenUs += ticks_to_us(info, start - h.LastCallTime);
+  h.LastCallTime = start;
+  hki_printf(kTrace, "ovlhki_ovl_handler %d\n", static_cast<int>(o));
+  log_event(info, OVL_HANDLER_EVENT_START, o);
+
+  VLB_Info* vlb = ovl_vlb_info(o);
+  OvlhkiOverlayState& s = vlb_state(vlb);
+  // 3. The partner and the displays.
+  const bool partner = s.PartnerActive && s.PartnerOverlay < OVL_UNITS && s.PartnerOverlay != o;
+  VLB_Info* pvlb = partner ? ovl_vlb_info(s.PartnerOverlay) : nullptr;
+  const uint32_t display = display_of(o);
+  const uint32_t pdisplay = partner ? display_of(s.PartnerOverlay) : kNoDisplay;
+  if (display > 1 && (!partner || pdisplay > 1)) {
+    log_event(info, OVL_HANDLER_EVENT_END, o);
+    hki_printf(kTrace, "ovlhki_ovl_handler: invalid display %d\n", static_cast<int>(display));
+    return;
+  }
+  // 4. The state's clock.
+  ovlhki_state_clock(&s);
+  if (s.StateMachineState != OVL_STATE_OFF) {
+    // 5. The delay lines move a field.
+    LoopbackRegListDLShift(info, &s);
+    dl_shift(o);
+    dl_shift(o + 3);
+    if (partner) {
+      dl_shift(s.PartnerOverlay + 3);
+      if (pvlb->PartnerSharesPicture) dl_shift(s.PartnerOverlay);
+    }
+    // A capture's VBI restore on its display.
+    if (ovl_source_kind(info, o) == kSourceCapture && display < HKD_DISPLAYS && h.DisplayVbiRestore[display] &&
+        h.DisplayVbiEnable[display] && rd(info, OVL_VBI_OFFSET_REG[display]) != 0) {
+      const uint32_t v = rd(info, kVbiControl[display]);
+      hkd_reg_write(info, kVbiControl[display], v | 1u << 2);
+      h.DisplayVbiRestore[display] = 0;
+    }
+    if (display < HKD_DISPLAYS) SetDisplayClock(info, disp_mode_info(display), display, s.SourceIndex, o);
+    if (partner && pdisplay < HKD_DISPLAYS && pdisplay != display)
+      SetDisplayClock(info, disp_mode_info(pdisplay), pdisplay, s.SourceIndex, o);
+    HKI_IncrementTick(info, o);
+    const OvlStateRecord& st = g_ovl_state[o];
+    const uint32_t callbacks =
+        st.CallbackDisplay < HKD_DISPLAYS || st.CallbackDisplay == 2 ? st.CallbackDisplay : display;
+    ovlhki_setup_vline(info, callbacks, vlb);
+    // The polarities of this field.
+    OvlFieldRecord& rec = g_ovl_fd[o];
+    const uint32_t p = hki_get_display_field_polarity(info, callbacks == 2 ? display : callbacks);
+    rec.DisplayPolarity = p;
+    rec.InputPolarity = ovl_swap_polarity(p, st.Config.SettleFields);
+    rec.LoopbackPolarity = ovl_swap_polarity(rec.InputPolarity, st.SourceLookAhead);
+    rec.ReaderPolarity = ovl_swap_polarity(rec.LoopbackPolarity, st.DisplayLookAhead);
+    // The field's picture, its processing and the readers.
+    ovlhki_get_next_fd(info, vlb);
+    if (partner && pvlb->PartnerSharesPicture) ovlhki_get_next_fd(info, pvlb);
+    ovlhki_process_fd(info, info->dev_state, o);
+    ovlhki_process_readers(info, info->dev_state, o);
+    if (h.VideoDelayEnabled[o]) ovlhki_video_delay_handler(info, o);
+    if (partner && h.VideoDelayEnabled[s.PartnerOverlay]) ovlhki_video_delay_handler(info, s.PartnerOverlay);
+    // The statistics' end.
+    const uint32_t end = now_ticks(info);
+    h.RunningHandlerUs += ticks_to_us(info, end - start);
+    for (uint32_t i = 0; i < OVL_PERF_COUNTER_COUNT; ++i)
+      h.RunningCache[i] += rd(info, OVL_PERF_COUNTERS + 4 * i) - cache[i];
+    ++h.RunningCalls;
+    if (h.RunningBetweenUs > kOneSecondUs) {
+      h.Published.Calls = h.RunningCalls;
+      h.Published.HandlerTimeUs = h.RunningHandlerUs;
+      h.Published.BetweenCallsUs = h.RunningBetweenUs;
+      std::memcpy(h.Published.Cache, h.RunningCache, sizeof h.RunningCache);
+      h.RunningCalls = h.RunningHandlerUs = h.RunningBetweenUs = 0;
+      std::memset(h.RunningCache, 0, sizeof h.RunningCache);
+    }
+  }
+  // 6.
+  log_event(info, OVL_HANDLER_EVENT_END, o);
+}
+
+uint32_t SetVbiOffset(tag_HKD_DEVICE_INFO* info, tag_VBI_RECORD* r, uint32_t overlay, uint32_t display) {
+  if (!r) return 0;
+  if (display < HKD_DISPLAYS) {
+    hkd_reg_write(info, OVL_VBI_OFFSET_REG[display], r->offset);
+    if (r->pending) --r->pending;
+    if (overlay < OVL_UNITS) {
+      OvlVbiRestore& v = g_ovl_handlers.VbiRestore[overlay];
+      if (r->mode == 2) {
+        v = {1, r->tag, {}, r->restore_value};
+      } else {
+        v.Armed = 0;
+      }
+    }
+  } else if (r->pending) {
+    --r->pending;
+  }
+  return 0;
+}
+
+uint32_t CheckVbiFieldPolarity(tag_HKD_DEVICE_INFO*, const tag_VBI_RECORD*, const ModeInfo*, uint32_t, uint32_t) {
+  return 0;
+}
+
+void ovlhki_get_vbi_passthrough(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb) {
+  if (!vlb || vlb->Overlay >= OVL_UNITS) return;
+  uint32_t kind = 0, instance = 0;
+  HKI_GetSource(info, vlb->Overlay, nullptr, &kind, &instance);
+  g_ovl_fd[vlb->Overlay].VbiPassThrough = HKI_IsVbiPassThroughEx(info, kind, instance, vlb->Overlay, vlb->Overlay);
+}
+
+void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t capture, uint32_t display) {
+  if (display == kNoDisplay || display >= HKD_DISPLAYS) return;
+  const uint32_t o = HKI_GetOvlIndex(info, kSourceCapture, capture, display);
+  if (o >= OVL_UNITS || g_ovlhki.words[o].Enabled) return;
+  OvlHandlerRecord& h = g_ovl_handlers;
+  tag_VBI_RECORD* r = nullptr;
+  if (h.Retry[o]) {
+    h.Retry[o] = 0;
+    r = h.SavedVbi[o];
+    if (!r) return;
+  } else if (h.VbiRestore[o].Armed) {
+    hkd_reg_write(info, OVL_VBI_OFFSET_REG[display], h.VbiRestore[o].Value);
+    h.VbiRestore[o].Armed = 0;
+    return;
+  } else {
+    r = HKI_GetFrmVbiPassThrough(info, o);
+    if (!r) return;
+    h.SavedVbi[o] = r;
+  }
+  if (HKI_IsVbiPassThrough(info, kSourceCapture, capture, o)) SetVbiOffset(info, r, o, display);
+}
+
+void graphics_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t display) {
+  OvlHandlerRecord& h = g_ovl_handlers;
+  if (display == 0 && h.GraphicsPending) {
+    static constexpr uint32_t kRegs[4] = {0x1144, 0x1148, 0x1138, 0x113C};
+    for (uint32_t i = 0; i < 4; ++i) hkd_reg_write(info, kRegs[i], h.GraphicsWords[i]);
+    h.GraphicsPending = 0;
+  }
+  hki_remove_vblank_callback(info, graphics_vblank_handler, 0, display);
+}
+
+void ovlhki_vtimer_handler(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t) {
+  if (ovlhki_get_wfrc_mode(info) != 1) return;
+  hkd_reg_write(info, kWfrcForceReg, rd(info, kWfrcForceReg) | 1u << 1);
+}
+
+void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO* info) {
+  if (ovlhki_get_wfrc_mode(info) != 1) return;
+  hkd_reg_write(info, kWfrcForceReg, rd(info, kWfrcForceReg) & ~(1u << 1));
+  VDCHKI_WalkList(info, 0, 0, nullptr, 0);
+}
+
+void ovlhki_vline_handler() {}

@@ -1,0 +1,19 @@
+// Stand-ins of the heartbeat's source changes for the overlay component's
+// tests: each call is recorded in the step journal (record, source, dual
+// flag, second source), then the real one runs.
+#include <cstdint>
+
+#include "hwaccess/hkd/ovl/ovl_heartbeat.h"
+#include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
+
+VYR_STANDIN(void, ovlhki_hb_set,
+            (tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t source, uint32_t dual, uint32_t second)) {
+  steps::step("ovlhki_hb_set", info, record, source, dual, second);
+  VYR_REAL(ovlhki_hb_set)(info, record, source, dual, second);
+}
+
+VYR_STANDIN(void, ovlhki_hb_dualsource, (tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t dual, uint32_t second)) {
+  steps::step("ovlhki_hb_dualsource", info, record, dual, second);
+  VYR_REAL(ovlhki_hb_dualsource)(info, record, dual, second);
+}
