@@ -99,10 +99,14 @@ uint32_t ovl_pull_method_of(uint32_t display, uint32_t overlay) {
 
 int32_t ovl_clock_ppm(uint64_t present, uint64_t nominal) { return static_cast<int32_t>(ppm64(present, nominal)); }
 
-int32_t ovl_clock_step(int32_t e, int32_t j, int32_t m) {
+int32_t ovl_clock_wanted_slope(int32_t e, int32_t m) {
   const int32_t c = e > m ? e - m : (e < -m ? e + m : 0);
   const int64_t cube = static_cast<int64_t>(c) * c * c;
-  const int32_t s = static_cast<int32_t>(-(cube / 4000));
+  return static_cast<int32_t>(-(cube / 4000));
+}
+
+int32_t ovl_clock_step(int32_t e, int32_t j, int32_t m) {
+  const int32_t s = ovl_clock_wanted_slope(e, m);
   const int32_t lower = s - std::abs(s) / 10;
   const int32_t upper = s + std::abs(s) / 10;
   if (e > 3 * m) return -2;
@@ -152,8 +156,9 @@ uint32_t SetDisplayClock(tag_HKD_DEVICE_INFO* info, const ModeInfo* mode, uint32
   OvlClockPull& r = g_ovl_clock_pull[display];
   const int32_t total = static_cast<int32_t>(mode->uwVTotal) + 1;
   const int32_t width = static_cast<int32_t>(mode->uwHTotal) + 1;
-  const int32_t band = total / 50;
-  const int32_t half = total / 2;
+  const OvlClockBands bands = ovl_clock_bands(total);
+  const int32_t band = bands.band;
+  const int32_t half = bands.half;
   const int32_t limit =
       mode->ulSynthesiser && mode->ulPullLimit ? static_cast<int32_t>(mode->ulPullLimit) : OVL_DEFAULT_PULL_LIMIT_PPM;
   SS_Struct a = {};
@@ -290,7 +295,7 @@ uint32_t SetDisplayClock(tag_HKD_DEVICE_INFO* info, const ModeInfo* mode, uint32
           r.TargetPhase = static_cast<uint32_t>(t);
           vchki_update_dz(info, index, display, r.TargetPhase);
         }
-        const int32_t m = 6000 * band / total;
+        const int32_t m = bands.dead;
         int32_t step = 0;
         if (r.Locked) {
           const int32_t newest = r.History[OVL_PHASE_HISTORY - 1];

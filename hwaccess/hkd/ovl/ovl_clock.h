@@ -49,6 +49,17 @@ void ovl_clock_init();
 // The pull method of display d when overlay o pulls its clock, else 0.
 uint32_t ovl_pull_method_of(uint32_t display, uint32_t overlay);
 
+// The bands of a display of T lines: the band (T / 50), mid-frame and the
+// dead band of the phase error (6000 x band / T, in 1/10000 of a frame).
+struct OvlClockBands {
+  int32_t band, half, dead;
+};
+constexpr OvlClockBands ovl_clock_bands(int32_t total) {
+  return {total / 50, total / 2, total > 0 ? 6000 * (total / 50) / total : 0};
+}
+// The slope the loop wants for error e outside the dead band m: -(c^3 / 4000)
+// with c the error beyond the band.
+int32_t ovl_clock_wanted_slope(int32_t e, int32_t m);
 // The step the loop takes for the newest phase error e, its slope j and
 // the dead band m (-2 .. +2), before the ppm limit.
 int32_t ovl_clock_step(int32_t e, int32_t j, int32_t m);

@@ -229,7 +229,7 @@ void ovlhki_get_next_fd(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb) {
     if (m && m->ulModeIndex != kHdDisplayKind) ovlhki_setup_dummy_lb_scan(info, o);
     if (s.PartnerActive && s.PartnerOverlay < OVL_UNITS) ovlhki_setup_dummy_scan(info, s.PartnerOverlay);
     hki_printf(kTrace, "ovlhki_get_next_fd%d: nothing to add\n", static_cast<int>(o));
-    e = OVL_FD_NO_PICTURE;
+    if (!e) e = OVL_FD_NO_PICTURE;
     add = false;
   } else if (in.Waiting) {
     hki_printf(kTrace, "ovlhki_get_next_fd%d: Re-use waiting picture\n", static_cast<int>(o));
