@@ -16,6 +16,7 @@
 #include "hwaccess/hkd/ovl/ovl_fd.h"
 #include "hwaccess/hkd/ovl/ovl_handlers.h"
 #include "hwaccess/hkd/ovl/ovl_heartbeat.h"
+#include "hwaccess/hkd/ovl/ovl_legacy.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_state.h"
 #include "hwaccess/hkd/vdc/vdc.h"
@@ -53,6 +54,7 @@ void ovl_engine_records_init(tag_HKD_DEVICE_INFO* info) {
   ovl_clock_init();
   ovl_heartbeat_init();
   ovl_handlers_init();
+  ovl_legacy_init();
 }
 
 uint32_t ovlhki_overlay_busy(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
@@ -62,10 +64,6 @@ uint32_t ovlhki_overlay_running(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
   return static_cast<uint32_t>(steps::step("ovlhki_overlay_running", info, overlay));
 }
 
-uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* device_data, tag_PICT_DESC* picture, uint32_t overlay,
-                                 uint32_t flag) {
-  return static_cast<uint32_t>(steps::step("ovlhki_process_PictDesc", info, device_data, picture, overlay, flag));
-}
 void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32_t error, uint32_t detail) {
   steps::step("PictureErrorReport", info, overlay_mask, error, detail);
 }

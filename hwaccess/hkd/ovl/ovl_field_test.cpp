@@ -21,6 +21,7 @@
 #include "hwaccess/hkd/ovl/ovl_frame.h"
 #include "hwaccess/hkd/ovl/ovl_handlers.h"
 #include "hwaccess/hkd/ovl/ovl_heartbeat.h"
+#include "hwaccess/hkd/ovl/ovl_legacy.h"
 #include "hwaccess/hkd/ovl/ovl_state.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "platform/chip/chip.h"
@@ -255,6 +256,60 @@ TEST_F(FieldBoard, DeinterlaceBypassOfParitySelectorZeroDropsTopFields) {
   next_fd();
   EXPECT_TRUE(ovlhki_fd_valid(&input()));
   EXPECT_EQ(input().Picture.nFieldSequence, 2);
+}
+
+// ---- The legacy path ---------------------------------------------------------------
+
+class LegacyPath : public FieldBoard {
+ protected:
+  void SetUp() override {
+    FieldBoard::SetUp();
+    for (uint32_t o = 0; o < OVL_UNITS; ++o) {
+      unit(o).DelayLineMode = 0;  // a ring of four display buffers
+      unit(o).NumOfDisplayBuffers = 4;
+      unit(o).DisplayBufRead = unit(o).DisplayBufWrite = 0;
+    }
+  }
+  uint32_t process(tag_PICT_DESC* p, uint32_t o = 0) {
+    return disptest::kernel([&] { return ovlhki_process_PictDesc(info(), info()->dev_state, p, o, 1); });
+  }
+};
+
+TEST_F(LegacyPath, ADecoderPictureInAnotherFormatIsRefusedAndTheOverlayKeepsItsPicture) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  EXPECT_EQ(process(picture(3, 1, 11)), 8u);
+  EXPECT_EQ(trace_count("Warning: PictureDesc surface format does not match the source (VDC).\n"), 1u);
+  EXPECT_EQ(unit(0).DisplayBufWrite, 0u) << "nothing reached the ring";
+  EXPECT_EQ(process(picture(3, 1, 13)), 0u);
+  EXPECT_NE(unit(0).DisplayBufWrite, 0u) << "a picture in format 13 is a display buffer";
+}
+
+TEST_F(LegacyPath, AVerticalBlankDelayOfTwoHoldsTheNextTwoDecoderPictures) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  g_ovl_legacy[0].VblankDelay = 2;
+  for (int k = 0; k < 2; ++k) {
+    g_ovl_handlers.Retry[0] = 0;
+    EXPECT_EQ(process(picture(3, 1)), 8u) << k;
+    EXPECT_EQ(g_ovl_handlers.Retry[0], 1u) << k;
+  }
+  EXPECT_EQ(trace_count("ovlhki_process_PictDesc uVblankDelay\n"), 2u);
+  EXPECT_EQ(g_ovl_legacy[0].VblankDelay, 0u);
+  EXPECT_EQ(process(picture(3, 1)), 0u) << "the third is shown";
+  // A flush word lets a picture past the delay.
+  g_ovl_legacy[0].VblankDelay = 1;
+  tag_PICT_DESC* flushed = picture(3, 1);
+  flushed->flush = 1;
+  EXPECT_EQ(process(flushed), 0u);
+  EXPECT_EQ(g_ovl_legacy[0].VblankDelay, 1u);
+}
+
+TEST_F(LegacyPath, AnOverlayWithoutDisplayRefusesEveryPicture) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  ovl_overlay_display[0] = 0xFFFF;
+  EXPECT_EQ(process(picture(3, 1)), 8u);
 }
 
 // ---- The state machine, its clock and the configuration ---------------------------
