@@ -72,15 +72,6 @@ void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay) { steps::step("o
 // ---- The overlay engine and the later request groups as the overlay
 // component sees them ------------------------------------------------------
 
-void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t unit, uint32_t mode, uint32_t bound_part,
-                           uint32_t enable) {
-  steps::step("ovlhki_enable_overlay", info, unit, mode, bound_part, enable);
-  // What the engine's enable leaves: the unit's enabled flag and its mode.
-  if (unit < OVL_UNITS) {
-    g_ovlhki.words[unit].Enabled = enable ? 1 : 0;
-    g_ovlhki.words[unit].OverlayMode = mode;
-  }
-}
 int32_t ovlhki_get_video_delay(tag_HKD_DEVICE_INFO* info, uint32_t unit) {
   return steps::step("ovlhki_get_video_delay", info, unit);
 }

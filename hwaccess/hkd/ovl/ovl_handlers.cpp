@@ -11,6 +11,7 @@
 #include "hwaccess/hkd/ovl/ovl_fd.h"
 #include "hwaccess/hkd/ovl/ovl_frame.h"
 #include "hwaccess/hkd/ovl/ovl_heartbeat.h"
+#include "hwaccess/hkd/ovl/ovl_legacy.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_state.h"
 #include "hwaccess/hkd/vdc/vdc.h"
@@ -127,6 +128,196 @@ void ovlhki_ovl_handler(tag_HKD_DEVICE_INFO* info, uint32_t o) {
     }
   }
   // 6.
+  log_event(info, OVL_HANDLER_EVENT_END, o);
+}
+
+namespace {
+
+constexpr uint32_t kSourceDecoder = 21;
+constexpr uint32_t kWindowEnd[OVL_UNITS] = {0x1214, 0x1A14, 0x1614};
+constexpr uint32_t kLoopbackBusyWrap = 6;
+
+bool sizes_set(const tag_PICT_DESC& p) {
+  return p.coded_width && p.coded_height && p.display_width && p.display_height;
+}
+
+// The vertical line just after the last line a directly read decoder
+// overlay reads (a later one of another such overlay on the display wins).
+void decoder_vline(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t display, uint32_t blank_start) {
+  uint32_t line = 0;
+  for (uint32_t k = 0; k < OVL_UNITS; ++k) {
+    if (display_of(k) != display || ovl_source_kind(info, k) != kSourceDecoder) continue;
+    const OvlhkiOverlayState& s = g_ovlhki.unit[k];
+    if (k != o && s.TotalNumOfPasses && !s.DirectRead) continue;
+    uint32_t l = ((rd(info, kWindowEnd[k]) >> 16) & 0x7FF) + 1;
+    l = (l + 1) & ~1u;
+    if (l >= blank_start) l -= 2;
+    if (l > line) line = l;
+  }
+  if (ovlhki_get_wfrc_mode(info) == 1) line = 0x7FF;
+  const uint32_t reg = OVL_VLINE_REG[display];
+  hkd_reg_write(info, reg, (rd(info, reg) & ~(0x7FFu << 16)) | (line & 0x7FF) << 16);
+}
+
+void restore_vbi(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t display) {
+  OvlVbiRestore& v = g_ovl_handlers.VbiRestore[o];
+  if (!v.Armed || display >= HKD_DISPLAYS) return;
+  hkd_reg_write(info, OVL_VBI_OFFSET_REG[display], v.Value);
+  v.Armed = 0;
+}
+
+}  // namespace
+
+void ovlhki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t index) {
+  if (o >= OVL_UNITS) return;
+  OvlHandlerRecord& h = g_ovl_handlers;
+  OvlLegacyRecord& L = g_ovl_legacy[o];
+  VLB_Info* vlb = ovl_vlb_info(o);
+  OvlhkiOverlayState& s = vlb_state(vlb);
+  void* data = info->dev_state;
+  // 1.
+  hki_printf(kTrace, "ovlhki_vblank_handler %d %d\n", static_cast<int>(o), static_cast<int>(index));
+  log_event(info, OVL_HANDLER_EVENT_START, o);
+  uint32_t t = rd(info, OVL_COUNTER_27M);
+  if (t == 0xFFFFFFFFu) t = rd(info, OVL_COUNTER_27M);
+  t = ~t;
+  h.VblankInterval[o] = t - h.LastVblankTime[o];
+  h.LastVblankTime[o] = t;
+  L.Processing = 0;
+  // 2. The display.
+  const uint32_t d = display_of(o);
+  if (d > 1) {
+    log_event(info, OVL_HANDLER_EVENT_END, o);
+    return;
+  }
+  const ModeInfo* mode = disp_mode_info(d);
+  const uint32_t blank_start = (rd(info, OVL_VBLANK_START_REG[d]) >> 16) & 0x7FF;
+  // 3. The clock, the shown polarity and the list's tick.
+  SetDisplayClock(info, mode, d, s.SourceIndex, o);
+  SS_Struct ss = {};
+  ss.WhichDisplay = d;
+  ovl_snapshot(info, &ss);
+  const uint32_t scanned = (ss.line & 1) ^ (ss.line + 2 < blank_start ? 1u : 0u);
+  const uint32_t first = (mode->uwYStart + static_cast<uint32_t>(vlb->PanScanResult.DestTop[0])) & 1;
+  s.ShownPolarity = scanned != first ? 2 : 1;
+  HKI_IncrementTick(info, o);
+  uint32_t kind = 0, instance = 0;
+  HKI_GetSource(info, o, nullptr, &kind, &instance);
+  // 4.
+  if (kind == kSourceDecoder && (!s.TotalNumOfPasses || s.DirectRead)) decoder_vline(info, o, d, blank_start);
+  // 5. The loopback stopped at this vertical blank.
+  if (L.DisableAtVblank) {
+    if (!s.StillDispatching) {
+      ovlhki_disable_vlbw(info, o);
+      ovlhki_disable_vlbr(info, o);
+      ovlhki_setup_dummy_scan(info, o);
+      L.DisableAtVblank = 0;
+      s.VLBWEnabled = 0;
+    }
+    log_event(info, OVL_HANDLER_EVENT_END, o);
+    return;
+  }
+  const auto passes_agree = [&] { return (L.SequenceStarted != 0) == (s.TotalNumOfPasses != 0); };
+  if (h.Retry[o]) {
+    // 6. The held picture again.
+    h.Retry[o] = 0;
+    L.LoopbackBusy = 0;
+    if (sizes_set(L.Pending) && ovlhki_process_PictDesc(info, data, &L.Pending, o, 1) == 0) {
+      ovlhki_process_vblank(info, data, o);
+      if (passes_agree()) ovlhki_process_lb(info, data, o);
+    }
+  } else {
+    // 7. The next picture of the list.
+    tag_PICT_DESC* p = HKI_GetFrmDispList(info, o);
+    if (p && kind == kSourceDecoder && L.CatchUp) {
+      hki_printf(kTrace, "Warning: VDC oversubmitted. Trying to catch up.\n");
+      while (L.CatchUp) {
+        ovlhki_process_lb(info, data, o);
+        --L.CatchUp;
+        ovlhki_process_vblank(info, data, o);
+      }
+    }
+    if (!p && L.CatchUp) {
+      ovlhki_process_lb(info, data, o);
+      --L.CatchUp;
+      restore_vbi(info, o, d);
+      ovlhki_process_vblank(info, data, o);
+    } else if (!p) {
+      if (!g_ovlhki.words[o].Enabled) ovlhki_disable_overlay(info, vlb);
+      if (L.FieldIndex + 1 < L.Pending.nFieldSequenceLength && sizes_set(L.Pending)) {
+        if (ovlhki_process_PictDesc(info, data, &L.Pending, o, 0) == 0) {
+          restore_vbi(info, o, d);
+          ovlhki_process_vblank(info, data, o);
+          if (kind == kSourceDecoder && L.SequenceStarted) {
+            if (L.ParallelMode) {
+              s.OpListPending = 1;
+            } else {
+              if (passes_agree()) ovlhki_process_lb(info, data, o);
+              ovlhki_vdc_lb(info, o);
+            }
+          }
+        }
+      } else {
+        HKI_VblankProcessCall(info, o);
+        if (kind == kSourceDecoder && s.TotalNumOfPasses && !s.DirectRead && s.OpListPending == 1) {
+          h.Reprocess[o] = 0;
+          if (L.Pending.field_repeat > 1) {
+            L.Pending.nFieldSequenceLength = 1;
+            L.Pending.nFieldSequence = 3;
+            L.Pending.field_repeat = 1;
+            L.FieldIndex = 0;
+          }
+        }
+        if (sizes_set(L.Pending)) {
+          if (h.Reprocess[o] == 1) {
+            L.Processing = 1;
+            if (ovlhki_process_PictDesc(info, data, &L.Pending, o, 0) == 0) {
+              restore_vbi(info, o, d);
+              ovlhki_process_vblank(info, data, o);
+              if (kind == kSourceDecoder && L.SequenceStarted) {
+                if (passes_agree()) ovlhki_process_lb(info, data, o);
+                ovlhki_vdc_lb(info, o);
+              }
+            }
+          } else {
+            ovlhki_process_lb(info, data, o);
+            L.SequenceStarted = 0;
+          }
+          h.Reprocess[o] = 0;
+          if (kind == kSourceDecoder) hkd_reg_write(info, 0x12FC, rd(info, 0x12FC) & ~(1u << 29));
+        }
+      }
+      if (!g_ovlhki.words[o].Enabled) ovlhki_disable_overlay(info, vlb);
+    } else if (sizes_set(*p)) {
+      if (ovlhki_process_PictDesc(info, data, p, o, 1) == 0) {
+        ovlhki_process_vblank(info, data, o);
+        if (kind == kSourceCapture && d < HKD_DISPLAYS) {
+          // The capture's VBI bit: cleared now, set again on the next field.
+          if (h.DisplayVbiRestore[d] && h.DisplayVbiEnable[d]) {
+            hkd_reg_write(info, kVbiControl[d], rd(info, kVbiControl[d]) & ~(1u << 2));
+          }
+          if (L.SequenceStarted && passes_agree()) ovlhki_process_lb(info, data, o);
+        } else if (kind == kSourceDecoder && L.ParallelMode && s.LoopbackEnabled && L.SequenceStarted) {
+          ovlhki_process_lb(info, data, o);
+        }
+      }
+      h.Reprocess[o] = 0;
+    }
+  }
+  // 8. The decoder's next pictures.
+  if (L.LoopbackBusy) {
+    L.LoopbackBusy = static_cast<uint8_t>(L.LoopbackBusy + 1u >= kLoopbackBusyWrap ? 0 : L.LoopbackBusy + 1);
+  } else {
+    hki_printf(kTrace, " WakeUp Decoder\n");
+    if (kind == kSourceDecoder && ovlhki_get_wfrc_mode(info) != 1) VDCHKI_WalkList(info, 0, instance, nullptr, 0);
+  }
+  // 9. A pending loopback step.
+  if (s.OpListPending && !s.StillDispatching) {
+    if (L.SequenceStarted) ovlhki_process_lb(info, data, o);
+    DispatchLoopbackOperation_CmndList(info, &s, 0, o);
+  }
+  // 10.
+  if (h.VideoDelayEnabled[o]) ovlhki_video_delay_handler(info, o);
   log_event(info, OVL_HANDLER_EVENT_END, o);
 }
 

@@ -64,6 +64,10 @@ extern OvlHandlerRecord g_ovl_handlers;
 void ovl_handlers_init();
 
 void ovlhki_ovl_handler(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
+// The vertical-blank callback of a legacy overlay (the index is not used).
+void ovlhki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t index);
+// The deinterlacer's reset word (set when a bound pair's displays differ).
+extern uint32_t g_ovl_deint_reset;
 void graphics_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t index, uint32_t display);
 uint32_t SetVbiOffset(tag_HKD_DEVICE_INFO* info, tag_VBI_RECORD* record, uint32_t overlay, uint32_t display);
 uint32_t CheckVbiFieldPolarity(tag_HKD_DEVICE_INFO* info, const tag_VBI_RECORD* record, const ModeInfo* mode,

@@ -1,6 +1,6 @@
-// Stand-ins of the heartbeat's source changes for the overlay component's
-// tests: each call is recorded in the step journal (record, source, dual
-// flag, second source), then the real one runs.
+// Stand-ins of the heartbeat's source changes and of the overlay enable for
+// the overlay component's tests: each call is recorded in the step journal
+// (its arguments in order), then the real one runs.
 #include <cstdint>
 
 #include "hwaccess/hkd/ovl/ovl_heartbeat.h"
@@ -16,4 +16,10 @@ VYR_STANDIN(void, ovlhki_hb_set,
 VYR_STANDIN(void, ovlhki_hb_dualsource, (tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t dual, uint32_t second)) {
   steps::step("ovlhki_hb_dualsource", info, record, dual, second);
   VYR_REAL(ovlhki_hb_dualsource)(info, record, dual, second);
+}
+
+VYR_STANDIN(void, ovlhki_enable_overlay,
+            (tag_HKD_DEVICE_INFO* info, uint32_t unit, uint32_t mode, uint32_t bound_part, uint32_t enable)) {
+  steps::step("ovlhki_enable_overlay", info, unit, mode, bound_part, enable);
+  VYR_REAL(ovlhki_enable_overlay)(info, unit, mode, bound_part, enable);
 }
