@@ -312,6 +312,90 @@ TEST_F(LegacyPath, AnOverlayWithoutDisplayRefusesEveryPicture) {
   EXPECT_EQ(process(picture(3, 1)), 8u);
 }
 
+TEST_F(LegacyPath, TheVerticalLineFollowsTheLastLineADirectDecoderOverlayReads) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  chip::reg_write(0x1008, 483u << 16);  // the vertical blank starts at line 483
+  struct Case {
+    uint32_t window_end, line;
+  };
+  for (const Case& c : {Case{479, 480}, Case{482, 482}, Case{477, 478}}) {
+    chip::reg_write(0x1214, c.window_end << 16);
+    disptest::kernel([&] {
+      ovlhki_vblank_handler(info(), 0, 0);
+      return 0;
+    });
+    EXPECT_EQ((chip::reg_peek(0x1024) >> 16) & 0x7FF, c.line) << c.window_end;
+  }
+  EXPECT_EQ(trace_count("ovlhki_vblank_handler 0 0\n"), 3u);
+}
+
+TEST_F(LegacyPath, TheVerticalBlankHandlerShowsTheNextPictureOfTheList) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  ASSERT_EQ(queue(DLM_SOURCE_VDC, picture(3, 1)), 0u);
+  disptest::kernel([&] {
+    ovlhki_vblank_handler(info(), 0, 0);
+    return 0;
+  });
+  EXPECT_EQ(unit(0).DisplayBufWrite, 1u) << "the picture became a display buffer";
+  EXPECT_EQ(unit(0).DisplayBufRead, 1u) << "and was shown at once";
+  EXPECT_EQ(g_ovl_legacy[0].Current, &pictures_.back()) << "OV0's current descriptor";
+  EXPECT_EQ(trace_count(" WakeUp Decoder\n"), 1u);
+}
+
+TEST_F(LegacyPath, AOneShotVbiRecordIsRestoredOnTheNextField) {
+  route(0, DLM_SOURCE_CAPTURE);
+  words(0).Enabled = 0;  // the capture's own VBI pass-through
+  tag_VBI_RECORD r = {};
+  r.mode = 2;
+  r.tag = 7;
+  r.offset = 0x1111;
+  r.restore_value = 0x2222;
+  r.pending = 1;
+  disptest::kernel([&] { return SetVbiOffset(info(), &r, 0, 0); });
+  EXPECT_EQ(chip::reg_peek(0x1334), 0x1111u);
+  EXPECT_EQ(r.pending, 0) << "the hold count";
+  EXPECT_EQ(g_ovl_handlers.VbiRestore[0].Armed, 1u);
+  disptest::kernel([&] {
+    vbi_vblank_handler(info(), 0, 0);
+    return 0;
+  });
+  EXPECT_EQ(chip::reg_peek(0x1334), 0x2222u) << "restored the next field";
+  EXPECT_EQ(g_ovl_handlers.VbiRestore[0].Armed, 0u);
+  // Another mode disarms; another display only counts down.
+  r.mode = 1;
+  r.pending = 2;
+  disptest::kernel([&] { return SetVbiOffset(info(), &r, 0, 0) + SetVbiOffset(info(), &r, 0, 5); });
+  EXPECT_EQ(g_ovl_handlers.VbiRestore[0].Armed, 0u);
+  EXPECT_EQ(r.pending, 0);
+}
+
+TEST_F(FieldBoard, EnablingADelayLineOverlayIdlesItAndHangsTheHeartbeatOnItsDisplay) {
+  route(0, DLM_SOURCE_CAPTURE);
+  enable_vblank(0);
+  disptest::kernel([&] {
+    ovlhki_enable_overlay(info(), 0, 1, 0, 1);
+    return 0;
+  });
+  EXPECT_EQ(state(), static_cast<uint32_t>(OVL_STATE_IDLE));
+  EXPECT_EQ(words(0).Enabled, 1u);
+  EXPECT_EQ(g_ovl_state[0].CallbackDisplay, 0u);
+  EXPECT_EQ(g_ovl_state[0].VblankCallback, &ovlhki_hb_event_vblank);
+  EXPECT_EQ(g_dl_lines[3].num_elements, 8u) << "the display delay line";
+  raise(DISP_VBLANK_BIT[0]);
+  EXPECT_EQ(trace_count("ovlhki_hb_clock(1, 0)\n"), 1u) << "the vertical blank reaches the heartbeat";
+  EXPECT_EQ(trace_count("ovlhki_ovl_handler 0\n"), 1u) << "a capture overlay is clocked at once";
+  disptest::kernel([&] {
+    ovlhki_enable_overlay(info(), 0, 1, 0, 0);
+    return 0;
+  });
+  EXPECT_EQ(state(), 0u);
+  EXPECT_EQ(g_ovl_state[0].CallbackDisplay, 0xFFFFu);
+  raise(DISP_VBLANK_BIT[0]);
+  EXPECT_EQ(trace_count("ovlhki_hb_clock(1, 0)\n"), 1u) << "off the list";
+}
+
 // ---- The state machine, its clock and the configuration ---------------------------
 
 TEST_F(FieldBoard, FromDirectARequestForLoopbackWalksThroughLeavingAndSettlingToIdle) {
