@@ -5,7 +5,10 @@
 // replace when each arrives. The display service is built (hkd/disp/disp.h),
 // and so are the overlay engine's snapshots, clock adjustment and genlock
 // (hkd/ovl/ovl_gnlk.h), the overlay component (hkd/ovl/ovl_msg.h) and the
-// capture family's idle entries of the interface table (hkd/vc/vc_idle.cpp).
+// capture family's idle entries of the interface table (hkd/vc/vc_idle.cpp),
+// and the overlay engine field by field (hkd/ovl/ovl_fd.h, ovl_legacy.h,
+// ovl_state.h, ovl_handlers.h, ovl_heartbeat.h, ovl_clock.h, ovl_scan.h),
+// whose entries the frame's callers see through the declarations below.
 #pragma once
 
 #include <cstdint>
@@ -191,8 +194,7 @@ void ovl_engine_records_init(tag_HKD_DEVICE_INFO* info);
 // later request groups ---------------------------------------------------------
 
 // The unit's overlay enabled or disabled (bound part 1: the second unit of a
-// bound pair); it keeps the enabled flag and the mode as the unit's overlay
-// mode (neutral: only those).
+// bound pair; hkd/ovl/ovl_enable.cpp).
 void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t unit, uint32_t mode, uint32_t bound_part,
                            uint32_t enable);
 // An event posted to the unit's overlay state machine (flag 1: at once);

@@ -95,6 +95,9 @@ void ovl_fd_init() {
   ovl_danger_zone_bypass = 0;
 }
 
+// The overlay engine keeps no record of a picture error the frame reports.
+void PictureErrorReport(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t, uint32_t) {}
+
 uint32_t ovl_source_kind(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
   uint32_t source = 0;
   return HKI_GetSource(info, overlay, nullptr, &source, nullptr) == 0 ? source : 0;
