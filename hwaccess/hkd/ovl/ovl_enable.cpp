@@ -82,6 +82,7 @@ void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t mode,
   const uint32_t source = s.PhysicalOverlay;
   if (enable) {
     // 1.
+    if (!slave) st.DelayOverlay = o;
     w.Enabled = 1;
     H.LastVblankTime[o] = H.VblankInterval[o] = 0;
     if (source != o && !m) report(__LINE__, "Legacy overlay software does not support DLM redirection.");

@@ -659,6 +659,39 @@ TEST_F(FieldBoard, AnInvalidDisplayStopsTheHandlerAfterItsStartAndEnd) {
   EXPECT_EQ(timer(), 3u) << "the state's clock did not run";
 }
 
+TEST_F(FieldBoard, APendingBindMakesOv1TheMasterAndAnswersTheRequester) {
+  route(0, DLM_SOURCE_CAPTURE);
+  enable_vblank(0);
+  disptest::kernel([&] {
+    ovlhki_enable_overlay(info(), 0, 1, 0, 1);
+    return 0;
+  });
+  ASSERT_EQ(g_ovl_state[0].VblankCallback, &ovlhki_hb_event_vblank);
+  const uint32_t request = word(0, ovlhki::OVL_HKI_SERA_BIND, 0, false, 3);
+  g_ovlhki.BindState = 7;  // bound, the change pending
+  g_ovlhki.PendingBindMessage = request;
+  forget();
+  raise(DISP_VBLANK_BIT[0]);
+  EXPECT_EQ(g_ovlhki.BindState, 1u) << "the pending bit is cleared";
+  EXPECT_EQ(g_ovlhki.Bound, 1u);
+  EXPECT_EQ(unit(0).PartnerActive, 1u);
+  EXPECT_EQ(unit(0).PartnerOverlay, 1u);
+  EXPECT_EQ(unit(1).PartnerActive, 1u);
+  EXPECT_EQ(unit(1).PartnerOverlay, 0u);
+  EXPECT_EQ(g_ovl_state[1].VblankCallback, &ovlhki_hb_event_vblank) << "the callbacks moved to OV1";
+  EXPECT_EQ(g_ovl_state[0].VblankCallback, nullptr);
+  EXPECT_EQ(g_ovl_heartbeat[1].Overlay, 1u) << "the heartbeat record moved";
+  EXPECT_EQ(unit(1).StateMachineState, static_cast<uint32_t>(OVL_STATE_IDLE)) << "the state block moved";
+  const std::vector<Notice> n = notices();
+  ASSERT_EQ(n.size(), 1u);
+  EXPECT_EQ(n[0].slot(), 3u);
+  EXPECT_EQ(n[0].opcode(), static_cast<uint32_t>(ovlhki::OVL_HKI_SERA_BIND));
+  EXPECT_EQ(n[0].payload, std::vector<uint32_t>{1});
+  // The next field clocks OV1.
+  raise(DISP_VBLANK_BIT[0]);
+  EXPECT_EQ(trace_count("ovlhki_hb_clock(1, 1)\n"), 1u);
+}
+
 // ---- The heartbeat -----------------------------------------------------------------
 
 class Heartbeat : public FieldBoard {

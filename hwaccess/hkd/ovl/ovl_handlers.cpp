@@ -44,6 +44,104 @@ void log_event(tag_HKD_DEVICE_INFO* info, uint32_t id, uint32_t overlay) {
   hkd_log_SwEvent(info, id | (overlay & 3u) << 14, 0);
 }
 
+// The new master takes over the old one's delay lines, heartbeat,
+// callbacks, input descriptor, state and loopback settings.
+void take_over(tag_HKD_DEVICE_INFO* info, uint32_t to, uint32_t from) {
+  OvlhkiOverlayState& n = g_ovlhki.unit[to];
+  OvlhkiOverlayState& f = g_ovlhki.unit[from];
+  OvlStateRecord& sn = g_ovl_state[to];
+  OvlStateRecord& sf = g_ovl_state[from];
+  VLB_Info* vn = ovl_vlb_info(to);
+  VLB_Info* vf = ovl_vlb_info(from);
+  sn.LoopbackDelay = sf.LoopbackDelay;
+  std::memcpy(static_cast<void*>(n.FieldDescriptors), f.FieldDescriptors,
+              sizeof(OvlFieldDescriptor) * OVL_SOURCE_LINE_ELEMENTS);
+  dl_replace(to, from, n.FieldDescriptors, f.FieldDescriptors);
+  for (uint32_t i = 0; i < OVL_SOURCE_LINE_ELEMENTS; ++i)
+    n.FieldDescriptors[i].Picture.surface = &n.FieldDescriptors[i].Surface;
+  sn.SourceLookAhead = sf.SourceLookAhead;
+  sn.DisplayLookAhead = sf.DisplayLookAhead;
+  sn.DisplayLookAheadCopy = sf.DisplayLookAheadCopy;
+  ovlhki_hb_replace(info, to, from);
+  const uint32_t partner = n.PartnerActive && n.PartnerOverlay < OVL_UNITS ? n.PartnerOverlay : to;
+  ovlhki_hb_dualsource(info, to, vn->PartnerSharesPicture ? 1 : 0, g_ovlhki.unit[partner].PhysicalOverlay);
+  n.DelayLineMode = f.DelayLineMode;
+  // The callbacks move to the new master on the display they were on.
+  const uint32_t d = sf.CallbackDisplay;
+  const uint32_t list = d == 2 ? 0 : d;
+  if (d < HKD_DISPLAYS || d == 2) {
+    if (sf.VblankCallback) hki_remove_vblank_callback(info, sf.VblankCallback, from, list);
+    if (sf.VlineCallback) hki_remove_vline_callback(info, sf.VlineCallback, from, list);
+    if (sf.VlineCallback) hki_add_vline_callback(info, sf.VlineCallback, to, list);
+    if (sf.VblankCallback) hki_add_vblank_callback(info, sf.VblankCallback, to, list);
+  }
+  sn.VblankCallback = sf.VblankCallback;
+  sn.VlineCallback = sf.VlineCallback;
+  sn.CallbackDisplay = d;
+  sf.VblankCallback = sf.VlineCallback = nullptr;
+  sf.CallbackDisplay = kNoDisplay;
+  OvlFieldDescriptor& in = g_ovl_fd[to].Input;
+  std::memcpy(static_cast<void*>(&in), &g_ovl_fd[from].Input, sizeof in);
+  in.Picture.surface = &in.Surface;
+  n.StateMachineState = f.StateMachineState;
+  n.StateMachineTimer = f.StateMachineTimer;
+  sn.ConfigRow = sf.ConfigRow;
+  sn.Config = sf.Config;
+  sn.LoopbackEntryDelay = sf.LoopbackEntryDelay;
+  sn.LoopbackExitDelay = sf.LoopbackExitDelay;
+  // The loopback settings, but for the new master's own buffers.
+  const uint8_t pass_set = vn->LoopbackCntrl.PassSet;
+  const uint8_t requested = vn->LoopbackCntrl.RequestedDisplayBuffers;
+  vn->LoopbackCntrl = vf->LoopbackCntrl;
+  vn->LoopbackCntrl.PassSet = pass_set;
+  vn->LoopbackCntrl.RequestedDisplayBuffers = requested;
+  n.LoopbackEnabled = f.LoopbackEnabled;
+  n.LoopbackMode = f.LoopbackMode;
+  n.LoopbackFeatureMask = f.LoopbackFeatureMask;
+  vn->BuffersAllocated = 0;
+}
+
+// A pending bind or unbind of OV0 and OV1: the roles change, the requester
+// gets its answer, and the handler goes on with the new master.
+uint32_t rebind(tag_HKD_DEVICE_INFO* info, uint32_t o) {
+  OvlHkiDevice& g = g_ovlhki;
+  if (!(g.BindState & 2)) return o;
+  const bool bind = (g.BindState & 1) != 0;
+  OvlhkiOverlayState& s0 = g.unit[0];
+  OvlhkiOverlayState& s1 = g.unit[1];
+  VLB_Info* v0 = ovl_vlb_info(0);
+  VLB_Info* v1 = ovl_vlb_info(1);
+  uint32_t to = 0, from = 1;
+  if (bind) {
+    g.Bound = 1;
+    s0.PartnerActive = s1.PartnerActive = 1;
+    s0.PartnerOverlay = 1;
+    s1.PartnerOverlay = 0;
+    g_ovl_state[0].DelayOverlay = g_ovl_state[1].DelayOverlay = 1;
+    const uint32_t share = v0->PartnerSharesPicture ? 1 : 0;
+    v0->PartnerSharesPicture = v1->PartnerSharesPicture = share;
+    s0.PhysicalOverlay = 0;
+    s1.PhysicalOverlay = share;
+    g_ovl_deint_reset = 1;
+    to = 1;
+    from = 0;
+  } else {
+    g.Bound = 0;
+    s0.PartnerActive = s1.PartnerActive = 0;
+    s0.PhysicalOverlay = 0;
+    s1.PhysicalOverlay = 1;
+    g_ovl_state[0].DelayOverlay = 0;
+    v0->PartnerSharesPicture = v1->PartnerSharesPicture = 0;
+  }
+  take_over(info, to, from);
+  if (!bind) ovlhki_enable_overlay(info, 1, 1, 0, 0);
+  g.BindState = bind ? 1 : 0;
+  const uint32_t one = 1;
+  ovlhki_reply(info, g.PendingBindMessage, &one, 1);
+  g.PendingBindMessage = 0;
+  return to;
+}
+
 }  // namespace
 
 void ovl_handlers_init() { std::memset(&g_ovl_handlers, 0, sizeof g_ovl_handlers); }
@@ -59,6 +157,8 @@ void ovlhki_ovl_handler(tag_HKD_DEVICE_INFO* info, uint32_t o) {
   h.LastCallTime = start;
   hki_printf(kTrace, "ovlhki_ovl_handler %d\n", static_cast<int>(o));
   log_event(info, OVL_HANDLER_EVENT_START, o);
+  // 2. A pending bind or unbind.
+  o = rebind(info, o);
 
   VLB_Info* vlb = ovl_vlb_info(o);
   OvlhkiOverlayState& s = vlb_state(vlb);

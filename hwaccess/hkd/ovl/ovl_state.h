@@ -61,6 +61,7 @@ struct OvlStateRecord {
   HkiDispCallback VblankCallback;
   HkiDispCallback VlineCallback;
   uint32_t CallbackDisplay;  // 0xFFFF none
+  uint32_t DelayOverlay;     // the overlay that holds the delay lines for this one
 };
 extern OvlStateRecord g_ovl_state[OVL_UNITS];
 
