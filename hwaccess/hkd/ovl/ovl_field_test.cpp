@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,7 +25,9 @@
 #include "hwaccess/hkd/ovl/ovl_legacy.h"
 #include "hwaccess/hkd/ovl/ovl_state.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
+#include "hwaccess/hkd/ovl/testing/picture_testing.h"
 #include "platform/chip/chip.h"
+#include "platform/chip/models/screen_model.h"
 
 namespace ovlk {
 namespace {
@@ -690,6 +693,65 @@ TEST_F(FieldBoard, APendingBindMakesOv1TheMasterAndAnswersTheRequester) {
   // The next field clocks OV1.
   raise(DISP_VBLANK_BIT[0]);
   EXPECT_EQ(trace_count("ovlhki_hb_clock(1, 1)\n"), 1u);
+}
+
+// Decoder pictures queued on the display list reach the panel field by field
+// through the delay-line path: the vertical blank runs the heartbeat, the
+// handler takes the picture into the source delay line, processes it into a
+// display record and the reader programs the overlay from it. Each panel is
+// held against ffmpeg's bilinear scaling of its own frame, and is nearer to
+// it than to the other pictures' frames.
+TEST_F(FieldBoard, DecoderPicturesOnTheDisplayListReachThePanelFieldByFieldInOrder) {
+  constexpr uint32_t kPitch = 768;
+  constexpr int kPictures = 3;
+  std::vector<std::vector<uint8_t>> want;
+  for (int k = 0; k < kPictures; ++k) {
+    const std::string pick = "trim=start_frame=" + std::to_string(5 * k) + ",setpts=PTS-STARTPTS";
+    want.push_back(
+        ffmpeg_frame("testsrc=size=720x480:rate=25", pick + ",format=nv12,scale=1920:1080:flags=bilinear", "rgb24"));
+    ASSERT_EQ(want.back().size(), 1920u * 1080 * 3);
+  }
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  chip::reg_write(0x1004, 41u << 16 | 192);
+  chip::reg_write(0x1008, 1120u << 16 | 2111);
+  enable_vblank(0);
+  disptest::kernel([&] {
+    ovlhki_enable_overlay(info(), 0, 1, 0, 1);
+    return 0;
+  });
+  for (int k = 0; k < kPictures; ++k) {
+    const std::string pick = "trim=start_frame=" + std::to_string(5 * k) + ",setpts=PTS-STARTPTS";
+    const std::vector<uint8_t> nv12 = ffmpeg_frame("testsrc=size=720x480:rate=25", pick, "nv12");
+    ASSERT_EQ(nv12.size(), 720u * 480 * 3 / 2);
+    uint8_t* at = nullptr;
+    const uint32_t base = video_block(kPitch * 720, &at);
+    for (uint32_t y = 0; y < 480; ++y) std::memcpy(at + y * kPitch, &nv12[y * 720], 720);
+    for (uint32_t y = 0; y < 240; ++y) std::memcpy(at + (480 + y) * kPitch, &nv12[720 * 480 + y * 720], 720);
+    tag_PICT_DESC* p = picture(3, 1);
+    VideoSurface& sf = surfaces_.back();
+    sf.LumaBase = base;
+    sf.ChromaBase = base + 480 * kPitch;
+    sf.LumaPitch = sf.ChromaPitch = kPitch;
+    sf.LumaHeight = 480;
+    sf.ChromaHeight = 240;
+    ASSERT_EQ(queue(DLM_SOURCE_VDC, p), 0u) << k;
+    raise(DISP_VBLANK_BIT[0]);
+    std::vector<uint32_t> frame(1920 * 1080);
+    ASSERT_EQ(chip::screen::compose(1920, 1080, frame.data()), 0);
+    const double db = panel_psnr(frame, want[k]);
+    std::printf("picture %d on the panel against ffmpeg's frame: %.2f dB\n", k, db);
+    // The direct records the list generator makes carry the four-tap scaler
+    // set-up (nothing sets the ten-tap mode for them): 29.6 dB where the
+    // frame engine's own ten-tap record reaches 32.
+    EXPECT_GE(db, 29.0) << k;
+    for (int j = 0; j < kPictures; ++j) {
+      if (j != k) {
+        EXPECT_LT(panel_psnr(frame, want[j]), db) << "picture " << k << " is not frame " << j;
+      }
+    }
+  }
+  EXPECT_EQ(trace_count("ovlhki_ovl_handler 0\n"), static_cast<size_t>(kPictures)) << "one run a field";
 }
 
 // ---- The heartbeat -----------------------------------------------------------------
