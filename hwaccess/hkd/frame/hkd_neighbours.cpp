@@ -69,10 +69,6 @@ void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay) { steps::step("o
 // ---- The overlay engine and the later request groups as the overlay
 // component sees them ------------------------------------------------------
 
-int32_t ovlhki_get_video_delay(tag_HKD_DEVICE_INFO* info, uint32_t unit) {
-  return steps::step("ovlhki_get_video_delay", info, unit);
-}
-
 void ovlhki_refresh(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t display) {
   if (display >= HKD_DISPLAYS) return;
   for (uint32_t o = 0; o < HKD_OVERLAYS; ++o) {

@@ -576,6 +576,27 @@ TEST_F(FieldBoard, ARowIsAppliedOnlyWhenIdleAndSetsTheLookAheads) {
   EXPECT_EQ(trace_count("ovlhki_update_config: switch 2 to 1\n"), 1u);
 }
 
+TEST_F(FieldBoard, TheVideoDelayCountsQueuedPicturesThePipelineAndTheInputField) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  ovl_overlay_display[0] = 0;
+  const uint32_t period = disp_mode_info(0)->ulFieldPeriodUs;
+  ASSERT_NE(period, 0u);
+  const auto delay = [&] { return disptest::kernel([&] { return ovlhki_get_video_delay(info(), 0); }); };
+  unit(0).StateMachineState = OVL_STATE_IDLE;
+  EXPECT_EQ(delay(), OVL_DELAY_UNKNOWN) << "idle";
+  unit(0).StateMachineState = OVL_STATE_LOOPBACK;
+  apply_row(3);  // pipeline 2
+  EXPECT_EQ(delay(), static_cast<int32_t>(2 * period / 1000));
+  ASSERT_EQ(queue(DLM_SOURCE_VDC, picture(3, 1)), 0u);
+  OvlFieldDescriptor& in = g_ovl_fd[0].Input;
+  in.Valid = 1;
+  in.Picture = *picture(3, 1);
+  EXPECT_EQ(delay(), static_cast<int32_t>(4 * period / 1000)) << "one queued, two in the pipeline, the input field";
+  unit(0).DelayLineMode = 0;
+  EXPECT_EQ(delay(), OVL_DELAY_UNKNOWN) << "outside delay-line mode";
+}
+
 TEST_F(FieldBoard, TheVerticalLineInterruptFallsAQuarterFrameAfterTheActiveEnd) {
   disptest::Timing t;
   t.htotal = 2200;

@@ -8,6 +8,7 @@
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/dsptchlb.h"
 #include "hwaccess/hkd/ovl/ovl_fd.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
@@ -263,4 +264,23 @@ void ovlhki_setup_vline(tag_HKD_DEVICE_INFO* info, uint32_t display, VLB_Info* v
   const uint32_t reg = OVL_VLINE_REG[display];
   const uint32_t v = lld_rd32(info->regbase, reg);
   hkd_reg_write(info, reg, (v & ~(0x7FFu << 16)) | (line & 0x7FF) << 16);
+}
+
+int32_t ovlhki_get_video_delay(tag_HKD_DEVICE_INFO* info, uint32_t o) {
+  if (o >= OVL_UNITS) return OVL_DELAY_UNKNOWN;
+  const OvlhkiOverlayState& s = g_ovlhki.unit[o];
+  uint32_t display = ovl_overlay_display[o];
+  if (display >= HKD_DISPLAYS && s.PartnerActive && s.PartnerOverlay < OVL_UNITS)
+    display = ovl_overlay_display[s.PartnerOverlay];
+  const ModeInfo* mode = display < HKD_DISPLAYS ? disp_mode_info(display) : nullptr;
+  if (!mode || !s.DelayLineMode) return OVL_DELAY_UNKNOWN;
+  const uint32_t holder = g_ovl_state[o].DelayOverlay < OVL_UNITS ? g_ovl_state[o].DelayOverlay : o;
+  const uint32_t state = g_ovlhki.unit[holder].StateMachineState;
+  if (state == OVL_STATE_OFF || state == OVL_STATE_IDLE) return OVL_DELAY_UNKNOWN;
+  // The pictures between input and output.
+  uint32_t count = 0, fields = 0;
+  if (HKI_GetDLMFullness(info, o, &count, &fields) != 0) count = 0;
+  count += g_ovl_state[holder].Config.PipelineDelay;
+  if (ovlhki_fd_valid(&g_ovl_fd[holder].Input) && g_dl_lines[holder].num_slots) ++count;
+  return static_cast<int32_t>(uint64_t{count} * mode->ulFieldPeriodUs / 1000);
 }

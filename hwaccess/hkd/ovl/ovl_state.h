@@ -89,5 +89,9 @@ uint32_t ovl_config_row_for(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb);
 void ovlhki_disable_overlay(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb);
 // The display's vertical-line interrupt for the overlay (display 2: both).
 void ovlhki_setup_vline(tag_HKD_DEVICE_INFO* info, uint32_t display, VLB_Info* vlb);
+// The overlay's presentation delay in ms: the pictures queued, the row's
+// pipeline delay and the input field, in field periods of its display
+// (OVL_DELAY_UNKNOWN without a display, outside delay-line mode, off or idle).
+int32_t ovlhki_get_video_delay(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 // The vertical-line interrupt registers (line in bits 16-26).
 inline constexpr uint32_t OVL_VLINE_REG[2] = {0x1024, 0x1824};

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "hwaccess/hkd/ovl/ovl_heartbeat.h"
+#include "hwaccess/hkd/ovl/ovl_state.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 
@@ -22,4 +23,11 @@ VYR_STANDIN(void, ovlhki_enable_overlay,
             (tag_HKD_DEVICE_INFO* info, uint32_t unit, uint32_t mode, uint32_t bound_part, uint32_t enable)) {
   steps::step("ovlhki_enable_overlay", info, unit, mode, bound_part, enable);
   VYR_REAL(ovlhki_enable_overlay)(info, unit, mode, bound_part, enable);
+}
+
+// The video delay answers what a test scripts, else the real count.
+VYR_STANDIN(int32_t, ovlhki_get_video_delay, (tag_HKD_DEVICE_INFO* info, uint32_t unit)) {
+  constexpr int32_t kReal = 0x7FFFFFFE;
+  const int32_t r = steps::step_or(kReal, "ovlhki_get_video_delay", info, unit);
+  return r == kReal ? VYR_REAL(ovlhki_get_video_delay)(info, unit) : r;
 }
