@@ -852,21 +852,27 @@ TEST_F(Heartbeat, OverSixtyFieldsInAnyOrderOfEventsTheHandlerRunsOncePerField) {
   for (int field = 0; field < 60; ++field) {
     // The vertical blank, then the vertical line and none, one or two late
     // pictures in any order. A late picture after the handler ran waits on
-    // the 27 MHz counter: the events run on a thread of their own that holds
-    // no CPU while the test moves the clock.
+    // the 27 MHz counter: that one runs on a thread of its own, holding no
+    // CPU, while the test moves the clock; the others run in kernel context.
     std::vector<uint32_t> events = {OVL_HB_VLINE};
     const int late = static_cast<int>(rng() % 3);
     for (int i = 0; i < late; ++i) events.push_back(OVL_HB_LATE_PICTURE);
     std::shuffle(events.begin(), events.end(), rng);
     events.insert(events.begin(), OVL_HB_VBLANK);
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-      for (uint32_t e : events) ovlhki_hb_clock(info(), e, 0);
-      done = true;
-    });
-    advance_until([&] { return done.load(); });
-    t.join();
-    ASSERT_TRUE(done.load());
+    for (uint32_t e : events) {
+      if (e == OVL_HB_LATE_PICTURE && g_ovl_heartbeat[0].Clocked) {
+        std::atomic<bool> done{false};
+        std::thread t([&] {
+          ovlhki_hb_clock(info(), e, 0);
+          done = true;
+        });
+        advance_until([&] { return done.load(); });
+        t.join();
+        ASSERT_TRUE(done.load());
+      } else {
+        event(e);
+      }
+    }
     EXPECT_EQ(runs(), static_cast<size_t>(field + 1)) << field;
   }
 }
