@@ -301,11 +301,11 @@ void disphki_crc_message(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t v
 void DispHki_ProcessOvlScans(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t position, uint64_t time) {
   for (uint32_t o = 0; o < HKD_OVERLAYS; ++o) {
     if (ovl_overlay_display[o] != display) continue;
-    uint32_t timing[8] = {};
-    OvlHki_CalculateScanTiming(info, display, o, timing);
-    ovl_scan_record[o][0] = timing[0];
-    ovl_scan_record[o][1] = timing[1];
-    OvlHki_ScanEvents(info, display, o, timing, position, time);
+    OvlScanTiming timing = {};
+    OvlHki_CalculateScanTiming(info, display, o, &timing);
+    ovl_scan_record[o][0] = timing.Start;
+    ovl_scan_record[o][1] = timing.Duration;
+    OvlHki_ScanEvents(info, display, o, &timing, position, time);
   }
 }
 

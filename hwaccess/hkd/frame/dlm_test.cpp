@@ -39,7 +39,12 @@ std::vector<GenlockCall>& genlock_calls() {
 
 }  // namespace
 
-// The overlay engine's legacy entries the list calls are recorded on their way.
+// The overlay engine's legacy entries the list calls are recorded on their way
+// (the picture processing answers what a test scripts, else 0).
+VYR_STANDIN(uint32_t, ovlhki_process_PictDesc,
+            (tag_HKD_DEVICE_INFO* info, void* device_data, tag_PICT_DESC* picture, uint32_t overlay, uint32_t fresh)) {
+  return static_cast<uint32_t>(steps::step("ovlhki_process_PictDesc", info, device_data, picture, overlay, fresh));
+}
 VYR_STANDIN(void, ovlhki_process_vblank, (tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay)) {
   steps::step("ovlhki_process_vblank", info, device_data, overlay);
   VYR_REAL(ovlhki_process_vblank)(info, device_data, overlay);

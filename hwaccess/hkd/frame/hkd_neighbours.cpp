@@ -12,19 +12,19 @@
 #include "hwaccess/hkd/ovl/calcbw.h"
 #include "hwaccess/hkd/ovl/deint_pass.h"
 #include "hwaccess/hkd/ovl/dsptchlb.h"
+#include "hwaccess/hkd/ovl/ovl_clock.h"
+#include "hwaccess/hkd/ovl/ovl_fd.h"
+#include "hwaccess/hkd/ovl/ovl_handlers.h"
+#include "hwaccess/hkd/ovl/ovl_heartbeat.h"
+#include "hwaccess/hkd/ovl/ovl_legacy.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_state.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "platform/steps/step_journal.h"
 
 // What the capture service (hkd/vc) calls of the overlay engine; its own
 // entries and the capture records below it takes over from VCHKI_Init on.
 uint32_t ovl_dither_level = 100;
-void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display) {
-  steps::step("vbi_vblank_handler", info, channel, display);
-}
-
-void ovlhki_vline_handler() {}
-void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO*) {}
 
 // ---- The capture services and the overlay engine as the display-list
 // manager, the decoder host and the display service see them --------------
@@ -49,6 +49,12 @@ void ovl_engine_records_init(tag_HKD_DEVICE_INFO* info) {
   vc_drop_state = {};
   ovl_dither_level = 100;
   ovl_gnlk_init(info);
+  ovl_state_init();
+  ovl_fd_init();
+  ovl_clock_init();
+  ovl_heartbeat_init();
+  ovl_handlers_init();
+  ovl_legacy_init();
 }
 
 uint32_t ovlhki_overlay_busy(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
@@ -57,54 +63,11 @@ uint32_t ovlhki_overlay_busy(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
 uint32_t ovlhki_overlay_running(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
   return static_cast<uint32_t>(steps::step("ovlhki_overlay_running", info, overlay));
 }
-void OvlHki_CalculateScanTiming(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t overlay, uint32_t* timing) {
-  steps::step("OvlHki_CalculateScanTiming", info, display, overlay, timing);
-}
-void OvlHki_ScanEvents(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t overlay, const uint32_t* timing,
-                       uint32_t position, uint64_t time) {
-  steps::step("OvlHki_ScanEvents", info, display, overlay, timing, position, static_cast<uint32_t>(time));
-}
 
-uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* device_data, tag_PICT_DESC* picture, uint32_t overlay,
-                                 uint32_t flag) {
-  return static_cast<uint32_t>(steps::step("ovlhki_process_PictDesc", info, device_data, picture, overlay, flag));
-}
-uint32_t ovlhki_hb_clock(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t channel) {
-  int32_t r = steps::step("ovlhki_hb_clock", info, event, channel);
-  return event > 3 ? 1 : static_cast<uint32_t>(r);
-}
-void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32_t error, uint32_t detail) {
-  steps::step("PictureErrorReport", info, overlay_mask, error, detail);
-}
 void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay) { steps::step("ovlhki_vdc_lb", info, overlay); }
 
 // ---- The overlay engine and the later request groups as the overlay
 // component sees them ------------------------------------------------------
-
-void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t unit, uint32_t mode, uint32_t bound_part,
-                           uint32_t enable) {
-  steps::step("ovlhki_enable_overlay", info, unit, mode, bound_part, enable);
-  // What the engine's enable leaves: the unit's enabled flag and its mode.
-  if (unit < OVL_UNITS) {
-    g_ovlhki.words[unit].Enabled = enable ? 1 : 0;
-    g_ovlhki.words[unit].OverlayMode = mode;
-  }
-}
-void ovlhki_state_switch_async(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, uint32_t event, uint32_t flag) {
-  steps::step("ovlhki_state_switch_async", info, state, event, flag);
-}
-void ovlhki_vtimer_handler(tag_HKD_DEVICE_INFO* info, uint32_t key, uint32_t index) {
-  steps::step("ovlhki_vtimer_handler", info, key, index);
-}
-void ovlhki_hb_set(tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t first, uint32_t dual, uint32_t second) {
-  steps::step("ovlhki_hb_set", info, record, first, dual, second);
-}
-void ovlhki_hb_dualsource(tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t dual, uint32_t second) {
-  steps::step("ovlhki_hb_dualsource", info, record, dual, second);
-}
-int32_t ovlhki_get_video_delay(tag_HKD_DEVICE_INFO* info, uint32_t unit) {
-  return steps::step("ovlhki_get_video_delay", info, unit);
-}
 
 void ovlhki_refresh(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t display) {
   if (display >= HKD_DISPLAYS) return;

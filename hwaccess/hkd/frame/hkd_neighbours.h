@@ -5,7 +5,10 @@
 // replace when each arrives. The display service is built (hkd/disp/disp.h),
 // and so are the overlay engine's snapshots, clock adjustment and genlock
 // (hkd/ovl/ovl_gnlk.h), the overlay component (hkd/ovl/ovl_msg.h) and the
-// capture family's idle entries of the interface table (hkd/vc/vc_idle.cpp).
+// capture family's idle entries of the interface table (hkd/vc/vc_idle.cpp),
+// and the overlay engine field by field (hkd/ovl/ovl_fd.h, ovl_legacy.h,
+// ovl_state.h, ovl_handlers.h, ovl_heartbeat.h, ovl_clock.h, ovl_scan.h),
+// whose entries the frame's callers see through the declarations below.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include "hwaccess/hkd/ovl/filter.h"
 #include "hwaccess/hkd/ovl/ovl_gnlk.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_scan.h"
 #include "hwaccess/lld/lld_device.h"
 
 // Deinterlacing and noise reduction: the functions of tasklets 0 and 1
@@ -75,12 +79,20 @@ struct tag_VC_DROP_STATE {
 extern tag_VC_DROP_STATE vc_drop_state;
 // The VBI data format word the capture services keep per capture instance.
 extern uint32_t vc_vbi_data_format[HKD_CAPTURES];
-// The capture services' VBI record of a picture, as far as the display-list
-// manager uses it: how many pass-through overlays still insert its data.
+// The capture services' VBI pass-through record of a picture: how many
+// pass-through overlays still insert its data (the display-list manager's
+// count, the overlay engine's hold count), the mode (2: one-shot, the
+// register restored on the next field), a tag, the VBI offset and the
+// value restored after a one-shot.
 struct tag_VBI_RECORD {
   uint8_t pending;
-  uint8_t reserved[3];
+  uint8_t mode;
+  uint8_t tag;
+  uint8_t reserved;
+  uint32_t offset;
+  uint32_t restore_value;
 };
+static_assert(sizeof(tag_VBI_RECORD) == 12);
 
 // Per overlay: what the engine keeps that the manager reads or writes.
 struct tag_OVL_ENGINE_STATE {
@@ -125,11 +137,9 @@ extern tag_OVL_DISPLAY_RECORD ovl_display_record[HKD_DISPLAYS];
 uint32_t ovlhki_overlay_busy(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 uint32_t ovlhki_get_bound_overlay(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t* bound);
 uint32_t ovlhki_overlay_running(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
-void OvlHki_CalculateScanTiming(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t overlay, uint32_t* timing);
-void OvlHki_ScanEvents(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t overlay, const uint32_t* timing,
-                       uint32_t position, uint64_t time);
 void ovlhki_frc_compensate(tag_HKD_DEVICE_INFO* info);
-// The scan timing words the engine keeps per overlay (two of its result).
+// The scan timing the engine keeps per overlay: start and duration in
+// microseconds (the scan timing's, hkd/ovl/ovl_scan.h).
 extern uint32_t ovl_scan_record[HKD_OVERLAYS][2];
 
 // 0: the caller also runs the vertical-blank and loopback steps.
@@ -184,8 +194,7 @@ void ovl_engine_records_init(tag_HKD_DEVICE_INFO* info);
 // later request groups ---------------------------------------------------------
 
 // The unit's overlay enabled or disabled (bound part 1: the second unit of a
-// bound pair); it keeps the enabled flag and the mode as the unit's overlay
-// mode (neutral: only those).
+// bound pair; hkd/ovl/ovl_enable.cpp).
 void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t unit, uint32_t mode, uint32_t bound_part,
                            uint32_t enable);
 // An event posted to the unit's overlay state machine (flag 1: at once);

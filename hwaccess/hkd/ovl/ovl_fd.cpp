@@ -1,0 +1,375 @@
+// The delay-line path's field descriptors (see ovl_fd.h).
+#include "hwaccess/hkd/ovl/ovl_fd.h"
+
+#include <cstring>
+
+#include "hwaccess/hkd/dbg/hkd_dbg.h"
+#include "hwaccess/hkd/disp/disp.h"
+#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/calcbw.h"
+#include "hwaccess/hkd/ovl/delay_line.h"
+#include "hwaccess/hkd/ovl/dsptchlb.h"
+#include "hwaccess/hkd/ovl/ovl_clock.h"
+#include "hwaccess/hkd/ovl/ovl_frame.h"
+#include "hwaccess/hkd/ovl/ovl_state.h"
+#include "hwaccess/hkd/ovl/pan_scan.h"
+#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/vlbalgor.h"
+#include "hwaccess/hkd/ovl/vlbbuf.h"
+#include "hwaccess/hkd/ovl/vlbgen.h"
+#include "hwaccess/hkd/ovl/vlbop.h"
+#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/lld/lld_regs.h"
+
+OvlFieldRecord g_ovl_fd[OVL_UNITS];
+uint32_t ovl_danger_zone_bypass = 0;
+
+namespace {
+
+constexpr char kFile[] = "hkd/ovl/ovl_scale";
+constexpr uint32_t kTrace = 0x20008000;
+constexpr uint32_t kNoDisplay = 0xFFFF;
+constexpr uint32_t kSourceOverlay = 0;
+constexpr uint32_t kSourceCapture = 20;
+constexpr uint32_t kSourceDecoder = 21;
+constexpr uint32_t kDecoderFormat = 13;
+constexpr uint32_t kScratchReg = 0x20;  // the test overrides
+constexpr uint32_t kHdDisplayKind = 144;
+constexpr uint32_t kSurfaceBuffersWord = 23;  // the buffers the source cycles through
+
+// The out-of-range length is reported once per module load.
+bool g_length_reported = false;
+
+void report(int line, const char* text) { hki_assert(HKD_PRINT_ASSERT, kFile, line, text); }
+
+uint32_t display_of(uint32_t overlay) { return overlay < HKD_OVERLAYS ? ovl_overlay_display[overlay] : kNoDisplay; }
+
+// A one-field code 1 becomes 2 and 2 becomes 1.
+void swap_single_field(tag_PICT_DESC& p) {
+  if (p.nFieldSequenceLength == 1 && (p.nFieldSequence == 1 || p.nFieldSequence == 2)) p.nFieldSequence ^= 3;
+}
+
+// The descriptor's picture points to its own surface copy.
+void copy_descriptor(OvlFieldDescriptor* to, const OvlFieldDescriptor& from) {
+  std::memcpy(static_cast<void*>(to), &from, sizeof from);
+  to->Picture.surface = &to->Surface;
+}
+
+bool format_matches(uint32_t kind, const tag_PICT_DESC* p) {
+  const uint32_t f = ovl_picture_format(p);
+  if (kind == kSourceDecoder && f != kDecoderFormat) {
+    hki_printf(kTrace, "Warning: PictureDesc surface format does not match the source (VDC).\n");
+    return false;
+  }
+  if (kind == kSourceCapture && f == kDecoderFormat) {
+    hki_printf(kTrace, "Warning: PictureDesc surface format does not match the source (VC).\n");
+    return false;
+  }
+  return true;
+}
+
+// OV0 and OV1 show one decoder together and this is OV0: OV1 speaks for both.
+bool shares_decoder_as_ov0(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
+  return overlay == 0 && HKI_CheckAndSetNm2uo(info) != 0;
+}
+
+}  // namespace
+
+void ovl_widen_progressive(tag_PICT_DESC* p) {
+  if (!p || p->nFieldSequence != 3) return;
+  if (p->field_repeat == 2) {
+    p->nFieldSequenceLength = 2;
+    p->nFieldSequence = 15;
+  } else if (p->field_repeat == 3) {
+    p->nFieldSequenceLength = 3;
+    p->nFieldSequence = 63;
+  }
+}
+
+OvlFieldRecord* ovl_fd_record(uint32_t overlay) { return overlay < OVL_UNITS ? &g_ovl_fd[overlay] : nullptr; }
+
+void ovl_fd_init() {
+  std::memset(static_cast<void*>(g_ovl_fd), 0, sizeof g_ovl_fd);
+  for (OvlFieldRecord& r : g_ovl_fd) r.Input.Picture.surface = &r.Input.Surface;
+  ovl_danger_zone_bypass = 0;
+}
+
+// The overlay engine keeps no record of a picture error the frame reports.
+void PictureErrorReport(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t, uint32_t) {}
+
+uint32_t ovl_source_kind(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
+  uint32_t source = 0;
+  return HKI_GetSource(info, overlay, nullptr, &source, nullptr) == 0 ? source : 0;
+}
+
+uint32_t ovl_picture_format(const tag_PICT_DESC* p) {
+  return p && p->surface ? static_cast<const uint32_t*>(p->surface)[3] : 0;
+}
+
+uint32_t ovlhki_source_feedback(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, tag_PICT_DESC* picture) {
+  const uint32_t o = vlb->Overlay;
+  uint32_t kind = 0, instance = 0;
+  if (HKI_GetSource(info, o, nullptr, &kind, &instance) != 0 || kind != kSourceDecoder) return 21;
+  const uint32_t d = display_of(o);
+  if (d < HKD_DISPLAYS) ComparePtsToStc(info, picture, &ovl_display_record[d], d, instance, ovl_pull_method_of(d, o));
+  const OvlhkiOverlayState& s = vlb_state(vlb);
+  if (s.PartnerActive && s.PartnerOverlay < OVL_UNITS) {
+    const uint32_t pd = display_of(s.PartnerOverlay);
+    if (pd < HKD_DISPLAYS && pd != d)
+      ComparePtsToStc(info, picture, &ovl_display_record[pd], pd, instance, ovl_pull_method_of(pd, o));
+  }
+  return 0;
+}
+
+void ovlhki_get_next_fd(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb) {
+  if (!vlb || vlb->Overlay >= OVL_UNITS) return;
+  const uint32_t o = vlb->Overlay;
+  OvlFieldRecord& rec = g_ovl_fd[o];
+  OvlFieldDescriptor& in = rec.Input;
+  OvlhkiOverlayState& s = vlb_state(vlb);
+  uint32_t e = 0;
+  const uint32_t kind = ovl_source_kind(info, o);
+  tag_PICT_DESC* p = nullptr;
+
+  // 1. The next picture of the source.
+  if (kind == kSourceOverlay || kind == kSourceCapture) {
+    const uint32_t danger = HKI_IsDangerZone(info, o);
+    uint32_t queued = 0, fields = 0;
+    HKI_GetDLMFullness(info, o, &queued, &fields);
+    if (!(danger && queued < 2 && ovl_danger_zone_bypass == 0)) {
+      if (!(ovlhki_fd_valid(&in) && in.Waiting)) p = HKI_GetFrmDispList(info, o);
+    } else {
+      e = OVL_FD_DANGER_ZONE;
+    }
+    HKI_AcknowledgeDangerZone(info, o);
+  } else if (kind == kSourceDecoder) {
+    p = HKI_GetFrmDispList(info, o);
+    uint32_t empty = 1;
+    if (p && HKI_IsDLMEmpty(info, o, &empty) == 0 && !empty) {
+      tag_PICT_DESC* second = HKI_GetFrmDispList(info, o);
+      if (second) {
+        report(__LINE__, "VDC to Overlay overrun.");
+        p = second;
+        e = OVL_FD_OVERRUN;
+      }
+    }
+  } else {
+    in.Valid = 0;
+    ovlhki_update_config(info, vlb);
+  }
+
+  // 2. Deinterlace bypass of one parity, and the format check.
+  if (p && vlb->DeintBypass && p->nFieldSequenceLength == 1 &&
+      ((p->nFieldSequence == 1 && rec.BypassParity == 0) || (p->nFieldSequence == 2 && rec.BypassParity == 1)))
+    p = nullptr;
+  if (p && !format_matches(kind, p)) {
+    p = nullptr;
+    e = OVL_FD_FORMAT;
+  }
+
+  // 3. The test overrides: the input's own picture again with a chosen sequence.
+  tag_PICT_DESC replay;
+  const uint32_t scratch = lld_rd32(info->regbase, kScratchReg);
+  if (((scratch & 4u) || kind == kSourceOverlay) && !p && ovlhki_fd_valid(&in)) {
+    replay = in.Picture;
+    static constexpr uint8_t kLength[4] = {1, 1, 1, 2};
+    static constexpr uint8_t kCode[4] = {3, 1, 2, 6};
+    replay.nFieldSequenceLength = kLength[scratch & 3];
+    replay.nFieldSequence = kCode[scratch & 3];
+    replay.field_repeat = replay.nFieldSequenceLength;
+    p = &replay;
+  }
+
+  bool add = true;
+  const uint32_t wanted = o == 0 && vlb->PartnerSharesPicture ? g_ovl_fd[1].InputPolarity : rec.InputPolarity;
+  if (p) {
+    // 4. A new picture.
+    const bool was_valid = ovlhki_fd_valid(&in) != 0;
+    OvlFieldDescriptor fresh = {};
+    fresh.Picture = *p;
+    if (p->surface) std::memcpy(&fresh.Surface, p->surface, sizeof fresh.Surface);
+    copy_descriptor(&in, fresh);
+    in.Valid = 1;
+    if (scratch & 8u) {
+      in.Picture.coded_height = in.Picture.display_height = 240;
+      in.Surface.words[0] = 240;
+    }
+    tag_PICT_DESC& q = in.Picture;
+    if (q.nFieldSequenceLength == 0 || q.nFieldSequenceLength > 3) {
+      hki_printf(kTrace, "InputFD Seq(%d) Len(%d)\n", static_cast<int>(q.nFieldSequence),
+                 static_cast<int>(q.nFieldSequenceLength));
+      if (!g_length_reported) {
+        g_length_reported = true;
+        report(__LINE__,
+               "PictureDescriptor->nFieldSequenceLength was out of legal range. (This assertion will report once and "
+               "then be disabled.)");
+      }
+      q.nFieldSequenceLength = 1;
+    }
+    ovl_widen_progressive(&q);
+    const uint32_t first = ovl_field_polarity(q.nFieldSequence, q.nFieldSequenceLength, 0);
+    if ((first == 1 || first == 2) && first != wanted && wanted != 3 && !vlb->DeintBypass) {
+      hki_printf(kTrace, "ovlhki_get_next_fd%d: Field mismatch : Input(%d) Disp(%d)\n", static_cast<int>(o),
+                 static_cast<int>(first), static_cast<int>(wanted));
+      if (!shares_decoder_as_ov0(info, o)) {
+        in.Waiting = 1;
+        if (!was_valid) add = false;
+        e = OVL_FD_MISMATCH;
+      }
+    } else if (!shares_decoder_as_ov0(info, o)) {
+      ovlhki_source_feedback(info, vlb, &q);
+    }
+    OvlStateRecord& st = g_ovl_state[o];
+    st.LastSequenceCode = q.nFieldSequence;
+    st.LastRate = q.rate;
+    st.LastSourceBuffers = in.Surface.words[kSurfaceBuffersWord];
+  } else if (!ovlhki_fd_valid(&in)) {
+    // 5. No new picture.
+    hki_printf(kTrace, "ovlhki_get_next_fd%d: No picture.\n", static_cast<int>(o));
+    const uint32_t d = display_of(o);
+    const ModeInfo* m = d < HKD_DISPLAYS ? disp_mode_info(d) : nullptr;
+    if (m && m->ulModeIndex != kHdDisplayKind) ovlhki_setup_dummy_lb_scan(info, o);
+    if (s.PartnerActive && s.PartnerOverlay < OVL_UNITS) ovlhki_setup_dummy_scan(info, s.PartnerOverlay);
+    hki_printf(kTrace, "ovlhki_get_next_fd%d: nothing to add\n", static_cast<int>(o));
+    if (!e) e = OVL_FD_NO_PICTURE;
+    add = false;
+  } else if (in.Waiting) {
+    hki_printf(kTrace, "ovlhki_get_next_fd%d: Re-use waiting picture\n", static_cast<int>(o));
+    in.Repeat = 1;
+    in.Waiting = 0;
+    swap_single_field(in.Picture);
+    if (!shares_decoder_as_ov0(info, o)) ovlhki_source_feedback(info, vlb, &in.Picture);
+  } else if (in.FieldIndex + 1 < in.Picture.nFieldSequenceLength) {
+    ++in.FieldIndex;
+    in.Repeat = 0;
+  } else {
+    hki_printf(kTrace, "ovlhki_get_next_fd%d: Repeat last picture.\n", static_cast<int>(o));
+    in.Repeat = 1;
+    swap_single_field(in.Picture);
+    in.Waiting = 1;
+    e = OVL_FD_REPEAT;
+  }
+
+  // 6. Into the source delay line.
+  if (add) {
+    auto* entry = static_cast<OvlFieldDescriptor*>(dl_get_free(o));
+    if (!entry) {
+      report(__LINE__, "No space available in the Source delay line.");
+    } else {
+      in.Tag = ++rec.TagCounter;
+      int32_t unit = -1;
+      const uint32_t hook = vlb->PartnerSharesPicture ? o : (s.PartnerActive ? s.PartnerOverlay : o);
+      ovlhki_dc_get_enabled(info, hook, &unit);
+      if (unit >= 0) ovlhki_update_cmng(info, hook, &in);
+      const tag_PICT_DESC& q = in.Picture;
+      hki_printf(kTrace,
+                 "ovlhki_get_next_fd%d: %08lx = InputField(%d) DesPolarity(%d) Seq(%d) SeqLen(%d) FInSeq(%d) Tag(%d)\n",
+                 static_cast<int>(o), static_cast<unsigned long>(reinterpret_cast<uintptr_t>(entry)),
+                 static_cast<int>(ovl_field_polarity(q.nFieldSequence, q.nFieldSequenceLength, in.FieldIndex)),
+                 static_cast<int>(wanted), static_cast<int>(q.nFieldSequence), static_cast<int>(q.nFieldSequenceLength),
+                 static_cast<int>(in.FieldIndex), static_cast<int>(in.Tag));
+      copy_descriptor(entry, in);
+    }
+  }
+
+  // 7. The field's event.
+  rec.LastEvent = e;
+  if (e) hkd_log_SwEvent(info, OVL_FD_EVENT | (o & 3u) << 14, e);
+}
+
+namespace {
+
+constexpr uint32_t kOptionKeepBuffers = 1u << 14;  // option word: the display buffers are kept
+constexpr uint32_t kOptionDrop = 1u << 22;         // option word: every picture is dropped
+
+// The pan-and-scan request of the overlay for a picture on its display.
+void prepare_pan_scan(OvlFieldRecord& rec, uint32_t overlay, tag_PICT_DESC* picture, const ModeInfo* mode) {
+  PanScanDescriptor& ps = rec.PanScan;
+  ps = {};
+  ps.picture = picture;
+  const OvlWindowRecord& w = g_ovlhki.words[overlay].Window;
+  const uint32_t active_w = mode->ulHEnd >= mode->ulHStart ? mode->ulHEnd - mode->ulHStart + 1 : 0;
+  const uint32_t active_h = mode->ulYEnd >= mode->uwYStart ? mode->ulYEnd - mode->uwYStart + 1 : 0;
+  ps.nDisplayActiveRegionWidth = static_cast<uint16_t>(w.DisplayWidth ? w.DisplayWidth : active_w);
+  ps.nDisplayActiveRegionHeight = static_cast<uint16_t>(w.DisplayHeight ? w.DisplayHeight : active_h);
+  ps.nWinWidth = w.DstWidth;
+  ps.nWinHeight = w.DstHeight;
+  ps.nWinLeft = w.DstX;
+  ps.nWinTop = static_cast<int16_t>(w.DstY);
+}
+
+OvlDisplayMode display_mode_of(const ModeInfo* m) {
+  return {OVL_SCALER_CLOCK_HZ, m->ulDclkHz, m->ulXclkHz, m->uwHTotal, m->uwVTotal, m->uwInterlaceEn ? 1u : 0u};
+}
+
+}  // namespace
+
+uint32_t ovlhki_process_fd(tag_HKD_DEVICE_INFO* info, void*, uint32_t o) {
+  VLB_Info* vlb = ovl_vlb_info(o);
+  if (!vlb) return 0;
+  OvlhkiOverlayState& s = vlb_state(vlb);
+  OvlFieldRecord& rec = g_ovl_fd[o];
+  const OvlStateRecord& st = g_ovl_state[o];
+  // 1. The delayed field descriptor.
+  auto* d = static_cast<OvlFieldDescriptor*>(
+      st.SourceLookAhead < g_dl_lines[o].num_slots ? dl_get_delayed(o, st.SourceLookAhead) : nullptr);
+  if (!ovlhki_fd_valid(d)) return 0;
+  // 2. The display and the picture's copies of the overlay's settings.
+  const uint32_t display = display_of(o);
+  const ModeInfo* mode = display < HKD_DISPLAYS ? disp_mode_info(display) : nullptr;
+  rec.NoDisplay = mode ? 0 : 1;
+  if (!mode) return 0;  // no partner here to borrow a display from
+  s.DisplayInterlaced = mode->uwInterlaceEn ? 1 : 0;
+  rec.PictureLoopback = s.LoopbackEnabled ? 1 : 0;
+  vlb->VertMultiPassEnable = g_vlb_device.VertMultiPassRequest[o];
+  vlb->DeintBypass = g_vlb_device.DeintBypassRequest[o];
+  prepare_pan_scan(rec, o, &d->Picture, mode);
+  s.CurrentFieldDescriptor = d;
+  const uint32_t kind = ovl_source_kind(info, o);
+  // 4, 5. Pan-and-scan, the plan, the configuration and the path.
+  PanScanAlgorithm(&rec.PanScan, vlb, mode, kind == kSourceDecoder ? kPanScanFromDecoder : kPanScanFromCapture);
+  LoopbackAlgorithm(info, vlb, o);
+  ovlhki_update_config(info, vlb);
+  ovlhki_state_switch(info, &s, s.TotalNumOfPasses ? OVL_STATE_LOOPBACK : OVL_STATE_DIRECT);
+  rec.PictureLoopback = s.StateMachineState == OVL_STATE_LOOPBACK ? 1 : 0;
+  // 6. The buffers.
+  if (SetLoopBackBuffers(info, vlb, &rec.PanScan, mode, display) != 0) {
+    if (s.LoopbackMode == 1) {
+      if (s.StateMachineState != OVL_STATE_NO_MEMORY)
+        report(__LINE__, "Loopback can't be performed because of insufficient memory.");
+      ovlhki_state_switch(info, &s, OVL_STATE_NO_MEMORY);
+    } else {
+      ovlhki_state_switch(info, &s, OVL_STATE_DIRECT);
+    }
+  } else if (vlb->Reallocated) {
+    ovlhki_state_switch(info, &s, OVL_STATE_NEW_LAYOUT);
+  }
+  // 7. The list.
+  vlb->LatestListStart = s.VLBTableWrite;
+  const uint32_t before = s.VLBTableWrite;
+  const uint32_t state = s.StateMachineState;
+  if (state == OVL_STATE_DIRECT || state == OVL_STATE_LOOPBACK ||
+      (state == OVL_STATE_NEW_LAYOUT && vlb->PartnerSharesPicture)) {
+    s.DirectRead = 0;
+    uint32_t kind_word = 0, instance = 0;
+    HKI_GetSource(info, o, nullptr, &kind_word, &instance);
+    rec.VbiPassThrough = HKI_IsVbiPassThroughEx(info, kind_word, instance, o, o);
+    const uint32_t drop = d->Picture.flush || (g_ovlhki.words[o].UserOptions & kOptionDrop) ? 1 : 0;
+    LoopbackListGeneratorEx2(info, vlb, o, d, nullptr, nullptr, drop);
+  }
+  // 9. A new list: its tag, bandwidth, checks and packing.
+  hki_printf(kTrace, "loopback passes (%d to %d)\n", static_cast<int>(before), static_cast<int>(s.VLBTableWrite));
+  if (s.VLBTableWrite != before) {
+    s.VLB_Table[before % VLB_RING_SLOTS].Tag = d->Tag;
+    s.ShownPolarity = static_cast<uint8_t>(rec.LoopbackPolarity);
+    const OvlDisplayMode dm = display_mode_of(mode);
+    CalcLB_BW(info, &s, &dm);
+    ovlhki_validate_loopback_passes(info, vlb);
+    LoopbackRegListPacker(info, &s, o);
+    PrintLoopbackOpsChart(info, &s, before);
+  }
+  // 10.
+  rec.BufferReset = (g_ovlhki.words[o].UserOptions & kOptionKeepBuffers) ? 0 : 1;
+  return rec.BufferReset;
+}

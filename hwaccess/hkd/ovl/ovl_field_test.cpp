@@ -1,0 +1,982 @@
+// The overlay engine field by field on the display service's board (manual
+// clock, CPU held for kernel state): field polarities and the source delay
+// line's descriptors, the state machine with its clock and configuration
+// rows, the vertical-line interrupt, the heartbeat over vertical blanks,
+// vertical lines and late pictures, the per-field handler's polarities and
+// display check, and display clock tracking's bands, steps and limit.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hwaccess/hkd/disp/disp.h"
+#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/delay_line.h"
+#include "hwaccess/hkd/ovl/ovl_clock.h"
+#include "hwaccess/hkd/ovl/ovl_fd.h"
+#include "hwaccess/hkd/ovl/ovl_frame.h"
+#include "hwaccess/hkd/ovl/ovl_handlers.h"
+#include "hwaccess/hkd/ovl/ovl_heartbeat.h"
+#include "hwaccess/hkd/ovl/ovl_legacy.h"
+#include "hwaccess/hkd/ovl/ovl_state.h"
+#include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
+#include "hwaccess/hkd/ovl/testing/picture_testing.h"
+#include "platform/chip/chip.h"
+#include "platform/chip/models/screen_model.h"
+
+namespace ovlk {
+namespace {
+
+constexpr uint32_t kNew = vyr::kDeviceWordM433Rev3;
+
+class FieldBoard : public OvlBoard {
+ protected:
+  void SetUp() override {
+    OvlBoard::SetUp();
+    info()->chip_id = kNew;
+    display_timing(0, 192, 2111, 41, 1120);
+    disptest::kernel([&] {
+      ovl_engine_records_init(info());
+      for (uint32_t o = 0; o < OVL_UNITS; ++o) {
+        unit(o).StateMachineState = 0;
+        unit(o).StateMachineTimer = 0;
+        unit(o).TotalNumOfPasses = 0;
+        unit(o).DelayLineMode = 1;
+        dl_init(o, unit(o).FieldDescriptors, OVL_SOURCE_LINE_ELEMENTS, sizeof(OvlFieldDescriptor));
+      }
+      return 0;
+    });
+  }
+  // Overlay o shows instance 0 of a source kind, its display list enabled.
+  void route(uint32_t o, uint32_t kind) {
+    disptest::kernel([&] {
+      EXPECT_EQ(HKI_RouteDispList(info(), o, kind, 0), 0u);
+      EXPECT_EQ(HKI_EnableOverlay(info(), o, 1), 0u);
+      ovl_overlay_display[o] = 0;
+      return 0;
+    });
+  }
+  // A picture of the given sequence (format 13 unless told otherwise).
+  tag_PICT_DESC* picture(uint32_t code, uint32_t length, uint32_t format = 13, uint32_t repeat = 1,
+                         uint32_t buffers = 4) {
+    pictures_.emplace_back();
+    surfaces_.emplace_back();
+    tag_PICT_DESC& p = pictures_.back();
+    VideoSurface& s = surfaces_.back();
+    s = {};
+    s.Format = format;
+    s.Width = 720;
+    s.Height = 480;
+    reinterpret_cast<uint32_t*>(&s)[23] = buffers;
+    p = {};
+    p.coded_width = p.display_width = 720;
+    p.coded_height = p.display_height = 480;
+    p.nFieldSequence = static_cast<uint8_t>(code);
+    p.nFieldSequenceLength = static_cast<uint8_t>(length);
+    p.field_repeat = static_cast<uint8_t>(repeat);
+    p.surface = &s;
+    return &p;
+  }
+  uint32_t queue(uint32_t kind, tag_PICT_DESC* p) {
+    return disptest::kernel([&] { return HKI_AddToDispList(info(), kind, 0, p); });
+  }
+  void next_fd(uint32_t o = 0) {
+    disptest::kernel([&] {
+      ovlhki_get_next_fd(info(), ovl_vlb_info(o));
+      dl_shift(o);
+      return 0;
+    });
+  }
+  OvlFieldDescriptor& input(uint32_t o = 0) { return g_ovl_fd[o].Input; }
+  uint32_t input_polarity(uint32_t o = 0) {
+    const OvlFieldDescriptor& in = input(o);
+    return ovl_field_polarity(in.Picture.nFieldSequence, in.Picture.nFieldSequenceLength, in.FieldIndex);
+  }
+  void switch_to(uint32_t request, uint32_t extra = 0, uint32_t o = 0) {
+    disptest::kernel([&] {
+      ovlhki_state_switch_async(info(), &unit(o), request, extra);
+      return 0;
+    });
+  }
+  void clock(uint32_t o = 0) {
+    disptest::kernel([&] {
+      ovlhki_state_clock(&unit(o));
+      return 0;
+    });
+  }
+  void apply_row(uint32_t row, uint32_t o = 0) {
+    g_ovl_state[o].ConfigRow = row;
+    g_ovl_state[o].Config = kOvlConfigTable[row];
+    g_ovl_state[o].LoopbackEntryDelay = g_ovl_state[o].LoopbackExitDelay = 1;
+  }
+  uint32_t state(uint32_t o = 0) { return unit(o).StateMachineState; }
+  uint32_t timer(uint32_t o = 0) { return unit(o).StateMachineTimer; }
+
+  std::vector<tag_PICT_DESC> pictures_ = std::vector<tag_PICT_DESC>();
+  std::vector<VideoSurface> surfaces_ = std::vector<VideoSurface>();
+  void reserve() {
+    pictures_.reserve(64);
+    surfaces_.reserve(64);
+  }
+};
+
+// ---- Field polarities and the field descriptors -----------------------------------
+
+TEST(FieldPolarity, TheSequenceCodeGivesEachFieldTwoBitsFirstFieldHighest) {
+  struct Case {
+    uint32_t code, length;
+    std::vector<uint32_t> polarities;
+  };
+  const Case cases[] = {
+      {6, 2, {1, 2}}, {0x19, 3, {1, 2, 1}}, {9, 2, {2, 1}},     {1, 1, {1}},
+      {3, 1, {3}},    {15, 2, {3, 3}},      {63, 3, {3, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t i = 0; i < c.length; ++i)
+      EXPECT_EQ(ovl_field_polarity(c.code, c.length, i), c.polarities[i]) << c.code;
+    EXPECT_EQ(ovl_field_polarity(c.code, c.length, c.length), 0u) << "past the sequence";
+  }
+}
+
+TEST(FieldPolarity, AProgressiveFrameIsWidenedByItsRepeatCount) {
+  struct Case {
+    uint8_t repeat, length, code;
+  };
+  for (const Case& c : {Case{1, 1, 3}, Case{2, 2, 15}, Case{3, 3, 63}, Case{4, 1, 3}}) {
+    tag_PICT_DESC p = {};
+    p.nFieldSequence = 3;
+    p.nFieldSequenceLength = 1;
+    p.field_repeat = c.repeat;
+    ovl_widen_progressive(&p);
+    EXPECT_EQ(p.nFieldSequenceLength, c.length) << int(c.repeat);
+    EXPECT_EQ(p.nFieldSequence, c.code) << int(c.repeat);
+  }
+  tag_PICT_DESC field = {};
+  field.nFieldSequence = 6;
+  field.nFieldSequenceLength = 2;
+  field.field_repeat = 3;
+  ovl_widen_progressive(&field);
+  EXPECT_EQ(field.nFieldSequence, 6) << "only a progressive frame";
+}
+
+TEST_F(FieldBoard, APictureIsShownFieldByFieldThenRepeatedWithItsLastFieldSwapped) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  g_ovl_fd[0].InputPolarity = 3;  // a progressive display takes every field
+  ASSERT_EQ(queue(DLM_SOURCE_VDC, picture(0x19, 3)), 0u);
+  std::vector<uint32_t> seen;
+  for (int f = 0; f < 3; ++f) {
+    next_fd();
+    ASSERT_TRUE(ovlhki_fd_valid(&input()));
+    seen.push_back(input_polarity());
+    EXPECT_EQ(input().Repeat, 0u);
+  }
+  EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 1}));
+  EXPECT_NE(g_dl_lines[0].slot[1], nullptr) << "each field went into the source delay line";
+  EXPECT_NE(g_dl_lines[0].slot[3], nullptr);
+  const uint32_t tag = input().Tag;
+  // No new picture: the last field again, as a repeat.
+  next_fd();
+  EXPECT_EQ(input().Repeat, 1u);
+  EXPECT_EQ(input().Waiting, 1u);
+  EXPECT_EQ(g_ovl_fd[0].LastEvent, static_cast<uint32_t>(OVL_FD_REPEAT));
+  EXPECT_EQ(input().Tag, tag + 1) << "the repeat is a field of its own";
+  EXPECT_EQ(trace_count("ovlhki_get_next_fd0: Repeat last picture.\n"), 1u);
+  // A one-field picture repeated swaps its parity.
+  ASSERT_EQ(queue(DLM_SOURCE_VDC, picture(1, 1)), 0u);
+  next_fd();
+  EXPECT_EQ(input().Picture.nFieldSequence, 1);
+  next_fd();
+  EXPECT_EQ(input().Picture.nFieldSequence, 2) << "code 1 repeated becomes 2";
+}
+
+TEST_F(FieldBoard, ALengthOfFiveIsTakenAsOneAndReportedOnce) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  g_ovl_fd[0].InputPolarity = 3;
+  const std::string text =
+      "PictureDescriptor->nFieldSequenceLength was out of legal range. (This assertion will report once and then be "
+      "disabled.)";
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(queue(DLM_SOURCE_VDC, picture(1, 5)), 0u);
+    next_fd();
+    EXPECT_EQ(input().Picture.nFieldSequenceLength, 1);
+    EXPECT_EQ(trace_count("InputFD Seq(1) Len(5)\n"), static_cast<size_t>(k + 1));
+  }
+  EXPECT_EQ(trace_count(text), 1u);
+}
+
+TEST_F(FieldBoard, ADecoderPictureInAnotherFormatThan13IsRefusedWithTheDecoderWarning) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  g_ovl_fd[0].InputPolarity = 3;
+  ASSERT_EQ(queue(DLM_SOURCE_VDC, picture(3, 1, 11)), 0u);
+  next_fd();
+  EXPECT_EQ(trace_count("Warning: PictureDesc surface format does not match the source (VDC).\n"), 1u);
+  EXPECT_FALSE(ovlhki_fd_valid(&input()));
+  // A capture picture in the decoder's format is refused the other way.
+  route(1, DLM_SOURCE_CAPTURE);
+  g_ovl_fd[1].InputPolarity = 3;
+  ASSERT_EQ(queue(DLM_SOURCE_CAPTURE, picture(3, 1, 13)), 0u);
+  next_fd(1);
+  EXPECT_EQ(trace_count("Warning: PictureDesc surface format does not match the source (VC).\n"), 1u);
+  EXPECT_EQ(g_ovl_fd[1].LastEvent, static_cast<uint32_t>(OVL_FD_FORMAT));
+}
+
+TEST_F(FieldBoard, APictureWhoseFirstFieldMissesTheDisplaysPolarityWaitsAndIsReusedNextField) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  g_ovl_fd[0].InputPolarity = 2;
+  ASSERT_EQ(queue(DLM_SOURCE_VDC, picture(6, 2)), 0u);  // top first
+  next_fd();
+  EXPECT_EQ(input().Waiting, 1u);
+  EXPECT_EQ(g_ovl_fd[0].LastEvent, static_cast<uint32_t>(OVL_FD_MISMATCH));
+  EXPECT_EQ(trace_count("ovlhki_get_next_fd0: Field mismatch : Input(1) Disp(2)\n"), 1u);
+  EXPECT_EQ(g_dl_lines[0].slot[0], nullptr) << "a first picture that waits adds nothing";
+  next_fd();
+  EXPECT_EQ(trace_count("ovlhki_get_next_fd0: Re-use waiting picture\n"), 1u);
+  EXPECT_EQ(input().Waiting, 0u);
+  EXPECT_EQ(input().Repeat, 1u);
+  EXPECT_NE(g_dl_lines[0].slot[1], nullptr) << "the reused picture is in the delay line";
+}
+
+TEST_F(FieldBoard, DeinterlaceBypassOfParitySelectorZeroDropsTopFields) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  g_ovl_fd[0].InputPolarity = 3;
+  ovl_vlb_info(0)->DeintBypass = 1;
+  g_ovl_fd[0].BypassParity = 0;
+  ASSERT_EQ(queue(DLM_SOURCE_VDC, picture(1, 1)), 0u);
+  next_fd();
+  EXPECT_FALSE(ovlhki_fd_valid(&input())) << "the top field is dropped";
+  EXPECT_EQ(g_ovl_fd[0].LastEvent, static_cast<uint32_t>(OVL_FD_NO_PICTURE));
+  ASSERT_EQ(queue(DLM_SOURCE_VDC, picture(2, 1)), 0u);
+  next_fd();
+  EXPECT_TRUE(ovlhki_fd_valid(&input()));
+  EXPECT_EQ(input().Picture.nFieldSequence, 2);
+}
+
+// ---- The legacy path ---------------------------------------------------------------
+
+class LegacyPath : public FieldBoard {
+ protected:
+  void SetUp() override {
+    FieldBoard::SetUp();
+    for (uint32_t o = 0; o < OVL_UNITS; ++o) {
+      unit(o).DelayLineMode = 0;  // a ring of four display buffers
+      unit(o).NumOfDisplayBuffers = 4;
+      unit(o).DisplayBufRead = unit(o).DisplayBufWrite = 0;
+    }
+  }
+  uint32_t process(tag_PICT_DESC* p, uint32_t o = 0) {
+    return disptest::kernel([&] { return ovlhki_process_PictDesc(info(), info()->dev_state, p, o, 1); });
+  }
+};
+
+TEST_F(LegacyPath, ADecoderPictureInAnotherFormatIsRefusedAndTheOverlayKeepsItsPicture) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  EXPECT_EQ(process(picture(3, 1, 11)), 8u);
+  EXPECT_EQ(trace_count("Warning: PictureDesc surface format does not match the source (VDC).\n"), 1u);
+  EXPECT_EQ(unit(0).DisplayBufWrite, 0u) << "nothing reached the ring";
+  EXPECT_EQ(process(picture(3, 1, 13)), 0u);
+  EXPECT_NE(unit(0).DisplayBufWrite, 0u) << "a picture in format 13 is a display buffer";
+}
+
+TEST_F(LegacyPath, AVerticalBlankDelayOfTwoHoldsTheNextTwoDecoderPictures) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  g_ovl_legacy[0].VblankDelay = 2;
+  for (int k = 0; k < 2; ++k) {
+    g_ovl_handlers.Retry[0] = 0;
+    EXPECT_EQ(process(picture(3, 1)), 8u) << k;
+    EXPECT_EQ(g_ovl_handlers.Retry[0], 1u) << k;
+  }
+  EXPECT_EQ(trace_count("ovlhki_process_PictDesc uVblankDelay\n"), 2u);
+  EXPECT_EQ(g_ovl_legacy[0].VblankDelay, 0u);
+  EXPECT_EQ(process(picture(3, 1)), 0u) << "the third is shown";
+  // A flush word lets a picture past the delay.
+  g_ovl_legacy[0].VblankDelay = 1;
+  tag_PICT_DESC* flushed = picture(3, 1);
+  flushed->flush = 1;
+  EXPECT_EQ(process(flushed), 0u);
+  EXPECT_EQ(g_ovl_legacy[0].VblankDelay, 1u);
+}
+
+TEST_F(LegacyPath, AnOverlayWithoutDisplayRefusesEveryPicture) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  ovl_overlay_display[0] = 0xFFFF;
+  EXPECT_EQ(process(picture(3, 1)), 8u);
+}
+
+TEST_F(LegacyPath, TheVerticalLineFollowsTheLastLineADirectDecoderOverlayReads) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  chip::reg_write(0x1008, 483u << 16);  // the vertical blank starts at line 483
+  struct Case {
+    uint32_t window_end, line;
+  };
+  for (const Case& c : {Case{479, 480}, Case{482, 482}, Case{477, 478}}) {
+    chip::reg_write(0x1214, c.window_end << 16);
+    disptest::kernel([&] {
+      ovlhki_vblank_handler(info(), 0, 0);
+      return 0;
+    });
+    EXPECT_EQ((chip::reg_peek(0x1024) >> 16) & 0x7FF, c.line) << c.window_end;
+  }
+  EXPECT_EQ(trace_count("ovlhki_vblank_handler 0 0\n"), 3u);
+}
+
+TEST_F(LegacyPath, TheVerticalBlankHandlerShowsTheNextPictureOfTheList) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  ASSERT_EQ(queue(DLM_SOURCE_VDC, picture(3, 1)), 0u);
+  disptest::kernel([&] {
+    ovlhki_vblank_handler(info(), 0, 0);
+    return 0;
+  });
+  EXPECT_EQ(unit(0).DisplayBufWrite, 1u) << "the picture became a display buffer";
+  EXPECT_EQ(unit(0).DisplayBufRead, 1u) << "and was shown at once";
+  EXPECT_EQ(g_ovl_legacy[0].Current, &pictures_.back()) << "OV0's current descriptor";
+  EXPECT_EQ(trace_count(" WakeUp Decoder\n"), 1u);
+}
+
+TEST_F(LegacyPath, AOneShotVbiRecordIsRestoredOnTheNextField) {
+  route(0, DLM_SOURCE_CAPTURE);
+  words(0).Enabled = 0;  // the capture's own VBI pass-through
+  tag_VBI_RECORD r = {};
+  r.mode = 2;
+  r.tag = 7;
+  r.offset = 0x1111;
+  r.restore_value = 0x2222;
+  r.pending = 1;
+  disptest::kernel([&] { return SetVbiOffset(info(), &r, 0, 0); });
+  EXPECT_EQ(chip::reg_peek(0x1334), 0x1111u);
+  EXPECT_EQ(r.pending, 0) << "the hold count";
+  EXPECT_EQ(g_ovl_handlers.VbiRestore[0].Armed, 1u);
+  disptest::kernel([&] {
+    vbi_vblank_handler(info(), 0, 0);
+    return 0;
+  });
+  EXPECT_EQ(chip::reg_peek(0x1334), 0x2222u) << "restored the next field";
+  EXPECT_EQ(g_ovl_handlers.VbiRestore[0].Armed, 0u);
+  // Another mode disarms; another display only counts down.
+  r.mode = 1;
+  r.pending = 2;
+  disptest::kernel([&] { return SetVbiOffset(info(), &r, 0, 0) + SetVbiOffset(info(), &r, 0, 5); });
+  EXPECT_EQ(g_ovl_handlers.VbiRestore[0].Armed, 0u);
+  EXPECT_EQ(r.pending, 0);
+}
+
+TEST_F(FieldBoard, EnablingADelayLineOverlayIdlesItAndHangsTheHeartbeatOnItsDisplay) {
+  route(0, DLM_SOURCE_CAPTURE);
+  enable_vblank(0);
+  disptest::kernel([&] {
+    ovlhki_enable_overlay(info(), 0, 1, 0, 1);
+    return 0;
+  });
+  EXPECT_EQ(state(), static_cast<uint32_t>(OVL_STATE_IDLE));
+  EXPECT_EQ(words(0).Enabled, 1u);
+  EXPECT_EQ(g_ovl_state[0].CallbackDisplay, 0u);
+  EXPECT_EQ(g_ovl_state[0].VblankCallback, &ovlhki_hb_event_vblank);
+  EXPECT_EQ(g_dl_lines[3].num_elements, 8u) << "the display delay line";
+  raise(DISP_VBLANK_BIT[0]);
+  EXPECT_EQ(trace_count("ovlhki_hb_clock(1, 0)\n"), 1u) << "the vertical blank reaches the heartbeat";
+  EXPECT_EQ(trace_count("ovlhki_ovl_handler 0\n"), 1u) << "a capture overlay is clocked at once";
+  disptest::kernel([&] {
+    ovlhki_enable_overlay(info(), 0, 1, 0, 0);
+    return 0;
+  });
+  EXPECT_EQ(state(), 0u);
+  EXPECT_EQ(g_ovl_state[0].CallbackDisplay, 0xFFFFu);
+  raise(DISP_VBLANK_BIT[0]);
+  EXPECT_EQ(trace_count("ovlhki_hb_clock(1, 0)\n"), 1u) << "off the list";
+}
+
+// ---- The state machine, its clock and the configuration ---------------------------
+
+TEST_F(FieldBoard, FromDirectARequestForLoopbackWalksThroughLeavingAndSettlingToIdle) {
+  apply_row(3);  // settle 3
+  unit(0).StateMachineState = OVL_STATE_DIRECT;
+  switch_to(OVL_STATE_LOOPBACK);
+  EXPECT_EQ(state(), static_cast<uint32_t>(OVL_STATE_LEAVING_DIRECT));
+  EXPECT_EQ(timer(), 1u);
+  switch_to(OVL_STATE_DIRECT);
+  EXPECT_EQ(state(), static_cast<uint32_t>(OVL_STATE_LEAVING_DIRECT)) << "requests wait while leaving";
+  clock();
+  EXPECT_EQ(state(), static_cast<uint32_t>(OVL_STATE_SETTLING));
+  EXPECT_EQ(timer(), 2u) << "settle fields - 1";
+  clock();
+  EXPECT_EQ(state(), static_cast<uint32_t>(OVL_STATE_SETTLING));
+  clock();
+  EXPECT_EQ(state(), static_cast<uint32_t>(OVL_STATE_IDLE)) << "idle two fields after entering 2";
+  // With the extra field the leaving takes two clocks.
+  unit(0).StateMachineState = OVL_STATE_DIRECT;
+  switch_to(OVL_STATE_IDLE, 1);
+  EXPECT_EQ(timer(), 2u);
+}
+
+TEST_F(FieldBoard, ARequestWhileSettlingTakesEffectAtOnce) {
+  apply_row(3);
+  unit(0).StateMachineState = OVL_STATE_DIRECT;
+  switch_to(OVL_STATE_LOOPBACK);
+  clock();
+  ASSERT_EQ(state(), static_cast<uint32_t>(OVL_STATE_SETTLING));
+  switch_to(OVL_STATE_LOOPBACK);
+  EXPECT_EQ(state(), static_cast<uint32_t>(OVL_STATE_LOOPBACK));
+  EXPECT_EQ(timer(), 0u);
+}
+
+TEST_F(FieldBoard, FromLoopbackARequestForDirectPacksTheStopOperationAndIsThenIgnored) {
+  apply_row(3);
+  unit(0).StateMachineState = OVL_STATE_LOOPBACK;
+  switch_to(OVL_STATE_DIRECT);
+  EXPECT_EQ(state(), static_cast<uint32_t>(OVL_STATE_LEAVING_LOOPBACK));
+  EXPECT_EQ(timer(), 1u) << "the exit delay";
+  EXPECT_EQ(trace_count("LoopbackRegListPackOp 3\n"), 1u) << "the stop operation";
+  switch_to(OVL_STATE_DIRECT);
+  EXPECT_EQ(state(), static_cast<uint32_t>(OVL_STATE_LEAVING_LOOPBACK));
+  EXPECT_EQ(trace_count("LoopbackRegListPackOp 3\n"), 1u);
+  clock();
+  EXPECT_EQ(state(), static_cast<uint32_t>(OVL_STATE_SETTLING));
+  EXPECT_EQ(timer(), 2u) << "settle fields - exit delay";
+}
+
+TEST_F(FieldBoard, FromNoMemoryLoopbackIsTakenOnlyOnceTheTimerRanOut) {
+  apply_row(3);
+  unit(0).StateMachineState = OVL_STATE_LOOPBACK;
+  switch_to(OVL_STATE_NO_MEMORY);
+  EXPECT_EQ(state(), static_cast<uint32_t>(OVL_STATE_NO_MEMORY));
+  EXPECT_EQ(timer(), 1u);
+  switch_to(OVL_STATE_LOOPBACK);
+  EXPECT_EQ(state(), static_cast<uint32_t>(OVL_STATE_NO_MEMORY)) << "the timer still runs";
+  clock();
+  EXPECT_EQ(timer(), 0u);
+  switch_to(OVL_STATE_LOOPBACK);
+  EXPECT_EQ(state(), static_cast<uint32_t>(OVL_STATE_LOOPBACK));
+}
+
+TEST_F(FieldBoard, TheTransitionTableLeavesEveryRequestItDoesNotList) {
+  struct Case {
+    uint32_t from, request, to;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {0, 1, 1}, {0, 3, 0}, {0, 5, 0}, {1, 3, 3}, {1, 5, 5}, {1, 8, 8}, {1, 7, 1}, {1, 4, 1}, {2, 1, 1}, {2, 6, 2},
+      {3, 1, 4}, {3, 4, 4}, {3, 5, 4}, {3, 7, 3}, {3, 8, 3}, {4, 1, 4}, {4, 3, 4}, {6, 1, 6}, {6, 5, 6},
+      {5, 7, 7}, {5, 8, 8}, {5, 1, 6}, {5, 6, 6}, {5, 2, 5}, {7, 1, 6}, {7, 3, 6}, {7, 5, 7}, {7, 8, 7}, {8, 7, 7},
+      {9, 1, 9},
+  };
+  // clang-format on
+  apply_row(3);
+  for (const Case& c : cases) {
+    unit(0).StateMachineState = c.from;
+    unit(0).StateMachineTimer = 0;
+    switch_to(c.request);
+    EXPECT_EQ(state(), c.to) << c.from << " <- " << c.request;
+  }
+}
+
+TEST_F(FieldBoard, RequestZeroSwitchesTheOverlayOffFromAnyState) {
+  for (uint32_t from : {1u, 3u, 5u, 6u, 8u}) {
+    unit(0).StateMachineState = from;
+    switch_to(OVL_STATE_OFF);
+    EXPECT_EQ(state(), 0u) << from;
+  }
+  EXPECT_EQ(trace_count("ovlhki_state_switch OFF 0\n"), 5u);
+}
+
+TEST_F(FieldBoard, TheConfigurationRowFollowsSourceBuffersStageAndRate) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  route(1, DLM_SOURCE_CAPTURE);
+  struct Case {
+    uint32_t overlay, buffers, passes, stage, rate, bypass, row;
+    bool warning;
+  };
+  // stage: 0 none, 1 Adv, 2 NRHD, 3 HDMFD
+  // clang-format off
+  const Case cases[] = {
+      {0, 6, 0, 0, 30, 0, 1, false},  // decoder, deep buffer
+      {0, 4, 0, 0, 30, 0, 2, false},  // no pass
+      {0, 4, 1, 0, 30, 0, 3, false},
+      {0, 4, 1, 1, 30, 0, 4, false},
+      {0, 4, 1, 3, 30, 0, 4, false},
+      {0, 4, 1, 2, 30, 0, 5, false},
+      {0, 4, 0, 0, 60, 0, 6, false},  // above 30 a second
+      {0, 4, 1, 2, 60, 0, 9, false},
+      {0, 3, 1, 1, 30, 0, 2, true},   // three buffers: no loopback
+      {0, 3, 1, 1, 60, 0, 6, true},
+      {1, 7, 0, 0, 60, 0, 10, false}, // capture, deep buffer
+      {1, 7, 0, 0, 60, 1, 11, false}, // the bypass word: by stage
+      {1, 4, 1, 2, 60, 0, 14, false},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    VLB_Info* vlb = ovl_vlb_info(c.overlay);
+    OvlhkiOverlayState& s = unit(c.overlay);
+    s.StateMachineState = OVL_STATE_IDLE;
+    s.TotalNumOfPasses = static_cast<uint8_t>(c.passes);
+    vlb->LoopbackCntrl = {};
+    vlb->LoopbackCntrl.ChosenForAdv = c.stage == 1;
+    vlb->LoopbackCntrl.ChosenForNRHD = c.stage == 2;
+    vlb->LoopbackCntrl.ChosenForHDMFD = c.stage == 3;
+    g_ovl_state[c.overlay].LastSourceBuffers = c.buffers;
+    g_ovl_state[c.overlay].LastRate = c.rate;
+    ovl_danger_zone_bypass = c.bypass;
+    OvlFieldDescriptor& in = g_ovl_fd[c.overlay].Input;
+    in = {};
+    in.Valid = 1;
+    in.Picture = *picture(3, 1);
+    const size_t before = trace_count("Loopback does not support sources with less than 4 buffers.");
+    const uint32_t row = disptest::kernel([&] { return ovl_config_row_for(info(), vlb); });
+    EXPECT_EQ(row, c.row) << c.overlay << " " << c.buffers << " " << c.passes << " " << c.stage << " " << c.rate;
+    EXPECT_EQ(trace_count("Loopback does not support sources with less than 4 buffers.") - before, c.warning ? 1u : 0u);
+    if (c.warning) {
+      EXPECT_EQ(s.TotalNumOfPasses, 0u);
+    }
+  }
+  ovl_danger_zone_bypass = 0;
+  // Row 0 without a valid input field.
+  g_ovl_fd[0].Input.Valid = 0;
+  EXPECT_EQ(disptest::kernel([&] { return ovl_config_row_for(info(), ovl_vlb_info(0)); }), 0u);
+}
+
+TEST_F(FieldBoard, ARowIsAppliedOnlyWhenIdleAndSetsTheLookAheads) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  OvlFieldDescriptor& in = g_ovl_fd[0].Input;
+  in = {};
+  in.Valid = 1;
+  in.Picture = *picture(3, 1);
+  g_ovl_state[0].LastSourceBuffers = 6;
+  apply_row(2);
+  unit(0).StateMachineState = OVL_STATE_DIRECT;
+  disptest::kernel([&] {
+    ovlhki_update_config(info(), ovl_vlb_info(0));
+    return 0;
+  });
+  EXPECT_EQ(g_ovl_state[0].ConfigRow, 2u) << "not idle: the row waits";
+  EXPECT_EQ(state(), static_cast<uint32_t>(OVL_STATE_LEAVING_DIRECT)) << "idle requested";
+  unit(0).StateMachineState = OVL_STATE_IDLE;
+  disptest::kernel([&] {
+    ovlhki_update_config(info(), ovl_vlb_info(0));
+    return 0;
+  });
+  EXPECT_EQ(g_ovl_state[0].ConfigRow, 1u);
+  EXPECT_EQ(g_ovl_state[0].SourceLookAhead, 1u);
+  EXPECT_EQ(g_ovl_state[0].DisplayLookAhead, 2u) << "2 + 1 - 1";
+  EXPECT_EQ(g_ovl_state[0].LoopbackDelay, 2u);
+  EXPECT_EQ(trace_count("ovlhki_update_config: switch 2 to 1\n"), 1u);
+}
+
+TEST_F(FieldBoard, TheVideoDelayCountsQueuedPicturesThePipelineAndTheInputField) {
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  ovl_overlay_display[0] = 0;
+  const uint32_t period = disp_mode_info(0)->ulFieldPeriodUs;
+  ASSERT_NE(period, 0u);
+  const auto delay = [&] { return disptest::kernel([&] { return ovlhki_get_video_delay(info(), 0); }); };
+  unit(0).StateMachineState = OVL_STATE_IDLE;
+  EXPECT_EQ(delay(), OVL_DELAY_UNKNOWN) << "idle";
+  unit(0).StateMachineState = OVL_STATE_LOOPBACK;
+  apply_row(3);  // pipeline 2
+  EXPECT_EQ(delay(), static_cast<int32_t>(2 * period / 1000));
+  ASSERT_EQ(queue(DLM_SOURCE_VDC, picture(3, 1)), 0u);
+  OvlFieldDescriptor& in = g_ovl_fd[0].Input;
+  in.Valid = 1;
+  in.Picture = *picture(3, 1);
+  EXPECT_EQ(delay(), static_cast<int32_t>(4 * period / 1000)) << "one queued, two in the pipeline, the input field";
+  unit(0).DelayLineMode = 0;
+  EXPECT_EQ(delay(), OVL_DELAY_UNKNOWN) << "outside delay-line mode";
+}
+
+TEST_F(FieldBoard, TheVerticalLineInterruptFallsAQuarterFrameAfterTheActiveEnd) {
+  disptest::Timing t;
+  t.htotal = 2200;
+  t.vtotal = 1125;
+  t.y_start = 41;
+  t.y_end = 1079;
+  t.dclk = 148500000;
+  ASSERT_EQ(DispBoard::parse(0, DISP_HKI_SEND_CRTC_INFO, disptest::crtc_words(t)), 0u);
+  chip::reg_write(0x1024, 0x1234);
+  disptest::kernel([&] {
+    ovlhki_setup_vline(info(), 0, ovl_vlb_info(0));
+    return 0;
+  });
+  // (1079 + 220 x 1125 / 1024 + 2) mod 1125 = 197, even: 196.
+  EXPECT_EQ((chip::reg_peek(0x1024) >> 16) & 0x7FF, 196u);
+  EXPECT_EQ(chip::reg_peek(0x1024) & 0xFFFF, 0x1234u) << "the other bits stay";
+  // A 480-line field leads by 70 / 1024 of the frame.
+  g_ovl_fd[0].Input.Picture.display_height = 480;
+  g_ovl_fd[0].Input.Picture.nFieldSequence = 1;
+  g_ovl_fd[0].Input.Picture.nFieldSequenceLength = 1;
+  disptest::kernel([&] {
+    ovlhki_setup_vline(info(), 0, ovl_vlb_info(0));
+    ovlhki_setup_vline(info(), 3, ovl_vlb_info(0));
+    return 0;
+  });
+  EXPECT_EQ((chip::reg_peek(0x1024) >> 16) & 0x7FF, (1079u + 76 + 2) % 1125 & ~1u);
+  EXPECT_EQ(trace_count("ovlhki_setup_vline: Unsupported display."), 1u);
+}
+
+// ---- The per-field handler ---------------------------------------------------------
+
+TEST(FieldHandler, PolaritiesSwapOnOddSettleLookAheadAndDisplayLookAhead) {
+  const uint32_t p = 1;
+  const uint32_t input = ovl_swap_polarity(p, 3);
+  const uint32_t loopback = ovl_swap_polarity(input, 1);
+  const uint32_t reader = ovl_swap_polarity(loopback, 2);
+  EXPECT_EQ(input, 2u);
+  EXPECT_EQ(loopback, 1u);
+  EXPECT_EQ(reader, 1u);
+  EXPECT_EQ(ovl_swap_polarity(3, 1), 3u) << "a progressive field stays";
+  EXPECT_EQ(ovl_swap_polarity(0, 1), 0u);
+}
+
+TEST_F(FieldBoard, TheHandlerSetsThePolaritiesOfTheFieldFromTheRowsCounts) {
+  // Display 0 interlaced, scanning its top field.
+  disptest::Timing t;
+  t.htotal = 2200;
+  t.vtotal = 1125;
+  t.interlaced = 1;
+  t.y_start = 20;
+  t.y_end = 559;
+  ASSERT_EQ(DispBoard::parse(0, DISP_HKI_SEND_CRTC_INFO, disptest::crtc_words(t)), 0u);
+  chip::reg_write(0x50, 1);
+  chip::reg_write(0x1004, 20u << 16);
+  chip::reg_write(0x1008, 559u << 16);
+  ovl_overlay_display[0] = 0;
+  unit(0).StateMachineState = OVL_STATE_IDLE;
+  g_ovl_state[0].Config.SettleFields = 3;
+  g_ovl_state[0].SourceLookAhead = 1;
+  g_ovl_state[0].DisplayLookAhead = 2;
+  g_ovl_state[0].ConfigRow = 0;
+  const uint32_t p = disptest::kernel([&] { return hki_get_display_field_polarity(info(), 0); });
+  ASSERT_TRUE(p == 1 || p == 2);
+  disptest::kernel([&] {
+    ovlhki_ovl_handler(info(), 0);
+    return 0;
+  });
+  EXPECT_EQ(g_ovl_fd[0].DisplayPolarity, p);
+  EXPECT_EQ(g_ovl_fd[0].InputPolarity, p ^ 3u);
+  EXPECT_EQ(g_ovl_fd[0].LoopbackPolarity, p);
+  EXPECT_EQ(g_ovl_fd[0].ReaderPolarity, p);
+  EXPECT_EQ(trace_count("ovlhki_ovl_handler 0\n"), 1u);
+}
+
+TEST_F(FieldBoard, AnInvalidDisplayStopsTheHandlerAfterItsStartAndEnd) {
+  ovl_overlay_display[0] = 2;
+  unit(0).StateMachineState = OVL_STATE_IDLE;
+  unit(0).StateMachineTimer = 3;
+  disptest::kernel([&] {
+    ovlhki_ovl_handler(info(), 0);
+    return 0;
+  });
+  EXPECT_EQ(trace_count("ovlhki_ovl_handler: invalid display 2\n"), 1u);
+  EXPECT_EQ(timer(), 3u) << "the state's clock did not run";
+}
+
+TEST_F(FieldBoard, APendingBindMakesOv1TheMasterAndAnswersTheRequester) {
+  route(0, DLM_SOURCE_CAPTURE);
+  enable_vblank(0);
+  disptest::kernel([&] {
+    ovlhki_enable_overlay(info(), 0, 1, 0, 1);
+    return 0;
+  });
+  ASSERT_EQ(g_ovl_state[0].VblankCallback, &ovlhki_hb_event_vblank);
+  const uint32_t request = word(0, ovlhki::OVL_HKI_SERA_BIND, 0, false, 3);
+  g_ovlhki.BindState = 7;  // bound, the change pending
+  g_ovlhki.PendingBindMessage = request;
+  forget();
+  raise(DISP_VBLANK_BIT[0]);
+  EXPECT_EQ(g_ovlhki.BindState, 1u) << "the pending bit is cleared";
+  EXPECT_EQ(g_ovlhki.Bound, 1u);
+  EXPECT_EQ(unit(0).PartnerActive, 1u);
+  EXPECT_EQ(unit(0).PartnerOverlay, 1u);
+  EXPECT_EQ(unit(1).PartnerActive, 1u);
+  EXPECT_EQ(unit(1).PartnerOverlay, 0u);
+  EXPECT_EQ(g_ovl_state[1].VblankCallback, &ovlhki_hb_event_vblank) << "the callbacks moved to OV1";
+  EXPECT_EQ(g_ovl_state[0].VblankCallback, nullptr);
+  EXPECT_EQ(g_ovl_heartbeat[1].Overlay, 1u) << "the heartbeat record moved";
+  EXPECT_EQ(unit(1).StateMachineState, static_cast<uint32_t>(OVL_STATE_IDLE)) << "the state block moved";
+  const std::vector<Notice> n = notices();
+  ASSERT_EQ(n.size(), 1u);
+  EXPECT_EQ(n[0].slot(), 3u);
+  EXPECT_EQ(n[0].opcode(), static_cast<uint32_t>(ovlhki::OVL_HKI_SERA_BIND));
+  EXPECT_EQ(n[0].payload, std::vector<uint32_t>{1});
+  // The next field clocks OV1.
+  raise(DISP_VBLANK_BIT[0]);
+  EXPECT_EQ(trace_count("ovlhki_hb_clock(1, 1)\n"), 1u);
+}
+
+// Decoder pictures queued on the display list reach the panel field by field
+// through the delay-line path: the vertical blank runs the heartbeat, the
+// handler takes the picture into the source delay line, processes it into a
+// display record and the reader programs the overlay from it. Each panel is
+// held against ffmpeg's bilinear scaling of its own frame, and is nearer to
+// it than to the other pictures' frames.
+TEST_F(FieldBoard, DecoderPicturesOnTheDisplayListReachThePanelFieldByFieldInOrder) {
+  constexpr uint32_t kPitch = 768;
+  constexpr int kPictures = 3;
+  std::vector<std::vector<uint8_t>> want;
+  for (int k = 0; k < kPictures; ++k) {
+    const std::string pick = "trim=start_frame=" + std::to_string(5 * k) + ",setpts=PTS-STARTPTS";
+    want.push_back(
+        ffmpeg_frame("testsrc=size=720x480:rate=25", pick + ",format=nv12,scale=1920:1080:flags=bilinear", "rgb24"));
+    ASSERT_EQ(want.back().size(), 1920u * 1080 * 3);
+  }
+  reserve();
+  route(0, DLM_SOURCE_VDC);
+  chip::reg_write(0x1004, 41u << 16 | 192);
+  chip::reg_write(0x1008, 1120u << 16 | 2111);
+  enable_vblank(0);
+  disptest::kernel([&] {
+    ovlhki_enable_overlay(info(), 0, 1, 0, 1);
+    return 0;
+  });
+  for (int k = 0; k < kPictures; ++k) {
+    const std::string pick = "trim=start_frame=" + std::to_string(5 * k) + ",setpts=PTS-STARTPTS";
+    const std::vector<uint8_t> nv12 = ffmpeg_frame("testsrc=size=720x480:rate=25", pick, "nv12");
+    ASSERT_EQ(nv12.size(), 720u * 480 * 3 / 2);
+    uint8_t* at = nullptr;
+    const uint32_t base = video_block(kPitch * 720, &at);
+    for (uint32_t y = 0; y < 480; ++y) std::memcpy(at + y * kPitch, &nv12[y * 720], 720);
+    for (uint32_t y = 0; y < 240; ++y) std::memcpy(at + (480 + y) * kPitch, &nv12[720 * 480 + y * 720], 720);
+    tag_PICT_DESC* p = picture(3, 1);
+    VideoSurface& sf = surfaces_.back();
+    sf.LumaBase = base;
+    sf.ChromaBase = base + 480 * kPitch;
+    sf.LumaPitch = sf.ChromaPitch = kPitch;
+    sf.LumaHeight = 480;
+    sf.ChromaHeight = 240;
+    ASSERT_EQ(queue(DLM_SOURCE_VDC, p), 0u) << k;
+    raise(DISP_VBLANK_BIT[0]);
+    std::vector<uint32_t> frame(1920 * 1080);
+    ASSERT_EQ(chip::screen::compose(1920, 1080, frame.data()), 0);
+    const double db = panel_psnr(frame, want[k]);
+    std::printf("picture %d on the panel against ffmpeg's frame: %.2f dB\n", k, db);
+    // The direct records the list generator makes carry the four-tap scaler
+    // set-up (nothing sets the ten-tap mode for them): 29.6 dB where the
+    // frame engine's own ten-tap record reaches 32.
+    EXPECT_GE(db, 29.0) << k;
+    for (int j = 0; j < kPictures; ++j) {
+      if (j != k) {
+        EXPECT_LT(panel_psnr(frame, want[j]), db) << "picture " << k << " is not frame " << j;
+      }
+    }
+  }
+  EXPECT_EQ(trace_count("ovlhki_ovl_handler 0\n"), static_cast<size_t>(kPictures)) << "one run a field";
+}
+
+// ---- The heartbeat -----------------------------------------------------------------
+
+class Heartbeat : public FieldBoard {
+ protected:
+  // The handler's runs so far.
+  size_t runs() const { return trace_count("ovlhki_ovl_handler 0\n"); }
+  void event(uint32_t e) {
+    disptest::kernel([&] { return ovlhki_hb_clock(info(), e, 0); });
+  }
+  void start(uint32_t kind) {
+    route(0, kind);
+    ovl_overlay_display[0] = 2;  // the handler stops at once: only its runs count
+    disptest::kernel([&] {
+      ovlhki_hb_reset(info(), 0, 0, 0, 0, 0);
+      return 0;
+    });
+  }
+};
+
+TEST_F(Heartbeat, ACaptureOverlayIsClockedAtTheVerticalBlankEvenWhenItsListIsEmpty) {
+  start(DLM_SOURCE_CAPTURE);
+  event(OVL_HB_VBLANK);
+  EXPECT_EQ(runs(), 1u);
+  EXPECT_EQ(g_ovl_heartbeat[0].Status & OVL_HB_EMPTY, OVL_HB_EMPTY);
+  const size_t clocked = trace_count("ovlhki_hb_clock: already clocked");
+  event(OVL_HB_VLINE);
+  EXPECT_EQ(runs(), 1u);
+  EXPECT_EQ(trace_count("ovlhki_hb_clock: already clocked"), clocked + 1);
+}
+
+TEST_F(Heartbeat, ADecoderWithNothingQueuedWaitsForALatePictureOrTheVerticalLine) {
+  start(DLM_SOURCE_VDC);
+  event(OVL_HB_VBLANK);
+  EXPECT_EQ(runs(), 0u);
+  EXPECT_EQ(trace_count("ovlhki_hb_clock: waiting for vline / ph.\n"), 1u);
+  event(OVL_HB_LATE_PICTURE);
+  EXPECT_EQ(runs(), 1u) << "the late picture runs it at once";
+  const size_t clocked = trace_count("ovlhki_hb_clock: already clocked");
+  event(OVL_HB_VLINE);
+  EXPECT_EQ(runs(), 1u);
+  EXPECT_EQ(trace_count("ovlhki_hb_clock: already clocked"), clocked + 1);
+  // The next field without a late picture: the vertical line runs it.
+  event(OVL_HB_VBLANK);
+  event(OVL_HB_VLINE);
+  EXPECT_EQ(runs(), 2u);
+  // A queued picture: the vertical blank itself.
+  reserve();
+  ASSERT_EQ(queue(DLM_SOURCE_VDC, picture(3, 1)), 0u);
+  event(OVL_HB_VBLANK);
+  EXPECT_EQ(runs(), 3u);
+  EXPECT_EQ(ovlhki_hb_clock(info(), 4, 0), 1u) << "no event above 3";
+}
+
+TEST_F(Heartbeat, ASecondLatePictureInAFieldWaitsOnTheCounterAndDoesNotRunTheHandlerAgain) {
+  start(DLM_SOURCE_VDC);
+  event(OVL_HB_VBLANK);
+  event(OVL_HB_LATE_PICTURE);
+  ASSERT_EQ(runs(), 1u);
+  std::atomic<bool> done{false};
+  // The waiting event holds no CPU, so that the test can move the clock.
+  std::thread late([&] {
+    ovlhki_hb_clock(info(), OVL_HB_LATE_PICTURE, 0);
+    done = true;
+  });
+  // The wait ends once the 27 MHz counter has moved 2.5 ms.
+  advance_until([&] { return done.load(); });
+  late.join();
+  EXPECT_TRUE(done.load());
+  EXPECT_EQ(runs(), 1u);
+}
+
+TEST_F(Heartbeat, OverSixtyFieldsInAnyOrderOfEventsTheHandlerRunsOncePerField) {
+  start(DLM_SOURCE_VDC);
+  std::mt19937 rng(158);
+  for (int field = 0; field < 60; ++field) {
+    // The vertical blank, then the vertical line and none, one or two late
+    // pictures in any order. A late picture after the handler ran waits on
+    // the 27 MHz counter: that one runs on a thread of its own, holding no
+    // CPU, while the test moves the clock; the others run in kernel context.
+    std::vector<uint32_t> events = {OVL_HB_VLINE};
+    const int late = static_cast<int>(rng() % 3);
+    for (int i = 0; i < late; ++i) events.push_back(OVL_HB_LATE_PICTURE);
+    std::shuffle(events.begin(), events.end(), rng);
+    events.insert(events.begin(), OVL_HB_VBLANK);
+    for (uint32_t e : events) {
+      if (e == OVL_HB_LATE_PICTURE && g_ovl_heartbeat[0].Clocked) {
+        std::atomic<bool> done{false};
+        std::thread t([&] {
+          ovlhki_hb_clock(info(), e, 0);
+          done = true;
+        });
+        advance_until([&] { return done.load(); });
+        t.join();
+        ASSERT_TRUE(done.load());
+      } else {
+        event(e);
+      }
+    }
+    EXPECT_EQ(runs(), static_cast<size_t>(field + 1)) << field;
+  }
+}
+
+TEST_F(Heartbeat, TheRecordFollowsAReplaceAndTheSourceChanges) {
+  disptest::kernel([&] {
+    ovlhki_hb_reset(info(), 0, 0, 2, 1, 1);
+    ovlhki_hb_replace(info(), 1, 0);
+    return 0;
+  });
+  EXPECT_EQ(g_ovl_heartbeat[1].Overlay, 1u);
+  EXPECT_EQ(g_ovl_heartbeat[1].Source, 2u);
+  EXPECT_EQ(g_ovl_heartbeat[1].DualSource, 1u);
+  EXPECT_EQ(g_ovl_heartbeat[0].Source, 0u) << "the old record is cleared";
+  disptest::kernel([&] {
+    ovlhki_hb_set(info(), 1, 0, 1, 2);
+    ovlhki_hb_dualsource(info(), 1, 0, 0);
+    return 0;
+  });
+  EXPECT_EQ(g_ovl_heartbeat[1].Source, 0u);
+  EXPECT_EQ(g_ovl_heartbeat[1].DualSource, 0u);
+}
+
+// ---- Display clock tracking --------------------------------------------------------
+
+TEST(DisplayClock, A525LineDisplayHasABandOfTenLinesAndADeadBandOf114) {
+  const OvlClockBands b = ovl_clock_bands(525);
+  EXPECT_EQ(b.band, 10);
+  EXPECT_EQ(b.half, 262);
+  EXPECT_EQ(b.dead, 114);
+}
+
+TEST(DisplayClock, AnErrorOf150WantsSlopeMinus11AndStepsByTheSlopesPlace) {
+  EXPECT_EQ(ovl_clock_wanted_slope(150, 114), -11);
+  struct Case {
+    int32_t j, step;
+  };
+  for (const Case& c : {Case{-11, 0}, Case{0, -1}, Case{5, -2}, Case{-13, 1}})
+    EXPECT_EQ(ovl_clock_step(150, c.j, 114), c.step) << c.j;
+  // The other rows of the table.
+  struct Row {
+    int32_t e, j, step;
+  };
+  // clang-format off
+  for (const Row& r : {Row{343, 0, -2}, Row{-343, 0, 2}, Row{-150, -1, 2}, Row{-150, 13, -1}, Row{-150, 11, 0}, Row{-150, 5, 1},
+                       Row{0, 31, -2}, Row{0, 30, -1}, Row{0, 11, -1}, Row{0, 10, 0}, Row{0, -10, 0},
+                       Row{0, -11, 1}, Row{0, -30, 1}, Row{0, -31, 2}})
+    EXPECT_EQ(ovl_clock_step(r.e, r.j, 114), r.step) << r.e << " " << r.j;
+  // clang-format on
+}
+
+TEST(DisplayClock, TheClockIsNeverPulledBeyondTheLimit) {
+  EXPECT_EQ(ovl_clock_limit_step(1, 120, 120), 0) << "positive steps refused at +120";
+  EXPECT_EQ(ovl_clock_limit_step(-2, 120, 120), -2);
+  EXPECT_EQ(ovl_clock_limit_step(2, 119, 120), 1) << "reduced to what is left";
+  EXPECT_EQ(ovl_clock_limit_step(-2, -119, 120), -1);
+  EXPECT_EQ(ovl_clock_limit_step(-1, -120, 120), 0);
+  EXPECT_EQ(ovl_clock_limit_step(5, 0, 120), 2) << "clamped to 2";
+  EXPECT_EQ(ovl_clock_ppm(27000000 + 3240, 27000000), 120);
+  EXPECT_EQ(ovl_clock_ppm(1000000 - 50, 1000000), -50);
+}
+
+TEST_F(FieldBoard, SetDisplayClockRefusesNoDisplayAndForgetsItsPhaseWhenNotPulling) {
+  EXPECT_EQ(disptest::kernel([&] { return SetDisplayClock(info(), disp_mode_info(0), 0xFFFF, 0, 0); }), 8u);
+  g_ovl_clock_pull[0].Initialised = 1;
+  EXPECT_EQ(disptest::kernel([&] { return SetDisplayClock(info(), disp_mode_info(0), 0, 0, 0); }), 0u);
+  EXPECT_EQ(g_ovl_clock_pull[0].Initialised, 0u);
+  EXPECT_EQ(trace_count("SetDisplayClock(00000000): DISP0 CAP0 RPHASE"), 1u);
+}
+
+TEST_F(FieldBoard, ACaptureSourcesPhaseEventsSetTheTargetThenLockAndStepTheClock) {
+  disptest::Timing t;
+  t.htotal = 858;
+  t.vtotal = 525;
+  t.y_start = 20;
+  t.y_end = 499;
+  ASSERT_EQ(DispBoard::parse(0, DISP_HKI_SEND_CRTC_INFO, disptest::crtc_words(t)), 0u);
+  route(0, DLM_SOURCE_CAPTURE);
+  g_ovl_clock_pull[0].Flags = OVL_PULL_ALLOWED;
+  g_ovl_clock_pull[0].PullingOverlay = 0;
+  // The capture's vertical sync latched at a display line (the kept snapshot).
+  auto field = [&](uint32_t frame, uint32_t line) {
+    disptest::kernel([&] {
+      ovl_kept_snapshot[0] = {frame, line, 0, 1};
+      return SetDisplayClock(info(), disp_mode_info(0), 0, 0, 0);
+    });
+  };
+  field(1, 100);
+  EXPECT_EQ(g_ovl_clock_pull[0].Initialised, 1u);
+  EXPECT_EQ(g_ovl_clock_pull[0].TargetPhase, 262u) << "mid-frame first";
+  EXPECT_EQ(g_ovl_clock_pull[0].Locked, 0u);
+  field(2, 100);
+  EXPECT_EQ(g_ovl_clock_pull[0].Locked, 1u) << "a single display locks at its phase";
+  EXPECT_EQ(g_ovl_clock_pull[0].TargetPhase, 100u);
+  // Three bands late: error 10000 x 30 / 525 = 571, above 3m: step -2.
+  field(3, 130);
+  EXPECT_EQ(trace_count("pppp 3:130:0:0:525:100\t0\n"), 1u);
+  EXPECT_EQ(g_ovl_clock_pull[0].History[OVL_PHASE_HISTORY - 1], 571);
+  EXPECT_EQ(g_ovl_clock_pull[0].Locked, 0u) << "more than two bands away";
+  EXPECT_EQ(trace_count("DISP0_EVENT_PHASE DISP"), 3u);
+  // A field without an event counts on.
+  disptest::kernel([&] { return SetDisplayClock(info(), disp_mode_info(0), 0, 0, 0); });
+  EXPECT_EQ(g_ovl_clock_pull[0].FieldCounter, 1u);
+}
+
+}  // namespace
+}  // namespace ovlk
