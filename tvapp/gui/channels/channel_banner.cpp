@@ -11,6 +11,7 @@
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/gui_data.h"
 #include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/dialogs/source_labels.h"
 #include "widget_skin.h"
 
 namespace ChannelBanner {
@@ -122,11 +123,6 @@ void show_view(ChannelBanner* b, Core::String** stored, Views::Text* view, Core:
 
 }  // namespace
 
-Core::String* ChannelBanner_LabelKey(int32_t n) {
-  return kit_string_concat(kit_string_concat(text(kChannelTexts_LABEL_KEY_PREFIX), kit_string_int(n)),
-                           text(kChannelTexts_LABEL_KEY_SUFFIX));
-}
-
 Core::String* ChannelBanner_TimeKey() { return text(kChannelTexts_BANNER_TIME_KEY); }
 
 int32_t ChannelBanner::HidePeriod() const { return HideTimer ? HideTimer->period : kChannelLineMs; }
@@ -208,7 +204,7 @@ void ChannelBanner::Update() {
   Core::String* label = nullptr;
   MainApp::Root* root = app_root();
   if (root && root->settings) {
-    label = PersistentData_GetValue(root->settings, ChannelBanner_LabelKey(n));
+    label = PersistentData_GetValue(root->settings, dialogs::source_label_key(n - 1));
   } else {
     trace("%s%i", "no application root for the label of source ", n);
   }

@@ -59,8 +59,7 @@ struct ChannelBanner : KeyRouters::KeyRoutingForm {
 };
 extern KeyRouters::KeyRoutingFormKitClass ChannelBannerClass;
 
-// The settings key the input-label dialog stores source n's label under (n from 1), and the banner time's key.
-Core::String* ChannelBanner_LabelKey(int32_t n);
+// The banner time's settings key (the input labels' keys are the dialogs' source_label_key).
 Core::String* ChannelBanner_TimeKey();
 
 }  // namespace ChannelBanner

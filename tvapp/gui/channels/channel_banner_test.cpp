@@ -11,6 +11,7 @@
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/channels/channels_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
+#include "tvapp/gui/dialogs/source_labels.h"
 
 namespace {
 
@@ -148,8 +149,8 @@ TEST_F(ChannelBannerTest, AnotherSourceShowsItsStoredLabelOrTheDefaultTextAndIts
   EXPECT_TRUE(shown(b_->SourceView));
   EXPECT_FALSE(shown(b_->NumberView));
   EXPECT_EQ(str(b_->SourceView->String), "Input 3") << "no label stored for source 2: the default and 3";
-  PersistentData_SetValue(app_->settings, ChannelBanner::ChannelBanner_LabelKey(3), kit_string_c("DVD"));
-  EXPECT_EQ(str(ChannelBanner::ChannelBanner_LabelKey(3)), "Source3Label");
+  PersistentData_SetValue(app_->settings, dialogs::source_label_key(2), kit_string_c("DVD"));
+  EXPECT_EQ(str(dialogs::source_label_key(2)), "Input3Label");
   b_->Update();
   EXPECT_EQ(str(b_->SourceView->String), "DVD");
 }

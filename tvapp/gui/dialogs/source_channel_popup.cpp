@@ -13,6 +13,7 @@
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/dialogs/source_labels.h"
 #include "widget_skin.h"
 
 namespace Timers {
@@ -35,13 +36,6 @@ constexpr KitRect kRowBounds[kListRows] = {
 
 }  // namespace
 
-Core::String* input_label_key(int32_t source) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(static_cast<uint32_t>(source + 1)));
-  Core::String* key = kit_string_concat(text(kTimeTexts_LABEL_KEY_PREFIX), kit_string_c(number));
-  return kit_string_concat(key, text(kTimeTexts_LABEL_KEY_SUFFIX));
-}
-
 Core::String* choice_caption(uint8_t is_channel, int32_t source, int32_t major, int32_t minor) {
   if (is_channel) {
     Core::String* s = major == -2 ? kit_string_c("") : kit_string_int(major);
@@ -51,7 +45,7 @@ Core::String* choice_caption(uint8_t is_channel, int32_t source, int32_t major, 
   }
   MainApp::Root* root = MainApp_Root_Get();
   if (!root || !root->settings) return kit_string_c("");
-  return PersistentData_GetValue(root->settings, input_label_key(source));
+  return PersistentData_GetValue(root->settings, dialogs::source_label_key(source));
 }
 
 // ---- the entries and the table

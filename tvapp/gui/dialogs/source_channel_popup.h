@@ -86,7 +86,5 @@ extern ::DialogBox::DialogBoxKitClass SourceChannelPopupClass;
 // or "<major>-<minor>" (nothing for major -2); an input's label from the
 // application root's settings store (empty outside the application root).
 Core::String* choice_caption(uint8_t is_channel, int32_t source, int32_t major, int32_t minor);
-// The settings key of input `source`'s label (its number counted from 1).
-Core::String* input_label_key(int32_t source);
 
 }  // namespace Timers

@@ -25,6 +25,7 @@
 #include "tvapp/gui/menus/picture_settings_menu.h"
 #include "tvapp/gui/menus/picture_testing.h"
 #include "tvapp/gui/screen/active_app.h"
+#include "tvapp/gui/dialogs/source_labels.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ TEST_F(PicturePages, TheTitleIsFollowedDirectlyByTheInputsLabelAndTheNoiseChoose
   ASSERT_NE(m, nullptr);
   MenuSystem::PictureSettingsMenu* p = settings(m);
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(text_of(MenuSystem::InputLabelKey(1)), "Input2Label");
+  EXPECT_EQ(text_of(dialogs::source_label_key(1)), "Input2Label");
   EXPECT_EQ(text_of(p->Title->String), "Picture SettingsCable Box");
   EXPECT_EQ(text_of(p->NoiseButton->Caption), text_of(MenuSystem::NoiseReductionName(2)));
   ASSERT_EQ(enter_settings(m), p);

@@ -13,6 +13,7 @@
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/menus/picture_dialogs.h"
 #include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/dialogs/source_labels.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {
@@ -355,7 +356,7 @@ Core::String* input_label(Page* p) {
   }
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
   const int32_t index = sources ? InputSource_UpdateMainSource(sources) : 0;
-  Core::String* value = PersistentData_GetValue(root->settings, InputLabelKey(index));
+  Core::String* value = PersistentData_GetValue(root->settings, dialogs::source_label_key(index));
   if (!value) value = kit_string_c("");
   std::string shown;
   for (uint32_t i = 0; i < kit_string_length(value); ++i) shown += static_cast<char>(kit_string_at(value, i));
@@ -406,12 +407,6 @@ Core::String* ColorTemperatureName(int32_t value) {
     case 0: return text(kPictureTexts_TEMPERATURE_BOTTOM);
     default: return text(kPictureTexts_TEMPERATURE_MIDDLE);
   }
-}
-
-Core::String* InputLabelKey(int32_t index) {
-  Core::String* key = kit_string_concat(kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_INPUT_LABEL_PREFIX}),
-                                        kit_string_int(index + 1));
-  return kit_string_concat(key, kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_INPUT_LABEL_SUFFIX}));
 }
 
 int32_t PictureSettingsMenu::RowIndex(const Core::View* row) const {

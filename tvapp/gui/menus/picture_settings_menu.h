@@ -74,6 +74,5 @@ Core::String* PictureValueLabel(int32_t value);
 int32_t SendPictureValue(int32_t which, int32_t value);
 int32_t ReadPictureValue(int32_t which, int32_t* value);
 // The key of the input label of source `index` (from 0) in the settings store.
-Core::String* InputLabelKey(int32_t index);
 
 }  // namespace MenuSystem

@@ -18,6 +18,7 @@
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/menus/menus_testing.h"
 #include "tvapp/gui/menus/time_testing.h"
+#include "tvapp/gui/dialogs/source_labels.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(TimersPage, AnUnsetTimerOpensOnTheFirstSourceNeitherTvNorPhotosAtMidnight
   MenuSystem::TimersMenu* p = open_page();
   ASSERT_NE(p, nullptr);
   app_->settings->autoSave = 0;
-  PersistentData_SetValue(app_->settings, Timers::input_label_key(2), kit_string_c("USB Music"));
+  PersistentData_SetValue(app_->settings, dialogs::source_label_key(2), kit_string_c("USB Music"));
   p->ShowTimer();
   EXPECT_EQ(kittest::corners(p->bounds), (kittest::Corners{560, 85, 850, 455}));
   EXPECT_EQ(p->CurrentTimer, 1);
@@ -98,7 +99,7 @@ TEST_F(TimersPage, AnUnsetTimerOpensOnTheFirstSourceNeitherTvNorPhotosAtMidnight
   EXPECT_EQ(caption(p->StartButton), "12:00 AM");
   EXPECT_EQ(caption(p->DurationButton), "00:00");
   EXPECT_EQ(caption(p->SourceButton), "USB Music") << "the input's stored label (Input3Name)";
-  EXPECT_EQ(narrow(Timers::input_label_key(2)), "Input3Name");
+  EXPECT_EQ(narrow(dialogs::source_label_key(2)), "Input3Label");
   EXPECT_EQ(p->OnOffSwitch->On, 0);
   EXPECT_EQ(p->focus, p->TimerButton) << "the timer button has the focus when the page is built";
   EXPECT_EQ(steps::count("TMW_GetTimerProperties"), 2u) << "both timers read";
