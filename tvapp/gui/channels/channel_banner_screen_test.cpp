@@ -20,16 +20,6 @@ namespace {
 constexpr uint32_t kRgb = 0xFFFFFF;
 constexpr uint32_t kPanel = 0x806020;  // the skin's dialog panel (widgets/skin/draw_skin.py)
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
-
 using ChannelBannerOnScreen = widgettest::WidgetScreen;
 
 TEST_F(ChannelBannerOnScreen, TheChannelLineStandsAtItsRectangleOnTheScreenshot) {
@@ -45,16 +35,9 @@ TEST_F(ChannelBannerOnScreen, TheChannelLineStandsAtItsRectangleOnTheScreenshot)
   b->Show(0);
   ASSERT_EQ(kit_string_length(b->NumberView->String), 4u);
 
-  flush();
-  kit_view_invalidate(root_);  // the first frames clear the ticker's band after the surfaces
-  flush();
-  uint32_t w = 0, h = 0;
-  ASSERT_EQ(graphicstest::screenshot(file("banner.png")), 0);
-  const std::vector<uint32_t> shot = graphicstest::read_picture(file("banner.png"), &w, &h);
-  ASSERT_EQ(w, 1920u);
-  ASSERT_EQ(h, 1080u);
-  // The panel is the canvas doubled.
-  auto screen = [&](int32_t x, int32_t y) { return shot[static_cast<size_t>(2 * y) * w + 2 * x] & kRgb; };
+  const std::vector<uint32_t> shot = shoot("banner.png");
+  ASSERT_EQ(shot.size(), 1920u * 1080u);
+  auto screen = [&](int32_t x, int32_t y) { return at(shot, x, y); };
   auto red = [](uint32_t c) { return (c >> 16) & 0xFF; };
   auto green = [](uint32_t c) { return (c >> 8) & 0xFF; };
   auto blue = [](uint32_t c) { return c & 0xFF; };
@@ -83,13 +66,7 @@ TEST_F(ChannelBannerOnScreen, TheChannelLineStandsAtItsRectangleOnTheScreenshot)
   EXPECT_EQ(screen(20, 20), 0u) << "the screen round the banner";
 
   // The name, cut out of the screenshot, read as one line.
-  char crop[64];
-  std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", static_cast<int>(2 * (name.x2 - name.x1) + 16),
-                static_cast<int>(2 * (name.y2 - name.y1) + 8), static_cast<int>(2 * name.x1 - 8),
-                static_cast<int>(2 * name.y1 - 4));
-  ASSERT_TRUE(graphicstest::run(graphicstest::convert() + " " + file("banner.png") + " -crop " + crop +
-                                " -colorspace Gray -negate " + file("name.png")));
-  const std::string text = run("tesseract " + file("name.png") + " - --psm 7 2>/dev/null");
+  const std::string text = read_line("banner.png", name);
   EXPECT_NE(text.find("KULX"), std::string::npos) << text;
 }
 

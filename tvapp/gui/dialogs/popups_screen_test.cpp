@@ -17,25 +17,13 @@
 
 namespace {
 
+using widgettest::near;
+
 constexpr uint32_t kRgb = 0xFFFFFF;
 constexpr uint32_t kListPanel = 0x285A50, kBeneath = 0x204060;  // skin/draw_skin.py's, and what lies beneath
 
-uint32_t blended(uint32_t over, uint32_t under) {
-  uint32_t out = 0;
-  for (int shift : {0, 8, 16}) {
-    const int32_t s = static_cast<int32_t>((over >> shift) & 0xFF), d = static_cast<int32_t>((under >> shift) & 0xFF);
-    out |= static_cast<uint32_t>(d + (s - d) * 240 / 255) << shift;
-  }
-  return out;
-}
-
-bool near(uint32_t got, uint32_t want) {
-  for (int shift : {0, 8, 16}) {
-    if (std::abs(static_cast<int32_t>((got >> shift) & 0xFF) - static_cast<int32_t>((want >> shift) & 0xFF)) > 2)
-      return false;
-  }
-  return true;
-}
+// `over` composed at the pop-up's opacity 240 over `under`.
+uint32_t blended(uint32_t over, uint32_t under) { return widgettest::blended(over, under, 240); }
 
 class PopupsOnScreen : public widgettest::WidgetScreen {
  protected:
@@ -52,20 +40,6 @@ class PopupsOnScreen : public widgettest::WidgetScreen {
     guidatatest::set_map(map);
     guidatatest::g_mw.current[0][0] = 20;
     guidatatest::g_mw.current[0][1] = 1;
-  }
-  std::vector<uint32_t> shoot(const char* name) {
-    flush();
-    kit_view_invalidate(root_);
-    flush();
-    uint32_t w = 0, h = 0;
-    EXPECT_EQ(graphicstest::screenshot(file(name)), 0);
-    std::vector<uint32_t> shot = graphicstest::read_picture(file(name), &w, &h);
-    EXPECT_EQ(w, 1920u);
-    EXPECT_EQ(h, 1080u);
-    return shot;
-  }
-  static uint32_t at(const std::vector<uint32_t>& shot, int32_t x, int32_t y) {
-    return shot[static_cast<size_t>(2 * y) * 1920 + 2 * x] & kRgb;
   }
 };
 

@@ -49,20 +49,6 @@ class FactoryOnScreen : public widgettest::WidgetScreen {
     widgettest::WidgetScreen::SetUp();
     g_properties.clear();
   }
-  std::vector<uint32_t> shoot(const char* name) {
-    flush();
-    kit_view_invalidate(root_);  // the first frames clear the ticker's band after the surfaces
-    flush();
-    uint32_t w = 0, h = 0;
-    EXPECT_EQ(graphicstest::screenshot(file(name)), 0);
-    std::vector<uint32_t> shot = graphicstest::read_picture(file(name), &w, &h);
-    EXPECT_EQ(w, 1920u);
-    EXPECT_EQ(h, 1080u);
-    return shot;
-  }
-  static uint32_t at(const std::vector<uint32_t>& shot, int32_t x, int32_t y) {
-    return shot[static_cast<size_t>(2 * y) * 1920 + 2 * x] & kRgb;
-  }
   FactoryMenu::FactoryDialog* menu() {
     kit_rectangle(root_, {0, 0, 960, 540}, 0xFF000000 | kBeneath);
     auto* d = make<FactoryMenu::FactoryDialog>(FactoryMenu::FactoryDialogClass, root_);

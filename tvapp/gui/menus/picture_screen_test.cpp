@@ -16,35 +16,14 @@
 
 namespace {
 
+using widgettest::near;
+
 constexpr uint32_t kRgb = 0xFFFFFF;
 // The colours the bitmaps were drawn in (the widgets' skin/draw_skin.py) and what lies beneath.
 constexpr uint32_t kRowSliderFill = 0x9030D0, kSliderTrack = 0x705030, kDialogPanel = 0x806020, kBeneath = 0x204060;
 
-bool near(uint32_t got, uint32_t want, int32_t tolerance = 2) {
-  for (int shift : {0, 8, 16}) {
-    if (std::abs(static_cast<int32_t>((got >> shift) & 0xFF) - static_cast<int32_t>((want >> shift) & 0xFF)) >
-        tolerance)
-      return false;
-  }
-  return true;
-}
-
 class PictureOnScreen : public widgettest::WidgetScreen {
  protected:
-  std::vector<uint32_t> shoot(const char* name) {
-    flush();
-    kit_view_invalidate(root_);
-    flush();
-    uint32_t w = 0, h = 0;
-    EXPECT_EQ(graphicstest::screenshot(file(name)), 0);
-    std::vector<uint32_t> shot = graphicstest::read_picture(file(name), &w, &h);
-    EXPECT_EQ(w, 1920u);
-    EXPECT_EQ(h, 1080u);
-    return shot;
-  }
-  static uint32_t at(const std::vector<uint32_t>& shot, int32_t x, int32_t y) {
-    return shot[static_cast<size_t>(2 * y) * 1920 + 2 * x] & kRgb;
-  }
 };
 
 TEST_F(PictureOnScreen, ThePageStandsAtItsPaneAndItsSliderBarAloneHidesTheWholeMenu) {

@@ -47,40 +47,13 @@ constexpr uint32_t kRgb = 0xFFFFFF;
 // The colours the bitmaps were drawn in (the widgets' and the dialogs' skin/draw_skin.py) and what lies beneath.
 constexpr uint32_t kFocusFrame = 0xE0301E, kButtonFrame = 0x2850A0, kBeneath = 0x204060;
 
-// `over` blended at the page's opacity 250 over `under`.
-uint32_t blended(uint32_t over, uint32_t under) {
-  uint32_t out = 0;
-  for (int shift : {0, 8, 16}) {
-    const int32_t s = static_cast<int32_t>((over >> shift) & 0xFF), d = static_cast<int32_t>((under >> shift) & 0xFF);
-    out |= static_cast<uint32_t>(d + (s - d) * 250 / 255) << shift;
-  }
-  return out;
-}
-
-bool near(uint32_t got, uint32_t want) {
-  for (int shift : {0, 8, 16}) {
-    if (std::abs(static_cast<int32_t>((got >> shift) & 0xFF) - static_cast<int32_t>((want >> shift) & 0xFF)) > 3)
-      return false;
-  }
-  return true;
-}
+// `over` composed at the page's opacity 250 over `under`.
+uint32_t blended(uint32_t over, uint32_t under) { return widgettest::blended(over, under, 250); }
+// Each channel within 3 of the expected one.
+bool near(uint32_t got, uint32_t want) { return widgettest::near(got, want, 3); }
 
 class TimeMenusOnScreen : public widgettest::WidgetScreen {
  protected:
-  std::vector<uint32_t> shoot(const char* name) {
-    flush();
-    kit_view_invalidate(root_);
-    flush();
-    uint32_t w = 0, h = 0;
-    EXPECT_EQ(graphicstest::screenshot(file(name)), 0);
-    std::vector<uint32_t> shot = graphicstest::read_picture(file(name), &w, &h);
-    EXPECT_EQ(w, 1920u);
-    EXPECT_EQ(h, 1080u);
-    return shot;
-  }
-  static uint32_t at(const std::vector<uint32_t>& shot, int32_t x, int32_t y) {
-    return shot[static_cast<size_t>(2 * y) * 1920 + 2 * x] & kRgb;
-  }
   // How many points of the canvas rectangle show `colour` (every pixel of the screenshot's 2 x 2 of each).
   static int count(const std::vector<uint32_t>& shot, const KitRect& r, uint32_t colour) {
     int n = 0;

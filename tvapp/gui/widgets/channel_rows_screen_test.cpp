@@ -27,16 +27,6 @@ uint32_t low(int32_t i) { return 0x902000 + 0x040008 * i; }
 constexpr uint32_t kListMarker[2] = {0x608030, 0xC08030};
 constexpr uint32_t kLock = 0xD0A050, kCellFrame = 0x50D0D0, kCellBackground = 0x3B3B3B;
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
-
 class ChannelRowsOnScreen : public widgettest::WidgetScreen {
  protected:
   static Structures::ChannelData* channel(int32_t major, int32_t minor, const char* name, uint32_t strength) {
@@ -101,15 +91,9 @@ TEST_F(ChannelRowsOnScreen, MetersMarkersLocksAndAName) {
   bind(locks, locked);
   ASSERT_EQ(kit_tree_check(), "");
 
-  flush();
-  kit_view_invalidate(root_);  // the first frames clear the ticker's band after the surfaces
-  flush();
-  uint32_t w = 0, h = 0;
-  ASSERT_EQ(graphicstest::screenshot(file("rows.png")), 0);
-  const std::vector<uint32_t> shot = graphicstest::read_picture(file("rows.png"), &w, &h);
-  ASSERT_EQ(w, 1920u);
-  ASSERT_EQ(h, 1080u);
-  auto screen = [&](int32_t x, int32_t y) { return shot[static_cast<size_t>(2 * y) * w + 2 * x] & kRgb; };
+  const std::vector<uint32_t> shot = shoot("rows.png");
+  ASSERT_EQ(shot.size(), 1920u * 1080u);
+  auto screen = [&](int32_t x, int32_t y) { return at(shot, x, y); };
   auto inside = [&](const Core::View* v, int32_t dx, int32_t dy) {
     const KitRect r = kit_view_screen(v);
     return screen(r.x1 + dx, r.y1 + dy);
@@ -133,13 +117,7 @@ TEST_F(ChannelRowsOnScreen, MetersMarkersLocksAndAName) {
 
   // The first master row's name, cut out of the screenshot, read as one line.
   const KitRect name = kit_view_screen(masters[0]->look->Name);
-  char crop[64];
-  std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", static_cast<int>(2 * (name.x2 - name.x1) + 16),
-                static_cast<int>(2 * (name.y2 - name.y1) + 8), static_cast<int>(2 * name.x1 - 8),
-                static_cast<int>(2 * name.y1 - 4));
-  ASSERT_TRUE(graphicstest::run(graphicstest::convert() + " " + file("rows.png") + " -crop " + crop +
-                                " -colorspace Gray -negate " + file("name.png")));
-  const std::string text = run("tesseract " + file("name.png") + " - --psm 7 2>/dev/null");
+  const std::string text = read_line("rows.png", name);
   EXPECT_NE(text.find("KULX"), std::string::npos) << text;
 }
 

@@ -43,15 +43,9 @@ TEST_F(MediaWidgetsOnScreen, ThePadOverAFileListShowsEverySwatchAndATitleReads) 
   ASSERT_EQ(kit_modal_begin(pad), 0);
   ASSERT_EQ(kit_tree_check(), "");
 
-  flush();
-  kit_view_invalidate(root_);  // the first frames clear the ticker's band after the surfaces
-  flush();
-  uint32_t w = 0, h = 0;
-  ASSERT_EQ(graphicstest::screenshot(file("pad.png")), 0);
-  const std::vector<uint32_t> shot = graphicstest::read_picture(file("pad.png"), &w, &h);
-  ASSERT_EQ(w, 1920u);
-  ASSERT_EQ(h, 1080u);
-  auto screen = [&](int32_t x, int32_t y) { return shot[static_cast<size_t>(2 * y) * w + 2 * x] & kRgb; };
+  const std::vector<uint32_t> shot = shoot("pad.png");
+  ASSERT_EQ(shot.size(), 1920u * 1080u);
+  auto screen = [&](int32_t x, int32_t y) { return at(shot, x, y); };
 
   for (int32_t r = 0; r < ColorPad::kRows; ++r) {
     for (int32_t c = 0; c < ColorPad::kColumns; ++c) {

@@ -82,15 +82,9 @@ TEST_F(ValueEntryOnScreen, TheKeyPadAndASpinner) {
   ASSERT_EQ(pad->focus, c);
   ASSERT_EQ(kit_tree_check(), "");
 
-  flush();
-  kit_view_invalidate(root_);  // the first frames clear the ticker's band after the surfaces
-  flush();
-  uint32_t w = 0, h = 0;
-  ASSERT_EQ(graphicstest::screenshot(file("value_entry.png")), 0);
-  const std::vector<uint32_t> shot = graphicstest::read_picture(file("value_entry.png"), &w, &h);
-  ASSERT_EQ(w, 1920u);
-  ASSERT_EQ(h, 1080u);
-  auto screen = [&](int32_t x, int32_t y) { return shot[static_cast<size_t>(2 * y) * w + 2 * x] & kRgb; };
+  const std::vector<uint32_t> shot = shoot("value_entry.png");
+  ASSERT_EQ(shot.size(), 1920u * 1080u);
+  auto screen = [&](int32_t x, int32_t y) { return at(shot, x, y); };
 
   struct Spot {
     const char* what;

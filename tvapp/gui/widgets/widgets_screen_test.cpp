@@ -85,15 +85,9 @@ TEST_F(WidgetsOnScreen, ADialogOverTheMenuBackgrounds) {
   kit_focus(start);
   ASSERT_EQ(kit_tree_check(), "");
 
-  flush();
-  kit_view_invalidate(root_);  // the first frames clear the ticker's band after the surfaces
-  flush();
-  uint32_t w = 0, h = 0;
-  ASSERT_EQ(graphicstest::screenshot(file("widgets.png")), 0);
-  const std::vector<uint32_t> shot = graphicstest::read_picture(file("widgets.png"), &w, &h);
-  ASSERT_EQ(w, 1920u);
-  ASSERT_EQ(h, 1080u);
-  auto screen = [&](int32_t x, int32_t y) { return shot[static_cast<size_t>(2 * y) * w + 2 * x] & kRgb; };
+  const std::vector<uint32_t> shot = shoot("widgets.png");
+  ASSERT_EQ(shot.size(), 1920u * 1080u);
+  auto screen = [&](int32_t x, int32_t y) { return at(shot, x, y); };
   auto canvas = [&](int32_t x, int32_t y) { return PortBoard::at(root_->canvas, x, y); };
 
   struct Spot {

@@ -4,12 +4,18 @@
 // standby event with the middleware's standby request, as the application
 // root does (the widgets only see that events climb to a root); keys
 // dispatched from the root as the GUI loop dispatches them, widgets made on
-// an owner, and the lines of the view dump.
+// an owner, and the lines of the view dump. On the shown board
+// (kittest::KitShown) also the panel's screenshot, its pixels by canvas
+// point and the text tesseract reads in it, with the colour checks the
+// screen tests share.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
@@ -47,6 +53,38 @@ class WidgetTest : public Base {
     return steps::last("MainApp::Root::HandleEvent", &e) ? e.words[0] : 0;
   }
   static uint32_t word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+  // The panel's picture (1920 x 1080, the canvas doubled) after the screen
+  // composed the canvas again: the first frames clear the ticker's band
+  // after the surfaces. On the shown board only.
+  std::vector<uint32_t> shoot(const std::string& name) {
+    this->flush();
+    kit_view_invalidate(this->root_);
+    this->flush();
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(graphicstest::screenshot(this->file(name)), 0);
+    std::vector<uint32_t> shot = graphicstest::read_picture(this->file(name), &w, &h);
+    EXPECT_EQ(w, 1920u);
+    EXPECT_EQ(h, 1080u);
+    return shot;
+  }
+  // The screenshot's colour (0xRRGGBB) at canvas point (x, y).
+  static uint32_t at(const std::vector<uint32_t>& shot, int32_t x, int32_t y) {
+    return shot[static_cast<size_t>(2 * y) * 1920 + 2 * x] & 0xFFFFFF;
+  }
+  // What tesseract reads as one line in the canvas rectangle `r` of the
+  // screenshot `png` (light text on dark, made dark on light).
+  std::string read_line(const std::string& png, const KitRect& r) {
+    char crop[64];
+    std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", static_cast<int>(2 * (r.x2 - r.x1) + 16),
+                  static_cast<int>(2 * (r.y2 - r.y1) + 8), static_cast<int>(2 * r.x1 - 8),
+                  static_cast<int>(2 * r.y1 - 4));
+    const std::string cut = this->file("line.png");
+    EXPECT_TRUE(graphicstest::run(graphicstest::convert() + " " + this->file(png) + " -crop " + crop +
+                                  " -colorspace Gray -negate " + cut));
+    std::string text;
+    graphicstest::run("tesseract " + cut + " - --psm 7 2>/dev/null", &text);
+    return text;
+  }
   // Whether the view dump has a line holding `line` (after its indentation).
   static bool dumped(const std::string& line) {
     const std::string d = kit_dump();
@@ -61,6 +99,26 @@ class WidgetTest : public Base {
     return false;
   }
 };
+
+// `over` composed at `opacity` over `under`, channel by channel.
+inline uint32_t blended(uint32_t over, uint32_t under, uint32_t opacity) {
+  uint32_t out = 0;
+  for (int shift : {0, 8, 16}) {
+    const int32_t s = static_cast<int32_t>((over >> shift) & 0xFF), d = static_cast<int32_t>((under >> shift) & 0xFF);
+    out |= static_cast<uint32_t>(d + (s - d) * static_cast<int32_t>(opacity) / 255) << shift;
+  }
+  return out;
+}
+
+// Each channel within `tolerance` of the expected one (the engine's rounding).
+inline bool near(uint32_t got, uint32_t want, int32_t tolerance = 2) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(static_cast<int32_t>((got >> shift) & 0xFF) - static_cast<int32_t>((want >> shift) & 0xFF)) >
+        tolerance)
+      return false;
+  }
+  return true;
+}
 
 // A rectangle as the view dump writes it: "(x1, y1, x2, y2)".
 inline std::string rect_text(const KitRect& r) {
