@@ -808,6 +808,18 @@ bool shoot_until(TvappRun& r, const std::string& png, MenuShot& shot, size_t& ta
   return false;
 }
 
+// Screenshots of the running set (SIGUSR1, each waited for) until `shown`
+// holds of the last one, at most 50, a tenth of a second apart: whether it did.
+bool shown_until(TvappRun& r, const std::string& png, size_t& shots, const std::function<bool()>& shown) {
+  for (int i = 0; i < 50; ++i) {
+    r.signal(SIGUSR1);
+    if (!r.wait_for("tvapp: screenshot written to " + png + "\n", ++shots)) return false;
+    if (shown()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the next look, not a wait for it
+  }
+  return false;
+}
+
 bool near(uint32_t c, uint32_t want, int tolerance = 3) {
   for (int s : {16, 8, 0}) {
     if (std::abs(static_cast<int>(c >> s & 0xFF) - static_cast<int>(want >> s & 0xFF)) > tolerance) return false;
@@ -1030,15 +1042,7 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   // Screenshots until `shown` holds of one (the GUI draws once it has
   // handled the key), at most 50.
   size_t shots = 0;
-  auto until_shown = [&](const std::function<bool()>& shown) {
-    for (int i = 0; i < 50; ++i) {
-      r.signal(SIGUSR1);
-      if (!r.wait_for("tvapp: screenshot written to " + shot + "\n", ++shots)) return false;
-      if (shown()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the next look, not a wait for it
-    }
-    return false;
-  };
+  auto until_shown = [&](const std::function<bool()>& shown) { return shown_until(r, shot, shots, shown); };
   // GUI (56, 96): the pop-up's panel frame; (76, 116): its first row's fill;
   // (40, 80): outside it. Panel coordinates are 4/3 of the GUI's.
   auto frame = [&] { return png_pixel(shot, 75, 128); };
@@ -1087,15 +1091,7 @@ TEST_F(Tvapp, RemoteDigitsOpenTheChannelEntryOnThePanel) {
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
   size_t shots = 0;
-  auto until_shown = [&](const std::function<bool()>& shown) {
-    for (int i = 0; i < 50; ++i) {
-      r.signal(SIGUSR1);
-      if (!r.wait_for("tvapp: screenshot written to " + shot + "\n", ++shots)) return false;
-      if (shown()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the next look, not a wait for it
-    }
-    return false;
-  };
+  auto until_shown = [&](const std::function<bool()>& shown) { return shown_until(r, shot, shots, shown); };
   // GUI (120, 500), inside the entry's number field; (40, 500) left of the entry.
   auto inside = [&] { return png_pixel(shot, 160, 667); };
   auto beside = [&] { return png_pixel(shot, 53, 667); };
@@ -1135,15 +1131,7 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
   size_t shots = 0;
-  auto until_shown = [&](const std::function<bool()>& shown) {
-    for (int i = 0; i < 50; ++i) {
-      r.signal(SIGUSR1);
-      if (!r.wait_for("tvapp: screenshot written to " + shot + "\n", ++shots)) return false;
-      if (shown()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the next look, not a wait for it
-    }
-    return false;
-  };
+  auto until_shown = [&](const std::function<bool()>& shown) { return shown_until(r, shot, shots, shown); };
   auto panel = [&](int gx, int gy) { return png_pixel(shot, gx * 4 / 3, gy * 4 / 3); };
   // A translucent colour: one factor below 1 for all three channels.
   auto tinted = [](uint32_t got, uint32_t colour) {
@@ -1201,15 +1189,7 @@ TEST_F(Tvapp, TheFactoryPortsConnectLineOpensTheFactoryMenuOnThePanel) {
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
   size_t shots = 0;
-  auto until_shown = [&](const std::function<bool()>& shown) {
-    for (int i = 0; i < 50; ++i) {
-      r.signal(SIGUSR1);
-      if (!r.wait_for("tvapp: screenshot written to " + shot + "\n", ++shots)) return false;
-      if (shown()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the next look, not a wait for it
-    }
-    return false;
-  };
+  auto until_shown = [&](const std::function<bool()>& shown) { return shown_until(r, shot, shots, shown); };
   // GUI (360, 470): inside the focused exit button's frame (the dialogs' skin
   // 0xE8A020); (470, 470) the next button's (0x2850A0). Panel coordinates are
   // 4/3 of the GUI's.
