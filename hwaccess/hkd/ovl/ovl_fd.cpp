@@ -306,6 +306,7 @@ OvlDisplayMode display_mode_of(const ModeInfo* m) {
 }  // namespace
 
 uint32_t ovlhki_process_fd(tag_HKD_DEVICE_INFO* info, void*, uint32_t o) {
+  if (o >= OVL_UNITS) return 0;
   VLB_Info* vlb = ovl_vlb_info(o);
   if (!vlb) return 0;
   OvlhkiOverlayState& s = vlb_state(vlb);

@@ -11,6 +11,7 @@
 #include "tvapp/gui/dialogs/source_channel_popup.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/menus/page_controls.h"
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
@@ -18,6 +19,9 @@
 namespace MenuSystem {
 
 namespace {
+
+using pagecontrols::set_arrows;
+using pagecontrols::switch_row;
 
 constexpr uint16_t kKeyUp = 4;
 constexpr uint16_t kKeyDown = 5;
@@ -37,13 +41,6 @@ Views::Text* label(TimersMenu* p, const KitRect& bounds, Core::String* s) {
   return t;
 }
 
-void set_arrows(Button::ButtonClass* b, uint8_t up, uint8_t down, uint8_t left, uint8_t right) {
-  b->SetNavUp(up);
-  b->SetNavDown(down);
-  b->SetNavLeft(left);
-  b->SetNavRight(right);
-}
-
 SkinBin::Button* value_button(TimersMenu* p, const KitRect& bounds, Core::String* caption, KitSlotFn on_ok) {
   auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
   if (!b) return nullptr;
@@ -61,16 +58,6 @@ SkinBin::Button* value_button(TimersMenu* p, const KitRect& bounds, Core::String
   b->SetCaption(caption);
   b->OnActivate = kit_slot(p, on_ok);
   return b;
-}
-
-MenuItem::STBSubMenuSwitchItem* switch_row(TimersMenu* p, const KitRect& bounds, Core::String* caption,
-                                           KitSlotFn on_ok) {
-  auto* r = static_cast<MenuItem::STBSubMenuSwitchItem*>(kit_new(&MenuItem::STBSubMenuSwitchItemClass, p));
-  if (!r) return nullptr;
-  kit_set_bounds(r, bounds);
-  r->SetCaption(caption);
-  r->OnActivate = kit_slot(p, on_ok);
-  return r;
 }
 
 void page_init(XObject* self) {

@@ -1,0 +1,21 @@
+// Controls the menu pages that hold their own buttons build alike (the date
+// and time page, the timers page): a button's four arrows and a switch row
+// whose OK is a slot of its page.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/kit/kit_signal.h"
+#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/widgets/button.h"
+
+namespace pagecontrols {
+
+// Which of the button's arrows show: up, down, left, right.
+void set_arrows(Button::ButtonClass* b, uint8_t up, uint8_t down, uint8_t left, uint8_t right);
+
+// A switch row of `page` at `bounds` with `caption`, its OK the page's `on_ok`.
+MenuItem::STBSubMenuSwitchItem* switch_row(XObject* page, const KitRect& bounds, Core::String* caption,
+                                           KitSlotFn on_ok);
+
+}  // namespace pagecontrols
