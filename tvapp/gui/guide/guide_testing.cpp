@@ -214,3 +214,8 @@ VYR_STANDIN(int32_t, TMW_GetPathProperty, (int32_t window, uint32_t property, in
   *value = window == 0 && property == 63 ? g_db.path63 : 0;
   return 0;
 }
+
+// The set's standby as the board answers it: recorded, the process stays.
+VYR_STANDIN(int32_t, TMW_Standby, ()) {
+  return steps::step("TMW_Standby");
+}
