@@ -94,10 +94,10 @@ void info_init(XObject* self) {
   kit_line(f, {110, 60, 111, 228}, kLineColour);
   f->DescriptionForm = text_form(f, {114, 64, 394, 224});
   f->LabelForm = text_form(f, {6, 64, 106, 224});
-  f->DateText = text_view(f, {8, 5, 144, 28}, kInfoText, &kSkinBook20);
-  f->TimeRangeText = text_view(f, {285, 5, 392, 28}, kInfoText, &kSkinBook20);
+  f->DateText = text_view(f, {8, 5, 268, 28}, kInfoText, &kSkinBook20);
+  f->TimeRangeText = text_view(f, {268, 5, 392, 28}, kInfoText, &kSkinBook20);
   if (f->TimeRangeText) kit_text_set_align(f->TimeRangeText, 2, 1);
-  f->TitleText = text_view(f, {8, 31, 124, 56}, kTitleColour, &kSkinBold23);
+  f->TitleText = text_view(f, {8, 31, 392, 56}, kTitleColour, &kSkinBold23);
   if (f->DescriptionForm) kit_group_focus(f, f->DescriptionForm);
 }
 void info_done(XObject* self) {

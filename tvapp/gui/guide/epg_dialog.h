@@ -32,9 +32,9 @@ inline constexpr KitRect kDialogList{70, 80, 440, 500};
 inline constexpr KitRect kDialogInfo{500, 274, 900, 504};
 inline constexpr KitRect kDialogMicro{540, 80, 860, 260};
 inline constexpr KitRect kDialogPanel{32, 18, 928, 522};
-inline constexpr KitRect kDialogNumber{61, 34, 92, 62};
-inline constexpr KitRect kDialogName{178, 34, 267, 62};
-inline constexpr KitRect kDialogVideo{667, 35, 736, 58};
+inline constexpr KitRect kDialogNumber{61, 34, 170, 62};  // wide enough for "1234.56" in the header font
+inline constexpr KitRect kDialogName{178, 34, 460, 62};
+inline constexpr KitRect kDialogVideo{600, 35, 736, 58};
 inline constexpr KitRect kDialogAudio{740, 34, 901, 60};
 inline constexpr KitRect kDialogEntry{50, 460, 190, 520};
 inline constexpr uint32_t kLineColour = 0xff6b6b6b;

@@ -7,15 +7,22 @@
 
 #include <string>
 
+#include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_epg.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/data/gui_data_testing.h"
-#include "tvapp/gui/guide/guide_testing.h"
+#include "tvapp/gui/guide/guide_board_testing.h"
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/screen/active_app.h"
+
+// The set's standby as the board answers it: recorded, the process stays.
+VYR_STANDIN(int32_t, TMW_Standby, ()) {
+  return steps::step("TMW_Standby");
+}
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_epg.h"
 #include "tvapp/gui/app/gui_events.h"
-#include "tvapp/gui/guide/guide_testing.h"
+#include "tvapp/gui/guide/guide_board_testing.h"
 
 namespace {
 

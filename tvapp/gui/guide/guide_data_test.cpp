@@ -10,7 +10,7 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/data/channel_table.h"
 #include "tvapp/gui/data/gui_data_testing.h"
-#include "tvapp/gui/guide/guide_testing.h"
+#include "tvapp/gui/guide/guide_board_testing.h"
 
 namespace {
 

@@ -34,17 +34,7 @@ void reset() {
   g_db.now = at(20, 30);
 }
 
-void GuideBoard::SetUp() {
-  reset();
-  tmw_epg_HostReset();
-  screentest::ScreenBoard::SetUp();
-}
-
-void GuideBoard::TearDown() {
-  screentest::ScreenBoard::TearDown();
-  tmw_epg_HostReset();
-  reset();
-}
+void reset_list() { tmw_epg_HostReset(); }
 
 namespace {
 
@@ -213,9 +203,4 @@ VYR_STANDIN(int32_t, TMW_GetPathProperty, (int32_t window, uint32_t property, in
   if (!value) return 2;
   *value = window == 0 && property == 63 ? g_db.path63 : 0;
   return 0;
-}
-
-// The set's standby as the board answers it: recorded, the process stays.
-VYR_STANDIN(int32_t, TMW_Standby, ()) {
-  return steps::step("TMW_Standby");
 }

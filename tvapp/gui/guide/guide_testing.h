@@ -1,5 +1,4 @@
-// Test support of the programme guide: the main screen's board
-// (screen_testing.h) with the event database's answer in memory behind the
+// Test support of the programme guide: the event database's answer in memory behind the
 // middleware's own guide entries (TMW_GetEpgEvents and the rest run as
 // built, only the database query and the API's readiness stand in), a fixed
 // local time, and the picture, sound, rating and channel record of the
@@ -10,8 +9,6 @@
 #include <ctime>
 #include <string>
 #include <vector>
-
-#include "tvapp/gui/screen/screen_testing.h"
 
 namespace guidetest {
 
@@ -49,13 +46,9 @@ struct Database {
 extern Database g_db;
 
 void reset();
+// The middleware's event list forgotten.
+void reset_list();
 // The local time of the day on 19 Dec 2026 (a Saturday).
 struct tm at(int32_t hour, int32_t minute);
-
-class GuideBoard : public screentest::ScreenBoard {
- protected:
-  void SetUp() override;
-  void TearDown() override;
-};
 
 }  // namespace guidetest
