@@ -151,6 +151,9 @@ TEST_F(GuideDialog, FocusMovesAmongTheThreeRegions) {
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->Micro->Frame->Width, 2);
   EXPECT_EQ(g->Micro->Frame->Colour, Guide::kMicroBorder);
+  key(5);
+  key(5);
+  ASSERT_TRUE(g->List->Rows[2]->focused);
   key(7);
   EXPECT_TRUE(g->Micro->focused);
   EXPECT_EQ(g->Micro->Frame->Width, 3);
@@ -167,6 +170,8 @@ TEST_F(GuideDialog, FocusMovesAmongTheThreeRegions) {
   EXPECT_TRUE(g->Micro->focused);
   key(6);
   EXPECT_TRUE(g->List->focused);
+  EXPECT_TRUE(g->List->Rows[2]->focused) << "the row that had the focus has it again";
+  EXPECT_EQ(utf8(g->Info->Title), "P2");
   EXPECT_EQ(guide(), g) << "none of these closed it";
   EXPECT_EQ(property63(), 1);
 }
