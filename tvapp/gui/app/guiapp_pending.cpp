@@ -107,7 +107,6 @@ KitClass SurfGuideMainClass = view_class("Guide::SurfGuideMain (stand-in)");
 KitClass SurfGuideInfoRegionClass = view_class("Guide::SurfGuideInfoRegion (stand-in)");
 KitClass TimeDateBannerClass = view_class("Guide::TimeDateBanner (stand-in)");
 KitClass InputBannerClass = view_class("Guide::InputBanner (stand-in)");
-KitClass EPGDialogClass = view_class("Guide::EPGDialog (stand-in)");
 }  // namespace Guide
 namespace MultiMedia {
 KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand-in)");

@@ -1,5 +1,5 @@
 // The views the application root and its two views open that later parts of
-// the GUI build: the screen saver of the root; the guide's banners, programme guide, the media viewer and scan
+// the GUI build: the screen saver of the root; the guide's banners, the media viewer and scan
 // dialog, PIN and rating-table dialogs and the setup dialogs of the main screen, the programme manager and the setup
 // wizard. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept in
 // guiapp_pending.cpp: every operation called records its call in the journal of empty steps
@@ -35,7 +35,7 @@ struct StandInView : Core::Group {
 
 // clang-format off
 namespace Guide {
-extern KitClass SurfGuideMainClass, SurfGuideInfoRegionClass, TimeDateBannerClass, InputBannerClass, EPGDialogClass;
+extern KitClass SurfGuideMainClass, SurfGuideInfoRegionClass, TimeDateBannerClass, InputBannerClass;
 }
 namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
 namespace ScanChannels { extern KitClass ScanChannelsClass; }
@@ -53,7 +53,7 @@ void StandIn_Op(Core::View* view, const char* op, int32_t arg = 0);
 // The stand-in ends as the real view does: its modal view ends, else its
 // close signal is posted.
 void StandIn_Close(Core::View* view);
-// The stand-in's name without " (stand-in)" ("Guide::EPGDialog").
+// The stand-in's name without " (stand-in)" ("Guide::SurfGuideMain").
 const char* StandIn_Name(const XObject* object);
 // The kit timer a stand-in view owns; null for a view that is no stand-in.
 Core::Timer* StandIn_Timer(Core::View* view);

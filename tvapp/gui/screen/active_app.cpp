@@ -30,6 +30,7 @@
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/dialogs/volume_mute.h"
 #include "tvapp/gui/factory/factory_menu.h"
+#include "tvapp/gui/guide/epg_dialog.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/menu_system.h"
@@ -263,10 +264,13 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
       close_menu(a);
       drop_popup(a);
       if (!a->programmeGuide) {
-        Pending::StandInView* g = place(a, &Guide::EPGDialogClass, kGuideBounds, MainApp_ActiveApp_OnGuideClosed);
+        auto* g = static_cast<Guide::EPGDialog*>(kit_new(&Guide::EPGDialogClass, nullptr));
         if (!g) return 1;
-        StandIn_Op(g, "SetNavigator");
-        StandIn_Op(g, "Refresh");
+        kit_set_bounds(g, kGuideBounds);
+        g->Navigator = a->navigator;
+        g->closed = kit_slot(a, MainApp_ActiveApp_OnGuideClosed);
+        MainApp_ActiveApp_Add(a, g);
+        g->Refresh();
         a->programmeGuide = g;
         kit_modal_begin(g);
       }
