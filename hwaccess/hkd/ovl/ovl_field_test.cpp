@@ -762,10 +762,9 @@ TEST_F(FieldBoard, DecoderPicturesOnTheDisplayListReachThePanelFieldByFieldInOrd
     ASSERT_EQ(chip::screen::compose(1920, 1080, frame.data()), 0);
     const double db = panel_psnr(frame, want[k]);
     std::printf("picture %d on the panel against ffmpeg's frame: %.2f dB\n", k, db);
-    // The direct records the list generator makes carry the four-tap scaler
-    // set-up (nothing sets the ten-tap mode for them): 29.6 dB where the
-    // frame engine's own ten-tap record reaches 32.
-    EXPECT_GE(db, 29.0) << k;
+    // The direct record bounds the source by the surface's size, so the
+    // panel's edges show the picture's last column and line.
+    EXPECT_GE(db, 30.0) << k;
     for (int j = 0; j < kPictures; ++j) {
       if (j != k) {
         EXPECT_LT(panel_psnr(frame, want[j]), db) << "picture " << k << " is not frame " << j;

@@ -474,6 +474,15 @@ uint32_t LoopbackListGeneratorEx2(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, uint
     d->DisplaySurface = pic->surface;
     d->SURFACE_FORMAT = sf ? sf->Format : 0;
     d->SurfaceIsTiled = sf ? sf->Tiled : 0;
+    // The surface's size bounds the scaler's source: its last column and line.
+    d->SrcWidth = sf ? sf->Width : 0;
+    d->SrcHeight = sf ? sf->Height : 0;
+    if (sf && sf->Format == 13 && sf->Tiled) {
+      // A decoder picture is read in its own buffer of the store; a buffer
+      // pair's chroma lines are woven, the last of an odd count's are not.
+      d->BufferNumber = pic->buffer_index;
+      d->rfv_UV_PLANE_IS_WOVEN = pic->buffer_kind == 2 ? 0 : 1;
+    }
     d->PictureTag = fd ? fd->Tag : 0;
     d->ListWords[0] = f;
     d->VideoImageType = type;

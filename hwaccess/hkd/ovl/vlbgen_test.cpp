@@ -140,6 +140,35 @@ TEST_F(ListGenerator, NoPassesGiveOneDisplayRecordAFieldAndNoOperation) {
   EXPECT_EQ(hkdtest::tap_count("NumOfDisplayBuffers must be not null"), 1u);
 }
 
+TEST_F(ListGenerator, ADirectRecordTakesTheSurfaceSizeAndATiledDecoderPictureItsBuffer) {
+  state().TotalNumOfPasses = 0;
+  surface_.Width = 720;
+  surface_.Height = 480;
+  const struct {
+    uint32_t tiled;
+    uint8_t buffer, kind;
+    uint32_t number, woven;
+  } cases[] = {
+      {1, 1, 1, 1, 1},  // a buffer of a pair: its chroma lines woven with the other's
+      {1, 2, 2, 2, 0},  // the last buffer of an odd count: its own chroma lines
+      {0, 2, 1, 0, 0},  // a linear surface keeps the record's defaults
+  };
+  for (const auto& c : cases) {
+    surface_.Tiled = c.tiled;
+    state().DisplayBufRead = state().DisplayBufWrite = 0;
+    picture(1, 3, 1080);
+    pic_.buffer_index = c.buffer;
+    pic_.buffer_kind = c.kind;
+    generate();
+    const DisplayOutput& d = state().DisplayOutputs[0];
+    EXPECT_EQ(d.SrcWidth, 720u);
+    EXPECT_EQ(d.SrcHeight, 480u);
+    EXPECT_EQ(d.SurfaceIsTiled, c.tiled);
+    EXPECT_EQ(d.BufferNumber, c.number) << int{c.buffer};
+    EXPECT_EQ(d.rfv_UV_PLANE_IS_WOVEN, c.woven) << int{c.buffer};
+  }
+}
+
 TEST_F(ListGenerator, ThreePassesOfAPlanarPictureGiveTwoLumaChromaPairsAndTheLast) {
   state().TotalNumOfPasses = 3;
   picture(1, 3, 135);

@@ -15,6 +15,7 @@
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/hkd/vdc/vdc_pict.h"
 #include "hwaccess/uapi/vyr_vdc.h"
 #include "hwaccess/uapi/vyr_vdc_ops.h"
@@ -194,6 +195,9 @@ struct VdcCntxt {
   int32_t scaled_pts_error;
   uint32_t last_sync_delay;
   VdcFrameBuffer buffers[VDC_FRAME_BUFFERS];
+  // The frame store as the overlays read it, the surface record every
+  // submitted picture points to (its buffer is the picture's buffer index).
+  VideoSurface store_surface;
 
   // ---- Stream headers (the picture handler's readout) ----
   uint8_t sequence_byte;  // bits 16-23 of the sequence word

@@ -443,6 +443,35 @@ void SetPictureInfo(tag_HKD_DEVICE_INFO* info, VdcCntxt* c, tag_PICT_DESC* d) {
   }
 }
 
+namespace {
+
+// The overlays read a submitted picture from the tiled frame store itself:
+// format 13, the buffers' luma lines one after the other from the luma base
+// (the config word's lines a buffer), their Cr Cb lines from the chroma base.
+void describe_store(VdcCntxt* c, tag_PICT_DESC* d) {
+  VideoSurface& s = c->store_surface;
+  s = {};
+  const uint32_t pitch = vyrvdc::config_pitch(c->config_shadow);
+  const uint32_t lines = (c->config_shadow & 0x7Fu) * 16u;
+  s.Width = d->coded_width;
+  s.Height = d->coded_height;
+  s.AllocatedHeight = lines;
+  s.Format = 13;
+  s.Tiled = 1;
+  s.LumaBase = c->luma_base;
+  s.ChromaBase = c->chroma_base;
+  s.LumaPitch = s.ChromaPitch = pitch;
+  s.LumaHeight = lines;
+  s.ChromaHeight = lines / 2;
+  s.LumaSize = pitch * lines;
+  s.ChromaSize = pitch * lines / 2;
+  s.TotalSize = s.LumaSize + s.ChromaSize;
+  s.BufferCount = c->frame_buffers;
+  d->surface = &s;
+}
+
+}  // namespace
+
 void SubmitPicture(tag_HKD_DEVICE_INFO* info, VdcCntxt* c) {
   VdcFrameBuffer* w = c->waiting;
   // 1. Nothing to show, or only one field of it yet.
@@ -496,8 +525,9 @@ void SubmitPicture(tag_HKD_DEVICE_INFO* info, VdcCntxt* c) {
         d.nFieldSequenceLength = 1;
       }
     }
-    // 6. To the display lists.
+    // 6. To the display lists, with the frame store's surface record.
     d.four_buffer_mode = c->four_buffer_mode;
+    describe_store(c, &d);
     HKI_AddToDispList(info, DLM_SOURCE_VDC, c->index, &d);
     if (ovlhki_get_wfrc_mode(info) == 1) ComparePtsToStc(info, &d, nullptr, 0, c->index, 2);
     if (!d.muted) {

@@ -1,16 +1,18 @@
 // The chip model's MPEG decoder blocks: the self-clearing reset, the
 // settling status, the start and test-decode events and the test picture
 // at its tiled places, the test's decoded pictures in the frame store, the
-// progress counts.
+// progress counts; the engine's stored pictures on the panel through a video overlay.
 #include "platform/chip/models/mpeg_model.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/chip_model_testing.h"
+#include "platform/chip/models/screen_model.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
@@ -243,12 +246,12 @@ class EngineStreams {
   }
   // ffmpeg's test source, 8 pictures of 352 x 288 at 25 Hz in groups of 4, in
   // the given format; its bytes.
-  std::vector<uint8_t> make(const std::string& format, const std::string& file) {
+  std::vector<uint8_t> make(const std::string& format, const std::string& file, const std::string& size = "352x288") {
     path_ = dir_ + "/" + file;
-    const std::string command =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=352x288:rate=25 -frames:v 8 "
-        "-c:v mpeg2video -g 4 -bf 0 -f " +
-        format + " '" + path_ + "'";
+    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=" + size +
+                                ":rate=25 -frames:v 8 "
+                                "-c:v mpeg2video -g 4 -bf 0 -f " +
+                                format + " '" + path_ + "'";
     if (std::system(command.c_str()) != 0) return {};
     std::ifstream f(path_, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -268,6 +271,7 @@ class EngineStreams {
     pclose(p);
     return out;
   }
+  const std::string& path() const { return path_; }
   // ffprobe's PTS of each frame of the file last made.
   std::vector<uint64_t> pts() const {
     std::vector<uint64_t> out;
@@ -301,7 +305,7 @@ class MpegEngine : public MpegModel {
     std::vector<uint8_t> luma;
   };
   // The bytes as written into a FIFO whose reader the decoder's route names.
-  void load(const std::vector<uint8_t>& bytes) {
+  void load(const std::vector<uint8_t>& bytes, uint32_t pitch = kPitch, uint32_t lines = kLines) {
     std::memcpy(chip::kernel_view(kRing, static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
     const uint32_t end = kRing + 0x400000;
     const uint32_t w[8] = {kRing + static_cast<uint32_t>(bytes.size()),
@@ -319,9 +323,10 @@ class MpegEngine : public MpegModel {
     chip::reg_write(0x3428, kReader);
     chip::reg_write(reg(0, kRegLumaBase), kLuma);
     chip::reg_write(reg(0, kRegChromaBase), kChroma);
-    chip::reg_write(reg(0, kRegConfig), kConfigTilingA | (kPitch / 64) << 8 | kLines / 16);
+    chip::reg_write(reg(0, kRegConfig), kConfigTilingA | (pitch / 64) << 8 | lines / 16);
   }
-  std::vector<Got> play(uint32_t control) {
+  // `decoded` is told each picture's index and buffer once it is stored.
+  std::vector<Got> play(uint32_t control, const std::function<void(size_t, uint32_t)>& decoded = {}) {
     std::vector<Got> got;
     chip::reg_write(reg(0, kRegControl), control | kControlEnable);
     for (int ms = 0; ms < 2000; ++ms) {
@@ -335,6 +340,7 @@ class MpegEngine : public MpegModel {
           for (uint32_t x = 0; x < 352; ++x)
             luma[y * 352 + x] = *chip::kernel_view(tile_address(kLuma, x, buffer * kLines + y, kPitch, 0, true), 1);
         }
+        if (decoded) decoded(got.size() - 1, buffer);
       }
       if (status & kIntPictureHeader) {
         Got g;
@@ -380,6 +386,83 @@ class MpegEngine : public MpegModel {
   }
   EngineStreams streams_;
 };
+
+// ffmpeg's decode of `path` scaled to w x h (bilinear, as the screen samples), RGB, picture by picture.
+std::vector<std::vector<uint8_t>> ffmpeg_panels(const std::string& path, uint32_t w, uint32_t h) {
+  std::vector<std::vector<uint8_t>> out;
+  const std::string command = "ffmpeg -nostdin -v error -threads 1 -i '" + path +
+                              "' -fps_mode passthrough -vf scale=" + std::to_string(w) + ":" + std::to_string(h) +
+                              ":flags=bilinear -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  std::vector<uint8_t> frame(size_t{w} * h * 3);
+  while (std::fread(frame.data(), 1, frame.size(), p) == frame.size()) out.push_back(frame);
+  pclose(p);
+  return out;
+}
+
+double psnr(const std::vector<uint32_t>& panel, const std::vector<uint8_t>& rgb) {
+  double sum = 0;
+  for (size_t i = 0; i < panel.size(); ++i) {
+    for (uint32_t c = 0; c < 3; ++c) {
+      const double d = static_cast<double>((panel[i] >> (16 - 8 * c)) & 0xFF) - rgb[3 * i + c];
+      sum += d * d;
+    }
+  }
+  const double mse = sum / (3.0 * static_cast<double>(panel.size()));
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The pictures the engine stores tiled reach the panel through a video
+// overlay that reads the store as the decoder tiles it: OV0 on the buffer
+// just decoded, 720 x 480 to a 1920 x 1080 panel, held against ffmpeg's own
+// decode scaled the same way, each nearer its own frame than the one before.
+TEST_F(MpegEngine, EachStoredPictureShownFromItsTiledBufferMatchesFfmpegsFrameOnThePanel) {
+  // The broadcast picture's size on a 1080-line panel.
+  constexpr uint32_t kW = 1920, kH = 1080, kSourceW = 720, kSourceH = 480, kStorePitch = 768;
+  std::vector<uint8_t> es = streams_.make("mpeg2video", "stream.m2v", "720x480");
+  ASSERT_FALSE(es.empty());
+  end_the_sequence(&es, false);
+  load(es, kStorePitch, kSourceH);
+  const std::vector<std::vector<uint8_t>> want = ffmpeg_panels(streams_.path(), kW, kH);
+  ASSERT_EQ(want.size(), 8u);
+  // The raster spans the panel one to one; the decoder tiles in 4 KiB pages.
+  chip::reg_write(0x848, 1u << 5);
+  chip::reg_write(0x1004, 40u << 16 | 300u);
+  chip::reg_write(0x1008, (40 + kH - 1) << 16 | (300 + kW - 1));
+  chip::reg_write(0x1034, 100);
+  std::vector<double> db;
+  std::vector<double> behind;
+  const std::vector<Got> got = play(1u << 19, [&](size_t index, uint32_t buffer) {
+    chip::reg_write(0x1220, 1u << 12 | 13u << 8 | 1u << 7 | 1u << 6);
+    chip::reg_write(0x1200, 0);
+    chip::reg_write(0x1204, (kSourceH - 1) << 16 | (kSourceW - 1));
+    chip::reg_write(0x1210, 40u << 16 | 300u);
+    chip::reg_write(0x1214, (40 + kH - 1) << 16 | (300 + kW - 1));
+    chip::reg_write(0x1230, kSourceW * 4096 / kW);
+    chip::reg_write(0x1234, 0);
+    chip::reg_write(0x1224, (kSourceH * 4096 / kH) << 8);
+    chip::reg_write(0x1240, kLuma);
+    chip::reg_write(0x1244, kChroma);
+    // Buffers 0 and 1 form a pair: their chroma lines are woven.
+    chip::reg_write(0x1250, kSourceH << 12 | 1u << 10 | buffer << 4 | buffer);
+    chip::reg_write(0x1258, (kStorePitch / 64) << 6);
+    std::vector<uint32_t> panel(size_t{kW} * kH);
+    ASSERT_EQ(chip::screen::compose(kW, kH, panel.data()), 0);
+    ASSERT_LT(index, want.size());
+    db.push_back(psnr(panel, want[index]));
+    behind.push_back(index > 0 ? psnr(panel, want[index - 1]) : 0);
+  });
+  ASSERT_EQ(got.size(), 8u);
+  ASSERT_EQ(db.size(), got.size()) << "every picture shown, in order";
+  for (size_t k = 0; k < db.size(); ++k) {
+    std::printf("picture %zu on the panel against ffmpeg's frame: %.2f dB\n", k, db[k]);
+    EXPECT_GE(db[k], 30.0) << k;
+    if (k > 0) {
+      EXPECT_LT(behind[k], db[k]) << "picture " << k << " is not the one before";
+    }
+  }
+}
 
 TEST_F(MpegEngine, AProgramStreamsPacksAndPaddingArePassedOverAndItsPicturesDecodedAsFfmpegDoes) {
   std::vector<uint8_t> ps = streams_.make("vob", "stream.mpg");

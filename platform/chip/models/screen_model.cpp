@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hwaccess/uapi/vyr_vdc.h"
 #include "platform/chip/chip.h"
 
 namespace chip::screen {
@@ -14,6 +15,9 @@ constexpr uint32_t kCrtcStart = 0x1004;
 constexpr uint32_t kCrtcEnd = 0x1008;
 constexpr uint32_t kCrtcResyncDelay = 0x1034;
 constexpr uint32_t kMaxSide = 4096;
+// The memory controller's configuration: bits 5-6 not 0 select the 4 KiB
+// tile pages (kind A), else the 2 KiB ones; the decoders tile by it.
+constexpr uint32_t kMemConfig = 0x848;
 
 // Kernel-shared: one background for every process of the machine.
 uint32_t g_background = 0;
@@ -88,6 +92,12 @@ struct Video {
   bool enabled;
   uint32_t format;  // 13 the decoder's 4:2:0 (luma plane, interleaved CbCr plane); 11 packed 4:2:2
   bool tiled;
+  // A tiled decoder frame store (0x1250): the buffers shown for the even and
+  // odd source lines, the lines from one buffer to the next, and whether two
+  // buffers' chroma lines are woven (a pair shares one chroma block).
+  uint32_t even_buffer, odd_buffer, spacing;
+  bool woven;
+  bool kind_a;
   uint32_t src_x0, src_y0, src_x1, src_y1;  // inclusive
   uint32_t left, top, right, bottom;        // raster, inclusive
   uint32_t h_inc, v_inc;                    // 4.12, per destination pixel and line
@@ -123,6 +133,12 @@ Video video(uint32_t plane) {
   o.luma = reg_peek(b + 0x40) & 0x0FFFFFC0u;
   o.chroma = reg_peek(b + 0x44) & 0x0FFFFFC0u;
   o.pitch = bits(reg_peek(b + 0x58), 6, 8) * 64;
+  const uint32_t store = reg_peek(b + 0x50);
+  o.even_buffer = bits(store, 0, 2);
+  o.odd_buffer = bits(store, 4, 2);
+  o.woven = (store >> 10) & 1;
+  o.spacing = bits(store, 12, 11);
+  o.kind_a = bits(reg_peek(kMemConfig), 5, 2) != 0;
   return o;
 }
 
@@ -186,8 +202,8 @@ double linear(double x, double y, double x0, double x1, double y0, double y1, co
 }
 
 void compose_video(const Video& o, const Axis& h, const Axis& v, uint32_t width, uint32_t height, uint32_t* frame) {
-  if (!o.enabled || o.tiled || (o.format != 13 && o.format != 11) || o.h_inc == 0 || o.v_inc == 0 || o.right < o.left ||
-      o.bottom < o.top || o.src_x1 < o.src_x0 || o.src_y1 < o.src_y0 || o.pitch == 0) {
+  if (!o.enabled || (o.tiled && o.format != 13) || (o.format != 13 && o.format != 11) || o.h_inc == 0 || o.v_inc == 0 ||
+      o.right < o.left || o.bottom < o.top || o.src_x1 < o.src_x0 || o.src_y1 < o.src_y0 || o.pitch == 0) {
     return;
   }
   const uint32_t dram = chip::config().dram_bytes;
@@ -211,7 +227,30 @@ void compose_video(const Video& o, const Axis& h, const Axis& v, uint32_t width,
       const double dx = (static_cast<double>(col - l) + 0.5) * raster_per_col;
       const double x = sx0 + dx * hs - 0.5;
       double yy, cb, cr;
-      if (o.format == 13) {
+      if (o.format == 13 && o.tiled) {
+        // The decoder's frame store as it tiles it: luma of buffer n from
+        // line n x spacing, chroma Cr Cb pairs (the second tile swizzle)
+        // from line (n / 2) x spacing, woven line by line with the pair's
+        // other buffer or, for the last buffer of an odd count, alone.
+        auto buffer_of = [&](int64_t line) { return (line & 1) ? o.odd_buffer : o.even_buffer; };
+        yy = linear(x, y, 0, sx1, 0, sy1, [&](int64_t px, int64_t py) {
+          const uint32_t n = buffer_of(py);
+          return byte(vyrvdc::tile_address(o.luma, static_cast<uint32_t>(px), n * o.spacing + static_cast<uint32_t>(py),
+                                           o.pitch, 0, o.kind_a));
+        });
+        const double cx = x / 2, cy = (y + 0.5) / 2 - 0.5;
+        const double cx1 = sx1 / 2, cy1 = (sy1 - 1) / 2;
+        const uint32_t n = buffer_of(static_cast<int64_t>(std::max(y, 0.0) + 0.5));
+        auto plane = [&](uint32_t k) {
+          return linear(cx, cy, 0, cx1, 0, cy1, [&](int64_t px, int64_t py) {
+            const uint32_t line =
+                (n >> 1) * o.spacing + (o.woven ? 2 * static_cast<uint32_t>(py) + (n & 1) : static_cast<uint32_t>(py));
+            return byte(vyrvdc::tile_address(o.chroma, 2 * static_cast<uint32_t>(px) + k, line, o.pitch, 1, o.kind_a));
+          });
+        };
+        cr = plane(0);
+        cb = plane(1);
+      } else if (o.format == 13) {
         yy = linear(x, y, 0, sx1, 0, sy1, [&](int64_t px, int64_t py) { return byte(o.luma + py * o.pitch + px); });
         // Chroma sits midway between its two luma lines, at its first luma column.
         const double cx = x / 2, cy = (y + 0.5) / 2 - 0.5;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "hwaccess/uapi/vyr_vdc.h"
 #include "platform/chip/models/screen2d_testing.h"
 
 namespace {
@@ -231,5 +233,96 @@ TEST_F(Screen, ALoopbackReaderFeedsItsOverlayAndOV2LiesAboveTheOthers) {
   for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(f[x], grey[x] * 0x010101u) << "LB0 " << x;
   w(0x1300, 0);
 }
+
+// OV0 showing buffer 1 of a tiled decoder frame store of 64 x 48 pictures
+// (pitch 128, 48 lines a buffer, chroma of buffers 0 and 1 woven) one to one
+// over raster (300, 40); the tiles are the decoder's (`vyrvdc::tile_address`),
+// their page kind the memory controller's (0x848 bits 5-6).
+constexpr uint32_t kStoreLuma = 0x03400000;
+constexpr uint32_t kStoreChroma = 0x03440000;
+constexpr uint32_t kStorePitch = 128, kStoreLines = 48;
+
+uint8_t store_luma(uint32_t x, uint32_t y, uint32_t buffer) {
+  return static_cast<uint8_t>(16 + (x * 7 + y * 13 + buffer * 50) % 219);
+}
+
+class TiledStore : public Screen, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool kind_a() const { return GetParam(); }
+  uint8_t* at(uint32_t base, uint32_t x, uint32_t line, uint32_t swap) {
+    return chip::kernel_view(vyrvdc::tile_address(base, x, line, kStorePitch, swap, kind_a()), 1);
+  }
+  // Luma of both buffers; chroma Cr Cb pairs: buffer 0 grey, buffer 1 (cr, cb).
+  void fill(uint8_t cr, uint8_t cb) {
+    for (uint32_t n = 0; n < 2; ++n) {
+      for (uint32_t y = 0; y < kStoreLines; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) *at(kStoreLuma, x, n * kStoreLines + y, 0) = store_luma(x, y, n);
+      }
+      for (uint32_t r = 0; r < kStoreLines / 2; ++r) {
+        for (uint32_t k = 0; k < 32; ++k) {
+          *at(kStoreChroma, 2 * k, 2 * r + n, 1) = n ? cr : 128;
+          *at(kStoreChroma, 2 * k + 1, 2 * r + n, 1) = n ? cb : 128;
+        }
+      }
+    }
+  }
+  void show(uint32_t buffer, bool tiled) {
+    w(0x848, kind_a() ? 1u << 5 : 0);
+    crtc(300, 64, 40, kStoreLines);
+    w(0x1220, 1u << 12 | 13u << 8 | (tiled ? 1u << 7 : 0) | 1u << 6);
+    w(0x1200, 0);
+    w(0x1204, (kStoreLines - 1) << 16 | 63u);
+    w(0x1210, 40u << 16 | 300u);
+    w(0x1214, (40 + kStoreLines - 1) << 16 | 363u);
+    w(0x1230, 4096);
+    w(0x1234, 0);
+    w(0x1224, 4096u << 8);
+    w(0x1240, kStoreLuma);
+    w(0x1244, kStoreChroma);
+    w(0x1250, kStoreLines << 12 | 1u << 10 | buffer << 4 | buffer);
+    w(0x1258, (kStorePitch / 64) << 6);
+  }
+};
+
+TEST_P(TiledStore, TheOverlayShowsTheDecodersTiledBufferItIsGiven) {
+  fill(128, 128);
+  for (uint32_t buffer = 0; buffer < 2; ++buffer) {
+    show(buffer, true);
+    const auto f = frame(64, kStoreLines);
+    for (uint32_t y = 0; y < kStoreLines; ++y) {
+      for (uint32_t x = 0; x < 64; ++x) {
+        const auto grey = static_cast<uint32_t>(std::lround(1.164383 * (store_luma(x, y, buffer) - 16)));
+        ASSERT_EQ(f[y * 64 + x], std::min(grey, 255u) * 0x010101u) << "buffer " << buffer << " at " << x << "," << y;
+      }
+    }
+  }
+  // The same registers without the tiled bit read the memory line by line:
+  // not the picture.
+  show(1, false);
+  const auto f = frame(64, kStoreLines);
+  uint32_t same = 0;
+  for (uint32_t y = 0; y < kStoreLines; ++y) {
+    for (uint32_t x = 0; x < 64; ++x) {
+      const auto grey = static_cast<uint32_t>(std::lround(1.164383 * (store_luma(x, y, 1) - 16)));
+      same += f[y * 64 + x] == std::min(grey, 255u) * 0x010101u;
+    }
+  }
+  EXPECT_LT(same, 64u * kStoreLines / 2);
+}
+
+TEST_P(TiledStore, ChromaIsReadAsTheDecoderWeavesItsCrCbPairs) {
+  fill(208, 48);
+  show(1, true);
+  // Cr 208 and Cb 48 put red at least 128 above blue at every luma (swapped,
+  // blue would lead).
+  for (uint32_t p : frame(64, kStoreLines)) ASSERT_GE((p >> 16) & 0xFFu, (p & 0xFFu) + 128) << std::hex << p;
+  show(0, true);
+  for (uint32_t p : frame(64, kStoreLines)) {
+    ASSERT_EQ(p & 0xFFu, (p >> 16) & 0xFFu) << "buffer 0's grey chroma " << std::hex << p;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PageKinds, TiledStore, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "FourKiB" : "TwoKiB"; });
 
 }  // namespace
