@@ -53,7 +53,7 @@ Views::Text* text_view(XObject* owner, const KitRect& r, uint32_t colour, const 
 }
 
 Core::String* two_digits(int32_t v) {
-  char s[8];
+  char s[12];  // any int
   std::snprintf(s, sizeof s, "%02d", static_cast<int>(v));
   return kit_string_c(s);
 }
