@@ -60,7 +60,7 @@ void grid_mark(XObject* self) {
   kit_ref_mark(g->HelpTextRef);
 }
 
-// ---- The music list and player -------------------------------------------------------------------
+// ---- The music list -----------------------------------------------------------------------
 
 void list_init(XObject* self) {
   auto* l = static_cast<MultiMedia::MusicList*>(self);
@@ -76,31 +76,6 @@ void list_mark(XObject* self) {
   kit_ref_mark(l->CurrentSongRef);
   kit_mark(l->PlaySlot.receiver);
   kit_mark(l->ActivitySlot.receiver);
-}
-
-void player_init(XObject* self) {
-  auto* p = static_cast<MultiMedia::MusicPlayer*>(self);
-  p->UpperText = kit_text_view(p, {10, 10, 594, 40}, &kSkinBook20, nullptr);
-  p->LowerText = kit_text_view(p, {10, 45, 594, 75}, &kSkinBook20, nullptr);
-  p->ElapsedText = kit_text_view(p, {10, 110, 90, 140}, &kSkinBook20, nullptr);
-  p->RemainingText = kit_text_view(p, {514, 110, 594, 140}, &kSkinBook20, nullptr);
-  p->Progress = kit_rectangle(p, {100, 120, 504, 130}, 0xFF808080);
-  p->CurrentSong = -1;
-  p->ShownSong = -1;
-  kit_set_bounds(p, {0, 0, 604, 150});
-}
-void player_mark(XObject* self) {
-  auto* p = static_cast<MultiMedia::MusicPlayer*>(self);
-  kit_mark(p->UpperText);
-  kit_mark(p->LowerText);
-  kit_mark(p->ElapsedText);
-  kit_mark(p->RemainingText);
-  kit_mark(p->Progress);
-  kit_ref_mark(p->RepeatRef);
-  kit_ref_mark(p->GapRef);
-  kit_ref_mark(p->ShuffleRef);
-  kit_ref_mark(p->OptionRef);
-  kit_ref_mark(p->SelectionRef);
 }
 
 // ---- The list-full message -----------------------------------------------------------------------
@@ -147,13 +122,6 @@ SkinBin::FileBrowserListKitClass MusicListClass =
                                                      c.Mark = list_mark;
                                                    });
 
-KeyRouters::KeyRoutingFormKitClass MusicPlayerClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
-    "MultiMedia::MusicPlayer (stand-in)", &KeyRouters::KeyRoutingFormClass, sizeof(MusicPlayer),
-    [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = player_init;
-      c.Mark = player_mark;
-    });
-
 KeyRouters::KeyRoutingFormKitClass ListFullMessageClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "MultiMedia::ListFullMessage (stand-in)", &KeyRouters::KeyRoutingFormClass, sizeof(ListFullMessage),
     [](KeyRouters::KeyRoutingFormKitClass& c) {
@@ -174,15 +142,6 @@ void MusicList_SetSelectedSong(XObject* self, int32_t id) {
   record(self, "SetSelectedSong", id);
   static_cast<MultiMedia::MusicList*>(self)->SelectedSong = id;
 }
-int32_t MusicPlayer_GetCurrentSong(XObject* self) { return static_cast<MultiMedia::MusicPlayer*>(self)->CurrentSong; }
-void MusicPlayer_SetCurrentSong(XObject* self, int32_t id) {
-  record(self, "SetCurrentSong", id);
-  static_cast<MultiMedia::MusicPlayer*>(self)->CurrentSong = id;
-}
-void MusicPlayer_PlaySelected(XObject* self, XObject*) { record(self, "PlaySelected"); }
-void MusicPlayer_PlayAll(XObject* self, XObject*) { record(self, "PlayAll"); }
-void MusicPlayer_Idle(XObject*, XObject*) {}
-void MusicPlayer_ShowAlbumArt(MultiMedia::MusicPlayer* self, int32_t song) { record(self, "ShowAlbumArt", song); }
 void ListFullMessage_SetText(MultiMedia::ListFullMessage* self, const KitLangText* text) {
   record(self, "SetText");
   kit_text_set_lang(self->Message, text);
