@@ -546,7 +546,7 @@ void MediaBrowser_BuildMusicView(MediaBrowser* self) {
     if (kit_view_width(list) == 720) set_left(list, list->bounds.x1 + kFolderColumnShift);
   }
   list->FolderViewRef = MediaSettings_MusicFolderViewRef();
-  list->OrderRef = MediaSettings_MusicOrderRef();
+  MusicList_SetOrderRef(list, MediaSettings_MusicOrderRef());
   set_top(self->RightBackground, kMusicTop);
   list->HelpTextRef = MediaBrowser_HelpTextRef(self);
   kit_group_insert_above(list, self->PlayerBack);
@@ -555,7 +555,7 @@ void MediaBrowser_BuildMusicView(MediaBrowser* self) {
   MultiMedia::MusicPlayer* player = new_player(self);
   player->OptionRef = MediaSettings_MusicOptionRef();
   MusicPlayer_SetSelectionRef(player, {list, MusicList_GetSelectedSong, MusicList_SetSelectedSong});
-  list->CurrentSongRef = {player, MusicPlayer_GetCurrentSong, MusicPlayer_SetCurrentSong};
+  MusicList_SetCurrentSongRef(list, {player, MusicPlayer_GetCurrentSong, MusicPlayer_SetCurrentSong});
   list->PlaySlot = kit_slot(player, MusicPlayer_PlaySelected);
   panel->PlaySlot = kit_slot(player, MusicPlayer_PlayAll);
   list->ActivitySlot = kit_slot(player, MusicPlayer_Idle);

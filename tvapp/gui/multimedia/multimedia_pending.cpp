@@ -60,24 +60,6 @@ void grid_mark(XObject* self) {
   kit_ref_mark(g->HelpTextRef);
 }
 
-// ---- The music list -----------------------------------------------------------------------
-
-void list_init(XObject* self) {
-  auto* l = static_cast<MultiMedia::MusicList*>(self);
-  l->Songs = static_cast<Structures::TMW_MP3s*>(kit_new(&Structures::TMW_MP3sClass, self));
-  l->SelectedSong = -1;
-}
-void list_mark(XObject* self) {
-  auto* l = static_cast<MultiMedia::MusicList*>(self);
-  kit_mark(l->Songs);
-  kit_ref_mark(l->FolderViewRef);
-  kit_ref_mark(l->OrderRef);
-  kit_ref_mark(l->HelpTextRef);
-  kit_ref_mark(l->CurrentSongRef);
-  kit_mark(l->PlaySlot.receiver);
-  kit_mark(l->ActivitySlot.receiver);
-}
-
 // ---- The list-full message -----------------------------------------------------------------------
 
 void message_init(XObject* self) {
@@ -115,13 +97,6 @@ KeyRouters::KeyRoutingFormKitClass PhotoGridClass = widget_class<KeyRouters::Key
       c.Mark = grid_mark;
     });
 
-SkinBin::FileBrowserListKitClass MusicListClass =
-    widget_class<SkinBin::FileBrowserListKitClass>("MultiMedia::MusicList (stand-in)", &SkinBin::FileBrowserListClass,
-                                                   sizeof(MusicList), [](SkinBin::FileBrowserListKitClass& c) {
-                                                     c.Init = list_init;
-                                                     c.Mark = list_mark;
-                                                   });
-
 KeyRouters::KeyRoutingFormKitClass ListFullMessageClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "MultiMedia::ListFullMessage (stand-in)", &KeyRouters::KeyRoutingFormClass, sizeof(ListFullMessage),
     [](KeyRouters::KeyRoutingFormKitClass& c) {
@@ -136,11 +111,6 @@ int32_t PhotoGrid_GetCurrentPhoto(XObject* self) { return static_cast<MultiMedia
 void PhotoGrid_SetCurrentPhoto(XObject* self, int32_t id) {
   record(self, "SetCurrentPhoto", id);
   static_cast<MultiMedia::PhotoGrid*>(self)->CurrentPhoto = id;
-}
-int32_t MusicList_GetSelectedSong(XObject* self) { return static_cast<MultiMedia::MusicList*>(self)->SelectedSong; }
-void MusicList_SetSelectedSong(XObject* self, int32_t id) {
-  record(self, "SetSelectedSong", id);
-  static_cast<MultiMedia::MusicList*>(self)->SelectedSong = id;
 }
 void ListFullMessage_SetText(MultiMedia::ListFullMessage* self, const KitLangText* text) {
   record(self, "SetText");

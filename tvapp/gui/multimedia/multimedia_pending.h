@@ -1,5 +1,5 @@
 // The browser's views that later parts of the media GUI build: the photo
-// panel and grid, the music panel and list, the list-full message.
+// panel and grid, the music panel, the list-full message.
 // Until they come, each is a recording stand-in of its own class (its name
 // ends in "(stand-in)"), kept in multimedia_pending.cpp: every operation the
 // browser calls records its call in the journal of empty steps
@@ -12,6 +12,7 @@
 
 #include "tvapp/gui/data/media_lists.h"
 #include "tvapp/gui/multimedia/media_browser.h"
+#include "tvapp/gui/multimedia/music_list.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/widgets/skin_file_browser.h"
 
@@ -36,23 +37,6 @@ struct PhotoGrid : KeyRouters::KeyRoutingForm {
 };
 extern KeyRouters::KeyRoutingFormKitClass PhotoGridClass;
 
-// The music list: the file browser list with its songs, option and layout parameter.
-struct MusicList : SkinBin::FileBrowserList {
-  Structures::TMW_MP3s* Songs;
-  int32_t Option;
-  int32_t LayoutParam;
-  int32_t SelectedSong;   // -1 at Init
-  uint8_t ResetPlayback;  // play-back is reset on the next order change
-  uint8_t pad4[3];
-  KitBoolRef FolderViewRef;
-  KitIntRef OrderRef;
-  KitStringRef HelpTextRef;
-  KitIntRef CurrentSongRef;
-  KitSlot PlaySlot;
-  KitSlot ActivitySlot;
-};
-extern SkinBin::FileBrowserListKitClass MusicListClass;
-
 // The list-full message: its text.
 struct ListFullMessage : KeyRouters::KeyRoutingForm {
   Views::MultilineText* Message;
@@ -65,6 +49,4 @@ extern KeyRouters::KeyRoutingFormKitClass ListFullMessageClass;
 void PhotoGrid_OnMediaRemoved(XObject* self, XObject* sender);
 int32_t PhotoGrid_GetCurrentPhoto(XObject* self);
 void PhotoGrid_SetCurrentPhoto(XObject* self, int32_t id);
-int32_t MusicList_GetSelectedSong(XObject* self);
-void MusicList_SetSelectedSong(XObject* self, int32_t id);
 void ListFullMessage_SetText(MultiMedia::ListFullMessage* self, const KitLangText* text);

@@ -2,6 +2,7 @@
 // manual clock, against a middleware music model of this file: its songs,
 // the playback state the calls leave and the elapsed time a test sets.
 #include "tvapp/gui/multimedia/music_player.h"
+#include "tvapp/gui/multimedia/music_list.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,17 @@ VYR_STANDIN(int32_t, TMW_RenderMp3Picture, (int32_t id, int32_t x, int32_t y, ui
               std::to_string(width) + " " + std::to_string(height));
   const Song* s = g_music.find(id);
   return s && s->picture ? 0 : TMW_NO_TAG_PICTURE;
+}
+VYR_STANDIN(int32_t, TMW_SetMp3Membership, (int32_t id, int32_t member)) {
+  g_music.log("membership " + std::to_string(id) + " " + std::to_string(member));
+  for (Song& s : g_music.songs) {
+    if (s.id == id) s.marked = member;
+  }
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_SetMp3Order, (uint32_t order)) {
+  g_music.log("order " + std::to_string(order));
+  return 0;
 }
 VYR_STANDIN(int32_t, TMW_SetMusicMode, (uint32_t flag)) {
   g_music.log("music mode " + std::to_string(flag));
@@ -440,6 +452,105 @@ TEST_F(Player, HidingThePlayerStopsPlaybackAndThePollAndAnEmptyMediumShowsTheNoM
   wait(1100);
   EXPECT_FALSE(p->UpperText->visible);
   EXPECT_EQ(ascii(p->LowerText->String), "No music files");
+}
+
+using MusicView = Player;
+
+TEST_F(MusicView, RowsShowCaptionsCheckAndPlayingMarksAndOkOnARowPlaysIt) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  auto* list = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(dump_line("MultiMedia::MusicList").find("stand-in"), std::string::npos);
+  EXPECT_EQ(list->ItemCount, 3);
+  g_music.songs[2].marked = 1;
+  Structures::FileData* one = MusicList_RowData(list, 0);
+  Structures::FileData* two = MusicList_RowData(list, 1);
+  Structures::FileData* three_row = MusicList_RowData(list, 2);
+  ASSERT_TRUE(one && two && three_row);
+  EXPECT_EQ(ascii(one->Name), "One\nAlpha\n");
+  EXPECT_EQ(ascii(two->Name), "b/two.mp3") << "the untagged file: its path below the medium's folder";
+  EXPECT_EQ(one->Checked, 1);
+  EXPECT_EQ(three_row->Checked, 0) << "a song marked in the play list";
+  EXPECT_EQ(one->Flag, 0);
+  EXPECT_EQ(MusicList_RowData(list, 3), nullptr);
+
+  // OK on the second row plays it; the row then carries the playing mark.
+  auto* row = kit_as<SkinBin::FileItem>(kit_list_row(list, 1), SkinBin::FileItemClass);
+  ASSERT_NE(row, nullptr);
+  out_ = guitest::printed([&] {
+    MusicList_OnItemActivated(list, row);
+    kit_pass();
+  });
+  EXPECT_EQ(g_music.last(), "play 1 0");
+  EXPECT_EQ(p->CurrentSong, 1);
+  EXPECT_EQ(MusicList_RowData(list, 1)->Flag, 1);
+  EXPECT_EQ(MusicList_RowData(list, 0)->Flag, 0);
+}
+
+TEST_F(MusicView, UncheckingARowMarksTheSongAndThePlayerStepsOverIt) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  auto* list = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
+  ASSERT_NE(list, nullptr);
+  auto* row = kit_as<SkinBin::FileItem>(kit_list_row(list, 1), SkinBin::FileItemClass);
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->Item, nullptr);
+  row->Item->Checked = 0;  // what the row's check box leaves when it is unticked
+  MusicList_OnItemToggled(list, row);
+  EXPECT_EQ(g_music.last(), "membership 1 1");
+  settings(0, 0);
+  play(p, 0);
+  song_done(0);
+  EXPECT_EQ(g_music.last(), "play 2 0") << "the unchecked song is stepped over";
+  row->Item->Checked = 1;
+  MusicList_OnItemToggled(list, row);
+  EXPECT_EQ(g_music.last(), "membership 1 0");
+}
+
+TEST_F(MusicView, EnteringAFolderStopsAndRescansAndAPathTooLongForTheMiddlewareIsRefused) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  auto* list = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
+  ASSERT_NE(list, nullptr);
+  play(p, 0);
+  XObject* settings_record = MediaSettingsClass_Get();
+
+  // A folder row entered with OK: playback stops, the folder is scanned and stored.
+  auto* row = kit_as<SkinBin::FileItem>(kit_list_row(list, 0), SkinBin::FileItemClass);
+  ASSERT_NE(row, nullptr);
+  auto* folder = static_cast<Structures::FileData*>(kit_new(&Structures::FileDataClass, nullptr));
+  folder->Kind = Structures::kFileKindFolder;
+  folder->Name = kit_string_c("Jazz");
+  kit_ctrl_set_data(row, folder);
+  g_medium.directories.clear();
+  out_ = guitest::printed([&] { MusicList_OnItemActivated(list, row); });
+  EXPECT_EQ(g_music.last(), "stop");
+  EXPECT_EQ(g_medium.directories, (std::vector<std::string>{"music /Jazz"}));
+  steps::Entry e{};
+  ASSERT_TRUE(steps::last("TMW_StartMediaScan", &e));
+  EXPECT_EQ(e.words[0], 2u) << "music";
+  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(settings_record)), "/Jazz");
+  EXPECT_EQ(list->Enabled, 0) << "until the scan is done";
+
+  // A 300-byte path: refused with its line; playback, the list and the folder stay.
+  kit_ctrl_enable(list, 1);
+  play(p, 1);
+  const size_t calls = g_music.calls.size();
+  g_medium.directories.clear();
+  const std::string deep(299, 'd');
+  int32_t result = 0;
+  out_ = guitest::printed([&] { result = MusicList_EnterFolder(list, kit_string_c(deep.c_str())); });
+  EXPECT_EQ(result, -1);
+  EXPECT_NE(out_.find("!! Unable to set/scan mp3 directory!"), std::string::npos) << out_;
+  EXPECT_EQ(g_music.calls.size(), calls) << "playback untouched";
+  EXPECT_TRUE(g_medium.directories.empty());
+  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(settings_record)), "/Jazz");
+  EXPECT_EQ(list->Enabled, 1);
+  // The longest path that fits (255 bytes with "/Jazz/") is taken.
+  const std::string fits(255 - 6, 'f');
+  EXPECT_EQ(MusicList_EnterFolder(list, kit_string_c(fits.c_str())), 0);
+  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(settings_record)).size(), 255u);
 }
 
 TEST(PlayerTexts, TimesAndTitlesFromPaths) {
