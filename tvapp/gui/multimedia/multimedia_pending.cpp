@@ -37,13 +37,6 @@ void panel_order_changed(XObject* self, XObject*) {
   auto* p = static_cast<MultiMedia::MediaBrowserPanel*>(self);
   record(self, "OrderChanged", kit_ref_get(p->OrderRef));
 }
-void music_panel_init(XObject* self) { static_cast<MultiMedia::MusicPanel*>(self)->IsPhoto = 0; }
-void music_panel_mark(XObject* self) { kit_mark(static_cast<MultiMedia::MusicPanel*>(self)->PlaySlot.receiver); }
-void music_panel_open_folder_view(XObject* self) {
-  auto* p = static_cast<MultiMedia::MusicPanel*>(self);
-  kit_raise(p->ActivitySlot, p);
-  MediaBrowserPanel_BaseOpenFolderView(self);
-}
 
 // ---- The photo grid ------------------------------------------------------------------------------
 
@@ -78,16 +71,6 @@ MediaBrowserPanelKitClass PhotoPanelClass = widget_class<MediaBrowserPanelKitCla
       c.SetActive = panel_set_active;
       c.OpenOrderDialog = panel_order_dialog;
       c.OrderChanged = panel_order_changed;
-    });
-
-MediaBrowserPanelKitClass MusicPanelClass = widget_class<MediaBrowserPanelKitClass>(
-    "MultiMedia::MusicPanel (stand-in)", &MediaBrowserPanelClass, sizeof(MusicPanel), [](MediaBrowserPanelKitClass& c) {
-      c.Init = music_panel_init;
-      c.Mark = music_panel_mark;
-      c.SetActive = panel_set_active;
-      c.OpenOrderDialog = panel_order_dialog;
-      c.OrderChanged = panel_order_changed;
-      c.OpenFolderView = music_panel_open_folder_view;
     });
 
 KeyRouters::KeyRoutingFormKitClass PhotoGridClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(

@@ -1,5 +1,5 @@
 // The browser's views that later parts of the media GUI build: the photo
-// panel and grid, the music panel, the list-full message.
+// panel and grid, the list-full message.
 // Until they come, each is a recording stand-in of its own class (its name
 // ends in "(stand-in)"), kept in multimedia_pending.cpp: every operation the
 // browser calls records its call in the journal of empty steps
@@ -13,19 +13,15 @@
 #include "tvapp/gui/data/media_lists.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/music_list.h"
+#include "tvapp/gui/multimedia/music_panel.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/widgets/skin_file_browser.h"
 
 namespace MultiMedia {
 
-// The photo panel and the music panel: the panel base with its buttons;
-// the music panel's play slot.
+// The photo panel: the panel base with its buttons.
 struct PhotoPanel : MediaBrowserPanel {};
 extern MediaBrowserPanelKitClass PhotoPanelClass;
-struct MusicPanel : MediaBrowserPanel {
-  KitSlot PlaySlot;
-};
-extern MediaBrowserPanelKitClass MusicPanelClass;
 
 // The photo grid: its photo list, the current photo, the references it binds.
 struct PhotoGrid : KeyRouters::KeyRoutingForm {

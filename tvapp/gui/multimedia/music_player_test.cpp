@@ -3,6 +3,7 @@
 // the playback state the calls leave and the elapsed time a test sets.
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/multimedia/music_list.h"
+#include "tvapp/gui/multimedia/music_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -551,6 +552,72 @@ TEST_F(MusicView, EnteringAFolderStopsAndRescansAndAPathTooLongForTheMiddlewareI
   const std::string fits(255 - 6, 'f');
   EXPECT_EQ(MusicList_EnterFolder(list, kit_string_c(fits.c_str())), 0);
   EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(settings_record)).size(), 255u);
+}
+
+class SortDialog : public Player {
+ protected:
+  MultiMedia::MusicPanel* panel() const {
+    return kit_as<MultiMedia::MusicPanel>(browser()->Panel, MultiMedia::MusicPanelClass);
+  }
+  MultiMedia::SortMusicDialog* open_dialog() {
+    MultiMedia::MusicPanelClass.OpenOrderDialog(panel());
+    kit_pass();
+    for (Core::View* v = browser()->first; v; v = v->next) {
+      if (auto* d = kit_as<MultiMedia::SortMusicDialog>(v, MultiMedia::SortMusicDialogClass)) return d;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(SortDialog, TheFirstButtonWritesTheScanOrderTheOthersTwoToSevenAndThePanelShowsTheCaption) {
+  ASSERT_NE(open_music(three()), nullptr);
+  ASSERT_NE(panel(), nullptr);
+  EXPECT_EQ(dump_line("MultiMedia::MusicPanel").find("stand-in"), std::string::npos);
+  XObject* settings_record = MediaSettingsClass_Get();
+  MediaSettingsClass_SetMusicOrder(settings_record, 0);  // an order the dialog does not offer
+  const struct {
+    int32_t button;
+    int32_t order;
+    const char* caption;
+  } cases[] = {{0, 8, "Default"},   {1, 2, "Artist A-Z"}, {2, 3, "Artist Z-A"}, {3, 4, "Title A-Z"},
+               {4, 5, "Title Z-A"}, {5, 6, "Album A-Z"},  {6, 7, "Album Z-A"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    MultiMedia::SortMusicDialog* d = open_dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->bounds.x1, (960 - 200) / 2);
+    EXPECT_EQ(d->bounds.y1, (540 - 340) / 2);
+    EXPECT_EQ(ascii(d->Buttons[c.button]->Caption), c.caption);
+    out_ = guitest::printed([&] {
+      SortMusicDialog_Choose(d, d->Buttons[c.button]);
+      kit_pass();
+    });
+    EXPECT_EQ(MediaSettingsClass_GetMusicOrder(settings_record), c.order);
+    EXPECT_EQ(g_music.last(), "order " + std::to_string(c.order)) << "the list sets the middleware's order";
+    EXPECT_EQ(ascii(panel()->OrderButton->Caption), c.caption);
+    MultiMedia::SortMusicDialog* again = open_dialog();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->focus, again->Buttons[c.order == 8 ? 0 : c.order - 1]) << "the current order's button";
+    again->Dismiss(again);
+    kit_pass();
+  }
+}
+
+TEST_F(SortDialog, ASongEndingWhileTheDialogIsOpenAdvancesAndPullingTheMediumClosesIt) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  settings(0, 0);
+  play(p, 0);
+  ASSERT_NE(open_dialog(), nullptr);
+  song_done(0);
+  EXPECT_EQ(g_music.count("play 1 0"), 1u) << "the next song, once";
+  g_medium.present = 0;
+  event(39);  // the medium pulled
+  kit_pass();
+  bool open = false;
+  for (Core::View* v = browser()->first; v; v = v->next) open |= kit_is(v, &MultiMedia::SortMusicDialogClass);
+  EXPECT_FALSE(open);
+  EXPECT_EQ(ascii(browser()->MessageText->String), "Insert a USB storage device to play music.");
 }
 
 TEST(PlayerTexts, TimesAndTitlesFromPaths) {
