@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "multimedia_texts.h"
-#include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/multimedia/media_settings.h"
+#include "tvapp/gui/multimedia/music_settings.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
@@ -61,8 +61,16 @@ void on_slideshow(XObject* self, XObject*) {
 void on_settings(XObject* self, XObject*) {
   MusicPanel* p = as_panel(self);
   kit_raise(p->ActivitySlot, p);
-  // The music settings dialog is still to come: its opening is recorded.
-  steps::step("MultiMedia::MusicPanel::OpenSettings");
+  auto* owner = kit_as<Core::Group>(kit_owner(p), Core::GroupClass);
+  if (!owner) return;
+  auto* d = static_cast<MultiMedia::MusicSettings*>(kit_new(&MultiMedia::MusicSettingsClass, nullptr));
+  if (!d) return;
+  const int32_t w = kit_view_width(d), h = kit_view_height(d);
+  kit_set_bounds(d, {(960 - w) / 2, (540 - h) / 2, (960 - w) / 2 + w, (540 - h) / 2 + h});
+  d->closed = kit_slot(p, MediaBrowserPanel_OnDialogClosed);
+  kit_group_add(owner, d);
+  kit_modal_begin(d);
+  MusicSettings_AttachSettings(d);
 }
 
 void panel_init(XObject* self) {

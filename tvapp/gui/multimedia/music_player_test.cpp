@@ -4,6 +4,7 @@
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/multimedia/music_list.h"
 #include "tvapp/gui/multimedia/music_panel.h"
+#include "tvapp/gui/multimedia/music_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -617,6 +618,83 @@ TEST_F(SortDialog, ASongEndingWhileTheDialogIsOpenAdvancesAndPullingTheMediumClo
   bool open = false;
   for (Core::View* v = browser()->first; v; v = v->next) open |= kit_is(v, &MultiMedia::SortMusicDialogClass);
   EXPECT_FALSE(open);
+  EXPECT_EQ(ascii(browser()->MessageText->String), "Insert a USB storage device to play music.");
+}
+
+class SettingsDialog : public SortDialog {
+ protected:
+  template <typename T>
+  T* child_of(Core::Group* g, KitClass& cls) {
+    T* found = nullptr;
+    for (Core::View* v = g->first; v; v = v->next) {
+      if (auto* t = kit_as<T>(v, cls)) found = t;
+    }
+    return found;
+  }
+  MultiMedia::MusicSettings* open_settings() {
+    kit_raise(panel()->SettingsButton->OnActivate, panel()->SettingsButton);
+    kit_pass();
+    return child_of<MultiMedia::MusicSettings>(browser(), MultiMedia::MusicSettingsClass);
+  }
+  MultiMedia::ValuePopup* open_popup(MultiMedia::MusicSettings* d, bool repeat) {
+    kit_raise(repeat ? d->RepeatButton->OnActivate : d->GapButton->OnActivate, d);
+    kit_pass();
+    return child_of<MultiMedia::ValuePopup>(d, repeat ? MultiMedia::RepeatPopupClass : MultiMedia::GapPopupClass);
+  }
+};
+
+TEST_F(SettingsDialog, ThePopUpsFocusTheCurrentValueAndWriteTheChosenOneAndTheGapTakesEffect) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  settings(0, 2);
+  MultiMedia::MusicSettings* d = open_settings();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(ascii(d->RepeatButton->Caption), "All songs");
+  EXPECT_EQ(ascii(d->GapButton->Caption), "No gap");
+  EXPECT_EQ(d->focus, d->DoneButton);
+
+  MultiMedia::ValuePopup* repeat = open_popup(d, true);
+  ASSERT_NE(repeat, nullptr);
+  EXPECT_EQ(repeat->focus, repeat->Buttons[1]) << "repeat all: the middle button";
+  ValuePopup_Choose(repeat, repeat->Buttons[2]);
+  kit_pass();
+  EXPECT_EQ(MediaSettingsClass_GetMusicRepeat(MediaSettingsClass_Get()), 1);
+  EXPECT_EQ(ascii(d->RepeatButton->Caption), "Current song");
+  EXPECT_EQ(child_of<MultiMedia::ValuePopup>(d, MultiMedia::RepeatPopupClass), nullptr) << "the pop-up went";
+  repeat = open_popup(d, true);
+  ASSERT_NE(repeat, nullptr);
+  EXPECT_EQ(repeat->focus, repeat->Buttons[2]) << "the current song: the bottom button";
+  ValuePopup_Choose(repeat, repeat->Buttons[0]);
+  kit_pass();
+  EXPECT_EQ(MediaSettingsClass_GetMusicRepeat(MediaSettingsClass_Get()), 0);
+
+  MultiMedia::ValuePopup* gap = open_popup(d, false);
+  ASSERT_NE(gap, nullptr);
+  EXPECT_EQ(gap->focus, gap->Buttons[2]) << "no gap: the bottom button";
+  ValuePopup_Choose(gap, gap->Buttons[0]);
+  kit_pass();
+  EXPECT_EQ(MediaSettingsClass_GetMusicGap(MediaSettingsClass_Get()), 2);
+  EXPECT_EQ(ascii(d->GapButton->Caption), "2 seconds");
+
+  // With the dialog still open, a song end waits the two seconds, then the next song.
+  play(p, 0);
+  song_done(0);
+  wait(1900);
+  EXPECT_EQ(g_music.count("play 1 0"), 0u);
+  wait(200);
+  EXPECT_EQ(g_music.count("play 1 0"), 1u);
+
+  // Shuffle on: the setting and the player's reshuffle at once.
+  d->ShuffleBox->OnSetChecked(1);
+  MusicSettings_OnShuffleToggled(d, d->ShuffleBox);
+  kit_pass();
+  EXPECT_EQ(MediaSettingsClass_GetMusicShuffle(MediaSettingsClass_Get()), 1);
+  EXPECT_EQ(g_music.last(), "shuffle");
+
+  // The medium pulled: the dialog closes, the browser shows its message.
+  g_medium.present = 0;
+  event(39);
+  EXPECT_EQ(child_of<MultiMedia::MusicSettings>(browser(), MultiMedia::MusicSettingsClass), nullptr);
   EXPECT_EQ(ascii(browser()->MessageText->String), "Insert a USB storage device to play music.");
 }
 
