@@ -8,6 +8,10 @@
 #include "multimedia_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/input_source.h"
+#include "tvapp/gui/app/main_screen.h"
+#include "tvapp/gui/data/channel_navigator.h"
+#include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/data/media_lists.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_pending.h"
@@ -266,9 +270,18 @@ void on_hide_timer(XObject* self, XObject*) {
   if (ind->ClosedSlot.method) ind->ClosedSlot.method(ind->ClosedSlot.receiver, ind);
 }
 
+// Whether the main window shows the first photo input (the slide show's music starts with it).
+bool main_window_shows_photos(MusicPlayer* p) {
+  auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(p), MultiMedia::MediaBrowserClass);
+  if (!b || !b->Owner || !b->Owner->navigator) return false;
+  Structures::InputSource* src = &b->Owner->navigator->Sources;
+  return InputSource_GetCurrentSource(src, 0) == InputSource_FindSourceByType(src, kSourceTypePhotos);
+}
+
 void on_selection_changed(XObject* self, XObject*) {
   MusicPlayer* p = as_player(self);
   if (!kit_ref_bound(p->SelectionRef)) return;
+  if (p->SelectedSong == -1 && main_window_shows_photos(p)) MusicPlayer_PlayFromStart(p, shuffle_of(p));
   p->SelectedSong = kit_ref_get(p->SelectionRef);
 }
 

@@ -15,6 +15,8 @@
 
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/gui/app/input_source.h"
+#include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_pending.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
@@ -454,6 +456,33 @@ TEST_F(Player, HidingThePlayerStopsPlaybackAndThePollAndAnEmptyMediumShowsTheNoM
   wait(1100);
   EXPECT_FALSE(p->UpperText->visible);
   EXPECT_EQ(ascii(p->LowerText->String), "No music files");
+}
+
+TEST_F(Player, TheSlideShowsCompanionPlayerStartsTheListWhenThePhotoInputShows) {
+  g_music.songs = three();
+  ASSERT_NE(start(), nullptr);
+  g_medium.present = 1;
+  g_medium.photos = 4;
+  g_medium.songs = 3;
+  MultiMedia::MediaBrowser* b = open(kMediaTypePhotos);
+  ASSERT_NE(b, nullptr);
+  Structures::InputSource* src = &app()->navigator->Sources;
+  out_ =
+      guitest::printed([&] { InputSource_SetMainSource(src, InputSource_FindSourceByType(src, kSourceTypePhotos)); });
+  ASSERT_EQ(InputSource_GetCurrentSource(src, 0), InputSource_FindSourceByType(src, kSourceTypePhotos));
+  MediaSettingsClass_SetPhotosWithMusic(MediaSettingsClass_Get(), 1);
+  MediaSettingsClass_SetMusicShuffle(MediaSettingsClass_Get(), 0);
+  out_ = guitest::printed([&] {
+    MediaBrowser_StartSlideshowMusic(b, b);
+    kit_pass();
+  });
+  auto* p = kit_as<MultiMedia::MusicPlayer>(b->Player, MultiMedia::MusicPlayerClass);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->PlaysForViewer, 1);
+  EXPECT_EQ(g_music.count("shuffle"), 1u) << "the list from its start, reshuffled even with shuffle off";
+  EXPECT_EQ(g_music.last(), "play 0 0");
+  EXPECT_EQ(p->CurrentSong, 0);
+  EXPECT_EQ(p->SelectedSong, kit_ref_get(b->PositionRef));
 }
 
 using MusicView = Player;
