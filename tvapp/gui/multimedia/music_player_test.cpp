@@ -15,6 +15,7 @@
 
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/graphics/graphics_testing.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/multimedia/media_settings.h"
@@ -170,23 +171,24 @@ VYR_STANDIN(int32_t, TMW_SetMusicMode, (uint32_t flag)) {
 
 namespace {
 
-class Player : public mediatest::BrowserBoard {
+template <typename Base>
+class MusicTest : public mediatest::BrowserTest<Base> {
  protected:
   void SetUp() override {
-    mediatest::BrowserBoard::SetUp();
+    mediatest::BrowserTest<Base>::SetUp();
     g_music = {};
   }
   void TearDown() override {
     g_music = {};
-    mediatest::BrowserBoard::TearDown();
+    mediatest::BrowserTest<Base>::TearDown();
   }
   // The music view on a medium with the model's songs.
   MultiMedia::MusicPlayer* open_music(std::vector<Song> songs) {
     g_music.songs = std::move(songs);
-    if (!start()) return nullptr;
+    if (!this->start()) return nullptr;
     g_medium.present = 1;
     g_medium.songs = static_cast<int32_t>(g_music.songs.size());
-    MultiMedia::MediaBrowser* b = open(kMediaTypeMusic);
+    MultiMedia::MediaBrowser* b = this->open(kMediaTypeMusic);
     if (!b) return nullptr;
     return kit_as<MultiMedia::MusicPlayer>(b->Player, MultiMedia::MusicPlayerClass);
   }
@@ -196,17 +198,17 @@ class Player : public mediatest::BrowserBoard {
             {2, "/mnt/usb1/three.mp3", "Three", "", 10}};
   }
   void play(MultiMedia::MusicPlayer* p, int32_t id) {
-    auto* list = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
+    auto* list = kit_as<MultiMedia::MusicList>(this->browser()->Content, MultiMedia::MusicListClass);
     ASSERT_NE(list, nullptr);
     list->SelectedSong = id;
-    out_ = guitest::printed([&] {
+    this->out_ = guitest::printed([&] {
       MusicPlayer_PlaySelected(p, list);
       kit_pass();
     });
   }
   // The clock moved on by `ms` in steps of 100 ms, a pass after each.
   void wait(int64_t ms) {
-    for (int64_t t = 0; t < ms; t += 100) pass_at(now_ms() + 100);
+    for (int64_t t = 0; t < ms; t += 100) this->pass_at(this->now_ms() + 100);
   }
   void settings(int32_t gap, int32_t repeat) {
     MediaSettingsClass_SetMusicGap(MediaSettingsClass_Get(), gap);
@@ -214,11 +216,12 @@ class Player : public mediatest::BrowserBoard {
   }
   // A key the music panel hands on to the player (the panel has the focus).
   int32_t transport(uint16_t code) {
-    kit_focus(browser()->Panel);
-    return key(code);
+    kit_focus(this->browser()->Panel);
+    return this->key(code);
   }
-  void song_done(int32_t id) { event(kSongDone, {static_cast<uint32_t>(id)}); }
+  void song_done(int32_t id) { this->event(kSongDone, {static_cast<uint32_t>(id)}); }
 };
+using Player = MusicTest<kittest::KitBoard>;
 
 TEST_F(Player, ThePollShowsArtistTitleTimesAndProgressAndTheTitleOfAnUntaggedFileIsItsPath) {
   MultiMedia::MusicPlayer* p = open_music(three());
@@ -725,6 +728,34 @@ TEST_F(SettingsDialog, ThePopUpsFocusTheCurrentValueAndWriteTheChosenOneAndTheGa
   event(39);
   EXPECT_EQ(child_of<MultiMedia::MusicSettings>(browser(), MultiMedia::MusicSettingsClass), nullptr);
   EXPECT_EQ(ascii(browser()->MessageText->String), "Insert a USB storage device to play music.");
+}
+
+using MusicOnScreen = MusicTest<kittest::KitShown>;
+
+TEST_F(MusicOnScreen, ThePlayerBackgroundLeavesTheWindowForTheSongsPictureAndThePlaceholderFillsItWithout) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  play(p, 1);  // no picture: the placeholder
+  wait(1100);
+  auto shot = [&](const char* name) {
+    flush();
+    kit_view_invalidate(app_);
+    flush();
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(graphicstest::screenshot(file(name)), 0);
+    std::vector<uint32_t> px = graphicstest::read_picture(file(name), &w, &h);
+    EXPECT_EQ(w, 1920u);
+    return [px, w](int32_t x, int32_t y) { return px[static_cast<size_t>(2 * y) * w + 2 * x] & 0xFFFFFF; };
+  };
+  auto without = shot("placeholder.png");
+  EXPECT_EQ(without(300, 5), 0x3A372Bu) << "the band left of the window";
+  EXPECT_EQ(without(788, 5), 0x3A372Bu) << "above the window";
+  EXPECT_EQ(without(788, 70), 0x56524Au) << "the placeholder in the window";
+  play(p, 0);  // the song's own picture: the window shows what lies below the GUI
+  auto with = shot("picture.png");
+  EXPECT_EQ(with(300, 5), 0x3A372Bu);
+  EXPECT_NE(with(788, 70), 0x56524Au);
+  EXPECT_NE(with(788, 70), 0x3A372Bu);
 }
 
 TEST(PlayerTexts, TimesAndTitlesFromPaths) {
