@@ -234,9 +234,7 @@ int32_t column_handle(XObject* self, XObject* event) {
     case kKeyRight: return kit_pass_to_owner(self, event);
     default: break;
   }
-  if (among(k->Code, kTransportKeys)) {
-    return kit_broadcast(kit_as<Core::Group>(kit_owner(self), Core::GroupClass), event);
-  }
+  if (among(k->Code, kTransportKeys)) return MediaBrowser_HandOnTransportKey(self, event);
   kit_pass_to_owner(self, event);
   return 1;
 }

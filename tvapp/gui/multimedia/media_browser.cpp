@@ -15,6 +15,7 @@
 #include "tvapp/gui/multimedia/folder_view.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_pending.h"
+#include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
@@ -106,15 +107,6 @@ void reset_folders(MediaBrowser* b) {
   MediaSettingsClass_SetMusicFolder(s, MediaSettings_RootPath());
   MediaSettingsClass_SetPhotoFolder(s, MediaSettings_RootPath());
 }
-
-// ---- The player background ---------------------------------------------------------------------
-
-void player_back_init(XObject* self) {
-  auto* p = static_cast<MultiMedia::PlayerBackground*>(self);
-  p->bounds = {0, 0, 720, 150};
-  p->Fill = kit_rectangle(p, {0, 0, 720, 150}, kPlayerBackgroundColour);
-}
-void player_back_mark(XObject* self) { kit_mark(static_cast<MultiMedia::PlayerBackground*>(self)->Fill); }
 
 // ---- The panel base ------------------------------------------------------------------------------
 
@@ -213,10 +205,7 @@ int32_t panel_handle(XObject* self, XObject* event) {
     case 84: return kit_pass_to_owner(self, event);
     default: break;
   }
-  if (among(k->Code, kTransportKeys)) {
-    auto* owner = kit_as<Core::Group>(kit_owner(self), Core::GroupClass);
-    return kit_broadcast(owner, event);
-  }
+  if (among(k->Code, kTransportKeys)) return MediaBrowser_HandOnTransportKey(self, event);
   kit_raise(p->ActivitySlot, p);
   return kit_pass_to_owner(self, event);
 }
@@ -310,7 +299,7 @@ MultiMedia::MusicPlayer* new_player(MediaBrowser* b) {
   kit_set_bounds(player, {250, 0, 854, 150});
   player->RepeatRef = MediaSettings_MusicRepeatRef();
   player->GapRef = MediaSettings_MusicGapRef();
-  player->ShuffleRef = MediaSettings_MusicShuffleRef();
+  MusicPlayer_SetShuffleRef(player, MediaSettings_MusicShuffleRef());
   return player;
 }
 
@@ -319,14 +308,6 @@ Core::View* viewer_of(MediaBrowser* b) { return b->Viewer && kit_alive(b->Viewer
 }  // namespace
 
 namespace MultiMedia {
-
-KitClass PlayerBackgroundClass = {"MultiMedia::PlayerBackground",
-                                  &Core::GroupClass,
-                                  sizeof(PlayerBackground),
-                                  player_back_init,
-                                  nullptr,
-                                  nullptr,
-                                  player_back_mark};
 
 MediaBrowserPanelKitClass MediaBrowserPanelClass =
     widget_class<MediaBrowserPanelKitClass>("MultiMedia::MediaBrowserPanel", &KeyRouters::KeyRoutingFormClass,
@@ -565,7 +546,7 @@ void MediaBrowser_BuildMusicView(MediaBrowser* self) {
     if (kit_view_width(list) == 720) set_left(list, list->bounds.x1 + kFolderColumnShift);
   }
   list->FolderViewRef = MediaSettings_MusicFolderViewRef();
-  list->OrderRef = MediaSettings_MusicOrderRef();
+  MusicList_SetOrderRef(list, MediaSettings_MusicOrderRef());
   set_top(self->RightBackground, kMusicTop);
   list->HelpTextRef = MediaBrowser_HelpTextRef(self);
   kit_group_insert_above(list, self->PlayerBack);
@@ -573,8 +554,8 @@ void MediaBrowser_BuildMusicView(MediaBrowser* self) {
   kit_view_show(self->PlayerBack, 1);
   MultiMedia::MusicPlayer* player = new_player(self);
   player->OptionRef = MediaSettings_MusicOptionRef();
-  player->SelectionRef = {list, MusicList_GetSelectedSong, MusicList_SetSelectedSong};
-  list->CurrentSongRef = {player, MusicPlayer_GetCurrentSong, MusicPlayer_SetCurrentSong};
+  MusicPlayer_SetSelectionRef(player, {list, MusicList_GetSelectedSong, MusicList_SetSelectedSong});
+  MusicList_SetCurrentSongRef(list, {player, MusicPlayer_GetCurrentSong, MusicPlayer_SetCurrentSong});
   list->PlaySlot = kit_slot(player, MusicPlayer_PlaySelected);
   panel->PlaySlot = kit_slot(player, MusicPlayer_PlayAll);
   list->ActivitySlot = kit_slot(player, MusicPlayer_Idle);
@@ -591,6 +572,17 @@ void MediaBrowser_BuildMusicView(MediaBrowser* self) {
   }
   kit_view_move_to(self->ScanText, self->ScanText->bounds.x1, self->ScanText->bounds.y1 + 15);
   kit_ref_attach(MediaSettings_MusicFolderViewRef(), kit_slot(self, MediaBrowser_OnFolderViewChanged));
+}
+
+int32_t MediaBrowser_HandOnTransportKey(XObject* view, XObject* event) {
+  // The broadcast reaches the views that hand keys on too: they pass the key
+  // while it is being handed on, or each would broadcast it again.
+  static bool handing_on = false;
+  if (handing_on) return 0;
+  handing_on = true;
+  const int32_t handled = kit_broadcast(kit_as<Core::Group>(kit_owner(view), Core::GroupClass), event);
+  handing_on = false;
+  return handled;
 }
 
 void MediaBrowser_ShowContent(MediaBrowser* self) {
@@ -613,16 +605,19 @@ void MediaBrowser_ShowContent(MediaBrowser* self) {
       kit_view_show(player->ElapsedText, 0);
       kit_view_show(player->RemainingText, 0);
       kit_view_show(player->Progress, 0);
+      kit_view_show(player->ProgressFill, 0);
       kit_text_set_lang(player->LowerText, lang(kMultimediaTexts_NO_MUSIC_0));
     }
-    kit_view_show(player, 1);
+    MusicPlayer_SetVisible(player, 1);
   }
   kit_view_show(self->HelpText, 1);
   if (!self->focus && self->Panel) kit_group_focus(self, self->Panel);
 }
 
 void MediaBrowser_ShowEmptyMessage(MediaBrowser* self, int32_t kind) {
-  if (self->Player) kit_view_show(self->Player, 0);
+  if (auto* player = kit_as<MultiMedia::MusicPlayer>(self->Player, MultiMedia::MusicPlayerClass)) {
+    MusicPlayer_SetVisible(player, 0);
+  }
   if (self->Column) {
     remove_view(self->Column);
     self->Column = nullptr;
@@ -712,8 +707,8 @@ void MediaBrowser_OnViewerClosed(XObject* self, XObject*) {
   if (player) player->PlaysForViewer = 0;
   if (b->MediaType == kMediaTypePhotos) {
     if (player) {
-      kit_view_show(player, 0);
-      player->SelectionRef = {};
+      MusicPlayer_SetVisible(player, 0);
+      MusicPlayer_SetSelectionRef(player, {});
       remove_view(player);
       b->Player = nullptr;
     }
@@ -746,7 +741,7 @@ void MediaBrowser_StartSlideshowMusic(XObject* self, XObject*) {
   }
   MultiMedia::MusicPlayer* player = new_player(b);
   player->PlaysForViewer = 1;
-  player->SelectionRef = b->PositionRef;
+  MusicPlayer_SetSelectionRef(player, b->PositionRef);
   b->Player = player;
 }
 

@@ -33,7 +33,6 @@ inline constexpr uint32_t kBrowserGreyText = 0xFF8A8A8A;
 inline constexpr uint32_t kPanelLabelColour = 0xFF969696;
 inline constexpr uint32_t kPanelSelectedColour = 0xFF6D6D6D;
 inline constexpr uint32_t kPanelFocusedColour = 0xFF00C2FF;
-inline constexpr uint32_t kPlayerBackgroundColour = 0xFF2E2B27;
 inline constexpr int32_t kMusicTop = 150;           // the music list's and the right background's top in content
 inline constexpr int32_t kFolderColumnShift = 137;  // the music list's move beside the folder column
 inline constexpr int32_t kContentLeft = 240;
@@ -42,11 +41,7 @@ namespace MultiMedia {
 
 struct FolderColumn;
 
-// The music player's background above the music list.
-struct PlayerBackground : Core::Group {
-  Views::Rectangle* Fill;
-};
-extern KitClass PlayerBackgroundClass;
+struct PlayerBackground;
 
 struct MediaBrowserPanelKitClass : KeyRouters::KeyRoutingFormKitClass {
   void (*SetActive)(XObject* self, uint8_t active);      // 38
@@ -116,6 +111,9 @@ void MediaBrowser_HidePanels(MultiMedia::MediaBrowser* self);
 void MediaBrowser_BuildPhotoView(MultiMedia::MediaBrowser* self);
 void MediaBrowser_BuildMusicView(MultiMedia::MediaBrowser* self);
 void MediaBrowser_ShowContent(MultiMedia::MediaBrowser* self);
+// A transport key handed on from a view of the browser to every view of it
+// (the player takes it); the views that hand keys on pass it meanwhile.
+int32_t MediaBrowser_HandOnTransportKey(XObject* view, XObject* event);
 void MediaBrowser_ShowEmptyMessage(MultiMedia::MediaBrowser* self, int32_t kind);
 void MediaBrowser_OpenViewer(MultiMedia::MediaBrowser* self, uint8_t start);
 void MediaBrowser_OnViewerClosed(XObject* self, XObject* viewer);

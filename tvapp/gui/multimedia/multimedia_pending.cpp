@@ -37,13 +37,6 @@ void panel_order_changed(XObject* self, XObject*) {
   auto* p = static_cast<MultiMedia::MediaBrowserPanel*>(self);
   record(self, "OrderChanged", kit_ref_get(p->OrderRef));
 }
-void music_panel_init(XObject* self) { static_cast<MultiMedia::MusicPanel*>(self)->IsPhoto = 0; }
-void music_panel_mark(XObject* self) { kit_mark(static_cast<MultiMedia::MusicPanel*>(self)->PlaySlot.receiver); }
-void music_panel_open_folder_view(XObject* self) {
-  auto* p = static_cast<MultiMedia::MusicPanel*>(self);
-  kit_raise(p->ActivitySlot, p);
-  MediaBrowserPanel_BaseOpenFolderView(self);
-}
 
 // ---- The photo grid ------------------------------------------------------------------------------
 
@@ -58,49 +51,6 @@ void grid_mark(XObject* self) {
   kit_ref_mark(g->FolderViewRef);
   kit_ref_mark(g->OrderRef);
   kit_ref_mark(g->HelpTextRef);
-}
-
-// ---- The music list and player -------------------------------------------------------------------
-
-void list_init(XObject* self) {
-  auto* l = static_cast<MultiMedia::MusicList*>(self);
-  l->Songs = static_cast<Structures::TMW_MP3s*>(kit_new(&Structures::TMW_MP3sClass, self));
-  l->SelectedSong = -1;
-}
-void list_mark(XObject* self) {
-  auto* l = static_cast<MultiMedia::MusicList*>(self);
-  kit_mark(l->Songs);
-  kit_ref_mark(l->FolderViewRef);
-  kit_ref_mark(l->OrderRef);
-  kit_ref_mark(l->HelpTextRef);
-  kit_ref_mark(l->CurrentSongRef);
-  kit_mark(l->PlaySlot.receiver);
-  kit_mark(l->ActivitySlot.receiver);
-}
-
-void player_init(XObject* self) {
-  auto* p = static_cast<MultiMedia::MusicPlayer*>(self);
-  p->UpperText = kit_text_view(p, {10, 10, 594, 40}, &kSkinBook20, nullptr);
-  p->LowerText = kit_text_view(p, {10, 45, 594, 75}, &kSkinBook20, nullptr);
-  p->ElapsedText = kit_text_view(p, {10, 110, 90, 140}, &kSkinBook20, nullptr);
-  p->RemainingText = kit_text_view(p, {514, 110, 594, 140}, &kSkinBook20, nullptr);
-  p->Progress = kit_rectangle(p, {100, 120, 504, 130}, 0xFF808080);
-  p->CurrentSong = -1;
-  p->ShownSong = -1;
-  kit_set_bounds(p, {0, 0, 604, 150});
-}
-void player_mark(XObject* self) {
-  auto* p = static_cast<MultiMedia::MusicPlayer*>(self);
-  kit_mark(p->UpperText);
-  kit_mark(p->LowerText);
-  kit_mark(p->ElapsedText);
-  kit_mark(p->RemainingText);
-  kit_mark(p->Progress);
-  kit_ref_mark(p->RepeatRef);
-  kit_ref_mark(p->GapRef);
-  kit_ref_mark(p->ShuffleRef);
-  kit_ref_mark(p->OptionRef);
-  kit_ref_mark(p->SelectionRef);
 }
 
 // ---- The list-full message -----------------------------------------------------------------------
@@ -123,35 +73,11 @@ MediaBrowserPanelKitClass PhotoPanelClass = widget_class<MediaBrowserPanelKitCla
       c.OrderChanged = panel_order_changed;
     });
 
-MediaBrowserPanelKitClass MusicPanelClass = widget_class<MediaBrowserPanelKitClass>(
-    "MultiMedia::MusicPanel (stand-in)", &MediaBrowserPanelClass, sizeof(MusicPanel), [](MediaBrowserPanelKitClass& c) {
-      c.Init = music_panel_init;
-      c.Mark = music_panel_mark;
-      c.SetActive = panel_set_active;
-      c.OpenOrderDialog = panel_order_dialog;
-      c.OrderChanged = panel_order_changed;
-      c.OpenFolderView = music_panel_open_folder_view;
-    });
-
 KeyRouters::KeyRoutingFormKitClass PhotoGridClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "MultiMedia::PhotoGrid (stand-in)", &KeyRouters::KeyRoutingFormClass, sizeof(PhotoGrid),
     [](KeyRouters::KeyRoutingFormKitClass& c) {
       c.Init = grid_init;
       c.Mark = grid_mark;
-    });
-
-SkinBin::FileBrowserListKitClass MusicListClass =
-    widget_class<SkinBin::FileBrowserListKitClass>("MultiMedia::MusicList (stand-in)", &SkinBin::FileBrowserListClass,
-                                                   sizeof(MusicList), [](SkinBin::FileBrowserListKitClass& c) {
-                                                     c.Init = list_init;
-                                                     c.Mark = list_mark;
-                                                   });
-
-KeyRouters::KeyRoutingFormKitClass MusicPlayerClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
-    "MultiMedia::MusicPlayer (stand-in)", &KeyRouters::KeyRoutingFormClass, sizeof(MusicPlayer),
-    [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = player_init;
-      c.Mark = player_mark;
     });
 
 KeyRouters::KeyRoutingFormKitClass ListFullMessageClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
@@ -169,20 +95,6 @@ void PhotoGrid_SetCurrentPhoto(XObject* self, int32_t id) {
   record(self, "SetCurrentPhoto", id);
   static_cast<MultiMedia::PhotoGrid*>(self)->CurrentPhoto = id;
 }
-int32_t MusicList_GetSelectedSong(XObject* self) { return static_cast<MultiMedia::MusicList*>(self)->SelectedSong; }
-void MusicList_SetSelectedSong(XObject* self, int32_t id) {
-  record(self, "SetSelectedSong", id);
-  static_cast<MultiMedia::MusicList*>(self)->SelectedSong = id;
-}
-int32_t MusicPlayer_GetCurrentSong(XObject* self) { return static_cast<MultiMedia::MusicPlayer*>(self)->CurrentSong; }
-void MusicPlayer_SetCurrentSong(XObject* self, int32_t id) {
-  record(self, "SetCurrentSong", id);
-  static_cast<MultiMedia::MusicPlayer*>(self)->CurrentSong = id;
-}
-void MusicPlayer_PlaySelected(XObject* self, XObject*) { record(self, "PlaySelected"); }
-void MusicPlayer_PlayAll(XObject* self, XObject*) { record(self, "PlayAll"); }
-void MusicPlayer_Idle(XObject*, XObject*) {}
-void MusicPlayer_ShowAlbumArt(MultiMedia::MusicPlayer* self, int32_t song) { record(self, "ShowAlbumArt", song); }
 void ListFullMessage_SetText(MultiMedia::ListFullMessage* self, const KitLangText* text) {
   record(self, "SetText");
   kit_text_set_lang(self->Message, text);

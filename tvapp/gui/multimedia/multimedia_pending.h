@@ -1,5 +1,5 @@
 // The browser's views that later parts of the media GUI build: the photo
-// panel and grid, the music panel, list and player, the list-full message.
+// panel and grid, the list-full message.
 // Until they come, each is a recording stand-in of its own class (its name
 // ends in "(stand-in)"), kept in multimedia_pending.cpp: every operation the
 // browser calls records its call in the journal of empty steps
@@ -12,18 +12,16 @@
 
 #include "tvapp/gui/data/media_lists.h"
 #include "tvapp/gui/multimedia/media_browser.h"
+#include "tvapp/gui/multimedia/music_list.h"
+#include "tvapp/gui/multimedia/music_panel.h"
+#include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/widgets/skin_file_browser.h"
 
 namespace MultiMedia {
 
-// The photo panel and the music panel: the panel base with its buttons;
-// the music panel's play slot.
+// The photo panel: the panel base with its buttons.
 struct PhotoPanel : MediaBrowserPanel {};
 extern MediaBrowserPanelKitClass PhotoPanelClass;
-struct MusicPanel : MediaBrowserPanel {
-  KitSlot PlaySlot;
-};
-extern MediaBrowserPanelKitClass MusicPanelClass;
 
 // The photo grid: its photo list, the current photo, the references it binds.
 struct PhotoGrid : KeyRouters::KeyRoutingForm {
@@ -34,42 +32,6 @@ struct PhotoGrid : KeyRouters::KeyRoutingForm {
   KitStringRef HelpTextRef;
 };
 extern KeyRouters::KeyRoutingFormKitClass PhotoGridClass;
-
-// The music list: the file browser list with its songs, option and layout parameter.
-struct MusicList : SkinBin::FileBrowserList {
-  Structures::TMW_MP3s* Songs;
-  int32_t Option;
-  int32_t LayoutParam;
-  int32_t SelectedSong;   // -1 at Init
-  uint8_t ResetPlayback;  // play-back is reset on the next order change
-  uint8_t pad4[3];
-  KitBoolRef FolderViewRef;
-  KitIntRef OrderRef;
-  KitStringRef HelpTextRef;
-  KitIntRef CurrentSongRef;
-  KitSlot PlaySlot;
-  KitSlot ActivitySlot;
-};
-extern SkinBin::FileBrowserListKitClass MusicListClass;
-
-// The music player: its texts, progress bar and the references the browser binds.
-struct MusicPlayer : KeyRouters::KeyRoutingForm {
-  Views::Text* UpperText;
-  Views::Text* LowerText;
-  Views::Text* ElapsedText;
-  Views::Text* RemainingText;
-  Views::Rectangle* Progress;
-  int32_t CurrentSong;  // -1 at Init
-  int32_t ShownSong;    // -1 at Init
-  uint8_t PlaysForViewer;
-  uint8_t pad2[3];
-  KitIntRef RepeatRef;
-  KitIntRef GapRef;
-  KitBoolRef ShuffleRef;
-  KitBoolRef OptionRef;
-  KitIntRef SelectionRef;
-};
-extern KeyRouters::KeyRoutingFormKitClass MusicPlayerClass;
 
 // The list-full message: its text.
 struct ListFullMessage : KeyRouters::KeyRoutingForm {
@@ -83,12 +45,4 @@ extern KeyRouters::KeyRoutingFormKitClass ListFullMessageClass;
 void PhotoGrid_OnMediaRemoved(XObject* self, XObject* sender);
 int32_t PhotoGrid_GetCurrentPhoto(XObject* self);
 void PhotoGrid_SetCurrentPhoto(XObject* self, int32_t id);
-int32_t MusicList_GetSelectedSong(XObject* self);
-void MusicList_SetSelectedSong(XObject* self, int32_t id);
-int32_t MusicPlayer_GetCurrentSong(XObject* self);
-void MusicPlayer_SetCurrentSong(XObject* self, int32_t id);
-void MusicPlayer_PlaySelected(XObject* self, XObject* sender);
-void MusicPlayer_PlayAll(XObject* self, XObject* sender);
-void MusicPlayer_Idle(XObject* self, XObject* sender);
-void MusicPlayer_ShowAlbumArt(MultiMedia::MusicPlayer* self, int32_t song);
 void ListFullMessage_SetText(MultiMedia::ListFullMessage* self, const KitLangText* text);

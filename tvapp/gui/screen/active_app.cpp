@@ -485,8 +485,15 @@ int32_t handle_other(ActiveApp* a, XObject* event) {
     return 0;
   }
   if (kit_is(event, &Events::MP3PlaybackDoneEventClass)) {
-    if (auto* b = kit_as<Core::Group>(a->mediaBrowser, Core::GroupClass)) return kit_broadcast(b, event);
-    return 0;
+    // The browser's views hand what they do not take back up here: the
+    // event goes round the browser once.
+    static bool broadcasting = false;
+    auto* b = kit_as<Core::Group>(a->mediaBrowser, Core::GroupClass);
+    if (!b || broadcasting) return 0;
+    broadcasting = true;
+    const int32_t handled = kit_broadcast(b, event);
+    broadcasting = false;
+    return handled;
   }
   if (auto* cec = kit_as<Events::HDMICECEvent>(event, Events::HDMICECEventClass)) {
     const int32_t n = InputSource_FindSourceByType(sources(a), kCecSourceType) + static_cast<int32_t>(cec->Word) + 1;

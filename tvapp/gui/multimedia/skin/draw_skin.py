@@ -12,6 +12,14 @@ BITMAPS = [
     ("photo_header", 187, 70, 0x4C7A9E),
     ("music_header", 187, 70, 0x9E4C7A),
     ("folder_highlight", 126, 120, 0x7A9E4C),
+    ("music_placeholder", 130, 127, 0x56524A),
+    ("icon_play", 48, 48, 0x2EA043),
+    ("icon_pause", 48, 48, 0xD29922),
+    ("icon_stop", 48, 48, 0xCF222E),
+    ("icon_rewind", 48, 48, 0x8250DF),
+    ("icon_forward", 48, 48, 0x0969DA),
+    ("icon_previous", 48, 48, 0xBF3989),
+    ("icon_next", 48, 48, 0x1A7F37),
 ]
 
 

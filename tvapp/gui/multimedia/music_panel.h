@@ -1,0 +1,40 @@
+// The music view's command panel (the browser panel's folder and order
+// buttons plus play, slide show and settings) and the sort pop-up its order
+// button opens: seven orders of the music list written into the settings
+// record's music order (8 the scan's order, 2-7 artist, title and album,
+// ascending and descending).
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/kit/kit_property.h"
+#include "tvapp/gui/multimedia/media_browser.h"
+#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/skin_dialog.h"
+
+namespace MultiMedia {
+
+inline constexpr int32_t kSortChoices = 7;
+inline constexpr int32_t kScanOrder = 8;
+
+struct MusicPanel : MediaBrowserPanel {
+  SkinBin::Button* SettingsButton;
+  SkinBin::Button* SlideshowButton;
+  SkinBin::Button* PlayButton;
+  KitSlot PlaySlot;  // bound by the browser to the player's play-all
+};
+extern MediaBrowserPanelKitClass MusicPanelClass;
+
+struct SortMusicDialog : SkinBin::DialogBox {
+  SkinBin::Navigator* SortNavigator;
+  SkinBin::Button* Buttons[kSortChoices];
+  KitIntRef OrderRef;
+};
+extern ::DialogBox::DialogBoxKitClass SortMusicDialogClass;
+
+}  // namespace MultiMedia
+
+// The caption of an order value (2-7; any other the default-order text).
+Core::String* MusicPanel_OrderCaption(int32_t order);
+// A button of the dialog chosen: its order written and announced, then the dialog goes.
+void SortMusicDialog_Choose(XObject* self, XObject* sender);

@@ -1,0 +1,100 @@
+// The music view's player strip: plays the medium's songs through the
+// middleware's music calls, polls their status every second while shown
+// (artist, title, elapsed and remaining time, progress), seeks in 2 s steps
+// (resuming 2 s after the last seek key), skips, waits the gap between two
+// songs and picks the next one by the repeat and shuffle settings with the
+// songs marked in the play list stepped past; shows each transport command
+// as an icon for 5 s (the pause icon until the next command) and the song's
+// picture through the player background's transparent window.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/kit/kit_property.h"
+#include "tvapp/gui/kit/kit_timer.h"
+#include "tvapp/gui/kit/kit_views.h"
+#include "tvapp/gui/widgets/key_routers.h"
+
+namespace MultiMedia {
+
+// The command icon floating over the picture column; it removes itself
+// when its hide timer fires and calls ClosedSlot.
+struct TransportCommandIndicator : Core::Group {
+  Views::Rectangle* Frame;
+  Views::Image* Icon;
+  const GenBitmapResource* IconBitmap;
+  Core::Timer* HideTimer;  // once, 5000 ms, enabled at Init
+  uint8_t AutoHide;        // 1 at Init
+  uint8_t pad[3];
+  KitSlot ClosedSlot;
+};
+extern KitClass TransportCommandIndicatorClass;
+
+struct MusicPlayer : KeyRouters::KeyRoutingForm {
+  uint8_t PlaysForViewer;    // plays for the full-screen viewer's slide show
+  uint8_t ResumeAtPosition;  // the paused song restarts at Position (after seeking)
+  uint8_t GapPaused;         // the pause key stopped the gap countdown
+  uint8_t MusicMode;         // the music-only mode is on
+  const GenBitmapResource* PlaceholderBitmap;
+  Views::Text* UpperText;
+  Views::Text* LowerText;
+  Views::Text* ElapsedText;
+  Views::Rectangle* Progress;      // the bar's track
+  Views::Rectangle* ProgressFill;  // its filled part
+  int32_t ProgressValue;           // 0..100
+  Views::Text* RemainingText;
+  Views::Image* Placeholder;
+  Core::Timer* PollTimer;  // 1000 ms while visible
+  TransportCommandIndicator* Indicator;
+  int32_t PausedSong;    // -1 when none
+  int32_t SelectedSong;  // the list's selection, -1 when none
+  KitIntRef SelectionRef;
+  int32_t CurrentSong;  // the song shown and marked, -1 when none
+  KitBoolRef ShuffleRef;
+  KitIntRef RepeatRef;  // 0 off, 1 current song, 2 all
+  KitIntRef GapRef;     // seconds
+  KitBoolRef OptionRef;
+  Core::Timer* GapTimer;  // once; gap x 1000 ms when armed
+  int32_t FinishedSong;
+  Core::Timer* MusicModeTimer;  // once, 10,000 ms, never armed
+  Core::Timer* SeekTimer;       // 2000 ms
+  int32_t Duration;             // seconds, 1 at Init
+  int32_t Position;             // seconds
+  int32_t PlayingSong;          // the player's own last start, -2 after a wrap to the first song
+  int32_t ShownSong;            // the song whose texts are shown, -1 at Init
+};
+extern KeyRouters::KeyRoutingFormKitClass MusicPlayerClass;
+
+// The backdrop of the strip: four rectangles round a 120 x 120 window.
+struct PlayerBackground : Core::Group {
+  Views::Rectangle* Left;
+  Views::Rectangle* Right;
+  Views::Rectangle* Top;
+  Views::Rectangle* Bottom;
+};
+extern KitClass PlayerBackgroundClass;
+
+}  // namespace MultiMedia
+
+// Shown: the poll runs; hidden: the poll and the gap stop, playback stops, no current song.
+void MusicPlayer_SetVisible(MultiMedia::MusicPlayer* self, int visible);
+int32_t MusicPlayer_GetCurrentSong(XObject* self);
+void MusicPlayer_SetCurrentSong(XObject* self, int32_t id);
+void MusicPlayer_SetSelectionRef(MultiMedia::MusicPlayer* self, const KitIntRef& ref);
+void MusicPlayer_SetShuffleRef(MultiMedia::MusicPlayer* self, const KitBoolRef& ref);
+void MusicPlayer_PlaySelected(XObject* self, XObject* sender);
+void MusicPlayer_PlayAll(XObject* self, XObject* sender);
+void MusicPlayer_PlayFromStart(MultiMedia::MusicPlayer* self, int shuffle);
+void MusicPlayer_Skip(MultiMedia::MusicPlayer* self, int backward);
+void MusicPlayer_Seek(MultiMedia::MusicPlayer* self, int forward);
+void MusicPlayer_PlayNextAfterGap(XObject* self, XObject* sender);
+void MusicPlayer_PollStatus(XObject* self, XObject* sender);
+void MusicPlayer_Idle(XObject* self, XObject* sender);
+// 1 when the picture is shown or nothing was done, 0 when the song has none.
+int32_t MusicPlayer_ShowAlbumArt(MultiMedia::MusicPlayer* self, int32_t song);
+void MusicPlayer_EnterMusicMode(XObject* self, XObject* sender);
+void MusicPlayer_LeaveMusicMode(MultiMedia::MusicPlayer* self);
+// The time text "hh:mm:ss" (zeros for a negative number).
+Core::String* MusicPlayer_TimeText(int32_t seconds);
+// A song's title made from its path: the first five characters dropped, then up to the first '/'.
+Core::String* MusicPlayer_TitleFromPath(const char* path);

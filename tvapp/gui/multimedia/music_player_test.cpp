@@ -1,0 +1,771 @@
+// The music player in the browser's music view, on the kit's board and the
+// manual clock, against a middleware music model of this file: its songs,
+// the playback state the calls leave and the elapsed time a test sets.
+#include "tvapp/gui/multimedia/music_player.h"
+#include "tvapp/gui/multimedia/music_list.h"
+#include "tvapp/gui/multimedia/music_panel.h"
+#include "tvapp/gui/multimedia/music_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/testing/standin.h"
+#include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/graphics/graphics_testing.h"
+#include "tvapp/gui/app/input_source.h"
+#include "tvapp/gui/data/channel_navigator.h"
+#include "tvapp/gui/multimedia/media_settings.h"
+#include "tvapp/gui/multimedia/multimedia_pending.h"
+#include "tvapp/gui/multimedia/multimedia_testing.h"
+
+using mediatest::ascii;
+using mediatest::g_medium;
+
+namespace {
+
+constexpr uint32_t kSongDone = 53;  // the middleware's MP3 playback-done event
+
+struct Song {
+  int32_t id;
+  std::string path;
+  std::string title;
+  std::string artist;
+  int32_t duration;
+  int32_t marked = 0;
+  bool picture = false;
+  bool garbage = false;
+};
+
+// The middleware's music side as the player sees it.
+struct Music {
+  std::vector<Song> songs;
+  uint32_t state = 2;
+  int32_t track = -1;
+  int32_t elapsed = 0;
+  int32_t duration = 0;
+  std::vector<std::string> calls;
+  const Song* find(int32_t id) const {
+    for (const Song& s : songs) {
+      if (s.id == id) return &s;
+    }
+    return nullptr;
+  }
+  int32_t walk(int32_t from, int32_t* out, uint32_t skip_marked, uint32_t wrap, int step) const {
+    const int32_t n = static_cast<int32_t>(songs.size());
+    int32_t at = -1;
+    for (int32_t i = 0; i < n; ++i) {
+      if (songs[i].id == from) at = i;
+    }
+    for (int32_t k = 1; k <= n; ++k) {
+      int32_t i = at == -1 ? (step > 0 ? k - 1 : n - k) : at + step * k;
+      if (i < 0 || i >= n) {
+        if (!wrap) break;
+        i = (i % n + n) % n;
+      }
+      if (skip_marked && songs[i].marked) continue;
+      *out = songs[i].id;
+      return 0;
+    }
+    *out = -1;
+    return TMW_MUSIC_LIST_END;
+  }
+  void log(const std::string& line) { calls.push_back(line); }
+  // The last playback call (the picture calls left out).
+  std::string last() const {
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+      if (it->rfind("picture", 0) != 0) return *it;
+    }
+    return "";
+  }
+  size_t count(const std::string& line) const { return std::count(calls.begin(), calls.end(), line); }
+};
+Music g_music;
+
+}  // namespace
+
+VYR_STANDIN(int32_t, TMW_PlayMp3, (int32_t id, uint32_t start)) {
+  g_music.log("play " + std::to_string(id) + " " + std::to_string(start));
+  const Song* s = g_music.find(id);
+  if (!s || s->garbage) return 1;
+  g_music.state = 0;
+  g_music.track = id;
+  g_music.elapsed = static_cast<int32_t>(start);
+  g_music.duration = s->duration;
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_PauseMp3, ()) {
+  g_music.log("pause");
+  if (g_music.state == 0) g_music.state = 1;
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_ResumeMp3, ()) {
+  g_music.log("resume");
+  if (g_music.state == 1) g_music.state = 0;
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_StopMp3, ()) {
+  g_music.log("stop");
+  g_music.state = 2;
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_GetMp3PlaybackStatus, (MediaMp3Status* status)) {
+  if (g_music.songs.empty()) return 17;
+  *status = {g_music.state, g_music.track, static_cast<uint32_t>(g_music.elapsed),
+             static_cast<uint32_t>(g_music.duration)};
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_GetMp3Info, (int32_t id, DdmMp3Record* record)) {
+  const Song* s = g_music.find(id);
+  if (!s) return 18;
+  std::memset(record, 0, sizeof(*record));
+  record->id = s->id;
+  record->path = const_cast<char*>(s->path.c_str());
+  record->duration = static_cast<uint32_t>(s->duration);
+  std::strncpy(record->title, s->title.c_str(), sizeof(record->title) - 1);
+  std::strncpy(record->artist, s->artist.c_str(), sizeof(record->artist) - 1);
+  record->playlist_flag = s->marked;
+  record->linked_id = -1;
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_GetNextMp3,
+            (int32_t id, int32_t* next, uint32_t flags, uint32_t skip_marked, uint32_t shuffle, uint32_t wrap)) {
+  (void)flags;
+  (void)shuffle;
+  return g_music.walk(id, next, skip_marked, wrap, 1);
+}
+VYR_STANDIN(int32_t, TMW_GetPrevMp3,
+            (int32_t id, int32_t* prev, uint32_t flags, uint32_t skip_marked, uint32_t shuffle, uint32_t wrap)) {
+  (void)flags;
+  (void)shuffle;
+  return g_music.walk(id, prev, skip_marked, wrap, -1);
+}
+VYR_STANDIN(int32_t, TMW_ShuffleMp3s, ()) {
+  g_music.log("shuffle");
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_RenderMp3Picture, (int32_t id, int32_t x, int32_t y, uint32_t width, uint32_t height)) {
+  g_music.log("picture " + std::to_string(id) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+              std::to_string(width) + " " + std::to_string(height));
+  const Song* s = g_music.find(id);
+  return s && s->picture ? 0 : TMW_NO_TAG_PICTURE;
+}
+VYR_STANDIN(int32_t, TMW_SetMp3Membership, (int32_t id, int32_t member)) {
+  g_music.log("membership " + std::to_string(id) + " " + std::to_string(member));
+  for (Song& s : g_music.songs) {
+    if (s.id == id) s.marked = member;
+  }
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_SetMp3Order, (uint32_t order)) {
+  g_music.log("order " + std::to_string(order));
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_SetMusicMode, (uint32_t flag)) {
+  g_music.log("music mode " + std::to_string(flag));
+  return 0;
+}
+
+namespace {
+
+template <typename Base>
+class MusicTest : public mediatest::BrowserTest<Base> {
+ protected:
+  void SetUp() override {
+    mediatest::BrowserTest<Base>::SetUp();
+    g_music = {};
+  }
+  void TearDown() override {
+    g_music = {};
+    mediatest::BrowserTest<Base>::TearDown();
+  }
+  // The music view on a medium with the model's songs.
+  MultiMedia::MusicPlayer* open_music(std::vector<Song> songs) {
+    g_music.songs = std::move(songs);
+    if (!this->start()) return nullptr;
+    g_medium.present = 1;
+    g_medium.songs = static_cast<int32_t>(g_music.songs.size());
+    MultiMedia::MediaBrowser* b = this->open(kMediaTypeMusic);
+    if (!b) return nullptr;
+    return kit_as<MultiMedia::MusicPlayer>(b->Player, MultiMedia::MusicPlayerClass);
+  }
+  static std::vector<Song> three() {
+    return {{0, "/mnt/usb1/a/one.mp3", "One", "Alpha", 30, 0, true},
+            {1, "/mnt/usb1/b/two.mp3", "", "", 20},
+            {2, "/mnt/usb1/three.mp3", "Three", "", 10}};
+  }
+  void play(MultiMedia::MusicPlayer* p, int32_t id) {
+    auto* list = kit_as<MultiMedia::MusicList>(this->browser()->Content, MultiMedia::MusicListClass);
+    ASSERT_NE(list, nullptr);
+    list->SelectedSong = id;
+    this->out_ = guitest::printed([&] {
+      MusicPlayer_PlaySelected(p, list);
+      kit_pass();
+    });
+  }
+  // The clock moved on by `ms` in steps of 100 ms, a pass after each.
+  void wait(int64_t ms) {
+    for (int64_t t = 0; t < ms; t += 100) this->pass_at(this->now_ms() + 100);
+  }
+  void settings(int32_t gap, int32_t repeat) {
+    MediaSettingsClass_SetMusicGap(MediaSettingsClass_Get(), gap);
+    MediaSettingsClass_SetMusicRepeat(MediaSettingsClass_Get(), repeat);
+  }
+  // A key the music panel hands on to the player (the panel has the focus).
+  int32_t transport(uint16_t code) {
+    kit_focus(this->browser()->Panel);
+    return this->key(code);
+  }
+  void song_done(int32_t id) { this->event(kSongDone, {static_cast<uint32_t>(id)}); }
+};
+using Player = MusicTest<kittest::KitBoard>;
+
+TEST_F(Player, ThePollShowsArtistTitleTimesAndProgressAndTheTitleOfAnUntaggedFileIsItsPath) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(dump_line("MultiMedia::MusicPlayer").find("stand-in"), std::string::npos) << kit_dump();
+  EXPECT_NE(dump_line("MultiMedia::MusicPlayer"), "");
+  play(p, 0);
+  EXPECT_EQ(g_music.count("play 0 0"), 1u);
+  EXPECT_EQ(p->CurrentSong, 0);
+  EXPECT_EQ(g_music.count("picture 0 11 724 120 120"), 1u) << "the picture at the player's placeholder";
+  EXPECT_FALSE(p->Placeholder->visible) << "the song's own picture shows";
+
+  g_music.elapsed = 6;
+  wait(1100);
+  EXPECT_EQ(ascii(p->UpperText->String), "Alpha");
+  EXPECT_EQ(ascii(p->LowerText->String), "One");
+  EXPECT_TRUE(p->LowerText->visible);
+  EXPECT_EQ(ascii(p->ElapsedText->String), "00:00:06");
+  EXPECT_EQ(ascii(p->RemainingText->String), "-00:00:24");
+  EXPECT_EQ(p->ProgressValue, 20);
+  g_music.elapsed = 15;
+  wait(1100);
+  EXPECT_EQ(ascii(p->ElapsedText->String), "00:00:15");
+  EXPECT_EQ(p->ProgressValue, 50);
+
+  // The untagged song: its path below the medium's folder, on the upper line alone; no picture.
+  play(p, 1);
+  EXPECT_TRUE(p->Placeholder->visible);
+  wait(1100);
+  EXPECT_EQ(ascii(p->UpperText->String), "b/two.mp3");
+  EXPECT_FALSE(p->LowerText->visible);
+}
+
+TEST_F(Player, SeekingPausesFirstMovesTwoSecondsAPressAndResumesTwoSecondsAfterTheLast) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  play(p, 0);
+  g_music.elapsed = 5;
+  transport(57);
+  EXPECT_EQ(g_music.last(), "pause") << "the first press only pauses";
+  EXPECT_EQ(p->Position, 5);
+  transport(57);
+  transport(57);
+  EXPECT_EQ(p->Position, 9);
+  EXPECT_EQ(ascii(p->ElapsedText->String), "00:00:09");
+  EXPECT_EQ(ascii(p->RemainingText->String), "-00:00:21");
+  wait(1900);
+  EXPECT_EQ(g_music.count("play 0 9"), 0u);
+  wait(200);
+  EXPECT_EQ(g_music.count("play 0 9"), 1u) << "resumed at +4 s 2000 ms after the last press";
+  EXPECT_EQ(p->PausedSong, -1);
+
+  // Never below 0 nor past the duration.
+  g_music.elapsed = 1;
+  transport(56);
+  transport(56);
+  EXPECT_EQ(p->Position, 0);
+  wait(2100);
+  EXPECT_EQ(g_music.count("play 0 0"), 1u + 1u);
+  g_music.elapsed = 29;
+  transport(57);
+  transport(57);
+  transport(57);
+  EXPECT_EQ(p->Position, 30);
+  // Play restarts at the position at once.
+  transport(50);
+  EXPECT_EQ(g_music.count("play 0 30"), 1u);
+}
+
+TEST_F(Player, PreviousFourSecondsInRestartsTheSongAtThreeGoesBackOne) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  play(p, 1);
+  g_music.elapsed = 4;
+  transport(58);
+  EXPECT_EQ(g_music.last(), "play 1 0");
+  EXPECT_EQ(p->CurrentSong, 1);
+  g_music.elapsed = 3;
+  transport(58);
+  EXPECT_EQ(g_music.last(), "play 0 0");
+  EXPECT_EQ(p->CurrentSong, 0);
+  transport(59);
+  EXPECT_EQ(g_music.last(), "play 1 0");
+  // Next skips the marked song.
+  g_music.songs[2].marked = 1;
+  g_music.songs.push_back({3, "/mnt/usb1/four.mp3", "Four", "", 10});
+  transport(59);
+  EXPECT_EQ(g_music.last(), "play 3 0");
+  // Stopped: previous and next do nothing.
+  transport(53);
+  const size_t calls = g_music.calls.size();
+  transport(59);
+  EXPECT_EQ(g_music.calls.size(), calls);
+}
+
+TEST_F(Player, TheGapWaitsItsSecondsPausedItHoldsPlayRestartsItWholeStopPreventsTheNextSong) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  settings(2, 0);
+  play(p, 0);
+  song_done(0);
+  wait(1900);
+  EXPECT_EQ(g_music.count("play 1 0"), 0u);
+  wait(200);
+  EXPECT_EQ(g_music.count("play 1 0"), 1u) << "the next song 2000 ms after the end";
+
+  song_done(1);
+  wait(1000);
+  transport(51);
+  EXPECT_EQ(p->GapPaused, 1);
+  wait(3000);
+  EXPECT_EQ(g_music.count("play 2 0"), 0u) << "the paused gap holds";
+  transport(50);
+  wait(1900);
+  EXPECT_EQ(g_music.count("play 2 0"), 0u) << "play restarts the whole gap";
+  wait(200);
+  EXPECT_EQ(g_music.count("play 2 0"), 1u);
+
+  song_done(2);
+  wait(500);
+  transport(53);
+  wait(3000);
+  EXPECT_EQ(g_music.last(), "stop") << "stop in the gap: no next song";
+}
+
+struct RepeatCase {
+  int32_t repeat;
+  const char* after_last;  // the last call after the last song ended
+  int32_t current;         // the player's current song then
+  int32_t playing;         // its own last start then
+};
+
+TEST_F(Player, RepeatOneReplaysTwoWrapsToTheFirstUnmarkedSongZeroEndsWithTheFirstSongStopped) {
+  const RepeatCase cases[] = {{1, "play 2 0", 2, 2}, {2, "play 1 0", 1, -2}, {0, "stop", -1, 2}};
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(c.repeat);
+    MultiMedia::MusicPlayer* p = open_music(three());
+    ASSERT_NE(p, nullptr);
+    g_music.songs[0].marked = 1;
+    settings(0, c.repeat);
+    play(p, 2);
+    song_done(2);
+    EXPECT_EQ(g_music.last(), c.after_last);
+    EXPECT_EQ(p->CurrentSong, c.current);
+    EXPECT_EQ(p->PlayingSong, c.playing);
+    if (c.repeat == 0) {
+      EXPECT_EQ(g_music.track, 0) << "the status reports the first song";
+      EXPECT_EQ(g_music.state, 2u);
+      EXPECT_EQ(p->ShownSong, 0);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(Player, AGarbageSongFailsToPlayAndItsEndEventStillStartsTheNextSong) {
+  std::vector<Song> songs = three();
+  songs[1].garbage = true;
+  MultiMedia::MusicPlayer* p = open_music(songs);
+  ASSERT_NE(p, nullptr);
+  settings(0, 0);
+  play(p, 1);
+  EXPECT_NE(out_.find("there is error in stopping current and playing mp3_1"), std::string::npos);
+  song_done(1);
+  EXPECT_EQ(g_music.last(), "play 2 0");
+  EXPECT_EQ(p->CurrentSong, 2);
+}
+
+TEST_F(Player, ThePauseIconStaysEveryOtherIconHidesFiveSecondsAfterTheLastCommand) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  play(p, 0);
+  transport(51);
+  ASSERT_NE(p->Indicator, nullptr);
+  EXPECT_NE(p->Indicator->Icon->Bitmap, nullptr);
+  EXPECT_EQ(kit_view_width(p->Indicator->Icon), 48);
+  const KitRect r = p->Indicator->bounds;
+  EXPECT_EQ(r.x1, 604 - 130 + (130 - 96) / 2) << "centred over the picture column";
+  EXPECT_EQ(r.y1, (150 - 78) / 2);
+  wait(6000);
+  EXPECT_NE(p->Indicator, nullptr) << "the pause icon stays";
+  transport(50);
+  wait(4900);
+  EXPECT_NE(p->Indicator, nullptr);
+  wait(200);
+  EXPECT_EQ(p->Indicator, nullptr);
+  EXPECT_EQ(g_music.count("resume"), 1u);
+
+  // For the slide show: no icon for play and pause, play does nothing without a paused song.
+  p->PlaysForViewer = 1;
+  const size_t calls = g_music.calls.size();
+  transport(50);
+  EXPECT_EQ(p->Indicator, nullptr);
+  EXPECT_EQ(g_music.calls.size(), calls);
+  transport(53);
+  EXPECT_NE(p->Indicator, nullptr) << "stop still shows its icon";
+}
+
+TEST_F(Player, OnlyAWidthChangeReLaysTheStripAndTheBackgroundKeepsItsWindowAtTheRight) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  kit_pass();
+  EXPECT_EQ(p->Placeholder->bounds.x1, 604 - 130) << "laid out for the browser's width";
+  EXPECT_EQ(p->UpperText->bounds.x2, 604 - 130);
+  EXPECT_EQ(p->Progress->bounds.x1, p->ElapsedText->bounds.x2);
+  EXPECT_EQ(p->RemainingText->bounds.x1, p->Progress->bounds.x2);
+  const KitRect before = p->Progress->bounds;
+  kit_set_bounds(p, {250, 0, 854, 160});
+  kit_pass();
+  EXPECT_EQ(p->Progress->bounds.x2, before.x2) << "a height change alone";
+  kit_set_bounds(p, {250, 0, 804, 160});
+  kit_pass();
+  EXPECT_EQ(p->Progress->bounds.x2, before.x2 - 50);
+
+  MultiMedia::PlayerBackground* back = browser()->PlayerBack;
+  EXPECT_EQ(back->Top->bounds.x1, 488);
+  EXPECT_EQ(back->Bottom->bounds.y1, 131);
+  kit_set_bounds(back, {240, 0, 900, 150});
+  EXPECT_EQ(back->Right->bounds.x2, 660);
+  EXPECT_EQ(back->Top->bounds.x2, back->Right->bounds.x1);
+  EXPECT_EQ(back->Top->bounds.x2 - back->Top->bounds.x1, 120);
+  EXPECT_EQ(back->Left->bounds.x2, back->Top->bounds.x1);
+}
+
+TEST_F(Player, HidingThePlayerStopsPlaybackAndThePollAndAnEmptyMediumShowsTheNoMusicText) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  play(p, 0);
+  MusicPlayer_SetVisible(p, 0);
+  EXPECT_EQ(g_music.last(), "stop");
+  EXPECT_EQ(p->CurrentSong, -1);
+  EXPECT_FALSE(p->PollTimer->enabled);
+  MusicPlayer_SetVisible(p, 1);
+  g_medium.songs = 0;
+  wait(1100);
+  EXPECT_FALSE(p->UpperText->visible);
+  EXPECT_EQ(ascii(p->LowerText->String), "No music files");
+}
+
+TEST_F(Player, TheSlideShowsCompanionPlayerStartsTheListWhenThePhotoInputShows) {
+  g_music.songs = three();
+  ASSERT_NE(start(), nullptr);
+  g_medium.present = 1;
+  g_medium.photos = 4;
+  g_medium.songs = 3;
+  MultiMedia::MediaBrowser* b = open(kMediaTypePhotos);
+  ASSERT_NE(b, nullptr);
+  Structures::InputSource* src = &app()->navigator->Sources;
+  out_ =
+      guitest::printed([&] { InputSource_SetMainSource(src, InputSource_FindSourceByType(src, kSourceTypePhotos)); });
+  ASSERT_EQ(InputSource_GetCurrentSource(src, 0), InputSource_FindSourceByType(src, kSourceTypePhotos));
+  MediaSettingsClass_SetPhotosWithMusic(MediaSettingsClass_Get(), 1);
+  MediaSettingsClass_SetMusicShuffle(MediaSettingsClass_Get(), 0);
+  out_ = guitest::printed([&] {
+    MediaBrowser_StartSlideshowMusic(b, b);
+    kit_pass();
+  });
+  auto* p = kit_as<MultiMedia::MusicPlayer>(b->Player, MultiMedia::MusicPlayerClass);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->PlaysForViewer, 1);
+  EXPECT_EQ(g_music.count("shuffle"), 1u) << "the list from its start, reshuffled even with shuffle off";
+  EXPECT_EQ(g_music.last(), "play 0 0");
+  EXPECT_EQ(p->CurrentSong, 0);
+  EXPECT_EQ(p->SelectedSong, kit_ref_get(b->PositionRef));
+}
+
+using MusicView = Player;
+
+TEST_F(MusicView, RowsShowCaptionsCheckAndPlayingMarksAndOkOnARowPlaysIt) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  auto* list = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(dump_line("MultiMedia::MusicList").find("stand-in"), std::string::npos);
+  EXPECT_EQ(list->ItemCount, 3);
+  g_music.songs[2].marked = 1;
+  Structures::FileData* one = MusicList_RowData(list, 0);
+  Structures::FileData* two = MusicList_RowData(list, 1);
+  Structures::FileData* three_row = MusicList_RowData(list, 2);
+  ASSERT_TRUE(one && two && three_row);
+  EXPECT_EQ(ascii(one->Name), "One\nAlpha\n");
+  EXPECT_EQ(ascii(two->Name), "b/two.mp3") << "the untagged file: its path below the medium's folder";
+  EXPECT_EQ(one->Checked, 1);
+  EXPECT_EQ(three_row->Checked, 0) << "a song marked in the play list";
+  EXPECT_EQ(one->Flag, 0);
+  EXPECT_EQ(MusicList_RowData(list, 3), nullptr);
+
+  // OK on the second row plays it; the row then carries the playing mark.
+  auto* row = kit_as<SkinBin::FileItem>(kit_list_row(list, 1), SkinBin::FileItemClass);
+  ASSERT_NE(row, nullptr);
+  out_ = guitest::printed([&] {
+    MusicList_OnItemActivated(list, row);
+    kit_pass();
+  });
+  EXPECT_EQ(g_music.last(), "play 1 0");
+  EXPECT_EQ(p->CurrentSong, 1);
+  EXPECT_EQ(MusicList_RowData(list, 1)->Flag, 1);
+  EXPECT_EQ(MusicList_RowData(list, 0)->Flag, 0);
+}
+
+TEST_F(MusicView, UncheckingARowMarksTheSongAndThePlayerStepsOverIt) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  auto* list = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
+  ASSERT_NE(list, nullptr);
+  auto* row = kit_as<SkinBin::FileItem>(kit_list_row(list, 1), SkinBin::FileItemClass);
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->Item, nullptr);
+  row->Item->Checked = 0;  // what the row's check box leaves when it is unticked
+  MusicList_OnItemToggled(list, row);
+  EXPECT_EQ(g_music.last(), "membership 1 1");
+  settings(0, 0);
+  play(p, 0);
+  song_done(0);
+  EXPECT_EQ(g_music.last(), "play 2 0") << "the unchecked song is stepped over";
+  row->Item->Checked = 1;
+  MusicList_OnItemToggled(list, row);
+  EXPECT_EQ(g_music.last(), "membership 1 0");
+}
+
+TEST_F(MusicView, EnteringAFolderStopsAndRescansAndAPathTooLongForTheMiddlewareIsRefused) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  auto* list = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
+  ASSERT_NE(list, nullptr);
+  play(p, 0);
+  XObject* settings_record = MediaSettingsClass_Get();
+
+  // A folder row entered with OK: playback stops, the folder is scanned and stored.
+  auto* row = kit_as<SkinBin::FileItem>(kit_list_row(list, 0), SkinBin::FileItemClass);
+  ASSERT_NE(row, nullptr);
+  auto* folder = static_cast<Structures::FileData*>(kit_new(&Structures::FileDataClass, nullptr));
+  folder->Kind = Structures::kFileKindFolder;
+  folder->Name = kit_string_c("Jazz");
+  kit_ctrl_set_data(row, folder);
+  g_medium.directories.clear();
+  out_ = guitest::printed([&] { MusicList_OnItemActivated(list, row); });
+  EXPECT_EQ(g_music.last(), "stop");
+  EXPECT_EQ(g_medium.directories, (std::vector<std::string>{"music /Jazz"}));
+  steps::Entry e{};
+  ASSERT_TRUE(steps::last("TMW_StartMediaScan", &e));
+  EXPECT_EQ(e.words[0], 2u) << "music";
+  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(settings_record)), "/Jazz");
+  EXPECT_EQ(list->Enabled, 0) << "until the scan is done";
+
+  // A 300-byte path: refused with its line; playback, the list and the folder stay.
+  kit_ctrl_enable(list, 1);
+  play(p, 1);
+  const size_t calls = g_music.calls.size();
+  g_medium.directories.clear();
+  const std::string deep(299, 'd');
+  int32_t result = 0;
+  out_ = guitest::printed([&] { result = MusicList_EnterFolder(list, kit_string_c(deep.c_str())); });
+  EXPECT_EQ(result, -1);
+  EXPECT_NE(out_.find("!! Unable to set/scan mp3 directory!"), std::string::npos) << out_;
+  EXPECT_EQ(g_music.calls.size(), calls) << "playback untouched";
+  EXPECT_TRUE(g_medium.directories.empty());
+  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(settings_record)), "/Jazz");
+  EXPECT_EQ(list->Enabled, 1);
+  // The longest path that fits (255 bytes with "/Jazz/") is taken.
+  const std::string fits(255 - 6, 'f');
+  EXPECT_EQ(MusicList_EnterFolder(list, kit_string_c(fits.c_str())), 0);
+  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(settings_record)).size(), 255u);
+}
+
+class SortDialog : public Player {
+ protected:
+  MultiMedia::MusicPanel* panel() const {
+    return kit_as<MultiMedia::MusicPanel>(browser()->Panel, MultiMedia::MusicPanelClass);
+  }
+  MultiMedia::SortMusicDialog* open_dialog() {
+    MultiMedia::MusicPanelClass.OpenOrderDialog(panel());
+    kit_pass();
+    for (Core::View* v = browser()->first; v; v = v->next) {
+      if (auto* d = kit_as<MultiMedia::SortMusicDialog>(v, MultiMedia::SortMusicDialogClass)) return d;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(SortDialog, TheFirstButtonWritesTheScanOrderTheOthersTwoToSevenAndThePanelShowsTheCaption) {
+  ASSERT_NE(open_music(three()), nullptr);
+  ASSERT_NE(panel(), nullptr);
+  EXPECT_EQ(dump_line("MultiMedia::MusicPanel").find("stand-in"), std::string::npos);
+  XObject* settings_record = MediaSettingsClass_Get();
+  MediaSettingsClass_SetMusicOrder(settings_record, 0);  // an order the dialog does not offer
+  const struct {
+    int32_t button;
+    int32_t order;
+    const char* caption;
+  } cases[] = {{0, 8, "Default"},   {1, 2, "Artist A-Z"}, {2, 3, "Artist Z-A"}, {3, 4, "Title A-Z"},
+               {4, 5, "Title Z-A"}, {5, 6, "Album A-Z"},  {6, 7, "Album Z-A"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    MultiMedia::SortMusicDialog* d = open_dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->bounds.x1, (960 - 200) / 2);
+    EXPECT_EQ(d->bounds.y1, (540 - 340) / 2);
+    EXPECT_EQ(ascii(d->Buttons[c.button]->Caption), c.caption);
+    out_ = guitest::printed([&] {
+      SortMusicDialog_Choose(d, d->Buttons[c.button]);
+      kit_pass();
+    });
+    EXPECT_EQ(MediaSettingsClass_GetMusicOrder(settings_record), c.order);
+    EXPECT_EQ(g_music.last(), "order " + std::to_string(c.order)) << "the list sets the middleware's order";
+    EXPECT_EQ(ascii(panel()->OrderButton->Caption), c.caption);
+    MultiMedia::SortMusicDialog* again = open_dialog();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->focus, again->Buttons[c.order == 8 ? 0 : c.order - 1]) << "the current order's button";
+    again->Dismiss(again);
+    kit_pass();
+  }
+}
+
+TEST_F(SortDialog, ASongEndingWhileTheDialogIsOpenAdvancesAndPullingTheMediumClosesIt) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  settings(0, 0);
+  play(p, 0);
+  ASSERT_NE(open_dialog(), nullptr);
+  song_done(0);
+  EXPECT_EQ(g_music.count("play 1 0"), 1u) << "the next song, once";
+  g_medium.present = 0;
+  event(39);  // the medium pulled
+  kit_pass();
+  bool open = false;
+  for (Core::View* v = browser()->first; v; v = v->next) open |= kit_is(v, &MultiMedia::SortMusicDialogClass);
+  EXPECT_FALSE(open);
+  EXPECT_EQ(ascii(browser()->MessageText->String), "Insert a USB storage device to play music.");
+}
+
+class SettingsDialog : public SortDialog {
+ protected:
+  template <typename T>
+  T* child_of(Core::Group* g, KitClass& cls) {
+    T* found = nullptr;
+    for (Core::View* v = g->first; v; v = v->next) {
+      if (auto* t = kit_as<T>(v, cls)) found = t;
+    }
+    return found;
+  }
+  MultiMedia::MusicSettings* open_settings() {
+    kit_raise(panel()->SettingsButton->OnActivate, panel()->SettingsButton);
+    kit_pass();
+    return child_of<MultiMedia::MusicSettings>(browser(), MultiMedia::MusicSettingsClass);
+  }
+  MultiMedia::ValuePopup* open_popup(MultiMedia::MusicSettings* d, bool repeat) {
+    kit_raise(repeat ? d->RepeatButton->OnActivate : d->GapButton->OnActivate, d);
+    kit_pass();
+    return child_of<MultiMedia::ValuePopup>(d, repeat ? MultiMedia::RepeatPopupClass : MultiMedia::GapPopupClass);
+  }
+};
+
+TEST_F(SettingsDialog, ThePopUpsFocusTheCurrentValueAndWriteTheChosenOneAndTheGapTakesEffect) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  settings(0, 2);
+  MultiMedia::MusicSettings* d = open_settings();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(ascii(d->RepeatButton->Caption), "All songs");
+  EXPECT_EQ(ascii(d->GapButton->Caption), "No gap");
+  EXPECT_EQ(d->focus, d->DoneButton);
+
+  MultiMedia::ValuePopup* repeat = open_popup(d, true);
+  ASSERT_NE(repeat, nullptr);
+  EXPECT_EQ(repeat->focus, repeat->Buttons[1]) << "repeat all: the middle button";
+  ValuePopup_Choose(repeat, repeat->Buttons[2]);
+  kit_pass();
+  EXPECT_EQ(MediaSettingsClass_GetMusicRepeat(MediaSettingsClass_Get()), 1);
+  EXPECT_EQ(ascii(d->RepeatButton->Caption), "Current song");
+  EXPECT_EQ(child_of<MultiMedia::ValuePopup>(d, MultiMedia::RepeatPopupClass), nullptr) << "the pop-up went";
+  repeat = open_popup(d, true);
+  ASSERT_NE(repeat, nullptr);
+  EXPECT_EQ(repeat->focus, repeat->Buttons[2]) << "the current song: the bottom button";
+  ValuePopup_Choose(repeat, repeat->Buttons[0]);
+  kit_pass();
+  EXPECT_EQ(MediaSettingsClass_GetMusicRepeat(MediaSettingsClass_Get()), 0);
+
+  MultiMedia::ValuePopup* gap = open_popup(d, false);
+  ASSERT_NE(gap, nullptr);
+  EXPECT_EQ(gap->focus, gap->Buttons[2]) << "no gap: the bottom button";
+  ValuePopup_Choose(gap, gap->Buttons[0]);
+  kit_pass();
+  EXPECT_EQ(MediaSettingsClass_GetMusicGap(MediaSettingsClass_Get()), 2);
+  EXPECT_EQ(ascii(d->GapButton->Caption), "2 seconds");
+
+  // With the dialog still open, a song end waits the two seconds, then the next song.
+  play(p, 0);
+  song_done(0);
+  wait(1900);
+  EXPECT_EQ(g_music.count("play 1 0"), 0u);
+  wait(200);
+  EXPECT_EQ(g_music.count("play 1 0"), 1u);
+
+  // Shuffle on: the setting and the player's reshuffle at once.
+  d->ShuffleBox->OnSetChecked(1);
+  MusicSettings_OnShuffleToggled(d, d->ShuffleBox);
+  kit_pass();
+  EXPECT_EQ(MediaSettingsClass_GetMusicShuffle(MediaSettingsClass_Get()), 1);
+  EXPECT_EQ(g_music.last(), "shuffle");
+
+  // The medium pulled: the dialog closes, the browser shows its message.
+  g_medium.present = 0;
+  event(39);
+  EXPECT_EQ(child_of<MultiMedia::MusicSettings>(browser(), MultiMedia::MusicSettingsClass), nullptr);
+  EXPECT_EQ(ascii(browser()->MessageText->String), "Insert a USB storage device to play music.");
+}
+
+using MusicOnScreen = MusicTest<kittest::KitShown>;
+
+TEST_F(MusicOnScreen, ThePlayerBackgroundLeavesTheWindowForTheSongsPictureAndThePlaceholderFillsItWithout) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  play(p, 1);  // no picture: the placeholder
+  wait(1100);
+  auto shot = [&](const char* name) {
+    flush();
+    kit_view_invalidate(app_);
+    flush();
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(graphicstest::screenshot(file(name)), 0);
+    std::vector<uint32_t> px = graphicstest::read_picture(file(name), &w, &h);
+    EXPECT_EQ(w, 1920u);
+    return [px, w](int32_t x, int32_t y) { return px[static_cast<size_t>(2 * y) * w + 2 * x] & 0xFFFFFF; };
+  };
+  auto without = shot("placeholder.png");
+  EXPECT_EQ(without(300, 5), 0x3A372Bu) << "the band left of the window";
+  EXPECT_EQ(without(788, 5), 0x3A372Bu) << "above the window";
+  EXPECT_EQ(without(788, 70), 0x56524Au) << "the placeholder in the window";
+  play(p, 0);  // the song's own picture: the window shows what lies below the GUI
+  auto with = shot("picture.png");
+  EXPECT_EQ(with(300, 5), 0x3A372Bu);
+  EXPECT_NE(with(788, 70), 0x56524Au);
+  EXPECT_NE(with(788, 70), 0x3A372Bu);
+}
+
+TEST(PlayerTexts, TimesAndTitlesFromPaths) {
+  kit_set_language(0);
+  EXPECT_EQ(ascii(MusicPlayer_TimeText(3723)), "01:02:03");
+  EXPECT_EQ(ascii(MusicPlayer_TimeText(-5)), "00:00:00");
+  EXPECT_EQ(ascii(MusicPlayer_TitleFromPath("/mnt/usb1/x/y.mp3")), "x/y.mp3");
+  EXPECT_EQ(ascii(MusicPlayer_TitleFromPath("/mnt")), "");
+  EXPECT_EQ(ascii(MusicPlayer_TitleFromPath("/mnt/y.mp3")), "y.mp3");
+  kit_shutdown();
+}
+
+}  // namespace

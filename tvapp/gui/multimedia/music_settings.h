@@ -1,0 +1,53 @@
+// The music settings dialog the music panel opens: the repeat mode and the
+// gap between songs, each chosen in a small pop-up of three buttons, and
+// shuffle as a check box; every change goes at once into the settings
+// record, whose observers (the player among them) follow.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/kit/kit_property.h"
+#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/skin_dialog.h"
+#include "tvapp/gui/widgets/skin_toggle.h"
+
+namespace MultiMedia {
+
+struct MediaSettingsClass;
+
+struct MusicSettings : SkinBin::DialogBox {
+  Views::Text* RepeatLabel;
+  SkinBin::Button* RepeatButton;
+  Views::Text* GapLabel;
+  SkinBin::Button* GapButton;
+  SkinBin::CheckBox* ShuffleBox;
+  Views::Text* ShuffleLabel;
+  SkinBin::Button* DoneButton;
+  SkinBin::FocusFrame* Frame;
+  SkinBin::Navigator* SettingsNavigator;
+  XObject* Settings;
+};
+extern ::DialogBox::DialogBoxKitClass MusicSettingsClass;
+
+// The repeat and the gap pop-ups: three buttons, each a value of the setting.
+struct ValuePopup : SkinBin::DialogBox {
+  SkinBin::Navigator* PopupNavigator;
+  SkinBin::Button* Buttons[3];
+  KitIntRef ValueRef;
+};
+using RepeatPopup = ValuePopup;
+using GapPopup = ValuePopup;
+extern ::DialogBox::DialogBoxKitClass RepeatPopupClass;
+extern ::DialogBox::DialogBoxKitClass GapPopupClass;
+
+}  // namespace MultiMedia
+
+void MusicSettings_AttachSettings(MultiMedia::MusicSettings* self);
+void MusicSettings_Refresh(XObject* self, XObject* sender);
+void MusicSettings_OpenRepeatPopup(XObject* self, XObject* sender);
+void MusicSettings_OpenGapPopup(XObject* self, XObject* sender);
+void MusicSettings_OnShuffleToggled(XObject* self, XObject* sender);
+// The value of the pressed button written and announced, then the pop-up goes.
+void ValuePopup_Choose(XObject* self, XObject* sender);
+// The value of each button of the pop-up, top to bottom.
+const int32_t* ValuePopup_Values(const MultiMedia::ValuePopup* self);
