@@ -184,7 +184,12 @@ void RatingLevelMenu::OnLevelChanged(XObject* self, XObject*) {
     r = TMW_SetCanadaLevel(static_cast<uint32_t>(p->System->canada), static_cast<uint32_t>(level), state, 1);
     if (r != 0) std::printf("%s->TMW_SetCanadaLevel returned an error %d\n", p->System->name, static_cast<int>(r));
   }
-  // Read back after a refused write too: the flipped mark must not claim a block the middleware does not hold.
+  // A refused write: the flipped mark goes back before the read-back, so that a row never claims a block
+  // the middleware does not hold, even when the reads are refused too.
+  if (r != 0) {
+    SkinBin::ToggleButton* lock = p->Rows[static_cast<size_t>(index)]->LinkedToggle;
+    if (lock) lock->OnSetOn(state ? 0 : 1);
+  }
   p->ReadLevels();
 }
 
