@@ -93,6 +93,8 @@ void page_init(XObject* self) {
   p->JumpDialog = nullptr;
   set_texts(p);
   kit_set_bounds(p, {0, 0, 290, 350});
+  // Nothing has the focus yet; the group's own pick (its first focusable child) must not win at the first gain.
+  if (p->LockAllButton) kit_group_focus(p, p->LockAllButton);
 }
 
 void stop_timer(ChannelLocksMenu* p) {
@@ -127,7 +129,8 @@ void page_mark(XObject* self) {
   kit_mark(p->ReturnButton);
 }
 
-bool has_channels(ChannelLocksMenu* p) { return p->LocksList && ChannelLists::GetCount(p->LocksList) > 0; }
+// The list's own count is at least 1 (its placeholder row on an empty map): the map's channels count here.
+bool has_channels(ChannelLocksMenu* p) { return p->LocksList && p->LocksList->Table && p->LocksList->Table->Count > 0; }
 
 }  // namespace
 
@@ -216,7 +219,7 @@ int32_t ChannelLocksMenu::OnFocusChanged(XObject* self, uint8_t focused) {
   // time-out cannot close the menu after the user has moved on.
   ChannelLocksMenu* p = as_page(self);
   if (focused) {
-    if (p->LastFocus) kit_focus(p->LastFocus);
+    if (p->LastFocus) kit_group_focus(p, p->LastFocus);
     return 0;
   }
   stop_timer(p);
