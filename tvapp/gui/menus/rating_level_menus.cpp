@@ -15,7 +15,7 @@ namespace MenuSystem {
 
 struct RatingSystem {
   uint32_t title;  // the English title's index (French and Spanish follow it)
-  uint32_t help;   // the help text's first piece, likewise
+  uint32_t help;   // the help text's opening words, likewise
   int32_t first_level;
   int32_t count;
   std::array<uint32_t, kMaxLevelRows> captions;
