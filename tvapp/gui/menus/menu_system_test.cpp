@@ -21,8 +21,10 @@
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/menus_testing.h"
+#include "tvapp/gui/menus/parental_menu.h"
 #include "tvapp/gui/menus/picture_menu.h"
 #include "tvapp/gui/menus/picture_settings_menu.h"
+#include "tvapp/gui/menus/pin_menus.h"
 
 namespace {
 
@@ -442,10 +444,10 @@ TEST_F(ParentalGate, WithTheLocksOnTheParentalPageFollowsThePin) {
   EXPECT_EQ(name_of(m->LeftPage), "NewPINMenu");
   EXPECT_EQ(m->LeftPage->bounds.x1, 265);
   EXPECT_EQ(m->RightPage, nullptr) << "no right page behind the PIN";
-  auto* pin = static_cast<MenuSystem::StandInPage*>(m->LeftPage);
-  EXPECT_EQ(pin->NoPINYet, 1) << "no PIN stored";
+  auto* pin = static_cast<MenuSystem::NewPINMenu*>(m->LeftPage);
+  EXPECT_EQ(pin->TwoStep, 1) << "no PIN stored";
   EXPECT_EQ(pin->OnBack.method, MenuSystem_MenuSystem_FocusMainPage);
-  auto* record = static_cast<ChangePIN::PinData*>(pin->PinRecord);
+  ChangePIN::PinData* record = pin->PinRecord;
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->Store, app_->settings);
   EXPECT_EQ(record->OnAccepted.method, MenuSystem_MenuSystem_CheckLocks);
@@ -459,9 +461,9 @@ TEST_F(ParentalGate, WithTheLocksOnTheParentalPageFollowsThePin) {
   EXPECT_EQ(name_of(m->LeftPage), "ParentalMenu");
   EXPECT_EQ(m->LeftPage->bounds.x1, 265);
   EXPECT_TRUE(m->LeftPage->focused);
-  EXPECT_EQ(static_cast<MenuSystem::StandInPage*>(m->LeftPage)->Store, app_->settings);
+  EXPECT_EQ(static_cast<MenuSystem::ParentalMenu*>(m->LeftPage)->Store, app_->settings);
   EXPECT_EQ(m->LeftPage->OnTimeout.method, MenuSystem_MenuSystem_CloseAllSlot);
-  EXPECT_TRUE(is(m->RightPage, MenuSystem::UnratedShowMenuClass)) << "its focused row opened the right pane";
+  EXPECT_TRUE(is(m->RightPage, MenuSystem::ChangePINMenuClass)) << "its focused row opened the right pane";
   // The category again asks for the PIN again.
   press(kLeft);
   press(kUp);
@@ -523,8 +525,10 @@ TEST_F(ParentalGate, TheRatingRegionPageAndTheRatingDialog) {
   MenuSystem_NewPINMenu_Accept(m->LeftPage);
   kit_pass();
   ASSERT_TRUE(is(m->LeftPage, MenuSystem::ParentalMenuClass));
-  for (int i = 0; i < 5; ++i) press(kDown);  // the region row: no region table, no page
-  EXPECT_EQ(m->RightPage, nullptr) << "the right pane stays empty";
+  auto* parental = static_cast<MenuSystem::ParentalMenu*>(m->LeftPage);
+  for (int i = 0; i < 8; ++i) press(kDown);  // no region table: the region row is hidden and takes no focus
+  EXPECT_FALSE(parental->RegionRow->visible);
+  EXPECT_EQ(focused_row(parental), parental->Rows[7]) << "the walk ends on RESET LOCKS";
   // A region row with a received table of three dimensions opens the rating page.
   auto* region_record = static_cast<DynamicRatings::RatingData*>(kit_new(&DynamicRatings::RatingDataClass, nullptr));
   region_record->Position = DynamicRatings::kRegion;
@@ -563,11 +567,11 @@ TEST_F(ParentalGate, TheRatingRegionPageAndTheRatingDialog) {
   EXPECT_FALSE(holds(m, dialog));
   kit_focus(m->LeftPage);
   // The change-PIN page has its PIN record and goes back to the left pane.
-  for (int i = 0; i < 2; ++i) press(kDown);
+  MenuSystem_MenuSystem_OpenPage(m, static_cast<MenuItem::SubMenuItem*>(parental->Rows[0]));
   ASSERT_TRUE(is(m->RightPage, MenuSystem::ChangePINMenuClass));
-  auto* change = static_cast<MenuSystem::StandInPage*>(m->RightPage);
+  auto* change = static_cast<MenuSystem::ChangePINMenu*>(m->RightPage);
   ASSERT_NE(change->PinRecord, nullptr);
-  EXPECT_EQ(static_cast<ChangePIN::PinData*>(change->PinRecord)->Store, app_->settings);
+  EXPECT_EQ(change->PinRecord->Store, app_->settings);
   EXPECT_EQ(change->OnBack.method, MenuSystem_MenuSystem_FocusLeftPane);
   kit_remove_root(region);
 }

@@ -13,6 +13,7 @@
 #include "tvapp/gui/channels/channel_name_edit.h"
 #include "tvapp/gui/factory/system_info.h"
 #include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/menus/pin_menus.h"
 #include "tvapp/gui/widgets/widget_class.h"
 
 using steps::step;
@@ -46,11 +47,6 @@ const Row kCaptionRows[] = {
     {0x0126, true, "CCModeMenu"}, {0x0226, true, "AnalogCaptionMenu"}, {0x0326, true, "DTVCaptionMenu"},
     {0x0526, true, "CCPreferenceMenu"}, {0x0426, false, "DTVCaptionStyleMenu"}, {0x0626, false, "ResetCCMenu"},
     {0, false, nullptr}};
-const Row kParentalRows[] = {
-    {0x0117, true, "UnratedShowMenu"}, {0x1217, false, "USATVMenu"}, {0x2217, false, "USAMovieMenu"},
-    {0x1317, false, "CANFrenchMenu"}, {0x2317, false, "CANEnglishMenu"}, {0x0417, false, "DynamicRatingsMenu"},
-    {0x27, false, "ChannelLocksMenu"}, {0x47, false, "ChangePINMenu"},
-    {0x57, false, "ResetLocksMenu"}, {0, false, nullptr}};
 // clang-format on
 
 // Records operation `op` of the stand-in page in the journal ("MenuSystem::SetupMenu::Init").
@@ -197,9 +193,7 @@ ChannelLists::ChannelListPage* hosted_list(XObject* self) {
   auto* page = static_cast<Core::Group*>(self);
   for (Core::View* v = page->first; v; v = v->next) {
     if (auto* l = kit_as<ChannelLists::ChannelListPage>(v, KeyRouters::KeyRoutingListFormClass)) {
-      if (kit_is(l, &MasterList::MasterChannelListSTBClass) || kit_is(l, &ChannelLocks::ChannelLocksListSTBClass) ||
-          kit_is(l, &Favorites::FavoriteListSTBClass))
-        return l;
+      if (kit_is(l, &MasterList::MasterChannelListSTBClass) || kit_is(l, &Favorites::FavoriteListSTBClass)) return l;
     }
   }
   return nullptr;
@@ -248,8 +242,6 @@ Menu::MenuKitClass ChannelMenuClass = category_class<kChannelRows>("MenuSystem::
 Menu::MenuKitClass AudioMenuSTBClass = category_class<kAudioRows>("MenuSystem::AudioMenuSTB (stand-in)");
 Menu::MenuKitClass SetupMenuClass = category_class<kSetupRows>("MenuSystem::SetupMenu (stand-in)");
 Menu::MenuKitClass CaptionMenuClass = category_class<kCaptionRows>("MenuSystem::CaptionMenu (stand-in)");
-Menu::MenuKitClass ParentalMenuClass = category_class<kParentalRows>("MenuSystem::ParentalMenu (stand-in)");
-Menu::MenuKitClass NewPINMenuClass = page_class("MenuSystem::NewPINMenu (stand-in)");
 
 Menu::MenuKitClass MusicMenuSTBClass = page_class("MenuSystem::MusicMenuSTB (stand-in)");
 Menu::MenuKitClass PhotosMenuSTBClass = page_class("MenuSystem::PhotosMenuSTB (stand-in)");
@@ -260,15 +252,9 @@ Menu::MenuKitClass ChannelNameEditMenuClass = host_class<&ChannelNameEdit::Chann
 Menu::MenuKitClass ResetPictureMenuClass = page_class("MenuSystem::ResetPictureMenu (stand-in)");
 Menu::MenuKitClass AudioSettingsMenuClass = page_class("MenuSystem::AudioSettingsMenu (stand-in)");
 Menu::MenuKitClass ResetAudioMenuClass = page_class("MenuSystem::ResetAudioMenu (stand-in)");
-Menu::MenuKitClass ChannelLocksMenuClass = host_class<&ChannelLocks::ChannelLocksListSTBClass, 0>("MenuSystem::ChannelLocksMenu (stand-in)");
-Menu::MenuKitClass ChangePINMenuClass = page_class("MenuSystem::ChangePINMenu (stand-in)");
 Menu::MenuKitClass ResetCCMenuClass = page_class("MenuSystem::ResetCCMenu (stand-in)");
 Menu::MenuKitClass DTVCaptionStyleMenuClass = page_class("MenuSystem::DTVCaptionStyleMenu (stand-in)");
 Menu::MenuKitClass ResetLocksMenuClass = page_class("MenuSystem::ResetLocksMenu (stand-in)");
-Menu::MenuKitClass USATVMenuClass = page_class("MenuSystem::USATVMenu (stand-in)");
-Menu::MenuKitClass USAMovieMenuClass = page_class("MenuSystem::USAMovieMenu (stand-in)");
-Menu::MenuKitClass CANFrenchMenuClass = page_class("MenuSystem::CANFrenchMenu (stand-in)");
-Menu::MenuKitClass CANEnglishMenuClass = page_class("MenuSystem::CANEnglishMenu (stand-in)");
 Menu::MenuKitClass InputLabelsMenuClass = page_class("MenuSystem::InputLabelsMenu (stand-in)");
 Menu::MenuKitClass ScreenSaverMenuSTBClass = page_class("MenuSystem::ScreenSaverMenuSTB (stand-in)");
 Menu::MenuKitClass SystemInfoMenuClass = system_info_class("MenuSystem::SystemInfoMenu (stand-in)");
@@ -305,46 +291,14 @@ Menu::MenuClass* MenuPages_New(Menu::MenuKitClass* cls) {
 void MenuPages_SetBack(Menu::MenuClass* page, const KitSlot& back) {
   if (!page) return;
   record(page, "SetBack");
+  if (KitSlot* slot = MenuSystem::PinPage_BackSlot(page)) {
+    *slot = back;
+    return;
+  }
   as_stand_in(page)->OnBack = back;
 }
 
 void MenuSystem_MenuSystem_OnChoiceChanged(XObject*, XObject* sender_page) {
   step("MenuSystem::MenuSystem::OnChoiceChanged");
   if (sender_page) record(sender_page, "ChoiceChanged");
-}
-
-void MenuSystem_ParentalMenu_SetStore(Menu::MenuClass* page, PersistentData::PersistentData* store) {
-  if (!page) return;
-  step("MenuSystem::ParentalMenu::SetStore", store ? 1u : 0u);
-  as_stand_in(page)->Store = store;
-}
-
-void MenuSystem_ChangePINMenu_SetPinRecord(Menu::MenuClass* page, ChangePIN::PinData* record) {
-  if (!page) return;
-  step("MenuSystem::ChangePINMenu::SetPinRecord");
-  as_stand_in(page)->PinRecord = record;
-}
-
-Menu::MenuClass* MenuSystem_NewPINMenu_Create(ChangePIN::PinData* record) {
-  Menu::MenuClass* page = MenuPages_New(&MenuSystem::NewPINMenuClass);
-  if (!page || !record) return page;
-  if (!record->Store) {
-    kit_trace_c("NewPINMenu: no settings store");
-    return page;
-  }
-  as_stand_in(page)->PinRecord = record;
-  MenuSystem_NewPINMenu_SetNoPINYet(page, record->HasPIN() ? 0 : 1);
-  return page;
-}
-
-void MenuSystem_NewPINMenu_SetNoPINYet(Menu::MenuClass* page, uint8_t flag) {
-  step("MenuSystem::NewPINMenu::SetNoPINYet", flag);
-  if (page) as_stand_in(page)->NoPINYet = flag;
-}
-
-void MenuSystem_NewPINMenu_Accept(Menu::MenuClass* page) {
-  if (!page) return;
-  step("MenuSystem::NewPINMenu::Accept");
-  auto* record = kit_as<ChangePIN::PinData>(as_stand_in(page)->PinRecord, ChangePIN::PinDataClass);
-  if (record) kit_raise(record->OnAccepted, page);
 }

@@ -8,7 +8,7 @@
 // its "Menu" and "STB") so that
 // the manager's walk can be shown; a right-hand page stand-in one row with
 // its own name, except the channel menu's list pages (master list, channel
-// names, channel locks, FAV1-3), whose stand-ins host the channel tools' list
+// names, FAV1-3), whose stand-ins host the channel tools' list
 // page (../channels) with its jump box. Building a page moves it from here
 // into its own file.
 #pragma once
@@ -31,15 +31,14 @@ struct StandInPage : SkinBin::Menu {
 };
 
 // clang-format off
-// The category pages (left pane) and the PIN page.
+// The category pages (left pane).
 extern Menu::MenuKitClass MultimediaMenuSTBClass, ChannelMenuClass, AudioMenuSTBClass,
-    SetupMenuClass, CaptionMenuClass, ParentalMenuClass, NewPINMenuClass;
+    SetupMenuClass, CaptionMenuClass;
 // The pages of sub-menu rows (right pane).
 extern Menu::MenuKitClass MusicMenuSTBClass, PhotosMenuSTBClass, MasterListMenuClass, AutoScanMenuClass,
     ManualScanMenuClass, ChannelNameEditMenuClass, ResetPictureMenuClass,
-    AudioSettingsMenuClass, ResetAudioMenuClass, ChannelLocksMenuClass, ChangePINMenuClass, ResetCCMenuClass,
-    DTVCaptionStyleMenuClass, ResetLocksMenuClass, USATVMenuClass, USAMovieMenuClass, CANFrenchMenuClass,
-    CANEnglishMenuClass, InputLabelsMenuClass, ScreenSaverMenuSTBClass, SystemInfoMenuClass, ResetAllMenuClass;
+    AudioSettingsMenuClass, ResetAudioMenuClass, ResetCCMenuClass,
+    DTVCaptionStyleMenuClass, ResetLocksMenuClass, InputLabelsMenuClass, ScreenSaverMenuSTBClass, SystemInfoMenuClass, ResetAllMenuClass;
 // The choice pages of state rows (right pane).
 extern Menu::MenuKitClass LevelSetMenuClass, OpticalOutMenuClass, AnalogAudioMenuClass, DigitalAudioMenuClass,
     AdvancedAudioMenuClass, EqualizerMenuClass, SRSMenuClass, TunerMenuClass, AdditiveScanMenuClass, FAV1MenuClass,
@@ -51,16 +50,7 @@ extern Menu::MenuKitClass LevelSetMenuClass, OpticalOutMenuClass, AnalogAudioMen
 
 // A new stand-in page of `cls` (no owner).
 Menu::MenuClass* MenuPages_New(Menu::MenuKitClass* cls);
-// The back slot of the pages that have one.
+// The back slot of the pages that have one (the PIN pages' own, else the stand-in's).
 void MenuPages_SetBack(Menu::MenuClass* page, const KitSlot& back);
 // The changed value of a right-hand page shown on the left page's row.
 void MenuSystem_MenuSystem_OnChoiceChanged(XObject* self, XObject* sender_page);
-void MenuSystem_ParentalMenu_SetStore(Menu::MenuClass* page, PersistentData::PersistentData* store);
-void MenuSystem_ChangePINMenu_SetPinRecord(Menu::MenuClass* page, ChangePIN::PinData* record);
-
-// The PIN page bound to the record: linked to it and told whether a PIN is
-// stored when the record has a store, else unlinked (a trace).
-Menu::MenuClass* MenuSystem_NewPINMenu_Create(ChangePIN::PinData* record);
-void MenuSystem_NewPINMenu_SetNoPINYet(Menu::MenuClass* page, uint8_t flag);
-// What the PIN page does on a right PIN: its record's accepted slot, the page as sender.
-void MenuSystem_NewPINMenu_Accept(Menu::MenuClass* page);
