@@ -12,6 +12,7 @@
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/menus/date_time_menu.h"
 #include "tvapp/gui/menus/main_menu.h"
+#include "tvapp/gui/menus/equalizer_menu.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/pc_settings_menu.h"
 #include "tvapp/gui/menus/picture_menu.h"

@@ -279,7 +279,6 @@ Menu::MenuKitClass OpticalOutMenuClass = page_class("MenuSystem::OpticalOutMenu 
 Menu::MenuKitClass AnalogAudioMenuClass = page_class("MenuSystem::AnalogAudioMenu (stand-in)");
 Menu::MenuKitClass DigitalAudioMenuClass = page_class("MenuSystem::DigitalAudioMenu (stand-in)");
 Menu::MenuKitClass AdvancedAudioMenuClass = page_class("MenuSystem::AdvancedAudioMenu (stand-in)");
-Menu::MenuKitClass EqualizerMenuClass = page_class("MenuSystem::EqualizerMenu (stand-in)");
 Menu::MenuKitClass SRSMenuClass = page_class("MenuSystem::SRSMenu (stand-in)");
 Menu::MenuKitClass TunerMenuClass = page_class("MenuSystem::TunerMenu (stand-in)");
 Menu::MenuKitClass AdditiveScanMenuClass = page_class("MenuSystem::AdditiveScanMenu (stand-in)");
