@@ -258,7 +258,6 @@ Menu::MenuKitClass AutoScanMenuClass = page_class("MenuSystem::AutoScanMenu (sta
 Menu::MenuKitClass ManualScanMenuClass = page_class("MenuSystem::ManualScanMenu (stand-in)");
 Menu::MenuKitClass ChannelNameEditMenuClass = host_class<&ChannelNameEdit::ChannelRenameListSTBClass, 0>("MenuSystem::ChannelNameEditMenu (stand-in)");
 Menu::MenuKitClass ResetPictureMenuClass = page_class("MenuSystem::ResetPictureMenu (stand-in)");
-Menu::MenuKitClass AudioSettingsMenuClass = page_class("MenuSystem::AudioSettingsMenu (stand-in)");
 Menu::MenuKitClass ResetAudioMenuClass = page_class("MenuSystem::ResetAudioMenu (stand-in)");
 Menu::MenuKitClass ChannelLocksMenuClass = host_class<&ChannelLocks::ChannelLocksListSTBClass, 0>("MenuSystem::ChannelLocksMenu (stand-in)");
 Menu::MenuKitClass ChangePINMenuClass = page_class("MenuSystem::ChangePINMenu (stand-in)");

@@ -37,7 +37,7 @@ extern Menu::MenuKitClass MultimediaMenuSTBClass, ChannelMenuClass, AudioMenuSTB
 // The pages of sub-menu rows (right pane).
 extern Menu::MenuKitClass MusicMenuSTBClass, PhotosMenuSTBClass, MasterListMenuClass, AutoScanMenuClass,
     ManualScanMenuClass, ChannelNameEditMenuClass, ResetPictureMenuClass,
-    AudioSettingsMenuClass, ResetAudioMenuClass, ChannelLocksMenuClass, ChangePINMenuClass, ResetCCMenuClass,
+    ResetAudioMenuClass, ChannelLocksMenuClass, ChangePINMenuClass, ResetCCMenuClass,
     DTVCaptionStyleMenuClass, ResetLocksMenuClass, USATVMenuClass, USAMovieMenuClass, CANFrenchMenuClass,
     CANEnglishMenuClass, InputLabelsMenuClass, ScreenSaverMenuSTBClass, SystemInfoMenuClass, ResetAllMenuClass;
 // The choice pages of state rows (right pane).
