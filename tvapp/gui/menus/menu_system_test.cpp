@@ -18,6 +18,7 @@
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/dynamic_ratings.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/menus/audio_settings_menu.h"
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/menus_testing.h"
@@ -156,7 +157,7 @@ TEST_F(MenuManager, TheAudioCategorysRightPageSitsTenPixelsNearer) {
   ASSERT_TRUE(is(m->LeftPage, MenuSystem::AudioMenuSTBClass));
   EXPECT_EQ(name_of(m->LeftPage), "AudioMenuSTB");
   ASSERT_TRUE(is(m->RightPage, MenuSystem::AudioSettingsMenuClass));
-  EXPECT_EQ(at(m->RightPage), (kittest::Corners{550, 85, 790, 435}));
+  EXPECT_EQ(at(m->RightPage), (kittest::Corners{550, 85, 850, 435})) << "the page is 300 x 350";
   press(kDown);
   ASSERT_TRUE(is(m->RightPage, MenuSystem::PictureSettingsMenuClass));
   EXPECT_EQ(m->RightPage->bounds.x1, 560) << "the picture settings page sits 10 px higher instead";

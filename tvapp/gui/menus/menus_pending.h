@@ -37,11 +37,11 @@ extern Menu::MenuKitClass MultimediaMenuSTBClass, ChannelMenuClass, AudioMenuSTB
 // The pages of sub-menu rows (right pane).
 extern Menu::MenuKitClass MusicMenuSTBClass, PhotosMenuSTBClass, MasterListMenuClass, AutoScanMenuClass,
     ManualScanMenuClass, ChannelNameEditMenuClass, ResetPictureMenuClass,
-    AudioSettingsMenuClass, ResetAudioMenuClass, ResetCCMenuClass,
+    ResetAudioMenuClass, ResetCCMenuClass,
     DTVCaptionStyleMenuClass, ResetLocksMenuClass, InputLabelsMenuClass, ScreenSaverMenuSTBClass, SystemInfoMenuClass, ResetAllMenuClass;
 // The choice pages of state rows (right pane).
 extern Menu::MenuKitClass LevelSetMenuClass, OpticalOutMenuClass, AnalogAudioMenuClass, DigitalAudioMenuClass,
-    AdvancedAudioMenuClass, EqualizerMenuClass, SRSMenuClass, TunerMenuClass, AdditiveScanMenuClass, FAV1MenuClass,
+    AdvancedAudioMenuClass, SRSMenuClass, TunerMenuClass, AdditiveScanMenuClass, FAV1MenuClass,
     FAV2MenuClass, FAV3MenuClass, UnratedShowMenuClass, LanguageMenuClass, CCModeMenuClass, AnalogCaptionMenuClass,
     DTVCaptionMenuClass, CCPreferenceMenuClass, TruVolumeMenuClass;
 // clang-format on

@@ -8,7 +8,7 @@ import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "widgets", "skin"))
-from draw_skin import png  # noqa: E402
+from draw_skin import pixel, png, png_rows  # noqa: E402
 
 # name, width, height, colour (0xRRGGBB)
 BITMAPS = [
@@ -24,9 +24,29 @@ BITMAPS = [
     ("fav_list_panel", 140, 330, 0x285A50),
     ("fav_scroll_up", 30, 15, 0xC83C64),
     ("fav_scroll_down", 30, 15, 0x64C83C),
+    ("eq_floater_panel", 33, 33, 0x1E2846),
 ]
+
+# The equalizer's level strip: 16 frames of 18 x 64 side by side; frame n lights its bottom 4 (n + 1) rows, so a
+# test reads a bar's level from the height of its lit column.
+EQ_FRAME_W, EQ_FRAME_H, EQ_LEVELS = 18, 64, 16
+EQ_LIT, EQ_DARK = 0x40E070, 0x102818
+
+
+def eq_levels():
+    rows = []
+    for y in range(EQ_FRAME_H):
+        row = b""
+        for n in range(EQ_LEVELS):
+            lit = y >= EQ_FRAME_H - 4 * (n + 1)
+            row += pixel(EQ_LIT if lit else EQ_DARK) * EQ_FRAME_W
+        rows.append(b"\0" + row)
+    return png_rows(EQ_FRAME_W * EQ_LEVELS, EQ_FRAME_H, rows)
+
 
 if __name__ == "__main__":
     for name, w, h, c in BITMAPS:
         with open(os.path.join(here, name + ".png"), "wb") as f:
             f.write(png(w, h, c))
+    with open(os.path.join(here, "eq_levels.png"), "wb") as f:
+        f.write(eq_levels())
