@@ -878,14 +878,21 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
           shot.read(170, top + 2, 272, top + 38, i != 0, language[0] == '1' ? "eng" : "fra", files);
       EXPECT_NE(text.find(captions[i]), std::string::npos) << captions[i] << " in: " << text;
     }
-    // DOWN: "Audio", whose right page sits at (550, 85).
+    // DOWN: "Audio", whose right page, the sound settings, sits at (550, 85), 10 pixels nearer.
     ASSERT_TRUE(ir_key(root, kIrDown));
     ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on5\n")) << r.out();
     ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(253, 165), 0xFABE00); }))
         << "the amber fill on \"Audio\"";
-    // Its caption at 550 + 15 + 10 (the two captions' first letters have bearings of their own).
-    EXPECT_NEAR(shot.first_light_column(556, 97, 880, 123), 576, 3) << "10 pixels nearer than " << right;
-    EXPECT_EQ(shot.first_light_column(545, 97, 575, 123), -1) << "nothing left of the page's caption";
+    // Its title is centred over the page's 290 pixels from x 550, on rows 85 + 17 to 85 + 43.
+    const int first = shot.first_light_column(556, 100, 880, 130);
+    int last = -1;
+    for (int x = 879; x > first && last < 0; --x) {
+      if (shot.first_light_column(x, 100, x + 1, 130) == x) last = x;
+    }
+    ASSERT_GE(first, 0) << "the page's title";
+    EXPECT_NEAR((first + last) / 2, 550 + 145, 4)
+        << first << ".." << last << " (the setup page's caption at " << right << ")";
+    EXPECT_EQ(shot.first_light_column(545, 97, 575, 123), -1) << "nothing left of the page's title";
     r.signal(SIGTERM);
     EXPECT_EQ(r.wait_exit(), 255);
   }
