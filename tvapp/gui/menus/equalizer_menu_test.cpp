@@ -95,7 +95,8 @@ TEST_F(EqualizerPage, TheFloaterFollowsTheFocusedRowWithItsPresetsShape) {
   const std::vector<std::vector<int32_t>> shapes = {{0, 0, 0, 0, 0}, {5, 4, 7, 4, 6}, {4, 6, 6, 6, 4},
                                                     {6, 4, 3, 4, 6}, {4, 5, 4, 6, 5}, {4, 4, 4, 4, 4}};
   // From the top row down to the last and back up: the shape and place follow every move.
-  while (p->GetFocusedItem() != p->Rows[0]) press(kUp);
+  for (int i = 0; i < 8 && p->GetFocusedItem() != p->Rows[0]; ++i) press(kUp);
+  ASSERT_EQ(p->GetFocusedItem(), p->Rows[0]) << "the first preset's row has the focus";
   for (int32_t i = 0; i < MenuSystem::kEqualizerPresets; ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(p->GetFocusedItem(), p->Rows[i]);
@@ -121,7 +122,9 @@ TEST_F(EqualizerPage, APressMovesTheMarkSetsThePresetAndTellsTheManager) {
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(p->Marked, p->Rows[4]);
   press(kRight);
-  while (p->GetFocusedItem() != p->Rows[2]) press(p->GetFocusedItem() > p->Rows[2] ? kUp : kDown);
+  for (int i = 0; i < 8 && p->GetFocusedItem() != p->Rows[2]; ++i)
+    press(p->GetFocusedItem() > p->Rows[2] ? kUp : kDown);
+  ASSERT_EQ(p->GetFocusedItem(), p->Rows[2]) << "the third preset's row has the focus";
   steps::clear();
   press(kOk);
   EXPECT_EQ(steps::count("TMW_SetEqualizerPreset"), 1u);
