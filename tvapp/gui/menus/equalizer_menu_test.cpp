@@ -122,8 +122,14 @@ TEST_F(EqualizerPage, APressMovesTheMarkSetsThePresetAndTellsTheManager) {
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(p->Marked, p->Rows[4]);
   press(kRight);
-  for (int i = 0; i < 8 && p->GetFocusedItem() != p->Rows[2]; ++i)
-    press(p->GetFocusedItem() > p->Rows[2] ? kUp : kDown);
+  // Up or down by the focused row's place (the rows' addresses say nothing of their order).
+  auto place = [&] {
+    for (int32_t r = 0; r < MenuSystem::kEqualizerPresets; ++r) {
+      if (p->GetFocusedItem() == p->Rows[r]) return r;
+    }
+    return -1;
+  };
+  for (int i = 0; i < 8 && place() != 2; ++i) press(place() > 2 ? kUp : kDown);
   ASSERT_EQ(p->GetFocusedItem(), p->Rows[2]) << "the third preset's row has the focus";
   steps::clear();
   press(kOk);
