@@ -21,9 +21,6 @@ namespace {
 constexpr char kFile[] = "hkd/ovl/ovl_scale";
 constexpr uint32_t kTrace = 0x20008000;
 constexpr uint32_t kNoDisplay = 0xFFFF;
-constexpr uint32_t kSourceOverlay = 0;
-constexpr uint32_t kSourceCapture = 20;
-constexpr uint32_t kSourceDecoder = 21;
 constexpr uint32_t kSnapshotKind = 7;  // triggered by the capture's vertical sync
 constexpr uint32_t kGenlockFollowEvent = 6;
 constexpr uint32_t kGenlockOwnEvent = 7;
@@ -43,7 +40,7 @@ uint32_t reference_display(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t
     if (o == overlay) continue;
     uint32_t kind = 0, instance = 0;
     if (HKI_GetSource(info, o, nullptr, &kind, &instance) != 0) continue;
-    if (kind == kSourceCapture && instance == capture) {
+    if (kind == kOvlSourceCapture && instance == capture) {
       const uint32_t d = display_of(o);
       return d < HKD_DISPLAYS ? d : display;
     }
@@ -169,13 +166,13 @@ uint32_t SetDisplayClock(tag_HKD_DEVICE_INFO* info, const ModeInfo* mode, uint32
   const uint32_t kind = ovl_source_kind(info, overlay);
   if (!(r.Flags & OVL_PULL_ALLOWED) || r.PullingOverlay != overlay) {
     r.Initialised = 0;
-  } else if (kind == kSourceDecoder) {
+  } else if (kind == kOvlSourceDecoder) {
     hki_printf(kTrace, "DISP%d VDC%d pull method %d STC Group %d Counter %d\n", static_cast<int>(display),
                static_cast<int>(index), static_cast<int>(r.PullMethod), static_cast<int>(r.StcGroup),
                static_cast<int>(r.StcCounter));
     if (ovlhki_get_wfrc_mode(info) != 1) ComparePtsToStc(info, nullptr, nullptr, display, index, r.PullMethod);
-  } else if (kind == kSourceOverlay) {
-  } else if (kind != kSourceCapture) {
+  } else if (kind == kOvlSourceOverlay) {
+  } else if (kind != kOvlSourceCapture) {
     report(__LINE__, "No display pulling support for this source");
   } else if (mode->uwHTotal == 0xFFFFFFFFu || mode->uwVTotal == 0xFFFFFFFFu) {
     prepare(&a, display, index, mode);

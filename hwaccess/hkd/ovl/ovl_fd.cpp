@@ -30,10 +30,6 @@ namespace {
 constexpr char kFile[] = "hkd/ovl/ovl_scale";
 constexpr uint32_t kTrace = 0x20008000;
 constexpr uint32_t kNoDisplay = 0xFFFF;
-constexpr uint32_t kSourceOverlay = 0;
-constexpr uint32_t kSourceCapture = 20;
-constexpr uint32_t kSourceDecoder = 21;
-constexpr uint32_t kDecoderFormat = 13;
 constexpr uint32_t kScratchReg = 0x20;  // the test overrides
 constexpr uint32_t kHdDisplayKind = 144;
 constexpr uint32_t kSurfaceBuffersWord = 23;  // the buffers the source cycles through
@@ -54,19 +50,6 @@ void swap_single_field(tag_PICT_DESC& p) {
 void copy_descriptor(OvlFieldDescriptor* to, const OvlFieldDescriptor& from) {
   std::memcpy(static_cast<void*>(to), &from, sizeof from);
   to->Picture.surface = &to->Surface;
-}
-
-bool format_matches(uint32_t kind, const tag_PICT_DESC* p) {
-  const uint32_t f = ovl_picture_format(p);
-  if (kind == kSourceDecoder && f != kDecoderFormat) {
-    hki_printf(kTrace, "Warning: PictureDesc surface format does not match the source (VDC).\n");
-    return false;
-  }
-  if (kind == kSourceCapture && f == kDecoderFormat) {
-    hki_printf(kTrace, "Warning: PictureDesc surface format does not match the source (VC).\n");
-    return false;
-  }
-  return true;
 }
 
 // OV0 and OV1 show one decoder together and this is OV0: OV1 speaks for both.
@@ -103,6 +86,19 @@ uint32_t ovl_source_kind(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
   return HKI_GetSource(info, overlay, nullptr, &source, nullptr) == 0 ? source : 0;
 }
 
+bool ovl_picture_fits_source(uint32_t kind, const tag_PICT_DESC* p) {
+  const uint32_t f = ovl_picture_format(p);
+  if (kind == kOvlSourceDecoder && f != kOvlDecoderFormat) {
+    hki_printf(kTrace, "Warning: PictureDesc surface format does not match the source (VDC).\n");
+    return false;
+  }
+  if (kind == kOvlSourceCapture && f == kOvlDecoderFormat) {
+    hki_printf(kTrace, "Warning: PictureDesc surface format does not match the source (VC).\n");
+    return false;
+  }
+  return true;
+}
+
 uint32_t ovl_picture_format(const tag_PICT_DESC* p) {
   return p && p->surface ? static_cast<const uint32_t*>(p->surface)[3] : 0;
 }
@@ -110,7 +106,7 @@ uint32_t ovl_picture_format(const tag_PICT_DESC* p) {
 uint32_t ovlhki_source_feedback(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, tag_PICT_DESC* picture) {
   const uint32_t o = vlb->Overlay;
   uint32_t kind = 0, instance = 0;
-  if (HKI_GetSource(info, o, nullptr, &kind, &instance) != 0 || kind != kSourceDecoder) return 21;
+  if (HKI_GetSource(info, o, nullptr, &kind, &instance) != 0 || kind != kOvlSourceDecoder) return 21;
   const uint32_t d = display_of(o);
   if (d < HKD_DISPLAYS) ComparePtsToStc(info, picture, &ovl_display_record[d], d, instance, ovl_pull_method_of(d, o));
   const OvlhkiOverlayState& s = vlb_state(vlb);
@@ -133,7 +129,7 @@ void ovlhki_get_next_fd(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb) {
   tag_PICT_DESC* p = nullptr;
 
   // 1. The next picture of the source.
-  if (kind == kSourceOverlay || kind == kSourceCapture) {
+  if (kind == kOvlSourceOverlay || kind == kOvlSourceCapture) {
     const uint32_t danger = HKI_IsDangerZone(info, o);
     uint32_t queued = 0, fields = 0;
     HKI_GetDLMFullness(info, o, &queued, &fields);
@@ -143,7 +139,7 @@ void ovlhki_get_next_fd(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb) {
       e = OVL_FD_DANGER_ZONE;
     }
     HKI_AcknowledgeDangerZone(info, o);
-  } else if (kind == kSourceDecoder) {
+  } else if (kind == kOvlSourceDecoder) {
     p = HKI_GetFrmDispList(info, o);
     uint32_t empty = 1;
     if (p && HKI_IsDLMEmpty(info, o, &empty) == 0 && !empty) {
@@ -163,7 +159,7 @@ void ovlhki_get_next_fd(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb) {
   if (p && vlb->DeintBypass && p->nFieldSequenceLength == 1 &&
       ((p->nFieldSequence == 1 && rec.BypassParity == 0) || (p->nFieldSequence == 2 && rec.BypassParity == 1)))
     p = nullptr;
-  if (p && !format_matches(kind, p)) {
+  if (p && !ovl_picture_fits_source(kind, p)) {
     p = nullptr;
     e = OVL_FD_FORMAT;
   }
@@ -171,7 +167,7 @@ void ovlhki_get_next_fd(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb) {
   // 3. The test overrides: the input's own picture again with a chosen sequence.
   tag_PICT_DESC replay;
   const uint32_t scratch = lld_rd32(info->regbase, kScratchReg);
-  if (((scratch & 4u) || kind == kSourceOverlay) && !p && ovlhki_fd_valid(&in)) {
+  if (((scratch & 4u) || kind == kOvlSourceOverlay) && !p && ovlhki_fd_valid(&in)) {
     replay = in.Picture;
     static constexpr uint8_t kLength[4] = {1, 1, 1, 2};
     static constexpr uint8_t kCode[4] = {3, 1, 2, 6};
@@ -329,7 +325,7 @@ uint32_t ovlhki_process_fd(tag_HKD_DEVICE_INFO* info, void*, uint32_t o) {
   s.CurrentFieldDescriptor = d;
   const uint32_t kind = ovl_source_kind(info, o);
   // 4, 5. Pan-and-scan, the plan, the configuration and the path.
-  PanScanAlgorithm(&rec.PanScan, vlb, mode, kind == kSourceDecoder ? kPanScanFromDecoder : kPanScanFromCapture);
+  PanScanAlgorithm(&rec.PanScan, vlb, mode, kind == kOvlSourceDecoder ? kPanScanFromDecoder : kPanScanFromCapture);
   LoopbackAlgorithm(info, vlb, o);
   ovlhki_update_config(info, vlb);
   ovlhki_state_switch(info, &s, s.TotalNumOfPasses ? OVL_STATE_LOOPBACK : OVL_STATE_DIRECT);

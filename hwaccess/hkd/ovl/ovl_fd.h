@@ -68,10 +68,19 @@ uint32_t ovlhki_source_feedback(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, tag_PI
 // display records of a direct picture): 0 without a valid one, else the
 // overlay's new buffer-reset word.
 uint32_t ovlhki_process_fd(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay);
+// The kinds of an overlay's source, and the surface format of the decoder's pictures.
+inline constexpr uint32_t kOvlSourceOverlay = 0;
+inline constexpr uint32_t kOvlSourceCapture = 20;
+inline constexpr uint32_t kOvlSourceDecoder = 21;
+inline constexpr uint32_t kOvlDecoderFormat = 13;
 // The source kind of an overlay's source (0 none).
 uint32_t ovl_source_kind(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 // The surface format of a picture (its surface record's fourth word; 0 without one).
 uint32_t ovl_picture_format(const tag_PICT_DESC* picture);
+// Whether a picture's format suits its source kind: a decoder's pictures are
+// in the decoder's format, a capture's never; a mismatch is reported with the
+// source's name.
+bool ovl_picture_fits_source(uint32_t kind, const tag_PICT_DESC* picture);
 
 // The firmware-wide danger-zone bypass word (1: the capture's danger zone
 // holds back no picture, and a capture never counts as deep-buffered).

@@ -9,13 +9,13 @@
 #include "hwaccess/hkd/ovl/ovl_frame.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/hkd/ovl/ovl_fd.h"
 
 OvlHeartbeat g_ovl_heartbeat[OVL_UNITS];
 
 namespace {
 
 constexpr uint32_t kTrace = 0x20008000;
-constexpr uint32_t kSourceDecoder = 21;
 
 OvlHeartbeat* record_of(uint32_t r) { return r < OVL_UNITS ? &g_ovl_heartbeat[r] : nullptr; }
 
@@ -43,15 +43,15 @@ void ovlhki_hb_event_vline(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t
 
 uint32_t dlm_is_late_pict_expected(tag_HKD_DEVICE_INFO* info, uint32_t source) {
   uint32_t kind = 0;
-  return source_of(info, source, &kind, nullptr) && kind == kSourceDecoder ? 1 : 0;
+  return source_of(info, source, &kind, nullptr) && kind == kOvlSourceDecoder ? 1 : 0;
 }
 
 void ovlhki_hb_clock_source(tag_HKD_DEVICE_INFO* info, OvlHeartbeat* hb) {
   if (!hb) return;
   uint32_t kind = 0, instance = 0;
-  if (source_of(info, hb->Source, &kind, &instance) && kind == kSourceDecoder) {
+  if (source_of(info, hb->Source, &kind, &instance) && kind == kOvlSourceDecoder) {
     VDCHKI_WalkList(info, 0, instance, nullptr, 0);
-  } else if (hb->DualSource && source_of(info, hb->SecondSource, &kind, &instance) && kind == kSourceDecoder) {
+  } else if (hb->DualSource && source_of(info, hb->SecondSource, &kind, &instance) && kind == kOvlSourceDecoder) {
     VDCHKI_WalkList(info, 0, instance, nullptr, 0);
   }
 }

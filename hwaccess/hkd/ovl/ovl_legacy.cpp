@@ -31,9 +31,6 @@ constexpr char kFile[] = "hkd/ovl/ovl_scale";
 constexpr uint32_t kTrace = 0x20008000;
 constexpr uint32_t kNoDisplay = 0xFFFF;
 constexpr uint32_t kRefused = 8;
-constexpr uint32_t kSourceCapture = 20;
-constexpr uint32_t kSourceDecoder = 21;
-constexpr uint32_t kDecoderFormat = 13;
 constexpr uint32_t kOptionKeepBuffers = 1u << 14;
 constexpr uint32_t kOptionDrop = 1u << 22;
 
@@ -111,14 +108,7 @@ uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* data, tag_PICT
   uint32_t kind = 0, instance = 0, shared = 0;
   HKI_GetSource(info, o, &shared, &kind, &instance);
   const uint32_t format = ovl_picture_format(&p);
-  if (kind == kSourceDecoder && format != kDecoderFormat) {
-    hki_printf(kTrace, "Warning: PictureDesc surface format does not match the source (VDC).\n");
-    return kRefused;
-  }
-  if (kind == kSourceCapture && format == kDecoderFormat) {
-    hki_printf(kTrace, "Warning: PictureDesc surface format does not match the source (VC).\n");
-    return kRefused;
-  }
+  if (!ovl_picture_fits_source(kind, &p)) return kRefused;
   // 4.
   if ((p.nFieldSequenceLength < 1 || p.nFieldSequenceLength > 3) && !g_length_reported) {
     g_length_reported = true;
@@ -160,7 +150,7 @@ uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* data, tag_PICT
   vlb->DeintBypass = g_vlb_device.DeintBypassRequest[o];
   const uint32_t polarity = ovl_field_polarity(p.nFieldSequence, length, L.FieldIndex);
   // 8. Decoder pictures: the vertical-blank delay and the field match.
-  if (kind == kSourceDecoder) {
+  if (kind == kOvlSourceDecoder) {
     if (g_ovl_clock_pull[d].PullMethod == 0 && p.flush == 0 && L.VblankDelay) {
       --L.VblankDelay;
       H.Retry[o] = 1;
@@ -201,7 +191,7 @@ uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* data, tag_PICT
         return kRefused;
       }
     }
-  } else if (kind == kSourceCapture && L.VcStartCountdown) {
+  } else if (kind == kOvlSourceCapture && L.VcStartCountdown) {
     // 9.
     --L.VcStartCountdown;
     vlb->VertMultiPassEnable = 0;
@@ -220,10 +210,10 @@ uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* data, tag_PICT
   ps.nWinLeft = w.DstX;
   ps.nWinTop = static_cast<int16_t>(w.DstY);
   for (int round = 0; round < 4; ++round) {
-    if (kind == kSourceCapture && rec.PictureLoopback && p.loopback_field_sequence) {
+    if (kind == kOvlSourceCapture && rec.PictureLoopback && p.loopback_field_sequence) {
       p.nFieldSequence = p.loopback_field_sequence;
     }
-    PanScanAlgorithm(&ps, vlb, mode, kind == kSourceDecoder ? kPanScanFromDecoder : kPanScanFromCapture);
+    PanScanAlgorithm(&ps, vlb, mode, kind == kOvlSourceDecoder ? kPanScanFromDecoder : kPanScanFromCapture);
     if (L.Processing) break;
     LoopbackAlgorithm(info, vlb, o);
     if (rec.PictureLoopback && s.TotalNumOfPasses == 0) {
@@ -260,7 +250,7 @@ uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* data, tag_PICT
     return kRefused;
   }
   // 12. A captured picture on an interlaced display waits for its field; VBI.
-  if (kind == kSourceCapture && mode->uwInterlaceEn) {
+  if (kind == kOvlSourceCapture && mode->uwInterlaceEn) {
     if ((polarity == 1 || polarity == 2) && polarity != s.ShownPolarity) {
       H.Retry[o] = 1;
       s.FastLoopback = 0;
@@ -322,7 +312,7 @@ uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* data, tag_PICT
           ovlhki_update_colcon(info, o, format, 1);
           ovlhki_enable_vlbw(info, o);
         }
-        if (kind == kSourceDecoder && s.NumOfDisplayBuffers >= 4) L.TwoDisplaySync = 0;
+        if (kind == kOvlSourceDecoder && s.NumOfDisplayBuffers >= 4) L.TwoDisplaySync = 0;
         if (L.TwoDisplaySync == 1) {
           hki_printf(kTrace, "ovlhki_process_PictDesc WakeUpDecoderInDispLoopBack = %d\n", 1);
           s.VLBTableWrite = before;
@@ -340,7 +330,7 @@ uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* data, tag_PICT
   // 14.
   rec.BufferReset = (g_ovlhki.words[o].UserOptions & kOptionKeepBuffers) ? 0 : 1;
   // 15. The decoder's presentation time at the sequence's first field.
-  if (kind == kSourceDecoder && L.FieldIndex == 0 && ovlhki_get_wfrc_mode(info) != 1 && !L.Processing)
+  if (kind == kOvlSourceDecoder && L.FieldIndex == 0 && ovlhki_get_wfrc_mode(info) != 1 && !L.Processing)
     ComparePtsToStc(info, &p, &ovl_display_record[d], d, instance, ovl_pull_method_of(d, o));
   // 16.
   if (!L.ParallelMode) {

@@ -6,11 +6,11 @@
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/hkd/ovl/ovl_fd.h"
 
 namespace {
 
 constexpr char kFile[] = "hkd/ovl/ovlevents";
-constexpr uint32_t kSourceDecoder = 21;
 constexpr uint32_t kInterlaceReg = 0x50;
 constexpr uint32_t kDisplayStride = 0x800;  // display 1's 0x18xx beside display 0's 0x10xx
 
@@ -93,7 +93,7 @@ void OvlHki_ScanEvents(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t ove
     return;
   }
   uint32_t source = 0;
-  if (HKI_GetSource(info, overlay, nullptr, &source, nullptr) != 0 || source != kSourceDecoder || !timing) return;
+  if (HKI_GetSource(info, overlay, nullptr, &source, nullptr) != 0 || source != kOvlSourceDecoder || !timing) return;
 
   const OverlayScanRegs& r = kRegs[overlay];
   const uint32_t base = overlay_rd(info, overlay, r.base);

@@ -44,7 +44,6 @@ constexpr char kFile[] = "hkd/ovl/ovl_scale";
 constexpr uint32_t kTrace = 0x20008000;
 constexpr uint32_t kNoDisplay = 0xFFFF;
 constexpr uint32_t kSourceNone = 28;
-constexpr uint32_t kSourceDecoder = 21;
 constexpr uint32_t kDecoderDeepBuffers = 6;
 constexpr uint32_t kOtherDeepBuffers = 7;
 constexpr uint32_t kHighRate = 30;
@@ -191,7 +190,7 @@ uint32_t ovl_config_row_for(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb) {
   const uint32_t kind = ovl_source_kind(info, vlb->Overlay);
   if (s.StateMachineState == OVL_STATE_OFF || kind == kSourceNone || !ovlhki_fd_valid(&g_ovl_fd[vlb->Overlay].Input))
     return 0;
-  const bool decoder = kind == kSourceDecoder;
+  const bool decoder = kind == kOvlSourceDecoder;
   const uint32_t base = decoder ? 1 : 10;
   const uint32_t buffers = r.LastSourceBuffers;
   if (decoder && s.TotalNumOfPasses && buffers >= 1 && buffers <= 3) {

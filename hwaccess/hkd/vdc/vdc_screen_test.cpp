@@ -18,6 +18,7 @@
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/hkd/vdc/testing/vdc_testing.h"
+#include "hwaccess/hkd/ovl/testing/picture_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/intc_model.h"
 #include "platform/chip/models/screen_model.h"
@@ -58,18 +59,6 @@ class FfmpegFrames {
  private:
   FILE* pipe_ = nullptr;
 };
-
-double psnr(const std::vector<uint32_t>& panel, const std::vector<uint8_t>& rgb) {
-  double sum = 0;
-  for (size_t i = 0; i < panel.size(); ++i) {
-    for (uint32_t c = 0; c < 3; ++c) {
-      const double d = static_cast<double>((panel[i] >> (16 - 8 * c)) & 0xFF) - rgb[3 * i + c];
-      sum += d * d;
-    }
-  }
-  const double mse = sum / (3.0 * static_cast<double>(panel.size()));
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
 
 class Screen : public Harness {
  protected:
@@ -147,14 +136,14 @@ TEST_F(Screen, EachAtscPictureReachesThePanelFieldByFieldInStreamOrderAsFfmpegDe
     // seconds): ffmpeg's frame k, nearer it than the frames beside it.
     if (k % 8 == 0 || k + 1 == kShown) {
       ASSERT_EQ(chip::screen::compose(kPanelW, kPanelH, panel.data()), 0);
-      const double db = psnr(panel, current);
+      const double db = ovlk::panel_psnr(panel, current);
       std::printf("picture %zu on the panel against ffmpeg's frame: %.2f dB\n", k, db);
       EXPECT_GE(db, 30.0) << "picture " << k;
       if (!previous.empty()) {
-        EXPECT_LT(psnr(panel, previous), db) << "picture " << k << " is not the one before";
+        EXPECT_LT(ovlk::panel_psnr(panel, previous), db) << "picture " << k << " is not the one before";
       }
       if (!following.empty()) {
-        EXPECT_LT(psnr(panel, following), db) << "picture " << k << " is not the one after";
+        EXPECT_LT(ovlk::panel_psnr(panel, following), db) << "picture " << k << " is not the one after";
       }
     }
     previous = std::move(current);
