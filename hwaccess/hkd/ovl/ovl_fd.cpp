@@ -7,6 +7,7 @@
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/ovl/calcbw.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/dsptchlb.h"
@@ -254,11 +255,17 @@ void ovlhki_get_next_fd(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb) {
       report(__LINE__, "No space available in the Source delay line.");
     } else {
       in.Tag = ++rec.TagCounter;
+      // Dynamic contrast: the field's histogram analysed (once a field
+      // kind, else the unit's last analysis taken) and the curve applied.
       int32_t unit = -1;
       const uint32_t hook = vlb->PartnerSharesPicture ? o : (s.PartnerActive ? s.PartnerOverlay : o);
       ovlhki_dc_get_enabled(info, hook, &unit);
-      if (unit >= 0) ovlhki_update_cmng(info, hook, &in);
       const tag_PICT_DESC& q = in.Picture;
+      if (unit >= 0) {
+        HkiIc_DcAnalyze(info, static_cast<uint32_t>(unit), reinterpret_cast<uint32_t*>(in.Picture.dc_readback),
+                        ovl_field_polarity(q.nFieldSequence, q.nFieldSequenceLength, in.FieldIndex));
+        ovlhki_update_cmng(info, hook, &in);
+      }
       hki_printf(kTrace,
                  "ovlhki_get_next_fd%d: %08lx = InputField(%d) DesPolarity(%d) Seq(%d) SeqLen(%d) FInSeq(%d) Tag(%d)\n",
                  static_cast<int>(o), static_cast<unsigned long>(reinterpret_cast<uintptr_t>(entry)),
