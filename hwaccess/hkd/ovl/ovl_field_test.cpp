@@ -28,6 +28,18 @@
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/screen_model.h"
+#include "platform/testing/standin.h"
+
+// Display 1's snapshot lines a test scripts (each snapshot of display 1
+// takes the next; the real snapshot runs first); none scripted, the raster's.
+std::vector<uint32_t> g_scripted_lines;  // NOLINT: the stand-in's script
+VYR_STANDIN(void, ovl_snapshot, (tag_HKD_DEVICE_INFO* info, SS_Struct* ss)) {
+  VYR_REAL(ovl_snapshot)(info, ss);
+  if (ss && ss->WhichDisplay == 1 && !g_scripted_lines.empty()) {
+    ss->line = g_scripted_lines.front();
+    g_scripted_lines.erase(g_scripted_lines.begin());
+  }
+}
 
 namespace ovlk {
 namespace {
@@ -372,6 +384,84 @@ TEST_F(LegacyPath, AOneShotVbiRecordIsRestoredOnTheNextField) {
   disptest::kernel([&] { return SetVbiOffset(info(), &r, 0, 0) + SetVbiOffset(info(), &r, 0, 5); });
   EXPECT_EQ(g_ovl_handlers.VbiRestore[0].Armed, 0u);
   EXPECT_EQ(r.pending, 0);
+}
+
+// A captured picture on display 1 with its colour-field (subcarrier-phase)
+// control on: the handler waits for the raster at or above line 521, then
+// hands the picture's phase to the phase control.
+class SubcarrierPhase : public LegacyPath {
+ protected:
+  void SetUp() override {
+    LegacyPath::SetUp();
+    display_timing(1, 192, 2111, 41, 1120);
+    route(0, DLM_SOURCE_CAPTURE);
+    ovl_overlay_display[0] = 1;
+    g_hkd_disp.display[1].colour_field_enabled = 1;
+    g_hkd_disp.display[1].sch.enabled = 1;
+    g_hkd_disp.display[1].sch.measured = 0;
+  }
+  void TearDown() override {
+    g_scripted_lines.clear();
+    g_hkd_disp.display[1].colour_field_enabled = 0;
+    g_hkd_disp.display[1].sch.enabled = 0;
+    LegacyPath::TearDown();
+  }
+  tag_PICT_DESC* measured(uint32_t phase) {
+    tag_PICT_DESC* p = picture(1, 1, 11);
+    p->subphase_valid = 1;
+    p->subphase = phase;
+    return p;
+  }
+  void vblank() {
+    disptest::kernel([&] {
+      ovlhki_vblank_handler(info(), 0, 0);
+      return 0;
+    });
+  }
+};
+
+TEST_F(SubcarrierPhase, TheHandlerWaitsForLine521ThenMeasuresThePicturesPhase) {
+  reserve();
+  tag_PICT_DESC* p = measured(0x155);
+  ASSERT_EQ(queue(DLM_SOURCE_CAPTURE, p), 0u);
+  // The handler's own snapshot (the shown polarity), then the wait's: 600,
+  // 560 and 522 lie below line 521, which ends the wait.
+  g_scripted_lines = {700, 600, 560, 522, 521, 400};
+  vblank();
+  EXPECT_EQ(g_scripted_lines, (std::vector<uint32_t>{400})) << "no snapshot after line 521";
+  EXPECT_EQ(p->subphase_valid, 0u) << "the measurement taken";
+  EXPECT_EQ(g_hkd_disp.display[1].sch.measured, 0x155u);
+  EXPECT_EQ(trace_count("Unable to wait for the subcarrier-phase line.\n"), 0u);
+}
+
+TEST_F(SubcarrierPhase, ARasterThatNeverComesUpEndsTheWaitAfterItsPollsAndStillMeasures) {
+  reserve();
+  tag_PICT_DESC* p = measured(0x2AA);
+  ASSERT_EQ(queue(DLM_SOURCE_CAPTURE, p), 0u);
+  g_scripted_lines.assign(5000, 600);
+  vblank();
+  EXPECT_EQ(g_scripted_lines.size(), 5000u - 1 - 4096) << "the handler's snapshot and 4096 polls";
+  EXPECT_EQ(trace_count("Unable to wait for the subcarrier-phase line.\n"), 1u);
+  EXPECT_EQ(g_hkd_disp.display[1].sch.measured, 0x2AAu);
+}
+
+TEST_F(SubcarrierPhase, NoPhaseIsMeasuredWithoutColourFieldControlOrOnDisplay0OrForADecoder) {
+  reserve();
+  struct Case {
+    uint32_t display, kind, colour_field;
+  };
+  for (const Case& c : {Case{1, DLM_SOURCE_CAPTURE, 0}, Case{0, DLM_SOURCE_CAPTURE, 1}, Case{1, DLM_SOURCE_VDC, 1}}) {
+    route(0, c.kind);
+    ovl_overlay_display[0] = c.display;
+    g_hkd_disp.display[1].colour_field_enabled = c.colour_field;
+    tag_PICT_DESC* p = c.kind == DLM_SOURCE_VDC ? picture(1, 1, 13) : measured(0x77);
+    p->subphase_valid = 1;
+    p->subphase = 0x77;
+    ASSERT_EQ(queue(c.kind, p), 0u);
+    vblank();
+    EXPECT_EQ(p->subphase_valid, 1u) << c.display << " " << c.kind << " " << c.colour_field;
+    EXPECT_EQ(g_hkd_disp.display[1].sch.measured, 0u);
+  }
 }
 
 TEST_F(FieldBoard, EnablingADelayLineOverlayIdlesItAndHangsTheHeartbeatOnItsDisplay) {

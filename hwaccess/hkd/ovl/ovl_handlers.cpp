@@ -259,6 +259,26 @@ void decoder_vline(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t display, uint
   hkd_reg_write(info, reg, (rd(info, reg) & ~(0x7FFu << 16)) | (line & 0x7FF) << 16);
 }
 
+// A captured picture's subcarrier phase on display 1 is measured only once
+// the raster stands at or above line 521 of its frame. The wait is bounded:
+// after kSchPhasePolls snapshots, or kSchPhaseWaitTicks of the 27 MHz counter
+// (more than a frame), the phase control runs where the raster is.
+constexpr uint32_t kSchPhaseLine = 521;
+constexpr uint32_t kSchPhasePolls = 4096;
+constexpr uint32_t kSchPhaseWaitTicks = 27000 * 40;
+
+void wait_for_phase_line(tag_HKD_DEVICE_INFO* info) {
+  const uint32_t start = now_ticks(info);
+  for (uint32_t poll = 0; poll < kSchPhasePolls; ++poll) {
+    SS_Struct ss = {};
+    ss.WhichDisplay = 1;
+    ovl_snapshot(info, &ss);
+    if (ss.line <= kSchPhaseLine) return;
+    if (now_ticks(info) - start >= kSchPhaseWaitTicks) break;
+  }
+  hki_printf(kTrace, "Unable to wait for the subcarrier-phase line.\n");
+}
+
 void restore_vbi(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t display) {
   OvlVbiRestore& v = g_ovl_handlers.VbiRestore[o];
   if (!v.Armed || display >= HKD_DISPLAYS) return;
@@ -389,6 +409,10 @@ void ovlhki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t index
       }
       if (!g_ovlhki.words[o].Enabled) ovlhki_disable_overlay(info, vlb);
     } else if (sizes_set(*p)) {
+      if (d == 1 && kind == kSourceCapture && g_hkd_disp.display[1].colour_field_enabled == 1) {
+        wait_for_phase_line(info);
+        SCHPhaseControl(info, &g_hkd_disp.display[1].sch, &p->subphase_valid, p->subphase, 1);
+      }
       if (ovlhki_process_PictDesc(info, data, p, o, 1) == 0) {
         ovlhki_process_vblank(info, data, o);
         if (kind == kSourceCapture && d < HKD_DISPLAYS) {
