@@ -464,6 +464,114 @@ TEST_F(SubcarrierPhase, NoPhaseIsMeasuredWithoutColourFieldControlOrOnDisplay0Or
   }
 }
 
+// OV0 and OV1 bound as partners on the delay lines, both showing decoder 0:
+// each field processed through OV0's step reaches both overlays' lists.
+class PartnerField : public FieldBoard {
+ protected:
+  void SetUp() override {
+    FieldBoard::SetUp();
+    reserve();
+    for (uint32_t o = 0; o < 2; ++o) {
+      route(o, DLM_SOURCE_VDC);
+      unit(o).PartnerActive = 1;
+      unit(o).PartnerOverlay = 1 - o;
+      unit(o).StateMachineState = OVL_STATE_IDLE;
+      unit(o).DelayLineHandle = o + 3;
+      unit(o).VLBTableWrite = unit(o).VLBTableRead = 0;
+      disptest::kernel([&] { return dl_init(o + 3, g_ovlhki.DisplayBuffers[o], 8, sizeof(DisplayOutput)); });
+    }
+    // OV1 shows a 960 x 540 window at (100, 50) of display 0.
+    words(1).Window.DstWidth = 960;
+    words(1).Window.DstHeight = 540;
+    words(1).Window.DstX = 100;
+    words(1).Window.DstY = 50;
+  }
+  // A field of a progressive picture in overlay o's source delay line, at
+  // look-ahead 0.
+  OvlFieldDescriptor* field(uint32_t o, uint16_t width, uint16_t height, uint32_t tag) {
+    tag_PICT_DESC* p = picture(3, 1);
+    p->coded_width = p->display_width = width;
+    p->coded_height = p->display_height = height;
+    surfaces_.back().Width = width;
+    surfaces_.back().Height = height;
+    g_ovl_state[o].SourceLookAhead = 0;
+    return disptest::kernel([&] {
+      dl_shift(o);
+      auto* fd = static_cast<OvlFieldDescriptor*>(dl_get_free(o));
+      if (!fd) return static_cast<OvlFieldDescriptor*>(nullptr);
+      std::memset(static_cast<void*>(fd), 0, sizeof *fd);
+      fd->Valid = 1;
+      fd->Tag = tag;
+      fd->Picture = *p;
+      std::memcpy(&fd->Surface, p->surface, sizeof fd->Surface);
+      fd->Picture.surface = &fd->Surface;
+      return fd;
+    });
+  }
+  uint32_t process(uint32_t o = 0) {
+    return disptest::kernel([&] { return ovlhki_process_fd(info(), info()->dev_state, o); });
+  }
+  // The newest display record of overlay o's display delay line.
+  const DisplayOutput* record(uint32_t o) { return static_cast<const DisplayOutput*>(g_dl_lines[o + 3].slot[0]); }
+};
+
+TEST_F(PartnerField, AnOverlayWithoutDisplayPreparesThePictureAtItsSizeAndThePartnerShowsItInItsWindow) {
+  ovl_overlay_display[0] = 0xFFFF;
+  OvlFieldDescriptor* d = field(0, 720, 480, 41);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(process(0), 1u) << "the field is processed, not stopped for want of a display";
+  EXPECT_EQ(g_ovl_fd[0].NoDisplay, 1u);
+  // OV0: the whole picture at the origin, at its own size.
+  const PanScanResult& r0 = ovl_vlb_info(0)->PanScanResult;
+  EXPECT_EQ(r0.SrcRight[0] - r0.SrcLeft[0], 720);
+  EXPECT_EQ(r0.SrcBottom[0] - r0.SrcTop[0], 480);
+  EXPECT_EQ(r0.DestLeft[0], 0);
+  EXPECT_EQ(r0.DestTop[0], 0);
+  EXPECT_EQ(r0.DestRight[0], 719);
+  EXPECT_EQ(r0.DestBottom[0], 479);
+  const DisplayOutput* own = record(0);
+  ASSERT_NE(own, nullptr) << "OV0's display record";
+  EXPECT_EQ(own->PHYSICAL_DestRight, 719u);
+  EXPECT_EQ(own->PictureTag, 41u);
+  // OV1: the same picture in its window of display 0.
+  const DisplayOutput* shown = record(1);
+  ASSERT_NE(shown, nullptr) << "the partner's display record";
+  EXPECT_EQ(shown->PictureTag, 41u) << "the partner shows this overlay's field";
+  EXPECT_EQ(shown->DisplaySurface, &d->Surface);
+  EXPECT_GE(shown->PHYSICAL_DestLeft, 100u);
+  EXPECT_LE(shown->PHYSICAL_DestRight, 100u + 960 - 1);
+  EXPECT_GE(shown->PHYSICAL_DestTop, 50u);
+  EXPECT_LE(shown->PHYSICAL_DestBottom, 50u + 540 - 1);
+  EXPECT_EQ(shown->PHYSICAL_DestBottom - shown->PHYSICAL_DestTop + 1, 540u) << "the window's height filled";
+  EXPECT_EQ(unit(0).StateMachineState, static_cast<uint32_t>(OVL_STATE_DIRECT));
+  EXPECT_EQ(g_ovl_fd[1].BufferReset, 1u) << "the partner's buffer-reset word too";
+}
+
+TEST_F(PartnerField, APartnerWithAPictureOfItsOwnShowsItsOwnDelayedField) {
+  ovl_overlay_display[0] = 0;
+  ovl_vlb_info(1)->PartnerSharesPicture = 1;
+  OvlFieldDescriptor* mine = field(0, 720, 480, 7);
+  OvlFieldDescriptor* theirs = field(1, 352, 240, 9);
+  ASSERT_TRUE(mine && theirs);
+  EXPECT_EQ(process(0), 1u);
+  ASSERT_NE(record(0), nullptr);
+  EXPECT_EQ(record(0)->DisplaySurface, &mine->Surface);
+  ASSERT_NE(record(1), nullptr);
+  EXPECT_EQ(record(1)->DisplaySurface, &theirs->Surface) << "its own picture";
+  EXPECT_EQ(record(1)->PictureTag, 9u);
+  EXPECT_EQ(record(1)->SrcWidth, 352u);
+  EXPECT_EQ(g_ovl_fd[1].PictureLoopback, 1u) << "forced on for a picture of its own";
+}
+
+TEST_F(PartnerField, WithoutADisplayForEitherTheFieldStops) {
+  ovl_overlay_display[0] = ovl_overlay_display[1] = 0xFFFF;
+  ASSERT_NE(field(0, 720, 480, 3), nullptr);
+  EXPECT_EQ(process(0), 0u);
+  EXPECT_EQ(record(0), nullptr);
+  EXPECT_EQ(record(1), nullptr);
+  EXPECT_EQ(unit(0).StateMachineState, static_cast<uint32_t>(OVL_STATE_IDLE)) << "nothing planned";
+}
+
 TEST_F(FieldBoard, EnablingADelayLineOverlayIdlesItAndHangsTheHeartbeatOnItsDisplay) {
   route(0, DLM_SOURCE_CAPTURE);
   enable_vblank(0);
