@@ -24,6 +24,7 @@
 #include "hwaccess/hkd/ovl/ovl_heartbeat.h"
 #include "hwaccess/hkd/ovl/ovl_legacy.h"
 #include "hwaccess/hkd/ovl/ovl_state.h"
+#include "hwaccess/hkd/ovl/vlbop.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
 #include "platform/chip/chip.h"
@@ -570,6 +571,151 @@ TEST_F(PartnerField, WithoutADisplayForEitherTheFieldStops) {
   EXPECT_EQ(record(0), nullptr);
   EXPECT_EQ(record(1), nullptr);
   EXPECT_EQ(unit(0).StateMachineState, static_cast<uint32_t>(OVL_STATE_IDLE)) << "nothing planned";
+}
+
+// The decoder path's loopback step of a legacy overlay: the loopback's time
+// measured against the field, the display list's backlog noted, and the
+// operation list handed to the register-only dispatch.
+class DecoderLoopbackStep : public LegacyPath {
+ protected:
+  void SetUp() override {
+    LegacyPath::SetUp();
+    route(0, DLM_SOURCE_VDC);
+    g_ovl_handlers.VblankInterval[0] = 450450;  // a field of 16.683 ms at 27 MHz
+    shown_ = {};
+    shown_.nFieldSequenceLength = 1;
+    g_ovl_fd[0].PanScan.picture = &shown_;
+  }
+  void TearDown() override {
+    g_ovl_fd[0].PanScan.picture = nullptr;
+    LegacyPath::TearDown();
+  }
+  // The loopback's list was made this many 27 MHz ticks ago.
+  void started(uint32_t ticks_ago) {
+    g_ovl_legacy[0].LoopbackStartTime = ~chip::reg_read(OVL_COUNTER_27M) - ticks_ago;
+    g_ovl_legacy[0].LoopbackStartValid = 1;
+  }
+  void step(uint32_t o = 0) {
+    disptest::kernel([&] {
+      ovlhki_vdc_lb(info(), o);
+      return 0;
+    });
+  }
+  tag_PICT_DESC shown_ = {};
+};
+
+TEST_F(DecoderLoopbackStep, TheLoopbacksTimeIsMeasuredOnTheFieldScaleAndKeptOnlyBelowTheShownFields) {
+  // The interval 450450 gives 2702 ticks per 1/100 ms; 10 ms of ticks
+  // (270270) read as 10002 us, 15 ms (405405) as 15003 us, which a one-field
+  // picture (limit 14166) does not keep and a two-field one (28332) does.
+  struct Case {
+    uint32_t ticks, length, duration;
+  };
+  for (const Case& c : {Case{270270, 1, 10002}, Case{405405, 1, 0}, Case{405405, 2, 15003}, Case{0, 1, 0}}) {
+    shown_.nFieldSequenceLength = static_cast<uint8_t>(c.length);
+    g_ovl_legacy[0].LoopbackDuration = 12345;
+    started(c.ticks);
+    step();
+    EXPECT_EQ(g_ovl_legacy[0].LoopbackDuration, c.duration) << c.ticks << " " << c.length;
+    EXPECT_EQ(g_ovl_legacy[0].LoopbackStartValid, 0u);
+    EXPECT_EQ(g_ovl_legacy[0].LoopbackBusy, 1u) << "the loopback is busy";
+    EXPECT_EQ(g_ovl_legacy[0].PicturesWaiting, 0u);
+  }
+  EXPECT_EQ(trace_count("ovlhki_vdc_lb\n"), 4u);
+}
+
+TEST_F(DecoderLoopbackStep, PicturesWaitingOnTheListCancelTheMeasurement) {
+  reserve();
+  ASSERT_EQ(queue(DLM_SOURCE_VDC, picture(3, 1)), 0u);
+  started(270270);
+  g_ovl_legacy[0].LoopbackDuration = 500;
+  step();
+  EXPECT_EQ(g_ovl_legacy[0].PicturesWaiting, 1u);
+  EXPECT_EQ(g_ovl_legacy[0].LoopbackDuration, 0u);
+  EXPECT_EQ(g_ovl_legacy[0].LoopbackStartValid, 0u) << "no measurement for a list with a backlog";
+}
+
+TEST_F(DecoderLoopbackStep, AZeroVerticalBlankIntervalIsReportedAndStopsTheStep) {
+  g_ovl_handlers.VblankInterval[0] = 100;  // below one tick per 1/100 ms
+  VLB_Info* vlb = ovl_vlb_info(0);
+  vlb->DispatchPosition = 0;
+  unit(0).VLBTableWrite = 2;
+  unit(0).VLBTableRead = 0;
+  started(1000);
+  step();
+  EXPECT_EQ(trace_count("ovlhki_vdc_lb: TicsInMsec = 0, div. by zero!!"), 1u);
+  EXPECT_EQ(vlb->DispatchPosition, 0u) << "nothing handed on";
+  EXPECT_EQ(unit(0).VLBTableRead, 0u) << "nothing dispatched";
+}
+
+TEST_F(DecoderLoopbackStep, TheListGoesToTheRegisterDispatchWhichProgramsTheNextPassIntoItsWriter) {
+  OvlhkiOverlayState& s = unit(0);
+  VLB_Info* vlb = ovl_vlb_info(0);
+  ASSERT_NE(s.VLB_Table, nullptr);
+  s.StillDispatching = 0;
+  s.CmdListEnabled = 0;
+  s.VLBTableRead = 254;
+  s.VLBTableWrite = 1;  // three operations, the ring wrapping
+  vlb->DispatchPosition = 254;
+  vlb->LastStartedOp = kNoStartedOp;
+  const uint32_t offsets[3] = {0x100000, 0x180000, 0x200000};
+  for (uint32_t k = 0; k < 3; ++k) {
+    const uint32_t at = (254 + k) & 0xFF;
+    s.VLB_Table[at % VLB_RING_SLOTS] = {};
+    s.VLB_Table[at % VLB_RING_SLOTS].rv_VLBW_BUF_OFFSET = offsets[k];
+    vlb->OpWords[at % VLB_RING_SLOTS] = {};
+  }
+  vlb->OpWords[255 % VLB_RING_SLOTS].Started = 1;  // already in its writer
+  vlb->DispatchRequest = 1;
+  step();
+  EXPECT_EQ(vlb->DispatchPosition, 1u) << "handed on up to the write position";
+  EXPECT_EQ(vlb->LastStartedOp, 255u);
+  EXPECT_EQ(vlb->DispatchRequest, 0u);
+  EXPECT_EQ(s.VLBTableRead, 255u) << "the register dispatch took one pass";
+  EXPECT_EQ(vlb->OpWords[254 % VLB_RING_SLOTS].Started, 1u) << "and marked it started";
+  EXPECT_EQ((chip::reg_peek(0x131C) >> 7) & 0x1FFFFF, offsets[0] >> 7) << "VLB0W writes the first pass's buffer";
+  // A dispatch under way: the list is not handed on.
+  s.StillDispatching = 1;
+  vlb->DispatchPosition = 254;
+  step();
+  EXPECT_EQ(vlb->DispatchPosition, 254u);
+  EXPECT_EQ(s.VLBTableRead, 255u);
+}
+
+TEST_F(DecoderLoopbackStep, AVerticalBlankWhoseDecoderWalkFindsNothingTakesTheFieldsLoopbackOutputBack) {
+  OvlhkiOverlayState& s = unit(0);
+  VLB_Info* vlb = ovl_vlb_info(0);
+  s.TotalNumOfPasses = 1;
+  s.VLBTableRead = 10;
+  s.VLBTableWrite = 12;  // two passes wait
+  s.StillDispatching = 1;
+  s.DisplayBufRead = 1;
+  s.DisplayBufWrite = 3;
+  s.CurrentReadBuffer = 2;
+  vlb->LatestRingWrite = 2;  // the ring before this field's list
+  vlb->DispatchPosition = 12;
+  g_ovl_legacy[0].LoopbackBusy = 0;
+  disptest::kernel([&] {
+    ovlhki_vblank_handler(info(), 0, 0);
+    return 0;
+  });
+  EXPECT_EQ(trace_count(" WakeUp Decoder\n"), 1u);
+  EXPECT_EQ(vlb->DispatchRequest, 1u) << "the walk was given the loopback step";
+  EXPECT_EQ(s.CurrentReadBuffer, -1);
+  EXPECT_EQ(s.DisplayBufWrite, 2u) << "the ring's write index restored";
+  EXPECT_EQ(vlb->DispatchPosition, 10u) << "the dispatch position back at the list's read position";
+}
+
+TEST_F(DecoderLoopbackStep, ADelayLineOverlayOrOneWithoutDisplayIsLeftAlone) {
+  for (const bool delay_line : {true, false}) {
+    unit(0).DelayLineMode = delay_line ? 1 : 0;
+    ovl_overlay_display[0] = delay_line ? 0 : 0xFFFF;
+    g_ovl_legacy[0].LoopbackBusy = 0;
+    started(270270);
+    step();
+    EXPECT_EQ(g_ovl_legacy[0].LoopbackBusy, 0u) << delay_line;
+    EXPECT_EQ(g_ovl_legacy[0].LoopbackStartValid, 1u) << delay_line;
+  }
 }
 
 TEST_F(FieldBoard, EnablingADelayLineOverlayIdlesItAndHangsTheHeartbeatOnItsDisplay) {

@@ -433,7 +433,25 @@ void ovlhki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t index
     L.LoopbackBusy = static_cast<uint8_t>(L.LoopbackBusy + 1u >= kLoopbackBusyWrap ? 0 : L.LoopbackBusy + 1);
   } else {
     hki_printf(kTrace, " WakeUp Decoder\n");
-    if (kind == kSourceDecoder && ovlhki_get_wfrc_mode(info) != 1) VDCHKI_WalkList(info, 0, instance, nullptr, 0);
+    if (kind == kSourceDecoder) {
+      uint32_t shared = 0;
+      HKI_GetSource(info, o, &shared, nullptr, nullptr);
+      const uint32_t physical = HKI_GetPhysicalOverlay(info, kind, instance);
+      if (physical == 3 || (physical >= 5 && physical <= 7)) shared = shared ? 0 : 1;
+      if (!shared && ovlhki_get_wfrc_mode(info) != 1) {
+        // With passes waiting outside parallel mode the decoder's release
+        // paces the list through the loopback step; a walk that finds
+        // nothing takes this field's loopback output back.
+        const bool pending = s.TotalNumOfPasses && !L.ParallelMode && s.VLBTableWrite != s.VLBTableRead;
+        vlb->DispatchRequest = pending ? 1 : 0;
+        const uint32_t found = VDCHKI_WalkList(info, 0, instance, pending ? ovlhki_vdc_lb : nullptr, o);
+        if (!found && pending) {
+          s.CurrentReadBuffer = -1;
+          s.DisplayBufWrite = static_cast<uint8_t>(vlb->LatestRingWrite);
+          vlb->DispatchPosition = s.VLBTableRead & 0xFFu;
+        }
+      }
+    }
   }
   // 9. A pending loopback step.
   if (s.OpListPending && !s.StillDispatching) {

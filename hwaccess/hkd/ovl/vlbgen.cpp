@@ -425,6 +425,7 @@ uint32_t LoopbackListGeneratorEx2(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, uint
     }
   }
   vlb->LatestListStart = s.VLBTableWrite;
+  vlb->LatestRingWrite = s.DisplayBufWrite;
   // 5. The fields of this call.
   const uint32_t first = fd ? fd->FieldIndex : 0;
   uint32_t end = std::min<uint32_t>(length, kPanScanFields);
