@@ -574,8 +574,16 @@ uint32_t LoopbackListGeneratorEx2(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, uint
             op->rfv_SURFACE_FORMAT = static_cast<uint8_t>(temp_format);
             FillOutUsingTemporarySurface(vlb, op, &ScalingPassDesc[p]);
           }
+          // The buffer selection: the newer chips read the addresses the
+          // operation gives (software control; the two fields of a format-16
+          // picture woven), the older ones choose the active buffer.
           if (!ovl_early_chip(info->chip_id)) {
-            op->rfv_MPEG_SW_CNTRL_MODE = 0;
+            op->rfv_MPEG_BUF_WEAVE_ON = p == 0 && !staged && pic_format == 16 ? 1 : 0;
+            op->rfv_MPEG_SW_CNTRL_MODE = 1;
+            op->rfv_MPEG_CURR_FIELD_ODD = 0;
+          } else {
+            op->rfv_OV0_CHOOSE_BUF_ACTV = 1;
+            op->rfv_OV0_EVEN_BUF_ACTV = 1;
           }
           finish_op(vlb, op, p, overlay, d->PictureTag, remaining, new_picture);
           new_picture = false;

@@ -212,6 +212,35 @@ TEST_F(ListGenerator, ThreePassesOfAPlanarPictureGiveTwoLumaChromaPairsAndTheLas
   EXPECT_EQ(op(0).rv_VLBW_PITCH, 1920u);
 }
 
+// The buffer selection of each operation by chip: the newer chips take the
+// operation's addresses under software control (weaving the two fields of a
+// format-16 picture in the pass that reads it), the older ones choose the
+// active buffer.
+TEST_F(ListGenerator, TheBufferSelectionBytesFollowTheChipAndAFormat16PictureIsWoven) {
+  struct Case {
+    uint32_t chip, format;
+    uint8_t first_weave, sw_control, choose;
+  };
+  for (const Case& c : {Case{0x14884, 13, 0, 1, 0}, Case{0x14865, 16, 1, 1, 0}, Case{0x14845, 13, 0, 0, 1},
+                        Case{0x4855, 11, 0, 0, 1}}) {
+    info()->chip_id = c.chip;
+    state().VLBTableRead = state().VLBTableWrite = 0;
+    state().DisplayBufRead = state().DisplayBufWrite = 0;
+    state().TotalNumOfPasses = 2;
+    surface_.Format = c.format;
+    picture(1, 3, 270);
+    generate();
+    ASSERT_GE(ops(), 2u) << std::hex << c.chip;
+    for (uint32_t i = 0; i < ops(); ++i) {
+      EXPECT_EQ(op(i).rfv_MPEG_BUF_WEAVE_ON, i == 0 ? c.first_weave : 0) << std::hex << c.chip << " op " << i;
+      EXPECT_EQ(op(i).rfv_MPEG_SW_CNTRL_MODE, c.sw_control) << std::hex << c.chip << " op " << i;
+      EXPECT_EQ(op(i).rfv_MPEG_CURR_FIELD_ODD, 0) << std::hex << c.chip << " op " << i;
+      EXPECT_EQ(op(i).rfv_OV0_CHOOSE_BUF_ACTV, c.choose) << std::hex << c.chip << " op " << i;
+      EXPECT_EQ(op(i).rfv_OV0_EVEN_BUF_ACTV, c.choose) << std::hex << c.chip << " op " << i;
+    }
+  }
+}
+
 TEST_F(ListGenerator, AFullListSkipsEveryFurtherOperationWithItsReport) {
   state().TotalNumOfPasses = 3;
   state().VLBTableRead = 100;
