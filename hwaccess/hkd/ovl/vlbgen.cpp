@@ -406,7 +406,9 @@ uint32_t LoopbackListGeneratorEx2(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, uint
   // 3. The line buffer's width; the partner's state.
   vlb->LineBufferWidth = ovl_lb_line_buffer_width(info->chip_id, overlay);
   VLB_Info* partner = s.PartnerActive ? ovl_vlb_info(s.PartnerOverlay) : nullptr;
-  (void)partner_fd;
+  // OV1 sharing its partner's picture builds its stage from the partner's field.
+  OvlFieldDescriptor* stage_fd = fd;
+  if (overlay == 1 && partner && vlb->PartnerSharesPicture && ovlhki_fd_valid(partner_fd)) stage_fd = partner_fd;
   // 4. Later pictures' queued operations dropped.
   if (passes && !vlb->ListHold) {
     if (vlb->PauseCount) vlb->PauseCount -= 1;
@@ -522,8 +524,8 @@ uint32_t LoopbackListGeneratorEx2(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, uint
       bool staged = false;
       const uint32_t mask = s.LoopbackFeatureMask;
       if (!vlb->DeintBypass && (mask & kStageBits) && !(vlb->LoopbackTestWord & kLbTestNoStage)) {
-        s.CurrentFieldDescriptor = fd;
-        s.DeintWords.CurrentField = fd;
+        s.CurrentFieldDescriptor = stage_fd;
+        s.DeintWords.CurrentField = stage_fd;
         if (c.ChosenForNRP) {
           staged = NRProgressive(info, &s, &out) != 0;
         } else if (c.ChosenForNRHD || c.ChosenForHDMFD) {
