@@ -14,6 +14,7 @@
 #include "hwaccess/hkd/ovl/ovl_clock.h"
 #include "hwaccess/hkd/ovl/ovl_frame.h"
 #include "hwaccess/hkd/ovl/ovl_handlers.h"
+#include "hwaccess/hkd/ovl/ovl_legacy.h"
 #include "hwaccess/hkd/ovl/ovl_state.h"
 #include "hwaccess/hkd/ovl/pan_scan.h"
 #include "hwaccess/hkd/ovl/setovr.h"
@@ -382,6 +383,11 @@ uint32_t ovlhki_process_fd(tag_HKD_DEVICE_INFO* info, void*, uint32_t o) {
   // 2. The display and the picture's copies of the overlay's settings.
   FieldSide me = {o, vlb, &rec, kNoDisplay, nullptr, nullptr};
   prepare_side(me, d, s.LoopbackEnabled ? 1 : 0);
+  if (o < 2) {
+    // OV0's and OV1's current and previous pictures, for the message side.
+    g_ovl_legacy[o].Previous = g_ovl_legacy[o].Current;
+    g_ovl_legacy[o].Current = &d->Picture;
+  }
   // 3. The partner, prepared the same way from its own display: its own
   // delayed field when it shows a picture of its own, else this one.
   const bool partnered = s.PartnerActive && s.PartnerOverlay < OVL_UNITS && s.PartnerOverlay != o;

@@ -546,6 +546,20 @@ TEST_F(PartnerField, AnOverlayWithoutDisplayPreparesThePictureAtItsSizeAndThePar
   EXPECT_EQ(shown->PHYSICAL_DestBottom - shown->PHYSICAL_DestTop + 1, 540u) << "the window's height filled";
   EXPECT_EQ(unit(0).StateMachineState, static_cast<uint32_t>(OVL_STATE_DIRECT));
   EXPECT_EQ(g_ovl_fd[1].BufferReset, 1u) << "the partner's buffer-reset word too";
+  EXPECT_EQ(g_ovl_legacy[0].Current, &d->Picture) << "OV0's current picture";
+  // The next field (the display lines move on as the handler moves them):
+  // the former current picture becomes the previous one.
+  disptest::kernel([&] {
+    dl_shift(3);
+    dl_shift(4);
+    return 0;
+  });
+  OvlFieldDescriptor* next = field(0, 720, 480, 42);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(process(0), 1u);
+  EXPECT_EQ(g_ovl_legacy[0].Current, &next->Picture);
+  EXPECT_EQ(g_ovl_legacy[0].Previous, &d->Picture);
+  EXPECT_EQ(record(1)->PictureTag, 42u);
 }
 
 TEST_F(PartnerField, APartnerWithAPictureOfItsOwnShowsItsOwnDelayedField) {
