@@ -64,8 +64,6 @@ uint32_t ovlhki_overlay_running(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
   return static_cast<uint32_t>(steps::step("ovlhki_overlay_running", info, overlay));
 }
 
-void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay) { steps::step("ovlhki_vdc_lb", info, overlay); }
-
 // ---- The overlay engine and the later request groups as the overlay
 // component sees them ------------------------------------------------------
 

@@ -172,8 +172,10 @@ uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
 // interrupts on, the writer started).
 void ovlhki_enable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
 struct OvlhkiOverlayState;
-// The register-only dispatch's visitor of the decoder's display list: one
-// decoder picture of the overlay released.
+// The decoder path's loopback step (ovl/vlbop.cpp), the visitor the
+// register-only dispatch and the legacy vertical blank hand the decoder's
+// list walk: one decoder picture of the overlay released, the loopback's
+// time measured and the list handed on to the dispatch.
 void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 
 // The overlay engine's refresh of a display, as the display-list manager and

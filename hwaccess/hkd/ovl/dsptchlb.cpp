@@ -13,6 +13,7 @@
 #include "hwaccess/hkd/ovl/dsptlbcm.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/hkd/ovl/pulldown.h"
+#include "hwaccess/hkd/ovl/vlb_info.h"
 #include "hwaccess/lld/lld_regs.h"
 
 namespace {
@@ -257,6 +258,7 @@ void DispatchLoopbackOperation(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s,
   s->ReleaseDecoderPending = static_cast<uint8_t>(p->ReleaseDecoderWhenThisOpIsAccepted & 0xFFu);
   plain_writer(info, s, unit, p);
   if (p->pOpAcceptedCount) ++*p->pOpAcceptedCount;
+  if (VLB_Info* vlb = ovl_vlb_info(unit)) vlb->OpWords[s->VLBTableRead % VLB_RING_SLOTS].Started = 1;
   s->VLBTableRead = (s->VLBTableRead + 1) & 0xFFu;
 }
 

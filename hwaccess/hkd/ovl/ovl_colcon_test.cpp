@@ -12,7 +12,10 @@
 #include "hwaccess/hfw/ic/hfw_icim.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ic/testing/ic_kernel_testing.h"
+#include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
+#include "hwaccess/hkd/ovl/ovl_fd.h"
+#include "hwaccess/hkd/ovl/vlb_info.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/hkd/vc/hki_vc.h"
 #include "platform/chip/chip.h"
@@ -234,6 +237,86 @@ TEST_F(OvlDc, TheAnalysedCurveIsAppliedExceptInEnableMode2OrForCapturePortSource
   // Overlay 1 on unit 2 while dynamic contrast runs on unit 1: not its unit.
   ASSERT_EQ(send(HKI_IC_DC_ENABLE, 0, 1, {}, 1), 0u);
   ovlhki_update_cmng(info(), 1, fd);
+  EXPECT_EQ(untouched_segments(), 16u);
+}
+
+// A field the overlay takes from its display list is analysed as the field
+// it is (its polarity) and its curve applied; the source delay line's entry
+// carries the analysis on.
+class OvlDcField : public OvlDc {
+ protected:
+  void SetUp() override {
+    OvlDc::SetUp();
+    ovl_engine_records_init(info());
+    ASSERT_EQ(HKI_RouteDispList(info(), 0, DLM_SOURCE_VDC, 0), 0u);
+    ASSERT_EQ(HKI_EnableOverlay(info(), 0, 1), 0u);
+    ovl_overlay_display[0] = 0;
+    g_ovl_fd[0].InputPolarity = 3;  // a progressive display takes every field
+  }
+  void TearDown() override {
+    dl_reset(0);
+    ovl_engine_records_init(info());
+    OvlDc::TearDown();
+  }
+  // A one-field decoder picture of the given code whose histogram block was
+  // read back (a valid record between bins 4 and 20 in the field's half).
+  tag_PICT_DESC* picture(uint8_t code) {
+    surface_ = {};
+    surface_.Format = 13;
+    surface_.Width = 720;
+    surface_.Height = 240;
+    picture_ = {};
+    picture_.coded_width = picture_.display_width = 720;
+    picture_.coded_height = picture_.display_height = 240;
+    picture_.nFieldSequence = code;
+    picture_.nFieldSequenceLength = 1;
+    picture_.field_repeat = 1;
+    picture_.surface = &surface_;
+    auto* x = reinterpret_cast<uint32_t*>(picture_.dc_readback);
+    auto* h = reinterpret_cast<HFW_IC_HISTOGRAM*>(x + (code == 2 ? kHkiIcXBottom : kHkiIcXTop));
+    h->overflow = 1;
+    h->collector = code;
+    for (uint32_t b = 4; b <= 20; ++b) h->bins[b] = 1000;
+    h->maxLevel = 32 * 20 + 31;
+    h->minLevel = 32 * 4;
+    x[kHkiIcXBinsRead] = 1;
+    return &picture_;
+  }
+  tag_PICT_DESC picture_ = {};
+  VideoSurface surface_ = {};
+};
+
+TEST_F(OvlDcField, AFieldTakenFromTheDisplayListIsAnalysedAsItsPolarityAndItsCurveApplied) {
+  for (uint8_t code : {uint8_t{1}, uint8_t{2}}) {
+    poke_segments();
+    ASSERT_EQ(HKI_AddToDispList(info(), DLM_SOURCE_VDC, 0, picture(code)), 0u);
+    const size_t analyses =
+        traced("HkiIc_DcAnalyze(IC1; OVL0): bBinsRead=1 BinsAn=0 nFieldSeq=" + std::to_string(code));
+    dl_shift(0);
+    ovlhki_get_next_fd(info(), ovl_vlb_info(0));
+    EXPECT_EQ(traced("HkiIc_DcAnalyze(IC1; OVL0): bBinsRead=1 BinsAn=0 nFieldSeq=" + std::to_string(code)) - analyses,
+              1u)
+        << int(code);
+    uint32_t* x = block(&g_ovl_fd[0].Input);
+    EXPECT_EQ(x[kHkiIcXAnalysed], 1u) << int(code);
+    EXPECT_EQ(x[kHkiIcXFieldSeq] & code, code) << "the field kind analysed";
+    EXPECT_EQ(g_hki_ic.unit[0].analysed_field, code == 2 ? 1u : 0u) << "the field's own histogram";
+    EXPECT_NE(x[kHkiIcXOutput + 1], 0u) << "a peak white";
+    EXPECT_EQ(untouched_segments(), 0u) << "the analysed curve written";
+    auto* entry = static_cast<OvlFieldDescriptor*>(g_dl_lines[0].slot[0]);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::memcmp(block(entry), x, 4 * kHkiIcXWords), 0) << "the delay line's field carries the analysis";
+  }
+}
+
+TEST_F(OvlDcField, WithoutADynamicContrastUnitTheFieldIsNeitherAnalysedNorApplied) {
+  g_ovlhki.words[0].IcIndex = OVL_NO_INDEX;
+  poke_segments();
+  ASSERT_EQ(HKI_AddToDispList(info(), DLM_SOURCE_VDC, 0, picture(1)), 0u);
+  dl_shift(0);
+  ovlhki_get_next_fd(info(), ovl_vlb_info(0));
+  ASSERT_TRUE(ovlhki_fd_valid(&g_ovl_fd[0].Input)) << "the field itself is taken";
+  EXPECT_EQ(block(&g_ovl_fd[0].Input)[kHkiIcXAnalysed], 0u);
   EXPECT_EQ(untouched_segments(), 16u);
 }
 

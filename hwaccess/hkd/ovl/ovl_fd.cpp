@@ -7,11 +7,14 @@
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/ovl/calcbw.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/dsptchlb.h"
 #include "hwaccess/hkd/ovl/ovl_clock.h"
 #include "hwaccess/hkd/ovl/ovl_frame.h"
+#include "hwaccess/hkd/ovl/ovl_handlers.h"
+#include "hwaccess/hkd/ovl/ovl_legacy.h"
 #include "hwaccess/hkd/ovl/ovl_state.h"
 #include "hwaccess/hkd/ovl/pan_scan.h"
 #include "hwaccess/hkd/ovl/setovr.h"
@@ -254,11 +257,17 @@ void ovlhki_get_next_fd(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb) {
       report(__LINE__, "No space available in the Source delay line.");
     } else {
       in.Tag = ++rec.TagCounter;
+      // Dynamic contrast: the field's histogram analysed (once a field
+      // kind, else the unit's last analysis taken) and the curve applied.
       int32_t unit = -1;
       const uint32_t hook = vlb->PartnerSharesPicture ? o : (s.PartnerActive ? s.PartnerOverlay : o);
       ovlhki_dc_get_enabled(info, hook, &unit);
-      if (unit >= 0) ovlhki_update_cmng(info, hook, &in);
       const tag_PICT_DESC& q = in.Picture;
+      if (unit >= 0) {
+        HkiIc_DcAnalyze(info, static_cast<uint32_t>(unit), reinterpret_cast<uint32_t*>(in.Picture.dc_readback),
+                        ovl_field_polarity(q.nFieldSequence, q.nFieldSequenceLength, in.FieldIndex));
+        ovlhki_update_cmng(info, hook, &in);
+      }
       hki_printf(kTrace,
                  "ovlhki_get_next_fd%d: %08lx = InputField(%d) DesPolarity(%d) Seq(%d) SeqLen(%d) FInSeq(%d) Tag(%d)\n",
                  static_cast<int>(o), static_cast<unsigned long>(reinterpret_cast<uintptr_t>(entry)),
@@ -301,36 +310,140 @@ OvlDisplayMode display_mode_of(const ModeInfo* m) {
 
 }  // namespace
 
+// The list generation's batch field descriptor, one for every overlay: the
+// field a partner's list reads instead of the picture once this overlay's
+// stage has written it.
+OvlFieldDescriptor g_ovl_batch_fd;
+
+namespace {
+
+// What process_fd prepares of an overlay for its field: its display and
+// mode, the picture it shows and its copies of the overlay's settings.
+struct FieldSide {
+  uint32_t overlay;
+  VLB_Info* vlb;
+  OvlFieldRecord* rec;
+  uint32_t display;
+  const ModeInfo* mode;       // its own display's (null without one)
+  OvlFieldDescriptor* field;  // the field it shows (null: none)
+};
+
+void prepare_side(FieldSide& f, OvlFieldDescriptor* field, uint32_t loopback) {
+  OvlhkiOverlayState& s = vlb_state(f.vlb);
+  f.display = display_of(f.overlay);
+  f.mode = f.display < HKD_DISPLAYS ? disp_mode_info(f.display) : nullptr;
+  f.rec->NoDisplay = f.mode ? 0 : 1;
+  if (f.mode) s.DisplayInterlaced = f.mode->uwInterlaceEn ? 1 : 0;
+  f.rec->PictureLoopback = loopback;
+  f.vlb->VertMultiPassEnable = g_vlb_device.VertMultiPassRequest[f.overlay];
+  f.vlb->DeintBypass = g_vlb_device.DeintBypassRequest[f.overlay];
+  f.field = field;
+  if (field && f.mode) prepare_pan_scan(*f.rec, f.overlay, &field->Picture, f.mode);
+  s.CurrentFieldDescriptor = field;
+}
+
+uint32_t pan_scan_source(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
+  return ovl_source_kind(info, overlay) == kOvlSourceDecoder ? kPanScanFromDecoder : kPanScanFromCapture;
+}
+
+// A new list of an overlay: its first operation's tag, the bandwidth on the
+// display's mode, the checks and the packing.
+void finish_list(tag_HKD_DEVICE_INFO* info, const FieldSide& f, uint32_t before, const ModeInfo* mode, uint32_t tag) {
+  OvlhkiOverlayState& s = vlb_state(f.vlb);
+  if (s.VLBTableWrite == before || !mode) return;
+  s.VLB_Table[before % VLB_RING_SLOTS].Tag = tag;
+  s.ShownPolarity = static_cast<uint8_t>(f.rec->LoopbackPolarity);
+  const OvlDisplayMode dm = display_mode_of(mode);
+  CalcLB_BW(info, &s, &dm);
+  ovlhki_validate_loopback_passes(info, f.vlb);
+  LoopbackRegListPacker(info, &s, f.overlay);
+  PrintLoopbackOpsChart(info, &s, before);
+}
+
+uint32_t drop_flag(const OvlFieldDescriptor* d, uint32_t overlay) {
+  return d->Picture.flush || (g_ovlhki.words[overlay].UserOptions & kOptionDrop) ? 1 : 0;
+}
+
+}  // namespace
+
 uint32_t ovlhki_process_fd(tag_HKD_DEVICE_INFO* info, void*, uint32_t o) {
   if (o >= OVL_UNITS) return 0;
   VLB_Info* vlb = ovl_vlb_info(o);
   if (!vlb) return 0;
   OvlhkiOverlayState& s = vlb_state(vlb);
   OvlFieldRecord& rec = g_ovl_fd[o];
-  const OvlStateRecord& st = g_ovl_state[o];
   // 1. The delayed field descriptor.
-  auto* d = static_cast<OvlFieldDescriptor*>(
-      st.SourceLookAhead < g_dl_lines[o].num_slots ? dl_get_delayed(o, st.SourceLookAhead) : nullptr);
+  auto delayed_fd = [](uint32_t overlay) {
+    const OvlStateRecord& st = g_ovl_state[overlay];
+    return static_cast<OvlFieldDescriptor*>(
+        st.SourceLookAhead < g_dl_lines[overlay].num_slots ? dl_get_delayed(overlay, st.SourceLookAhead) : nullptr);
+  };
+  OvlFieldDescriptor* d = delayed_fd(o);
   if (!ovlhki_fd_valid(d)) return 0;
   // 2. The display and the picture's copies of the overlay's settings.
-  const uint32_t display = display_of(o);
-  const ModeInfo* mode = display < HKD_DISPLAYS ? disp_mode_info(display) : nullptr;
-  rec.NoDisplay = mode ? 0 : 1;
-  if (!mode) return 0;  // no partner here to borrow a display from
-  s.DisplayInterlaced = mode->uwInterlaceEn ? 1 : 0;
-  rec.PictureLoopback = s.LoopbackEnabled ? 1 : 0;
-  vlb->VertMultiPassEnable = g_vlb_device.VertMultiPassRequest[o];
-  vlb->DeintBypass = g_vlb_device.DeintBypassRequest[o];
-  prepare_pan_scan(rec, o, &d->Picture, mode);
-  s.CurrentFieldDescriptor = d;
-  const uint32_t kind = ovl_source_kind(info, o);
-  // 4, 5. Pan-and-scan, the plan, the configuration and the path.
-  PanScanAlgorithm(&rec.PanScan, vlb, mode, kind == kOvlSourceDecoder ? kPanScanFromDecoder : kPanScanFromCapture);
+  FieldSide me = {o, vlb, &rec, kNoDisplay, nullptr, nullptr};
+  prepare_side(me, d, s.LoopbackEnabled ? 1 : 0);
+  if (o < 2) {
+    // OV0's and OV1's current and previous pictures, for the message side.
+    g_ovl_legacy[o].Previous = g_ovl_legacy[o].Current;
+    g_ovl_legacy[o].Current = &d->Picture;
+  }
+  // 3. The partner, prepared the same way from its own display: its own
+  // delayed field when it shows a picture of its own, else this one.
+  const bool partnered = s.PartnerActive && s.PartnerOverlay < OVL_UNITS && s.PartnerOverlay != o;
+  FieldSide pt = {};
+  OvlhkiOverlayState* ps = nullptr;
+  if (partnered) {
+    pt = {s.PartnerOverlay, ovl_vlb_info(s.PartnerOverlay), &g_ovl_fd[s.PartnerOverlay], kNoDisplay, nullptr, nullptr};
+    ps = &vlb_state(pt.vlb);
+    if (pt.vlb->PartnerSharesPicture) {
+      OvlFieldDescriptor* own = delayed_fd(pt.overlay);
+      prepare_side(pt, ovlhki_fd_valid(own) ? own : nullptr, 1);
+    } else {
+      prepare_side(pt, d, ps->LoopbackEnabled ? 1 : 0);
+    }
+  }
+  if (!me.mode && !pt.mode) return 0;
+  // The display mode the overlay works for: its own, or the partner's.
+  const ModeInfo* mode = me.mode ? me.mode : pt.mode;
+  const uint32_t display = me.mode ? me.display : kNoDisplay;
+  // 4. Pan-and-scan. Without a display of its own the overlay prepares the
+  // partner's picture at its source size: no options, the picture's size
+  // as its window, each field's destination its source at the origin.
+  if (!me.mode) {
+    s.DisplayInterlaced = pt.mode->uwInterlaceEn ? 1 : 0;
+    prepare_pan_scan(rec, o, &d->Picture, pt.mode);
+    rec.PanScan.nWinWidth = d->Picture.display_width;
+    rec.PanScan.nWinHeight = d->Picture.display_height;
+    rec.PanScan.nWinLeft = 0;
+    rec.PanScan.nWinTop = 0;
+    if (!s.LoopbackEnabled) {
+      s.LoopbackEnabled = ps->LoopbackEnabled;
+      s.LoopbackMode = ps->LoopbackMode;
+      s.LoopbackFeatureMask = ps->LoopbackFeatureMask;
+      rec.PictureLoopback = s.LoopbackEnabled ? 1 : 0;
+    }
+  }
+  PanScanAlgorithm(&rec.PanScan, vlb, mode, pan_scan_source(info, o));
+  if (!me.mode) {
+    PanScanResult& r = vlb->PanScanResult;
+    for (uint32_t f = 0; f < kPanScanFields; ++f) {
+      r.DestLeft[f] = 0;
+      r.DestTop[f] = 0;
+      r.DestRight[f] = r.SrcRight[f] - r.SrcLeft[f] - 1;
+      r.DestBottom[f] = r.SrcBottom[f] - r.SrcTop[f] - 1;
+    }
+  }
+  if (partnered && pt.field && pt.mode) {
+    PanScanAlgorithm(&pt.rec->PanScan, pt.vlb, pt.mode, pan_scan_source(info, pt.overlay));
+    LoopbackAlgorithm(info, pt.vlb, pt.overlay);
+  }
+  // 5. The plan, the configuration and the path.
   LoopbackAlgorithm(info, vlb, o);
   ovlhki_update_config(info, vlb);
   ovlhki_state_switch(info, &s, s.TotalNumOfPasses ? OVL_STATE_LOOPBACK : OVL_STATE_DIRECT);
   rec.PictureLoopback = s.StateMachineState == OVL_STATE_LOOPBACK ? 1 : 0;
-  // 6. The buffers.
+  // 6. The buffers (none of the display's without a display).
   if (SetLoopBackBuffers(info, vlb, &rec.PanScan, mode, display) != 0) {
     if (s.LoopbackMode == 1) {
       if (s.StateMachineState != OVL_STATE_NO_MEMORY)
@@ -349,24 +462,33 @@ uint32_t ovlhki_process_fd(tag_HKD_DEVICE_INFO* info, void*, uint32_t o) {
   if (state == OVL_STATE_DIRECT || state == OVL_STATE_LOOPBACK ||
       (state == OVL_STATE_NEW_LAYOUT && vlb->PartnerSharesPicture)) {
     s.DirectRead = 0;
-    uint32_t kind_word = 0, instance = 0;
-    HKI_GetSource(info, o, nullptr, &kind_word, &instance);
-    rec.VbiPassThrough = HKI_IsVbiPassThroughEx(info, kind_word, instance, o, o);
-    const uint32_t drop = d->Picture.flush || (g_ovlhki.words[o].UserOptions & kOptionDrop) ? 1 : 0;
-    LoopbackListGeneratorEx2(info, vlb, o, d, nullptr, nullptr, drop);
+    ovlhki_get_vbi_passthrough(info, vlb);
+    LoopbackListGeneratorEx2(info, vlb, o, d, partnered ? pt.field : nullptr, &g_ovl_batch_fd, drop_flag(d, o));
+  } else {
+    g_ovl_batch_fd.Valid = 0;
+  }
+  // 8. The partner's list: the batch field once this overlay's stage wrote
+  // it, else its own picture or this one.
+  uint32_t partner_before = 0;
+  if (partnered) {
+    const LoopbackCntrl& c = vlb->LoopbackCntrl;
+    const bool stage = c.ChosenForAdv || c.ChosenForNRP || c.ChosenForNRHD || c.ChosenForHDMFD;
+    OvlFieldDescriptor* from = pt.field;
+    if (stage && ovlhki_fd_valid(&g_ovl_batch_fd)) from = &g_ovl_batch_fd;
+    ps->DirectRead = 0;
+    if (!me.mode && s.TotalNumOfPasses) ps->TotalNumOfPasses = 0;
+    ovlhki_get_vbi_passthrough(info, pt.vlb);
+    partner_before = ps->VLBTableWrite;
+    if (from && pt.mode)
+      LoopbackListGeneratorEx2(info, pt.vlb, pt.overlay, from, nullptr, nullptr, drop_flag(from, pt.overlay));
   }
   // 9. A new list: its tag, bandwidth, checks and packing.
   hki_printf(kTrace, "loopback passes (%d to %d)\n", static_cast<int>(before), static_cast<int>(s.VLBTableWrite));
-  if (s.VLBTableWrite != before) {
-    s.VLB_Table[before % VLB_RING_SLOTS].Tag = d->Tag;
-    s.ShownPolarity = static_cast<uint8_t>(rec.LoopbackPolarity);
-    const OvlDisplayMode dm = display_mode_of(mode);
-    CalcLB_BW(info, &s, &dm);
-    ovlhki_validate_loopback_passes(info, vlb);
-    LoopbackRegListPacker(info, &s, o);
-    PrintLoopbackOpsChart(info, &s, before);
-  }
+  finish_list(info, me, before, mode, d->Tag);
+  if (partnered && pt.field) finish_list(info, pt, partner_before, pt.mode, pt.field->Tag);
   // 10.
-  rec.BufferReset = (g_ovlhki.words[o].UserOptions & kOptionKeepBuffers) ? 0 : 1;
-  return rec.BufferReset;
+  const uint32_t reset = (g_ovlhki.words[o].UserOptions & kOptionKeepBuffers) ? 0 : 1;
+  rec.BufferReset = reset;
+  if (partnered) pt.rec->BufferReset = (g_ovlhki.words[pt.overlay].UserOptions & kOptionKeepBuffers) ? 0 : 1;
+  return reset;
 }

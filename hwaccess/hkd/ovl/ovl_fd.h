@@ -65,9 +65,16 @@ void ovlhki_get_next_fd(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb);
 uint32_t ovlhki_source_feedback(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, tag_PICT_DESC* picture);
 // The field descriptor the source delay line delivers at the configured
 // look-ahead, planned, buffered and turned into the loopback list (or the
-// display records of a direct picture): 0 without a valid one, else the
-// overlay's new buffer-reset word.
+// display records of a direct picture): 0 without a valid one (or without a
+// display for the overlay and its partner), else the overlay's new
+// buffer-reset word.
+// With a partner (OV0 and OV1 bound) the partner is prepared from its own
+// display too; an overlay without a display prepares the partner's picture
+// at its source size on the partner's display mode, and the partner's list
+// then reads the batch field this overlay's stage wrote.
 uint32_t ovlhki_process_fd(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay);
+// The batch field descriptor the list generation fills for a partner.
+extern OvlFieldDescriptor g_ovl_batch_fd;
 // The kinds of an overlay's source, and the surface format of the decoder's pictures.
 inline constexpr uint32_t kOvlSourceOverlay = 0;
 inline constexpr uint32_t kOvlSourceCapture = 20;

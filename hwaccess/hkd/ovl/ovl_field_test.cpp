@@ -24,10 +24,23 @@
 #include "hwaccess/hkd/ovl/ovl_heartbeat.h"
 #include "hwaccess/hkd/ovl/ovl_legacy.h"
 #include "hwaccess/hkd/ovl/ovl_state.h"
+#include "hwaccess/hkd/ovl/vlbop.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/screen_model.h"
+#include "platform/testing/standin.h"
+
+// Display 1's snapshot lines a test scripts (each snapshot of display 1
+// takes the next; the real snapshot runs first); none scripted, the raster's.
+std::vector<uint32_t> g_scripted_lines;  // NOLINT: the stand-in's script
+VYR_STANDIN(void, ovl_snapshot, (tag_HKD_DEVICE_INFO* info, SS_Struct* ss)) {
+  VYR_REAL(ovl_snapshot)(info, ss);
+  if (ss && ss->WhichDisplay == 1 && !g_scripted_lines.empty()) {
+    ss->line = g_scripted_lines.front();
+    g_scripted_lines.erase(g_scripted_lines.begin());
+  }
+}
 
 namespace ovlk {
 namespace {
@@ -372,6 +385,351 @@ TEST_F(LegacyPath, AOneShotVbiRecordIsRestoredOnTheNextField) {
   disptest::kernel([&] { return SetVbiOffset(info(), &r, 0, 0) + SetVbiOffset(info(), &r, 0, 5); });
   EXPECT_EQ(g_ovl_handlers.VbiRestore[0].Armed, 0u);
   EXPECT_EQ(r.pending, 0);
+}
+
+// A captured picture on display 1 with its colour-field (subcarrier-phase)
+// control on: the handler waits for the raster at or above line 521, then
+// hands the picture's phase to the phase control.
+class SubcarrierPhase : public LegacyPath {
+ protected:
+  void SetUp() override {
+    LegacyPath::SetUp();
+    display_timing(1, 192, 2111, 41, 1120);
+    route(0, DLM_SOURCE_CAPTURE);
+    ovl_overlay_display[0] = 1;
+    g_hkd_disp.display[1].colour_field_enabled = 1;
+    g_hkd_disp.display[1].sch.enabled = 1;
+    g_hkd_disp.display[1].sch.measured = 0;
+  }
+  void TearDown() override {
+    g_scripted_lines.clear();
+    g_hkd_disp.display[1].colour_field_enabled = 0;
+    g_hkd_disp.display[1].sch.enabled = 0;
+    LegacyPath::TearDown();
+  }
+  tag_PICT_DESC* measured(uint32_t phase) {
+    tag_PICT_DESC* p = picture(1, 1, 11);
+    p->subphase_valid = 1;
+    p->subphase = phase;
+    return p;
+  }
+  void vblank() {
+    disptest::kernel([&] {
+      ovlhki_vblank_handler(info(), 0, 0);
+      return 0;
+    });
+  }
+};
+
+TEST_F(SubcarrierPhase, TheHandlerWaitsForLine521ThenMeasuresThePicturesPhase) {
+  reserve();
+  tag_PICT_DESC* p = measured(0x155);
+  ASSERT_EQ(queue(DLM_SOURCE_CAPTURE, p), 0u);
+  // The handler's own snapshot (the shown polarity), then the wait's: 600,
+  // 560 and 522 lie below line 521, which ends the wait.
+  g_scripted_lines = {700, 600, 560, 522, 521, 400};
+  vblank();
+  EXPECT_EQ(g_scripted_lines, (std::vector<uint32_t>{400})) << "no snapshot after line 521";
+  EXPECT_EQ(p->subphase_valid, 0u) << "the measurement taken";
+  EXPECT_EQ(g_hkd_disp.display[1].sch.measured, 0x155u);
+  EXPECT_EQ(trace_count("Unable to wait for the subcarrier-phase line.\n"), 0u);
+}
+
+TEST_F(SubcarrierPhase, ARasterThatNeverComesUpEndsTheWaitAfterItsPollsAndStillMeasures) {
+  reserve();
+  tag_PICT_DESC* p = measured(0x2AA);
+  ASSERT_EQ(queue(DLM_SOURCE_CAPTURE, p), 0u);
+  g_scripted_lines.assign(5000, 600);
+  vblank();
+  EXPECT_EQ(g_scripted_lines.size(), 5000u - 1 - 4096) << "the handler's snapshot and 4096 polls";
+  EXPECT_EQ(trace_count("Unable to wait for the subcarrier-phase line.\n"), 1u);
+  EXPECT_EQ(g_hkd_disp.display[1].sch.measured, 0x2AAu);
+}
+
+TEST_F(SubcarrierPhase, NoPhaseIsMeasuredWithoutColourFieldControlOrOnDisplay0OrForADecoder) {
+  reserve();
+  struct Case {
+    uint32_t display, kind, colour_field;
+  };
+  for (const Case& c : {Case{1, DLM_SOURCE_CAPTURE, 0}, Case{0, DLM_SOURCE_CAPTURE, 1}, Case{1, DLM_SOURCE_VDC, 1}}) {
+    route(0, c.kind);
+    ovl_overlay_display[0] = c.display;
+    g_hkd_disp.display[1].colour_field_enabled = c.colour_field;
+    tag_PICT_DESC* p = c.kind == DLM_SOURCE_VDC ? picture(1, 1, 13) : measured(0x77);
+    p->subphase_valid = 1;
+    p->subphase = 0x77;
+    ASSERT_EQ(queue(c.kind, p), 0u);
+    vblank();
+    EXPECT_EQ(p->subphase_valid, 1u) << c.display << " " << c.kind << " " << c.colour_field;
+    EXPECT_EQ(g_hkd_disp.display[1].sch.measured, 0u);
+  }
+}
+
+// OV0 and OV1 bound as partners on the delay lines, both showing decoder 0:
+// each field processed through OV0's step reaches both overlays' lists.
+class PartnerField : public FieldBoard {
+ protected:
+  void SetUp() override {
+    FieldBoard::SetUp();
+    reserve();
+    for (uint32_t o = 0; o < 2; ++o) {
+      route(o, DLM_SOURCE_VDC);
+      unit(o).PartnerActive = 1;
+      unit(o).PartnerOverlay = 1 - o;
+      unit(o).StateMachineState = OVL_STATE_IDLE;
+      unit(o).DelayLineHandle = o + 3;
+      unit(o).VLBTableWrite = unit(o).VLBTableRead = 0;
+      disptest::kernel([&] { return dl_init(o + 3, g_ovlhki.DisplayBuffers[o], 8, sizeof(DisplayOutput)); });
+    }
+    // OV1 shows a 960 x 540 window at (100, 50) of display 0.
+    words(1).Window.DstWidth = 960;
+    words(1).Window.DstHeight = 540;
+    words(1).Window.DstX = 100;
+    words(1).Window.DstY = 50;
+  }
+  // A field of a progressive picture in overlay o's source delay line, at
+  // look-ahead 0.
+  OvlFieldDescriptor* field(uint32_t o, uint16_t width, uint16_t height, uint32_t tag) {
+    tag_PICT_DESC* p = picture(3, 1);
+    p->coded_width = p->display_width = width;
+    p->coded_height = p->display_height = height;
+    surfaces_.back().Width = width;
+    surfaces_.back().Height = height;
+    g_ovl_state[o].SourceLookAhead = 0;
+    return disptest::kernel([&] {
+      dl_shift(o);
+      auto* fd = static_cast<OvlFieldDescriptor*>(dl_get_free(o));
+      if (!fd) return static_cast<OvlFieldDescriptor*>(nullptr);
+      std::memset(static_cast<void*>(fd), 0, sizeof *fd);
+      fd->Valid = 1;
+      fd->Tag = tag;
+      fd->Picture = *p;
+      std::memcpy(&fd->Surface, p->surface, sizeof fd->Surface);
+      fd->Picture.surface = &fd->Surface;
+      return fd;
+    });
+  }
+  uint32_t process(uint32_t o = 0) {
+    return disptest::kernel([&] { return ovlhki_process_fd(info(), info()->dev_state, o); });
+  }
+  // The newest display record of overlay o's display delay line.
+  const DisplayOutput* record(uint32_t o) { return static_cast<const DisplayOutput*>(g_dl_lines[o + 3].slot[0]); }
+};
+
+TEST_F(PartnerField, AnOverlayWithoutDisplayPreparesThePictureAtItsSizeAndThePartnerShowsItInItsWindow) {
+  ovl_overlay_display[0] = 0xFFFF;
+  OvlFieldDescriptor* d = field(0, 720, 480, 41);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(process(0), 1u) << "the field is processed, not stopped for want of a display";
+  EXPECT_EQ(g_ovl_fd[0].NoDisplay, 1u);
+  // OV0: the whole picture at the origin, at its own size.
+  const PanScanResult& r0 = ovl_vlb_info(0)->PanScanResult;
+  EXPECT_EQ(r0.SrcRight[0] - r0.SrcLeft[0], 720);
+  EXPECT_EQ(r0.SrcBottom[0] - r0.SrcTop[0], 480);
+  EXPECT_EQ(r0.DestLeft[0], 0);
+  EXPECT_EQ(r0.DestTop[0], 0);
+  EXPECT_EQ(r0.DestRight[0], 719);
+  EXPECT_EQ(r0.DestBottom[0], 479);
+  const DisplayOutput* own = record(0);
+  ASSERT_NE(own, nullptr) << "OV0's display record";
+  EXPECT_EQ(own->PHYSICAL_DestRight, 719u);
+  EXPECT_EQ(own->PictureTag, 41u);
+  // OV1: the same picture in its window of display 0.
+  const DisplayOutput* shown = record(1);
+  ASSERT_NE(shown, nullptr) << "the partner's display record";
+  EXPECT_EQ(shown->PictureTag, 41u) << "the partner shows this overlay's field";
+  EXPECT_EQ(shown->DisplaySurface, &d->Surface);
+  EXPECT_GE(shown->PHYSICAL_DestLeft, 100u);
+  EXPECT_LE(shown->PHYSICAL_DestRight, 100u + 960 - 1);
+  EXPECT_GE(shown->PHYSICAL_DestTop, 50u);
+  EXPECT_LE(shown->PHYSICAL_DestBottom, 50u + 540 - 1);
+  EXPECT_EQ(shown->PHYSICAL_DestBottom - shown->PHYSICAL_DestTop + 1, 540u) << "the window's height filled";
+  EXPECT_EQ(unit(0).StateMachineState, static_cast<uint32_t>(OVL_STATE_DIRECT));
+  EXPECT_EQ(g_ovl_fd[1].BufferReset, 1u) << "the partner's buffer-reset word too";
+  EXPECT_EQ(g_ovl_legacy[0].Current, &d->Picture) << "OV0's current picture";
+  // The next field (the display lines move on as the handler moves them):
+  // the former current picture becomes the previous one.
+  disptest::kernel([&] {
+    dl_shift(3);
+    dl_shift(4);
+    return 0;
+  });
+  OvlFieldDescriptor* next = field(0, 720, 480, 42);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(process(0), 1u);
+  EXPECT_EQ(g_ovl_legacy[0].Current, &next->Picture);
+  EXPECT_EQ(g_ovl_legacy[0].Previous, &d->Picture);
+  EXPECT_EQ(record(1)->PictureTag, 42u);
+}
+
+TEST_F(PartnerField, APartnerWithAPictureOfItsOwnShowsItsOwnDelayedField) {
+  ovl_overlay_display[0] = 0;
+  ovl_vlb_info(1)->PartnerSharesPicture = 1;
+  OvlFieldDescriptor* mine = field(0, 720, 480, 7);
+  OvlFieldDescriptor* theirs = field(1, 352, 240, 9);
+  ASSERT_TRUE(mine && theirs);
+  EXPECT_EQ(process(0), 1u);
+  ASSERT_NE(record(0), nullptr);
+  EXPECT_EQ(record(0)->DisplaySurface, &mine->Surface);
+  ASSERT_NE(record(1), nullptr);
+  EXPECT_EQ(record(1)->DisplaySurface, &theirs->Surface) << "its own picture";
+  EXPECT_EQ(record(1)->PictureTag, 9u);
+  EXPECT_EQ(record(1)->SrcWidth, 352u);
+  EXPECT_EQ(g_ovl_fd[1].PictureLoopback, 1u) << "forced on for a picture of its own";
+}
+
+TEST_F(PartnerField, WithoutADisplayForEitherTheFieldStops) {
+  ovl_overlay_display[0] = ovl_overlay_display[1] = 0xFFFF;
+  ASSERT_NE(field(0, 720, 480, 3), nullptr);
+  EXPECT_EQ(process(0), 0u);
+  EXPECT_EQ(record(0), nullptr);
+  EXPECT_EQ(record(1), nullptr);
+  EXPECT_EQ(unit(0).StateMachineState, static_cast<uint32_t>(OVL_STATE_IDLE)) << "nothing planned";
+}
+
+// The decoder path's loopback step of a legacy overlay: the loopback's time
+// measured against the field, the display list's backlog noted, and the
+// operation list handed to the register-only dispatch.
+class DecoderLoopbackStep : public LegacyPath {
+ protected:
+  void SetUp() override {
+    LegacyPath::SetUp();
+    route(0, DLM_SOURCE_VDC);
+    g_ovl_handlers.VblankInterval[0] = 450450;  // a field of 16.683 ms at 27 MHz
+    shown_ = {};
+    shown_.nFieldSequenceLength = 1;
+    g_ovl_fd[0].PanScan.picture = &shown_;
+  }
+  void TearDown() override {
+    g_ovl_fd[0].PanScan.picture = nullptr;
+    LegacyPath::TearDown();
+  }
+  // The loopback's list was made this many 27 MHz ticks ago.
+  void started(uint32_t ticks_ago) {
+    g_ovl_legacy[0].LoopbackStartTime = ~chip::reg_read(OVL_COUNTER_27M) - ticks_ago;
+    g_ovl_legacy[0].LoopbackStartValid = 1;
+  }
+  void step(uint32_t o = 0) {
+    disptest::kernel([&] {
+      ovlhki_vdc_lb(info(), o);
+      return 0;
+    });
+  }
+  tag_PICT_DESC shown_ = {};
+};
+
+TEST_F(DecoderLoopbackStep, TheLoopbacksTimeIsMeasuredOnTheFieldScaleAndKeptOnlyBelowTheShownFields) {
+  // The interval 450450 gives 2702 ticks per 1/100 ms; 10 ms of ticks
+  // (270270) read as 10002 us, 15 ms (405405) as 15003 us, which a one-field
+  // picture (limit 14166) does not keep and a two-field one (28332) does.
+  struct Case {
+    uint32_t ticks, length, duration;
+  };
+  for (const Case& c : {Case{270270, 1, 10002}, Case{405405, 1, 0}, Case{405405, 2, 15003}, Case{0, 1, 0}}) {
+    shown_.nFieldSequenceLength = static_cast<uint8_t>(c.length);
+    g_ovl_legacy[0].LoopbackDuration = 12345;
+    started(c.ticks);
+    step();
+    EXPECT_EQ(g_ovl_legacy[0].LoopbackDuration, c.duration) << c.ticks << " " << c.length;
+    EXPECT_EQ(g_ovl_legacy[0].LoopbackStartValid, 0u);
+    EXPECT_EQ(g_ovl_legacy[0].LoopbackBusy, 1u) << "the loopback is busy";
+    EXPECT_EQ(g_ovl_legacy[0].PicturesWaiting, 0u);
+  }
+  EXPECT_EQ(trace_count("ovlhki_vdc_lb\n"), 4u);
+}
+
+TEST_F(DecoderLoopbackStep, PicturesWaitingOnTheListCancelTheMeasurement) {
+  reserve();
+  ASSERT_EQ(queue(DLM_SOURCE_VDC, picture(3, 1)), 0u);
+  started(270270);
+  g_ovl_legacy[0].LoopbackDuration = 500;
+  step();
+  EXPECT_EQ(g_ovl_legacy[0].PicturesWaiting, 1u);
+  EXPECT_EQ(g_ovl_legacy[0].LoopbackDuration, 0u);
+  EXPECT_EQ(g_ovl_legacy[0].LoopbackStartValid, 0u) << "no measurement for a list with a backlog";
+}
+
+TEST_F(DecoderLoopbackStep, AZeroVerticalBlankIntervalIsReportedAndStopsTheStep) {
+  g_ovl_handlers.VblankInterval[0] = 100;  // below one tick per 1/100 ms
+  VLB_Info* vlb = ovl_vlb_info(0);
+  vlb->DispatchPosition = 0;
+  unit(0).VLBTableWrite = 2;
+  unit(0).VLBTableRead = 0;
+  started(1000);
+  step();
+  EXPECT_EQ(trace_count("ovlhki_vdc_lb: TicsInMsec = 0, div. by zero!!"), 1u);
+  EXPECT_EQ(vlb->DispatchPosition, 0u) << "nothing handed on";
+  EXPECT_EQ(unit(0).VLBTableRead, 0u) << "nothing dispatched";
+}
+
+TEST_F(DecoderLoopbackStep, TheListGoesToTheRegisterDispatchWhichProgramsTheNextPassIntoItsWriter) {
+  OvlhkiOverlayState& s = unit(0);
+  VLB_Info* vlb = ovl_vlb_info(0);
+  ASSERT_NE(s.VLB_Table, nullptr);
+  s.StillDispatching = 0;
+  s.CmdListEnabled = 0;
+  s.VLBTableRead = 254;
+  s.VLBTableWrite = 1;  // three operations, the ring wrapping
+  vlb->DispatchPosition = 254;
+  vlb->LastStartedOp = kNoStartedOp;
+  const uint32_t offsets[3] = {0x100000, 0x180000, 0x200000};
+  for (uint32_t k = 0; k < 3; ++k) {
+    const uint32_t at = (254 + k) & 0xFF;
+    s.VLB_Table[at % VLB_RING_SLOTS] = {};
+    s.VLB_Table[at % VLB_RING_SLOTS].rv_VLBW_BUF_OFFSET = offsets[k];
+    vlb->OpWords[at % VLB_RING_SLOTS] = {};
+  }
+  vlb->OpWords[255 % VLB_RING_SLOTS].Started = 1;  // already in its writer
+  vlb->DispatchRequest = 1;
+  step();
+  EXPECT_EQ(vlb->DispatchPosition, 1u) << "handed on up to the write position";
+  EXPECT_EQ(vlb->LastStartedOp, 255u);
+  EXPECT_EQ(vlb->DispatchRequest, 0u);
+  EXPECT_EQ(s.VLBTableRead, 255u) << "the register dispatch took one pass";
+  EXPECT_EQ(vlb->OpWords[254 % VLB_RING_SLOTS].Started, 1u) << "and marked it started";
+  EXPECT_EQ((chip::reg_peek(0x131C) >> 7) & 0x1FFFFF, offsets[0] >> 7) << "VLB0W writes the first pass's buffer";
+  // A dispatch under way: the list is not handed on.
+  s.StillDispatching = 1;
+  vlb->DispatchPosition = 254;
+  step();
+  EXPECT_EQ(vlb->DispatchPosition, 254u);
+  EXPECT_EQ(s.VLBTableRead, 255u);
+}
+
+TEST_F(DecoderLoopbackStep, AVerticalBlankWhoseDecoderWalkFindsNothingTakesTheFieldsLoopbackOutputBack) {
+  OvlhkiOverlayState& s = unit(0);
+  VLB_Info* vlb = ovl_vlb_info(0);
+  s.TotalNumOfPasses = 1;
+  s.VLBTableRead = 10;
+  s.VLBTableWrite = 12;  // two passes wait
+  s.StillDispatching = 1;
+  s.DisplayBufRead = 1;
+  s.DisplayBufWrite = 3;
+  s.CurrentReadBuffer = 2;
+  vlb->LatestRingWrite = 2;  // the ring before this field's list
+  vlb->DispatchPosition = 12;
+  g_ovl_legacy[0].LoopbackBusy = 0;
+  disptest::kernel([&] {
+    ovlhki_vblank_handler(info(), 0, 0);
+    return 0;
+  });
+  EXPECT_EQ(trace_count(" WakeUp Decoder\n"), 1u);
+  EXPECT_EQ(vlb->DispatchRequest, 1u) << "the walk was given the loopback step";
+  EXPECT_EQ(s.CurrentReadBuffer, -1);
+  EXPECT_EQ(s.DisplayBufWrite, 2u) << "the ring's write index restored";
+  EXPECT_EQ(vlb->DispatchPosition, 10u) << "the dispatch position back at the list's read position";
+}
+
+TEST_F(DecoderLoopbackStep, ADelayLineOverlayOrOneWithoutDisplayIsLeftAlone) {
+  for (const bool delay_line : {true, false}) {
+    unit(0).DelayLineMode = delay_line ? 1 : 0;
+    ovl_overlay_display[0] = delay_line ? 0 : 0xFFFF;
+    g_ovl_legacy[0].LoopbackBusy = 0;
+    started(270270);
+    step();
+    EXPECT_EQ(g_ovl_legacy[0].LoopbackBusy, 0u) << delay_line;
+    EXPECT_EQ(g_ovl_legacy[0].LoopbackStartValid, 1u) << delay_line;
+  }
 }
 
 TEST_F(FieldBoard, EnablingADelayLineOverlayIdlesItAndHangsTheHeartbeatOnItsDisplay) {

@@ -259,6 +259,26 @@ void decoder_vline(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t display, uint
   hkd_reg_write(info, reg, (rd(info, reg) & ~(0x7FFu << 16)) | (line & 0x7FF) << 16);
 }
 
+// A captured picture's subcarrier phase on display 1 is measured only once
+// the raster stands at or above line 521 of its frame. The wait is bounded:
+// after kSchPhasePolls snapshots, or kSchPhaseWaitTicks of the 27 MHz counter
+// (more than a frame), the phase control runs where the raster is.
+constexpr uint32_t kSchPhaseLine = 521;
+constexpr uint32_t kSchPhasePolls = 4096;
+constexpr uint32_t kSchPhaseWaitTicks = 27000 * 40;
+
+void wait_for_phase_line(tag_HKD_DEVICE_INFO* info) {
+  const uint32_t start = now_ticks(info);
+  for (uint32_t poll = 0; poll < kSchPhasePolls; ++poll) {
+    SS_Struct ss = {};
+    ss.WhichDisplay = 1;
+    ovl_snapshot(info, &ss);
+    if (ss.line <= kSchPhaseLine) return;
+    if (now_ticks(info) - start >= kSchPhaseWaitTicks) break;
+  }
+  hki_printf(kTrace, "Unable to wait for the subcarrier-phase line.\n");
+}
+
 void restore_vbi(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t display) {
   OvlVbiRestore& v = g_ovl_handlers.VbiRestore[o];
   if (!v.Armed || display >= HKD_DISPLAYS) return;
@@ -389,6 +409,10 @@ void ovlhki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t index
       }
       if (!g_ovlhki.words[o].Enabled) ovlhki_disable_overlay(info, vlb);
     } else if (sizes_set(*p)) {
+      if (d == 1 && kind == kSourceCapture && g_hkd_disp.display[1].colour_field_enabled == 1) {
+        wait_for_phase_line(info);
+        SCHPhaseControl(info, &g_hkd_disp.display[1].sch, &p->subphase_valid, p->subphase, 1);
+      }
       if (ovlhki_process_PictDesc(info, data, p, o, 1) == 0) {
         ovlhki_process_vblank(info, data, o);
         if (kind == kSourceCapture && d < HKD_DISPLAYS) {
@@ -409,7 +433,25 @@ void ovlhki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t index
     L.LoopbackBusy = static_cast<uint8_t>(L.LoopbackBusy + 1u >= kLoopbackBusyWrap ? 0 : L.LoopbackBusy + 1);
   } else {
     hki_printf(kTrace, " WakeUp Decoder\n");
-    if (kind == kSourceDecoder && ovlhki_get_wfrc_mode(info) != 1) VDCHKI_WalkList(info, 0, instance, nullptr, 0);
+    if (kind == kSourceDecoder) {
+      uint32_t shared = 0;
+      HKI_GetSource(info, o, &shared, nullptr, nullptr);
+      const uint32_t physical = HKI_GetPhysicalOverlay(info, kind, instance);
+      if (physical == 3 || (physical >= 5 && physical <= 7)) shared = shared ? 0 : 1;
+      if (!shared && ovlhki_get_wfrc_mode(info) != 1) {
+        // With passes waiting outside parallel mode the decoder's release
+        // paces the list through the loopback step; a walk that finds
+        // nothing takes this field's loopback output back.
+        const bool pending = s.TotalNumOfPasses && !L.ParallelMode && s.VLBTableWrite != s.VLBTableRead;
+        vlb->DispatchRequest = pending ? 1 : 0;
+        const uint32_t found = VDCHKI_WalkList(info, 0, instance, pending ? ovlhki_vdc_lb : nullptr, o);
+        if (!found && pending) {
+          s.CurrentReadBuffer = -1;
+          s.DisplayBufWrite = static_cast<uint8_t>(vlb->LatestRingWrite);
+          vlb->DispatchPosition = s.VLBTableRead & 0xFFu;
+        }
+      }
+    }
   }
   // 9. A pending loopback step.
   if (s.OpListPending && !s.StillDispatching) {

@@ -323,7 +323,7 @@ uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* data, tag_PICT
         if (!L.Processing) L.SequenceStarted = 1;
         if (L.ParallelMode) LoopbackRegListPacker(info, &s, o);
         PrintLoopbackOpsChart(info, &s, before);
-        if (L.ParallelMode && !s.StillDispatching) DispatchLoopbackOperation_CmndList(info, &s, 0, o);
+        if ((L.PicturesWaiting || L.ParallelMode) && !s.StillDispatching) ovl_dispatch_op_list(info, o);
       }
     }
   }

@@ -34,6 +34,8 @@ struct OvlLegacyRecord {
   uint32_t DisplayTime;
   uint32_t LoopbackStartTime;
   uint32_t LoopbackStartValid;
+  uint32_t LoopbackDuration;  // the measured loopback time of a picture, microseconds (0: none)
+  uint32_t PicturesWaiting;   // the display list still held pictures at the decoder's last release
   uint32_t TwoDisplaySync;
   uint32_t VcStartCountdown;  // 4 when the overlay is enabled
 };

@@ -11,7 +11,9 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ovl/deint_record.h"
+#include "hwaccess/hkd/ovl/ovl_fd.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/vlb_info.h"
 
 using namespace ovlhki;
 
@@ -81,6 +83,16 @@ bool live_source(tag_HKD_DEVICE_INFO* info, uint32_t o) {
 
 // ---- Deinterlace mode and user options ------------------------------------------------------
 
+// What the loopback engine takes of a unit's deinterlace words for each
+// picture: the flag word as the vertical multi-pass request, the override
+// flag as the deinterlace bypass, its selector as the bypass's parity.
+void publish_deint_requests(uint32_t u) {
+  if (u >= OVL_UNITS) return;
+  g_vlb_device.VertMultiPassRequest[u] = W(u).DeintFlag[0];
+  g_vlb_device.DeintBypassRequest[u] = W(u).DeintFlag[1];
+  g_ovl_fd[u].BypassParity = S(u).DeintOverrideSelector;
+}
+
 uint32_t set_deinterlace(tag_HKD_DEVICE_INFO* info, uint32_t w0, uint32_t p, uint32_t o) {
   const bool bound = W(p).Bound != 0;
   const uint32_t partner = W(p).Partner < OVL_UNITS ? W(p).Partner : p;
@@ -135,6 +147,8 @@ uint32_t set_deinterlace(tag_HKD_DEVICE_INFO* info, uint32_t w0, uint32_t p, uin
     }
     std::memcpy(S(p).DeintModeWords, words, sizeof words);
   }
+  publish_deint_requests(p);
+  if (bound) publish_deint_requests(partner);
   hki_printf(OVL_TRACE, "  Payload = %ld\n", static_cast<long>(w0));
   OvlApplyStep(info, p, o);
   return 0;

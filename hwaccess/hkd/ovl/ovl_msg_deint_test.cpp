@@ -11,7 +11,9 @@
 
 #include "platform/chip/chip.h"
 #include "hwaccess/hkd/ovl/deint_record.h"
+#include "hwaccess/hkd/ovl/ovl_fd.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
+#include "hwaccess/hkd/ovl/vlb_info.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_enh.h"
@@ -107,6 +109,47 @@ TEST_F(OvlDeint, SetDeinterlaceFollowsTheChipAndTheModeWord) {
     });
   }
   EXPECT_GE(trace_count("  Payload = 32771\n"), 2u);
+}
+
+// The loopback engine's copies of the request, which each picture takes:
+// the flag word is the vertical multi-pass request, modes 8 and 9 bypass
+// the deinterlacer with the parity their selector names.
+TEST_F(OvlDeint, TheRequestReachesTheLoopbackEnginesMultiPassAndBypassWords) {
+  struct Case {
+    uint32_t chip, w0, multipass, bypass, parity;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {0x14865, 0x8003, 1, 0, 0},
+      {0x14884, 0x8003, 0, 0, 0},  // no multi-pass request on 0x4884
+      {0x14865, 8, 0, 1, 1},
+      {0x14865, 9, 0, 1, 0},
+      {0x14865, 2, 0, 0, 0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    pose_as(c.chip);
+    ASSERT_EQ(parse(0, ovlhki::OVL_HKI_SET_DEINTERLACE, {c.w0}), 0u);
+    disptest::kernel([&] {
+      EXPECT_EQ(g_vlb_device.VertMultiPassRequest[0], c.multipass) << std::hex << c.chip << " " << c.w0;
+      EXPECT_EQ(g_vlb_device.DeintBypassRequest[0], c.bypass) << std::hex << c.chip << " " << c.w0;
+      EXPECT_EQ(g_ovl_fd[0].BypassParity, c.parity) << std::hex << c.chip << " " << c.w0;
+      return 0;
+    });
+  }
+  // Bound: the partner's bypass goes with it, and is cleared with it.
+  ASSERT_EQ(parse(0, ovlhki::OVL_HKI_SERA_BIND, {1}), 0u);
+  ASSERT_EQ(parse(0, ovlhki::OVL_HKI_SET_DEINTERLACE, {8}), 0u);
+  disptest::kernel([&] {
+    EXPECT_EQ(g_vlb_device.DeintBypassRequest[1], 1u);
+    EXPECT_EQ(g_ovl_fd[1].BypassParity, 1u);
+    return 0;
+  });
+  ASSERT_EQ(parse(0, ovlhki::OVL_HKI_SET_DEINTERLACE, {2}), 0u);
+  disptest::kernel([&] {
+    EXPECT_EQ(g_vlb_device.DeintBypassRequest[1], 0u);
+    return 0;
+  });
 }
 
 TEST_F(OvlDeint, ABoundUnitsOverrideFlagTakesItsPartnerAlong) {

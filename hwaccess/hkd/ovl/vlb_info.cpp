@@ -14,6 +14,7 @@ void ovl_vlb_info_init() {
   for (uint32_t u = 0; u < OVL_UNITS; ++u) {
     VLB_Info& v = g_vlb_info[u];
     v.Overlay = u;
+    v.LastStartedOp = kNoStartedOp;
     v.LoopbackCntrl.PassSet = 1;
     v.LoopbackCntrl.VRatio = v.LoopbackCntrl.FinalVRatio = v.LoopbackCntrl.HRatio = 0x20000;
     v.Anamorphic.HZoomPercent = v.Anamorphic.VZoomPercent = v.Anamorphic.AnamorphicScale = 100;

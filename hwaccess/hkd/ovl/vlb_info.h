@@ -119,6 +119,7 @@ struct LoopbackCntrl {
 static_assert(sizeof(LoopbackCntrl) == 36);
 
 inline constexpr uint32_t kVlbDisplayBuffers = 8;
+inline constexpr uint32_t kNoStartedOp = 0xFFFFFFFFu;
 inline constexpr uint32_t kVlbListSlots = VLB_RING_SLOTS;
 
 // What the list generator keeps of an operation beside its pass record
@@ -133,6 +134,7 @@ struct LoopbackOpWords {
   uint8_t PictureFieldType;
   uint8_t reserved[3];
   uint32_t NewPicture;
+  uint32_t Started;  // the register-only dispatch has programmed the pass into its writer
   uint32_t RemainingFields;
   uint32_t FirstField;
   uint32_t DisplayBuffer;  // N for a temporary pass
@@ -174,6 +176,14 @@ struct VLB_Info {
   uint32_t PauseCount;
   uint32_t QueueMode;
   uint32_t LatestListStart;  // ring index of the first operation of the last call
+  uint32_t LatestRingWrite;  // the display ring's write index before the last call
+  // The decoder path's pacing of the list (ovlhki_vdc_lb): the position up
+  // to which the list was handed to the dispatch, the last operation found
+  // started on the way (kNoStartedOp none), and the dispatch request the
+  // vertical blank's decoder walk sets.
+  uint32_t DispatchPosition;
+  uint32_t LastStartedOp;
+  uint32_t DispatchRequest;
   LoopbackOpWords OpWords[kVlbListSlots];
 };
 

@@ -406,7 +406,9 @@ uint32_t LoopbackListGeneratorEx2(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, uint
   // 3. The line buffer's width; the partner's state.
   vlb->LineBufferWidth = ovl_lb_line_buffer_width(info->chip_id, overlay);
   VLB_Info* partner = s.PartnerActive ? ovl_vlb_info(s.PartnerOverlay) : nullptr;
-  (void)partner_fd;
+  // OV1 sharing its partner's picture builds its stage from the partner's field.
+  OvlFieldDescriptor* stage_fd = fd;
+  if (overlay == 1 && partner && vlb->PartnerSharesPicture && ovlhki_fd_valid(partner_fd)) stage_fd = partner_fd;
   // 4. Later pictures' queued operations dropped.
   if (passes && !vlb->ListHold) {
     if (vlb->PauseCount) vlb->PauseCount -= 1;
@@ -425,6 +427,7 @@ uint32_t LoopbackListGeneratorEx2(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, uint
     }
   }
   vlb->LatestListStart = s.VLBTableWrite;
+  vlb->LatestRingWrite = s.DisplayBufWrite;
   // 5. The fields of this call.
   const uint32_t first = fd ? fd->FieldIndex : 0;
   uint32_t end = std::min<uint32_t>(length, kPanScanFields);
@@ -521,8 +524,8 @@ uint32_t LoopbackListGeneratorEx2(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, uint
       bool staged = false;
       const uint32_t mask = s.LoopbackFeatureMask;
       if (!vlb->DeintBypass && (mask & kStageBits) && !(vlb->LoopbackTestWord & kLbTestNoStage)) {
-        s.CurrentFieldDescriptor = fd;
-        s.DeintWords.CurrentField = fd;
+        s.CurrentFieldDescriptor = stage_fd;
+        s.DeintWords.CurrentField = stage_fd;
         if (c.ChosenForNRP) {
           staged = NRProgressive(info, &s, &out) != 0;
         } else if (c.ChosenForNRHD || c.ChosenForHDMFD) {
@@ -573,8 +576,16 @@ uint32_t LoopbackListGeneratorEx2(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, uint
             op->rfv_SURFACE_FORMAT = static_cast<uint8_t>(temp_format);
             FillOutUsingTemporarySurface(vlb, op, &ScalingPassDesc[p]);
           }
+          // The buffer selection: the newer chips read the addresses the
+          // operation gives (software control; the two fields of a format-16
+          // picture woven), the older ones choose the active buffer.
           if (!ovl_early_chip(info->chip_id)) {
-            op->rfv_MPEG_SW_CNTRL_MODE = 0;
+            op->rfv_MPEG_BUF_WEAVE_ON = p == 0 && !staged && pic_format == 16 ? 1 : 0;
+            op->rfv_MPEG_SW_CNTRL_MODE = 1;
+            op->rfv_MPEG_CURR_FIELD_ODD = 0;
+          } else {
+            op->rfv_OV0_CHOOSE_BUF_ACTV = 1;
+            op->rfv_OV0_EVEN_BUF_ACTV = 1;
           }
           finish_op(vlb, op, p, overlay, d->PictureTag, remaining, new_picture);
           new_picture = false;

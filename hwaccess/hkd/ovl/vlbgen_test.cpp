@@ -212,6 +212,73 @@ TEST_F(ListGenerator, ThreePassesOfAPlanarPictureGiveTwoLumaChromaPairsAndTheLas
   EXPECT_EQ(op(0).rv_VLBW_PITCH, 1920u);
 }
 
+// The buffer selection of each operation by chip: the newer chips take the
+// operation's addresses under software control (weaving the two fields of a
+// format-16 picture in the pass that reads it), the older ones choose the
+// active buffer.
+TEST_F(ListGenerator, TheBufferSelectionBytesFollowTheChipAndAFormat16PictureIsWoven) {
+  struct Case {
+    uint32_t chip, format;
+    uint8_t first_weave, sw_control, choose;
+  };
+  for (const Case& c : {Case{0x14884, 13, 0, 1, 0}, Case{0x14865, 16, 1, 1, 0}, Case{0x14845, 13, 0, 0, 1},
+                        Case{0x4855, 11, 0, 0, 1}}) {
+    info()->chip_id = c.chip;
+    state().VLBTableRead = state().VLBTableWrite = 0;
+    state().DisplayBufRead = state().DisplayBufWrite = 0;
+    state().TotalNumOfPasses = 2;
+    surface_.Format = c.format;
+    picture(1, 3, 270);
+    generate();
+    ASSERT_GE(ops(), 2u) << std::hex << c.chip;
+    for (uint32_t i = 0; i < ops(); ++i) {
+      EXPECT_EQ(op(i).rfv_MPEG_BUF_WEAVE_ON, i == 0 ? c.first_weave : 0) << std::hex << c.chip << " op " << i;
+      EXPECT_EQ(op(i).rfv_MPEG_SW_CNTRL_MODE, c.sw_control) << std::hex << c.chip << " op " << i;
+      EXPECT_EQ(op(i).rfv_MPEG_CURR_FIELD_ODD, 0) << std::hex << c.chip << " op " << i;
+      EXPECT_EQ(op(i).rfv_OV0_CHOOSE_BUF_ACTV, c.choose) << std::hex << c.chip << " op " << i;
+      EXPECT_EQ(op(i).rfv_OV0_EVEN_BUF_ACTV, c.choose) << std::hex << c.chip << " op " << i;
+    }
+  }
+}
+
+// OV1 bound to OV0 and sharing its picture builds its deinterlacing stage
+// from the partner's field (the three-field stage takes that field's window);
+// without the sharing, from its own.
+TEST_F(ListGenerator, Ov1SharingItsPartnersPictureBuildsItsStageFromThePartnersField) {
+  OvlhkiOverlayState& s1 = g_ovlhki.unit[1];
+  VLB_Info& v1 = g_vlb_info[1];
+  std::vector<LOOP_BACK_OP> ring1(VLB_RING_SLOTS);
+  s1.VLB_Table = ring1.data();
+  s1.DisplayOutputs = g_ovlhki.DisplayBuffers[1];
+  s1.DisplayLink = g_ovlhki.DisplayLink[1];
+  s1.VLBTableRead = s1.VLBTableWrite = 0;
+  s1.DisplayBufRead = s1.DisplayBufWrite = 0;
+  s1.NumOfDisplayBuffers = 3;
+  s1.DelayLineMode = 0;
+  s1.TotalNumOfPasses = 1;
+  s1.LoopbackFeatureMask = 1;  // the three-field stage
+  s1.PartnerActive = 1;
+  s1.PartnerOverlay = 0;
+  v1.LoopbackCntrl.ChosenForAdv = 1;
+  v1.PanScanResult = vlb().PanScanResult;
+  OvlFieldDescriptor own{}, theirs{};
+  own.Valid = theirs.Valid = 1;
+  own.Picture = pic_;
+  theirs.Picture = pic_;
+  theirs.Picture.display_width = 720;
+  theirs.Picture.display_height = 480;
+  for (const bool shares : {true, false}) {
+    v1.PartnerSharesPicture = shares ? 1 : 0;
+    s1.VLBTableRead = s1.VLBTableWrite = 0;
+    s1.DisplayBufRead = s1.DisplayBufWrite = 0;
+    LoopbackListGeneratorEx2(info(), &v1, 1, &own, &theirs, nullptr, 0);
+    EXPECT_EQ(s1.DeintWords.CurrentField, shares ? &theirs : &own) << shares;
+    EXPECT_EQ(s1.Deint.WinWidth, shares ? 720u : 1920u) << "the stage's window " << shares;
+  }
+  s1.VLB_Table = nullptr;
+  s1.PartnerActive = 0;
+}
+
 TEST_F(ListGenerator, AFullListSkipsEveryFurtherOperationWithItsReport) {
   state().TotalNumOfPasses = 3;
   state().VLBTableRead = 100;

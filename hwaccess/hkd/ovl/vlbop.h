@@ -26,3 +26,6 @@ void ovlhki_disable_overlay_reader(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 // Every operation from the latest list's start to the write position whose
 // writer rounds its height to the pitch's parity gets an even pitch.
 void ovlhki_validate_loopback_passes(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb);
+// The overlay's operation-list dispatch: the command-list dispatch in
+// parallel mode or with command lists on, else the register-only one.
+void ovl_dispatch_op_list(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
