@@ -142,7 +142,16 @@ VYR_STANDIN(int32_t, TMW_GetVideoProperties, (int32_t window, TMW_VIDEO_PROPERTI
   properties->width = g_db.width;
   properties->height = g_db.height;
   properties->scan = g_db.scan;
+  properties->frameRate = g_db.frame_rate;
+  properties->pcSignal = static_cast<uint8_t>(g_db.pc_signal);
   properties->videoPresent = 1;
+  return 0;
+}
+
+VYR_STANDIN(int32_t, TMW_GetSignalQuality, (int32_t window, uint32_t* quality)) {
+  steps::step("TMW_GetSignalQuality", static_cast<uint32_t>(window));
+  if (g_db.quality_answer != 0 || !quality) return g_db.quality_answer ? g_db.quality_answer : 2;
+  *quality = g_db.quality;
   return 0;
 }
 

@@ -1,8 +1,8 @@
 // Test support of the programme guide: the event database's answer in memory behind the
 // middleware's own guide entries (TMW_GetEpgEvents and the rest run as
 // built, only the database query and the API's readiness stand in), a fixed
-// local time, and the picture, sound, rating and channel record of the
-// programme on air as scripted answers (guide_testing.cpp).
+// local time, and the picture, sound, rating, channel record and signal
+// quality of the programme on air as scripted answers (guide_testing.cpp).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,9 @@ struct Database {
   // The programme on air.
   int32_t video_answer = 0;
   uint32_t width = 1920, height = 1080, scan = 1;
+  uint32_t frame_rate = 0, pc_signal = 0;  // the frame-rate code and the computer-timing flag
+  int32_t quality_answer = 0;              // TMW_GetSignalQuality's result and quality
+  uint32_t quality = 100;
   int32_t audio_answer = 0;
   uint32_t channel_info = 2;  // the audio service's channel configuration code
   int32_t decode_answer = 0;
