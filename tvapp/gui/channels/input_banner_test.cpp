@@ -82,7 +82,7 @@ TEST_F(InputBannerTest, TheBannerKeysOnAnInputOpenItWithTheLabelTheFormatAndTheT
   EXPECT_EQ(b->Navigator, app_a_->navigator);
   ASSERT_NE(b->TimeBanner, nullptr);
   EXPECT_TRUE(b->TimeBanner->visible);
-  EXPECT_EQ(utf8(b->TimeBanner->Date), "Saturday Dec 19 8:30 PM");
+  EXPECT_EQ(utf8(b->TimeBanner->Date), "Sat Dec 19 8:30 PM");
   key(1);  // OK closes
   expect_closed("OK");
 }

@@ -7,6 +7,7 @@
 #include "tvapp/gui/data/local_time.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
+#include "widget_value_skin.h"
 
 namespace Guide {
 
@@ -26,7 +27,7 @@ void banner_init(XObject* self) {
   TimeDateBanner* b = as_banner(self);
   b->Background = kit_frame_view(b, kTimeBannerSize, &kSkinDialogPanel);
   if (b->Background) b->Background->Opacity = kTimeBannerOpacity;
-  b->TextView = kit_text_view(b, kTimeBannerText, &kSkinBook20, kit_string(nullptr, 0));
+  b->TextView = kit_text_view(b, kTimeBannerText, &kSkinBook16, kit_string(nullptr, 0));
   if (b->TextView) {
     kit_text_set_colour(b->TextView, kTimeBannerColour);
     kit_text_set_align(b->TextView, 1, 1);

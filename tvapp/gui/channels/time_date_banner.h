@@ -1,5 +1,5 @@
 // The time and date banner: the small banner with the weekday, the month,
-// the day and the time of day on the 12-hour clock ("Saturday Dec 19 8:30 PM")
+// the day and the time of day on the 12-hour clock ("Sat Dec 19 8:30 PM")
 // that the main screen shows beside the surf guide and the input banner.
 // Showing it (`SetVisible`) refreshes it at once and starts its 10 s refresh
 // timer; hiding it stops the timer. It takes no keys. GUI thread only.
@@ -14,7 +14,7 @@
 namespace Guide {
 
 inline constexpr KitRect kTimeBannerSize{0, 0, 190, 40};
-inline constexpr KitRect kTimeBannerText{18, 8, 169, 31};
+inline constexpr KitRect kTimeBannerText{8, 8, 182, 31};  // wider than (18, 8)-(169, 31): a full line fits
 inline constexpr uint8_t kTimeBannerOpacity = 200;
 inline constexpr int32_t kTimeRefreshMs = 10000;
 inline constexpr uint32_t kTimeBannerColour = 0xFFEEEEEE;

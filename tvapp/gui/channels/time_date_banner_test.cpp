@@ -50,14 +50,14 @@ TEST_F(TimeBanner, ShownItReadsTheLocalTimeAtOnceAndEveryTenSecondsUntilHidden) 
   g_db.now = guidetest::at(0, 5);
   b->SetVisible(1);
   kit_pass();
-  EXPECT_EQ(utf8(b->Date), "Saturday Dec 19 12:05 AM");
-  EXPECT_EQ(utf8(b->TextView->String), "Saturday Dec 19 12:05 AM");
+  EXPECT_EQ(utf8(b->Date), "Sat Dec 19 12:05 AM");
+  EXPECT_EQ(utf8(b->TextView->String), "Sat Dec 19 12:05 AM");
   EXPECT_TRUE(b->TextView->visible);
   g_db.now = guidetest::at(12, 30);
   run_ms(9900);
-  EXPECT_EQ(utf8(b->Date), "Saturday Dec 19 12:05 AM") << "before the 10 s";
+  EXPECT_EQ(utf8(b->Date), "Sat Dec 19 12:05 AM") << "before the 10 s";
   run_ms(200);
-  EXPECT_EQ(utf8(b->Date), "Saturday Dec 19 12:30 PM");
+  EXPECT_EQ(utf8(b->Date), "Sat Dec 19 12:30 PM");
   b->SetVisible(0);
   EXPECT_EQ(b->RefreshTimer->enabled, 0);
   g_db.now = guidetest::at(23, 59);
@@ -65,10 +65,10 @@ TEST_F(TimeBanner, ShownItReadsTheLocalTimeAtOnceAndEveryTenSecondsUntilHidden) 
   g_db.now.tm_mon = 0;
   g_db.now.tm_mday = 3;
   run_ms(30000);
-  EXPECT_EQ(utf8(b->Date), "Saturday Dec 19 12:30 PM") << "no refresh while hidden";
+  EXPECT_EQ(utf8(b->Date), "Sat Dec 19 12:30 PM") << "no refresh while hidden";
   b->SetVisible(1);
   kit_pass();
-  EXPECT_EQ(utf8(b->Date), "Sunday Jan 3 11:59 PM") << "refreshed at once when shown again";
+  EXPECT_EQ(utf8(b->Date), "Sun Jan 3 11:59 PM") << "refreshed at once when shown again";
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(SurfGuide, TheInfoKeyOpensItOnTheProgrammeOnAirWithTheTimeBanner) {
   ASSERT_NE(g->TimeBanner, nullptr);
   EXPECT_TRUE(g->TimeBanner->visible);
   EXPECT_EQ(g->TimeBanner->RefreshTimer->enabled, 1);
-  EXPECT_EQ(utf8(g->TimeBanner->Date), "Saturday Dec 19 8:30 PM");
+  EXPECT_EQ(utf8(g->TimeBanner->Date), "Sat Dec 19 8:30 PM");
   EXPECT_EQ(g->InactivityTimer->enabled, 1);
 }
 
