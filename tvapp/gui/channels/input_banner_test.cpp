@@ -27,11 +27,7 @@ namespace {
 using guidatatest::g_mw;
 using guidetest::g_db;
 
-std::string utf8(const Core::String* s) {
-  std::string out;
-  for (uint32_t i = 0; i < kit_string_length(s); ++i) out += static_cast<char>(kit_string_at(s, i));
-  return out;
-}
+using guidetest::text;
 
 class InputBannerTest : public guidetest::GuideBoard {
  protected:
@@ -75,14 +71,14 @@ TEST_F(InputBannerTest, TheBannerKeysOnAnInputOpenItWithTheLabelTheFormatAndTheT
   EXPECT_EQ(kit_view_width(b), 250) << "the main screen's placement, (50, 30)-(300, 125)";
   EXPECT_EQ(kit_view_height(b), 70) << "no second-window line";
   EXPECT_EQ(kit_view_height(b->Background), 70);
-  EXPECT_EQ(utf8(b->SourceText->String), "DVD");
-  EXPECT_EQ(utf8(b->FormatText->String), "1080i") << "type 5 with the format flag 0: the height and i";
+  EXPECT_EQ(text(b->SourceText->String), "DVD");
+  EXPECT_EQ(text(b->FormatText->String), "1080i") << "type 5 with the format flag 0: the height and i";
   EXPECT_FALSE(b->SecondText->visible);
   EXPECT_EQ(b->Timeout, 20000);
   EXPECT_EQ(b->Navigator, app_a_->navigator);
   ASSERT_NE(b->TimeBanner, nullptr);
   EXPECT_TRUE(b->TimeBanner->visible);
-  EXPECT_EQ(utf8(b->TimeBanner->Date), "Sat Dec 19 8:30 PM");
+  EXPECT_EQ(text(b->TimeBanner->Date), "Sat Dec 19 8:30 PM");
   key(1);  // OK closes
   expect_closed("OK");
 }
@@ -124,7 +120,7 @@ TEST_F(InputBannerTest, TheFormatLineByTypeTimingAndScan) {
       {1, 1280, 720, 1, 0, 1, "720p"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(utf8(Guide::InputBanner_FormatLine(c.type, c.w, c.h, c.scan, c.rate, c.pc)), c.line)
+    EXPECT_EQ(text(Guide::InputBanner_FormatLine(c.type, c.w, c.h, c.scan, c.rate, c.pc)), c.line)
         << "type " << c.type << " " << c.w << "x" << c.h << " scan " << c.scan << " rate " << c.rate;
   }
 }
@@ -137,26 +133,26 @@ TEST_F(InputBannerTest, AComputerInputAt1024x768ShowsItsRateAndAFailedReadAnEmpt
   g_db.frame_rate = 9;
   Guide::InputBanner* b = open();
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(utf8(b->SourceText->String), "PC");
-  EXPECT_EQ(utf8(b->FormatText->String), "1024X768@60Hz");
+  EXPECT_EQ(text(b->SourceText->String), "PC");
+  EXPECT_EQ(text(b->FormatText->String), "1024X768@60Hz");
   g_db.frame_rate = 0;
   b->Update();
-  EXPECT_EQ(utf8(b->FormatText->String), "1024X768");
+  EXPECT_EQ(text(b->FormatText->String), "1024X768");
   g_db.video_answer = 5;
   b->Update();
-  EXPECT_EQ(utf8(b->FormatText->String), "") << "a failed video-properties call";
+  EXPECT_EQ(text(b->FormatText->String), "") << "a failed video-properties call";
   g_db.video_answer = 0;
   AcquiredStatus_Shared()->MainStatus = 0x13;
   b->Update();
-  EXPECT_EQ(utf8(b->FormatText->String), "") << "the main window still acquiring";
+  EXPECT_EQ(text(b->FormatText->String), "") << "the main window still acquiring";
   AcquiredStatus_Shared()->MainStatus = 0x10;
   b->Update();
-  EXPECT_EQ(utf8(b->FormatText->String), "1024X768");
+  EXPECT_EQ(text(b->FormatText->String), "1024X768");
   g_db.width = 1366;
   g_mw.source[0] = 3;
   b->Update();
-  EXPECT_EQ(utf8(b->FormatText->String), "") << "1366 x 768 on a composite input";
-  EXPECT_EQ(utf8(b->SourceText->String), "") << "no stored label";
+  EXPECT_EQ(text(b->FormatText->String), "") << "1366 x 768 on a composite input";
+  EXPECT_EQ(text(b->SourceText->String), "") << "no stored label";
 }
 
 TEST_F(InputBannerTest, TheSecondWindowsChannelOrLabelIsTheThirdLine) {
@@ -167,15 +163,15 @@ TEST_F(InputBannerTest, TheSecondWindowsChannelOrLabelIsTheThirdLine) {
   Guide::InputBanner* b = open();
   ASSERT_NE(b, nullptr);
   EXPECT_TRUE(b->SecondText->visible);
-  EXPECT_EQ(utf8(b->SecondText->String), "10.1 in PIP");
+  EXPECT_EQ(text(b->SecondText->String), "10.1 in PIP");
   EXPECT_EQ(kit_view_height(b), 95);
   g_mw.current[1][0] = 4;
   g_mw.current[1][1] = -1;
   b->Update();
-  EXPECT_EQ(utf8(b->SecondText->String), "4 in PIP") << "no minor";
+  EXPECT_EQ(text(b->SecondText->String), "4 in PIP") << "no minor";
   g_mw.source[1] = 2;
   b->Update();
-  EXPECT_EQ(utf8(b->SecondText->String), "PC in PIP") << "an input's label";
+  EXPECT_EQ(text(b->SecondText->String), "PC in PIP") << "an input's label";
   g_mw.source[1] = 0;
   g_mw.current[1][0] = -2;
   g_mw.current[1][1] = -2;
@@ -234,7 +230,7 @@ TEST_F(InputBannerTest, KeysTimeOutAndTheChannelEntry) {
   EXPECT_EQ(b->Entry->Navigator, app_a_->navigator);
   EXPECT_EQ(b->InactivityTimer->enabled, 0);
   key(12);
-  EXPECT_EQ(utf8(b->Entry->Field->Entry()), "12") << "digits go to the open entry";
+  EXPECT_EQ(text(b->Entry->Field->Entry()), "12") << "digits go to the open entry";
   EXPECT_EQ(banner(), b);
   key(1);  // OK enters: the entry tunes, is done, and the banner closes
   expect_closed("the entry done");

@@ -14,11 +14,7 @@ namespace {
 
 using guidetest::g_db;
 
-std::string utf8(const Core::String* s) {
-  std::string out;
-  for (uint32_t i = 0; i < kit_string_length(s); ++i) out += static_cast<char>(kit_string_at(s, i));
-  return out;
-}
+using guidetest::text;
 
 class TimeBanner : public guidetest::GuideBoard {
  protected:
@@ -37,7 +33,7 @@ TEST_F(TimeBanner, TheClockRunsOnTwelveHoursWithTheMidnightHourAndTheSuffixes) {
     const char* text;
   } cases[] = {{0, 5, "12:05 AM"}, {12, 30, "12:30 PM"}, {23, 59, "11:59 PM"},
                {1, 0, "1:00 AM"},  {11, 59, "11:59 AM"}, {13, 7, "1:07 PM"}};
-  for (const auto& c : cases) EXPECT_EQ(utf8(Guide::TimeDateBanner_Clock(c.h, c.m)), c.text) << c.h << ":" << c.m;
+  for (const auto& c : cases) EXPECT_EQ(text(Guide::TimeDateBanner_Clock(c.h, c.m)), c.text) << c.h << ":" << c.m;
 }
 
 TEST_F(TimeBanner, ShownItReadsTheLocalTimeAtOnceAndEveryTenSecondsUntilHidden) {
@@ -50,14 +46,14 @@ TEST_F(TimeBanner, ShownItReadsTheLocalTimeAtOnceAndEveryTenSecondsUntilHidden) 
   g_db.now = guidetest::at(0, 5);
   b->SetVisible(1);
   kit_pass();
-  EXPECT_EQ(utf8(b->Date), "Sat Dec 19 12:05 AM");
-  EXPECT_EQ(utf8(b->TextView->String), "Sat Dec 19 12:05 AM");
+  EXPECT_EQ(text(b->Date), "Sat Dec 19 12:05 AM");
+  EXPECT_EQ(text(b->TextView->String), "Sat Dec 19 12:05 AM");
   EXPECT_TRUE(b->TextView->visible);
   g_db.now = guidetest::at(12, 30);
   run_ms(9900);
-  EXPECT_EQ(utf8(b->Date), "Sat Dec 19 12:05 AM") << "before the 10 s";
+  EXPECT_EQ(text(b->Date), "Sat Dec 19 12:05 AM") << "before the 10 s";
   run_ms(200);
-  EXPECT_EQ(utf8(b->Date), "Sat Dec 19 12:30 PM");
+  EXPECT_EQ(text(b->Date), "Sat Dec 19 12:30 PM");
   b->SetVisible(0);
   EXPECT_EQ(b->RefreshTimer->enabled, 0);
   g_db.now = guidetest::at(23, 59);
@@ -65,10 +61,10 @@ TEST_F(TimeBanner, ShownItReadsTheLocalTimeAtOnceAndEveryTenSecondsUntilHidden) 
   g_db.now.tm_mon = 0;
   g_db.now.tm_mday = 3;
   run_ms(30000);
-  EXPECT_EQ(utf8(b->Date), "Sat Dec 19 12:30 PM") << "no refresh while hidden";
+  EXPECT_EQ(text(b->Date), "Sat Dec 19 12:30 PM") << "no refresh while hidden";
   b->SetVisible(1);
   kit_pass();
-  EXPECT_EQ(utf8(b->Date), "Sun Jan 3 11:59 PM") << "refreshed at once when shown again";
+  EXPECT_EQ(text(b->Date), "Sun Jan 3 11:59 PM") << "refreshed at once when shown again";
 }
 
 }  // namespace

@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+namespace Core {
+struct String;
+}
+namespace Guide {
+struct DataSource;
+}
+
 namespace guidetest {
 
 struct Event {
@@ -53,5 +60,14 @@ void reset();
 void reset_list();
 // The local time of the day on 19 Dec 2026 (a Saturday).
 struct tm at(int32_t hour, int32_t minute);
+// The events replaced by programmes of `minutes` one after the other from
+// 20:30, each titled `prefix` and its start minute past 20:00 ("Show 30").
+void back_to_back(const std::vector<int32_t>& minutes, const std::string& prefix);
+// The source's list replaced by the first `n` events of channel major.minor
+// from 20:30 (the guide's own loads ask for two), its position 0; false when
+// the middleware refused.
+bool hold_events(Guide::DataSource* source, int32_t major, int32_t minor, uint16_t n);
+// A GUI string's characters (ASCII).
+std::string text(const Core::String* s);
 
 }  // namespace guidetest

@@ -50,29 +50,15 @@ TEST_F(SurfGuideOnScreen, TheRowsCellsAreAsWideAsTheirProgrammesWithTheirStartsA
   int n = 0;
   for (const Layout& l : layouts) {
     const std::string name = "layout " + std::to_string(n);
-    guidetest::g_db.events.clear();
-    int32_t start = 30;
-    for (int32_t m : l.minutes) {
-      guidetest::g_db.events.push_back(
-          {20 + start / 60, start % 60, static_cast<uint32_t>(m) * 60, "Show " + std::to_string(start), ""});
-      start += m;
-    }
+    guidetest::back_to_back(l.minutes, "Show ");
     auto* g = static_cast<Guide::SurfGuideMain*>(kit_new(&Guide::SurfGuideMainClass, form));
     ASSERT_NE(g, nullptr);
     kit_set_bounds(g, kGuideAt);
     g->TimeBanner = time;
     g->Refresh();
     kit_focus(g);
-    // Every event as the row's entries (the guide's own loads ask for two), the row shown from entry 0.
-    Guide::DataSource* s = g->Source;
-    DataSource_Release(s);
-    uint32_t handle = 0;
-    ASSERT_EQ(TMW_GetEpgEvents(10, 1, guidetest::at(20, 30), 3, &handle), 0);
-    uint16_t count = 0;
-    ASSERT_EQ(TMW_GetEpgEventCount(handle, &count), 0);
-    s->Handle = handle;
-    s->Count = count;
-    s->Position = 0;
+    // Every event as the row's entries, the row shown from entry 0.
+    ASSERT_TRUE(guidetest::hold_events(g->Source, 10, 1, 3));
     kit_view_show(g->Row, 1);
     kit_view_show(g->ChannelButton, 0);
     kit_focus(g->Row);
@@ -118,7 +104,7 @@ TEST_F(SurfGuideOnScreen, TheRowsCellsAreAsWideAsTheirProgrammesWithTheirStartsA
       EXPECT_NE(line.find("Dec 19"), std::string::npos) << line;
       EXPECT_NE(line.find("8:30 PM"), std::string::npos) << line;
     }
-    DataSource_Release(s);
+    DataSource_Release(g->Source);
     kit_group_remove(g);
     ++n;
   }

@@ -27,11 +27,7 @@ namespace {
 
 using guidetest::g_db;
 
-std::string utf8(const Core::String* s) {
-  std::string out;
-  for (uint32_t i = 0; i < kit_string_length(s); ++i) out += static_cast<char>(kit_string_at(s, i));
-  return out;
-}
+using guidetest::text;
 
 class SurfGuide : public guidetest::GuideBoard {
  protected:
@@ -79,11 +75,11 @@ TEST_F(SurfGuide, TheInfoKeyOpensItOnTheProgrammeOnAirWithTheTimeBanner) {
   EXPECT_EQ(kit_view_width(g), 737);
   EXPECT_EQ(kit_view_height(g), 114);
   EXPECT_TRUE(g->ChannelButton->focused);
-  EXPECT_EQ(utf8(g->ChannelButton->Caption), "News");
+  EXPECT_EQ(text(g->ChannelButton->Caption), "News");
   EXPECT_EQ(g->ChannelButton->RightArrow, 1) << "a second entry follows";
-  EXPECT_EQ(utf8(g->NumberText->String), "10.1");
-  EXPECT_EQ(utf8(g->NameText->String), "KOVA-1");
-  EXPECT_EQ(utf8(g->TimeLabels[0]->String), "8:00");
+  EXPECT_EQ(text(g->NumberText->String), "10.1");
+  EXPECT_EQ(text(g->NameText->String), "KOVA-1");
+  EXPECT_EQ(text(g->TimeLabels[0]->String), "8:00");
   EXPECT_TRUE(g->TimeLabels[0]->visible);
   EXPECT_FALSE(g->TimeLabels[1]->visible);
   EXPECT_FALSE(g->Row->visible);
@@ -91,13 +87,13 @@ TEST_F(SurfGuide, TheInfoKeyOpensItOnTheProgrammeOnAirWithTheTimeBanner) {
   ASSERT_NE(g->InfoRegion, nullptr);
   EXPECT_FALSE(g->InfoRegion->visible) << "made hidden";
   EXPECT_EQ(g->InfoRegion->SignalTimer->enabled, 0);
-  EXPECT_EQ(utf8(g->InfoRegion->VideoText->String), "HD1080i");
-  EXPECT_EQ(utf8(g->InfoRegion->AudioText->String), "Stereo");
-  EXPECT_EQ(utf8(g->InfoRegion->Description->Text->String), "The evening news. [TV-PG-DLV, English-C8+, CC, Digital]");
+  EXPECT_EQ(text(g->InfoRegion->VideoText->String), "HD1080i");
+  EXPECT_EQ(text(g->InfoRegion->AudioText->String), "Stereo");
+  EXPECT_EQ(text(g->InfoRegion->Description->Text->String), "The evening news. [TV-PG-DLV, English-C8+, CC, Digital]");
   ASSERT_NE(g->TimeBanner, nullptr);
   EXPECT_TRUE(g->TimeBanner->visible);
   EXPECT_EQ(g->TimeBanner->RefreshTimer->enabled, 1);
-  EXPECT_EQ(utf8(g->TimeBanner->Date), "Sat Dec 19 8:30 PM");
+  EXPECT_EQ(text(g->TimeBanner->Date), "Sat Dec 19 8:30 PM");
   EXPECT_EQ(g->InactivityTimer->enabled, 1);
 }
 
@@ -125,24 +121,10 @@ TEST_F(SurfGuide, TheRowPlacesEachCellAfterTheOtherAndHidesThoseThatStartTooFarR
       {{45, 60}, 273, 273, 0, 283, 0},  // two entries: 273 each whatever their lengths
   };
   for (const Layout& l : layouts) {
-    g_db.events.clear();
-    int32_t at = 30;
-    for (int32_t m : l.minutes) {
-      g_db.events.push_back({20 + at / 60, at % 60, static_cast<uint32_t>(m) * 60, "P" + std::to_string(at), ""});
-      at += m;
-    }
+    guidetest::back_to_back(l.minutes, "P");
     Guide::SurfGuideMain* g = open();
     ASSERT_NE(g, nullptr);
-    Guide::DataSource* s = g->Source;
-    // Every event of the three as the row's entries (the guide's own loads ask for two).
-    DataSource_Release(s);
-    uint32_t handle = 0;
-    ASSERT_EQ(TMW_GetEpgEvents(10, 1, guidetest::at(20, 30), 3, &handle), 0);
-    uint16_t n = 0;
-    ASSERT_EQ(TMW_GetEpgEventCount(handle, &n), 0);
-    s->Handle = handle;
-    s->Count = n;
-    s->Position = 0;
+    ASSERT_TRUE(guidetest::hold_events(g->Source, 10, 1, 3)) << "every event as the row's entries";
     g->Row->Reload();
     Guide::ChannelRowItem** c = g->Row->Cells;
     const std::string name = std::to_string(l.minutes[0]) + "/" + std::to_string(l.minutes[1]);
@@ -173,19 +155,19 @@ TEST_F(SurfGuide, RightOpensTheRowOnTheNextProgrammeAndLeftWalksBackThenCloses) 
   EXPECT_FALSE(g->ChannelButton->visible);
   EXPECT_TRUE(g->Row->focused);
   EXPECT_EQ(g->Source->Position, 1) << "the row starts with the programme after the current one";
-  EXPECT_EQ(utf8(g->Row->Cells[0]->Caption), "Movie");
+  EXPECT_EQ(text(g->Row->Cells[0]->Caption), "Movie");
   EXPECT_TRUE(g->Row->Cells[0]->focused);
   EXPECT_EQ(kit_view_width(g->Row->Cells[0]), 273) << "two entries: 273 each";
   EXPECT_EQ(kit_view_width(g->Row->Cells[1]), 273);
-  EXPECT_EQ(utf8(g->TimeLabels[0]->String), "8:45") << "the focused cell's start";
-  EXPECT_EQ(utf8(g->InfoRegion->Description->Text->String), "A long film. [Digital]");
+  EXPECT_EQ(text(g->TimeLabels[0]->String), "8:45") << "the focused cell's start";
+  EXPECT_EQ(text(g->InfoRegion->Description->Text->String), "A long film. [Digital]");
   key(7);
   EXPECT_EQ(g->Source->Position, 1) << "the last entry";
   key(6);
   EXPECT_EQ(g->Source->Position, 0);
   EXPECT_TRUE(g->Row->visible) << "the row moved back one entry";
-  EXPECT_EQ(utf8(g->Row->Cells[0]->Caption), "News");
-  EXPECT_EQ(utf8(g->TimeLabels[0]->String), "8:00");
+  EXPECT_EQ(text(g->Row->Cells[0]->Caption), "News");
+  EXPECT_EQ(text(g->TimeLabels[0]->String), "8:00");
   key(6);
   EXPECT_TRUE(g->ChannelButton->visible) << "at the first entry: back to the button";
   EXPECT_TRUE(g->ChannelButton->focused);
@@ -203,7 +185,7 @@ TEST_F(SurfGuide, AChannelWithoutEventsHasOneEntryRightDoesNothingAndLeftCloses)
   Guide::SurfGuideMain* g = open();
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->Source->Count, 1);
-  EXPECT_EQ(utf8(g->ChannelButton->Caption), "No Information");
+  EXPECT_EQ(text(g->ChannelButton->Caption), "No Information");
   EXPECT_EQ(g->ChannelButton->RightArrow, 0);
   key(7);
   EXPECT_TRUE(g->ChannelButton->focused);
@@ -217,11 +199,11 @@ TEST_F(SurfGuide, OneProgrammeBegunOpensTheRowOnTheHourOfNoInformationAfterIt) {
   Guide::SurfGuideMain* g = open();
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->Source->Count, 2);
-  EXPECT_EQ(utf8(g->ChannelButton->Caption), "Quiz");
+  EXPECT_EQ(text(g->ChannelButton->Caption), "Quiz");
   EXPECT_EQ(g->ChannelButton->RightArrow, 1);
   key(7);
-  EXPECT_EQ(utf8(g->Row->Cells[0]->Caption), "No Information");
-  EXPECT_EQ(utf8(g->TimeLabels[0]->String), "9:00");
+  EXPECT_EQ(text(g->Row->Cells[0]->Caption), "No Information");
+  EXPECT_EQ(text(g->TimeLabels[0]->String), "9:00");
 }
 
 TEST_F(SurfGuide, TheGuideClosesTwentySecondsAfterTheLastKeyAndADigitStopsTheCount) {
@@ -239,10 +221,10 @@ TEST_F(SurfGuide, TheGuideClosesTwentySecondsAfterTheLastKeyAndADigitStopsTheCou
   EXPECT_EQ(kit_view_width(g->Entry), 150) << "the entry keeps its own size";
   EXPECT_EQ(g->Entry->Navigator, app_a_->navigator);
   EXPECT_EQ(g->InactivityTimer->enabled, 0) << "no time-out while the entry is open";
-  EXPECT_EQ(utf8(g->Entry->Field->Entry()), "2");
+  EXPECT_EQ(text(g->Entry->Field->Entry()), "2");
   key(7);  // right, OK and the digits go to the entry while it is open
   key(13);
-  EXPECT_EQ(utf8(g->Entry->Field->Entry()), "23");
+  EXPECT_EQ(text(g->Entry->Field->Entry()), "23");
   EXPECT_EQ(guide(), g);
   run_ms(3500);  // the entry's own time-out: it tunes and closes; the guide stays
   EXPECT_EQ(g->Entry, nullptr);
@@ -356,13 +338,13 @@ TEST_F(SurfGuide, ChannelUpGoesToTheMainScreenAndTheObserverRefreshesUnlessTheSt
   for (uint32_t busy : {0x10u, 0x80u, 0x90u}) {
     channel_event(10, 2, busy);
     EXPECT_EQ(g_db.queries, queries) << "status " << busy << " suppresses the refresh";
-    EXPECT_EQ(utf8(g->NumberText->String), "10.1");
+    EXPECT_EQ(text(g->NumberText->String), "10.1");
   }
   channel_event(10, 2, 0);
   EXPECT_GT(g_db.queries, queries);
   EXPECT_EQ(g_db.last_minor, 2);
-  EXPECT_EQ(utf8(g->NumberText->String), "10.2");
-  EXPECT_EQ(utf8(g->NameText->String), "KOVA-2");
+  EXPECT_EQ(text(g->NumberText->String), "10.2");
+  EXPECT_EQ(text(g->NameText->String), "KOVA-2");
   EXPECT_EQ(guide(), g);
 }
 
@@ -371,7 +353,7 @@ TEST_F(SurfGuide, AnAnalogueOrUnknownChannelHidesTheSignalAndLabels) {
   guidatatest::g_mw.current[0][1] = 0;
   Guide::SurfGuideMain* g = open();
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(utf8(g->NumberText->String), "");
+  EXPECT_EQ(text(g->NumberText->String), "");
   EXPECT_FALSE(g->InfoRegion->Meter->visible);
   EXPECT_FALSE(g->InfoRegion->SignalCaption->visible);
   EXPECT_FALSE(g->InfoRegion->VideoText->visible);
@@ -382,7 +364,7 @@ TEST_F(SurfGuide, AnAnalogueOrUnknownChannelHidesTheSignalAndLabels) {
   guidatatest::g_mw.current[0][1] = -2;
   g = open();
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(utf8(g->NumberText->String), "3") << "an analogue number without a minor";
+  EXPECT_EQ(text(g->NumberText->String), "3") << "an analogue number without a minor";
   EXPECT_TRUE(g->InfoRegion->Meter->visible);
 }
 
