@@ -52,8 +52,6 @@ void view_init(XObject* self) {
 void view_mark(XObject* self) {
   auto* v = static_cast<Pending::StandInView*>(self);
   kit_mark(v->timer);
-  kit_mark(v->link[0]);
-  kit_mark(v->link[1]);
   kit_mark(v->signal.receiver);
 }
 int32_t view_handle(XObject* self, XObject* event) {
@@ -102,12 +100,6 @@ KitClass ScreenSaverWindowClass = {"ScreenSaver::ScreenSaverWindow (stand-in)",
 }  // namespace ScreenSaver
 
 // clang-format off
-namespace Guide {
-KitClass SurfGuideMainClass = view_class("Guide::SurfGuideMain (stand-in)");
-KitClass SurfGuideInfoRegionClass = view_class("Guide::SurfGuideInfoRegion (stand-in)");
-KitClass TimeDateBannerClass = view_class("Guide::TimeDateBanner (stand-in)");
-KitClass InputBannerClass = view_class("Guide::InputBanner (stand-in)");
-}  // namespace Guide
 namespace MultiMedia {
 KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand-in)");
 KitClass MediaScanStatusClass = view_class("MultiMedia::MediaScanStatus (stand-in)");

@@ -1,5 +1,5 @@
 // The views the application root and its two views open that later parts of
-// the GUI build: the screen saver of the root; the guide's banners, the media viewer and scan
+// the GUI build: the screen saver of the root; the media viewer and scan
 // dialog, PIN and rating-table dialogs and the setup dialogs of the main screen, the programme manager and the setup
 // wizard. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept in
 // guiapp_pending.cpp: every operation called records its call in the journal of empty steps
@@ -28,15 +28,11 @@ struct StandInView : Core::Group {
   int32_t value;
   int32_t keys;
   Core::Timer* timer;
-  Core::View* link[2];  // views linked to it (a banner's info region and time banner)
-  KitSlot signal;       // a signal of its own
+  KitSlot signal;  // a signal of its own
 };
 }  // namespace Pending
 
 // clang-format off
-namespace Guide {
-extern KitClass SurfGuideMainClass, SurfGuideInfoRegionClass, TimeDateBannerClass, InputBannerClass;
-}
 namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
 namespace ScanChannels { extern KitClass ScanChannelsClass; }
 namespace FindChannel { extern KitClass FindChannelDlgClass; }

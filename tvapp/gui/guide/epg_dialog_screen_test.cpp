@@ -13,8 +13,7 @@
 
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/guide/epg_dialog.h"
-#include "tvapp/gui/guide/guide_testing.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/guide/guide_screen_testing.h"
 
 namespace {
 
@@ -30,19 +29,7 @@ std::string run(const std::string& command) {
   return out;
 }
 
-class GuideOnScreen : public widgettest::WidgetScreen {
- protected:
-  void SetUp() override {
-    guidetest::reset();
-    guidetest::reset_list();
-    widgettest::WidgetScreen::SetUp();
-  }
-  void TearDown() override {
-    widgettest::WidgetScreen::TearDown();
-    guidetest::reset_list();
-    guidetest::reset();
-  }
-};
+using GuideOnScreen = guidetest::GuideScreen;
 
 const char* const kTitles[] = {"Evening News", "Weather",   "Quiz Night",  "Cooking",    "Football", "Documentary",
                                "Movie Time",   "Late Show", "Comedy Hour", "Music Live", "Travel",   "Science"};

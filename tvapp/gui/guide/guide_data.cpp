@@ -32,6 +32,27 @@ void event_mark(XObject* self) {
   kit_mark(e->Description);
 }
 
+void cell_done(XObject* self) {
+  auto* c = static_cast<ChannelRowCourier*>(self);
+  c->Title = nullptr;
+  c->Start = nullptr;
+}
+void cell_mark(XObject* self) {
+  auto* c = static_cast<ChannelRowCourier*>(self);
+  kit_mark(c->Title);
+  kit_mark(c->Start);
+}
+void info_done(XObject* self) {
+  auto* c = static_cast<InfoRegionCourier*>(self);
+  c->Video = c->Audio = c->Text = nullptr;
+}
+void info_mark(XObject* self) {
+  auto* c = static_cast<InfoRegionCourier*>(self);
+  kit_mark(c->Video);
+  kit_mark(c->Audio);
+  kit_mark(c->Text);
+}
+
 void source_init(XObject* self) {
   DataSource* d = as_source(self);
   d->Count = kInitialCount;
@@ -60,6 +81,30 @@ void source_mark(XObject* self) {
 
 KitClass EventInfoClass = {"Guide::EventInfo", &XObjectClass, sizeof(EventInfo), nullptr, nullptr, event_done,
                            event_mark,         nullptr,       nullptr,           nullptr, nullptr, nullptr};
+KitClass ChannelRowCourierClass = {"Guide::ChannelRowCourier",
+                                   &XObjectClass,
+                                   sizeof(ChannelRowCourier),
+                                   nullptr,
+                                   nullptr,
+                                   cell_done,
+                                   cell_mark,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
+KitClass InfoRegionCourierClass = {"Guide::InfoRegionCourier",
+                                   &XObjectClass,
+                                   sizeof(InfoRegionCourier),
+                                   nullptr,
+                                   nullptr,
+                                   info_done,
+                                   info_mark,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
 KitClass DataSourceClass = {"Guide::DataSource",
                             &XObjectClass,
                             sizeof(DataSource),
@@ -272,6 +317,19 @@ int32_t DataSource_Scroll(DataSource* self, int32_t amount, int32_t mode) {
   if (p > self->Count - 1) p = self->Count - 1;
   self->Position = p;
   return p - old;
+}
+
+Guide::ChannelRowCourier* DataSource_GetCellData(DataSource* self, int32_t offset) {
+  if (!self) return nullptr;
+  const int32_t index = self->Position + offset;
+  if (index < 0 || index > self->Count - 1) return nullptr;
+  EventInfo* e = self->Handle != 0 ? DataSource_GetEvent(self, self->Handle, index) : self->Placeholder;
+  auto* c = static_cast<Guide::ChannelRowCourier*>(kit_new(&Guide::ChannelRowCourierClass, nullptr));
+  if (!c || !e) return c;
+  c->Title = e->Title;
+  c->Duration = e->Duration;
+  c->Start = e->Start;
+  return c;
 }
 
 Structures::TMW_VIRTUAL_CHANNEL* DataSource_GetCurrentChannel(int32_t window) {

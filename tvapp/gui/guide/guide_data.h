@@ -33,6 +33,23 @@ struct EventInfo : XObject {
 };
 extern KitClass EventInfoClass;
 
+// One cell of the surf guide's row: a programme's title, length and start.
+struct ChannelRowCourier : XObject {
+  Core::String* Title;
+  int32_t Duration;  // minutes
+  Structures::LocalTime* Start;
+};
+extern KitClass ChannelRowCourierClass;
+
+// The surf guide's info region: the video format label, the audio label and
+// the description followed by the bracketed label list.
+struct InfoRegionCourier : XObject {
+  Core::String* Video;
+  Core::String* Audio;
+  Core::String* Text;
+};
+extern KitClass InfoRegionCourierClass;
+
 struct DataSource : XObject {
   uint8_t PlaceholderFirst;  // entry 0 is the placeholder, the middleware's events follow
   uint32_t Handle;           // the middleware's event list; 0 for none
@@ -56,6 +73,9 @@ Guide::EventInfo* DataSource_GetCurrentEvent(Guide::DataSource* self);
 // The list scroll of the kit's list forms: mode 0 to `amount`, 1 by `amount`,
 // 2 to count - 1 + `amount`; clamped to 0..count-1. Answers new minus old.
 int32_t DataSource_Scroll(Guide::DataSource* self, int32_t amount, int32_t mode);
+// Entry position + `offset` as a new cell courier (the placeholder when no
+// list is held); null outside 0..count-1.
+Guide::ChannelRowCourier* DataSource_GetCellData(Guide::DataSource* self, int32_t offset);
 // The main window's channel (0.0 when it cannot be read), as a new object.
 Structures::TMW_VIRTUAL_CHANNEL* DataSource_GetCurrentChannel(int32_t window);
 // The channel's record (name, flag byte, digital), or null.

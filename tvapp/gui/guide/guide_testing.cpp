@@ -12,6 +12,8 @@
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/gui/guide/guide_data.h"
+#include "tvapp/gui/kit/kit_string.h"
 
 namespace guidetest {
 
@@ -35,6 +37,34 @@ void reset() {
 }
 
 void reset_list() { tmw_epg_HostReset(); }
+
+void back_to_back(const std::vector<int32_t>& minutes, const std::string& prefix) {
+  g_db.events.clear();
+  int32_t start = 30;
+  for (int32_t m : minutes) {
+    g_db.events.push_back(
+        {20 + start / 60, start % 60, static_cast<uint32_t>(m) * 60, prefix + std::to_string(start), ""});
+    start += m;
+  }
+}
+
+bool hold_events(Guide::DataSource* source, int32_t major, int32_t minor, uint16_t n) {
+  DataSource_Release(source);
+  uint32_t handle = 0;
+  uint16_t count = 0;
+  if (TMW_GetEpgEvents(major, minor, at(20, 30), n, &handle) != 0 || TMW_GetEpgEventCount(handle, &count) != 0)
+    return false;
+  source->Handle = handle;
+  source->Count = count;
+  source->Position = 0;
+  return true;
+}
+
+std::string text(const Core::String* s) {
+  std::string out;
+  for (uint32_t i = 0; i < kit_string_length(s); ++i) out += static_cast<char>(kit_string_at(s, i));
+  return out;
+}
 
 namespace {
 
@@ -142,7 +172,16 @@ VYR_STANDIN(int32_t, TMW_GetVideoProperties, (int32_t window, TMW_VIDEO_PROPERTI
   properties->width = g_db.width;
   properties->height = g_db.height;
   properties->scan = g_db.scan;
+  properties->frameRate = g_db.frame_rate;
+  properties->pcSignal = static_cast<uint8_t>(g_db.pc_signal);
   properties->videoPresent = 1;
+  return 0;
+}
+
+VYR_STANDIN(int32_t, TMW_GetSignalQuality, (int32_t window, uint32_t* quality)) {
+  steps::step("TMW_GetSignalQuality", static_cast<uint32_t>(window));
+  if (g_db.quality_answer != 0 || !quality) return g_db.quality_answer ? g_db.quality_answer : 2;
+  *quality = g_db.quality;
   return 0;
 }
 

@@ -1,14 +1,21 @@
 // Test support of the programme guide: the event database's answer in memory behind the
 // middleware's own guide entries (TMW_GetEpgEvents and the rest run as
 // built, only the database query and the API's readiness stand in), a fixed
-// local time, and the picture, sound, rating and channel record of the
-// programme on air as scripted answers (guide_testing.cpp).
+// local time, and the picture, sound, rating, channel record and signal
+// quality of the programme on air as scripted answers (guide_testing.cpp).
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
+
+namespace Core {
+struct String;
+}
+namespace Guide {
+struct DataSource;
+}
 
 namespace guidetest {
 
@@ -33,6 +40,9 @@ struct Database {
   // The programme on air.
   int32_t video_answer = 0;
   uint32_t width = 1920, height = 1080, scan = 1;
+  uint32_t frame_rate = 0, pc_signal = 0;  // the frame-rate code and the computer-timing flag
+  int32_t quality_answer = 0;              // TMW_GetSignalQuality's result and quality
+  uint32_t quality = 100;
   int32_t audio_answer = 0;
   uint32_t channel_info = 2;  // the audio service's channel configuration code
   int32_t decode_answer = 0;
@@ -50,5 +60,14 @@ void reset();
 void reset_list();
 // The local time of the day on 19 Dec 2026 (a Saturday).
 struct tm at(int32_t hour, int32_t minute);
+// The events replaced by programmes of `minutes` one after the other from
+// 20:30, each titled `prefix` and its start minute past 20:00 ("Show 30").
+void back_to_back(const std::vector<int32_t>& minutes, const std::string& prefix);
+// The source's list replaced by the first `n` events of channel major.minor
+// from 20:30 (the guide's own loads ask for two), its position 0; false when
+// the middleware refused.
+bool hold_events(Guide::DataSource* source, int32_t major, int32_t minor, uint16_t n);
+// A GUI string's characters (ASCII).
+std::string text(const Core::String* s);
 
 }  // namespace guidetest

@@ -15,6 +15,8 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/channels/channel_entry.h"
+#include "tvapp/gui/channels/input_banner.h"
+#include "tvapp/gui/channels/time_date_banner.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/dialogs/aspect_popup.h"
@@ -31,6 +33,8 @@
 #include "tvapp/gui/dialogs/volume_mute.h"
 #include "tvapp/gui/factory/factory_menu.h"
 #include "tvapp/gui/guide/epg_dialog.h"
+#include "tvapp/gui/guide/surf_guide.h"
+#include "tvapp/gui/guide/surf_info_region.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/menu_system.h"
@@ -114,11 +118,12 @@ T* new_popup(C& cls, int32_t x, int32_t y) {
   return p;
 }
 
-Pending::StandInView* place(ActiveApp* a, KitClass* cls, const KitRect& bounds, KitSlotFn closed) {
-  Pending::StandInView* v = StandIn_New(cls, nullptr);
+// A new view of `cls` at `bounds`, added.
+template <typename T, typename C>
+T* place(ActiveApp* a, C& cls, const KitRect& bounds) {
+  T* v = static_cast<T*>(kit_new(&cls, nullptr));
   if (!v) return nullptr;
   kit_set_bounds(v, bounds);
-  if (closed) v->closed = kit_slot(a, closed);
   MainApp_ActiveApp_Add(a, v);
   return v;
 }
@@ -144,37 +149,39 @@ void broadcast_clear(ActiveApp* a) {
   kit_broadcast(a, k);
 }
 
+// The banner keys: the surf guide with its info region and time banner on
+// the TV source (its info region shown when the guide is up), else the
+// input banner with its time banner.
 void banner_action(ActiveApp* a) {
   if (InputSource_IsMainSourceTV(sources(a))) {
     if (a->banner) {
-      auto* guide = static_cast<Pending::StandInView*>(a->banner);
-      if (guide->link[0]) {
-        kit_view_show(guide->link[0], 1);
-        kit_focus(guide->link[0]);
+      auto* guide = kit_as<Guide::SurfGuideMain>(a->banner, Guide::SurfGuideMainClass);
+      if (guide && guide->InfoRegion) {
+        guide->InfoRegion->SetVisible(1);
+        kit_focus(guide->InfoRegion);
       }
       return;
     }
-    Pending::StandInView* guide = place(a, &Guide::SurfGuideMainClass, kSurfGuideBounds, nullptr);
+    auto* guide = place<Guide::SurfGuideMain>(a, Guide::SurfGuideMainClass, kSurfGuideBounds);
     if (!guide) return;
-    StandIn_Op(guide, "SetNavigator");
-    Pending::StandInView* info = place(a, &Guide::SurfGuideInfoRegionClass, kInfoRegionBounds, nullptr);
-    if (info) kit_view_show(info, 0);
-    Pending::StandInView* time = place(a, &Guide::TimeDateBannerClass, kTimeBannerBounds, nullptr);
-    guide->link[0] = info;
-    guide->link[1] = time;
+    auto* info = place<Guide::SurfGuideInfoRegion>(a, Guide::SurfGuideInfoRegionClass, kInfoRegionBounds);
+    if (info) info->SetVisible(0);
+    guide->InfoRegion = info;
+    guide->TimeBanner = place<Guide::TimeDateBanner>(a, Guide::TimeDateBannerClass, kTimeBannerBounds);
+    guide->Navigator = a->navigator;
     guide->closed = kit_slot(a, MainApp_ActiveApp_OnBannerClosed);
-    StandIn_Op(guide, "Refresh");
+    guide->Refresh();
     a->banner = guide;
     kit_modal_begin(guide);
     return;
   }
   if (a->banner) return;
-  Pending::StandInView* banner = place(a, &Guide::InputBannerClass, kInputBannerBounds, nullptr);
+  auto* banner = place<Guide::InputBanner>(a, Guide::InputBannerClass, kInputBannerBounds);
   if (!banner) return;
-  StandIn_Op(banner, "SetNavigator");
-  banner->link[1] = place(a, &Guide::TimeDateBannerClass, kTimeBannerBounds, nullptr);
+  banner->TimeBanner = place<Guide::TimeDateBanner>(a, Guide::TimeDateBannerClass, kTimeBannerBounds);
+  banner->Navigator = a->navigator;
   banner->closed = kit_slot(a, MainApp_ActiveApp_OnBannerClosed);
-  StandIn_Op(banner, "Update");
+  banner->Update();
   a->banner = banner;
   kit_modal_begin(banner);
 }
@@ -183,15 +190,16 @@ void remove_view(ActiveApp* a, Core::View*& slot, XObject* sender) {
   if (!slot || sender != slot) return;
   Core::View* v = slot;
   slot = nullptr;
-  {
-    // the linked banners go with the surf guide or input banner
-    if (auto* s = kit_as<Pending::StandInView>(v, Guide::SurfGuideMainClass)) {
-      for (Core::View* l : s->link)
-        if (l && l->parent == a) MainApp_ActiveApp_Remove(a, l);
-    } else if (auto* b = kit_as<Pending::StandInView>(v, Guide::InputBannerClass)) {
-      if (b->link[1] && b->link[1]->parent == a) MainApp_ActiveApp_Remove(a, b->link[1]);
-    }
+  // the linked banners go with the surf guide or input banner (their close removes them already)
+  Core::View* linked[2] = {};
+  if (auto* s = kit_as<Guide::SurfGuideMain>(v, Guide::SurfGuideMainClass)) {
+    linked[0] = s->InfoRegion;
+    linked[1] = s->TimeBanner;
+  } else if (auto* b = kit_as<Guide::InputBanner>(v, Guide::InputBannerClass)) {
+    linked[1] = b->TimeBanner;
   }
+  for (Core::View* l : linked)
+    if (l && l->parent == a) MainApp_ActiveApp_Remove(a, l);
   if (v->parent == a) MainApp_ActiveApp_Remove(a, v);
 }
 

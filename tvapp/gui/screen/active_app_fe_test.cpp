@@ -21,6 +21,7 @@
 
 #include "platform/board/ir_fifo.h"
 #include "platform/board/sbm_sim.h"
+#include "platform/chip/models/demod_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/BCM/bcm.h"
@@ -29,6 +30,7 @@
 #include "tvapp/BCM/input/bcm_input_testing.h"
 #include "tvapp/BCM/input/bcm_sbm.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
+#include "tvapp/TMW/QE/api/tmw_api_epg.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
@@ -52,6 +54,9 @@
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/picture_preset_popup.h"
 #include "tvapp/gui/gen_port.h"
+#include "tvapp/gui/guide/surf_guide.h"
+#include "tvapp/gui/guide/surf_info_region.h"
+#include "tvapp/gui/channels/time_date_banner.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/screen/active_app.h"
@@ -284,6 +289,84 @@ TEST_F(SurfingOnTheStream, SurfingStepsTheScannedChannelsEveryIntervalAndIgnores
   stays_for(10000);
   ir(kIrChannelUp);
   EXPECT_EQ(current(), oracle[0]) << "the remote's keys work again";
+}
+
+// The surf guide on the scanned stream: OK on the TV source opens it over
+// the middleware's channel with the event database's programme on air (or
+// the no-information placeholder), its time banner beside it; OK on its
+// button opens the info region, whose meter shows in bars what the front
+// end, tuned to the capture, reports as the signal quality (its bar from
+// the demodulator's SNR, set in the chip model), read again every second of
+// the board's clock; CLEAR closes it and goes on to the main screen.
+class SurfGuideOnTheStream : public MainScreenOnTheStream {};
+constexpr uint32_t kDemodSnr = 0xF329;
+
+TEST_F(SurfGuideOnTheStream, OkOpensTheSurfGuideOnTheTunedChannelAndItsMeterShowsTheFrontEndsSignal) {
+  MainApp::ActiveApp* a = bring_up();
+  if (HasFatalFailure()) return;
+  ASSERT_NE(a, nullptr);
+  const std::vector<Key> oracle = guidatatest::dvbinfo_channels();
+  ASSERT_EQ(oracle.size(), 4u) << "dvbinfo's reading of the stream";
+  ASSERT_EQ(current(), oracle[0]);
+  ir(kIrOk);
+  auto* g = kit_as<Guide::SurfGuideMain>(a->banner, Guide::SurfGuideMainClass);
+  ASSERT_NE(g, nullptr) << "OK on the TV source opens the surf guide";
+  EXPECT_EQ(kit_modal_top(), g);
+  EXPECT_EQ(text_of(g->NumberText->String), std::to_string(oracle[0].major) + "." + std::to_string(oracle[0].minor));
+  EXPECT_EQ(text_of(g->NameText->String), "KULX   ") << "the channel map's name";
+  // The programme on air as the event database answers the middleware's own query.
+  uint32_t handle = 0;
+  const int32_t asked = TMW_GetEpgEvents(
+      oracle[0].major, oracle[0].minor,
+      [] {
+        struct tm now{};
+        TMW_GetLocalTime(&now);
+        return now;
+      }(),
+      1, &handle);
+  uint16_t count = 0;
+  std::string on_air = "No Information";
+  if (asked == 0 && TMW_GetEpgEventCount(handle, &count) == 0 && count > 0) {
+    TMW_EVENT_INFO e{};
+    ASSERT_EQ(TMW_GetEpgEvent(handle, 0, &e), 0);
+    if (e.Title && *e.Title) on_air = e.Title;
+  }
+  if (handle != 0) TMW_ReleaseEpgEvents(handle);
+  EXPECT_EQ(text_of(g->ChannelButton->Caption), on_air);
+  ASSERT_NE(g->TimeBanner, nullptr);
+  EXPECT_TRUE(g->TimeBanner->visible);
+  EXPECT_GT(kit_string_length(g->TimeBanner->Date), 0u);
+
+  // The demodulator's equaliser SNR as the front end reads it (0.1 dB, big-endian at 0xF329):
+  // 13001 is the front end's bar of 90, 9300 its bar of 30.
+  const auto snr = [](uint32_t v) {
+    chip::demod::poke(kDemodSnr, static_cast<uint8_t>(v >> 8));
+    chip::demod::poke(kDemodSnr + 1, static_cast<uint8_t>(v));
+  };
+  snr(13001);
+  ir(kIrOk);  // OK on the channel button: the info region with its meter
+  Guide::SurfGuideInfoRegion* r = g->InfoRegion;
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(r->visible);
+  uint32_t quality = 0;
+  ASSERT_EQ(TMW_GetSignalQuality(0, &quality), 0);
+  EXPECT_EQ(quality, 90u) << "the front end tuned to the capture reports its bar";
+  EXPECT_EQ(r->Level, 6) << "90 x 7 / 100 bars";
+  EXPECT_EQ(r->Meter->Frame, 6);
+  EXPECT_EQ(r->Meter->Bitmap, Guide::InfoRegion_SignalBars(90).strip);
+  snr(9300);
+  const uint64_t from = pc::now_ns();
+  ASSERT_TRUE(passes_until([&] { return r->Level != 6; }, 1500)) << "read again within the second";
+  EXPECT_GE(pc::now_ns() - from, 900 * kMs);
+  ASSERT_EQ(TMW_GetSignalQuality(0, &quality), 0);
+  EXPECT_EQ(quality, 30u);
+  EXPECT_EQ(r->Level, 2) << "30 x 7 / 100 bars";
+  EXPECT_EQ(r->Meter->Bitmap, Guide::InfoRegion_SignalBars(30).strip);
+  EXPECT_NE(Guide::InfoRegion_SignalBars(30).strip, Guide::InfoRegion_SignalBars(90).strip) << "the two strips";
+
+  ir(kIrClear);  // any other key closes the guide and reaches the main screen
+  ASSERT_TRUE(passes_until([&] { return a->banner == nullptr; }, 1000));
+  EXPECT_EQ(current(), oracle[0]);
 }
 
 // The parental lock on and the menu open: the channel watched becomes

@@ -20,6 +20,7 @@
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/gui_testing.h"
+#include "tvapp/gui/guide/surf_guide.h"
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/screen/screen_testing.h"
 
@@ -165,7 +166,7 @@ TEST_F(MainScreenTest, TheBannerKeysOpenTheSurfGuideOnTvAndTheGuideIsModal) {
   EXPECT_EQ(a->banner->bounds.x1, 117);
   EXPECT_EQ(a->banner->bounds.y1, 426);
   EXPECT_EQ(kit_modal_top(), a->banner);
-  StandIn_Close(a->banner);
+  static_cast<Guide::SurfGuideMain*>(a->banner)->Close();
   kit_pass();
   EXPECT_EQ(a->banner, nullptr);
   EXPECT_EQ(a->first, nullptr) << "the info region and time banner went with it";

@@ -1,0 +1,113 @@
+// The surf guide on the composition manager (guide_screen_testing.h: the
+// widgets' screen board, the channel map in memory, the guide's middleware
+// answers): on the set's screenshot (PNG) each cell of the programme row is
+// as wide as its programme (the focused cell in the focus frame's colour,
+// the others in the cell frame's), a cell starting too far right is not
+// drawn, and the start times stand above their cells, read back by
+// tesseract; the time and date banner's line beside it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tvapp/TMW/QE/api/tmw_api_epg.h"
+#include "tvapp/gui/channels/time_date_banner.h"
+#include "tvapp/gui/data/gui_data_testing.h"
+#include "tvapp/gui/guide/guide_screen_testing.h"
+#include "tvapp/gui/guide/surf_guide.h"
+
+namespace {
+
+constexpr uint32_t kFocusFrame = 0xD05090, kCellFrame = 0x50D0D0;  // the skin's row focus and cell frames
+constexpr KitRect kGuideAt{117, 426, 854, 540};                    // where the main screen puts the guide
+
+bool bright(uint32_t c) { return ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) > 180; }
+
+struct Layout {
+  std::vector<int32_t> minutes;
+  int32_t focused, others;          // the widths of the focused cell and of the other cells drawn
+  std::vector<std::string> labels;  // the start times above the cells drawn
+};
+
+class SurfGuideOnScreen : public guidetest::GuideScreen {};
+
+TEST_F(SurfGuideOnScreen, TheRowsCellsAreAsWideAsTheirProgrammesWithTheirStartsAboveThem) {
+  guidatatest::g_mw = {};
+  guidatatest::set_map({{10, 1, "KULX", 1, 0, 0, 0, 1}});
+  guidatatest::g_mw.current[0][0] = 10;
+  guidatatest::g_mw.current[0][1] = 1;
+  const Layout layouts[] = {
+      {{45, 30, 30}, 273, 182, {"8:30", "9:15"}},  // 45 min: 273; the third would start at x 465: not drawn
+      {{90, 30, 30}, 546, 0, {"8:30"}},            // 90 min: the whole row
+      {{15, 15, 30}, 91, 91 + 182, {"8:30", "8:45", "9:00"}},
+      {{45, 60}, 273, 273, {"8:30", "9:15"}},  // two entries: 273 each
+  };
+  auto* form = make<KeyRouters::KeyRoutingForm>(KeyRouters::KeyRoutingFormClass, root_);
+  kit_view_set_bounds(form, {0, 0, 960, 540});
+  auto* time = static_cast<Guide::TimeDateBanner*>(kit_new(&Guide::TimeDateBannerClass, form));
+  ASSERT_NE(time, nullptr);
+  kit_set_bounds(time, {650, 30, 840, 70});
+  int n = 0;
+  for (const Layout& l : layouts) {
+    const std::string name = "layout " + std::to_string(n);
+    guidetest::back_to_back(l.minutes, "Show ");
+    auto* g = static_cast<Guide::SurfGuideMain*>(kit_new(&Guide::SurfGuideMainClass, form));
+    ASSERT_NE(g, nullptr);
+    kit_set_bounds(g, kGuideAt);
+    g->TimeBanner = time;
+    g->Refresh();
+    kit_focus(g);
+    // Every event as the row's entries, the row shown from entry 0.
+    ASSERT_TRUE(guidetest::hold_events(g->Source, 10, 1, 3));
+    kit_view_show(g->Row, 1);
+    kit_view_show(g->ChannelButton, 0);
+    kit_focus(g->Row);
+    g->Row->Reload();
+    g->PlaceTimeLabels();
+
+    const std::string png = "surf" + std::to_string(n) + ".png";
+    const std::vector<uint32_t> shot = shoot(png);
+    // The cells' top edge, one pixel inside: the focused cell's frame, then the others'.
+    const int32_t x0 = kGuideAt.x1 + Guide::kSurfRow.x1, y = kGuideAt.y1 + Guide::kSurfRow.y1 + 11;
+    int32_t focused = 0, others = 0, first = -1;
+    for (int32_t x = x0; x < x0 + kit_view_width(g->Row); ++x) {
+      const uint32_t c = at(shot, x, y);
+      if (widgettest::near(c, kFocusFrame)) {
+        ++focused;
+        if (first < 0) first = x;
+      }
+      if (widgettest::near(c, kCellFrame)) ++others;
+    }
+    EXPECT_EQ(first, x0 + 10) << name << ": the first cell at the row's left plus 10";
+    EXPECT_EQ(focused, l.focused) << name;
+    EXPECT_EQ(others, l.others) << name;
+    // Each start time in light text above its cell, as tesseract reads it.
+    for (size_t i = 0; i < 3; ++i) {
+      Views::Text* t = g->TimeLabels[i];
+      const KitRect r = kit_rect_move(t->bounds, kGuideAt.x1, kGuideAt.y1);
+      int lit = 0;
+      for (int32_t yy = r.y1; yy < r.y2; ++yy)
+        for (int32_t xx = r.x1; xx < r.x1 + 60; ++xx) lit += bright(at(shot, xx, yy)) ? 1 : 0;
+      if (i >= l.labels.size()) {
+        EXPECT_EQ(lit, 0) << name << ": no start time " << i;
+        continue;
+      }
+      EXPECT_GT(lit, 15) << name << ": start time " << i;
+      if (i > 0) {
+        EXPECT_EQ(r.x1, x0 + g->Row->Cells[i]->bounds.x1) << name << ": above its cell";
+      }
+      const std::string read = read_line(png, {r.x1, r.y1, r.x1 + 60, r.y2});
+      EXPECT_NE(read.find(l.labels[i]), std::string::npos) << name << " label " << i << " read as " << read;
+    }
+    if (n == 0) {
+      const std::string line = read_line(png, kit_rect_move(Guide::kTimeBannerText, 650, 30));
+      EXPECT_NE(line.find("Dec 19"), std::string::npos) << line;
+      EXPECT_NE(line.find("8:30 PM"), std::string::npos) << line;
+    }
+    DataSource_Release(g->Source);
+    kit_group_remove(g);
+    ++n;
+  }
+}
+
+}  // namespace
