@@ -182,6 +182,15 @@ KitRect list_lay_out(XObject* self, const KitRect& rect) {
   KitRect rows = rect;
   rows.y1 += MultiMedia::kHeadingHeight;
   SkinBin::FileBrowserListClass.LayOutRows(self, rows);
+  // A list that took the focus before it had rows focuses its current row now.
+  if (l->focused && !MusicList_FocusedRow(l)) {
+    Forms::Ctrl* row = kit_list_row(l, l->CurrentIndex - l->TopItem);
+    if (!row) row = kit_list_row(l, 0);
+    if (row) {
+      kit_group_focus(l, row);
+      MusicList_OnCurrentChanged(l);
+    }
+  }
   return rect;
 }
 
