@@ -609,7 +609,6 @@ void MediaBrowser_ShowContent(MediaBrowser* self) {
       kit_view_show(player->ElapsedText, 0);
       kit_view_show(player->RemainingText, 0);
       kit_view_show(player->Progress, 0);
-      kit_view_show(player->ProgressFill, 0);
       kit_text_set_lang(player->LowerText, lang(kMultimediaTexts_NO_MUSIC_0));
     }
     MusicPlayer_SetVisible(player, 1);

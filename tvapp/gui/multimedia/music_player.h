@@ -14,6 +14,7 @@
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/kit/kit_views.h"
 #include "tvapp/gui/widgets/key_routers.h"
+#include "tvapp/gui/widgets/skin_slider.h"
 
 namespace MultiMedia {
 
@@ -39,9 +40,7 @@ struct MusicPlayer : KeyRouters::KeyRoutingForm {
   Views::Text* UpperText;
   Views::Text* LowerText;
   Views::Text* ElapsedText;
-  Views::Rectangle* Progress;      // the bar's track
-  Views::Rectangle* ProgressFill;  // its filled part
-  int32_t ProgressValue;           // 0..100
+  SkinBin::Slider* Progress;  // 0..100, without a thumb
   Views::Text* RemainingText;
   Views::Image* Placeholder;
   Core::Timer* PollTimer;  // 1000 ms while visible

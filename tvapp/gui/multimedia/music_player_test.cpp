@@ -52,11 +52,11 @@ TEST_F(Player, ThePollShowsArtistTitleTimesAndProgressAndTheTitleOfAnUntaggedFil
   EXPECT_TRUE(p->LowerText->visible);
   EXPECT_EQ(ascii(p->ElapsedText->String), "00:00:06");
   EXPECT_EQ(ascii(p->RemainingText->String), "-00:00:24");
-  EXPECT_EQ(p->ProgressValue, 20);
+  EXPECT_EQ(p->Progress->Value, 20);
   g_music.elapsed = 15;
   wait(1100);
   EXPECT_EQ(ascii(p->ElapsedText->String), "00:00:15");
-  EXPECT_EQ(p->ProgressValue, 50);
+  EXPECT_EQ(p->Progress->Value, 50);
 
   // The untagged song: its path below the medium's folder, on the upper line alone; no picture.
   play(p, 1);
