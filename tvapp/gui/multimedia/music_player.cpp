@@ -569,6 +569,20 @@ int32_t MusicPlayer_ShowAlbumArt(MusicPlayer* self, int32_t song) {
   return 1;
 }
 
+XObject* MultiMedia_MediaBrowser_GetMusicPlayer(Core::View* browser) {
+  auto* b = kit_as<MultiMedia::MediaBrowser>(browser, MultiMedia::MediaBrowserClass);
+  return b ? kit_as<MusicPlayer>(b->Player, MultiMedia::MusicPlayerClass) : nullptr;
+}
+
+int32_t MultiMedia_MusicPlayer_CurrentTrack(XObject* player) {
+  const MusicPlayer* p = kit_as<MusicPlayer>(player, MultiMedia::MusicPlayerClass);
+  return p ? p->CurrentSong : -1;
+}
+
+void MultiMedia_MusicPlayer_ShowAlbumArt(XObject* player, int32_t track) {
+  if (MusicPlayer* p = kit_as<MusicPlayer>(player, MultiMedia::MusicPlayerClass)) MusicPlayer_ShowAlbumArt(p, track);
+}
+
 // ---- Playing -------------------------------------------------------------------------------------
 
 void MusicPlayer_PlaySelected(XObject* self, XObject* sender) {
