@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "tvapp/graphics/graphics_testing.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 #include "tvapp/gui/multimedia/music_info_floater.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/multimedia/music_testing.h"
+#include "tvapp/gui/widgets/widgets_testing.h"
 
 namespace {
 
@@ -313,6 +315,53 @@ TEST_F(MusicListTest, AfterAFinishedScanTheNextOrderLeavesTheFirstSongStoppedInT
   ASSERT_TRUE(steps::last("TMW_SetDirectoryOrder", &e));
   EXPECT_EQ(e.words[0], 2u);
   EXPECT_EQ(e.words[1], 5u);
+}
+
+// ---- On the panel ----------------------------------------------------------------------------------
+
+using MusicListScreen = musictest::MusicTest<widgettest::WidgetTest<kittest::KitShown>>;
+
+TEST_F(MusicListScreen, TheRowsWithThePlayingMarkTheHeadingsThePositionLineAndTheProgressSliderOnThePanel) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  auto* l = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
+  ASSERT_NE(l, nullptr);
+  key(kDown);
+  key(1);  // OK on the second row plays its song
+  ASSERT_EQ(g_music.last(), "play 1 0");
+  key(kDown);  // the focus frame moves on to the third row
+  g_music.elapsed = 10;
+  wait(1100);
+  ASSERT_EQ(p->Progress->Value, 50);
+  const std::vector<uint32_t> shot = shoot("music_list.png");
+  // A row's right end, clear of its texts: the playing song's highlight, the first row's shade.
+  auto right_end = [&](int32_t i) {
+    const Forms::Ctrl* r = kit_list_row(l, i);
+    return at(shot, l->bounds.x1 + r->bounds.x2 - 8, l->bounds.y1 + (r->bounds.y1 + r->bounds.y2) / 2);
+  };
+  EXPECT_EQ(right_end(1), 0x2B373Au) << "the playing mark";
+  EXPECT_EQ(right_end(0), SkinBin::kFileShadeColour & 0xFFFFFF) << "a shaded row, not playing";
+  // The texts as tesseract reads them.
+  auto canvas = [&](const Core::View* v) {
+    KitRect r = v->bounds;
+    for (const Core::View* o = v->parent; o; o = o->parent) r = kit_rect_move(r, o->bounds.x1, o->bounds.y1);
+    return r;
+  };
+  auto* first = kit_as<SkinBin::FileItem>(kit_list_row(l, 0), SkinBin::FileItemClass);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(read_line("music_list.png", canvas(first->look->Columns[0])).find("One"), std::string::npos);
+  EXPECT_NE(read_line("music_list.png", canvas(l->Headings[2])).find("Artist"), std::string::npos);
+  EXPECT_EQ(ascii(kit_ref_get(MediaBrowser_HelpTextRef(browser()))), "3 of 3 - Three");
+  EXPECT_NE(read_line("music_list.png", canvas(browser()->HelpText)).find("of 3"), std::string::npos);
+  // The progress: the skin slider's fill over the first half of its bar, its track beyond.
+  const SkinBin::ProgressBar* bar = p->Progress->Bar;
+  const KitRect fill = canvas(bar->look->Fill);
+  const KitRect track = canvas(bar);
+  EXPECT_TRUE(widgettest::near(at(shot, (fill.x1 + fill.x2) / 2, (fill.y1 + fill.y2) / 2), 0x30A0F0))
+      << std::hex << at(shot, (fill.x1 + fill.x2) / 2, (fill.y1 + fill.y2) / 2);
+  EXPECT_LT(fill.x2, track.x1 + kit_view_width(bar) * 3 / 4);
+  EXPECT_TRUE(widgettest::near(at(shot, track.x1 + kit_view_width(bar) * 7 / 8, (fill.y1 + fill.y2) / 2), 0x705030))
+      << std::hex << at(shot, track.x1 + kit_view_width(bar) * 7 / 8, (fill.y1 + fill.y2) / 2);
 }
 
 }  // namespace
