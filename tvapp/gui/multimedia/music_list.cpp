@@ -157,15 +157,21 @@ int32_t list_handle(XObject* self, XObject* event) {
   return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
 }
 
+// Without a focused row the current one takes the focus (the first when the current one is not shown); 0 when no row.
+int focus_current_row(MusicList* l) {
+  if (MusicList_FocusedRow(l)) return 1;
+  Forms::Ctrl* row = kit_list_row(l, l->CurrentIndex - l->TopItem);
+  if (!row) row = kit_list_row(l, 0);
+  if (!row) return 0;
+  kit_group_focus(l, row);
+  return 1;
+}
+
 int32_t list_focus_changed(XObject* self, uint8_t focused) {
   MusicList* l = as_list(self);
   const int32_t result = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
   if (!focused) return result;
-  if (!MusicList_FocusedRow(l)) {
-    Forms::Ctrl* row = kit_list_row(l, l->CurrentIndex - l->TopItem);
-    if (!row) row = kit_list_row(l, 0);
-    if (row) kit_group_focus(l, row);
-  }
+  focus_current_row(l);
   MusicList_OnCurrentChanged(l);
   return result;
 }
@@ -183,14 +189,7 @@ KitRect list_lay_out(XObject* self, const KitRect& rect) {
   rows.y1 += MultiMedia::kHeadingHeight;
   SkinBin::FileBrowserListClass.LayOutRows(self, rows);
   // A list that took the focus before it had rows focuses its current row now.
-  if (l->focused && !MusicList_FocusedRow(l)) {
-    Forms::Ctrl* row = kit_list_row(l, l->CurrentIndex - l->TopItem);
-    if (!row) row = kit_list_row(l, 0);
-    if (row) {
-      kit_group_focus(l, row);
-      MusicList_OnCurrentChanged(l);
-    }
-  }
+  if (l->focused && !MusicList_FocusedRow(l) && focus_current_row(l)) MusicList_OnCurrentChanged(l);
   return rect;
 }
 
