@@ -143,6 +143,27 @@ TEST_F(MusicListTest, ChannelUpAndDownPageTheRowsAndALoneRowHasNoArrows) {
   EXPECT_EQ(MusicList_ScrollTo(l, 5, 7), -39) << "another mode: the first entry";
 }
 
+int g_activity = 0;
+void count_activity(XObject*, XObject*) { ++g_activity; }
+
+TEST_F(MusicListTest, EveryKeyButVolumeAndMuteSignalsActivity) {
+  ASSERT_NE(open_music(three()), nullptr);
+  MultiMedia::MusicList* l = list();
+  ASSERT_NE(l, nullptr);
+  l->ActivitySlot = kit_slot(l, count_activity);
+  const struct {
+    uint16_t key;
+    int activity;
+  } keys[] = {{kDown, 1},  {kUp, 1}, {kPageDown, 1}, {kPageUp, 1}, {kInfo, 1},
+              {kClear, 1}, {46, 0},  {47, 0},        {84, 0},      {12, 1}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.key);
+    g_activity = 0;
+    key(k.key);
+    EXPECT_EQ(g_activity, k.activity);
+  }
+}
+
 TEST_F(MusicListTest, ALoneSongsRowHasNeitherArrow) {
   ASSERT_NE(open_music({{0, "/mnt/usb1/only.mp3", "Only", "", 10}}), nullptr);
   SkinBin::FileItem* row = MusicList_FocusedRow(list());
