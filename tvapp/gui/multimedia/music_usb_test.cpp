@@ -178,6 +178,9 @@ TEST_F(MusicOnAStick, RowsFromTheMediumAndOkPlaysTheSongThroughTheRealPlayerWhil
     EXPECT_EQ(MusicList_RowData(list, i)->Flag, MusicList_EntryId(list, i) == one ? 1 : 0) << "the playing mark";
   }
   run_for(2500);
+  uint32_t active = 0;
+  ASSERT_EQ(HwlSi_IsActive(si_, &active), 0);
+  EXPECT_EQ(active, 1u) << "stream interface 80 streams the PCM ring";
   MediaMp3Status s{};
   ASSERT_EQ(TMW_GetMp3PlaybackStatus(&s), 0);
   EXPECT_EQ(s.state, 0u) << "playing";
