@@ -156,17 +156,4 @@ Core::Timer* StandIn_Timer(Core::View* view) {
   return static_cast<Pending::StandInView*>(view)->timer;
 }
 
-XObject* MultiMedia_MediaBrowser_GetMusicPlayer(Core::View* browser) {
-  step("MultiMedia::MediaBrowser::GetMusicPlayer", browser ? 1u : 0u);
-  return nullptr;
-}
-
-int32_t MultiMedia_MusicPlayer_CurrentTrack(XObject*) {
-  return static_cast<int32_t>(steps::step_or(-1, "MultiMedia::MusicPlayer::CurrentTrack"));
-}
-
-void MultiMedia_MusicPlayer_ShowAlbumArt(XObject*, int32_t track) {
-  step("MultiMedia::MusicPlayer::ShowAlbumArt", static_cast<uint32_t>(track));
-}
-
 void VerifyPopup_ChannelRingFullHandle_Show(XObject*) { step("VerifyPopup::ChannelRingFullHandle::Show"); }

@@ -54,11 +54,5 @@ const char* StandIn_Name(const XObject* object);
 // The kit timer a stand-in view owns; null for a view that is no stand-in.
 Core::Timer* StandIn_Timer(Core::View* view);
 
-// The media browser's music player (none: the stand-in browser makes none),
-// its current track (-1 without one) and the track's picture drawn again.
-XObject* MultiMedia_MediaBrowser_GetMusicPlayer(Core::View* browser);
-int32_t MultiMedia_MusicPlayer_CurrentTrack(XObject* player);
-void MultiMedia_MusicPlayer_ShowAlbumArt(XObject* player, int32_t track);
-
 // What the main screen and the programme manager call of views not shown by them.
 void VerifyPopup_ChannelRingFullHandle_Show(XObject* owner);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/dialogs/aspect_popup.h"
@@ -14,7 +15,14 @@
 #include "tvapp/gui/dialogs/dialogs_testing.h"
 #include "tvapp/gui/dialogs/picture_preset_popup.h"
 #include "tvapp/gui/dialogs/volume_mute.h"
+#include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/screen/active_app.h"
+
+// The song's picture the music player asks the middleware to draw.
+VYR_STANDIN(int32_t, TMW_RenderMp3Picture, (int32_t id, int32_t x, int32_t y, uint32_t width, uint32_t height)) {
+  return steps::step("TMW_RenderMp3Picture", static_cast<uint32_t>(id), static_cast<uint32_t>(x),
+                     static_cast<uint32_t>(y), width, height);
+}
 
 namespace {
 
@@ -235,12 +243,28 @@ TEST_F(QuickPopUpTest, TheCustomModeOverMusicBlanksThePictureAndAsksTheBrowsersP
   key(77);  // mode 6
   EXPECT_EQ(g_pas.viewMode, 6);
   EXPECT_EQ(last_words("TMW_SetPictureMute"), (std::vector<uint32_t>{0, 1}));
-  EXPECT_EQ(last_words("MultiMedia::MediaBrowser::GetMusicPlayer"), std::vector<uint32_t>{1});
-  EXPECT_EQ(steps::count("MultiMedia::MusicPlayer::ShowAlbumArt"), 0u) << "the stand-in browser has no player";
+  auto* player = kit_as<MultiMedia::MusicPlayer>(MultiMedia_MediaBrowser_GetMusicPlayer(a->mediaBrowser),
+                                                 MultiMedia::MusicPlayerClass);
+  ASSERT_NE(player, nullptr) << "the music browser's player";
+  EXPECT_EQ(steps::count("TMW_RenderMp3Picture"), 0u) << "no song loaded: no picture";
+  // With a current song (on a shown player) its picture is drawn again at the player's window.
+  player->CurrentSong = 2;
+  kit_view_show(player, 1);
+  for (int i = 0; i < 10 && g_pas.viewMode != 5; ++i) key(77);
+  ASSERT_EQ(g_pas.viewMode, 5);
+  steps::clear();
+  key(77);  // mode 6
+  const KitRect window = player->Placeholder->bounds;
+  EXPECT_EQ(last_words("TMW_RenderMp3Picture"),
+            (std::vector<uint32_t>{2, static_cast<uint32_t>(player->bounds.y1 + window.y1),
+                                   static_cast<uint32_t>(player->bounds.x1 + window.x1), 120, 120}));
+  player->CurrentSong = -1;
+  for (int i = 0; i < 10 && g_pas.viewMode != 6; ++i) key(77);
   steps::clear();
   key(77);  // mode 0: no blanking
   EXPECT_EQ(steps::count("TMW_SetPictureMute"), 0u);
   EXPECT_EQ(last_words("TMW_SetViewMode"), (std::vector<uint32_t>{0, 0}));
+  EXPECT_EQ(steps::count("TMW_RenderMp3Picture"), 0u);
 }
 
 TEST_F(QuickPopUpTest, TheRowsCarryTheRowLookAndTheirArrows) {

@@ -13,6 +13,7 @@
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
 

@@ -24,6 +24,7 @@
 #include "tvapp/gui/menus/picture_menu.h"
 #include "tvapp/gui/menus/picture_settings_menu.h"
 #include "tvapp/gui/menus/picture_testing.h"
+#include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/screen/active_app.h"
 #include "tvapp/gui/dialogs/source_labels.h"
 
@@ -37,6 +38,11 @@ XObject* g_player = nullptr;
 VYR_STANDIN(XObject*, MultiMedia_MediaBrowser_GetMusicPlayer, (Core::View* browser)) {
   steps::step("MultiMedia::MediaBrowser::GetMusicPlayer", browser ? 1u : 0u);
   return g_player;
+}
+// The song's picture the player asks the middleware to draw.
+VYR_STANDIN(int32_t, TMW_RenderMp3Picture, (int32_t id, int32_t x, int32_t y, uint32_t width, uint32_t height)) {
+  return steps::step("TMW_RenderMp3Picture", static_cast<uint32_t>(id), static_cast<uint32_t>(x),
+                     static_cast<uint32_t>(y), width, height);
 }
 
 namespace {
@@ -403,18 +409,28 @@ TEST_F(PicturePages, OnAComputerPictureTheAspectPageHasFiveRowsAndTheCustomModeO
   EXPECT_EQ(last("TMW_SetPathProperty"), (std::vector<uint32_t>{0, 38, 6}));
   EXPECT_EQ(g_pas.viewMode, 6);
   EXPECT_EQ(page->Marked, page->Rows[6]);
-  EXPECT_EQ(steps::count("MultiMedia::MusicPlayer::ShowAlbumArt"), 0u) << "no media browser";
-  // With a browser whose player has a loaded track the art is drawn again.
+  EXPECT_EQ(steps::count("TMW_RenderMp3Picture"), 0u) << "no media browser";
+  // With a browser whose player has a current song its picture is drawn again
+  // at the player's window (the player shown in the screen, placed as the browser places it).
   Core::View* browser = m;  // any view stands for the browser the main screen holds
   app_->activeApp->mediaBrowser = browser;
-  g_player = browser;
-  steps::answer("MultiMedia::MusicPlayer::CurrentTrack", 3);
+  auto* player = static_cast<MultiMedia::MusicPlayer*>(kit_new(&MultiMedia::MusicPlayerClass, app_->activeApp));
+  ASSERT_NE(player, nullptr);
+  kit_group_add(app_->activeApp, player);
+  kit_set_bounds(player, {250, 0, 854, 150});
+  player->CurrentSong = 3;
+  g_player = player;
+  kit_pass();  // the player lays its views out for its width
   press(kOk);
-  EXPECT_EQ(last("MultiMedia::MusicPlayer::ShowAlbumArt"), std::vector<uint32_t>{3});
-  steps::answer("MultiMedia::MusicPlayer::CurrentTrack", -1);
+  const KitRect window = player->Placeholder->bounds;
+  EXPECT_EQ(last("TMW_RenderMp3Picture"), (std::vector<uint32_t>{3, static_cast<uint32_t>(window.y1),
+                                                                 static_cast<uint32_t>(250 + window.x1), 120, 120}));
+  player->CurrentSong = -1;
   steps::clear();
   press(kOk);
-  EXPECT_EQ(steps::count("MultiMedia::MusicPlayer::ShowAlbumArt"), 0u) << "no track loaded";
+  EXPECT_EQ(steps::count("TMW_RenderMp3Picture"), 0u) << "no song loaded";
+  kit_group_remove(player);
+  g_player = nullptr;
   app_->activeApp->mediaBrowser = nullptr;
 }
 

@@ -86,7 +86,11 @@ void set_left(Core::View* v, int32_t left) {
 }
 
 void ctrl_enable(Core::View* v, int on) {
-  if (v && kit_is(v, &Forms::CtrlClass)) kit_ctrl_enable(static_cast<Forms::Ctrl*>(v), on);
+  if (auto* list = kit_as<MultiMedia::MusicList>(v, MultiMedia::MusicListClass)) {
+    MusicList_SetEnabled(list, on);
+  } else if (v && kit_is(v, &Forms::CtrlClass)) {
+    kit_ctrl_enable(static_cast<Forms::Ctrl*>(v), on);
+  }
 }
 bool ctrl_enabled(const Core::View* v) {
   return v && kit_is(v, &Forms::CtrlClass) && static_cast<const Forms::Ctrl*>(v)->Enabled;
@@ -545,10 +549,10 @@ void MediaBrowser_BuildMusicView(MediaBrowser* self) {
     MediaBrowser_ShowFolderColumn(self);
     if (kit_view_width(list) == 720) set_left(list, list->bounds.x1 + kFolderColumnShift);
   }
-  list->FolderViewRef = MediaSettings_MusicFolderViewRef();
+  MusicList_SetFolderViewRef(list, MediaSettings_MusicFolderViewRef());
   MusicList_SetOrderRef(list, MediaSettings_MusicOrderRef());
   set_top(self->RightBackground, kMusicTop);
-  list->HelpTextRef = MediaBrowser_HelpTextRef(self);
+  list->StatusTextRef = MediaBrowser_HelpTextRef(self);
   kit_group_insert_above(list, self->PlayerBack);
   kit_view_show(self->RightBackground, 1);
   kit_view_show(self->PlayerBack, 1);
@@ -605,7 +609,6 @@ void MediaBrowser_ShowContent(MediaBrowser* self) {
       kit_view_show(player->ElapsedText, 0);
       kit_view_show(player->RemainingText, 0);
       kit_view_show(player->Progress, 0);
-      kit_view_show(player->ProgressFill, 0);
       kit_text_set_lang(player->LowerText, lang(kMultimediaTexts_NO_MUSIC_0));
     }
     MusicPlayer_SetVisible(player, 1);

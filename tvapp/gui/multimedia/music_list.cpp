@@ -2,17 +2,24 @@
 #include "tvapp/gui/multimedia/music_list.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/media_settings.h"
+#include "music_list_texts.h"
+#include "multimedia_texts.h"
+#include "tvapp/gui/multimedia/music_info_floater.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/widgets/widget_class.h"
+#include "widget_skin.h"
 
+using MultiMedia::MusicInfoFloater;
 using MultiMedia::MusicList;
 
 namespace {
@@ -20,12 +27,30 @@ namespace {
 constexpr uint16_t kTransportKeys[] = {50, 51, 53, 56, 57, 58, 59};
 constexpr uint32_t kMusicKind = 2;
 constexpr int32_t kRows = 12;
+enum : uint16_t {
+  kKeyUp = 4,
+  kKeyDown = 5,
+  kKeyPageUp = 36,
+  kKeyPageDown = 37,
+  kKeyClear = 45,
+  kKeyVolumeUp = 46,
+  kKeyVolumeDown = 47,
+  kKeyInfo = 79,
+  kKeyMute = 84,
+};
+// The headings' places before the layout spreads the last three over the columns.
+constexpr KitRect kHeadingBounds[MultiMedia::kMusicHeadings] = {
+    {15, 0, 50, 26}, {57, 0, 107, 26}, {140, 0, 190, 26}, {400, 0, 450, 26}};
 
 MusicList* as_list(XObject* self) { return static_cast<MusicList*>(self); }
 
 void trace(const std::string& line) { std::printf("trace: %s\n", line.c_str()); }
 
 bool folders_shown() { return MediaSettingsClass_GetMusicFolderView(MediaSettingsClass_Get()) != 0; }
+
+Core::String* text(uint32_t first) { return kit_lang_text(*MusicList_LangText(first)); }
+
+bool is_folder(int32_t id) { return id >= 0 && (id & MultiMedia::kFolderEntryBit) != 0; }
 
 // Each character as one byte (the medium's paths are 8-bit).
 std::string bytes_of(const Core::String* s) {
@@ -76,6 +101,27 @@ void on_order_changed(XObject* self, XObject*) {
 
 void on_current_song_changed(XObject* self, XObject*) { kit_list_invalidate(as_list(self)); }
 
+void on_folder_view_changed(XObject* self, XObject*) {
+  MusicList* l = as_list(self);
+  const bool on = kit_ref_get(l->FolderViewRef) != 0;
+  const std::string folder = bytes_of(MediaSettingsClass_GetMusicFolder(MediaSettingsClass_Get()));
+  // The folder goes to the middleware's folder path: one that does not fit is refused.
+  if (folder.size() + 1 > MultiMedia::kMusicFolderBytes) {
+    std::printf("!! Unable to set/scan mp3 directory! path of %u bytes is too long\n",
+                static_cast<unsigned>(folder.size()));
+  } else if (TMW_SetMp3Directory(0, folder.c_str(), on ? 0 : 1) != 0 || TMW_StartMediaScan(kMusicKind) != 0) {
+    trace("!! Unable to set/scan mp3 directory!");
+  }
+  MusicList_StopPlayback(l);
+  MusicList_SetEnabled(l, 0);
+  const int32_t w = kit_view_width(l);
+  if (on && w == 720) {
+    kit_set_bounds(l, {l->bounds.x1 + kFolderColumnShift, l->bounds.y1, l->bounds.x2, l->bounds.y2});
+  } else if (!on && w < 720) {
+    kit_set_bounds(l, {l->bounds.x1 - kFolderColumnShift, l->bounds.y1, l->bounds.x2, l->bounds.y2});
+  }
+}
+
 XObject* list_get_item(XObject* self, int32_t index) { return MusicList_RowData(as_list(self), index); }
 
 int32_t list_handle(XObject* self, XObject* event) {
@@ -85,9 +131,66 @@ int32_t list_handle(XObject* self, XObject* event) {
     for (uint16_t c : kTransportKeys) {
       if (c == k->Code) return MediaBrowser_HandOnTransportKey(self, event);
     }
-    if (k->Code != 46 && k->Code != 47 && k->Code != 84) kit_raise(l->ActivitySlot, l);
+    bool own = true;
+    switch (k->Code) {
+      case kKeyUp: MusicList_Move(l, -1, 0); break;
+      case kKeyDown: MusicList_Move(l, 1, 0); break;
+      case kKeyPageUp: MusicList_Move(l, -kRows, 1); break;
+      case kKeyPageDown: MusicList_Move(l, kRows, 1); break;
+      case kKeyClear: MusicList_CloseInfo(l); break;
+      case kKeyInfo:
+        if (!is_folder(MusicList_EntryId(l, l->CurrentIndex))) MusicList_ToggleInfo(l);
+        break;
+      default: own = false; break;
+    }
+    if (own) {
+      kit_raise(l->ActivitySlot, l);
+      if (l->InfoFloater) MusicInfoFloater_RestartTimer(l->InfoFloater);
+      return 1;
+    }
+    if (k->Code != kKeyVolumeUp && k->Code != kKeyVolumeDown && k->Code != kKeyMute) kit_raise(l->ActivitySlot, l);
+  }
+  if (auto* done = kit_as<Events::MP3PlaybackDoneEvent>(event, Events::MP3PlaybackDoneEventClass)) {
+    trace("music list: song " + std::to_string(static_cast<int32_t>(done->FileId)) + " done");
+    return kit_pass_to_owner(self, event);
   }
   return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
+}
+
+// Without a focused row the current one takes the focus (the first when the current one is not shown); 0 when no row.
+int focus_current_row(MusicList* l) {
+  if (MusicList_FocusedRow(l)) return 1;
+  Forms::Ctrl* row = kit_list_row(l, l->CurrentIndex - l->TopItem);
+  if (!row) row = kit_list_row(l, 0);
+  if (!row) return 0;
+  kit_group_focus(l, row);
+  return 1;
+}
+
+int32_t list_focus_changed(XObject* self, uint8_t focused) {
+  MusicList* l = as_list(self);
+  const int32_t result = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
+  if (!focused) return result;
+  focus_current_row(l);
+  MusicList_OnCurrentChanged(l);
+  return result;
+}
+
+// The headings over the columns, then the rows below them.
+KitRect list_lay_out(XObject* self, const KitRect& rect) {
+  MusicList* l = as_list(self);
+  const int32_t from = rect.x1 + 56, to = rect.x2 - 25;
+  const int32_t columns = l->Option > 0 ? l->Option : 3;
+  const int32_t share = (to - from) / columns;
+  for (int32_t i = 1; i < MultiMedia::kMusicHeadings; ++i) {
+    if (Views::Text* h = l->Headings[i]) kit_view_move_to(h, from + share * (i - 1), h->bounds.y1);
+  }
+  KitRect rows = rect;
+  rows.y1 += MultiMedia::kHeadingHeight;
+  SkinBin::FileBrowserListClass.LayOutRows(self, rows);
+  // A list that took the focus before it had rows focuses its current row now.
+  if (l->focused && !MusicList_FocusedRow(l) && focus_current_row(l)) MusicList_OnCurrentChanged(l);
+  return rect;
 }
 
 void list_init(XObject* self) {
@@ -98,6 +201,24 @@ void list_init(XObject* self) {
   l->RowCheck = kit_slot(l, MusicList_OnItemToggled);
   l->SetColumnCount(3);
   l->SetRowCount(kRows);
+  static constexpr uint32_t kHeadingTexts[MultiMedia::kMusicHeadings] = {
+      kMusicListTexts_PLAY_HEADING_0, kMultimediaTexts_TITLE_HEADING_0, kMultimediaTexts_ARTIST_HEADING_0,
+      kMultimediaTexts_ALBUM_HEADING_0};
+  for (int32_t i = 0; i < MultiMedia::kMusicHeadings; ++i) {
+    Views::Text* h = kit_text_view(l, kHeadingBounds[i], &kSkinBook20, nullptr);
+    l->Headings[i] = h;
+    if (!h) continue;
+    kit_text_set_colour(h, MultiMedia::kHeadingColour);
+    kit_text_set_align(h, 1, 1);
+    kit_text_set_lang(h, i == 0 ? MusicList_LangText(kHeadingTexts[i]) : MediaSettings_LangText(kHeadingTexts[i]));
+  }
+}
+
+void list_done(XObject* self) {
+  MusicList* l = as_list(self);
+  kit_ref_detach(l->OrderRef, kit_slot(l, on_order_changed));
+  kit_ref_detach(l->CurrentSongRef, kit_slot(l, on_current_song_changed));
+  kit_ref_detach(l->FolderViewRef, kit_slot(l, on_folder_view_changed));
 }
 
 void list_mark(XObject* self) {
@@ -105,8 +226,10 @@ void list_mark(XObject* self) {
   kit_mark(l->Songs);
   kit_ref_mark(l->FolderViewRef);
   kit_ref_mark(l->OrderRef);
-  kit_ref_mark(l->HelpTextRef);
+  kit_ref_mark(l->StatusTextRef);
   kit_ref_mark(l->CurrentSongRef);
+  for (Views::Text* h : l->Headings) kit_mark(h);
+  kit_mark(l->InfoFloater);
   kit_mark(l->PlaySlot.receiver);
   kit_mark(l->ActivitySlot.receiver);
 }
@@ -119,9 +242,12 @@ SkinBin::FileBrowserListKitClass MusicListClass =
     widget_class<SkinBin::FileBrowserListKitClass>("MultiMedia::MusicList", &SkinBin::FileBrowserListClass,
                                                    sizeof(MusicList), [](SkinBin::FileBrowserListKitClass& c) {
                                                      c.Init = list_init;
+                                                     c.Done = list_done;
                                                      c.Mark = list_mark;
                                                      c.GetItem = list_get_item;
                                                      c.HandleEvent = list_handle;
+                                                     c.OnFocusChanged = list_focus_changed;
+                                                     c.LayOutRows = list_lay_out;
                                                    });
 
 }  // namespace MultiMedia
@@ -199,7 +325,7 @@ int32_t MusicList_EnterFolder(MusicList* self, const Core::String* name) {
   }
   trace("music folder " + path);
   MusicList_StopPlayback(self);
-  kit_ctrl_enable(self, 0);
+  MusicList_SetEnabled(self, 0);
   if (TMW_SetMp3Directory(0, path.c_str(), 0) != 0 || TMW_StartMediaScan(kMusicKind) != 0) {
     trace("!! Unable to set/scan mp3 directory!");
   }
@@ -240,10 +366,197 @@ void MusicList_OnItemToggled(XObject* self, XObject* sender) {
 }
 
 void MusicList_Reload(MusicList* self) {
+  self->CurrentIndex = 0;
   self->Songs->LastIndex = -1;
   const int32_t count = TMW_MP3s_GetTotalCount(self->Songs);
   kit_list_set_items(self, count > 0 ? count : 0, 0);
-  if (count <= 0) kit_ctrl_enable(self, 0);
+  if (count <= 0) {
+    kit_ctrl_enable(self, 0);
+    return;
+  }
+  if (self->focus && self->focus != kit_list_row(self, 0) && kit_list_row(self, 0))
+    kit_group_focus(self, kit_list_row(self, 0));
+  MusicList_OnCurrentChanged(self);
+}
+
+void MusicList_SetEnabled(MusicList* self, int on) {
+  if (on) {
+    if (TMW_MP3s_GetTotalCount(self->Songs) < MultiMedia::kKeepRowEntries) {
+      MusicList_Reload(self);
+    } else {
+      // The rows stay where they are; only the count can have grown.
+      kit_list_set_items(self, self->Songs->TotalCount, self->TopItem);
+      MusicList_UpdateStatusCount(self);
+    }
+  } else {
+    self->Songs->LastIndex = -1;
+  }
+  kit_ctrl_enable(self, on);
+}
+
+int32_t MusicList_ScrollTo(MusicList* self, int32_t index, int32_t mode) {
+  const int32_t count = self->ItemCount;
+  int32_t to = 0;
+  switch (mode) {
+    case 0: to = index < 0 ? 0 : index; break;
+    case 1: to = self->CurrentIndex + index; break;
+    case 2: to = count - 1 + index; break;
+    default: to = 0; break;
+  }
+  if (to > count - 1) to = count - 1;
+  if (to < 0) to = 0;
+  const int32_t change = to - self->CurrentIndex;
+  self->CurrentIndex = to;
+  return change;
+}
+
+SkinBin::FileItem* MusicList_FocusedRow(MusicList* self) {
+  for (int32_t i = 0; i < kit_list_rows(self); ++i) {
+    if (self->focus && kit_list_row(self, i) == self->focus)
+      return kit_as<SkinBin::FileItem>(self->focus, SkinBin::FileItemClass);
+  }
+  return nullptr;
+}
+
+void MusicList_Move(MusicList* self, int32_t amount, int page) {
+  const int32_t change = MusicList_ScrollTo(self, amount, 1);
+  if (change == 0) return;
+  const int32_t rows = kit_list_rows(self) > 0 ? kit_list_rows(self) : 1;
+  int32_t top = self->TopItem + (page ? change : 0);
+  if (self->CurrentIndex < top) top = self->CurrentIndex;
+  if (self->CurrentIndex >= top + rows) top = self->CurrentIndex - rows + 1;
+  const int32_t last_top = self->ItemCount - rows > 0 ? self->ItemCount - rows : 0;
+  if (top > last_top) top = last_top;
+  if (top < 0) top = 0;
+  if (top != self->TopItem) kit_list_set_items(self, self->ItemCount, top);
+  if (Forms::Ctrl* row = kit_list_row(self, self->CurrentIndex - self->TopItem)) kit_group_focus(self, row);
+  MusicList_OnCurrentChanged(self);
+}
+
+namespace {
+
+// Where the floater stands by the focused row: below it in the upper half of the rows, above it in the lower.
+void place_floater(MusicList* l, MusicInfoFloater* f) {
+  const int32_t x = l->Headings[1] ? l->Headings[1]->bounds.x1 - 6 : 0;
+  const SkinBin::FileItem* row = MusicList_FocusedRow(l);
+  int32_t y = 0;
+  if (row) {
+    const int32_t at = l->CurrentIndex - l->TopItem;
+    y = at < kit_list_rows(l) / 2 ? row->bounds.y2 : row->bounds.y1 - kit_view_height(f);
+  }
+  kit_view_move_to(f, x, y);
+}
+
+void floater_closed(XObject* self, XObject*) { as_list(self)->InfoFloater = nullptr; }
+
+// The caption up to its first separator (a song row's title).
+Core::String* title_of(const Core::String* caption) {
+  const uint32_t n = kit_string_length(caption);
+  const uint16_t* c = kit_string_chars(caption);
+  uint32_t i = 0;
+  while (i < n && c[i] != '\n') ++i;
+  return kit_string(c, i);
+}
+
+bool list_is_browsers_focus(const MusicList* l) {
+  const auto* b = kit_as<MultiMedia::MediaBrowser>(l->parent, MultiMedia::MediaBrowserClass);
+  return b && b->focus == l;
+}
+
+// The position of `needle` in `s` from `from` on, -1 when none.
+int32_t find(const Core::String* s, const Core::String* needle, uint32_t from) {
+  const uint32_t n = kit_string_length(s), m = kit_string_length(needle);
+  const uint16_t* a = kit_string_chars(s);
+  const uint16_t* b = kit_string_chars(needle);
+  for (uint32_t i = from; m > 0 && i + m <= n; ++i) {
+    if (std::equal(b, b + m, a + i)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+void MusicList_OnCurrentChanged(MusicList* self) {
+  const int32_t count = self->ItemCount;
+  const int32_t index = self->CurrentIndex;
+  if (SkinBin::FileItem* row = MusicList_FocusedRow(self)) {
+    row->SetNavUp(index != 0 && count > 1);
+    row->SetNavDown(index != count - 1 && count > 1);
+  }
+  const int32_t id = count > 0 ? MusicList_EntryId(self, index) : -1;
+  MusicList_SetSelectedSong(self, id);
+  if (self->InfoFloater) {
+    if (is_folder(id)) {
+      MusicList_CloseInfo(self);
+    } else {
+      place_floater(self, self->InfoFloater);
+      MusicInfoFloater_ShowSong(self->InfoFloater, id);
+    }
+  }
+  if (count <= 0 || id < 0) return;
+  Core::String* line = nullptr;
+  const Core::String* sep2 = text(kMusicListTexts_CAPTION_SEPARATOR_0);
+  Structures::FileData* d = MusicList_RowData(self, index);
+  Core::String* caption = d ? d->Name : kit_string_c("");
+  if (is_folder(id)) {
+    const int32_t folders = TMW_MP3s_QueryFolderCount(self->Songs);
+    line = kit_string_concat(kit_string_int((id & (MultiMedia::kFolderEntryBit - 1)) + 1),
+                             text(kMusicListTexts_FOLDER_SEPARATOR_0));
+    line = kit_string_concat(kit_string_concat(line, kit_string_int(folders)), sep2);
+    line = kit_string_concat(line, caption);
+  } else {
+    const int32_t songs = TMW_MP3s_QueryTrackCount(self->Songs);
+    const Core::String* sep = text(kMusicListTexts_POSITION_SEPARATOR_0);
+    line = kit_string_concat(kit_string_int(index + 1), sep);
+    line = kit_string_concat(kit_string_concat(line, text(kMusicListTexts_OF_0)), sep);
+    line = kit_string_concat(kit_string_concat(line, kit_string_int(songs)), sep2);
+    line = kit_string_concat(line, title_of(caption));
+  }
+  if (list_is_browsers_focus(self)) kit_ref_set(self->StatusTextRef, line);
+}
+
+void MusicList_UpdateStatusCount(MusicList* self) {
+  if (!kit_ref_bound(self->StatusTextRef) || self->SelectedSong < 0) return;
+  const Core::String* help = kit_ref_get(self->StatusTextRef);
+  const int32_t of = find(help, text(kMusicListTexts_OF_0), 0);
+  if (of < 0) return;
+  const uint32_t count_at = static_cast<uint32_t>(of) + 3;
+  const int32_t rest = find(help, text(kMusicListTexts_CAPTION_SEPARATOR_0), count_at);
+  if (rest < 0 || count_at > kit_string_length(help)) return;
+  const int32_t n =
+      is_folder(self->SelectedSong) ? TMW_MP3s_QueryFolderCount(self->Songs) : TMW_MP3s_QueryTrackCount(self->Songs);
+  const uint16_t* c = kit_string_chars(help);
+  Core::String* line = kit_string_concat(kit_string(c, count_at), kit_string_int(n));
+  line = kit_string_concat(line, kit_string(c + rest, kit_string_length(help) - static_cast<uint32_t>(rest)));
+  kit_ref_set(self->StatusTextRef, line);
+}
+
+void MusicList_CloseInfo(MusicList* self) {
+  MusicInfoFloater* f = self->InfoFloater;
+  if (!f) return;
+  self->InfoFloater = nullptr;
+  kit_timer_enable(f->HideTimer, 0);
+  if (f->parent) kit_group_remove(f);
+}
+
+void MusicList_ToggleInfo(MusicList* self) {
+  if (self->InfoFloater) {
+    MusicList_CloseInfo(self);
+    return;
+  }
+  auto* f = static_cast<MusicInfoFloater*>(kit_new(&MultiMedia::MusicInfoFloaterClass, self));
+  if (!f) return;
+  f->ClosedSlot = kit_slot(self, floater_closed);
+  kit_group_add(self, f);
+  self->InfoFloater = f;
+  place_floater(self, f);
+  MusicInfoFloater_ShowSong(f, self->SelectedSong);
+}
+
+void MusicList_SetFolderViewRef(MusicList* self, const KitBoolRef& ref) {
+  kit_ref_detach(self->FolderViewRef, kit_slot(self, on_folder_view_changed));
+  self->FolderViewRef = ref;
+  kit_ref_attach(self->FolderViewRef, kit_slot(self, on_folder_view_changed));
 }
 
 void MusicList_SetOrderRef(MusicList* self, const KitIntRef& ref) {

@@ -4,13 +4,18 @@
 // playing mark), the sub-folders after the songs while the folder column is
 // on. OK on a song row hands it to the player, OK on a folder row enters the
 // folder (playback stops, the folder is scanned), toggling the check mark
-// marks or unmarks the song; transport keys go on to the player.
+// marks or unmarks the song; transport keys go on to the player. Above the
+// rows four headings; up and down move the current row, channel up and down
+// a page; the current row's song is the list's selected song, its place
+// ("3 of 12 - Title") the browser's help text; the info key shows the
+// song's tags in the info floater (music_info_floater.h), clear closes it.
 #pragma once
 
 #include <cstdint>
 
 #include "tvapp/gui/data/media_lists.h"
 #include "tvapp/gui/kit/kit_property.h"
+#include "tvapp/gui/kit/kit_views.h"
 #include "tvapp/gui/widgets/skin_file_browser.h"
 
 namespace MultiMedia {
@@ -19,6 +24,13 @@ namespace MultiMedia {
 inline constexpr uint32_t kMusicFolderBytes = 256;
 // Ids of folder rows carry this bit, the folder's index in the low 15 bits.
 inline constexpr int32_t kFolderEntryBit = 0x8000;
+// From this many entries on, enabling the list again keeps its current row.
+inline constexpr int32_t kKeepRowEntries = 36;
+inline constexpr int32_t kMusicHeadings = 4;
+inline constexpr int32_t kHeadingHeight = 26;
+inline constexpr uint32_t kHeadingColour = 0xFFAE9E71;
+
+struct MusicInfoFloater;
 
 struct MusicList : SkinBin::FileBrowserList {
   Structures::TMW_MP3s* Songs;
@@ -27,10 +39,13 @@ struct MusicList : SkinBin::FileBrowserList {
   int32_t SelectedSong;   // -1 at Init
   uint8_t ResetPlayback;  // play-back is reset on the next order change
   uint8_t pad4[3];
+  int32_t CurrentIndex;  // the current (focused) entry, 0 after a reload
+  Views::Text* Headings[kMusicHeadings];
   KitBoolRef FolderViewRef;
   KitIntRef OrderRef;
-  KitStringRef HelpTextRef;
+  KitStringRef StatusTextRef;  // the browser's help text
   KitIntRef CurrentSongRef;
+  MusicInfoFloater* InfoFloater;  // the open floater, none
   KitSlot PlaySlot;
   KitSlot ActivitySlot;
 };
@@ -58,3 +73,27 @@ void MusicList_Reload(MultiMedia::MusicList* self);
 void MusicList_SetOrderRef(MultiMedia::MusicList* self, const KitIntRef& ref);
 // The player's current song: the rows are refreshed when it changes (the playing mark).
 void MusicList_SetCurrentSongRef(MultiMedia::MusicList* self, const KitIntRef& ref);
+// The folder-view flag: switching it rescans the music folder (recursive in
+// the flat view), stops playback, disables the list and moves it beside the
+// folder column or back.
+void MusicList_SetFolderViewRef(MultiMedia::MusicList* self, const KitBoolRef& ref);
+// Enabled: fewer than 36 entries reload the list from its first row, more
+// keep the current row and only refresh the count; disabled: the entries are
+// fetched again from the start.
+void MusicList_SetEnabled(MultiMedia::MusicList* self, int on);
+// The current entry moved to `index` (mode 0), by `index` (1) or to count - 1
+// + `index` (2), any other mode 0; within the entries. The change.
+int32_t MusicList_ScrollTo(MultiMedia::MusicList* self, int32_t index, int32_t mode);
+// The current entry moved by `amount` (a page: the rows move with it); the
+// focused row, its arrows, the selection, floater and position line follow.
+void MusicList_Move(MultiMedia::MusicList* self, int32_t amount, int page);
+// After the current entry moved: the focused row's arrows, the selected song,
+// the open floater and the position line.
+void MusicList_OnCurrentChanged(MultiMedia::MusicList* self);
+// The count in the help text's position line refreshed (the rest kept).
+void MusicList_UpdateStatusCount(MultiMedia::MusicList* self);
+// The info floater of the selected song opened, or the open one closed.
+void MusicList_ToggleInfo(MultiMedia::MusicList* self);
+void MusicList_CloseInfo(MultiMedia::MusicList* self);
+// The focused row view, none.
+SkinBin::FileItem* MusicList_FocusedRow(MultiMedia::MusicList* self);

@@ -37,8 +37,6 @@ constexpr uint32_t kStatePlaying = 0;
 constexpr uint32_t kStatePaused = 1;
 constexpr uint32_t kStateStopped = 2;
 constexpr uint32_t kBackgroundColour = 0xFF3A372B;
-constexpr uint32_t kTrackColour = 0xFF5A564C;
-constexpr uint32_t kFillColour = 0xFFE0DCD0;
 constexpr uint32_t kIndicatorColour = 0xFF201E18;
 
 enum : uint16_t {
@@ -146,14 +144,9 @@ void show_command_icon(MusicPlayer* p, const GenBitmapResource* icon, int auto_h
 void set_progress(MusicPlayer* p, int32_t value) {
   if (value < 0) value = 0;
   if (value > 100) value = 100;
-  p->ProgressValue = value;
-  const KitRect t = p->Progress->bounds;
-  kit_set_bounds(p->ProgressFill, {t.x1, t.y1, t.x1 + (t.x2 - t.x1) * value / 100, t.y2});
+  p->Progress->SetValue(value);
 }
-void show_progress(MusicPlayer* p, int visible) {
-  kit_view_show(p->Progress, visible);
-  kit_view_show(p->ProgressFill, visible);
-}
+void show_progress(MusicPlayer* p, int visible) { kit_view_show(p->Progress, visible); }
 
 void set_times(MusicPlayer* p, int32_t elapsed, int32_t duration) {
   kit_text_set(p->ElapsedText, MusicPlayer_TimeText(elapsed));
@@ -313,7 +306,6 @@ void layout_views(XObject* self, XObject*) {
   const int32_t width = end - kit_view_width(p->ElapsedText) - kit_view_width(p->RemainingText) - 20;
   const int32_t left = p->ElapsedText->bounds.x2;
   kit_set_bounds(p->Progress, {left, g.y1, left + width, g.y2});
-  set_progress(p, p->ProgressValue);
   kit_view_move_to(p->RemainingText, p->Progress->bounds.x2, p->RemainingText->bounds.y1);
 }
 
@@ -325,8 +317,15 @@ void player_init(XObject* self) {
   p->UpperText = kit_text_view(p, {90, 39, 290, 65}, &kSkinBook20, nullptr);
   p->LowerText = kit_text_view(p, {30, 65, 340, 91}, &kSkinBook20, nullptr);
   p->ElapsedText = kit_text_view(p, {10, 94, 84, 120}, &kSkinBook20, nullptr);
-  p->Progress = kit_rectangle(p, {60, 95, 295, 120}, kTrackColour);
-  p->ProgressFill = kit_rectangle(p, {60, 95, 60, 120}, kFillColour);
+  p->Progress = static_cast<SkinBin::Slider*>(kit_new(&SkinBin::SliderClass, p));
+  if (p->Progress) {
+    p->Progress->focusable = 0;
+    p->Progress->KeysOff = 1;
+    p->Progress->SetThumbVisible(0);
+    p->Progress->SetMinValue(0);
+    p->Progress->SetMaxValue(100);
+    kit_set_bounds(p->Progress, {60, 95, 295, 120});
+  }
   p->RemainingText = kit_text_view(p, {320, 94, 400, 120}, &kSkinBook20, nullptr);
   p->Placeholder = kit_image(p, {370, 10, 500, 137}, p->PlaceholderBitmap);
   p->PollTimer = kit_timer(p, kPollMs, kPollMs, kit_slot(p, MusicPlayer_PollStatus));
@@ -352,10 +351,10 @@ void player_mark(XObject* self) {
   MusicPlayer* p = as_player(self);
   for (XObject* o :
        {static_cast<XObject*>(p->UpperText), static_cast<XObject*>(p->LowerText), static_cast<XObject*>(p->ElapsedText),
-        static_cast<XObject*>(p->Progress), static_cast<XObject*>(p->ProgressFill),
-        static_cast<XObject*>(p->RemainingText), static_cast<XObject*>(p->Placeholder),
-        static_cast<XObject*>(p->PollTimer), static_cast<XObject*>(p->Indicator), static_cast<XObject*>(p->GapTimer),
-        static_cast<XObject*>(p->MusicModeTimer), static_cast<XObject*>(p->SeekTimer)})
+        static_cast<XObject*>(p->Progress), static_cast<XObject*>(p->RemainingText),
+        static_cast<XObject*>(p->Placeholder), static_cast<XObject*>(p->PollTimer), static_cast<XObject*>(p->Indicator),
+        static_cast<XObject*>(p->GapTimer), static_cast<XObject*>(p->MusicModeTimer),
+        static_cast<XObject*>(p->SeekTimer)})
     kit_mark(o);
   kit_ref_mark(p->SelectionRef);
   kit_ref_mark(p->ShuffleRef);
@@ -418,6 +417,10 @@ int32_t player_handle_event(XObject* self, XObject* event) {
   }
   return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
 }
+
+// A broadcast ends at the player: its only control, the progress slider,
+// hands every event back to the player, which would take it twice.
+int32_t player_broadcast(XObject*, XObject*) { return 0; }
 
 // ---- The indicator and the background -------------------------------------------------------------
 
@@ -502,6 +505,7 @@ KeyRouters::KeyRoutingFormKitClass MusicPlayerClass =
                                                        c.Mark = player_mark;
                                                        c.SetBounds = player_set_bounds;
                                                        c.HandleEvent = player_handle_event;
+                                                       c.BroadcastEvent = player_broadcast;
                                                      });
 
 }  // namespace MultiMedia
@@ -563,6 +567,20 @@ int32_t MusicPlayer_ShowAlbumArt(MusicPlayer* self, int32_t song) {
   }
   kit_view_show(self->Placeholder, 0);
   return 1;
+}
+
+XObject* MultiMedia_MediaBrowser_GetMusicPlayer(Core::View* browser) {
+  auto* b = kit_as<MultiMedia::MediaBrowser>(browser, MultiMedia::MediaBrowserClass);
+  return b ? kit_as<MusicPlayer>(b->Player, MultiMedia::MusicPlayerClass) : nullptr;
+}
+
+int32_t MultiMedia_MusicPlayer_CurrentTrack(XObject* player) {
+  const MusicPlayer* p = kit_as<MusicPlayer>(player, MultiMedia::MusicPlayerClass);
+  return p ? p->CurrentSong : -1;
+}
+
+void MultiMedia_MusicPlayer_ShowAlbumArt(XObject* player, int32_t track) {
+  if (MusicPlayer* p = kit_as<MusicPlayer>(player, MultiMedia::MusicPlayerClass)) MusicPlayer_ShowAlbumArt(p, track);
 }
 
 // ---- Playing -------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/kit/kit_views.h"
 #include "tvapp/gui/widgets/key_routers.h"
+#include "tvapp/gui/widgets/skin_slider.h"
 
 namespace MultiMedia {
 
@@ -39,9 +40,7 @@ struct MusicPlayer : KeyRouters::KeyRoutingForm {
   Views::Text* UpperText;
   Views::Text* LowerText;
   Views::Text* ElapsedText;
-  Views::Rectangle* Progress;      // the bar's track
-  Views::Rectangle* ProgressFill;  // its filled part
-  int32_t ProgressValue;           // 0..100
+  SkinBin::Slider* Progress;  // 0..100, without a thumb
   Views::Text* RemainingText;
   Views::Image* Placeholder;
   Core::Timer* PollTimer;  // 1000 ms while visible
@@ -98,3 +97,11 @@ void MusicPlayer_LeaveMusicMode(MultiMedia::MusicPlayer* self);
 Core::String* MusicPlayer_TimeText(int32_t seconds);
 // A song's title made from its path: the first five characters dropped, then up to the first '/'.
 Core::String* MusicPlayer_TitleFromPath(const char* path);
+
+// What the picture-format pop-up and menu pages call after the output window
+// changed: the music player of a media browser (none for another view or a
+// browser without one), its current song (-1 for none or another object) and
+// the song's picture drawn again at the player's window.
+XObject* MultiMedia_MediaBrowser_GetMusicPlayer(Core::View* browser);
+int32_t MultiMedia_MusicPlayer_CurrentTrack(XObject* player);
+void MultiMedia_MusicPlayer_ShowAlbumArt(XObject* player, int32_t track);

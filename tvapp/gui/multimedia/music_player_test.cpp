@@ -1,6 +1,5 @@
 // The music player in the browser's music view, on the kit's board and the
-// manual clock, against a middleware music model of this file: its songs,
-// the playback state the calls leave and the elapsed time a test sets.
+// manual clock, against the middleware music model of music_testing.h.
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/multimedia/music_list.h"
 #include "tvapp/gui/multimedia/music_panel.h"
@@ -21,206 +20,18 @@
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_pending.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
+#include "tvapp/gui/multimedia/music_testing.h"
 
 using mediatest::ascii;
 using mediatest::g_medium;
 
 namespace {
 
-constexpr uint32_t kSongDone = 53;  // the middleware's MP3 playback-done event
+using musictest::g_music;
+using musictest::kSongDone;
+using musictest::MusicTest;
+using musictest::Song;
 
-struct Song {
-  int32_t id;
-  std::string path;
-  std::string title;
-  std::string artist;
-  int32_t duration;
-  int32_t marked = 0;
-  bool picture = false;
-  bool garbage = false;
-};
-
-// The middleware's music side as the player sees it.
-struct Music {
-  std::vector<Song> songs;
-  uint32_t state = 2;
-  int32_t track = -1;
-  int32_t elapsed = 0;
-  int32_t duration = 0;
-  std::vector<std::string> calls;
-  const Song* find(int32_t id) const {
-    for (const Song& s : songs) {
-      if (s.id == id) return &s;
-    }
-    return nullptr;
-  }
-  int32_t walk(int32_t from, int32_t* out, uint32_t skip_marked, uint32_t wrap, int step) const {
-    const int32_t n = static_cast<int32_t>(songs.size());
-    int32_t at = -1;
-    for (int32_t i = 0; i < n; ++i) {
-      if (songs[i].id == from) at = i;
-    }
-    for (int32_t k = 1; k <= n; ++k) {
-      int32_t i = at == -1 ? (step > 0 ? k - 1 : n - k) : at + step * k;
-      if (i < 0 || i >= n) {
-        if (!wrap) break;
-        i = (i % n + n) % n;
-      }
-      if (skip_marked && songs[i].marked) continue;
-      *out = songs[i].id;
-      return 0;
-    }
-    *out = -1;
-    return TMW_MUSIC_LIST_END;
-  }
-  void log(const std::string& line) { calls.push_back(line); }
-  // The last playback call (the picture calls left out).
-  std::string last() const {
-    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
-      if (it->rfind("picture", 0) != 0) return *it;
-    }
-    return "";
-  }
-  size_t count(const std::string& line) const { return std::count(calls.begin(), calls.end(), line); }
-};
-Music g_music;
-
-}  // namespace
-
-VYR_STANDIN(int32_t, TMW_PlayMp3, (int32_t id, uint32_t start)) {
-  g_music.log("play " + std::to_string(id) + " " + std::to_string(start));
-  const Song* s = g_music.find(id);
-  if (!s || s->garbage) return 1;
-  g_music.state = 0;
-  g_music.track = id;
-  g_music.elapsed = static_cast<int32_t>(start);
-  g_music.duration = s->duration;
-  return 0;
-}
-VYR_STANDIN(int32_t, TMW_PauseMp3, ()) {
-  g_music.log("pause");
-  if (g_music.state == 0) g_music.state = 1;
-  return 0;
-}
-VYR_STANDIN(int32_t, TMW_ResumeMp3, ()) {
-  g_music.log("resume");
-  if (g_music.state == 1) g_music.state = 0;
-  return 0;
-}
-VYR_STANDIN(int32_t, TMW_StopMp3, ()) {
-  g_music.log("stop");
-  g_music.state = 2;
-  return 0;
-}
-VYR_STANDIN(int32_t, TMW_GetMp3PlaybackStatus, (MediaMp3Status* status)) {
-  if (g_music.songs.empty()) return 17;
-  *status = {g_music.state, g_music.track, static_cast<uint32_t>(g_music.elapsed),
-             static_cast<uint32_t>(g_music.duration)};
-  return 0;
-}
-VYR_STANDIN(int32_t, TMW_GetMp3Info, (int32_t id, DdmMp3Record* record)) {
-  const Song* s = g_music.find(id);
-  if (!s) return 18;
-  std::memset(record, 0, sizeof(*record));
-  record->id = s->id;
-  record->path = const_cast<char*>(s->path.c_str());
-  record->duration = static_cast<uint32_t>(s->duration);
-  std::strncpy(record->title, s->title.c_str(), sizeof(record->title) - 1);
-  std::strncpy(record->artist, s->artist.c_str(), sizeof(record->artist) - 1);
-  record->playlist_flag = s->marked;
-  record->linked_id = -1;
-  return 0;
-}
-VYR_STANDIN(int32_t, TMW_GetNextMp3,
-            (int32_t id, int32_t* next, uint32_t flags, uint32_t skip_marked, uint32_t shuffle, uint32_t wrap)) {
-  (void)flags;
-  (void)shuffle;
-  return g_music.walk(id, next, skip_marked, wrap, 1);
-}
-VYR_STANDIN(int32_t, TMW_GetPrevMp3,
-            (int32_t id, int32_t* prev, uint32_t flags, uint32_t skip_marked, uint32_t shuffle, uint32_t wrap)) {
-  (void)flags;
-  (void)shuffle;
-  return g_music.walk(id, prev, skip_marked, wrap, -1);
-}
-VYR_STANDIN(int32_t, TMW_ShuffleMp3s, ()) {
-  g_music.log("shuffle");
-  return 0;
-}
-VYR_STANDIN(int32_t, TMW_RenderMp3Picture, (int32_t id, int32_t x, int32_t y, uint32_t width, uint32_t height)) {
-  g_music.log("picture " + std::to_string(id) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
-              std::to_string(width) + " " + std::to_string(height));
-  const Song* s = g_music.find(id);
-  return s && s->picture ? 0 : TMW_NO_TAG_PICTURE;
-}
-VYR_STANDIN(int32_t, TMW_SetMp3Membership, (int32_t id, int32_t member)) {
-  g_music.log("membership " + std::to_string(id) + " " + std::to_string(member));
-  for (Song& s : g_music.songs) {
-    if (s.id == id) s.marked = member;
-  }
-  return 0;
-}
-VYR_STANDIN(int32_t, TMW_SetMp3Order, (uint32_t order)) {
-  g_music.log("order " + std::to_string(order));
-  return 0;
-}
-VYR_STANDIN(int32_t, TMW_SetMusicMode, (uint32_t flag)) {
-  g_music.log("music mode " + std::to_string(flag));
-  return 0;
-}
-
-namespace {
-
-template <typename Base>
-class MusicTest : public mediatest::BrowserTest<Base> {
- protected:
-  void SetUp() override {
-    mediatest::BrowserTest<Base>::SetUp();
-    g_music = {};
-  }
-  void TearDown() override {
-    g_music = {};
-    mediatest::BrowserTest<Base>::TearDown();
-  }
-  // The music view on a medium with the model's songs.
-  MultiMedia::MusicPlayer* open_music(std::vector<Song> songs) {
-    g_music.songs = std::move(songs);
-    if (!this->start()) return nullptr;
-    g_medium.present = 1;
-    g_medium.songs = static_cast<int32_t>(g_music.songs.size());
-    MultiMedia::MediaBrowser* b = this->open(kMediaTypeMusic);
-    if (!b) return nullptr;
-    return kit_as<MultiMedia::MusicPlayer>(b->Player, MultiMedia::MusicPlayerClass);
-  }
-  static std::vector<Song> three() {
-    return {{0, "/mnt/usb1/a/one.mp3", "One", "Alpha", 30, 0, true},
-            {1, "/mnt/usb1/b/two.mp3", "", "", 20},
-            {2, "/mnt/usb1/three.mp3", "Three", "", 10}};
-  }
-  void play(MultiMedia::MusicPlayer* p, int32_t id) {
-    auto* list = kit_as<MultiMedia::MusicList>(this->browser()->Content, MultiMedia::MusicListClass);
-    ASSERT_NE(list, nullptr);
-    list->SelectedSong = id;
-    this->out_ = guitest::printed([&] {
-      MusicPlayer_PlaySelected(p, list);
-      kit_pass();
-    });
-  }
-  // The clock moved on by `ms` in steps of 100 ms, a pass after each.
-  void wait(int64_t ms) {
-    for (int64_t t = 0; t < ms; t += 100) this->pass_at(this->now_ms() + 100);
-  }
-  void settings(int32_t gap, int32_t repeat) {
-    MediaSettingsClass_SetMusicGap(MediaSettingsClass_Get(), gap);
-    MediaSettingsClass_SetMusicRepeat(MediaSettingsClass_Get(), repeat);
-  }
-  // A key the music panel hands on to the player (the panel has the focus).
-  int32_t transport(uint16_t code) {
-    kit_focus(this->browser()->Panel);
-    return this->key(code);
-  }
-  void song_done(int32_t id) { this->event(kSongDone, {static_cast<uint32_t>(id)}); }
-};
 using Player = MusicTest<kittest::KitBoard>;
 
 TEST_F(Player, ThePollShowsArtistTitleTimesAndProgressAndTheTitleOfAnUntaggedFileIsItsPath) {
@@ -241,11 +52,11 @@ TEST_F(Player, ThePollShowsArtistTitleTimesAndProgressAndTheTitleOfAnUntaggedFil
   EXPECT_TRUE(p->LowerText->visible);
   EXPECT_EQ(ascii(p->ElapsedText->String), "00:00:06");
   EXPECT_EQ(ascii(p->RemainingText->String), "-00:00:24");
-  EXPECT_EQ(p->ProgressValue, 20);
+  EXPECT_EQ(p->Progress->Value, 20);
   g_music.elapsed = 15;
   wait(1100);
   EXPECT_EQ(ascii(p->ElapsedText->String), "00:00:15");
-  EXPECT_EQ(p->ProgressValue, 50);
+  EXPECT_EQ(p->Progress->Value, 50);
 
   // The untagged song: its path below the medium's folder, on the upper line alone; no picture.
   play(p, 1);

@@ -1,0 +1,50 @@
+// The music list's info floater: a help floater of 650 x 182 with nine
+// lines, each its label and the song's value (file name, title, album,
+// artist, year, track, duration, bit rate, size), read from the song's
+// record; a value the record lacks shows the no-value text. It removes
+// itself from its owner 20 s after it was shown or its timer was last
+// restarted, and then calls its closed slot.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/kit/kit_property.h"
+#include "tvapp/gui/kit/kit_timer.h"
+#include "tvapp/gui/kit/kit_views.h"
+#include "tvapp/gui/widgets/skin_help_floater.h"
+
+namespace MultiMedia {
+
+enum MusicInfoLine : int32_t {
+  kInfoFileName,
+  kInfoTitle,
+  kInfoAlbum,
+  kInfoArtist,
+  kInfoYear,
+  kInfoTrack,
+  kInfoDuration,
+  kInfoBitRate,
+  kInfoSize,
+  kInfoLines
+};
+
+inline constexpr int32_t kInfoFloaterWidth = 650, kInfoFloaterHeight = 182;
+inline constexpr int32_t kInfoTimeoutMs = 20000;
+
+struct MusicInfoFloater : SkinBin::HelpFloater {
+  Core::Timer* HideTimer;  // once, 20 s, running from Init
+  KitSlot ClosedSlot;      // called after the floater removed itself
+  Views::Text* Lines[kInfoLines];
+};
+extern SkinBin::HelpFloaterKitClass MusicInfoFloaterClass;
+
+}  // namespace MultiMedia
+
+// The lines of song `id`'s record (defaults when it cannot be read).
+void MusicInfoFloater_ShowSong(MultiMedia::MusicInfoFloater* self, int32_t id);
+// The 20 s count started again.
+void MusicInfoFloater_RestartTimer(MultiMedia::MusicInfoFloater* self);
+// The last component of a song's path: the first five characters dropped, then every leading folder.
+Core::String* MusicInfoFloater_FileName(const char* path);
+// The song-list texts in the present language by the index of their first language.
+const KitLangText* MusicList_LangText(uint32_t first);

@@ -1,0 +1,388 @@
+// The music list of the browser's music view, on the kit's board and the
+// manual clock, against the middleware music model of music_testing.h: the
+// headings, the current row moved by the arrow and channel keys with its
+// arrows, selection and position line, the info floater, re-enabling and
+// the folder-view change.
+#include "tvapp/gui/multimedia/music_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tvapp/graphics/graphics_testing.h"
+#include "tvapp/gui/multimedia/media_settings.h"
+#include "tvapp/gui/multimedia/multimedia_testing.h"
+#include "tvapp/gui/multimedia/music_info_floater.h"
+#include "tvapp/gui/multimedia/music_player.h"
+#include "tvapp/gui/multimedia/music_testing.h"
+#include "tvapp/gui/widgets/widgets_testing.h"
+
+namespace {
+
+using mediatest::ascii;
+using mediatest::g_medium;
+using musictest::g_music;
+using musictest::Song;
+
+constexpr uint16_t kUp = 4, kDown = 5, kPageUp = 36, kPageDown = 37, kClear = 45, kInfo = 79;
+constexpr uint32_t kScanDone = 47;
+
+class MusicListTest : public musictest::MusicTest<kittest::KitBoard> {
+ protected:
+  MultiMedia::MusicList* list() const {
+    return browser() ? kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass) : nullptr;
+  }
+  std::string help() const { return ascii(kit_ref_get(MediaBrowser_HelpTextRef(browser()))); }
+  // `n` tagged songs "Song 1" to "Song n".
+  static std::vector<Song> songs(int32_t n) {
+    std::vector<Song> out;
+    for (int32_t i = 0; i < n; ++i)
+      out.push_back({i, "/mnt/usb1/s" + std::to_string(i) + ".mp3", "Song " + std::to_string(i + 1), "Band", 60});
+    return out;
+  }
+  int32_t focused_row() const {
+    for (int32_t i = 0; i < kit_list_rows(list()); ++i) {
+      if (list()->focus == kit_list_row(list(), i)) return i;
+    }
+    return -1;
+  }
+  // The info floater's lines as shown.
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    if (!list()->InfoFloater) return out;
+    for (Views::Text* t : list()->InfoFloater->Lines) out.push_back(ascii(t->String));
+    return out;
+  }
+};
+
+TEST_F(MusicListTest, TheHeadingsStandOverTheThreeColumnsAndTheRowsBelowThem) {
+  ASSERT_NE(open_music(three()), nullptr);
+  MultiMedia::MusicList* l = list();
+  ASSERT_NE(l, nullptr);
+  const std::vector<std::string> texts = {"Play", "Title", "Artist", "Album"};
+  // The last three share 56 to width - 25 pixels in equal parts, their sizes kept.
+  const int32_t share = (kit_view_width(l) - 25 - 56) / 3;
+  const int32_t lefts[] = {15, 56, 56 + share, 56 + 2 * share};
+  for (int32_t i = 0; i < MultiMedia::kMusicHeadings; ++i) {
+    SCOPED_TRACE(i);
+    Views::Text* h = l->Headings[i];
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(ascii(h->String), texts[static_cast<size_t>(i)]);
+    EXPECT_EQ(h->Colour, MultiMedia::kHeadingColour);
+    EXPECT_EQ(h->bounds.x1, lefts[i]);
+    EXPECT_EQ(kit_view_height(h), MultiMedia::kHeadingHeight);
+  }
+  EXPECT_EQ(kit_view_width(l->Headings[3]), 50);
+  Forms::Ctrl* first = kit_list_row(l, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_GE(first->bounds.y1, MultiMedia::kHeadingHeight) << "the rows begin below the heading row";
+  kit_set_language(1);
+  EXPECT_EQ(ascii(l->Headings[2]->String), "Artiste") << "the headings follow the language";
+}
+
+TEST_F(MusicListTest, UpAndDownMoveTheCurrentRowWithItsArrowsTheSelectionAndThePositionLine) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  MultiMedia::MusicList* l = list();
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(browser()->focus, l);
+  struct Step {
+    uint16_t key;
+    int32_t index;
+    uint8_t up, down;
+    const char* line;
+  };
+  const Step steps[] = {
+      {0, 0, 0, 1, "1 of 3 - One"},       {kDown, 1, 1, 1, "2 of 3 - b/two.mp3"}, {kDown, 2, 1, 0, "3 of 3 - Three"},
+      {kDown, 2, 1, 0, "3 of 3 - Three"}, {kUp, 1, 1, 1, "2 of 3 - b/two.mp3"},   {kUp, 0, 0, 1, "1 of 3 - One"},
+      {kUp, 0, 0, 1, "1 of 3 - One"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.line);
+    if (s.key) {
+      EXPECT_EQ(key(s.key), 1);
+    }
+    EXPECT_EQ(l->CurrentIndex, s.index);
+    EXPECT_EQ(focused_row(), s.index);
+    SkinBin::FileItem* row = MusicList_FocusedRow(l);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->UpArrow, s.up);
+    EXPECT_EQ(row->DownArrow, s.down);
+    EXPECT_EQ(l->SelectedSong, s.index) << "the songs' ids are their places";
+    EXPECT_EQ(p->SelectedSong, s.index) << "the player follows the selection";
+    EXPECT_EQ(help(), s.line);
+  }
+  // OK plays the current row.
+  key(kDown);
+  key(1);
+  EXPECT_EQ(g_music.last(), "play 1 0");
+}
+
+TEST_F(MusicListTest, ChannelUpAndDownPageTheRowsAndALoneRowHasNoArrows) {
+  ASSERT_NE(open_music(songs(40)), nullptr);
+  MultiMedia::MusicList* l = list();
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(kit_list_rows(l), 12);
+  const struct {
+    uint16_t key;
+    int32_t index, top;
+  } pages[] = {{kPageUp, 0, 0},     {kPageDown, 12, 12}, {kPageDown, 24, 24}, {kPageDown, 36, 28},
+               {kPageDown, 39, 28}, {kPageUp, 27, 16},   {kUp, 26, 16},       {kPageUp, 14, 4}};
+  for (const auto& s : pages) {
+    SCOPED_TRACE(s.index);
+    key(s.key);
+    EXPECT_EQ(l->CurrentIndex, s.index);
+    EXPECT_EQ(l->TopItem, s.top);
+    EXPECT_EQ(focused_row(), s.index - s.top);
+    EXPECT_EQ(help(), std::to_string(s.index + 1) + " of 40 - Song " + std::to_string(s.index + 1));
+  }
+  EXPECT_EQ(MusicList_ScrollTo(l, -3, 2), 36 - 14) << "mode 2 counts from the last entry";
+  EXPECT_EQ(l->CurrentIndex, 36);
+  EXPECT_EQ(MusicList_ScrollTo(l, 99, 0), 3);
+  EXPECT_EQ(MusicList_ScrollTo(l, 5, 7), -39) << "another mode: the first entry";
+}
+
+int g_activity = 0;
+void count_activity(XObject*, XObject*) { ++g_activity; }
+
+TEST_F(MusicListTest, EveryKeyButVolumeAndMuteSignalsActivity) {
+  ASSERT_NE(open_music(three()), nullptr);
+  MultiMedia::MusicList* l = list();
+  ASSERT_NE(l, nullptr);
+  l->ActivitySlot = kit_slot(l, count_activity);
+  const struct {
+    uint16_t key;
+    int activity;
+  } keys[] = {{kDown, 1},  {kUp, 1}, {kPageDown, 1}, {kPageUp, 1}, {kInfo, 1},
+              {kClear, 1}, {46, 0},  {47, 0},        {84, 0},      {12, 1}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.key);
+    g_activity = 0;
+    key(k.key);
+    EXPECT_EQ(g_activity, k.activity);
+  }
+}
+
+TEST_F(MusicListTest, ALoneSongsRowHasNeitherArrow) {
+  ASSERT_NE(open_music({{0, "/mnt/usb1/only.mp3", "Only", "", 10}}), nullptr);
+  SkinBin::FileItem* row = MusicList_FocusedRow(list());
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->UpArrow, 0);
+  EXPECT_EQ(row->DownArrow, 0);
+  EXPECT_EQ(help(), "1 of 1 - Only");
+}
+
+TEST_F(MusicListTest, ReEnablingKeepsTheRowFromThirtySixEntriesOnAndGoesBackToTheFirstBelow) {
+  const struct {
+    int32_t entries, found_later;
+    int32_t index;
+    const char* line;
+  } cases[] = {{35, 0, 0, "1 of 35 - Song 1"}, {36, 4, 5, "6 of 40 - Song 6"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    ASSERT_NE(open_music(songs(c.entries)), nullptr);
+    MultiMedia::MusicList* l = list();
+    ASSERT_NE(l, nullptr);
+    for (int i = 0; i < 5; ++i) key(kDown);
+    ASSERT_EQ(l->CurrentIndex, 5);
+    MusicList_SetEnabled(l, 0);
+    EXPECT_EQ(l->Enabled, 0);
+    EXPECT_EQ(l->Songs->LastIndex, -1) << "the entries are fetched again";
+    // The scan goes on and finds more; the browser shows the content again.
+    for (int32_t k = 0; k < c.found_later; ++k) g_music.songs.push_back(songs(c.entries + c.found_later).back());
+    g_medium.songs += c.found_later;
+    out_ = guitest::printed([&] {
+      MediaBrowser_ShowContent(browser());
+      kit_pass();
+    });
+    EXPECT_EQ(l->Enabled, 1);
+    EXPECT_EQ(l->CurrentIndex, c.index);
+    EXPECT_EQ(focused_row(), c.index);
+    EXPECT_EQ(l->ItemCount, c.entries + c.found_later);
+    EXPECT_EQ(help(), c.line);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(MusicListTest, TheInfoKeyShowsTheSongsTagsFollowsTheRowAndClearOrAFolderRowClosesIt) {
+  std::vector<Song> s = three();
+  s[0].album = "First";
+  s[0].year = 1999;
+  s[0].track = 3;
+  s[0].size = 2621440;
+  s[0].bitrate = 128 * 1024;
+  g_music.folders = {"Jazz"};
+  ASSERT_NE(open_music(s), nullptr);
+  MultiMedia::MusicList* l = list();
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(MediaSettingsClass_GetMusicFolderView(MediaSettingsClass_Get()), 1) << "a new set's folder view";
+  ASSERT_EQ(l->ItemCount, 4) << "three songs, then the folder";
+  key(kInfo);
+  MultiMedia::MusicInfoFloater* f = l->InfoFloater;
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->parent, l);
+  EXPECT_EQ(kit_view_width(f), MultiMedia::kInfoFloaterWidth);
+  EXPECT_EQ(kit_view_height(f), MultiMedia::kInfoFloaterHeight);
+  EXPECT_EQ(f->bounds.x1, l->Headings[1]->bounds.x1 - 6);
+  EXPECT_EQ(f->bounds.y1, MusicList_FocusedRow(l)->bounds.y2) << "below a row of the upper half";
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{"File: one.mp3", "Title: One", "Album: First", "Artist: Alpha", "Year: 1999",
+                                      "Track: 3", "Duration: 00:00:30", "Bit rate: 128 kbps", "Size: 2.50 MB"}));
+  key(kDown);
+  ASSERT_EQ(l->InfoFloater, f) << "the floater follows the current row";
+  EXPECT_EQ(f->bounds.y1, MusicList_FocusedRow(l)->bounds.y2);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"File: two.mp3", "Title: ", "Album: ", "Artist: ", "Year: -", "Track: -",
+                                               "Duration: 00:00:20", "Bit rate: -", "Size: -"}));
+  key(kInfo);
+  EXPECT_EQ(l->InfoFloater, nullptr) << "info again closes it";
+  EXPECT_EQ(dump_line("MultiMedia::MusicInfoFloater"), "") << "removed from the list";
+  key(kInfo);
+  ASSERT_NE(l->InfoFloater, nullptr);
+  key(kClear);
+  EXPECT_EQ(l->InfoFloater, nullptr);
+
+  // Onto the folder row: the floater closes, info opens none, the line counts folders.
+  key(kInfo);
+  key(kDown);
+  ASSERT_NE(l->InfoFloater, nullptr);
+  key(kDown);
+  EXPECT_EQ(l->CurrentIndex, 3);
+  EXPECT_EQ(l->InfoFloater, nullptr);
+  EXPECT_EQ(l->SelectedSong, MultiMedia::kFolderEntryBit);
+  EXPECT_EQ(help(), "1 of 1 - Jazz");
+  key(kInfo);
+  EXPECT_EQ(l->InfoFloater, nullptr) << "a folder row has no info";
+}
+
+TEST_F(MusicListTest, TheFloaterGoesTwentySecondsAfterTheLastListKeyAndStandsAboveALowerRow) {
+  ASSERT_NE(open_music(songs(10)), nullptr);
+  MultiMedia::MusicList* l = list();
+  ASSERT_NE(l, nullptr);
+  for (int i = 0; i < 7; ++i) key(kDown);
+  key(kInfo);
+  MultiMedia::MusicInfoFloater* f = l->InfoFloater;
+  ASSERT_NE(f, nullptr);
+  EXPECT_NE(dump_line("MultiMedia::MusicInfoFloater"), "");
+  EXPECT_EQ(f->bounds.y2, MusicList_FocusedRow(l)->bounds.y1) << "above a row of the lower half";
+  EXPECT_EQ(lines()[1], "Title: Song 8");
+  wait(15000);
+  key(kUp);
+  EXPECT_EQ(lines()[1], "Title: Song 7");
+  wait(15000);
+  EXPECT_EQ(l->InfoFloater, f) << "the key restarted its 20 s";
+  wait(5100);
+  EXPECT_EQ(l->InfoFloater, nullptr);
+  EXPECT_EQ(dump_line("MultiMedia::MusicInfoFloater"), "");
+}
+
+TEST_F(MusicListTest, SwitchingTheFolderViewRescansStopsPlaybackAndMovesTheListBesideTheColumnOnce) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  MultiMedia::MusicList* l = list();
+  ASSERT_NE(l, nullptr);
+  play(p, 0);
+  ASSERT_EQ(MediaSettingsClass_GetMusicFolderView(MediaSettingsClass_Get()), 1) << "a new set's folder view";
+  ASSERT_EQ(l->bounds.x1, 240 + 137) << "built beside the folder column";
+  const struct {
+    int on;
+    uint32_t recursive;
+    int32_t left;
+  } switches[] = {{1, 0, 240 + 137}, {0, 1, 240}, {0, 1, 240}, {1, 0, 240 + 137}, {1, 0, 240 + 137}};
+  for (const auto& s : switches) {
+    SCOPED_TRACE(s.on);
+    kit_ctrl_enable(l, 1);
+    g_medium.directories.clear();
+    steps::clear();
+    out_ = guitest::printed([&] {
+      MediaSettingsClass_SetMusicFolderView(MediaSettingsClass_Get(), s.on);
+      kit_ref_notify(MediaSettings_MusicFolderViewRef());
+      kit_pass();
+    });
+    EXPECT_EQ(g_medium.directories, (std::vector<std::string>{"music /"}));
+    steps::Entry e{};
+    ASSERT_TRUE(steps::last("TMW_SetMp3Directory", &e));
+    EXPECT_EQ(e.words[1], s.recursive) << "recursive in the flat view";
+    ASSERT_TRUE(steps::last("TMW_StartMediaScan", &e));
+    EXPECT_EQ(e.words[0], 2u);
+    EXPECT_EQ(g_music.last(), "stop");
+    EXPECT_EQ(l->Enabled, 0) << "until the scan is done";
+    EXPECT_EQ(l->bounds.x1, s.left);
+    EXPECT_EQ(l->bounds.x2, 960);
+  }
+}
+
+TEST_F(MusicListTest, AfterAFinishedScanTheNextOrderLeavesTheFirstSongStoppedInTheStatus) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  play(p, 2);
+  event(kScanDone, {0, 0});
+  EXPECT_EQ(list()->ResetPlayback, 0) << "the scan's own order notification used it";
+  EXPECT_EQ(g_music.track, 0);
+  EXPECT_EQ(g_music.state, 2u);
+  EXPECT_EQ(g_music.count("play 0 0"), 1u);
+  // Without a scan an order change leaves playback alone; in the folder view
+  // the folders take the order too.
+  play(p, 2);
+  steps::clear();
+  MediaSettingsClass_SetMusicOrder(MediaSettingsClass_Get(), 5);
+  kit_ref_notify(MediaSettings_MusicOrderRef());
+  kit_pass();
+  EXPECT_EQ(g_music.track, 2);
+  EXPECT_EQ(g_music.state, 0u);
+  EXPECT_EQ(g_music.last(), "order 5");
+  steps::Entry e{};
+  ASSERT_TRUE(steps::last("TMW_SetDirectoryOrder", &e));
+  EXPECT_EQ(e.words[0], 2u);
+  EXPECT_EQ(e.words[1], 5u);
+}
+
+// ---- On the panel ----------------------------------------------------------------------------------
+
+using MusicListScreen = musictest::MusicTest<widgettest::WidgetTest<kittest::KitShown>>;
+
+TEST_F(MusicListScreen, TheRowsWithThePlayingMarkTheHeadingsThePositionLineAndTheProgressSliderOnThePanel) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  auto* l = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
+  ASSERT_NE(l, nullptr);
+  key(kDown);
+  key(1);  // OK on the second row plays its song
+  ASSERT_EQ(g_music.last(), "play 1 0");
+  key(kDown);  // the focus frame moves on to the third row
+  g_music.elapsed = 10;
+  wait(1100);
+  ASSERT_EQ(p->Progress->Value, 50);
+  const std::vector<uint32_t> shot = shoot("music_list.png");
+  // A row's right end, clear of its texts: the playing song's highlight, the first row's shade.
+  auto right_end = [&](int32_t i) {
+    const Forms::Ctrl* r = kit_list_row(l, i);
+    return at(shot, l->bounds.x1 + r->bounds.x2 - 8, l->bounds.y1 + (r->bounds.y1 + r->bounds.y2) / 2);
+  };
+  EXPECT_EQ(right_end(1), 0x2B373Au) << "the playing mark";
+  EXPECT_EQ(right_end(0), SkinBin::kFileShadeColour & 0xFFFFFF) << "a shaded row, not playing";
+  // The texts as tesseract reads them.
+  auto canvas = [&](const Core::View* v) {
+    KitRect r = v->bounds;
+    for (const Core::View* o = v->parent; o; o = o->parent) r = kit_rect_move(r, o->bounds.x1, o->bounds.y1);
+    return r;
+  };
+  auto* first = kit_as<SkinBin::FileItem>(kit_list_row(l, 0), SkinBin::FileItemClass);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(read_line("music_list.png", canvas(first->look->Columns[0])).find("One"), std::string::npos);
+  EXPECT_NE(read_line("music_list.png", canvas(l->Headings[2])).find("Artist"), std::string::npos);
+  EXPECT_EQ(ascii(kit_ref_get(MediaBrowser_HelpTextRef(browser()))), "3 of 3 - Three");
+  EXPECT_NE(read_line("music_list.png", canvas(browser()->HelpText)).find("of 3"), std::string::npos);
+  // The progress: the skin slider's fill over the first half of its bar, its track beyond.
+  const SkinBin::ProgressBar* bar = p->Progress->Bar;
+  const KitRect fill = canvas(bar->look->Fill);
+  const KitRect track = canvas(bar);
+  EXPECT_TRUE(widgettest::near(at(shot, (fill.x1 + fill.x2) / 2, (fill.y1 + fill.y2) / 2), 0x30A0F0))
+      << std::hex << at(shot, (fill.x1 + fill.x2) / 2, (fill.y1 + fill.y2) / 2);
+  EXPECT_LT(fill.x2, track.x1 + kit_view_width(bar) * 3 / 4);
+  EXPECT_TRUE(widgettest::near(at(shot, track.x1 + kit_view_width(bar) * 7 / 8, (fill.y1 + fill.y2) / 2), 0x705030))
+      << std::hex << at(shot, track.x1 + kit_view_width(bar) * 7 / 8, (fill.y1 + fill.y2) / 2);
+}
+
+}  // namespace
