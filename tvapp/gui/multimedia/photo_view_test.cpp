@@ -307,6 +307,19 @@ std::vector<int32_t> range(int32_t from, int32_t to, int32_t empty_after = 0) {
   return out;
 }
 
+// The floater's text lines.
+std::vector<std::string> lines_of(const MultiMedia::PhotoInfoFloater* f) {
+  std::vector<std::string> out(1);
+  for (char c : ascii(f->Text)) {
+    if (c == '\n') {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
 // ---- The grid ------------------------------------------------------------------------------------
 
 TEST_F(PhotoScreen, ThirteenPhotosInTheLargeLayoutTellTheMiddlewareTheGridAndFramePhotoCellsThatStayTransparent) {
@@ -614,6 +627,58 @@ TEST_F(PhotoView, TheOptionButtonsToggleMembershipEvenWhenTheCallFailsAndRotateB
   EXPECT_EQ(kit_modal_top(), nullptr) << "left on the view button closes it";
 }
 
+TEST_F(PhotoView, InfoInTheEditDialogCentresDialogAndFloaterAsAPairAndTheViewButtonKeepsThePageForTheViewer) {
+  PhotoGrid* g = open_photos(numbered(5));
+  ASSERT_NE(g, nullptr) << out_;
+  key(kRight);
+  key(kOk);
+  auto* d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
+  ASSERT_NE(d, nullptr) << out_;
+  const int32_t alone = d->bounds.x1;
+  g_photos.calls.clear();
+  key(kInfo);
+  MultiMedia::PhotoInfoFloater* f = g->InfoFloater;
+  ASSERT_NE(f, nullptr) << out_;
+  EXPECT_EQ(d->bounds.x1, (720 + 15 - 306 - 279 - f->Margin) / 2) << "the pair centred";
+  EXPECT_LT(d->bounds.x1, alone);
+  EXPECT_EQ(f->bounds.x1, d->bounds.x2 - (15 + f->Margin)) << "the floater overlaps the dialog's inset";
+  EXPECT_EQ(f->bounds.y1, d->bounds.y1);
+  EXPECT_EQ(kit_view_height(f), kit_view_height(d));
+  EXPECT_EQ(f->next, d) << "directly below the dialog";
+  EXPECT_EQ(g_photos.count("render 0 0 -1"), 1u) << "the dialog cleared its thumbnail";
+  EXPECT_EQ(g_photos.grid[6], static_cast<uint32_t>(d->bounds.x1 + 85)) << "and showed it at the hole's new place";
+  EXPECT_EQ((g_photos.cells[{0, 0}]), 1);
+  EXPECT_EQ(lines_of(f)[0], "2 of 5");
+  key(kInfo);
+  EXPECT_EQ(g->InfoFloater, nullptr);
+  EXPECT_EQ(d->bounds.x1, alone) << "alone again in the middle";
+
+  // The view button: the dialog goes, the page stays for the viewer, the grid is laid out again when it closes.
+  key(kOk);
+  EXPECT_EQ(dump_line("MultiMedia::ModifyPhotoInBrowser"), "");
+  ASSERT_NE(browser()->Viewer, nullptr) << "the full-screen viewer opened";
+  EXPECT_EQ(g->LayoutMode, 2) << "the dialog's layout stays while the viewer shows";
+  EXPECT_TRUE(g->KeepOnDisable);
+  EXPECT_FALSE(g->Enabled);
+  out_ = guitest::printed([&] {
+    MediaBrowser_OnViewerClosed(browser(), browser()->Viewer);
+    kit_pass();
+  });
+  EXPECT_TRUE(g->Enabled);
+  EXPECT_EQ(g->LayoutMode, 0);
+  EXPECT_EQ(ids(g), (std::vector<int32_t>{0, 1, 2, 3, 4, -1, -1, -1, -1, -1, -1, -1}));
+  EXPECT_EQ(focused_id(g), 1) << "the current photo";
+
+  // A medium pulled under the dialog closes it, and the browser still hears of it.
+  key(kOk);
+  ASSERT_NE(kit_modal_top(), nullptr);
+  g_medium.present = 0;
+  event(39);
+  EXPECT_EQ(kit_modal_top(), nullptr);
+  EXPECT_TRUE(browser()->MessageText->visible);
+  EXPECT_EQ(g->CurrentPhoto, -1);
+}
+
 // ---- The information floater ---------------------------------------------------------------------
 
 // Photos with the Exif values exiftool writes into copies of testdata/jpeg
@@ -668,18 +733,6 @@ class PhotoInfoView : public PhotoView {
     hosts_.push_back(dir + "/turned.jpg");
     return out;
   }
-  // The floater's text lines.
-  static std::vector<std::string> lines(const MultiMedia::PhotoInfoFloater* f) {
-    std::vector<std::string> out(1);
-    for (char c : ascii(f->Text)) {
-      if (c == '\n') {
-        out.emplace_back();
-      } else {
-        out.back() += c;
-      }
-    }
-    return out;
-  }
   static std::string exif(const std::string& host, const char* tag) {
     std::string v = run("exiftool -n -s3 -" + std::string(tag) + " " + host);
     while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
@@ -713,7 +766,7 @@ TEST_F(PhotoInfoView, InfoOpensTheFloaterBesideTheCellWithTheExifValuesExiftoolR
   const int32_t m = f->Margin;
   EXPECT_EQ(f->bounds.x1, pic.x2 + 34 / 2 - m) << "right of the cell in the left half";
   EXPECT_EQ(f->bounds.y1, 42 - m);
-  std::vector<std::string> l = lines(f);
+  std::vector<std::string> l = lines_of(f);
   ASSERT_GE(l.size(), 10u) << ascii(f->Text);
   EXPECT_EQ(l[0], "1 of 3");
   EXPECT_EQ(l[1], "Date: 6/7/2021");
@@ -730,7 +783,7 @@ TEST_F(PhotoInfoView, InfoOpensTheFloaterBesideTheCellWithTheExifValuesExiftoolR
 
   key(kRight);  // the floater follows the focus
   ASSERT_EQ(g->InfoFloater, f);
-  l = lines(f);
+  l = lines_of(f);
   ASSERT_GE(l.size(), 11u);
   EXPECT_EQ(l[0], "2 of 3");
   EXPECT_EQ(l[3], "Camera: Kova ");
@@ -744,7 +797,7 @@ TEST_F(PhotoInfoView, InfoOpensTheFloaterBesideTheCellWithTheExifValuesExiftoolR
   EXPECT_EQ(g->Info->Orientation, 6);
   EXPECT_EQ(g->Info->Width, 1800);
   EXPECT_EQ(g->Info->Shape, 2) << "a wide photo turned a quarter is taller than wide";
-  l = lines(f);
+  l = lines_of(f);
   ASSERT_GE(l.size(), 4u);
   EXPECT_EQ(l[3], "Camera:  ") << "no Exif block: the labels alone (label, spacer, no model)";
 
