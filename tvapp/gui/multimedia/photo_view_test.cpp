@@ -922,6 +922,15 @@ TEST_F(PhotoView, TheSettingsDialogKeepsDownInItsColumnsRestartsItsTimeoutAndIts
   EXPECT_EQ(d->Checkboxes->ShuffleCheck->Checked, shuffle) << "the check box mirrors the record";
   key(kOk);  // the shuffle check: toggled and stored
   EXPECT_EQ(MediaSettingsClass_GetSlideshowShuffle(MediaSettingsClass_Get()), shuffle ? 0 : 1);
+  // Every handled key and every change counts as activity: the time-out starts over.
+  for (uint16_t k : {kUp, kUp, kDown, kOk, kDown}) {
+    const uint64_t before = d->InactivityTimer->due_ns;
+    wait(500);
+    key(k);
+    EXPECT_GT(d->InactivityTimer->due_ns, before) << "key " << k;
+  }
+  EXPECT_EQ(d->Checkboxes->focus, d->Checkboxes->MusicCheck);
+  key(kUp);
 
   // The transition pop-up on a stored 7 focuses no button.
   key(kRight);
