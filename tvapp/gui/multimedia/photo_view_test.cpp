@@ -58,6 +58,8 @@ struct Photos {
   std::map<std::pair<uint32_t, uint32_t>, int32_t> cells;
   std::vector<std::string> calls;
   int32_t membership_result = 0;
+  int32_t query_fails = -1;   // the photo whose membership query fails
+  int32_t render_fails = -1;  // the photo whose thumbnail render fails
   size_t count(const std::string& call) const {
     size_t n = 0;
     for (const std::string& c : calls) n += c == call;
@@ -145,7 +147,7 @@ VYR_STANDIN(int32_t, TMW_GetThumbnailGrid,
 VYR_STANDIN(int32_t, TMW_RenderThumbnail, (uint32_t row, uint32_t column, int32_t id)) {
   g_photos.calls.push_back("render " + std::to_string(row) + " " + std::to_string(column) + " " + std::to_string(id));
   g_photos.cells[{row, column}] = id;
-  return 0;
+  return id >= 0 && id == g_photos.render_fails ? 5 : 0;
 }
 VYR_STANDIN(int32_t, TMW_RotateThumbnail, (uint32_t row, uint32_t column, int32_t id, uint32_t rotation)) {
   g_photos.calls.push_back("rotate " + std::to_string(row) + " " + std::to_string(column) + " " + std::to_string(id) +
@@ -153,7 +155,7 @@ VYR_STANDIN(int32_t, TMW_RotateThumbnail, (uint32_t row, uint32_t column, int32_
   return 0;
 }
 VYR_STANDIN(int32_t, TMW_GetSlideShowMembership, (int32_t id, int32_t* member)) {
-  if (!valid(id)) return 1;
+  if (!valid(id) || id == g_photos.query_fails) return 1;
   *member = g_photos.photos[static_cast<size_t>(id)].left_out;
   return 0;
 }
@@ -271,7 +273,7 @@ class PhotoTest : public mediatest::BrowserTest<Base> {
     if (!b) return nullptr;
     auto* g = kit_as<PhotoGrid>(b->Content, MultiMedia::PhotoGridClass);
     if (g) kit_focus(g);
-    this->out_ = guitest::printed([] { kit_pass(); });
+    this->out_ += guitest::printed([] { kit_pass(); });
     return g;
   }
   MultiMedia::PhotoPanel* panel() const {
@@ -515,6 +517,19 @@ TEST_F(PhotoView, AFolderPathTooLongForTheMiddlewareIsRefusedAndTheFolderStays) 
   EXPECT_NE(out_.find("!! Unable to set/scan photo directory!"), std::string::npos) << out_;
   EXPECT_TRUE(g_medium.directories.empty());
   EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(s)), deep);
+}
+
+TEST_F(PhotoView, FailedCallsAreLoggedAndTheGridCarriesOn) {
+  g_photos.query_fails = 1;
+  g_photos.render_fails = 2;
+  PhotoGrid* g = open_photos(numbered(3));
+  ASSERT_NE(g, nullptr) << out_;
+  EXPECT_NE(out_.find("TMW_GetSlideShowMembership called with 1 returned error code 1"), std::string::npos) << out_;
+  EXPECT_TRUE(g->Cells[0][1]->BadgeVisible) << "a failed membership query: the photo counts as left out";
+  EXPECT_FALSE(g->Cells[0][0]->BadgeVisible);
+  EXPECT_NE(out_.find("TMW_RenderThumbnail called with 0, 2, 2 returned error code 5"), std::string::npos);
+  EXPECT_EQ(PhotoGrid_CellId(g, 0, 2), 2) << "the cell is still filled";
+  EXPECT_TRUE(g->Cells[0][2]->visible);
 }
 
 // ---- The edit dialog -----------------------------------------------------------------------------
