@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -307,6 +308,14 @@ std::vector<int32_t> range(int32_t from, int32_t to, int32_t empty_after = 0) {
   for (int32_t i = from; i < to; ++i) out.push_back(i);
   for (int32_t i = 0; i < empty_after; ++i) out.push_back(-1);
   return out;
+}
+
+// A pressed key as the GUI program makes one.
+Core::KeyEvent* key_of(uint16_t code) {
+  auto* k = static_cast<Core::KeyEvent*>(kit_new(&Core::KeyEventClass, nullptr));
+  k->Code = code;
+  k->Down = 1;
+  return k;
 }
 
 // The floater's text lines.
@@ -694,6 +703,58 @@ TEST_F(PhotoView, InfoInTheEditDialogCentresDialogAndFloaterAsAPairAndTheViewBut
   EXPECT_EQ(g->CurrentPhoto, -1);
 }
 
+// The viewer's zoom row: the buttons follow the zoom level, which the first two buttons move.
+int32_t g_zoom = -1;
+int32_t zoom_get(XObject*) { return g_zoom; }
+void zoom_set(XObject*, int32_t v) { g_zoom = v; }
+
+TEST_F(PhotoView, TheZoomRowEnablesItsButtonsByLevelAndWritesTheLevelItMovesTo) {
+  ASSERT_NE(open_photos(numbered(1)), nullptr) << out_;
+  auto* f = static_cast<MultiMedia::OptionButtonsForm2*>(kit_new(&MultiMedia::OptionButtonsForm2Class, app()));
+  ASSERT_NE(f, nullptr);
+  kit_group_add(app(), f);
+  f->ZoomRef = {f, zoom_get, zoom_set};
+  SkinBin::ToolbarButton** b = f->Buttons;
+  EXPECT_TRUE(b[0]->Enabled);
+  EXPECT_FALSE(b[1]->Enabled) << "at Init the second and third are disabled";
+  EXPECT_FALSE(b[2]->Enabled);
+  EXPECT_EQ(f->focus, b[0]);
+  struct Level {
+    int32_t level;
+    bool first, second, third;
+  };
+  for (const Level& l : {Level{1, true, true, true}, Level{4, false, true, true}, Level{9, false, true, true},
+                         Level{2, true, true, true}, Level{0, true, false, false}, Level{-3, true, false, false}}) {
+    OptionButtonsForm2_SetZoomLevel(f, l.level);
+    SCOPED_TRACE(l.level);
+    EXPECT_EQ(f->ZoomLevel, std::clamp(l.level, 0, 4));
+    EXPECT_EQ(b[0]->Enabled != 0, l.first);
+    EXPECT_EQ(b[1]->Enabled != 0, l.second);
+    EXPECT_EQ(b[2]->Enabled != 0, l.third);
+  }
+  g_zoom = -1;
+  out_ = guitest::printed([&] {
+    kit_raise(b[0]->OnActivate, b[0]);
+    kit_pass();
+  });
+  EXPECT_EQ(f->ZoomLevel, 1);
+  EXPECT_EQ(g_zoom, 1) << "written through the zoom property";
+  EXPECT_TRUE(b[0]->RightArrow);
+  EXPECT_TRUE(b[1]->LeftArrow);
+  OptionButtonsForm2_SetZoomLevel(f, 4);
+  EXPECT_EQ(f->focus, b[1]) << "at the deepest zoom the focus goes to zooming out";
+  EXPECT_FALSE(b[1]->LeftArrow);
+  kit_focus(f);
+  EXPECT_EQ(kit_handle(f, key_of(kLeft)), 1) << "the first disabled and the second focused: left is swallowed";
+  EXPECT_EQ(f->focus, b[1]);
+  out_ = guitest::printed([&] {
+    kit_raise(b[1]->OnActivate, b[1]);
+    kit_pass();
+  });
+  EXPECT_EQ(g_zoom, 3);
+  kit_group_remove(f);
+}
+
 // ---- The information floater ---------------------------------------------------------------------
 
 // Photos with the Exif values exiftool writes into copies of testdata/jpeg
@@ -1003,6 +1064,27 @@ TEST_F(PhotoView, InAMenuPageTheColumnsLetTheFocusLeaveAndRestartThePagesTimer) 
     EXPECT_TRUE(b->LeftArrow);
   EXPECT_TRUE(buttons->SpeedButton->UpArrow);
   EXPECT_TRUE(buttons->TransitionButton->Enabled);
+  // Down on the music check goes to the page, which takes the focus out of the column.
+  kit_group_focus(page, checks);
+  kit_group_focus(checks, checks->MusicCheck);
+  kit_focus(checks->MusicCheck);
+  const uint64_t due = page->InactivityTimer->due_ns;
+  wait(500);
+  out_ = guitest::printed([&] {
+    kit_handle(checks->MusicCheck, key_of(kDown));
+    kit_pass();
+  });
+  EXPECT_NE(page->focus, checks) << "in a menu page down leaves the column";
+  // A handled key in the column restarts the page's timer.
+  kit_group_focus(page, checks);
+  kit_group_focus(checks, checks->ShuffleCheck);
+  wait(500);
+  out_ = guitest::printed([&] {
+    kit_handle(checks->ShuffleCheck, key_of(kUp));
+    kit_pass();
+  });
+  EXPECT_EQ(checks->focus, checks->RepeatCheck);
+  EXPECT_NE(page->InactivityTimer->due_ns, due) << "the menu page's time-out started over";
 }
 
 }  // namespace
