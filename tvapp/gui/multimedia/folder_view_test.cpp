@@ -100,7 +100,8 @@ TEST_F(Folders, ActivatingAnAncestorMakesItTheScanFolderAndTheColumnFollows) {
     FolderList_OnItemActivated(c->List, c->List->Rows[0]);  // "/a/b"
     kit_pass();
   });
-  EXPECT_EQ(g_medium.directories, std::vector<std::string>{"photo /a/b"});
+  // The list sets the scan folder, then the grid, told through the folder-view flag, sets it again and rescans.
+  EXPECT_EQ(g_medium.directories, (std::vector<std::string>{"photo /a/b", "photo /a/b"}));
   steps::Entry e{};
   ASSERT_TRUE(steps::last("TMW_SetPhotoDirectory", &e));
   EXPECT_EQ(e.words[1], 0u) << "not recursive";

@@ -15,6 +15,7 @@
 #include "tvapp/gui/multimedia/folder_view.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_pending.h"
+#include "tvapp/gui/multimedia/photo_grid.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_media_skin.h"
@@ -85,9 +86,13 @@ void set_left(Core::View* v, int32_t left) {
   kit_set_bounds(v, b);
 }
 
+// The music list keeps or reloads its rows on enabling; the photo grid lays itself out on enabling and
+// clears its thumbnails on disabling.
 void ctrl_enable(Core::View* v, int on) {
   if (auto* list = kit_as<MultiMedia::MusicList>(v, MultiMedia::MusicListClass)) {
     MusicList_SetEnabled(list, on);
+  } else if (auto* grid = kit_as<MultiMedia::PhotoGrid>(v, MultiMedia::PhotoGridClass)) {
+    PhotoGrid_SetEnabled(grid, on ? 1 : 0);
   } else if (v && kit_is(v, &Forms::CtrlClass)) {
     kit_ctrl_enable(static_cast<Forms::Ctrl*>(v), on);
   }
@@ -509,8 +514,8 @@ void MediaBrowser_BuildPhotoView(MediaBrowser* self) {
   self->Player = nullptr;
   if (folder_view) MediaBrowser_ShowFolderColumn(self);
   if (!self->Owner || !self->Owner->noFocusOnce) {
-    grid->FolderViewRef = MediaSettings_PhotoFolderViewRef();
-    grid->OrderRef = MediaSettings_PhotoOrderRef();
+    PhotoGrid_SetFolderViewRef(grid, MediaSettings_PhotoFolderViewRef());
+    PhotoGrid_SetOrderRef(grid, MediaSettings_PhotoOrderRef());
   }
   self->MediaRemovedSlot = kit_slot(grid, PhotoGrid_OnMediaRemoved);
   grid->HelpTextRef = MediaBrowser_HelpTextRef(self);
@@ -716,12 +721,12 @@ void MediaBrowser_OnViewerClosed(XObject* self, XObject*) {
       b->Player = nullptr;
     }
     if (auto* grid = kit_as<MultiMedia::PhotoGrid>(b->Content, MultiMedia::PhotoGridClass)) {
-      if (!kit_ref_bound(grid->OrderRef)) grid->OrderRef = MediaSettings_PhotoOrderRef();
+      if (!kit_ref_bound(grid->OrderRef)) PhotoGrid_SetOrderRef(grid, MediaSettings_PhotoOrderRef());
       PhotoGrid_SetCurrentPhoto(grid, b->Position);
       MediaBrowser_SetPositionRef(b, {grid, PhotoGrid_GetCurrentPhoto, PhotoGrid_SetCurrentPhoto});
       if (!kit_ref_bound(grid->FolderViewRef)) {
-        grid->FolderViewRef = MediaSettings_PhotoFolderViewRef();
-        grid->OrderRef = MediaSettings_PhotoOrderRef();
+        PhotoGrid_SetFolderViewRef(grid, MediaSettings_PhotoFolderViewRef());
+        PhotoGrid_SetOrderRef(grid, MediaSettings_PhotoOrderRef());
       }
     }
   }

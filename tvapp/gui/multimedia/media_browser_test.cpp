@@ -11,6 +11,7 @@
 #include "tvapp/gui/multimedia/folder_view.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_pending.h"
+#include "tvapp/gui/multimedia/photo_grid.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 
 namespace {
@@ -110,6 +111,7 @@ TEST_F(Browser, APluggedMediumStartsTheScanWhoseProgressAnimatesUntilATickOfTwen
   EXPECT_EQ(app()->menuSystem, nullptr) << "MENU never reached the main screen";
   progress(20, 0, 3);
   EXPECT_TRUE(b->MessageText->visible) << "20 scanned but no photo found yet";
+  g_medium.photos = 5;  // the middleware's list holds what the scan found: the grid loads it
   progress(20, 5, 0);
   EXPECT_FALSE(b->MessageText->visible);
   EXPECT_TRUE(b->Panel->visible) << "the panel active";
@@ -145,7 +147,10 @@ TEST_F(Browser, ScanDoneAlwaysShowsTheContentAndPullingTheMediumRestoresTheMessa
   EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(s)), "/");
   EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(s)), "/");
   EXPECT_EQ(MediaSettingsClass_GetPhotoFolderView(s), 0);
-  EXPECT_EQ(steps::count("MultiMedia::PhotoGrid::OnMediaRemoved"), 1u) << "the removal slot";
+  auto* grid = kit_as<MultiMedia::PhotoGrid>(b->Content, MultiMedia::PhotoGridClass);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->CurrentPhoto, -1) << "the removal slot: no current photo";
+  EXPECT_EQ(grid->LastCellEntry, -1) << "and no page";
   EXPECT_FALSE(b->Content->Enabled);
 }
 

@@ -1,5 +1,5 @@
-// The browser's views that later parts of the media GUI build: the photo
-// panel and grid, the list-full message.
+// The browser's views that later parts of the media GUI build: the
+// list-full message.
 // Until they come, each is a recording stand-in of its own class (its name
 // ends in "(stand-in)"), kept in multimedia_pending.cpp: every operation the
 // browser calls records its call in the journal of empty steps
@@ -19,20 +19,6 @@
 
 namespace MultiMedia {
 
-// The photo panel: the panel base with its buttons.
-struct PhotoPanel : MediaBrowserPanel {};
-extern MediaBrowserPanelKitClass PhotoPanelClass;
-
-// The photo grid: its photo list, the current photo, the references it binds.
-struct PhotoGrid : KeyRouters::KeyRoutingForm {
-  Structures::TMW_Photos* Photos;
-  int32_t CurrentPhoto;  // -1 at Init
-  KitBoolRef FolderViewRef;
-  KitIntRef OrderRef;
-  KitStringRef HelpTextRef;
-};
-extern KeyRouters::KeyRoutingFormKitClass PhotoGridClass;
-
 // The list-full message: its text.
 struct ListFullMessage : KeyRouters::KeyRoutingForm {
   Views::MultilineText* Message;
@@ -42,7 +28,4 @@ extern KeyRouters::KeyRoutingFormKitClass ListFullMessageClass;
 }  // namespace MultiMedia
 
 // What the browser calls of them.
-void PhotoGrid_OnMediaRemoved(XObject* self, XObject* sender);
-int32_t PhotoGrid_GetCurrentPhoto(XObject* self);
-void PhotoGrid_SetCurrentPhoto(XObject* self, int32_t id);
 void ListFullMessage_SetText(MultiMedia::ListFullMessage* self, const KitLangText* text);

@@ -1,0 +1,263 @@
+// The slide show's option pop-ups (photo_popups.h).
+#include "tvapp/gui/multimedia/photo_popups.h"
+
+#include <cstdio>
+
+#include "multimedia_texts.h"
+#include "photo_texts.h"
+#include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/multimedia/media_browser.h"
+#include "tvapp/gui/multimedia/media_settings.h"
+#include "tvapp/gui/multimedia/photo_info.h"
+#include "tvapp/gui/widgets/widget_class.h"
+#include "widget_skin.h"
+
+using MultiMedia::OptionPopup;
+using MultiMedia::SlideshowSpeedPopup;
+
+namespace {
+
+Core::String* text(uint32_t first) { return PhotoView_Text(first); }
+Core::String* speed_text(bool long_interval) {
+  return MediaSettings_Text(long_interval ? kMultimediaTexts_SPEED_LONG : kMultimediaTexts_SPEED_SHORT);
+}
+
+void dismiss(XObject* self, XObject*) { static_cast<SkinBin::DialogBox*>(self)->Dismiss(self); }
+
+SkinBin::Button* popup_button(SkinBin::DialogBox* p, SkinBin::Navigator* nav, const KitRect& r, int32_t i,
+                              int32_t count, KitSlotFn choice) {
+  auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
+  kit_set_bounds(b, r);
+  b->OnActivate = kit_slot(p, choice);
+  if (i < count - 1) b->SetNavDown(1);
+  if (i > 0) b->SetNavUp(1);
+  b->SetNavLeft(1);
+  b->Navigator = nav;
+  b->SetColorFocused(kPanelFocusedColour);
+  b->SetTextColorNormal(0xFFFFFFFF);
+  b->SetFrameFocused(&kSkinFocusFrame);
+  b->SetCaptionAlignment(1);
+  b->SetFont(&kSkinBook20);
+  return b;
+}
+
+// The common look: colours, frame, inset, the time-out dismissing.
+void popup_look(SkinBin::DialogBox* p, const KitRect& bounds) {
+  p->OnSetBackgroundColor(MultiMedia::kPopupBackground);
+  p->SetTitleVisible(0);
+  p->SetMessageVisible(0);
+  p->OnSetPanelFrame(&kSkinDialogFrame);
+  p->OnSetContentInset(15);
+  p->SetTimeout(MultiMedia::kPopupTimeoutMs);
+  p->OnTimeoutSignal = kit_slot(p, dismiss);
+  kit_set_bounds(p, bounds);
+}
+
+SkinBin::Navigator* navigator(SkinBin::DialogBox* p, const KitRect& r, bool visible) {
+  auto* n = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  kit_set_bounds(n, r);
+  kit_view_show(n, visible ? 1 : 0);
+  return n;
+}
+
+// ---- Speed ---------------------------------------------------------------------------------------
+
+SlideshowSpeedPopup* as_speed(XObject* self) { return static_cast<SlideshowSpeedPopup*>(self); }
+
+void speed_init(XObject* self) {
+  SlideshowSpeedPopup* p = as_speed(self);
+  p->FocusNavigator = navigator(p, {40, 40, 190, 100}, false);
+  constexpr uint32_t kCaptions[2] = {kPhotoTexts_SPEED_SHORT_CAPTION_0, kPhotoTexts_SPEED_LONG_CAPTION_0};
+  for (int32_t i = 0; i < 2; ++i) {
+    p->Buttons[i] =
+        popup_button(p, p->FocusNavigator, {30, 30 + 40 * i, 160, 70 + 40 * i}, i, 2, SlideshowSpeedPopup_OnChoice);
+    p->Buttons[i]->SetCaption(text(kCaptions[i]));
+  }
+  popup_look(p, {0, 0, 190, 140});
+  p->SetFrameVisible(1);
+}
+void speed_mark(XObject* self) {
+  SlideshowSpeedPopup* p = as_speed(self);
+  kit_mark(p->FocusNavigator);
+  for (SkinBin::Button* b : p->Buttons) kit_mark(b);
+  kit_ref_mark(p->ValueRef);
+}
+int32_t speed_focus_changed(XObject* self, uint8_t focused) {
+  SlideshowSpeedPopup* p = as_speed(self);
+  const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  if (!focused) return r;
+  kit_timer_restart(p->InactivityTimer);
+  const bool is_long = kit_ref_bound(p->ValueRef) && kit_string_equal(kit_ref_get(p->ValueRef), speed_text(true));
+  kit_group_focus(p, p->Buttons[is_long ? 1 : 0]);
+  return r;
+}
+
+// ---- Display order and transition ----------------------------------------------------------------
+
+OptionPopup* as_option(XObject* self) { return static_cast<OptionPopup*>(self); }
+
+void option_init(OptionPopup* p, int32_t right, const KitRect& nav, bool nav_visible, KitSlotFn choice) {
+  p->FocusNavigator = navigator(p, nav, nav_visible);
+  for (int32_t i = 0; i < 5; ++i) {
+    p->Buttons[i] = popup_button(p, p->FocusNavigator, {30, 30 + 40 * i, right, 70 + 40 * i}, i, 5, choice);
+  }
+}
+
+void order_init(XObject* self) {
+  OptionPopup* p = as_option(self);
+  option_init(p, 190, {40, 40, 190, 100}, true, DisplayOrderPopup_OnChoice);
+  for (int32_t i = 0; i < 5; ++i) p->Buttons[i]->SetCaption(DisplayOrder_Caption(kDisplayOrderValues[i]));
+  popup_look(p, {0, 0, 220, 260});
+  p->SetFrameVisible(1);
+}
+
+void transition_init(XObject* self) {
+  OptionPopup* p = as_option(self);
+  option_init(p, 175, {35, 35, 125, 95}, false, TransitionStylePopup_OnChoice);
+  constexpr uint32_t kCaptions[5] = {kPhotoTexts_TRANSITION_NONE_0, kPhotoTexts_TRANSITION_1_0,
+                                     kPhotoTexts_TRANSITION_2_0, kPhotoTexts_TRANSITION_3_0,
+                                     kPhotoTexts_TRANSITION_4_0};
+  for (int32_t i = 0; i < 5; ++i) p->Buttons[i]->SetCaption(text(kCaptions[i]));
+  popup_look(p, {0, 0, 200, 260});
+  kit_group_focus(p, p->Buttons[0]);
+}
+
+void option_mark(XObject* self) {
+  OptionPopup* p = as_option(self);
+  kit_mark(p->FocusNavigator);
+  for (SkinBin::Button* b : p->Buttons) kit_mark(b);
+  kit_ref_mark(p->ValueRef);
+}
+
+int32_t order_focus_changed(XObject* self, uint8_t focused) {
+  OptionPopup* p = as_option(self);
+  const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  if (!focused) return r;
+  kit_timer_restart(p->InactivityTimer);
+  if (kit_ref_bound(p->ValueRef)) {
+    int32_t at = 3;  // 2 and any other value
+    switch (kit_ref_get(p->ValueRef) & 0xFFFF) {
+      case 4: at = 0; break;
+      case 0: at = 1; break;
+      case 1: at = 2; break;
+      case 3: at = 4; break;
+      default: break;
+    }
+    kit_group_focus(p, p->Buttons[at]);
+  }
+  return r;
+}
+
+int32_t transition_focus_changed(XObject* self, uint8_t focused) {
+  OptionPopup* p = as_option(self);
+  if (!focused || !kit_ref_bound(p->ValueRef)) return 0;
+  const int32_t v = kit_ref_get(p->ValueRef);
+  kit_group_focus(p, v >= 0 && v <= 4 ? p->Buttons[v] : nullptr);
+  return 0;
+}
+
+// ---- Shared ----------------------------------------------------------------------------------------
+
+int32_t popup_handle(XObject* self, XObject* event) {
+  auto* p = static_cast<SkinBin::DialogBox*>(self);
+  if (kit_is(event, &Events::MediaRemovedEventClass)) {
+    if (kit_is(p, &MultiMedia::DisplayOrderPopupClass)) std::printf("trace: display order pop-up: medium removed\n");
+    p->Dismiss(p);
+    return kit_pass_to_owner(self, event);
+  }
+  if (kit_is(p, &MultiMedia::DisplayOrderPopupClass)) {
+    if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass); k && k->Down) {
+      switch (k->Code) {
+        case 36:
+        case 37:
+        case 50:
+        case 51:
+        case 53: return 1;
+        default: break;
+      }
+    }
+  }
+  return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+}
+
+void popup_dismiss(XObject* self, XObject*) {
+  auto* p = static_cast<SkinBin::DialogBox*>(self);
+  kit_timer_enable(p->InactivityTimer, 0);
+  if (p->modal) kit_modal_end(p);
+}
+
+::DialogBox::DialogBoxKitClass popup_class(const char* name, uint32_t size, KitInitFn init, KitMarkFn mark,
+                                           int32_t (*focus)(XObject*, uint8_t)) {
+  auto c = widget_class<::DialogBox::DialogBoxKitClass>(name, &SkinBin::DialogBoxClass, size);
+  c.Init = init;
+  c.Mark = mark;
+  c.HandleEvent = popup_handle;
+  c.OnFocusChanged = focus;
+  c.OnDismiss = popup_dismiss;
+  return c;
+}
+
+}  // namespace
+
+namespace MultiMedia {
+
+::DialogBox::DialogBoxKitClass SlideshowSpeedPopupClass = popup_class(
+    "MultiMedia::SlideshowSpeedPopup", sizeof(SlideshowSpeedPopup), speed_init, speed_mark, speed_focus_changed);
+::DialogBox::DialogBoxKitClass DisplayOrderPopupClass =
+    popup_class("MultiMedia::DisplayOrderPopup", sizeof(OptionPopup), order_init, option_mark, order_focus_changed);
+::DialogBox::DialogBoxKitClass TransitionStylePopupClass = popup_class(
+    "MultiMedia::TransitionStylePopup", sizeof(OptionPopup), transition_init, option_mark, transition_focus_changed);
+
+}  // namespace MultiMedia
+
+int32_t OptionPopup_IndexOf(const OptionPopup* self, const XObject* sender) {
+  for (int32_t i = 0; i < 5; ++i) {
+    if (sender == self->Buttons[i]) return i;
+  }
+  return -1;
+}
+
+Core::String* DisplayOrder_Caption(int32_t order) {
+  switch (order) {
+    case 0:
+    case 1:
+      return kit_string_concat(text(kPhotoTexts_ORDER_NAME_0),
+                               text(order == 0 ? kPhotoTexts_ORDER_ASCENDING_0 : kPhotoTexts_ORDER_DESCENDING_0));
+    case 3: return text(kPhotoTexts_ORDER_DATE_NEW_0);
+    case 4: return text(kPhotoTexts_ORDER_DEFAULT_0);
+    default: return text(kPhotoTexts_ORDER_DATE_OLD_0);
+  }
+}
+
+void SlideshowSpeedPopup_OnChoice(XObject* self, XObject* sender) {
+  SlideshowSpeedPopup* p = as_speed(self);
+  kit_ref_set(p->ValueRef, speed_text(sender == p->Buttons[1]));
+  kit_ref_notify(p->ValueRef);
+  p->Dismiss(p);
+}
+
+void DisplayOrderPopup_OnChoice(XObject* self, XObject*) {
+  OptionPopup* p = as_option(self);
+  // The focused button's value: the choice is the button that holds the focus.
+  const int32_t at = OptionPopup_IndexOf(p, p->focus);
+  const int32_t value = at <= 0 ? 4 : at - 1;
+  std::printf("trace: display order %d chosen\n", static_cast<int>(value));
+  const int32_t current = kit_ref_get(p->ValueRef);
+  const int32_t next =
+      static_cast<int32_t>((static_cast<uint32_t>(current) & 0xFFFF0000u) | static_cast<uint32_t>(value & 0xFFFF));
+  if (kit_ref_bound(p->ValueRef) && next != current) {
+    kit_ref_set(p->ValueRef, next);
+    kit_ref_notify(p->ValueRef);
+  }
+  p->Dismiss(p);
+}
+
+void TransitionStylePopup_OnChoice(XObject* self, XObject* sender) {
+  OptionPopup* p = as_option(self);
+  if (kit_ref_bound(p->ValueRef)) {
+    const int32_t at = OptionPopup_IndexOf(p, sender);
+    kit_ref_set(p->ValueRef, at < 0 ? 0 : at);
+    kit_ref_notify(p->ValueRef);
+  }
+  p->Dismiss(p);
+}

@@ -1,0 +1,67 @@
+// The slide show's settings in two columns that the photo settings dialog
+// and the photos page of the menu both embed: `SettingsCheckboxes` (repeat,
+// shuffle, with music) and `SettingsButtons` (the interval and the
+// transition, each opening its pop-up of photo_popups.h and showing the
+// choice as its caption); and `PhotoSettings`, the dialog the photo panel
+// opens with the two columns and a done button. Every change goes at once
+// into the media settings record and is announced to its observers.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/widgets/key_routers.h"
+#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/skin_dialog.h"
+#include "tvapp/gui/widgets/skin_toggle.h"
+
+namespace MultiMedia {
+
+struct SettingsCheckboxes : KeyRouters::KeyRoutingForm {
+  SkinBin::CheckBox* RepeatCheck;
+  Views::Text* RepeatLabel;
+  SkinBin::CheckBox* ShuffleCheck;
+  Views::Text* ShuffleLabel;
+  SkinBin::CheckBox* MusicCheck;
+  Views::Text* MusicLabel;
+  SkinBin::FocusFrame* Frame;
+  SkinBin::Navigator* ColumnNavigator;
+};
+extern KeyRouters::KeyRoutingFormKitClass SettingsCheckboxesClass;
+
+struct SettingsButtons : KeyRouters::KeyRoutingForm {
+  Views::Text* SpeedLabel;
+  Views::Text* TransitionLabel;
+  SkinBin::Button* SpeedButton;
+  SkinBin::Button* TransitionButton;
+  SkinBin::Navigator* ColumnNavigator;
+  XObject* Observed;  // the settings record the column observes once activated, else none
+};
+extern KeyRouters::KeyRoutingFormKitClass SettingsButtonsClass;
+
+struct PhotoSettings : SkinBin::DialogBox {
+  SettingsCheckboxes* Checkboxes;
+  SettingsButtons* Buttons;
+  SkinBin::Button* DoneButton;
+  SkinBin::Navigator* DoneNavigator;
+  XObject* Settings;  // the media settings record, once taken
+};
+extern ::DialogBox::DialogBoxKitClass PhotoSettingsClass;
+
+inline constexpr uint32_t kGreyLabel = 0xFF969696;
+
+}  // namespace MultiMedia
+
+// What the menu pages and the dialog call.
+void SettingsCheckboxes_Activate(MultiMedia::SettingsCheckboxes* self);
+void SettingsButtons_Activate(MultiMedia::SettingsButtons* self);
+void PhotoSettings_TakeSettings(MultiMedia::PhotoSettings* self, XObject* settings);
+// The owner's inactivity timer (a dialog box's or a menu page's) counted again.
+void SettingsColumn_RestartOwnerTimeout(XObject* column);
+// The column slots.
+void SettingsCheckboxes_OnRepeatToggled(XObject* self, XObject* sender);
+void SettingsCheckboxes_OnShuffleToggled(XObject* self, XObject* sender);
+void SettingsCheckboxes_OnMusicToggled(XObject* self, XObject* sender);
+void SettingsButtons_OpenSpeedPopup(XObject* self, XObject* sender);
+void SettingsButtons_OpenTransitionPopup(XObject* self, XObject* sender);
+void SettingsButtons_OnPopupClosed(XObject* self, XObject* popup);
+void SettingsButtons_OnSettingsChanged(XObject* self, XObject* sender);

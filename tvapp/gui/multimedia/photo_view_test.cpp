@@ -1,0 +1,1090 @@
+// The photo view of the browser (grid, panel, edit dialog, information
+// floater, pop-ups and settings) in the root on the kit's board and the
+// manual clock, against a middleware photo model of this file: the photos
+// and sub-folders of the scanned folder, the thumbnail grid's geometry and
+// the cells rendered, slide-show membership. The photo records of photos
+// with a file come from the imaging engine's own header probe on JPEG files
+// made with exiftool from testdata/jpeg, whose values exiftool reads back.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "photo_texts.h"
+#include "platform/fs/boardfs.h"
+#include "platform/testing/standin.h"
+#include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/multimedia/media_settings.h"
+#include "tvapp/gui/multimedia/multimedia_testing.h"
+#include "tvapp/gui/multimedia/photo_edit.h"
+#include "tvapp/gui/multimedia/photo_grid.h"
+#include "tvapp/gui/multimedia/photo_info.h"
+#include "tvapp/gui/multimedia/photo_popups.h"
+#include "tvapp/gui/multimedia/photo_settings.h"
+#include "tvapp/media/imaging/img_decode.h"
+#include "tvapp/media/imaging/img_mem.h"
+#include "tvapp/media/imaging/img_reader.h"
+
+using mediatest::ascii;
+using mediatest::g_medium;
+
+namespace {
+
+struct Photo {
+  std::string path;  // on the medium
+  uint16_t width = 640, height = 480;
+  uint16_t decoded_width = 136, decoded_height = 102;
+  uint8_t orientation = 1;
+  struct tm date = {};
+  uint32_t size = 204800;
+  int32_t left_out = 0;
+  std::string file;  // a JPEG beneath the board root: the record and details are the probe's
+};
+
+// The middleware's photo side as the grid sees it.
+struct Photos {
+  std::vector<Photo> photos;
+  std::vector<std::string> folders;
+  std::array<uint32_t, 14> grid{};
+  std::vector<std::array<uint32_t, 2>> grids;  // rows and columns of every TMW_SetThumbnailGrid
+  std::map<std::pair<uint32_t, uint32_t>, int32_t> cells;
+  std::vector<std::string> calls;
+  int32_t membership_result = 0;
+  int32_t query_fails = -1;   // the photo whose membership query fails
+  int32_t render_fails = -1;  // the photo whose thumbnail render fails
+  size_t count(const std::string& call) const {
+    size_t n = 0;
+    for (const std::string& c : calls) n += c == call;
+    return n;
+  }
+};
+Photos g_photos;
+std::string g_path;  // the path the last probed record points to
+
+int32_t photo_count() { return static_cast<int32_t>(g_photos.photos.size()); }
+bool valid(int32_t id) { return id >= 0 && id < photo_count(); }
+
+}  // namespace
+
+VYR_STANDIN(int32_t, TMW_GetNextPhoto,
+            (int32_t id, int32_t* next, uint32_t flags, uint32_t filter, uint32_t mode, uint32_t wrap)) {
+  (void)flags, (void)filter, (void)mode, (void)wrap;
+  *next = id < 0 ? 0 : id + 1;
+  if (!valid(*next)) {
+    *next = -1;
+    return TMW_MEDIA_LIST_END;
+  }
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_GetPrevPhoto,
+            (int32_t id, int32_t* prev, uint32_t flags, uint32_t filter, uint32_t mode, uint32_t wrap)) {
+  (void)flags, (void)filter, (void)mode, (void)wrap;
+  *prev = id < 0 ? photo_count() - 1 : id - 1;
+  if (!valid(*prev)) {
+    *prev = -1;
+    return TMW_MEDIA_LIST_END;
+  }
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_GetNumDirectories, (uint32_t list, int32_t* count)) {
+  *count = list == kMediaPhotos ? static_cast<int32_t>(g_photos.folders.size()) : 0;
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_GetNextDirectory,
+            (uint32_t list, int32_t id, int32_t* next, uint32_t filter1, uint32_t filter2)) {
+  (void)filter1, (void)filter2;
+  *next = id < 0 ? 0 : id + 1;
+  if (list != kMediaPhotos || *next >= static_cast<int32_t>(g_photos.folders.size())) {
+    *next = -1;
+    return TMW_MEDIA_LIST_END;
+  }
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_GetPrevDirectory,
+            (uint32_t list, int32_t id, int32_t* prev, uint32_t filter1, uint32_t filter2)) {
+  (void)filter1, (void)filter2;
+  *prev = id < 0 ? static_cast<int32_t>(g_photos.folders.size()) - 1 : id - 1;
+  if (list != kMediaPhotos || *prev < 0) {
+    *prev = -1;
+    return TMW_MEDIA_LIST_END;
+  }
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_GetDirectoryInfo, (uint32_t list, int32_t id, char** name)) {
+  static std::string held;
+  if (list != kMediaPhotos || id < 0 || id >= static_cast<int32_t>(g_photos.folders.size())) return 1;
+  held = g_photos.folders[static_cast<size_t>(id)];
+  *name = held.data();
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_SetThumbnailGrid,
+            (uint32_t rows, uint32_t columns, uint32_t first_left, uint32_t first_top, uint32_t first_right,
+             uint32_t first_bottom, uint32_t second_left, uint32_t second_top, uint32_t second_right,
+             uint32_t second_bottom, uint32_t width, uint32_t height, uint32_t gap_x, uint32_t gap_y)) {
+  g_photos.grid = {rows,       columns,      first_left,    first_top, first_right, first_bottom, second_left,
+                   second_top, second_right, second_bottom, width,     height,      gap_x,        gap_y};
+  g_photos.grids.push_back({rows, columns});
+  g_photos.cells.clear();
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_GetThumbnailGrid,
+            (uint32_t* rows, uint32_t* columns, uint32_t* first_left, uint32_t* first_top, uint32_t* first_right,
+             uint32_t* first_bottom, uint32_t* second_left, uint32_t* second_top, uint32_t* second_right,
+             uint32_t* second_bottom, uint32_t* width, uint32_t* height, uint32_t* gap_x, uint32_t* gap_y)) {
+  uint32_t* out[14] = {rows,       columns,      first_left,    first_top, first_right, first_bottom, second_left,
+                       second_top, second_right, second_bottom, width,     height,      gap_x,        gap_y};
+  for (size_t i = 0; i < 14; ++i) *out[i] = g_photos.grid[i];
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_RenderThumbnail, (uint32_t row, uint32_t column, int32_t id)) {
+  g_photos.calls.push_back("render " + std::to_string(row) + " " + std::to_string(column) + " " + std::to_string(id));
+  g_photos.cells[{row, column}] = id;
+  return id >= 0 && id == g_photos.render_fails ? 5 : 0;
+}
+VYR_STANDIN(int32_t, TMW_RotateThumbnail, (uint32_t row, uint32_t column, int32_t id, uint32_t rotation)) {
+  g_photos.calls.push_back("rotate " + std::to_string(row) + " " + std::to_string(column) + " " + std::to_string(id) +
+                           " " + std::to_string(rotation));
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_GetSlideShowMembership, (int32_t id, int32_t* member)) {
+  if (!valid(id) || id == g_photos.query_fails) return 1;
+  *member = g_photos.photos[static_cast<size_t>(id)].left_out;
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_SetSlideShowMembership, (int32_t id, int32_t member)) {
+  g_photos.calls.push_back("membership " + std::to_string(id) + " " + std::to_string(member));
+  if (g_photos.membership_result != 0) return g_photos.membership_result;
+  if (valid(id)) g_photos.photos[static_cast<size_t>(id)].left_out = member;
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_SetPhotoOrder, (uint32_t order)) {
+  g_photos.calls.push_back("order " + std::to_string(order));
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_SetDirectoryOrder, (uint32_t list, uint32_t order)) {
+  g_photos.calls.push_back("dir order " + std::to_string(list) + " " + std::to_string(order));
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_GetPathProperty, (int32_t window, uint32_t property, int32_t* value)) {
+  (void)window, (void)property;
+  *value = 0;
+  return 0;
+}
+
+namespace {
+
+// The imaging engine's header probe of the photo's file.
+int32_t probe(const Photo& p, DdmPhotoRecord* record, PhotoDetails* details) {
+  mem_init(kMemPlain);  // the engine's heap, as the media agent starts it
+  FileReader* reader = nullptr;
+  if (reader_create(kReaderPlain, -1, &reader) != 0) return 1;
+  int st = reader_open(p.file.c_str(), reader, 0);
+  if (st == 0) st = probe_header(reader, record, details, 0);
+  reader_destroy(reader);
+  g_path = p.file;
+  record->path = g_path.data();
+  return st;
+}
+
+}  // namespace
+
+VYR_STANDIN(int32_t, TMW_GetPhotoInfo, (int32_t id, DdmPhotoRecord* record)) {
+  if (!valid(id)) return 18;
+  const Photo& p = g_photos.photos[static_cast<size_t>(id)];
+  *record = DdmPhotoRecord{};
+  record->id = id;
+  if (!p.file.empty()) {
+    PhotoDetails details{};
+    const int32_t r = probe(p, record, &details);
+    record->size = p.size;
+    record->thumb_width = p.decoded_width;
+    record->thumb_height = p.decoded_height;
+    return r;
+  }
+  g_path = p.path;
+  record->path = g_path.data();
+  record->size = p.size;
+  record->date = p.date;
+  record->width = p.width;
+  record->height = p.height;
+  record->photo_orientation = p.orientation;
+  record->thumb_orientation = p.orientation;
+  record->thumb_width = p.decoded_width;
+  record->thumb_height = p.decoded_height;
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_GetPhotoDetails, (int32_t id, PhotoDetails* details)) {
+  if (!valid(id)) return 18;
+  const Photo& p = g_photos.photos[static_cast<size_t>(id)];
+  *details = PhotoDetails{};
+  if (p.file.empty()) return 0;
+  DdmPhotoRecord record{};
+  return probe(p, &record, details);
+}
+
+namespace {
+
+constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7, kChannelUp = 36, kChannelDown = 37;
+constexpr uint16_t kInfo = 79;
+
+std::vector<Photo> numbered(int32_t n) {
+  std::vector<Photo> out;
+  for (int32_t i = 0; i < n; ++i) {
+    Photo p;
+    p.path = "/mnt/usb1/pics/p" + std::to_string(i) + ".jpg";
+    p.date.tm_mday = 1 + i % 28;
+    p.date.tm_mon = 2;
+    p.date.tm_year = 120;
+    out.push_back(p);
+  }
+  return out;
+}
+
+template <typename Base>
+class PhotoTest : public mediatest::BrowserTest<Base> {
+ protected:
+  void SetUp() override {
+    mediatest::BrowserTest<Base>::SetUp();
+    g_photos = {};
+  }
+  void TearDown() override {
+    g_photos = {};
+    mediatest::BrowserTest<Base>::TearDown();
+  }
+  // The photo view on a medium with the model's photos: large thumbnails,
+  // the folder view as given, and the settings lines `more`.
+  PhotoGrid* open_photos(std::vector<Photo> photos, const std::string& more = "", bool folder_view = false,
+                         int32_t size = 1) {
+    g_photos.photos = std::move(photos);
+    const std::string file = "[SetupStep]=<9>\n[PhotoFolderView]=<" + std::string(folder_view ? "true" : "false") +
+                             ">\n[PhotoThumbnailSize]=<" + std::to_string(size) + ">\n" + more;
+    if (!this->start(file)) return nullptr;
+    g_medium.present = 1;
+    g_medium.photos = photo_count();
+    MultiMedia::MediaBrowser* b = this->open(kMediaTypePhotos);
+    if (!b) return nullptr;
+    auto* g = kit_as<PhotoGrid>(b->Content, MultiMedia::PhotoGridClass);
+    if (g) kit_focus(g);
+    this->out_ += guitest::printed([] { kit_pass(); });
+    return g;
+  }
+  MultiMedia::PhotoPanel* panel() const {
+    return this->browser() ? kit_as<MultiMedia::PhotoPanel>(this->browser()->Panel, MultiMedia::PhotoPanelClass)
+                           : nullptr;
+  }
+  // The ids of the grid's cells, row by row.
+  static std::vector<int32_t> ids(PhotoGrid* g) {
+    std::vector<int32_t> out;
+    for (int32_t r = 0; r < g->Rows; ++r) {
+      for (int32_t c = 0; c < g->Columns; ++c) out.push_back(PhotoGrid_CellId(g, r, c));
+    }
+    return out;
+  }
+  static int32_t focused_id(PhotoGrid* g) { return PhotoGrid_CellId(g, g->FocusRow, g->FocusColumn); }
+  // The clock moved on by `ms` in steps of 100 ms, a pass after each.
+  void wait(int64_t ms) {
+    for (int64_t t = 0; t < ms; t += 100) this->pass_at(this->now_ms() + 100);
+  }
+  // Keys pressed in a row, each through the root.
+  void keys(std::initializer_list<uint16_t> codes) {
+    for (uint16_t k : codes) this->key(k);
+  }
+};
+
+using PhotoView = PhotoTest<kittest::KitBoard>;
+using PhotoScreen = PhotoTest<kittest::KitShown>;
+
+std::vector<int32_t> range(int32_t from, int32_t to, int32_t empty_after = 0) {
+  std::vector<int32_t> out;
+  for (int32_t i = from; i < to; ++i) out.push_back(i);
+  for (int32_t i = 0; i < empty_after; ++i) out.push_back(-1);
+  return out;
+}
+
+// A pressed key as the GUI program makes one.
+Core::KeyEvent* key_of(uint16_t code) {
+  auto* k = static_cast<Core::KeyEvent*>(kit_new(&Core::KeyEventClass, nullptr));
+  k->Code = code;
+  k->Down = 1;
+  return k;
+}
+
+// The floater's text lines.
+std::vector<std::string> lines_of(const MultiMedia::PhotoInfoFloater* f) {
+  std::vector<std::string> out(1);
+  for (char c : ascii(f->Text)) {
+    if (c == '\n') {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+// ---- The grid ------------------------------------------------------------------------------------
+
+TEST_F(PhotoScreen, ThirteenPhotosInTheLargeLayoutTellTheMiddlewareTheGridAndFramePhotoCellsThatStayTransparent) {
+  std::vector<Photo> photos = numbered(13);
+  photos[0].decoded_width = photos[0].decoded_height = 0;  // not decoded yet: the mark and the no-thumbnail bitmap
+  PhotoGrid* g = open_photos(photos);
+  ASSERT_NE(g, nullptr) << out_;
+  EXPECT_EQ(g->LayoutMode, 0);
+  uint32_t v[14] = {};
+  ASSERT_EQ(TMW_GetThumbnailGrid(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11],
+                                 &v[12], &v[13]),
+            0);
+  EXPECT_EQ(std::vector<uint32_t>(v, v + 14),
+            (std::vector<uint32_t>{3, 4, 240, 0, 0, 0, 36, 42, 38, 42, 136, 136, 34, 24}));
+  EXPECT_EQ(ids(g), range(0, 12));
+  for (int32_t i = 0; i < 12; ++i) {
+    EXPECT_EQ((g_photos.cells[{static_cast<uint32_t>(i / 4), static_cast<uint32_t>(i % 4)}]), i) << "cell " << i;
+  }
+  EXPECT_EQ(kit_view_screen(g->Cells[0][0]).x1, 275) << "the picture (276,42)-(412,178) grown by the border";
+  EXPECT_EQ(kit_view_screen(g->Cells[0][0]).y2, 179);
+  keys({kRight, kDown});  // the focus frame away from the first cell
+
+  flush();
+  kit_view_invalidate(app_);
+  flush();
+  uint32_t w = 0, h = 0;
+  ASSERT_EQ(graphicstest::screenshot(file("grid.png")), 0);
+  const std::vector<uint32_t> shot = graphicstest::read_picture(file("grid.png"), &w, &h);
+  ASSERT_EQ(w, 1920u);
+  auto at = [&](int32_t x, int32_t y) { return shot[static_cast<size_t>(2 * y) * w + 2 * x] & 0xFFFFFF; };
+  const uint32_t below = at(600, 5);  // between the cells nothing of the GUI covers the video plane
+  for (int32_t x : {275, 276, 411, 412}) EXPECT_EQ(at(x, 110), 0x969696u) << "the border at x " << x;
+  for (int32_t y : {41, 42, 177, 178}) EXPECT_EQ(at(344, y), 0x969696u) << "the border at y " << y;
+  EXPECT_EQ(at(344, 110), 0x5A4632u) << "the no-thumbnail bitmap of the 136-pixel layouts";
+  for (int32_t i = 1; i < 12; ++i) {
+    const KitRect r = kit_view_screen(g->Cells[i / 4][i % 4]);
+    EXPECT_EQ(at((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2), below)
+        << "the centre of cell " << i << " shows the video plane";
+    if (i != 5) {
+      EXPECT_EQ(at(r.x1, (r.y1 + r.y2) / 2), below) << "a decoded photo's cell has no mark: " << i;
+    }
+  }
+}
+
+TEST_F(PhotoView, ArrowsWalkTheGridScrollARowAtItsEdgesAndNeverWrap) {
+  PhotoGrid* g = open_photos(numbered(13));
+  ASSERT_NE(g, nullptr) << out_;
+  keys({kRight, kRight, kRight});
+  EXPECT_EQ(focused_id(g), 3);
+  key(kRight);
+  EXPECT_EQ(focused_id(g), 4) << "the end of a row goes on to the next row's first cell";
+  keys({kDown, kRight, kRight, kRight});
+  EXPECT_EQ(focused_id(g), 11) << "the last cell";
+  key(kRight);
+  EXPECT_EQ(ids(g), range(4, 13, 3)) << "one row scrolled: the 13th photo in the last row";
+  EXPECT_EQ(g->FocusRow, 2);
+  EXPECT_EQ(g->FocusColumn, 0);
+  EXPECT_EQ(focused_id(g), 12);
+  key(kRight);
+  EXPECT_EQ(focused_id(g), 12) << "right is not allowed on the last entry";
+  key(kDown);
+  EXPECT_EQ(ids(g), range(4, 13, 3)) << "the row holds the last entry: nothing moves";
+  keys({kUp, kUp});
+  EXPECT_EQ(focused_id(g), 4);
+  key(kUp);
+  EXPECT_EQ(ids(g), range(0, 12)) << "up in row 0 scrolls back one row";
+  EXPECT_EQ(g->FocusRow, 0);
+  EXPECT_EQ(focused_id(g), 0);
+  key(kUp);
+  EXPECT_EQ(ids(g), range(0, 12)) << "the first entry in cell [0][0]: nothing moves";
+  EXPECT_FALSE(g->Cells[0][0]->UpArrow) << "and no up arrow";
+  EXPECT_EQ(key(kLeft), 1) << "left in column 0 goes to the browser";
+  EXPECT_NE(browser()->focus, g) << "the browser moved the focus out of the grid";
+}
+
+TEST_F(PhotoView, ThreePhotosFillTheFirstRowAndLeaveTheOtherCellsHidden) {
+  PhotoGrid* g = open_photos(numbered(3));
+  ASSERT_NE(g, nullptr) << out_;
+  EXPECT_EQ(ids(g), range(0, 3, 9));
+  for (int32_t r = 0; r < 3; ++r) {
+    for (int32_t c = 0; c < 4; ++c) EXPECT_EQ(g->Cells[r][c]->visible != 0, r == 0 && c < 3) << r << "," << c;
+  }
+  keys({kRight, kRight, kRight});
+  EXPECT_EQ(focused_id(g), 2) << "right on the last photo does nothing";
+  key(kDown);
+  EXPECT_EQ(focused_id(g), 2) << "down: the row holds the last entry";
+}
+
+TEST_F(PhotoView, ChannelKeysPageFromTheFocusedCellAndStopAtBothEnds) {
+  PhotoGrid* g = open_photos(numbered(30));
+  ASSERT_NE(g, nullptr) << out_;
+  keys({kRight, kDown});
+  EXPECT_EQ(focused_id(g), 5);
+  key(kChannelUp);
+  EXPECT_EQ(ids(g), range(0, 12)) << "channel up on the first page does nothing";
+  g_photos.calls.clear();
+  key(kChannelDown);
+  EXPECT_EQ(ids(g), range(12, 24));
+  ASSERT_FALSE(g_photos.calls.empty());
+  EXPECT_EQ(g_photos.calls[0], "render 1 1 17") << "the focused cell's thumbnail first";
+  EXPECT_EQ(focused_id(g), 17);
+  key(kChannelDown);
+  EXPECT_EQ(ids(g), range(24, 30, 6));
+  EXPECT_EQ(focused_id(g), 29) << "the focused cell stayed empty: the last filled cell";
+  key(kChannelDown);
+  EXPECT_EQ(ids(g), range(24, 30, 6)) << "the last page: nothing";
+  key(kChannelUp);
+  EXPECT_EQ(ids(g), range(12, 24));
+  key(kChannelUp);
+  EXPECT_EQ(ids(g), range(0, 12));
+  EXPECT_EQ(g->CurrentPhoto, focused_id(g)) << "the current photo follows the focus";
+  EXPECT_EQ(browser()->Position, g->CurrentPhoto) << "and the browser observes it";
+}
+
+TEST_F(PhotoView, TheSizeSliderStoresTheHighHalfAndTheGridTakesTheSmallLayout) {
+  PhotoGrid* g = open_photos(numbered(25), "[PhotoOrder]=<3>\n");
+  ASSERT_NE(g, nullptr) << out_;
+  MultiMedia::PhotoPanel* p = panel();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->SizeSlider->Value, 0) << "large thumbnails: the slider at 0";
+  out_ = guitest::printed([&] {
+    p->SizeSlider->SetValue(1);
+    kit_pass();
+  });
+  const int32_t order = MediaSettingsClass_GetPhotoOrder(MediaSettingsClass_Get());
+  EXPECT_EQ(order >> 16, 2) << "small";
+  EXPECT_EQ(order & 0xFFFF, 3) << "the display order kept";
+  EXPECT_EQ(g->LayoutMode, 1);
+  EXPECT_EQ(g->Rows, 4);
+  EXPECT_EQ(g->Columns, 5);
+  EXPECT_EQ(g_photos.grid[0], 4u);
+  EXPECT_EQ(g_photos.grid[1], 5u);
+  EXPECT_EQ(g_photos.grid[10], 114u);
+  EXPECT_EQ(g_photos.grid[11], 114u);
+  EXPECT_EQ(ids(g), range(0, 20));
+  EXPECT_TRUE(p->SizeSlider->LeftArrow);
+  EXPECT_FALSE(p->SizeSlider->RightArrow);
+  out_ = guitest::printed([&] {
+    p->SizeSlider->SetValue(0);
+    kit_pass();
+  });
+  EXPECT_EQ(MediaSettingsClass_GetPhotoOrder(MediaSettingsClass_Get()) >> 16, 1);
+  EXPECT_EQ(g->LayoutMode, 0);
+}
+
+TEST_F(PhotoView, WithTheFolderViewTheSubFoldersFollowThePhotosAndOkOnOneRescansIt) {
+  g_photos.folders = {"holiday", "work"};
+  PhotoGrid* g = open_photos(numbered(2), "[PhotoFolder]=</a>\n", true);
+  ASSERT_NE(g, nullptr) << out_;
+  EXPECT_EQ(g->LayoutMode, 3) << "large with folders: 3 x 3";
+  EXPECT_EQ(ids(g), (std::vector<int32_t>{0, 1, 0x8000, 0x8001, -1, -1, -1, -1, -1}));
+  EXPECT_TRUE(g->Cells[0][2]->Placeholder) << "the folder look";
+  EXPECT_EQ(ascii(g->Cells[0][2]->Label), "holiday");
+  EXPECT_FALSE(g->Cells[0][0]->Placeholder);
+  keys({kRight, kRight});
+  ASSERT_EQ(focused_id(g), 0x8000);
+  EXPECT_EQ(ascii(browser()->HelpText->String), "1/2 - holiday");
+  key(kInfo);
+  EXPECT_EQ(g->InfoFloater, nullptr) << "INFO on a folder does nothing";
+  g_medium.directories.clear();
+  steps::clear();
+  key(kOk);
+  EXPECT_EQ(g_medium.directories, std::vector<std::string>{"photo /a/holiday"}) << "the separator added";
+  steps::Entry e{};
+  ASSERT_TRUE(steps::last("TMW_SetPhotoDirectory", &e));
+  EXPECT_EQ(e.words[1], 0u) << "not recursive";
+  ASSERT_TRUE(steps::last("TMW_StartMediaScan", &e));
+  EXPECT_EQ(e.words[0], 1u) << "photos";
+  EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(MediaSettingsClass_Get())), "/a/holiday");
+  EXPECT_FALSE(g->Enabled) << "disabled until the scan refills it";
+}
+
+TEST_F(PhotoView, AFolderPathTooLongForTheMiddlewareIsRefusedAndTheFolderStays) {
+  const std::string deep = "/" + std::string(299, 'd');  // 300 bytes
+  g_photos.folders = {"sub"};
+  PhotoGrid* g = open_photos(numbered(1), "", true);
+  ASSERT_NE(g, nullptr) << out_;
+  MultiMedia::MediaSettingsClass* s = MediaSettingsClass_Get();
+  MediaSettingsClass_SetPhotoFolder(s, kit_string_c(deep.c_str()));
+  key(kRight);
+  ASSERT_EQ(focused_id(g), 0x8000);
+  g_medium.directories.clear();
+  key(kOk);  // into "sub" below the deep folder
+  EXPECT_NE(out_.find("!! Unable to set/scan photo directory!"), std::string::npos) << out_;
+  EXPECT_TRUE(g_medium.directories.empty()) << "the middleware never saw the path";
+  EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(s)), deep) << "the folder as it was";
+  EXPECT_TRUE(g->Enabled);
+  // The folder view switched with the deep folder stored: refused too, the copy never overruns.
+  out_ = guitest::printed([&] {
+    kit_ref_notify(MediaSettings_PhotoFolderViewRef());
+    kit_pass();
+  });
+  EXPECT_NE(out_.find("!! Unable to set/scan photo directory!"), std::string::npos) << out_;
+  EXPECT_TRUE(g_medium.directories.empty());
+  EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(s)), deep);
+}
+
+TEST_F(PhotoView, FailedCallsAreLoggedAndTheGridCarriesOn) {
+  g_photos.query_fails = 1;
+  g_photos.render_fails = 2;
+  PhotoGrid* g = open_photos(numbered(3));
+  ASSERT_NE(g, nullptr) << out_;
+  EXPECT_NE(out_.find("TMW_GetSlideShowMembership called with 1 returned error code 1"), std::string::npos) << out_;
+  EXPECT_TRUE(g->Cells[0][1]->BadgeVisible) << "a failed membership query: the photo counts as left out";
+  EXPECT_FALSE(g->Cells[0][0]->BadgeVisible);
+  EXPECT_NE(out_.find("TMW_RenderThumbnail called with 0, 2, 2 returned error code 5"), std::string::npos);
+  EXPECT_EQ(PhotoGrid_CellId(g, 0, 2), 2) << "the cell is still filled";
+  EXPECT_TRUE(g->Cells[0][2]->visible);
+}
+
+// ---- The edit dialog -----------------------------------------------------------------------------
+
+TEST_F(PhotoView, OkOnAPhotoOpensTheEditDialogWithAOneCellGridAtItsHole) {
+  PhotoGrid* g = open_photos(numbered(13));
+  ASSERT_NE(g, nullptr) << out_;
+  keys({kRight, kDown});  // photo 5
+  g_photos.grids.clear();
+  key(kOk);
+  auto* d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
+  ASSERT_NE(d, nullptr) << out_;
+  EXPECT_EQ(d->PhotoId, 5);
+  EXPECT_EQ(g->LayoutMode, 2) << "the grid's own thumbnails went";
+  EXPECT_TRUE(g->Backdrop->visible);
+  EXPECT_EQ(d->bounds.x1, (720 - 306) / 2);
+  EXPECT_EQ(d->bounds.y1, (540 - 405) / 2);
+  EXPECT_EQ(g_photos.grid[0], 1u);
+  EXPECT_EQ(g_photos.grid[1], 1u);
+  EXPECT_EQ(g_photos.grid[2], 240u);
+  EXPECT_EQ(g_photos.grid[6], static_cast<uint32_t>(d->bounds.x1 + 85));
+  EXPECT_EQ(g_photos.grid[7], static_cast<uint32_t>(d->bounds.y1 + 75));
+  EXPECT_EQ(g_photos.grid[8], static_cast<uint32_t>(720 - (d->bounds.x1 + 85) - 136));
+  EXPECT_EQ(g_photos.grid[9], static_cast<uint32_t>(540 - (d->bounds.y1 + 75) - 136));
+  EXPECT_EQ(g_photos.grid[10], 136u);
+  EXPECT_EQ((g_photos.cells[{0, 0}]), 5);
+  EXPECT_FALSE(d->NoPicture->visible);
+
+  key(kLeft);  // on the view button: the dialog dismisses
+  EXPECT_EQ(kit_modal_top(), nullptr) << out_;
+  EXPECT_EQ(dump_line("MultiMedia::ModifyPhotoInBrowser"), "") << "the grid removed the dialog";
+  EXPECT_FALSE(g->Backdrop->visible);
+  EXPECT_EQ(g->LayoutMode, 0) << "laid out again";
+  EXPECT_EQ(g_photos.grid[0], 3u);
+  EXPECT_EQ(ids(g), range(0, 12));
+  EXPECT_EQ(focused_id(g), 5) << "the current photo focused again";
+
+  // The same photo again: the 1 x 1 grid is emptied first, so the render is a change.
+  g_photos.grids.clear();
+  key(kOk);
+  ASSERT_NE(kit_modal_top(), nullptr);
+  EXPECT_EQ(g_photos.grids, (std::vector<std::array<uint32_t, 2>>{{1, 1}})) << "from 3 x 4 straight to 1 x 1";
+  key(kLeft);
+  key(kOk);
+  ASSERT_NE(kit_modal_top(), nullptr);
+  EXPECT_EQ((std::vector<std::array<uint32_t, 2>>(g_photos.grids.end() - 2, g_photos.grids.end())),
+            (std::vector<std::array<uint32_t, 2>>{{3, 4}, {1, 1}}));
+  // The dialog asked again while its 1 x 1 grid stands: 0 x 0 first.
+  g_photos.grids.clear();
+  ModifyPhotoInBrowser_ShowPhoto(static_cast<MultiMedia::ModifyPhotoInBrowser*>(kit_modal_top()));
+  EXPECT_EQ(g_photos.grids, (std::vector<std::array<uint32_t, 2>>{{0, 0}, {1, 1}}));
+  EXPECT_EQ((g_photos.cells[{0, 0}]), 5) << "rendered again";
+}
+
+TEST_F(PhotoView, APhotoNotYetDecodedShowsNoPictureAndTheGridsNoThumbnailMark) {
+  std::vector<Photo> photos = numbered(3);
+  photos[1].decoded_width = 0;
+  photos[1].decoded_height = 0;
+  PhotoGrid* g = open_photos(photos);
+  ASSERT_NE(g, nullptr) << out_;
+  EXPECT_NE(g->Cells[0][1]->Picture, nullptr) << "the no-thumbnail bitmap";
+  EXPECT_TRUE(g->Cells[0][1]->BorderVisible);
+  EXPECT_EQ(g->Cells[0][0]->Picture, nullptr) << "a decoded photo shows through";
+  key(kRight);
+  g_photos.calls.clear();
+  key(kOk);
+  auto* d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->NoPicture->visible);
+  EXPECT_EQ(g_photos.count("render 0 0 1"), 0u) << "no thumbnail";
+}
+
+TEST_F(PhotoView, TheOptionButtonsToggleMembershipEvenWhenTheCallFailsAndRotateByThree) {
+  std::vector<Photo> photos = numbered(2);
+  photos[0].left_out = 1;
+  PhotoGrid* g = open_photos(photos);
+  ASSERT_NE(g, nullptr) << out_;
+  EXPECT_TRUE(g->Cells[0][0]->BadgeVisible) << "the left-out icon on the cell";
+  EXPECT_FALSE(g->Cells[0][1]->BadgeVisible);
+  key(kOk);
+  auto* d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->LeftOutMark->visible);
+  key(kUp);  // the option buttons, the third focused
+  EXPECT_EQ(d->focus, d->Options);
+  keys({kLeft, kLeft});
+  EXPECT_EQ(d->Options->focus, d->Options->Buttons[0]);
+  EXPECT_EQ(ascii(d->Message), "Add to or remove from the slide show.");
+  key(kOk);
+  EXPECT_EQ(g_photos.count("membership 0 0"), 1u);
+  EXPECT_FALSE(d->LeftOutMark->visible);
+  g_photos.membership_result = 7;
+  key(kOk);
+  EXPECT_EQ(g_photos.count("membership 0 1"), 1u);
+  EXPECT_TRUE(d->LeftOutMark->visible) << "the mark flips though the call failed";
+  key(kRight);
+  key(kOk);
+  EXPECT_EQ(g_photos.count("rotate 0 0 0 3"), 1u);
+  keys({kLeft, kLeft});
+  EXPECT_EQ(kit_modal_top(), nullptr) << "left on the first button closes the dialog";
+  key(kOk);
+  d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
+  ASSERT_NE(d, nullptr);
+  const size_t before = g_photos.calls.size();
+  for (uint16_t k : {uint16_t{36}, uint16_t{37}, uint16_t{50}, uint16_t{51}, uint16_t{53}, kDown})
+    EXPECT_EQ(key(k), 1) << "swallowed: " << k;
+  EXPECT_EQ(g_photos.calls.size(), before);
+  EXPECT_EQ(kit_modal_top(), d);
+  key(kLeft);
+  EXPECT_EQ(kit_modal_top(), nullptr) << "left on the view button closes it";
+}
+
+TEST_F(PhotoView, InfoInTheEditDialogCentresDialogAndFloaterAsAPairAndTheViewButtonKeepsThePageForTheViewer) {
+  PhotoGrid* g = open_photos(numbered(5));
+  ASSERT_NE(g, nullptr) << out_;
+  key(kRight);
+  key(kOk);
+  auto* d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
+  ASSERT_NE(d, nullptr) << out_;
+  const int32_t alone = d->bounds.x1;
+  g_photos.calls.clear();
+  key(kInfo);
+  MultiMedia::PhotoInfoFloater* f = g->InfoFloater;
+  ASSERT_NE(f, nullptr) << out_;
+  EXPECT_EQ(d->bounds.x1, (720 + 15 - 306 - 279 - f->Margin) / 2) << "the pair centred";
+  EXPECT_LT(d->bounds.x1, alone);
+  EXPECT_EQ(f->bounds.x1, d->bounds.x2 - (15 + f->Margin)) << "the floater overlaps the dialog's inset";
+  EXPECT_EQ(f->bounds.y1, d->bounds.y1);
+  EXPECT_EQ(kit_view_height(f), kit_view_height(d));
+  EXPECT_EQ(f->next, d) << "directly below the dialog";
+  EXPECT_EQ(g_photos.count("render 0 0 -1"), 1u) << "the dialog cleared its thumbnail";
+  EXPECT_EQ(g_photos.grid[6], static_cast<uint32_t>(d->bounds.x1 + 85)) << "and showed it at the hole's new place";
+  EXPECT_EQ((g_photos.cells[{0, 0}]), 1);
+  EXPECT_EQ(lines_of(f)[0], "2 of 5");
+  key(kInfo);
+  EXPECT_EQ(g->InfoFloater, nullptr);
+  EXPECT_EQ(d->bounds.x1, alone) << "alone again in the middle";
+
+  // The view button: the dialog goes, the page stays for the viewer, the grid is laid out again when it closes.
+  key(kOk);
+  EXPECT_EQ(dump_line("MultiMedia::ModifyPhotoInBrowser"), "");
+  ASSERT_NE(browser()->Viewer, nullptr) << "the full-screen viewer opened";
+  EXPECT_EQ(g->LayoutMode, 2) << "the dialog's layout stays while the viewer shows";
+  EXPECT_TRUE(g->KeepOnDisable);
+  EXPECT_FALSE(g->Enabled);
+  out_ = guitest::printed([&] {
+    MediaBrowser_OnViewerClosed(browser(), browser()->Viewer);
+    kit_pass();
+  });
+  EXPECT_TRUE(g->Enabled);
+  EXPECT_EQ(g->LayoutMode, 0);
+  EXPECT_EQ(ids(g), (std::vector<int32_t>{0, 1, 2, 3, 4, -1, -1, -1, -1, -1, -1, -1}));
+  EXPECT_EQ(focused_id(g), 1) << "the current photo";
+
+  // A medium pulled under the dialog closes it, and the browser still hears of it.
+  key(kOk);
+  ASSERT_NE(kit_modal_top(), nullptr);
+  g_medium.present = 0;
+  event(39);
+  EXPECT_EQ(kit_modal_top(), nullptr);
+  EXPECT_TRUE(browser()->MessageText->visible);
+  EXPECT_EQ(g->CurrentPhoto, -1);
+}
+
+// The viewer's zoom row: the buttons follow the zoom level, which the first two buttons move.
+int32_t g_zoom = -1;
+int32_t zoom_get(XObject*) { return g_zoom; }
+void zoom_set(XObject*, int32_t v) { g_zoom = v; }
+
+TEST_F(PhotoView, TheZoomRowEnablesItsButtonsByLevelAndWritesTheLevelItMovesTo) {
+  ASSERT_NE(open_photos(numbered(1)), nullptr) << out_;
+  auto* f = static_cast<MultiMedia::OptionButtonsForm2*>(kit_new(&MultiMedia::OptionButtonsForm2Class, app()));
+  ASSERT_NE(f, nullptr);
+  kit_group_add(app(), f);
+  f->ZoomRef = {f, zoom_get, zoom_set};
+  SkinBin::ToolbarButton** b = f->Buttons;
+  EXPECT_TRUE(b[0]->Enabled);
+  EXPECT_FALSE(b[1]->Enabled) << "at Init the second and third are disabled";
+  EXPECT_FALSE(b[2]->Enabled);
+  EXPECT_EQ(f->focus, b[0]);
+  struct Level {
+    int32_t level;
+    bool first, second, third;
+  };
+  for (const Level& l : {Level{1, true, true, true}, Level{4, false, true, true}, Level{9, false, true, true},
+                         Level{2, true, true, true}, Level{0, true, false, false}, Level{-3, true, false, false}}) {
+    OptionButtonsForm2_SetZoomLevel(f, l.level);
+    SCOPED_TRACE(l.level);
+    EXPECT_EQ(f->ZoomLevel, std::clamp(l.level, 0, 4));
+    EXPECT_EQ(b[0]->Enabled != 0, l.first);
+    EXPECT_EQ(b[1]->Enabled != 0, l.second);
+    EXPECT_EQ(b[2]->Enabled != 0, l.third);
+  }
+  g_zoom = -1;
+  out_ = guitest::printed([&] {
+    kit_raise(b[0]->OnActivate, b[0]);
+    kit_pass();
+  });
+  EXPECT_EQ(f->ZoomLevel, 1);
+  EXPECT_EQ(g_zoom, 1) << "written through the zoom property";
+  EXPECT_TRUE(b[0]->RightArrow);
+  EXPECT_TRUE(b[1]->LeftArrow);
+  OptionButtonsForm2_SetZoomLevel(f, 4);
+  EXPECT_EQ(f->focus, b[1]) << "at the deepest zoom the focus goes to zooming out";
+  EXPECT_FALSE(b[1]->LeftArrow);
+  kit_focus(f);
+  EXPECT_EQ(kit_handle(f, key_of(kLeft)), 1) << "the first disabled and the second focused: left is swallowed";
+  EXPECT_EQ(f->focus, b[1]);
+  out_ = guitest::printed([&] {
+    kit_raise(b[1]->OnActivate, b[1]);
+    kit_pass();
+  });
+  EXPECT_EQ(g_zoom, 3);
+  kit_group_remove(f);
+}
+
+// ---- The information floater ---------------------------------------------------------------------
+
+// Photos with the Exif values exiftool writes into copies of testdata/jpeg
+// beneath the board root, and what exiftool reads back from each.
+struct ExifPhoto {
+  const char* name;
+  const char* tags;
+};
+constexpr ExifPhoto kExif[] = {
+    {"fast.jpg",
+     "-Make=Kova -Model=T1 -ExposureTime=0.004 -FNumber=2.8 -ISO=200 -EXIF:Flash=1 -ExposureMode=0 "
+     "-ExposureCompensation=0.7 \"-DateTimeOriginal=2021:06:07 00:05:09\""},
+    {"slow.jpg",
+     "-Make=Kova -ExposureTime=2.5 -EXIF:Flash=65 -ExposureMode=1 -ExposureCompensation=-0.3 "
+     "\"-DateTimeOriginal=2021:12:31 12:30:00\""},
+};
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[512];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+class PhotoInfoView : public PhotoView {
+ protected:
+  // The photos of kExif made beneath the board root, and Portrait_6 (orientation 6, 1800 x 1200).
+  std::vector<Photo> exif_photos() {
+    const std::string dir = std::string(bfs::root()) + "/data/pics";
+    run("mkdir -p " + dir);
+    // exiftool works on a copy beneath the board root only: the tree's fixture is never its input.
+    run("cp " VYR_DATA_DIR "/jpeg/Landscape_1.jpg " + dir + "/source.jpg");
+    std::vector<Photo> out;
+    for (const ExifPhoto& e : kExif) {
+      const std::string host = dir + "/" + e.name;
+      run("rm -f " + host + "; exiftool -q -n -o " + host + " " + e.tags + " " + dir + "/source.jpg");
+      Photo p;
+      p.file = std::string("/data/pics/") + e.name;
+      p.size = 5000;
+      out.push_back(p);
+      hosts_.push_back(host);
+    }
+    run("cp " VYR_DATA_DIR "/jpeg/Portrait_6.jpg " + dir + "/turned.jpg");  // stored 1800 x 1200, orientation 6
+    Photo turned;
+    turned.file = "/data/pics/turned.jpg";
+    turned.decoded_width = 0;
+    turned.decoded_height = 0;
+    out.push_back(turned);
+    hosts_.push_back(dir + "/turned.jpg");
+    return out;
+  }
+  static std::string exif(const std::string& host, const char* tag) {
+    std::string v = run("exiftool -n -s3 -" + std::string(tag) + " " + host);
+    while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
+    return v;
+  }
+  std::vector<std::string> hosts_;
+};
+
+TEST_F(PhotoInfoView, InfoOpensTheFloaterBesideTheCellWithTheExifValuesExiftoolReads) {
+  ASSERT_NE(bfs::root(), nullptr);
+  PhotoGrid* g = open_photos(exif_photos());
+  ASSERT_NE(g, nullptr) << out_;
+  {
+    DdmPhotoRecord r{};
+    std::string said = guitest::printed([&] { EXPECT_EQ(TMW_GetPhotoInfo(0, &r), 0) << "the probe of " << hosts_[0]; });
+    ASSERT_FALSE(HasFailure()) << said << " root " << bfs::root();
+  }
+  ASSERT_EQ(exif(hosts_[0], "ExposureTime"), "0.004");
+  ASSERT_EQ(exif(hosts_[0], "ExposureCompensation"), "0.7");
+  ASSERT_EQ(exif(hosts_[1], "ExposureTime"), "2.5");
+  ASSERT_EQ(exif(hosts_[1], "ExposureCompensation"), "-0.3");
+  ASSERT_EQ(exif(hosts_[0], "EXIF:Flash"), "1");
+  ASSERT_EQ(exif(hosts_[1], "EXIF:Flash"), "65");
+  ASSERT_EQ(exif(hosts_[0], "ISO"), "200");
+  key(kInfo);
+  MultiMedia::PhotoInfoFloater* f = g->InfoFloater;
+  ASSERT_NE(f, nullptr) << out_;
+  EXPECT_EQ(kit_view_width(f), 279);
+  EXPECT_EQ(kit_view_height(f), 360) << "the text never resizes it";
+  const KitRect pic = PhotoGrid_CellRect(g, 0, 0);
+  const int32_t m = f->Margin;
+  EXPECT_EQ(f->bounds.x1, pic.x2 + 34 / 2 - m) << "right of the cell in the left half";
+  EXPECT_EQ(f->bounds.y1, 42 - m);
+  std::vector<std::string> l = lines_of(f);
+  ASSERT_GE(l.size(), 10u) << ascii(f->Text);
+  EXPECT_EQ(l[0], "1 of 3");
+  EXPECT_EQ(l[1], "Date: 6/7/2021");
+  EXPECT_EQ(l[2], "File: /pics/fast.jpg");
+  EXPECT_EQ(l[3], "Camera: Kova T1");
+  EXPECT_EQ(l[4], "Dimensions: 1800 x 1200");
+  EXPECT_EQ(l[5], "Size: 4 KB");
+  EXPECT_EQ(l[6], "Exposure: 1/250, f/2.8");
+  EXPECT_EQ(l[7], "ISO: 200");
+  EXPECT_EQ(l[8], "Flash: Fired");
+  EXPECT_EQ(l[9], "Exposure mode: Auto");
+  EXPECT_EQ(l[10], "Exposure bias: +0.7");
+  EXPECT_EQ(ascii(g->Info->TimeText), "12:05:09 AM") << "hour 0 shows as 12";
+
+  key(kRight);  // the floater follows the focus
+  ASSERT_EQ(g->InfoFloater, f);
+  l = lines_of(f);
+  ASSERT_GE(l.size(), 11u);
+  EXPECT_EQ(l[0], "2 of 3");
+  EXPECT_EQ(l[3], "Camera: Kova ");
+  EXPECT_EQ(l[6], "Exposure: 2.5");
+  EXPECT_EQ(l[8], "Flash: Fired, red-eye reduction");
+  EXPECT_EQ(l[9], "Exposure mode: Manual");
+  EXPECT_EQ(l[10], "Exposure bias: -0.3");
+  EXPECT_EQ(ascii(g->Info->TimeText), "12:30:00 PM");
+
+  key(kRight);
+  EXPECT_EQ(g->Info->Orientation, 6);
+  EXPECT_EQ(g->Info->Width, 1800);
+  EXPECT_EQ(g->Info->Shape, 2) << "a wide photo turned a quarter is taller than wide";
+  l = lines_of(f);
+  ASSERT_GE(l.size(), 4u);
+  EXPECT_EQ(l[3], "Camera:  ") << "no Exif block: the labels alone (label, spacer, no model)";
+
+  wait(19900);
+  EXPECT_EQ(g->InfoFloater, f) << "still open before 20 s";
+  wait(300);
+  EXPECT_EQ(g->InfoFloater, nullptr) << "closed itself after 20 s";
+  EXPECT_EQ(dump_line("MultiMedia::PhotoInfoFloater"), "") << "and left the grid";
+}
+
+TEST(PhotoInfoRecord, TheClockTextsAndTheShapeTable) {
+  kit_set_language(0);
+  struct Case {
+    int hour;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{0, "12:07:03 AM"}, Case{11, "11:07:03 AM"}, Case{12, "12:07:03 PM"}, Case{23, "11:07:03 PM"}}) {
+    g_photos = {};
+    Photo p;
+    p.path = "/mnt/usb1/a/b.jpg";
+    p.date.tm_hour = c.hour;
+    p.date.tm_min = 7;
+    p.date.tm_sec = 3;
+    p.date.tm_mon = 0;
+    p.date.tm_mday = 9;
+    p.date.tm_year = 5;
+    g_photos.photos.push_back(p);
+    auto* info = static_cast<MultiMedia::PhotoInfo*>(kit_new(&MultiMedia::PhotoInfoClass, nullptr));
+    kit_add_root(info);
+    PhotoInfo_Load(info, 0);
+    EXPECT_EQ(ascii(info->TimeText), c.text);
+    EXPECT_EQ(ascii(info->DateText), "1/9/1905") << "the year always four digits";
+    EXPECT_EQ(ascii(info->DisplayPath), "/a/b.jpg") << "past \"/mnt/\", from the next '/': the path on the medium";
+    kit_remove_root(info);
+  }
+  auto* failed = static_cast<MultiMedia::PhotoInfo*>(kit_new(&MultiMedia::PhotoInfoClass, nullptr));
+  kit_add_root(failed);
+  PhotoInfo_Load(failed, 42);
+  EXPECT_EQ(ascii(failed->DisplayPath), "Photo 42") << "a failed query: the default path text";
+  EXPECT_EQ(ascii(failed->DateText), "0/0/0000");
+  EXPECT_EQ(failed->Shape, 0);
+  kit_remove_root(failed);
+  // clang-format off
+  struct Shape { int w, h, orientation, shape; };
+  for (const Shape& s : {Shape{4, 3, 1, 1}, Shape{3, 4, 1, 2}, Shape{4, 3, 6, 2}, Shape{3, 4, 8, 1},
+                         Shape{5, 5, 6, 0}, Shape{0, 0, 1, 0}}) {
+    EXPECT_EQ(PhotoInfo_ShapeOf(s.w, s.h, s.orientation), s.shape) << s.w << "x" << s.h << " o" << s.orientation;
+  }
+  // clang-format on
+  g_photos = {};
+  kit_shutdown();
+}
+
+// ---- The pop-ups and the settings ----------------------------------------------------------------
+
+TEST_F(PhotoView, TheOrderPopUpWritesTheLowHalfOfItsButtonAndKeepsTheThumbnailSize) {
+  PhotoGrid* g = open_photos(numbered(4), "[PhotoOrder]=<2>\n", false, 2);
+  ASSERT_NE(g, nullptr) << out_;
+  MultiMedia::PhotoPanel* p = panel();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(ascii(p->OrderButton->Caption), "Date, oldest first");
+  for (int32_t button = 0; button < 5; ++button) {
+    out_ = guitest::printed([&] {
+      kit_raise(p->OrderButton->OnActivate, p->OrderButton);
+      kit_pass();
+    });
+    auto* d = kit_as<MultiMedia::DisplayOrderPopup>(kit_modal_top(), MultiMedia::DisplayOrderPopupClass);
+    ASSERT_NE(d, nullptr) << out_;
+    EXPECT_EQ(d->bounds.x1, (960 - 220) / 2);
+    const int32_t stored = MediaSettingsClass_GetPhotoOrder(MediaSettingsClass_Get()) & 0xFFFF;
+    EXPECT_EQ(d->focus, d->Buttons[stored == 4 ? 0 : stored + 1]) << "the stored order focused";
+    for (int32_t k = 0; k < 5; ++k) key(kUp);
+    for (int32_t k = 0; k < button; ++k) key(kDown);
+    g_photos.calls.clear();
+    key(kOk);
+    EXPECT_EQ(kit_modal_top(), nullptr);
+    const int32_t order = MediaSettingsClass_GetPhotoOrder(MediaSettingsClass_Get());
+    EXPECT_EQ(order & 0xFFFF, kDisplayOrderValues[button]) << "button " << button;
+    EXPECT_EQ(order >> 16, 2) << "the thumbnail size kept";
+    EXPECT_EQ(g_photos.count("order " + std::to_string(kDisplayOrderValues[button])), 1u) << "the grid re-sorted once";
+  }
+  EXPECT_EQ(ascii(p->OrderButton->Caption), "Date, newest first");
+  // The stored order again: nothing written, nobody notified.
+  out_ = guitest::printed([&] {
+    kit_raise(p->OrderButton->OnActivate, p->OrderButton);
+    kit_pass();
+  });
+  ASSERT_NE(kit_modal_top(), nullptr);
+  g_photos.calls.clear();
+  key(kOk);
+  EXPECT_EQ(kit_modal_top(), nullptr);
+  EXPECT_TRUE(g_photos.calls.empty()) << "no order sent again";
+}
+
+TEST_F(PhotoView, TheSettingsDialogKeepsDownInItsColumnsRestartsItsTimeoutAndItsPopUpsFollowTheRecord) {
+  PhotoGrid* g = open_photos(numbered(2), "[SlideshowTransition]=<7>\n[SlideshowSpeed]=<odd>\n");
+  ASSERT_NE(g, nullptr) << out_;
+  MultiMedia::PhotoPanel* p = panel();
+  out_ = guitest::printed([&] {
+    kit_raise(p->SettingsButton->OnActivate, p->SettingsButton);
+    kit_pass();
+  });
+  auto* d = kit_as<MultiMedia::PhotoSettings>(kit_modal_top(), MultiMedia::PhotoSettingsClass);
+  ASSERT_NE(d, nullptr) << out_;
+  EXPECT_EQ(ascii(d->Buttons->TransitionButton->Caption), "None") << "7: the no-transition caption";
+  EXPECT_EQ(ascii(d->Buttons->SpeedButton->Caption), "Short") << "an unknown interval leaves the caption";
+  EXPECT_EQ(d->Buttons->TransitionLabel->Colour, 0xFFFFFFFFu) << "activated";
+  key(kUp);
+  key(kUp);
+  key(kLeft);  // from the button column to the check boxes
+  ASSERT_EQ(d->focus, d->Checkboxes);
+  keys({kDown, kDown, kDown, kDown});
+  EXPECT_EQ(d->Checkboxes->focus, d->Checkboxes->MusicCheck);
+  EXPECT_EQ(d->focus, d->Checkboxes) << "down on the music check stays in the dialog";
+  const uint64_t due = d->InactivityTimer->due_ns;
+  wait(1000);
+  key(kUp);
+  EXPECT_GT(d->InactivityTimer->due_ns, due) << "a handled key restarts the time-out";
+  EXPECT_EQ(d->Checkboxes->focus, d->Checkboxes->ShuffleCheck);
+  const uint8_t shuffle = MediaSettingsClass_GetSlideshowShuffle(MediaSettingsClass_Get());
+  EXPECT_EQ(d->Checkboxes->ShuffleCheck->Checked, shuffle) << "the check box mirrors the record";
+  key(kOk);  // the shuffle check: toggled and stored
+  EXPECT_EQ(MediaSettingsClass_GetSlideshowShuffle(MediaSettingsClass_Get()), shuffle ? 0 : 1);
+  // Every handled key and every change counts as activity: the time-out starts over.
+  for (uint16_t k : {kUp, kUp, kDown, kOk, kDown}) {
+    const uint64_t before = d->InactivityTimer->due_ns;
+    wait(500);
+    key(k);
+    EXPECT_GT(d->InactivityTimer->due_ns, before) << "key " << k;
+  }
+  EXPECT_EQ(d->Checkboxes->focus, d->Checkboxes->MusicCheck);
+  key(kUp);
+
+  // The transition pop-up on a stored 7 focuses no button.
+  key(kRight);
+  ASSERT_EQ(d->focus, d->Buttons);
+  key(kDown);
+  ASSERT_EQ(d->Buttons->focus, d->Buttons->TransitionButton);
+  key(kOk);
+  auto* t = kit_as<MultiMedia::TransitionStylePopup>(kit_modal_top(), MultiMedia::TransitionStylePopupClass);
+  ASSERT_NE(t, nullptr) << out_;
+  EXPECT_EQ(t->focus, nullptr) << "a transition out of range focuses nothing";
+  out_ = guitest::printed([&] {
+    kit_raise(t->Buttons[3]->OnActivate, t->Buttons[3]);
+    kit_pass();
+  });
+  EXPECT_EQ(MediaSettingsClass_GetSlideshowTransition(MediaSettingsClass_Get()), 3);
+  EXPECT_EQ(kit_modal_top(), d);
+  EXPECT_EQ(ascii(d->Buttons->TransitionButton->Caption), "Slide");
+  // The speed pop-up on an unknown interval opens on its first button; the second writes the long text.
+  ASSERT_EQ(d->focus, d->Buttons);
+  ASSERT_EQ(d->Buttons->focus, d->Buttons->TransitionButton);
+  EXPECT_EQ(key(kUp), 1);
+  ASSERT_EQ(d->Buttons->focus, d->Buttons->SpeedButton) << out_;
+  key(kOk);
+  auto* s = kit_as<MultiMedia::SlideshowSpeedPopup>(kit_modal_top(), MultiMedia::SlideshowSpeedPopupClass);
+  ASSERT_NE(s, nullptr) << out_ << kit_dump();
+  EXPECT_EQ(s->focus, s->Buttons[0]);
+  key(kDown);
+  key(kOk);
+  EXPECT_EQ(ascii(MediaSettingsClass_GetSlideshowSpeed(MediaSettingsClass_Get())), "long");
+  EXPECT_EQ(ascii(d->Buttons->SpeedButton->Caption), "Long");
+  // The medium pulled: the dialog closes and the browser still hears of it.
+  g_medium.present = 0;
+  event(39);
+  EXPECT_EQ(kit_modal_top(), nullptr);
+  EXPECT_TRUE(browser()->MessageText->visible) << "the browser received the removal";
+}
+
+TEST_F(PhotoView, InAMenuPageTheColumnsLetTheFocusLeaveAndRestartThePagesTimer) {
+  ASSERT_NE(open_photos(numbered(1)), nullptr);
+  auto* page = static_cast<SkinBin::Menu*>(kit_new(&SkinBin::MenuClass, nullptr));
+  ASSERT_NE(page, nullptr);
+  kit_add_root(page);
+  auto* checks = static_cast<MultiMedia::SettingsCheckboxes*>(kit_new(&MultiMedia::SettingsCheckboxesClass, page));
+  auto* buttons = static_cast<MultiMedia::SettingsButtons*>(kit_new(&MultiMedia::SettingsButtonsClass, page));
+  kit_group_add(page, checks);
+  kit_group_add(page, buttons);
+  EXPECT_FALSE(checks->MusicCheck->DownArrow);
+  EXPECT_FALSE(buttons->TransitionButton->Enabled) << "disabled until activated";
+  EXPECT_EQ(buttons->TransitionLabel->Colour, MultiMedia::kGreyLabel);
+  SettingsCheckboxes_Activate(checks);
+  SettingsButtons_Activate(buttons);
+  out_ = guitest::printed([] { kit_pass(); });
+  EXPECT_TRUE(checks->MusicCheck->DownArrow) << "the menu moves the focus out";
+  for (SkinBin::CheckBox* b : {checks->RepeatCheck, checks->ShuffleCheck, checks->MusicCheck})
+    EXPECT_TRUE(b->LeftArrow);
+  EXPECT_TRUE(buttons->SpeedButton->UpArrow);
+  EXPECT_TRUE(buttons->TransitionButton->Enabled);
+  // Down on the music check goes to the page, which takes the focus out of the column.
+  kit_group_focus(page, checks);
+  kit_group_focus(checks, checks->MusicCheck);
+  kit_focus(checks->MusicCheck);
+  const uint64_t due = page->InactivityTimer->due_ns;
+  wait(500);
+  out_ = guitest::printed([&] {
+    kit_handle(checks->MusicCheck, key_of(kDown));
+    kit_pass();
+  });
+  EXPECT_NE(page->focus, checks) << "in a menu page down leaves the column";
+  // A handled key in the column restarts the page's timer.
+  kit_group_focus(page, checks);
+  kit_group_focus(checks, checks->ShuffleCheck);
+  wait(500);
+  out_ = guitest::printed([&] {
+    kit_handle(checks->ShuffleCheck, key_of(kUp));
+    kit_pass();
+  });
+  EXPECT_EQ(checks->focus, checks->RepeatCheck);
+  EXPECT_NE(page->InactivityTimer->due_ns, due) << "the menu page's time-out started over";
+}
+
+}  // namespace
