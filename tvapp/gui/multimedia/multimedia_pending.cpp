@@ -62,6 +62,10 @@ void message_init(XObject* self) {
 }
 void message_mark(XObject* self) { kit_mark(static_cast<MultiMedia::ListFullMessage*>(self)->Message); }
 
+// ---- The photo settings columns: groups that take no focus until they are built --------------------
+
+void column_init(XObject* self) { static_cast<Core::View*>(self)->focusable = 0; }
+
 }  // namespace
 
 namespace MultiMedia {
@@ -87,6 +91,14 @@ KeyRouters::KeyRoutingFormKitClass ListFullMessageClass = widget_class<KeyRouter
       c.Mark = message_mark;
     });
 
+KeyRouters::KeyRoutingFormKitClass SettingsCheckboxesClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
+    "MultiMedia::SettingsCheckboxes (stand-in)", &KeyRouters::KeyRoutingFormClass, sizeof(SettingsCheckboxes),
+    [](KeyRouters::KeyRoutingFormKitClass& c) { c.Init = column_init; });
+
+KeyRouters::KeyRoutingFormKitClass SettingsButtonsClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
+    "MultiMedia::SettingsButtons (stand-in)", &KeyRouters::KeyRoutingFormClass, sizeof(SettingsButtons),
+    [](KeyRouters::KeyRoutingFormKitClass& c) { c.Init = column_init; });
+
 }  // namespace MultiMedia
 
 void PhotoGrid_OnMediaRemoved(XObject* self, XObject*) { record(self, "OnMediaRemoved"); }
@@ -99,3 +111,6 @@ void ListFullMessage_SetText(MultiMedia::ListFullMessage* self, const KitLangTex
   record(self, "SetText");
   kit_text_set_lang(self->Message, text);
 }
+
+void MultiMedia_SettingsCheckboxes_Activate(MultiMedia::SettingsCheckboxes* self) { record(self, "Activate"); }
+void MultiMedia_SettingsButtons_Activate(MultiMedia::SettingsButtons* self) { record(self, "Activate"); }

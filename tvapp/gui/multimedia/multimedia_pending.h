@@ -1,5 +1,6 @@
 // The browser's views that later parts of the media GUI build: the photo
-// panel and grid, the list-full message.
+// panel and grid, the list-full message, the photo settings columns (which
+// the photos menu page embeds).
 // Until they come, each is a recording stand-in of its own class (its name
 // ends in "(stand-in)"), kept in multimedia_pending.cpp: every operation the
 // browser calls records its call in the journal of empty steps
@@ -39,7 +40,17 @@ struct ListFullMessage : KeyRouters::KeyRoutingForm {
 };
 extern KeyRouters::KeyRoutingFormKitClass ListFullMessageClass;
 
+// The photo settings columns: the three yes/no check boxes and the choice
+// buttons; their activation wires them to the settings record.
+struct SettingsCheckboxes : KeyRouters::KeyRoutingForm {};
+struct SettingsButtons : KeyRouters::KeyRoutingForm {};
+extern KeyRouters::KeyRoutingFormKitClass SettingsCheckboxesClass;
+extern KeyRouters::KeyRoutingFormKitClass SettingsButtonsClass;
+
 }  // namespace MultiMedia
+
+void MultiMedia_SettingsCheckboxes_Activate(MultiMedia::SettingsCheckboxes* self);
+void MultiMedia_SettingsButtons_Activate(MultiMedia::SettingsButtons* self);
 
 // What the browser calls of them.
 void PhotoGrid_OnMediaRemoved(XObject* self, XObject* sender);
