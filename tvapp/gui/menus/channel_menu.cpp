@@ -2,7 +2,6 @@
 #include "tvapp/gui/menus/channel_menu.h"
 
 #include "channel_menu_texts.h"
-#include "gui_dialog_texts.h"
 #include "gui_settings_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/main_root.h"
@@ -190,8 +189,8 @@ void ChannelMenu::RefreshFavoriteName(int32_t list) {
               s, kit_string_concat(kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_FAVOURITE_NAME_PREFIX}),
                                    kit_string_int(list)))
         : nullptr;
-  if (!kit_string_length(name))
-    name = kit_text({&kDialogTexts, kDialogTexts_FAV_LIST_1 + static_cast<uint32_t>(list - 1)});
+  // The default names are short: a row's state shows about six characters, as many as a list's name has.
+  if (!kit_string_length(name)) name = text(kChannelMenuTexts_FAV_DEFAULT_1 + static_cast<uint32_t>(list - 1));
   set_state(this, kChannelFavorite1 + list - 1, name);
 }
 

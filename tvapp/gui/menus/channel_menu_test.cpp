@@ -175,9 +175,9 @@ TEST_F(ChannelPages, TheStateTextsFollowTheMediumTheFlagAndTheStoredListNames) {
     EXPECT_EQ(state(list, MenuSystem::kChannelTuner), c.tuner);
     EXPECT_EQ(out.find("trace: \nTMW_GetMedium returned error") != std::string::npos, c.trace) << out;
     EXPECT_EQ(state(list, MenuSystem::kChannelAdditiveScan), "Off") << "fresh settings";
-    EXPECT_EQ(state(list, MenuSystem::kChannelFavorite1), "Favorites 1") << "the list's default name";
+    EXPECT_EQ(state(list, MenuSystem::kChannelFavorite1), "FAV1") << "the list's default name";
     EXPECT_EQ(state(list, MenuSystem::kChannelFavorite2), "Sports") << "the stored name";
-    EXPECT_EQ(state(list, MenuSystem::kChannelFavorite3), "Favorites 3");
+    EXPECT_EQ(state(list, MenuSystem::kChannelFavorite3), "FAV3");
     TearDown();
     SetUp();
   }
@@ -371,11 +371,11 @@ TEST_F(ChoiceTable, TheRealListsShowTheValueReadAgain) {
     std::vector<std::string> states;  // rows 0, 1, 6, 7, 8 afterwards
   };
   const Step walk[] = {
-      {&MenuSystem::UnratedShowMenuClass, {"Antenna", "Off", "Favorites 1", "Favorites 2", "Favorites 3"}},
-      {&MenuSystem::TunerMenuClass, {"Cable", "Off", "Favorites 1", "Favorites 2", "Favorites 3"}},
-      {&MenuSystem::AdditiveScanMenuClass, {"Cable", "On", "Favorites 1", "Favorites 2", "Favorites 3"}},
-      {&MenuSystem::FAV2MenuClass, {"Cable", "On", "Favorites 1", "Kids", "Favorites 3"}},
-      {&MenuSystem::FAV1MenuClass, {"Cable", "On", "News", "Kids", "Favorites 3"}},
+      {&MenuSystem::UnratedShowMenuClass, {"Antenna", "Off", "FAV1", "FAV2", "FAV3"}},
+      {&MenuSystem::TunerMenuClass, {"Cable", "Off", "FAV1", "FAV2", "FAV3"}},
+      {&MenuSystem::AdditiveScanMenuClass, {"Cable", "On", "FAV1", "FAV2", "FAV3"}},
+      {&MenuSystem::FAV2MenuClass, {"Cable", "On", "FAV1", "Kids", "FAV3"}},
+      {&MenuSystem::FAV1MenuClass, {"Cable", "On", "News", "Kids", "FAV3"}},
       {&MenuSystem::FAV3MenuClass, {"Cable", "On", "News", "Kids", "Films"}},
   };
   for (const Step& s : walk) {
