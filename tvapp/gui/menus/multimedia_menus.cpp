@@ -167,8 +167,9 @@ void music_source_pressed(XObject* self, XObject*) {
   inject_key(as_music(self), kMusicSourceKey);
 }
 
-void chooser_closed(XObject*, XObject* chooser) {
+void chooser_closed(XObject* self, XObject* chooser) {
   if (auto* v = kit_as<Core::View>(chooser, Core::ViewClass); v && v->parent) kit_group_remove(v);
+  as_music(self)->RestartTimer();
 }
 
 void open_chooser(MusicMenuSTB* p, ::DialogBox::DialogBoxKitClass* cls, const KitIntRef& ref) {
@@ -179,6 +180,9 @@ void open_chooser(MusicMenuSTB* p, ::DialogBox::DialogBoxKitClass* cls, const Ki
   kit_set_bounds(c, {x, y, x + w, y + h});
   c->closed = kit_slot(p, chooser_closed);
   c->ValueRef = ref;
+  // The chooser takes the keys and times out on its own: the page's time-out
+  // waits, or it would close the menu under a user still choosing.
+  kit_timer_enable(p->InactivityTimer, 0);
   kit_group_add(p, c);
   kit_modal_begin(c);
 }

@@ -187,6 +187,30 @@ TEST_F(MediaPages, TheGapChooserOpensCentredAndItsChoiceShowsWithoutLeavingThePa
   EXPECT_EQ(text_of(p->RepeatButton->Caption), "Current song");
 }
 
+TEST_F(MediaPages, WhileAChooserIsUpThePagesTimeOutWaitsAndItRunsAgainFromItsClose) {
+  ASSERT_NE(open_media(), nullptr);
+  MenuSystem::MusicMenuSTB* p = enter_music();
+  ASSERT_NE(p, nullptr);
+  press(kOk);  // the repeat chooser
+  MultiMedia::ValuePopup* chooser = nullptr;
+  for (Core::View* v = p->first; v; v = v->next) {
+    if (kit_is(v, &MultiMedia::RepeatPopupClass)) chooser = static_cast<MultiMedia::ValuePopup*>(v);
+  }
+  ASSERT_NE(chooser, nullptr);
+  // A user still stepping through the choices after 15 s keeps the menu.
+  run_ms(10000);
+  press(kDown);
+  run_ms(10000);
+  ASSERT_EQ(manager(), m_) << "the menu stays while the chooser is used";
+  EXPECT_TRUE(holds(p, chooser));
+  press(kOk);
+  EXPECT_FALSE(holds(p, chooser));
+  run_ms(14000);
+  EXPECT_EQ(manager(), m_) << "the page's time-out counts from the chooser's close";
+  run_ms(2000);
+  EXPECT_EQ(manager(), nullptr) << "and closes the menu after 15 s without a key";
+}
+
 TEST_F(MediaPages, TogglingTheOptionTwiceLeavesItAsItWasStoredTwice) {
   ASSERT_NE(open_media("[SetupStep]=<9>\n[MusicOption]=<false>\n"), nullptr);
   MenuSystem::MusicMenuSTB* p = enter_music();
