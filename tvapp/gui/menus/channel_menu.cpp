@@ -63,16 +63,7 @@ void list_init(XObject* self) {
   }
   for (int32_t i = 0; i < kChannelRows; ++i) {
     const RowSpec& r = kRows[i];
-    SkinBin::ButtonClass* row = nullptr;
-    if (r.state) {
-      auto* s = static_cast<MenuItem::SubMenuStateItem*>(kit_new(&MenuItem::SubMenuStateItemClass, p));
-      if (s) s->ChoiceId = r.id;
-      row = s;
-    } else {
-      auto* s = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, p));
-      if (s) s->PageId = r.id;
-      row = s;
-    }
+    SkinBin::ButtonClass* row = pagecontrols::category_row(p, r.state, r.id);
     p->Rows[static_cast<size_t>(i)] = row;
     if (!row) continue;
     const int32_t top = 10 + 30 * i;
@@ -106,17 +97,11 @@ void list_update(XObject* self) {
 
 // ---- The additive-scan page ----
 
-void mark_row(AdditiveScanMenu* p, MenuItem::STBSubMenuSwitchItem* row) {
-  if (p->Marked && p->Marked != row) p->Marked->OnSetOn(0);
-  if (row) row->OnSetOn(1);
-  p->Marked = row;
-}
-
 void choice_pressed(XObject* self, XObject* sender) {
   AdditiveScanMenu* p = as_page(self);
   if (sender != p->OnRow && sender != p->OffRow) return;
   const int32_t flag = sender == p->OnRow ? 1 : 0;
-  mark_row(p, flag ? p->OnRow : p->OffRow);
+  pagecontrols::move_mark(p->Marked, flag ? p->OnRow : p->OffRow);
   if (PersistentData::PersistentData* s = store()) PersistentData_SetIntValue(s, additive_key(), flag);
   kit_raise(p->OnValueChanged, p);
 }
@@ -157,7 +142,7 @@ void page_mark(XObject* self) {
 void page_update(XObject* self) {
   AdditiveScanMenu* p = as_page(self);
   SkinBin::MenuClass.UpdateFocusedItem(self);
-  mark_row(p, AdditiveScanFlag() == 1 ? p->OnRow : p->OffRow);
+  pagecontrols::move_mark(p->Marked, AdditiveScanFlag() == 1 ? p->OnRow : p->OffRow);
 }
 
 }  // namespace
