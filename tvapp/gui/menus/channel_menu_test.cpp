@@ -387,10 +387,19 @@ TEST_F(ChoiceTable, TheRealListsShowTheValueReadAgain) {
         state(list, MenuSystem::kChannelFavorite3)};
     EXPECT_EQ(shown, s.states);
   }
+  // A page of a class derived from a table's class is one of it: the first class it is an instance of decides.
+  PersistentData_SetValue(app_->settings, kit_string_c("FavouriteName2"), kit_string_c("Music"));
+  static Menu::MenuKitClass derived =
+      widget_class<Menu::MenuKitClass>("test::OwnFavouritePage", &MenuSystem::FAV2MenuClass,
+                                       sizeof(MenuSystem::StandInPage), [](Menu::MenuKitClass&) {});
+  MenuSystem_MenuSystem_OnChoiceChanged(m_, page_of(&derived));
+  EXPECT_EQ(state(list, MenuSystem::kChannelFavorite2), "Music");
+  EXPECT_EQ(state(list, MenuSystem::kChannelFavorite1), "News");
   // A page of no class in the table, and none at all, change nothing.
+  g_medium = 0;
   MenuSystem_MenuSystem_OnChoiceChanged(m_, page("NotAChoice"));
   MenuSystem_MenuSystem_OnChoiceChanged(m_, nullptr);
-  EXPECT_EQ(state(list, MenuSystem::kChannelTuner), "Cable");
+  EXPECT_EQ(state(list, MenuSystem::kChannelTuner), "Cable") << "not read again";
 
   // The picture list: the dynamic-contrast page refreshes its row from the middleware.
   auto* picture =
