@@ -141,7 +141,7 @@ TEST_F(EqualizerPage, APressMovesTheMarkSetsThePresetAndTellsTheManager) {
   EXPECT_EQ(p->Marked, p->Rows[2]);
   EXPECT_TRUE(p->Rows[2]->On);
   EXPECT_FALSE(p->Rows[4]->On) << "one mark only";
-  EXPECT_EQ(steps::count("MenuSystem::MenuSystem::OnChoiceChanged"), 1u) << "the category row is told";
+  EXPECT_EQ(steps::count("MenuSystem::AudioMenuSTB::ShowEqualizerState"), 1u) << "the category row is refreshed";
 }
 
 TEST_F(EqualizerPage, AFailedOrUnknownPresetMarksTheOffRow) {

@@ -70,6 +70,10 @@ void MenuSystem_MenuSystem_RemoveForm(XObject* self, XObject* sender);
 // The modal-end callback of the dialogs opened over the menu: removes a sending form.
 void MenuSystem_MenuSystem_RemoveDialog(XObject* self, XObject* sender);
 void MenuSystem_MenuSystem_FocusLeftPane(XObject* self, XObject* sender);
+// A choice page's OnValueChanged: the category list's row that leads to the
+// page shows the new value (the first of the table's page classes the sender
+// is one of; nothing for another page or while another category's list is shown).
+void MenuSystem_MenuSystem_OnChoiceChanged(XObject* self, XObject* sender_page);
 void MenuSystem_MenuSystem_FocusMainPage(XObject* self, XObject* sender);
 void MenuSystem_MenuSystem_CheckLocks(XObject* self, XObject* sender);
 void MenuSystem_MenuSystem_OnLocksWarningClosed(XObject* self, XObject* sender);

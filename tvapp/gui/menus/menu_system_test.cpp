@@ -19,6 +19,7 @@
 #include "tvapp/gui/dialogs/dynamic_ratings.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/menus/audio_settings_menu.h"
+#include "tvapp/gui/menus/channel_menu.h"
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/menus_testing.h"
@@ -390,12 +391,11 @@ TEST_F(MenuManager, ThePageTablesSpecialPages) {
   for (int i = 0; i < 3; ++i) press(kDown);  // Channel
   ASSERT_TRUE(is(m->LeftPage, MenuSystem::ChannelMenuClass));
   press(kRight);
-  press(kDown);  // the master list: the wider page
+  for (int i = 0; i < 4; ++i) press(kDown);  // the master list: the wider page
   ASSERT_TRUE(is(m->RightPage, MenuSystem::MasterListMenuClass));
   EXPECT_EQ(m->RightPage->bounds.x1, 550);
   EXPECT_EQ(m->RightPage->OnValueChanged.method, nullptr) << "a page of a sub-menu row";
-  press(kDown);
-  press(kDown);  // the manual scan: its back slot gives the focus to the left pane
+  press(kUp);  // the manual scan, just above: its back slot gives the focus to the left pane
   ASSERT_TRUE(is(m->RightPage, MenuSystem::ManualScanMenuClass));
   auto* scan = static_cast<MenuSystem::StandInPage*>(m->RightPage);
   EXPECT_EQ(scan->OnBack.method, MenuSystem_MenuSystem_FocusLeftPane);

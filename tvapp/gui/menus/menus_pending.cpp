@@ -29,11 +29,6 @@ struct Row {
 };
 
 // clang-format off
-const Row kMultimediaRows[] = {{0x12, false, "MusicMenuSTB"}, {0x22, false, "PhotosMenuSTB"}, {0, false, nullptr}};
-const Row kChannelRows[] = {
-    {0x33, true, "TunerMenu"}, {0x13, false, "MasterListMenu"}, {0x53, false, "AutoScanMenu"},
-    {0x63, false, "ManualScanMenu"}, {0x83, false, "ChannelNameEditMenu"}, {0x43, true, "AdditiveScanMenu"},
-    {0x93, true, "FAV1Menu"}, {0xa3, true, "FAV2Menu"}, {0xb3, true, "FAV3Menu"}, {0, false, nullptr}};
 const Row kAudioRows[] = {
     {0x15, false, "AudioSettingsMenu"}, {0x25, true, "LevelSetMenu"}, {0x35, true, "OpticalOutMenu"},
     {0x45, true, "AnalogAudioMenu"}, {0x55, true, "DigitalAudioMenu"}, {0x85, true, "AdvancedAudioMenu"},
@@ -237,14 +232,10 @@ Menu::MenuKitClass host_class(const char* name) {
 
 namespace MenuSystem {
 // clang-format off
-Menu::MenuKitClass MultimediaMenuSTBClass = category_class<kMultimediaRows>("MenuSystem::MultimediaMenuSTB (stand-in)");
-Menu::MenuKitClass ChannelMenuClass = category_class<kChannelRows>("MenuSystem::ChannelMenu (stand-in)");
 Menu::MenuKitClass AudioMenuSTBClass = category_class<kAudioRows>("MenuSystem::AudioMenuSTB (stand-in)");
 Menu::MenuKitClass SetupMenuClass = category_class<kSetupRows>("MenuSystem::SetupMenu (stand-in)");
 Menu::MenuKitClass CaptionMenuClass = category_class<kCaptionRows>("MenuSystem::CaptionMenu (stand-in)");
 
-Menu::MenuKitClass MusicMenuSTBClass = page_class("MenuSystem::MusicMenuSTB (stand-in)");
-Menu::MenuKitClass PhotosMenuSTBClass = page_class("MenuSystem::PhotosMenuSTB (stand-in)");
 Menu::MenuKitClass MasterListMenuClass = host_class<&MasterList::MasterListSTBClass, 0>("MenuSystem::MasterListMenu (stand-in)");
 Menu::MenuKitClass AutoScanMenuClass = page_class("MenuSystem::AutoScanMenu (stand-in)");
 Menu::MenuKitClass ManualScanMenuClass = page_class("MenuSystem::ManualScanMenu (stand-in)");
@@ -266,7 +257,6 @@ Menu::MenuKitClass DigitalAudioMenuClass = page_class("MenuSystem::DigitalAudioM
 Menu::MenuKitClass AdvancedAudioMenuClass = page_class("MenuSystem::AdvancedAudioMenu (stand-in)");
 Menu::MenuKitClass SRSMenuClass = page_class("MenuSystem::SRSMenu (stand-in)");
 Menu::MenuKitClass TunerMenuClass = page_class("MenuSystem::TunerMenu (stand-in)");
-Menu::MenuKitClass AdditiveScanMenuClass = page_class("MenuSystem::AdditiveScanMenu (stand-in)");
 Menu::MenuKitClass FAV1MenuClass = host_class<&Favorites::FavoriteListSTBClass, 1>("MenuSystem::FAV1Menu (stand-in)");
 Menu::MenuKitClass FAV2MenuClass = host_class<&Favorites::FavoriteListSTBClass, 2>("MenuSystem::FAV2Menu (stand-in)");
 Menu::MenuKitClass FAV3MenuClass = host_class<&Favorites::FavoriteListSTBClass, 3>("MenuSystem::FAV3Menu (stand-in)");
@@ -296,7 +286,23 @@ void MenuPages_SetBack(Menu::MenuClass* page, const KitSlot& back) {
   as_stand_in(page)->OnBack = back;
 }
 
-void MenuSystem_MenuSystem_OnChoiceChanged(XObject*, XObject* sender_page) {
-  step("MenuSystem::MenuSystem::OnChoiceChanged");
-  if (sender_page) record(sender_page, "ChoiceChanged");
-}
+// The row refreshes of the category lists still to come, as the manager's
+// choice table calls them: each records its list's operation.
+#define VYR_PANE_REFRESH(fn, op)   \
+  void fn(Menu::MenuClass* pane) { \
+    if (pane) record(pane, op);    \
+  }
+VYR_PANE_REFRESH(MenuSystem_SetupMenu_RefreshLanguageState, "RefreshLanguageState")
+VYR_PANE_REFRESH(MenuSystem_CaptionMenu_RefreshModeState, "RefreshModeState")
+VYR_PANE_REFRESH(MenuSystem_CaptionMenu_RefreshAnalogState, "RefreshAnalogState")
+VYR_PANE_REFRESH(MenuSystem_CaptionMenu_RefreshDigitalState, "RefreshDigitalState")
+VYR_PANE_REFRESH(MenuSystem_CaptionMenu_RefreshPreferenceState, "RefreshPreferenceState")
+VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowLevelSetState, "ShowLevelSetState")
+VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowOpticalOutState, "ShowOpticalOutState")
+VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowAnalogAudioState, "ShowAnalogAudioState")
+VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowDigitalAudioState, "ShowDigitalAudioState")
+VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowSurroundState, "ShowSurroundState")
+VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowAdvancedAudioState, "ShowAdvancedAudioState")
+VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowTruVolumeState, "ShowTruVolumeState")
+VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowEqualizerState, "ShowEqualizerState")
+#undef VYR_PANE_REFRESH

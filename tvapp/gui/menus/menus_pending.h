@@ -32,16 +32,15 @@ struct StandInPage : SkinBin::Menu {
 
 // clang-format off
 // The category pages (left pane).
-extern Menu::MenuKitClass MultimediaMenuSTBClass, ChannelMenuClass, AudioMenuSTBClass,
-    SetupMenuClass, CaptionMenuClass;
+extern Menu::MenuKitClass AudioMenuSTBClass, SetupMenuClass, CaptionMenuClass;
 // The pages of sub-menu rows (right pane).
-extern Menu::MenuKitClass MusicMenuSTBClass, PhotosMenuSTBClass, MasterListMenuClass, AutoScanMenuClass,
+extern Menu::MenuKitClass MasterListMenuClass, AutoScanMenuClass,
     ManualScanMenuClass, ChannelNameEditMenuClass, ResetPictureMenuClass,
     ResetAudioMenuClass, ResetCCMenuClass,
     DTVCaptionStyleMenuClass, ResetLocksMenuClass, InputLabelsMenuClass, ScreenSaverMenuSTBClass, SystemInfoMenuClass, ResetAllMenuClass;
 // The choice pages of state rows (right pane).
 extern Menu::MenuKitClass LevelSetMenuClass, OpticalOutMenuClass, AnalogAudioMenuClass, DigitalAudioMenuClass,
-    AdvancedAudioMenuClass, SRSMenuClass, TunerMenuClass, AdditiveScanMenuClass, FAV1MenuClass,
+    AdvancedAudioMenuClass, SRSMenuClass, TunerMenuClass, FAV1MenuClass,
     FAV2MenuClass, FAV3MenuClass, UnratedShowMenuClass, LanguageMenuClass, CCModeMenuClass, AnalogCaptionMenuClass,
     DTVCaptionMenuClass, CCPreferenceMenuClass, TruVolumeMenuClass;
 // clang-format on
@@ -52,5 +51,17 @@ extern Menu::MenuKitClass LevelSetMenuClass, OpticalOutMenuClass, AnalogAudioMen
 Menu::MenuClass* MenuPages_New(Menu::MenuKitClass* cls);
 // The back slot of the pages that have one (the PIN pages' own, else the stand-in's).
 void MenuPages_SetBack(Menu::MenuClass* page, const KitSlot& back);
-// The changed value of a right-hand page shown on the left page's row.
-void MenuSystem_MenuSystem_OnChoiceChanged(XObject* self, XObject* sender_page);
+// The row refreshes of the category lists still to come (the manager's choice table calls them).
+void MenuSystem_SetupMenu_RefreshLanguageState(Menu::MenuClass* pane);
+void MenuSystem_CaptionMenu_RefreshModeState(Menu::MenuClass* pane);
+void MenuSystem_CaptionMenu_RefreshAnalogState(Menu::MenuClass* pane);
+void MenuSystem_CaptionMenu_RefreshDigitalState(Menu::MenuClass* pane);
+void MenuSystem_CaptionMenu_RefreshPreferenceState(Menu::MenuClass* pane);
+void MenuSystem_AudioMenuSTB_ShowLevelSetState(Menu::MenuClass* pane);
+void MenuSystem_AudioMenuSTB_ShowOpticalOutState(Menu::MenuClass* pane);
+void MenuSystem_AudioMenuSTB_ShowAnalogAudioState(Menu::MenuClass* pane);
+void MenuSystem_AudioMenuSTB_ShowDigitalAudioState(Menu::MenuClass* pane);
+void MenuSystem_AudioMenuSTB_ShowSurroundState(Menu::MenuClass* pane);
+void MenuSystem_AudioMenuSTB_ShowAdvancedAudioState(Menu::MenuClass* pane);
+void MenuSystem_AudioMenuSTB_ShowTruVolumeState(Menu::MenuClass* pane);
+void MenuSystem_AudioMenuSTB_ShowEqualizerState(Menu::MenuClass* pane);

@@ -20,4 +20,21 @@ MenuItem::STBSubMenuSwitchItem* switch_row(XObject* page, const KitRect& bounds,
   return r;
 }
 
+SkinBin::ButtonClass* category_row(XObject* page, bool choice, int32_t id) {
+  if (choice) {
+    auto* s = static_cast<MenuItem::SubMenuStateItem*>(kit_new(&MenuItem::SubMenuStateItemClass, page));
+    if (s) s->ChoiceId = id;
+    return s;
+  }
+  auto* s = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, page));
+  if (s) s->PageId = id;
+  return s;
+}
+
+void move_mark(MenuItem::STBSubMenuSwitchItem*& marked, MenuItem::STBSubMenuSwitchItem* row) {
+  if (marked && marked != row) marked->OnSetOn(0);
+  if (row) row->OnSetOn(1);
+  marked = row;
+}
+
 }  // namespace pagecontrols

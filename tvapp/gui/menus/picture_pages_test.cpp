@@ -451,7 +451,12 @@ TEST_F(PicturePages, TheOnOffPagesMarkWhatTheyReadAndSendTheChoice) {
   EXPECT_EQ(last("TMW_SetDynamicContrast"), std::vector<uint32_t>{0});
   EXPECT_EQ(g_picture.onOff[0], 0);
   EXPECT_EQ(page->Marked, page->Rows[1]);
-  EXPECT_EQ(steps::count("MenuSystem::MenuSystem::OnChoiceChanged"), 1u) << "the owner notification";
+  auto* list = kit_as<MenuSystem::PictureMenuSTB>(m->LeftPage, MenuSystem::PictureMenuSTBClass);
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(page->focused) << "the page keeps the focus";
+  EXPECT_EQ(text_of(static_cast<SkinBin::SubMenuStateItem*>(list->Rows[MenuSystem::kListDynamicContrast])->StateText),
+            "Off")
+      << "the owner notification refreshes the list's row at once";
   steps::clear();
   press(kOk);
   EXPECT_EQ(steps::count("TMW_SetDynamicContrast"), 1u) << "the marked row again sends again";

@@ -1,0 +1,68 @@
+// The Channel category's list `MenuSystem::ChannelMenu` (left pane of
+// category 3): nine rows to the tuner medium, the additive-scan choice, the
+// automatic and manual scans, the master list, channel renaming and the
+// three favourite lists; the tuner, additive-scan and favourite rows show
+// their current value at the right. `MenuSystem::AdditiveScanMenu` (choice
+// 0x43) switches additive scanning on or off: the GUI settings entry
+// "AdditiveScan" (1 on; anything else, or none, off) that the automatic scan
+// reads to keep the channel map and add to it. OK on a row of the choice page
+// moves the mark, stores the flag and signals `OnValueChanged`, on which the
+// manager refreshes the list's row. GUI thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menus/menu_items.h"
+
+namespace MenuSystem {
+
+inline constexpr int32_t kChannelRows = 9;
+
+enum ChannelListRow : int32_t {
+  kChannelTuner,
+  kChannelAdditiveScan,
+  kChannelAutoScan,
+  kChannelManualScan,
+  kChannelMasterList,
+  kChannelNameEdit,
+  kChannelFavorite1,
+  kChannelFavorite2,
+  kChannelFavorite3,
+};
+
+struct ChannelMenu : SkinBin::Menu {
+  std::array<SkinBin::ButtonClass*, kChannelRows> Rows;  // top to bottom
+  SkinBin::Navigator* Navigator;                         // hidden, shared by the rows
+
+  // Row 0: the tuner's medium (TMW_GetMedium), cable for 1, antenna otherwise.
+  void RefreshTunerState();
+  // Row 1: on for a stored 1, off otherwise.
+  void RefreshAdditiveScanState();
+  // Rows 6 to 8: the stored name of favourite list `list` (1 to 3), else its default.
+  void RefreshFavoriteName(int32_t list);
+};
+extern Menu::MenuKitClass ChannelMenuClass;
+
+struct AdditiveScanMenu : SkinBin::Menu {
+  Views::Line* TitleLine;
+  Views::Text* Title;
+  SkinBin::Navigator* Navigator;
+  MenuItem::STBSubMenuSwitchItem* OnRow;
+  MenuItem::STBSubMenuSwitchItem* OffRow;
+  MenuItem::STBSubMenuSwitchItem* Marked;  // the row switched on
+};
+extern Menu::MenuKitClass AdditiveScanMenuClass;
+
+// The additive-scan flag as stored: 1 only for an entry of 1 (0 without a root).
+int32_t AdditiveScanFlag();
+
+}  // namespace MenuSystem
+
+// The list's refreshes as the manager's choice table calls them (nothing for another page).
+void MenuSystem_ChannelMenu_RefreshTunerState(Menu::MenuClass* pane);
+void MenuSystem_ChannelMenu_RefreshAdditiveScanState(Menu::MenuClass* pane);
+void MenuSystem_ChannelMenu_RefreshFavoriteName1(Menu::MenuClass* pane);
+void MenuSystem_ChannelMenu_RefreshFavoriteName2(Menu::MenuClass* pane);
+void MenuSystem_ChannelMenu_RefreshFavoriteName3(Menu::MenuClass* pane);

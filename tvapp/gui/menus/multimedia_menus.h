@@ -1,0 +1,66 @@
+// The Multimedia category's pages: the list `MenuSystem::MultimediaMenuSTB`
+// (left pane of category 2: a row to the music page and one to the photos
+// page), `MenuSystem::MusicMenuSTB` (page 0x12, also the category's first
+// right page: the music repeat mode and the gap between songs, each chosen
+// in the media browser's chooser, a yes/no music option, and a button that
+// switches the set to the music source) and `MenuSystem::PhotosMenuSTB`
+// (page 0x22: the browser's photo settings columns and two buttons to the
+// photo source, the second leaving the focus where it is). The settings live
+// in the media settings record (one for the whole GUI), which the pages
+// watch; the source switches go as the remote's MUSIC (74) and PHOTO (88)
+// keys through the page's routing to the main screen. RIGHT stays put on
+// every control of either page. GUI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/multimedia/photo_settings.h"
+#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/skin_toggle.h"
+
+namespace MenuSystem {
+
+inline constexpr uint16_t kMusicSourceKey = 74;
+inline constexpr uint16_t kPhotoSourceKey = 88;
+
+struct MultimediaMenuSTB : SkinBin::Menu {
+  MenuItem::SubMenuItem* MusicRow;   // page 0x12
+  MenuItem::SubMenuItem* PhotosRow;  // page 0x22
+  SkinBin::Navigator* Navigator;
+};
+extern Menu::MenuKitClass MultimediaMenuSTBClass;
+
+struct MusicMenuSTB : SkinBin::Menu {
+  Views::Line* TitleLine;
+  Views::Text* Title;
+  Views::Text* RepeatLabel;
+  SkinBin::Button* RepeatButton;
+  Views::Text* GapLabel;
+  SkinBin::Button* GapButton;
+  SkinBin::CheckBox* OptionBox;
+  Views::Text* OptionLabel;
+  SkinBin::Navigator* Navigator;
+  SkinBin::Button* MediaButton;
+  SkinBin::FocusFrame* Frame;
+  XObject* Settings;  // the media settings record, taken at every UpdateFocusedItem
+
+  // The captions and the box from the record.
+  void Refresh();
+};
+extern Menu::MenuKitClass MusicMenuSTBClass;
+
+struct PhotosMenuSTB : SkinBin::Menu {
+  Views::Line* TitleLine;
+  Views::Text* Title;
+  MultiMedia::SettingsCheckboxes* Checkboxes;
+  MultiMedia::SettingsButtons* Buttons;
+  SkinBin::Button* PhotoButton;         // to the photo source, the browser taking the focus
+  SkinBin::Button* PhotoNoFocusButton;  // the same, the focus left where it is
+  SkinBin::Navigator* Navigator;
+  XObject* Settings;
+};
+extern Menu::MenuKitClass PhotosMenuSTBClass;
+
+}  // namespace MenuSystem
