@@ -17,7 +17,7 @@ namespace {
 using audiotest::g_audio;
 
 constexpr uint16_t kOk = 1, kDown = 5, kUp = 4, kLeft = 6, kRight = 7;
-constexpr int32_t kEqualizerListRow = 6;  // the Audio category's row of the equalizer choice
+constexpr int32_t kEqualizerListRow = 7;  // the Audio category's row of the equalizer choice
 
 std::vector<int32_t> levels(const Equalizer::EqualizerFloater* f) {
   std::vector<int32_t> l;

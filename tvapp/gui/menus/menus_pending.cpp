@@ -34,11 +34,6 @@ const Row kChannelRows[] = {
     {0x33, true, "TunerMenu"}, {0x13, false, "MasterListMenu"}, {0x53, false, "AutoScanMenu"},
     {0x63, false, "ManualScanMenu"}, {0x83, false, "ChannelNameEditMenu"}, {0x43, true, "AdditiveScanMenu"},
     {0x93, true, "FAV1Menu"}, {0xa3, true, "FAV2Menu"}, {0xb3, true, "FAV3Menu"}, {0, false, nullptr}};
-const Row kAudioRows[] = {
-    {0x15, false, "AudioSettingsMenu"}, {0x25, true, "LevelSetMenu"}, {0x35, true, "OpticalOutMenu"},
-    {0x45, true, "AnalogAudioMenu"}, {0x55, true, "DigitalAudioMenu"}, {0x85, true, "AdvancedAudioMenu"},
-    {0x95, true, "EqualizerMenu"}, {0xb5, true, "SRSMenu"}, {0xc5, true, "TruVolumeMenu"},
-    {0xa5, false, "ResetAudioMenu"}, {0, false, nullptr}};
 const Row kSetupRows[] = {
     {0x66, true, "LanguageMenu"}, {0x0116, false, "InputLabelsMenu"}, {0x0216, false, "PCSettingsMenu"},
     {0x46, false, "ScreenSaverMenuSTB"}, {0x56, false, "TimersMenu"}, {0x76, false, "DateTimeMenu"},
@@ -239,7 +234,6 @@ namespace MenuSystem {
 // clang-format off
 Menu::MenuKitClass MultimediaMenuSTBClass = category_class<kMultimediaRows>("MenuSystem::MultimediaMenuSTB (stand-in)");
 Menu::MenuKitClass ChannelMenuClass = category_class<kChannelRows>("MenuSystem::ChannelMenu (stand-in)");
-Menu::MenuKitClass AudioMenuSTBClass = category_class<kAudioRows>("MenuSystem::AudioMenuSTB (stand-in)");
 Menu::MenuKitClass SetupMenuClass = category_class<kSetupRows>("MenuSystem::SetupMenu (stand-in)");
 Menu::MenuKitClass CaptionMenuClass = category_class<kCaptionRows>("MenuSystem::CaptionMenu (stand-in)");
 
@@ -259,12 +253,8 @@ Menu::MenuKitClass ScreenSaverMenuSTBClass = page_class("MenuSystem::ScreenSaver
 Menu::MenuKitClass SystemInfoMenuClass = system_info_class("MenuSystem::SystemInfoMenu (stand-in)");
 Menu::MenuKitClass ResetAllMenuClass = page_class("MenuSystem::ResetAllMenu (stand-in)");
 
-Menu::MenuKitClass LevelSetMenuClass = page_class("MenuSystem::LevelSetMenu (stand-in)");
 Menu::MenuKitClass OpticalOutMenuClass = page_class("MenuSystem::OpticalOutMenu (stand-in)");
-Menu::MenuKitClass AnalogAudioMenuClass = page_class("MenuSystem::AnalogAudioMenu (stand-in)");
 Menu::MenuKitClass DigitalAudioMenuClass = page_class("MenuSystem::DigitalAudioMenu (stand-in)");
-Menu::MenuKitClass AdvancedAudioMenuClass = page_class("MenuSystem::AdvancedAudioMenu (stand-in)");
-Menu::MenuKitClass SRSMenuClass = page_class("MenuSystem::SRSMenu (stand-in)");
 Menu::MenuKitClass TunerMenuClass = page_class("MenuSystem::TunerMenu (stand-in)");
 Menu::MenuKitClass AdditiveScanMenuClass = page_class("MenuSystem::AdditiveScanMenu (stand-in)");
 Menu::MenuKitClass FAV1MenuClass = host_class<&Favorites::FavoriteListSTBClass, 1>("MenuSystem::FAV1Menu (stand-in)");
@@ -276,7 +266,6 @@ Menu::MenuKitClass CCModeMenuClass = page_class("MenuSystem::CCModeMenu (stand-i
 Menu::MenuKitClass AnalogCaptionMenuClass = page_class("MenuSystem::AnalogCaptionMenu (stand-in)");
 Menu::MenuKitClass DTVCaptionMenuClass = page_class("MenuSystem::DTVCaptionMenu (stand-in)");
 Menu::MenuKitClass CCPreferenceMenuClass = page_class("MenuSystem::CCPreferenceMenu (stand-in)");
-Menu::MenuKitClass TruVolumeMenuClass = page_class("MenuSystem::TruVolumeMenu (stand-in)");
 // clang-format on
 }  // namespace MenuSystem
 

@@ -32,7 +32,7 @@ struct StandInPage : SkinBin::Menu {
 
 // clang-format off
 // The category pages (left pane).
-extern Menu::MenuKitClass MultimediaMenuSTBClass, ChannelMenuClass, AudioMenuSTBClass,
+extern Menu::MenuKitClass MultimediaMenuSTBClass, ChannelMenuClass,
     SetupMenuClass, CaptionMenuClass;
 // The pages of sub-menu rows (right pane).
 extern Menu::MenuKitClass MusicMenuSTBClass, PhotosMenuSTBClass, MasterListMenuClass, AutoScanMenuClass,
@@ -40,10 +40,10 @@ extern Menu::MenuKitClass MusicMenuSTBClass, PhotosMenuSTBClass, MasterListMenuC
     ResetAudioMenuClass, ResetCCMenuClass,
     DTVCaptionStyleMenuClass, ResetLocksMenuClass, InputLabelsMenuClass, ScreenSaverMenuSTBClass, SystemInfoMenuClass, ResetAllMenuClass;
 // The choice pages of state rows (right pane).
-extern Menu::MenuKitClass LevelSetMenuClass, OpticalOutMenuClass, AnalogAudioMenuClass, DigitalAudioMenuClass,
-    AdvancedAudioMenuClass, SRSMenuClass, TunerMenuClass, AdditiveScanMenuClass, FAV1MenuClass,
+extern Menu::MenuKitClass OpticalOutMenuClass, DigitalAudioMenuClass,
+    TunerMenuClass, AdditiveScanMenuClass, FAV1MenuClass,
     FAV2MenuClass, FAV3MenuClass, UnratedShowMenuClass, LanguageMenuClass, CCModeMenuClass, AnalogCaptionMenuClass,
-    DTVCaptionMenuClass, CCPreferenceMenuClass, TruVolumeMenuClass;
+    DTVCaptionMenuClass, CCPreferenceMenuClass;
 // clang-format on
 
 }  // namespace MenuSystem
