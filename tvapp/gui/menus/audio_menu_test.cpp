@@ -52,8 +52,13 @@ class AudioPages : public menutest::MenuBoard {
   }
   // The choice page of `id` as the manager opens it from a state row, given the focus; its choice
   // signal counted on its way to the manager.
+  // Once the menu is open, the page is made anew (the settings page in between).
   AudioChoicePage* open_choice(int32_t id) {
-    if (!open_audio()) return nullptr;
+    if (!m_ && !open_audio()) return nullptr;
+    auto* settings = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, nullptr));
+    settings->PageId = 0x15;
+    MenuSystem_MenuSystem_OpenPage(m_, settings);
+    g_signalled.clear();
     auto* row = static_cast<MenuItem::SubMenuStateItem*>(kit_new(&MenuItem::SubMenuStateItemClass, nullptr));
     row->ChoiceId = id;
     out_ = guitest::printed([&] { MenuSystem_MenuSystem_OpenChoicePage(m_, row); });
@@ -184,14 +189,15 @@ TEST_F(AudioPages, EachStateFallsBackAsTheListSaysWhenItsReadFails) {
        },
        MenuSystem::kAudioListEqualizer, "Off"},
   };
+  AudioMenuSTB* l = open_audio();
+  ASSERT_NE(l, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    g_audio = {};
+    g_pas = {};
     c.set();
-    AudioMenuSTB* l = open_audio();
-    ASSERT_NE(l, nullptr);
+    l->RefreshItems();
     EXPECT_EQ(state_of(l->Rows[c.row]), c.state);
-    TearDown();
-    SetUp();
   }
 }
 
@@ -364,8 +370,8 @@ TEST_F(AudioPages, TheChoicePagesMarkWhatTheyReadAndFallBackAsTheirTableSays) {
     }
     EXPECT_EQ(kittest::corners(p->Title->bounds), (kittest::Corners{0, 17, 290, 43}));
     for (int32_t i = 0; i < p->Count; ++i) EXPECT_EQ(p->Rows[i]->Navigator, p->Navigator);
-    TearDown();
-    SetUp();
+    g_audio = {};
+    g_pas = {};
   }
 }
 
@@ -409,8 +415,6 @@ TEST_F(AudioPages, EachPressSendsTheRowsValueMovesTheMarkAndSignalsTheChoice) {
     }
     EXPECT_EQ(g_signalled, expected) << "every press signals, the same row pressed again too";
     EXPECT_EQ(m_->RightPage, p) << "the page stays open";
-    TearDown();
-    SetUp();
   }
 }
 
@@ -418,8 +422,6 @@ TEST_F(AudioPages, TheChoicePagesWriteTheirConsoleLinesAndARefusedWriteKeepsTheM
   AudioChoicePage* p = open_choice(0xb5);
   ASSERT_NE(p, nullptr);
   EXPECT_NE(out_.find("Calling TMW_GetAdvancedAudio with 0\n"), std::string::npos) << out_;
-  TearDown();
-  SetUp();
   g_audio.advancedAnswer = 4;
   p = open_choice(0x85);
   ASSERT_NE(p, nullptr);
