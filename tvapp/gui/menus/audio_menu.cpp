@@ -391,3 +391,23 @@ Menu::MenuKitClass SRSMenuClass = choice_class("MenuSystem::SRSMenu");
 Menu::MenuKitClass TruVolumeMenuClass = choice_class("MenuSystem::TruVolumeMenu");
 
 }  // namespace MenuSystem
+
+namespace {
+
+template <void (MenuSystem::AudioMenuSTB::*kShow)()>
+void on_audio_list(Menu::MenuClass* pane) {
+  if (auto* l = kit_as<MenuSystem::AudioMenuSTB>(pane, MenuSystem::AudioMenuSTBClass)) (l->*kShow)();
+}
+
+}  // namespace
+
+// clang-format off
+void MenuSystem_AudioMenuSTB_ShowLevelSetState(Menu::MenuClass* pane) { on_audio_list<&MenuSystem::AudioMenuSTB::ShowLevelSetState>(pane); }
+void MenuSystem_AudioMenuSTB_ShowOpticalOutState(Menu::MenuClass* pane) { on_audio_list<&MenuSystem::AudioMenuSTB::ShowOpticalOutState>(pane); }
+void MenuSystem_AudioMenuSTB_ShowAnalogAudioState(Menu::MenuClass* pane) { on_audio_list<&MenuSystem::AudioMenuSTB::ShowAnalogAudioState>(pane); }
+void MenuSystem_AudioMenuSTB_ShowDigitalAudioState(Menu::MenuClass* pane) { on_audio_list<&MenuSystem::AudioMenuSTB::ShowDigitalAudioState>(pane); }
+void MenuSystem_AudioMenuSTB_ShowSurroundState(Menu::MenuClass* pane) { on_audio_list<&MenuSystem::AudioMenuSTB::ShowSurroundState>(pane); }
+void MenuSystem_AudioMenuSTB_ShowAdvancedAudioState(Menu::MenuClass* pane) { on_audio_list<&MenuSystem::AudioMenuSTB::ShowAdvancedAudioState>(pane); }
+void MenuSystem_AudioMenuSTB_ShowTruVolumeState(Menu::MenuClass* pane) { on_audio_list<&MenuSystem::AudioMenuSTB::ShowTruVolumeState>(pane); }
+void MenuSystem_AudioMenuSTB_ShowEqualizerState(Menu::MenuClass* pane) { on_audio_list<&MenuSystem::AudioMenuSTB::ShowEqualizerState>(pane); }
+// clang-format on

@@ -72,3 +72,14 @@ extern Menu::MenuKitClass SRSMenuClass;
 extern Menu::MenuKitClass TruVolumeMenuClass;
 
 }  // namespace MenuSystem
+
+// The state operations as the manager's choice handling calls them, on its left pane: each runs the
+// list's operation when the pane is the audio list, else does nothing.
+void MenuSystem_AudioMenuSTB_ShowLevelSetState(Menu::MenuClass* pane);
+void MenuSystem_AudioMenuSTB_ShowOpticalOutState(Menu::MenuClass* pane);
+void MenuSystem_AudioMenuSTB_ShowAnalogAudioState(Menu::MenuClass* pane);
+void MenuSystem_AudioMenuSTB_ShowDigitalAudioState(Menu::MenuClass* pane);
+void MenuSystem_AudioMenuSTB_ShowSurroundState(Menu::MenuClass* pane);
+void MenuSystem_AudioMenuSTB_ShowAdvancedAudioState(Menu::MenuClass* pane);
+void MenuSystem_AudioMenuSTB_ShowTruVolumeState(Menu::MenuClass* pane);
+void MenuSystem_AudioMenuSTB_ShowEqualizerState(Menu::MenuClass* pane);

@@ -228,8 +228,8 @@ TEST_F(AudioPages, TheSurroundGreysTheEqualizerRowWhichSwitchingItOffFreesAtOnce
   EXPECT_EQ(g_audio.advancedMode, 0u);
   EXPECT_NE(out.find("TMW_SetAdvancedAudio returned 0\n"), std::string::npos) << out;
   ASSERT_EQ(g_signalled, (std::vector<XObject*>{srs})) << "the choice signalled to the manager";
-  // What the manager runs for the surround page: the row says Off and the equalizer row is free again.
-  l->ShowSurroundState();
+  // What the manager's choice handling runs for the surround page: the row says Off, the equalizer row is free again.
+  MenuSystem_AudioMenuSTB_ShowSurroundState(m_->LeftPage);
   EXPECT_EQ(state_of(l->Rows[MenuSystem::kAudioListSurround]), "Off");
   EXPECT_TRUE(can_focus(eq));
   EXPECT_EQ(eq->TextColorNormal, kWhite);
@@ -238,7 +238,7 @@ TEST_F(AudioPages, TheSurroundGreysTheEqualizerRowWhichSwitchingItOffFreesAtOnce
   EXPECT_EQ(walk_down(l, MenuSystem::kAudioListSurround), (std::vector<int32_t>{5, 6, 7, 8}));
   // On again through the page: the state operation greys it again.
   g_audio.advancedMode = 1;
-  l->ShowSurroundState();
+  MenuSystem_AudioMenuSTB_ShowSurroundState(m_->LeftPage);
   EXPECT_FALSE(can_focus(eq));
   EXPECT_EQ(eq->TextColorNormal, MenuSystem::kAudioRowGrey);
 }
@@ -463,21 +463,23 @@ TEST_F(AudioPages, TheSurroundRowAfterTheAdvancedPageNamesTheEffect) {
   }
 }
 
-TEST_F(AudioPages, TheStateOperationsFollowWhatTheChoicePagesWrote) {
+TEST_F(AudioPages, TheStateOperationsOnTheAudioListFollowWhatTheChoicePagesWrote) {
+  g_audio.spdifMode = 1;
   AudioMenuSTB* l = open_audio();
   ASSERT_NE(l, nullptr);
   struct Case {
     int32_t id;
     int32_t presses;  // DOWNs from the top row before OK
-    void (AudioMenuSTB::*show)();
+    void (*show)(Menu::MenuClass* pane);
     int32_t row;
     const char* state;
   };
   const Case cases[] = {
-      {0x25, 0, &AudioMenuSTB::ShowLevelSetState, MenuSystem::kAudioListLevelSet, "On"},
-      {0x45, 2, &AudioMenuSTB::ShowAnalogAudioState, MenuSystem::kAudioListAnalogAudio, "SAP"},
-      {0xc5, 0, &AudioMenuSTB::ShowTruVolumeState, MenuSystem::kAudioListTruVolume, "On"},
-      {0x85, 2, &AudioMenuSTB::ShowAdvancedAudioState, MenuSystem::kAudioListSurround, "BBE"},
+      {0x25, 0, MenuSystem_AudioMenuSTB_ShowLevelSetState, MenuSystem::kAudioListLevelSet, "On"},
+      {0x45, 2, MenuSystem_AudioMenuSTB_ShowAnalogAudioState, MenuSystem::kAudioListAnalogAudio, "SAP"},
+      {0xc5, 0, MenuSystem_AudioMenuSTB_ShowTruVolumeState, MenuSystem::kAudioListTruVolume, "On"},
+      {0x85, 2, MenuSystem_AudioMenuSTB_ShowAdvancedAudioState, MenuSystem::kAudioListSurround, "BBE"},
+      {0x95, 4, MenuSystem_AudioMenuSTB_ShowEqualizerState, MenuSystem::kAudioListEqualizer, "Classical"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
@@ -489,9 +491,18 @@ TEST_F(AudioPages, TheStateOperationsFollowWhatTheChoicePagesWrote) {
     for (int32_t i = 0; i < 3; ++i) press(kUp);
     for (int32_t i = 0; i < c.presses; ++i) press(kDown);
     press(kOk);
-    (l->*c.show)();
+    c.show(m_->RightPage);
+    EXPECT_NE(state_of(l->Rows[c.row]), c.state) << "another pane than the audio list changes nothing";
+    c.show(m_->LeftPage);
     EXPECT_EQ(state_of(l->Rows[c.row]), c.state);
   }
+  // The two the pages above do not reach: the optical output and the digital audio as the middleware holds them.
+  g_audio.spdifMode = 0;
+  std::memcpy(g_audio.language, "fre", 4);
+  MenuSystem_AudioMenuSTB_ShowOpticalOutState(m_->LeftPage);
+  MenuSystem_AudioMenuSTB_ShowDigitalAudioState(m_->LeftPage);
+  EXPECT_EQ(state_of(l->Rows[MenuSystem::kAudioListOpticalOut]), "PCM");
+  EXPECT_EQ(state_of(l->Rows[MenuSystem::kAudioListDigitalAudio]), "French");
 }
 
 }  // namespace
