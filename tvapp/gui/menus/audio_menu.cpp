@@ -109,25 +109,12 @@ void list_init(XObject* self) {
   }
   for (int32_t i = 0; i < kAudioListRows; ++i) {
     const ListRow& r = kListRows[i];
-    SkinBin::ButtonClass* row = nullptr;
-    if (r.state) {
-      auto* s = static_cast<MenuItem::SubMenuStateItem*>(kit_new(&MenuItem::SubMenuStateItemClass, p));
-      if (s) s->ChoiceId = r.id;
-      row = s;
-    } else {
-      auto* s = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, p));
-      if (s) s->PageId = r.id;
-      row = s;
-    }
+    const int32_t top = 10 + 30 * i;
+    SkinBin::ButtonClass* row = pagecontrols::list_row(p, r.state, r.id, {12, top, 287, top + 30}, text(r.caption));
     p->Rows[i] = row;
     if (!row) continue;
-    const int32_t top = 10 + 30 * i;
-    kit_set_bounds(row, {12, top, 287, top + 30});
-    row->SetCaption(text(r.caption));
     pagecontrols::set_arrows(row, i > 0, i + 1 < kAudioListRows, 1, 1);
     row->Navigator = p->Navigator;
-    row->OnActivate = kit_slot(p, Menu::Menu_NotifyOwner);
-    row->OnFocus = kit_slot(p, Menu::Menu_NotifyFocus);
   }
   if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
 }
@@ -249,10 +236,7 @@ const Choice& choice_of(const XObject* page) {
 }
 
 void mark_row(AudioChoicePage* p, int32_t row) {
-  MenuItem::STBSubMenuSwitchItem* r = row >= 0 && row < p->Count ? p->Rows[row] : nullptr;
-  if (p->Marked && p->Marked != r) p->Marked->OnSetOn(0);
-  if (r) r->OnSetOn(1);
-  p->Marked = r;
+  pagecontrols::move_mark(p->Marked, row >= 0 && row < p->Count ? p->Rows[row] : nullptr);
 }
 
 int32_t row_position(const AudioChoicePage* p, const XObject* row) {
