@@ -110,11 +110,15 @@ void list_init(XObject* self) {
   for (int32_t i = 0; i < kAudioListRows; ++i) {
     const ListRow& r = kListRows[i];
     const int32_t top = 10 + 30 * i;
-    SkinBin::ButtonClass* row = pagecontrols::list_row(p, r.state, r.id, {12, top, 287, top + 30}, text(r.caption));
+    SkinBin::ButtonClass* row = pagecontrols::category_row(p, r.state, r.id);
     p->Rows[i] = row;
     if (!row) continue;
+    kit_set_bounds(row, {12, top, 287, top + 30});
+    row->SetCaption(text(r.caption));
     pagecontrols::set_arrows(row, i > 0, i + 1 < kAudioListRows, 1, 1);
     row->Navigator = p->Navigator;
+    row->OnActivate = kit_slot(p, Menu::Menu_NotifyOwner);
+    row->OnFocus = kit_slot(p, Menu::Menu_NotifyFocus);
   }
   if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
 }

@@ -20,24 +20,15 @@ MenuItem::STBSubMenuSwitchItem* switch_row(XObject* page, const KitRect& bounds,
   return r;
 }
 
-SkinBin::ButtonClass* list_row(Menu::MenuClass* page, bool choice, int32_t id, const KitRect& bounds,
-                               Core::String* caption) {
-  SkinBin::ButtonClass* row = nullptr;
+SkinBin::ButtonClass* category_row(XObject* page, bool choice, int32_t id) {
   if (choice) {
     auto* s = static_cast<MenuItem::SubMenuStateItem*>(kit_new(&MenuItem::SubMenuStateItemClass, page));
     if (s) s->ChoiceId = id;
-    row = s;
-  } else {
-    auto* s = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, page));
-    if (s) s->PageId = id;
-    row = s;
+    return s;
   }
-  if (!row) return nullptr;
-  kit_set_bounds(row, bounds);
-  row->SetCaption(caption);
-  row->OnActivate = kit_slot(page, Menu::Menu_NotifyOwner);
-  row->OnFocus = kit_slot(page, Menu::Menu_NotifyFocus);
-  return row;
+  auto* s = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, page));
+  if (s) s->PageId = id;
+  return s;
 }
 
 void move_mark(MenuItem::STBSubMenuSwitchItem*& marked, MenuItem::STBSubMenuSwitchItem* row) {

@@ -1,13 +1,12 @@
 // Controls the menu pages that hold their own buttons build alike (the date
 // and time page, the timers page): a button's four arrows and a switch row
-// whose OK is a slot of its page; the category lists' rows (the picture and
-// audio lists) and the choice pages' moving on mark.
+// whose OK is a slot of its page; a category list's row by kind and a choice
+// page's on mark.
 #pragma once
 
 #include <cstdint>
 
 #include "tvapp/gui/kit/kit_signal.h"
-#include "tvapp/gui/menus/menu.h"
 #include "tvapp/gui/menus/menu_items.h"
 #include "tvapp/gui/widgets/button.h"
 
@@ -20,13 +19,11 @@ void set_arrows(Button::ButtonClass* b, uint8_t up, uint8_t down, uint8_t left, 
 MenuItem::STBSubMenuSwitchItem* switch_row(XObject* page, const KitRect& bounds, Core::String* caption,
                                            KitSlotFn on_ok);
 
-// A category list's row of `page` at `bounds` with `caption`: a state row
-// opening choice `id` (`choice`), else a sub-menu row opening page `id`; OK
-// is the page's NotifyOwner and a focus gain its NotifyFocus.
-SkinBin::ButtonClass* list_row(Menu::MenuClass* page, bool choice, int32_t id, const KitRect& bounds,
-                               Core::String* caption);
+// A category list's row of `page`: a state row leading to choice page `id`
+// (`choice`), else a sub-menu row leading to page `id`; null when none is made.
+SkinBin::ButtonClass* category_row(XObject* page, bool choice, int32_t id);
 
-// The on mark moved from `marked` to `row` (none: no mark), `marked` then naming `row`.
+// Moves a choice page's on mark from `marked` to `row` (none: no mark) and remembers it.
 void move_mark(MenuItem::STBSubMenuSwitchItem*& marked, MenuItem::STBSubMenuSwitchItem* row);
 
 }  // namespace pagecontrols
