@@ -22,6 +22,7 @@ using steps::step;
 namespace {
 constexpr uint32_t kViewMode = 38;
 constexpr uint32_t kWindowTop = 59;
+constexpr uint32_t kTruVolume = 22;
 uint32_t u(int32_t v) { return static_cast<uint32_t>(v); }
 }  // namespace
 
@@ -31,12 +32,14 @@ VYR_STANDIN(int32_t, TMW_GetPathProperty, (int32_t window, uint32_t property, in
   if (g_pas.pathAnswer != 0) return g_pas.pathAnswer;
   if (window == 0 && property == kViewMode) *value = g_pas.viewMode;
   if (window == 0 && property >= kWindowTop && property < kWindowTop + 4) *value = g_pas.window[property - kWindowTop];
+  if (window == 0 && property == kTruVolume) *value = g_pas.truVolume;
   return 0;
 }
 VYR_STANDIN(int32_t, TMW_SetPathProperty, (int32_t window, uint32_t property, int32_t value)) {
   step("TMW_SetPathProperty", u(window), property, u(value));
   if (window == 0 && property == kViewMode) g_pas.viewMode = value;
   if (window == 0 && property >= kWindowTop && property < kWindowTop + 4) g_pas.window[property - kWindowTop] = value;
+  if (window == 0 && property == kTruVolume) g_pas.truVolume = value;
   return 0;
 }
 VYR_STANDIN(int32_t, TMW_SetViewMode, (int32_t window, uint32_t mode)) {

@@ -23,6 +23,7 @@ struct PictureAndSound {
   int32_t viewMode = 0;  // path property 38 (TMW_SetViewMode and TMW_SetPathProperty write it)
   int32_t pathAnswer = 0;
   int32_t window[4] = {0, 0, 100, 100};  // path properties 59 to 62: the custom window's top, left, width, height
+  int32_t truVolume = 0;                 // path property 22 (TruVolume)
   uint8_t pcSignal = 0;
   int32_t videoPropertiesAnswer = 0;
   int32_t preset = 1;  // path property 24

@@ -1,21 +1,25 @@
-// The equalizer page's floater on the composition manager's screen (the
-// widgets' screen board, ../widgets/widgets_testing.h): the panel's
-// screenshot, the GUI surface scaled to 1920 x 1080, read back. Each bar's
-// level is measured from the height of its lit column: frame n of the level
-// strip lights its bottom 4 (n + 1) rows (the dialogs' skin/draw_skin.py).
+// The audio pages on the composition manager's screen (the widgets' screen
+// board, ../widgets/widgets_testing.h): the panel's screenshot, the GUI
+// surface scaled to 1920 x 1080, read back. The equalizer page's floater:
+// each bar's level is measured from the height of its lit column (frame n of
+// the level strip lights its bottom 4 (n + 1) rows, the dialogs'
+// skin/draw_skin.py). The Audio category's list with the surround effect on
+// (the sound entries in memory, audio_testing.h): the equalizer row's caption
+// and state drawn in grey, the rows around it in white.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "tvapp/gui/dialogs/equalizer_floater.h"
+#include "tvapp/gui/menus/audio_menu.h"
+#include "tvapp/gui/menus/audio_testing.h"
 #include "tvapp/gui/menus/equalizer_menu.h"
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
 
 namespace {
 
-constexpr uint32_t kRgb = 0xFFFFFF;
 // The level strip's two colours and the floater's panel (the dialogs' skin/draw_skin.py).
 constexpr uint32_t kLit = 0x40E070, kDark = 0x102818, kPanel = 0x1E2846, kBeneath = 0x204060;
 
@@ -30,19 +34,17 @@ bool near(uint32_t got, uint32_t want, int32_t tolerance = 6) {
 
 class AudioOnScreen : public widgettest::WidgetScreen {
  protected:
-  std::vector<uint32_t> shoot(const char* name) {
-    flush();
-    kit_view_invalidate(root_);
-    flush();
-    uint32_t w = 0, h = 0;
-    EXPECT_EQ(graphicstest::screenshot(file(name)), 0);
-    std::vector<uint32_t> shot = graphicstest::read_picture(file(name), &w, &h);
-    EXPECT_EQ(w, 1920u);
-    EXPECT_EQ(h, 1080u);
-    return shot;
+  void SetUp() override {
+    audiotest::g_audio = {};
+    widgettest::WidgetScreen::SetUp();
   }
-  static uint32_t at(const std::vector<uint32_t>& shot, int32_t x, int32_t y) {
-    return shot[static_cast<size_t>(2 * y) * 1920 + 2 * x] & kRgb;
+  // How many points of the canvas rectangle show `colour` (within 4 a channel).
+  static int count(const std::vector<uint32_t>& shot, const KitRect& r, uint32_t colour) {
+    int n = 0;
+    for (int32_t y = r.y1; y < r.y2; ++y) {
+      for (int32_t x = r.x1; x < r.x2; ++x) n += near(at(shot, x, y), colour, 4);
+    }
+    return n;
   }
 };
 
@@ -89,3 +91,38 @@ TEST_F(AudioOnScreen, TheFloaterOfTheFirstPresetShowsBarsOfItsFiveLevels) {
 }
 
 }  // namespace
+
+TEST_F(AudioOnScreen, WithTheSurroundOnTheAudioListDrawsTheEqualizerRowInGrey) {
+  audiotest::g_audio.advancedMode = 1;
+  kit_rectangle(root_, {0, 0, 960, 540}, 0xFF000000 | kBeneath);
+  auto* m = make<MenuSystem::MenuSystem>(MenuSystem::MenuSystemClass, nullptr);
+  kit_group_add(root_, m);
+  auto* l = make<MenuSystem::AudioMenuSTB>(MenuSystem::AudioMenuSTBClass, nullptr);
+  l->SetName("AudioMenuSTB");
+  kit_view_move_to(l, MenuSystem::kLeftPaneX, MenuSystem::kPaneY);
+  kit_group_add(m, l);
+  m->LeftPage = l;
+  l->UpdateFocusedItem();
+  kit_focus(l);
+  ASSERT_EQ(l->GetFocusedItem(), l->Rows[0]);
+  const std::vector<uint32_t> shot = shoot("audio_list.png");
+  ASSERT_FALSE(shot.empty());
+  // The texts' colours composed at the page's opacity 250 (what lies beneath adds at most 1 a channel).
+  const uint32_t grey = widgettest::blended(0x777777, 0, 250), white = widgettest::blended(0xFFFFFF, 0, 250);
+  auto row = [&](int32_t i) { return static_cast<SkinBin::SubMenuStateItem*>(l->Rows[i]); };
+  const KitRect eq = kit_view_screen(row(MenuSystem::kAudioListEqualizer));
+  EXPECT_EQ(kittest::corners(eq), (kittest::Corners{265 + 12, 85 + 220, 265 + 287, 85 + 250}));
+  for (Views::Text* t :
+       {row(MenuSystem::kAudioListEqualizer)->look->Caption, row(MenuSystem::kAudioListEqualizer)->look->StateText}) {
+    const KitRect r = kit_view_screen(t);
+    EXPECT_GT(count(shot, r, grey), 20) << "grey text in " << widgettest::rect_text(r);
+    EXPECT_EQ(count(shot, r, white), 0) << "no white text in " << widgettest::rect_text(r);
+  }
+  for (int32_t i : {MenuSystem::kAudioListSurround, MenuSystem::kAudioListTruVolume}) {
+    SCOPED_TRACE(i);
+    const KitRect r = kit_view_screen(row(i)->look->Caption);
+    EXPECT_GT(count(shot, r, white), 20) << "white text in " << widgettest::rect_text(r);
+  }
+  EXPECT_EQ(read_line("audio_list.png", kit_view_screen(row(MenuSystem::kAudioListTruVolume)->look->Caption)),
+            "TruVolume\n");
+}

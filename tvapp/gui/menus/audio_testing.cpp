@@ -1,8 +1,11 @@
-// The middleware's equalizer preset in memory (audio_testing.h).
+// The middleware's sound entries in memory (audio_testing.h).
 #include "tvapp/gui/menus/audio_testing.h"
+
+#include <cstring>
 
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "tvapp/TMW/QE/api/tmw_api_audio.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_sources.h"
 
@@ -64,5 +67,54 @@ VYR_STANDIN(int32_t, TMW_GetVideoOutputProperties, (int32_t window, TMW_VIDEO_OU
   if (g_audio.outputAnswer != 0) return g_audio.outputAnswer;
   *properties = {};
   properties->outputType = g_audio.outputKind;
+  return 0;
+}
+
+VYR_STANDIN(int32_t, TMW_SetAdvancedAudio, (uint32_t mode)) {
+  steps::step("TMW_SetAdvancedAudio", mode);
+  if (g_audio.advancedSetAnswer != 0) return g_audio.advancedSetAnswer;
+  g_audio.advancedMode = mode;
+  return 0;
+}
+
+VYR_STANDIN(int32_t, TMW_GetAutoVolumeLevel, (uint32_t* on)) {
+  steps::step("TMW_GetAutoVolumeLevel");
+  if (g_audio.levellingAnswer != 0) return g_audio.levellingAnswer;
+  *on = g_audio.levelling;
+  return 0;
+}
+
+VYR_STANDIN(int32_t, TMW_SetAutoVolumeLevel, (uint32_t on)) {
+  steps::step("TMW_SetAutoVolumeLevel", on);
+  g_audio.levelling = on;
+  return 0;
+}
+
+VYR_STANDIN(int32_t, TMW_GetBtscMode, (uint32_t* mode)) {
+  steps::step("TMW_GetBtscMode");
+  if (g_audio.btscAnswer != 0) return g_audio.btscAnswer;
+  *mode = g_audio.btscMode;
+  return 0;
+}
+
+VYR_STANDIN(int32_t, TMW_SetBtscMode, (uint32_t mode)) {
+  steps::step("TMW_SetBtscMode", mode);
+  if (mode > 2) return 2;
+  g_audio.btscMode = mode;
+  return 0;
+}
+
+VYR_STANDIN(int32_t, TMW_GetSpdifMode, (uint32_t* format)) {
+  steps::step("TMW_GetSpdifMode");
+  if (g_audio.spdifAnswer != 0) return g_audio.spdifAnswer;
+  *format = g_audio.spdifMode;
+  return 0;
+}
+
+VYR_STANDIN(int32_t, TMW_GetAudioLanguage, (char* language)) {
+  steps::step("TMW_GetAudioLanguage");
+  if (g_audio.languageAnswer != 0) return g_audio.languageAnswer;
+  std::memcpy(language, g_audio.language, 3);
+  language[3] = 0;
   return 0;
 }

@@ -13,6 +13,8 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
+#include "tvapp/gui/menus/audio_menu.h"
+#include "tvapp/gui/menus/audio_testing.h"
 #include "tvapp/gui/menus/equalizer_menu.h"
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/menus_pending.h"
@@ -303,14 +305,14 @@ TEST_F(ChoiceTable, EveryChoicePageClassRefreshesItsListsRowAndNothingElse) {
       {&MenuSystem::FleshToneMenuClass, &MenuSystem::PictureMenuSTBClass, nullptr},
       {&MenuSystem::BlueStretchMenuClass, &MenuSystem::PictureMenuSTBClass, nullptr},
       {&MenuSystem::GameModeMenuClass, &MenuSystem::PictureMenuSTBClass, nullptr},
-      {&MenuSystem::DigitalAudioMenuClass, &MenuSystem::AudioMenuSTBClass, "MenuSystem::AudioMenuSTB::ShowDigitalAudioState"},
-      {&MenuSystem::AnalogAudioMenuClass, &MenuSystem::AudioMenuSTBClass, "MenuSystem::AudioMenuSTB::ShowAnalogAudioState"},
-      {&MenuSystem::LevelSetMenuClass, &MenuSystem::AudioMenuSTBClass, "MenuSystem::AudioMenuSTB::ShowLevelSetState"},
-      {&MenuSystem::AdvancedAudioMenuClass, &MenuSystem::AudioMenuSTBClass, "MenuSystem::AudioMenuSTB::ShowAdvancedAudioState"},
-      {&MenuSystem::SRSMenuClass, &MenuSystem::AudioMenuSTBClass, "MenuSystem::AudioMenuSTB::ShowSurroundState"},
-      {&MenuSystem::TruVolumeMenuClass, &MenuSystem::AudioMenuSTBClass, "MenuSystem::AudioMenuSTB::ShowTruVolumeState"},
-      {&MenuSystem::EqualizerMenuClass, &MenuSystem::AudioMenuSTBClass, "MenuSystem::AudioMenuSTB::ShowEqualizerState"},
-      {&MenuSystem::OpticalOutMenuClass, &MenuSystem::AudioMenuSTBClass, "MenuSystem::AudioMenuSTB::ShowOpticalOutState"},
+      {&MenuSystem::DigitalAudioMenuClass, &MenuSystem::AudioMenuSTBClass, nullptr},
+      {&MenuSystem::AnalogAudioMenuClass, &MenuSystem::AudioMenuSTBClass, nullptr},
+      {&MenuSystem::LevelSetMenuClass, &MenuSystem::AudioMenuSTBClass, nullptr},
+      {&MenuSystem::AdvancedAudioMenuClass, &MenuSystem::AudioMenuSTBClass, nullptr},
+      {&MenuSystem::SRSMenuClass, &MenuSystem::AudioMenuSTBClass, nullptr},
+      {&MenuSystem::TruVolumeMenuClass, &MenuSystem::AudioMenuSTBClass, nullptr},
+      {&MenuSystem::EqualizerMenuClass, &MenuSystem::AudioMenuSTBClass, nullptr},
+      {&MenuSystem::OpticalOutMenuClass, &MenuSystem::AudioMenuSTBClass, nullptr},
       {&MenuSystem::TunerMenuClass, &MenuSystem::ChannelMenuClass, nullptr},
       {&MenuSystem::AdditiveScanMenuClass, &MenuSystem::ChannelMenuClass, nullptr},
       {&MenuSystem::FAV1MenuClass, &MenuSystem::ChannelMenuClass, nullptr},
@@ -400,6 +402,22 @@ TEST_F(ChoiceTable, TheRealListsShowTheValueReadAgain) {
   MenuSystem_MenuSystem_OnChoiceChanged(m_, page("NotAChoice"));
   MenuSystem_MenuSystem_OnChoiceChanged(m_, nullptr);
   EXPECT_EQ(state(list, MenuSystem::kChannelTuner), "Cable") << "not read again";
+
+  // The audio list: the levelling and analogue pages refresh their own rows from the middleware.
+  audiotest::g_audio.levelling = 0;
+  audiotest::g_audio.btscMode = 0;
+  auto* audio =
+      kit_as<MenuSystem::AudioMenuSTB>(show_pane(&MenuSystem::AudioMenuSTBClass), MenuSystem::AudioMenuSTBClass);
+  ASSERT_NE(audio, nullptr);
+  ASSERT_EQ(state_of(audio->Rows[MenuSystem::kAudioListLevelSet]), "Off");
+  const std::string analog = state_of(audio->Rows[MenuSystem::kAudioListAnalogAudio]);
+  audiotest::g_audio.levelling = 1;
+  audiotest::g_audio.btscMode = 2;
+  MenuSystem_MenuSystem_OnChoiceChanged(m_, page_of(&MenuSystem::LevelSetMenuClass));
+  EXPECT_EQ(state_of(audio->Rows[MenuSystem::kAudioListLevelSet]), "On");
+  EXPECT_EQ(state_of(audio->Rows[MenuSystem::kAudioListAnalogAudio]), analog) << "only the page's row";
+  MenuSystem_MenuSystem_OnChoiceChanged(m_, page_of(&MenuSystem::AnalogAudioMenuClass));
+  EXPECT_EQ(state_of(audio->Rows[MenuSystem::kAudioListAnalogAudio]), "SAP");
 
   // The picture list: the dynamic-contrast page refreshes its row from the middleware.
   auto* picture =

@@ -3,6 +3,7 @@
 // the list's refresh of the row that leads to the page.
 #include <iterator>
 
+#include "tvapp/gui/menus/audio_menu.h"
 #include "tvapp/gui/menus/channel_menu.h"
 #include "tvapp/gui/menus/equalizer_menu.h"
 #include "tvapp/gui/menus/menu_system.h"

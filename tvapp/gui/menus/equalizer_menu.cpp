@@ -3,6 +3,7 @@
 
 #include "audio_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_sources.h"
+#include "tvapp/gui/menus/page_controls.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
 
@@ -28,11 +29,7 @@ int32_t row_index(const EqualizerMenu* p, const XObject* row) {
   return -1;
 }
 
-void mark_row(EqualizerMenu* p, MenuItem::STBSubMenuSwitchItem* row) {
-  if (p->Marked && p->Marked != row) p->Marked->OnSetOn(0);
-  if (row) row->OnSetOn(1);
-  p->Marked = row;
-}
+void mark_row(EqualizerMenu* p, MenuItem::STBSubMenuSwitchItem* row) { pagecontrols::move_mark(p->Marked, row); }
 
 void row_focus(XObject* self, XObject* sender) {
   EqualizerMenu* p = as_page(self);

@@ -10,6 +10,8 @@
 #include "tvapp/gui/dialogs/equalizer_floater.h"
 #include "tvapp/gui/menus/audio_testing.h"
 #include "tvapp/gui/menus/equalizer_menu.h"
+
+#include "tvapp/gui/menus/audio_menu.h"
 #include "tvapp/gui/menus/menus_testing.h"
 
 namespace {
@@ -17,7 +19,7 @@ namespace {
 using audiotest::g_audio;
 
 constexpr uint16_t kOk = 1, kDown = 5, kUp = 4, kLeft = 6, kRight = 7;
-constexpr int32_t kEqualizerListRow = 6;  // the Audio category's row of the equalizer choice
+constexpr int32_t kEqualizerListRow = 7;  // the Audio category's row of the equalizer choice
 
 std::vector<int32_t> levels(const Equalizer::EqualizerFloater* f) {
   std::vector<int32_t> l;
@@ -141,7 +143,9 @@ TEST_F(EqualizerPage, APressMovesTheMarkSetsThePresetAndTellsTheManager) {
   EXPECT_EQ(p->Marked, p->Rows[2]);
   EXPECT_TRUE(p->Rows[2]->On);
   EXPECT_FALSE(p->Rows[4]->On) << "one mark only";
-  EXPECT_EQ(steps::count("MenuSystem::AudioMenuSTB::ShowEqualizerState"), 1u) << "the category row is refreshed";
+  auto* list = kit_as<MenuSystem::AudioMenuSTB>(m_->LeftPage, MenuSystem::AudioMenuSTBClass);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(state_of(list->Rows[MenuSystem::kAudioListEqualizer]), "Pop") << "the category row is refreshed";
 }
 
 TEST_F(EqualizerPage, AFailedOrUnknownPresetMarksTheOffRow) {

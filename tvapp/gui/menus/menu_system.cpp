@@ -10,6 +10,7 @@
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/dynamic_ratings.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/menus/audio_menu.h"
 #include "tvapp/gui/menus/audio_settings_menu.h"
 #include "tvapp/gui/menus/channel_locks_menu.h"
 #include "tvapp/gui/menus/channel_menu.h"

@@ -18,6 +18,7 @@
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/dynamic_ratings.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/menus/audio_menu.h"
 #include "tvapp/gui/menus/audio_settings_menu.h"
 #include "tvapp/gui/menus/channel_menu.h"
 #include "tvapp/gui/menus/main_menu.h"
@@ -251,7 +252,7 @@ TEST_F(MenuManager, TheSameCategoryKeepsItsPagesAndAnotherOpensOnItsRememberedRo
   EXPECT_TRUE(is(m->RightPage, MenuSystem::AnalogAudioMenuClass)) << "the remembered row's page";
   EXPECT_EQ(m->RightPage->bounds.x1, 560);
   press(kRight);
-  EXPECT_EQ(caption_of(focused_row(m->LeftPage)), "AnalogAudio");
+  EXPECT_EQ(caption_of(focused_row(m->LeftPage)), "Analog Audio");
 }
 
 TEST_F(MenuManager, UnknownIdsAreLoggedAndLeaveThePanes) {

@@ -29,11 +29,6 @@ struct Row {
 };
 
 // clang-format off
-const Row kAudioRows[] = {
-    {0x15, false, "AudioSettingsMenu"}, {0x25, true, "LevelSetMenu"}, {0x35, true, "OpticalOutMenu"},
-    {0x45, true, "AnalogAudioMenu"}, {0x55, true, "DigitalAudioMenu"}, {0x85, true, "AdvancedAudioMenu"},
-    {0x95, true, "EqualizerMenu"}, {0xb5, true, "SRSMenu"}, {0xc5, true, "TruVolumeMenu"},
-    {0xa5, false, "ResetAudioMenu"}, {0, false, nullptr}};
 const Row kSetupRows[] = {
     {0x66, true, "LanguageMenu"}, {0x0116, false, "InputLabelsMenu"}, {0x0216, false, "PCSettingsMenu"},
     {0x46, false, "ScreenSaverMenuSTB"}, {0x56, false, "TimersMenu"}, {0x76, false, "DateTimeMenu"},
@@ -232,7 +227,6 @@ Menu::MenuKitClass host_class(const char* name) {
 
 namespace MenuSystem {
 // clang-format off
-Menu::MenuKitClass AudioMenuSTBClass = category_class<kAudioRows>("MenuSystem::AudioMenuSTB (stand-in)");
 Menu::MenuKitClass SetupMenuClass = category_class<kSetupRows>("MenuSystem::SetupMenu (stand-in)");
 Menu::MenuKitClass CaptionMenuClass = category_class<kCaptionRows>("MenuSystem::CaptionMenu (stand-in)");
 
@@ -250,12 +244,8 @@ Menu::MenuKitClass ScreenSaverMenuSTBClass = page_class("MenuSystem::ScreenSaver
 Menu::MenuKitClass SystemInfoMenuClass = system_info_class("MenuSystem::SystemInfoMenu (stand-in)");
 Menu::MenuKitClass ResetAllMenuClass = page_class("MenuSystem::ResetAllMenu (stand-in)");
 
-Menu::MenuKitClass LevelSetMenuClass = page_class("MenuSystem::LevelSetMenu (stand-in)");
 Menu::MenuKitClass OpticalOutMenuClass = page_class("MenuSystem::OpticalOutMenu (stand-in)");
-Menu::MenuKitClass AnalogAudioMenuClass = page_class("MenuSystem::AnalogAudioMenu (stand-in)");
 Menu::MenuKitClass DigitalAudioMenuClass = page_class("MenuSystem::DigitalAudioMenu (stand-in)");
-Menu::MenuKitClass AdvancedAudioMenuClass = page_class("MenuSystem::AdvancedAudioMenu (stand-in)");
-Menu::MenuKitClass SRSMenuClass = page_class("MenuSystem::SRSMenu (stand-in)");
 Menu::MenuKitClass TunerMenuClass = page_class("MenuSystem::TunerMenu (stand-in)");
 Menu::MenuKitClass FAV1MenuClass = host_class<&Favorites::FavoriteListSTBClass, 1>("MenuSystem::FAV1Menu (stand-in)");
 Menu::MenuKitClass FAV2MenuClass = host_class<&Favorites::FavoriteListSTBClass, 2>("MenuSystem::FAV2Menu (stand-in)");
@@ -266,7 +256,6 @@ Menu::MenuKitClass CCModeMenuClass = page_class("MenuSystem::CCModeMenu (stand-i
 Menu::MenuKitClass AnalogCaptionMenuClass = page_class("MenuSystem::AnalogCaptionMenu (stand-in)");
 Menu::MenuKitClass DTVCaptionMenuClass = page_class("MenuSystem::DTVCaptionMenu (stand-in)");
 Menu::MenuKitClass CCPreferenceMenuClass = page_class("MenuSystem::CCPreferenceMenu (stand-in)");
-Menu::MenuKitClass TruVolumeMenuClass = page_class("MenuSystem::TruVolumeMenu (stand-in)");
 // clang-format on
 }  // namespace MenuSystem
 
@@ -297,12 +286,4 @@ VYR_PANE_REFRESH(MenuSystem_CaptionMenu_RefreshModeState, "RefreshModeState")
 VYR_PANE_REFRESH(MenuSystem_CaptionMenu_RefreshAnalogState, "RefreshAnalogState")
 VYR_PANE_REFRESH(MenuSystem_CaptionMenu_RefreshDigitalState, "RefreshDigitalState")
 VYR_PANE_REFRESH(MenuSystem_CaptionMenu_RefreshPreferenceState, "RefreshPreferenceState")
-VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowLevelSetState, "ShowLevelSetState")
-VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowOpticalOutState, "ShowOpticalOutState")
-VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowAnalogAudioState, "ShowAnalogAudioState")
-VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowDigitalAudioState, "ShowDigitalAudioState")
-VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowSurroundState, "ShowSurroundState")
-VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowAdvancedAudioState, "ShowAdvancedAudioState")
-VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowTruVolumeState, "ShowTruVolumeState")
-VYR_PANE_REFRESH(MenuSystem_AudioMenuSTB_ShowEqualizerState, "ShowEqualizerState")
 #undef VYR_PANE_REFRESH

@@ -32,17 +32,16 @@ struct StandInPage : SkinBin::Menu {
 
 // clang-format off
 // The category pages (left pane).
-extern Menu::MenuKitClass AudioMenuSTBClass, SetupMenuClass, CaptionMenuClass;
+extern Menu::MenuKitClass SetupMenuClass, CaptionMenuClass;
 // The pages of sub-menu rows (right pane).
 extern Menu::MenuKitClass MasterListMenuClass, AutoScanMenuClass,
     ManualScanMenuClass, ChannelNameEditMenuClass, ResetPictureMenuClass,
     ResetAudioMenuClass, ResetCCMenuClass,
     DTVCaptionStyleMenuClass, ResetLocksMenuClass, InputLabelsMenuClass, ScreenSaverMenuSTBClass, SystemInfoMenuClass, ResetAllMenuClass;
 // The choice pages of state rows (right pane).
-extern Menu::MenuKitClass LevelSetMenuClass, OpticalOutMenuClass, AnalogAudioMenuClass, DigitalAudioMenuClass,
-    AdvancedAudioMenuClass, SRSMenuClass, TunerMenuClass, FAV1MenuClass,
+extern Menu::MenuKitClass OpticalOutMenuClass, DigitalAudioMenuClass, TunerMenuClass, FAV1MenuClass,
     FAV2MenuClass, FAV3MenuClass, UnratedShowMenuClass, LanguageMenuClass, CCModeMenuClass, AnalogCaptionMenuClass,
-    DTVCaptionMenuClass, CCPreferenceMenuClass, TruVolumeMenuClass;
+    DTVCaptionMenuClass, CCPreferenceMenuClass;
 // clang-format on
 
 }  // namespace MenuSystem
@@ -57,11 +56,3 @@ void MenuSystem_CaptionMenu_RefreshModeState(Menu::MenuClass* pane);
 void MenuSystem_CaptionMenu_RefreshAnalogState(Menu::MenuClass* pane);
 void MenuSystem_CaptionMenu_RefreshDigitalState(Menu::MenuClass* pane);
 void MenuSystem_CaptionMenu_RefreshPreferenceState(Menu::MenuClass* pane);
-void MenuSystem_AudioMenuSTB_ShowLevelSetState(Menu::MenuClass* pane);
-void MenuSystem_AudioMenuSTB_ShowOpticalOutState(Menu::MenuClass* pane);
-void MenuSystem_AudioMenuSTB_ShowAnalogAudioState(Menu::MenuClass* pane);
-void MenuSystem_AudioMenuSTB_ShowDigitalAudioState(Menu::MenuClass* pane);
-void MenuSystem_AudioMenuSTB_ShowSurroundState(Menu::MenuClass* pane);
-void MenuSystem_AudioMenuSTB_ShowAdvancedAudioState(Menu::MenuClass* pane);
-void MenuSystem_AudioMenuSTB_ShowTruVolumeState(Menu::MenuClass* pane);
-void MenuSystem_AudioMenuSTB_ShowEqualizerState(Menu::MenuClass* pane);

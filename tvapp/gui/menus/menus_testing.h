@@ -11,6 +11,7 @@
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/screen/screen_testing.h"
+#include "tvapp/gui/widgets/skin_state_rows.h"
 #include "tvapp/gui/widgets/widget_class.h"
 
 namespace menutest {
@@ -65,6 +66,14 @@ class MenuBoard : public screentest::ScreenBoard {
     auto* b = kit_as<SkinBin::ButtonClass>(row, SkinBin::ButtonClassClass);
     for (uint32_t i = 0; b && i < kit_string_length(b->Caption); ++i)
       s += static_cast<char>(kit_string_at(b->Caption, i));
+    return s;
+  }
+  // The state text a category row shows at its right ("" for a row without one).
+  static std::string state_of(Core::View* row) {
+    std::string s;
+    auto* r = kit_as<SkinBin::SubMenuStateItem>(row, SkinBin::SubMenuStateItemClass);
+    for (uint32_t i = 0; r && i < kit_string_length(r->StateText); ++i)
+      s += static_cast<char>(kit_string_at(r->StateText, i));
     return s;
   }
 };

@@ -14,6 +14,7 @@
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/multimedia/music_player.h"
+#include "tvapp/gui/menus/page_controls.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
 
@@ -107,25 +108,13 @@ void list_init(XObject* self) {
   }
   for (int32_t i = 0; i < kPictureListRows; ++i) {
     const ListRow& r = kListRows[i];
-    SkinBin::ButtonClass* row = nullptr;
-    if (r.state) {
-      auto* s = static_cast<MenuItem::SubMenuStateItem*>(kit_new(&MenuItem::SubMenuStateItemClass, p));
-      if (s) s->ChoiceId = r.id;
-      row = s;
-    } else {
-      auto* s = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, p));
-      if (s) s->PageId = r.id;
-      row = s;
-    }
+    const int32_t top = 10 + 30 * i;
+    SkinBin::ButtonClass* row = pagecontrols::category_row(p, r.state, r.id);
     p->Rows[i] = row;
     if (!row) continue;
-    const int32_t top = 10 + 30 * i;
     kit_set_bounds(row, {12, top, 287, top + 30});
     row->SetCaption(text(r.caption));
-    row->SetNavUp(i > 0);
-    row->SetNavDown(i + 1 < kPictureListRows);
-    row->SetNavLeft(1);
-    row->SetNavRight(1);
+    pagecontrols::set_arrows(row, i > 0, i + 1 < kPictureListRows, 1, 1);
     row->Navigator = p->Navigator;
     row->OnActivate = kit_slot(p, Menu::Menu_NotifyOwner);
     row->OnFocus = kit_slot(p, Menu::Menu_NotifyFocus);
@@ -200,11 +189,7 @@ void choice_frame(ChoicePage* p, Core::String* title) {
   }
 }
 
-void mark_row(ChoicePage* p, MenuItem::STBSubMenuSwitchItem* row) {
-  if (p->Marked && p->Marked != row) p->Marked->OnSetOn(0);
-  if (row) row->OnSetOn(1);
-  p->Marked = row;
-}
+void mark_row(ChoicePage* p, MenuItem::STBSubMenuSwitchItem* row) { pagecontrols::move_mark(p->Marked, row); }
 
 int32_t row_position(const ChoicePage* p, const XObject* row) {
   for (int32_t i = 0; i < p->Count; ++i) {
