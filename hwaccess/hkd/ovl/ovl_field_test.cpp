@@ -736,6 +736,7 @@ TEST_F(FieldBoard, DecoderPicturesOnTheDisplayListReachThePanelFieldByFieldInOrd
   route(0, DLM_SOURCE_VDC);
   chip::reg_write(0x1004, 41u << 16 | 192);
   chip::reg_write(0x1008, 1120u << 16 | 2111);
+  chip::reg_write(0x1034, 100);  // no resync delay
   enable_vblank(0);
   disptest::kernel([&] {
     ovlhki_enable_overlay(info(), 0, 1, 0, 1);
