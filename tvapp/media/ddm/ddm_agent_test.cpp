@@ -157,6 +157,35 @@ VYR_STANDIN(int32_t, streaming_agent_get_window_rect, (int32_t path, uint32_t wi
   return 0;
 }
 
+namespace {
+
+// A picture of the media window copied into video memory, where the stream
+// manager's media window lies on the set (the tests' window is host memory):
+// its rows as they are; copy_again() copies what was drawn since.
+struct Copy {
+  const uint8_t* from;
+  void* to;
+  uint32_t bytes;
+};
+std::vector<Copy> g_copies;
+bool in_video_memory(AvsmPictureConfig* picture) {
+  const uint32_t stride = (static_cast<uint32_t>(picture->ImageWidth) + 127u) & ~127u;
+  const uint32_t bytes = stride * 2 * picture->ImageHeight;
+  uint32_t channel = 1, offset = 0;
+  void* block = VyrCore_VideoMemAlloc(0, &channel, bytes, 4096, &offset, 3);
+  if (!block) return false;
+  g_video_blocks.push_back(block);
+  g_copies.push_back({picture->address, block, bytes});
+  std::memcpy(block, picture->address, bytes);
+  picture->address = static_cast<uint8_t*>(block);
+  return true;
+}
+void copy_again() {
+  for (const Copy& c : g_copies) std::memcpy(c.to, c.from, c.bytes);
+}
+
+}  // namespace
+
 VYR_STANDIN(int32_t, streaming_agent_show_photo,
             (int32_t path, uint32_t format, uint32_t flags, const void* source, uint32_t source_position,
              uint32_t source_size, uint32_t destination_position, uint32_t destination_size, uint32_t unused,
@@ -175,18 +204,9 @@ VYR_STANDIN(int32_t, streaming_agent_show_photo,
     g_shown.push_back(s);
   }
   if (!g_on_screen) return 0;
-  // On the screen the real streaming agent shows it, from video memory,
-  // where the stream manager's media window lies on the set (the tests'
-  // window is host memory): the picture's rows are copied there as they are.
+  // On the screen the real streaming agent shows it.
   AvsmPictureConfig picture = s.picture;
-  const uint32_t stride = (static_cast<uint32_t>(picture.ImageWidth) + 127u) & ~127u;
-  const uint32_t bytes = stride * 2 * picture.ImageHeight;
-  uint32_t channel = 1, offset = 0;
-  void* block = VyrCore_VideoMemAlloc(0, &channel, bytes, 4096, &offset, 3);
-  if (!block) return -1;
-  g_video_blocks.push_back(block);
-  std::memcpy(block, picture.address, bytes);
-  picture.address = static_cast<uint8_t*>(block);
+  if (!in_video_memory(&picture)) return -1;
   return VYR_REAL(
       streaming_agent_show_photo)(path, format, flags, &picture, source_position, source_size, destination_position,
                                     destination_size, unused, bottom_limit, transition, keep_running);
@@ -226,7 +246,15 @@ VYR_STANDIN(int32_t, streaming_agent_mute_picture, (int32_t path, uint32_t outpu
 VYR_STANDIN(int32_t, streaming_agent_reconfigure_path,
             (int32_t path, int32_t source, const InputConfig* config, uint32_t destinations, int32_t hybrid_mode)) {
   if (config) g_surface = *reinterpret_cast<const AvsmPictureConfig*>(config);
-  return steps::step("streaming_agent_reconfigure_path", path, source, destinations, hybrid_mode);
+  const int32_t r = steps::step("streaming_agent_reconfigure_path", path, source, destinations, hybrid_mode);
+  if (!g_on_screen || !config || hybrid_mode != 4) return r;
+  // On the screen the stream manager's picture mode as the test plays it:
+  // the surface (kind 11, scaling 1) fills the main window.
+  AvsmPictureConfig picture = g_surface;
+  if (!in_video_memory(&picture)) return -1;
+  // Rectangles as the stream manager packs them: top and left, height and width.
+  const uint32_t size = static_cast<uint32_t>(picture.ImageWidth) << 16 | picture.ImageHeight;
+  return ::avsm_set_overlay_source(0, 0, destinations, &picture, 0, size, 0, 1920u << 16 | 1080u);
 }
 
 VYR_STANDIN(int32_t, BCM_ApplyPathProperty, (uint32_t path, uint32_t id)) { return steps::step("BCM_ApplyPathProperty", path, id); }
@@ -825,6 +853,7 @@ class PhotoScreen : public Worker {
     g_overlay = nullptr;
     for (void* b : g_video_blocks) VyrCore_VideoMemFree(0, b);
     g_video_blocks.clear();
+    g_copies.clear();
     if (context_) HwlClose(context_);
     context_ = nullptr;
     Worker::TearDown();
@@ -845,6 +874,17 @@ class PhotoScreen : public Worker {
     }
     t.join();
     return done;
+  }
+  // The set's screenshot into a PNG of the test's folder, read back (by
+  // ffmpeg, at its own size) as the panel's 0xRRGGBB pixels.
+  static std::vector<uint32_t> screenshot(const std::string& name) {
+    const std::string png = (dir_ / name).string();
+    EXPECT_EQ(host_screenshot(png.c_str()), 0);
+    std::fprintf(stderr, "screenshot %s\n", png.c_str());
+    const std::vector<uint8_t> rgb = ovlk::FfmpegFrames(png, 1920, 1080).next();
+    std::vector<uint32_t> panel(rgb.size() / 3);
+    for (size_t i = 0; i < panel.size(); ++i) panel[i] = rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+    return panel;
   }
   // Fields of display 0: its vertical blank, then the vertical line.
   static void fields(int n) {
@@ -872,14 +912,8 @@ TEST_F(PhotoScreen, TheScreenshotShowsThePhotoInItsWindow) {
   EXPECT_LE(d.left + d.width, 1920u);
   EXPECT_LE(d.top + d.height, 1080u);
   fields(4);
-  const std::string png = (dir_ / "photo.png").string();
-  ASSERT_EQ(host_screenshot(png.c_str()), 0);
-  std::fprintf(stderr, "screenshot %s\n", png.c_str());
-  // The PNG's pixels as ffmpeg reads them (at their own size).
-  const std::vector<uint8_t> rgb = ovlk::FfmpegFrames(png, 1920, 1080).next();
-  ASSERT_EQ(rgb.size(), 1920u * 1080 * 3) << "a 1920 x 1080 screenshot";
-  std::vector<uint32_t> panel(1920 * 1080);
-  for (size_t i = 0; i < panel.size(); ++i) panel[i] = rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+  const std::vector<uint32_t> panel = screenshot("photo.png");
+  ASSERT_EQ(panel.size(), 1920u * 1080) << "a 1920 x 1080 screenshot";
   // djpeg at the scale whose size the picture has, scaled into the window.
   int scale = 0;
   for (int n = 1; n <= 16 && !scale; ++n) {
@@ -1157,6 +1191,53 @@ TEST_F(Agent, ThumbnailsLandInTheirCellsAndAMusicBoxScalesToTheWindow) {
   // A photo's record has no music picture: 64, nothing shown.
   EXPECT_EQ(ddm_agent_render_mp3_picture(2999, 0, 0, 10, 10), 64);
   EXPECT_EQ(g_shown.size(), before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The thumbnail grid on the set's screen: the grid surface the agent puts on
+// the path's video fills the main window; a 5 x 8 grid with three flat-grey
+// thumbnails drawn: each lies at its computed cell (scaled from the surface
+// to the panel), in its grey as the screen shows it, the gap beside it not.
+TEST_F(PhotoScreen, TheGridShowsEachThumbnailAtItsCell) {
+  pull(0);
+  const std::vector<int> greys = {60, 130, 200};
+  plug(grid_stick(dir_, greys), 0);
+  ASSERT_TRUE(scan(DDM_SCAN_PHOTOS | DDM_SCAN_MP3S));
+  ASSERT_EQ(ddm_agent_set_thumbnail_grid(0, 5, 8, 0, 0, 0, 0, 0, 0, 0, 0, 160, 120, 8, 8), 0);
+  ASSERT_NE(g_surface.address, nullptr);
+  const struct {
+    uint32_t row, column;
+  } cells[] = {{0, 0}, {2, 3}, {4, 7}};
+  for (size_t i = 0; i < greys.size(); ++i) {
+    const int32_t id = id_of("g" + std::to_string(i) + ".jpg");
+    ASSERT_GE(id, 0);
+    ASSERT_EQ(ddm_agent_render_thumbnail(0, cells[i].row, cells[i].column, id, 0), 0) << i;
+  }
+  copy_again();  // the thumbnails drawn since the surface went to the screen
+  fields(4);
+  const std::vector<uint32_t> panel = screenshot("grid.png");
+  ASSERT_EQ(panel.size(), 1920u * 1080);
+  const double fx = 1920.0 / g_surface.ImageWidth, fy = 1080.0 / g_surface.ImageHeight;
+  const DdmRenderContext& c = ddm_render_context();
+  auto at = [&](double x, double y) { return panel[static_cast<size_t>(y * fy) * 1920 + static_cast<size_t>(x * fx)]; };
+  for (size_t i = 0; i < greys.size(); ++i) {
+    SCOPED_TRACE(i);
+    const DdmGridCell& cell = c.cells[cells[i].row][cells[i].column];
+    // Full-range grey samples as the screen's studio-range conversion shows them.
+    const double l = 1.164383 * (greys[i] - 16);
+    const int want = static_cast<int>(l < 0 ? 0 : l > 255 ? 255 : l + 0.5);
+    for (auto [dx, dy] : {std::pair{6.0, 6.0}, {80.0, 60.0}, {153.0, 113.0}}) {
+      const uint32_t p = at(cell.x + dx, cell.y + dy);
+      for (int shift : {16, 8, 0}) EXPECT_NEAR(static_cast<int>((p >> shift) & 0xFF), want, 8) << dx << "," << dy;
+    }
+    if (cell.x + cell.width + 4 < g_surface.ImageWidth) {
+      const uint32_t gap = at(cell.x + cell.width + 4, cell.y + 60);
+      EXPECT_GT(std::abs(static_cast<int>((gap >> 8) & 0xFF) - want), 20) << "the gap beside the cell";
+    }
+  }
 }
 
 }  // namespace
