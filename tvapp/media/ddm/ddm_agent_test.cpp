@@ -109,6 +109,8 @@ std::atomic<bool> g_on_screen{false};
 HWL_HANDLE g_overlay = nullptr;
 std::vector<void*> g_video_blocks;
 HWL_RECT g_photo_destination{};
+// Display 0's active picture on the screen: from raster column 192 and line 41.
+constexpr uint32_t kActiveLeft = 192, kActiveTop = 41;
 
 std::vector<Posted> posted() {
   std::lock_guard<std::mutex> g(g_lock);
@@ -234,7 +236,7 @@ VYR_STANDIN(int32_t, avsm_set_overlay_source,
   if (!r) r = HwlOvl_SetSrcOffset(g_overlay, offset, 1);
   g_photo_destination = rect_of(destination_position, destination_size);
   const HWL_RECT& d = g_photo_destination;
-  std::vector<uint32_t> window = {0, d.top + 41u, d.left + 192u, d.height, d.width};
+  std::vector<uint32_t> window = {0, d.top + kActiveTop, d.left + kActiveLeft, d.height, d.width};
   if (!r) r = OvlHki_Send(g_overlay, HWL_OVL_V0SCALE, OVL_HKI_SET_DST_WINDOW, 5, window.data());
   return r;
 }
@@ -822,13 +824,13 @@ class PhotoScreen : public Worker {
     std::vector<uint32_t> w(DISP_CRTC_INFO_WORDS + 1, 0);
     w[0] = 2200 - 1;
     w[1] = 1125 - 1;
-    w[3] = 192;
-    w[4] = 41;
-    w[5] = 2111;
-    w[6] = 1120;
+    w[3] = kActiveLeft;
+    w[4] = kActiveTop;
+    w[5] = kActiveLeft + 1920 - 1;
+    w[6] = kActiveTop + 1080 - 1;
     w[16] = w[20] = 148500000;
-    chip::reg_write(0x1004, 41u << 16 | 192);
-    chip::reg_write(0x1008, 1120u << 16 | 2111);
+    chip::reg_write(0x1004, w[4] << 16 | w[3]);
+    chip::reg_write(0x1008, w[6] << 16 | w[5]);
     chip::reg_write(0x1034, 100);  // no resync delay
     HkCpu cpu;
     IntsOff off;
