@@ -29,6 +29,8 @@
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/screen_model.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
+#include "tvapp/chiplib/overlay/ovl_api.h"
 #include "platform/testing/standin.h"
 
 // Display 1's snapshot lines a test scripts (each snapshot of display 1
@@ -1094,6 +1096,7 @@ TEST_F(FieldBoard, DecoderPicturesOnTheDisplayListReachThePanelFieldByFieldInOrd
   route(0, DLM_SOURCE_VDC);
   chip::reg_write(0x1004, 41u << 16 | 192);
   chip::reg_write(0x1008, 1120u << 16 | 2111);
+  chip::reg_write(0x1034, 100);  // no resync delay
   enable_vblank(0);
   disptest::kernel([&] {
     ovlhki_enable_overlay(info(), 0, 1, 0, 1);
@@ -1130,6 +1133,58 @@ TEST_F(FieldBoard, DecoderPicturesOnTheDisplayListReachThePanelFieldByFieldInOrd
     }
   }
   EXPECT_EQ(trace_count("ovlhki_ovl_handler 0\n"), static_cast<size_t>(kPictures)) << "one run a field";
+}
+
+// A photo as the stream manager hands one to an overlay: the imaging
+// engine's packed 4:2:2 picture (Y0 Cb Y1 Cr) in video memory given to OV0
+// as its own surface through the chip library's overlay entries (format,
+// size, offset, destination window), OV0 showing its own source. The surface
+// reaches the overlay's display list and the engine takes it field by field
+// onto the panel in its window, held against ffmpeg's bilinear scaling of
+// the same picture into the window.
+TEST_F(FieldBoard, APhotoGivenToTheOverlayAsItsSurfaceReachesThePanelInItsWindow) {
+  constexpr uint32_t kWidth = 720, kHeight = 480, kFormat = 11;
+  const std::vector<uint8_t> want = ffmpeg_frame(
+      "testsrc=size=720x480:rate=25", "format=yuyv422,scale=960:540:flags=bilinear,pad=1920:1080:480:270", "rgb24");
+  ASSERT_EQ(want.size(), 1920u * 1080 * 3);
+  const std::vector<uint8_t> packed = ffmpeg_frame("testsrc=size=720x480:rate=25", "", "yuyv422");
+  ASSERT_EQ(packed.size(), kWidth * kHeight * 2);
+  // The chip library's overlay opens (resetting the unit), then shows its
+  // own source on display 0.
+  HWL_HANDLE v0 = open_overlay(HWL_OVL_V0SCALE);
+  ASSERT_NE(v0, nullptr);
+  fence(v0, HWL_OVL_V0SCALE);
+  route(0, DLM_SOURCE_OVERLAY);
+  chip::reg_write(0x1004, 41u << 16 | 192);
+  chip::reg_write(0x1008, 1120u << 16 | 2111);
+  chip::reg_write(0x1034, 100);  // no resync delay
+  enable_vblank(0);
+  disptest::kernel([&] {
+    ovlhki_enable_overlay(info(), 0, 1, 0, 1);
+    return 0;
+  });
+  uint32_t alignment = 0, pitch = 0;
+  ASSERT_EQ(HwlOvl_SetSrcFormat(v0, kFormat, &alignment), 0);
+  ASSERT_EQ(HwlOvl_SetSrcWindowSize(v0, kWidth, kHeight, &pitch), 0);
+  ASSERT_GE(pitch, kWidth) << "in pixels";
+  const uint32_t bytes = pitch * 2;  // two bytes a pixel
+  uint8_t* at = nullptr;
+  const uint32_t base = video_block(bytes * kHeight + 4096, &at);
+  const uint32_t offset = (base + 4095u) & ~4095u;
+  at += offset - base;
+  for (uint32_t y = 0; y < kHeight; ++y) std::memcpy(at + y * bytes, &packed[y * kWidth * 2], kWidth * 2);
+  ASSERT_EQ(HwlOvl_SetSrcOffset(v0, offset, 1), 0);
+  fence(v0, HWL_OVL_V0SCALE);
+  // The destination window as the overlay's request carries it (flag, top,
+  // left, height, width at raster positions): the centre quarter of the panel.
+  ASSERT_EQ(parse(0, ovlhki::OVL_HKI_SET_DST_WINDOW, {0, 270 + 41, 480 + 192, 540, 960}), 0u);
+  std::vector<uint32_t> frame(1920 * 1080);
+  for (int field = 0; field < 4; ++field) raise(DISP_VBLANK_BIT[0]);
+  ASSERT_EQ(chip::screen::compose(1920, 1080, frame.data()), 0);
+  const double db = panel_psnr(frame, want);
+  std::printf("the photo in its window on the panel against ffmpeg's scaling: %.2f dB\n", db);
+  EXPECT_GE(db, 30.0);
+  EXPECT_EQ(frame[100 * 1920 + 100], 0u) << "outside the window the panel is dark";
 }
 
 // ---- The heartbeat -----------------------------------------------------------------

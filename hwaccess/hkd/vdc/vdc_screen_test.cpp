@@ -6,7 +6,6 @@
 // against ffmpeg's decode of the same frame scaled to the 1080-line panel.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,32 +33,6 @@ constexpr uint32_t kPanelW = 1920, kPanelH = 1080;
 // column 192 and line 41.
 constexpr uint32_t kHStart = 192, kHEnd = 2111, kYStart = 41, kYEnd = 1120;
 
-// ffmpeg's decode of the stream's video, scaled to the panel (bilinear) as
-// RGB, read a frame at a time.
-class FfmpegFrames {
- public:
-  explicit FfmpegFrames(const std::string& path) {
-    const std::string command = "ffmpeg -nostdin -v error -threads 1 -i '" + path +
-                                "' -map 0:v:0 -fps_mode passthrough -vf scale=" + std::to_string(kPanelW) + ":" +
-                                std::to_string(kPanelH) + ":flags=bilinear -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
-    pipe_ = popen(command.c_str(), "r");
-  }
-  ~FfmpegFrames() {
-    if (pipe_) pclose(pipe_);
-  }
-  FfmpegFrames(const FfmpegFrames&) = delete;
-  FfmpegFrames& operator=(const FfmpegFrames&) = delete;
-  // The next frame, empty at the end.
-  std::vector<uint8_t> next() {
-    std::vector<uint8_t> f(size_t{kPanelW} * kPanelH * 3);
-    if (!pipe_ || std::fread(f.data(), 1, f.size(), pipe_) != f.size()) return {};
-    return f;
-  }
-
- private:
-  FILE* pipe_ = nullptr;
-};
-
 class Screen : public Harness {
  protected:
   // The overlay engine itself clocks OV0 at display 0's vertical blanks (its
@@ -85,6 +58,7 @@ class Screen : public Harness {
     ASSERT_EQ(kernel([&] { return HkiDispParseMsg(info(), word, w.data()); }), 0u);
     chip::reg_write(0x1004, kYStart << 16 | kHStart);
     chip::reg_write(0x1008, kYEnd << 16 | kHEnd);
+    chip::reg_write(0x1034, 100);  // no resync delay
     kernel([&] {
       ovl_overlay_display[0] = 0;
       HKI_RouteDispList(info(), 0, DLM_SOURCE_VDC, kIndex);
@@ -117,7 +91,7 @@ TEST_F(Screen, EachAtscPictureReachesThePanelFieldByFieldInStreamOrderAsFfmpegDe
   ASSERT_EQ(stream.pictures.size(), 90u);
   start(3, true, true);
   feed(stream.pes);
-  FfmpegFrames ffmpeg(kAtsc);
+  ovlk::FfmpegFrames ffmpeg(kAtsc, kPanelW, kPanelH);
   std::vector<uint8_t> previous, current = ffmpeg.next(), following = ffmpeg.next();
   ASSERT_FALSE(current.empty());
   std::vector<uint32_t> panel(size_t{kPanelW} * kPanelH);

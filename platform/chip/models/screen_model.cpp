@@ -331,9 +331,10 @@ int compose(uint32_t width, uint32_t height, uint32_t* frame) {
   const Axis h{hs + delay, he - hs + 1, width};
   const Axis v{vs, ve - vs + 1, height};
   // The video overlays lie under the graphics planes, OV2 over OV1 over OV0;
-  // their destinations are programmed from the active window's origin itself.
-  const Axis hv{hs, he - hs + 1, width};
-  for (uint32_t plane = 0; plane < 3; ++plane) compose_video(shown(plane), hv, v, width, height, frame);
+  // their destinations are raster positions from the same origin as the
+  // planes' (the active window moved by the resync delay), which is where the
+  // display component tells the overlay engine the active picture starts.
+  for (uint32_t plane = 0; plane < 3; ++plane) compose_video(shown(plane), h, v, width, height, frame);
   compose_plane(plane1(), h, v, width, height, frame);
   compose_plane(plane2(), h, v, width, height, frame);
   return 0;

@@ -181,6 +181,28 @@ TEST_F(Screen, AVideoOverlayIsScaledLinearlyAndConvertedUnderThePlanes) {
   for (uint32_t p : frame(8, 2)) ASSERT_EQ(p, 0x000080u);
 }
 
+// A resync delay moves the raster origin of the video overlays as it moves
+// the planes': a picture and a plane programmed at the same raster column
+// stay together on the panel, where the display component tells the overlay
+// engine the active picture starts.
+TEST_F(Screen, TheResyncDelayMovesTheVideoOverlaysWithThePlanes) {
+  crtc(300, 12, 40, 2);
+  chip::screen::set_background(0x000080);
+  for (uint32_t y = 0; y < 2; ++y) set_word(kVideoLuma + 64 * y, 16u | 80u << 8 | 144u << 16 | 208u << 24);
+  set_word(kVideoChroma, 0x80808080u);
+  set_word(kVideoChroma + 4, 0x80808080u);
+  const uint32_t grey[8] = {0, 19, 56, 93, 130, 168, 205, 224};
+  w(0x1034, 100 + 3);  // three clocks of resync delay: the active picture starts at raster column 303
+  video0(303, 40);
+  fill_source(kPlane1Pixels, 2, 1);
+  plane1(1, 2, 1, 311, 40, 313, 41);  // just right of the picture's last column (310)
+  const auto f = frame(12, 2);
+  for (uint32_t x = 0; x < 8; ++x) ASSERT_EQ(f[x], grey[x] * 0x010101u) << "the picture from panel column 0, " << x;
+  EXPECT_EQ(f[8], source(0, 0) & 0xFFFFFF) << "the plane right after it";
+  EXPECT_EQ(f[9], source(1, 0) & 0xFFFFFF);
+  EXPECT_EQ(f[12 + 8], 0x000080u) << "the background below the plane";
+}
+
 // A loopback reader (LB0 at 0x1300, LB1 0x1B00, LB2 0x1F00) feeding its
 // overlay a packed 4:2:2 buffer of 4 x 2 (pitch 128) at `base`, shown over
 // raster (x0, y0) .. +7, +1 at half a buffer pixel per panel pixel.

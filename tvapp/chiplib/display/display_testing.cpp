@@ -106,6 +106,7 @@ void DisplayBoard::start(const BoardOptions& b) {
   steps::clear();
   vyrtest::MachineOptions o = manual_clock();
   if (b.device_word) o.chip.device_word = b.device_word;
+  if (b.tspf_microcode) o.tspf_microcode = b.tspf_microcode;
   ASSERT_NO_FATAL_FAILURE(power_on(o));
   if (b.nvm_file) {
     ASSERT_EQ(bfs::write_file(kNvmConfigFile, b.nvm_file, std::strlen(b.nvm_file)), 0);

@@ -81,14 +81,17 @@ bool wait_until(bool (*done)(void*), void* arg);
 using chiptest::run_in_process;
 
 struct BoardOptions {
-  const char* nvm_file = nullptr;  // contents of the NVM configuration file; null: an empty store
-  uint32_t device_word = 0;        // 0: the default chip
+  const char* nvm_file = nullptr;        // contents of the NVM configuration file; null: an empty store
+  uint32_t device_word = 0;              // 0: the default chip
+  const char* tspf_microcode = nullptr;  // the transport processor's microcode (null: none)
 };
 
 // The board with the chip open (context_) and the display log cleared.
 class DisplayBoard : public chiptest::ChipBoard {
  protected:
-  void SetUp() override { start(BoardOptions()); }
+  void SetUp() override { start(board_options()); }
+  // The board a fixture's tests run on (the default board unless it says otherwise).
+  virtual BoardOptions board_options() const { return BoardOptions(); }
   void start(const BoardOptions& b);
   void stop();
   // Opens a display shared and checks the result.

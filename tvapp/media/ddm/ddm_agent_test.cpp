@@ -5,7 +5,10 @@
 // render worker rendering through the imaging engine on the tests' media
 // window. The streaming agent's photo entries, the source agent's answer and
 // the GUI's events are recorded stand-ins; djpeg and ImageMagick are the
-// oracles of the picture handed over and of the thumbnails in the grid.
+// oracles of the picture handed over and of the thumbnails in the grid. The
+// screen test hands the picture on to the real streaming agent, whose
+// stream-manager entry (played by the test) gives it to the chip library's
+// OV0, shown by the kernel's overlay engine on the set's screenshot.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,6 +48,27 @@
 #include "tvapp/media/imaging/img_ops.h"
 #include "tvapp/media/imaging/img_testing.h"
 #include "tvapp/media/imaging/img_window_testing.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
+#include "tvapp/chiplib/overlay/ovl_api.h"
+#include "tvapp/chiplib/overlay/ovl_gr.h"
+#include "tvapp/chiplib/overlay/ovl_state.h"
+#include "hwaccess/hkd/disp/disp.h"
+#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/delay_line.h"
+#include "hwaccess/hkd/ovl/ovl_engine.h"
+#include "hwaccess/hkd/ovl/testing/picture_testing.h"
+#include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_os.h"
+#include "platform/chip/chip.h"
+#include "platform/chip/models/intc_model.h"
+#include "platform/kernel/hostkernel.h"
+#include "platform/board/board_clock.h"
+#include "platform/clock/clock.h"
+#include "tvapp/host_screen.h"
 
 namespace fs = std::filesystem;
 
@@ -78,6 +102,15 @@ std::function<void()> g_before_render;
 std::vector<int32_t> g_appends;
 std::function<void(int)> g_before_append;
 std::atomic<bool> g_waiting_for_walk{false};
+// The screen test: the picture handed over goes on to the real streaming
+// agent and the panel (its overlay OV0 and where the stream manager put the
+// last photo).
+std::atomic<bool> g_on_screen{false};
+HWL_HANDLE g_overlay = nullptr;
+std::vector<void*> g_video_blocks;
+HWL_RECT g_photo_destination{};
+// Display 0's active picture on the screen: from raster column 192 and line 41.
+constexpr uint32_t kActiveLeft = 192, kActiveTop = 41;
 
 std::vector<Posted> posted() {
   std::lock_guard<std::mutex> g(g_lock);
@@ -121,9 +154,39 @@ VYR_STANDIN(int32_t, source_agent_get_path_source_info, (int32_t path)) {
 
 VYR_STANDIN(int32_t, streaming_agent_get_window_rect, (int32_t path, uint32_t window, HWL_RECT* rect)) {
   steps::step("streaming_agent_get_window_rect", path, window);
-  if (rect) *rect = HWL_RECT{0, 0, 540, 960};
+  // The main window: the 960 x 540 GUI plane's, or on the screen the whole 1080-line panel.
+  if (rect) *rect = g_on_screen ? HWL_RECT{0, 0, 1080, 1920} : HWL_RECT{0, 0, 540, 960};
   return 0;
 }
+
+namespace {
+
+// A picture of the media window copied into video memory, where the stream
+// manager's media window lies on the set (the tests' window is host memory):
+// its rows as they are; copy_again() copies what was drawn since.
+struct Copy {
+  const uint8_t* from;
+  void* to;
+  uint32_t bytes;
+};
+std::vector<Copy> g_copies;
+bool in_video_memory(AvsmPictureConfig* picture) {
+  const uint32_t stride = (static_cast<uint32_t>(picture->ImageWidth) + 127u) & ~127u;
+  const uint32_t bytes = stride * 2 * picture->ImageHeight;
+  uint32_t channel = 1, offset = 0;
+  void* block = VyrCore_VideoMemAlloc(0, &channel, bytes, 4096, &offset, 3);
+  if (!block) return false;
+  g_video_blocks.push_back(block);
+  g_copies.push_back({picture->address, block, bytes});
+  std::memcpy(block, picture->address, bytes);
+  picture->address = static_cast<uint8_t*>(block);
+  return true;
+}
+void copy_again() {
+  for (const Copy& c : g_copies) std::memcpy(c.to, c.from, c.bytes);
+}
+
+}  // namespace
 
 VYR_STANDIN(int32_t, streaming_agent_show_photo,
             (int32_t path, uint32_t format, uint32_t flags, const void* source, uint32_t source_position,
@@ -138,9 +201,44 @@ VYR_STANDIN(int32_t, streaming_agent_show_photo,
           rect_of(destination_position, destination_size),
           rect_of(unused, bottom_limit),
           transition};
-  std::lock_guard<std::mutex> g(g_lock);
-  g_shown.push_back(s);
-  return 0;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_shown.push_back(s);
+  }
+  if (!g_on_screen) return 0;
+  // On the screen the real streaming agent shows it.
+  AvsmPictureConfig picture = s.picture;
+  if (!in_video_memory(&picture)) return -1;
+  return VYR_REAL(
+      streaming_agent_show_photo)(path, format, flags, &picture, source_position, source_size, destination_position,
+                                    destination_size, unused, bottom_limit, transition, keep_running);
+}
+
+// The stream manager's photo entry as the screen test plays it: OV0, which
+// its primary window's graph holds, takes the picture's format, size and
+// video-memory offset as the real entry gives them; its destination goes as
+// the overlay's request carries it (raster positions: the overlay is not on a
+// display of the chip library here, the kernel's display 0 has the panel's
+// timing). Elsewhere a recorded step.
+VYR_STANDIN(int32_t, avsm_set_overlay_source,
+            (uint32_t handle, uint32_t format, uint32_t flags, const void* source, uint32_t source_position,
+             uint32_t source_size, uint32_t destination_position, uint32_t destination_size)) {
+  if (!g_on_screen || !g_overlay || !source) {
+    return steps::step("avsm_set_overlay_source", handle, format, flags, source_position, source_size,
+                       destination_position, destination_size);
+  }
+  const auto* picture = static_cast<const AvsmPictureConfig*>(source);
+  const uintptr_t base = reinterpret_cast<uintptr_t>(VyrCore_GetAperVirtBaseAddr(0, 1));
+  const uint32_t offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(picture->address) - base);
+  uint32_t alignment = 0, pitch = 0;
+  int r = HwlOvl_SetSrcFormat(g_overlay, picture->DataFormat, &alignment);
+  if (!r) r = HwlOvl_SetSrcWindowSize(g_overlay, picture->ImageWidth, picture->ImageHeight, &pitch);
+  if (!r) r = HwlOvl_SetSrcOffset(g_overlay, offset, 1);
+  g_photo_destination = rect_of(destination_position, destination_size);
+  const HWL_RECT& d = g_photo_destination;
+  std::vector<uint32_t> window = {0, d.top + kActiveTop, d.left + kActiveLeft, d.height, d.width};
+  if (!r) r = OvlHki_Send(g_overlay, HWL_OVL_V0SCALE, OVL_HKI_SET_DST_WINDOW, 5, window.data());
+  return r;
 }
 
 VYR_STANDIN(int32_t, streaming_agent_mute_picture, (int32_t path, uint32_t output, int32_t mute)) {
@@ -150,7 +248,15 @@ VYR_STANDIN(int32_t, streaming_agent_mute_picture, (int32_t path, uint32_t outpu
 VYR_STANDIN(int32_t, streaming_agent_reconfigure_path,
             (int32_t path, int32_t source, const InputConfig* config, uint32_t destinations, int32_t hybrid_mode)) {
   if (config) g_surface = *reinterpret_cast<const AvsmPictureConfig*>(config);
-  return steps::step("streaming_agent_reconfigure_path", path, source, destinations, hybrid_mode);
+  const int32_t r = steps::step("streaming_agent_reconfigure_path", path, source, destinations, hybrid_mode);
+  if (!g_on_screen || !config || hybrid_mode != 4) return r;
+  // On the screen the stream manager's picture mode as the test plays it:
+  // the surface (kind 11, scaling 1) fills the main window.
+  AvsmPictureConfig picture = g_surface;
+  if (!in_video_memory(&picture)) return -1;
+  // Rectangles as the stream manager packs them: top and left, height and width.
+  const uint32_t size = static_cast<uint32_t>(picture.ImageWidth) << 16 | picture.ImageHeight;
+  return ::avsm_set_overlay_source(0, 0, destinations, &picture, 0, size, 0, 1920u << 16 | 1080u);
 }
 
 VYR_STANDIN(int32_t, BCM_ApplyPathProperty, (uint32_t path, uint32_t id)) { return steps::step("BCM_ApplyPathProperty", path, id); }
@@ -692,6 +798,167 @@ TEST_F(Worker, ThePictureHandedOverIsThePhotoAtItsScale) {
   EXPECT_EQ(steps::count("BCM_ApplyPathProperty"), 1u);
 }
 
+// The set's screen with the photo: display 0 with the 1080-line panel's
+// timing (as the display service keeps it and CRTC0 runs it), OV0 of the
+// chip library showing its own source on it field by field through the
+// kernel's overlay engine; the picture the worker hands over goes through
+// the real streaming agent (and the stream manager's entry as the test plays
+// it) onto OV0.
+class PhotoScreen : public Worker {
+ protected:
+  void SetUp() override {
+    Worker::SetUp();
+    if (HasFatalFailure()) return;
+    // The chip library's first open in this process and the overlay's open
+    // pause on the board clock: it runs meanwhile.
+    int opened = -1;
+    ASSERT_TRUE(while_the_clock_runs([&] {
+      uint32_t already = 0, mode = 0;
+      opened = Hwl_Open(0, &context_);
+      if (!opened) opened = HwlOvl_Open(&g_overlay, context_, HWL_OVL_V0SCALE, HWL_MODE_SHARED, &already);
+      // The open's requests are taken once a waiting one is answered.
+      if (!opened)
+        opened = OvlHki_SendReceive(g_overlay, HWL_OVL_V0SCALE, OVL_HKI_GET_OVERLAY_MODE, 0, nullptr, 1, &mode);
+    }));
+    ASSERT_EQ(opened, 0);
+    std::vector<uint32_t> w(DISP_CRTC_INFO_WORDS + 1, 0);
+    w[0] = 2200 - 1;
+    w[1] = 1125 - 1;
+    w[3] = kActiveLeft;
+    w[4] = kActiveTop;
+    w[5] = kActiveLeft + 1920 - 1;
+    w[6] = kActiveTop + 1080 - 1;
+    w[16] = w[20] = 148500000;
+    chip::reg_write(0x1004, w[4] << 16 | w[3]);
+    chip::reg_write(0x1008, w[6] << 16 | w[5]);
+    chip::reg_write(0x1034, 100);  // no resync delay
+    HkCpu cpu;
+    IntsOff off;
+    const uint32_t timing = 0x80000000u | DISP_COMPONENT << 21 | DISP_HKI_SEND_CRTC_INFO << 5 | DISP_CRTC_INFO_WORDS;
+    const uint32_t vblank = DISP_COMPONENT << 21 | DISP_HKI_ENABLE_VBLANK << 5 | 1;
+    ASSERT_EQ(HkiDispParseMsg(&vyr_dev.info, timing, w.data()), 0u);
+    ASSERT_EQ(HkiDispParseMsg(&vyr_dev.info, vblank, nullptr), 0u);
+    ovl_overlay_display[0] = 0;
+    HKI_RouteDispList(&vyr_dev.info, 0, DLM_SOURCE_OVERLAY, 0);
+    HKI_EnableOverlay(&vyr_dev.info, 0, 1);
+    ovl_engine_records_init(&vyr_dev.info);
+    for (uint32_t o = 0; o < OVL_UNITS; ++o) {
+      g_ovlhki.unit[o].DelayLineMode = 1;
+      dl_init(o, g_ovlhki.unit[o].FieldDescriptors, OVL_SOURCE_LINE_ELEMENTS, sizeof(OvlFieldDescriptor));
+    }
+    ovlhki_enable_overlay(&vyr_dev.info, 0, 1, 0, 1);
+    g_on_screen = true;
+  }
+  void TearDown() override {
+    g_on_screen = false;
+    if (g_overlay) HwlOvl_Close(g_overlay);
+    g_overlay = nullptr;
+    for (void* b : g_video_blocks) VyrCore_VideoMemFree(0, b);
+    g_video_blocks.clear();
+    g_copies.clear();
+    if (context_) HwlClose(context_);
+    context_ = nullptr;
+    Worker::TearDown();
+  }
+  // Runs f on a thread while the board clock moves a millisecond a step
+  // (every thread settled between steps): whether it ended within a minute
+  // of board time.
+  template <class F>
+  static bool while_the_clock_runs(F f) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+      f();
+      done = true;
+    });
+    for (int ms = 0; ms < 60000 && !done; ++ms) {
+      board::settle();
+      pc::advance(1'000'000);
+    }
+    t.join();
+    return done;
+  }
+  // The set's screenshot into a PNG of the test's folder, read back (by
+  // ffmpeg, at its own size) as the panel's 0xRRGGBB pixels.
+  static std::vector<uint32_t> screenshot(const std::string& name) {
+    const std::string png = (dir_ / name).string();
+    EXPECT_EQ(host_screenshot(png.c_str()), 0);
+    std::fprintf(stderr, "screenshot %s\n", png.c_str());
+    const std::vector<uint8_t> rgb = ovlk::FfmpegFrames(png, 1920, 1080).next();
+    std::vector<uint32_t> panel(rgb.size() / 3);
+    for (size_t i = 0; i < panel.size(); ++i) panel[i] = rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+    return panel;
+  }
+  // Fields of display 0: its vertical blank, then the vertical line.
+  static void fields(int n) {
+    for (int i = 0; i < n; ++i) {
+      chip::intc::set_status(chip::intc::kGenIntStatus, 1);
+      chip::intc::set_status(chip::intc::kGenIntStatus, DISP_VLINE_BIT[0]);
+    }
+  }
+  HwlProcessContext* context_ = nullptr;
+};
+
+// The photo rendered by the worker, handed to the streaming agent and shown
+// by OV0: the set's screenshot holds it in its window (the destination the
+// streaming agent's scaling gave), against djpeg's decode at the picture's
+// scale scaled to the window; the panel around it is dark.
+TEST_F(PhotoScreen, TheScreenshotShowsThePhotoInItsWindow) {
+  const int32_t id = id_of("p0.jpg");
+  ASSERT_EQ(ddm_agent_render_photo(0, id), 0);
+  ASSERT_TRUE(rendered(1));
+  ASSERT_EQ(shown(), 1u);
+  const Shown s = last_shown();
+  const HWL_RECT d = g_photo_destination;
+  ASSERT_GT(d.width, 0u);
+  ASSERT_GT(d.height, 0u);
+  EXPECT_LE(d.left + d.width, 1920u);
+  EXPECT_LE(d.top + d.height, 1080u);
+  fields(4);
+  const std::vector<uint32_t> panel = screenshot("photo.png");
+  ASSERT_EQ(panel.size(), 1920u * 1080) << "a 1920 x 1080 screenshot";
+  // djpeg at the scale whose size the picture has, scaled into the window.
+  int scale = 0;
+  for (int n = 1; n <= 16 && !scale; ++n) {
+    if (imgtest::djpeg(data("jpeg/Landscape_1.jpg"), n, true).width == s.picture.ImageWidth) scale = n;
+  }
+  ASSERT_GT(scale, 0);
+  const std::string want_file = (dir_ / "want.rgb").string();
+  const std::string command = "djpeg -dct int -scale " + std::to_string(scale) + "/8 " + data("jpeg/Landscape_1.jpg") +
+                              " | ffmpeg -nostdin -v error -y -f image2pipe -i - -vf scale=" + std::to_string(d.width) +
+                              ":" + std::to_string(d.height) +
+                              ":flags=bilinear,pad=1920:1080:" + std::to_string(d.left) + ":" + std::to_string(d.top) +
+                              " -f rawvideo -pix_fmt rgb24 " + want_file;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream wf(want_file, std::ios::binary);
+  std::vector<uint8_t> want((std::istreambuf_iterator<char>(wf)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(want.size(), 1920u * 1080 * 3);
+  // The photo's samples are JPEG's full-range YCbCr (JFIF); the screen's
+  // overlay converts every source as studio-range BT.601 (it models no colour
+  // converter): djpeg's colours as the panel shows such samples.
+  auto clamp8 = [](double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v + 0.5)); };
+  for (size_t i = 0; i + 2 < want.size(); i += 3) {
+    const double r = want[i], g = want[i + 1], b = want[i + 2];
+    const double y = 0.299 * r + 0.587 * g + 0.114 * b;
+    const double u = -0.168736 * r - 0.331264 * g + 0.5 * b, v = 0.5 * r - 0.418688 * g - 0.081312 * b;
+    const double l = 1.164383 * (y - 16);
+    want[i] = clamp8(l + 1.596027 * v);
+    want[i + 1] = clamp8(l - 0.391762 * u - 0.812968 * v);
+    want[i + 2] = clamp8(l + 2.017232 * u);
+  }
+  std::vector<bool> inside(panel.size(), false), outside(panel.size(), false);
+  for (uint32_t y = 0; y < 1080; ++y) {
+    for (uint32_t x = 0; x < 1920; ++x) {
+      const bool in = x >= d.left && x < d.left + d.width && y >= d.top && y < d.top + d.height;
+      (in ? inside : outside)[size_t{y} * 1920 + x] = true;
+    }
+  }
+  const double db = ovlk::panel_psnr(panel, want, inside);
+  std::fprintf(stderr, "the photo in its window %ux%u at (%u, %u) against djpeg: %.2f dB\n", d.width, d.height, d.left,
+               d.top, db);
+  EXPECT_GE(db, 30.0);
+  EXPECT_EQ(ovlk::panel_psnr(panel, want, outside), 99.0) << "the panel around the window is dark";
+}
+
 TEST_F(Worker, TransitionsFailuresAndLeavingTheViewer) {
   const int32_t a = id_of("p0.jpg"), b = id_of("p1.jpg");
   EXPECT_EQ(ddm_agent_set_photo_transition(5), 3);
@@ -926,6 +1193,53 @@ TEST_F(Agent, ThumbnailsLandInTheirCellsAndAMusicBoxScalesToTheWindow) {
   // A photo's record has no music picture: 64, nothing shown.
   EXPECT_EQ(ddm_agent_render_mp3_picture(2999, 0, 0, 10, 10), 64);
   EXPECT_EQ(g_shown.size(), before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The thumbnail grid on the set's screen: the grid surface the agent puts on
+// the path's video fills the main window; a 5 x 8 grid with three flat-grey
+// thumbnails drawn: each lies at its computed cell (scaled from the surface
+// to the panel), in its grey as the screen shows it, the gap beside it not.
+TEST_F(PhotoScreen, TheGridShowsEachThumbnailAtItsCell) {
+  pull(0);
+  const std::vector<int> greys = {60, 130, 200};
+  plug(grid_stick(dir_, greys), 0);
+  ASSERT_TRUE(scan(DDM_SCAN_PHOTOS | DDM_SCAN_MP3S));
+  ASSERT_EQ(ddm_agent_set_thumbnail_grid(0, 5, 8, 0, 0, 0, 0, 0, 0, 0, 0, 160, 120, 8, 8), 0);
+  ASSERT_NE(g_surface.address, nullptr);
+  const struct {
+    uint32_t row, column;
+  } cells[] = {{0, 0}, {2, 3}, {4, 7}};
+  for (size_t i = 0; i < greys.size(); ++i) {
+    const int32_t id = id_of("g" + std::to_string(i) + ".jpg");
+    ASSERT_GE(id, 0);
+    ASSERT_EQ(ddm_agent_render_thumbnail(0, cells[i].row, cells[i].column, id, 0), 0) << i;
+  }
+  copy_again();  // the thumbnails drawn since the surface went to the screen
+  fields(4);
+  const std::vector<uint32_t> panel = screenshot("grid.png");
+  ASSERT_EQ(panel.size(), 1920u * 1080);
+  const double fx = 1920.0 / g_surface.ImageWidth, fy = 1080.0 / g_surface.ImageHeight;
+  const DdmRenderContext& c = ddm_render_context();
+  auto at = [&](double x, double y) { return panel[static_cast<size_t>(y * fy) * 1920 + static_cast<size_t>(x * fx)]; };
+  for (size_t i = 0; i < greys.size(); ++i) {
+    SCOPED_TRACE(i);
+    const DdmGridCell& cell = c.cells[cells[i].row][cells[i].column];
+    // Full-range grey samples as the screen's studio-range conversion shows them.
+    const double l = 1.164383 * (greys[i] - 16);
+    const int want = static_cast<int>(l < 0 ? 0 : l > 255 ? 255 : l + 0.5);
+    for (auto [dx, dy] : {std::pair{6.0, 6.0}, {80.0, 60.0}, {153.0, 113.0}}) {
+      const uint32_t p = at(cell.x + dx, cell.y + dy);
+      for (int shift : {16, 8, 0}) EXPECT_NEAR(static_cast<int>((p >> shift) & 0xFF), want, 8) << dx << "," << dy;
+    }
+    if (cell.x + cell.width + 4 < g_surface.ImageWidth) {
+      const uint32_t gap = at(cell.x + cell.width + 4, cell.y + 60);
+      EXPECT_GT(std::abs(static_cast<int>((gap >> 8) & 0xFF) - want), 20) << "the gap beside the cell";
+    }
+  }
 }
 
 }  // namespace

@@ -54,4 +54,37 @@ double panel_psnr(const std::vector<uint32_t>& frame, const std::vector<uint8_t>
   return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+double panel_psnr(const std::vector<uint32_t>& frame, const std::vector<uint8_t>& rgb, const std::vector<bool>& keep) {
+  double se = 0;
+  size_t n = 0;
+  for (size_t i = 0; i < frame.size() && i < keep.size() && 3 * i + 2 < rgb.size(); ++i) {
+    if (!keep[i]) continue;
+    ++n;
+    for (uint32_t c = 0; c < 3; ++c) {
+      const double a = (frame[i] >> (16 - 8 * c)) & 0xFF, b = rgb[3 * i + c];
+      se += (a - b) * (a - b);
+    }
+  }
+  const double mse = n ? se / (3.0 * static_cast<double>(n)) : 0;
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+FfmpegFrames::FfmpegFrames(const std::string& path, uint32_t width, uint32_t height)
+    : bytes_(size_t{width} * height * 3) {
+  const std::string command = "ffmpeg -nostdin -v error -threads 1 -i '" + path +
+                              "' -map 0:v:0 -fps_mode passthrough -vf scale=" + std::to_string(width) + ":" +
+                              std::to_string(height) + ":flags=bilinear -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+  pipe_ = ::popen(command.c_str(), "r");
+}
+
+FfmpegFrames::~FfmpegFrames() {
+  if (pipe_) ::pclose(pipe_);
+}
+
+std::vector<uint8_t> FfmpegFrames::next() {
+  std::vector<uint8_t> f(bytes_);
+  if (!pipe_ || std::fread(f.data(), 1, f.size(), pipe_) != f.size()) return {};
+  return f;
+}
+
 }  // namespace ovlk

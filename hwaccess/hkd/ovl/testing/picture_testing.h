@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,23 @@ std::string python(const std::string& program);
 // The peak signal-to-noise ratio in dB of a panel frame (0xRRGGBB words)
 // against an rgb24 frame of the same size (99 when they are equal).
 double panel_psnr(const std::vector<uint32_t>& frame, const std::vector<uint8_t>& rgb);
+// The same over the pixels `keep` marks (one flag a pixel; 99 when none differs).
+double panel_psnr(const std::vector<uint32_t>& frame, const std::vector<uint8_t>& rgb, const std::vector<bool>& keep);
+
+// ffmpeg's decode of a file's first video stream, each frame scaled
+// (bilinear) to width x height as rgb24, read a frame at a time.
+class FfmpegFrames {
+ public:
+  FfmpegFrames(const std::string& path, uint32_t width, uint32_t height);
+  ~FfmpegFrames();
+  FfmpegFrames(const FfmpegFrames&) = delete;
+  FfmpegFrames& operator=(const FfmpegFrames&) = delete;
+  // The next frame, empty at the end.
+  std::vector<uint8_t> next();
+
+ private:
+  FILE* pipe_ = nullptr;
+  size_t bytes_ = 0;
+};
 
 }  // namespace ovlk
