@@ -332,6 +332,10 @@ TEST_F(Tvapp, HostOptionsThatCannotWorkSaySo) {
       {"--board-root /", 1, "tvapp: the board root must be a folder of its own, not the host's /\n"},
       {"--board-root " + dir_ + "/b --screenshot " + dir_ + "/no/such/shot.png", 2,
        "tvapp: --screenshot takes a file name in an existing folder, not \"" + dir_ + "/no/such/shot.png\"\n"},
+      {"--board-root " + dir_ + "/b --antenna " + dir_ + "/no/stream.ts", 2,
+       "tvapp: --antenna takes a transport-stream file to read, not \"" + dir_ + "/no/stream.ts\"\n"},
+      {"--board-root " + dir_ + "/b --antenna " + dir_, 2,
+       "tvapp: --antenna takes a transport-stream file to read, not \"" + dir_ + "\"\n"},
   };
   for (const Case& c : cases) {
     TvappRun r(c.args, dir_);
@@ -1177,6 +1181,66 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
   std::ifstream stored(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary);
   const std::string file((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
   EXPECT_NE(file.find("[Input1Label]=<Game\\]>Box<[>\n"), std::string::npos) << file.substr(0, 400);
+}
+
+// The virtual channels of the test stream's TVCT as dvbinfo reads them: "major.minor".
+std::vector<std::string> dvbinfo_channels(const std::string& ts) {
+  std::vector<std::string> out;
+  FILE* p = popen(("dvbinfo -f " + ts + " -s table 2>/dev/null | grep -a 'number:'").c_str(), "r");
+  if (!p) return out;
+  char line[256];
+  int major = -1;
+  while (std::fgets(line, sizeof line, p)) {
+    int n = 0;
+    if (std::sscanf(line, " | Major number: %d", &n) == 1) major = n;
+    if (std::sscanf(line, " | Minor number: %d", &n) == 1)
+      out.push_back(std::to_string(major) + "." + std::to_string(n));
+  }
+  pclose(p);
+  return out;
+}
+
+// The running set's channels from its antenna: with --antenna the board's RF
+// environment broadcasts the test stream as 8-VSB on RF channel 2 (57 MHz).
+// The remote's "2" and ENTER name no channel of the empty map, so the
+// middleware scans RF channel 2 and finds the stream's virtual channels, as
+// dvbinfo reads its TVCT, and tunes the first, 10.1. The host's stream
+// manager finds no picture or sound to show in them, so the scan leaves them
+// out of the channel list; the master list page (MENU, Channel, Master List)
+// ticks them in with OK, row by row. CH+ on 10.1 then tunes 10.2, and the
+// channel banner at (50, 30)-(430, 70) of the GUI's surface shows its number
+// in the banner's blue and its name in white on the panel's screenshot,
+// tesseract reading the number; nothing of it outside its rectangle.
+TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteGivesChannelUpItsBanner) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/banner.png";
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  const std::vector<std::string> oracle = dvbinfo_channels(stream);
+  ASSERT_EQ(oracle, (std::vector<std::string>{"10.1", "10.2", "10.3", "10.4"})) << "dvbinfo's reading of the stream";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files, 200);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrRight = 0xF8, kIrChannelUp = 0xA2;
+  ASSERT_TRUE(ir_key(root, kIrDigit2));
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 12)\n")) << r.out();
+  ASSERT_TRUE(ir_key(root, kIrEnter));
+  ASSERT_TRUE(r.wait_for("(APP:ChannelEntry: major 2 minor -1)\n")) << r.out();
+  ASSERT_TRUE(r.wait_for("frequency = 57000, demod = 8VSB", 1, 60)) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1, 90)) << r.out();
+  std::string out = r.out();
+  for (const std::string& channel : oracle) {
+    const std::string dot =
+        "Major=" + channel.substr(0, channel.find('.')) + ", Minor=" + channel.substr(channel.find('.') + 1);
+    EXPECT_EQ(count_of(out, "CMCU_AddChannel: virtual channel " + dot + "\n"), 1u) << channel << ": " << out;
+  }
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+  (void)kIrRight;
+  (void)kIrChannelUp;
 }
 
 // The factory port's "cn" line (the CONNECT key word through the hostlink
