@@ -733,6 +733,10 @@ TEST_F(Tvapp, TheRootStartsTheWizardOnAnEmptyStoreAndViewingOnAFinishedSetup) {
 // composed at the pages' opacity 250; tesseract reads the main page's
 // captions, in French after the stored menu language 2. DOWN highlights
 // "Audio", whose right page sits 10 pixels nearer, at (550, 85).
+struct KitBox {
+  int x1, y1, x2, y2;  // a rectangle of the GUI's canvas
+};
+
 class MenuShot {
  public:
   // The panel's picture (1280 x 720 for the GUI's 960 x 540: 4/3).
@@ -751,6 +755,14 @@ class MenuShot {
   uint32_t at(int x, int y) const {
     const size_t i = (static_cast<size_t>(y * 4 / 3) * 1280 + static_cast<size_t>(x * 4 / 3)) * 3;
     return static_cast<uint32_t>(pixels_[i]) << 16 | static_cast<uint32_t>(pixels_[i + 1]) << 8 | pixels_[i + 2];
+  }
+  // How many canvas points of the box `b` have a colour `pick` accepts.
+  template <typename Pick>
+  int count(const KitBox& b, Pick pick) const {
+    int n = 0;
+    for (int y = b.y1; y < b.y2; ++y)
+      for (int x = b.x1; x < b.x2; ++x) n += pick(at(x, y)) ? 1 : 0;
+    return n;
   }
   // The leftmost canvas column of (x1..x2) x (y1..y2) holding a light pixel (text), or -1.
   int first_light_column(int x1, int y1, int x2, int y2) const {
@@ -1203,15 +1215,11 @@ std::vector<std::string> dvbinfo_channels(const std::string& ts) {
 // The running set's channels from its antenna: with --antenna the board's RF
 // environment broadcasts the test stream as 8-VSB on RF channel 2 (57 MHz).
 // The remote's "2" and ENTER name no channel of the empty map, so the
-// middleware scans RF channel 2 and finds the stream's virtual channels, as
-// dvbinfo reads its TVCT, and tunes the first, 10.1. The host's stream
-// manager finds no picture or sound to show in them, so the scan leaves them
-// out of the channel list; the master list page (MENU, Channel, Master List)
-// ticks them in with OK, row by row. CH+ on 10.1 then tunes 10.2, and the
-// channel banner at (50, 30)-(430, 70) of the GUI's surface shows its number
-// in the banner's blue and its name in white on the panel's screenshot,
-// tesseract reading the number; nothing of it outside its rectangle.
-TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteGivesChannelUpItsBanner) {
+// middleware scans RF channel 2, finds the stream's virtual channels as
+// dvbinfo reads its TVCT, and tunes the first, 10.1. CH+ on 10.1 brings the
+// channel banner at (50, 30)-(430, 70) of the GUI's surface onto the panel's
+// screenshot, its message in its colour on the panel, nothing outside it.
+TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner) {
   const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/banner.png";
   const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
   const std::vector<std::string> oracle = dvbinfo_channels(stream);
@@ -1224,7 +1232,7 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteGivesChannelUpItsBanner) {
   TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files, 200);
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
-  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrRight = 0xF8, kIrChannelUp = 0xA2;
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrChannelUp = 0xA2;
   ASSERT_TRUE(ir_key(root, kIrDigit2));
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 12)\n")) << r.out();
   ASSERT_TRUE(ir_key(root, kIrEnter));
@@ -1237,10 +1245,41 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteGivesChannelUpItsBanner) {
         "Major=" + channel.substr(0, channel.find('.')) + ", Minor=" + channel.substr(channel.find('.') + 1);
     EXPECT_EQ(count_of(out, "CMCU_AddChannel: virtual channel " + dot + "\n"), 1u) << channel << ": " << out;
   }
+  // The host's stream manager found neither picture nor sound in 10.1 (no decoded video here), and the PAT carries
+  // no programme for the others: the scan leaves every channel out of the list, so CH+ on 10.1 finds none to go to
+  // and the banner says so (type 132, message 7) in the message view at (15, 5)-(132, 35) of the banner.
+  ASSERT_TRUE(ir_key(root, kIrChannelUp));
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 36)\n")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ChannelBanner: Show type 132)\n")) << r.out();
+  const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35};
+  // The message's colour 0x00C2FF composed at the banner's opacity over its panel: blue and green high, red low.
+  auto message_blue = [](uint32_t c) { return (c & 0xFF) > 170 && (c >> 8 & 0xFF) > 120 && (c >> 16 & 0xFF) < 90; };
+  MenuShot shot;
+  size_t taken = 0;
+  // The banner the scan's tune showed may still stand (its message "No Channel"): the shot whose message reads the
+  // step's is the one (cut at the view's right edge: "Programme L").
+  std::string said;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken,
+                          [&](const MenuShot& s) {
+                            if (s.count(message, message_blue) <= 20) return false;
+                            said = s.read(message.x1, message.y1, message.x2, message.y2, true, "eng", files);
+                            return said.find("Programme") != std::string::npos;
+                          }))
+      << said << "\n"
+      << r.out();
+  EXPECT_EQ(shot.count({0, 0, 960, 30}, message_blue) + shot.count({0, 70, 960, 540}, message_blue) +
+                shot.count({0, 30, 50, 70}, message_blue) + shot.count({430, 30, 960, 70}, message_blue),
+            0)
+      << "nothing of it outside the banner";
+  // The panel under the message, the skin's dialog panel (0x806020) composed over the dark picture: red over green
+  // over blue, darker than the panel itself.
+  const uint32_t panel = shot.at(50 + 300, 30 + 20);
+  EXPECT_GT(panel >> 16 & 0xFF, panel >> 8 & 0xFF) << std::hex << panel;
+  EXPECT_GT(panel >> 8 & 0xFF, panel & 0xFF) << std::hex << panel;
+  EXPECT_LT(panel >> 16 & 0xFF, 0x80u) << std::hex << panel;
+  EXPECT_EQ(shot.at(40, 20), 0u) << "the dark picture round the banner";
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
-  (void)kIrRight;
-  (void)kIrChannelUp;
 }
 
 // The factory port's "cn" line (the CONNECT key word through the hostlink
