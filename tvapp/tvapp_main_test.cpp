@@ -1282,6 +1282,95 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
+// The parental branch on the running set, its keys the factory port's key
+// words (each reaches board control whole): MENU, DOWN to "Parental" (menu
+// id 7) and RIGHT into the PIN gate; a first PIN, 1234 typed twice, each
+// digit once the one before shows as its cell's mask: the GUI loop keeps
+// only the newest of the keys still pending, so digits typed faster than the
+// GUI takes them collapse into one. Then the parental page: DOWN to "US
+// Movie" (0x2217), RIGHT into its page in the right pane, DOWN twice to PG-13
+// and OK: the middleware blocks PG-13 and every level above it, and the page
+// reads every level back. The screenshot shows the lock's colour on exactly
+// the four blocked rows, and tesseract reads "PG-13".
+TEST_F(Tvapp, TheParentalGateTakesThePinDigitByDigitAndTheUsMoviePageShowsTheBlocks) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/parental.png";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --screenshot " + png, files, 200);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
+  // The no-channel banner goes first: a view that leaves while the menu is open takes the menu's focus with it.
+  ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
+  const std::string port = root + "/host/ttyS2";
+  ASSERT_TRUE(type_line(port, "m"));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << r.out();
+  for (int id : {5, 4, 3, 9, 7}) {
+    ASSERT_TRUE(type_line(port, "d"));
+    ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on" + std::to_string(id) + "\n")) << r.out();
+  }
+  ASSERT_TRUE(type_line(port, "r"));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected action on7\n")) << r.out();
+  // The gate's two entries in the left pane (265, 85): cells of 30 pixels every 40 from x 100 + 20 of the page, the
+  // first entry's at y 110 + 20, the second's at 160 + 20; a typed cell shows the mask, black on the cell's grey.
+  MenuShot shot;
+  size_t taken = 0;
+  auto masked = [](const MenuShot& s, int entry, int cell) {
+    const int x = 265 + 100 + 20 + 40 * cell, y = 85 + (entry == 0 ? 110 : 160) + 20;
+    return s.count({x + 4, y + 4, x + 26, y + 26}, [](uint32_t c) { return c == 0u; }) > 0;
+  };
+  const std::string pin = "12341234";
+  for (size_t i = 0; i < pin.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(type_line(port, pin.substr(i, 1)));
+    const int entry = static_cast<int>(i / 4), cell = static_cast<int>(i % 4);
+    if (i + 1 == pin.size()) break;  // the last digit completes the second entry: the gate goes
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return masked(s, entry, cell); })) << r.out();
+    EXPECT_FALSE(masked(shot, entry, cell + 1)) << "one digit, one cell";
+  }
+  ASSERT_TRUE(r.wait_for("There are no dynamic ratings.\n")) << "the parental page: " << r.out();
+  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on71\n")) << "\"Change PIN\" focused: " << r.out();
+  for (int id : {0x27, 0x117, 0x2217}) {
+    ASSERT_TRUE(type_line(port, "d"));
+    ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on" + std::to_string(id) + "\n")) << r.out();
+  }
+  ASSERT_TRUE(type_line(port, "r"));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected action on" + std::to_string(0x2217) + "\n")) << r.out();
+  // The page in the right pane (560, 85): row i's lock is the 30-pixel cell at (80 + 10, y_i + 10) of the page
+  // (y 70, 110, 150 ... 40 apart); the red focus frame stands round the focused row's lock. Each DOWN is
+  // typed once the one before has moved the frame.
+  auto lock_top = [](int row) { return 85 + 70 + 40 * row + 10; };
+  auto focused = [&](const MenuShot& s, int row) {  // the frame's left side, beside the middle of the lock
+    const int y = lock_top(row);
+    return s.count({560 + 90 - 7, y + 8, 560 + 90, y + 22},
+                   [](uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 90 && (c & 0xFF) < 90; }) > 10;
+  };
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return focused(s, 0); })) << "on G";
+  for (int row : {1, 2}) {
+    ASSERT_TRUE(type_line(port, "d"));
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return focused(s, row); })) << row;
+  }
+  // OK on PG-13: the middleware blocks it and every level above; the page reads the six levels back.
+  ASSERT_TRUE(type_line(port, "ok"));
+  auto locked = [&](const MenuShot& s, int row) {
+    const uint32_t c = s.at(560 + 90 + 15, lock_top(row) + 15);
+    return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) > 100 && (c & 0xFF) < 110 && (c >> 16 & 0xFF) > (c >> 8 & 0xFF);
+  };
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return locked(s, 2) && locked(s, 5); }))
+      << r.out();
+  for (int row = 0; row < 6; ++row) {
+    EXPECT_EQ(locked(shot, row), row >= 2) << "row " << row << ": " << std::hex << shot.at(665, lock_top(row) + 15);
+  }
+  EXPECT_EQ(count_of(r.out(), "UsMovieRating->TMW_GetUsMovieRating Get 1\n"), 4u) << "the levels read back" << r.out();
+  const std::string caption =
+      shot.read(560 + 80 + 45, lock_top(2) - 5, 560 + 199 + 20, lock_top(2) + 35, true, "eng", files);
+  EXPECT_NE(caption.find("PG-13"), std::string::npos) << caption;
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.wait_exit(), 255);
+}
+
 // The factory port's "cn" line (the CONNECT key word through the hostlink
 // interpreter) is GUI key 81: the factory menu opens centred on the panel,
 // its exit button focused at GUI (355, 465); a second "cn" is consumed by
