@@ -33,6 +33,10 @@
 //   --screenshot FILE       what the panel shows, written as a PNG to the host
 //                           file on every SIGUSR1 and once more at the end of
 //                           the run (tvapp/host_screen.h)
+//   --antenna FILE          the antenna input receives the transport stream in
+//                           the host file (testdata/ts/atsc-av-psip.ts, say) as
+//                           an 8-VSB broadcast on RF channel 2 (57 MHz), from
+//                           power-on: a scan of the channel finds its channels
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/wait.h>
@@ -86,7 +90,14 @@ struct HostOptions {
   std::vector<std::string> usb;  // disk images plugged at start
   bool network = false;
   std::string screenshot;  // empty: none
+  std::string antenna;     // the stream on the air (empty: nothing on the air)
 };
+
+// The antenna's broadcast: 8-VSB on RF channel 2, a clean signal.
+constexpr uint32_t kAntennaHz = 57000000;
+constexpr uint32_t kAntennaFormat = 2;
+constexpr uint32_t kAntennaSnrTenthsDb = 300;
+constexpr uint16_t kAntennaAgc = 0x4000;
 
 // A decimal number from 0 up to `max`.
 bool number(const char* text, long max, long* value) {
@@ -140,11 +151,23 @@ bool parse(int argc, char** argv, HostOptions* o) {
         std::fprintf(stderr, "tvapp: --screenshot takes a file name in an existing folder, not \"%s\"\n", argv[i]);
         return false;
       }
+    } else if (a == "--antenna" && i + 1 < argc) {
+      // Made absolute now, like the screenshot's name; the stream must be a readable file.
+      char* real = realpath(argv[++i], nullptr);
+      struct stat st;
+      const bool usable = real && stat(real, &st) == 0 && S_ISREG(st.st_mode) && access(real, R_OK) == 0 &&
+                          std::strlen(real) < chip::rf::kTsFileChars;
+      if (usable) o->antenna = real;
+      std::free(real);
+      if (!usable) {
+        std::fprintf(stderr, "tvapp: --antenna takes a transport-stream file to read, not \"%s\"\n", argv[i]);
+        return false;
+      }
     } else {
       std::fprintf(
           stderr,
           "usage: %s [--board-root DIR] [--hwaccess-debug N] [--panel NAME] [--power-on-reason N] [--usb IMAGE]... "
-          "[--network] [--screenshot FILE]\n",
+          "[--network] [--screenshot FILE] [--antenna FILE]\n",
           argv[0]);
       return false;
     }
@@ -583,6 +606,7 @@ void print_where(const std::string& root, bool network) {
   for (const std::string& image : opt.usb) args.insert(args.end(), {"--usb", image});
   if (opt.network) args.push_back("--network");
   if (!opt.screenshot.empty()) args.insert(args.end(), {"--screenshot", opt.screenshot});
+  if (!opt.antenna.empty()) args.insert(args.end(), {"--antenna", opt.antenna});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -631,6 +655,17 @@ int main(int argc, char** argv, char** envp) {
   bo.module_count = kHostModuleCount;
   bo.tspf_microcode = VYR_TSPF_MICROCODE;
   bo.devices.network = opt.network;
+  bo.chip.tps_gate_7ad4 = 1;  // the set's board: the transport processor's interrupts reach the driver
+  chip::rf::RfSource on_air{};
+  if (!opt.antenna.empty()) {
+    on_air.frequency_hz = kAntennaHz;
+    on_air.format = kAntennaFormat;
+    std::snprintf(on_air.ts_file, sizeof on_air.ts_file, "%s", opt.antenna.c_str());
+    on_air.snr_tenths_db = kAntennaSnrTenthsDb;
+    on_air.agc = kAntennaAgc;
+    bo.antenna = &on_air;
+    bo.antenna_count = 1;
+  }
   if (int r = board::power_on(bo); r != 0) {
     std::fprintf(stderr, "tvapp: cannot start the host board in %s: %s\n", opt.root.c_str(), std::strerror(-r));
     return 1;

@@ -332,6 +332,10 @@ TEST_F(Tvapp, HostOptionsThatCannotWorkSaySo) {
       {"--board-root /", 1, "tvapp: the board root must be a folder of its own, not the host's /\n"},
       {"--board-root " + dir_ + "/b --screenshot " + dir_ + "/no/such/shot.png", 2,
        "tvapp: --screenshot takes a file name in an existing folder, not \"" + dir_ + "/no/such/shot.png\"\n"},
+      {"--board-root " + dir_ + "/b --antenna " + dir_ + "/no/stream.ts", 2,
+       "tvapp: --antenna takes a transport-stream file to read, not \"" + dir_ + "/no/stream.ts\"\n"},
+      {"--board-root " + dir_ + "/b --antenna " + dir_, 2,
+       "tvapp: --antenna takes a transport-stream file to read, not \"" + dir_ + "\"\n"},
   };
   for (const Case& c : cases) {
     TvappRun r(c.args, dir_);
@@ -729,6 +733,10 @@ TEST_F(Tvapp, TheRootStartsTheWizardOnAnEmptyStoreAndViewingOnAFinishedSetup) {
 // composed at the pages' opacity 250; tesseract reads the main page's
 // captions, in French after the stored menu language 2. DOWN highlights
 // "Audio", whose right page sits 10 pixels nearer, at (550, 85).
+struct KitBox {
+  int x1, y1, x2, y2;  // a rectangle of the GUI's canvas
+};
+
 class MenuShot {
  public:
   // The panel's picture (1280 x 720 for the GUI's 960 x 540: 4/3).
@@ -747,6 +755,14 @@ class MenuShot {
   uint32_t at(int x, int y) const {
     const size_t i = (static_cast<size_t>(y * 4 / 3) * 1280 + static_cast<size_t>(x * 4 / 3)) * 3;
     return static_cast<uint32_t>(pixels_[i]) << 16 | static_cast<uint32_t>(pixels_[i + 1]) << 8 | pixels_[i + 2];
+  }
+  // How many canvas points of the box `b` have a colour `pick` accepts.
+  template <typename Pick>
+  int count(const KitBox& b, Pick pick) const {
+    int n = 0;
+    for (int y = b.y1; y < b.y2; ++y)
+      for (int x = b.x1; x < b.x2; ++x) n += pick(at(x, y)) ? 1 : 0;
+    return n;
   }
   // The leftmost canvas column of (x1..x2) x (y1..y2) holding a light pixel (text), or -1.
   int first_light_column(int x1, int y1, int x2, int y2) const {
@@ -1177,6 +1193,182 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
   std::ifstream stored(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary);
   const std::string file((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
   EXPECT_NE(file.find("[Input1Label]=<Game\\]>Box<[>\n"), std::string::npos) << file.substr(0, 400);
+}
+
+// The virtual channels of the test stream's TVCT as dvbinfo reads them: "major.minor".
+std::vector<std::string> dvbinfo_channels(const std::string& ts) {
+  std::vector<std::string> out;
+  FILE* p = popen(("dvbinfo -f " + ts + " -s table 2>/dev/null | grep -a 'number:'").c_str(), "r");
+  if (!p) return out;
+  char line[256];
+  int major = -1;
+  while (std::fgets(line, sizeof line, p)) {
+    int n = 0;
+    if (std::sscanf(line, " | Major number: %d", &n) == 1) major = n;
+    if (std::sscanf(line, " | Minor number: %d", &n) == 1)
+      out.push_back(std::to_string(major) + "." + std::to_string(n));
+  }
+  pclose(p);
+  return out;
+}
+
+// The running set's channels from its antenna: with --antenna the board's RF
+// environment broadcasts the test stream as 8-VSB on RF channel 2 (57 MHz).
+// The remote's "2" and ENTER name no channel of the empty map, so the
+// middleware scans RF channel 2, finds the stream's virtual channels as
+// dvbinfo reads its TVCT, and tunes the first, 10.1. CH+ on 10.1 brings the
+// channel banner at (50, 30)-(430, 70) of the GUI's surface onto the panel's
+// screenshot, its message in its colour on the panel, nothing outside it.
+TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/banner.png";
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  const std::vector<std::string> oracle = dvbinfo_channels(stream);
+  ASSERT_EQ(oracle, (std::vector<std::string>{"10.1", "10.2", "10.3", "10.4"})) << "dvbinfo's reading of the stream";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files, 200);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrChannelUp = 0xA2;
+  ASSERT_TRUE(ir_key(root, kIrDigit2));
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 12)\n")) << r.out();
+  ASSERT_TRUE(ir_key(root, kIrEnter));
+  ASSERT_TRUE(r.wait_for("(APP:ChannelEntry: major 2 minor -1)\n")) << r.out();
+  ASSERT_TRUE(r.wait_for("frequency = 57000, demod = 8VSB", 1, 60)) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1, 90)) << r.out();
+  std::string out = r.out();
+  for (const std::string& channel : oracle) {
+    const std::string dot =
+        "Major=" + channel.substr(0, channel.find('.')) + ", Minor=" + channel.substr(channel.find('.') + 1);
+    EXPECT_EQ(count_of(out, "CMCU_AddChannel: virtual channel " + dot + "\n"), 1u) << channel << ": " << out;
+  }
+  // The host's stream manager found neither picture nor sound in 10.1 (no decoded video here), and the PAT carries
+  // no programme for the others: the scan leaves every channel out of the list, so CH+ on 10.1 finds none to go to
+  // and the banner says so (type 132, message 7) in the message view at (15, 5)-(132, 35) of the banner.
+  ASSERT_TRUE(ir_key(root, kIrChannelUp));
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 36)\n")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ChannelBanner: Show type 132)\n")) << r.out();
+  const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35};
+  // The message's colour 0x00C2FF composed at the banner's opacity over its panel: blue and green high, red low.
+  auto message_blue = [](uint32_t c) { return (c & 0xFF) > 170 && (c >> 8 & 0xFF) > 120 && (c >> 16 & 0xFF) < 90; };
+  MenuShot shot;
+  size_t taken = 0;
+  // The banner the scan's tune showed may still stand (its message "No Channel"): the shot whose message reads the
+  // step's is the one (cut at the view's right edge: "Programme L").
+  std::string said;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken,
+                          [&](const MenuShot& s) {
+                            if (s.count(message, message_blue) <= 20) return false;
+                            said = s.read(message.x1, message.y1, message.x2, message.y2, true, "eng", files);
+                            return said.find("Programme") != std::string::npos;
+                          }))
+      << said << "\n"
+      << r.out();
+  EXPECT_EQ(shot.count({0, 0, 960, 30}, message_blue) + shot.count({0, 70, 960, 540}, message_blue) +
+                shot.count({0, 30, 50, 70}, message_blue) + shot.count({430, 30, 960, 70}, message_blue),
+            0)
+      << "nothing of it outside the banner";
+  // The panel under the message, the skin's dialog panel (0x806020) composed over the dark picture: red over green
+  // over blue, darker than the panel itself.
+  const uint32_t panel = shot.at(50 + 300, 30 + 20);
+  EXPECT_GT(panel >> 16 & 0xFF, panel >> 8 & 0xFF) << std::hex << panel;
+  EXPECT_GT(panel >> 8 & 0xFF, panel & 0xFF) << std::hex << panel;
+  EXPECT_LT(panel >> 16 & 0xFF, 0x80u) << std::hex << panel;
+  EXPECT_EQ(shot.at(40, 20), 0u) << "the dark picture round the banner";
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// The parental branch on the running set, its keys the factory port's key
+// words (each reaches board control whole): MENU, DOWN to "Parental" (menu
+// id 7) and RIGHT into the PIN gate; a first PIN, 1234 typed twice, each
+// digit once the one before shows as its cell's mask: the GUI loop keeps
+// only the newest of the keys still pending, so digits typed faster than the
+// GUI takes them collapse into one. Then the parental page: DOWN to "US
+// Movie" (0x2217), RIGHT into its page in the right pane, DOWN twice to PG-13
+// and OK: the middleware blocks PG-13 and every level above it, and the page
+// reads every level back. The screenshot shows the lock's colour on exactly
+// the four blocked rows, and tesseract reads "PG-13".
+TEST_F(Tvapp, TheParentalGateTakesThePinDigitByDigitAndTheUsMoviePageShowsTheBlocks) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/parental.png";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --screenshot " + png, files, 200);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
+  // The no-channel banner goes first: a view that leaves while the menu is open takes the menu's focus with it.
+  ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
+  const std::string port = root + "/host/ttyS2";
+  ASSERT_TRUE(type_line(port, "m"));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << r.out();
+  for (int id : {5, 4, 3, 9, 7}) {
+    ASSERT_TRUE(type_line(port, "d"));
+    ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on" + std::to_string(id) + "\n")) << r.out();
+  }
+  ASSERT_TRUE(type_line(port, "r"));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected action on7\n")) << r.out();
+  // The gate's two entries in the left pane (265, 85): cells of 30 pixels every 40 from x 100 + 20 of the page, the
+  // first entry's at y 110 + 20, the second's at 160 + 20; a typed cell shows the mask, black on the cell's grey.
+  MenuShot shot;
+  size_t taken = 0;
+  auto masked = [](const MenuShot& s, int entry, int cell) {
+    const int x = 265 + 100 + 20 + 40 * cell, y = 85 + (entry == 0 ? 110 : 160) + 20;
+    return s.count({x + 4, y + 4, x + 26, y + 26}, [](uint32_t c) { return c == 0u; }) > 0;
+  };
+  const std::string pin = "12341234";
+  for (size_t i = 0; i < pin.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(type_line(port, pin.substr(i, 1)));
+    const int entry = static_cast<int>(i / 4), cell = static_cast<int>(i % 4);
+    if (i + 1 == pin.size()) break;  // the last digit completes the second entry: the gate goes
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return masked(s, entry, cell); })) << r.out();
+    EXPECT_FALSE(masked(shot, entry, cell + 1)) << "one digit, one cell";
+  }
+  ASSERT_TRUE(r.wait_for("There are no dynamic ratings.\n")) << "the parental page: " << r.out();
+  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on71\n")) << "\"Change PIN\" focused: " << r.out();
+  for (int id : {0x27, 0x117, 0x2217}) {
+    ASSERT_TRUE(type_line(port, "d"));
+    ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on" + std::to_string(id) + "\n")) << r.out();
+  }
+  ASSERT_TRUE(type_line(port, "r"));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected action on" + std::to_string(0x2217) + "\n")) << r.out();
+  // The page in the right pane (560, 85): row i's lock is the 30-pixel cell at (80 + 10, y_i + 10) of the page
+  // (y 70, 110, 150 ... 40 apart); the red focus frame stands round the focused row's lock. Each DOWN is
+  // typed once the one before has moved the frame.
+  auto lock_top = [](int row) { return 85 + 70 + 40 * row + 10; };
+  auto focused = [&](const MenuShot& s, int row) {  // the frame's left side, beside the middle of the lock
+    const int y = lock_top(row);
+    return s.count({560 + 90 - 7, y + 8, 560 + 90, y + 22},
+                   [](uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 90 && (c & 0xFF) < 90; }) > 10;
+  };
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return focused(s, 0); })) << "on G";
+  for (int row : {1, 2}) {
+    ASSERT_TRUE(type_line(port, "d"));
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return focused(s, row); })) << row;
+  }
+  // OK on PG-13: the middleware blocks it and every level above; the page reads the six levels back.
+  ASSERT_TRUE(type_line(port, "ok"));
+  auto locked = [&](const MenuShot& s, int row) {
+    const uint32_t c = s.at(560 + 90 + 15, lock_top(row) + 15);
+    return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) > 100 && (c & 0xFF) < 110 && (c >> 16 & 0xFF) > (c >> 8 & 0xFF);
+  };
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return locked(s, 2) && locked(s, 5); }))
+      << r.out();
+  for (int row = 0; row < 6; ++row) {
+    EXPECT_EQ(locked(shot, row), row >= 2) << "row " << row << ": " << std::hex << shot.at(665, lock_top(row) + 15);
+  }
+  EXPECT_EQ(count_of(r.out(), "UsMovieRating->TMW_GetUsMovieRating Get 1\n"), 4u) << "the levels read back" << r.out();
+  const std::string caption =
+      shot.read(560 + 80 + 45, lock_top(2) - 5, 560 + 199 + 20, lock_top(2) + 35, true, "eng", files);
+  EXPECT_NE(caption.find("PG-13"), std::string::npos) << caption;
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.wait_exit(), 255);
 }
 
 // The factory port's "cn" line (the CONNECT key word through the hostlink

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/board/board_keeper.h"
+#include "platform/chip/models/ts_wiring_model.h"
 #include "platform/clock/clock.h"
 #include "platform/fonts/shipped_fonts.h"
 #include "platform/fs/boardfs.h"
@@ -159,6 +160,9 @@ static int install_microcode(const char* host_file) {
 int power_on(const Options& opt) {
   if (g_powered) return -EBUSY;
   if (!opt.root) return -EINVAL;
+  if (opt.antenna_count < 0 || opt.antenna_count > static_cast<int>(chip::rf::kMaxSources) ||
+      (opt.antenna_count > 0 && !opt.antenna))
+    return -EINVAL;
   mkdir(opt.root, 0755);
   if (bfs::set_root(opt.root) != 0) return -ENOENT;
   int r = hs::share_kernel_globals();
@@ -167,6 +171,9 @@ int power_on(const Options& opt) {
   if (r < 0) return r;
   pc::power_on();
   if (chip::create(opt.chip) != 0) return -ENOMEM;
+  for (int i = 0; i < opt.antenna_count; ++i) chip::rf::add_source(opt.antenna[i]);
+  // In real time nothing else looks at the wire from the demodulator to the transport input.
+  if (opt.antenna_count > 0) chip::ts_wiring::watch();
   hk_log_echo(opt.kernel_log_echo);
   const chip::Config& c = opt.chip;
   hk_set_boot_info({opt.boot_memory_mb, c.ref_freq_hz, opt.boot_linux_start, 0});

@@ -8,6 +8,7 @@
 
 #include "platform/board/board_devices.h"
 #include "platform/chip/chip.h"
+#include "platform/chip/models/rf_model.h"
 #include "platform/kernel/hostkernel.h"
 
 namespace board {
@@ -27,6 +28,10 @@ struct Options {
   // A host file installed as the board's transport-stream microcode,
   // /usr/local/microcode/mpeg2.mce (none when null).
   const char* tspf_microcode = nullptr;
+  // What reaches the antenna input: the RF environment's sources
+  // (rf_model.h), there from power-on (at most chip::rf::kMaxSources).
+  const chip::rf::RfSource* antenna = nullptr;
+  int antenna_count = 0;
 };
 
 // Powers the machine on. Must run in the first process, before it forks and

@@ -222,6 +222,7 @@ void install_default_registers() {
   make_read_only(kRegWindowPhys + 0xF00, static_cast<uint32_t>(dev) << 16 | vyr::kPciVendorId);
   reg_poke(0xF18, kHostBridgePhys);
   reg_poke(0x48, g_cfg.straps_48);
+  reg_poke(0x7AD4, g_cfg.tps_gate_7ad4);
   reg_poke(0x840, g_cfg.memcfg_840);
   reg_poke(0x848, g_cfg.memcfg_848);
   // Aperture registers: bases in 64 KiB units, sizes as 0x8000 << code.
@@ -315,6 +316,7 @@ void destroy() {
   bm::stop();
   spi_flash::stop();
   chip::strmif::stop();
+  chip::ts_wiring::stop();  // the wire's watcher first: it starts players
   chip::tsp_packet::stop();
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];

@@ -48,6 +48,10 @@ struct Config {
   uint32_t ref_freq_hz = 54000000;                  // reference crystal
   uint32_t straps_48 = 0;                           // strap register
   uint8_t irq_line = 65;                            // PCI interrupt line of the main function
+  // Register 0x7AD4 at power-on: bit 0 is the gate through which the
+  // transport processor's interrupts reach the driver. The bare chip's
+  // tests open it where they need it; the set's board has it open.
+  uint32_t tps_gate_7ad4 = 0;
 };
 
 // Creates the model: the physical regions, the default registers and the

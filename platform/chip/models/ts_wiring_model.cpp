@@ -1,14 +1,20 @@
 #include "platform/chip/models/ts_wiring_model.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
+#include <thread>
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/demod_model.h"
 #include "platform/chip/models/yprpb_model.h"
 #include "platform/clock/clock.h"
+#include "platform/shared/shared.h"
 
 namespace chip::ts_wiring {
 namespace {
@@ -22,6 +28,18 @@ uint32_t g_starts = 0;
 int g_listener_added = 0;
 Feeder g_feeder = {nullptr, nullptr};
 std::mutex* g_mx;  // one look at the wire at a time
+// The real-time watcher: a thread of the process that started it.
+std::thread* g_watcher = nullptr;
+pid_t g_watcher_process = 0;
+std::atomic<int> g_watcher_stop{0};
+
+void watcher_main() {
+  while (!g_watcher_stop.load()) {
+    poll();
+    timespec ts{0, 1000000};
+    nanosleep(&ts, nullptr);
+  }
+}
 
 uint64_t listener_next(void*) { return UINT64_MAX; }
 void listener_on_time(void*, uint64_t) { poll(); }
@@ -42,6 +60,7 @@ void path_write(uint32_t offset, uint32_t stored) {
 }  // namespace
 
 void install() {
+  stop();
   g_path_open = 0;
   g_port = kPortB;
   g_feeding = 0;
@@ -82,6 +101,23 @@ void poll() {
   g_feeding = 1;
   ++g_starts;
   if (g_feeder.play) g_feeder.play(g_port, g_file);
+}
+
+void watch() {
+  if (pc::is_manual() || g_watcher) return;
+  g_watcher_stop = 0;
+  g_watcher_process = getpid();
+  g_watcher = hs::start_running_thread(watcher_main);
+}
+
+bool watched() { return g_watcher != nullptr; }
+
+void stop() {
+  if (!g_watcher || getpid() != g_watcher_process) return;
+  g_watcher_stop = 1;
+  g_watcher->join();
+  delete g_watcher;
+  g_watcher = nullptr;
 }
 
 bool feeding() { return g_feeding != 0; }

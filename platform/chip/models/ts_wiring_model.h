@@ -13,7 +13,8 @@
 // feeder stops and no more packets arrive.
 //
 // The wire is looked at whenever the manual clock moves (the lock follows
-// the platform clock) and when a test calls poll(). The feeder is the
+// the platform clock), when a test calls poll(), and in real time every
+// millisecond while a board watches it (watch()). The feeder is the
 // transport-stream packet path's player, set by the chip model when both
 // are installed; until then the wire only keeps its state.
 #pragma once
@@ -40,6 +41,13 @@ int port();
 
 // Looks at the demodulator and the path now and starts or stops the feeder.
 void poll();
+// In real time: a thread of the calling process looks at the wire every
+// millisecond from now until stop() (on the manual clock its moves do).
+// The board calls it when its antenna carries a stream.
+void watch();
+bool watched();
+// Ends the watcher (called when the chip is destroyed, before the players end).
+void stop();
 
 // Whether the wire feeds the port now, and the file it plays ("" when not).
 bool feeding();
