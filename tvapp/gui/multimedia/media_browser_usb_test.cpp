@@ -4,7 +4,8 @@
 // control, scanned by the media agent on the middleware's scan start, its
 // events bridged to the GUI (multimedia_usb_testing.h). The browser's state
 // on each event, and the panel's screenshot through the composition manager
-// while the scan runs, once the content shows and after the pull.
+// while the scan runs, once the content shows and after the pull; a stick
+// of 19 files, whose last count 19 only animates until the scan's end.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,8 +36,8 @@ constexpr uint32_t kRgb = 0xFFFFFF;
 
 class BrowserOnAStick : public widgettest::WidgetTest<mediatest::BrowserOnAStick> {
  protected:
-  // The photos and songs of the stick, in a host folder.
-  fs::path make_tree() {
+  // The first `count` of 25 photos and three songs of the stick, in a host folder.
+  fs::path make_tree(size_t count = 25) {
     const fs::path tree = scratch() / "tree";
     const fs::path photos = tree / "a" / "b" / "c" / "d" / "e";
     fs::create_directories(photos);
@@ -48,6 +49,7 @@ class BrowserOnAStick : public widgettest::WidgetTest<mediatest::BrowserOnAStick
     for (const char* n : {"blank_800x280.jpg", "grayscale_large.jpg", "grayscale_long.jpg", "grayscale_square.jpg",
                           "jpg-gray.jpg", "jpg-size-15x15.jpg", "grayscale_16x24_sampling2x2.jpg"})
       names.push_back(n);
+    names.resize(count);
     for (const std::string& n : names) fs::copy_file(guidatatest::test_data("jpeg/" + n), photos / n);
     const std::string cd = "cd '" + scratch().string() + "' && ";
     EXPECT_EQ(std::system((cd + "sox -R -q -n -r 44100 -c 2 -b 16 tone.wav synth 2 sine 440 gain -12").c_str()), 0);
@@ -175,6 +177,36 @@ TEST_F(BrowserOnAStick, PluggingScansBothTypesWhoseProgressAnimatesUntilATickOfT
   EXPECT_EQ(at(shot, 600, 500), kRightBackgroundColour & kRgb);
   EXPECT_EQ(at(shot, 5, 530), kLeftBackgroundColour & kRgb);
   EXPECT_EQ(count(shot, kit_view_screen(b->Panel), kPanelFocusedColour), 0) << "the panel hidden again";
+}
+
+TEST_F(BrowserOnAStick, NineteenFilesScannedOnlyAnimateAndTheScanDoneShowsTheContent) {
+  // 16 photos and three songs: the agent's ticks 5, 10, 15 and the last count 19, none a multiple of 20.
+  const std::string image = guidatatest::fat32_stick((scratch() / "few.img").string(), make_tree(16), 40);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(start(), nullptr);
+  MultiMedia::MediaBrowser* b = open(kMediaTypePhotos);
+  ASSERT_NE(b, nullptr);
+  plug(image);
+  ASSERT_EQ(next_event(), 38u);
+  std::vector<uint32_t> w, scanned;
+  uint32_t id = 0;
+  while ((id = next_event(&w)) == 46u) {
+    ASSERT_EQ(w.size(), 3u);
+    scanned.push_back(w[0]);
+    EXPECT_TRUE(b->ScanText->visible);
+    EXPECT_TRUE(b->MessageText->visible) << "scanned " << w[0] << " with " << w[1] << " photos: only the animation";
+    EXPECT_FALSE(b->Content->Enabled);
+  }
+  EXPECT_EQ(scanned, (std::vector<uint32_t>{5, 10, 15, 19}));
+  ASSERT_EQ(w.size(), 2u) << "the scan done's two words";
+  EXPECT_EQ(id, 47u);
+  EXPECT_FALSE(b->ScanText->visible);
+  EXPECT_FALSE(b->MessageText->visible) << "scan done always shows the content";
+  EXPECT_TRUE(b->Content->Enabled);
+  EXPECT_TRUE(b->Panel->visible);
+  const std::vector<uint32_t> shot = shoot("done.png");
+  EXPECT_EQ(count(shot, kit_view_screen(b->MessageText), kRgb), 0);
+  EXPECT_GT(count(shot, kit_view_screen(b->Panel), kPanelFocusedColour), 100);
 }
 
 }  // namespace
