@@ -31,21 +31,59 @@ int g_scans_done = 0;
 
 }  // namespace
 
-// The scan's events: the fixture waits for its end.
+// The middleware's events go on to its subscribers; the scan's end is counted first.
 VYR_STANDIN(void, tmw_post_event, (uint32_t window, uint32_t event, uint32_t length, const void* payload)) {
-  (void)window;
-  (void)length;
-  (void)payload;
-  if (event != TMW_EVENT_MEDIA_SCAN_DONE) return;
-  std::lock_guard<std::mutex> g(g_lock);
-  ++g_scans_done;
-  g_changed.notify_all();
+  if (event == TMW_EVENT_MEDIA_SCAN_DONE) {
+    std::lock_guard<std::mutex> g(g_lock);
+    ++g_scans_done;
+    g_changed.notify_all();
+  }
+  VYR_REAL(tmw_post_event)(window, event, length, payload);
 }
 VYR_STANDIN(int32_t, source_agent_get_path_source_info, (int32_t path)) {
   return steps::step("source_agent_get_path_source_info", path);
 }
 
 namespace guidatatest {
+
+void start_media() {
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_scans_done = 0;
+  }
+  ASSERT_EQ(tmw_event_Init(), 0);
+  ASSERT_EQ(usb_msd_Init(), 0);
+  if (mem_kind() == 0) {
+    ASSERT_EQ(mem_init(1), 0);
+  }
+  ASSERT_EQ(ddm_agent_init(0), 0);
+  tmw_set_initialized();  // the middleware started and awake: its media entries answer
+}
+
+void end_media() {
+  ddm_agent_HostEnd();
+  int32_t word = 0;
+  DDM_Initialize(&word);  // frees what the lists hold
+  mem_shutdown();
+  usb_msd_Terminate();
+  board::usb_unplug_all();
+}
+
+std::string fat32_stick(const std::string& image, const fs::path& tree, unsigned mib) {
+  std::string out;
+  EXPECT_TRUE(disktest::fat32_stick(image, tree.string(), mib, &out)) << out;
+  return image;
+}
+
+int scans_done() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_scans_done;
+}
+
+bool wait_scans_done(int n) {
+  std::unique_lock<std::mutex> g(g_lock);
+  return g_changed.wait_for(g, std::chrono::seconds(300), [n] { return g_scans_done >= n; });
+}
 
 void MediaStick::SetUpTestSuite() {
   dir_ = fs::temp_directory_path() / ("vyr-gui-media-" + std::to_string(::getpid()));
@@ -57,36 +95,21 @@ void MediaStick::TearDownTestSuite() { fs::remove_all(dir_); }
 void MediaStick::SetUp() {
   ChipBoard::SetUp();
   if (HasFatalFailure()) return;
-  {
-    std::lock_guard<std::mutex> g(g_lock);
-    g_scans_done = 0;
-  }
-  ASSERT_EQ(usb_msd_Init(), 0);
-  if (mem_kind() == 0) {
-    ASSERT_EQ(mem_init(1), 0);
-  }
-  ASSERT_EQ(ddm_agent_init(0), 0);
-  tmw_set_initialized();  // the middleware started and awake: its media entries answer
+  start_media();
 }
 
 void MediaStick::TearDown() {
   kit_shutdown();
-  ddm_agent_HostEnd();
-  int32_t word = 0;
-  DDM_Initialize(&word);  // frees what the lists hold
-  mem_shutdown();
-  usb_msd_Terminate();
-  board::usb_unplug_all();
+  end_media();
   ChipBoard::TearDown();
 }
 
-std::string MediaStick::data(const std::string& name) { return std::string(VYR_DATA_DIR) + "/" + name; }
+std::string test_data(const std::string& name) { return std::string(VYR_DATA_DIR) + "/" + name; }
+
+std::string MediaStick::data(const std::string& name) { return test_data(name); }
 
 std::string MediaStick::stick(const std::string& name, const fs::path& tree, unsigned mib) {
-  const std::string image = (dir_ / name).string();
-  std::string out;
-  EXPECT_TRUE(disktest::fat32_stick(image, tree.string(), mib, &out)) << out;
-  return image;
+  return fat32_stick((dir_ / name).string(), tree, mib);
 }
 
 void MediaStick::mount_and_scan(const std::string& image, uint32_t kinds) {
@@ -108,9 +131,9 @@ void MediaStick::mount_and_scan(const std::string& image, uint32_t kinds) {
   c.scan_complete = 0;
   ddm_create_media_list(1, 1);
   Ace_UnlockMutex(&c.mutex);
+  const int before = scans_done();
   ASSERT_EQ(ddm_agent_start_scan(kinds), 0);
-  std::unique_lock<std::mutex> g(g_lock);
-  ASSERT_TRUE(g_changed.wait_for(g, std::chrono::seconds(300), [] { return g_scans_done > 0; }));
+  ASSERT_TRUE(wait_scans_done(before + 1));
 }
 
 }  // namespace guidatatest

@@ -8,12 +8,6 @@ namespace mediatest {
 
 Medium g_medium;
 
-std::string ascii(const Core::String* s) {
-  std::string out;
-  for (uint32_t i = 0; i < kit_string_length(s); ++i) out += static_cast<char>(kit_string_at(s, i));
-  return out;
-}
-
 }  // namespace mediatest
 
 using mediatest::g_medium;

@@ -1,12 +1,16 @@
 // Test support of the media browser: the application root made as the GUI
 // thread makes it, with the main screen's views installed, on the test's
 // settings file (gui_nvm_testing.h) and the data layer's sources in memory
-// (gui_data_testing.h); the middleware's medium, scan and folder entries
-// stand in (multimedia_testing.cpp), answering from `g_medium` and
-// recording their calls in the step journal. Middleware media events go
-// through the GUI's own dispatcher (ew_tmwEventCallback), which makes the
-// event objects and hands them to the root. The fixture runs on the kit's
-// board, or on the composition manager's screen with the root's canvas shown.
+// (gui_data_testing.h). Middleware media events go through the GUI's own
+// dispatcher (ew_tmwEventCallback), which makes the event objects and
+// hands them to the root. The fixture runs on the kit's board, or on the
+// composition manager's screen with the root's canvas shown. On
+// `BrowserBoard` and `BrowserScreen` the middleware's medium, scan and
+// folder entries stand in (multimedia_testing.cpp, the support library
+// guimultimedia_testing), answering from `g_medium` and recording their
+// calls in the step journal; `BrowserTest` itself leaves them to whatever
+// the binary links (the real middleware and media agent on a stick,
+// multimedia_usb_testing.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,7 +44,11 @@ struct Medium {
 extern Medium g_medium;
 
 // A UTF-16 kit string as UTF-8-free ASCII for comparisons ("" for none).
-std::string ascii(const Core::String* s);
+inline std::string ascii(const Core::String* s) {
+  std::string out;
+  for (uint32_t i = 0; i < kit_string_length(s); ++i) out += static_cast<char>(kit_string_at(s, i));
+  return out;
+}
 
 template <typename Base>
 class BrowserTest : public Base {
@@ -49,7 +57,6 @@ class BrowserTest : public Base {
     Base::SetUp();
     if (this->HasFatalFailure()) return;
     steps::clear();
-    g_medium = {};
     guiapptest::g_nvm = {};
     guidatatest::g_mw = {};
     guidatatest::g_mw.source_types = {1, 5, 7, 8};
@@ -129,7 +136,17 @@ class BrowserTest : public Base {
   std::string out_;
 };
 
-using BrowserBoard = BrowserTest<kittest::KitBoard>;
-using BrowserScreen = BrowserTest<kittest::KitShown>;
+// The browser with the middleware's medium entries standing in, answering from `g_medium`.
+template <typename Base>
+class StandInMediumTest : public BrowserTest<Base> {
+ protected:
+  void SetUp() override {
+    BrowserTest<Base>::SetUp();
+    g_medium = {};
+  }
+};
+
+using BrowserBoard = StandInMediumTest<kittest::KitBoard>;
+using BrowserScreen = StandInMediumTest<kittest::KitShown>;
 
 }  // namespace mediatest

@@ -88,15 +88,15 @@ struct Music {
 extern Music g_music;
 
 template <typename Base>
-class MusicTest : public mediatest::BrowserTest<Base> {
+class MusicTest : public mediatest::StandInMediumTest<Base> {
  protected:
   void SetUp() override {
-    mediatest::BrowserTest<Base>::SetUp();
+    mediatest::StandInMediumTest<Base>::SetUp();
     g_music = {};
   }
   void TearDown() override {
     g_music = {};
-    mediatest::BrowserTest<Base>::TearDown();
+    mediatest::StandInMediumTest<Base>::TearDown();
   }
   // The music view on a medium with the model's songs.
   MultiMedia::MusicPlayer* open_music(std::vector<Song> songs) {

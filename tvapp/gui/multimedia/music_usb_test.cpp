@@ -31,6 +31,7 @@
 #include "tvapp/gui/data/media_usb_testing.h"
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/multimedia/music_list.h"
+#include "tvapp/gui/multimedia/multimedia_testing.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/media/mp3/mp3_player.h"
 #include "tvapp/media/mp3/mp3_testing.h"
@@ -47,11 +48,7 @@ void sink(chip::audio::Output, const uint32_t* frames, uint32_t count, uint32_t,
   g_heard.insert(g_heard.end(), b, b + 4 * count);
 }
 
-std::string ascii(const Core::String* s) {
-  std::string out;
-  for (uint32_t i = 0; i < kit_string_length(s); ++i) out += static_cast<char>(kit_string_at(s, i));
-  return out;
-}
+using mediatest::ascii;
 
 class MusicOnAStick : public guidatatest::MediaStick {
  protected:
@@ -79,18 +76,7 @@ class MusicOnAStick : public guidatatest::MediaStick {
     MediaStick::TearDown();
   }
   // Runs f (which may sleep on the board clock) while the clock moves on in 1 ms steps.
-  static void call(const std::function<void()>& f) {
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-      f();
-      done = true;
-    });
-    for (int i = 0; i < 200000 && !done; ++i) {
-      pc::advance(1000000);
-      std::this_thread::yield();
-    }
-    t.join();
-  }
+  static void call(const std::function<void()>& f) { mp3test::call_on_stepped_clock(f); }
   // The clock moved on by `ms` in 10 ms steps, each followed by the feeder's refill of what the chip took.
   void run_for(uint32_t ms) {
     for (uint32_t t = 0; t < ms; t += 10) {

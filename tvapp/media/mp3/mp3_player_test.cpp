@@ -196,18 +196,7 @@ class Player : public bcmtest::ChipBoard {
 
   // Runs f (a player entry that may sleep on the board clock) while the
   // clock moves on in 1 ms steps.
-  static void call(const std::function<void()>& f) {
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-      f();
-      done = true;
-    });
-    for (int i = 0; i < 200000 && !done; ++i) {
-      pc::advance(1000000);
-      std::this_thread::yield();
-    }
-    t.join();
-  }
+  static void call(const std::function<void()>& f) { mp3test::call_on_stepped_clock(f); }
 
   // The record the media manager keeps of a track on the stick.
   Mp3TrackInfo track(const char* name) {

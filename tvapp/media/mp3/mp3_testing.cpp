@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
+#include "platform/clock/clock.h"
 #include "tvapp/media/mp3/mp3_input.h"
 
 namespace mp3test {
@@ -20,6 +23,19 @@ std::unique_ptr<MpegAudioContext> new_context() {
   std::memset(ctx.get(), 0, sizeof *ctx);
   mpa_Reset(ctx.get());
   return ctx;
+}
+
+void call_on_stepped_clock(const std::function<void()>& f) {
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    f();
+    done = true;
+  });
+  for (int i = 0; i < 200000 && !done; ++i) {
+    pc::advance(1000000);
+    std::this_thread::yield();
+  }
+  t.join();
 }
 
 Decoded decode_file(const std::string& path, size_t max_units) {

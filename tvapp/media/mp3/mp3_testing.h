@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ struct Decoded {
 };
 
 std::unique_ptr<MpegAudioContext> new_context();
+
+// Runs f (a player entry, or a call reaching one, that may sleep on the
+// board clock) on a thread of its own while the manual clock moves on in
+// 1 ms steps, until it returns (at most 200 s of board time).
+void call_on_stepped_clock(const std::function<void()>& f);
 
 // Decodes a whole file (or up to max_units units).
 Decoded decode_file(const std::string& path, size_t max_units = SIZE_MAX);

@@ -1,0 +1,212 @@
+// The media browser on a real medium: a FAT32 image with 25 photos of the
+// tree's JPEG data in /a/b/c/d/e and three MP3 files made by sox and lame,
+// plugged and pulled through the host board's USB, mounted by board
+// control, scanned by the media agent on the middleware's scan start, its
+// events bridged to the GUI (multimedia_usb_testing.h). The browser's state
+// on each event, and the panel's screenshot through the composition manager
+// while the scan runs, once the content shows and after the pull; a stick
+// of 19 files, whose last count 19 only animates until the scan's end.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/testing/standin.h"
+#include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/gui/multimedia/media_browser.h"
+#include "tvapp/gui/multimedia/media_settings.h"
+#include "tvapp/gui/multimedia/multimedia_usb_testing.h"
+#include "tvapp/gui/widgets/widgets_testing.h"
+
+namespace fs = std::filesystem;
+
+// The scan start the main screen asks for, recorded on its way to the middleware.
+VYR_STANDIN(int32_t, TMW_StartMediaScan, (uint32_t media_types)) {
+  steps::step("TMW_StartMediaScan", media_types);
+  return VYR_REAL(TMW_StartMediaScan)(media_types);
+}
+
+namespace {
+
+using mediatest::ascii;
+
+constexpr uint32_t kRgb = 0xFFFFFF;
+
+class BrowserOnAStick : public widgettest::WidgetTest<mediatest::BrowserOnAStick> {
+ protected:
+  // The first `count` of 25 photos and three songs of the stick, in a host folder.
+  fs::path make_tree(size_t count = 25) {
+    const fs::path tree = scratch() / "tree";
+    const fs::path photos = tree / "a" / "b" / "c" / "d" / "e";
+    fs::create_directories(photos);
+    std::vector<std::string> names;
+    for (int i = 0; i < 9; ++i) {
+      names.push_back("Landscape_" + std::to_string(i) + ".jpg");
+      names.push_back("Portrait_" + std::to_string(i) + ".jpg");
+    }
+    for (const char* n : {"blank_800x280.jpg", "grayscale_large.jpg", "grayscale_long.jpg", "grayscale_square.jpg",
+                          "jpg-gray.jpg", "jpg-size-15x15.jpg", "grayscale_16x24_sampling2x2.jpg"})
+      names.push_back(n);
+    names.resize(count);
+    for (const std::string& n : names) fs::copy_file(guidatatest::test_data("jpeg/" + n), photos / n);
+    const std::string cd = "cd '" + scratch().string() + "' && ";
+    EXPECT_EQ(std::system((cd + "sox -R -q -n -r 44100 -c 2 -b 16 tone.wav synth 2 sine 440 gain -12").c_str()), 0);
+    for (const char* n : {"one", "two", "three"})
+      EXPECT_EQ(std::system((cd + "lame --quiet -t -b 128 tone.wav tree/" + n + ".mp3").c_str()), 0);
+    return tree;
+  }
+  // Pixels of the screenshot inside (or, with `inside` false, outside) a canvas rectangle of colour `rgb`.
+  static int count(const std::vector<uint32_t>& shot, const KitRect& r, uint32_t rgb, bool inside = true) {
+    int n = 0;
+    for (int32_t y = 0; y < 540; ++y) {
+      for (int32_t x = 0; x < 960; ++x) {
+        const bool in = x >= r.x1 && x < r.x2 && y >= r.y1 && y < r.y2;
+        if (in == inside && at(shot, x, y) == (rgb & kRgb)) ++n;
+      }
+    }
+    return n;
+  }
+};
+
+TEST_F(BrowserOnAStick, PluggingScansBothTypesWhoseProgressAnimatesUntilATickOfTwentyAndPullingRestoresTheMessage) {
+  const fs::path tree = make_tree();
+  const std::string image = guidatatest::fat32_stick((scratch() / "photos.img").string(), tree, 40);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(start(), nullptr);
+  MultiMedia::MediaBrowser* b = open(kMediaTypePhotos);
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(b->MessageText->visible) << "no medium yet";
+
+  // Plugged: board control mounts it, the agent makes it the active medium, the browser asks for the scan.
+  plug(image);
+  ASSERT_EQ(next_event(), 38u) << "the medium inserted";
+  steps::Entry e{};
+  ASSERT_TRUE(steps::last("TMW_StartMediaScan", &e)) << out_;
+  EXPECT_EQ(e.words[0], 3u) << "photos and music";
+  int32_t mode = -1, recursive = -1;
+  char folder[256] = {};
+  ASSERT_EQ(TMW_GetPhotoDirectory(&mode, folder, &recursive), 0);
+  EXPECT_STREQ(folder, "/");
+  EXPECT_EQ(recursive, 1);
+
+  // The agent reports every fifth file: 5, 10 and 15 (like 19, not a multiple of 20) only animate the scan text,
+  // though photos were found; 20 with photos shows the content; the scan text stays until the scan is done.
+  const char* dots[] = {"Scanning", "Scanning.", "Scanning..", "Scanning...", "Scanning...."};
+  uint32_t ticks = 0;
+  bool content = false;
+  std::vector<uint32_t> scanned;
+  std::vector<uint32_t> w;
+  uint32_t id = 0;
+  while ((id = next_event(&w)) == 46u) {
+    ++ticks;
+    ASSERT_EQ(w.size(), 3u);
+    scanned.push_back(w[0]);
+    SCOPED_TRACE("scanned " + std::to_string(w[0]) + ", photos " + std::to_string(w[1]));
+    EXPECT_TRUE(b->ScanText->visible);
+    EXPECT_EQ(ascii(b->ScanText->String), dots[ticks % 5]);
+    if (!content && w[0] % 20 == 0 && w[1] > 0) content = true;
+    EXPECT_EQ(b->MessageText->visible, !content);
+    if (w[0] == 15) {
+      EXPECT_GT(w[1], 0u) << "photos found before the tick of 20";
+      // Keys are swallowed while the scan text shows, even OK and MENU.
+      EXPECT_EQ(key(1), 1);
+      EXPECT_EQ(key(3), 1);
+      EXPECT_EQ(app()->menuSystem, nullptr) << "MENU never reached the main screen";
+      const std::vector<uint32_t> shot = shoot("scanning.png");
+      EXPECT_EQ(read_line("scanning.png", kit_view_screen(b->ScanText)).rfind("Scanning", 0), 0u);
+      EXPECT_GT(count(shot, kit_view_screen(b->ScanText), kBrowserGreyText), 20) << "the scan text";
+      EXPECT_GT(count(shot, kit_view_screen(b->MessageText), kRgb), 100) << "the no-medium message still shows";
+      EXPECT_EQ(at(shot, 600, 500), kRightBackgroundColour & kRgb);
+      EXPECT_EQ(count(shot, kit_view_screen(b->Panel), kPanelFocusedColour), 0) << "no panel yet";
+    }
+    if (w[0] == 20) {
+      EXPECT_TRUE(content);
+      EXPECT_TRUE(b->Panel->visible) << "the panel active";
+      EXPECT_TRUE(b->Content->visible);
+      EXPECT_TRUE(b->Content->Enabled);
+      EXPECT_FALSE(b->RightBackground->visible) << "the photo grid's area";
+      const std::vector<uint32_t> shot = shoot("content.png");
+      EXPECT_EQ(count(shot, kit_view_screen(b->MessageText), kRgb), 0) << "the message hidden";
+      EXPECT_NE(at(shot, 600, 500), kRightBackgroundColour & kRgb);
+      EXPECT_EQ(at(shot, 5, 530), kLeftBackgroundColour & kRgb);
+      EXPECT_GT(count(shot, kit_view_screen(b->ScanText), kBrowserGreyText), 20) << "the scan text while it runs";
+      EXPECT_GT(count(shot, kit_view_screen(b->Panel), kPanelFocusedColour), 100) << "the panel's focused button";
+    }
+  }
+  EXPECT_EQ(id, 47u) << "the scan done";
+  EXPECT_EQ(scanned, (std::vector<uint32_t>{5, 10, 15, 20, 25, 28}))
+      << "every fifth of the 28 files, then the last count";
+  EXPECT_TRUE(content);
+  EXPECT_FALSE(b->ScanText->visible);
+  EXPECT_FALSE(b->MessageText->visible);
+  EXPECT_TRUE(b->Content->Enabled);
+  int32_t photos = 0, songs = 0;
+  EXPECT_EQ(TMW_GetNumPhotos(&photos), 0);
+  EXPECT_EQ(TMW_GetNumMp3s(&songs), 0);
+  EXPECT_EQ(photos, 25);
+  EXPECT_EQ(songs, 3);
+  {
+    const std::vector<uint32_t> shot = shoot("done.png");
+    EXPECT_EQ(count(shot, kit_view_screen(b->ScanText), kBrowserGreyText), 0) << "the scan text gone";
+  }
+
+  // Deep in the photo folders with the column shown, the music folder elsewhere; then the stick pulled.
+  MultiMedia::MediaSettingsClass* s = MediaSettingsClass_Get();
+  MediaSettingsClass_SetPhotoFolder(s, kit_string_c("/a/b/c/d/e"));
+  MediaSettingsClass_SetMusicFolder(s, kit_string_c("/a"));
+  MediaSettingsClass_SetPhotoFolderView(s, 1);
+  steps::clear();
+  pull();
+  ASSERT_EQ(next_event(), 39u) << "the medium removed";
+  EXPECT_FALSE(MediaBrowser_IsMediaPresent(b)) << "the middleware reports no medium";
+  EXPECT_TRUE(b->MessageText->visible);
+  EXPECT_EQ(ascii(b->MessageText->String), "Insert a USB storage device to view photos.");
+  EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(s)), "/");
+  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(s)), "/");
+  EXPECT_EQ(MediaSettingsClass_GetPhotoFolderView(s), 0);
+  EXPECT_EQ(MediaSettingsClass_GetMusicFolderView(s), 0);
+  EXPECT_EQ(steps::count("MultiMedia::PhotoGrid::OnMediaRemoved"), 1u) << "the removal slot";
+  EXPECT_FALSE(b->Content->Enabled);
+  EXPECT_EQ(b->focus, b->Panel);
+  const std::vector<uint32_t> shot = shoot("pulled.png");
+  const KitRect m = kit_view_screen(b->MessageText);
+  EXPECT_GT(count(shot, m, kRgb), 100) << "the message's text";
+  EXPECT_EQ(count(shot, m, kRgb, false), 0) << "white only inside the message box";
+  EXPECT_EQ(at(shot, 600, 500), kRightBackgroundColour & kRgb);
+  EXPECT_EQ(at(shot, 5, 530), kLeftBackgroundColour & kRgb);
+  EXPECT_EQ(count(shot, kit_view_screen(b->Panel), kPanelFocusedColour), 0) << "the panel hidden again";
+}
+
+TEST_F(BrowserOnAStick, NineteenFilesScannedOnlyAnimateAndTheScanDoneShowsTheContent) {
+  // 16 photos and three songs: the agent's ticks 5, 10, 15 and the last count 19, none a multiple of 20.
+  const std::string image = guidatatest::fat32_stick((scratch() / "few.img").string(), make_tree(16), 40);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(start(), nullptr);
+  MultiMedia::MediaBrowser* b = open(kMediaTypePhotos);
+  ASSERT_NE(b, nullptr);
+  plug(image);
+  ASSERT_EQ(next_event(), 38u);
+  std::vector<uint32_t> w, scanned;
+  uint32_t id = 0;
+  while ((id = next_event(&w)) == 46u) {
+    ASSERT_EQ(w.size(), 3u);
+    scanned.push_back(w[0]);
+    EXPECT_TRUE(b->ScanText->visible);
+    EXPECT_TRUE(b->MessageText->visible) << "scanned " << w[0] << " with " << w[1] << " photos: only the animation";
+    EXPECT_FALSE(b->Content->Enabled);
+  }
+  EXPECT_EQ(scanned, (std::vector<uint32_t>{5, 10, 15, 19}));
+  ASSERT_EQ(w.size(), 2u) << "the scan done's two words";
+  EXPECT_EQ(id, 47u);
+  EXPECT_FALSE(b->ScanText->visible);
+  EXPECT_FALSE(b->MessageText->visible) << "scan done always shows the content";
+  EXPECT_TRUE(b->Content->Enabled);
+  EXPECT_TRUE(b->Panel->visible);
+  const std::vector<uint32_t> shot = shoot("done.png");
+  EXPECT_EQ(count(shot, kit_view_screen(b->MessageText), kRgb), 0);
+  EXPECT_GT(count(shot, kit_view_screen(b->Panel), kPanelFocusedColour), 100);
+}
+
+}  // namespace

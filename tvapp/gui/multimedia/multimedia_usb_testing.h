@@ -1,0 +1,110 @@
+// Test support of the media browser on a real medium: the browser's root on
+// the composition manager's screen (multimedia_testing.h) beside board
+// control's board events and USB mass storage, the media agent and the
+// middleware's event service (the data layer's stick support,
+// ../data/media_usb_testing.h). A stick plugged or pulled through the host
+// board is mounted by board control, whose media event reaches the agent
+// through the middleware's board-event callback; what the agent posts goes
+// through the middleware's event service to the GUI's bridge and its
+// queue, and the test's thread takes it from there as the GUI loop does.
+// Header-only; a binary using it links guidata_media_usb_testing, the
+// middleware and the media library real (guimultimedia_medium_tests).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/board/block_devices.h"
+#include "tvapp/BCM/input/bcm_event.h"
+#include "tvapp/BCM/media/bcm_usb_msd.h"
+#include "tvapp/TMW/AVSM/AVSM.h"
+#include "tvapp/TMW/AVSM/avsm_ops.h"
+#include "tvapp/TMW/QE/api/tmw_api.h"
+#include "tvapp/TMW/QE/frame/tmw_event.h"
+#include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/data/media_usb_testing.h"
+#include "tvapp/gui/multimedia/multimedia_testing.h"
+#include "tvapp/media/ddm/ddm_agent.h"
+
+namespace mediatest {
+
+class BrowserOnAStick : public BrowserTest<kittest::KitShown> {
+ protected:
+  using Base = BrowserTest<kittest::KitShown>;
+
+  void SetUp() override {
+    Base::SetUp();
+    if (HasFatalFailure()) return;
+    bcm_event_Init();
+    bcm_event_Enable(1);
+    ASSERT_EQ(bcm_event_Subscribe(BCM_EVENT_MEDIA_STATUS_CHANGED, tmw_bcm_event_callback, nullptr), 0);
+    media_ = true;
+    ASSERT_NO_FATAL_FAILURE(guidatatest::start_media());
+    // The stream manager's media window, and the imaging engine started on
+    // the main path as the source agent starts it for the medium's source.
+    ASSERT_EQ(AVSM_InitMemory(1), 0);
+    ASSERT_EQ(ddm_agent_set_render_path(0), 0);
+    ASSERT_EQ(gui_queues_create(), 0);
+    ASSERT_EQ(tmw_events_Subscribe(tmwEventCallback, nullptr), 0);
+  }
+  void TearDown() override {
+    if (media_) {
+      guidatatest::end_media();  // the walk stopped, the sticks pulled
+      ddm_agent_render_terminate();
+      AVSM_ReleaseMemory();
+    }
+    tmw_event_Unsubscribe(tmwEventCallback, nullptr);
+    gui_queues_delete();  // what is still queued freed while the OS layer's queues stand
+    bcm_event_Terminate();
+    bcm_event_HostClear();
+    Base::TearDown();
+  }
+
+  // A scratch folder of the test's.
+  std::filesystem::path scratch() const { return std::filesystem::path(this->file("stick")); }
+
+  // The image plugged as SCSI host 0; board control mounts it and posts its media event.
+  static void plug(const std::string& image) {
+    ASSERT_GE(board::usb_plug(image.c_str(), 0), 0);
+    scan_scsi_dev();
+  }
+  static void pull() {
+    board::usb_unplug(0);
+    scan_scsi_dev();
+  }
+
+  // The next message the bridge queued, taken and handed to the GUI's
+  // dispatcher as the GUI loop does, then a pass flushed to the screen;
+  // its event id (0 when none came within 60 s).
+  uint32_t next_event(std::vector<uint32_t>* words = nullptr) {
+    GuiMessage* m = nullptr;
+    for (int i = 0; i < 60000 && !m; ++i) {
+      if (gui_take_event(&m, 0) != 0) {
+        m = nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    if (!m) return 0;
+    const uint32_t id = m->event;
+    if (words) {
+      words->assign(m->size / 4, 0);
+      if (m->size >= 4) std::memcpy(words->data(), m->params, words->size() * 4);
+    }
+    out_ = guitest::printed([&] {
+      ew_tmwEventCallback(m->cookie, m->event, m->size, m->params);
+      gui_message_free(m);
+      this->flush();
+    });
+    return id;
+  }
+
+  bool media_ = false;
+};
+
+}  // namespace mediatest
