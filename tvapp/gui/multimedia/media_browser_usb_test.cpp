@@ -16,6 +16,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/multimedia/media_browser.h"
+#include "tvapp/gui/multimedia/photo_grid.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_usb_testing.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
@@ -167,7 +168,10 @@ TEST_F(BrowserOnAStick, PluggingScansBothTypesWhoseProgressAnimatesUntilATickOfT
   EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(s)), "/");
   EXPECT_EQ(MediaSettingsClass_GetPhotoFolderView(s), 0);
   EXPECT_EQ(MediaSettingsClass_GetMusicFolderView(s), 0);
-  EXPECT_EQ(steps::count("MultiMedia::PhotoGrid::OnMediaRemoved"), 1u) << "the removal slot";
+  auto* grid = kit_as<MultiMedia::PhotoGrid>(b->Content, MultiMedia::PhotoGridClass);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->CurrentPhoto, -1) << "the grid's removal slot: no current photo";
+  EXPECT_EQ(grid->LastCellEntry, -1) << "and no page";
   EXPECT_FALSE(b->Content->Enabled);
   EXPECT_EQ(b->focus, b->Panel);
   const std::vector<uint32_t> shot = shoot("pulled.png");
