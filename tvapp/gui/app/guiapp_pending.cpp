@@ -28,21 +28,7 @@ const char* op_name(const XObject* object, const char* op) {
   return names.insert(std::string(StandIn_Name(object)) + "::" + op).first->c_str();
 }
 
-// ---- The screen saver -----------------------------------------------------
-
-// A key ends the view's modal state, which posts its close signal.
-int32_t dismissed_by_key(XObject* self, XObject* event, const char* name) {
-  Core::KeyEvent* k = pressed_key(event);
-  if (!k) return 0;
-  step(name, k->Code);
-  kit_modal_end(static_cast<Core::View*>(self));
-  return 1;
-}
-int32_t saver_handle(XObject* self, XObject* event) {
-  return dismissed_by_key(self, event, "ScreenSaver::ScreenSaverWindow::HandleEvent");
-}
-
-// ---- The other stand-in views -----------------------------------------------------------------
+// ---- The stand-in views -----------------------------------------------------------------------
 
 void view_init(XObject* self) {
   auto* v = static_cast<Pending::StandInView*>(self);
@@ -85,21 +71,6 @@ constexpr KitClass view_class(const char* name) {
 }
 
 }  // namespace
-
-namespace ScreenSaver {
-KitClass ScreenSaverWindowClass = {"ScreenSaver::ScreenSaverWindow (stand-in)",
-                                   &Core::ViewClass,
-                                   sizeof(ScreenSaverWindow),
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   saver_handle,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr};
-}  // namespace ScreenSaver
 
 // clang-format off
 namespace Guide {

@@ -1,5 +1,5 @@
 // The views the application root and its two views open that later parts of
-// the GUI build: the screen saver of the root; the guide's banners, the media viewer and scan
+// the GUI build: the guide's banners, the media viewer and scan
 // dialog, PIN and rating-table dialogs and the setup dialogs of the main screen, the programme manager and the setup
 // wizard. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept in
 // guiapp_pending.cpp: every operation called records its call in the journal of empty steps
@@ -13,12 +13,6 @@
 #include "tvapp/gui/kit/kit_effect.h"
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/kit/kit_view.h"
-
-namespace ScreenSaver {
-// The screen saver: a key dismisses it (its modal view ends).
-struct ScreenSaverWindow : Core::View {};
-extern KitClass ScreenSaverWindowClass;
-}  // namespace ScreenSaver
 
 namespace Pending {
 // Every other stand-in view: 300 x 200 at (0, 0) until placed, with the
