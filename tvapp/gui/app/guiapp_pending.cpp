@@ -83,7 +83,10 @@ namespace MultiMedia {
 KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand-in)");
 KitClass MediaScanStatusClass = view_class("MultiMedia::MediaScanStatus (stand-in)");
 }  // namespace MultiMedia
-namespace ScanChannels { KitClass ScanChannelsClass = view_class("ScanChannels::ScanChannels (stand-in)"); }
+namespace ScanChannels {
+KitClass ScanChannelsClass = view_class("ScanChannels::ScanChannels (stand-in)");
+KitClass ScanChannelsSTBClass = view_class("ScanChannels::ScanChannelsSTB (stand-in)");
+}  // namespace ScanChannels
 namespace FindChannel { KitClass FindChannelDlgClass = view_class("FindChannel::FindChannelDlg (stand-in)"); }
 namespace OutOfBox {
 KitClass LanguageDialogClass = view_class("OutOfBox::LanguageDialog (stand-in)");
@@ -147,5 +150,3 @@ int32_t MultiMedia_MusicPlayer_CurrentTrack(XObject*) {
 void MultiMedia_MusicPlayer_ShowAlbumArt(XObject*, int32_t track) {
   step("MultiMedia::MusicPlayer::ShowAlbumArt", static_cast<uint32_t>(track));
 }
-
-void VerifyPopup_ChannelRingFullHandle_Show(XObject*) { step("VerifyPopup::ChannelRingFullHandle::Show"); }

@@ -32,7 +32,9 @@ namespace Guide {
 extern KitClass SurfGuideMainClass, SurfGuideInfoRegionClass, TimeDateBannerClass, InputBannerClass;
 }
 namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
-namespace ScanChannels { extern KitClass ScanChannelsClass; }
+// The scan dialogs: the creator records the medium ("SetMedium") and, for the
+// menu skin's, the keep-map flag ("SetKeepMap") through StandIn_Op.
+namespace ScanChannels { extern KitClass ScanChannelsClass, ScanChannelsSTBClass; }
 namespace FindChannel { extern KitClass FindChannelDlgClass; }
 namespace OutOfBox {
 extern KitClass LanguageDialogClass, TimeZoneDialogClass, DaylightSavingDialogClass, RFInputSourceDialogClass,
@@ -57,6 +59,3 @@ Core::Timer* StandIn_Timer(Core::View* view);
 XObject* MultiMedia_MediaBrowser_GetMusicPlayer(Core::View* browser);
 int32_t MultiMedia_MusicPlayer_CurrentTrack(XObject* player);
 void MultiMedia_MusicPlayer_ShowAlbumArt(XObject* player, int32_t track);
-
-// What the main screen and the programme manager call of views not shown by them.
-void VerifyPopup_ChannelRingFullHandle_Show(XObject* owner);

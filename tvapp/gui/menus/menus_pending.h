@@ -36,9 +36,8 @@ extern Menu::MenuKitClass MultimediaMenuSTBClass, ChannelMenuClass, AudioMenuSTB
     SetupMenuClass, CaptionMenuClass;
 // The pages of sub-menu rows (right pane).
 extern Menu::MenuKitClass MusicMenuSTBClass, PhotosMenuSTBClass, MasterListMenuClass, AutoScanMenuClass,
-    ManualScanMenuClass, ChannelNameEditMenuClass, ResetPictureMenuClass,
-    ResetAudioMenuClass, ResetCCMenuClass,
-    DTVCaptionStyleMenuClass, ResetLocksMenuClass, InputLabelsMenuClass, ScreenSaverMenuSTBClass, SystemInfoMenuClass, ResetAllMenuClass;
+    ManualScanMenuClass, ChannelNameEditMenuClass,
+    DTVCaptionStyleMenuClass, InputLabelsMenuClass, SystemInfoMenuClass;
 // The choice pages of state rows (right pane).
 extern Menu::MenuKitClass LevelSetMenuClass, OpticalOutMenuClass, AnalogAudioMenuClass, DigitalAudioMenuClass,
     AdvancedAudioMenuClass, SRSMenuClass, TunerMenuClass, AdditiveScanMenuClass, FAV1MenuClass,
