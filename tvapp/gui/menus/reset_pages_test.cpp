@@ -85,11 +85,13 @@ TEST_F(ResetPages, EachPageHasItsTextAndOneButtonWhoseOkAsksAndTheLeftAnswerRese
   struct Case {
     MenuSystem::ResetMenuKitClass* cls;
     const char* text;
-    const char* step;  // the first middleware call of its reset
+    const char* trace;  // the reset's own trace line
   };
   const Case cases[] = {
-      {&MenuSystem::ResetPictureMenuClass, "Reset Picture Settings", "TMW_ResetVideoPresets"},
-      {&MenuSystem::ResetAudioMenuClass, "Reset Audio Settings", "TMW_ResetAudioPresets"},
+      {&MenuSystem::ResetPictureMenuClass, "Reset Picture Settings", "resetting the picture"},
+      {&MenuSystem::ResetAudioMenuClass, "Reset Audio Settings", "resetting the audio"},
+      {&MenuSystem::ResetCCMenuClass, "Reset Caption Settings", "resetting the captions"},
+      {&MenuSystem::ResetLocksMenuClass, "Reset Parental Locks", "resetting the locks"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -111,16 +113,17 @@ TEST_F(ResetPages, EachPageHasItsTextAndOneButtonWhoseOkAsksAndTheLeftAnswerRese
     EXPECT_EQ(d->bounds.y1, (540 - kit_view_height(d)) / 2);
     EXPECT_EQ(d->parent, manager());
     EXPECT_EQ(kit_focused(app_), d->LeftButton);
-    key(kOk);
+    std::string out = press(kOk);
     EXPECT_EQ(dialog(), nullptr);
-    EXPECT_EQ(count(c.step), 0u);
+    EXPECT_EQ(out.find(c.trace), std::string::npos) << out;
     // A new press: a new handle and a new confirmation; the right button resets.
     key(kOk);
     ASSERT_NE(dialog(), nullptr);
     key(kRight);
-    key(kOk);
-    EXPECT_EQ(count(c.step), 1u);
+    out = press(kOk);
+    EXPECT_NE(out.find(c.trace), std::string::npos) << out;
     EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(kit_focused(app_), p->Button) << "the page as it was";
     TearDown();
     SetUp();
   }
