@@ -28,21 +28,7 @@ const char* op_name(const XObject* object, const char* op) {
   return names.insert(std::string(StandIn_Name(object)) + "::" + op).first->c_str();
 }
 
-// ---- The screen saver -----------------------------------------------------
-
-// A key ends the view's modal state, which posts its close signal.
-int32_t dismissed_by_key(XObject* self, XObject* event, const char* name) {
-  Core::KeyEvent* k = pressed_key(event);
-  if (!k) return 0;
-  step(name, k->Code);
-  kit_modal_end(static_cast<Core::View*>(self));
-  return 1;
-}
-int32_t saver_handle(XObject* self, XObject* event) {
-  return dismissed_by_key(self, event, "ScreenSaver::ScreenSaverWindow::HandleEvent");
-}
-
-// ---- The other stand-in views -----------------------------------------------------------------
+// ---- The stand-in views -----------------------------------------------------------------------
 
 void view_init(XObject* self) {
   auto* v = static_cast<Pending::StandInView*>(self);
@@ -84,27 +70,15 @@ constexpr KitClass view_class(const char* name) {
 
 }  // namespace
 
-namespace ScreenSaver {
-KitClass ScreenSaverWindowClass = {"ScreenSaver::ScreenSaverWindow (stand-in)",
-                                   &Core::ViewClass,
-                                   sizeof(ScreenSaverWindow),
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   saver_handle,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr};
-}  // namespace ScreenSaver
-
 // clang-format off
 namespace MultiMedia {
 KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand-in)");
 KitClass MediaScanStatusClass = view_class("MultiMedia::MediaScanStatus (stand-in)");
 }  // namespace MultiMedia
-namespace ScanChannels { KitClass ScanChannelsClass = view_class("ScanChannels::ScanChannels (stand-in)"); }
+namespace ScanChannels {
+KitClass ScanChannelsClass = view_class("ScanChannels::ScanChannels (stand-in)");
+KitClass ScanChannelsSTBClass = view_class("ScanChannels::ScanChannelsSTB (stand-in)");
+}  // namespace ScanChannels
 namespace FindChannel { KitClass FindChannelDlgClass = view_class("FindChannel::FindChannelDlg (stand-in)"); }
 namespace OutOfBox {
 KitClass LanguageDialogClass = view_class("OutOfBox::LanguageDialog (stand-in)");
@@ -155,5 +129,3 @@ Core::Timer* StandIn_Timer(Core::View* view) {
   if (!view || !kit_is(view, &Core::GroupClass) || view->header.cls->Init != view_init) return nullptr;
   return static_cast<Pending::StandInView*>(view)->timer;
 }
-
-void VerifyPopup_ChannelRingFullHandle_Show(XObject*) { step("VerifyPopup::ChannelRingFullHandle::Show"); }

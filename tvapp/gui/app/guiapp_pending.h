@@ -1,5 +1,5 @@
 // The views the application root and its two views open that later parts of
-// the GUI build: the screen saver of the root; the media viewer and scan
+// the GUI build: the media viewer and scan
 // dialog, PIN and rating-table dialogs and the setup dialogs of the main screen, the programme manager and the setup
 // wizard. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept in
 // guiapp_pending.cpp: every operation called records its call in the journal of empty steps
@@ -13,12 +13,6 @@
 #include "tvapp/gui/kit/kit_effect.h"
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/kit/kit_view.h"
-
-namespace ScreenSaver {
-// The screen saver: a key dismisses it (its modal view ends).
-struct ScreenSaverWindow : Core::View {};
-extern KitClass ScreenSaverWindowClass;
-}  // namespace ScreenSaver
 
 namespace Pending {
 // Every other stand-in view: 300 x 200 at (0, 0) until placed, with the
@@ -34,7 +28,9 @@ struct StandInView : Core::Group {
 
 // clang-format off
 namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
-namespace ScanChannels { extern KitClass ScanChannelsClass; }
+// The scan dialogs: the creator records the medium ("SetMedium") and, for the
+// menu skin's, the keep-map flag ("SetKeepMap") through StandIn_Op.
+namespace ScanChannels { extern KitClass ScanChannelsClass, ScanChannelsSTBClass; }
 namespace FindChannel { extern KitClass FindChannelDlgClass; }
 namespace OutOfBox {
 extern KitClass LanguageDialogClass, TimeZoneDialogClass, DaylightSavingDialogClass, RFInputSourceDialogClass,
@@ -53,6 +49,3 @@ void StandIn_Close(Core::View* view);
 const char* StandIn_Name(const XObject* object);
 // The kit timer a stand-in view owns; null for a view that is no stand-in.
 Core::Timer* StandIn_Timer(Core::View* view);
-
-// What the main screen and the programme manager call of views not shown by them.
-void VerifyPopup_ChannelRingFullHandle_Show(XObject* owner);

@@ -376,8 +376,9 @@ void MainApp_Root_SetScreenSaverTimer(Root* self, uint8_t restart, int32_t minut
 
 void MainApp_Root_ShowScreenSaver(XObject* object, XObject*) {
   auto* self = static_cast<Root*>(object);
-  if (!self->screenSaver) {
-    auto* saver = static_cast<ScreenSaver::ScreenSaverWindow*>(kit_new(&ScreenSaver::ScreenSaverWindowClass, self));
+  KitClass* cls = g_views ? g_views->screenSaver : nullptr;
+  if (!self->screenSaver && cls) {
+    auto* saver = kit_as<Core::View>(kit_new(cls, self), Core::ViewClass);
     if (saver) {
       kit_view_set_bounds(saver, {0, 0, self->bounds.x2 - self->bounds.x1, self->bounds.y2 - self->bounds.y1});
       saver->closed = kit_slot(self, MainApp_Root_OnScreenSaverClosed);

@@ -37,9 +37,9 @@ struct Root : Core::Root {
   Core::Timer* sleepTimer;       // 60,000 ms; OnSleepTick
   int32_t sleepMinutes;          // left of the sleep time, 0 = off
   Core::Timer* inactivityTimer;  // the screen-saver delay, once; ShowScreenSaver
-  ScreenSaver::ScreenSaverWindow* screenSaver;
-  int32_t setupStep;  // the wizard step to resume
-  int32_t tvWindow;   // the window showing the TV source, as the main screen last looked it up
+  Core::View* screenSaver;       // the shown screen-saver window (the views' class), none when not shown
+  int32_t setupStep;             // the wizard step to resume
+  int32_t tvWindow;              // the window showing the TV source, as the main screen last looked it up
   Structures::AcquiredStatus* acquiredStatus;
   Core::Timer* switchGuardTimer;  // 3,000 ms; OnSwitchGuardTimer
 };

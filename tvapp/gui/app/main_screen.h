@@ -93,6 +93,8 @@ struct MainScreenViews {
   void (*showMediaNotice)(MainApp::ActiveApp* self);
   // The dialog the root shows a minute before the sleep time ends (null: none).
   KitClass* sleepReminder;
+  // The screen-saver window the root shows when its delay runs out (null: none).
+  KitClass* screenSaver;
 };
 
 // The views the root makes from now on (null: none; the root then shows nothing).

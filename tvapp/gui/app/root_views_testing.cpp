@@ -119,6 +119,13 @@ int32_t reminder_handle(XObject* self, XObject* event) {
   kit_modal_end(static_cast<Core::View*>(self));
   return 1;
 }
+int32_t saver_handle(XObject* self, XObject* event) {
+  Core::KeyEvent* k = pressed_key(event);
+  if (!k) return 0;
+  step("ScreenSaver::ScreenSaverWindow::HandleEvent", k->Code);
+  kit_modal_end(static_cast<Core::View*>(self));
+  return 1;
+}
 
 KitClass g_app_class = {"MainApp::ActiveApp (stand-in)",
                         &Core::GroupClass,
@@ -180,7 +187,8 @@ const MainScreenViews kStandInViews = {&g_app_class,
                                        menu_animating,
                                        nullptr,
                                        nullptr,
-                                       &roottest::SleepReminderStandInClass};
+                                       &roottest::SleepReminderStandInClass,
+                                       &roottest::ScreenSaverStandInClass};
 
 const bool g_installed = [] {
   MainApp_Root_SetViews(&kStandInViews);
@@ -201,6 +209,19 @@ KitClass roottest::SleepReminderStandInClass = {"SleepPopup::SleepReminder (stan
                                                 nullptr,
                                                 nullptr,
                                                 nullptr};
+
+KitClass roottest::ScreenSaverStandInClass = {"ScreenSaver::ScreenSaverWindow (stand-in)",
+                                              &Core::ViewClass,
+                                              sizeof(Core::View),
+                                              nullptr,
+                                              nullptr,
+                                              nullptr,
+                                              nullptr,
+                                              nullptr,
+                                              saver_handle,
+                                              nullptr,
+                                              nullptr,
+                                              nullptr};
 
 KitClass roottest::MenuStandInClass = {"MenuSystem::MenuSystem (stand-in)",
                                        &Core::GroupClass,

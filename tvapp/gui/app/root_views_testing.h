@@ -3,7 +3,8 @@
 // focused; up and down move the focus (wrapping), every other key is taken,
 // MENU after the key that opened it closes it (its closed signal posted);
 // four animation effects, which the root asks about while deciding whether
-// the GUI animates. The sleep reminder's stand-in, installed with the views.
+// the GUI animates. The sleep reminder's and the screen saver's stand-ins,
+// installed with the views.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,8 @@ extern KitClass MenuStandInClass;
 
 // The sleep reminder the root shows: a key dismisses it (its modal state ends).
 extern KitClass SleepReminderStandInClass;
+// The screen saver the root shows: a key dismisses it (its modal state ends).
+extern KitClass ScreenSaverStandInClass;
 
 // The main screen's open menu as the stand-in (null when none is open).
 inline MenuStandIn* menu(MainApp::ActiveApp* app) { return reinterpret_cast<MenuStandIn*>(app->menuSystem); }

@@ -10,6 +10,7 @@
 #include "kit_test_resources.h"
 #include "tvapp/gui/kit/kit_canvas.h"
 #include "tvapp/gui/kit/kit_forms.h"
+#include "tvapp/gui/kit/kit_int32_effect.h"
 #include "tvapp/gui/kit/kit_rect_effect.h"
 #include "tvapp/gui/kit/kit_testing.h"
 #include "tvapp/gui/kit/kit_text_form.h"
@@ -188,6 +189,52 @@ TEST_F(KitMediaViews, ARectEffectHandsEachStepsRectangleToItsOutletThenFinishes)
   EXPECT_EQ(g_finished, 1);
   EXPECT_FALSE(kit_effect_animating(e));
   kit_remove_root(e);
+}
+
+std::vector<int32_t> g_values;
+void value_set(XObject*, int32_t v) { g_values.push_back(v); }
+
+TEST_F(KitMediaViews, AnInt32EffectStepsItsValueLinearlyOnePeriodApartThenFinishes) {
+  g_values.clear();
+  g_finished = 0;
+  auto* e = static_cast<Effects::Int32Effect*>(kit_new(&Effects::Int32EffectClass, nullptr));
+  ASSERT_EQ(kit_add_root(e), 0);
+  EXPECT_EQ(e->Period, 20);
+  EXPECT_EQ(e->Steps, 1);
+  // A fade: 255 down to 0 in 20 steps of 50 ms.
+  e->Period = 50;
+  e->Steps = 20;
+  e->Start = 255;
+  e->End = 0;
+  e->Outlet = {nullptr, value_set};
+  e->FinishedSignal = kit_slot(e, finished);
+  const uint64_t t0 = now_ms();
+  kit_int32_effect_start(e);
+  kit_pass();
+  ASSERT_EQ(g_values, std::vector<int32_t>{255}) << "step 0 at the start";
+  pass_at(t0 + 49);
+  EXPECT_EQ(g_values.size(), 1u) << "nothing before the period";
+  for (int32_t n = 1; n <= 20; ++n) {
+    pass_at(t0 + 50 * static_cast<uint64_t>(n) + 1);
+    ASSERT_EQ(g_values.size(), static_cast<size_t>(n) + 1) << "one step each 50 ms, step " << n;
+    EXPECT_EQ(g_values.back(), 255 - 255 * n / 20) << "step " << n;
+    EXPECT_EQ(g_finished, n == 20 ? 1 : 0) << "step " << n;
+  }
+  EXPECT_EQ(g_values.back(), 0);
+  EXPECT_FALSE(kit_effect_animating(e));
+  pass_at(t0 + 1200);
+  EXPECT_EQ(g_values.size(), 21u) << "stopped after the last step";
+  kit_remove_root(e);
+}
+
+TEST(KitInt32Between, TruncatesTowardZeroAndEndsOnTheEnd) {
+  struct Case {
+    int32_t from, to, step, steps, want;
+  };
+  for (const Case& c : {Case{0, 255, 1, 20, 12}, Case{255, 0, 1, 20, 243}, Case{0, 255, 20, 20, 255},
+                        Case{-10, 10, 1, 3, -4}, Case{7, 9, 5, 0, 9}, Case{0, 2147483647, 1, 2, 1073741823}}) {
+    EXPECT_EQ(kit_int32_between(c.from, c.to, c.step, c.steps), c.want) << c.from << " " << c.to << " " << c.step;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tvapp/gui/menus/equalizer_menu.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/menus_testing.h"
+#include "tvapp/gui/menus/reset_menus.h"
 
 namespace {
 

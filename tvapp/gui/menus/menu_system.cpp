@@ -19,6 +19,8 @@
 #include "tvapp/gui/menus/equalizer_menu.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/multimedia_menus.h"
+#include "tvapp/gui/menus/reset_menus.h"
+#include "tvapp/gui/menus/screen_saver_menu.h"
 #include "tvapp/gui/menus/parental_menu.h"
 #include "tvapp/gui/menus/pc_settings_menu.h"
 #include "tvapp/gui/menus/picture_menu.h"

@@ -217,9 +217,12 @@ TEST_F(MenuManager, ARingFullEventClosesTheMenuAndItsDialogAndGoesOnToTheMainScr
   EXPECT_NE(out.find("*** ChannelRingFullEvent received by MenuSystem, passing upwards to ActiveApp ***\n"),
             std::string::npos)
       << out;
-  EXPECT_EQ(kit_modal_top(), nullptr) << "the modal form ended";
+  EXPECT_FALSE(holds(app_->activeApp, dialog)) << "the modal form ended";
   EXPECT_EQ(manager(), nullptr);
   EXPECT_NE(out.find("(APP:ActiveApp: channel ring full)"), std::string::npos) << "passed on: " << out;
+  // The main screen shows the ring-full notice, the only modal view now.
+  ASSERT_NE(app_->activeApp->notice, nullptr);
+  EXPECT_EQ(kit_modal_top(), app_->activeApp->notice);
 }
 
 TEST_F(MenuManager, TheSameCategoryKeepsItsPagesAndAnotherOpensOnItsRememberedRow) {

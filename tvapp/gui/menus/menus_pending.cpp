@@ -234,15 +234,9 @@ Menu::MenuKitClass MasterListMenuClass = host_class<&MasterList::MasterListSTBCl
 Menu::MenuKitClass AutoScanMenuClass = page_class("MenuSystem::AutoScanMenu (stand-in)");
 Menu::MenuKitClass ManualScanMenuClass = page_class("MenuSystem::ManualScanMenu (stand-in)");
 Menu::MenuKitClass ChannelNameEditMenuClass = host_class<&ChannelNameEdit::ChannelRenameListSTBClass, 0>("MenuSystem::ChannelNameEditMenu (stand-in)");
-Menu::MenuKitClass ResetPictureMenuClass = page_class("MenuSystem::ResetPictureMenu (stand-in)");
-Menu::MenuKitClass ResetAudioMenuClass = page_class("MenuSystem::ResetAudioMenu (stand-in)");
-Menu::MenuKitClass ResetCCMenuClass = page_class("MenuSystem::ResetCCMenu (stand-in)");
 Menu::MenuKitClass DTVCaptionStyleMenuClass = page_class("MenuSystem::DTVCaptionStyleMenu (stand-in)");
-Menu::MenuKitClass ResetLocksMenuClass = page_class("MenuSystem::ResetLocksMenu (stand-in)");
 Menu::MenuKitClass InputLabelsMenuClass = page_class("MenuSystem::InputLabelsMenu (stand-in)");
-Menu::MenuKitClass ScreenSaverMenuSTBClass = page_class("MenuSystem::ScreenSaverMenuSTB (stand-in)");
 Menu::MenuKitClass SystemInfoMenuClass = system_info_class("MenuSystem::SystemInfoMenu (stand-in)");
-Menu::MenuKitClass ResetAllMenuClass = page_class("MenuSystem::ResetAllMenu (stand-in)");
 
 Menu::MenuKitClass OpticalOutMenuClass = page_class("MenuSystem::OpticalOutMenu (stand-in)");
 Menu::MenuKitClass DigitalAudioMenuClass = page_class("MenuSystem::DigitalAudioMenu (stand-in)");

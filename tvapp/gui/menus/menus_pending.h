@@ -34,10 +34,8 @@ struct StandInPage : SkinBin::Menu {
 // The category pages (left pane).
 extern Menu::MenuKitClass SetupMenuClass, CaptionMenuClass;
 // The pages of sub-menu rows (right pane).
-extern Menu::MenuKitClass MasterListMenuClass, AutoScanMenuClass,
-    ManualScanMenuClass, ChannelNameEditMenuClass, ResetPictureMenuClass,
-    ResetAudioMenuClass, ResetCCMenuClass,
-    DTVCaptionStyleMenuClass, ResetLocksMenuClass, InputLabelsMenuClass, ScreenSaverMenuSTBClass, SystemInfoMenuClass, ResetAllMenuClass;
+extern Menu::MenuKitClass MasterListMenuClass, AutoScanMenuClass, ManualScanMenuClass, ChannelNameEditMenuClass,
+    DTVCaptionStyleMenuClass, InputLabelsMenuClass, SystemInfoMenuClass;
 // The choice pages of state rows (right pane).
 extern Menu::MenuKitClass OpticalOutMenuClass, DigitalAudioMenuClass, TunerMenuClass, FAV1MenuClass,
     FAV2MenuClass, FAV3MenuClass, UnratedShowMenuClass, LanguageMenuClass, CCModeMenuClass, AnalogCaptionMenuClass,

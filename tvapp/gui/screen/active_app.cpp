@@ -28,6 +28,7 @@
 #include "tvapp/gui/dialogs/pause_live_tv.h"
 #include "tvapp/gui/dialogs/picture_preset_popup.h"
 #include "tvapp/gui/dialogs/pip.h"
+#include "tvapp/gui/dialogs/screen_saver.h"
 #include "tvapp/gui/dialogs/sleep_popup.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/dialogs/volume_mute.h"
@@ -819,7 +820,7 @@ const MainScreenViews* MainScreen_Views() {
       &MainApp::ActiveAppClass,          &MainApp::SetupWizardClass,         MainApp_ActiveApp_IsNavigating,
       MainApp_ActiveApp_SetGameMode,     MainApp_ActiveApp_ShowSwitchNotice, MainApp_SetupWizard_SetStep,
       MainApp_SetupWizard_LoadStep,      MainApp_ActiveApp_IsMenuAnimating,  MainApp_ActiveApp_StartMediaScan,
-      MainApp_ActiveApp_ShowMediaNotice, &SleepPopup::SleepReminderClass};
+      MainApp_ActiveApp_ShowMediaNotice, &SleepPopup::SleepReminderClass,    &ScreenSaver::ScreenSaverWindowClass};
   return &views;
 }
 

@@ -18,6 +18,7 @@
 #include "tvapp/gui/kit/kit_string.h"
 #include "gui_screen_texts.h"
 #include "tvapp/gui/screen/active_app.h"
+#include "tvapp/gui/screen/ring_full_handle.h"
 
 using PM = Structures::ProgramManager;
 
@@ -257,7 +258,12 @@ void ProgramManager_OnRrtDialogClosed(XObject* object, XObject*) {
 
 XObject* ProgramManager_HandleEvent(PM* self, XObject* event) {
   if (kit_is(event, &Events::ChannelRingFullEventClass)) {
-    VerifyPopup_ChannelRingFullHandle_Show(self->Owner);
+    auto* handle =
+        static_cast<VerifyPopup::ChannelRingFullHandle*>(kit_new(&VerifyPopup::ChannelRingFullHandleClass, nullptr));
+    if (handle) {
+      handle->Owner = self->Owner;
+      VerifyPopup_ChannelRingFullHandle_Start(handle);
+    }
   } else if (kit_is(event, &Events::MediaInsertedEventClass)) {
     trace("medium inserted");
     drop_banner(self);

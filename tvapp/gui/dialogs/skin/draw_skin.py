@@ -25,6 +25,7 @@ BITMAPS = [
     ("fav_scroll_up", 30, 15, 0xC83C64),
     ("fav_scroll_down", 30, 15, 0x64C83C),
     ("eq_floater_panel", 33, 33, 0x1E2846),
+    ("screen_saver_logo", 168, 59, 0x46B4F0),
 ]
 
 # The equalizer's level strip: 16 frames of 18 x 64 side by side; frame n lights its bottom 4 (n + 1) rows, so a

@@ -1,0 +1,85 @@
+// The channel-ring-full notice (ring_full_handle.h).
+#include "tvapp/gui/screen/ring_full_handle.h"
+
+#include <cstdio>
+
+#include "gui_screen_texts.h"
+#include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/app/main_screen.h"
+#include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/screen/active_app.h"
+
+namespace VerifyPopup {
+
+namespace {
+
+Core::String* text(uint32_t id) { return kit_text({&kGuiScreenTexts, id}); }
+
+MainApp::ActiveApp* screen(XObject* self) {
+  return kit_as<MainApp::ActiveApp>(static_cast<ChannelRingFullHandle*>(self)->Owner, MainApp::ActiveAppClass);
+}
+
+void handle_mark(XObject* self) { kit_mark(static_cast<ChannelRingFullHandle*>(self)->Owner); }
+
+}  // namespace
+
+KitClass ChannelRingFullHandleClass = {"VerifyPopup::ChannelRingFullHandle",
+                                       &XObjectClass,
+                                       sizeof(ChannelRingFullHandle),
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       handle_mark,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};
+
+}  // namespace VerifyPopup
+
+void VerifyPopup_ChannelRingFullHandle_Start(VerifyPopup::ChannelRingFullHandle* self) {
+  MainApp::ActiveApp* a = VerifyPopup::screen(self);
+  if (!a) return;
+  auto* d = static_cast<VerifyPopup::VerifyDialog*>(kit_new(&VerifyPopup::VerifyDialogClass, nullptr));
+  if (!d) return;
+  a->notice = d;
+  d->SetTitle(VerifyPopup::text(kGuiScreenTexts_RING_FULL_TITLE));
+  d->LeftButton->SetCaption(VerifyPopup::text(kGuiScreenTexts_RING_FULL_LEFT));
+  d->RightButton->SetCaption(VerifyPopup::text(kGuiScreenTexts_RING_FULL_RIGHT));
+  d->SetLeftButtonText(VerifyPopup::text(kGuiScreenTexts_RING_FULL_LEFT_HELP));
+  d->SetRightButtonText(VerifyPopup::text(kGuiScreenTexts_RING_FULL_RIGHT_HELP));
+  d->SetMessage(VerifyPopup::text(kGuiScreenTexts_RING_FULL_QUESTION));
+  d->RightDeferredSlot = kit_slot(self, VerifyPopup_ChannelRingFullHandle_OnConfirmed);
+  // Here OK alone confirms.
+  kit_group_focus(d, d->RightButton);
+  d->closed = kit_slot(a, MainApp_ActiveApp_OnNoticeClosed);
+  VerifyPopup::centre_on_canvas(d);
+  kit_group_add(a, d);
+  kit_modal_begin(d);
+}
+
+void VerifyPopup_ChannelRingFullHandle_OnConfirmed(XObject* self, XObject*) {
+  kit_post(kit_slot(self, VerifyPopup_ChannelRingFullHandle_OpenScan), self);
+}
+
+void VerifyPopup_ChannelRingFullHandle_OpenScan(XObject* self, XObject*) {
+  MainApp::ActiveApp* a = VerifyPopup::screen(self);
+  if (!a) return;
+  uint32_t medium = 1;
+  const int32_t result = TMW_GetMedium(&medium);
+  if (result != 0) {
+    std::printf("\nTMW_GetMedium returns error %d", static_cast<int>(result));
+    std::fflush(stdout);
+  }
+  kit_trace_num(VerifyPopup::text(kGuiScreenTexts_RING_FULL_TRACE_MEDIUM), static_cast<int32_t>(medium));
+  Pending::StandInView* scan = StandIn_New(&ScanChannels::ScanChannelsClass, nullptr);
+  if (!scan) return;
+  StandIn_Op(scan, "SetMedium", static_cast<int32_t>(medium));
+  scan->closed = kit_slot(a, MainApp_ActiveApp_OnNoticeClosed);
+  kit_set_bounds(scan, VerifyPopup::kRingFullScanBounds);
+  kit_group_add(a, scan);
+  kit_modal_begin(scan);
+}
