@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -493,6 +494,41 @@ TEST_F(VdcHost, OpenOfAListedContextKeepsTheActiveListWhole) {
   EXPECT_EQ(kernel([] { return VDCHKI_WalkList(&vyr_dev.info, 0, 1, nullptr, 0); }), 0u);
   EXPECT_EQ(kernel([] { return vdc_context(kPhys, 2)->decode_cycle_state; }), VDC_CYCLE_IDLE);
   EXPECT_EQ(hkdtest::tap_count("has not been activated"), 3u);
+}
+
+void overlay_step(tag_HKD_DEVICE_INFO*, uint32_t) {}
+
+TEST_F(VdcHost, WalkKeepsTheCallbackAndValueOfTheFirstActiveContext) {
+  // Context 0 is listed ahead of the started context 1 but is not active.
+  for (uint32_t v = 0; v < 2; ++v) {
+    ASSERT_EQ(send(vdc(VDC_OPEN, 0, v)), 0);
+    ASSERT_EQ(send(vdc(VDC_START, 0, v)), 0);
+  }
+  ASSERT_EQ(send(vdc(VDC_OPEN, 0, 0)), 0);
+  struct Seen {
+    uint32_t answer, state, cycles_before, cycles_after, value;
+    VdcWalkCallback callback, skipped_callback;
+  };
+  const Seen seen = kernel([] {
+    Seen s{};
+    VdcCntxt* c = vdc_context(kPhys, 1);
+    s.cycles_before = c->refresh_cycle;
+    s.answer = VDCHKI_WalkList(&vyr_dev.info, 0, 1, overlay_step, 2);
+    s.state = c->decode_cycle_state;
+    s.cycles_after = c->refresh_cycle;
+    s.value = c->walk_value;
+    s.callback = c->walk_callback;
+    s.skipped_callback = vdc_context(kPhys, 0)->walk_callback;
+    return s;
+  });
+  EXPECT_EQ(seen.callback, &overlay_step);
+  EXPECT_EQ(seen.value, 2u);
+  EXPECT_EQ(seen.skipped_callback, nullptr) << "the inactive context keeps none";
+  EXPECT_EQ(seen.cycles_after, seen.cycles_before + 1);
+  EXPECT_EQ(seen.answer, seen.state == VDC_CYCLE_RELEASED ? 1u : 0u);
+  EXPECT_EQ(hkdtest::tap_count("has not been activated"), 1u);
+  EXPECT_NE(hkdtest::tap_text().find("RefreshCycle " + std::to_string(seen.cycles_after) + ", NextActiveCycle"),
+            std::string::npos);
 }
 
 }  // namespace
