@@ -1,7 +1,8 @@
-// The resets of the locks and the captions and the caption appearance record
-// on the real middleware after an antenna scan of the test stream (the data
-// layer's fixture, ../data/channel_scan_fe_testing.h): what a reset sets is
-// read back from the middleware's own entries. The channel walk's
+// The resets of the locks and the captions, the caption appearance record and
+// the channel locks page's Lock All on the real middleware after an antenna
+// scan of the test stream (the data layer's fixture,
+// ../data/channel_scan_fe_testing.h): what a reset or the page sets is read
+// back from the middleware's own entries. The channel walk's
 // next-channel call and the decode-mode call pass through stand-ins that can
 // make them fail.
 #include <gtest/gtest.h>
@@ -16,7 +17,10 @@
 #include "tvapp/gui/data/channel_scan_fe_testing.h"
 #include "tvapp/gui/dialogs/caption_property.h"
 #include "tvapp/gui/gui_testing.h"
+#include "tvapp/gui/kit/kit_view.h"
+#include "tvapp/gui/menus/channel_locks_menu.h"
 #include "tvapp/gui/menus/reset_handles.h"
+#include "tvapp/gui/widgets/skin_channel_rows.h"
 
 namespace {
 
@@ -90,6 +94,7 @@ class ResetsOnTheStream : public guidatatest::ScannedStream {
 // One scan per process (the engine starts once): each suite is a ctest entry of its own.
 class LocksResetOnTheStream : public ResetsOnTheStream {};
 class CaptionResetOnTheStream : public ResetsOnTheStream {};
+class LockAllOnTheStream : public ResetsOnTheStream {};
 
 // The walk asked for the same pair again on any answer but 8 and froze the
 // GUI; it now ends on any failure and on a pair that does not move on.
@@ -168,6 +173,57 @@ TEST_F(LocksResetOnTheStream, ClearsEveryRatingBlockAndUnlocksTheChannelsAndAFai
     EXPECT_EQ(walk_mode, 2u) << "the steps after the walk still run";
     kit_remove_root(walk);
   }
+}
+
+// The channel locks page on its own (the kit root's canvas needs the 2D port, which this fixture
+// does not start): each key goes down the page's chain of focused children and climbs back as the
+// root's dispatch sends it. Without a root no view's focused flag is set: the groups' focused
+// child shows where the focus is.
+TEST_F(LockAllOnTheStream, LockAllOnTheLocksPageLocksEveryScannedChannelInTheMiddlewareAndMarksEveryRow) {
+  scan_and_wake();
+  if (HasFatalFailure()) return;
+  auto* page = static_cast<MenuSystem::ChannelLocksMenu*>(kit_new(&MenuSystem::ChannelLocksMenuClass, nullptr));
+  ASSERT_NE(page, nullptr);
+  kit_add_root(page);
+  ChannelLocks::ChannelLocksListSTB* list = page->LocksList;
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->Table, nullptr);
+  ASSERT_EQ(list->Table->Count, 4u) << "the scanned map";
+  auto row_lock = [&](int32_t k) {
+    auto* row = kit_as<SkinBin::ChannelLocksItem>(list->Rows[static_cast<size_t>(k)], SkinBin::ChannelLocksItemClass);
+    return row && row->look && row->look->Lock ? static_cast<int32_t>(row->look->Lock->On) : -1;
+  };
+  for (int32_t k = 0; k < 4; ++k) {
+    const Structures::ChannelData* c = list->Table->Channels[k];
+    EXPECT_EQ(c->Major, 10);
+    EXPECT_EQ(c->Minor, k + 1);
+    EXPECT_EQ(c->Locked, 0) << "nothing locked after the scan";
+    EXPECT_EQ(row_lock(k), 0);
+    EXPECT_EQ(locked(k + 1), 0);
+  }
+  auto press = [page](uint16_t code) {
+    auto* key = static_cast<Core::KeyEvent*>(kit_new(&Core::KeyEventClass, nullptr));
+    key->Code = code;
+    key->Down = 1;
+    const int32_t handled = kit_route(page, key);
+    kit_pass();
+    return handled;
+  };
+  constexpr uint16_t kOk = 1, kLeft = 6, kRight = 7;
+  EXPECT_EQ(page->focus, page->LockAllButton) << "opens on Lock All";
+  EXPECT_EQ(press(kRight), 1);
+  EXPECT_EQ(page->focus, page->UnlockAllButton);
+  EXPECT_EQ(press(kLeft), 1);
+  ASSERT_EQ(page->focus, page->LockAllButton);
+  const std::string out = guitest::printed([&] { EXPECT_EQ(press(kOk), 1); });
+  EXPECT_NE(out.find("Lock all channels\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("error"), std::string::npos) << "the middleware took the lock: " << out;
+  for (int32_t minor = 1; minor <= 4; ++minor) EXPECT_EQ(locked(minor), 1) << "10." << minor;
+  for (int32_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(list->Table->Channels[k]->Locked, 1) << "entry " << k;
+    EXPECT_EQ(row_lock(k), 1) << "row " << k;
+  }
+  kit_remove_root(page);
 }
 
 int failure_lines(const std::string& out) {
