@@ -109,16 +109,7 @@ void list_init(XObject* self) {
   }
   for (int32_t i = 0; i < kAudioListRows; ++i) {
     const ListRow& r = kListRows[i];
-    const int32_t top = 10 + 30 * i;
-    SkinBin::ButtonClass* row = pagecontrols::category_row(p, r.state, r.id);
-    p->Rows[i] = row;
-    if (!row) continue;
-    kit_set_bounds(row, {12, top, 287, top + 30});
-    row->SetCaption(text(r.caption));
-    pagecontrols::set_arrows(row, i > 0, i + 1 < kAudioListRows, 1, 1);
-    row->Navigator = p->Navigator;
-    row->OnActivate = kit_slot(p, Menu::Menu_NotifyOwner);
-    row->OnFocus = kit_slot(p, Menu::Menu_NotifyFocus);
+    p->Rows[i] = pagecontrols::category_row(p, p->Navigator, i, kAudioListRows, r.state, r.id, text(r.caption));
   }
   if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
 }

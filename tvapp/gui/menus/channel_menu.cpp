@@ -63,16 +63,8 @@ void list_init(XObject* self) {
   }
   for (int32_t i = 0; i < kChannelRows; ++i) {
     const RowSpec& r = kRows[i];
-    SkinBin::ButtonClass* row = pagecontrols::category_row(p, r.state, r.id);
-    p->Rows[static_cast<size_t>(i)] = row;
-    if (!row) continue;
-    const int32_t top = 10 + 30 * i;
-    kit_set_bounds(row, {12, top, i >= kChannelFavorite1 ? 288 : 287, top + 30});
-    row->SetCaption(text(r.caption));
-    pagecontrols::set_arrows(row, i > 0, i + 1 < kChannelRows, 1, 1);
-    row->Navigator = p->Navigator;
-    row->OnActivate = kit_slot(p, Menu::Menu_NotifyOwner);
-    row->OnFocus = kit_slot(p, Menu::Menu_NotifyFocus);
+    p->Rows[static_cast<size_t>(i)] = pagecontrols::category_row(p, p->Navigator, i, kChannelRows, r.state, r.id,
+                                                                 text(r.caption), i >= kChannelFavorite1 ? 288 : 287);
   }
   if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
 }

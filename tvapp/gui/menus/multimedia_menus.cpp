@@ -108,16 +108,8 @@ int32_t media_page_keys(XObject* self, XObject* event) {
 MultimediaMenuSTB* as_list(XObject* self) { return static_cast<MultimediaMenuSTB*>(self); }
 
 MenuItem::SubMenuItem* list_row(MultimediaMenuSTB* p, int32_t index, int32_t page_id, uint32_t caption) {
-  auto* r = static_cast<MenuItem::SubMenuItem*>(pagecontrols::category_row(p, false, page_id));
-  if (!r) return nullptr;
-  const int32_t top = 10 + 30 * index;
-  kit_set_bounds(r, {12, top, 287, top + 30});
-  r->SetCaption(text(caption));
-  pagecontrols::set_arrows(r, index == 1, index == 0, 1, 1);
-  r->Navigator = p->Navigator;
-  r->OnActivate = kit_slot(p, Menu::Menu_NotifyOwner);
-  r->OnFocus = kit_slot(p, Menu::Menu_NotifyFocus);
-  return r;
+  return static_cast<MenuItem::SubMenuItem*>(
+      pagecontrols::category_row(p, p->Navigator, index, 2, false, page_id, text(caption)));
 }
 
 void list_init(XObject* self) {

@@ -1,7 +1,7 @@
 // Controls the menu pages that hold their own buttons build alike (the date
 // and time page, the timers page): a button's four arrows and a switch row
-// whose OK is a slot of its page; a category list's row by kind and a choice
-// page's on mark.
+// whose OK is a slot of its page; a category list's row whole (every
+// category list) and a choice page's on mark.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,13 @@ void set_arrows(Button::ButtonClass* b, uint8_t up, uint8_t down, uint8_t left, 
 MenuItem::STBSubMenuSwitchItem* switch_row(XObject* page, const KitRect& bounds, Core::String* caption,
                                            KitSlotFn on_ok);
 
-// A category list's row of `page`: a state row leading to choice page `id`
-// (`choice`), else a sub-menu row leading to page `id`; null when none is made.
-SkinBin::ButtonClass* category_row(XObject* page, bool choice, int32_t id);
+// Row `index` of the `count` rows of a category list: a state row leading to
+// choice page `id` (`choice`), else a sub-menu row leading to page `id`, 30
+// high from y 10 at x 12 to `right`, with `caption`, its arrows (up but on the
+// first, down but on the last, left and right), the list's navigator, its OK
+// telling the list's owner and its focus the list; null when none is made.
+SkinBin::ButtonClass* category_row(XObject* list, SkinBin::Navigator* navigator, int32_t index, int32_t count,
+                                   bool choice, int32_t id, Core::String* caption, int32_t right = 287);
 
 // Moves a choice page's on mark from `marked` to `row` (none: no mark) and remembers it.
 void move_mark(MenuItem::STBSubMenuSwitchItem*& marked, MenuItem::STBSubMenuSwitchItem* row);

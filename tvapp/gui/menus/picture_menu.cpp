@@ -108,16 +108,7 @@ void list_init(XObject* self) {
   }
   for (int32_t i = 0; i < kPictureListRows; ++i) {
     const ListRow& r = kListRows[i];
-    const int32_t top = 10 + 30 * i;
-    SkinBin::ButtonClass* row = pagecontrols::category_row(p, r.state, r.id);
-    p->Rows[i] = row;
-    if (!row) continue;
-    kit_set_bounds(row, {12, top, 287, top + 30});
-    row->SetCaption(text(r.caption));
-    pagecontrols::set_arrows(row, i > 0, i + 1 < kPictureListRows, 1, 1);
-    row->Navigator = p->Navigator;
-    row->OnActivate = kit_slot(p, Menu::Menu_NotifyOwner);
-    row->OnFocus = kit_slot(p, Menu::Menu_NotifyFocus);
+    p->Rows[i] = pagecontrols::category_row(p, p->Navigator, i, kPictureListRows, r.state, r.id, text(r.caption));
   }
   if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
   // The blue-stretch page is not offered: its row leaves, the rows below move up.

@@ -119,7 +119,8 @@ void reset_folders(MediaBrowser* b) {
 
 // ---- The panel base ------------------------------------------------------------------------------
 
-void dress_panel_button(SkinBin::Button* b, MediaBrowserPanel* p, const KitRect& r) {
+// The panels' button look at `r`, on the panel's navigator.
+void dress_panel_look(SkinBin::Button* b, MediaBrowserPanel* p, const KitRect& r) {
   kit_set_bounds(b, r);
   b->Navigator = p->PanelNavigator;
   b->Selected = 1;
@@ -129,6 +130,10 @@ void dress_panel_button(SkinBin::Button* b, MediaBrowserPanel* p, const KitRect&
   b->SetFrameFocused(&kSkinFocusFrame);
   b->SetFrameSelected(&kSkinPadButtonFrame);
   b->SetFont(&kSkinBook20);
+}
+
+void dress_panel_button(SkinBin::Button* b, MediaBrowserPanel* p, const KitRect& r) {
+  dress_panel_look(b, p, r);
   b->SetNavDown(1);
   b->SetNavRight(1);
 }
@@ -909,4 +914,16 @@ int32_t MediaBrowser_DispatchEvent(XObject* self, XObject* event) {
     return 1;
   }
   return kit_route(b, event);
+}
+
+SkinBin::Button* MediaBrowserPanel_NewButton(MultiMedia::MediaBrowserPanel* self, const KitRect& r,
+                                             Core::String* caption, KitSlotFn action) {
+  auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, self));
+  if (!b) return nullptr;
+  dress_panel_look(b, self, r);
+  b->SetCaption(caption);
+  b->SetNavUp(1);
+  b->SetNavRight(1);
+  b->OnActivate = kit_slot(self, action);
+  return b;
 }

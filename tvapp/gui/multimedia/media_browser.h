@@ -99,6 +99,10 @@ void MediaBrowserPanel_SetOrderRef(MultiMedia::MediaBrowserPanel* self, const Ki
 void MediaBrowserPanel_OnFolderViewChanged(XObject* self, XObject* sender);
 void MediaBrowserPanel_OnDialogClosed(XObject* self, XObject* dialog);
 void MediaBrowserPanel_OpenFolderView(MultiMedia::MediaBrowserPanel* self);
+// A button of a content panel at `r`: the panels' look on the panel's navigator, `caption`, its up and right
+// arrows, its press the panel's `action`; null when none is made.
+SkinBin::Button* MediaBrowserPanel_NewButton(MultiMedia::MediaBrowserPanel* self, const KitRect& r,
+                                             Core::String* caption, KitSlotFn action);
 // The base's slot bodies, which the panels built on it call first.
 void MediaBrowserPanel_BaseSetActive(XObject* self, uint8_t active);
 void MediaBrowserPanel_BaseOpenFolderView(XObject* self);

@@ -30,21 +30,7 @@ Core::String* sorted_caption(uint32_t heading, bool descending) {
 }
 
 SkinBin::Button* panel_button(MusicPanel* p, const KitRect& r, uint32_t caption, KitSlotFn action) {
-  auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
-  kit_set_bounds(b, r);
-  b->Navigator = p->PanelNavigator;
-  b->Selected = 1;
-  b->SetColorSelected(kPanelSelectedColour);
-  b->SetColorFocused(kPanelFocusedColour);
-  b->SetCaptionAlignment(1);
-  b->SetFrameFocused(&kSkinFocusFrame);
-  b->SetFrameSelected(&kSkinPadButtonFrame);
-  b->SetFont(&kSkinBook20);
-  b->SetCaption(text(caption));
-  b->SetNavUp(1);
-  b->SetNavRight(1);
-  b->OnActivate = kit_slot(p, action);
-  return b;
+  return MediaBrowserPanel_NewButton(p, r, text(caption), action);
 }
 
 void on_play(XObject* self, XObject*) {
