@@ -10,6 +10,7 @@
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/widgets/widget_class.h"
+#include "widget_media_skin.h"
 #include "widget_skin.h"
 
 using MultiMedia::MusicInfoFloater;
@@ -62,22 +63,15 @@ Core::String* number_or_none(int64_t value) {
   return value > 0 ? kit_string_int(static_cast<int32_t>(value)) : text(kMusicListTexts_NO_VALUE_0);
 }
 
-void on_hide(XObject* self, XObject*) {
-  MusicInfoFloater* f = as_floater(self);
-  kit_timer_enable(f->HideTimer, 0);
-  if (f->parent) kit_group_remove(f);
-  if (f->ClosedSlot.method) f->ClosedSlot.method(f->ClosedSlot.receiver, f);
-}
-
 void floater_init(XObject* self) {
   MusicInfoFloater* f = as_floater(self);
-  f->SetText(kit_string_c(""));  // the lines are its content
-  f->OnSetBitmap(&kSkinDialogPanel);
+  f->SetText(kit_string_c(""));        // the lines are its content
+  f->OnSetBitmap(&kSkinFloaterPanel);  // the information floaters' frame
   f->SpacingX = 140;
   f->SpacingY = 10;
   f->OnSetFrameVisible(1);
   f->OnSetMargin(10);
-  kit_set_bounds(f, {0, 0, MultiMedia::kInfoFloaterWidth, MultiMedia::kInfoFloaterHeight});
+  kit_set_bounds(f, {0, 0, MultiMedia::kMusicInfoFloaterWidth, MultiMedia::kMusicInfoFloaterHeight});
   for (int32_t i = 0; i < MultiMedia::kInfoLines; ++i) {
     Views::Text* t = kit_text_view(f, kLines[i].bounds, &kSkinBook20, nullptr);
     f->Lines[i] = t;
@@ -85,15 +79,11 @@ void floater_init(XObject* self) {
     kit_text_set_colour(t, kTextColour);
     kit_text_set(t, kit_string_concat(text(kLines[i].label), kit_string_c(" ")));
   }
-  f->HideTimer = kit_timer(f, MultiMedia::kInfoTimeoutMs, 0, kit_slot(f, on_hide));
-  kit_timer_enable(f->HideTimer, 1);
 }
 
 void floater_mark(XObject* self) {
   MusicInfoFloater* f = as_floater(self);
   for (Views::Text* t : f->Lines) kit_mark(t);
-  kit_mark(f->HideTimer);
-  kit_mark(f->ClosedSlot.receiver);
 }
 
 }  // namespace
@@ -101,7 +91,7 @@ void floater_mark(XObject* self) {
 namespace MultiMedia {
 
 SkinBin::HelpFloaterKitClass MusicInfoFloaterClass =
-    widget_class<SkinBin::HelpFloaterKitClass>("MultiMedia::MusicInfoFloater", &SkinBin::HelpFloaterClass,
+    widget_class<SkinBin::HelpFloaterKitClass>("MultiMedia::MusicInfoFloater", &TimeoutFloaterClass,
                                                sizeof(MusicInfoFloater), [](SkinBin::HelpFloaterKitClass& c) {
                                                  c.Init = floater_init;
                                                  c.Mark = floater_mark;

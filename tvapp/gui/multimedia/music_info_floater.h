@@ -1,17 +1,16 @@
 // The music list's info floater: a help floater of 650 x 182 with nine
 // lines, each its label and the song's value (file name, title, album,
 // artist, year, track, duration, bit rate, size), read from the song's
-// record; a value the record lacks shows the no-value text. It removes
-// itself from its owner 20 s after it was shown or its timer was last
-// restarted, and then calls its closed slot.
+// record; a value the record lacks shows the no-value text. A time-out
+// floater: it removes itself from its owner 20 s after it was shown or its
+// timer was last restarted, and then signals its closed slot.
 #pragma once
 
 #include <cstdint>
 
 #include "tvapp/gui/kit/kit_property.h"
-#include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/widgets/skin_help_floater.h"
+#include "tvapp/gui/multimedia/photo_info.h"
 
 namespace MultiMedia {
 
@@ -28,12 +27,9 @@ enum MusicInfoLine : int32_t {
   kInfoLines
 };
 
-inline constexpr int32_t kInfoFloaterWidth = 650, kInfoFloaterHeight = 182;
-inline constexpr int32_t kInfoTimeoutMs = 20000;
+inline constexpr int32_t kMusicInfoFloaterWidth = 650, kMusicInfoFloaterHeight = 182;
 
-struct MusicInfoFloater : SkinBin::HelpFloater {
-  Core::Timer* HideTimer;  // once, 20 s, running from Init
-  KitSlot ClosedSlot;      // called after the floater removed itself
+struct MusicInfoFloater : TimeoutFloater {
   Views::Text* Lines[kInfoLines];
 };
 extern SkinBin::HelpFloaterKitClass MusicInfoFloaterClass;

@@ -223,8 +223,8 @@ TEST_F(MusicListTest, TheInfoKeyShowsTheSongsTagsFollowsTheRowAndClearOrAFolderR
   MultiMedia::MusicInfoFloater* f = l->InfoFloater;
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->parent, l);
-  EXPECT_EQ(kit_view_width(f), MultiMedia::kInfoFloaterWidth);
-  EXPECT_EQ(kit_view_height(f), MultiMedia::kInfoFloaterHeight);
+  EXPECT_EQ(kit_view_width(f), MultiMedia::kMusicInfoFloaterWidth);
+  EXPECT_EQ(kit_view_height(f), MultiMedia::kMusicInfoFloaterHeight);
   EXPECT_EQ(f->bounds.x1, l->Headings[1]->bounds.x1 - 6);
   EXPECT_EQ(f->bounds.y1, MusicList_FocusedRow(l)->bounds.y2) << "below a row of the upper half";
   EXPECT_EQ(lines(),
@@ -265,6 +265,11 @@ TEST_F(MusicListTest, TheFloaterGoesTwentySecondsAfterTheLastListKeyAndStandsAbo
   MultiMedia::MusicInfoFloater* f = l->InfoFloater;
   ASSERT_NE(f, nullptr);
   EXPECT_NE(dump_line("MultiMedia::MusicInfoFloater"), "");
+  // The photo view's time-out floater closes it: its timer, once, 20 s.
+  ASSERT_EQ(kit_as<MultiMedia::TimeoutFloater>(f, MultiMedia::TimeoutFloaterClass), f);
+  ASSERT_NE(f->HideTimer, nullptr);
+  EXPECT_EQ(f->HideTimer->period, 0);
+  EXPECT_EQ(f->HideTimer->enabled, 1);
   EXPECT_EQ(f->bounds.y2, MusicList_FocusedRow(l)->bounds.y1) << "above a row of the lower half";
   EXPECT_EQ(lines()[1], "Title: Song 8");
   wait(15000);
