@@ -8,6 +8,8 @@
 // of 19 files, whose last count 19 only animates until the scan's end.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -211,6 +213,78 @@ TEST_F(BrowserOnAStick, NineteenFilesScannedOnlyAnimateAndTheScanDoneShowsTheCon
   const std::vector<uint32_t> shot = shoot("done.png");
   EXPECT_EQ(count(shot, kit_view_screen(b->MessageText), kRgb), 0);
   EXPECT_GT(count(shot, kit_view_screen(b->Panel), kPanelFocusedColour), 100);
+}
+
+// 13 solid-colour photos at the root, each with an Exif thumbnail of its colour (the imaging engine draws a grid cell
+// from a photo's Exif thumbnail and refuses a photo without one, 110), the photo view in layout 0 once the scan is
+// done: the twelve cells hold c00 .. c11 row by row, the media agent draws each into the media window without an error,
+// and on the panel every cell stays transparent (no no-thumbnail bitmap). The thumbnails' colours do not reach the
+// panel here: the fixture starts the stream manager's memory only, never its instances, so the grid surface handed to
+// the path is not put on the video overlay and the video plane stays black.
+TEST_F(BrowserOnAStick, ThirteenPhotosWithExifThumbnailsAreDrawnIntoTheirCellsWhichStayTransparent) {
+  const fs::path tree = scratch() / "colours";
+  fs::create_directories(tree);
+  std::vector<std::array<int, 3>> colours;
+  for (int i = 0; i < 13; ++i) {
+    colours.push_back({(40 + i * 15) & 0xFF, (220 - i * 13) & 0xFF, (60 + i * 11) & 0xFF});
+    char name[16], colour[32];
+    std::snprintf(name, sizeof name, "c%02d.jpg", i);
+    std::snprintf(colour, sizeof colour, "rgb(%d,%d,%d)", colours[i][0], colours[i][1], colours[i][2]);
+    // The imaging engine draws a grid cell from the photo's Exif thumbnail: each photo carries one of its colour.
+    const std::string thumb = (scratch() / ("t" + std::string(name))).string();
+    const std::string photo = (tree / name).string();
+    ASSERT_EQ(
+        std::system(("convert -size 160x120 'xc:" + std::string(colour) + "' ppm:- | cjpeg -quality 95 -baseline " +
+                     "-outfile '" + thumb + "' && convert -size 640x480 'xc:" + colour + "' -quality 95 '" + photo +
+                     "' && exiftool -q -q -overwrite_original '-ThumbnailImage<=" + thumb + "' '" + photo + "'")
+                        .c_str()),
+        0);
+  }
+  const std::string image = guidatatest::fat32_stick((scratch() / "colours.img").string(), tree, 40);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(start("[SetupStep]=<9>\n[PhotoThumbnailSize]=<1>\n"), nullptr) << "large thumbnails";
+  MultiMedia::MediaBrowser* b = open(kMediaTypePhotos);
+  ASSERT_NE(b, nullptr);
+  plug(image);
+  ASSERT_EQ(next_event(), 38u) << "the medium inserted";
+  uint32_t id = 0;
+  while ((id = next_event()) == 46u) {
+  }
+  ASSERT_EQ(id, 47u) << "the scan done shows the content";
+  auto* grid = kit_as<MultiMedia::PhotoGrid>(b->Content, MultiMedia::PhotoGridClass);
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(b->Content->Enabled);
+  EXPECT_EQ(grid->LayoutMode, 0);
+
+  // The number of the file (cNN.jpg) in each of the 12 cells, row by row.
+  auto expected = [&](int32_t photo) -> int {
+    DdmPhotoRecord r{};
+    if (TMW_GetPhotoInfo(photo, &r) != 0 || !r.path) return -1;
+    const std::string path = r.path;
+    const size_t at = path.rfind("/c");
+    return at == std::string::npos ? -1 : std::atoi(path.c_str() + at + 2);
+  };
+  std::vector<int> files(12, -1);
+  for (int32_t i = 0; i < 12; ++i) {
+    files[i] = expected(PhotoGrid_CellId(grid, i / 4, i % 4));
+    ASSERT_GE(files[i], 0) << "cell " << i;
+    ASSERT_LT(files[i], 13) << "cell " << i;
+  }
+
+  EXPECT_EQ(out_.find("returned error code"), std::string::npos) << "every cell drawn by the media agent:\n" << out_;
+  uint32_t v[14] = {};
+  ASSERT_EQ(TMW_GetThumbnailGrid(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11],
+                                 &v[12], &v[13]),
+            0);
+  EXPECT_EQ(std::vector<uint32_t>(v, v + 14),
+            (std::vector<uint32_t>{3, 4, 240, 0, 0, 0, 36, 42, 38, 42, 136, 136, 34, 24}));
+  const std::vector<uint32_t> shot = shoot("colours.png");
+  for (int32_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(files[i], i) << "cell " << i << ": the scan's order";
+    const KitRect r = kit_view_screen(grid->Cells[i / 4][i % 4]);
+    EXPECT_NE(at(shot, (r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2), 0x5A4632u)
+        << "cell " << i << ": decoded, no no-thumbnail bitmap over the video plane";
+  }
 }
 
 }  // namespace
