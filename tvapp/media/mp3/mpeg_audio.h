@@ -134,9 +134,10 @@ struct MpaLayer12State {
 };
 
 // Synthesis filter bank history of one channel: the matrixed values of the
-// last 16 time slots (the newest and 15 before it), each slot stored twice.
+// last 16 time slots (the newest and 15 before it, in units of 2^-24), each
+// slot stored twice.
 struct MpaSynthHistory {
-  int32_t slots[32][32];
+  float slots[32][32];
   uint32_t newest;
 };
 
