@@ -71,43 +71,28 @@ constexpr uint8_t kPartitions[6][3][4] = {
 };
 // clang-format on
 
-// x^(4/3) = mantissa x 2^(exponent - 32) with the mantissa normalised to
-// [2^31, 2^32), for every value the Huffman codes and linbits can give.
+// x^(4/3) for every value the Huffman codes and linbits can give, and
+// 2^(e/4) x 2^24 (Q24) for every exponent the side information and scale
+// factors can give (global gain - 210 down to 8 x 7 + 4 x 15 below it), in
+// double precision: a line is then one product, rounded.
 constexpr int kPow43Size = 8207;
 struct Pow43 {
-  uint32_t mantissa[kPow43Size];
-  int8_t exponent[kPow43Size];
-  constexpr Pow43() : mantissa(), exponent() {
-    for (int x = 1; x < kPow43Size; ++x) {
-      long double v = x * mpa_math::cbrt(static_cast<long double>(x));
-      int e = 0;
-      // Halvings are exact: eight at a time, then one by one.
-      while (v >= 256) {
-        v /= 256;
-        e += 8;
-      }
-      while (v >= 1) {
-        v /= 2;
-        ++e;
-      }
-      int64_t m = mpa_math::round(v * 4294967296.0L);
-      if (m >= 4294967296LL) {
-        m = 2147483648LL;
-        ++e;
-      }
-      mantissa[x] = static_cast<uint32_t>(m);
-      exponent[x] = static_cast<int8_t>(e);
-    }
+  double v[kPow43Size];
+  constexpr Pow43() : v() {
+    for (int x = 1; x < kPow43Size; ++x) v[x] = static_cast<double>(x * mpa_math::cbrt(static_cast<long double>(x)));
   }
 };
 constexpr Pow43 kPow43{};
 
-// 2^(r/4) for r = 0..3, Q30.
-// clang-format off
-constexpr uint32_t kQuarterPow[4] = {
-    1u << 30, mpa_math::uq(mpa_math::exp2(0.25L), 30), mpa_math::uq(mpa_math::exp2(0.5L), 30),
-    mpa_math::uq(mpa_math::exp2(0.75L), 30)};
-// clang-format on
+constexpr int kGainLowest = -336, kGainHighest = 47;
+struct Gain {
+  double v[kGainHighest - kGainLowest + 1];
+  constexpr Gain() : v() {
+    for (int e = kGainLowest; e <= kGainHighest; ++e)
+      v[e - kGainLowest] = static_cast<double>(mpa_math::exp2(e / 4.0L + kMpaSampleBits));
+  }
+};
+constexpr Gain kGain{};
 
 // Alias-reduction butterflies, Q31.
 struct Alias {
@@ -457,30 +442,21 @@ int decode_huffman(BitCache& br, uint32_t end, const MpaGranuleInfo& g, const Ba
 
 // ---- Requantisation ----------------------------------------------------------------
 
-// sign(x) |x|^(4/3) 2^(e/4) as Q24; false when it leaves the 32-bit range.
-inline bool requantise_line(int32_t x, int e, int32_t* out) {
-  uint32_t ax = static_cast<uint32_t>(x < 0 ? -x : x);
-  if (ax >= static_cast<uint32_t>(kPow43Size)) return false;
-  uint32_t p = static_cast<uint32_t>((static_cast<uint64_t>(kPow43.mantissa[ax]) * kQuarterPow[e & 3]) >> 32);
-  // p = m x 2^(r/4) x 2^30 with the value mantissa x 2^(exponent - 32):
-  // Q24 = p x 2^((e >> 2) + exponent - 6).
-  int shift = (e >> 2) + kPow43.exponent[ax] - 6;
-  uint32_t v;
-  if (shift >= 0) {
-    if (shift > 30 || p >= (1u << (31 - shift))) return false;
-    v = p << shift;
-  } else if (shift > -32) {
-    v = static_cast<uint32_t>((static_cast<uint64_t>(p) + (1u << (-shift - 1))) >> -shift);
-  } else {
-    v = 0;
-  }
-  *out = x < 0 ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
-  return true;
-}
-
+// sign(x) |x|^(4/3) 2^(e/4) as Q24, rounded, for the lines from..to; false
+// when one leaves the 32-bit range. No branch depends on a line's value in
+// the normal case (a zero line is a zero product).
 bool requantise_range(int32_t* lines, int from, int to, int e) {
+  if (e < kGainLowest) e = kGainLowest;
+  if (e > kGainHighest) e = kGainHighest;
+  const double gain = kGain.v[e - kGainLowest];
   for (int i = from; i < to; ++i) {
-    if (lines[i] != 0 && !requantise_line(lines[i], e, &lines[i])) return false;
+    const int32_t x = lines[i];
+    const uint32_t sign = static_cast<uint32_t>(x >> 31);
+    const uint32_t ax = (static_cast<uint32_t>(x) ^ sign) - sign;
+    if (ax >= static_cast<uint32_t>(kPow43Size)) return false;
+    const double v = kPow43.v[ax] * gain + 0.5;
+    if (v >= 2147483648.0) return false;
+    lines[i] = static_cast<int32_t>((static_cast<uint32_t>(v) ^ sign) - sign);
   }
   return true;
 }
