@@ -145,39 +145,46 @@ struct Intensity {
 constexpr Intensity kIntensity{};
 constexpr int32_t kInvSqrt2 = 0x5A82799A;
 
-// Inverse MDCT constants.
+// Inverse MDCT constants, in double precision: the transforms run on the
+// lines as doubles (in units of 2^-24) and round back to Q24 at their end.
 struct Imdct {
-  // Q30 unless noted; every 64-bit sum of products below stays under 2^63
-  // whatever the 32-bit inputs.
-  int32_t pre18[18];      // 2 cos((2k + 1) pi / 72)
-  int32_t pre9[9];        // 2 cos((2k + 1) pi / 36)
-  int32_t cos10[9];       // cos(10 i degrees)
-  int32_t dct6[6][6];     // cos(pi (2j + 1)(2m + 1) / 24), Q29: six products stay below 2^63
-  int32_t window[4][36];  // block types 0, 1, 3 (long) and 2 (short, 12 values), Q31
+  double pre18[18];      // 2 cos((2k + 1) pi / 72)
+  double pre9[9];        // 2 cos((2k + 1) pi / 36)
+  double cos10[9];       // cos(10 i degrees)
+  double dct6[6][6];     // cos(pi (2j + 1)(2m + 1) / 24)
+  double window[4][36];  // block types 0, 1, 3 (long) and 2 (short, 12 values)
   constexpr Imdct() : pre18(), pre9(), cos10(), dct6(), window() {
-    for (int k = 0; k < 18; ++k) pre18[k] = mpa_math::q(2 * mpa_math::cos((2 * k + 1) * kPi / 72), 30);
-    for (int k = 0; k < 9; ++k) pre9[k] = mpa_math::q(2 * mpa_math::cos((2 * k + 1) * kPi / 36), 30);
-    for (int i = 0; i < 9; ++i) cos10[i] = mpa_math::q(mpa_math::cos(kPi * i / 18), 30);
+    for (int k = 0; k < 18; ++k) pre18[k] = static_cast<double>(2 * mpa_math::cos((2 * k + 1) * kPi / 72));
+    for (int k = 0; k < 9; ++k) pre9[k] = static_cast<double>(2 * mpa_math::cos((2 * k + 1) * kPi / 36));
+    for (int i = 0; i < 9; ++i) cos10[i] = static_cast<double>(mpa_math::cos(kPi * i / 18));
     for (int j = 0; j < 6; ++j)
-      for (int m = 0; m < 6; ++m) dct6[j][m] = mpa_math::q(mpa_math::cos(kPi * (2 * j + 1) * (2 * m + 1) / 24), 29);
+      for (int m = 0; m < 6; ++m) dct6[j][m] = static_cast<double>(mpa_math::cos(kPi * (2 * j + 1) * (2 * m + 1) / 24));
     for (int i = 0; i < 36; ++i) {
-      int32_t normal = q31_unit(mpa_math::sin(kPi / 36 * (i + 0.5L)));
+      double normal = static_cast<double>(mpa_math::sin(kPi / 36 * (i + 0.5L)));
       window[0][i] = normal;
       // Start block.
       if (i < 18) window[1][i] = normal;
-      else if (i < 24) window[1][i] = INT32_MAX;
-      else if (i < 30) window[1][i] = q31_unit(mpa_math::sin(kPi / 12 * (i - 18 + 0.5L)));
+      else if (i < 24) window[1][i] = 1;
+      else if (i < 30) window[1][i] = static_cast<double>(mpa_math::sin(kPi / 12 * (i - 18 + 0.5L)));
       else window[1][i] = 0;
       // Stop block.
       if (i < 6) window[3][i] = 0;
-      else if (i < 12) window[3][i] = q31_unit(mpa_math::sin(kPi / 12 * (i - 6 + 0.5L)));
-      else if (i < 18) window[3][i] = INT32_MAX;
+      else if (i < 12) window[3][i] = static_cast<double>(mpa_math::sin(kPi / 12 * (i - 6 + 0.5L)));
+      else if (i < 18) window[3][i] = 1;
       else window[3][i] = normal;
     }
-    for (int i = 0; i < 12; ++i) window[2][i] = q31_unit(mpa_math::sin(kPi / 12 * (i + 0.5L)));
+    for (int i = 0; i < 12; ++i) window[2][i] = static_cast<double>(mpa_math::sin(kPi / 12 * (i + 0.5L)));
   }
 };
 constexpr Imdct kImdct{};
+
+// A transform's output back to Q24, truncated; saturated (only hostile lines
+// reach the limits).
+inline int32_t to_q24(double v) {
+  v = v < -2147483648.0 ? -2147483648.0 : v;
+  v = v > 2147483647.0 ? 2147483647.0 : v;
+  return static_cast<int32_t>(v);
+}
 
 // ---- Main-data reader over the reservoir ------------------------------------
 
@@ -639,104 +646,103 @@ void alias_reduce(int32_t* x, int boundaries) {
   }
 }
 
-inline int32_t q30(int64_t sum) { return static_cast<int32_t>((sum + (1 << 29)) >> 30); }
-
 // 9-point DCT-II, out[p] = sum_k a[k] cos(pi p (2k + 1) / 18): with the sums
 // s and differences d of a[k] and a[8-k], and m = a[4], every angle is a
 // multiple of 10 degrees, and the products fold onto seven cosines
 // (20 products in all).
-void dct2_9(const int32_t* a, int32_t* out) {
-  // 32-bit sums (wrapping only for hostile input) keep every 64-bit sum of
-  // products below 2^63.
-  int64_t s0 = mpa_add(a[0], a[8]), s1 = mpa_add(a[1], a[7]), s2 = mpa_add(a[2], a[6]), s3 = mpa_add(a[3], a[5]);
-  int64_t d0 = mpa_sub(a[0], a[8]), d1 = mpa_sub(a[1], a[7]), d2 = mpa_sub(a[2], a[6]), d3 = mpa_sub(a[3], a[5]);
-  int64_t m = a[4];
-  const int64_t c10 = kImdct.cos10[1], c20 = kImdct.cos10[2], c30 = kImdct.cos10[3], c40 = kImdct.cos10[4];
-  const int64_t c50 = kImdct.cos10[5], c70 = kImdct.cos10[7], c80 = kImdct.cos10[8];
-  constexpr int64_t kHalf = int64_t{1} << 29, kOne = int64_t{1} << 30;  // Q30
-  int64_t d1c30 = d1 * c30;
-  out[0] = static_cast<int32_t>(s0 + s1 + s2 + s3 + m);  // wraps to 32 bits
-  out[1] = q30(d0 * c10 + d1c30 + d2 * c50 + d3 * c70);
-  out[2] = q30(s0 * c20 + s1 * kHalf - s2 * c80 - s3 * c40 - m * kOne);
-  out[3] = q30((d0 - d2 - d3) * c30);
-  out[4] = q30(s0 * c40 - s1 * kHalf - s2 * c20 + s3 * c80 + m * kOne);
-  out[5] = q30(d0 * c50 - d1c30 - d2 * c70 + d3 * c10);
-  out[6] = q30((s0 + s2 + s3) * kHalf - (s1 + m) * kOne);
-  out[7] = q30(d0 * c70 - d1c30 + d2 * c10 - d3 * c50);
-  out[8] = q30(s0 * c80 - s1 * kHalf + s2 * c40 - s3 * c20 + m * kOne);
+inline void dct2_9(const double* a, double* out) {
+  const double s0 = a[0] + a[8], s1 = a[1] + a[7], s2 = a[2] + a[6], s3 = a[3] + a[5];
+  const double d0 = a[0] - a[8], d1 = a[1] - a[7], d2 = a[2] - a[6], d3 = a[3] - a[5];
+  const double m = a[4];
+  const double c10 = kImdct.cos10[1], c20 = kImdct.cos10[2], c30 = kImdct.cos10[3], c40 = kImdct.cos10[4];
+  const double c50 = kImdct.cos10[5], c70 = kImdct.cos10[7], c80 = kImdct.cos10[8];
+  const double d1c30 = d1 * c30, half_s1 = s1 * 0.5;
+  out[0] = s0 + s1 + s2 + s3 + m;
+  out[1] = d0 * c10 + d1c30 + d2 * c50 + d3 * c70;
+  out[2] = s0 * c20 + half_s1 - s2 * c80 - s3 * c40 - m;
+  out[3] = (d0 - d2 - d3) * c30;
+  out[4] = s0 * c40 - half_s1 - s2 * c20 + s3 * c80 + m;
+  out[5] = d0 * c50 - d1c30 - d2 * c70 + d3 * c10;
+  out[6] = (s0 + s2 + s3) * 0.5 - (s1 + m);
+  out[7] = d0 * c70 - d1c30 + d2 * c10 - d3 * c50;
+  out[8] = s0 * c80 - half_s1 + s2 * c40 - s3 * c20 + m;
 }
-
-}  // namespace
 
 // 18-point DCT-IV, y[j] = sum_k x[k] cos(pi (2j + 1)(2k + 1) / 72): a pre-
 // twiddle 2 cos((2k + 1) pi / 72) turns it into a DCT-II C with C[m] =
 // y[m] + y[m-1]; the DCT-II splits into the 9-point DCT-II of the sums and
 // the 9-point DCT-IV of the differences, computed the same way.
-void mpa_Dct4_18(const int32_t* x, int32_t* y) {
-  int32_t u[18];
-  for (int k = 0; k < 18; ++k) u[k] = mpa_mul_shift(x[k], kImdct.pre18[k], 30);
-  int32_t a[9], b[9], ea[9], eb[9];
+inline void dct4_18(const double* x, double* y) {
+  double u[18];
+  for (int k = 0; k < 18; ++k) u[k] = x[k] * kImdct.pre18[k];
+  double a[9], b[9], ea[9], eb[9];
   for (int k = 0; k < 9; ++k) {
-    a[k] = mpa_add(u[k], u[17 - k]);
-    b[k] = mpa_mul_shift(mpa_sub(u[k], u[17 - k]), kImdct.pre9[k], 30);
+    a[k] = u[k] + u[17 - k];
+    b[k] = (u[k] - u[17 - k]) * kImdct.pre9[k];
   }
   dct2_9(a, ea);
   dct2_9(b, eb);
-  int32_t c[18];
-  int32_t odd = mpa_add(eb[0], 1) >> 1;
+  double c[18];
+  double odd = eb[0] * 0.5;
   c[0] = ea[0];
   c[1] = odd;
   for (int p = 1; p < 9; ++p) {
     c[2 * p] = ea[p];
-    odd = mpa_sub(eb[p], odd);
+    odd = eb[p] - odd;
     c[2 * p + 1] = odd;
   }
-  int32_t prev = mpa_add(c[0], 1) >> 1;
+  double prev = c[0] * 0.5;
   y[0] = prev;
   for (int m = 1; m < 18; ++m) {
-    prev = mpa_sub(c[m], prev);
+    prev = c[m] - prev;
     y[m] = prev;
   }
 }
 
-namespace {
+}  // namespace
 
-inline int32_t win(int32_t v, int32_t w) {
-  return static_cast<int32_t>((static_cast<int64_t>(v) * w + (1 << 30)) >> 31);
+void mpa_Dct4_18(const int32_t* x, int32_t* y) {
+  double xd[18], yd[18];
+  for (int k = 0; k < 18; ++k) xd[k] = x[k];
+  dct4_18(xd, yd);
+  for (int k = 0; k < 18; ++k) y[k] = to_q24(yd[k]);
 }
+
+namespace {
 
 // One long block subband: 18 lines in, 18 samples out (with the overlap),
 // the next overlap kept.
-void imdct_long(const int32_t* x, const int32_t* window, int32_t* out, int32_t* overlap) {
-  int32_t y[18];
-  mpa_Dct4_18(x, y);
+void imdct_long(const int32_t* x, const double* window, int32_t* out, int32_t* overlap) {
+  double xd[18], y[18];
+  for (int k = 0; k < 18; ++k) xd[k] = x[k];
+  dct4_18(xd, y);
   // The 36 outputs are y[9..17], -y[17..0], -y[0..8].
-  for (int i = 0; i < 9; ++i) out[i] = mpa_add(overlap[i], win(y[9 + i], window[i]));
-  for (int i = 9; i < 18; ++i) out[i] = mpa_sub(overlap[i], win(y[26 - i], window[i]));
-  for (int i = 18; i < 27; ++i) overlap[i - 18] = mpa_neg(win(y[26 - i], window[i]));
-  for (int i = 27; i < 36; ++i) overlap[i - 18] = mpa_neg(win(y[i - 27], window[i]));
+  for (int i = 0; i < 9; ++i) out[i] = to_q24(overlap[i] + y[9 + i] * window[i]);
+  for (int i = 9; i < 18; ++i) out[i] = to_q24(overlap[i] - y[26 - i] * window[i]);
+  for (int i = 18; i < 27; ++i) overlap[i - 18] = to_q24(-(y[26 - i] * window[i]));
+  for (int i = 27; i < 36; ++i) overlap[i - 18] = to_q24(-(y[i - 27] * window[i]));
 }
 
 // One short block subband: three 12-point transforms of 6 lines each
 // (lines interleaved by window), windowed and overlapped at 6, 12, 18.
 void imdct_short(const int32_t* x, int32_t* out, int32_t* overlap) {
-  int32_t z[36] = {};
-  const int32_t* window = kImdct.window[2];
+  double z[36] = {};
+  const double* window = kImdct.window[2];
   for (int w = 0; w < 3; ++w) {
-    int32_t y[6];
+    double xs[6], y[6];
+    for (int m = 0; m < 6; ++m) xs[m] = x[3 * m + w];
     for (int j = 0; j < 6; ++j) {
-      int64_t sum = 0;
-      for (int m = 0; m < 6; ++m) sum += static_cast<int64_t>(x[3 * m + w]) * kImdct.dct6[j][m];
-      y[j] = static_cast<int32_t>((sum + (1 << 28)) >> 29);
+      double sum = 0;
+      for (int m = 0; m < 6; ++m) sum += xs[m] * kImdct.dct6[j][m];
+      y[j] = sum;
     }
     // 12 outputs: y[3..5], -y[5..0], -y[0..2].
-    int32_t v[12] = {y[3],          y[4],          y[5],          mpa_neg(y[5]), mpa_neg(y[4]), mpa_neg(y[3]),
-                     mpa_neg(y[2]), mpa_neg(y[1]), mpa_neg(y[0]), mpa_neg(y[0]), mpa_neg(y[1]), mpa_neg(y[2])};
-    for (int p = 0; p < 12; ++p) z[6 + 6 * w + p] = mpa_add(z[6 + 6 * w + p], win(v[p], window[p]));
+    const double v[12] = {y[3], y[4], y[5], -y[5], -y[4], -y[3], -y[2], -y[1], -y[0], -y[0], -y[1], -y[2]};
+    for (int p = 0; p < 12; ++p) z[6 + 6 * w + p] += v[p] * window[p];
   }
   for (int i = 0; i < 18; ++i) {
-    out[i] = mpa_add(overlap[i], z[i]);
-    overlap[i] = z[18 + i];
+    out[i] = to_q24(overlap[i] + z[i]);
+    overlap[i] = to_q24(z[18 + i]);
   }
 }
 
