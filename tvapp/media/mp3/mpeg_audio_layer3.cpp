@@ -374,8 +374,9 @@ void read_scalefactors_lsf(BitCache& br, MpaLayer3State& s, MpaGranuleInfo& g, i
 
 // ---- Huffman decoding -----------------------------------------------------------
 
-inline uint32_t huff_value(BitCache& br, const MpaHuffTable& t) {
-  br.refill();
+// The code at the top of the cache, which holds at least 19 bits (the
+// longest code): its value; the code is taken.
+inline uint32_t huff_code(BitCache& br, const MpaHuffTable& t) {
   const uint16_t* level = t.tree;
   int width = t.root_bits;
   for (;;) {
@@ -390,16 +391,56 @@ inline uint32_t huff_value(BitCache& br, const MpaHuffTable& t) {
   }
 }
 
-inline int32_t huff_signed(BitCache& br, uint32_t v, int linbits) {
-  if (v == 0) return 0;
+inline uint32_t huff_value(BitCache& br, const MpaHuffTable& t) {
   br.refill();
-  if (linbits && v == 15) v += br.read(linbits);
-  return br.read(1) ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
+  return huff_code(br, t);
+}
+
+// The value v with its sign, the next bit of the cache (at least one is in
+// it), which follows a value other than 0; no branch on the value.
+inline int32_t take_sign(BitCache& br, uint32_t v) {
+  const uint32_t used = v != 0;
+  const uint32_t negative = (br.cache >> 31) & used;
+  br.cache <<= used;
+  br.bits -= static_cast<int>(used);
+  const uint32_t m = 0u - negative;
+  return static_cast<int32_t>((v ^ m) + negative);
+}
+
+// The big-values pairs of lines from..stop with table t: code, then for
+// each value its linbits (tables 16 and above, for a value of 15) and sign.
+// One refill gives the code and both signs of a table without linbits.
+template <bool kLinbits>
+void decode_pairs(BitCache& br, const MpaHuffTable& t, int32_t* lines, int from, int stop) {
+  const int linbits = t.linbits;
+  for (int i = from; i < stop; i += 2) {
+    br.refill();
+    const uint32_t v = huff_code(br, t);
+    uint32_t x = v >> 4, y = v & 15;
+    if constexpr (kLinbits) {
+      if (x == 15) {
+        br.refill();
+        x += br.peek(linbits);
+        br.skip(linbits);
+      }
+      lines[i] = take_sign(br, x);
+      if (y == 15) {
+        br.refill();
+        y += br.peek(linbits);
+        br.skip(linbits);
+      }
+      lines[i + 1] = take_sign(br, y);
+    } else {
+      lines[i] = take_sign(br, x);
+      lines[i + 1] = take_sign(br, y);
+    }
+  }
 }
 
 // Decodes the big-values and count-1 regions into integer lines; answers
 // the number of lines that may be non-zero.
-int decode_huffman(BitCache& br, uint32_t end, const MpaGranuleInfo& g, const BandTable& bands, int32_t* lines) {
+int decode_huffman(BitCache& reader, uint32_t end, const MpaGranuleInfo& g, const BandTable& bands, int32_t* lines) {
+  BitCache br = reader;  // kept in registers
   int big = g.big_values * 2;
   int r1, r2;
   if (short_block(g)) {
@@ -420,21 +461,22 @@ int decode_huffman(BitCache& br, uint32_t end, const MpaGranuleInfo& g, const Ba
   for (int region = 0; region < 3; ++region) {
     const MpaHuffTable& t = kMpaHuffTables[g.table_select[region]];
     int stop = bounds[region + 1];
+    if (i >= stop) continue;
     if (!t.tree) {
-      for (; i < stop; ++i) lines[i] = 0;
+      std::memset(lines + i, 0, static_cast<size_t>(stop - i) * sizeof(int32_t));
+      i = stop;
       continue;
     }
-    for (; i < stop; i += 2) {
-      uint32_t v = huff_value(br, t);
-      lines[i] = huff_signed(br, v >> 4, t.linbits);
-      lines[i + 1] = huff_signed(br, v & 15, t.linbits);
-    }
+    if (t.linbits) decode_pairs<true>(br, t, lines, i, stop);
+    else decode_pairs<false>(br, t, lines, i, stop);
+    i = stop + ((stop - i) & 1);  // in pairs (band starts are even)
   }
   const MpaHuffTable& quad = kMpaHuffTables[32 + g.count1_table];
   while (i + 4 <= kMpaGranuleLines && static_cast<int32_t>(end - br.pos()) > 0) {
-    uint32_t v = huff_value(br, quad);
+    br.refill();  // a code of at most 6 bits and 4 signs
+    const uint32_t v = huff_code(br, quad);
     int32_t q[4];
-    for (int k = 0; k < 4; ++k) q[k] = huff_signed(br, (v >> (3 - k)) & 1, 0);
+    for (int k = 0; k < 4; ++k) q[k] = take_sign(br, (v >> (3 - k)) & 1);
     if (static_cast<int32_t>(end - br.pos()) < 0) break;  // crosses the end: dropped
     lines[i] = q[0];
     lines[i + 1] = q[1];
@@ -444,6 +486,7 @@ int decode_huffman(BitCache& br, uint32_t end, const MpaGranuleInfo& g, const Ba
   }
   for (int k = i; k < kMpaGranuleLines; ++k) lines[k] = 0;
   while (i > 0 && lines[i - 1] == 0) --i;
+  reader = br;
   return i;
 }
 
@@ -463,7 +506,7 @@ bool requantise_range(int32_t* lines, int from, int to, int e) {
     if (ax >= static_cast<uint32_t>(kPow43Size)) return false;
     const double v = kPow43.v[ax] * gain + 0.5;
     if (v >= 2147483648.0) return false;
-    lines[i] = static_cast<int32_t>((static_cast<uint32_t>(v) ^ sign) - sign);
+    lines[i] = static_cast<int32_t>((static_cast<uint32_t>(static_cast<int32_t>(v)) ^ sign) - sign);
   }
   return true;
 }
