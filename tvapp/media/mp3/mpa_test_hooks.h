@@ -28,6 +28,10 @@ void mpa_Dct4_18(const int32_t* x, int32_t* y);
 // Inverse MDCT, overlap and frequency inversion of one channel's lines into
 // 18 slots of 32 subband samples.
 void mpa_Layer3Hybrid(MpaLayer3State* state, const MpaGranuleInfo& granule, int channel, bool mpeg25_8k, int32_t* unit);
+// The same one subband at a time, as a CPU without vector registers runs
+// it; mpa_Layer3Hybrid gives the same samples and overlap.
+void mpa_Layer3HybridPortable(MpaLayer3State* state, const MpaGranuleInfo& granule, int channel, bool mpeg25_8k,
+                              int32_t* unit);
 
 // Layer I and II tables.
 int mpa_Layer2AllocBits(int set, int sb);

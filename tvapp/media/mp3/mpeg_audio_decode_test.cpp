@@ -407,6 +407,45 @@ TEST(MpegAudioLayer3, ExtremeLinesAndSamplesStayDefined) {
   EXPECT_TRUE(std::equal(y, y + 18, z));
 }
 
+// The two-subband inverse MDCT gives the portable one's samples and overlap
+// bit for bit: every block type, mixed blocks, line counts that end inside
+// a pair of subbands, quiet and loud lines and hostile ones of any 32-bit
+// value, granule after granule.
+TEST(MpegAudioLayer3, VectorTransformsMatchThePortableOne) {
+  std::mt19937 rng(1080);
+  auto fast = std::make_unique<MpaLayer3State>();
+  auto portable = std::make_unique<MpaLayer3State>();
+  std::memset(fast.get(), 0, sizeof *fast);
+  std::memset(portable.get(), 0, sizeof *portable);
+  for (int granule = 0; granule < 400; ++granule) {
+    const int kind = (granule / 25) % 4;
+    const int nz = static_cast<int>(rng() % 577);
+    for (int i = 0; i < 576; ++i) {
+      uint32_t r = static_cast<uint32_t>(rng());
+      int32_t v = 0;
+      if (i < nz) {
+        if (kind == 0) v = static_cast<int32_t>(r % (1u << 21)) - (1 << 20);       // quiet
+        else if (kind == 1) v = static_cast<int32_t>(r % (1u << 25)) - (1 << 24);  // up to full scale
+        else if (kind == 2) v = (r & 1 ? 1 : -1) * static_cast<int32_t>(r >> 4);   // saturating
+        else v = static_cast<int32_t>(r);                                          // anything
+      }
+      fast->lines[0][i] = portable->lines[0][i] = v;
+    }
+    fast->nonzero[0] = portable->nonzero[0] = nz;
+    MpaGranuleInfo g{};
+    const int type = static_cast<int>(rng() % 5);  // 4: mixed
+    g.window_switching = type != 0;
+    g.block_type = static_cast<uint8_t>(type == 4 ? 2 : type);
+    g.mixed_block = type == 4;
+    const bool mpeg25_8k = granule & 1;
+    std::vector<int32_t> a(576), b(576);
+    mpa_Layer3Hybrid(fast.get(), g, 0, mpeg25_8k, a.data());
+    mpa_Layer3HybridPortable(portable.get(), g, 0, mpeg25_8k, b.data());
+    ASSERT_TRUE(a == b) << "granule " << granule << " block type " << type << " lines " << nz;
+    ASSERT_TRUE(std::equal(fast->overlap[0], fast->overlap[0] + 576, portable->overlap[0])) << "granule " << granule;
+  }
+}
+
 // ---- Synthesis and output --------------------------------------------------------------
 
 // The standard's synthesis in double precision.

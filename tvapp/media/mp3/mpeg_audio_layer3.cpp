@@ -9,6 +9,10 @@
 // running difference; every constant is at most 2 in magnitude.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "tvapp/media/mp3/mpa_internal.h"
 #include "tvapp/media/mp3/mpa_math.h"
 #include "tvapp/media/mp3/mpa_test_hooks.h"
@@ -689,17 +693,24 @@ void alias_reduce(int32_t* x, int boundaries) {
   }
 }
 
+// The long inverse MDCT is written once for its lane type: a double (one
+// subband, the portable path) or, where the compiler has SSE2, two doubles
+// (two subbands side by side); each lane adds the same products in the same
+// order, so both give the same samples bit for bit.
+using Lanes2 = double __attribute__((vector_size(16)));
+
 // 9-point DCT-II, out[p] = sum_k a[k] cos(pi p (2k + 1) / 18): with the sums
 // s and differences d of a[k] and a[8-k], and m = a[4], every angle is a
 // multiple of 10 degrees, and the products fold onto seven cosines
 // (20 products in all).
-inline void dct2_9(const double* a, double* out) {
-  const double s0 = a[0] + a[8], s1 = a[1] + a[7], s2 = a[2] + a[6], s3 = a[3] + a[5];
-  const double d0 = a[0] - a[8], d1 = a[1] - a[7], d2 = a[2] - a[6], d3 = a[3] - a[5];
-  const double m = a[4];
+template <typename T>
+inline void dct2_9(const T* a, T* out) {
+  const T s0 = a[0] + a[8], s1 = a[1] + a[7], s2 = a[2] + a[6], s3 = a[3] + a[5];
+  const T d0 = a[0] - a[8], d1 = a[1] - a[7], d2 = a[2] - a[6], d3 = a[3] - a[5];
+  const T m = a[4];
   const double c10 = kImdct.cos10[1], c20 = kImdct.cos10[2], c30 = kImdct.cos10[3], c40 = kImdct.cos10[4];
   const double c50 = kImdct.cos10[5], c70 = kImdct.cos10[7], c80 = kImdct.cos10[8];
-  const double d1c30 = d1 * c30, half_s1 = s1 * 0.5;
+  const T d1c30 = d1 * c30, half_s1 = s1 * 0.5;
   out[0] = s0 + s1 + s2 + s3 + m;
   out[1] = d0 * c10 + d1c30 + d2 * c50 + d3 * c70;
   out[2] = s0 * c20 + half_s1 - s2 * c80 - s3 * c40 - m;
@@ -715,18 +726,19 @@ inline void dct2_9(const double* a, double* out) {
 // twiddle 2 cos((2k + 1) pi / 72) turns it into a DCT-II C with C[m] =
 // y[m] + y[m-1]; the DCT-II splits into the 9-point DCT-II of the sums and
 // the 9-point DCT-IV of the differences, computed the same way.
-inline void dct4_18(const double* x, double* y) {
-  double u[18];
+template <typename T>
+inline void dct4_18(const T* x, T* y) {
+  T u[18];
   for (int k = 0; k < 18; ++k) u[k] = x[k] * kImdct.pre18[k];
-  double a[9], b[9], ea[9], eb[9];
+  T a[9], b[9], ea[9], eb[9];
   for (int k = 0; k < 9; ++k) {
     a[k] = u[k] + u[17 - k];
     b[k] = (u[k] - u[17 - k]) * kImdct.pre9[k];
   }
   dct2_9(a, ea);
   dct2_9(b, eb);
-  double c[18];
-  double odd = eb[0] * 0.5;
+  T c[18];
+  T odd = eb[0] * 0.5;
   c[0] = ea[0];
   c[1] = odd;
   for (int p = 1; p < 9; ++p) {
@@ -734,12 +746,25 @@ inline void dct4_18(const double* x, double* y) {
     odd = eb[p] - odd;
     c[2 * p + 1] = odd;
   }
-  double prev = c[0] * 0.5;
+  T prev = c[0] * 0.5;
   y[0] = prev;
   for (int m = 1; m < 18; ++m) {
     prev = c[m] - prev;
     y[m] = prev;
   }
+}
+
+// One long block transform: 18 lines in, 18 samples out with the overlap,
+// the next overlap kept.
+template <typename T>
+inline void imdct_long(const T* x, const double* window, T* out, T* overlap) {
+  T y[18];
+  dct4_18(x, y);
+  // The 36 outputs are y[9..17], -y[17..0], -y[0..8].
+  for (int i = 0; i < 9; ++i) out[i] = overlap[i] + y[9 + i] * window[i];
+  for (int i = 9; i < 18; ++i) out[i] = overlap[i] - y[26 - i] * window[i];
+  for (int i = 18; i < 27; ++i) overlap[i - 18] = -(y[26 - i] * window[i]);
+  for (int i = 27; i < 36; ++i) overlap[i - 18] = -(y[i - 27] * window[i]);
 }
 
 }  // namespace
@@ -753,18 +778,43 @@ void mpa_Dct4_18(const int32_t* x, int32_t* y) {
 
 namespace {
 
-// One long block subband: 18 lines in, 18 samples out (with the overlap),
-// the next overlap kept.
-void imdct_long(const int32_t* x, const double* window, int32_t* out, int32_t* overlap) {
-  double xd[18], y[18];
-  for (int k = 0; k < 18; ++k) xd[k] = x[k];
-  dct4_18(xd, y);
-  // The 36 outputs are y[9..17], -y[17..0], -y[0..8].
-  for (int i = 0; i < 9; ++i) out[i] = to_q24(overlap[i] + y[9 + i] * window[i]);
-  for (int i = 9; i < 18; ++i) out[i] = to_q24(overlap[i] - y[26 - i] * window[i]);
-  for (int i = 18; i < 27; ++i) overlap[i - 18] = to_q24(-(y[26 - i] * window[i]));
-  for (int i = 27; i < 36; ++i) overlap[i - 18] = to_q24(-(y[i - 27] * window[i]));
+// One long block subband into the unit buffer (frequency inversion: the odd
+// samples of an odd subband negated).
+void long_subband(const int32_t* x, const double* window, int32_t* ov, int32_t* unit, int sb) {
+  double xd[18], out[18], o[18];
+  for (int k = 0; k < 18; ++k) {
+    xd[k] = x[k];
+    o[k] = ov[k];
+  }
+  imdct_long(xd, window, out, o);
+  for (int k = 0; k < 18; ++k) ov[k] = to_q24(o[k]);
+  for (int t = 0; t < 18; ++t) unit[32 * t + sb] = to_q24((sb & 1) && (t & 1) ? -out[t] : out[t]);
 }
+
+#if defined(__SSE2__)
+inline __m128i to_q24_lanes(Lanes2 v) {
+  __m128d c = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-2147483648.0)), _mm_set1_pd(2147483647.0));
+  return _mm_cvttpd_epi32(c);
+}
+
+// Long block subbands sb (even) and sb + 1 with the same window, side by side.
+void long_subband_pair(const int32_t* x, const double* window, int32_t* ov, int32_t* unit, int sb) {
+  Lanes2 xd[18], out[18], o[18];
+  for (int k = 0; k < 18; ++k) {
+    xd[k] = Lanes2{static_cast<double>(x[k]), static_cast<double>(x[18 + k])};
+    o[k] = Lanes2{static_cast<double>(ov[k]), static_cast<double>(ov[18 + k])};
+  }
+  imdct_long(xd, window, out, o);
+  for (int k = 0; k < 18; ++k) {
+    __m128i q = to_q24_lanes(o[k]);
+    ov[k] = _mm_cvtsi128_si32(q);
+    ov[18 + k] = _mm_cvtsi128_si32(_mm_srli_si128(q, 4));
+  }
+  const Lanes2 inverted = {1.0, -1.0};
+  for (int t = 0; t < 18; ++t)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(unit + 32 * t + sb), to_q24_lanes(t & 1 ? out[t] * inverted : out[t]));
+}
+#endif
 
 // One short block subband: three 12-point transforms of 6 lines each
 // (lines interleaved by window), windowed and overlapped at 6, 12, 18.
@@ -790,7 +840,9 @@ void imdct_short(const int32_t* x, int32_t* out, int32_t* overlap) {
 }
 
 // Inverse MDCT, overlap and frequency inversion of one channel, into the
-// unit buffer as 18 slots of 32 subband samples.
+// unit buffer as 18 slots of 32 subband samples; with kLanes two long block
+// subbands at a time where the compiler has SSE2.
+template <bool kLanes>
 void hybrid(MpaLayer3State& s, const MpaGranuleInfo& g, int ch, bool mpeg25_8k, int32_t* unit) {
   int32_t* x = s.lines[ch];
   int32_t* overlap = s.overlap[ch];
@@ -798,19 +850,33 @@ void hybrid(MpaLayer3State& s, const MpaGranuleInfo& g, int ch, bool mpeg25_8k, 
   int limit = (nz + 17) / 18 + 1;
   if (limit > 32) limit = 32;
   int long_subbands = mpeg25_8k ? 4 : 2;
+  // With the mixed flag the lowest subbands take the normal window,
+  // whatever the block type (so also in start and stop blocks).
+  auto type_of = [&](int sb) {
+    int type = g.window_switching ? g.block_type : 0;
+    if (g.window_switching && g.mixed_block && sb < long_subbands) type = 0;
+    return type;
+  };
   for (int sb = 0; sb < 32; ++sb) {
-    int32_t out[18];
     int32_t* ov = overlap + 18 * sb;
-    if (sb >= limit) {
+    int type = sb < limit ? type_of(sb) : -1;
+#if defined(__SSE2__)
+    if (kLanes && type >= 0 && type != 2 && !(sb & 1) && sb + 1 < limit && type_of(sb + 1) == type) {
+      long_subband_pair(x + 18 * sb, kImdct.window[type], ov, unit, sb);
+      ++sb;
+      continue;
+    }
+#endif
+    if (type >= 0 && type != 2) {
+      long_subband(x + 18 * sb, kImdct.window[type], ov, unit, sb);
+      continue;
+    }
+    int32_t out[18];
+    if (type < 0) {
       std::memcpy(out, ov, sizeof out);
       std::memset(ov, 0, 18 * sizeof(int32_t));
     } else {
-      // With the mixed flag the lowest subbands take the normal window,
-      // whatever the block type (so also in start and stop blocks).
-      int type = g.window_switching ? g.block_type : 0;
-      if (g.window_switching && g.mixed_block && sb < long_subbands) type = 0;
-      if (type == 2) imdct_short(x + 18 * sb, out, ov);
-      else imdct_long(x + 18 * sb, kImdct.window[type], out, ov);
+      imdct_short(x + 18 * sb, out, ov);
     }
     if (sb & 1)
       for (int t = 1; t < 18; t += 2) out[t] = mpa_neg(out[t]);
@@ -942,7 +1008,7 @@ void mpa_DecodeLayer3Granule(MpegAudioContext* c, int gr) {
       alias_reduce(s.lines[ch], used < 31 ? used : 31);
     }
     s.nonzero[ch] = nz;
-    hybrid(s, g, ch, mpeg25_8k, c->unit[ch]);
+    hybrid<true>(s, g, ch, mpeg25_8k, c->unit[ch]);
   }
 }
 
@@ -978,5 +1044,10 @@ void mpa_LsfPartition(int row, int kind, uint8_t counts[4]) { std::memcpy(counts
 
 void mpa_Layer3Hybrid(MpaLayer3State* state, const MpaGranuleInfo& granule, int channel, bool mpeg25_8k,
                       int32_t* unit) {
-  hybrid(*state, granule, channel, mpeg25_8k, unit);
+  hybrid<true>(*state, granule, channel, mpeg25_8k, unit);
+}
+
+void mpa_Layer3HybridPortable(MpaLayer3State* state, const MpaGranuleInfo& granule, int channel, bool mpeg25_8k,
+                              int32_t* unit) {
+  hybrid<false>(*state, granule, channel, mpeg25_8k, unit);
 }
