@@ -510,6 +510,19 @@ TEST(MpegAudioSynthesis, VectorWindowingMatchesThePortableOne) {
     mpa_SynthesizePortable(&portable, b, 1);
     ASSERT_TRUE(std::equal(a, a + 32, b)) << "slot " << slot;
   }
+  // Calls of several slots (the vector path matrixes two at a time), as the
+  // layers make them and odd counts.
+  for (int call = 0; call < 200; ++call) {
+    const int counts[] = {2, 3, 12, 18, 36, 1};
+    const int slots = counts[call % 6];
+    std::vector<int32_t> a(32 * static_cast<size_t>(slots));
+    for (int32_t& v : a) v = static_cast<int32_t>(static_cast<uint32_t>(rng()) % (1u << 25)) - (1 << 24);
+    if (call % 5 == 4) a[static_cast<size_t>(call) % a.size()] = INT32_MIN;
+    std::vector<int32_t> b = a;
+    mpa_Synthesize(&fast, a.data(), slots);
+    mpa_SynthesizePortable(&portable, b.data(), slots);
+    ASSERT_TRUE(a == b) << "call " << call << " of " << slots << " slots";
+  }
 }
 
 TEST(MpegAudioSynthesis, FullScaleOverflowSaturatesInsteadOfWrapping) {

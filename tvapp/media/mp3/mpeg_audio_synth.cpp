@@ -54,21 +54,21 @@ inline constexpr double kCosQuarterPi = static_cast<double>(0.707106781186547524
 // x[k] + x[N-1-k]; the odd ones follow from the half-size DCT-II of the
 // differences weighted by 2 cos((2k + 1) pi / 2N): E[m] = out[2m+1] +
 // out[2m-1], with out[-1] = out[1]. Every multiplier is at most 2.
-template <int N>
-inline void dct2(const double* x, double* out) {
+template <int N, typename T>
+inline void dct2(const T* x, T* out) {
   if constexpr (N == 2) {
     out[0] = x[0] + x[1];
     out[1] = (x[0] - x[1]) * kCosQuarterPi;
   } else {
     constexpr int H = N / 2;
-    double a[H], b[H], ea[H], eb[H];
+    T a[H], b[H], ea[H], eb[H];
     for (int k = 0; k < H; ++k) {
       a[k] = x[k] + x[N - 1 - k];
       b[k] = (x[k] - x[N - 1 - k]) * kTwiddle<N>.k[k];
     }
     dct2<H>(a, ea);
     dct2<H>(b, eb);
-    double odd = eb[0] * 0.5;
+    T odd = eb[0] * 0.5;
     out[0] = ea[0];
     out[1] = odd;
     for (int m = 1; m < H; ++m) {
@@ -110,19 +110,23 @@ inline int32_t window_out(float v) {
   return static_cast<int32_t>(v);
 }
 
-// Matrixing of one slot into the history: slots are kept twice (at p and
+// Matrixing of one slot: c in double precision, kept as floats.
+inline void matrix_slot(const int32_t* io, float* c) {
+  double s[32], d[32];
+  for (int k = 0; k < 32; ++k) s[k] = static_cast<double>(io[k]);
+  dct2<32>(s, d);
+  for (int k = 0; k < 32; ++k) c[k] = static_cast<float>(d[k]);
+}
+
+// The newest slot's c into the history: slots are kept twice (at p and
 // p + 16) so that the newest 16 always lie one after the other, newest last.
-// Answers the newest slot's c values.
-inline const float* matrix_slot(MpaSynthHistory* h, const int32_t* io) {
+// Answers where it lies.
+inline const float* push_slot(MpaSynthHistory* h, const float* c) {
   uint32_t p = (h->newest + 1) & 15;
   h->newest = p;
-  double s[32], c[32];
-  for (int k = 0; k < 32; ++k) s[k] = static_cast<double>(io[k]);
-  dct2<32>(s, c);
-  float* a = h->slots[p];
-  float* b = h->slots[p + 16];
-  for (int k = 0; k < 32; ++k) a[k] = b[k] = static_cast<float>(c[k]);
-  return b;
+  std::memcpy(h->slots[p], c, 32 * sizeof(float));
+  std::memcpy(h->slots[p + 16], c, 32 * sizeof(float));
+  return h->slots[p + 16];
 }
 
 inline float middle_out(const float* t) {
@@ -132,8 +136,20 @@ inline float middle_out(const float* t) {
 }
 
 #if MPA_SYNTH_LANES
-void synthesize_slot_lanes(MpaSynthHistory* h, int32_t* io) {
-  const float* t = matrix_slot(h, io);  // slot t; slot t-k is t - 32k
+using Lanes2 = double __attribute__((vector_size(16)));
+
+// The matrixing of two slots side by side, each lane as matrix_slot.
+inline void matrix_two_slots(const int32_t* io, float* c0, float* c1) {
+  Lanes2 s[32], d[32];
+  for (int k = 0; k < 32; ++k) s[k] = Lanes2{static_cast<double>(io[k]), static_cast<double>(io[32 + k])};
+  dct2<32>(s, d);
+  for (int k = 0; k < 32; ++k) {
+    c0[k] = static_cast<float>(d[k][0]);
+    c1[k] = static_cast<float>(d[k][1]);
+  }
+}
+
+void window_lanes(const float* t, int32_t* io) {  // slot t; slot t-k is t - 32k
   const float s16 = middle_out(t);
   alignas(16) float lo[16], hi[16];
   for (int g = 0; g < 4; ++g) {
@@ -159,8 +175,7 @@ void synthesize_slot_lanes(MpaSynthHistory* h, int32_t* io) {
 }
 #endif
 
-void synthesize_slot(MpaSynthHistory* h, int32_t* io) {
-  const float* t = matrix_slot(h, io);
+void window_portable(const float* t, int32_t* io) {
   const float s16 = middle_out(t);
   float lo[16], hi[16];
   for (int j = 0; j < 16; ++j) {
@@ -190,14 +205,29 @@ int32_t mpa_SynthWindow(int i) { return kMpaSynthWindow[i & 511]; }
 
 void mpa_Synthesize(MpaSynthHistory* history, int32_t* samples, int slots) {
 #if MPA_SYNTH_LANES
-  for (int s = 0; s < slots; ++s) synthesize_slot_lanes(history, samples + 32 * s);
+  int s = 0;
+  for (; s + 2 <= slots; s += 2) {
+    float c0[32], c1[32];
+    matrix_two_slots(samples + 32 * s, c0, c1);
+    window_lanes(push_slot(history, c0), samples + 32 * s);
+    window_lanes(push_slot(history, c1), samples + 32 * (s + 1));
+  }
+  for (; s < slots; ++s) {
+    float c[32];
+    matrix_slot(samples + 32 * s, c);
+    window_lanes(push_slot(history, c), samples + 32 * s);
+  }
 #else
-  for (int s = 0; s < slots; ++s) synthesize_slot(history, samples + 32 * s);
+  mpa_SynthesizePortable(history, samples, slots);
 #endif
 }
 
 void mpa_SynthesizePortable(MpaSynthHistory* history, int32_t* samples, int slots) {
-  for (int s = 0; s < slots; ++s) synthesize_slot(history, samples + 32 * s);
+  for (int s = 0; s < slots; ++s) {
+    float c[32];
+    matrix_slot(samples + 32 * s, c);
+    window_portable(push_slot(history, c), samples + 32 * s);
+  }
 }
 
 void mpa_OutputUnit(MpegAudioContext* c) {
