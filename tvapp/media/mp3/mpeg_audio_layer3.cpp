@@ -30,6 +30,74 @@ struct MpaHuffTable {
 
 using mpa_math::kPi;
 
+// Lookahead tables over the next kLookaheadBits bits of the stream, built
+// from the code tables: an entry settles a whole pair (big values, both
+// values below 15) or quadruple (count 1) with its sign bits when code and
+// signs lie within those bits, else it is 0 and the code is walked in its
+// table. A pair entry holds x and y as 5-bit two's complement numbers (bits
+// 0-4, 5-9) and the bits taken (10-13); a quadruple entry the values v, w, x,
+// y as 2-bit ones (bits 6-7, 4-5, 2-3, 0-1) and the bits taken (8-11).
+constexpr int kLookaheadBits = 10;
+struct Lookahead {
+  uint16_t entry[34][1 << kLookaheadBits];
+  constexpr Lookahead() : entry() {
+    for (int t = 0; t < 34; ++t) {
+      const MpaHuffTable& table = kMpaHuffTables[t];
+      if (!table.tree) continue;
+      for (uint32_t i = 0; i < (1u << kLookaheadBits); ++i) {
+        // The code at the top of the bits i (left-aligned, zeros below).
+        const uint32_t bits = i << (32 - kLookaheadBits);
+        const uint16_t* level = table.tree;
+        int width = table.root_bits, used = 0;
+        uint32_t b = bits, value = 0;
+        for (;;) {
+          uint16_t e = level[b >> (32 - width)];
+          if (!(e & 0x8000)) {
+            used += (e >> 8) & 15;
+            value = e & 0xFF;
+            break;
+          }
+          b <<= width;
+          used += width;
+          width = (e >> 11) & 15;
+          level = table.tree + (e & 0x7FF);
+        }
+        if (used > kLookaheadBits) continue;
+        const int count = t >= 32 ? 4 : 2;
+        int v[4] = {};
+        for (int k = 0; k < count; ++k) v[k] = t >= 32 ? (value >> (3 - k)) & 1 : k == 0 ? value >> 4 : value & 15;
+        bool whole = true;
+        for (int k = 0; k < count && whole; ++k) {
+          if (t < 32 && v[k] == 15 && table.linbits) whole = false;  // linbits follow
+          if (!v[k]) continue;
+          if (used >= kLookaheadBits) {
+            whole = false;
+          } else {
+            if ((bits << used) >> 31) v[k] = -v[k];
+            ++used;
+          }
+        }
+        if (!whole) continue;
+        uint32_t packed = 0;
+        if (t >= 32) {
+          for (int k = 0; k < 4; ++k) packed |= (static_cast<uint32_t>(v[k]) & 3) << (6 - 2 * k);
+          packed |= static_cast<uint32_t>(used) << 8;
+        } else {
+          packed = (static_cast<uint32_t>(v[0]) & 31) | (static_cast<uint32_t>(v[1]) & 31) << 5 |
+                   static_cast<uint32_t>(used) << 10;
+        }
+        entry[t][i] = static_cast<uint16_t>(packed);
+      }
+    }
+  }
+};
+constexpr Lookahead kLookahead{};
+
+// A field of `bits` bits at `at` of a lookahead entry, sign-extended.
+inline int32_t entry_field(uint32_t e, int at, int bits) {
+  return static_cast<int32_t>(e << (32 - at - bits)) >> (32 - bits);
+}
+
 // ---- Tables ---------------------------------------------------------------
 
 struct BandTable {
@@ -415,10 +483,17 @@ inline int32_t take_sign(BitCache& br, uint32_t v) {
 // each value its linbits (tables 16 and above, for a value of 15) and sign.
 // One refill gives the code and both signs of a table without linbits.
 template <bool kLinbits>
-void decode_pairs(BitCache& br, const MpaHuffTable& t, int32_t* lines, int from, int stop) {
+void decode_pairs(BitCache& br, const MpaHuffTable& t, const uint16_t* fast, int32_t* lines, int from, int stop) {
   const int linbits = t.linbits;
   for (int i = from; i < stop; i += 2) {
     br.refill();
+    const uint32_t e = fast[br.peek(kLookaheadBits)];
+    if (e) {
+      br.skip(static_cast<int>(e >> 10));
+      lines[i] = entry_field(e, 0, 5);
+      lines[i + 1] = entry_field(e, 5, 5);
+      continue;
+    }
     const uint32_t v = huff_code(br, t);
     uint32_t x = v >> 4, y = v & 15;
     if constexpr (kLinbits) {
@@ -471,16 +546,18 @@ int decode_huffman(BitCache& reader, uint32_t end, const MpaGranuleInfo& g, cons
       i = stop;
       continue;
     }
-    if (t.linbits) decode_pairs<true>(br, t, lines, i, stop);
-    else decode_pairs<false>(br, t, lines, i, stop);
+    const uint16_t* fast = kLookahead.entry[g.table_select[region]];
+    if (t.linbits) decode_pairs<true>(br, t, fast, lines, i, stop);
+    else decode_pairs<false>(br, t, fast, lines, i, stop);
     i = stop + ((stop - i) & 1);  // in pairs (band starts are even)
   }
-  const MpaHuffTable& quad = kMpaHuffTables[32 + g.count1_table];
+  const uint16_t* quad_fast = kLookahead.entry[32 + g.count1_table];
   while (i + 4 <= kMpaGranuleLines && static_cast<int32_t>(end - br.pos()) > 0) {
-    br.refill();  // a code of at most 6 bits and 4 signs
-    const uint32_t v = huff_code(br, quad);
+    br.refill();  // a code of at most 6 bits and 4 signs: always in the lookahead
+    const uint32_t e = quad_fast[br.peek(kLookaheadBits)];
+    br.skip(static_cast<int>(e >> 8));
     int32_t q[4];
-    for (int k = 0; k < 4; ++k) q[k] = take_sign(br, (v >> (3 - k)) & 1);
+    for (int k = 0; k < 4; ++k) q[k] = entry_field(e, 6 - 2 * k, 2);
     if (static_cast<int32_t>(end - br.pos()) < 0) break;  // crosses the end: dropped
     lines[i] = q[0];
     lines[i + 1] = q[1];
