@@ -13,6 +13,10 @@
 // or vwxy).
 int mpa_HuffDecode(int table, uint32_t bits, int* value);
 int mpa_HuffLinbits(int table);
+// The lookahead of table `table` over the next 10 bits (the top of `bits`):
+// answers the bits it settles, code and signs (0 when the code is walked in
+// the table instead), and the signed values (x, y, or v, w, x, y).
+int mpa_HuffLookahead(int table, uint32_t bits, int values[4]);
 
 // Scale-factor band starts ([version][sample-rate index] as the header
 // maps them).
@@ -22,6 +26,10 @@ void mpa_Mpeg1Slen(int scalefac_compress, int* slen1, int* slen2);
 void mpa_LsfPartition(int row, int kind, uint8_t counts[4]);
 void mpa_LsfScalefacCompress(int sfc, bool intensity_right, uint8_t* row, uint8_t slen[4], uint8_t* preflag,
                              uint8_t* intensity_scale);
+
+// The requantised line sign(x) |x|^(4/3) 2^(e/4) in Q24; false when it
+// leaves the 32-bit range.
+bool mpa_RequantiseLine(int32_t x, int e, int32_t* out);
 
 // 18-point DCT-IV of the long inverse MDCT (Q24 in, Q24 out).
 void mpa_Dct4_18(const int32_t* x, int32_t* y);

@@ -1104,6 +1104,23 @@ int mpa_HuffDecode(int table, uint32_t bits, int* value) {
 
 int mpa_HuffLinbits(int table) { return kMpaHuffTables[table].linbits; }
 
+bool mpa_RequantiseLine(int32_t x, int e, int32_t* out) {
+  *out = x;
+  return requantise_range(out, 0, 1, e);
+}
+
+int mpa_HuffLookahead(int table, uint32_t bits, int values[4]) {
+  const uint32_t e = kLookahead.entry[table][bits >> (32 - kLookaheadBits)];
+  if (table >= 32) {
+    for (int k = 0; k < 4; ++k) values[k] = entry_field(e, 6 - 2 * k, 2);
+    return static_cast<int>(e >> 8);
+  }
+  values[0] = entry_field(e, 0, 5);
+  values[1] = entry_field(e, 5, 5);
+  values[2] = values[3] = 0;
+  return static_cast<int>(e >> 10);
+}
+
 void mpa_BandTable(int version, int samplerate_index, int16_t long_starts[23], int16_t short_starts[14]) {
   const BandTable& b = kBands[version][samplerate_index];
   std::memcpy(long_starts, b.l, sizeof b.l);
