@@ -3,10 +3,11 @@
 // processing, reordering, alias reduction, the inverse MDCT with overlap and
 // frequency inversion, for MPEG-1, MPEG-2 and MPEG-2.5.
 //
-// Lines and subband samples are Q24 (see mpa_internal.h). The 36-point
-// inverse MDCT is computed from an 18-point DCT-IV, which in turn comes
-// from an 18-point DCT-II (two 9-point DCT-IIs) with a pre-twiddle and a
-// running difference; every constant is at most 2 in magnitude.
+// Lines and subband samples are Q24 (see mpa_internal.h). Requantisation
+// and the inverse MDCT compute in double precision and round back to Q24.
+// The 36-point inverse MDCT is computed from an 18-point DCT-IV, which in
+// turn comes from an 18-point DCT-II (two 9-point DCT-IIs) with a pre-twiddle
+// and a running difference; every constant is at most 2 in magnitude.
 #include <cstring>
 
 #if defined(__SSE2__)
