@@ -149,9 +149,15 @@ inline void matrix_two_slots(const int32_t* io, float* c0, float* c1) {
   }
 }
 
+// Four windowed sums to Q31 as window_out gives each: the conversion gives
+// 0x80000000 beyond the range, made INT32_MAX above it.
+inline __m128i window_out_lanes(__m128 v) {
+  const __m128i above = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(2147483648.0f)));
+  return _mm_xor_si128(_mm_cvttps_epi32(v), above);
+}
+
 void window_lanes(const float* t, int32_t* io) {  // slot t; slot t-k is t - 32k
   const float s16 = middle_out(t);
-  alignas(16) float lo[16], hi[16];
   for (int g = 0; g < 4; ++g) {
     __m128 sum_lo = _mm_setzero_ps(), sum_hi = _mm_setzero_ps();
     for (int m = 0; m < 8; ++m) {
@@ -163,15 +169,20 @@ void window_lanes(const float* t, int32_t* io) {  // slot t; slot t-k is t - 32k
       sum_lo = _mm_add_ps(sum_lo, _mm_add_ps(_mm_mul_ps(x, _mm_load_ps(w[0])), _mm_mul_ps(y, _mm_load_ps(w[1]))));
       sum_hi = _mm_add_ps(sum_hi, _mm_add_ps(_mm_mul_ps(x, _mm_load_ps(w[2])), _mm_mul_ps(y, _mm_load_ps(w[3]))));
     }
-    _mm_store_ps(lo + 4 * g, sum_lo);
-    _mm_store_ps(hi + 4 * g, sum_hi);
+    // Outputs 4g .. 4g + 3, and 32 - 4g - 3 .. 32 - 4g (output 32 is none).
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(io + 4 * g), window_out_lanes(sum_lo));
+    const __m128i high = window_out_lanes(_mm_shuffle_ps(sum_hi, sum_hi, _MM_SHUFFLE(0, 1, 2, 3)));
+    if (g > 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(io + 29 - 4 * g), high);
+    } else {
+      alignas(16) int32_t last[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(last), high);
+      io[29] = last[0];
+      io[30] = last[1];
+      io[31] = last[2];
+    }
   }
-  io[0] = window_out(lo[0]);
   io[16] = window_out(s16);
-  for (int j = 1; j < 16; ++j) {
-    io[j] = window_out(lo[j]);
-    io[32 - j] = window_out(hi[j]);
-  }
 }
 #endif
 
