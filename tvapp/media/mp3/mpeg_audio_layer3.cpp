@@ -45,50 +45,64 @@ struct Lookahead {
     for (int t = 0; t < 34; ++t) {
       const MpaHuffTable& table = kMpaHuffTables[t];
       if (!table.tree) continue;
-      for (uint32_t i = 0; i < (1u << kLookaheadBits); ++i) {
-        // The code at the top of the bits i (left-aligned, zeros below).
-        const uint32_t bits = i << (32 - kLookaheadBits);
-        const uint16_t* level = table.tree;
-        int width = table.root_bits, used = 0;
-        uint32_t b = bits, value = 0;
-        for (;;) {
-          uint16_t e = level[b >> (32 - width)];
-          if (!(e & 0x8000)) {
-            used += (e >> 8) & 15;
-            value = e & 0xFF;
-            break;
-          }
-          b <<= width;
-          used += width;
-          width = (e >> 11) & 15;
-          level = table.tree + (e & 0x7FF);
-        }
-        if (used > kLookaheadBits) continue;
-        const int count = t >= 32 ? 4 : 2;
-        int v[4] = {};
-        for (int k = 0; k < count; ++k) v[k] = t >= 32 ? (value >> (3 - k)) & 1 : k == 0 ? value >> 4 : value & 15;
-        bool whole = true;
-        for (int k = 0; k < count && whole; ++k) {
-          if (t < 32 && v[k] == 15 && table.linbits) whole = false;  // linbits follow
-          if (!v[k]) continue;
-          if (used >= kLookaheadBits) {
-            whole = false;
-          } else {
-            if ((bits << used) >> 31) v[k] = -v[k];
-            ++used;
-          }
-        }
-        if (!whole) continue;
-        uint32_t packed = 0;
-        if (t >= 32) {
-          for (int k = 0; k < 4; ++k) packed |= (static_cast<uint32_t>(v[k]) & 3) << (6 - 2 * k);
-          packed |= static_cast<uint32_t>(used) << 8;
-        } else {
-          packed = (static_cast<uint32_t>(v[0]) & 31) | (static_cast<uint32_t>(v[1]) & 31) << 5 |
-                   static_cast<uint32_t>(used) << 10;
-        }
-        entry[t][i] = static_cast<uint16_t>(packed);
+      // A table with the tree and the kind of linbits of one before it has its entries.
+      int same = -1;
+      for (int u = 0; u < t && same < 0; ++u)
+        if (kMpaHuffTables[u].tree == table.tree && (kMpaHuffTables[u].linbits > 0) == (table.linbits > 0)) same = u;
+      if (same >= 0) {
+        for (int i = 0; i < (1 << kLookaheadBits); ++i) entry[t][i] = entry[same][i];
+        continue;
       }
+      walk(t, 0, table.root_bits, 0, 0);
+    }
+  }
+  // Every code of one lookup level (at `offset`, indexed by `width` bits,
+  // after `length` bits `prefix`) and of the levels below it that can still
+  // fit.
+  constexpr void walk(int t, int offset, int width, uint32_t prefix, int length) {
+    const MpaHuffTable& table = kMpaHuffTables[t];
+    for (uint32_t i = 0; i < (1u << width); ++i) {
+      const uint16_t e = table.tree[offset + static_cast<int>(i)];
+      if (e & 0x8000) {
+        if (length + width < kLookaheadBits) walk(t, e & 0x7FF, (e >> 11) & 15, prefix << width | i, length + width);
+        continue;
+      }
+      const int used = (e >> 8) & 15;
+      if (i & ((1u << (width - used)) - 1)) continue;  // the same code again
+      place(t, prefix << used | i >> (width - used), length + used, e & 0xFF);
+    }
+  }
+  // The entries of one code, for every choice of its signs.
+  constexpr void place(int t, uint32_t code, int length, uint32_t value) {
+    const bool quad = t >= 32;
+    const int count = quad ? 4 : 2;
+    int v[4] = {};
+    int nonzero = 0;
+    for (int k = 0; k < count; ++k) {
+      v[k] = static_cast<int>(quad ? (value >> (3 - k)) & 1 : k == 0 ? value >> 4 : value & 15);
+      if (!quad && v[k] == 15 && kMpaHuffTables[t].linbits) return;  // linbits follow
+      nonzero += v[k] != 0;
+    }
+    const int bits = length + nonzero;
+    if (bits > kLookaheadBits) return;
+    for (uint32_t signs = 0; signs < (1u << nonzero); ++signs) {
+      int sv[4] = {};
+      int n = 0;
+      for (int k = 0; k < count; ++k) {
+        sv[k] = v[k];
+        if (v[k] && ((signs >> (nonzero - 1 - n++)) & 1)) sv[k] = -v[k];
+      }
+      uint32_t packed = 0;
+      if (quad) {
+        for (int k = 0; k < 4; ++k) packed |= (static_cast<uint32_t>(sv[k]) & 3) << (6 - 2 * k);
+        packed |= static_cast<uint32_t>(bits) << 8;
+      } else {
+        packed = (static_cast<uint32_t>(sv[0]) & 31) | (static_cast<uint32_t>(sv[1]) & 31) << 5 |
+                 static_cast<uint32_t>(bits) << 10;
+      }
+      const uint32_t first = (code << nonzero | signs) << (kLookaheadBits - bits);
+      for (uint32_t tail = 0; tail < (1u << (kLookaheadBits - bits)); ++tail)
+        entry[t][first | tail] = static_cast<uint16_t>(packed);
     }
   }
 };
