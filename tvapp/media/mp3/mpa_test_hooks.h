@@ -30,6 +30,11 @@ void mpa_LsfScalefacCompress(int sfc, bool intensity_right, uint8_t* row, uint8_
 // The requantised line sign(x) |x|^(4/3) 2^(e/4) in Q24; false when it
 // leaves the 32-bit range.
 bool mpa_RequantiseLine(int32_t x, int e, int32_t* out);
+// The same for `count` lines in place, two at a time where the compiler has
+// SSE2, and one at a time as a CPU without vector registers runs it; both
+// give the same lines (a false answer leaves them undefined).
+bool mpa_RequantiseLines(int32_t* lines, int count, int e);
+bool mpa_RequantiseLinesPortable(int32_t* lines, int count, int e);
 
 // 18-point DCT-IV of the long inverse MDCT (Q24 in, Q24 out).
 void mpa_Dct4_18(const int32_t* x, int32_t* y);

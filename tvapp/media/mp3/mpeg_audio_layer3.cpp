@@ -590,12 +590,32 @@ int decode_huffman(BitCache& reader, uint32_t end, const MpaGranuleInfo& g, cons
 
 // sign(x) |x|^(4/3) 2^(e/4) as Q24, rounded, for the lines from..to; false
 // when one leaves the 32-bit range. No branch depends on a line's value in
-// the normal case (a zero line is a zero product).
+// the normal case (a zero line is a zero product). With kLanes two lines at
+// a time where the compiler has SSE2, each lane as the scalar loop.
+template <bool kLanes>
 bool requantise_range(int32_t* lines, int from, int to, int e) {
   if (e < kGainLowest) e = kGainLowest;
   if (e > kGainHighest) e = kGainHighest;
   const double gain = kGain.v[e - kGainLowest];
-  for (int i = from; i < to; ++i) {
+  int i = from;
+#if defined(__SSE2__)
+  if constexpr (kLanes) {
+    const __m128d g = _mm_set1_pd(gain), half = _mm_set1_pd(0.5), limit = _mm_set1_pd(2147483648.0);
+    for (; i + 2 <= to; i += 2) {
+      const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lines + i));
+      const __m128i sign = _mm_srai_epi32(x, 31);
+      const __m128i ax = _mm_sub_epi32(_mm_xor_si128(x, sign), sign);
+      const uint32_t a0 = static_cast<uint32_t>(_mm_cvtsi128_si32(ax));
+      const uint32_t a1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(ax, 4)));
+      if ((a0 > a1 ? a0 : a1) >= static_cast<uint32_t>(kPow43Size)) return false;
+      const __m128d v = _mm_add_pd(_mm_mul_pd(_mm_loadh_pd(_mm_load_sd(&kPow43.v[a0]), &kPow43.v[a1]), g), half);
+      if (_mm_movemask_pd(_mm_cmpge_pd(v, limit))) return false;
+      const __m128i q = _mm_cvttpd_epi32(v);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(lines + i), _mm_sub_epi32(_mm_xor_si128(q, sign), sign));
+    }
+  }
+#endif
+  for (; i < to; ++i) {
     const int32_t x = lines[i];
     const uint32_t sign = static_cast<uint32_t>(x >> 31);
     const uint32_t ax = (static_cast<uint32_t>(x) ^ sign) - sign;
@@ -622,7 +642,7 @@ bool requantise(MpaLayer3State& s, const MpaGranuleInfo& g, int ch, const BandTa
   for (int sfb = 0; sfb < 22 && bands.l[sfb] < long_end && bands.l[sfb] < nz; ++sfb) {
     int e = base - mult * (l[sfb] + (g.preflag ? kPretab[sfb] : 0));
     int to = bands.l[sfb + 1] < long_end ? bands.l[sfb + 1] : long_end;
-    if (!requantise_range(lines, bands.l[sfb], to < nz ? to : nz, e)) return false;
+    if (!requantise_range<true>(lines, bands.l[sfb], to < nz ? to : nz, e)) return false;
   }
   for (int sfb = short_first; sfb < 13 && 3 * bands.s[sfb] < nz; ++sfb) {
     int width = bands.s[sfb + 1] - bands.s[sfb];
@@ -630,7 +650,7 @@ bool requantise(MpaLayer3State& s, const MpaGranuleInfo& g, int ch, const BandTa
       int e = base - 8 * g.subblock_gain[w] - mult * sh[sfb][w];
       int from = 3 * bands.s[sfb] + w * width;
       int to = from + width;
-      if (!requantise_range(lines, from, to < nz ? to : nz, e)) return false;
+      if (!requantise_range<true>(lines, from, to < nz ? to : nz, e)) return false;
     }
   }
   return true;
@@ -1121,7 +1141,13 @@ int mpa_HuffLinbits(int table) { return kMpaHuffTables[table].linbits; }
 
 bool mpa_RequantiseLine(int32_t x, int e, int32_t* out) {
   *out = x;
-  return requantise_range(out, 0, 1, e);
+  return requantise_range<false>(out, 0, 1, e);
+}
+
+bool mpa_RequantiseLines(int32_t* lines, int count, int e) { return requantise_range<true>(lines, 0, count, e); }
+
+bool mpa_RequantiseLinesPortable(int32_t* lines, int count, int e) {
+  return requantise_range<false>(lines, 0, count, e);
 }
 
 int mpa_HuffLookahead(int table, uint32_t bits, int values[4]) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -275,6 +276,33 @@ TEST(MpegAudioTables, RequantisedLinesFollowTheirFormula) {
   int32_t got = 0;
   EXPECT_FALSE(mpa_RequantiseLine(8207, 0, &got));
   EXPECT_FALSE(mpa_RequantiseLine(INT32_MIN, -326, &got));
+}
+
+// Two lines at a time give the lines of the portable loop bit for bit, and
+// refuse a band exactly when it does: bands of every width, small and large
+// values, values out of the tables' range and exponents that overflow.
+TEST(MpegAudioTables, VectorRequantisationMatchesThePortableOne) {
+  std::mt19937 rng(4);
+  int refused = 0;
+  for (int band = 0; band < 20000; ++band) {
+    const int count = static_cast<int>(rng() % 19);
+    const int e = static_cast<int>(rng() % 380) - 334;
+    std::vector<int32_t> a(static_cast<size_t>(count));
+    for (int32_t& v : a) {
+      const uint32_t r = static_cast<uint32_t>(rng());
+      const int32_t m = r % 4 == 0 ? 16 : r % 4 == 1 ? 300 : r % 4 == 2 ? 8207 : 8300;
+      v = static_cast<int32_t>((r >> 2) % static_cast<uint32_t>(2 * m + 1)) - m;
+    }
+    std::vector<int32_t> b = a;
+    const bool fast = mpa_RequantiseLines(a.data(), count, e);
+    const bool portable = mpa_RequantiseLinesPortable(b.data(), count, e);
+    ASSERT_EQ(fast, portable) << "band " << band;
+    if (fast) {
+      ASSERT_TRUE(a == b) << "band " << band;
+    }
+    refused += !fast;
+  }
+  EXPECT_GT(refused, 1000);
 }
 
 TEST(MpegAudioTables, Layer3BandsPretabAndScaleFactorLengthsAreTheStandards) {
