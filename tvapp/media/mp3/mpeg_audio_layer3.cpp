@@ -1057,7 +1057,15 @@ void mpa_ReadLayer3SideInfo(MpegAudioContext* c) {
   uint32_t from = r->pos >> 3;
   uint32_t mask = c->ring_wrap - 1;
   uint8_t* to = s.reservoir + before;
-  for (int32_t i = 0; i < n; ++i, ++from)
+  // Byte by byte up to a ring word, then whole words (big-endian in the ring).
+  int32_t i = 0;
+  for (; i < n && (from & 3); ++i, ++from)
+    to[i] = static_cast<uint8_t>(c->ring[(from >> 2) & mask] >> (24 - 8 * (from & 3)));
+  for (; i + 4 <= n; i += 4, from += 4) {
+    const uint32_t word = __builtin_bswap32(c->ring[(from >> 2) & mask]);
+    std::memcpy(to + i, &word, 4);
+  }
+  for (; i < n; ++i, ++from)
     to[i] = static_cast<uint8_t>(c->ring[(from >> 2) & mask] >> (24 - 8 * (from & 3)));
   s.reservoir_bytes = before + n;
   std::memset(s.reservoir + s.reservoir_bytes, 0, 8);
