@@ -36,6 +36,12 @@ bool mpa_RequantiseLine(int32_t x, int e, int32_t* out);
 bool mpa_RequantiseLines(int32_t* lines, int count, int e);
 bool mpa_RequantiseLinesPortable(int32_t* lines, int count, int e);
 
+// Alias reduction of the lines over `boundaries` subband boundaries, two
+// butterflies at a time where the compiler has SSE2, and one at a time as a
+// CPU without vector registers runs it; both give the same lines.
+void mpa_Layer3AliasReduce(int32_t* lines, int boundaries);
+void mpa_Layer3AliasReducePortable(int32_t* lines, int boundaries);
+
 // 18-point DCT-IV of the long inverse MDCT (Q24 in, Q24 out).
 void mpa_Dct4_18(const int32_t* x, int32_t* y);
 // Inverse MDCT, overlap and frequency inversion of one channel's lines into

@@ -446,6 +446,37 @@ TEST(MpegAudioLayer3, VectorTransformsMatchThePortableOne) {
   }
 }
 
+// Alias reduction: the vector butterflies give the portable ones' lines bit
+// for bit, for quiet, loud and hostile lines and every boundary count; and
+// they are the standard's butterflies within a step of Q24.
+TEST(MpegAudioLayer3, VectorAliasReductionMatchesThePortableOneAndTheStandard) {
+  const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
+  std::mt19937 rng(1081);
+  for (int run = 0; run < 400; ++run) {
+    const int kind = run % 3;
+    const int boundaries = 1 + run % 31;
+    std::vector<int32_t> a(576);
+    for (int32_t& v : a) {
+      const uint32_t r = static_cast<uint32_t>(rng());
+      v = kind == 0   ? static_cast<int32_t>(r % (1u << 25)) - (1 << 24)
+          : kind == 1 ? static_cast<int32_t>(r >> 1)
+                      : static_cast<int32_t>(r);
+    }
+    std::vector<int32_t> b = a, before = a;
+    mpa_Layer3AliasReduce(a.data(), boundaries);
+    mpa_Layer3AliasReducePortable(b.data(), boundaries);
+    ASSERT_TRUE(a == b) << "run " << run;
+    if (kind != 0) continue;
+    for (int sb = 0; sb < boundaries; ++sb)
+      for (int i = 0; i < 8; ++i) {
+        const double cs = 1 / std::sqrt(1 + c[i] * c[i]), ca = c[i] * cs;
+        const double up = before[18 * sb + 17 - i], down = before[18 * (sb + 1) + i];
+        ASSERT_NEAR(a[18 * sb + 17 - i], up * cs - down * ca, 1.0) << sb << " " << i;
+        ASSERT_NEAR(a[18 * (sb + 1) + i], down * cs + up * ca, 1.0) << sb << " " << i;
+      }
+  }
+}
+
 // ---- Synthesis and output --------------------------------------------------------------
 
 // The standard's synthesis in double precision.

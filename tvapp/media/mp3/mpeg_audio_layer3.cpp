@@ -181,19 +181,19 @@ struct Gain {
 };
 constexpr Gain kGain{};
 
-// Alias-reduction butterflies, Q31.
+// Alias-reduction butterflies.
 struct Alias {
-  int32_t cs[8], ca[8];
+  double cs[8], ca[8];
   constexpr Alias() : cs(), ca() {
     constexpr long double c[8] = {-0.6L, -0.535L, -0.33L, -0.185L, -0.095L, -0.041L, -0.0142L, -0.0037L};
     for (int i = 0; i < 8; ++i) {
       long double d = mpa_math::sqrt(1 + c[i] * c[i]);
-      cs[i] = mpa_math::q(1 / d, 31);
-      ca[i] = mpa_math::q(c[i] / d, 31);
+      cs[i] = static_cast<double>(1 / d);
+      ca[i] = static_cast<double>(c[i] / d);
     }
   }
 };
-constexpr Alias kAlias{};
+alignas(16) constexpr Alias kAlias{};
 
 constexpr int32_t q31_unit(long double v) { return v >= 1 ? INT32_MAX : mpa_math::q(v, 31); }
 
@@ -272,6 +272,14 @@ inline int32_t to_q24(double v) {
   v = v > 2147483647.0 ? 2147483647.0 : v;
   return static_cast<int32_t>(v);
 }
+
+#if defined(__SSE2__)
+// Two lanes as to_q24 gives each (in the low half).
+inline __m128i to_q24_lanes(__m128d v) {
+  __m128d c = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-2147483648.0)), _mm_set1_pd(2147483647.0));
+  return _mm_cvttpd_epi32(c);
+}
+#endif
 
 // ---- Main-data reader over the reservoir ------------------------------------
 
@@ -793,14 +801,35 @@ void reorder(int32_t* lines, const BandTable& bands, int first_band, int nz) {
   }
 }
 
+// The butterflies between neighbouring subbands in double precision,
+// rounded back to Q24 (saturated); with kLanes two butterflies at a time
+// where the compiler has SSE2, each lane as the scalar loop.
+template <bool kLanes>
 void alias_reduce(int32_t* x, int boundaries) {
   for (int sb = 0; sb < boundaries; ++sb) {
     int32_t* up = x + 18 * sb + 17;
     int32_t* down = x + 18 * (sb + 1);
+#if defined(__SSE2__)
+    if constexpr (kLanes) {
+      for (int i = 0; i < 8; i += 2) {
+        // Lanes i and i + 1: up[-i], up[-i - 1] and down[i], down[i + 1].
+        const __m128i u =
+            _mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(up - i - 1)), _MM_SHUFFLE(3, 2, 0, 1));
+        const __m128d a = _mm_cvtepi32_pd(u);
+        const __m128d b = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(down + i)));
+        const __m128d cs = _mm_load_pd(kAlias.cs + i), ca = _mm_load_pd(kAlias.ca + i);
+        const __m128i new_up = to_q24_lanes(_mm_sub_pd(_mm_mul_pd(a, cs), _mm_mul_pd(b, ca)));
+        const __m128i new_down = to_q24_lanes(_mm_add_pd(_mm_mul_pd(b, cs), _mm_mul_pd(a, ca)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(up - i - 1), _mm_shuffle_epi32(new_up, _MM_SHUFFLE(3, 2, 0, 1)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(down + i), new_down);
+      }
+      continue;
+    }
+#endif
     for (int i = 0; i < 8; ++i) {
-      int64_t a = up[-i], b = down[i];
-      up[-i] = static_cast<int32_t>((a * kAlias.cs[i] - b * kAlias.ca[i]) >> 31);
-      down[i] = static_cast<int32_t>((b * kAlias.cs[i] + a * kAlias.ca[i]) >> 31);
+      const double a = up[-i], b = down[i];
+      up[-i] = to_q24(a * kAlias.cs[i] - b * kAlias.ca[i]);
+      down[i] = to_q24(b * kAlias.cs[i] + a * kAlias.ca[i]);
     }
   }
 }
@@ -904,10 +933,6 @@ void long_subband(const int32_t* x, const double* window, int32_t* ov, int32_t* 
 }
 
 #if defined(__SSE2__)
-inline __m128i to_q24_lanes(Lanes2 v) {
-  __m128d c = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-2147483648.0)), _mm_set1_pd(2147483647.0));
-  return _mm_cvttpd_epi32(c);
-}
 
 // Long block subbands sb (even) and sb + 1 with the same window, side by side.
 void long_subband_pair(const int32_t* x, const double* window, int32_t* ov, int32_t* unit, int sb) {
@@ -1065,8 +1090,7 @@ void mpa_ReadLayer3SideInfo(MpegAudioContext* c) {
     const uint32_t word = __builtin_bswap32(c->ring[(from >> 2) & mask]);
     std::memcpy(to + i, &word, 4);
   }
-  for (; i < n; ++i, ++from)
-    to[i] = static_cast<uint8_t>(c->ring[(from >> 2) & mask] >> (24 - 8 * (from & 3)));
+  for (; i < n; ++i, ++from) to[i] = static_cast<uint8_t>(c->ring[(from >> 2) & mask] >> (24 - 8 * (from & 3)));
   s.reservoir_bytes = before + n;
   std::memset(s.reservoir + s.reservoir_bytes, 0, 8);
   if (s.main_data_begin > before) bad = true;
@@ -1122,10 +1146,10 @@ void mpa_DecodeLayer3Granule(MpegAudioContext* c, int gr) {
           break;
         }
       reorder(s.lines[ch], bands, first, nz);
-      if (g.mixed_block) alias_reduce(s.lines[ch], mpeg25_8k ? 3 : 1);
+      if (g.mixed_block) alias_reduce<true>(s.lines[ch], mpeg25_8k ? 3 : 1);
     } else {
       int used = (nz + 17) / 18;
-      alias_reduce(s.lines[ch], used < 31 ? used : 31);
+      alias_reduce<true>(s.lines[ch], used < 31 ? used : 31);
     }
     s.nonzero[ch] = nz;
     hybrid<true>(s, g, ch, mpeg25_8k, c->unit[ch]);
@@ -1151,6 +1175,10 @@ bool mpa_RequantiseLine(int32_t x, int e, int32_t* out) {
   *out = x;
   return requantise_range<false>(out, 0, 1, e);
 }
+
+void mpa_Layer3AliasReduce(int32_t* lines, int boundaries) { alias_reduce<true>(lines, boundaries); }
+
+void mpa_Layer3AliasReducePortable(int32_t* lines, int boundaries) { alias_reduce<false>(lines, boundaries); }
 
 bool mpa_RequantiseLines(int32_t* lines, int count, int e) { return requantise_range<true>(lines, 0, count, e); }
 
