@@ -98,12 +98,12 @@ def main():
         if t['ref'] is None and t['codes']:
             root, data = build_tree(t['codes'])
             trees[n] = root
-            lines.append('static const uint16_t kMpaHuffTree%d[%d] = {' % (n, len(data)))
+            lines.append('static constexpr uint16_t kMpaHuffTree%d[%d] = {' % (n, len(data)))
             for i in range(0, len(data), 12):
                 lines.append('    ' + ', '.join('0x%04x' % v for v in data[i:i + 12]) + ',')
             lines.append('};')
     lines.append('')
-    lines.append('static const MpaHuffTable kMpaHuffTables[34] = {')
+    lines.append('static constexpr MpaHuffTable kMpaHuffTables[34] = {')
     for n in range(34):
         t = tables[n]
         src = t['ref'] if t['ref'] is not None else n

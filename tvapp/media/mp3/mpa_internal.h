@@ -72,8 +72,7 @@ void mpa_Layer2Limits(const MpaHeader& h, uint8_t* sblimit, uint8_t* table_set);
 // 32 PCM samples each (Q31, saturated).
 void mpa_Synthesize(MpaSynthHistory* history, int32_t* samples, int slots);
 // The same with the windowing one output at a time, as a CPU without vector
-// registers runs it (its history keeps the values whole: a history stays
-// with the one entry that began it); mpa_Synthesize gives the same samples.
+// registers runs it; mpa_Synthesize gives the same samples.
 void mpa_SynthesizePortable(MpaSynthHistory* history, int32_t* samples, int slots);
 
 // Replay gain, then the 16-bit interleaved output of the unit.

@@ -1,5 +1,6 @@
 // The MPEG audio decoder: MPEG-1, MPEG-2 (lower sampling frequencies) and
-// MPEG-2.5, Layers I, II and III, in fixed point.
+// MPEG-2.5, Layers I, II and III: Q24 integers between the stages, the
+// transforms and the filter bank in floating point, Q31 samples out.
 //
 // A decoder instance (`MpegAudioContext`) takes a file's bytes as 32-bit
 // big-endian words, keeps them in a ring, finds and confirms frames, and
@@ -134,9 +135,10 @@ struct MpaLayer12State {
 };
 
 // Synthesis filter bank history of one channel: the matrixed values of the
-// last 16 time slots (the newest and 15 before it), each slot stored twice.
+// last 16 time slots (the newest and 15 before it, in units of 2^-24), each
+// slot stored twice.
 struct MpaSynthHistory {
-  int32_t slots[32][32];
+  float slots[32][32];
   uint32_t newest;
 };
 

@@ -407,6 +407,76 @@ TEST(MpegAudioLayer3, ExtremeLinesAndSamplesStayDefined) {
   EXPECT_TRUE(std::equal(y, y + 18, z));
 }
 
+// The two-subband inverse MDCT gives the portable one's samples and overlap
+// bit for bit: every block type, mixed blocks, line counts that end inside
+// a pair of subbands, quiet and loud lines and hostile ones of any 32-bit
+// value, granule after granule.
+TEST(MpegAudioLayer3, VectorTransformsMatchThePortableOne) {
+  std::mt19937 rng(1080);
+  auto fast = std::make_unique<MpaLayer3State>();
+  auto portable = std::make_unique<MpaLayer3State>();
+  std::memset(fast.get(), 0, sizeof *fast);
+  std::memset(portable.get(), 0, sizeof *portable);
+  for (int granule = 0; granule < 400; ++granule) {
+    const int kind = (granule / 25) % 4;
+    const int nz = static_cast<int>(rng() % 577);
+    for (int i = 0; i < 576; ++i) {
+      uint32_t r = static_cast<uint32_t>(rng());
+      int32_t v = 0;
+      if (i < nz) {
+        if (kind == 0) v = static_cast<int32_t>(r % (1u << 21)) - (1 << 20);       // quiet
+        else if (kind == 1) v = static_cast<int32_t>(r % (1u << 25)) - (1 << 24);  // up to full scale
+        else if (kind == 2) v = (r & 1 ? 1 : -1) * static_cast<int32_t>(r >> 4);   // saturating
+        else v = static_cast<int32_t>(r);                                          // anything
+      }
+      fast->lines[0][i] = portable->lines[0][i] = v;
+    }
+    fast->nonzero[0] = portable->nonzero[0] = nz;
+    MpaGranuleInfo g{};
+    const int type = static_cast<int>(rng() % 5);  // 4: mixed
+    g.window_switching = type != 0;
+    g.block_type = static_cast<uint8_t>(type == 4 ? 2 : type);
+    g.mixed_block = type == 4;
+    const bool mpeg25_8k = granule & 1;
+    std::vector<int32_t> a(576), b(576);
+    mpa_Layer3Hybrid(fast.get(), g, 0, mpeg25_8k, a.data());
+    mpa_Layer3HybridPortable(portable.get(), g, 0, mpeg25_8k, b.data());
+    ASSERT_TRUE(a == b) << "granule " << granule << " block type " << type << " lines " << nz;
+    ASSERT_TRUE(std::equal(fast->overlap[0], fast->overlap[0] + 576, portable->overlap[0])) << "granule " << granule;
+  }
+}
+
+// Alias reduction: the vector butterflies give the portable ones' lines bit
+// for bit, for quiet, loud and hostile lines and every boundary count; and
+// they are the standard's butterflies within a step of Q24.
+TEST(MpegAudioLayer3, VectorAliasReductionMatchesThePortableOneAndTheStandard) {
+  const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
+  std::mt19937 rng(1081);
+  for (int run = 0; run < 400; ++run) {
+    const int kind = run % 3;
+    const int boundaries = 1 + run % 31;
+    std::vector<int32_t> a(576);
+    for (int32_t& v : a) {
+      const uint32_t r = static_cast<uint32_t>(rng());
+      v = kind == 0   ? static_cast<int32_t>(r % (1u << 25)) - (1 << 24)
+          : kind == 1 ? static_cast<int32_t>(r >> 1)
+                      : static_cast<int32_t>(r);
+    }
+    std::vector<int32_t> b = a, before = a;
+    mpa_Layer3AliasReduce(a.data(), boundaries);
+    mpa_Layer3AliasReducePortable(b.data(), boundaries);
+    ASSERT_TRUE(a == b) << "run " << run;
+    if (kind != 0) continue;
+    for (int sb = 0; sb < boundaries; ++sb)
+      for (int i = 0; i < 8; ++i) {
+        const double cs = 1 / std::sqrt(1 + c[i] * c[i]), ca = c[i] * cs;
+        const double up = before[18 * sb + 17 - i], down = before[18 * (sb + 1) + i];
+        ASSERT_NEAR(a[18 * sb + 17 - i], up * cs - down * ca, 1.0) << sb << " " << i;
+        ASSERT_NEAR(a[18 * (sb + 1) + i], down * cs + up * ca, 1.0) << sb << " " << i;
+      }
+  }
+}
+
 // ---- Synthesis and output --------------------------------------------------------------
 
 // The standard's synthesis in double precision.
@@ -470,6 +540,19 @@ TEST(MpegAudioSynthesis, VectorWindowingMatchesThePortableOne) {
     mpa_Synthesize(&fast, a, 1);
     mpa_SynthesizePortable(&portable, b, 1);
     ASSERT_TRUE(std::equal(a, a + 32, b)) << "slot " << slot;
+  }
+  // Calls of several slots (the vector path matrixes two at a time), as the
+  // layers make them and odd counts.
+  for (int call = 0; call < 200; ++call) {
+    const int counts[] = {2, 3, 12, 18, 36, 1};
+    const int slots = counts[call % 6];
+    std::vector<int32_t> a(32 * static_cast<size_t>(slots));
+    for (int32_t& v : a) v = static_cast<int32_t>(static_cast<uint32_t>(rng()) % (1u << 25)) - (1 << 24);
+    if (call % 5 == 4) a[static_cast<size_t>(call) % a.size()] = INT32_MIN;
+    std::vector<int32_t> b = a;
+    mpa_Synthesize(&fast, a.data(), slots);
+    mpa_SynthesizePortable(&portable, b.data(), slots);
+    ASSERT_TRUE(a == b) << "call " << call << " of " << slots << " slots";
   }
 }
 

@@ -3,11 +3,16 @@
 // processing, reordering, alias reduction, the inverse MDCT with overlap and
 // frequency inversion, for MPEG-1, MPEG-2 and MPEG-2.5.
 //
-// Lines and subband samples are Q24 (see mpa_internal.h). The 36-point
-// inverse MDCT is computed from an 18-point DCT-IV, which in turn comes
-// from an 18-point DCT-II (two 9-point DCT-IIs) with a pre-twiddle and a
-// running difference; every constant is at most 2 in magnitude.
+// Lines and subband samples are Q24 (see mpa_internal.h). Requantisation
+// and the inverse MDCT compute in double precision and round back to Q24.
+// The 36-point inverse MDCT is computed from an 18-point DCT-IV, which in
+// turn comes from an 18-point DCT-II (two 9-point DCT-IIs) with a pre-twiddle
+// and a running difference; every constant is at most 2 in magnitude.
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tvapp/media/mp3/mpa_internal.h"
 #include "tvapp/media/mp3/mpa_math.h"
@@ -25,6 +30,88 @@ struct MpaHuffTable {
 #include "tvapp/media/mp3/mpa_huffman_tables.inc"
 
 using mpa_math::kPi;
+
+// Lookahead tables over the next kLookaheadBits bits of the stream, built
+// from the code tables: an entry settles a whole pair (big values, both
+// values below 15) or quadruple (count 1) with its sign bits when code and
+// signs lie within those bits, else it is 0 and the code is walked in its
+// table. A pair entry holds x and y as 5-bit two's complement numbers (bits
+// 0-4, 5-9) and the bits taken (10-13); a quadruple entry the values v, w, x,
+// y as 2-bit ones (bits 6-7, 4-5, 2-3, 0-1) and the bits taken (8-11).
+constexpr int kLookaheadBits = 10;
+struct Lookahead {
+  uint16_t entry[34][1 << kLookaheadBits];
+  constexpr Lookahead() : entry() {
+    for (int t = 0; t < 34; ++t) {
+      const MpaHuffTable& table = kMpaHuffTables[t];
+      if (!table.tree) continue;
+      // A table with the tree and the kind of linbits of one before it has its entries.
+      int same = -1;
+      for (int u = 0; u < t && same < 0; ++u)
+        if (kMpaHuffTables[u].tree == table.tree && (kMpaHuffTables[u].linbits > 0) == (table.linbits > 0)) same = u;
+      if (same >= 0) {
+        for (int i = 0; i < (1 << kLookaheadBits); ++i) entry[t][i] = entry[same][i];
+        continue;
+      }
+      walk(t, 0, table.root_bits, 0, 0);
+    }
+  }
+  // Every code of one lookup level (at `offset`, indexed by `width` bits,
+  // after `length` bits `prefix`) and of the levels below it that can still
+  // fit.
+  constexpr void walk(int t, int offset, int width, uint32_t prefix, int length) {
+    const MpaHuffTable& table = kMpaHuffTables[t];
+    for (uint32_t i = 0; i < (1u << width); ++i) {
+      const uint16_t e = table.tree[offset + static_cast<int>(i)];
+      if (e & 0x8000) {
+        if (length + width < kLookaheadBits) walk(t, e & 0x7FF, (e >> 11) & 15, prefix << width | i, length + width);
+        continue;
+      }
+      const int used = (e >> 8) & 15;
+      if (i & ((1u << (width - used)) - 1)) continue;  // the same code again
+      place(t, prefix << used | i >> (width - used), length + used, e & 0xFF);
+    }
+  }
+  // The entries of one code, for every choice of its signs.
+  constexpr void place(int t, uint32_t code, int length, uint32_t value) {
+    const bool quad = t >= 32;
+    const int count = quad ? 4 : 2;
+    int v[4] = {};
+    int nonzero = 0;
+    for (int k = 0; k < count; ++k) {
+      v[k] = static_cast<int>(quad ? (value >> (3 - k)) & 1 : k == 0 ? value >> 4 : value & 15);
+      if (!quad && v[k] == 15 && kMpaHuffTables[t].linbits) return;  // linbits follow
+      nonzero += v[k] != 0;
+    }
+    const int bits = length + nonzero;
+    if (bits > kLookaheadBits) return;
+    for (uint32_t signs = 0; signs < (1u << nonzero); ++signs) {
+      int sv[4] = {};
+      int n = 0;
+      for (int k = 0; k < count; ++k) {
+        sv[k] = v[k];
+        if (v[k] && ((signs >> (nonzero - 1 - n++)) & 1)) sv[k] = -v[k];
+      }
+      uint32_t packed = 0;
+      if (quad) {
+        for (int k = 0; k < 4; ++k) packed |= (static_cast<uint32_t>(sv[k]) & 3) << (6 - 2 * k);
+        packed |= static_cast<uint32_t>(bits) << 8;
+      } else {
+        packed = (static_cast<uint32_t>(sv[0]) & 31) | (static_cast<uint32_t>(sv[1]) & 31) << 5 |
+                 static_cast<uint32_t>(bits) << 10;
+      }
+      const uint32_t first = (code << nonzero | signs) << (kLookaheadBits - bits);
+      for (uint32_t tail = 0; tail < (1u << (kLookaheadBits - bits)); ++tail)
+        entry[t][first | tail] = static_cast<uint16_t>(packed);
+    }
+  }
+};
+constexpr Lookahead kLookahead{};
+
+// A field of `bits` bits at `at` of a lookahead entry, sign-extended.
+inline int32_t entry_field(uint32_t e, int at, int bits) {
+  return static_cast<int32_t>(e << (32 - at - bits)) >> (32 - bits);
+}
 
 // ---- Tables ---------------------------------------------------------------
 
@@ -71,57 +158,42 @@ constexpr uint8_t kPartitions[6][3][4] = {
 };
 // clang-format on
 
-// x^(4/3) = mantissa x 2^(exponent - 32) with the mantissa normalised to
-// [2^31, 2^32), for every value the Huffman codes and linbits can give.
+// x^(4/3) for every value the Huffman codes and linbits can give, and
+// 2^(e/4) x 2^24 (Q24) for every exponent the side information and scale
+// factors can give (global gain - 210 down to 8 x 7 + 4 x 15 below it), in
+// double precision: a line is then one product, rounded.
 constexpr int kPow43Size = 8207;
 struct Pow43 {
-  uint32_t mantissa[kPow43Size];
-  int8_t exponent[kPow43Size];
-  constexpr Pow43() : mantissa(), exponent() {
-    for (int x = 1; x < kPow43Size; ++x) {
-      long double v = x * mpa_math::cbrt(static_cast<long double>(x));
-      int e = 0;
-      // Halvings are exact: eight at a time, then one by one.
-      while (v >= 256) {
-        v /= 256;
-        e += 8;
-      }
-      while (v >= 1) {
-        v /= 2;
-        ++e;
-      }
-      int64_t m = mpa_math::round(v * 4294967296.0L);
-      if (m >= 4294967296LL) {
-        m = 2147483648LL;
-        ++e;
-      }
-      mantissa[x] = static_cast<uint32_t>(m);
-      exponent[x] = static_cast<int8_t>(e);
-    }
+  double v[kPow43Size];
+  constexpr Pow43() : v() {
+    for (int x = 1; x < kPow43Size; ++x) v[x] = static_cast<double>(x * mpa_math::cbrt(static_cast<long double>(x)));
   }
 };
 constexpr Pow43 kPow43{};
 
-// 2^(r/4) for r = 0..3, Q30.
-// clang-format off
-constexpr uint32_t kQuarterPow[4] = {
-    1u << 30, mpa_math::uq(mpa_math::exp2(0.25L), 30), mpa_math::uq(mpa_math::exp2(0.5L), 30),
-    mpa_math::uq(mpa_math::exp2(0.75L), 30)};
-// clang-format on
+constexpr int kGainLowest = -336, kGainHighest = 47;
+struct Gain {
+  double v[kGainHighest - kGainLowest + 1];
+  constexpr Gain() : v() {
+    for (int e = kGainLowest; e <= kGainHighest; ++e)
+      v[e - kGainLowest] = static_cast<double>(mpa_math::exp2(e / 4.0L + kMpaSampleBits));
+  }
+};
+constexpr Gain kGain{};
 
-// Alias-reduction butterflies, Q31.
+// Alias-reduction butterflies.
 struct Alias {
-  int32_t cs[8], ca[8];
+  double cs[8], ca[8];
   constexpr Alias() : cs(), ca() {
     constexpr long double c[8] = {-0.6L, -0.535L, -0.33L, -0.185L, -0.095L, -0.041L, -0.0142L, -0.0037L};
     for (int i = 0; i < 8; ++i) {
       long double d = mpa_math::sqrt(1 + c[i] * c[i]);
-      cs[i] = mpa_math::q(1 / d, 31);
-      ca[i] = mpa_math::q(c[i] / d, 31);
+      cs[i] = static_cast<double>(1 / d);
+      ca[i] = static_cast<double>(c[i] / d);
     }
   }
 };
-constexpr Alias kAlias{};
+alignas(16) constexpr Alias kAlias{};
 
 constexpr int32_t q31_unit(long double v) { return v >= 1 ? INT32_MAX : mpa_math::q(v, 31); }
 
@@ -160,39 +232,54 @@ struct Intensity {
 constexpr Intensity kIntensity{};
 constexpr int32_t kInvSqrt2 = 0x5A82799A;
 
-// Inverse MDCT constants.
+// Inverse MDCT constants, in double precision: the transforms run on the
+// lines as doubles (in units of 2^-24) and round back to Q24 at their end.
 struct Imdct {
-  // Q30 unless noted; every 64-bit sum of products below stays under 2^63
-  // whatever the 32-bit inputs.
-  int32_t pre18[18];      // 2 cos((2k + 1) pi / 72)
-  int32_t pre9[9];        // 2 cos((2k + 1) pi / 36)
-  int32_t cos10[9];       // cos(10 i degrees)
-  int32_t dct6[6][6];     // cos(pi (2j + 1)(2m + 1) / 24), Q29: six products stay below 2^63
-  int32_t window[4][36];  // block types 0, 1, 3 (long) and 2 (short, 12 values), Q31
+  double pre18[18];      // 2 cos((2k + 1) pi / 72)
+  double pre9[9];        // 2 cos((2k + 1) pi / 36)
+  double cos10[9];       // cos(10 i degrees)
+  double dct6[6][6];     // cos(pi (2j + 1)(2m + 1) / 24)
+  double window[4][36];  // block types 0, 1, 3 (long) and 2 (short, 12 values)
   constexpr Imdct() : pre18(), pre9(), cos10(), dct6(), window() {
-    for (int k = 0; k < 18; ++k) pre18[k] = mpa_math::q(2 * mpa_math::cos((2 * k + 1) * kPi / 72), 30);
-    for (int k = 0; k < 9; ++k) pre9[k] = mpa_math::q(2 * mpa_math::cos((2 * k + 1) * kPi / 36), 30);
-    for (int i = 0; i < 9; ++i) cos10[i] = mpa_math::q(mpa_math::cos(kPi * i / 18), 30);
+    for (int k = 0; k < 18; ++k) pre18[k] = static_cast<double>(2 * mpa_math::cos((2 * k + 1) * kPi / 72));
+    for (int k = 0; k < 9; ++k) pre9[k] = static_cast<double>(2 * mpa_math::cos((2 * k + 1) * kPi / 36));
+    for (int i = 0; i < 9; ++i) cos10[i] = static_cast<double>(mpa_math::cos(kPi * i / 18));
     for (int j = 0; j < 6; ++j)
-      for (int m = 0; m < 6; ++m) dct6[j][m] = mpa_math::q(mpa_math::cos(kPi * (2 * j + 1) * (2 * m + 1) / 24), 29);
+      for (int m = 0; m < 6; ++m) dct6[j][m] = static_cast<double>(mpa_math::cos(kPi * (2 * j + 1) * (2 * m + 1) / 24));
     for (int i = 0; i < 36; ++i) {
-      int32_t normal = q31_unit(mpa_math::sin(kPi / 36 * (i + 0.5L)));
+      double normal = static_cast<double>(mpa_math::sin(kPi / 36 * (i + 0.5L)));
       window[0][i] = normal;
       // Start block.
       if (i < 18) window[1][i] = normal;
-      else if (i < 24) window[1][i] = INT32_MAX;
-      else if (i < 30) window[1][i] = q31_unit(mpa_math::sin(kPi / 12 * (i - 18 + 0.5L)));
+      else if (i < 24) window[1][i] = 1;
+      else if (i < 30) window[1][i] = static_cast<double>(mpa_math::sin(kPi / 12 * (i - 18 + 0.5L)));
       else window[1][i] = 0;
       // Stop block.
       if (i < 6) window[3][i] = 0;
-      else if (i < 12) window[3][i] = q31_unit(mpa_math::sin(kPi / 12 * (i - 6 + 0.5L)));
-      else if (i < 18) window[3][i] = INT32_MAX;
+      else if (i < 12) window[3][i] = static_cast<double>(mpa_math::sin(kPi / 12 * (i - 6 + 0.5L)));
+      else if (i < 18) window[3][i] = 1;
       else window[3][i] = normal;
     }
-    for (int i = 0; i < 12; ++i) window[2][i] = q31_unit(mpa_math::sin(kPi / 12 * (i + 0.5L)));
+    for (int i = 0; i < 12; ++i) window[2][i] = static_cast<double>(mpa_math::sin(kPi / 12 * (i + 0.5L)));
   }
 };
 constexpr Imdct kImdct{};
+
+// A transform's output back to Q24, truncated; saturated (only hostile lines
+// reach the limits).
+inline int32_t to_q24(double v) {
+  v = v < -2147483648.0 ? -2147483648.0 : v;
+  v = v > 2147483647.0 ? 2147483647.0 : v;
+  return static_cast<int32_t>(v);
+}
+
+#if defined(__SSE2__)
+// Two lanes as to_q24 gives each (in the low half).
+inline __m128i to_q24_lanes(__m128d v) {
+  __m128d c = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-2147483648.0)), _mm_set1_pd(2147483647.0));
+  return _mm_cvttpd_epi32(c);
+}
+#endif
 
 // ---- Main-data reader over the reservoir ------------------------------------
 
@@ -382,8 +469,9 @@ void read_scalefactors_lsf(BitCache& br, MpaLayer3State& s, MpaGranuleInfo& g, i
 
 // ---- Huffman decoding -----------------------------------------------------------
 
-inline uint32_t huff_value(BitCache& br, const MpaHuffTable& t) {
-  br.refill();
+// The code at the top of the cache, which holds at least 19 bits (the
+// longest code): its value; the code is taken.
+inline uint32_t huff_code(BitCache& br, const MpaHuffTable& t) {
   const uint16_t* level = t.tree;
   int width = t.root_bits;
   for (;;) {
@@ -398,16 +486,63 @@ inline uint32_t huff_value(BitCache& br, const MpaHuffTable& t) {
   }
 }
 
-inline int32_t huff_signed(BitCache& br, uint32_t v, int linbits) {
-  if (v == 0) return 0;
+inline uint32_t huff_value(BitCache& br, const MpaHuffTable& t) {
   br.refill();
-  if (linbits && v == 15) v += br.read(linbits);
-  return br.read(1) ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
+  return huff_code(br, t);
+}
+
+// The value v with its sign, the next bit of the cache (at least one is in
+// it), which follows a value other than 0; no branch on the value.
+inline int32_t take_sign(BitCache& br, uint32_t v) {
+  const uint32_t used = v != 0;
+  const uint32_t negative = (br.cache >> 31) & used;
+  br.cache <<= used;
+  br.bits -= static_cast<int>(used);
+  const uint32_t m = 0u - negative;
+  return static_cast<int32_t>((v ^ m) + negative);
+}
+
+// The big-values pairs of lines from..stop with table t: code, then for
+// each value its linbits (tables 16 and above, for a value of 15) and sign.
+// One refill gives the code and both signs of a table without linbits.
+template <bool kLinbits>
+void decode_pairs(BitCache& br, const MpaHuffTable& t, const uint16_t* fast, int32_t* lines, int from, int stop) {
+  const int linbits = t.linbits;
+  for (int i = from; i < stop; i += 2) {
+    br.refill();
+    const uint32_t e = fast[br.peek(kLookaheadBits)];
+    if (e) {
+      br.skip(static_cast<int>(e >> 10));
+      lines[i] = entry_field(e, 0, 5);
+      lines[i + 1] = entry_field(e, 5, 5);
+      continue;
+    }
+    const uint32_t v = huff_code(br, t);
+    uint32_t x = v >> 4, y = v & 15;
+    if constexpr (kLinbits) {
+      if (x == 15) {
+        br.refill();
+        x += br.peek(linbits);
+        br.skip(linbits);
+      }
+      lines[i] = take_sign(br, x);
+      if (y == 15) {
+        br.refill();
+        y += br.peek(linbits);
+        br.skip(linbits);
+      }
+      lines[i + 1] = take_sign(br, y);
+    } else {
+      lines[i] = take_sign(br, x);
+      lines[i + 1] = take_sign(br, y);
+    }
+  }
 }
 
 // Decodes the big-values and count-1 regions into integer lines; answers
 // the number of lines that may be non-zero.
-int decode_huffman(BitCache& br, uint32_t end, const MpaGranuleInfo& g, const BandTable& bands, int32_t* lines) {
+int decode_huffman(BitCache& reader, uint32_t end, const MpaGranuleInfo& g, const BandTable& bands, int32_t* lines) {
+  BitCache br = reader;  // kept in registers
   int big = g.big_values * 2;
   int r1, r2;
   if (short_block(g)) {
@@ -428,21 +563,24 @@ int decode_huffman(BitCache& br, uint32_t end, const MpaGranuleInfo& g, const Ba
   for (int region = 0; region < 3; ++region) {
     const MpaHuffTable& t = kMpaHuffTables[g.table_select[region]];
     int stop = bounds[region + 1];
+    if (i >= stop) continue;
     if (!t.tree) {
-      for (; i < stop; ++i) lines[i] = 0;
+      std::memset(lines + i, 0, static_cast<size_t>(stop - i) * sizeof(int32_t));
+      i = stop;
       continue;
     }
-    for (; i < stop; i += 2) {
-      uint32_t v = huff_value(br, t);
-      lines[i] = huff_signed(br, v >> 4, t.linbits);
-      lines[i + 1] = huff_signed(br, v & 15, t.linbits);
-    }
+    const uint16_t* fast = kLookahead.entry[g.table_select[region]];
+    if (t.linbits) decode_pairs<true>(br, t, fast, lines, i, stop);
+    else decode_pairs<false>(br, t, fast, lines, i, stop);
+    i = stop + ((stop - i) & 1);  // in pairs (band starts are even)
   }
-  const MpaHuffTable& quad = kMpaHuffTables[32 + g.count1_table];
+  const uint16_t* quad_fast = kLookahead.entry[32 + g.count1_table];
   while (i + 4 <= kMpaGranuleLines && static_cast<int32_t>(end - br.pos()) > 0) {
-    uint32_t v = huff_value(br, quad);
+    br.refill();  // a code of at most 6 bits and 4 signs: always in the lookahead
+    const uint32_t e = quad_fast[br.peek(kLookaheadBits)];
+    br.skip(static_cast<int>(e >> 8));
     int32_t q[4];
-    for (int k = 0; k < 4; ++k) q[k] = huff_signed(br, (v >> (3 - k)) & 1, 0);
+    for (int k = 0; k < 4; ++k) q[k] = entry_field(e, 6 - 2 * k, 2);
     if (static_cast<int32_t>(end - br.pos()) < 0) break;  // crosses the end: dropped
     lines[i] = q[0];
     lines[i + 1] = q[1];
@@ -452,35 +590,47 @@ int decode_huffman(BitCache& br, uint32_t end, const MpaGranuleInfo& g, const Ba
   }
   for (int k = i; k < kMpaGranuleLines; ++k) lines[k] = 0;
   while (i > 0 && lines[i - 1] == 0) --i;
+  reader = br;
   return i;
 }
 
 // ---- Requantisation ----------------------------------------------------------------
 
-// sign(x) |x|^(4/3) 2^(e/4) as Q24; false when it leaves the 32-bit range.
-inline bool requantise_line(int32_t x, int e, int32_t* out) {
-  uint32_t ax = static_cast<uint32_t>(x < 0 ? -x : x);
-  if (ax >= static_cast<uint32_t>(kPow43Size)) return false;
-  uint32_t p = static_cast<uint32_t>((static_cast<uint64_t>(kPow43.mantissa[ax]) * kQuarterPow[e & 3]) >> 32);
-  // p = m x 2^(r/4) x 2^30 with the value mantissa x 2^(exponent - 32):
-  // Q24 = p x 2^((e >> 2) + exponent - 6).
-  int shift = (e >> 2) + kPow43.exponent[ax] - 6;
-  uint32_t v;
-  if (shift >= 0) {
-    if (shift > 30 || p >= (1u << (31 - shift))) return false;
-    v = p << shift;
-  } else if (shift > -32) {
-    v = static_cast<uint32_t>((static_cast<uint64_t>(p) + (1u << (-shift - 1))) >> -shift);
-  } else {
-    v = 0;
-  }
-  *out = x < 0 ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
-  return true;
-}
-
+// sign(x) |x|^(4/3) 2^(e/4) as Q24, rounded, for the lines from..to; false
+// when one leaves the 32-bit range. No branch depends on a line's value in
+// the normal case (a zero line is a zero product). With kLanes two lines at
+// a time where the compiler has SSE2, each lane as the scalar loop.
+template <bool kLanes>
 bool requantise_range(int32_t* lines, int from, int to, int e) {
-  for (int i = from; i < to; ++i) {
-    if (lines[i] != 0 && !requantise_line(lines[i], e, &lines[i])) return false;
+  if (e < kGainLowest) e = kGainLowest;
+  if (e > kGainHighest) e = kGainHighest;
+  const double gain = kGain.v[e - kGainLowest];
+  int i = from;
+#if defined(__SSE2__)
+  if constexpr (kLanes) {
+    const __m128d g = _mm_set1_pd(gain), half = _mm_set1_pd(0.5), limit = _mm_set1_pd(2147483648.0);
+    for (; i + 2 <= to; i += 2) {
+      const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lines + i));
+      const __m128i sign = _mm_srai_epi32(x, 31);
+      const __m128i ax = _mm_sub_epi32(_mm_xor_si128(x, sign), sign);
+      const uint32_t a0 = static_cast<uint32_t>(_mm_cvtsi128_si32(ax));
+      const uint32_t a1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(ax, 4)));
+      if ((a0 > a1 ? a0 : a1) >= static_cast<uint32_t>(kPow43Size)) return false;
+      const __m128d v = _mm_add_pd(_mm_mul_pd(_mm_loadh_pd(_mm_load_sd(&kPow43.v[a0]), &kPow43.v[a1]), g), half);
+      if (_mm_movemask_pd(_mm_cmpge_pd(v, limit))) return false;
+      const __m128i q = _mm_cvttpd_epi32(v);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(lines + i), _mm_sub_epi32(_mm_xor_si128(q, sign), sign));
+    }
+  }
+#endif
+  for (; i < to; ++i) {
+    const int32_t x = lines[i];
+    const uint32_t sign = static_cast<uint32_t>(x >> 31);
+    const uint32_t ax = (static_cast<uint32_t>(x) ^ sign) - sign;
+    if (ax >= static_cast<uint32_t>(kPow43Size)) return false;
+    const double v = kPow43.v[ax] * gain + 0.5;
+    if (v >= 2147483648.0) return false;
+    lines[i] = static_cast<int32_t>((static_cast<uint32_t>(static_cast<int32_t>(v)) ^ sign) - sign);
   }
   return true;
 }
@@ -500,7 +650,7 @@ bool requantise(MpaLayer3State& s, const MpaGranuleInfo& g, int ch, const BandTa
   for (int sfb = 0; sfb < 22 && bands.l[sfb] < long_end && bands.l[sfb] < nz; ++sfb) {
     int e = base - mult * (l[sfb] + (g.preflag ? kPretab[sfb] : 0));
     int to = bands.l[sfb + 1] < long_end ? bands.l[sfb + 1] : long_end;
-    if (!requantise_range(lines, bands.l[sfb], to < nz ? to : nz, e)) return false;
+    if (!requantise_range<true>(lines, bands.l[sfb], to < nz ? to : nz, e)) return false;
   }
   for (int sfb = short_first; sfb < 13 && 3 * bands.s[sfb] < nz; ++sfb) {
     int width = bands.s[sfb + 1] - bands.s[sfb];
@@ -508,7 +658,7 @@ bool requantise(MpaLayer3State& s, const MpaGranuleInfo& g, int ch, const BandTa
       int e = base - 8 * g.subblock_gain[w] - mult * sh[sfb][w];
       int from = 3 * bands.s[sfb] + w * width;
       int to = from + width;
-      if (!requantise_range(lines, from, to < nz ? to : nz, e)) return false;
+      if (!requantise_range<true>(lines, from, to < nz ? to : nz, e)) return false;
     }
   }
   return true;
@@ -651,121 +801,185 @@ void reorder(int32_t* lines, const BandTable& bands, int first_band, int nz) {
   }
 }
 
+// The butterflies between neighbouring subbands in double precision,
+// rounded back to Q24 (saturated); with kLanes two butterflies at a time
+// where the compiler has SSE2, each lane as the scalar loop.
+template <bool kLanes>
 void alias_reduce(int32_t* x, int boundaries) {
   for (int sb = 0; sb < boundaries; ++sb) {
     int32_t* up = x + 18 * sb + 17;
     int32_t* down = x + 18 * (sb + 1);
+#if defined(__SSE2__)
+    if constexpr (kLanes) {
+      for (int i = 0; i < 8; i += 2) {
+        // Lanes i and i + 1: up[-i], up[-i - 1] and down[i], down[i + 1].
+        const __m128i u =
+            _mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(up - i - 1)), _MM_SHUFFLE(3, 2, 0, 1));
+        const __m128d a = _mm_cvtepi32_pd(u);
+        const __m128d b = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(down + i)));
+        const __m128d cs = _mm_load_pd(kAlias.cs + i), ca = _mm_load_pd(kAlias.ca + i);
+        const __m128i new_up = to_q24_lanes(_mm_sub_pd(_mm_mul_pd(a, cs), _mm_mul_pd(b, ca)));
+        const __m128i new_down = to_q24_lanes(_mm_add_pd(_mm_mul_pd(b, cs), _mm_mul_pd(a, ca)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(up - i - 1), _mm_shuffle_epi32(new_up, _MM_SHUFFLE(3, 2, 0, 1)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(down + i), new_down);
+      }
+      continue;
+    }
+#endif
     for (int i = 0; i < 8; ++i) {
-      int64_t a = up[-i], b = down[i];
-      up[-i] = static_cast<int32_t>((a * kAlias.cs[i] - b * kAlias.ca[i]) >> 31);
-      down[i] = static_cast<int32_t>((b * kAlias.cs[i] + a * kAlias.ca[i]) >> 31);
+      const double a = up[-i], b = down[i];
+      up[-i] = to_q24(a * kAlias.cs[i] - b * kAlias.ca[i]);
+      down[i] = to_q24(b * kAlias.cs[i] + a * kAlias.ca[i]);
     }
   }
 }
 
-inline int32_t q30(int64_t sum) { return static_cast<int32_t>((sum + (1 << 29)) >> 30); }
+// The long inverse MDCT is written once for its lane type: a double (one
+// subband, the portable path) or, where the compiler has SSE2, two doubles
+// (two subbands side by side); each lane adds the same products in the same
+// order, so both give the same samples bit for bit.
+using Lanes2 = double __attribute__((vector_size(16)));
 
 // 9-point DCT-II, out[p] = sum_k a[k] cos(pi p (2k + 1) / 18): with the sums
 // s and differences d of a[k] and a[8-k], and m = a[4], every angle is a
 // multiple of 10 degrees, and the products fold onto seven cosines
 // (20 products in all).
-void dct2_9(const int32_t* a, int32_t* out) {
-  // 32-bit sums (wrapping only for hostile input) keep every 64-bit sum of
-  // products below 2^63.
-  int64_t s0 = mpa_add(a[0], a[8]), s1 = mpa_add(a[1], a[7]), s2 = mpa_add(a[2], a[6]), s3 = mpa_add(a[3], a[5]);
-  int64_t d0 = mpa_sub(a[0], a[8]), d1 = mpa_sub(a[1], a[7]), d2 = mpa_sub(a[2], a[6]), d3 = mpa_sub(a[3], a[5]);
-  int64_t m = a[4];
-  const int64_t c10 = kImdct.cos10[1], c20 = kImdct.cos10[2], c30 = kImdct.cos10[3], c40 = kImdct.cos10[4];
-  const int64_t c50 = kImdct.cos10[5], c70 = kImdct.cos10[7], c80 = kImdct.cos10[8];
-  constexpr int64_t kHalf = int64_t{1} << 29, kOne = int64_t{1} << 30;  // Q30
-  int64_t d1c30 = d1 * c30;
-  out[0] = static_cast<int32_t>(s0 + s1 + s2 + s3 + m);  // wraps to 32 bits
-  out[1] = q30(d0 * c10 + d1c30 + d2 * c50 + d3 * c70);
-  out[2] = q30(s0 * c20 + s1 * kHalf - s2 * c80 - s3 * c40 - m * kOne);
-  out[3] = q30((d0 - d2 - d3) * c30);
-  out[4] = q30(s0 * c40 - s1 * kHalf - s2 * c20 + s3 * c80 + m * kOne);
-  out[5] = q30(d0 * c50 - d1c30 - d2 * c70 + d3 * c10);
-  out[6] = q30((s0 + s2 + s3) * kHalf - (s1 + m) * kOne);
-  out[7] = q30(d0 * c70 - d1c30 + d2 * c10 - d3 * c50);
-  out[8] = q30(s0 * c80 - s1 * kHalf + s2 * c40 - s3 * c20 + m * kOne);
+template <typename T>
+inline void dct2_9(const T* a, T* out) {
+  const T s0 = a[0] + a[8], s1 = a[1] + a[7], s2 = a[2] + a[6], s3 = a[3] + a[5];
+  const T d0 = a[0] - a[8], d1 = a[1] - a[7], d2 = a[2] - a[6], d3 = a[3] - a[5];
+  const T m = a[4];
+  const double c10 = kImdct.cos10[1], c20 = kImdct.cos10[2], c30 = kImdct.cos10[3], c40 = kImdct.cos10[4];
+  const double c50 = kImdct.cos10[5], c70 = kImdct.cos10[7], c80 = kImdct.cos10[8];
+  const T d1c30 = d1 * c30, half_s1 = s1 * 0.5;
+  out[0] = s0 + s1 + s2 + s3 + m;
+  out[1] = d0 * c10 + d1c30 + d2 * c50 + d3 * c70;
+  out[2] = s0 * c20 + half_s1 - s2 * c80 - s3 * c40 - m;
+  out[3] = (d0 - d2 - d3) * c30;
+  out[4] = s0 * c40 - half_s1 - s2 * c20 + s3 * c80 + m;
+  out[5] = d0 * c50 - d1c30 - d2 * c70 + d3 * c10;
+  out[6] = (s0 + s2 + s3) * 0.5 - (s1 + m);
+  out[7] = d0 * c70 - d1c30 + d2 * c10 - d3 * c50;
+  out[8] = s0 * c80 - half_s1 + s2 * c40 - s3 * c20 + m;
 }
-
-}  // namespace
 
 // 18-point DCT-IV, y[j] = sum_k x[k] cos(pi (2j + 1)(2k + 1) / 72): a pre-
 // twiddle 2 cos((2k + 1) pi / 72) turns it into a DCT-II C with C[m] =
 // y[m] + y[m-1]; the DCT-II splits into the 9-point DCT-II of the sums and
 // the 9-point DCT-IV of the differences, computed the same way.
-void mpa_Dct4_18(const int32_t* x, int32_t* y) {
-  int32_t u[18];
-  for (int k = 0; k < 18; ++k) u[k] = mpa_mul_shift(x[k], kImdct.pre18[k], 30);
-  int32_t a[9], b[9], ea[9], eb[9];
+template <typename T>
+inline void dct4_18(const T* x, T* y) {
+  T u[18];
+  for (int k = 0; k < 18; ++k) u[k] = x[k] * kImdct.pre18[k];
+  T a[9], b[9], ea[9], eb[9];
   for (int k = 0; k < 9; ++k) {
-    a[k] = mpa_add(u[k], u[17 - k]);
-    b[k] = mpa_mul_shift(mpa_sub(u[k], u[17 - k]), kImdct.pre9[k], 30);
+    a[k] = u[k] + u[17 - k];
+    b[k] = (u[k] - u[17 - k]) * kImdct.pre9[k];
   }
   dct2_9(a, ea);
   dct2_9(b, eb);
-  int32_t c[18];
-  int32_t odd = mpa_add(eb[0], 1) >> 1;
+  T c[18];
+  T odd = eb[0] * 0.5;
   c[0] = ea[0];
   c[1] = odd;
   for (int p = 1; p < 9; ++p) {
     c[2 * p] = ea[p];
-    odd = mpa_sub(eb[p], odd);
+    odd = eb[p] - odd;
     c[2 * p + 1] = odd;
   }
-  int32_t prev = mpa_add(c[0], 1) >> 1;
+  T prev = c[0] * 0.5;
   y[0] = prev;
   for (int m = 1; m < 18; ++m) {
-    prev = mpa_sub(c[m], prev);
+    prev = c[m] - prev;
     y[m] = prev;
   }
 }
 
+// One long block transform: 18 lines in, 18 samples out with the overlap,
+// the next overlap kept.
+template <typename T>
+inline void imdct_long(const T* x, const double* window, T* out, T* overlap) {
+  T y[18];
+  dct4_18(x, y);
+  // The 36 outputs are y[9..17], -y[17..0], -y[0..8].
+  for (int i = 0; i < 9; ++i) out[i] = overlap[i] + y[9 + i] * window[i];
+  for (int i = 9; i < 18; ++i) out[i] = overlap[i] - y[26 - i] * window[i];
+  for (int i = 18; i < 27; ++i) overlap[i - 18] = -(y[26 - i] * window[i]);
+  for (int i = 27; i < 36; ++i) overlap[i - 18] = -(y[i - 27] * window[i]);
+}
+
+}  // namespace
+
+void mpa_Dct4_18(const int32_t* x, int32_t* y) {
+  double xd[18], yd[18];
+  for (int k = 0; k < 18; ++k) xd[k] = x[k];
+  dct4_18(xd, yd);
+  for (int k = 0; k < 18; ++k) y[k] = to_q24(yd[k]);
+}
+
 namespace {
 
-inline int32_t win(int32_t v, int32_t w) {
-  return static_cast<int32_t>((static_cast<int64_t>(v) * w + (1 << 30)) >> 31);
+// One long block subband into the unit buffer (frequency inversion: the odd
+// samples of an odd subband negated).
+void long_subband(const int32_t* x, const double* window, int32_t* ov, int32_t* unit, int sb) {
+  double xd[18], out[18], o[18];
+  for (int k = 0; k < 18; ++k) {
+    xd[k] = x[k];
+    o[k] = ov[k];
+  }
+  imdct_long(xd, window, out, o);
+  for (int k = 0; k < 18; ++k) ov[k] = to_q24(o[k]);
+  for (int t = 0; t < 18; ++t) unit[32 * t + sb] = to_q24((sb & 1) && (t & 1) ? -out[t] : out[t]);
 }
 
-// One long block subband: 18 lines in, 18 samples out (with the overlap),
-// the next overlap kept.
-void imdct_long(const int32_t* x, const int32_t* window, int32_t* out, int32_t* overlap) {
-  int32_t y[18];
-  mpa_Dct4_18(x, y);
-  // The 36 outputs are y[9..17], -y[17..0], -y[0..8].
-  for (int i = 0; i < 9; ++i) out[i] = mpa_add(overlap[i], win(y[9 + i], window[i]));
-  for (int i = 9; i < 18; ++i) out[i] = mpa_sub(overlap[i], win(y[26 - i], window[i]));
-  for (int i = 18; i < 27; ++i) overlap[i - 18] = mpa_neg(win(y[26 - i], window[i]));
-  for (int i = 27; i < 36; ++i) overlap[i - 18] = mpa_neg(win(y[i - 27], window[i]));
+#if defined(__SSE2__)
+
+// Long block subbands sb (even) and sb + 1 with the same window, side by side.
+void long_subband_pair(const int32_t* x, const double* window, int32_t* ov, int32_t* unit, int sb) {
+  Lanes2 xd[18], out[18], o[18];
+  for (int k = 0; k < 18; ++k) {
+    xd[k] = Lanes2{static_cast<double>(x[k]), static_cast<double>(x[18 + k])};
+    o[k] = Lanes2{static_cast<double>(ov[k]), static_cast<double>(ov[18 + k])};
+  }
+  imdct_long(xd, window, out, o);
+  for (int k = 0; k < 18; ++k) {
+    __m128i q = to_q24_lanes(o[k]);
+    ov[k] = _mm_cvtsi128_si32(q);
+    ov[18 + k] = _mm_cvtsi128_si32(_mm_srli_si128(q, 4));
+  }
+  const Lanes2 inverted = {1.0, -1.0};
+  for (int t = 0; t < 18; ++t)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(unit + 32 * t + sb), to_q24_lanes(t & 1 ? out[t] * inverted : out[t]));
 }
+#endif
 
 // One short block subband: three 12-point transforms of 6 lines each
 // (lines interleaved by window), windowed and overlapped at 6, 12, 18.
 void imdct_short(const int32_t* x, int32_t* out, int32_t* overlap) {
-  int32_t z[36] = {};
-  const int32_t* window = kImdct.window[2];
+  double z[36] = {};
+  const double* window = kImdct.window[2];
   for (int w = 0; w < 3; ++w) {
-    int32_t y[6];
+    double xs[6], y[6];
+    for (int m = 0; m < 6; ++m) xs[m] = x[3 * m + w];
     for (int j = 0; j < 6; ++j) {
-      int64_t sum = 0;
-      for (int m = 0; m < 6; ++m) sum += static_cast<int64_t>(x[3 * m + w]) * kImdct.dct6[j][m];
-      y[j] = static_cast<int32_t>((sum + (1 << 28)) >> 29);
+      double sum = 0;
+      for (int m = 0; m < 6; ++m) sum += xs[m] * kImdct.dct6[j][m];
+      y[j] = sum;
     }
     // 12 outputs: y[3..5], -y[5..0], -y[0..2].
-    int32_t v[12] = {y[3],          y[4],          y[5],          mpa_neg(y[5]), mpa_neg(y[4]), mpa_neg(y[3]),
-                     mpa_neg(y[2]), mpa_neg(y[1]), mpa_neg(y[0]), mpa_neg(y[0]), mpa_neg(y[1]), mpa_neg(y[2])};
-    for (int p = 0; p < 12; ++p) z[6 + 6 * w + p] = mpa_add(z[6 + 6 * w + p], win(v[p], window[p]));
+    const double v[12] = {y[3], y[4], y[5], -y[5], -y[4], -y[3], -y[2], -y[1], -y[0], -y[0], -y[1], -y[2]};
+    for (int p = 0; p < 12; ++p) z[6 + 6 * w + p] += v[p] * window[p];
   }
   for (int i = 0; i < 18; ++i) {
-    out[i] = mpa_add(overlap[i], z[i]);
-    overlap[i] = z[18 + i];
+    out[i] = to_q24(overlap[i] + z[i]);
+    overlap[i] = to_q24(z[18 + i]);
   }
 }
 
 // Inverse MDCT, overlap and frequency inversion of one channel, into the
-// unit buffer as 18 slots of 32 subband samples.
+// unit buffer as 18 slots of 32 subband samples; with kLanes two long block
+// subbands at a time where the compiler has SSE2.
+template <bool kLanes>
 void hybrid(MpaLayer3State& s, const MpaGranuleInfo& g, int ch, bool mpeg25_8k, int32_t* unit) {
   int32_t* x = s.lines[ch];
   int32_t* overlap = s.overlap[ch];
@@ -773,19 +987,33 @@ void hybrid(MpaLayer3State& s, const MpaGranuleInfo& g, int ch, bool mpeg25_8k, 
   int limit = (nz + 17) / 18 + 1;
   if (limit > 32) limit = 32;
   int long_subbands = mpeg25_8k ? 4 : 2;
+  // With the mixed flag the lowest subbands take the normal window,
+  // whatever the block type (so also in start and stop blocks).
+  auto type_of = [&](int sb) {
+    int type = g.window_switching ? g.block_type : 0;
+    if (g.window_switching && g.mixed_block && sb < long_subbands) type = 0;
+    return type;
+  };
   for (int sb = 0; sb < 32; ++sb) {
-    int32_t out[18];
     int32_t* ov = overlap + 18 * sb;
-    if (sb >= limit) {
+    int type = sb < limit ? type_of(sb) : -1;
+#if defined(__SSE2__)
+    if (kLanes && type >= 0 && type != 2 && !(sb & 1) && sb + 1 < limit && type_of(sb + 1) == type) {
+      long_subband_pair(x + 18 * sb, kImdct.window[type], ov, unit, sb);
+      ++sb;
+      continue;
+    }
+#endif
+    if (type >= 0 && type != 2) {
+      long_subband(x + 18 * sb, kImdct.window[type], ov, unit, sb);
+      continue;
+    }
+    int32_t out[18];
+    if (type < 0) {
       std::memcpy(out, ov, sizeof out);
       std::memset(ov, 0, 18 * sizeof(int32_t));
     } else {
-      // With the mixed flag the lowest subbands take the normal window,
-      // whatever the block type (so also in start and stop blocks).
-      int type = g.window_switching ? g.block_type : 0;
-      if (g.window_switching && g.mixed_block && sb < long_subbands) type = 0;
-      if (type == 2) imdct_short(x + 18 * sb, out, ov);
-      else imdct_long(x + 18 * sb, kImdct.window[type], out, ov);
+      imdct_short(x + 18 * sb, out, ov);
     }
     if (sb & 1)
       for (int t = 1; t < 18; t += 2) out[t] = mpa_neg(out[t]);
@@ -854,8 +1082,15 @@ void mpa_ReadLayer3SideInfo(MpegAudioContext* c) {
   uint32_t from = r->pos >> 3;
   uint32_t mask = c->ring_wrap - 1;
   uint8_t* to = s.reservoir + before;
-  for (int32_t i = 0; i < n; ++i, ++from)
+  // Byte by byte up to a ring word, then whole words (big-endian in the ring).
+  int32_t i = 0;
+  for (; i < n && (from & 3); ++i, ++from)
     to[i] = static_cast<uint8_t>(c->ring[(from >> 2) & mask] >> (24 - 8 * (from & 3)));
+  for (; i + 4 <= n; i += 4, from += 4) {
+    const uint32_t word = __builtin_bswap32(c->ring[(from >> 2) & mask]);
+    std::memcpy(to + i, &word, 4);
+  }
+  for (; i < n; ++i, ++from) to[i] = static_cast<uint8_t>(c->ring[(from >> 2) & mask] >> (24 - 8 * (from & 3)));
   s.reservoir_bytes = before + n;
   std::memset(s.reservoir + s.reservoir_bytes, 0, 8);
   if (s.main_data_begin > before) bad = true;
@@ -911,13 +1146,13 @@ void mpa_DecodeLayer3Granule(MpegAudioContext* c, int gr) {
           break;
         }
       reorder(s.lines[ch], bands, first, nz);
-      if (g.mixed_block) alias_reduce(s.lines[ch], mpeg25_8k ? 3 : 1);
+      if (g.mixed_block) alias_reduce<true>(s.lines[ch], mpeg25_8k ? 3 : 1);
     } else {
       int used = (nz + 17) / 18;
-      alias_reduce(s.lines[ch], used < 31 ? used : 31);
+      alias_reduce<true>(s.lines[ch], used < 31 ? used : 31);
     }
     s.nonzero[ch] = nz;
-    hybrid(s, g, ch, mpeg25_8k, c->unit[ch]);
+    hybrid<true>(s, g, ch, mpeg25_8k, c->unit[ch]);
   }
 }
 
@@ -936,6 +1171,33 @@ int mpa_HuffDecode(int table, uint32_t bits, int* value) {
 
 int mpa_HuffLinbits(int table) { return kMpaHuffTables[table].linbits; }
 
+bool mpa_RequantiseLine(int32_t x, int e, int32_t* out) {
+  *out = x;
+  return requantise_range<false>(out, 0, 1, e);
+}
+
+void mpa_Layer3AliasReduce(int32_t* lines, int boundaries) { alias_reduce<true>(lines, boundaries); }
+
+void mpa_Layer3AliasReducePortable(int32_t* lines, int boundaries) { alias_reduce<false>(lines, boundaries); }
+
+bool mpa_RequantiseLines(int32_t* lines, int count, int e) { return requantise_range<true>(lines, 0, count, e); }
+
+bool mpa_RequantiseLinesPortable(int32_t* lines, int count, int e) {
+  return requantise_range<false>(lines, 0, count, e);
+}
+
+int mpa_HuffLookahead(int table, uint32_t bits, int values[4]) {
+  const uint32_t e = kLookahead.entry[table][bits >> (32 - kLookaheadBits)];
+  if (table >= 32) {
+    for (int k = 0; k < 4; ++k) values[k] = entry_field(e, 6 - 2 * k, 2);
+    return static_cast<int>(e >> 8);
+  }
+  values[0] = entry_field(e, 0, 5);
+  values[1] = entry_field(e, 5, 5);
+  values[2] = values[3] = 0;
+  return static_cast<int>(e >> 10);
+}
+
 void mpa_BandTable(int version, int samplerate_index, int16_t long_starts[23], int16_t short_starts[14]) {
   const BandTable& b = kBands[version][samplerate_index];
   std::memcpy(long_starts, b.l, sizeof b.l);
@@ -953,5 +1215,10 @@ void mpa_LsfPartition(int row, int kind, uint8_t counts[4]) { std::memcpy(counts
 
 void mpa_Layer3Hybrid(MpaLayer3State* state, const MpaGranuleInfo& granule, int channel, bool mpeg25_8k,
                       int32_t* unit) {
-  hybrid(*state, granule, channel, mpeg25_8k, unit);
+  hybrid<true>(*state, granule, channel, mpeg25_8k, unit);
+}
+
+void mpa_Layer3HybridPortable(MpaLayer3State* state, const MpaGranuleInfo& granule, int channel, bool mpeg25_8k,
+                              int32_t* unit) {
+  hybrid<false>(*state, granule, channel, mpeg25_8k, unit);
 }

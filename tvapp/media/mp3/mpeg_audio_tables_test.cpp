@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -117,6 +118,60 @@ TEST(MpegAudioTables, EveryHuffmanCodeDecodesToItsValueAndLength) {
   }
 }
 
+// The lookahead settles a code with the sign bits of its values other than
+// 0 exactly when they all lie within its 10 bits and no value takes linbits
+// (15 in a table with linbits); it then gives the signed values. Every code
+// with every choice of signs, in every table (17-23 and 25-31 with 16's and
+// 24's codes); the count-1 codes always fit.
+TEST(MpegAudioTables, TheLookaheadSettlesEveryCodeWithItsSignsThatFitsInTenBits) {
+  std::map<int, int> linbits, reference;
+  std::vector<Code> codes = read_huffcode(&linbits, &reference);
+  int settled = 0, walked = 0;
+  for (int t = 1; t < 34; ++t) {
+    const int source = reference.count(t) ? reference[t] : t;
+    for (const Code& c : codes) {
+      if (c.table != source) continue;
+      const int count = t >= 32 ? 4 : 2;
+      int v[4] = {};
+      for (int k = 0; k < count; ++k) v[k] = t >= 32 ? (c.value >> (3 - k)) & 1 : k == 0 ? c.value >> 4 : c.value & 15;
+      int nonzero = 0;
+      bool takes_linbits = false;
+      for (int k = 0; k < count; ++k) {
+        nonzero += v[k] != 0;
+        takes_linbits = takes_linbits || (t < 32 && v[k] == 15 && mpa_HuffLinbits(t) > 0);
+      }
+      for (uint32_t signs = 0; signs < (1u << nonzero); ++signs)
+        for (uint32_t tail : {0u, 0xFFFFFFFFu}) {
+          int expect[4] = {}, n = 0;
+          uint32_t bits = c.bits;
+          for (int k = 0; k < count; ++k) {
+            expect[k] = v[k];
+            if (!v[k]) continue;
+            if ((signs >> n) & 1) {
+              expect[k] = -v[k];
+              bits |= 1u << (31 - c.length - n);
+            }
+            ++n;
+          }
+          const int length = c.length + nonzero;
+          bits |= tail >> length;
+          int got[4] = {9, 9, 9, 9};
+          const int taken = mpa_HuffLookahead(t, bits, got);
+          if (length > 10 || takes_linbits) {
+            ASSERT_EQ(taken, 0) << "table " << t;
+            ++walked;
+            continue;
+          }
+          ASSERT_EQ(taken, length) << "table " << t << " value " << c.value;
+          for (int k = 0; k < count; ++k) ASSERT_EQ(got[k], expect[k]) << "table " << t << " value " << c.value;
+          ++settled;
+        }
+    }
+  }
+  EXPECT_GT(settled, 1000);
+  EXPECT_GT(walked, 1000);
+}
+
 TEST(MpegAudioTables, SynthesisWindowIsTheStandardsTable) {
   std::ifstream in(mp3test::tables_dir() + "/dewindow");
   std::stringstream text;
@@ -195,6 +250,59 @@ TEST(MpegAudioTables, RequantisationConstantsFollowTheirFormulas) {
   mpa_Layer2ClassInfo(17, &steps, &cw, &grouped, &c, &d_half);
   EXPECT_EQ(steps, 65535u);
   EXPECT_EQ(d_half, 1 << 15);  // 2^-16 in Q31
+}
+
+// Layer III lines: sign(x) |x|^(4/3) 2^(e/4) x 2^24 rounded, for every value
+// the codes give and exponents over the whole range; a line at or above 2^31
+// is refused.
+TEST(MpegAudioTables, RequantisedLinesFollowTheirFormula) {
+  int refused = 0;
+  for (int e : {-326, -200, -120, -61, -60, -1, 0, 3, 13, 30, 45}) {
+    for (int32_t x = -8206; x <= 8206; ++x) {
+      const long double exact =
+          (x < 0 ? -1 : 1) * std::pow(static_cast<long double>(std::abs(x)), 4.0L / 3) * std::exp2(e / 4.0L + 24);
+      int32_t got = 0;
+      const bool ok = mpa_RequantiseLine(x, e, &got);
+      if (std::fabs(exact) >= 2147483648.5L) {
+        ASSERT_FALSE(ok) << x << " at " << e;
+        ++refused;
+      } else if (std::fabs(exact) < 2147483647.0L) {
+        ASSERT_TRUE(ok) << x << " at " << e;
+        ASSERT_LE(std::fabs(got - std::round(exact)), 1.0L) << x << " at " << e;
+      }
+    }
+  }
+  EXPECT_GT(refused, 1000);
+  int32_t got = 0;
+  EXPECT_FALSE(mpa_RequantiseLine(8207, 0, &got));
+  EXPECT_FALSE(mpa_RequantiseLine(INT32_MIN, -326, &got));
+}
+
+// Two lines at a time give the lines of the portable loop bit for bit, and
+// refuse a band exactly when it does: bands of every width, small and large
+// values, values out of the tables' range and exponents that overflow.
+TEST(MpegAudioTables, VectorRequantisationMatchesThePortableOne) {
+  std::mt19937 rng(4);
+  int refused = 0;
+  for (int band = 0; band < 20000; ++band) {
+    const int count = static_cast<int>(rng() % 19);
+    const int e = static_cast<int>(rng() % 380) - 334;
+    std::vector<int32_t> a(static_cast<size_t>(count));
+    for (int32_t& v : a) {
+      const uint32_t r = static_cast<uint32_t>(rng());
+      const int32_t m = r % 4 == 0 ? 16 : r % 4 == 1 ? 300 : r % 4 == 2 ? 8207 : 8300;
+      v = static_cast<int32_t>((r >> 2) % static_cast<uint32_t>(2 * m + 1)) - m;
+    }
+    std::vector<int32_t> b = a;
+    const bool fast = mpa_RequantiseLines(a.data(), count, e);
+    const bool portable = mpa_RequantiseLinesPortable(b.data(), count, e);
+    ASSERT_EQ(fast, portable) << "band " << band;
+    if (fast) {
+      ASSERT_TRUE(a == b) << "band " << band;
+    }
+    refused += !fast;
+  }
+  EXPECT_GT(refused, 1000);
 }
 
 TEST(MpegAudioTables, Layer3BandsPretabAndScaleFactorLengthsAreTheStandards) {
