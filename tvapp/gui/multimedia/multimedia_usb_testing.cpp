@@ -16,6 +16,7 @@
 #include "platform/chip/chip.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/testing/standin.h"
+#include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -175,4 +176,14 @@ VYR_STANDIN(int32_t, AVSM_ReconfigureVideoPath,
   const auto* picture = reinterpret_cast<const AvsmPictureConfig*>(config);
   const uint32_t size = static_cast<uint32_t>(picture->ImageWidth) << 16 | picture->ImageHeight;
   return ::avsm_set_overlay_source(0, 0, destinations, picture, 0, size, 0, 1920u << 16 | 1080u);
+}
+
+// Board control's main window, the overlay open: the whole panel, where the main path's OV0 shows its picture (board
+// control's own overlays are not opened on this board).
+VYR_STANDIN(int32_t, BCM_GetDstWindow, (uint32_t type, HWL_RECT* window, float* ratio_width, float* ratio_height)) {
+  if (!g_overlay) return VYR_REAL(BCM_GetDstWindow)(type, window, ratio_width, ratio_height);
+  if (window) *window = HWL_RECT{0, 0, kPanelHeight, kPanelWidth};
+  if (ratio_width) *ratio_width = 1;
+  if (ratio_height) *ratio_height = 1;
+  return 0;
 }
