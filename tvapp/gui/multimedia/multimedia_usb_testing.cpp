@@ -19,11 +19,14 @@
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
+#include "tvapp/TMW/QE/agents/agent_profile.h"
+#include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/chiplib/overlay/overlay_testing.h"
+#include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/multimedia/multimedia_usb_testing.h"
 #include "tvapp/media/mp3/mp3_testing.h"
 
@@ -41,6 +44,8 @@ HWL_RECT g_destination{};
 
 constexpr uint32_t kCrtcStart = 0x1004, kCrtcEnd = 0x1008, kCrtcTotal = 0x1000, kCrtcResyncDelay = 0x1034;
 constexpr uint32_t kPathPicture = 4;
+// The source types of the media browser's two sources.
+constexpr uint32_t kMediaSourcePhotos = 7, kMediaSourceMusic = 8;
 
 HWL_RECT rect_of(uint32_t first, uint32_t second) {
   const uint32_t w[2] = {first, second};
@@ -186,4 +191,19 @@ VYR_STANDIN(int32_t, BCM_GetDstWindow, (uint32_t type, HWL_RECT* window, float* 
   if (ratio_width) *ratio_width = 1;
   if (ratio_height) *ratio_height = 1;
   return 0;
+}
+
+// The main path's current source as the source agent holds it, following the GUI's source choice: the middleware's
+// source entries stand in here (the data layer's, gui_data_testing.h), so the source agent never switches; while the
+// GUI has chosen a media source (photos or music) for the main window, the main path shows the media input, as the
+// agent's switch would have made it (the music entries stop the player only on the media input).
+VYR_STANDIN(int32_t, source_agent_get_current_source, (int32_t path, int32_t* source_id, int32_t* hybrid_mode)) {
+  const int32_t r = VYR_REAL(source_agent_get_current_source)(path, source_id, hybrid_mode);
+  const auto& mw = guidatatest::g_mw;
+  const auto chosen = static_cast<size_t>(mw.source[0]);
+  if (r == 0 && path == 0 && source_id && chosen < mw.source_types.size() &&
+      (mw.source_types[chosen] == kMediaSourcePhotos || mw.source_types[chosen] == kMediaSourceMusic)) {
+    *source_id = profile_agent_get_media_source();
+  }
+  return r;
 }
