@@ -18,7 +18,6 @@
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
-#include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/TMW/QE/agents/agent_profile.h"
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -90,13 +89,23 @@ int open_video_overlay(HwlProcessContext* context) {
     ovltest::pass_to_engine(0, false);
     return opened;
   }
+  uint32_t given = 0;
   {
     HkCpu cpu;
     IntsOff off;
     const uint32_t timing = 0x80000000u | DISP_COMPONENT << 21 | DISP_HKI_SEND_CRTC_INFO << 5 | DISP_CRTC_INFO_WORDS;
     const uint32_t vblank = DISP_COMPONENT << 21 | DISP_HKI_ENABLE_VBLANK << 5 | 1;
-    if (VYR_REAL(HkiDispParseMsg)(&vyr_dev.info, timing, w.data()) != 0) return -1;
-    if (VYR_REAL(HkiDispParseMsg)(&vyr_dev.info, vblank, nullptr) != 0) return -1;
+    given = VYR_REAL(HkiDispParseMsg)(&vyr_dev.info, timing, w.data());
+    if (!given) given = VYR_REAL(HkiDispParseMsg)(&vyr_dev.info, vblank, nullptr);
+  }
+  if (given) {
+    HwlOvl_Close(overlay);
+    ovltest::pass_to_engine(0, false);
+    return -1;
+  }
+  {
+    HkCpu cpu;
+    IntsOff off;
     ovl_overlay_display[0] = 0;
     HKI_RouteDispList(&vyr_dev.info, 0, DLM_SOURCE_OVERLAY, 0);
     HKI_EnableOverlay(&vyr_dev.info, 0, 1);
@@ -180,7 +189,7 @@ VYR_STANDIN(int32_t, AVSM_ReconfigureVideoPath,
   }
   const auto* picture = reinterpret_cast<const AvsmPictureConfig*>(config);
   const uint32_t size = static_cast<uint32_t>(picture->ImageWidth) << 16 | picture->ImageHeight;
-  return ::avsm_set_overlay_source(0, 0, destinations, picture, 0, size, 0, 1920u << 16 | 1080u);
+  return ::avsm_set_overlay_source(0, 0, destinations, picture, 0, size, 0, kPanelWidth << 16 | kPanelHeight);
 }
 
 // Board control's main window, the overlay open: the whole panel, where the main path's OV0 shows its picture (board
