@@ -38,6 +38,7 @@ struct Log {
   uint32_t captured_count;
   uint32_t captured[2048];
   uint32_t keep_running;  // the loopbacks' run bits stay set
+  uint32_t to_engine;     // bit n: physical overlay n's messages go to the kernel's engine
 };
 
 // This process's video-memory blocks (the transfer buffers live in the sender).
@@ -183,6 +184,15 @@ void refuse_reservations(int alloc_result, int free_result) {
   log()->free_result = free_result;
 }
 
+void pass_to_engine(uint32_t physical, bool on) {
+  if (physical > 2) return;
+  if (on) {
+    __atomic_fetch_or(&log()->to_engine, 1u << physical, __ATOMIC_ACQ_REL);
+  } else {
+    __atomic_fetch_and(&log()->to_engine, ~(1u << physical), __ATOMIC_ACQ_REL);
+  }
+}
+
 void OverlayBoard::SetUp() {
   ASSERT_NE(log(), nullptr);
   std::memset(log(), 0, sizeof(Log));
@@ -225,6 +235,10 @@ VYR_STANDIN(uint32_t, ovlhki_parse_message, (tag_HKD_DEVICE_INFO* info, uint32_t
     if (m.count) std::memcpy(m.payload, payload, m.count * 4);
   }
   const uint32_t id = (word >> 5) & 0xFF;
+  const uint32_t physical = (word >> 17) & 7;
+  if (physical < 3 && (__atomic_load_n(&l->to_engine, __ATOMIC_ACQUIRE) >> physical & 1)) {
+    return VYR_REAL(ovlhki_parse_message)(info, word, payload);
+  }
   ovltest::follow_enable_bits(word, payload);
   if (l->capture_id && id == l->capture_id && ovltest::g_last_block) {
     l->captured_count = l->capture_bytes / 4;

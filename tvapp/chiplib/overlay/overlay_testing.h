@@ -45,6 +45,10 @@ void keep_loopbacks_running(bool on);
 // The kernel's hardware reservations (alloc, free) answer `result` (0:
 // they reach the kernel).
 void refuse_reservations(int alloc_result, int free_result);
+// The messages of the physical video overlay `physical` (0-2) go on to the
+// kernel's own overlay engine (still recorded), for a test that shows that
+// overlay on the panel through it; `on` false scripts them again.
+void pass_to_engine(uint32_t physical, bool on);
 
 // The engine sends notice `id` of overlay `name` with the payload, as it
 // does of its own accord (it reaches the collecting thread).

@@ -217,11 +217,11 @@ TEST_F(BrowserOnAStick, NineteenFilesScannedOnlyAnimateAndTheScanDoneShowsTheCon
 
 // 13 solid-colour photos at the root, each with an Exif thumbnail of its colour (the imaging engine draws a grid cell
 // from a photo's Exif thumbnail and refuses a photo without one, 110), the photo view in layout 0 once the scan is
-// done: the twelve cells hold c00 .. c11 row by row, the media agent draws each into the media window without an error,
-// and on the panel every cell stays transparent (no no-thumbnail bitmap). The thumbnails' colours do not reach the
-// panel here: the fixture starts the stream manager's memory only, never its instances, so the grid surface handed to
-// the path is not put on the video overlay and the video plane stays black.
-TEST_F(BrowserOnAStick, ThirteenPhotosWithExifThumbnailsAreDrawnIntoTheirCellsWhichStayTransparent) {
+// done: the twelve cells hold c00 .. c11 row by row, the media agent draws each into the grid surface without an
+// error, the surface goes through the stream manager's picture mode onto OV0, and on the panel each cell's centre
+// shows its photo's colour through the transparent cell (the JPEG's full-range YCbCr as the screen's studio-range
+// conversion shows it, within 8 a channel).
+TEST_F(BrowserOnAStick, ThirteenPhotosWithExifThumbnailsShowTheirColoursThroughTheirCells) {
   const fs::path tree = scratch() / "colours";
   fs::create_directories(tree);
   std::vector<std::array<int, 3>> colours;
@@ -278,12 +278,17 @@ TEST_F(BrowserOnAStick, ThirteenPhotosWithExifThumbnailsAreDrawnIntoTheirCellsWh
             0);
   EXPECT_EQ(std::vector<uint32_t>(v, v + 14),
             (std::vector<uint32_t>{3, 4, 240, 0, 0, 0, 36, 42, 38, 42, 136, 136, 34, 24}));
+  // Display fields put the grid surface the agent handed the stream manager on the panel under the canvas.
+  mediatest::video_fields(4);
   const std::vector<uint32_t> shot = shoot("colours.png");
   for (int32_t i = 0; i < 12; ++i) {
     EXPECT_EQ(files[i], i) << "cell " << i << ": the scan's order";
     const KitRect r = kit_view_screen(grid->Cells[i / 4][i % 4]);
-    EXPECT_NE(at(shot, (r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2), 0x5A4632u)
-        << "cell " << i << ": decoded, no no-thumbnail bitmap over the video plane";
+    const auto& c = colours[static_cast<size_t>(files[i])];
+    const uint32_t want = mediatest::panel_colour_of_jpeg(static_cast<uint32_t>(c[0] << 16 | c[1] << 8 | c[2]));
+    const uint32_t got = at(shot, (r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
+    EXPECT_TRUE(widgettest::near(got, want, 8))
+        << "cell " << i << "'s centre " << std::hex << got << ", its photo's colour " << want;
   }
 }
 

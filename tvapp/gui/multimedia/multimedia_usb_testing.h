@@ -7,8 +7,14 @@
 // through the middleware's board-event callback; what the agent posts goes
 // through the middleware's event service to the GUI's bridge and its
 // queue, and the test's thread takes it from there as the GUI loop does.
-// Header-only; a binary using it links guidata_media_usb_testing, the
-// middleware and the media library real (guimultimedia_medium_tests).
+// The panel shows the video plane too: display 0's timing as the screen
+// runs it, OV0 of the chip library opened through the kernel's overlay
+// engine, and the stream manager's picture entries played by the test
+// (multimedia_usb_testing.cpp): the picture the media agent hands the
+// stream manager (the thumbnail grid's surface, a song's cover) goes on to
+// OV0, which display fields put on the panel under the GUI's canvas.
+// A binary using it links guimultimedia_usb_testing, guidata_media_usb_testing,
+// the middleware and the media library real (guimultimedia_medium_tests).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +40,19 @@
 
 namespace mediatest {
 
+// OV0 on the panel through the kernel's overlay engine, display 0 given its
+// timing from CRTC0: 0, or the open's error. The stream manager's picture
+// entries then put their picture on OV0 (the picture mode's fills the panel).
+int open_video_overlay(HwlProcessContext* context);
+void close_video_overlay();
+// `n` fields of display 0: the kernel's vertical-blank and vertical-line handlers run as its interrupts run them.
+void video_fields(int n);
+// Where the stream manager's entry last put a picture (panel pixels: top, left, height, width).
+HWL_RECT video_destination();
+// The panel's colour (0xRRGGBB) of a JPEG sample of full-range YCbCr (JFIF) of the colour `rgb` (as the JPEG's
+// encoder made it), as the screen's studio-range conversion shows it.
+uint32_t panel_colour_of_jpeg(uint32_t rgb);
+
 class BrowserOnAStick : public BrowserTest<kittest::KitShown> {
  protected:
   using Base = BrowserTest<kittest::KitShown>;
@@ -50,10 +69,12 @@ class BrowserOnAStick : public BrowserTest<kittest::KitShown> {
     // the main path as the source agent starts it for the medium's source.
     ASSERT_EQ(AVSM_InitMemory(1), 0);
     ASSERT_EQ(ddm_agent_set_render_path(0), 0);
+    ASSERT_EQ(open_video_overlay(this->context_), 0) << this->console_.text();
     ASSERT_EQ(gui_queues_create(), 0);
     ASSERT_EQ(tmw_events_Subscribe(tmwEventCallback, nullptr), 0);
   }
   void TearDown() override {
+    close_video_overlay();
     if (media_) {
       guidatatest::end_media();  // the walk stopped, the sticks pulled
       ddm_agent_render_terminate();
