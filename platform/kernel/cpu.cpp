@@ -635,8 +635,20 @@ void hk_mdelay(unsigned long ms) { hk_udelay(ms * 1000u); }
 pid_t hk_current_pid() { return hs::self_pid(); }
 
 bool hk_signal_pending() {
+  // A look without the CPU first: a signal is posted with the CPU held and
+  // seen here at once, and most looks (one at every return from an ioctl)
+  // find none.
+  const pid_t pid = hs::self_pid();
+  bool seen = false;
+  for (const SignalEntry& e : g_signals) {
+    if (__atomic_load_n(&e.pid, __ATOMIC_ACQUIRE) == pid && __atomic_load_n(&e.pending, __ATOMIC_ACQUIRE)) {
+      seen = true;
+      break;
+    }
+  }
+  if (!seen) return false;
   HkCpu cpu;
-  SignalEntry* e = signal_entry(hs::self_pid(), false);
+  SignalEntry* e = signal_entry(pid, false);
   return e && e->pending;
 }
 
