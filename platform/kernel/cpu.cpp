@@ -152,10 +152,17 @@ void run_tasklets() {
 void deliver_pending() {
   if (g_in_irq || !(g_status & HK_ST_IE)) return;
   while (any_pending() && (g_status & HK_ST_IE)) {
+    // In order of the line's number, the next pending one found from its
+    // word's bits (a line raised meanwhile below it waits for the next round).
     for (int irq = 0; irq < HK_NR_IRQS; ++irq) {
-      uint32_t bit = 1u << (irq % 32);
       uint32_t* w = &g_pending[irq / 32];
-      if (!(__atomic_load_n(w, __ATOMIC_ACQUIRE) & bit)) continue;
+      const uint32_t later = __atomic_load_n(w, __ATOMIC_ACQUIRE) & (~0u << (irq % 32));
+      if (!later) {
+        irq |= 31;  // none in the rest of this word
+        continue;
+      }
+      irq = (irq & ~31) + __builtin_ctz(later);
+      uint32_t bit = 1u << (irq % 32);
       __atomic_fetch_and(w, ~bit, __ATOMIC_ACQ_REL);
       IrqLine& line = g_lines[irq];
       if (line.count == 0) continue;  // nobody listens: dropped
