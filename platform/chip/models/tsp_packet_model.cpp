@@ -39,7 +39,7 @@ uint32_t g_dropped[kSlots];
 struct Player {
   std::vector<uint8_t> bytes;
   std::vector<uint32_t> offsets;  // the packets after resyncing
-  std::vector<double> pcr;        // each packet's place on the stream's clock (27 MHz)
+  std::vector<uint64_t> after;    // each packet's moment after the first one's, in ns (by the stream's clock)
   uint64_t start_ns = 0;
   std::atomic<uint32_t> next{0};
   std::atomic<bool> stop{false};
@@ -215,7 +215,8 @@ bool pcr_of(const uint8_t* pkt, uint64_t* pcr) {
 // extrapolated at both ends with the nearest interval's rate).
 void pace(Player* p) {
   const size_t n = p->offsets.size();
-  p->pcr.assign(n, 0.0);
+  std::vector<double> pcr(n, 0.0);  // each packet's place on the stream's clock (27 MHz)
+  p->after.assign(n, 0);
   std::vector<std::pair<size_t, double>> marks;
   int32_t pcr_pid = -1;
   for (size_t k = 0; k < n; ++k) {
@@ -234,14 +235,19 @@ void pace(Player* p) {
     const auto& a = marks[j];
     const auto& b = marks[j + 1];
     const double per_packet = (b.second - a.second) / static_cast<double>(b.first - a.first);
-    p->pcr[k] = a.second + per_packet * (static_cast<double>(k) - static_cast<double>(a.first));
+    pcr[k] = a.second + per_packet * (static_cast<double>(k) - static_cast<double>(a.first));
+  }
+  // Worked out once: the clock's listener asks for the next packet's moment
+  // at every event of an advance.
+  for (size_t k = 0; k < n; ++k) {
+    const double rel = (pcr[k] - pcr[0]) * 1000.0 / 27.0;
+    p->after[k] = rel > 0 ? static_cast<uint64_t>(rel) : 0;
   }
 }
 
 uint64_t due_of(const Player* p, uint32_t k) {
-  if (k >= p->pcr.size()) return UINT64_MAX;
-  const double rel = (p->pcr[k] - p->pcr[0]) * 1000.0 / 27.0;
-  return p->start_ns + (rel > 0 ? static_cast<uint64_t>(rel) : 0);
+  if (k >= p->after.size()) return UINT64_MAX;
+  return p->start_ns + p->after[k];
 }
 
 // Plays every packet due by `now`.
