@@ -152,10 +152,17 @@ void run_tasklets() {
 void deliver_pending() {
   if (g_in_irq || !(g_status & HK_ST_IE)) return;
   while (any_pending() && (g_status & HK_ST_IE)) {
+    // In order of the line's number, the next pending one found from its
+    // word's bits (a line raised meanwhile below it waits for the next round).
     for (int irq = 0; irq < HK_NR_IRQS; ++irq) {
-      uint32_t bit = 1u << (irq % 32);
       uint32_t* w = &g_pending[irq / 32];
-      if (!(__atomic_load_n(w, __ATOMIC_ACQUIRE) & bit)) continue;
+      const uint32_t later = __atomic_load_n(w, __ATOMIC_ACQUIRE) & (~0u << (irq % 32));
+      if (!later) {
+        irq |= 31;  // none in the rest of this word
+        continue;
+      }
+      irq = (irq & ~31) + __builtin_ctz(later);
+      uint32_t bit = 1u << (irq % 32);
       __atomic_fetch_and(w, ~bit, __ATOMIC_ACQ_REL);
       IrqLine& line = g_lines[irq];
       if (line.count == 0) continue;  // nobody listens: dropped
@@ -635,8 +642,20 @@ void hk_mdelay(unsigned long ms) { hk_udelay(ms * 1000u); }
 pid_t hk_current_pid() { return hs::self_pid(); }
 
 bool hk_signal_pending() {
+  // A look without the CPU first: a signal is posted with the CPU held and
+  // seen here at once, and most looks (one at every return from an ioctl)
+  // find none.
+  const pid_t pid = hs::self_pid();
+  bool seen = false;
+  for (const SignalEntry& e : g_signals) {
+    if (__atomic_load_n(&e.pid, __ATOMIC_ACQUIRE) == pid && __atomic_load_n(&e.pending, __ATOMIC_ACQUIRE)) {
+      seen = true;
+      break;
+    }
+  }
+  if (!seen) return false;
   HkCpu cpu;
-  SignalEntry* e = signal_entry(hs::self_pid(), false);
+  SignalEntry* e = signal_entry(pid, false);
   return e && e->pending;
 }
 

@@ -2,6 +2,7 @@
 // tasklets, sleeping, signals and the module loader.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -143,6 +144,54 @@ TEST_F(HostKernel, DeviceNodeReachesTheDriver) {
   EXPECT_EQ(hd::close(fd), 0);
   EXPECT_EQ(g_releases, 1);
   EXPECT_EQ(hd::close(fd), -1);
+}
+
+// A record on the caller's own stack is copied directly; one that runs past
+// the top of that stack into memory that is not mapped is refused as before.
+TEST_F(HostKernel, ARecordPastTheTopOfTheCallersStackIsRefused) {
+  ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
+  int fd = hd::open("/dev/toy0", O_RDWR);
+  ASSERT_GE(fd, 0);
+  constexpr size_t kStack = 256 * 1024;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  // The thread's stack, with a page that is not mapped right above it.
+  auto* block =
+      static_cast<uint8_t*>(mmap(nullptr, kStack + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(block, MAP_FAILED);
+  ASSERT_EQ(munmap(block + kStack, page), 0);
+  struct Call {
+    int fd;
+    uint8_t* top;
+    int own = -2, own_errno = 0, straddling = -2, straddling_errno = 0;
+    uint32_t word = 0;
+  } call{fd, block + kStack};
+  pthread_attr_t a;
+  ASSERT_EQ(pthread_attr_init(&a), 0);
+  ASSERT_EQ(pthread_attr_setstack(&a, block, kStack), 0);
+  pthread_t t;
+  ASSERT_EQ(pthread_create(
+                &t, &a,
+                [](void* arg) -> void* {
+                  auto* c = static_cast<Call*>(arg);
+                  uint32_t word = 6;  // on this thread's own stack
+                  c->own = hd::ioctl(c->fd, 2, &word);
+                  c->own_errno = errno;
+                  c->word = word;
+                  // Two bytes below the top: the rest of the word is not mapped.
+                  c->straddling = hd::ioctl(c->fd, 2, c->top - 2);
+                  c->straddling_errno = errno;
+                  return nullptr;
+                },
+                &call),
+            0);
+  ASSERT_EQ(pthread_join(t, nullptr), 0);
+  pthread_attr_destroy(&a);
+  EXPECT_EQ(call.own, 0) << call.own_errno;
+  EXPECT_EQ(call.word, 7u);
+  EXPECT_EQ(call.straddling, -1);
+  EXPECT_EQ(call.straddling_errno, EFAULT);
+  munmap(block, kStack);
+  EXPECT_EQ(hd::close(fd), 0);
 }
 
 TEST_F(HostKernel, AProcessKilledAsleepInTheKernelIsTakenOffTheQueue) {

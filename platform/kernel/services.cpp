@@ -1,5 +1,6 @@
 // Kernel memory, user copies, the kernel log, PCI, device memory, the boot
 // loader's queries and modules.
+#include <pthread.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -37,6 +38,37 @@ ModuleSlot g_modules[kMaxModules];
 
 thread_local bool t_kernel_addressing = false;
 
+// The calling thread's stack as the thread library reports it, looked up at
+// the thread's first user copy (a forked child's thread has the same one).
+struct StackRange {
+  uintptr_t low = 0, high = 0;
+  bool known = false;
+};
+thread_local StackRange t_stack;
+
+// Whether [p, p + n) lies in the live part of the calling thread's own stack
+// (its frames, from this one up to the stack's top): memory that is mapped,
+// readable and writable, as a record an ioctl's caller passes mostly is.
+bool in_live_stack(const void* p, unsigned long n) {
+  if (!t_stack.known) {
+    t_stack.known = true;
+    pthread_attr_t a;
+    if (pthread_getattr_np(pthread_self(), &a) == 0) {
+      void* low = nullptr;
+      size_t size = 0;
+      if (pthread_attr_getstack(&a, &low, &size) == 0) {
+        t_stack.low = reinterpret_cast<uintptr_t>(low);
+        t_stack.high = t_stack.low + size;
+      }
+      pthread_attr_destroy(&a);
+    }
+  }
+  const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  const auto at = reinterpret_cast<uintptr_t>(p);
+  // On another stack (a signal's) the frame lies outside the range.
+  return frame >= t_stack.low && frame < t_stack.high && at >= frame && at < t_stack.high && n <= t_stack.high - at;
+}
+
 unsigned long user_copy(void* local, void* remote, unsigned long n, bool to_user) {
   if (n == 0) return 0;
   if (t_kernel_addressing) {
@@ -46,6 +78,13 @@ unsigned long user_copy(void* local, void* remote, unsigned long n, bool to_user
   }
   // The address limit: user requests reach only the caller's own memory.
   if (!remote || hs::in_kernel_memory(remote, n)) return n;
+  // A record on the caller's own live stack cannot fault: copied as the
+  // set's kernel copies, without asking the host whether it is mapped.
+  if (in_live_stack(remote, n)) {
+    if (to_user) std::memcpy(remote, local, n);
+    else std::memcpy(local, remote, n);
+    return 0;
+  }
   iovec l{local, n};
   iovec r{remote, n};
   const pid_t self = hs::self_pid();

@@ -131,6 +131,9 @@ void mutex_init(pthread_mutex_t* m) {
 
 namespace {
 
+// How long a lock taken by another thread is looked at before sleeping on it.
+constexpr uint64_t kLookNs = 5000;
+
 timespec mono_at(uint64_t ns) {
   timespec ts;
   ts.tv_sec = static_cast<time_t>(ns / 1000000000ull);
@@ -149,6 +152,24 @@ bool mutex_lock(pthread_mutex_t* m) {
   if (r == EOWNERDEAD) {
     pthread_mutex_consistent(m);
     return true;
+  }
+  // Most holds last a moment: the lock is looked at for a while before the
+  // thread sleeps on it (a sleep and the holder's wake-up are two thread
+  // switches).
+  const uint64_t look_until = monotonic_ns() + kLookNs;
+  for (uint32_t look = 1; r == EBUSY; ++look) {
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+    if (__atomic_load_n(&m->__data.__lock, __ATOMIC_RELAXED) == 0) {
+      r = pthread_mutex_trylock(m);
+      if (r == 0) return false;
+      if (r == EOWNERDEAD) {
+        pthread_mutex_consistent(m);
+        return true;
+      }
+    }
+    if (look % 16 == 0 && monotonic_ns() >= look_until) break;
   }
   do {
     timespec ts = mono_at(monotonic_ns() + 20000000ull);

@@ -28,6 +28,7 @@ pthread_mutex_t g_mx;
 Timer g_timers[kTimerCount];
 uint32_t g_ctrl_b = 0;
 uint32_t g_status = 0;
+alignas(8) uint64_t g_next_ns = UINT64_MAX;  // the next expiry moment, as the last holder of g_mx left it
 int g_listener_added = 0;
 pid_t g_creator = 0;
 std::atomic<int> g_thread_stop{0};
@@ -109,10 +110,21 @@ uint64_t next_expiry_ns() {
   return next;
 }
 
-uint64_t listener_next(void*) {
-  hs::MutexGuard guard(&g_mx);
-  return next_expiry_ns();
-}
+// The timers' lock, which publishes the next expiry moment as it is let go:
+// every change of a count, a start or a stop happens under it, so the
+// clock's listener reads that moment without the lock at every event.
+class StateGuard {
+ public:
+  StateGuard() { hs::mutex_lock(&g_mx); }
+  ~StateGuard() {
+    __atomic_store_n(&g_next_ns, next_expiry_ns(), __ATOMIC_RELEASE);
+    hs::mutex_unlock(&g_mx);
+  }
+  StateGuard(const StateGuard&) = delete;
+  StateGuard& operator=(const StateGuard&) = delete;
+};
+
+uint64_t listener_next(void*) { return __atomic_load_n(&g_next_ns, __ATOMIC_ACQUIRE); }
 
 // Delivers every expiry that is due, one timer expiry at a time so that
 // each interrupt is served before the next one is due.
@@ -120,7 +132,7 @@ void deliver_due() {
   for (int steps = 0; steps < 1000000; ++steps) {
     bool raise;
     {
-      hs::MutexGuard guard(&g_mx);
+      StateGuard guard;
       uint64_t tick = now_tick();
       int who = -1;
       uint64_t best = UINT64_MAX;
@@ -199,7 +211,7 @@ void ctrl_a_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t ma
   *stored = 0;  // strobes read 0
   bool raise;
   {
-    hs::MutexGuard guard(&g_mx);
+    StateGuard guard;
     uint64_t now = now_tick();
     raise = catch_up_all(now);
     uint32_t b = g_ctrl_b;
@@ -231,7 +243,7 @@ uint32_t ctrl_b_read(void*, uint32_t, uint32_t*) {
 void ctrl_b_write(void*, uint32_t, uint32_t*, uint32_t value, uint32_t mask) {
   bool raise;
   {
-    hs::MutexGuard guard(&g_mx);
+    StateGuard guard;
     uint64_t now = now_tick();
     raise = catch_up_all(now);
     apply_b(merge(g_ctrl_b, value, mask), now, &raise);
@@ -243,7 +255,7 @@ uint32_t status_read(void*, uint32_t, uint32_t*) {
   bool raise;
   uint32_t v;
   {
-    hs::MutexGuard guard(&g_mx);
+    StateGuard guard;
     raise = catch_up_all(now_tick());
     v = g_status;
   }
@@ -261,7 +273,7 @@ uint32_t count_read(void*, uint32_t phys, uint32_t*) {
   bool raise;
   uint32_t v;
   {
-    hs::MutexGuard guard(&g_mx);
+    StateGuard guard;
     uint64_t now = now_tick();
     raise = catch_up_all(now);
     v = current_count(g_timers[n], now);
@@ -279,6 +291,7 @@ void install() {
   for (Timer& t : g_timers) t = Timer{};
   g_ctrl_b = 0;
   g_status = 0;
+  g_next_ns = UINT64_MAX;
   g_listener_added = 0;
   g_creator = getpid();
   g_thread = nullptr;

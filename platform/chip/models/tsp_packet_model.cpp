@@ -39,7 +39,7 @@ uint32_t g_dropped[kSlots];
 struct Player {
   std::vector<uint8_t> bytes;
   std::vector<uint32_t> offsets;  // the packets after resyncing
-  std::vector<double> pcr;        // each packet's place on the stream's clock (27 MHz)
+  std::vector<uint64_t> after;    // each packet's moment after the first one's, in ns (by the stream's clock)
   uint64_t start_ns = 0;
   std::atomic<uint32_t> next{0};
   std::atomic<bool> stop{false};
@@ -51,12 +51,20 @@ std::mutex* g_deliver;  // one packet at a time goes through the engine
 
 uint32_t cntl3_of(int pipe) { return pipe == 0 ? 0x7088u : 0x7068u + 4u * static_cast<uint32_t>(pipe); }
 
-bool gate_open(int port, int pipe) {
-  const uint32_t code = chip::reg_peek(cntl3_of(pipe)) & 0xFu;
+// The register window as stored, looked up once for a packet (its words
+// read as reg_peek reads them).
+struct Registers {
+  const volatile uint32_t* words =
+      reinterpret_cast<const volatile uint32_t*>(chip::kernel_view(chip::kRegWindowPhys, chip::kRegWindowSize));
+  uint32_t operator[](uint32_t off) const { return words ? words[off / 4] : chip::reg_peek(off); }
+};
+
+bool gate_open(const Registers& regs, int port, int pipe) {
+  const uint32_t code = regs[cntl3_of(pipe)] & 0xFu;
   const bool named = port == kPortA ? (code == 1 || code == 2) : (code == 5 || code == 6);
   if (!named) return false;
-  if (chip::reg_peek(0x7048u + 4u * static_cast<uint32_t>(pipe)) & 1u) return false;
-  if (!((chip::reg_peek(kPipeRunning) >> pipe) & 1u)) return false;
+  if (regs[0x7048u + 4u * static_cast<uint32_t>(pipe)] & 1u) return false;
+  if (!((regs[kPipeRunning] >> pipe) & 1u)) return false;
   return chip::mce::running() && chip::mce::data_byte(kRunningByte) != 0;
 }
 
@@ -113,7 +121,7 @@ struct FilterOut {
 
 // One packet through pipe p's filters, under the contexts' lock: what the
 // filters write, and whether the packet's PCR goes to the STC units.
-void run_filters(int pipe, const uint8_t* pkt, FilterOut* given, bool* pcr_due, uint64_t* pcr) {
+void run_filters(const Registers& regs, int pipe, const uint8_t* pkt, FilterOut* given, bool* pcr_due, uint64_t* pcr) {
   const uint32_t pid = (pkt[1] & 0x1Fu) << 8 | pkt[2];
   const bool tei = (pkt[1] & 0x80u) != 0, pusi = (pkt[1] & 0x40u) != 0;
   const uint32_t afc = (pkt[3] >> 4) & 3u;
@@ -132,14 +140,10 @@ void run_filters(int pipe, const uint8_t* pkt, FilterOut* given, bool* pcr_due, 
     chip::mce::set_data_byte(at, static_cast<uint8_t>(n));
     chip::mce::set_data_byte(at + 1, static_cast<uint8_t>(n >> 8));
   }
-  const uint32_t routing = chip::reg_peek(kPcrRouting + 4u * static_cast<uint32_t>(pipe));
-  // The pipe's 32 PID registers as stored, found once for the packet.
-  const uint32_t first = kPidRegisters + 128u * static_cast<uint32_t>(pipe);
-  const auto* pid_regs =
-      reinterpret_cast<const volatile uint32_t*>(chip::kernel_view(chip::kRegWindowPhys + first, 128));
+  const uint32_t routing = regs[kPcrRouting + 4u * static_cast<uint32_t>(pipe)];
   for (uint32_t s = 0; s < kSlotsPerPipe; ++s) {
     const uint32_t slot = kSlotsPerPipe * static_cast<uint32_t>(pipe) + s;
-    const uint32_t reg = pid_regs ? pid_regs[s] : chip::reg_peek(kPidRegisters + 4 * slot);
+    const uint32_t reg = regs[kPidRegisters + 4 * slot];
     if (!(reg >> 31)) continue;
     const bool match = ((reg & 0xFFFFu) == pid) != (((reg >> 30) & 1u) != 0);
     if (!match) continue;
@@ -176,8 +180,9 @@ void run_filters(int pipe, const uint8_t* pkt, FilterOut* given, bool* pcr_due, 
 
 void deliver(int port, const uint8_t* pkt) {
   std::lock_guard<std::mutex> one(*g_deliver);
+  const Registers regs;
   for (int pipe = 0; pipe < kPipes; ++pipe) {
-    if (!gate_open(port, pipe)) continue;
+    if (!gate_open(regs, port, pipe)) continue;
     // What the filters give, the packet's own (on the stack: a process
     // forked after another one delivered inherits nothing of it).
     FilterOut given;
@@ -185,7 +190,7 @@ void deliver(int port, const uint8_t* pkt) {
     uint64_t pcr = 0;
     {
       hs::MutexGuard guard(&g_mx);
-      run_filters(pipe, pkt, &given, &pcr_due, &pcr);
+      run_filters(regs, pipe, pkt, &given, &pcr_due, &pcr);
     }
     // A PID_TYPE 2 filter's packet goes into the section reassembly of its
     // slot (which raises its own interrupts, so no lock of ours is held).
@@ -215,7 +220,8 @@ bool pcr_of(const uint8_t* pkt, uint64_t* pcr) {
 // extrapolated at both ends with the nearest interval's rate).
 void pace(Player* p) {
   const size_t n = p->offsets.size();
-  p->pcr.assign(n, 0.0);
+  std::vector<double> pcr(n, 0.0);  // each packet's place on the stream's clock (27 MHz)
+  p->after.assign(n, 0);
   std::vector<std::pair<size_t, double>> marks;
   int32_t pcr_pid = -1;
   for (size_t k = 0; k < n; ++k) {
@@ -234,14 +240,19 @@ void pace(Player* p) {
     const auto& a = marks[j];
     const auto& b = marks[j + 1];
     const double per_packet = (b.second - a.second) / static_cast<double>(b.first - a.first);
-    p->pcr[k] = a.second + per_packet * (static_cast<double>(k) - static_cast<double>(a.first));
+    pcr[k] = a.second + per_packet * (static_cast<double>(k) - static_cast<double>(a.first));
+  }
+  // Worked out once: the clock's listener asks for the next packet's moment
+  // at every event of an advance.
+  for (size_t k = 0; k < n; ++k) {
+    const double rel = (pcr[k] - pcr[0]) * 1000.0 / 27.0;
+    p->after[k] = rel > 0 ? static_cast<uint64_t>(rel) : 0;
   }
 }
 
 uint64_t due_of(const Player* p, uint32_t k) {
-  if (k >= p->pcr.size()) return UINT64_MAX;
-  const double rel = (p->pcr[k] - p->pcr[0]) * 1000.0 / 27.0;
-  return p->start_ns + (rel > 0 ? static_cast<uint64_t>(rel) : 0);
+  if (k >= p->after.size()) return UINT64_MAX;
+  return p->start_ns + p->after[k];
 }
 
 // Plays every packet due by `now`.

@@ -1,5 +1,6 @@
 #include "tvapp/chiplib/frontend/fe/fe_path_testing.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -48,10 +49,14 @@ void Rig::on_event(HWL_HANDLE, uint32_t event, void* user) {
 void Rig::on_section(HWL_HANDLE filter, uint32_t length, uint32_t, uint32_t, uint32_t, uint32_t) {
   Rig* rig = g_rig;
   if (!rig) return;
-  std::vector<uint8_t> copy(4096);
+  // Read on the stack and kept at the section's length: a section of the
+  // stream allocates only what it keeps.
+  std::array<uint8_t, 4096> buffer;
+  const uint32_t kept = length < buffer.size() ? length : static_cast<uint32_t>(buffer.size());
+  std::fill(buffer.begin(), buffer.begin() + kept, uint8_t{0});
   uint32_t error = 1;
-  HwlTspf_GetSectionFilterData(filter, copy.data(), static_cast<uint32_t>(copy.size()), &error);
-  copy.resize(length < copy.size() ? length : copy.size());
+  HwlTspf_GetSectionFilterData(filter, buffer.data(), static_cast<uint32_t>(buffer.size()), &error);
+  std::vector<uint8_t> copy(buffer.begin(), buffer.begin() + kept);
   std::lock_guard<std::mutex> g(rig->mutex_);
   ++rig->section_count_;
   if (error) {
