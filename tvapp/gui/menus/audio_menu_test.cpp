@@ -14,6 +14,7 @@
 #include "tvapp/gui/menus/audio_settings_menu.h"
 #include "tvapp/gui/menus/audio_testing.h"
 #include "tvapp/gui/menus/equalizer_menu.h"
+#include "tvapp/gui/menus/input_choice_menus.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/menus_testing.h"
 #include "tvapp/gui/menus/reset_menus.h"
