@@ -29,6 +29,7 @@
 #include "tvapp/gui/menus/channel_menu.h"
 #include "tvapp/gui/menus/input_choice_menus.h"
 #include "tvapp/gui/menus/main_menu.h"
+#include "tvapp/gui/menus/reset_menus.h"
 #include "tvapp/gui/menus/menus_testing.h"
 #include "tvapp/gui/menus/system_info_menu.h"
 
@@ -582,6 +583,30 @@ TEST_F(SettingPages, AnUnknownStoredLanguageSwitchesNoRowOnAndTheListShowsSpanis
   p = kit_as<MenuSystem::InputChoiceMenu>(open_page(m, 0x55, true), MenuSystem::DigitalAudioMenuClass);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->SelectedRow, p->Rows[0]);
+}
+
+// ---- the reset-all page ------------------------------------------------------------------------------
+
+// Its PIN gate and confirmation are reset_pages_test.cpp's (ResetAllAsksForTheStoredPinFirst...,
+// ResetAllWithoutAPinConfirmsAtOnce...).
+TEST_F(SettingPages, TheResetAllPageIsTitledResetToFactoryDefaultsWithItsButtonInEachLanguage) {
+  MenuSystem::MenuSystem* m = open_on(MenuSystem::kSetUp);
+  ASSERT_NE(m, nullptr);
+  auto* p = kit_as<MenuSystem::ResetMenu>(open_page(m, 0xb6, false), MenuSystem::ResetAllMenuClass);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(at(p), (kittest::Corners{560, 85, 850, 435}));
+  EXPECT_EQ(at(p->Text), (kittest::Corners{0, 17, 290, 43}));
+  EXPECT_EQ(at(p->Button), (kittest::Corners{60, 177, 220, 210}));
+  const char* texts[3][2] = {{"Reset To Factory Defaults", "Reset All"},
+                             {"Réglages d'usine", "Tout réinitialiser"},
+                             {"Valores de fábrica", "Restablecer todo"}};
+  for (int32_t language : {0, 1, 2, 0}) {
+    SCOPED_TRACE(language);
+    kit_set_language(language);
+    EXPECT_EQ(narrow(p->Text->String), texts[language][0]);
+    EXPECT_EQ(narrow(p->Button->Caption), texts[language][1]);
+  }
+  EXPECT_EQ(p->focus, p->Button);
 }
 
 // ---- the system information page --------------------------------------------------------------------
