@@ -167,6 +167,7 @@ TEST_F(AudioPages, EachStateFallsBackAsTheListSaysWhenItsReadFails) {
       {"language eng", [] { std::memcpy(g_audio.language, "eng", 4); }, MenuSystem::kAudioListDigitalAudio, "English"},
       {"language fre", [] { std::memcpy(g_audio.language, "fre", 4); }, MenuSystem::kAudioListDigitalAudio, "French"},
       {"language unreadable", [] { g_audio.languageAnswer = 4; }, MenuSystem::kAudioListDigitalAudio, "English"},
+      {"language ger", [] { std::memcpy(g_audio.language, "ger", 4); }, MenuSystem::kAudioListDigitalAudio, "Spanish"},
       {"surround on", [] { g_audio.advancedMode = 1; }, MenuSystem::kAudioListSurround, "On"},
       {"surround unreadable",
        [] {
