@@ -15,7 +15,9 @@
 
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "tvapp/TMW/QE/api/tmw_api_audio.h"
 #include "tvapp/TMW/QE/api/tmw_api_caption.h"
+#include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/data/channel_scan_fe_testing.h"
 #include "tvapp/gui/gui_testing.h"
@@ -23,6 +25,7 @@
 #include "tvapp/gui/menus/caption_style_menu.h"
 #include "tvapp/gui/menus/channel_menu.h"
 #include "tvapp/gui/menus/input_choice_menus.h"
+#include "tvapp/gui/menus/system_info_menu.h"
 #include "tvapp/gui/widgets/skin_state_rows.h"
 
 namespace {
@@ -104,6 +107,7 @@ class SettingPagesOnTheStream : public guidatatest::ScannedStream {
 // One scan per process (the engine starts once): each suite is a ctest entry of its own.
 class TunerPageOnTheStream : public SettingPagesOnTheStream {};
 class CaptionStylePageOnTheStream : public SettingPagesOnTheStream {};
+class SoundAndInformationPagesOnTheStream : public SettingPagesOnTheStream {};
 
 TEST_F(TunerPageOnTheStream, CableToAntennaSelectsTheAntennaMapTunesTheCurrentChannelAgainAndTheRowReadsAntenna) {
   scan_and_wake();
@@ -192,6 +196,56 @@ TEST_F(CaptionStylePageOnTheStream, RightAndLeftWriteThePreferencesAndTheFocusSh
   EXPECT_EQ(narrow(again->Buttons[MenuSystem::kStyleEdgeColour]->Caption), "Cyan");
   EXPECT_EQ(narrow(again->Buttons[MenuSystem::kStyleTextSize]->Caption), "As Broadcast");
   kit_remove_root(again);
+}
+
+TEST_F(SoundAndInformationPagesOnTheStream,
+       TheOpticalAndLanguageChoicesReachTheMiddlewareAndTheInformationPageReadsTheChannel) {
+  scan_and_wake();
+  if (HasFatalFailure()) return;
+  // The optical output: AC3 as the middleware starts, PCM chosen and read back.
+  uint32_t mode = 9;
+  ASSERT_EQ(TMW_GetSpdifMode(&mode), 0);
+  auto* optical = make<MenuSystem::InputChoiceMenu>(MenuSystem::OpticalOutMenuClass);
+  ASSERT_NE(optical, nullptr);
+  optical->UpdateFocusedItem();
+  EXPECT_EQ(optical->SelectedRow, mode == 1 ? optical->Rows[0] : mode == 0 ? optical->Rows[1] : nullptr);
+  kit_group_focus(optical, optical->Rows[1]);
+  EXPECT_EQ(press(optical, kOk), 1);
+  ASSERT_EQ(TMW_GetSpdifMode(&mode), 0);
+  EXPECT_EQ(mode, 0u) << "PCM stored";
+  EXPECT_EQ(optical->SelectedRow, optical->Rows[1]);
+  kit_remove_root(optical);
+
+  // The audio language: "fre" chosen, read back; a page made again switches French on.
+  auto* audio = make<MenuSystem::InputChoiceMenu>(MenuSystem::DigitalAudioMenuClass);
+  ASSERT_NE(audio, nullptr);
+  audio->UpdateFocusedItem();
+  kit_group_focus(audio, audio->Rows[1]);
+  EXPECT_EQ(press(audio, kOk), 1);
+  char language[8] = {};
+  ASSERT_EQ(TMW_GetAudioLanguage(language), 0);
+  EXPECT_EQ(std::string(language), "fre");
+  kit_remove_root(audio);
+  audio = make<MenuSystem::InputChoiceMenu>(MenuSystem::DigitalAudioMenuClass);
+  ASSERT_NE(audio, nullptr);
+  audio->UpdateFocusedItem();
+  EXPECT_EQ(audio->SelectedRow, audio->Rows[1]);
+  kit_remove_root(audio);
+
+  // The information page reads the current channel's PIDs as the middleware gives them, at once.
+  TMW_CURRENT_CHANNEL_INFO info{};
+  ASSERT_EQ(TMW_GetCurrentChannelInfo(0, &info), 0);
+  ASSERT_EQ(info.channel.type, 1u) << "10.1 is a digital TV channel";
+  auto* page = make<MenuSystem::SystemInfoMenu>(MenuSystem::SystemInfoMenuClass);
+  ASSERT_NE(page, nullptr);
+  page->UpdateFocusedItem();
+  ASSERT_NE(page->List, nullptr);
+  ASSERT_NE(page->List->Interface, nullptr);
+  EXPECT_EQ(page->List->Interface->VideoPid, static_cast<int32_t>(info.videoPid));
+  EXPECT_EQ(page->List->Interface->AudioPid, static_cast<int32_t>(info.audioPid));
+  EXPECT_NE(page->List->Interface->VideoPid, 0);
+  EXPECT_EQ(page->Observing, 1);
+  kit_remove_root(page);
 }
 
 }  // namespace
