@@ -35,6 +35,7 @@ packages=(
   pango1.0-tools                             # pango-view: the text rendering beside the GUI port's in its benchmark
   tesseract-ocr                              # tesseract: reads the widget tests' dialog title off the panel screenshot
   tesseract-ocr-fra                          # French for tesseract: the menu's French captions on the panel screenshot
+  iso-codes                                  # ISO 639-2/B language codes: the oracle of the digital audio page's codes
 )
 # The 32-bit build links 32-bit libraries: the i386 architecture must be known
 # to dpkg before its packages can be installed.

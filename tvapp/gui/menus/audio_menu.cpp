@@ -324,10 +324,11 @@ void AudioMenuSTB::ShowAnalogAudioState() {
 
 void AudioMenuSTB::ShowDigitalAudioState() {
   char language[4] = {};
-  if (TMW_GetAudioLanguage(language) != 0) language[0] = 0;
+  // A failed read counts as English; a code other than English and French shows Spanish.
+  if (TMW_GetAudioLanguage(language) != 0) std::memcpy(language, "eng", 4);
   language[3] = 0;
-  uint32_t state = kAudioTexts_LANGUAGE_ENGLISH;
-  if (std::strcmp(language, "spa") == 0) state = kAudioTexts_LANGUAGE_SPANISH;
+  uint32_t state = kAudioTexts_LANGUAGE_SPANISH;
+  if (std::strcmp(language, "eng") == 0) state = kAudioTexts_LANGUAGE_ENGLISH;
   if (std::strcmp(language, "fre") == 0) state = kAudioTexts_LANGUAGE_FRENCH;
   set_state(this, kAudioListDigitalAudio, text(state));
 }

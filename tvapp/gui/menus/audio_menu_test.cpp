@@ -14,6 +14,7 @@
 #include "tvapp/gui/menus/audio_settings_menu.h"
 #include "tvapp/gui/menus/audio_testing.h"
 #include "tvapp/gui/menus/equalizer_menu.h"
+#include "tvapp/gui/menus/input_choice_menus.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/menus_testing.h"
 #include "tvapp/gui/menus/reset_menus.h"
@@ -166,6 +167,7 @@ TEST_F(AudioPages, EachStateFallsBackAsTheListSaysWhenItsReadFails) {
       {"language eng", [] { std::memcpy(g_audio.language, "eng", 4); }, MenuSystem::kAudioListDigitalAudio, "English"},
       {"language fre", [] { std::memcpy(g_audio.language, "fre", 4); }, MenuSystem::kAudioListDigitalAudio, "French"},
       {"language unreadable", [] { g_audio.languageAnswer = 4; }, MenuSystem::kAudioListDigitalAudio, "English"},
+      {"language ger", [] { std::memcpy(g_audio.language, "ger", 4); }, MenuSystem::kAudioListDigitalAudio, "Spanish"},
       {"surround on", [] { g_audio.advancedMode = 1; }, MenuSystem::kAudioListSurround, "On"},
       {"surround unreadable",
        [] {

@@ -11,7 +11,7 @@
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/channels/channel_lists.h"
 #include "tvapp/gui/channels/channel_name_edit.h"
-#include "tvapp/gui/factory/system_info.h"
+#include "tvapp/gui/menus/caption_style_menu.h"
 #include "tvapp/gui/menus/menu_items.h"
 #include "tvapp/gui/menus/pin_menus.h"
 #include "tvapp/gui/widgets/widget_class.h"
@@ -119,41 +119,6 @@ Menu::MenuKitClass page_class(const char* name) {
   return c;
 }
 
-// The system information page's stand-in hosts the list as the page will:
-// 19 lines, refreshed when it is built and again when the acquisition
-// status changes.
-SystemInfo::SystemInfoListSTB* info_list(XObject* page) {
-  for (Core::View* v = static_cast<Core::Group*>(page)->first; v; v = v->next) {
-    if (auto* l = kit_as<SystemInfo::SystemInfoListSTB>(v, SystemInfo::SystemInfoListSTBClass)) return l;
-  }
-  return nullptr;
-}
-void system_info_refresh(XObject* self, XObject*) {
-  SystemInfo::SystemInfoListSTB* l = info_list(self);
-  if (!l) return;
-  l->SetLineCount(SystemInfo::kLines);
-  l->Refresh();
-  l->Reload();
-}
-void system_info_init(XObject* self) {
-  page_init(self);
-  auto* l = static_cast<SystemInfo::SystemInfoListSTB*>(kit_new(&SystemInfo::SystemInfoListSTBClass, self));
-  if (l) kit_view_move_to(l, 0, 40);
-  system_info_refresh(self, nullptr);
-  kit_attach_observer(kit_slot(self, system_info_refresh), AcquiredStatus_Shared());
-}
-// The shared status as it stands (none made at the kit's end).
-void system_info_done(XObject* self) {
-  XObject* status = Structures::AcquiredStatusClass.shared;
-  if (status && kit_alive(status)) kit_detach_observer(kit_slot(self, system_info_refresh), status);
-}
-Menu::MenuKitClass system_info_class(const char* name) {
-  Menu::MenuKitClass c = stand_in(name);
-  c.Init = system_info_init;
-  c.Done = system_info_done;
-  return c;
-}
-
 template <const Row* kRows>
 Menu::MenuKitClass category_class(const char* name) {
   Menu::MenuKitClass c = stand_in(name);
@@ -234,13 +199,8 @@ Menu::MenuKitClass MasterListMenuClass = host_class<&MasterList::MasterListSTBCl
 Menu::MenuKitClass AutoScanMenuClass = page_class("MenuSystem::AutoScanMenu (stand-in)");
 Menu::MenuKitClass ManualScanMenuClass = page_class("MenuSystem::ManualScanMenu (stand-in)");
 Menu::MenuKitClass ChannelNameEditMenuClass = host_class<&ChannelNameEdit::ChannelRenameListSTBClass, 0>("MenuSystem::ChannelNameEditMenu (stand-in)");
-Menu::MenuKitClass DTVCaptionStyleMenuClass = page_class("MenuSystem::DTVCaptionStyleMenu (stand-in)");
 Menu::MenuKitClass InputLabelsMenuClass = page_class("MenuSystem::InputLabelsMenu (stand-in)");
-Menu::MenuKitClass SystemInfoMenuClass = system_info_class("MenuSystem::SystemInfoMenu (stand-in)");
 
-Menu::MenuKitClass OpticalOutMenuClass = page_class("MenuSystem::OpticalOutMenu (stand-in)");
-Menu::MenuKitClass DigitalAudioMenuClass = page_class("MenuSystem::DigitalAudioMenu (stand-in)");
-Menu::MenuKitClass TunerMenuClass = page_class("MenuSystem::TunerMenu (stand-in)");
 Menu::MenuKitClass FAV1MenuClass = host_class<&Favorites::FavoriteListSTBClass, 1>("MenuSystem::FAV1Menu (stand-in)");
 Menu::MenuKitClass FAV2MenuClass = host_class<&Favorites::FavoriteListSTBClass, 2>("MenuSystem::FAV2Menu (stand-in)");
 Menu::MenuKitClass FAV3MenuClass = host_class<&Favorites::FavoriteListSTBClass, 3>("MenuSystem::FAV3Menu (stand-in)");
@@ -263,6 +223,10 @@ void MenuPages_SetBack(Menu::MenuClass* page, const KitSlot& back) {
   if (!page) return;
   record(page, "SetBack");
   if (KitSlot* slot = MenuSystem::PinPage_BackSlot(page)) {
+    *slot = back;
+    return;
+  }
+  if (KitSlot* slot = MenuSystem::CaptionStyle_BackSlot(page)) {
     *slot = back;
     return;
   }

@@ -35,9 +35,9 @@ struct StandInPage : SkinBin::Menu {
 extern Menu::MenuKitClass SetupMenuClass, CaptionMenuClass;
 // The pages of sub-menu rows (right pane).
 extern Menu::MenuKitClass MasterListMenuClass, AutoScanMenuClass, ManualScanMenuClass, ChannelNameEditMenuClass,
-    DTVCaptionStyleMenuClass, InputLabelsMenuClass, SystemInfoMenuClass;
+    InputLabelsMenuClass;
 // The choice pages of state rows (right pane).
-extern Menu::MenuKitClass OpticalOutMenuClass, DigitalAudioMenuClass, TunerMenuClass, FAV1MenuClass,
+extern Menu::MenuKitClass FAV1MenuClass,
     FAV2MenuClass, FAV3MenuClass, UnratedShowMenuClass, LanguageMenuClass, CCModeMenuClass, AnalogCaptionMenuClass,
     DTVCaptionMenuClass, CCPreferenceMenuClass;
 // clang-format on

@@ -3,6 +3,7 @@
 
 #include "gui_dialog_texts.h"
 #include "reset_texts.h"
+#include "setting_page_texts.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
@@ -18,7 +19,16 @@ const ResetMenuKitClass* page_class(const XObject* self) {
 
 // The texts again from their constants (at the making and a language change).
 void set_texts(ResetMenu* p) {
-  if (p->Text) kit_text_set(p->Text, kit_text({&kResetTexts, page_class(p)->Text}));
+  const ResetMenuKitClass* c = page_class(p);
+  if (const KitStringTable* t = c->LanguageTexts) {
+    auto lang = [t](uint32_t english) {
+      return kit_lang_text(KitLangText{{KitText{t, english}, KitText{t, english + 1}, KitText{t, english + 2}}});
+    };
+    if (p->Text) kit_text_set(p->Text, lang(c->Text));
+    if (p->Button) p->Button->SetCaption(lang(c->Caption));
+    return;
+  }
+  if (p->Text) kit_text_set(p->Text, kit_text({&kResetTexts, c->Text}));
   if (p->Button) p->Button->SetCaption(kit_text({&kDialogTexts, kDialogTexts_VERIFY_RIGHT}));
 }
 
@@ -105,7 +115,12 @@ ResetMenuKitClass ResetCCMenuClass =
     reset_class("MenuSystem::ResetCCMenu", kResetTexts_PAGE_CAPTIONS, &VerifyPopup::ResetCloseCaptionHandleClass);
 ResetMenuKitClass ResetLocksMenuClass =
     reset_class("MenuSystem::ResetLocksMenu", kResetTexts_PAGE_LOCKS, &VerifyPopup::ResetLockHandleClass);
-ResetMenuKitClass ResetAllMenuClass =
-    reset_class("MenuSystem::ResetAllMenu", kResetTexts_PAGE_ALL, &VerifyPopup::ResetAllHandleClass);
+ResetMenuKitClass ResetAllMenuClass = [] {
+  ResetMenuKitClass c =
+      reset_class("MenuSystem::ResetAllMenu", kSettingPageTexts_RESET_ALL_TITLE_0, &VerifyPopup::ResetAllHandleClass);
+  c.LanguageTexts = &kSettingPageTexts;
+  c.Caption = kSettingPageTexts_RESET_ALL_0;
+  return c;
+}();
 
 }  // namespace MenuSystem

@@ -4,7 +4,8 @@
 // family that differs in class, text and handle: `MenuSystem::ResetPictureMenu`
 // (0x84), `MenuSystem::ResetAudioMenu` (0xa5), `MenuSystem::ResetCCMenu`
 // (0x626), `MenuSystem::ResetLocksMenu` (0x57) and the Setup category's
-// `MenuSystem::ResetAllMenu` (0xb6, its handle asking for the PIN first).
+// `MenuSystem::ResetAllMenu` (0xb6, "Reset To Factory Defaults" and "Reset All" in three languages,
+// its handle asking for the PIN first).
 // The pages read no middleware value. GUI thread only.
 #pragma once
 
@@ -26,6 +27,10 @@ inline constexpr uint32_t kResetTextColour = 0xFFDDDDDD;
 struct ResetMenuKitClass : Menu::MenuKitClass {
   uint32_t Text;  // the page's explanatory text (reset_texts.txt)
   VerifyPopup::HandleKitClass* Handle;
+  // A page with texts in three languages (reset-all): its title and button caption, the
+  // English texts of this table with French and Spanish after them; none: the text above and "Yes".
+  const KitStringTable* LanguageTexts;
+  uint32_t Caption;
 };
 
 struct ResetMenu : SkinBin::Menu {
