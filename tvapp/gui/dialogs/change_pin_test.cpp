@@ -67,7 +67,7 @@ TEST_F(PinTest, AnEmptyStoreGivesNewPinAndTwoMatchingEntriesStoreOnlyAHash) {
   const std::string value = stored_pin();
   EXPECT_EQ(value.rfind("$y$", 0), 0u) << value;
   EXPECT_EQ(value.find("0042"), std::string::npos);
-  EXPECT_NE(guiapptest::g_nvm.bytes.find("[ParentalPin]=<$y$"), std::string::npos) << guiapptest::g_nvm.bytes;
+  EXPECT_NE(guiapptest::g_nvm.bytes.find("[PINString]=<$y$"), std::string::npos) << guiapptest::g_nvm.bytes;
   EXPECT_EQ(guiapptest::g_nvm.bytes.find("0042"), std::string::npos);
   g_slots = {};
   trace += traced([&] {

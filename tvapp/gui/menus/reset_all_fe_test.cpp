@@ -40,7 +40,7 @@ class ResetAllOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
   }
   // The root on a finished setup with PIN "0042", the main screen, the menu manager in it.
   MenuSystem::MenuSystem* start() {
-    const char file[] = "[SetupStep]=<9>\n[ParentalPin]=<0042>\n";
+    const char file[] = "[SetupStep]=<9>\n[PINString]=<0042>\n";
     EXPECT_EQ(TMW_NvmWrite(9, 0, file, std::strlen(file)), 0);
     root_ = MainApp_Root_Create();
     if (!root_) return nullptr;
@@ -92,7 +92,7 @@ TEST_F(ResetAllOnTheMiddleware, TheActionResetsTheMiddlewareAndTheGuiAndStartsTh
   VerifyPopup::ResetAllHandle_Execute(h, nullptr);
   kit_pass();
   EXPECT_TRUE(clock_at_2007()) << "the middleware's factory reset ran";
-  EXPECT_EQ(stored("ParentalPin"), "0000") << "the GUI's settings at their defaults: the stored PIN gone";
+  EXPECT_EQ(stored("PINString"), "0000") << "the GUI's settings at their defaults: the stored PIN gone";
   EXPECT_EQ(stored("TimeZone"), "Eastern");
   ASSERT_NE(root_->setupWizard, nullptr);
   EXPECT_EQ(root_->setupWizard->step, 1);

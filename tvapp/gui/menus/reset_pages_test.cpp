@@ -149,7 +149,7 @@ TEST_F(ResetPages, TheAudioResetCallsItsFourEntriesAndPrintsEachFailureWithALine
 // ---- reset all --------------------------------------------------------------------------------------
 
 TEST_F(ResetPages, ResetAllAsksForTheStoredPinFirstAndThenResetsEverythingAndStartsTheSetup) {
-  auto* p = page<MenuSystem::ResetMenu>(MenuSystem::ResetAllMenuClass, "[SetupStep]=<9>\n[ParentalPin]=<0042>\n");
+  auto* p = page<MenuSystem::ResetMenu>(MenuSystem::ResetAllMenuClass, "[SetupStep]=<9>\n[PINString]=<0042>\n");
   ASSERT_NE(p, nullptr);
   steps::clear();
   key(kOk);
@@ -174,7 +174,7 @@ TEST_F(ResetPages, ResetAllAsksForTheStoredPinFirstAndThenResetsEverythingAndSta
   EXPECT_EQ(last_word("TMW_SetVideoMute", 0), 0u);
   EXPECT_EQ(last_word("TMW_SetVideoMute", 1), 1u) << "the picture blanked";
   EXPECT_EQ(count("TMW_ResetAllSettings"), 1u);
-  EXPECT_EQ(stored("ParentalPin"), "0000") << "the PIN back at its default";
+  EXPECT_EQ(stored("PINString"), "0000") << "the PIN back at its default";
   EXPECT_EQ(stored("TimeZone"), "Eastern") << "every setting at its default";
   EXPECT_EQ(stored("SetupStep"), "1") << "the wizard at its first step";
   // The saved file: the 51 defaults, one line each (the wizard's step among them).
@@ -342,7 +342,7 @@ TEST_F(ResetPages, TheAutomaticScanKeepsTheMapWhenTheAdditiveEntryHoldsOne) {
 }
 
 TEST_F(ResetPages, TheAutomaticScanAsksForAStoredPinFirst) {
-  ASSERT_NE(begin("[SetupStep]=<9>\n[ParentalPin]=<0042>\n[AdditiveScan]=<1>\n"), nullptr);
+  ASSERT_NE(begin("[SetupStep]=<9>\n[PINString]=<0042>\n[AdditiveScan]=<1>\n"), nullptr);
   ASSERT_NE(open_menu(), nullptr);
   VerifyPopup_StartNew(&VerifyPopup::ChannelScanPinSTBClass, manager());
   kit_pass();
