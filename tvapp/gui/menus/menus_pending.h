@@ -31,15 +31,12 @@ struct StandInPage : SkinBin::Menu {
 };
 
 // clang-format off
-// The category pages (left pane).
-extern Menu::MenuKitClass SetupMenuClass, CaptionMenuClass;
 // The pages of sub-menu rows (right pane).
 extern Menu::MenuKitClass MasterListMenuClass, AutoScanMenuClass, ManualScanMenuClass, ChannelNameEditMenuClass,
     DTVCaptionStyleMenuClass, InputLabelsMenuClass, SystemInfoMenuClass;
 // The choice pages of state rows (right pane).
 extern Menu::MenuKitClass OpticalOutMenuClass, DigitalAudioMenuClass, TunerMenuClass, FAV1MenuClass,
-    FAV2MenuClass, FAV3MenuClass, UnratedShowMenuClass, LanguageMenuClass, CCModeMenuClass, AnalogCaptionMenuClass,
-    DTVCaptionMenuClass, CCPreferenceMenuClass;
+    FAV2MenuClass, FAV3MenuClass;
 // clang-format on
 
 }  // namespace MenuSystem
@@ -48,9 +45,3 @@ extern Menu::MenuKitClass OpticalOutMenuClass, DigitalAudioMenuClass, TunerMenuC
 Menu::MenuClass* MenuPages_New(Menu::MenuKitClass* cls);
 // The back slot of the pages that have one (the PIN pages' own, else the stand-in's).
 void MenuPages_SetBack(Menu::MenuClass* page, const KitSlot& back);
-// The row refreshes of the category lists still to come (the manager's choice table calls them).
-void MenuSystem_SetupMenu_RefreshLanguageState(Menu::MenuClass* pane);
-void MenuSystem_CaptionMenu_RefreshModeState(Menu::MenuClass* pane);
-void MenuSystem_CaptionMenu_RefreshAnalogState(Menu::MenuClass* pane);
-void MenuSystem_CaptionMenu_RefreshDigitalState(Menu::MenuClass* pane);
-void MenuSystem_CaptionMenu_RefreshPreferenceState(Menu::MenuClass* pane);
