@@ -728,8 +728,8 @@ TEST_F(Tvapp, TheRootStartsTheWizardOnAnEmptyStoreAndViewingOnAFinishedSetup) {
 // The menu on the running set: MENU from the remote, through the IR
 // receiver's FIFO, board control and the middleware to the main screen,
 // which opens the menu manager on "Set Up": the screenshot shows the main
-// page, the setup page's stand-in in the left pane and the language page's
-// in the right one over the two panels, the focused row's amber fill
+// page, the setup page in the left pane and the language page in the right
+// one over the two panels, the focused row's amber fill
 // composed at the pages' opacity 250; tesseract reads the main page's
 // captions, in French after the stored menu language 2. DOWN highlights
 // "Audio", whose right page sits 10 pixels nearer, at (550, 85).
@@ -878,10 +878,16 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
     EXPECT_TRUE(near(inner, 0x121212, 4)) << std::hex << inner << ": 0xF8141414";
     EXPECT_TRUE(near(shot.at(272, 300), outer, 2)) << "left of the inner panel: the outer fill";
     EXPECT_FALSE(near(shot.at(277, 300), outer, 2)) << "the inner panel's frame";
-    // The two pages at their panes: the left page's first caption at 265 + 15 + 10, the right one's at 560 + 15 + 10.
-    const int left = shot.first_light_column(276, 97, 550, 123), right = shot.first_light_column(556, 97, 880, 123);
+    // The two pages at their panes: the left page's first caption at 265 + 15 + 10; the right one, the language
+    // page, has its title centred over its 290 pixels from x 560, on rows 85 + 17 to 85 + 43.
+    const int left = shot.first_light_column(276, 97, 550, 123), right = shot.first_light_column(556, 102, 880, 128);
     EXPECT_NEAR(left, 291, 3);
-    EXPECT_NEAR(right, 586, 3);
+    int right_end = -1;
+    for (int x = 879; x > right && right_end < 0; --x) {
+      if (shot.first_light_column(x, 102, x + 1, 128) == x) right_end = x;
+    }
+    ASSERT_GE(right, 0) << "the language page's title";
+    EXPECT_NEAR((right + right_end) / 2, 560 + 145, 4) << right << ".." << right_end;
     // The main page's captions, row by row (the focused one dark on its amber fill); the last one is cut
     // with "..." to the 98 pixels right of its icon.
     const std::vector<std::string> captions =
@@ -907,7 +913,7 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
     }
     ASSERT_GE(first, 0) << "the page's title";
     EXPECT_NEAR((first + last) / 2, 550 + 145, 4)
-        << first << ".." << last << " (the setup page's caption at " << right << ")";
+        << first << ".." << last << " (the language page's title from " << right << ")";
     EXPECT_EQ(shot.first_light_column(545, 97, 575, 123), -1) << "nothing left of the page's title";
     r.signal(SIGTERM);
     EXPECT_EQ(r.wait_exit(), 255);
