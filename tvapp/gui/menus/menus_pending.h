@@ -2,12 +2,8 @@
 // class (a `SkinBin::Menu` page; class names end in "(stand-in)"), kept in
 // menus_pending.cpp: it records its making, UpdateFocusedItem and
 // RefreshItems in the journal of empty steps (platform/steps) under its own
-// name. A category page stand-in carries one row per id of its category
-// that the manager's tables know (a sub-menu row per page id, a state row
-// per choice id, each captioned with the name of the page it opens, short of
-// its "Menu" and "STB") so that
-// the manager's walk can be shown; a right-hand page stand-in one row with
-// its own name, except the channel menu's list pages (master list, channel
+// name. A right-hand page stand-in carries one row with its own name (short
+// of its "Menu" and "STB"), except the channel menu's list pages (master list, channel
 // names, FAV1-3), whose stand-ins host the channel tools' list
 // page (../channels) with its jump box. Building a page moves it from here
 // into its own file.
