@@ -24,12 +24,14 @@
 #include "tvapp/gui/app/gui_fe_testing.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/factory/factory_common.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/menus/audio_menu.h"
 #include "tvapp/gui/menus/channel_menu.h"
 #include "tvapp/gui/menus/choice_list_menus.h"
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/menu_system.h"
+#include "tvapp/gui/menus/menus_fe_testing.h"
 #include "tvapp/gui/menus/picture_menu.h"
 #include "tvapp/gui/menus/setup_menus.h"
 #include "tvapp/gui/screen/active_app.h"
@@ -63,19 +65,8 @@ namespace {
 
 constexpr uint16_t kUp = 4, kDown = 5;
 
-std::string utf8(const Core::String* s) {
-  std::string out;
-  for (uint32_t i = 0; i < kit_string_length(s); ++i) {
-    const uint16_t c = kit_string_at(s, i);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+using factory::utf8;
+
 std::string caption_of(const Core::View* row) {
   auto* b = kit_as<SkinBin::ButtonClass>(const_cast<Core::View*>(row), SkinBin::ButtonClassClass);
   return b ? utf8(b->Caption) : "(none)";
@@ -93,39 +84,22 @@ std::string on_rows(const MenuSystem::ChoiceListPage* p) {
   return s;
 }
 
-class SetupPagesOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
+class SetupPagesOnTheMiddleware : public menutest::MenusOnTheMiddleware {
  protected:
   void SetUp() override {
-    guifetest::GuiOnTheMiddleware::SetUp();
-    if (HasFatalFailure()) return;
-    MainScreen_Install();
+    menutest::MenusOnTheMiddleware::SetUp();
     steps::clear();
   }
   void TearDown() override {
     kit_set_language(0);
-    MainApp_Root_SetViews(nullptr);
-    guifetest::GuiOnTheMiddleware::TearDown();
+    menutest::MenusOnTheMiddleware::TearDown();
   }
   // The root on `file` with the main screen and the menu manager in it.
   MenuSystem::MenuSystem* start(const std::string& file = "[SetupStep]=<9>\n") {
-    EXPECT_EQ(TMW_NvmWrite(9, 0, file.data(), static_cast<uint32_t>(file.size())), 0);
-    root_ = MainApp_Root_Create();
-    if (!root_) return nullptr;
-    kit_add_root(root_);
-    gui_root = root_;
-    kit_pass();
-    key(45);  // CLEAR: the main screen is made on the first key
-    if (!root_->activeApp) return nullptr;
+    if (!start_screen(file)) return nullptr;
     m_ = static_cast<MenuSystem::MenuSystem*>(kit_new(&MenuSystem::MenuSystemClass, nullptr));
     if (m_) kit_group_add(root_->activeApp, m_);
     return m_;
-  }
-  void key(uint16_t code) {
-    auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
-    k->Code = code;
-    k->Down = 1;
-    MainApp_Root_DispatchEvent(root_, k);
-    kit_pass();
   }
   // A key handed to `page` as the kit hands it to the focused page.
   static void page_key(Menu::MenuClass* page, uint16_t code) {
@@ -166,7 +140,6 @@ class SetupPagesOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
   Page* left(const Menu::MenuKitClass& cls) const {
     return kit_as<Page>(m_->LeftPage, cls);
   }
-  MainApp::Root* root_ = nullptr;
   MenuSystem::MenuSystem* m_ = nullptr;
   std::string out_;
 };
