@@ -728,8 +728,8 @@ TEST_F(Tvapp, TheRootStartsTheWizardOnAnEmptyStoreAndViewingOnAFinishedSetup) {
 // The menu on the running set: MENU from the remote, through the IR
 // receiver's FIFO, board control and the middleware to the main screen,
 // which opens the menu manager on "Set Up": the screenshot shows the main
-// page, the setup page's stand-in in the left pane and the language page's
-// in the right one over the two panels, the focused row's amber fill
+// page, the setup page in the left pane and the language page in the right
+// one over the two panels, the focused row's amber fill
 // composed at the pages' opacity 250; tesseract reads the main page's
 // captions, in French after the stored menu language 2. DOWN highlights
 // "Audio", whose right page sits 10 pixels nearer, at (550, 85).
@@ -878,10 +878,16 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
     EXPECT_TRUE(near(inner, 0x121212, 4)) << std::hex << inner << ": 0xF8141414";
     EXPECT_TRUE(near(shot.at(272, 300), outer, 2)) << "left of the inner panel: the outer fill";
     EXPECT_FALSE(near(shot.at(277, 300), outer, 2)) << "the inner panel's frame";
-    // The two pages at their panes: the left page's first caption at 265 + 15 + 10, the right one's at 560 + 15 + 10.
-    const int left = shot.first_light_column(276, 97, 550, 123), right = shot.first_light_column(556, 97, 880, 123);
+    // The two pages at their panes: the left page's first caption at 265 + 15 + 10; the right one, the language
+    // page, has its title centred over its 290 pixels from x 560, on rows 85 + 17 to 85 + 43.
+    const int left = shot.first_light_column(276, 97, 550, 123), right = shot.first_light_column(556, 102, 880, 128);
     EXPECT_NEAR(left, 291, 3);
-    EXPECT_NEAR(right, 586, 3);
+    int right_end = -1;
+    for (int x = 879; x > right && right_end < 0; --x) {
+      if (shot.first_light_column(x, 102, x + 1, 128) == x) right_end = x;
+    }
+    ASSERT_GE(right, 0) << "the language page's title";
+    EXPECT_NEAR((right + right_end) / 2, 560 + 145, 4) << right << ".." << right_end;
     // The main page's captions, row by row (the focused one dark on its amber fill); the last one is cut
     // with "..." to the 98 pixels right of its icon.
     const std::vector<std::string> captions =
@@ -907,7 +913,7 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
     }
     ASSERT_GE(first, 0) << "the page's title";
     EXPECT_NEAR((first + last) / 2, 550 + 145, 4)
-        << first << ".." << last << " (the setup page's caption at " << right << ")";
+        << first << ".." << last << " (the language page's title from " << right << ")";
     EXPECT_EQ(shot.first_light_column(545, 97, 575, 123), -1) << "nothing left of the page's title";
     r.signal(SIGTERM);
     EXPECT_EQ(r.wait_exit(), 255);
@@ -996,11 +1002,12 @@ TEST_F(Tvapp, AMenuPathReachesTheDateAndTimePageOnTheMiddlewaresClock) {
   constexpr uint8_t kIrRight = 0xF8, kIrEnter = 0x78;
   ASSERT_TRUE(ir_key(root, kIrRight));
   ASSERT_TRUE(r.wait_for("MenuSystem detected action on6\n")) << r.out();
-  for (int row = 1; row <= 5; ++row) {
+  // The host's tuner shows no picture: DOWN skips "Scale Window" (0x216), which is not offered then.
+  for (int id : {0x116, 0x46, 0x56, 0x76}) {
     ASSERT_TRUE(ir_key(root, kIrDown));
-    const int ids[] = {0x66, 0x116, 0x216, 0x46, 0x56, 0x76};
-    ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on" + std::to_string(ids[row]) + "\n")) << r.out();
+    ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on" + std::to_string(id) + "\n")) << r.out();
   }
+  EXPECT_EQ(r.out().find("MenuSystem detected highlight on" + std::to_string(0x216) + "\n"), std::string::npos);
   ASSERT_TRUE(r.wait_for("Calling TMW_GetTimeZone\n")) << "the page read the middleware's clock: " << r.out();
   ASSERT_TRUE(ir_key(root, kIrEnter));
   ASSERT_TRUE(r.wait_for("MenuSystem detected action on118\n")) << r.out();
@@ -1367,6 +1374,113 @@ TEST_F(Tvapp, TheParentalGateTakesThePinDigitByDigitAndTheUsMoviePageShowsTheBlo
   const std::string caption =
       shot.read(560 + 80 + 45, lock_top(2) - 5, 560 + 199 + 20, lock_top(2) + 35, true, "eng", files);
   EXPECT_NE(caption.find("PG-13"), std::string::npos) << caption;
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.wait_exit(), 255);
+}
+
+// The caption category on the running set: the factory port's key words walk the menu to "Caption", into its
+// list and each choice page; OK on a row writes the middleware's caption setting ("Off", "Text 1",
+// "Adv. CS3" and "Basic", the console echoing each service and mode written), LEFT goes back to the list, whose
+// rows read the middleware again at their focus gain. Back on "CC Mode" the caption page stands beside the caption
+// display page: tesseract reads each row's value where the row draws it, and the focused row's fill covers it.
+TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsIt) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/caption.png";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --screenshot " + png, files, 200);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
+  const std::string port = root + "/host/ttyS2";
+  // A key word, then the console line it brings (one more of it than before the key).
+  auto press = [&](const char* word, const std::string& line) {
+    const size_t before = count_of(r.out(), line);
+    return type_line(port, word) && r.wait_for(line, before + 1);
+  };
+  auto highlight = [](int id) { return "MenuSystem detected highlight on" + std::to_string(id) + "\n"; };
+  auto action = [](int id) { return "MenuSystem detected action on" + std::to_string(id) + "\n"; };
+  ASSERT_TRUE(press("m", highlight(6))) << r.out();
+  for (int id : {5, 4, 3, 9}) ASSERT_TRUE(press("d", highlight(id))) << r.out();
+  ASSERT_TRUE(press("r", action(9))) << r.out();
+  ASSERT_TRUE(r.wait_for(highlight(0x0126))) << r.out();
+  MenuShot shot;
+  size_t taken = 0;
+  // The caption page in the left pane (265, 85): row i at (12, 10 + 30 i)-(288, 40 + 30 i), its value in the
+  // right 96 pixels; a choice page in the right pane (560, 85): row k at (15, top + 30 k)-(265, top + 30 + 30 k).
+  auto list_row = [](int i) { return KitBox{265 + 12, 85 + 10 + 30 * i, 265 + 288, 85 + 40 + 30 * i}; };
+  // A focused row's fill, the list's and the choice pages' alike: (80, 205, 189) on the panel.
+  auto teal = [](uint32_t c) { return near(c, 0x50CDBD, 12); };
+  auto page_row_focused = [&](const MenuShot& s, int top, int k) {
+    return teal(s.at(560 + 18, 85 + top + 30 * k + 15)) && teal(s.at(560 + 262, 85 + top + 30 * k + 15));
+  };
+  auto value = [&](const MenuShot& s, int i, bool focused) {
+    const KitBox b = list_row(i);
+    return s.read(b.x2 - 96, b.y1 + 2, b.x2, b.y2 - 2, !focused, "eng", files);
+  };
+  struct Choice {
+    int id;            // the list row's choice page
+    int top;           // its first row's y
+    int row;           // the page row chosen
+    const char* echo;  // the console line of the write ("": none)
+  };
+  const Choice choices[] = {{0x0126, 68, 1, ""},
+                            {0x0226, 65, 4, "Save CC Basic Selection setting5\n"},
+                            {0x0326, 65, 2, "Save CC Advanced Selection setting3\n"},
+                            {0x0526, 65, 0, "Save CC Preference setting0\n"}};
+  const int list_rows[] = {0, 1, 2, 4};
+  for (size_t c = 0; c < std::size(choices); ++c) {
+    const Choice& ch = choices[c];
+    SCOPED_TRACE(ch.id);
+    ASSERT_TRUE(press("r", action(ch.id))) << r.out();
+    const bool first_focused =
+        shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return page_row_focused(s, ch.top, 0); });
+    ASSERT_TRUE(first_focused) << "the page's first row focused: " << r.out();
+    for (int k = 1; k <= ch.row; ++k) {
+      ASSERT_TRUE(type_line(port, "d"));
+      ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return page_row_focused(s, ch.top, k); }))
+          << k;
+    }
+    ASSERT_TRUE(type_line(port, "ok"));
+    if (*ch.echo) {
+      ASSERT_TRUE(r.wait_for(ch.echo)) << r.out();
+    } else {
+      // The caption display page prints nothing: its list row follows the write.
+      ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+        return value(s, list_rows[c], false).find("Off") != std::string::npos;
+      })) << r.out();
+    }
+    ASSERT_TRUE(press("l", "Left key received by MenuSystem")) << r.out();
+    if (c + 1 < std::size(choices)) {
+      for (int id : c == 2 ? std::vector<int>{0x0426, 0x0526} : std::vector<int>{choices[c + 1].id})
+        ASSERT_TRUE(press("d", highlight(id))) << r.out();
+    }
+  }
+  // Up to "CC Mode": the caption display page beside the list.
+  for (int id : {0x0426, 0x0326, 0x0226, 0x0126}) ASSERT_TRUE(press("u", highlight(id))) << r.out();
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    const KitBox b = list_row(0);
+    return teal(s.at(b.x1 + 3, b.y1 + 15)) && !teal(s.at(b.x1 + 3, list_row(4).y1 + 15));
+  })) << r.out();
+  const std::string title = shot.read(560, 85 + 17, 850, 85 + 43, true, "eng", files);
+  EXPECT_NE(title.find("Closed Caption"), std::string::npos) << title;
+  // What the middleware holds, as each row can show it: the state field is the row's last 96 pixels, into which
+  // "Adv. CS3" does not fit in the skin's font (it reads "Adv. C...").
+  const char* const values[] = {"Off", "Text 1", "Adv. C", "", "Basic"};
+  for (int i : {0, 1, 2, 4}) {
+    const std::string text = value(shot, i, i == 0);
+    EXPECT_NE(text.find(values[i]), std::string::npos) << "row " << i << ": " << text;
+  }
+  // The focused row's teal fills its bounds (the caption and value drawn dark on it) and stops at them.
+  const KitBox b = list_row(0);
+  const int inside = shot.count({b.x1 + 2, b.y1 + 2, b.x2 - 2, b.y2 - 2}, teal);
+  EXPECT_GT(inside, (b.x2 - b.x1 - 4) * (b.y2 - b.y1 - 4) * 7 / 10) << "teal points of the row";
+  for (auto [x, y] : {std::pair{b.x1 + 2, b.y1 + 2}, {b.x2 - 3, b.y1 + 2}, {b.x1 + 2, b.y2 - 3}, {b.x2 - 3, b.y2 - 3}})
+    EXPECT_TRUE(teal(shot.at(x, y))) << x << "," << y << ": " << std::hex << shot.at(x, y);
+  for (auto [x, y] : {std::pair{b.x1 - 3, b.y1 + 15}, {b.x2 + 3, b.y1 + 15}, {b.x1 + 100, b.y2 + 3}})
+    EXPECT_FALSE(teal(shot.at(x, y))) << x << "," << y << ": " << std::hex << shot.at(x, y);
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);
 }

@@ -74,11 +74,13 @@ uint32_t read_advanced() {
   return mode;
 }
 
-bool read_tru_volume() {
+// Path property 22, 0 when the read fails.
+int32_t tru_volume_value() {
   int32_t value = 0;
-  if (TMW_GetPathProperty(0, kTruVolumeProperty, &value) != 0) return false;
-  return value != 0;
+  if (TMW_GetPathProperty(0, kTruVolumeProperty, &value) != 0) value = 0;
+  return value;
 }
+bool read_tru_volume() { return tru_volume_value() != 0; }
 
 // --- The list. ---
 
@@ -339,7 +341,11 @@ void AudioMenuSTB::ShowSurroundState() {
   set_state(this, kAudioListSurround, on_off_text(on));
 }
 
-void AudioMenuSTB::ShowTruVolumeState() { set_state(this, kAudioListTruVolume, on_off_text(read_tru_volume())); }
+void AudioMenuSTB::ShowTruVolumeState() {
+  const int32_t value = tru_volume_value();
+  TruVolume = static_cast<uint8_t>(value & 0xFF);
+  set_state(this, kAudioListTruVolume, on_off_text(value != 0));
+}
 
 void AudioMenuSTB::ShowEqualizerState() {
   int32_t preset = 0;

@@ -38,7 +38,8 @@ struct AudioMenuSTB : SkinBin::Menu {
   SkinBin::ButtonClass* Rows[kAudioListRows];
   SkinBin::Navigator* Navigator;
   uint8_t NoEffects;  // the last output read was kind 9: the effect rows stay grey
-  uint8_t pad3[3];
+  uint8_t TruVolume;  // the low byte of path property 22 as last read (0 when the read fails)
+  uint8_t pad2[2];
 
   // The state operations, one per row with a state text; the choice-made
   // handling of the manager runs the one of the page that signalled.
@@ -46,8 +47,8 @@ struct AudioMenuSTB : SkinBin::Menu {
   void ShowOpticalOutState();
   void ShowAnalogAudioState();
   void ShowDigitalAudioState();
-  void ShowSurroundState();  // also greys or frees the equalizer row
-  void ShowTruVolumeState();
+  void ShowSurroundState();   // also greys or frees the equalizer row
+  void ShowTruVolumeState();  // also keeps the value read in `TruVolume`
   void ShowEqualizerState();
   void ShowAdvancedAudioState();  // the surround row after the advanced-audio page
 };

@@ -166,8 +166,14 @@ void ChannelMenu::RefreshFavoriteName(int32_t list) {
               s, kit_string_concat(kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_FAVOURITE_NAME_PREFIX}),
                                    kit_string_int(list)))
         : nullptr;
-  // The default names are short: a row's state shows about six characters, as many as a list's name has.
-  if (!kit_string_length(name)) name = text(kChannelMenuTexts_FAV_DEFAULT_1 + static_cast<uint32_t>(list - 1));
+  // The default names in the current language: "List", "Sports", "News".
+  constexpr uint32_t kDefaults[3] = {kChannelMenuTexts_FAV_DEFAULT_1_0, kChannelMenuTexts_FAV_DEFAULT_2_0,
+                                     kChannelMenuTexts_FAV_DEFAULT_3_0};
+  if (!kit_string_length(name)) {
+    const uint32_t english = kDefaults[list - 1];
+    name = kit_lang_text(KitLangText{{KitText{&kChannelMenuTexts, english}, KitText{&kChannelMenuTexts, english + 1},
+                                      KitText{&kChannelMenuTexts, english + 2}}});
+  }
   set_state(this, kChannelFavorite1 + list - 1, name);
 }
 

@@ -40,7 +40,8 @@ struct ChannelMenu : SkinBin::Menu {
   void RefreshTunerState();
   // Row 1: on for a stored 1, off otherwise.
   void RefreshAdditiveScanState();
-  // Rows 6 to 8: the stored name of favourite list `list` (1 to 3), else its default.
+  // Rows 6 to 8: the stored name of favourite list `list` (1 to 3), else its default "List", "Sports" or
+  // "News" in the current language.
   void RefreshFavoriteName(int32_t list);
 };
 extern Menu::MenuKitClass ChannelMenuClass;

@@ -16,12 +16,14 @@
 #include "tvapp/gui/menus/audio_menu.h"
 #include "tvapp/gui/menus/audio_testing.h"
 #include "tvapp/gui/menus/equalizer_menu.h"
+#include "tvapp/gui/menus/choice_list_menus.h"
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/input_choice_menus.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/menus_testing.h"
 #include "tvapp/gui/menus/parental_menu.h"
 #include "tvapp/gui/menus/picture_menu.h"
+#include "tvapp/gui/menus/setup_menus.h"
 #include "tvapp/gui/menus/picture_testing.h"
 
 namespace {
@@ -167,7 +169,7 @@ TEST_F(ChannelPages, TheStateTextsFollowTheMediumTheFlagAndTheStoredListNames) {
     SCOPED_TRACE(c.medium * 10 + c.answer);
     g_medium = c.medium;
     g_medium_answer = c.answer;
-    const std::string file = "[SetupStep]=<9>\n[FavouriteName2]=<Sports>\n";
+    const std::string file = "[SetupStep]=<9>\n[FavouriteName2]=<Kids>\n";
     ASSERT_TRUE(begin(file));
     m_ = open_menu();
     ASSERT_NE(m_, nullptr);
@@ -178,9 +180,9 @@ TEST_F(ChannelPages, TheStateTextsFollowTheMediumTheFlagAndTheStoredListNames) {
     EXPECT_EQ(state(list, MenuSystem::kChannelTuner), c.tuner);
     EXPECT_EQ(out.find("trace: \nTMW_GetMedium returned error") != std::string::npos, c.trace) << out;
     EXPECT_EQ(state(list, MenuSystem::kChannelAdditiveScan), "Off") << "fresh settings";
-    EXPECT_EQ(state(list, MenuSystem::kChannelFavorite1), "FAV1") << "the list's default name";
-    EXPECT_EQ(state(list, MenuSystem::kChannelFavorite2), "Sports") << "the stored name";
-    EXPECT_EQ(state(list, MenuSystem::kChannelFavorite3), "FAV3");
+    EXPECT_EQ(state(list, MenuSystem::kChannelFavorite1), "List") << "the list's default name";
+    EXPECT_EQ(state(list, MenuSystem::kChannelFavorite2), "Kids") << "the stored name";
+    EXPECT_EQ(state(list, MenuSystem::kChannelFavorite3), "News");
     TearDown();
     SetUp();
   }
@@ -300,7 +302,7 @@ class ChoiceTable : public ChannelPages {
 TEST_F(ChoiceTable, EveryChoicePageClassRefreshesItsListsRowAndNothingElse) {
   // clang-format off
   const TableCase cases[] = {
-      {&MenuSystem::LanguageMenuClass, &MenuSystem::SetupMenuClass, "MenuSystem::SetupMenu::RefreshLanguageState"},
+      {&MenuSystem::LanguageMenuClass, &MenuSystem::SetupMenuClass, nullptr},
       {&MenuSystem::AspectRatioMenuClass, &MenuSystem::PictureMenuSTBClass, nullptr},
       {&MenuSystem::DynamicContrastMenuClass, &MenuSystem::PictureMenuSTBClass, nullptr},
       {&MenuSystem::FleshToneMenuClass, &MenuSystem::PictureMenuSTBClass, nullptr},
@@ -319,10 +321,10 @@ TEST_F(ChoiceTable, EveryChoicePageClassRefreshesItsListsRowAndNothingElse) {
       {&MenuSystem::FAV1MenuClass, &MenuSystem::ChannelMenuClass, nullptr},
       {&MenuSystem::FAV2MenuClass, &MenuSystem::ChannelMenuClass, nullptr},
       {&MenuSystem::FAV3MenuClass, &MenuSystem::ChannelMenuClass, nullptr},
-      {&MenuSystem::CCModeMenuClass, &MenuSystem::CaptionMenuClass, "MenuSystem::CaptionMenu::RefreshModeState"},
-      {&MenuSystem::AnalogCaptionMenuClass, &MenuSystem::CaptionMenuClass, "MenuSystem::CaptionMenu::RefreshAnalogState"},
-      {&MenuSystem::DTVCaptionMenuClass, &MenuSystem::CaptionMenuClass, "MenuSystem::CaptionMenu::RefreshDigitalState"},
-      {&MenuSystem::CCPreferenceMenuClass, &MenuSystem::CaptionMenuClass, "MenuSystem::CaptionMenu::RefreshPreferenceState"},
+      {&MenuSystem::CCModeMenuClass, &MenuSystem::CaptionMenuClass, nullptr},
+      {&MenuSystem::AnalogCaptionMenuClass, &MenuSystem::CaptionMenuClass, nullptr},
+      {&MenuSystem::DTVCaptionMenuClass, &MenuSystem::CaptionMenuClass, nullptr},
+      {&MenuSystem::CCPreferenceMenuClass, &MenuSystem::CaptionMenuClass, nullptr},
       {&MenuSystem::UnratedShowMenuClass, &MenuSystem::ParentalMenuClass, nullptr},
   };
   // clang-format on
@@ -374,11 +376,11 @@ TEST_F(ChoiceTable, TheRealListsShowTheValueReadAgain) {
     std::vector<std::string> states;  // rows 0, 1, 6, 7, 8 afterwards
   };
   const Step walk[] = {
-      {&MenuSystem::UnratedShowMenuClass, {"Antenna", "Off", "FAV1", "FAV2", "FAV3"}},
-      {&MenuSystem::TunerMenuClass, {"Cable", "Off", "FAV1", "FAV2", "FAV3"}},
-      {&MenuSystem::AdditiveScanMenuClass, {"Cable", "On", "FAV1", "FAV2", "FAV3"}},
-      {&MenuSystem::FAV2MenuClass, {"Cable", "On", "FAV1", "Kids", "FAV3"}},
-      {&MenuSystem::FAV1MenuClass, {"Cable", "On", "News", "Kids", "FAV3"}},
+      {&MenuSystem::UnratedShowMenuClass, {"Antenna", "Off", "List", "Sports", "News"}},
+      {&MenuSystem::TunerMenuClass, {"Cable", "Off", "List", "Sports", "News"}},
+      {&MenuSystem::AdditiveScanMenuClass, {"Cable", "On", "List", "Sports", "News"}},
+      {&MenuSystem::FAV2MenuClass, {"Cable", "On", "List", "Kids", "News"}},
+      {&MenuSystem::FAV1MenuClass, {"Cable", "On", "News", "Kids", "News"}},
       {&MenuSystem::FAV3MenuClass, {"Cable", "On", "News", "Kids", "Films"}},
   };
   for (const Step& s : walk) {

@@ -57,7 +57,7 @@ TEST_F(ChannelOnScreen, TheListShowsItsCaptionsAndStateTextsAtTheirRows) {
   const Row rows[] = {{MenuSystem::kChannelTuner, "Tuner Mode", "Cable"},
                       {MenuSystem::kChannelAdditiveScan, "Additive", "Off"},
                       {MenuSystem::kChannelMasterList, "Master List", nullptr},
-                      {MenuSystem::kChannelFavorite3, "Favorite List 3", "FAV3"}};
+                      {MenuSystem::kChannelFavorite3, "Favorite List 3", "News"}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.caption);
     SkinBin::ButtonClass* row = list->Rows[static_cast<size_t>(r.row)];

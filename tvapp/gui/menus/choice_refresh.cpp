@@ -5,12 +5,14 @@
 
 #include "tvapp/gui/menus/audio_menu.h"
 #include "tvapp/gui/menus/channel_menu.h"
+#include "tvapp/gui/menus/choice_list_menus.h"
 #include "tvapp/gui/menus/equalizer_menu.h"
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/menus/input_choice_menus.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/parental_menu.h"
 #include "tvapp/gui/menus/picture_menu.h"
+#include "tvapp/gui/menus/setup_menus.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ struct ChoiceRow {
 
 // clang-format off
 const ChoiceRow kChoiceRows[] = {
-    {&MenuSystem::LanguageMenuClass, &MenuSystem::SetupMenuClass, MenuSystem_SetupMenu_RefreshLanguageState},
+    {&MenuSystem::LanguageMenuClass, &MenuSystem::SetupMenuClass, MenuSystem_SetupMenu_RefreshLanguage},
     {&MenuSystem::AspectRatioMenuClass, &MenuSystem::PictureMenuSTBClass, picture_row<&MenuSystem::PictureMenuSTB::UpdateAspectItem>},
     {&MenuSystem::DynamicContrastMenuClass, &MenuSystem::PictureMenuSTBClass, picture_row<&MenuSystem::PictureMenuSTB::UpdateDynamicContrastItem>},
     {&MenuSystem::FleshToneMenuClass, &MenuSystem::PictureMenuSTBClass, picture_row<&MenuSystem::PictureMenuSTB::UpdateFleshToneItem>},
@@ -52,10 +54,10 @@ const ChoiceRow kChoiceRows[] = {
     {&MenuSystem::FAV1MenuClass, &MenuSystem::ChannelMenuClass, MenuSystem_ChannelMenu_RefreshFavoriteName1},
     {&MenuSystem::FAV2MenuClass, &MenuSystem::ChannelMenuClass, MenuSystem_ChannelMenu_RefreshFavoriteName2},
     {&MenuSystem::FAV3MenuClass, &MenuSystem::ChannelMenuClass, MenuSystem_ChannelMenu_RefreshFavoriteName3},
-    {&MenuSystem::CCModeMenuClass, &MenuSystem::CaptionMenuClass, MenuSystem_CaptionMenu_RefreshModeState},
-    {&MenuSystem::AnalogCaptionMenuClass, &MenuSystem::CaptionMenuClass, MenuSystem_CaptionMenu_RefreshAnalogState},
-    {&MenuSystem::DTVCaptionMenuClass, &MenuSystem::CaptionMenuClass, MenuSystem_CaptionMenu_RefreshDigitalState},
-    {&MenuSystem::CCPreferenceMenuClass, &MenuSystem::CaptionMenuClass, MenuSystem_CaptionMenu_RefreshPreferenceState},
+    {&MenuSystem::CCModeMenuClass, &MenuSystem::CaptionMenuClass, MenuSystem_CaptionMenu_RefreshCCMode},
+    {&MenuSystem::AnalogCaptionMenuClass, &MenuSystem::CaptionMenuClass, MenuSystem_CaptionMenu_RefreshBasicCC},
+    {&MenuSystem::DTVCaptionMenuClass, &MenuSystem::CaptionMenuClass, MenuSystem_CaptionMenu_RefreshAdvancedCC},
+    {&MenuSystem::CCPreferenceMenuClass, &MenuSystem::CaptionMenuClass, MenuSystem_CaptionMenu_RefreshCCPreference},
     {&MenuSystem::UnratedShowMenuClass, &MenuSystem::ParentalMenuClass, unrated_row},
 };
 // clang-format on

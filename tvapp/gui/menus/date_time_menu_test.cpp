@@ -58,8 +58,9 @@ class DateTimePage : public menutest::MenuBoard {
     if (!begin()) return nullptr;
     open_menu();
     key(kRight);
-    for (int i = 0; i < 5; ++i) key(kDown);
+    // Five rows down, four while "Scale Window" is not offered (no picture here).
     MenuSystem::MenuSystem* m = manager();
+    for (int i = 0; i < 5 && m && !kit_is(m->RightPage, &MenuSystem::DateTimeMenuClass); ++i) key(kDown);
     auto* p = m ? kit_as<MenuSystem::DateTimeMenu>(m->RightPage, MenuSystem::DateTimeMenuClass) : nullptr;
     if (p && focus) key(kOk);
     return p;

@@ -21,12 +21,14 @@
 #include "tvapp/gui/menus/audio_menu.h"
 #include "tvapp/gui/menus/audio_settings_menu.h"
 #include "tvapp/gui/menus/channel_menu.h"
+#include "tvapp/gui/menus/choice_list_menus.h"
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/input_choice_menus.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/menus_testing.h"
 #include "tvapp/gui/menus/parental_menu.h"
 #include "tvapp/gui/menus/picture_menu.h"
+#include "tvapp/gui/menus/setup_menus.h"
 #include "tvapp/gui/menus/picture_settings_menu.h"
 #include "tvapp/gui/menus/pin_menus.h"
 
@@ -93,10 +95,10 @@ TEST_F(MenuManager, MenuOpensTheMainPageOnSetUpWithTheSetupPagesAtTheirPanesOver
   EXPECT_EQ(main->Rows[MenuSystem::kSetUp]->look->Fill->visible, 1) << "the focused row's amber fill";
   ASSERT_TRUE(is(m->LeftPage, MenuSystem::SetupMenuClass));
   EXPECT_EQ(name_of(m->LeftPage), "SetupMenu");
-  EXPECT_EQ(at(m->LeftPage), (kittest::Corners{265, 85, 505, 435}));
+  EXPECT_EQ(at(m->LeftPage), (kittest::Corners{265, 85, 565, 435}));
   ASSERT_TRUE(is(m->RightPage, MenuSystem::LanguageMenuClass));
   EXPECT_EQ(name_of(m->RightPage), "LanguageMenu");
-  EXPECT_EQ(at(m->RightPage), (kittest::Corners{560, 85, 800, 435}));
+  EXPECT_EQ(at(m->RightPage), (kittest::Corners{560, 85, 860, 435}));
   EXPECT_EQ(m->RightPage->OnValueChanged.method, MenuSystem_MenuSystem_OnChoiceChanged);
   EXPECT_EQ(m->LeftPage->OnTimeout.method, MenuSystem_MenuSystem_CloseAllSlot);
   EXPECT_EQ(m->RightPage->OnTimeout.method, MenuSystem_MenuSystem_CloseAllSlot);

@@ -20,25 +20,6 @@ using steps::step;
 
 namespace {
 
-// A row of a category page stand-in: the id and whether it is a choice
-// (state row) or a page (sub-menu row), captioned with the page it opens.
-struct Row {
-  int32_t id;
-  bool choice;
-  const char* caption;
-};
-
-// clang-format off
-const Row kSetupRows[] = {
-    {0x66, true, "LanguageMenu"}, {0x0116, false, "InputLabelsMenu"}, {0x0216, false, "PCSettingsMenu"},
-    {0x46, false, "ScreenSaverMenuSTB"}, {0x56, false, "TimersMenu"}, {0x76, false, "DateTimeMenu"},
-    {0x96, false, "SystemInfoMenu"}, {0xb6, false, "ResetAllMenu"}, {0, false, nullptr}};
-const Row kCaptionRows[] = {
-    {0x0126, true, "CCModeMenu"}, {0x0226, true, "AnalogCaptionMenu"}, {0x0326, true, "DTVCaptionMenu"},
-    {0x0526, true, "CCPreferenceMenu"}, {0x0426, false, "DTVCaptionStyleMenu"}, {0x0626, false, "ResetCCMenu"},
-    {0, false, nullptr}};
-// clang-format on
-
 // Records operation `op` of the stand-in page in the journal ("MenuSystem::SetupMenu::Init").
 void record(XObject* page, const char* op) { StandIn_Op(static_cast<Core::View*>(page), op); }
 
@@ -51,36 +32,6 @@ std::string short_name(std::string name) {
     if (name.size() > n && name.compare(name.size() - n, n, end) == 0) name.resize(name.size() - n);
   }
   return name;
-}
-
-// The category rows of the stand-in's table, placed as the page base's
-// AddItem places rows, their slots pointing at the page's own operations.
-void add_rows(Menu::MenuClass* page, const Row* rows) {
-  for (const Row* r = rows; r->caption; ++r) {
-    SkinBin::ButtonClass* row = nullptr;
-    if (r->choice) {
-      auto* s = static_cast<MenuItem::SubMenuStateItem*>(kit_new(&MenuItem::SubMenuStateItemClass, nullptr));
-      if (!s) return;
-      s->ChoiceId = r->id;
-      row = s;
-    } else {
-      auto* s = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, nullptr));
-      if (!s) return;
-      s->PageId = r->id;
-      row = s;
-    }
-    row->SetCaption(kit_string_c(short_name(r->caption).c_str()));
-    row->SetNavRight(1);
-    page->AddItem(row);
-    row->OnActivate = kit_slot(page, Menu::Menu_NotifyOwner);
-    row->OnFocus = kit_slot(page, Menu::Menu_NotifyFocus);
-  }
-}
-
-template <const Row* kRows>
-void category_init(XObject* self) {
-  record(self, "Init");
-  add_rows(static_cast<Menu::MenuClass*>(self), kRows);
 }
 
 // A right-hand page: one row with the page's own name.
@@ -116,13 +67,6 @@ Menu::MenuKitClass stand_in(const char* name) {
 Menu::MenuKitClass page_class(const char* name) {
   Menu::MenuKitClass c = stand_in(name);
   c.Init = page_init;
-  return c;
-}
-
-template <const Row* kRows>
-Menu::MenuKitClass category_class(const char* name) {
-  Menu::MenuKitClass c = stand_in(name);
-  c.Init = category_init<kRows>;
   return c;
 }
 
@@ -192,9 +136,6 @@ Menu::MenuKitClass host_class(const char* name) {
 
 namespace MenuSystem {
 // clang-format off
-Menu::MenuKitClass SetupMenuClass = category_class<kSetupRows>("MenuSystem::SetupMenu (stand-in)");
-Menu::MenuKitClass CaptionMenuClass = category_class<kCaptionRows>("MenuSystem::CaptionMenu (stand-in)");
-
 Menu::MenuKitClass MasterListMenuClass = host_class<&MasterList::MasterListSTBClass, 0>("MenuSystem::MasterListMenu (stand-in)");
 Menu::MenuKitClass AutoScanMenuClass = page_class("MenuSystem::AutoScanMenu (stand-in)");
 Menu::MenuKitClass ManualScanMenuClass = page_class("MenuSystem::ManualScanMenu (stand-in)");
@@ -204,12 +145,6 @@ Menu::MenuKitClass InputLabelsMenuClass = page_class("MenuSystem::InputLabelsMen
 Menu::MenuKitClass FAV1MenuClass = host_class<&Favorites::FavoriteListSTBClass, 1>("MenuSystem::FAV1Menu (stand-in)");
 Menu::MenuKitClass FAV2MenuClass = host_class<&Favorites::FavoriteListSTBClass, 2>("MenuSystem::FAV2Menu (stand-in)");
 Menu::MenuKitClass FAV3MenuClass = host_class<&Favorites::FavoriteListSTBClass, 3>("MenuSystem::FAV3Menu (stand-in)");
-Menu::MenuKitClass UnratedShowMenuClass = page_class("MenuSystem::UnratedShowMenu (stand-in)");
-Menu::MenuKitClass LanguageMenuClass = page_class("MenuSystem::LanguageMenu (stand-in)");
-Menu::MenuKitClass CCModeMenuClass = page_class("MenuSystem::CCModeMenu (stand-in)");
-Menu::MenuKitClass AnalogCaptionMenuClass = page_class("MenuSystem::AnalogCaptionMenu (stand-in)");
-Menu::MenuKitClass DTVCaptionMenuClass = page_class("MenuSystem::DTVCaptionMenu (stand-in)");
-Menu::MenuKitClass CCPreferenceMenuClass = page_class("MenuSystem::CCPreferenceMenu (stand-in)");
 // clang-format on
 }  // namespace MenuSystem
 
@@ -232,16 +167,3 @@ void MenuPages_SetBack(Menu::MenuClass* page, const KitSlot& back) {
   }
   as_stand_in(page)->OnBack = back;
 }
-
-// The row refreshes of the category lists still to come, as the manager's
-// choice table calls them: each records its list's operation.
-#define VYR_PANE_REFRESH(fn, op)   \
-  void fn(Menu::MenuClass* pane) { \
-    if (pane) record(pane, op);    \
-  }
-VYR_PANE_REFRESH(MenuSystem_SetupMenu_RefreshLanguageState, "RefreshLanguageState")
-VYR_PANE_REFRESH(MenuSystem_CaptionMenu_RefreshModeState, "RefreshModeState")
-VYR_PANE_REFRESH(MenuSystem_CaptionMenu_RefreshAnalogState, "RefreshAnalogState")
-VYR_PANE_REFRESH(MenuSystem_CaptionMenu_RefreshDigitalState, "RefreshDigitalState")
-VYR_PANE_REFRESH(MenuSystem_CaptionMenu_RefreshPreferenceState, "RefreshPreferenceState")
-#undef VYR_PANE_REFRESH

@@ -19,6 +19,7 @@
 #include "tvapp/gui/app/gui_fe_testing.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/menus/menu_system.h"
+#include "tvapp/gui/menus/menus_fe_testing.h"
 #include "tvapp/gui/menus/picture_dialogs.h"
 #include "tvapp/gui/menus/picture_settings_menu.h"
 #include "tvapp/gui/screen/active_app.h"
@@ -43,36 +44,9 @@ constexpr uint16_t kRight = 7;
 const char* const kSetters[] = {"TMW_SetBrightness", "TMW_SetContrast", "TMW_SetSaturation", "TMW_SetHue",
                                 "TMW_SetSharpness"};
 
-class PicturePageOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
+class PicturePageOnTheMiddleware : public menutest::MenusOnTheMiddleware {
  protected:
-  void SetUp() override {
-    guifetest::GuiOnTheMiddleware::SetUp();
-    if (HasFatalFailure()) return;
-    MainScreen_Install();
-  }
-  void TearDown() override {
-    MainApp_Root_SetViews(nullptr);
-    guifetest::GuiOnTheMiddleware::TearDown();
-  }
-  MainApp::ActiveApp* start() {
-    const char file[] = "[SetupStep]=<9>\n";
-    EXPECT_EQ(TMW_NvmWrite(9, 0, file, std::strlen(file)), 0);
-    root_ = MainApp_Root_Create();
-    if (!root_) return nullptr;
-    kit_add_root(root_);
-    gui_root = root_;
-    kit_pass();
-    key(45);  // CLEAR: the main screen is made on the first key
-    return root_->activeApp;
-  }
-  void key(uint16_t code) {
-    auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
-    k->Code = code;
-    k->Down = 1;
-    MainApp_Root_DispatchEvent(root_, k);
-    kit_pass();
-  }
-  MainApp::Root* root_ = nullptr;
+  MainApp::ActiveApp* start() { return start_screen(); }
 };
 
 TEST_F(PicturePageOnTheMiddleware, OpeningSendsTheValuesBackUnchangedAndTheBarStepsTheMiddlewaresBrightness) {

@@ -485,7 +485,9 @@ TEST_F(PicturePages, ThePcPageWritesTheStoredWindowAndModeSixAndReadsAgainOnStat
   g_pas.window[1] = 7;
   g_pas.window[2] = 180;
   g_pas.window[3] = 150;
+  g_pas.viewMode = 6;  // the Setup list offers "Scale Window" in view mode 6 with a picture
   ASSERT_NE(begin(), nullptr);
+  app_->pictureInWindow0 = 1;
   MenuSystem::MenuSystem* m = open_menu();  // on Set Up
   ASSERT_NE(m, nullptr);
   press(kRight);

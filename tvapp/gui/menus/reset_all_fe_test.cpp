@@ -22,43 +22,20 @@
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/menus/menu_system.h"
+#include "tvapp/gui/menus/menus_fe_testing.h"
 #include "tvapp/gui/menus/reset_handles.h"
 #include "tvapp/gui/screen/active_app.h"
 
 namespace {
 
-class ResetAllOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
+class ResetAllOnTheMiddleware : public menutest::MenusOnTheMiddleware {
  protected:
-  void SetUp() override {
-    guifetest::GuiOnTheMiddleware::SetUp();
-    if (HasFatalFailure()) return;
-    MainScreen_Install();
-  }
-  void TearDown() override {
-    MainApp_Root_SetViews(nullptr);
-    guifetest::GuiOnTheMiddleware::TearDown();
-  }
   // The root on a finished setup with PIN "0042", the main screen, the menu manager in it.
   MenuSystem::MenuSystem* start() {
-    const char file[] = "[SetupStep]=<9>\n[PINString]=<0042>\n";
-    EXPECT_EQ(TMW_NvmWrite(9, 0, file, std::strlen(file)), 0);
-    root_ = MainApp_Root_Create();
-    if (!root_) return nullptr;
-    kit_add_root(root_);
-    gui_root = root_;
-    kit_pass();
-    key(45);  // CLEAR: the main screen is made on the first key
-    if (!root_->activeApp) return nullptr;
+    if (!start_screen("[SetupStep]=<9>\n[PINString]=<0042>\n")) return nullptr;
     auto* m = static_cast<MenuSystem::MenuSystem*>(kit_new(&MenuSystem::MenuSystemClass, nullptr));
     if (m) kit_group_add(root_->activeApp, m);
     return m;
-  }
-  void key(uint16_t code) {
-    auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
-    k->Code = code;
-    k->Down = 1;
-    MainApp_Root_DispatchEvent(root_, k);
-    kit_pass();
   }
   static bool clock_at_2007() {
     struct tm t;
@@ -71,7 +48,6 @@ class ResetAllOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
     for (uint32_t i = 0; i < kit_string_length(v); ++i) s += static_cast<char>(kit_string_at(v, i));
     return s;
   }
-  MainApp::Root* root_ = nullptr;
 };
 
 TEST_F(ResetAllOnTheMiddleware, TheActionResetsTheMiddlewareAndTheGuiAndStartsTheSetup) {

@@ -48,8 +48,9 @@ class TimersPage : public menutest::MenuBoard {
     if (!begin()) return nullptr;
     open_menu();
     key(kRight);
-    for (int i = 0; i < 4; ++i) key(kDown);
+    // Four rows down, three while "Scale Window" is not offered (no picture here).
     MenuSystem::MenuSystem* m = manager();
+    for (int i = 0; i < 4 && m && !kit_is(m->RightPage, &MenuSystem::TimersMenuClass); ++i) key(kDown);
     auto* p = m ? kit_as<MenuSystem::TimersMenu>(m->RightPage, MenuSystem::TimersMenuClass) : nullptr;
     if (p) key(kOk);
     return p;
