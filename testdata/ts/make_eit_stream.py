@@ -12,7 +12,10 @@ repeats its tables.
 
 Usage: make_eit_stream.py [SOURCE [OUTPUT]]  (default: atsc-av-psip.ts -> atsc-av-psip-eit.ts beside this file)
        make_eit_stream.py --list             prints the events, one "start_gps length title" a line
+       make_eit_stream.py --sections TS      prints the .sections.tsv golden of any stream: every complete section of
+                                             its PIDs that carry sections (not PES), in order of the packet it ends in
 """
+import hashlib
 import os
 import sys
 
@@ -151,7 +154,70 @@ def make(source, output):
         f.write(out)
 
 
+def sections_golden(path):
+    """The lines of a .sections.tsv: per PID, sections reassembled from the payload unit starts on; a continuity
+    counter jump or a packet with the transport-error indicator loses the section being collected."""
+    data = open(path, "rb").read()
+    lines = ["end_packet\tpid\ttable_id\tsection_bytes\tcrc32\tcrc_ok\tsha256"]
+    collecting = {}  # pid -> the bytes of the section begun
+    last_cc = {}
+    pes = set()
+
+    def complete(i, pid, buf):
+        """Lists the whole sections at the start of `buf`; answers the bytes of the one still short (b"" at stuffing)."""
+        while buf and buf[0] != 0xFF:
+            if len(buf) < 3:
+                return buf
+            total = ((buf[1] & 0x0F) << 8 | buf[2]) + 3
+            if len(buf) < total:
+                return buf
+            sec, buf = buf[:total], buf[total:]
+            crc = int.from_bytes(sec[-4:], "big")
+            ok = 1 if crc32_mpeg(sec[:-4]) == crc else 0
+            lines.append("%d\t0x%04X\t0x%02X\t%d\t0x%08X\t%d\t%s" %
+                         (i, pid, sec[0], total, crc, ok, hashlib.sha256(sec).hexdigest()))
+        return b""
+
+    for i in range(len(data) // 188):
+        p = data[i * 188:(i + 1) * 188]
+        pid = (p[1] & 0x1F) << 8 | p[2]
+        if p[1] & 0x80:
+            collecting.pop(pid, None)
+            last_cc.pop(pid, None)
+            continue
+        afc = (p[3] >> 4) & 3
+        if not afc & 1 or pid == NULL_PID:
+            continue
+        cc = p[3] & 0xF
+        if pid in last_cc:
+            if cc == last_cc[pid]:
+                continue  # a repeated packet
+            if cc != (last_cc[pid] + 1) & 0xF:
+                collecting.pop(pid, None)
+        last_cc[pid] = cc
+        payload = p[5 + p[4] if afc & 2 else 4:]
+        if p[1] & 0x40 and payload[:3] == b"\x00\x00\x01":
+            pes.add(pid)
+        if pid in pes or not payload:
+            continue
+        if p[1] & 0x40:
+            pointer = payload[0]
+            if pid in collecting:
+                complete(i, pid, collecting.pop(pid) + payload[1:1 + pointer])  # what is still short is lost
+            left = complete(i, pid, payload[1 + pointer:])
+        elif pid in collecting:
+            left = complete(i, pid, collecting.pop(pid) + payload)
+        else:
+            continue
+        if left:
+            collecting[pid] = left
+    return "\n".join(lines) + "\n"
+
+
 def main(argv):
+    if argv[1:2] == ["--sections"] and len(argv) == 3:
+        sys.stdout.write(sections_golden(argv[2]))
+        return 0
     if argv[1:2] == ["--list"]:
         for _, _, start, length, title in events():
             print(start, length, title)
