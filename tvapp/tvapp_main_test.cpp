@@ -1246,6 +1246,16 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
         "Major=" + channel.substr(0, channel.find('.')) + ", Minor=" + channel.substr(channel.find('.') + 1);
     EXPECT_EQ(count_of(out, "CMCU_AddChannel: virtual channel " + dot + "\n"), 1u) << channel << ": " << out;
   }
+  // The broadcast goes on after the tune: the tuned path's later reports (10.1 acquired again, each with its banner)
+  // come first and their banner closes, so that none of them replaces the key's banner.
+  const std::string acquired = "(APP:ActiveApp: channel 10.1 acquired)\n",
+                    closed = "(APP:ProgramManager: banner closed)\n";
+  const auto settled_until = Clock::now() + std::chrono::seconds(60);
+  for (out = r.out(); out.rfind(closed) == std::string::npos || out.rfind(closed) < out.rfind(acquired);
+       out = r.out()) {
+    ASSERT_LT(Clock::now(), settled_until) << out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   // The host's stream manager found neither picture nor sound in 10.1 (no decoded video here), and the PAT carries
   // no programme for the others: the scan leaves every channel out of the list, so CH+ on 10.1 finds none to go to
   // and the banner says so (type 132, message 7) in the message view at (15, 5)-(132, 35) of the banner.
@@ -1427,14 +1437,25 @@ TEST_F(Tvapp, TheAntennasGuideStreamShowsItsEventsInTheGuidesTwelveRows) {
         << "row " << i << ": " << time;
     EXPECT_NE(title.find(due[static_cast<size_t>(i)].title), std::string::npos) << "row " << i << ": " << title;
   }
-  // The picture window: its white frame, and inside it the picture plane (dark: the host decodes no picture), nothing
-  // of the GUI.
+  // The picture window: its white frame, and inside it the video plane, nothing of the GUI: the broadcast's picture
+  // (a test pattern: more than half of it lit, in many colours) where the set decodes one, else the dark plane.
   constexpr KitBox kMicro{540, 80, 860, 260};
   EXPECT_EQ(shot.at(kMicro.x1, (kMicro.y1 + kMicro.y2) / 2), 0xFFFFFFu);
   EXPECT_EQ(shot.at((kMicro.x1 + kMicro.x2) / 2, kMicro.y2 - 1), 0xFFFFFFu);
-  EXPECT_EQ(shot.count({kMicro.x1 + 3, kMicro.y1 + 3, kMicro.x2 - 3, kMicro.y2 - 3}, [](uint32_t c) { return c != 0; }),
-            0)
-      << "the GUI is clear over the picture";
+  const KitBox inside{kMicro.x1 + 3, kMicro.y1 + 3, kMicro.x2 - 3, kMicro.y2 - 3};
+  std::set<uint32_t> colours;
+  const int lit = shot.count(inside, [&](uint32_t c) {
+    colours.insert(c);
+    return c != 0;
+  });
+  const bool picture = r.out().find("videoPresent = TRUE") != std::string::npos;
+  RecordProperty("micro_window", picture ? "picture" : "dark video plane");
+  if (picture) {
+    EXPECT_GT(lit, (inside.x2 - inside.x1) * (inside.y2 - inside.y1) / 2) << "the picture shows through";
+    EXPECT_GT(colours.size(), 16u) << "a picture, not a fill";
+  } else {
+    EXPECT_EQ(lit, 0) << "the GUI is clear over the dark video plane";
+  }
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
