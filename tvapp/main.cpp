@@ -36,7 +36,9 @@
 //   --antenna FILE          the antenna input receives the transport stream in
 //                           the host file (testdata/ts/atsc-av-psip.ts, say) as
 //                           an 8-VSB broadcast on RF channel 2 (57 MHz), from
-//                           power-on: a scan of the channel finds its channels
+//                           power-on: a scan of the channel finds its channels;
+//                           the file is on the air again and again, as a
+//                           broadcast without end
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/wait.h>
@@ -663,6 +665,7 @@ int main(int argc, char** argv, char** envp) {
     std::snprintf(on_air.ts_file, sizeof on_air.ts_file, "%s", opt.antenna.c_str());
     on_air.snr_tenths_db = kAntennaSnrTenthsDb;
     on_air.agc = kAntennaAgc;
+    on_air.repeat = 1;  // on the air without end, as a broadcast is
     bo.antenna = &on_air;
     bo.antenna_count = 1;
   }

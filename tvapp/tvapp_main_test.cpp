@@ -26,6 +26,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1252,6 +1253,16 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
         "Major=" + channel.substr(0, channel.find('.')) + ", Minor=" + channel.substr(channel.find('.') + 1);
     EXPECT_EQ(count_of(out, "CMCU_AddChannel: virtual channel " + dot + "\n"), 1u) << channel << ": " << out;
   }
+  // The broadcast goes on after the tune: the tuned path's later reports (10.1 acquired again, each with its banner)
+  // come first and their banner closes, so that none of them replaces the key's banner.
+  const std::string acquired = "(APP:ActiveApp: channel 10.1 acquired)\n",
+                    closed = "(APP:ProgramManager: banner closed)\n";
+  const auto settled_until = Clock::now() + std::chrono::seconds(60);
+  for (out = r.out(); out.rfind(closed) == std::string::npos || out.rfind(closed) < out.rfind(acquired);
+       out = r.out()) {
+    ASSERT_LT(Clock::now(), settled_until) << out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   // The host's stream manager found neither picture nor sound in 10.1 (no decoded video here), and the PAT carries
   // no programme for the others: the scan leaves every channel out of the list, so CH+ on 10.1 finds none to go to
   // and the banner says so (type 132, message 7) in the message view at (15, 5)-(132, 35) of the banner.
@@ -1285,6 +1296,173 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   EXPECT_GT(panel >> 8 & 0xFF, panel & 0xFF) << std::hex << panel;
   EXPECT_LT(panel >> 16 & 0xFF, 0x80u) << std::hex << panel;
   EXPECT_EQ(shot.at(40, 20), 0u) << "the dark picture round the banner";
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// The events of the guide stream, as its generator lists them ("start_gps length title" a line).
+struct GuideEvent {
+  uint32_t start, length;
+  std::string title;
+};
+std::vector<GuideEvent> generator_events(const std::string& script) {
+  std::vector<GuideEvent> out;
+  FILE* p = popen((std::string(VYR_PYTHON3) + " " + script + " --list").c_str(), "r");
+  if (!p) return out;
+  char line[256];
+  while (std::fgets(line, sizeof line, p)) {
+    GuideEvent e{};
+    int used = 0;
+    if (std::sscanf(line, "%u %u %n", &e.start, &e.length, &used) != 2) continue;
+    e.title = line + used;
+    while (!e.title.empty() && (e.title.back() == '\n' || e.title.back() == ' ')) e.title.pop_back();
+    out.push_back(e);
+  }
+  pclose(p);
+  return out;
+}
+
+// The start and length of every event of source 1's EITs as dvbinfo reads the stream.
+std::vector<std::pair<uint32_t, uint32_t>> dvbinfo_events(const std::string& ts) {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  FILE* p = popen(("dvbinfo -f " + ts + " -s table 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char line[512];
+  bool eit = false, source1 = false;
+  uint32_t start = 0;
+  std::set<std::pair<uint32_t, uint32_t>> seen;
+  while (std::fgets(line, sizeof line, p)) {
+    uint32_t n = 0;
+    if (std::strstr(line, "ATSC ")) eit = std::strstr(line, "ATSC EIT") != nullptr;
+    if (eit && std::sscanf(line, " Source id : %u", &n) == 1) source1 = n == 1;
+    if (eit && source1 && std::sscanf(line, " | Start time: %u", &n) == 1) start = n;
+    if (eit && source1 && std::sscanf(line, " | Duration: %u", &n) == 1 && seen.insert({start, n}).second)
+      out.emplace_back(start, n);
+  }
+  pclose(p);
+  return out;
+}
+
+// "hh:mm" of a GPS second in the set's default time zone (Eastern, UTC-5; the stream's STT says daylight saving is
+// off).
+std::string eastern_clock(uint32_t gps) {
+  const int64_t local = int64_t{gps} + 315964800 - 18 - 5 * 3600;
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(local % 86400 / 3600),
+                static_cast<int>(local % 3600 / 60));
+  return text;
+}
+
+// The programme guide on the running set over the antenna's stream with a guide on the air (EIT-0, EIT-1 and ETT-0 of
+// 10.1 made by testdata/ts/make_eit_stream.py): the remote's "2" ENTER scans RF channel 2 and tunes 10.1, the
+// middleware's event database stores the stream's events as the broadcast repeats them (the guide of the watched
+// channel changes: event 22), and the remote's GUIDE (0xC2) opens the guide on 10.1 with every event not yet over at
+// the stream's time. The screenshot shows the list at (70, 80) of the GUI's canvas: twelve 32-pixel rows from y 98,
+// each row's start time (the set's zone) and title as tesseract reads them the stored events', in start order, and
+// the picture window (540, 80)-(860, 260) in its white frame with nothing of the GUI inside it.
+TEST_F(Tvapp, TheAntennasGuideStreamShowsItsEventsInTheGuidesTwelveRows) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/guide.png";
+  const std::string folder = std::string(VYR_DATA_DIR) + "/ts/", stream = folder + "atsc-av-psip-eit.ts";
+  // The stream in the tree is what its generator makes, and dvbinfo reads the events the generator lists.
+  ASSERT_EQ(std::system((std::string(VYR_PYTHON3) + " " + folder + "make_eit_stream.py " + folder + "atsc-av-psip.ts " +
+                         files + "/made.ts")
+                            .c_str()),
+            0);
+  ASSERT_EQ(slurp(files + "/made.ts"), slurp(stream)) << "the generator's stream";
+  const std::vector<GuideEvent> made = generator_events(folder + "make_eit_stream.py");
+  ASSERT_EQ(made.size(), 14u);
+  std::vector<std::pair<uint32_t, uint32_t>> listed;
+  for (const GuideEvent& e : made) listed.emplace_back(e.start, e.length);
+  ASSERT_EQ(dvbinfo_events(stream), listed) << "dvbinfo's reading of the stream's event tables";
+  // The events not over at the stream's time (its STT), in start order: the guide's.
+  constexpr uint32_t kStreamTime = 1236854919;
+  std::vector<GuideEvent> due;
+  for (const GuideEvent& e : made) {
+    if (e.start + e.length > kStreamTime) due.push_back(e);
+  }
+  ASSERT_GE(due.size(), 13u);
+
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files, 240);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrGuide = 0xC2;
+  ASSERT_TRUE(ir_key(root, kIrDigit2));
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 12)\n")) << r.out();
+  ASSERT_TRUE(ir_key(root, kIrEnter));
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1, 120)) << r.out();
+  ASSERT_TRUE(r.wait_for("tvapp: middleware event 22 (56 bytes)\n", 1, 60)) << "10.1's guide changed: " << r.out();
+  // The guide as it opens: the events it found. The tables come round every 60 ms of the stream: an opening that
+  // found fewer than every event is closed (GUIDE again, until the screenshot shows no list) and opened again.
+  constexpr int kListX = 70, kFirstRowY = 80 + 18, kRowHeight = 32;
+  auto light = [](uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) > 180 && (c & 0xFF) > 180; };
+  auto row_text = [&](const MenuShot& s, int i) {
+    const int y = kFirstRowY + kRowHeight * i;
+    return s.count({kListX + 72, y + 4, kListX + 330, y + 28}, light);
+  };
+  MenuShot shot;
+  size_t taken = 0;
+  const std::string found = "trace: Guide: events ";
+  size_t opened = 0;
+  int events = -1;
+  for (int tries = 0; tries < 10 && events != static_cast<int>(due.size()); ++tries) {
+    if (events >= 0) {
+      ASSERT_TRUE(ir_key(root, kIrGuide));  // closes it
+      ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return row_text(s, 0) == 0; })) << r.out();
+    }
+    ASSERT_TRUE(ir_key(root, kIrGuide));
+    ASSERT_TRUE(r.wait_for(found, ++opened)) << r.out();
+    const std::string out = r.out();
+    events = std::atoi(out.c_str() + out.rfind(found) + found.size());
+  }
+  ASSERT_EQ(events, static_cast<int>(due.size())) << r.out();
+  EXPECT_NE(r.out().find("(APP:EPGDialog: ShowChannel 10.1)\n"), std::string::npos) << r.out();
+
+  // The list's rows on the panel: light text in each of the twelve, the thirteenth's place empty.
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    for (int i = 0; i < 12; ++i) {
+      if (row_text(s, i) < 15) return false;
+    }
+    return true;
+  })) << r.out();
+  const std::string kept = files + "/guide-open.png";
+  std::filesystem::copy_file(png, kept, std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(shot.load(kept));
+  EXPECT_EQ(
+      shot.count({kListX, kFirstRowY + kRowHeight * 12 + 2, kListX + 330, kFirstRowY + kRowHeight * 12 + 30}, light), 0)
+      << "no thirteenth row";
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(due[static_cast<size_t>(i)].title);
+    const int y = kFirstRowY + kRowHeight * i;
+    const std::string time = shot.read(kListX + 8, y + 2, kListX + 70, y + 30, true, "eng", files);
+    const std::string title = shot.read(kListX + 68, y + 2, kListX + 338, y + 30, true, "eng", files);
+    EXPECT_NE(time.find(eastern_clock(due[static_cast<size_t>(i)].start)), std::string::npos)
+        << "row " << i << ": " << time;
+    EXPECT_NE(title.find(due[static_cast<size_t>(i)].title), std::string::npos) << "row " << i << ": " << title;
+  }
+  // The picture window: its white frame, and inside it the video plane, nothing of the GUI: the broadcast's picture
+  // (a test pattern: more than half of it lit, in many colours) where the set decodes one, else the dark plane.
+  constexpr KitBox kMicro{540, 80, 860, 260};
+  EXPECT_EQ(shot.at(kMicro.x1, (kMicro.y1 + kMicro.y2) / 2), 0xFFFFFFu);
+  EXPECT_EQ(shot.at((kMicro.x1 + kMicro.x2) / 2, kMicro.y2 - 1), 0xFFFFFFu);
+  const KitBox inside{kMicro.x1 + 3, kMicro.y1 + 3, kMicro.x2 - 3, kMicro.y2 - 3};
+  std::set<uint32_t> colours;
+  const int lit = shot.count(inside, [&](uint32_t c) {
+    colours.insert(c);
+    return c != 0;
+  });
+  const bool picture = r.out().find("videoPresent = TRUE") != std::string::npos;
+  RecordProperty("micro_window", picture ? "picture" : "dark video plane");
+  if (picture) {
+    EXPECT_GT(lit, (inside.x2 - inside.x1) * (inside.y2 - inside.y1) / 2) << "the picture shows through";
+    EXPECT_GT(colours.size(), 16u) << "a picture, not a fill";
+  } else {
+    EXPECT_EQ(lit, 0) << "the GUI is clear over the dark video plane";
+  }
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }

@@ -5,7 +5,7 @@
 // frequency, a modulation format (the front end's codes: 2 8-VSB, 3 64-QAM,
 // 4 256-QAM, 7 to 29 analogue standards, 30 to 33 COFDM), the transport
 // stream it carries (a file of the host, for the transport-stream input
-// models), a signal-to-noise ratio and the AGC reading the demodulator
+// models; played once, or repeated as a broadcast), a signal-to-noise ratio and the AGC reading the demodulator
 // shows while receiving it.
 //
 // The tuner sits on the demodulator's own I2C bus at write address 0xC0
@@ -37,6 +37,7 @@ struct RfSource {
   char ts_file[kTsFileChars];  // the carried transport stream ("" for none)
   uint32_t snr_tenths_db;      // signal-to-noise ratio in 0.1 dB
   uint16_t agc;                // the IF AGC reading while it is received
+  uint16_t repeat;             // 1: broadcast without end, the file again at its end (ts_wiring_model.h)
 };
 
 // Forgets every source and the tuner's setting (called when the chip

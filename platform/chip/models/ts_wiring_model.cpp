@@ -26,7 +26,7 @@ int g_feeding = 0;
 char g_file[chip::rf::kTsFileChars];
 uint32_t g_starts = 0;
 int g_listener_added = 0;
-Feeder g_feeder = {nullptr, nullptr};
+Feeder g_feeder = {nullptr, nullptr, nullptr};
 std::mutex* g_mx;  // one look at the wire at a time
 // The real-time watcher: a thread of the process that started it.
 std::thread* g_watcher = nullptr;
@@ -67,7 +67,7 @@ void install() {
   g_file[0] = 0;
   g_starts = 0;
   g_listener_added = 0;
-  g_feeder = {nullptr, nullptr};
+  g_feeder = {nullptr, nullptr, nullptr};
   if (!g_mx) g_mx = new std::mutex;
   chip::yprpb::set_write_tap(path_write);
 }
@@ -100,7 +100,11 @@ void poll() {
   std::snprintf(g_file, sizeof g_file, "%s", s->ts_file);
   g_feeding = 1;
   ++g_starts;
-  if (g_feeder.play) g_feeder.play(g_port, g_file);
+  if (s->repeat && g_feeder.broadcast) {
+    g_feeder.broadcast(g_port, g_file);
+  } else if (g_feeder.play) {
+    g_feeder.play(g_port, g_file);
+  }
 }
 
 void watch() {

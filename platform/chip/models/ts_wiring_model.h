@@ -10,7 +10,9 @@
 // it is closed. While all of that holds, the locked source's stream is
 // played into the port by the port's feeder, from its first packet; when
 // any of it ends (the lock is lost, the source goes, the path closes) the
-// feeder stops and no more packets arrive.
+// feeder stops and no more packets arrive. A source that repeats its
+// stream (RfSource::repeat) is played as a broadcast, without end, by the
+// feeder's broadcast (its play when it has none).
 //
 // The wire is looked at whenever the manual clock moves (the lock follows
 // the platform clock), when a test calls poll(), and in real time every
@@ -30,6 +32,7 @@ enum Port : int { kPortA = 0, kPortB = 1 };
 struct Feeder {
   bool (*play)(int port, const char* path);
   void (*stop)(int port);
+  bool (*broadcast)(int port, const char* path) = nullptr;
 };
 
 // Resets the wire (closed, port B) and taps the path register's writes

@@ -39,11 +39,20 @@ uint32_t g_dropped[kSlots];
 struct Player {
   std::vector<uint8_t> bytes;
   std::vector<uint32_t> offsets;  // the packets after resyncing
+  std::vector<double> pcr;        // each packet's place on the stream's clock (27 MHz)
   std::vector<uint64_t> after;    // each packet's moment after the first one's, in ns (by the stream's clock)
   uint64_t start_ns = 0;
-  std::atomic<uint32_t> next{0};
+  std::atomic<uint32_t> next{0};  // counts on across a broadcast's rounds
   std::atomic<bool> stop{false};
   std::thread thread;
+  // A broadcast: the file again at its end, its time stamps and continuity
+  // counters carried on by `period` (27 MHz ticks, a multiple of 300) and
+  // each PID's `cc_step` a round; `pes` the PIDs whose every unit start is
+  // a PES header.
+  bool repeat = false;
+  uint64_t period = 0;
+  std::array<uint8_t, 8192> cc_step{};
+  std::array<bool, 8192> pes{};
 };
 Player* g_player[2];
 int g_listener_added = 0;
@@ -220,7 +229,8 @@ bool pcr_of(const uint8_t* pkt, uint64_t* pcr) {
 // extrapolated at both ends with the nearest interval's rate).
 void pace(Player* p) {
   const size_t n = p->offsets.size();
-  std::vector<double> pcr(n, 0.0);  // each packet's place on the stream's clock (27 MHz)
+  std::vector<double>& pcr = p->pcr;
+  pcr.assign(n, 0.0);
   p->after.assign(n, 0);
   std::vector<std::pair<size_t, double>> marks;
   int32_t pcr_pid = -1;
@@ -250,17 +260,133 @@ void pace(Player* p) {
   }
 }
 
-uint64_t due_of(const Player* p, uint32_t k) {
-  if (k >= p->after.size()) return UINT64_MAX;
-  return p->start_ns + p->after[k];
+// Whether packet `i` (counted across rounds) is still to come.
+bool to_come(const Player* p, uint32_t i) { return p->repeat || i < p->offsets.size(); }
+
+uint64_t due_of(const Player* p, uint32_t i) {
+  if (!to_come(p, i) || p->after.empty()) return UINT64_MAX;
+  const size_t n = p->after.size();
+  if (i < n) return p->start_ns + p->after[i];
+  const uint32_t k = static_cast<uint32_t>(i % n);
+  const double round = static_cast<double>(i / n) * static_cast<double>(p->period);
+  const double rel = (p->pcr[k] - p->pcr[0] + round) * 1000.0 / 27.0;
+  return p->start_ns + (rel > 0 ? static_cast<uint64_t>(rel) : 0);
+}
+
+uint64_t pts_of(const uint8_t* b) {
+  return uint64_t{(b[0] >> 1) & 7u} << 30 | uint64_t{b[1]} << 22 | uint64_t{b[2]} >> 1 << 15 | uint64_t{b[3]} << 7 |
+         b[4] >> 1;
+}
+void put_pts(uint8_t* b, uint64_t v) {
+  v &= (uint64_t{1} << 33) - 1;
+  b[0] = static_cast<uint8_t>((b[0] & 0xF1u) | ((v >> 29) & 0x0Eu));
+  b[1] = static_cast<uint8_t>(v >> 22);
+  b[2] = static_cast<uint8_t>((b[2] & 1u) | ((v >> 14) & 0xFEu));
+  b[3] = static_cast<uint8_t>(v >> 7);
+  b[4] = static_cast<uint8_t>((b[4] & 1u) | ((v << 1) & 0xFEu));
+}
+
+// Where a packet's payload starts (188 for none).
+uint32_t payload_at(const uint8_t* pkt) {
+  const uint32_t afc = (pkt[3] >> 4) & 3u;
+  if (!(afc & 1u)) return kPacketBytes;
+  const uint32_t at = (afc & 2u) ? 5u + pkt[4] : 4u;
+  return at < kPacketBytes ? at : kPacketBytes;
+}
+
+// Packet `pkt` as round `round` of a broadcast carries it: continuity
+// counter, PCR and PES time stamps moved on by the rounds before.
+void carry_on(const Player* p, uint64_t round, uint8_t* pkt) {
+  const uint32_t pid = (pkt[1] & 0x1Fu) << 8 | pkt[2];
+  pkt[3] = static_cast<uint8_t>((pkt[3] & 0xF0u) | ((pkt[3] + round * p->cc_step[pid]) & 0x0Fu));
+  const uint64_t ticks = round * p->period;
+  uint64_t pcr = 0;
+  if (pcr_of(pkt, &pcr)) {
+    pcr += ticks;
+    const uint64_t base = (pcr / 300) & ((uint64_t{1} << 33) - 1), ext = pcr % 300;
+    pkt[6] = static_cast<uint8_t>(base >> 25);
+    pkt[7] = static_cast<uint8_t>(base >> 17);
+    pkt[8] = static_cast<uint8_t>(base >> 9);
+    pkt[9] = static_cast<uint8_t>(base >> 1);
+    pkt[10] = static_cast<uint8_t>((base & 1u) << 7 | (pkt[10] & 0x7Eu) | ext >> 8);
+    pkt[11] = static_cast<uint8_t>(ext);
+  }
+  const uint32_t at = payload_at(pkt);
+  if (!p->pes[pid] || !(pkt[1] & 0x40u) || at + 19 > kPacketBytes) return;
+  uint8_t* h = pkt + at;
+  const uint32_t flags = h[7] >> 6;
+  if (flags & 2u) put_pts(h + 9, pts_of(h + 9) + ticks / 300);
+  if (flags == 3u) put_pts(h + 14, pts_of(h + 14) + ticks / 300);
+}
+
+// A PES header with the optional fields: not a stream map, padding,
+// private stream 2, ECM, EMM, directory or DSM-CC.
+bool pes_start(const uint8_t* pkt) {
+  const uint32_t at = payload_at(pkt);
+  if (at + 9 > kPacketBytes) return false;
+  const uint8_t* h = pkt + at;
+  if (h[0] != 0 || h[1] != 0 || h[2] != 1) return false;
+  switch (h[3]) {
+    case 0xBC:
+    case 0xBE:
+    case 0xBF:
+    case 0xF0:
+    case 0xF1:
+    case 0xF2:
+    case 0xF8:
+    case 0xFF: return false;
+    default: return (h[6] & 0xC0u) == 0x80u;
+  }
+}
+
+// A broadcast's round: the file's span on its clock and one packet more;
+// each PID's counter step (its last counter + 1 - its first); the PES PIDs.
+void plan_rounds(Player* p) {
+  const size_t n = p->offsets.size();
+  if (n < 2 || p->pcr.back() <= p->pcr.front()) {
+    p->repeat = false;  // nothing to pace by: played once
+    return;
+  }
+  const double span = p->pcr[n - 1] - p->pcr[0] + (p->pcr[n - 1] - p->pcr[n - 2]);
+  p->period = (static_cast<uint64_t>(span) + 299) / 300 * 300;
+  std::array<int, 8192> first, last;
+  std::array<bool, 8192> unit_seen{}, not_pes{};
+  first.fill(-1);
+  last.fill(-1);
+  for (size_t k = 0; k < n; ++k) {
+    const uint8_t* pkt = p->bytes.data() + p->offsets[k];
+    const uint32_t pid = (pkt[1] & 0x1Fu) << 8 | pkt[2];
+    if (payload_at(pkt) < kPacketBytes) {
+      if (first[pid] < 0) first[pid] = pkt[3] & 0x0F;
+      last[pid] = pkt[3] & 0x0F;
+    }
+    if (pkt[1] & 0x40u) {
+      unit_seen[pid] = true;
+      if (!pes_start(pkt)) not_pes[pid] = true;
+    }
+  }
+  for (uint32_t pid = 0; pid < 8192; ++pid) {
+    if (first[pid] >= 0) p->cc_step[pid] = static_cast<uint8_t>((last[pid] + 1 - first[pid]) & 0x0F);
+    p->pes[pid] = unit_seen[pid] && !not_pes[pid];
+  }
 }
 
 // Plays every packet due by `now`.
 void play_due(int port, uint64_t now) {
   Player* p = g_player[port];
   if (!p) return;
-  while (!p->stop && p->next < p->offsets.size() && due_of(p, p->next) <= now) {
-    deliver(port, p->bytes.data() + p->offsets[p->next]);
+  const size_t n = p->offsets.size();
+  while (!p->stop && to_come(p, p->next) && due_of(p, p->next) <= now) {
+    const uint32_t i = p->next;
+    const uint8_t* pkt = p->bytes.data() + p->offsets[i % n];
+    if (i < n) {
+      deliver(port, pkt);
+    } else {
+      uint8_t copy[kPacketBytes];
+      std::memcpy(copy, pkt, kPacketBytes);
+      carry_on(p, i / n, copy);
+      deliver(port, copy);
+    }
     ++p->next;
   }
 }
@@ -268,7 +394,7 @@ void play_due(int port, uint64_t now) {
 uint64_t listener_next(void*) {
   uint64_t next = UINT64_MAX;
   for (Player* p : g_player) {
-    if (p && !p->stop && p->next < p->offsets.size()) next = std::min(next, due_of(p, p->next));
+    if (p && !p->stop && to_come(p, p->next)) next = std::min(next, due_of(p, p->next));
   }
   return next;
 }
@@ -278,7 +404,7 @@ void listener_on_time(void*, uint64_t now) {
 
 void run_thread(int port) {
   Player* p = g_player[port];
-  while (!p->stop && p->next < p->offsets.size()) {
+  while (!p->stop && to_come(p, p->next)) {
     const uint64_t now = pc::now_ns();
     const uint64_t due = due_of(p, p->next);
     if (due > now) {
@@ -347,7 +473,9 @@ uint32_t push(int port, const void* bytes, uint32_t count) {
   return packets;
 }
 
-bool play(int port, const char* path) {
+namespace {
+
+bool start_player(int port, const char* path, bool repeat) {
   if ((port != kPortA && port != kPortB) || !path) return false;
   end_player(port);
   auto* p = new Player;
@@ -370,6 +498,8 @@ bool play(int port, const char* path) {
     return false;
   }
   pace(p);
+  p->repeat = repeat;
+  if (repeat) plan_rounds(p);
   p->start_ns = pc::now_ns();
   g_player[port] = p;
   if (pc::is_manual()) {
@@ -384,13 +514,18 @@ bool play(int port, const char* path) {
   return true;
 }
 
+}  // namespace
+
+bool play(int port, const char* path) { return start_player(port, path, false); }
+bool broadcast(int port, const char* path) { return start_player(port, path, true); }
+
 void stop_playing(int port) {
   if (port == kPortA || port == kPortB) end_player(port);
 }
 
 bool playing(int port) {
   const Player* p = (port == kPortA || port == kPortB) ? g_player[port] : nullptr;
-  return p && !p->stop && p->next < p->offsets.size();
+  return p && !p->stop && to_come(p, p->next);
 }
 
 uint32_t packets_played(int port) {

@@ -75,6 +75,15 @@ uint32_t push(int port, const void* bytes, uint32_t count);
 // Plays a host file into a port from now on; false when it cannot be read
 // or holds no packet.
 bool play(int port, const char* path);
+// Plays it as a broadcast: at its end the file comes again and again until
+// stopped, each round's continuity counters (per PID: its last counter + 1
+// less its first, added a round), PCRs and PES time stamps (the file's
+// span on its clock and one packet more, rounded up to a whole 90 kHz
+// tick, added a round) carrying on from the round before, so that a
+// receiver sees one stream without a discontinuity; the first round is the
+// file byte for byte. A file without two PCRs to pace by is played once.
+// packets_played counts on across the rounds.
+bool broadcast(int port, const char* path);
 void stop_playing(int port);
 bool playing(int port);
 uint32_t packets_played(int port);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -300,6 +301,54 @@ TEST_F(Guide, TheBroadcastGuideReachesTheQueriesAndTheApplication) {
   EdmInstance* inst = nullptr;
   ASSERT_EQ(edm_check(edm_agent_get_handle(2), &inst), 0);
   EXPECT_EQ(edm_channel_find(inst, 10, 3), nullptr);
+}
+
+// The guide stream of the test data (testdata/ts/atsc-av-psip-eit.ts: EIT-0, EIT-1 and ETT-0 of 10-1 made by its
+// generator) played after the tune: the database holds every event the generator lists, in start order with its
+// length, and the programme on the air at the stream's time its extended text.
+TEST_F(Guide, TheGuideStreamsTablesReachTheQueriesAsItsGeneratorListsThem) {
+  tune();
+  if (HasFatalFailure()) return;
+  struct Listed {
+    uint32_t length;
+    std::string title;
+  };
+  std::vector<Listed> listed;
+  if (FILE* p = popen((std::string(VYR_PYTHON3) + " " + ts_path("make_eit_stream.py") + " --list").c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) {
+      uint32_t start = 0, length = 0;
+      int used = 0;
+      if (std::sscanf(line, "%u %u %n", &start, &length, &used) != 2) continue;
+      std::string title = line + used;
+      while (!title.empty() && (title.back() == '\n' || title.back() == ' ')) title.pop_back();
+      listed.push_back({length, title});
+    }
+    pclose(p);
+  }
+  ASSERT_EQ(listed.size(), 14u) << "the generator's events";
+  // The rest of the guide stream after the first tables the tune took.
+  file_ = read_file(ts_path("atsc-av-psip-eit.ts"));
+  splice({}, file_.size() / 188 - kFirstTables);
+  uint16_t count = 0;
+  EDM_EVENT_INFO* first = nullptr;
+  ASSERT_EQ(edm_agent_get_events(0, 10, 1, kWindow0, 0, 100, &count, &first), 0);
+  ASSERT_EQ(count, listed.size());
+  const EDM_EVENT_INFO* info = first;
+  for (const Listed& l : listed) {
+    SCOPED_TRACE(l.title);
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->title, l.title.c_str());
+    EXPECT_EQ(info->duration, l.length);
+    if (l.title == "Garden Hour") {
+      ASSERT_NE(info->description, nullptr) << "the programme on the air has its text";
+      EXPECT_STREQ(info->description, "Gardeners answer questions from viewers about spring planting.");
+    } else {
+      EXPECT_EQ(info->description, nullptr);
+    }
+    info = edm_next_info(info);
+  }
+  VyrCore_MemFree(first);
 }
 
 // A/65 repeats an event that crosses the end of a table's three hours in
