@@ -793,6 +793,8 @@ void run_outputs() {
   chip::audio_decoder::run();
 }
 
+void tick() { listener_on_time(nullptr, pc::now_ns()); }
+
 uint32_t captured(Output output, void* frames, uint32_t max) {
   hs::MutexGuard guard(&g_mx);
   const OutState& st = g_out[static_cast<uint32_t>(output)];
