@@ -273,8 +273,8 @@ void install_default_registers() {
   chip::ce::install();
   chip::ca::install();
   chip::tsp_packet::install();
-  chip::ts_wiring::set_feeder(
-      {chip::tsp_packet::play, chip::tsp_packet::stop_playing});  // port B's player carries the wire
+  chip::ts_wiring::set_feeder({chip::tsp_packet::play, chip::tsp_packet::stop_playing,
+                               chip::tsp_packet::playing});  // port B's player carries the wire
   chip::section::install();
 }
 

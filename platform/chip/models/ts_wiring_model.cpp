@@ -27,17 +27,27 @@ int g_port = kPortB;
 int g_feeding = 0;
 char g_file[chip::rf::kTsFileChars];
 uint32_t g_starts = 0;
+uint32_t g_replays = 0;
 int g_listener_added = 0;
-Feeder g_feeder = {nullptr, nullptr};
+Feeder g_feeder = {nullptr, nullptr, nullptr};
 std::mutex* g_mx;  // one look at the wire at a time
 // The real-time watcher: a thread of the process that started it.
 std::thread* g_watcher = nullptr;
 pid_t g_watcher_process = 0;
 std::atomic<int> g_watcher_stop{0};
 
+// The broadcast goes on after the file's last packet: its first comes again.
+void replay_ended() {
+  std::lock_guard<std::mutex> g(*g_mx);
+  if (!g_feeding || !g_feeder.playing || !g_feeder.play || g_feeder.playing(g_port)) return;
+  ++g_replays;
+  g_feeder.play(g_port, g_file);
+}
+
 void watcher_main() {
   while (!g_watcher_stop.load()) {
     poll();
+    replay_ended();
     // What the wire brings goes on to the decoders, whose engines the
     // manual clock's moves run: in real time this thread runs them.
     chip::mpeg::run_started();
@@ -73,7 +83,8 @@ void install() {
   g_file[0] = 0;
   g_starts = 0;
   g_listener_added = 0;
-  g_feeder = {nullptr, nullptr};
+  g_feeder = {nullptr, nullptr, nullptr};
+  g_replays = 0;
   if (!g_mx) g_mx = new std::mutex;
   chip::yprpb::set_write_tap(path_write);
 }
@@ -130,5 +141,6 @@ bool feeding() { return g_feeding != 0; }
 const char* feeding_file() { return g_file; }
 bool path_open() { return g_path_open != 0; }
 uint32_t starts() { return g_starts; }
+uint32_t replays() { return g_replays; }
 
 }  // namespace chip::ts_wiring

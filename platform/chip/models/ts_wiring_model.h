@@ -30,6 +30,7 @@ enum Port : int { kPortA = 0, kPortB = 1 };
 struct Feeder {
   bool (*play)(int port, const char* path);
   void (*stop)(int port);
+  bool (*playing)(int port);  // whether the port's player still has packets to play (may be null)
 };
 
 // Resets the wire (closed, port B) and taps the path register's writes
@@ -43,7 +44,11 @@ int port();
 void poll();
 // In real time: a thread of the calling process looks at the wire every
 // millisecond from now until stop() (on the manual clock its moves do).
-// The board calls it when its antenna carries a stream.
+// The board calls it when its antenna carries a stream. A station keeps
+// broadcasting: while the wire feeds, a file the player has played to its
+// end is played again from its first packet (replays()). The thread also
+// runs the video decoders' engines and the audio block's tick, which the
+// manual clock's moves run.
 void watch();
 bool watched();
 // Ends the watcher (called when the chip is destroyed, before the players end).
@@ -56,5 +61,7 @@ const char* feeding_file();
 bool path_open();
 // How often the feeder was started since install.
 uint32_t starts();
+// How often the watcher played the file again after its end since install.
+uint32_t replays();
 
 }  // namespace chip::ts_wiring

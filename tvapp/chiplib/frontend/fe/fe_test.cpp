@@ -136,7 +136,7 @@ std::vector<std::string> feed() {
 
 TEST_F(Fe, TheDemodulatorFeedsPortBWhileLockedAndConnected) {
   g_feed.clear();
-  chip::ts_wiring::set_feeder({record_play, record_stop});
+  chip::ts_wiring::set_feeder({record_play, record_stop, nullptr});
   add_source(kHz57, "/stream/57.ts");
   HWL_HANDLE fe = open(0);
   EXPECT_FALSE(chip::ts_wiring::path_open()) << "closed after reset";
@@ -173,7 +173,7 @@ TEST_F(Fe, TheDemodulatorFeedsPortBWhileLockedAndConnected) {
   EXPECT_TRUE(chip::demod::locked());
   EXPECT_FALSE(chip::ts_wiring::feeding());
   EXPECT_EQ(chip::ts_wiring::starts(), 2u);
-  chip::ts_wiring::set_feeder({nullptr, nullptr});
+  chip::ts_wiring::set_feeder({nullptr, nullptr, nullptr});
 }
 
 TEST_F(Fe, StateRulesAndArguments) {
