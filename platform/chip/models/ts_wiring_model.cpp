@@ -36,18 +36,10 @@ std::thread* g_watcher = nullptr;
 pid_t g_watcher_process = 0;
 std::atomic<int> g_watcher_stop{0};
 
-// The broadcast goes on after the file's last packet: its first comes again.
-void replay_ended() {
-  std::lock_guard<std::mutex> g(*g_mx);
-  if (!g_feeding || !g_feeder.playing || !g_feeder.play || g_feeder.playing(g_port)) return;
-  ++g_replays;
-  g_feeder.play(g_port, g_file);
-}
-
 void watcher_main() {
   while (!g_watcher_stop.load()) {
     poll();
-    replay_ended();
+    replay();
     // What the wire brings goes on to the decoders, whose engines the
     // manual clock's moves run: in real time this thread runs them.
     chip::mpeg::run_started();
@@ -118,6 +110,14 @@ void poll() {
   g_feeding = 1;
   ++g_starts;
   if (g_feeder.play) g_feeder.play(g_port, g_file);
+}
+
+void replay() {
+  if (!g_mx) return;
+  std::lock_guard<std::mutex> g(*g_mx);
+  if (!g_feeding || !g_feeder.playing || !g_feeder.play || g_feeder.playing(g_port)) return;
+  ++g_replays;
+  g_feeder.play(g_port, g_file);
 }
 
 void watch() {

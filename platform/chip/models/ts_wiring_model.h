@@ -42,13 +42,15 @@ int port();
 
 // Looks at the demodulator and the path now and starts or stops the feeder.
 void poll();
+// While the wire feeds and the feeder's player has played the file to its
+// end (Feeder::playing false), plays it again from its first packet: a
+// station keeps broadcasting. The watcher calls it after each poll().
+void replay();
 // In real time: a thread of the calling process looks at the wire every
 // millisecond from now until stop() (on the manual clock its moves do).
-// The board calls it when its antenna carries a stream. A station keeps
-// broadcasting: while the wire feeds, a file the player has played to its
-// end is played again from its first packet (replays()). The thread also
-// runs the video decoders' engines and the audio block's tick, which the
-// manual clock's moves run.
+// The board calls it when its antenna carries a stream. Each look also
+// replays an ended file (replay()) and runs the video decoders' engines
+// and the audio block's tick, which the manual clock's moves run.
 void watch();
 bool watched();
 // Ends the watcher (called when the chip is destroyed, before the players end).

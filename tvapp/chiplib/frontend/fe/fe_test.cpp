@@ -176,6 +176,43 @@ TEST_F(Fe, TheDemodulatorFeedsPortBWhileLockedAndConnected) {
   chip::ts_wiring::set_feeder({nullptr, nullptr, nullptr});
 }
 
+// Whether the recording feeder's player still plays its file.
+bool g_player_busy = false;
+bool player_busy(int) { return g_player_busy; }
+
+// A station keeps broadcasting: while the wire feeds, a file the player has
+// played to its end plays again from its first packet; nothing while the
+// player still plays or while nothing feeds.
+TEST_F(Fe, AFilePlayedToItsEndPlaysAgainWhileTheWireFeeds) {
+  g_feed.clear();
+  g_player_busy = false;
+  chip::ts_wiring::set_feeder({record_play, record_stop, player_busy});
+  add_source(kHz57, "/stream/57.ts");
+  HWL_HANDLE fe = open(0);
+  chip::ts_wiring::replay();
+  EXPECT_TRUE(feed().empty()) << "nothing feeds before the tune";
+  tune(fe, 57000);
+  ASSERT_TRUE(log_.wait_for(2));
+  ASSERT_TRUE(wait_until(pc::now_ns() + 20 * kMs));
+  ASSERT_EQ(feed(), std::vector<std::string>{"play 1 /stream/57.ts"});
+  g_player_busy = true;
+  chip::ts_wiring::replay();
+  EXPECT_EQ(feed().size(), 1u) << "the player still plays";
+  g_player_busy = false;
+  chip::ts_wiring::replay();
+  EXPECT_EQ(feed(), (std::vector<std::string>{"play 1 /stream/57.ts", "play 1 /stream/57.ts"}));
+  EXPECT_EQ(chip::ts_wiring::replays(), 1u);
+  EXPECT_EQ(chip::ts_wiring::starts(), 1u) << "a replay is no new start of the feed";
+  // The source gone: the feed stops, and an ended file is not played again.
+  chip::rf::clear_sources();
+  ASSERT_TRUE(log_.wait_for(3));
+  ASSERT_TRUE(wait_until(pc::now_ns() + 20 * kMs));
+  chip::ts_wiring::replay();
+  EXPECT_EQ(feed().back(), "stop 1");
+  EXPECT_EQ(chip::ts_wiring::replays(), 1u);
+  chip::ts_wiring::set_feeder({nullptr, nullptr, nullptr});
+}
+
 TEST_F(Fe, StateRulesAndArguments) {
   // Open's checks write nothing through the handle.
   HWL_HANDLE h = reinterpret_cast<HWL_HANDLE>(0x5A5A);
