@@ -1203,9 +1203,13 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
   EXPECT_NE(file.find("[Input1Label]=<Game\\]>Box<[>\n"), std::string::npos) << file.substr(0, 400);
 }
 
-// The virtual channels of the test stream's TVCT as dvbinfo reads them: "major.minor".
-std::vector<std::string> dvbinfo_channels(const std::string& ts) {
-  std::vector<std::string> out;
+// The virtual channels of the test stream's TVCT as dvbinfo reads them: "major.minor", and the programme each names.
+struct TvctChannel {
+  std::string number;
+  int program;
+};
+std::vector<TvctChannel> dvbinfo_tvct(const std::string& ts) {
+  std::vector<TvctChannel> out;
   FILE* p = popen(("dvbinfo -f " + ts + " -s table 2>/dev/null | grep -a 'number:'").c_str(), "r");
   if (!p) return out;
   char line[256];
@@ -1214,7 +1218,27 @@ std::vector<std::string> dvbinfo_channels(const std::string& ts) {
     int n = 0;
     if (std::sscanf(line, " | Major number: %d", &n) == 1) major = n;
     if (std::sscanf(line, " | Minor number: %d", &n) == 1)
-      out.push_back(std::to_string(major) + "." + std::to_string(n));
+      out.push_back({std::to_string(major) + "." + std::to_string(n), -1});
+    if (std::sscanf(line, " | Program number: %d", &n) == 1 && !out.empty()) out.back().program = n;
+  }
+  pclose(p);
+  return out;
+}
+std::vector<std::string> dvbinfo_channels(const std::string& ts) {
+  std::vector<std::string> out;
+  for (const TvctChannel& c : dvbinfo_tvct(ts)) out.push_back(c.number);
+  return out;
+}
+// The programmes the stream's PAT and PMTs carry, as ffprobe reads them.
+std::vector<int> ffprobe_programs(const std::string& ts) {
+  std::vector<int> out;
+  FILE* p =
+      popen(("ffprobe -v error -show_entries program=program_num -of csv=p=0 " + ts + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char line[64];
+  while (std::fgets(line, sizeof line, p)) {
+    int n = 0;
+    if (std::sscanf(line, "%d", &n) == 1) out.push_back(n);
   }
   pclose(p);
   return out;
@@ -1224,14 +1248,25 @@ std::vector<std::string> dvbinfo_channels(const std::string& ts) {
 // environment broadcasts the test stream as 8-VSB on RF channel 2 (57 MHz).
 // The remote's "2" and ENTER name no channel of the empty map, so the
 // middleware scans RF channel 2, finds the stream's virtual channels as
-// dvbinfo reads its TVCT, and tunes the first, 10.1. CH+ on 10.1 brings the
-// channel banner at (50, 30)-(430, 70) of the GUI's surface onto the panel's
-// screenshot, its message in its colour on the panel, nothing outside it.
+// dvbinfo reads its TVCT, and tunes the first, 10.1. The TVCT names
+// programmes 3 to 6, the stream carries programme 3 alone (10.1, as ffprobe
+// reads its PAT): only 10.1 can play, so CH+ on 10.1 goes to a channel
+// only when the scan's preview found 10.1's picture or sound. The channel
+// banner at (50, 30)-(430, 70) of the GUI's surface then comes onto the
+// panel's screenshot with the text its status gives, read by tesseract:
+// none active (132) "Programme Locked"; 10.1 again, acquired (0) its
+// number "10.1" and name, no picture yet (3) "Searching", not confirmed by
+// the channel map (2) "No Channel". The picture round it is the broadcast's
+// when the preview found it, else dark.
 TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner) {
   const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/banner.png";
   const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
   const std::vector<std::string> oracle = dvbinfo_channels(stream);
   ASSERT_EQ(oracle, (std::vector<std::string>{"10.1", "10.2", "10.3", "10.4"})) << "dvbinfo's reading of the stream";
+  std::vector<int> named;
+  for (const TvctChannel& c : dvbinfo_tvct(stream)) named.push_back(c.program);
+  ASSERT_EQ(named, (std::vector<int>{3, 4, 5, 6})) << "the TVCT's programme numbers";
+  ASSERT_EQ(ffprobe_programs(stream), std::vector<int>{3}) << "the programmes the stream carries";
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
   {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
@@ -1247,55 +1282,112 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   ASSERT_TRUE(r.wait_for("(APP:ChannelEntry: major 2 minor -1)\n")) << r.out();
   ASSERT_TRUE(r.wait_for("frequency = 57000, demod = 8VSB", 1, 60)) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1, 90)) << r.out();
-  std::string out = r.out();
+  const std::string scanned = r.out();
   for (const std::string& channel : oracle) {
     const std::string dot =
         "Major=" + channel.substr(0, channel.find('.')) + ", Minor=" + channel.substr(channel.find('.') + 1);
-    EXPECT_EQ(count_of(out, "CMCU_AddChannel: virtual channel " + dot + "\n"), 1u) << channel << ": " << out;
+    EXPECT_EQ(count_of(scanned, "CMCU_AddChannel: virtual channel " + dot + "\n"), 1u) << channel << ": " << scanned;
   }
-  // The broadcast goes on after the tune: the tuned path's later reports (10.1 acquired again, each with its banner)
-  // come first and their banner closes, so that none of them replaces the key's banner.
-  const std::string acquired = "(APP:ActiveApp: channel 10.1 acquired)\n",
-                    closed = "(APP:ProgramManager: banner closed)\n";
-  const auto settled_until = Clock::now() + std::chrono::seconds(60);
-  for (out = r.out(); out.rfind(closed) == std::string::npos || out.rfind(closed) < out.rfind(acquired);
-       out = r.out()) {
-    ASSERT_LT(Clock::now(), settled_until) << out;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  // The host's stream manager found neither picture nor sound in 10.1 (no decoded video here), and the PAT carries
-  // no programme for the others: the scan leaves every channel out of the list, so CH+ on 10.1 finds none to go to
-  // and the banner says so (type 132, message 7) in the message view at (15, 5)-(132, 35) of the banner.
+  // The scan previews the one channel whose programme plays (10.1): its verdict decides whether 10.1 is active.
+  const size_t verdict = scanned.find("AVSM_Thread, videoPresent = ");
+  ASSERT_NE(verdict, std::string::npos) << scanned;
+  const std::string said_by_preview = scanned.substr(verdict, scanned.find('\n', verdict) - verdict);
+  const bool picture = said_by_preview.find("videoPresent = TRUE") != std::string::npos;
+  const bool active = picture || said_by_preview.find("audioPresent = TRUE") != std::string::npos;
+
+  // The banner the key brings: the first "Show type" after the key.
+  const std::string shown = "(APP:ChannelBanner: Show type ";
   ASSERT_TRUE(ir_key(root, kIrChannelUp));
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 36)\n")) << r.out();
-  ASSERT_TRUE(r.wait_for("(APP:ChannelBanner: Show type 132)\n")) << r.out();
-  const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35};
-  // The message's colour 0x00C2FF composed at the banner's opacity over its panel: blue and green high, red low.
+  const size_t from = r.out().find("(APP:ActiveApp: key 36)\n");
+  std::string out = r.out();
+  while (out.find(shown, from) == std::string::npos && r.wait_for(shown, count_of(out, shown) + 1, 60)) out = r.out();
+  const size_t at = out.find(shown, from);
+  ASSERT_NE(at, std::string::npos) << out;
+  const int type = std::atoi(out.c_str() + at + shown.size());
+  ASSERT_GE(type, 0) << r.out();
+  const std::string after_key = r.out().substr(from);
+  if (!active) {
+    EXPECT_EQ(type, 132) << "no channel passes the stepping filter: " << said_by_preview;
+  } else {
+    // The only active channel: CH+ wraps onto 10.1 and tunes it again; the recall channel is 10.1.
+    EXPECT_NE(after_key.find("trace: recall major stored 10\n"), std::string::npos) << after_key;
+    EXPECT_NE(after_key.find("trace: recall minor stored 1\n"), std::string::npos) << after_key;
+    EXPECT_NE(after_key.find("(APP:ActiveApp: channel 10.1 acquired)\n"), std::string::npos) << after_key;
+  }
+  // What tesseract must read in the banner, and where: the message view at (15, 5)-(132, 35) of the banner (cut
+  // at its right edge: "Programme L"), or the number view at (39, 5)-(81, 35) for the channel line.
+  const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35}, number{50 + 39, 30 + 5, 50 + 81, 30 + 35};
+  const KitBox name{50 + 140, 30 + 5, 50 + 202, 30 + 35};
+  struct Expected {
+    int type;
+    KitBox box;
+    const char* word;
+  };
+  const Expected table[] = {{132, message, "Programme"},
+                            {2, message, "Channel"},
+                            {130, message, "Channel"},
+                            {3, message, "Searching"},
+                            {0, number, "10.1"}};
+  auto expected = [&](int t) {
+    const Expected* want = nullptr;
+    for (const Expected& e : table) want = e.type == t ? &e : want;
+    return want;
+  };
+  ASSERT_NE(expected(type), nullptr) << "banner type " << type << " after CH+: " << after_key;
+  // The message's colour 0x00C2FF composed at the banner's opacity over its panel: blue and green high, red low;
+  // the number's 0x193EF4: blue high, red and green low.
   auto message_blue = [](uint32_t c) { return (c & 0xFF) > 170 && (c >> 8 & 0xFF) > 120 && (c >> 16 & 0xFF) < 90; };
+  auto number_blue = [](uint32_t c) { return (c & 0xFF) > 150 && (c >> 8 & 0xFF) < 110 && (c >> 16 & 0xFF) < 90; };
+  // The banner's newest type as the set printed it.
+  auto newest = [&] {
+    const std::string now = r.out();
+    const size_t last = now.rfind(shown);
+    return last == std::string::npos || last < at ? type : std::atoi(now.c_str() + last + shown.size());
+  };
+  // Shots until one, taken while the banner's type stood still, reads that type's text. The key's banner may give
+  // way to the next report of the tuned path (10.1 still without a picture: 3, whose message swaps in after 3 s).
   MenuShot shot;
   size_t taken = 0;
-  // The banner the scan's tune showed may still stand (its message "No Channel"): the shot whose message reads the
-  // step's is the one (cut at the view's right edge: "Programme L").
   std::string said;
-  ASSERT_TRUE(shoot_until(r, png, shot, taken,
-                          [&](const MenuShot& s) {
-                            if (s.count(message, message_blue) <= 20) return false;
-                            said = s.read(message.x1, message.y1, message.x2, message.y2, true, "eng", files);
-                            return said.find("Programme") != std::string::npos;
-                          }))
-      << said << "\n"
-      << r.out();
-  EXPECT_EQ(shot.count({0, 0, 960, 30}, message_blue) + shot.count({0, 70, 960, 540}, message_blue) +
-                shot.count({0, 30, 50, 70}, message_blue) + shot.count({430, 30, 960, 70}, message_blue),
-            0)
-      << "nothing of it outside the banner";
-  // The panel under the message, the skin's dialog panel (0x806020) composed over the dark picture: red over green
-  // over blue, darker than the panel itself.
-  const uint32_t panel = shot.at(50 + 300, 30 + 20);
-  EXPECT_GT(panel >> 16 & 0xFF, panel >> 8 & 0xFF) << std::hex << panel;
-  EXPECT_GT(panel >> 8 & 0xFF, panel & 0xFF) << std::hex << panel;
-  EXPECT_LT(panel >> 16 & 0xFF, 0x80u) << std::hex << panel;
-  EXPECT_EQ(shot.at(40, 20), 0u) << "the dark picture round the banner";
+  const Expected* read = nullptr;
+  for (int tries = 0; tries < 200 && !read; ++tries) {
+    const int before = newest();
+    r.signal(SIGUSR1);
+    ASSERT_TRUE(r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken)) << r.out();
+    if (!shot.load(png) || newest() != before) continue;
+    const Expected* want = expected(before);
+    ASSERT_NE(want, nullptr) << "banner type " << before << ": " << r.out().substr(at);
+    if (shot.count(want->box, want->type == 0 ? number_blue : message_blue) <= 20) continue;
+    said = shot.read(want->box.x1, want->box.y1, want->box.x2, want->box.y2, true, "eng", files);
+    if (said.find(want->word) != std::string::npos) read = want;
+  }
+  ASSERT_NE(read, nullptr) << "the key's type " << type << ", read: " << said << "\n" << r.out();
+  RecordProperty("banner_text", said);
+  RecordProperty("banner_type", read->type);
+  const bool line = read->type == 0;
+  if (line) {
+    const std::string channel_name = shot.read(name.x1, name.y1, name.x2, name.y2, true, "eng", files);
+    EXPECT_NE(channel_name.find("KULX"), std::string::npos) << "the TVCT's short name of 10.1: " << channel_name;
+  } else {
+    EXPECT_EQ(shot.count({0, 0, 960, 30}, message_blue) + shot.count({0, 70, 960, 540}, message_blue) +
+                  shot.count({0, 30, 50, 70}, message_blue) + shot.count({430, 30, 960, 70}, message_blue),
+              0)
+        << "nothing of it outside the banner";
+  }
+  if (picture) {
+    // The broadcast's picture (a test pattern) in the video plane round the banner: far from black.
+    EXPECT_GT(shot.count({100, 120, 860, 520}, [](uint32_t c) { return (c & 0xFFFFFF) != 0u; }), 760 * 400 / 2)
+        << "the video plane shows the picture";
+  } else {
+    // The panel under the banner, the skin's dialog panel (0x806020) composed over the dark picture: red over
+    // green over blue, darker than the panel itself; no picture round it.
+    const uint32_t panel = shot.at(50 + 300, 30 + 20);
+    EXPECT_GT(panel >> 16 & 0xFF, panel >> 8 & 0xFF) << std::hex << panel;
+    EXPECT_GT(panel >> 8 & 0xFF, panel & 0xFF) << std::hex << panel;
+    EXPECT_LT(panel >> 16 & 0xFF, 0x80u) << std::hex << panel;
+    EXPECT_EQ(shot.at(40, 20), 0u) << "the dark picture round the banner (" << said_by_preview << ")";
+  }
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }

@@ -793,6 +793,13 @@ void run_outputs() {
   chip::audio_decoder::run();
 }
 
+void tick() {
+  // Only when the block's own schedule says so (its decoder runs with a FIFO): the watcher calls this every
+  // millisecond, and an idle block must cost nothing (no allocation while the set forks its processes).
+  const uint64_t now = pc::now_ns();
+  if (listener_next(nullptr) <= now) listener_on_time(nullptr, now);
+}
+
 uint32_t captured(Output output, void* frames, uint32_t max) {
   hs::MutexGuard guard(&g_mx);
   const OutState& st = g_out[static_cast<uint32_t>(output)];

@@ -181,6 +181,10 @@ void attach_fifo(uint32_t fifo, Node source);
 uint32_t supply_fifo(uint32_t fifo, const void* bytes, uint32_t count);
 // Emits what is due now (an advance of the manual clock does it itself).
 void run_outputs();
+// The block's tick when its schedule has one due (every 10 ms while the
+// decoder runs with a FIFO): what drives the decoder and the outputs in
+// real time.
+void tick();
 // The frames an output captured since the last clear: copies up to `max`
 // frames (4 bytes each) and answers the number captured.
 uint32_t captured(Output output, void* frames, uint32_t max);

@@ -426,6 +426,8 @@ void mpeg::run(int n) {
   if (Decoder* d = decoder(n)) chip::run(*d);
 }
 
+void mpeg::run_started() { listener_on_time(nullptr, pc::now_ns()); }
+
 namespace mpeg_engine {
 
 void notify_stored(const Decoder& d, uint32_t index) {

@@ -186,5 +186,8 @@ void set_store_observer(MpegStoreObserver observer, void* ctx);
 bool picture(int decoder, uint32_t index, MpegPictureReport* out);
 // Runs the decoder's engine as the clock would.
 void run(int decoder);
+// Runs every started engine as a move of the manual clock does (input may
+// have come): what drives the engines in real time.
+void run_started();
 
 }  // namespace chip::mpeg

@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "platform/chip/chip.h"
+#include "platform/chip/models/audio_model.h"
 #include "platform/chip/models/demod_model.h"
+#include "platform/chip/models/mpeg_model.h"
 #include "platform/chip/models/yprpb_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
@@ -26,7 +28,7 @@ int g_feeding = 0;
 char g_file[chip::rf::kTsFileChars];
 uint32_t g_starts = 0;
 int g_listener_added = 0;
-Feeder g_feeder = {nullptr, nullptr, nullptr};
+Feeder g_feeder = {nullptr, nullptr};
 std::mutex* g_mx;  // one look at the wire at a time
 // The real-time watcher: a thread of the process that started it.
 std::thread* g_watcher = nullptr;
@@ -36,6 +38,10 @@ std::atomic<int> g_watcher_stop{0};
 void watcher_main() {
   while (!g_watcher_stop.load()) {
     poll();
+    // What the wire brings goes on to the decoders, whose engines the
+    // manual clock's moves run: in real time this thread runs them.
+    chip::mpeg::run_started();
+    chip::audio::tick();
     timespec ts{0, 1000000};
     nanosleep(&ts, nullptr);
   }
@@ -67,7 +73,7 @@ void install() {
   g_file[0] = 0;
   g_starts = 0;
   g_listener_added = 0;
-  g_feeder = {nullptr, nullptr, nullptr};
+  g_feeder = {nullptr, nullptr};
   if (!g_mx) g_mx = new std::mutex;
   chip::yprpb::set_write_tap(path_write);
 }

@@ -46,7 +46,9 @@ int port();
 void poll();
 // In real time: a thread of the calling process looks at the wire every
 // millisecond from now until stop() (on the manual clock its moves do).
-// The board calls it when its antenna carries a stream.
+// The board calls it when its antenna carries a stream. Each look also
+// runs the video decoders' engines and the audio block's tick, which the
+// manual clock's moves run.
 void watch();
 bool watched();
 // Ends the watcher (called when the chip is destroyed, before the players end).
