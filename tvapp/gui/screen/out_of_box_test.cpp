@@ -99,6 +99,21 @@ TEST_F(SetupDialogsTest, AScriptedRunEndsAtStepNineWithItsAnswersStored) {
   EXPECT_EQ(stored("SetupInput"), "1");
 }
 
+TEST_F(SetupDialogsTest, ARestartAtEachStoredStepResumesThere) {
+  const KitClass* const dialogs[] = {&OutOfBox::LanguageDialogClass,        &OutOfBox::TimeZoneDialogClass,
+                                     &OutOfBox::DaylightSavingDialogClass,  &OutOfBox::RFInputSourceDialogClass,
+                                     &OutOfBox::ScanProgressDialogClass,    &OutOfBox::ScanStoppedDialogClass,
+                                     &OutOfBox::NoChannelsFoundDialogClass, &OutOfBox::SetupCompletedDialogClass};
+  for (int32_t s = 1; s <= 8; ++s) {
+    SCOPED_TRACE(s);
+    ASSERT_NE(wizard("[SetupStep]=<" + std::to_string(s) + ">\n"), nullptr);
+    EXPECT_EQ(step(), s);
+    EXPECT_TRUE(showing(*dialogs[s - 1])) << (dialog() ? dialog()->header.cls->name : "none");
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(SetupDialogsTest, AnAbortLeadsToStepSixWithChannelsAndSevenWithout) {
   struct Case {
     bool found;
