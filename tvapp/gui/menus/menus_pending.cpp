@@ -11,6 +11,7 @@
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/channels/channel_lists.h"
 #include "tvapp/gui/channels/channel_name_edit.h"
+#include "tvapp/gui/channels/find_channel.h"
 #include "tvapp/gui/factory/system_info.h"
 #include "tvapp/gui/menus/menu_items.h"
 #include "tvapp/gui/menus/pin_menus.h"
@@ -41,6 +42,9 @@ const Row kCaptionRows[] = {
 
 // Records operation `op` of the stand-in page in the journal ("MenuSystem::SetupMenu::Init").
 void record(XObject* page, const char* op) { StandIn_Op(static_cast<Core::View*>(page), op); }
+void record_value(XObject* page, const char* op, int32_t value) {
+  StandIn_Op(static_cast<Core::View*>(page), op, value);
+}
 
 MenuSystem::StandInPage* as_stand_in(XObject* self) { return static_cast<MenuSystem::StandInPage*>(self); }
 
@@ -154,6 +158,29 @@ Menu::MenuKitClass system_info_class(const char* name) {
   return c;
 }
 
+// The manual-scan page's stand-in hosts the RF channel entry as the page
+// will, as its one control; a complete entry is recorded with the typed
+// RF channel ("MenuSystem::ManualScanMenu::OnEntryComplete").
+void manual_scan_complete(XObject* self, XObject* sender) {
+  if (auto* e = kit_as<FindChannel::ChannelEntryButton>(sender, FindChannel::ChannelEntryButtonClass))
+    record_value(self, "OnEntryComplete", e->Major);
+}
+void manual_scan_init(XObject* self) {
+  record(self, "Init");
+  auto* e = static_cast<FindChannel::ChannelEntryButton*>(kit_new(&FindChannel::ChannelEntryButtonClass, nullptr));
+  if (!e) return;
+  auto* page = static_cast<Menu::MenuClass*>(self);
+  kit_group_add(page, e);
+  kit_set_bounds(e, {Menu::kRowLeft, Menu::kFirstRowTop, Menu::kRowLeft + 120, Menu::kFirstRowTop + 30});
+  e->OnComplete = kit_slot(self, manual_scan_complete);
+  kit_group_focus(page, e);
+}
+Menu::MenuKitClass manual_scan_class(const char* name) {
+  Menu::MenuKitClass c = stand_in(name);
+  c.Init = manual_scan_init;
+  return c;
+}
+
 template <const Row* kRows>
 Menu::MenuKitClass category_class(const char* name) {
   Menu::MenuKitClass c = stand_in(name);
@@ -232,7 +259,7 @@ Menu::MenuKitClass CaptionMenuClass = category_class<kCaptionRows>("MenuSystem::
 
 Menu::MenuKitClass MasterListMenuClass = host_class<&MasterList::MasterListSTBClass, 0>("MenuSystem::MasterListMenu (stand-in)");
 Menu::MenuKitClass AutoScanMenuClass = page_class("MenuSystem::AutoScanMenu (stand-in)");
-Menu::MenuKitClass ManualScanMenuClass = page_class("MenuSystem::ManualScanMenu (stand-in)");
+Menu::MenuKitClass ManualScanMenuClass = manual_scan_class("MenuSystem::ManualScanMenu (stand-in)");
 Menu::MenuKitClass ChannelNameEditMenuClass = host_class<&ChannelNameEdit::ChannelRenameListSTBClass, 0>("MenuSystem::ChannelNameEditMenu (stand-in)");
 Menu::MenuKitClass DTVCaptionStyleMenuClass = page_class("MenuSystem::DTVCaptionStyleMenu (stand-in)");
 Menu::MenuKitClass InputLabelsMenuClass = page_class("MenuSystem::InputLabelsMenu (stand-in)");

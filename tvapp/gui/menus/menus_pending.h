@@ -9,7 +9,8 @@
 // the manager's walk can be shown; a right-hand page stand-in one row with
 // its own name, except the channel menu's list pages (master list, channel
 // names, FAV1-3), whose stand-ins host the channel tools' list
-// page (../channels) with its jump box. Building a page moves it from here
+// page (../channels) with its jump box, and the manual-scan page, whose
+// stand-in hosts the RF channel entry (../channels/find_channel.h). Building a page moves it from here
 // into its own file.
 #pragma once
 

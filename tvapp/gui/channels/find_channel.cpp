@@ -1,9 +1,9 @@
 // The RF channel entry (find_channel.h).
-#include "tvapp/gui/scan/find_channel.h"
+#include "tvapp/gui/channels/find_channel.h"
 
 #include <cstdio>
 
-#include "scan_texts.h"
+#include "find_channel_texts.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/menus/menu.h"
 #include "tvapp/gui/widgets/widget_class.h"
@@ -15,7 +15,7 @@ namespace {
 constexpr uint16_t kOk = 1, kLeft = 6, kDigit0 = 10, kDigit9 = 19, kDot = 44;
 
 ChannelEntryButton* as_entry(XObject* self) { return static_cast<ChannelEntryButton*>(self); }
-Core::String* text(uint32_t id) { return kit_text({&kScanTexts, id}); }
+Core::String* text(uint32_t id) { return kit_text({&kFindChannelTexts, id}); }
 
 Core::String* typed_text(const ChannelEntryButton* b) {
   return kit_string(b->Typed.data(), static_cast<uint32_t>(b->TypedCount));
@@ -56,8 +56,8 @@ void show(ChannelEntryButton* b) {
 
 void entry_init(XObject* self) {
   ChannelEntryButton* b = as_entry(self);
-  b->Separator = text(kScanTexts_ENTRY_SEPARATOR);
-  b->Placeholder = text(kScanTexts_ENTRY_PLACEHOLDER);
+  b->Separator = text(kFindChannelTexts_ENTRY_SEPARATOR);
+  b->Placeholder = text(kFindChannelTexts_ENTRY_PLACEHOLDER);
   b->MaxLength = kEntryMaxLength;
   b->SetCaption(kit_string(nullptr, 0));
 }

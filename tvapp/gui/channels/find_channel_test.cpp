@@ -1,7 +1,7 @@
 // The RF channel entry on the widgets' board (../widgets/widgets_testing.h):
 // typing, completion once, the separator's rules, LEFT with nothing typed
 // going to the owner, deletion and ClearEntry.
-#include "tvapp/gui/scan/find_channel.h"
+#include "tvapp/gui/channels/find_channel.h"
 
 #include <gtest/gtest.h>
 
