@@ -8,8 +8,7 @@
 // through the GUI's bridge; the run ends at step 9 with the four channels
 // of the stream found, the answers in the settings on the board's NVM and
 // the chosen zone in the middleware's clock. A start the middleware refuses
-// (a scan already running) ends the dialog's scanning state without losing
-// a channel.
+// ends the dialog's scanning state without losing a channel.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,6 +24,19 @@ namespace {
 using screenfetest::kMs;
 
 constexpr uint16_t kOk = 1, kUp = 4, kDown = 5;
+
+// The channel map's channels in its order, as the middleware walks them.
+std::vector<guidatatest::Key> map_channels() {
+  std::vector<guidatatest::Key> out;
+  CmChannelKey k{-1, -1};
+  for (int i = 0; i < 64; ++i) {
+    CmChannelKey next{-2, -2};
+    if (TMW_GetNextChannel(0, k.major, k.minor, &next, 0, 0, 0) != 0) break;
+    out.push_back({next.major, next.minor});
+    k = next;
+  }
+  return out;
+}
 
 class SetupRunOnTheStream : public screenfetest::MainScreenOnTheStream {
  protected:
@@ -62,17 +74,7 @@ class SetupRunOnTheStream : public screenfetest::MainScreenOnTheStream {
     EXPECT_EQ(TMW_NvmRead(9, 0, bytes, sizeof bytes - 1), 0);
     return bytes;
   }
-  static std::vector<guidatatest::Key> channel_map() {
-    std::vector<guidatatest::Key> out;
-    CmChannelKey k{-1, -1};
-    for (int i = 0; i < 64; ++i) {
-      CmChannelKey next{-2, -2};
-      if (TMW_GetNextChannel(0, k.major, k.minor, &next, 0, 0, 0) != 0) break;
-      out.push_back({next.major, next.minor});
-      k = next;
-    }
-    return out;
-  }
+  static std::vector<guidatatest::Key> channel_map() { return map_channels(); }
 };
 
 TEST_F(SetupRunOnTheStream, AScriptedRunScansTheStreamAndEndsAtStepNine) {
@@ -128,41 +130,36 @@ TEST_F(SetupRunOnTheStream, AScriptedRunScansTheStreamAndEndsAtStepNine) {
   }
 }
 
-// A suite of its own: one scan per process.
-class RefusedStartOnTheStream : public SetupRunOnTheStream {};
+// After the scan of the stream (the main screen's fixture as it stands), a
+// scan dialog whose start the middleware refuses (a medium it does not
+// know answers 2 before anything is touched) ends its scanning state with
+// its time-out running; the map keeps its four channels. A suite of its
+// own: one scan per process.
+class RefusedStartOnTheStream : public screenfetest::MainScreenOnTheStream {
+ protected:
+  static std::vector<guidatatest::Key> channel_map() { return map_channels(); }
+};
 
 TEST_F(RefusedStartOnTheStream, ARefusedStartEndsTheScanningStateAndKeepsTheMap) {
-  MainApp::Root* r = start_gui("[SetupStep]=<5>\n[SetupInput]=<1>\n");
+  MainApp::Root* r = start_gui("[SetupStep]=<9>\n");
   if (HasFatalFailure()) return;
   ASSERT_NE(r, nullptr);
-  auto* scan = static_cast<ScanChannels::ScanDialog*>(dialog());
-  ASSERT_TRUE(kit_is(scan, &OutOfBox::ScanProgressDialogClass));
-  ASSERT_TRUE(scan->Scanning);
-  set_pump_step(1000000);
-  ASSERT_TRUE(passes_until([&] { return scan->List->Table->Count >= 4; }, 120000));
-  set_pump_step(500000000);
-  ASSERT_TRUE(passes_until([&] { return scan->Ended(); }, 2400000));
-  set_pump_step(2000000);
   const std::vector<guidatatest::Key> before = channel_map();
   ASSERT_EQ(before.size(), 4u);
-  // A second dialog whose start the middleware refuses: the first one's scan still runs.
-  tmw_api_lock();
-  const int32_t busy = TMW_StartChannelScan(1, 1, 1, 1);
-  tmw_api_unlock();
-  ScanChannels::ScanChannelsSTB* again = ScanChannelsSTB_New(1, 0);
-  ASSERT_NE(again, nullptr);
-  kit_set_bounds(again, ScanChannels::kScanDialogBounds);
-  kit_group_add(r, again);
-  kit_modal_begin(again);
+  ScanChannels::ScanChannelsSTB* d = ScanChannelsSTB_New(2, 0);
+  ASSERT_NE(d, nullptr);
+  kit_set_bounds(d, ScanChannels::kScanDialogBounds);
+  kit_group_add(r, d);
+  kit_modal_begin(d);
   pass();
-  if (busy == 0) {
-    EXPECT_FALSE(again->Scanning) << "refused as busy";
-    EXPECT_TRUE(again->Ended()) << "the dialog's scanning state ended, its time-out runs";
-    EXPECT_TRUE(again->InactivityTimer->enabled);
-    EXPECT_EQ(channel_map(), before) << "no channel lost from the map";
-    TMW_AbortChannelScan();
-  }
-  EXPECT_EQ(busy, 0) << "the additive scan started";
+  EXPECT_FALSE(d->Scanning) << "refused";
+  EXPECT_TRUE(d->Ended()) << "the scanning state ended: the button closes";
+  EXPECT_TRUE(d->InactivityTimer->enabled) << "its time-out runs";
+  EXPECT_EQ(channel_map(), before) << "no channel lost from the map";
+  const uint64_t since = pc::now_ns();
+  ASSERT_TRUE(passes_until([&] { return kit_modal_top() != d; }, 20000)) << "closed by its time-out";
+  EXPECT_GE(pc::now_ns() - since, 14000 * kMs);
+  EXPECT_EQ(channel_map(), before);
 }
 
 }  // namespace
