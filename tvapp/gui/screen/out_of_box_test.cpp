@@ -99,6 +99,26 @@ TEST_F(SetupDialogsTest, AScriptedRunEndsAtStepNineWithItsAnswersStored) {
   EXPECT_EQ(stored("SetupInput"), "1");
 }
 
+TEST_F(SetupDialogsTest, TheLanguageStepFocusesTheStoredLanguageAndNoneLeavesTheFirst) {
+  struct Case {
+    int32_t language;
+    size_t button;
+  };
+  for (const Case c : {Case{3, 2}, Case{2, 1}, Case{0, 0}, Case{7, 0}}) {
+    SCOPED_TRACE(c.language);
+    MainApp::SetupWizard* w = wizard("[SetupStep]=<1>\n");
+    ASSERT_NE(w, nullptr);
+    auto* d = static_cast<OutOfBox::LanguageDialog*>(dialog());
+    ASSERT_TRUE(showing(OutOfBox::LanguageDialogClass));
+    w->answers->language = c.language;
+    auto focus = kit_op(d, &KitClass::OnFocusChanged, nullptr);
+    focus(d, 1);  // the dialog gains the focus again
+    EXPECT_EQ(d->focus, d->Languages[c.button]);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(SetupDialogsTest, ARestartAtEachStoredStepResumesThere) {
   const KitClass* const dialogs[] = {&OutOfBox::LanguageDialogClass,        &OutOfBox::TimeZoneDialogClass,
                                      &OutOfBox::DaylightSavingDialogClass,  &OutOfBox::RFInputSourceDialogClass,
