@@ -11,11 +11,18 @@
 #include <string>
 
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
+#include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/gui/data/channel_events_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/scan/scan_testing.h"
 #include "tvapp/gui/screen/screen_testing.h"
 #include "tvapp/gui/screen/setup_wizard.h"
+
+// The middleware's standby request, recorded (the real one powers the board off).
+VYR_STANDIN(int32_t, TMW_Standby, ()) {
+  return steps::step("TMW_Standby");
+}
 
 namespace {
 
@@ -114,6 +121,21 @@ TEST_F(SetupDialogsTest, TheLanguageStepFocusesTheStoredLanguageAndNoneLeavesThe
     auto focus = kit_op(d, &KitClass::OnFocusChanged, nullptr);
     focus(d, 1);  // the dialog gains the focus again
     EXPECT_EQ(d->focus, d->Languages[c.button]);
+    TearDown();
+    SetUp();
+  }
+}
+
+// Standby reaches a step dialog first: it goes on to the root, which asks the
+// middleware for standby once (the wizard takes rating events only).
+TEST_F(SetupDialogsTest, StandbyDuringAStepReachesTheRootOnce) {
+  for (const char* file : {"[SetupStep]=<1>\n", "[SetupStep]=<5>\n"}) {
+    SCOPED_TRACE(file);
+    ASSERT_NE(wizard(file), nullptr);
+    auto* e = static_cast<Events::StandbyEvent*>(kit_new(&Events::StandbyEventClass, nullptr));
+    const uint64_t before = steps::count("TMW_Standby");
+    dispatch(e);
+    EXPECT_EQ(steps::count("TMW_Standby"), before + 1) << "once, by the root";
     TearDown();
     SetUp();
   }

@@ -96,7 +96,9 @@ void show_step(SetupWizard* w) {
     return;
   }
   if (w->step < 1 || w->step >= kWizardLastStep) return;
-  auto* d = static_cast<Core::View*>(kit_new(kStepDialogs[w->step], nullptr));
+  // The dialog's own owner is the root: what a dialog hands on (standby, the
+  // hot keys) reaches the root past the wizard, which takes rating events only.
+  auto* d = static_cast<Core::View*>(kit_new(kStepDialogs[w->step], hanging_root(w)));
   if (!d) return;
   kit_set_bounds(d, w->step == kScanStep ? kWizardScanBounds : kWizardDialogBounds);
   if (w->step == kScanStep) {
