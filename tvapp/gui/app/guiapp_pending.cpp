@@ -75,21 +75,7 @@ namespace MultiMedia {
 KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand-in)");
 KitClass MediaScanStatusClass = view_class("MultiMedia::MediaScanStatus (stand-in)");
 }  // namespace MultiMedia
-namespace ScanChannels {
-KitClass ScanChannelsClass = view_class("ScanChannels::ScanChannels (stand-in)");
-KitClass ScanChannelsSTBClass = view_class("ScanChannels::ScanChannelsSTB (stand-in)");
-}  // namespace ScanChannels
 namespace FindChannel { KitClass FindChannelDlgClass = view_class("FindChannel::FindChannelDlg (stand-in)"); }
-namespace OutOfBox {
-KitClass LanguageDialogClass = view_class("OutOfBox::LanguageDialog (stand-in)");
-KitClass TimeZoneDialogClass = view_class("OutOfBox::TimeZoneDialog (stand-in)");
-KitClass DaylightSavingDialogClass = view_class("OutOfBox::DaylightSavingDialog (stand-in)");
-KitClass RFInputSourceDialogClass = view_class("OutOfBox::RFInputSourceDialog (stand-in)");
-KitClass ScanProgressDialogClass = view_class("OutOfBox::ScanProgressDialog (stand-in)");
-KitClass ScanStoppedDialogClass = view_class("OutOfBox::ScanStoppedDialog (stand-in)");
-KitClass NoChannelsFoundDialogClass = view_class("OutOfBox::NoChannelsFoundDialog (stand-in)");
-KitClass SetupCompletedDialogClass = view_class("OutOfBox::SetupCompletedDialog (stand-in)");
-}  // namespace OutOfBox
 // clang-format on
 
 const char* StandIn_Name(const XObject* object) {

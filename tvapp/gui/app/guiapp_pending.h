@@ -1,8 +1,7 @@
 // The views the application root and its two views open that later parts of
-// the GUI build: the media viewer and scan
-// dialog, PIN and rating-table dialogs and the setup dialogs of the main screen, the programme manager and the setup
-// wizard. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept in
-// guiapp_pending.cpp: every operation called records its call in the journal of empty steps
+// the GUI build: the media viewer, the media scan status and the find-channel dialog of the main screen and
+// the programme manager. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept
+// in guiapp_pending.cpp: every operation called records its call in the journal of empty steps
 // (platform/steps/step_journal.h) under the view's own name and does the least its callers rely on (a close signal, a
 // focus, a timer). Building a view moves it from there into its own file.
 #pragma once
@@ -28,14 +27,8 @@ struct StandInView : Core::Group {
 
 // clang-format off
 namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
-// The scan dialogs: the creator records the medium ("SetMedium") and, for the
-// menu skin's, the keep-map flag ("SetKeepMap") through StandIn_Op.
-namespace ScanChannels { extern KitClass ScanChannelsClass, ScanChannelsSTBClass; }
+// The find-channel dialog, which no screen of the set opens: the screens test for it.
 namespace FindChannel { extern KitClass FindChannelDlgClass; }
-namespace OutOfBox {
-extern KitClass LanguageDialogClass, TimeZoneDialogClass, DaylightSavingDialogClass, RFInputSourceDialogClass,
-    ScanProgressDialogClass, ScanStoppedDialogClass, NoChannelsFoundDialogClass, SetupCompletedDialogClass;
-}
 // clang-format on
 
 // A new stand-in view of `cls` (one of the classes above), or null.

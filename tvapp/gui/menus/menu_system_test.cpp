@@ -24,6 +24,7 @@
 #include "tvapp/gui/menus/choice_list_menus.h"
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/input_choice_menus.h"
+#include "tvapp/gui/channels/find_channel.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/menus_testing.h"
 #include "tvapp/gui/menus/parental_menu.h"
@@ -390,6 +391,33 @@ TEST_F(MenuManager, ARememberedChannelRowOffTheTvOpensOnSetUp) {
   EXPECT_EQ(main_page()->LastMainMenuItem, nullptr) << "forgotten";
   EXPECT_EQ(focused_row(main_page()), main_page()->Rows[MenuSystem::kSetUp]);
   EXPECT_TRUE(is(m->LeftPage, MenuSystem::SetupMenuClass));
+}
+
+// The manual-scan page's stand-in hosts the RF channel entry: four digits
+// complete it once with the typed RF channel, LEFT with nothing typed goes
+// back to the left pane.
+TEST_F(MenuManager, TheManualScanPageTakesAnRfChannelInItsEntry) {
+  MenuSystem::MenuSystem* m = open();
+  ASSERT_NE(m, nullptr);
+  for (int i = 0; i < 3; ++i) press(kDown);  // Channel
+  press(kRight);
+  for (int i = 0; i < 3; ++i) press(kDown);  // the manual scan
+  ASSERT_TRUE(is(m->RightPage, MenuSystem::ManualScanMenuClass));
+  press(kOk);
+  auto* entry = kit_as<FindChannel::ChannelEntryButton>(m->RightPage->focus, FindChannel::ChannelEntryButtonClass);
+  ASSERT_NE(entry, nullptr) << "the entry has the page's focus: "
+                            << (m->RightPage->focus ? m->RightPage->focus->header.cls->name : "none");
+  for (uint16_t d : {10 + 4, 10 + 5}) press(d);
+  EXPECT_EQ(entry->Major, 45);
+  EXPECT_EQ(steps::count("MenuSystem::ManualScanMenu::OnEntryComplete"), 0u);
+  for (uint16_t d : {10 + 6, 10 + 7, 10 + 8}) press(d);
+  EXPECT_EQ(steps::count("MenuSystem::ManualScanMenu::OnEntryComplete"), 1u) << "once";
+  steps::Entry e{};
+  ASSERT_TRUE(steps::last("MenuSystem::ManualScanMenu::OnEntryComplete", &e));
+  EXPECT_EQ(e.words[0], 4567u);
+  entry->ClearEntry();
+  press(kLeft);
+  EXPECT_TRUE(m->LeftPage->focused) << "LEFT on the empty entry: back to the left pane";
 }
 
 TEST_F(MenuManager, ThePageTablesSpecialPages) {

@@ -12,6 +12,7 @@
 #include "tvapp/gui/channels/channel_lists.h"
 #include "tvapp/gui/channels/channel_name_edit.h"
 #include "tvapp/gui/menus/caption_style_menu.h"
+#include "tvapp/gui/channels/find_channel.h"
 #include "tvapp/gui/menus/menu_items.h"
 #include "tvapp/gui/menus/pin_menus.h"
 #include "tvapp/gui/widgets/widget_class.h"
@@ -22,6 +23,9 @@ namespace {
 
 // Records operation `op` of the stand-in page in the journal ("MenuSystem::SetupMenu::Init").
 void record(XObject* page, const char* op) { StandIn_Op(static_cast<Core::View*>(page), op); }
+void record_value(XObject* page, const char* op, int32_t value) {
+  StandIn_Op(static_cast<Core::View*>(page), op, value);
+}
 
 MenuSystem::StandInPage* as_stand_in(XObject* self) { return static_cast<MenuSystem::StandInPage*>(self); }
 
@@ -67,6 +71,29 @@ Menu::MenuKitClass stand_in(const char* name) {
 Menu::MenuKitClass page_class(const char* name) {
   Menu::MenuKitClass c = stand_in(name);
   c.Init = page_init;
+  return c;
+}
+
+// The manual-scan page's stand-in hosts the RF channel entry as the page
+// will, as its one control; a complete entry is recorded with the typed
+// RF channel ("MenuSystem::ManualScanMenu::OnEntryComplete").
+void manual_scan_complete(XObject* self, XObject* sender) {
+  if (auto* e = kit_as<FindChannel::ChannelEntryButton>(sender, FindChannel::ChannelEntryButtonClass))
+    record_value(self, "OnEntryComplete", e->Major);
+}
+void manual_scan_init(XObject* self) {
+  record(self, "Init");
+  auto* e = static_cast<FindChannel::ChannelEntryButton*>(kit_new(&FindChannel::ChannelEntryButtonClass, nullptr));
+  if (!e) return;
+  auto* page = static_cast<Menu::MenuClass*>(self);
+  kit_group_add(page, e);
+  kit_set_bounds(e, {Menu::kRowLeft, Menu::kFirstRowTop, Menu::kRowLeft + 120, Menu::kFirstRowTop + 30});
+  e->OnComplete = kit_slot(self, manual_scan_complete);
+  kit_group_focus(page, e);
+}
+Menu::MenuKitClass manual_scan_class(const char* name) {
+  Menu::MenuKitClass c = stand_in(name);
+  c.Init = manual_scan_init;
   return c;
 }
 
@@ -138,7 +165,7 @@ namespace MenuSystem {
 // clang-format off
 Menu::MenuKitClass MasterListMenuClass = host_class<&MasterList::MasterListSTBClass, 0>("MenuSystem::MasterListMenu (stand-in)");
 Menu::MenuKitClass AutoScanMenuClass = page_class("MenuSystem::AutoScanMenu (stand-in)");
-Menu::MenuKitClass ManualScanMenuClass = page_class("MenuSystem::ManualScanMenu (stand-in)");
+Menu::MenuKitClass ManualScanMenuClass = manual_scan_class("MenuSystem::ManualScanMenu (stand-in)");
 Menu::MenuKitClass ChannelNameEditMenuClass = host_class<&ChannelNameEdit::ChannelRenameListSTBClass, 0>("MenuSystem::ChannelNameEditMenu (stand-in)");
 Menu::MenuKitClass InputLabelsMenuClass = page_class("MenuSystem::InputLabelsMenu (stand-in)");
 

@@ -5,7 +5,8 @@
 // name. A right-hand page stand-in carries one row with its own name (short
 // of its "Menu" and "STB"), except the channel menu's list pages (master list, channel
 // names, FAV1-3), whose stand-ins host the channel tools' list
-// page (../channels) with its jump box. Building a page moves it from here
+// page (../channels) with its jump box, and the manual-scan page, whose
+// stand-in hosts the RF channel entry (../channels/find_channel.h). Building a page moves it from here
 // into its own file.
 #pragma once
 

@@ -284,6 +284,8 @@ void ResetScreenSaverHandle_Execute(XObject*, XObject*) {
                           kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_RESET_SCREEN_SAVER_COLOR}));
 }
 
+VerifyPopup_ScanDialogMaker g_scan_dialog = nullptr;
+
 void ChannelScanPinSTB_AskPIN(Handle* self) { ask_pin(self, ChannelScanPinSTB_OpenScan); }
 
 void ChannelScanPinSTB_OpenScan(XObject* self, XObject*) {
@@ -299,12 +301,10 @@ void ChannelScanPinSTB_OpenScan(XObject* self, XObject*) {
   }
   kit_trace_num(text(kResetTexts_TRACE_SCAN_MEDIUM), medium_flag);
   const int32_t keep_map = MenuSystem::AdditiveScanFlag();
-  Pending::StandInView* scan = StandIn_New(&ScanChannels::ScanChannelsSTBClass, nullptr);
+  Core::View* scan = g_scan_dialog ? g_scan_dialog(medium_flag, keep_map) : nullptr;
   if (!scan) return;
   scan->closed = kit_slot(m, MenuSystem_MenuSystem_RemoveDialog);
   kit_set_bounds(scan, kScanDialogBounds);
-  StandIn_Op(scan, "SetMedium", medium_flag);
-  StandIn_Op(scan, "SetKeepMap", keep_map);
   kit_group_add(m, scan);
   kit_modal_begin(scan);
 }
@@ -325,6 +325,8 @@ HandleKitClass ChannelScanPinSTBClass =
     handle_class("VerifyPopup::ChannelScanPinSTB", start_scan, ChannelScanPinSTB_OpenScan);
 
 }  // namespace VerifyPopup
+
+void VerifyPopup_SetScanDialogMaker(VerifyPopup_ScanDialogMaker make) { VerifyPopup::g_scan_dialog = make; }
 
 void VerifyPopup_Start(VerifyPopup::Handle* handle) {
   if (!handle) return;

@@ -65,3 +65,8 @@ inline constexpr int32_t kPinDialogY = 150;
 VerifyPopup::Handle* VerifyPopup_StartNew(VerifyPopup::HandleKitClass* cls, Core::View* owner);
 // Runs the handle's first stage.
 void VerifyPopup_Start(VerifyPopup::Handle* handle);
+// The menu skin's scan dialog the PIN-guarded scan opens (medium 0 or 1, keep-map flag 0 or 1), made by the
+// scan screens above the menus, which the program's main installs (MainScreen_Install); with none installed the
+// confirmed scan opens nothing.
+using VerifyPopup_ScanDialogMaker = Core::View* (*)(int32_t medium, int32_t keep_map);
+void VerifyPopup_SetScanDialogMaker(VerifyPopup_ScanDialogMaker make);

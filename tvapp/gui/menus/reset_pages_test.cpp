@@ -24,6 +24,7 @@
 #include "tvapp/gui/menus/menus_testing.h"
 #include "tvapp/gui/menus/reset_menus.h"
 #include "tvapp/gui/menus/screen_saver_menu.h"
+#include "tvapp/gui/scan/scan_channels.h"
 #include "tvapp/gui/screen/ring_full_handle.h"
 
 VYR_STANDIN(int32_t, TMW_SetVideoMute, (int32_t window, uint32_t state)) { return steps::step("TMW_SetVideoMute", window, state); }
@@ -177,15 +178,18 @@ TEST_F(ResetPages, ResetAllAsksForTheStoredPinFirstAndThenResetsEverythingAndSta
   EXPECT_EQ(stored("PINString"), "0000") << "the PIN back at its default";
   EXPECT_EQ(stored("TimeZone"), "Eastern") << "every setting at its default";
   EXPECT_EQ(stored("SetupStep"), "1") << "the wizard at its first step";
-  // The saved file: the 51 defaults, one line each (the wizard's step among them).
+  // The saved file: the 51 defaults, one line each (the wizard's step among
+  // them), and the menu language the wizard's language step stores as soon
+  // as it shows its first button.
   const std::string& file = guiapptest::g_nvm.bytes;
   size_t lines = 0;
   for (size_t i = 0; i < file.size() && file[i] != '\0'; i = file.find('\n', i) + 1) {
     if (file[i] != '[') break;
-    ++lines;
+    if (file.compare(i, 15, "[MenuLanguage]=") != 0) ++lines;
     if (file.find('\n', i) == std::string::npos) break;
   }
   EXPECT_EQ(lines, kGuiDefaultSettings);
+  EXPECT_EQ(stored("MenuLanguage"), "1");
   EXPECT_EQ(app_->setupFinished, 0);
   ASSERT_NE(app_->setupWizard, nullptr);
   EXPECT_EQ(app_->setupWizard->step, 1);
@@ -333,8 +337,8 @@ TEST_F(ResetPages, TheAutomaticScanKeepsTheMapWhenTheAdditiveEntryHoldsOne) {
     ASSERT_TRUE(kit_is(scan, &ScanChannels::ScanChannelsSTBClass)) << "no PIN stored: the scan at once";
     EXPECT_EQ(at(scan), (kittest::Corners{205, 70, 755, 470}));
     EXPECT_EQ(scan->parent, manager());
-    EXPECT_EQ(last_word("ScanChannels::ScanChannelsSTB::SetMedium", 0), c.medium_flag);
-    EXPECT_EQ(last_word("ScanChannels::ScanChannelsSTB::SetKeepMap", 0), c.keep_map);
+    EXPECT_EQ(static_cast<ScanChannels::ScanDialog*>(scan)->Medium, static_cast<int32_t>(c.medium_flag));
+    EXPECT_EQ(static_cast<ScanChannels::ScanDialog*>(scan)->KeepMap, c.keep_map);
     EXPECT_EQ(out.find("TMW_GetMedium returned error") != std::string::npos, c.medium_answer != 0) << out;
     TearDown();
     SetUp();
@@ -350,7 +354,7 @@ TEST_F(ResetPages, TheAutomaticScanAsksForAStoredPinFirst) {
   EXPECT_EQ(kit_modal_top()->bounds.x1, 340);
   for (uint16_t digit : {10 + 0, 10 + 0, 10 + 4, 10 + 2}) key(digit);
   ASSERT_TRUE(kit_is(kit_modal_top(), &ScanChannels::ScanChannelsSTBClass));
-  EXPECT_EQ(last_word("ScanChannels::ScanChannelsSTB::SetKeepMap", 0), 1u);
+  EXPECT_EQ(static_cast<ScanChannels::ScanDialog*>(kit_modal_top())->KeepMap, 1u);
 }
 
 // ---- the ring-full notice -----------------------------------------------------------------------
@@ -375,7 +379,7 @@ TEST_F(ResetPages, TheRingFullNoticeConfirmsOnAPlainOkAndThenOpensTheScanDialog)
   EXPECT_FALSE(holds(a, d));
   EXPECT_EQ(scan->parent, a);
   EXPECT_EQ(at(scan), (kittest::Corners{205, 70, 755, 470}));
-  EXPECT_EQ(last_word("ScanChannels::ScanChannels::SetMedium", 0), 1u) << "the medium TMW_GetMedium gave";
+  EXPECT_EQ(static_cast<ScanChannels::ScanDialog*>(scan)->Medium, 1) << "the medium TMW_GetMedium gave";
 }
 
 }  // namespace

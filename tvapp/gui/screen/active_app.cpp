@@ -1,4 +1,6 @@
 // The main screen (active_app.h).
+#include "tvapp/gui/menus/reset_handles.h"
+#include "tvapp/gui/scan/scan_channels.h"
 #include "tvapp/gui/screen/active_app.h"
 
 #include <cstdio>
@@ -824,4 +826,11 @@ const MainScreenViews* MainScreen_Views() {
   return &views;
 }
 
-void MainScreen_Install() { MainApp_Root_SetViews(MainScreen_Views()); }
+namespace {
+Core::View* make_menu_scan_dialog(int32_t medium, int32_t keep_map) { return ScanChannelsSTB_New(medium, keep_map); }
+}  // namespace
+
+void MainScreen_Install() {
+  MainApp_Root_SetViews(MainScreen_Views());
+  VerifyPopup_SetScanDialogMaker(make_menu_scan_dialog);
+}

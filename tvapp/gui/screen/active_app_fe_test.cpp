@@ -58,6 +58,8 @@
 #include "tvapp/gui/guide/surf_info_region.h"
 #include "tvapp/gui/channels/time_date_banner.h"
 #include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/scan/scan_channels.h"
+#include "tvapp/gui/screen/out_of_box.h"
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/screen/active_app.h"
 #include "tvapp/gui/screen/program_manager.h"
@@ -446,23 +448,26 @@ TEST_F(WizardOnTheStream, APowerCutDuringTheScanResumesThereAndTheZonesReachTheM
   EXPECT_EQ(scan->bounds.y1, 70);
   EXPECT_EQ(scan->bounds.x2, 755);
   EXPECT_EQ(scan->bounds.y2, 470);
-  EXPECT_EQ(last_words("OutOfBox::ScanProgressDialog::SetRFInput"), std::vector<uint32_t>{1});
+  EXPECT_EQ(static_cast<ScanChannels::ScanDialog*>(scan)->Medium, 1) << "nothing stored: the record's cable";
   EXPECT_NE(file().find("[SetupStep]=<5>\n"), std::string::npos) << file();
 
   // Nothing stored: zone 0.
   EXPECT_EQ(file().find("[TimeZone]"), std::string::npos);
   EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 0);
-  // Zone 3 is stored as "3" and is the middleware's zone 2; the last
-  // offered zone, 10, stores and reads back, and the middleware takes its
-  // index 9, which it keeps as its zone 5.
+  // Zone 3 is stored as "3" and is the middleware's zone 3 (the preview
+  // applies the index, as the daylight-saving step does); the first and
+  // last zones, 0 and 8, store, read back and reach the middleware.
   MainApp_WizardData_SetTimeZone(w->answers, 3);
   EXPECT_NE(file().find("[TimeZone]=<3>\n"), std::string::npos) << file();
-  EXPECT_EQ(middleware_zone(), 2u);
+  EXPECT_EQ(middleware_zone(), 3u);
   EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 3);
-  MainApp_WizardData_SetTimeZone(w->answers, 10);
-  EXPECT_NE(file().find("[TimeZone]=<10>\n"), std::string::npos) << file();
-  EXPECT_EQ(middleware_zone(), 5u) << "the middleware's zone for its index 9";
-  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 10);
+  for (int32_t zone : {8, 0}) {
+    SCOPED_TRACE(zone);
+    MainApp_WizardData_SetTimeZone(w->answers, zone);
+    EXPECT_NE(file().find("[TimeZone]=<" + std::to_string(zone) + ">\n"), std::string::npos) << file();
+    EXPECT_EQ(middleware_zone(), static_cast<uint32_t>(zone));
+    EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), zone);
+  }
 }
 
 }  // namespace

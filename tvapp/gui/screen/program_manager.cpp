@@ -17,6 +17,7 @@
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "gui_screen_texts.h"
+#include "tvapp/gui/scan/scan_channels.h"
 #include "tvapp/gui/screen/active_app.h"
 #include "tvapp/gui/screen/ring_full_handle.h"
 
@@ -242,8 +243,10 @@ int32_t ProgramManager_ShouldShowRrt(PM* self) {
   if (!self->RrtPending || !self->Owner || self->RrtDialog) return 0;
   Core::Root* root = kit_root();
   if (!root) return 0;
-  Core::View* focused = kit_focused(root);
-  if (kit_is(focused, &FindChannel::FindChannelDlgClass) || kit_is(focused, &ScanChannels::ScanChannelsClass)) return 0;
+  // The focused view or a view around it is a scan screen.
+  for (Core::View* v = kit_focused(root); v; v = v->parent) {
+    if (kit_is(v, &FindChannel::FindChannelDlgClass) || kit_is(v, &ScanChannels::ScanChannelsClass)) return 0;
+  }
   return 1;
 }
 

@@ -19,6 +19,7 @@
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/channels/channel_banner.h"
 #include "tvapp/gui/screen/active_app.h"
+#include "tvapp/gui/scan/scan_channels.h"
 #include "tvapp/gui/screen/screen_testing.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST_F(ProgramManagerTest, ARatingTableDuringAScanWaitsUntilTheScanDialogLosesTh
   Structures::ProgramManager* pm = open();
   ASSERT_NE(pm, nullptr);
   MainApp::ActiveApp* a = app_->activeApp;
-  Pending::StandInView* scan = StandIn_New(&ScanChannels::ScanChannelsClass, nullptr);
+  ScanChannels::ScanChannels* scan = ScanChannels_New(0);
   MainApp_ActiveApp_Add(a, scan);
   kit_focus(scan);
   auto* e = static_cast<Events::RatingRegionUpdateEvent*>(kit_new(&Events::RatingRegionUpdateEventClass, nullptr));

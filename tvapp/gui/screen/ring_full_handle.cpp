@@ -9,6 +9,7 @@
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/scan/scan_channels.h"
 #include "tvapp/gui/screen/active_app.h"
 
 namespace VerifyPopup {
@@ -75,9 +76,8 @@ void VerifyPopup_ChannelRingFullHandle_OpenScan(XObject* self, XObject*) {
     std::fflush(stdout);
   }
   kit_trace_num(VerifyPopup::text(kGuiScreenTexts_RING_FULL_TRACE_MEDIUM), static_cast<int32_t>(medium));
-  Pending::StandInView* scan = StandIn_New(&ScanChannels::ScanChannelsClass, nullptr);
+  ScanChannels::ScanChannels* scan = ScanChannels_New(static_cast<int32_t>(medium));
   if (!scan) return;
-  StandIn_Op(scan, "SetMedium", static_cast<int32_t>(medium));
   scan->closed = kit_slot(a, MainApp_ActiveApp_OnNoticeClosed);
   kit_set_bounds(scan, VerifyPopup::kRingFullScanBounds);
   kit_group_add(a, scan);

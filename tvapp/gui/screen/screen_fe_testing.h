@@ -111,10 +111,13 @@ class MainScreenOnTheStream : public guidatatest::ScannedStream {
     EXPECT_NE(r->activeApp, nullptr) << "the first key makes the main screen";
     return r->activeApp;
   }
+  // The middleware as the root finds it: by default after the scan of the
+  // stream and the wake-up on 10.1.
+  virtual void middleware_up() { scan_and_wake(); }
   // The scan, then the set's input side, the GUI's bridge and the root on
   // the settings `settings` stored on the board's NVM, after one pass.
   MainApp::Root* start_gui(const std::string& settings) {
-    scan_and_wake();
+    middleware_up();
     if (HasFatalFailure()) return nullptr;
     EXPECT_EQ(TMW_NvmWrite(9, 0, settings.data(), static_cast<uint32_t>(settings.size())), 0);
     EXPECT_EQ(board::sbm::start(), 0);

@@ -11,6 +11,8 @@
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/scan/scan_channels.h"
+#include "tvapp/gui/screen/out_of_box.h"
 
 using MainApp::SetupWizard;
 using MainApp::WizardData;
@@ -79,6 +81,7 @@ KitClass* const kStepDialogs[] = {nullptr,
                                   &OutOfBox::ScanStoppedDialogClass,
                                   &OutOfBox::NoChannelsFoundDialogClass,
                                   &OutOfBox::SetupCompletedDialogClass};
+static_assert(sizeof(kStepDialogs) / sizeof(kStepDialogs[0]) == kWizardLastStep);
 
 void finish(SetupWizard* w) {
   log("setup finished");
@@ -93,11 +96,15 @@ void show_step(SetupWizard* w) {
     return;
   }
   if (w->step < 1 || w->step >= kWizardLastStep) return;
-  Pending::StandInView* d = StandIn_New(kStepDialogs[w->step], nullptr);
+  // The dialog's own owner is the root: what a dialog hands on (standby, the
+  // hot keys) reaches the root past the wizard, which takes rating events only.
+  auto* d = static_cast<Core::View*>(kit_new(kStepDialogs[w->step], hanging_root(w)));
   if (!d) return;
   kit_set_bounds(d, w->step == kScanStep ? kWizardScanBounds : kWizardDialogBounds);
-  if (w->step == kScanStep) StandIn_Op(d, "SetRFInput", w->answers->rfInput);
-  StandIn_Op(d, "SetWizardData");
+  if (w->step == kScanStep) {
+    // The scan's medium is the input answer, read back from the store after a restart.
+    static_cast<ScanChannels::ScanDialog*>(d)->Medium = MainApp_WizardData_GetRFInput(w->answers);
+  }
   d->closed = kit_slot(w, MainApp_SetupWizard_OnDialogClosed);
   kit_group_add(w, d);
   kit_modal_begin(d);
@@ -204,7 +211,8 @@ void MainApp_WizardData_SetTimeZone(WizardData* self, int32_t n) {
   uint32_t index = 0, daylight = 0;
   TMW_GetTimeZone(&index, &daylight);
   std::printf("Calling TMW_SetTimeZone\n");
-  const int32_t rc = zone >= 1 ? TMW_SetTimeZone(static_cast<uint32_t>(zone - 1), daylight) : -1;
+  // The zone index itself, as the daylight-saving step applies it.
+  const int32_t rc = TMW_SetTimeZone(static_cast<uint32_t>(zone), daylight);
   if (rc != 0) {
     // Refused: the stored zone stays the one the middleware has.
     std::printf("TMW_SetTimeZone refused zone %d (%d): the time zone stays as it was\n", static_cast<int>(n),
@@ -217,10 +225,24 @@ void MainApp_WizardData_SetTimeZone(WizardData* self, int32_t n) {
 int32_t MainApp_WizardData_GetTimeZone(WizardData*) {
   log("time zone read");
   Core::String* stored = PersistentData_GetValue(store(), key(kGuiSettingsTexts_KEY_TIME_ZONE));
-  for (int32_t z = 0; z <= kWizardTimeZones; ++z) {
+  for (int32_t z = 0; z < kWizardTimeZones; ++z) {
     if (is_number_text(stored, z)) return z;
   }
   return 0;
+}
+
+void MainApp_WizardData_SetRFInput(WizardData* self, int32_t input) {
+  self->rfInput = input == 0 ? 0 : 1;
+  if (!owner_root(self)) return;
+  log("input %d", self->rfInput);
+  PersistentData_SetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_INPUT), kit_string_int(self->rfInput));
+}
+
+int32_t MainApp_WizardData_GetRFInput(WizardData* self) {
+  Core::String* stored = PersistentData_GetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_INPUT));
+  if (is_number_text(stored, 0)) return 0;
+  if (is_number_text(stored, 1)) return 1;
+  return self->rfInput;
 }
 
 void MainApp_WizardData_SetDaylightSaving(WizardData* self, uint8_t flag) {

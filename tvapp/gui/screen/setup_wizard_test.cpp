@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/steps/step_journal.h"
-#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/gui_testing.h"
+#include "tvapp/gui/screen/out_of_box.h"
 #include "tvapp/gui/screen/screen_testing.h"
 
 namespace {
@@ -25,7 +25,7 @@ class WizardTest : public screentest::ScreenBoard {
   // The dialog moves the wizard to `step`, then ends its modal view.
   void answer(MainApp::SetupWizard* w, int32_t step) {
     MainApp_SetupWizard_SetStep(w, step);
-    StandIn_Close(dialog(w));
+    kit_modal_end(dialog(w));
     kit_pass();
   }
 };
@@ -68,8 +68,18 @@ TEST_F(WizardTest, APowerCutDuringTheScanResumesAtTheScanDialog) {
   EXPECT_EQ(w->step, 5);
   ASSERT_NE(dialog(w), nullptr);
   EXPECT_TRUE(kit_is(dialog(w), &OutOfBox::ScanProgressDialogClass));
-  EXPECT_EQ(last_words("OutOfBox::ScanProgressDialog::SetRFInput"), std::vector<uint32_t>{1});
+  EXPECT_EQ(static_cast<ScanChannels::ScanDialog*>(dialog(w))->Medium, 1) << "nothing stored: the record's 1";
   EXPECT_EQ(stored("SetupStep"), "5");
+}
+
+// Before the mend the input answer lived in the record only, so a setup
+// resumed at the scan scanned whatever the record held at Init.
+TEST_F(WizardTest, AResumedScanScansTheStoredInput) {
+  MainApp::SetupWizard* w = wizard("[SetupStep]=<5>\n[SetupInput]=<0>\n");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(kit_is(dialog(w), &OutOfBox::ScanProgressDialogClass));
+  EXPECT_EQ(static_cast<ScanChannels::ScanDialog*>(dialog(w))->Medium, 0) << "antenna, as chosen before the restart";
+  EXPECT_EQ(last_words("TMW_StartChannelScan"), (std::vector<uint32_t>{0, 1, 1, 0})) << "the map cleared";
 }
 
 TEST_F(WizardTest, ScanningAgainFromNoChannelsShowsTheAntennaDialog) {
@@ -79,39 +89,44 @@ TEST_F(WizardTest, ScanningAgainFromNoChannelsShowsTheAntennaDialog) {
   answer(w, 4);
   ASSERT_NE(dialog(w), nullptr);
   EXPECT_TRUE(kit_is(dialog(w), &OutOfBox::RFInputSourceDialogClass));
-  w->answers->rfInput = 0;
+  MainApp_WizardData_SetRFInput(w->answers, 0);
+  EXPECT_EQ(stored("SetupInput"), "0");
   answer(w, 5);
-  EXPECT_EQ(last_words("OutOfBox::ScanProgressDialog::SetRFInput"), std::vector<uint32_t>{0});
+  EXPECT_EQ(static_cast<ScanChannels::ScanDialog*>(dialog(w))->Medium, 0);
 }
 
-TEST_F(WizardTest, ZoneThreeStoresThreeAndSetsTheMiddlewaresZoneTwo) {
+// Before the mend the preview asked for index - 1 (zone 0 refused) while the
+// daylight-saving step applied the index itself: the preview now uses the index.
+TEST_F(WizardTest, ZoneThreeStoresThreeAndPreviewsTheMiddlewaresZoneThree) {
   MainApp::SetupWizard* w = wizard("");
   ASSERT_NE(w, nullptr);
   g_answers.daylight = 0;
   MainApp_WizardData_SetTimeZone(w->answers, 3);
   EXPECT_EQ(stored("TimeZone"), "3");
-  EXPECT_EQ(last_words("TMW_SetTimeZone"), (std::vector<uint32_t>{2, 0})) << "with the current daylight flag";
+  EXPECT_EQ(last_words("TMW_SetTimeZone"), (std::vector<uint32_t>{3, 0})) << "with the current daylight flag";
   EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 3);
 }
 
+// At the language step (the zone step's list stores its selection at once).
 TEST_F(WizardTest, WithNothingStoredTheTimeZoneIsZero) {
-  MainApp::SetupWizard* w = wizard("[SetupStep]=<2>\n");
+  MainApp::SetupWizard* w = wizard("[SetupStep]=<1>\n");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(stored("TimeZone"), "(none)");
   EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 0);
 }
 
-// Before the mend the stored text of 9 and 10 read back as 0, so the
-// middleware was given -1 and refused it without a word.
-TEST_F(WizardTest, EveryOfferedZoneRoundTripsTheLastOnesToo) {
+// Every zone the list offers, the first and last ones too, round-trips and
+// is the middleware's zone of the same index.
+TEST_F(WizardTest, EveryOfferedZoneRoundTripsTheFirstAndLastOnesToo) {
   MainApp::SetupWizard* w = wizard("");
   ASSERT_NE(w, nullptr);
-  for (int32_t zone = 1; zone <= kWizardTimeZones; ++zone) {
+  EXPECT_EQ(kWizardTimeZones, OutOfBox::kTimeZones);
+  for (int32_t zone = kWizardTimeZones - 1; zone >= 0; --zone) {
     SCOPED_TRACE(zone);
     MainApp_WizardData_SetTimeZone(w->answers, zone);
     EXPECT_EQ(stored("TimeZone"), std::to_string(zone));
     EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), zone);
-    EXPECT_EQ(g_answers.zone, static_cast<uint32_t>(zone - 1)) << "the middleware took it";
+    EXPECT_EQ(g_answers.zone, static_cast<uint32_t>(zone)) << "the middleware took it";
   }
 }
 
@@ -125,7 +140,7 @@ TEST_F(WizardTest, ARefusedZoneIsLoggedAndKeepsTheOldZone) {
   EXPECT_EQ(stored("TimeZone"), "3");
   EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 3);
   EXPECT_EQ(w->answers->timeZone, 3);
-  EXPECT_EQ(g_answers.zone, 2u);
+  EXPECT_EQ(g_answers.zone, 3u);
 }
 
 TEST_F(WizardTest, DaylightSavingAndLanguageAreStoredAsDecimalTexts) {

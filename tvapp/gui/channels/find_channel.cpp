@@ -1,0 +1,171 @@
+// The RF channel entry (find_channel.h).
+#include "tvapp/gui/channels/find_channel.h"
+
+#include <cstdio>
+
+#include "find_channel_texts.h"
+#include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/widgets/widget_class.h"
+
+namespace FindChannel {
+
+namespace {
+
+constexpr uint16_t kOk = 1, kLeft = 6, kDigit0 = 10, kDigit9 = 19, kDot = 44;
+
+ChannelEntryButton* as_entry(XObject* self) { return static_cast<ChannelEntryButton*>(self); }
+Core::String* text(uint32_t id) { return kit_text({&kFindChannelTexts, id}); }
+
+Core::String* typed_text(const ChannelEntryButton* b) {
+  return kit_string(b->Typed.data(), static_cast<uint32_t>(b->TypedCount));
+}
+
+bool has_dot(const ChannelEntryButton* b) {
+  for (int32_t i = 0; i < b->TypedCount; ++i) {
+    if (b->Typed[static_cast<size_t>(i)] == '.') return true;
+  }
+  return false;
+}
+
+// Major and minor from the typed characters.
+void numbers(ChannelEntryButton* b) {
+  int32_t major = 0, minor = 0;
+  bool after = false;
+  for (int32_t i = 0; i < b->TypedCount; ++i) {
+    const uint16_t c = b->Typed[static_cast<size_t>(i)];
+    if (c == '.') {
+      after = true;
+    } else if (after) {
+      minor = minor * 10 + (c - '0');
+    } else {
+      major = major * 10 + (c - '0');
+    }
+  }
+  b->Major = major;
+  b->Minor = minor;
+  b->MinorAccumulator = minor;
+}
+
+// The caption: the typed characters, with the placeholder while incomplete and focused.
+void show(ChannelEntryButton* b) {
+  Core::String* s = typed_text(b);
+  if (!b->Complete && b->focused) s = kit_string_concat(s, b->Placeholder);
+  b->SetCaption(s);
+}
+
+void entry_init(XObject* self) {
+  ChannelEntryButton* b = as_entry(self);
+  b->Separator = text(kFindChannelTexts_ENTRY_SEPARATOR);
+  b->Placeholder = text(kFindChannelTexts_ENTRY_PLACEHOLDER);
+  b->MaxLength = kEntryMaxLength;
+  b->SetCaption(kit_string(nullptr, 0));
+}
+
+void entry_done(XObject* self) {
+  ChannelEntryButton* b = as_entry(self);
+  b->Separator = nullptr;
+  b->Placeholder = nullptr;
+}
+
+void entry_mark(XObject* self) {
+  ChannelEntryButton* b = as_entry(self);
+  kit_mark(b->Separator);
+  kit_mark(b->Placeholder);
+  kit_mark(b->OnComplete.receiver);
+}
+
+// The entry-button base's operation (the nearest class from it up that defines it).
+template <typename D, typename F>
+F base_op(F D::* op, const KitClass* top) {
+  for (const KitClass* c = &SkinBin::EntryButtonClass; c; c = c->base) {
+    if (F f = static_cast<const D*>(c)->*op) return f;
+    if (c == top) break;
+  }
+  return nullptr;
+}
+
+void entry_caption(XObject* self, Core::String* caption) {
+  if (auto base = base_op(&SkinBin::ButtonClassKitClass::OnSetCaption, &SkinBin::ButtonClassClass)) base(self, caption);
+  // The major value follows the caption's leading digits.
+  ChannelEntryButton* b = as_entry(self);
+  int32_t major = 0;
+  for (uint32_t i = 0; i < kit_string_length(caption); ++i) {
+    const uint16_t c = kit_string_at(caption, i);
+    if (c < '0' || c > '9') break;
+    major = major * 10 + (c - '0');
+  }
+  b->Major = major;
+}
+
+int32_t entry_focus(XObject* self, uint8_t focused) {
+  auto base = base_op(&KitClass::OnFocusChanged, nullptr);
+  const int32_t r = base ? base(self, focused) : 0;
+  ChannelEntryButton* b = as_entry(self);
+  if (b->TypedCount < b->MaxLength) show(b);
+  return r;
+}
+
+void type(ChannelEntryButton* b, uint16_t c) {
+  if (b->Complete || b->TypedCount >= b->MaxLength) return;
+  b->Typed[static_cast<size_t>(b->TypedCount++)] = c;
+  if (b->TypedCount == b->MaxLength) {
+    b->Complete = 1;
+    b->SetCaption(typed_text(b));
+    numbers(b);
+    kit_raise(b->OnComplete, b);
+    return;
+  }
+  show(b);
+  numbers(b);
+}
+
+int32_t entry_handle(XObject* self, XObject* event) {
+  ChannelEntryButton* b = as_entry(self);
+  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  if (b->ReadOnly || !k || !k->Down) return SkinBin::EntryButton::HandleEvent(self, event);
+  if (auto* page = kit_as<Menu::MenuClass>(b->parent, Menu::MenuClassClass)) page->RestartTimer();
+  int32_t handled = 1;
+  if (k->Code == kLeft) {
+    if (b->TypedCount == 0) return kit_pass_to_owner(self, event);
+    --b->TypedCount;
+    b->Complete = 0;
+    numbers(b);
+    show(b);
+  } else if (k->Code == kOk) {
+  } else if (k->Code >= kDigit0 && k->Code <= kDigit9) {
+    type(b, static_cast<uint16_t>('0' + (k->Code - kDigit0)));
+  } else if (k->Code == kDot) {
+    if (kit_string_equal(b->Separator, kit_string_c(".")) && b->TypedCount > 0 && !has_dot(b)) type(b, '.');
+  } else {
+    handled = kit_pass_to_owner(self, event);
+  }
+  if (gui_debug_mask & 1) {
+    std::printf("%s%i%s%i\n", "ChannelEntryButton: major ", static_cast<int>(b->Major), " minor ",
+                static_cast<int>(b->Minor));
+  }
+  return handled;
+}
+
+}  // namespace
+
+void ChannelEntryButton::ClearEntry() {
+  TypedCount = 0;
+  Complete = 0;
+  Major = Minor = MinorAccumulator = 0;
+  SetCaption(Placeholder);
+  Major = 0;
+}
+
+SkinBin::ButtonClassKitClass ChannelEntryButtonClass =
+    widget_class<SkinBin::ButtonClassKitClass>("FindChannel::ChannelEntryButton", &SkinBin::EntryButtonClass,
+                                               sizeof(ChannelEntryButton), [](SkinBin::ButtonClassKitClass& c) {
+                                                 c.Init = entry_init;
+                                                 c.Done = entry_done;
+                                                 c.Mark = entry_mark;
+                                                 c.HandleEvent = entry_handle;
+                                                 c.OnFocusChanged = entry_focus;
+                                                 c.OnSetCaption = entry_caption;
+                                               });
+
+}  // namespace FindChannel

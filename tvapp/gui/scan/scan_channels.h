@@ -1,0 +1,100 @@
+// The channel scan dialogs of unit `ScanChannels`: a modal dialog that runs
+// a full channel scan of the tuner input while it has the focus and shows
+// its progress bar, the number of channels found and the live list of them
+// (scan_lists.h), with one button that aborts the scan and, once the scan
+// has ended, closes the dialog.
+//
+// - `ScanChannels::ScanChannels` (the channel menu's scan): digital and
+//   analogue counts, a `ChannelScanList`.
+// - `ScanChannels::ScanChannelsSTB` (the PIN-guarded scan and the base of the
+//   setup's scan step): the digital count, a running label animated every
+//   700 ms, a `ChannelScanListSTB`; closing and aborting are its class's
+//   operations (`Close`, `AbortScan`), which the setup's step overrides.
+//
+// Each focus gain starts the scan (board notice, `TMW_StartChannelScan` with
+// the medium, analogue and digital, and the keep-map flag) and disables the
+// inactivity time-out; the completed or aborted event ends it: the bar at
+// 100, the first channel tuned (a completed scan with the no-retune flag
+// tunes nothing; an empty map sends the root the type-129 channel event),
+// the button closes, the left arrow marks the end, the stored screen-saver
+// delay is restored and the 15-second time-out runs. A start the middleware
+// refuses while no scan runs ends the scanning state at once the same way
+// (nothing tuned, nothing cleared), so the dialog never hangs without a
+// time-out. GUI thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "tvapp/gui/kit/kit_views.h"
+#include "tvapp/gui/scan/scan_lists.h"
+#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/skin_dialog.h"
+#include "tvapp/gui/widgets/skin_slider.h"
+
+namespace ScanChannels {
+
+inline constexpr KitRect kScanDialogBounds{205, 70, 755, 470};
+inline constexpr int32_t kAnimationMs = 700;
+inline constexpr int32_t kAnimationFrames = 7;
+
+// The text views, in order.
+enum ScanText : int32_t {
+  kHeading,
+  kDigitalLabel,
+  kDigitalCount,
+  kAnalogueLabel,
+  kAnalogueCount,
+  kListLabel,
+  kRunningLabel,  // ScanChannelsSTB only
+  kTextCount
+};
+
+struct ScanDialog : SkinBin::DialogBox {
+  uint8_t NoRetune;  // a completed scan tunes nothing
+  uint8_t Scanning;  // a scan this dialog started runs
+  uint16_t KeepMap;  // 1: add to the channel map; else the map is cleared first
+  SkinBin::Navigator* Navigator;
+  SkinBin::Button* ActionButton;
+  ScanListForm* List;
+  SkinBin::ProgressBar* Bar;
+  std::array<Views::Text*, kTextCount> Texts;
+  int32_t Medium;               // 0 or 1, passed to TMW_StartChannelScan as it is
+  Core::Timer* AnimationTimer;  // ScanChannelsSTB only
+  int32_t AnimationFrame;
+
+  // The scan has ended (the button shows its left arrow).
+  bool Ended() const { return ActionButton && ActionButton->LeftArrow; }
+};
+
+struct ScanChannels : ScanDialog {};
+struct ScanChannelsSTB : ScanDialog {};
+
+struct ScanChannelsSTBKitClass : ::DialogBox::DialogBoxKitClass {
+  void (*Close)(XObject* self);
+  void (*AbortScan)(XObject* self);
+};
+
+extern ::DialogBox::DialogBoxKitClass ScanChannelsClass;
+extern ScanChannelsSTBKitClass ScanChannelsSTBClass;
+
+}  // namespace ScanChannels
+
+// The channel menu's scan dialog with its medium (not yet added or begun).
+ScanChannels::ScanChannels* ScanChannels_New(int32_t medium);
+// The menu skin's scan dialog with its medium and keep-map flag.
+ScanChannels::ScanChannelsSTB* ScanChannelsSTB_New(int32_t medium, int32_t keep_map);
+// `ScanChannels::ScanChannels::Close`: the time-out disabled, the root's top modal group ended.
+void ScanChannels_Close(ScanChannels::ScanDialog* self);
+// The virtual operations of a ScanChannelsSTB (through its class).
+void ScanChannelsSTB_Close(ScanChannels::ScanDialog* self);
+void ScanChannelsSTB_AbortScan(ScanChannels::ScanDialog* self);
+// Their base behaviour, for the classes that override them.
+void ScanChannelsSTB_CloseBase(XObject* self);
+void ScanChannelsSTB_AbortScanBase(XObject* self);
+// ScanChannelsSTB's event handling, for the classes built on it.
+int32_t ScanChannelsSTB_HandleEvent(XObject* self, XObject* event);
+// The stored screen-saver delay put back after the scan (1 to 30 minutes; else nothing).
+void ScanChannels_RestoreScreenSaver();
+// The first channel of the map tuned; an empty map sends the root the type-129 channel event.
+void ScanChannels_TuneFirstChannel();

@@ -1,0 +1,64 @@
+// The menu skin's scan dialog on the composition manager (the widgets'
+// screen board, ../widgets/widgets_testing.h; the middleware's scan entries
+// standing in, scan_testing.h): mid-scan, after a progress event of two
+// channels at 40 %, the set's screenshot (PNG) shows the bar filled to 40 %
+// of its rectangle, the digital count "2" in the count's white inside its
+// rectangle and the heading, read back by tesseract, inside its own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tvapp/gui/data/channel_events_testing.h"
+#include "tvapp/gui/data/gui_data_testing.h"
+#include "tvapp/gui/scan/scan_channels.h"
+#include "tvapp/gui/scan/scan_testing.h"
+#include "tvapp/gui/widgets/widgets_testing.h"
+
+namespace {
+
+using ScanDialogOnScreen = widgettest::WidgetScreen;
+
+TEST_F(ScanDialogOnScreen, MidScanTheBarAndTheCountStandAtTheirRectangles) {
+  scantest::g_scan = {};
+  guidatatest::g_mw = {};
+  guidatatest::set_map({{10, 1, "KOVA-1"}, {10, 2, "KOVA-2"}});
+  auto* form = make<KeyRouters::KeyRoutingForm>(KeyRouters::KeyRoutingFormClass, root_);
+  kit_view_set_bounds(form, {0, 0, 960, 540});
+  ScanChannels::ScanChannelsSTB* d = ScanChannelsSTB_New(0, 0);
+  ASSERT_NE(d, nullptr);
+  kit_set_bounds(d, ScanChannels::kScanDialogBounds);
+  kit_group_add(form, d);
+  kit_group_focus(form, d);
+  kit_group_focus(root_, form);
+  kit_pass();
+  ASSERT_TRUE(d->Scanning) << "mid-scan";
+  auto handle = kit_op(d, &KitClass::HandleEvent, nullptr);
+  handle(d, guidatatest::scan_event({{10, 1}, {10, 2}}, 7, 1, 40));
+  ASSERT_EQ(d->Bar->Value, 40);
+
+  const std::vector<uint32_t> shot = shoot("scan.png");
+  ASSERT_EQ(shot.size(), 1920u * 1080u);
+  constexpr int32_t kX = 205, kY = 70;  // the dialog's corner
+  auto screen = [&](int32_t x, int32_t y) { return at(shot, kX + x, kY + y); };
+  auto bright = [](uint32_t c) { return ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) > 180; };
+  auto count = [&](const KitRect& r, auto pick) {
+    int n = 0;
+    for (int32_t y = r.y1; y < r.y2; ++y)
+      for (int32_t x = r.x1; x < r.x2; ++x) n += pick(screen(x, y)) ? 1 : 0;
+    return n;
+  };
+  // The bar (25, 72)-(180, 94): the fill's colour on its left part, the track's on its right.
+  const uint32_t filled = screen(40, 83), empty = screen(170, 83);
+  EXPECT_NE(filled, empty) << std::hex << filled;
+  EXPECT_EQ(screen(60, 83), filled) << "within the 40 %";
+  EXPECT_EQ(screen(150, 83), empty) << "past the 40 %";
+  // The digital count (143, 162)-(153, 182), right aligned: white only there, none in the label gap beside it.
+  EXPECT_GT(count({133, 160, 155, 184}, bright), 8) << "the count's digit";
+  EXPECT_EQ(count({100, 160, 125, 184}, bright), 0) << "nothing between label and count";
+  // The heading (30, 130)-(165, 150), read back.
+  const std::string heading = read_line("scan.png", {kX + 30, kY + 130, kX + 165, kY + 152});
+  EXPECT_NE(heading.find("Channels"), std::string::npos) << heading;
+}
+
+}  // namespace

@@ -1,0 +1,841 @@
+// The first-time setup's step dialogs (out_of_box.h).
+#include "tvapp/gui/screen/out_of_box.h"
+
+#include <algorithm>
+
+#include "setup_texts.h"
+#include "tvapp/TMW/QE/api/tmw_api_audio.h"
+#include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/app/main_screen.h"
+#include "tvapp/gui/screen/setup_wizard.h"
+#include "tvapp/gui/widgets/navigator.h"
+#include "tvapp/gui/widgets/widget_class.h"
+#include "widget_media_skin.h"
+#include "widget_skin.h"
+
+namespace OutOfBox {
+
+namespace {
+
+using MainApp::SetupWizard;
+
+constexpr uint16_t kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kBackNormal = 0xFF8D835D, kBackFocused = 0xFF00C2FF;
+constexpr KitRect kDialogSize{0, 0, 520, 330};
+constexpr KitRect kBodyBounds{20, 50, 250, 120};
+constexpr KitRect kBackBounds{20, 240, 150, 280};
+constexpr int32_t kScanStep = 5, kStoppedStep = 6, kNoChannelsStep = 7, kCompletedStep = 8;
+constexpr int32_t kInputStep = 4, kFinishStep = 9;
+
+// The text `first` in the present language (the three languages' texts follow each other).
+Core::String* lang(uint32_t first) {
+  return kit_lang_text(
+      KitLangText{{KitText{&kSetupTexts, first}, KitText{&kSetupTexts, first + 1}, KitText{&kSetupTexts, first + 2}}});
+}
+Core::String* text(uint32_t id) { return kit_text({&kSetupTexts, id}); }
+
+Core::KeyEvent* pressed(XObject* event) {
+  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  return k && k->Down ? k : nullptr;
+}
+
+SetupWizard* wizard_of(const Core::View* d) {
+  return d ? kit_as<SetupWizard>(d->parent, MainApp::SetupWizardClass) : nullptr;
+}
+
+void end_modal(Core::View* d) {
+  if (auto* box = kit_as<::DialogBox::DialogBoxClass>(d, ::DialogBox::DialogBoxClassClass))
+    kit_timer_enable(box->InactivityTimer, 0);
+  if (Core::View* top = kit_modal_top()) {
+    kit_modal_end(top);
+  } else if (d) {
+    kit_modal_end(d);
+  }
+}
+void end_slot(XObject* self, XObject*) { end_modal(static_cast<Core::View*>(self)); }
+
+// The step protocol: the wizard to `step` (a dialog without a wizard changes no step), then the dialog ends.
+void go_to(Core::View* d, int32_t step) {
+  if (SetupWizard* w = wizard_of(d)) MainApp_SetupWizard_SetStep(w, step);
+  end_modal(d);
+}
+void next(Core::View* d) {
+  SetupWizard* w = wizard_of(d);
+  go_to(d, w ? w->step + 1 : 0);
+}
+void back(Core::View* d) {
+  SetupWizard* w = wizard_of(d);
+  go_to(d, w ? w->step - 1 : 0);
+}
+void next_slot(XObject* self, XObject*) { next(static_cast<Core::View*>(self)); }
+void back_slot(XObject* self, XObject*) { back(static_cast<Core::View*>(self)); }
+
+// ---- the base ----
+
+OutOfBoxDialog* as_box(XObject* self) { return static_cast<OutOfBoxDialog*>(self); }
+
+void relabel_base(OutOfBoxDialog* d) {
+  d->SetTitle(lang(d->TitleText));
+  if (d->MessageText) d->SetMessage(lang(d->MessageText));
+  if (d->Body) kit_text_set(d->Body, lang(d->BodyText));
+}
+
+void base_init(OutOfBoxDialog* d, uint32_t title, uint32_t body, uint32_t message) {
+  d->TitleText = title;
+  d->BodyText = body;
+  d->MessageText = message;
+  d->OnSetTitleColor(kTitleColour);
+  d->OnSetMessageColor(kMessageColour);
+  d->SetFrameVisible(0);
+  kit_set_bounds(d, kDialogSize);
+  d->Body = kit_multiline_view(d, kBodyBounds, &kSkinBook20, lang(body));
+  if (d->Body) kit_text_set_colour(d->Body, kWhite);
+  relabel_base(d);
+}
+
+SkinBin::Button* button(Core::View* owner, const KitRect& r, uint32_t caption, SkinBin::FocusFrame* frame,
+                        SkinBin::Navigator* nav) {
+  auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, owner));
+  if (!b) return nullptr;
+  kit_set_bounds(b, r);
+  b->SetColorNormal(kButtonColour);
+  b->SetColorFocused(kButtonColour);
+  b->SetFrameNormal(&kSkinSubMenuFrame);
+  b->SetFrameFocused(&kSkinSubMenuFrame);
+  b->SetTextColorNormal(kWhite);
+  b->SetTextColorFocused(kWhite);
+  b->SetTextColorSelected(kWhite);
+  b->SetCaption(lang(caption));
+  b->FocusFrame = frame;
+  b->Navigator = nav;
+  return b;
+}
+
+SkinBin::Button* back_button(Core::View* owner, SkinBin::Navigator* nav) {
+  auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, owner));
+  if (!b) return nullptr;
+  kit_set_bounds(b, kBackBounds);
+  b->SetNavRight(1);
+  b->SetColorNormal(kBackNormal);
+  b->SetColorFocused(kBackFocused);
+  b->SetTextColorNormal(kWhite);
+  b->SetTextColorFocused(kWhite);
+  b->SetCaptionAlignment(1);
+  b->SetFrameNormal(&kSkinSubMenuFrame);
+  b->SetFrameFocused(&kSkinRowFocusFrame);
+  b->SetCaption(lang(kSetupTexts_BACK_0));
+  b->Navigator = nav;
+  b->OnActivate = kit_slot(owner, back_slot);
+  return b;
+}
+
+SkinBin::FocusFrame* focus_frame(Core::View* owner, const KitRect& r) {
+  auto* f = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, owner));
+  if (f) kit_set_bounds(f, r);
+  return f;
+}
+SkinBin::Navigator* navigator(Core::View* owner, const KitRect& r) {
+  auto* n = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, owner));
+  if (n) kit_set_bounds(n, r);
+  return n;
+}
+
+void box_done(XObject* self) { as_box(self)->Body = nullptr; }
+void box_mark(XObject* self) { kit_mark(as_box(self)->Body); }
+
+// ---- 1 language ----
+
+LanguageDialog* as_language(XObject* self) { return static_cast<LanguageDialog*>(self); }
+constexpr uint32_t kLanguageCaptions[3] = {kSetupTexts_LANG_ENGLISH_0, kSetupTexts_LANG_FRENCH_0,
+                                           kSetupTexts_LANG_SPANISH_0};
+constexpr uint32_t kLanguageCodes[3] = {kSetupTexts_CODE_ENGLISH, kSetupTexts_CODE_FRENCH, kSetupTexts_CODE_SPANISH};
+
+void language_focus_slot(XObject* self, XObject* sender) {
+  LanguageDialog* d = as_language(self);
+  for (int32_t i = 0; i < 3; ++i) {
+    if (sender != d->Languages[static_cast<size_t>(i)]) continue;
+    kit_set_language(i);
+    if (SetupWizard* w = wizard_of(d)) MainApp_WizardData_SetLanguage(w->answers, i + 1);
+    Core::String* code = text(kLanguageCodes[i]);
+    char buffer[4] = {0, 0, 0, 0};
+    for (uint32_t c = 0; c < 3 && c < kit_string_length(code); ++c) {
+      const uint16_t ch = kit_string_at(code, c);
+      buffer[c] = static_cast<char>(ch > 255 ? 0 : ch);
+    }
+    TMW_SetAudioLanguage(buffer);
+  }
+}
+
+void language_relabel(XObject* self) {
+  LanguageDialog* d = as_language(self);
+  relabel_base(d);
+  if (d->Body2) kit_text_set(d->Body2, lang(kSetupTexts_LANG_BODY2_0));
+  for (int32_t i = 0; i < 3; ++i) {
+    if (d->Languages[static_cast<size_t>(i)])
+      d->Languages[static_cast<size_t>(i)]->SetCaption(lang(kLanguageCaptions[i]));
+  }
+}
+
+void language_init(XObject* self) {
+  LanguageDialog* d = as_language(self);
+  base_init(d, kSetupTexts_LANG_TITLE_0, kSetupTexts_LANG_BODY_0, kSetupTexts_LANG_MESSAGE_0);
+  d->Body2 = kit_multiline_view(d, {20, 121, 250, 280}, &kSkinBook20, lang(kSetupTexts_LANG_BODY2_0));
+  if (d->Body2) kit_text_set_colour(d->Body2, kWhite);
+  d->FocusFrame = focus_frame(d, {340, 80, 440, 170});
+  d->Navigator = navigator(d, {310, 90, 460, 180});
+  if (d->Navigator) d->Navigator->SetDownArrow(1);
+  for (int32_t i = 0; i < 3; ++i) {
+    SkinBin::Button* b =
+        button(d, {310, 110 + 40 * i, 470, 150 + 40 * i}, kLanguageCaptions[i], d->FocusFrame, d->Navigator);
+    if (!b) continue;
+    b->SetNavDown(i < 2 ? 1 : 0);
+    b->SetNavUp(i > 0 ? 1 : 0);
+    b->OnFocus = kit_slot(d, language_focus_slot);
+    b->OnActivate = kit_slot(d, next_slot);
+    d->Languages[static_cast<size_t>(i)] = b;
+  }
+  if (d->Languages[0]) kit_group_focus(d, d->Languages[0]);
+}
+
+void language_done(XObject* self) {
+  LanguageDialog* d = as_language(self);
+  box_done(self);
+  d->Body2 = nullptr;
+  d->Languages.fill(nullptr);
+  d->FocusFrame = nullptr;
+  d->Navigator = nullptr;
+}
+void language_mark(XObject* self) {
+  LanguageDialog* d = as_language(self);
+  box_mark(self);
+  kit_mark(d->Body2);
+  for (SkinBin::Button* b : d->Languages) kit_mark(b);
+  kit_mark(d->FocusFrame);
+  kit_mark(d->Navigator);
+}
+
+int32_t language_focus(XObject* self, uint8_t focused) {
+  LanguageDialog* d = as_language(self);
+  const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  if (focused) {
+    SetupWizard* w = wizard_of(d);
+    const int32_t n = w && w->answers ? w->answers->language : 0;
+    if (n >= 1 && n <= 3 && d->Languages[static_cast<size_t>(n - 1)])
+      kit_group_focus(d, d->Languages[static_cast<size_t>(n - 1)]);
+  }
+  return r;
+}
+
+// ---- 2 time zone ----
+
+TimeZoneList* as_zones(XObject* self) { return static_cast<TimeZoneList*>(self); }
+TimeZoneDialog* as_zone_dialog(XObject* self) { return static_cast<TimeZoneDialog*>(self); }
+
+void zones_show(TimeZoneList* l) {
+  for (int32_t k = 0; k < kZoneRows; ++k) {
+    SkinBin::Button* row = l->Rows[static_cast<size_t>(k)];
+    if (!row) continue;
+    Core::String* label = ZoneLabel(l->Current + k);
+    kit_view_show(row, label ? 1 : 0);
+    row->SetCaption(label ? label : kit_string(nullptr, 0));
+  }
+  kit_indicator_set_state(l->UpperIndicator_, l->Current > 0 ? 1 : 0);
+  kit_indicator_set_state(l->LowerIndicator_, l->Current + kZoneRows < kTimeZones ? 1 : 0);
+}
+
+void zones_arrows(XObject* self, XObject*) {
+  TimeZoneList* l = as_zones(self);
+  for (int32_t k = 0; k < kZoneRows; ++k) {
+    SkinBin::Button* row = l->Rows[static_cast<size_t>(k)];
+    if (!row || l->focus != row) continue;
+    row->SetNavDown(l->Current + k + 1 < kTimeZones ? 1 : 0);
+    if (k == 0) row->SetNavUp(l->UpperIndicator_ && l->UpperIndicator_->State ? 1 : 0);
+    if (auto f = kit_op(row, &KitClass::OnFocusChanged, nullptr)) f(row, 1);
+  }
+}
+
+void zone_row_activated(XObject* self, XObject*) {
+  TimeZoneList* l = as_zones(self);
+  if (l->Dialog) kit_post(kit_slot(l->Dialog, next_slot), l->Dialog);
+}
+
+void zones_init(XObject* self) {
+  TimeZoneList* l = as_zones(self);
+  kit_set_bounds(l, {0, 0, 250, 300});
+  l->UpperIndicator_ = kit_image_indicator(l, {25, 0, 59, 30}, &kSkinIndicatorUp);
+  l->LowerIndicator_ = kit_image_indicator(l, {25, 270, 59, 300}, &kSkinIndicatorDown);
+  l->Navigator = navigator(l, {10, 15, 250, 85});
+  l->FocusFrame = focus_frame(l, {22, 27, 238, 73});
+  if (l->Navigator) kit_view_show(l->Navigator, 0);
+  for (int32_t k = 0; k < kZoneRows; ++k) {
+    auto* row = static_cast<SkinBin::Button*>(kit_new(&TZItemClass, l));
+    if (!row) continue;
+    kit_set_bounds(row, {25, 30 + 40 * k, 235, 70 + 40 * k});
+    row->SetNavLeft(1);
+    row->SetNavDown(k < kZoneRows - 1 ? 1 : 0);
+    row->SetNavUp(k > 0 ? 1 : 0);
+    if (k == 0) row->SetNavDown(1);
+    row->FocusFrame = l->FocusFrame;
+    row->Navigator = l->Navigator;
+    row->OnActivate = kit_slot(l, zone_row_activated);
+    l->Rows[static_cast<size_t>(k)] = row;
+  }
+  if (l->Rows[0]) kit_group_focus(l, l->Rows[0]);
+  zones_show(l);
+}
+
+void zones_done(XObject* self) {
+  TimeZoneList* l = as_zones(self);
+  l->UpperIndicator_ = l->LowerIndicator_ = nullptr;
+  l->Rows.fill(nullptr);
+  l->Remembered = nullptr;
+  l->Navigator = nullptr;
+  l->FocusFrame = nullptr;
+  l->Dialog = nullptr;
+}
+void zones_mark(XObject* self) {
+  TimeZoneList* l = as_zones(self);
+  kit_mark(l->UpperIndicator_);
+  kit_mark(l->LowerIndicator_);
+  for (SkinBin::Button* r : l->Rows) kit_mark(r);
+  kit_mark(l->Remembered);
+  kit_mark(l->Navigator);
+  kit_mark(l->FocusFrame);
+  kit_mark(l->Dialog);
+}
+
+int32_t zones_handle(XObject* self, XObject* event) {
+  TimeZoneList* l = as_zones(self);
+  if (auto* k = pressed(event)) {
+    if (k->Code == kUp || k->Code == kDown) {
+      l->Scroll(1, k->Code == kUp ? -1 : 1);
+      kit_post(kit_slot(l, zones_arrows), l);
+      return 1;
+    }
+    if (l->Dialog) {
+      if (auto f = kit_op(l->Dialog, &KitClass::HandleEvent, nullptr)) return f(l->Dialog, event);
+    }
+    return 0;
+  }
+  return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
+}
+
+int32_t zones_focus(XObject* self, uint8_t focused) {
+  TimeZoneList* l = as_zones(self);
+  if (focused) {
+    if (l->Remembered) kit_group_focus(l, l->Remembered);
+    if (l->Navigator) kit_view_show(l->Navigator, 1);
+    if (l->Dialog) {
+      l->Dialog->SetMessage(lang(l->Dialog->MessageText));
+      l->Scroll(0, l->Dialog->Zone);
+    }
+  } else if (std::find(l->Rows.begin(), l->Rows.end(), l->focus) != l->Rows.end()) {
+    l->Remembered = static_cast<SkinBin::Button*>(l->focus);
+  }
+  const int32_t r = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
+  zones_arrows(l, nullptr);
+  return r;
+}
+
+void zone_relabel(XObject* self) {
+  TimeZoneDialog* d = as_zone_dialog(self);
+  relabel_base(d);
+  if (d->Back) d->Back->SetCaption(lang(kSetupTexts_BACK_0));
+  if (d->List) zones_show(d->List);
+}
+
+void zone_init(XObject* self) {
+  TimeZoneDialog* d = as_zone_dialog(self);
+  base_init(d, kSetupTexts_ZONE_TITLE_0, kSetupTexts_ZONE_BODY_0, kSetupTexts_ZONE_MESSAGE_0);
+  d->Navigator = navigator(d, {300, 170, 450, 260});
+  d->Back = back_button(d, d->Navigator);
+  d->List = static_cast<TimeZoneList*>(kit_new(&TimeZoneListClass, d));
+  if (d->List) {
+    kit_set_bounds(d->List, {260, 20, 510, 320});
+    d->List->Dialog = d;
+    kit_group_focus(d, d->List);
+  }
+}
+
+void zone_done(XObject* self) {
+  TimeZoneDialog* d = as_zone_dialog(self);
+  box_done(self);
+  d->Navigator = nullptr;
+  d->Back = nullptr;
+  d->List = nullptr;
+}
+void zone_mark(XObject* self) {
+  TimeZoneDialog* d = as_zone_dialog(self);
+  box_mark(self);
+  kit_mark(d->Navigator);
+  kit_mark(d->Back);
+  kit_mark(d->List);
+}
+
+// LEFT and RIGHT move between the Back button and the form or list; UP and DOWN stop here.
+int32_t step_keys(Core::Group* d, XObject* event) {
+  Core::KeyEvent* k = pressed(event);
+  if (!k) return -1;
+  switch (k->Code) {
+    case kLeft: kit_focus_next(d, 0); return 1;
+    case kRight: kit_focus_next(d, 1); return 1;
+    case kUp:
+    case kDown: return 1;
+    default: return -1;
+  }
+}
+
+int32_t zone_handle(XObject* self, XObject* event) {
+  const int32_t r = step_keys(as_zone_dialog(self), event);
+  return r >= 0 ? r : ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+}
+
+int32_t zone_focus(XObject* self, uint8_t focused) {
+  TimeZoneDialog* d = as_zone_dialog(self);
+  const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  if (focused) {
+    if (SetupWizard* w = wizard_of(d)) d->Zone = MainApp_WizardData_GetTimeZone(w->answers);
+  }
+  return r;
+}
+
+// ---- 3 daylight saving, 4 antenna or cable ----
+
+ChoiceDialog* as_choice(XObject* self) { return static_cast<ChoiceDialog*>(self); }
+ChoiceForm* as_form(XObject* self) { return static_cast<ChoiceForm*>(self); }
+bool is_dst(const Core::View* d) { return kit_is(d, &DaylightSavingDialogClass); }
+
+void next_with_time_zone(XObject* self, XObject*) {
+  ChoiceDialog* d = as_choice(self);
+  if (SetupWizard* w = wizard_of(d)) {
+    MainApp_SetupWizard_SetStep(w, w->step + 1);
+    TMW_SetTimeZone(static_cast<uint32_t>(MainApp_WizardData_GetTimeZone(w->answers)),
+                    MainApp_WizardData_GetDaylightSaving(w->answers) ? 1 : 0);
+  }
+  end_modal(d);
+}
+
+void store_daylight(ChoiceForm* f, XObject* sender) {
+  if (SetupWizard* w = wizard_of(f->Dialog))
+    MainApp_WizardData_SetDaylightSaving(w->answers, sender == f->First ? 1 : 0);
+}
+void daylight_focus_slot(XObject* self, XObject* sender) { store_daylight(as_form(self), sender); }
+void daylight_activate_slot(XObject* self, XObject* sender) {
+  ChoiceForm* f = as_form(self);
+  store_daylight(f, sender);
+  if (f->Dialog) kit_post(kit_slot(f->Dialog, next_with_time_zone), f->Dialog);
+}
+void input_activate_slot(XObject* self, XObject* sender) {
+  ChoiceForm* f = as_form(self);
+  if (SetupWizard* w = wizard_of(f->Dialog)) {
+    MainApp_WizardData_SetRFInput(w->answers, sender == f->First ? 0 : 1);
+    MainApp_SetupWizard_SetStep(w, kScanStep);
+  }
+  if (f->Dialog) kit_post(kit_slot(f->Dialog, end_slot), f->Dialog);
+}
+void back_focus_slot(XObject* self, XObject*) {
+  ChoiceDialog* d = as_choice(self);
+  d->SetMessage(lang(kSetupTexts_BACK_MESSAGE_0));
+}
+
+void form_init(XObject* self) {
+  ChoiceForm* f = as_form(self);
+  kit_set_bounds(f, {0, 0, 210, 110});
+  f->FocusFrame = focus_frame(f, {22, 12, 208, 58});
+  f->Navigator = navigator(f, {10, 0, 220, 70});
+  if (f->Navigator) kit_view_show(f->Navigator, 0);
+  const bool dst = kit_is(f, &YesNoFormClass);
+  f->First = button(f, {25, 15, 205, 55}, dst ? kSetupTexts_YES_0 : kSetupTexts_ANTENNA_0, f->FocusFrame, f->Navigator);
+  f->Second = button(f, {25, 55, 205, 95}, dst ? kSetupTexts_NO_0 : kSetupTexts_CABLE_0, f->FocusFrame, f->Navigator);
+  if (f->First) {
+    f->First->SetNavDown(1);
+    f->First->SetNavLeft(1);
+    kit_group_focus(f, f->First);
+  }
+  if (f->Second) {
+    f->Second->SetNavUp(1);
+    f->Second->SetNavLeft(1);
+  }
+  for (SkinBin::Button* b : {f->First, f->Second}) {
+    if (!b) continue;
+    if (dst) {
+      b->OnFocus = kit_slot(f, daylight_focus_slot);
+      b->OnActivate = kit_slot(f, daylight_activate_slot);
+    } else {
+      b->OnActivate = kit_slot(f, input_activate_slot);
+    }
+  }
+}
+
+void form_done(XObject* self) {
+  ChoiceForm* f = as_form(self);
+  f->First = f->Second = nullptr;
+  f->FocusFrame = nullptr;
+  f->Navigator = nullptr;
+  f->Dialog = nullptr;
+}
+void form_mark(XObject* self) {
+  ChoiceForm* f = as_form(self);
+  kit_mark(f->First);
+  kit_mark(f->Second);
+  kit_mark(f->FocusFrame);
+  kit_mark(f->Navigator);
+  kit_mark(f->Dialog);
+}
+
+int32_t form_handle(XObject* self, XObject* event) {
+  ChoiceForm* f = as_form(self);
+  if (Core::KeyEvent* k = pressed(event)) {
+    if (k->Code == kUp) return kit_focus_next(f, 0), 1;
+    if (k->Code == kDown) return kit_focus_next(f, 1), 1;
+    if (f->Dialog) {
+      if (auto h = kit_op(f->Dialog, &KitClass::HandleEvent, nullptr)) return h(f->Dialog, event);
+    }
+    return 0;
+  }
+  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+}
+
+int32_t form_focus(XObject* self, uint8_t focused) {
+  ChoiceForm* f = as_form(self);
+  if (focused) {
+    if (f->Dialog) f->Dialog->SetMessage(lang(f->Dialog->MessageText));
+    if (f->Navigator) kit_view_show(f->Navigator, 1);
+    if (SetupWizard* w = wizard_of(f->Dialog)) {
+      const bool first =
+          kit_is(f, &YesNoFormClass) ? MainApp_WizardData_GetDaylightSaving(w->answers) : w->answers->rfInput == 0;
+      SkinBin::Button* b = first ? f->First : f->Second;
+      if (b) kit_group_focus(f, b);
+    }
+  }
+  return KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+}
+
+void choice_relabel(XObject* self) {
+  ChoiceDialog* d = as_choice(self);
+  relabel_base(d);
+  if (d->Back) d->Back->SetCaption(lang(kSetupTexts_BACK_0));
+  if (ChoiceForm* f = d->Form) {
+    const bool dst = is_dst(d);
+    if (f->First) f->First->SetCaption(lang(dst ? kSetupTexts_YES_0 : kSetupTexts_ANTENNA_0));
+    if (f->Second) f->Second->SetCaption(lang(dst ? kSetupTexts_NO_0 : kSetupTexts_CABLE_0));
+  }
+}
+
+void choice_init(XObject* self) {
+  ChoiceDialog* d = as_choice(self);
+  const bool dst = is_dst(d);
+  if (dst) {
+    base_init(d, kSetupTexts_DST_TITLE_0, kSetupTexts_DST_BODY_0, kSetupTexts_DST_MESSAGE_0);
+  } else {
+    base_init(d, kSetupTexts_INPUT_TITLE_0, kSetupTexts_INPUT_BODY_0, kSetupTexts_INPUT_MESSAGE_0);
+  }
+  d->Navigator = navigator(d, dst ? KitRect{530, 0, 680, 90} : KitRect{530, -10, 680, 80});
+  d->Back = back_button(d, d->Navigator);
+  if (d->Back && !dst) d->Back->OnFocus = kit_slot(d, back_focus_slot);
+  d->Form = static_cast<ChoiceForm*>(kit_new(dst ? &YesNoFormClass : &AntennaCableFormClass, d));
+  if (d->Form) {
+    kit_set_bounds(d->Form, {290, 90, 500, 200});
+    d->Form->Dialog = d;
+    kit_group_focus(d, d->Form);
+  }
+}
+
+void choice_done(XObject* self) {
+  ChoiceDialog* d = as_choice(self);
+  box_done(self);
+  d->Navigator = nullptr;
+  d->Back = nullptr;
+  d->Form = nullptr;
+}
+void choice_mark(XObject* self) {
+  ChoiceDialog* d = as_choice(self);
+  box_mark(self);
+  kit_mark(d->Navigator);
+  kit_mark(d->Back);
+  kit_mark(d->Form);
+}
+
+int32_t choice_handle(XObject* self, XObject* event) {
+  ChoiceDialog* d = as_choice(self);
+  Core::KeyEvent* k = pressed(event);
+  if (k && k->Code == 1 && is_dst(d)) {
+    kit_post(kit_slot(d, next_with_time_zone), d);
+    return 1;
+  }
+  const int32_t r = step_keys(d, event);
+  return r >= 0 ? r : ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+}
+
+// ---- 5 the scan ----
+
+ScanChannels::ScanDialog* as_scan(XObject* self) { return static_cast<ScanChannels::ScanDialog*>(self); }
+
+bool found_any(const ScanChannels::ScanDialog* d) {
+  const Structures::TMW_Channels* t = d->List ? d->List->Table : nullptr;
+  return t && t->DigitalCount + t->AnalogueCount != 0;
+}
+
+void scan_init(XObject* self) {
+  ScanChannels::ScanDialog* d = as_scan(self);
+  d->OnSetTitleColor(kTitleColour);
+  d->OnSetMessageColor(kMessageColour);
+  d->SetTitle(lang(kSetupTexts_SCAN_TITLE_0));
+  if (d->ActionButton) d->ActionButton->SetTextColorSelected(kWhite);
+  d->NoRetune = 1;
+  d->KeepMap = 0;
+}
+
+void scan_close(XObject* self) {
+  ScanChannels::ScanDialog* d = as_scan(self);
+  const int32_t step = found_any(d) ? kCompletedStep : kNoChannelsStep;
+  kit_timer_enable(d->InactivityTimer, 0);
+  go_to(d, step);
+}
+
+void scan_abort(XObject*) {
+  TMW_AbortChannelScan();
+  if (MainApp::Root* root = MainApp_Root_Get()) MainApp_Root_SetScreenSaverTimer(root, 0, 1);
+}
+
+int32_t scan_handle(XObject* self, XObject* event) {
+  ScanChannels::ScanDialog* d = as_scan(self);
+  if (kit_is(event, &Events::FullScanAbortedEventClass)) {
+    d->Scanning = 0;
+    go_to(d, found_any(d) ? kStoppedStep : kNoChannelsStep);
+    return 1;
+  }
+  return ScanChannelsSTB_HandleEvent(self, event);
+}
+
+void scan_abort_slot(XObject* self, XObject*) { ScanChannelsSTB_AbortScan(as_scan(self)); }
+void scan_dismiss(XObject* self, XObject*) { kit_post(kit_slot(self, scan_abort_slot), self); }
+
+// ---- 6 scan stopped, 7 no channels, 8 completed ----
+
+ResultDialog* as_result(XObject* self) { return static_cast<ResultDialog*>(self); }
+bool is_stopped(const XObject* d) { return kit_is(d, &ScanStoppedDialogClass); }
+
+void result_focus_slot(XObject* self, XObject* sender) {
+  ResultDialog* d = as_result(self);
+  if (sender == d->Buttons[0]) {
+    d->SetMessage(lang(kSetupTexts_RESCAN_MESSAGE_0));
+  } else {
+    d->SetMessage(lang(is_stopped(d) ? kSetupTexts_STOPPED_FINISH_MESSAGE_0 : kSetupTexts_NONE_FINISH_MESSAGE_0));
+  }
+}
+void rescan_slot(XObject* self, XObject*) { go_to(as_result(self), kInputStep); }
+void finish_slot(XObject* self, XObject*) { go_to(as_result(self), kFinishStep); }
+
+void result_relabel(XObject* self) {
+  ResultDialog* d = as_result(self);
+  relabel_base(d);
+  if (kit_is(d, &SetupCompletedDialogClass)) {
+    if (d->Buttons[0]) d->Buttons[0]->SetCaption(lang(kSetupTexts_DONE_BUTTON_0));
+    return;
+  }
+  if (d->Buttons[0]) d->Buttons[0]->SetCaption(lang(kSetupTexts_RESCAN_0));
+  if (d->Buttons[1]) d->Buttons[1]->SetCaption(lang(kSetupTexts_FINISH_0));
+}
+
+void two_button_init(ResultDialog* d, bool stopped) {
+  if (stopped) {
+    base_init(d, kSetupTexts_STOPPED_TITLE_0, kSetupTexts_STOPPED_BODY_0, 0);
+  } else {
+    base_init(d, kSetupTexts_NONE_TITLE_0, kSetupTexts_NONE_BODY_0, 0);
+  }
+  d->FocusFrame = focus_frame(d, {340, 80, 440, 170});
+  d->Navigator = navigator(d, {310, 90, 460, 180});
+  if (d->Navigator) d->Navigator->SetDownArrow(1);
+  d->Buttons[0] = button(d, {310, 110, 470, 150}, kSetupTexts_RESCAN_0, d->FocusFrame, d->Navigator);
+  d->Buttons[1] = button(d, {310, 150, 470, 190}, kSetupTexts_FINISH_0, d->FocusFrame, d->Navigator);
+  if (SkinBin::Button* b = d->Buttons[0]) {
+    b->SetNavDown(1);
+    b->OnActivate = kit_slot(d, rescan_slot);
+  }
+  if (SkinBin::Button* b = d->Buttons[1]) {
+    b->SetNavUp(1);
+    if (!stopped) b->SetNavDown(1);
+    b->OnActivate = kit_slot(d, finish_slot);
+  }
+  for (SkinBin::Button* b : d->Buttons) {
+    if (b) b->OnFocus = kit_slot(d, result_focus_slot);
+  }
+  if (d->Buttons[0]) kit_group_focus(d, d->Buttons[0]);
+  if (stopped) {
+    d->OnTimeoutSignal = kit_slot(d, finish_slot);
+  } else {
+    d->OnTimeoutSignal = KitSlot{};
+    kit_timer_enable(d->InactivityTimer, 0);
+  }
+}
+void stopped_init(XObject* self) { two_button_init(as_result(self), true); }
+void none_init(XObject* self) { two_button_init(as_result(self), false); }
+
+void completed_init(XObject* self) {
+  ResultDialog* d = as_result(self);
+  base_init(d, kSetupTexts_DONE_TITLE_0, kSetupTexts_DONE_BODY_0, 0);
+  d->FocusFrame = focus_frame(d, {350, 70, 450, 160});
+  d->Buttons[0] = button(d, {320, 100, 480, 140}, kSetupTexts_DONE_BUTTON_0, d->FocusFrame, nullptr);
+  if (d->Buttons[0]) {
+    d->Buttons[0]->SetCaptionAlignment(1);
+    d->Buttons[0]->OnActivate = kit_slot(d, finish_slot);
+    kit_group_focus(d, d->Buttons[0]);
+  }
+  d->OnTimeoutSignal = kit_slot(d, finish_slot);
+}
+
+void result_done(XObject* self) {
+  ResultDialog* d = as_result(self);
+  box_done(self);
+  d->Buttons.fill(nullptr);
+  d->FocusFrame = nullptr;
+  d->Navigator = nullptr;
+}
+void result_mark(XObject* self) {
+  ResultDialog* d = as_result(self);
+  box_mark(self);
+  for (SkinBin::Button* b : d->Buttons) kit_mark(b);
+  kit_mark(d->FocusFrame);
+  kit_mark(d->Navigator);
+}
+
+int32_t two_button_handle(XObject* self, XObject* event) {
+  Core::KeyEvent* k = pressed(event);
+  if (k && (k->Code == kUp || k->Code == kDown)) {
+    kit_focus_next(as_result(self), k->Code == kDown ? 1 : 0);
+    return 1;
+  }
+  return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+}
+
+int32_t completed_handle(XObject* self, XObject* event) {
+  Core::KeyEvent* k = pressed(event);
+  if (k && (k->Code == kLeft || k->Code == kRight)) {
+    kit_focus_next(as_result(self), k->Code == kRight ? 1 : 0);
+    return 1;
+  }
+  return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+}
+
+int32_t completed_focus(XObject* self, uint8_t focused) {
+  const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  if (focused) kit_timer_enable(as_result(self)->InactivityTimer, 1);
+  return r;
+}
+
+using DialogKit = ::DialogBox::DialogBoxKitClass;
+
+DialogKit dialog_class(const char* name, uint32_t size, void (*init)(XObject*), void (*relabel)(XObject*),
+                       void (*done)(XObject*), void (*mark)(XObject*), int32_t (*handle)(XObject*, XObject*),
+                       int32_t (*focus)(XObject*, uint8_t)) {
+  DialogKit c = widget_class<DialogKit>(name, &SkinBin::DialogBoxClass, size);
+  c.Init = init;
+  c.ReInit = relabel;
+  c.Done = done;
+  c.Mark = mark;
+  if (handle) c.HandleEvent = handle;
+  if (focus) c.OnFocusChanged = focus;
+  return c;
+}
+
+}  // namespace
+
+// clang-format off
+DialogKit LanguageDialogClass = dialog_class("OutOfBox::LanguageDialog", sizeof(LanguageDialog), language_init,
+    language_relabel, language_done, language_mark, nullptr, language_focus);
+DialogKit TimeZoneDialogClass = dialog_class("OutOfBox::TimeZoneDialog", sizeof(TimeZoneDialog), zone_init,
+    zone_relabel, zone_done, zone_mark, zone_handle, zone_focus);
+DialogKit DaylightSavingDialogClass = dialog_class("OutOfBox::DaylightSavingDialog", sizeof(ChoiceDialog),
+    choice_init, choice_relabel, choice_done, choice_mark, choice_handle, nullptr);
+DialogKit RFInputSourceDialogClass = dialog_class("OutOfBox::RFInputSourceDialog", sizeof(ChoiceDialog),
+    choice_init, choice_relabel, choice_done, choice_mark, choice_handle, nullptr);
+DialogKit ScanStoppedDialogClass = dialog_class("OutOfBox::ScanStoppedDialog", sizeof(ResultDialog), stopped_init,
+    result_relabel, result_done, result_mark, two_button_handle, nullptr);
+DialogKit NoChannelsFoundDialogClass = dialog_class("OutOfBox::NoChannelsFoundDialog", sizeof(ResultDialog),
+    none_init, result_relabel, result_done, result_mark, two_button_handle, nullptr);
+DialogKit SetupCompletedDialogClass = dialog_class("OutOfBox::SetupCompletedDialog", sizeof(ResultDialog),
+    completed_init, result_relabel, result_done, result_mark, completed_handle, completed_focus);
+// clang-format on
+
+ScanChannels::ScanChannelsSTBKitClass ScanProgressDialogClass = widget_class<ScanChannels::ScanChannelsSTBKitClass>(
+    "OutOfBox::ScanProgressDialog", &ScanChannels::ScanChannelsSTBClass, sizeof(ScanProgressDialog),
+    [](ScanChannels::ScanChannelsSTBKitClass& c) {
+      c.Init = scan_init;
+      c.HandleEvent = scan_handle;
+      c.OnDismiss = scan_dismiss;
+      c.Close = scan_close;
+      c.AbortScan = scan_abort;
+    });
+
+Forms::ListFormKitClass TimeZoneListClass =
+    widget_class<Forms::ListFormKitClass>("OutOfBox::TimeZoneList", &KeyRouters::KeyRoutingListFormClass,
+                                          sizeof(TimeZoneList), [](Forms::ListFormKitClass& c) {
+                                            c.Init = zones_init;
+                                            c.Done = zones_done;
+                                            c.Mark = zones_mark;
+                                            c.HandleEvent = zones_handle;
+                                            c.OnFocusChanged = zones_focus;
+                                          });
+
+KeyRouters::KeyRoutingFormKitClass YesNoFormClass =
+    widget_class<KeyRouters::KeyRoutingFormKitClass>("OutOfBox::YesNoForm", &KeyRouters::KeyRoutingFormClass,
+                                                     sizeof(ChoiceForm), [](KeyRouters::KeyRoutingFormKitClass& c) {
+                                                       c.Init = form_init;
+                                                       c.Done = form_done;
+                                                       c.Mark = form_mark;
+                                                       c.HandleEvent = form_handle;
+                                                       c.OnFocusChanged = form_focus;
+                                                     });
+KeyRouters::KeyRoutingFormKitClass AntennaCableFormClass =
+    widget_class<KeyRouters::KeyRoutingFormKitClass>("OutOfBox::AntennaCableForm", &KeyRouters::KeyRoutingFormClass,
+                                                     sizeof(ChoiceForm), [](KeyRouters::KeyRoutingFormKitClass& c) {
+                                                       c.Init = form_init;
+                                                       c.Done = form_done;
+                                                       c.Mark = form_mark;
+                                                       c.HandleEvent = form_handle;
+                                                       c.OnFocusChanged = form_focus;
+                                                     });
+
+SkinBin::ButtonClassKitClass TZItemClass = widget_class<SkinBin::ButtonClassKitClass>(
+    "OutOfBox::TZItem", &SkinBin::ButtonTemplateClass, sizeof(SkinBin::Button), [](SkinBin::ButtonClassKitClass& c) {
+      c.Init = [](XObject* self) {
+        auto* b = static_cast<SkinBin::Button*>(self);
+        b->SetColorNormal(kButtonColour);
+        b->SetColorFocused(kButtonColour);
+        b->SetFrameNormal(&kSkinSubMenuFrame);
+        b->SetFrameFocused(&kSkinSubMenuFrame);
+        b->SetTextColorNormal(kWhite);
+        b->SetTextColorFocused(kWhite);
+      };
+    });
+
+int32_t TimeZoneList::Scroll(int32_t mode, int32_t value) {
+  int32_t target = 0;
+  switch (mode) {
+    case 0: target = value; break;
+    case 1: target = Current + value; break;
+    case 2: target = value + kTimeZones; break;
+    default: target = 0;
+  }
+  const int32_t old = Current;
+  Current = std::clamp(target, 0, kTimeZones - 1);
+  if (Dialog) Dialog->SetZone(Current);
+  zones_show(this);
+  return Current - old;
+}
+
+void TimeZoneDialog::SetZone(int32_t index) {
+  Zone = index;
+  if (SetupWizard* w = wizard_of(this)) MainApp_WizardData_SetTimeZone(w->answers, index);
+}
+
+Core::String* ZoneLabel(int32_t index) {
+  if (index < 0 || index >= kTimeZones) return nullptr;
+  return text(kSetupTexts_ZONE_0 + static_cast<uint32_t>(index));
+}
+
+}  // namespace OutOfBox
