@@ -713,7 +713,7 @@ TEST_F(Tvapp, TheRootStartsTheWizardOnAnEmptyStoreAndViewingOnAFinishedSetup) {
   const std::string settings = root + "/mnt/nvram/APP_NVRAM.dat";
   EXPECT_NE(slurp(settings).find("[SetupStep]=<"), std::string::npos) << "the store wrote its defaults";
   {
-    std::ofstream(settings, std::ios::binary | std::ios::trunc) << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << "[SetupStep]=<9>\n[Language]=<1>\n";
   }
   Outcome second = powered_off_run("--board-root " + root, files, root);
   ASSERT_EQ(second.status, 0) << second.err;
@@ -851,7 +851,7 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
     SCOPED_TRACE(language);
     {
       std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
-          << "[SetupStep]=<9>\n[MenuLanguage]=<" << language << ">\n";
+          << "[SetupStep]=<9>\n[Language]=<" << language << ">\n";
     }
     const std::string png = files + "/menu.png";
     TvappRun r("--board-root " + root + " --screenshot " + png, files, 120);
@@ -1065,7 +1065,7 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   ASSERT_EQ(made.status, 0) << made.err;
   {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
-        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
   }
   TvappRun r("--board-root " + root + " --screenshot " + shot, files);
   ASSERT_TRUE(r.up()) << r.out();
@@ -1116,7 +1116,7 @@ TEST_F(Tvapp, RemoteDigitsOpenTheChannelEntryOnThePanel) {
   ASSERT_EQ(made.status, 0) << made.err;
   {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
-        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
   }
   TvappRun r("--board-root " + root + " --screenshot " + shot, files, 120);
   ASSERT_TRUE(r.up()) << r.out();
@@ -1156,7 +1156,7 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
   {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
-        << "[Input1Label]=<Game\\]>Box<[>\n[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+        << "[Input1Label]=<Game\\]>Box<[>\n[SetupStep]=<9>\n[Language]=<1>\n";
   }
   TvappRun r("--board-root " + root + " --screenshot " + shot, files);
   ASSERT_TRUE(r.up()) << r.out();
@@ -1270,7 +1270,7 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
   {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
-        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
   }
   TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files, 200);
   ASSERT_TRUE(r.up()) << r.out();
@@ -1477,7 +1477,7 @@ TEST_F(Tvapp, TheAntennasGuideStreamShowsItsEventsInTheGuidesTwelveRows) {
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
   {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
-        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
   }
   TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files, 240);
   ASSERT_TRUE(r.up()) << r.out();
@@ -1574,7 +1574,7 @@ TEST_F(Tvapp, TheParentalGateTakesThePinDigitByDigitAndTheUsMoviePageShowsTheBlo
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
   {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
-        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
   }
   TvappRun r("--board-root " + root + " --screenshot " + png, files, 200);
   ASSERT_TRUE(r.up()) << r.out();
@@ -1658,7 +1658,7 @@ TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsI
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
   {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
-        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
   }
   TvappRun r("--board-root " + root + " --screenshot " + png, files, 200);
   ASSERT_TRUE(r.up()) << r.out();
@@ -1766,7 +1766,7 @@ TEST_F(Tvapp, TheFactoryPortsConnectLineOpensTheFactoryMenuOnThePanel) {
   ASSERT_EQ(made.status, 0) << made.err;
   {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
-        << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
   }
   TvappRun r("--board-root " + root + " --screenshot " + shot, files);
   ASSERT_TRUE(r.up()) << r.out();

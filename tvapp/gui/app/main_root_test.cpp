@@ -168,11 +168,11 @@ TEST_F(RootTest, TheStoredStepAndLanguageDecideTheStart) {
     int32_t language;
   } cases[] = {
       {"[SetupStep]=<5>\n", 1, 0, true, 0},  // an interrupted setup: the wizard (it loads its step)
-      {"[SetupStep]=<8>\n[MenuLanguage]=<3>\n", 1, 0, true, 2},
-      {"[SetupStep]=<9>\n[MenuLanguage]=<2>\n", 9, 1, false, 1},
-      {"[SetupStep]=<10>\n[MenuLanguage]=<7>\n", 10, 1, false, 0},
+      {"[SetupStep]=<8>\n[Language]=<3>\n", 1, 0, true, 2},
+      {"[SetupStep]=<9>\n[Language]=<2>\n", 9, 1, false, 1},
+      {"[SetupStep]=<10>\n[Language]=<7>\n", 10, 1, false, 0},
       {"[SetupStep]=<Language>\n", 1, 0, true, 0},  // any other text: the step stays 1
-      {"[MenuLanguage]=<1>\n", 1, 0, true, 0},      // no step stored
+      {"[Language]=<1>\n", 1, 0, true, 0},      // no step stored
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -230,12 +230,12 @@ TEST_F(RootTest, AStoredStepNineWithAChannelBroadcastsNothing) {
 TEST_F(RootTest, AStartWhoseSettingsCouldNotBeReadResetsNothingAndDecidesAtTheWakeUp) {
   g_nvm.read_answer = 4;
   g_channels = {{10, 1}};
-  MainApp::Root* r = start("[SetupStep]=<9>\n[MenuLanguage]=<2>\n");
+  MainApp::Root* r = start("[SetupStep]=<9>\n[Language]=<2>\n");
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(steps::count("TMW_ResetAllSettings"), 0u);
   EXPECT_EQ(r->setupWizard, nullptr);
   EXPECT_EQ(r->setupDecisionPending, 1);
-  EXPECT_EQ(g_nvm.bytes, "[SetupStep]=<9>\n[MenuLanguage]=<2>\n") << "the stored settings are untouched";
+  EXPECT_EQ(g_nvm.bytes, "[SetupStep]=<9>\n[Language]=<2>\n") << "the stored settings are untouched";
   EXPECT_EQ(kit_language(), 0);
   g_nvm.read_answer = 0;
   wake_up(1);
@@ -270,14 +270,14 @@ TEST_F(RootTest, AStoreStillUnreadableAtTheWakeUpKeepsWaitingAndAnEmptyOneStarts
 
 TEST_F(RootTest, AFactoryResetResetsBothSettingsAndStartsTheWizardEvenWhenTheMiddlewareFails) {
   g_channels = {{10, 1}};
-  MainApp::Root* r = start("[SetupStep]=<9>\n[MenuLanguage]=<1>\n");
+  MainApp::Root* r = start("[SetupStep]=<9>\n[Language]=<1>\n");
   ASSERT_NE(r, nullptr);
   key(20);
   ASSERT_NE(r->activeApp, nullptr);
   steps::answer("TMW_ResetAllSettings", 1);
   const std::string out = guitest::printed([&] { event(Events::FactoryResetEventClass); });
   EXPECT_NE(out.find("To reset system all is failed.\n"), std::string::npos) << out;
-  EXPECT_EQ(stored_setting("MenuLanguage"), "(none)") << "the store holds its defaults: " << g_nvm.bytes;
+  EXPECT_EQ(stored_setting("Language"), "(none)") << "the store holds its defaults: " << g_nvm.bytes;
   EXPECT_NE(stored_setting("SetupStep"), "9");
   EXPECT_EQ(r->setupFinished, 0);
   EXPECT_EQ(r->activeApp, nullptr);

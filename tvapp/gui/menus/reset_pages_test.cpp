@@ -185,11 +185,11 @@ TEST_F(ResetPages, ResetAllAsksForTheStoredPinFirstAndThenResetsEverythingAndSta
   size_t lines = 0;
   for (size_t i = 0; i < file.size() && file[i] != '\0'; i = file.find('\n', i) + 1) {
     if (file[i] != '[') break;
-    if (file.compare(i, 15, "[MenuLanguage]=") != 0) ++lines;
+    if (file.compare(i, 11, "[Language]=") != 0) ++lines;
     if (file.find('\n', i) == std::string::npos) break;
   }
   EXPECT_EQ(lines, kGuiDefaultSettings);
-  EXPECT_EQ(stored("MenuLanguage"), "1");
+  EXPECT_EQ(stored("Language"), "1");
   EXPECT_EQ(app_->setupFinished, 0);
   ASSERT_NE(app_->setupWizard, nullptr);
   EXPECT_EQ(app_->setupWizard->step, 1);

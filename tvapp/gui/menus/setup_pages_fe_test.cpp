@@ -153,8 +153,8 @@ TEST_F(SetupPagesOnTheMiddleware, TheLanguagePageOpensOnTheStoredLanguageAndEngl
     const char* row;  // the setup page's language row
   };
   const Case cases[] = {{"[SetupStep]=<9>\n", "English", "English"},
-                        {"[SetupStep]=<9>\n[MenuLanguage]=<2>\n", "French", "French"},
-                        {"[SetupStep]=<9>\n[MenuLanguage]=<7>\n", "", ""}};
+                        {"[SetupStep]=<9>\n[Language]=<2>\n", "French", "French"},
+                        {"[SetupStep]=<9>\n[Language]=<7>\n", "", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     kit_set_language(0);  // the root applies a stored 2 at its start: the texts read in English
@@ -184,7 +184,7 @@ TEST_F(SetupPagesOnTheMiddleware, ChoosingSpanishStoresThreeAndSwitchesEveryText
   EXPECT_EQ(utf8(p->Title->String), "Menu Language Setting");
   EXPECT_EQ(state_of(setup->Rows[MenuSystem::kSetupLanguage]), "English");
   choose(p, 2);
-  EXPECT_EQ(stored("MenuLanguage"), "3");
+  EXPECT_EQ(stored("Language"), "3");
   EXPECT_EQ(kit_language(), 2);
   EXPECT_EQ(on_rows(p), "Español") << "one row on, its caption in Spanish";
   EXPECT_EQ(utf8(p->Title->String), "Idioma de los menús");
@@ -200,10 +200,10 @@ TEST_F(SetupPagesOnTheMiddleware, ChoosingSpanishStoresThreeAndSwitchesEveryText
   // OK on the row already on keeps it on and stores the same value again.
   choose(p, 2);
   EXPECT_EQ(on_rows(p), "Español");
-  EXPECT_EQ(stored("MenuLanguage"), "3");
+  EXPECT_EQ(stored("Language"), "3");
   choose(p, 0);
   EXPECT_EQ(on_rows(p), "English");
-  EXPECT_EQ(stored("MenuLanguage"), "1");
+  EXPECT_EQ(stored("Language"), "1");
   EXPECT_EQ(kit_language(), 0);
 }
 

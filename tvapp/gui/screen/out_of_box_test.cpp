@@ -62,7 +62,7 @@ TEST_F(SetupDialogsTest, AScriptedRunEndsAtStepNineWithItsAnswersStored) {
   key(kDown);
   EXPECT_EQ(kit_language(), 1) << "the second button switches the texts at once";
   EXPECT_EQ(str(lang->Title), "Bienvenue");
-  EXPECT_EQ(stored("MenuLanguage"), "2");
+  EXPECT_EQ(stored("Language"), "2");
   EXPECT_EQ(last_words("TMW_SetAudioLanguage"), std::vector<uint32_t>{'f' | 'r' << 8 | 'e' << 16});
   key(kUp);
   EXPECT_EQ(kit_language(), 0);
@@ -100,7 +100,7 @@ TEST_F(SetupDialogsTest, AScriptedRunEndsAtStepNineWithItsAnswersStored) {
   EXPECT_EQ(app_->setupWizard, nullptr) << "step 9 ended the setup";
   EXPECT_NE(app_->activeApp, nullptr);
   EXPECT_EQ(stored("SetupStep"), "9");
-  EXPECT_EQ(stored("MenuLanguage"), "1");
+  EXPECT_EQ(stored("Language"), "1");
   EXPECT_EQ(stored("TimeZone"), "5");
   EXPECT_EQ(stored("DaylightSaving"), "1");
   EXPECT_EQ(stored("SetupInput"), "1");

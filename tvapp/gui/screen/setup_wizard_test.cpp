@@ -58,7 +58,7 @@ TEST_F(WizardTest, EachStepShowsItsDialogAndStepNineFinishes) {
   answer(w, 9);
   EXPECT_EQ(app_->setupWizard, nullptr) << "the root ended the setup";
   EXPECT_NE(app_->activeApp, nullptr);
-  EXPECT_EQ(stored("MenuLanguage"), "2");
+  EXPECT_EQ(stored("Language"), "2");
   EXPECT_EQ(stored("SetupStep"), "9");
 }
 
@@ -154,7 +154,7 @@ TEST_F(WizardTest, DaylightSavingAndLanguageAreStoredAsDecimalTexts) {
   MainApp_WizardData_SetDaylightSaving(w->answers, 1);
   EXPECT_TRUE(MainApp_WizardData_GetDaylightSaving(w->answers));
   MainApp_WizardData_SetLanguage(w->answers, 3);
-  EXPECT_EQ(stored("MenuLanguage"), "3");
+  EXPECT_EQ(stored("Language"), "3");
 }
 
 }  // namespace
