@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "setup_texts.h"
+#include "out_of_box_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_audio.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
@@ -33,9 +33,9 @@ constexpr int32_t kInputStep = 4, kFinishStep = 9;
 // The text `first` in the present language (the three languages' texts follow each other).
 Core::String* lang(uint32_t first) {
   return kit_lang_text(
-      KitLangText{{KitText{&kSetupTexts, first}, KitText{&kSetupTexts, first + 1}, KitText{&kSetupTexts, first + 2}}});
+      KitLangText{{KitText{&kOutOfBoxTexts, first}, KitText{&kOutOfBoxTexts, first + 1}, KitText{&kOutOfBoxTexts, first + 2}}});
 }
-Core::String* text(uint32_t id) { return kit_text({&kSetupTexts, id}); }
+Core::String* text(uint32_t id) { return kit_text({&kOutOfBoxTexts, id}); }
 
 Core::KeyEvent* pressed(XObject* event) {
   auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
@@ -126,7 +126,7 @@ SkinBin::Button* back_button(Core::View* owner, SkinBin::Navigator* nav) {
   b->SetCaptionAlignment(1);
   b->SetFrameNormal(&kSkinSubMenuFrame);
   b->SetFrameFocused(&kSkinRowFocusFrame);
-  b->SetCaption(lang(kSetupTexts_BACK_0));
+  b->SetCaption(lang(kOutOfBoxTexts_BACK_0));
   b->Navigator = nav;
   b->OnActivate = kit_slot(owner, back_slot);
   return b;
@@ -149,9 +149,9 @@ void box_mark(XObject* self) { kit_mark(as_box(self)->Body); }
 // ---- 1 language ----
 
 LanguageDialog* as_language(XObject* self) { return static_cast<LanguageDialog*>(self); }
-constexpr uint32_t kLanguageCaptions[3] = {kSetupTexts_LANG_ENGLISH_0, kSetupTexts_LANG_FRENCH_0,
-                                           kSetupTexts_LANG_SPANISH_0};
-constexpr uint32_t kLanguageCodes[3] = {kSetupTexts_CODE_ENGLISH, kSetupTexts_CODE_FRENCH, kSetupTexts_CODE_SPANISH};
+constexpr uint32_t kLanguageCaptions[3] = {kOutOfBoxTexts_LANG_ENGLISH_0, kOutOfBoxTexts_LANG_FRENCH_0,
+                                           kOutOfBoxTexts_LANG_SPANISH_0};
+constexpr uint32_t kLanguageCodes[3] = {kOutOfBoxTexts_CODE_ENGLISH, kOutOfBoxTexts_CODE_FRENCH, kOutOfBoxTexts_CODE_SPANISH};
 
 void language_focus_slot(XObject* self, XObject* sender) {
   LanguageDialog* d = as_language(self);
@@ -172,7 +172,7 @@ void language_focus_slot(XObject* self, XObject* sender) {
 void language_relabel(XObject* self) {
   LanguageDialog* d = as_language(self);
   relabel_base(d);
-  if (d->Body2) kit_text_set(d->Body2, lang(kSetupTexts_LANG_BODY2_0));
+  if (d->Body2) kit_text_set(d->Body2, lang(kOutOfBoxTexts_LANG_BODY2_0));
   for (int32_t i = 0; i < 3; ++i) {
     if (d->Languages[static_cast<size_t>(i)])
       d->Languages[static_cast<size_t>(i)]->SetCaption(lang(kLanguageCaptions[i]));
@@ -181,8 +181,8 @@ void language_relabel(XObject* self) {
 
 void language_init(XObject* self) {
   LanguageDialog* d = as_language(self);
-  base_init(d, kSetupTexts_LANG_TITLE_0, kSetupTexts_LANG_BODY_0, kSetupTexts_LANG_MESSAGE_0);
-  d->Body2 = kit_multiline_view(d, {20, 121, 250, 280}, &kSkinBook20, lang(kSetupTexts_LANG_BODY2_0));
+  base_init(d, kOutOfBoxTexts_LANG_TITLE_0, kOutOfBoxTexts_LANG_BODY_0, kOutOfBoxTexts_LANG_MESSAGE_0);
+  d->Body2 = kit_multiline_view(d, {20, 121, 250, 280}, &kSkinBook20, lang(kOutOfBoxTexts_LANG_BODY2_0));
   if (d->Body2) kit_text_set_colour(d->Body2, kWhite);
   d->FocusFrame = focus_frame(d, {340, 80, 440, 170});
   d->Navigator = navigator(d, {310, 90, 460, 180});
@@ -343,13 +343,13 @@ int32_t zones_focus(XObject* self, uint8_t focused) {
 void zone_relabel(XObject* self) {
   TimeZoneDialog* d = as_zone_dialog(self);
   relabel_base(d);
-  if (d->Back) d->Back->SetCaption(lang(kSetupTexts_BACK_0));
+  if (d->Back) d->Back->SetCaption(lang(kOutOfBoxTexts_BACK_0));
   if (d->List) zones_show(d->List);
 }
 
 void zone_init(XObject* self) {
   TimeZoneDialog* d = as_zone_dialog(self);
-  base_init(d, kSetupTexts_ZONE_TITLE_0, kSetupTexts_ZONE_BODY_0, kSetupTexts_ZONE_MESSAGE_0);
+  base_init(d, kOutOfBoxTexts_ZONE_TITLE_0, kOutOfBoxTexts_ZONE_BODY_0, kOutOfBoxTexts_ZONE_MESSAGE_0);
   d->Navigator = navigator(d, {300, 170, 450, 260});
   d->Back = back_button(d, d->Navigator);
   d->List = static_cast<TimeZoneList*>(kit_new(&TimeZoneListClass, d));
@@ -438,7 +438,7 @@ void input_activate_slot(XObject* self, XObject* sender) {
 }
 void back_focus_slot(XObject* self, XObject*) {
   ChoiceDialog* d = as_choice(self);
-  d->SetMessage(lang(kSetupTexts_BACK_MESSAGE_0));
+  d->SetMessage(lang(kOutOfBoxTexts_BACK_MESSAGE_0));
 }
 
 void form_init(XObject* self) {
@@ -448,8 +448,8 @@ void form_init(XObject* self) {
   f->Navigator = navigator(f, {10, 0, 220, 70});
   if (f->Navigator) kit_view_show(f->Navigator, 0);
   const bool dst = kit_is(f, &YesNoFormClass);
-  f->First = button(f, {25, 15, 205, 55}, dst ? kSetupTexts_YES_0 : kSetupTexts_ANTENNA_0, f->FocusFrame, f->Navigator);
-  f->Second = button(f, {25, 55, 205, 95}, dst ? kSetupTexts_NO_0 : kSetupTexts_CABLE_0, f->FocusFrame, f->Navigator);
+  f->First = button(f, {25, 15, 205, 55}, dst ? kOutOfBoxTexts_YES_0 : kOutOfBoxTexts_ANTENNA_0, f->FocusFrame, f->Navigator);
+  f->Second = button(f, {25, 55, 205, 95}, dst ? kOutOfBoxTexts_NO_0 : kOutOfBoxTexts_CABLE_0, f->FocusFrame, f->Navigator);
   if (f->First) {
     f->First->SetNavDown(1);
     f->First->SetNavLeft(1);
@@ -517,11 +517,11 @@ int32_t form_focus(XObject* self, uint8_t focused) {
 void choice_relabel(XObject* self) {
   ChoiceDialog* d = as_choice(self);
   relabel_base(d);
-  if (d->Back) d->Back->SetCaption(lang(kSetupTexts_BACK_0));
+  if (d->Back) d->Back->SetCaption(lang(kOutOfBoxTexts_BACK_0));
   if (ChoiceForm* f = d->Form) {
     const bool dst = is_dst(d);
-    if (f->First) f->First->SetCaption(lang(dst ? kSetupTexts_YES_0 : kSetupTexts_ANTENNA_0));
-    if (f->Second) f->Second->SetCaption(lang(dst ? kSetupTexts_NO_0 : kSetupTexts_CABLE_0));
+    if (f->First) f->First->SetCaption(lang(dst ? kOutOfBoxTexts_YES_0 : kOutOfBoxTexts_ANTENNA_0));
+    if (f->Second) f->Second->SetCaption(lang(dst ? kOutOfBoxTexts_NO_0 : kOutOfBoxTexts_CABLE_0));
   }
 }
 
@@ -529,9 +529,9 @@ void choice_init(XObject* self) {
   ChoiceDialog* d = as_choice(self);
   const bool dst = is_dst(d);
   if (dst) {
-    base_init(d, kSetupTexts_DST_TITLE_0, kSetupTexts_DST_BODY_0, kSetupTexts_DST_MESSAGE_0);
+    base_init(d, kOutOfBoxTexts_DST_TITLE_0, kOutOfBoxTexts_DST_BODY_0, kOutOfBoxTexts_DST_MESSAGE_0);
   } else {
-    base_init(d, kSetupTexts_INPUT_TITLE_0, kSetupTexts_INPUT_BODY_0, kSetupTexts_INPUT_MESSAGE_0);
+    base_init(d, kOutOfBoxTexts_INPUT_TITLE_0, kOutOfBoxTexts_INPUT_BODY_0, kOutOfBoxTexts_INPUT_MESSAGE_0);
   }
   d->Navigator = navigator(d, dst ? KitRect{530, 0, 680, 90} : KitRect{530, -10, 680, 80});
   d->Back = back_button(d, d->Navigator);
@@ -583,7 +583,7 @@ void scan_init(XObject* self) {
   ScanChannels::ScanDialog* d = as_scan(self);
   d->OnSetTitleColor(kTitleColour);
   d->OnSetMessageColor(kMessageColour);
-  d->SetTitle(lang(kSetupTexts_SCAN_TITLE_0));
+  d->SetTitle(lang(kOutOfBoxTexts_SCAN_TITLE_0));
   if (d->ActionButton) d->ActionButton->SetTextColorSelected(kWhite);
   d->NoRetune = 1;
   d->KeepMap = 0;
@@ -622,9 +622,9 @@ bool is_stopped(const XObject* d) { return kit_is(d, &ScanStoppedDialogClass); }
 void result_focus_slot(XObject* self, XObject* sender) {
   ResultDialog* d = as_result(self);
   if (sender == d->Buttons[0]) {
-    d->SetMessage(lang(kSetupTexts_RESCAN_MESSAGE_0));
+    d->SetMessage(lang(kOutOfBoxTexts_RESCAN_MESSAGE_0));
   } else {
-    d->SetMessage(lang(is_stopped(d) ? kSetupTexts_STOPPED_FINISH_MESSAGE_0 : kSetupTexts_NONE_FINISH_MESSAGE_0));
+    d->SetMessage(lang(is_stopped(d) ? kOutOfBoxTexts_STOPPED_FINISH_MESSAGE_0 : kOutOfBoxTexts_NONE_FINISH_MESSAGE_0));
   }
 }
 void rescan_slot(XObject* self, XObject*) { go_to(as_result(self), kInputStep); }
@@ -634,24 +634,24 @@ void result_relabel(XObject* self) {
   ResultDialog* d = as_result(self);
   relabel_base(d);
   if (kit_is(d, &SetupCompletedDialogClass)) {
-    if (d->Buttons[0]) d->Buttons[0]->SetCaption(lang(kSetupTexts_DONE_BUTTON_0));
+    if (d->Buttons[0]) d->Buttons[0]->SetCaption(lang(kOutOfBoxTexts_DONE_BUTTON_0));
     return;
   }
-  if (d->Buttons[0]) d->Buttons[0]->SetCaption(lang(kSetupTexts_RESCAN_0));
-  if (d->Buttons[1]) d->Buttons[1]->SetCaption(lang(kSetupTexts_FINISH_0));
+  if (d->Buttons[0]) d->Buttons[0]->SetCaption(lang(kOutOfBoxTexts_RESCAN_0));
+  if (d->Buttons[1]) d->Buttons[1]->SetCaption(lang(kOutOfBoxTexts_FINISH_0));
 }
 
 void two_button_init(ResultDialog* d, bool stopped) {
   if (stopped) {
-    base_init(d, kSetupTexts_STOPPED_TITLE_0, kSetupTexts_STOPPED_BODY_0, 0);
+    base_init(d, kOutOfBoxTexts_STOPPED_TITLE_0, kOutOfBoxTexts_STOPPED_BODY_0, 0);
   } else {
-    base_init(d, kSetupTexts_NONE_TITLE_0, kSetupTexts_NONE_BODY_0, 0);
+    base_init(d, kOutOfBoxTexts_NONE_TITLE_0, kOutOfBoxTexts_NONE_BODY_0, 0);
   }
   d->FocusFrame = focus_frame(d, {340, 80, 440, 170});
   d->Navigator = navigator(d, {310, 90, 460, 180});
   if (d->Navigator) d->Navigator->SetDownArrow(1);
-  d->Buttons[0] = button(d, {310, 110, 470, 150}, kSetupTexts_RESCAN_0, d->FocusFrame, d->Navigator);
-  d->Buttons[1] = button(d, {310, 150, 470, 190}, kSetupTexts_FINISH_0, d->FocusFrame, d->Navigator);
+  d->Buttons[0] = button(d, {310, 110, 470, 150}, kOutOfBoxTexts_RESCAN_0, d->FocusFrame, d->Navigator);
+  d->Buttons[1] = button(d, {310, 150, 470, 190}, kOutOfBoxTexts_FINISH_0, d->FocusFrame, d->Navigator);
   if (SkinBin::Button* b = d->Buttons[0]) {
     b->SetNavDown(1);
     b->OnActivate = kit_slot(d, rescan_slot);
@@ -677,9 +677,9 @@ void none_init(XObject* self) { two_button_init(as_result(self), false); }
 
 void completed_init(XObject* self) {
   ResultDialog* d = as_result(self);
-  base_init(d, kSetupTexts_DONE_TITLE_0, kSetupTexts_DONE_BODY_0, 0);
+  base_init(d, kOutOfBoxTexts_DONE_TITLE_0, kOutOfBoxTexts_DONE_BODY_0, 0);
   d->FocusFrame = focus_frame(d, {350, 70, 450, 160});
-  d->Buttons[0] = button(d, {320, 100, 480, 140}, kSetupTexts_DONE_BUTTON_0, d->FocusFrame, nullptr);
+  d->Buttons[0] = button(d, {320, 100, 480, 140}, kOutOfBoxTexts_DONE_BUTTON_0, d->FocusFrame, nullptr);
   if (d->Buttons[0]) {
     d->Buttons[0]->SetCaptionAlignment(1);
     d->Buttons[0]->OnActivate = kit_slot(d, finish_slot);
@@ -835,7 +835,7 @@ void TimeZoneDialog::SetZone(int32_t index) {
 
 Core::String* ZoneLabel(int32_t index) {
   if (index < 0 || index >= kTimeZones) return nullptr;
-  return text(kSetupTexts_ZONE_0 + static_cast<uint32_t>(index));
+  return text(kOutOfBoxTexts_ZONE_0 + static_cast<uint32_t>(index));
 }
 
 }  // namespace OutOfBox
