@@ -172,7 +172,7 @@ TEST_F(RootTest, TheStoredStepAndLanguageDecideTheStart) {
       {"[SetupStep]=<9>\n[Language]=<2>\n", 9, 1, false, 1},
       {"[SetupStep]=<10>\n[Language]=<7>\n", 10, 1, false, 0},
       {"[SetupStep]=<Language>\n", 1, 0, true, 0},  // any other text: the step stays 1
-      {"[Language]=<1>\n", 1, 0, true, 0},      // no step stored
+      {"[Language]=<1>\n", 1, 0, true, 0},          // no step stored
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

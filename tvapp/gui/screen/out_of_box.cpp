@@ -32,8 +32,8 @@ constexpr int32_t kInputStep = 4, kFinishStep = 9;
 
 // The text `first` in the present language (the three languages' texts follow each other).
 Core::String* lang(uint32_t first) {
-  return kit_lang_text(
-      KitLangText{{KitText{&kOutOfBoxTexts, first}, KitText{&kOutOfBoxTexts, first + 1}, KitText{&kOutOfBoxTexts, first + 2}}});
+  return kit_lang_text(KitLangText{
+      {KitText{&kOutOfBoxTexts, first}, KitText{&kOutOfBoxTexts, first + 1}, KitText{&kOutOfBoxTexts, first + 2}}});
 }
 Core::String* text(uint32_t id) { return kit_text({&kOutOfBoxTexts, id}); }
 
@@ -151,7 +151,8 @@ void box_mark(XObject* self) { kit_mark(as_box(self)->Body); }
 LanguageDialog* as_language(XObject* self) { return static_cast<LanguageDialog*>(self); }
 constexpr uint32_t kLanguageCaptions[3] = {kOutOfBoxTexts_LANG_ENGLISH_0, kOutOfBoxTexts_LANG_FRENCH_0,
                                            kOutOfBoxTexts_LANG_SPANISH_0};
-constexpr uint32_t kLanguageCodes[3] = {kOutOfBoxTexts_CODE_ENGLISH, kOutOfBoxTexts_CODE_FRENCH, kOutOfBoxTexts_CODE_SPANISH};
+constexpr uint32_t kLanguageCodes[3] = {kOutOfBoxTexts_CODE_ENGLISH, kOutOfBoxTexts_CODE_FRENCH,
+                                        kOutOfBoxTexts_CODE_SPANISH};
 
 void language_focus_slot(XObject* self, XObject* sender) {
   LanguageDialog* d = as_language(self);
@@ -448,8 +449,10 @@ void form_init(XObject* self) {
   f->Navigator = navigator(f, {10, 0, 220, 70});
   if (f->Navigator) kit_view_show(f->Navigator, 0);
   const bool dst = kit_is(f, &YesNoFormClass);
-  f->First = button(f, {25, 15, 205, 55}, dst ? kOutOfBoxTexts_YES_0 : kOutOfBoxTexts_ANTENNA_0, f->FocusFrame, f->Navigator);
-  f->Second = button(f, {25, 55, 205, 95}, dst ? kOutOfBoxTexts_NO_0 : kOutOfBoxTexts_CABLE_0, f->FocusFrame, f->Navigator);
+  f->First =
+      button(f, {25, 15, 205, 55}, dst ? kOutOfBoxTexts_YES_0 : kOutOfBoxTexts_ANTENNA_0, f->FocusFrame, f->Navigator);
+  f->Second =
+      button(f, {25, 55, 205, 95}, dst ? kOutOfBoxTexts_NO_0 : kOutOfBoxTexts_CABLE_0, f->FocusFrame, f->Navigator);
   if (f->First) {
     f->First->SetNavDown(1);
     f->First->SetNavLeft(1);

@@ -124,8 +124,8 @@ TEST_F(SetupRunOnTheStream, AScriptedRunScansTheStreamAndEndsAtStepNine) {
   EXPECT_EQ(r->setupWizard, nullptr) << "the setup finished";
   EXPECT_EQ(channel_map(), (std::vector<guidatatest::Key>{{10, 1}, {10, 2}, {10, 3}, {10, 4}}));
   const std::string f = file();
-  for (const char* line : {"[SetupStep]=<9>\n", "[TimeZone]=<4>\n", "[DaylightSaving]=<1>\n", "[SetupInput]=<1>\n",
-                           "[Language]=<1>\n"}) {
+  for (const char* line :
+       {"[SetupStep]=<9>\n", "[TimeZone]=<4>\n", "[DaylightSaving]=<1>\n", "[SetupInput]=<1>\n", "[Language]=<1>\n"}) {
     EXPECT_NE(f.find(line), std::string::npos) << line << f;
   }
 }
