@@ -1,5 +1,5 @@
 // The views the application root and its two views open that later parts of
-// the GUI build: the media viewer and scan
+// the GUI build: the media scan
 // dialog, PIN and rating-table dialogs and the setup dialogs of the main screen, the programme manager and the setup
 // wizard. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept in
 // guiapp_pending.cpp: every operation called records its call in the journal of empty steps
@@ -27,7 +27,7 @@ struct StandInView : Core::Group {
 }  // namespace Pending
 
 // clang-format off
-namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
+namespace MultiMedia { extern KitClass MediaScanStatusClass; }
 // The scan dialogs: the creator records the medium ("SetMedium") and, for the
 // menu skin's, the keep-map flag ("SetKeepMap") through StandIn_Op.
 namespace ScanChannels { extern KitClass ScanChannelsClass, ScanChannelsSTBClass; }
