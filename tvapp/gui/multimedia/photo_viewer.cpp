@@ -413,7 +413,8 @@ void FullScreenViewer_RenderPhoto(FullScreenViewer* self, int32_t id) {
   self->RenderingPhoto = id;
   FullScreenViewer_SetLeftOut(self, member != 0);
   FullScreenViewer_OnDecodePoll(self, nullptr);
-  if (self->DecodeTimer->enabled) kit_timer_restart(self->DecodeTimer);
+  kit_timer_enable(self->DecodeTimer, 1);
+  kit_timer_restart(self->DecodeTimer);
 }
 
 void FullScreenViewer_OnDecodePoll(XObject* self, XObject*) {
