@@ -7,7 +7,6 @@
 #include "multimedia_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
-#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/app/persistent_data.h"
@@ -16,6 +15,7 @@
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_pending.h"
 #include "tvapp/gui/multimedia/photo_grid.h"
+#include "tvapp/gui/multimedia/photo_viewer.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_media_skin.h"
@@ -682,24 +682,29 @@ void MediaBrowser_OpenViewer(MediaBrowser* self, uint8_t start) {
   auto* owner = static_cast<Core::Group*>(self->Owner);
   if (!viewer_of(self)) {
     TMW_SetPictureMute(0, 1);
-    Pending::StandInView* v = StandIn_New(&MultiMedia::FullScreenViewerClass, nullptr);
+    auto* v = static_cast<MultiMedia::FullScreenViewer*>(kit_new(&MultiMedia::FullScreenViewerClass, nullptr));
     if (!v) return;
-    kit_set_bounds(v, {0, 0, 960, 540});
-    v->closed = kit_slot(self, MediaBrowser_OnViewerClosed);
+    v->CloseSlot = kit_slot(self, MediaBrowser_OnViewerClosed);
+    v->MusicSlot = kit_slot(self, MediaBrowser_StartSlideshowMusic);
+    v->RepeatRef = MediaSettings_SlideshowRepeatRef();
+    v->SpeedRef = MediaSettings_SlideshowSpeedRef();
+    v->ShuffleRef = MediaSettings_SlideshowShuffleRef();
     auto* grid = kit_as<MultiMedia::PhotoGrid>(self->Content, MultiMedia::PhotoGridClass);
     if (self->MediaType == kMediaTypePhotos && self->Position != -1 && grid) {
-      StandIn_Op(v, "SetPhotoCount", TMW_Photos_GetTotalCount(grid->Photos));
-      if (!start) StandIn_Op(v, "SetCurrentPhoto", self->Position);
+      v->PhotoCount = TMW_Photos_GetTotalCount(grid->Photos);
+      if (!start) FullScreenViewer_SetCurrentPhoto(v, self->Position);
+      MediaBrowser_SetPositionRef(self, {v, FullScreenViewer_GetCurrentPhoto, FullScreenViewer_SetCurrentPhoto});
     } else {
       int32_t count = 0;
       int32_t first = -1;
       if (TMW_GetNumPhotos(&count) == 0 && count > 0) {
         TMW_GetNextPhoto(-1, &first, 0, 1, MediaSettingsClass_GetSlideshowShuffle(s), 0);
       }
-      StandIn_Op(v, "SetPhotoCount", count);
-      if (!start) StandIn_Op(v, "SetCurrentPhoto", first);
+      v->PhotoCount = count;
+      if (!start) FullScreenViewer_SetCurrentPhoto(v, first);
     }
-    StandIn_Op(v, "SetMediaType", self->MediaType);
+    v->Browser = self;
+    v->MediaType = self->MediaType;
     if (owner) kit_group_add(owner, v);
     self->Viewer = v;
     if (self->Owner) self->Owner->fullScreenViewer = v;
@@ -707,7 +712,7 @@ void MediaBrowser_OpenViewer(MediaBrowser* self, uint8_t start) {
   if (self->MediaType == kMediaTypePhotos) ctrl_enable(self->Content, 0);
   kit_view_show(self, 0);
   kit_focus(self->Viewer);
-  StandIn_Op(self->Viewer, "SetSlideShow", start);
+  if (auto* v = FullScreenViewer_Of(self->Viewer)) FullScreenViewer_SetSlideShow(v, start != 0);
 }
 
 void MediaBrowser_OnViewerClosed(XObject* self, XObject*) {

@@ -12,6 +12,7 @@
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_pending.h"
 #include "tvapp/gui/multimedia/photo_grid.h"
+#include "tvapp/gui/multimedia/photo_viewer.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 
 namespace {
@@ -205,8 +206,11 @@ TEST_F(Browser, PlayOpensTheViewerAndARemovalWhileItIsOpenClosesItFirst) {
   ASSERT_NE(app()->fullScreenViewer, nullptr);
   EXPECT_EQ(b->Viewer, app()->fullScreenViewer);
   EXPECT_FALSE(b->visible) << "the browser hides under the viewer";
-  EXPECT_EQ(last_words("MultiMedia::FullScreenViewer::SetSlideShow"), std::vector<uint32_t>{1});
-  EXPECT_EQ(last_words("MultiMedia::FullScreenViewer::SetPhotoCount"), std::vector<uint32_t>{25});
+  auto* viewer = FullScreenViewer_Of(app()->fullScreenViewer);
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->SlideShowOn) << "play starts the slide show";
+  EXPECT_EQ(viewer->PhotoCount, 25);
+  EXPECT_EQ(viewer->Browser, b);
   EXPECT_EQ(kit_focused(app_), app()->fullScreenViewer);
   EXPECT_EQ(app()->mediaBrowser, b) << "still the main screen's browser";
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "multimedia_skin.h"
 #include "photo_texts.h"
 #include "platform/fs/boardfs.h"
 #include "platform/testing/standin.h"
@@ -30,6 +31,8 @@
 #include "tvapp/gui/multimedia/photo_info.h"
 #include "tvapp/gui/multimedia/photo_popups.h"
 #include "tvapp/gui/multimedia/photo_settings.h"
+#include "tvapp/gui/multimedia/music_player.h"
+#include "tvapp/gui/multimedia/photo_viewer.h"
 #include "tvapp/media/imaging/img_decode.h"
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/imaging/img_reader.h"
@@ -61,6 +64,14 @@ struct Photos {
   int32_t membership_result = 0;
   int32_t query_fails = -1;   // the photo whose membership query fails
   int32_t render_fails = -1;  // the photo whose thumbnail render fails
+  // The full-screen side: the random order (shuffled by reversing it), the decode progress
+  // TMW_QueryDecodeProgress answers (-1 none running), each photo's zoom and pan, the pan directions.
+  std::vector<int32_t> random_order;
+  int32_t shuffles = 0;
+  uint32_t percent = 0xFFFFFFFFu;
+  std::map<int32_t, std::array<int32_t, 3>> zoom;  // level, x, y
+  uint8_t directions = 0;
+  int32_t zoom_query_fails = -1;
   size_t count(const std::string& call) const {
     size_t n = 0;
     for (const std::string& c : calls) n += c == call;
@@ -75,24 +86,99 @@ bool valid(int32_t id) { return id >= 0 && id < photo_count(); }
 
 }  // namespace
 
+namespace {
+
+// The neighbour of `id` (-1: before the first) in the natural or the random order, past left-out
+// photos when `skip`, round the end when `wrap`; -1 at the end.
+int32_t neighbour(int32_t id, int step, uint32_t skip, uint32_t random, uint32_t wrap) {
+  std::vector<int32_t> order = g_photos.random_order;
+  if (!random || order.size() != g_photos.photos.size()) {
+    order.clear();
+    for (int32_t i = 0; i < photo_count(); ++i) order.push_back(i);
+  }
+  const int32_t n = static_cast<int32_t>(order.size());
+  int32_t at = -1;
+  for (int32_t i = 0; i < n; ++i) at = order[static_cast<size_t>(i)] == id ? i : at;
+  if (at < 0) at = step > 0 ? -1 : n;
+  for (int32_t tries = 0; tries < 2 * n + 1; ++tries) {
+    at += step;
+    if (at < 0 || at >= n) {
+      if (!wrap) return -1;
+      at = at < 0 ? n : -1;
+      continue;
+    }
+    const int32_t candidate = order[static_cast<size_t>(at)];
+    if (!skip || g_photos.photos[static_cast<size_t>(candidate)].left_out == 0) return candidate;
+  }
+  return -1;
+}
+
+}  // namespace
+
 VYR_STANDIN(int32_t, TMW_GetNextPhoto,
             (int32_t id, int32_t* next, uint32_t flags, uint32_t filter, uint32_t mode, uint32_t wrap)) {
-  (void)flags, (void)filter, (void)mode, (void)wrap;
-  *next = id < 0 ? 0 : id + 1;
-  if (!valid(*next)) {
-    *next = -1;
-    return TMW_MEDIA_LIST_END;
-  }
-  return 0;
+  (void)flags;
+  *next = neighbour(id, 1, filter, mode, wrap);
+  return *next < 0 ? TMW_MEDIA_LIST_END : 0;
 }
 VYR_STANDIN(int32_t, TMW_GetPrevPhoto,
             (int32_t id, int32_t* prev, uint32_t flags, uint32_t filter, uint32_t mode, uint32_t wrap)) {
-  (void)flags, (void)filter, (void)mode, (void)wrap;
-  *prev = id < 0 ? photo_count() - 1 : id - 1;
-  if (!valid(*prev)) {
-    *prev = -1;
-    return TMW_MEDIA_LIST_END;
+  (void)flags;
+  *prev = neighbour(id, -1, filter, mode, wrap);
+  return *prev < 0 ? TMW_MEDIA_LIST_END : 0;
+}
+VYR_STANDIN(int32_t, TMW_ShufflePhotos, ()) {
+  ++g_photos.shuffles;
+  if (g_photos.random_order.size() != g_photos.photos.size()) {
+    g_photos.random_order.clear();
+    for (int32_t i = 0; i < photo_count(); ++i) g_photos.random_order.push_back(i);
   }
+  std::reverse(g_photos.random_order.begin(), g_photos.random_order.end());
+  g_photos.calls.push_back("shuffle");
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_RenderPhoto, (int32_t window, int32_t id)) {
+  g_photos.calls.push_back("photo " + std::to_string(window) + " " + std::to_string(id));
+  return valid(id) ? 0 : 18;
+}
+VYR_STANDIN(int32_t, TMW_RenderPhotoInWindow, (int32_t window, int32_t id, uint32_t parameter)) {
+  g_photos.calls.push_back("photo in window " + std::to_string(window) + " " + std::to_string(id) + " " +
+                           std::to_string(parameter));
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_StopRenderPhoto, (uint32_t unused)) {
+  (void)unused;
+  g_photos.calls.push_back("stop");
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_QueryDecodeProgress, (int32_t id, uint32_t* percent)) {
+  (void)id;
+  *percent = g_photos.percent;
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_GetZoomPanSettings, (int32_t id, uint8_t* zoom, int16_t* pan_x, int16_t* pan_y)) {
+  g_photos.calls.push_back("zoom query " + std::to_string(id));
+  if (!valid(id) || id == g_photos.zoom_query_fails) return 18;
+  const std::array<int32_t, 3> z = g_photos.zoom[id];
+  *zoom = static_cast<uint8_t>(z[0]);
+  *pan_x = static_cast<int16_t>(z[1]);
+  *pan_y = static_cast<int16_t>(z[2]);
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_ZoomPhoto, (int32_t window, int32_t id, uint32_t zoom, int32_t pan_x, int32_t pan_y)) {
+  g_photos.calls.push_back("zoom " + std::to_string(window) + " " + std::to_string(id) + " " + std::to_string(zoom) +
+                           " " + std::to_string(pan_x) + " " + std::to_string(pan_y));
+  g_photos.zoom[id] = {static_cast<int32_t>(zoom), pan_x, pan_y};
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_PanPhoto, (int32_t window, int32_t id, uint32_t direction)) {
+  g_photos.calls.push_back("pan " + std::to_string(window) + " " + std::to_string(id) + " " +
+                           std::to_string(direction));
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_QueryPanDirections, (int32_t id, uint8_t* directions)) {
+  g_photos.calls.push_back("directions " + std::to_string(id));
+  *directions = g_photos.directions;
   return 0;
 }
 VYR_STANDIN(int32_t, TMW_GetNumDirectories, (uint32_t list, int32_t* count)) {
@@ -212,6 +298,8 @@ VYR_STANDIN(int32_t, TMW_GetPhotoInfo, (int32_t id, DdmPhotoRecord* record)) {
   }
   g_path = p.path;
   record->path = g_path.data();
+  record->position = id;
+  record->slideshow = p.left_out;
   record->size = p.size;
   record->date = p.date;
   record->width = p.width;
@@ -1085,6 +1173,297 @@ TEST_F(PhotoView, InAMenuPageTheColumnsLetTheFocusLeaveAndRestartThePagesTimer) 
   });
   EXPECT_EQ(checks->focus, checks->RepeatCheck);
   EXPECT_NE(page->InactivityTimer->due_ns, due) << "the menu page's time-out started over";
+}
+
+// ---- The full-screen viewer, its edit dialog and the pan form --------------------------------------
+
+constexpr uint16_t kPlay = 50, kPause = 51, kNext = 59, kClear = 45;
+constexpr uint32_t kPhotoRendered = 42, kPhotoDone = 43, kPhotoUpdate = 52;
+
+using MultiMedia::FullScreenViewer;
+
+class Viewer : public PhotoView {
+ protected:
+  // The browser on `n` photos (those in `left_out` left out of slide shows) with the slide-show settings, then
+  // the viewer opened on the grid's first photo, as a slide show when `show`.
+  FullScreenViewer* open_viewer(int32_t n, bool show, const std::string& settings, std::vector<int32_t> left_out = {}) {
+    std::vector<Photo> photos = numbered(n);
+    for (int32_t id : left_out) photos[static_cast<size_t>(id)].left_out = 1;
+    if (!open_photos(photos, settings)) return nullptr;
+    g_photos.calls.clear();
+    out_ = guitest::printed([&] {
+      MediaBrowser_OpenViewer(browser(), show ? 1 : 0);
+      kit_pass();
+    });
+    return viewer();
+  }
+  FullScreenViewer* viewer() const { return app() ? FullScreenViewer_Of(app()->fullScreenViewer) : nullptr; }
+  // The middleware's photo-rendered event for `id`.
+  void rendered(int32_t id, uint32_t status = 0) {
+    if (status == 0) {
+      event(kPhotoDone, {0, static_cast<uint32_t>(id)});
+    } else {
+      event(kPhotoRendered, {0, static_cast<uint32_t>(id), status});
+    }
+  }
+  // The photos TMW_RenderPhoto was asked for since the calls were last cleared.
+  static std::vector<int32_t> renders() {
+    std::vector<int32_t> out;
+    for (const std::string& c : g_photos.calls) {
+      if (c.rfind("photo 0 ", 0) == 0) out.push_back(std::stoi(c.substr(8)));
+    }
+    return out;
+  }
+  static size_t count_prefix(const std::string& prefix) {
+    size_t n = 0;
+    for (const std::string& c : g_photos.calls) n += c.rfind(prefix, 0) == 0;
+    return n;
+  }
+};
+
+const std::string kShort = "[SlideshowSpeed]=<short>\n[SlideshowShuffle]=<false>\n[SlideshowRepeat]=<false>\n";
+
+TEST_F(Viewer, ASlideShowAtTheShortSpeedArmsFiveSecondsPerRenderSkipsTheLeftOutPhotoAndExitsToTheLastPosition) {
+  FullScreenViewer* v = open_viewer(5, true, kShort, {2});
+  ASSERT_NE(v, nullptr) << out_;
+  EXPECT_TRUE(v->SlideShowOn);
+  EXPECT_EQ(renders(), std::vector<int32_t>{0}) << "the show starts on the browser's photo";
+  EXPECT_FALSE(v->SlideTimer->enabled) << "the timer waits for the render";
+  const std::vector<int32_t> expected = {0, 1, 3, 4};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    rendered(expected[i]);
+    EXPECT_EQ(v->CurrentPhoto, expected[i]);
+    ASSERT_TRUE(v->SlideTimer->enabled) << "the render of " << expected[i] << " arms the slide timer";
+    EXPECT_EQ(v->SlideTimer->begin, 5000);
+    g_photos.calls.clear();
+    wait(4900);
+    EXPECT_TRUE(renders().empty()) << "nothing before 5000 ms";
+    wait(200);
+    if (i + 1 < expected.size()) {
+      EXPECT_EQ(renders(), std::vector<int32_t>{expected[i + 1]}) << "after " << expected[i];
+    }
+  }
+  EXPECT_EQ(app()->fullScreenViewer, nullptr) << "without repeat the viewer exits after the last photo";
+  EXPECT_EQ(count_prefix("stop"), 2u) << "the end of the show stops the render, and so does the exit";
+  EXPECT_TRUE(browser()->visible);
+  EXPECT_EQ(browser()->Position, 4) << "the browser is back on the last photo shown";
+  auto* g = kit_as<PhotoGrid>(browser()->Content, MultiMedia::PhotoGridClass);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->CurrentPhoto, 4);
+}
+
+TEST_F(Viewer, AShuffledShowWithRepeatShufflesAgainAfterEveryPhotoWasShown) {
+  FullScreenViewer* v =
+      open_viewer(5, true, "[SlideshowSpeed]=<long>\n[SlideshowShuffle]=<true>\n[SlideshowRepeat]=<true>\n");
+  ASSERT_NE(v, nullptr) << out_;
+  EXPECT_EQ(g_photos.shuffles, 1) << "a shuffled show shuffles at its start";
+  std::vector<int32_t> shown;
+  for (int32_t step = 0; step < 5; ++step) {
+    ASSERT_EQ(renders().size(), 1u) << "step " << step;
+    const int32_t id = renders()[0];
+    shown.push_back(id);
+    g_photos.calls.clear();
+    rendered(id);
+    EXPECT_EQ(v->SlideTimer->begin, 10000);
+    wait(10100);
+  }
+  EXPECT_EQ(shown, (std::vector<int32_t>{4, 3, 2, 1, 0})) << "the random order after one shuffle";
+  EXPECT_EQ(g_photos.shuffles, 2) << "after 5 photos the list is shuffled again";
+  EXPECT_EQ(renders(), std::vector<int32_t>{0}) << "and the show starts from its first photo";
+  EXPECT_NE(app()->fullScreenViewer, nullptr) << "with repeat the show goes on";
+}
+
+TEST_F(Viewer, NextWhileAPhotoDecodesCountsFromThatPhotoAndTheKeysWrapAtBothEnds) {
+  FullScreenViewer* v = open_viewer(5, false, kShort);
+  ASSERT_NE(v, nullptr) << out_;
+  EXPECT_EQ(renders(), std::vector<int32_t>{0});
+  rendered(0);
+  g_photos.percent = 40;  // the next photo stays in decoding
+  g_photos.calls.clear();
+  key(kNext);
+  EXPECT_TRUE(v->DecodeTimer->enabled) << "the decode poll runs every 500 ms";
+  key(kRight);
+  EXPECT_EQ(renders(), (std::vector<int32_t>{1, 2})) << "the second key counts from the photo in decoding";
+  EXPECT_EQ(v->CurrentPhoto, 0) << "the screen still shows the first";
+  g_photos.percent = 100;
+  wait(600);
+  EXPECT_FALSE(v->DecodeTimer->enabled) << "the poll ends at 100 percent";
+  rendered(2);
+  EXPECT_EQ(v->CurrentPhoto, 2);
+  keys({kNext, kNext});
+  rendered(4);
+  g_photos.calls.clear();
+  key(kNext);
+  EXPECT_EQ(renders(), std::vector<int32_t>{0}) << "next on the last wraps to the first";
+  rendered(0);
+  g_photos.calls.clear();
+  key(kLeft);
+  EXPECT_EQ(renders(), std::vector<int32_t>{4}) << "previous on the first wraps to the last";
+}
+
+TEST_F(Viewer, PlayDuringTheShowNeitherRestartsItNorShowsAnIconAndPauseKeepsItsIconUntilPlay) {
+  FullScreenViewer* v = open_viewer(5, true, kShort);
+  ASSERT_NE(v, nullptr) << out_;
+  rendered(0);
+  g_photos.calls.clear();
+  key(kPlay);
+  EXPECT_TRUE(g_photos.calls.empty()) << "no render, no shuffle";
+  EXPECT_EQ(v->TransportIndicator, nullptr) << "no play icon";
+  EXPECT_TRUE(v->SlideTimer->enabled) << "the show's timer runs on";
+  key(kPause);
+  ASSERT_NE(v->TransportIndicator, nullptr);
+  EXPECT_EQ(v->TransportIndicator->IconBitmap, &kMediaIconPause);
+  EXPECT_EQ(kit_view_screen(v->TransportIndicator).x1, 91);
+  EXPECT_EQ(kit_view_screen(v->TransportIndicator).y1, 19);
+  EXPECT_FALSE(v->SlideShowOn);
+  EXPECT_EQ(count_prefix("stop"), 1u) << "pause stops the render";
+  wait(12000);
+  ASSERT_NE(v->TransportIndicator, nullptr) << "the pause icon stays";
+  EXPECT_TRUE(v->TransportIndicator->visible);
+  EXPECT_TRUE(renders().empty()) << "the show stood still";
+  key(kPlay);
+  ASSERT_NE(v->TransportIndicator, nullptr);
+  EXPECT_EQ(v->TransportIndicator->IconBitmap, &kMediaIconPlay);
+  EXPECT_TRUE(v->SlideShowOn);
+  EXPECT_EQ(renders(), std::vector<int32_t>{1}) << "play goes on from the photo on screen";
+  wait(5100);
+  EXPECT_EQ(v->TransportIndicator, nullptr) << "the play icon hides after 5 s";
+}
+
+TEST_F(Viewer, APhotoThatFailsToDecodeShowsTheErrorBoxAndTheShowGoesOnAtOnce) {
+  FullScreenViewer* v = open_viewer(5, true, kShort);
+  ASSERT_NE(v, nullptr) << out_;
+  rendered(0);
+  wait(5100);
+  ASSERT_EQ(renders().back(), 1);
+  g_photos.calls.clear();
+  rendered(1, 23);
+  ASSERT_NE(v->ErrorBox, nullptr);
+  EXPECT_EQ(v->ErrorBox->bounds.x1, 150);
+  EXPECT_EQ(v->ErrorBox->bounds.y1, 140);
+  EXPECT_EQ(v->ErrorBox->bounds.x2, 810);
+  EXPECT_EQ(v->ErrorBox->bounds.y2, 200);
+  EXPECT_NE(ascii(v->ErrorBox->PathLine->String).find("p1.jpg"), std::string::npos)
+      << ascii(v->ErrorBox->PathLine->String);
+  EXPECT_EQ(renders(), std::vector<int32_t>{2}) << "the show moves on at once";
+  rendered(2);
+  EXPECT_EQ(v->ErrorBox, nullptr) << "a successful render removes the box";
+  g_photos.calls.clear();
+  rendered(3, 24);
+  EXPECT_TRUE(renders().empty()) << "a stopped decode is ignored";
+}
+
+TEST_F(Viewer, TheEditDialogZoomsOnceALevelAndTheMoveButtonOpensThePanForm) {
+  FullScreenViewer* v = open_viewer(5, false, kShort);
+  ASSERT_NE(v, nullptr) << out_;
+  g_photos.zoom[0] = {0, 3, -2};
+  rendered(0);
+  key(kOk);
+  MultiMedia::ModifyPhotoInFullScreen* d = v->EditDialog;
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(kit_modal_top(), d);
+  EXPECT_EQ(d->bounds.x2, 928);
+  EXPECT_EQ(d->bounds.y1, 90);
+  g_photos.calls.clear();
+  out_ = guitest::printed([&] { OptionButtonsForm2_OnZoomButton(d->Options2, d->Options2->Buttons[0]); });
+  EXPECT_EQ(g_photos.calls, (std::vector<std::string>{"zoom query 0", "zoom 0 0 1 3 -2"}))
+      << "zoom level 1 keeping the stored offsets";
+  EXPECT_TRUE(v->ZoomIndicator->visible);
+  g_photos.calls.clear();
+  ModifyPhotoInFullScreen_SetZoomLevel(d, 1);
+  EXPECT_TRUE(g_photos.calls.empty()) << "the same level again calls nothing";
+
+  out_ = guitest::printed([&] {
+    ModifyPhotoInFullScreen_OnInfo(d, nullptr);
+    kit_pass();
+  });
+  ASSERT_NE(v->InfoFloater, nullptr);
+  g_photos.directions = MultiMedia::kPanRight | MultiMedia::kPanDown;
+  g_photos.calls.clear();
+  out_ = guitest::printed([&] {
+    ModifyPhotoInFullScreen_OnMove(d, nullptr);
+    kit_pass();
+  });
+  EXPECT_EQ(v->EditDialog, nullptr) << "the dialog closed";
+  EXPECT_EQ(v->InfoFloater, nullptr) << "and the floater";
+  auto* pan = kit_as<MultiMedia::PanScan>(kit_modal_top(), MultiMedia::PanScanClass);
+  ASSERT_NE(pan, nullptr) << "the pan form is the modal group";
+  EXPECT_EQ(pan->parent, v);
+  EXPECT_EQ(pan->ZoomLevel, 1);
+  EXPECT_EQ(pan->PhotoId, 0);
+  EXPECT_TRUE(pan->CanPanRight && pan->CanPanDown);
+  EXPECT_FALSE(pan->CanPanLeft || pan->CanPanUp);
+  EXPECT_TRUE(pan->RightArrow->visible && pan->DownArrow->visible);
+  EXPECT_FALSE(pan->LeftArrow->visible || pan->UpArrow->visible);
+  EXPECT_EQ(pan->HelpText->bounds.y1, 437);
+
+  g_photos.calls.clear();
+  keys({kLeft, kUp});
+  EXPECT_TRUE(g_photos.calls.empty()) << "arrows towards an edge call nothing";
+  key(kRight);
+  key(kDown);
+  EXPECT_EQ(g_photos.calls,
+            (std::vector<std::string>{"zoom query 0", "zoom 0 0 1 4 -2", "zoom query 0", "zoom 0 0 1 4 -3"}))
+      << "one step each: x right +1, y down -1";
+  event(kPhotoUpdate, {0, 0, 1, MultiMedia::kPanLeft});
+  EXPECT_TRUE(pan->CanPanLeft);
+  EXPECT_FALSE(pan->CanPanRight || pan->CanPanDown || pan->CanPanUp);
+  g_photos.calls.clear();
+  key(kRight);
+  EXPECT_TRUE(g_photos.calls.empty());
+  key(kLeft);
+  EXPECT_EQ(g_photos.calls.back(), "zoom 0 0 1 3 -3");
+
+  g_photos.calls.clear();
+  key(kNext);
+  EXPECT_EQ(v->ZoomLevel, 0) << "next resets the zoom display";
+  EXPECT_FALSE(v->ZoomIndicator->visible);
+  EXPECT_EQ(kit_modal_top(), nullptr) << "and closes the pan form";
+  EXPECT_FALSE(kit_alive(pan) && pan->parent) << "removed from the viewer";
+  EXPECT_EQ(renders(), std::vector<int32_t>{1}) << "then changes the photo";
+}
+
+TEST_F(Viewer, TheLeftOutButtonFlipsTheIconAndSendsTheOppositeEvenWhenTheMiddlewareFails) {
+  FullScreenViewer* v = open_viewer(5, false, kShort, {0});
+  ASSERT_NE(v, nullptr) << out_;
+  rendered(0);
+  EXPECT_TRUE(v->LeftOutIndicator->visible) << "the left-out photo's icon";
+  key(kOk);
+  MultiMedia::ModifyPhotoInFullScreen* d = v->EditDialog;
+  ASSERT_NE(d, nullptr);
+  g_photos.calls.clear();
+  ModifyPhotoInFullScreen_OnToggleLeftOut(d, nullptr);
+  EXPECT_FALSE(v->LeftOutIndicator->visible);
+  g_photos.membership_result = 5;
+  ModifyPhotoInFullScreen_OnToggleLeftOut(d, nullptr);
+  EXPECT_TRUE(v->LeftOutIndicator->visible) << "a failed change still flips the icon";
+  EXPECT_EQ(g_photos.calls, (std::vector<std::string>{"membership 0 0", "membership 0 1"}));
+  g_photos.calls.clear();
+  ModifyPhotoInFullScreen_OnTurn(d, nullptr);
+  EXPECT_EQ(g_photos.calls, std::vector<std::string>{"photo in window 0 0 3"});
+  out_ = guitest::printed([&] {
+    ModifyPhotoInFullScreen_OnStartSlideShow(d, nullptr);
+    kit_pass();
+  });
+  EXPECT_EQ(v->EditDialog, nullptr);
+  EXPECT_TRUE(v->SlideShowOn);
+  key(kClear);
+  EXPECT_EQ(app()->fullScreenViewer, nullptr) << "clear leaves the viewer";
+}
+
+TEST_F(Viewer, ASpeedTextOfNeitherValueKeepsTheFirstIntervalAndEveryPhotoLeftOutShowsThemAll) {
+  FullScreenViewer* v = open_viewer(
+      3, true, "[SlideshowSpeed]=<slow>\n[SlideshowShuffle]=<false>\n[SlideshowRepeat]=<false>\n", {0, 1, 2});
+  ASSERT_NE(v, nullptr) << out_;
+  EXPECT_TRUE(v->ShowAllPhotos) << "every photo is left out: the show shows them all";
+  EXPECT_EQ(renders(), std::vector<int32_t>{1}) << "the browser's photo is left out: the show starts on the next";
+  rendered(1);
+  EXPECT_EQ(v->SlideTimer->begin, 2000);
+  g_photos.calls.clear();
+  wait(1900);
+  EXPECT_TRUE(renders().empty());
+  wait(200);
+  EXPECT_EQ(renders(), std::vector<int32_t>{2}) << "the left-out photos are shown";
 }
 
 }  // namespace

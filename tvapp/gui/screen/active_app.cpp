@@ -39,6 +39,7 @@
 #include "tvapp/gui/guide/surf_guide.h"
 #include "tvapp/gui/guide/surf_info_region.h"
 #include "tvapp/gui/multimedia/media_browser.h"
+#include "tvapp/gui/multimedia/photo_viewer.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/screen/program_manager.h"
@@ -696,7 +697,7 @@ uint8_t MainApp_ActiveApp_GetFreeze(ActiveApp* self) {
 
 void MainApp_ActiveApp_CloseMediaViews(ActiveApp* self) {
   if (Core::View* v = self->fullScreenViewer) {
-    StandIn_Op(v, "Close");
+    if (auto* viewer = FullScreenViewer_Of(v)) FullScreenViewer_Close(viewer);
     self->fullScreenViewer = nullptr;
     MainApp_ActiveApp_Remove(self, v);
   }

@@ -1,0 +1,193 @@
+// The zoom-and-pan form of the full-screen viewer (photo_viewer.h).
+#include <cstdio>
+
+#include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/multimedia/photo_viewer.h"
+#include "tvapp/gui/widgets/widget_class.h"
+#include "viewer_texts.h"
+#include "widget_media_skin.h"
+#include "widget_skin.h"
+
+using MultiMedia::FloatIndicator;
+using MultiMedia::PanScan;
+
+namespace {
+
+PanScan* as_pan(XObject* self) { return static_cast<PanScan*>(self); }
+Core::KeyEvent* pressed(XObject* event) {
+  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  return k && k->Down ? k : nullptr;
+}
+MultiMedia::FullScreenViewer* viewer_of(PanScan* p) { return FullScreenViewer_Of(p->parent); }
+
+FloatIndicator* arrow(PanScan* p, const KitRect& r, const Resources::Bitmap* icon) {
+  auto* f = static_cast<FloatIndicator*>(kit_new(&MultiMedia::FloatIndicatorClass, p));
+  if (!f) return nullptr;
+  kit_set_bounds(f, r);
+  FloatIndicator_SetIcon(f, icon);
+  return f;
+}
+
+void pan_init(XObject* self) {
+  PanScan* p = as_pan(self);
+  p->CanPanRight = p->CanPanLeft = p->CanPanDown = p->CanPanUp = 1;
+  p->PhotoId = -1;
+  p->UpArrow = arrow(p, {453, 29, 507, 83}, &kSkinNavUp);
+  p->DownArrow = arrow(p, {453, 372, 507, 426}, &kSkinNavDown);
+  p->LeftArrow = arrow(p, {66, 197, 120, 251}, &kSkinNavLeft);
+  p->RightArrow = arrow(p, {839, 197, 893, 251}, &kSkinNavRight);
+  p->HelpText = static_cast<SkinBin::HelpFloater*>(kit_new(&SkinBin::HelpFloaterClass, p));
+  if (p->HelpText) {
+    p->HelpText->OnSetBitmap(&kSkinFloaterFrame);
+    p->HelpText->OnSetFont(&kSkinBook20);
+    p->HelpText->OnSetTextColor(0xFFFFFFFF);
+    p->HelpText->SpacingX = 17;
+    p->HelpText->SpacingY = 17;
+    p->HelpText->SetText(Viewer_Text(kViewerTexts_PAN_HELP_0));
+  }
+  kit_set_bounds(p, {0, 0, 960, 540});
+}
+
+void pan_mark(XObject* self) {
+  PanScan* p = as_pan(self);
+  for (XObject* o :
+       {static_cast<XObject*>(p->UpArrow), static_cast<XObject*>(p->DownArrow), static_cast<XObject*>(p->LeftArrow),
+        static_cast<XObject*>(p->RightArrow), static_cast<XObject*>(p->HelpText)})
+    kit_mark(o);
+}
+
+int32_t pan_focus_changed(XObject* self, uint8_t focused) {
+  PanScan* p = as_pan(self);
+  const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  if (focused) {
+    if (MultiMedia::FullScreenViewer* v = viewer_of(p)) {
+      p->ZoomLevel = FullScreenViewer_GetZoomLevel(v);
+      p->PhotoId = v->CurrentPhoto;
+      if (p->HelpText) kit_set_bounds(p->HelpText, {264, 437, 696, 491});
+    }
+  }
+  PanScan_QueryDirections(p);
+  return r;
+}
+
+// Previous or next photo: the zoom display back to 0, the form closed, the key to the viewer.
+int32_t change_photo(PanScan* p, XObject* event) {
+  MultiMedia::FullScreenViewer* v = viewer_of(p);
+  if (v && v->EditDialog) {
+    ModifyPhotoInFullScreen_SetZoomLevel(v->EditDialog, 0);
+  } else if (v) {
+    FullScreenViewer_SetZoomLevel(v, 0);
+  }
+  kit_modal_end(kit_modal_top());
+  return v ? FullScreenViewer_HandleEvent(v, event) : 1;
+}
+
+int32_t pan_handle(XObject* self, XObject* event) {
+  PanScan* p = as_pan(self);
+  if (Core::KeyEvent* k = pressed(event)) {
+    switch (k->Code) {
+      case 4:
+        if (p->CanPanUp) PanScan_PanBy(p->PhotoId, p->ZoomLevel, 0, 1);
+        return 1;
+      case 5:
+        if (p->CanPanDown) PanScan_PanBy(p->PhotoId, p->ZoomLevel, 0, -1);
+        return 1;
+      case 6:
+        if (p->CanPanLeft) PanScan_PanBy(p->PhotoId, p->ZoomLevel, -1, 0);
+        return 1;
+      case 7:
+        if (p->CanPanRight) PanScan_PanBy(p->PhotoId, p->ZoomLevel, 1, 0);
+        return 1;
+      case 58:
+      case 59: return change_photo(p, event);
+      case 63:
+      case 83: {
+        MultiMedia::FullScreenViewer* v = viewer_of(p);
+        kit_modal_end(kit_modal_top());
+        return v ? kit_broadcast(v, event) : 1;
+      }
+      case 1:
+      case 45:
+      case 79: kit_modal_end(kit_modal_top()); return 1;
+      default: return 1;
+    }
+  }
+  if (kit_is(event, &Events::MediaRemovedEventClass)) {
+    std::printf("trace: pan form: medium removed\n");
+    MultiMedia::FullScreenViewer* v = viewer_of(p);
+    kit_modal_end(kit_modal_top());
+    return v ? FullScreenViewer_HandleEvent(v, event) : 1;
+  }
+  if (auto* u = kit_as<Events::PhotoUpdateEvent>(event, Events::PhotoUpdateEventClass)) {
+    const uint32_t bits = u->Words[2];  // payload word 3: the directions
+    PanScan_SetCanPanUp(p, false);
+    PanScan_SetCanPanDown(p, false);
+    PanScan_SetCanPanLeft(p, false);
+    PanScan_SetCanPanRight(p, false);
+    PanScan_SetCanPanLeft(p, bits & MultiMedia::kPanLeft);
+    PanScan_SetCanPanRight(p, bits & MultiMedia::kPanRight);
+    PanScan_SetCanPanUp(p, bits & MultiMedia::kPanUp);
+    PanScan_SetCanPanDown(p, bits & MultiMedia::kPanDown);
+    return 1;
+  }
+  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+}
+
+void set_flag(uint8_t* flag, FloatIndicator* arrow, bool on) {
+  *flag = on ? 1 : 0;
+  if (arrow) kit_view_show(arrow, on);
+}
+
+}  // namespace
+
+namespace MultiMedia {
+
+KeyRouters::KeyRoutingFormKitClass PanScanClass =
+    widget_class<KeyRouters::KeyRoutingFormKitClass>("MultiMedia::PanScan", &KeyRouters::KeyRoutingFormClass,
+                                                     sizeof(PanScan), [](KeyRouters::KeyRoutingFormKitClass& c) {
+                                                       c.Init = pan_init;
+                                                       c.Mark = pan_mark;
+                                                       c.HandleEvent = pan_handle;
+                                                       c.OnFocusChanged = pan_focus_changed;
+                                                     });
+
+}  // namespace MultiMedia
+
+void PanScan_QueryDirections(PanScan* self) {
+  std::printf("Calling TMW_QueryPanDirections for photoid %d\n", static_cast<int>(self->PhotoId));
+  uint8_t bits = 0;
+  if (const int32_t r = TMW_QueryPanDirections(self->PhotoId, &bits); r != 0) {
+    std::printf("TMW_QueryPanDirections returned error %d\n", static_cast<int>(r));
+    bits = 0;
+  } else {
+    std::printf("Following directions were reported as valid:\n");
+  }
+  if (bits & MultiMedia::kPanLeft) std::printf("LEFT\n");
+  if (bits & MultiMedia::kPanRight) std::printf("RIGHT\n");
+  if (bits & MultiMedia::kPanUp) std::printf("UP\n");
+  if (bits & MultiMedia::kPanDown) std::printf("DOWN\n");
+  PanScan_SetCanPanUp(self, bits & MultiMedia::kPanUp);
+  PanScan_SetCanPanDown(self, bits & MultiMedia::kPanDown);
+  PanScan_SetCanPanLeft(self, bits & MultiMedia::kPanLeft);
+  PanScan_SetCanPanRight(self, bits & MultiMedia::kPanRight);
+}
+
+void PanScan_SetCanPanUp(PanScan* self, bool on) { set_flag(&self->CanPanUp, self->UpArrow, on); }
+void PanScan_SetCanPanDown(PanScan* self, bool on) { set_flag(&self->CanPanDown, self->DownArrow, on); }
+void PanScan_SetCanPanLeft(PanScan* self, bool on) { set_flag(&self->CanPanLeft, self->LeftArrow, on); }
+void PanScan_SetCanPanRight(PanScan* self, bool on) { set_flag(&self->CanPanRight, self->RightArrow, on); }
+
+void PanScan_PanBy(int32_t id, int32_t zoom, int32_t dx, int32_t dy) {
+  uint8_t level = 0;
+  int16_t x = 0, y = 0;
+  TMW_GetZoomPanSettings(id, &level, &x, &y);
+  const int32_t nx = x + dx, ny = y + dy;
+  std::printf("Calling TMW_ZoomPhoto with photo=%d, zoomlevel=%d, offsetx=%d, offsety=%d\n", static_cast<int>(id),
+              static_cast<int>(zoom), static_cast<int>(nx), static_cast<int>(ny));
+  if (const int32_t r = TMW_ZoomPhoto(0, id, static_cast<uint32_t>(zoom), nx, ny); r != 0) {
+    std::printf("TMW_ZoomPhoto called with photo=%d, zoomlevel=%d, offsetx=%d, offsety=%d returned error %d\n",
+                static_cast<int>(id), static_cast<int>(zoom), static_cast<int>(nx), static_cast<int>(ny),
+                static_cast<int>(r));
+  }
+}

@@ -1,0 +1,697 @@
+// The full-screen photo viewer, its floating icons and its error box (photo_viewer.h).
+#include "tvapp/gui/multimedia/photo_viewer.h"
+
+#include <cstdio>
+#include <map>
+
+#include "multimedia_skin.h"
+#include "multimedia_texts.h"
+#include "photo_skin.h"
+#include "photo_texts.h"
+#include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/input_source.h"
+#include "tvapp/gui/app/main_screen.h"
+#include "tvapp/gui/data/channel_navigator.h"
+#include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/multimedia/media_browser.h"
+#include "tvapp/gui/multimedia/media_settings.h"
+#include "tvapp/gui/multimedia/music_player.h"
+#include "tvapp/gui/multimedia/photo_info.h"
+#include "tvapp/gui/widgets/widget_class.h"
+#include "viewer_texts.h"
+#include "widget_media_skin.h"
+#include "widget_skin.h"
+
+using MultiMedia::ErrorMessage;
+using MultiMedia::FloatIndicator;
+using MultiMedia::FullScreenViewer;
+
+namespace {
+
+FullScreenViewer* as_viewer(XObject* self) { return static_cast<FullScreenViewer*>(self); }
+Core::KeyEvent* pressed(XObject* event) {
+  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  return k && k->Down ? k : nullptr;
+}
+void trace(const char* what, int32_t value = 0) {
+  std::printf("trace: full-screen viewer: %s %d\n", what, static_cast<int>(value));
+}
+void remove_view(Core::View* v) {
+  if (v && v->parent) kit_group_remove(v);
+}
+bool shuffle_on(const FullScreenViewer* v) { return kit_ref_bound(v->ShuffleRef) && kit_ref_get(v->ShuffleRef); }
+bool shuffle_or_unbound(const FullScreenViewer* v) {
+  return !kit_ref_bound(v->ShuffleRef) || kit_ref_get(v->ShuffleRef);
+}
+bool repeat_on(const FullScreenViewer* v) { return kit_ref_bound(v->RepeatRef) && kit_ref_get(v->RepeatRef); }
+KitIntRef current_ref(FullScreenViewer* v) {
+  return {v, FullScreenViewer_GetCurrentPhoto, FullScreenViewer_SetCurrentPhoto};
+}
+void notify_current(FullScreenViewer* v) { kit_ref_notify(current_ref(v)); }
+
+void shuffle() {
+  if (const int32_t r = TMW_ShufflePhotos(); r != 0)
+    std::printf("TMW_ShufflePhotos returned error %d\n", static_cast<int>(r));
+}
+
+// Arms the slide timer at the interval the speed text selects.
+void arm_slide_timer(FullScreenViewer* v) {
+  if (!kit_ref_bound(v->SpeedRef)) return;
+  Core::String* speed = kit_ref_get(v->SpeedRef);
+  int32_t delay = v->SlideTimer->begin;
+  if (kit_string_equal(speed, MediaSettings_Text(kMultimediaTexts_SPEED_SHORT))) {
+    delay = v->ShortInterval;
+  } else if (kit_string_equal(speed, MediaSettings_Text(kMultimediaTexts_SPEED_LONG))) {
+    delay = v->LongInterval;
+  }
+  kit_timer_set(v->SlideTimer, delay, 0);
+  kit_timer_enable(v->SlideTimer, 1);
+  kit_timer_restart(v->SlideTimer);
+}
+
+FloatIndicator* new_indicator(Core::Group* owner, const KitRect& r, const Resources::Bitmap* icon) {
+  auto* f = static_cast<FloatIndicator*>(kit_new(&MultiMedia::FloatIndicatorClass, owner));
+  if (!f) return nullptr;
+  kit_set_bounds(f, r);
+  FloatIndicator_SetIcon(f, icon);
+  kit_view_show(f, 0);
+  return f;
+}
+
+// Places the edit dialog beside the open information floater.
+void place_beside_floater(FullScreenViewer* v, Core::View* dialog) {
+  MultiMedia::PhotoInfoFloater* f = v->InfoFloater;
+  auto* d = static_cast<SkinBin::DialogBox*>(dialog);
+  const int32_t w = kit_view_width(d), h = kit_view_height(d);
+  const int32_t x = f->bounds.x1 - (w - d->ContentInset - f->Margin);
+  const int32_t y = f->bounds.y1;
+  kit_set_bounds(d, {x, y, x + w, y + h});
+}
+void place_right(Core::View* view) {
+  const int32_t w = kit_view_width(view), h = kit_view_height(view);
+  kit_set_bounds(view, {928 - w, 90, 928, 90 + h});
+}
+
+// ---- FloatIndicator ------------------------------------------------------------------------------
+
+void centre_icon(FloatIndicator* f) {
+  if (!f->Icon) return;
+  const int32_t iw = kit_view_width(f->Image), ih = kit_view_height(f->Image);
+  const int32_t x = (kit_view_width(f) - static_cast<int32_t>(f->Icon->width)) / 2;
+  const int32_t y = (kit_view_height(f) - static_cast<int32_t>(f->Icon->height)) / 2;
+  kit_set_bounds(f->Image, {x, y, x + iw, y + ih});
+}
+
+void indicator_init(XObject* self) {
+  auto* f = static_cast<FloatIndicator*>(self);
+  kit_set_bounds(f, {0, 0, 96, 78});
+  f->OnSetBitmap(&kSkinFloaterFrame);
+  f->Image = kit_image(f, {30, 10, 78, 58}, &kPhotoIconZoomIn);
+}
+void indicator_mark(XObject* self) { kit_mark(static_cast<FloatIndicator*>(self)->Image); }
+void indicator_set_bounds(XObject* self, const KitRect* bounds) {
+  auto* f = static_cast<FloatIndicator*>(self);
+  SkinBin::HelpFloaterClass.SetBounds(self, bounds);
+  centre_icon(f);
+}
+
+// ---- ErrorMessage --------------------------------------------------------------------------------
+
+void error_init(XObject* self) {
+  auto* e = static_cast<ErrorMessage*>(self);
+  e->PhotoId = -1;
+  e->Frame = kit_frame_view(e, {0, 0, 660, 60}, &kSkinDialogFrame);
+  e->Frame->Opacity = 240;
+  e->PathLine = kit_text_view(e, {10, 30, 650, 50}, &kSkinBook20, Viewer_Text(kViewerTexts_ERROR_PATH_0));
+  kit_text_set_colour(e->PathLine, 0xFF969696);
+  e->MessageLine = kit_text_view(e, {10, 10, 650, 30}, &kSkinBook20, Viewer_Text(kViewerTexts_DECODE_ERROR_0));
+  kit_text_set_colour(e->MessageLine, 0xFF00C2FF);
+  kit_set_bounds(e, {0, 0, 660, 60});
+}
+void error_mark(XObject* self) {
+  auto* e = static_cast<ErrorMessage*>(self);
+  kit_mark(e->Frame);
+  kit_mark(e->PathLine);
+  kit_mark(e->MessageLine);
+}
+
+// ---- The viewer ----------------------------------------------------------------------------------
+
+void viewer_init(XObject* self) {
+  FullScreenViewer* v = as_viewer(self);
+  v->SlideTimer = kit_timer(v, MultiMedia::kViewerFirstInterval, 0, kit_slot(v, FullScreenViewer_OnSlideTimer));
+  v->DecodeTimer = kit_timer(v, MultiMedia::kDecodePollMs, 0, kit_slot(v, FullScreenViewer_OnDecodePoll));
+  v->ZoomIndicator = new_indicator(v, {750, 19, 828, 97}, &kPhotoIconZoomIn);
+  v->LeftOutIndicator = new_indicator(v, {672, 20, 750, 98}, &kPhotoLeftOut);
+  kit_set_bounds(v, {0, 0, 960, 540});
+  v->StartPhoto = -1;
+  v->RenderingPhoto = -1;
+  v->CurrentPhoto = -1;
+  v->ShortInterval = MultiMedia::kViewerShortInterval;
+  v->LongInterval = MultiMedia::kViewerLongInterval;
+  v->MediaType = 0;
+}
+void viewer_done(XObject* self) {
+  FullScreenViewer* v = as_viewer(self);
+  kit_timer_enable(v->SlideTimer, 0);
+  kit_timer_enable(v->DecodeTimer, 0);
+  v->SpeedRef = {};
+  v->ShuffleRef = {};
+  v->RepeatRef = {};
+  v->CloseSlot = {};
+  v->MusicSlot = {};
+  v->Browser = nullptr;
+  v->EditDialog = nullptr;
+  v->InfoFloater = nullptr;
+  v->ErrorBox = nullptr;
+  v->TransportIndicator = nullptr;
+}
+void viewer_mark(XObject* self) {
+  FullScreenViewer* v = as_viewer(self);
+  for (XObject* o :
+       {static_cast<XObject*>(v->EditDialog), static_cast<XObject*>(v->SlideTimer), static_cast<XObject*>(v->Browser),
+        static_cast<XObject*>(v->DecodeTimer), static_cast<XObject*>(v->InfoFloater),
+        static_cast<XObject*>(v->ErrorBox), static_cast<XObject*>(v->TransportIndicator),
+        static_cast<XObject*>(v->ZoomIndicator), static_cast<XObject*>(v->LeftOutIndicator)})
+    kit_mark(o);
+  kit_mark(v->CloseSlot.receiver);
+  kit_mark(v->MusicSlot.receiver);
+  kit_ref_mark(v->SpeedRef);
+  kit_ref_mark(v->ShuffleRef);
+  kit_ref_mark(v->RepeatRef);
+}
+
+void next_by_key(FullScreenViewer* v, bool forward) {
+  const int32_t from = v->RenderingPhoto != -1 ? v->RenderingPhoto : v->CurrentPhoto;
+  trace(forward ? "next from" : "previous from", from);
+  v->RenderingPhoto =
+      forward ? FullScreenViewer_GetNextPhoto(v, from, true) : FullScreenViewer_GetPrevPhoto(v, from, true);
+  trace("now rendering", v->RenderingPhoto);
+  FullScreenViewer_RenderPhoto(v, v->RenderingPhoto);
+}
+
+void forward_to_music(FullScreenViewer* v, XObject* event) {
+  if (!MediaSettingsClass_GetPhotosWithMusic(MediaSettingsClass_Get())) return;
+  if (v->Browser && v->Browser->Player) kit_handle(v->Browser->Player, event);
+}
+
+int32_t to_browser(FullScreenViewer* v, XObject* event) { return v->Browser ? kit_handle(v->Browser, event) : 0; }
+
+void on_photo_rendered(FullScreenViewer* v, const Events::PhotoRenderedEvent* e) {
+  const int32_t photo = static_cast<int32_t>(e->Photo);
+  const uint32_t code = e->Status;
+  trace("photo rendered", photo);
+  TMW_SetPictureMute(0, 0);
+  if (code != 0 && v->Browser && !MediaBrowser_IsMediaPresent(v->Browser)) {
+    FullScreenViewer_Exit(v);
+    return;
+  }
+  if (photo == v->CurrentPhoto && code != 0) v->RenderingPhoto = -1;
+  if (code == 23) {
+    if (!v->ErrorBox) {
+      v->ErrorBox = static_cast<ErrorMessage*>(kit_new(&MultiMedia::ErrorMessageClass, v));
+      if (v->ErrorBox) kit_set_bounds(v->ErrorBox, MultiMedia::kErrorBoxBounds);
+    }
+    if (v->ErrorBox) ErrorMessage_SetPhoto(v->ErrorBox, photo);
+    kit_timer_enable(v->DecodeTimer, 0);
+  }
+  if (code == 0) {
+    kit_timer_enable(v->DecodeTimer, 0);
+    if (photo != v->CurrentPhoto) {
+      v->CurrentPhoto = photo;
+      notify_current(v);
+    }
+    FullScreenViewer_SetZoomLevel(v, FullScreenViewer_GetZoomLevel(v));
+    if (v->ErrorBox) {
+      remove_view(v->ErrorBox);
+      v->ErrorBox = nullptr;
+    }
+    ++v->ShownCount;
+    if (v->InfoFloater) {
+      FullScreenViewer_ToggleInfo(v, v->CurrentPhoto);
+      FullScreenViewer_ToggleInfo(v, v->CurrentPhoto);
+    }
+  }
+  if (!v->SlideShowOn) return;
+  if (code == 0) {
+    arm_slide_timer(v);
+  } else if (code != 24) {
+    trace("slide show moves on past", photo);
+    v->CurrentPhoto = photo;
+    notify_current(v);
+    ++v->ShownCount;
+    FullScreenViewer_OnSlideTimer(v, nullptr);
+  }
+}
+
+}  // namespace
+
+int32_t FullScreenViewer_HandleEvent(XObject* self, XObject* event) {
+  FullScreenViewer* v = as_viewer(self);
+  if (Core::KeyEvent* k = pressed(event)) {
+    switch (k->Code) {
+      case 1:
+        if (v->MediaType == kMediaTypePhotos) {
+          FullScreenViewer_OpenEditDialog(v);
+        } else {
+          FullScreenViewer_Exit(v);
+        }
+        return 1;
+      case 4:
+      case 7:
+      case 59: next_by_key(v, true); return 1;
+      case 5:
+      case 6:
+      case 58: next_by_key(v, false); return 1;
+      case 10: TMW_PanPhoto(0, v->CurrentPhoto, 1); return 1;
+      case 45:
+      case 53: FullScreenViewer_Exit(v); return 1;
+      case 50:
+        if (!v->SlideShowOn) {
+          FullScreenViewer_Play(v, true);
+          FullScreenViewer_ShowTransportIndicator(v);
+          if (MultiMedia::TransportCommandIndicator* t = v->TransportIndicator) {
+            t->IconBitmap = &kMediaIconPlay;
+            kit_image_set(t->Icon, t->IconBitmap);
+            t->AutoHide = 1;
+            kit_timer_enable(t->HideTimer, 1);
+            kit_timer_restart(t->HideTimer);
+          }
+        }
+        forward_to_music(v, event);
+        return 1;
+      case 51:
+        FullScreenViewer_ShowTransportIndicator(v);
+        if (MultiMedia::TransportCommandIndicator* t = v->TransportIndicator) {
+          t->IconBitmap = &kMediaIconPause;
+          kit_image_set(t->Icon, t->IconBitmap);
+          t->AutoHide = 0;
+          kit_timer_enable(t->HideTimer, 0);
+        }
+        FullScreenViewer_Close(v);
+        if (v->SlideShowOn) FullScreenViewer_SetSlideShow(v, false);
+        forward_to_music(v, event);
+        return 1;
+      case 63: {
+        trace("TV key");
+        FullScreenViewer_Exit(v);
+        trace("TV key to the browser");
+        return to_browser(v, event);
+      }
+      case 79: FullScreenViewer_ToggleInfo(v, v->CurrentPhoto); return 1;
+      default: return to_browser(v, event);
+    }
+  }
+  if (auto* e = kit_as<Events::PhotoRenderedEvent>(event, Events::PhotoRenderedEventClass)) {
+    on_photo_rendered(v, e);
+    return 1;
+  }
+  if (kit_is(event, &Events::MediaRemovedEventClass)) {
+    trace("medium removed");
+    FullScreenViewer_Exit(v);
+    return 1;
+  }
+  if (kit_is(event, &Events::MultipleMediaDetectedEventClass)) {
+    trace("multiple media");
+    return 1;
+  }
+  if (kit_is(event, &Events::MP3PlaybackDoneEventClass)) return to_browser(v, event);
+  if (kit_is(event, &Events::MediaPlayDoneEventClass)) {
+    FullScreenViewer_Close(v);
+    FullScreenViewer_SetSlideShow(v, false);
+    return 1;
+  }
+  if (kit_is(event, &Events::MediaScanProgressEventClass) || kit_is(event, &Events::MediaScanDoneEventClass)) return 1;
+  return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+}
+
+namespace MultiMedia {
+
+SkinBin::HelpFloaterKitClass FloatIndicatorClass =
+    widget_class<SkinBin::HelpFloaterKitClass>("MultiMedia::FloatIndicator", &SkinBin::HelpFloaterClass,
+                                               sizeof(FloatIndicator), [](SkinBin::HelpFloaterKitClass& c) {
+                                                 c.Init = indicator_init;
+                                                 c.Mark = indicator_mark;
+                                                 c.SetBounds = indicator_set_bounds;
+                                               });
+
+KeyRouters::KeyRoutingFormKitClass ErrorMessageClass =
+    widget_class<KeyRouters::KeyRoutingFormKitClass>("MultiMedia::ErrorMessage", &KeyRouters::KeyRoutingFormClass,
+                                                     sizeof(ErrorMessage), [](KeyRouters::KeyRoutingFormKitClass& c) {
+                                                       c.Init = error_init;
+                                                       c.Mark = error_mark;
+                                                     });
+
+KeyRouters::KeyRoutingFormKitClass FullScreenViewerClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
+    "MultiMedia::FullScreenViewer", &KeyRouters::KeyRoutingFormClass, sizeof(FullScreenViewer),
+    [](KeyRouters::KeyRoutingFormKitClass& c) {
+      c.Init = viewer_init;
+      c.Done = viewer_done;
+      c.Mark = viewer_mark;
+      c.HandleEvent = FullScreenViewer_HandleEvent;
+    });
+
+}  // namespace MultiMedia
+
+Core::String* Viewer_Text(uint32_t first) {
+  static std::map<uint32_t, KitLangText> texts;
+  auto [at, made] = texts.try_emplace(first);
+  if (made) at->second = KitLangText{{{&kViewerTexts, first}, {&kViewerTexts, first + 1}, {&kViewerTexts, first + 2}}};
+  return kit_lang_text(at->second);
+}
+
+// ---- FloatIndicator and ErrorMessage -------------------------------------------------------------
+
+void FloatIndicator_SetIcon(FloatIndicator* self, const Resources::Bitmap* icon) {
+  if (icon == self->Icon) return;
+  self->Icon = icon;
+  kit_image_set(self->Image, icon);
+  if (!icon) return;
+  const int32_t w = static_cast<int32_t>(icon->width), h = static_cast<int32_t>(icon->height);
+  const int32_t x = (kit_view_width(self) - w) / 2, y = (kit_view_height(self) - h) / 2;
+  kit_set_bounds(self->Image, {x, y, x + w, y + h});
+}
+
+void ErrorMessage_SetPhoto(ErrorMessage* self, int32_t id) {
+  self->PhotoId = id;
+  auto* info = static_cast<MultiMedia::PhotoInfo*>(kit_new(&MultiMedia::PhotoInfoClass, nullptr));
+  if (!info) return;
+  PhotoInfo_Load(info, id);
+  if (info->DisplayPath) kit_text_set(self->PathLine, info->DisplayPath);
+}
+
+// ---- The viewer's operations ---------------------------------------------------------------------
+
+MultiMedia::FullScreenViewer* FullScreenViewer_Of(XObject* view) {
+  return kit_as<FullScreenViewer>(view, MultiMedia::FullScreenViewerClass);
+}
+
+int32_t FullScreenViewer_GetCurrentPhoto(XObject* self) { return as_viewer(self)->CurrentPhoto; }
+
+void FullScreenViewer_SetCurrentPhoto(XObject* self, int32_t id) {
+  FullScreenViewer* v = as_viewer(self);
+  v->CurrentPhoto = id;
+  FullScreenViewer_RenderPhoto(v, id);
+  notify_current(v);
+}
+
+void FullScreenViewer_RenderPhoto(FullScreenViewer* self, int32_t id) {
+  if (id == -1) {
+    trace("no photo to render");
+    return;
+  }
+  std::printf("\nCalling TMW_RenderPhoto for photo %d\n", static_cast<int>(id));
+  if (const int32_t r = TMW_RenderPhoto(0, id); r != 0) {
+    std::printf("\nTMW_RenderPhoto for photo %d returned error code %d\n", static_cast<int>(id), static_cast<int>(r));
+  }
+  int32_t member = 0;
+  if (const int32_t r = TMW_GetSlideShowMembership(id, &member); r != 0) {
+    std::printf("TMW_GetSlideShowMembership called with %d returned error code %d\n", static_cast<int>(id),
+                static_cast<int>(r));
+  }
+  self->RenderingPhoto = id;
+  FullScreenViewer_SetLeftOut(self, member != 0);
+  FullScreenViewer_OnDecodePoll(self, nullptr);
+  kit_timer_enable(self->DecodeTimer, 1);
+  kit_timer_restart(self->DecodeTimer);
+}
+
+void FullScreenViewer_OnDecodePoll(XObject* self, XObject*) {
+  FullScreenViewer* v = as_viewer(self);
+  uint32_t percent = 0xFFFFFFFFu;
+  const int32_t r = TMW_QueryDecodeProgress(v->RenderingPhoto, &percent);
+  std::printf("TMW_QueryDecodeProgress called for photoid %d returned %d percent and result code %d\n",
+              static_cast<int>(v->RenderingPhoto), static_cast<int>(percent), static_cast<int>(r));
+  if (percent == 0xFFFFFFFFu || percent == 100) {
+    kit_timer_enable(v->DecodeTimer, 0);
+  } else {
+    kit_timer_enable(v->DecodeTimer, 1);
+    kit_timer_restart(v->DecodeTimer);
+  }
+}
+
+namespace {
+
+int32_t neighbour(FullScreenViewer* v, int32_t from, bool wrap, bool forward) {
+  const uint32_t skip = v->SlideShowOn && !v->ShowAllPhotos ? 1 : 0;
+  const uint32_t random = shuffle_on(v) ? 1 : 0;
+  int32_t out = -1;
+  int32_t r = 0;
+  if (forward) {
+    std::printf("\nCalling TMW_GetNextPhoto with current photo %d wraparound is %d\n", static_cast<int>(from),
+                wrap ? 1 : 0);
+    r = TMW_GetNextPhoto(from, &out, 0, skip, random, wrap ? 1 : 0);
+  } else {
+    std::printf("\nCalling TMW_GetPrevPhoto with current photo %d\n", static_cast<int>(from));
+    r = TMW_GetPrevPhoto(from, &out, 0, skip, random, wrap ? 1 : 0);
+  }
+  const char* name = forward ? "TMW_GetNextPhoto" : "TMW_GetPrevPhoto";
+  if (r != 0) {
+    std::printf("\n%s called with parameter %d returned error code %d\n", name, static_cast<int>(from),
+                static_cast<int>(r));
+    return -1;
+  }
+  std::printf("\n%s called with parameter %d returned photoid %d\n", name, static_cast<int>(from),
+              static_cast<int>(out));
+  return out;
+}
+
+}  // namespace
+
+int32_t FullScreenViewer_GetNextPhoto(FullScreenViewer* self, int32_t from, bool wrap) {
+  return neighbour(self, from, wrap, true);
+}
+int32_t FullScreenViewer_GetPrevPhoto(FullScreenViewer* self, int32_t from, bool wrap) {
+  return neighbour(self, from, wrap, false);
+}
+
+int32_t FullScreenViewer_GetZoomLevel(FullScreenViewer* self) {
+  std::printf("Calling TMW_GetZoomPanSettings with photoid = %d\n", static_cast<int>(self->CurrentPhoto));
+  uint8_t zoom = 0;
+  int16_t x = 0, y = 0;
+  if (const int32_t r = TMW_GetZoomPanSettings(self->CurrentPhoto, &zoom, &x, &y); r != 0) {
+    std::printf("TMW_GetZoomPanSettings called with photoid = %d returned error code %d\n",
+                static_cast<int>(self->CurrentPhoto), static_cast<int>(r));
+    return 0;
+  }
+  return zoom;
+}
+
+void FullScreenViewer_SetZoomLevel(FullScreenViewer* self, int32_t level) {
+  if (level == self->ZoomLevel) return;
+  self->ZoomLevel = level;
+  kit_view_show(self->ZoomIndicator, level != 0);
+}
+
+void FullScreenViewer_SetLeftOut(FullScreenViewer* self, bool left_out) {
+  if ((self->LeftOut != 0) == left_out) return;
+  self->LeftOut = left_out ? 1 : 0;
+  kit_view_show(self->LeftOutIndicator, self->LeftOut);
+}
+
+void FullScreenViewer_SetSlideShow(FullScreenViewer* self, bool on) {
+  self->SlideShowOn = on ? 1 : 0;
+  if (!on) {
+    trace("slide show off");
+    if (self->SlideTimer->enabled) {
+      kit_timer_enable(self->SlideTimer, 0);
+      trace("slide timer stopped");
+    }
+    self->ShowAllPhotos = 0;
+    return;
+  }
+  trace("slide show on");
+  if (FullScreenViewer_GetNextPhoto(self, -1, false) == -1) {
+    self->ShowAllPhotos = 1;
+    trace("every photo is left out: all are shown");
+  }
+  int32_t next = -1;
+  if (self->StartPhoto == -1) {
+    int32_t start = -1;
+    if (self->Browser && self->Browser->Position != -1) {
+      start = self->Browser->Position;
+      self->CurrentPhoto = start;
+      DdmPhotoRecord record{};
+      if (TMW_GetPhotoInfo(start, &record) == 0 && record.slideshow != 0) {
+        start = FullScreenViewer_GetNextPhoto(self, start, false);
+      }
+    } else {
+      start = FullScreenViewer_GetNextPhoto(self, -1, false);
+    }
+    self->CurrentPhoto = self->StartPhoto = start;
+    if (shuffle_on(self)) {
+      shuffle();
+      next = FullScreenViewer_GetNextPhoto(self, -1, false);
+    } else {
+      next = self->PlayRequested ? FullScreenViewer_GetNextPhoto(self, start, true) : start;
+    }
+  } else if (shuffle_or_unbound(self)) {
+    shuffle();
+    next = FullScreenViewer_GetNextPhoto(self, -1, false);
+  } else {
+    next = FullScreenViewer_GetNextPhoto(self, self->CurrentPhoto, true);
+  }
+  if (next >= 0) {
+    FullScreenViewer_RenderPhoto(self, next);
+  } else {
+    arm_slide_timer(self);
+  }
+}
+
+void FullScreenViewer_Play(FullScreenViewer* self, bool on) {
+  self->PlayRequested = on ? 1 : 0;
+  if (!on) {
+    FullScreenViewer_SetSlideShow(self, false);
+    return;
+  }
+  if (self->SlideShowOn) return;
+  if (self->DecodeTimer->enabled) {
+    self->SlideShowOn = 1;
+    if (shuffle_on(self)) shuffle();
+  } else {
+    FullScreenViewer_SetSlideShow(self, true);
+  }
+  kit_raise(self->MusicSlot, self);
+}
+
+void FullScreenViewer_OnSlideTimer(XObject* self, XObject*) {
+  FullScreenViewer* v = as_viewer(self);
+  if (!v->SlideShowOn) return;
+  int32_t next = -1;
+  if (!shuffle_or_unbound(v)) {
+    next = FullScreenViewer_GetNextPhoto(v, v->CurrentPhoto, repeat_on(v));
+  } else if (repeat_on(v) && v->ShownCount >= v->PhotoCount) {
+    v->ShownCount = 0;
+    shuffle();
+    next = FullScreenViewer_GetNextPhoto(v, -1, true);
+  } else {
+    next = FullScreenViewer_GetNextPhoto(v, v->CurrentPhoto, false);
+  }
+  if (next >= 0) {
+    FullScreenViewer_RenderPhoto(v, next);
+    v->RenderingPhoto = next;
+    return;
+  }
+  trace("the slide show is over");
+  v->ShownCount = 0;
+  FullScreenViewer_SetSlideShow(v, false);
+  Structures::InputSource* src = v->Browser && v->Browser->Owner ? &v->Browser->Owner->navigator->Sources : nullptr;
+  if (src && InputSource_GetMainSourceType(src) == MultiMedia::kPhotoSourceType) {
+    XObject* done = kit_new(&Events::MediaPlayDoneEventClass, nullptr);
+    if (done) kit_broadcast(v->Browser, done);
+  } else {
+    FullScreenViewer_Close(v);
+  }
+  // The first photo again, without telling the browser: it shows its last position.
+  v->CurrentPhoto = FullScreenViewer_GetNextPhoto(v, -1, true);
+  FullScreenViewer_Exit(v);
+  v->RenderingPhoto = -1;
+}
+
+void FullScreenViewer_Close(FullScreenViewer* self) {
+  std::printf("Calling TMW_StopRenderPhoto before exiting full-screen view\n");
+  if (const int32_t r = TMW_StopRenderPhoto(0); r != 0) {
+    std::printf("TMW_StopRenderPhoto returned error %d\n", static_cast<int>(r));
+  }
+  kit_timer_enable(self->DecodeTimer, 0);
+}
+
+void FullScreenViewer_Exit(FullScreenViewer* self) {
+  trace("exit");
+  if (self->EditDialog && self->EditDialog->modal) kit_modal_end(self->EditDialog);
+  if (self->SlideShowOn) FullScreenViewer_SetSlideShow(self, false);
+  if (self->DecodeTimer->enabled) kit_timer_enable(self->DecodeTimer, 0);
+  trace("exit: stop rendering");
+  FullScreenViewer_Close(self);
+  trace("exit: closed");
+  kit_raise(self->CloseSlot, self);
+}
+
+void FullScreenViewer_ShowTransportIndicator(FullScreenViewer* self) {
+  if (self->TransportIndicator) return;
+  auto* t = static_cast<MultiMedia::TransportCommandIndicator*>(
+      kit_new(&MultiMedia::TransportCommandIndicatorClass, nullptr));
+  if (!t) return;
+  t->ClosedSlot = kit_slot(self, FullScreenViewer_OnTransportIndicatorClosed);
+  kit_group_add(self, t);
+  const int32_t w = kit_view_width(t), h = kit_view_height(t);
+  kit_set_bounds(t, {91, 19, 91 + w, 19 + h});
+  self->TransportIndicator = t;
+}
+
+void FullScreenViewer_OnTransportIndicatorClosed(XObject* self, XObject*) {
+  as_viewer(self)->TransportIndicator = nullptr;
+}
+
+void FullScreenViewer_OnInfoFloaterClosed(XObject* self, XObject* sender) {
+  FullScreenViewer* v = as_viewer(self);
+  if (sender == v->InfoFloater) v->InfoFloater = nullptr;
+}
+
+void FullScreenViewer_ToggleInfo(FullScreenViewer* self, int32_t id) {
+  trace("information floater for", id);
+  if (self->InfoFloater) {
+    kit_timer_enable(self->InfoFloater->HideTimer, 0);
+    remove_view(self->InfoFloater);
+    self->InfoFloater = nullptr;
+    if (self->EditDialog) place_right(self->EditDialog);
+    return;
+  }
+  auto* f = static_cast<MultiMedia::PhotoInfoFloater*>(kit_new(&MultiMedia::PhotoInfoFloaterClass, nullptr));
+  if (!f) return;
+  f->ClosedSlot = kit_slot(self, FullScreenViewer_OnInfoFloaterClosed);
+  place_right(f);
+  self->InfoFloater = f;
+  if (self->EditDialog) {
+    place_beside_floater(self, self->EditDialog);
+    // Just below the dialog, which stays where it is (moving it would end its modal state).
+    if (Core::View* below = self->EditDialog->prev) {
+      kit_group_insert_above(f, below);
+    } else {
+      kit_group_add(self, f);
+    }
+  } else {
+    kit_group_add(self, f);
+  }
+  DdmPhotoRecord record{};
+  const int32_t r = TMW_GetPhotoInfo(id, &record);
+  const int32_t index = r == 0 ? static_cast<int32_t>(record.position) : -1;
+  std::printf("TMW_GetPhotoInfo res is %d ,photoid is %d,index is %d\n", static_cast<int>(r), static_cast<int>(id),
+              static_cast<int>(index));
+  Core::String* sp = PhotoView_Fixed(kPhotoTexts_COUNT_SEPARATOR);
+  Core::String* h = kit_string_concat(kit_string_int(index + 1), sp);
+  h = kit_string_concat(kit_string_concat(h, PhotoView_Text(kPhotoTexts_OF_0)), sp);
+  h = kit_string_concat(kit_string_concat(h, kit_string_int(self->PhotoCount)),
+                        PhotoView_Fixed(kPhotoTexts_CAPTION_CLOSE));
+  PhotoInfoFloater_SetHeader(f, h);
+  PhotoInfoFloater_Fill(f, id);
+}
+
+void FullScreenViewer_OpenEditDialog(FullScreenViewer* self) {
+  if (self->SlideShowOn) FullScreenViewer_SetSlideShow(self, false);
+  if (self->EditDialog) return;
+  auto* d =
+      static_cast<MultiMedia::ModifyPhotoInFullScreen*>(kit_new(&MultiMedia::ModifyPhotoInFullScreenClass, nullptr));
+  if (!d) return;
+  self->EditDialog = d;
+  d->PhotoId = self->CurrentPhoto;
+  d->Viewer = self;
+  if (self->InfoFloater) {
+    place_beside_floater(self, d);
+  } else {
+    place_right(d);
+  }
+  d->closed = kit_slot(self, FullScreenViewer_OnChildClosed);
+  d->ZoomLevel = self->ZoomLevel;
+  OptionButtonsForm2_SetZoomLevel(d->Options2, self->ZoomLevel);
+  d->LeftOut = self->LeftOut;
+  kit_group_add(self, d);
+  kit_modal_begin(d);
+}
+
+void FullScreenViewer_OnChildClosed(XObject* self, XObject* sender) {
+  FullScreenViewer* v = as_viewer(self);
+  if (auto* view = kit_as<Core::View>(sender, Core::ViewClass)) remove_view(view);
+  if (kit_is(sender, &SkinBin::DialogBoxClass)) v->EditDialog = nullptr;
+}

@@ -1,0 +1,172 @@
+// The full-screen photo viewer and what it opens. `MultiMedia::FullScreenViewer`
+// is a transparent 960 x 540 form over the main video window, where the
+// middleware draws the photo (TMW_RenderPhoto): it owns the navigation keys,
+// the slide show's timer, the decode poll, the zoom and left-out icons
+// (`MultiMedia::FloatIndicator`), the decode-error box (`MultiMedia::ErrorMessage`),
+// the photo information floater and its edit dialog (`MultiMedia::ModifyPhotoInFullScreen`),
+// through which the zoom-and-pan form (`MultiMedia::PanScan`) opens. The browser
+// creates, binds and starts it (media_browser.cpp). GUI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/kit/kit_property.h"
+#include "tvapp/gui/kit/kit_timer.h"
+#include "tvapp/gui/kit/kit_views.h"
+#include "tvapp/gui/multimedia/photo_edit.h"
+#include "tvapp/gui/widgets/key_routers.h"
+#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/skin_dialog.h"
+#include "tvapp/gui/widgets/skin_help_floater.h"
+
+namespace MultiMedia {
+
+struct MediaBrowser;
+struct PhotoInfoFloater;
+struct TransportCommandIndicator;
+struct ModifyPhotoInFullScreen;
+
+// A floating icon on the help floater's frame.
+struct FloatIndicator : SkinBin::HelpFloater {
+  Views::Image* Image;
+  const Resources::Bitmap* Icon;  // none at Init
+};
+extern SkinBin::HelpFloaterKitClass FloatIndicatorClass;
+
+// The box that names a photo that could not be decoded.
+struct ErrorMessage : KeyRouters::KeyRoutingForm {
+  int32_t PhotoId;
+  Views::Frame* Frame;
+  Views::Text* PathLine;
+  Views::Text* MessageLine;
+};
+extern KeyRouters::KeyRoutingFormKitClass ErrorMessageClass;
+
+inline constexpr int32_t kViewerShortInterval = 5000;
+inline constexpr int32_t kViewerLongInterval = 10000;
+inline constexpr int32_t kViewerFirstInterval = 2000;
+inline constexpr int32_t kDecodePollMs = 500;
+inline constexpr KitRect kErrorBoxBounds = {150, 140, 810, 200};
+inline constexpr uint32_t kPhotoSourceType = 7;
+
+struct FullScreenViewer : KeyRouters::KeyRoutingForm {
+  uint8_t ShowAllPhotos;
+  uint8_t LeftOut;
+  uint8_t PlayRequested;
+  uint8_t SlideShowOn;
+  int16_t MediaType;
+  uint8_t pad[2];
+  ModifyPhotoInFullScreen* EditDialog;
+  int32_t CurrentPhoto;
+  int32_t PhotoCount;
+  Core::Timer* SlideTimer;
+  MediaBrowser* Browser;
+  int32_t ZoomLevel;
+  KitSlot CloseSlot;
+  int32_t StartPhoto;
+  int32_t ShownCount;
+  Core::Timer* DecodeTimer;
+  PhotoInfoFloater* InfoFloater;
+  int32_t RenderingPhoto;
+  ErrorMessage* ErrorBox;
+  int32_t ShortInterval;
+  int32_t LongInterval;
+  TransportCommandIndicator* TransportIndicator;
+  KitStringRef SpeedRef;
+  KitBoolRef ShuffleRef;
+  KitBoolRef RepeatRef;
+  FloatIndicator* ZoomIndicator;
+  FloatIndicator* LeftOutIndicator;
+  KitSlot MusicSlot;
+};
+extern KeyRouters::KeyRoutingFormKitClass FullScreenViewerClass;
+
+// The form that moves a zoomed photo.
+struct PanScan : KeyRouters::KeyRoutingForm {
+  uint8_t CanPanRight;
+  uint8_t CanPanLeft;
+  uint8_t CanPanDown;
+  uint8_t CanPanUp;
+  int32_t PhotoId;
+  int32_t ZoomLevel;
+  FloatIndicator* UpArrow;
+  FloatIndicator* DownArrow;
+  FloatIndicator* LeftArrow;
+  FloatIndicator* RightArrow;
+  SkinBin::HelpFloater* HelpText;
+};
+extern KeyRouters::KeyRoutingFormKitClass PanScanClass;
+
+// The middleware's pan-direction bits.
+inline constexpr uint8_t kPanRight = 1;
+inline constexpr uint8_t kPanLeft = 2;
+inline constexpr uint8_t kPanUp = 4;
+inline constexpr uint8_t kPanDown = 8;
+
+// The viewer's edit dialog.
+struct ModifyPhotoInFullScreen : SkinBin::DialogBox {
+  uint8_t LeftOut;
+  uint8_t pad3[3];
+  SwitchDoneButtons* SwitchButtons;
+  OptionButtonsForm1* Options1;
+  OptionButtonsForm2* Options2;
+  SkinBin::Button* StartButton;
+  SkinBin::Navigator* FocusNavigator;
+  int32_t ZoomLevel;
+  int32_t PhotoId;
+  FullScreenViewer* Viewer;
+};
+extern ::DialogBox::DialogBoxKitClass ModifyPhotoInFullScreenClass;
+
+}  // namespace MultiMedia
+
+// The viewer's text of index `first` (kViewerTexts_..._0) in the present language.
+Core::String* Viewer_Text(uint32_t first);
+
+// FloatIndicator and ErrorMessage.
+void FloatIndicator_SetIcon(MultiMedia::FloatIndicator* self, const Resources::Bitmap* icon);
+void ErrorMessage_SetPhoto(MultiMedia::ErrorMessage* self, int32_t id);
+
+// The viewer's operations.
+int32_t FullScreenViewer_GetCurrentPhoto(XObject* self);
+void FullScreenViewer_SetCurrentPhoto(XObject* self, int32_t id);
+void FullScreenViewer_SetSlideShow(MultiMedia::FullScreenViewer* self, bool on);
+void FullScreenViewer_Play(MultiMedia::FullScreenViewer* self, bool on);
+void FullScreenViewer_Close(MultiMedia::FullScreenViewer* self);
+void FullScreenViewer_Exit(MultiMedia::FullScreenViewer* self);
+void FullScreenViewer_RenderPhoto(MultiMedia::FullScreenViewer* self, int32_t id);
+int32_t FullScreenViewer_GetNextPhoto(MultiMedia::FullScreenViewer* self, int32_t from, bool wrap);
+int32_t FullScreenViewer_GetPrevPhoto(MultiMedia::FullScreenViewer* self, int32_t from, bool wrap);
+int32_t FullScreenViewer_GetZoomLevel(MultiMedia::FullScreenViewer* self);
+void FullScreenViewer_SetZoomLevel(MultiMedia::FullScreenViewer* self, int32_t level);
+void FullScreenViewer_SetLeftOut(MultiMedia::FullScreenViewer* self, bool left_out);
+void FullScreenViewer_ToggleInfo(MultiMedia::FullScreenViewer* self, int32_t id);
+void FullScreenViewer_OpenEditDialog(MultiMedia::FullScreenViewer* self);
+void FullScreenViewer_ShowTransportIndicator(MultiMedia::FullScreenViewer* self);
+void FullScreenViewer_OnSlideTimer(XObject* self, XObject* sender);
+void FullScreenViewer_OnDecodePoll(XObject* self, XObject* sender);
+void FullScreenViewer_OnChildClosed(XObject* self, XObject* sender);
+void FullScreenViewer_OnTransportIndicatorClosed(XObject* self, XObject* sender);
+void FullScreenViewer_OnInfoFloaterClosed(XObject* self, XObject* sender);
+int32_t FullScreenViewer_HandleEvent(XObject* self, XObject* event);
+// The viewer `view` is, or null.
+MultiMedia::FullScreenViewer* FullScreenViewer_Of(XObject* view);
+
+// The pan form's operations.
+void PanScan_QueryDirections(MultiMedia::PanScan* self);
+void PanScan_SetCanPanUp(MultiMedia::PanScan* self, bool on);
+void PanScan_SetCanPanDown(MultiMedia::PanScan* self, bool on);
+void PanScan_SetCanPanLeft(MultiMedia::PanScan* self, bool on);
+void PanScan_SetCanPanRight(MultiMedia::PanScan* self, bool on);
+void PanScan_PanBy(int32_t id, int32_t zoom, int32_t dx, int32_t dy);
+
+// The edit dialog's operations.
+int32_t ModifyPhotoInFullScreen_GetZoomLevel(XObject* self);
+void ModifyPhotoInFullScreen_SetZoomLevel(XObject* self, int32_t level);
+void ModifyPhotoInFullScreen_OnLeave(XObject* self, XObject* sender);
+void ModifyPhotoInFullScreen_OnToggleLeftOut(XObject* self, XObject* sender);
+void ModifyPhotoInFullScreen_OnTurn(XObject* self, XObject* sender);
+void ModifyPhotoInFullScreen_OnInfo(XObject* self, XObject* sender);
+void ModifyPhotoInFullScreen_OnMove(XObject* self, XObject* sender);
+void ModifyPhotoInFullScreen_OnStartSlideShow(XObject* self, XObject* sender);
+void ModifyPhotoInFullScreen_OnActivity(XObject* self, XObject* sender);

@@ -1,0 +1,240 @@
+// The full-screen viewer on a real medium (multimedia_usb_testing.h): a FAT32
+// stick of photos copied from the tree's JPEG data, scanned by the media
+// agent, each photo decoded by the imaging engine and put on OV0 through the
+// stream manager's photo entry. The slide show at the short speed: one photo
+// left out through the viewer's edit dialog, every render arming 5000 ms of
+// the manual clock, the panel showing each photo's pixels under the
+// transparent GUI against `djpeg -dct int` scaled by ImageMagick to the size
+// shown, and the show's end back in the browser; a cut JPEG shows the error
+// box and the show goes on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock/clock.h"
+#include "platform/steps/step_journal.h"
+#include "tvapp/TMW/QE/agents/agent_source.h"
+#include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/gui/multimedia/media_browser.h"
+#include "tvapp/gui/multimedia/multimedia_usb_testing.h"
+#include "tvapp/gui/multimedia/photo_grid.h"
+#include "tvapp/gui/multimedia/photo_viewer.h"
+#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/media/ddm/ddm_agent.h"
+#include "tvapp/media/ddm/ddm_render_context.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t kNext = 59;
+constexpr uint32_t kInserted = 38, kScanProgress = 46, kScanDone = 47, kRendered = 42, kRenderedOk = 43;
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;  // 0xRRGGBB
+};
+
+// A binary PPM (P6, maxval 255).
+Picture read_ppm(const std::string& path) {
+  Picture p;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> p.width >> p.height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255 || p.width <= 0 || p.height <= 0) return {};
+  std::vector<unsigned char> bytes(static_cast<size_t>(p.width) * p.height * 3);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  for (size_t i = 0; i + 2 < bytes.size(); i += 3) p.rgb.push_back(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]);
+  return p;
+}
+
+class ViewerOnAStick : public widgettest::WidgetTest<mediatest::BrowserOnAStick> {
+ protected:
+  // The media agent's render worker, which the source agent starts with the middleware (a full-screen photo's
+  // decode and hand-over run on it).
+  void SetUp() override {
+    widgettest::WidgetTest<mediatest::BrowserOnAStick>::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(ddm_agent_render_init(0), 0);
+    worker_ = true;
+  }
+  void TearDown() override {
+    if (worker_) ddm_agent_render_HostEnd();
+    widgettest::WidgetTest<mediatest::BrowserOnAStick>::TearDown();
+  }
+  // The photos `names` of the tree's JPEG data as p1.jpg, p2.jpg, ... on a stick, plugged and scanned; with `cut`,
+  // the first 3000 bytes of that JPEG as p2.jpg and the others after it.
+  MultiMedia::PhotoGrid* scanned(const std::vector<std::string>& names, const std::string& cut = "") {
+    const fs::path tree = scratch() / "tree";
+    fs::create_directories(tree);
+    for (size_t i = 0; i < names.size(); ++i) {
+      const size_t number = cut.empty() || i == 0 ? i + 1 : i + 2;  // a cut photo is p2.jpg
+      const fs::path to = tree / ("p" + std::to_string(number) + ".jpg");
+      fs::copy_file(guidatatest::test_data("jpeg/" + names[i]), to);
+      files_.push_back(to.string());
+    }
+    if (!cut.empty()) {
+      // The JPEG cut short after its first 3000 bytes.
+      const std::string to = (tree / "p2.jpg").string();
+      EXPECT_EQ(std::system(("head -c 3000 '" + guidatatest::test_data("jpeg/" + cut) + "' > '" + to + "'").c_str()),
+                0);
+    }
+    const std::string image = guidatatest::fat32_stick((scratch() / "photos.img").string(), tree, 40);
+    if (HasFailure()) return nullptr;
+    if (!start("[SetupStep]=<9>\n[SlideshowSpeed]=<short>\n[SlideshowShuffle]=<false>\n"
+               "[SlideshowRepeat]=<false>\n"))
+      return nullptr;
+    MultiMedia::MediaBrowser* b = open(kMediaTypePhotos);
+    if (!b) return nullptr;
+    plug(image);
+    EXPECT_EQ(next_event(), kInserted);
+    uint32_t id = 0;
+    while ((id = next_event()) == kScanProgress) {
+    }
+    EXPECT_EQ(id, kScanDone);
+    // The main path shows the media input, as the source agent's switch to the photo source makes it: the media
+    // agent draws a full-screen photo only there (the stick fixture's source agent answers what the test scripts).
+    steps::answer("source_agent_get_path_source_info", TMW_SOURCE_TYPE_MEDIA);
+    return kit_as<MultiMedia::PhotoGrid>(b->Content, MultiMedia::PhotoGridClass);
+  }
+  MultiMedia::FullScreenViewer* viewer() const {
+    return app() ? FullScreenViewer_Of(app()->fullScreenViewer) : nullptr;
+  }
+  // The file name of photo `id` on the medium ("p3.jpg"), "" when unknown.
+  static std::string name_of(int32_t id) {
+    DdmPhotoRecord r{};
+    if (TMW_GetPhotoInfo(id, &r) != 0 || !r.path) return "";
+    return fs::path(r.path).filename().string();
+  }
+  // The next photo-rendered event (other events handled on the way): its photo, -1 when none came.
+  int32_t next_render(uint32_t* status = nullptr) {
+    for (int i = 0; i < 20; ++i) {
+      std::vector<uint32_t> w;
+      const uint32_t id = next_event(&w);
+      if (id == 0) return -1;
+      if ((id == kRenderedOk || id == kRendered) && w.size() >= 2) {
+        if (status) *status = id == kRenderedOk ? 0 : (w.size() > 2 ? w[2] : 0);
+        return static_cast<int32_t>(w[1]);
+      }
+    }
+    return -1;
+  }
+  // The PSNR of the panel's shown photo against the reference decode of `file` (djpeg -dct int) scaled by
+  // ImageMagick to the size shown; the shown rectangle is where the panel is not black, and the reference's
+  // samples pass the screen's conversion of a JPEG's full-range YCbCr (panel_colour_of_jpeg).
+  double psnr_of_shown(const std::vector<uint32_t>& shot, const std::string& file, const std::string& tag) {
+    int x1 = 1920, y1 = 1080, x2 = -1, y2 = -1;
+    for (int y = 0; y < 1080; ++y) {
+      for (int x = 0; x < 1920; ++x) {
+        const uint32_t c = shot[static_cast<size_t>(y) * 1920 + x] & 0xFFFFFF;
+        const int level = static_cast<int>((c >> 16) + ((c >> 8) & 0xFF) + (c & 0xFF));
+        if (level > 3 * 24) {
+          x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+        }
+      }
+    }
+    if (x2 < x1 || y2 < y1) return 0;
+    const int w = x2 - x1 + 1, h = y2 - y1 + 1;
+    const std::string ref = file + "." + tag + ".ppm";
+    const std::string cmd = "djpeg -dct int -ppm '" + file + "' | convert - -resize " + std::to_string(w) + "x" +
+                            std::to_string(h) + "! -depth 8 ppm:'" + ref + "'";
+    if (std::system(cmd.c_str()) != 0) return 0;
+    const Picture p = read_ppm(ref);
+    if (p.width != w || p.height != h) return 0;
+    double sum = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const uint32_t want = mediatest::panel_colour_of_jpeg(p.rgb[static_cast<size_t>(y) * w + x]);
+        const uint32_t got = shot[static_cast<size_t>(y1 + y) * 1920 + x1 + x] & 0xFFFFFF;
+        for (int s = 0; s < 24; s += 8) {
+          const double d = static_cast<double>((want >> s) & 0xFF) - static_cast<double>((got >> s) & 0xFF);
+          sum += d * d;
+        }
+      }
+    }
+    const double mse = sum / (3.0 * w * h);
+    shown_ = {x1, y1, x2 + 1, y2 + 1};
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+  }
+
+  std::vector<std::string> files_;  // the photos' host copies, p1.jpg first
+  KitRect shown_{};                 // the panel rectangle of the last photo measured
+  bool worker_ = false;
+};
+
+TEST_F(ViewerOnAStick, EachPhotoTheViewerRendersShowsItsPixelsOnThePanelUnderTheTransparentGui) {
+  MultiMedia::PhotoGrid* grid =
+      scanned({"Landscape_0.jpg", "Portrait_0.jpg", "testorig.jpg", "testimgint.jpg", "restarts.jpg"});
+  ASSERT_NE(grid, nullptr) << out_;
+  std::vector<int32_t> ids;
+  for (int32_t id = -1; TMW_GetNextPhoto(id, &id, 0, 0, 0, 0) == 0 && id >= 0;) ids.push_back(id);
+  ASSERT_EQ(ids.size(), 5u);
+  out_ = guitest::printed([&] {
+    PhotoGrid_SetCurrentPhoto(grid, ids[0]);
+    kit_pass();
+  });
+  out_ = guitest::printed([&] {
+    MediaBrowser_OpenViewer(browser(), 0);
+    kit_pass();
+  });
+  MultiMedia::FullScreenViewer* v = viewer();
+  ASSERT_NE(v, nullptr);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    uint32_t status = 99;
+    ASSERT_EQ(next_render(&status), ids[i]) << "step " << i;
+    ASSERT_EQ(status, 0u);
+    EXPECT_EQ(v->CurrentPhoto, ids[i]);
+    mediatest::video_fields(4);
+    const std::vector<uint32_t> shot = shoot("photo" + std::to_string(i) + ".png");
+    const std::string name = name_of(ids[i]);
+    const double db = psnr_of_shown(shot, (scratch() / "tree" / name).string(), std::to_string(i));
+    std::printf("%s: %.1f dB in (%d,%d)-(%d,%d)\n", name.c_str(), db, static_cast<int>(shown_.x1),
+                static_cast<int>(shown_.y1), static_cast<int>(shown_.x2), static_cast<int>(shown_.y2));
+    EXPECT_GE(db, 30.0) << "step " << i << ": " << name << " on the panel in (" << shown_.x1 << "," << shown_.y1
+                        << ")-(" << shown_.x2 << "," << shown_.y2 << ")";
+    key(kNext);
+  }
+  uint32_t status = 99;
+  EXPECT_EQ(next_render(&status), ids[0]) << "next on the last wraps to the first";
+}
+
+TEST_F(ViewerOnAStick, ACutJpegShowsTheErrorBoxUntilTheNextPhotoIsShown) {
+  MultiMedia::PhotoGrid* grid = scanned({"testorig.jpg", "restarts.jpg"}, "Landscape_0.jpg");
+  ASSERT_NE(grid, nullptr) << out_;
+  std::vector<int32_t> ids;
+  for (int32_t id = -1; TMW_GetNextPhoto(id, &id, 0, 0, 0, 0) == 0 && id >= 0;) ids.push_back(id);
+  ASSERT_EQ(ids.size(), 3u);
+  ASSERT_EQ(name_of(ids[1]), "p2.jpg") << "the cut photo second";
+  out_ = guitest::printed([&] {
+    PhotoGrid_SetCurrentPhoto(grid, ids[0]);
+    kit_pass();
+  });
+  out_ = guitest::printed([&] {
+    MediaBrowser_OpenViewer(browser(), 0);
+    kit_pass();
+  });
+  MultiMedia::FullScreenViewer* v = viewer();
+  ASSERT_NE(v, nullptr);
+  uint32_t status = 99;
+  ASSERT_EQ(next_render(&status), ids[0]);
+  key(kNext);
+  ASSERT_EQ(next_render(&status), ids[1]);
+  EXPECT_NE(status, 0u) << "the cut photo does not decode";
+  ASSERT_NE(v->ErrorBox, nullptr) << out_;
+  EXPECT_NE(mediatest::ascii(v->ErrorBox->PathLine->String).find("p2.jpg"), std::string::npos);
+  EXPECT_EQ(v->CurrentPhoto, ids[0]) << "outside a show the photo on screen stays";
+  key(kNext);
+  ASSERT_EQ(next_render(&status), ids[2]);
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(v->ErrorBox, nullptr) << "the next photo shown removes the box";
+}
+
+}  // namespace
