@@ -165,15 +165,12 @@ inline int decode_symbol(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol)
 
 constexpr int kEndOfBlock = -1;  // no engine status
 
-// One AC code from position i on, dequantised into block (natural order)
-// when kStore; answers kEndOfBlock, 0 to go on, or a status.
-template <bool kStore>
-[[gnu::always_inline]] inline int ac_code(JpegDecoder* c, Bits& b, const HuffmanTable* ac, const int16_t* q,
-                                          int16_t* block, int& i) {
+// One AC code from position i on, its coefficient dropped; answers
+// kEndOfBlock, 0 to go on, or a status.
+[[gnu::always_inline]] inline int ac_code(JpegDecoder* c, Bits& b, const HuffmanTable* ac, int& i) {
   if (uint32_t e = ac->fast_ac[b.acc >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
     i += static_cast<int>(e >> 8 & 0x0F);
     if (i > 63) return IMG_INTERNAL_DEFECT;
-    if (kStore) block[kJpegZigzag[i]] = static_cast<int16_t>((static_cast<int32_t>(e) >> 16) * q[i]);
     i += 1;
     return take(c, b, static_cast<int>(e & 0x1F));
   }
@@ -185,7 +182,6 @@ template <bool kStore>
     if (i > 63) return IMG_INTERNAL_DEFECT;
     uint32_t bits = 0;
     JPEG_TRY(read_bits(c, b, size, &bits));
-    if (kStore) block[kJpegZigzag[i]] = static_cast<int16_t>(extend(bits, size) * q[i]);
     i += 1;
     return 0;
   }
@@ -197,15 +193,24 @@ template <bool kStore>
   return kEndOfBlock;
 }
 
+// Per zig-zag position of a component: its quantisation value << 8 | its
+// natural position (the value's low 24 bits, whose low 16 make the product), so that the block loop stores a
+// coefficient through one table.
+using Dequant = uint32_t[64];
+
+void build_dequant(const JpegDecoder* c, const JpegComponent& k, Dequant& d) {
+  const int16_t* q = c->quant[k.tq].values;
+  for (int i = 0; i < 64; ++i) d[i] = static_cast<uint32_t>(q[i]) << 8 | kJpegZigzag[i];
+}
+
 // One block: DC difference and AC run/size codes, dequantised into block
 // (natural order) unless kStore is false (a skipped MCU). Coefficients past
-// zig-zag position `last`, which the block's transform does not read, are
-// decoded and dropped.
+// zig-zag position `last` (0..63), which the block's transform does not
+// read, are decoded and dropped.
 template <bool kStore>
-int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block, int last) {
+int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, const uint32_t* dq, int16_t* block, int last) {
   const HuffmanTable* dc = c->dc_table[k.selectors >> 4];
   const HuffmanTable* ac = c->ac_table[k.selectors & 0x0F];
-  const int16_t* q = c->quant[k.tq].values;
   uint32_t s = 0;
   JPEG_TRY(read_symbol(c, b, dc, &s));
   if (s > kMaxDcCategory) return IMG_CORRUPT_IMAGE;
@@ -218,11 +223,41 @@ int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block, int l
   k.dc_pred = static_cast<int16_t>(k.dc_pred + diff);
   int i = 1;
   if (kStore) {
-    block[0] = static_cast<int16_t>(k.dc_pred * q[0]);
+    block[0] = static_cast<int16_t>(k.dc_pred * (static_cast<int32_t>(dq[0]) >> 8));
     while (i <= last) {
-      if (i >= 64) return IMG_SUCCESS;
-      int st = ac_code<true>(c, b, ac, q, block, i);
-      if (st) return st == kEndOfBlock ? IMG_SUCCESS : st;
+      if (uint32_t e = ac->fast_ac[b.acc >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
+        i += static_cast<int>(e >> 8 & 0x0F);
+        if (i > last) {  // dropped, or a run past the block's end
+          if (i > 63) return IMG_INTERNAL_DEFECT;
+          i += 1;
+          JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
+          break;
+        }
+        uint32_t d = dq[i];
+        block[d & 0xFF] = static_cast<int16_t>((static_cast<int32_t>(e) >> 16) * (static_cast<int32_t>(d) >> 8));
+        i += 1;
+        JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
+        continue;
+      }
+      uint32_t rs = 0;
+      JPEG_TRY(read_symbol(c, b, ac, &rs));
+      int r = static_cast<int>(rs >> 4), size = static_cast<int>(rs & 15);
+      if (size) {
+        i += r;
+        if (i > 63) return IMG_INTERNAL_DEFECT;
+        uint32_t bits = 0;
+        JPEG_TRY(read_bits(c, b, size, &bits));
+        if (i <= last) {
+          uint32_t d = dq[i];
+          block[d & 0xFF] = static_cast<int16_t>(extend(bits, size) * (static_cast<int32_t>(d) >> 8));
+        }
+        i += 1;
+      } else if (r == 15) {
+        if (i + 15 >= 64) return IMG_INTERNAL_DEFECT;
+        i += 16;
+      } else {
+        return IMG_SUCCESS;  // end of block
+      }
     }
   }
   while (i < 64) {
@@ -235,7 +270,7 @@ int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block, int l
       if (e >> 16) return IMG_SUCCESS;
       continue;
     }
-    int st = ac_code<false>(c, b, ac, q, block, i);
+    int st = ac_code(c, b, ac, i);
     if (st) return st == kEndOfBlock ? IMG_SUCCESS : st;
   }
   return IMG_SUCCESS;
@@ -253,9 +288,9 @@ int last_coefficient(uint16_t code) {
 }
 
 template <bool kStore>
-int decode_block(JpegDecoder* c, JpegComponent& k, int16_t* block, int last = 63) {
+int decode_block(JpegDecoder* c, JpegComponent& k, const uint32_t* dq, int16_t* block, int last = 63) {
   Bits b = load_bits(c);
-  int st = block_codes<kStore>(c, b, k, block, last);
+  int st = block_codes<kStore>(c, b, k, dq, block, last);
   store_bits(c, b);
   return st;
 }
@@ -403,7 +438,8 @@ int jpeg_decode_huffman(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol) 
 
 int jpeg_skip_mcu(JpegDecoder* c) {
   JPEG_TRY(restart_check(c));
-  for (int b = 0; b < c->blocks_per_mcu; ++b) JPEG_TRY(decode_block<false>(c, c->comp[c->block_comp[b]], nullptr));
+  for (int b = 0; b < c->blocks_per_mcu; ++b)
+    JPEG_TRY(decode_block<false>(c, c->comp[c->block_comp[b]], nullptr, nullptr));
   c->mcus_since_restart += 1;
   return IMG_SUCCESS;
 }
@@ -417,12 +453,19 @@ int jpeg_decode_mcu_row(JpegDecoder* c) {
   std::memset(c->coef, 0, c->blocks_per_region_row * 64 * sizeof(int16_t));
   for (int m = 0; m < c->mcus_left; ++m) JPEG_TRY(jpeg_skip_mcu(c));
   int last[kMaxBlocksPerMcu];
+  Dequant dequant[4];
+  bool built[4] = {};
+  for (int b = 0; b < c->blocks_per_mcu; ++b) {
+    int ci = c->block_comp[b];
+    if (!built[ci]) build_dequant(c, c->comp[ci], dequant[ci]);
+    built[ci] = true;
+  }
   for (int b = 0; b < c->blocks_per_mcu; ++b) last[b] = last_coefficient(c->comp[c->block_comp[b]].block_code);
   int16_t* block = c->coef;
   for (int m = 0; m < c->mcus_in_region; ++m) {
     JPEG_TRY(restart_check(c));
     for (int b = 0; b < c->blocks_per_mcu; ++b, block += 64)
-      JPEG_TRY(decode_block<true>(c, c->comp[c->block_comp[b]], block, last[b]));
+      JPEG_TRY(decode_block<true>(c, c->comp[c->block_comp[b]], dequant[c->block_comp[b]], block, last[b]));
     c->mcus_since_restart += 1;
   }
   for (int m = 0; m < c->mcus_right; ++m) JPEG_TRY(jpeg_skip_mcu(c));
