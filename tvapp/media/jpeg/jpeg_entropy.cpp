@@ -53,24 +53,33 @@ inline int32_t extend(uint32_t v, int s) {
   return static_cast<int32_t>(v + (negative & (1u - (1u << s))));
 }
 
-// The bit reader's state, held in registers across a block, with the data
-// buffer's read position: the two bytes at pos are taken directly while
-// pos < quick (at least two left, no marker pending).
+// The bit reader's state, held in registers across an MCU row, with the
+// data buffer's read position and the end of the bytes that may be taken
+// directly (the read position itself while a marker is pending). The next
+// bits of the stream are the top `count` bits of hi:lo, the rest zero.
+//
+// Where the next six bytes hold no 0xFF, a reload takes all six at once
+// (up to 64 bits held). The byte pairs the byte-wise reader would not yet
+// have read are given back to the data buffer when the state is stored, so
+// the stream is read at the same points as before and a truncated file
+// fails where it did: a pair counts as read once 32 (the second) or 16
+// (the third) or fewer bits are left.
 struct Bits {
-  uint32_t acc;  // next bits of the stream, first bit on top
-  int count;     // valid bits in acc
+  uint32_t hi;  // next bits of the stream, first bit on top
+  uint32_t lo;  // the 32 bits after hi
+  int count;    // valid bits in hi:lo
   const uint8_t* pos;
-  const uint8_t* quick;
+  const uint8_t* end;
 };
 
 inline void point_at_buffer(const JpegDecoder* c, Bits& b) {
   const DataBufMgr* m = c->src;
   b.pos = m->pos;
-  b.quick = c->pending_marker || m->left < 2 ? m->pos : m->pos + m->left - 1;
+  b.end = c->pending_marker ? m->pos : m->pos + m->left;
 }
 
 inline Bits load_bits(const JpegDecoder* c) {
-  Bits b{c->bit_buf, c->bit_count, nullptr, nullptr};
+  Bits b{c->bit_buf, 0, c->bit_count, nullptr, nullptr};
   point_at_buffer(c, b);
   return b;
 }
@@ -82,16 +91,44 @@ inline void sync_buffer(JpegDecoder* c, const Bits& b) {
   m->pos = const_cast<uint8_t*>(b.pos);
 }
 
-inline void store_bits(JpegDecoder* c, const Bits& b) {
+inline void store_bits(JpegDecoder* c, Bits b) {
+  if (b.count > 32) {  // pairs taken ahead of the byte-wise reader go back
+    int pairs = b.count > 48 ? 2 : 1;
+    b.count -= 16 * pairs;
+    b.pos -= 2 * pairs;
+    b.hi &= ~0u << (32 - b.count);
+  }
   sync_buffer(c, b);
-  c->bit_buf = b.acc;
+  c->bit_buf = b.hi;
   c->bit_count = static_cast<int8_t>(b.count);
 }
 
-// Loads the next two bytes under the `count` (0..16) valid bits.
+// Nonzero where a byte of the word is 0xFF.
+inline uint32_t has_ff(uint32_t w) { return (~w - 0x01010101u) & w & 0x80808080u; }
+
+inline uint32_t big_endian_word(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap32(w);
+  return w;
+}
+
+// Loads the next six bytes, else the next two, under the `count` (1..16)
+// valid bits.
 inline int refill(JpegDecoder* c, Bits& b) {
+  if (b.end - b.pos >= 6) {
+    uint32_t first = big_endian_word(b.pos), last = big_endian_word(b.pos + 2);
+    if (!has_ff(first) && !has_ff(last)) {
+      int n = b.count;
+      b.hi |= first >> n;
+      b.lo = first << 1 << (31 - n) | (last & 0xFFFF) << (16 - n);
+      b.count = n + 48;
+      b.pos += 6;
+      return IMG_SUCCESS;
+    }
+  }
   uint32_t word;
-  if (b.pos < b.quick && b.pos[0] != 0xFF && b.pos[1] != 0xFF) {
+  if (b.end - b.pos >= 2 && b.pos[0] != 0xFF && b.pos[1] != 0xFF) {
     word = static_cast<uint32_t>(b.pos[0]) << 8 | b.pos[1];
     b.pos += 2;
   } else {
@@ -103,39 +140,45 @@ inline int refill(JpegDecoder* c, Bits& b) {
     if (st != IMG_SUCCESS) return st;
     word = b1 << 8 | b2;
   }
-  b.acc |= word << (16 - b.count);
+  b.hi |= word << (16 - b.count);
   b.count += 16;
   return IMG_SUCCESS;
 }
 
 // Drops n (0..16) bits; reloads once 16 or fewer are left.
 inline int take(JpegDecoder* c, Bits& b, int n) {
-  b.acc <<= n;
+#if defined(__i386__) || defined(__x86_64__)
+  // The double shift the portable form below computes, in two instructions.
+  asm("shldl %%cl, %[lo], %[hi]\n\tshll %%cl, %[lo]" : [hi] "+r"(b.hi), [lo] "+r"(b.lo) : "c"(n) : "cc");
+#else
+  b.hi = b.hi << n | b.lo >> 1 >> (31 - n);
+  b.lo <<= n;
+#endif
   b.count -= n;
   return b.count <= 16 ? refill(c, b) : IMG_SUCCESS;
 }
 
 // The next n (1..16) bits as a number, taken.
 inline int read_bits(JpegDecoder* c, Bits& b, int n, uint32_t* value) {
-  *value = b.acc >> (32 - n);
+  *value = b.hi >> (32 - n);
   return take(c, b, n);
 }
 
 // One Huffman symbol: the lookahead, or for a longer code the tree
 // below the 8-bit lookup, walked over the bits the buffer already holds.
 inline int read_symbol(JpegDecoder* c, Bits& b, const HuffmanTable* t, uint32_t* symbol) {
-  uint32_t e = t->fast[b.acc >> (32 - kJpegLookaheadBits)];
+  uint32_t e = t->fast[b.hi >> (32 - kJpegLookaheadBits)];
   if (e) {
     *symbol = e & 0xFF;
     return take(c, b, static_cast<int>(e >> 8 & 0x1F));
   }
-  int entry = t->lookup[b.acc >> 24];
+  int entry = t->lookup[b.hi >> 24];
   int length = 8;
   if (entry >= 0) {
     length = t->code_length[entry];
   } else {
     while (entry < 0 && length < 16) {
-      uint32_t bit = (b.acc >> (31 - length)) & 1;
+      uint32_t bit = (b.hi >> (31 - length)) & 1;
       length += 1;
       int k = (-entry - 1) / 2;
       entry = t->tree[2 * k + (bit ? 0 : 1)];
@@ -148,7 +191,7 @@ inline int read_symbol(JpegDecoder* c, Bits& b, const HuffmanTable* t, uint32_t*
 
 inline int get_bits(JpegDecoder* c, int n, uint32_t* value) {
   Bits b = load_bits(c);
-  if (value) *value = n ? b.acc >> (32 - n) : 0;
+  if (value) *value = n ? b.hi >> (32 - n) : 0;
   int st = take(c, b, n);
   store_bits(c, b);
   return st;
@@ -168,7 +211,7 @@ constexpr int kEndOfBlock = -1;  // no engine status
 // One AC code from position i on, its coefficient dropped; answers
 // kEndOfBlock, 0 to go on, or a status.
 [[gnu::always_inline]] inline int ac_code(JpegDecoder* c, Bits& b, const HuffmanTable* ac, int& i) {
-  if (uint32_t e = ac->fast_ac[b.acc >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
+  if (uint32_t e = ac->fast_ac[b.hi >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
     i += static_cast<int>(e >> 8 & 0x0F);
     if (i > 63) return IMG_INTERNAL_DEFECT;
     i += 1;
@@ -208,7 +251,8 @@ void build_dequant(const JpegDecoder* c, const JpegComponent& k, Dequant& d) {
 // zig-zag position `last` (0..63), which the block's transform does not
 // read, are decoded and dropped.
 template <bool kStore>
-int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, const uint32_t* dq, int16_t* block, int last) {
+[[gnu::always_inline]] inline int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, const uint32_t* dq,
+                                              int16_t* block, int last) {
   const HuffmanTable* dc = c->dc_table[k.selectors >> 4];
   const HuffmanTable* ac = c->ac_table[k.selectors & 0x0F];
   uint32_t s = 0;
@@ -225,7 +269,7 @@ int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, const uint32_t* dq, i
   if (kStore) {
     block[0] = static_cast<int16_t>(k.dc_pred * (static_cast<int32_t>(dq[0]) >> 8));
     while (i <= last) {
-      if (uint32_t e = ac->fast_ac[b.acc >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
+      if (uint32_t e = ac->fast_ac[b.hi >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
         i += static_cast<int>(e >> 8 & 0x0F);
         if (i > last) {  // dropped, or a run past the block's end
           if (i > 63) return IMG_INTERNAL_DEFECT;
@@ -263,7 +307,7 @@ int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, const uint32_t* dq, i
   while (i < 64) {
     // Dropped coefficients: whole codes a lookup at a time, while they end
     // before the last position (where the loop stops).
-    uint32_t e = ac->skip_ac[b.acc >> (32 - kJpegLookaheadBits)];
+    uint32_t e = ac->skip_ac[b.hi >> (32 - kJpegLookaheadBits)];
     if (e && i + static_cast<int>(e >> 8 & 0xFF) < 64) {
       i += static_cast<int>(e >> 8 & 0xFF);
       JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
@@ -462,12 +506,24 @@ int jpeg_decode_mcu_row(JpegDecoder* c) {
   }
   for (int b = 0; b < c->blocks_per_mcu; ++b) last[b] = last_coefficient(c->comp[c->block_comp[b]].block_code);
   int16_t* block = c->coef;
+  Bits bits = load_bits(c);  // held across the region's MCUs
   for (int m = 0; m < c->mcus_in_region; ++m) {
-    JPEG_TRY(restart_check(c));
-    for (int b = 0; b < c->blocks_per_mcu; ++b, block += 64)
-      JPEG_TRY(decode_block<true>(c, c->comp[c->block_comp[b]], dequant[c->block_comp[b]], block, last[b]));
+    if (c->restart_interval != 0 && c->mcus_since_restart == c->restart_interval) {
+      store_bits(c, bits);
+      JPEG_TRY(jpeg_process_restart(c));
+      bits = load_bits(c);
+    }
+    for (int b = 0; b < c->blocks_per_mcu; ++b, block += 64) {
+      int ci = c->block_comp[b];
+      int st = block_codes<true>(c, bits, c->comp[ci], dequant[ci], block, last[b]);
+      if (st != IMG_SUCCESS) {
+        store_bits(c, bits);
+        return st;
+      }
+    }
     c->mcus_since_restart += 1;
   }
+  store_bits(c, bits);
   for (int m = 0; m < c->mcus_right; ++m) JPEG_TRY(jpeg_skip_mcu(c));
   return IMG_SUCCESS;
 }
