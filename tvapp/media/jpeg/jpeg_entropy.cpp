@@ -307,7 +307,7 @@ template <bool kStore>
   while (i < 64) {
     // Dropped coefficients: whole codes a lookup at a time, while they end
     // before the last position (where the loop stops).
-    uint32_t e = ac->skip_ac[b.hi >> (32 - kJpegLookaheadBits)];
+    uint32_t e = ac->skip_ac[b.hi >> (32 - kJpegSkipBits)];
     if (e && i + static_cast<int>(e >> 8 & 0xFF) < 64) {
       i += static_cast<int>(e >> 8 & 0xFF);
       JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
@@ -443,19 +443,24 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
   // value bits ends the block. Symbol 0 also stands for an undefined code,
   // which the bits past the lookahead may decide otherwise: after the first
   // code it is taken only where the bits hold one of symbol 0's own codes.
+  // The codes are read from the skip table's wider bits through the
+  // lookahead tables: an entry of no more bits than are left depends on
+  // those bits only.
+  constexpr int kS = kJpegSkipBits;
+  static_assert(kS >= kL);
   auto own_code_of_zero = [&](uint32_t q, uint32_t left) {
     for (int i = 0; i < total; ++i) {
       uint32_t len = lengths[i];
-      if (t->values[i] == 0 && len <= left && q >> (kL - len) == codes[i]) return true;
+      if (t->values[i] == 0 && len <= left && q >> (kS - len) == codes[i]) return true;
     }
     return false;
   };
-  for (uint32_t p = 0; p < kJpegLookahead; ++p) {
+  for (uint32_t p = 0; p < kJpegSkip; ++p) {
     uint32_t taken = 0, advance = 0, end = 0;
     bool any = false;
-    while (taken < static_cast<uint32_t>(kL)) {
-      uint32_t q = (p << taken) & (kJpegLookahead - 1), left = kL - taken;
-      uint32_t e = t->fast_ac[q], f = t->fast[q];
+    while (taken < static_cast<uint32_t>(kS)) {
+      uint32_t q = (p << taken) & (kJpegSkip - 1), left = kS - taken;
+      uint32_t e = t->fast_ac[q >> (kS - kL)], f = t->fast[q >> (kS - kL)];
       if (e && (e & 0x1F) <= left) {
         advance += (e >> 8 & 0x0F) + 1;
         taken += e & 0x1F;
