@@ -42,6 +42,9 @@ inline constexpr int kMaxBlocksPerMcu = 6;
 // Bits of the Huffman lookahead tables (at most 16).
 inline constexpr int kJpegLookaheadBits = 9;
 inline constexpr uint32_t kJpegLookahead = 1u << kJpegLookaheadBits;
+// Bits of the table that steps over dropped AC codes (at most 16).
+inline constexpr int kJpegSkipBits = 11;
+inline constexpr uint32_t kJpegSkip = 1u << kJpegSkipBits;
 
 struct HuffmanTable {
   uint8_t class_id;          // the segment's Tc/Th byte
@@ -61,11 +64,11 @@ struct HuffmanTable {
   // a code and all its value bits, value << 16 | run << 8 | bits taken
   // (value the dequantisation's input), else 0.
   uint32_t fast_ac[kJpegLookahead];
-  // For AC codes whose coefficients are dropped: where the next bits begin
-  // with one or more whole codes with their value bits (ending at the first
-  // end of block), end of block << 16 | positions advanced << 8 | bits taken,
-  // else 0.
-  uint32_t skip_ac[kJpegLookahead];
+  // For AC codes whose coefficients are dropped: where the next
+  // kJpegSkipBits bits begin with one or more whole codes with their value
+  // bits (ending at the first end of block), end of block << 16 | positions
+  // advanced << 8 | bits taken, else 0.
+  uint32_t skip_ac[kJpegSkip];
 };
 
 struct QuantTable {

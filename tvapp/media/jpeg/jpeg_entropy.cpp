@@ -53,24 +53,33 @@ inline int32_t extend(uint32_t v, int s) {
   return static_cast<int32_t>(v + (negative & (1u - (1u << s))));
 }
 
-// The bit reader's state, held in registers across a block, with the data
-// buffer's read position: the two bytes at pos are taken directly while
-// pos < quick (at least two left, no marker pending).
+// The bit reader's state, held in registers across an MCU row, with the
+// data buffer's read position and the end of the bytes that may be taken
+// directly (the read position itself while a marker is pending). The next
+// bits of the stream are the top `count` bits of hi:lo, the rest zero.
+//
+// Where the next six bytes hold no 0xFF, a reload takes all six at once
+// (up to 64 bits held). The byte pairs the byte-wise reader would not yet
+// have read are given back to the data buffer when the state is stored, so
+// the stream is read at the same points as before and a truncated file
+// fails where it did: a pair counts as read once 32 (the second) or 16
+// (the third) or fewer bits are left.
 struct Bits {
-  uint32_t acc;  // next bits of the stream, first bit on top
-  int count;     // valid bits in acc
+  uint32_t hi;  // next bits of the stream, first bit on top
+  uint32_t lo;  // the 32 bits after hi
+  int count;    // valid bits in hi:lo
   const uint8_t* pos;
-  const uint8_t* quick;
+  const uint8_t* end;
 };
 
 inline void point_at_buffer(const JpegDecoder* c, Bits& b) {
   const DataBufMgr* m = c->src;
   b.pos = m->pos;
-  b.quick = c->pending_marker || m->left < 2 ? m->pos : m->pos + m->left - 1;
+  b.end = c->pending_marker ? m->pos : m->pos + m->left;
 }
 
 inline Bits load_bits(const JpegDecoder* c) {
-  Bits b{c->bit_buf, c->bit_count, nullptr, nullptr};
+  Bits b{c->bit_buf, 0, c->bit_count, nullptr, nullptr};
   point_at_buffer(c, b);
   return b;
 }
@@ -82,16 +91,44 @@ inline void sync_buffer(JpegDecoder* c, const Bits& b) {
   m->pos = const_cast<uint8_t*>(b.pos);
 }
 
-inline void store_bits(JpegDecoder* c, const Bits& b) {
+inline void store_bits(JpegDecoder* c, Bits b) {
+  if (b.count > 32) {  // pairs taken ahead of the byte-wise reader go back
+    int pairs = b.count > 48 ? 2 : 1;
+    b.count -= 16 * pairs;
+    b.pos -= 2 * pairs;
+    b.hi &= ~0u << (32 - b.count);
+  }
   sync_buffer(c, b);
-  c->bit_buf = b.acc;
+  c->bit_buf = b.hi;
   c->bit_count = static_cast<int8_t>(b.count);
 }
 
-// Loads the next two bytes under the `count` (0..16) valid bits.
+// Nonzero where a byte of the word is 0xFF.
+inline uint32_t has_ff(uint32_t w) { return (~w - 0x01010101u) & w & 0x80808080u; }
+
+inline uint32_t big_endian_word(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap32(w);
+  return w;
+}
+
+// Loads the next six bytes, else the next two, under the `count` (1..16)
+// valid bits.
 inline int refill(JpegDecoder* c, Bits& b) {
+  if (b.end - b.pos >= 6) {
+    uint32_t first = big_endian_word(b.pos), last = big_endian_word(b.pos + 2);
+    if (!has_ff(first) && !has_ff(last)) {
+      int n = b.count;
+      b.hi |= first >> n;
+      b.lo = first << 1 << (31 - n) | (last & 0xFFFF) << (16 - n);
+      b.count = n + 48;
+      b.pos += 6;
+      return IMG_SUCCESS;
+    }
+  }
   uint32_t word;
-  if (b.pos < b.quick && b.pos[0] != 0xFF && b.pos[1] != 0xFF) {
+  if (b.end - b.pos >= 2 && b.pos[0] != 0xFF && b.pos[1] != 0xFF) {
     word = static_cast<uint32_t>(b.pos[0]) << 8 | b.pos[1];
     b.pos += 2;
   } else {
@@ -103,39 +140,45 @@ inline int refill(JpegDecoder* c, Bits& b) {
     if (st != IMG_SUCCESS) return st;
     word = b1 << 8 | b2;
   }
-  b.acc |= word << (16 - b.count);
+  b.hi |= word << (16 - b.count);
   b.count += 16;
   return IMG_SUCCESS;
 }
 
 // Drops n (0..16) bits; reloads once 16 or fewer are left.
 inline int take(JpegDecoder* c, Bits& b, int n) {
-  b.acc <<= n;
+#if defined(__i386__) || defined(__x86_64__)
+  // The double shift the portable form below computes, in two instructions.
+  asm("shldl %%cl, %[lo], %[hi]\n\tshll %%cl, %[lo]" : [hi] "+r"(b.hi), [lo] "+r"(b.lo) : "c"(n) : "cc");
+#else
+  b.hi = b.hi << n | b.lo >> 1 >> (31 - n);
+  b.lo <<= n;
+#endif
   b.count -= n;
   return b.count <= 16 ? refill(c, b) : IMG_SUCCESS;
 }
 
 // The next n (1..16) bits as a number, taken.
 inline int read_bits(JpegDecoder* c, Bits& b, int n, uint32_t* value) {
-  *value = b.acc >> (32 - n);
+  *value = b.hi >> (32 - n);
   return take(c, b, n);
 }
 
 // One Huffman symbol: the lookahead, or for a longer code the tree
 // below the 8-bit lookup, walked over the bits the buffer already holds.
 inline int read_symbol(JpegDecoder* c, Bits& b, const HuffmanTable* t, uint32_t* symbol) {
-  uint32_t e = t->fast[b.acc >> (32 - kJpegLookaheadBits)];
+  uint32_t e = t->fast[b.hi >> (32 - kJpegLookaheadBits)];
   if (e) {
     *symbol = e & 0xFF;
     return take(c, b, static_cast<int>(e >> 8 & 0x1F));
   }
-  int entry = t->lookup[b.acc >> 24];
+  int entry = t->lookup[b.hi >> 24];
   int length = 8;
   if (entry >= 0) {
     length = t->code_length[entry];
   } else {
     while (entry < 0 && length < 16) {
-      uint32_t bit = (b.acc >> (31 - length)) & 1;
+      uint32_t bit = (b.hi >> (31 - length)) & 1;
       length += 1;
       int k = (-entry - 1) / 2;
       entry = t->tree[2 * k + (bit ? 0 : 1)];
@@ -148,7 +191,7 @@ inline int read_symbol(JpegDecoder* c, Bits& b, const HuffmanTable* t, uint32_t*
 
 inline int get_bits(JpegDecoder* c, int n, uint32_t* value) {
   Bits b = load_bits(c);
-  if (value) *value = n ? b.acc >> (32 - n) : 0;
+  if (value) *value = n ? b.hi >> (32 - n) : 0;
   int st = take(c, b, n);
   store_bits(c, b);
   return st;
@@ -165,15 +208,12 @@ inline int decode_symbol(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol)
 
 constexpr int kEndOfBlock = -1;  // no engine status
 
-// One AC code from position i on, dequantised into block (natural order)
-// when kStore; answers kEndOfBlock, 0 to go on, or a status.
-template <bool kStore>
-[[gnu::always_inline]] inline int ac_code(JpegDecoder* c, Bits& b, const HuffmanTable* ac, const int16_t* q,
-                                          int16_t* block, int& i) {
-  if (uint32_t e = ac->fast_ac[b.acc >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
+// One AC code from position i on, its coefficient dropped; answers
+// kEndOfBlock, 0 to go on, or a status.
+[[gnu::always_inline]] inline int ac_code(JpegDecoder* c, Bits& b, const HuffmanTable* ac, int& i) {
+  if (uint32_t e = ac->fast_ac[b.hi >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
     i += static_cast<int>(e >> 8 & 0x0F);
     if (i > 63) return IMG_INTERNAL_DEFECT;
-    if (kStore) block[kJpegZigzag[i]] = static_cast<int16_t>((static_cast<int32_t>(e) >> 16) * q[i]);
     i += 1;
     return take(c, b, static_cast<int>(e & 0x1F));
   }
@@ -185,7 +225,6 @@ template <bool kStore>
     if (i > 63) return IMG_INTERNAL_DEFECT;
     uint32_t bits = 0;
     JPEG_TRY(read_bits(c, b, size, &bits));
-    if (kStore) block[kJpegZigzag[i]] = static_cast<int16_t>(extend(bits, size) * q[i]);
     i += 1;
     return 0;
   }
@@ -197,15 +236,25 @@ template <bool kStore>
   return kEndOfBlock;
 }
 
+// Per zig-zag position of a component: its quantisation value << 8 | its
+// natural position (the value's low 24 bits, whose low 16 make the product), so that the block loop stores a
+// coefficient through one table.
+using Dequant = uint32_t[64];
+
+void build_dequant(const JpegDecoder* c, const JpegComponent& k, Dequant& d) {
+  const int16_t* q = c->quant[k.tq].values;
+  for (int i = 0; i < 64; ++i) d[i] = static_cast<uint32_t>(q[i]) << 8 | kJpegZigzag[i];
+}
+
 // One block: DC difference and AC run/size codes, dequantised into block
 // (natural order) unless kStore is false (a skipped MCU). Coefficients past
-// zig-zag position `last`, which the block's transform does not read, are
-// decoded and dropped.
+// zig-zag position `last` (0..63), which the block's transform does not
+// read, are decoded and dropped.
 template <bool kStore>
-int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block, int last) {
+[[gnu::always_inline]] inline int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, const uint32_t* dq,
+                                              int16_t* block, int last) {
   const HuffmanTable* dc = c->dc_table[k.selectors >> 4];
   const HuffmanTable* ac = c->ac_table[k.selectors & 0x0F];
-  const int16_t* q = c->quant[k.tq].values;
   uint32_t s = 0;
   JPEG_TRY(read_symbol(c, b, dc, &s));
   if (s > kMaxDcCategory) return IMG_CORRUPT_IMAGE;
@@ -218,24 +267,54 @@ int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block, int l
   k.dc_pred = static_cast<int16_t>(k.dc_pred + diff);
   int i = 1;
   if (kStore) {
-    block[0] = static_cast<int16_t>(k.dc_pred * q[0]);
+    block[0] = static_cast<int16_t>(k.dc_pred * (static_cast<int32_t>(dq[0]) >> 8));
     while (i <= last) {
-      if (i >= 64) return IMG_SUCCESS;
-      int st = ac_code<true>(c, b, ac, q, block, i);
-      if (st) return st == kEndOfBlock ? IMG_SUCCESS : st;
+      if (uint32_t e = ac->fast_ac[b.hi >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
+        i += static_cast<int>(e >> 8 & 0x0F);
+        if (i > last) {  // dropped, or a run past the block's end
+          if (i > 63) return IMG_INTERNAL_DEFECT;
+          i += 1;
+          JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
+          break;
+        }
+        uint32_t d = dq[i];
+        block[d & 0xFF] = static_cast<int16_t>((static_cast<int32_t>(e) >> 16) * (static_cast<int32_t>(d) >> 8));
+        i += 1;
+        JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
+        continue;
+      }
+      uint32_t rs = 0;
+      JPEG_TRY(read_symbol(c, b, ac, &rs));
+      int r = static_cast<int>(rs >> 4), size = static_cast<int>(rs & 15);
+      if (size) {
+        i += r;
+        if (i > 63) return IMG_INTERNAL_DEFECT;
+        uint32_t bits = 0;
+        JPEG_TRY(read_bits(c, b, size, &bits));
+        if (i <= last) {
+          uint32_t d = dq[i];
+          block[d & 0xFF] = static_cast<int16_t>(extend(bits, size) * (static_cast<int32_t>(d) >> 8));
+        }
+        i += 1;
+      } else if (r == 15) {
+        if (i + 15 >= 64) return IMG_INTERNAL_DEFECT;
+        i += 16;
+      } else {
+        return IMG_SUCCESS;  // end of block
+      }
     }
   }
   while (i < 64) {
     // Dropped coefficients: whole codes a lookup at a time, while they end
     // before the last position (where the loop stops).
-    uint32_t e = ac->skip_ac[b.acc >> (32 - kJpegLookaheadBits)];
+    uint32_t e = ac->skip_ac[b.hi >> (32 - kJpegSkipBits)];
     if (e && i + static_cast<int>(e >> 8 & 0xFF) < 64) {
       i += static_cast<int>(e >> 8 & 0xFF);
       JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
       if (e >> 16) return IMG_SUCCESS;
       continue;
     }
-    int st = ac_code<false>(c, b, ac, q, block, i);
+    int st = ac_code(c, b, ac, i);
     if (st) return st == kEndOfBlock ? IMG_SUCCESS : st;
   }
   return IMG_SUCCESS;
@@ -253,9 +332,9 @@ int last_coefficient(uint16_t code) {
 }
 
 template <bool kStore>
-int decode_block(JpegDecoder* c, JpegComponent& k, int16_t* block, int last = 63) {
+int decode_block(JpegDecoder* c, JpegComponent& k, const uint32_t* dq, int16_t* block, int last = 63) {
   Bits b = load_bits(c);
-  int st = block_codes<kStore>(c, b, k, block, last);
+  int st = block_codes<kStore>(c, b, k, dq, block, last);
   store_bits(c, b);
   return st;
 }
@@ -364,19 +443,24 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
   // value bits ends the block. Symbol 0 also stands for an undefined code,
   // which the bits past the lookahead may decide otherwise: after the first
   // code it is taken only where the bits hold one of symbol 0's own codes.
+  // The codes are read from the skip table's wider bits through the
+  // lookahead tables: an entry of no more bits than are left depends on
+  // those bits only.
+  constexpr int kS = kJpegSkipBits;
+  static_assert(kS >= kL);
   auto own_code_of_zero = [&](uint32_t q, uint32_t left) {
     for (int i = 0; i < total; ++i) {
       uint32_t len = lengths[i];
-      if (t->values[i] == 0 && len <= left && q >> (kL - len) == codes[i]) return true;
+      if (t->values[i] == 0 && len <= left && q >> (kS - len) == codes[i]) return true;
     }
     return false;
   };
-  for (uint32_t p = 0; p < kJpegLookahead; ++p) {
+  for (uint32_t p = 0; p < kJpegSkip; ++p) {
     uint32_t taken = 0, advance = 0, end = 0;
     bool any = false;
-    while (taken < static_cast<uint32_t>(kL)) {
-      uint32_t q = (p << taken) & (kJpegLookahead - 1), left = kL - taken;
-      uint32_t e = t->fast_ac[q], f = t->fast[q];
+    while (taken < static_cast<uint32_t>(kS)) {
+      uint32_t q = (p << taken) & (kJpegSkip - 1), left = kS - taken;
+      uint32_t e = t->fast_ac[q >> (kS - kL)], f = t->fast[q >> (kS - kL)];
       if (e && (e & 0x1F) <= left) {
         advance += (e >> 8 & 0x0F) + 1;
         taken += e & 0x1F;
@@ -403,7 +487,8 @@ int jpeg_decode_huffman(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol) 
 
 int jpeg_skip_mcu(JpegDecoder* c) {
   JPEG_TRY(restart_check(c));
-  for (int b = 0; b < c->blocks_per_mcu; ++b) JPEG_TRY(decode_block<false>(c, c->comp[c->block_comp[b]], nullptr));
+  for (int b = 0; b < c->blocks_per_mcu; ++b)
+    JPEG_TRY(decode_block<false>(c, c->comp[c->block_comp[b]], nullptr, nullptr));
   c->mcus_since_restart += 1;
   return IMG_SUCCESS;
 }
@@ -417,14 +502,33 @@ int jpeg_decode_mcu_row(JpegDecoder* c) {
   std::memset(c->coef, 0, c->blocks_per_region_row * 64 * sizeof(int16_t));
   for (int m = 0; m < c->mcus_left; ++m) JPEG_TRY(jpeg_skip_mcu(c));
   int last[kMaxBlocksPerMcu];
+  Dequant dequant[4];
+  bool built[4] = {};
+  for (int b = 0; b < c->blocks_per_mcu; ++b) {
+    int ci = c->block_comp[b];
+    if (!built[ci]) build_dequant(c, c->comp[ci], dequant[ci]);
+    built[ci] = true;
+  }
   for (int b = 0; b < c->blocks_per_mcu; ++b) last[b] = last_coefficient(c->comp[c->block_comp[b]].block_code);
   int16_t* block = c->coef;
+  Bits bits = load_bits(c);  // held across the region's MCUs
   for (int m = 0; m < c->mcus_in_region; ++m) {
-    JPEG_TRY(restart_check(c));
-    for (int b = 0; b < c->blocks_per_mcu; ++b, block += 64)
-      JPEG_TRY(decode_block<true>(c, c->comp[c->block_comp[b]], block, last[b]));
+    if (c->restart_interval != 0 && c->mcus_since_restart == c->restart_interval) {
+      store_bits(c, bits);
+      JPEG_TRY(jpeg_process_restart(c));
+      bits = load_bits(c);
+    }
+    for (int b = 0; b < c->blocks_per_mcu; ++b, block += 64) {
+      int ci = c->block_comp[b];
+      int st = block_codes<true>(c, bits, c->comp[ci], dequant[ci], block, last[b]);
+      if (st != IMG_SUCCESS) {
+        store_bits(c, bits);
+        return st;
+      }
+    }
     c->mcus_since_restart += 1;
   }
+  store_bits(c, bits);
   for (int m = 0; m < c->mcus_right; ++m) JPEG_TRY(jpeg_skip_mcu(c));
   return IMG_SUCCESS;
 }

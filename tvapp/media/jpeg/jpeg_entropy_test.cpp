@@ -214,6 +214,39 @@ TEST(JpegEntropy, BitReader) {
   EXPECT_EQ(jpeg_get_bits(&end.c, 16, &v), IMG_FILE_READ_FAILED);
 }
 
+// Where no 0xFF is near, the reader takes bytes ahead, but after every read
+// it holds what the reader taking two bytes whenever 16 or fewer bits are
+// left holds: the same bits (nothing below them) and the same bytes read.
+TEST(JpegEntropy, BitReaderReadsAheadOnlyInsideARead) {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 64; ++i) bytes.push_back(static_cast<uint8_t>(i * 37 + 5));
+  bytes[40] = 0xFF;  // a stuffed zero: the bytes around it are taken one by one
+  bytes.insert(bytes.begin() + 41, 0x00);
+  std::vector<uint8_t> data(bytes);
+  data.erase(data.begin() + 41);  // the stream's data bytes
+  BitSource s(bytes);
+  int held = 32, read = 4;
+  size_t bit = 0;  // of the data
+  auto data_bits = [&](int n) {
+    uint32_t v = 0;
+    for (int k = 0; k < n; ++k, ++bit) v = v << 1 | ((data[bit / 8] >> (7 - bit % 8)) & 1);
+    return v;
+  };
+  for (int n :
+       {4, 16, 9, 1, 16, 16, 3, 12, 15, 7, 16, 16, 16, 2, 9, 13, 16, 16, 8, 11, 5, 16, 4, 16, 9, 1, 16, 16, 3, 12}) {
+    SCOPED_TRACE(bit);
+    EXPECT_EQ(s.bits(n), data_bits(n));
+    held -= n;
+    if (held <= 16) {
+      held += 16;
+      read += read <= 40 && read + 2 > 40 ? 3 : 2;  // the pair with the 0xFF and its zero
+    }
+    EXPECT_EQ(s.c.bit_count, held);
+    EXPECT_EQ(s.c.bit_buf & ~(~0u << (32 - held)), 0u);
+    EXPECT_EQ(s.c.src->pos - s.c.src->buffer, read);
+  }
+}
+
 // One grey 8x8 block whose coding `entropy` writes.
 std::string one_block(const char* name, void (*entropy)(JpegWriterForTests& w)) {
   JpegWriterForTests w;
