@@ -73,7 +73,6 @@ constexpr KitClass view_class(const char* name) {
 // clang-format off
 namespace MultiMedia {
 KitClass FullScreenViewerClass = view_class("MultiMedia::FullScreenViewer (stand-in)");
-KitClass MediaScanStatusClass = view_class("MultiMedia::MediaScanStatus (stand-in)");
 }  // namespace MultiMedia
 namespace ScanChannels {
 KitClass ScanChannelsClass = view_class("ScanChannels::ScanChannels (stand-in)");

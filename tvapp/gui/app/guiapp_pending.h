@@ -1,6 +1,6 @@
 // The views the application root and its two views open that later parts of
-// the GUI build: the media viewer and scan
-// dialog, PIN and rating-table dialogs and the setup dialogs of the main screen, the programme manager and the setup
+// the GUI build: the media viewer,
+// PIN and rating-table dialogs and the setup dialogs of the main screen, the programme manager and the setup
 // wizard. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept in
 // guiapp_pending.cpp: every operation called records its call in the journal of empty steps
 // (platform/steps/step_journal.h) under the view's own name and does the least its callers rely on (a close signal, a
@@ -27,7 +27,7 @@ struct StandInView : Core::Group {
 }  // namespace Pending
 
 // clang-format off
-namespace MultiMedia { extern KitClass FullScreenViewerClass, MediaScanStatusClass; }
+namespace MultiMedia { extern KitClass FullScreenViewerClass; }
 // The scan dialogs: the creator records the medium ("SetMedium") and, for the
 // menu skin's, the keep-map flag ("SetKeepMap") through StandIn_Op.
 namespace ScanChannels { extern KitClass ScanChannelsClass, ScanChannelsSTBClass; }
