@@ -72,7 +72,6 @@ constexpr KitClass view_class(const char* name) {
 
 // clang-format off
 namespace MultiMedia {
-KitClass MediaScanStatusClass = view_class("MultiMedia::MediaScanStatus (stand-in)");
 }  // namespace MultiMedia
 namespace FindChannel { KitClass FindChannelDlgClass = view_class("FindChannel::FindChannelDlg (stand-in)"); }
 // clang-format on

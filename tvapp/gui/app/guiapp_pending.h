@@ -1,5 +1,5 @@
 // The views the application root and its two views open that later parts of
-// the GUI build: the media scan status and the find-channel dialog of the main screen and
+// the GUI build: the find-channel dialog of the main screen and
 // the programme manager. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept
 // in guiapp_pending.cpp: every operation called records its call in the journal of empty steps
 // (platform/steps/step_journal.h) under the view's own name and does the least its callers rely on (a close signal, a
@@ -26,7 +26,6 @@ struct StandInView : Core::Group {
 }  // namespace Pending
 
 // clang-format off
-namespace MultiMedia { extern KitClass MediaScanStatusClass; }
 // The find-channel dialog, which no screen of the set opens: the screens test for it.
 namespace FindChannel { extern KitClass FindChannelDlgClass; }
 // clang-format on

@@ -13,6 +13,7 @@
 #include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/multimedia/folder_view.h"
 #include "tvapp/gui/multimedia/media_settings.h"
+#include "tvapp/gui/multimedia/list_full_message.h"
 #include "tvapp/gui/multimedia/multimedia_pending.h"
 #include "tvapp/gui/multimedia/photo_grid.h"
 #include "tvapp/gui/multimedia/photo_viewer.h"
@@ -893,15 +894,7 @@ int32_t MediaBrowser_HandleEvent(XObject* self, XObject* event) {
   }
   const bool music_full = kit_is(event, &Events::Mp3ListFullEventClass) != 0;
   if (music_full || kit_is(event, &Events::PhotoListFullEventClass)) {
-    auto* m = static_cast<MultiMedia::ListFullMessage*>(kit_new(&MultiMedia::ListFullMessageClass, nullptr));
-    if (!m) return 1;
-    const int32_t w = kit_view_width(m);
-    const int32_t h = kit_view_height(m);
-    kit_set_bounds(m, {(960 - w) / 2, (540 - h) / 2, (960 - w) / 2 + w, (540 - h) / 2 + h});
-    ListFullMessage_SetText(m,
-                            lang(music_full ? kMultimediaTexts_MUSIC_LIST_FULL_0 : kMultimediaTexts_PHOTO_LIST_FULL_0));
-    kit_group_add(b, m);
-    kit_group_focus(b, m);
+    ListFullMessage_Show(b, lang(music_full ? kMultimediaTexts_MUSIC_LIST_FULL_0 : kMultimediaTexts_PHOTO_LIST_FULL_0));
     return 1;
   }
   if (kit_is(event, &Events::PhotoRenderedEventClass)) {

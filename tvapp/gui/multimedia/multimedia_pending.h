@@ -1,11 +1,9 @@
-// The browser's views that later parts of the media GUI build: the
-// list-full message.
-// Until they come, each is a recording stand-in of its own class (its name
-// ends in "(stand-in)"), kept in multimedia_pending.cpp: every operation the
-// browser calls records its call in the journal of empty steps
+// The browser's views that later parts of the media GUI build: none at
+// present. A view still to come is a recording stand-in of its own class
+// (its name ends in "(stand-in)"), kept in multimedia_pending.cpp: every
+// operation the browser calls records its call in the journal of empty steps
 // (platform/steps/step_journal.h) under the view's own name and does the
-// least the browser relies on (a property it reads, a reference it binds,
-// the panels' base behaviour). Building a view moves it into its own file.
+// least the browser relies on. Building a view moves it into its own file.
 #pragma once
 
 #include <cstdint>
@@ -16,16 +14,3 @@
 #include "tvapp/gui/multimedia/music_panel.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/widgets/skin_file_browser.h"
-
-namespace MultiMedia {
-
-// The list-full message: its text.
-struct ListFullMessage : KeyRouters::KeyRoutingForm {
-  Views::MultilineText* Message;
-};
-extern KeyRouters::KeyRoutingFormKitClass ListFullMessageClass;
-
-}  // namespace MultiMedia
-
-// What the browser calls of them.
-void ListFullMessage_SetText(MultiMedia::ListFullMessage* self, const KitLangText* text);

@@ -101,9 +101,9 @@ class BrowserOnAStick : public BrowserTest<kittest::KitShown> {
   }
 
   // The next message the bridge queued, taken and handed to the GUI's
-  // dispatcher as the GUI loop does, then a pass flushed to the screen;
-  // its event id (0 when none came within 60 s).
-  uint32_t next_event(std::vector<uint32_t>* words = nullptr) {
+  // dispatcher as the GUI loop does, then a pass flushed to the screen (with
+  // `shown` false a pass only); its event id (0 when none came within 60 s).
+  uint32_t next_event(std::vector<uint32_t>* words = nullptr, bool shown = true) {
     GuiMessage* m = nullptr;
     for (int i = 0; i < 60000 && !m; ++i) {
       if (gui_take_event(&m, 0) != 0) {
@@ -120,7 +120,11 @@ class BrowserOnAStick : public BrowserTest<kittest::KitShown> {
     out_ = guitest::printed([&] {
       ew_tmwEventCallback(m->cookie, m->event, m->size, m->params);
       gui_message_free(m);
-      this->flush();
+      if (shown) {
+        this->flush();
+      } else {
+        kit_pass();
+      }
     });
     return id;
   }

@@ -40,6 +40,7 @@
 #include "tvapp/gui/guide/surf_info_region.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/photo_viewer.h"
+#include "tvapp/gui/multimedia/scan_status.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/screen/program_manager.h"
@@ -471,7 +472,7 @@ int32_t handle_other(ActiveApp* a, XObject* event) {
     MainApp_ActiveApp_CloseVolumeView(a);
     MainApp_ActiveApp_StartMediaScan(a, a->menuSystem ? 0 : 1);
     ProgramManager_HandleEvent(a->programManager, event);
-    return 0;
+    return 1;  // taken: the root hands an insertion nobody took to the main screen, which would scan again
   }
   if (kit_is(event, &Events::MediaRemovedEventClass)) {
     if (a->menuSystem && a->fullScreenViewer) return kit_handle(a->fullScreenViewer, event);
@@ -646,12 +647,12 @@ void MainApp_ActiveApp_StartMediaScan(ActiveApp* self, uint8_t show_status) {
   if (rc != 0) std::printf("TMW_StartMediaScan returned error code %d\n", static_cast<int>(rc));
   if (MainApp::Root* root = MainApp_Root_Get()) root->mediaScanRunning = 1;
   if (!show_status) return;
-  Pending::StandInView* v = StandIn_New(&MultiMedia::MediaScanStatusClass, nullptr);
-  if (!v) return;
-  centre(v);
-  v->closed = kit_slot(self, MainApp_ActiveApp_OnNoticeClosed);
-  MainApp_ActiveApp_Add(self, v);
-  kit_modal_begin(v);
+  auto* d = static_cast<MultiMedia::MediaScanStatus*>(kit_new(&MultiMedia::MediaScanStatusClass, nullptr));
+  if (!d) return;
+  d->closed = kit_slot(self, MainApp_ActiveApp_OnNoticeClosed);
+  centre(d);
+  MainApp_ActiveApp_Add(self, d);
+  kit_modal_begin(d);
 }
 
 void MainApp_ActiveApp_SetSurfing(ActiveApp* self, uint8_t on) {
