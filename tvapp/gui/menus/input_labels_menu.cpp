@@ -178,8 +178,12 @@ int32_t InputLabelsMenu::OnFocusChanged(XObject* self, uint8_t focused) {
   if (p->LastRow && p->LastRow->parent == p && kit_can_focus(p->LastRow)) {
     kit_group_focus(p, p->LastRow);
   } else if (!as_row(p->focus) || !kit_can_focus(p->focus)) {
-    p->focus = nullptr;
-    kit_focus_next(p, 1);
+    for (Core::View* v = p->first; v; v = v->next) {
+      if (as_row(v) && kit_can_focus(v)) {
+        kit_group_focus(p, v);
+        break;
+      }
+    }
   }
   if (MenuItem::STBInputMenuSwitchItem* row = as_row(p->focus)) {
     const int32_t i = index_of_id(row->RowId);
