@@ -1156,7 +1156,7 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
   {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
-        << "[Input1Label]=<Game\\]>Box<[>\n[SetupStep]=<9>\n[Language]=<1>\n";
+        << "[Source1Label]=<Game\\]>Box<[>\n[SetupStep]=<9>\n[Language]=<1>\n";
   }
   TvappRun r("--board-root " + root + " --screenshot " + shot, files);
   ASSERT_TRUE(r.up()) << r.out();
@@ -1200,7 +1200,7 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
   // were lost and the wizard had run) and is still stored whole.
   std::ifstream stored(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary);
   const std::string file((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
-  EXPECT_NE(file.find("[Input1Label]=<Game\\]>Box<[>\n"), std::string::npos) << file.substr(0, 400);
+  EXPECT_NE(file.find("[Source1Label]=<Game\\]>Box<[>\n"), std::string::npos) << file.substr(0, 400);
 }
 
 // The virtual channels of the test stream's TVCT as dvbinfo reads them: "major.minor", and the programme each names.

@@ -150,7 +150,7 @@ TEST_F(ChannelBannerTest, AnotherSourceShowsItsStoredLabelOrTheDefaultTextAndIts
   EXPECT_FALSE(shown(b_->NumberView));
   EXPECT_EQ(str(b_->SourceView->String), "Input 3") << "no label stored for source 2: the default and 3";
   PersistentData_SetValue(app_->settings, dialogs::source_label_key(2), kit_string_c("DVD"));
-  EXPECT_EQ(str(dialogs::source_label_key(2)), "Input3Label");
+  EXPECT_EQ(str(dialogs::source_label_key(2)), "Source3Label");
   b_->Update();
   EXPECT_EQ(str(b_->SourceView->String), "DVD");
 }

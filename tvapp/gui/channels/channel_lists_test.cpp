@@ -15,7 +15,7 @@
 #include "tvapp/gui/channels/channels_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
-#include "tvapp/gui/menus/menus_pending.h"
+#include "tvapp/gui/menus/channel_list_menus.h"
 #include "tvapp/gui/widgets/widget_class.h"
 
 namespace {
@@ -180,7 +180,7 @@ TEST_F(ChannelListsTest, UpAndDownMoveTheCurrentChannelWithinTheList) {
   EXPECT_EQ(g_changed, 11);
 }
 
-// The jump box over the master-list page stand-in: typed characters only, "10." as "10".
+// The jump box over the master-list page: typed characters only, "10." as "10".
 TEST_F(ChannelListsTest, TheJumpBoxOverTheMasterListPageFocusesTheTypedChannel) {
   auto* host = open_page<Menu::MenuClass>(&MenuSystem::MasterListMenuClass);
   ASSERT_NE(host, nullptr);

@@ -151,7 +151,7 @@ TEST_F(FavouritesPopUpTest, TheJumpTunesNothingWhenItComesBackToTheSelectedChann
 TEST_F(FavouritesPopUpTest, OpenedOnAnExternalInputTheMainWindowGoesToTheTunerFirst) {
   channel_map(3, 2, {2});
   g_mw.source[0] = 1;
-  MainApp::ActiveApp* a = open("[SetupStep]=<9>\n[FavouriteName2]=<Sports>\n");
+  MainApp::ActiveApp* a = open("[SetupStep]=<9>\n[FAV 2]=<Sports>\n");
   ASSERT_NE(a, nullptr);
   key(kFav2);
   FavoritesPopUp::FavoritesPopUp* p = fav(a);

@@ -191,7 +191,8 @@ TEST_F(PipTest, TheSizePopUpOpenedAtSizeTwoFocusesItsThirdButtonAndPressingItSet
 TEST_F(PipTest, TheSourceCommandListsTheSecondWindowsSourcesOrShowsTheNoSourceNotice) {
   g_mw.dual = 1;
   g_mw.source_types = {1, 5, 5};
-  MainApp::ActiveApp* a = open("[SetupStep]=<9>\n[Input1Label]=<Skip>\n[Input2Label]=<Skip>\n[Input3Label]=<Skip>\n");
+  MainApp::ActiveApp* a =
+      open("[SetupStep]=<9>\n[Source1Label]=<SKIP>\n[Source2Label]=<SKIP>\n[Source3Label]=<SKIP>\n");
   ASSERT_NE(a, nullptr);
   MenuSystem::MenuSystem* m = menu(a);
   ASSERT_NE(m, nullptr);
@@ -200,7 +201,7 @@ TEST_F(PipTest, TheSourceCommandListsTheSecondWindowsSourcesOrShowsTheNoSourceNo
   EXPECT_EQ(utf8(notice()->Title), "PIP - Source");
   EXPECT_EQ(utf8(notice()->Question), "No input can be shown in the second window.");
   key(kOk);
-  PersistentData_SetValue(app_->settings, kit_string_c("Input3Label"), kit_string_c("Game"));
+  PersistentData_SetValue(app_->settings, kit_string_c("Source3Label"), kit_string_c("Game"));
   command(m, PIP::kCommandSource);
   EXPECT_EQ(kit_modal_top(), nullptr);
   InputPopUp::InputPopUp* p = nullptr;

@@ -161,7 +161,7 @@ TEST_F(SourceKeyPadTest, LeftMovesBetweenKeysAndOnTheDoneKeyClosesItAndThePageSt
   EXPECT_EQ(kit_modal_top(), nullptr) << "closed";
   EXPECT_EQ(page_->KeyPad, nullptr) << "the page removed it";
   EXPECT_EQ(label(2), "GA");
-  EXPECT_EQ(stored("Input3Label"), "GA") << "in the settings file";
+  EXPECT_EQ(stored("Source3Label"), "GA") << "in the settings file";
 }
 
 TEST_F(SourceKeyPadTest, FifteenSecondsWithoutAKeyCloseItAndTheTypedTextIsStored) {
@@ -188,7 +188,7 @@ TEST_F(SourceKeyPadTest, DeleteOnAnEmptyNameChangesNothingAndDoneStoresNothing) 
   EXPECT_EQ(kit_modal_top(), nullptr) << "the done key closes";
   EXPECT_EQ(steps::count("MenuSystem::InputLabelsMenu::NameUnchanged"), 1u);
   EXPECT_EQ(steps::count("MenuSystem::InputLabelsMenu::NameStored"), 0u);
-  EXPECT_EQ(stored("Input4Label"), "(none)");
+  EXPECT_EQ(stored("Source4Label"), "(none)");
 }
 
 TEST_F(SourceKeyPadTest, ANameHoldingBracketAndAngleSurvivesARestartAndShowsInTheSourceList) {

@@ -17,6 +17,7 @@ PersistentData::PersistentData* store() {
 }
 
 constexpr int32_t kDefaultNames = 10;
+constexpr int32_t kSpanish = 2;  // the kit's language index
 
 }  // namespace
 
@@ -38,9 +39,15 @@ Core::String* source_label(int32_t n) {
   return kit_string_concat(setting_text(kGuiSettingsTexts_LABEL_INPUT), kit_string_int(n + 1));
 }
 
-Core::String* skip_label() { return setting_text(kGuiSettingsTexts_LABEL_SKIP); }
+Core::String* skip_label() {
+  return setting_text(kit_language() == kSpanish ? kGuiSettingsTexts_LABEL_SKIP_SPANISH : kGuiSettingsTexts_LABEL_SKIP);
+}
 Core::String* hidden_label() { return setting_text(kGuiSettingsTexts_LABEL_HIDDEN); }
-bool is_skip_label(const Core::String* label) { return label && kit_string_equal(label, skip_label()); }
+// A label stored as skipped in any language counts: the language may have changed since.
+bool is_skip_label(const Core::String* label) {
+  return label && (kit_string_equal(label, setting_text(kGuiSettingsTexts_LABEL_SKIP)) ||
+                   kit_string_equal(label, setting_text(kGuiSettingsTexts_LABEL_SKIP_SPANISH)));
+}
 bool is_hidden_label(const Core::String* label) { return label && kit_string_equal(label, hidden_label()); }
 
 }  // namespace dialogs

@@ -19,6 +19,7 @@ Core::String* source_label_key(int32_t n);
 // input (the defaults' input names, 0 to 9), else "Input " and n + 1; null
 // without a store.
 Core::String* source_label(int32_t n);
+// The skip label of the current language ("SKIP", Spanish "PASE"); a label of either counts as skipped.
 Core::String* skip_label();
 Core::String* hidden_label();
 bool is_skip_label(const Core::String* label);

@@ -55,13 +55,13 @@ TEST_F(SourcePopUpTest, InputWithAllButOneSourceSkippedAlwaysReturnsToItAndTheSk
   g_mw.source_types = {1, 5, 5, 5};
   g_mw.source[0] = 2;
   MainApp::ActiveApp* a = open(
-      "[SetupStep]=<9>\n[Input1Label]=<Tuner>\n[Input2Label]=<Skip>\n[Input3Label]=<Skip>\n[Input4Label]=<Skip>\n");
+      "[SetupStep]=<9>\n[Source1Label]=<Tuner>\n[Source2Label]=<SKIP>\n[Source3Label]=<SKIP>\n[Source4Label]=<SKIP>\n");
   ASSERT_NE(a, nullptr);
   key(kInput);
   InputPopUp::InputPopUp* p = input(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(kittest::corners(p->bounds), (kittest::Corners{50, 50, 230, 50 + 4 * 40 + 20}));
-  EXPECT_EQ(captions(p), (std::vector<std::string>{"Tuner", "Skip", "Skip", "Skip"}));
+  EXPECT_EQ(captions(p), (std::vector<std::string>{"Tuner", "SKIP", "SKIP", "SKIP"}));
   EXPECT_EQ(p->focus, row(p, 2)) << "the current source";
   EXPECT_NE(row(p, 0)->TextColorNormal, InputPopUp::kSkippedTextColour);
   for (int32_t k = 1; k < 4; ++k) {
@@ -87,7 +87,8 @@ TEST_F(SourcePopUpTest, InputWithAllButOneSourceSkippedAlwaysReturnsToItAndTheSk
 TEST_F(SourcePopUpTest, OkSwitchesToTheRowsSourceAndClosesAndTheHiddenAndUnavailableSourcesAreNotListed) {
   g_mw.source_types = {1, 5, 5, 5};
   MainApp::ActiveApp* a = open(
-      "[SetupStep]=<9>\n[Input1Label]=<Tuner>\n[Input2Label]=<<Hidden>>\n[Input3Label]=<Game>\n[Input4Label]=<DVD>\n");
+      "[SetupStep]=<9>\n[Source1Label]=<Tuner>\n[Source2Label]=<<Hidden>>\n[Source3Label]=<Game>\n[Source4Label]=<DVD>"
+      "\n");
   ASSERT_NE(a, nullptr);
   key(kInput);
   InputPopUp::InputPopUp* p = input(a);
@@ -104,7 +105,7 @@ TEST_F(SourcePopUpTest, OkSwitchesToTheRowsSourceAndClosesAndTheHiddenAndUnavail
 }
 
 TEST_F(SourcePopUpTest, AnInputWithoutALabelIsNamedByItsDefaultNameElseByItsNumberAndTheDumpShowsTheCaptions) {
-  MainApp::ActiveApp* a = open("[SetupStep]=<9>\n[InputName1]=<Cable>\n[Input3Label]=<Game>\n");
+  MainApp::ActiveApp* a = open("[SetupStep]=<9>\n[InputName1]=<Cable>\n[Source3Label]=<Game>\n");
   ASSERT_NE(a, nullptr);
   key(kInput);
   InputPopUp::InputPopUp* p = input(a);
@@ -118,18 +119,18 @@ TEST_F(SourcePopUpTest, AnInputWithoutALabelIsNamedByItsDefaultNameElseByItsNumb
 TEST_F(SourcePopUpTest, AnHdmiNameRenamesTheRowOfTheFirstHdmiSourcePlusThePortButNotAHiddenOne) {
   g_mw.source_types = {1, 2, 5, 5, 5};
   MainApp::ActiveApp* a = open(
-      "[SetupStep]=<9>\n[Input1Label]=<Tuner>\n[Input2Label]=<AV>\n[Input3Label]=<HDMI 1>\n"
-      "[Input4Label]=<<Hidden>>\n[Input5Label]=<Skip>\n");
+      "[SetupStep]=<9>\n[Source1Label]=<Tuner>\n[Source2Label]=<AV>\n[Source3Label]=<HDMI 1>\n"
+      "[Source4Label]=<<Hidden>>\n[Source5Label]=<SKIP>\n");
   ASSERT_NE(a, nullptr);
   key(kInput);
   InputPopUp::InputPopUp* p = input(a);
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(captions(p), (std::vector<std::string>{"Tuner", "AV", "HDMI 1", "Skip"}));
+  EXPECT_EQ(captions(p), (std::vector<std::string>{"Tuner", "AV", "HDMI 1", "SKIP"}));
   cec(0, "Player");
-  EXPECT_EQ(captions(p), (std::vector<std::string>{"Tuner", "AV", "Player", "Skip"})) << "port 0: source 2";
+  EXPECT_EQ(captions(p), (std::vector<std::string>{"Tuner", "AV", "Player", "SKIP"})) << "port 0: source 2";
   cec(1, "Console");
   cec(2, "Recorder");
-  EXPECT_EQ(captions(p), (std::vector<std::string>{"Tuner", "AV", "Player", "Skip"}))
+  EXPECT_EQ(captions(p), (std::vector<std::string>{"Tuner", "AV", "Player", "SKIP"}))
       << "the hidden source 3 and the skipped source 4 keep theirs";
   EXPECT_EQ(a->quickPopup, p);
 }
@@ -137,8 +138,8 @@ TEST_F(SourcePopUpTest, AnHdmiNameRenamesTheRowOfTheFirstHdmiSourcePlusThePortBu
 TEST_F(SourcePopUpTest, TheSecondWindowsListLeavesOutTheSkippedAndTheSourcesItCannotShow) {
   g_mw.source_types = {1, 5, 5, 5};
   g_win.notInWindow1 = {1};
-  MainApp::ActiveApp* a =
-      open("[SetupStep]=<9>\n[Input1Label]=<Tuner>\n[Input2Label]=<Game>\n[Input3Label]=<Skip>\n[Input4Label]=<DVD>\n");
+  MainApp::ActiveApp* a = open(
+      "[SetupStep]=<9>\n[Source1Label]=<Tuner>\n[Source2Label]=<Game>\n[Source3Label]=<SKIP>\n[Source4Label]=<DVD>\n");
   ASSERT_NE(a, nullptr);
   auto* p = static_cast<InputPopUp::InputPopUp*>(kit_new(&InputPopUp::InputPopUpClass, nullptr));
   ASSERT_NE(p, nullptr);

@@ -19,6 +19,8 @@
 #include "tvapp/gui/menus/choice_list_menus.h"
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/input_choice_menus.h"
+#include "tvapp/gui/menus/channel_list_menus.h"
+#include "tvapp/gui/menus/favorite_menus.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/menus_testing.h"
 #include "tvapp/gui/menus/parental_menu.h"
@@ -169,7 +171,7 @@ TEST_F(ChannelPages, TheStateTextsFollowTheMediumTheFlagAndTheStoredListNames) {
     SCOPED_TRACE(c.medium * 10 + c.answer);
     g_medium = c.medium;
     g_medium_answer = c.answer;
-    const std::string file = "[SetupStep]=<9>\n[FavouriteName2]=<Kids>\n";
+    const std::string file = "[SetupStep]=<9>\n[FAV 2]=<Kids>\n";
     ASSERT_TRUE(begin(file));
     m_ = open_menu();
     ASSERT_NE(m_, nullptr);
@@ -368,9 +370,9 @@ TEST_F(ChoiceTable, TheRealListsShowTheValueReadAgain) {
   ASSERT_EQ(state(list, MenuSystem::kChannelTuner), "Antenna");
   g_medium = 1;
   PersistentData_SetValue(app_->settings, kit_string_c("AdditiveScan"), kit_string_c("1"));
-  PersistentData_SetValue(app_->settings, kit_string_c("FavouriteName1"), kit_string_c("News"));
-  PersistentData_SetValue(app_->settings, kit_string_c("FavouriteName2"), kit_string_c("Kids"));
-  PersistentData_SetValue(app_->settings, kit_string_c("FavouriteName3"), kit_string_c("Films"));
+  PersistentData_SetValue(app_->settings, kit_string_c("FAV 1"), kit_string_c("News"));
+  PersistentData_SetValue(app_->settings, kit_string_c("FAV 2"), kit_string_c("Kids"));
+  PersistentData_SetValue(app_->settings, kit_string_c("FAV 3"), kit_string_c("Films"));
   struct Step {
     const KitClass* page;
     std::vector<std::string> states;  // rows 0, 1, 6, 7, 8 afterwards
@@ -393,10 +395,9 @@ TEST_F(ChoiceTable, TheRealListsShowTheValueReadAgain) {
     EXPECT_EQ(shown, s.states);
   }
   // A page of a class derived from a table's class is one of it: the first class it is an instance of decides.
-  PersistentData_SetValue(app_->settings, kit_string_c("FavouriteName2"), kit_string_c("Music"));
-  static Menu::MenuKitClass derived =
-      widget_class<Menu::MenuKitClass>("test::OwnFavouritePage", &MenuSystem::FAV2MenuClass,
-                                       sizeof(MenuSystem::StandInPage), [](Menu::MenuKitClass&) {});
+  PersistentData_SetValue(app_->settings, kit_string_c("FAV 2"), kit_string_c("Music"));
+  static Menu::MenuKitClass derived = widget_class<Menu::MenuKitClass>(
+      "test::OwnFavouritePage", &MenuSystem::FAV2MenuClass, sizeof(MenuSystem::FAV2Menu), [](Menu::MenuKitClass&) {});
   MenuSystem_MenuSystem_OnChoiceChanged(m_, page_of(&derived));
   EXPECT_EQ(state(list, MenuSystem::kChannelFavorite2), "Music");
   EXPECT_EQ(state(list, MenuSystem::kChannelFavorite1), "News");

@@ -9,6 +9,7 @@
 #include "tvapp/gui/menus/equalizer_menu.h"
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/menus/input_choice_menus.h"
+#include "tvapp/gui/menus/favorite_menus.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/parental_menu.h"
 #include "tvapp/gui/menus/picture_menu.h"

@@ -25,6 +25,8 @@
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/input_choice_menus.h"
 #include "tvapp/gui/channels/find_channel.h"
+#include "tvapp/gui/menus/channel_list_menus.h"
+#include "tvapp/gui/menus/favorite_menus.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/menus_testing.h"
 #include "tvapp/gui/menus/parental_menu.h"

@@ -8,9 +8,6 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/input_source.h"
-#include "tvapp/gui/channels/channel_entry.h"
-#include "tvapp/gui/channels/channel_lists.h"
-#include "tvapp/gui/channels/channel_name_edit.h"
 #include "tvapp/gui/menus/caption_style_menu.h"
 #include "tvapp/gui/channels/find_channel.h"
 #include "tvapp/gui/menus/menu_items.h"
@@ -97,81 +94,12 @@ Menu::MenuKitClass manual_scan_class(const char* name) {
   return c;
 }
 
-// ---- The pages that host the channel list pages ----
-
-// A host page holds its list page as its one row, the list told its page;
-// a digit opens the jump box over the page (the digit its first), whose
-// text comes back as an update event of code 3 for the list's jump.
-template <ChannelLists::ChannelListKitClass* kList, int8_t kFavourite>
-void host_init(XObject* self) {
-  record(self, "Init");
-  auto* page = static_cast<Menu::MenuClass*>(self);
-  auto* list = static_cast<ChannelLists::ChannelListPage*>(kit_new(kList, nullptr));
-  if (!list) return;
-  list->OwnerPage = page;
-  if (kFavourite) static_cast<Favorites::FavoriteListSTB*>(list)->SelectList(kFavourite);
-  kit_group_add(page, list);
-  kit_view_move_to(list, Menu::kRowLeft, Menu::kFirstRowTop);
-  kit_group_focus(page, list);
-}
-
-ChannelLists::ChannelListPage* hosted_list(XObject* self) {
-  auto* page = static_cast<Core::Group*>(self);
-  for (Core::View* v = page->first; v; v = v->next) {
-    if (auto* l = kit_as<ChannelLists::ChannelListPage>(v, KeyRouters::KeyRoutingListFormClass)) {
-      if (kit_is(l, &MasterList::MasterChannelListSTBClass) || kit_is(l, &Favorites::FavoriteListSTBClass)) return l;
-    }
-  }
-  return nullptr;
-}
-
-void jump_closed(XObject*, XObject* sender) {
-  if (auto* v = kit_as<Core::View>(sender, Core::ViewClass)) kit_group_remove(v);
-}
-
-int32_t host_handle(XObject* self, XObject* event) {
-  ChannelLists::ChannelListPage* list = hosted_list(self);
-  if (auto* u = kit_as<Events::PostUpdateEvent>(event, Events::PostUpdateEventClass)) {
-    if (u->Code != ChannelEntry::kUpdateJumpText || !list) return 0;
-    record(self, "JumpToChannel");
-    list->JumpToChannel(u->Text);
-    return 1;
-  }
-  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (key && key->Down && key->Code >= 10 && key->Code <= 19 && list) {
-    auto* jump = static_cast<ChannelEntry::JumpToDialog*>(kit_new(&ChannelEntry::JumpToDialogClass, nullptr));
-    if (!jump) return 1;
-    kit_view_move_to(jump, 70, 260);
-    jump->closed = kit_slot(self, jump_closed);
-    kit_group_add(static_cast<Core::Group*>(self), jump);
-    kit_modal_begin(jump);
-    kit_handle(jump, event);
-    return 1;
-  }
-  return Menu::MenuClass::HandleEvent(self, event);
-}
-
-template <ChannelLists::ChannelListKitClass* kList, int8_t kFavourite>
-Menu::MenuKitClass host_class(const char* name) {
-  Menu::MenuKitClass c = stand_in(name);
-  c.Init = host_init<kList, kFavourite>;
-  c.HandleEvent = host_handle;
-  return c;
-}
-
 }  // namespace
 
 namespace MenuSystem {
 // clang-format off
-Menu::MenuKitClass MasterListMenuClass = host_class<&MasterList::MasterListSTBClass, 0>("MenuSystem::MasterListMenu (stand-in)");
 Menu::MenuKitClass AutoScanMenuClass = page_class("MenuSystem::AutoScanMenu (stand-in)");
 Menu::MenuKitClass ManualScanMenuClass = manual_scan_class("MenuSystem::ManualScanMenu (stand-in)");
-Menu::MenuKitClass ChannelNameEditMenuClass = host_class<&ChannelNameEdit::ChannelRenameListSTBClass, 0>("MenuSystem::ChannelNameEditMenu (stand-in)");
-Menu::MenuKitClass InputLabelsMenuClass = page_class("MenuSystem::InputLabelsMenu (stand-in)");
-
-Menu::MenuKitClass FAV1MenuClass = host_class<&Favorites::FavoriteListSTBClass, 1>("MenuSystem::FAV1Menu (stand-in)");
-Menu::MenuKitClass FAV2MenuClass = host_class<&Favorites::FavoriteListSTBClass, 2>("MenuSystem::FAV2Menu (stand-in)");
-Menu::MenuKitClass FAV3MenuClass = host_class<&Favorites::FavoriteListSTBClass, 3>("MenuSystem::FAV3Menu (stand-in)");
 // clang-format on
 }  // namespace MenuSystem
 

@@ -3,11 +3,8 @@
 // menus_pending.cpp: it records its making, UpdateFocusedItem and
 // RefreshItems in the journal of empty steps (platform/steps) under its own
 // name. A right-hand page stand-in carries one row with its own name (short
-// of its "Menu" and "STB"), except the channel menu's list pages (master list, channel
-// names, FAV1-3), whose stand-ins host the channel tools' list
-// page (../channels) with its jump box, and the manual-scan page, whose
-// stand-in hosts the RF channel entry (../channels/find_channel.h). Building a page moves it from here
-// into its own file.
+// of its "Menu" and "STB"), except the manual-scan page, whose stand-in hosts the RF channel entry
+// (../channels/find_channel.h). Building a page moves it from here into its own file.
 #pragma once
 
 #include <cstdint>
@@ -29,10 +26,7 @@ struct StandInPage : SkinBin::Menu {
 
 // clang-format off
 // The pages of sub-menu rows (right pane).
-extern Menu::MenuKitClass MasterListMenuClass, AutoScanMenuClass, ManualScanMenuClass, ChannelNameEditMenuClass,
-    InputLabelsMenuClass;
-// The choice pages of state rows (right pane).
-extern Menu::MenuKitClass FAV1MenuClass, FAV2MenuClass, FAV3MenuClass;
+extern Menu::MenuKitClass AutoScanMenuClass, ManualScanMenuClass;
 // clang-format on
 
 }  // namespace MenuSystem

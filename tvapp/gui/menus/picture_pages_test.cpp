@@ -282,11 +282,11 @@ TEST_F(PicturePages, TheChoosersOrderTheirValuesAndAStoredValueOfNoButtonFocuses
 TEST_F(PicturePages, TheTitleIsFollowedDirectlyByTheInputsLabelAndTheNoiseChooserOpensOnTheLevelShown) {
   guidatatest::g_mw.source[0] = 1;  // the second input: its label's key counts from 1
   g_picture.noise = 2;
-  MenuSystem::MenuSystem* m = open_picture(true, "[SetupStep]=<9>\n[Input2Label]=<Cable Box>\n");
+  MenuSystem::MenuSystem* m = open_picture(true, "[SetupStep]=<9>\n[Source2Label]=<Cable Box>\n");
   ASSERT_NE(m, nullptr);
   MenuSystem::PictureSettingsMenu* p = settings(m);
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(text_of(dialogs::source_label_key(1)), "Input2Label");
+  EXPECT_EQ(text_of(dialogs::source_label_key(1)), "Source2Label");
   EXPECT_EQ(text_of(p->Title->String), "Picture SettingsCable Box");
   EXPECT_EQ(text_of(p->NoiseButton->Caption), text_of(MenuSystem::NoiseReductionName(2)));
   ASSERT_EQ(enter_settings(m), p);

@@ -395,7 +395,7 @@ TEST_F(SetupPagesOnTheMiddleware, UnratedOnWritesZeroOffWritesOneAndARefusedRead
 // ---- The Channel, picture and audio lists' value texts ----
 
 TEST_F(SetupPagesOnTheMiddleware, AnEmptyFavouriteTwoReadsSportsInEachLanguageAndAStoredNameIsShownAsItIs) {
-  ASSERT_NE(start("[SetupStep]=<9>\n[FavouriteName3]=<Films>\n"), nullptr);
+  ASSERT_NE(start("[SetupStep]=<9>\n[FAV 3]=<Films>\n"), nullptr);
   open_category(3);
   auto* channel = left<MenuSystem::ChannelMenu>(MenuSystem::ChannelMenuClass);
   ASSERT_NE(channel, nullptr);

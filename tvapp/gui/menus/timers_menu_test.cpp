@@ -100,7 +100,7 @@ TEST_F(TimersPage, AnUnsetTimerOpensOnTheFirstSourceNeitherTvNorPhotosAtMidnight
   EXPECT_EQ(caption(p->StartButton), "12:00 AM");
   EXPECT_EQ(caption(p->DurationButton), "00:00");
   EXPECT_EQ(caption(p->SourceButton), "USB Music") << "the input's stored label (Input3Name)";
-  EXPECT_EQ(narrow(dialogs::source_label_key(2)), "Input3Label");
+  EXPECT_EQ(narrow(dialogs::source_label_key(2)), "Source3Label");
   EXPECT_EQ(p->OnOffSwitch->On, 0);
   EXPECT_EQ(p->focus, p->TimerButton) << "the timer button has the focus when the page is built";
   EXPECT_EQ(steps::count("TMW_GetTimerProperties"), 2u) << "both timers read";
