@@ -65,7 +65,8 @@ class HdmiBoard : public disptest::DispBoard {
   }
   uint32_t hdmi_word_payload(uint32_t w, std::vector<uint32_t> payload) {
     payload.resize(32);
-    return kernel([&] { return HKI_ParseHdmiCommand(info(), w, (w & HKD_MSG_PAYLOAD) ? payload.data() : nullptr); });
+    return disptest::kernel_call(
+        info(), [&] { return HKI_ParseHdmiCommand(info(), w, (w & HKD_MSG_PAYLOAD) ? payload.data() : nullptr); });
   }
   // The message in the long form: the record in video memory.
   uint32_t hdmi_trap(uint32_t opcode, const std::vector<uint32_t>& payload) {

@@ -136,7 +136,7 @@ uint32_t DispBoard::parse_value(uint32_t display, uint32_t opcode, uint32_t valu
 uint32_t DispBoard::parse_word(uint32_t w, std::vector<uint32_t> payload) {
   // The dispatcher hands the parser a payload buffer of the message's length.
   payload.resize(32);
-  return kernel([&] { return HkiDispParseMsg(info(), w, (w & 0x80000000u) ? payload.data() : nullptr); });
+  return kernel_call(info(), [&] { return HkiDispParseMsg(info(), w, (w & 0x80000000u) ? payload.data() : nullptr); });
 }
 
 void DispBoard::program_raster(uint32_t display, const Timing& t, uint32_t sync) {

@@ -34,6 +34,21 @@ auto kernel(F f) {
   return f();
 }
 
+// A message the test hands the kernel directly, with the CPU held and on
+// behalf of no file: a chip-library thread asleep inside a call has left its
+// own file as the device's current client, and the interrupt reference
+// counts are kept per client.
+template <class F>
+auto kernel_call(tag_HKD_DEVICE_INFO* info, F f) {
+  HkCpu cpu;
+  IntsOff off;
+  void* const serving = info->current_client;
+  info->current_client = nullptr;
+  auto r = f();
+  info->current_client = serving;
+  return r;
+}
+
 // One message the firmware sent to user space.
 struct Sent {
   uint32_t word;
