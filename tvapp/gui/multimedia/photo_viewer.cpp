@@ -567,6 +567,14 @@ void FullScreenViewer_OnSlideTimer(XObject* self, XObject*) {
     next = FullScreenViewer_GetNextPhoto(v, -1, true);
   } else {
     next = FullScreenViewer_GetNextPhoto(v, v->CurrentPhoto, false);
+    // Left-out photos keep the count below the list's: with repeat the end of the shuffled order shuffles
+    // again too, rather than ending the show.
+    if (next < 0 && repeat_on(v)) {
+      trace("end of the shuffled order: shuffled again");
+      v->ShownCount = 0;
+      shuffle();
+      next = FullScreenViewer_GetNextPhoto(v, -1, true);
+    }
   }
   if (next >= 0) {
     FullScreenViewer_RenderPhoto(v, next);
