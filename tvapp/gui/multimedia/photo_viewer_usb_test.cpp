@@ -327,6 +327,9 @@ TEST_F(ViewerOnAStick, ASlideShowShowsEachPhotoForFiveSecondsSkipsTheLeftOutOneA
   EXPECT_EQ(browser()->Viewer, nullptr);
   EXPECT_EQ(browser()->Position, ids[4]);
   EXPECT_EQ(grid->CurrentPhoto, ids[4]) << "the grid is back on the last photo shown";
+  out_ = guitest::printed([&] { flush(); });
+  const std::vector<uint32_t> shot = shoot("browser.png");
+  EXPECT_EQ(at(shot, 5, 530), kLeftBackgroundColour & 0xFFFFFF) << "the browser drawn over the photo again";
   ASSERT_EQ(TMW_GetSlideShowMembership(ids[2], &member), 0);
   EXPECT_EQ(member, 1);
 }
