@@ -8,7 +8,9 @@
 // back from the agent), every render arming 5000 ms of the manual clock, each
 // step's photo on the panel, and the show's end back in the browser on its
 // last photo; a shuffled show with repeat shuffling again after every photo
-// was shown; a cut JPEG showing the error box until the next photo.
+// was shown; a show with music on the photo input playing the medium's
+// songs through the browser's companion player and the real MP3 player; a
+// cut JPEG showing the error box until the next photo.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,12 +27,16 @@
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/multimedia/media_browser.h"
+#include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/multimedia/multimedia_usb_testing.h"
+#include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/multimedia/photo_grid.h"
 #include "tvapp/gui/multimedia/photo_viewer.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
 #include "tvapp/media/ddm/ddm_agent.h"
 #include "tvapp/media/ddm/ddm_render_context.h"
+#include "tvapp/media/mp3/mp3_player.h"
+#include "tvapp/media/mp3/mp3_testing.h"
 
 namespace fs = std::filesystem;
 
@@ -75,6 +81,10 @@ class ViewerOnAStick : public widgettest::WidgetTest<mediatest::BrowserOnAStick>
     worker_ = true;
   }
   void TearDown() override {
+    if (music_) {
+      mp3test::call_on_stepped_clock([] { mp3_Stop(); });
+      mp3test::call_on_stepped_clock([] { mp3_Close(); });
+    }
     if (worker_) ddm_agent_render_HostEnd();
     widgettest::WidgetTest<mediatest::BrowserOnAStick>::TearDown();
   }
@@ -219,6 +229,7 @@ class ViewerOnAStick : public widgettest::WidgetTest<mediatest::BrowserOnAStick>
   std::vector<std::string> files_;  // the photos' host copies, p1.jpg first
   KitRect shown_{};                 // the panel rectangle of the last photo measured
   bool worker_ = false;
+  bool music_ = false;  // the MP3 player was started
 };
 
 TEST_F(ViewerOnAStick, EachPhotoTheViewerRendersShowsItsPixelsOnThePanelUnderTheTransparentGui) {
@@ -373,6 +384,58 @@ TEST_F(ViewerOnAStick, AShuffledShowWithRepeatShufflesAgainAfterEveryPhotoWasSho
   ASSERT_EQ(TMW_GetNextPhoto(-1, &first, 0, 0, 1, 0), 0);
   EXPECT_EQ(again, first) << "the first photo of the new order";
   EXPECT_NE(viewer(), nullptr);
+}
+
+TEST_F(ViewerOnAStick, ASlideShowWithMusicOnThePhotoInputPlaysTheMediumsSongsThroughTheCompanionPlayer) {
+  // Two songs made by sox and lame beside the photos.
+  const fs::path tree = scratch() / "tree";
+  fs::create_directories(tree);
+  const std::string cd = "cd '" + scratch().string() + "' && ";
+  ASSERT_EQ(std::system((cd + "sox -R -q -n -r 44100 -c 2 -b 16 tone.wav synth 4 sine 440 gain -12 && "
+                              "lame --quiet -t -b 128 tone.wav tree/a.mp3 && cp tree/a.mp3 tree/b.mp3")
+                            .c_str()),
+            0);
+  MultiMedia::PhotoGrid* grid =
+      scanned({"testorig.jpg", "restarts.jpg"}, "", kShortInOrder + "[PhotosWithMusic]=<true>\n");
+  ASSERT_NE(grid, nullptr) << out_;
+  const std::vector<int32_t> ids = listed();
+  ASSERT_EQ(ids.size(), 2u);
+  int32_t songs = 0;
+  ASSERT_EQ(TMW_GetNumMp3s(&songs), 0);
+  ASSERT_EQ(songs, 2);
+  // The main window on the photo source, as choosing it in the source list leaves it.
+  const auto& types = guidatatest::g_mw.source_types;
+  const auto photos = std::find(types.begin(), types.end(), MultiMedia::kPhotoSourceType);
+  ASSERT_NE(photos, types.end());
+  guidatatest::g_mw.source[0] = static_cast<int32_t>(photos - types.begin());
+
+  // The show with music: the browser's companion player starts the list from its first song (the player's entries
+  // wait on the board clock).
+  MediaMp3Status s{};
+  ASSERT_EQ(TMW_GetMp3PlaybackStatus(&s), 0);
+  EXPECT_NE(s.state, 0u) << "nothing plays before the show";
+  music_ = true;
+  mp3test::call_on_stepped_clock([&] {
+    out_ = guitest::printed([&] {
+      PhotoGrid_SetCurrentPhoto(grid, ids[0]);
+      kit_pass();
+      MediaBrowser_OpenViewer(browser(), 1);
+      kit_pass();
+    });
+  });
+  MultiMedia::FullScreenViewer* v = viewer();
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(v->SlideShowOn);
+  auto* player = kit_as<MultiMedia::MusicPlayer>(browser()->Player, MultiMedia::MusicPlayerClass);
+  ASSERT_NE(player, nullptr) << "the slide show's companion player";
+  EXPECT_EQ(player->PlaysForViewer, 1);
+  EXPECT_GE(player->CurrentSong, 0) << out_;
+  ASSERT_EQ(TMW_GetMp3PlaybackStatus(&s), 0);
+  EXPECT_EQ(s.state, 0u) << "playing";
+  EXPECT_EQ(s.track_id, player->CurrentSong);
+  // The photos go on under it.
+  EXPECT_EQ(next_slide(v, "with music"), ids[0]);
+  expect_on_panel(ids[0], "music");
 }
 
 TEST_F(ViewerOnAStick, ACutJpegShowsTheErrorBoxUntilTheNextPhotoIsShown) {
