@@ -1295,6 +1295,31 @@ TEST_F(Viewer, AShuffledShowWithRepeatAndALeftOutPhotoShufflesAgainAtTheEndOfThe
   EXPECT_TRUE(v->SlideShowOn);
 }
 
+TEST_F(Viewer, PhotosViewedBeforeAShuffledShowWithRepeatDoNotCountTowardsItsReshuffle) {
+  FullScreenViewer* v =
+      open_viewer(5, false, "[SlideshowSpeed]=<long>\n[SlideshowShuffle]=<true>\n[SlideshowRepeat]=<true>\n");
+  ASSERT_NE(v, nullptr) << out_;
+  rendered(0);
+  key(kNext);
+  rendered(1);
+  EXPECT_EQ(v->ShownCount, 2) << "two photos viewed one by one";
+  g_photos.calls.clear();
+  key(kPlay);
+  EXPECT_EQ(g_photos.shuffles, 1) << "the show shuffles at its start";
+  EXPECT_EQ(v->ShownCount, 0) << "the count of photos shown since that shuffle";
+  std::vector<int32_t> shown;
+  for (int32_t step = 0; step < 5; ++step) {
+    ASSERT_EQ(renders().size(), 1u) << "step " << step;
+    const int32_t id = renders()[0];
+    shown.push_back(id);
+    g_photos.calls.clear();
+    rendered(id);
+    wait(10100);
+  }
+  EXPECT_EQ(shown, (std::vector<int32_t>{4, 3, 2, 1, 0})) << "every photo of the order before the next shuffle";
+  EXPECT_EQ(g_photos.shuffles, 2);
+}
+
 TEST_F(Viewer, NextWhileAPhotoDecodesCountsFromThatPhotoAndTheKeysWrapAtBothEnds) {
   FullScreenViewer* v = open_viewer(5, false, kShort);
   ASSERT_NE(v, nullptr) << out_;
