@@ -1273,6 +1273,53 @@ TEST_F(Viewer, AShuffledShowWithRepeatShufflesAgainAfterEveryPhotoWasShown) {
   EXPECT_NE(app()->fullScreenViewer, nullptr) << "with repeat the show goes on";
 }
 
+TEST_F(Viewer, AShuffledShowWithRepeatAndALeftOutPhotoShufflesAgainAtTheEndOfTheOrderInsteadOfEnding) {
+  FullScreenViewer* v =
+      open_viewer(5, true, "[SlideshowSpeed]=<long>\n[SlideshowShuffle]=<true>\n[SlideshowRepeat]=<true>\n", {2});
+  ASSERT_NE(v, nullptr) << out_;
+  std::vector<int32_t> shown;
+  for (int32_t step = 0; step < 4; ++step) {
+    ASSERT_EQ(renders().size(), 1u) << "step " << step;
+    const int32_t id = renders()[0];
+    shown.push_back(id);
+    g_photos.calls.clear();
+    rendered(id);
+    wait(10100);
+  }
+  EXPECT_EQ(shown, (std::vector<int32_t>{4, 3, 1, 0})) << "the shuffled order past the left-out photo";
+  // Four photos shown of five: the count never reaches the list's, yet with repeat the show goes on.
+  EXPECT_NE(app()->fullScreenViewer, nullptr) << "with repeat the show does not end";
+  EXPECT_EQ(g_photos.shuffles, 2) << "the end of the shuffled order shuffles again";
+  EXPECT_EQ(renders(), std::vector<int32_t>{0}) << "and the show starts from the new order's first photo";
+  EXPECT_EQ(v->ShownCount, 0);
+  EXPECT_TRUE(v->SlideShowOn);
+}
+
+TEST_F(Viewer, PhotosViewedBeforeAShuffledShowWithRepeatDoNotCountTowardsItsReshuffle) {
+  FullScreenViewer* v =
+      open_viewer(5, false, "[SlideshowSpeed]=<long>\n[SlideshowShuffle]=<true>\n[SlideshowRepeat]=<true>\n");
+  ASSERT_NE(v, nullptr) << out_;
+  rendered(0);
+  key(kNext);
+  rendered(1);
+  EXPECT_EQ(v->ShownCount, 2) << "two photos viewed one by one";
+  g_photos.calls.clear();
+  key(kPlay);
+  EXPECT_EQ(g_photos.shuffles, 1) << "the show shuffles at its start";
+  EXPECT_EQ(v->ShownCount, 0) << "the count of photos shown since that shuffle";
+  std::vector<int32_t> shown;
+  for (int32_t step = 0; step < 5; ++step) {
+    ASSERT_EQ(renders().size(), 1u) << "step " << step;
+    const int32_t id = renders()[0];
+    shown.push_back(id);
+    g_photos.calls.clear();
+    rendered(id);
+    wait(10100);
+  }
+  EXPECT_EQ(shown, (std::vector<int32_t>{4, 3, 2, 1, 0})) << "every photo of the order before the next shuffle";
+  EXPECT_EQ(g_photos.shuffles, 2);
+}
+
 TEST_F(Viewer, NextWhileAPhotoDecodesCountsFromThatPhotoAndTheKeysWrapAtBothEnds) {
   FullScreenViewer* v = open_viewer(5, false, kShort);
   ASSERT_NE(v, nullptr) << out_;

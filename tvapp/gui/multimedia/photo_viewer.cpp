@@ -50,7 +50,10 @@ KitIntRef current_ref(FullScreenViewer* v) {
 }
 void notify_current(FullScreenViewer* v) { kit_ref_notify(current_ref(v)); }
 
-void shuffle() {
+// A new random order: the photos shown are counted from here (photos viewed before the show do not bring its
+// next shuffle forward).
+void shuffle(FullScreenViewer* v) {
+  v->ShownCount = 0;
   if (const int32_t r = TMW_ShufflePhotos(); r != 0)
     std::printf("TMW_ShufflePhotos returned error %d\n", static_cast<int>(r));
 }
@@ -521,13 +524,13 @@ void FullScreenViewer_SetSlideShow(FullScreenViewer* self, bool on) {
     }
     self->CurrentPhoto = self->StartPhoto = start;
     if (shuffle_on(self)) {
-      shuffle();
+      shuffle(self);
       next = FullScreenViewer_GetNextPhoto(self, -1, false);
     } else {
       next = self->PlayRequested ? FullScreenViewer_GetNextPhoto(self, start, true) : start;
     }
   } else if (shuffle_or_unbound(self)) {
-    shuffle();
+    shuffle(self);
     next = FullScreenViewer_GetNextPhoto(self, -1, false);
   } else {
     next = FullScreenViewer_GetNextPhoto(self, self->CurrentPhoto, true);
@@ -548,7 +551,7 @@ void FullScreenViewer_Play(FullScreenViewer* self, bool on) {
   if (self->SlideShowOn) return;
   if (self->DecodeTimer->enabled) {
     self->SlideShowOn = 1;
-    if (shuffle_on(self)) shuffle();
+    if (shuffle_on(self)) shuffle(self);
   } else {
     FullScreenViewer_SetSlideShow(self, true);
   }
@@ -562,11 +565,17 @@ void FullScreenViewer_OnSlideTimer(XObject* self, XObject*) {
   if (!shuffle_or_unbound(v)) {
     next = FullScreenViewer_GetNextPhoto(v, v->CurrentPhoto, repeat_on(v));
   } else if (repeat_on(v) && v->ShownCount >= v->PhotoCount) {
-    v->ShownCount = 0;
-    shuffle();
+    shuffle(v);
     next = FullScreenViewer_GetNextPhoto(v, -1, true);
   } else {
     next = FullScreenViewer_GetNextPhoto(v, v->CurrentPhoto, false);
+    // Left-out photos keep the count below the list's: with repeat the end of the shuffled order shuffles
+    // again too, rather than ending the show.
+    if (next < 0 && repeat_on(v)) {
+      trace("end of the shuffled order: shuffled again");
+      shuffle(v);
+      next = FullScreenViewer_GetNextPhoto(v, -1, true);
+    }
   }
   if (next >= 0) {
     FullScreenViewer_RenderPhoto(v, next);

@@ -230,6 +230,8 @@ int32_t TMW_RotateThumbnail(uint32_t row, uint32_t column, int32_t id, uint32_t 
   return ddm_agent_render_thumbnail(kGrid, row, column, id, rotation);
 }
 
+// The value goes to the media agent unchanged: 1 ticks the photo into the agent's slide-show list, and the photo
+// walks with the filter bit over the photo list (the viewer's slide show) pass over it; any other value clears it.
 int32_t TMW_SetSlideShowMembership(int32_t id, int32_t member) {
   TmwApiLock lock;
   ddm_agent_set_slideshow_membership(id, member);
