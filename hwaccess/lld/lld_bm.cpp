@@ -501,53 +501,56 @@ int lld_bm_submit(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req)
   return 1;
 }
 
-int lld_bm_cancel(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req) {
-  BmLock lock;
+namespace {
+
+// The caller's transfer that `req` names, taken off the list that holds it
+// with the engine paused (back onto the idle list with `to_idle`), the
+// engine then going on with the next: with the client's semaphore taken,
+// which the caller gives back (*owner). Null, with nothing done, when no
+// client uses the engine (its state is reset), for a file that is not a
+// client or whose semaphore is busy, and for a transfer not the caller's.
+// Call with the engine's lock held.
+BM_TRANSFER* take_own_transfer(tag_HKD_DEVICE_INFO* info, hk_file* client, const vyrhw_bm_req* req, bool to_idle,
+                               BmClient** owner) {
   if (g_bm.clients == 0) {
     reset_engine_state();
-    return 0;
+    return nullptr;
   }
   BmClient* b = bm_client(info, client, false);
-  if (!b || !sem_try(b)) return 0;
+  if (!b || !sem_try(b)) return nullptr;
   BM_TRANSFER* t = find(req->handle);
   if (!t || t->client != client) {
     sem_give(b);
-    return 0;
+    return nullptr;
   }
   g_bm.flags |= kPaused;
   wait_engine_idle();
   {
     CompletionMasked masked;
     unlink_anywhere(t);
-    append(&g_bm.idle, t, LLD_BM_IDLE);
+    if (to_idle) append(&g_bm.idle, t, LLD_BM_IDLE);
     g_bm.flags &= ~kPaused;
     start_next();
   }
+  *owner = b;
+  return t;
+}
+
+}  // namespace
+
+int lld_bm_cancel(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req) {
+  BmLock lock;
+  BmClient* b = nullptr;
+  if (!take_own_transfer(info, client, req, true, &b)) return 0;
   sem_give(b);
   return 1;
 }
 
 int lld_bm_close(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req) {
   BmLock lock;
-  if (g_bm.clients == 0) {
-    reset_engine_state();
-    return 0;
-  }
-  BmClient* b = bm_client(info, client, false);
-  if (!b || !sem_try(b)) return 0;
-  BM_TRANSFER* t = find(req->handle);
-  if (!t || t->client != client) {
-    sem_give(b);
-    return 0;
-  }
-  g_bm.flags |= kPaused;
-  wait_engine_idle();
-  {
-    CompletionMasked masked;
-    unlink_anywhere(t);
-    g_bm.flags &= ~kPaused;
-    start_next();
-  }
+  BmClient* b = nullptr;
+  BM_TRANSFER* t = take_own_transfer(info, client, req, false, &b);
+  if (!t) return 0;
   release(info, t);
   sem_give(b);
   uncount(b);

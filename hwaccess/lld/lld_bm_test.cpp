@@ -145,6 +145,39 @@ TEST_F(BusMaster, ATransferThatRunsOrWaitsCannotBeSubmittedAgain) {
   EXPECT_EQ(done.caller_word0, 2u) << "the queue ran in order";
 }
 
+// A cancel takes the caller's transfer off the list that holds it (here
+// the completed one, its report not yet taken) back to the idle list: its
+// completion is not reported, and it can be submitted again. An unknown
+// handle answers the failure.
+TEST_F(BusMaster, ACancelledTransferIsIdleAgainWithoutItsReport) {
+  init(fd_);
+  PageBuffer a(4096), b(4096);
+  vyrhw_bm_req ta = transfer(a.bytes, 4096, kVideo), tb = transfer(b.bytes, 4096, kVideo + 4096);
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &ta), 0);
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &tb), 0);
+  ASSERT_EQ(submit(fd_, ta, 1, 0), 0);
+  ASSERT_EQ(submit(fd_, tb, 2, 0), 0);
+  run_engine();
+  run_engine();
+  ASSERT_EQ(chip::bm::lists_done(), 2u);
+  vyrhw_bm_req unknown = ta;
+  unknown.handle = 0x7777;
+  EXPECT_EQ(kio(fd_, VYRHWIOC_BM_CANCEL, &unknown), -1);
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_CANCEL, &ta), 0);
+  vyrhw_bm_req done{};
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_WAIT, &done), 0);
+  EXPECT_EQ(done.caller_word0, 2u) << "the cancelled transfer's report is gone";
+  a.fill(5, 4096);
+  ASSERT_EQ(submit(fd_, ta, 3, 0), 0) << "idle again";
+  run_engine();
+  EXPECT_EQ(chip::bm::lists_done(), 3u);
+  EXPECT_TRUE(video_holds(kVideo, a.bytes, 4096));
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_WAIT, &done), 0);
+  EXPECT_EQ(done.caller_word0, 3u);
+  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_CLOSE, &ta), 0);
+  EXPECT_EQ(kio(fd_, VYRHWIOC_BM_CANCEL, &ta), -1) << "a closed transfer";
+}
+
 TEST_F(BusMaster, ANoReportSubmitWhileBusyAnswersZeroAndARunReportsNothing) {
   init(fd_);
   PageBuffer a(4096), b(4096);

@@ -8,6 +8,7 @@
 #include "platform/chip/models/audio_model.h"
 #include "platform/chip/models/audio_sync_model.h"
 #include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/pes_scan.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/chip/models/tps_model.h"
 #include "platform/codec/codec.h"
@@ -286,13 +287,9 @@ void take_input(const uint8_t* bytes, uint32_t count) {
       const uint8_t* p = g.in + pos;
       const uint32_t avail = g.in_len - pos;
       if (g.pes_state == 0) {
-        uint32_t i = 0;
-        while (i + 3 < avail && !(p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] >= 0xB9)) ++i;
-        if (i + 3 >= avail) {
-          pos += avail > 3 ? avail - 3 : 0;
-          break;
-        }
+        const uint32_t i = pes_start_code_at(p, avail);
         pos += i;
+        if (i + 3 >= avail) break;
         g.pes_state = 1;
         continue;
       }
@@ -318,10 +315,7 @@ void take_input(const uint8_t* bytes, uint32_t count) {
         chip::reg_poke(kPesReg, id << 24 | (has_pts ? 0x80u : 0u));
         ++g.stats.pes;
         if (has_pts) {
-          const uint8_t* b = p + 9;
-          const uint64_t pts = (uint64_t{b[0]} >> 1 & 7) << 30 | uint64_t{b[1]} << 22 | (uint64_t{b[2]} >> 1) << 15 |
-                               uint64_t{b[3]} << 7 | uint64_t{b[4]} >> 1;
-          add_mark(g.held_at + g.held_len, pts);
+          add_mark(g.held_at + g.held_len, pes_time_stamp(p + 9));
         }
         pos += header;
         g.pes_left = length + 6 - header;

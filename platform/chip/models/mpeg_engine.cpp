@@ -9,6 +9,7 @@
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "hwaccess/uapi/vyr_vdc.h"
 #include "platform/chip/chip.h"
+#include "platform/chip/models/pes_scan.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/clock/clock.h"
 #include "platform/codec/codec.h"
@@ -76,11 +77,6 @@ uint32_t crc32(const uint8_t* p, uint32_t n, uint32_t crc) {
   }
   for (; n > 0; --n, ++p) crc = t[0][(crc ^ *p) & 0xFFu] ^ (crc >> 8);
   return crc;
-}
-
-uint64_t pts_of(const uint8_t* b) {
-  return (uint64_t{b[0]} >> 1 & 7) << 30 | uint64_t{b[1]} << 22 | (uint64_t{b[2]} >> 1) << 15 | uint64_t{b[3]} << 7 |
-         uint64_t{b[4]} >> 1;
 }
 
 bool is_slice(uint32_t code) { return code >= 0x01 && code <= 0xAF; }
@@ -219,7 +215,7 @@ int mpeg1_header(const uint8_t* p, uint32_t avail, bool* pts, uint64_t* value) {
   if (n == 0) return -1;
   if (k + n > avail) return 0;
   *pts = kind == 2 || kind == 3;
-  if (*pts) *value = pts_of(p + k);
+  if (*pts) *value = pes_time_stamp(p + k);
   return static_cast<int>(k + n);
 }
 
@@ -246,13 +242,9 @@ bool pes_take(Decoder& d, uint32_t want) {
     }
     if (e.pes_state == kPesSync) {
       // The next packet or system start code.
-      uint32_t i = 0;
-      while (i + 3 < avail && !(p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] >= 0xB9)) ++i;
-      if (i + 3 >= avail) {
-        pos += avail > 3 ? avail - 3 : 0;
-        break;
-      }
+      const uint32_t i = pes_start_code_at(p, avail);
       pos += i;
+      if (i + 3 >= avail) break;
       e.pes_state = kPesHeader;
       e.pes_need = 6;
       continue;
@@ -293,7 +285,7 @@ bool pes_take(Decoder& d, uint32_t want) {
         uint32_t k = 9;
         if ((flags & 0x80u) && p[8] >= 5) {
           has_pts = true;
-          pts = pts_of(p + 9);
+          pts = pes_time_stamp(p + 9);
         }
         if ((flags & 0xC0u) == 0x80u) k += 5;
         if ((flags & 0xC0u) == 0xC0u) k += 10;
@@ -349,14 +341,8 @@ bool pes_take(Decoder& d, uint32_t want) {
       n = avail < e.pes_left ? avail : e.pes_left;
     } else {
       // Up to the next system start code, which the sync then takes.
-      uint32_t i = 0;
-      while (i + 3 < avail && !(p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] >= 0xB9)) ++i;
-      if (i + 3 < avail) {
-        n = i;
-        ends = true;
-      } else {
-        n = avail > 3 ? avail - 3 : 0;
-      }
+      n = pes_start_code_at(p, avail);
+      ends = n + 3 < avail;
     }
     if (n > want - added) {
       n = want - added;

@@ -163,12 +163,17 @@ void post_switch(const PsipInstance* p, uint32_t in_band, uint32_t out_of_band) 
 
 // ---- Requests -------------------------------------------------------------------------------------
 
+// The post retries a full queue itself, with 1 ms pauses, up to its limit of
+// attempts; a post that fails even so (the thread has taken nothing for all
+// that time, or the queue is gone) is final: no request waits in the queue,
+// so none is answered, and the request answers -1 as one that was not
+// answered, without waiting for an answer that cannot come.
 int32_t request(PsipInstance* p, const PsipRequest& r, int32_t ticks = -1) {
   VyrCore_MutexLock(p->api_mutex, -1);
-  while (Ace_PostEvent(PSIP_EVENT_REQUEST, p->handle, 0, sizeof r, &r, nullptr, 1) != 0) {
-    VyrCore_Sleep(1);
+  int waited = -1;
+  if (Ace_PostEvent(PSIP_EVENT_REQUEST, p->handle, 0, sizeof r, &r, nullptr, 1) == 0) {
+    waited = VyrCore_EventWait(p->response, 1, ticks);
   }
-  const int waited = VyrCore_EventWait(p->response, 1, ticks);
   const int32_t answer = static_cast<int32_t>(p->answer);
   VyrCore_MutexUnlock(p->api_mutex);
   return waited == 0 ? answer : -1;

@@ -4,12 +4,14 @@
 // path's engine queue read by the test.
 #include <dirent.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/PSIP/psip_service_board_testing.h"
 
 namespace {
@@ -45,7 +47,27 @@ std::vector<std::vector<uint32_t>> dvbinfo_channels() {
   return out;
 }
 
+// The entries' requests whose post the engine refuses while set (a queue
+// the thread has taken nothing from for all of the post's attempts, or one
+// that is gone), and how many were refused.
+std::atomic<bool> g_refuse_requests{false};
+std::atomic<int> g_refused{0};
+
 class PsipService : public ServiceBoard {};
+
+}  // namespace
+
+VYR_STANDIN(int, Ace_PostEvent,
+            (uint32_t event, uint32_t handle, uint32_t unused, uint32_t length, const void* payload,
+             ACE_EVENT_COPY_FUNC copy, uint32_t sleep)) {
+  if (event == PSIP_EVENT_REQUEST && sleep && g_refuse_requests.load()) {  // the entries' posts, not the engine's
+    ++g_refused;
+    return ACE_ERROR_POST;
+  }
+  return VYR_REAL(Ace_PostEvent)(event, handle, unused, length, payload, copy, sleep);
+}
+
+namespace {
 
 // ---- Instances --------------------------------------------------------------------------------------
 
@@ -108,6 +130,33 @@ TEST_F(PsipService, AQueryWithoutAnAnswerGivesNoRecord) {
   ASSERT_EQ(Ace_PostEvent(PSIP_EVENT_TIME, h, 0, 0, nullptr, nullptr, 0), 0);
   ASSERT_TRUE(eventually(queue_empty));
   p->response = VyrCore_EventCreate(0, 0);
+}
+
+// A request whose post fails is not retried for ever nor waited for: the
+// entry answers at once as for a request without an answer (-1, no record),
+// once, and the instance answers the next requests as before.
+TEST_F(PsipService, ARequestTheQueueRefusesAnswersAtOnce) {
+  const uint32_t h = init();
+  g_refused = 0;
+  g_refuse_requests = true;
+  const int32_t start = PSIP_StartAcquisition(h, 1, 1, 2);
+  void* record = &g_refused;
+  const int32_t program = PSIP_GetProgramPIDs(h, &record);
+  uint32_t a = 1, b = 1;
+  const int32_t status = PSIP_GetStatus(h, &a, &b);
+  const int32_t stop = PSIP_StopAcquisition(h);
+  g_refuse_requests = false;
+  EXPECT_EQ(start, -1);
+  EXPECT_EQ(program, PSIP_ERROR_NO_RECORD);
+  EXPECT_EQ(record, nullptr);
+  EXPECT_EQ(status, PSIP_ERROR_NO_RECORD);
+  EXPECT_EQ((std::vector<uint32_t>{a, b}), (std::vector<uint32_t>{0, 0}));
+  EXPECT_EQ(stop, 0);
+  EXPECT_EQ(g_refused.load(), 4) << "each request posted once";
+  // The API mutex is free again and the thread answers.
+  EXPECT_EQ(PSIP_GetStatus(h, &a, &b), 0);
+  EXPECT_EQ(PSIP_StartAcquisition(h, 1, 1, 2), 0);
+  EXPECT_EQ(PSIP_StopAcquisition(h), 0);
 }
 
 // ---- The tuned file through the channel map ------------------------------------------------

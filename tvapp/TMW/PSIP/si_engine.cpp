@@ -662,6 +662,17 @@ uint32_t psip_engine_get_status(SiEngineInstance* in, void*, uint32_t** out) {
 
 // ---- Current channel -----------------------------------------------------------------------------------
 
+void si_current_channel_lost(SiEngineInstance* in) {
+  in->channel_confirmed = 0;
+  si_pmt_monitor_stop(in);
+  si_current_eit_stop(in);
+  si_current_ett_stop(in);
+  si_second_eit_stop(in);
+  si_single_ett_stop(in);
+  si_eit_slots_stop(in);
+  si_ett_slots_stop(in);
+}
+
 uint32_t si_set_current_channel(SiEngineInstance* in, const SiChannelParams* p) {
   if (!in->started) return SI_ERR_NOT_OPEN;
   si_time_jump_clear(in);
@@ -695,14 +706,7 @@ uint32_t si_set_current_channel(SiEngineInstance* in, const SiChannelParams* p) 
     if (si_vct_find_current(in)) {
       in->channel_confirmed = 1;
     } else if (was) {
-      in->channel_confirmed = 0;
-      si_pmt_monitor_stop(in);
-      si_current_eit_stop(in);
-      si_current_ett_stop(in);
-      si_second_eit_stop(in);
-      si_single_ett_stop(in);
-      si_eit_slots_stop(in);
-      si_ett_slots_stop(in);
+      si_current_channel_lost(in);
       return SI_OK;
     }
   }

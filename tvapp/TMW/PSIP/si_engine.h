@@ -383,6 +383,10 @@ uint32_t psip_engine_post_command(SiEngineInstance* instance, uint32_t command, 
 
 // The body of command 8 (also used to set a confirmed channel again).
 uint32_t si_set_current_channel(SiEngineInstance* instance, const SiChannelParams* params);
+// The current channel is no longer carried: it is not confirmed, and its
+// programme's PMT monitor and its event-table acquisitions (the current EIT
+// and ETT, the second EIT, the single ETT, the EIT and ETT slots) stop.
+void si_current_channel_lost(SiEngineInstance* instance);
 
 // Notifications: the record goes to the kind's callback, or is freed.
 SiNotifySlot* si_callback_slot(SiEngineInstance* instance, uint32_t kind);

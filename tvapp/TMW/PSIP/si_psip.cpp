@@ -483,14 +483,7 @@ uint32_t si_vct_check_current(SiEngineInstance* in) {
     }
     return 1;
   }
-  in->channel_confirmed = 0;
-  si_pmt_monitor_stop(in);
-  si_current_eit_stop(in);
-  si_current_ett_stop(in);
-  si_second_eit_stop(in);
-  si_single_ett_stop(in);
-  si_eit_slots_stop(in);
-  si_ett_slots_stop(in);
+  si_current_channel_lost(in);
   return 0;
 }
 

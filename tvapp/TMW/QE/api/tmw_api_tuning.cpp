@@ -461,10 +461,13 @@ int32_t TMW_GetCurrentRating(int32_t window, TMW_RATING_INFO** rating) {
 int32_t TMW_GetSignalQuality(int32_t window, uint32_t* quality) {
   TmwApiLock lock;
   if (const int32_t r = current_channel_guards(window, quality)) return r;
+  // A failed measurement (no current channel, or the tuner did not answer)
+  // is the channel agent's failure, raw, never a quality of 0 that reads as
+  // no signal.
   uint8_t q = 0;
-  channel_agent_get_signal_quality(tmw_window_to_path(window), &q);
-  *quality = q;
-  return TMW_OK;
+  const int32_t r = channel_agent_get_signal_quality(tmw_window_to_path(window), &q);
+  *quality = r == 0 ? q : 0;
+  return r;
 }
 
 int32_t TMW_GetVideoProperties(int32_t window, TMW_VIDEO_PROPERTIES* properties) {

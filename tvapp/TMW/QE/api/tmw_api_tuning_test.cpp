@@ -354,6 +354,27 @@ TEST_F(Tuning, CurrentRatingOfAnAnalogueChannel) {
   EXPECT_EQ(last_words("psip_agent_get_current_rating")[0], 1u);
 }
 
+// The signal quality is the channel agent's measurement; a failed one
+// answers the agent's failure raw with no quality (the channel map's 16: no
+// channel is current, or the tuner did not answer).
+TEST_F(Tuning, SignalQualityAnswersTheAgentsFailure) {
+  struct Case {
+    int32_t agent;
+    uint8_t written;
+    int32_t result;
+    uint32_t quality;
+  };
+  for (const Case c : {Case{0, 77, TMW_OK, 77}, Case{0, 0, TMW_OK, 0}, Case{16, 0, 16, 0}, Case{16, 55, 16, 0}}) {
+    rescript();
+    steps::answer("channel_agent_get_signal_quality", c.agent);
+    out("channel_agent_get_signal_quality", 1, c.written);
+    uint32_t quality = 0xFFFFFFFFu;
+    EXPECT_EQ(TMW_GetSignalQuality(1, &quality), c.result) << c.agent;
+    EXPECT_EQ(quality, c.quality) << c.agent << " " << int{c.written};
+    EXPECT_EQ(last_words("channel_agent_get_signal_quality")[0], 1u) << "the second window's path";
+  }
+}
+
 TEST_F(Tuning, WindowEntriesOfTheSecondWindowAndTheTuner) {
   TMW_VIDEO_PROPERTIES props{};
   EXPECT_EQ(TMW_GetVideoProperties(1, &props), TMW_SECOND_WINDOW_NOT_SHOWN);

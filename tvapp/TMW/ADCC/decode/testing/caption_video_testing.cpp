@@ -7,16 +7,10 @@
 #include <iterator>
 #include <thread>
 
-#include "hwaccess/hkd/frame/dlm.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/testing/display_refresh.h"
-#include "hwaccess/lld/lld_device.h"
-#include "hwaccess/lld/lld_os.h"
 #include "platform/board/board_clock.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/intc_model.h"
 #include "platform/clock/clock.h"
-#include "platform/kernel/hostkernel.h"
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
@@ -25,29 +19,6 @@
 #include "tvapp/chiplib/transport/vdc/vdc_internal.h"
 
 namespace adcctest {
-namespace {
-
-// Display 0's vertical blank (and the vertical line after it) on the board
-// clock while the decoder plays.
-std::atomic<bool> g_vblanks{false};
-std::atomic<uint64_t> g_next_vblank{0};
-std::atomic<uint32_t> g_vline_bit{0};
-std::atomic<bool> g_listening{false};
-constexpr uint64_t kRefreshNs = 16683333;  // 59.94 Hz
-uint64_t vblank_next(void*) {
-  if (!g_vblanks.load()) return UINT64_MAX;
-  const uint64_t now = pc::now_ns(), next = g_next_vblank.load();
-  return next < now ? now : next;
-}
-void vblank_on_time(void*, uint64_t now) {
-  while (g_vblanks.load() && now >= g_next_vblank.load()) {
-    g_next_vblank += kRefreshNs;
-    chip::intc::set_status(chip::intc::kGenIntStatus, 1);
-    if (const uint32_t vline = g_vline_bit.load()) chip::intc::set_status(chip::intc::kGenIntStatus, vline);
-  }
-}
-
-}  // namespace
 
 bool make_caption_stream(const std::string& ts) {
   const std::string command =
@@ -97,26 +68,17 @@ int VideoPath::open(uint32_t video_pid, bool refresh, uint32_t vline_bit) {
   if (!r) r = HwlSi_Connect(si_, HWL_VDC, vdc_, 0);
   if (!r) r = DMX_ConnectPidFilter(dmx_, filter_, DMX_CONNECT_SI_BASE + 1, si_);
   if (!r) r = DMX_SetPidFilter(dmx_, filter_, video_pid, nullptr);
-  if (!r && refresh) {
-    HkCpu cpu;
-    IntsOff off;
-    r = static_cast<int>(hkdtest::vblank_with_refresh(&vyr_dev.info, 0));
-    ovl_overlay_display[0] = 0;
-    HKI_RouteDispList(&vyr_dev.info, 0, DLM_SOURCE_VDC, 0);
-    HKI_EnableOverlay(&vyr_dev.info, 0, 1);
-  }
-  g_vline_bit = refresh ? 0 : vline_bit;
-  if (!r && !g_listening.exchange(true)) r = pc::add_listener({vblank_next, vblank_on_time, nullptr});
+  if (!r && refresh) r = static_cast<int>(hkdtest::show_decoder(0));
+  vline_bit_ = refresh ? 0 : vline_bit;
   if (!r) r = HwlSi_Start(si_);
   if (!r) r = DMX_StartPipe(dmx_, filter_);
   return r;
 }
 
 int VideoPath::start() {
-  g_next_vblank = pc::now_ns() + kRefreshNs;
-  g_vblanks = true;
+  int r = hkdtest::start_vblanks(vline_bit_);
   VdcRecords records;
-  int r = Vdc_Check(vdc_, &records);
+  if (!r) r = Vdc_Check(vdc_, &records);
   if (!r) r = Vdc_Send(records, VDC_START, HWL_VDC_IMMEDIATE);
   return r;
 }
@@ -131,15 +93,15 @@ void VideoPath::stop() {
     });
     while (!done.load()) {
       board::settle();
-      pc::advance(kRefreshNs / 4);
+      pc::advance(hkdtest::kRefreshNs / 4);
     }
     stopper.join();
   }
-  g_vblanks = false;
+  hkdtest::stop_vblanks();
 }
 
 void VideoPath::close() {
-  g_vblanks = false;
+  hkdtest::stop_vblanks();
   if (!context_) return;
   if (si_) {
     HwlSi_Stop(si_);

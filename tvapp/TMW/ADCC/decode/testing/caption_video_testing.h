@@ -5,7 +5,7 @@
 // demultiplexer's pipe, the video PID's filter into a stream-interface FIFO
 // that video decoder 0 (the caption decoder's observer name) reads, the
 // frame store, and display 0's vertical blank at 59.94 Hz on the board clock
-// so that play control shows the pictures.
+// (hkdtest::start_vblanks) so that play control shows the pictures.
 //
 // The display side is the caller's choice: with the overlay engine's
 // refresh stand-in (overlay 0 on display 0 shows decoder 0 through the
@@ -58,6 +58,7 @@ class VideoPath {
   HWL_HANDLE filter_ = nullptr, si_ = nullptr, vdc_ = nullptr;
   void* fifo_ = nullptr;
   void* store_ = nullptr;
+  uint32_t vline_bit_ = 0;  // raised after each vertical blank when not 0
 };
 
 }  // namespace adcctest
