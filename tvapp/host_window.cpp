@@ -101,7 +101,7 @@ void run_window() {
     return;
   }
   say("the panel's window is open on the display " + desktop::display_name() + " (" + std::to_string(width) + " x " +
-      std::to_string(height) + "); its keys are the remote's (docs/remote_keys.md)");
+      std::to_string(height) + "); its keys are the remote's (docs/REMOTE_KEYS.md)");
   desktop::show(frame.data(), width, height);
   int32_t held = desktop::kKeyNone;  // the key whose repeat code goes out
   Clock::time_point next_repeat{}, next_frame = Clock::now() + kFramePeriod;

@@ -2,7 +2,7 @@
 // shows, composed as the screenshot composes it (tvapp/host_screen.h),
 // live in a window of the host's display at the panel's size, pixel for
 // pixel; the keyboard's keys go to the IR receiver as the remote's codes
-// (platform/board/ir_fifo.h), by the key table of docs/remote_keys.md.
+// (platform/board/ir_fifo.h), by the key table of docs/REMOTE_KEYS.md.
 //
 // The window runs on a thread of the set's process (the one that holds the
 // display), with SDL through the host's desktop layer

@@ -41,7 +41,7 @@
 //                           broadcast without end
 //   --window                what the panel shows, live in a window of the host's
 //                           display (SDL2), whose keys go to the IR receiver as
-//                           the remote's (docs/remote_keys.md, tvapp/host_window.h);
+//                           the remote's (docs/REMOTE_KEYS.md, tvapp/host_window.h);
 //                           without a display the run does not start
 #include <fcntl.h>
 #include <semaphore.h>
