@@ -2218,6 +2218,17 @@ TEST_F(Tvapp, TheWindowShowsTheScreenshotsFramesAndItsKeysMoveTheMenusFocus) {
       << r.out();
   ASSERT_TRUE(focused(165)) << "the amber fill on \"Audio\" in the window; pixels that differ: " << differ;
   EXPECT_FALSE(near(shot.at(253, 115), 0xFABE00)) << "\"Set Up\" no longer focused";
+  // Down held: the remote's repeat code every 108 ms, of which the IR thread swallows three and then gives a DOWN
+  // for each (the line of the repeat code, 0). A repeat that reaches the receiver late ends the hold there, as on
+  // the set: the key is pressed anew, at most three times.
+  const std::string repeat = "@$ BCM:HOSTLINK: Scancode[0x00000000], Key[0x42] = KOVA_KEY_DOWN $@\n";
+  bool repeated = false;
+  for (int hold = 0; hold < 3 && !repeated; ++hold) {
+    ASSERT_EQ(command_output(x + "xdotool keydown Down"), "");
+    repeated = r.wait_for(repeat, 1, 5);
+    ASSERT_EQ(command_output(x + "xdotool keyup Down"), "");
+  }
+  EXPECT_TRUE(repeated) << r.out();
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);
 }
