@@ -23,9 +23,11 @@ using std::chrono::milliseconds;
 
 // The remote's repeat code comes every 108 ms while a key is held.
 constexpr milliseconds kRepeatPeriod{108};
-// A frame every 40 ms at most, and never more than half the time on
-// composing: the window must not starve the set.
+// A frame every 40 ms at most, and never more than a third of the time on
+// composing (the screen model's composition of a 1280 x 720 frame takes
+// about 20 ms in an optimised build): the window must not starve the set.
 constexpr milliseconds kFramePeriod{40};
+constexpr int kComposeShare = 3;
 
 // clang-format off
 constexpr std::array<HostWindowKey, 42> kKeys = {{
@@ -135,7 +137,7 @@ void run_window() {
       if (!compose(&frame, &width, &height)) break;
       desktop::show(frame.data(), width, height);
       const auto took = Clock::now() - start;
-      next_frame = start + std::max<Clock::duration>(kFramePeriod, 2 * took);
+      next_frame = start + std::max<Clock::duration>(kFramePeriod, kComposeShare * took);
     }
   }
 }

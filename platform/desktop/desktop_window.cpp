@@ -26,11 +26,13 @@ std::string drivers() {
   return list;
 }
 
-// SDL as this program wants it: a driver of a display the host names, no
-// handlers of its own for SIGINT and SIGTERM (the set has its own), no text
-// input method.
+// SDL as this program wants it: a driver of a display the host names, the
+// window's surface in the display's own memory (no OpenGL renderer behind
+// it, with its threads), no handlers of its own for SIGINT and SIGTERM (the
+// set has its own), no text input method.
 int start_sdl(std::string* why) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers().c_str(), SDL_HINT_OVERRIDE);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
