@@ -2154,7 +2154,7 @@ class VirtualDisplay {
 // DOWN (the fill moves to "Audio" at (253, 165)). The window refreshes at
 // most every 40 ms, so a grab may show the frame before the screenshot's:
 // each comparison takes screenshot and grab again until they agree, at most
-// 30 times, and the grab's focused row is checked on the grab itself.
+// 20 times, and the grab's focused row is checked on the grab itself.
 TEST_F(Tvapp, TheWindowShowsTheScreenshotsFramesAndItsKeysMoveTheMenusFocus) {
   const std::string root = dir_ + "/board", files = scratch("run");
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
@@ -2185,7 +2185,7 @@ TEST_F(Tvapp, TheWindowShowsTheScreenshotsFramesAndItsKeysMoveTheMenusFocus) {
   size_t taken = 0;
   // Screenshots and grabs until a grab equals the screenshot before it; the grab's pixels in `shot`.
   auto same_frames = [&](MenuShot& shot, std::string* last) {
-    for (int tries = 0; tries < 30; ++tries) {
+    for (int tries = 0; tries < 20; ++tries) {
       r.signal(SIGUSR1);
       if (!r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken)) return false;
       command_output(x + "import -window " + id + " " + grab);
@@ -2205,7 +2205,7 @@ TEST_F(Tvapp, TheWindowShowsTheScreenshotsFramesAndItsKeysMoveTheMenusFocus) {
   EXPECT_NE(r.out().find("@$ BCM:HOSTLINK: Scancode[0x00FF58A7], Key[0x58] = KOVA_KEY_MENU $@\n"), std::string::npos)
       << "M went in as the remote's MENU: " << r.out();
   auto focused = [&](int y) {
-    for (int tries = 0; tries < 30; ++tries) {
+    for (int tries = 0; tries < 10; ++tries) {
       if (!same_frames(shot, &differ)) return false;
       if (near(shot.at(253, y), 0xFABE00)) return true;
     }
