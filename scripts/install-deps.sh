@@ -36,6 +36,8 @@ packages=(
   tesseract-ocr                              # tesseract: reads the widget tests' dialog title off the panel screenshot
   tesseract-ocr-fra                          # French for tesseract: the menu's French captions on the panel screenshot
   iso-codes                                  # ISO 639-2/B language codes: the oracle of the digital audio page's codes
+  libsdl2-dev:i386                           # the panel's desktop window (tvapp --window) over SDL2, in the 32-bit build
+  xvfb xdotool                               # the window's test: a virtual X display and the keys pressed on it
 )
 # The 32-bit build links 32-bit libraries: the i386 architecture must be known
 # to dpkg before its packages can be installed.

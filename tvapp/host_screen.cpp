@@ -1,5 +1,7 @@
 #include "tvapp/host_screen.h"
 
+#include <mutex>
+
 #include "platform/board/host_panel.h"
 #include "platform/chip/models/screen_model.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
@@ -17,6 +19,18 @@ const DispState* display_one() {
   const DispState* st = Disp_FrameState(context->frame, 1);
   return st->display == 1 && st->open_count > 0 ? st : nullptr;
 }
+
+// The display's background colour as the screen takes it (0xRRGGBB): the
+// component holds red, green and blue from the low byte up.
+uint32_t background_rgb() {
+  const DispState* st = display_one();
+  if (!st) return 0;
+  const uint32_t c = st->background_colour;
+  return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// One composition at a time: the screen's background is the machine's.
+std::mutex g_compose_lock;
 
 }  // namespace
 
@@ -37,14 +51,22 @@ void host_panel_size(uint32_t* width, uint32_t* height) {
 }
 
 int host_screenshot(const char* path) {
+  std::lock_guard<std::mutex> hold(g_compose_lock);
   uint32_t width = 0, height = 0;
   host_panel_size(&width, &height);
-  // The display's background colour: red, green and blue from the low byte up.
-  uint32_t rgb = 0;
-  if (const DispState* st = display_one()) {
-    const uint32_t c = st->background_colour;
-    rgb = (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
-  }
-  chip::screen::set_background(rgb);
+  chip::screen::set_background(background_rgb());
   return board::panel_write_png(path, width, height);
+}
+
+int host_frame(std::vector<uint32_t>* frame, uint32_t* width, uint32_t* height) {
+  if (!frame) return -1;
+  std::lock_guard<std::mutex> hold(g_compose_lock);
+  uint32_t w = 0, h = 0;
+  host_panel_size(&w, &h);
+  chip::screen::set_background(background_rgb());
+  frame->resize(static_cast<size_t>(w) * h);
+  if (chip::screen::compose(w, h, frame->data()) != 0) return -1;
+  if (width) *width = w;
+  if (height) *height = h;
+  return 0;
 }

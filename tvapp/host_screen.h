@@ -1,6 +1,8 @@
 // The set's screenshot on the host: what the panel shows, written as a PNG
 // picture. Every screenshot of the tree goes this way: the tests' helper
-// (tvapp/graphics/graphics_testing.h) and `tvapp --screenshot FILE`.
+// (tvapp/graphics/graphics_testing.h) and `tvapp --screenshot FILE`; the
+// panel's desktop window (`tvapp --window`, tvapp/host_window.h) shows the
+// same frame, composed the same way.
 //
 // The frame is display 1's, composed by the chip model's screen at the
 // panel size of display 1's programmed mode (the mode word's width, 1360
@@ -10,9 +12,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // The panel size a screenshot takes now.
 void host_panel_size(uint32_t* width, uint32_t* height);
 
 // Writes the screenshot to the host file `path`: 0, or -1 with errno.
 int host_screenshot(const char* path);
+
+// Composes what the panel shows into `frame` (resized to width x height
+// pixels 0x00RRGGBB, row by row), as a screenshot takes it: 0, or -1.
+// Frames and screenshots of a process are composed one at a time.
+int host_frame(std::vector<uint32_t>* frame, uint32_t* width, uint32_t* height);

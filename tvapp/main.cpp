@@ -39,6 +39,10 @@
 //                           power-on: a scan of the channel finds its channels;
 //                           the file is on the air again and again, as a
 //                           broadcast without end
+//   --window                what the panel shows, live in a window of the host's
+//                           display (SDL2), whose keys go to the IR receiver as
+//                           the remote's (docs/REMOTE_KEYS.md, tvapp/host_window.h);
+//                           without a display the run does not start
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/wait.h>
@@ -80,6 +84,7 @@
 #include "tvapp/gui/screen/active_app.h"
 #include "tvapp/host_modules.h"
 #include "tvapp/host_screen.h"
+#include "tvapp/host_window.h"
 
 namespace {
 
@@ -93,6 +98,7 @@ struct HostOptions {
   bool network = false;
   std::string screenshot;  // empty: none
   std::string antenna;     // the stream on the air (empty: nothing on the air)
+  bool window = false;     // the panel's desktop window
 };
 
 // The antenna's broadcast: 8-VSB on RF channel 2, a clean signal.
@@ -139,6 +145,8 @@ bool parse(int argc, char** argv, HostOptions* o) {
       o->usb.push_back(argv[++i]);
     } else if (a == "--network") {
       o->network = true;
+    } else if (a == "--window") {
+      o->window = true;
     } else if (a == "--screenshot" && i + 1 < argc) {
       // Made absolute now: the set changes its working folder as it starts.
       const std::string file = argv[++i];
@@ -169,7 +177,7 @@ bool parse(int argc, char** argv, HostOptions* o) {
       std::fprintf(
           stderr,
           "usage: %s [--board-root DIR] [--hwaccess-debug N] [--panel NAME] [--power-on-reason N] [--usb IMAGE]... "
-          "[--network] [--screenshot FILE] [--antenna FILE]\n",
+          "[--network] [--screenshot FILE] [--antenna FILE] [--window]\n",
           argv[0]);
       return false;
     }
@@ -450,6 +458,7 @@ void end_host() {
   if (g_ended) return;
   g_ended = true;
   if (g_in_set_child) {
+    host_window_stop();
     last_screenshot();
     bcm_HostShutdown();
     BCM_Destructor();
@@ -461,6 +470,7 @@ void end_host() {
   if (forked) {
     end_child(255);
   } else {
+    host_window_stop();
     last_screenshot();
     bcm_HostShutdown();
     BCM_Destructor();
@@ -609,6 +619,7 @@ void print_where(const std::string& root, bool network) {
   if (opt.network) args.push_back("--network");
   if (!opt.screenshot.empty()) args.insert(args.end(), {"--screenshot", opt.screenshot});
   if (!opt.antenna.empty()) args.insert(args.end(), {"--antenna", opt.antenna});
+  if (opt.window) args.push_back("--window");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -635,8 +646,19 @@ void* run_keeper(void*) {
   bcm_HostExit(status);
 }
 
-// The GUI thread's start-up is done: the set is up and listens.
-void on_gui_started() { print_where(g_options.root, g_options.network); }
+// Closing the panel's window ends the run as Ctrl-C does.
+void on_window_closed() { kill(g_host_pid, SIGINT); }
+
+// The GUI thread's start-up is done: the set is up and listens; the panel's
+// window opens in the set's process, which holds the display.
+void on_gui_started() {
+  print_where(g_options.root, g_options.network);
+  static bool window_started = false;
+  if (g_options.window && !window_started) {
+    window_started = true;
+    host_window_start(on_window_closed);
+  }
+}
 
 }  // namespace
 
@@ -644,6 +666,11 @@ int main(int argc, char** argv, char** envp) {
   HostOptions opt;
   if (!parse(argc, argv, &opt)) return 2;
   if (!board_root_usable(opt.root)) return 1;
+  std::string no_window;
+  if (opt.window && host_window_probe(&no_window) != 0) {
+    std::fprintf(stderr, "tvapp: --window cannot open a window: %s\n", no_window.c_str());
+    return 1;
+  }
   // The set's process and the first one share the standard output: each
   // writes whole lines.
   setvbuf(stdout, nullptr, _IOLBF, 0);

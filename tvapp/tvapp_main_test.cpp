@@ -2055,4 +2055,215 @@ TEST_F(Tvapp, ATuningPortInUseEndsTheSetWithStatusOne) {
   ::close(s);
 }
 
+// ---- The panel's desktop window (tvapp --window) on a virtual X display ------------------------
+
+// What a shell command prints (its standard output and error).
+std::string command_output(const std::string& command) {
+  std::string text;
+  if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    pclose(p);
+  }
+  return text;
+}
+
+// An environment variable set (or unset, for a null value) while the guard lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      had_ = true;
+      old_ = old;
+    }
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_.c_str(), old_.c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+// A virtual X display of its own (Xvfb, 1920 x 1080 at 24 bits): the server
+// picks a free display number and writes it on a pipe once it takes clients.
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const std::string& log) {
+    int p[2];
+    if (pipe(p) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      ::close(p[0]);
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(out, 2);
+      const std::string fd = std::to_string(p[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ::close(p[1]);
+    std::string number;
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (pid_ > 0 && number.find('\n') == std::string::npos && Clock::now() < end) {
+      pollfd w{p[0], POLLIN, 0};
+      if (poll(&w, 1, 100) != 1) continue;
+      char c[16];
+      const ssize_t n = ::read(p[0], c, sizeof c);
+      if (n <= 0) break;
+      number.append(c, static_cast<size_t>(n));
+    }
+    ::close(p[0]);
+    if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // ":N", or empty when the server did not start.
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// The panel's window on the running set: under a virtual X display,
+// `--window` opens a window of the panel's 1280 x 720 whose frames are the
+// screenshots' (ImageMagick's `import` of the window and the PNG of the same
+// moment differ in no pixel: the window shows the frame the screenshot path
+// composes, pixel for pixel, on a 24-bit display), and xdotool's keys reach
+// the IR receiver as the remote's codes: M is MENU (the menu opens with "Set
+// Up" focused, its amber fill at (253, 115) of the GUI's canvas), Down is
+// DOWN (the fill moves to "Audio" at (253, 165)). The window refreshes at
+// most every 40 ms, so a grab may show the frame before the screenshot's:
+// each comparison takes screenshot and grab again until they agree, at most
+// 20 times, and the grab's focused row is checked on the grab itself.
+TEST_F(Tvapp, TheWindowShowsTheScreenshotsFramesAndItsKeysMoveTheMenusFocus) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc) << "[SetupStep]=<9>\n";
+  }
+  VirtualDisplay display(files + "/xvfb.log");
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << slurp(files + "/xvfb.log");
+  const std::string x = "DISPLAY=" + display.name() + " ";
+  ScopedEnv on_display("DISPLAY", display.name().c_str());
+  const std::string png = files + "/panel.png", grab = files + "/window.png";
+  TvappRun r("--board-root " + root + " --screenshot " + png + " --window", files, 120);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("tvapp: the panel's window is open on the display " + display.name() +
+                         " (1280 x 720); its keys are the remote's (docs/REMOTE_KEYS.md)\n"))
+      << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "the main screen is up: " << r.out();
+  // The empty map's no-channel banner goes after its few seconds.
+  ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
+  std::string id;
+  for (int tries = 0; tries < 50 && id.empty(); ++tries) {
+    std::istringstream found(command_output(x + "xdotool search --name '^Vyr TV$'"));
+    found >> id;
+  }
+  ASSERT_FALSE(id.empty()) << "no window named \"Vyr TV\"";
+  const std::string geometry = command_output(x + "xdotool getwindowgeometry " + id);
+  EXPECT_NE(geometry.find("Geometry: 1280x720\n"), std::string::npos) << geometry;
+  size_t taken = 0;
+  // Screenshots and grabs until a grab equals the screenshot before it; the grab's pixels in `shot`.
+  auto same_frames = [&](MenuShot& shot, std::string* last) {
+    for (int tries = 0; tries < 20; ++tries) {
+      r.signal(SIGUSR1);
+      if (!r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken)) return false;
+      command_output(x + "import -window " + id + " " + grab);
+      *last = command_output("compare -metric AE " + png + " " + grab + " null:");
+      if (*last == "0" && shot.load(grab)) return true;
+    }
+    return false;
+  };
+  MenuShot shot;
+  std::string differ;
+  ASSERT_TRUE(same_frames(shot, &differ)) << "pixels that differ: " << differ;
+  EXPECT_FALSE(near(shot.at(253, 115), 0xFABE00)) << "no menu yet";
+  ASSERT_EQ(command_output(x + "xdotool windowfocus --sync " + id), "");
+  ASSERT_EQ(command_output(x + "xdotool key m"), "");
+  ASSERT_TRUE(r.wait_for("Menu key received by MenuSystem\n")) << r.out();
+  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << "\"Set Up\" highlighted: " << r.out();
+  EXPECT_NE(r.out().find("@$ BCM:HOSTLINK: Scancode[0x00FF58A7], Key[0x58] = KOVA_KEY_MENU $@\n"), std::string::npos)
+      << "M went in as the remote's MENU: " << r.out();
+  auto focused = [&](int y) {
+    for (int tries = 0; tries < 10; ++tries) {
+      if (!same_frames(shot, &differ)) return false;
+      if (near(shot.at(253, y), 0xFABE00)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(focused(115)) << "the amber fill on \"Set Up\" in the window; pixels that differ: " << differ;
+  ASSERT_EQ(command_output(x + "xdotool key Down"), "");
+  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on5\n")) << r.out();
+  EXPECT_NE(r.out().find("@$ BCM:HOSTLINK: Scancode[0x00FF42BD], Key[0x42] = KOVA_KEY_DOWN $@\n"), std::string::npos)
+      << r.out();
+  ASSERT_TRUE(focused(165)) << "the amber fill on \"Audio\" in the window; pixels that differ: " << differ;
+  EXPECT_FALSE(near(shot.at(253, 115), 0xFABE00)) << "\"Set Up\" no longer focused";
+  // Down held: the remote's repeat code every 108 ms, of which the IR thread swallows three and then gives a DOWN
+  // for each (the line of the repeat code, 0). A repeat that reaches the receiver late ends the hold there, as on
+  // the set: the key is pressed anew, at most three times.
+  const std::string repeat = "@$ BCM:HOSTLINK: Scancode[0x00000000], Key[0x42] = KOVA_KEY_DOWN $@\n";
+  bool repeated = false;
+  for (int hold = 0; hold < 3 && !repeated; ++hold) {
+    ASSERT_EQ(command_output(x + "xdotool keydown Down"), "");
+    repeated = r.wait_for(repeat, 1, 5);
+    ASSERT_EQ(command_output(x + "xdotool keyup Down"), "");
+  }
+  EXPECT_TRUE(repeated) << r.out();
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.wait_exit(), 255);
+}
+
+// Without a display: `--window` says why it cannot open a window and the run
+// does not start (no board root is made); without `--window` the set runs as
+// ever and nothing of the window is tried.
+TEST_F(Tvapp, TheWindowWithoutADisplaySaysWhyAndTheSetWithoutItRuns) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  {
+    ScopedEnv no_display("DISPLAY", nullptr);
+    ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);
+    TvappRun r("--board-root " + root + " --window", files);
+    EXPECT_EQ(r.wait_exit(), 1);
+    EXPECT_EQ(without_traces(r.err()),
+              "tvapp: --window cannot open a window: there is no display (DISPLAY is not set)\n");
+    EXPECT_FALSE(std::filesystem::exists(root)) << "the board did not start";
+  }
+  {
+    // A display no server answers: the X11 driver cannot open it.
+    ScopedEnv no_server("DISPLAY", ":64999");
+    ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);
+    TvappRun r("--board-root " + root + " --window", files);
+    EXPECT_EQ(r.wait_exit(), 1);
+    EXPECT_EQ(without_traces(r.err()).rfind(
+                  "tvapp: --window cannot open a window: the display :64999 cannot be opened (SDL: ", 0),
+              0u)
+        << r.err();
+    EXPECT_FALSE(std::filesystem::exists(root));
+  }
+  ScopedEnv no_display("DISPLAY", nullptr);
+  Outcome plain = powered_off_run("--board-root " + root, files, root);
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.find("window"), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.err.find("window"), std::string::npos) << plain.err;
+}
+
 }  // namespace

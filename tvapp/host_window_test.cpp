@@ -1,0 +1,95 @@
+// The panel window's key table: each desktop key's remote command, as
+// docs/REMOTE_KEYS.md lists it, and the set's key code that board control's
+// IR map gives that command.
+#include "tvapp/host_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/board/ir_fifo.h"
+#include "platform/desktop/desktop_window.h"
+#include "tvapp/BCM/input/bcm_keys.h"
+
+namespace {
+
+struct DocRow {
+  std::string key, remote;
+  unsigned command;
+  std::string kova;
+};
+
+// The rows of the document's table: "| key | remote key | 0xNN | `KOVA_KEY_...` |".
+std::vector<DocRow> documented_rows() {
+  std::ifstream in(VYR_SOURCE_DIR "/docs/REMOTE_KEYS.md");
+  std::vector<DocRow> rows;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("| ", 0) != 0) continue;
+    std::vector<std::string> cells;
+    size_t at = 1;
+    for (size_t bar = line.find('|', at); bar != std::string::npos; at = bar + 1, bar = line.find('|', at)) {
+      std::string cell = line.substr(at, bar - at);
+      cell.erase(0, cell.find_first_not_of(' '));
+      cell.erase(cell.find_last_not_of(' ') + 1);
+      cells.push_back(cell);
+    }
+    unsigned command = 0;
+    if (cells.size() != 4 || std::sscanf(cells[2].c_str(), "0x%x", &command) != 1) continue;
+    const std::string kova = cells[3].size() > 2 ? cells[3].substr(1, cells[3].size() - 2) : "";
+    rows.push_back({cells[0], cells[1], command, kova});
+  }
+  return rows;
+}
+
+TEST(HostWindowKeys, TheDocumentsTableIsTheWindowsAndEachCommandGivesItsKey) {
+  uint32_t count = 0;
+  const HostWindowKey* keys = host_window_keys(&count);
+  const std::vector<DocRow> rows = documented_rows();
+  ASSERT_EQ(rows.size(), count) << "one row of the document per key of the table";
+  std::set<int32_t> seen;
+  for (uint32_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(keys[i].key_name);
+    EXPECT_EQ(rows[i].key, keys[i].key_name);
+    EXPECT_EQ(rows[i].remote, keys[i].remote_key);
+    EXPECT_EQ(rows[i].command, keys[i].command);
+    EXPECT_TRUE(seen.insert(keys[i].key).second) << "a desktop key maps to one command";
+    EXPECT_EQ(host_window_command(keys[i].key), keys[i].command);
+    // The set's key code of the command, through board control's IR map.
+    const uint32_t kova = bcm_ir_keymap[keys[i].command];
+    EXPECT_GE(kova, 2u) << "a key the IR thread dispatches";
+    EXPECT_EQ(rows[i].kova, bcm_key_Name(kova));
+  }
+}
+
+TEST(HostWindowKeys, TheRequiredKeysAreTheRemotesAndOthersMapToNothing) {
+  struct Case {
+    int32_t key;
+    int command;
+  };
+  const Case cases[] = {
+      {desktop::kKeyUp, 0x98},
+      {desktop::kKeyDown, 0x42},
+      {desktop::kKeyLeft, 0xB8},
+      {desktop::kKeyRight, 0xF8},
+      {desktop::kKeyEnter, 0x78},
+      {desktop::kKeyEscape, 0x28},
+      {'0', 0xA8},
+      {'5', 0xB0},
+      {'9', 0x48},
+      {'m', 0x58},
+      {'M', -1},
+      {'q', -1},
+      {desktop::kKeyHome, -1},
+      {desktop::kKeyF1 + 3, -1},
+      {desktop::kKeyNone, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host_window_command(c.key), c.command) << c.key;
+  // The NEC word of MENU, as the receiver takes it.
+  EXPECT_EQ(board::ir_code(0x58), 0x00FF58A7u);
+}
+
+}  // namespace
