@@ -1907,9 +1907,11 @@ TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
   // While the scan runs (until the middleware's result reaches the page's list) Seek's caption is grey.
   const std::string completed = "ScanList: found " + oracle.back() + "\n";
   bool grey_seen = false;
-  for (int tries = 0; tries < 50 && !grey_seen && count_of(r.out().substr(before), completed) == 0; ++tries) {
+  int scanning_shots = 0;
+  for (; scanning_shots < 50 && !grey_seen && count_of(r.out().substr(before), completed) == 0; ++scanning_shots) {
     r.signal(SIGUSR1);
     ASSERT_TRUE(r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken)) << r.out();
+    // A shot taken after the result came shows the page unlocked already.
     grey_seen = shot.load(png) && shot.count(seek, grey) > 0;
   }
   ASSERT_TRUE(r.wait_for(completed, count_of(r.out().substr(0, before), completed) + 1, 120)) << r.out();
@@ -1921,6 +1923,8 @@ TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
     EXPECT_EQ(count_of(scanned, "ScanList: found " + channel + "\n"), 1u) << "the found list loaded " << channel;
   }
   EXPECT_EQ(scanned.find("single scan error: "), std::string::npos) << scanned;
+  // The scan takes seconds: only one that ended by the first shot may leave no grey Seek to see.
+  EXPECT_TRUE(grey_seen || scanning_shots <= 1) << "no grey Seek in " << scanning_shots << " shots while scanning";
   RecordProperty("seek_grey_seen_while_scanning", grey_seen ? 1 : 0);
   // The found list's four rows: light text in each row's name place, none in the fifth row's.
   auto light = [](uint32_t c) { return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) > 150 && (c & 0xFF) > 150; };
