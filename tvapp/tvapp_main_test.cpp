@@ -1891,8 +1891,18 @@ TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
       [&](const MenuShot& s) { return s.count(frame, [](uint32_t c) { return near(c, 0xE0301E, 12); }) > 100; }))
       << std::hex << shot.at(frame.x1 + 2, frame.y1 + 2) << "\n"
       << r.out();
+  // RF 70 is no antenna channel: the middleware refuses it (2), the page says so and empties the entry.
+  constexpr uint8_t kIrDigit7 = 0x08, kIrDigit0 = 0xA8, kIrUp = 0x98;
+  ASSERT_TRUE(press(kIrDigit7));
+  ASSERT_TRUE(press(kIrDigit0));
+  ASSERT_TRUE(r.wait_for("ChannelEntryButton: major 70 minor 0\n")) << r.out();
+  ASSERT_TRUE(press(kIrDown));
+  ASSERT_TRUE(press(kIrOk));
+  ASSERT_TRUE(r.wait_for("single scan error: 2\n")) << r.out();
+  EXPECT_EQ(r.out().find("frequency = 57000, demod = 8VSB"), std::string::npos) << "nothing tuned";
+  ASSERT_TRUE(press(kIrUp));
   ASSERT_TRUE(press(kIrDigit2));
-  ASSERT_TRUE(r.wait_for("ChannelEntryButton: major 2 minor 0\n")) << r.out();
+  ASSERT_TRUE(r.wait_for("ChannelEntryButton: major 2 minor 0\n")) << "the emptied entry takes the 2: " << r.out();
   EXPECT_EQ(shot.count(seek, grey), 0) << "Seek is not grey before the scan";
   ASSERT_TRUE(press(kIrDown));
   // Seek focused: its amber fill.
