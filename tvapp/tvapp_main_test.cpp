@@ -1827,6 +1827,145 @@ TEST_F(Tvapp, ATimerPowerOnWakesTheSetWithItsReason) {
   }
 }
 
+// The channel menu's manual scan page on the running set, driven by the
+// remote: RF channel 2 typed, DOWN to Seek, OK scans it on the antenna
+// (the test stream as 8-VSB at 57 MHz). While the scan runs Seek's caption
+// is grey; its result fills the page's found list with the stream's
+// virtual channels as dvbinfo reads its TVCT, whose short names tesseract
+// reads on the list's rows, and Seek's caption is no longer grey. The page
+// stands at (560, 85) of the canvas, its list at (70, 60) of the page, the
+// rows 36 apart from (19, 29) of the list: number (8, 5)-(65, 28), name
+// (62, 5)-(124, 28) of a row.
+TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/manual_scan.png";
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  const std::vector<std::string> oracle = dvbinfo_channels(stream);
+  ASSERT_EQ(oracle, (std::vector<std::string>{"10.1", "10.2", "10.3", "10.4"})) << "dvbinfo's reading of the stream";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files, 240);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
+  constexpr uint8_t kIrRight = 0xF8, kIrOk = 0x78, kIrDigit2 = 0x90;
+  const std::string highlight = "MenuSystem detected highlight on";
+  ASSERT_TRUE(ir_key(root, kIrMenu));
+  ASSERT_TRUE(r.wait_for(highlight + "6\n")) << r.out();
+  for (int row = 1; row <= 3; ++row) {  // down to Channel
+    const size_t seen = count_of(r.out(), highlight);
+    ASSERT_TRUE(ir_key(root, kIrDown));
+    ASSERT_TRUE(r.wait_for(highlight, seen + 1)) << r.out();
+  }
+  ASSERT_TRUE(r.wait_for(highlight + "3\n")) << r.out();
+  ASSERT_TRUE(ir_key(root, kIrRight));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected action on3\n")) << r.out();
+  for (int id : {0x43, 0x53, 0x63}) {  // the additive, automatic and manual scan rows
+    ASSERT_TRUE(ir_key(root, kIrDown));
+    ASSERT_TRUE(r.wait_for(highlight + std::to_string(id) + "\n")) << r.out();
+  }
+  ASSERT_TRUE(ir_key(root, kIrRight));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected action on" + std::to_string(0x63) + "\n")) << r.out();
+  // A key the receiver read as soon as its read was issued counts as one cached before it and is dropped: a key
+  // is sent again until the board's input has taken it.
+  auto press = [&](uint8_t command) {
+    char taken_line[32];
+    std::snprintf(taken_line, sizeof taken_line, "Key[0x%02X] = ", command);
+    for (int tries = 0; tries < 5; ++tries) {
+      const size_t seen = count_of(r.out(), taken_line);
+      if (!ir_key(root, command)) return false;
+      if (r.wait_for(taken_line, seen + 1, 2)) return true;
+    }
+    return false;
+  };
+  MenuShot shot;
+  size_t taken = 0;
+  constexpr int kPageX = 560, kPageY = 85;
+  const KitBox seek{kPageX + 14, kPageY + 276, kPageX + 82, kPageY + 304};
+  auto grey = [](uint32_t c) { return near(c, 0x808080, 4); };
+  // The page has the focus: the focus frame (0xE0301E) 6 pixels round the entry (19, 86)-(79, 116).
+  const KitBox frame{kPageX + 13, kPageY + 80, kPageX + 85, kPageY + 122};
+  ASSERT_TRUE(shoot_until(
+      r, png, shot, taken,
+      [&](const MenuShot& s) { return s.count(frame, [](uint32_t c) { return near(c, 0xE0301E, 12); }) > 100; }))
+      << std::hex << shot.at(frame.x1 + 2, frame.y1 + 2) << "\n"
+      << r.out();
+  // RF 70 is no antenna channel: the middleware refuses it (2), the page says so and empties the entry.
+  constexpr uint8_t kIrDigit7 = 0x08, kIrDigit0 = 0xA8, kIrUp = 0x98;
+  ASSERT_TRUE(press(kIrDigit7));
+  ASSERT_TRUE(press(kIrDigit0));
+  ASSERT_TRUE(r.wait_for("ChannelEntryButton: major 70 minor 0\n")) << r.out();
+  ASSERT_TRUE(press(kIrDown));
+  ASSERT_TRUE(press(kIrOk));
+  ASSERT_TRUE(r.wait_for("single scan error: 2\n")) << r.out();
+  EXPECT_EQ(r.out().find("frequency = 57000, demod = 8VSB"), std::string::npos) << "nothing tuned";
+  ASSERT_TRUE(press(kIrUp));
+  ASSERT_TRUE(press(kIrDigit2));
+  ASSERT_TRUE(r.wait_for("ChannelEntryButton: major 2 minor 0\n")) << "the emptied entry takes the 2: " << r.out();
+  EXPECT_EQ(shot.count(seek, grey), 0) << "Seek is not grey before the scan";
+  ASSERT_TRUE(press(kIrDown));
+  // Seek focused: its amber fill.
+  ASSERT_TRUE(shoot_until(
+      r, png, shot, taken,
+      [&](const MenuShot& s) { return s.count(seek, [](uint32_t c) { return near(c, 0xFFC200, 12); }) > 100; }))
+      << std::hex << shot.at(seek.x1 + 10, seek.y1 + 5) << "\n"
+      << r.out();
+  const size_t before = r.out().size();
+  ASSERT_TRUE(press(kIrOk));
+  ASSERT_TRUE(r.wait_for("frequency = 57000, demod = 8VSB", 1, 60)) << r.out();
+  // While the scan runs (until the middleware's result reaches the page's list) Seek's caption is grey.
+  const std::string completed = "ScanList: found " + oracle.back() + "\n";
+  bool grey_seen = false;
+  int scanning_shots = 0;
+  for (; scanning_shots < 50 && !grey_seen && count_of(r.out().substr(before), completed) == 0; ++scanning_shots) {
+    r.signal(SIGUSR1);
+    ASSERT_TRUE(r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken)) << r.out();
+    // A shot taken after the result came shows the page unlocked already.
+    grey_seen = shot.load(png) && shot.count(seek, grey) > 0;
+  }
+  ASSERT_TRUE(r.wait_for(completed, count_of(r.out().substr(0, before), completed) + 1, 120)) << r.out();
+  const std::string scanned = r.out().substr(before);
+  for (const std::string& channel : oracle) {
+    const std::string dot =
+        "Major=" + channel.substr(0, channel.find('.')) + ", Minor=" + channel.substr(channel.find('.') + 1);
+    EXPECT_EQ(count_of(scanned, "CMCU_AddChannel: virtual channel " + dot + "\n"), 1u) << channel << ": " << scanned;
+    EXPECT_EQ(count_of(scanned, "ScanList: found " + channel + "\n"), 1u) << "the found list loaded " << channel;
+  }
+  EXPECT_EQ(scanned.find("single scan error: "), std::string::npos) << scanned;
+  // The scan takes seconds: only one that ended by the first shot may leave no grey Seek to see.
+  EXPECT_TRUE(grey_seen || scanning_shots <= 1) << "no grey Seek in " << scanning_shots << " shots while scanning";
+  RecordProperty("seek_grey_seen_while_scanning", grey_seen ? 1 : 0);
+  // The found list's four rows: light text in each row's name place, none in the fifth row's.
+  auto light = [](uint32_t c) { return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) > 150 && (c & 0xFF) > 150; };
+  auto name_box = [&](int k) {
+    const int x = kPageX + 70 + 19, y = kPageY + 60 + 29 + 36 * k;
+    return KitBox{x + 62, y + 5, x + 124, y + 28};
+  };
+  auto number_box = [&](int k) {
+    const int x = kPageX + 70 + 19, y = kPageY + 60 + 29 + 36 * k;
+    return KitBox{x + 8, y + 5, x + 65, y + 28};
+  };
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    for (int k = 0; k < 4; ++k)
+      if (s.count(name_box(k), light) <= 10) return false;
+    return s.count(seek, grey) == 0;
+  })) << r.out();
+  EXPECT_EQ(shot.count(name_box(4), light), 0) << "four rows only";
+  EXPECT_EQ(shot.count(seek, grey), 0) << "Seek no longer grey";
+  const char* names[] = {"KULX", "TelXito", "LightTV", "Quest"};
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(oracle[static_cast<size_t>(k)]);
+    const KitBox n = name_box(k), m = number_box(k);
+    const std::string name = shot.read(n.x1, n.y1, n.x2 + 40, n.y2, true, "eng", files);
+    EXPECT_NE(name.find(names[k]), std::string::npos) << "row " << k << ": " << name;
+    const std::string number = shot.read(m.x1, m.y1, m.x2, m.y2, true, "eng", files);
+    EXPECT_NE(number.find(oracle[static_cast<size_t>(k)]), std::string::npos) << "row " << k << ": " << number;
+  }
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
 // The tuning tool (Python 3, as its user runs it) with its commands on
 // its standard input: its answer lines, the first "ready".
 std::vector<std::string> tuning_tool(const std::string& scratch, const std::vector<std::string>& commands) {

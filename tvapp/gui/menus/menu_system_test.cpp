@@ -27,6 +27,7 @@
 #include "tvapp/gui/channels/find_channel.h"
 #include "tvapp/gui/menus/channel_list_menus.h"
 #include "tvapp/gui/menus/favorite_menus.h"
+#include "tvapp/gui/menus/manual_scan_menu.h"
 #include "tvapp/gui/menus/menus_pending.h"
 #include "tvapp/gui/menus/menus_testing.h"
 #include "tvapp/gui/menus/parental_menu.h"
@@ -395,9 +396,9 @@ TEST_F(MenuManager, ARememberedChannelRowOffTheTvOpensOnSetUp) {
   EXPECT_TRUE(is(m->LeftPage, MenuSystem::SetupMenuClass));
 }
 
-// The manual-scan page's stand-in hosts the RF channel entry: four digits
-// complete it once with the typed RF channel, LEFT with nothing typed goes
-// back to the left pane.
+// The manual-scan page hosts the RF channel entry: four digits complete it
+// with the typed RF channel, LEFT with nothing typed goes back to the left
+// pane.
 TEST_F(MenuManager, TheManualScanPageTakesAnRfChannelInItsEntry) {
   MenuSystem::MenuSystem* m = open();
   ASSERT_NE(m, nullptr);
@@ -411,12 +412,10 @@ TEST_F(MenuManager, TheManualScanPageTakesAnRfChannelInItsEntry) {
                             << (m->RightPage->focus ? m->RightPage->focus->header.cls->name : "none");
   for (uint16_t d : {10 + 4, 10 + 5}) press(d);
   EXPECT_EQ(entry->Major, 45);
-  EXPECT_EQ(steps::count("MenuSystem::ManualScanMenu::OnEntryComplete"), 0u);
+  EXPECT_FALSE(entry->Complete);
   for (uint16_t d : {10 + 6, 10 + 7, 10 + 8}) press(d);
-  EXPECT_EQ(steps::count("MenuSystem::ManualScanMenu::OnEntryComplete"), 1u) << "once";
-  steps::Entry e{};
-  ASSERT_TRUE(steps::last("MenuSystem::ManualScanMenu::OnEntryComplete", &e));
-  EXPECT_EQ(e.words[0], 4567u);
+  EXPECT_TRUE(entry->Complete) << "the fourth digit completes it";
+  EXPECT_EQ(entry->Major, 4567) << "a fifth digit is not taken";
   entry->ClearEntry();
   press(kLeft);
   EXPECT_TRUE(m->LeftPage->focused) << "LEFT on the empty entry: back to the left pane";
@@ -434,7 +433,7 @@ TEST_F(MenuManager, ThePageTablesSpecialPages) {
   EXPECT_EQ(m->RightPage->OnValueChanged.method, nullptr) << "a page of a sub-menu row";
   press(kUp);  // the manual scan, just above: its back slot gives the focus to the left pane
   ASSERT_TRUE(is(m->RightPage, MenuSystem::ManualScanMenuClass));
-  auto* scan = static_cast<MenuSystem::StandInPage*>(m->RightPage);
+  auto* scan = static_cast<MenuSystem::ManualScanMenu*>(m->RightPage);
   EXPECT_EQ(scan->OnBack.method, MenuSystem_MenuSystem_FocusLeftPane);
   press(kOk);
   EXPECT_TRUE(scan->focused);
