@@ -2055,4 +2055,205 @@ TEST_F(Tvapp, ATuningPortInUseEndsTheSetWithStatusOne) {
   ::close(s);
 }
 
+// ---- The viewer's evening on the USB and factory side (tests of this block run the set from outside only) ----
+}  // namespace
+
+#include "platform/board/disk_images_testing.h"
+
+namespace {
+
+// A step's screenshot, copied as NAME.png into the folder VYR_SHOTS_DIR names when it is set, so that a run leaves
+// the pictures of its steps for a person to look through.
+void keep_shot(const std::string& png, const std::string& name) {
+  const char* folder = std::getenv("VYR_SHOTS_DIR");
+  if (!folder || !*folder) return;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::filesystem::copy_file(png, std::string(folder) + "/" + name + ".png",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+// A 40 MiB FAT32 stick of three photos and a song, made in `dir`: copies of the tree's JPEG data, each given an Exif
+// thumbnail of itself (the imaging engine draws a grid cell from the photo's Exif thumbnail), b_turned.jpg marked by
+// exiftool with orientation 6 (turned a quarter clockwise to stand upright), and eight seconds of a sox sweep encoded
+// by lame as song.mp3. The failing step's output in `log`.
+bool usb_stick(const std::string& dir, std::string* image, std::string* log) {
+  std::filesystem::create_directories(dir + "/tree");
+  const std::string jpeg = std::string(VYR_DATA_DIR) + "/jpeg/", cd = "cd '" + dir + "' && ";
+  const std::vector<std::string> steps = {
+      "cp '" + jpeg + "testorig.jpg' tree/a_plain.jpg",
+      "exiftool -q -q -n -Orientation=6 -o tree/b_turned.jpg '" + jpeg + "Landscape_0.jpg'",
+      "cp '" + jpeg + "restarts.jpg' tree/c_plain.jpg",
+      "for f in tree/*.jpg; do convert \"$f\" -thumbnail 160x120 ppm:- | cjpeg -quality 95 -baseline -outfile thumb.jpg"
+      " && exiftool -q -q -overwrite_original '-ThumbnailImage<=thumb.jpg' \"$f\" || exit 1; done",
+      "sox -R -q -n -r 44100 -c 2 -b 16 sweep.wav synth 8 sine 300-3000 gain -12",
+      "lame --quiet -t -b 128 sweep.wav tree/song.mp3"};
+  for (const std::string& step : steps) {
+    if (!disktest::run(cd + step, log)) return false;
+  }
+  *image = dir + "/stick.img";
+  return disktest::fat32_stick(*image, dir + "/tree", 40, log);
+}
+
+// One remote key through the IR receiver's FIFO, once board control's IR thread has taken it: the thread drops a
+// code that was already waiting when its read began (within 5 ms), so a code it did not take is sent again.
+bool press(TvappRun& r, const std::string& root, uint8_t command) {
+  char taken[64];
+  std::snprintf(taken, sizeof taken, "HOSTLINK: Scancode[0x00FF%02X%02X]", command, static_cast<uint8_t>(~command));
+  const size_t before = count_of(r.out(), taken);
+  for (int tries = 0; tries < 5; ++tries) {
+    if (!ir_key(root, command)) return false;
+    if (r.wait_for(taken, before + 1, 2)) return true;
+  }
+  return false;
+}
+
+constexpr uint8_t kIrUp = 0x98, kIrRight = 0xF8, kIrEnter = 0x78, kIrPlay = 0x8A, kIrStop = 0xCA, kIrMusic = 0xA0;
+constexpr uint32_t kFocusFrame = 0xE0301E;  // the media views' focused frame
+
+// The stick plugged at start into a set whose setup is done, driven by the remote alone. Board control mounts it and
+// the scan's dialog counts its files, "Close" focused; UP twice and OK choose "Photos": the browser's grid shows the
+// three photos' cells, the first focused, each cell's Exif thumbnail drawn by the media agent without an error, and
+// the help line names the focused photo. RIGHT focuses the turned photo and PLAY shows it full screen (the viewer's
+// render done); STOP goes back to the grid; MUSIC shows the song in the music list and OK plays it.
+TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  std::string image, log;
+  ASSERT_TRUE(usb_stick(dir_ + "/stick", &image, &log)) << log;
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n[SlideshowShuffle]=<false>\n[SlideshowRepeat]=<false>\n";
+  }
+  const std::string png = files + "/usb.png";
+  TvappRun r("--board-root " + root + " --usb " + image + " --screenshot " + png, files, 240);
+  ASSERT_TRUE(r.up()) << r.out();
+  EXPECT_NE(r.out().find("tvapp: USB disk " + image + " plugged as SCSI host 0: /dev/sda\n"), std::string::npos);
+  ASSERT_TRUE(r.wait_for("@$ BCM:MSD: /dev/sda1 is mounted sucessfully with file system type vfat on /mnt/sda1"))
+      << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: medium inserted)\n")) << r.out();
+  ASSERT_TRUE(r.wait_for("trace: media scan status: scan done\n")) << r.out();
+  MenuShot shot;
+  size_t taken = 0;
+  // The scan's dialog centred, its "Close" button focused at (505, 365)-(675, 415), and once the scan's end is drawn
+  // its counts.
+  std::string photos;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken,
+                          [&](const MenuShot& s) {
+                            photos = s.read(285, 196, 450, 222, true, "eng", files);
+                            return near(s.at(507, 368), kFocusFrame, 6) && photos.find("3 photos") != std::string::npos;
+                          }))
+      << std::hex << shot.at(507, 368) << " " << photos << "\n"
+      << r.out();
+  keep_shot(png, "usb-1-scanned");
+  for (auto [line, top] : {std::pair{"4 files scanned", 146}, {"1 songs", 246}}) {
+    const std::string text = shot.read(285, top, 450, top + 26, true, "eng", files);
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in: " << text;
+  }
+
+  // "Photos", two buttons up.
+  ASSERT_TRUE(press(r, root, kIrUp));
+  ASSERT_TRUE(press(r, root, kIrUp));
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(512, 193), kFocusFrame, 6); }))
+      << std::hex << shot.at(512, 193) << "\n"
+      << r.out();
+  keep_shot(png, "usb-2-photos-button");
+  const size_t chosen = r.out().size();
+  ASSERT_TRUE(press(r, root, kIrEnter));
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: media browser in mode 1)\n")) << r.out();
+  // The grid's first cell focused at (405, 31)-(521, 147); the help line "1 of 3 - DATE -" over "/a_plain.jpg".
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(409, 35), kFocusFrame, 6); }))
+      << std::hex << shot.at(409, 35) << "\n"
+      << r.out();
+  keep_shot(png, "usb-3-browser");
+  EXPECT_NE(shot.read(20, 383, 215, 405, true, "eng", files).find("1 of 3"), std::string::npos);
+  EXPECT_NE(shot.read(20, 403, 200, 426, true, "eng", files).find("a_plain.jpg"), std::string::npos);
+  std::string browsed = r.out().substr(chosen);
+  EXPECT_EQ(browsed.find("returned error code"), std::string::npos) << "every cell's thumbnail drawn: " << browsed;
+
+  // RIGHT: the turned photo; PLAY shows it full screen.
+  ASSERT_TRUE(press(r, root, kIrRight));
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(545, 35), kFocusFrame, 6); }))
+      << std::hex << shot.at(545, 35) << "\n"
+      << r.out();
+  EXPECT_NE(shot.read(20, 403, 200, 426, true, "eng", files).find("b_turned.jpg"), std::string::npos);
+  const size_t played = r.out().size();
+  ASSERT_TRUE(press(r, root, kIrPlay));
+  ASSERT_TRUE(r.wait_for("trace: full-screen viewer: photo rendered ")) << r.out();
+  const std::string viewed = r.out().substr(played);
+  EXPECT_NE(viewed.find("Calling TMW_RenderPhoto for photo "), std::string::npos) << viewed;
+  EXPECT_NE(viewed.find("tvapp: middleware event 43 (8 bytes)\n"), std::string::npos) << "rendered without error";
+  // The viewer's GUI is transparent: the browser's panels are gone from the panel.
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return !near(s.at(15, 450), 0x3D3D3D, 2); }))
+      << r.out();
+  keep_shot(png, "usb-4-full-screen");
+  ASSERT_TRUE(press(r, root, kIrStop));
+  ASSERT_TRUE(r.wait_for("trace: media viewer closed\n")) << r.out();
+
+  // MUSIC: the music list, its one song focused; OK plays it and the player's strip names it.
+  ASSERT_TRUE(press(r, root, kIrMusic));
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: media browser in mode 2)\n")) << r.out();
+  std::string help;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    help = s.read(20, 375, 215, 396, true, "eng", files);
+    return help.find("1 of 1") != std::string::npos;
+  })) << help;
+  EXPECT_NE(help.find("song"), std::string::npos) << help;
+  keep_shot(png, "usb-5-music-list");
+  ASSERT_TRUE(press(r, root, kIrEnter));
+  ASSERT_TRUE(r.wait_for("trace: music play the chosen song ")) << r.out();
+  std::string title;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    title = s.read(245, 35, 400, 62, true, "eng", files);
+    return title.find("song") != std::string::npos;
+  })) << title;
+  keep_shot(png, "usb-6-playing");
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.wait_exit(), 255);
+}
+
+// The factory menu by the CONNECT key word on the factory port (the remote's command bytes hold no CONNECT key): its
+// first page shows the serial number and "Reset All" over the exit and next buttons, exit focused. A factory command
+// typed while it is open is carried out and answered: "fs5" switches the main window to source 4, acknowledged with
+// the value.
+TEST_F(Tvapp, TheFactoryMenuOpensByItsKeyAndAFactoryCommandIsAnsweredWhileItIsOpen) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  const std::string png = files + "/factory.png";
+  TvappRun r("--board-root " + root + " --screenshot " + png, files, 120);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
+  MenuShot shot;
+  size_t taken = 0;
+  // The exit button's frame at (355, 465)-(465, 495): the dialogs' focused skin 0xE8A020.
+  auto exit_focused = [](const MenuShot& s) { return near(s.at(360, 470), 0xE8A020, 3); };
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "cn")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 81)\n")) << r.out();
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, exit_focused)) << std::hex << shot.at(360, 470) << "\n" << r.out();
+  keep_shot(png, "factory-1-menu");
+  const std::string serial = shot.read(382, 170, 548, 193, true, "eng", files);
+  EXPECT_NE(serial.find("S/N"), std::string::npos) << serial;
+  const std::string reset = shot.read(405, 206, 525, 231, true, "eng", files);
+  EXPECT_NE(reset.find("Reset All"), std::string::npos) << reset;
+  const std::string next = shot.read(470, 465, 570, 495, true, "eng", files);
+  EXPECT_NE(next.find("Next"), std::string::npos) << next;
+
+  const std::string got = factory_command(root + "/host/ttyS2", "fs5", 5);
+  ASSERT_EQ(got.size(), 10u) << r.out();
+  EXPECT_EQ(got.substr(0, 5), "fs5\r\n");
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(got[5 + i]); };
+  EXPECT_EQ(byte(0), 0xC2);
+  EXPECT_EQ(byte(1), static_cast<uint8_t>(~byte(0)));
+  EXPECT_EQ(byte(3) << 8 | byte(4), 4) << "the value";
+  ASSERT_TRUE(r.wait_for("source_agent_set_input_path: set input source to 4.\n")) << r.out();
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, exit_focused)) << "the menu stays open: " << r.out();
+  keep_shot(png, "factory-2-command-answered");
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
 }  // namespace
