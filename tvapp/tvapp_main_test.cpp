@@ -2170,6 +2170,12 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   EXPECT_NE(shot.read(20, 403, 200, 426, true, "eng", files).find("a_plain.jpg"), std::string::npos);
   std::string browsed = r.out().substr(chosen);
   EXPECT_EQ(browsed.find("returned error code"), std::string::npos) << "every cell's thumbnail drawn: " << browsed;
+  // A cell whose thumbnail the media agent drew is open onto the video plane: no cell shows the no-thumbnail
+  // picture's fill 0x46325A (a photo without an Exif thumbnail gets it).
+  for (int cell = 0; cell < 3; ++cell) {
+    const uint32_t centre = shot.at(463 + 136 * cell, 89);
+    EXPECT_FALSE(near(centre, 0x46325A, 6)) << "cell " << cell << ": " << std::hex << centre;
+  }
 
   // RIGHT: the turned photo; PLAY shows it full screen.
   ASSERT_TRUE(press(r, root, kIrRight));
