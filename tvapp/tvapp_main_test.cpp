@@ -2058,6 +2058,8 @@ TEST_F(Tvapp, ATuningPortInUseEndsTheSetWithStatusOne) {
 // ---- The viewer's evening on the USB and factory side (tests of this block run the set from outside only) ----
 }  // namespace
 
+#include <algorithm>
+
 #include "platform/board/disk_images_testing.h"
 
 namespace {
@@ -2108,6 +2110,91 @@ bool press(TvappRun& r, const std::string& root, uint8_t command) {
   return false;
 }
 
+// mpg123's decode of an MP3 file: 16-bit stereo, interleaved.
+std::vector<int16_t> mpg123_decode(const std::string& file) {
+  std::vector<int16_t> pcm;
+  if (FILE* p = popen(("mpg123 -q -s '" + file + "' 2>/dev/null").c_str(), "r")) {
+    int16_t buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, sizeof buffer[0], 4096, p)) > 0) pcm.insert(pcm.end(), buffer, buffer + n);
+    pclose(p);
+  }
+  return pcm;
+}
+
+// What a WAVE file of the speakers holds of a song's decode: where the song starts in it, the least-squares gain
+// from the decode to what was heard, the largest difference of a heard sample from the scaled decode's, and the
+// frames compared (enough: three seconds and more).
+struct SongHeard {
+  uint32_t rate = 0;
+  long offset = 0;
+  double gain = 0;
+  int max_difference = 0;
+  size_t frames = 0;
+  bool enough = false;
+};
+
+SongHeard song_heard(const std::string& wav, const std::vector<int16_t>& decoded) {
+  SongHeard h;
+  const std::string bytes = slurp(wav);
+  if (bytes.size() <= 44 || bytes.compare(0, 4, "RIFF") != 0) return h;
+  std::memcpy(&h.rate, bytes.data() + 24, 4);
+  std::vector<int16_t> heard((bytes.size() - 44) / 4 * 2);
+  std::memcpy(heard.data(), bytes.data() + 44, heard.size() * 2);
+  const long n_heard = static_cast<long>(heard.size() / 2), n_song = static_cast<long>(decoded.size() / 2);
+  auto first_loud = [](const std::vector<int16_t>& pcm, int level) {
+    for (size_t i = 0; i < pcm.size(); ++i) {
+      if (std::abs(pcm[i]) > level) return static_cast<long>(i / 2);
+    }
+    return -1L;
+  };
+  const long song_at = first_loud(decoded, 1000), heard_at = first_loud(heard, 500);
+  constexpr long kWindow = 8192, kSearch = 3000;
+  if (song_at < 0 || heard_at < 0 || song_at + 1000 + kWindow > n_song) return h;
+  if (n_heard - heard_at < 3 * 44100 + kSearch) return h;  // not three seconds of sound yet
+  // The offset whose least-squares fit leaves the least error over a window of the song's left channel.
+  auto fit = [&](long offset, long from, long to, double* error) {
+    double num = 0, den = 0;
+    for (long k = from; k < to; ++k) {
+      num += static_cast<double>(heard[2 * (k + offset)]) * decoded[2 * k];
+      den += static_cast<double>(decoded[2 * k]) * decoded[2 * k];
+    }
+    const double g = den > 0 ? num / den : 0;
+    if (error) {
+      *error = 0;
+      for (long k = from; k < to; ++k) {
+        const double d = heard[2 * (k + offset)] - g * decoded[2 * k];
+        *error += d * d;
+      }
+    }
+    return g;
+  };
+  double best = -1;
+  const long from = song_at + 1000;
+  for (long offset = heard_at - song_at - kSearch; offset <= heard_at - song_at + kSearch; ++offset) {
+    if (from + offset < 0 || from + kWindow + offset > n_heard) continue;
+    double error = 0;
+    fit(offset, from, from + kWindow, &error);
+    if (best < 0 || error < best) best = error, h.offset = offset;
+  }
+  if (best < 0) return h;
+  const long begin = std::max(0L, -h.offset), end = std::min(n_song, n_heard - h.offset);
+  h.frames = end > begin ? static_cast<size_t>(end - begin) : 0;
+  h.enough = h.frames >= 3u * 44100 && end > song_at + 3 * 44100;
+  if (!h.enough) return h;
+  double num = 0, den = 0;
+  for (long k = 2 * begin; k < 2 * end; ++k) {
+    num += static_cast<double>(heard[k + 2 * h.offset]) * decoded[k];
+    den += static_cast<double>(decoded[k]) * decoded[k];
+  }
+  h.gain = den > 0 ? num / den : 0;
+  for (long k = 2 * begin; k < 2 * end; ++k) {
+    const int d = std::abs(heard[k + 2 * h.offset] - static_cast<int>(std::lround(h.gain * decoded[k])));
+    h.max_difference = std::max(h.max_difference, d);
+  }
+  return h;
+}
+
 constexpr uint8_t kIrUp = 0x98, kIrRight = 0xF8, kIrEnter = 0x78, kIrPlay = 0x8A, kIrStop = 0xCA, kIrMusic = 0xA0;
 constexpr uint32_t kFocusFrame = 0xE0301E;  // the media views' focused frame
 
@@ -2115,7 +2202,8 @@ constexpr uint32_t kFocusFrame = 0xE0301E;  // the media views' focused frame
 // the scan's dialog counts its files, "Close" focused; UP twice and OK choose "Photos": the browser's grid shows the
 // three photos' cells, the first focused, each cell's Exif thumbnail drawn by the media agent without an error, and
 // the help line names the focused photo. RIGHT focuses the turned photo and PLAY shows it full screen (the viewer's
-// render done); STOP goes back to the grid; MUSIC shows the song in the music list and OK plays it.
+// render done); STOP goes back to the grid; MUSIC shows the song in the music list and OK plays it on the speakers.
+// The video plane stays dark on the host, so the photos' own pixels are not on the panel to compare yet.
 TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   const std::string root = dir_ + "/board", files = scratch("run");
   std::string image, log;
@@ -2214,6 +2302,22 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
     return title.find("song") != std::string::npos;
   })) << title;
   keep_shot(png, "usb-6-playing");
+  // What the speakers played (host/speakers.wav, 44.1 kHz from the song's rate on) is mpg123's decode of the song
+  // times the path's gain, mixer 1's stream pair as the volume sets it: three seconds and more of it, every sample
+  // within 2 of the scaled decode (1 for the decoders' rounding, 1 for the mixer's).
+  const std::string speakers = root + "/host/speakers.wav";
+  const std::vector<int16_t> decoded = mpg123_decode(dir_ + "/stick/tree/song.mp3");
+  ASSERT_GT(decoded.size(), 2u * 44100 * 7) << "eight seconds";
+  SongHeard heard;
+  for (int looks = 0; looks < 150 && !(heard = song_heard(speakers, decoded)).enough; ++looks)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the next look, not a wait for it
+  ASSERT_TRUE(heard.enough) << heard.frames << " frames of the song after " << heard.offset << " in " << speakers;
+  EXPECT_EQ(heard.rate, 44100u);
+  EXPECT_GT(heard.gain, 0.5);
+  EXPECT_LE(heard.gain, 1.0);
+  EXPECT_LE(heard.max_difference, 2) << "gain " << heard.gain << " over " << heard.frames << " frames";
+  RecordProperty("speakers_gain_millionths", static_cast<int>(heard.gain * 1e6));
+  RecordProperty("speakers_max_difference", heard.max_difference);
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);
 }
