@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -33,6 +34,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/board/disk_images_testing.h"
 
 namespace {
 
@@ -2403,6 +2406,295 @@ TEST_F(Tvapp, TheWindowWithoutADisplaySaysWhyAndTheSetWithoutItRuns) {
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.out.find("window"), std::string::npos) << plain.out;
   EXPECT_EQ(plain.err.find("window"), std::string::npos) << plain.err;
+}
+
+// ---- The viewer's evening on the USB and factory side (tests of this block run the set from outside only) ----
+
+// A step's screenshot, copied as NAME.png into the folder VYR_SHOTS_DIR names when it is set, so that a run leaves
+// the pictures of its steps for a person to look through.
+void keep_shot(const std::string& png, const std::string& name) {
+  const char* folder = std::getenv("VYR_SHOTS_DIR");
+  if (!folder || !*folder) return;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::filesystem::copy_file(png, std::string(folder) + "/" + name + ".png",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+// A 40 MiB FAT32 stick of three photos and a song, made in `dir`: copies of the tree's JPEG data, each given an Exif
+// thumbnail of itself (the imaging engine draws a grid cell from the photo's Exif thumbnail), b_turned.jpg marked by
+// exiftool with orientation 6 (turned a quarter clockwise to stand upright), and eight seconds of a sox sweep encoded
+// by lame as song.mp3. The failing step's output in `log`.
+bool usb_stick(const std::string& dir, std::string* image, std::string* log) {
+  std::filesystem::create_directories(dir + "/tree");
+  const std::string jpeg = std::string(VYR_DATA_DIR) + "/jpeg/", cd = "cd '" + dir + "' && ";
+  const std::vector<std::string> steps = {
+      "cp '" + jpeg + "testorig.jpg' tree/a_plain.jpg",
+      "exiftool -q -q -n -Orientation=6 -o tree/b_turned.jpg '" + jpeg + "Landscape_0.jpg'",
+      "cp '" + jpeg + "restarts.jpg' tree/c_plain.jpg",
+      "for f in tree/*.jpg; do convert \"$f\" -thumbnail 160x120 ppm:- | cjpeg -quality 95 -baseline -outfile thumb.jpg"
+      " && exiftool -q -q -overwrite_original '-ThumbnailImage<=thumb.jpg' \"$f\" || exit 1; done",
+      "sox -R -q -n -r 44100 -c 2 -b 16 sweep.wav synth 8 sine 300-3000 gain -12",
+      "lame --quiet -t -b 128 sweep.wav tree/song.mp3"};
+  for (const std::string& step : steps) {
+    if (!disktest::run(cd + step, log)) return false;
+  }
+  *image = dir + "/stick.img";
+  return disktest::fat32_stick(*image, dir + "/tree", 40, log);
+}
+
+// One remote key through the IR receiver's FIFO, once board control's IR thread has taken it: the thread drops a
+// code that was already waiting when its read began (within 5 ms), so a code it did not take is sent again.
+bool press(TvappRun& r, const std::string& root, uint8_t command) {
+  char taken[64];
+  std::snprintf(taken, sizeof taken, "HOSTLINK: Scancode[0x00FF%02X%02X]", command, static_cast<uint8_t>(~command));
+  const size_t before = count_of(r.out(), taken);
+  for (int tries = 0; tries < 5; ++tries) {
+    if (!ir_key(root, command)) return false;
+    if (r.wait_for(taken, before + 1, 2)) return true;
+  }
+  return false;
+}
+
+// mpg123's decode of an MP3 file: 16-bit stereo, interleaved.
+std::vector<int16_t> mpg123_decode(const std::string& file) {
+  std::vector<int16_t> pcm;
+  if (FILE* p = popen(("mpg123 -q -s '" + file + "' 2>/dev/null").c_str(), "r")) {
+    int16_t buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, sizeof buffer[0], 4096, p)) > 0) pcm.insert(pcm.end(), buffer, buffer + n);
+    pclose(p);
+  }
+  return pcm;
+}
+
+// What a WAVE file of the speakers holds of a song's decode: where the song starts in it, and over the first three
+// seconds of the song's sound the least-squares gain from the decode to what was heard and the largest difference of
+// a heard sample from the scaled decode's (enough: the file holds those three seconds).
+struct SongHeard {
+  uint32_t rate = 0;
+  long offset = 0;
+  double gain = 0;
+  int max_difference = 0;
+  size_t frames = 0;
+  bool enough = false;
+};
+
+SongHeard song_heard(const std::string& wav, const std::vector<int16_t>& decoded) {
+  SongHeard h;
+  const std::string bytes = slurp(wav);
+  if (bytes.size() <= 44 || bytes.compare(0, 4, "RIFF") != 0) return h;
+  std::memcpy(&h.rate, bytes.data() + 24, 4);
+  std::vector<int16_t> heard((bytes.size() - 44) / 4 * 2);
+  std::memcpy(heard.data(), bytes.data() + 44, heard.size() * 2);
+  const long n_heard = static_cast<long>(heard.size() / 2), n_song = static_cast<long>(decoded.size() / 2);
+  auto first_loud = [](const std::vector<int16_t>& pcm, int level) {
+    for (size_t i = 0; i < pcm.size(); ++i) {
+      if (std::abs(pcm[i]) > level) return static_cast<long>(i / 2);
+    }
+    return -1L;
+  };
+  const long song_at = first_loud(decoded, 1000), heard_at = first_loud(heard, 500);
+  constexpr long kWindow = 8192, kSearch = 3000;
+  if (song_at < 0 || heard_at < 0 || song_at + 1000 + kWindow > n_song) return h;
+  if (n_heard - heard_at < 3 * 44100 + kSearch) return h;  // not three seconds of sound yet
+  // The offset whose least-squares fit leaves the least error over a window of the song's left channel.
+  auto fit = [&](long offset, long from, long to, double* error) {
+    double num = 0, den = 0;
+    for (long k = from; k < to; ++k) {
+      num += static_cast<double>(heard[2 * (k + offset)]) * decoded[2 * k];
+      den += static_cast<double>(decoded[2 * k]) * decoded[2 * k];
+    }
+    const double g = den > 0 ? num / den : 0;
+    if (error) {
+      *error = 0;
+      for (long k = from; k < to; ++k) {
+        const double d = heard[2 * (k + offset)] - g * decoded[2 * k];
+        *error += d * d;
+      }
+    }
+    return g;
+  };
+  double best = -1;
+  const long from = song_at + 1000;
+  for (long offset = heard_at - song_at - kSearch; offset <= heard_at - song_at + kSearch; ++offset) {
+    if (from + offset < 0 || from + kWindow + offset > n_heard) continue;
+    double error = 0;
+    fit(offset, from, from + kWindow, &error);
+    if (best < 0 || error < best) best = error, h.offset = offset;
+  }
+  if (best < 0) return h;
+  // The first three seconds of the song's sound (a real-time output starved later on would play silence).
+  const long begin = song_at, end = song_at + 3 * 44100;
+  h.enough = end <= n_song && begin + h.offset >= 0 && end + h.offset <= n_heard;
+  if (!h.enough) return h;
+  h.frames = static_cast<size_t>(end - begin);
+  double num = 0, den = 0;
+  for (long k = 2 * begin; k < 2 * end; ++k) {
+    num += static_cast<double>(heard[k + 2 * h.offset]) * decoded[k];
+    den += static_cast<double>(decoded[k]) * decoded[k];
+  }
+  h.gain = den > 0 ? num / den : 0;
+  for (long k = 2 * begin; k < 2 * end; ++k) {
+    const int d = std::abs(heard[k + 2 * h.offset] - static_cast<int>(std::lround(h.gain * decoded[k])));
+    h.max_difference = std::max(h.max_difference, d);
+  }
+  return h;
+}
+
+constexpr uint8_t kIrPhoto = 0x20, kIrRight = 0xF8, kIrEnter = 0x78, kIrPlay = 0x8A, kIrStop = 0xCA, kIrMusic = 0xA0;
+constexpr uint32_t kFocusFrame = 0xE0301E;  // the media views' focused frame
+
+// The stick plugged at start into a set whose setup is done, driven by the remote alone. Board control mounts it and
+// the scan's dialog opens, "Close" focused; OK closes it and PHOTO opens the browser on the photos: its grid shows the
+// three photos' cells, the first focused, each cell's Exif thumbnail drawn by the media agent without an error, and
+// the help line names the focused photo. RIGHT focuses the turned photo and PLAY shows it full screen (the viewer's
+// render done); STOP goes back to the grid; MUSIC shows the song in the music list and OK plays it on the speakers.
+// The video plane stays dark on the host, so the photos' own pixels are not on the panel to compare yet.
+TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  std::string image, log;
+  ASSERT_TRUE(usb_stick(dir_ + "/stick", &image, &log)) << log;
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n[SlideshowShuffle]=<false>\n[SlideshowRepeat]=<false>\n";
+  }
+  const std::string png = files + "/usb.png";
+  TvappRun r("--board-root " + root + " --usb " + image + " --screenshot " + png, files, 240);
+  ASSERT_TRUE(r.up()) << r.out();
+  EXPECT_NE(r.out().find("tvapp: USB disk " + image + " plugged as SCSI host 0: /dev/sda\n"), std::string::npos);
+  ASSERT_TRUE(r.wait_for("@$ BCM:MSD: /dev/sda1 is mounted sucessfully with file system type vfat on /mnt/sda1"))
+      << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: medium inserted)\n")) << r.out();
+  ASSERT_TRUE(r.wait_for("trace: media scan status: scan done\n")) << r.out();
+  MenuShot shot;
+  size_t taken = 0;
+  // The scan's dialog centred, its "Close" button focused at (505, 365)-(675, 415).
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(507, 368), kFocusFrame, 6); }))
+      << std::hex << shot.at(507, 368) << "\n"
+      << r.out();
+  keep_shot(png, "usb-1-scan-dialog");
+  // OK closes it; PHOTO makes the photos the main window's source, which opens the browser.
+  ASSERT_TRUE(press(r, root, kIrEnter));
+  const size_t chosen = r.out().size();
+  ASSERT_TRUE(press(r, root, kIrPhoto));
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: media browser in mode 1)\n")) << r.out();
+  // The grid's first cell focused at (405, 31)-(521, 147); the help line "1 of 3 - DATE -" over "/a_plain.jpg".
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(409, 35), kFocusFrame, 6); }))
+      << std::hex << shot.at(409, 35) << "\n"
+      << r.out();
+  keep_shot(png, "usb-3-browser");
+  EXPECT_NE(shot.read(20, 383, 215, 405, true, "eng", files).find("1 of 3"), std::string::npos);
+  EXPECT_NE(shot.read(20, 403, 200, 426, true, "eng", files).find("a_plain.jpg"), std::string::npos);
+  std::string browsed = r.out().substr(chosen);
+  EXPECT_EQ(browsed.find("returned error code"), std::string::npos) << "every cell's thumbnail drawn: " << browsed;
+  // A cell whose thumbnail the media agent drew is open onto the video plane: no cell shows the no-thumbnail
+  // picture's fill 0x46325A (a photo without an Exif thumbnail gets it).
+  for (int cell = 0; cell < 3; ++cell) {
+    const uint32_t centre = shot.at(463 + 136 * cell, 89);
+    EXPECT_FALSE(near(centre, 0x46325A, 6)) << "cell " << cell << ": " << std::hex << centre;
+  }
+
+  // RIGHT: the turned photo; PLAY shows it full screen.
+  ASSERT_TRUE(press(r, root, kIrRight));
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(545, 35), kFocusFrame, 6); }))
+      << std::hex << shot.at(545, 35) << "\n"
+      << r.out();
+  EXPECT_NE(shot.read(20, 403, 200, 426, true, "eng", files).find("b_turned.jpg"), std::string::npos);
+  const size_t played = r.out().size();
+  ASSERT_TRUE(press(r, root, kIrPlay));
+  ASSERT_TRUE(r.wait_for("trace: full-screen viewer: photo rendered ")) << r.out();
+  const std::string viewed = r.out().substr(played);
+  EXPECT_NE(viewed.find("Calling TMW_RenderPhoto for photo "), std::string::npos) << viewed;
+  EXPECT_NE(viewed.find("tvapp: middleware event 43 (8 bytes)\n"), std::string::npos) << "rendered without error";
+  // The viewer's GUI is transparent: the browser's panels are gone from the panel.
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return !near(s.at(15, 450), 0x3D3D3D, 2); }))
+      << r.out();
+  keep_shot(png, "usb-4-full-screen");
+  ASSERT_TRUE(press(r, root, kIrStop));
+  ASSERT_TRUE(r.wait_for("trace: media viewer closed\n")) << r.out();
+
+  // MUSIC: the music list, its one song focused; OK plays it and the player's strip names it.
+  ASSERT_TRUE(press(r, root, kIrMusic));
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: media browser in mode 2)\n")) << r.out();
+  std::string help;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    help = s.read(20, 375, 215, 396, true, "eng", files);
+    return help.find("1 of 1") != std::string::npos;
+  })) << help;
+  EXPECT_NE(help.find("song"), std::string::npos) << help;
+  keep_shot(png, "usb-5-music-list");
+  ASSERT_TRUE(press(r, root, kIrEnter));
+  ASSERT_TRUE(r.wait_for("trace: music play the chosen song ")) << r.out();
+  std::string title;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    title = s.read(245, 35, 400, 62, true, "eng", files);
+    return title.find("song") != std::string::npos;
+  })) << title;
+  keep_shot(png, "usb-6-playing");
+  // What the speakers played (host/speakers.wav, 44.1 kHz from the song's rate on) is mpg123's decode of the song
+  // times the path's gain, mixer 1's stream pair as the volume sets it: the first three seconds of its sound, every
+  // sample within 2 of the scaled decode (1 for the decoders' rounding, 1 for the mixer's).
+  const std::string speakers = root + "/host/speakers.wav";
+  const std::vector<int16_t> decoded = mpg123_decode(dir_ + "/stick/tree/song.mp3");
+  ASSERT_GT(decoded.size(), 2u * 44100 * 7) << "eight seconds";
+  SongHeard heard;
+  for (int looks = 0; looks < 150 && !(heard = song_heard(speakers, decoded)).enough; ++looks)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the next look, not a wait for it
+  ASSERT_TRUE(heard.enough) << heard.frames << " frames of the song after " << heard.offset << " in " << speakers;
+  EXPECT_EQ(heard.rate, 44100u);
+  EXPECT_GT(heard.gain, 0.5);
+  EXPECT_LE(heard.gain, 1.0);
+  EXPECT_LE(heard.max_difference, 2) << "gain " << heard.gain << " over " << heard.frames << " frames";
+  RecordProperty("speakers_gain_millionths", static_cast<int>(heard.gain * 1e6));
+  RecordProperty("speakers_max_difference", heard.max_difference);
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.wait_exit(), 255);
+}
+
+// The factory menu by the CONNECT key word on the factory port (the remote's command bytes hold no CONNECT key): its
+// first page shows the serial number and "Reset All" over the exit and next buttons, exit focused. A factory command
+// typed while it is open is carried out and answered: "fs5" switches the main window to source 4, acknowledged with
+// the value.
+TEST_F(Tvapp, TheFactoryMenuOpensByItsKeyAndAFactoryCommandIsAnsweredWhileItIsOpen) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  const std::string png = files + "/factory.png";
+  TvappRun r("--board-root " + root + " --screenshot " + png, files, 120);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
+  MenuShot shot;
+  size_t taken = 0;
+  // The exit button's frame at (355, 465)-(465, 495): the dialogs' focused skin 0xE8A020.
+  auto exit_focused = [](const MenuShot& s) { return near(s.at(360, 470), 0xE8A020, 3); };
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "cn")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 81)\n")) << r.out();
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, exit_focused)) << std::hex << shot.at(360, 470) << "\n" << r.out();
+  keep_shot(png, "factory-1-menu");
+  const std::string serial = shot.read(382, 170, 548, 193, true, "eng", files);
+  EXPECT_NE(serial.find("S/N"), std::string::npos) << serial;
+  const std::string reset = shot.read(405, 206, 525, 231, true, "eng", files);
+  EXPECT_NE(reset.find("Reset All"), std::string::npos) << reset;
+  const std::string next = shot.read(470, 465, 570, 495, true, "eng", files);
+  EXPECT_NE(next.find("Next"), std::string::npos) << next;
+
+  const std::string got = factory_command(root + "/host/ttyS2", "fs5", 5);
+  ASSERT_EQ(got.size(), 10u) << r.out();
+  EXPECT_EQ(got.substr(0, 5), "fs5\r\n");
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(got[5 + i]); };
+  EXPECT_EQ(byte(0), 0xC2);
+  EXPECT_EQ(byte(1), static_cast<uint8_t>(~byte(0)));
+  EXPECT_EQ(byte(3) << 8 | byte(4), 4) << "the value";
+  ASSERT_TRUE(r.wait_for("source_agent_set_input_path: set input source to 4.\n")) << r.out();
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, exit_focused)) << "the menu stays open: " << r.out();
+  keep_shot(png, "factory-2-command-answered");
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
 }  // namespace

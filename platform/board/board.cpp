@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/board/board_keeper.h"
+#include "platform/chip/models/audio_model.h"
 #include "platform/chip/models/ts_wiring_model.h"
 #include "platform/clock/clock.h"
 #include "platform/fonts/shipped_fonts.h"
@@ -174,6 +175,8 @@ int power_on(const Options& opt) {
   for (int i = 0; i < opt.antenna_count; ++i) chip::rf::add_source(opt.antenna[i]);
   // In real time nothing else looks at the wire from the demodulator to the transport input.
   if (opt.antenna_count > 0) chip::ts_wiring::watch();
+  // Nor does anything run the audio block's outputs while host PCM plays through a processor.
+  chip::audio::tick_in_real_time();
   hk_log_echo(opt.kernel_log_echo);
   const chip::Config& c = opt.chip;
   hk_set_boot_info({opt.boot_memory_mb, c.ref_freq_hz, opt.boot_linux_start, 0});

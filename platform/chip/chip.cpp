@@ -317,6 +317,7 @@ void destroy() {
   spi_flash::stop();
   chip::strmif::stop();
   chip::ts_wiring::stop();  // the wire's watcher first: it starts players
+  chip::audio::stop_ticking();
   chip::tsp_packet::stop();
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];

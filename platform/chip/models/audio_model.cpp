@@ -2,8 +2,13 @@
 // their drained flags, resets and overflow, and the write log.
 #include "platform/chip/models/audio_model.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <thread>
 
 #include "platform/chip/chip.h"
 #include "platform/clock/clock.h"
@@ -576,6 +581,13 @@ void listener_on_time(void*, uint64_t now) {
   g_decoder_tick_ns = now;
   run_outputs();
 }
+// A processor runs reading a stream element (its route set): AP 1, 2 or 3.
+bool processor_streams() {
+  return (bit(kInput1Reg, 16) && field(kApSpdifRouteReg, 0, 7) != 0) ||
+         (bit(kInput1Reg, 20) && field(kApRouteReg, 8, 7) != 0) ||
+         (bit(kInput1Reg, 22) && field(kApRouteReg, 16, 7) != 0);
+}
+
 // While the decoder runs with a FIFO, the block runs at least every 10 ms.
 uint64_t listener_next(void*) {
   if (!bit(kInput1Reg, 18) || decoder_fifo() == kOutputFifos) return UINT64_MAX;
@@ -704,6 +716,27 @@ int feed(Node at, const void* bytes, uint32_t count) {
   return inputs;
 }
 
+// An input FIFO routed from a processor (0x276C bit 29 or 13: AP 2) takes the processor's frames as a running output
+// that plays them emits them: once per run of the outputs (`heard` holds the inputs served), whichever outputs play
+// them.
+void feed_from_processor(Node at, const uint32_t* frames, uint32_t count, uint32_t* heard) {
+  uint32_t raise4[4] = {};
+  bool overflow = false;
+  {
+    hs::MutexGuard guard(&g_mx);
+    const Node source = source_of(at);
+    if (source != Node::kAp1 && source != Node::kAp2 && source != Node::kAp3) return;
+    for (int input = 1; input <= 2; ++input) {
+      const uint32_t served = 1u << input;
+      if ((*heard & served) || !running(input)) continue;
+      if (feeder(input == 1 ? Node::kInputFifo1 : Node::kInputFifo2) != source) continue;
+      *heard |= served;
+      overflow |= take(input, reinterpret_cast<const uint8_t*>(frames), count * kFrameBytes, raise4);
+    }
+  }
+  raise(raise4, overflow);
+}
+
 uint32_t fifo_level(int input) {
   hs::MutexGuard guard(&g_mx);
   return input == 1 || input == 2 ? g_fifo[input - 1].level : 0;
@@ -786,18 +819,57 @@ void run_outputs() {
     std::memset(g_raise4, 0, sizeof g_raise4);
   }
   chip::strmif::raise_interrupt_points(raise4);
+  uint32_t heard = 0;
   for (uint32_t o = 0; o < kOutputs; ++o) {
-    if (passed[o].count) feed(passed[o].at, passed[o].frames, passed[o].count * kFrameBytes);
+    if (!passed[o].count) continue;
+    feed(passed[o].at, passed[o].frames, passed[o].count * kFrameBytes);
+    feed_from_processor(passed[o].at, passed[o].frames, passed[o].count, &heard);
   }
   if (underflows) chip::intc::set_status(kFifoStatusReg, underflows);
   chip::audio_decoder::run();
 }
 
 void tick() {
-  // Only when the block's own schedule says so (its decoder runs with a FIFO): the watcher calls this every
-  // millisecond, and an idle block must cost nothing (no allocation while the set forks its processes).
+  // Only when the block's own schedule says so (its decoder runs with a FIFO), or every 10 ms while a processor
+  // reads a stream element (host PCM played through a processor): the watcher calls this every millisecond, and an
+  // idle block must cost nothing (no allocation while the set forks its processes).
   const uint64_t now = pc::now_ns();
-  if (listener_next(nullptr) <= now) listener_on_time(nullptr, now);
+  const bool processor_due = processor_streams() && now >= g_decoder_tick_ns + kDecoderTickNs;
+  if (listener_next(nullptr) <= now || processor_due) listener_on_time(nullptr, now);
+}
+
+namespace {
+
+// The real-time ticker: a thread of the process that started it (the first process of a host board keeps it).
+std::thread* g_ticker = nullptr;
+pid_t g_ticker_process = 0;
+std::atomic<int> g_ticker_stop{0};
+
+void ticker_main() {
+  while (!g_ticker_stop.load()) {
+    tick();
+    timespec ts{0, 1000000};
+    nanosleep(&ts, nullptr);
+  }
+}
+
+}  // namespace
+
+void tick_in_real_time() {
+  if (pc::is_manual() || g_ticker) return;
+  g_ticker_stop = 0;
+  g_ticker_process = getpid();
+  g_ticker = hs::start_running_thread(ticker_main);
+}
+
+bool ticking() { return g_ticker != nullptr; }
+
+void stop_ticking() {
+  if (!g_ticker || getpid() != g_ticker_process) return;
+  g_ticker_stop = 1;
+  g_ticker->join();
+  delete g_ticker;
+  g_ticker = nullptr;
 }
 
 uint32_t captured(Output output, void* frames, uint32_t max) {

@@ -182,9 +182,16 @@ uint32_t supply_fifo(uint32_t fifo, const void* bytes, uint32_t count);
 // Emits what is due now (an advance of the manual clock does it itself).
 void run_outputs();
 // The block's tick when its schedule has one due (every 10 ms while the
-// decoder runs with a FIFO): what drives the decoder and the outputs in
-// real time.
+// decoder runs with a FIFO, or while a processor reads a stream element):
+// what drives the decoder and the outputs in real time.
 void tick();
+// In real time: a thread of the calling process ticks the block every
+// millisecond from now until stop_ticking() (the board starts it at
+// power-on; on the manual clock its moves run the block); the chip's
+// destruction stops it.
+void tick_in_real_time();
+bool ticking();
+void stop_ticking();
 // The frames an output captured since the last clear: copies up to `max`
 // frames (4 bytes each) and answers the number captured.
 uint32_t captured(Output output, void* frames, uint32_t max);

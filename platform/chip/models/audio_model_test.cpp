@@ -248,4 +248,32 @@ TEST_F(AudioOutputs, EachOutputEmitsItsFifoAtItsRateAndADryFifoRaisesItsBit) {
   EXPECT_TRUE(captured(Output::kI2sOut1).empty());
 }
 
+// Input FIFO 2 routed from AP 2 (0x276C bit 13) takes AP 2's frames as an output that plays them emits them, once
+// however many outputs play them (I2S out 1 and 3 both carry AP 2 here): its element gets the 480 frames of 10 ms at
+// 48 kHz. Routed back to the decoder, it takes nothing of AP 2's.
+TEST_F(AudioOutputs, AnInputFifoRoutedFromAProcessorTakesItsFramesOnceAsItsOutputsPlayThem) {
+  using chip::audio::Output;
+  const std::vector<uint8_t> bytes = frames(1000 * 4, 5);
+  chip::audio::attach_fifo(1, Node::kAp2);
+  ASSERT_EQ(chip::audio::supply_fifo(1, bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
+  element(kElement2, kBuffer);
+  chip::reg_write(0x3504, kElement2 << 24);
+  set(0x2648, 1u << 21 | 1u << 20);
+  set(0x276C, 1u << 13 | 1u << 4);
+  set(0x2404, 2u << 22);
+  chip::reg_write(0x2770, 1u << 21);
+  set(0x2784, 0xFu << 7);
+  set(0x2444, 1u << 0);
+  pc::advance(10000000);
+  ASSERT_EQ(captured(Output::kI2sOut1).size(), 480u);
+  ASSERT_EQ(captured(Output::kI2sOut3).size(), 480u) << "both outputs play AP 2";
+  EXPECT_EQ(memory(kBuffer, 480 * 4), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 480 * 4));
+  EXPECT_EQ(pointer(kElement2), kBuffer + 480 * 4) << "the frames once";
+  EXPECT_EQ(chip::audio::fifo_level(2), 0u);
+
+  clear(0x276C, 1u << 13);
+  pc::advance(10000000);
+  EXPECT_EQ(pointer(kElement2), kBuffer + 480 * 4) << "on the decoder it takes nothing of AP 2's";
+}
+
 }  // namespace

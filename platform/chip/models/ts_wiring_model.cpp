@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/audio_model.h"
 #include "platform/chip/models/demod_model.h"
 #include "platform/chip/models/mpeg_model.h"
 #include "platform/chip/models/yprpb_model.h"
@@ -38,10 +37,10 @@ std::atomic<int> g_watcher_stop{0};
 void watcher_main() {
   while (!g_watcher_stop.load()) {
     poll();
-    // What the wire brings goes on to the decoders, whose engines the
-    // manual clock's moves run: in real time this thread runs them.
+    // What the wire brings goes on to the video decoders, whose engines the
+    // manual clock's moves run: in real time this thread runs them (the
+    // audio block has its own ticker).
     chip::mpeg::run_started();
-    chip::audio::tick();
     timespec ts{0, 1000000};
     nanosleep(&ts, nullptr);
   }

@@ -47,8 +47,8 @@ void poll();
 // In real time: a thread of the calling process looks at the wire every
 // millisecond from now until stop() (on the manual clock its moves do).
 // The board calls it when its antenna carries a stream. Each look also
-// runs the video decoders' engines and the audio block's tick, which the
-// manual clock's moves run.
+// runs the video decoders' engines, which the manual clock's moves run
+// (the audio block's real-time ticker is chip::audio::tick_in_real_time).
 void watch();
 bool watched();
 // Ends the watcher (called when the chip is destroyed, before the players end).
