@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -49,14 +51,41 @@ bool read_size(const std::string& path, int* w, int* h) {
   return ok;
 }
 
+// The largest picture the decoding process sizes (a 32-bit process): a
+// photo asking for more is refused with a message, not a failed allocation.
+constexpr uint64_t kMaxPictureBytes = uint64_t{256} << 20;
+
+// The picture buffer of the decoding process, kept across its photos.
+struct Picture {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+  bool reserve(size_t n) {
+    if (n <= size) return true;
+    bytes.reset(new (std::nothrow) uint8_t[n]);
+    size = bytes ? n : 0;
+    return bytes != nullptr;
+  }
+};
+
 // One decode of the file at target path `name` at scale n; answers its status.
-int decode_at(const std::string& name, int n, std::vector<uint8_t>& buffer) {
+int decode_at(const std::string& name, int n, Picture& picture) {
   int width = 0, height = 0;
   if (!read_size(name, &width, &height)) return IMG_CORRUPT_IMAGE;
   uint32_t vw = static_cast<uint32_t>((width * n + 7) / 8), vh = static_cast<uint32_t>((height * n + 7) / 8);
   vw = std::max(vw, 1u);
   vh = std::max(vh, 1u);
-  buffer.resize(size_t{vw} * vh * 2);
+  // A thumbnail's rows hold whole pixel pairs (Y Cb Y Cr), one at least.
+  uint64_t bytes = uint64_t{std::max(vw, 2u)} * vh * 2;
+  if (bytes > kMaxPictureBytes) {
+    std::fprintf(stderr, "%s: a %ux%u picture at %d/8 needs %llu bytes, more than the %llu this benchmark sizes\n",
+                 name.c_str(), vw, vh, n, static_cast<unsigned long long>(bytes),
+                 static_cast<unsigned long long>(kMaxPictureBytes));
+    return IMG_IMAGE_TOO_BIG;
+  }
+  if (!picture.reserve(static_cast<size_t>(bytes))) {
+    std::fprintf(stderr, "%s: no memory for a %ux%u picture\n", name.c_str(), vw, vh);
+    return IMG_IMAGE_TOO_BIG;
+  }
   FileReader* r = nullptr;
   int st = reader_create(kReaderPlain, -1, &r);
   if (st != 0) return st;
@@ -66,7 +95,7 @@ int decode_at(const std::string& name, int n, std::vector<uint8_t>& buffer) {
     st = jpeg_open(&c, r, 0);
     if (st == 0) st = decode_read_header(&c);
     if (st == 0) {
-      ImageView view{kImageViewThumbnail, 1, buffer.data(), vw, vh, vw};
+      ImageView view{kImageViewThumbnail, 1, picture.bytes.get(), vw, vh, vw};
       DdmPhotoRecord record{};
       record.thumb_orientation = 1;
       record.view = &view;
@@ -82,14 +111,14 @@ int decode_at(const std::string& name, int n, std::vector<uint8_t>& buffer) {
 // made the board root in turn.
 int decode_process(int n, int count, char** files) {
   mem_init(kMemPlain);
-  std::vector<uint8_t> buffer;
+  Picture picture;
   int failed = 0;
   for (int i = 0; i < count; ++i) {
     std::string path = files[i];
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     bfs::set_root(folder.c_str());
-    int st = decode_at(path.substr(slash == std::string::npos ? 0 : slash), n, buffer);
+    int st = decode_at(path.substr(slash == std::string::npos ? 0 : slash), n, picture);
     if (st != 0) std::fprintf(stderr, "%s: status %d\n", files[i], st);
     failed += st != 0;
   }
