@@ -5,7 +5,9 @@
 // with our decoder (a thumbnail decode sized for that scale, into a 4:2:2
 // picture) and `djpeg -dct int -scale N/8` (to RGB, output discarded). Both
 // sides' times include starting their process; each is the best of the
-// rounds. `jpeg_bench --decode N FILE...` is the decoding process.
+// rounds. `jpeg_bench --decode N FILE...` is the decoding process;
+// `jpeg_bench --digest N FILE...` decodes the same way and prints each
+// file's status and a digest of its picture.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,11 +61,18 @@ constexpr uint64_t kMaxPictureBytes = uint64_t{256} << 20;
 struct Picture {
   std::unique_ptr<uint8_t[]> bytes;
   size_t size = 0;
+  size_t used = 0;     // by the last photo
+  bool clear = false;  // each photo's bytes set to 0x80 first (for digests)
   bool reserve(size_t n) {
-    if (n <= size) return true;
-    bytes.reset(new (std::nothrow) uint8_t[n]);
-    size = bytes ? n : 0;
-    return bytes != nullptr;
+    used = 0;
+    if (n > size) {
+      bytes.reset(new (std::nothrow) uint8_t[n]);
+      size = bytes ? n : 0;
+      if (!bytes) return false;
+    }
+    if (clear) std::memset(bytes.get(), 0x80, n);
+    used = n;
+    return true;
   }
 };
 
@@ -107,11 +116,20 @@ int decode_at(const std::string& name, int n, Picture& picture) {
   return st;
 }
 
+// FNV-1a of the picture's bytes.
+uint32_t digest(const uint8_t* p, size_t n) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  return h;
+}
+
 // The decoding process: every file (host paths) at scale n, each folder
-// made the board root in turn.
-int decode_process(int n, int count, char** files) {
+// made the board root in turn. With `digest` it prints each file's status
+// and a digest of its picture, to compare decoder versions.
+int decode_process(int n, int count, char** files, bool digests) {
   mem_init(kMemPlain);
   Picture picture;
+  picture.clear = digests;
   int failed = 0;
   for (int i = 0; i < count; ++i) {
     std::string path = files[i];
@@ -119,7 +137,9 @@ int decode_process(int n, int count, char** files) {
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     bfs::set_root(folder.c_str());
     int st = decode_at(path.substr(slash == std::string::npos ? 0 : slash), n, picture);
-    if (st != 0) std::fprintf(stderr, "%s: status %d\n", files[i], st);
+    if (digests)
+      std::printf("%s %d/8 status %d picture %08x\n", files[i], n, st, digest(picture.bytes.get(), picture.used));
+    else if (st != 0) std::fprintf(stderr, "%s: status %d\n", files[i], st);
     failed += st != 0;
   }
   return failed ? 1 : 0;
@@ -167,7 +187,10 @@ struct Set {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 4 && std::strcmp(argv[1], "--decode") == 0) return decode_process(std::atoi(argv[2]), argc - 3, argv + 3);
+  if (argc >= 4 && std::strcmp(argv[1], "--decode") == 0)
+    return decode_process(std::atoi(argv[2]), argc - 3, argv + 3, false);
+  if (argc >= 4 && std::strcmp(argv[1], "--digest") == 0)
+    return decode_process(std::atoi(argv[2]), argc - 3, argv + 3, true);
   std::string dir = argc > 1 ? argv[1] : std::string(VYR_DATA_DIR) + "/jpeg";
   int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
   if (rounds < 1) rounds = 1;
