@@ -45,6 +45,8 @@ inline constexpr uint32_t kJpegLookahead = 1u << kJpegLookaheadBits;
 // Bits of the table that steps over dropped AC codes (at most 16).
 inline constexpr int kJpegSkipBits = 11;
 inline constexpr uint32_t kJpegSkip = 1u << kJpegSkipBits;
+// The run field of a lookahead entry ending the block: past any block's end.
+inline constexpr uint32_t kJpegFastAcEnd = 64u << 8;
 
 struct HuffmanTable {
   uint8_t class_id;          // the segment's Tc/Th byte
@@ -62,7 +64,9 @@ struct HuffmanTable {
   uint16_t fast[kJpegLookahead];
   // The same for AC codes with their value bits: where those bits hold
   // a code and all its value bits, value << 16 | run << 8 | bits taken
-  // (value the dequantisation's input), else 0.
+  // (value the dequantisation's input), for ZRL 15 << 8 | bits taken (a
+  // zero value), for a code ending the block kJpegFastAcEnd | bits taken,
+  // else 0.
   uint32_t fast_ac[kJpegLookahead];
   // For AC codes whose coefficients are dropped: where the next
   // kJpegSkipBits bits begin with one or more whole codes with their value

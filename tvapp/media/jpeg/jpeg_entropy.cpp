@@ -212,7 +212,11 @@ constexpr int kEndOfBlock = -1;  // no engine status
 // kEndOfBlock, 0 to go on, or a status.
 [[gnu::always_inline]] inline int ac_code(JpegDecoder* c, Bits& b, const HuffmanTable* ac, int& i) {
   if (uint32_t e = ac->fast_ac[b.hi >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
-    i += static_cast<int>(e >> 8 & 0x0F);
+    if (e & kJpegFastAcEnd) {
+      JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
+      return kEndOfBlock;
+    }
+    i += static_cast<int>(e >> 8 & 0x7F);
     if (i > 63) return IMG_INTERNAL_DEFECT;
     i += 1;
     return take(c, b, static_cast<int>(e & 0x1F));
@@ -270,8 +274,9 @@ template <bool kStore>
     block[0] = static_cast<int16_t>(k.dc_pred * (static_cast<int32_t>(dq[0]) >> 8));
     while (i <= last) {
       if (uint32_t e = ac->fast_ac[b.hi >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
-        i += static_cast<int>(e >> 8 & 0x0F);
-        if (i > last) {  // dropped, or a run past the block's end
+        i += static_cast<int>(e >> 8 & 0x7F);
+        if (i > last) {  // dropped, a run past the block's end, or the end of block
+          if (e & kJpegFastAcEnd) return take(c, b, static_cast<int>(e & 0x1F));
           if (i > 63) return IMG_INTERNAL_DEFECT;
           i += 1;
           JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
@@ -434,7 +439,11 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
     t->fast_ac[p] = 0;
     if (!e) continue;
     int length = e >> 8 & 0x1F, run = e >> 4 & 0x0F, size = e & 0x0F;
-    if (size == 0 || length + size > kL) continue;
+    if (size == 0) {  // ZRL: sixteen zeros; any other code without value bits ends the block
+      t->fast_ac[p] = run == 15 ? static_cast<uint32_t>(15 << 8 | length) : kJpegFastAcEnd | length;
+      continue;
+    }
+    if (length + size > kL) continue;
     uint32_t bits = (p >> (kL - length - size)) & ((1u << size) - 1);
     t->fast_ac[p] = static_cast<uint32_t>(extend(bits, size)) << 16 | static_cast<uint32_t>(run << 8 | (length + size));
   }
@@ -461,7 +470,7 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
     while (taken < static_cast<uint32_t>(kS)) {
       uint32_t q = (p << taken) & (kJpegSkip - 1), left = kS - taken;
       uint32_t e = t->fast_ac[q >> (kS - kL)], f = t->fast[q >> (kS - kL)];
-      if (e && (e & 0x1F) <= left) {
+      if (e && (f & 0x0F) != 0 && (e & 0x1F) <= left) {  // a value code with its value bits
         advance += (e >> 8 & 0x0F) + 1;
         taken += e & 0x1F;
       } else if (f && (f & 0x0F) == 0 && (f >> 8 & 0x1F) <= left &&

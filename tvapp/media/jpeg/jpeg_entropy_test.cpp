@@ -155,19 +155,29 @@ TEST(JpegEntropy, LookaheadDecodesLikeTheCode) {
       ASSERT_EQ(s.bits(symbol & 15), sent[n].second) << n;
     }
   }
-  // Every lookahead entry with its value agrees with the code and the bits.
+  // Every lookahead entry with its value agrees with the code and the bits;
+  // ZRL is a run of 15 and a zero, the end of block a run past the block.
+  int ends = 0, zero_runs = 0;
   for (uint32_t p = 0; p < kJpegLookahead; ++p) {
     uint32_t e = t.fast_ac[p];
     if (!e) continue;
     uint8_t symbol = static_cast<uint8_t>(t.fast[p]);
     int length = length_of[symbol], size = symbol & 15;
     ASSERT_EQ(p >> (kJpegLookaheadBits - length), code_of[symbol]) << p;
+    if (size == 0) {
+      ASSERT_TRUE(symbol == 0x00 || symbol == 0xF0) << p;
+      ASSERT_EQ(e, symbol ? (15u << 8 | length) : (kJpegFastAcEnd | length)) << p;
+      (symbol ? zero_runs : ends) += 1;
+      continue;
+    }
     ASSERT_EQ(static_cast<int>(e & 0x1F), length + size) << p;
     ASSERT_EQ(static_cast<int>(e >> 8 & 15), symbol >> 4) << p;
     int32_t bits = static_cast<int32_t>((p >> (kJpegLookaheadBits - length - size)) & ((1u << size) - 1));
     int32_t value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
     ASSERT_EQ(static_cast<int32_t>(e) >> 16, value) << p;
   }
+  EXPECT_EQ(ends, 1 << (kJpegLookaheadBits - length_of[0x00]));
+  EXPECT_EQ(zero_runs, length_of[0xF0] <= kJpegLookaheadBits ? 1 << (kJpegLookaheadBits - length_of[0xF0]) : 0);
 }
 
 TEST(JpegEntropy, UndefinedCodesDecodeAsSymbolZero) {
