@@ -10,6 +10,7 @@
 // file's status and a digest of its picture.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -57,20 +56,35 @@ bool read_size(const std::string& path, int* w, int* h) {
 // photo asking for more is refused with a message, not a failed allocation.
 constexpr uint64_t kMaxPictureBytes = uint64_t{256} << 20;
 
-// The picture buffer of the decoding process, kept across its photos.
+// The picture buffer of the decoding process, kept across its photos. On
+// the set the picture goes to video memory that is mapped once; here the
+// buffer is mapped with its pages present (MAP_POPULATE), so that the
+// decode does not stop at a fault on every page (two where the writer
+// reads a row's bytes before it writes them).
 struct Picture {
-  std::unique_ptr<uint8_t[]> bytes;
+  uint8_t* bytes = nullptr;
   size_t size = 0;
   size_t used = 0;     // by the last photo
   bool clear = false;  // each photo's bytes set to 0x80 first (for digests)
+  Picture() = default;
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+  ~Picture() { release(); }
+  void release() {
+    if (bytes) munmap(bytes, size);
+    bytes = nullptr;
+    size = 0;
+  }
   bool reserve(size_t n) {
     used = 0;
     if (n > size) {
-      bytes.reset(new (std::nothrow) uint8_t[n]);
-      size = bytes ? n : 0;
-      if (!bytes) return false;
+      release();
+      void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      if (p == MAP_FAILED) return false;
+      bytes = static_cast<uint8_t*>(p);
+      size = n;
     }
-    if (clear) std::memset(bytes.get(), 0x80, n);
+    if (clear) std::memset(bytes, 0x80, n);
     used = n;
     return true;
   }
@@ -104,7 +118,7 @@ int decode_at(const std::string& name, int n, Picture& picture) {
     st = jpeg_open(&c, r, 0);
     if (st == 0) st = decode_read_header(&c);
     if (st == 0) {
-      ImageView view{kImageViewThumbnail, 1, picture.bytes.get(), vw, vh, vw};
+      ImageView view{kImageViewThumbnail, 1, picture.bytes, vw, vh, vw};
       DdmPhotoRecord record{};
       record.thumb_orientation = 1;
       record.view = &view;
@@ -137,8 +151,7 @@ int decode_process(int n, int count, char** files, bool digests) {
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     bfs::set_root(folder.c_str());
     int st = decode_at(path.substr(slash == std::string::npos ? 0 : slash), n, picture);
-    if (digests)
-      std::printf("%s %d/8 status %d picture %08x\n", files[i], n, st, digest(picture.bytes.get(), picture.used));
+    if (digests) std::printf("%s %d/8 status %d picture %08x\n", files[i], n, st, digest(picture.bytes, picture.used));
     else if (st != 0) std::fprintf(stderr, "%s: status %d\n", files[i], st);
     failed += st != 0;
   }

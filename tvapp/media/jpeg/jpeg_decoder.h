@@ -40,7 +40,7 @@ inline constexpr uint8_t kStepUp = 0x20;
 inline constexpr int kMaxBlocksPerMcu = 6;
 
 // Bits of the Huffman lookahead tables (at most 16).
-inline constexpr int kJpegLookaheadBits = 9;
+inline constexpr int kJpegLookaheadBits = 10;
 inline constexpr uint32_t kJpegLookahead = 1u << kJpegLookaheadBits;
 // Bits of the table that steps over dropped AC codes (at most 16).
 inline constexpr int kJpegSkipBits = 11;
@@ -68,6 +68,11 @@ struct HuffmanTable {
   // zero value), for a code ending the block kJpegFastAcEnd | bits taken,
   // else 0.
   uint32_t fast_ac[kJpegLookahead];
+  // Where a value code's entry in fast_ac leaves room in the lookahead for
+  // the next code with its value bits (or for symbol 0's own code, the end
+  // of block), that code as fast_ac gives it, but with the bits of both
+  // codes taken; else 0.
+  uint32_t fast_ac_next[kJpegLookahead];
   // For AC codes whose coefficients are dropped: where the next
   // kJpegSkipBits bits begin with one or more whole codes with their value
   // bits (ending at the first end of block), end of block << 16 | positions

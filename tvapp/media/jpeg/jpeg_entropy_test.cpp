@@ -176,6 +176,36 @@ TEST(JpegEntropy, LookaheadDecodesLikeTheCode) {
     int32_t value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
     ASSERT_EQ(static_cast<int32_t>(e) >> 16, value) << p;
   }
+  // Every entry for the code after a value code: a value code with its
+  // value bits, or the end of block, read from the bits after the first.
+  int seconds = 0;
+  for (uint32_t p = 0; p < kJpegLookahead; ++p) {
+    uint32_t e2 = t.fast_ac_next[p];
+    if (!e2) continue;
+    ++seconds;
+    uint32_t e = t.fast_ac[p];
+    ASSERT_NE(e, 0u) << p;
+    ASSERT_NE(t.fast[p] & 15, 0) << p;
+    int first = static_cast<int>(e & 0x1F), left = kJpegLookaheadBits - first;
+    uint32_t rest = p & ((1u << left) - 1);  // the bits after the first code, on top of `left`
+    int symbol = -1;
+    for (int v : values)
+      if (length_of[v] <= left && rest >> (left - length_of[v]) == code_of[v]) symbol = v;
+    ASSERT_GE(symbol, 0) << p;
+    int length = length_of[symbol], size = symbol & 15;
+    ASSERT_EQ(static_cast<int>(e2 & 0x1F), first + length + size) << p;
+    if (size == 0) {
+      ASSERT_EQ(symbol, 0) << p;
+      ASSERT_EQ(e2 & ~0x1Fu, kJpegFastAcEnd) << p;
+      continue;
+    }
+    ASSERT_LE(length + size, left) << p;
+    ASSERT_EQ(static_cast<int>(e2 >> 8 & 0x7F), symbol >> 4) << p;
+    int32_t bits = static_cast<int32_t>((rest >> (left - length - size)) & ((1u << size) - 1));
+    int32_t value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
+    ASSERT_EQ(static_cast<int32_t>(e2) >> 16, value) << p;
+  }
+  EXPECT_GT(seconds, 0);
   EXPECT_EQ(ends, 1 << (kJpegLookaheadBits - length_of[0x00]));
   EXPECT_EQ(zero_runs, length_of[0xF0] <= kJpegLookaheadBits ? 1 << (kJpegLookaheadBits - length_of[0xF0]) : 0);
 }
