@@ -257,14 +257,21 @@ void build_dequant(const JpegDecoder* c, const JpegComponent& k, Dequant& d) {
 template <bool kStore>
 [[gnu::always_inline]] inline int block_codes(JpegDecoder* c, Bits& b, const HuffmanTable* dc, const HuffmanTable* ac,
                                               int16_t& dc_pred, const uint32_t* dq, int16_t* block, int last) {
-  uint32_t s = 0;
-  JPEG_TRY(read_symbol(c, b, dc, &s));
-  if (s > kMaxDcCategory) return IMG_CORRUPT_IMAGE;
   int32_t diff = 0;
-  if (s) {
-    uint32_t bits = 0;
-    JPEG_TRY(read_bits(c, b, static_cast<int>(s), &bits));
-    diff = extend(bits, static_cast<int>(s));
+  // The DC table's lookahead holds a category with its value bits as an AC
+  // code of run 0 (category 0 as an end of block); a run is no category.
+  if (uint32_t e = dc->fast_ac[b.hi >> (32 - kJpegLookaheadBits)]; e && (e & 0x3F00) == 0) {
+    diff = static_cast<int32_t>(e) >> 16;
+    JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
+  } else {
+    uint32_t s = 0;
+    JPEG_TRY(read_symbol(c, b, dc, &s));
+    if (s > kMaxDcCategory) return IMG_CORRUPT_IMAGE;
+    if (s) {
+      uint32_t bits = 0;
+      JPEG_TRY(read_bits(c, b, static_cast<int>(s), &bits));
+      diff = extend(bits, static_cast<int>(s));
+    }
   }
   dc_pred = static_cast<int16_t>(dc_pred + diff);
   int i = 1;
