@@ -467,6 +467,21 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
     uint32_t bits = (p >> (kL - length - size)) & ((1u << size) - 1);
     t->fast_ac[p] = static_cast<uint32_t>(extend(bits, size)) << 16 | static_cast<uint32_t>(run << 8 | (length + size));
   }
+  // The tables for AC codes alone are left empty in a DC table (which
+  // then still decodes as an AC table would, code by code).
+  if ((t->class_id >> 4) == 0) {
+    std::memset(t->fast_ac_next, 0, sizeof t->fast_ac_next);
+    std::memset(t->skip_ac, 0, sizeof t->skip_ac);
+    return IMG_SUCCESS;
+  }
+  // Symbol 0's own codes (a table may list a symbol more than once).
+  uint32_t zero_code[256], zero_length[256];
+  int zeros = 0;
+  for (int i = 0; i < total; ++i) {
+    if (t->values[i] != 0) continue;
+    zero_code[zeros] = codes[i];
+    zero_length[zeros++] = lengths[i];
+  }
   // The code after a value code, where the lookahead holds it whole: a
   // value code with its value bits, or symbol 0's own code (an undefined
   // code, which also decodes as symbol 0, may be decided by bits past the
@@ -483,10 +498,9 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
     if ((f2 & 0x0F) != 0) {
       t->fast_ac_next[p] = (e2 & ~0x1Fu) | (taken + (e2 & 0x1F));
     } else if ((f2 & 0xFF) == 0) {
-      for (int i = 0; i < total; ++i) {
-        uint32_t len = lengths[i];
-        if (t->values[i] == 0 && len <= left && q >> (kL - len) == codes[i])
-          t->fast_ac_next[p] = kJpegFastAcEnd | (taken + len);
+      for (int i = 0; i < zeros; ++i) {
+        uint32_t len = zero_length[i];
+        if (len <= left && q >> (kL - len) == zero_code[i]) t->fast_ac_next[p] = kJpegFastAcEnd | (taken + len);
       }
     }
   }
@@ -501,9 +515,9 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
   constexpr int kS = kJpegSkipBits;
   static_assert(kS >= kL);
   auto own_code_of_zero = [&](uint32_t q, uint32_t left) {
-    for (int i = 0; i < total; ++i) {
-      uint32_t len = lengths[i];
-      if (t->values[i] == 0 && len <= left && q >> (kS - len) == codes[i]) return true;
+    for (int i = 0; i < zeros; ++i) {
+      uint32_t len = zero_length[i];
+      if (len <= left && q >> (kS - len) == zero_code[i]) return true;
     }
     return false;
   };
