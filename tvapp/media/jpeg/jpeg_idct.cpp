@@ -261,8 +261,8 @@ void transform_lanes(const int16_t* coef, uint8_t* out, int stride) {
     for (int n = 0; n < H; ++n, out += stride) std::memset(out, v, W);
     return;
   }
-  if constexpr (W >= 4 && H >= 4) {
-    if (corner_only<W, H>(coef)) return lanes_body<W, H, (W >= 8), (H >= 8), true>(coef, out, stride);
+  if constexpr (W >= 8 && H >= 8) {  // (smaller blocks seldom gain what the check costs)
+    if (corner_only<W, H>(coef)) return lanes_body<W, H, true, true, true>(coef, out, stride);
   }
   const bool left = W >= 8 && right_half_zero(coef), top = H >= 8 && bottom_half_zero(coef);
   if constexpr (W >= 8 && H >= 8) {
