@@ -40,7 +40,7 @@ inline constexpr uint8_t kStepUp = 0x20;
 inline constexpr int kMaxBlocksPerMcu = 6;
 
 // Bits of the Huffman lookahead tables (at most 16).
-inline constexpr int kJpegLookaheadBits = 10;
+inline constexpr int kJpegLookaheadBits = 11;
 inline constexpr uint32_t kJpegLookahead = 1u << kJpegLookaheadBits;
 // Bits of the table that steps over dropped AC codes (at most 16).
 inline constexpr int kJpegSkipBits = 11;
