@@ -65,8 +65,8 @@ struct HuffmanTable {
   // The same for AC codes with their value bits: where those bits hold
   // a code and all its value bits, value << 16 | run << 8 | bits taken
   // (value the dequantisation's input), for ZRL 15 << 8 | bits taken (a
-  // zero value), for a code ending the block kJpegFastAcEnd | bits taken,
-  // else 0.
+  // zero value), for a code ending the block kJpegFastAcEnd | run << 8 |
+  // bits taken (symbol 0 has run 0), else 0.
   uint32_t fast_ac[kJpegLookahead];
   // Where a value code's entry in fast_ac leaves room in the lookahead for
   // the next code with its value bits (or for symbol 0's own code, the end

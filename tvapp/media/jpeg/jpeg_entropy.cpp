@@ -259,7 +259,8 @@ template <bool kStore>
                                               int16_t& dc_pred, const uint32_t* dq, int16_t* block, int last) {
   int32_t diff = 0;
   // The DC table's lookahead holds a category with its value bits as an AC
-  // code of run 0 (category 0 as an end of block); a run is no category.
+  // code of run 0 (category 0 as an end of block of run 0); a symbol with a
+  // run is no category, and the code-by-code path refuses it.
   if (uint32_t e = dc->fast_ac[b.hi >> (32 - kJpegLookaheadBits)]; e && (e & 0x3F00) == 0) {
     diff = static_cast<int32_t>(e) >> 16;
     JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
@@ -459,8 +460,8 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
     t->fast_ac[p] = 0;
     if (!e) continue;
     int length = e >> 8 & 0x1F, run = e >> 4 & 0x0F, size = e & 0x0F;
-    if (size == 0) {  // ZRL: sixteen zeros; any other code without value bits ends the block
-      t->fast_ac[p] = run == 15 ? static_cast<uint32_t>(15 << 8 | length) : kJpegFastAcEnd | length;
+    if (size == 0) {  // ZRL: sixteen zeros; any other code without value bits ends the block (its run kept)
+      t->fast_ac[p] = run == 15 ? static_cast<uint32_t>(15 << 8 | length) : kJpegFastAcEnd | run << 8 | length;
       continue;
     }
     if (length + size > kL) continue;
