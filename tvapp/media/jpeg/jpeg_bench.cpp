@@ -4,8 +4,8 @@
 // N/8 of 1, 2, 4 and 8, this program starts itself to decode the photo
 // with our decoder (a thumbnail decode sized for that scale, into a 4:2:2
 // picture) and `djpeg -dct int -scale N/8` (to RGB, output discarded). Both
-// sides' times include starting their process; each is the best of the
-// rounds. `jpeg_bench --decode N FILE...` is the decoding process;
+// sides' times include starting their process; each side's figure is the sum
+// over the photos of each photo's best time in the rounds. `jpeg_bench --decode N FILE...` is the decoding process;
 // `jpeg_bench --digest N FILE...` decodes the same way and prints each
 // file's status and a digest of its picture.
 #include <fcntl.h>
@@ -215,26 +215,31 @@ int main(int argc, char** argv) {
   for (const char* kind : {"Landscape", "Portrait"})
     for (int i = 0; i <= 8; ++i) camera.files.push_back(dir + "/" + kind + "_" + std::to_string(i) + ".jpg");
   Set scan{"scanner photo, 1744x2464", {dir + "/extraneous-bytes-after-sos.jpg"}};
-  std::printf("whole process against whole process, best of %d rounds\n", rounds);
+  std::printf("whole process against whole process, each photo's best of %d rounds\n", rounds);
   std::printf("%-28s %6s %12s %12s %8s\n", "photos", "scale", "ours (ms)", "djpeg (ms)", "ratio");
   int failures = 0;
   for (const Set& set : {camera, scan}) {
     for (int n : {8, 4, 2, 1}) {
-      double ours = 1e30, peer = 1e30;
+      // Each photo's best run on each side, summed: a moment of load on the
+      // shared machine spoils one run of one photo, not a whole round.
+      std::vector<double> ours(set.files.size(), 1e30), peer(set.files.size(), 1e30);
       for (int round = 0; round < rounds; ++round) {
-        double o = 0, p = 0;
-        for (const std::string& f : set.files) {
+        for (size_t i = 0; i < set.files.size(); ++i) {
+          const std::string& f = set.files[i];
           double a = run({self, "--decode", std::to_string(n), f});
           double b = run({"djpeg", "-dct", "int", "-scale", std::to_string(n) + "/8", "-outfile", "/dev/null", f});
           failures += a < 0;
           failures += b < 0;
-          o += a;
-          p += b;
+          ours[i] = std::min(ours[i], a);
+          peer[i] = std::min(peer[i], b);
         }
-        ours = std::min(ours, o);
-        peer = std::min(peer, p);
       }
-      std::printf("%-28s %4d/8 %12.1f %12.1f %8.2f\n", set.what, n, ours * 1e3, peer * 1e3, ours / peer);
+      double o = 0, p = 0;
+      for (size_t i = 0; i < set.files.size(); ++i) {
+        o += ours[i];
+        p += peer[i];
+      }
+      std::printf("%-28s %4d/8 %12.1f %12.1f %8.2f\n", set.what, n, o * 1e3, p * 1e3, o / p);
     }
   }
   if (failures) std::printf("%d runs failed\n", failures);
