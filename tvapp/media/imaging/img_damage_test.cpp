@@ -289,4 +289,34 @@ TEST(ImagingDamage, PausesWhileMp3Plays) {
   img_host_set_sleeper(nullptr);
 }
 
+// A DC table whose second 2-bit code is a symbol that is no category (above
+// 11, or with a run): a block coded with it is refused, one coded with the
+// first (category 0) decodes.
+TEST(ImagingDamage, DcSymbolsThatAreNoCategoryAreRefused) {
+  for (uint8_t symbol : {0x10, 0x20, 0xF0, 0x11, 0x0C, 0x0F}) {
+    for (bool use : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "symbol " << int(symbol) << (use ? " used" : " unused"));
+      JpegWriterForTests w;
+      w.soi();
+      w.dqt(0, 1);
+      w.dht_standard();
+      std::vector<uint8_t> dc = {0x00, 0, 2};
+      for (int l = 3; l <= 16; ++l) dc.push_back(0);
+      dc.push_back(0x00);
+      dc.push_back(symbol);
+      w.segment(0xC4, dc);  // replaces DC table 0
+      w.sof0(8, 8, {0x11});
+      w.sos(1);
+      w.put_bits(use ? 1 : 0, 2);
+      w.put_bits(JpegWriterForTests::ac_code(0, 0), 8);  // the end of block
+      w.flush_bits();
+      w.eoi();
+      std::string name = "dc_symbol_" + std::to_string(symbol) + (use ? "_used.jpg" : ".jpg");
+      write_file(variants_dir() + "/" + name, w.bytes);
+      Decoded d = decode_photo(variant(name));
+      EXPECT_EQ(d.status, use ? IMG_CORRUPT_IMAGE : 0);
+    }
+  }
+}
+
 }  // namespace

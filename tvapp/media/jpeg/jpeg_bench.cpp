@@ -4,10 +4,13 @@
 // N/8 of 1, 2, 4 and 8, this program starts itself to decode the photo
 // with our decoder (a thumbnail decode sized for that scale, into a 4:2:2
 // picture) and `djpeg -dct int -scale N/8` (to RGB, output discarded). Both
-// sides' times include starting their process; each is the best of the
-// rounds. `jpeg_bench --decode N FILE...` is the decoding process.
+// sides' times include starting their process; each side's figure is the sum
+// over the photos of each photo's best time in the rounds. `jpeg_bench --decode N FILE...` is the decoding process;
+// `jpeg_bench --digest N FILE...` decodes the same way and prints each
+// file's status and a digest of its picture.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,14 +52,63 @@ bool read_size(const std::string& path, int* w, int* h) {
   return ok;
 }
 
+// The largest picture the decoding process sizes (a 32-bit process): a
+// photo asking for more is refused with a message, not a failed allocation.
+constexpr uint64_t kMaxPictureBytes = uint64_t{256} << 20;
+
+// The picture buffer of the decoding process, kept across its photos. On
+// the set the picture goes to video memory that is mapped once; here the
+// buffer is mapped with its pages present (MAP_POPULATE), so that the
+// decode does not stop at a fault on every page (two where the writer
+// reads a row's bytes before it writes them).
+struct Picture {
+  uint8_t* bytes = nullptr;
+  size_t size = 0;
+  size_t used = 0;     // by the last photo
+  bool clear = false;  // each photo's bytes set to 0x80 first (for digests)
+  Picture() = default;
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+  ~Picture() { release(); }
+  void release() {
+    if (bytes) munmap(bytes, size);
+    bytes = nullptr;
+    size = 0;
+  }
+  bool reserve(size_t n) {
+    used = 0;
+    if (n > size) {
+      release();
+      void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      if (p == MAP_FAILED) return false;
+      bytes = static_cast<uint8_t*>(p);
+      size = n;
+    }
+    if (clear) std::memset(bytes, 0x80, n);
+    used = n;
+    return true;
+  }
+};
+
 // One decode of the file at target path `name` at scale n; answers its status.
-int decode_at(const std::string& name, int n, std::vector<uint8_t>& buffer) {
+int decode_at(const std::string& name, int n, Picture& picture) {
   int width = 0, height = 0;
   if (!read_size(name, &width, &height)) return IMG_CORRUPT_IMAGE;
   uint32_t vw = static_cast<uint32_t>((width * n + 7) / 8), vh = static_cast<uint32_t>((height * n + 7) / 8);
   vw = std::max(vw, 1u);
   vh = std::max(vh, 1u);
-  buffer.resize(size_t{vw} * vh * 2);
+  // A thumbnail's rows hold whole pixel pairs (Y Cb Y Cr), one at least.
+  uint64_t bytes = uint64_t{std::max(vw, 2u)} * vh * 2;
+  if (bytes > kMaxPictureBytes) {
+    std::fprintf(stderr, "%s: a %ux%u picture at %d/8 needs %llu bytes, more than the %llu this benchmark sizes\n",
+                 name.c_str(), vw, vh, n, static_cast<unsigned long long>(bytes),
+                 static_cast<unsigned long long>(kMaxPictureBytes));
+    return IMG_IMAGE_TOO_BIG;
+  }
+  if (!picture.reserve(static_cast<size_t>(bytes))) {
+    std::fprintf(stderr, "%s: no memory for a %ux%u picture\n", name.c_str(), vw, vh);
+    return IMG_IMAGE_TOO_BIG;
+  }
   FileReader* r = nullptr;
   int st = reader_create(kReaderPlain, -1, &r);
   if (st != 0) return st;
@@ -66,7 +118,7 @@ int decode_at(const std::string& name, int n, std::vector<uint8_t>& buffer) {
     st = jpeg_open(&c, r, 0);
     if (st == 0) st = decode_read_header(&c);
     if (st == 0) {
-      ImageView view{kImageViewThumbnail, 1, buffer.data(), vw, vh, vw};
+      ImageView view{kImageViewThumbnail, 1, picture.bytes, vw, vh, vw};
       DdmPhotoRecord record{};
       record.thumb_orientation = 1;
       record.view = &view;
@@ -78,19 +130,29 @@ int decode_at(const std::string& name, int n, std::vector<uint8_t>& buffer) {
   return st;
 }
 
+// FNV-1a of the picture's bytes.
+uint32_t digest(const uint8_t* p, size_t n) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  return h;
+}
+
 // The decoding process: every file (host paths) at scale n, each folder
-// made the board root in turn.
-int decode_process(int n, int count, char** files) {
+// made the board root in turn. With `digest` it prints each file's status
+// and a digest of its picture, to compare decoder versions.
+int decode_process(int n, int count, char** files, bool digests) {
   mem_init(kMemPlain);
-  std::vector<uint8_t> buffer;
+  Picture picture;
+  picture.clear = digests;
   int failed = 0;
   for (int i = 0; i < count; ++i) {
     std::string path = files[i];
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     bfs::set_root(folder.c_str());
-    int st = decode_at(path.substr(slash == std::string::npos ? 0 : slash), n, buffer);
-    if (st != 0) std::fprintf(stderr, "%s: status %d\n", files[i], st);
+    int st = decode_at(path.substr(slash == std::string::npos ? 0 : slash), n, picture);
+    if (digests) std::printf("%s %d/8 status %d picture %08x\n", files[i], n, st, digest(picture.bytes, picture.used));
+    else if (st != 0) std::fprintf(stderr, "%s: status %d\n", files[i], st);
     failed += st != 0;
   }
   return failed ? 1 : 0;
@@ -138,7 +200,10 @@ struct Set {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 4 && std::strcmp(argv[1], "--decode") == 0) return decode_process(std::atoi(argv[2]), argc - 3, argv + 3);
+  if (argc >= 4 && std::strcmp(argv[1], "--decode") == 0)
+    return decode_process(std::atoi(argv[2]), argc - 3, argv + 3, false);
+  if (argc >= 4 && std::strcmp(argv[1], "--digest") == 0)
+    return decode_process(std::atoi(argv[2]), argc - 3, argv + 3, true);
   std::string dir = argc > 1 ? argv[1] : std::string(VYR_DATA_DIR) + "/jpeg";
   int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
   if (rounds < 1) rounds = 1;
@@ -150,26 +215,31 @@ int main(int argc, char** argv) {
   for (const char* kind : {"Landscape", "Portrait"})
     for (int i = 0; i <= 8; ++i) camera.files.push_back(dir + "/" + kind + "_" + std::to_string(i) + ".jpg");
   Set scan{"scanner photo, 1744x2464", {dir + "/extraneous-bytes-after-sos.jpg"}};
-  std::printf("whole process against whole process, best of %d rounds\n", rounds);
+  std::printf("whole process against whole process, each photo's best of %d rounds\n", rounds);
   std::printf("%-28s %6s %12s %12s %8s\n", "photos", "scale", "ours (ms)", "djpeg (ms)", "ratio");
   int failures = 0;
   for (const Set& set : {camera, scan}) {
     for (int n : {8, 4, 2, 1}) {
-      double ours = 1e30, peer = 1e30;
+      // Each photo's best run on each side, summed: a moment of load on the
+      // shared machine spoils one run of one photo, not a whole round.
+      std::vector<double> ours(set.files.size(), 1e30), peer(set.files.size(), 1e30);
       for (int round = 0; round < rounds; ++round) {
-        double o = 0, p = 0;
-        for (const std::string& f : set.files) {
+        for (size_t i = 0; i < set.files.size(); ++i) {
+          const std::string& f = set.files[i];
           double a = run({self, "--decode", std::to_string(n), f});
           double b = run({"djpeg", "-dct", "int", "-scale", std::to_string(n) + "/8", "-outfile", "/dev/null", f});
           failures += a < 0;
           failures += b < 0;
-          o += a;
-          p += b;
+          ours[i] = std::min(ours[i], a);
+          peer[i] = std::min(peer[i], b);
         }
-        ours = std::min(ours, o);
-        peer = std::min(peer, p);
       }
-      std::printf("%-28s %4d/8 %12.1f %12.1f %8.2f\n", set.what, n, ours * 1e3, peer * 1e3, ours / peer);
+      double o = 0, p = 0;
+      for (size_t i = 0; i < set.files.size(); ++i) {
+        o += ours[i];
+        p += peer[i];
+      }
+      std::printf("%-28s %4d/8 %12.1f %12.1f %8.2f\n", set.what, n, o * 1e3, p * 1e3, o / p);
     }
   }
   if (failures) std::printf("%d runs failed\n", failures);

@@ -40,11 +40,13 @@ inline constexpr uint8_t kStepUp = 0x20;
 inline constexpr int kMaxBlocksPerMcu = 6;
 
 // Bits of the Huffman lookahead tables (at most 16).
-inline constexpr int kJpegLookaheadBits = 9;
+inline constexpr int kJpegLookaheadBits = 11;
 inline constexpr uint32_t kJpegLookahead = 1u << kJpegLookaheadBits;
 // Bits of the table that steps over dropped AC codes (at most 16).
 inline constexpr int kJpegSkipBits = 11;
 inline constexpr uint32_t kJpegSkip = 1u << kJpegSkipBits;
+// The run field of a lookahead entry ending the block: past any block's end.
+inline constexpr uint32_t kJpegFastAcEnd = 64u << 8;
 
 struct HuffmanTable {
   uint8_t class_id;          // the segment's Tc/Th byte
@@ -62,8 +64,15 @@ struct HuffmanTable {
   uint16_t fast[kJpegLookahead];
   // The same for AC codes with their value bits: where those bits hold
   // a code and all its value bits, value << 16 | run << 8 | bits taken
-  // (value the dequantisation's input), else 0.
+  // (value the dequantisation's input), for ZRL 15 << 8 | bits taken (a
+  // zero value), for a code ending the block kJpegFastAcEnd | run << 8 |
+  // bits taken (symbol 0 has run 0), else 0.
   uint32_t fast_ac[kJpegLookahead];
+  // Where a value code's entry in fast_ac leaves room in the lookahead for
+  // the next code with its value bits (or for symbol 0's own code, the end
+  // of block), that code as fast_ac gives it, but with the bits of both
+  // codes taken; else 0.
+  uint32_t fast_ac_next[kJpegLookahead];
   // For AC codes whose coefficients are dropped: where the next
   // kJpegSkipBits bits begin with one or more whole codes with their value
   // bits (ending at the first end of block), end of block << 16 | positions

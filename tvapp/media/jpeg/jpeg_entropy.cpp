@@ -212,7 +212,11 @@ constexpr int kEndOfBlock = -1;  // no engine status
 // kEndOfBlock, 0 to go on, or a status.
 [[gnu::always_inline]] inline int ac_code(JpegDecoder* c, Bits& b, const HuffmanTable* ac, int& i) {
   if (uint32_t e = ac->fast_ac[b.hi >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
-    i += static_cast<int>(e >> 8 & 0x0F);
+    if (e & kJpegFastAcEnd) {
+      JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
+      return kEndOfBlock;
+    }
+    i += static_cast<int>(e >> 8 & 0x7F);
     if (i > 63) return IMG_INTERNAL_DEFECT;
     i += 1;
     return take(c, b, static_cast<int>(e & 0x1F));
@@ -251,27 +255,35 @@ void build_dequant(const JpegDecoder* c, const JpegComponent& k, Dequant& d) {
 // zig-zag position `last` (0..63), which the block's transform does not
 // read, are decoded and dropped.
 template <bool kStore>
-[[gnu::always_inline]] inline int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, const uint32_t* dq,
-                                              int16_t* block, int last) {
-  const HuffmanTable* dc = c->dc_table[k.selectors >> 4];
-  const HuffmanTable* ac = c->ac_table[k.selectors & 0x0F];
-  uint32_t s = 0;
-  JPEG_TRY(read_symbol(c, b, dc, &s));
-  if (s > kMaxDcCategory) return IMG_CORRUPT_IMAGE;
+[[gnu::always_inline]] inline int block_codes(JpegDecoder* c, Bits& b, const HuffmanTable* dc, const HuffmanTable* ac,
+                                              int16_t& dc_pred, const uint32_t* dq, int16_t* block, int last) {
   int32_t diff = 0;
-  if (s) {
-    uint32_t bits = 0;
-    JPEG_TRY(read_bits(c, b, static_cast<int>(s), &bits));
-    diff = extend(bits, static_cast<int>(s));
+  // The DC table's lookahead holds a category with its value bits as an AC
+  // code of run 0 (category 0 as an end of block of run 0); a symbol with a
+  // run is no category, and the code-by-code path refuses it.
+  if (uint32_t e = dc->fast_ac[b.hi >> (32 - kJpegLookaheadBits)]; e && (e & 0x3F00) == 0) {
+    diff = static_cast<int32_t>(e) >> 16;
+    JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
+  } else {
+    uint32_t s = 0;
+    JPEG_TRY(read_symbol(c, b, dc, &s));
+    if (s > kMaxDcCategory) return IMG_CORRUPT_IMAGE;
+    if (s) {
+      uint32_t bits = 0;
+      JPEG_TRY(read_bits(c, b, static_cast<int>(s), &bits));
+      diff = extend(bits, static_cast<int>(s));
+    }
   }
-  k.dc_pred = static_cast<int16_t>(k.dc_pred + diff);
+  dc_pred = static_cast<int16_t>(dc_pred + diff);
   int i = 1;
   if (kStore) {
-    block[0] = static_cast<int16_t>(k.dc_pred * (static_cast<int32_t>(dq[0]) >> 8));
+    block[0] = static_cast<int16_t>(dc_pred * (static_cast<int32_t>(dq[0]) >> 8));
     while (i <= last) {
-      if (uint32_t e = ac->fast_ac[b.hi >> (32 - kJpegLookaheadBits)]) {  // a code and its value in the lookahead
-        i += static_cast<int>(e >> 8 & 0x0F);
-        if (i > last) {  // dropped, or a run past the block's end
+      uint32_t p = b.hi >> (32 - kJpegLookaheadBits);
+      if (uint32_t e = ac->fast_ac[p]) {  // a code and its value in the lookahead
+        i += static_cast<int>(e >> 8 & 0x7F);
+        if (i > last) {  // dropped, a run past the block's end, or the end of block
+          if (e & kJpegFastAcEnd) return take(c, b, static_cast<int>(e & 0x1F));
           if (i > 63) return IMG_INTERNAL_DEFECT;
           i += 1;
           JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
@@ -280,6 +292,19 @@ template <bool kStore>
         uint32_t d = dq[i];
         block[d & 0xFF] = static_cast<int16_t>((static_cast<int32_t>(e) >> 16) * (static_cast<int32_t>(d) >> 8));
         i += 1;
+        if (uint32_t e2 = ac->fast_ac_next[p]) {  // the next code too
+          int j = i + static_cast<int>(e2 >> 8 & 0x7F);
+          if (j <= last) {
+            d = dq[j];
+            block[d & 0xFF] = static_cast<int16_t>((static_cast<int32_t>(e2) >> 16) * (static_cast<int32_t>(d) >> 8));
+            i = j + 1;
+            JPEG_TRY(take(c, b, static_cast<int>(e2 & 0x1F)));
+            continue;
+          }
+          // The end of block (none follows a block's last position), or a
+          // dropped coefficient, whose code the next turn takes.
+          if ((e2 & kJpegFastAcEnd) && i < 64) return take(c, b, static_cast<int>(e2 & 0x1F));
+        }
         JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
         continue;
       }
@@ -334,7 +359,8 @@ int last_coefficient(uint16_t code) {
 template <bool kStore>
 int decode_block(JpegDecoder* c, JpegComponent& k, const uint32_t* dq, int16_t* block, int last = 63) {
   Bits b = load_bits(c);
-  int st = block_codes<kStore>(c, b, k, dq, block, last);
+  int st = block_codes<kStore>(c, b, c->dc_table[k.selectors >> 4], c->ac_table[k.selectors & 0x0F], k.dc_pred, dq,
+                               block, last);
   store_bits(c, b);
   return st;
 }
@@ -434,9 +460,50 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
     t->fast_ac[p] = 0;
     if (!e) continue;
     int length = e >> 8 & 0x1F, run = e >> 4 & 0x0F, size = e & 0x0F;
-    if (size == 0 || length + size > kL) continue;
+    if (size == 0) {  // ZRL: sixteen zeros; any other code without value bits ends the block (its run kept)
+      t->fast_ac[p] = run == 15 ? static_cast<uint32_t>(15 << 8 | length) : kJpegFastAcEnd | run << 8 | length;
+      continue;
+    }
+    if (length + size > kL) continue;
     uint32_t bits = (p >> (kL - length - size)) & ((1u << size) - 1);
     t->fast_ac[p] = static_cast<uint32_t>(extend(bits, size)) << 16 | static_cast<uint32_t>(run << 8 | (length + size));
+  }
+  // The tables for AC codes alone are left empty in a DC table (which
+  // then still decodes as an AC table would, code by code).
+  if ((t->class_id >> 4) == 0) {
+    std::memset(t->fast_ac_next, 0, sizeof t->fast_ac_next);
+    std::memset(t->skip_ac, 0, sizeof t->skip_ac);
+    return IMG_SUCCESS;
+  }
+  // Symbol 0's own codes (a table may list a symbol more than once).
+  uint32_t zero_code[256], zero_length[256];
+  int zeros = 0;
+  for (int i = 0; i < total; ++i) {
+    if (t->values[i] != 0) continue;
+    zero_code[zeros] = codes[i];
+    zero_length[zeros++] = lengths[i];
+  }
+  // The code after a value code, where the lookahead holds it whole: a
+  // value code with its value bits, or symbol 0's own code (an undefined
+  // code, which also decodes as symbol 0, may be decided by bits past the
+  // lookahead).
+  for (uint32_t p = 0; p < kJpegLookahead; ++p) {
+    uint32_t e = t->fast_ac[p], f = t->fast[p];
+    t->fast_ac_next[p] = 0;
+    if (!e || (f & 0x0F) == 0) continue;
+    uint32_t taken = e & 0x1F, left = kL - taken;
+    if (left == 0) continue;
+    uint32_t q = (p << taken) & (kJpegLookahead - 1);
+    uint32_t e2 = t->fast_ac[q], f2 = t->fast[q];
+    if (!e2 || (e2 & 0x1F) > left) continue;
+    if ((f2 & 0x0F) != 0) {
+      t->fast_ac_next[p] = (e2 & ~0x1Fu) | (taken + (e2 & 0x1F));
+    } else if ((f2 & 0xFF) == 0) {
+      for (int i = 0; i < zeros; ++i) {
+        uint32_t len = zero_length[i];
+        if (len <= left && q >> (kL - len) == zero_code[i]) t->fast_ac_next[p] = kJpegFastAcEnd | (taken + len);
+      }
+    }
   }
   // Runs of whole codes as the block loop steps through them one by one: a
   // value code advances run + 1 positions, ZRL 16, any other code without
@@ -449,9 +516,9 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
   constexpr int kS = kJpegSkipBits;
   static_assert(kS >= kL);
   auto own_code_of_zero = [&](uint32_t q, uint32_t left) {
-    for (int i = 0; i < total; ++i) {
-      uint32_t len = lengths[i];
-      if (t->values[i] == 0 && len <= left && q >> (kS - len) == codes[i]) return true;
+    for (int i = 0; i < zeros; ++i) {
+      uint32_t len = zero_length[i];
+      if (len <= left && q >> (kS - len) == zero_code[i]) return true;
     }
     return false;
   };
@@ -461,7 +528,7 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
     while (taken < static_cast<uint32_t>(kS)) {
       uint32_t q = (p << taken) & (kJpegSkip - 1), left = kS - taken;
       uint32_t e = t->fast_ac[q >> (kS - kL)], f = t->fast[q >> (kS - kL)];
-      if (e && (e & 0x1F) <= left) {
+      if (e && (f & 0x0F) != 0 && (e & 0x1F) <= left) {  // a value code with its value bits
         advance += (e >> 8 & 0x0F) + 1;
         taken += e & 0x1F;
       } else if (f && (f & 0x0F) == 0 && (f >> 8 & 0x1F) <= left &&
@@ -501,15 +568,25 @@ int jpeg_skip_mcu_row(JpegDecoder* c) {
 int jpeg_decode_mcu_row(JpegDecoder* c) {
   std::memset(c->coef, 0, c->blocks_per_region_row * 64 * sizeof(int16_t));
   for (int m = 0; m < c->mcus_left; ++m) JPEG_TRY(jpeg_skip_mcu(c));
-  int last[kMaxBlocksPerMcu];
+  // What each block of an MCU is decoded with, looked up once a row.
+  struct Plan {
+    const HuffmanTable* dc;
+    const HuffmanTable* ac;
+    int16_t* dc_pred;
+    const uint32_t* dq;
+    int last;
+  } plan[kMaxBlocksPerMcu];
   Dequant dequant[4];
   bool built[4] = {};
-  for (int b = 0; b < c->blocks_per_mcu; ++b) {
+  const int blocks = c->blocks_per_mcu;
+  for (int b = 0; b < blocks; ++b) {
     int ci = c->block_comp[b];
-    if (!built[ci]) build_dequant(c, c->comp[ci], dequant[ci]);
+    JpegComponent& k = c->comp[ci];
+    if (!built[ci]) build_dequant(c, k, dequant[ci]);
     built[ci] = true;
+    plan[b] = {c->dc_table[k.selectors >> 4], c->ac_table[k.selectors & 0x0F], &k.dc_pred, dequant[ci],
+               last_coefficient(k.block_code)};
   }
-  for (int b = 0; b < c->blocks_per_mcu; ++b) last[b] = last_coefficient(c->comp[c->block_comp[b]].block_code);
   int16_t* block = c->coef;
   Bits bits = load_bits(c);  // held across the region's MCUs
   for (int m = 0; m < c->mcus_in_region; ++m) {
@@ -518,9 +595,8 @@ int jpeg_decode_mcu_row(JpegDecoder* c) {
       JPEG_TRY(jpeg_process_restart(c));
       bits = load_bits(c);
     }
-    for (int b = 0; b < c->blocks_per_mcu; ++b, block += 64) {
-      int ci = c->block_comp[b];
-      int st = block_codes<true>(c, bits, c->comp[ci], dequant[ci], block, last[b]);
+    for (const Plan* p = plan; p != plan + blocks; ++p, block += 64) {
+      int st = block_codes<true>(c, bits, p->dc, p->ac, *p->dc_pred, p->dq, block, p->last);
       if (st != IMG_SUCCESS) {
         store_bits(c, bits);
         return st;

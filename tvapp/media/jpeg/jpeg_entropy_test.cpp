@@ -123,6 +123,7 @@ TEST(JpegEntropy, LookaheadDecodesLikeTheCode) {
       0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2,
       0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa};
   HuffmanTable t = table(counts);
+  t.class_id = 0x10;  // an AC table
   std::memcpy(t.values, values, sizeof values);
   ASSERT_EQ(jpeg_build_huffman_table(&t), 0);
   // The canonical codes, as the standard assigns them.
@@ -155,19 +156,59 @@ TEST(JpegEntropy, LookaheadDecodesLikeTheCode) {
       ASSERT_EQ(s.bits(symbol & 15), sent[n].second) << n;
     }
   }
-  // Every lookahead entry with its value agrees with the code and the bits.
+  // Every lookahead entry with its value agrees with the code and the bits;
+  // ZRL is a run of 15 and a zero, the end of block a run past the block.
+  int ends = 0, zero_runs = 0;
   for (uint32_t p = 0; p < kJpegLookahead; ++p) {
     uint32_t e = t.fast_ac[p];
     if (!e) continue;
     uint8_t symbol = static_cast<uint8_t>(t.fast[p]);
     int length = length_of[symbol], size = symbol & 15;
     ASSERT_EQ(p >> (kJpegLookaheadBits - length), code_of[symbol]) << p;
+    if (size == 0) {
+      ASSERT_TRUE(symbol == 0x00 || symbol == 0xF0) << p;
+      ASSERT_EQ(e, symbol ? (15u << 8 | length) : (kJpegFastAcEnd | length)) << p;
+      (symbol ? zero_runs : ends) += 1;
+      continue;
+    }
     ASSERT_EQ(static_cast<int>(e & 0x1F), length + size) << p;
     ASSERT_EQ(static_cast<int>(e >> 8 & 15), symbol >> 4) << p;
     int32_t bits = static_cast<int32_t>((p >> (kJpegLookaheadBits - length - size)) & ((1u << size) - 1));
     int32_t value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
     ASSERT_EQ(static_cast<int32_t>(e) >> 16, value) << p;
   }
+  // Every entry for the code after a value code: a value code with its
+  // value bits, or the end of block, read from the bits after the first.
+  int seconds = 0;
+  for (uint32_t p = 0; p < kJpegLookahead; ++p) {
+    uint32_t e2 = t.fast_ac_next[p];
+    if (!e2) continue;
+    ++seconds;
+    uint32_t e = t.fast_ac[p];
+    ASSERT_NE(e, 0u) << p;
+    ASSERT_NE(t.fast[p] & 15, 0) << p;
+    int first = static_cast<int>(e & 0x1F), left = kJpegLookaheadBits - first;
+    uint32_t rest = p & ((1u << left) - 1);  // the bits after the first code, on top of `left`
+    int symbol = -1;
+    for (int v : values)
+      if (length_of[v] <= left && rest >> (left - length_of[v]) == code_of[v]) symbol = v;
+    ASSERT_GE(symbol, 0) << p;
+    int length = length_of[symbol], size = symbol & 15;
+    ASSERT_EQ(static_cast<int>(e2 & 0x1F), first + length + size) << p;
+    if (size == 0) {
+      ASSERT_EQ(symbol, 0) << p;
+      ASSERT_EQ(e2 & ~0x1Fu, kJpegFastAcEnd) << p;
+      continue;
+    }
+    ASSERT_LE(length + size, left) << p;
+    ASSERT_EQ(static_cast<int>(e2 >> 8 & 0x7F), symbol >> 4) << p;
+    int32_t bits = static_cast<int32_t>((rest >> (left - length - size)) & ((1u << size) - 1));
+    int32_t value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
+    ASSERT_EQ(static_cast<int32_t>(e2) >> 16, value) << p;
+  }
+  EXPECT_GT(seconds, 0);
+  EXPECT_EQ(ends, 1 << (kJpegLookaheadBits - length_of[0x00]));
+  EXPECT_EQ(zero_runs, length_of[0xF0] <= kJpegLookaheadBits ? 1 << (kJpegLookaheadBits - length_of[0xF0]) : 0);
 }
 
 TEST(JpegEntropy, UndefinedCodesDecodeAsSymbolZero) {

@@ -165,7 +165,10 @@ inline bool dc_only(const int16_t* coef) {
 // kLeft and kTop say that the coefficients right of column 4, or below row
 // 4, are all zero: those inputs are then the constant zero, whose products
 // and sums the compiler leaves out (the same arithmetic, on fewer terms).
-template <int W, int H, bool kLeft, bool kTop>
+// kCorner says that only the first two columns of the first two rows are
+// set: the column pass then has two inputs, and the row pass two too (a zero
+// column's work values are zero).
+template <int W, int H, bool kLeft, bool kTop, bool kCorner = false>
 [[gnu::flatten]] void lanes_body(const int16_t* coef, uint8_t* out, int stride) {
   constexpr int kCols = W < 8 ? W : 8;
   constexpr int kTaps = H < 8 ? H : 8;
@@ -179,7 +182,8 @@ template <int W, int H, bool kLeft, bool kTop>
       continue;
     }
     Lanes x[8];
-    for (int k = 0; k < 8; ++k) x[k] = k < kTaps && !(kTop && k >= 4) ? load4(coef + k * 8 + g * 4) : zero_lanes();
+    for (int k = 0; k < 8; ++k)
+      x[k] = k < kTaps && !(kTop && k >= 4) && !(kCorner && k >= 2) ? load4(coef + k * 8 + g * 4) : zero_lanes();
     Lanes o[H];
     kernel<H>(x, o);
     for (int n = 0; n < H; ++n) ws[n][g] = descale_lanes(o[n], 11);
@@ -195,6 +199,7 @@ template <int W, int H, bool kLeft, bool kTop>
         x[4 * g + 2] = ws[r + 2][g];
         x[4 * g + 3] = ws[r + 3][g];
         transpose(x[4 * g], x[4 * g + 1], x[4 * g + 2], x[4 * g + 3]);
+        if (kCorner) x[4 * g + 2] = x[4 * g + 3] = zero_lanes();
       } else {
         for (int k = 4 * g; k < 4 * g + 4; ++k) x[k] = zero_lanes();
       }
@@ -235,6 +240,19 @@ inline bool bottom_half_zero(const int16_t* coef) {
   return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
 }
 
+// True when no coefficient outside the first two columns of the first two
+// rows is set among those the transform of W x H samples reads.
+template <int W, int H>
+inline bool corner_only(const int16_t* coef) {
+  constexpr int kCols = W < 8 ? W : 8, kRows = H < 8 ? H : 8;
+  const __m128i* p = reinterpret_cast<const __m128i*>(coef);
+  const __m128i right = _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0);
+  __m128i any = _mm_and_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)), right);
+  for (int r = 2; r < kRows; ++r) any = _mm_or_si128(any, _mm_loadu_si128(p + r));
+  const int read = (1 << (2 * kCols)) - 1;
+  return (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) & read) == read;
+}
+
 template <int W, int H>
 void transform_lanes(const int16_t* coef, uint8_t* out, int stride) {
   if (dc_only<W, H>(coef)) {
@@ -242,6 +260,9 @@ void transform_lanes(const int16_t* coef, uint8_t* out, int stride) {
     uint8_t v = clamp_sample(descale(static_cast<u32>(dc) << jpeg_kernels::kConstBits, 18));
     for (int n = 0; n < H; ++n, out += stride) std::memset(out, v, W);
     return;
+  }
+  if constexpr (W >= 8 && H >= 8) {  // (smaller blocks seldom gain what the check costs)
+    if (corner_only<W, H>(coef)) return lanes_body<W, H, true, true, true>(coef, out, stride);
   }
   const bool left = W >= 8 && right_half_zero(coef), top = H >= 8 && bottom_half_zero(coef);
   if constexpr (W >= 8 && H >= 8) {

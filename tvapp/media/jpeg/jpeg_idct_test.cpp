@@ -107,10 +107,14 @@ TEST(JpegIdct, VectorTransformsMatchThePortableOnes) {
     int w = code >> 8, h = code & 0xFF;
     for (int trial = 0; trial < 1000; ++trial) {
       int16_t coef[64] = {};
-      int kind = trial % 10;
+      int kind = trial % 12;
       for (int k = 0; k < 64; ++k) {
         uint32_t r = next();
-        bool right = k % 8 >= 4, lower = k / 8 >= 4;
+        bool right = k % 8 >= 4, lower = k / 8 >= 4, corner = k % 8 < 2 && k / 8 < 2;
+        if (kind >= 10) {  // only the first two columns of the first two rows, all or some of them
+          coef[k] = static_cast<int16_t>(!corner || (kind == 11 && r % 3 == 0) ? 0 : int(r % 2049) - 1024);
+          continue;
+        }
         bool unread = k % 8 >= std::min(w, 8) || k / 8 >= std::min(h, 8);  // no coefficient a W x H transform reads
         if (kind == 9) coef[k] = static_cast<int16_t>(k == 0 || unread ? int(r % 2049) - 1024 : 0);  // DC, and unread
         else if (kind == 0) coef[k] = static_cast<int16_t>(static_cast<int>(r % 2049) - 1024);       // any detail
