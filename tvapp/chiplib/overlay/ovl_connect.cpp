@@ -48,10 +48,13 @@ class Output {
   void set_ic_index(int32_t v) { lb_ ? void(lb_[3] = static_cast<uint32_t>(v)) : void(record_->ic_index = v); }
   void set(uint32_t component, HWL_HANDLE handle, uint32_t connected, uint32_t slot) {
     if (lb_) {
-      lb_[kLbOutComponent] = component;
-      lb_[5] = word_of(handle);
-      lb_[kLbOutConnected] = connected;
-      lb_[7] = slot;
+      for (uint32_t* w : {lb_, shared_lb()}) {
+        if (!w) continue;
+        w[kLbOutComponent] = component;
+        w[5] = word_of(handle);
+        w[kLbOutConnected] = connected;
+        w[7] = slot;
+      }
     } else {
       record_->out_component = component;
       record_->out_handle = handle;
@@ -65,6 +68,8 @@ class Output {
   }
 
  private:
+  // The overlay's shared loopback record, whose address the handle's copy keeps.
+  uint32_t* shared_lb() const { return lb_ ? reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(lb_[18])) : nullptr; }
   OvlSharedRecord* record_;
   uint32_t* lb_;
 };
