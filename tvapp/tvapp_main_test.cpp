@@ -643,6 +643,8 @@ TEST_F(Tvapp, SignalsEndTheRunWith255ThroughTheDestructor) {
   }
 }
 
+uint32_t png_pixel(const std::string& png, int x, int y);
+
 TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
   // The stream manager programs the main output from board control's output
   // record: the board's output mode 1 is timing 13 of kind 1, display mode 54,
@@ -673,7 +675,14 @@ TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);
   EXPECT_EQ(count_of(r.out(), "tvapp: screenshot written to " + shot + "\n"), 3u) << r.out();
-  EXPECT_EQ(looks(), "1280 720 0") << "the last one at the end of the run";
+  // The last one at the end of the run: the panel dark still, or the new board's first screen when it has come
+  // by then (its vertical blanks run from start-up: the setup wizard's "Welcome" dialog, its title bar 0x4040A0).
+  const std::string last = looks();
+  if (last != "1280 720 0") {
+    EXPECT_EQ(last, "1280 720 65535") << "the last one at the end of the run";
+    EXPECT_EQ(png_pixel(shot, 400, 170), 0x4040A0u) << "the wizard's title bar";
+    EXPECT_EQ(png_pixel(shot, 100, 100), 0u) << "dark round the dialog";
+  }
   EXPECT_FALSE(std::filesystem::exists(shot + ".part"));
 }
 
