@@ -1530,6 +1530,98 @@ std::string eastern_clock(uint32_t gps) {
   return text;
 }
 
+// A remote key through the IR receiver's FIFO, waited for until the GUI got it (the console's "tvapp: middleware
+// event 1 {0, NAME}" once more than before). The receiver drops a code that was waiting when its reader came back
+// for the next one (the board's "HOSTLINK: Scancode" line never comes): such a code is sent again, one taken never.
+bool remote_key(TvappRun& r, const std::string& root, uint8_t command, const char* name) {
+  const std::string line = std::string("tvapp: middleware event 1 {0, ") + name + "}\n";
+  char scancode[40];
+  std::snprintf(scancode, sizeof scancode, "HOSTLINK: Scancode[0x00FF%02X%02X]", command,
+                static_cast<uint8_t>(~command));
+  const size_t before = count_of(r.out(), line);
+  for (int tries = 0; tries < 5; ++tries) {
+    const size_t taken = count_of(r.out(), scancode);
+    if (!ir_key(root, command)) return false;
+    if (r.wait_for(scancode, taken + 1, 2)) return r.wait_for(line, before + 1);
+  }
+  return false;
+}
+
+// The guide's list on the panel: at (70, 80) of the GUI's canvas, twelve 32-pixel rows from y 98, each row's start
+// time from x 8 of the list and its title from x 68.
+constexpr int kGuideListX = 70, kGuideFirstRowY = 80 + 18, kGuideRowHeight = 32;
+// The guide stream's time (its STT's GPS second): the guide lists every event not over by then.
+constexpr uint32_t kGuideStreamTime = 1236854919;
+
+// The events of the guide stream's generator not over at the stream's time, in start order: the guide's.
+std::vector<GuideEvent> guide_events_due(const std::vector<GuideEvent>& made) {
+  std::vector<GuideEvent> due;
+  for (const GuideEvent& e : made) {
+    if (e.start + e.length > kGuideStreamTime) due.push_back(e);
+  }
+  return due;
+}
+
+bool guide_light(uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) > 180 && (c & 0xFF) > 180; }
+
+// The light points of the guide's row i (its title's place).
+int guide_row_text(const MenuShot& s, int i) {
+  const int y = kGuideFirstRowY + kGuideRowHeight * i;
+  return s.count({kGuideListX + 72, y + 4, kGuideListX + 330, y + 28}, guide_light);
+}
+
+// GUIDE (0xC2, each taken by the receiver) until the guide opens with `want` events: the events the last opening found
+// ("trace: Guide: events"), -1 when a key or a screenshot failed. The tables come round every 60 ms of the stream: an
+// opening that found fewer than every event is closed (GUIDE again, until the screenshot shows no list) and opened
+// again.
+int open_guide_with(TvappRun& r, const std::string& root, const std::string& png, MenuShot& shot, size_t& taken,
+                    int want) {
+  constexpr uint8_t kIrGuide = 0xC2;
+  const std::string found = "trace: Guide: events ";
+  size_t opened = count_of(r.out(), found);
+  int events = -1;
+  for (int tries = 0; tries < 10 && events != want; ++tries) {
+    if (events >= 0) {
+      if (!remote_key(r, root, kIrGuide, "GUIDE")) return -1;  // closes it
+      if (!shoot_until(r, png, shot, taken, [](const MenuShot& s) { return guide_row_text(s, 0) == 0; })) return -1;
+    }
+    if (!remote_key(r, root, kIrGuide, "GUIDE") || !r.wait_for(found, ++opened)) return -1;
+    const std::string out = r.out();
+    events = std::atoi(out.c_str() + out.rfind(found) + found.size());
+  }
+  return events;
+}
+
+// The guide's twelve rows as the screenshot shows them: light text in each, each row's start time (the set's zone)
+// and title as tesseract reads them the due events', in start order; the thirteenth's place empty.
+// The screenshot is kept as `kept` and read from there.
+void expect_guide_rows(TvappRun& r, const std::string& png, const std::string& kept, MenuShot& shot, size_t& taken,
+                       const std::vector<GuideEvent>& due, const std::string& files) {
+  ASSERT_GE(due.size(), 12u);
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    for (int i = 0; i < 12; ++i) {
+      if (guide_row_text(s, i) < 15) return false;
+    }
+    return true;
+  })) << r.out();
+  std::filesystem::copy_file(png, kept, std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(shot.load(kept));
+  EXPECT_EQ(shot.count({kGuideListX, kGuideFirstRowY + kGuideRowHeight * 12 + 2, kGuideListX + 330,
+                        kGuideFirstRowY + kGuideRowHeight * 12 + 30},
+                       guide_light),
+            0)
+      << "no thirteenth row";
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(due[static_cast<size_t>(i)].title);
+    const int y = kGuideFirstRowY + kGuideRowHeight * i;
+    const std::string time = shot.read(kGuideListX + 8, y + 2, kGuideListX + 70, y + 30, true, "eng", files);
+    const std::string title = shot.read(kGuideListX + 68, y + 2, kGuideListX + 338, y + 30, true, "eng", files);
+    EXPECT_NE(time.find(eastern_clock(due[static_cast<size_t>(i)].start)), std::string::npos)
+        << "row " << i << ": " << time;
+    EXPECT_NE(title.find(due[static_cast<size_t>(i)].title), std::string::npos) << "row " << i << ": " << title;
+  }
+}
+
 // The programme guide on the running set over the antenna's stream with a guide on the air (EIT-0, EIT-1 and ETT-0 of
 // 10.1 made by testdata/ts/make_eit_stream.py): the remote's "2" ENTER scans RF channel 2 and tunes 10.1, the
 // middleware's event database stores the stream's events as the broadcast repeats them (the guide of the watched
@@ -1552,11 +1644,7 @@ TEST_F(Tvapp, TheAntennasGuideStreamShowsItsEventsInTheGuidesTwelveRows) {
   for (const GuideEvent& e : made) listed.emplace_back(e.start, e.length);
   ASSERT_EQ(dvbinfo_events(stream), listed) << "dvbinfo's reading of the stream's event tables";
   // The events not over at the stream's time (its STT), in start order: the guide's.
-  constexpr uint32_t kStreamTime = 1236854919;
-  std::vector<GuideEvent> due;
-  for (const GuideEvent& e : made) {
-    if (e.start + e.length > kStreamTime) due.push_back(e);
-  }
+  const std::vector<GuideEvent> due = guide_events_due(made);
   ASSERT_GE(due.size(), 13u);
 
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
@@ -1567,60 +1655,20 @@ TEST_F(Tvapp, TheAntennasGuideStreamShowsItsEventsInTheGuidesTwelveRows) {
   TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files, 240);
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
-  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrGuide = 0xC2;
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78;
   ASSERT_TRUE(ir_key(root, kIrDigit2));
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 12)\n")) << r.out();
   ASSERT_TRUE(ir_key(root, kIrEnter));
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1, 120)) << r.out();
   ASSERT_TRUE(r.wait_for("tvapp: middleware event 22 (56 bytes)\n", 1, 60)) << "10.1's guide changed: " << r.out();
-  // The guide as it opens: the events it found. The tables come round every 60 ms of the stream: an opening that
-  // found fewer than every event is closed (GUIDE again, until the screenshot shows no list) and opened again.
-  constexpr int kListX = 70, kFirstRowY = 80 + 18, kRowHeight = 32;
-  auto light = [](uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) > 180 && (c & 0xFF) > 180; };
-  auto row_text = [&](const MenuShot& s, int i) {
-    const int y = kFirstRowY + kRowHeight * i;
-    return s.count({kListX + 72, y + 4, kListX + 330, y + 28}, light);
-  };
+  // The guide as it opens with every event, then its rows on the panel.
   MenuShot shot;
   size_t taken = 0;
-  const std::string found = "trace: Guide: events ";
-  size_t opened = 0;
-  int events = -1;
-  for (int tries = 0; tries < 10 && events != static_cast<int>(due.size()); ++tries) {
-    if (events >= 0) {
-      ASSERT_TRUE(ir_key(root, kIrGuide));  // closes it
-      ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return row_text(s, 0) == 0; })) << r.out();
-    }
-    ASSERT_TRUE(ir_key(root, kIrGuide));
-    ASSERT_TRUE(r.wait_for(found, ++opened)) << r.out();
-    const std::string out = r.out();
-    events = std::atoi(out.c_str() + out.rfind(found) + found.size());
-  }
-  ASSERT_EQ(events, static_cast<int>(due.size())) << r.out();
+  ASSERT_EQ(open_guide_with(r, root, png, shot, taken, static_cast<int>(due.size())), static_cast<int>(due.size()))
+      << r.out();
   EXPECT_NE(r.out().find("(APP:EPGDialog: ShowChannel 10.1)\n"), std::string::npos) << r.out();
-
-  // The list's rows on the panel: light text in each of the twelve, the thirteenth's place empty.
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-    for (int i = 0; i < 12; ++i) {
-      if (row_text(s, i) < 15) return false;
-    }
-    return true;
-  })) << r.out();
-  const std::string kept = files + "/guide-open.png";
-  std::filesystem::copy_file(png, kept, std::filesystem::copy_options::overwrite_existing);
-  ASSERT_TRUE(shot.load(kept));
-  EXPECT_EQ(
-      shot.count({kListX, kFirstRowY + kRowHeight * 12 + 2, kListX + 330, kFirstRowY + kRowHeight * 12 + 30}, light), 0)
-      << "no thirteenth row";
-  for (int i = 0; i < 12; ++i) {
-    SCOPED_TRACE(due[static_cast<size_t>(i)].title);
-    const int y = kFirstRowY + kRowHeight * i;
-    const std::string time = shot.read(kListX + 8, y + 2, kListX + 70, y + 30, true, "eng", files);
-    const std::string title = shot.read(kListX + 68, y + 2, kListX + 338, y + 30, true, "eng", files);
-    EXPECT_NE(time.find(eastern_clock(due[static_cast<size_t>(i)].start)), std::string::npos)
-        << "row " << i << ": " << time;
-    EXPECT_NE(title.find(due[static_cast<size_t>(i)].title), std::string::npos) << "row " << i << ": " << title;
-  }
+  expect_guide_rows(r, png, files + "/guide-open.png", shot, taken, due, files);
+  if (HasFatalFailure()) return;
   // The picture window: its white frame, and inside it the video plane, nothing of the GUI: the broadcast's picture
   // (a test pattern: more than half of it lit, in many colours) where the set decodes one, else the dark plane.
   constexpr KitBox kMicro{540, 80, 860, 260};
@@ -1637,6 +1685,40 @@ TEST_F(Tvapp, TheAntennasGuideStreamShowsItsEventsInTheGuidesTwelveRows) {
   EXPECT_GT(colours.size(), 16u) << "a picture, not a fill";
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// The parental branch from the main screen through its PIN gate, its keys the factory port's key words (each
+// reaches board control whole): MENU, DOWN to "Parental" (menu id 7) and RIGHT into the gate; then `typed`, a first
+// PIN twice (a store without a PIN) or the stored PIN once, each digit once the one before shows as its cell's mask:
+// the GUI loop keeps only the newest of the keys still pending, so digits typed faster than the GUI takes them
+// collapse into one. It ends on the parental page with "Change PIN" focused. The menu has not been open before in
+// the run.
+void open_parental_page(TvappRun& r, const std::string& port, const std::string& png, MenuShot& shot, size_t& taken,
+                        const std::string& typed) {
+  ASSERT_TRUE(type_line(port, "m"));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << r.out();
+  for (int id : {5, 4, 3, 9, 7}) {
+    ASSERT_TRUE(type_line(port, "d"));
+    ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on" + std::to_string(id) + "\n")) << r.out();
+  }
+  ASSERT_TRUE(type_line(port, "r"));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected action on7\n")) << r.out();
+  // The gate's two entries in the left pane (265, 85): cells of 30 pixels every 40 from x 100 + 20 of the page, the
+  // first entry's at y 110 + 20, the second's at 160 + 20; a typed cell shows the mask, black on the cell's grey.
+  auto masked = [](const MenuShot& s, int entry, int cell) {
+    const int x = 265 + 100 + 20 + 40 * cell, y = 85 + (entry == 0 ? 110 : 160) + 20;
+    return s.count({x + 4, y + 4, x + 26, y + 26}, [](uint32_t c) { return c == 0u; }) > 0;
+  };
+  for (size_t i = 0; i < typed.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(type_line(port, typed.substr(i, 1)));
+    const int entry = static_cast<int>(i / 4), cell = static_cast<int>(i % 4);
+    if (i + 1 == typed.size()) break;  // the last digit completes the last entry: the gate goes
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return masked(s, entry, cell); })) << r.out();
+    EXPECT_FALSE(masked(shot, entry, cell + 1)) << "one digit, one cell";
+  }
+  ASSERT_TRUE(r.wait_for("There are no dynamic ratings.\n")) << "the parental page: " << r.out();
+  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on71\n")) << "\"Change PIN\" focused: " << r.out();
 }
 
 // The parental branch on the running set, its keys the factory port's key
@@ -1662,33 +1744,10 @@ TEST_F(Tvapp, TheParentalGateTakesThePinDigitByDigitAndTheUsMoviePageShowsTheBlo
   // The no-channel banner goes first: a view that leaves while the menu is open takes the menu's focus with it.
   ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
   const std::string port = root + "/host/ttyS2";
-  ASSERT_TRUE(type_line(port, "m"));
-  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << r.out();
-  for (int id : {5, 4, 3, 9, 7}) {
-    ASSERT_TRUE(type_line(port, "d"));
-    ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on" + std::to_string(id) + "\n")) << r.out();
-  }
-  ASSERT_TRUE(type_line(port, "r"));
-  ASSERT_TRUE(r.wait_for("MenuSystem detected action on7\n")) << r.out();
-  // The gate's two entries in the left pane (265, 85): cells of 30 pixels every 40 from x 100 + 20 of the page, the
-  // first entry's at y 110 + 20, the second's at 160 + 20; a typed cell shows the mask, black on the cell's grey.
   MenuShot shot;
   size_t taken = 0;
-  auto masked = [](const MenuShot& s, int entry, int cell) {
-    const int x = 265 + 100 + 20 + 40 * cell, y = 85 + (entry == 0 ? 110 : 160) + 20;
-    return s.count({x + 4, y + 4, x + 26, y + 26}, [](uint32_t c) { return c == 0u; }) > 0;
-  };
-  const std::string pin = "12341234";
-  for (size_t i = 0; i < pin.size(); ++i) {
-    SCOPED_TRACE(i);
-    ASSERT_TRUE(type_line(port, pin.substr(i, 1)));
-    const int entry = static_cast<int>(i / 4), cell = static_cast<int>(i % 4);
-    if (i + 1 == pin.size()) break;  // the last digit completes the second entry: the gate goes
-    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return masked(s, entry, cell); })) << r.out();
-    EXPECT_FALSE(masked(shot, entry, cell + 1)) << "one digit, one cell";
-  }
-  ASSERT_TRUE(r.wait_for("There are no dynamic ratings.\n")) << "the parental page: " << r.out();
-  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on71\n")) << "\"Change PIN\" focused: " << r.out();
+  open_parental_page(r, port, png, shot, taken, "12341234");
+  if (HasFatalFailure()) return;
   for (int id : {0x27, 0x117, 0x2217}) {
     ASSERT_TRUE(type_line(port, "d"));
     ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on" + std::to_string(id) + "\n")) << r.out();
@@ -2772,6 +2831,374 @@ TEST_F(Tvapp, TheFactoryMenuOpensByItsKeyAndAFactoryCommandIsAnsweredWhileItIsOp
   keep_shot(png, "factory-2-command-answered");
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// ---- The viewer's evening on the broadcast side ----
+
+// The evening's screenshots, one PNG a step, kept in order in a folder a person can look through after the run:
+// `tvapp-evening` in the test's working folder (the build's tvapp folder under ctest).
+class EveningPictures {
+ public:
+  EveningPictures() : folder_(std::filesystem::absolute("tvapp-evening").string()) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  // Copies the last screenshot as the next step's picture.
+  void keep(const std::string& png, const std::string& step) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%02d-", ++steps_);
+    std::filesystem::copy_file(png, folder_ + "/" + name + step + ".png",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  const std::string& folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+  int steps_ = 0;
+};
+
+// The remote's keys of the evening (command bytes and the names the console gives them).
+struct RemoteKey {
+  uint8_t command;
+  const char* name;
+};
+constexpr RemoteKey kEveningOk{0x78, "ENTER"}, kEveningUp{0x98, "UP"}, kEveningDown{0x42, "DOWN"},
+    kEveningLeft{0xB8, "LEFT"}, kEveningInfo{0x00, "INFO"}, kEveningChannelUp{0xA2, "CHANNEL_UP"},
+    kEveningDot{0x68, "DOT"};
+constexpr RemoteKey kEveningDigits[] = {{0xA8, "DIGIT_0"}, {0x10, "DIGIT_1"}, {0x90, "DIGIT_2"}};
+
+// "Sun Mar 17 5:48 AM": the time and date banner's line for a GPS second in the Eastern zone without daylight saving
+// (the stream's STT says it is off).
+std::string eastern_banner_line(uint32_t gps) {
+  const time_t local = static_cast<time_t>(int64_t{gps} + 315964800 - 18 - 5 * 3600);
+  tm t{};
+  gmtime_r(&local, &t);
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const int hour = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+  char text[40];
+  std::snprintf(text, sizeof text, "%s %s %d %d:%02d %s", kDays[t.tm_wday], kMonths[t.tm_mon], t.tm_mday, hour,
+                t.tm_min, t.tm_hour < 12 ? "AM" : "PM");
+  return text;
+}
+
+// The standby "power" asks for, as the run's console tells it: the middleware's standby, then the panel dark (its
+// backlight off, then its LVDS signal and its power) before the power-off. The host's screenshot composes display 1
+// whatever the panel's power: the run's last one still shows the frame the panel showed before it went dark.
+void expect_standby(const std::string& out) {
+  const size_t standby = out.find("tvapp: middleware event 3 STANDBY {1}\n");
+  ASSERT_NE(standby, std::string::npos) << out;
+  size_t at = standby;
+  for (const char* line :
+       {"bcm_enable_backlight: OFF", "bcm_enable_lvdspower: OFF", "bcm_enable_lcdpower: OFF", "Power Off!!!\n"}) {
+    const size_t next = out.find(line, at);
+    EXPECT_NE(next, std::string::npos) << line << " after the standby: " << out.substr(standby);
+    if (next != std::string::npos) at = next;
+  }
+}
+
+// The viewer's evening on the broadcast side, the set driven only from outside (the remote's codes into the IR
+// receiver's FIFO, key words on the factory port, the standby controller's simulator), a screenshot after each
+// step kept in the evening's folder. The antenna carries the guide stream (atsc-av-psip.ts with EIT-0, EIT-1 and
+// ETT-0 of 10.1) on RF channel 2.
+//
+// A new board root boots into the first-time setup wizard: OK keeps English, DOWN five times chooses Eastern, OK
+// keeps "No" for daylight saving, UP and OK choose the antenna, and the scan dialog runs the middleware's antenna
+// scan (RF 2 to 69, 8-VSB and NTSC: some three and a half minutes). Its result page lists the TVCT's four channels
+// as dvbinfo reads them, 10.1 with its short name "KULX"; OK continues to the completion page, OK ends the setup.
+// The finished setup tunes the first channel the map holds. The scan marks a channel active when its preview found
+// its picture or its sound; 10.2 to 10.4, which the PAT does not carry (no programme, no streams), are inactive.
+// Where the preview found nothing (the host's running set, whose decoders report no picture yet), no channel is
+// active, the scan's end leaves the tuner path without a channel to show and the tune is refused: the main screen
+// shows the no-channel banner. "power" on the factory port puts the set in standby: the panel goes dark, the run
+// ends.
+//
+// The remote's POWER (power-on reason 1) wakes it on the map's current channel, 10.1: INFO brings the surf guide
+// and the time banner, "10.1" and "KULX", the programme on the air by the EIT ("Garden Hour" at the STT's
+// 10:48:21 UTC) and the STT's time in the chosen zone. CH+ steps over the active channels only: 10.2 is not one of
+// them, so its banner is not CH+'s: with 10.1 active CH+ wraps onto 10.1 again (its channel line), without it no
+// channel passes and the banner says so (132). The channel entry "10.2" tunes 10.2: the banner of its acquisition
+// (no picture: "Searching") and the surf guide's "10.2" and "TelXito". Back on 10.1 GUIDE shows the stream's
+// events in the guide's twelve rows. "power" on 10.2, and POWER wakes the set on 10.2. There a locked rating asks
+// for the PIN: the stream's events carry no rating, so the parental page's "Unrated Show" set to "Off" locks them
+// (status 5), and once the menu is closed the PIN dialog asks; the PIN lifts the rating lock (its notice).
+TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/panel.png";
+  const std::string folder = std::string(VYR_DATA_DIR) + "/ts/", stream = folder + "atsc-av-psip-eit.ts";
+  const std::vector<std::string> oracle = dvbinfo_channels(stream);
+  ASSERT_EQ(oracle, (std::vector<std::string>{"10.1", "10.2", "10.3", "10.4"})) << "dvbinfo's reading of the TVCT";
+  const std::vector<GuideEvent> due = guide_events_due(generator_events(folder + "make_eit_stream.py"));
+  ASSERT_GE(due.size(), 12u);
+  const GuideEvent on_air = due.front();
+  ASSERT_LE(on_air.start, kGuideStreamTime) << "an event on the air at the stream's time";
+  EveningPictures pictures;
+  RecordProperty("pictures", pictures.folder());
+  MenuShot shot;
+  size_t taken = 0;
+  // Screenshots until tesseract reads `word` in the canvas box (light text, or dark with `light` false), the
+  // picture kept as `step`.
+  auto shows = [&](TvappRun& r, const KitBox& b, const std::string& word, const std::string& step, bool light = true) {
+    std::string said;
+    const bool read = shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+      said = s.read(b.x1, b.y1, b.x2, b.y2, light, "eng", files);
+      return said.find(word) != std::string::npos;
+    });
+    if (read) pictures.keep(png, step);
+    return read ? word : "\"" + word + "\" not read, but: " + said;
+  };
+  auto key = [&](TvappRun& r, const RemoteKey& k) { return remote_key(r, root, k.command, k.name); };
+  // The set's own word for the last step, after the key.
+  auto then = [&](TvappRun& r, const RemoteKey& k, const std::string& line) {
+    const size_t before = count_of(r.out(), line);
+    return key(r, k) && r.wait_for(line, before + 1);
+  };
+
+  // ---- the first-time setup ----
+  {
+    TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files, 600);
+    ASSERT_TRUE(r.up()) << r.out();
+    ASSERT_TRUE(r.wait_for("(APP:SetupWizard: resumes at step 1)\n")) << r.out();
+    const KitBox title{230, 112, 720, 142};  // a step dialog's title at (220, 105)
+    EXPECT_EQ(shows(r, title, "Welcome", "language"), "Welcome");
+    ASSERT_TRUE(then(r, kEveningOk, "(APP:SetupWizard: step 2)\n")) << r.out();
+    EXPECT_EQ(shows(r, title, "Time Zone", "time-zone"), "Time Zone");
+    for (int zone = 1; zone <= 5; ++zone) {
+      ASSERT_TRUE(then(r, kEveningDown, "(APP:SetupWizard: time zone " + std::to_string(zone) + ")\n")) << r.out();
+    }
+    const KitBox eastern{515, 161, 705, 186};  // the list's first row: the chosen zone
+    EXPECT_EQ(shows(r, eastern, "Eastern", "eastern"), "Eastern");
+    ASSERT_TRUE(then(r, kEveningOk, "(APP:SetupWizard: step 3)\n")) << r.out();
+    EXPECT_EQ(shows(r, title, "Daylight", "daylight-saving"), "Daylight");
+    ASSERT_TRUE(then(r, kEveningOk, "(APP:SetupWizard: step 4)\n")) << r.out();
+    EXPECT_EQ(shows(r, title, "Antenna", "antenna-or-cable"), "Antenna");
+    // UP focuses "Antenna": the navigator's marker (the skin's blue 0x2060E0) moves from beside "Cable" at
+    // (527, 270) of the canvas to beside "Antenna" at (527, 229); OK stores the input the focus names.
+    ASSERT_TRUE(key(r, kEveningUp));
+    ASSERT_TRUE(shoot_until(
+        r, png, shot, taken,
+        [](const MenuShot& s) { return near(s.at(527, 229), 0x2060E0, 8) && !near(s.at(527, 270), 0x2060E0, 8); }))
+        << std::hex << shot.at(527, 229) << "\n"
+        << r.out();
+    pictures.keep(png, "antenna");
+    ASSERT_TRUE(then(r, kEveningOk, "(APP:SetupWizard: input 0)\n")) << "the antenna: " << r.out();
+    ASSERT_TRUE(r.wait_for("(APP:SetupWizard: step 5)\n")) << r.out();
+    EXPECT_EQ(shows(r, {215, 77, 700, 108}, "Channel Scan", "scan"), "Channel Scan");
+    ASSERT_TRUE(r.wait_for("frequency = 57000, demod = 8VSB", 1, 60)) << r.out();
+    ASSERT_TRUE(r.wait_for("Total scan time: ", 1, 420)) << r.out();
+    ASSERT_TRUE(r.wait_for("tvapp: middleware event 13 (8 bytes)\n", 1, 60)) << "the scan completed: " << r.out();
+    const std::string scanned = r.out();
+    for (const std::string& channel : oracle) {
+      const std::string dot =
+          "Major=" + channel.substr(0, channel.find('.')) + ", Minor=" + channel.substr(channel.find('.') + 1);
+      EXPECT_EQ(count_of(scanned, "CMCU_AddChannel: virtual channel " + dot + "\n"), 1u) << channel;
+    }
+    // The result page: the button's continue caption (dark on its fill at (235, 390)), the bar full (the skin's
+    // orange 0xF08030 at its right end), a row a channel at (409, 146 + 36 i) of the canvas, its number and name as
+    // tesseract reads them.
+    EXPECT_EQ(shows(r, {240, 392, 372, 418}, "Continue", "scan-result", false), "Continue");
+    EXPECT_TRUE(near(shot.at(375, 152), 0xF08030, 8)) << std::hex << shot.at(375, 152);
+    for (size_t i = 0; i < oracle.size(); ++i) {
+      const int y = 146 + 36 * static_cast<int>(i);
+      const std::string row = shot.read(409, y, 634, y + 25, true, "eng", files);
+      EXPECT_NE(row.find(oracle[i]), std::string::npos) << "row " << i << ": " << row;
+      if (i == 0) {
+        EXPECT_NE(row.find("KULX"), std::string::npos) << "10.1's short name: " << row;
+      }
+    }
+    EXPECT_EQ(shot.first_light_column(409, 146 + 36 * 4, 634, 171 + 36 * 4), -1) << "no fifth row";
+    const size_t verdict = scanned.find("AVSM_Thread, videoPresent = ");
+    ASSERT_NE(verdict, std::string::npos) << "10.1 previewed: " << scanned;
+    const std::string said_by_preview = scanned.substr(verdict, scanned.find('\n', verdict) - verdict);
+    const bool active = said_by_preview.find("TRUE") != std::string::npos;
+    RecordProperty("preview", said_by_preview);
+    EXPECT_EQ(count_of(scanned, "AVSM_Thread, videoPresent = "), 1u) << "10.2 to 10.4 carry no streams to preview";
+    ASSERT_TRUE(then(r, kEveningOk, "(APP:SetupWizard: step 8)\n")) << r.out();
+    EXPECT_EQ(shows(r, title, "Setup Complete", "setup-complete"), "Setup Complete");
+    ASSERT_TRUE(then(r, kEveningOk, "(APP:Root: setup finished)\n")) << r.out();
+    const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35};
+    if (active) {
+      ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1, 60)) << r.out();
+    } else {
+      ASSERT_TRUE(r.wait_for("(APP:Root: no channel in the map)\n")) << said_by_preview << "\n" << r.out();
+      EXPECT_EQ(shows(r, message, "No Channel", "no-active-channel"), "No Channel");
+    }
+    ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+    EXPECT_EQ(r.wait_exit(), 0) << r.out();
+    expect_standby(r.out());
+    pictures.keep(png, "standby");
+  }
+
+  // ---- the evening on the air ----
+  // The surf guide (117, 426)-(854, 540) of the canvas: the channel's number and name, the programme on the air in
+  // the channel button; the time banner (650, 30)-(840, 70).
+  const KitBox guide_number{122, 452, 190, 482}, guide_name{192, 452, 292, 482}, programme{298, 455, 640, 480};
+  const KitBox clock{655, 35, 838, 66};
+  const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35};
+  auto dark = [](uint32_t c) { return c == 0; };
+  const std::string wake =
+      "--board-root " + root + " --antenna " + stream + " --screenshot " + png + " --power-on-reason 1";
+  // A channel typed on the remote: its digits and the dot, each once the entry's field at (60, 484)-(180, 509) of the
+  // canvas (above its cursor mark) holds more of its black text than before, the first once the entry's box stands
+  // at (50, 460) (the GUI loop keeps only the newest of the keys still pending), then ENTER.
+  auto text_points = [](const MenuShot& s) { return s.count({60, 484, 180, 509}, [](uint32_t c) { return c == 0; }); };
+  auto enter = [&](TvappRun& r, int major, int minor) {
+    const std::string number = std::to_string(major) + "." + std::to_string(minor);
+    int before = 0;
+    for (char c : number) {
+      if (!key(r, c == '.' ? kEveningDot : kEveningDigits[c - '0'])) return false;
+      const bool first = before == 0;
+      if (!shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+            return s.at(55, 470) != 0 && text_points(s) > before && (!first || text_points(s) < 60 * 25 / 2);
+          }))
+        return false;
+      before = text_points(shot);
+    }
+    return key(r, kEveningOk);
+  };
+  // The channel typed, then its acquisition (the set prints a line for each of its status reports).
+  auto tune = [&](TvappRun& r, int major, int minor) {
+    const std::string acquired =
+        "(APP:ActiveApp: channel " + std::to_string(major) + "." + std::to_string(minor) + " acquired)\n";
+    const size_t before = count_of(r.out(), acquired);
+    return enter(r, major, minor) && r.wait_for(acquired, before + 1, 60);
+  };
+  {
+    taken = 0;
+    TvappRun r(wake, files, 300);
+    ASSERT_TRUE(r.up()) << r.out();
+    EXPECT_NE(r.out().find("tvapp: middleware event 2 WAKEUP {1}\n"), std::string::npos) << "the remote's POWER";
+    ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1, 60)) << "woken on 10.1: " << r.out();
+    EXPECT_EQ(r.out().find("(APP:SetupWizard:"), std::string::npos) << "the setup stays finished";
+    ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.1)\n")) << r.out();
+    EXPECT_EQ(shows(r, programme, on_air.title, "info-10.1"), on_air.title) << "the EIT's event on the air";
+    EXPECT_NE(
+        shot.read(guide_number.x1, guide_number.y1, guide_number.x2, guide_number.y2, true, "eng", files).find("10.1"),
+        std::string::npos);
+    const std::string name = shot.read(guide_name.x1, guide_name.y1, guide_name.x2, guide_name.y2, true, "eng", files);
+    EXPECT_NE(name.find("KULX"), std::string::npos) << name;
+    const std::string line = eastern_banner_line(kGuideStreamTime);
+    const std::string time = shot.read(clock.x1, clock.y1, clock.x2, clock.y2, true, "eng", files);
+    EXPECT_NE(time.find(line.substr(line.rfind(' ', line.size() - 4) + 1)), std::string::npos)
+        << "the STT's time " << line << ": " << time;
+    EXPECT_NE(time.find(line.substr(0, line.rfind(' ', line.size() - 4))), std::string::npos)
+        << "the STT's day " << line << ": " << time;
+    // LEFT closes the surf guide; CH+ steps the active list.
+    ASSERT_TRUE(key(r, kEveningLeft));
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return dark(s.at(200, 525)); })) << r.out();
+    const std::string shown = "(APP:ChannelBanner: Show type ";
+    const size_t from = r.out().size();
+    ASSERT_TRUE(key(r, kEveningChannelUp));
+    ASSERT_TRUE(r.wait_for(shown, count_of(r.out().substr(0, from), shown) + 1)) << r.out();
+    std::string after = r.out().substr(from);
+    const int type = std::atoi(after.c_str() + after.find(shown) + shown.size());
+    RecordProperty("channel_up_banner", type);
+    if (type == 0) {
+      // 10.1 active: CH+ wraps onto it again, and the banner shows its channel line.
+      ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 2)) << r.out();
+      const KitBox number{50 + 39, 30 + 5, 50 + 81, 30 + 35};
+      EXPECT_EQ(shows(r, number, "10.1", "channel-up"), "10.1");
+    } else {
+      EXPECT_EQ(type, 132) << "no channel active: none passes the stepping filter";
+      EXPECT_EQ(shows(r, message, "Programme", "channel-up"), "Programme");
+    }
+    after = r.out().substr(from);
+    EXPECT_EQ(after.find("channel 10.2 acquired"), std::string::npos) << "10.2 is not in the active list: " << after;
+    // The channel entry "10.2": its acquisition's banner, then INFO's surf guide on it.
+    ASSERT_TRUE(tune(r, 10, 2)) << r.out();
+    EXPECT_NE(r.out().find("(APP:ChannelEntry: major 10 minor 2)\n"), std::string::npos) << r.out();
+    ASSERT_TRUE(r.wait_for(shown, count_of(r.out(), shown) + 1)) << r.out();
+    {
+      const std::string out = r.out();
+      const int t = std::atoi(out.c_str() + out.rfind(shown) + shown.size());
+      EXPECT_EQ(t, 3) << "no picture on 10.2 (its programme is not on the air): " << out.substr(from);
+      EXPECT_EQ(shows(r, message, "Searching", "entry-10.2"), "Searching");
+    }
+    ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.2)\n")) << r.out();
+    EXPECT_EQ(shows(r, guide_name, "TelXito", "info-10.2"), "TelXito") << "the TVCT's name of 10.2";
+    EXPECT_NE(
+        shot.read(guide_number.x1, guide_number.y1, guide_number.x2, guide_number.y2, true, "eng", files).find("10.2"),
+        std::string::npos);
+    ASSERT_TRUE(key(r, kEveningLeft));
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return dark(s.at(200, 525)); })) << r.out();
+    // Back on 10.1, the guide.
+    ASSERT_TRUE(tune(r, 10, 1)) << r.out();
+    ASSERT_EQ(open_guide_with(r, root, png, shot, taken, static_cast<int>(due.size())), static_cast<int>(due.size()))
+        << r.out();
+    expect_guide_rows(r, png, files + "/guide.png", shot, taken, due, files);
+    if (HasFatalFailure()) return;
+    pictures.keep(files + "/guide.png", "guide");
+    ASSERT_TRUE(remote_key(r, root, 0xC2, "GUIDE"));  // closes it
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return guide_row_text(s, 0) == 0; }));
+    // Standby on 10.2.
+    ASSERT_TRUE(tune(r, 10, 2)) << r.out();
+    ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+    EXPECT_EQ(r.wait_exit(), 0) << r.out();
+    expect_standby(r.out());
+    pictures.keep(png, "standby-on-10.2");
+  }
+  {
+    taken = 0;
+    TvappRun r(wake, files, 120);
+    ASSERT_TRUE(r.up()) << r.out();
+    ASSERT_TRUE(r.wait_for(" acquired)\n", 1, 60)) << r.out();
+    const std::string out = r.out();
+    const size_t first = out.find("(APP:ActiveApp: channel ");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.substr(first, out.find('\n', first) - first), "(APP:ActiveApp: channel 10.2 acquired)")
+        << "woken on the channel of the standby";
+    ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.2)\n")) << r.out();
+    EXPECT_EQ(shows(r, guide_name, "TelXito", "woken-on-10.2"), "TelXito");
+    ASSERT_TRUE(key(r, kEveningLeft));
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return dark(s.at(200, 525)); })) << r.out();
+    // A locked rating, on 10.1: the stream's events carry no rating, so the parental page's "Unrated Show" set to "Off"
+    // (0x117, its choice page's second row at (575, 183) of the canvas, focused in the rows' teal) locks them.
+    ASSERT_TRUE(tune(r, 10, 1)) << r.out();
+    ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n",
+                           count_of(r.out(), "(APP:ProgramManager: banner closed)\n") + 1))
+        << r.out();
+    // The setup's store holds the settings' default PIN, 0000: the gate takes it once.
+    const std::string port = root + "/host/ttyS2", pin = "0000";
+    open_parental_page(r, port, png, shot, taken, pin);
+    if (HasFatalFailure()) return;
+    for (int id : {0x27, 0x117}) {
+      ASSERT_TRUE(type_line(port, "d"));
+      ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on" + std::to_string(id) + "\n")) << r.out();
+    }
+    ASSERT_TRUE(type_line(port, "r"));
+    ASSERT_TRUE(r.wait_for("MenuSystem detected action on" + std::to_string(0x117) + "\n")) << r.out();
+    auto teal = [](uint32_t c) { return near(c, 0x50CDBD, 12); };
+    auto row_focused = [&](const MenuShot& s, int k) {
+      return teal(s.at(560 + 18, 85 + 68 + 30 * k + 15)) && teal(s.at(560 + 262, 85 + 68 + 30 * k + 15));
+    };
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return row_focused(s, 0); })) << r.out();
+    ASSERT_TRUE(type_line(port, "d"));
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return row_focused(s, 1); })) << r.out();
+    pictures.keep(png, "unrated-off");
+    ASSERT_TRUE(type_line(port, "ok"));
+    ASSERT_TRUE(r.wait_for("TMW_SetUnratedContent return code =0\n")) << r.out();
+    ASSERT_TRUE(r.wait_for("(APP:ProgramManager: status 5: PIN)\n", 1, 30)) << "10.2's programme locked: " << r.out();
+    // MENU closes the menu; the programme manager's next check opens the PIN dialog, centred: its title, and its
+    // four cells from (405, 300) of the canvas, 40 apart, each typed one showing the mask.
+    ASSERT_TRUE(type_line(port, "m"));
+    ASSERT_TRUE(r.wait_for("(APP:ProgramManager: PIN dialog)\n", 1, 30)) << r.out();
+    EXPECT_EQ(shows(r, {384, 195, 568, 220}, "4-digit", "pin-asked"), "4-digit") << "the dialog's message";
+    auto masked = [](const MenuShot& s, int cell) {
+      const int x = 405 + 40 * cell;
+      return s.count({x + 4, 304, x + 26, 324}, [](uint32_t c) { return c == 0u; }) > 0;
+    };
+    EXPECT_FALSE(masked(shot, 0)) << "nothing typed yet";
+    for (int cell = 0; cell < 4; ++cell) {
+      SCOPED_TRACE(cell);
+      ASSERT_TRUE(type_line(port, pin.substr(static_cast<size_t>(cell), 1)));
+      if (cell == 3) break;  // the fourth digit completes the PIN: the dialog goes
+      ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return masked(s, cell); })) << r.out();
+    }
+    ASSERT_TRUE(r.wait_for("Turn off the Rating lock unit re-boot\n")) << "the PIN taken: " << r.out();
+    EXPECT_EQ(shows(r, {305, 219, 625, 243}, "rating lock is off", "rating-lock-off"), "rating lock is off");
+    ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+    EXPECT_EQ(r.wait_exit(), 0) << r.out();
+  }
 }
 
 }  // namespace
