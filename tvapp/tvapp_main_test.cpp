@@ -2678,12 +2678,14 @@ SongHeard song_heard(const std::string& wav, const std::vector<int16_t>& decoded
   return h;
 }
 
-constexpr uint8_t kIrPhoto = 0x20, kIrRight = 0xF8, kIrEnter = 0x78, kIrPlay = 0x8A, kIrStop = 0xCA, kIrMusic = 0xA0;
+constexpr uint8_t kIrUp = 0x98, kIrRight = 0xF8, kIrEnter = 0x78, kIrPlay = 0x8A, kIrStop = 0xCA, kIrMusic = 0xA0;
 constexpr uint32_t kFocusFrame = 0xE0301E;  // the media views' focused frame
 
 // The stick plugged at start into a set whose setup is done, driven by the remote alone. Board control mounts it and
-// the scan's dialog opens, "Close" focused; OK closes it and PHOTO opens the browser on the photos: its grid shows the
-// three photos' cells, the first focused, each cell's Exif thumbnail drawn by the media agent without an error, and
+// the scan's dialog opens, "Close" focused; it counts the stick's files, photos and songs and shows its "Photos" and
+// "Music" buttons (the panel shows a change a composed frame after the dialog's trace, so the counts are waited for).
+// UP, UP and OK choose "Photos", which opens the browser on the photos: its grid shows the three photos' cells, the
+// first focused, each cell's Exif thumbnail drawn by the media agent without an error, and
 // the help line names the focused photo. RIGHT focuses the turned photo and PLAY shows it full screen (the viewer's
 // render done); STOP goes back to the grid; MUSIC shows the song in the music list and OK plays it on the speakers.
 // The video plane stays dark on the host, so the photos' own pixels are not on the panel to compare yet.
@@ -2711,10 +2713,34 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
       << std::hex << shot.at(507, 368) << "\n"
       << r.out();
   keep_shot(png, "usb-1-scan-dialog");
-  // OK closes it; PHOTO makes the photos the main window's source, which opens the browser.
-  ASSERT_TRUE(press(r, root, kIrEnter));
+  // The scan's counts at (270, 150)-(450, 270), one line each, and its "Photos" button at (510, 190)-(670, 230).
+  std::string counts;
+  const bool counted = shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    counts = s.read(270, 197, 450, 223, true, "eng", files);
+    return counts.find("3 photos") != std::string::npos;
+  });
+  keep_shot(png, "usb-2-scanned");
+  ASSERT_TRUE(counted) << counts << "\n" << r.out();
+  counts = shot.read(270, 147, 450, 173, true, "eng", files);
+  EXPECT_NE(counts.find("4 files scanned"), std::string::npos) << counts;
+  counts = shot.read(270, 247, 450, 273, true, "eng", files);
+  EXPECT_NE(counts.find("1 songs"), std::string::npos) << counts;
+  const std::string photos_button = shot.read(510, 190, 670, 230, true, "eng", files);
+  EXPECT_NE(photos_button.find("Photos"), std::string::npos) << photos_button;
+  // UP focuses "Music" at (510, 240)-(670, 280), UP again "Photos"; OK makes the photos the main window's source,
+  // which opens the browser.
+  ASSERT_TRUE(press(r, root, kIrUp));
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(507, 238), kFocusFrame, 6); }))
+      << std::hex << shot.at(507, 238) << "\n"
+      << r.out();
+  ASSERT_TRUE(press(r, root, kIrUp));
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(507, 188), kFocusFrame, 6); }))
+      << std::hex << shot.at(507, 188) << "\n"
+      << r.out();
+  keep_shot(png, "usb-2b-photos-focused");
   const size_t chosen = r.out().size();
-  ASSERT_TRUE(press(r, root, kIrPhoto));
+  ASSERT_TRUE(press(r, root, kIrEnter));
+  ASSERT_TRUE(r.wait_for("trace: media scan status: source type 7 chosen\n")) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: media browser in mode 1)\n")) << r.out();
   // The grid's first cell focused at (405, 31)-(521, 147); the help line "1 of 3 - DATE -" over "/a_plain.jpg".
   ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(409, 35), kFocusFrame, 6); }))
