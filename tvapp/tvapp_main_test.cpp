@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -2678,8 +2679,74 @@ SongHeard song_heard(const std::string& wav, const std::vector<int16_t>& decoded
   return h;
 }
 
+// The panel's colour (0xRRGGBB) of a JPEG sample of full-range YCbCr (JFIF) of the colour `rgb` its decoder gives, as
+// the screen's studio-range conversion of the video plane shows it (as the browser's real-medium tests reckon it).
+uint32_t panel_colour_of_jpeg(uint32_t rgb) {
+  const double r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  const double y = 0.299 * r + 0.587 * g + 0.114 * b;
+  const double u = -0.168736 * r - 0.331264 * g + 0.5 * b, v = 0.5 * r - 0.418688 * g - 0.081312 * b;
+  const double l = 1.164383 * (y - 16);
+  auto clamp8 = [](double c) { return static_cast<uint32_t>(c < 0 ? 0 : c > 255 ? 255 : static_cast<int>(c + 0.5)); };
+  return clamp8(l + 1.596027 * v) << 16 | clamp8(l - 0.391762 * u - 0.812968 * v) << 8 | clamp8(l + 2.017232 * u);
+}
+
+// The smallest panel rectangle holding every lit pixel (channels summing above 3 x 24) of `within`: where a picture
+// shows on the dark video plane; empty (x2 <= x1) when nothing is lit.
+PanelBox lit_box(const MenuShot& shot, const PanelBox& within) {
+  PanelBox b{within.x2, within.y2, within.x1, within.y1};
+  for (int y = within.y1; y < within.y2; ++y) {
+    for (int x = within.x1; x < within.x2; ++x) {
+      const unsigned char* c = &shot.pixels()[(static_cast<size_t>(y) * 1280u + static_cast<size_t>(x)) * 3u];
+      if (c[0] + c[1] + c[2] > 3 * 24) {
+        b.x1 = std::min(b.x1, x), b.y1 = std::min(b.y1, y), b.x2 = std::max(b.x2, x + 1), b.y2 = std::max(b.y2, y + 1);
+      }
+    }
+  }
+  return b;
+}
+
+// The PSNR (dB) of the shot's rectangle `shown` against the picture the shell command `reference` writes (any format
+// ImageMagick reads) scaled by ImageMagick to the rectangle, each sample through the screen's conversion of a JPEG's
+// full-range YCbCr, the rectangle's outermost `inset` pixels left out (the screen's linear scaling blends a small
+// picture's edge with the black round it); 0 when the rectangle is empty or the reference cannot be made.
+double jpeg_psnr(const MenuShot& shot, const PanelBox& shown, const std::string& reference, int inset = 0) {
+  const int w = shown.x2 - shown.x1, h = shown.y2 - shown.y1;
+  if (w <= 2 * inset || h <= 2 * inset || shot.pixels().size() != 1280u * 720u * 3u) return 0;
+  FILE* p = popen(("(" + reference + ") | convert - -resize " + std::to_string(w) + "x" + std::to_string(h) +
+                   "! -depth 8 rgb:- 2>/dev/null")
+                      .c_str(),
+                  "r");
+  if (!p) return 0;
+  std::vector<unsigned char> ref(static_cast<size_t>(w) * static_cast<size_t>(h) * 3u);
+  const size_t got = std::fread(ref.data(), 1, ref.size(), p);
+  pclose(p);
+  if (got != ref.size()) return 0;
+  double squares = 0;
+  for (int y = inset; y < h - inset; ++y) {
+    for (int x = inset; x < w - inset; ++x) {
+      const unsigned char* r = &ref[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3u];
+      const uint32_t want = panel_colour_of_jpeg(static_cast<uint32_t>(r[0] << 16 | r[1] << 8 | r[2]));
+      const unsigned char* s =
+          &shot.pixels()[(static_cast<size_t>(shown.y1 + y) * 1280u + static_cast<size_t>(shown.x1 + x)) * 3u];
+      for (int c = 0; c < 3; ++c) {
+        const double d = static_cast<double>(want >> (16 - 8 * c) & 0xFF) - static_cast<double>(s[c]);
+        squares += d * d;
+      }
+    }
+  }
+  const double mse = squares / (3.0 * (w - 2 * inset) * (h - 2 * inset));
+  return mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+}
+
 constexpr uint8_t kIrUp = 0x98, kIrRight = 0xF8, kIrEnter = 0x78, kIrPlay = 0x8A, kIrStop = 0xCA, kIrMusic = 0xA0;
 constexpr uint32_t kFocusFrame = 0xE0301E;  // the media views' focused frame
+// The floor of a grid cell's picture against djpeg's decode of its Exif thumbnail scaled to the lit rectangle (dB).
+// Measured on the set: 33.1 (a_plain), 23.5 (b_turned), 40.6 (c_plain, a smooth gradient); the turned thumbnail loses
+// most by its decode at 5/8 keeping whole pixel pairs, 66 of its 67 columns (against djpeg -scale 5/8 turned with its
+// first column dropped its luma reaches 30.0 dB), the rest by the two scalings (the decode's and the screen's linear
+// one). Wrong pictures fall far below: b_turned's cell against its thumbnail not turned 7.2, turned the other way 6.9,
+// against a_plain's thumbnail 7.1, two columns off 15.5.
+constexpr double kThumbnailFloorDb = 20.0;
 
 // The stick plugged at start into a set whose setup is done, driven by the remote alone. Board control mounts it and
 // the scan's dialog opens, "Close" focused; it counts the stick's files, photos and songs and shows its "Photos" and
@@ -2688,7 +2755,8 @@ constexpr uint32_t kFocusFrame = 0xE0301E;  // the media views' focused frame
 // first focused, each cell's Exif thumbnail drawn by the media agent without an error, and
 // the help line names the focused photo. RIGHT focuses the turned photo and PLAY shows it full screen (the viewer's
 // render done); STOP goes back to the grid; MUSIC shows the song in the music list and OK plays it on the speakers.
-// The video plane stays dark on the host, so the photos' own pixels are not on the panel to compare yet.
+// The photos' pixels are on the panel: each cell's thumbnail (the turned photo's turned too) and the full-screen photo
+// upright as its Exif orientation says, each against djpeg's decode.
 TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   const std::string root = dir_ + "/board", files = scratch("run");
   std::string image, log;
@@ -2757,6 +2825,35 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
     const uint32_t centre = shot.at(463 + 136 * cell, 89);
     EXPECT_FALSE(near(centre, 0x46325A, 6)) << "cell " << cell << ": " << std::hex << centre;
   }
+  // Each cell not focused shows its photo's Exif thumbnail (turned as the photo's orientation says), centred in the
+  // cell and scaled to fit it: the lit rectangle of the cell's frame (canvas (405 + 136 k, 31)-(521 + 136 k, 147))
+  // against djpeg's decode of the thumbnail scaled to that rectangle. The focused cell's frame covers the picture's
+  // sides, so cell 0 is measured once RIGHT has moved the focus on.
+  const std::string tree = dir_ + "/stick/tree/";
+  const std::array<std::string, 3> names = {"a_plain.jpg", "b_turned.jpg", "c_plain.jpg"};
+  auto thumbnail_psnr = [&](const MenuShot& s, int cell, PanelBox* shown) {
+    *shown = lit_box(s, {(405 + 136 * cell) * 4 / 3, 31 * 4 / 3, (522 + 136 * cell) * 4 / 3, 148 * 4 / 3});
+    return jpeg_psnr(s, *shown,
+                     "exiftool -b -ThumbnailImage '" + tree + names[cell] + "' | djpeg -dct int -ppm" +
+                         (cell == 1 ? " | convert - -rotate 90 ppm:-" : ""),
+                     1);
+  };
+  // The thumbnails' shapes (width over height, turned): testorig's 227 x 149 and restarts' 33 x 33 made 160 x 105 and
+  // 120 x 120 by ImageMagick, Landscape_0's 1800 x 1200 made 160 x 107 and turned to stand.
+  const std::array<double, 3> shapes = {160.0 / 105, 107.0 / 160, 1.0};
+  auto expect_thumbnail = [&](const MenuShot& s, int cell) {
+    PanelBox b{};
+    const double db = thumbnail_psnr(s, cell, &b);
+    const double shape = static_cast<double>(b.x2 - b.x1) / std::max(1, b.y2 - b.y1);
+    EXPECT_NEAR(shape, shapes[cell], 0.03 * shapes[cell])
+        << names[cell] << " shown " << b.x2 - b.x1 << " x " << b.y2 - b.y1;
+    std::printf("cell %d %s: %.2f dB in (%d,%d)-(%d,%d)\n", cell, names[cell].c_str(), db, b.x1, b.y1, b.x2, b.y2);
+    EXPECT_GE(db, kThumbnailFloorDb) << names[cell] << " in (" << b.x1 << "," << b.y1 << ")-(" << b.x2 << "," << b.y2
+                                     << ")";
+    RecordProperty("thumbnail_" + std::to_string(cell) + "_centi_db", static_cast<int>(db * 100));
+  };
+  expect_thumbnail(shot, 1);
+  expect_thumbnail(shot, 2);
 
   // RIGHT: the turned photo; PLAY shows it full screen.
   ASSERT_TRUE(press(r, root, kIrRight));
@@ -2764,6 +2861,7 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
       << std::hex << shot.at(545, 35) << "\n"
       << r.out();
   EXPECT_NE(shot.read(20, 403, 200, 426, true, "eng", files).find("b_turned.jpg"), std::string::npos);
+  expect_thumbnail(shot, 0);
   const size_t played = r.out().size();
   ASSERT_TRUE(press(r, root, kIrPlay));
   ASSERT_TRUE(r.wait_for("trace: full-screen viewer: photo rendered ")) << r.out();
@@ -2774,6 +2872,21 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return !near(s.at(15, 450), 0x3D3D3D, 2); }))
       << r.out();
   keep_shot(png, "usb-4-full-screen");
+  {
+    // The photo upright as its orientation 6 says (the stored 1800 x 1200 picture turned a quarter clockwise), fitted
+    // to the panel and centred: 480 x 720 at (400, 0). Against djpeg's decode turned by ImageMagick and scaled to it.
+    const PanelBox upright{400, 0, 880, 720};
+    const double db =
+        jpeg_psnr(shot, upright, "djpeg -dct int -ppm '" + tree + "b_turned.jpg' | convert - -rotate 90 ppm:-");
+    // Only the columns round the photo: the bound master overlay OV1 shows its partner-mode window at the panel's
+    // top left as well (the screen composes every enabled overlay).
+    const PanelBox lit = lit_box(shot, {300, 0, 980, 720});
+    std::printf("full screen: %.2f dB; lit (%d,%d)-(%d,%d)\n", db, lit.x1, lit.y1, lit.x2, lit.y2);
+    EXPECT_GE(db, 30.0);
+    EXPECT_LE(std::abs(lit.x1 - upright.x1) + std::abs(lit.x2 - upright.x2), 2) << lit.x1 << ".." << lit.x2;
+    EXPECT_EQ(lit.y2 - lit.y1, 720);
+    RecordProperty("full_screen_centi_db", static_cast<int>(db * 100));
+  }
   ASSERT_TRUE(press(r, root, kIrStop));
   ASSERT_TRUE(r.wait_for("trace: media viewer closed\n")) << r.out();
 
