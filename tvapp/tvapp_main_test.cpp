@@ -646,6 +646,8 @@ TEST_F(Tvapp, SignalsEndTheRunWith255ThroughTheDestructor) {
   }
 }
 
+uint32_t png_pixel(const std::string& png, int x, int y);
+
 TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
   // The stream manager programs the main output from board control's output
   // record: the board's output mode 1 is timing 13 of kind 1, display mode 54,
@@ -676,7 +678,14 @@ TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);
   EXPECT_EQ(count_of(r.out(), "tvapp: screenshot written to " + shot + "\n"), 3u) << r.out();
-  EXPECT_EQ(looks(), "1280 720 0") << "the last one at the end of the run";
+  // The last one at the end of the run: the panel dark still, or the new board's first screen when it has come
+  // by then (its vertical blanks run from start-up: the setup wizard's "Welcome" dialog, its title bar 0x4040A0).
+  const std::string last = looks();
+  if (last != "1280 720 0") {
+    EXPECT_EQ(last, "1280 720 65535") << "the last one at the end of the run";
+    EXPECT_EQ(png_pixel(shot, 400, 170), 0x4040A0u) << "the wizard's title bar";
+    EXPECT_EQ(png_pixel(shot, 100, 100), 0u) << "dark round the dialog";
+  }
   EXPECT_FALSE(std::filesystem::exists(shot + ".part"));
 }
 
@@ -779,13 +788,14 @@ class MenuShot {
     return -1;
   }
   // What tesseract reads of the canvas rectangle (one line), light text on dark made dark on light.
-  std::string read(int x1, int y1, int x2, int y2, bool light_text, const char* language,
-                   const std::string& scratch) const {
+  // `keep` adds ImageMagick options after the grey conversion (a threshold keeps text over a picture alone).
+  std::string read(int x1, int y1, int x2, int y2, bool light_text, const char* language, const std::string& scratch,
+                   const std::string& keep = "") const {
     const std::string crop = std::to_string((x2 - x1) * 4 / 3) + "x" + std::to_string((y2 - y1) * 4 / 3) + "+" +
                              std::to_string(x1 * 4 / 3) + "+" + std::to_string(y1 * 4 / 3);
     const std::string out = scratch + "/read.png";
     if (std::system(("/usr/bin/convert " + file_ + " -crop " + crop + " -colorspace Gray " +
-                     (light_text ? "-negate " : "") + "-resize 200% " + out)
+                     (light_text ? "-negate " : "") + keep + "-resize 200% " + out)
                         .c_str()) != 0)
       return "";
     std::string text;
@@ -798,10 +808,65 @@ class MenuShot {
     return text;
   }
 
+  // The panel's pixels, 8-bit RGB row by row (1280 x 720).
+  const std::vector<unsigned char>& pixels() const { return pixels_; }
+
  private:
   std::string file_;
   std::vector<unsigned char> pixels_;
 };
+
+// A rectangle of the panel's 1280 x 720 pixels (right and bottom exclusive).
+struct PanelBox {
+  int x1, y1, x2, y2;
+};
+
+// The floor of a screenshot's picture against ffmpeg's decode (dB). The set shows 22.9-23.1 dB below the banner (32 dB
+// on the static bars alone: the moving band and counter of the test pattern match no single frame of ffmpeg's, the shot
+// coming between the pictures' updates, and the screen scales linearly); the same picture two columns off gives 19.6
+// dB, four 16.5 dB, a dark plane about 5 dB.
+constexpr double kPictureFloorDb = 20.0;
+
+// The broadcast's 720 x 480 picture (3:2) on the 1280 x 720 panel: the full height, 1080 columns centred.
+constexpr PanelBox kPanelPicture{100, 0, 1180, 720};
+
+// The PSNR (dB) of the shot's part `part` of the picture area against the frame of `ts` that ffmpeg decodes closest
+// to it (every frame scaled to the picture area as the screen scales it), and that frame's number in `frame`.
+double broadcast_psnr(const MenuShot& shot, const std::string& ts, const PanelBox& part, int* frame = nullptr) {
+  const int w = kPanelPicture.x2 - kPanelPicture.x1, h = kPanelPicture.y2 - kPanelPicture.y1;
+  if (shot.pixels().size() != 1280u * 720u * 3u) return 0;
+  const std::string cmd = "ffmpeg -v error -i " + ts + " -vf scale=" + std::to_string(w) + ":" + std::to_string(h) +
+                          " -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return 0;
+  std::vector<unsigned char> f(static_cast<size_t>(w) * static_cast<size_t>(h) * 3u);
+  double best = 0;
+  for (int k = 0; std::fread(f.data(), 1, f.size(), p) == f.size(); ++k) {
+    double squares = 0;
+    size_t samples = 0;
+    for (int y = part.y1; y < part.y2; ++y) {
+      for (int x = part.x1; x < part.x2; ++x) {
+        const size_t at = (static_cast<size_t>(y) * 1280u + static_cast<size_t>(x)) * 3u;
+        const size_t in = (static_cast<size_t>(y - kPanelPicture.y1) * static_cast<size_t>(w) +
+                           static_cast<size_t>(x - kPanelPicture.x1)) *
+                          3u;
+        for (size_t c = 0; c < 3; ++c) {
+          const double d = static_cast<double>(shot.pixels()[at + c]) - static_cast<double>(f[in + c]);
+          squares += d * d;
+        }
+        samples += 3;
+      }
+    }
+    const double mse = samples ? squares / static_cast<double>(samples) : 0;
+    const double db = mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+    if (db > best) {
+      best = db;
+      if (frame) *frame = k;
+    }
+  }
+  pclose(p);
+  return best;
+}
 
 // One 4-byte scancode into the board's IR receiver (its FIFO).
 bool ir_key(const std::string& root, uint8_t command) {
@@ -1354,7 +1419,19 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   size_t taken = 0;
   std::string said;
   const Expected* read = nullptr;
+  // The banner of a channel with a picture hides after its 3 s: when it has gone unread, CH+ again brings the next.
+  const std::string closed = "(APP:ProgramManager: banner closed)\n";
+  auto banner_gone = [&] {
+    const std::string now = r.out();
+    const size_t last_close = now.rfind(closed), last_show = now.rfind(shown);
+    return last_close != std::string::npos && last_show != std::string::npos && last_close > last_show;
+  };
   for (int tries = 0; tries < 200 && !read; ++tries) {
+    if (banner_gone()) {
+      const size_t shows = count_of(r.out(), shown);
+      ASSERT_TRUE(ir_key(root, kIrChannelUp));
+      ASSERT_TRUE(r.wait_for(shown, shows + 1, 60)) << r.out();
+    }
     const int before = newest();
     r.signal(SIGUSR1);
     ASSERT_TRUE(r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken)) << r.out();
@@ -1370,27 +1447,32 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   RecordProperty("banner_type", read->type);
   const bool line = read->type == 0;
   if (line) {
-    const std::string channel_name = shot.read(name.x1, name.y1, name.x2, name.y2, true, "eng", files);
+    // The name's light grey over the banner over the picture: the text alone, by a threshold between them.
+    const std::string channel_name =
+        shot.read(name.x1, name.y1, name.x2, name.y2, true, "eng", files, "-threshold 40% ");
     EXPECT_NE(channel_name.find("KULX"), std::string::npos) << "the TVCT's short name of 10.1: " << channel_name;
   } else {
-    EXPECT_EQ(shot.count({0, 0, 960, 30}, message_blue) + shot.count({0, 70, 960, 540}, message_blue) +
-                  shot.count({0, 30, 50, 70}, message_blue) + shot.count({430, 30, 960, 70}, message_blue),
+    // Round the banner lies the broadcast's picture (cyan and blue bars among its colours, checked below): the
+    // message's colour is looked for only in the dark columns beside the picture (canvas x 16 to 75 and 885 on).
+    EXPECT_EQ(shot.count({16, 0, 50, 540}, message_blue) + shot.count({50, 0, 75, 30}, message_blue) +
+                  shot.count({50, 70, 75, 540}, message_blue) + shot.count({885, 0, 960, 540}, message_blue),
               0)
         << "nothing of it outside the banner";
   }
-  if (picture) {
-    // The broadcast's picture (a test pattern) in the video plane round the banner: far from black.
-    EXPECT_GT(shot.count({100, 120, 860, 520}, [](uint32_t c) { return (c & 0xFFFFFF) != 0u; }), 760 * 400 / 2)
-        << "the video plane shows the picture";
-  } else {
-    // The panel under the banner, the skin's dialog panel (0x806020) composed over the dark picture: red over
-    // green over blue, darker than the panel itself; no picture round it.
-    const uint32_t panel = shot.at(50 + 300, 30 + 20);
-    EXPECT_GT(panel >> 16 & 0xFF, panel >> 8 & 0xFF) << std::hex << panel;
-    EXPECT_GT(panel >> 8 & 0xFF, panel & 0xFF) << std::hex << panel;
-    EXPECT_LT(panel >> 16 & 0xFF, 0x80u) << std::hex << panel;
-    EXPECT_EQ(shot.at(40, 20), 0u) << "the dark picture round the banner (" << said_by_preview << ")";
-  }
+  // 10.1 plays from the scan's tune on: the video plane round the banner shows the broadcast's picture, below the
+  // banner (panel lines 100 on) within the floor of ffmpeg's decode of the frame shown; the panel's columns beside
+  // the picture stay dark.
+  int frame = -1;
+  const double db = broadcast_psnr(shot, stream, {kPanelPicture.x1, 100, kPanelPicture.x2, kPanelPicture.y2}, &frame);
+  RecordProperty("picture_psnr", std::to_string(db));
+  EXPECT_GE(db, kPictureFloorDb) << "ffmpeg's frame " << frame << " (" << said_by_preview << ")";
+  EXPECT_EQ(shot.at(40, 520), 0u) << "the dark panel beside the picture";
+  // The banner's left end lies over those dark columns: the skin's dialog panel (0x806020) composed over them, red
+  // over green over blue, darker than the panel itself.
+  const uint32_t panel = shot.at(52, 33);
+  EXPECT_GT(panel >> 16 & 0xFF, panel >> 8 & 0xFF) << std::hex << panel;
+  EXPECT_GT(panel >> 8 & 0xFF, panel & 0xFF) << std::hex << panel;
+  EXPECT_LT(panel >> 16 & 0xFF, 0x80u) << std::hex << panel;
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
@@ -1550,14 +1632,9 @@ TEST_F(Tvapp, TheAntennasGuideStreamShowsItsEventsInTheGuidesTwelveRows) {
     colours.insert(c);
     return c != 0;
   });
-  const bool picture = r.out().find("videoPresent = TRUE") != std::string::npos;
-  RecordProperty("micro_window", picture ? "picture" : "dark video plane");
-  if (picture) {
-    EXPECT_GT(lit, (inside.x2 - inside.x1) * (inside.y2 - inside.y1) / 2) << "the picture shows through";
-    EXPECT_GT(colours.size(), 16u) << "a picture, not a fill";
-  } else {
-    EXPECT_EQ(lit, 0) << "the GUI is clear over the dark video plane";
-  }
+  RecordProperty("micro_window_colours", static_cast<int>(colours.size()));
+  EXPECT_GT(lit, (inside.x2 - inside.x1) * (inside.y2 - inside.y1) / 2) << "the picture shows through";
+  EXPECT_GT(colours.size(), 16u) << "a picture, not a fill";
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }

@@ -63,6 +63,14 @@ uint32_t callback_display(uint32_t o, uint32_t delay_line, uint32_t slave) {
   return own;
 }
 
+// The display-list manager's view of a source's overlay: clocked by heartbeat
+// record `record` (a late picture clocks it at once), or by its vertical blank.
+void hb_clock_mode(uint32_t source, uint32_t record, uint32_t on) {
+  if (source >= HKD_OVERLAYS) return;
+  ovl_engine_state[source].hb_clock_mode = on;
+  ovl_engine_state[source].hb_clock_channel = on ? record : 0;
+}
+
 // Callbacks go on the display's list; display 2 (both) on display 0's.
 uint32_t list_of(uint32_t display) { return display == 2 ? 0 : display; }
 
@@ -114,10 +122,14 @@ void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t mode,
         st.VlineCallback = ovlhki_hb_event_vline;
         const bool dual = s.PartnerActive && vlb->PartnerSharesPicture && s.PartnerOverlay < OVL_UNITS;
         ovlhki_hb_reset(info, o, o, source, dual ? 1 : 0, dual ? g_ovlhki.unit[s.PartnerOverlay].PhysicalOverlay : 0);
+        // The display list clocks this heartbeat when a picture comes late.
+        hb_clock_mode(source, o, 1);
+        if (dual) hb_clock_mode(g_ovlhki.unit[s.PartnerOverlay].PhysicalOverlay, o, 1);
         ovlhki_setup_vline(info, d, vlb);
         ovlhki_setup_dummy_scan(info, o);
       } else {
         // 5. The legacy mode.
+        hb_clock_mode(source, o, 0);
         st.VblankCallback = ovlhki_vblank_handler;
         st.VlineCallback = nullptr;
       }
@@ -142,6 +154,7 @@ void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t mode,
     if (!slave) {
       if (m) ovlhki_state_switch(info, &s, OVL_STATE_OFF);
       HKI_EnableOverlay(info, source, 0);
+      hb_clock_mode(source, o, 0);
     }
     g_ovl_fd[o].BufferReset = 0;
   }

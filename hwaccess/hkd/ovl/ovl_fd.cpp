@@ -108,8 +108,9 @@ uint32_t ovl_picture_format(const tag_PICT_DESC* p) {
 
 uint32_t ovlhki_source_feedback(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, tag_PICT_DESC* picture) {
   const uint32_t o = vlb->Overlay;
+  const uint32_t src = vlb_state(vlb).PhysicalOverlay < OVL_UNITS ? vlb_state(vlb).PhysicalOverlay : o;
   uint32_t kind = 0, instance = 0;
-  if (HKI_GetSource(info, o, nullptr, &kind, &instance) != 0 || kind != kOvlSourceDecoder) return 21;
+  if (HKI_GetSource(info, src, nullptr, &kind, &instance) != 0 || kind != kOvlSourceDecoder) return 21;
   const uint32_t d = display_of(o);
   if (d < HKD_DISPLAYS) ComparePtsToStc(info, picture, &ovl_display_record[d], d, instance, ovl_pull_method_of(d, o));
   const OvlhkiOverlayState& s = vlb_state(vlb);
@@ -128,25 +129,27 @@ void ovlhki_get_next_fd(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb) {
   OvlFieldDescriptor& in = rec.Input;
   OvlhkiOverlayState& s = vlb_state(vlb);
   uint32_t e = 0;
-  const uint32_t kind = ovl_source_kind(info, o);
+  // The display list of the overlay's source (a bound master reads its partner's).
+  const uint32_t src = s.PhysicalOverlay < OVL_UNITS ? s.PhysicalOverlay : o;
+  const uint32_t kind = ovl_source_kind(info, src);
   tag_PICT_DESC* p = nullptr;
 
   // 1. The next picture of the source.
   if (kind == kOvlSourceOverlay || kind == kOvlSourceCapture) {
-    const uint32_t danger = HKI_IsDangerZone(info, o);
+    const uint32_t danger = HKI_IsDangerZone(info, src);
     uint32_t queued = 0, fields = 0;
-    HKI_GetDLMFullness(info, o, &queued, &fields);
+    HKI_GetDLMFullness(info, src, &queued, &fields);
     if (!(danger && queued < 2 && ovl_danger_zone_bypass == 0)) {
-      if (!(ovlhki_fd_valid(&in) && in.Waiting)) p = HKI_GetFrmDispList(info, o);
+      if (!(ovlhki_fd_valid(&in) && in.Waiting)) p = HKI_GetFrmDispList(info, src);
     } else {
       e = OVL_FD_DANGER_ZONE;
     }
-    HKI_AcknowledgeDangerZone(info, o);
+    HKI_AcknowledgeDangerZone(info, src);
   } else if (kind == kOvlSourceDecoder) {
-    p = HKI_GetFrmDispList(info, o);
+    p = HKI_GetFrmDispList(info, src);
     uint32_t empty = 1;
-    if (p && HKI_IsDLMEmpty(info, o, &empty) == 0 && !empty) {
-      tag_PICT_DESC* second = HKI_GetFrmDispList(info, o);
+    if (p && HKI_IsDLMEmpty(info, src, &empty) == 0 && !empty) {
+      tag_PICT_DESC* second = HKI_GetFrmDispList(info, src);
       if (second) {
         report(__LINE__, "VDC to Overlay overrun.");
         p = second;

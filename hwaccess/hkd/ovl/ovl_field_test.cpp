@@ -1043,6 +1043,41 @@ TEST_F(FieldBoard, AnInvalidDisplayStopsTheHandlerAfterItsStartAndEnd) {
   EXPECT_EQ(timer(), 3u) << "the state's clock did not run";
 }
 
+// The stream manager binds the two video scalers before it enables them (bind mode 0: one picture). The bind marks
+// the engine's partners; the enable makes OV1 the master with OV0's display for its callbacks, clocked by the
+// heartbeat of OV0's source, which the display list then clocks for a picture that comes late; OV1 takes OV0's
+// pictures from its source's display list. Disabling the pair takes the heartbeat clocking back.
+TEST_F(FieldBoard, APairBoundBeforeItsEnableShowsOv0sSourceThroughTheMasterOnOv0sDisplay) {
+  route(0, DLM_SOURCE_VDC);
+  ovl_overlay_display[1] = 0xFFFF;
+  enable_vblank(0);
+  EXPECT_EQ(parse(0, ovlhki::OVL_HKI_SERA_BIND, {0}), 0u);
+  disptest::kernel([&] {
+    EXPECT_EQ(unit(0).PartnerActive, 1u);
+    EXPECT_EQ(unit(0).PartnerOverlay, 1u);
+    EXPECT_EQ(unit(1).PartnerActive, 1u);
+    EXPECT_EQ(unit(1).PartnerOverlay, 0u);
+    EXPECT_EQ(unit(1).PhysicalOverlay, 0u) << "bind mode 0: OV1 reads OV0's source";
+    return 0;
+  });
+  EXPECT_EQ(parse_value(0, ovlhki::OVL_HKI_ENABLE, 1), 0u);
+  EXPECT_EQ(words(0).Enabled, 1u);
+  EXPECT_EQ(words(1).Enabled, 1u);
+  EXPECT_EQ(g_ovl_state[1].CallbackDisplay, 0u) << "the master without a display takes its partner's";
+  EXPECT_EQ(g_ovl_state[1].VblankCallback, &ovlhki_hb_event_vblank);
+  EXPECT_EQ(g_ovl_state[0].VblankCallback, nullptr) << "the slave has no callbacks";
+  EXPECT_EQ(ovl_engine_state[0].hb_clock_mode, 1u) << "source 0 is clocked by a heartbeat";
+  EXPECT_EQ(ovl_engine_state[0].hb_clock_channel, 1u) << "the master's record";
+  // A picture of the decoder reaches the master through its source's display list.
+  ASSERT_EQ(queue(DLM_SOURCE_VDC, picture(3, 1)), 0u);
+  next_fd(1);
+  EXPECT_EQ(input(1).Valid, 1u) << "OV1 took the picture OV0's source queued";
+  EXPECT_EQ(input(1).Picture.coded_width, 720u);
+  EXPECT_EQ(parse_value(0, ovlhki::OVL_HKI_ENABLE, 0), 0u);
+  EXPECT_EQ(words(1).Enabled, 0u);
+  EXPECT_EQ(ovl_engine_state[0].hb_clock_mode, 0u) << "the master's disable";
+}
+
 TEST_F(FieldBoard, APendingBindMakesOv1TheMasterAndAnswersTheRequester) {
   route(0, DLM_SOURCE_CAPTURE);
   enable_vblank(0);

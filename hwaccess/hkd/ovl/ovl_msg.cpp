@@ -377,6 +377,9 @@ uint32_t sera_bind(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t mode) {
   W(1).Bound = 1;
   W(1).Partner = 0;
   W(1).ClockMaster = 1;
+  S(0).PartnerActive = S(1).PartnerActive = 1;
+  S(0).PartnerOverlay = 1;
+  S(1).PartnerOverlay = 0;
   S(0).PhysicalOverlay = 0;
   S(1).PhysicalOverlay = mode ? 1 : 0;
   const uint32_t dual = mode ? 1 : 0;
@@ -401,6 +404,7 @@ uint32_t sera_unbind(tag_HKD_DEVICE_INFO* info, uint32_t word) {
   if (!W(0).Enabled && !W(1).Enabled) {
     g.Bound = 0;
     W(0).Bound = W(1).Bound = 0;
+    S(0).PartnerActive = S(1).PartnerActive = 0;
     g.PendingBindMessage = 0;
     g.BindState = 0;
     for (uint32_t u : {0u, 1u}) S(u).BindMode = S(u).PreviousBindMode = 0;

@@ -187,7 +187,7 @@ void ovlhki_state_clock(OvlhkiOverlayState* state) {
 uint32_t ovl_config_row_for(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb) {
   OvlhkiOverlayState& s = vlb_state(vlb);
   OvlStateRecord& r = g_ovl_state[vlb->Overlay % OVL_UNITS];
-  const uint32_t kind = ovl_source_kind(info, vlb->Overlay);
+  const uint32_t kind = ovl_source_kind(info, s.PhysicalOverlay < OVL_UNITS ? s.PhysicalOverlay : vlb->Overlay);
   if (s.StateMachineState == OVL_STATE_OFF || kind == kSourceNone || !ovlhki_fd_valid(&g_ovl_fd[vlb->Overlay].Input))
     return 0;
   const bool decoder = kind == kOvlSourceDecoder;

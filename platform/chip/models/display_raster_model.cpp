@@ -1,5 +1,6 @@
 #include "platform/chip/models/display_raster_model.h"
 
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -96,7 +97,8 @@ Raster g_raster[kRasterDisplays];
 int g_listener_added = 0;
 pid_t g_creator = 0;
 std::atomic<int> g_thread_stop{0};
-std::thread* g_thread = nullptr;  // belongs to the creating process
+std::thread* g_thread = nullptr;  // belongs to process g_thread_pid
+pid_t g_thread_pid = 0;
 
 uint32_t rd(uint32_t off) { return reg_peek(off); }
 
@@ -456,9 +458,14 @@ void ensure_driver() {
     g_listener_added = 1;
     pc::add_listener({listener_next, listener_on_time, nullptr});
   }
-  if (!pc::is_manual() && !g_thread && getpid() == g_creator) {
+  // The rasters run in whichever process started them, as the chip's run
+  // without anyone reading them: the driver runs in the creator or, when the
+  // creator has none, in this process (the set's, forked after power-on).
+  const bool driven = g_thread && (g_thread_pid == getpid() || ::kill(g_thread_pid, 0) == 0);
+  if (!pc::is_manual() && !driven && (getpid() == g_creator || !g_thread)) {
     g_thread_stop = 0;
     g_thread = hs::start_running_thread(thread_main);
+    g_thread_pid = getpid();
   }
 }
 
@@ -689,6 +696,7 @@ void install() {
   g_listener_added = 0;
   g_creator = getpid();
   g_thread = nullptr;
+  g_thread_pid = 0;
   for (uint32_t d = 0; d < kRasterDisplays; ++d) {
     const uint32_t b = base_of(d);
     for (uint32_t off : {kPosition + b, kSdDot + b, kSdLine + b}) {
@@ -713,7 +721,7 @@ void install() {
 }
 
 void stop() {
-  if (g_thread && getpid() == g_creator) {
+  if (g_thread && getpid() == g_thread_pid) {
     g_thread_stop = 1;
     g_thread->join();
     delete g_thread;

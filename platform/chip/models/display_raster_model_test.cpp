@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cmath>
 
 #include "platform/chip/chip.h"
@@ -159,6 +163,28 @@ TEST_F(DisplayRaster, EnabledInterruptsComeOncePerFieldAtTheirLines) {
   chip::reg_write(0xA28, 0xE000000u);
   pc::advance(ns(858.0 * 525, hz));
   EXPECT_EQ(take_status() & 0x2E000000u, 0xE000000u);
+}
+
+// In real time a raster runs on its own, nobody reading its position, also when it is started in a process forked
+// after the chip was made (the running set's): its vertical blanks come there.
+TEST_F(DisplayRaster, InRealTimeARasterStartedInAForkedProcessRaisesItsVerticalBlanksOnItsOwn) {
+  pc::use_real();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    chip::reg_write(0xA28, 0x1);  // vertical blank only
+    program(0, 858, 525, false, 10, 429496729, 6, 500, 510);
+    for (int ms = 0; ms < 3000; ++ms) {
+      if (chip::reg_peek(kGenIntStatus) & 1u) _exit(0);
+      timespec wait{0, 1000000};
+      nanosleep(&wait, nullptr);
+    }
+    _exit(1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "no vertical blank within 3 s";
 }
 
 TEST_F(DisplayRaster, SnapshotsLatchThePositionAndTheSelectedStc) {

@@ -139,6 +139,9 @@ Video video(uint32_t plane) {
   o.woven = (store >> 10) & 1;
   o.spacing = bits(store, 12, 11);
   o.kind_a = bits(reg_peek(kMemConfig), 5, 2) != 0;
+  // An overlay not yet given a picture (no luma buffer) shows nothing: on the chip its image correction's converter
+  // is muted to black until one comes (the converters are not modelled).
+  if (o.luma == 0) o.enabled = false;
   return o;
 }
 

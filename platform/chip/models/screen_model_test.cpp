@@ -179,6 +179,10 @@ TEST_F(Screen, AVideoOverlayIsScaledLinearlyAndConvertedUnderThePlanes) {
   w(0x1100, 0);
   w(0x1220, 13u << 8 | 1u << 6);
   for (uint32_t p : frame(8, 2)) ASSERT_EQ(p, 0x000080u);
+  // Enabled again but not yet given a picture (no luma buffer): the background, not the converted zeros (green).
+  video0(300, 40);
+  w(0x1240, 0);
+  for (uint32_t p : frame(8, 2)) ASSERT_EQ(p, 0x000080u);
 }
 
 // A resync delay moves the raster origin of the video overlays as it moves

@@ -35,7 +35,10 @@ int resolve(HWL_HANDLE handle, Ctx* c) {
 uint32_t word_of(HWL_HANDLE h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 HWL_HANDLE handle_of(uint32_t w) { return reinterpret_cast<HWL_HANDLE>(static_cast<uintptr_t>(w)); }
 
-// The output connection: the shared record's words, or a loopback's own.
+// The output connection: the shared record's words, or a loopback's own. A
+// loopback handle's words are its process's copy of the loopback record; they
+// go into the shared loopback record as well (its address in word 18), which
+// the window operations read.
 class Output {
  public:
   Output(OvlSharedRecord* record, HWL_HANDLE loopback)
@@ -45,13 +48,13 @@ class Output {
   HWL_HANDLE handle() const { return lb_ ? handle_of(lb_[5]) : record_->out_handle; }
   uint32_t connected() const { return lb_ ? lb_[kLbOutConnected] : record_->out_connected; }
   uint32_t slot() const { return lb_ ? lb_[7] : record_->display_slot; }
-  void set_ic_index(int32_t v) { lb_ ? void(lb_[3] = static_cast<uint32_t>(v)) : void(record_->ic_index = v); }
+  void set_ic_index(int32_t v) { lb_ ? put(3, static_cast<uint32_t>(v)) : void(record_->ic_index = v); }
   void set(uint32_t component, HWL_HANDLE handle, uint32_t connected, uint32_t slot) {
     if (lb_) {
-      lb_[kLbOutComponent] = component;
-      lb_[5] = word_of(handle);
-      lb_[kLbOutConnected] = connected;
-      lb_[7] = slot;
+      put(kLbOutComponent, component);
+      put(5, word_of(handle));
+      put(kLbOutConnected, connected);
+      put(7, slot);
     } else {
       record_->out_component = component;
       record_->out_handle = handle;
@@ -59,12 +62,14 @@ class Output {
       record_->display_slot = slot;
     }
   }
-  void set_slot(uint32_t slot) { lb_ ? void(lb_[7] = slot) : void(record_->display_slot = slot); }
-  void set_ic_display(HWL_HANDLE display) {
-    lb_ ? void(lb_[8] = word_of(display)) : void(record_->ic_display = display);
-  }
+  void set_slot(uint32_t slot) { lb_ ? put(7, slot) : void(record_->display_slot = slot); }
+  void set_ic_display(HWL_HANDLE display) { lb_ ? put(8, word_of(display)) : void(record_->ic_display = display); }
 
  private:
+  void put(uint32_t word, uint32_t value) {
+    lb_[word] = value;
+    if (auto* shared = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(lb_[18]))) shared[word] = value;
+  }
   OvlSharedRecord* record_;
   uint32_t* lb_;
 };

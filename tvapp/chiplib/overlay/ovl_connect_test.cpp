@@ -161,6 +161,32 @@ TEST_F(OvlConnections, ImageCorrectionTakesOnlyItsOwnScaler) {
   for (HWL_HANDLE h : {v0, v1, g0}) HwlOvl_Close(h);
 }
 
+// The stream manager connects the main scaler through its loopback handle: the connection goes into the handle's
+// copy of the loopback record and into the shared loopback record, which the window operations read.
+TEST_F(OvlConnections, ALoopbackConnectedThroughImageCorrectionTakesItsWindows) {
+  HWL_HANDLE v0 = open(HWL_OVL_V0SCALE);
+  HWL_HANDLE lb = nullptr;
+  ASSERT_EQ(HwlOvl_LBOpen(v0, &lb), 0) << console_.text();
+  uint32_t ic = 0;
+  HWL_HANDLE ic_handle = &ic;
+  const uint32_t first = HWL_PRI_IC1;
+  steps::output("Ic_GetInstanceName", 1, &first, sizeof first);
+  ASSERT_EQ(HwlOvl_Connect(lb, HWL_IC, ic_handle), 0) << console_.text();
+  const uint32_t* own = Ovl_LoopbackWords(lb);
+  const auto* shared = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(own[18]));
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(own[kLbOutConnected], 1u);
+  EXPECT_EQ(shared[kLbOutConnected], 1u) << "the shared loopback record is connected too";
+  EXPECT_EQ(shared[kLbOutComponent], static_cast<uint32_t>(HWL_IC));
+  HWL_RECT window{0, 0, 480, 720};
+  EXPECT_EQ(HwlOvl_SetDstWindow(lb, &window, 0), 0) << console_.text();
+  EXPECT_FALSE(console_.contains("Must connect first")) << console_.text();
+  ASSERT_EQ(HwlOvl_Disconnect(lb, HWL_IC, ic_handle), 0) << console_.text();
+  EXPECT_EQ(shared[kLbOutConnected], 0u) << "and disconnected with it";
+  EXPECT_EQ(HwlOvl_LBClose(lb), 0) << console_.text();
+  HwlOvl_Close(v0);
+}
+
 TEST_F(OvlConnections, TheDisplayTakesOneCaptureInstanceAtATime) {
   uint32_t vc1 = 0, vc2 = 0;
   ASSERT_EQ(Disp_connect(d2_, HWL_VC, &vc1), 0);
