@@ -400,14 +400,14 @@ int64_t pts_diff(uint64_t a, uint64_t b) {
 }
 
 // The bytes of PCM the engine may hand on now: the room of its output FIFO,
-// or, when only an input FIFO hears it (`into_input`), what keeps its sound
+// or, when only an input FIFO hears it (`into_input`) and the decoder's sync is on, what keeps its sound
 // kPacedAheadSamples ahead of the board clock since the first frame went out
 // (the engine decodes in real time; the input FIFO passes it on at once);
 // -1 when nothing takes the decoder's sound.
 int32_t room_for_pcm(bool* into_input) {
   *into_input = false;
   const int32_t room = chip::audio::decoder_room();
-  if (room >= 0 || !chip::audio::decoder_heard_by_input()) return room;
+  if (room >= 0 || !(chip::reg_peek(kSyncReg) & kSyncOn) || !chip::audio::decoder_heard_by_input()) return room;
   *into_input = true;
   if (!g.playing || !g.paced_rate) return static_cast<int32_t>(kPacedAheadSamples * 4);
   const uint64_t now = pc::now_ns();

@@ -129,8 +129,9 @@ TEST_F(AudioDecoder, TheStreamsAc3ComesOutOfTheSpeakersOutputAsFfmpegDecodesIt) 
 }
 
 // The broadcast's path on the set: no output FIFO carries the decoder; input FIFO 2 hears it (0x276C bits 13, 14 and
-// 27 clear) and writes into the post-processing's source element. The engine decodes into it in real time (two frames
-// ahead of the board clock from its first frame on), and what the element holds is ffmpeg's decode within 1 LSB.
+// 27 clear) and writes into the post-processing's source element; the decoder's sync is on, audio STC 0 at the first
+// frame's PTS. The engine decodes into it in real time (two frames ahead of the board clock from its first frame on),
+// and what the element holds is ffmpeg's decode within 1 LSB.
 TEST_F(AudioDecoder, AnInputFifoHearingTheDecoderTakesItsSoundInRealTime) {
   constexpr uint32_t kElement = 70, kBuffer = 0x02000000, kBytes = 48000 * 4 * 4;
   const std::vector<uint8_t> pes = tsdata::ts_payload(kAtsc, 0x34);
@@ -142,7 +143,8 @@ TEST_F(AudioDecoder, AnInputFifoHearingTheDecoderTakesItsSoundInRealTime) {
   chip::reg_write(0x3504, kElement << 24);
   set(0x2648, 1u << 21 | 1u << 20);  // input FIFO 2 runs
   ASSERT_EQ(chip::reg_read(0x276C) & (1u << 13 | 1u << 14 | 1u << 27), 0u) << "FIFO 2 hears the decoder";
-  play(pes, false, false);
+  chip::tps::set_stc(10, first_pts(pes) * 300);
+  play(pes, true, false);
   ASSERT_TRUE(chip::audio::decoder_heard_by_input());
   EXPECT_EQ(chip::audio::decoder_room(), -1) << "no output FIFO carries the decoder";
   auto written = [&] {
