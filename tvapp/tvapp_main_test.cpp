@@ -1327,6 +1327,51 @@ std::vector<int> ffprobe_programs(const std::string& ts) {
 // number "10.1" and name, no picture yet (3) "Searching", not confirmed by
 // the channel map (2) "No Channel". The picture round it is the broadcast's
 // when the preview found it, else dark.
+// What the speakers' WAVE file holds of a broadcast's sound: `want` is ffmpeg's decode of the stream's audio (16-bit
+// stereo frames, the left sample low). From the file's first loud frame on, the file is cut into half-second windows;
+// a window matches when some frame of the decode starts a run that equals it, the right channel within 1 LSB and the
+// left within `left_bound` (the path's gain is 1: the post-processing's chain is flat and the mixer passes the
+// decoder on). The stream plays in a loop, so each window is looked up on its own.
+struct SoundHeard {
+  uint32_t rate = 0;
+  size_t windows = 0, matched = 0;
+  int worst_right = 0, worst_left = 0;  // over the matched windows
+};
+SoundHeard broadcast_heard(const std::string& wav, const std::vector<uint32_t>& want, int left_bound) {
+  SoundHeard h;
+  const std::string bytes = slurp(wav);
+  if (bytes.size() <= 44 || bytes.compare(0, 4, "RIFF") != 0) return h;
+  std::memcpy(&h.rate, bytes.data() + 24, 4);
+  std::vector<uint32_t> heard((bytes.size() - 44) / 4);
+  std::memcpy(heard.data(), bytes.data() + 44, heard.size() * 4);
+  auto left = [](uint32_t f) { return static_cast<int>(static_cast<int16_t>(f & 0xFFFF)); };
+  auto right = [](uint32_t f) { return static_cast<int>(static_cast<int16_t>(f >> 16)); };
+  size_t loud = 0;
+  while (loud < heard.size() && std::abs(right(heard[loud])) < 500) ++loud;
+  constexpr size_t kWindow = 24000, kProbe = 96;
+  if (want.size() < kWindow) return h;
+  for (size_t at = loud; at + kWindow <= heard.size(); at += kWindow) {
+    ++h.windows;
+    for (size_t o = 0; o + kWindow <= want.size(); ++o) {
+      size_t i = 0;
+      while (i < kProbe && std::abs(right(heard[at + i]) - right(want[o + i])) <= 1) ++i;
+      if (i < kProbe) continue;
+      int worst_r = 0, worst_l = 0;
+      for (i = 0; i < kWindow; ++i) {
+        worst_r = std::max(worst_r, std::abs(right(heard[at + i]) - right(want[o + i])));
+        worst_l = std::max(worst_l, std::abs(left(heard[at + i]) - left(want[o + i])));
+        if (worst_r > 1 || worst_l > left_bound) break;
+      }
+      if (i < kWindow) continue;
+      ++h.matched;
+      h.worst_right = std::max(h.worst_right, worst_r);
+      h.worst_left = std::max(h.worst_left, worst_l);
+      break;
+    }
+  }
+  return h;
+}
+
 TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner) {
   const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/banner.png";
   const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
@@ -1474,6 +1519,29 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   EXPECT_GT(panel >> 16 & 0xFF, panel >> 8 & 0xFF) << std::hex << panel;
   EXPECT_GT(panel >> 8 & 0xFF, panel & 0xFF) << std::hex << panel;
   EXPECT_LT(panel >> 16 & 0xFF, 0x80u) << std::hex << panel;
+  // The speakers play 10.1's sound: host/speakers.wav holds, at 48 kHz, at least three seconds (six half-second
+  // windows) of ffmpeg's decode of the stream's AC-3. The right channel is the decode within 1 LSB; the left within
+  // 255: the host's decoder writes 16-bit frames into an input FIFO whose format says 32-bit samples, so the
+  // post-processing's 24-bit chain drops the left sample's low byte.
+  std::vector<uint32_t> sound;
+  {
+    FILE* p =
+        popen(("ffmpeg -nostdin -v error -i '" + stream + "' -map 0:a:0 -f s16le -ac 2 - 2>/dev/null").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    for (uint32_t f; std::fread(&f, 4, 1, p) == 1;) sound.push_back(f);
+    pclose(p);
+  }
+  ASSERT_GT(sound.size(), 48000u * 29 / 10) << "ffmpeg: 3 s at 48 kHz";
+  const std::string speakers = root + "/host/speakers.wav";
+  SoundHeard heard;
+  for (int looks = 0; looks < 100 && (heard = broadcast_heard(speakers, sound, 255)).matched < 6; ++looks)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(heard.rate, 48000u);
+  EXPECT_GE(heard.matched, 6u) << heard.windows << " half-second windows of sound in " << speakers;
+  RecordProperty("speakers_windows", static_cast<int>(heard.windows));
+  RecordProperty("speakers_matched", static_cast<int>(heard.matched));
+  RecordProperty("speakers_worst_right", heard.worst_right);
+  RecordProperty("speakers_worst_left", heard.worst_left);
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }

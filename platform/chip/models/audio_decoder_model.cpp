@@ -11,6 +11,7 @@
 #include "platform/chip/models/pes_scan.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/chip/models/tps_model.h"
+#include "platform/clock/clock.h"
 #include "platform/codec/codec.h"
 #include "platform/shared/shared.h"
 
@@ -40,6 +41,7 @@ constexpr uint32_t kHeldBytes = 16384;   // elementary stream waiting for its fr
 constexpr uint32_t kInputBytes = 16384;  // PES bytes not yet through the PES layer
 constexpr uint32_t kMaxFrameBytes = 4608;
 constexpr uint32_t kMarks = 64;
+constexpr uint64_t kPacedAheadSamples = 2 * 1536;  // into an input FIFO: two frames ahead of the clock
 
 struct Frame {
   uint32_t length = 0;   // bytes
@@ -74,7 +76,10 @@ struct State {
   uint32_t mark_count;
   uint64_t next_pts;  // the PTS of the next frame to play, extrapolated
   uint32_t next_pts_valid;
-  uint32_t playing;  // the first frame has gone out
+  uint32_t playing;        // the first frame has gone out
+  uint64_t paced_from_ns;  // into an input FIFO: the board time of the first frame out
+  uint64_t paced_samples;  // and the samples out since
+  uint32_t paced_rate;
   uint32_t epoch;
   Stats stats;
 };
@@ -221,6 +226,8 @@ void forget_input() {
   g.mark_count = 0;
   g.next_pts_valid = 0;
   g.playing = 0;
+  g.paced_from_ns = 0;
+  g.paced_samples = 0;
 }
 
 // A start: the first rate reports, the stream is taken afresh.
@@ -392,13 +399,33 @@ int64_t pts_diff(uint64_t a, uint64_t b) {
   return d;
 }
 
-// Syncs (and, with an output FIFO, decodes) what the engine holds; answers
-// the frames found and the interrupt bits due.
+// The bytes of PCM the engine may hand on now: the room of its output FIFO,
+// or, when only an input FIFO hears it (`into_input`) and the decoder's sync is on, what keeps its sound
+// kPacedAheadSamples ahead of the board clock since the first frame went out
+// (the engine decodes in real time; the input FIFO passes it on at once);
+// -1 when nothing takes the decoder's sound.
+int32_t room_for_pcm(bool* into_input) {
+  *into_input = false;
+  const int32_t room = chip::audio::decoder_room();
+  if (room >= 0 || !(chip::reg_peek(kSyncReg) & kSyncOn) || !chip::audio::decoder_heard_by_input()) return room;
+  *into_input = true;
+  if (!g.playing || !g.paced_rate) return static_cast<int32_t>(kPacedAheadSamples * 4);
+  const uint64_t now = pc::now_ns();
+  const uint64_t due = (now - g.paced_from_ns) * g.paced_rate / 1000000000u + kPacedAheadSamples;
+  return due > g.paced_samples
+             ? static_cast<int32_t>((due - g.paced_samples) * 4 > 0x7FFFFFFFu ? 0x7FFFFFFFu
+                                                                              : (due - g.paced_samples) * 4)
+             : 0;
+}
+
+// Syncs (and, with an output FIFO or an input FIFO hearing it, decodes)
+// what the engine holds; answers the frames found and the interrupt bits due.
 uint32_t process(uint32_t* irq) {
   uint32_t found = 0;
   for (;;) {
-    // With an output FIFO far enough ahead, the rest waits.
-    const int32_t room = chip::audio::decoder_room();
+    // With an output FIFO far enough ahead (or the sound ahead of the clock), the rest waits.
+    bool into_input = false;
+    const int32_t room = room_for_pcm(&into_input);
     if (room >= 0 && room < static_cast<int32_t>(1536 * 4)) break;
     Frame f;
     uint32_t offset = 0;
@@ -441,14 +468,19 @@ uint32_t process(uint32_t* irq) {
                                     : f.layer == 1 ? codec::AudioKind::kMpegLayer1
                                     : f.layer == 2 ? codec::AudioKind::kMpegLayer2
                                                    : codec::AudioKind::kMpegLayer3;
-      if (codec::audio_decode(kCodecSlot, g.epoch, kind, g.held, f.length, &pcm) == 1) {
-        chip::audio::supply_decoder(pcm.pcm, pcm.samples * 4);
-        ++g.stats.decoded;
+      static const uint32_t kSilence[1536] = {};
+      const bool decoded = codec::audio_decode(kCodecSlot, g.epoch, kind, g.held, f.length, &pcm) == 1;
+      const void* out = decoded ? static_cast<const void*>(pcm.pcm) : kSilence;
+      const uint32_t samples = decoded ? pcm.samples : f.samples;
+      if (into_input) {
+        if (!g.playing) g.paced_from_ns = pc::now_ns(), g.paced_samples = 0;
+        g.paced_rate = f.rate;
+        g.paced_samples += samples;
+        chip::audio::feed(chip::audio::Node::kDecoder, out, samples * 4);
       } else {
-        static const uint32_t kSilence[1536] = {};
-        chip::audio::supply_decoder(kSilence, f.samples * 4);
-        ++g.stats.failed;
+        chip::audio::supply_decoder(out, samples * 4);
       }
+      ++(decoded ? g.stats.decoded : g.stats.failed);
       if (!g.playing && g.next_pts_valid) {
         g.stats.first_pts = g.next_pts;
         g.stats.first_pts_valid = 1;
@@ -520,7 +552,8 @@ uint32_t run() {
     // Reads only while the frame sync wants bytes: with an output FIFO, as
     // far as the outputs consume the sound.
     for (int chunks = 0; element != 0 && chunks < 64; ++chunks) {
-      const int32_t room = chip::audio::decoder_room();
+      bool into_input = false;
+      const int32_t room = room_for_pcm(&into_input);
       if (room >= 0 && room < static_cast<int32_t>(1536 * 4)) break;
       if (g.held_len > kHeldBytes - kReadChunk) break;
       uint8_t bytes[kReadChunk];

@@ -36,8 +36,11 @@
 // (the transport processor's counter 10, at 90 kHz) reaches its PTS, and
 // frames already past it are dropped; then the sound goes on frame after
 // frame. A frame that does not decode is played as silence of its length.
-// Without such a FIFO, or with nothing playing it, the engine only syncs
-// frames, at once.
+// Without such a FIFO, while the decoder's sync is on, a running input FIFO
+// that hears the decoder (the broadcast's path into the post-processing's
+// source element) takes the PCM instead, in real time: the same sync start
+// on the PTS, then frames go out two frames ahead of the board clock since
+// the first one. Otherwise the engine only syncs frames, at once.
 //
 // While it runs, the engine reads its input through the stream
 // controller's read client: the element routed to the audio FIFO that

@@ -54,7 +54,8 @@ class AudioDecoder : public ::testing::Test {
   // The PES bytes in a FIFO routed to output FIFO A, which carries the
   // decoder; the speakers' output (I2S out 1 on DAC A at 48 kHz) hears the
   // decoder through mixer 1 and the port A chain; the decoder runs.
-  static void play(const std::vector<uint8_t>& pes, bool sync) {
+  // Without `fifo_a`, no output FIFO carries the decoder (FIFO A stays AP 1's, off), nor does any output play it.
+  static void play(const std::vector<uint8_t>& pes, bool sync, bool fifo_a = true) {
     std::memcpy(chip::kernel_view(kRing, static_cast<uint32_t>(pes.size())), pes.data(), pes.size());
     const uint32_t end = kRing + 0x100000;
     const uint32_t w[8] = {kRing + static_cast<uint32_t>(pes.size()),
@@ -69,14 +70,14 @@ class AudioDecoder : public ::testing::Test {
     chip::strmif::set_live(kWriter, w);
     chip::strmif::set_live(kReader, r);
     chip::reg_write(VyrSiEnableReg(kReader), VyrSiElementBit(kWriter) | VyrSiElementBit(kReader));
-    chip::reg_write(0x342C, kReader << 24);  // FIFO A's input element
-    chip::reg_write(0x2404, 1u);             // FIFO A: the decoder's; mixer 1 and port A hear the decoder
+    chip::reg_write(0x342C, kReader << 24);   // FIFO A's input element
+    if (fifo_a) chip::reg_write(0x2404, 1u);  // FIFO A: the decoder's; mixer 1 and port A hear the decoder
     chip::audio::set_output_sink(chip::audio::Output::kI2sOut1, on_frames, nullptr);
     chip::reg_write(0x2770, 1u << 21);  // DAC A at 48 kHz
     set(0x2784, 0xFu << 7);
     set(0x2444, 1u << 0);
     if (sync) set(0x24A8, 1u << 2);
-    set(0x240C, 1u << 27 | 1u << 18);  // FIFO A on, the decoder runs (PES input)
+    set(0x240C, (fifo_a ? 1u << 27 : 0u) | 1u << 18);  // FIFO A on, the decoder runs (PES input)
   }
   static void run_for(uint64_t ms) {
     for (uint64_t i = 0; i < ms; i += 5) pc::advance(5 * kMs);
@@ -125,6 +126,46 @@ TEST_F(AudioDecoder, TheStreamsAc3ComesOutOfTheSpeakersOutputAsFfmpegDecodesIt) 
   ASSERT_GE(g_heard.size(), start + count);
   EXPECT_LE(pcmtest::max_difference(g_heard, start, want, count), 1);
   for (size_t i = start + count; i < g_heard.size(); ++i) ASSERT_EQ(g_heard[i], 0u) << "then silence";
+}
+
+// The broadcast's path on the set: no output FIFO carries the decoder; input FIFO 2 hears it (0x276C bits 13, 14 and
+// 27 clear) and writes into the post-processing's source element; the decoder's sync is on, audio STC 0 at the first
+// frame's PTS. The engine decodes into it in real time (two frames ahead of the board clock from its first frame on),
+// and what the element holds is ffmpeg's decode within 1 LSB.
+TEST_F(AudioDecoder, AnInputFifoHearingTheDecoderTakesItsSoundInRealTime) {
+  constexpr uint32_t kElement = 70, kBuffer = 0x02000000, kBytes = 48000 * 4 * 4;
+  const std::vector<uint8_t> pes = tsdata::ts_payload(kAtsc, 0x34);
+  const std::vector<uint32_t> want = ffmpeg_decode();
+  ASSERT_GT(want.size(), 140000u) << "ffmpeg: 3 s at 48 kHz";
+  uint32_t d[8] = {kBuffer, 0, 0, kBuffer, kBuffer + kBytes, 0, 0, 0};
+  chip::strmif::set_live(kElement, d);
+  set(VyrSiEnableReg(kElement), VyrSiElementBit(kElement));
+  chip::reg_write(0x3504, kElement << 24);
+  set(0x2648, 1u << 21 | 1u << 20);  // input FIFO 2 runs
+  ASSERT_EQ(chip::reg_read(0x276C) & (1u << 13 | 1u << 14 | 1u << 27), 0u) << "FIFO 2 hears the decoder";
+  chip::tps::set_stc(10, first_pts(pes) * 300);
+  play(pes, true, false);
+  ASSERT_TRUE(chip::audio::decoder_heard_by_input());
+  EXPECT_EQ(chip::audio::decoder_room(), -1) << "no output FIFO carries the decoder";
+  auto written = [&] {
+    uint32_t now[8];
+    chip::strmif::live(kElement, now);
+    return (now[0] - kBuffer) / 4;
+  };
+  run_for(1000);
+  // One second of sound, two frames ahead, at most a frame and a 10 ms tick behind that.
+  EXPECT_LE(written(), 48000u + 2 * 1536u);
+  EXPECT_GE(written(), 48000u + 2 * 1536u - 1536u - 480u);
+  run_for(2500);
+  const chip::audio_decoder::Stats st = chip::audio_decoder::stats();
+  EXPECT_EQ(st.decoded, want.size() / 1536 - 1) << "every frame but the last";
+  EXPECT_EQ(st.failed, 0u);
+  ASSERT_EQ(written(), st.decoded * 1536u);
+  const uint32_t* pcm = reinterpret_cast<const uint32_t*>(chip::kernel_view(kBuffer, written() * 4));
+  const std::vector<uint32_t> got(pcm, pcm + written());
+  EXPECT_EQ(pcmtest::start_of(got, want), 0u);
+  EXPECT_LE(pcmtest::max_difference(got, 0, want, got.size()), 1);
+  EXPECT_EQ(chip::audio::fifo_lost(2), 0u);
 }
 
 TEST_F(AudioDecoder, ASynchronisedStartWaitsForItsPtsAndDropsTheFramesAlreadyPast) {

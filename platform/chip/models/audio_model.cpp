@@ -588,9 +588,17 @@ bool processor_streams() {
          (bit(kInput1Reg, 22) && field(kApRouteReg, 16, 7) != 0);
 }
 
-// While the decoder runs with a FIFO, the block runs at least every 10 ms.
+// A running input FIFO hears the decoder (under g_mx).
+bool decoder_heard_by_input_locked() {
+  for (int input = 1; input <= 2; ++input) {
+    if (running(input) && source_of(input == 1 ? Node::kInputFifo1 : Node::kInputFifo2) == Node::kDecoder) return true;
+  }
+  return false;
+}
+
+// While the decoder runs with a FIFO or into an input FIFO, the block runs at least every 10 ms.
 uint64_t listener_next(void*) {
-  if (!bit(kInput1Reg, 18) || decoder_fifo() == kOutputFifos) return UINT64_MAX;
+  if (!bit(kInput1Reg, 18) || (decoder_fifo() == kOutputFifos && !decoder_heard_by_input_locked())) return UINT64_MAX;
   const uint64_t now = pc::now_ns();
   const uint64_t next = g_decoder_tick_ns + kDecoderTickNs;
   return next < now ? now : next;
@@ -757,6 +765,11 @@ int32_t decoder_room() {
   if (!heard) return -1;
   const uint64_t held = g_out_fifo[t].written - g_out_fifo[t].base;
   return held >= kAheadBytes ? 0 : static_cast<int32_t>(kAheadBytes - held);
+}
+
+bool decoder_heard_by_input() {
+  hs::MutexGuard guard(&g_mx);
+  return decoder_heard_by_input_locked();
 }
 
 uint32_t supply_decoder(const void* bytes, uint32_t count) {

@@ -220,6 +220,10 @@ inline constexpr uint32_t kAheadBytes = 32768;
 // FIFO carries the decoder, or no running output plays it (the engine then
 // only syncs frames).
 int32_t decoder_room();
+// A running input FIFO hears the decoder (0x276C bit 29 or 13 clear, the
+// FIFO's other sources off): the engine then feeds its PCM there in real
+// time (audio_decoder_model.h), and the block runs every 10 ms meanwhile.
+bool decoder_heard_by_input();
 // Queues decoded frames (bytes of 16-bit stereo) into the decoder's FIFO;
 // answers the bytes it took.
 uint32_t supply_decoder(const void* bytes, uint32_t count);
