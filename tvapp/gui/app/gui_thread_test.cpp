@@ -42,9 +42,15 @@ struct Flush {
 std::vector<Flush> g_flushes;
 std::atomic<uint32_t> g_handled{0};
 Views::Rectangle* g_patch = nullptr;
+// Whether the composition manager composes each flush before the next (a
+// frame at once after each unlock of a dirty surface); without, the GUI's
+// next flush comes while the rectangle handed over still waits, as when the
+// composition thread has taken the refresh but not yet the surface lock.
+bool g_compose_each_flush = true;
 
-constexpr uint32_t kRed = 0xFFE02020, kGreen = 0xFF20C020;
+constexpr uint32_t kRed = 0xFFE02020, kGreen = 0xFF20C020, kBlue = 0xFF2040E0;
 constexpr KitRect kPatch{100, 200, 300, 300};
+constexpr KitRect kStill{700, 400, 800, 450};  // drawn with the first flush only
 
 void post(uint32_t event, const std::vector<uint32_t>& words) {
   tmwEventCallback(nullptr, event, words.data(), static_cast<uint32_t>(words.size() * 4));
@@ -94,6 +100,7 @@ VYR_STANDIN(int32_t, TMW_RegisterSurface, (int32_t window, PmcmSurface* surface)
   g_order.push_back(gui_root && kit_root() == gui_root && gen_port_context ? "register" : "register?");
   // The views of this test: a red patch and the focused watcher.
   g_patch = kit_rectangle(gui_root, kPatch, kRed);
+  kit_rectangle(gui_root, kStill, kBlue);
   kit_focus(static_cast<Core::View*>(kit_new(&WatcherClass, gui_root)));
   PMCM_SetRendSurface(g_handle, surface, 0);
   return steps::step("TMW_RegisterSurface", window, surface->width, surface->height, surface->copyMode,
@@ -109,6 +116,7 @@ VYR_STANDIN(int32_t, TMW_LockSurface, (int32_t window, PmcmSurface* surface, uin
                          gui_dirty_rect.x, gui_dirty_rect.y});
   }
   PMCM_LockRendSurface(g_handle, surface, lock);
+  if (!lock && surface->dirty && g_compose_each_flush) PMCM_ComposeNow(g_handle);
   return steps::step("TMW_LockSurface", window, lock);
 }
 VYR_STANDIN(int32_t, TMW_SuspendCaptions, (uint32_t show)) { return steps::step("TMW_SuspendCaptions", show); }
@@ -140,6 +148,7 @@ class GuiThread : public guitest::PortScreen {
     g_handled = 0;
     g_classes.clear();
     g_keys = 0;
+    g_compose_each_flush = true;
     gui_awake = 1;
     gui_caption_state = 2;
     gui_debug_mask = 3;
@@ -194,14 +203,15 @@ TEST_F(GuiThread, EventsOfTheMiddlewaresStartAreHandledInOrderAndQuitEndsAfterIt
                                           &Events::KeyEventClass, &Events::KeyEventClass}));
   EXPECT_EQ(steps::count("TMW_EnableFrontKey"), 1u) << "after the wake-up";
   EXPECT_EQ(gui_running, 0u);
-  // One flush per pass, one pass per message. The first shows the whole
-  // canvas; a pass that changed nothing leaves the surface's flags and
-  // rectangle as they were; the key's pass hands over the patch it turned
+  // One flush per pass, one pass per message, each composed before the
+  // next. The first shows the whole canvas; a pass that changed nothing
+  // leaves the surface's flags and rectangle as the composition left them
+  // (the rectangle taken); the key's pass hands over the patch it turned
   // green, the quit's own pass the patch it moved.
   ASSERT_EQ(g_flushes.size(), 6u);
   auto of = [](const Flush& f) { return std::vector<uint32_t>{f.visible, f.dirty, f.width, f.height, f.x, f.y}; };
   EXPECT_EQ(of(g_flushes[0]), (std::vector<uint32_t>{1, 1, 960, 540, 0, 0}));
-  for (int i = 1; i < 4; ++i) EXPECT_EQ(of(g_flushes[i]), of(g_flushes[0])) << i;
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(of(g_flushes[i]), (std::vector<uint32_t>{1, 0, 0, 0, 0, 0})) << i;
   EXPECT_EQ(of(g_flushes[4]), (std::vector<uint32_t>{1, 1, 200, 100, 100, 200}));
   EXPECT_EQ(of(g_flushes[5]), (std::vector<uint32_t>{1, 1, 700, 100, 100, 200}))
       << "the quit's own pass delivered its signal and redrew";
@@ -221,6 +231,46 @@ TEST_F(GuiThread, EventsOfTheMiddlewaresStartAreHandledInOrderAndQuitEndsAfterIt
   EXPECT_NE(screen(800, 250), kGreen & 0xFFFFFF) << "the patch ends at its bounds";
   EXPECT_NE(screen(599, 250), kGreen & 0xFFFFFF);
   EXPECT_NE(screen(150, 250), kGreen & 0xFFFFFF) << "and left its old place";
+  EXPECT_EQ(screen(750, 420), kBlue & 0xFFFFFF);
+}
+
+TEST_F(GuiThread, ARectangleTheCompositionHasNotTakenYetIsHandedOverWithTheNextChange) {
+  g_compose_each_flush = false;
+  std::atomic<int> result{-1};
+  std::thread app;
+  guitest::printed([&] {
+    ASSERT_TRUE(ovltest::with_vblanks([&] {
+      app = std::thread([&] { result = app_main(); });
+      ASSERT_TRUE(clock_until([] { return g_handled >= 5; })) << g_handled;
+      post(1, {0, 108});
+      ASSERT_TRUE(clock_until([&] { return result == 0; }));
+      app.join();
+    }));
+  });
+  ASSERT_EQ(result, 0);
+  // The whole canvas of the first flush still waits when the key's pass
+  // turns the patch green and the quit's pass moves it: each hands over a
+  // rectangle that covers the waiting one too.
+  ASSERT_EQ(g_flushes.size(), 6u);
+  auto of = [](const Flush& f) { return std::vector<uint32_t>{f.visible, f.dirty, f.width, f.height, f.x, f.y}; };
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(of(g_flushes[i]), (std::vector<uint32_t>{1, 1, 960, 540, 0, 0})) << i;
+
+  // The composition, when it comes, shows all of it: the still patch drawn
+  // by the first flush only, and the green patch at its new place.
+  compose();
+  compose();
+  uint32_t w = 0, h = 0;
+  ASSERT_EQ(host_screenshot(file("gui.png").c_str()), 0);
+  const std::vector<uint32_t> shot = graphicstest::read_picture(file("gui.png"), &w, &h);
+  ASSERT_EQ(w, 1920u);
+  ASSERT_EQ(h, 1080u);
+  auto screen = [&](int32_t x, int32_t y) { return shot[static_cast<size_t>(2 * y) * w + 2 * x]; };
+  EXPECT_EQ(screen(750, 420), kBlue & 0xFFFFFF) << "the first flush's area reached the panel";
+  EXPECT_EQ(screen(700, 449), kBlue & 0xFFFFFF);
+  EXPECT_EQ(screen(600, 200), kGreen & 0xFFFFFF);
+  EXPECT_EQ(screen(799, 299), kGreen & 0xFFFFFF);
+  EXPECT_NE(screen(150, 250), kGreen & 0xFFFFFF);
+  EXPECT_EQ(gui_dirty_rect.width, 0u) << "taken";
 }
 
 TEST_F(GuiThread, CaptionsGoOffWhileTheGuiCoversThePictureOrAnimatesAndComeBackOnce) {
