@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -29,6 +30,7 @@
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/screen_model.h"
+#include "platform/clock/clock.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "platform/testing/standin.h"
@@ -1290,6 +1292,29 @@ TEST_F(Heartbeat, ASecondLatePictureInAFieldWaitsOnTheCounterAndDoesNotRunTheHan
   advance_until([&] { return done.load(); });
   late.join();
   EXPECT_TRUE(done.load());
+  EXPECT_EQ(runs(), 1u);
+}
+
+TEST_F(Heartbeat, ASecondLatePictureWhileTheBoardClockIsHeldEndsItsWaitOnTheStandingCounter) {
+  // The decoder's play control queues pictures from a vertical-blank
+  // interrupt that the board clock itself delivers: the clock stands until
+  // the interrupt returns, and so does the 27 MHz counter.
+  start(DLM_SOURCE_VDC);
+  event(OVL_HB_VBLANK);
+  event(OVL_HB_LATE_PICTURE);
+  ASSERT_EQ(runs(), 1u);
+  const uint64_t held = pc::now_ns();
+  std::atomic<bool> done{false};
+  std::thread late([&] {
+    ovlhki_hb_clock(info(), OVL_HB_LATE_PICTURE, 0);
+    done = true;
+  });
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done.load() && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+  EXPECT_TRUE(done.load()) << "the wait ends without the clock moving";
+  EXPECT_EQ(pc::now_ns(), held);
+  advance_until([&] { return done.load(); });  // a wait that did not end: let it go
+  late.join();
   EXPECT_EQ(runs(), 1u);
 }
 

@@ -64,9 +64,17 @@ void ovlhki_hb_clock_overlay(tag_HKD_DEVICE_INFO* info, OvlHeartbeat* hb, uint32
     return;
   }
   if (event == OVL_HB_LATE_PICTURE) {
-    // A second late picture in the field: hold the context a moment.
+    // A second late picture in the field: hold the context a moment. A
+    // counter that stands over a run of reads (the board clock held while
+    // this context runs) would never end the wait: it ends there too.
     const uint32_t start = lld_rd32(info->regbase, OVL_COUNTER_27M);
-    while (start - lld_rd32(info->regbase, OVL_COUNTER_27M) <= OVL_HB_LATE_WAIT_TICKS) {
+    uint32_t last = start, still = 0;
+    for (;;) {
+      const uint32_t now = lld_rd32(info->regbase, OVL_COUNTER_27M);
+      if (start - now > OVL_HB_LATE_WAIT_TICKS) break;
+      still = now == last ? still + 1 : 0;
+      if (still >= OVL_HB_LATE_STILL_READS) break;
+      last = now;
     }
   } else {
     hki_printf(kTrace, "ovlhki_hb_clock: already clocked (%x)\n", static_cast<unsigned>(hb->Status));

@@ -29,6 +29,9 @@ inline constexpr uint32_t OVL_HB_LATE = 1u << 1;
 inline constexpr uint32_t OVL_HB_AVAILABLE = 1u << 2;
 // The wait of a repeated late picture: the 27 MHz counter's advance (about 2.5 ms).
 inline constexpr uint32_t OVL_HB_LATE_WAIT_TICKS = 66665;
+// The reads of an unmoving counter after which that wait ends (the counter
+// moves every 37 ns on the chip: far fewer reads than these).
+inline constexpr uint32_t OVL_HB_LATE_STILL_READS = 4096;
 
 void ovl_heartbeat_init();
 
