@@ -65,7 +65,7 @@ int host_frame(std::vector<uint32_t>* frame, uint32_t* width, uint32_t* height) 
   host_panel_size(&w, &h);
   chip::screen::set_background(background_rgb());
   frame->resize(static_cast<size_t>(w) * h);
-  if (chip::screen::compose(w, h, frame->data()) != 0) return -1;
+  if (board::panel_compose(w, h, frame->data()) != 0) return -1;
   if (width) *width = w;
   if (height) *height = h;
   return 0;

@@ -8,7 +8,8 @@
 // panel size of display 1's programmed mode (the mode word's width, 1360
 // meaning 1366, and lines), over display 1's background colour, as the
 // display component holds them; with no mode programmed (or the display not
-// open) the panel is dark at its own size, 1920 x 1080.
+// open) the panel is dark at its own size, 1920 x 1080. The panel is black
+// while board control has its power or backlight off (board::panel_lit).
 #pragma once
 
 #include <cstdint>

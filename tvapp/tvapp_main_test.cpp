@@ -3090,10 +3090,22 @@ std::string eastern_banner_line(uint32_t gps) {
   return text;
 }
 
+// The brightest sample of a screenshot as ImageMagick reads it ("0": black all over), or what it said.
+std::string panel_brightest(const std::string& png) {
+  std::string text;
+  FILE* p = popen(("/usr/bin/identify -format '%[max]' " + png + " 2>&1").c_str(), "r");
+  if (!p) return text;
+  char buffer[256];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+  pclose(p);
+  return text;
+}
+
 // The standby "power" asks for, as the run's console tells it: the middleware's standby, then the panel dark (its
-// backlight off, then its LVDS signal and its power) before the power-off. The host's screenshot composes display 1
-// whatever the panel's power: the run's last one still shows the frame the panel showed before it went dark.
-void expect_standby(const std::string& out) {
+// backlight off, then its LVDS signal and its power) before the power-off. The host panel follows those lines: the
+// run's last screenshot `png`, taken after them, is black.
+void expect_standby(const std::string& out, const std::string& png) {
   const size_t standby = out.find("tvapp: middleware event 3 STANDBY {1}\n");
   ASSERT_NE(standby, std::string::npos) << out;
   size_t at = standby;
@@ -3103,6 +3115,7 @@ void expect_standby(const std::string& out) {
     EXPECT_NE(next, std::string::npos) << line << " after the standby: " << out.substr(standby);
     if (next != std::string::npos) at = next;
   }
+  EXPECT_EQ(panel_brightest(png), "0") << "the panel dark in standby: " << png;
 }
 
 // The viewer's evening on the broadcast side, the set driven only from outside (the remote's codes into the IR
@@ -3232,7 +3245,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     }
     ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
     EXPECT_EQ(r.wait_exit(), 0) << r.out();
-    expect_standby(r.out());
+    expect_standby(r.out(), png);
     pictures.keep(png, "standby");
   }
 
@@ -3279,6 +3292,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     EXPECT_EQ(r.out().find("(APP:SetupWizard:"), std::string::npos) << "the setup stays finished";
     ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.1)\n")) << r.out();
     EXPECT_EQ(shows(r, programme, on_air.title, "info-10.1"), on_air.title) << "the EIT's event on the air";
+    EXPECT_NE(panel_brightest(png), "0") << "the wake lights the panel again";
     EXPECT_NE(
         shot.read(guide_number.x1, guide_number.y1, guide_number.x2, guide_number.y2, true, "eng", files).find("10.1"),
         std::string::npos);
@@ -3341,7 +3355,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     ASSERT_TRUE(tune(r, 10, 2)) << r.out();
     ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
     EXPECT_EQ(r.wait_exit(), 0) << r.out();
-    expect_standby(r.out());
+    expect_standby(r.out(), png);
     pictures.keep(png, "standby-on-10.2");
   }
   {
@@ -3356,6 +3370,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
         << "woken on the channel of the standby";
     ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.2)\n")) << r.out();
     EXPECT_EQ(shows(r, guide_name, "TelXito", "woken-on-10.2"), "TelXito");
+    EXPECT_NE(panel_brightest(png), "0") << "the wake lights the panel again";
     ASSERT_TRUE(key(r, kEveningLeft));
     ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return dark(s.at(200, 525)); })) << r.out();
     // A locked rating, on 10.1: the stream's events carry no rating, so the parental page's "Unrated Show" set to "Off"

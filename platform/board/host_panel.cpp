@@ -2,12 +2,14 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/chip/chip.h"
 #include "platform/chip/models/screen_model.h"
 
 namespace board {
@@ -41,7 +43,30 @@ bool write_rows(FILE* file, uint32_t width, uint32_t height, std::vector<png_byt
   return true;
 }
 
+// The panel's lines (see panel_lit).
+constexpr uint32_t kLcdPowerDirection = 0xCA4;  // GPIO group 14
+constexpr uint32_t kLcdPowerOutput = 0xCA8;
+constexpr uint32_t kLcdPowerPin = 0x04;
+constexpr uint32_t kLvdsPower = 0x17A4;
+constexpr uint32_t kLvdsPowerBit = 1u << 28;
+constexpr uint32_t kBacklightPwm = 0x179C;
+constexpr uint32_t kBacklightPwmOn = 0x30800;
+
 }  // namespace
+
+bool panel_lit() {
+  if ((chip::reg_peek(kLcdPowerDirection) & kLcdPowerPin) == 0) return true;  // nothing drives the panel
+  const bool lcd = (chip::reg_peek(kLcdPowerOutput) & kLcdPowerPin) != 0;
+  const bool lvds = (chip::reg_peek(kLvdsPower) & kLvdsPowerBit) != 0;
+  const bool backlight = (chip::reg_peek(kBacklightPwm) & kBacklightPwmOn) == kBacklightPwmOn;
+  return lcd && lvds && backlight;
+}
+
+int panel_compose(uint32_t width, uint32_t height, uint32_t* frame) {
+  if (!frame || chip::screen::compose(width, height, frame) != 0) return -1;
+  if (!panel_lit()) std::fill(frame, frame + static_cast<size_t>(width) * height, 0u);
+  return 0;
+}
 
 int panel_write_png(const char* path, uint32_t width, uint32_t height) {
   if (!path || !*path) {
@@ -49,7 +74,7 @@ int panel_write_png(const char* path, uint32_t width, uint32_t height) {
     return -1;
   }
   std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
-  if (frame.empty() || chip::screen::compose(width, height, frame.data()) != 0) {
+  if (frame.empty() || panel_compose(width, height, frame.data()) != 0) {
     errno = EINVAL;
     return -1;
   }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -69,6 +70,62 @@ TEST_F(HostPanel, ThePictureHoldsTheScreensFrame) {
   EXPECT_EQ(frame[9 * 2 + 3], static_cast<uint32_t>(2 * 36 << 16 | 1 * 60 << 8 | 2 * 1 * 9)) << "source (2, 1)";
   struct stat st;
   EXPECT_NE(stat((path + ".part").c_str(), &st), 0) << "no temporary file is left";
+}
+
+// The panel's power lines (GPIO group 14's direction and output, the LVDS
+// power, the backlight PWM) against what a screenshot shows: the frame while
+// nothing drives them (the reset state) and while all three are on, black
+// while any one is off, the frame again when board control switches them on.
+TEST_F(HostPanel, ThePictureIsBlackWhileThePanelsPowerOrBacklightIsOff) {
+  chip::screen::set_background(0x102030);
+  const std::string path = root_ + "/lines.png";
+  std::vector<uint32_t> frame(9 * 7);
+  auto shows = [&](const char* what) {
+    SCOPED_TRACE(what);
+    std::string rgb, size;
+    EXPECT_EQ(board::panel_write_png(path.c_str(), 9, 7), 0) << std::strerror(errno);
+    EXPECT_TRUE(read_back(path, &rgb, &size));
+    EXPECT_EQ(board::panel_compose(9, 7, frame.data()), 0);
+    return rgb.size() == 9 * 7 * 3
+               ? (static_cast<uint8_t>(rgb[0]) << 16 | static_cast<uint8_t>(rgb[1]) << 8 | static_cast<uint8_t>(rgb[2]))
+               : 0xFFFFFFFFu;
+  };
+  auto set = [](uint32_t reg, uint32_t bits, bool on) {
+    chip::reg_poke(reg, on ? chip::reg_peek(reg) | bits : chip::reg_peek(reg) & ~bits);
+  };
+  auto lines = [&](bool lcd, bool lvds, bool backlight) {
+    set(0xCA4, 0x04, true);  // board control's output
+    set(0xCA8, 0x04, lcd);
+    set(0x17A4, 1u << 28, lvds);
+    set(0x179C, 0x30855, backlight);
+  };
+  EXPECT_TRUE(board::panel_lit()) << "nothing drives the panel at reset";
+  EXPECT_EQ(shows("reset"), 0x102030u);
+  EXPECT_EQ(frame[0], 0x102030u);
+  struct Case {
+    const char* name;
+    bool lcd, lvds, backlight, lit;
+  };
+  // clang-format off
+  constexpr Case kCases[] = {
+      {"all off (board control's start)", false, false, false, false},
+      {"all on",                          true,  true,  true,  true},
+      {"backlight off",                   true,  true,  false, false},
+      {"LVDS off",                        true,  false, true,  false},
+      {"LCD power off",                   false, true,  true,  false},
+      {"on again (the wake)",             true,  true,  true,  true},
+  };
+  // clang-format on
+  for (const Case& c : kCases) {
+    lines(c.lcd, c.lvds, c.backlight);
+    EXPECT_EQ(board::panel_lit(), c.lit) << c.name;
+    EXPECT_EQ(shows(c.name), c.lit ? 0x102030u : 0u) << c.name;
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), c.lit ? 0x102030u : 0u), 9 * 7) << c.name;
+  }
+  // Only the backlight's enable bits count: the duty byte and a strobe's bits alone leave it off.
+  lines(true, true, false);
+  chip::reg_poke(0x179C, 0x000300FF);
+  EXPECT_FALSE(board::panel_lit());
 }
 
 TEST_F(HostPanel, ARefusedPictureLeavesNoFile) {

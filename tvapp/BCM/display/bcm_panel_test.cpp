@@ -17,6 +17,7 @@
 #include "tvapp/BCM/testing/bcm_chip_testing.h"
 #include "tvapp/BCM/base/bcm_pending.h"
 #include "tvapp/BCM/display/bcm_platform.h"
+#include "platform/board/host_panel.h"
 
 namespace {
 
@@ -163,6 +164,27 @@ TEST_F(Panel, EachPanelTypeSwitchesItsControlsInItsOwnOrderAndDelays) {
   steps::Entry e{};
   ASSERT_TRUE(steps::last("bcm_video_ApplyPictureValue", &e));
   EXPECT_EQ(std::vector<uint32_t>(e.words, e.words + 3), (std::vector<uint32_t>{0, 4, 61}));
+}
+
+// The host panel follows board control's switching: lit before board
+// control has driven the panel, dark from its start (which switches the panel
+// off), lit when the panel is switched on, dark at the standby's switching off
+// and with the backlight alone off, lit again at the wake.
+TEST_F(Panel, TheHostPanelIsDarkWhileBoardControlHasThePanelOrItsBacklightOff) {
+  EXPECT_TRUE(board::panel_lit()) << "the reset state: nothing drives the panel";
+  set("ptyp", "CMO");
+  init();
+  EXPECT_FALSE(board::panel_lit()) << "the set starts dark";
+  timeline([] { bcm_panel_SetPower(1); });
+  EXPECT_TRUE(board::panel_lit());
+  bcm_enable_backlight(0);
+  EXPECT_FALSE(board::panel_lit()) << "the backlight off";
+  bcm_enable_backlight(1);
+  EXPECT_TRUE(board::panel_lit());
+  timeline([] { bcm_panel_SetPower(0); });
+  EXPECT_FALSE(board::panel_lit()) << "standby";
+  timeline([] { bcm_panel_SetPower(1); });
+  EXPECT_TRUE(board::panel_lit()) << "the wake";
 }
 
 TEST_F(Panel, TypeThreeAndTheLgLvdsSwitchTouchTheirOwnRegisters) {
