@@ -894,6 +894,26 @@ bool shoot_until(TvappRun& r, const std::string& png, MenuShot& shot, size_t& ta
   return false;
 }
 
+// The running set's picture against ffmpeg's decode (`broadcast_psnr` of `part`), from `shot` and, while that stays
+// below the floor, from up to ten more screenshots: a shot taken while the screen composes a picture's update (the
+// test pattern's moving band and counter) matches no single frame, more often on a loaded machine. The best figure.
+double running_picture_psnr(TvappRun& r, const std::string& png, size_t& taken, const MenuShot& shot,
+                            const std::string& ts, const PanelBox& part, int* frame) {
+  double best = broadcast_psnr(shot, ts, part, frame);
+  MenuShot again;
+  for (int tries = 0; best < kPictureFloorDb && tries < 10; ++tries) {
+    r.signal(SIGUSR1);
+    if (!r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken) || !again.load(png)) break;
+    int k = -1;
+    const double db = broadcast_psnr(again, ts, part, &k);
+    if (db > best) {
+      best = db;
+      if (frame) *frame = k;
+    }
+  }
+  return best;
+}
+
 // Screenshots of the running set (SIGUSR1, each waited for) until `shown`
 // holds of the last one, at most 50, a tenth of a second apart: whether it did.
 bool shown_until(TvappRun& r, const std::string& png, size_t& shots, const std::function<bool()>& shown) {
@@ -1509,7 +1529,8 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   // banner (panel lines 100 on) within the floor of ffmpeg's decode of the frame shown; the panel's columns beside
   // the picture stay dark.
   int frame = -1;
-  const double db = broadcast_psnr(shot, stream, {kPanelPicture.x1, 100, kPanelPicture.x2, kPanelPicture.y2}, &frame);
+  const double db = running_picture_psnr(r, png, taken, shot, stream,
+                                         {kPanelPicture.x1, 100, kPanelPicture.x2, kPanelPicture.y2}, &frame);
   RecordProperty("picture_psnr", std::to_string(db));
   EXPECT_GE(db, kPictureFloorDb) << "ffmpeg's frame " << frame << " (" << said_by_preview << ")";
   EXPECT_EQ(shot.at(40, 520), 0u) << "the dark panel beside the picture";
@@ -1739,16 +1760,23 @@ TEST_F(Tvapp, TheAntennasGuideStreamShowsItsEventsInTheGuidesTwelveRows) {
   expect_guide_rows(r, png, files + "/guide-open.png", shot, taken, due, files);
   if (HasFatalFailure()) return;
   // The picture window: its white frame, and inside it the video plane, nothing of the GUI: the broadcast's picture
-  // (a test pattern: more than half of it lit, in many colours) where the set decodes one, else the dark plane.
+  // (a test pattern: more than half of it lit, in many colours). The picture takes the window a few frames after the
+  // guide opens (the path's property 63 moves it there): screenshots until it shows, at most 50.
   constexpr KitBox kMicro{540, 80, 860, 260};
   EXPECT_EQ(shot.at(kMicro.x1, (kMicro.y1 + kMicro.y2) / 2), 0xFFFFFFu);
   EXPECT_EQ(shot.at((kMicro.x1 + kMicro.x2) / 2, kMicro.y2 - 1), 0xFFFFFFu);
   const KitBox inside{kMicro.x1 + 3, kMicro.y1 + 3, kMicro.x2 - 3, kMicro.y2 - 3};
   std::set<uint32_t> colours;
-  const int lit = shot.count(inside, [&](uint32_t c) {
-    colours.insert(c);
-    return c != 0;
-  });
+  int lit = 0;
+  const auto picture_shows = [&](const MenuShot& s) {
+    colours.clear();
+    lit = s.count(inside, [&](uint32_t c) {
+      colours.insert(c);
+      return c != 0;
+    });
+    return lit > (inside.x2 - inside.x1) * (inside.y2 - inside.y1) / 2 && colours.size() > 16u;
+  };
+  if (!picture_shows(shot)) shoot_until(r, png, shot, taken, picture_shows);
   RecordProperty("micro_window_colours", static_cast<int>(colours.size()));
   EXPECT_GT(lit, (inside.x2 - inside.x1) * (inside.y2 - inside.y1) / 2) << "the picture shows through";
   EXPECT_GT(colours.size(), 16u) << "a picture, not a fill";
