@@ -13,8 +13,9 @@ control codes) or padding. The video is then remuxed with `ffmpeg -c copy`.
 With a third argument "inplace" the video PES of the whole transport stream
 are rewritten where they stand: every other packet (PSIP, PAT/PMT, audio)
 stays as it is, each picture gains the user data of a caption repeated every
-15 pictures (window 0 of service 1 defined, cleared and written again, so that
-a decoder joining the stream at any point shows it within half a second), the
+15 pictures (window 0 of service 1 defined and its two rows written again
+over themselves, nothing cleared, so that a decoder joining the stream at any
+point shows it within half a second and the whole caption stays on screen), the
 video packets keep their PIDs, PCRs and places, and the bytes that no longer
 fit go into the null packets after them.
 
@@ -120,8 +121,9 @@ def script_608():
 
 
 # The repeated caption of the "inplace" stream: window 0 of service 1 (two
-# rows of 32 columns at anchor 10, 20), pen style 1 (white on black).
-REPEATED_CAPTION = (define_window(0, 2, 32, 1, 10, 20) + [0x88, 0x01] + set_pen_location(0, 0) +
+# rows of 32 columns at anchor 10, 20), pen style 1 (white on black); a
+# repeat redefines the window as it stands and writes the same text in place.
+REPEATED_CAPTION = (define_window(0, 2, 32, 1, 10, 20) + set_pen_location(0, 0) +
                     SET_PEN_ATTRIBUTES + text("HELLO FROM SERVICE ONE") + set_pen_location(1, 0) +
                     text("SECOND ROW OF ONE") + [0x89, 0x01])
 REPEAT_EVERY = 15
