@@ -2202,6 +2202,87 @@ TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
+// Captions on the antenna's caption variant: the caption generator rewrites the test stream's video in place (each
+// picture's user data gains a CEA-708 caption of service 1, window 0 defined and written again in place every 15
+// pictures; PSIP, PAT/PMT, audio and PIDs as they were), which zvbi-atsc-cc reads. The running set scans it from the
+// remote as the antenna's stream, plays 10.1, and the remote's CAPTION key opens the caption pop-up on "off";
+// CAPTION again applies the next mode at once, captions on (no third key: the GUI keeps only the newest key waiting,
+// and an ENTER that overtook it would apply the focused "off"). The caption decoder takes the
+// user data with the video decoder's picture reports: the caption's two rows come onto the picture in the pen's
+// white on its black background, where the window stands, and tesseract reads them.
+TEST_F(Tvapp, TheCaptionVariantOfTheAntennasStreamShowsItsCaptionInThePicture) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/captions.png";
+  const std::string stream = files + "/atsc-av-psip-cc.ts";
+  ASSERT_EQ(std::system((std::string(VYR_PYTHON3) + " " + VYR_CAPTION_GENERATOR + " " + VYR_DATA_DIR +
+                         "/ts/atsc-av-psip.ts " + stream + " inplace")
+                            .c_str()),
+            0)
+      << "the caption generator";
+  ASSERT_EQ(dvbinfo_channels(stream), (std::vector<std::string>{"10.1", "10.2", "10.3", "10.4"})) << "its TVCT";
+  ASSERT_EQ(ffprobe_programs(stream), std::vector<int>{3}) << "its programmes";
+  {
+    // Service 1 as Debian zvbi's zvbi-atsc-cc prints it (a window's rows each time it is cleared).
+    std::ofstream(files + "/channels.conf") << "TEST:57028615:8VSB:49:52:3\n";
+  }
+  ASSERT_EQ(std::system(("zvbi-atsc-cc --atsc -T -e " + files + "/channels.conf -p -9 " + files + "/s1.txt TEST < " +
+                         stream + " > /dev/null 2>&1")
+                            .c_str()),
+            0)
+      << "zvbi-atsc-cc (Debian zvbi)";
+  const std::string zvbi = slurp(files + "/s1.txt");
+  EXPECT_GE(count_of(zvbi, "HELLO FROM SERVICE ONE"), 5u) << zvbi;
+  EXPECT_GE(count_of(zvbi, "SECOND ROW OF ONE"), 5u) << zvbi;
+
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files, 200);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrCaption = 0x52;
+  ASSERT_TRUE(ir_key(root, kIrDigit2));
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 12)\n")) << r.out();
+  ASSERT_TRUE(ir_key(root, kIrEnter));
+  ASSERT_TRUE(r.wait_for("(APP:ChannelEntry: major 2 minor -1)\n")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1, 90)) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n", 1, 30)) << r.out();
+  // The caption window on the panel: (207, 167)-(1147, 241), its rows 37 lines high; on the GUI's canvas as below.
+  const KitBox window{155, 125, 860, 181}, first_row{155, 125, 860, 153}, second_row{155, 153, 860, 181};
+  const int area = (window.x2 - window.x1) * (window.y2 - window.y1);
+  auto black = [](uint32_t c) { return (c >> 16 & 0xFF) < 40 && (c >> 8 & 0xFF) < 40 && (c & 0xFF) < 40; };
+  MenuShot shot;
+  size_t taken = 0;
+  // Captions off (the settings' default): the picture's bars where the window will stand, once the picture shows.
+  EXPECT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return s.count(window, black) < area / 5; }))
+      << "the picture without a caption: " << shot.count(window, black) << " of " << area << " points black";
+  ASSERT_TRUE(remote_key(r, root, kIrCaption, "CAPTION")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 76)\n")) << "the pop-up opens: " << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrCaption, "CAPTION")) << r.out();
+  // The window's rows come with the pictures' user data (written again every half second): shots until one shows
+  // both rows whole.
+  std::string first, second;
+  const bool read = shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    first = s.read(first_row.x1, first_row.y1, first_row.x2, first_row.y2, true, "eng", files);
+    second = s.read(second_row.x1, second_row.y1, second_row.x2, second_row.y2, true, "eng", files);
+    return first.find("HELLO FROM SERVICE ONE") != std::string::npos &&
+           second.find("SECOND ROW OF ONE") != std::string::npos;
+  });
+  ASSERT_TRUE(read) << "read: " << first << " / " << second << "\n" << r.out();
+  RecordProperty("caption_shots", static_cast<int>(taken));
+  // The pen's black background fills the window round the text; the picture goes on round it and below it.
+  EXPECT_GT(shot.count(window, black), area * 8 / 10) << "the caption's background";
+  EXPECT_FALSE(black(shot.at(window.x1 + 300, window.y2 + 6))) << std::hex << shot.at(window.x1 + 300, window.y2 + 6);
+  EXPECT_FALSE(black(shot.at(window.x1 + 300, window.y1 - 6))) << std::hex << shot.at(window.x1 + 300, window.y1 - 6);
+  int frame = -1;
+  const double db = broadcast_psnr(shot, stream, {kPanelPicture.x1, 260, kPanelPicture.x2, kPanelPicture.y2}, &frame);
+  RecordProperty("picture_psnr", std::to_string(db));
+  EXPECT_GE(db, kPictureFloorDb) << "ffmpeg's frame " << frame;
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
 // The tuning tool (Python 3, as its user runs it) with its commands on
 // its standard input: its answer lines, the first "ready".
 std::vector<std::string> tuning_tool(const std::string& scratch, const std::vector<std::string>& commands) {

@@ -10,6 +10,15 @@ DisplayWindows ...) in packets and service blocks by the published byte
 rules. The line-21 entries carry CEA-608 pairs with odd parity (doubled
 control codes) or padding. The video is then remuxed with `ffmpeg -c copy`.
 
+With a third argument "inplace" the video PES of the whole transport stream
+are rewritten where they stand: every other packet (PSIP, PAT/PMT, audio)
+stays as it is, each picture gains the user data of a caption repeated every
+15 pictures (window 0 of service 1 defined and its two rows written again
+over themselves, nothing cleared, so that a decoder joining the stream at any
+point shows it within half a second and the whole caption stays on screen), the
+video packets keep their PIDs, PCRs and places, and the bytes that no longer
+fit go into the null packets after them.
+
 With a third argument "608" the line-21 entries carry a longer CEA-608
 script instead: pop-on captions on CC1 (field 1; each loaded after erasing
 the memory it goes into), then roll-up 2 lines ended by carriage returns,
@@ -17,7 +26,7 @@ and XDS packets (call
 letters, programme name, content advisory, length; start code, type, data, end
 code 0x0F and the 7-bit checksum) on field 2.
 
-usage: gen_caption_stream.py INPUT.ts OUTPUT.ts [608]
+usage: gen_caption_stream.py INPUT.ts OUTPUT.ts [608|inplace]
 """
 import os
 import subprocess
@@ -111,6 +120,15 @@ def script_608():
     return field1, field2
 
 
+# The repeated caption of the "inplace" stream: window 0 of service 1 (two
+# rows of 32 columns at anchor 10, 20), pen style 1 (white on black); a
+# repeat redefines the window as it stands and writes the same text in place.
+REPEATED_CAPTION = (define_window(0, 2, 32, 1, 10, 20) + set_pen_location(0, 0) +
+                    SET_PEN_ATTRIBUTES + text("HELLO FROM SERVICE ONE") + set_pen_location(1, 0) +
+                    text("SECOND ROW OF ONE") + [0x89, 0x01])
+REPEAT_EVERY = 15
+
+
 def service_blocks(service, data):
     out = []
     for i in range(0, len(data), 31):
@@ -119,13 +137,14 @@ def service_blocks(service, data):
     return out
 
 
-def pictures_dtvcc(count):
+def pictures_dtvcc(count, script=None):
     """cc entries (type, b1, b2) of DTVCC per picture, 18 at most."""
+    script = SCRIPT if script is None else script
     pending = []  # pairs queued for the coming pictures
     sequence = 0
     per_picture = []
     for p in range(count):
-        for service, data in SCRIPT.get(p, []):
+        for service, data in script.get(p, []):
             blocks = service_blocks(service, data)
             packet = []
             packets = []
@@ -171,8 +190,119 @@ def user_data(dtvcc, line21, field2=None):
     return out + bytes([0xFF])
 
 
+def ts_packets(data):
+    return [data[i:i + 188] for i in range(0, len(data) - 187, 188)]
+
+
+def pid_of(p):
+    return (p[1] & 0x1F) << 8 | p[2]
+
+
+def payload_of(p):
+    afc = p[3] >> 4 & 3
+    if not afc & 1:
+        return b""
+    return p[4 + (1 + p[4] if afc & 2 else 0):]
+
+
+def with_user_data(pes, ud):
+    """The PES with ud put before the first slice after its picture header."""
+    es_at = 9 + pes[8]
+    es = pes[es_at:]
+    i = es.find(b"\x00\x00\x01\x00")
+    if i < 0:
+        return pes
+    j = es.find(b"\x00\x00\x01", i + 4)
+    while j >= 0 and not 0x01 <= es[j + 3] <= 0xAF:
+        j = es.find(b"\x00\x00\x01", j + 3)
+    if j < 0:
+        return pes
+    return pes[:es_at] + es[:j] + ud + es[j:]
+
+
+def video_packet(pid, cc, start, data, pcr_field=None, flags=0):
+    """One packet of data's first bytes (as many as fit): the PCR field (6 bytes) and flags kept."""
+    af = b""
+    if pcr_field is not None or flags:
+        af = bytes([flags | (0x10 if pcr_field is not None else 0)]) + (pcr_field or b"")
+    room = 184 - (1 + len(af) if af else 0)
+    take = data[:room]
+    if len(take) < room:  # stuffing: an adaptation field, or a longer one
+        if not af:
+            af = b"" if room - len(take) == 1 else bytes([0x00])
+            room = 184 - 1 - len(af)
+        af += b"\xFF" * (room - len(take))
+    head = bytes([0x47, (0x40 if start else 0) | pid >> 8, pid & 0xFF, (0x30 if af or room < 184 else 0x10) | cc])
+    out = head + (bytes([len(af)]) + af if af or room < 184 else b"") + take
+    assert len(out) == 188, len(out)
+    return out, len(take)
+
+
+def rewrite_in_place(src, dst, video_pid=0x31):
+    packets = ts_packets(open(src, "rb").read())
+    pes_list = []
+    for p in packets:
+        if pid_of(p) != video_pid:
+            continue
+        if p[1] & 0x40:
+            pes_list.append(bytearray())
+        if pes_list:
+            pes_list[-1] += payload_of(p)
+    script = {}
+    for first in range(0, len(pes_list) - 2, REPEAT_EVERY):
+        script[first] = [(1, REPEATED_CAPTION)]
+    dtvcc = pictures_dtvcc(len(pes_list), script)
+    new_pes = [with_user_data(bytes(pes), user_data(dtvcc[k], [])) for k, pes in enumerate(pes_list)]
+    out = bytearray()
+    queue = []  # [bytes left, whether its first packet is still to go]
+    started = 0
+    cc = 0
+
+    def emit(pcr_field=None, flags=0):
+        nonlocal cc
+        data, first = queue[0]
+        packet, used = video_packet(video_pid, cc, first, data, pcr_field, flags)
+        cc = (cc + 1) & 0x0F
+        queue[0] = [data[used:], False]
+        if not queue[0][0]:
+            queue.pop(0)
+        return packet
+
+    for p in packets:
+        pid = pid_of(p)
+        if pid == video_pid:
+            if p[1] & 0x40:
+                queue.append([new_pes[started], True])
+                started += 1
+            pcr_field, flags = None, 0
+            if p[3] >> 4 & 2 and p[4] > 0:
+                flags = p[5] & 0xE0  # discontinuity, random access, priority
+                if p[5] & 0x10:
+                    pcr_field = p[6:12]
+            if not started:
+                raise SystemExit("a video packet before the first picture")
+            if queue:
+                out += emit(pcr_field, flags)
+            elif pcr_field is not None:
+                # the pictures so far went into fewer packets: the PCR alone, in an adaptation field
+                af = bytes([flags | 0x10]) + pcr_field
+                out += bytes([0x47, video_pid >> 8, video_pid & 0xFF, 0x20 | cc, 183]) + af + b"\xFF" * (183 - len(af))
+            else:
+                out += bytes([0x47, 0x1F, 0xFF, 0x10]) + b"\xFF" * 184
+        elif pid == 0x1FFF and queue:
+            out += emit()
+        else:
+            out += p
+    if queue:
+        raise SystemExit("the video's added bytes do not fit the null packets")
+    open(dst, "wb").write(out)
+
+
 def main():
     src, dst = sys.argv[1], sys.argv[2]
+    if len(sys.argv) > 3 and sys.argv[3] == "inplace":
+        rewrite_in_place(src, dst)
+        return
     long_608 = len(sys.argv) > 3 and sys.argv[3] == "608"
     field1, field2 = script_608()
     with tempfile.TemporaryDirectory() as tmp:
