@@ -3055,9 +3055,9 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
     const PanelBox upright{400, 0, 880, 720};
     const double db =
         jpeg_psnr(shot, upright, "djpeg -dct int -ppm '" + tree + "b_turned.jpg' | convert - -rotate 90 ppm:-");
-    // Only the columns round the photo: the bound master overlay OV1 shows its partner-mode window at the panel's
-    // top left as well (the screen composes every enabled overlay).
-    const PanelBox lit = lit_box(shot, {300, 0, 980, 720});
+    // The whole panel: only the photo is lit, the panel beside it dark (the bound master overlay OV1, which has no
+    // display, shows nothing however its scaler runs).
+    const PanelBox lit = lit_box(shot, {0, 0, 1280, 720});
     std::printf("full screen: %.2f dB; lit (%d,%d)-(%d,%d)\n", db, lit.x1, lit.y1, lit.x2, lit.y2);
     EXPECT_GE(db, 30.0);
     EXPECT_LE(std::abs(lit.x1 - upright.x1) + std::abs(lit.x2 - upright.x2), 2) << lit.x1 << ".." << lit.x2;

@@ -621,6 +621,8 @@ TEST_F(FrameEngine, ALoopbackBufferOfTheThirdOverlayReachesThePanelThroughItsRea
   display_timing(0, kHStart, kHEnd, kTop, kTop + 1079);
   chip::reg_write(0x1004, kTop << 16 | kHStart);
   chip::reg_write(0x1008, (kTop + 1079) << 16 | kHEnd);
+  // OV2 in the first display's blend (CRTC_OVL_MIX_CNTL bit 7), as the display component routes it there.
+  chip::reg_write(0x1044, 1u << 7);
   const std::vector<uint8_t> yuyv = ffmpeg_frame("testsrc=size=720x1080", "", "yuyv422");
   ASSERT_EQ(yuyv.size(), 720u * 1080 * 2);
   const std::vector<uint8_t> want =

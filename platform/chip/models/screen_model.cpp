@@ -18,6 +18,10 @@ constexpr uint32_t kMaxSide = 4096;
 // The memory controller's configuration: bits 5-6 not 0 select the 4 KiB
 // tile pages (kind A), else the 2 KiB ones; the decoders tile by it.
 constexpr uint32_t kMemConfig = 0x848;
+// The first display's overlay mixer (CRTC_OVL_MIX_CNTL): bit 0 puts OV1 in
+// its blend, bit 7 OV2. OV0 always belongs to the first display.
+constexpr uint32_t kOverlayMix = 0x1044;
+constexpr uint32_t kMixOverlay[3] = {0, 1u << 0, 1u << 7};
 
 // Kernel-shared: one background for every process of the machine.
 uint32_t g_background = 0;
@@ -173,9 +177,16 @@ Video reader(uint32_t plane) {
   return o;
 }
 
-// What an overlay shows: its reader's buffer while the reader runs, else
-// its own source.
+// Whether the first display's blender mixes the overlay: OV0 always, OV1
+// and OV2 while the display component has routed them there. An overlay
+// routed to the second display, or to none (the bound master of the scaler
+// pair), is not on this panel however its scaler runs.
+bool on_display(uint32_t plane) { return plane == 0 || (reg_peek(kOverlayMix) & kMixOverlay[plane]) != 0; }
+
+// What an overlay shows on the first display: its reader's buffer while the
+// reader runs, else its own source; nothing while it is not routed there.
 Video shown(uint32_t plane) {
+  if (!on_display(plane)) return Video{};
   const Video r = reader(plane);
   return r.enabled ? r : video(plane);
 }
@@ -337,6 +348,7 @@ int compose(uint32_t width, uint32_t height, uint32_t* frame) {
   // their destinations are raster positions from the same origin as the
   // planes' (the active window moved by the resync delay), which is where the
   // display component tells the overlay engine the active picture starts.
+  // Only the overlays routed to this display are mixed (`shown`).
   for (uint32_t plane = 0; plane < 3; ++plane) compose_video(shown(plane), h, v, width, height, frame);
   compose_plane(plane1(), h, v, width, height, frame);
   compose_plane(plane2(), h, v, width, height, frame);

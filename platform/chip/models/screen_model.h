@@ -29,8 +29,10 @@
 // its alpha (its own when bit 3 / bit 4 is set, else 255) times the global
 // alpha when that is on, rounded to the nearest. The colour converters are
 // not modelled: the frame holds the planes' RGB as stored. Under the planes
-// lie the video overlays OV0, OV1 and OV2 (each from its own registers, or
-// from its loopback reader's buffer while the reader runs), scaled linearly
+// lie the video overlays this display's blender mixes: OV0 always, OV1 and
+// OV2 while the mixer 0x1044 routes them here (bit 0 OV1, bit 7 OV2; the
+// blend order and mute bits are not modelled), each from its own registers, or
+// from its loopback reader's buffer while the reader runs, scaled linearly
 // and converted from studio-range YCbCr (models/README.md, "The screen").
 #pragma once
 

@@ -139,21 +139,23 @@ namespace {
 constexpr uint32_t kVideoLuma = 0x03200000;
 constexpr uint32_t kVideoChroma = 0x03200800;
 
-// OV0 showing a 4 x 2 decoder picture (pitch 64) at half a source pixel per
-// panel pixel horizontally, one line per line, over raster (x0, y0) .. +7, +1.
-void video0(uint32_t x0, uint32_t y0) {
-  w(0x1220, 1u << 12 | 13u << 8 | 1u << 6);
-  w(0x1200, 0);
-  w(0x1204, 1u << 16 | 3u);
-  w(0x1210, y0 << 16 | x0);
-  w(0x1214, (y0 + 1) << 16 | (x0 + 7));
-  w(0x1230, 2048);
-  w(0x1234, 0);
-  w(0x1224, 4096u << 8);
-  w(0x1240, kVideoLuma);
-  w(0x1244, kVideoChroma);
-  w(0x1258, 1u << 6);
+// The overlay scaler at `b` (OV0 0x1200, OV1 0x1A00) showing a 4 x 2 decoder
+// picture (pitch 64) at half a source pixel per panel pixel horizontally, one
+// line per line, over raster (x0, y0) .. +7, +1.
+void video_scaler(uint32_t b, uint32_t x0, uint32_t y0) {
+  w(b + 0x20, 1u << 12 | 13u << 8 | 1u << 6);
+  w(b + 0x00, 0);
+  w(b + 0x04, 1u << 16 | 3u);
+  w(b + 0x10, y0 << 16 | x0);
+  w(b + 0x14, (y0 + 1) << 16 | (x0 + 7));
+  w(b + 0x30, 2048);
+  w(b + 0x34, 0);
+  w(b + 0x24, 4096u << 8);
+  w(b + 0x40, kVideoLuma);
+  w(b + 0x44, kVideoChroma);
+  w(b + 0x58, 1u << 6);
 }
+void video0(uint32_t x0, uint32_t y0) { video_scaler(0x1200, x0, y0); }
 
 TEST_F(Screen, AVideoOverlayIsScaledLinearlyAndConvertedUnderThePlanes) {
   crtc(300, 8, 40, 2);
@@ -237,6 +239,7 @@ TEST_F(Screen, ALoopbackReaderFeedsItsOverlayAndOV2LiesAboveTheOthers) {
   set_word(kVideoChroma + 4, 0x80808080u);
   video0(300, 40);
   const uint32_t grey[8] = {0, 19, 56, 93, 130, 168, 205, 224};
+  w(0x1044, 1u << 7);  // OV2 routed to this display's blender
   reader(0x1F00, kReaderBuffer, 300, 40);
   auto f = frame(8, 2);
   for (uint32_t y = 0; y < 2; ++y) {
@@ -352,3 +355,63 @@ INSTANTIATE_TEST_SUITE_P(PageKinds, TiledStore, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "FourKiB" : "TwoKiB"; });
 
 }  // namespace
+
+// The first display mixes OV0 always and OV1 and OV2 only while the display
+// component routes them to it (0x1044 bit 0 OV1, bit 7 OV2): an enabled
+// overlay routed to the second display (0x1A6C bit 16 OV2) or to none, as the
+// bound master of the scaler pair is, is not drawn on the panel.
+TEST_F(Screen, OnlyTheOverlaysRoutedToTheDisplayAreDrawn) {
+  crtc(300, 8, 40, 2);
+  chip::screen::set_background(0x000080);
+  // OV1's decoder picture: luma 16, 80, 144, 208; LB2's buffer the same for OV2.
+  for (uint32_t y = 0; y < 2; ++y) {
+    set_word(kVideoLuma + 64 * y, 16u | 80u << 8 | 144u << 16 | 208u << 24);
+    set_word(kReaderBuffer + 128 * y, 16u | 128u << 8 | 80u << 16 | 128u << 24);
+    set_word(kReaderBuffer + 128 * y + 4, 144u | 128u << 8 | 208u << 16 | 128u << 24);
+  }
+  set_word(kVideoChroma, 0x80808080u);
+  set_word(kVideoChroma + 4, 0x80808080u);
+  const uint32_t grey[8] = {0, 19, 56, 93, 130, 168, 205, 224};
+  struct Case {
+    const char* what;
+    uint32_t overlay;  // 1 OV1 (its own scaler), 2 OV2 (through LB2)
+    uint32_t mix, mix1;
+    bool drawn;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"OV1 on no display",                     1, 0,                 0,                 false},
+      {"OV1 routed to display 1",               1, 1u << 0,           1u << 18,          true},
+      {"OV1 off, OV2 routed to display 1",      1, 1u << 7,           0,                 false},
+      {"OV2 on no display",                     2, 0,                 0,                 false},
+      {"OV2 routed to display 2",               2, 0,                 1u << 16,          false},
+      {"OV2 routed to display 1",               2, 1u << 7,           0,                 true},
+      {"OV2 off, OV1 routed to display 1",      2, 1u << 0,           1u << 18,          false},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    w(0x1A20, 0);
+    w(0x1F00, 0);
+    if (c.overlay == 1) {
+      video_scaler(0x1A00, 300, 40);
+    } else {
+      reader(0x1F00, kReaderBuffer, 300, 40);
+    }
+    w(0x1044, c.mix);
+    w(0x1A6C, c.mix1);
+    const auto f = frame(8, 2);
+    for (uint32_t y = 0; y < 2; ++y) {
+      for (uint32_t x = 0; x < 8; ++x) {
+        ASSERT_EQ(f[y * 8 + x], c.drawn ? grey[x] * 0x010101u : 0x000080u) << c.what << ": " << x << "," << y;
+      }
+    }
+  }
+  // OV0 belongs to the first display whatever the mixer holds.
+  w(0x1A20, 0);
+  w(0x1F00, 0);
+  w(0x1044, 0);
+  w(0x1A6C, 0);
+  video0(300, 40);
+  const auto f = frame(8, 2);
+  for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(f[x], grey[x] * 0x010101u) << "OV0 " << x;
+}
