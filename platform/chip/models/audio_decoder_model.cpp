@@ -454,6 +454,10 @@ uint32_t process(uint32_t* irq) {
         continue;
       }
       if (ahead > 0) {
+        // The frame sync has the frame while it waits: the lock and its
+        // header stand (the stream's status reads them) before it plays.
+        set_lock(true);
+        *irq |= latch(f);
         add_mark(g.held_at, g.next_pts);  // the frame keeps its PTS for the next look
         break;
       }

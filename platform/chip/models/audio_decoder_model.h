@@ -33,7 +33,8 @@
 // the FIFO kAheadBytes ahead of the outputs that play it: it reads its input
 // only as fast as the board clock's outputs consume the sound. With the
 // decoder's sync on (0x24A8 bit 2) the first frame waits until audio STC 0
-// (the transport processor's counter 10, at 90 kHz) reaches its PTS, and
+// (the transport processor's counter 10, at 90 kHz) reaches its PTS (the
+// frame lock and its header stand while it waits), and
 // frames already past it are dropped; then the sound goes on frame after
 // frame. A frame that does not decode is played as silence of its length.
 // Without such a FIFO, while the decoder's sync is on, a running input FIFO

@@ -168,6 +168,28 @@ TEST_F(AudioDecoder, AnInputFifoHearingTheDecoderTakesItsSoundInRealTime) {
   EXPECT_EQ(chip::audio::fifo_lost(2), 0u);
 }
 
+// A frame waiting for its PTS is the frame sync's already: the lock and its header stand (the stream's status reads
+// them) while nothing is written yet.
+TEST_F(AudioDecoder, AFrameWaitingForItsPtsHoldsTheLockAndItsHeader) {
+  constexpr uint32_t kElement = 70, kBuffer = 0x02000000, kBytes = 48000 * 4 * 4;
+  const std::vector<uint8_t> pes = tsdata::ts_payload(kAtsc, 0x34);
+  uint32_t d[8] = {kBuffer, 0, 0, kBuffer, kBuffer + kBytes, 0, 0, 0};
+  chip::strmif::set_live(kElement, d);
+  set(VyrSiEnableReg(kElement), VyrSiElementBit(kElement));
+  chip::reg_write(0x3504, kElement << 24);
+  set(0x2648, 1u << 21 | 1u << 20);                        // input FIFO 2 runs and hears the decoder
+  chip::tps::set_stc(10, (first_pts(pes) - 90000) * 300);  // a second before the first PTS
+  play(pes, true, false);
+  run_for(200);
+  uint32_t now[8];
+  chip::strmif::live(kElement, now);
+  EXPECT_EQ(now[0], kBuffer) << "nothing due yet";
+  EXPECT_EQ(chip::audio_decoder::stats().decoded, 0u);
+  EXPECT_NE(chip::reg_read(0x25DC) & 1u << 29, 0u) << "frame lock";
+  EXPECT_EQ(chip::reg_read(0x25D0), 1u) << "AC-3 at 48 kHz";
+  EXPECT_EQ(chip::reg_read(0x25D8) & (1u << 31 | 7u), 1u << 31 | 2u) << "a header, two channels (acmod 2)";
+}
+
 TEST_F(AudioDecoder, ASynchronisedStartWaitsForItsPtsAndDropsTheFramesAlreadyPast) {
   const std::vector<uint8_t> pes = tsdata::ts_payload(kAtsc, 0x34);
   const uint64_t pts = first_pts(pes);
