@@ -3299,7 +3299,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
   // The surf guide gone: none of its number in its place (tesseract), and the guide's own colours, as the shot of
   // the guide showed them at points of its panel, no longer there (the picture or the dark plane beneath instead).
   const std::array<std::pair<int, int>, 6> guide_points = {
-      {{200, 525}, {130, 440}, {450, 532}, {700, 532}, {845, 440}, {845, 530}}};
+      {{200, 525}, {130, 440}, {450, 532}, {700, 532}, {830, 440}, {830, 530}}};
   std::array<uint32_t, 6> guide_colours{};
   auto guide_seen = [&] {
     for (size_t i = 0; i < guide_points.size(); ++i)
@@ -3367,7 +3367,15 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     const std::string name = shot.read(guide_name.x1, guide_name.y1, guide_name.x2, guide_name.y2, true, "eng", files);
     EXPECT_NE(name.find("KULX"), std::string::npos) << name;
     const std::string line = eastern_banner_line(kGuideStreamTime);
-    const std::string time = shot.read(clock.x1, clock.y1, clock.x2, clock.y2, true, "eng", files);
+    // The time banner is translucent over the picture: read as it is, else its light text alone, by a threshold
+    // above the bars beneath (on the picture enlarged first: the thin strokes kept).
+    const std::string hour = line.substr(line.rfind(' ', line.size() - 4) + 1),
+                      day = line.substr(0, line.rfind(' ', line.size() - 4));
+    std::string time;
+    for (const char* keep : {"", "-resize 300% -threshold 40% ", "-resize 300% -threshold 35% "}) {
+      time = shot.read(clock.x1, clock.y1, clock.x2, clock.y2, true, "eng", files, keep);
+      if (time.find(hour) != std::string::npos && time.find(day) != std::string::npos) break;
+    }
     EXPECT_NE(time.find(line.substr(line.rfind(' ', line.size() - 4) + 1)), std::string::npos)
         << "the STT's time " << line << ": " << time;
     EXPECT_NE(time.find(line.substr(0, line.rfind(' ', line.size() - 4))), std::string::npos)
