@@ -3238,14 +3238,16 @@ void expect_standby(const std::string& out, const std::string& png) {
 // as dvbinfo reads them, 10.1 with its short name "KULX"; OK continues to the completion page, OK ends the setup.
 // The finished setup tunes the first channel the map holds. The scan marks a channel active when its preview found
 // its picture or its sound; 10.2 to 10.4, which the PAT does not carry (no programme, no streams), are inactive.
-// Where the preview found nothing (the host's running set, whose decoders report no picture yet), no channel is
-// active, the scan's end leaves the tuner path without a channel to show and the tune is refused: the main screen
-// shows the no-channel banner. "power" on the factory port puts the set in standby: the panel goes dark, the run
-// ends.
+// Where the preview found 10.1's picture or sound, 10.1 is active and the finished setup plays it: its channel banner
+// with "10.1" and "KULX" over the broadcast's picture (within the floor of ffmpeg's decode below the banner). Where
+// the preview found nothing, no channel is active, the scan's end leaves the tuner path without a channel to show and
+// the tune is refused: the main screen shows the no-channel banner. "power" on the factory port puts the set in
+// standby: the panel goes dark, the run ends.
 //
 // The remote's POWER (power-on reason 1) wakes it on the map's current channel, 10.1: INFO brings the surf guide
 // and the time banner, "10.1" and "KULX", the programme on the air by the EIT ("Garden Hour" at the STT's
-// 10:48:21 UTC) and the STT's time in the chosen zone. CH+ steps over the active channels only: 10.2 is not one of
+// 10:48:21 UTC) and the STT's time in the chosen zone; once LEFT has closed the guide (its number and colours gone)
+// 10.1's picture is there. CH+ steps over the active channels only: 10.2 is not one of
 // them, so its banner is not CH+'s: with 10.1 active CH+ wraps onto 10.1 again (its channel line), without it no
 // channel passes and the banner says so (132). The channel entry "10.2" tunes 10.2: the banner of its acquisition
 // (no picture: "Searching") and the surf guide's "10.2" and "TelXito". Back on 10.1 GUIDE shows the stream's
@@ -3282,8 +3284,56 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     const size_t before = count_of(r.out(), line);
     return key(r, k) && r.wait_for(line, before + 1);
   };
+  // The channel banner's line of 10.1: its number in the banner's number view (its blue), its short name "KULX" in
+  // light grey over the translucent banner over the picture, read through a threshold between them.
+  const KitBox banner_number{50 + 39, 30 + 5, 50 + 81, 30 + 35}, banner_name{50 + 140, 30 + 5, 50 + 202, 30 + 35};
+  // The banner of a channel with a picture hides after its 3 s: one gone unread is brought back by CH+ (10.1 the one
+  // active channel, CH+ wraps onto it).
+  auto expect_banner_line = [&](TvappRun& r, const std::string& step) {
+    const std::string closed = "(APP:ProgramManager: banner closed)\n", line = "(APP:ChannelBanner: Show type 0)\n";
+    std::string said;
+    bool read = false;
+    for (int tries = 0; tries < 3 && !read; ++tries) {
+      if (tries > 0) {
+        const size_t lines = count_of(r.out(), line);
+        ASSERT_TRUE(key(r, kEveningChannelUp));
+        ASSERT_TRUE(r.wait_for(line, lines + 1, 60)) << r.out();
+      }
+      const size_t closes = count_of(r.out(), closed);
+      ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+        said = s.read(banner_number.x1, banner_number.y1, banner_number.x2, banner_number.y2, true, "eng", files);
+        read = said.find("10.1") != std::string::npos;
+        return read || count_of(r.out(), closed) > closes;
+      })) << said;
+    }
+    ASSERT_TRUE(read) << "10.1's number in its banner: " << said << "\n" << r.out();
+    pictures.keep(png, step);
+    const std::string name = shot.read(banner_name.x1, banner_name.y1, banner_name.x2, banner_name.y2, true, "eng",
+                                       files, "-threshold 40% ");
+    EXPECT_NE(name.find("KULX"), std::string::npos) << "the TVCT's short name of 10.1 in its banner: " << name;
+    RecordProperty(step, name);
+  };
+  // 10.1's picture below the banners (panel lines 100 on): within the floor of ffmpeg's decode of the frame shown.
+  // The shot may come between the pictures' updates: up to five shots, the best kept.
+  auto expect_picture = [&](TvappRun& r, const std::string& step) {
+    double best = 0;
+    int frame = -1;
+    for (int tries = 0; tries < 5 && best < kPictureFloorDb; ++tries) {
+      if (tries > 0 && !shoot_until(r, png, shot, taken, [](const MenuShot&) { return true; })) break;
+      int k = -1;
+      const double db = broadcast_psnr(shot, stream, {kPanelPicture.x1, 100, kPanelPicture.x2, kPanelPicture.y2}, &k);
+      if (db > best) {
+        best = db;
+        frame = k;
+        pictures.keep(png, step);
+      }
+    }
+    RecordProperty(step, std::to_string(best));
+    EXPECT_GE(best, kPictureFloorDb) << "ffmpeg's frame " << frame;
+  };
 
   // ---- the first-time setup ----
+  bool active = false;  // the scan's preview found 10.1's picture or sound
   {
     TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files, 600);
     ASSERT_TRUE(r.up()) << r.out();
@@ -3339,7 +3389,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     const size_t verdict = scanned.find("AVSM_Thread, videoPresent = ");
     ASSERT_NE(verdict, std::string::npos) << "10.1 previewed: " << scanned;
     const std::string said_by_preview = scanned.substr(verdict, scanned.find('\n', verdict) - verdict);
-    const bool active = said_by_preview.find("TRUE") != std::string::npos;
+    active = said_by_preview.find("TRUE") != std::string::npos;
     RecordProperty("preview", said_by_preview);
     EXPECT_EQ(count_of(scanned, "AVSM_Thread, videoPresent = "), 1u) << "10.2 to 10.4 carry no streams to preview";
     ASSERT_TRUE(then(r, kEveningOk, "(APP:SetupWizard: step 8)\n")) << r.out();
@@ -3347,7 +3397,11 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     ASSERT_TRUE(then(r, kEveningOk, "(APP:Root: setup finished)\n")) << r.out();
     const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35};
     if (active) {
+      // The finished setup plays 10.1: the channel banner's line (its number, the TVCT's short name "KULX") over the
+      // broadcast's picture.
       ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1, 60)) << r.out();
+      expect_banner_line(r, "setup-plays-10.1");
+      expect_picture(r, "setup-picture-10.1");
     } else {
       ASSERT_TRUE(r.wait_for("(APP:Root: no channel in the map)\n")) << said_by_preview << "\n" << r.out();
       EXPECT_EQ(shows(r, message, "No Channel", "no-active-channel"), "No Channel");
@@ -3364,7 +3418,35 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
   const KitBox guide_number{122, 452, 190, 482}, guide_name{192, 452, 292, 482}, programme{298, 455, 640, 480};
   const KitBox clock{655, 35, 838, 66};
   const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35};
-  auto dark = [](uint32_t c) { return c == 0; };
+  // The surf guide gone: none of its number in its place (tesseract), and the guide's own colours, as the shot of
+  // the guide showed them at points of its panel, no longer there (the picture or the dark plane beneath instead).
+  const std::array<std::pair<int, int>, 6> guide_points = {
+      {{200, 525}, {130, 440}, {450, 532}, {700, 532}, {830, 440}, {830, 530}}};
+  std::array<uint32_t, 6> guide_colours{};
+  auto guide_seen = [&] {
+    for (size_t i = 0; i < guide_points.size(); ++i)
+      guide_colours[i] = shot.at(guide_points[i].first, guide_points[i].second);
+  };
+  auto guide_gone = [&](const MenuShot& s, const std::string& number) {
+    int kept = 0;
+    for (size_t i = 0; i < guide_points.size(); ++i)
+      kept += near(s.at(guide_points[i].first, guide_points[i].second), guide_colours[i], 12) ? 1 : 0;
+    if (kept > 1) return false;
+    const std::string said =
+        s.read(guide_number.x1, guide_number.y1, guide_number.x2, guide_number.y2, true, "eng", files);
+    return said.find(number) == std::string::npos;
+  };
+  // What a shot holds at the guide's points against the guide's own colours there, and in its number's place.
+  auto guide_left = [&](const MenuShot& s) {
+    std::string said;
+    char text[64];
+    for (size_t i = 0; i < guide_points.size(); ++i) {
+      std::snprintf(text, sizeof text, "%06X/%06X ", s.at(guide_points[i].first, guide_points[i].second),
+                    guide_colours[i]);
+      said += text;
+    }
+    return said + s.read(guide_number.x1, guide_number.y1, guide_number.x2, guide_number.y2, true, "eng", files);
+  };
   const std::string wake =
       "--board-root " + root + " --antenna " + stream + " --screenshot " + png + " --power-on-reason 1";
   // A channel typed on the remote: its digits and the dot, each once the entry's field at (60, 484)-(180, 509) of the
@@ -3408,14 +3490,25 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     const std::string name = shot.read(guide_name.x1, guide_name.y1, guide_name.x2, guide_name.y2, true, "eng", files);
     EXPECT_NE(name.find("KULX"), std::string::npos) << name;
     const std::string line = eastern_banner_line(kGuideStreamTime);
-    const std::string time = shot.read(clock.x1, clock.y1, clock.x2, clock.y2, true, "eng", files);
+    // The time banner is translucent over the picture: read as it is, else its light text alone, by a threshold
+    // above the bars beneath (on the picture enlarged first: the thin strokes kept).
+    const std::string hour = line.substr(line.rfind(' ', line.size() - 4) + 1),
+                      day = line.substr(0, line.rfind(' ', line.size() - 4));
+    std::string time;
+    for (const char* keep : {"", "-resize 300% -threshold 40% ", "-resize 300% -threshold 35% "}) {
+      time = shot.read(clock.x1, clock.y1, clock.x2, clock.y2, true, "eng", files, keep);
+      if (time.find(hour) != std::string::npos && time.find(day) != std::string::npos) break;
+    }
     EXPECT_NE(time.find(line.substr(line.rfind(' ', line.size() - 4) + 1)), std::string::npos)
         << "the STT's time " << line << ": " << time;
     EXPECT_NE(time.find(line.substr(0, line.rfind(' ', line.size() - 4))), std::string::npos)
         << "the STT's day " << line << ": " << time;
-    // LEFT closes the surf guide; CH+ steps the active list.
+    // LEFT closes the surf guide: 10.1's picture where it was; CH+ steps the active list.
+    guide_seen();
     ASSERT_TRUE(key(r, kEveningLeft));
-    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return dark(s.at(200, 525)); })) << r.out();
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return guide_gone(s, "10.1"); }))
+        << (pictures.keep(png, "guide-not-gone"), guide_left(shot)) << r.out();
+    expect_picture(r, "picture-10.1");
     const std::string shown = "(APP:ChannelBanner: Show type ";
     const size_t from = r.out().size();
     ASSERT_TRUE(key(r, kEveningChannelUp));
@@ -3423,11 +3516,13 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     std::string after = r.out().substr(from);
     const int type = std::atoi(after.c_str() + after.find(shown) + shown.size());
     RecordProperty("channel_up_banner", type);
-    if (type == 0) {
-      // 10.1 active: CH+ wraps onto it again, and the banner shows its channel line.
-      ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 2)) << r.out();
-      const KitBox number{50 + 39, 30 + 5, 50 + 81, 30 + 35};
-      EXPECT_EQ(shows(r, number, "10.1", "channel-up"), "10.1");
+    if (active) {
+      // 10.1 active: CH+ wraps onto it again (the tune's first reports without a picture yet: "Searching"), and once
+      // its picture is there the banner shows its channel line.
+      const std::string acquired = "(APP:ActiveApp: channel 10.1 acquired)\n", channel_line = shown + "0)\n";
+      ASSERT_TRUE(r.wait_for(acquired, count_of(r.out().substr(0, from), acquired) + 1)) << r.out();
+      ASSERT_TRUE(r.wait_for(channel_line, count_of(r.out().substr(0, from), channel_line) + 1, 60)) << r.out();
+      expect_banner_line(r, "channel-up");
     } else {
       EXPECT_EQ(type, 132) << "no channel active: none passes the stepping filter";
       EXPECT_EQ(shows(r, message, "Programme", "channel-up"), "Programme");
@@ -3449,8 +3544,10 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     EXPECT_NE(
         shot.read(guide_number.x1, guide_number.y1, guide_number.x2, guide_number.y2, true, "eng", files).find("10.2"),
         std::string::npos);
+    guide_seen();
     ASSERT_TRUE(key(r, kEveningLeft));
-    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return dark(s.at(200, 525)); })) << r.out();
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return guide_gone(s, "10.2"); }))
+        << (pictures.keep(png, "guide-not-gone"), guide_left(shot)) << r.out();
     // Back on 10.1, the guide.
     ASSERT_TRUE(tune(r, 10, 1)) << r.out();
     ASSERT_EQ(open_guide_with(r, root, png, shot, taken, static_cast<int>(due.size())), static_cast<int>(due.size()))
@@ -3458,8 +3555,24 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     expect_guide_rows(r, png, files + "/guide.png", shot, taken, due, files);
     if (HasFatalFailure()) return;
     pictures.keep(files + "/guide.png", "guide");
+    // GUIDE closes it: the first row's title no longer read in its place (tesseract; the picture beneath may hold
+    // light points there), and the guide's own colours, as its shot showed them round the list, gone.
+    const std::array<std::pair<int, int>, 6> list_points = {
+        {{75, 85}, {75, 300}, {75, 480}, {400, 90}, {400, 490}, {200, 500}}};
+    std::array<uint32_t, 6> list_colours{};
+    for (size_t i = 0; i < list_points.size(); ++i)
+      list_colours[i] = shot.at(list_points[i].first, list_points[i].second);
     ASSERT_TRUE(remote_key(r, root, 0xC2, "GUIDE"));  // closes it
-    ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return guide_row_text(s, 0) == 0; }));
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+      int kept = 0;
+      for (size_t i = 0; i < list_points.size(); ++i)
+        kept += near(s.at(list_points[i].first, list_points[i].second), list_colours[i], 12) ? 1 : 0;
+      if (kept > 1) return false;
+      if (guide_row_text(s, 0) == 0) return true;
+      const int y = kGuideFirstRowY;
+      return s.read(kGuideListX + 68, y + 2, kGuideListX + 338, y + 30, true, "eng", files).find(due.front().title) ==
+             std::string::npos;
+    })) << r.out();
     // Standby on 10.2.
     ASSERT_TRUE(tune(r, 10, 2)) << r.out();
     ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
@@ -3480,8 +3593,10 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.2)\n")) << r.out();
     EXPECT_EQ(shows(r, guide_name, "TelXito", "woken-on-10.2"), "TelXito");
     EXPECT_NE(panel_brightest(png), "0") << "the wake lights the panel again";
+    guide_seen();
     ASSERT_TRUE(key(r, kEveningLeft));
-    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return dark(s.at(200, 525)); })) << r.out();
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return guide_gone(s, "10.2"); }))
+        << (pictures.keep(png, "guide-not-gone"), guide_left(shot)) << r.out();
     // A locked rating, on 10.1: the stream's events carry no rating, so the parental page's "Unrated Show" set to "Off"
     // (0x117, its choice page's second row at (575, 183) of the canvas, focused in the rows' teal) locks them.
     ASSERT_TRUE(tune(r, 10, 1)) << r.out();
