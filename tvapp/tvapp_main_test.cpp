@@ -3316,18 +3316,10 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
   // 10.1's picture below the banners (panel lines 100 on): within the floor of ffmpeg's decode of the frame shown.
   // The shot may come between the pictures' updates: up to five shots, the best kept.
   auto expect_picture = [&](TvappRun& r, const std::string& step) {
-    double best = 0;
     int frame = -1;
-    for (int tries = 0; tries < 5 && best < kPictureFloorDb; ++tries) {
-      if (tries > 0 && !shoot_until(r, png, shot, taken, [](const MenuShot&) { return true; })) break;
-      int k = -1;
-      const double db = broadcast_psnr(shot, stream, {kPanelPicture.x1, 100, kPanelPicture.x2, kPanelPicture.y2}, &k);
-      if (db > best) {
-        best = db;
-        frame = k;
-        pictures.keep(png, step);
-      }
-    }
+    const double best = running_picture_psnr(r, png, taken, shot, stream,
+                                             {kPanelPicture.x1, 100, kPanelPicture.x2, kPanelPicture.y2}, &frame);
+    pictures.keep(png, step);
     RecordProperty(step, std::to_string(best));
     EXPECT_GE(best, kPictureFloorDb) << "ffmpeg's frame " << frame;
   };
