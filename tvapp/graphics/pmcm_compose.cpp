@@ -43,8 +43,6 @@ void copy_from(BclContext* c, uint32_t source, int32_t sx, int32_t sy, int32_t w
   }
 }
 
-// The surface stays dirty until the consuming pass: a frame the engine did
-// not finish is not shown, and the next unlock of the surface asks again.
 void pmcm_ComposeRenderSurfaces(PmcmGlobal& g, bool consume) {
   BclContext* c = g.context;
   for (PmcmSurface* s = g.instances[0].surfaces; s != nullptr; s = s->next) {
@@ -57,10 +55,8 @@ void pmcm_ComposeRenderSurfaces(PmcmGlobal& g, bool consume) {
           copy_from(c, s->surface, static_cast<int32_t>(r->x), static_cast<int32_t>(r->y),
                     static_cast<int32_t>(r->width), static_cast<int32_t>(r->height), dx, dy);
         }
-        if (consume) {
-          s->dirty = 0;
-          r->width = r->height = 0;
-        }
+        s->dirty = 0;
+        if (consume) r->width = r->height = 0;
       }
     } else {
       if (s->copyMode < 2 && s->width != 0 && s->height != 0) {
@@ -68,7 +64,7 @@ void pmcm_ComposeRenderSurfaces(PmcmGlobal& g, bool consume) {
         copy_from(c, s->surface, 0, 0, static_cast<int32_t>(s->width), static_cast<int32_t>(s->height),
                   static_cast<int32_t>(s->x), static_cast<int32_t>(s->y));
       }
-      if (consume) s->dirty = 0;
+      s->dirty = 0;
     }
     bclDisable(c, kBlend);
   }

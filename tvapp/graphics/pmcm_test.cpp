@@ -50,20 +50,6 @@ VYR_STANDIN(void, WriteGraphicsRegFields, (HWL_HANDLE ovl, GrScalerRegFields* fi
   VYR_REAL(WriteGraphicsRegFields)(ovl, fields, through_kernel);
 }
 
-// The frame's read of its back buffer's pixel address: answered with none
-// while frames are to go undrawn, as a frame the 2D engine did not finish.
-namespace {
-std::atomic<uint32_t> g_undrawn_frames{0};
-}  // namespace
-VYR_STANDIN(int, bclGetSurfaceAttribute, (uint32_t surface, uint32_t code, uint32_t* value)) {
-  const int r = VYR_REAL(bclGetSurfaceAttribute)(surface, code, value);
-  if (code == kBclCpuAddress && value != nullptr && g_undrawn_frames.load() != 0) {
-    g_undrawn_frames.fetch_sub(1);
-    *value = 0;
-  }
-  return r;
-}
-
 namespace {
 
 using namespace pmcmtest;
@@ -282,47 +268,6 @@ TEST_F(PmcmBoard, ADirtyRectangleOfTheGuiSurfaceReachesBothBuffersAndTheScreen) 
   }
   expect[0] = 0;  // the frame counter, transparent
   EXPECT_EQ(graphicstest::screen_differs(file("gui.png"), expect.data(), 960, 540, 960), "");
-}
-
-TEST_F(PmcmBoard, AFrameTheEngineDidNotDrawKeepsTheSurfaceDirtyAndItsRectangleForTheNext) {
-  uint32_t h = 0;
-  initialize(0, &h);
-  library();
-  const uint32_t pixels = surface(960, 540);
-  ASSERT_NE(pixels, 0u);
-  graphicstest::fill(pixels, gui_pattern, 0);
-  dirty_ = {400, 200, 100, 100, nullptr};
-  gui_.width = 960;
-  gui_.height = 540;
-  gui_.surface = pixels;
-  gui_.dirtyRects = &dirty_;
-  gui_.visible = 1;
-  gui_.dirty = 1;
-  gui_.copyMode = 1;
-  ASSERT_EQ(PMCM_SetRendSurface(h, &gui_, 0), 0);
-  const uint32_t shown = shown_buffer();
-  g_undrawn_frames = 1;
-  std::fflush(stdout);
-  testing::internal::CaptureStdout();
-  const bool framed = frames(1);
-  std::fflush(stdout);
-  const std::string out = testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(framed);
-  EXPECT_EQ(g_undrawn_frames.load(), 0u);
-  EXPECT_NE(out.find("not drawn by the 2D engine"), std::string::npos) << out;
-  EXPECT_EQ(shown_buffer(), shown) << "not shown";
-  // Still dirty, so the surface's next unlock asks for a frame again; the
-  // rectangle waits for it.
-  EXPECT_EQ(gui_.dirty, 1u);
-  EXPECT_EQ(dirty_.width, 400u);
-  EXPECT_EQ(dirty_.height, 200u);
-  ASSERT_TRUE(frames(2));
-  EXPECT_EQ(gui_.dirty, 0u);
-  EXPECT_EQ(dirty_.width, 0u);
-  for (uint32_t b = 0; b < 2; ++b) {
-    EXPECT_EQ(buffer_pixel(b, 140, 140), gui_pattern(140, 140, 0)) << b;
-    EXPECT_EQ(buffer_pixel(b, 499, 299), gui_pattern(499, 299, 0)) << b;
-  }
 }
 
 TEST_F(PmcmBoard, WithoutASurfaceEachFrameClearsTheBackBuffer) {
