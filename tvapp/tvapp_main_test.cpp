@@ -881,6 +881,23 @@ bool ir_key(const std::string& root, uint8_t command) {
   return sent;
 }
 
+// A remote key through the IR receiver's FIFO, waited for until the GUI got it (the console's "tvapp: middleware
+// event 1 {0, NAME}" once more than before). The receiver drops a code that was waiting when its reader came back
+// for the next one (the board's "HOSTLINK: Scancode" line never comes): such a code is sent again, one taken never.
+bool remote_key(TvappRun& r, const std::string& root, uint8_t command, const char* name) {
+  const std::string line = std::string("tvapp: middleware event 1 {0, ") + name + "}\n";
+  char scancode[40];
+  std::snprintf(scancode, sizeof scancode, "HOSTLINK: Scancode[0x00FF%02X%02X]", command,
+                static_cast<uint8_t>(~command));
+  const size_t before = count_of(r.out(), line);
+  for (int tries = 0; tries < 5; ++tries) {
+    const size_t taken = count_of(r.out(), scancode);
+    if (!ir_key(root, command)) return false;
+    if (r.wait_for(scancode, taken + 1, 2)) return r.wait_for(line, before + 1);
+  }
+  return false;
+}
+
 constexpr uint8_t kIrMenu = 0x58, kIrDown = 0x42;
 
 // Screenshots until `ready` holds of one (the GUI's redraw reaches the panel a frame or two after the key's pass).
@@ -1050,7 +1067,7 @@ TEST_F(Tvapp, ThePictureSettingsPageStandsAtItsPaneAndWithoutAPictureShowsTheAle
   // Into the page: the alert over it, its button (82, 232)-(196, 262) focused (the frame drawn 0xD05090).
   ASSERT_TRUE(ir_key(root, kIrRight));
   ASSERT_TRUE(r.wait_for("MenuSystem detected action on4\n")) << r.out();
-  ASSERT_TRUE(ir_key(root, kIrOk));
+  ASSERT_TRUE(remote_key(r, root, kIrOk, "ENTER")) << r.out();
   ASSERT_TRUE(r.wait_for("MenuSystem detected action on20\n")) << r.out();
   ASSERT_TRUE(
       shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(570 + 90, 75 + 247), 0xD05090, 8); }))
@@ -1620,23 +1637,6 @@ std::string eastern_clock(uint32_t gps) {
   return text;
 }
 
-// A remote key through the IR receiver's FIFO, waited for until the GUI got it (the console's "tvapp: middleware
-// event 1 {0, NAME}" once more than before). The receiver drops a code that was waiting when its reader came back
-// for the next one (the board's "HOSTLINK: Scancode" line never comes): such a code is sent again, one taken never.
-bool remote_key(TvappRun& r, const std::string& root, uint8_t command, const char* name) {
-  const std::string line = std::string("tvapp: middleware event 1 {0, ") + name + "}\n";
-  char scancode[40];
-  std::snprintf(scancode, sizeof scancode, "HOSTLINK: Scancode[0x00FF%02X%02X]", command,
-                static_cast<uint8_t>(~command));
-  const size_t before = count_of(r.out(), line);
-  for (int tries = 0; tries < 5; ++tries) {
-    const size_t taken = count_of(r.out(), scancode);
-    if (!ir_key(root, command)) return false;
-    if (r.wait_for(scancode, taken + 1, 2)) return r.wait_for(line, before + 1);
-  }
-  return false;
-}
-
 // The guide's list on the panel: at (70, 80) of the GUI's canvas, twelve 32-pixel rows from y 98, each row's start
 // time from x 8 of the list and its title from x 68.
 constexpr int kGuideListX = 70, kGuideFirstRowY = 80 + 18, kGuideRowHeight = 32;
@@ -2137,6 +2137,10 @@ TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
   ASSERT_TRUE(r.wait_for("single scan error: 2\n")) << r.out();
   EXPECT_EQ(r.out().find("frequency = 57000, demod = 8VSB"), std::string::npos) << "nothing tuned";
   ASSERT_TRUE(press(kIrUp));
+  // The entry focused again before the digit: the GUI keeps only the newest key still pending.
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    return s.count(frame, [](uint32_t c) { return near(c, 0xE0301E, 12); }) > 100;
+  })) << r.out();
   ASSERT_TRUE(press(kIrDigit2));
   ASSERT_TRUE(r.wait_for("ChannelEntryButton: major 2 minor 0\n")) << "the emptied entry takes the 2: " << r.out();
   EXPECT_EQ(shot.count(seek, grey), 0) << "Seek is not grey before the scan";
@@ -3486,10 +3490,18 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     // above the bars beneath (on the picture enlarged first: the thin strokes kept).
     const std::string hour = line.substr(line.rfind(' ', line.size() - 4) + 1),
                       day = line.substr(0, line.rfind(' ', line.size() - 4));
+    // The picture beneath moves: a shot whose bars defeat every read is followed by further shots (at most 50).
     std::string time;
-    for (const char* keep : {"", "-resize 300% -threshold 40% ", "-resize 300% -threshold 35% "}) {
-      time = shot.read(clock.x1, clock.y1, clock.x2, clock.y2, true, "eng", files, keep);
-      if (time.find(hour) != std::string::npos && time.find(day) != std::string::npos) break;
+    const auto reads_time = [&](const MenuShot& s) {
+      for (const char* keep : {"", "-resize 300% -threshold 40% ", "-resize 300% -threshold 35% "}) {
+        time = s.read(clock.x1, clock.y1, clock.x2, clock.y2, true, "eng", files, keep);
+        if (time.find(hour) != std::string::npos && time.find(day) != std::string::npos) return true;
+      }
+      return false;
+    };
+    if (!reads_time(shot)) {
+      MenuShot again;
+      shoot_until(r, png, again, taken, reads_time);
     }
     EXPECT_NE(time.find(line.substr(line.rfind(' ', line.size() - 4) + 1)), std::string::npos)
         << "the STT's time " << line << ": " << time;
