@@ -3,7 +3,6 @@
 // root, the composition surface), the loop and its passes, the flush onto
 // the composition manager's surface, the captions kept off while the GUI
 // covers the picture, and the shut-down after KOVA_KEY_QUIT.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -114,16 +113,12 @@ void ew_flush_screen(Core::Root* root) {
     // The composition thread takes the refresh before it takes the surface
     // lock: a rectangle it has not emptied yet is still to be shown, and the
     // one handed over covers it too.
-    int32_t x1 = changed.x1, y1 = changed.y1, x2 = changed.x2, y2 = changed.y2;
-    if (gui_dirty_rect.width != 0 && gui_dirty_rect.height != 0) {
-      const int32_t px = static_cast<int32_t>(gui_dirty_rect.x), py = static_cast<int32_t>(gui_dirty_rect.y);
-      x1 = std::min(x1, px);
-      y1 = std::min(y1, py);
-      x2 = std::max(x2, px + static_cast<int32_t>(gui_dirty_rect.width));
-      y2 = std::max(y2, py + static_cast<int32_t>(gui_dirty_rect.height));
-    }
-    gui_dirty_rect = {static_cast<uint32_t>(x2 - x1), static_cast<uint32_t>(y2 - y1), static_cast<uint32_t>(x1),
-                      static_cast<uint32_t>(y1), nullptr};
+    const int32_t px = static_cast<int32_t>(gui_dirty_rect.x), py = static_cast<int32_t>(gui_dirty_rect.y);
+    const KitRect waiting{px, py, px + static_cast<int32_t>(gui_dirty_rect.width),
+                          py + static_cast<int32_t>(gui_dirty_rect.height)};
+    const KitRect shown = kit_rect_union(changed, waiting);
+    gui_dirty_rect = {static_cast<uint32_t>(shown.x2 - shown.x1), static_cast<uint32_t>(shown.y2 - shown.y1),
+                      static_cast<uint32_t>(shown.x1), static_cast<uint32_t>(shown.y1), nullptr};
     gui_surface.dirty = 1;
   }
   TMW_LockSurface(0, &gui_surface, 0);
