@@ -2,6 +2,7 @@
 // (see audio_decoder_model.h).
 #include "platform/chip/models/audio_decoder_model.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/chip/chip.h"
@@ -412,10 +413,8 @@ int32_t room_for_pcm(bool* into_input) {
   if (!g.playing || !g.paced_rate) return static_cast<int32_t>(kPacedAheadSamples * 4);
   const uint64_t now = pc::now_ns();
   const uint64_t due = (now - g.paced_from_ns) * g.paced_rate / 1000000000u + kPacedAheadSamples;
-  return due > g.paced_samples
-             ? static_cast<int32_t>((due - g.paced_samples) * 4 > 0x7FFFFFFFu ? 0x7FFFFFFFu
-                                                                              : (due - g.paced_samples) * 4)
-             : 0;
+  if (due <= g.paced_samples) return 0;
+  return static_cast<int32_t>(std::min<uint64_t>((due - g.paced_samples) * 4, 0x7FFFFFFFu));
 }
 
 // Syncs (and, with an output FIFO or an input FIFO hearing it, decodes)
