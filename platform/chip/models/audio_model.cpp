@@ -14,6 +14,7 @@
 #include "platform/clock/clock.h"
 #include "platform/chip/models/audio_decoder_model.h"
 #include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/realtime_driver.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/shared/shared.h"
 
@@ -854,36 +855,23 @@ void tick() {
 namespace {
 
 // The real-time ticker: a thread of the process that started it (the first process of a host board keeps it).
-std::thread* g_ticker = nullptr;
-pid_t g_ticker_process = 0;
-std::atomic<int> g_ticker_stop{0};
+RealtimeDriver g_ticker;
+constexpr uint64_t kTickerPeriodNs = 1000000;
 
-void ticker_main() {
-  while (!g_ticker_stop.load()) {
-    tick();
-    timespec ts{0, 1000000};
-    nanosleep(&ts, nullptr);
-  }
+uint64_t ticker_step(void*, uint64_t period_ns) {
+  tick();
+  return period_ns;
 }
 
 }  // namespace
 
 void tick_in_real_time() {
-  if (pc::is_manual() || g_ticker) return;
-  g_ticker_stop = 0;
-  g_ticker_process = getpid();
-  g_ticker = hs::start_running_thread(ticker_main);
+  if (!pc::is_manual()) g_ticker.start(kTickerPeriodNs, ticker_step, nullptr);
 }
 
-bool ticking() { return g_ticker != nullptr; }
+bool ticking() { return g_ticker.started(); }
 
-void stop_ticking() {
-  if (!g_ticker || getpid() != g_ticker_process) return;
-  g_ticker_stop = 1;
-  g_ticker->join();
-  delete g_ticker;
-  g_ticker = nullptr;
-}
+void stop_ticking() { g_ticker.stop(); }
 
 uint32_t captured(Output output, void* frames, uint32_t max) {
   hs::MutexGuard guard(&g_mx);

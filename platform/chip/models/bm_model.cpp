@@ -1,15 +1,11 @@
 #include "platform/chip/models/bm_model.h"
 
-#include <time.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cstring>
-#include <thread>
 
 #include "platform/chip/chip.h"
 #include "platform/chip/dma.h"
 #include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/realtime_driver.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -19,6 +15,8 @@ namespace {
 constexpr int kMaxDescriptors = 65536;  // a list that never ends stops here
 constexpr int kLog = 64;
 constexpr uint32_t kLast = 0x80000000u;
+constexpr uint64_t kDriverPeriodNs = 1000000;
+constexpr uint64_t kBusyPollNs = 100000;  // while a list runs
 
 struct Engine {
   int running;
@@ -34,9 +32,7 @@ struct Engine {
 pthread_mutex_t g_mx;
 Engine g_engine;
 int g_listener_added = 0;
-pid_t g_creator = 0;
-std::atomic<int> g_thread_stop{0};
-std::thread* g_thread = nullptr;  // belongs to the creating process
+RealtimeDriver g_driver;  // a thread of the creating process
 
 BmDescriptor descriptor_at(uint32_t bus) {
   BmDescriptor d{};
@@ -102,12 +98,9 @@ uint64_t listener_next(void*) {
 
 void listener_on_time(void*, uint64_t) { finish_due(); }
 
-void thread_main() {
-  while (!g_thread_stop.load()) {
-    if (!pc::is_manual()) finish_due();
-    timespec ts{0, busy() ? 100000L : 1000000L};
-    nanosleep(&ts, nullptr);
-  }
+uint64_t drive(void*, uint64_t period_ns) {
+  if (!pc::is_manual()) finish_due();
+  return busy() ? kBusyPollNs : period_ns;
 }
 
 void start_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
@@ -130,21 +123,13 @@ void install() {
   hs::mutex_init(&g_mx);
   std::memset(&g_engine, 0, sizeof g_engine);
   g_listener_added = 0;
-  g_creator = getpid();
   set_behaviour(kHostBridgePhys + kBmStart, nullptr, start_write, nullptr);
   // Real time: the thread ends the lists started in any process.
-  g_thread_stop = 0;
-  g_thread = hs::start_running_thread(thread_main);
+  g_driver.forget();
+  g_driver.start(kDriverPeriodNs, drive, nullptr);
 }
 
-void stop() {
-  if (g_thread && getpid() == g_creator) {
-    g_thread_stop = 1;
-    g_thread->join();
-    delete g_thread;
-    g_thread = nullptr;
-  }
-}
+void stop() { g_driver.stop(); }
 
 bool busy() {
   hs::MutexGuard guard(&g_mx);

@@ -1,16 +1,14 @@
 #include "platform/chip/models/display_raster_model.h"
 
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/intc_model.h"
 #include "platform/chip/models/pll_model.h"
+#include "platform/chip/models/realtime_driver.h"
 #include "platform/chip/models/tps_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
@@ -96,9 +94,8 @@ pthread_mutex_t g_mx;
 Raster g_raster[kRasterDisplays];
 int g_listener_added = 0;
 pid_t g_creator = 0;
-std::atomic<int> g_thread_stop{0};
-std::thread* g_thread = nullptr;  // belongs to process g_thread_pid
-pid_t g_thread_pid = 0;
+RealtimeDriver g_driver;  // a thread of the creator or of the process that started a raster (its process())
+constexpr uint64_t kDriverPeriodNs = 1000000;
 
 uint32_t rd(uint32_t off) { return reg_peek(off); }
 
@@ -438,18 +435,11 @@ uint64_t listener_next(void*) {
 
 void listener_on_time(void*, uint64_t now) { serve_due(now); }
 
-void thread_main() {
-  while (!g_thread_stop.load()) {
-    uint64_t wait_ns = 1000000;
-    if (!pc::is_manual()) {
-      serve_due(pc::now_ns());
-      const uint64_t next = listener_next(nullptr);
-      const uint64_t now = pc::now_ns();
-      if (next != UINT64_MAX && next > now && next - now < wait_ns) wait_ns = next - now;
-    }
-    timespec ts{0, static_cast<long>(wait_ns)};
-    nanosleep(&ts, nullptr);
-  }
+// Looks again at least every period, and at the next event when it comes sooner.
+uint64_t drive(void*, uint64_t period_ns) {
+  if (pc::is_manual()) return period_ns;
+  serve_due(pc::now_ns());
+  return wait_before(listener_next(nullptr), pc::now_ns(), period_ns);
 }
 
 // A raster began to run: something must serve its events.
@@ -461,11 +451,10 @@ void ensure_driver() {
   // The rasters run in whichever process started them, as the chip's run
   // without anyone reading them: the driver runs in the creator or, when the
   // creator has none, in this process (the set's, forked after power-on).
-  const bool driven = g_thread && (g_thread_pid == getpid() || ::kill(g_thread_pid, 0) == 0);
-  if (!pc::is_manual() && !driven && (getpid() == g_creator || !g_thread)) {
-    g_thread_stop = 0;
-    g_thread = hs::start_running_thread(thread_main);
-    g_thread_pid = getpid();
+  const bool driven = g_driver.started() && (g_driver.ours() || ::kill(g_driver.process(), 0) == 0);
+  if (!pc::is_manual() && !driven && (getpid() == g_creator || !g_driver.started())) {
+    g_driver.forget();  // a thread of a process that has ended
+    g_driver.start(kDriverPeriodNs, drive, nullptr);
   }
 }
 
@@ -695,8 +684,7 @@ void install() {
   for (Raster& r : g_raster) r = Raster{};
   g_listener_added = 0;
   g_creator = getpid();
-  g_thread = nullptr;
-  g_thread_pid = 0;
+  g_driver.forget();
   for (uint32_t d = 0; d < kRasterDisplays; ++d) {
     const uint32_t b = base_of(d);
     for (uint32_t off : {kPosition + b, kSdDot + b, kSdLine + b}) {
@@ -720,14 +708,7 @@ void install() {
   });
 }
 
-void stop() {
-  if (g_thread && getpid() == g_thread_pid) {
-    g_thread_stop = 1;
-    g_thread->join();
-    delete g_thread;
-    g_thread = nullptr;
-  }
-}
+void stop() { g_driver.stop(); }
 
 bool owns(uint32_t offset) {
   for (uint32_t d = 0; d < kRasterDisplays; ++d) {

@@ -3,18 +3,16 @@
 // elements through their buffers.
 #include "platform/chip/models/strmif_model.h"
 
-#include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <bit>
 #include <cstring>
-#include <thread>
 
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/dma.h"
 #include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/realtime_driver.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -23,6 +21,7 @@ namespace {
 
 constexpr uint64_t kNsPerS = 1000000000ull;
 constexpr uint32_t kMaxHops = 1024;  // descriptor loads per catch-up before an element counts as stuck
+constexpr uint64_t kDriverPeriodNs = 1000000;
 
 struct Element {
   uint32_t desc[VYR_SI_DESC_WORDS];
@@ -46,8 +45,7 @@ uint32_t g_stop_polls = 0;
 uint32_t g_resets_seen = 0;
 int g_listener_added = 0;
 pid_t g_creator = 0;
-std::atomic<int> g_thread_stop{0};
-std::thread* g_thread = nullptr;  // belongs to the creating process
+RealtimeDriver g_driver;  // a thread of the creating process
 
 uint32_t reg(uint32_t off) { return chip::kRegWindowPhys + off; }
 bool enabled(uint32_t e) { return (chip::reg_peek(VyrSiEnableReg(e)) & VyrSiElementBit(e)) != 0; }
@@ -221,12 +219,9 @@ uint64_t listener_next(void*) {
 
 void listener_on_time(void*, uint64_t) { catch_up(); }
 
-void thread_main() {
-  while (!g_thread_stop.load()) {
-    if (!pc::is_manual()) catch_up();
-    timespec ts{0, 1000000};
-    nanosleep(&ts, nullptr);
-  }
+uint64_t drive(void*, uint64_t period_ns) {
+  if (!pc::is_manual()) catch_up();
+  return period_ns;
 }
 
 // A rate was set: make sure something moves the consumer on.
@@ -235,10 +230,7 @@ void ensure_driver() {
     g_listener_added = 1;
     pc::add_listener({listener_next, listener_on_time, nullptr});
   }
-  if (!pc::is_manual() && !g_thread && getpid() == g_creator) {
-    g_thread_stop = 0;
-    g_thread = hs::start_running_thread(thread_main);
-  }
+  if (!pc::is_manual() && getpid() == g_creator) g_driver.start(kDriverPeriodNs, drive, nullptr);
 }
 
 // ---- Registers ----
@@ -316,21 +308,14 @@ void install() {
   g_resets_seen = 0;
   g_listener_added = 0;
   g_creator = getpid();
-  g_thread = nullptr;
+  g_driver.forget();
   chip::set_behaviour(reg(VYR_SI_DESC_INDEX), nullptr, index_write, nullptr);
   for (uint32_t r = 0; r < 4; ++r) chip::set_behaviour(reg(VYR_SI_ENABLE0 + 4 * r), nullptr, enable_write, nullptr);
   chip::set_behaviour(reg(VYR_SI_CLIENT_RESET_REG), nullptr, resets_write, nullptr);
   chip::set_behaviour(reg(VYR_SI_STOP_HANDSHAKE), handshake_read, handshake_write, nullptr);
 }
 
-void stop() {
-  if (g_thread && getpid() == g_creator) {
-    g_thread_stop = 1;
-    g_thread->join();
-    delete g_thread;
-    g_thread = nullptr;
-  }
-}
+void stop() { g_driver.stop(); }
 
 void live(uint32_t element, uint32_t* out8) {
   if (element >= kElements) return;

@@ -1,12 +1,9 @@
 #include "platform/chip/models/timers_model.h"
 
-#include <time.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <thread>
-
 #include "platform/chip/chip.h"
+#include "platform/chip/models/realtime_driver.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -31,8 +28,9 @@ uint32_t g_status = 0;
 alignas(8) uint64_t g_next_ns = UINT64_MAX;  // the next expiry moment, as the last holder of g_mx left it
 int g_listener_added = 0;
 pid_t g_creator = 0;
-std::atomic<int> g_thread_stop{0};
-std::thread* g_thread = nullptr;  // belongs to the creating process
+RealtimeDriver g_driver;  // a thread of the creating process
+
+constexpr uint64_t kDriverPeriodNs = 1000000;
 
 bool has_own_count(int n) { return n != 3 && n != 4; }
 uint32_t run_bit(int n) { return 1u << (n + 4); }
@@ -155,18 +153,11 @@ void deliver_due() {
 
 void listener_on_time(void*, uint64_t) { deliver_due(); }
 
-void thread_main() {
-  while (!g_thread_stop.load()) {
-    uint64_t wait_ns = 1000000;  // looks again at least every millisecond
-    if (!pc::is_manual()) {
-      deliver_due();
-      uint64_t next = listener_next(nullptr);
-      uint64_t now = pc::now_ns();
-      if (next != UINT64_MAX && next > now && next - now < wait_ns) wait_ns = next - now;
-    }
-    timespec ts{0, static_cast<long>(wait_ns)};
-    nanosleep(&ts, nullptr);
-  }
+// Looks again at least every period, and at the next expiry when it comes sooner.
+uint64_t drive(void*, uint64_t period_ns) {
+  if (pc::is_manual()) return period_ns;
+  deliver_due();
+  return wait_before(listener_next(nullptr), pc::now_ns(), period_ns);
 }
 
 // A timer began to run: make sure something delivers its expiries.
@@ -175,10 +166,7 @@ void ensure_driver() {
     g_listener_added = 1;
     pc::add_listener({listener_next, listener_on_time, nullptr});
   }
-  if (!pc::is_manual() && !g_thread && getpid() == g_creator) {
-    g_thread_stop = 0;
-    g_thread = hs::start_running_thread(thread_main);
-  }
+  if (!pc::is_manual() && getpid() == g_creator) g_driver.start(kDriverPeriodNs, drive, nullptr);
 }
 
 void start_counting(int n, uint64_t now) {
@@ -294,7 +282,7 @@ void install() {
   g_next_ns = UINT64_MAX;
   g_listener_added = 0;
   g_creator = getpid();
-  g_thread = nullptr;
+  g_driver.forget();
   set_behaviour(kRegWindowPhys + kTimerCtrlA, nullptr, ctrl_a_write, nullptr);
   set_behaviour(kRegWindowPhys + kTimerCtrlB, ctrl_b_read, ctrl_b_write, nullptr);
   set_behaviour(kRegWindowPhys + kTimerStatus, status_read, status_write, nullptr);
@@ -304,14 +292,7 @@ void install() {
   }
 }
 
-void stop() {
-  if (g_thread && getpid() == g_creator) {
-    g_thread_stop = 1;
-    g_thread->join();
-    delete g_thread;
-    g_thread = nullptr;
-  }
-}
+void stop() { g_driver.stop(); }
 
 uint32_t expiries(int n) {
   if (n < 0 || n >= kTimerCount) return 0;

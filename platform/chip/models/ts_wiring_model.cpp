@@ -1,21 +1,16 @@
 #include "platform/chip/models/ts_wiring_model.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <mutex>
-#include <thread>
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/demod_model.h"
 #include "platform/chip/models/mpeg_model.h"
+#include "platform/chip/models/realtime_driver.h"
 #include "platform/chip/models/yprpb_model.h"
 #include "platform/clock/clock.h"
-#include "platform/shared/shared.h"
 
 namespace chip::ts_wiring {
 namespace {
@@ -30,20 +25,16 @@ int g_listener_added = 0;
 Feeder g_feeder = {nullptr, nullptr};
 std::mutex* g_mx;  // one look at the wire at a time
 // The real-time watcher: a thread of the process that started it.
-std::thread* g_watcher = nullptr;
-pid_t g_watcher_process = 0;
-std::atomic<int> g_watcher_stop{0};
+RealtimeDriver g_watcher;
+constexpr uint64_t kWatchPeriodNs = 1000000;
 
-void watcher_main() {
-  while (!g_watcher_stop.load()) {
-    poll();
-    // What the wire brings goes on to the video decoders, whose engines the
-    // manual clock's moves run: in real time this thread runs them (the
-    // audio block has its own ticker).
-    chip::mpeg::run_started();
-    timespec ts{0, 1000000};
-    nanosleep(&ts, nullptr);
-  }
+uint64_t watch_step(void*, uint64_t period_ns) {
+  poll();
+  // What the wire brings goes on to the video decoders, whose engines the
+  // manual clock's moves run: in real time this thread runs them (the
+  // audio block has its own ticker).
+  chip::mpeg::run_started();
+  return period_ns;
 }
 
 uint64_t listener_next(void*) { return UINT64_MAX; }
@@ -113,21 +104,12 @@ void poll() {
 }
 
 void watch() {
-  if (pc::is_manual() || g_watcher) return;
-  g_watcher_stop = 0;
-  g_watcher_process = getpid();
-  g_watcher = hs::start_running_thread(watcher_main);
+  if (!pc::is_manual()) g_watcher.start(kWatchPeriodNs, watch_step, nullptr);
 }
 
-bool watched() { return g_watcher != nullptr; }
+bool watched() { return g_watcher.started(); }
 
-void stop() {
-  if (!g_watcher || getpid() != g_watcher_process) return;
-  g_watcher_stop = 1;
-  g_watcher->join();
-  delete g_watcher;
-  g_watcher = nullptr;
-}
+void stop() { g_watcher.stop(); }
 
 bool feeding() { return g_feeding != 0; }
 const char* feeding_file() { return g_file; }

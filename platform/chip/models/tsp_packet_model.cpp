@@ -2,15 +2,14 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/mce_model.h"
+#include "platform/chip/models/realtime_driver.h"
 #include "platform/chip/models/section_model.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/chip/models/tps_model.h"
@@ -35,6 +34,8 @@ uint8_t g_started[kSlots];  // a PES filter saw its first unit start
 uint32_t g_taken[kSlots];
 uint32_t g_dropped[kSlots];
 
+constexpr uint64_t kPlayerPeriodNs = 1000000;  // a player looks again at least this often
+
 // A player, in the process that started it.
 struct Player {
   std::vector<uint8_t> bytes;
@@ -43,8 +44,8 @@ struct Player {
   std::vector<uint64_t> after;    // each packet's moment after the first one's, in ns (by the stream's clock)
   uint64_t start_ns = 0;
   std::atomic<uint32_t> next{0};  // counts on across a broadcast's rounds
-  std::atomic<bool> stop{false};
-  std::thread thread;
+  int port = 0;
+  RealtimeDriver driver;  // in real time: plays the packets as they come due, to the stream's end
   // A broadcast: the file again at its end, its time stamps and continuity
   // counters carried on by `period` (27 MHz ticks, a multiple of 300) and
   // each PID's `cc_step` a round; `pes` the PIDs whose every unit start is
@@ -376,7 +377,7 @@ void play_due(int port, uint64_t now) {
   Player* p = g_player[port];
   if (!p) return;
   const size_t n = p->offsets.size();
-  while (!p->stop && to_come(p, p->next) && due_of(p, p->next) <= now) {
+  while (!p->driver.stopping() && to_come(p, p->next) && due_of(p, p->next) <= now) {
     const uint32_t i = p->next;
     const uint8_t* pkt = p->bytes.data() + p->offsets[i % n];
     if (i < n) {
@@ -394,7 +395,7 @@ void play_due(int port, uint64_t now) {
 uint64_t listener_next(void*) {
   uint64_t next = UINT64_MAX;
   for (Player* p : g_player) {
-    if (p && !p->stop && to_come(p, p->next)) next = std::min(next, due_of(p, p->next));
+    if (p && !p->driver.stopping() && to_come(p, p->next)) next = std::min(next, due_of(p, p->next));
   }
   return next;
 }
@@ -402,24 +403,21 @@ void listener_on_time(void*, uint64_t now) {
   for (int port = 0; port < 2; ++port) play_due(port, now);
 }
 
-void run_thread(int port) {
-  Player* p = g_player[port];
-  while (!p->stop && to_come(p, p->next)) {
-    const uint64_t now = pc::now_ns();
-    const uint64_t due = due_of(p, p->next);
-    if (due > now) {
-      std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<uint64_t>(due - now, 1000000)));
-      continue;
-    }
-    play_due(port, now);
-  }
+// Waits for the next packet's moment (at most a period), or plays what is due; done at the stream's end.
+uint64_t play_step(void* player, uint64_t period_ns) {
+  Player* p = static_cast<Player*>(player);
+  if (!to_come(p, p->next)) return RealtimeDriver::kDone;
+  const uint64_t now = pc::now_ns();
+  const uint64_t due = due_of(p, p->next);
+  if (due > now) return wait_before(due, now, period_ns);
+  play_due(p->port, now);
+  return 0;
 }
 
 void end_player(int port) {
   Player* p = g_player[port];
   if (!p) return;
-  p->stop = true;
-  if (p->thread.joinable()) p->thread.join();
+  p->driver.stop();
   g_player[port] = nullptr;
   delete p;
 }
@@ -501,6 +499,7 @@ bool start_player(int port, const char* path, bool repeat) {
   p->repeat = repeat;
   if (repeat) plan_rounds(p);
   p->start_ns = pc::now_ns();
+  p->port = port;
   g_player[port] = p;
   if (pc::is_manual()) {
     if (!g_listener_added) {
@@ -509,7 +508,7 @@ bool start_player(int port, const char* path, bool repeat) {
     }
     play_due(port, pc::now_ns());
   } else {
-    p->thread = std::thread(run_thread, port);
+    p->driver.start(kPlayerPeriodNs, play_step, p);
   }
   return true;
 }
@@ -525,7 +524,7 @@ void stop_playing(int port) {
 
 bool playing(int port) {
   const Player* p = (port == kPortA || port == kPortB) ? g_player[port] : nullptr;
-  return p && !p->stop && to_come(p, p->next);
+  return p && !p->driver.stopping() && to_come(p, p->next);
 }
 
 uint32_t packets_played(int port) {

@@ -1,0 +1,68 @@
+// A chip model's real-time driver: a thread of the process that starts it, which runs the model's step, waits what
+// the step answers (the driver's period, or less) and runs the step again, until it is stopped or the step answers
+// that it is done. On the manual clock the models start none: the clock's moves run what their steps run.
+//
+// The driver is a plain record that a model keeps among its globals, which are kernel-shared: every process forked
+// after the start sees the driver started, but its thread belongs to the process that started it (`process()`),
+// and only that process stops and joins it. `stop` in any other process does nothing. The record has no destructor
+// (a kernel global's would run at every process's exit); the owner stops the driver when its chip or player ends.
+//
+// The driver holds no lock of its own while a step runs: the step takes the model's locks as it needs them, so a
+// stop waits for a step that runs without holding anything the step could wait for.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <type_traits>
+
+namespace chip {
+
+class RealtimeDriver {
+ public:
+  // A step's answer: the nanoseconds to wait before the next step (0: at once), or kDone: the thread ends.
+  static constexpr uint64_t kDone = UINT64_MAX;
+  // One step of the model, given the driver's period; answers the wait before the next step.
+  using Step = uint64_t (*)(void* context, uint64_t period_ns);
+
+  // Starts the thread in this process, unless a thread is recorded (of any process): answers whether it started.
+  // The thread runs before start returns (see hs::start_running_thread); its first step comes at once.
+  bool start(uint64_t period_ns, Step step, void* context);
+  // Asks the thread to end and, in the process that started it, waits for the step that runs, joins the thread and
+  // forgets it. Safe twice, before any start and from a destructor; from the driver's own step it only asks (the
+  // thread ends when the step returns; a later stop joins it).
+  void stop() noexcept;
+  // Forgets a recorded thread without joining it (a chip made anew; a thread of a process that has ended).
+  void forget();
+
+  // Whether a thread is recorded, of any process.
+  bool started() const { return thread_ != nullptr; }
+  // Whether this process started the recorded thread.
+  bool ours() const;
+  // The process that started the recorded thread (0 when none is recorded).
+  pid_t process() const { return process_; }
+  uint64_t period_ns() const { return period_ns_; }
+  // Whether an end was asked since the last start.
+  bool stopping() const { return stop_asked_.load() != 0; }
+
+ private:
+  void run();
+
+  std::thread* thread_ = nullptr;  // in the heap of process_
+  pid_t process_ = 0;
+  std::atomic<int> stop_asked_{0};
+  Step step_ = nullptr;
+  void* context_ = nullptr;
+  uint64_t period_ns_ = 0;
+};
+static_assert(std::is_trivially_destructible_v<RealtimeDriver>, "a kernel global: no destructor at a process's exit");
+
+// The wait before the moment `next_ns` (UINT64_MAX: none) seen at `now_ns`, at most `period_ns`: the period when the
+// moment is past or further away.
+inline uint64_t wait_before(uint64_t next_ns, uint64_t now_ns, uint64_t period_ns) {
+  return next_ns != UINT64_MAX && next_ns > now_ns && next_ns - now_ns < period_ns ? next_ns - now_ns : period_ns;
+}
+
+}  // namespace chip
