@@ -1350,6 +1350,16 @@ std::vector<int> ffprobe_programs(const std::string& ts) {
   return out;
 }
 
+// A run's file, copied as NAME into the folder VYR_SHOTS_DIR names when it is set, for a person to look through.
+void keep_file(const std::string& path, const std::string& name) {
+  const char* folder = std::getenv("VYR_SHOTS_DIR");
+  if (!folder || !*folder) return;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::filesystem::copy_file(path, std::string(folder) + "/" + name, std::filesystem::copy_options::overwrite_existing,
+                             ec);
+}
+
 // The running set's channels from its antenna: with --antenna the board's RF
 // environment broadcasts the test stream as 8-VSB on RF channel 2 (57 MHz).
 // The remote's "2" and ENTER name no channel of the empty map, so the
@@ -1368,7 +1378,9 @@ std::vector<int> ffprobe_programs(const std::string& ts) {
 // stereo frames, the left sample low). From the file's first loud frame on, the file is cut into half-second windows;
 // a window matches when some frame of the decode starts a run that equals it, the right channel within 1 LSB and the
 // left within `left_bound` (the path's gain is 1: the post-processing's chain is flat and the mixer passes the
-// decoder on). The stream plays in a loop, so each window is looked up on its own.
+// decoder on). The stream plays in a loop, so each window is looked up on its own; a window that holds the loop point
+// (one in six) matches no one-pass decode: the AC-3 decoder fills zero-bit mantissas with dither drawn from a
+// generator its whole history moves, and the loop's first block is overlapped with the end of the loop before.
 struct SoundHeard {
   uint32_t rate = 0;
   size_t windows = 0, matched = 0;
@@ -1558,9 +1570,9 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   EXPECT_GT(panel >> 8 & 0xFF, panel & 0xFF) << std::hex << panel;
   EXPECT_LT(panel >> 16 & 0xFF, 0x80u) << std::hex << panel;
   // The speakers play 10.1's sound: host/speakers.wav holds, at 48 kHz, at least three seconds (six half-second
-  // windows) of ffmpeg's decode of the stream's AC-3. The right channel is the decode within 1 LSB; the left within
-  // 255: the host's decoder writes 16-bit frames into an input FIFO whose format says 32-bit samples, so the
-  // post-processing's 24-bit chain drops the left sample's low byte.
+  // windows) of ffmpeg's decode of the stream's AC-3, both channels within 1 LSB: the decoder's input FIFO writes a
+  // 32-bit word a sample, as its format says, the post-processing's chain reads them so, and the audio processor
+  // reads them at its unpacked 16-bit resolution.
   std::vector<uint32_t> sound;
   {
     FILE* p =
@@ -1572,8 +1584,9 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   ASSERT_GT(sound.size(), 48000u * 29 / 10) << "ffmpeg: 3 s at 48 kHz";
   const std::string speakers = root + "/host/speakers.wav";
   SoundHeard heard;
-  for (int looks = 0; looks < 100 && (heard = broadcast_heard(speakers, sound, 255)).matched < 6; ++looks)
+  for (int looks = 0; looks < 100 && (heard = broadcast_heard(speakers, sound, 1)).matched < 6; ++looks)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  keep_file(speakers, "antenna-speakers.wav");
   EXPECT_EQ(heard.rate, 48000u);
   EXPECT_GE(heard.matched, 6u) << heard.windows << " half-second windows of sound in " << speakers;
   RecordProperty("speakers_windows", static_cast<int>(heard.windows));
@@ -2730,14 +2743,7 @@ TEST_F(Tvapp, TheWindowWithoutADisplaySaysWhyAndTheSetWithoutItRuns) {
 
 // A step's screenshot, copied as NAME.png into the folder VYR_SHOTS_DIR names when it is set, so that a run leaves
 // the pictures of its steps for a person to look through.
-void keep_shot(const std::string& png, const std::string& name) {
-  const char* folder = std::getenv("VYR_SHOTS_DIR");
-  if (!folder || !*folder) return;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  std::filesystem::copy_file(png, std::string(folder) + "/" + name + ".png",
-                             std::filesystem::copy_options::overwrite_existing, ec);
-}
+void keep_shot(const std::string& png, const std::string& name) { keep_file(png, name + ".png"); }
 
 // A 40 MiB FAT32 stick of three photos and a song, made in `dir`: copies of the tree's JPEG data, each given an Exif
 // thumbnail of itself (the imaging engine draws a grid cell from the photo's Exif thumbnail), b_turned.jpg marked by

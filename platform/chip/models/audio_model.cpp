@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <ctime>
@@ -67,6 +68,8 @@ struct OutFifo {
 // An output's emission state and capture.
 constexpr uint32_t kFrameBytes = 4;
 constexpr uint32_t kFeedFrames = 4096;  // frames passed on per step of the clock
+// What a processor reads beyond what its FIFO's outputs emit: the FIFO's window in the audio memory, 64 words.
+constexpr uint64_t kProcessorAheadFrames = 64;
 
 // What the serializers pass on to the nodes that hear them.
 struct Emission {
@@ -109,6 +112,13 @@ uint32_t g_last_command;
 bool g_empty_withheld[4];
 uint32_t g_raise4[4];          // interrupt points the processors' reads passed, raised by run_outputs
 uint32_t g_fed[kOutputFifos];  // a processor (or the decoder) fills this FIFO
+// The bytes of a frame a processor's last read ended inside, for its next read.
+struct PartialFrame {
+  uint32_t frame;  // the frame's bytes at the width they were read
+  uint32_t bytes;
+  uint8_t data[16];
+};
+PartialFrame g_partial[3];
 struct Sink {
   OutputSink fn;
   void* ctx;
@@ -197,8 +207,24 @@ void pass_on(int input, uint32_t* raise4) {
   f.level -= taken;
 }
 
-// Takes bytes into a running FIFO (under g_mx): true when some were lost.
-bool take(int input, const uint8_t* bytes, uint32_t count, uint32_t* raise4) {
+// The input FIFO's sample format, set when its stream starts (0x240C bits 14-15 for FIFO 1, 0x2648 bits 18-19 for
+// FIFO 2): 0 packs two 16-bit samples into a word (the stereo frame as it arrives); any other value gives each sample
+// a 32-bit word of its own, the sample in the high bits (a 16-bit sample in bits 31-16, the low bits 0), as the
+// post-processing's 32-bit chain reads it.
+uint32_t input_format(int input) { return input == 1 ? field(kInput1Reg, 14, 2) : field(kInput2Reg, 18, 2); }
+
+// Widens `count` bytes of 16-bit samples into `out` (2 * count bytes) as 32-bit words, each sample in the high half.
+void widen_samples(const uint8_t* in, uint32_t count, uint8_t* out) {
+  for (uint32_t i = 0; i + 2 <= count; i += 2) {
+    out[2 * i] = 0;
+    out[2 * i + 1] = 0;
+    out[2 * i + 2] = in[i];
+    out[2 * i + 3] = in[i + 1];
+  }
+}
+
+// Takes bytes into a running FIFO as they are written (under g_mx): true when some were lost.
+bool take_bytes(int input, const uint8_t* bytes, uint32_t count, uint32_t* raise4) {
   Fifo& f = g_fifo[input - 1];
   pass_on(input, raise4);
   uint32_t taken = 0;
@@ -210,6 +236,22 @@ bool take(int input, const uint8_t* bytes, uint32_t count, uint32_t* raise4) {
   f.level += kept;
   f.lost += left - kept;
   return left > kept;
+}
+
+// Takes stereo frames of 16-bit samples into a running FIFO, in the FIFO's sample format (under g_mx): true when some
+// were lost.
+bool take(int input, const uint8_t* frames, uint32_t count, uint32_t* raise4) {
+  if (input_format(input) == 0) return take_bytes(input, frames, count, raise4);
+  constexpr uint32_t kChunk = 1024;  // bytes of 16-bit samples widened at a time
+  uint8_t wide[2 * kChunk];
+  bool lost = false;
+  for (uint32_t done = 0; done + 2 <= count;) {
+    const uint32_t n = std::min(kChunk, (count - done) / 2 * 2);
+    widen_samples(frames + done, n, wide);
+    lost |= take_bytes(input, wide, 2 * n, raise4);
+    done += n;
+  }
+  return lost;
 }
 
 void raise(const uint32_t* raise4, bool overflow) {
@@ -377,11 +419,46 @@ constexpr uint32_t underflow_bit(uint32_t fifo) { return fifo == 3 ? 0x08 : 0x10
 // A running processor (0x240C bit 16, 20 or 22) reads PCM from the stream
 // element the stream controller routes to it into the output FIFO (A, B or
 // C, enabled by 0x240C bit 27 + t) whose selector (0x2404 bits 2t+1..2t: 0
-// AP 1, 2 AP 2, 3 AP 3) names it, keeping kAheadBytes queued. AP 2 in
-// four-channel mode (0x2768 bits 26-27) reads frames of four 16-bit
-// channels and queues the first pair.
+// AP 1, 2 AP 2, 3 AP 3) names it, as the outputs that play the FIFO
+// consume it: what they emit at this run and the FIFO's window of 64 words
+// (kProcessorAheadFrames) beyond. The element may be a ring that software
+// fills a little ahead of the sound (the post-processing's destination,
+// 16 ms ahead), which nothing stops a reader from passing. Its PCM
+// resolution (0x240C bits 1-0 AP 1, 3-2 AP 2, 5-4 AP 3) says how it reads
+// a sample: 0 two 16-bit samples a word; any other value (3, 16-bit
+// unpacked, among them) a 32-bit word a sample, of which the high 16 bits
+// go on (a wider sample is cut to them). AP 2 in four-channel mode (0x2768
+// bits 26-27) reads frames of four channels and queues the first pair. A
+// read that ends inside a frame keeps the frame's bytes for the next one.
 
-void run_processors() {
+// The bytes of one sample a processor reads (2 or 4), by its resolution field.
+uint32_t processor_sample_bytes(int ap) { return field(kInput1Reg, 2 * (ap - 1), 2) == 0 ? 2 : 4; }
+
+// A frame as a processor read it, as the FIFO holds it: its first pair, 16 bits a sample, the left low.
+uint32_t processor_frame(const uint8_t* in, uint32_t sample_bytes) {
+  if (sample_bytes == 2) return uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
+  return uint32_t{in[2]} | uint32_t{in[3]} << 8 | uint32_t{in[6]} << 16 | uint32_t{in[7]} << 24;
+}
+
+// The frames an output is due to emit at `now` since its last emission.
+uint64_t due_frames(const OutState& st, uint64_t now) {
+  if (now < st.start_ns) return 0;
+  const uint64_t due = (now - st.start_ns) * st.rate / 1000000000ull;
+  return due > st.emitted ? due - st.emitted : 0;
+}
+
+// The FIFO byte the outputs playing FIFO t will have emitted up to at `now` (its base when none plays it yet).
+uint64_t consumed_by(uint32_t t, uint64_t now) {
+  uint64_t end = g_out_fifo[t].base;
+  for (uint32_t o = 0; o < kOutputs; ++o) {
+    const OutState& st = g_out[o];
+    if (!st.running || st.fifo != t || !output_running(o)) continue;
+    end = std::max(end, st.cursor + due_frames(st, now) * kFrameBytes);
+  }
+  return end;
+}
+
+void run_processors(uint64_t now) {
   // A FIFO a processor filled empties once it is disabled (its reset).
   for (uint32_t t = 0; t < 3; ++t) {
     if (g_fed[t] && !bit(kInput1Reg, 27 + static_cast<int>(t))) {
@@ -398,36 +475,55 @@ void run_processors() {
   }
   struct Ap {
     Node node;
+    int number;
     int run_bit;
     uint32_t route_reg;
     int route_shift;
     uint32_t selector;
   };
-  constexpr Ap kAps[] = {{Node::kAp1, 16, kApSpdifRouteReg, 0, 0},
-                         {Node::kAp2, 20, kApRouteReg, 8, 2},
-                         {Node::kAp3, 22, kApRouteReg, 16, 3}};
+  constexpr Ap kAps[] = {{Node::kAp1, 1, 16, kApSpdifRouteReg, 0, 0},
+                         {Node::kAp2, 2, 20, kApRouteReg, 8, 2},
+                         {Node::kAp3, 3, 22, kApRouteReg, 16, 3}};
   for (const Ap& ap : kAps) {
+    PartialFrame& part = g_partial[ap.number - 1];
     const uint32_t element = field(ap.route_reg, ap.route_shift, 7);
-    if (!bit(kInput1Reg, ap.run_bit) || element == 0) continue;
+    if (!bit(kInput1Reg, ap.run_bit) || element == 0) {
+      part.bytes = 0;
+      continue;
+    }
     uint32_t t = 0;
     while (t < 3 &&
            !(bit(kInput1Reg, 27 + static_cast<int>(t)) && field(kMixerReg, 2 * static_cast<int>(t), 2) == ap.selector))
       ++t;
-    if (t == 3) continue;
+    if (t == 3) {
+      part.bytes = 0;
+      continue;
+    }
     OutFifo& q = g_out_fifo[t];
     q.source = ap.node;
     g_fed[t] = 1;
     const uint64_t held = q.written - q.base;
-    if (held >= kAheadBytes) continue;
+    const uint64_t target = consumed_by(t, now) + kProcessorAheadFrames * kFrameBytes;
+    if (held >= kAheadBytes || q.written >= target) continue;
     const bool four = ap.node == Node::kAp2 && field(kMiscTxReg, 26, 2) != 0;
-    const uint32_t frame = four ? 2 * kFrameBytes : kFrameBytes;
-    const uint32_t frames = static_cast<uint32_t>((kAheadBytes - held) / kFrameBytes);
+    const uint32_t sample = processor_sample_bytes(ap.number);
+    const uint32_t frame = (four ? 4 : 2) * sample;
+    if (part.frame != frame) part = {frame, 0, {}};  // a new width starts on a frame
+    const uint32_t frames = static_cast<uint32_t>(std::min(kAheadBytes - held, target - q.written) / kFrameBytes);
+    if (frames == 0) continue;
     const std::unique_ptr<uint8_t[]> in(new uint8_t[frames * frame]);
-    const uint32_t got = chip::strmif::read_client(element, in.get(), frames * frame, g_raise4) / frame;
+    std::memcpy(in.get(), part.data, part.bytes);
+    const uint32_t bytes =
+        part.bytes + chip::strmif::read_client(element, in.get() + part.bytes, frames * frame - part.bytes, g_raise4);
+    const uint32_t got = bytes / frame;
     for (uint32_t i = 0; i < got; ++i) {
-      for (uint32_t b = 0; b < kFrameBytes; ++b) q.data[(q.written + b) % kOutputFifoBytes] = in[i * frame + b];
+      const uint32_t f = processor_frame(in.get() + i * frame, sample);
+      for (uint32_t b = 0; b < kFrameBytes; ++b)
+        q.data[(q.written + b) % kOutputFifoBytes] = static_cast<uint8_t>(f >> (8 * b));
       q.written += kFrameBytes;
     }
+    part.bytes = bytes - got * frame;
+    std::memcpy(part.data, in.get() + got * frame, part.bytes);
   }
 }
 
@@ -489,7 +585,7 @@ uint32_t mixed(Node mixer, uint32_t stream, bool have_host, uint32_t host) {
 // and the underflows wait in g_passed and g_underflows for run_outputs.
 void run_locked(uint64_t now) {
   Emission* passed = g_passed;
-  run_processors();
+  run_processors(now);
   OutFifo& host = g_out_fifo[kHostFifo];
   const bool host_fed = host.source == Node::kHost && bit(kInput1Reg, 27 + static_cast<int>(kHostFifo));
   for (uint32_t o = 0; o < kOutputs; ++o) {
@@ -628,6 +724,7 @@ void install() {
   g_underflows = 0;
   std::memset(g_raise4, 0, sizeof g_raise4);
   std::memset(g_fed, 0, sizeof g_fed);
+  std::memset(g_partial, 0, sizeof g_partial);
   for (uint32_t offset : {0x243Cu, 0x2770u, 0x2798u}) {
     chip::set_behaviour(chip::kRegWindowPhys + offset, nullptr, output_write, nullptr);
   }

@@ -45,7 +45,12 @@
 // for FIFO 1, 0x2648 bit 14 for FIFO 2) read 1 once a FIFO is stopped
 // (bit 13, or bit 21, clear) and empty; a stopped FIFO passes what it still
 // holds to its element whenever the flag is read. Its reset (0x2484 bit 14,
-// or 0x25E8 bit 4, written 1) empties it.
+// or 0x25E8 bit 4, written 1) empties it. Its sample format, written when
+// its stream starts (0x240C bits 14-15 for FIFO 1, 0x2648 bits 18-19 for
+// FIFO 2), says how it writes the 16-bit stereo frames it hears: 0 as they
+// are, two samples a word; any other value (the decoder's 2, the audio
+// processor's 3) a 32-bit word a sample, the sample in bits 31-16 and the
+// low bits 0, the width the post-processing then reads.
 //
 // The outputs. The three I2S serializers and S/PDIF output 1 emit the
 // frames their feeders lead to (16-bit stereo frames, 4 bytes) on the
@@ -82,10 +87,15 @@
 // stream controller routes to it (0x3430 bits 0-6 for AP 1, 0x342C bits
 // 8-14 for AP 2 and 16-22 for AP 3) into the enabled output FIFO (A to C,
 // 0x240C bit 27 + t) whose selector (0x2404 bits 2t+1..2t: 0 AP 1, 2 AP 2,
-// 3 AP 3) names it, keeping 32 KiB queued (a FIFO so filled empties once
-// it is disabled, as its reset does); AP 2 in four-channel mode
-// (0x2768 bits 26-27 not 0) reads frames of four 16-bit channels and queues
-// their first pair.
+// 3 AP 3) names it, as the outputs that play the FIFO consume it: what
+// they emit at each run and the FIFO's 64 words beyond, at most 32 KiB (a
+// FIFO so filled empties once it is disabled, as its reset does); a ring
+// that software fills a little ahead of the sound (the post-processing's
+// destination) is read no faster. Its PCM resolution (0x240C bits 1-0
+// AP 1, 3-2 AP 2, 5-4 AP 3) is the width it reads: 0 two 16-bit samples a
+// word, any other value a 32-bit word a sample whose bits 31-16 it queues.
+// AP 2 in four-channel mode (0x2768 bits 26-27 not 0) reads frames of four
+// channels and queues their first pair.
 // An output whose feeders pass through a mixer emits the mixer's sum: the
 // stream pair (the FIFO frames of its source) and, for mixer 1, the host
 // pair (output FIFO H attached to kHost), each pair in use (mixer 1: 0x2400

@@ -178,6 +178,36 @@ TEST_F(AudioModel, WhatTheElementCannotTakeWaitsAndOverflowRaisesBitTwo) {
   EXPECT_EQ(chip::reg_read(0x2648) & (1u << 14), 1u << 14);
 }
 
+// An input FIFO writes the 16-bit stereo frames it hears in the sample format its stream's start set (0x240C bits
+// 14-15 for FIFO 1, 0x2648 bits 18-19 for FIFO 2): 0 as they come, two samples a word; any other value a 32-bit word
+// a sample, the sample in bits 31-16 (the decoder starts its FIFO with 2, the audio processor FIFO 2 with 3).
+TEST_F(AudioModel, AnInputFifoWritesEachSampleAtItsFormatsWidth) {
+  const uint32_t heard[3] = {0x80011234u, 0x7FFF0000u, 0x0001FFFFu};  // left sample low
+  for (int input = 1; input <= 2; ++input) {
+    for (uint32_t format = 0; format < 4; ++format) {
+      for (uint32_t r : {0x240Cu, 0x2648u, 0x276Cu}) chip::reg_write(r, 0);  // both FIFOs hear the decoder
+      element(kElement1, kBuffer);
+      chip::reg_write(input == 1 ? 0x3420 : 0x3504, kElement1 << 24);
+      if (input == 1) {
+        chip::reg_write(0x240C, 1u << 13 | 1u << 31 | format << 14);
+      } else {
+        chip::reg_write(0x2648, 1u << 21 | 1u << 20 | format << 18);
+      }
+      std::vector<uint8_t> want;
+      for (uint32_t f : heard) {
+        const uint32_t words[2] = {(f & 0xFFFFu) << 16, f & 0xFFFF0000u};
+        const uint32_t n = format == 0 ? 4 : 8;
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(format == 0 ? &f : words);
+        want.insert(want.end(), b, b + n);
+      }
+      ASSERT_EQ(chip::audio::feed(Node::kDecoder, heard, sizeof heard), 1) << "FIFO " << input;
+      EXPECT_EQ(memory(kBuffer, static_cast<uint32_t>(want.size())), want) << "FIFO " << input << " format " << format;
+      EXPECT_EQ(pointer(kElement1), kBuffer + want.size()) << "FIFO " << input << " format " << format;
+      EXPECT_EQ(chip::audio::fifo_level(input), 0u);
+    }
+  }
+}
+
 TEST_F(AudioModel, WritesToTheBlockAreLoggedInOrder) {
   chip::audio::clear_writes();
   chip::reg_write(0x2404, 1u << 24);
@@ -274,6 +304,92 @@ TEST_F(AudioOutputs, AnInputFifoRoutedFromAProcessorTakesItsFramesOnceAsItsOutpu
   clear(0x276C, 1u << 13);
   pc::advance(10000000);
   EXPECT_EQ(pointer(kElement2), kBuffer + 480 * 4) << "on the decoder it takes nothing of AP 2's";
+}
+
+// An audio processor reads its element at its PCM resolution (0x240C bits 3-2 for AP 2): 0 two 16-bit samples a word;
+// any other value a 32-bit word a sample, of which bits 31-16 go on, the low bits (a wider sample's) cut (3, 16-bit
+// unpacked, is what the decoder's input FIFO and the post-processing write). In four-channel mode each frame's first
+// pair goes on. A read that ends inside a frame keeps its bytes for the next: the frames played are whole.
+TEST_F(AudioOutputs, AProcessorReadsEachSampleAtItsResolutionsWidth) {
+  using chip::audio::Output;
+  constexpr uint32_t kWriter = 40, kReader = 41, kRingBytes = 0x10000, kFrames = 480;
+  struct Case {
+    uint32_t resolution;
+    bool four;
+  };
+  const Case cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {0, true}, {3, true}};
+  for (const Case& c : cases) {
+    const uint32_t sample = c.resolution == 0 ? 2 : 4, channels = c.four ? 4 : 2;
+    std::vector<uint32_t> want(kFrames);
+    std::vector<uint8_t> ring;
+    for (uint32_t i = 0; i < kFrames; ++i) {
+      const uint32_t left = (i * 3 + 1) & 0xFFFF, right = (0x10000 - i * 5 - 7) & 0xFFFF;
+      want[i] = left | right << 16;
+      const uint32_t samples[4] = {left, right, 0x5555, 0x6666};
+      for (uint32_t ch = 0; ch < channels; ++ch) {
+        const uint32_t word = sample == 2 ? samples[ch] : samples[ch] << 16 | 0xA5;
+        for (uint32_t b = 0; b < sample; ++b) ring.push_back(static_cast<uint8_t>(word >> (8 * b)));
+      }
+    }
+    const auto bytes = static_cast<uint32_t>(ring.size());
+    std::memcpy(chip::kernel_view(kBuffer, bytes), ring.data(), bytes);
+    // The writer has written all but the last three bytes.
+    auto written = [&](uint32_t n) {
+      const uint32_t w[8] = {
+          kBuffer + n, vyrsi::kC2S, kReader << 25 | vyrsi::kLinkEnable, kBuffer, kBuffer + kRingBytes, 0, 0, 0};
+      chip::strmif::set_live(kWriter, w);
+    };
+    written(bytes - 3);
+    const uint32_t r[8] = {kBuffer, 0, kWriter << 25 | vyrsi::kLinkEnable, kBuffer, kBuffer + kRingBytes, 0, 0, 0};
+    chip::strmif::set_live(kReader, r);
+    chip::reg_write(VyrSiEnableReg(kReader), VyrSiElementBit(kWriter) | VyrSiElementBit(kReader));
+    chip::reg_write(0x342C, kReader << 8);                             // AP 2's element
+    chip::reg_write(0x2404, 2u << 2 | 2u << 22);                       // FIFO B is AP 2's; the port A chain hears AP 2
+    chip::reg_write(0x2768, c.four ? 1u << 26 : 0u);                   // four-channel mode
+    chip::reg_write(0x240C, c.resolution << 2 | 1u << 28 | 1u << 20);  // FIFO B on, AP 2 runs
+    chip::reg_write(0x2770, 1u << 21);                                 // DAC A at 48 kHz
+    set(0x2784, 0xFu << 7);
+    chip::audio::clear_captures();
+    set(0x2444, 1u << 0);
+    pc::advance(5000000);
+    EXPECT_EQ(captured(Output::kI2sOut1).size(), kFrames / 2);
+    written(bytes);
+    pc::advance(5000000);
+    EXPECT_EQ(captured(Output::kI2sOut1), want) << "resolution " << c.resolution << (c.four ? ", four channels" : "");
+    EXPECT_EQ(chip::reg_read(0x241C) & 0x78u, 0u) << "no underflow";
+    // Stopped, AP 2 leaves its FIFO, which empties as it is disabled.
+    clear(0x2444, 1u << 0);
+    chip::reg_write(0x240C, 0);
+  }
+}
+
+// A processor reads its element as the outputs that play its FIFO consume it: what they emit at each run and the
+// FIFO's window of 64 words beyond. A ring that software fills a little ahead of the sound (the post-processing's
+// destination) is not overrun: after 10 ms at 48 kHz AP 2 has read 480 + 64 frames of it, not the FIFO's 32 KiB.
+TEST_F(AudioOutputs, AProcessorReadsItsElementAsItsOutputsPlayIt) {
+  using chip::audio::Output;
+  constexpr uint32_t kReader = 41, kRingBytes = 0x10000;
+  const std::vector<uint8_t> ring = frames(kRingBytes, 9);
+  std::memcpy(chip::kernel_view(kBuffer, kRingBytes), ring.data(), kRingBytes);
+  const uint32_t r[8] = {kBuffer, 0, 0, kBuffer, kBuffer + kRingBytes, 0, 0, 0};  // no writer bounds it
+  chip::strmif::set_live(kReader, r);
+  set(VyrSiEnableReg(kReader), VyrSiElementBit(kReader));
+  chip::reg_write(0x342C, kReader << 8);
+  chip::reg_write(0x2404, 2u << 2 | 2u << 22);
+  chip::reg_write(0x240C, 1u << 28 | 1u << 20);
+  EXPECT_EQ(pointer(kReader), kBuffer + 64 * 4) << "no output plays it yet: the FIFO's window";
+  chip::reg_write(0x2770, 1u << 21);
+  set(0x2784, 0xFu << 7);
+  set(0x2444, 1u << 0);
+  pc::advance(10000000);
+  const std::vector<uint32_t> played = captured(Output::kI2sOut1);
+  ASSERT_EQ(played.size(), 480u);
+  EXPECT_EQ(std::memcmp(played.data(), ring.data(), 480 * 4), 0);
+  EXPECT_EQ(pointer(kReader), kBuffer + (480 + 64) * 4);
+  pc::advance(10000000);
+  EXPECT_EQ(captured(Output::kI2sOut1).size(), 960u);
+  EXPECT_EQ(pointer(kReader), kBuffer + (960 + 64) * 4);
+  EXPECT_EQ(chip::reg_read(0x241C) & 0x78u, 0u) << "no underflow";
 }
 
 }  // namespace
