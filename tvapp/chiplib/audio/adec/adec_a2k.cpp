@@ -23,11 +23,6 @@ constexpr uint32_t kDcReadings = 30;
 int32_t Signed16(uint32_t v) { return static_cast<int16_t>(v & 0xFFFFu); }
 int32_t Scale(int32_t v, double factor) { return static_cast<int32_t>(static_cast<double>(v) * factor); }
 
-void SetMute(AdecEngine* engine, uint32_t on) {
-  engine->engineMute = on;
-  Adec_ApplyMute(engine);
-}
-
 bool Rising(int32_t d, int32_t ref) { return static_cast<int32_t>((d - ref + 255) & ~0xFF) > 0; }
 
 // The DC loop of one carrier: waits for the DC offset to turn, then
@@ -103,7 +98,7 @@ void FirstCarrierWatch(AdecEngine* engine) {
     engine->pilotLoopPhase = 0;
     if (engine->engineMute == 1 && a.sc1Unlocks >= 6) {
       std::printf("Unmute--- while no carrier lock\n");
-      SetMute(engine, 0);
+      Adec_SetEngineMute(engine, 0);
     }
     if (engine->acqSteps >= 61) {
       if ((AdecReadTwice(ADEC_FIR1_CONTROL) >> kFir1Bypass) & 1u) {
@@ -203,7 +198,7 @@ void Adec_AcquireA2kStep(AdecEngine* engine) {
       Adec_ApplyOutputMode(engine);
       engine->pilotFlag = 0;
       engine->sapFlag = 0;
-      SetMute(engine, 1);
+      Adec_SetEngineMute(engine, 1);
       engine->freqCorrectPending = 1;
       engine->pilotLoopPhase = 0;
       s = 0;
@@ -220,7 +215,7 @@ void Adec_AcquireA2kStep(AdecEngine* engine) {
         } else if (engine->sc1Lock == 1) {
           engine->acqSteps = 0;
           std::printf(" sc1 lock ------ frequency correcting.......\n");
-          if (engine->engineMute != 1) SetMute(engine, 1);
+          if (engine->engineMute != 1) Adec_SetEngineMute(engine, 1);
           Adec_A2kFreqCorrectStep(engine);
           s = 1;
           engine->acqWait = 0;
@@ -277,7 +272,7 @@ void Adec_AcquireA2kStep(AdecEngine* engine) {
       engine->acqWait = 0;
       break;
     case 309:
-      if (engine->freqCorrectPending == 1 && engine->engineMute == 1) SetMute(engine, 0);
+      if (engine->freqCorrectPending == 1 && engine->engineMute == 1) Adec_SetEngineMute(engine, 0);
       engine->acqState = 311;
       engine->acqWait = 0;
       break;

@@ -28,11 +28,6 @@ constexpr uint32_t kFir1Bypass = 7;  // bit of ADEC_FIR1_CONTROL
 
 int32_t Signed16(uint32_t v) { return static_cast<int16_t>(v & 0xFFFFu); }
 
-void SetMute(AdecEngine* engine, uint32_t on) {
-  engine->engineMute = on;
-  Adec_ApplyMute(engine);
-}
-
 // The decimator bypass: bits 6-7, then bits 4-5.
 void SetDecimatorBypass(uint32_t high, uint32_t low) {
   AdecSetField(ADEC_DECIMATOR_BYPASS_CONTROL, 6, 2, high);
@@ -80,7 +75,7 @@ void FirstCarrierWatch(AdecEngine* engine) {
     engine->pilotLoopPhase = 0;
     if (engine->engineMute == 1 && a.sc1Unlocks >= 6) {
       std::printf("Unmute--- while no carrier lock\n");
-      SetMute(engine, 0);
+      Adec_SetEngineMute(engine, 0);
     }
     if (engine->acqSteps >= 61) {
       if (Fir1Bypassed()) {
@@ -167,7 +162,7 @@ void Adec_AcquireBtscStep(AdecEngine* engine) {
       Adec_BtscDefaultDtos(engine);
       engine->btscSapMode = 0;
       Adec_BtscApplyOutputMode(engine);
-      SetMute(engine, 1);
+      Adec_SetEngineMute(engine, 1);
       engine->acqWait = engine->inputSource == 1 ? kWait300Ms : kWait20Ms;
       engine->acqState = 301;
       engine->freqCorrectPending = 1;
@@ -191,7 +186,7 @@ void Adec_AcquireBtscStep(AdecEngine* engine) {
         if (engine->freqCorrectPending == 1) {
           engine->acqSteps = 0;
           std::printf(" sc1 lock ------ frequency correcting.......\n");
-          if (engine->engineMute != 1) SetMute(engine, 1);
+          if (engine->engineMute != 1) Adec_SetEngineMute(engine, 1);
           if (!Fir1Bypassed()) AdecSetBit(ADEC_FIR1_CONTROL, kFir1Bypass, 1);
           Adec_BtscFreqCorrectStep(engine);
           a.subStep = 1;
@@ -238,7 +233,7 @@ void Adec_AcquireBtscStep(AdecEngine* engine) {
       engine->acqState = 302;
       break;
     case 309:
-      if (engine->freqCorrectPending == 1 && engine->engineMute == 1) SetMute(engine, 0);
+      if (engine->freqCorrectPending == 1 && engine->engineMute == 1) Adec_SetEngineMute(engine, 0);
       engine->acqWait = kWait600Ms;
       engine->acqState = 311;
       (void)AdecRead(kAdecDetectorFlags);

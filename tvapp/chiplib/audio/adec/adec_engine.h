@@ -313,6 +313,8 @@ int Adec_ApplyVolume(AdecEngine* engine);
 void Adec_WriteRamping(AdecEngine* engine);
 int Adec_ApplyRamping(AdecEngine* engine);
 void Adec_ApplyMute(AdecEngine* engine);
+// The engine's own mute (engineMute) set to `on`, then applied with the host's.
+void Adec_SetEngineMute(AdecEngine* engine, uint32_t on);
 int Adec_RefreshMute(AdecEngine* engine);
 void Adec_WriteFrontEndGain(AdecEngine* engine);
 int Adec_SetFrontEndGain(AdecEngine* engine);
