@@ -65,20 +65,10 @@ int DcLoop(uint32_t loop, bool hold, double hz_per_unit, int32_t limit, Correct 
   return 0;
 }
 
-void Count(bool locked, uint32_t* locks, uint32_t* unlocks) {
-  if (locked) {
-    *unlocks = 0;
-    ++*locks;
-  } else {
-    *locks = 0;
-    ++*unlocks;
-  }
-}
-
 void FirstCarrierWatch(AdecEngine* engine) {
   AdecA2kWide& a = g_adecA2k;
   const bool locked = Adec_IsLocked(AdecReadTwice(ADEC_PILOT_LOCK_STATUS));
-  Count(locked, &a.sc1Locks, &a.sc1Unlocks);
+  Adec_CountLockReading(locked, &a.sc1Locks, &a.sc1Unlocks);
   if (locked) {
     if (a.sc1Locks >= 7) {
       a.sc1Locks = 7;
@@ -89,17 +79,7 @@ void FirstCarrierWatch(AdecEngine* engine) {
     a.pilotEvals = 0;
   }
   if (engine->sc1Lock == 0) {
-    if (a.lastSc1Lock == 1) {
-      std::printf(" no sc1 carrier, seeking .......\n");
-      engine->acqSteps = 0;
-    }
-    engine->acqState = 313;
-    engine->acqWait = kWait30Ms;
-    engine->pilotLoopPhase = 0;
-    if (engine->engineMute == 1 && a.sc1Unlocks >= 6) {
-      std::printf("Unmute--- while no carrier lock\n");
-      Adec_SetEngineMute(engine, 0);
-    }
+    Adec_SeekFirstCarrier(engine, a.lastSc1Lock, a.sc1Unlocks);
     if (engine->acqSteps >= 61) {
       if ((AdecReadTwice(ADEC_FIR1_CONTROL) >> kFir1Bypass) & 1u) {
         std::printf("disable A2K bypass FIR1  \n");
@@ -107,15 +87,7 @@ void FirstCarrierWatch(AdecEngine* engine) {
       }
       engine->btscSapMode = 0;
     }
-  } else if (engine->freqCorrectPending == 1) {
-    engine->acqState = 301;
-    engine->acqWait = kWait30Ms;
-  } else if (a.lastSc1Lock == 0 && engine->carrierSeekEnable == 1) {
-    engine->acqState = 301;
-    engine->acqWait = kWait30Ms;
-    engine->freqCorrectPending = 1;
-    engine->pilotLoopPhase = 0;
-  } else {
+  } else if (!Adec_CorrectFirstCarrier(engine, a.lastSc1Lock)) {
     engine->pilotLoopPhase = 1;
     a.subStep = 0;
     engine->acqState = 303;
@@ -127,7 +99,7 @@ void FirstCarrierWatch(AdecEngine* engine) {
 void PilotWatch(AdecEngine* engine) {
   AdecA2kWide& a = g_adecA2k;
   const bool locked = Adec_IsLocked(AdecReadTwice(ADEC_PILOT_LOCK_STATUS));
-  Count(locked, &a.pilotLocks, &a.pilotUnlocks);
+  Adec_CountLockReading(locked, &a.pilotLocks, &a.pilotUnlocks);
   if (locked && a.pilotLocks >= 3) {
     a.pilotLocks = 3;
     engine->secondLock = 1;
