@@ -165,24 +165,18 @@ int OvlCollectVideoDelay(HWL_HANDLE handle, OvlSharedRecord* record, OvlVideoDel
   if (record->video_delay_callback && callback) return kOvlBusy;
   if (!record->video_delay_callback && !callback) return HWL_OK;
   if (period == 0) return HWL_ERROR_BAD_PARAMETER;
-  OvlInstance* instance = nullptr;
-  HwlProcessContext* context = nullptr;
-  OvlProcessData* process = nullptr;
-  OvlSharedBlock* shared = nullptr;
-  OvlSharedRecord* own = nullptr;
-  HWL_HANDLE loopback = nullptr;
-  uint32_t chip = 0;
-  const int r = Ovl_GetContexts(handle, &context, &instance, &process, &shared, &own, &loopback, &chip);
+  OvlCall c;
+  const int r = Ovl_GetCall(handle, &c);
   if (r != HWL_OK) return r;
-  if (!context || !instance) return HWL_ERROR_INVALID_HANDLE;
-  const uint32_t name = instance->name;
+  if (!c.context || !c.instance) return HWL_ERROR_INVALID_HANDLE;
+  const uint32_t name = c.instance->name;
   record->video_delay_cookie = cookie;
   const uint32_t payload[3] = {callback ? 1u : 0u, period, 0};
   OvlHki_Send(handle, name, OVL_HKI_SET_VIDEO_DELAY, 3, payload);
   record->video_delay_callback = reinterpret_cast<void*>(callback);
   const uint32_t word = notice_word(name, kOvlNoticeVideoDelay);
-  if (!callback) return FwHki_CollectDisable(context, word | kHkdPayloadFlag | 3);
-  return FwHki_CollectEnable(context, word | kHkdPayloadFlag | 3, kNoticeMask, video_delay_handler, record);
+  if (!callback) return FwHki_CollectDisable(c.context, word | kHkdPayloadFlag | 3);
+  return FwHki_CollectEnable(c.context, word | kHkdPayloadFlag | 3, kNoticeMask, video_delay_handler, record);
 }
 
 // ---- Public entries ------------------------------------------------------------------------------------
