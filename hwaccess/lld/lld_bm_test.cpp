@@ -73,6 +73,17 @@ class BusMaster : public vyrtest::DeviceTest {
     vyrhw_bm_req r{};
     ASSERT_EQ(kio(fd, VYRHWIOC_BM_INIT, &r), 0);
   }
+  // The engine in use with two one-page transfers opened, ta from `a` to kVideo and tb from `b` to the page after,
+  // and submitted in turn with caller words 1 and 2: ta runs, tb waits behind it.
+  void queue_two(const PageBuffer& a, const PageBuffer& b, vyrhw_bm_req* ta, vyrhw_bm_req* tb) {
+    init(fd_);
+    *ta = transfer(a.bytes, 4096, kVideo);
+    *tb = transfer(b.bytes, 4096, kVideo + 4096);
+    ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, ta), 0);
+    ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, tb), 0);
+    ASSERT_EQ(submit(fd_, *ta, 1, 0), 0);
+    ASSERT_EQ(submit(fd_, *tb, 2, 0), 0);
+  }
 };
 
 TEST_F(BusMaster, TenThousandUserBytesReachVideoMemoryInThreePieces) {
@@ -124,13 +135,9 @@ TEST_F(BusMaster, FillModeRepeatsTheChipSideAddress) {
 }
 
 TEST_F(BusMaster, ATransferThatRunsOrWaitsCannotBeSubmittedAgain) {
-  init(fd_);
   PageBuffer a(4096), b(4096);
-  vyrhw_bm_req ta = transfer(a.bytes, 4096, kVideo), tb = transfer(b.bytes, 4096, kVideo + 4096);
-  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &ta), 0);
-  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &tb), 0);
-  ASSERT_EQ(submit(fd_, ta, 1, 0), 0);
-  ASSERT_EQ(submit(fd_, tb, 2, 0), 0);
+  vyrhw_bm_req ta{}, tb{};
+  ASSERT_NO_FATAL_FAILURE(queue_two(a, b, &ta, &tb));
   EXPECT_EQ(submit(fd_, ta, 3, 0), -1) << "active";
   EXPECT_EQ(submit(fd_, tb, 3, 0), -1) << "queued";
   vyrhw_bm_req unknown = ta;
@@ -150,13 +157,9 @@ TEST_F(BusMaster, ATransferThatRunsOrWaitsCannotBeSubmittedAgain) {
 // completion is not reported, and it can be submitted again. An unknown
 // handle answers the failure.
 TEST_F(BusMaster, ACancelledTransferIsIdleAgainWithoutItsReport) {
-  init(fd_);
   PageBuffer a(4096), b(4096);
-  vyrhw_bm_req ta = transfer(a.bytes, 4096, kVideo), tb = transfer(b.bytes, 4096, kVideo + 4096);
-  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &ta), 0);
-  ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &tb), 0);
-  ASSERT_EQ(submit(fd_, ta, 1, 0), 0);
-  ASSERT_EQ(submit(fd_, tb, 2, 0), 0);
+  vyrhw_bm_req ta{}, tb{};
+  ASSERT_NO_FATAL_FAILURE(queue_two(a, b, &ta, &tb));
   run_engine();
   run_engine();
   ASSERT_EQ(chip::bm::lists_done(), 2u);

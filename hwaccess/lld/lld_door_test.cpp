@@ -41,6 +41,20 @@ void until_sleeping(const lld_wait_q* q) {
   ASSERT_TRUE(hk_waitqueue_active(q));
 }
 
+// The sleepers of the first client's message queue `q`.
+lld_wait_q* first_client_sleepers(int q) {
+  HkCpu cpu;
+  return lld_msg_qwait_get(&vyr_dev.info, vyr_dev.info.clients->file, q);
+}
+
+// A wait for a message on queue `q` with the time-out: the ioctl's answer.
+int wait_for_message(int fd, int q, int32_t timeout_ms) {
+  vyrhw_msgq_wait_req w = {};
+  w.queue = q;
+  w.timeout_ms = timeout_ms;
+  return kio(fd, VYRHWIOC_MSGQ_WAIT, &w);
+}
+
 // ---- Command table -----------------------------------------------------------
 
 TEST(Door, ChipIdThroughCommand08) {
@@ -263,22 +277,13 @@ TEST(Queues, AWaitOnAnEmptyQueueEndsAfterItsTimeOut) {
   int fd = hd::open(kDev, O_RDWR);
   int q = create_queue(fd, 2);
   ASSERT_GE(q, 0);
-  lld_wait_q* wq;
-  {
-    HkCpu cpu;
-    wq = lld_msg_qwait_get(&vyr_dev.info, vyr_dev.info.clients->file, q);
-  }
+  lld_wait_q* wq = first_client_sleepers(q);
   ASSERT_NE(wq, nullptr);
   // {time-out in ms, ticks it sleeps}: -1 sleeps one slice of 100 ticks.
   const int cases[][2] = {{500, 50}, {-1, 100}};
   for (const auto& c : cases) {
     std::atomic<int> result{1};
-    std::thread waiter([&] {
-      vyrhw_msgq_wait_req w = {};
-      w.queue = q;
-      w.timeout_ms = c[0];
-      result = kio(fd, VYRHWIOC_MSGQ_WAIT, &w);
-    });
+    std::thread waiter([&] { result = wait_for_message(fd, q, c[0]); });
     until_sleeping(wq);
     pc::advance(static_cast<uint64_t>(c[1] - 1) * 10 * kMs);
     usleep(20000);
@@ -289,12 +294,7 @@ TEST(Queues, AWaitOnAnEmptyQueueEndsAfterItsTimeOut) {
   }
   // A message that arrives during the wait ends it at once.
   std::atomic<int> result{1};
-  std::thread waiter([&] {
-    vyrhw_msgq_wait_req w = {};
-    w.queue = q;
-    w.timeout_ms = -1;
-    result = kio(fd, VYRHWIOC_MSGQ_WAIT, &w);
-  });
+  std::thread waiter([&] { result = wait_for_message(fd, q, -1); });
   until_sleeping(wq);
   ASSERT_EQ(post_loopback(fd, 0x88086421, 3), 0);
   waiter.join();
@@ -310,19 +310,10 @@ TEST(Queues, LargeAndNegativeTimeOutsWaitWithoutOverflow) {
   int fd = hd::open(kDev, O_RDWR);
   int q = create_queue(fd, 2);
   ASSERT_GE(q, 0);
-  lld_wait_q* wq;
-  {
-    HkCpu cpu;
-    wq = lld_msg_qwait_get(&vyr_dev.info, vyr_dev.info.clients->file, q);
-  }
+  lld_wait_q* wq = first_client_sleepers(q);
   for (int32_t t : {21474837, 0x7FFFFFFF}) {
     std::atomic<int> result{1};
-    std::thread waiter([&] {
-      vyrhw_msgq_wait_req w = {};
-      w.queue = q;
-      w.timeout_ms = t;
-      result = kio(fd, VYRHWIOC_MSGQ_WAIT, &w);
-    });
+    std::thread waiter([&] { result = wait_for_message(fd, q, t); });
     until_sleeping(wq);
     pc::advance(3600ull * 1000 * kMs);  // an hour is far from the end
     usleep(20000);
@@ -332,10 +323,7 @@ TEST(Queues, LargeAndNegativeTimeOutsWaitWithoutOverflow) {
     EXPECT_EQ(result.load(), 0) << t;
   }
   for (int32_t t : {-2, -21474837, INT32_MIN}) {
-    vyrhw_msgq_wait_req w = {};
-    w.queue = q;
-    w.timeout_ms = t;
-    EXPECT_EQ(kio(fd, VYRHWIOC_MSGQ_WAIT, &w), -EAGAIN) << t;
+    EXPECT_EQ(wait_for_message(fd, q, t), -EAGAIN) << t;
   }
   hd::close(fd);
 }

@@ -68,6 +68,35 @@ int blended(uint32_t blend, uint32_t dest, uint32_t source, Call call) {
   return r;
 }
 
+// The opening of every drawing in one colour: the bitmap (its format reported when it is not the one the port
+// draws), the clip within it, the blend of an opaque colour dropped, the context. False, when the drawing answers 1:
+// no bitmap, no context, or a blend other than 0 and 1.
+bool open_colour_drawing(const GenBitmapRecord* bitmap, const int32_t* clip, uint32_t colour, uint32_t* blend,
+                         Clip* c) {
+  if (!bitmap) {
+    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    return false;
+  }
+  check_format(bitmap);
+  *c = clip_of(bitmap, clip);
+  if (colour >> 24 == 255 && *blend == 1) *blend = 0;
+  if (!ctx()) {
+    GEN_REPORT(GEN_ERR_NOT_INITIALIZED);
+    return false;
+  }
+  return *blend <= 1;
+}
+
+// The call into `dest` as `blended` draws it, the library clipping it to `c`: its clip switched on just around it.
+template <typename Call>
+int clipped_blended(const Clip& c, uint32_t blend, uint32_t dest, Call call) {
+  bclSetClipRect(ctx(), c.x0, c.y0, c.x1 - 1, c.y1 - 1);
+  bclEnable(ctx(), kBclCapClip);
+  const int r = blended(blend, dest, 0, call);
+  bclDisable(ctx(), kBclCapClip);
+  return r;
+}
+
 // Multiplies the alpha of the whole of `surface` by `opacity`.
 void scale_alpha(uint32_t surface, int32_t width, int32_t height, uint8_t opacity) {
   bclSetColor(ctx(), static_cast<uint32_t>(opacity) << 24);
@@ -132,18 +161,8 @@ int32_t length_of(const uint16_t* s, int32_t start, int32_t count) {
 
 int GraphicsEngine_DrawPixel(GenBitmapRecord* bitmap, const int32_t* clip, uint32_t colour, int32_t x, int32_t y,
                              uint32_t blend) {
-  if (!bitmap) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
-    return 1;
-  }
-  check_format(bitmap);
-  const Clip c = clip_of(bitmap, clip);
-  if (colour >> 24 == 255 && blend == 1) blend = 0;
-  if (!ctx()) {
-    GEN_REPORT(GEN_ERR_NOT_INITIALIZED);
-    return 1;
-  }
-  if (blend > 1) return 1;
+  Clip c{};
+  if (!open_colour_drawing(bitmap, clip, colour, &blend, &c)) return 1;
   if (x < c.x0 || x >= c.x1 || y < c.y0 || y >= c.y1) return 0;
   bclSetColor(ctx(), colour);
   bclSetDrawMode(ctx(), kBclDrawOutline);
@@ -153,26 +172,12 @@ int GraphicsEngine_DrawPixel(GenBitmapRecord* bitmap, const int32_t* clip, uint3
 
 int GraphicsEngine_DrawLine(GenBitmapRecord* bitmap, const int32_t* clip, uint32_t colour, int32_t x1, int32_t y1,
                             int32_t x2, int32_t y2, uint32_t blend) {
-  if (!bitmap) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
-    return 1;
-  }
-  check_format(bitmap);
-  const Clip c = clip_of(bitmap, clip);
-  if (colour >> 24 == 255 && blend == 1) blend = 0;
-  if (!ctx()) {
-    GEN_REPORT(GEN_ERR_NOT_INITIALIZED);
-    return 1;
-  }
-  if (blend > 1) return 1;
+  Clip c{};
+  if (!open_colour_drawing(bitmap, clip, colour, &blend, &c)) return 1;
   bclSetColor(ctx(), colour);
   bclSetDrawMode(ctx(), kBclDrawOutline);
   bclLineWidth(ctx(), 1);
-  bclSetClipRect(ctx(), c.x0, c.y0, c.x1 - 1, c.y1 - 1);
-  bclEnable(ctx(), kBclCapClip);
-  const int r = blended(blend, bitmap->surface, 0, [&] { return bclDrawLine(ctx(), x1, y1, x2, y2); });
-  bclDisable(ctx(), kBclCapClip);
-  return r;
+  return clipped_blended(c, blend, bitmap->surface, [&] { return bclDrawLine(ctx(), x1, y1, x2, y2); });
 }
 
 namespace {
@@ -190,44 +195,20 @@ void turn_round(int32_t* a, int32_t* b) {
 
 int GraphicsEngine_DrawOutline(GenBitmapRecord* bitmap, const int32_t* clip, uint32_t colour, int32_t x1, int32_t y1,
                                int32_t x2, int32_t y2, uint32_t blend) {
-  if (!bitmap) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
-    return 1;
-  }
-  check_format(bitmap);
-  const Clip c = clip_of(bitmap, clip);
-  if (colour >> 24 == 255 && blend == 1) blend = 0;
-  if (!ctx()) {
-    GEN_REPORT(GEN_ERR_NOT_INITIALIZED);
-    return 1;
-  }
-  if (blend > 1) return 1;
+  Clip c{};
+  if (!open_colour_drawing(bitmap, clip, colour, &blend, &c)) return 1;
   turn_round(&x1, &x2);
   turn_round(&y1, &y2);
   if (x2 <= x1 || y2 <= y1) return 0;
   bclSetColor(ctx(), colour);
   bclSetDrawMode(ctx(), kBclDrawOutline);
-  bclSetClipRect(ctx(), c.x0, c.y0, c.x1 - 1, c.y1 - 1);
-  bclEnable(ctx(), kBclCapClip);
-  const int r = blended(blend, bitmap->surface, 0, [&] { return bclFillRect(ctx(), x1, y1, x2 - x1, y2 - y1); });
-  bclDisable(ctx(), kBclCapClip);
-  return r;
+  return clipped_blended(c, blend, bitmap->surface, [&] { return bclFillRect(ctx(), x1, y1, x2 - x1, y2 - y1); });
 }
 
 int GraphicsEngine_FillRect(GenBitmapRecord* bitmap, const int32_t* clip, uint32_t colour, int32_t x1, int32_t y1,
                             int32_t x2, int32_t y2, uint32_t blend) {
-  if (!bitmap) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
-    return 1;
-  }
-  check_format(bitmap);
-  const Clip c = clip_of(bitmap, clip);
-  if (colour >> 24 == 255 && blend == 1) blend = 0;
-  if (!ctx()) {
-    GEN_REPORT(GEN_ERR_NOT_INITIALIZED);
-    return 1;
-  }
-  if (blend > 1) return 1;
+  Clip c{};
+  if (!open_colour_drawing(bitmap, clip, colour, &blend, &c)) return 1;
   turn_round(&x1, &x2);
   turn_round(&y1, &y2);
   const int32_t left = std::max(x1, c.x0), top = std::max(y1, c.y0);

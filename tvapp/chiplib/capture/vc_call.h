@@ -97,5 +97,19 @@ class VcLocks {
   VcHeld process_;
 };
 
+// A data callback of the instance as its enable and disable entries handle it: where the callback and its cookie
+// are kept, the notification that calls it (through its trampoline), the messages that switch it on and off, and
+// the texts printed for an invalid handle.
+struct VcCallbackService {
+  VcDataCallback VcInstance::* callback;
+  void* VcInstance::* cookie;
+  uint32_t notification;
+  uint32_t enable;
+  uint32_t disable;
+  HwlCollectCallback trampoline;
+  const char* enable_name;
+  const char* disable_name;
+};
+
 // "Error: VC must be stopped to call %s.\r\n" at level 3.
 void Vc_PrintStoppedError(const char* operation);

@@ -18,35 +18,24 @@ constexpr uint32_t kVgaNotifications[] = {
 
 int post(const VcCall& c, uint32_t id) { return FwHki_Send(c.context, VcMessageWord(c.unit, id), nullptr); }
 
-struct BufferService {
-  VcDataCallback VcInstance::* callback;
-  void* VcInstance::* cookie;
-  uint32_t notification;
-  uint32_t enable;
-  uint32_t disable;
-  HwlCollectCallback trampoline;
-  const char* enable_name;
-  const char* disable_name;
-};
+constexpr VcCallbackService kVideo{&VcInstance::VidCallback,
+                                   &VcInstance::VidCookie,
+                                   VC_HKI_VIDEO_BUFFER_READY,
+                                   VC_HKI_VID_CALLBACK_ENABLE,
+                                   VC_HKI_VID_CALLBACK_DISABLE,
+                                   Vc_VidTrampoline,
+                                   "HwlVc_vidCalbackEnable: Invalid handle\n",
+                                   "HwlVc_vidCallabckDisable: Invalid handle\n"};
+constexpr VcCallbackService kVbi{&VcInstance::VbiCallback,
+                                 &VcInstance::VbiCookie,
+                                 VC_HKI_VBI_BUFFER_READY,
+                                 VC_HKI_VBI_CALLBACK_ENABLE,
+                                 VC_HKI_VBI_CALLBACK_DISABLE,
+                                 Vc_VbiTrampoline,
+                                 "HwlVc_vbiCalbackEnable: Invalid handle\n",
+                                 "HwlVc_vbiCallabckDisable: Invalid handle\n"};
 
-constexpr BufferService kVideo{&VcInstance::VidCallback,
-                               &VcInstance::VidCookie,
-                               VC_HKI_VIDEO_BUFFER_READY,
-                               VC_HKI_VID_CALLBACK_ENABLE,
-                               VC_HKI_VID_CALLBACK_DISABLE,
-                               Vc_VidTrampoline,
-                               "HwlVc_vidCalbackEnable: Invalid handle\n",
-                               "HwlVc_vidCallabckDisable: Invalid handle\n"};
-constexpr BufferService kVbi{&VcInstance::VbiCallback,
-                             &VcInstance::VbiCookie,
-                             VC_HKI_VBI_BUFFER_READY,
-                             VC_HKI_VBI_CALLBACK_ENABLE,
-                             VC_HKI_VBI_CALLBACK_DISABLE,
-                             Vc_VbiTrampoline,
-                             "HwlVc_vbiCalbackEnable: Invalid handle\n",
-                             "HwlVc_vbiCallabckDisable: Invalid handle\n"};
-
-int enable_buffer_callback(HWL_HANDLE handle, VcDataCallback function, void* cookie, const BufferService& s) {
+int enable_buffer_callback(HWL_HANDLE handle, VcDataCallback function, void* cookie, const VcCallbackService& s) {
   VcCall c;
   if (!Vc_Enter(handle, &c)) {
     Hwl_DebugPrint(HWL_VC, 3, "%s", s.enable_name);
@@ -72,7 +61,7 @@ int enable_buffer_callback(HWL_HANDLE handle, VcDataCallback function, void* coo
 }
 
 // Waits for no reply, so a callback may switch itself off from inside its call.
-int disable_buffer_callback(HWL_HANDLE handle, const BufferService& s) {
+int disable_buffer_callback(HWL_HANDLE handle, const VcCallbackService& s) {
   VcCall c;
   if (!Vc_Enter(handle, &c)) {
     Hwl_DebugPrint(HWL_VC, 3, "%s", s.disable_name);

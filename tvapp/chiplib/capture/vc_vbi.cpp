@@ -219,67 +219,56 @@ int get_param(HWL_HANDLE handle, uint32_t type, uint32_t* value, uint32_t id, bo
 
 // ---- Data callbacks ---------------------------------------------------------------------------
 
-struct DataService {
-  VcDataCallback VcInstance::* callback;
-  void* VcInstance::* cookie;
-  uint32_t notification;
-  uint32_t enable;
-  uint32_t disable;
-  HwlCollectCallback trampoline;
-  const char* enable_name;
-  const char* disable_name;
-};
+constexpr VcCallbackService kCc{&VcInstance::CcCallback,
+                                &VcInstance::CcCookie,
+                                VC_HKI_CC_DATA,
+                                VC_HKI_CC_CALLBACK_ENABLE,
+                                VC_HKI_CC_CALLBACK_DISABLE,
+                                Vc_CcTrampoline,
+                                "HwlVc_ccCallbackEnable: Invalid handle\n",
+                                "HwlVc_ccCallabckDisable: Invalid handle\n"};
+constexpr VcCallbackService kXds{&VcInstance::XdsCallback,
+                                 &VcInstance::XdsCookie,
+                                 VC_HKI_XDS_DATA,
+                                 VC_HKI_XDS_CALLBACK_ENABLE,
+                                 VC_HKI_XDS_CALLBACK_DISABLE,
+                                 Vc_XdsTrampoline,
+                                 "HwlVc_xdsCallbackEnable: Invalid handle\n",
+                                 "HwlVc_xdsCallabckDisable: Invalid handle\n"};
+constexpr VcCallbackService kGem{&VcInstance::GemCallback,
+                                 &VcInstance::GemCookie,
+                                 VC_HKI_GEM_DATA,
+                                 VC_HKI_GEM_CALLBACK_ENABLE,
+                                 VC_HKI_GEM_CALLBACK_DISABLE,
+                                 Vc_GemTrampoline,
+                                 "HwlVc_gemCallbackEnable: Invalid handle\n",
+                                 "HwlVc_gemCallabckDisable: Invalid handle\n"};
+constexpr VcCallbackService kTtx{&VcInstance::TeletextCallback,
+                                 &VcInstance::TeletextCookie,
+                                 VC_HKI_TELETEXT_DATA,
+                                 VC_HKI_TELETEXT_CALLBACK_ENABLE,
+                                 VC_HKI_TELETEXT_CALLBACK_DISABLE,
+                                 Vc_TeletextTrampoline,
+                                 "HwlVc_TeletextCallbackEnable : Invalid handle\n",
+                                 "HwlVc_TeletextCallbackDisable : Invalid handle\n"};
+constexpr VcCallbackService kVpsCb{&VcInstance::VpsCallback,
+                                   &VcInstance::VpsCookie,
+                                   VC_HKI_VPS_DATA,
+                                   VC_HKI_VPS_CALLBACK_ENABLE,
+                                   VC_HKI_VPS_CALLBACK_DISABLE,
+                                   Vc_VpsTrampoline,
+                                   "HwlVc_VpsCallbackEnable : Invalid handle\n",
+                                   "HwlVc_VpsCallbackDisable : Invalid handle\n"};
+constexpr VcCallbackService kWssCb{&VcInstance::WssCallback,
+                                   &VcInstance::WssCookie,
+                                   VC_HKI_WSS_DATA,
+                                   VC_HKI_WSS_CALLBACK_ENABLE,
+                                   VC_HKI_WSS_CALLBACK_DISABLE,
+                                   Vc_WssTrampoline,
+                                   "HwlVc_WssCallbackEnable : Invalid handle\n",
+                                   "HwlVc_WssCallbackDisable: Invalid handle\n"};
 
-constexpr DataService kCc{&VcInstance::CcCallback,
-                          &VcInstance::CcCookie,
-                          VC_HKI_CC_DATA,
-                          VC_HKI_CC_CALLBACK_ENABLE,
-                          VC_HKI_CC_CALLBACK_DISABLE,
-                          Vc_CcTrampoline,
-                          "HwlVc_ccCallbackEnable: Invalid handle\n",
-                          "HwlVc_ccCallabckDisable: Invalid handle\n"};
-constexpr DataService kXds{&VcInstance::XdsCallback,
-                           &VcInstance::XdsCookie,
-                           VC_HKI_XDS_DATA,
-                           VC_HKI_XDS_CALLBACK_ENABLE,
-                           VC_HKI_XDS_CALLBACK_DISABLE,
-                           Vc_XdsTrampoline,
-                           "HwlVc_xdsCallbackEnable: Invalid handle\n",
-                           "HwlVc_xdsCallabckDisable: Invalid handle\n"};
-constexpr DataService kGem{&VcInstance::GemCallback,
-                           &VcInstance::GemCookie,
-                           VC_HKI_GEM_DATA,
-                           VC_HKI_GEM_CALLBACK_ENABLE,
-                           VC_HKI_GEM_CALLBACK_DISABLE,
-                           Vc_GemTrampoline,
-                           "HwlVc_gemCallbackEnable: Invalid handle\n",
-                           "HwlVc_gemCallabckDisable: Invalid handle\n"};
-constexpr DataService kTtx{&VcInstance::TeletextCallback,
-                           &VcInstance::TeletextCookie,
-                           VC_HKI_TELETEXT_DATA,
-                           VC_HKI_TELETEXT_CALLBACK_ENABLE,
-                           VC_HKI_TELETEXT_CALLBACK_DISABLE,
-                           Vc_TeletextTrampoline,
-                           "HwlVc_TeletextCallbackEnable : Invalid handle\n",
-                           "HwlVc_TeletextCallbackDisable : Invalid handle\n"};
-constexpr DataService kVpsCb{&VcInstance::VpsCallback,
-                             &VcInstance::VpsCookie,
-                             VC_HKI_VPS_DATA,
-                             VC_HKI_VPS_CALLBACK_ENABLE,
-                             VC_HKI_VPS_CALLBACK_DISABLE,
-                             Vc_VpsTrampoline,
-                             "HwlVc_VpsCallbackEnable : Invalid handle\n",
-                             "HwlVc_VpsCallbackDisable : Invalid handle\n"};
-constexpr DataService kWssCb{&VcInstance::WssCallback,
-                             &VcInstance::WssCookie,
-                             VC_HKI_WSS_DATA,
-                             VC_HKI_WSS_CALLBACK_ENABLE,
-                             VC_HKI_WSS_CALLBACK_DISABLE,
-                             Vc_WssTrampoline,
-                             "HwlVc_WssCallbackEnable : Invalid handle\n",
-                             "HwlVc_WssCallbackDisable: Invalid handle\n"};
-
-int enable_callback(HWL_HANDLE handle, VcDataCallback function, void* cookie, const DataService& s) {
+int enable_callback(HWL_HANDLE handle, VcDataCallback function, void* cookie, const VcCallbackService& s) {
   VcCall c;
   if (!Vc_Enter(handle, &c)) {
     Hwl_DebugPrint(HWL_VC, 3, "%s", s.enable_name);
@@ -307,7 +296,7 @@ int enable_callback(HWL_HANDLE handle, VcDataCallback function, void* cookie, co
   return sent;
 }
 
-int disable_callback(HWL_HANDLE handle, const DataService& s) {
+int disable_callback(HWL_HANDLE handle, const VcCallbackService& s) {
   VcCall c;
   if (!Vc_Enter(handle, &c)) {
     Hwl_DebugPrint(HWL_VC, 3, "%s", s.disable_name);

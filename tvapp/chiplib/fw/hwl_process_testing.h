@@ -3,6 +3,10 @@
 // nothing is closed) and opens chip 0 as a process of its own.
 #pragma once
 
+#include <unistd.h>
+
+#include <thread>
+
 #include "hwaccess/testing/test_machine.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
@@ -38,6 +42,36 @@ inline int run_in_process(int (*body)(HwlProcessContext* context, void* arg), vo
         return r;
       },
       &call);
+}
+
+// Runs body here and in a forked child process of the chip (run_in_process) at once: the child tells through a pipe
+// that it runs, then both start. False when the child never said so (body then not run here); the results in *mine
+// and *child (run_in_process's).
+inline bool run_here_and_in_process(int (*body)(HwlProcessContext* context), HwlProcessContext* context, int* mine,
+                                    int* child) {
+  struct Start {
+    int (*body)(HwlProcessContext*);
+    int pipe[2];
+  } start{body, {-1, -1}};
+  if (pipe(start.pipe) != 0) return false;
+  *child = -1;
+  std::thread t([&] {
+    *child = run_in_process(
+        [](HwlProcessContext* c, void* p) -> int {
+          auto* s = static_cast<Start*>(p);
+          const char ready = 'x';
+          if (write(s->pipe[1], &ready, 1) != 1) return 3;
+          return s->body(c);
+        },
+        &start);
+  });
+  char ready = 0;
+  const bool started = read(start.pipe[0], &ready, 1) == 1;
+  if (started) *mine = body(context);
+  t.join();
+  close(start.pipe[0]);
+  close(start.pipe[1]);
+  return started;
 }
 
 }  // namespace chiptest

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
@@ -381,27 +380,12 @@ int churn(HwlProcessContext* context) {
   return 0;
 }
 
-int g_started[2] = {-1, -1};  // the child says it runs
-
-int churn_in_child(HwlProcessContext* context, void*) {
-  const char c = 'x';
-  if (write(g_started[1], &c, 1) != 1) return 3;
-  return churn(context);
-}
-
 // Opens and closes of two processes at once lose no count: close lowers
 // the shared count under the context mutex, as open raises it.
 TEST_F(IcInstances, ConcurrentOpensAndClosesKeepTheSharedCount) {
   HWL_HANDLE h = open_ic(HWL_SEC_IC);
-  ASSERT_EQ(pipe(g_started), 0);
-  int child = -1;
-  std::thread t([&] { child = disptest::run_in_process(churn_in_child, nullptr); });
-  char c = 0;
-  ASSERT_EQ(read(g_started[0], &c, 1), 1);
-  const int mine = churn(context_);
-  t.join();
-  close(g_started[0]);
-  close(g_started[1]);
+  int mine = -1, child = -1;
+  ASSERT_TRUE(chiptest::run_here_and_in_process(churn, context_, &mine, &child));
   EXPECT_EQ(mine, 0);
   EXPECT_EQ(child, 0);
   EXPECT_EQ(instance(2)->open_count, 1u);

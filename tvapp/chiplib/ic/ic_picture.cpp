@@ -124,6 +124,26 @@ int send_table(HwlProcessContext* context, const IcInstance* in, uint32_t index,
   return IcHki_Send(context, in, HKI_IC_PC_COL_CON, 14, payload);
 }
 
+// The fixed conversion table `table` of the conversion `index`, computed by the firmware library from `params` (a
+// copy: the computation may change it) and sent to the kernel: 0; HWL_IC_ERROR_FIRMWARE when the library fails, or
+// the send's failure, each printed under its entry's name (`computing`, `sending`).
+int send_fixed_table(HwlProcessContext* context, const IcInstance* in, uint32_t table, uint32_t index,
+                     IcPcParams params, const char* computing, const char* sending) {
+  IcColConTable t{};
+  int r = HfwIcpc_GetColConValuesFixed(&context->chip_info, table, index, &params, &t);
+  if (r != 0) {
+    Hwl_DebugPrint(kModule, kFailure, "%s: Error (x%08x): Firmware could not return colcon values.\n", computing,
+                   static_cast<unsigned>(r));
+    return HWL_IC_ERROR_FIRMWARE;
+  }
+  r = send_table(context, in, table, index, t);
+  if (r != HWL_OK) {
+    Hwl_DebugPrint(kModule, kFailure, "%s: Error (x%08x) sending Colour conversion table %d to HKD.\n", sending,
+                   static_cast<unsigned>(r), static_cast<int>(table));
+  }
+  return r;
+}
+
 // The background colour (red, green, blue bytes) as a 10-bit colour in the
 // order green, blue, red.
 void background_10bit(const IcInstance* in, uint16_t out[3]) {
@@ -780,21 +800,8 @@ int IcByPass_SetColCon(HwlProcessContext* context, IcInstance* in) {
   IcPcParams settings;
   build_settings(in->pc, &settings);
   for (uint32_t i = 0; i < 8; ++i) {
-    IcPcParams p = settings;
-    IcColConTable t{};
-    int r = HfwIcpc_GetColConValuesFixed(&context->chip_info, i, index, &p, &t);
-    if (r != 0) {
-      Hwl_DebugPrint(kModule, kFailure, "Ic_PcApply: Error (x%08x): Firmware could not return colcon values.\n",
-                     static_cast<unsigned>(r));
-      return HWL_IC_ERROR_FIRMWARE;
-    }
-    r = send_table(context, in, i, index, t);
-    if (r != HWL_OK) {
-      Hwl_DebugPrint(kModule, kFailure,
-                     "IcByPass_SetColCon: Error (x%08x) sending Colour conversion table %d to HKD.\n",
-                     static_cast<unsigned>(r), static_cast<int>(i));
-      return r;
-    }
+    const int r = send_fixed_table(context, in, i, index, settings, "Ic_PcApply", "IcByPass_SetColCon");
+    if (r != HWL_OK) return r;
   }
   const uint32_t apply[4] = {in->ovl_index, applied, index, 0};
   const int r = IcHki_Send(context, in, HKI_IC_PC_APPLY_REG_TABLE, 4, apply);
@@ -831,21 +838,8 @@ int Ic_SetColorConvertorForOvl(HWL_HANDLE handle, uint32_t set) {
   in->conversion_kind = index;
   IcPcParams p;
   build_settings(in->pc, &p);
-  IcColConTable t{};
-  r = HfwIcpc_GetColConValuesFixed(&context->chip_info, table, index, &p, &t);
-  if (r != 0) {
-    Hwl_DebugPrint(kModule, kFailure,
-                   "Ic_SetColorConvertorForOvl: Error (x%08x): Firmware could not return colcon values.\n",
-                   static_cast<unsigned>(r));
-    return HWL_IC_ERROR_FIRMWARE;
-  }
-  r = send_table(context, in, table, index, t);
-  if (r != HWL_OK) {
-    Hwl_DebugPrint(kModule, kFailure,
-                   "Ic_SetColorConvertorForOvl: Error (x%08x) sending Colour conversion table %d to HKD.\n",
-                   static_cast<unsigned>(r), static_cast<int>(table));
-    return r;
-  }
+  r = send_fixed_table(context, in, table, index, p, "Ic_SetColorConvertorForOvl", "Ic_SetColorConvertorForOvl");
+  if (r != HWL_OK) return r;
   const uint32_t apply[4] = {in->ovl_index, table, index, 0};
   r = IcHki_Send(context, in, HKI_IC_PC_APPLY_REG_TABLE, 4, apply);
   if (r != HWL_OK) Hwl_DebugPrint(kModule, kFailure, "Ic_SetColorConvertorForOvl: Color convertors failure.\n");

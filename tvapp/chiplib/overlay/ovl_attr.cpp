@@ -31,30 +31,6 @@ constexpr uint32_t kDeinterlaceModes = 11;  // modes 0 to 10
 constexpr uint32_t kTransferAlignment = 4;
 constexpr uint32_t kTransferFlags = 1;
 
-struct Ctx {
-  HwlProcessContext* context = nullptr;
-  OvlInstance* instance = nullptr;
-  OvlProcessData* process = nullptr;
-  OvlSharedBlock* shared = nullptr;
-  OvlSharedRecord* record = nullptr;
-  HWL_HANDLE loopback = nullptr;
-  uint32_t chip = 0;
-  uint32_t name() const { return instance ? instance->name : 0; }
-  uint32_t device_word() const { return context && context->frame ? context->frame->device_id : 0; }
-};
-
-int resolve(HWL_HANDLE handle, Ctx* c) {
-  const int r =
-      Ovl_GetContexts(handle, &c->context, &c->instance, &c->process, &c->shared, &c->record, &c->loopback, &c->chip);
-  if (r == HWL_OK && (!c->instance || !c->shared || !c->record)) return HWL_ERROR_INVALID_HANDLE;
-  return r;
-}
-
-int refuse(const char* text, int result) {
-  Hwl_DebugPrint(kModule, kFailure, "%s", text);
-  return result;
-}
-
 // The chips whose overlay engine scales anamorphically.
 bool anamorphic_chip(uint32_t device_word) {
   const uint32_t low = device_word & 0xFFFF;
@@ -189,46 +165,40 @@ int OvlCollectVideoDelay(HWL_HANDLE handle, OvlSharedRecord* record, OvlVideoDel
   if (record->video_delay_callback && callback) return kOvlBusy;
   if (!record->video_delay_callback && !callback) return HWL_OK;
   if (period == 0) return HWL_ERROR_BAD_PARAMETER;
-  OvlInstance* instance = nullptr;
-  HwlProcessContext* context = nullptr;
-  OvlProcessData* process = nullptr;
-  OvlSharedBlock* shared = nullptr;
-  OvlSharedRecord* own = nullptr;
-  HWL_HANDLE loopback = nullptr;
-  uint32_t chip = 0;
-  const int r = Ovl_GetContexts(handle, &context, &instance, &process, &shared, &own, &loopback, &chip);
+  OvlCall c;
+  const int r = Ovl_GetCall(handle, &c);
   if (r != HWL_OK) return r;
-  if (!context || !instance) return HWL_ERROR_INVALID_HANDLE;
-  const uint32_t name = instance->name;
+  if (!c.context || !c.instance) return HWL_ERROR_INVALID_HANDLE;
+  const uint32_t name = c.instance->name;
   record->video_delay_cookie = cookie;
   const uint32_t payload[3] = {callback ? 1u : 0u, period, 0};
   OvlHki_Send(handle, name, OVL_HKI_SET_VIDEO_DELAY, 3, payload);
   record->video_delay_callback = reinterpret_cast<void*>(callback);
   const uint32_t word = notice_word(name, kOvlNoticeVideoDelay);
-  if (!callback) return FwHki_CollectDisable(context, word | kHkdPayloadFlag | 3);
-  return FwHki_CollectEnable(context, word | kHkdPayloadFlag | 3, kNoticeMask, video_delay_handler, record);
+  if (!callback) return FwHki_CollectDisable(c.context, word | kHkdPayloadFlag | 3);
+  return FwHki_CollectEnable(c.context, word | kHkdPayloadFlag | 3, kNoticeMask, video_delay_handler, record);
 }
 
 // ---- Public entries ------------------------------------------------------------------------------------
 
 int HwlOvl_SetDeinterlace(HWL_HANDLE handle, uint32_t mode) {
-  Ctx c;
-  const int r = resolve(handle, &c);
+  OvlCall c;
+  const int r = Ovl_ResolveCall(handle, &c);
   if (r != HWL_OK) return r;
   if (Ovl_IsGraphics(c.name()))
-    return refuse("HwlOvl_SetDeinterlace: Graphics overlay handle\n", HWL_OVL_ERROR_WRONG_KIND);
+    return Ovl_Refuse("HwlOvl_SetDeinterlace: Graphics overlay handle\n", HWL_OVL_ERROR_WRONG_KIND);
   const int s = OvlSetDeinterlace(handle, c.shared, c.name(), mode);
   if (s == HWL_OK) c.record->deinterlace_mode = mode;
   return s;
 }
 
 int HwlOvl_SetAnamorphicOption(HWL_HANDLE handle, const uint32_t* option) {
-  Ctx c;
-  const int r = resolve(handle, &c);
+  OvlCall c;
+  const int r = Ovl_ResolveCall(handle, &c);
   if (r != HWL_OK) return r;
-  if (!option) return refuse("HwlOvl_SetAnamorphicOption: Null pointer\n", HWL_ERROR_NULL_POINTER);
+  if (!option) return Ovl_Refuse("HwlOvl_SetAnamorphicOption: Null pointer\n", HWL_ERROR_NULL_POINTER);
   if (Ovl_IsGraphics(c.name())) {
-    return refuse("HwlOvl_SetAnamorphicOption: Graphics overlay handle\n", HWL_OVL_ERROR_WRONG_KIND);
+    return Ovl_Refuse("HwlOvl_SetAnamorphicOption: Graphics overlay handle\n", HWL_OVL_ERROR_WRONG_KIND);
   }
   const uint32_t a = option[0], b = option[1], m = option[2];
   if (a < 1 || a > 49 || b < 1 || b > 49 || m < 51 || m > 100 || a >= b) return HWL_ERROR_BAD_PARAMETER;
@@ -238,12 +208,12 @@ int HwlOvl_SetAnamorphicOption(HWL_HANDLE handle, const uint32_t* option) {
 }
 
 int HwlOvl_GetAnamorphicOption(HWL_HANDLE handle, uint32_t* option) {
-  Ctx c;
-  const int r = resolve(handle, &c);
+  OvlCall c;
+  const int r = Ovl_ResolveCall(handle, &c);
   if (r != HWL_OK) return r;
-  if (!option) return refuse("HwlOvl_GetAnamorphicOption: Null pointer\n", HWL_ERROR_NULL_POINTER);
+  if (!option) return Ovl_Refuse("HwlOvl_GetAnamorphicOption: Null pointer\n", HWL_ERROR_NULL_POINTER);
   if (Ovl_IsGraphics(c.name())) {
-    return refuse("HwlOvl_GetAnamorphicOption: Graphics overlay handle\n", HWL_OVL_ERROR_WRONG_KIND);
+    return Ovl_Refuse("HwlOvl_GetAnamorphicOption: Graphics overlay handle\n", HWL_OVL_ERROR_WRONG_KIND);
   }
   if (c.device_word() == 0x14865 || c.device_word() == 0x24865) return HWL_ERROR_NOT_SUPPORTED;
   uint32_t payload[7] = {};
@@ -255,8 +225,8 @@ int HwlOvl_GetAnamorphicOption(HWL_HANDLE handle, uint32_t* option) {
 }
 
 int HwlOvl_SetScalerCoeff(HWL_HANDLE handle, uint32_t type, uint32_t size, const int16_t* table) {
-  Ctx c;
-  const int r = resolve(handle, &c);
+  OvlCall c;
+  const int r = Ovl_ResolveCall(handle, &c);
   if (r != HWL_OK) return r;
   const uint32_t low = type & 0xFF, second = (type >> 8) & 0xFF;
   if (low > 32 || second > 10) return HWL_ERROR_NOT_SUPPORTED;
@@ -265,11 +235,11 @@ int HwlOvl_SetScalerCoeff(HWL_HANDLE handle, uint32_t type, uint32_t size, const
 }
 
 int HwlOvl_CollectVideoDelay(HWL_HANDLE handle, OvlVideoDelayCallback callback, void* cookie, uint32_t period) {
-  Ctx c;
-  const int r = resolve(handle, &c);
+  OvlCall c;
+  const int r = Ovl_ResolveCall(handle, &c);
   if (r != HWL_OK) return r;
   if (Ovl_IsGraphics(c.name())) {
-    return refuse("HwlOvl_CollectVideoDelay: Graphics overlay handle\n", HWL_OVL_ERROR_WRONG_KIND);
+    return Ovl_Refuse("HwlOvl_CollectVideoDelay: Graphics overlay handle\n", HWL_OVL_ERROR_WRONG_KIND);
   }
   return OvlCollectVideoDelay(handle, c.record, callback, cookie, period);
 }
@@ -677,7 +647,7 @@ void notice86_handler(void* user_data, uint32_t word, uint32_t* payload) {
   callback(in->notice86_cookie, word, word, payload);
 }
 
-int subscribe(const Ctx& c, uint32_t id, void** slot, void** cookie_slot, OvlNoticeCallback callback, void* cookie,
+int subscribe(const OvlCall& c, uint32_t id, void** slot, void** cookie_slot, OvlNoticeCallback callback, void* cookie,
               HwlCollectCallback handler) {
   if (*slot && callback) return kOvlErrorAlreadySubscribed;
   *slot = reinterpret_cast<void*>(callback);
@@ -690,16 +660,16 @@ int subscribe(const Ctx& c, uint32_t id, void** slot, void** cookie_slot, OvlNot
 }  // namespace
 
 int OvlSetNoticeCallback(HWL_HANDLE handle, OvlNoticeCallback callback, void* cookie) {
-  Ctx c;
-  const int r = resolve(handle, &c);
+  OvlCall c;
+  const int r = Ovl_ResolveCall(handle, &c);
   if (r != HWL_OK) return r;
   return subscribe(c, kOvlNotice75, &c.instance->notice75_callback, &c.instance->notice75_cookie, callback, cookie,
                    notice75_handler);
 }
 
 int OvlSetReportCallback(HWL_HANDLE handle, OvlNoticeCallback callback, void* cookie) {
-  Ctx c;
-  const int r = resolve(handle, &c);
+  OvlCall c;
+  const int r = Ovl_ResolveCall(handle, &c);
   if (r != HWL_OK) return r;
   return subscribe(c, kOvlNotice86, &c.instance->notice86_callback, &c.instance->notice86_cookie, callback, cookie,
                    notice86_handler);

@@ -15,23 +15,6 @@ constexpr int32_t kFailure = 3;
 constexpr int32_t kWarning = 4;
 constexpr uint32_t kDisconnectFlag = 16;
 
-// What an entry works on once its handle resolved.
-struct Ctx {
-  HwlProcessContext* context = nullptr;
-  OvlInstance* instance = nullptr;
-  OvlProcessData* process = nullptr;
-  OvlSharedBlock* shared = nullptr;
-  OvlSharedRecord* record = nullptr;
-  HWL_HANDLE loopback = nullptr;
-  uint32_t chip = 0;
-  uint32_t name() const { return instance->name; }
-};
-
-int resolve(HWL_HANDLE handle, Ctx* c) {
-  return Ovl_GetContexts(handle, &c->context, &c->instance, &c->process, &c->shared, &c->record, &c->loopback,
-                         &c->chip);
-}
-
 uint32_t word_of(HWL_HANDLE h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 HWL_HANDLE handle_of(uint32_t w) { return reinterpret_cast<HWL_HANDLE>(static_cast<uintptr_t>(w)); }
 
@@ -159,8 +142,8 @@ bool drives_cross_route(uint32_t name, uint32_t display) {
 // ---- The output -----------------------------------------------------------------------------------
 
 int HwlOvl_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE party) {
-  Ctx c;
-  int r = resolve(handle, &c);
+  OvlCall c;
+  int r = Ovl_GetCall(handle, &c);
   if (r != HWL_OK) return r;
   const uint32_t name = c.name();
   if (!c.loopback && c.record->loopback_open) return HWL_OVL_ERROR_LOOPBACK_OPEN;
@@ -264,8 +247,8 @@ int HwlOvl_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE party) {
 }
 
 int HwlOvl_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE party) {
-  Ctx c;
-  int r = resolve(handle, &c);
+  OvlCall c;
+  int r = Ovl_GetCall(handle, &c);
   if (r != HWL_OK) return r;
   const uint32_t name = c.name();
   Output out(c.record, c.loopback);
@@ -333,16 +316,16 @@ int HwlOvl_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE party) {
 // ---- The input --------------------------------------------------------------------------------------
 
 int Ovl_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE source, uint32_t index) {
-  Ctx c;
-  int r = resolve(handle, &c);
+  OvlCall c;
+  int r = Ovl_GetCall(handle, &c);
   if (r != HWL_OK) return r;
   const uint32_t name = c.name();
   uint32_t* lb = c.loopback ? Ovl_LoopbackWords(c.loopback) : nullptr;
   OvlSharedRecord* bound = nullptr;
   uint32_t bound_source = 0;
   if (c.record->bound) {
-    Ctx b;
-    if (resolve(c.record->bound, &b) == HWL_OK) {
+    OvlCall b;
+    if (Ovl_GetCall(c.record->bound, &b) == HWL_OK) {
       bound = b.record;
       bound_source = bound->in_connected && (bound->in_component != component || bound->in_index != index) ? 1 : 0;
     }
@@ -377,8 +360,8 @@ int Ovl_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE source, uint32
 }
 
 int Ovl_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE source) {
-  Ctx c;
-  int r = resolve(handle, &c);
+  OvlCall c;
+  int r = Ovl_GetCall(handle, &c);
   if (r != HWL_OK) return r;
   const uint32_t name = c.name();
   uint32_t* lb = c.loopback ? Ovl_LoopbackWords(c.loopback) : nullptr;
@@ -415,8 +398,8 @@ int Ovl_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE source) {
     c.record->in_index = 0;
   }
   if (name == HWL_OVL_V1SCALE && c.record->bound && c.record->bound_source) {
-    Ctx b;
-    if (resolve(c.record->bound, &b) == HWL_OK) b.record->bound_source = 0;
+    OvlCall b;
+    if (Ovl_GetCall(c.record->bound, &b) == HWL_OK) b.record->bound_source = 0;
     c.record->bound_source = 0;
   }
   return send_set_index(handle, name, 0, 0, c.record->bound_source);
@@ -426,10 +409,10 @@ int Ovl_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE source) {
 
 int HwlOvl_Bind(HWL_HANDLE handle, HWL_HANDLE second) {
   static const char* kInvalid = "HwlOvl_Bind: Invalid overlay instances to bind\n";
-  Ctx a;
+  OvlCall a;
   if (second) {
-    Ctx b;
-    if (resolve(handle, &a) != HWL_OK || resolve(second, &b) != HWL_OK ||
+    OvlCall b;
+    if (Ovl_GetCall(handle, &a) != HWL_OK || Ovl_GetCall(second, &b) != HWL_OK ||
         !((a.name() == HWL_OVL_V0SCALE && b.name() == HWL_OVL_V1SCALE) ||
           (a.name() == HWL_OVL_V1SCALE && b.name() == HWL_OVL_V0SCALE))) {
       Hwl_DebugPrint(kModule, kFailure, "%s", kInvalid);
@@ -448,14 +431,14 @@ int HwlOvl_Bind(HWL_HANDLE handle, HWL_HANDLE second) {
     uint32_t reply = 0;
     return OvlHki_SendReceive(handle, a.name(), OVL_HKI_SERA_BIND, 1, &flag, 1, &reply);
   }
-  if (resolve(handle, &a) != HWL_OK || a.name() != HWL_OVL_V0SCALE || !a.record->bound) {
+  if (Ovl_GetCall(handle, &a) != HWL_OK || a.name() != HWL_OVL_V0SCALE || !a.record->bound) {
     Hwl_DebugPrint(kModule, kFailure, "%s", kInvalid);
     return HWL_ERROR_BAD_PARAMETER;
   }
-  Ctx b;
-  const bool bound_ok = resolve(a.record->bound, &b) == HWL_OK;
+  OvlCall b;
+  const bool bound_ok = Ovl_GetCall(a.record->bound, &b) == HWL_OK;
   // The loopback of the overlay, or of the bound overlay for a loopback handle.
-  const Ctx& owner = a.loopback && bound_ok ? b : a;
+  const OvlCall& owner = a.loopback && bound_ok ? b : a;
   HWL_HANDLE loopback = owner.instance->shared_loopback ? static_cast<HWL_HANDLE>(owner.instance->loopback) : nullptr;
   uint32_t running = 0;
   OvlLB_IsEnabled(owner.chip, owner.name(), loopback, &running);
@@ -477,17 +460,17 @@ int HwlOvl_Bind(HWL_HANDLE handle, HWL_HANDLE second) {
 }
 
 int Ovl_IsBinded(HWL_HANDLE handle, HWL_HANDLE* bound) {
-  Ctx c;
-  if (!bound || resolve(handle, &c) != HWL_OK) return HWL_OK;
+  OvlCall c;
+  if (!bound || Ovl_GetCall(handle, &c) != HWL_OK) return HWL_OK;
   *bound = c.name() == HWL_OVL_V0SCALE && c.record->bound ? c.record->bound : nullptr;
   return HWL_OK;
 }
 
 int Ovl_Swap(HWL_HANDLE first, HWL_HANDLE second, uint32_t phase) {
-  Ctx a, b;
-  int r = resolve(first, &a);
+  OvlCall a, b;
+  int r = Ovl_GetCall(first, &a);
   if (r != HWL_OK) return r;
-  r = resolve(second, &b);
+  r = Ovl_GetCall(second, &b);
   if (r != HWL_OK) return r;
   if (!Ovl_IsVideo(a.name()) || !Ovl_IsVideo(b.name())) {
     Hwl_DebugPrint(kModule, kFailure, "Ovl_Swap: Graphics overlay handle\n");
@@ -560,8 +543,8 @@ int Ovl_ClearPixelDoubling(HwlProcessContext* context) {
 // ---- Behind image correction --------------------------------------------------------------------------------
 
 int OvlIc_CheckRestriction(HWL_HANDLE handle, uint32_t name, uint32_t display) {
-  Ctx c;
-  const int r = resolve(handle, &c);
+  OvlCall c;
+  const int r = Ovl_GetCall(handle, &c);
   if (r != HWL_OK) {
     Hwl_DebugPrint(kModule, kFailure, "OvlIc_CheckRestriction: PRoblem with OvlHandle\n");
     return r;
@@ -578,8 +561,8 @@ int OvlIc_CheckRestriction(HWL_HANDLE handle, uint32_t name, uint32_t display) {
 
 int Ovl_ConnectThroughIc(HwlProcessContext* context, uint32_t name, uint32_t display, uint32_t ic_name,
                          HWL_HANDLE handle, HWL_HANDLE display_handle) {
-  Ctx c;
-  int r = resolve(handle, &c);
+  OvlCall c;
+  int r = Ovl_GetCall(handle, &c);
   if (r != HWL_OK) return r;
   Output out(c.record, c.loopback);
   out.set_ic_display(display_handle);
@@ -626,8 +609,8 @@ int Ovl_SetColConCoeffDefault(HwlProcessContext* context, uint32_t name, uint32_
 }
 
 int HwlOvl_SelectColourConverter(HWL_HANDLE handle, uint32_t set_id) {
-  Ctx c;
-  const int r = resolve(handle, &c);
+  OvlCall c;
+  const int r = Ovl_GetCall(handle, &c);
   if (r != HWL_OK) return r;
   if (Ovl_IsVideo(c.name())) {
     const int32_t index =

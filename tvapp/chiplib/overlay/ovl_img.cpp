@@ -102,19 +102,8 @@ int pitch_of(uint32_t chip, uint32_t name, uint32_t width, uint32_t bytes_per_pi
   return HWL_OK;
 }
 
-struct Ctx {
-  HwlProcessContext* context = nullptr;
-  OvlInstance* instance = nullptr;
-  OvlProcessData* process = nullptr;
-  OvlSharedBlock* shared = nullptr;
-  OvlSharedRecord* record = nullptr;
-  HWL_HANDLE loopback = nullptr;
-  uint32_t chip = 0;
-};
-
-int resolve(HWL_HANDLE handle, Ctx* c) {
-  const int r =
-      Ovl_GetContexts(handle, &c->context, &c->instance, &c->process, &c->shared, &c->record, &c->loopback, &c->chip);
+int resolve(HWL_HANDLE handle, OvlCall* c) {
+  const int r = Ovl_GetCall(handle, c);
   if (r == HWL_OK && (!c->instance || !c->record)) return HWL_ERROR_INVALID_HANDLE;
   return r;
 }
@@ -173,7 +162,7 @@ bool picture_complete(const OvlImgLoadState* s) { return s->src_current_line >= 
 
 int HwlOvl_ReadIMGHeader(HWL_HANDLE handle, const uint8_t* header, uint32_t* memory_size, uint32_t* alignment,
                          uint32_t* format) {
-  Ctx c;
+  OvlCall c;
   const int r = resolve(handle, &c);
   if (r != HWL_OK) return r;
   if (!header || !memory_size || !alignment || !format) return HWL_ERROR_NULL_POINTER;
@@ -195,7 +184,7 @@ int HwlOvl_ReadIMGHeader(HWL_HANDLE handle, const uint8_t* header, uint32_t* mem
 
 int HwlOvl_LoadIMGStart(HWL_HANDLE handle, const uint8_t* block, uint32_t size, uint8_t* destination,
                         uint32_t destination_size) {
-  Ctx c;
+  OvlCall c;
   const int r = resolve(handle, &c);
   if (r != HWL_OK) return r;
   OvlImgLoadState* s = state_of(c.record);
@@ -238,7 +227,7 @@ int HwlOvl_LoadIMGStart(HWL_HANDLE handle, const uint8_t* block, uint32_t size, 
 }
 
 int HwlOvl_LoadIMGNext(HWL_HANDLE handle, const uint8_t* block, uint32_t size) {
-  Ctx c;
+  OvlCall c;
   const int r = resolve(handle, &c);
   if (r != HWL_OK) return r;
   if (!block) return HWL_ERROR_NULL_POINTER;
@@ -246,7 +235,7 @@ int HwlOvl_LoadIMGNext(HWL_HANDLE handle, const uint8_t* block, uint32_t size) {
 }
 
 int HwlOvl_LoadIMGEnd(HWL_HANDLE handle) {
-  Ctx c;
+  OvlCall c;
   const int r = resolve(handle, &c);
   if (r != HWL_OK) return r;
   uint32_t payload = 0;

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <thread>
 
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
@@ -233,27 +232,12 @@ int churn(HwlProcessContext* context) {
   return 0;
 }
 
-int g_started[2] = {-1, -1};  // the child says it runs
-
-int churn_in_child(HwlProcessContext* context, void*) {
-  const char c = 'x';
-  if (write(g_started[1], &c, 1) != 1) return 3;
-  return churn(context);
-}
-
 // Opens and closes of two processes at once lose no count: close lowers
 // the shared count under the process overlay mutex, as open raises it.
 TEST_F(OvlInstances, ConcurrentOpensAndClosesKeepTheSharedCount) {
   HWL_HANDLE h = open(HWL_OVL_GR1);
-  ASSERT_EQ(pipe(g_started), 0);
-  int child = -1;
-  std::thread t([&] { child = disptest::run_in_process(churn_in_child, nullptr); });
-  char c = 0;
-  ASSERT_EQ(read(g_started[0], &c, 1), 1);
-  const int mine = churn(context_);
-  t.join();
-  close(g_started[0]);
-  close(g_started[1]);
+  int mine = -1, child = -1;
+  ASSERT_TRUE(chiptest::run_here_and_in_process(churn, context_, &mine, &child));
   EXPECT_EQ(mine, 0);
   EXPECT_EQ(child, 0);
   EXPECT_EQ(record(2)->open_count, 1u);

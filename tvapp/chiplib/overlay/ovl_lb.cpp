@@ -27,11 +27,6 @@ uint32_t word_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<
 uint32_t round_up(uint32_t x, uint32_t n) { return (x + n - 1) / n * n; }
 uint32_t even(uint32_t x) { return x + (x & 1); }
 
-int refuse(const char* text, int result) {
-  Hwl_DebugPrint(kModule, kFailure, "%s", text);
-  return result;
-}
-
 // A loopback handle resolved: its overlay, the shared loopback record and
 // the overlay's shared state.
 struct Lb {
@@ -165,10 +160,10 @@ int HwlOvl_LBOpen(HWL_HANDLE handle, HWL_HANDLE* loopback) {
   HWL_HANDLE lb = nullptr;
   if (Ovl_IsLoopbackHandle(handle) ||
       Ovl_GetContexts(handle, nullptr, &in, &pd, &shared, &rec, &lb, nullptr) != HWL_OK) {
-    return refuse("HwlOvl_LBOpen: Invalid handle\n", HWL_ERROR_INVALID_HANDLE);
+    return Ovl_Refuse("HwlOvl_LBOpen: Invalid handle\n", HWL_ERROR_INVALID_HANDLE);
   }
-  if (!Ovl_IsVideo(rec->name)) return refuse("HwlOvl_OpenLB: Invalid scaler\n", HWL_ERROR_INVALID_HANDLE);
-  if (!loopback) return refuse("HwlOvl_LBOpen: Null pointer\n", HWL_ERROR_NULL_POINTER);
+  if (!Ovl_IsVideo(rec->name)) return Ovl_Refuse("HwlOvl_OpenLB: Invalid scaler\n", HWL_ERROR_INVALID_HANDLE);
+  if (!loopback) return Ovl_Refuse("HwlOvl_LBOpen: Null pointer\n", HWL_ERROR_NULL_POINTER);
   if (rec->out_connected) return HWL_ERROR_STILL_CONNECTED;
   uint32_t* words = shared->loopback[rec->name - HWL_OVL_V0SCALE];
   {
@@ -203,7 +198,7 @@ int HwlOvl_LBOpen(HWL_HANDLE handle, HWL_HANDLE* loopback) {
 
 int HwlOvl_LBClose(HWL_HANDLE loopback) {
   Lb lb;
-  if (resolve(loopback, &lb) != HWL_OK) return refuse("HwlOvl_CloseLB: Invalid handle, ERROR!\n", 3);
+  if (resolve(loopback, &lb) != HWL_OK) return Ovl_Refuse("HwlOvl_CloseLB: Invalid handle, ERROR!\n", 3);
   uint32_t* words = lb.words;
   OvlProcessData* pd = Ovl_ProcessData(lb.context);
   {
@@ -215,7 +210,7 @@ int HwlOvl_LBClose(HWL_HANDLE loopback) {
   }
   const uint32_t* own = Ovl_LoopbackWords(loopback);
   if (words[kLbOutConnected] == 1 || own[kLbOutConnected] == 1) {
-    return refuse("HwlOvl_CloseLB: Still connected\n", HWL_ERROR_STILL_CONNECTED);
+    return Ovl_Refuse("HwlOvl_CloseLB: Still connected\n", HWL_ERROR_STILL_CONNECTED);
   }
   OvlLBBuffer stop{};
   stop.mode1 = 1;
@@ -242,7 +237,7 @@ int HwlOvl_LBGetHandle(HWL_HANDLE handle, uint32_t** record) {
   if (Ovl_IsLoopbackHandle(handle) ||
       Ovl_GetContexts(handle, nullptr, nullptr, nullptr, &shared, &rec, nullptr, nullptr) != HWL_OK ||
       !Ovl_IsVideo(rec->name)) {
-    return refuse("HwlOvl_LBGetHandle: Invalid handle\n", HWL_ERROR_INVALID_HANDLE);
+    return Ovl_Refuse("HwlOvl_LBGetHandle: Invalid handle\n", HWL_ERROR_INVALID_HANDLE);
   }
   if (!record) return HWL_ERROR_NULL_POINTER;
   *record = shared->loopback[rec->name - HWL_OVL_V0SCALE];
@@ -251,7 +246,7 @@ int HwlOvl_LBGetHandle(HWL_HANDLE handle, uint32_t** record) {
 
 int HwlOvl_LBGetBufSize(HWL_HANDLE loopback, uint32_t* size) {
   Lb lb;
-  if (resolve(loopback, &lb) != HWL_OK) return refuse("HwlOvl_LBGetBufSize: Null pointer.\n", 3);
+  if (resolve(loopback, &lb) != HWL_OK) return Ovl_Refuse("HwlOvl_LBGetBufSize: Null pointer.\n", 3);
   if (!size) return HWL_ERROR_NULL_POINTER;
   *size = kOvlLbBufSize;
   return HWL_OK;
@@ -262,7 +257,7 @@ int HwlOvl_LBGetBufSize(HWL_HANDLE loopback, uint32_t* size) {
 int HwlOvl_LBCalcBufSize(HWL_HANDLE loopback, OvlLBBufRequest* q) {
   Hwl_DebugPrint(kModule, kTrace, "HwlOvl_LBCalcBufSize, FeatureMask=0x%x\n", q ? q->features : 0u);
   Lb lb;
-  if (resolve(loopback, &lb) != HWL_OK || !q) return refuse("HwlOvl_LBCalcBufSize: Null pointer.\n", 3);
+  if (resolve(loopback, &lb) != HWL_OK || !q) return Ovl_Refuse("HwlOvl_LBCalcBufSize: Null pointer.\n", 3);
   HWL_HANDLE partner = nullptr;
   int r = partner_of(lb, &partner);
   if (r != HWL_OK) {
@@ -320,7 +315,7 @@ int HwlOvl_LBCalcBufSize(HWL_HANDLE loopback, OvlLBBufRequest* q) {
   } else if (two_planes) {
     p = round_up(p, 128);
   } else {
-    return refuse("HwlOvl_LBCalcBufSize: Invalid source.\n", HWL_ERROR_BAD_PARAMETER);
+    return Ovl_Refuse("HwlOvl_LBCalcBufSize: Invalid source.\n", HWL_ERROR_BAD_PARAMETER);
   }
   uint32_t l = 2 * h < v / 2 ? v / 2 : (2 * h < v ? 2 * h : h);
   l = even(l);
@@ -340,7 +335,7 @@ int HwlOvl_LBCalcBufSize(HWL_HANDLE loopback, OvlLBBufRequest* q) {
     const uint32_t b = (m & 0x20000) ? 1088 : 544;
     uint32_t a = (m & 0x20000) ? ((m & 0x8000) ? 3 : 2) : 5;
     if ((m & HWL_OVL_LB_FEATURE_DEINT_HD_MFD_BLEND) && !(m & HWL_OVL_LB_FEATURE_DEINT_HD_MFD)) {
-      return refuse("HwlOvl_LBCalcBufSize: HD_MFD_BLEND requires HD_MFD.\n", HWL_ERROR_BAD_PARAMETER);
+      return Ovl_Refuse("HwlOvl_LBCalcBufSize: HD_MFD_BLEND requires HD_MFD.\n", HWL_ERROR_BAD_PARAMETER);
     }
     const uint32_t cm = (m & HWL_OVL_LB_FEATURE_DEINT_HD_MFD_BLEND) ? 10 : 9;
     const uint32_t e_w = w < 1920 ? w : 1920;
@@ -387,10 +382,11 @@ int HwlOvl_LBCalcBufSize(HWL_HANDLE loopback, OvlLBBufRequest* q) {
 
 int HwlOvl_LBSetBuffer(HWL_HANDLE loopback, const OvlLBBuffer* buffer) {
   Lb lb;
-  if (resolve(loopback, &lb) != HWL_OK) return refuse("HwlOvl_LBSetBuffer: Invalid handle, ERROR!\n", 3);
-  if (!buffer) return refuse("HwlOvl_LBSetBuffer: NULL pointer, ERROR!\n", HWL_ERROR_NULL_POINTER);
+  if (resolve(loopback, &lb) != HWL_OK) return Ovl_Refuse("HwlOvl_LBSetBuffer: Invalid handle, ERROR!\n", 3);
+  if (!buffer) return Ovl_Refuse("HwlOvl_LBSetBuffer: NULL pointer, ERROR!\n", HWL_ERROR_NULL_POINTER);
   if (buffer->address % kPage != 0) {
-    return refuse("HwlOvl_LBSetBuffer: Invalid memory pointer passed - not 4K alligned!\n", HWL_ERROR_BAD_PARAMETER);
+    return Ovl_Refuse("HwlOvl_LBSetBuffer: Invalid memory pointer passed - not 4K alligned!\n",
+                      HWL_ERROR_BAD_PARAMETER);
   }
   // A running loopback writes its whole buffer: it must be memory this
   // process holds (a stop record may name none).
@@ -398,8 +394,8 @@ int HwlOvl_LBSetBuffer(HWL_HANDLE loopback, const OvlLBBuffer* buffer) {
     const uint32_t sized = g_sized[lb.name() - HWL_OVL_V0SCALE];
     const uint32_t need = sized ? sized : kPage;
     if (!VyrCore_VideoMemHeld(static_cast<int>(lb.chip), buffer->address, need)) {
-      return refuse("HwlOvl_LBSetBuffer: Buffer is not in video memory held by the process, ERROR!\n",
-                    HWL_ERROR_BAD_PARAMETER);
+      return Ovl_Refuse("HwlOvl_LBSetBuffer: Buffer is not in video memory held by the process, ERROR!\n",
+                        HWL_ERROR_BAD_PARAMETER);
     }
   }
   HWL_HANDLE partner = nullptr;
@@ -412,31 +408,31 @@ int HwlOvl_LBSetBuffer(HWL_HANDLE loopback, const OvlLBBuffer* buffer) {
   const uint32_t m = buffer->features;
   const uint32_t name = lb.name();
   if ((m & (HWL_OVL_LB_FEATURE_DEINT_SERA | HWL_OVL_LB_FEATURE_DEINT_HD_MFD)) && name == HWL_OVL_V0SCALE && !partner) {
-    return refuse("HwlOvl_LBSetBuffer(): no hardware support for SERA/HDMFD on OV0 without binding to OV1\r\n",
-                  HWL_ERROR_NOT_SUPPORTED);
+    return Ovl_Refuse("HwlOvl_LBSetBuffer(): no hardware support for SERA/HDMFD on OV0 without binding to OV1\r\n",
+                      HWL_ERROR_NOT_SUPPORTED);
   }
   if ((m & HWL_OVL_LB_FEATURE_DEINT_GLOBAL_ADAPTIVE) && !(m & HWL_OVL_LB_FEATURE_DEINT_SERA)) {
-    return refuse("HwlOvl_LBSetBuffer: GLOBAL_ADAPTIVE feature requires a SERA configuration.\n",
-                  HWL_ERROR_BAD_PARAMETER);
+    return Ovl_Refuse("HwlOvl_LBSetBuffer: GLOBAL_ADAPTIVE feature requires a SERA configuration.\n",
+                      HWL_ERROR_BAD_PARAMETER);
   }
   if (m & HWL_OVL_LB_FEATURE_DEINT) {
     const uint32_t id = lb.device_word();
     if (id == 0x14865 && name == HWL_OVL_V1SCALE) {
-      return refuse("HwlOvl_LBSetBuffer: No hardware support for multi-field deinterlacing.\n",
-                    HWL_ERROR_NOT_SUPPORTED);
+      return Ovl_Refuse("HwlOvl_LBSetBuffer: No hardware support for multi-field deinterlacing.\n",
+                        HWL_ERROR_NOT_SUPPORTED);
     }
     if ((m & HWL_OVL_LB_FEATURE_DEINT_SERA) && (id == 0x14865 || id == 0x24865)) {
-      return refuse("HwlOvl_LBSetBuffer: No hardware support for SERA.\n", HWL_ERROR_NOT_SUPPORTED);
+      return Ovl_Refuse("HwlOvl_LBSetBuffer: No hardware support for SERA.\n", HWL_ERROR_NOT_SUPPORTED);
     }
     if (m & HWL_OVL_LB_FEATURE_DEINT_GLOBAL_ADAPTIVE) {
       if (id == 0x14865 || id == 0x24865 || id == 0x114865 || pci_device_extends(id)) {
-        return refuse("HwlOvl_LBSetBuffer: No hardware support for GLOBAL_ADAPTIVE deinterlacing.\n",
-                      HWL_ERROR_NOT_SUPPORTED);
+        return Ovl_Refuse("HwlOvl_LBSetBuffer: No hardware support for GLOBAL_ADAPTIVE deinterlacing.\n",
+                          HWL_ERROR_NOT_SUPPORTED);
       }
       if (name != HWL_OVL_V0SCALE) {
-        return refuse("HwlOvl_LBSetBuffer: GLOBAL_ADAPTIVE is only supported on OV0.\n", 14);
+        return Ovl_Refuse("HwlOvl_LBSetBuffer: GLOBAL_ADAPTIVE is only supported on OV0.\n", 14);
       }
-      if (!partner) return refuse("HwlOvl_LBSetBuffer: GLOBAL_ADAPTIVE requires a bound overlay.\n", 14);
+      if (!partner) return Ovl_Refuse("HwlOvl_LBSetBuffer: GLOBAL_ADAPTIVE requires a bound overlay.\n", 14);
     }
   }
   OvlLBOptionsMsg msg;
@@ -461,8 +457,8 @@ int HwlOvl_LBSetBuffer(HWL_HANDLE loopback, const OvlLBBuffer* buffer) {
 
 int HwlOvl_LBGetBuffer(HWL_HANDLE loopback, OvlLBBuffer* buffer) {
   Lb lb;
-  if (resolve(loopback, &lb) != HWL_OK) return refuse("HwlOvl_LBGetBuffer: Invalid handle, ERROR!\n", 3);
-  if (!buffer) return refuse("HwlOvl_LBGetBuffer: NULL pointer, ERROR!\n", HWL_ERROR_NULL_POINTER);
+  if (resolve(loopback, &lb) != HWL_OK) return Ovl_Refuse("HwlOvl_LBGetBuffer: Invalid handle, ERROR!\n", 3);
+  if (!buffer) return Ovl_Refuse("HwlOvl_LBGetBuffer: NULL pointer, ERROR!\n", HWL_ERROR_NULL_POINTER);
   OvlLBOptionsMsg msg;
   const int r = get_options(lb, OVL_HKI_GET_LB_OPTIONS, &msg);
   if (r != HWL_OK) {
@@ -483,11 +479,11 @@ int HwlOvl_LBGetBuffer(HWL_HANDLE loopback, OvlLBBuffer* buffer) {
 
 int HwlOvl_LBGetOptions(HWL_HANDLE loopback, OvlLBOptions* options) {
   Lb lb;
-  if (resolve(loopback, &lb) != HWL_OK) return refuse("HwlOvl_LBGetOptions: Invalid handle, ERROR!\n", 3);
+  if (resolve(loopback, &lb) != HWL_OK) return Ovl_Refuse("HwlOvl_LBGetOptions: Invalid handle, ERROR!\n", 3);
   if (!options) return HWL_ERROR_NULL_POINTER;
   OvlLBOptionsMsg msg;
   if (get_options(lb, OVL_HKI_GET_LB_OPTIONS, &msg) != HWL_OK) {
-    return refuse("HwlOvl_LBGetOptions: Send/receive failed.\n", HWL_ERROR_START_FAILED);
+    return Ovl_Refuse("HwlOvl_LBGetOptions: Send/receive failed.\n", HWL_ERROR_START_FAILED);
   }
   options_out(options, msg);
   return HWL_OK;
@@ -499,7 +495,7 @@ int HwlOvl_SetLBOptions(HWL_HANDLE loopback, const OvlLBOptions* options) {
   if (!options) return HWL_ERROR_NULL_POINTER;
   OvlLBOptionsMsg msg;
   if (get_options(lb, OVL_HKI_GET_LB_OPTIONS, &msg) != HWL_OK) {
-    return refuse("Ovl_LBSetOptions: Getting options failed.\n", HWL_ERROR_START_FAILED);
+    return Ovl_Refuse("Ovl_LBSetOptions: Getting options failed.\n", HWL_ERROR_START_FAILED);
   }
   options_in(&msg, *options);
   bool ok = set_options(lb, msg) == HWL_OK;
@@ -516,18 +512,18 @@ int HwlOvl_SetLBOptions(HWL_HANDLE loopback, const OvlLBOptions* options) {
       }
     }
   }
-  if (!ok) return refuse("HwlOvl_SetLBOptions: Sending loopback options failed.\n", HWL_ERROR_START_FAILED);
+  if (!ok) return Ovl_Refuse("HwlOvl_SetLBOptions: Sending loopback options failed.\n", HWL_ERROR_START_FAILED);
   Hwl_DebugPrint(kModule, kFailure, "HwlOvl_SetLBOptions: Sending loopback options succeeded.\n");
   return HWL_OK;
 }
 
 int HwlOvl_LBDbgGetOptions(HWL_HANDLE loopback, OvlLBOptions* options) {
   Lb lb;
-  if (resolve(loopback, &lb) != HWL_OK) return refuse("HwlOvl_LBGetDbgOptions: Invalid handle, ERROR!\n", 3);
+  if (resolve(loopback, &lb) != HWL_OK) return Ovl_Refuse("HwlOvl_LBGetDbgOptions: Invalid handle, ERROR!\n", 3);
   if (!options) return HWL_ERROR_NULL_POINTER;
   OvlLBOptionsMsg msg;
   if (get_options(lb, OVL_HKI_GET_DBG_OPTIONS, &msg) != HWL_OK) {
-    return refuse("HwlOvl_LBDbgGetOptions: Send/receive failed.\n", HWL_ERROR_START_FAILED);
+    return Ovl_Refuse("HwlOvl_LBDbgGetOptions: Send/receive failed.\n", HWL_ERROR_START_FAILED);
   }
   debug_out(options, msg);
   return HWL_OK;

@@ -279,6 +279,38 @@ int OvlSetPlaneDisplayFormat(OvlSharedBlock* shared, uint32_t name, uint32_t for
 // The API's overlay mode (ovl_api.cpp).
 int HwlOvl_GetOverlayMode(HWL_HANDLE handle, uint32_t* mode);
 
+// ---- An entry's records -------------------------------------------------------------------------------
+
+// What an entry works on once its handle resolved (Ovl_GetContexts).
+struct OvlCall {
+  HwlProcessContext* context = nullptr;
+  OvlInstance* instance = nullptr;
+  OvlProcessData* process = nullptr;
+  OvlSharedBlock* shared = nullptr;
+  OvlSharedRecord* record = nullptr;
+  HWL_HANDLE loopback = nullptr;
+  uint32_t chip = 0;
+  uint32_t name() const { return instance ? instance->name : 0; }
+  uint32_t device_word() const { return context && context->frame ? context->frame->device_id : 0; }
+};
+
+// The handle's records, Ovl_GetContexts's result.
+inline int Ovl_GetCall(HWL_HANDLE handle, OvlCall* c) {
+  return Ovl_GetContexts(handle, &c->context, &c->instance, &c->process, &c->shared, &c->record, &c->loopback,
+                         &c->chip);
+}
+// The same, a handle without its instance, shared block or shared record answering an invalid handle.
+inline int Ovl_ResolveCall(HWL_HANDLE handle, OvlCall* c) {
+  const int r = Ovl_GetCall(handle, c);
+  if (r == HWL_OK && (!c->instance || !c->shared || !c->record)) return HWL_ERROR_INVALID_HANDLE;
+  return r;
+}
+// An entry's refusal: `text` printed at the failure level, `result` answered.
+inline int Ovl_Refuse(const char* text, int result) {
+  Hwl_DebugPrint(HWL_OVL, 3, "%s", text);
+  return result;
+}
+
 // ---- Locks ---------------------------------------------------------------------------------------------
 
 // A kernel mutex held for a scope (taken without time-out); a zero id or a

@@ -10,17 +10,13 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/kit/kit_keys.h"
 
 using steps::step;
 
 namespace {
 
 constexpr char kSuffix[] = " (stand-in)";
-
-Core::KeyEvent* pressed_key(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
-}
 
 // The step's name, kept for the journal (which holds the pointer).
 const char* op_name(const XObject* object, const char* op) {
@@ -41,7 +37,7 @@ void view_mark(XObject* self) {
   kit_mark(v->signal.receiver);
 }
 int32_t view_handle(XObject* self, XObject* event) {
-  Core::KeyEvent* k = pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (k) {
     ++static_cast<Pending::StandInView*>(self)->keys;
     step(op_name(self, "HandleEvent"), k->Code);

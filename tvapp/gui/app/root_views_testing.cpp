@@ -14,6 +14,7 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/root_views_testing.h"
+#include "tvapp/gui/kit/kit_keys.h"
 
 using steps::step;
 
@@ -22,11 +23,6 @@ namespace {
 constexpr uint16_t kKeyMenu = 3;
 constexpr uint16_t kKeyUp = 4;
 constexpr uint16_t kKeyDown = 5;
-
-Core::KeyEvent* pressed_key(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
-}
 
 void menu_init(XObject* self) {
   auto* m = static_cast<roottest::MenuStandIn*>(self);
@@ -44,7 +40,7 @@ void menu_done(XObject* self) {
 }
 int32_t menu_handle(XObject* self, XObject* event) {
   auto* m = static_cast<roottest::MenuStandIn*>(self);
-  Core::KeyEvent* k = pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return 0;
   if (k->Code != kKeyMenu) ++m->keys;
   if (k->Code == kKeyUp) m->focusItem = (m->focusItem + roottest::kMenuItems - 1) % roottest::kMenuItems;
@@ -86,7 +82,7 @@ int32_t app_handle(XObject* self, XObject* event) {
     }
     return 1;
   }
-  Core::KeyEvent* k = pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return 0;
   step("MainApp::ActiveApp::HandleEvent", k->Code);
   if (gui_debug_mask & 1) std::printf("(APP:ActiveApp (stand-in): key %u)\n", k->Code);
@@ -105,7 +101,7 @@ int32_t app_handle(XObject* self, XObject* event) {
 void wizard_init(XObject* self) { static_cast<MainApp::SetupWizard*>(self)->bounds = {0, 0, 960, 540}; }
 void wizard_mark(XObject* self) { kit_mark(static_cast<MainApp::SetupWizard*>(self)->finished.receiver); }
 int32_t wizard_handle(XObject* self, XObject* event) {
-  Core::KeyEvent* k = pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return 0;
   step("MainApp::SetupWizard::HandleEvent", k->Code, static_cast<MainApp::SetupWizard*>(self)->step);
   return 1;
@@ -113,14 +109,14 @@ int32_t wizard_handle(XObject* self, XObject* event) {
 
 // The sleep reminder: a key ends its modal state, which posts its close signal.
 int32_t reminder_handle(XObject* self, XObject* event) {
-  Core::KeyEvent* k = pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return 0;
   step("SleepPopup::SleepReminder::HandleEvent", k->Code);
   kit_modal_end(static_cast<Core::View*>(self));
   return 1;
 }
 int32_t saver_handle(XObject* self, XObject* event) {
-  Core::KeyEvent* k = pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return 0;
   step("ScreenSaver::ScreenSaverWindow::HandleEvent", k->Code);
   kit_modal_end(static_cast<Core::View*>(self));

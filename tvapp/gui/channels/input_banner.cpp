@@ -14,6 +14,7 @@
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/channels/time_date_banner.h"
 #include "tvapp/gui/dialogs/source_labels.h"
+#include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
 
@@ -40,11 +41,6 @@ void trace(const char* line, int32_t n = 0) {
   std::printf("(APP:InputBanner: ");
   std::printf(line, static_cast<int>(n));
   std::printf(")\n");
-}
-
-Core::KeyEvent* pressed_key(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
 }
 
 Views::Text* line(InputBanner* b, const KitRect& r, uint32_t colour, const GenFontResource* font) {
@@ -123,7 +119,7 @@ void post_close(InputBanner* b) { kit_post(kit_slot(b, InputBanner::CloseSlot), 
 
 int32_t banner_handle(XObject* self, XObject* event) {
   InputBanner* b = as_banner(self);
-  Core::KeyEvent* k = pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) {
     if (kit_is(event, &Events::ChannelAcquiredEventClass) || kit_is(event, &Events::SourceAcquiredEventClass)) {
       trace("acquired: closing");

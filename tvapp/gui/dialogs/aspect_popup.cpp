@@ -58,7 +58,7 @@ void aspect_mark(XObject* self) {
 
 int32_t aspect_handle(XObject* self, XObject* event) {
   AspectPopUp* p = as_popup(self);
-  Core::KeyEvent* k = dialogs::pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return ::CyclingMenu::HandleEvent(self, event);
   dialogs::restart(p->InactivityTimer);
   switch (k->Code) {

@@ -66,7 +66,7 @@ void audio_mark(XObject* self) {
 
 int32_t audio_handle(XObject* self, XObject* event) {
   AudioPopup* p = as_popup(self);
-  Core::KeyEvent* k = dialogs::pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return ::CyclingMenu::HandleEvent(self, event);
   dialogs::restart(p->InactivityTimer);
   switch (k->Code) {

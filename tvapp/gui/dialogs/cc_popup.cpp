@@ -49,7 +49,7 @@ void focus_mode(CCPopUp* p, int32_t mode) {
 
 int32_t cc_handle(XObject* self, XObject* event) {
   CCPopUp* p = as_popup(self);
-  Core::KeyEvent* k = dialogs::pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return ::CyclingMenu::HandleEvent(self, event);
   dialogs::restart(p->InactivityTimer);
   switch (k->Code) {

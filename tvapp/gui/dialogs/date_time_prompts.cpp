@@ -346,7 +346,7 @@ void DatePrompt::OnFieldChanged(XObject* self, XObject* sender) {
 
 int32_t DatePrompt::HandleEvent(XObject* self, XObject* event) {
   DatePrompt* p = as_date(self);
-  Core::KeyEvent* key = dialogs::pressed_key(event);
+  Core::KeyEvent* key = kit_pressed_key(event);
   if (key && (key->Code == kKeyRight || key->Code == kKeyLeft)) {
     Core::View* fields[] = {p->MonthField, p->DayField, p->YearField};
     int32_t at = 0;
@@ -507,7 +507,7 @@ void TimePrompt::OnFieldChanged(XObject* self, XObject* sender) {
 
 int32_t TimePrompt::HandleEvent(XObject* self, XObject* event) {
   TimePrompt* p = as_time(self);
-  Core::KeyEvent* key = dialogs::pressed_key(event);
+  Core::KeyEvent* key = kit_pressed_key(event);
   if (key && (key->Code == kKeyRight || key->Code == kKeyLeft)) {
     Core::View* fields[] = {p->HourField, p->MinuteField, p->AmPmField};
     int32_t at = 0;

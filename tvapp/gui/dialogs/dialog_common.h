@@ -1,10 +1,12 @@
-// What the dialogs' units share: their stored texts, the pressed key of an
-// event, a timer's restart, and the removal of a view from its owner.
+// What the dialogs' units share: their stored texts, a timer's restart, and
+// the removal of a view from its owner (the pressed key of an event is the
+// kit's kit_pressed_key, included here).
 #pragma once
 
 #include <cstdint>
 
 #include "gui_dialog_texts.h"
+#include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/kit/kit_view.h"
@@ -12,12 +14,6 @@
 namespace dialogs {
 
 inline Core::String* text(uint32_t index) { return kit_text({&kDialogTexts, index}); }
-
-// The key of a key-down event, else null.
-inline Core::KeyEvent* pressed_key(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
-}
 
 // Off and on again: the timer's first expiry counts from now.
 inline void restart(Core::Timer* timer) {

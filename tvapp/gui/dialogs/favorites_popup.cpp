@@ -151,7 +151,7 @@ void jump_to_member(FavoritePopupList* l) {
 
 int32_t list_handle(XObject* self, XObject* event) {
   FavoritePopupList* l = as_list(self);
-  Core::KeyEvent* k = dialogs::pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return kit_pass_to_owner(self, event);
   if (k->Code == kKeyUp || k->Code == kKeyDown) {
     if (l->SeekItem(k->Code == kKeyUp ? -1 : 1, 1) != 0) {
@@ -214,7 +214,7 @@ void popup_mark(XObject* self) {
 
 int32_t popup_handle(XObject* self, XObject* event) {
   FavoritesPopUp* p = as_popup(self);
-  Core::KeyEvent* k = dialogs::pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return ::CyclingMenu::HandleEvent(self, event);
   switch (k->Code) {
     case kKeyLeft:

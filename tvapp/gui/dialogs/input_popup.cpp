@@ -72,7 +72,7 @@ void rename_hdmi_row(InputPopUp* p, const Events::HDMICECEvent* e) {
 
 int32_t popup_handle(XObject* self, XObject* event) {
   InputPopUp* p = as_popup(self);
-  if (Core::KeyEvent* k = dialogs::pressed_key(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     dialogs::restart(p->InactivityTimer);
     if (k->Code == kKeyInput && !p->SecondWindow) {
       step_source(p);

@@ -49,7 +49,7 @@ void preset_mark(XObject* self) {
 
 int32_t preset_handle(XObject* self, XObject* event) {
   PicturePresetPopUp* p = as_popup(self);
-  Core::KeyEvent* k = dialogs::pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return ::CyclingMenu::HandleEvent(self, event);
   switch (k->Code) {
     case kKeyUp:

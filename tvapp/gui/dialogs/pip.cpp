@@ -202,7 +202,7 @@ void position_mark(XObject* self) {
 
 int32_t position_handle(XObject* self, XObject* event) {
   PIPPositionDialog* d = as_position(self);
-  Core::KeyEvent* k = dialogs::pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k || k->Code < kKeyUp || k->Code > kKeyRight) return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
   dialogs::restart(d->InactivityTimer);
   const Core::View* f = d->focus;

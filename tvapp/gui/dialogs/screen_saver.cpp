@@ -285,7 +285,7 @@ int32_t ScreenSaverWindow::OnFocusChanged(XObject* self, uint8_t focused) {
 }
 
 int32_t ScreenSaverWindow::HandleEvent(XObject* self, XObject* event) {
-  if (dialogs::pressed_key(event)) {
+  if (kit_pressed_key(event)) {
     // The key only ends the screen saver; the creator then removes it.
     kit_modal_end(as_window(self));
     return 1;
@@ -377,7 +377,7 @@ int32_t BackgroundColor::OnFocusChanged(XObject* self, uint8_t focused) {
 
 int32_t BackgroundColor::HandleEvent(XObject* self, XObject* event) {
   BackgroundColor* p = as_colour(self);
-  Core::KeyEvent* key = dialogs::pressed_key(event);
+  Core::KeyEvent* key = kit_pressed_key(event);
   if (!key || key->Code < 4 || key->Code > 7) return ::ColorPad::ColorPad::HandleEvent(self, event);
   switch (key->Code) {
     case 4:

@@ -59,7 +59,7 @@ void focus_index(SleepPopup* p, int32_t index) {
 
 int32_t sleep_handle(XObject* self, XObject* event) {
   SleepPopup* p = as_popup(self);
-  Core::KeyEvent* k = dialogs::pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return ::CyclingMenu::HandleEvent(self, event);
   switch (k->Code) {
     case kKeyUp:
@@ -234,7 +234,7 @@ void reminder_mark(XObject* self) {
 
 int32_t reminder_handle(XObject* self, XObject* event) {
   SleepReminder* d = as_reminder(self);
-  Core::KeyEvent* k = dialogs::pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (k && k->Code == kKeyLeft && d->focus != d->TurnOffButton) {
     dialogs::restart(d->InactivityTimer);
     kit_group_focus(d, d->TurnOffButton);

@@ -251,7 +251,7 @@ void SourceChannelList::UpdateArrows() {
 
 int32_t SourceChannelList::HandleEvent(XObject* self, XObject* event) {
   SourceChannelList* l = as_list(self);
-  Core::KeyEvent* key = dialogs::pressed_key(event);
+  Core::KeyEvent* key = kit_pressed_key(event);
   if (!key || (key->Code != kKeyUp && key->Code != kKeyDown)) {
     return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
   }

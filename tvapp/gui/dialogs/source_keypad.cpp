@@ -55,7 +55,7 @@ void pad_init(XObject* self) {
 
 int32_t pad_handle(XObject* self, XObject* event) {
   SourceKeyPad* k = as_pad(self);
-  Core::KeyEvent* key = dialogs::pressed_key(event);
+  Core::KeyEvent* key = kit_pressed_key(event);
   if (key && key->Code == kKeyLeft && k->focus == k->DoneKey()) {
     k->Close();
     return 1;
@@ -108,7 +108,7 @@ void alert_mark(XObject* self) {
 }
 
 int32_t alert_handle(XObject* self, XObject* event) {
-  Core::KeyEvent* key = dialogs::pressed_key(event);
+  Core::KeyEvent* key = kit_pressed_key(event);
   if (key && key->Code == kKeyOk) {
     as_alert(self)->Dismiss(self);
     return 1;

@@ -252,7 +252,7 @@ void DurationPopUp::OnFieldChanged(XObject* self, XObject* sender) {
 
 int32_t DurationPopUp::HandleEvent(XObject* self, XObject* event) {
   DurationPopUp* p = as_duration(self);
-  Core::KeyEvent* key = dialogs::pressed_key(event);
+  Core::KeyEvent* key = kit_pressed_key(event);
   if (!key) return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
   dialogs::restart(p->InactivityTimer);
   if (key->Code == kKeyLeft) {

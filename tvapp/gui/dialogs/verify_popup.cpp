@@ -123,7 +123,7 @@ void verify_set_title(XObject* self, Core::String* title) {
 
 int32_t verify_handle(XObject* self, XObject* event) {
   VerifyDialog* d = as_verify(self);
-  Core::KeyEvent* k = dialogs::pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
   switch (k->Code) {
     case kKeyUp:

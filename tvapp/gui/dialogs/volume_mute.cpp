@@ -69,7 +69,7 @@ void bar_mark(XObject* self) {
 
 int32_t bar_handle(XObject* self, XObject* event) {
   VolumeMute* v = as_bar(self);
-  Core::KeyEvent* k = dialogs::pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k || (k->Code != kKeyVolumeUp && k->Code != kKeyVolumeDown && k->Code != kKeyMute))
     return kit_pass_to_owner(self, event);
   uint32_t speakers = 1;

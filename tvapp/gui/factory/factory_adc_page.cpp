@@ -88,7 +88,7 @@ void boxes_mark(XObject* self) {
 // one on the right (consumed on the third).
 int32_t boxes_handle(XObject* self, XObject* event) {
   CheckBoxRegion* r = as_boxes(self);
-  if (Core::KeyEvent* k = pressed_key(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     if (k->Code == kKeyLeft && focus_step(r, 0)) return 1;
     if (k->Code == kKeyRight) {
       focus_step(r, 1);
@@ -165,7 +165,7 @@ void group_mark(XObject* self) {
 // Up and Down between the sliders; at the ends the key goes to the correction.
 int32_t group_handle(XObject* self, XObject* event) {
   RGBSliders* g = as_group(self);
-  if (Core::KeyEvent* k = pressed_key(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     kit_trace_num(text(kFactoryTexts_SLIDERS_KEY_TRACE), k->Code);
     if ((k->Code == kKeyUp || k->Code == kKeyDown) && focus_step(g, k->Code == kKeyDown)) return 1;
   }
@@ -228,7 +228,7 @@ void correction_mark(XObject* self) {
 // Up and Down between the groups; at either end the key goes to the page.
 int32_t correction_handle(XObject* self, XObject* event) {
   ADCCorrection* c = as_correction(self);
-  if (Core::KeyEvent* k = pressed_key(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     if (k->Code == kKeyDown && c->focus == c->Upper && kit_can_focus(c->Lower)) {
       kit_group_focus(c, c->Lower);
       return 1;
@@ -286,7 +286,7 @@ void page2_mark(XObject* self) {
 
 // Up and Down between the three parts (the base's), Left and Right consumed.
 int32_t page2_handle(XObject* self, XObject* event) {
-  if (Core::KeyEvent* k = pressed_key(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     if (k->Code == kKeyLeft || k->Code == kKeyRight) return 1;
   }
   return FactoryMenuPageClass.HandleEvent(self, event);

@@ -1,5 +1,6 @@
-// What the factory menu's units share: their stored texts, the pressed key
-// of an event, the skinned buttons they make and small text helpers.
+// What the factory menu's units share: their stored texts, the skinned
+// buttons they make and small text helpers (the pressed key of an event is
+// the kit's kit_pressed_key, included here).
 #pragma once
 
 #include <cstdint>
@@ -8,18 +9,13 @@
 #include "factory_texts.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/factory/factory_menu.h"
+#include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_view.h"
 
 namespace factory {
 
 inline Core::String* text(uint32_t index) { return kit_text({&kFactoryTexts, index}); }
-
-// The key of a key-down event, else null.
-inline Core::KeyEvent* pressed_key(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
-}
 
 inline constexpr uint16_t kKeyOk = 1, kKeyUp = 4, kKeyDown = 5, kKeyLeft = 6, kKeyRight = 7;
 

@@ -191,7 +191,7 @@ void maps_mark(XObject* self) {
 
 int32_t maps_handle(XObject* self, XObject* event) {
   LoadEraseRegion* r = as_maps(self);
-  if (Core::KeyEvent* k = pressed_key(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     if (k->Code == kKeyLeft && focus_step(r, 0)) return 1;
     if (k->Code == kKeyRight) {
       focus_step(r, 1);
@@ -253,7 +253,7 @@ void freq_mark(XObject* self) {
 // Right from the field to the add button; Up and Down to the page.
 int32_t freq_handle(XObject* self, XObject* event) {
   FrequenciesAddingRegion* f = as_freq(self);
-  if (Core::KeyEvent* k = pressed_key(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     if (k->Code == kKeyLeft && f->focus == f->AddButton) {
       kit_group_focus(f, f->Field);
       return 1;
@@ -309,7 +309,7 @@ void page3_mark(XObject* self) {
 }
 
 int32_t page3_handle(XObject* self, XObject* event) {
-  if (Core::KeyEvent* k = pressed_key(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     if (k->Code == kKeyLeft || k->Code == kKeyRight) return 1;
   }
   return FactoryMenuPageClass.HandleEvent(self, event);

@@ -103,7 +103,6 @@ MainApp::Root* root_of(const Core::View* view) {
 
 namespace FactoryMenu {
 
-using factory::pressed_key;
 using factory::text;
 using namespace factory;
 
@@ -192,7 +191,7 @@ SkinBin::Button* neighbour(SwitchPageRegion* r, bool right) {
 
 int32_t row_handle(XObject* self, XObject* event) {
   SwitchPageRegion* r = as_row(self);
-  if (Core::KeyEvent* k = pressed_key(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     if (k->Code == kKeyLeft || k->Code == kKeyRight) {
       if (SkinBin::Button* b = neighbour(r, k->Code == kKeyRight)) kit_group_focus(r, b);
       return 1;
@@ -264,7 +263,7 @@ void dialog_mark(XObject* self) {
 
 // Up, Down and Right as a dialog takes them; every other key is consumed.
 int32_t dialog_handle(XObject* self, XObject* event) {
-  Core::KeyEvent* k = pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
   if (k->Code == kKeyUp || k->Code == kKeyDown || k->Code == kKeyRight)
     return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
@@ -289,7 +288,7 @@ void dialog_dismiss(XObject* self, XObject*) {
 
 // Up and Down move between the page's controls; at either end the key goes to the dialog.
 int32_t page_handle(XObject* self, XObject* event) {
-  if (Core::KeyEvent* k = pressed_key(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     if ((k->Code == kKeyUp || k->Code == kKeyDown) && focus_step(static_cast<Core::Group*>(self), k->Code == kKeyDown))
       return 1;
   }
@@ -424,7 +423,7 @@ void confirm_done(XObject* self) {
 
 int32_t confirm_handle(XObject* self, XObject* event) {
   FactoryConfirmDialog* c = as_confirm(self);
-  if (Core::KeyEvent* k = pressed_key(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
       case kKeyUp: kit_group_focus(c, c->YesButton); return 1;
       case kKeyDown: kit_group_focus(c, c->NoButton); return 1;

@@ -10,6 +10,7 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/data/channel_table.h"
+#include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
 
@@ -30,11 +31,6 @@ constexpr uint32_t kInfoText = 0xffeeeeee, kTitleColour = 0xff11beff;
 EPGDialog* as_dialog(XObject* self) { return static_cast<EPGDialog*>(self); }
 EPGInfoForm* as_info(XObject* self) { return static_cast<EPGInfoForm*>(self); }
 MicroWindow* as_micro(XObject* self) { return static_cast<MicroWindow*>(self); }
-
-Core::KeyEvent* pressed_key(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
-}
 
 void trace(const char* format, const char* a, int32_t x, const char* b, int32_t y) {
   if (!(gui_debug_mask & 1)) return;
@@ -119,7 +115,7 @@ void info_mark(XObject* self) {
 }
 int32_t info_handle(XObject* self, XObject* event) {
   EPGInfoForm* f = as_info(self);
-  Core::KeyEvent* k = pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (k && k->Code == kLeft && f->focus == f->DescriptionForm) {
     kit_focus(f->LabelForm);
     kit_raise(f->OnChanged, f);
@@ -153,7 +149,7 @@ void micro_set_bounds(XObject* self, const KitRect* r) {
   if (m->Frame) kit_view_set_bounds(m->Frame, {0, 0, r->x2 - r->x1, r->y2 - r->y1});
 }
 int32_t micro_handle(XObject* self, XObject* event) {
-  Core::KeyEvent* k = pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (k && k->Code == kOk) {
     kit_raise(as_micro(self)->OnOK, self);
     return 1;
@@ -257,7 +253,7 @@ bool focused_in(Core::View* v) { return v && v->focused; }
 int32_t dialog_handle(XObject* self, XObject* event) {
   EPGDialog* d = as_dialog(self);
   if (kit_is(event, &Events::StandbyEventClass)) post_close(d);  // the set goes to sleep: the guide goes with it
-  Core::KeyEvent* k = pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);  // left to the owner
   const uint16_t code = k->Code;
   switch (code) {

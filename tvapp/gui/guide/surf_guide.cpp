@@ -11,6 +11,7 @@
 #include "tvapp/gui/channels/time_date_banner.h"
 #include "tvapp/gui/data/channel_table.h"
 #include "tvapp/gui/guide/surf_info_region.h"
+#include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
 
@@ -32,11 +33,6 @@ constexpr KitRect kArrowsBounds{0, 0, 202, 48};
 SurfGuideMain* as_guide(XObject* self) { return static_cast<SurfGuideMain*>(self); }
 ChannelRow* as_row(XObject* self) { return static_cast<ChannelRow*>(self); }
 ChannelRowItem* as_cell(XObject* self) { return static_cast<ChannelRowItem*>(self); }
-
-Core::KeyEvent* pressed_key(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
-}
 
 void trace(const char* format, const char* a, int32_t x, const char* b, int32_t y) {
   if (!(gui_debug_mask & 1)) return;
@@ -159,7 +155,7 @@ void row_mark(XObject* self) {
 
 int32_t row_handle(XObject* self, XObject* event) {
   ChannelRow* r = as_row(self);
-  Core::KeyEvent* k = pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (k && (k->Code == kRight || k->Code == kLeft)) {
     const int32_t moved = r->Scroll(k->Code == kRight ? 1 : -1, 1);
     if (moved != 0) {
@@ -326,7 +322,7 @@ bool focused_in(Core::View* v) { return v && v->focused; }
 
 int32_t guide_handle(XObject* self, XObject* event) {
   SurfGuideMain* g = as_guide(self);
-  Core::KeyEvent* k = pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) {
     auto* region = kit_as<Events::RatingRegionUpdateEvent>(event, Events::RatingRegionUpdateEventClass);
     if (region && region->Region == kRegionClosing) {

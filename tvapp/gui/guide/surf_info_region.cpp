@@ -4,6 +4,7 @@
 #include "guide_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/guide/guide_data.h"
+#include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
@@ -17,11 +18,6 @@ constexpr int32_t kScrollBarWidth = 30, kIndicatorHeight = 15;
 
 SurfGuideInfoRegion* as_region(XObject* self) { return static_cast<SurfGuideInfoRegion*>(self); }
 InfoRegionScrollBar* as_bar(XObject* self) { return static_cast<InfoRegionScrollBar*>(self); }
-
-Core::KeyEvent* pressed_key(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
-}
 
 // ---- The scroll indicator ----
 
@@ -121,7 +117,7 @@ void region_set_bounds(XObject* self, const KitRect* b) {
 
 int32_t region_handle(XObject* self, XObject* event) {
   SurfGuideInfoRegion* r = as_region(self);
-  Core::KeyEvent* k = pressed_key(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (k && (k->Code == kUp || k->Code == kDown)) {
     r->ScrollText(k->Code == kUp ? -1 : 1);
     return 1;

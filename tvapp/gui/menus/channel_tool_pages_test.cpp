@@ -14,6 +14,7 @@
 #include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/menus/channel_list_menus.h"
 #include "tvapp/gui/menus/channel_menu.h"
+#include "tvapp/gui/menus/channel_pages_testing.h"
 #include "tvapp/gui/menus/favorite_menus.h"
 #include "tvapp/gui/menus/input_labels_menu.h"
 #include "tvapp/gui/menus/main_menu.h"
@@ -27,28 +28,8 @@ constexpr uint16_t digit(int d) { return static_cast<uint16_t>(10 + d); }
 
 using channelstest::str;
 
-class ChannelToolPages : public menutest::MenuBoard {
+class ChannelToolPages : public menutest::ChannelPagesBoard {
  protected:
-  void SetUp() override {
-    MenuBoard::SetUp();
-    channelstest::reset();
-    guidatatest::set_map({{10, 1, "KULX"}, {10, 2, "B"}, {10, 3, "C"}, {10, 4, "D"}});
-  }
-  void TearDown() override {
-    kit_set_language(0);
-    MenuBoard::TearDown();
-  }
-  // The menu open, the Channel list's row `row` highlighted (its page on the right) and the page entered.
-  Menu::MenuClass* channel_page(int row, const std::string& file = "[SetupStep]=<9>\n") {
-    if (!begin(file) || !open_menu()) return nullptr;
-    for (int i = 0; i < MenuSystem::kChannel; ++i) press(kDown);
-    press(kRight);
-    for (int i = 0; i < row; ++i) press(kDown);
-    MenuSystem::MenuSystem* m = manager();
-    if (!m || !m->RightPage) return nullptr;
-    press(kRight);
-    return m->RightPage;
-  }
   MenuSystem::MasterListMenu* master() {
     return kit_as<MenuSystem::MasterListMenu>(channel_page(MenuSystem::kChannelMasterList),
                                               MenuSystem::MasterListMenuClass);

@@ -12,6 +12,7 @@
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/menus/auto_scan_menu.h"
 #include "tvapp/gui/menus/channel_menu.h"
+#include "tvapp/gui/menus/channel_pages_testing.h"
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/manual_scan_menu.h"
 #include "tvapp/gui/menus/menus_testing.h"
@@ -26,28 +27,8 @@ constexpr uint16_t digit(int d) { return static_cast<uint16_t>(10 + d); }
 using channelstest::str;
 using guidatatest::scan_event;
 
-class ScanPages : public menutest::MenuBoard {
+class ScanPages : public menutest::ChannelPagesBoard {
  protected:
-  void SetUp() override {
-    MenuBoard::SetUp();
-    channelstest::reset();
-    guidatatest::set_map({{10, 1, "KULX"}, {10, 2, "B"}, {10, 3, "C"}, {10, 4, "D"}});
-  }
-  void TearDown() override {
-    kit_set_language(0);
-    MenuBoard::TearDown();
-  }
-  // The menu open, the Channel list's row `row` highlighted (its page on the right) and the page entered.
-  Menu::MenuClass* channel_page(int row, const std::string& file = "[SetupStep]=<9>\n") {
-    if (!begin(file) || !open_menu()) return nullptr;
-    for (int i = 0; i < MenuSystem::kChannel; ++i) press(kDown);
-    press(kRight);
-    for (int i = 0; i < row; ++i) press(kDown);
-    MenuSystem::MenuSystem* m = manager();
-    if (!m || !m->RightPage) return nullptr;
-    press(kRight);
-    return m->RightPage;
-  }
   MenuSystem::ManualScanMenu* manual() {
     return kit_as<MenuSystem::ManualScanMenu>(channel_page(MenuSystem::kChannelManualScan),
                                               MenuSystem::ManualScanMenuClass);

@@ -8,6 +8,7 @@
 #include "multimedia_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/widgets/widget_class.h"
@@ -32,10 +33,6 @@ FolderList* as_list(XObject* self) { return static_cast<FolderList*>(self); }
 FolderColumn* as_column(XObject* self) { return static_cast<FolderColumn*>(self); }
 FolderViewPopup* as_popup(XObject* self) { return static_cast<FolderViewPopup*>(self); }
 
-Core::KeyEvent* pressed(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
-}
 template <size_t N>
 bool among(uint16_t code, const uint16_t (&codes)[N]) {
   for (uint16_t c : codes) {
@@ -155,7 +152,7 @@ void list_mark(XObject* self) {
 
 int32_t list_handle(XObject* self, XObject* event) {
   FolderList* l = as_list(self);
-  Core::KeyEvent* k = pressed(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
   const int32_t r = focused_row(l);
   if (k->Code == kKeyUp) {
@@ -225,7 +222,7 @@ void column_mark(XObject* self) {
 
 int32_t column_handle(XObject* self, XObject* event) {
   FolderColumn* c = as_column(self);
-  Core::KeyEvent* k = pressed(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return kit_pass_to_owner(self, event);
   switch (k->Code) {
     case kKeyUp: kit_focus_next(c, 0); return 1;
@@ -331,7 +328,7 @@ int32_t popup_handle(XObject* self, XObject* event) {
   if (kit_is(event, &Events::MP3PlaybackDoneEventClass)) {
     return p->prev ? kit_handle(p->prev, event) : 0;
   }
-  if (Core::KeyEvent* k = pressed(event); k && among(k->Code, kPopupSwallowed)) return 1;
+  if (Core::KeyEvent* k = kit_pressed_key(event); k && among(k->Code, kPopupSwallowed)) return 1;
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 

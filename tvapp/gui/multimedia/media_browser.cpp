@@ -11,6 +11,7 @@
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/kit/kit_forms.h"
+#include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/multimedia/folder_view.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/list_full_message.h"
@@ -46,11 +47,6 @@ constexpr uint16_t kTransportKeys[] = {50, 51, 53, 56, 57, 58, 59};
 
 MediaBrowser* as_browser(XObject* self) { return static_cast<MediaBrowser*>(self); }
 MediaBrowserPanel* as_panel(XObject* self) { return static_cast<MediaBrowserPanel*>(self); }
-
-Core::KeyEvent* pressed(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
-}
 
 template <size_t N>
 bool among(uint16_t code, const uint16_t (&codes)[N]) {
@@ -205,7 +201,7 @@ void panel_mark(XObject* self) {
 
 int32_t panel_handle(XObject* self, XObject* event) {
   MediaBrowserPanel* p = as_panel(self);
-  Core::KeyEvent* k = pressed(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return kit_pass_to_owner(self, event);
   switch (k->Code) {
     case kKeyUp:
@@ -806,7 +802,7 @@ void MediaBrowser_OnFolderViewChanged(XObject* self, XObject*) {
 
 int32_t MediaBrowser_HandleEvent(XObject* self, XObject* event) {
   MediaBrowser* b = as_browser(self);
-  if (Core::KeyEvent* k = pressed(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     const uint16_t code = k->Code;
     if (b->ScanText->visible) {
       std::printf("trace: media browser scanning, key %u swallowed\n", code);
@@ -907,8 +903,8 @@ int32_t MediaBrowser_HandleEvent(XObject* self, XObject* event) {
 int32_t MediaBrowser_DispatchEvent(XObject* self, XObject* event) {
   MediaBrowser* b = as_browser(self);
   if (!MediaBrowser_IsMediaPresent(b)) MediaBrowser_ShowEmptyMessage(b, 0);
-  if (pressed(event) && b->ScanText->visible) {
-    std::printf("trace: media browser scanning, key %u swallowed\n", pressed(event)->Code);
+  if (kit_pressed_key(event) && b->ScanText->visible) {
+    std::printf("trace: media browser scanning, key %u swallowed\n", kit_pressed_key(event)->Code);
     return 1;
   }
   return kit_route(b, event);

@@ -3,6 +3,7 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/multimedia/photo_viewer.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "viewer_texts.h"
@@ -15,10 +16,6 @@ using MultiMedia::PanScan;
 namespace {
 
 PanScan* as_pan(XObject* self) { return static_cast<PanScan*>(self); }
-Core::KeyEvent* pressed(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
-}
 MultiMedia::FullScreenViewer* viewer_of(PanScan* p) { return FullScreenViewer_Of(p->parent); }
 
 FloatIndicator* arrow(PanScan* p, const KitRect& r, const Resources::Bitmap* icon) {
@@ -85,7 +82,7 @@ int32_t change_photo(PanScan* p, XObject* event) {
 
 int32_t pan_handle(XObject* self, XObject* event) {
   PanScan* p = as_pan(self);
-  if (Core::KeyEvent* k = pressed(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
       case 4:
         if (p->CanPanUp) PanScan_PanBy(p->PhotoId, p->ZoomLevel, 0, 1);

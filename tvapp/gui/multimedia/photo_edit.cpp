@@ -7,6 +7,7 @@
 #include "photo_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/photo_grid.h"
 #include "tvapp/gui/multimedia/photo_info.h"
@@ -31,11 +32,6 @@ ModifyPhotoInBrowser* as_dialog(XObject* self) { return static_cast<ModifyPhotoI
 OptionButtonsForm1* as_form1(XObject* self) { return static_cast<OptionButtonsForm1*>(self); }
 OptionButtonsForm2* as_form2(XObject* self) { return static_cast<OptionButtonsForm2*>(self); }
 SwitchDoneButtons* as_switch(XObject* self) { return static_cast<SwitchDoneButtons*>(self); }
-Core::KeyEvent* pressed(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
-}
-
 // Channel-wise addition, each channel saturating at 0xFF.
 uint32_t add_saturating(uint32_t a, uint32_t b) {
   uint32_t out = 0;
@@ -123,7 +119,7 @@ void form1_mark(XObject* self) {
 
 int32_t form1_handle(XObject* self, XObject* event) {
   OptionButtonsForm1* f = as_form1(self);
-  if (Core::KeyEvent* k = pressed(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
       case 6: return step_focus(f, f->Buttons, -1) ? 1 : kit_pass_to_owner(self, event);
       case 7: step_focus(f, f->Buttons, 1); return 1;
@@ -136,7 +132,7 @@ int32_t form1_handle(XObject* self, XObject* event) {
 
 int32_t form1_dispatch(XObject* self, XObject* event) {
   OptionButtonsForm1* f = as_form1(self);
-  if (pressed(event)) kit_raise(f->ActivitySlot, f);
+  if (kit_pressed_key(event)) kit_raise(f->ActivitySlot, f);
   return kit_route(f, event);
 }
 
@@ -178,7 +174,7 @@ void form2_mark(XObject* self) {
 
 int32_t form2_handle(XObject* self, XObject* event) {
   OptionButtonsForm2* f = as_form2(self);
-  if (Core::KeyEvent* k = pressed(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
       case 6:
         if (step_focus(f, f->Buttons, -1)) return 1;
@@ -241,7 +237,7 @@ void switch_mark(XObject* self) {
 
 int32_t switch_handle(XObject* self, XObject* event) {
   SwitchDoneButtons* f = as_switch(self);
-  if (Core::KeyEvent* k = pressed(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
       case 6:
         if (f->focus == f->DoneButton) {
@@ -303,13 +299,13 @@ void dialog_mark(XObject* self) {
 
 int32_t dialog_dispatch(XObject* self, XObject* event) {
   ModifyPhotoInBrowser* d = as_dialog(self);
-  if (pressed(event)) kit_timer_restart(d->InactivityTimer);
+  if (kit_pressed_key(event)) kit_timer_restart(d->InactivityTimer);
   return kit_route(d, event);
 }
 
 int32_t dialog_handle(XObject* self, XObject* event) {
   ModifyPhotoInBrowser* d = as_dialog(self);
-  if (Core::KeyEvent* k = pressed(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
       case 4:
         kit_group_focus(d, d->Options);
@@ -343,7 +339,7 @@ int32_t dialog_handle(XObject* self, XObject* event) {
     return kit_pass_to_owner(self, event);
   }
   if (kit_is(event, &Events::MediaScanProgressEventClass) || kit_is(event, &Events::MediaScanDoneEventClass)) return 1;
-  if (!kit_owner(d) && !pressed(event)) return 1;
+  if (!kit_owner(d) && !kit_pressed_key(event)) return 1;
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 

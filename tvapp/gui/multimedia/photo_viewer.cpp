@@ -13,6 +13,7 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/data/channel_navigator.h"
+#include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/media_settings.h"
@@ -30,10 +31,6 @@ using MultiMedia::FullScreenViewer;
 namespace {
 
 FullScreenViewer* as_viewer(XObject* self) { return static_cast<FullScreenViewer*>(self); }
-Core::KeyEvent* pressed(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
-}
 void trace(const char* what, int32_t value = 0) {
   std::printf("trace: full-screen viewer: %s %d\n", what, static_cast<int>(value));
 }
@@ -252,7 +249,7 @@ void on_photo_rendered(FullScreenViewer* v, const Events::PhotoRenderedEvent* e)
 
 int32_t FullScreenViewer_HandleEvent(XObject* self, XObject* event) {
   FullScreenViewer* v = as_viewer(self);
-  if (Core::KeyEvent* k = pressed(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
       case 1:
         if (v->MediaType == kMediaTypePhotos) {

@@ -3,6 +3,7 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/photo_viewer.h"
 #include "tvapp/gui/widgets/widget_class.h"
@@ -17,10 +18,6 @@ namespace {
 constexpr int32_t kTurnQuarter = 3;
 
 ModifyPhotoInFullScreen* as_dialog(XObject* self) { return static_cast<ModifyPhotoInFullScreen*>(self); }
-Core::KeyEvent* pressed(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
-}
 void dismiss(XObject* self, XObject*) { as_dialog(self)->Dismiss(self); }
 
 KitStringRef message_ref(ModifyPhotoInFullScreen* d) {
@@ -88,13 +85,13 @@ void edit_mark(XObject* self) {
 
 int32_t edit_dispatch(XObject* self, XObject* event) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
-  if (pressed(event)) kit_timer_restart(d->InactivityTimer);
+  if (kit_pressed_key(event)) kit_timer_restart(d->InactivityTimer);
   return kit_route(d, event);
 }
 
 int32_t edit_handle(XObject* self, XObject* event) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
-  if (Core::KeyEvent* k = pressed(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
       case 4:
         kit_focus_next(d, 0);

@@ -155,6 +155,16 @@ int32_t lookup(Slot& s, int32_t id, void** record, int32_t* position = nullptr) 
   return DDM_OK;
 }
 
+// The stored record of the id, as lookup finds it, in a list that may not exist (DDM_ERR_NO_LIST).
+template <typename Record>
+int32_t stored_record(Slot* s, int32_t id, Record** record, int32_t* position = nullptr) {
+  if (!s) return DDM_ERR_NO_LIST;
+  void* r = nullptr;
+  const int32_t result = lookup(*s, id, &r, position);
+  if (result == DDM_OK) *record = static_cast<Record*>(r);
+  return result;
+}
+
 int32_t print_list(const Slot* s) {
   if (!s || !s->list || s->list->count == 0) return DDM_ERR_NO_LIST;
   const DdmListNode* n = s->list->first;
@@ -396,13 +406,10 @@ int32_t DDM_GetNumPhotos(int32_t type, int32_t* count) {
 int32_t DDM_GetPhotoInfo(int32_t type, int32_t id, DdmPhotoRecord* record) {
   Guard g(ddm::lock());
   if (!record) return DDM_ERR_NULL;
-  Slot* s = ddm::photo_slot(type);
-  if (!s) return DDM_ERR_NO_LIST;
-  void* r = nullptr;
+  DdmPhotoRecord* stored = nullptr;
   int32_t position = 0;
-  int32_t result = lookup(*s, id, &r, &position);
+  const int32_t result = stored_record(ddm::photo_slot(type), id, &stored, &position);
   if (result != DDM_OK) return result;
-  auto* stored = static_cast<DdmPhotoRecord*>(r);
   stored->position = position;
   std::memcpy(record, stored, sizeof *record);
   return DDM_OK;
@@ -423,24 +430,19 @@ int32_t DDM_GetPosition(int32_t type, int32_t id) {
 
 int32_t DDM_SetPhotoOrientation(int32_t type, int32_t id, uint8_t photo_orientation, uint8_t thumb_orientation) {
   Guard g(ddm::lock());
-  Slot* s = ddm::photo_slot(type);
-  if (!s) return DDM_ERR_NO_LIST;
-  void* r = nullptr;
-  int32_t result = lookup(*s, id, &r);
+  DdmPhotoRecord* p = nullptr;
+  const int32_t result = stored_record(ddm::photo_slot(type), id, &p);
   if (result != DDM_OK) return result;
-  static_cast<DdmPhotoRecord*>(r)->photo_orientation = photo_orientation;
-  static_cast<DdmPhotoRecord*>(r)->thumb_orientation = thumb_orientation;
+  p->photo_orientation = photo_orientation;
+  p->thumb_orientation = thumb_orientation;
   return DDM_OK;
 }
 
 int32_t DDM_SetPhotoZoomPan(int32_t type, int32_t id, uint8_t zoom, int16_t pan_x, int16_t pan_y) {
   Guard g(ddm::lock());
-  Slot* s = ddm::photo_slot(type);
-  if (!s) return DDM_ERR_NO_LIST;
-  void* r = nullptr;
-  int32_t result = lookup(*s, id, &r);
+  DdmPhotoRecord* p = nullptr;
+  const int32_t result = stored_record(ddm::photo_slot(type), id, &p);
   if (result != DDM_OK) return result;
-  auto* p = static_cast<DdmPhotoRecord*>(r);
   p->zoom_level = zoom;
   p->pan_x_step = pan_x;
   p->pan_y_step = pan_y;
@@ -449,13 +451,11 @@ int32_t DDM_SetPhotoZoomPan(int32_t type, int32_t id, uint8_t zoom, int16_t pan_
 
 int32_t DDM_SetPhotoLink(int32_t type, int32_t id, int32_t flag, int32_t linked_id) {
   Guard g(ddm::lock());
-  Slot* s = ddm::photo_slot(type);
-  if (!s) return DDM_ERR_NO_LIST;
-  void* r = nullptr;
-  int32_t result = lookup(*s, id, &r);
+  DdmPhotoRecord* p = nullptr;
+  const int32_t result = stored_record(ddm::photo_slot(type), id, &p);
   if (result != DDM_OK) return result;
-  static_cast<DdmPhotoRecord*>(r)->slideshow = flag;
-  static_cast<DdmPhotoRecord*>(r)->linked_id = linked_id;
+  p->slideshow = flag;
+  p->linked_id = linked_id;
   return DDM_OK;
 }
 
@@ -501,12 +501,10 @@ int32_t DDM_GetNumMp3s(int32_t type, int32_t* count) {
 int32_t DDM_GetMp3Info(int32_t type, int32_t id, DdmMp3Record* record) {
   Guard g(ddm::lock());
   if (!record) return DDM_ERR_NULL;
-  Slot* s = ddm::mp3_slot(type);
-  if (!s) return DDM_ERR_NO_LIST;
-  void* r = nullptr;
-  int32_t result = lookup(*s, id, &r);
+  const DdmMp3Record* m = nullptr;
+  const int32_t result = stored_record(ddm::mp3_slot(type), id, &m);
   if (result != DDM_OK) return result;
-  std::memcpy(record, r, sizeof *record);
+  std::memcpy(record, m, sizeof *record);
   return DDM_OK;
 }
 
@@ -519,13 +517,11 @@ int32_t DDM_FindMp3ByPath(int32_t type, const DdmMp3Record* record, int32_t* id)
 
 int32_t DDM_SetMp3Link(int32_t type, int32_t id, int32_t flag, int32_t linked_id) {
   Guard g(ddm::lock());
-  Slot* s = ddm::mp3_slot(type);
-  if (!s) return DDM_ERR_NO_LIST;
-  void* r = nullptr;
-  int32_t result = lookup(*s, id, &r);
+  DdmMp3Record* m = nullptr;
+  const int32_t result = stored_record(ddm::mp3_slot(type), id, &m);
   if (result != DDM_OK) return result;
-  static_cast<DdmMp3Record*>(r)->playlist_flag = flag;
-  static_cast<DdmMp3Record*>(r)->linked_id = linked_id;
+  m->playlist_flag = flag;
+  m->linked_id = linked_id;
   return DDM_OK;
 }
 
@@ -540,10 +536,10 @@ namespace {
 
 int32_t dir_info(Slot& s, int32_t id, DdmDirRecord* record) {
   if (!record) return DDM_ERR_NULL;
-  void* r = nullptr;
-  int32_t result = lookup(s, id, &r);
+  const DdmDirRecord* d = nullptr;
+  const int32_t result = stored_record(&s, id, &d);
   if (result != DDM_OK) return result;
-  std::memcpy(record, r, sizeof *record);
+  std::memcpy(record, d, sizeof *record);
   return DDM_OK;
 }
 

@@ -175,6 +175,14 @@ TEST_F(Database, ListTypesThatNameNoListFailAsAMissingList) {
   EXPECT_EQ(DDM_AddPhoto(5, 0, &r, &count), DDM_ERR_NO_LIST);
   EXPECT_EQ(DDM_CreateMp3List(DDM_LIST_PHOTO), DDM_ERR_NO_LIST);
   EXPECT_EQ(DDM_PrintMp3List(5), DDM_ERR_NO_LIST);
+  DdmPhotoRecord photo{};
+  DdmMp3Record mp3{};
+  EXPECT_EQ(DDM_GetPhotoInfo(5, 0, &photo), DDM_ERR_NO_LIST);
+  EXPECT_EQ(DDM_SetPhotoOrientation(5, 0, 6, 8), DDM_ERR_NO_LIST);
+  EXPECT_EQ(DDM_SetPhotoZoomPan(5, 0, 3, -2, 5), DDM_ERR_NO_LIST);
+  EXPECT_EQ(DDM_SetPhotoLink(5, 0, 1, 3004), DDM_ERR_NO_LIST);
+  EXPECT_EQ(DDM_GetMp3Info(DDM_LIST_PHOTO, 0, &mp3), DDM_ERR_NO_LIST);
+  EXPECT_EQ(DDM_SetMp3Link(DDM_LIST_PHOTO, 0, 1, 12), DDM_ERR_NO_LIST);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("default =========ddm_api.c=========== "), std::string::npos) << out;
   std::free(r.path);

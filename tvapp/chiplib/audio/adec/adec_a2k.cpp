@@ -23,11 +23,6 @@ constexpr uint32_t kDcReadings = 30;
 int32_t Signed16(uint32_t v) { return static_cast<int16_t>(v & 0xFFFFu); }
 int32_t Scale(int32_t v, double factor) { return static_cast<int32_t>(static_cast<double>(v) * factor); }
 
-void SetMute(AdecEngine* engine, uint32_t on) {
-  engine->engineMute = on;
-  Adec_ApplyMute(engine);
-}
-
 bool Rising(int32_t d, int32_t ref) { return static_cast<int32_t>((d - ref + 255) & ~0xFF) > 0; }
 
 // The DC loop of one carrier: waits for the DC offset to turn, then
@@ -70,20 +65,10 @@ int DcLoop(uint32_t loop, bool hold, double hz_per_unit, int32_t limit, Correct 
   return 0;
 }
 
-void Count(bool locked, uint32_t* locks, uint32_t* unlocks) {
-  if (locked) {
-    *unlocks = 0;
-    ++*locks;
-  } else {
-    *locks = 0;
-    ++*unlocks;
-  }
-}
-
 void FirstCarrierWatch(AdecEngine* engine) {
   AdecA2kWide& a = g_adecA2k;
   const bool locked = Adec_IsLocked(AdecReadTwice(ADEC_PILOT_LOCK_STATUS));
-  Count(locked, &a.sc1Locks, &a.sc1Unlocks);
+  Adec_CountLockReading(locked, &a.sc1Locks, &a.sc1Unlocks);
   if (locked) {
     if (a.sc1Locks >= 7) {
       a.sc1Locks = 7;
@@ -94,17 +79,7 @@ void FirstCarrierWatch(AdecEngine* engine) {
     a.pilotEvals = 0;
   }
   if (engine->sc1Lock == 0) {
-    if (a.lastSc1Lock == 1) {
-      std::printf(" no sc1 carrier, seeking .......\n");
-      engine->acqSteps = 0;
-    }
-    engine->acqState = 313;
-    engine->acqWait = kWait30Ms;
-    engine->pilotLoopPhase = 0;
-    if (engine->engineMute == 1 && a.sc1Unlocks >= 6) {
-      std::printf("Unmute--- while no carrier lock\n");
-      SetMute(engine, 0);
-    }
+    Adec_SeekFirstCarrier(engine, a.lastSc1Lock, a.sc1Unlocks);
     if (engine->acqSteps >= 61) {
       if ((AdecReadTwice(ADEC_FIR1_CONTROL) >> kFir1Bypass) & 1u) {
         std::printf("disable A2K bypass FIR1  \n");
@@ -112,15 +87,7 @@ void FirstCarrierWatch(AdecEngine* engine) {
       }
       engine->btscSapMode = 0;
     }
-  } else if (engine->freqCorrectPending == 1) {
-    engine->acqState = 301;
-    engine->acqWait = kWait30Ms;
-  } else if (a.lastSc1Lock == 0 && engine->carrierSeekEnable == 1) {
-    engine->acqState = 301;
-    engine->acqWait = kWait30Ms;
-    engine->freqCorrectPending = 1;
-    engine->pilotLoopPhase = 0;
-  } else {
+  } else if (!Adec_CorrectFirstCarrier(engine, a.lastSc1Lock)) {
     engine->pilotLoopPhase = 1;
     a.subStep = 0;
     engine->acqState = 303;
@@ -132,7 +99,7 @@ void FirstCarrierWatch(AdecEngine* engine) {
 void PilotWatch(AdecEngine* engine) {
   AdecA2kWide& a = g_adecA2k;
   const bool locked = Adec_IsLocked(AdecReadTwice(ADEC_PILOT_LOCK_STATUS));
-  Count(locked, &a.pilotLocks, &a.pilotUnlocks);
+  Adec_CountLockReading(locked, &a.pilotLocks, &a.pilotUnlocks);
   if (locked && a.pilotLocks >= 3) {
     a.pilotLocks = 3;
     engine->secondLock = 1;
@@ -203,7 +170,7 @@ void Adec_AcquireA2kStep(AdecEngine* engine) {
       Adec_ApplyOutputMode(engine);
       engine->pilotFlag = 0;
       engine->sapFlag = 0;
-      SetMute(engine, 1);
+      Adec_SetEngineMute(engine, 1);
       engine->freqCorrectPending = 1;
       engine->pilotLoopPhase = 0;
       s = 0;
@@ -220,7 +187,7 @@ void Adec_AcquireA2kStep(AdecEngine* engine) {
         } else if (engine->sc1Lock == 1) {
           engine->acqSteps = 0;
           std::printf(" sc1 lock ------ frequency correcting.......\n");
-          if (engine->engineMute != 1) SetMute(engine, 1);
+          if (engine->engineMute != 1) Adec_SetEngineMute(engine, 1);
           Adec_A2kFreqCorrectStep(engine);
           s = 1;
           engine->acqWait = 0;
@@ -277,7 +244,7 @@ void Adec_AcquireA2kStep(AdecEngine* engine) {
       engine->acqWait = 0;
       break;
     case 309:
-      if (engine->freqCorrectPending == 1 && engine->engineMute == 1) SetMute(engine, 0);
+      if (engine->freqCorrectPending == 1 && engine->engineMute == 1) Adec_SetEngineMute(engine, 0);
       engine->acqState = 311;
       engine->acqWait = 0;
       break;

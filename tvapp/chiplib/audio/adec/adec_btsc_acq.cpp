@@ -28,11 +28,6 @@ constexpr uint32_t kFir1Bypass = 7;  // bit of ADEC_FIR1_CONTROL
 
 int32_t Signed16(uint32_t v) { return static_cast<int16_t>(v & 0xFFFFu); }
 
-void SetMute(AdecEngine* engine, uint32_t on) {
-  engine->engineMute = on;
-  Adec_ApplyMute(engine);
-}
-
 // The decimator bypass: bits 6-7, then bits 4-5.
 void SetDecimatorBypass(uint32_t high, uint32_t low) {
   AdecSetField(ADEC_DECIMATOR_BYPASS_CONTROL, 6, 2, high);
@@ -41,22 +36,11 @@ void SetDecimatorBypass(uint32_t high, uint32_t low) {
 
 bool Fir1Bypassed() { return (AdecReadTwice(ADEC_FIR1_CONTROL) >> kFir1Bypass) & 1u; }
 
-// Counts a reading into (locks, unlocks).
-void Count(bool locked, uint32_t* locks, uint32_t* unlocks) {
-  if (locked) {
-    *unlocks = 0;
-    ++*locks;
-  } else {
-    *locks = 0;
-    ++*unlocks;
-  }
-}
-
 void FirstCarrierWatch(AdecEngine* engine) {
   AdecBtscAcqWide& a = g_adecBtscAcq;
   const uint32_t g = AdecRead(kAdecPilotNoise) & 0xFFu;
   const bool locked = Adec_IsLocked(AdecReadTwice(ADEC_PILOT_LOCK_STATUS)) && g < 255;
-  Count(locked, &a.sc1Locks, &a.sc1Unlocks);
+  Adec_CountLockReading(locked, &a.sc1Locks, &a.sc1Unlocks);
   if (locked) {
     if (a.sc1Locks >= 4) {
       a.sc1Locks = 4;
@@ -71,17 +55,7 @@ void FirstCarrierWatch(AdecEngine* engine) {
   }
 
   if (engine->sc1Lock == 0) {
-    if (a.lastSc1Lock == 1) {
-      std::printf(" no sc1 carrier, seeking .......\n");
-      engine->acqSteps = 0;
-    }
-    engine->acqState = 313;
-    engine->acqWait = kWait30Ms;
-    engine->pilotLoopPhase = 0;
-    if (engine->engineMute == 1 && a.sc1Unlocks >= 6) {
-      std::printf("Unmute--- while no carrier lock\n");
-      SetMute(engine, 0);
-    }
+    Adec_SeekFirstCarrier(engine, a.lastSc1Lock, a.sc1Unlocks);
     if (engine->acqSteps >= 61) {
       if (Fir1Bypassed()) {
         std::printf("disable bypass FIR1 and relative decimetor\n");
@@ -91,15 +65,7 @@ void FirstCarrierWatch(AdecEngine* engine) {
       }
       engine->btscSapMode = 0;
     }
-  } else if (engine->freqCorrectPending == 1) {
-    engine->acqState = 301;
-    engine->acqWait = kWait30Ms;
-  } else if (a.lastSc1Lock == 0 && engine->carrierSeekEnable == 1) {
-    engine->acqState = 301;
-    engine->acqWait = kWait30Ms;
-    engine->freqCorrectPending = 1;
-    engine->pilotLoopPhase = 0;
-  } else {
+  } else if (!Adec_CorrectFirstCarrier(engine, a.lastSc1Lock)) {
     engine->pilotLoopPhase = 1;
     engine->acqState = 302;
     engine->acqWait = 0;
@@ -111,7 +77,7 @@ void FirstCarrierWatch(AdecEngine* engine) {
 void PilotWatch(AdecEngine* engine) {
   AdecBtscAcqWide& a = g_adecBtscAcq;
   const bool locked = Adec_IsLocked(AdecReadTwice(ADEC_PILOT_LOCK_STATUS));
-  Count(locked, &a.pilotLocks, &a.pilotUnlocks);
+  Adec_CountLockReading(locked, &a.pilotLocks, &a.pilotUnlocks);
   if (locked && a.pilotLocks >= 3) {
     a.pilotLocks = 3;
     engine->secondLock = 1;
@@ -133,7 +99,7 @@ void PilotWatch(AdecEngine* engine) {
 void SapWatch(AdecEngine* engine) {
   AdecBtscAcqWide& a = g_adecBtscAcq;
   const bool locked = Adec_IsLocked(AdecReadTwice(ADEC_PILOT_LOCK_STATUS));
-  Count(locked, &a.sapLocks, &a.sapUnlocks);
+  Adec_CountLockReading(locked, &a.sapLocks, &a.sapUnlocks);
   if (locked && a.sapLocks >= 5) {
     a.sapLocks = 5;
     engine->thirdLock = 1;
@@ -167,7 +133,7 @@ void Adec_AcquireBtscStep(AdecEngine* engine) {
       Adec_BtscDefaultDtos(engine);
       engine->btscSapMode = 0;
       Adec_BtscApplyOutputMode(engine);
-      SetMute(engine, 1);
+      Adec_SetEngineMute(engine, 1);
       engine->acqWait = engine->inputSource == 1 ? kWait300Ms : kWait20Ms;
       engine->acqState = 301;
       engine->freqCorrectPending = 1;
@@ -191,7 +157,7 @@ void Adec_AcquireBtscStep(AdecEngine* engine) {
         if (engine->freqCorrectPending == 1) {
           engine->acqSteps = 0;
           std::printf(" sc1 lock ------ frequency correcting.......\n");
-          if (engine->engineMute != 1) SetMute(engine, 1);
+          if (engine->engineMute != 1) Adec_SetEngineMute(engine, 1);
           if (!Fir1Bypassed()) AdecSetBit(ADEC_FIR1_CONTROL, kFir1Bypass, 1);
           Adec_BtscFreqCorrectStep(engine);
           a.subStep = 1;
@@ -238,7 +204,7 @@ void Adec_AcquireBtscStep(AdecEngine* engine) {
       engine->acqState = 302;
       break;
     case 309:
-      if (engine->freqCorrectPending == 1 && engine->engineMute == 1) SetMute(engine, 0);
+      if (engine->freqCorrectPending == 1 && engine->engineMute == 1) Adec_SetEngineMute(engine, 0);
       engine->acqWait = kWait600Ms;
       engine->acqState = 311;
       (void)AdecRead(kAdecDetectorFlags);

@@ -22,11 +22,6 @@ constexpr uint32_t kDisarmed = 0xFFFF;
 
 uint32_t Level(uint32_t reg) { return AdecReadTwice(reg) & 0xFFFFu; }
 
-void SetMute(AdecEngine* engine, uint32_t on) {
-  engine->engineMute = on;
-  Adec_ApplyMute(engine);
-}
-
 void SetStereoBit(uint32_t bit, uint32_t on) { AdecSetBit(kAdecStereoControl, bit, on); }
 
 // The decoder's stereo programming, shared by output mode 3 and by mode 1
@@ -70,9 +65,9 @@ void Adec_BtscDetectPilot(AdecEngine* engine) {
       if (g_adecBtscDetect.lastPilotFlag == 0 && engine->secondLock == 1 &&
           (engine->outputMode == 3 || engine->btscSapMode == 3)) {
         std::printf("Mono --> stereo  change reset\n");
-        SetMute(engine, 1);
+        Adec_SetEngineMute(engine, 1);
         (void)Adec_RestartPilotPll();
-        SetMute(engine, 0);
+        Adec_SetEngineMute(engine, 0);
       }
     } else if (engine->pilotLevel <= p[4]) {
       engine->pilotFlag = 0;
@@ -176,7 +171,7 @@ void Adec_BtscDetectSap(AdecEngine* engine) {
 }
 
 void Adec_BtscApplyOutputMode(AdecEngine* engine) {
-  SetMute(engine, 1);
+  Adec_SetEngineMute(engine, 1);
   if (g_adecBtscDetect.secondProgramme && engine->outputMode != 1) {
     SetStereoBit(20, 1);
     SetStereoBit(5, 1);
@@ -219,7 +214,7 @@ void Adec_BtscApplyOutputMode(AdecEngine* engine) {
     default: break;
   }
   Adec_BtscApplyPilotDtos(engine);
-  SetMute(engine, 0);
+  Adec_SetEngineMute(engine, 0);
 }
 
 void Adec_BtscApplyPilotDtos(AdecEngine* engine) {

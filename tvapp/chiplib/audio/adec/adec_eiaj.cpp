@@ -11,11 +11,6 @@ constexpr uint32_t kWait300Ms = 8321100;
 constexpr uint32_t kWait200Ms = 5547400;
 constexpr uint32_t kEiajFeWord = 0xEAB4C3;  // one step above the 4.5 MHz word
 
-void SetMute(AdecEngine* engine, uint32_t on) {
-  engine->engineMute = on;
-  Adec_ApplyMute(engine);
-}
-
 }  // namespace
 
 void Adec_AcquireEiajStep(AdecEngine* engine) {
@@ -24,7 +19,7 @@ void Adec_AcquireEiajStep(AdecEngine* engine) {
     case 300:
       AdecWrite(ADEC_FE_CONTROL, (AdecRead(ADEC_FE_CONTROL) & 0xFF000000u) | kEiajFeWord);
       Adec_ApplyOutputMode(engine);
-      SetMute(engine, 1);
+      Adec_SetEngineMute(engine, 1);
       engine->acqState = 301;
       engine->acqWait = kWait300Ms;
       break;
@@ -38,7 +33,7 @@ void Adec_AcquireEiajStep(AdecEngine* engine) {
       engine->acqWait = 0;
       break;
     case 309:
-      SetMute(engine, 0);
+      Adec_SetEngineMute(engine, 0);
       engine->acqState = 310;
       engine->acqWait = 0;
       break;
@@ -55,7 +50,7 @@ void Adec_AcquireDualFmStep(AdecEngine* engine) {
       Adec_ApplyOutputMode(engine);
       engine->pilotFlag = 0;
       engine->sapFlag = 0;
-      SetMute(engine, 1);
+      Adec_SetEngineMute(engine, 1);
       engine->acqState = 301;
       engine->acqWait = kWait200Ms;
       break;
@@ -69,7 +64,7 @@ void Adec_AcquireDualFmStep(AdecEngine* engine) {
       engine->acqWait = 0;
       break;
     case 309:
-      SetMute(engine, 0);
+      Adec_SetEngineMute(engine, 0);
       engine->acqState = 310;
       engine->acqWait = 0;
       break;

@@ -313,6 +313,8 @@ int Adec_ApplyVolume(AdecEngine* engine);
 void Adec_WriteRamping(AdecEngine* engine);
 int Adec_ApplyRamping(AdecEngine* engine);
 void Adec_ApplyMute(AdecEngine* engine);
+// The engine's own mute (engineMute) set to `on`, then applied with the host's.
+void Adec_SetEngineMute(AdecEngine* engine, uint32_t on);
 int Adec_RefreshMute(AdecEngine* engine);
 void Adec_WriteFrontEndGain(AdecEngine* engine);
 int Adec_SetFrontEndGain(AdecEngine* engine);
@@ -373,6 +375,15 @@ void Adec_FeFreqOffsetTest(AdecEngine* engine);
 void Adec_Mixer1FreqOffsetTest(AdecEngine* engine);
 // 1 when the error reading never turned within 300 readings, else 0.
 int Adec_AcquireCarrier(AdecEngine* engine);
+// A lock reading counted into the run of locked or of unlocked readings; the other run starts again.
+void Adec_CountLockReading(bool locked, uint32_t* locks, uint32_t* unlocks);
+// The first carrier's watch (BTSC and A2K) once sc1Lock is judged, without the carrier: state 313 in 30 ms with the
+// pilot loop's phase 0, the seek's steps counted again from a carrier just lost (printed), and the engine's mute lifted
+// after six unlocked readings. The standard's own FIR1 bypass after 61 steps is left to its acquisition.
+void Adec_SeekFirstCarrier(AdecEngine* engine, uint32_t last_sc1_lock, uint32_t sc1_unlocks);
+// The watch with the carrier: true, with state 301 in 30 ms, while a frequency correction is pending or one is to
+// start for a carrier just found with the carrier seek on (the pilot loop's phase 0); false when none is to run.
+bool Adec_CorrectFirstCarrier(AdecEngine* engine, uint32_t last_sc1_lock);
 
 // ---- BTSC pilot and SAP detection, acquisition -------------------------------------------------------
 

@@ -31,11 +31,6 @@ void ApplyGain(AdecEngine* engine, uint32_t g) {
   g_adecWide.sifGainDown = 0;
 }
 
-void SetMute(AdecEngine* engine, uint32_t on) {
-  engine->engineMute = on;
-  Adec_ApplyMute(engine);
-}
-
 // The common start and end of an acquisition.
 void AcquisitionStart(AdecEngine* engine) {
   AdecSetField(ADEC_FE_CONTROL, 0, 24, engine->feMixerWord);
@@ -44,10 +39,10 @@ void AcquisitionStart(AdecEngine* engine) {
   Adec_HookPilot(0);
   engine->sapFlag = 0;
   Adec_HookSap(0);
-  SetMute(engine, 1);
+  Adec_SetEngineMute(engine, 1);
 }
 
-void AcquisitionEnd(AdecEngine* engine) { SetMute(engine, 0); }
+void AcquisitionEnd(AdecEngine* engine) { Adec_SetEngineMute(engine, 0); }
 
 void Next(AdecEngine* engine, uint32_t state, uint32_t phase, uint32_t wait) {
   engine->acqState = state;

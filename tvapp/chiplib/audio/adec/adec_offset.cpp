@@ -2,7 +2,10 @@
 // residual error (0x8CF0, signed) converted to hertz pulls the front-end
 // mixer (54.1 MHz, 24-bit word) or MIXER1 (13.525 MHz, 21-bit word) back
 // onto the carrier. Also the EIA-J and dual-FM variants of the front-end
-// test.
+// test, and the first carrier's watch steps the BTSC and A2K acquisitions
+// share.
+#include <cstdio>
+
 #include "tvapp/chiplib/audio/adec/adec_engine.h"
 #include "tvapp/chiplib/audio/adec/adec_regs.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -10,6 +13,7 @@
 namespace {
 
 constexpr uint32_t kFeMask = 0xFFFFFF;
+constexpr uint32_t kWatchWait30Ms = 832110;
 constexpr uint32_t kMixer1Mask = 0x1FFFFF;
 
 // A register word taken as signed, times a constant, truncated toward zero.
@@ -90,4 +94,44 @@ int Adec_AcquireCarrier(AdecEngine* engine) {
   }
   AdecSetField(kAdecDcLoopControl, 8, 4, kLoopGains[passes - 1]);
   return 0;
+}
+
+void Adec_CountLockReading(bool locked, uint32_t* locks, uint32_t* unlocks) {
+  if (locked) {
+    *unlocks = 0;
+    ++*locks;
+  } else {
+    *locks = 0;
+    ++*unlocks;
+  }
+}
+
+void Adec_SeekFirstCarrier(AdecEngine* engine, uint32_t last_sc1_lock, uint32_t sc1_unlocks) {
+  if (last_sc1_lock == 1) {
+    std::printf(" no sc1 carrier, seeking .......\n");
+    engine->acqSteps = 0;
+  }
+  engine->acqState = 313;
+  engine->acqWait = kWatchWait30Ms;
+  engine->pilotLoopPhase = 0;
+  if (engine->engineMute == 1 && sc1_unlocks >= 6) {
+    std::printf("Unmute--- while no carrier lock\n");
+    Adec_SetEngineMute(engine, 0);
+  }
+}
+
+bool Adec_CorrectFirstCarrier(AdecEngine* engine, uint32_t last_sc1_lock) {
+  if (engine->freqCorrectPending == 1) {
+    engine->acqState = 301;
+    engine->acqWait = kWatchWait30Ms;
+    return true;
+  }
+  if (last_sc1_lock == 0 && engine->carrierSeekEnable == 1) {
+    engine->acqState = 301;
+    engine->acqWait = kWatchWait30Ms;
+    engine->freqCorrectPending = 1;
+    engine->pilotLoopPhase = 0;
+    return true;
+  }
+  return false;
 }

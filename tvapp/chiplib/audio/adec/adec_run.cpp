@@ -180,6 +180,11 @@ void Adec_ApplyMute(AdecEngine* engine) {
   }
 }
 
+void Adec_SetEngineMute(AdecEngine* engine, uint32_t on) {
+  engine->engineMute = on;
+  Adec_ApplyMute(engine);
+}
+
 int Adec_RefreshMute(AdecEngine* engine) {
   Adec_ApplyMute(engine);
   return kAdecOk;

@@ -129,6 +129,24 @@ bool ids_in_range(uint32_t ids) {
 
 HWL_HANDLE as_cookie(HWL_HANDLE handle) { return handle; }
 
+// A configured capture's callback replaced, once its entry has made its own checks in its own order: the report is
+// collected when a first callback comes and given up when the callback goes, then the callback and cookie stored.
+int replace_callback(const VdcRecords& r, uint32_t report, HwlVdcCallback callback, void* cookie) {
+  const HwlVdcCallback present = r.handle->callback[handle_slot(report)];
+  if (callback == present) return HWL_OK;
+  int s = HWL_OK;
+  if (!callback) {
+    s = uncollect(r, report);
+  } else if (!present) {
+    s = collect(r, report);
+  }
+  if (s != 0) return s;
+  VdcLock lock(r.context);
+  if (lock.status()) return lock.status();
+  store(r, report, callback, cookie);
+  return HWL_OK;
+}
+
 }  // namespace
 
 int Vdc_Collect(const VdcRecords& r, uint32_t opcode) {
@@ -206,18 +224,7 @@ int HwlVdc_SetUserDataCallbackEx(HWL_HANDLE handle, HwlVdcCallback callback, voi
   if (!r.instance->user_data_size) return HWL_VDC_ERROR_NOT_CONFIGURED;
   if (!r.handle->user_data_enabled) return HWL_VDC_ERROR_NOT_THIS_HANDLE;
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
-  if (callback == r.handle->callback[0]) return HWL_OK;
-  int s = HWL_OK;
-  if (!callback) {
-    s = uncollect(r, VDC_USER_DATA_REPORT);
-  } else if (!r.handle->callback[0]) {
-    s = collect(r, VDC_USER_DATA_REPORT);
-  }
-  if (s != 0) return s;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
-  store(r, VDC_USER_DATA_REPORT, callback, cookie);
-  return HWL_OK;
+  return replace_callback(r, VDC_USER_DATA_REPORT, callback, cookie);
 }
 
 int HwlVdc_SetUserDataCallback(HWL_HANDLE handle, HwlVdcCallback callback) {
@@ -302,18 +309,7 @@ int HwlVdc_SetExtensionDataCallbackEx(HWL_HANDLE handle, HwlVdcCallback callback
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
   if (!r.instance->extension_size) return HWL_VDC_ERROR_NOT_CONFIGURED;
   if (!r.handle->extension_enabled) return HWL_VDC_ERROR_NOT_THIS_HANDLE;
-  if (callback == r.handle->callback[1]) return HWL_OK;
-  int s = HWL_OK;
-  if (!callback) {
-    s = uncollect(r, VDC_EXTENSION_DATA_REPORT);
-  } else if (!r.handle->callback[1]) {
-    s = collect(r, VDC_EXTENSION_DATA_REPORT);
-  }
-  if (s != 0) return s;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
-  store(r, VDC_EXTENSION_DATA_REPORT, callback, cookie);
-  return HWL_OK;
+  return replace_callback(r, VDC_EXTENSION_DATA_REPORT, callback, cookie);
 }
 
 int HwlVdc_SetExtensionDataCallback(HWL_HANDLE handle, HwlVdcCallback callback) {

@@ -750,6 +750,34 @@ TEST_F(VdcBoard, ExtensionIdentifiersGoOutOncePerKindSmallestFirst) {
   ASSERT_EQ(HwlVdc_Close(h), 0);
 }
 
+// The two captures' callback entries: refused before the capture is configured; the same callback again changes
+// nothing; a null callback drops the capture's reports until a callback comes back.
+TEST_F(VdcBoard, CaptureCallbacksChangeOnceTheCaptureIsConfigured) {
+  HWL_HANDLE h = open(1);
+  Reports reports;
+  EXPECT_EQ(HwlVdc_SetUserDataCallbackEx(h, Reports::callback, &reports), HWL_VDC_ERROR_NOT_CONFIGURED);
+  EXPECT_EQ(HwlVdc_SetExtensionDataCallbackEx(h, Reports::callback, &reports), HWL_VDC_ERROR_NOT_CONFIGURED);
+  HwlVdcUserDataConfig u = {1, video_memory(4096), 4096, Reports::callback};
+  ASSERT_EQ(HwlVdc_EnableUserDataReportsEx(h, &u, &reports), 0);
+  HwlVdcExtensionDataConfig x = {0x0302, video_memory(4096), 4096, Reports::callback};
+  ASSERT_EQ(HwlVdc_EnableExtensionDataReportsEx(h, &x, &reports), 0);
+  clear_log();
+  EXPECT_EQ(HwlVdc_SetUserDataCallbackEx(h, Reports::callback, &reports), 0);
+  EXPECT_EQ(HwlVdc_SetExtensionDataCallbackEx(h, Reports::callback, &reports), 0);
+  EXPECT_TRUE(messages().empty()) << "the same callbacks again";
+
+  ASSERT_EQ(HwlVdc_SetExtensionDataCallbackEx(h, nullptr, &reports), 0);
+  host_posts(1, VDC_EXTENSION_DATA_REPORT, {x.buffer});
+  host_posts(1, VDC_USER_DATA_REPORT, {u.buffer});  // dispatched in order: once it is in, so is the one before
+  ASSERT_TRUE(reports.wait_for(1));
+  EXPECT_EQ(reports.calls()[0].first_word, u.buffer) << "the extension report dropped";
+  ASSERT_EQ(HwlVdc_SetExtensionDataCallbackEx(h, Reports::callback, &reports), 0);
+  host_posts(1, VDC_EXTENSION_DATA_REPORT, {x.buffer});
+  ASSERT_TRUE(reports.wait_for(2));
+  EXPECT_EQ(reports.calls()[1].first_word, x.buffer);
+  ASSERT_EQ(HwlVdc_Close(h), 0);
+}
+
 TEST_F(VdcBoard, EventReportsSwitchOnAndOffAndDispatchByKind) {
   HWL_HANDLE h = open(0);
   Reports errors, frames, sizes;
