@@ -3536,6 +3536,8 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     }
     after = r.out().substr(from);
     EXPECT_EQ(after.find("channel 10.2 acquired"), std::string::npos) << "10.2 is not in the active list: " << after;
+    // The navigator's status (none active) reaches the main screen once: one line, not one for each of its views.
+    EXPECT_EQ(count_of(after, "(APP:ActiveApp: channel -2.-2 acquired)\n"), active ? 0u : 1u) << after;
     // The channel entry "10.2": its acquisition's banner, then INFO's surf guide on it.
     ASSERT_TRUE(tune(r, 10, 2)) << r.out();
     EXPECT_NE(r.out().find("(APP:ChannelEntry: major 10 minor 2)\n"), std::string::npos) << r.out();
@@ -3545,6 +3547,10 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
       const int t = std::atoi(out.c_str() + out.rfind(shown) + shown.size());
       EXPECT_EQ(t, 3) << "no picture on 10.2 (its programme is not on the air): " << out.substr(from);
       EXPECT_EQ(shows(r, message, "Searching", "entry-10.2"), "Searching");
+      // The tune muted the picture, which stays muted while 10.2 has none: below the banner the panel shows the
+      // muted video plane (black), not 10.1's last picture.
+      const int lit = shot.count({0, 100, 960, 440}, [](uint32_t c) { return !near(c, 0, 0x40); });
+      EXPECT_EQ(lit, 0) << "10.2's muted picture: " << lit << " points lit";
     }
     ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.2)\n")) << r.out();
     EXPECT_EQ(shows(r, guide_name, "TelXito", "info-10.2"), "TelXito") << "the TVCT's name of 10.2";

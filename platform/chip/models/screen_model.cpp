@@ -106,6 +106,7 @@ struct Video {
   uint32_t left, top, right, bottom;        // raster, inclusive
   uint32_t h_inc, v_inc;                    // 4.12, per destination pixel and line
   uint32_t luma, chroma, pitch;             // bytes
+  uint32_t converter;                       // the overlay whose colour converter its picture passes
 };
 
 constexpr uint32_t kScaler[3] = {0x1200, 0x1A00, 0x1600};
@@ -187,11 +188,54 @@ bool on_display(uint32_t plane) { return plane == 0 || (reg_peek(kOverlayMix) & 
 // reader runs, else its own source; nothing while it is not routed there.
 Video shown(uint32_t plane) {
   if (!on_display(plane)) return Video{};
-  const Video r = reader(plane);
-  return r.enabled ? r : video(plane);
+  Video o = reader(plane);
+  if (!o.enabled) o = video(plane);
+  o.converter = plane;
+  return o;
 }
 
 uint8_t clamp8(double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v + 0.5)); }
+
+int32_t sign_extend(uint32_t v, uint32_t width) {
+  const uint32_t m = 1u << (width - 1);
+  v &= (1u << width) - 1;
+  return static_cast<int32_t>(v ^ m) - static_cast<int32_t>(m);
+}
+
+// The colour converter behind overlays 0 and 1 (the image-correction units' twelve registers, OV1's 0x50 above
+// OV0's), in the order of its words w0 to w11. Output k (green, blue, red) is
+// (c0 (in0 + p0) + c1 (in1 + p1) + c2 (in2 + p2) + 64 o) / 512 in 10-bit codes, clamped to its limits: the
+// coefficients c in w(2k) bits 0-11 and 16-27 and w(2k+1) bits 0-11, the offset o in w(2k+1) bits 16-29, the
+// limits in w(11-k) (low bits 16-26, high bits 0-10). Only a converter without coefficients is modelled: whatever
+// its input, it gives its offsets' colour (the picture mute, and the overlay engine's mute of a picture not yet
+// there). A converter never programmed (all twelve registers 0) and one with coefficients are passed by: the
+// overlay shows its converted source.
+constexpr uint32_t kConverter = 0x6800, kConverterStep = 0x50;
+constexpr uint32_t kConverterWord[12] = {0x0C, 0x10, 0x14, 0x18, 0x1C, 0x20, 0x00, 0x04, 0x08, 0x2C, 0x28, 0x24};
+
+// The overlay's constant colour (0xRRGGBB) when its converter gives one.
+bool constant_colour(uint32_t plane, uint32_t* rgb) {
+  if (plane > 1) return false;
+  uint32_t w[12];
+  bool programmed = false;
+  for (uint32_t i = 0; i < 12; ++i) {
+    w[i] = reg_peek(kConverter + kConverterStep * plane + kConverterWord[i]);
+    programmed = programmed || w[i] != 0;
+  }
+  if (!programmed) return false;
+  for (uint32_t k = 0; k < 3; ++k) {
+    if (bits(w[2 * k], 0, 12) || bits(w[2 * k], 16, 12) || bits(w[2 * k + 1], 0, 12)) return false;
+  }
+  uint32_t out[3];
+  for (uint32_t k = 0; k < 3; ++k) {
+    int32_t v = (sign_extend(w[2 * k + 1] >> 16, 14) * 64 + 256) / 512;
+    const uint32_t limits = w[11 - k];
+    v = std::clamp(v, sign_extend(limits >> 16, 11), std::max(sign_extend(limits >> 16, 11), sign_extend(limits, 11)));
+    out[k] = static_cast<uint32_t>(std::clamp(v, 0, 1023)) >> 2;
+  }
+  *rgb = out[2] << 16 | out[0] << 8 | out[1];
+  return true;
+}
 
 // Studio-range BT.601 YCbCr to RGB.
 uint32_t to_rgb(double y, double cb, double cr) {
@@ -234,6 +278,13 @@ void compose_video(const Video& o, const Axis& h, const Axis& v, uint32_t width,
   const double raster_per_col = static_cast<double>(o.right + 1 - o.left) / static_cast<double>(r - l);
   const double raster_per_row = static_cast<double>(o.bottom + 1 - o.top) / static_cast<double>(b - t);
   const double hs = o.h_inc / 4096.0, vs = o.v_inc / 4096.0;
+  if (uint32_t rgb = 0; constant_colour(o.converter, &rgb)) {
+    for (int64_t row = r0; row < r1; ++row) {
+      std::fill(frame + static_cast<uint64_t>(row) * width + static_cast<uint64_t>(c0),
+                frame + static_cast<uint64_t>(row) * width + static_cast<uint64_t>(c1), rgb);
+    }
+    return;
+  }
   for (int64_t row = r0; row < r1; ++row) {
     const double dy = (static_cast<double>(row - t) + 0.5) * raster_per_row;
     const double y = sy0 + dy * vs - 0.5;

@@ -33,7 +33,9 @@
 // OV2 while the mixer 0x1044 routes them here (bit 0 OV1, bit 7 OV2; the
 // blend order and mute bits are not modelled), each from its own registers, or
 // from its loopback reader's buffer while the reader runs, scaled linearly
-// and converted from studio-range YCbCr (models/README.md, "The screen").
+// and converted from studio-range YCbCr, or in the constant colour of a
+// colour converter without coefficients (the picture mute) (models/README.md,
+// "The screen").
 #pragma once
 
 #include <cstdint>

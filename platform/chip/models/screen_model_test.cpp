@@ -415,3 +415,68 @@ TEST_F(Screen, OnlyTheOverlaysRoutedToTheDisplayAreDrawn) {
   const auto f = frame(8, 2);
   for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(f[x], grey[x] * 0x010101u) << "OV0 " << x;
 }
+
+// The colour converter behind OV0 and OV1 (0x6800.., OV1's 0x50 higher): one without coefficients gives its
+// offsets' colour over the whole picture (the picture mute: the muted channel change shows its mute colour, not
+// the last picture), clamped to its limits; one never programmed, or one with coefficients, leaves the converted
+// picture. Outputs in the converter's order green, blue, red, 10-bit codes, the offset 8 times the code.
+TEST_F(Screen, AConverterWithoutCoefficientsShowsItsConstantColourOverThePicture) {
+  crtc(300, 8, 40, 2);
+  chip::screen::set_background(0x000080);
+  for (uint32_t y = 0; y < 2; ++y) set_word(kVideoLuma + 64 * y, 16u | 80u << 8 | 144u << 16 | 208u << 24);
+  set_word(kVideoChroma, 0x80808080u);
+  set_word(kVideoChroma + 4, 0x80808080u);
+  const uint32_t grey[8] = {0, 19, 56, 93, 130, 168, 205, 224};
+  constexpr uint32_t kFull = 1023;  // limits 0 .. 1023
+  struct Case {
+    const char* what;
+    uint32_t overlay;
+    uint32_t codes[3];  // green, blue, red
+    uint32_t high;      // the limits' high code
+    uint32_t coefficient;
+    bool programmed;
+    uint32_t want;  // 0xFFFFFFFF: the converted picture
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"OV0 never programmed",          0, {0, 0, 0},        0,     0,     false, 0xFFFFFFFF},
+      {"OV0 muted to black",            0, {0, 0, 0},        kFull, 0,     true,  0x000000},
+      {"OV0 muted to a colour",         0, {400, 800, 1020}, kFull, 0,     true,  0xFF64C8},
+      {"OV0 mute colour clamped",       0, {400, 800, 1020}, 200,   0,     true,  0x323232},
+      {"OV0 with a coefficient",        0, {0, 0, 0},        kFull, 0x200, true,  0xFFFFFFFF},
+      {"OV1 muted to black",            1, {0, 0, 0},        kFull, 0,     true,  0x000000},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (uint32_t bank = 0; bank < 2; ++bank) {
+      for (uint32_t r = 0; r < 0x30; r += 4) w(0x6800 + 0x50 * bank + r, 0);
+    }
+    const uint32_t bank = 0x6800 + 0x50 * c.overlay;
+    if (c.programmed) {
+      // w0 .. w5 at +0x0C .. +0x20 (coefficients, offsets bits 16-29 of w1, w3, w5), the limits w9 .. w11 at +0x2C,
+      // +0x28, +0x24 (w11 green's, w10 blue's, w9 red's).
+      const uint32_t words[6] = {0x0C, 0x10, 0x14, 0x18, 0x1C, 0x20};
+      for (uint32_t k = 0; k < 3; ++k) {
+        w(bank + words[2 * k], k == 0 ? c.coefficient : 0);
+        w(bank + words[2 * k + 1], (c.codes[k] * 8) << 16);
+      }
+      for (uint32_t reg : {0x24u, 0x28u, 0x2Cu}) w(bank + reg, c.high);
+    }
+    w(0x1A20, 0);
+    w(0x1220, 0);
+    if (c.overlay == 0) {
+      w(0x1044, 0);
+      video0(300, 40);
+    } else {
+      w(0x1044, 1u << 0);
+      video_scaler(0x1A00, 300, 40);
+    }
+    const auto f = frame(8, 2);
+    for (uint32_t y = 0; y < 2; ++y) {
+      for (uint32_t x = 0; x < 8; ++x) {
+        ASSERT_EQ(f[y * 8 + x], c.want == 0xFFFFFFFF ? grey[x] * 0x010101u : c.want) << x << "," << y;
+      }
+    }
+  }
+}

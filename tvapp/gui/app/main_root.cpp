@@ -243,7 +243,7 @@ int32_t MainApp_Root_BroadcastEvent(XObject* object, XObject* event) {
   auto* self = static_cast<Root*>(object);
   MainApp_Root_RemapFrontPanelKey(self, event);
   if (!self->first) return MainApp_Root_HandleEvent(self, event);
-  return kit_broadcast(self, event);
+  return Core::RootClass.BroadcastEvent(self, event);
 }
 
 int32_t MainApp_Root_IsAnimating() {

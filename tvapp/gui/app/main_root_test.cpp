@@ -224,6 +224,37 @@ TEST_F(RootTest, AStoredStepNineWithAChannelBroadcastsNothing) {
   EXPECT_EQ(kit_focused(r), r->activeApp);
 }
 
+// A view of the main screen that hands every event it is given on to its owner, as the screen's banners and
+// dialogs hand on what they do not take.
+int32_t hands_on(XObject* self, XObject* event) { return kit_pass_to_owner(self, event); }
+KitClass g_hands_on_class = {"Test::HandsOn", &Core::GroupClass, sizeof(Core::Group),
+                             nullptr,         nullptr,           nullptr,
+                             nullptr,         nullptr,           hands_on,
+                             nullptr,         nullptr,           nullptr};
+
+// The root's broadcast gives the event to each child in turn until one handles it: the navigator's status (a
+// channel event of (-2, -2), here "none active", 132) reaches the main screen once, however many of the screen's
+// own views hand events on to it, and no child after it.
+TEST_F(RootTest, TheRootsBroadcastStopsAtTheFirstChildThatHandlesTheEvent) {
+  g_channels = {{10, 1}, {10, 2}};
+  MainApp::Root* r = start("[SetupStep]=<9>\n");
+  ASSERT_NE(r, nullptr);
+  wake_up(1);
+  ASSERT_NE(r->activeApp, nullptr);
+  for (int i = 0; i < 9; ++i) kit_new(&g_hands_on_class, r->activeApp);
+  auto* after = static_cast<Core::Group*>(kit_new(&g_hands_on_class, r));
+  kit_new(&g_hands_on_class, after);
+  steps::clear();
+  auto* e = static_cast<Events::ChannelAcquiredEvent*>(kit_new(&Events::ChannelAcquiredEventClass, nullptr));
+  e->Window = 0;
+  e->Status = 132;
+  e->Channel.Major = -2;
+  e->Channel.Minor = -2;
+  EXPECT_EQ(MainApp_Root_BroadcastEvent(r, e), 1);
+  EXPECT_EQ(steps::count("MainApp::ActiveApp::HandleEvent"), 1u) << "the main screen records the status once";
+  EXPECT_EQ(AcquiredStatus_Shared()->Status, 132);
+}
+
 // The settings the middleware refused in standby (-6) are not an empty
 // store: nothing is reset and no wizard starts; the wake-up reads them and
 // decides on what they hold.

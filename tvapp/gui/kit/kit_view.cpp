@@ -26,6 +26,9 @@ void group_mark(XObject* self) {
 }
 
 int32_t group_broadcast(XObject* self, XObject* event) { return kit_broadcast(static_cast<Core::Group*>(self), event); }
+int32_t root_broadcast(XObject* self, XObject* event) {
+  return kit_broadcast_until_handled(static_cast<Core::Group*>(self), event);
+}
 
 int32_t root_dispatch(XObject* self, XObject* event);
 
@@ -165,8 +168,8 @@ KitClass ViewClass = {"Core::View", &XObjectClass, sizeof(View), view_init, null
                       view_mark,    nullptr,       nullptr,      nullptr,   nullptr, nullptr};
 KitClass GroupClass = {"Core::Group", &ViewClass, sizeof(Group), group_init, nullptr,         nullptr,
                        group_mark,    nullptr,    nullptr,       nullptr,    group_broadcast, nullptr};
-KitClass RootClass = {"Core::Root", &GroupClass, sizeof(Root), nullptr,       nullptr, root_done,
-                      root_mark,    nullptr,     nullptr,      root_dispatch, nullptr, nullptr};
+KitClass RootClass = {"Core::Root", &GroupClass, sizeof(Root), nullptr,       nullptr,        root_done,
+                      root_mark,    nullptr,     nullptr,      root_dispatch, root_broadcast, nullptr};
 }  // namespace Core
 
 KitRect kit_rect_union(const KitRect& a, const KitRect& b) {
@@ -533,6 +536,19 @@ int32_t kit_broadcast(Core::Group* group, XObject* event) {
     c = next;
   }
   return handled;
+}
+
+int32_t kit_broadcast_until_handled(Core::Group* group, XObject* event) {
+  if (!group) return 0;
+  for (Core::View* c = group->first; c;) {
+    Core::View* next = c->next;  // a child may leave the group on the way
+    if (auto handle = slot_of(c, &KitClass::HandleEvent); handle && handle(c, event)) return 1;
+    if (kit_is(c, &Core::GroupClass)) {
+      if (auto broadcast = slot_of(c, &KitClass::BroadcastEvent); broadcast && broadcast(c, event)) return 1;
+    }
+    c = next;
+  }
+  return 0;
 }
 
 KitRect kit_root_update() {

@@ -164,7 +164,14 @@ int32_t kit_hand_to(XObject* target, XObject* event);
 // without a HandleEvent slot passes it on to its own) and answers its
 // answer; 0 with no owner.
 int32_t kit_pass_to_owner(XObject* self, XObject* event);
+// Gives the event to every child (its HandleEvent, then a group child's own
+// broadcast) and answers 1 when any of them handled it.
 int32_t kit_broadcast(Core::Group* group, XObject* event);
+// The root's broadcast: each child in turn (as above) until one handles it,
+// the children after it left out; 1 when one did. A view that hands what it
+// does not take on to its owner thus delivers the event once, not once more
+// for each such view.
+int32_t kit_broadcast_until_handled(Core::Group* group, XObject* event);
 
 // Draws the view and its children into `bitmap` with the view's top-left
 // corner at the bitmap's (0, 0), shown or not (a snapshot of the view).

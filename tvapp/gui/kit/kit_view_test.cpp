@@ -282,4 +282,26 @@ TEST_F(Views_, ABroadcastReachesEveryChildAndTheirs) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"a:event", "a1:event", "b:event"}));
 }
 
+// The root's broadcast goes child by child (a group's own children after it) and ends at the first that handles
+// the event: the children after it never see it; with none handling it every one does, as in the broadcast.
+TEST_F(Views_, TheRootsBroadcastEndsAtTheFirstChildThatHandlesTheEvent) {
+  Catcher* a = catcher(root_, "a", 0, {0, 0, 1, 1});
+  catcher(a, "a1", 0, {0, 0, 1, 1});
+  catcher(root_, "b", 7, {0, 0, 1, 1});
+  Catcher* c = catcher(root_, "c", 7, {0, 0, 1, 1});
+  catcher(c, "c1", 7, {0, 0, 1, 1});
+  auto* seven = static_cast<Core::KeyEvent*>(kit_new(&Core::KeyEventClass, nullptr));
+  seven->Code = 7;
+  EXPECT_EQ(Core::RootClass.BroadcastEvent(root_, seven), 1);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a:7", "a1:7", "b:7"}));
+  g_log.clear();
+  EXPECT_EQ(kit_broadcast(root_, seven), 1) << "the broadcast of a group reaches every child";
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a:7", "a1:7", "b:7", "c:7", "c1:7"}));
+  g_log.clear();
+  auto* five = static_cast<Core::KeyEvent*>(kit_new(&Core::KeyEventClass, nullptr));
+  five->Code = 5;
+  EXPECT_EQ(kit_broadcast_until_handled(root_, five), 0);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a:5", "a1:5", "b:5", "c:5", "c1:5"}));
+}
+
 }  // namespace
