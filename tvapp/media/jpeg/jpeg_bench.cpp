@@ -99,42 +99,47 @@ struct Picture {
   }
 };
 
-// One decode of the file at target path `name` at scale n; answers its status.
-int decode_at(const std::string& name, int n, Picture& picture) {
-  int width = 0, height = 0;
-  if (!read_size(name, &width, &height)) return IMG_CORRUPT_IMAGE;
-  uint32_t vw = static_cast<uint32_t>((width * n + 7) / 8), vh = static_cast<uint32_t>((height * n + 7) / 8);
-  vw = std::max(vw, 1u);
-  vh = std::max(vh, 1u);
+// The picture for a decode of a width x height photo at scale n, sized as
+// the tests' decode sizes it; its status.
+int size_picture(const std::string& name, int width, int height, int n, Picture& picture, uint32_t* vw, uint32_t* vh) {
+  *vw = std::max(static_cast<uint32_t>((width * n + 7) / 8), 1u);
+  *vh = std::max(static_cast<uint32_t>((height * n + 7) / 8), 1u);
   // A thumbnail's rows hold whole pixel pairs (Y Cb Y Cr), one at least.
-  uint64_t bytes = uint64_t{std::max(vw, 2u)} * vh * 2;
+  uint64_t bytes = uint64_t{std::max(*vw, 2u)} * *vh * 2;
   if (bytes > kMaxPictureBytes) {
     std::fprintf(stderr, "%s: a %ux%u picture at %d/8 needs %llu bytes, more than the %llu this benchmark sizes\n",
-                 name.c_str(), vw, vh, n, static_cast<unsigned long long>(bytes),
+                 name.c_str(), *vw, *vh, n, static_cast<unsigned long long>(bytes),
                  static_cast<unsigned long long>(kMaxPictureBytes));
     return IMG_IMAGE_TOO_BIG;
   }
   if (!picture.reserve(static_cast<size_t>(bytes))) {
-    std::fprintf(stderr, "%s: no memory for a %ux%u picture\n", name.c_str(), vw, vh);
+    std::fprintf(stderr, "%s: no memory for a %ux%u picture\n", name.c_str(), *vw, *vh);
     return IMG_IMAGE_TOO_BIG;
   }
+  return 0;
+}
+
+// One decode of the file at target path `name` at scale n; answers its
+// status. The file is opened once: its header gives the picture's size, as
+// the media scan's probe gives it on the set.
+int decode_at(const std::string& name, int n, Picture& picture) {
+  picture.used = 0;
   FileReader* r = nullptr;
   int st = reader_create(kReaderPlain, -1, &r);
   if (st != 0) return st;
   JpegDecoder c;
-  st = reader_open(name.c_str(), r, 0);
+  const bool opened = reader_open(name.c_str(), r, 0) == 0 && jpeg_open(&c, r, 0) == 0;
+  st = opened && decode_read_header(&c) == 0 ? 0 : IMG_CORRUPT_IMAGE;
+  uint32_t vw = 0, vh = 0;
+  if (st == 0) st = size_picture(name, c.width, c.height, n, picture, &vw, &vh);
   if (st == 0) {
-    st = jpeg_open(&c, r, 0);
-    if (st == 0) st = decode_read_header(&c);
-    if (st == 0) {
-      ImageView view{kImageViewThumbnail, 1, picture.bytes, vw, vh, vw};
-      DdmPhotoRecord record{};
-      record.thumb_orientation = 1;
-      record.view = &view;
-      st = jpeg_decode_image(&c, nullptr, 1, &record);
-    }
-    jpeg_close(&c);
+    ImageView view{kImageViewThumbnail, 1, picture.bytes, vw, vh, vw};
+    DdmPhotoRecord record{};
+    record.thumb_orientation = 1;
+    record.view = &view;
+    st = jpeg_decode_image(&c, nullptr, 1, &record);
   }
+  if (opened) jpeg_close(&c);
   reader_destroy(r);
   return st;
 }
