@@ -323,6 +323,9 @@ int jpeg_decode_image(JpegDecoder* c, const RenderRequest* q, uint32_t key, DdmP
   c->copy_count = c->sample_stride - c->margin_left - c->margin_right;
   c->coef = static_cast<int16_t*>(alloc_or_report(c->blocks_per_region_row * 128, "DCT Coeff Buffer"));
   if (!c->coef) return IMG_OUT_OF_MEMORY;
+  // Cleared once: after that each block's transform clears what it read
+  // (jpeg_output_component), so every MCU row's decode finds zeros there.
+  std::memset(c->coef, 0, c->blocks_per_region_row * 128);
   c->samples = static_cast<uint8_t*>(alloc_or_report(c->sample_rows * c->sample_stride, "Sample Buffer"));
   if (!c->samples) return IMG_OUT_OF_MEMORY;
 

@@ -209,6 +209,9 @@ int jpeg_seek_restart_rows(JpegDecoder* c, uint16_t* rows_skipped);
 
 // ---- Scaled inverse DCT and block output ----------------------------------------------
 
+// Transforms the component's blocks of the MCU row into the sample buffer,
+// clearing each block's coefficient rows its transform read (the first
+// min(H, 8)): the next row's decode stores into zeros.
 int jpeg_output_component(JpegDecoder* c, int component);
 // The transform for an output block of W x H samples (code W << 8 | H) of
 // any size the decoder uses; false for a size it has none for.

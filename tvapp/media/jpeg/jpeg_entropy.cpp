@@ -566,7 +566,8 @@ int jpeg_skip_mcu_row(JpegDecoder* c) {
 }
 
 int jpeg_decode_mcu_row(JpegDecoder* c) {
-  std::memset(c->coef, 0, c->blocks_per_region_row * 64 * sizeof(int16_t));
+  // The coefficients the transforms read are zero here: the decode driver
+  // clears the buffer once and each transform clears them after use.
   for (int m = 0; m < c->mcus_left; ++m) JPEG_TRY(jpeg_skip_mcu(c));
   // What each block of an MCU is decoded with, looked up once a row.
   struct Plan {
