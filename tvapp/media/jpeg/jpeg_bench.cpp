@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--digest") == 0)
     return decode_process(std::atoi(argv[2]), argc - 3, argv + 3, true, -1);
   std::string dir = argc > 1 ? argv[1] : std::string(VYR_DATA_DIR) + "/jpeg";
-  int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   if (rounds < 1) rounds = 1;
   std::string self = "/proc/self/exe";
   char exe[4096] = {};

@@ -389,7 +389,7 @@ int jpeg_start_bits(JpegDecoder* c) {
   return jpeg_get_bits(c, 16, nullptr);
 }
 
-int jpeg_build_huffman_table(HuffmanTable* t) {
+int jpeg_build_huffman_table(HuffmanTable* t, bool skip_table) {
   uint8_t lengths[256];
   uint16_t codes[256];
   int total = 0;
@@ -504,6 +504,10 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
         if (len <= left && q >> (kL - len) == zero_code[i]) t->fast_ac_next[p] = kJpegFastAcEnd | (taken + len);
       }
     }
+  }
+  if (!skip_table) {
+    std::memset(t->skip_ac, 0, sizeof t->skip_ac);
+    return IMG_SUCCESS;
   }
   // Runs of whole codes as the block loop steps through them one by one: a
   // value code advances run + 1 positions, ZRL 16, any other code without

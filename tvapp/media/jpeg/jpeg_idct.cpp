@@ -427,6 +427,8 @@ inline void clear_rows(int16_t* block, int rows) {
   const __m128i zero = _mm_setzero_si128();
   if (rows == 8) {
     for (int r = 0; r < 8; ++r) _mm_storeu_si128(p + r, zero);
+  } else if (rows == 4) {
+    for (int r = 0; r < 4; ++r) _mm_storeu_si128(p + r, zero);
   } else {
     for (int r = 0; r < rows; ++r) _mm_storeu_si128(p + r, zero);
   }
