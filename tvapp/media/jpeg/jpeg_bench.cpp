@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,8 +88,12 @@ struct Picture {
     used = 0;
     if (n > size) {
       release();
-      void* p = fd >= 0 ? mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0)
-                        : mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      // (A shared picture too small for this photo is not used: its end
+      // would fault.)
+      struct stat st{};
+      bool shared = fd >= 0 && fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) >= n;
+      void* p = shared ? mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0)
+                       : mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
       if (p == MAP_FAILED) return false;
       bytes = static_cast<uint8_t*>(p);
       size = n;
