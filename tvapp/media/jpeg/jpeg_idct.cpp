@@ -425,12 +425,20 @@ inline void clear_rows(int16_t* block, int rows) {
 #if JPEG_IDCT_LANES
   __m128i* p = reinterpret_cast<__m128i*>(block);
   const __m128i zero = _mm_setzero_si128();
-  if (rows == 8) {
-    for (int r = 0; r < 8; ++r) _mm_storeu_si128(p + r, zero);
-  } else if (rows == 4) {
-    for (int r = 0; r < 4; ++r) _mm_storeu_si128(p + r, zero);
-  } else {
-    for (int r = 0; r < rows; ++r) _mm_storeu_si128(p + r, zero);
+  switch (rows) {  // the counts of the scales 8/8 and more, 4/8, 2/8 and 1/8 unrolled
+    case 8:
+      for (int r = 0; r < 8; ++r) _mm_storeu_si128(p + r, zero);
+      break;
+    case 4:
+      for (int r = 0; r < 4; ++r) _mm_storeu_si128(p + r, zero);
+      break;
+    case 2:
+      _mm_storeu_si128(p, zero);
+      _mm_storeu_si128(p + 1, zero);
+      break;
+    case 1: _mm_storeu_si128(p, zero); break;
+    default:
+      for (int r = 0; r < rows; ++r) _mm_storeu_si128(p + r, zero);
   }
 #else
   std::memset(block, 0, static_cast<size_t>(rows) * 8 * sizeof(int16_t));
