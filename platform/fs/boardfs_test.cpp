@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fs/boardfs.h"
+#include "platform/fs/devices.h"
 
 namespace {
 
@@ -157,6 +158,41 @@ TEST_F(BoardFs, AFileIsReplacedWholeAndTheHostRootIsNoBoardRoot) {
   EXPECT_EQ(bfs::set_root("/"), -1);
   EXPECT_EQ(bfs::set_root("/tmp/.."), -1);
   EXPECT_STREQ(bfs::root(), root_.c_str()) << "the root stays as it was";
+}
+
+// The device table holds 32 nodes; a removed node's slot is taken again, and
+// every lookup finds the nodes registered, wherever their slots lie.
+TEST_F(BoardFs, DeviceNodesFillTheTableAndFreedSlotsAreTakenAgain) {
+  auto node = [](int i) { return "/dev/tty" + std::to_string(i); };
+  auto host = [&](int i) {
+    char path[4096];
+    EXPECT_EQ(bfs::resolve(node(i).c_str(), path, sizeof path), 0);
+    return std::string(path);
+  };
+  auto device = [&](int i) {
+    char out[128] = {};
+    return bfs::device_at(host(i).c_str(), out, sizeof out) ? std::string(out) : std::string("none");
+  };
+  bfs::remove_all_devices();
+  for (int i = 0; i < 32; ++i)
+    ASSERT_EQ(bfs::add_device(node(i).c_str(), ("/dev/pts/" + std::to_string(i)).c_str()), 0);
+  EXPECT_EQ(bfs::add_device(node(32).c_str(), "/dev/pts/32"), -1) << "the table is full";
+  EXPECT_EQ(bfs::add_device(node(5).c_str(), "/dev/pts/105"), 0) << "a registered node is replaced in place";
+  EXPECT_EQ(device(5), "/dev/pts/105");
+  bfs::remove_device(node(3).c_str());
+  bfs::remove_device(node(31).c_str());
+  EXPECT_EQ(device(3), "none");
+  EXPECT_EQ(device(31), "none");
+  EXPECT_EQ(bfs::add_device(node(40).c_str(), "/dev/pts/40"), 0);
+  EXPECT_EQ(bfs::add_device(node(41).c_str(), "/dev/pts/41"), 0);
+  EXPECT_EQ(bfs::add_device(node(42).c_str(), "/dev/pts/42"), -1) << "both freed slots are taken again";
+  for (int i : {0, 4, 30, 40, 41}) EXPECT_EQ(device(i), "/dev/pts/" + std::to_string(i)) << i;
+  bfs::remove_all_devices();
+  EXPECT_EQ(device(0), "none");
+  EXPECT_EQ(device(40), "none");
+  for (int i = 0; i < 32; ++i)
+    ASSERT_EQ(bfs::add_device(node(100 + i).c_str(), "/dev/pts/0"), 0) << "all slots free again";
+  bfs::remove_all_devices();
 }
 
 }  // namespace

@@ -323,6 +323,9 @@ int jpeg_decode_image(JpegDecoder* c, const RenderRequest* q, uint32_t key, DdmP
   c->copy_count = c->sample_stride - c->margin_left - c->margin_right;
   c->coef = static_cast<int16_t*>(alloc_or_report(c->blocks_per_region_row * 128, "DCT Coeff Buffer"));
   if (!c->coef) return IMG_OUT_OF_MEMORY;
+  // Cleared once: after that each block's transform clears what it read
+  // (jpeg_output_component), so every MCU row's decode finds zeros there.
+  std::memset(c->coef, 0, c->blocks_per_region_row * 128);
   c->samples = static_cast<uint8_t*>(alloc_or_report(c->sample_rows * c->sample_stride, "Sample Buffer"));
   if (!c->samples) return IMG_OUT_OF_MEMORY;
 
@@ -335,10 +338,20 @@ int jpeg_decode_image(JpegDecoder* c, const RenderRequest* q, uint32_t key, DdmP
     if (dc > 3 || ac > 3 || k.tq > 3 || !c->dc_table[dc] || !c->ac_table[ac] || !c->quant[k.tq].values)
       return IMG_CORRUPT_IMAGE;
   }
-  // 13. Decode structures of every defined table.
+  // 13. Decode structures of every defined table. The table stepping over
+  // dropped AC codes is built only where codes are dropped: for the AC table
+  // of a component whose blocks are transformed to fewer than 8 x 8 samples
+  // (its transform leaves coefficients unread), and for all of them when
+  // MCUs outside the region are stepped over.
+  const bool stepped_over = c->mcus_left != 0 || c->mcus_right != 0 || c->rows_above != 0;
+  bool drops[4] = {stepped_over, stepped_over, stepped_over, stepped_over};
+  for (int i = 0; i < c->ns; ++i) {
+    const JpegComponent& k = c->comp[c->scan_comp[i]];
+    if ((k.block_code >> 8) < 8 || (k.block_code & 0xFF) < 8) drops[k.selectors & 0x0F] = true;
+  }
   for (int i = 0; i < 4; ++i) {
     if (c->dc_table[i]) JPEG_TRY(jpeg_build_huffman_table(c->dc_table[i]));
-    if (c->ac_table[i]) JPEG_TRY(jpeg_build_huffman_table(c->ac_table[i]));
+    if (c->ac_table[i]) JPEG_TRY(jpeg_build_huffman_table(c->ac_table[i], drops[i]));
   }
   // 14. Entropy-coded data.
   c->mcus_since_restart = 0;

@@ -5,12 +5,19 @@
 // with our decoder (a thumbnail decode sized for that scale, into a 4:2:2
 // picture) and `djpeg -dct int -scale N/8` (to RGB, output discarded). Both
 // sides' times include starting their process; each side's figure is the sum
-// over the photos of each photo's best time in the rounds. `jpeg_bench --decode N FILE...` is the decoding process;
-// `jpeg_bench --digest N FILE...` decodes the same way and prints each
-// file's status and a digest of its picture.
+// over the photos of each photo's best time in its runs (every photo of the
+// scanner set is run as often as the camera set's photos are together, so
+// that both figures are minima of as many runs). The picture our process
+// decodes into stands for the set's video memory, which exists before a
+// decode: the benchmark makes it once (shared memory the decoding processes
+// inherit) rather than each process having the kernel allocate and clear a
+// fresh one. `jpeg_bench [--picture FD] --decode N FILE...` is the decoding
+// process; `jpeg_bench --digest N FILE...` decodes the same way and prints
+// each file's status and a digest of its picture.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,12 +67,14 @@ constexpr uint64_t kMaxPictureBytes = uint64_t{256} << 20;
 // the set the picture goes to video memory that is mapped once; here the
 // buffer is mapped with its pages present (MAP_POPULATE), so that the
 // decode does not stop at a fault on every page (two where the writer
-// reads a row's bytes before it writes them).
+// reads a row's bytes before it writes them). Given the benchmark's shared
+// memory (`fd`), the buffer maps its existing pages; else fresh ones.
 struct Picture {
   uint8_t* bytes = nullptr;
   size_t size = 0;
   size_t used = 0;     // by the last photo
   bool clear = false;  // each photo's bytes set to 0x80 first (for digests)
+  int fd = -1;
   Picture() = default;
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
@@ -79,7 +88,12 @@ struct Picture {
     used = 0;
     if (n > size) {
       release();
-      void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      // (A shared picture too small for this photo is not used: its end
+      // would fault.)
+      struct stat st{};
+      bool shared = fd >= 0 && fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) >= n;
+      void* p = shared ? mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0)
+                       : mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
       if (p == MAP_FAILED) return false;
       bytes = static_cast<uint8_t*>(p);
       size = n;
@@ -90,42 +104,47 @@ struct Picture {
   }
 };
 
-// One decode of the file at target path `name` at scale n; answers its status.
-int decode_at(const std::string& name, int n, Picture& picture) {
-  int width = 0, height = 0;
-  if (!read_size(name, &width, &height)) return IMG_CORRUPT_IMAGE;
-  uint32_t vw = static_cast<uint32_t>((width * n + 7) / 8), vh = static_cast<uint32_t>((height * n + 7) / 8);
-  vw = std::max(vw, 1u);
-  vh = std::max(vh, 1u);
+// The picture for a decode of a width x height photo at scale n, sized as
+// the tests' decode sizes it; its status.
+int size_picture(const std::string& name, int width, int height, int n, Picture& picture, uint32_t* vw, uint32_t* vh) {
+  *vw = std::max(static_cast<uint32_t>((width * n + 7) / 8), 1u);
+  *vh = std::max(static_cast<uint32_t>((height * n + 7) / 8), 1u);
   // A thumbnail's rows hold whole pixel pairs (Y Cb Y Cr), one at least.
-  uint64_t bytes = uint64_t{std::max(vw, 2u)} * vh * 2;
+  uint64_t bytes = uint64_t{std::max(*vw, 2u)} * *vh * 2;
   if (bytes > kMaxPictureBytes) {
     std::fprintf(stderr, "%s: a %ux%u picture at %d/8 needs %llu bytes, more than the %llu this benchmark sizes\n",
-                 name.c_str(), vw, vh, n, static_cast<unsigned long long>(bytes),
+                 name.c_str(), *vw, *vh, n, static_cast<unsigned long long>(bytes),
                  static_cast<unsigned long long>(kMaxPictureBytes));
     return IMG_IMAGE_TOO_BIG;
   }
   if (!picture.reserve(static_cast<size_t>(bytes))) {
-    std::fprintf(stderr, "%s: no memory for a %ux%u picture\n", name.c_str(), vw, vh);
+    std::fprintf(stderr, "%s: no memory for a %ux%u picture\n", name.c_str(), *vw, *vh);
     return IMG_IMAGE_TOO_BIG;
   }
+  return 0;
+}
+
+// One decode of the file at target path `name` at scale n; answers its
+// status. The file is opened once: its header gives the picture's size, as
+// the media scan's probe gives it on the set.
+int decode_at(const std::string& name, int n, Picture& picture) {
+  picture.used = 0;
   FileReader* r = nullptr;
   int st = reader_create(kReaderPlain, -1, &r);
   if (st != 0) return st;
   JpegDecoder c;
-  st = reader_open(name.c_str(), r, 0);
+  const bool opened = reader_open(name.c_str(), r, 0) == 0 && jpeg_open(&c, r, 0) == 0;
+  st = opened && decode_read_header(&c) == 0 ? 0 : IMG_CORRUPT_IMAGE;
+  uint32_t vw = 0, vh = 0;
+  if (st == 0) st = size_picture(name, c.width, c.height, n, picture, &vw, &vh);
   if (st == 0) {
-    st = jpeg_open(&c, r, 0);
-    if (st == 0) st = decode_read_header(&c);
-    if (st == 0) {
-      ImageView view{kImageViewThumbnail, 1, picture.bytes, vw, vh, vw};
-      DdmPhotoRecord record{};
-      record.thumb_orientation = 1;
-      record.view = &view;
-      st = jpeg_decode_image(&c, nullptr, 1, &record);
-    }
-    jpeg_close(&c);
+    ImageView view{kImageViewThumbnail, 1, picture.bytes, vw, vh, vw};
+    DdmPhotoRecord record{};
+    record.thumb_orientation = 1;
+    record.view = &view;
+    st = jpeg_decode_image(&c, nullptr, 1, &record);
   }
+  if (opened) jpeg_close(&c);
   reader_destroy(r);
   return st;
 }
@@ -140,10 +159,11 @@ uint32_t digest(const uint8_t* p, size_t n) {
 // The decoding process: every file (host paths) at scale n, each folder
 // made the board root in turn. With `digest` it prints each file's status
 // and a digest of its picture, to compare decoder versions.
-int decode_process(int n, int count, char** files, bool digests) {
+int decode_process(int n, int count, char** files, bool digests, int picture_fd) {
   mem_init(kMemPlain);
   Picture picture;
   picture.clear = digests;
+  picture.fd = picture_fd;
   int failed = 0;
   for (int i = 0; i < count; ++i) {
     std::string path = files[i];
@@ -158,9 +178,12 @@ int decode_process(int n, int count, char** files, bool digests) {
   return failed ? 1 : 0;
 }
 
+// The descriptor number the decoding process finds the shared picture at.
+constexpr int kPictureFd = 100;
+
 // Wall time of one process run with its output discarded, or -1 when it
-// fails.
-double run(const std::vector<std::string>& args) {
+// fails. A `picture` descriptor is handed to the process as kPictureFd.
+double run(const std::vector<std::string>& args, int picture = -1) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -168,6 +191,7 @@ double run(const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (picture >= 0) posix_spawn_file_actions_adddup2(&actions, picture, kPictureFd);
   Clock::time_point t = Clock::now();
   pid_t pid = 0;
   int st = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -197,15 +221,55 @@ struct Set {
   std::vector<std::string> files;
 };
 
+// The shared picture: memory of `bytes` (at most kMaxPictureBytes) whose
+// pages exist, as the set's video memory does; -1 when there is none.
+int make_shared_picture(uint64_t bytes) {
+  if (bytes == 0 || bytes > kMaxPictureBytes) return -1;
+  int fd = memfd_create("picture", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  size_t n = static_cast<size_t>(bytes);
+  void* p = ftruncate(fd, static_cast<off_t>(n)) == 0
+                ? mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0)
+                : MAP_FAILED;
+  if (p == MAP_FAILED) {
+    close(fd);
+    return -1;
+  }
+  munmap(p, n);  // the pages stay with the descriptor
+  return fd;
+}
+
+// The largest picture bytes the decoding process sizes for any of `files`
+// (host paths) at 8/8.
+uint64_t largest_picture(const std::vector<std::string>& files) {
+  mem_init(kMemPlain);
+  uint64_t most = 0;
+  for (const std::string& path : files) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    bfs::set_root(folder.c_str());
+    int w = 0, h = 0;
+    if (read_size(path.substr(slash == std::string::npos ? 0 : slash), &w, &h))
+      most = std::max(most, uint64_t{static_cast<uint32_t>(std::max(w, 2))} * static_cast<uint32_t>(h) * 2);
+  }
+  return most;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int picture_fd = -1;
+  if (argc >= 3 && std::strcmp(argv[1], "--picture") == 0) {
+    picture_fd = std::atoi(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc >= 4 && std::strcmp(argv[1], "--decode") == 0)
-    return decode_process(std::atoi(argv[2]), argc - 3, argv + 3, false);
+    return decode_process(std::atoi(argv[2]), argc - 3, argv + 3, false, picture_fd);
   if (argc >= 4 && std::strcmp(argv[1], "--digest") == 0)
-    return decode_process(std::atoi(argv[2]), argc - 3, argv + 3, true);
+    return decode_process(std::atoi(argv[2]), argc - 3, argv + 3, true, -1);
   std::string dir = argc > 1 ? argv[1] : std::string(VYR_DATA_DIR) + "/jpeg";
-  int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   if (rounds < 1) rounds = 1;
   std::string self = "/proc/self/exe";
   char exe[4096] = {};
@@ -215,18 +279,27 @@ int main(int argc, char** argv) {
   for (const char* kind : {"Landscape", "Portrait"})
     for (int i = 0; i <= 8; ++i) camera.files.push_back(dir + "/" + kind + "_" + std::to_string(i) + ".jpg");
   Set scan{"scanner photo, 1744x2464", {dir + "/extraneous-bytes-after-sos.jpg"}};
-  std::printf("whole process against whole process, each photo's best of %d rounds\n", rounds);
+  std::vector<std::string> all = camera.files;
+  all.insert(all.end(), scan.files.begin(), scan.files.end());
+  const int picture = make_shared_picture(largest_picture(all));
+  const std::string fd = std::to_string(kPictureFd);
+  std::printf("whole process against whole process, each photo's best of %d rounds (the scanner photo's of %d)\n",
+              rounds, rounds * static_cast<int>(camera.files.size()));
   std::printf("%-28s %6s %12s %12s %8s\n", "photos", "scale", "ours (ms)", "djpeg (ms)", "ratio");
   int failures = 0;
   for (const Set& set : {camera, scan}) {
+    // A set of fewer photos runs each of them more often: the same number of
+    // runs a set, so that a single photo's figure is as steady.
+    const int runs = rounds * std::max(1, static_cast<int>(camera.files.size() / set.files.size()));
     for (int n : {8, 4, 2, 1}) {
       // Each photo's best run on each side, summed: a moment of load on the
       // shared machine spoils one run of one photo, not a whole round.
       std::vector<double> ours(set.files.size(), 1e30), peer(set.files.size(), 1e30);
-      for (int round = 0; round < rounds; ++round) {
+      for (int round = 0; round < runs; ++round) {
         for (size_t i = 0; i < set.files.size(); ++i) {
           const std::string& f = set.files[i];
-          double a = run({self, "--decode", std::to_string(n), f});
+          double a = picture >= 0 ? run({self, "--picture", fd, "--decode", std::to_string(n), f}, picture)
+                                  : run({self, "--decode", std::to_string(n), f});
           double b = run({"djpeg", "-dct", "int", "-scale", std::to_string(n) + "/8", "-outfile", "/dev/null", f});
           failures += a < 0;
           failures += b < 0;

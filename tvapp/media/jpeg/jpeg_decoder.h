@@ -76,7 +76,7 @@ struct HuffmanTable {
   // For AC codes whose coefficients are dropped: where the next
   // kJpegSkipBits bits begin with one or more whole codes with their value
   // bits (ending at the first end of block), end of block << 16 | positions
-  // advanced << 8 | bits taken, else 0.
+  // advanced << 8 | bits taken, else 0. All 0 in a table built without it.
   uint32_t skip_ac[kJpegSkip];
 };
 
@@ -199,7 +199,9 @@ extern const uint8_t kJpegZigzag[80];  // zig-zag position -> natural position
 
 int jpeg_get_bits(JpegDecoder* c, int n, uint32_t* value);
 int jpeg_start_bits(JpegDecoder* c);
-int jpeg_build_huffman_table(HuffmanTable* t);
+// Builds a table's decode structures; without `skip_table` its skip_ac is
+// left zero (the block loop then steps over dropped codes one by one).
+int jpeg_build_huffman_table(HuffmanTable* t, bool skip_table = true);
 int jpeg_decode_huffman(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol);
 int jpeg_decode_mcu_row(JpegDecoder* c);
 int jpeg_skip_mcu(JpegDecoder* c);
@@ -209,6 +211,9 @@ int jpeg_seek_restart_rows(JpegDecoder* c, uint16_t* rows_skipped);
 
 // ---- Scaled inverse DCT and block output ----------------------------------------------
 
+// Transforms the component's blocks of the MCU row into the sample buffer,
+// clearing each block's coefficient rows its transform read (the first
+// min(H, 8)): the next row's decode stores into zeros.
 int jpeg_output_component(JpegDecoder* c, int component);
 // The transform for an output block of W x H samples (code W << 8 | H) of
 // any size the decoder uses; false for a size it has none for.

@@ -389,7 +389,7 @@ int jpeg_start_bits(JpegDecoder* c) {
   return jpeg_get_bits(c, 16, nullptr);
 }
 
-int jpeg_build_huffman_table(HuffmanTable* t) {
+int jpeg_build_huffman_table(HuffmanTable* t, bool skip_table) {
   uint8_t lengths[256];
   uint16_t codes[256];
   int total = 0;
@@ -505,6 +505,10 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
       }
     }
   }
+  if (!skip_table) {
+    std::memset(t->skip_ac, 0, sizeof t->skip_ac);
+    return IMG_SUCCESS;
+  }
   // Runs of whole codes as the block loop steps through them one by one: a
   // value code advances run + 1 positions, ZRL 16, any other code without
   // value bits ends the block. Symbol 0 also stands for an undefined code,
@@ -566,7 +570,8 @@ int jpeg_skip_mcu_row(JpegDecoder* c) {
 }
 
 int jpeg_decode_mcu_row(JpegDecoder* c) {
-  std::memset(c->coef, 0, c->blocks_per_region_row * 64 * sizeof(int16_t));
+  // The coefficients the transforms read are zero here: the decode driver
+  // clears the buffer once and each transform clears them after use.
   for (int m = 0; m < c->mcus_left; ++m) JPEG_TRY(jpeg_skip_mcu(c));
   // What each block of an MCU is decoded with, looked up once a row.
   struct Plan {

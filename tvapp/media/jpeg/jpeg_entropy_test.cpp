@@ -209,6 +209,25 @@ TEST(JpegEntropy, LookaheadDecodesLikeTheCode) {
   EXPECT_GT(seconds, 0);
   EXPECT_EQ(ends, 1 << (kJpegLookaheadBits - length_of[0x00]));
   EXPECT_EQ(zero_runs, length_of[0xF0] <= kJpegLookaheadBits ? 1 << (kJpegLookaheadBits - length_of[0xF0]) : 0);
+
+  // Built without the table stepping over dropped codes: every other table
+  // the same, that one all zero (the full one has entries).
+  HuffmanTable u = table(counts);
+  u.class_id = 0x10;
+  std::memcpy(u.values, values, sizeof values);
+  std::memset(u.skip_ac, 0xA5, sizeof u.skip_ac);
+  ASSERT_EQ(jpeg_build_huffman_table(&u, false), 0);
+  EXPECT_EQ(std::memcmp(u.lookup, t.lookup, sizeof t.lookup), 0);
+  EXPECT_EQ(std::memcmp(u.tree, t.tree, sizeof t.tree), 0);
+  EXPECT_EQ(std::memcmp(u.fast, t.fast, sizeof t.fast), 0);
+  EXPECT_EQ(std::memcmp(u.fast_ac, t.fast_ac, sizeof t.fast_ac), 0);
+  EXPECT_EQ(std::memcmp(u.fast_ac_next, t.fast_ac_next, sizeof t.fast_ac_next), 0);
+  int skips = 0;
+  for (uint32_t p = 0; p < kJpegSkip; ++p) {
+    ASSERT_EQ(u.skip_ac[p], 0u) << p;
+    skips += t.skip_ac[p] != 0;
+  }
+  EXPECT_GT(skips, 0);
 }
 
 TEST(JpegEntropy, UndefinedCodesDecodeAsSymbolZero) {

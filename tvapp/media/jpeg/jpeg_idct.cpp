@@ -418,6 +418,35 @@ bool jpeg_idct_portable(uint16_t code, const int16_t* coef, uint8_t* out, int st
   return true;
 }
 
+namespace {
+
+// Zeroes the first `rows` (1..8) rows of a block of coefficients.
+inline void clear_rows(int16_t* block, int rows) {
+#if JPEG_IDCT_LANES
+  __m128i* p = reinterpret_cast<__m128i*>(block);
+  const __m128i zero = _mm_setzero_si128();
+  switch (rows) {  // the counts of the scales 8/8 and more, 4/8, 2/8 and 1/8 unrolled
+    case 8:
+      for (int r = 0; r < 8; ++r) _mm_storeu_si128(p + r, zero);
+      break;
+    case 4:
+      for (int r = 0; r < 4; ++r) _mm_storeu_si128(p + r, zero);
+      break;
+    case 2:
+      _mm_storeu_si128(p, zero);
+      _mm_storeu_si128(p + 1, zero);
+      break;
+    case 1: _mm_storeu_si128(p, zero); break;
+    default:
+      for (int r = 0; r < rows; ++r) _mm_storeu_si128(p + r, zero);
+  }
+#else
+  std::memset(block, 0, static_cast<size_t>(rows) * 8 * sizeof(int16_t));
+#endif
+}
+
+}  // namespace
+
 int jpeg_output_component(JpegDecoder* c, int component) {
   JpegComponent& k = c->comp[component];
   k.block_x = 0;
@@ -457,13 +486,19 @@ int jpeg_output_component(JpegDecoder* c, int component) {
     if (steps & kStepDown) y += h;
     else if (steps & kStepUp) y -= h;
   }
-  const int16_t* mcu = c->coef;
+  // After its transform a block's coefficient rows that the transform reads
+  // (the first min(H, 8)) are cleared while they are in the cache, ready for
+  // the next MCU row's decode; the rows below are never read.
+  const int read_rows = (code & 0xFF) < 8 ? code & 0xFF : 8;
+  int16_t* mcu = c->coef;
   uint8_t* origin = c->samples;
   const int32_t advance = y * stride + x;
   for (int m = 0; m < c->mcus_in_region; ++m, mcu += 64 * c->blocks_per_mcu, origin += advance) {
     for (int i = 0; i < count; ++i) {
       uint8_t* out = origin + offset[i];
-      t(mcu + 64 * placed[i], out, stride);
+      int16_t* block = mcu + 64 * placed[i];
+      t(block, out, stride);
+      clear_rows(block, read_rows);
       if (doubler) doubler(n, out, stride);
     }
   }

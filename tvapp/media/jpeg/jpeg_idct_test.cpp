@@ -175,7 +175,6 @@ TEST(JpegIdct, ChromaOnTheLumaGrid) {
     cb[0] = 80;
     cb[1] = -40;
     cb[8] = 25;
-    ASSERT_EQ(jpeg_output_component(&r.c, 1), 0);
     std::vector<uint8_t> want(static_cast<size_t>(4 * n * n));
     if (n == 8) {
       ASSERT_TRUE(jpeg_idct(0x1010, cb, want.data(), 2 * n));
@@ -183,8 +182,37 @@ TEST(JpegIdct, ChromaOnTheLumaGrid) {
       ASSERT_TRUE(jpeg_idct(0x0C0C, cb, want.data(), 2 * n));
       upsample_h2v2(n, want.data(), 2 * n);
     }
+    ASSERT_EQ(jpeg_output_component(&r.c, 1), 0);
     for (int y = 0; y < 2 * n; ++y)
       for (int x = 0; x < 2 * n; ++x) ASSERT_EQ(r.at(x, y), want[y * 2 * n + x]) << x << "," << y;
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(cb[i], 0) << "cleared for the next row's decode: " << i;
+  }
+}
+
+// After its transform a block's coefficient rows that the transform reads
+// are zero again, the rows below them (never read) as the decode left them,
+// and the blocks of other components untouched.
+TEST(JpegIdct, TransformedBlocksAreClearedWhereTheTransformReads) {
+  struct Case {
+    int n;     // luma block n x n
+    int rows;  // rows read
+  } cases[] = {{1, 1}, {2, 2}, {4, 4}, {6, 6}, {8, 8}, {12, 8}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.n);
+    RowContext r(3, {0, 1, 2}, {0x01, 0x01, 0x01}, 2, k.n, k.n);
+    r.c.comp[0].block_code = static_cast<uint16_t>(k.n << 8 | k.n);
+    for (size_t i = 0; i < r.coef.size(); ++i) r.coef[i] = static_cast<int16_t>(i % 7 + 1);
+    const std::vector<int16_t> before = r.coef;
+    ASSERT_EQ(jpeg_output_component(&r.c, 0), 0);
+    for (int m = 0; m < 2; ++m) {
+      for (int b = 0; b < 3; ++b) {
+        for (int i = 0; i < 64; ++i) {
+          size_t at = static_cast<size_t>((m * 3 + b) * 64 + i);
+          int16_t want = b == 0 && i / 8 < k.rows ? 0 : before[at];
+          ASSERT_EQ(r.coef[at], want) << "MCU " << m << " block " << b << " coefficient " << i;
+        }
+      }
+    }
   }
 }
 
