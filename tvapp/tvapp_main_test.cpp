@@ -809,6 +809,37 @@ class MenuShot {
     return text;
   }
 
+  // What tesseract reads of one line of text drawn in `colour` (0xRRGGBB) over a translucent panel over the moving
+  // picture, in the canvas rectangle: the text keyed by its colour against what lies beneath it. The background is
+  // the shot's own with the strokes taken out (a morphological opening, a disk wider than a stroke); each point's
+  // share of the text colour over that background, its three channels together, makes the point black (all text)
+  // to white (none). The clean black-on-white line is enlarged, given a white margin and read as one line.
+  std::string read_keyed(const KitBox& b, uint32_t colour, const std::string& scratch) const {
+    const std::string crop = std::to_string((b.x2 - b.x1) * 4 / 3) + "x" + std::to_string((b.y2 - b.y1) * 4 / 3) + "+" +
+                             std::to_string(b.x1 * 4 / 3) + "+" + std::to_string(b.y1 * 4 / 3);
+    char text_colour[96];
+    std::snprintf(text_colour, sizeof text_colour, "tr=%.4f; tg=%.4f; tb=%.4f; ", (colour >> 16 & 0xFF) / 255.0,
+                  (colour >> 8 & 0xFF) / 255.0, (colour & 0xFF) / 255.0);
+    // u: the shot, v: its background; `share` the text's part of each point, 0 to 1.
+    const std::string key = std::string(text_colour) +
+                            "over=(u.r-v.r)+(u.g-v.g)+(u.b-v.b); span=(tr-v.r)+(tg-v.g)+(tb-v.b); "
+                            "share=max(0, min(1, over / max(span, 0.05))); 1 - share";
+    const std::string out = scratch + "/keyed.png";
+    if (std::system(("/usr/bin/convert " + file_ + " -crop " + crop +
+                     " +repage \\( +clone -morphology Open Disk:3 \\) " + "-fx '" + key +
+                     "' -colorspace Gray -resize 300% -bordercolor white -border 20 " + out)
+                        .c_str()) != 0)
+      return "";
+    std::string text;
+    FILE* p = popen(("tesseract " + out + " - -l eng --psm 7 2>/dev/null").c_str(), "r");
+    if (!p) return text;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    pclose(p);
+    return text;
+  }
+
   // The panel's pixels, 8-bit RGB row by row (1280 x 720).
   const std::vector<unsigned char>& pixels() const { return pixels_; }
 
@@ -3162,10 +3193,35 @@ constexpr uint8_t kEveningOk = 0x78, kEveningUp = 0x98, kEveningDown = 0x42, kEv
                   kEveningChannelUp = 0xA2, kEveningDot = 0x68, kEveningGuide = 0xC2;
 constexpr uint8_t kEveningDigits[] = {0xA8, 0x10, 0x90};
 
-// "Sun Mar 17 5:48 AM": the time and date banner's line for a GPS second in the Eastern zone without daylight saving
-// (the stream's STT says it is off).
-std::string eastern_banner_line(uint32_t gps) {
-  const time_t local = static_cast<time_t>(int64_t{gps} + 315964800 - 18 - 5 * 3600);
+// The stream's system time as dvbinfo reads its STT: the GPS second, the GPS-UTC offset, daylight saving.
+struct SystemTime {
+  bool read = false;
+  uint32_t gps = 0, gps_utc_offset = 0;
+  bool daylight_saving = false;
+};
+SystemTime dvbinfo_stt(const std::string& ts) {
+  SystemTime t;
+  FILE* p = popen(("dvbinfo -f " + ts + " -s table 2>/dev/null").c_str(), "r");
+  if (!p) return t;
+  char line[512];
+  bool stt = false, gps = false, offset = false;
+  while (std::fgets(line, sizeof line, p)) {
+    if (std::strstr(line, "ATSC ")) stt = std::strstr(line, "ATSC STT") != nullptr;
+    if (!stt) continue;
+    uint32_t n = 0;
+    if (std::sscanf(line, " System time (GPS): %u", &n) == 1) gps = (t.gps = n, true);
+    if (std::sscanf(line, " GPS-UTC Offset : %u", &n) == 1) offset = (t.gps_utc_offset = n, true);
+    if (std::strstr(line, "Daylight savings")) t.daylight_saving = std::strstr(line, ": off") == nullptr;
+  }
+  pclose(p);
+  t.read = gps && offset;
+  return t;
+}
+
+// "Sun Mar 17 5:48 AM": the time and date banner's line for a GPS second (less the GPS-UTC offset) in the Eastern
+// zone without daylight saving.
+std::string eastern_banner_line(uint32_t gps, uint32_t gps_utc_offset) {
+  const time_t local = static_cast<time_t>(int64_t{gps} + 315964800 - int64_t{gps_utc_offset} - 5 * 3600);
   tm t{};
   gmtime_r(&local, &t);
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -3453,25 +3509,34 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
         std::string::npos);
     const std::string name = shot.read(guide_name.x1, guide_name.y1, guide_name.x2, guide_name.y2, true, "eng", files);
     EXPECT_NE(name.find("KULX"), std::string::npos) << name;
-    const std::string line = eastern_banner_line(kGuideStreamTime);
-    // The time banner is translucent over the picture: read as it is, else its light text alone, by a threshold
-    // above the bars beneath (on the picture enlarged first: the thin strokes kept).
-    const std::string hour = line.substr(line.rfind(' ', line.size() - 4) + 1),
-                      day = line.substr(0, line.rfind(' ', line.size() - 4));
-    // The picture beneath moves: a shot whose bars defeat every read is followed by further shots (at most 50).
+    // The time banner's line: the STT's time as dvbinfo reads it from the stream, in the chosen zone, its minute or
+    // (the set's clock running on from the STT, a shot may come after the minute's end) the next.
+    const SystemTime stt = dvbinfo_stt(stream);
+    ASSERT_TRUE(stt.read) << "dvbinfo's reading of the stream's STT";
+    EXPECT_FALSE(stt.daylight_saving) << "the banner's line is made for a zone without daylight saving";
+    const std::array<std::string, 2> lines = {eastern_banner_line(stt.gps, stt.gps_utc_offset),
+                                              eastern_banner_line(stt.gps + 60, stt.gps_utc_offset)};
+    // The banner is translucent over the moving picture: its text, in the banner's colour, is keyed against the
+    // picture beneath before tesseract reads it. A shot whose moving picture still defeats the read is followed by
+    // another, at most ten shots.
+    constexpr uint32_t kTimeBannerText = 0xEEEEEE;  // the time banner's text colour
     std::string time;
-    const auto reads_time = [&](const MenuShot& s) {
-      for (const char* keep : {"", "-resize 300% -threshold 40% ", "-resize 300% -threshold 35% "}) {
-        time = s.read(clock.x1, clock.y1, clock.x2, clock.y2, true, "eng", files, keep);
-        if (time.find(hour) != std::string::npos && time.find(day) != std::string::npos) return true;
-      }
-      return false;
+    int time_shots = 1;
+    auto reads_time = [&](const MenuShot& s) {
+      time = s.read_keyed(clock, kTimeBannerText, files);
+      return time.find(lines[0]) != std::string::npos || time.find(lines[1]) != std::string::npos;
     };
-    // Over the moving test pattern tesseract does not always read the translucent banner's thin text: what it read
-    // is recorded, not asserted.
     MenuShot again;
-    const bool read = reads_time(shot) || shoot_until(r, png, again, taken, reads_time);
-    RecordProperty("time_banner", read ? "read" : "not read: " + time);
+    bool read = reads_time(shot);
+    for (; !read && time_shots < 10; ++time_shots) {
+      r.signal(SIGUSR1);
+      ASSERT_TRUE(r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken)) << r.out();
+      read = again.load(png) && reads_time(again);
+    }
+    if (read && time_shots > 1) pictures.keep(png, "info-10.1-time");
+    EXPECT_TRUE(read) << "\"" << lines[0] << "\" or \"" << lines[1] << "\" in the time banner, read: " << time;
+    RecordProperty("time_banner", time);
+    RecordProperty("time_banner_shots", time_shots);
     // LEFT closes the surf guide: 10.1's picture where it was; CH+ steps the active list.
     guide_seen();
     ASSERT_TRUE(remote_key(
