@@ -3519,11 +3519,11 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     // The banner is translucent over the moving picture: its text, in the banner's colour, is keyed against the
     // picture beneath before tesseract reads it. A shot whose moving picture still defeats the read is followed by
     // another, at most ten shots.
-    constexpr uint32_t kTimeBannerText = 0xEEEEEE;  // the time banner's text colour
+    constexpr uint32_t kTimeBannerColour = 0xEEEEEE;  // the time and date banner's text colour, as the GUI draws it
     std::string time;
     int time_shots = 1;
     auto reads_time = [&](const MenuShot& s) {
-      time = s.read_keyed(clock, kTimeBannerText, files);
+      time = s.read_keyed(clock, kTimeBannerColour, files);
       return time.find(lines[0]) != std::string::npos || time.find(lines[1]) != std::string::npos;
     };
     MenuShot again;
