@@ -809,6 +809,37 @@ class MenuShot {
     return text;
   }
 
+  // What tesseract reads of one line of text drawn in `colour` (0xRRGGBB) over a translucent panel over the moving
+  // picture, in the canvas rectangle: the text keyed by its colour against what lies beneath it. The background is
+  // the shot's own with the strokes taken out (a morphological opening, a disk wider than a stroke); each point's
+  // share of the text colour over that background, its three channels together, makes the point black (all text)
+  // to white (none). The clean black-on-white line is enlarged, given a white margin and read as one line.
+  std::string read_keyed(const KitBox& b, uint32_t colour, const std::string& scratch) const {
+    const std::string crop = std::to_string((b.x2 - b.x1) * 4 / 3) + "x" + std::to_string((b.y2 - b.y1) * 4 / 3) + "+" +
+                             std::to_string(b.x1 * 4 / 3) + "+" + std::to_string(b.y1 * 4 / 3);
+    char text_colour[96];
+    std::snprintf(text_colour, sizeof text_colour, "tr=%.4f; tg=%.4f; tb=%.4f; ", (colour >> 16 & 0xFF) / 255.0,
+                  (colour >> 8 & 0xFF) / 255.0, (colour & 0xFF) / 255.0);
+    // u: the shot, v: its background; `share` the text's part of each point, 0 to 1.
+    const std::string key = std::string(text_colour) +
+                            "over=(u.r-v.r)+(u.g-v.g)+(u.b-v.b); span=(tr-v.r)+(tg-v.g)+(tb-v.b); "
+                            "share=max(0, min(1, over / max(span, 0.05))); 1 - share";
+    const std::string out = scratch + "/keyed.png";
+    if (std::system(("/usr/bin/convert " + file_ + " -crop " + crop +
+                     " +repage \\( +clone -morphology Open Disk:3 \\) " + "-fx '" + key +
+                     "' -colorspace Gray -resize 300% -bordercolor white -border 20 " + out)
+                        .c_str()) != 0)
+      return "";
+    std::string text;
+    FILE* p = popen(("tesseract " + out + " - -l eng --psm 7 2>/dev/null").c_str(), "r");
+    if (!p) return text;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    pclose(p);
+    return text;
+  }
+
   // The panel's pixels, 8-bit RGB row by row (1280 x 720).
   const std::vector<unsigned char>& pixels() const { return pixels_; }
 
@@ -881,21 +912,33 @@ bool ir_key(const std::string& root, uint8_t command) {
   return sent;
 }
 
-// A remote key through the IR receiver's FIFO, waited for until the GUI got it (the console's "tvapp: middleware
-// event 1 {0, NAME}" once more than before). The receiver drops a code that was waiting when its reader came back
-// for the next one (the board's "HOSTLINK: Scancode" line never comes): such a code is sent again, one taken never.
-bool remote_key(TvappRun& r, const std::string& root, uint8_t command, const char* name) {
-  const std::string line = std::string("tvapp: middleware event 1 {0, ") + name + "}\n";
+// What the step after a key relies on: a bounded wait for the key's mark on the console or on the panel (a screenshot
+// condition through `shoot_until`).
+using KeyEffect = std::function<bool()>;
+
+// The console's `line` once more than it was when the effect was made (before its key is sent), within `seconds`.
+KeyEffect console_line(TvappRun& r, const std::string& line, int seconds = 30) {
+  const size_t before = count_of(r.out(), line);
+  return [&r, line, before, seconds] { return r.wait_for(line, before + 1, seconds); };
+}
+
+// A remote key, then its effect: the code into the IR receiver (its FIFO, or `send`: the window's keyboard), sent
+// again while board control's IR thread has not taken it, then `effect` waited for. The IR thread drops a code that
+// was already waiting when its read began (within 5 ms of it): the board's "HOSTLINK: Scancode[...]" line never comes
+// and the code goes again, at most four times, 5 s apart; a code taken is never sent again. The GUI loop keeps only
+// the newest of the keys still pending, so nothing goes on before the key has done what the next step relies on.
+bool remote_key(TvappRun& r, const std::string& root, uint8_t command, const KeyEffect& effect,
+                const std::function<bool()>& send = {}) {
   char scancode[40];
   std::snprintf(scancode, sizeof scancode, "HOSTLINK: Scancode[0x00FF%02X%02X]", command,
                 static_cast<uint8_t>(~command));
-  const size_t before = count_of(r.out(), line);
-  for (int tries = 0; tries < 5; ++tries) {
-    const size_t taken = count_of(r.out(), scancode);
-    if (!ir_key(root, command)) return false;
-    if (r.wait_for(scancode, taken + 1, 2)) return r.wait_for(line, before + 1);
+  const size_t before = count_of(r.out(), scancode);
+  bool taken = false;
+  for (int tries = 0; tries < 4 && !taken; ++tries) {
+    if (!(send ? send() : ir_key(root, command))) return false;
+    taken = r.wait_for(scancode, before + 1, 5);
   }
-  return false;
+  return taken && effect();
 }
 
 constexpr uint8_t kIrMenu = 0x58, kIrDown = 0x42;
@@ -965,8 +1008,7 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
     ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "the main screen is up: " << r.out();
     // The empty map's no-channel banner at (50, 30)-(430, 70) goes after its few seconds.
     ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
-    ASSERT_TRUE(ir_key(root, kIrMenu));
-    ASSERT_TRUE(r.wait_for("Menu key received by MenuSystem\n")) << r.out();
+    ASSERT_TRUE(remote_key(r, root, kIrMenu, console_line(r, "Menu key received by MenuSystem\n"))) << r.out();
     ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << "\"Set Up\" highlighted: " << r.out();
     MenuShot shot;
     size_t taken = 0;
@@ -1008,8 +1050,7 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
       EXPECT_NE(text.find(captions[i]), std::string::npos) << captions[i] << " in: " << text;
     }
     // DOWN: "Audio", whose right page, the sound settings, sits at (550, 85), 10 pixels nearer.
-    ASSERT_TRUE(ir_key(root, kIrDown));
-    ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on5\n")) << r.out();
+    ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, "MenuSystem detected highlight on5\n"))) << r.out();
     ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(253, 165), 0xFABE00); }))
         << "the amber fill on \"Audio\"";
     // Its title is centred over the page's 290 pixels from x 550, on rows 85 + 17 to 85 + 43.
@@ -1045,12 +1086,9 @@ TEST_F(Tvapp, ThePictureSettingsPageStandsAtItsPaneAndWithoutAPictureShowsTheAle
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "the main screen is up: " << r.out();
   MenuShot shot;
   size_t taken = 0;
-  ASSERT_TRUE(ir_key(root, kIrMenu));
-  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << r.out();
-  ASSERT_TRUE(ir_key(root, kIrDown));
-  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on5\n")) << r.out();
-  ASSERT_TRUE(ir_key(root, kIrDown));
-  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on4\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrMenu, console_line(r, "MenuSystem detected highlight on6\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, "MenuSystem detected highlight on5\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, "MenuSystem detected highlight on4\n"))) << r.out();
   // The picture row's amber fill, then the page's five captions where its rows stand.
   ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(253, 215), 0xFABE00); }))
       << r.out();
@@ -1065,10 +1103,8 @@ TEST_F(Tvapp, ThePictureSettingsPageStandsAtItsPaneAndWithoutAPictureShowsTheAle
   const std::string brightness = shot.read(580, 75 + 64, 690, 75 + 94, true, "eng", files);
   EXPECT_NE(brightness.find("Bright"), std::string::npos) << brightness;
   // Into the page: the alert over it, its button (82, 232)-(196, 262) focused (the frame drawn 0xD05090).
-  ASSERT_TRUE(ir_key(root, kIrRight));
-  ASSERT_TRUE(r.wait_for("MenuSystem detected action on4\n")) << r.out();
-  ASSERT_TRUE(remote_key(r, root, kIrOk, "ENTER")) << r.out();
-  ASSERT_TRUE(r.wait_for("MenuSystem detected action on20\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrRight, console_line(r, "MenuSystem detected action on4\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrOk, console_line(r, "MenuSystem detected action on20\n"))) << r.out();
   ASSERT_TRUE(
       shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(570 + 90, 75 + 247), 0xD05090, 8); }))
       << std::hex << shot.at(570 + 90, 75 + 247) << "\n"
@@ -1080,9 +1116,9 @@ TEST_F(Tvapp, ThePictureSettingsPageStandsAtItsPaneAndWithoutAPictureShowsTheAle
   EXPECT_NE(shot.first_light_column(600, 75 + 90, 830, 75 + 159), -1) << "the alert's message";
   EXPECT_TRUE(near(shot.at(565, 300), 0x323232, 8)) << std::hex << shot.at(565, 300) << ": the page beside it";
   // LEFT closes only the alert; the category list has the focus again.
-  ASSERT_TRUE(ir_key(root, kIrLeft));
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) {
-    return !near(s.at(570 + 90, 75 + 247), 0xD05090, 8);
+  ASSERT_TRUE(remote_key(r, root, kIrLeft, [&] {
+    return shoot_until(r, png, shot, taken,
+                       [](const MenuShot& s) { return !near(s.at(570 + 90, 75 + 247), 0xD05090, 8); });
   })) << r.out();
   EXPECT_EQ(r.out().find("Left key received by MenuSystem"), std::string::npos) << "LEFT was the alert's";
   EXPECT_NEAR(shot.first_light_column(566, 75 + 64 + 4, 640, 75 + 64 + 26), 590, 4) << "the page shows again";
@@ -1104,20 +1140,18 @@ TEST_F(Tvapp, AMenuPathReachesTheDateAndTimePageOnTheMiddlewaresClock) {
   TvappRun r("--board-root " + root + " --screenshot " + png, files, 120);
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "the main screen is up: " << r.out();
-  ASSERT_TRUE(ir_key(root, kIrMenu));
-  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrMenu, console_line(r, "MenuSystem detected highlight on6\n"))) << r.out();
   constexpr uint8_t kIrRight = 0xF8, kIrEnter = 0x78;
-  ASSERT_TRUE(ir_key(root, kIrRight));
-  ASSERT_TRUE(r.wait_for("MenuSystem detected action on6\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrRight, console_line(r, "MenuSystem detected action on6\n"))) << r.out();
   // The host's tuner shows no picture: DOWN skips "Scale Window" (0x216), which is not offered then.
   for (int id : {0x116, 0x46, 0x56, 0x76}) {
-    ASSERT_TRUE(ir_key(root, kIrDown));
-    ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on" + std::to_string(id) + "\n")) << r.out();
+    ASSERT_TRUE(
+        remote_key(r, root, kIrDown, console_line(r, "MenuSystem detected highlight on" + std::to_string(id) + "\n")))
+        << r.out();
   }
   EXPECT_EQ(r.out().find("MenuSystem detected highlight on" + std::to_string(0x216) + "\n"), std::string::npos);
   ASSERT_TRUE(r.wait_for("Calling TMW_GetTimeZone\n")) << "the page read the middleware's clock: " << r.out();
-  ASSERT_TRUE(ir_key(root, kIrEnter));
-  ASSERT_TRUE(r.wait_for("MenuSystem detected action on118\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "MenuSystem detected action on118\n"))) << r.out();
   MenuShot shot;
   size_t taken = 0;
   // The zone button (580, 265)-(770, 295): the dialogs' button frame 0x2850A0 at 250 over the outer panel.
@@ -1184,8 +1218,8 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   // (40, 80): outside it. Panel coordinates are 4/3 of the GUI's.
   auto frame = [&] { return png_pixel(shot, 75, 128); };
   auto row = [&] { return png_pixel(shot, 101, 155); };
-  ASSERT_TRUE(ir_key(root, 0x80));  // VIEW
-  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 77)\n")) << r.out();
+  // VIEW
+  ASSERT_TRUE(remote_key(r, root, 0x80, console_line(r, "(APP:ActiveApp: key 77)\n"))) << r.out();
   // The pop-up's opacity 240 shows its colours over the dark picture, all
   // scaled by one factor below 1: the first row's amber (0xFFC200) and the
   // panel's frame (0x5A3C78), neither drawn opaque.
@@ -1196,20 +1230,25 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   EXPECT_TRUE(scaled(row(), 0xFFC200, k)) << std::hex << row() << " " << k;
   EXPECT_TRUE(scaled(frame(), 0x5A3C78, k)) << std::hex << frame() << " " << k;
   EXPECT_EQ(png_pixel(shot, 53, 107), 0u) << "the dark picture beside it";
-  ASSERT_TRUE(ir_key(root, 0x80));  // VIEW again: the next mode, applied, the pop-up kept
-  ASSERT_TRUE(r.wait_for("trace: AspectPopUp: view mode 1\n")) << r.out();
+  // VIEW again: the next mode, applied, the pop-up kept
+  ASSERT_TRUE(remote_key(r, root, 0x80, console_line(r, "trace: AspectPopUp: view mode 1\n"))) << r.out();
   EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 77)\n"), 1u) << "the pop-up handled it";
-  ASSERT_TRUE(ir_key(root, 0xB8));  // LEFT closes it
-  EXPECT_TRUE(until_shown([&] { return row() == 0u; })) << "closed: " << std::hex << row();
+  // LEFT closes it
+  ASSERT_TRUE(remote_key(r, root, 0xB8, [&] { return until_shown([&] { return row() == 0u; }); }))
+      << "closed: " << std::hex << row();
   // VOL+ (0xE2): the volume bar's strip at (50, 460)-(910, 525), its slider's
   // track (the skin's 0x705030) right of the fill at GUI (810, 496).
   auto track = [&] { return png_pixel(shot, 1080, 661); };
   EXPECT_EQ(track(), 0u) << "no bar yet";
-  ASSERT_TRUE(ir_key(root, 0xE2));
-  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 46)\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, 0xE2, console_line(r, "(APP:ActiveApp: key 46)\n"))) << r.out();
   EXPECT_TRUE(until_shown([&] { return scaled(track(), 0x705030, 1.0); })) << std::hex << track();
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// The channel entry's typed text at (60, 484)-(180, 509) of the canvas (above its cursor mark): its black points.
+int channel_entry_text(const MenuShot& s) {
+  return s.count({60, 484, 180, 509}, [](uint32_t c) { return c == 0; });
 }
 
 // The remote's digits open the channel entry at (50, 460)-(190, 520) of the
@@ -1233,13 +1272,19 @@ TEST_F(Tvapp, RemoteDigitsOpenTheChannelEntryOnThePanel) {
   auto inside = [&] { return png_pixel(shot, 160, 667); };
   auto beside = [&] { return png_pixel(shot, 53, 667); };
   EXPECT_TRUE(until_shown([&] { return inside() == 0u; })) << "no entry yet: " << std::hex << inside();
-  ASSERT_TRUE(ir_key(root, 0x30));  // 4
-  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 14)\n")) << r.out();
-  EXPECT_TRUE(until_shown([&] { return inside() != 0u; })) << "the entry is drawn";
+  // 4
+  ASSERT_TRUE(remote_key(r, root, 0x30, console_line(r, "(APP:ActiveApp: key 14)\n"))) << r.out();
+  MenuShot typed;
+  EXPECT_TRUE(until_shown([&] { return inside() != 0u && typed.load(shot) && channel_entry_text(typed) > 0; }))
+      << "the entry is drawn with its digit";
   EXPECT_EQ(beside(), 0u) << "the dark picture beside it";
-  ASSERT_TRUE(ir_key(root, 0xB0));  // 5, to the open entry
-  ASSERT_TRUE(ir_key(root, 0x78));  // ENTER
-  ASSERT_TRUE(r.wait_for("(APP:ChannelEntry: major 45 minor -1)\n")) << r.out();
+  // 5, to the open entry: its field holds more of its black text (ENTER before it is drawn might overtake it).
+  const int four = channel_entry_text(typed);
+  ASSERT_TRUE(remote_key(
+      r, root, 0xB0, [&] { return until_shown([&] { return typed.load(shot) && channel_entry_text(typed) > four; }); }))
+      << four << " points of \"4\"";
+  // ENTER
+  ASSERT_TRUE(remote_key(r, root, 0x78, console_line(r, "(APP:ChannelEntry: major 45 minor -1)\n"))) << r.out();
   EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 15)\n"), 0u) << "the entry had the second digit";
   EXPECT_TRUE(until_shown([&] { return inside() == 0u; })) << "closed: " << std::hex << inside();
   // The middleware scans RF channel 45 (656-662 MHz: nothing there) and reports the end of the channel discovery.
@@ -1275,8 +1320,8 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
     const double k = static_cast<double>(got >> 16) / static_cast<double>(colour >> 16);
     return k > 0.6 && k < 240.0 / 255 + 0.01 && scaled(got, colour, k);
   };
-  ASSERT_TRUE(ir_key(root, 0x38));  // INPUT
-  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 83)\n")) << r.out();
+  // INPUT
+  ASSERT_TRUE(remote_key(r, root, 0x38, console_line(r, "(APP:ActiveApp: key 83)\n"))) << r.out();
   EXPECT_TRUE(until_shown([&] { return tinted(panel(56, 56), 0x5A3C78); })) << std::hex << panel(56, 56);
   const size_t rows = count_of(r.out(), "trace: InputPopUp: row ");
   ASSERT_GT(rows, 0u) << r.out();
@@ -1284,8 +1329,8 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
   EXPECT_TRUE(tinted(panel(56, bottom - 4), 0x5A3C78)) << rows << " rows: " << std::hex << panel(56, bottom - 4);
   EXPECT_EQ(panel(56, bottom + 3), 0u) << "the dark picture below its " << std::dec << rows << " rows";
   EXPECT_EQ(panel(45, 60), 0u) << "left of it";
-  ASSERT_TRUE(ir_key(root, 0xDA));  // FAV 1: the source list goes, the favourites come
-  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 20)\n")) << r.out();
+  // FAV 1: the source list goes, the favourites come
+  ASSERT_TRUE(remote_key(r, root, 0xDA, console_line(r, "(APP:ActiveApp: key 20)\n"))) << r.out();
   EXPECT_TRUE(until_shown([&] { return tinted(panel(60, 95), 0x285A50); })) << std::hex << panel(60, 95);
   // The entries the list shows: the channel on air (none tuned here) and the list's members.
   const std::string out = r.out();
@@ -1439,10 +1484,8 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
   constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrChannelUp = 0xA2;
-  ASSERT_TRUE(ir_key(root, kIrDigit2));
-  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 12)\n")) << r.out();
-  ASSERT_TRUE(ir_key(root, kIrEnter));
-  ASSERT_TRUE(r.wait_for("(APP:ChannelEntry: major 2 minor -1)\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, "(APP:ActiveApp: key 12)\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ChannelEntry: major 2 minor -1)\n"))) << r.out();
   ASSERT_TRUE(r.wait_for("frequency = 57000, demod = 8VSB", 1, 60)) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1, 90)) << r.out();
   const std::string scanned = r.out();
@@ -1460,8 +1503,7 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
 
   // The banner the key brings: the first "Show type" after the key.
   const std::string shown = "(APP:ChannelBanner: Show type ";
-  ASSERT_TRUE(ir_key(root, kIrChannelUp));
-  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 36)\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrChannelUp, console_line(r, "(APP:ActiveApp: key 36)\n"))) << r.out();
   const size_t from = r.out().find("(APP:ActiveApp: key 36)\n");
   std::string out = r.out();
   while (out.find(shown, from) == std::string::npos && r.wait_for(shown, count_of(out, shown) + 1, 60)) out = r.out();
@@ -1523,9 +1565,7 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   };
   for (int tries = 0; tries < 200 && !read; ++tries) {
     if (banner_gone()) {
-      const size_t shows = count_of(r.out(), shown);
-      ASSERT_TRUE(ir_key(root, kIrChannelUp));
-      ASSERT_TRUE(r.wait_for(shown, shows + 1, 60)) << r.out();
+      ASSERT_TRUE(remote_key(r, root, kIrChannelUp, console_line(r, shown, 60))) << r.out();
     }
     const int before = newest();
     r.signal(SIGUSR1);
@@ -1681,14 +1721,13 @@ int open_guide_with(TvappRun& r, const std::string& root, const std::string& png
                     int want) {
   constexpr uint8_t kIrGuide = 0xC2;
   const std::string found = "trace: Guide: events ";
-  size_t opened = count_of(r.out(), found);
   int events = -1;
   for (int tries = 0; tries < 10 && events != want; ++tries) {
-    if (events >= 0) {
-      if (!remote_key(r, root, kIrGuide, "GUIDE")) return -1;  // closes it
-      if (!shoot_until(r, png, shot, taken, [](const MenuShot& s) { return guide_row_text(s, 0) == 0; })) return -1;
-    }
-    if (!remote_key(r, root, kIrGuide, "GUIDE") || !r.wait_for(found, ++opened)) return -1;
+    if (events >= 0 && !remote_key(r, root, kIrGuide, [&] {  // closes it
+          return shoot_until(r, png, shot, taken, [](const MenuShot& s) { return guide_row_text(s, 0) == 0; });
+        }))
+      return -1;
+    if (!remote_key(r, root, kIrGuide, console_line(r, found))) return -1;
     const std::string out = r.out();
     events = std::atoi(out.c_str() + out.rfind(found) + found.size());
   }
@@ -1759,10 +1798,9 @@ TEST_F(Tvapp, TheAntennasGuideStreamShowsItsEventsInTheGuidesTwelveRows) {
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
   constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78;
-  ASSERT_TRUE(ir_key(root, kIrDigit2));
-  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 12)\n")) << r.out();
-  ASSERT_TRUE(ir_key(root, kIrEnter));
-  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1, 120)) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, "(APP:ActiveApp: key 12)\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ActiveApp: channel 10.1 acquired)\n", 120)))
+      << r.out();
   ASSERT_TRUE(r.wait_for("tvapp: middleware event 22 (56 bytes)\n", 1, 60)) << "10.1's guide changed: " << r.out();
   // The guide as it opens with every event, then its rows on the panel.
   MenuShot shot;
@@ -2100,34 +2138,18 @@ TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
   constexpr uint8_t kIrRight = 0xF8, kIrOk = 0x78, kIrDigit2 = 0x90;
   const std::string highlight = "MenuSystem detected highlight on";
-  ASSERT_TRUE(ir_key(root, kIrMenu));
-  ASSERT_TRUE(r.wait_for(highlight + "6\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrMenu, console_line(r, highlight + "6\n"))) << r.out();
   for (int row = 1; row <= 3; ++row) {  // down to Channel
-    const size_t seen = count_of(r.out(), highlight);
-    ASSERT_TRUE(ir_key(root, kIrDown));
-    ASSERT_TRUE(r.wait_for(highlight, seen + 1)) << r.out();
+    ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, highlight))) << r.out();
   }
   ASSERT_TRUE(r.wait_for(highlight + "3\n")) << r.out();
-  ASSERT_TRUE(ir_key(root, kIrRight));
-  ASSERT_TRUE(r.wait_for("MenuSystem detected action on3\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrRight, console_line(r, "MenuSystem detected action on3\n"))) << r.out();
   for (int id : {0x43, 0x53, 0x63}) {  // the additive, automatic and manual scan rows
-    ASSERT_TRUE(ir_key(root, kIrDown));
-    ASSERT_TRUE(r.wait_for(highlight + std::to_string(id) + "\n")) << r.out();
+    ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, highlight + std::to_string(id) + "\n"))) << r.out();
   }
-  ASSERT_TRUE(ir_key(root, kIrRight));
-  ASSERT_TRUE(r.wait_for("MenuSystem detected action on" + std::to_string(0x63) + "\n")) << r.out();
-  // A key the receiver read as soon as its read was issued counts as one cached before it and is dropped: a key
-  // is sent again until the board's input has taken it.
-  auto press = [&](uint8_t command) {
-    char taken_line[32];
-    std::snprintf(taken_line, sizeof taken_line, "Key[0x%02X] = ", command);
-    for (int tries = 0; tries < 5; ++tries) {
-      const size_t seen = count_of(r.out(), taken_line);
-      if (!ir_key(root, command)) return false;
-      if (r.wait_for(taken_line, seen + 1, 2)) return true;
-    }
-    return false;
-  };
+  ASSERT_TRUE(
+      remote_key(r, root, kIrRight, console_line(r, "MenuSystem detected action on" + std::to_string(0x63) + "\n")))
+      << r.out();
   MenuShot shot;
   size_t taken = 0;
   constexpr int kPageX = 560, kPageY = 85;
@@ -2135,38 +2157,35 @@ TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
   auto grey = [](uint32_t c) { return near(c, 0x808080, 4); };
   // The page has the focus: the focus frame (0xE0301E) 6 pixels round the entry (19, 86)-(79, 116).
   const KitBox frame{kPageX + 13, kPageY + 80, kPageX + 85, kPageY + 122};
-  ASSERT_TRUE(shoot_until(
-      r, png, shot, taken,
-      [&](const MenuShot& s) { return s.count(frame, [](uint32_t c) { return near(c, 0xE0301E, 12); }) > 100; }))
-      << std::hex << shot.at(frame.x1 + 2, frame.y1 + 2) << "\n"
-      << r.out();
+  auto entry_focused = [&] {
+    return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+      return s.count(frame, [](uint32_t c) { return near(c, 0xE0301E, 12); }) > 100;
+    });
+  };
+  ASSERT_TRUE(entry_focused()) << std::hex << shot.at(frame.x1 + 2, frame.y1 + 2) << "\n" << r.out();
+  // Seek focused: its amber fill.
+  auto seek_focused = [&] {
+    return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+      return s.count(seek, [](uint32_t c) { return near(c, 0xFFC200, 12); }) > 100;
+    });
+  };
   // RF 70 is no antenna channel: the middleware refuses it (2), the page says so and empties the entry.
   constexpr uint8_t kIrDigit7 = 0x08, kIrDigit0 = 0xA8, kIrUp = 0x98;
-  ASSERT_TRUE(press(kIrDigit7));
-  ASSERT_TRUE(press(kIrDigit0));
-  ASSERT_TRUE(r.wait_for("ChannelEntryButton: major 70 minor 0\n")) << r.out();
-  ASSERT_TRUE(press(kIrDown));
-  ASSERT_TRUE(press(kIrOk));
-  ASSERT_TRUE(r.wait_for("single scan error: 2\n")) << r.out();
+  const std::string entry = "ChannelEntryButton: major ";
+  ASSERT_TRUE(remote_key(r, root, kIrDigit7, console_line(r, entry + "7 minor 0\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrDigit0, console_line(r, entry + "70 minor 0\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrDown, seek_focused)) << std::hex << shot.at(seek.x1 + 10, seek.y1 + 5);
+  ASSERT_TRUE(remote_key(r, root, kIrOk, console_line(r, "single scan error: 2\n"))) << r.out();
   EXPECT_EQ(r.out().find("frequency = 57000, demod = 8VSB"), std::string::npos) << "nothing tuned";
-  ASSERT_TRUE(press(kIrUp));
   // The entry focused again before the digit: the GUI keeps only the newest key still pending.
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-    return s.count(frame, [](uint32_t c) { return near(c, 0xE0301E, 12); }) > 100;
-  })) << r.out();
-  ASSERT_TRUE(press(kIrDigit2));
-  ASSERT_TRUE(r.wait_for("ChannelEntryButton: major 2 minor 0\n")) << "the emptied entry takes the 2: " << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrUp, entry_focused)) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, entry + "2 minor 0\n")))
+      << "the emptied entry takes the 2: " << r.out();
   EXPECT_EQ(shot.count(seek, grey), 0) << "Seek is not grey before the scan";
-  ASSERT_TRUE(press(kIrDown));
-  // Seek focused: its amber fill.
-  ASSERT_TRUE(shoot_until(
-      r, png, shot, taken,
-      [&](const MenuShot& s) { return s.count(seek, [](uint32_t c) { return near(c, 0xFFC200, 12); }) > 100; }))
-      << std::hex << shot.at(seek.x1 + 10, seek.y1 + 5) << "\n"
-      << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrDown, seek_focused)) << std::hex << shot.at(seek.x1 + 10, seek.y1 + 5) << "\n"
+                                                          << r.out();
   const size_t before = r.out().size();
-  ASSERT_TRUE(press(kIrOk));
-  ASSERT_TRUE(r.wait_for("frequency = 57000, demod = 8VSB", 1, 60)) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrOk, console_line(r, "frequency = 57000, demod = 8VSB", 60))) << r.out();
   // While the scan runs (until the middleware's result reaches the page's list) Seek's caption is grey.
   const std::string completed = "ScanList: found " + oracle.back() + "\n";
   bool grey_seen = false;
@@ -2259,10 +2278,8 @@ TEST_F(Tvapp, TheCaptionVariantOfTheAntennasStreamShowsItsCaptionInThePicture) {
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
   constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrCaption = 0x52;
-  ASSERT_TRUE(ir_key(root, kIrDigit2));
-  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 12)\n")) << r.out();
-  ASSERT_TRUE(ir_key(root, kIrEnter));
-  ASSERT_TRUE(r.wait_for("(APP:ChannelEntry: major 2 minor -1)\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, "(APP:ActiveApp: key 12)\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ChannelEntry: major 2 minor -1)\n"))) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1, 90)) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n", 1, 30)) << r.out();
   // The caption window on the panel: (207, 167)-(1147, 241), its rows 37 lines high; on the GUI's canvas as below.
@@ -2274,17 +2291,18 @@ TEST_F(Tvapp, TheCaptionVariantOfTheAntennasStreamShowsItsCaptionInThePicture) {
   // Captions off (the settings' default): the picture's bars where the window will stand, once the picture shows.
   EXPECT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return s.count(window, black) < area / 5; }))
       << "the picture without a caption: " << shot.count(window, black) << " of " << area << " points black";
-  ASSERT_TRUE(remote_key(r, root, kIrCaption, "CAPTION")) << r.out();
-  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 76)\n")) << "the pop-up opens: " << r.out();
-  ASSERT_TRUE(remote_key(r, root, kIrCaption, "CAPTION")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrCaption, console_line(r, "(APP:ActiveApp: key 76)\n")))
+      << "the pop-up opens: " << r.out();
   // The window's rows come with the pictures' user data (written again every half second): shots until one shows
   // both rows whole.
   std::string first, second;
-  const bool read = shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-    first = s.read(first_row.x1, first_row.y1, first_row.x2, first_row.y2, true, "eng", files);
-    second = s.read(second_row.x1, second_row.y1, second_row.x2, second_row.y2, true, "eng", files);
-    return first.find("HELLO FROM SERVICE ONE") != std::string::npos &&
-           second.find("SECOND ROW OF ONE") != std::string::npos;
+  const bool read = remote_key(r, root, kIrCaption, [&] {
+    return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+      first = s.read(first_row.x1, first_row.y1, first_row.x2, first_row.y2, true, "eng", files);
+      second = s.read(second_row.x1, second_row.y1, second_row.x2, second_row.y2, true, "eng", files);
+      return first.find("HELLO FROM SERVICE ONE") != std::string::npos &&
+             second.find("SECOND ROW OF ONE") != std::string::npos;
+    });
   });
   ASSERT_TRUE(read) << "read: " << first << " / " << second << "\n" << r.out();
   RecordProperty("caption_shots", static_cast<int>(taken));
@@ -2672,8 +2690,9 @@ TEST_F(Tvapp, TheWindowShowsTheScreenshotsFramesAndItsKeysMoveTheMenusFocus) {
   ASSERT_TRUE(same_frames(shot, &differ)) << "pixels that differ: " << differ;
   EXPECT_FALSE(near(shot.at(253, 115), 0xFABE00)) << "no menu yet";
   ASSERT_EQ(command_output(x + "xdotool windowfocus --sync " + id), "");
-  ASSERT_EQ(command_output(x + "xdotool key m"), "");
-  ASSERT_TRUE(r.wait_for("Menu key received by MenuSystem\n")) << r.out();
+  // M is the remote's MENU (0x58), Down its DOWN (0x42), each typed again while the board has not taken it.
+  auto typed = [&](const char* key) { return [&x, key] { return command_output(x + "xdotool key " + key).empty(); }; };
+  ASSERT_TRUE(remote_key(r, root, 0x58, console_line(r, "Menu key received by MenuSystem\n"), typed("m"))) << r.out();
   ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << "\"Set Up\" highlighted: " << r.out();
   EXPECT_NE(r.out().find("@$ BCM:HOSTLINK: Scancode[0x00FF58A7], Key[0x58] = KOVA_KEY_MENU $@\n"), std::string::npos)
       << "M went in as the remote's MENU: " << r.out();
@@ -2685,8 +2704,8 @@ TEST_F(Tvapp, TheWindowShowsTheScreenshotsFramesAndItsKeysMoveTheMenusFocus) {
     return false;
   };
   ASSERT_TRUE(focused(115)) << "the amber fill on \"Set Up\" in the window; pixels that differ: " << differ;
-  ASSERT_EQ(command_output(x + "xdotool key Down"), "");
-  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on5\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, 0x42, console_line(r, "MenuSystem detected highlight on5\n"), typed("Down")))
+      << r.out();
   EXPECT_NE(r.out().find("@$ BCM:HOSTLINK: Scancode[0x00FF42BD], Key[0x42] = KOVA_KEY_DOWN $@\n"), std::string::npos)
       << r.out();
   ASSERT_TRUE(focused(165)) << "the amber fill on \"Audio\" in the window; pixels that differ: " << differ;
@@ -2765,19 +2784,6 @@ bool usb_stick(const std::string& dir, std::string* image, std::string* log) {
   }
   *image = dir + "/stick.img";
   return disktest::fat32_stick(*image, dir + "/tree", 40, log);
-}
-
-// One remote key through the IR receiver's FIFO, once board control's IR thread has taken it: the thread drops a
-// code that was already waiting when its read began (within 5 ms), so a code it did not take is sent again.
-bool press(TvappRun& r, const std::string& root, uint8_t command) {
-  char taken[64];
-  std::snprintf(taken, sizeof taken, "HOSTLINK: Scancode[0x00FF%02X%02X]", command, static_cast<uint8_t>(~command));
-  const size_t before = count_of(r.out(), taken);
-  for (int tries = 0; tries < 5; ++tries) {
-    if (!ir_key(root, command)) return false;
-    if (r.wait_for(taken, before + 1, 2)) return true;
-  }
-  return false;
 }
 
 // mpg123's decode of an MP3 file: 16-bit stereo, interleaved.
@@ -2984,18 +2990,24 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   EXPECT_NE(photos_button.find("Photos"), std::string::npos) << photos_button;
   // UP focuses "Music" at (510, 240)-(670, 280), UP again "Photos"; OK makes the photos the main window's source,
   // which opens the browser.
-  ASSERT_TRUE(press(r, root, kIrUp));
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(507, 238), kFocusFrame, 6); }))
+  ASSERT_TRUE(remote_key(r, root, kIrUp,
+                         [&] {
+                           return shoot_until(r, png, shot, taken,
+                                              [](const MenuShot& s) { return near(s.at(507, 238), kFocusFrame, 6); });
+                         }))
       << std::hex << shot.at(507, 238) << "\n"
       << r.out();
-  ASSERT_TRUE(press(r, root, kIrUp));
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(507, 188), kFocusFrame, 6); }))
+  ASSERT_TRUE(remote_key(r, root, kIrUp,
+                         [&] {
+                           return shoot_until(r, png, shot, taken,
+                                              [](const MenuShot& s) { return near(s.at(507, 188), kFocusFrame, 6); });
+                         }))
       << std::hex << shot.at(507, 188) << "\n"
       << r.out();
   keep_shot(png, "usb-2b-photos-focused");
   const size_t chosen = r.out().size();
-  ASSERT_TRUE(press(r, root, kIrEnter));
-  ASSERT_TRUE(r.wait_for("trace: media scan status: source type 7 chosen\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "trace: media scan status: source type 7 chosen\n")))
+      << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: media browser in mode 1)\n")) << r.out();
   // The grid's first cell focused at (405, 31)-(521, 147); the help line "1 of 3 - DATE -" over "/a_plain.jpg".
   ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(409, 35), kFocusFrame, 6); }))
@@ -3043,15 +3055,17 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   expect_thumbnail(shot, 2);
 
   // RIGHT: the turned photo; PLAY shows it full screen.
-  ASSERT_TRUE(press(r, root, kIrRight));
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(545, 35), kFocusFrame, 6); }))
+  ASSERT_TRUE(remote_key(r, root, kIrRight,
+                         [&] {
+                           return shoot_until(r, png, shot, taken,
+                                              [](const MenuShot& s) { return near(s.at(545, 35), kFocusFrame, 6); });
+                         }))
       << std::hex << shot.at(545, 35) << "\n"
       << r.out();
   EXPECT_NE(shot.read(20, 403, 200, 426, true, "eng", files).find("b_turned.jpg"), std::string::npos);
   expect_thumbnail(shot, 0);
   const size_t played = r.out().size();
-  ASSERT_TRUE(press(r, root, kIrPlay));
-  ASSERT_TRUE(r.wait_for("trace: full-screen viewer: photo rendered ")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrPlay, console_line(r, "trace: full-screen viewer: photo rendered "))) << r.out();
   const std::string viewed = r.out().substr(played);
   EXPECT_NE(viewed.find("Calling TMW_RenderPhoto for photo "), std::string::npos) << viewed;
   EXPECT_NE(viewed.find("tvapp: middleware event 43 (8 bytes)\n"), std::string::npos) << "rendered without error";
@@ -3074,12 +3088,10 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
     EXPECT_EQ(lit.y2 - lit.y1, 720);
     RecordProperty("full_screen_centi_db", static_cast<int>(db * 100));
   }
-  ASSERT_TRUE(press(r, root, kIrStop));
-  ASSERT_TRUE(r.wait_for("trace: media viewer closed\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrStop, console_line(r, "trace: media viewer closed\n"))) << r.out();
 
   // MUSIC: the music list, its one song focused; OK plays it and the player's strip names it.
-  ASSERT_TRUE(press(r, root, kIrMusic));
-  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: media browser in mode 2)\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrMusic, console_line(r, "(APP:ActiveApp: media browser in mode 2)\n"))) << r.out();
   std::string help;
   ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
     help = s.read(20, 375, 215, 396, true, "eng", files);
@@ -3087,8 +3099,7 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   })) << help;
   EXPECT_NE(help.find("song"), std::string::npos) << help;
   keep_shot(png, "usb-5-music-list");
-  ASSERT_TRUE(press(r, root, kIrEnter));
-  ASSERT_TRUE(r.wait_for("trace: music play the chosen song ")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "trace: music play the chosen song "))) << r.out();
   std::string title;
   ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
     title = s.read(245, 35, 400, 62, true, "eng", files);
@@ -3183,20 +3194,40 @@ class EveningPictures {
   int steps_ = 0;
 };
 
-// The remote's keys of the evening (command bytes and the names the console gives them).
-struct RemoteKey {
-  uint8_t command;
-  const char* name;
-};
-constexpr RemoteKey kEveningOk{0x78, "ENTER"}, kEveningUp{0x98, "UP"}, kEveningDown{0x42, "DOWN"},
-    kEveningLeft{0xB8, "LEFT"}, kEveningInfo{0x00, "INFO"}, kEveningChannelUp{0xA2, "CHANNEL_UP"},
-    kEveningDot{0x68, "DOT"};
-constexpr RemoteKey kEveningDigits[] = {{0xA8, "DIGIT_0"}, {0x10, "DIGIT_1"}, {0x90, "DIGIT_2"}};
+// The remote's keys of the evening (their command bytes).
+constexpr uint8_t kEveningOk = 0x78, kEveningUp = 0x98, kEveningDown = 0x42, kEveningLeft = 0xB8, kEveningInfo = 0x00,
+                  kEveningChannelUp = 0xA2, kEveningDot = 0x68, kEveningGuide = 0xC2;
+constexpr uint8_t kEveningDigits[] = {0xA8, 0x10, 0x90};
 
-// "Sun Mar 17 5:48 AM": the time and date banner's line for a GPS second in the Eastern zone without daylight saving
-// (the stream's STT says it is off).
-std::string eastern_banner_line(uint32_t gps) {
-  const time_t local = static_cast<time_t>(int64_t{gps} + 315964800 - 18 - 5 * 3600);
+// The stream's system time as dvbinfo reads its STT: the GPS second, the GPS-UTC offset, daylight saving.
+struct SystemTime {
+  bool read = false;
+  uint32_t gps = 0, gps_utc_offset = 0;
+  bool daylight_saving = false;
+};
+SystemTime dvbinfo_stt(const std::string& ts) {
+  SystemTime t;
+  FILE* p = popen(("dvbinfo -f " + ts + " -s table 2>/dev/null").c_str(), "r");
+  if (!p) return t;
+  char line[512];
+  bool stt = false, gps = false, offset = false;
+  while (std::fgets(line, sizeof line, p)) {
+    if (std::strstr(line, "ATSC ")) stt = std::strstr(line, "ATSC STT") != nullptr;
+    if (!stt) continue;
+    uint32_t n = 0;
+    if (std::sscanf(line, " System time (GPS): %u", &n) == 1) gps = (t.gps = n, true);
+    if (std::sscanf(line, " GPS-UTC Offset : %u", &n) == 1) offset = (t.gps_utc_offset = n, true);
+    if (std::strstr(line, "Daylight savings")) t.daylight_saving = std::strstr(line, ": off") == nullptr;
+  }
+  pclose(p);
+  t.read = gps && offset;
+  return t;
+}
+
+// "Sun Mar 17 5:48 AM": the time and date banner's line for a GPS second (less the GPS-UTC offset) in the Eastern
+// zone without daylight saving.
+std::string eastern_banner_line(uint32_t gps, uint32_t gps_utc_offset) {
+  const time_t local = static_cast<time_t>(int64_t{gps} + 315964800 - int64_t{gps_utc_offset} - 5 * 3600);
   tm t{};
   gmtime_r(&local, &t);
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -3288,11 +3319,9 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     if (read) pictures.keep(png, step);
     return read ? word : "\"" + word + "\" not read, but: " + said;
   };
-  auto key = [&](TvappRun& r, const RemoteKey& k) { return remote_key(r, root, k.command, k.name); };
-  // The set's own word for the last step, after the key.
-  auto then = [&](TvappRun& r, const RemoteKey& k, const std::string& line) {
-    const size_t before = count_of(r.out(), line);
-    return key(r, k) && r.wait_for(line, before + 1);
+  // A key, then the set's own word for it (its console line once more than before the key).
+  auto then = [&](TvappRun& r, uint8_t k, const std::string& line) {
+    return remote_key(r, root, k, console_line(r, line));
   };
   // The channel banner's line of 10.1: its number in the banner's number view (its blue), its short name "KULX" in
   // light grey over the translucent banner over the picture, read through a threshold between them.
@@ -3305,9 +3334,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     bool read = false;
     for (int tries = 0; tries < 3 && !read; ++tries) {
       if (tries > 0) {
-        const size_t lines = count_of(r.out(), line);
-        ASSERT_TRUE(key(r, kEveningChannelUp));
-        ASSERT_TRUE(r.wait_for(line, lines + 1, 60)) << r.out();
+        ASSERT_TRUE(remote_key(r, root, kEveningChannelUp, console_line(r, line, 60))) << r.out();
       }
       const size_t closes = count_of(r.out(), closed);
       ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
@@ -3355,10 +3382,12 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     EXPECT_EQ(shows(r, title, "Antenna", "antenna-or-cable"), "Antenna");
     // UP focuses "Antenna": the navigator's marker (the skin's blue 0x2060E0) moves from beside "Cable" at
     // (527, 270) of the canvas to beside "Antenna" at (527, 229); OK stores the input the focus names.
-    ASSERT_TRUE(key(r, kEveningUp));
-    ASSERT_TRUE(shoot_until(
-        r, png, shot, taken,
-        [](const MenuShot& s) { return near(s.at(527, 229), 0x2060E0, 8) && !near(s.at(527, 270), 0x2060E0, 8); }))
+    ASSERT_TRUE(remote_key(r, root, kEveningUp,
+                           [&] {
+                             return shoot_until(r, png, shot, taken, [](const MenuShot& s) {
+                               return near(s.at(527, 229), 0x2060E0, 8) && !near(s.at(527, 270), 0x2060E0, 8);
+                             });
+                           }))
         << std::hex << shot.at(527, 229) << "\n"
         << r.out();
     pictures.keep(png, "antenna");
@@ -3451,30 +3480,25 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
   };
   const std::string wake =
       "--board-root " + root + " --antenna " + stream + " --screenshot " + png + " --power-on-reason 1";
-  // A channel typed on the remote: its digits and the dot, each once the entry's field at (60, 484)-(180, 509) of the
-  // canvas (above its cursor mark) holds more of its black text than before, the first once the entry's box stands
-  // at (50, 460) (the GUI loop keeps only the newest of the keys still pending), then ENTER.
-  auto text_points = [](const MenuShot& s) { return s.count({60, 484, 180, 509}, [](uint32_t c) { return c == 0; }); };
-  auto enter = [&](TvappRun& r, int major, int minor) {
+  // A channel typed on the remote: its digits and the dot, each waited for until the entry's field at (60, 484)-(180,
+  // 509) of the canvas (above its cursor mark) holds more of its black text than before, the first until the entry's
+  // box stands at (50, 460) (the GUI loop keeps only the newest of the keys still pending), then ENTER, waited for
+  // until the channel's acquisition (the set prints a line for each of its status reports).
+  auto tune = [&](TvappRun& r, int major, int minor) {
     const std::string number = std::to_string(major) + "." + std::to_string(minor);
     int before = 0;
     for (char c : number) {
-      if (!key(r, c == '.' ? kEveningDot : kEveningDigits[c - '0'])) return false;
       const bool first = before == 0;
-      if (!shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-            return s.at(55, 470) != 0 && text_points(s) > before && (!first || text_points(s) < 60 * 25 / 2);
+      if (!remote_key(r, root, c == '.' ? kEveningDot : kEveningDigits[c - '0'], [&] {
+            return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+              return s.at(55, 470) != 0 && channel_entry_text(s) > before &&
+                     (!first || channel_entry_text(s) < 60 * 25 / 2);
+            });
           }))
         return false;
-      before = text_points(shot);
+      before = channel_entry_text(shot);
     }
-    return key(r, kEveningOk);
-  };
-  // The channel typed, then its acquisition (the set prints a line for each of its status reports).
-  auto tune = [&](TvappRun& r, int major, int minor) {
-    const std::string acquired =
-        "(APP:ActiveApp: channel " + std::to_string(major) + "." + std::to_string(minor) + " acquired)\n";
-    const size_t before = count_of(r.out(), acquired);
-    return enter(r, major, minor) && r.wait_for(acquired, before + 1, 60);
+    return remote_key(r, root, kEveningOk, console_line(r, "(APP:ActiveApp: channel " + number + " acquired)\n", 60));
   };
   {
     taken = 0;
@@ -3491,35 +3515,44 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
         std::string::npos);
     const std::string name = shot.read(guide_name.x1, guide_name.y1, guide_name.x2, guide_name.y2, true, "eng", files);
     EXPECT_NE(name.find("KULX"), std::string::npos) << name;
-    const std::string line = eastern_banner_line(kGuideStreamTime);
-    // The time banner is translucent over the picture: read as it is, else its light text alone, by a threshold
-    // above the bars beneath (on the picture enlarged first: the thin strokes kept).
-    const std::string hour = line.substr(line.rfind(' ', line.size() - 4) + 1),
-                      day = line.substr(0, line.rfind(' ', line.size() - 4));
-    // The picture beneath moves: a shot whose bars defeat every read is followed by further shots (at most 50).
+    // The time banner's line: the STT's time as dvbinfo reads it from the stream, in the chosen zone, its minute or
+    // (the set's clock running on from the STT, a shot may come after the minute's end) the next.
+    const SystemTime stt = dvbinfo_stt(stream);
+    ASSERT_TRUE(stt.read) << "dvbinfo's reading of the stream's STT";
+    EXPECT_FALSE(stt.daylight_saving) << "the banner's line is made for a zone without daylight saving";
+    const std::array<std::string, 2> lines = {eastern_banner_line(stt.gps, stt.gps_utc_offset),
+                                              eastern_banner_line(stt.gps + 60, stt.gps_utc_offset)};
+    // The banner is translucent over the moving picture: its text, in the banner's colour, is keyed against the
+    // picture beneath before tesseract reads it. A shot whose moving picture still defeats the read is followed by
+    // another, at most ten shots.
+    constexpr uint32_t kTimeBannerColour = 0xEEEEEE;  // the time and date banner's text colour, as the GUI draws it
     std::string time;
-    const auto reads_time = [&](const MenuShot& s) {
-      for (const char* keep : {"", "-resize 300% -threshold 40% ", "-resize 300% -threshold 35% "}) {
-        time = s.read(clock.x1, clock.y1, clock.x2, clock.y2, true, "eng", files, keep);
-        if (time.find(hour) != std::string::npos && time.find(day) != std::string::npos) return true;
-      }
-      return false;
+    int time_shots = 1;
+    auto reads_time = [&](const MenuShot& s) {
+      time = s.read_keyed(clock, kTimeBannerColour, files);
+      return time.find(lines[0]) != std::string::npos || time.find(lines[1]) != std::string::npos;
     };
-    // Over the moving test pattern tesseract does not always read the translucent banner's thin text: what it read
-    // is recorded, not asserted.
     MenuShot again;
-    const bool read = reads_time(shot) || shoot_until(r, png, again, taken, reads_time);
-    RecordProperty("time_banner", read ? "read" : "not read: " + time);
+    bool read = reads_time(shot);
+    for (; !read && time_shots < 10; ++time_shots) {
+      r.signal(SIGUSR1);
+      ASSERT_TRUE(r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken)) << r.out();
+      read = again.load(png) && reads_time(again);
+    }
+    if (read && time_shots > 1) pictures.keep(png, "info-10.1-time");
+    EXPECT_TRUE(read) << "\"" << lines[0] << "\" or \"" << lines[1] << "\" in the time banner, read: " << time;
+    RecordProperty("time_banner", time);
+    RecordProperty("time_banner_shots", time_shots);
     // LEFT closes the surf guide: 10.1's picture where it was; CH+ steps the active list.
     guide_seen();
-    ASSERT_TRUE(key(r, kEveningLeft));
-    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return guide_gone(s, "10.1"); }))
+    ASSERT_TRUE(remote_key(
+        r, root, kEveningLeft,
+        [&] { return shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return guide_gone(s, "10.1"); }); }))
         << (pictures.keep(png, "guide-not-gone"), guide_left(shot)) << r.out();
     expect_picture(r, "picture-10.1");
     const std::string shown = "(APP:ChannelBanner: Show type ";
     const size_t from = r.out().size();
-    ASSERT_TRUE(key(r, kEveningChannelUp));
-    ASSERT_TRUE(r.wait_for(shown, count_of(r.out().substr(0, from), shown) + 1)) << r.out();
+    ASSERT_TRUE(remote_key(r, root, kEveningChannelUp, console_line(r, shown))) << r.out();
     std::string after = r.out().substr(from);
     const int type = std::atoi(after.c_str() + after.find(shown) + shown.size());
     RecordProperty("channel_up_banner", type);
@@ -3558,8 +3591,9 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
         shot.read(guide_number.x1, guide_number.y1, guide_number.x2, guide_number.y2, true, "eng", files).find("10.2"),
         std::string::npos);
     guide_seen();
-    ASSERT_TRUE(key(r, kEveningLeft));
-    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return guide_gone(s, "10.2"); }))
+    ASSERT_TRUE(remote_key(
+        r, root, kEveningLeft,
+        [&] { return shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return guide_gone(s, "10.2"); }); }))
         << (pictures.keep(png, "guide-not-gone"), guide_left(shot)) << r.out();
     // Back on 10.1, the guide.
     ASSERT_TRUE(tune(r, 10, 1)) << r.out();
@@ -3575,16 +3609,17 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     std::array<uint32_t, 6> list_colours{};
     for (size_t i = 0; i < list_points.size(); ++i)
       list_colours[i] = shot.at(list_points[i].first, list_points[i].second);
-    ASSERT_TRUE(remote_key(r, root, 0xC2, "GUIDE"));  // closes it
-    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-      int kept = 0;
-      for (size_t i = 0; i < list_points.size(); ++i)
-        kept += near(s.at(list_points[i].first, list_points[i].second), list_colours[i], 12) ? 1 : 0;
-      if (kept > 1) return false;
-      if (guide_row_text(s, 0) == 0) return true;
-      const int y = kGuideFirstRowY;
-      return s.read(kGuideListX + 68, y + 2, kGuideListX + 338, y + 30, true, "eng", files).find(due.front().title) ==
-             std::string::npos;
+    ASSERT_TRUE(remote_key(r, root, kEveningGuide, [&] {  // closes it
+      return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+        int kept = 0;
+        for (size_t i = 0; i < list_points.size(); ++i)
+          kept += near(s.at(list_points[i].first, list_points[i].second), list_colours[i], 12) ? 1 : 0;
+        if (kept > 1) return false;
+        if (guide_row_text(s, 0) == 0) return true;
+        const int y = kGuideFirstRowY;
+        return s.read(kGuideListX + 68, y + 2, kGuideListX + 338, y + 30, true, "eng", files).find(due.front().title) ==
+               std::string::npos;
+      });
     })) << r.out();
     // Standby on 10.2.
     ASSERT_TRUE(tune(r, 10, 2)) << r.out();
@@ -3607,8 +3642,9 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     EXPECT_EQ(shows(r, guide_name, "TelXito", "woken-on-10.2"), "TelXito");
     EXPECT_NE(panel_brightest(png), "0") << "the wake lights the panel again";
     guide_seen();
-    ASSERT_TRUE(key(r, kEveningLeft));
-    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return guide_gone(s, "10.2"); }))
+    ASSERT_TRUE(remote_key(
+        r, root, kEveningLeft,
+        [&] { return shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return guide_gone(s, "10.2"); }); }))
         << (pictures.keep(png, "guide-not-gone"), guide_left(shot)) << r.out();
     // A locked rating, on 10.1: the stream's events carry no rating, so the parental page's "Unrated Show" set to "Off"
     // (0x117, its choice page's second row at (575, 183) of the canvas, focused in the rows' teal) locks them.
