@@ -41,6 +41,7 @@
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/photo_viewer.h"
 #include "tvapp/gui/multimedia/scan_status.h"
+#include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/screen/program_manager.h"
@@ -83,11 +84,6 @@ PersistentData::PersistentData* store() {
 }
 
 Structures::InputSource* sources(ActiveApp* a) { return a->navigator ? &a->navigator->Sources : nullptr; }
-
-Core::KeyEvent* pressed_key(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
-}
 
 void set_gui_shown(uint8_t shown) {
   if (MainApp::Root* root = MainApp_Root_Get()) root->guiShown = shown;
@@ -577,7 +573,7 @@ KitClass ActiveAppClass = {
 
 int32_t MainApp_ActiveApp_HandleEvent(XObject* self, XObject* event) {
   auto* a = static_cast<ActiveApp*>(self);
-  if (Core::KeyEvent* k = pressed_key(event)) return handle_key(a, k);
+  if (Core::KeyEvent* k = kit_pressed_key(event)) return handle_key(a, k);
   return handle_other(a, event);
 }
 

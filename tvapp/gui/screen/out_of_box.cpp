@@ -9,6 +9,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/main_screen.h"
+#include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/screen/setup_wizard.h"
 #include "tvapp/gui/widgets/navigator.h"
 #include "tvapp/gui/widgets/widget_class.h"
@@ -36,11 +37,6 @@ Core::String* lang(uint32_t first) {
       {KitText{&kOutOfBoxTexts, first}, KitText{&kOutOfBoxTexts, first + 1}, KitText{&kOutOfBoxTexts, first + 2}}});
 }
 Core::String* text(uint32_t id) { return kit_text({&kOutOfBoxTexts, id}); }
-
-Core::KeyEvent* pressed(XObject* event) {
-  auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  return k && k->Down ? k : nullptr;
-}
 
 SetupWizard* wizard_of(const Core::View* d) {
   return d ? kit_as<SetupWizard>(d->parent, MainApp::SetupWizardClass) : nullptr;
@@ -310,7 +306,7 @@ void zones_mark(XObject* self) {
 
 int32_t zones_handle(XObject* self, XObject* event) {
   TimeZoneList* l = as_zones(self);
-  if (auto* k = pressed(event)) {
+  if (auto* k = kit_pressed_key(event)) {
     if (k->Code == kUp || k->Code == kDown) {
       l->Scroll(1, k->Code == kUp ? -1 : 1);
       kit_post(kit_slot(l, zones_arrows), l);
@@ -378,7 +374,7 @@ void zone_mark(XObject* self) {
 
 // LEFT and RIGHT move between the Back button and the form or list; UP and DOWN stop here.
 int32_t step_keys(Core::Group* d, XObject* event) {
-  Core::KeyEvent* k = pressed(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return -1;
   switch (k->Code) {
     case kLeft: kit_focus_next(d, 0); return 1;
@@ -491,7 +487,7 @@ void form_mark(XObject* self) {
 
 int32_t form_handle(XObject* self, XObject* event) {
   ChoiceForm* f = as_form(self);
-  if (Core::KeyEvent* k = pressed(event)) {
+  if (Core::KeyEvent* k = kit_pressed_key(event)) {
     if (k->Code == kUp) return kit_focus_next(f, 0), 1;
     if (k->Code == kDown) return kit_focus_next(f, 1), 1;
     if (f->Dialog) {
@@ -564,7 +560,7 @@ void choice_mark(XObject* self) {
 
 int32_t choice_handle(XObject* self, XObject* event) {
   ChoiceDialog* d = as_choice(self);
-  Core::KeyEvent* k = pressed(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (k && k->Code == 1 && is_dst(d)) {
     kit_post(kit_slot(d, next_with_time_zone), d);
     return 1;
@@ -707,7 +703,7 @@ void result_mark(XObject* self) {
 }
 
 int32_t two_button_handle(XObject* self, XObject* event) {
-  Core::KeyEvent* k = pressed(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (k && (k->Code == kUp || k->Code == kDown)) {
     kit_focus_next(as_result(self), k->Code == kDown ? 1 : 0);
     return 1;
@@ -716,7 +712,7 @@ int32_t two_button_handle(XObject* self, XObject* event) {
 }
 
 int32_t completed_handle(XObject* self, XObject* event) {
-  Core::KeyEvent* k = pressed(event);
+  Core::KeyEvent* k = kit_pressed_key(event);
   if (k && (k->Code == kLeft || k->Code == kRight)) {
     kit_focus_next(as_result(self), k->Code == kRight ? 1 : 0);
     return 1;
