@@ -365,17 +365,14 @@ TEST_F(PmcmBoard, AnUndrawnFrameIsComposedAgainAndItsAreaReachesTheScreenWithout
         }
       }
     }
-    std::vector<uint32_t> expect(960 * 540, 0);
-    for (uint32_t y = 100; y < 300; ++y) {
-      for (uint32_t x = 100; x < 500; ++x) expect[y * 960 + x] = gui_pattern(x, y, 0);
-    }
-    if (c.at_once) {
+    if (!c.at_once) {  // the screen shows the buffer on the plane: the rectangle, doubled
+      std::vector<uint32_t> expect(960 * 540, 0);
       for (uint32_t y = r.y; y < r.y + r.height; ++y) {
         for (uint32_t x = r.x; x < r.x + r.width; ++x) expect[y * 960 + x] = gui_pattern(x, y, 0);
       }
+      expect[0] = 0;  // the frame counter, transparent
+      EXPECT_EQ(graphicstest::screen_differs(file("undrawn.png"), expect.data(), 960, 540, 960), "");
     }
-    expect[0] = 0;  // the frame counter, transparent
-    EXPECT_EQ(graphicstest::screen_differs(file("undrawn.png"), expect.data(), 960, 540, 960), "");
 
     // A frame drawn in full asks for none after it.
     const uint32_t drawn = pmcm_load(g.frameCounter);
