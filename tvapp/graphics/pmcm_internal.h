@@ -57,7 +57,8 @@ inline constexpr uint32_t kThreadRun = 0, kThreadExit = 1, kThreadPause = 2, kTh
 
 // The process's composition state; cleared by the last PMCM_Terminate. The
 // words the thread and the callers hand over (threadCommand, tickerState,
-// paused) are read and written atomically (pmcm_load, pmcm_store).
+// paused, frameUndrawn) are read and written atomically (pmcm_load,
+// pmcm_store).
 struct PmcmGlobal {
   uint32_t compSurface;
   std::array<uint32_t, 2> buffers;  // the colour buffers' views (both compSurface with one buffer)

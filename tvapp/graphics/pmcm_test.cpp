@@ -535,7 +535,14 @@ TEST_F(PmcmBoard, TheTickerTextScrolls5PixelsAComposedFrameOnABlackBand) {
     counter = g.frameCounter;
     dst = g.tickerDstX;
   }
-  ASSERT_EQ(PMCM_Scroll(h, PMCM_SCROLL_STOP, nullptr), 0) << "the next frame takes the band away";
+  // While the display runs: a frame the thread began of its own before the
+  // stop (the scroll's start asks for one) waits for its flip's vertical
+  // blank, and the stop waits for the frame after it (outside the blanks
+  // both waited for ever).
+  int32_t stopped = -1;
+  ASSERT_TRUE(ovltest::with_vblanks([&] { stopped = PMCM_Scroll(h, PMCM_SCROLL_STOP, nullptr); })) << "stuck";
+  EXPECT_EQ(stopped, 0);
+  EXPECT_EQ(pmcm_load(g.tickerState), kTickerIdle) << "the next frame takes the band away";
 }
 
 // 60 characters of 28 px: the first 45 (1260 px) are drawn, and each time
