@@ -174,7 +174,11 @@ int32_t PMCM_ComposeNow(uint32_t /*handle*/) {
   if (g_pmcm.userCount == 0) return 0;  // nothing to compose into before the first PMCM_Initialize
   VyrCore_MutexLock(g_pmcm.compLock, -1);
   ComposeEnvironments();
+  const bool undrawn = pmcm_load(g_pmcm.frameUndrawn) != 0;
   VyrCore_MutexUnlock(g_pmcm.compLock);
+  // The thread may be waiting for a refresh without limit: it composes the
+  // undrawn frame again.
+  if (undrawn) VyrCore_EventSet(g_pmcm.refreshEvent);
   return 0;
 }
 

@@ -212,11 +212,14 @@ TEST_F(PmcmCallers, WithTheEngineStuckTheGuiStillLocksItsSurfaceAndTheNextFrameC
   EXPECT_EQ(locked.load(), 0);
   EXPECT_EQ(pmcm_load(pmcm_global().frameCounter), before + 1) << "the frame ran";
   EXPECT_EQ(dirty_.width, 400u) << "an unfinished frame keeps its dirty rectangles";
+  EXPECT_EQ(gui_.dirty, 1u) << "and its surface stays dirty";
   ASSERT_EQ(HwlOvl_GetSrcOffset(pmcm_global().overlay, &offset, &pitch), 0);
   EXPECT_EQ(offset, shown_offset) << "and is not shown";
-  EXPECT_EQ(TMW_LockSurface(0, &gui_, 0), 0);
+  // The engine runs again before the unlock: the dirty surface's unlock asks
+  // for a frame, whose fence would otherwise wait on the held clock.
   VyrCore_HostSetSleeper(nullptr);
   chip::engine2d::set_stuck(false);
+  EXPECT_EQ(TMW_LockSurface(0, &gui_, 0), 0);
 
   ASSERT_TRUE(frames(2)) << "the engine runs again";
   EXPECT_EQ(dirty_.width, 0u);

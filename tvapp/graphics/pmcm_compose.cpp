@@ -4,6 +4,7 @@
 // counter in its first pixel, the flip, and the same dirty areas replayed
 // into the buffer taken off the screen; and the ticker's control.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -263,6 +264,13 @@ void ComposeEnvironments() {
   uint32_t back = g.buffers[pmcm_back(g)];
   bclBindSurface(c, back, kBclBindDraw, 0);
   VyrCore_MutexLock(g.surfaceLock, -1);
+  // The surfaces whose dirty flag the first pass takes: a frame the engine
+  // does not finish gives it back.
+  std::array<PmcmSurface*, kPmcmSlots> taken{};
+  size_t count = 0;
+  for (PmcmSurface* s = in.surfaces; s != nullptr && count < taken.size(); s = s->next) {
+    if (s->dirty != 0) taken[count++] = s;
+  }
   pmcm_ComposeRenderSurfaces(g, false);
   pmcm_ComposeCaptionWindows(g);
   pmcm_DrawPipFrame(g);
@@ -276,8 +284,9 @@ void ComposeEnvironments() {
 
   // The engine has drawn the frame once the counter is in the first pixel:
   // waited for by a fence with a time-out, so a stuck engine cannot keep the
-  // locks for ever; an unfinished frame is not shown and its dirty areas
-  // stay for the next one.
+  // locks for ever. An unfinished frame is not shown: its surfaces are dirty
+  // again, their dirty areas stay, and the next frame is asked for, since
+  // nothing else may draw (and refresh) for a long time.
   uint32_t offset = 0, address = 0;
   bclGetSurfaceAttribute(back, kBclVideoOffset, &offset);
   bclGetSurfaceAttribute(back, kBclCpuAddress, &address);
@@ -286,9 +295,12 @@ void ComposeEnvironments() {
   if (finished != 0 || first == nullptr || (*first & 0xFFFFFF) != g.frameCounter) {
     std::printf("PMCM frame %lu not drawn by the 2D engine (%d), not shown\n",
                 static_cast<unsigned long>(g.frameCounter), finished);
+    for (size_t i = 0; i < count; ++i) taken[i]->dirty = 1;
+    pmcm_store(g.frameUndrawn, 1);
     VyrCore_MutexUnlock(g.surfaceLock);
     return;
   }
+  pmcm_store(g.frameUndrawn, 0);
 
   if (const int r = HwlOvl_SetSrcOffset(g.overlay, offset, 1); r != 0) {
     std::printf("\nHwlOvl_SetSrcOffset() returned an error = 0x%X line %d of %s\n", static_cast<unsigned>(r), 270,

@@ -57,7 +57,8 @@ inline constexpr uint32_t kThreadRun = 0, kThreadExit = 1, kThreadPause = 2, kTh
 
 // The process's composition state; cleared by the last PMCM_Terminate. The
 // words the thread and the callers hand over (threadCommand, tickerState,
-// paused) are read and written atomically (pmcm_load, pmcm_store).
+// paused, frameUndrawn) are read and written atomically (pmcm_load,
+// pmcm_store).
 struct PmcmGlobal {
   uint32_t compSurface;
   std::array<uint32_t, 2> buffers;  // the colour buffers' views (both compSurface with one buffer)
@@ -102,6 +103,7 @@ struct PmcmGlobal {
   uint32_t charOffset;    // the ticker text's first character in its rendered window
   uint16_t pixelRemainder;
   std::array<char, 46> tickerWindow;  // up to 45 characters of the ticker text
+  uint32_t frameUndrawn;              // the last frame was not drawn by the 2D engine: it is composed again
 };
 
 uint32_t pmcm_load(const uint32_t& word);
@@ -125,7 +127,13 @@ void pmcm_wait_while_paused();
 inline uint32_t pmcm_back(const PmcmGlobal& g) { return g.frontIndex ? 0 : 1; }
 
 // One frame: the composition thread's and PMCM_ComposeNow's, under compLock.
+// A frame the 2D engine did not finish is not shown: the render surfaces it
+// took the dirty flags of are dirty again, their rectangles wait, and
+// frameUndrawn asks for the next frame (the thread waits at most
+// kPmcmRetryTicks for a refresh then; PMCM_ComposeNow signals one).
 void ComposeEnvironments();
+// The kernel ticks (10 ms) the thread waits for a refresh after an undrawn frame.
+inline constexpr int32_t kPmcmRetryTicks = 3;
 // The PIP frame of the PIP window in OSD pixels; false when the main window
 // has no width or height to map it by.
 bool pmcm_PipFrameRect(const PmcmGlobal& g, PmcmFrameRect* frame);

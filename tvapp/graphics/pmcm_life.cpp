@@ -67,7 +67,9 @@ void pmcm_thread(void*) {
     }
     const PmcmSurface* first = g.instances[0].surfaces;
     const bool hidden_with_ticker = first != nullptr && first->visible == 0 && pmcm_load(g.tickerState) != kTickerIdle;
-    VyrCore_EventWait(g.refreshEvent, 1, hidden_with_ticker ? 3 : -1);
+    // A frame the engine did not draw is composed again, refreshed or not.
+    const bool undrawn = pmcm_load(g.frameUndrawn) != 0;
+    VyrCore_EventWait(g.refreshEvent, 1, hidden_with_ticker ? 3 : undrawn ? kPmcmRetryTicks : -1);
     if (pmcm_load(g.threadCommand) == kThreadExit) break;
     VyrCore_MutexLock(g.compLock, -1);
     ComposeEnvironments();

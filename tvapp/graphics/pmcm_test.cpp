@@ -9,11 +9,14 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/board/board_clock.h"
+#include "platform/clock/clock.h"
 #include "platform/fs/workdir.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
@@ -50,9 +53,27 @@ VYR_STANDIN(void, WriteGraphicsRegFields, (HWL_HANDLE ovl, GrScalerRegFields* fi
   VYR_REAL(WriteGraphicsRegFields)(ovl, fields, through_kernel);
 }
 
+// The frame's read of its back buffer's pixel address: answered with none
+// while frames are to go undrawn, as for a frame the 2D engine did not finish.
+namespace {
+std::atomic<uint32_t> g_undrawn_frames{0};
+}  // namespace
+VYR_STANDIN(int, bclGetSurfaceAttribute, (uint32_t surface, uint32_t code, uint32_t* value)) {
+  const int r = VYR_REAL(bclGetSurfaceAttribute)(surface, code, value);
+  const PmcmGlobal& g = pmcm_global();
+  const bool composed = surface != 0 && (surface == g.buffers[0] || surface == g.buffers[1]);
+  if (code == kBclCpuAddress && value != nullptr && composed && g_undrawn_frames.load() != 0) {
+    g_undrawn_frames.fetch_sub(1);
+    *value = 0;
+  }
+  return r;
+}
+
 namespace {
 
 using namespace pmcmtest;
+
+constexpr uint64_t kMs = 1000000ull;
 
 constexpr uint32_t kPanelMode = 95;  // 1360 x 768, 60 Hz
 
@@ -270,6 +291,100 @@ TEST_F(PmcmBoard, ADirtyRectangleOfTheGuiSurfaceReachesBothBuffersAndTheScreen) 
   EXPECT_EQ(graphicstest::screen_differs(file("gui.png"), expect.data(), 960, 540, 960), "");
 }
 
+// A frame the 2D engine did not finish is not shown; the GUI has drawn and
+// may not draw again for long, so the frame is composed again of itself:
+// the thread's own frame after the retry's wait (on the board's clock), a
+// frame composed at once by asking the thread. The area reaches both
+// buffers and the screen without another draw or refresh.
+TEST_F(PmcmBoard, AnUndrawnFrameIsComposedAgainAndItsAreaReachesTheScreenWithoutAnotherDraw) {
+  uint32_t h = 0;
+  initialize(0, &h);
+  library();
+  const uint32_t pixels = surface(960, 540);
+  ASSERT_NE(pixels, 0u);
+  graphicstest::fill(pixels, gui_pattern, 0);
+  gui_.width = 960;
+  gui_.height = 540;
+  gui_.surface = pixels;
+  gui_.visible = 1;
+  gui_.copyMode = 1;
+  gui_.dirtyRects = &dirty_;
+  ASSERT_EQ(PMCM_SetRendSurface(h, &gui_, 0), 0);
+  PmcmGlobal& g = pmcm_global();
+  const struct {
+    const char* how;
+    PmcmDirtyRect rect;
+    bool at_once;
+  } cases[] = {
+      {"the thread's frame", {400, 200, 100, 100, nullptr}, false},
+      {"a frame composed at once", {200, 100, 600, 320, nullptr}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    dirty_ = c.rect;
+    gui_.dirty = 1;
+    const uint32_t shown = shown_buffer();
+    const uint32_t counter = pmcm_load(g.frameCounter);
+    g_undrawn_frames = 1;
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    if (c.at_once) {
+      compose_now();
+    } else {
+      ASSERT_TRUE(frames(1));
+    }
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("not drawn by the 2D engine"), std::string::npos) << out;
+    ASSERT_EQ(g_undrawn_frames.load(), 0u);
+    if (!c.at_once) {  // (the thread may already compose the frame asked of it)
+      EXPECT_EQ(shown_buffer(), shown) << "not shown";
+      EXPECT_EQ(gui_.dirty, 1u) << "still dirty";
+      EXPECT_EQ(dirty_.width, c.rect.width) << "the rectangle waits";
+    }
+
+    // No draw and no refresh: the board's clock goes on, the display runs.
+    bool again = false;
+    ASSERT_TRUE(ovltest::with_vblanks([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!again && std::chrono::steady_clock::now() < deadline) {
+        again = pmcm_load(g.frameCounter) - counter >= 2 && pmcm_load(g.frameUndrawn) == 0;
+        if (!again) pc::advance(10 * kMs);
+      }
+    }));
+    settle();
+    ASSERT_TRUE(again) << "the undrawn frame was composed again";
+    EXPECT_EQ(gui_.dirty, 0u);
+    EXPECT_EQ(dirty_.width, 0u) << "consumed once drawn into both buffers";
+    EXPECT_NE(shown_buffer(), shown) << "shown";
+    const PmcmDirtyRect& r = c.rect;
+    for (uint32_t b = 0; b < 2; ++b) {
+      for (uint32_t y = r.y; y < r.y + r.height; y += 7) {
+        for (uint32_t x = r.x; x < r.x + r.width; x += 5) {
+          ASSERT_EQ(buffer_pixel(b, x, y), gui_pattern(x, y, 0)) << "buffer " << b << " at " << x << "," << y;
+        }
+      }
+    }
+    if (!c.at_once) {  // the screen shows the buffer on the plane: the rectangle, doubled
+      std::vector<uint32_t> expect(960 * 540, 0);
+      for (uint32_t y = r.y; y < r.y + r.height; ++y) {
+        for (uint32_t x = r.x; x < r.x + r.width; ++x) expect[y * 960 + x] = gui_pattern(x, y, 0);
+      }
+      expect[0] = 0;  // the frame counter, transparent
+      EXPECT_EQ(graphicstest::screen_differs(file("undrawn.png"), expect.data(), 960, 540, 960), "");
+    }
+
+    // A frame drawn in full asks for none after it.
+    const uint32_t drawn = pmcm_load(g.frameCounter);
+    ASSERT_TRUE(ovltest::with_vblanks([&] {
+      pc::advance(10 * kPmcmRetryTicks * kMs);
+      board::settle();
+    }));
+    settle();
+    EXPECT_EQ(pmcm_load(g.frameCounter), drawn) << "no frame without a refresh";
+  }
+}
+
 TEST_F(PmcmBoard, WithoutASurfaceEachFrameClearsTheBackBuffer) {
   uint32_t h = 0;
   initialize(0, &h);
@@ -420,7 +535,14 @@ TEST_F(PmcmBoard, TheTickerTextScrolls5PixelsAComposedFrameOnABlackBand) {
     counter = g.frameCounter;
     dst = g.tickerDstX;
   }
-  ASSERT_EQ(PMCM_Scroll(h, PMCM_SCROLL_STOP, nullptr), 0) << "the next frame takes the band away";
+  // While the display runs: a frame the thread began of its own before the
+  // stop (the scroll's start asks for one) waits for its flip's vertical
+  // blank, and the stop waits for the frame after it (outside the blanks
+  // both waited for ever).
+  int32_t stopped = -1;
+  ASSERT_TRUE(ovltest::with_vblanks([&] { stopped = PMCM_Scroll(h, PMCM_SCROLL_STOP, nullptr); })) << "stuck";
+  EXPECT_EQ(stopped, 0);
+  EXPECT_EQ(pmcm_load(g.tickerState), kTickerIdle) << "the next frame takes the band away";
 }
 
 // 60 characters of 28 px: the first 45 (1260 px) are drawn, and each time

@@ -16,11 +16,28 @@ namespace {
 
 constexpr uint64_t kMs = 1000000ull;
 
+// Waits, bounded on the real clock (a loaded machine may take its time),
+// until `done` holds; true once it was seen to hold.
 template <typename F>
 bool eventually(F done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  return done();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return done();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+// The sleeping thread sits in a piece that ends later than now. The sleep's
+// first piece (0 ms) counts among the clock's sleepers for a moment too: a
+// test that advanced the clock then would have the next piece begin after
+// the advance. So a sleeper seen once, the pieces due at this moment are
+// stepped through (an advance by 0), and a sleeper seen after that sleeps
+// in a piece of a second that began before any advance.
+bool asleep_in_a_piece_ahead() {
+  if (!eventually([] { return board::clock_sleepers() == 1; })) return false;
+  pc::advance(0);
+  return eventually([] { return board::clock_sleepers() == 1; });
 }
 
 TEST(OsBoardSleep, AFiveSecondSleepEndsWhenTheTestAdvancesFiveSeconds) {
@@ -36,11 +53,21 @@ TEST(OsBoardSleep, AFiveSecondSleepEndsWhenTheTestAdvancesFiveSeconds) {
     VyrCore_Sleep(5000);  // six pieces: 0 ms, then five of a second
     woke = pc::now_ns();
   });
-  EXPECT_TRUE(eventually([] { return board::clock_sleepers() == 1; }));
-  pc::advance(4999 * kMs);
-  EXPECT_EQ(woke.load(), 0u);
-  pc::advance(1 * kMs);
-  EXPECT_TRUE(eventually([&] { return woke.load() != 0; }));
+  const bool asleep = asleep_in_a_piece_ahead();
+  EXPECT_TRUE(asleep) << "the sleeper went to sleep";
+  if (asleep) {
+    EXPECT_EQ(pc::now_ns(), start) << "the clock has not moved";
+    pc::advance(4999 * kMs);
+    EXPECT_EQ(woke.load(), 0u);
+    pc::advance(1 * kMs);
+    EXPECT_TRUE(eventually([&] { return woke.load() != 0; }));
+  }
+  // Whatever failed, the sleeper ends, and the test with it.
+  EXPECT_TRUE(eventually([&] {
+    if (woke.load() != 0) return true;
+    pc::advance(1000 * kMs);
+    return false;
+  }));
   sleeper.join();
   EXPECT_EQ(woke.load(), start + 5000 * kMs);
   VyrCore_HostSetSleeper(nullptr);
