@@ -535,7 +535,8 @@ void run_processors(uint64_t now) {
 // g / 2^32 (0 is unity), silent while muted (0x245C bits 25 and 26; 0x25EC
 // bit 3), saturated to 16 bits. The stream pair is what the mixer hears;
 // mixer 1's host pair comes from output FIFO H when a test attaches it to
-// kHost. A mixer with no pair in use passes its input on unchanged.
+// kHost. A mixer with no pair in use passes its input on unchanged, or
+// silence while its stream pair is muted.
 
 Node mixer_on_path(Node node) {
   Node n = node;
@@ -567,9 +568,10 @@ void add_pair(uint32_t frame, uint32_t low_reg, uint32_t high_reg, int32_t* left
 bool host_pair_on() { return bit(kPrimarySpdifReg, 3) && !bit(0x245C, 25); }
 
 uint32_t mixed(Node mixer, uint32_t stream, bool have_host, uint32_t host) {
-  // A mixer with no pair in use passes its input on as it is.
+  // A mixer with no pair in use passes its input on as it is, silent while its stream pair is muted (the mute the
+  // set holds while it re-tunes, when the processor may go round a ring nothing refills).
   if (mixer == Node::kMixer1 ? !bit(kPrimarySpdifReg, 3) && !bit(kPrimarySpdifReg, 4) : !bit(kSecMixerReg, 0)) {
-    return stream;
+    return (mixer == Node::kMixer1 ? bit(0x245C, 26) : bit(kSecMixerReg, 3)) ? 0 : stream;
   }
   int32_t left = 0, right = 0;
   if (mixer == Node::kMixer1) {

@@ -104,7 +104,8 @@
 // 0x2458 and 0x244C / 0x2450, mixer 2's from 0x25F0 / 0x25F4), silent
 // while muted (0x245C bits 26 and 25; 0x25EC bit 3), rounded and
 // saturated to 16 bits; a mixer with no pair in use passes its input on
-// unchanged. Mixer 1's third pair has no feeder in the model.
+// unchanged, or silence while its stream pair is muted (0x245C bit 26;
+// 0x25EC bit 3). Mixer 1's third pair has no feeder in the model.
 // The output FIFOs A, B, C and H have empty bits 18-21 of 0x25DC: a FIFO
 // reads empty while it is disabled (0x240C bit 27 + t) or while any flush
 // request of 0x2648 bits 24-27 is raised. A test can withhold an empty bit

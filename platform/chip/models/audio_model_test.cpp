@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -393,3 +394,73 @@ TEST_F(AudioOutputs, AProcessorReadsItsElementAsItsOutputsPlayIt) {
 }
 
 }  // namespace
+
+// A processor reading a FIFO (its element linked to the element that writes it) stops at the write pointer: once the
+// writer stands still the output plays what was written and then underflows, never the older data that still lies
+// in the ring beyond the write pointer.
+TEST_F(AudioOutputs, AProcessorWhoseFifoIsNoLongerWrittenPlaysNoOldData) {
+  using chip::audio::Output;
+  constexpr uint32_t kWriter = 40, kReader = 41, kRingBytes = 0x10000, kWritten = 480 * 4;
+  const std::vector<uint8_t> ring = frames(kRingBytes, 11);  // an earlier lap's frames fill the whole ring
+  std::memcpy(chip::kernel_view(kBuffer, kRingBytes), ring.data(), kRingBytes);
+  const uint32_t w[8] = {kBuffer + kWritten, vyrsi::kC2S, kReader << 25 | vyrsi::kLinkEnable, kBuffer,
+                         (kBuffer + kRingBytes) | vyrsi::kLoop};
+  chip::strmif::set_live(kWriter, w);
+  const uint32_t r[8] = {kBuffer, 0, kWriter << 25 | vyrsi::kLinkEnable, kBuffer,
+                         (kBuffer + kRingBytes) | vyrsi::kLoop};
+  chip::strmif::set_live(kReader, r);
+  chip::reg_write(VyrSiEnableReg(kReader), VyrSiElementBit(kWriter) | VyrSiElementBit(kReader));
+  chip::reg_write(0x342C, kReader << 8);        // AP 2's element
+  chip::reg_write(0x2404, 2u << 2 | 2u << 22);  // FIFO B is AP 2's; the port A chain hears AP 2
+  chip::reg_write(0x240C, 1u << 28 | 1u << 20);
+  chip::reg_write(0x2770, 1u << 21);  // DAC A at 48 kHz
+  set(0x2784, 0xFu << 7);
+  set(0x2444, 1u << 0);
+  for (int run = 0; run < 40; ++run) pc::advance(10000000);  // 400 ms: more than a lap of the ring at 48 kHz
+  const std::vector<uint32_t> played = captured(Output::kI2sOut1);
+  ASSERT_EQ(played.size(), 480u) << "the written frames, and nothing after them";
+  EXPECT_EQ(std::memcmp(played.data(), ring.data(), kWritten), 0);
+  EXPECT_EQ(pointer(kReader), kBuffer + kWritten) << "the reader stands at the write pointer";
+  EXPECT_NE(chip::reg_read(0x241C) & 0x20u, 0u) << "FIFO B underflows";
+}
+
+// A looping element that software fills (the post-processing's destination) is read round and round whether or not
+// it is refilled: while the set re-tunes nothing refills it, and the set mutes the mixer's stream pair meanwhile. A
+// mixer with no pair in use passes the processor's frames on, and silence while that mute stands: no lap of old
+// frames is heard, and the sound comes back with the unmute.
+TEST_F(AudioOutputs, AMutedMixerWithNoPairInUsePassesSilence) {
+  using chip::audio::Output;
+  constexpr uint32_t kReader = 41, kRingBytes = 0x10000;
+  const std::vector<uint8_t> ring = frames(kRingBytes, 13);
+  std::memcpy(chip::kernel_view(kBuffer, kRingBytes), ring.data(), kRingBytes);
+  const uint32_t r[8] = {kBuffer, 0, 0, kBuffer, (kBuffer + kRingBytes) | vyrsi::kLoop};  // no writer bounds it
+  chip::strmif::set_live(kReader, r);
+  set(VyrSiEnableReg(kReader), VyrSiElementBit(kReader));
+  chip::reg_write(0x342C, kReader << 8);
+  chip::reg_write(0x26D4, 1u << 25);                       // the parallel path is AP 2
+  chip::reg_write(0x2404, 2u << 2 | 1u << 24 | 0u << 22);  // FIFO B AP 2's; mixer 1 hears it, the port A chain mixer 1
+  ASSERT_EQ(chip::audio::feeder(Node::kMixer1), Node::kAp2);
+  chip::reg_write(0x240C, 1u << 28 | 1u << 20);
+  chip::reg_write(0x2770, 1u << 21);
+  set(0x2784, 0xFu << 7);
+  set(0x2444, 1u << 0);
+  pc::advance(10000000);
+  std::vector<uint32_t> played = captured(Output::kI2sOut1);
+  ASSERT_EQ(played.size(), 480u);
+  EXPECT_EQ(std::memcmp(played.data(), ring.data(), 480 * 4), 0) << "unmuted, the mixer passes its input on";
+  set(0x245C, 1u << 25 | 1u << 26);       // both pairs muted, as the set mutes channels 0-3
+  for (int part = 0; part < 2; ++part) {  // 400 ms, past the ring's end and round again
+    chip::audio::clear_captures();
+    for (int run = 0; run < 20; ++run) pc::advance(10000000);
+    played = captured(Output::kI2sOut1);
+    ASSERT_EQ(played.size(), 9600u);
+    EXPECT_EQ(std::count(played.begin(), played.end(), 0u), 9600) << "silence while muted";
+  }
+  EXPECT_LT(pointer(kReader), kBuffer + 16384u) << "AP 2 went round the ring meanwhile";
+  clear(0x245C, 1u << 25 | 1u << 26);
+  chip::audio::clear_captures();
+  pc::advance(10000000);
+  played = captured(Output::kI2sOut1);
+  ASSERT_EQ(played.size(), 480u);
+  EXPECT_EQ(std::count(played.begin(), played.end(), 0u), 0) << "the sound is back with the unmute";
+}
