@@ -242,6 +242,10 @@ TEST_F(MusicOnThePanel, ASongPlayedToItsEndStartsTheNextTwoSecondsLaterWithAGapO
   ASSERT_EQ(TMW_GetMp3PlaybackStatus(&s), 0);
   EXPECT_NE(s.state, 0u) << "still in the gap";
   EXPECT_EQ(player->CurrentSong, first);
+  // The clock reaches the gap's end before the GUI's pass looks at its timers (a pass begun while the clock still
+  // stood a millisecond short would find the timer not yet due); the pass then runs on a stepped clock, as the
+  // next song's start waits on the board clock.
+  pc::advance(kittest::kMs);
   mp3test::call_on_stepped_clock([&] { kit_pass(); });
   ASSERT_LE(due, pc::now_ns());
   EXPECT_EQ(player->CurrentSong, second) << "the next song after the gap";
