@@ -40,6 +40,20 @@
 
 namespace {
 
+// What a shell command prints on its standard output (all of it; nothing when it cannot be run).
+std::string command_stdout(const std::string& command) {
+  std::string text;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    pclose(p);
+  }
+  return text;
+}
+// What a shell command prints on its standard output and error.
+std::string command_output(const std::string& command) { return command_stdout(command + " 2>&1"); }
+
 std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream s;
@@ -654,16 +668,7 @@ TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
   // record: the board's output mode 1 is timing 13 of kind 1, display mode 54,
   // 1280 x 720. Nothing is shown yet: the panel is dark.
   const std::string shot = dir_ + "/shot.png";
-  auto looks = [&shot] {
-    std::string text;
-    FILE* p = popen(("/usr/bin/identify -format '%w %h %[max]' " + shot + " 2>&1").c_str(), "r");
-    if (!p) return text;
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-    pclose(p);
-    return text;
-  };
+  auto looks = [&shot] { return command_output("/usr/bin/identify -format '%w %h %[max]' " + shot); };
   // A relative name is the starting folder's, however the set moves.
   TvappRun r("--board-root " + dir_ + "/board --screenshot " + std::filesystem::relative(shot).string(),
              scratch("run"));
@@ -799,14 +804,7 @@ class MenuShot {
                      (light_text ? "-negate " : "") + keep + "-resize 200% " + out)
                         .c_str()) != 0)
       return "";
-    std::string text;
-    FILE* p = popen(("tesseract " + out + " - -l " + language + " --psm 7 2>/dev/null").c_str(), "r");
-    if (!p) return text;
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-    pclose(p);
-    return text;
+    return command_stdout("tesseract " + out + " - -l " + language + " --psm 7 2>/dev/null");
   }
 
   // What tesseract reads of one line of text drawn in `colour` (0xRRGGBB) over a translucent panel over the moving
@@ -830,14 +828,7 @@ class MenuShot {
                      "' -colorspace Gray -resize 300% -bordercolor white -border 20 " + out)
                         .c_str()) != 0)
       return "";
-    std::string text;
-    FILE* p = popen(("tesseract " + out + " - -l eng --psm 7 2>/dev/null").c_str(), "r");
-    if (!p) return text;
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-    pclose(p);
-    return text;
+    return command_stdout("tesseract " + out + " - -l eng --psm 7 2>/dev/null");
   }
 
   // The panel's pixels, 8-bit RGB row by row (1280 x 720).
@@ -2548,18 +2539,6 @@ TEST_F(Tvapp, ATuningPortInUseEndsTheSetWithStatusOne) {
 
 // ---- The panel's desktop window (tvapp --window) on a virtual X display ------------------------
 
-// What a shell command prints (its standard output and error).
-std::string command_output(const std::string& command) {
-  std::string text;
-  if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-    pclose(p);
-  }
-  return text;
-}
-
 // An environment variable set (or unset, for a null value) while the guard lives.
 class ScopedEnv {
  public:
@@ -3242,14 +3221,7 @@ std::string eastern_banner_line(uint32_t gps, uint32_t gps_utc_offset) {
 
 // The brightest sample of a screenshot as ImageMagick reads it ("0": black all over), or what it said.
 std::string panel_brightest(const std::string& png) {
-  std::string text;
-  FILE* p = popen(("/usr/bin/identify -format '%[max]' " + png + " 2>&1").c_str(), "r");
-  if (!p) return text;
-  char buffer[256];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-  pclose(p);
-  return text;
+  return command_output("/usr/bin/identify -format '%[max]' " + png);
 }
 
 // The standby "power" asks for, as the run's console tells it: the middleware's standby, then the panel dark (its
