@@ -134,9 +134,10 @@ TEST_F(SerialLine, WithNobodyAttachedTheBoardsBytesAreDroppedAtOnce) {
   int board_fd = bfs::open("/dev/ttyS2", O_RDWR | O_NOCTTY);
   ASSERT_GE(board_fd, 0);
   configure_like_board_control(board_fd);
-  // 64 KiB with nobody at the far end: every write returns, none blocks
-  // for good (the poll bound only keeps a fault from hanging the test).
-  std::vector<char> block(64 * 1024, 'x');
+  // A megabyte with nobody at the far end: every write returns, none
+  // blocks for good (the poll bound only keeps a fault from hanging the
+  // test).
+  std::vector<char> block(1024 * 1024, 'x');
   fcntl(board_fd, F_SETFL, fcntl(board_fd, F_GETFL) | O_NONBLOCK);
   size_t sent = 0;
   while (sent < block.size()) {
@@ -148,14 +149,16 @@ TEST_F(SerialLine, WithNobodyAttachedTheBoardsBytesAreDroppedAtOnce) {
   EXPECT_EQ(sent, block.size());
   fcntl(board_fd, F_SETFL, fcntl(board_fd, F_GETFL) & ~O_NONBLOCK);
   // Somebody attaches: the dropped bytes are not kept for a later
-  // listener. At most what was still inside the host's terminals (some
-  // 18 KiB) can come before the byte the board sends next.
+  // listener. At most what was still inside the host's terminals can come
+  // before the byte the board sends next: what the kernel still holds for
+  // the pseudo-terminal, not yet read by the relay (its buffers, some
+  // 64 KiB; on a busy host more of them is full), never the megabyte.
   int far = open_far_end(2);
   ASSERT_GE(far, 0);
   ASSERT_EQ(write(board_fd, "!", 1), 1);
   size_t before = 0;
   for (std::string c; (c = read_n(far, 1)) != "!"; ++before) ASSERT_EQ(c, "x");
-  EXPECT_LT(before, 24u * 1024u);
+  EXPECT_LT(before, 96u * 1024u);
   close(far);
   close(board_fd);
 }
