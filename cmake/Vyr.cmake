@@ -100,16 +100,19 @@ function(vyr_test_support name)
   endif()
 endfunction()
 
-# vyr_test(<name> SOURCES ... DEPS ... [TIMEOUT seconds] [SUITES suite ...])
+# vyr_test(<name> SOURCES ... DEPS ... [TIMEOUT seconds] [SUITES suite ...] [SHARDS n])
 #   A GoogleTest binary beside the code it tests; ctest stops it after
 #   TIMEOUT seconds (300 unless given). With SUITES, ctest runs each test
 #   suite named as an entry of its own (<name>.<suite>), side by side, and
-#   the binary's other suites as <name>.others.
+#   the binary's other suites as <name>.others. With SHARDS, each entry is
+#   run as n entries (<entry>.shard<k>, GoogleTest's sharding: every n-th
+#   test), so that a long binary uses the processors it has and no entry
+#   runs long on a loaded host.
 function(vyr_test name)
   if(NOT VYR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;SUITES" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;SHARDS" "SOURCES;DEPS;SUITES" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -124,18 +127,31 @@ function(vyr_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} vyr_gtest_main)
   vyr_link_seams(${name})
   if(NOT A_SUITES)
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+    vyr_test_entry(${name} ${name} "" "${A_TIMEOUT}" "${A_SHARDS}")
     return()
   endif()
   set(named "")
   foreach(suite ${A_SUITES})
-    add_test(NAME ${name}.${suite} COMMAND ${name} --gtest_brief=1 --gtest_filter=${suite}.*)
-    set_tests_properties(${name}.${suite} PROPERTIES TIMEOUT ${A_TIMEOUT})
+    vyr_test_entry(${name}.${suite} ${name} --gtest_filter=${suite}.* "${A_TIMEOUT}" "${A_SHARDS}")
     string(APPEND named "${suite}.*:")
   endforeach()
-  add_test(NAME ${name}.others COMMAND ${name} --gtest_brief=1 --gtest_filter=-${named})
-  set_tests_properties(${name}.others PROPERTIES TIMEOUT ${A_TIMEOUT})
+  vyr_test_entry(${name}.others ${name} --gtest_filter=-${named} "${A_TIMEOUT}" "${A_SHARDS}")
+endfunction()
+
+# vyr_test_entry(<entry> <binary> <filter> <timeout> <shards>)
+#   The ctest entry (or its shards) of a GoogleTest binary and filter.
+function(vyr_test_entry entry binary filter timeout shards)
+  if(NOT shards OR shards LESS 2)
+    add_test(NAME ${entry} COMMAND ${binary} --gtest_brief=1 ${filter})
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout})
+    return()
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(k RANGE ${last})
+    add_test(NAME ${entry}.shard${k} COMMAND ${binary} --gtest_brief=1 ${filter})
+    set_tests_properties(${entry}.shard${k} PROPERTIES TIMEOUT ${timeout}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${k}")
+  endforeach()
 endfunction()
 
 # vyr_benchmark(<name> SOURCES ... DEPS ...)
