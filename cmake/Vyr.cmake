@@ -107,7 +107,8 @@ endfunction()
 #   the binary's other suites as <name>.others. With SHARDS, each entry is
 #   run as n entries (<entry>.shard<k>, GoogleTest's sharding: every n-th
 #   test), so that a long binary uses the processors it has and no entry
-#   runs long on a loaded host.
+#   runs long on a loaded host. An entry's COST is its TIMEOUT: before ctest
+#   has timed a run (a fresh clone) the entries given long bounds start first.
 function(vyr_test name)
   if(NOT VYR_TESTS)
     return()
@@ -143,15 +144,28 @@ endfunction()
 function(vyr_test_entry entry binary filter timeout shards)
   if(NOT shards OR shards LESS 2)
     add_test(NAME ${entry} COMMAND ${binary} --gtest_brief=1 ${filter})
-    set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout})
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout} COST ${timeout})
+    set_property(GLOBAL APPEND PROPERTY VYR_TEST_ENTRIES_${binary} ${entry})
     return()
   endif()
   math(EXPR last "${shards} - 1")
   foreach(k RANGE ${last})
     add_test(NAME ${entry}.shard${k} COMMAND ${binary} --gtest_brief=1 ${filter})
-    set_tests_properties(${entry}.shard${k} PROPERTIES TIMEOUT ${timeout}
+    set_tests_properties(${entry}.shard${k} PROPERTIES TIMEOUT ${timeout} COST ${timeout}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${k}")
+    set_property(GLOBAL APPEND PROPERTY VYR_TEST_ENTRIES_${binary} ${entry}.shard${k})
   endforeach()
+endfunction()
+
+# vyr_test_properties(<binary> PROPERTIES ...)
+#   Sets ctest properties on every entry of a vyr_test binary (its suites'
+#   entries and their shards alike).
+function(vyr_test_properties binary)
+  if(NOT VYR_TESTS)
+    return()
+  endif()
+  get_property(entries GLOBAL PROPERTY VYR_TEST_ENTRIES_${binary})
+  set_tests_properties(${entries} ${ARGN})
 endfunction()
 
 # vyr_benchmark(<name> SOURCES ... DEPS ...)
