@@ -278,8 +278,11 @@ int32_t bcm_factory_PortReply(const BcmFactoryCommand* record) {
   }
   for (uint32_t b = 0; b < data + 3; ++b)
     bcm_dbg_Print(BCM_DBG_ALWAYS, " DEBUG: Factory reply: 0x%x : %s, %d \n", out[b], BCM_SOURCE_FILE, __LINE__);
-  port_write(g_reply_fd, out, data + 3);
+  // The gate opens before the reply leaves: a client that sends its next
+  // command the moment the reply comes finds the port free. The record is
+  // not read after this (the next command may fill it).
   g_busy = false;
+  port_write(g_reply_fd, out, data + 3);
   return 0;
 }
 
