@@ -239,7 +239,7 @@ TEST_F(HostKernel, AnEndingProcessWaitsForItsThreadsInsideTheKernel) {
     if (!vyrtest::wait_until([] { return g_toy_q->sleepers >= 2; }, "both calls asleep")) _exit(1);
     const char both = 1;
     if (write(asleep[1], &both, 1) != 1) _exit(1);
-    hk_process_exit(20000);
+    hk_process_exit(vyrtest::wait_bound_seconds() * 1000);  // the parent wakes the other sleeper
     _exit(0);
   }
   close(asleep[1]);
