@@ -58,16 +58,6 @@ class StandbySim : public boardtest::Board {
     }
     return true;
   }
-  // Waits until the simulator's log holds `count` entries.
-  static bool log_holds(size_t count) {
-    return vyrtest::wait_until([count] { return board::sbm::log_size() >= count; }, "the simulator's log entries",
-                               [] { return std::to_string(board::sbm::log_size()) + " entries"; });
-  }
-  // Waits until the set powers off or resets.
-  static bool powered_off_or_reset() {
-    return vyrtest::wait_until([] { return board::sbm::power_state() != board::sbm::kPowerRunning; },
-                               "the set's power-off or reset");
-  }
   bool nothing_waiting() {
     pollfd p{fd_, POLLIN, 0};
     return poll(&p, 1, 0) == 0;
@@ -98,7 +88,7 @@ TEST_F(StandbySim, RunInRequestGetsTheScriptedRunInByteAndABadChecksumNothing) {
   Frame bad = request;
   bad[10] = 0xB6;
   ASSERT_EQ(write(fd_, bad.data(), bad.size()), 12);
-  ASSERT_TRUE(log_holds(2));
+  ASSERT_TRUE(boardtest::sbm_log_holds(2));
   board::sbm::LogEntry log[2];
   ASSERT_EQ(board::sbm::log(log, 2), 2u);
   EXPECT_EQ(log[0].seen, board::sbm::Seen::kRequest);
@@ -116,7 +106,7 @@ TEST_F(StandbySim, RepliesComeAtOnceLateAsFailuresOrNeverAsScripted) {
   board::sbm::set_power_on_reason(4, 2);
   board::sbm::set_reply(0x11, board::sbm::Reply::kLate, 300 * kMs);
   send(0x11);
-  ASSERT_TRUE(log_holds(1));
+  ASSERT_TRUE(boardtest::sbm_log_holds(1));
   ASSERT_TRUE(boardtest::eventually([] { return board::clock_sleepers() >= 1; }));
   pc::advance(299 * kMs);
   EXPECT_TRUE(nothing_waiting());
@@ -210,16 +200,14 @@ TEST_F(StandbySim, TheLauncherLearnsOfPowerOffAndReset) {
   EXPECT_EQ(board::sbm::power_state(), board::sbm::kPowerRunning);
   send(0x80, {0});  // ... then the power-off reason: the set is off
   ASSERT_TRUE(receive(&a));
-  EXPECT_TRUE(powered_off_or_reset());
-  EXPECT_EQ(board::sbm::power_state(), board::sbm::kPowerOff);
+  EXPECT_EQ(boardtest::sbm_power_change(), board::sbm::kPowerOff);
   EXPECT_TRUE(boardtest::eventually([] { return g_power_told == board::sbm::kPowerOff; }));
 
   board::sbm::stop();
   ASSERT_EQ(board::sbm::start(), 0);
   send(0x81, {1});
   ASSERT_TRUE(receive(&a));
-  EXPECT_TRUE(powered_off_or_reset());
-  EXPECT_EQ(board::sbm::power_state(), board::sbm::kPowerReset);
+  EXPECT_EQ(boardtest::sbm_power_change(), board::sbm::kPowerReset);
   EXPECT_EQ(a[1], board::sbm::kAck);
 }
 
