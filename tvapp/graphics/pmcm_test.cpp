@@ -348,11 +348,8 @@ TEST_F(PmcmBoard, AnUndrawnFrameIsComposedAgainAndItsAreaReachesTheScreenWithout
     // No draw and no refresh: the board's clock goes on, the display runs.
     bool again = false;
     ASSERT_TRUE(ovltest::with_vblanks([&] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!again && std::chrono::steady_clock::now() < deadline) {
-        again = pmcm_load(g.frameCounter) - counter >= 2 && pmcm_load(g.frameUndrawn) == 0;
-        if (!again) pc::advance(10 * kMs);
-      }
+      again = advance_until([&] { return pmcm_load(g.frameCounter) - counter >= 2 && pmcm_load(g.frameUndrawn) == 0; },
+                            600000, "the undrawn frame composed again");
     }));
     settle();
     ASSERT_TRUE(again) << "the undrawn frame was composed again";
