@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <source_location>
 #include <thread>
 
 #include "hwaccess/testing/test_machine.h"
@@ -21,6 +22,7 @@
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/shared/shared.h"
+#include "platform/testing/wait.h"
 
 namespace bustest {
 
@@ -60,13 +62,14 @@ inline int32_t req20(int fd, uint32_t command, uint32_t op, std::initializer_lis
   return request<vyrhw_bus20_req>(fd, command, op, args, answer);
 }
 
-// Moves the manual clock on in steps while `busy()` holds, for at most ten
-// seconds of real time (a test that went wrong ends instead of hanging).
+// Moves the manual clock on in steps while `busy()` holds, within the wait
+// bound of wall time (a test that went wrong ends instead of hanging).
 // Answers whether `busy()` ended.
-inline bool advance_while(const std::function<bool()>& busy, uint64_t step_ns) {
-  uint64_t until = hs::monotonic_ns() + 10000000000ull;
+inline bool advance_while(const std::function<bool()>& busy, uint64_t step_ns,
+                          std::source_location where = std::source_location::current()) {
+  vyrtest::WallBound bound("the end of the work the clock waits on", 0, where);
   while (busy()) {
-    if (hs::monotonic_ns() > until) return false;
+    if (bound.passed()) return false;
     pc::advance(step_ns);
     std::this_thread::yield();
   }
@@ -122,8 +125,7 @@ class Forked {
   bool send(uint32_t v) { return write(in_child_ ? to_parent_[1] : to_child_[1], &v, sizeof v) == sizeof v; }
   bool receive(uint32_t* v) {
     int fd = in_child_ ? to_child_[0] : to_parent_[0];
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 10000) != 1) return false;
+    if (!vyrtest::wait_ready(fd, POLLIN, in_child_ ? "the parent's word" : "the child's word")) return false;
     return read(fd, v, sizeof *v) == sizeof *v;
   }
   uint32_t receive_or(uint32_t fallback) {

@@ -12,6 +12,7 @@
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/devnode/devnode.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -103,7 +104,8 @@ TEST(Clients, TheWatcherReleasesADeadProcessByItself) {
   TestMachine m;
   ASSERT_EQ(m.load_result(), 0);
   ASSERT_EQ(vyrtest::run_in_child(open_and_exit, nullptr), 1);
-  for (int i = 0; i < 200 && hk_vfs_open_count() != 0; ++i) usleep(10000);
+  EXPECT_TRUE(vyrtest::wait_until([] { return hk_vfs_open_count() == 0; }, "the watcher's release of the dead client",
+                                  [] { return std::to_string(hk_vfs_open_count()) + " files open"; }));
   EXPECT_EQ(hk_vfs_open_count(), 0);
   EXPECT_EQ(vyr_dev.open_count, 0);
 }

@@ -18,6 +18,7 @@
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -35,10 +36,9 @@ MachineOptions manual() {
   return o;
 }
 
-// Waits (real time, briefly) until somebody sleeps on the queue.
+// Waits until somebody sleeps on the queue.
 void until_sleeping(const lld_wait_q* q) {
-  for (int i = 0; i < 2000 && !hk_waitqueue_active(q); ++i) usleep(1000);
-  ASSERT_TRUE(hk_waitqueue_active(q));
+  ASSERT_TRUE(vyrtest::wait_until([q] { return hk_waitqueue_active(q); }, "a sleeper on the queue"));
 }
 
 // The sleepers of the first client's message queue `q`.
@@ -286,7 +286,7 @@ TEST(Queues, AWaitOnAnEmptyQueueEndsAfterItsTimeOut) {
     std::thread waiter([&] { result = wait_for_message(fd, q, c[0]); });
     until_sleeping(wq);
     pc::advance(static_cast<uint64_t>(c[1] - 1) * 10 * kMs);
-    usleep(20000);
+    usleep(20000);  // time for a wait that wrongly ends early to end
     EXPECT_EQ(result.load(), 1) << "still waiting one tick before the end, time-out " << c[0];
     pc::advance(10 * kMs);
     waiter.join();
@@ -316,7 +316,7 @@ TEST(Queues, LargeAndNegativeTimeOutsWaitWithoutOverflow) {
     std::thread waiter([&] { result = wait_for_message(fd, q, t); });
     until_sleeping(wq);
     pc::advance(3600ull * 1000 * kMs);  // an hour is far from the end
-    usleep(20000);
+    usleep(20000);                      // time for a wait that wrongly ends to end
     EXPECT_EQ(result.load(), 1) << t;
     ASSERT_EQ(post_loopback(fd, 0x88086421, 3), 0);
     waiter.join();
@@ -507,7 +507,7 @@ TEST(Semaphores, LockUnlockAndTimeOuts) {
   std::thread waiter([&] { result = sem(b, VYRHW_KOBJ_LOCK, id, 30); });
   until_sleeping(&e.wq);
   pc::advance(290 * kMs);
-  usleep(20000);
+  usleep(20000);  // time for a lock that wrongly gives up early to give up
   EXPECT_EQ(result.load(), -100);
   pc::advance(10 * kMs);
   waiter.join();

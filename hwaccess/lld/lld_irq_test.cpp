@@ -29,6 +29,7 @@
 #include "platform/chip/models/intc_model.h"
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -237,14 +238,17 @@ TEST(Interrupts, AMessagePushedWhileTheWaiterLooksAtItsQueueEndsTheWait) {
   ASSERT_FALSE(c.waiting());
   // The wait is on the manual clock: only a wake-up ends it before the
   // clock moves. Should the message find no sleeper, the clock is moved
-  // past the time-out after a while so that the test ends (and fails).
+  // past the time-out once the wait bound has passed, so that the test ends
+  // (and fails).
   std::mutex mx;
   std::condition_variable cv;
   bool done = false;
   const uint64_t before = pc::now_ns();
   std::thread bound([&] {
     std::unique_lock<std::mutex> g(mx);
-    if (!cv.wait_for(g, std::chrono::seconds(3), [&] { return done; })) pc::advance(2000000000ull);
+    if (!cv.wait_for(g, std::chrono::seconds(vyrtest::wait_bound_seconds()), [&] { return done; })) {
+      pc::advance(2000000000ull);
+    }
   });
   const uint32_t served = hk_irq_count(chip::intc::kMainIrq);
   g_raise_on_check = 1;

@@ -12,6 +12,7 @@
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(InterruptState, AHandlerRaisedFromAnotherThreadWaitsForTheCpu) {
       hk_raise_irq(201);  // blocks until the CPU is free
       raised = true;
     });
-    usleep(20000);
+    usleep(20000);  // time for a handler that wrongly runs with interrupts off to run
     EXPECT_EQ(g_handled, 0);
     lld_os_restore_ints(st);
   }
@@ -143,7 +144,7 @@ TEST(Locks, CountingLockSleepsWhileNegativeAndHandsOver) {
     stage = current_filp == reinterpret_cast<hk_file*>(0x1234) ? 2 : 3;
     lld_os_release_lock(l);
   });
-  while (!hk_waitqueue_active(&l->wq)) usleep(1000);  // asleep on the lock
+  ASSERT_TRUE(vyrtest::wait_until([&] { return hk_waitqueue_active(&l->wq); }, "the thread asleep on the lock"));
   {
     HkCpu cpu;
     EXPECT_EQ(stage.load(), 1);
@@ -174,10 +175,10 @@ TEST(WaitQueues, TimeoutWakeAndSignal) {
     HkCpu cpu;
     left = lld_timeout_wait_on_q(q, 50);
   });
-  while (!hk_waitqueue_active(q)) usleep(1000);
+  ASSERT_TRUE(vyrtest::wait_until([&] { return hk_waitqueue_active(q); }, "the sleeper on the queue"));
   EXPECT_EQ(lld_check_wait_q(q), 1);
   pc::advance(400ull * 1000000ull);
-  usleep(20000);
+  usleep(20000);  // time for a sleep that wrongly ends early to end
   EXPECT_EQ(left.load(), -1) << "not yet";
   pc::advance(100ull * 1000000ull);
   sleeper.join();
@@ -188,7 +189,7 @@ TEST(WaitQueues, TimeoutWakeAndSignal) {
     HkCpu cpu;
     left = lld_timeout_wait_on_q(q, 100);
   });
-  while (!hk_waitqueue_active(q)) usleep(1000);
+  ASSERT_TRUE(vyrtest::wait_until([&] { return hk_waitqueue_active(q); }, "the second sleeper on the queue"));
   pc::advance(300ull * 1000000ull);
   {
     HkCpu cpu;
@@ -204,7 +205,7 @@ TEST(WaitQueues, TimeoutWakeAndSignal) {
     lld_wait_on_q(q);
     done = lld_os_signal_detected() == 1;
   });
-  while (!hk_waitqueue_active(q)) usleep(1000);
+  ASSERT_TRUE(vyrtest::wait_until([&] { return hk_waitqueue_active(q); }, "the interruptible sleeper on the queue"));
   hk_signal_post(getpid());
   sleeper3.join();
   EXPECT_TRUE(done);

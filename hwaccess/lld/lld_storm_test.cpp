@@ -30,6 +30,7 @@
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/shared/shared.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -181,10 +182,12 @@ TEST(KillStorm, EveryResourceIsBackAtItsBaselineAfterClientsDieAtRandomPoints) {
   hk_kfree(plan);
 
   // Every client's files are released (the watcher may have done it already).
-  for (int i = 0; i < 5000 && hk_vfs_open_count() > 0; ++i) {
-    hk_reap_dead_processes();
-    if (hk_vfs_open_count() > 0) usleep(1000);
-  }
+  EXPECT_TRUE(vyrtest::wait_until(
+      [] {
+        hk_reap_dead_processes();
+        return hk_vfs_open_count() == 0;
+      },
+      "every client's files released", [] { return std::to_string(hk_vfs_open_count()) + " files open"; }));
   EXPECT_EQ(hk_vfs_open_count(), 0);
   EXPECT_EQ(hk_vfs_area_count(), 0);
   EXPECT_EQ(hk_sleepers_in_use(), 0);

@@ -1,11 +1,9 @@
 // The stream-interface engine through the device node (ioctl 0x26), on the
 // chip model's stream controller and the manual clock.
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,6 +24,7 @@
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/shared/shared.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -59,17 +58,6 @@ Entries bus_list(const std::vector<uint32_t>& addresses, uint32_t length = kBuf)
   }
   l.push_back({0, 0, -1, 0, 0, 0, 1});
   return l;
-}
-
-// Waits (bounded, without sleeping) until `done` holds.
-template <class F>
-bool spin_until(F done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    sched_yield();
-  }
-  return true;
 }
 
 class Strmif : public vyrtest::DeviceTest {
@@ -491,11 +479,12 @@ TEST_F(Strmif, AWriteClientStopWaitsTenPollsOfOneMillisecond) {
       result = args(VYR_SI_STOP_FIFO_WRITE_CLIENT, 70, 0, 5, 1, 3);
       done = true;
     });
-    EXPECT_TRUE(spin_until([&] { return chip::strmif::stop_requests() != requests; }));
+    EXPECT_TRUE(vyrtest::wait_until([&] { return chip::strmif::stop_requests() != requests; }, "the stop request"));
     const uint64_t t0 = pc::now_ns();
     for (uint32_t poll = 1; poll <= polls; ++poll) {
       pc::advance(kMs);
-      EXPECT_TRUE(spin_until([&] { return done || chip::strmif::stop_polls() >= poll; }));
+      EXPECT_TRUE(vyrtest::wait_until([&] { return done || chip::strmif::stop_polls() >= poll; }, "the next poll",
+                                      [&] { return std::to_string(chip::strmif::stop_polls()) + " polls"; }));
     }
     stopper.join();
     return StopRun{result, chip::strmif::stop_polls(), pc::now_ns() - t0};

@@ -19,6 +19,7 @@
 #include "platform/board/board.h"
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
+#include "platform/testing/wait.h"
 
 extern char** environ;
 
@@ -91,6 +92,7 @@ void print_stacks(pid_t pid) {
 }  // namespace
 
 int wait_child(pid_t pid, int deadline_seconds) {
+  if (deadline_seconds < vyrtest::wait_bound_seconds()) deadline_seconds = vyrtest::wait_bound_seconds();
   uint64_t deadline = mono_ms() + static_cast<uint64_t>(deadline_seconds) * 1000u;
 #ifdef SYS_pidfd_open
   int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));

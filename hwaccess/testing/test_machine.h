@@ -52,14 +52,15 @@ int kio(int fd, uint32_t cmd, unsigned long value);
 // Runs `child` in a forked process and answers its exit status, or -1 when
 // it did not end by itself. The child ends with _exit, never returning into
 // the test runner, and is killed should the test process die. A child
-// still running at its deadline is stopped, after
-// the stacks of its threads went to standard error where the host allows
-// it (gdb), so that a stuck child fails the test in seconds.
-inline constexpr int kChildDeadlineSeconds = 15;
-int run_in_child(int (*child)(void* ctx), void* ctx, int deadline_seconds = kChildDeadlineSeconds);
+// still running at its deadline is stopped, after the stacks of its
+// threads went to standard error where the host allows it (gdb), so that a
+// stuck child fails the test instead of hanging it. The deadline is the
+// tests' wait bound (platform/testing/wait.h), or `deadline_seconds` when a
+// child's work is longer by nature.
+int run_in_child(int (*child)(void* ctx), void* ctx, int deadline_seconds = 0);
 
 // Waits for a child process (as run_in_child does): its exit status, or -1
 // when it did not end by itself or by the deadline (it is stopped then).
-int wait_child(pid_t pid, int deadline_seconds = kChildDeadlineSeconds);
+int wait_child(pid_t pid, int deadline_seconds = 0);
 
 }  // namespace vyrtest

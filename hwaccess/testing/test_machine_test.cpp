@@ -1,5 +1,6 @@
-// The test machine's own promises: a stuck child fails in seconds, and a
+// The test machine's own promises: a stuck child is stopped at its deadline, and a
 // board leaves no System V segment behind when it powers off.
+#include <stdlib.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -16,14 +17,17 @@ namespace {
 
 TEST(RunInChild, AnswersTheChildsStatusAndStopsAStuckChildAtItsDeadline) {
   EXPECT_EQ(vyrtest::run_in_child([](void*) { return 7; }, nullptr), 7);
+  // The deadline is the wait bound (here a second); a shorter one asked is raised to it.
+  ASSERT_EQ(setenv("VYR_WAIT_SECONDS", "1", 1), 0);
   auto start = std::chrono::steady_clock::now();
   int r = vyrtest::run_in_child(
       [](void*) {
         for (;;) pause();
         return 0;
       },
-      nullptr, 1);
+      nullptr);
   auto took = std::chrono::steady_clock::now() - start;
+  unsetenv("VYR_WAIT_SECONDS");
   EXPECT_EQ(r, -1);
   EXPECT_GE(took, std::chrono::seconds(1));
   EXPECT_LT(took, std::chrono::seconds(60)) << "the stacks are printed, then the child is stopped";

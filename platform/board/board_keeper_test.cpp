@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/board/board_keeper.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -71,12 +71,10 @@ TEST(ScratchRoot, AKilledOwnerLeavesNothingBehind) {
   kill(owner, SIGKILL);
   waitpid(owner, nullptr, 0);
   // The keeper, a process of its own, removes what the owner left.
-  bool gone = false;
-  for (int i = 0; i < 5000 && !gone; ++i) {
-    gone = !std::filesystem::exists(path) && !segment_exists(static_cast<key_t>(key));
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_TRUE(gone) << path;
+  EXPECT_TRUE(
+      vyrtest::wait_until([&] { return !std::filesystem::exists(path) && !segment_exists(static_cast<key_t>(key)); },
+                          "the keeper's removal of the root and the segment"))
+      << path;
 }
 
 }  // namespace

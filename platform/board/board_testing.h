@@ -5,16 +5,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <source_location>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/board/board.h"
+#include "platform/board/sbm_sim.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/wait.h"
 
 namespace boardtest {
 
@@ -42,27 +44,42 @@ class Board : public ::testing::Test {
   board::DeviceOptions devices_;
 };
 
-// Waits in real time (bounded) until `done` holds; the bound only keeps a
-// broken implementation from hanging the test.
+// The tests' one wait for an event (platform/testing/wait.h).
+using vyrtest::eventually;
+
+// Waits until `done` holds while a pump moves the board's clock: false once
+// the clock has moved `board_ms` without it, the bound belonging to board
+// time however slowly a loaded host runs the pump (or once the clock has
+// stood still for the wait bound of wall time).
 template <typename F>
-bool eventually(F done, int timeout_ms = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
+bool within_board_ms(uint64_t board_ms, F done, const char* what = nullptr,
+                     std::source_location where = std::source_location::current()) {
+  return vyrtest::wait_on_clock(done, what, [] { return pc::now_ns(); }, board_ms * 1000000ull, where);
 }
 
-// Runs `child` in a forked process (which ends itself after 20 s at the
-// latest) and answers its wait status.
+// Waits until the standby simulator's log holds `count` entries.
+inline bool sbm_log_holds(size_t count, std::source_location where = std::source_location::current()) {
+  return vyrtest::wait_until([count] { return board::sbm::log_size() >= count; }, "the standby simulator's log",
+                             [] { return std::to_string(board::sbm::log_size()) + " entries"; }, 0, where);
+}
+
+// Waits until the set powers off or resets; answers the simulator's power
+// state then (kPowerRunning once the wait bound has passed).
+inline int sbm_power_change(std::source_location where = std::source_location::current()) {
+  vyrtest::wait_until([] { return board::sbm::power_state() != board::sbm::kPowerRunning; },
+                      "the set's power-off or reset", 0, where);
+  return board::sbm::power_state();
+}
+
+// Runs `child` in a forked process (which ends itself once the wait bound
+// has passed) and answers its wait status.
 template <typename F>
 int in_child(F child) {
   std::fflush(stdout);
   std::fflush(stderr);
   pid_t pid = fork();
   if (pid == 0) {
-    alarm(20);
+    alarm(static_cast<unsigned>(vyrtest::wait_bound_seconds()));
     _exit(child());
   }
   int status = 0;

@@ -12,6 +12,7 @@
 
 #include "platform/board/board_testing.h"
 #include "platform/fs/boardfs.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ class Input : public boardtest::Board {};
 
 uint32_t read_code(int fd) {
   uint8_t b[4] = {};
-  pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, 5000) != 1 || read(fd, b, 4) != 4) return 0xDEADBEEF;
+  if (!vyrtest::wait_ready(fd, POLLIN, "a scancode") || read(fd, b, 4) != 4) return 0xDEADBEEF;
   return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
 }
 

@@ -7,8 +7,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -37,7 +35,6 @@ struct Late {
 
 struct Sim {
   std::mutex lock;  // everything below but the descriptor's writes
-  std::condition_variable changed;
   std::mutex write_lock;
   int fd = -1;
   int stop_pipe[2] = {-1, -1};
@@ -111,7 +108,6 @@ void add_log(Sim* s, Seen seen, const uint8_t* frame, const char* answer) {
   e.seen = seen;
   std::memcpy(e.frame, frame, kFrameSize);
   s->entries.push_back(e);
-  s->changed.notify_all();
   if (!s->config.echo) return;
   unsigned long long ms = e.time_ns / 1000000ull;
   if (seen == Seen::kRequest) {
@@ -219,13 +215,7 @@ void handle_frame(Sim* s, const uint8_t* frame) {
   }
   if (send_now) write_all(s, reply, kFrameSize);
   if (late) clock_kick();  // the late sender looks at its queue again
-  if (power_after != power_before) {
-    {
-      std::lock_guard<std::mutex> g(s->lock);
-      s->changed.notify_all();
-    }
-    if (handler) handler(power_after, context);
-  }
+  if (power_after != power_before && handler) handler(power_after, context);
 }
 
 void reader_main(Sim* s) {
@@ -420,28 +410,9 @@ size_t discarded() {
   return g_sim->discarded;
 }
 
-bool wait_log(size_t count, int timeout_ms) {
-  if (!g_sim) return false;
-  std::unique_lock<std::mutex> g(g_sim->lock);
-  return g_sim->changed.wait_for(g, std::chrono::milliseconds(timeout_ms),
-                                 [&] { return g_sim->entries.size() >= count; });
-}
-
 int power_state() {
   if (!g_sim) return kPowerRunning;
   std::lock_guard<std::mutex> g(g_sim->lock);
-  return g_sim->power;
-}
-
-int wait_power(int timeout_ms) {
-  if (!g_sim) return kPowerRunning;
-  std::unique_lock<std::mutex> g(g_sim->lock);
-  auto done = [&] { return g_sim->power != kPowerRunning; };
-  if (timeout_ms < 0) {
-    g_sim->changed.wait(g, done);
-  } else {
-    g_sim->changed.wait_for(g, std::chrono::milliseconds(timeout_ms), done);
-  }
   return g_sim->power;
 }
 

@@ -104,14 +104,9 @@ size_t log(LogEntry* out, size_t max, size_t from = 0);
 size_t log_size();
 // Bytes dropped because they came outside a frame.
 size_t discarded();
-// Waits (real time, at most timeout_ms) until the log holds `count` entries.
-bool wait_log(size_t count, int timeout_ms);
 
 // kPowerRunning, kPowerOff or kPowerReset.
 int power_state();
-// Waits (real time, at most timeout_ms; -1 without limit) until the set
-// powers off or resets; answers the power state.
-int wait_power(int timeout_ms);
 using PowerHandler = void (*)(int state, void* context);
 // Called on the simulator's thread when the set powers off or resets.
 void on_power(PowerHandler handler, void* context);

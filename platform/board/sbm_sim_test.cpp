@@ -15,6 +15,7 @@
 #include "platform/board/board_clock.h"
 #include "platform/board/board_testing.h"
 #include "platform/fs/boardfs.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -46,12 +47,11 @@ class StandbySim : public boardtest::Board {
     board::sbm::make_frame(type, p, f.data());
     ASSERT_EQ(write(fd_, f.data(), f.size()), static_cast<ssize_t>(f.size()));
   }
-  // The next frame from the simulator, or false when none comes in time.
-  bool receive(Frame* f, int timeout_ms = 5000) {
+  // The next frame from the simulator, or false when none comes.
+  bool receive(Frame* f) {
     size_t have = 0;
     while (have < f->size()) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, timeout_ms) != 1) return false;
+      if (!vyrtest::wait_ready(fd_, POLLIN, "the simulator's frame")) return false;
       ssize_t n = read(fd_, f->data() + have, f->size() - have);
       if (n <= 0) return false;
       have += static_cast<size_t>(n);
@@ -88,7 +88,7 @@ TEST_F(StandbySim, RunInRequestGetsTheScriptedRunInByteAndABadChecksumNothing) {
   Frame bad = request;
   bad[10] = 0xB6;
   ASSERT_EQ(write(fd_, bad.data(), bad.size()), 12);
-  ASSERT_TRUE(board::sbm::wait_log(2, 5000));
+  ASSERT_TRUE(boardtest::sbm_log_holds(2));
   board::sbm::LogEntry log[2];
   ASSERT_EQ(board::sbm::log(log, 2), 2u);
   EXPECT_EQ(log[0].seen, board::sbm::Seen::kRequest);
@@ -106,7 +106,7 @@ TEST_F(StandbySim, RepliesComeAtOnceLateAsFailuresOrNeverAsScripted) {
   board::sbm::set_power_on_reason(4, 2);
   board::sbm::set_reply(0x11, board::sbm::Reply::kLate, 300 * kMs);
   send(0x11);
-  ASSERT_TRUE(board::sbm::wait_log(1, 5000));
+  ASSERT_TRUE(boardtest::sbm_log_holds(1));
   ASSERT_TRUE(boardtest::eventually([] { return board::clock_sleepers() >= 1; }));
   pc::advance(299 * kMs);
   EXPECT_TRUE(nothing_waiting());
@@ -200,14 +200,14 @@ TEST_F(StandbySim, TheLauncherLearnsOfPowerOffAndReset) {
   EXPECT_EQ(board::sbm::power_state(), board::sbm::kPowerRunning);
   send(0x80, {0});  // ... then the power-off reason: the set is off
   ASSERT_TRUE(receive(&a));
-  EXPECT_EQ(board::sbm::wait_power(5000), board::sbm::kPowerOff);
+  EXPECT_EQ(boardtest::sbm_power_change(), board::sbm::kPowerOff);
   EXPECT_TRUE(boardtest::eventually([] { return g_power_told == board::sbm::kPowerOff; }));
 
   board::sbm::stop();
   ASSERT_EQ(board::sbm::start(), 0);
   send(0x81, {1});
   ASSERT_TRUE(receive(&a));
-  EXPECT_EQ(board::sbm::wait_power(5000), board::sbm::kPowerReset);
+  EXPECT_EQ(boardtest::sbm_power_change(), board::sbm::kPowerReset);
   EXPECT_EQ(a[1], board::sbm::kAck);
 }
 

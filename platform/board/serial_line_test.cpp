@@ -14,6 +14,7 @@
 
 #include "platform/board/board_testing.h"
 #include "platform/fs/boardfs.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -54,12 +55,11 @@ int open_far_end(int line) {
   return fd;
 }
 
-// Reads exactly n bytes within the bound; answers what came.
-std::string read_n(int fd, size_t n, int timeout_ms = 5000) {
+// Reads exactly n bytes, each within the wait bound; answers what came.
+std::string read_n(int fd, size_t n) {
   std::string got;
   while (got.size() < n) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) break;
+    if (!vyrtest::wait_ready(fd, POLLIN, "the line's next bytes")) break;
     char buf[256];
     ssize_t r = read(fd, buf, n - got.size() < sizeof buf ? n - got.size() : sizeof buf);
     if (r <= 0) break;
@@ -68,10 +68,9 @@ std::string read_n(int fd, size_t n, int timeout_ms = 5000) {
   return got;
 }
 
-// Reads what has come, at most max bytes, once something came within the bound.
-std::string read_some(int fd, size_t max, int timeout_ms = 5000) {
-  pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, timeout_ms) <= 0) return "";
+// Reads what has come, at most max bytes, once something came within the wait bound.
+std::string read_some(int fd, size_t max) {
+  if (!vyrtest::wait_ready(fd, POLLIN, "the line's bytes")) return "";
   std::string got(max, 0);
   ssize_t r = read(fd, got.data(), max);
   got.resize(r > 0 ? static_cast<size_t>(r) : 0);
@@ -135,14 +134,14 @@ TEST_F(SerialLine, WithNobodyAttachedTheBoardsBytesAreDroppedAtOnce) {
   ASSERT_GE(board_fd, 0);
   configure_like_board_control(board_fd);
   // A megabyte with nobody at the far end: every write returns, none
-  // blocks for good (the poll bound only keeps a fault from hanging the
+  // blocks for good (the wait bound only keeps a fault from hanging the
   // test).
   std::vector<char> block(1024 * 1024, 'x');
   fcntl(board_fd, F_SETFL, fcntl(board_fd, F_GETFL) | O_NONBLOCK);
   size_t sent = 0;
   while (sent < block.size()) {
-    pollfd p{board_fd, POLLOUT, 0};
-    ASSERT_EQ(poll(&p, 1, 5000), 1) << "the board end stopped taking bytes after " << sent;
+    ASSERT_TRUE(vyrtest::wait_ready(board_fd, POLLOUT, "room at the board end"))
+        << "the board end stopped taking bytes after " << sent;
     ssize_t n = write(board_fd, block.data() + sent, block.size() - sent);
     if (n > 0) sent += static_cast<size_t>(n);
   }
@@ -178,8 +177,8 @@ TEST_F(SerialLine, AFarEndThatDoesNotReadNeverBlocksTheBoard) {
   fcntl(board_fd, F_SETFL, fcntl(board_fd, F_GETFL) | O_NONBLOCK);
   size_t sent = 0;
   while (sent < block.size()) {
-    pollfd p{board_fd, POLLOUT, 0};
-    ASSERT_EQ(poll(&p, 1, 5000), 1) << "the board end stopped taking bytes after " << sent;
+    ASSERT_TRUE(vyrtest::wait_ready(board_fd, POLLOUT, "room at the board end"))
+        << "the board end stopped taking bytes after " << sent;
     ssize_t n = write(board_fd, block.data() + sent, block.size() - sent);
     if (n > 0) sent += static_cast<size_t>(n);
   }

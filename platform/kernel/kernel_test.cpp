@@ -28,6 +28,7 @@
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/shared/shared.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -202,8 +203,8 @@ TEST_F(HostKernel, AProcessKilledAsleepInTheKernelIsTakenOffTheQueue) {
     hd::ioctl(fd, 3, nullptr);  // sleeps until killed
     _exit(0);
   }
-  for (int i = 0; i < 500 && !hk_waitqueue_active(g_toy_q); ++i) usleep(2000);
-  bool asleep = hk_waitqueue_active(g_toy_q);
+  const bool asleep =
+      vyrtest::wait_until([] { return hk_waitqueue_active(g_toy_q); }, "the child asleep in the kernel");
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   ASSERT_TRUE(asleep);
@@ -216,7 +217,7 @@ TEST_F(HostKernel, AProcessKilledAsleepInTheKernelIsTakenOffTheQueue) {
     HkCpu cpu;
     r = hk_sleep_on(g_toy_q, -1, false);
   });
-  while (!hk_waitqueue_active(g_toy_q)) usleep(1000);
+  ASSERT_TRUE(vyrtest::wait_until([] { return hk_waitqueue_active(g_toy_q); }, "the living sleeper on the queue"));
   hk_wake_up(g_toy_q);
   t.join();
   EXPECT_EQ(r.load(), 1);
@@ -235,10 +236,10 @@ TEST_F(HostKernel, AnEndingProcessWaitsForItsThreadsInsideTheKernel) {
     int fd = hd::open("/dev/toy0", O_RDWR);
     std::thread woken([fd] { hd::ioctl(fd, 4, nullptr); });
     std::thread signalled([fd] { hd::ioctl(fd, 5, nullptr); });
-    while (g_toy_q->sleepers < 2) usleep(1000);
+    if (!vyrtest::wait_until([] { return g_toy_q->sleepers >= 2; }, "both calls asleep")) _exit(1);
     const char both = 1;
     if (write(asleep[1], &both, 1) != 1) _exit(1);
-    hk_process_exit(20000);
+    hk_process_exit(vyrtest::wait_bound_seconds() * 1000);  // the parent wakes the other sleeper
     _exit(0);
   }
   close(asleep[1]);
@@ -247,7 +248,8 @@ TEST_F(HostKernel, AnEndingProcessWaitsForItsThreadsInsideTheKernel) {
   close(asleep[0]);
   // The end ends the sleep a signal can end; the other sleeper keeps the
   // process until it is woken.
-  for (int i = 0; i < 5000 && g_toy_q->sleepers != 1; ++i) usleep(1000);
+  EXPECT_TRUE(vyrtest::wait_until([] { return g_toy_q->sleepers == 1; }, "one sleeper left",
+                                  [] { return std::to_string(g_toy_q->sleepers); }));
   EXPECT_EQ(g_toy_q->sleepers, 1u);
   EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the process ended with a thread asleep in the kernel";
   hk_wake_up(g_toy_q);
@@ -267,7 +269,7 @@ TEST_F(HostKernel, ASleepLeftInAnEarlierMachineLeavesTheNewSleepersPlaceAlone) {
     hk_sleep_on(g_toy_q, -1, false);
     back = true;
   });
-  while (!hk_waitqueue_active(g_toy_q)) usleep(1000);
+  ASSERT_TRUE(vyrtest::wait_until([] { return hk_waitqueue_active(g_toy_q); }, "the old sleeper on the queue"));
   TearDown();
   SetUp();
   std::atomic<long> r{-1};
@@ -275,9 +277,9 @@ TEST_F(HostKernel, ASleepLeftInAnEarlierMachineLeavesTheNewSleepersPlaceAlone) {
     HkCpu cpu;
     r = hk_sleep_on(g_toy_q, -1, false);
   });
-  while (!hk_waitqueue_active(g_toy_q)) usleep(1000);
-  for (int i = 0; i < 3000 && !back; ++i) usleep(1000);
-  EXPECT_TRUE(back) << "the old sleep ended with its machine";
+  ASSERT_TRUE(vyrtest::wait_until([] { return hk_waitqueue_active(g_toy_q); }, "the new sleeper on the queue"));
+  EXPECT_TRUE(vyrtest::wait_until([&] { return back.load(); }, "the old sleep's end"))
+      << "the old sleep ended with its machine";
   EXPECT_TRUE(hk_waitqueue_active(g_toy_q)) << "the new sleeper is still on its queue";
   hk_wake_up(g_toy_q);
   now.join();
@@ -363,7 +365,7 @@ TEST_F(HostKernel, ASleepLetsOtherCallersRun) {
     hk_sleep_on(q, -1, false);  // gives up the CPU
     order = order.load() == 2 ? 3 : 99;
   });
-  while (!hk_waitqueue_active(q)) usleep(1000);
+  ASSERT_TRUE(vyrtest::wait_until([] { return hk_waitqueue_active(q); }, "the sleeper on its queue"));
   {
     HkCpu cpu;  // we get the CPU while the other sleeps
     EXPECT_EQ(order.load(), 1);
@@ -391,12 +393,6 @@ void* sleeps_once(void* p) {
   return nullptr;
 }
 
-template <typename F>
-bool soon(F cond) {
-  for (int i = 0; i < 10000 && !cond(); ++i) usleep(500);
-  return cond();
-}
-
 TEST_F(HostKernel, WhenEverySleeperPlaceIsTakenASleepWaitsForOne) {
   constexpr int kPlaces = 256;  // the kernel's sleeper table
   FullTable t;
@@ -407,16 +403,16 @@ TEST_F(HostKernel, WhenEverySleeperPlaceIsTakenASleepWaitsForOne) {
   pthread_attr_setstacksize(&attr, 256 * 1024);
   std::vector<pthread_t> threads(kPlaces + 1);
   for (int i = 0; i < kPlaces; ++i) ASSERT_EQ(pthread_create(&threads[i], &attr, sleeps_once, &t), 0);
-  ASSERT_TRUE(soon([&] { return t.q->sleepers == kPlaces; }));
+  ASSERT_TRUE(vyrtest::eventually([&] { return t.q->sleepers == kPlaces; }));
   hk_log_clear();
   ASSERT_EQ(pthread_create(&threads[kPlaces], &attr, sleeps_once, &t), 0);
-  ASSERT_TRUE(soon([] { return hk_log_contains("sleeper places taken"); }));
+  ASSERT_TRUE(vyrtest::eventually([] { return hk_log_contains("sleeper places taken"); }));
   EXPECT_EQ(t.returned.load(), 0) << "no place is no sleep";
   hk_wake_up(t.q);  // one place comes free: the waiting sleep takes it
-  EXPECT_TRUE(soon([&] { return t.returned.load() == 1 && t.q->sleepers == kPlaces; }));
+  EXPECT_TRUE(vyrtest::eventually([&] { return t.returned.load() == 1 && t.q->sleepers == kPlaces; }));
   for (int i = 0; i < kPlaces; ++i) {
     hk_wake_up(t.q);
-    ASSERT_TRUE(soon([&] { return t.returned.load() == i + 2; }));
+    ASSERT_TRUE(vyrtest::eventually([&] { return t.returned.load() == i + 2; }));
   }
   for (pthread_t th : threads) pthread_join(th, nullptr);
   pthread_attr_destroy(&attr);
@@ -433,9 +429,9 @@ TEST_F(HostKernel, AnUninterruptibleSleepIgnoresSignals) {
     HkCpu cpu;
     left = hk_sleep_on(q, 10, false);
   });
-  while (!hk_waitqueue_active(q)) usleep(1000);
+  ASSERT_TRUE(vyrtest::wait_until([] { return hk_waitqueue_active(q); }, "the sleeper on its queue"));
   hk_signal_post(getpid());
-  usleep(20000);
+  usleep(20000);  // time for a sleep that wrongly heeds the signal to end (the right one never does)
   EXPECT_EQ(left.load(), -1);
   pc::advance(100000000ull);
   sleeper.join();
@@ -623,8 +619,8 @@ bool kill_inside(void (*inside)()) {
   // The child reports from inside the kernel; a child that never gets there
   // fails the test instead of hanging it.
   char c = 0;
-  pollfd p = {g_death->in_kernel[0], POLLIN, 0};
-  bool reported = poll(&p, 1, 10000) == 1 && read(g_death->in_kernel[0], &c, 1) == 1;
+  const bool reported = vyrtest::wait_ready(g_death->in_kernel[0], POLLIN, "the child's report from the kernel") &&
+                        read(g_death->in_kernel[0], &c, 1) == 1;
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   return reported;

@@ -17,6 +17,7 @@
 #include "platform/chip/models/engine2d_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
 #include "tvapp/chiplib/os/os_memory.h"
@@ -32,11 +33,7 @@ using graphicstest::Surface;
 
 constexpr uint64_t kMs = 1000000ull;
 
-template <typename F>
-bool eventually(F done) {
-  for (int i = 0; i < 50000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  return done();
-}
+using vyrtest::eventually;
 
 // In a forked child: the parent's servers forgotten, the chip opened as the
 // child's own process.

@@ -19,6 +19,7 @@
 #include "platform/chip/models/engine2d_model.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/TMW/PSIP/psip.h"
 #include "tvapp/TMW/PSIP/si_table_state.h"
 #include "tvapp/TMW/QE/agents/agent_channel.h"
@@ -76,15 +77,7 @@ using namespace pmcmtest;
 constexpr uint32_t kAgentHandles[3] = {0x000E, 0x010E, 0};
 constexpr uint64_t kMs = 1000000ull;
 
-// Waits (bounded, on the real clock) until `done` holds.
-bool eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return done();
-    std::this_thread::yield();
-  }
-  return true;
-}
+using vyrtest::eventually;
 
 // A multiple-string text of one English string in one 8-bit segment.
 struct Text {
@@ -292,11 +285,8 @@ TEST_F(PmcmCallers, AnAlertTextFromThePsipAgentScrollsAndFinishesItsPassWhenTheA
   const uint32_t rows = g.tickerTextHeight + 12;
   ASSERT_TRUE(ovltest::with_vblanks([&] {
     pc::advance(30000 * kMs);
-    EXPECT_TRUE(eventually([] {
-      if (psip_agent_HostAlertRunning(0) == 0) return true;
-      pc::advance(10 * kMs);
-      return false;
-    })) << "the alert thread ended";
+    EXPECT_TRUE(advance_until([] { return psip_agent_HostAlertRunning(0) == 0; }, 600000, "the alert thread's end"))
+        << "the alert thread ended";
   }));
   settle();
   EXPECT_EQ(pmcm_load(g.tickerState), kTickerIdle);

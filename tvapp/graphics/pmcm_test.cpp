@@ -20,6 +20,7 @@
 #include "platform/fs/workdir.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/chiplib/display/disp_state.h"
@@ -213,19 +214,20 @@ TEST_F(PmcmBoard, APauseAskedAgainWhileTheThreadStillSitsInItsPauseIsAcknowledge
   uint32_t h = 0;
   initialize(0, &h);
   PmcmGlobal& g = pmcm_global();
-  auto acknowledged = [](void*) { return pmcm_load(pmcm_global().threadCommand) == kThreadPaused; };
+  auto acknowledged = [] { return pmcm_load(pmcm_global().threadCommand) == kThreadPaused; };
   pmcm_store(g.threadCommand, kThreadPause);
   ASSERT_TRUE(ovltest::with_vblanks([&] {
     PMCM_Refresh();  // the thread ends its frame first
-    disptest::wait_until(acknowledged, nullptr);
+    vyrtest::wait_until(acknowledged, "the pause acknowledged");
   }));
   ASSERT_EQ(pmcm_load(g.threadCommand), kThreadPaused);
-  auto sitting = [](void*) { return pmcm_load(pmcm_global().paused) == 1; };
-  ASSERT_TRUE(disptest::wait_until(sitting, nullptr)) << "the thread sits in its pause loop";
+  ASSERT_TRUE(vyrtest::wait_until([] { return pmcm_load(pmcm_global().paused) == 1; }, "the thread in its pause loop"))
+      << "the thread sits in its pause loop";
   // The last caller's run and the next one's request fell between two of
   // the thread's looks: all it sees is the new request.
   pmcm_store(g.threadCommand, kThreadPause);
-  EXPECT_TRUE(disptest::wait_until(acknowledged, nullptr)) << "the second request is acknowledged";
+  EXPECT_TRUE(vyrtest::wait_until(acknowledged, "the second pause acknowledged"))
+      << "the second request is acknowledged";
   pmcm_store(g.threadCommand, kThreadRun);
   EXPECT_TRUE(frames(1)) << "and the thread composes again once it runs";
   int32_t r = -1;
@@ -346,11 +348,8 @@ TEST_F(PmcmBoard, AnUndrawnFrameIsComposedAgainAndItsAreaReachesTheScreenWithout
     // No draw and no refresh: the board's clock goes on, the display runs.
     bool again = false;
     ASSERT_TRUE(ovltest::with_vblanks([&] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!again && std::chrono::steady_clock::now() < deadline) {
-        again = pmcm_load(g.frameCounter) - counter >= 2 && pmcm_load(g.frameUndrawn) == 0;
-        if (!again) pc::advance(10 * kMs);
-      }
+      again = advance_until([&] { return pmcm_load(g.frameCounter) - counter >= 2 && pmcm_load(g.frameUndrawn) == 0; },
+                            600000, "the undrawn frame composed again");
     }));
     settle();
     ASSERT_TRUE(again) << "the undrawn frame was composed again";

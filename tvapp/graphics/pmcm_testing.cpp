@@ -9,6 +9,7 @@
 #include "platform/fs/workdir.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
@@ -70,13 +71,8 @@ bool PmcmBoard::frames(uint32_t n) {
     for (uint32_t i = 0; i < n && ok; ++i) {
       const uint32_t before = pmcm_load(pmcm_global().frameCounter);
       PMCM_Refresh();
-      // Bounded on the real clock: a loaded machine may take its time.
-      ok = false;
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!ok && std::chrono::steady_clock::now() < deadline) {
-        ok = pmcm_load(pmcm_global().frameCounter) != before;
-        if (!ok) std::this_thread::yield();
-      }
+      ok = vyrtest::wait_until([before] { return pmcm_load(pmcm_global().frameCounter) != before; },
+                               "the frame asked for by the refresh");
     }
   }));
   settle();

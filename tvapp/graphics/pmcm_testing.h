@@ -6,9 +6,14 @@
 // once, and the buffers read once the frame under way has ended.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <source_location>
 #include <vector>
 
+#include "platform/clock/clock.h"
 #include "tvapp/graphics/graphics_testing.h"
 #include "tvapp/graphics/pmcm_internal.h"
 
@@ -54,6 +59,26 @@ class PmcmBoard : public graphicstest::GraphicsBoard {
   PmcmEnvArea area_{};
   PmcmEnvNode node_{};
 };
+
+// Moves the board's clock `step_ms` at a time until `done` holds: false once
+// `bound_ms` of board time have gone by without it. Each step is followed
+// by a nap of a millisecond, so the set's threads run on what the step
+// brought; a loaded host stretches the naps and so the wait in real time,
+// but the bound is the board's and never trips early.
+template <typename Done>
+bool advance_until(Done done, uint64_t bound_ms, const char* what, uint64_t step_ms = 10,
+                   std::source_location where = std::source_location::current()) {
+  for (uint64_t t = 0; t < bound_ms; t += step_ms) {
+    if (done()) return true;
+    pc::advance(step_ms * 1000000ull);
+    timespec nap{0, 1000000};
+    ::nanosleep(&nap, nullptr);
+  }
+  if (done()) return true;
+  std::fprintf(stderr, "%s:%u: waited %llu ms of board time for %s: it never came\n", where.file_name(),
+               static_cast<unsigned>(where.line()), static_cast<unsigned long long>(bound_ms), what);
+  return false;
+}
 
 // The ticker band of a buffer (rows 49 to 49 + text height + 11), row by row.
 std::vector<uint32_t> band(uint32_t buffer);

@@ -18,6 +18,7 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/display_raster_model.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
 #include "tvapp/chiplib/display/disp_notify.h"
 #include "tvapp/chiplib/display/disp_state.h"
@@ -75,14 +76,15 @@ class DispChiplib : public DispBoard {
     return h;
   }
   // The manual clock moves in steps of a millisecond until `done` holds or
-  // `bound_ms` have gone; answers the milliseconds moved.
+  // `bound_ms` have gone; answers the milliseconds moved. The bound is the
+  // board's time: a loaded host only makes the steps slower.
   template <class F>
   uint32_t run_until(F done, uint32_t bound_ms) {
     uint32_t ms = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && ms < bound_ms && std::chrono::steady_clock::now() < deadline) {
+    while (!done() && ms < bound_ms) {
       pc::advance(1000000);
       ++ms;
+      // Off the processor between steps, so that the thread the clock woke runs.
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return ms;
@@ -179,12 +181,12 @@ TEST_F(DispChiplib, ThePanelCrcReachesItsCallbackTwoZerosFirstThenEverySecondFie
     return notices().crc.size();
   };
   // The first report after enabling; then the panel's CRC unit computes.
+  const auto reports = [&] { return std::to_string(count()) + " reports"; };
   fields(0, t, 1.0);
-  const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (count() < 1 && std::chrono::steady_clock::now() < settle) std::this_thread::yield();
+  EXPECT_TRUE(vyrtest::wait_until([&] { return count() >= 1; }, "the first CRC report", reports));
   chip::reg_poke(0x1780, (chip::reg_peek(0x1780) & ~0xFFFFFFu) | 0x00C0B0A0);
   fields(0, t, 6.0);
-  while (count() < 4 && std::chrono::steady_clock::now() < settle) std::this_thread::yield();
+  EXPECT_TRUE(vyrtest::wait_until([&] { return count() >= 4; }, "four CRC reports", reports));
   std::lock_guard<std::mutex> g(notices().lock);
   ASSERT_GE(notices().crc.size(), 4u);
   EXPECT_EQ(notices().crc[0][0], 0u);
@@ -205,8 +207,8 @@ TEST_F(DispChiplib, SnapshotNoticesComeEveryPeriodFields) {
   t.vtotal = 750;
   t.dclk = 74250000;
   fields(0, t, 9.0);
-  const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (notices().snapshots.load() < 3 && std::chrono::steady_clock::now() < settle) std::this_thread::yield();
+  EXPECT_TRUE(vyrtest::wait_until([] { return notices().snapshots.load() >= 3; }, "three snapshot notices",
+                                  [] { return std::to_string(notices().snapshots.load()) + " notices"; }));
   EXPECT_EQ(notices().snapshots.load(), 3) << "nine fields, one notice every three";
   EXPECT_EQ(g_hkd_disp.display[0].snapshot.counter, 9u);
 }

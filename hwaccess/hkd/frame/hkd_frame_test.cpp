@@ -12,6 +12,7 @@
 #include "hwaccess/lld/lld_regs.h"
 #include "platform/chip/chip.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/wait.h"
 
 using hkdtest::frame_word;
 using hkdtest::rec;
@@ -155,7 +156,8 @@ TEST(Scheduler, TheTickRunsInRealTimeToo) {
     hccp_reset_flags();
     hccp_activate(&vyr_dev.info, 0, HCCP_REASON_TRACE_CHECK);
   }
-  for (int i = 0; i < 100 && g_hkd_device_state.tasks[0].run_count < 2; ++i) usleep(5000);
+  EXPECT_TRUE(vyrtest::wait_until([] { return g_hkd_device_state.tasks[0].run_count >= 2; }, "two runs of the task",
+                                  [] { return std::to_string(g_hkd_device_state.tasks[0].run_count) + " runs"; }));
   EXPECT_GE(g_hkd_device_state.tasks[0].run_count, 2u);
 }
 

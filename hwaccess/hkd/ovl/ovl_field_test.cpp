@@ -31,6 +31,7 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/screen_model.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "platform/testing/standin.h"
@@ -1309,9 +1310,8 @@ TEST_F(Heartbeat, ASecondLatePictureWhileTheBoardClockIsHeldEndsItsWaitOnTheStan
     ovlhki_hb_clock(info(), OVL_HB_LATE_PICTURE, 0);
     done = true;
   });
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done.load() && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
-  EXPECT_TRUE(done.load()) << "the wait ends without the clock moving";
+  EXPECT_TRUE(vyrtest::wait_until([&] { return done.load(); }, "the late picture's wait to end"))
+      << "the wait ends without the clock moving";
   EXPECT_EQ(pc::now_ns(), held);
   advance_until([&] { return done.load(); });  // a wait that did not end: let it go
   late.join();

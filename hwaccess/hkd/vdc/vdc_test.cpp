@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
+#include <source_location>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -33,6 +33,7 @@
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
@@ -44,7 +45,6 @@ namespace {
 
 struct Recorder {
   std::mutex lock;
-  std::condition_variable parsed_cv;
   std::vector<uint32_t> parsed;                                  // every VDC message word the parser took
   std::vector<std::pair<uint32_t, std::vector<uint32_t>>> sent;  // what the firmware sent
 };
@@ -71,7 +71,6 @@ VYR_STANDIN(uint32_t, HKI_ParseVDCCommand, (tag_HKD_DEVICE_INFO* info, uint32_t 
     std::lock_guard<std::mutex> g(rec().lock);
     rec().parsed.push_back(word);
   }
-  rec().parsed_cv.notify_all();
   return r;
 }
 
@@ -133,15 +132,17 @@ class VdcHost : public chiptest::ChipBoard {
     std::lock_guard<std::mutex> g(rec().lock);
     rec().sent.clear();
   }
-  // Waits (at most ten seconds) until the parser has taken a message word.
-  bool parsed(uint32_t word) {
-    std::unique_lock<std::mutex> g(rec().lock);
-    return rec().parsed_cv.wait_for(g, std::chrono::seconds(10), [&] {
-      for (uint32_t w : rec().parsed) {
-        if ((w & ~0x78000000u) == (word & ~0x78000000u)) return true;
-      }
-      return false;
-    });
+  // Waits until the parser has taken a message word.
+  bool parsed(uint32_t word, std::source_location where = std::source_location::current()) {
+    return vyrtest::wait_until(
+        [&] {
+          std::lock_guard<std::mutex> g(rec().lock);
+          for (uint32_t w : rec().parsed) {
+            if ((w & ~0x78000000u) == (word & ~0x78000000u)) return true;
+          }
+          return false;
+        },
+        "the parser's take of the message", 0, where);
   }
   // Opens and starts the context with frame stores and interrupts, then
   // runs the refreshes that bring it to the running state.

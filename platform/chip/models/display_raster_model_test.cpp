@@ -17,6 +17,7 @@
 #include "platform/chip/models/tps_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -174,17 +175,12 @@ TEST_F(DisplayRaster, InRealTimeARasterStartedInAForkedProcessRaisesItsVerticalB
   if (child == 0) {
     chip::reg_write(0xA28, 0x1);  // vertical blank only
     program(0, 858, 525, false, 10, 429496729, 6, 500, 510);
-    for (int ms = 0; ms < 3000; ++ms) {
-      if (chip::reg_peek(kGenIntStatus) & 1u) _exit(0);
-      timespec wait{0, 1000000};
-      nanosleep(&wait, nullptr);
-    }
-    _exit(1);
+    _exit(vyrtest::wait_until([] { return (chip::reg_peek(kGenIntStatus) & 1u) != 0; }, "a vertical blank") ? 0 : 1);
   }
   int status = -1;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "no vertical blank within 3 s";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "no vertical blank";
 }
 
 TEST_F(DisplayRaster, SnapshotsLatchThePositionAndTheSelectedStc) {

@@ -11,18 +11,18 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <new>
 #include <thread>
 #include <vector>
+
+#include "platform/testing/wait.h"
 
 namespace {
 
 using chip::RealtimeDriver;
 
 constexpr uint64_t kMs = 1000000;
-constexpr int kBoundSeconds = 20;  // a loaded host may run a step late, never this late
 
 uint64_t mono_ns() {
   timespec ts{};
@@ -30,17 +30,7 @@ uint64_t mono_ns() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-// Waits until `done` holds, at most kBoundSeconds; answers whether it did.
-template <typename F>
-bool wait_for(F done) {
-  const uint64_t end = mono_ns() + kBoundSeconds * 1000000000ull;
-  while (!done()) {
-    if (mono_ns() > end) return false;
-    timespec ts{0, 100000};
-    nanosleep(&ts, nullptr);
-  }
-  return true;
-}
+using vyrtest::eventually;
 
 // What a test's step saw: the moments of its steps, the period it was given; it answers `answer` (or the period
 // when that is kPeriod) and, at step `stop_at`, asks its own driver to stop or answers kDone.
@@ -79,7 +69,7 @@ TEST(RealtimeDriver, StartsOnceInThisProcessAndRunsItsStepUntilStopped) {
   EXPECT_EQ(d.process(), getpid());
   EXPECT_EQ(d.period_ns(), kMs);
   EXPECT_FALSE(d.start(kMs, record_step, &s)) << "one thread at a time";
-  ASSERT_TRUE(wait_for([&] { return s.count.load() >= 3; }));
+  ASSERT_TRUE(eventually([&] { return s.count.load() >= 3; }));
   EXPECT_EQ(s.period_seen.load(), kMs) << "each step is given the period";
   d.stop();
   EXPECT_FALSE(d.started());
@@ -90,7 +80,7 @@ TEST(RealtimeDriver, StartsOnceInThisProcessAndRunsItsStepUntilStopped) {
   // The thread is joined: nothing runs the step any more, and a new start runs it again.
   ASSERT_TRUE(d.start(kMs, record_step, &s));
   EXPECT_FALSE(d.stopping());
-  ASSERT_TRUE(wait_for([&] { return s.count.load() > after_stop; }));
+  ASSERT_TRUE(eventually([&] { return s.count.load() > after_stop; }));
   d.stop();
 }
 
@@ -123,7 +113,7 @@ TEST(RealtimeDriver, WaitsWhatTheStepAnswersBeforeTheNextStep) {
     Steps s;
     s.answer = c.answer;
     ASSERT_TRUE(d.start(c.period_ns, record_step, &s));
-    ASSERT_TRUE(wait_for([&] { return s.count.load() >= c.steps; }));
+    ASSERT_TRUE(eventually([&] { return s.count.load() >= c.steps; }));
     d.stop();
     for (int i = 1; i < c.steps; ++i) EXPECT_GE(s.moments[i] - s.moments[i - 1], c.min_gap_ns) << "step " << i;
     if (c.answer != Steps::kPeriod) {
@@ -139,7 +129,7 @@ TEST(RealtimeDriver, StopsTwiceAndBeforeAnyStart) {
   EXPECT_FALSE(d.started());
   Steps s;
   ASSERT_TRUE(d.start(kMs, record_step, &s));
-  ASSERT_TRUE(wait_for([&] { return s.count.load() >= 1; }));
+  ASSERT_TRUE(eventually([&] { return s.count.load() >= 1; }));
   d.stop();
   const int after = s.count.load();
   d.stop();
@@ -161,7 +151,7 @@ struct HeldStep {
 uint64_t held_step(void* context, uint64_t period_ns) {
   HeldStep* h = static_cast<HeldStep*>(context);
   h->in_step = 1;
-  h->saw_stop = wait_for([h] { return h->driver->stopping(); }) ? 1 : 0;
+  h->saw_stop = eventually([h] { return h->driver->stopping(); }) ? 1 : 0;
   h->stop_returned_before_step_end = h->stop_returned.load();
   h->step_ended = 1;
   return period_ns;
@@ -172,7 +162,7 @@ TEST(RealtimeDriver, AStopWaitsForTheStepThatRuns) {
   HeldStep h;
   h.driver = &d;
   ASSERT_TRUE(d.start(kMs, held_step, &h));
-  ASSERT_TRUE(wait_for([&] { return h.in_step.load() == 1; }));
+  ASSERT_TRUE(eventually([&] { return h.in_step.load() == 1; }));
   std::thread stopper([&] {
     d.stop();
     h.stop_returned = 1;
@@ -194,7 +184,7 @@ TEST(RealtimeDriver, AStepEndsItsOwnThreadByStopOrByDone) {
     s.driver = &d;
     (by_stop ? s.stop_at : s.done_at) = 3;
     ASSERT_TRUE(d.start(kMs, record_step, &s));
-    ASSERT_TRUE(wait_for([&] { return s.count.load() >= 3; }));
+    ASSERT_TRUE(eventually([&] { return s.count.load() >= 3; }));
     EXPECT_TRUE(d.started()) << "the record keeps the thread for its owner's join";
     EXPECT_EQ(d.stopping(), by_stop);
     d.stop();
@@ -214,7 +204,7 @@ struct Owner {
 TEST(RealtimeDriver, AnOwnersDestructorStopsIt) {
   auto* o = new Owner;
   ASSERT_TRUE(o->driver.start(kMs, record_step, &o->steps));
-  ASSERT_TRUE(wait_for([&] { return o->steps.count.load() >= 2; }));
+  ASSERT_TRUE(eventually([&] { return o->steps.count.load() >= 2; }));
   delete o;
   // Stopped once already by its owner: a second owner that never started stops nothing.
   Owner idle;
@@ -233,7 +223,7 @@ TEST(RealtimeDriver, AForkedProcessSeesTheDriverButLeavesItsThreadAlone) {
   RealtimeDriver* d = &shared->driver;
   Steps* s = &shared->steps;
   ASSERT_TRUE(d->start(kMs, record_step, s));
-  ASSERT_TRUE(wait_for([&] { return s->count.load() >= 1; }));
+  ASSERT_TRUE(eventually([&] { return s->count.load() >= 1; }));
   const pid_t parent = getpid();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -252,7 +242,7 @@ TEST(RealtimeDriver, AForkedProcessSeesTheDriverButLeavesItsThreadAlone) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not seen as the parent's, 2: stopped there, 4: started there";
   EXPECT_FALSE(d->stopping());
   const int seen = s->count.load();
-  EXPECT_TRUE(wait_for([&] { return s->count.load() > seen; })) << "the parent's thread goes on";
+  EXPECT_TRUE(eventually([&] { return s->count.load() > seen; })) << "the parent's thread goes on";
   d->stop();
   EXPECT_FALSE(d->started());
   shared->~Shared();

@@ -1,8 +1,6 @@
 // The chip model's stream controller: descriptor RAM, the consumer on the
 // manual clock and in real time, interrupt points, the stop handshake.
-#include <sched.h>
 
-#include <chrono>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -14,6 +12,7 @@
 #include "platform/chip/models/strmif_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -192,12 +191,12 @@ TEST_F(StreamModel, InRealTimeAThreadMovesTheConsumer) {
   write_live(50, d);
   enable(50, true);
   chip::strmif::set_rate(50, 100000000);
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  for (;;) {
-    chip::strmif::live(50, d);
-    if (d[0] > 0x30000 || std::chrono::steady_clock::now() > end) break;
-    sched_yield();
-  }
+  EXPECT_TRUE(vyrtest::wait_until(
+      [&] {
+        chip::strmif::live(50, d);
+        return d[0] > 0x30000;
+      },
+      "the consumer's move", [&] { return std::to_string(d[0]); }));
   EXPECT_GT(d[0], 0x30000u);
 }
 

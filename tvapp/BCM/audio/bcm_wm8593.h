@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "tvapp/BCM/base/bcm_thread.h"
+
 inline constexpr uint8_t kWm8593Address = 0x34;
 inline constexpr uint32_t kWm8593LockKey = 0x4F449890;
 inline constexpr int kWm8593Attempts = 5;
@@ -65,5 +67,5 @@ extern const Wm8593Setting kWm8593InitTable[kWm8593InitWrites];
 // Host: waits (at most timeout_ms of real time) for the loading thread to
 // end and reaps it; true when none is left. Forget: the initialised flag
 // and the locks, as a new start of the program (tests).
-bool wm8593_HostJoin(int timeout_ms = 5000);
+bool wm8593_HostJoin(int timeout_ms = bcm::kHostJoinMs);
 void wm8593_HostForget();

@@ -26,4 +26,11 @@ inline ssize_t read_input(int fd, void* buf, size_t size) {
   return cancellable([&] { return ::read(fd, buf, size); });
 }
 
+// Host: the longest a join waits (in real time) for one of board control's
+// threads to end. Generous: a thread that ends within a board second on the
+// set may take far longer on a loaded host, or under a test's pump that
+// moves the clock step by step, and a join that gives up early leaves the
+// thread running into the next start.
+inline constexpr int kHostJoinMs = 120000;
+
 }  // namespace bcm

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -21,6 +20,7 @@
 #include "platform/board/sbm_sim.h"
 #include "platform/chip/models/gpio_model.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/base/bcm_dbg.h"
 #include "tvapp/BCM/input/bcm_event.h"
@@ -181,12 +181,15 @@ class Subscriber {
     if (p.e.audio) p.audio = *p.e.audio;
     std::lock_guard<std::mutex> g(self->lock_);
     self->posted_.push_back(p);
-    self->arrived_.notify_all();
     return 0;
   }
-  bool wait(size_t n) {
-    std::unique_lock<std::mutex> l(lock_);
-    return arrived_.wait_for(l, std::chrono::seconds(10), [&] { return posted_.size() >= n; });
+  size_t size() {
+    std::lock_guard<std::mutex> g(lock_);
+    return posted_.size();
+  }
+  bool wait(size_t n, std::source_location where = std::source_location::current()) {
+    return vyrtest::wait_until([&] { return size() >= n; }, "the posted HDMI events",
+                               [&] { return std::to_string(size()) + " of " + std::to_string(n); }, 0, where);
   }
   std::vector<Posted> posted() {
     std::lock_guard<std::mutex> g(lock_);
@@ -195,7 +198,6 @@ class Subscriber {
 
  private:
   std::mutex lock_;
-  std::condition_variable arrived_;
   std::vector<Posted> posted_;
 };
 

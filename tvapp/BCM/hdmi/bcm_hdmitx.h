@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "tvapp/BCM/base/bcm_thread.h"
 #include "tvapp/chiplib/os/os_thread.h"
 
 inline constexpr uint8_t kEp936Address = 0x72;
@@ -50,7 +51,7 @@ VyrCore_TaskId bcm_hdmitx_GetThread();
 
 // Host: waits (at most timeout_ms of real time) until every start-up thread
 // has ended, then reaps them; true when none is left.
-bool bcm_hdmitx_HostJoin(int timeout_ms = 5000);
+bool bcm_hdmitx_HostJoin(int timeout_ms = bcm::kHostJoinMs);
 // Host: forgets the bus lock, the reset line's handle, the shadow and the
 // address, as a new start of the program (after HostJoin; tests).
 void bcm_hdmitx_HostForget();

@@ -116,7 +116,7 @@ TEST_F(Hostlink, WordsBecomeKeysAndOtherTextsGoToTheConsoleThenAsBoardEvent2) {
 
   // "reset" asks the standby micro-controller to reset the set.
   EXPECT_EQ(bcm_hostlink_ProcessMessage("reset", 1), 0);
-  EXPECT_EQ(sim::wait_power(5000), sim::kPowerReset);
+  EXPECT_EQ(boardtest::sbm_power_change(), sim::kPowerReset);
 }
 
 TEST_F(Hostlink, AHeldKeyGivesTheKeyThreeSwallowedRepeatsThenOnePerRepeat) {

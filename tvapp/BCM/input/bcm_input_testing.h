@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "platform/clock/clock.h"
 #include "platform/fs/boardfs.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/base/bcm_dbg.h"
 #include "tvapp/BCM/input/bcm_event.h"
@@ -105,8 +107,10 @@ class Recorder {
     std::lock_guard<std::mutex> hold(lock_);
     return events_.size();
   }
-  bool wait(uint32_t id, size_t n, int timeout_ms = 5000) const {
-    return boardtest::eventually([&] { return count(id) >= n; }, timeout_ms);
+  // Waits until `n` events of `id` came.
+  bool wait(uint32_t id, size_t n, std::source_location where = std::source_location::current()) const {
+    return vyrtest::wait_until([&] { return count(id) >= n; }, "the board events",
+                               [&] { return std::to_string(count(id)) + " of " + std::to_string(n); }, 0, where);
   }
   // The keys received, as {source, key} pairs.
   std::vector<BcmKeyEvent> keys() const {
@@ -182,8 +186,9 @@ class StdoutTap {
     return n;
   }
   bool has(const std::string& what) const { return count(what) > 0; }
-  bool wait_for(const std::string& what, int timeout_ms = 5000) const {
-    return boardtest::eventually([&] { return has(what); }, timeout_ms);
+  // Waits until the text came, printing the text it waited for.
+  bool wait_for(const std::string& what, std::source_location where = std::source_location::current()) const {
+    return vyrtest::wait_until([&] { return has(what); }, ("the line \"" + what + "\"").c_str(), 0, where);
   }
   void mark() { mark_ = text().size(); }
 
@@ -251,8 +256,8 @@ inline pid_t reader_of(const std::string& host_path) {
   return 0;
 }
 
-inline bool wait_reader(const std::string& host_path, int timeout_ms = 5000) {
-  return boardtest::eventually([&] { return reader_of(host_path) != 0; }, timeout_ms);
+inline bool wait_reader(const std::string& host_path, std::source_location where = std::source_location::current()) {
+  return vyrtest::wait_until([&] { return reader_of(host_path) != 0; }, ("a reader of " + host_path).c_str(), 0, where);
 }
 
 // Bytes waiting to be read on a host terminal or FIFO.
@@ -295,10 +300,10 @@ inline int open_raw(const char* host_path) {
   return fd;
 }
 
-// Reads exactly n bytes (or fewer when nothing more comes within the time).
-inline std::vector<uint8_t> read_n(int fd, size_t n, int timeout_ms = 5000) {
+// Reads exactly n bytes (or fewer when nothing more comes within the wait bound).
+inline std::vector<uint8_t> read_n(int fd, size_t n, std::source_location where = std::source_location::current()) {
   std::vector<uint8_t> out;
-  boardtest::eventually(
+  vyrtest::wait_until(
       [&] {
         uint8_t buf[64];
         int avail = 0;
@@ -309,7 +314,8 @@ inline std::vector<uint8_t> read_n(int fd, size_t n, int timeout_ms = 5000) {
         }
         return out.size() >= n;
       },
-      timeout_ms);
+      "the bytes on the line", [&] { return std::to_string(out.size()) + " of " + std::to_string(n) + " bytes"; }, 0,
+      where);
   return out;
 }
 

@@ -248,7 +248,7 @@ TEST_F(SbmLink, Request8TriesFiveTimes5MsApartWhenNobodyAnswers) {
     return 0;
   });
   for (size_t attempt = 1; attempt <= 5; ++attempt) {
-    ASSERT_TRUE(sim::wait_log(attempt, 5000));
+    ASSERT_TRUE(boardtest::sbm_log_holds(attempt));
     ASSERT_TRUE(request.waiting());
     pc::advance(200 * kMs);
     ASSERT_TRUE(boardtest::eventually([] { return board::clock_sleepers() == 1; })) << "the 5 ms pause";
@@ -317,7 +317,7 @@ TEST_F(SbmLink, RequestBuildersPutTheirValuesInPlaceAndReadTheAnswers) {
   EXPECT_EQ(BCM_SetPowerOffReason(6), 0);
   EXPECT_EQ(bcm_sbm_SendPowerOffReason(), 1);
   EXPECT_EQ(BCM_Reboot(), 0);
-  EXPECT_EQ(sim::wait_power(5000), sim::kPowerReset);
+  EXPECT_EQ(boardtest::sbm_power_change(), sim::kPowerReset);
   EXPECT_EQ(BCM_SbmRequest131(), 0);
   sim::set_reply(SBM_REQ_131, sim::Reply::kFail);
   EXPECT_EQ(BCM_SbmRequest131(), 3);

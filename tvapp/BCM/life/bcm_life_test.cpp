@@ -339,11 +339,11 @@ class Running : public LifeBoard {
       ASSERT_EQ(BCM_SubscribeEvent(id, bcmtest::Recorder::callback, &rec_), 0);
   }
   // The simulator's log as "type/value" words, from entry `from` on, once
-  // it holds `count` entries from there (at most 10 s): the simulator logs a
-  // request when its thread reads it off the line, which under load may be
-  // after the board's wait for the answer has given up.
+  // it holds `count` entries from there (within the wait bound): the
+  // simulator logs a request when its thread reads it off the line, which
+  // under load may be after the board's wait for the answer has given up.
   std::vector<std::string> requests(size_t from, size_t count) const {
-    sim::wait_log(from + count, 10000);
+    boardtest::sbm_log_holds(from + count);
     std::vector<sim::LogEntry> l(sim::log_size() + 16);
     l.resize(sim::log(l.data(), l.size(), from));
     std::vector<std::string> out;

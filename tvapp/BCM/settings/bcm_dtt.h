@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "tvapp/BCM/base/bcm_thread.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 
 inline constexpr uint32_t kDttPackageBytes = 4096;
@@ -76,5 +77,5 @@ HWL_HANDLE bcm_dtt_GetHandle(uint32_t slot);
 // end and reaps it; true when none runs (false at once on the server's own
 // thread, which ends the program when a socket fails). Forget closes the handles and
 // clears the state, as a new start of the program (tests).
-bool bcm_dtt_HostJoin(int timeout_ms = 5000);
+bool bcm_dtt_HostJoin(int timeout_ms = bcm::kHostJoinMs);
 void bcm_dtt_HostForget();

@@ -113,7 +113,7 @@ TEST_F(FrontEnd, AStoppedFrontEndIsNotLockedUntilItReportsLockAgain) {
   EXPECT_EQ(fe_IsLocked(), 0) << "the lock of before the stop";
   const size_t reports = count_lines("fe_Callback: Locked");
   ASSERT_EQ(fe_SetFrequency(57000, BCM_DEMOD_8VSB), 0) << lines();
-  EXPECT_TRUE(boardtest::eventually([&] { return count_lines("fe_Callback: Locked") > reports; }))
+  EXPECT_TRUE(on_clock([&] { return count_lines("fe_Callback: Locked") > reports; }, "the lock report"))
       << "the lock after the new start is reported: " << lines();
   EXPECT_EQ(fe_GetLockStatus(), 1);
   chip::rf::clear_sources();

@@ -25,11 +25,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <string>
 #include <thread>
 
 #include "hwaccess/testing/test_machine.h"
 #include "platform/board/board_clock.h"
+#include "platform/board/board_testing.h"
 #include "platform/chip/models/demod_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
@@ -120,7 +122,8 @@ class SourceBoard : public ::testing::Test {
     ASSERT_EQ(sources_Init(), 0);
     wm8593_HostForget();
     ASSERT_EQ(wm8593_Init(), 0);
-    ASSERT_TRUE(boardtest::eventually([] { return wm8593_IsInitialised(); })) << "the codec's register set";
+    // The codec's task loads its register set after a board second.
+    ASSERT_TRUE(on_clock([] { return wm8593_IsInitialised(); }, "the codec's register set"));
     tap_ = std::make_unique<bcmtest::StdoutTap>();
     g_bcmDbg = BCM_DBG_ALWAYS | BCM_DBG_WARN | BCM_DBG_INFO | BCM_DBG_DETAIL | BCM_DBG_FE;
     {
@@ -140,7 +143,7 @@ class SourceBoard : public ::testing::Test {
     }
     tap_.reset();  // a failed test's lines and messages first
     chip::demod::force_lock(-1);
-    EXPECT_TRUE(wm8593_HostJoin());
+    EXPECT_TRUE(wm8593_HostJoin()) << "the codec's loading thread ended";
     wm8593_HostForget();
     sources_Terminate();
     sources_HostForget();
@@ -223,13 +226,21 @@ class SourceBoard : public ::testing::Test {
     chip::demod::force_lock(-1);
     ASSERT_EQ(fe_SetFrequency(khz, demod), 0) << lines();
     chip::demod::force_lock(1);
-    ASSERT_TRUE(boardtest::eventually([&] { return count_lines("fe_Callback: Locked") > reports; })) << lines();
+    ASSERT_TRUE(on_clock([&] { return count_lines("fe_Callback: Locked") > reports; }, "the lock report")) << lines();
     ASSERT_EQ(fe_IsLocked(), 1);
   }
-  // Waits (bounded in real time) until the front end has reported lock:
-  // its status thread's sleeps move the clock.
-  static bool front_end_locked() {
-    return boardtest::eventually([] { return fe_IsLocked() == 1; });
+  // Waits until the front end has reported lock.
+  static bool front_end_locked(std::source_location where = std::source_location::current()) {
+    return on_clock([] { return fe_IsLocked() == 1; }, "the front end's lock", where);
+  }
+  // Waits until `done` holds while the pump moves the board's clock: the
+  // bound is ten minutes of board time, which a loaded host that runs the
+  // pump slowly stretches in real time but never trips (a step waits up to
+  // a fifth of a second for the set's threads to settle).
+  template <typename F>
+  static bool on_clock(F done, const char* what = nullptr,
+                       std::source_location where = std::source_location::current()) {
+    return boardtest::within_board_ms(600000, done, what, where);
   }
   std::string lines() const { return tap_->text(); }
   size_t count_lines(const std::string& text) const {

@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/sources/bcm_source_testing.h"
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
@@ -48,7 +48,7 @@ class Sources : public srctest::SourceBoard {
     chip::demod::force_lock(-1);
     ASSERT_EQ(bcm_sources_SetFrequency(0, khz, demod), 0) << lines();
     chip::demod::force_lock(1);
-    ASSERT_TRUE(boardtest::eventually([&] { return count_lines("fe_Callback: Locked") > reports; })) << lines();
+    ASSERT_TRUE(on_clock([&] { return count_lines("fe_Callback: Locked") > reports; }, "the lock report")) << lines();
   }
 };
 
@@ -157,7 +157,7 @@ TEST_F(Sources, ScanRetriesOnlyLowNtscFrequencies) {
     ASSERT_EQ(bcm_sources_SetFrequency(0, khz, BCM_DEMOD_NTSC), 0);
     chip::demod::force_lock(0);
     uint32_t locked = 1;
-    ASSERT_TRUE(boardtest::eventually([] { return fe_IsLocked() == 0; }));
+    ASSERT_TRUE(on_clock([] { return fe_IsLocked() == 0; }, "the loss of lock"));
     const size_t arms = count_lines("alarm_Set:");
     const size_t failed = count_lines("*** Failed to tune within maximum waiting time");
     locked = 0;
@@ -219,8 +219,8 @@ TEST_F(Sources, CachedRecordCopiesAreWhole) {
     }
   });
   int torn = 0, seen_full = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  for (int i = 0; (i < 20000 || seen_full == 0) && std::chrono::steady_clock::now() < end; ++i) {
+  vyrtest::WallBound bound("a whole record copied while the writer runs");
+  for (int i = 0; (i < 20000 || seen_full == 0) && !bound.passed(); ++i) {
     VideoSignalInfo copy;
     sources_GetCachedInputVideoSignalInfo(0, &copy);
     const bool is_full = std::memcmp(&copy, &full, sizeof copy) == 0;

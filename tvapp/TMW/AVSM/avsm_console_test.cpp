@@ -24,6 +24,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/input/bcm_hostlink.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
@@ -76,14 +77,7 @@ std::string file_text(const std::string& path) {
   return s.str();
 }
 
-template <typename F>
-bool eventually(F done) {
-  for (int i = 0; i < 3000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
+using vyrtest::eventually;
 
 TEST_F(AvsmConsole, DmSwitchesThePanelBetween60And5994HzWithTheBacklightOffAndDmxIsDm) {
   in_child([] {

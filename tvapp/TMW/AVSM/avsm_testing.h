@@ -195,8 +195,9 @@ class Board : public ::testing::Test {
 
   // Runs the body in a forked child: the chip opened as board control
   // keeps it, board events on, the journal clear. Fails the test when the
-  // child's expectations failed or it did not end within the deadline.
-  void in_child(const std::function<void()>& body, int deadline_seconds = 120);
+  // child's expectations failed or it did not end within the deadline (the
+  // tests' wait bound, or `deadline_seconds` when longer).
+  void in_child(const std::function<void()>& body, int deadline_seconds = 0);
 
  private:
   std::unique_ptr<vyrtest::TestMachine> machine_;

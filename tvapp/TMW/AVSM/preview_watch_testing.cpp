@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/picture_path_testing.h"
 
@@ -20,7 +21,6 @@ struct Watch {
   size_t answers_at_play = 0;      // the answers before the preview under way
   AvsmPreviewDone done = nullptr;  // the scan's callback of the preview under way
   bool hold = false;
-  uint32_t bound_ms = 0;
 };
 Watch& watch() {
   static Watch w;
@@ -69,7 +69,8 @@ VYR_STANDIN(int32_t, AVSM_StopAndDisconnect, ()) {
   {
     std::unique_lock<std::mutex> g(watch().lock);
     if (watch().hold) {
-      watch().changed.wait_for(g, std::chrono::milliseconds(watch().bound_ms), [] { return picture_answered(); });
+      watch().changed.wait_for(g, std::chrono::seconds(vyrtest::wait_bound_seconds()),
+                               [] { return picture_answered(); });
     }
   }
   previewtest::Sound sound{};
@@ -108,10 +109,9 @@ void clear() {
   watch().answers_at_play = 0;
 }
 
-void hold_teardown_for_picture(bool hold, uint32_t bound_ms) {
+void hold_teardown_for_picture(bool hold) {
   std::lock_guard<std::mutex> g(watch().lock);
   watch().hold = hold;
-  watch().bound_ms = bound_ms;
 }
 
 }  // namespace previewtest

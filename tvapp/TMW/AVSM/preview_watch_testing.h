@@ -37,8 +37,8 @@ std::vector<Sound> sounds_at_teardown();
 // Forgets the plays, answers and sounds so far.
 void clear();
 // With `hold`, a preview's teardown waits until an answer with the picture
-// has come for it, at most `bound_ms` of real time (the board's clock goes
-// on meanwhile on the test's own pump).
-void hold_teardown_for_picture(bool hold, uint32_t bound_ms = 120000);
+// has come for it, at most the tests' wait bound (the board's clock goes on
+// meanwhile on the test's own pump).
+void hold_teardown_for_picture(bool hold);
 
 }  // namespace previewtest

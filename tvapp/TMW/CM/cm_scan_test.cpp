@@ -96,7 +96,7 @@ class CmScan : public cmthread::CmThread {
   std::vector<Event> until(uint32_t last) {
     std::vector<Event> out;
     for (;;) {
-      Event e = next_event(20000);
+      Event e = next_event();
       if (e.id == 0) {
         ADD_FAILURE() << "no event " << last;
         return out;

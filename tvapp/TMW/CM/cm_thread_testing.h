@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/board/board_clock.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/CM/cm_testing.h"
@@ -134,10 +136,10 @@ class CmThread : public ::testing::Test {
     }
   }
 
-  // The next engine event of path 0 (real time bounded); id 0 when none came.
-  static Event next_event(int timeout_ms = 5000) {
+  // The next engine event of path 0; id 0 when none came within the wait bound.
+  static Event next_event(std::source_location where = std::source_location::current()) {
     Event e{0, {}};
-    qetest::eventually(
+    vyrtest::wait_until(
         [&] {
           uint32_t stamp = 0, id = 0, length = 0;
           void* payload = nullptr;
@@ -147,7 +149,7 @@ class CmThread : public ::testing::Test {
           VyrCore_MemFree(payload);
           return true;
         },
-        timeout_ms);
+        "the next engine event", 0, where);
     return e;
   }
   static void drain() {

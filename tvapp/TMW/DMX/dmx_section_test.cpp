@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/testing/wait.h"
 #include "tvapp/TMW/DMX/dmx_testing.h"
 
 namespace dmxtest {
@@ -240,8 +241,9 @@ TEST_F(DmxSections, QueuedSectionsOfAStoppedOrFreedFilterAreDropped) {
     ASSERT_TRUE(Subscribers::get().wait_holding());
     // Four more queue up behind the held one.
     ASSERT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, ts.data() + 188, 4 * 188), 4u);
-    for (int i = 0; i < 20000 && counts().queued - before.queued < 5; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (vyrtest::WallBound bound("the four sections queued behind the held one");
+         counts().queued - before.queued < 5 && !bound.passed();) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the set's time to queue
       pc::advance(600000);
     }
     ASSERT_EQ(counts().queued - before.queued, 5u);

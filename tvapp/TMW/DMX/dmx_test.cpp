@@ -8,6 +8,7 @@
 
 #include "platform/chip/models/ca_model.h"
 #include "platform/chip/models/mce_model.h"
+#include "platform/testing/wait.h"
 #include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
@@ -219,13 +220,10 @@ class DmxScrambling : public DmxBoard {
     }
   }
   // The count thread waits on its request event.
-  bool count_task_waits() {
+  bool count_task_waits(std::source_location where = std::source_location::current()) {
     const uint32_t ev = gpDMX->instanceContext[0].graph.scramble.requestEvent;
-    for (int i = 0; i < 4000; ++i) {
-      if (lld_event_table()[ev - 1].wq.sleepers == 1) return true;
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return false;
+    return vyrtest::wait_until([ev] { return lld_event_table()[ev - 1].wq.sleepers == 1; },
+                               "the count thread asleep on its request event", 0, where);
   }
   // Pushes the first `n` packets of the copy: answers the scrambled ones.
   uint32_t push_prefix(uint32_t n) {
@@ -239,9 +237,10 @@ class DmxScrambling : public DmxBoard {
   void advance_ms(uint32_t ms) {
     for (uint32_t i = 0; i < ms / 10; ++i) pc::advance(10'000'000);
   }
-  bool wait_measured(size_t n) {
-    for (int i = 0; i < 4000 && measured().size() < n; ++i) std::this_thread::sleep_for(std::chrono::microseconds(500));
-    return measured().size() >= n;
+  bool wait_measured(size_t n, std::source_location where = std::source_location::current()) {
+    return vyrtest::wait_until([&] { return measured().size() >= n; }, "the measurements",
+                               [&] { return std::to_string(measured().size()) + " of " + std::to_string(n); }, 0,
+                               where);
   }
   uint32_t h_ = 0;
   HWL_HANDLE runner_ = nullptr;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "platform/chip/models/tsp_packet_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "platform/testing/golden_files.h"
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/DMX/dmx_internal.h"
@@ -113,9 +115,13 @@ class Subscribers {
     std::lock_guard<std::mutex> g(mx_);
     hold_cookie_ = cookie;
   }
-  bool wait_holding() {
-    std::unique_lock<std::mutex> g(mx_);
-    return cv_.wait_for(g, std::chrono::seconds(10), [&] { return holding_; });
+  bool wait_holding(std::source_location where = std::source_location::current()) {
+    return vyrtest::wait_until(
+        [&] {
+          std::lock_guard<std::mutex> g(mx_);
+          return holding_;
+        },
+        "the delivery thread held in the callback", 0, where);
   }
   void release() {
     std::lock_guard<std::mutex> g(mx_);
@@ -244,7 +250,7 @@ class DmxBoard : public ::testing::Test {
   // queued has left the delivery thread. The stream's time goes on while
   // the set waits: the manual clock moves by a packet's time per pause.
   void settle() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    vyrtest::WallBound bound("every section reported and delivered");
     for (;;) {
       const DmxSectionCounts c = counts();
       const uint32_t written = chip::section::sections_written() - written_at_start_;
@@ -253,12 +259,12 @@ class DmxBoard : public ::testing::Test {
           c.queued + c.otherInstance + c.otherKind + c.noBlock + c.readFailed + c.noMessage + c.postFailed;
       // Each section reported is counted again once the callback is done with it.
       if (c.reported >= written && handled == c.reported && left >= c.queued) return;
-      if (std::chrono::steady_clock::now() > until) {
+      if (bound.passed()) {
         ADD_FAILURE() << "reported " << c.reported << " of " << written << ", " << left << " of " << c.queued
                       << " queued left the delivery thread";
         return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the set's time to report
       pc::advance(600000);
     }
   }

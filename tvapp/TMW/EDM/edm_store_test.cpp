@@ -300,12 +300,10 @@ TEST_F(EdmStore, TheCleanUpThreadSweepsEveryHalfHour) {
   ASSERT_EQ(store({10, 1, 1, 7, kNow - 600, 60, "Over"}), 0);
   set_now(kNow);
   const uint32_t before = edm_host_sweeps();
-  ASSERT_TRUE(qetest::eventually(
-      [&] {
-        pc::advance(60000 * cmthread::kMs);
-        return edm_host_sweeps() > before;
-      },
-      60000));
+  ASSERT_TRUE(qetest::eventually([&] {
+    pc::advance(60000 * cmthread::kMs);
+    return edm_host_sweeps() > before;
+  }));
   EXPECT_EQ(channel(10, 1), nullptr) << "the ended event went, and its channel record with it";
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/board/board_clock.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/CM/cm_testing.h"
@@ -42,15 +43,8 @@ inline constexpr uint32_t kPath0 = 0x000E;
 inline constexpr uint32_t kPath1 = 0x010E;
 inline constexpr uint32_t kEdm0 = 0x010D;
 
-template <typename F>
-inline bool eventually(F done, int timeout_ms = 20000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+// The tests' one wait for an event (platform/testing/wait.h).
+using vyrtest::eventually;
 
 struct Event {
   uint32_t id = 0;

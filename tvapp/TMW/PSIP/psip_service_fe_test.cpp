@@ -159,7 +159,7 @@ TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgr
   // The tune job tuned the front end and started a viewing acquisition of
   // physical channel 2 with the terrestrial table, then gave 10-1 as the
   // current channel of transaction 7.
-  ASSERT_TRUE(eventually([&] { return psip_instance(kPsip0)->channel_set == 1; }, 120000)) << journal();
+  ASSERT_TRUE(eventually([&] { return psip_instance(kPsip0)->channel_set == 1; })) << journal();
   uint32_t khz = 0, demod = 0;
   fe_GetFrequency(&khz, &demod);
   EXPECT_EQ(khz, 57000u);
@@ -168,22 +168,19 @@ TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgr
   EXPECT_EQ(psip_instance(kPsip0)->state, PSIP_STATE_ACQUIRING);
   const SiEngineInstance* e = engine(kPsip0);
   // The engine takes the current channel from its command ring.
-  ASSERT_TRUE(eventually([&] { return e->transaction == 7u && e->major_given == 10 && e->minor_given == 1; }, 120000));
+  ASSERT_TRUE(eventually([&] { return e->transaction == 7u && e->major_given == 10 && e->minor_given == 1; }));
   EXPECT_EQ(e->tune, 1u);
   EXPECT_EQ(e->vct_selection, 1u);
   EXPECT_EQ(e->physical_channel, 2u);
 
   // Once the demodulator locks, the wire plays the source's stream into
   // port B in the stream's own time.
-  ASSERT_TRUE(eventually([] { return fe_GetLockStatus() == 1; }, 120000)) << "the front end locks on the multiplex";
-  ASSERT_TRUE(eventually(
-      [] {
-        return chip::tsp_packet::packet_count(chip::tsp_packet::kPortB) != 0 &&
-               chip::tsp_packet::packets_played(chip::tsp_packet::kPortB) ==
-                   chip::tsp_packet::packet_count(chip::tsp_packet::kPortB);
-      },
-      120000))
-      << chip::tsp_packet::packets_played(chip::tsp_packet::kPortB);
+  ASSERT_TRUE(eventually([] { return fe_GetLockStatus() == 1; })) << "the front end locks on the multiplex";
+  ASSERT_TRUE(eventually([] {
+    return chip::tsp_packet::packet_count(chip::tsp_packet::kPortB) != 0 &&
+           chip::tsp_packet::packets_played(chip::tsp_packet::kPortB) ==
+               chip::tsp_packet::packet_count(chip::tsp_packet::kPortB);
+  })) << chip::tsp_packet::packets_played(chip::tsp_packet::kPortB);
   EXPECT_STREQ(chip::ts_wiring::feeding_file(), ts_path("atsc-av-psip.ts").c_str());
 
   // The stream is live: the engine stops and starts its filters while
@@ -342,13 +339,10 @@ TEST_F(PsipServiceScanClock, TheScannedChannelsSystemTimeSetsTheClockThroughTheP
 
   events.clear();
   ASSERT_EQ(CM_SetChannel(cm_, 9, 10, 1), 0);
-  ASSERT_TRUE(eventually(
-      [&] {
-        for (Event& x : take_events(kPath0)) events.push_back(std::move(x));
-        return !of(events, PSIP_EVENT_TIME).empty() && !of(events, PSIP_EVENT_PIDS).empty();
-      },
-      120000))
-      << journal();
+  ASSERT_TRUE(eventually([&] {
+    for (Event& x : take_events(kPath0)) events.push_back(std::move(x));
+    return !of(events, PSIP_EVENT_TIME).empty() && !of(events, PSIP_EVENT_PIDS).empty();
+  })) << journal();
   const auto programs = of(events, PSIP_EVENT_PIDS);
   const auto* pids = programs[0].as<SiProgramRecord>();
   ASSERT_NE(pids, nullptr);

@@ -108,7 +108,7 @@ TEST(SiDal, SemaphoreTimeOutsWaitWholeTicks) {
     std::thread waiter([&] { result = dal_sem_wait(&sem, c.ms); });
     ASSERT_TRUE(sitest::eventually([&] { return sitest::sem_sleepers(sem) == 1; }));
     pc::advance((c.ticks - 1) * 10 * kMs + 5 * kMs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // time for a wait that wrongly ends early to end
     EXPECT_EQ(result.load(), 1u) << "still waiting half a tick before its last tick";
     EXPECT_EQ(sitest::sem_sleepers(sem), 1u);
     pc::advance(10 * kMs);

@@ -12,6 +12,7 @@
 
 #include "hwaccess/lld/lld_kobj.h"
 #include "hwaccess/testing/test_machine.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_testing.h"
 
@@ -29,18 +30,8 @@ class MachineEnvironment : public ostest::MachineEnvironment {
   }
 };
 
-// Waits in real time (bounded) for what another thread brings about; the
-// bound is generous, since a loaded machine can keep a new thread from
-// running for seconds.
-template <typename F>
-bool eventually(F done, int timeout_ms = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
-}
+// The tests' one wait for an event (platform/testing/wait.h).
+using vyrtest::eventually;
 
 // Threads asleep in the kernel on a semaphore or an event.
 inline uint32_t sem_sleepers(uint32_t id) { return lld_sem_table()[id - 1].wq.sleepers; }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hwaccess/testing/test_machine.h"
+#include "platform/testing/wait.h"
 #include "tvapp/TMW/ace/ace_heap_testing.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_memory.h"
@@ -69,16 +70,6 @@ void test_sleeper(uint32_t microseconds) {
   ++g_sleeps.retry_pauses;
   g_sleeps.changed.notify_all();
   g_sleeps.changed.wait(l, [] { return !g_sleeps.hold; });
-}
-
-template <typename F>
-bool within(F done, int ms = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  return true;
 }
 
 class AceQueue : public ::testing::Test {
@@ -280,10 +271,12 @@ TEST_F(AceQueue, AFailingPostFreesItsCopyAndOtherPostersGoOnMeanwhile) {
   const uint32_t record[4] = {1, 2, 3, 4};
   std::atomic<int> stuck{-1};
   std::thread poster([&] { stuck = Ace_PostEvent(13, kMain, 1, sizeof record, record, recording_copy, 1); });
-  {
-    std::unique_lock<std::mutex> l(g_sleeps.lock);
-    ASSERT_TRUE(g_sleeps.changed.wait_for(l, std::chrono::seconds(5), [] { return g_sleeps.retry_pauses == 1; }));
-  }
+  EXPECT_TRUE(vyrtest::wait_until(
+      [] {
+        std::lock_guard<std::mutex> l(g_sleeps.lock);
+        return g_sleeps.retry_pauses == 1;
+      },
+      "the poster's first pause"));
   ASSERT_EQ(g_copies.size(), 1u);
   void* copy = g_copies[0];
   EXPECT_TRUE(acetest::heap_live(copy));
@@ -291,7 +284,7 @@ TEST_F(AceQueue, AFailingPostFreesItsCopyAndOtherPostersGoOnMeanwhile) {
   // Meanwhile another post reaches the other queue.
   std::atomic<int> other{-1};
   std::thread second([&] { other = Ace_PostEvent(11, kPip, 1, 0, nullptr, nullptr, 1); });
-  EXPECT_TRUE(within([&] { return other.load() != -1; }));
+  EXPECT_TRUE(vyrtest::eventually([&] { return other.load() != -1; }));
   EXPECT_EQ(other.load(), ACE_OK);
   EXPECT_EQ(stuck.load(), -1);
   EXPECT_EQ(free_count(kPip), 127u);

@@ -25,6 +25,7 @@
 #include "platform/chip/models/audio_model.h"
 #include "platform/chip/models/audio_sync_model.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/audio/audio_testing.h"
 #include "tvapp/chiplib/audio/i2so.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
@@ -320,10 +321,17 @@ void gated_sleep(uint32_t) {
 
 // Lets `n` sleeps pass and waits until the sleeper is blocked again.
 void pass_sleeps(uint32_t n) {
-  std::unique_lock<std::mutex> lock(g_gate.mx);
-  g_gate.tokens += n;
-  g_gate.cv.notify_all();
-  g_gate.cv.wait(lock, [] { return g_gate.tokens == 0 && g_gate.waiting > 0; });
+  {
+    std::lock_guard<std::mutex> lock(g_gate.mx);
+    g_gate.tokens += n;
+    g_gate.cv.notify_all();
+  }
+  EXPECT_TRUE(vyrtest::wait_until(
+      [] {
+        std::lock_guard<std::mutex> lock(g_gate.mx);
+        return g_gate.tokens == 0 && g_gate.waiting > 0;
+      },
+      "the sleeps passed and the sleeper blocked again"));
 }
 
 // Clears and sets of 0x240C bit 18 in the write log.
@@ -663,7 +671,6 @@ std::map<std::string, std::string> probe(const std::vector<uint8_t>& bytes, cons
 // Rate-change events as the decoder's callback sees them.
 struct RateEvents {
   std::mutex mx;
-  std::condition_variable cv;
   uint32_t count = 0;
 };
 
@@ -735,7 +742,6 @@ class DecoderPlayback : public Decoder {
                     auto* r = static_cast<RateEvents*>(user);
                     std::lock_guard<std::mutex> lock(r->mx);
                     ++r->count;
-                    r->cv.notify_all();
                   },
                   &rates_),
               0);
@@ -748,10 +754,14 @@ class DecoderPlayback : public Decoder {
     EXPECT_EQ(AdcSetConnect(adc, &si_, HWL_SI, 0, &fifo_), 0);
     EXPECT_EQ(HwlAdc_Close(adc), 0);
   }
-  // Waits (up to two seconds) for the n-th rate-change event.
-  bool rate_events(uint32_t n) {
-    std::unique_lock<std::mutex> lock(rates_.mx);
-    return rates_.cv.wait_for(lock, std::chrono::seconds(2), [&] { return rates_.count >= n; });
+  // Waits for the n-th rate-change event.
+  bool rate_events(uint32_t n, std::source_location where = std::source_location::current()) {
+    const auto count = [&] {
+      std::lock_guard<std::mutex> lock(rates_.mx);
+      return rates_.count;
+    };
+    return vyrtest::wait_until([&] { return count() >= n; }, "the rate-change events",
+                               [&] { return std::to_string(count()) + " events"; }, 0, where);
   }
   void TearDown() override {
     release_sleepers();
@@ -768,7 +778,6 @@ class DecoderPlayback : public Decoder {
                     auto* r = static_cast<RateEvents*>(user);
                     std::lock_guard<std::mutex> lock(r->mx);
                     ++r->count;
-                    r->cv.notify_all();
                   },
                   &rates_),
               0);
@@ -906,7 +915,6 @@ TEST_F(DecoderPlayback, Ac3FramesGiveTheirStreamInformation) {
 // Lock-loss and lock reports as the decoder's callbacks see them.
 struct LockReports {
   std::mutex mx;
-  std::condition_variable cv;
   HWL_HANDLE handle = nullptr;
   uint32_t loss = 0, lock = 0, foreign = 0;
 };
@@ -916,7 +924,6 @@ void count_report(HWL_HANDLE handle, void* user, uint32_t* payload, bool loss) {
   std::lock_guard<std::mutex> lock(r->mx);
   if (handle != r->handle || !payload) ++r->foreign;
   ++(loss ? r->loss : r->lock);
-  r->cv.notify_all();
 }
 
 // MPEG-1 layer II frames at 48 kHz, 192 kbit/s (576 bytes each): what the
@@ -939,13 +946,14 @@ class DecoderLockReports : public DecoderPlayback {
     const std::vector<uint8_t> frames = mpeg_frames(4);
     EXPECT_GT(chip::audio_decoder::feed(frames.data(), frames.size()), 2u);
     EXPECT_TRUE(reg(kAdcCommandReg) & 1u << 29);
-    std::unique_lock<std::mutex> lock(reports_.mx);
-    const uint32_t seen = reports_.lock;
-    lock.unlock();
+    const auto locks = [&] {
+      std::lock_guard<std::mutex> lock(reports_.mx);
+      return reports_.lock;
+    };
+    const uint32_t seen = locks();
     pc::advance(kTickNs);
-    lock.lock();
-    EXPECT_TRUE(reports_.cv.wait_for(lock, std::chrono::seconds(2), [&] { return reports_.lock > seen; }))
-        << "the lock report of a tick in lock";
+    EXPECT_TRUE(vyrtest::wait_until([&] { return locks() > seen; }, "the lock report of a tick in lock"));
+    std::lock_guard<std::mutex> lock(reports_.mx);
     return reports_.loss;
   }
   LockReports reports_;

@@ -5,8 +5,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +17,7 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/audio_model.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/audio/ar_routing.h"
 #include "tvapp/chiplib/audio/audio_testing.h"
 #include "tvapp/chiplib/core/vyrcore_mem.h"
@@ -398,7 +397,6 @@ TEST_F(I2si, ModePinsAndPower) {
 
 struct Overflows {
   std::mutex lock;
-  std::condition_variable changed;
   std::vector<uint32_t> seen;  // count, user value, status of each call
 };
 Overflows g_overflows;
@@ -406,7 +404,6 @@ Overflows g_overflows;
 void on_overflow(HWL_HANDLE, uint32_t count, uint32_t user, uint32_t status) {
   std::lock_guard<std::mutex> hold(g_overflows.lock);
   g_overflows.seen.insert(g_overflows.seen.end(), {count, user, status});
-  g_overflows.changed.notify_all();
 }
 
 TEST_F(I2si, AnOverflowingInputFifoCallsTheSubscriberWithItsCount) {
@@ -424,9 +421,14 @@ TEST_F(I2si, AnOverflowingInputFifoCallsTheSubscriberWithItsCount) {
   ASSERT_EQ(HwlI2SI_StartStream(h), 0);
   std::vector<uint8_t> frames(chip::audio::kFifoBytes + 64, 0x5A);
   EXPECT_EQ(chip::audio::feed(Node::kPinsI2SC, frames.data(), static_cast<uint32_t>(frames.size())), 1);
+  ASSERT_TRUE(vyrtest::wait_until(
+      [] {
+        std::lock_guard<std::mutex> hold(g_overflows.lock);
+        return !g_overflows.seen.empty();
+      },
+      "the overflow's callback"));
   {
-    std::unique_lock<std::mutex> hold(g_overflows.lock);
-    ASSERT_TRUE(g_overflows.changed.wait_for(hold, std::chrono::seconds(5), [] { return !g_overflows.seen.empty(); }));
+    std::lock_guard<std::mutex> hold(g_overflows.lock);
     EXPECT_EQ(g_overflows.seen[0], 1u);
     EXPECT_EQ(g_overflows.seen[1], 77u);
     EXPECT_EQ(g_overflows.seen[2], kI2siOverflowBit);

@@ -5,8 +5,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -18,6 +16,7 @@
 #include "platform/chip/models/intc_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/audio/audio_testing.h"
 #include "tvapp/chiplib/audio/i2si.h"
 #include "tvapp/chiplib/core/vyrcore_mem.h"
@@ -67,18 +66,20 @@ void on_dac_mute(void* user, HWL_HANDLE handle, uint32_t zero, uint32_t* muted) 
 // What the underflow callback saw (on the interrupt queue's thread).
 struct Underflows {
   std::mutex lock;
-  std::condition_variable changed;
   std::vector<uint32_t> seen;  // count, user value, status, count
 };
 Underflows g_underflows;
 void on_underflow(HWL_HANDLE, uint32_t count, uint32_t user, uint32_t status, uint32_t count_again) {
   std::lock_guard<std::mutex> hold(g_underflows.lock);
   g_underflows.seen.insert(g_underflows.seen.end(), {count, user, status, count_again});
-  g_underflows.changed.notify_all();
 }
-bool wait_underflows(size_t n) {
-  std::unique_lock<std::mutex> hold(g_underflows.lock);
-  return g_underflows.changed.wait_for(hold, std::chrono::seconds(5), [n] { return g_underflows.seen.size() >= n; });
+bool wait_underflows(size_t n, std::source_location where = std::source_location::current()) {
+  const auto words = [] {
+    std::lock_guard<std::mutex> hold(g_underflows.lock);
+    return g_underflows.seen.size();
+  };
+  return vyrtest::wait_until([&] { return words() >= n; }, "the underflow callbacks",
+                             [&] { return std::to_string(words() / 4) + " callbacks"; }, 0, where);
 }
 
 class I2so : public AudioBoard {
@@ -287,12 +288,7 @@ TEST_F(I2so, TheSamplingFrequencyWaitsForTheComponentMutex) {
   std::atomic<int> result{-1};
   std::thread reporter([&] { result = I2SO_SetSamplingFreq(context_, HWL_I2SO_PRIMARY, kI2soFsOther); });
   const lld_wait_q& queue = lld_sem_table()[area->mutex - 1].wq;
-  bool waited = false;
-  for (int i = 0; i < 4000 && !waited; ++i) {
-    waited = queue.sleepers == 1;
-    if (!waited) std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
-  EXPECT_TRUE(waited) << "the call sleeps on the component mutex";
+  EXPECT_TRUE(vyrtest::wait_until([&] { return queue.sleepers == 1; }, "the call asleep on the component mutex"));
   EXPECT_EQ(result.load(), -1);
   EXPECT_EQ(record(HWL_I2SO_PRIMARY)->fs_code, kI2soFs48000);
   held.unlock();

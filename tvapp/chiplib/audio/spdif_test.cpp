@@ -4,8 +4,6 @@
 #include "tvapp/chiplib/audio/spdif.h"
 
 #include <array>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "platform/chip/models/intc_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/audio/audio_testing.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 
@@ -49,14 +48,12 @@ std::vector<SpdifFrame> captured() {
 
 struct Underflows {
   std::mutex lock;
-  std::condition_variable changed;
   std::vector<uint32_t> seen;  // count, user value, status
 };
 Underflows g_underflows;
 void on_underflow(HWL_HANDLE, uint32_t count, uint32_t user, uint32_t status) {
   std::lock_guard<std::mutex> hold(g_underflows.lock);
   g_underflows.seen.insert(g_underflows.seen.end(), {count, user, status});
-  g_underflows.changed.notify_all();
 }
 
 class Spdif : public AudioBoard {
@@ -216,10 +213,14 @@ TEST_F(Spdif, OneProcessHoldsTheUnderflowSubscription) {
   ASSERT_EQ(HwlSPDIF_UnderflowNotify(h, on_underflow, 31), 0);
   EXPECT_EQ(record()->fifo_index, 1u);
   chip::intc::set_status(kSpdifFifoStatusReg, 0x20);
+  ASSERT_TRUE(vyrtest::wait_until(
+      [] {
+        std::lock_guard<std::mutex> hold(g_underflows.lock);
+        return !g_underflows.seen.empty();
+      },
+      "the underflow's callback"));
   {
-    std::unique_lock<std::mutex> hold(g_underflows.lock);
-    ASSERT_TRUE(
-        g_underflows.changed.wait_for(hold, std::chrono::seconds(5), [] { return !g_underflows.seen.empty(); }));
+    std::lock_guard<std::mutex> hold(g_underflows.lock);
     EXPECT_EQ(g_underflows.seen[0], 1u) << "the count goes up by one per interrupt";
     EXPECT_EQ(g_underflows.seen[1], 31u);
     EXPECT_EQ(g_underflows.seen[2], 0x20u);

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "platform/clock/clock.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/avdc/avdc_testing.h"
 #include "tvapp/chiplib/avdc/yprpb/yprpb_types.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -245,12 +245,12 @@ TEST_F(AvdcConfig, UnansweredSampleRateLeavesClockAndRecordAlone) {
   avdctest::clear();
   std::atomic<int> result{-1};
   std::thread caller([&] { result = HwlAvdc_SetConfig(v, 13, 55474000); });
-  while (!avdctest::reply_waiter_asleep() && result.load() == -1) std::this_thread::yield();
+  EXPECT_TRUE(vyrtest::wait_until([&] { return avdctest::reply_waiter_asleep() || result.load() != -1; },
+                                  "the caller asleep on its reply"));
   pc::advance(4'990'000'000ull);
   EXPECT_EQ(result.load(), -1) << "still waiting at 4.99 s";
   pc::advance(20'000'000);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (result.load() == -1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  vyrtest::wait_until([&] { return result.load() != -1; }, "the caller's time-out");
   if (result.load() == -1) pc::advance(10'000'000'000ull);  // let a stuck caller go before failing
   caller.join();
   EXPECT_EQ(result.load(), HWL_ERROR_FW_TIMEOUT);

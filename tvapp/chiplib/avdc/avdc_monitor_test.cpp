@@ -73,12 +73,11 @@ void on_event(HWL_HANDLE, uint32_t event, void* user) {
 
 // Moves the manual clock a millisecond at a time (each step lets the
 // monitor's 1 ms wait end once) until a condition that the threads make
-// true holds; bounded in steps and in real time.
+// true holds; bounded in board time (its steps), which a loaded host only
+// makes slower.
 template <typename F>
-bool eventually(F condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool advance_until(F condition) {
   for (int step = 0; step < 200000 && !condition(); ++step) {
-    if (std::chrono::steady_clock::now() > end) return false;
     pc::advance(1000000);
     std::this_thread::yield();
   }
@@ -174,18 +173,18 @@ TEST_F(AvdcMonitor, LockChangesReachTheCallbackOnceEach) {
 
   tick();
   chip::vdec::set_status(0xA0C4, 1u << 8);
-  ASSERT_TRUE(eventually([&] { return reports.get().size() >= 1; }));
+  ASSERT_TRUE(advance_until([&] { return reports.get().size() >= 1; }));
   EXPECT_NE(instance(v)->stateInfo & kAvdcStateLocked, 0u);
   tick();
   chip::vdec::set_status(0xA0C4, 0);
-  ASSERT_TRUE(eventually([&] { return reports.get().size() >= 2; }));
+  ASSERT_TRUE(advance_until([&] { return reports.get().size() >= 2; }));
   EXPECT_EQ(instance(v)->stateInfo & kAvdcStateLocked, 0u);
 
   // A second lock stamp while the decoder is still unlocked: taken in, not reported.
   tick();
   AvdcEventCounter(v, 0x1);
   const uint64_t stamped = instance(v)->EventTime[0];
-  ASSERT_TRUE(eventually([&] { return pi(v)->EventSnapshot[0] == stamped; }));
+  ASSERT_TRUE(advance_until([&] { return pi(v)->EventSnapshot[0] == stamped; }));
   EXPECT_EQ(reports.get(), (std::vector<uint32_t>{0x1, 0x2}));
 
   // Installing again starts nothing; the second instance reuses the monitor.
@@ -203,7 +202,7 @@ TEST_F(AvdcMonitor, LockChangesReachTheCallbackOnceEach) {
   tick();
   chip::vdec::set_status(0xA0C4, 1u << 8);
   const auto* engine = static_cast<const vdec::HfwVdecState*>(HwlFramexVdecState(context_->frame));
-  ASSERT_TRUE(eventually([&] { return __atomic_load_n(&engine->lastLocked, __ATOMIC_ACQUIRE) == 1; }));
+  ASSERT_TRUE(advance_until([&] { return __atomic_load_n(&engine->lastLocked, __ATOMIC_ACQUIRE) == 1; }));
   EXPECT_EQ(instance(v)->EventTime[0], lock_time);
   EXPECT_EQ(instance(v)->stateInfo & kAvdcStateLocked, 0u);
   EXPECT_EQ(HwlAvdc_MonitorControl(v, 3), 0);

@@ -120,14 +120,6 @@ void notify(uint32_t unit, uint32_t id, const std::vector<uint32_t>& payload) {
   lld_msg_push_from_hkd(&vyr_dev.info, word, payload.empty() ? nullptr : words.data());
 }
 
-bool eventually(bool (*done)(void*), void* arg) {
-  for (int i = 0; i < 5000; ++i) {
-    if (done(arg)) return true;
-    usleep(1000);
-  }
-  return done(arg);
-}
-
 void fail_posts_of(int32_t id) { __atomic_store_n(&log()->failing_id, id, __ATOMIC_RELEASE); }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_testing.h"
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
+#include "platform/testing/wait.h"
 
 namespace vctest {
 
@@ -112,12 +113,8 @@ class CaptureBoard : public chiptest::ChipBoard {
 // A notification of the kernel capture service, as the kernel side sends
 // it: message `id` of `unit` with its payload, to every collecting process.
 void notify(uint32_t unit, uint32_t id, const std::vector<uint32_t>& payload);
-// Waits (bounded, 5 s) until done() holds; its last answer.
-bool eventually(bool (*done)(void*), void* arg);
-template <class F>
-bool eventually(F done) {
-  return eventually([](void* f) { return (*static_cast<F*>(f))(); }, &done);
-}
+// The tests' one wait for an event (platform/testing/wait.h).
+using vyrtest::eventually;
 
 // The count of a kernel mutex (1: free), or -1 when the id names none.
 int mutex_count(uint32_t id);

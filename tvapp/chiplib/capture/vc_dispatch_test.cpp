@@ -3,11 +3,11 @@
 // the analysis itself.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/capture/capture_testing.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/capture/vc_phase.h"
@@ -268,13 +268,10 @@ class VcVga : public vctest::CaptureBoard {
     return h;
   }
   // Waits for the analysis thread's n-th outcome.
-  static bool outcomes(size_t n) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (messages_of(VC_HKI_VGA_PHASE_DETECTION).size() < n) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::yield();
-    }
-    return true;
+  static bool outcomes(size_t n, std::source_location where = std::source_location::current()) {
+    return vyrtest::wait_until([n] { return messages_of(VC_HKI_VGA_PHASE_DETECTION).size() >= n; },
+                               "the analysis thread's outcomes",
+                               [] { return std::to_string(messages_of(VC_HKI_VGA_PHASE_DETECTION).size()); }, 0, where);
   }
 };
 

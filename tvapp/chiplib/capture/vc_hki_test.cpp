@@ -2,11 +2,11 @@
 // send-and-wait exchange of VcHki_SendReceive, through the real firmware
 // messaging to the kernel capture service's stand-in.
 #include <atomic>
-#include <chrono>
 #include <initializer_list>
 #include <thread>
 
 #include "platform/clock/clock.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/capture/capture_testing.h"
 
 namespace {
@@ -82,13 +82,13 @@ TEST_F(VcMessages, AnUnansweredSendReceiveTimesOutAfterFiveSeconds) {
     result = VcHki_SendReceive(context_, 0, VC_HKI_GET_DATA_FORMAT_VBI, &length, &word);
   });
   // The waiter sleeps on its reply event.
-  while (!reply_waiter_asleep() && result.load() == -1) std::this_thread::yield();
+  EXPECT_TRUE(vyrtest::wait_until([&] { return reply_waiter_asleep() || result.load() != -1; },
+                                  "the waiter asleep on its reply"));
   pc::advance(4'990'000'000ull);
   EXPECT_EQ(result.load(), -1) << "still waiting at 4.99 s";
   EXPECT_TRUE(reply_waiter_asleep());
   pc::advance(20'000'000);  // 5.01 s: the time-out has come
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (result.load() == -1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  vyrtest::wait_until([&] { return result.load() != -1; }, "the waiter's time-out");
   if (result.load() == -1) pc::advance(10'000'000'000ull);  // let a stuck waiter go before failing
   waiter.join();
   EXPECT_EQ(result.load(), 34);

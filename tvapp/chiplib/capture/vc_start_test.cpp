@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/intc_model.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/capture/capture_testing.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/capture/vc_regs.h"
@@ -88,7 +88,9 @@ TEST_F(VcStart, AnOverlayStartSendsTheWholeBufferSetInOneBlockAndSwitchesCapture
   const uint32_t lock = process_data()->SharedLockHandle;
   ASSERT_EQ(VyrCore_MutexLock(lock, -1), 0);
   auto second = std::async(std::launch::async, [h] { return HwlVc_Start(h, HWL_VC_CAP_VIDEO | HWL_VC_CAP_VBI); });
-  const bool answered = second.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  const bool answered =
+      vyrtest::wait_until([&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                          "the second start's answer");
   VyrCore_MutexUnlock(lock);
   ASSERT_TRUE(answered) << "the start waited for the shared lock";
   EXPECT_EQ(second.get(), 18);
@@ -262,13 +264,11 @@ TEST_F(VcStart, WithTheDelayFillTheFirstFourLinesArePatternedAndSkipped) {
 // ---- Interrupt callbacks ---------------------------------------------------------------------
 
 std::mutex g_calls_lock;
-std::condition_variable g_calls_changed;
 std::vector<uint32_t> g_calls;
 
 void note_slot(void* cookie) {
   std::lock_guard<std::mutex> hold(g_calls_lock);
   g_calls.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cookie)));
-  g_calls_changed.notify_all();
 }
 void* slot_cookie(uint32_t slot) { return reinterpret_cast<void*>(static_cast<uintptr_t>(slot)); }
 std::vector<uint32_t> calls() {
@@ -279,9 +279,13 @@ void clear_calls() {
   std::lock_guard<std::mutex> hold(g_calls_lock);
   g_calls.clear();
 }
-bool wait_calls(size_t n) {
-  std::unique_lock<std::mutex> hold(g_calls_lock);
-  return g_calls_changed.wait_for(hold, std::chrono::seconds(10), [n] { return g_calls.size() >= n; });
+bool wait_calls(size_t n, std::source_location where = std::source_location::current()) {
+  const auto count = [] {
+    std::lock_guard<std::mutex> hold(g_calls_lock);
+    return g_calls.size();
+  };
+  return vyrtest::wait_until([&] { return count() >= n; }, "the interrupt callbacks",
+                             [&] { return std::to_string(count()) + " calls"; }, 0, where);
 }
 
 TEST_F(VcStart, InterruptKindsNeedTheirBuffersAndRaisedBitsReachTheirSlotsInOrder) {

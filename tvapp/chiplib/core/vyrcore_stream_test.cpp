@@ -3,10 +3,7 @@
 // the manual clock.
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -21,6 +18,7 @@
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/shared/shared.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_stream.h"
@@ -34,16 +32,6 @@ constexpr uint64_t kUs = 1000ull;
 constexpr uint64_t kMs = 1000000ull;
 constexpr uint32_t kBuf = 1024;
 constexpr uint32_t kRate = 1000000;  // a byte per microsecond
-
-template <class F>
-bool spin_until(F done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    sched_yield();
-  }
-  return true;
-}
 
 VyrSiElementConfig reader() {
   VyrSiElementConfig c{};
@@ -172,12 +160,13 @@ TEST_F(CoreStream, AWriteClientStopWhoseHandshakeNeverRisesAnswersTwoAfterTenPol
     result = VyrCore_StreamStopFifoWriteClient(0, 14, 7, 2, 1);
     done = true;
   });
-  ASSERT_TRUE(spin_until([] { return chip::strmif::stop_requests() == 1; }));
+  ASSERT_TRUE(vyrtest::wait_until([] { return chip::strmif::stop_requests() == 1; }, "the stop request"));
   const uint64_t t0 = pc::now_ns();
   for (uint32_t poll = 1; poll <= 10; ++poll) {
     EXPECT_FALSE(done) << "poll " << poll;
     pc::advance(kMs);
-    EXPECT_TRUE(spin_until([&] { return chip::strmif::stop_polls() >= poll; }));
+    EXPECT_TRUE(vyrtest::wait_until([&] { return chip::strmif::stop_polls() >= poll; }, "the next poll",
+                                    [] { return std::to_string(chip::strmif::stop_polls()) + " polls"; }));
   }
   stopper.join();
   EXPECT_EQ(result, 2);

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -15,6 +14,7 @@
 #include "hwaccess/lld/lld_os.h"
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/display/disp_output.h"
@@ -366,13 +366,8 @@ TEST_F(DispInstances, TheAllProcessCountChangesUnderTheDisplayMutex) {
   HWL_HANDLE again = nullptr;
   int opened = -1;
   std::thread opener([&] { opened = HwlDisp_Open(&again, context_, 2, HWL_MODE_SHARED, nullptr); });
-  bool waiting = false;
-  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-       !waiting && std::chrono::steady_clock::now() < until;) {
-    waiting = someone_waits_for(DispMutexKey(0, 2));
-    if (!waiting) std::this_thread::yield();
-  }
-  EXPECT_TRUE(waiting) << "the open waits for the other process's count";
+  EXPECT_TRUE(vyrtest::wait_until([] { return someone_waits_for(DispMutexKey(0, 2)); }, "the open asleep on the mutex"))
+      << "the open waits for the other process's count";
   ASSERT_EQ(write(to_child[1], "G", 1), 1);
   opener.join();
   EXPECT_EQ(opened, 0);
@@ -452,13 +447,9 @@ TEST_F(DispInstances, ReadModifyWritesOfSharedRegistersTakeOneChipWideLock) {
   char c = 0;
   ASSERT_EQ(read(to_parent[0], &c, 1), 1);
   std::thread writer([&] { Disp_SetOutputBlanking(0, 1, 0, 0); });  // sets bits 8 and 9
-  bool waiting = false;
-  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-       !waiting && std::chrono::steady_clock::now() < until;) {
-    waiting = someone_waits_for(DispRegisterLockKey(0));
-    if (!waiting) std::this_thread::yield();
-  }
-  EXPECT_TRUE(waiting) << "the read-modify-write waits for the other process";
+  EXPECT_TRUE(vyrtest::wait_until([] { return someone_waits_for(DispRegisterLockKey(0)); },
+                                  "the read-modify-write asleep on the register lock"))
+      << "the read-modify-write waits for the other process";
   EXPECT_EQ(chip::reg_peek(dispreg::CRTC_EXT_CNTL), 0u);
   ASSERT_EQ(write(to_child[1], "G", 1), 1);
   writer.join();

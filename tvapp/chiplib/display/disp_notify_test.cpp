@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
 #include "tvapp/chiplib/display/disp_notify.h"
 #include "tvapp/chiplib/display/disp_regs.h"
@@ -56,8 +57,10 @@ struct Calls {
 };
 Calls g_calls;
 
-bool count_reached(void* want) { return g_calls.count.load() >= *static_cast<int*>(want); }
-bool wait_calls(int n) { return disptest::wait_until(count_reached, &n); }
+bool wait_calls(int n, std::source_location where = std::source_location::current()) {
+  return vyrtest::wait_until([n] { return g_calls.count.load() >= n; }, "the notice callbacks",
+                             [] { return std::to_string(g_calls.count.load()) + " calls"; }, 0, where);
+}
 
 void on_crc(void* cookie, const uint32_t* payload) {
   g_calls.cookie = cookie;

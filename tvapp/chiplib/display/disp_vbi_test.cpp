@@ -11,6 +11,7 @@
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/display_model.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
 #include "tvapp/chiplib/display/disp_output.h"
 #include "tvapp/chiplib/display/disp_vbi.h"
@@ -51,16 +52,10 @@ class DispVbi : public disptest::DisplayBoard {
   }
   DispVbiQueue& queue(uint32_t n) { return st2_->vbi_queue[kDispVbiQueueSlot[n]]; }
   void wait_read_position(uint32_t n, uint32_t position) {
-    struct Arg {
-      DispVbiQueue* q;
-      uint32_t want;
-    } arg{&queue(n), position};
-    ASSERT_TRUE(disptest::wait_until(
-        [](void* p) {
-          auto* a = static_cast<Arg*>(p);
-          return __atomic_load_n(&a->q->read_position, __ATOMIC_ACQUIRE) == a->want;
-        },
-        &arg));
+    DispVbiQueue* q = &queue(n);
+    const auto read = [q] { return __atomic_load_n(&q->read_position, __ATOMIC_ACQUIRE); };
+    ASSERT_TRUE(vyrtest::wait_until([&] { return read() == position; }, "the queue's read position",
+                                    [&] { return std::to_string(read()); }));
   }
   static uint32_t field(uint32_t reg, uint32_t low, uint32_t width) {
     return (chip::reg_peek(reg) >> low) & ((1u << width) - 1);

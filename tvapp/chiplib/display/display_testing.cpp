@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -89,15 +88,6 @@ int push_notice(HwlProcessContext* context, uint32_t display, uint32_t opcode, c
       DispMessageWord(display, opcode, static_cast<uint32_t>(payload.size()), !payload.empty()) | extra_bits};
   words.insert(words.end(), payload.begin(), payload.end());
   return FwHki_Send(context, DispMessageWord(1, kPushOpcode, static_cast<uint32_t>(words.size()), true), words.data());
-}
-
-bool wait_until(bool (*done)(void*), void* arg) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done(arg)) {
-    if (std::chrono::steady_clock::now() > deadline) return done(arg);
-    std::this_thread::yield();
-  }
-  return true;
 }
 
 void DisplayBoard::start(const BoardOptions& b) {

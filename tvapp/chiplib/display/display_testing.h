@@ -74,8 +74,6 @@ void refuse_posts(uint32_t opcode);
 // its payload (at most 30 words). Notices are not recorded as messages.
 int push_notice(HwlProcessContext* context, uint32_t display, uint32_t opcode, const std::vector<uint32_t>& payload,
                 uint32_t extra_bits = 0);
-// Waits (bounded, on a real clock) until `done` holds; its last answer.
-bool wait_until(bool (*done)(void*), void* arg);
 
 // Runs body in a forked child with the chip open as a process of its own.
 using chiptest::run_in_process;

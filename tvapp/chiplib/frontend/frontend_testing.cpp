@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/frontend/hal/hal_td1636.h"
 #include "tvapp/chiplib/frontend/scd/scd_os.h"
@@ -86,7 +87,7 @@ uint32_t rec_get_status(SCD_HANDLE, SCD_HANDLE h, uint32_t item, void* data, uin
     std::unique_lock<std::mutex> guard(g_lock);
     g_held = true;
     g_hold_cv.notify_all();
-    g_hold_cv.wait_for(guard, std::chrono::seconds(20), [] { return g_released; });
+    g_hold_cv.wait_for(guard, std::chrono::seconds(vyrtest::wait_bound_seconds()), [] { return g_released; });
     return 0;
   }
   if (item == SCD_STATUS_TUNING_SCRIPT) {
@@ -193,9 +194,13 @@ void fail_next(const std::string& operation, uint32_t code) {
   g_failures[operation] = code;
 }
 
-bool wait_until_held() {
-  std::unique_lock<std::mutex> guard(g_lock);
-  return g_hold_cv.wait_for(guard, std::chrono::seconds(20), [] { return g_held; });
+bool wait_until_held(std::source_location where) {
+  return vyrtest::wait_until(
+      [] {
+        std::lock_guard<std::mutex> guard(g_lock);
+        return g_held;
+      },
+      "a GetStatus call held inside the driver", 0, where);
 }
 
 void release_hold() {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,10 @@ const int32_t* loaded_script();
 void fail_next(const std::string& operation, uint32_t code);
 
 // Holding the chip's lock: GetStatus with this item waits inside the
-// driver until release_hold(); wait_until_held() returns once a call is
-// inside (false after a bounded real-time wait).
+// driver until release_hold() (or the wait bound); wait_until_held()
+// returns once a call is inside (false once the wait bound has passed).
 inline constexpr uint32_t kHoldItem = 99;
-bool wait_until_held();
+bool wait_until_held(std::source_location where = std::source_location::current());
 void release_hold();
 
 // ---- The demodulator registration's stand-in -------------------------------------

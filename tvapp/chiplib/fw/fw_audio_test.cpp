@@ -20,6 +20,7 @@
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -47,14 +48,7 @@ void board_sleep(uint32_t us) {
   if (pc::is_manual()) pc::advance(uint64_t{us} * 1000);
 }
 
-template <class F>
-bool eventually(F done, int ms = 5000) {
-  for (int i = 0; i < ms; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
+using vyrtest::eventually;
 
 uint32_t frame_word(HwlProcessContext* ctx, uint32_t offset) {
   return *reinterpret_cast<volatile uint32_t*>(reinterpret_cast<uint8_t*>(ctx->frame) + offset);

@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "platform/chip/models/intc_model.h"
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/os/os_device.h"
@@ -87,18 +87,20 @@ struct Call {
 
 struct Calls {
   std::mutex lock;
-  std::condition_variable changed;
   std::vector<Call> seen;
 
   void add(const Call& c) {
     std::lock_guard<std::mutex> hold(lock);
     seen.push_back(c);
-    changed.notify_all();
+  }
+  size_t size() {
+    std::lock_guard<std::mutex> hold(lock);
+    return seen.size();
   }
   // Waits (a hand-over between threads, not a timed behaviour) until n calls came.
-  bool wait_for(size_t n) {
-    std::unique_lock<std::mutex> hold(lock);
-    return changed.wait_for(hold, std::chrono::seconds(5), [&] { return seen.size() >= n; });
+  bool wait_for(size_t n, std::source_location where = std::source_location::current()) {
+    return vyrtest::wait_until([&] { return size() >= n; }, "the callback's calls",
+                               [&] { return std::to_string(size()) + " calls of " + std::to_string(n); }, 0, where);
   }
   std::vector<Call> all() {
     std::lock_guard<std::mutex> hold(lock);

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
-#include <sched.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,6 +17,7 @@
 #include "platform/chip/models/strmif_model.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/fw_throttle.h"
@@ -115,16 +114,6 @@ VYR_STANDIN(int, Tspf_SetThrottleOption, (void*, void* si, uint32_t enable, uint
 
 namespace {
 
-template <class F>
-bool spin_until(F done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    sched_yield();
-  }
-  return true;
-}
-
 // The throttling thread's 20 ms rounds wait for the manual clock; every
 // other sleep returns at once.
 std::atomic<uint32_t> g_round_sleeps{0};
@@ -132,7 +121,7 @@ void board_sleeper(uint32_t us) {
   if (us != 20000) return;
   const uint64_t until = pc::now_ns() + us * 1000ull;
   ++g_round_sleeps;
-  spin_until([&] { return pc::now_ns() >= until; });
+  vyrtest::wait_until([&] { return pc::now_ns() >= until; }, "the test's move of the clock past the round");
 }
 
 struct Levels {
@@ -179,7 +168,8 @@ class Throttle : public chiptest::ChipBoard {
       done = true;
     });
     if (throttled) {
-      EXPECT_TRUE(spin_until([&] { return done || (!ctx->throttle[0].run && !ctx->throttle[1].run); }));
+      EXPECT_TRUE(vyrtest::wait_until([&] { return done || (!ctx->throttle[0].run && !ctx->throttle[1].run); },
+                                      "the close's stop of the throttling threads"));
       if (!done) pc::advance(20 * kMs);
     }
     closer.join();
@@ -188,7 +178,7 @@ class Throttle : public chiptest::ChipBoard {
   // the clock 20 ms and waits for the callback (or for the next sleep when
   // the round calls nobody back).
   void round(uint32_t level_a, uint32_t level_b, bool calls_back = true) {
-    ASSERT_TRUE(spin_until([&] { return g_round_sleeps > rounds_; }));
+    ASSERT_TRUE(vyrtest::wait_until([&] { return g_round_sleeps > rounds_; }, "the thread asleep in its round"));
     {
       std::lock_guard<std::mutex> g(script().lock);
       script().a.depth = level_a;
@@ -198,9 +188,9 @@ class Throttle : public chiptest::ChipBoard {
     ++rounds_;
     pc::advance(20 * kMs);
     if (calls_back) {
-      ASSERT_TRUE(spin_until([&] { return levels_.count() > calls; }));
+      ASSERT_TRUE(vyrtest::wait_until([&] { return levels_.count() > calls; }, "the round's callback"));
     } else {
-      ASSERT_TRUE(spin_until([&] { return g_round_sleeps > rounds_; }));
+      ASSERT_TRUE(vyrtest::wait_until([&] { return g_round_sleeps > rounds_; }, "the thread asleep in its next round"));
       EXPECT_EQ(levels_.count(), calls);
     }
   }
@@ -242,7 +232,7 @@ TEST_F(Throttle, AThousandByteFifoArmsAtNineHundred) {
   // Stopping on this chip gives the buffers back to the pipe.
   std::atomic<int> stopped{99};
   std::thread stopper([&] { stopped = FwThrottleProcedureStop(context_, kPipe); });
-  ASSERT_TRUE(spin_until([&] { return context_->throttle[0].run == 0; }));
+  ASSERT_TRUE(vyrtest::eventually([&] { return context_->throttle[0].run == 0; }));
   pc::advance(20 * kMs);
   stopper.join();
   EXPECT_EQ(stopped, 0);

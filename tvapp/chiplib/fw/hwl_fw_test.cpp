@@ -26,6 +26,7 @@
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/chip_board_testing.h"
@@ -93,14 +94,7 @@ void kernel_push(uint32_t word, std::vector<uint32_t> payload = {}) {
   lld_msg_push_from_hkd(&vyr_dev.info, word, payload.empty() ? nullptr : payload.data());
 }
 
-template <class F>
-bool eventually(F done, int ms = 3000) {
-  for (int i = 0; i < ms; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
+using vyrtest::eventually;
 
 class HwlFrame : public chiptest::ChipBoard {
  protected:
@@ -338,7 +332,7 @@ TEST_F(HwlFrame, OnlyMinusOneWaitsForEverOtherNegativeTimeOutsPoll) {
       result = FwHki_SendReceive(ctx, ic_word(kUnanswered), nullptr, &w, nullptr, t);
     });
     // The manual clock stands still: only a wait that does not sleep ends.
-    bool ended = eventually([&] { return result.load() != -1; }, 2000);
+    bool ended = eventually([&] { return result.load() != -1; });
     if (!ended) kernel_push(ic_word(0x201) | 1u << 27);  // let the test go on
     waiter.join();
     EXPECT_TRUE(ended) << "time-out " << t << " waited";

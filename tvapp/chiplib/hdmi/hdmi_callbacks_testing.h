@@ -4,12 +4,14 @@
 // and the kernel HDMI handler's tests both use it.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <source_location>
+#include <string>
 #include <vector>
+
+#include "platform/testing/wait.h"
 
 namespace hdmitest {
 
@@ -25,14 +27,17 @@ class Callbacks {
     auto* self = static_cast<Callbacks*>(cookie);
     std::lock_guard<std::mutex> guard(self->mutex_);
     self->calls_.push_back({cookie, component, bit, record});
-    self->arrived_.notify_all();
   }
   // The cookie every registration passes, so that calls reach this record.
   void* cookie() { return this; }
-  // Waits (at most 10 s) until `count` calls came: true when they did.
-  bool wait_for(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_.size() >= count; });
+  // Waits until `count` calls came: true when they did.
+  bool wait_for(size_t count, std::source_location where = std::source_location::current()) {
+    return vyrtest::wait_until([&] { return size() >= count; }, "the callbacks' calls",
+                               [&] { return std::to_string(size()) + " calls of " + std::to_string(count); }, 0, where);
+  }
+  size_t size() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return calls_.size();
   }
   std::vector<Call> calls() {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -41,7 +46,6 @@ class Callbacks {
 
  private:
   std::mutex mutex_;
-  std::condition_variable arrived_;
   std::vector<Call> calls_;
 };
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -14,6 +13,7 @@
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/hdmi/hdmi_testing.h"
 #include "tvapp/chiplib/hdmi/hwl_hdmi.h"
@@ -37,14 +37,7 @@ uint32_t reply_waiters(uint32_t component) {
   return n;
 }
 
-template <typename F>
-bool eventually(F done) {
-  for (int i = 0; i < 10000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
+using vyrtest::eventually;
 
 class HdmiControl : public HdmiBoard {
  protected:

@@ -2,7 +2,6 @@
 // the board's): on the manual clock a sleep ends when the test has moved
 // the clock by its length, however it is cut into pieces.
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -10,23 +9,14 @@
 #include "hwaccess/testing/test_machine.h"
 #include "platform/board/board_clock.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
 constexpr uint64_t kMs = 1000000ull;
 
-// Waits, bounded on the real clock (a loaded machine may take its time),
-// until `done` holds; true once it was seen to hold.
-template <typename F>
-bool eventually(F done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return done();
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
-}
+using vyrtest::eventually;
 
 // The sleeping thread sits in a piece that ends later than now. The sleep's
 // first piece (0 ms) counts among the clock's sleepers for a moment too: a

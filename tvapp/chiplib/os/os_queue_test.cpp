@@ -13,6 +13,7 @@
 
 #include "hwaccess/testing/test_machine.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
@@ -44,19 +45,15 @@ void manual_sleeper(uint32_t microseconds) {
   while (pc::now_ns() < until) nap();
 }
 
-// Moves the manual clock in 10 ms steps until `done` (bounded).
+// Moves the manual clock in 10 ms steps until `done`, bounded in board
+// time (`max_steps` steps); after each step the woken threads get a few
+// naps to run.
 template <typename F>
 bool advance_until(F done, int max_steps = 400) {
   for (int i = 0; i < max_steps && !done(); ++i) {
     pc::advance(10'000'000);
     for (int k = 0; k < 20 && !done(); ++k) nap();
   }
-  return done();
-}
-
-template <typename F>
-bool wait_real(F done) {
-  for (int i = 0; i < 20000 && !done(); ++i) nap();
   return done();
 }
 
@@ -222,7 +219,7 @@ TEST_F(OsQueue, ADeletionWaitsForARunningCallback) {
   for (int i = 0; i < 50; ++i) nap();
   EXPECT_FALSE(deleted.load()) << "the callback is still running";
   t.hold = false;
-  EXPECT_TRUE(wait_real([&] { return deleted.load(); }));
+  EXPECT_TRUE(vyrtest::wait_until([&] { return deleted.load(); }, "the timer's deletion"));
   deleter.join();
   EXPECT_EQ(t.calls.load(), 1) << "the callback ran to its end";
   EXPECT_EQ(VyrCore_HostTimersInUse(), 0);

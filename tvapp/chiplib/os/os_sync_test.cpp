@@ -19,6 +19,7 @@
 #include "hwaccess/testing/test_machine.h"
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_testing.h"
 #include "tvapp/chiplib/os/os_thread.h"
@@ -37,24 +38,20 @@ vyrtest::MachineOptions manual() {
 
 using OsSync = ostest::MachineTest;
 
-// Moves the manual clock in 10 ms steps until `done` (bounded).
+// Moves the manual clock in 10 ms steps until `done`, bounded in board
+// time (`max_steps` steps).
 template <typename F>
 bool advance_until(F done, int max_steps = 300) {
   for (int i = 0; i < max_steps && !done(); ++i) {
     pc::advance(10'000'000);
-    std::this_thread::sleep_for(200us);
+    std::this_thread::sleep_for(200us);  // off the processor: the woken thread runs
   }
   return done();
 }
 
-// Waits (real time, bounded) for a condition that another thread brings about.
-template <typename F>
-bool eventually(F cond) {
-  for (int i = 0; i < 4000 && !cond(); ++i) std::this_thread::sleep_for(500us);
-  return cond();
-}
+using vyrtest::eventually;
 
-// Waits (real time, bounded) until `n` threads sleep in the kernel on a
+// Waits until `n` threads sleep in the kernel on a
 // semaphore's or an event's queue.
 bool asleep_on(const lld_wait_q& q, uint32_t n = 1) {
   return eventually([&] { return q.sleepers == n; });
@@ -116,7 +113,7 @@ TEST_F(OsSync, ALockTimesOutAfterItsTicksAndAnUnlockWakesAWaiter) {
   Waiter t([&] { result = VyrCore_MutexLock(mx, 50); }, [] { pc::advance(1'000'000'000); });  // half a second
   ASSERT_TRUE(asleep_on(sem_queue(mx)));
   pc::advance(400'000'000);
-  std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(5ms);  // time for a lock that wrongly times out early to return
   EXPECT_EQ(result.load(), -1) << "still waiting before its time-out";
   EXPECT_TRUE(advance_until([&] { return result.load() != -1; }));
   t.join();
@@ -206,7 +203,7 @@ TEST_F(OsSync, ASignalDuringAWaitIsReportedAndTheWaitGoesOn) {
   ASSERT_TRUE(eventually([&] { return console.contains("\n*** Event Signal Received ***\n"); }));
   ASSERT_TRUE(asleep_on(event_queue(ev))) << "waiting again";
   pc::advance(500'000'000);
-  std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(5ms);  // time for a wait that wrongly times out early to return
   EXPECT_EQ(result.load(), -1) << "the wait continues with the time that was left";
   EXPECT_TRUE(advance_until([&] { return result.load() != -1; }));
   t.join();

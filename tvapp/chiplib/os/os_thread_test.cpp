@@ -8,19 +8,13 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/testing/wait.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 
-// Waits (bounded, real time) for a condition that another thread brings about.
-template <typename F>
-bool eventually(F cond) {
-  for (int i = 0; i < 2000; ++i) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return cond();
-}
+using vyrtest::eventually;
 
 struct Gate {
   std::atomic<bool> release{false};
@@ -108,7 +102,7 @@ void count_up(void* p) {
   Counter* c = static_cast<Counter*>(p);
   while (!c->stop.load()) {
     c->count.fetch_add(1);
-    std::this_thread::sleep_for(50us);
+    std::this_thread::sleep_for(50us);  // the count's pace
   }
 }
 
@@ -147,7 +141,7 @@ TEST(OsThread, AThreadCanSuspendItselfUntilResumed) {
   Gate g;
   VyrCore_TaskId id = VyrCore_TaskCreate(suspend_self, &g, VYRCORE_PRIO_40);
   ASSERT_TRUE(eventually([&] { return VyrCore_HostTaskPaused(id); }));
-  std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(5ms);  // time for a thread that wrongly runs on to end
   EXPECT_FALSE(g.done.load());
   ASSERT_EQ(VyrCore_TaskResume(id), 0);
   ASSERT_TRUE(eventually([&] { return g.done.load(); }));
@@ -173,7 +167,7 @@ TEST(OsThread, ASuspendDuringADriverCallTakesEffectWhenTheCallReturns) {
   EXPECT_FALSE(VyrCore_HostTaskPaused(id)) << "not inside the driver";
   g.release = true;
   ASSERT_TRUE(eventually([&] { return VyrCore_HostTaskPaused(id); }));
-  std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(5ms);  // time for a thread that wrongly runs on to end
   EXPECT_FALSE(g.done.load());
   VyrCore_TaskResume(id);
   EXPECT_TRUE(eventually([&] { return g.done.load(); }));
@@ -195,7 +189,7 @@ TEST(OsThread, DeletingTheCallingThreadDoesNotReturn) {
   int prio = 0;
   // The thread's record goes when it has ended.
   ASSERT_TRUE(eventually([&] { return g.child.load() && VyrCore_HostTaskPriority(id, &prio) == 2; }));
-  std::this_thread::sleep_for(2ms);
+  std::this_thread::sleep_for(2ms);  // time for a delete that wrongly returns to come back
   EXPECT_FALSE(g.done.load());
 }
 
@@ -206,7 +200,7 @@ TEST(OsThread, DeletingAnotherThreadCancelsItEvenWhenPaused) {
   ASSERT_EQ(VyrCore_TaskSuspend(id), 0);
   EXPECT_EQ(VyrCore_TaskDelete(id), 0);
   uint64_t after = a.count.load();
-  std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(5ms);  // time for a thread that wrongly lives on to count
   EXPECT_EQ(a.count.load(), after) << "the thread is gone";
 }
 

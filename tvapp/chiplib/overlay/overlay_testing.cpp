@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -13,6 +12,7 @@
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 
@@ -126,14 +126,14 @@ bool with_vblanks(const std::function<void()>& body) {
   // The blanks go on until the body ends: a body waiting for the frame's
   // answer to a synchronised list would never end once they stopped (a
   // count of blanks ran out on a loaded machine and the join hung). A body
-  // slower than the real-time bound still ends, and counts as stuck.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  // slower than the wait bound still ends, and counts as stuck.
+  vyrtest::WallBound bound("the body run with vertical blanks");
   bool in_time = true;
   while (!done) {
     hkd_irq_vblank_handler(&vyr_dev.info, 0, 0);
     hkd_irq_vblank_handler(&vyr_dev.info, 0, 1);
     std::this_thread::yield();
-    if (in_time && std::chrono::steady_clock::now() > deadline) in_time = false;
+    if (in_time && bound.passed()) in_time = false;
   }
   t.join();
   return in_time;

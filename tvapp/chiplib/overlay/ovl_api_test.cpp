@@ -3,13 +3,12 @@
 // notices and the output signals.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <vector>
 
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
 #include "tvapp/chiplib/display/disp_state.h"
@@ -466,12 +465,15 @@ TEST_F(OvlApi, EdgeEnhancementProxyExchangesTheFirstTwoWords) {
 
 struct NoticeCalls {
   std::mutex mutex;
-  std::condition_variable arrived;
   int calls = 0;
   uint32_t first = 0, second = 0;
-  bool wait(int n) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return arrived.wait_for(lock, std::chrono::seconds(10), [&] { return calls >= n; });
+  bool wait(int n, std::source_location where = std::source_location::current()) {
+    return vyrtest::wait_until(
+        [&] {
+          std::lock_guard<std::mutex> lock(mutex);
+          return calls >= n;
+        },
+        "the notice callbacks", 0, where);
   }
 };
 
@@ -481,7 +483,6 @@ void on_notice(void* cookie, uint32_t first, uint32_t second, void*) {
   s->first = first;
   s->second = second;
   ++s->calls;
-  s->arrived.notify_all();
 }
 
 TEST_F(OvlApi, NoticesReachTheirSubscribers) {

@@ -4,13 +4,12 @@
 // subscription with notices pushed by the engine.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/chiplib/overlay/overlay_testing.h"
@@ -211,13 +210,16 @@ TEST_F(OvlAttributes, VideoCoefficientsTravelInATransferBufferThatIsAlwaysFreed)
 // What the collecting thread handed the subscriber.
 struct DelayCalls {
   std::mutex mutex;
-  std::condition_variable arrived;
   int calls = 0;
   uint32_t delay[2] = {};
   uint32_t name = 0;
-  bool wait() {
-    std::unique_lock<std::mutex> lock(mutex);
-    return arrived.wait_for(lock, std::chrono::seconds(10), [&] { return calls > 0; });
+  bool wait(std::source_location where = std::source_location::current()) {
+    return vyrtest::wait_until(
+        [&] {
+          std::lock_guard<std::mutex> lock(mutex);
+          return calls > 0;
+        },
+        "the video delay notice", 0, where);
   }
 };
 
@@ -230,7 +232,6 @@ TEST_F(OvlAttributes, VideoDelayNoticeReachesTheSubscriber) {
     s->delay[1] = delay[1];
     s->name = name;
     ++s->calls;
-    s->arrived.notify_all();
   };
   EXPECT_EQ(HwlOvl_CollectVideoDelay(h_[3], callback, &seen, 0), HWL_ERROR_BAD_PARAMETER);
   ASSERT_EQ(HwlOvl_CollectVideoDelay(h_[3], callback, &seen, 1), 0);

@@ -93,7 +93,7 @@ class ScannedStream : public chfe::ChannelAgentFrontEnd {
     set_pump_step(1000000);                                  // the multiplex's tables arrive while the stream plays
     ASSERT_EQ(channel_agent_medium_scan(0, 0, 1, 1, 1), 0);  // antenna, the half cleared, every kind
     tmw_api_unlock();
-    ASSERT_TRUE(eventually([] { return gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS).size() >= 2; }, 120000)) << lines();
+    ASSERT_TRUE(eventually([] { return gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS).size() >= 2; })) << lines();
     set_pump_step(500000000);
     ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_SCAN_COMPLETED).empty(); }, 600000)) << lines();
     set_pump_step(2000000);

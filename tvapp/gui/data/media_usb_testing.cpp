@@ -3,15 +3,15 @@
 
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "platform/board/block_devices.h"
 #include "platform/board/disk_images_testing.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/media/bcm_usb_msd.h"
 #include "tvapp/TMW/QE/api/tmw_api_frame.h"
@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::mutex g_lock;
-std::condition_variable g_changed;
 int g_scans_done = 0;
 
 }  // namespace
@@ -36,7 +35,6 @@ VYR_STANDIN(void, tmw_post_event, (uint32_t window, uint32_t event, uint32_t len
   if (event == TMW_EVENT_MEDIA_SCAN_DONE) {
     std::lock_guard<std::mutex> g(g_lock);
     ++g_scans_done;
-    g_changed.notify_all();
   }
   VYR_REAL(tmw_post_event)(window, event, length, payload);
 }
@@ -81,8 +79,9 @@ int scans_done() {
 }
 
 bool wait_scans_done(int n) {
-  std::unique_lock<std::mutex> g(g_lock);
-  return g_changed.wait_for(g, std::chrono::seconds(300), [n] { return g_scans_done >= n; });
+  // A scan of a whole stick is long by nature: five minutes at most.
+  return vyrtest::wait_until([n] { return scans_done() >= n; }, "the media scans done",
+                             [n] { return std::to_string(scans_done()) + " of " + std::to_string(n); }, 300000);
 }
 
 void MediaStick::SetUpTestSuite() {

@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "platform/board/block_devices.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/input/bcm_event.h"
 #include "tvapp/BCM/media/bcm_usb_msd.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
@@ -102,15 +103,16 @@ class BrowserOnAStick : public BrowserTest<kittest::KitShown> {
 
   // The next message the bridge queued, taken and handed to the GUI's
   // dispatcher as the GUI loop does, then a pass flushed to the screen (with
-  // `shown` false a pass only); its event id (0 when none came within 60 s).
+  // `shown` false a pass only); its event id (0 when none came within the
+  // wait bound).
   uint32_t next_event(std::vector<uint32_t>* words = nullptr, bool shown = true) {
     GuiMessage* m = nullptr;
-    for (int i = 0; i < 60000 && !m; ++i) {
-      if (gui_take_event(&m, 0) != 0) {
-        m = nullptr;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
+    vyrtest::wait_until(
+        [&] {
+          if (gui_take_event(&m, 0) != 0) m = nullptr;
+          return m != nullptr;
+        },
+        "a message the bridge queued");
     if (!m) return 0;
     const uint32_t id = m->event;
     if (words) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/clock/clock.h"
+#include "platform/testing/wait.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/gui/app/gui_bridge.h"
@@ -87,9 +88,9 @@ class MusicOnThePanel : public widgettest::WidgetTest<mediatest::BrowserOnAStick
     if (!b) return nullptr;
     plug(image);
     // The scan's end reorders the list, which stops the player: its stop waits on the board clock.
-    EXPECT_EQ(deliver_queued(nullptr, 60000), 38u) << "the medium inserted";
+    EXPECT_EQ(deliver_queued(nullptr, true), 38u) << "the medium inserted";
     uint32_t id = 0;
-    while ((id = deliver_queued(nullptr, 60000)) == 46u) {
+    while ((id = deliver_queued(nullptr, true)) == 46u) {
     }
     EXPECT_EQ(id, 47u) << "the scan done shows the content";
     return HasFailure() ? nullptr : b;
@@ -107,13 +108,19 @@ class MusicOnThePanel : public widgettest::WidgetTest<mediatest::BrowserOnAStick
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
   }
-  // A message the bridge queued (waiting up to `wait_ms` for one), handed to the GUI's dispatcher as the GUI loop does
-  // (the board clock running meanwhile: the player's entries wait on it), then a pass: its event id, 0 when none came.
-  uint32_t deliver_queued(std::vector<uint32_t>* words = nullptr, int wait_ms = 0) {
+  // A message the bridge queued (with `wait`, waiting for one within the wait bound), handed to the GUI's dispatcher as
+  // the GUI loop does (the board clock running meanwhile: the player's entries wait on it), then a pass: its event id,
+  // 0 when none came.
+  uint32_t deliver_queued(std::vector<uint32_t>* words = nullptr, bool wait = false) {
     GuiMessage* m = nullptr;
-    for (int i = 0; i <= wait_ms && !m; ++i) {
+    const auto take = [&] {
       if (gui_take_event(&m, 0) != 0) m = nullptr;
-      if (!m && i < wait_ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return m != nullptr;
+    };
+    if (wait) {
+      vyrtest::wait_until(take, "a message the bridge queued");
+    } else {
+      take();
     }
     if (!m) return 0;
     const uint32_t id = m->event;

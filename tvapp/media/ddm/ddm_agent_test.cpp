@@ -29,6 +29,7 @@
 #include "platform/board/disk_images_testing.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/input/bcm_event.h"
 #include "tvapp/BCM/media/bcm_usb_msd.h"
@@ -385,18 +386,11 @@ class Agent : public bcmtest::ChipBoard {
     ddm_agent_set_photo_directory(selector, directory, recursive);
     const size_t before = count_of(TMW_EVENT_MEDIA_SCAN_DONE);
     ddm_agent_start_scan(mask);
-    return wait_for([&] { return count_of(TMW_EVENT_MEDIA_SCAN_DONE) > before; });
-  }
-  static bool wait_for(const std::function<bool()>& done) {
-    for (int i = 0; i < 60000; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    return vyrtest::eventually([&] { return count_of(TMW_EVENT_MEDIA_SCAN_DONE) > before; });
   }
   // Waits until the worker has finished `n` renders.
   static bool rendered(uint32_t n) {
-    return wait_for([&] { return ddm_agent_renders_done() >= n; });
+    return vyrtest::eventually([&] { return ddm_agent_renders_done() >= n; });
   }
   static int32_t id_of(const std::string& name) {
     std::vector<int32_t> keys(kDdmIndexSize);
@@ -487,11 +481,11 @@ TEST_F(Agent, RecordQueriesByIdRangeAndDirectoriesOnlyOnceTheScanEnded) {
   };
   ASSERT_EQ(ddm_agent_set_photo_directory(0, "/Photos", 0), 0);
   ddm_agent_start_scan(DDM_SCAN_PHOTOS);
-  ASSERT_TRUE(wait_for([&] { return seen.load() != -1; }));
+  ASSERT_TRUE(vyrtest::eventually([&] { return seen.load() != -1; }));
   EXPECT_EQ(seen.load(), 0);
   EXPECT_EQ(scanning.load(), 0) << "the standby agent's flag: the walk has not ended";
   release = true;
-  ASSERT_TRUE(wait_for([&] { return count_of(TMW_EVENT_MEDIA_SCAN_DONE) > 0; }));
+  ASSERT_TRUE(vyrtest::eventually([&] { return count_of(TMW_EVENT_MEDIA_SCAN_DONE) > 0; }));
   g_before_append = nullptr;
   EXPECT_EQ(ddm_agent_is_scanning(), 1);
   int32_t dirs = -1;
@@ -540,10 +534,11 @@ TEST_F(Agent, AStickInsertedDuringAnInternalStorageScanWaitsForTheWalk) {
     inserting = std::thread([&] { plug(image, 0); });
     // The insertion has stopped the scan and waits for the walk, or (the
     // fault) has deleted the lists already.
-    ASSERT_TRUE(wait_for([&] { return g_waiting_for_walk.load() || count_of(TMW_EVENT_MEDIA_INSERTED) > 0; }));
+    ASSERT_TRUE(
+        vyrtest::eventually([&] { return g_waiting_for_walk.load() || count_of(TMW_EVENT_MEDIA_INSERTED) > 0; }));
   };
   ddm_agent_start_scan(DDM_SCAN_PHOTOS);
-  ASSERT_TRUE(wait_for([&] { return count_of(TMW_EVENT_MEDIA_INSERTED) > 0; }));
+  ASSERT_TRUE(vyrtest::eventually([&] { return count_of(TMW_EVENT_MEDIA_INSERTED) > 0; }));
   inserting.join();
   g_before_append = nullptr;
   EXPECT_TRUE(g_waiting_for_walk.load());

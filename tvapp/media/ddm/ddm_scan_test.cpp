@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +29,7 @@
 #include "platform/fs/boardfs.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/media/mp3/mp3_player.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/media/bcm_usb_msd.h"
@@ -55,7 +55,6 @@ struct Posted {
 };
 
 std::mutex g_lock;
-std::condition_variable g_changed;
 std::vector<Posted> g_posted;
 int g_unmounts = 0;
 // The probe before which the stick is pulled (0: none).
@@ -89,7 +88,6 @@ VYR_STANDIN(void, tmw_post_event, (uint32_t window, uint32_t event, uint32_t len
   }
   std::lock_guard<std::mutex> g(g_lock);
   g_posted.push_back(p);
-  g_changed.notify_all();
 }
 
 // The player's entries the lists call: recorded, then run.
@@ -293,19 +291,8 @@ class Scan : public bcmtest::ChipBoard {
   bool scan(uint32_t mask, uint32_t event = TMW_EVENT_MEDIA_SCAN_DONE) {
     const size_t before = count_of(event);
     EXPECT_EQ(ddm_agent_start_scan(mask), 0);
-    std::unique_lock<std::mutex> g(g_lock);
-    return g_changed.wait_for(g, std::chrono::seconds(120), [&] {
-      return std::count_if(g_posted.begin(), g_posted.end(), [&](const Posted& e) { return e.event == event; }) >
-             static_cast<long>(before);
-    });
-  }
-  // Waits (bounded) until the scan thread has done what `done` says.
-  static bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 120000; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    return vyrtest::wait_until([&] { return count_of(event) > before; }, "the scan's event",
+                               [&] { return std::to_string(count_of(event)) + " of it"; });
   }
 
   static Posted last_progress() {
@@ -509,7 +496,7 @@ TEST_F(Scan, PullingTheStickMidScanEndsItUnmountedWithCompleteRecordsAndNoDoneEv
   mount(image);
   g_pull_at = 4;
   ASSERT_EQ(ddm_agent_start_scan(DDM_SCAN_PHOTOS), 0);
-  ASSERT_TRUE(eventually([] {
+  ASSERT_TRUE(vyrtest::eventually([] {
     std::lock_guard<std::mutex> g(g_lock);
     return g_unmounts > 0;
   }));
@@ -676,8 +663,8 @@ TEST_F(Scan, KeysBackTheScanOffOnceMoreThanTwentySongsAreFound) {
   // The scan sleeps before each entry, 100 ms and then less by a growing step, until nothing is left.
   uint64_t slept_ms = 0;
   while (count_of(TMW_EVENT_MEDIA_SCAN_DONE) == 0) {
-    ASSERT_TRUE(
-        eventually([&] { return board::clock_sleepers() > before || count_of(TMW_EVENT_MEDIA_SCAN_DONE) > 0; }));
+    ASSERT_TRUE(vyrtest::eventually(
+        [&] { return board::clock_sleepers() > before || count_of(TMW_EVENT_MEDIA_SCAN_DONE) > 0; }));
     if (count_of(TMW_EVENT_MEDIA_SCAN_DONE) > 0) break;
     pc::advance(1000000);
     ++slept_ms;

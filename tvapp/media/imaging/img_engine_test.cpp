@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/wait.h"
 #include "tvapp/media/imaging/img_engine_testing.h"
 #include "tvapp/media/imaging/img_ops.h"
 #include "tvapp/media/imaging/img_testing.h"
@@ -680,11 +681,12 @@ TEST_F(EngineTest, TerminateWaitsForTheRenderInProgress) {
     if (!held.load() && rows_done() >= 2 && jpeg_get_state(img_render_context()) != kJpegStateClosed) {
       held.store(true);
       // Wait (bounded) until the terminating thread sleeps inside terminate.
-      for (int i = 0; i < 2000000; ++i) {
-        const pid_t t = terminator.load();
-        if (t != 0 && thread_state(t) == 'S') break;
-        std::this_thread::yield();
-      }
+      vyrtest::wait_until(
+          [&] {
+            const pid_t t = terminator.load();
+            return t != 0 && thread_state(t) == 'S';
+          },
+          "the terminating thread asleep inside terminate");
     }
     last_access.store(++events);
   }};
@@ -696,7 +698,7 @@ TEST_F(EngineTest, TerminateWaitsForTheRenderInProgress) {
     rendered.store(true);
   });
   std::thread stopper([&] {
-    while (!held.load() && !rendered.load()) std::this_thread::yield();
+    vyrtest::wait_until([&] { return held.load() || rendered.load(); }, "the render held or ended");
     terminator.store(static_cast<pid_t>(syscall(SYS_gettid)));
     EXPECT_EQ(img_terminate(kReaderRemovable), kImgOk);
     terminated_at.store(++events);

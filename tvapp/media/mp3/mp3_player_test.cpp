@@ -281,14 +281,6 @@ class Player : public bcmtest::ChipBoard {
            std::equal(prefix.begin(), prefix.begin() + static_cast<long>(n), b.begin());
   }
 
-  static bool wait_for(const std::function<bool()>& f) {
-    for (int i = 0; i < 20000; ++i) {
-      if (f()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return f();
-  }
-
   static std::vector<uint8_t> bytes_of(const std::vector<int16_t>& pcm) {
     std::vector<uint8_t> b(pcm.size() * 2);
     std::memcpy(b.data(), pcm.data(), b.size());

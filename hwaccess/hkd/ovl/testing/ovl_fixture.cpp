@@ -98,7 +98,7 @@ void OvlBoard::fence(HWL_HANDLE h, uint32_t name) {
 
 void OvlBoard::advance_ms() {
   pc::advance(1000000);
-  std::this_thread::sleep_for(std::chrono::microseconds(200));
+  std::this_thread::sleep_for(std::chrono::microseconds(200));  // off the processor: the woken threads run
 }
 
 void OvlBoard::log_writes() { chip::display::log(true); }

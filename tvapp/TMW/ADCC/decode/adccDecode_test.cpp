@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/TMW/ADCC/adcc_testing.h"
 #include "tvapp/TMW/ADCC/decode/adccDecode_testing.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -36,15 +37,7 @@ std::vector<uint32_t> parsed() {
   return out;
 }
 
-// Waits (in real time, for the decoder's own thread) until the condition holds.
-template <class F>
-bool eventually(F condition) {
-  for (int i = 0; i < 2000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return condition();
-}
+using vyrtest::eventually;
 
 class Decoder : public adcctest::Captions {
  protected:

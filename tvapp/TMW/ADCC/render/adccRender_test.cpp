@@ -17,6 +17,7 @@
 #include "platform/fs/workdir.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/ADCC/adcc.h"
@@ -179,9 +180,13 @@ class Renderer : public graphicstest::GraphicsBoard {
     gate().cv.notify_all();
   }
   // The thread asleep before its next pass.
-  static bool thread_asleep() {
-    std::unique_lock<std::mutex> l(gate().m);
-    return gate().cv.wait_for(l, std::chrono::seconds(10), [] { return gate().asleep == 1 && gate().permits == 0; });
+  static bool thread_asleep(std::source_location where = std::source_location::current()) {
+    return vyrtest::wait_until(
+        [] {
+          std::lock_guard<std::mutex> l(gate().m);
+          return gate().asleep == 1 && gate().permits == 0;
+        },
+        "the render thread asleep before its next pass", 0, where);
   }
   // One pass of the render thread, while the display runs; it is asleep
   // again afterwards.
@@ -194,8 +199,7 @@ class Renderer : public graphicstest::GraphicsBoard {
       }
       gate().cv.notify_all();
       // It has left the gate and come back to it.
-      std::unique_lock<std::mutex> l(gate().m);
-      gate().cv.wait_for(l, std::chrono::seconds(10), [] { return gate().permits == 0 && gate().asleep == 1; });
+      EXPECT_TRUE(thread_asleep());
     }));
   }
   // What the renderer drew has been executed by the engine.

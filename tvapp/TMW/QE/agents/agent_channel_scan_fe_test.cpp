@@ -90,7 +90,7 @@ TEST_F(ChannelScan, AnAntennaScanThroughTheEngineBringsTheMultiplexsChannelsToTh
   // Channel 2 locks with 8-VSB; the PSIP service reads the multiplex's
   // tables: its four channels, and 10-1's streams from its programme map.
   // Past the multiplex the empty channels cost only their lock checks.
-  ASSERT_TRUE(eventually([] { return gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS).size() >= 2; }, 120000)) << lines();
+  ASSERT_TRUE(eventually([] { return gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS).size() >= 2; })) << lines();
   set_pump_step(500000000);
   ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_SCAN_COMPLETED).empty(); }, 600000)) << lines();
   set_pump_step(2000000);

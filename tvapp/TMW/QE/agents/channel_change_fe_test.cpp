@@ -143,7 +143,7 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
 
   // The real PSIP service reads the multiplex's tables at channel 2; the
   // stream manager previews 10-1 and finds its sound.
-  ASSERT_TRUE(eventually([] { return gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS).size() >= 2; }, 120000)) << lines();
+  ASSERT_TRUE(eventually([] { return gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS).size() >= 2; })) << lines();
   set_pump_step(500000000);
   ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_SCAN_COMPLETED).empty(); }, 600000)) << lines();
   set_pump_step(2000000);
@@ -184,20 +184,17 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
   // transport processor's filters.
   ASSERT_NE(gpAVSM, nullptr);
   const AVSM_INSTANCE_CONTEXT& ctx = gpAVSM->instanceContext[0];
-  ASSERT_TRUE(eventually(
-      [&] {
-        const std::multiset<uint32_t> pids = running_pids();
-        return ctx.transactionId == id && ctx.channelMajor == 10 && ctx.channelMinor == 1 && pids.count(0x31) >= 1 &&
-               pids.count(0x34) >= 1;
-      },
-      120000))
-      << "transaction " << ctx.transactionId << " of " << id << ", channel " << ctx.channelMajor << "-"
-      << ctx.channelMinor;
+  ASSERT_TRUE(eventually([&] {
+    const std::multiset<uint32_t> pids = running_pids();
+    return ctx.transactionId == id && ctx.channelMajor == 10 && ctx.channelMinor == 1 && pids.count(0x31) >= 1 &&
+           pids.count(0x34) >= 1;
+  })) << "transaction "
+      << ctx.transactionId << " of " << id << ", channel " << ctx.channelMajor << "-" << ctx.channelMinor;
   EXPECT_EQ(std::vector<uint32_t>({ctx.audioPid, ctx.videoPid, ctx.pcrPid}), (std::vector<uint32_t>{0x34, 0x31, 0x31}));
 
   // The decoder model's own pictures of PID 0x31 make the monitor report
   // the picture (event 6); the channel is acquired after it, once.
-  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_ACQUIRED).empty(); }, 120000)) << lines();
+  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_ACQUIRED).empty(); })) << lines();
   std::vector<Report> ready = reports(AVSM_EVENT_PICTURE_READY);
   ASSERT_FALSE(ready.empty());
   EXPECT_EQ(ready.back().words[0], id);
@@ -224,20 +221,19 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
   // The source leaves the RF environment: the monitor sees the lock go.
   clear_gui();
   chip::rf::clear_sources();
-  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_NOT_ACQUIRED).empty(); }, 120000)) << lines();
+  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_NOT_ACQUIRED).empty(); })) << lines();
   const std::vector<GuiEvent> lost = gui(TMW_EVENT_CHANNEL_NOT_ACQUIRED);
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_EQ(lost[0].words, (std::vector<int32_t>{0, 10, 1, 1})) << "reason 1: no signal";
-  EXPECT_TRUE(eventually([this] { return lines().find("signalMonitor: UNLOCKED") != std::string::npos; }, 120000));
+  EXPECT_TRUE(eventually([this] { return lines().find("signalMonitor: UNLOCKED") != std::string::npos; }));
 
   // Back again: the monitor sees the lock return and the channel is acquired
   // again, once, after a picture of the stream played again.
   const size_t ready_before = reports(AVSM_EVENT_PICTURE_READY).size();
   const uint32_t stored_before = chip::mpeg::stats(0).stored;
   ASSERT_GE(chip::rf::add_source(chfe::test_stream(kCopies)), 0);
-  ASSERT_TRUE(eventually([this] { return lines().find("signalMonitor: LOCKED") != std::string::npos; }, 120000))
-      << lines();
-  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_ACQUIRED).empty(); }, 120000)) << lines();
+  ASSERT_TRUE(eventually([this] { return lines().find("signalMonitor: LOCKED") != std::string::npos; })) << lines();
+  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_ACQUIRED).empty(); })) << lines();
   ready = reports(AVSM_EVENT_PICTURE_READY);
   ASSERT_GT(ready.size(), ready_before);
   const uint32_t last_transaction = qe_get_current_transaction_id(0);

@@ -10,6 +10,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/settings/bcm_props.h"
 #include "tvapp/TMW/QE/testing/qe_testing.h"
 #include "tvapp/TMW/QE/testing/settings_api_board_testing.h"
@@ -265,7 +266,7 @@ TEST_F(FactoryApi, MaintenanceEntriesWaitForTheApiMutexAndFeaturesNotHereAnswerT
       held = true;
       while (!release) std::this_thread::yield();
     });
-    while (!held) std::this_thread::yield();
+    EXPECT_TRUE(vyrtest::wait_until([&] { return held.load(); }, "the mutex held by the other thread"));
     std::atomic<int32_t> result{-1};
     std::thread caller([&] { result = entry(); });
     EXPECT_EQ(result.load(), -1);

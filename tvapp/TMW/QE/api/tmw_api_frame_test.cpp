@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/QE/agents/agent_standby.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
@@ -173,7 +174,7 @@ TEST_F(Api, ASecondStartAndAFailingEngineStepEndTheProcess) {
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
-      alarm(20);
+      alarm(static_cast<unsigned>(vyrtest::wait_bound_seconds()));  // a child that hangs ends
       // The exit path's handlers run: the last one registered, first, ends
       // the child with the status exit was given (the test machine's own
       // teardown belongs to the parent).

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/TMW/QE/api/tmw_api_mutex.h"
 #include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/chiplib/os/os_memory.h"
@@ -62,16 +63,6 @@ bool blocked(pid_t tid) {
   return close && close[1] == ' ' && close[2] != 'R';
 }
 
-template <typename F>
-bool within(F done, int ms = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  return true;
-}
-
 // A thread that runs `work`, with its id known once it has started.
 class Worker {
  public:
@@ -82,16 +73,16 @@ class Worker {
           work();
           done_ = true;
         }) {
-    EXPECT_TRUE(within([this] { return tid_.load() != 0; }));
+    EXPECT_TRUE(vyrtest::eventually([this] { return tid_.load() != 0; }));
   }
   ~Worker() { thread_.join(); }
   bool done() const { return done_; }
   // Blocked before it finished (waiting on a lock).
   bool stuck() {
-    return within([this] { return blocked(tid_); }) && !done_;
+    return vyrtest::eventually([this] { return blocked(tid_); }) && !done_;
   }
   bool finishes() {
-    return within([this] { return done_.load(); });
+    return vyrtest::eventually([this] { return done_.load(); });
   }
 
  private:
@@ -250,7 +241,7 @@ TEST_F(TmwEvent, TheEventMutexHoldsPostsOfOtherThreadsWhileTheHolderDispatchesIt
     while (!release) std::this_thread::yield();
     tmw_event_Lock(0);
   });
-  ASSERT_TRUE(within([&] { return locked.load(); }));
+  ASSERT_TRUE(vyrtest::eventually([&] { return locked.load(); }));
   EXPECT_EQ(calls().size(), 1u);
   Worker poster([] { tmw_event_Post(TMW_EVENT_STANDBY, nullptr, 0); });
   EXPECT_TRUE(poster.stuck());
@@ -269,7 +260,7 @@ TEST_F(TmwEvent, TheGuisSubscriptionRunsUnderTheApiMutexAndReportsItsRefusal) {
     while (!release) std::this_thread::yield();
     tmw_api_unlock();
   });
-  ASSERT_TRUE(within([&] { return held.load(); }));
+  ASSERT_TRUE(vyrtest::eventually([&] { return held.load(); }));
   std::atomic<int> result{-1};
   Worker gui([&] { result = tmw_events_Subscribe(subscriber<0>, cookie(5)); });
   EXPECT_TRUE(gui.stuck());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/TMW/QE/testing/board_sources_testing.h"
 #include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/QE/agents/agent_profile.h"
@@ -123,15 +124,7 @@ inline std::vector<uint32_t> last_words(const char* name) {
   return std::vector<uint32_t>(e.words, e.words + e.count);
 }
 
-// Waits in real time (bounded) for what another thread brings about.
-template <typename F>
-bool eventually(F done, int timeout_ms = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
-}
+// The tests' one wait for an event (platform/testing/wait.h).
+using vyrtest::eventually;
 
 }  // namespace qetest

@@ -100,7 +100,7 @@ int feed_process(const std::string& file, double speed) {
   if (rig.open(&why) != 0 || rig.tune(57000, &why) != 0) {
     std::fprintf(stderr, "set-up failed: %s\n", why.c_str());
     status = 1;
-  } else if (!rig.wait_events(2, 60) || rig.events().back() != 4) {
+  } else if (!rig.wait_events(2) || rig.events().back() != 4) {
     std::fprintf(stderr, "no lock\n");
     status = 1;
   } else {

@@ -27,6 +27,7 @@
 #include "platform/clock/clock.h"
 #include "platform/testing/golden_files.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/frontend/fe/fe_path_testing.h"
 #include "tvapp/chiplib/fw/chip_board_testing.h"
@@ -95,15 +96,7 @@ void clock_sleeper(uint32_t us) {
   std::this_thread::sleep_for(std::chrono::microseconds(20));
 }
 
-template <typename F>
-bool eventually(F condition, int seconds = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using vyrtest::eventually;
 
 class FePath : public chiptest::ChipBoard {
  protected:
@@ -149,7 +142,7 @@ TEST_F(FePath, ATunedChannelDeliversItsSectionsAndPesBytes) {
   const uint64_t before = pc::now_ns();
   std::string why;
   ASSERT_EQ(rig_.tune(57000, &why), 0) << why;
-  ASSERT_TRUE(rig_.wait_events(2, 30));
+  ASSERT_TRUE(rig_.wait_events(2));
   EXPECT_EQ(rig_.events(), (std::vector<uint32_t>{8, 4})) << "no lock at the first poll, then the lock once";
   EXPECT_TRUE(chip::ts_wiring::feeding());
 
@@ -163,7 +156,7 @@ TEST_F(FePath, ATunedChannelDeliversItsSectionsAndPesBytes) {
   const auto golden = section_goldens();
   size_t expected = 0;
   for (const auto& [key, list] : golden) expected += list.size();
-  ASSERT_TRUE(eventually([&] { return rig_.section_count() >= expected; }, 10))
+  ASSERT_TRUE(eventually([&] { return rig_.section_count() >= expected; }))
       << rig_.section_count() << " of " << expected;
   EXPECT_EQ(rig_.section_errors(), 0u);
   const fepath::Sections got = rig_.sections();
@@ -184,11 +177,11 @@ TEST_F(FePath, ATunedChannelDeliversItsSectionsAndPesBytes) {
 
   // The source goes: one loss, the feeder stops; it comes back: one lock.
   chip::rf::clear_sources();
-  ASSERT_TRUE(rig_.wait_events(3, 30));
+  ASSERT_TRUE(rig_.wait_events(3));
   EXPECT_EQ(rig_.events().back(), 8u);
   EXPECT_FALSE(chip::tsp_packet::playing(chip::tsp_packet::kPortB));
   add_source(kHz57);
-  ASSERT_TRUE(rig_.wait_events(4, 30));
+  ASSERT_TRUE(rig_.wait_events(4));
   EXPECT_EQ(rig_.events(), (std::vector<uint32_t>{8, 4, 8, 4}));
 }
 
@@ -249,16 +242,16 @@ TEST_F(FePath, ARepeatingSourceIsBroadcastWithoutEndAndWithoutADiscontinuity) {
   add_source(kHz57, 1);
   std::string why;
   ASSERT_EQ(rig_.tune(57000, &why), 0) << why;
-  ASSERT_TRUE(rig_.wait_events(2, 30));
+  ASSERT_TRUE(rig_.wait_events(2));
   const auto played = [] { return chip::tsp_packet::packets_played(chip::tsp_packet::kPortB); };
-  ASSERT_TRUE(eventually([&] { return played() >= 2 * file.packets + file.packets / 2; }, 120)) << played();
+  ASSERT_TRUE(eventually([&] { return played() >= 2 * file.packets + file.packets / 2; })) << played();
   EXPECT_TRUE(chip::tsp_packet::playing(chip::tsp_packet::kPortB)) << "on the air without end";
   EXPECT_EQ(chip::tsp_packet::packet_count(chip::tsp_packet::kPortB), file.packets);
   // Two rounds of each table the set-up filters, every section its golden.
   const auto golden = section_goldens();
   size_t per_round = 0;
   for (const auto& [key, list] : golden) per_round += list.size();
-  ASSERT_TRUE(eventually([&] { return rig_.section_count() >= 2 * per_round; }, 10)) << rig_.section_count();
+  ASSERT_TRUE(eventually([&] { return rig_.section_count() >= 2 * per_round; })) << rig_.section_count();
   EXPECT_EQ(rig_.section_errors(), 0u);
   const fepath::Sections got = rig_.sections();
   for (const auto& [key, shas] : golden) {

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
+#include <string>
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/fs/boardfs.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/audio/audio_component.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
@@ -19,7 +19,6 @@
 namespace fepath {
 namespace {
 
-std::condition_variable g_cv;
 Rig* g_rig = nullptr;  // the rig whose callbacks run
 
 // Sinks of the FIFOs: stand-in audio-processor handles (their type word in
@@ -43,7 +42,6 @@ void Rig::on_event(HWL_HANDLE, uint32_t event, void* user) {
   auto* rig = static_cast<Rig*>(user);
   std::lock_guard<std::mutex> g(rig->mutex_);
   rig->events_.push_back(event);
-  g_cv.notify_all();
 }
 
 void Rig::on_section(HWL_HANDLE filter, uint32_t length, uint32_t, uint32_t, uint32_t, uint32_t) {
@@ -64,7 +62,6 @@ void Rig::on_section(HWL_HANDLE filter, uint32_t length, uint32_t, uint32_t, uin
   } else {
     rig->sections_[rig->keys_[filter]].push_back(std::move(copy));
   }
-  g_cv.notify_all();
 }
 
 }  // namespace fepath
@@ -238,9 +235,13 @@ std::vector<uint32_t> Rig::events() {
   return events_;
 }
 
-bool Rig::wait_events(size_t count, int seconds) {
-  std::unique_lock<std::mutex> g(mutex_);
-  return g_cv.wait_for(g, std::chrono::seconds(seconds), [&] { return events_.size() >= count; });
+bool Rig::wait_events(size_t count, std::source_location where) {
+  const auto size = [this] {
+    std::lock_guard<std::mutex> g(mutex_);
+    return events_.size();
+  };
+  return vyrtest::wait_until([&] { return size() >= count; }, "the front end's events",
+                             [&] { return std::to_string(size()) + " events of " + std::to_string(count); }, 0, where);
 }
 
 Sections Rig::sections() {

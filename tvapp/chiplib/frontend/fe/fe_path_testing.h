@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,9 @@ class Rig {
   HWL_HANDLE video() const { return video_; }
   HWL_HANDLE audio() const { return audio_; }
 
-  // The front end's events so far.
+  // The front end's events so far; a wait until `count` are in.
   std::vector<uint32_t> events();
-  bool wait_events(size_t count, int seconds);
+  bool wait_events(size_t count, std::source_location where = std::source_location::current());
   // Sections reported so far, and their count.
   Sections sections();
   uint32_t section_count();

@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -55,7 +57,7 @@ void held_entry(void* p) {
     int cancel_state = 0;
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel_state);
     std::unique_lock<std::mutex> g(g_start_mutex);
-    g_start_cv.wait_for(g, std::chrono::seconds(20), [] { return !g_holding; });
+    g_start_cv.wait_for(g, std::chrono::seconds(vyrtest::wait_bound_seconds()), [] { return !g_holding; });
     g.unlock();
     pthread_setcancelstate(cancel_state, nullptr);
   }
@@ -71,10 +73,9 @@ void clock_sleeper(uint32_t microseconds) {
     if (!watched->running) {
       ++g_sleeps;
     } else {
-      // Asleep until the close has cleared the flag (bounded in real time).
+      // Asleep until the close has cleared the flag (within the wait bound).
       g_asleep.store(true);
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (watched->running && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+      vyrtest::wait_until([watched] { return !watched->running; }, "the close's clear of the running flag");
       g_asleep.store(false);
     }
   }
@@ -93,13 +94,8 @@ uint32_t held_status_thread_returns() { return g_held_returns.load(); }
 
 void watch_late_sleeps(FeProcessContext* process) { g_watched.store(process); }
 uint32_t watched_sleeps() { return g_sleeps.load(); }
-bool wait_watched_thread_asleep() {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!g_asleep.load()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
-  }
-  return true;
+bool wait_watched_thread_asleep(std::source_location where) {
+  return vyrtest::wait_until([] { return g_asleep.load(); }, "the status thread asleep until the close", 0, where);
 }
 
 void EventLog::callback(HWL_HANDLE context, uint32_t event, void* user) {
@@ -107,7 +103,6 @@ void EventLog::callback(HWL_HANDLE context, uint32_t event, void* user) {
   if (!log) return;
   std::lock_guard<std::mutex> g(log->mutex_);
   log->events_.push_back({context, event, user, pc::now_ns()});
-  log->cv_.notify_all();
 }
 
 std::vector<FeEvent> EventLog::events() {
@@ -126,9 +121,14 @@ void EventLog::clear() {
   events_.clear();
 }
 
-bool EventLog::wait_for(size_t count) {
-  std::unique_lock<std::mutex> g(mutex_);
-  return cv_.wait_for(g, std::chrono::seconds(20), [&] { return events_.size() >= count; });
+size_t EventLog::size() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return events_.size();
+}
+
+bool EventLog::wait_for(size_t count, std::source_location where) {
+  return vyrtest::wait_until([&] { return size() >= count; }, "the front end's events",
+                             [&] { return std::to_string(size()) + " events of " + std::to_string(count); }, 0, where);
 }
 
 void FeBoard::SetUp() {
@@ -193,13 +193,9 @@ void FeBoard::add_source(uint32_t hz, const char* ts_file) {
   ASSERT_GE(chip::rf::add_source(s), 0);
 }
 
-bool FeBoard::wait_until(uint64_t ns) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (pc::now_ns() < ns) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
-  }
-  return true;
+bool FeBoard::wait_until(uint64_t ns, std::source_location where) {
+  return vyrtest::wait_until([ns] { return pc::now_ns() >= ns; }, "the status thread's sleeps to move the clock",
+                             [] { return std::to_string(pc::now_ns()) + " ns"; }, 0, where);
 }
 
 }  // namespace fetest

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <vector>
 
 #include "hwaccess/testing/test_machine.h"
@@ -36,12 +37,12 @@ class EventLog {
   std::vector<FeEvent> events();
   std::vector<uint32_t> codes();
   void clear();
-  // Waits (bounded in real time) until `count` events are in.
-  bool wait_for(size_t count);
+  size_t size();
+  // Waits until `count` events are in.
+  bool wait_for(size_t count, std::source_location where = std::source_location::current());
 
  private:
   std::mutex mutex_;
-  std::condition_variable cv_;
   std::vector<FeEvent> events_;
 };
 
@@ -54,11 +55,11 @@ uint32_t held_status_thread_returns();
 // Counts the sleeps that a process's status thread begins after its
 // running flag was cleared (null: none). A sleep that it begins while the
 // flag is still set lasts until the flag clears, so that a close comes
-// while the thread sleeps; wait_watched_thread_asleep waits (bounded in
-// real time) until the thread is in such a sleep.
+// while the thread sleeps; wait_watched_thread_asleep waits until the
+// thread is in such a sleep.
 void watch_late_sleeps(FeProcessContext* process);
 uint32_t watched_sleeps();
-bool wait_watched_thread_asleep();
+bool wait_watched_thread_asleep(std::source_location where = std::source_location::current());
 
 class FeBoard : public chiptest::ChipBoard {
  protected:
@@ -73,8 +74,8 @@ class FeBoard : public chiptest::ChipBoard {
   // An 8-VSB source carrying `ts_file` (may be "").
   static void add_source(uint32_t hz, const char* ts_file = "");
   // Waits until the manual clock has reached `ns` (the status thread's
-  // sleeps move it), bounded in real time.
-  static bool wait_until(uint64_t ns);
+  // sleeps move it).
+  static bool wait_until(uint64_t ns, std::source_location where = std::source_location::current());
 
   ostest::ConsoleCapture console_;
   EventLog log_;

@@ -12,6 +12,7 @@
 #include "hwaccess/lld/lld_kobj.h"
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/frontend/frontend_testing.h"
 #include "tvapp/chiplib/frontend/hal/hal.h"
@@ -47,18 +48,13 @@ class Scd : public fetest::FrontendBoard {
 // The kernel semaphore behind a lock id.
 const lld_sem_entry& kernel_sem(uint32_t id) { return lld_sem_table()[id - 1]; }
 
-// Waits (real time, bounded) until somebody sleeps on the semaphore.
-bool until_sleeping(uint32_t id) {
-  for (int i = 0; i < 4000 && !hk_waitqueue_active(&kernel_sem(id).wq); ++i) usleep(500);
-  return hk_waitqueue_active(&kernel_sem(id).wq);
+// Waits until somebody sleeps on the semaphore.
+bool until_sleeping(uint32_t id, std::source_location where = std::source_location::current()) {
+  return vyrtest::wait_until([id] { return hk_waitqueue_active(&kernel_sem(id).wq); }, "a sleeper on the semaphore", 0,
+                             where);
 }
 
-// Waits (real time, bounded) until `done`.
-template <typename F>
-bool eventually(F done) {
-  for (int i = 0; i < 8000 && !done(); ++i) usleep(500);
-  return done();
-}
+using vyrtest::eventually;
 
 // ---- Registration -------------------------------------------------------------------
 
@@ -731,7 +727,7 @@ TEST_F(Scd, TheOsAdapterMapsLevelsAndRefusesWhatItCannotGive) {
                   nullptr, level, &thread),
               0u)
         << level;
-    for (int i = 0; i < 1000000 && ran.load() <= static_cast<int>(level); ++i) std::this_thread::yield();
+    EXPECT_TRUE(vyrtest::wait_until([&] { return ran.load() > static_cast<int>(level); }, "the thread's entry"));
     ASSERT_EQ(ran.load(), static_cast<int>(level) + 1) << "the thread runs its entry";
     int priority = 0;
     if (level > 0) {

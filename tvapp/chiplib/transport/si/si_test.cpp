@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -27,6 +26,7 @@
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/strmif_model.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/fw/fw_audio.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
@@ -350,11 +350,14 @@ TEST_F(SiBoard, TransformsPriorityAndAlignmentsAreKeptPerInstance) {
 // Callbacks as the retrieval thread delivers them.
 struct Calls {
   std::mutex lock;
-  std::condition_variable cv;
   std::vector<std::pair<uint32_t, uint32_t>> seen;  // (side, count)
-  bool wait_for(size_t n) {
-    std::unique_lock<std::mutex> g(lock);
-    return cv.wait_for(g, std::chrono::seconds(5), [&] { return seen.size() >= n; });
+  size_t size() {
+    std::lock_guard<std::mutex> g(lock);
+    return seen.size();
+  }
+  bool wait_for(size_t n, std::source_location where = std::source_location::current()) {
+    return vyrtest::wait_until([&] { return size() >= n; }, "the retrieval thread's callbacks",
+                               [&] { return std::to_string(size()) + " calls of " + std::to_string(n); }, 0, where);
   }
 };
 Calls* g_calls = nullptr;
@@ -362,7 +365,6 @@ void on_notify(void*, uint32_t side, uint32_t count, uint32_t user) {
   if (user != 0x5A) return;
   std::lock_guard<std::mutex> g(g_calls->lock);
   g_calls->seen.emplace_back(side, count);
-  g_calls->cv.notify_all();
 }
 
 class SiStreaming : public SiBoard {
@@ -979,8 +981,8 @@ TEST_F(SiConversion, AToneIsConvertedIntoTheRingTheReaderDrainsAndSilenceEndsABu
   // to the end of that transform buffer.
   const uint32_t e = element(si);
   std::vector<int16_t> heard;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (heard.size() < 2 * 2048 && std::chrono::steady_clock::now() < deadline) {
+  vyrtest::WallBound bound("two rounds of the ring");
+  while (heard.size() < 2 * 2048 && !bound.passed()) {
     std::vector<int16_t> chunk(512);
     uint32_t raise4[4] = {};
     const uint32_t got = chip::strmif::read_client(e, chunk.data(), 1024, raise4);
@@ -1032,8 +1034,8 @@ TEST_F(SiConversion, OptionsChangedWhileRunningApplyAtTheNextBlock) {
   ASSERT_EQ(HwlSi_Start(si), 0);
   const uint32_t e = element(si);
   auto drain_until = [&](int converted) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (g_converted < converted && std::chrono::steady_clock::now() < deadline) {
+    vyrtest::WallBound bound("the converted buffers");
+    while (g_converted < converted && !bound.passed()) {
       std::vector<uint8_t> chunk(1024);
       uint32_t raise4[4] = {};
       if (!chip::strmif::read_client(e, chunk.data(), 1024, raise4)) std::this_thread::yield();
@@ -1050,9 +1052,8 @@ TEST_F(SiConversion, OptionsChangedWhileRunningApplyAtTheNextBlock) {
   ASSERT_EQ(HwlSi_ModifyTransformOptions(si, &half), 0);
   // The thread looks at the change at the top of its round, also without
   // data; a block queued after it took the change runs at the new factor.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (__atomic_load_n(&s->options_changed, __ATOMIC_ACQUIRE) != 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  vyrtest::wait_until([&] { return __atomic_load_n(&s->options_changed, __ATOMIC_ACQUIRE) == 0; },
+                      "the thread's take of the change");
   EXPECT_EQ(__atomic_load_n(&s->options_changed, __ATOMIC_ACQUIRE), 0u) << "the thread took the change";
   ASSERT_EQ(HwlSi_RequeueBuffer(si, 1, &data[1]), 0);
   ASSERT_TRUE(drain_until(2));

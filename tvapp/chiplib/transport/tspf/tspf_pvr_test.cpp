@@ -2,7 +2,6 @@
 // the engine dumps and the shared element counts, on the host board with
 // the real stream interface and TS input, the kernel firmware's indexer and
 // the chip model's engine, indexer latches and debug port.
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -14,6 +13,7 @@
 #include "platform/chip/models/strmif_model.h"
 #include "platform/chip/models/tps_model.h"
 #include "platform/chip/models/tsp_packet_model.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_mem.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_irq.h"
@@ -33,16 +33,14 @@ constexpr uint32_t kRouteBits = 3u << 26 | 1u << 18, kTsOutBit = 1u << 6;
 // What a callback saw, for a test thread to wait on.
 struct Seen {
   std::mutex mx;
-  std::condition_variable cv;
   std::vector<std::vector<uint32_t>> calls;
   void add(std::vector<uint32_t> v) {
     std::lock_guard<std::mutex> g(mx);
     calls.push_back(std::move(v));
-    cv.notify_all();
   }
-  bool wait_for(size_t n) {
-    std::unique_lock<std::mutex> g(mx);
-    return cv.wait_for(g, std::chrono::seconds(10), [&] { return calls.size() >= n; });
+  bool wait_for(size_t n, std::source_location where = std::source_location::current()) {
+    return vyrtest::wait_until([&] { return size() >= n; }, "the callbacks",
+                               [&] { return std::to_string(size()) + " calls of " + std::to_string(n); }, 0, where);
   }
   size_t size() {
     std::lock_guard<std::mutex> g(mx);
@@ -221,8 +219,8 @@ TEST_F(PvrPath, TheCatalogueCollectsTheIndexersRecordsIntoItsRing) {
   auto latch = [&](uint32_t n) {
     chip::tps::pvr_latch(0, 0, 0, 0x10 * n + 1, 0x10 * n + 2, 0x10 * n + 3);
     chip::intc::set_status(chip::intc::kGenIntStatus, 0x40);
-    for (int tries = 0; tries < 2000 && pending() < 16; ++tries)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(vyrtest::wait_until([&] { return pending() >= 16; }, "16 words pending",
+                                    [&] { return std::to_string(pending()) + " words"; }));
     ASSERT_EQ(pending(), 16u) << console_.text();
   };
   latch(1);

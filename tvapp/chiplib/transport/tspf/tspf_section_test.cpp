@@ -20,6 +20,7 @@
 #include "platform/chip/models/tsp_packet_model.h"
 #include "platform/chip/models/intc_model.h"
 #include "platform/testing/golden_files.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/chiplib/transport/si/si_internal.h"
@@ -163,9 +164,14 @@ class SectionPath : public TspfPipeBoard {
     }
     return out;
   }
-  void wait_calls(uint32_t n) {
-    std::unique_lock<std::mutex> g(g_seen.mx);
-    ASSERT_TRUE(g_seen.cv.wait_for(g, std::chrono::seconds(10), [&] { return g_seen.calls >= n; }));
+  void wait_calls(uint32_t n, std::source_location where = std::source_location::current()) {
+    const auto calls = [] {
+      std::lock_guard<std::mutex> g(g_seen.mx);
+      return g_seen.calls;
+    };
+    ASSERT_TRUE(vyrtest::wait_until([&] { return calls() >= n; }, "the section callbacks",
+                                    [&] { return std::to_string(calls()) + " calls of " + std::to_string(n); }, 0,
+                                    where));
   }
   void wait_reported() {
     if (HasFailure()) return;  // a section lost once fails the test; no waiting on every packet after
@@ -173,8 +179,8 @@ class SectionPath : public TspfPipeBoard {
     const uint32_t written = chip::section::sections_written() - written_at_start_;
     // The stream's time goes on while the set waits for its sections: the
     // manual clock moves by a packet's time at 2.5 Mbit/s per pause.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (g_seen.calls + unreported_ < written && std::chrono::steady_clock::now() < until) {
+    vyrtest::WallBound bound("the written sections' reports");
+    while (g_seen.calls + unreported_ < written && !bound.passed()) {
       if (!g_seen.cv.wait_for(g, std::chrono::milliseconds(20),
                               [&] { return g_seen.calls + unreported_ >= written; })) {
         g.unlock();
@@ -382,15 +388,16 @@ class HeldDispatcher : public SectionPath {
       std::unique_lock<std::mutex> g(mx_);
       held_ = true;
       cv_.notify_all();
-      cv_.wait_for(g, std::chrono::seconds(10), [&] { return go_; });
+      cv_.wait_for(g, std::chrono::seconds(vyrtest::wait_bound_seconds()), [&] { return go_; });
     };
     const std::vector<uint8_t> p = packets_of(0x0100, first_, &cc_);
     EXPECT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, p.data(), 188), 1u);
-    {
-      std::unique_lock<std::mutex> g(mx_);
-      EXPECT_TRUE(cv_.wait_for(g, std::chrono::seconds(10), [&] { return held_; }))
-          << "the dispatcher is in A's callback";
-    }
+    EXPECT_TRUE(vyrtest::wait_until(
+        [&] {
+          std::lock_guard<std::mutex> g(mx_);
+          return held_;
+        },
+        "the dispatcher in A's callback"));
     const uint32_t written = chip::section::sections_written();
     const std::vector<uint8_t> q = packets_of(0x0100, second_, &cc_);
     EXPECT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, q.data(), 188), 1u);
@@ -661,14 +668,12 @@ namespace {
 
 struct PipeEvents {
   std::mutex mx;
-  std::condition_variable cv;
   std::vector<std::pair<uint32_t, HWL_HANDLE>> seen;
 };
 PipeEvents g_pipe;
 void on_pipe(uint32_t kind, HWL_HANDLE pipe, HWL_HANDLE, HWL_HANDLE, uint32_t) {
   std::lock_guard<std::mutex> g(g_pipe.mx);
   g_pipe.seen.emplace_back(kind, pipe);
-  g_pipe.cv.notify_all();
 }
 
 TEST_F(SectionPath, PipeNotificationsBindTheirKindAndASectionFilterLeavesDelivery) {
@@ -676,9 +681,14 @@ TEST_F(SectionPath, PipeNotificationsBindTheirKindAndASectionFilterLeavesDeliver
   ASSERT_EQ(HwlTspf_ConfigurePipeNotification(pipe_, 1, nullptr, reinterpret_cast<void*>(&on_pipe), 5), 0);
   chip::reg_poke(0x7984, chip::reg_peek(0x7984) | 0x100);
   chip::intc::set_status(chip::intc::kGenIntStatus, 0x40);
+  ASSERT_TRUE(vyrtest::wait_until(
+      [] {
+        std::lock_guard<std::mutex> g(g_pipe.mx);
+        return !g_pipe.seen.empty();
+      },
+      "the pipe's notification"));
   {
-    std::unique_lock<std::mutex> g(g_pipe.mx);
-    ASSERT_TRUE(g_pipe.cv.wait_for(g, std::chrono::seconds(10), [] { return !g_pipe.seen.empty(); }));
+    std::lock_guard<std::mutex> g(g_pipe.mx);
     EXPECT_EQ(g_pipe.seen[0].first, 1u);
     EXPECT_EQ(g_pipe.seen[0].second, pipe_);
   }

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -37,6 +36,7 @@
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
@@ -114,14 +114,7 @@ uint32_t reply_waiters() {
   return n;
 }
 
-template <typename F>
-bool eventually(F done) {
-  for (int i = 0; i < 10000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
+using vyrtest::eventually;
 
 // Kernel state is read and changed with the CPU held, as kernel code would.
 template <class F>
@@ -151,12 +144,15 @@ class Reports {
     const auto* words = static_cast<const uint32_t*>(payload);
     std::lock_guard<std::mutex> g(self->mutex_);
     self->calls_.push_back({cookie, words ? words[0] : 0, words ? words[1] : 0});
-    self->arrived_.notify_all();
     return 0;
   }
-  bool wait_for(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_.size() >= count; });
+  size_t size() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return calls_.size();
+  }
+  bool wait_for(size_t count, std::source_location where = std::source_location::current()) {
+    return vyrtest::wait_until([&] { return size() >= count; }, "the report callbacks",
+                               [&] { return std::to_string(size()) + " calls of " + std::to_string(count); }, 0, where);
   }
   std::vector<Call> calls() {
     std::lock_guard<std::mutex> g(mutex_);
@@ -165,7 +161,6 @@ class Reports {
 
  private:
   std::mutex mutex_;
-  std::condition_variable arrived_;
   std::vector<Call> calls_;
 };
 
