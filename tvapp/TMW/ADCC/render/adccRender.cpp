@@ -219,6 +219,22 @@ uint32_t cell_width(const AdccRenderContext* r, uint32_t font_index, uint32_t pe
   return font(r, font_index).cell_width[edge < ADCC_EDGE_TYPES ? edge : 0][pen_size < ADCC_PEN_SIZES ? pen_size : 1];
 }
 
+uint32_t column_scale(const AdccRenderContext* r, const AdccWindow* w) {
+  constexpr uint32_t kOne = 1u << 16;
+  if (!r || !r->digital || !w || !w->grid || !w->pens) return kOne;
+  const AdccPen* pen = w->pens;
+  const uint32_t standard = cell_width(r, std::min<uint32_t>(pen->font_style, 7), 1, pen->edge_type);
+  const uint32_t need = uint32_t{w->grid->columns} * standard;
+  if (need == 0 || need <= r->width) return kOne;
+  return static_cast<uint32_t>((uint64_t{r->width} << 16) / need);
+}
+
+uint32_t scaled(const AdccRenderContext* r, const AdccWindow* w, uint32_t width) {
+  const uint32_t scale = column_scale(r, w);
+  if (scale >= (1u << 16)) return width;
+  return std::max<uint32_t>(1, static_cast<uint32_t>((uint64_t{width} * scale) >> 16));
+}
+
 void submit(AdccRenderContext* r) {
   if (Bcl2dmContext* c = r && r->context ? bcl2dmContextOf(r->context) : nullptr) bcl2dmFlush(c->engine);
 }
@@ -376,7 +392,8 @@ int32_t adccRender_PlaceWindow(AdccInstance* inst, AdccRenderContext* r, AdccWin
     uint32_t widest = 0;
     for (uint32_t i = 0; i + 1 < g->row_buffers; ++i) widest = std::max<uint32_t>(widest, g->rows[i]->drawn_width);
     const uint32_t f = pen ? pen->font_style : 0;
-    const uint32_t minimum = g->columns * cell_width(r, f, size, pen ? pen->edge_type : 0) + (f == 6 ? 3u : 0u);
+    const uint32_t minimum =
+        g->columns * scaled(r, w, cell_width(r, f, size, pen ? pen->edge_type : 0)) + (f == 6 ? 3u : 0u);
     const bool monospaced = r->last_font == 0 || r->last_font == 1 || r->last_font == 3;
     content = monospaced && widest ? widest : std::max(widest, minimum);
     if (s) content = std::min(content, s->width);

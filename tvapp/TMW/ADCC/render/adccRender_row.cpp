@@ -126,11 +126,12 @@ void select_pen(AdccRenderContext* r, const AdccPen* pen, const AdccWindow* w, b
   if (pen_edge >= 1 && pen_edge <= 3) bclContextControl(r->context, kEdgeColour, edge_colour);
   if (pen_edge >= 4) bclContextControl(r->context, kShadowColour, edge_colour);
   bclContextControl(r->context, kEdgeMode, kEdgeModes[pen_edge]);
-  const uint32_t g = size.glyph_width[s.pen_size];
+  const uint32_t g = scaled(r, w, size.glyph_width[s.pen_size]);
   if (!pen->attributes.italics) {
     bclContextControl(r->context, kSlant, 0);
     bclContextControl(r->context, kUpright, 0);
-    uint32_t c = r->digital ? cell_width(r, s.font, window_size(w), edge) : cell_width(r, ADCC_ANALOGUE_FONT, 1, 0);
+    uint32_t c = r->digital ? scaled(r, w, cell_width(r, s.font, window_size(w), edge))
+                            : cell_width(r, ADCC_ANALOGUE_FONT, 1, 0);
     // Casual and cursive glyphs take 4 pixels more than they need (below).
     if (r->digital && (s.font == 5 || s.font == 6) && c > 2 * kLooseSpacing) c -= kLooseSpacing;
     const bool proportional = r->digital && s.font != 0 && s.font != 1 && s.font != 3 && s.font != 7;
@@ -139,7 +140,7 @@ void select_pen(AdccRenderContext* r, const AdccPen* pen, const AdccWindow* w, b
     return;
   }
   bclContextControl(r->context, kSlant, kItalicSlant);
-  const uint32_t c = cell_width(r, s.font, window_size(w), edge);
+  const uint32_t c = scaled(r, w, cell_width(r, s.font, window_size(w), edge));
   const uint32_t font_size = size.size[s.pen_size];
   AdccItalicFit& fit = r->italic;
   if (fit.valid && fit.cell_width == c && fit.font == s.font && fit.font_size == font_size && fit.glyph_width == g &&
@@ -169,8 +170,8 @@ uint32_t cell_height(const AdccRenderContext* r) { return r->digital ? r->row_he
 void draw_cell(AdccRenderContext* r, AdccCell* cell, const AdccWindow* w, bool advance_only, uint32_t code) {
   AdccPenState& s = r->pen;
   const uint32_t cp = code_point(code);
-  const uint32_t c =
-      r->digital ? cell_width(r, s.font, window_size(w), window_edge(w)) : cell_width(r, ADCC_ANALOGUE_FONT, 1, 0);
+  const uint32_t c = r->digital ? scaled(r, w, cell_width(r, s.font, window_size(w), window_edge(w)))
+                                : cell_width(r, ADCC_ANALOGUE_FONT, 1, 0);
   uint32_t width = 0;
   if (cp != 0) {
     const DrawingEngineInk ink = glyph_ink(r, cp);

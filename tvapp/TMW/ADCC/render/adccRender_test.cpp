@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -652,6 +653,78 @@ TEST_F(Renderer, ASmoothScrollEndsOnThe8thPassAndALineEndFinishesItFirst) {
   EXPECT_EQ(g->rows[0]->cells[0].code, static_cast<uint32_t>('S')) << "SIX, TEN: the first scroll finished";
   EXPECT_EQ(g->rows[1]->cells[0].code, static_cast<uint32_t>('T'));
   EXPECT_EQ(w->scroll_active, 1u) << "and END scrolls in";
+}
+
+// ---- Wide services ----------------------------------------------------------------------------
+
+// What tesseract reads as one line of the screenshot `png` in the plane
+// rectangle (x, y, width, height): light text on dark, made dark on light
+// and enlarged.
+std::string read_line(const std::string& png, const std::string& cut, uint32_t sx, uint32_t sy, uint32_t x, uint32_t y,
+                      uint32_t width, uint32_t height) {
+  char crop[64];
+  std::snprintf(crop, sizeof crop, "%ux%u+%u+%u", width * sx, height * sy, x * sx, y * sy);
+  EXPECT_TRUE(graphicstest::run(graphicstest::convert() + " " + png + " -crop " + crop +
+                                " +repage -colorspace Gray -negate -resize 200% -bordercolor white -border 20 " + cut));
+  std::string text;
+  graphicstest::run("tesseract " + cut + " - --psm 7 2>/dev/null", &text);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\f')) text.pop_back();
+  return text;
+}
+
+// A 16:9 service's window of 42 columns in each caption area a wide service
+// is shown in: all 42 cells hold their text, the row's cells lie inside the
+// window and the window inside the area, and the screenshot shows the whole
+// line (columns 32-41 included).
+TEST_F(Renderer, AWideServicesWindowShowsAll42Columns) {
+  const std::string line = "CAPTIONS OF A WIDE SERVICE HOLD 42 COLUMNS";
+  ASSERT_EQ(line.size(), 42u);
+  struct Layout {
+    const char* name;
+    uint32_t plane;  // ADCC_SetCaptionAspectRatio: 3 16:9, 2 4:3
+    uint32_t area;
+  };
+  const Layout layouts[] = {{"16:9 plane", 3, ADCC_AREA_D}, {"4:3 plane", 2, ADCC_AREA_B_WIDE}};
+  start(ADCC_ASPECT_16_9, 1);
+  AdccRenderContext* r = inst_->render;
+  uint32_t shot = 0;
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    delete_windows(0xFF);
+    ADCC_SetCaptionAspectRatio(l.plane);
+    inst_->current_wide = 1;
+    adccRender_SelectLayout(inst_);
+    ASSERT_EQ(r->area, l.area);
+    define(at(0, 0, 30, 0, 41, 0));
+    write(line);
+    AdccWindow* w = window(0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->surface, nullptr);
+    ASSERT_EQ(w->grid->columns, 42u);
+    const AdccRow& row = *w->grid->rows[0];
+    std::string held;
+    uint32_t drawn = 0;
+    for (uint32_t c = 0; c < 42; ++c) {
+      held += static_cast<char>(row.cells[c].code);
+      EXPECT_GT(row.cells[c].width, 0u) << "column " << c << " drawn";
+      drawn += row.cells[c].width;
+    }
+    EXPECT_EQ(held, line) << "the grid";
+    const PmcmEnvNode& n = w->surface->node;
+    const adccrender::Area& area = adccrender::kAreas[l.area];
+    EXPECT_LE(drawn, n.area->width) << "the row's cells inside the window";
+    EXPECT_GE(n.x, area.x);
+    EXPECT_LE(n.x + n.area->width, area.x + area.width) << "the window inside the area";
+    compose();
+    const std::string png = file("wide" + std::to_string(shot++) + ".png");
+    ASSERT_EQ(graphicstest::screenshot(png), 0);
+    uint32_t pw = 0, ph = 0;
+    ASSERT_FALSE(graphicstest::read_picture(png, &pw, &ph).empty());
+    const uint32_t sx = pw / pmcm_global().osdWidth, sy = ph / pmcm_global().osdHeight;
+    ASSERT_GE(sx, 1u);
+    ASSERT_GE(sy, 1u);
+    EXPECT_EQ(read_line(png, file("line.png"), sx, sy, n.x, n.y, n.area->width, n.area->height), line);
+  }
 }
 
 // ---- Glyphs inside their cells ----------------------------------------------------------------------
