@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/ADCC/adcc.h"
 #include "tvapp/TMW/ADCC/adcc_instance.h"
+#include "tvapp/TMW/ADCC/decode/cc608.h"
 #include "tvapp/TMW/ADCC/render/adccRender_internal.h"
 #include "tvapp/TMW/ADCC/state/adccState.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
@@ -653,6 +655,93 @@ TEST_F(Renderer, ASmoothScrollEndsOnThe8thPassAndALineEndFinishesItFirst) {
   EXPECT_EQ(g->rows[0]->cells[0].code, static_cast<uint32_t>('S')) << "SIX, TEN: the first scroll finished";
   EXPECT_EQ(g->rows[1]->cells[0].code, static_cast<uint32_t>('T'));
   EXPECT_EQ(w->scroll_active, 1u) << "and END scrolls in";
+}
+
+// ---- Line-21 edits on the screen -----------------------------------------------------------------
+
+// A paint-on row of caption channel 1 edited at its last columns, drawn in
+// area C and read back from the screenshot: a column is inked when any
+// pixel of its cell differs from the panel's black. Delete to end of row at
+// column 10 leaves columns 0-9; a backspace at column 31 with that column
+// empty (31 characters written) leaves columns 0-29.
+TEST_F(Renderer, Line21EditsAtTheRowsEndLeaveOnScreenWhatTheRowHolds) {
+  start(ADCC_ASPECT_4_3, 0);
+  ADCC_SetCaptionAspectRatio(3);
+  inst_->in_use_708 = 0;  // the line-21 services
+  AdccRenderContext* r = inst_->render;
+  adccRender_SelectLayout(inst_);
+  ASSERT_EQ(r->area, ADCC_AREA_C);
+  ASSERT_EQ(r->digital, 0u);
+  const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+  struct Case {
+    const char* name;
+    std::string text;                           // written from column 0
+    std::vector<std::array<uint32_t, 2>> edit;  // the pairs placing the cursor and editing
+    uint32_t inked;                             // columns 0 to this one less inked, the others empty
+  };
+  const Case cases[] = {
+      {"delete to end of row at column 10", full, {{0x14, 0x74}, {0x17, 0x22}, {0x14, 0x24}}, 10},
+      {"backspace at an empty column 31", full.substr(0, 31), {{0x14, 0x21}}, 30},
+  };
+  uint32_t shot = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cc608Record record;
+    cc608_channel_init(&record, kService);
+    const auto pairs = [&](const std::vector<std::array<uint32_t, 2>>& list) {
+      EXPECT_EQ(command([&] {
+                  for (const auto& p : list) {
+                    if (p[0] >= 0x20) {
+                      cc608_chars(inst_, &record, p[0], p[1]);
+                    } else if (p[1] >= 0x40) {
+                      cc608_pac(inst_, &record, p[0], p[1]);
+                    } else if (p[0] == 0x17) {
+                      cc608_tab_offset(inst_, &record, p[1]);
+                    } else {
+                      cc608_misc_control(inst_, &record, p[1]);
+                    }
+                  }
+                  return 0;
+                }),
+                0);
+    };
+    std::vector<std::array<uint32_t, 2>> write = {{0x14, 0x2C}, {0x14, 0x29}, {0x14, 0x70}};  // erase, paint-on, row 15
+    for (size_t i = 0; i < c.text.size(); i += 2) {
+      write.push_back(
+          {static_cast<uint8_t>(c.text[i]), i + 1 < c.text.size() ? static_cast<uint8_t>(c.text[i + 1]) : 0u});
+    }
+    pairs(write);
+    pairs(c.edit);
+    const int8_t slot = record.memory[record.displayed].slot[14];
+    ASSERT_GE(slot, 0);
+    AdccWindow* w = window(record.rows[slot].window);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->surface, nullptr);
+    compose();
+    const std::string png = file("line21_" + std::to_string(shot++) + ".png");
+    ASSERT_EQ(graphicstest::screenshot(png), 0);
+    uint32_t pw = 0, ph = 0;
+    const std::vector<uint32_t> panel = graphicstest::read_picture(png, &pw, &ph);
+    ASSERT_FALSE(panel.empty());
+    const uint32_t sx = pw / pmcm_global().osdWidth, sy = ph / pmcm_global().osdHeight;
+    ASSERT_GE(sx, 1u);
+    ASSERT_GE(sy, 1u);
+    const AdccRow& row = *w->grid->rows[w->grid->scroll_base];
+    const uint32_t cell = adccrender::cell_width(r, ADCC_ANALOGUE_FONT, 1, 0);
+    const uint32_t top = w->surface->node.y + row.y, left = w->surface->node.x + cell;  // after the leading pad
+    std::string screen;
+    for (uint32_t column = 0; column < 32; ++column) {
+      bool inked = false;
+      for (uint32_t y = top * sy; y < (top + row.height) * sy && !inked; ++y) {
+        for (uint32_t x = (left + column * cell) * sx; x < (left + (column + 1) * cell) * sx; ++x) {
+          if (panel[static_cast<size_t>(y) * pw + x] & 0xFFFFFFu) inked = true;
+        }
+      }
+      screen += inked ? c.text[column] : '.';
+    }
+    EXPECT_EQ(screen, c.text.substr(0, c.inked) + std::string(32 - c.inked, '.')) << "the columns on the screen";
+    delete_windows(0xFF);
+  }
 }
 
 // ---- Wide services ----------------------------------------------------------------------------
