@@ -3,6 +3,7 @@
 #include "tvapp/graphics/drawing_engine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,7 @@ struct Run {
   int32_t dx, dy;
   int32_t overhang;
   int32_t minLeft;
+  int32_t inkLeft, inkRight;  // the ink's first column and the one after its last, from the run's start
   uint32_t opaque;
   uint32_t blendOver;
   uint32_t engineFormat;
@@ -138,6 +140,10 @@ void render_glyph(Run& r) {
   r.overhang = std::max(0, g->left + static_cast<int32_t>(g->width) + r.dx - advance);
   r.above = std::max(r.above, g->top - r.dy);
   r.below = std::max(r.below, static_cast<int32_t>(g->height) - g->top + r.dy);
+  if (g->width > 0 && g->height > 0) {
+    r.inkLeft = std::min(r.inkLeft, r.penX + g->left + r.dx);
+    r.inkRight = std::max(r.inkRight, r.penX + g->left + static_cast<int32_t>(g->width) + r.dx);
+  }
   if (r.draw && g->height > 0) {
     r.minLeft = std::min(r.minLeft, r.penX + g->left + r.dx);
     if (r.penX + g->left < 0) r.penX = -g->left;
@@ -483,8 +489,10 @@ int drawingEngineGetFontInfo(BclContext* context, uint32_t* value) {
 
 // ---- Text --------------------------------------------------------------------------------------------
 
-int drawingEngineDrawText(BclContext* context, int32_t x, int32_t y, const char* string, uint32_t code, uint32_t opaque,
-                          uint32_t draw, uint32_t* width, uint32_t* height, int32_t* top) {
+namespace {
+
+int text_call(BclContext* context, int32_t x, int32_t y, const char* string, uint32_t code, uint32_t opaque,
+              uint32_t draw, uint32_t* width, uint32_t* height, int32_t* top, DrawingEngineInk* ink) {
   Bcl2dmContext* c = bcl2dmContextOf(context);
   if (!c) {
     std::printf("drawingEngine: Bad gc");
@@ -530,6 +538,8 @@ int drawingEngineDrawText(BclContext* context, int32_t x, int32_t y, const char*
   const int32_t line_descent = std::abs((descent * s + units / 2) / units);
 
   Run r{};
+  r.inkLeft = INT32_MAX;
+  r.inkRight = INT32_MIN;
   r.c = c;
   r.gc = gc;
   r.cl = cl;
@@ -572,6 +582,10 @@ int drawingEngineDrawText(BclContext* context, int32_t x, int32_t y, const char*
   if (width) *width = w;
   if (height) *height = static_cast<uint32_t>(line_ascent + line_descent);
   if (top) *top = r.above;
+  if (ink) {
+    const bool inked = r.inkRight > r.inkLeft;
+    *ink = DrawingEngineInk{static_cast<int32_t>(w), inked ? r.inkLeft : 0, inked ? r.inkRight : 0, r.above, r.below};
+  }
 
   if (draw && !eight && w > 0 && r.above + r.below > 0) {
     const int32_t saved[4] = {c->clipX, c->clipY, c->clipWidth, c->clipHeight};
@@ -580,6 +594,19 @@ int drawingEngineDrawText(BclContext* context, int32_t x, int32_t y, const char*
     c->clipX = saved[0], c->clipY = saved[1], c->clipWidth = saved[2], c->clipHeight = saved[3];
   }
   return kBclOk;
+}
+
+}  // namespace
+
+int drawingEngineDrawText(BclContext* context, int32_t x, int32_t y, const char* string, uint32_t code, uint32_t opaque,
+                          uint32_t draw, uint32_t* width, uint32_t* height, int32_t* top) {
+  return text_call(context, x, y, string, code, opaque, draw, width, height, top, nullptr);
+}
+
+int drawingEngineMeasureInk(BclContext* context, const char* string, uint32_t code, DrawingEngineInk* ink) {
+  if (!bcl2dmContextOf(context)) return kBclBadContext;
+  if (!ink) return kBclBadAttribute;
+  return text_call(context, 0, 0, string, code, 0, 0, nullptr, nullptr, nullptr, ink);
 }
 
 int drawingEngineDrawString(BclContext* context, int32_t x, int32_t y, const char* string, uint32_t opaque) {

@@ -88,6 +88,18 @@ int drawingEngineDrawString(BclContext* context, int32_t x, int32_t y, const cha
 int drawingEngineDrawChar(BclContext* context, int32_t x, int32_t y, uint32_t code, uint32_t opaque);
 int drawingEngineMeasureString(BclContext* context, uint32_t* width, uint32_t* height, int32_t* top,
                                const char* string);
+// Where the ink of a string (or, with no string, of the code point) lies in
+// the current font, size, width override, slant and effect, from the pen on
+// the baseline: its advance as drawingEngineMeasureString answers it, the
+// first column of ink and the one after the last (left is negative when the
+// ink starts left of the pen; both 0 without ink), and the largest extents
+// above and below the baseline (the effect's pass included).
+struct DrawingEngineInk {
+  int32_t advance;
+  int32_t left, right;
+  int32_t above, below;
+};
+int drawingEngineMeasureInk(BclContext* context, const char* string, uint32_t code, DrawingEngineInk* ink);
 // One code point's metrics through the glyph cache.
 int drawingEngineCachedGlyphMetrics(BclContext* context, uint32_t* width, uint32_t* height, int32_t* top,
                                     uint32_t code);

@@ -267,6 +267,42 @@ TEST_F(DrawingEngine, DrawnTextLiesWithinItsMeasuredBox) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "drawingEngine: Bad gc");
 }
 
+// The ink a code point's measure gives is where the glyph lands: from the
+// pen's x (left of it for a glyph that starts before the pen, as "j" does)
+// and from the block's top, its rows above and below the baseline; a
+// string's extents are the largest of its glyphs'.
+TEST_F(DrawingEngine, AGlyphsInkLiesWhereItsMeasureSays) {
+  for (const uint32_t code : {uint32_t{'j'}, uint32_t{'W'}, uint32_t{'g'}, uint32_t{0xC5}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << code);
+    DrawingEngineInk m{};
+    ASSERT_EQ(drawingEngineMeasureInk(c_, nullptr, code, &m), 0);
+    ASSERT_EQ(bclClear(c_, kBlack), 0);
+    ASSERT_EQ(bclSetColor(c_, kWhite), 0);
+    ASSERT_EQ(drawingEngineDrawChar(c_, 40, 10, code, 0), 0);
+    const Box b = ink(kBlack);
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b.x0, 40 + m.left);
+    EXPECT_EQ(b.x1 + 1, 40 + m.right);
+    EXPECT_EQ(b.y0, 10);
+    EXPECT_EQ(b.y1 + 1, 10 + m.above + m.below);
+    uint32_t w = 0, h = 0;
+    int32_t top = 0;
+    const char text[2] = {static_cast<char>(code), 0};
+    ASSERT_EQ(drawingEngineMeasureString(c_, &w, &h, &top, text), 0);
+    EXPECT_EQ(m.advance, static_cast<int32_t>(w));
+    EXPECT_EQ(m.above, top);
+  }
+  DrawingEngineInk j{}, e{}, both{};
+  ASSERT_EQ(drawingEngineMeasureInk(c_, nullptr, 'j', &j), 0);
+  ASSERT_LT(j.left, 0) << "a j starts left of its pen";
+  ASSERT_EQ(drawingEngineMeasureInk(c_, nullptr, 0xC9, &e), 0);
+  ASSERT_EQ(drawingEngineMeasureInk(c_, "unicode 6A C9", 0, &both), 0);
+  EXPECT_EQ(both.above, std::max(j.above, e.above)) << "the accented capital's";
+  EXPECT_EQ(both.below, std::max(j.below, e.below)) << "the j's descender";
+  EXPECT_EQ(drawingEngineMeasureInk(c_, "x", 0, nullptr), kBclBadAttribute);
+  EXPECT_EQ(drawingEngineMeasureInk(nullptr, "x", 0, &both), kBclBadContext);
+}
+
 TEST_F(DrawingEngine, AFontInMemoryIsRegisteredByItsTableDirectory) {
   std::vector<uint8_t> bytes(1 << 20);
   const long n = bfs::read_file(kBold, bytes.data(), bytes.size());

@@ -108,6 +108,13 @@ struct AdccItalicFit {
   uint32_t valid;
 };
 
+// An upright pen's glyph width fitted to its font's cell (the ink of every
+// caption character inside it), remembered with its inputs.
+struct AdccWidthFit {
+  uint32_t font, font_size, glyph_width, cell_width, edge, width;
+};
+inline constexpr uint32_t ADCC_WIDTH_FITS = 8;
+
 struct AdccRenderContext {
   uint32_t instance_handle;
   uint32_t work_surface;  // 960 x twice the tallest row
@@ -118,10 +125,11 @@ struct AdccRenderContext {
   uint32_t composition;  // 0: the caption node list of the composition manager
   AdccPenState pen;
   AdccFontRecord fonts[ADCC_AREAS][ADCC_FONTS];
-  uint32_t area;               // the current area: its fonts and row heights
-  const uint8_t* row_heights;  // line-21 pen sizes 0-2, digital pen sizes 0-2
-  void* thread;                // the render thread, or none
-  void* previous_thread;       // an ended thread not joined yet
+  uint8_t rows[ADCC_AREAS][6];  // each area's row heights (the tables', fitted to the faces once they are loaded)
+  uint32_t area;                // the current area: its fonts and row heights
+  const uint8_t* row_heights;   // the current area's rows: line-21 pen sizes 0-2, digital pen sizes 0-2
+  void* thread;                 // the render thread, or none
+  void* previous_thread;        // an ended thread not joined yet
   volatile uint16_t stop;
   uint16_t digital;      // windows follow CEA-708 placement and pen sizes (1) or the line-21 layout (0)
   uint32_t column_unit;  // 16.16 pixels per anchor step
@@ -134,6 +142,8 @@ struct AdccRenderContext {
   uint32_t fonts_loaded;
   uint32_t last_font;  // the font index last selected (placement of monospaced rows)
   AdccItalicFit italic;
+  AdccWidthFit width_fits[ADCC_WIDTH_FITS];
+  uint32_t width_fits_used;  // entries filled (the next one replaced in turn once all are)
 };
 
 // ---- Entries ---------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The caption decoder's thread: every 10 ms, under the decodeLock, it runs
 // the caption time-outs (stale 608 captions, the 708 watchdog, 608 and 708
-// loss), the XDS rating time-out and the countdown of CEA-708 Delays.
+// loss), the XDS rating time-out and the countdown of CEA-708 Delays (their
+// counts are tenths of a second, measured on the set's clock).
 // Stop pauses it on its resume event; close ends it and waits until it has
 // gone, so that no pass runs on a freed decode state.
 #include "tvapp/TMW/ADCC/adcc_render.h"
@@ -86,7 +87,7 @@ void adcc_decoder_pass(AdccInstance* inst) {
   }
   // 5. Delays.
   if (uses_708) {
-    if (cea708_count_delays(d)) d->delays_expired = 1;
+    if (cea708_count_delays(d, now)) d->delays_expired = 1;
     if (d->delays_expired) cea708_run_services(inst);
   }
 }

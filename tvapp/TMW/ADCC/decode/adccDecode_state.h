@@ -87,12 +87,14 @@ struct AdccUserDataNode {
 };
 
 // One CEA-708 service's ring of command bytes (indices wrap at 256; one
-// byte kept free).
+// byte kept free), and the countdown of the Delay that holds it back.
 struct Cea708Service {
   uint8_t ring[256];
   uint8_t write;
   uint8_t read;
-  uint8_t scan;  // end of the bytes examined for DelayCancel and Reset
+  uint8_t scan;           // end of the bytes examined for DelayCancel and Reset
+  uint8_t delay_running;  // the Delay at the read index counts since delay_since_ms
+  uint32_t delay_since_ms;
 };
 
 // The DTVCC packet assembler.
@@ -260,5 +262,7 @@ int32_t cea708_run_services(AdccInstance* instance);
 void cea708_free_services(AdccDecodeState* decode);
 // The length of the unit at a position with n bytes available (0: incomplete).
 uint32_t cea708_unit_length(const Cea708Service* service, uint8_t at, uint32_t n);
-// Counts down the Delays at the heads of the services: true when one ran out.
-bool cea708_count_delays(AdccDecodeState* decode);
+// Counts down the Delays at the heads of the services, in tenths of a
+// second on the set's clock from the time each became its service's next
+// command: true when one ran out.
+bool cea708_count_delays(AdccDecodeState* decode, uint32_t now_ms);

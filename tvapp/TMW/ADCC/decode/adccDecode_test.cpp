@@ -341,7 +341,11 @@ TEST_F(Decoder, StaleLine21CaptionsAreErasedAfter16Seconds) {
   EXPECT_EQ(steps::count("adcc_line21_erase_selected"), 1u);
 }
 
-TEST_F(Decoder, ADelayOfFiveExpiresOnTheFifthPass) {
+// A Delay counts tenths of a second on the set's clock, the decoder
+// thread's passes (every 10 ms) looking at it: a count of 5 holds the
+// service for 0.5 s from the moment it became the next command; a
+// DelayCancel ends the next one at once.
+TEST_F(Decoder, ADelayOfFiveHoldsItsServiceHalfASecondAndADelayCancelEndsIt) {
   rest_thread();
   ASSERT_EQ(adcc_decode_render_on(inst_), 0);
   const uint8_t define[] = {0x98, 0x38, 0x00, 0x00, 0x01, 0x09, 0x09};
@@ -351,13 +355,26 @@ TEST_F(Decoder, ADelayOfFiveExpiresOnTheFifthPass) {
   ASSERT_EQ(cea708_run_services(inst_), 0);
   AdccWindow* w = adccStream_GetService(inst_, 1)->windows[0];
   ASSERT_NE(w, nullptr);
-  for (int i = 1; i <= 4; ++i) {
+  for (uint32_t ms = 10; ms < 500; ms += 10) {
+    advance(10);
     pass();
-    EXPECT_EQ(adcctest::rows_of(w).at(0), "") << "pass " << i;
+    ASSERT_EQ(adcctest::rows_of(w).at(0), "") << ms << " ms";
   }
+  advance(10);
   pass();
-  EXPECT_EQ(adcctest::rows_of(w).at(0), "DL");
+  EXPECT_EQ(adcctest::rows_of(w).at(0), "DL") << "500 ms";
   EXPECT_NE(d_->watchdog_708_ms, 0u) << "708 data was interpreted";
+  const uint8_t again[] = {0x8D, 5, '!'}, cancel[] = {0x8E};
+  cea708_service_append(inst_, 1, again, sizeof again);
+  ASSERT_EQ(cea708_run_services(inst_), 0);
+  for (uint32_t ms = 10; ms <= 200; ms += 10) {
+    advance(10);
+    pass();
+  }
+  ASSERT_EQ(adcctest::rows_of(w).at(0), "DL") << "held 0.2 s";
+  cea708_service_append(inst_, 1, cancel, sizeof cancel);
+  ASSERT_EQ(cea708_run_services(inst_), 0);
+  EXPECT_EQ(adcctest::rows_of(w).at(0), "DL!") << "the DelayCancel ends it";
 }
 
 TEST_F(Decoder, TheDecoderThreadRunsTheTimersOnItsOwn) {

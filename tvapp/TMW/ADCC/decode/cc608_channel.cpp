@@ -251,28 +251,54 @@ bool row_empty(const Cc608Row* row) {
   return true;
 }
 
-// The backspace: implicit (before a replacing code) or the 0x21 code.
+// The window's pen at a column of the cursor's row (the row within the
+// window in roll-up); a pending pen position is sent with it.
+void place_pen(AdccInstance* inst, Cc608Record* r, uint32_t column) {
+  if (r->mode == CC608_ROLL_UP) r->pen_row = static_cast<uint8_t>(r->cursor_row - top_row(r));
+  locate(inst, r, column);
+  r->flags &= static_cast<uint8_t>(~CC608_PEN_PENDING);
+}
+
+// Empties the window's cells of the cursor's row from `from` to the last
+// column and leaves the window's pen at `from`. A 708 backspace empties the
+// cell left of the pen, so the last cell is emptied in place (an empty cell
+// written there) and the others by backspaces from it.
+void erase_to_end(AdccInstance* inst, Cc608Record* r, uint32_t from) {
+  constexpr uint32_t kLast = CC608_COLUMNS - 1;
+  place_pen(inst, r, kLast);
+  adccState_WriteText(inst, r->service, nullptr, 0, from < kLast ? 0 : 1);
+  locate(inst, r, kLast);
+  if (from >= kLast) return;
+  uint8_t bs[kLast];
+  std::memset(bs, 0x08, sizeof bs);
+  write_bytes(inst, r, bs, kLast - from);
+  r->pen_column = static_cast<uint8_t>(from);
+}
+
+// The backspace: implicit (before a replacing code) or the 0x21 code. The
+// window's cells follow the row's: its pen is placed before the edit.
 void backspace(AdccInstance* inst, Cc608Record* r, bool code) {
   Cc608Memory& m = editing(r);
   Cc608Row* row = row_at(r, m, r->cursor_row);
   const uint32_t c = r->cursor_column;
   if (!row || c == 0) return;
   set_current(inst, r, row->window);
-  const uint8_t bs[2] = {0x08, 0x08};
   bool attribute = false;
   if (c >= CC608_COLUMNS - 1 && !code && row->cells[31] != 0) {
     attribute = is_attribute_cell(row->cells[31]);
     row->cells[31] = 0;
-    locate(inst, r, 31);
+    erase_to_end(inst, r, 31);
   } else if (c >= CC608_COLUMNS - 1 && code) {
     attribute = is_attribute_cell(row->cells[30]) || is_attribute_cell(row->cells[31]);
     row->cells[30] = row->cells[31] = 0;
-    write_bytes(inst, r, bs, 2);
+    erase_to_end(inst, r, 30);
     r->cursor_column = 30;
   } else {
     attribute = is_attribute_cell(row->cells[c - 1]);
     row->cells[c - 1] = 0;
-    write_bytes(inst, r, bs, 1);
+    place_pen(inst, r, c);
+    const uint8_t bs = 0x08;
+    write_bytes(inst, r, &bs, 1);
     r->cursor_column = static_cast<uint8_t>(c - 1);
   }
   r->pen_column = r->cursor_column;
@@ -544,11 +570,7 @@ void cc608_misc_control(AdccInstance* inst, Cc608Record* r, uint32_t code) {
       if (!row) break;
       set_current(inst, r, row->window);
       for (uint32_t c = r->cursor_column; c < CC608_COLUMNS; ++c) row->cells[c] = 0;
-      const uint8_t back = r->cursor_column;
-      locate(inst, r, 31);
-      const uint8_t bs = 0x08;
-      for (uint32_t i = back; i < 31; ++i) write_bytes(inst, r, &bs, 1);
-      locate(inst, r, back);
+      erase_to_end(inst, r, r->cursor_column);
       if (r->mode != CC608_ROLL_UP && row_empty(row)) release_slot(inst, r, m, r->cursor_row, true);
       break;
     }

@@ -108,6 +108,38 @@ class Line21 : public adcctest::Captions {
     const int8_t slot = r.memory[memory].slot[screen];
     return slot < 0 ? std::string("<none>") : row(r.rows[slot].window, r.service);
   }
+  // A screen row of the memory being edited as the record holds it and as
+  // the window grid the renderer draws from holds it, all 32 cells: '.' an
+  // empty cell, ' ' a space (an attribute cell shows as one), '#' any code
+  // beyond 0x7F. A row the record does not hold is empty in both.
+  Cc608Memory& edited(Cc608Record& r) { return r.memory[r.mode == CC608_POP_ON ? 1 - r.displayed : r.displayed]; }
+  std::string model_row(Cc608Record& r, uint32_t screen = 14) {
+    const int8_t slot = edited(r).slot[screen];
+    if (slot < 0) return std::string(CC608_COLUMNS, '.');
+    std::string text;
+    for (uint16_t c : r.rows[slot].cells) {
+      uint8_t bytes[2];
+      const bool attribute =
+          (c >= 0x1020 && c <= 0x102F) || (c >= 0x1120 && c <= 0x112F) || c == 0x1428 || (c >= 0x172D && c <= 0x172F);
+      text += c == 0 ? '.' : attribute ? ' ' : cc608_translate(c, bytes) == 1 && bytes[0] < 0x80 ? bytes[0] : '#';
+    }
+    return text;
+  }
+  std::string grid_row(Cc608Record& r, uint32_t screen = 14) {
+    const int8_t slot = edited(r).slot[screen];
+    if (slot < 0) return std::string(CC608_COLUMNS, '.');
+    const bool roll_up = r.mode == CC608_ROLL_UP;
+    const AdccWindow* w = window(roll_up ? edited(r).base_window : r.rows[slot].window, r.service);
+    if (!w || !w->grid) return "<no window>";
+    const AdccTextGrid* g = w->grid;
+    const uint32_t index = (roll_up ? screen + r.depth - 1u - r.base_row : 0u) + g->scroll_base;
+    std::string text;
+    for (uint32_t c = 0; c < g->columns; ++c) {
+      const uint32_t code = g->rows[index]->cells[c].code;
+      text += code == 0 ? '.' : code < 0x80 ? static_cast<char>(code) : '#';
+    }
+    return text;
+  }
 
   uint32_t handle_ = 0;
   AdccInstance* inst_ = nullptr;
@@ -381,6 +413,7 @@ TEST_F(Line21, BackspaceAtColumn31ClearsTwoCells) {
   EXPECT_EQ(cells.cells[30], 0u);
   EXPECT_EQ(cells.cells[31], 0u);
   EXPECT_EQ(cells.cells[29], '3');
+  EXPECT_EQ(grid_row(r), model_row(r)) << "the window's grid";
 }
 
 TEST_F(Line21, ExtendedCharacterReplacesTheCellLeftOfTheCursor) {
@@ -392,6 +425,7 @@ TEST_F(Line21, ExtendedCharacterReplacesTheCellLeftOfTheCursor) {
   EXPECT_EQ(r.rows[r.memory[0].slot[14]].cells[0], 0x1220u);
   EXPECT_EQ(adcctest::code_at(window(r.rows[r.memory[0].slot[14]].window), 0, 0), 0xC1u);
   EXPECT_EQ(r.cursor_column, 1u);
+  EXPECT_EQ(grid_row(r), model_row(r)) << "the window's grid";
 }
 
 TEST_F(Line21, DeleteToEndOfRowWritesOneBackspacePerColumnLeft) {
@@ -409,6 +443,81 @@ TEST_F(Line21, DeleteToEndOfRowWritesOneBackspacePerColumnLeft) {
   for (uint32_t c = 10; c < 32; ++c) EXPECT_EQ(cells.cells[c], 0u) << c;
   EXPECT_EQ(row(cells.window), "0123456789");
   EXPECT_EQ(r.cursor_column, 10u);
+  EXPECT_EQ(grid_row(r), model_row(r)) << "the window's grid";
+}
+
+// A row with one cell changed.
+std::string put(std::string row, uint32_t at, char c) { return row.replace(at, 1, 1, c); }
+
+// Edits at the columns a row begins and ends with, on a row whose 32 cells
+// are all written, in the three caption modes: the cursor is placed by a
+// preamble's indent and tab offsets, the edit made, then one character
+// typed where the cursor stands; the row is what the edit makes it, and
+// the window's grid holds it cell for cell after the edit and after the
+// character.
+TEST_F(Line21, EditsAtColumns0130And31ReachTheWindowAsTheRowHoldsThem) {
+  const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+  struct Edit {
+    const char* name;
+    uint32_t b1, b2;
+    std::string (*row)(const std::string& full, uint32_t column);  // the row after the edit
+    uint32_t (*cursor)(uint32_t column);                           // where the next character goes
+  };
+  const Edit edits[] = {
+      {"delete to end of row", 0x14, 0x24,
+       [](const std::string& f, uint32_t c) { return f.substr(0, c) + std::string(32 - c, '.'); },
+       [](uint32_t c) { return c; }},
+      {"backspace", 0x14, 0x21,
+       [](const std::string& f, uint32_t c) {
+         return c == 0 ? f : c == 31 ? f.substr(0, 30) + ".." : put(f, c - 1, '.');
+       },
+       [](uint32_t c) { return c == 0 ? 0 : c - 1; }},
+      {"mid-row code", 0x11, 0x22, [](const std::string& f, uint32_t c) { return put(f, c, ' '); },
+       [](uint32_t c) { return c == 31 ? 31 : c + 1; }},
+      {"character", 'x', 0, [](const std::string& f, uint32_t c) { return put(f, c, 'x'); },
+       [](uint32_t c) { return c == 31 ? 31 : c + 1; }},
+  };
+  const struct {
+    const char* name;
+    uint32_t code;
+  } modes[] = {{"paint-on", 0x29}, {"pop-on", 0x20}, {"roll-up", 0x25}};
+  Cc608Record& r = caption();
+  for (const auto& mode : modes) {
+    for (const Edit& e : edits) {
+      for (const uint32_t column : {0u, 1u, 30u, 31u}) {
+        SCOPED_TRACE(std::string(mode.name) + ", " + e.name + " at column " + std::to_string(column));
+        pair(1, 0x14, 0x2C);  // erase both memories
+        pair(1, 0x14, 0x2E);
+        pair(1, 0x14, mode.code);
+        pair(1, 0x14, 0x70);  // row 15, column 0
+        text(full);
+        pair(1, 0x14, 0x70 | (column / 4) << 1);           // row 15, indented to 0 or 28
+        if (column % 4) pair(1, 0x17, 0x20 + column % 4);  // tab offset 1, 2 or 3
+        ASSERT_EQ(r.cursor_column, column);
+        ASSERT_EQ(model_row(r), full);
+        pair(1, e.b1, e.b2);
+        EXPECT_EQ(model_row(r), e.row(full, column));
+        EXPECT_EQ(grid_row(r), model_row(r)) << "the window's grid";
+        text("z");
+        EXPECT_EQ(model_row(r), put(e.row(full, column), e.cursor(column), 'z'));
+        EXPECT_EQ(grid_row(r), model_row(r)) << "the window's grid after one more character";
+      }
+    }
+  }
+}
+
+// A backspace at column 31 with that column still empty (the pen standing
+// there after a character in column 30) clears columns 30 and 31 on screen
+// as in the row.
+TEST_F(Line21, BackspaceAtAnEmptyColumn31ClearsColumn30OnScreen) {
+  pair(1, 0x14, 0x29);
+  pair(1, 0x14, 0x70);
+  text("ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");  // 31 characters
+  Cc608Record& r = caption();
+  ASSERT_EQ(r.cursor_column, 31u);
+  pair(1, 0x14, 0x21);
+  EXPECT_EQ(model_row(r), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123..");
+  EXPECT_EQ(grid_row(r), model_row(r)) << "the window's grid";
 }
 
 TEST_F(Line21, StandardCodesTranslateTo708) {
@@ -438,6 +547,7 @@ TEST_F(Line21, BackgroundCodesReplaceTheSpaceBeforeThem) {
   EXPECT_EQ(cells.cells[1], 0x1020u);
   EXPECT_EQ(cells.cells[2], 0x172Du);
   EXPECT_EQ(r.cursor_column, 3u);
+  EXPECT_EQ(grid_row(r), model_row(r)) << "the window's grid";
 }
 
 TEST_F(Line21, ThirtyThreeCharactersStayInTheRow) {
@@ -450,6 +560,7 @@ TEST_F(Line21, ThirtyThreeCharactersStayInTheRow) {
   EXPECT_EQ(screen_row(r),
             "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"
             "6");
+  EXPECT_EQ(grid_row(r), model_row(r)) << "the window's grid";
 }
 
 TEST_F(Line21, CarriageReturnInPaintOnShowsNothing) {

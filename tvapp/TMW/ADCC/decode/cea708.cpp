@@ -1,7 +1,8 @@
 // CEA-708 service buffers and the command interpreter: the service blocks
 // of each service wait in a 256-byte ring until they are interpreted;
 // DelayCancel and Reset act as they arrive, a Delay holds the interpreter
-// back until the decoder thread has counted it down, and a ring that would
+// back for its count of tenths of a second, which the decoder thread's
+// passes measure on the set's clock, and a ring that would
 // overflow is replaced by DeleteWindows of all windows. The interpreter
 // turns whole commands into the caption state's window commands and hands
 // text over in runs.
@@ -20,6 +21,7 @@ constexpr uint8_t kDeleteWindows = 0x8C;
 constexpr uint8_t kExt1 = 0x10;
 constexpr uint32_t kRingFree = 255;
 constexpr uint32_t kBacklog = 128;
+constexpr uint32_t kDelayTenthMs = 100;  // a Delay counts tenths of a second
 
 bool is_text(uint8_t b) { return b <= 0x0F || (b >= 0x20 && b <= 0x7F) || b >= 0xA0; }
 
@@ -247,6 +249,7 @@ void cea708_service_append(AdccInstance* inst, uint32_t service, const uint8_t* 
     s->ring[s->scan] = kDeleteWindows;
     s->ring[static_cast<uint8_t>(s->scan + 1)] = 0xFF;
     s->read = s->scan;
+    s->delay_running = 0;
     s->write = s->scan = static_cast<uint8_t>(s->scan + 2);
     if (count > kRingFree - 2) count = kRingFree - 2;
   } else if (pending >= kBacklog && s->ring[s->read] == kDelay) {
@@ -276,6 +279,7 @@ void cea708_service_append(AdccInstance* inst, uint32_t service, const uint8_t* 
     } else if (len == 1 && b == kReset) {
       s->scan = static_cast<uint8_t>(s->scan + 1);
       s->read = s->scan;
+      s->delay_running = 0;
       if (adccState_Lock(inst) == 0) {
         adccState_ResetServiceSlot(inst, service);
         adccState_Unlock(inst);
@@ -300,8 +304,16 @@ int32_t cea708_run_services(AdccInstance* inst) {
       while (s->read != s->scan) {
         if (s->ring[s->read] == kDelay) {
           text.flush();
-          if (s->ring[static_cast<uint8_t>(s->read + 1)] != 0) break;  // counted down by the decoder thread
+          if (s->ring[static_cast<uint8_t>(s->read + 1)] != 0) {
+            // The service's next command: its countdown starts now.
+            if (!s->delay_running) {
+              s->delay_running = 1;
+              s->delay_since_ms = adcc_now_ms();
+            }
+            break;
+          }
           s->read = static_cast<uint8_t>(s->read + 2);
+          s->delay_running = 0;
           any = true;
           continue;
         }
@@ -309,6 +321,7 @@ int32_t cea708_run_services(AdccInstance* inst) {
         if (len == 0) break;
         interpret(text, inst, v, s, len);
         s->read = static_cast<uint8_t>(s->read + len);
+        s->delay_running = 0;
         any = true;
       }
       text.flush();
@@ -318,13 +331,20 @@ int32_t cea708_run_services(AdccInstance* inst) {
   return 0;
 }
 
-bool cea708_count_delays(AdccDecodeState* d) {
+bool cea708_count_delays(AdccDecodeState* d, uint32_t now_ms) {
   bool expired = false;
   for (Cea708Service* s : d->services) {
     if (!s || s->read == s->scan || s->ring[s->read] != kDelay) continue;
     uint8_t& count = s->ring[static_cast<uint8_t>(s->read + 1)];
     if (count == 0) continue;
-    if (--count == 0) expired = true;
+    if (!s->delay_running) {
+      s->delay_running = 1;
+      s->delay_since_ms = now_ms;
+    }
+    if (now_ms - s->delay_since_ms < count * kDelayTenthMs) continue;
+    count = 0;
+    s->delay_running = 0;
+    expired = true;
   }
   return expired;
 }

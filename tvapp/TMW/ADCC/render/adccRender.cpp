@@ -5,7 +5,9 @@
 // list. Rows are drawn in adccRender_row.cpp; the render thread, the
 // smooth scroll and the style sample are adccRender_thread.cpp's.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tvapp/TMW/ADCC/render/adccRender_internal.h"
 #include "tvapp/TMW/ADCC/state/adccState.h"
@@ -27,6 +29,8 @@ constexpr uint32_t kWorkFormat = 0x604;
 // fills of 16-bit ARGB surfaces leave them empty on this host).
 constexpr uint32_t kWindowFormat = 0x604;
 constexpr uint32_t kWorkWidth = 960;
+constexpr uint32_t kNoEdge = 0x3E01101;       // the drawing engine's edge modes: none
+constexpr uint32_t kUniformEdge = 0x3E01106;  // and uniform
 
 BclConfig** choose(uint32_t format) {
   const uint32_t attributes[] = {kBclSearch, 0, kBclGroup, kBclKindColour, kBclFormat, format, kBclBuffers, 1, kBclEnd};
@@ -48,6 +52,10 @@ uint32_t new_surface(BclContext* c, BclConfig** format, uint32_t width, uint32_t
 
 void fill_area_fonts(AdccRenderContext* r, uint32_t area) {
   const MetricSource& m = kMetrics[area];
+  for (uint32_t p = 0; p < ADCC_PEN_SIZES; ++p) {
+    r->rows[area][p] = m.line21_row;
+    r->rows[area][3 + p] = m.digital_rows[p];
+  }
   for (uint32_t f = 0; f < ADCC_FONTS; ++f) {
     AdccFontRecord& rec = r->fonts[area][f];
     rec.file = kFontFiles[f];
@@ -77,7 +85,7 @@ AdccRenderContext* context_of(AdccInstance* inst) { return inst ? inst->render :
 void set_area(AdccRenderContext* r, uint32_t area, uint32_t wide) {
   const Area& a = kAreas[area];
   r->area = area;
-  r->row_heights = row_height_table(area);
+  r->row_heights = r->rows[area];
   r->origin_x = a.x;
   r->origin_y = a.y;
   r->width = a.width;
@@ -99,6 +107,73 @@ void mark_for_composition(AdccInstance* inst, AdccWindow* w, bool reset_event) {
   s->node.dirty = 1;
   if (reset_event && adcc_surface_drawable(s) && s->node.drawnEvent) VyrCore_EventReset(s->node.drawnEvent);
   (void)inst;
+}
+
+// The extent above and below the baseline of the caption characters in
+// one face at one size (uniform edges, the widest upright ones, included).
+struct Extent {
+  const char* font;
+  uint32_t size;
+  int32_t above, below;
+};
+
+// Every area's baselines, fill heights and row heights fitted to the loaded
+// faces: a baseline lies at least as far down as the tallest caption
+// character reaches above it, a fill and a row reach at least as far as the
+// deepest one below it; the tables' values stay where they are larger.
+void fit_metrics(AdccRenderContext* r) {
+  Extent extents[ADCC_AREAS * ADCC_FONTS * ADCC_PEN_SIZES];
+  uint32_t known = 0;
+  auto extent_of = [&](const char* face, uint32_t size) -> const Extent* {
+    for (uint32_t i = 0; i < known; ++i) {
+      if (extents[i].font == face && extents[i].size == size) return &extents[i];
+    }
+    if (drawingEngineSetFont(r->context, face) != 0) return nullptr;
+    drawingEngineSetFontSize(r->context, size);
+    drawingEngineSetWidthOverride(r->context, size);
+    DrawingEngineInk ink{};
+    if (drawingEngineMeasureInk(r->context, caption_characters(), 0, &ink) != 0) return nullptr;
+    extents[known] = Extent{face, size, ink.above, ink.below};
+    return &extents[known++];
+  };
+  drawingEngineSetFontStyle(r->context, 0);
+  drawingEngineSetSlant(r->context, 0);
+  drawingEngineSetEffect(r->context, kUniformEdge);
+  for (uint32_t a = 0; a < ADCC_AREAS; ++a) {
+    uint32_t digital[ADCC_PEN_SIZES] = {}, line21 = 0;
+    for (uint32_t f = 0; f < ADCC_FONTS; ++f) {
+      AdccFontRecord& rec = r->fonts[a][f];
+      if (!rec.font) continue;
+      for (uint32_t p = 0; p < ADCC_PEN_SIZES; ++p) {
+        const Extent* e = extent_of(rec.font, rec.sizes[0][f].size[p]);
+        if (!e) continue;
+        rec.baseline[p] = static_cast<uint8_t>(std::max<int32_t>(rec.baseline[p], e->above));
+        const uint32_t bottom = static_cast<uint32_t>(rec.baseline[p] + std::max(0, e->below));
+        rec.fill_height[p] = static_cast<uint8_t>(std::max<uint32_t>(rec.fill_height[p], bottom));
+        if (f == ADCC_ANALOGUE_FONT) {
+          line21 = std::max(line21, bottom);
+        } else {
+          digital[p] = std::max(digital[p], bottom);
+        }
+      }
+    }
+    for (uint32_t p = 0; p < ADCC_PEN_SIZES; ++p) {
+      r->rows[a][p] = static_cast<uint8_t>(std::max<uint32_t>(r->rows[a][p], line21));
+      r->rows[a][3 + p] = static_cast<uint8_t>(std::max<uint32_t>(r->rows[a][3 + p], digital[p]));
+    }
+  }
+  drawingEngineSetEffect(r->context, kNoEdge);
+  drawingEngineSetWidthOverride(r->context, 0);
+  // Rows are drawn in the work surface first: it holds the tallest.
+  uint32_t tallest = 0;
+  for (const auto& area : r->rows) tallest = std::max<uint32_t>(tallest, *std::max_element(area, area + 6));
+  if (2 * tallest > r->work_height) {
+    if (r->work_surface) bclDestroySurface(r->work_surface);
+    BclConfig** work = choose(kWorkFormat);
+    r->work_height = 2 * tallest;
+    r->work_surface = new_surface(r->context, work, r->work_width, r->work_height);
+    if (work) bclDestroyFormat(work);
+  }
 }
 
 }  // namespace
@@ -144,8 +219,39 @@ uint32_t cell_width(const AdccRenderContext* r, uint32_t font_index, uint32_t pe
   return font(r, font_index).cell_width[edge < ADCC_EDGE_TYPES ? edge : 0][pen_size < ADCC_PEN_SIZES ? pen_size : 1];
 }
 
+uint32_t column_scale(const AdccRenderContext* r, const AdccWindow* w) {
+  constexpr uint32_t kOne = 1u << 16;
+  if (!r || !r->digital || !w || !w->grid || !w->pens) return kOne;
+  const AdccPen* pen = w->pens;
+  const uint32_t standard = cell_width(r, std::min<uint32_t>(pen->font_style, 7), 1, pen->edge_type);
+  const uint32_t need = uint32_t{w->grid->columns} * standard;
+  if (need == 0 || need <= r->width) return kOne;
+  return static_cast<uint32_t>((uint64_t{r->width} << 16) / need);
+}
+
+uint32_t scaled(const AdccRenderContext* r, const AdccWindow* w, uint32_t width) {
+  const uint32_t scale = column_scale(r, w);
+  if (scale >= (1u << 16)) return width;
+  return std::max<uint32_t>(1, static_cast<uint32_t>((uint64_t{width} * scale) >> 16));
+}
+
 void submit(AdccRenderContext* r) {
   if (Bcl2dmContext* c = r && r->context ? bcl2dmContextOf(r->context) : nullptr) bcl2dmFlush(c->engine);
+}
+
+const char* caption_characters() {
+  static const std::string text = [] {
+    std::string t = "unicode";
+    for (uint32_t code = 0x20; code < 0x200; ++code) {
+      const uint32_t cp = code_point(code);
+      if (cp == 0 || cp == 0xFFFD) continue;
+      char hex[12];
+      std::snprintf(hex, sizeof hex, " %X", static_cast<unsigned>(cp));
+      t += hex;
+    }
+    return t;
+  }();
+  return text.c_str();
 }
 
 void load_fonts(AdccRenderContext* r) {
@@ -159,6 +265,7 @@ void load_fonts(AdccRenderContext* r) {
   for (auto& area : r->fonts) {
     for (uint32_t f = 0; f < ADCC_FONTS; ++f) area[f].font = handles[f];
   }
+  fit_metrics(r);
 }
 
 }  // namespace adccrender
@@ -246,6 +353,7 @@ int32_t adccRender_SampleLayout(AdccInstance* inst, uint32_t on) {
 
 int32_t adccRender_PlaceWindow(AdccInstance* inst, AdccRenderContext* r, AdccWindow* w) {
   if (!r || !w || !w->grid) return 0;
+  load_fonts(r);  // the row heights fitted to the faces size the surface
   AdccWindowSurface* s = w->surface;
   AdccTextGrid* g = w->grid;
   const AdccWindowDefinition& d = w->definition;
@@ -284,7 +392,8 @@ int32_t adccRender_PlaceWindow(AdccInstance* inst, AdccRenderContext* r, AdccWin
     uint32_t widest = 0;
     for (uint32_t i = 0; i + 1 < g->row_buffers; ++i) widest = std::max<uint32_t>(widest, g->rows[i]->drawn_width);
     const uint32_t f = pen ? pen->font_style : 0;
-    const uint32_t minimum = g->columns * cell_width(r, f, size, pen ? pen->edge_type : 0) + (f == 6 ? 3u : 0u);
+    const uint32_t minimum =
+        g->columns * scaled(r, w, cell_width(r, f, size, pen ? pen->edge_type : 0)) + (f == 6 ? 3u : 0u);
     const bool monospaced = r->last_font == 0 || r->last_font == 1 || r->last_font == 3;
     content = monospaced && widest ? widest : std::max(widest, minimum);
     if (s) content = std::min(content, s->width);

@@ -19,8 +19,19 @@ uint32_t choose_area(uint32_t plane_16_9, bool analogue, uint32_t video_aspect, 
 uint32_t row_height(const AdccRenderContext* r, uint32_t largest_pen);
 const AdccFontRecord& font(const AdccRenderContext* r, uint32_t index);
 uint32_t cell_width(const AdccRenderContext* r, uint32_t font_index, uint32_t pen_size, uint32_t edge);
-// Fonts 1-7 loaded once for all areas (0 and the analogue font take 1's).
+// The 16.16 factor that narrows a window's cells and glyph widths so that its
+// columns in its current pen's standard cells fit the caption area: 1.0 for
+// every window the area holds at the tables' widths (32 columns always), less
+// for the 42 columns of a wide service's window. Line-21 windows keep 1.0.
+uint32_t column_scale(const AdccRenderContext* r, const AdccWindow* window);
+// A table width (cell or glyph width) narrowed by the window's column scale.
+uint32_t scaled(const AdccRenderContext* r, const AdccWindow* window, uint32_t width);
+// Fonts 1-7 loaded once for all areas (0 and the analogue font take 1's),
+// and every area's baselines, fill heights and row heights fitted to them.
 void load_fonts(AdccRenderContext* r);
+// The caption character set (G0, G1, G2 and the caption icon) as the
+// drawing engine's "unicode" string of code points.
+const char* caption_characters();
 // Submits what the context drew, so that a composition after it finds it.
 void submit(AdccRenderContext* r);
 // Starts the render thread when none runs.

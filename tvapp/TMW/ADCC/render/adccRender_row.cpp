@@ -5,6 +5,7 @@
 // rows frame each run of characters with a padding space in the run's
 // background.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "tvapp/TMW/ADCC/render/adccRender_internal.h"
@@ -27,6 +28,7 @@ constexpr uint32_t kEdgeModes[ADCC_EDGE_TYPES] = {0x3E01101, 0x3E01102, 0x3E0110
 constexpr uint32_t kItalicSlant = 10;
 constexpr uint32_t kTransparentSpace = 0x120;
 constexpr uint32_t kTransparentNbsp = 0x121;
+constexpr uint32_t kLooseSpacing = 4;  // pixels a casual or cursive glyph takes beyond its width
 
 bool phase_off(const AdccRenderContext* r) { return r->pen.flash_phase != 0; }
 
@@ -41,15 +43,65 @@ uint32_t fill_of(const AdccRenderContext* r, const AdccWindow* w) {
   return c;
 }
 
-uint32_t glyph_advance(AdccRenderContext* r, uint32_t code_point, int32_t* ascent) {
-  uint32_t w = 0, h = 0;
-  int32_t top = 0;
-  if (drawingEngineCachedGlyphMetrics(r->context, &w, &h, &top, code_point) != 0) {
-    char text[2] = {static_cast<char>(code_point < 0x80 ? code_point : '?'), 0};
-    drawingEngineMeasureString(r->context, &w, &h, &top, text);
+// A glyph's ink in the current pen; all 0 when it cannot be measured.
+DrawingEngineInk glyph_ink(AdccRenderContext* r, uint32_t code_point) {
+  DrawingEngineInk ink{};
+  if (drawingEngineMeasureInk(r->context, nullptr, code_point, &ink) != 0) ink = DrawingEngineInk{};
+  return ink;
+}
+
+// The width a glyph's cell needs to hold its ink, drawn that far right of
+// the cell's start (a glyph whose ink starts left of its pen moves right).
+struct Placement {
+  uint32_t width;
+  int32_t shift;
+};
+Placement place(const DrawingEngineInk& ink) {
+  const int32_t shift = std::max(0, -ink.left);
+  return {static_cast<uint32_t>(shift + std::max(ink.advance, ink.right)), shift};
+}
+
+// The glyph width at which an upright pen's caption characters fit the
+// font's cell c: the table's width g, or the widest narrower one (at least
+// 5) at which every character's ink keeps inside c (a monospaced face, whose
+// cells are all c), or at which the characters' cells are c on average (a
+// proportional face, whose cells are its glyphs' own, so that a window's
+// columns of text take about its columns of cells). Remembered with its
+// inputs.
+uint32_t fit_to_cell(AdccRenderContext* r, uint32_t font_index, uint32_t font_size, uint32_t g, uint32_t c,
+                     uint32_t edge, bool proportional) {
+  for (uint32_t i = 0; i < r->width_fits_used && i < ADCC_WIDTH_FITS; ++i) {
+    const AdccWidthFit& f = r->width_fits[i];
+    if (f.font == font_index && f.font_size == font_size && f.glyph_width == g && f.cell_width == c && f.edge == edge) {
+      return f.width;
+    }
   }
-  if (ascent) *ascent = top;
-  return w;
+  // The cell the caption characters need at a glyph width: the widest, or
+  // the mean.
+  auto needed = [&](uint32_t width) {
+    drawingEngineSetWidthOverride(r->context, width);
+    uint32_t most = 0, sum = 0, count = 0;
+    const char* p = caption_characters() + 7;  // after "unicode"
+    while (*p == ' ') {
+      char* end = nullptr;
+      const auto cp = static_cast<uint32_t>(std::strtoul(p + 1, &end, 16));
+      const uint32_t w = place(glyph_ink(r, cp)).width;
+      most = std::max(most, w);
+      sum += w;
+      ++count;
+      p = end;
+    }
+    return proportional && count ? (sum + count - 1) / count : most;
+  };
+  uint32_t width = g;
+  const uint32_t need = needed(g);
+  if (need > c) {
+    width = std::max<uint32_t>(5, g * c / need);
+    while (width > 5 && needed(width) > c) --width;
+  }
+  r->width_fits[r->width_fits_used % ADCC_WIDTH_FITS] = {font_index, font_size, g, c, edge, width};
+  ++r->width_fits_used;
+  return width;
 }
 
 void select_pen(AdccRenderContext* r, const AdccPen* pen, const AdccWindow* w, bool underline) {
@@ -74,15 +126,21 @@ void select_pen(AdccRenderContext* r, const AdccPen* pen, const AdccWindow* w, b
   if (pen_edge >= 1 && pen_edge <= 3) bclContextControl(r->context, kEdgeColour, edge_colour);
   if (pen_edge >= 4) bclContextControl(r->context, kShadowColour, edge_colour);
   bclContextControl(r->context, kEdgeMode, kEdgeModes[pen_edge]);
-  const uint32_t g = size.glyph_width[s.pen_size];
+  const uint32_t g = scaled(r, w, size.glyph_width[s.pen_size]);
   if (!pen->attributes.italics) {
-    bclContextControl(r->context, kGlyphWidth, g);
     bclContextControl(r->context, kSlant, 0);
     bclContextControl(r->context, kUpright, 0);
+    uint32_t c = r->digital ? scaled(r, w, cell_width(r, s.font, window_size(w), edge))
+                            : cell_width(r, ADCC_ANALOGUE_FONT, 1, 0);
+    // Casual and cursive glyphs take 4 pixels more than they need (below).
+    if (r->digital && (s.font == 5 || s.font == 6) && c > 2 * kLooseSpacing) c -= kLooseSpacing;
+    const bool proportional = r->digital && s.font != 0 && s.font != 1 && s.font != 3 && s.font != 7;
+    bclContextControl(r->context, kGlyphWidth,
+                      fit_to_cell(r, s.font, size.size[s.pen_size], g, c, pen_edge, proportional));
     return;
   }
   bclContextControl(r->context, kSlant, kItalicSlant);
-  const uint32_t c = cell_width(r, s.font, window_size(w), edge);
+  const uint32_t c = scaled(r, w, cell_width(r, s.font, window_size(w), edge));
   const uint32_t font_size = size.size[s.pen_size];
   AdccItalicFit& fit = r->italic;
   if (fit.valid && fit.cell_width == c && fit.font == s.font && fit.font_size == font_size && fit.glyph_width == g &&
@@ -112,16 +170,17 @@ uint32_t cell_height(const AdccRenderContext* r) { return r->digital ? r->row_he
 void draw_cell(AdccRenderContext* r, AdccCell* cell, const AdccWindow* w, bool advance_only, uint32_t code) {
   AdccPenState& s = r->pen;
   const uint32_t cp = code_point(code);
-  const uint32_t c =
-      r->digital ? cell_width(r, s.font, window_size(w), window_edge(w)) : cell_width(r, ADCC_ANALOGUE_FONT, 1, 0);
+  const uint32_t c = r->digital ? scaled(r, w, cell_width(r, s.font, window_size(w), window_edge(w)))
+                                : cell_width(r, ADCC_ANALOGUE_FONT, 1, 0);
   uint32_t width = 0;
   if (cp != 0) {
-    int32_t ascent = 0;
-    width = glyph_advance(r, cp, &ascent);
+    const DrawingEngineInk ink = glyph_ink(r, cp);
+    const Placement at = place(ink);
+    width = at.width;
     if (r->digital) {
       if (width < c && s.font < 7) {
         if (s.font == 0 || s.font == 1 || s.font == 3) width = c;
-        if (s.font == 5 || s.font == 6) width += 4;
+        if (s.font == 5 || s.font == 6) width += kLooseSpacing;
       }
     } else {
       width = c;
@@ -133,7 +192,7 @@ void draw_cell(AdccRenderContext* r, AdccCell* cell, const AdccWindow* w, bool a
         const int32_t baseline = font(r, s.font).baseline[s.pen_size];
         bclSetColor(r->context, s.foreground);
         bclSetBackColor(r->context, s.background);
-        drawingEngineDrawChar(r->context, s.x, s.y + std::max(0, baseline - ascent), cp, 1);
+        drawingEngineDrawChar(r->context, s.x + at.shift, s.y + std::max(0, baseline - ink.above), cp, 1);
         if (s.underline_y) {
           bclSetColor(r->context, s.foreground);
           bclFillRect(r->context, s.x, s.underline_y + 2, static_cast<int32_t>(width), 1);
@@ -144,7 +203,7 @@ void draw_cell(AdccRenderContext* r, AdccCell* cell, const AdccWindow* w, bool a
     s.end_x = s.x;
   } else {
     if (r->digital) {
-      width = std::max(glyph_advance(r, ' ', nullptr), c);
+      width = std::max(static_cast<uint32_t>(std::max(0, glyph_ink(r, ' ').advance)), c);
     } else {
       width = c;
     }

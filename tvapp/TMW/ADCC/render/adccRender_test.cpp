@@ -6,13 +6,19 @@
 // plane (and the set's screenshot), on the manual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/fonts/font_engine.h"
 #include "platform/fs/boardfs.h"
 #include "platform/fs/workdir.h"
 #include "platform/steps/step_journal.h"
@@ -22,6 +28,7 @@
 #include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/ADCC/adcc.h"
 #include "tvapp/TMW/ADCC/adcc_instance.h"
+#include "tvapp/TMW/ADCC/decode/cc608.h"
 #include "tvapp/TMW/ADCC/render/adccRender_internal.h"
 #include "tvapp/TMW/ADCC/state/adccState.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
@@ -29,6 +36,7 @@
 #include "tvapp/graphics/bcl.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/bcl_draw.h"
+#include "tvapp/graphics/drawing_engine.h"
 #include "tvapp/graphics/graphics_testing.h"
 #include "tvapp/graphics/pmcm.h"
 #include "tvapp/graphics/pmcm_internal.h"
@@ -651,6 +659,389 @@ TEST_F(Renderer, ASmoothScrollEndsOnThe8thPassAndALineEndFinishesItFirst) {
   EXPECT_EQ(g->rows[0]->cells[0].code, static_cast<uint32_t>('S')) << "SIX, TEN: the first scroll finished";
   EXPECT_EQ(g->rows[1]->cells[0].code, static_cast<uint32_t>('T'));
   EXPECT_EQ(w->scroll_active, 1u) << "and END scrolls in";
+}
+
+// ---- Line-21 edits on the screen -----------------------------------------------------------------
+
+// A paint-on row of caption channel 1 edited at its last columns, drawn in
+// area C and read back from the screenshot: a column is inked when any
+// pixel of its cell differs from the panel's black. Delete to end of row at
+// column 10 leaves columns 0-9; a backspace at column 31 with that column
+// empty (31 characters written) leaves columns 0-29.
+TEST_F(Renderer, Line21EditsAtTheRowsEndLeaveOnScreenWhatTheRowHolds) {
+  start(ADCC_ASPECT_4_3, 0);
+  ADCC_SetCaptionAspectRatio(3);
+  inst_->in_use_708 = 0;  // the line-21 services
+  AdccRenderContext* r = inst_->render;
+  adccRender_SelectLayout(inst_);
+  ASSERT_EQ(r->area, ADCC_AREA_C);
+  ASSERT_EQ(r->digital, 0u);
+  const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+  struct Case {
+    const char* name;
+    std::string text;                           // written from column 0
+    std::vector<std::array<uint32_t, 2>> edit;  // the pairs placing the cursor and editing
+    uint32_t inked;                             // columns 0 to this one less inked, the others empty
+  };
+  const Case cases[] = {
+      {"delete to end of row at column 10", full, {{0x14, 0x74}, {0x17, 0x22}, {0x14, 0x24}}, 10},
+      {"backspace at an empty column 31", full.substr(0, 31), {{0x14, 0x21}}, 30},
+  };
+  uint32_t shot = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cc608Record record;
+    cc608_channel_init(&record, kService);
+    const auto pairs = [&](const std::vector<std::array<uint32_t, 2>>& list) {
+      EXPECT_EQ(command([&] {
+                  for (const auto& p : list) {
+                    if (p[0] >= 0x20) {
+                      cc608_chars(inst_, &record, p[0], p[1]);
+                    } else if (p[1] >= 0x40) {
+                      cc608_pac(inst_, &record, p[0], p[1]);
+                    } else if (p[0] == 0x17) {
+                      cc608_tab_offset(inst_, &record, p[1]);
+                    } else {
+                      cc608_misc_control(inst_, &record, p[1]);
+                    }
+                  }
+                  return 0;
+                }),
+                0);
+    };
+    std::vector<std::array<uint32_t, 2>> write = {{0x14, 0x2C}, {0x14, 0x29}, {0x14, 0x70}};  // erase, paint-on, row 15
+    for (size_t i = 0; i < c.text.size(); i += 2) {
+      write.push_back(
+          {static_cast<uint8_t>(c.text[i]), i + 1 < c.text.size() ? static_cast<uint8_t>(c.text[i + 1]) : 0u});
+    }
+    pairs(write);
+    pairs(c.edit);
+    const int8_t slot = record.memory[record.displayed].slot[14];
+    ASSERT_GE(slot, 0);
+    AdccWindow* w = window(record.rows[slot].window);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->surface, nullptr);
+    compose();
+    const std::string png = file("line21_" + std::to_string(shot++) + ".png");
+    ASSERT_EQ(graphicstest::screenshot(png), 0);
+    uint32_t pw = 0, ph = 0;
+    const std::vector<uint32_t> panel = graphicstest::read_picture(png, &pw, &ph);
+    ASSERT_FALSE(panel.empty());
+    const uint32_t sx = pw / pmcm_global().osdWidth, sy = ph / pmcm_global().osdHeight;
+    ASSERT_GE(sx, 1u);
+    ASSERT_GE(sy, 1u);
+    const AdccRow& row = *w->grid->rows[w->grid->scroll_base];
+    const uint32_t cell = adccrender::cell_width(r, ADCC_ANALOGUE_FONT, 1, 0);
+    const uint32_t top = w->surface->node.y + row.y, left = w->surface->node.x + cell;  // after the leading pad
+    std::string screen;
+    for (uint32_t column = 0; column < 32; ++column) {
+      bool inked = false;
+      for (uint32_t y = top * sy; y < (top + row.height) * sy && !inked; ++y) {
+        for (uint32_t x = (left + column * cell) * sx; x < (left + (column + 1) * cell) * sx; ++x) {
+          if (panel[static_cast<size_t>(y) * pw + x] & 0xFFFFFFu) inked = true;
+        }
+      }
+      screen += inked ? c.text[column] : '.';
+    }
+    EXPECT_EQ(screen, c.text.substr(0, c.inked) + std::string(32 - c.inked, '.')) << "the columns on the screen";
+    delete_windows(0xFF);
+  }
+}
+
+// ---- Wide services ----------------------------------------------------------------------------
+
+// What tesseract reads as one line of the screenshot `png` in the plane
+// rectangle (x, y, width, height): light text on dark, made dark on light
+// and enlarged.
+std::string read_line(const std::string& png, const std::string& cut, uint32_t sx, uint32_t sy, uint32_t x, uint32_t y,
+                      uint32_t width, uint32_t height) {
+  char crop[64];
+  std::snprintf(crop, sizeof crop, "%ux%u+%u+%u", width * sx, height * sy, x * sx, y * sy);
+  EXPECT_TRUE(graphicstest::run(graphicstest::convert() + " " + png + " -crop " + crop +
+                                " +repage -colorspace Gray -negate -resize 200% -bordercolor white -border 20 " + cut));
+  std::string text;
+  graphicstest::run("tesseract " + cut + " - --psm 7 2>/dev/null", &text);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\f')) text.pop_back();
+  return text;
+}
+
+// A 16:9 service's window of 42 columns in each caption area a wide service
+// is shown in: all 42 cells hold their text, the row's cells lie inside the
+// window and the window inside the area, and the screenshot shows the whole
+// line (columns 32-41 included).
+TEST_F(Renderer, AWideServicesWindowShowsAll42Columns) {
+  const std::string line = "CAPTIONS OF A WIDE SERVICE HOLD 42 COLUMNS";
+  ASSERT_EQ(line.size(), 42u);
+  struct Layout {
+    const char* name;
+    uint32_t plane;  // ADCC_SetCaptionAspectRatio: 3 16:9, 2 4:3
+    uint32_t area;
+  };
+  const Layout layouts[] = {{"16:9 plane", 3, ADCC_AREA_D}, {"4:3 plane", 2, ADCC_AREA_B_WIDE}};
+  start(ADCC_ASPECT_16_9, 1);
+  AdccRenderContext* r = inst_->render;
+  uint32_t shot = 0;
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    delete_windows(0xFF);
+    ADCC_SetCaptionAspectRatio(l.plane);
+    inst_->current_wide = 1;
+    adccRender_SelectLayout(inst_);
+    ASSERT_EQ(r->area, l.area);
+    define(at(0, 0, 30, 0, 41, 0));
+    write(line);
+    AdccWindow* w = window(0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->surface, nullptr);
+    ASSERT_EQ(w->grid->columns, 42u);
+    const AdccRow& row = *w->grid->rows[0];
+    std::string held;
+    uint32_t drawn = 0;
+    for (uint32_t c = 0; c < 42; ++c) {
+      held += static_cast<char>(row.cells[c].code);
+      EXPECT_GT(row.cells[c].width, 0u) << "column " << c << " drawn";
+      drawn += row.cells[c].width;
+    }
+    EXPECT_EQ(held, line) << "the grid";
+    const PmcmEnvNode& n = w->surface->node;
+    const adccrender::Area& area = adccrender::kAreas[l.area];
+    EXPECT_LE(drawn, n.area->width) << "the row's cells inside the window";
+    EXPECT_GE(n.x, area.x);
+    EXPECT_LE(n.x + n.area->width, area.x + area.width) << "the window inside the area";
+    compose();
+    const std::string png = file("wide" + std::to_string(shot++) + ".png");
+    ASSERT_EQ(graphicstest::screenshot(png), 0);
+    uint32_t pw = 0, ph = 0;
+    ASSERT_FALSE(graphicstest::read_picture(png, &pw, &ph).empty());
+    const uint32_t sx = pw / pmcm_global().osdWidth, sy = ph / pmcm_global().osdHeight;
+    ASSERT_GE(sx, 1u);
+    ASSERT_GE(sy, 1u);
+    EXPECT_EQ(read_line(png, file("line.png"), sx, sy, n.x, n.y, n.area->width, n.area->height), line);
+  }
+}
+
+// ---- Glyphs inside their cells ----------------------------------------------------------------------
+
+// The caption faces as FreeType renders them, apart from the drawing
+// engine: a glyph's ink (the pixels it covers) from the pen on the baseline.
+class Faces {
+ public:
+  struct Ink {
+    int32_t left, top, width, height;  // first column from the pen, rows above the baseline
+    int32_t pen_left;                  // the bitmap's own left bearing
+    bool inked() const { return width > 0; }
+  };
+  Faces() {
+    if (fonts::font_engine_create(8u << 20, &engine_) != 0) return;
+    if (fonts::font_client_create(engine_, &client_) != 0) return;
+    for (uint32_t f = 0; f < ADCC_FONTS; ++f) fonts::font_register_file(engine_, adccrender::kFontFiles[f], name(f));
+  }
+  ~Faces() {
+    if (client_) fonts::font_client_destroy(client_);
+    if (engine_) fonts::font_engine_destroy(engine_);
+  }
+  bool ready() const { return client_ != nullptr; }
+  // The ink of a code point in font f at a size and glyph width.
+  Ink ink(uint32_t f, uint32_t size, uint32_t width, uint32_t code_point) {
+    Ink out{};
+    const int32_t t[4] = {static_cast<int32_t>(width) << 16, 0, 0, static_cast<int32_t>(size) << 16};
+    fonts::FontGlyph* g = nullptr;
+    if (fonts::font_select(client_, name(f)) != 0 || fonts::font_select_charmap(client_, 3, 1) != 0 ||
+        fonts::font_set_transform(client_, t) != 0 || fonts::font_glyph(client_, code_point, 4, &g) != 0 || !g) {
+      return out;
+    }
+    int32_t x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    for (uint32_t y = 0; y < g->height; ++y) {
+      for (uint32_t x = 0; x < g->width; ++x) {
+        const uint8_t pair = g->bits[y * g->pitch + x / 2];
+        if ((x % 2 ? pair & 0xF : pair >> 4) == 0) continue;
+        x0 = std::min<int32_t>(x0, x), y0 = std::min<int32_t>(y0, y);
+        x1 = std::max<int32_t>(x1, x), y1 = std::max<int32_t>(y1, y);
+      }
+    }
+    if (x1 >= 0) out = Ink{g->left + x0, g->top - y0, x1 - x0 + 1, y1 - y0 + 1, g->left};
+    fonts::font_glyph_release(client_, g);
+    return out;
+  }
+  // The caption characters (their cell codes) of font f that reach
+  // furthest above, below, left of their pen and past their advance: the
+  // ones a cell or a row may cut.
+  std::vector<uint32_t> extremes(uint32_t f, size_t count) {
+    struct Scored {
+      uint32_t code;
+      Ink ink;
+      int32_t over;  // past the advance
+    };
+    std::vector<Scored> all;
+    for (uint32_t code = 0x20; code < 0x200; ++code) {
+      const uint32_t cp = adccrender::code_point(code);
+      if (cp == 0 || cp == 0xFFFD) continue;
+      const Ink k = ink(f, 40, 40, cp);
+      if (!k.inked()) continue;
+      fonts::FontGlyph* g = nullptr;
+      int32_t advance = 0;
+      if (fonts::font_glyph(client_, cp, 4, &g) == 0 && g) {
+        advance = g->advanceX;
+        fonts::font_glyph_release(client_, g);
+      }
+      all.push_back({code, k, k.left + k.width - advance});
+    }
+    std::set<uint32_t> chosen;
+    auto take = [&](auto better) {
+      std::sort(all.begin(), all.end(), better);
+      for (size_t i = 0; i < all.size() && i < count / 4; ++i) chosen.insert(all[i].code);
+    };
+    take([](const Scored& a, const Scored& b) { return a.ink.top > b.ink.top; });
+    take([](const Scored& a, const Scored& b) { return a.ink.top - a.ink.height < b.ink.top - b.ink.height; });
+    take([](const Scored& a, const Scored& b) { return a.ink.left < b.ink.left; });
+    take([](const Scored& a, const Scored& b) { return a.over > b.over; });
+    return std::vector<uint32_t>(chosen.begin(), chosen.end());
+  }
+
+ private:
+  static const char* name(uint32_t f) {
+    static const char* const names[ADCC_FONTS] = {"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"};
+    return names[f < ADCC_FONTS ? f : 0];
+  }
+  fonts::FontEngine* engine_ = nullptr;
+  fonts::FontClient* client_ = nullptr;
+};
+
+// Every caption face at each pen size in each caption area (digital and
+// line-21 layouts): rows of the face's caption characters that reach
+// furthest out, on the set's screenshot. Each cell's ink is the whole
+// glyph, standing on its row's baseline, inside the cell's box: its drawn
+// width and its row's height.
+// Its own suite: it draws and reads back sixteen screens.
+class GlyphBoxes : public Renderer {};
+
+TEST_F(GlyphBoxes, EveryGlyphOfTheCaptionFacesLiesWholeInItsCell) {
+  Faces faces;
+  ASSERT_TRUE(faces.ready());
+  struct Layout {
+    const char* name;
+    uint32_t plane;  // ADCC_SetCaptionAspectRatio: 3 16:9, 2 4:3
+    uint32_t aspect;
+    uint8_t wide, use_708, sample;
+    uint32_t area;
+  };
+  // clang-format off
+  const Layout layouts[] = {
+      {"A", 2, ADCC_ASPECT_4_3, 0, 1, 0, ADCC_AREA_A},           {"B narrow", 2, ADCC_ASPECT_16_9, 0, 1, 0, ADCC_AREA_B_NARROW},
+      {"B wide", 2, ADCC_ASPECT_16_9, 1, 1, 0, ADCC_AREA_B_WIDE}, {"C", 3, ADCC_ASPECT_4_3, 0, 1, 0, ADCC_AREA_C},
+      {"D", 3, ADCC_ASPECT_16_9, 0, 1, 0, ADCC_AREA_D},          {"sample", 3, ADCC_ASPECT_16_9, 0, 1, 1, ADCC_AREA_SAMPLE},
+      {"A line-21", 2, ADCC_ASPECT_4_3, 0, 0, 0, ADCC_AREA_A},   {"B line-21", 2, ADCC_ASPECT_16_9, 0, 0, 0, ADCC_AREA_B_NARROW},
+      {"C line-21", 3, ADCC_ASPECT_4_3, 0, 0, 0, ADCC_AREA_C},   {"D line-21", 3, ADCC_ASPECT_16_9, 0, 0, 0, ADCC_AREA_D},
+  };
+  // clang-format on
+  constexpr uint8_t kColumns = 12;
+  start(ADCC_ASPECT_16_9, 0);
+  AdccRenderContext* r = inst_->render;
+  DrawingEngineGc* gc = bcl2dmContextOf(r->context)->gc;
+  std::map<uint32_t, std::vector<uint32_t>> extremes;  // by font
+  uint32_t shot = 0, checked = 0;
+  for (const Layout& l : layouts) {
+    const bool line21 = !l.use_708;
+    for (uint32_t first = 0; first < (line21 ? 1u : 8u); first += 4) {
+      SCOPED_TRACE(std::string(l.name) + ", fonts from " + std::to_string(first));
+      delete_windows(0xFF);
+      ADCC_SetCaptionAspectRatio(l.plane);
+      inst_->video_aspect = l.aspect;
+      inst_->current_wide = l.wide;
+      inst_->in_use_708 = l.use_708;
+      adccRender_SelectLayout(inst_);
+      if (l.sample) adccRender_SampleLayout(inst_, 1);
+      ASSERT_EQ(r->area, l.area);
+      ASSERT_EQ(r->digital, line21 ? 0u : 1u);
+      // A window per font, a row per pen size; what the drawing engine was
+      // set to for each row.
+      struct Row {
+        uint32_t window, row, font, pen;
+        uint32_t size, width;
+      };
+      std::vector<Row> rows;
+      for (uint32_t k = 0; k < 4 && first + k < (line21 ? 1u : 8u); ++k) {
+        const uint32_t f = line21 ? ADCC_ANALOGUE_FONT : first + k;
+        if (!extremes.count(f)) extremes[f] = faces.extremes(f, 12);
+        const std::vector<uint32_t>& codes = extremes[f];
+        define(at(static_cast<uint8_t>(k), 0, static_cast<uint8_t>(18 * k), 0, kColumns - 1, line21 ? 0 : 2));
+        for (uint32_t pen = 0; pen < (line21 ? 1u : 3u); ++pen) {
+          AdccPenAttributes p = g_adcc_pen_styles[0];
+          p.font_style = static_cast<uint8_t>(line21 ? 0 : f);
+          p.pen_size = static_cast<uint8_t>(line21 ? 1 : pen);
+          // Every column (the characters again where they are fewer): the
+          // drawing engine keeps the row's pen.
+          std::vector<uint8_t> bytes;
+          for (uint32_t i = 0; i < kColumns; ++i) {
+            const uint32_t code = codes[i % codes.size()];
+            if (code >= 0x100) bytes.push_back(0x10);
+            bytes.push_back(static_cast<uint8_t>(code));
+          }
+          EXPECT_EQ(command([&] {
+                      const AdccPenLocation at_row{static_cast<int8_t>(pen), 0};
+                      adccState_SetPenLocation(inst_, kService, &at_row);
+                      adccState_SetPenAttributes(inst_, kService, &p);
+                      return adccState_WriteText(inst_, kService, bytes.data(), static_cast<uint32_t>(bytes.size()), 1);
+                    }),
+                    0);
+          rows.push_back({k, pen, f, p.pen_size, gc->fontSize, gc->widthOverride ? gc->widthOverride : gc->fontSize});
+        }
+      }
+      compose();
+      const std::string png = file("glyphs" + std::to_string(shot++) + ".png");
+      ASSERT_EQ(graphicstest::screenshot(png), 0);
+      uint32_t pw = 0, ph = 0;
+      const std::vector<uint32_t> panel = graphicstest::read_picture(png, &pw, &ph);
+      ASSERT_FALSE(panel.empty());
+      const uint32_t sx = pw / pmcm_global().osdWidth, sy = ph / pmcm_global().osdHeight;
+      ASSERT_GE(sx, 1u);
+      ASSERT_GE(sy, 1u);
+      for (const Row& row : rows) {
+        AdccWindow* w = window(row.window);
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(w->surface, nullptr);
+        const AdccRow& cells = *w->grid->rows[row.row];
+        const int32_t left = static_cast<int32_t>(w->surface->node.x), top = static_cast<int32_t>(w->surface->node.y);
+        const int32_t y = top + cells.y, h = cells.height;
+        const int32_t baseline = adccrender::font(r, row.font).baseline[row.pen];
+        int32_t x = left + (line21 ? static_cast<int32_t>(adccrender::cell_width(r, ADCC_ANALOGUE_FONT, 1, 0)) : 0);
+        for (uint32_t c = 0; c < w->grid->columns && cells.cells[c].code; ++c) {
+          const uint32_t cw = cells.cells[c].width;
+          const uint32_t cp = adccrender::code_point(cells.cells[c].code);
+          const Faces::Ink g = faces.ink(row.font, row.size, row.width, cp);
+          SCOPED_TRACE(testing::Message()
+                       << "window " << row.window << " pen " << row.pen << " column " << c << " U+" << std::hex << cp
+                       << std::dec << " cell " << x << "," << y << " " << cw << "x" << h);
+          // The ink on the panel inside the cell's box, in plane pixels.
+          int32_t x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+          for (int32_t py = y * static_cast<int32_t>(sy); py < (y + h) * static_cast<int32_t>(sy); ++py) {
+            for (int32_t px = x * static_cast<int32_t>(sx);
+                 px < (x + static_cast<int32_t>(cw)) * static_cast<int32_t>(sx); ++px) {
+              if ((panel[static_cast<size_t>(py) * pw + static_cast<size_t>(px)] & 0xFFFFFFu) == 0) continue;
+              x0 = std::min(x0, px / static_cast<int32_t>(sx)), y0 = std::min(y0, py / static_cast<int32_t>(sy));
+              x1 = std::max(x1, px / static_cast<int32_t>(sx)), y1 = std::max(y1, py / static_cast<int32_t>(sy));
+            }
+          }
+          ASSERT_TRUE(g.inked());
+          // Where the whole glyph stands: on the baseline, moved right when
+          // its ink starts left of its pen.
+          const int32_t gx = x + std::max(0, -g.pen_left) + g.left, gy = y + baseline - g.top;
+          EXPECT_GE(gx, x) << "ink left of the cell";
+          EXPECT_LE(gx + g.width, x + static_cast<int32_t>(cw)) << "ink right of the cell";
+          EXPECT_GE(gy, y) << "ink above the row";
+          EXPECT_LE(gy + g.height, y + h) << "ink below the row";
+          EXPECT_EQ(x0, gx) << "the glyph's first column";
+          EXPECT_EQ(y0, gy) << "the glyph's top row";
+          EXPECT_EQ(x1 + 1 - x0, g.width) << "the glyph's columns, all shown";
+          EXPECT_EQ(y1 + 1 - y0, g.height) << "the glyph's rows, all shown";
+          ++checked;
+          x += static_cast<int32_t>(cw);
+        }
+      }
+      if (l.sample) adccRender_SampleLayout(inst_, 0);
+    }
+  }
+  EXPECT_GT(checked, 1000u) << "cells checked";
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 // decoder, renderer and composition manager draw service 1 onto the
 // caption plane above it (the composition manager's board, 16:9 OSD on the
 // 1920 x 1080 mode). The screenshots are held against the windows'
-// rectangles and ffmpeg's decode of the same stream.
+// rectangles and ffmpeg's decode of the same stream; the rows tesseract
+// reads off them against the window's grid and zvbi-atsc-cc's text.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,38 @@ class CaptionScreen : public pmcmtest::PmcmBoard {
     return m;
   }
 
+  // What tesseract reads as one line of the panel's screenshot `png` in
+  // the plane rectangle (x, y, width, height): light text on dark, made dark
+  // on light and enlarged.
+  std::string read_line(const std::string& png, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+    const uint32_t px = x * kPanelW / pmcm_global().osdWidth, py = y * kPanelH / pmcm_global().osdHeight;
+    const uint32_t pw = width * kPanelW / pmcm_global().osdWidth, ph = height * kPanelH / pmcm_global().osdHeight;
+    char crop[64];
+    std::snprintf(crop, sizeof crop, "%ux%u+%u+%u", pw, ph, px, py);
+    const std::string cut = dir_ + "line.png";
+    EXPECT_TRUE(graphicstest::run(graphicstest::convert() + " " + png + " -crop " + crop +
+                                  " +repage -colorspace Gray -negate -bordercolor white -border 20 " + cut));
+    std::string text;
+    graphicstest::run("tesseract " + cut + " - --psm 7 2>/dev/null", &text);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\f')) text.pop_back();
+    return text;
+  }
+
+  // Service 1's captions as Debian zvbi's zvbi-atsc-cc prints them, a line a
+  // row without the spaces after its text.
+  std::vector<std::string> zvbi_service_one() {
+    const std::string conf = dir_ + "channels.conf", out = dir_ + "s1.txt";
+    std::ofstream(conf) << "TEST:57028615:8VSB:256:257:1\n";
+    graphicstest::run("zvbi-atsc-cc --atsc -T -e " + conf + " -p -9 " + out + " TEST < " + ts_ + " > /dev/null 2>&1");
+    std::vector<std::string> lines;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();  // it prints all 32 columns
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
   // The plane's pixel under a panel pixel (the plane fills the panel).
   static uint32_t plane_x(uint32_t x) { return x * pmcm_global().osdWidth / kPanelW; }
   static uint32_t plane_y(uint32_t y) { return y * pmcm_global().osdHeight / kPanelH; }
@@ -281,6 +315,18 @@ TEST_F(CaptionScreen, TheWindowsOfThePlayingStreamLieOverItsPictureAndTheEraseLe
     }
   }
   for (uint32_t row = 0; row < rows; ++row) EXPECT_GT(text_in_row[row], 100u) << "row " << row << "'s text";
+  // The rows as tesseract reads them off the screen: the window's grid, and
+  // the first caption zvbi-atsc-cc reads from the same stream.
+  const std::vector<std::string> zvbi = zvbi_service_one();
+  ASSERT_GE(zvbi.size(), rows) << "zvbi-atsc-cc (Debian zvbi)";
+  for (uint32_t row = 0; row < rows; ++row) {
+    const AdccRow& line = *w->grid->rows[row];
+    std::string grid;
+    for (uint32_t c = 0; c < w->grid->columns && line.cells[c].code; ++c) grid += static_cast<char>(line.cells[c].code);
+    const std::string seen = read_line(file("captions.png"), r.x, r.y + line.y, r.width, line.height);
+    EXPECT_EQ(seen, grid) << "row " << row << " on the screen";
+    EXPECT_EQ(seen, zvbi[row]) << "row " << row << " as zvbi-atsc-cc reads it";
+  }
   // Around the window the panel is the video: ffmpeg's frame.
   const Match m = best_frame(panel, around);
   std::printf("the panel around the caption against ffmpeg's frame %zu: %.2f dB (%.2f, %.2f beside it)\n", m.frame,

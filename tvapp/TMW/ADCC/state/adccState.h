@@ -98,7 +98,9 @@ static_assert(sizeof(AdccPenLocation) == 2);
 
 // ---- The model -------------------------------------------------------------------------------
 
-inline constexpr uint32_t ADCC_COLUMNS = 32;
+inline constexpr uint32_t ADCC_COLUMNS = 32;       // columns of a window of a 4:3 service at most
+inline constexpr uint32_t ADCC_COLUMNS_WIDE = 42;  // of a 16:9 (wide) service's window
+inline constexpr uint32_t ADCC_ROW_CELLS = ADCC_COLUMNS_WIDE;
 inline constexpr uint32_t ADCC_ROWS_708 = 15;  // visible rows of a digital service's window
 inline constexpr uint32_t ADCC_ROWS_608 = 8;
 inline constexpr uint8_t ADCC_NO_WINDOW = 8;
@@ -138,8 +140,8 @@ struct AdccCell {
 };
 
 struct AdccRow {
-  AdccCell cells[ADCC_COLUMNS];
-  uint16_t y;  // in the window surface
+  AdccCell cells[ADCC_ROW_CELLS];  // every cell holds a count on its pen; the grid's columns are shown
+  uint16_t y;                      // in the window surface
   uint16_t height;
   uint16_t flags;        // ADCC_REDRAW
   uint16_t largest_pen;  // largest pen size drawn; ADCC_NO_PEN_SIZE none
@@ -150,7 +152,7 @@ struct AdccRow {
 // scroll. The row addressed as cursor row r is row buffer r + scroll base.
 struct AdccTextGrid {
   AdccWindow* window;
-  uint8_t columns;        // 1-32
+  uint8_t columns;        // 1-32, 1-42 on a wide service
   uint8_t row_buffers;    // visible rows + 1
   uint8_t justification;  // copies of the attributes
   uint8_t print_direction;
@@ -252,6 +254,9 @@ void adccWin_Destroy(AdccWindow* window);
 // 0 failure, 1 nothing to redraw, 2 redraw, 3 rebuild the surface.
 int32_t adccWin_Redefine(AdccWindow* window, const AdccWindowDefinition* definition);
 void adccWin_Clear(AdccInstance* instance, AdccTextGrid* grid);
+// The columns a window may have: 42 while the instance shows a wide digital
+// service, else 32.
+uint32_t adccWin_ColumnLimit(const AdccInstance* instance);
 // Each answers whether the record is acceptable.
 bool adccWin_NormalizeDefinition(const AdccInstance* instance, AdccWindowDefinition* definition);
 bool adccWin_NormalizeAttributes(AdccWindowAttributes* attributes);

@@ -305,9 +305,10 @@ int32_t adccState_DefineWindow(AdccInstance* inst, uint32_t number, const AdccWi
   AdccService* service = adccStream_GetService(inst, number);
   if (!service || !given || given->id >= 9) return kMissing;
   AdccWindowDefinition d = *given;
-  // The counts come as count - 1; a window has at most 32 columns and 15 rows.
+  // The counts come as count - 1; a window has at most 15 rows and the
+  // columns its service's aspect allows (normalised below).
   const uint32_t columns = uint32_t{d.columns} + 1, rows = uint32_t{d.rows} + 1;
-  d.columns = static_cast<uint8_t>(columns > ADCC_COLUMNS ? ADCC_COLUMNS : columns);
+  d.columns = static_cast<uint8_t>(columns > ADCC_COLUMNS_WIDE ? ADCC_COLUMNS_WIDE : columns);
   d.rows = static_cast<uint8_t>(rows >= 16 ? 15 : rows);
   const bool acceptable = adccWin_NormalizeDefinition(inst, &d);
   const bool active = adccStream_IsActive(service);

@@ -75,6 +75,11 @@ struct Script {
     results.push_back(ADCC_ShowExpletives(show));
     return *this;
   }
+  // The service shown is a 16:9 (wide) one or a 4:3 one.
+  Script& wide(bool on) {
+    inst->current_wide = on ? 1 : 0;
+    return *this;
+  }
 };
 
 class Commands : public Captions {
@@ -116,11 +121,15 @@ TEST_F(Commands, ScriptsLeaveTheirWindowsText) {
   const Case cases[] = {
       {"column field 31, row field 2: 32 x 3", kShown, [](Script& s) { s.define(0, 31, 2); }, 0, 32, 3, {"", "", ""}, 0,
        0},
-      {"column field 32, row field 1: 32 x 2 (rows are always the field + 1)", kShown,
-       [](Script& s) { s.define(0, 32, 1).text("ab\rcd"); }, 0, 32, 2, {"ab", "cd"}, 1, 2},
-      {"40 columns: 32", kShown, [](Script& s) { s.define(0, 39, 0); }, 0, 32, 1, {""}, 0, 0},
+      {"column field 32 of a 4:3 service, row field 1: 32 x 2 (rows are always the field + 1)", kShown,
+       [](Script& s) { s.wide(false).define(0, 32, 1).text("ab\rcd"); }, 0, 32, 2, {"ab", "cd"}, 1, 2},
+      {"40 columns of a 4:3 service: 32", kShown, [](Script& s) { s.wide(false).define(0, 39, 0); }, 0, 32, 1, {""}, 0,
+       0},
       {"34 characters into 32 columns: 32 stored", kShown,
        [&](Script& s) { s.define(0, 31, 0).text(letters.substr(0, 34)); }, 0, 32, 1, {letters.substr(0, 32)}, 0, 34},
+      {"50 columns of a wide service: 42, every one written", kShown,
+       [&](Script& s) { s.wide(true).define(0, 49, 0).text(letters + "ABCDEFGH"); }, 0, 42, 1, {letters + "ABCDEF"}, 0,
+       44},
       {"a line end moves to the next row's start", kHidden, [](Script& s) { s.define(1, 9, 2).text("one\rtwo\rsix"); }, 1,
        10, 3, {"one", "two", "six"}, 2, 3},
       {"a line end on the last row scrolls at once without a surface", kHidden,

@@ -167,11 +167,16 @@ void adccWin_NormalizeStyles() {
   for (AdccWindowAttributes& s : g_adcc_window_styles) adccWin_NormalizeAttributes(&s);
 }
 
+uint32_t adccWin_ColumnLimit(const AdccInstance* instance) {
+  return instance && instance->current_wide && adcc_uses_708(instance) ? ADCC_COLUMNS_WIDE : ADCC_COLUMNS;
+}
+
 bool adccWin_NormalizeDefinition(const AdccInstance* instance, AdccWindowDefinition* d) {
   if (d->priority > 7) d->priority = 7;
   if (d->id > 7) d->id = 7;
   if (d->anchor_point > 8) d->anchor_point = 0;
-  if (d->columns > ADCC_COLUMNS) d->columns = ADCC_COLUMNS;
+  const uint32_t columns = adccWin_ColumnLimit(instance);
+  if (d->columns > columns) d->columns = static_cast<uint8_t>(columns);
   const uint32_t rows = instance && adcc_uses_708(instance) ? ADCC_ROWS_708 : ADCC_ROWS_608;
   if (d->rows > rows) d->rows = static_cast<uint8_t>(rows);
   d->row_lock = 1;
@@ -398,7 +403,7 @@ AdccTextGrid* adccGrid_Create(AdccWindow* window, uint32_t columns, uint32_t row
   if (!g) return nullptr;
   std::memset(g, 0, sizeof *g);
   g->window = window;
-  g->columns = static_cast<uint8_t>(columns > ADCC_COLUMNS ? ADCC_COLUMNS : columns);
+  g->columns = static_cast<uint8_t>(columns > ADCC_COLUMNS_WIDE ? ADCC_COLUMNS_WIDE : columns);
   const uint32_t buffers = rows + 1 > ADCC_ROW_BUFFERS ? ADCC_ROW_BUFFERS : rows + 1;
   g->row_buffers = static_cast<uint8_t>(buffers);
   copy_attributes(g, a);
@@ -425,7 +430,7 @@ void adccGrid_InitRow(AdccWindow* window, AdccRow* row) {
   if (!row) return;
   AdccPen* pen = window->pens;
   for (AdccCell& c : row->cells) c = AdccCell{0, pen, ADCC_REDRAW, 0};
-  if (pen) pen->refs = static_cast<uint16_t>(pen->refs + ADCC_COLUMNS);
+  if (pen) pen->refs = static_cast<uint16_t>(pen->refs + ADCC_ROW_CELLS);
   row->y = 0;
   row->height = 0;
   row->flags = 0;
@@ -434,7 +439,7 @@ void adccGrid_InitRow(AdccWindow* window, AdccRow* row) {
 }
 
 int32_t adccGrid_Resize(AdccTextGrid* g, uint32_t columns, uint32_t rows, AdccWindow* w) {
-  if (columns > ADCC_COLUMNS) columns = ADCC_COLUMNS;
+  if (columns > ADCC_COLUMNS_WIDE) columns = ADCC_COLUMNS_WIDE;
   const uint32_t n = rows + 1 > ADCC_ROW_BUFFERS ? ADCC_ROW_BUFFERS : rows + 1;
   const uint32_t o = g->row_buffers;
   if (columns == g->columns && n == o) {
@@ -487,7 +492,7 @@ void adccGrid_ClearRow(AdccTextGrid* g, uint32_t index) {
     adccPen_Release(w, c.pen);
     c = AdccCell{0, current, ADCC_REDRAW, 0};
   }
-  current->refs = static_cast<uint16_t>(current->refs + ADCC_COLUMNS);
+  current->refs = static_cast<uint16_t>(current->refs + ADCC_ROW_CELLS);
   row->largest_pen = ADCC_NO_PEN_SIZE;
   row->drawn_width = 0;
   row->flags = 0;

@@ -124,8 +124,10 @@ TEST_F(Model, DefinitionsAreNormalised) {
       {false, true, {1, 2, 3, 1, 50, 50, 10, 2, 0, 0, 1, 1, 1}, {1, 2, 3, 0, 37, 80, 10, 2, 1, 1, 1, 1, 1}, true},
       {false, true, {1, 0, 0, 1, 99, 99, 10, 2, 0, 0, 1, 1, 1}, {1, 0, 0, 0, 74, 159, 10, 2, 1, 1, 1, 1, 1}, true},
       {true, true, {1, 0, 0, 1, 200, 250, 10, 2, 0, 0, 1, 1, 1}, {1, 0, 0, 0, 74, 209, 10, 2, 1, 1, 1, 1, 1}, true},
-      // Limits: priority, id, anchor point, 32 columns, 15 rows (digital) or 8.
-      {true, true, {9, 8, 9, 0, 5, 6, 40, 20, 0, 0, 1, 0, 0}, {7, 7, 0, 0, 5, 6, 32, 15, 1, 1, 1, 0, 0}, true},
+      // Limits: priority, id, anchor point, 42 columns (wide digital service) or 32, 15 rows (digital) or 8.
+      {true, true, {9, 8, 9, 0, 5, 6, 50, 20, 0, 0, 1, 0, 0}, {7, 7, 0, 0, 5, 6, 42, 15, 1, 1, 1, 0, 0}, true},
+      {false, true, {9, 8, 9, 0, 5, 6, 40, 20, 0, 0, 1, 0, 0}, {7, 7, 0, 0, 5, 6, 32, 15, 1, 1, 1, 0, 0}, true},
+      {true, false, {0, 0, 0, 0, 5, 6, 40, 2, 0, 0, 1, 1, 1}, {0, 0, 0, 0, 5, 6, 32, 2, 1, 1, 1, 1, 1}, true},
       {true, false, {0, 0, 8, 0, 5, 6, 32, 9, 0, 0, 1, 2, 3}, {0, 0, 8, 0, 5, 6, 32, 8, 1, 1, 1, 2, 3}, true},
       {true, true, {0, 0, 0, 0, 0, 0, 4, 1, 0, 0, 1, 7, 1}, {0, 0, 0, 0, 0, 0, 4, 1, 1, 1, 1, 7, 1}, false},
       {true, true, {0, 0, 0, 0, 0, 0, 4, 1, 0, 0, 1, 9, 12}, {0, 0, 0, 0, 0, 0, 4, 1, 1, 1, 1, 0, 0}, true},
@@ -233,9 +235,9 @@ TEST_F(Model, APenChangeLeavesOldTextInItsOldColour) {
   blue.fg_g = 0;
   blue.fg_b = 3;
   // Every cell, empty or not, holds a count on its pen.
-  EXPECT_EQ(first->refs, 2 * ADCC_COLUMNS) << "two row buffers of empty cells";
+  EXPECT_EQ(first->refs, 2 * ADCC_ROW_CELLS) << "two row buffers of empty cells";
   write(digital_, "ab");
-  EXPECT_EQ(first->refs, 2 * ADCC_COLUMNS);
+  EXPECT_EQ(first->refs, 2 * ADCC_ROW_CELLS);
   ASSERT_EQ(adccState_Lock(digital_), 0);
   ASSERT_EQ(adccState_SetPenColor(digital_, 1, &blue), 0);
   ASSERT_EQ(adccState_Unlock(digital_), 0);
@@ -261,7 +263,7 @@ TEST_F(Model, APenChangeLeavesOldTextInItsOldColour) {
   // A clear keeps only the current pen.
   adccWin_Clear(digital_, w->grid);
   EXPECT_EQ(w->pens->next, nullptr);
-  EXPECT_EQ(w->pens->refs, 2 * ADCC_COLUMNS);
+  EXPECT_EQ(w->pens->refs, 2 * ADCC_ROW_CELLS);
   ASSERT_EQ(adccState_Unlock(digital_), 0);
 }
 
