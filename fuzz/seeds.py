@@ -567,6 +567,8 @@ def seeds_factory():
         "unknown-command": b"fz\r",
         "key-words": b"power\rmenu\rvu\rvd\rmute\r",
         "console": b"dbg all\rregr 7ad4\rsnr\r",
+        # The profiling thread started and stopped at once, in its measurement.
+        "profiler-start-and-stop": b"mipsprof 1\rmipsprof 0\r",
         "sixteen-bytes": b"f" + b"a" * 15 + b"\r",
         "seventeen-bytes": b"f" + b"a" * 16 + b"\r",
         "long-run": b"x" * 100 + b"\r",
