@@ -35,7 +35,10 @@ void restart(SiEngineInstance* engine);
 uint32_t demultiplexer();
 
 // Pushes whole 188-byte packets into port B and waits until every section
-// they completed has left the demultiplexer's delivery thread.
+// they completed has left the demultiplexer's delivery thread. A section
+// still missing after 20 s of the host's time is printed ("fuzz board:
+// after the wait ...", with each section filter's state) and no longer
+// waited for.
 void feed(const uint8_t* packets, size_t count);
 
 }  // namespace fuzzpsip

@@ -5,8 +5,8 @@ The seeds come from the tree's test data (the transport streams' tables,
 the decode tables of the compressed text, the JPEG and MPEG-audio sets,
 which the campaigns also read as they stand) and from the edge cases of
 the formats (short and overlong structures, counts at their limits). A
-seed's name says what it holds; files named crash-* or history-* in a
-corpus folder are inputs of faults found, kept by hand, never written here.
+seed's name says what it holds; files named crash-* in a corpus folder are
+inputs of faults found, kept by hand, never written here.
 
     python3 fuzz/seeds.py [target ...]     (all targets when none is named)
 """
@@ -567,6 +567,8 @@ def seeds_factory():
         "unknown-command": b"fz\r",
         "key-words": b"power\rmenu\rvu\rvd\rmute\r",
         "console": b"dbg all\rregr 7ad4\rsnr\r",
+        # The profiling thread started and stopped at once, in its measurement.
+        "profiler-start-and-stop": b"mipsprof 1\rmipsprof 0\r",
         "sixteen-bytes": b"f" + b"a" * 15 + b"\r",
         "seventeen-bytes": b"f" + b"a" * 16 + b"\r",
         "long-run": b"x" * 100 + b"\r",

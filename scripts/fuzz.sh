@@ -10,8 +10,8 @@
 # build/fuzz (FUZZ_BUILD_DIR), with at most 4 jobs (FUZZ_JOBS). One fuzzer
 # process runs at a time. A campaign's corpus grows in build/fuzz/corpus/TARGET,
 # starting from the tree's corpus testdata/fuzz/TARGET and the target's seed
-# folders; an input that stops the target (crash-*, leak-*, timeout-*, and for
-# the table engine history-*) goes to build/fuzz/findings/TARGET with the log,
+# folders; an input that stops the target (crash-*, leak-*, timeout-*) goes
+# to build/fuzz/findings/TARGET with the log,
 # and libFuzzer's lines, each with the seconds since the start, go to
 # build/fuzz/logs/TARGET.log. The summary gives the executions, the coverage
 # (libFuzzer's cov:) once the corpus was read, at 10 s, 1 min and the end,
@@ -72,8 +72,7 @@ campaign() {
   local seeds=()
   for d in $(field "$t" 4); do [ -d "$d" ] && seeds+=("$(realpath "$d")"); done
   local status=0 began=$SECONDS
-  # libFuzzer runs in the findings folder, where the table engine's targets
-  # also leave their history of inputs.
+  # libFuzzer runs in the findings folder.
   (cd "$findings" && exec "$binary" $options -max_total_time="$seconds" -print_final_stats=1 -timeout=60 \
      -artifact_prefix="$findings/" "$corpus" "${seeds[@]}") 2>&1 |
     while IFS= read -r line; do printf '%5d %s\n' "$((SECONDS - began))" "$line"; done > "$log" || status=$?
@@ -88,7 +87,7 @@ campaign() {
          "$t" "$seconds" "${runs:-?}" "${rate:-?}" "${inited:-?}" "$(cov_at "$log" 10)" "$(cov_at "$log" 60)" \
          "$(cov_at "$log" 99999)" "$found"
   if [ "$found" -gt 0 ] || grep -q "ERROR: \|==ERROR\|runtime error" "$log"; then
-    grep -E "ERROR|runtime error|SUMMARY|Test unit written|history-" "$log" | head -8
+    grep -E "ERROR|runtime error|SUMMARY|Test unit written" "$log" | head -8
     return 1
   fi
   return 0

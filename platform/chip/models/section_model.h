@@ -35,7 +35,9 @@ void install();
 // One 188-byte packet that passed absolute PID slot `slot` of pipe `pipe`
 // with sections as its kind.
 void packet(uint32_t pipe, uint32_t slot, const uint8_t* packet);
-// Forgets a slot's partial section (the slot was reprogrammed).
+// Forgets a slot's partial section and continuity counter (the packet
+// engine calls it when the slot's PID register takes another PID or
+// enable).
 void reset_slot(uint32_t slot);
 
 // Sections whose CRC-32 failed since the chip was created, and sections

@@ -106,14 +106,20 @@ void context_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t m
   if (index == 1 && (before & 0x7Fu) != (w & 0x7Fu)) g_started[slot] = 0;
 }
 
-// A PID register written: a changed PID or enable starts the PES filter afresh.
+// A PID register written: a changed PID or enable starts the slot afresh,
+// its PES filter and its section reassembly (a section begun under the old
+// PID is never completed by a packet of the new one, and the new PID's
+// first counter is no repeat of the old one's).
 void pid_register_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
   const uint32_t before = *stored;
   *stored = chip::merge(*stored, value, mask);
   const uint32_t slot = (phys - chip::kRegWindowPhys - kPidRegisters) / 4;
   if (slot < kSlots && ((before ^ *stored) & (0xFFFFu | 1u << 31))) {
-    hs::MutexGuard guard(&g_mx);
-    g_started[slot] = 0;
+    {
+      hs::MutexGuard guard(&g_mx);
+      g_started[slot] = 0;
+    }
+    chip::section::reset_slot(slot);
   }
 }
 

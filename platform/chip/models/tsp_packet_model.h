@@ -21,7 +21,10 @@
 // (PID register 0x74C4 + 4 x absolute slot: bit 31 runs it, bits 0-15 the
 // PID, bit 30 inverts the match) whose PID matches takes the packet,
 // unless the packet carries the transport-error indicator and the
-// filter's context has TEI_DROP (word 0 bit 29). A packet with a PCR on
+// filter's context has TEI_DROP (word 0 bit 29). A PID register written
+// with another PID or enable starts its slot afresh: its PES filter waits
+// for a unit start again and its section reassembly forgets its partial
+// section and continuity counter. A packet with a PCR on
 // the slot that the pipe's PCR routing register (0x70A8 + 4p) names for an
 // enabled group hands the PCR to the STC units (chip::tps::pcr_arrives for
 // input p). While SI_OUT_EN (word 0 bit 7) is set and PID_INDEX (word 1

@@ -48,6 +48,17 @@ constexpr uint32_t kVcInstance = 3;          // the capture's start and stop fla
 VyrCore_TaskId g_profiling = nullptr;
 std::atomic<bool> g_profiling_stop{false};
 
+// Ends the profiling thread: it is asked to stop, and ends its measurement
+// (the request to the firmware it may be waiting in included) before it is
+// joined. A cancellation would leave that request with pointers into the
+// dead thread's stack. 0, or 2 when the thread could not be waited for.
+int stop_profiling() {
+  g_profiling_stop = true;
+  const int r = Os_TaskJoin(g_profiling);
+  g_profiling = nullptr;
+  return r;
+}
+
 bool begins(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
 
 // ---- Level words ---------------------------------------------------------------------------
@@ -443,9 +454,7 @@ int cmd_mipsprof(const char* text) {
       bcm_dbg_Print(BCM_DBG_ALWAYS, "Mips profiling thread is already stop");
       return 0;
     }
-    g_profiling_stop = true;
-    if (VyrCore_TaskDelete(g_profiling) != 0) bcm_dbg_Print(BCM_DBG_ALWAYS, "Failed to stop Mips profiling thread");
-    g_profiling = nullptr;
+    if (stop_profiling() != 0) bcm_dbg_Print(BCM_DBG_ALWAYS, "Failed to stop Mips profiling thread");
   }
   return 0;
 }
@@ -581,8 +590,5 @@ void MipsProfilingTask(void*) {
 bool bcm_console_ProfilingStopping() { return g_profiling_stop; }
 
 void bcm_console_HostEnd() {
-  if (!g_profiling) return;
-  g_profiling_stop = true;
-  VyrCore_TaskDelete(g_profiling);
-  g_profiling = nullptr;
+  if (g_profiling) stop_profiling();
 }

@@ -24,8 +24,10 @@ void bcm_dfe_WriteReg(int chip, uint32_t reg, uint32_t byte);
 void bcm_SetRegField(int chip, uint32_t reg, uint32_t mask, uint32_t shift, uint32_t value);
 
 // True once the console asked the profiling thread to end (its counted
-// wait ends early then).
+// wait ends early then, and it sends no further firmware request).
 bool bcm_console_ProfilingStopping();
 
-// Host: ends a profiling thread the console started (tests, shut-down).
+// Host: ends a profiling thread the console started, as "mipsprof 0" does
+// (the thread finishes the firmware request it waits in and is joined,
+// never cancelled): shut-down, tests.
 void bcm_console_HostEnd();

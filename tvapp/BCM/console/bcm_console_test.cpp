@@ -3,11 +3,33 @@
 // model, the board events and the kernel log level.
 #include "tvapp/BCM/console/bcm_console.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 
+#include "platform/board/board_testing.h"
 #include "platform/chip/chip.h"
+#include "platform/testing/standin.h"
 #include "tvapp/BCM/testing/bcm_chip_testing.h"
 #include "tvapp/BCM/base/bcm_kernlog.h"
+#include "tvapp/chiplib/core/vyrcore_clock.h"
+#include "tvapp/chiplib/fw/fw_hkd.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/os/os_thread.h"
+
+namespace {
+
+// A test sets the CPU clock the profiler counts by: a slow one makes its
+// counted wait short (0: the chip's).
+std::atomic<uint32_t> g_mips_clock{0};
+
+}  // namespace
+
+VYR_STANDIN(uint32_t, VyrCore_GetMipsClk, ()) {
+  const uint32_t hz = g_mips_clock.load();
+  return hz ? hz : VYR_REAL(VyrCore_GetMipsClk)();
+}
 
 namespace {
 
@@ -111,6 +133,47 @@ TEST_F(Console, RegistersTestEventsAndTheKernelLevel) {
   EXPECT_TRUE(tap_->has("@$ BCM:Mips profiling thread is not running $@\n"));
   EXPECT_EQ(dbg_UserEvent("mipsprof 0"), 0);
   EXPECT_TRUE(tap_->has("@$ BCM:Mips profiling thread is already stop $@\n"));
+}
+
+// Requests of this process that wait for their replies.
+int pending_requests(HwlProcessContext* ctx) {
+  VyrCore_SemLock(ctx->msg_sem, -1);
+  int n = 0;
+  for (const HwlPendingRequest* p = ctx->pending; p; p = p->next) ++n;
+  VyrCore_SemUnlock(ctx->msg_sem);
+  return n;
+}
+
+// "mipsprof 0" while the profiling thread waits for the firmware's answer
+// (the process's reply thread held, so that the request stays out): the
+// stop ends once the answer came, and leaves no request behind and no
+// reply slot taken; twenty stops in a row (more than the 15 slots of a
+// component), then the frame's requests still work.
+TEST_F(Console, StoppingTheProfilerInAFirmwareRequestLeavesNothingBehind) {
+  g_mips_clock = 2000;  // a counted wait of 3000 steps
+  // The chip library's pauses pass at once; the manual clock stands still,
+  // so that no request times out.
+  VyrCore_HostSetSleeper([](uint32_t) {});
+  HwlProcessContext* ctx = nullptr;
+  ASSERT_EQ(Hwl_Open(0, &ctx), 0);
+  ASSERT_TRUE(ctx && ctx->reply_thread);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(VyrCore_TaskSuspend(ctx->reply_thread), 0);
+    EXPECT_EQ(dbg_UserEvent("mipsprof 1"), 0);
+    ASSERT_TRUE(boardtest::eventually([&] { return pending_requests(ctx) == 1; }, 60000));
+    std::thread stopper([] { EXPECT_EQ(dbg_UserEvent("mipsprof 0"), 0); });
+    ASSERT_EQ(VyrCore_TaskResume(ctx->reply_thread), 0);
+    stopper.join();
+    EXPECT_EQ(pending_requests(ctx), 0);
+    EXPECT_EQ(ctx->frame->reply_slots[0], 0u) << "the request's slot is free";
+    EXPECT_EQ(dbg_UserEvent("mipsprof 0"), 0);
+    EXPECT_TRUE(tap_->has("@$ BCM:Mips profiling thread is already stop $@\n"));
+  }
+  EXPECT_FALSE(tap_->has("Failed to stop Mips profiling thread"));
+  EXPECT_EQ(Hwl_HKDCommTest(ctx), 0);
+  g_mips_clock = 0;
+  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
 }
 
 }  // namespace

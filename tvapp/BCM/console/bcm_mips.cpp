@@ -72,7 +72,9 @@ void bcm_mips_ShowPerformance(uint32_t rounds, uint32_t milliseconds, uint32_t d
     c[0].read_miss += after[3] - before[3];
     c[0].writes += after[4] - before[4];
     c[0].write_nm += after[5] - before[5];
-    for (int t = 0; t < 3; ++t) {
+    // A thread asked to end sends no further request: its stop waits only
+    // for the one it may be in.
+    for (int t = 0; t < 3 && !bcm_console_ProfilingStopping(); ++t) {
       uint32_t payload[1] = {kTasks[t]};
       uint32_t reply_word = kTaskStatistics;
       uint32_t reply[9] = {};

@@ -11,6 +11,7 @@
 
 #include "platform/testing/wait.h"
 #include "tvapp/TMW/DMX/dmx_testing.h"
+#include "tvapp/chiplib/transport/tspf/tspf_section.h"
 
 namespace dmxtest {
 namespace {
@@ -315,6 +316,52 @@ TEST_F(DmxSections, RestartedFilterDeliversAgain) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].bytes, third);
   EXPECT_EQ(counts().stale, 0u);
+}
+
+// A filter stopped and started again, many times: each start delivers the
+// one short section sent after it, the first one too.
+TEST_F(DmxSections, EachRestartDeliversTheFirstSectionAfterIt) {
+  const uint32_t h = open_zero();
+  DmxTidFilter* f = subscribe(h, 0x0100, 0x40, 3);
+  ASSERT_NE(f, nullptr);
+  uint8_t cc = 0;
+  for (uint16_t i = 0; i < 100; ++i) {
+    ASSERT_EQ(DMX_StopSectionFilter(h, f), 0);
+    ASSERT_EQ(DMX_StartSectionFilter(h, f), 0);
+    const std::vector<uint8_t> s = make_section(0x40, i, 0, 20);
+    feed(packets_of(0x0100, s, &cc));
+    const std::vector<Received> got = Subscribers::get().of(3);
+    ASSERT_EQ(got.size(), i + 1u) << "the first section after restart " << i;
+    EXPECT_EQ(got.back().bytes, s);
+  }
+  EXPECT_EQ(counts().stale, 0u);
+}
+
+// The processor's interrupt of a section filter is enabled while the
+// filter is allocated, however often it was started: freed, its source is
+// off again (nobody would take its interrupts), and a start never takes
+// back (acknowledges) a section interrupt that is already pending.
+TEST_F(DmxSections, StartsLeaveTheFilterInterruptAsItWas) {
+  const uint32_t h = open_zero();
+  DmxTidFilter* f = subscribe(h, 0x0100, 0x40, 3);
+  ASSERT_NE(f, nullptr);
+  const DmxSectionFilter& sf = gpDMX->instanceContext[0].graph.pipe.sectionFilter[f->sectionFilter];
+  const uint32_t slot = Tspf_Psi(static_cast<TspfRecord*>(sf.handle)->object)->physical_slot;
+  ASSERT_LT(slot, 32u);
+  const uint32_t bit = 1u << slot;
+  constexpr uint32_t kSectionIrq = 0x7478, kSectionIrqEnable = 0x7458;
+  EXPECT_TRUE(chip::reg_peek(kSectionIrqEnable) & bit);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(DMX_StopSectionFilter(h, f), 0);
+    // The filter's section bit is up, its line not yet raised.
+    chip::reg_poke(kSectionIrq, chip::reg_peek(kSectionIrq) | bit);
+    ASSERT_EQ(DMX_StartSectionFilter(h, f), 0);
+    EXPECT_TRUE(chip::reg_peek(kSectionIrq) & bit) << "start " << i << " took back a pending interrupt";
+    chip::reg_poke(kSectionIrq, chip::reg_peek(kSectionIrq) & ~bit);
+  }
+  ASSERT_EQ(DMX_StopSectionFilter(h, f), 0);
+  ASSERT_EQ(DMX_FreeSectionFilter(h, f), 0);
+  EXPECT_FALSE(chip::reg_peek(kSectionIrqEnable) & bit) << "the freed filter's interrupt is still enabled";
 }
 
 // 64 table filters at most, and a table filter needs one of 32 section

@@ -31,11 +31,15 @@ struct NvmStaging {
 
 class NvmParser {
  public:
-  NvmParser(CoreSharedData* sh, FILE* in, FILE* out) : sh_(sh), in_(in), out_(out) {}
+  // Loads `in` into the store when `out` is null, or copies it to `out`;
+  // with `check`, loads it into that copy only and leaves the store alone.
+  NvmParser(CoreSharedData* sh, FILE* in, FILE* out, NvmStaging* check = nullptr)
+      : sh_(sh), in_(in), out_(out), staging_(check) {}
 
   int run() {
-    if (!out_) {
-      staging_ = std::make_unique<NvmStaging>();
+    if (!out_ && !staging_) {
+      owned_ = std::make_unique<NvmStaging>();
+      staging_ = owned_.get();
       std::memcpy(staging_->value, sh_->nvm_value, sizeof staging_->value);
       std::memcpy(staging_->state, sh_->nvm_state, sizeof staging_->state);
     }
@@ -45,7 +49,7 @@ class NvmParser {
     // or empty) simply writes the set slots.
     if (r == 0 && (count_ % 2 != 0 || (count_ == 0 && !out_))) r = 1;
     if (r == 0 && out_) append_unmet();
-    if (r == 0 && staging_) {
+    if (r == 0 && owned_) {
       std::memcpy(sh_->nvm_value, staging_->value, sizeof staging_->value);
       std::memcpy(sh_->nvm_state, staging_->state, sizeof staging_->state);
     }
@@ -67,13 +71,17 @@ class NvmParser {
   void put_text(const char* text) {
     for (; *text; ++text) put(*text);
   }
-  // A slot or value written where the file had no separator before it (a
-  // value written straight after its slot number against an X sequence,
-  // or a number straight after one) would merge with the digits written
-  // before it: a blank keeps the tokens apart, so the file reads back as
-  // written.
+  // The writer puts its own slots and values in place of the file's, so a
+  // token of the file may come to touch a different one than before (a
+  // value written straight after its slot number against an X sequence, a
+  // number straight after one, a cleared value's X run before a word that
+  // begins with an X): where two tokens would touch, a blank keeps them
+  // apart, so the file reads back as written.
+  void separate() {
+    if (last_ != EOF && !separator(last_)) put(' ');
+  }
   void put_token(const char* text) {
-    if (std::isxdigit(last_)) put(' ');
+    separate();
     put_text(text);
   }
   void put_hex(const char* format, uint32_t v) {
@@ -143,6 +151,7 @@ class NvmParser {
   }
 
   void word(int c) {
+    separate();
     put(c);
     while ((c = get()) != EOF && !separator(c)) put(c);
     unget(c);
@@ -234,13 +243,34 @@ class NvmParser {
   CoreSharedData* sh_;
   FILE* in_;
   FILE* out_;
-  std::unique_ptr<NvmStaging> staging_;  // loading only
-  int last_ = EOF;                       // the last character written
+  NvmStaging* staging_;                // loading only: the store's copy, or the caller's
+  std::unique_ptr<NvmStaging> owned_;  // the store's copy
+  int last_ = EOF;                     // the last character written
   uint32_t count_ = 0;
   uint32_t slot_ = 0;
   bool open_line_comment_ = false;
   bool open_block_comment_ = false;
 };
+
+// Whether the new file loads, as the next start loads it into an empty
+// store, to the store's set slots with their values. A store without a set
+// slot may be written as a file without a pair: it does not load, and the
+// next start finds every slot unset, as they are.
+bool new_file_loads_back(CoreSharedData* sh) {
+  FILE* f = bfs::fopen(kNvmNewFile, "r");
+  if (!f) return false;
+  auto check = std::make_unique<NvmStaging>();
+  const int r = NvmParser(sh, f, nullptr, check.get()).run();
+  std::fclose(f);
+  bool any_set = false;
+  bool same = true;
+  for (uint32_t n = 0; n < kNvmSlots; ++n) {
+    const bool set = (sh->nvm_state[n] & kNvmSet) != 0;
+    any_set = any_set || set;
+    if (set != ((check->state[n] & kNvmSet) != 0) || (set && sh->nvm_value[n] != check->value[n])) same = false;
+  }
+  return r == 0 ? same : !any_set;
+}
 
 // Finishes a file written for the store: flushed to the disk and closed.
 bool finish_file(FILE* f) {
@@ -356,6 +386,12 @@ int VyrCore_NvmWriteFile() {
   bool written = finish_file(out);
   if (r == 0 && !written) {
     VyrCore_DebugPrint("\nError: Can't create nvm output file.");
+    r = 1;
+  }
+  // The new file replaces the configuration file only once it is known to
+  // load back to this store.
+  if (r == 0 && !new_file_loads_back(sh)) {
+    VyrCore_DebugPrint("\nError: nvm output file does not load back.");
     r = 1;
   }
   if (r != 0) {

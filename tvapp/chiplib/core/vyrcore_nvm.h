@@ -10,7 +10,8 @@
 // pairs {slot, value}; a value of two or more capital X ("XXXXXXXX") marks
 // the slot unset; '#' and ';' comment to the end of the line, "/*" ... "*/"
 // block comments; other words, white space and punctuation are ignored. The
-// store writes its own lines as " %03x %08x\n".
+// store writes its own lines as " %03x %08x\n", and where it writes a slot
+// or value against a neighbouring token, a blank between them.
 //
 // Selecting or releasing a board pin's function changes a pin-multiplexing
 // register and records the register's new value in the store, so that the
@@ -48,8 +49,10 @@ int VyrCore_NvmLoadFile();
 int VyrCore_NvmSave();
 // Writes a dirty store back: 0 when there is nothing to write or the
 // write-back succeeded, 1 on failure (the store stays dirty). The new
-// contents are written completely to "/etc/m410_nvm.new" first; except on
-// board version 1 they then replace the configuration file in one step.
+// contents are written completely to "/etc/m410_nvm.new" first and read
+// back, and must load to the store's values (else the new file is removed);
+// except on board version 1 they then replace the configuration file in
+// one step.
 int VyrCore_NvmWriteFile();
 // The parser: loads the store from `in` when `out` is null, else copies `in`
 // to `out` with the store's values in place of the file's and the set slots

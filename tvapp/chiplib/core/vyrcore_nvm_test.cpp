@@ -5,15 +5,32 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/chip/chip.h"
 #include "platform/fs/boardfs.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_shared.h"
 #include "tvapp/chiplib/core/vyrcore_board_testing.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_testing.h"
+
+namespace {
+
+// What reading the new file back gives while a test sets it (null: the file).
+const char* g_read_back = nullptr;
+
+}  // namespace
+
+VYR_STANDIN_NS(bfs, FILE*, fopen, (const char* target_path, const char* mode)) {
+  if (g_read_back && std::strcmp(target_path, kNvmNewFile) == 0 && mode[0] == 'r') {
+    return fmemopen(const_cast<char*>(g_read_back), std::strlen(g_read_back), "r");
+  }
+  return VYR_REAL(fopen)(target_path, mode);
+}
 
 namespace {
 
@@ -165,6 +182,8 @@ TEST_F(CoreNvm, AValueWrittenAgainstItsNeighbourStaysApartFromIt) {
       {"001XXXXXXXX 003 00000007\n", "001 00000005 003 00000009\n 00a 00000006\n"},
       // A slot number written directly after what was an X sequence.
       {"3 XXXXXXXXa 4 1 2\n", "003 00000009 00a 00000006 001 00000005\n"},
+      // A cleared value's X run written against a word that begins with an X.
+      {"0 0Xf\n0XX", "000 XXXXXXXX Xf\n000 XXXXXXXX 001 00000005\n 003 00000009\n 00a 00000006\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -263,6 +282,37 @@ TEST_F(CoreNvm, AFailedWriteBackLeavesTheFilesAndTheDirtyFlag) {
   // Fixed by hand, the file takes the store again.
   EXPECT_EQ(VyrCore_NvmSave(), 0);
   EXPECT_EQ(read_file(kNvmConfigFile), "001 00000006\n");
+}
+
+// The new file is read back before it takes the configuration file's
+// place: one that would not load to the store (here: read back otherwise
+// than written) leaves the configuration file and the dirty store.
+TEST_F(CoreNvm, ANewFileThatDoesNotLoadBackNeverReplacesTheFile) {
+  start(board2("1 5\n"));
+  ASSERT_EQ(VyrCore_NvmSet(1, 6), 0);
+  ostest::ConsoleCapture console;
+  for (const char* read_back : {"XXXX 1\n", "001 00000007\n", "# no pair\n", "001 00000006 002 00000001\n"}) {
+    SCOPED_TRACE(read_back);
+    console.clear();
+    g_read_back = read_back;
+    EXPECT_EQ(VyrCore_NvmSave(), 1);
+    g_read_back = nullptr;
+    const std::string said = console.text();
+    const std::string error = "\nError: nvm output file does not load back.";
+    EXPECT_TRUE(said.size() >= error.size() && said.compare(said.size() - error.size(), error.size(), error) == 0)
+        << said;
+    EXPECT_EQ(read_file(kNvmConfigFile), "1 5\n");
+    EXPECT_FALSE(bfs::exists(kNvmNewFile));
+    EXPECT_EQ(store()->nvm_dirty, 1u);
+  }
+  EXPECT_EQ(VyrCore_NvmSave(), 0);
+  EXPECT_EQ(read_file(kNvmConfigFile), "001 00000006\n");
+  // A store without a set slot writes a file without a pair: the next
+  // start finds every slot unset, as they are.
+  ASSERT_EQ(bfs::remove(kNvmConfigFile), 0);
+  ASSERT_EQ(VyrCore_NvmClear(1), 0);
+  EXPECT_EQ(VyrCore_NvmSave(), 0);
+  EXPECT_EQ(read_file(kNvmConfigFile), "");
 }
 
 TEST_F(CoreNvm, ALinkedConfigurationFileIsWrittenThroughTheLink) {

@@ -1,6 +1,8 @@
 // Firmware messaging (see fw_hkd.h).
 #include "tvapp/chiplib/fw/fw_hkd.h"
 
+#include <pthread.h>
+
 #include <cstring>
 
 #include "hwaccess/uapi/hwaccess_ioctl.h"
@@ -90,6 +92,21 @@ HwlPendingRequest* take_entry(HwlProcessContext* ctx, uint32_t tag, uint32_t que
   }
   return nullptr;
 }
+
+// The calling thread's cancellation kept off for a scope: a request's
+// bookkeeping (its entry, slot and event) is never cut half way.
+class NoCancel {
+ public:
+  NoCancel() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state_); }
+  ~NoCancel() { pthread_setcancelstate(state_, nullptr); }
+  NoCancel(const NoCancel&) = delete;
+  NoCancel& operator=(const NoCancel&) = delete;
+  // The caller's own state, for the one wait that may be cancelled.
+  int state() const { return state_; }
+
+ private:
+  int state_ = PTHREAD_CANCEL_ENABLE;
+};
 
 void FwHkdCommunicationThread(void* arg) {
   auto* ctx = static_cast<HwlProcessContext*>(arg);
@@ -197,6 +214,9 @@ int FwHki_SendWait(HwlProcessContext* context, uint32_t word, const uint32_t* pa
   }
   const uint32_t component = HkdMsgComponent(word);
   if (component >= HWL_COMPONENT_MAX) return HWL_ERROR_BAD_ARGUMENT;
+  // A thread deleted while its request is out may be cancelled only in the
+  // wait for the reply, where the request is taken back as it unwinds.
+  const NoCancel no_cancel;
 
   auto* entry = static_cast<HwlPendingRequest*>(VyrCore_MemAlloc(sizeof(HwlPendingRequest)));
   if (!entry) return HWL_ERROR_OUT_OF_RESOURCE;
@@ -246,7 +266,38 @@ int FwHki_SendWait(HwlProcessContext* context, uint32_t word, const uint32_t* pa
   Hwl_DebugPrint(0, 6, "Waiting for the Message Event 0x%x\r\n", event);
   // Only -1 waits for ever; any other negative time-out polls.
   const int32_t ticks = timeout_ms == -1 ? -1 : timeout_ms < 0 ? 0 : timeout_ms / 10;
-  int core = VyrCore_EventWait(event, 0, ticks);
+  int core = 0;
+  {
+    // Cancelled in the wait (its thread deleted), the request is unlinked
+    // before the caller's stack goes, its slot kept for the late reply as
+    // after a time-out; a reply already taken is let finish first.
+    struct TakenBack {
+      HwlProcessContext* context;
+      HwlPendingRequest* entry;
+      uint32_t component, slot, event;
+      bool armed = true;
+      ~TakenBack() {
+        if (!armed) return;
+        bool still_waiting;
+        {
+          MsgLock lock(context->msg_sem);
+          still_waiting = unlink(context, entry);
+          if (still_waiting) {
+            context->frame->late_slots[component] |= slot_bit(slot);
+            context->late_slots[component] |= slot_bit(slot);
+          }
+        }
+        if (!still_waiting) VyrCore_EventWait(event, 0, -1);
+        VyrCore_EventDelete(event);
+        if (!still_waiting) free_slot(context, component, slot);
+        VyrCore_MemFree(entry);
+      }
+    } taken_back{context, entry, component, slot, event};
+    pthread_setcancelstate(no_cancel.state(), nullptr);
+    core = VyrCore_EventWait(event, 0, ticks);
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    taken_back.armed = false;
+  }
   Hwl_DebugPrint(0, 6, "Message Event 0x%x is received with coreResult = 0x%x\r\n", event, core);
   bool keep_slot_for_late_reply = false;
   if (core != 0) {

@@ -56,7 +56,9 @@ int FwHki_Post(HwlProcessContext* context, uint32_t word, const uint32_t* payloa
 int FwHki_Send(HwlProcessContext* context, uint32_t word, const uint32_t* payload);
 // Send and wait: *reply_word holds the expected reply word on entry and the
 // received one on return; the reply buffer receives its payload. Time-out
-// in milliseconds, -1 waits for ever.
+// in milliseconds, -1 waits for ever. The calling thread can be cancelled
+// (deleted) only in the wait for the reply; the request is then taken back
+// before the thread's stack goes, its slot kept for the late reply.
 int FwHki_SendReceive(HwlProcessContext* context, uint32_t word, const uint32_t* payload, uint32_t* reply_word,
                       void* reply_buffer, int32_t timeout_ms);
 int FwHki_SendWait(HwlProcessContext* context, uint32_t word, const uint32_t* payload, uint32_t* reply_word,

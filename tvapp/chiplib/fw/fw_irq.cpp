@@ -371,6 +371,17 @@ int FwIrq_QueueJoinPrivate(HwlProcessContext* context, uint32_t queue, uint32_t 
         entry = &e;  // the last duplicate is reused
       }
     }
+    // The same source and bits joined again (a filter started anew): the
+    // entry takes the new callback and stays one subscription, which one
+    // leave ends. Enabling the bits again would count them twice in the
+    // driver (still enabled after the leave) and acknowledge an interrupt
+    // of theirs that is waiting to be served.
+    if (entry && entry->mask == mask) {
+      entry->callback = callback;
+      entry->user_data = user_data;
+      entry->time_flag = time_flag;
+      return 0;
+    }
     if (!entry) {
       // Processes whose queues have this index share the table: a free
       // entry is claimed atomically, then filled (this queue's thread reads

@@ -83,7 +83,8 @@ void FwIrq_SetBinder(FwIrqBinder binder);
 
 int FwIrq_QueueCreate(HwlProcessContext* context, uint32_t owner, uint32_t* queue);
 int FwIrq_QueueDestroy(HwlProcessContext* context, uint32_t owner, uint32_t queue);
-// Subscribes with the time flag set.
+// Subscribes with the time flag set. The same source and mask joined again
+// take the new callback and stay one subscription, which one leave ends.
 int FwIrq_QueueJoin(HwlProcessContext* context, uint32_t queue, uint32_t block, uint32_t status_reg, uint32_t mask,
                     FwIrqTimedCallback callback, void* user_data);
 int FwIrq_QueueJoinPrivate(HwlProcessContext* context, uint32_t queue, uint32_t block, uint32_t status_reg,

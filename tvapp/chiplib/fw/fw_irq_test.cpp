@@ -356,6 +356,26 @@ TEST_F(FwIrq, JoiningAnOverlappingMaskReusesTheEntry) {
   EXPECT_TRUE(first.all().empty()) << "the callback is replaced";
 }
 
+// The same bits joined again are one subscription with the new callback:
+// one leave ends it and switches the source off.
+TEST_F(FwIrq, JoiningTheSameBitsAgainIsOneSubscription) {
+  uint32_t q = 0;
+  ASSERT_EQ(FwIrq_QueueCreate(ctx(), 21, &q), 0);
+  Calls first, second;
+  ASSERT_EQ(FwIrq_QueueJoin(ctx(), q, 0, kCapture, kBitA, timed, &first), 0);
+  ASSERT_EQ(FwIrq_QueueJoin(ctx(), q, 0, kCapture, kBitA, timed, &second), 0);
+  chip::intc::set_status(kCapture, kBitA);
+  ASSERT_TRUE(second.wait_for(1));
+  EXPECT_TRUE(first.all().empty()) << "the callback is replaced";
+  ASSERT_EQ(FwIrq_QueueLeave(ctx(), q, 0, kCapture, kBitA), 0);
+  EXPECT_EQ(chip::reg_peek(kCaptureEnable) & kBitA, 0u) << "one leave switches the source off";
+  int left = 0;
+  for (const FwIrqClient& e : g_tables->table[1].entry) left += e.queue == q;
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(FwIrq_QueueDestroy(ctx(), 21, q), 0);
+  EXPECT_FALSE(logged("Owner 21 left"));
+}
+
 TEST_F(FwIrq, LeavingNeedsTheExactSubscription) {
   Calls a;
   ASSERT_EQ(FwIrq_NotifyEnable(ctx(), 0, kCapture, kBitA, plain, &a), 0);

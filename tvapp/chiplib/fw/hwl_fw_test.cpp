@@ -37,6 +37,7 @@
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
+#include "tvapp/chiplib/os/os_thread.h"
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 namespace {
@@ -297,6 +298,37 @@ int pending_requests(HwlProcessContext* ctx) {
   for (const HwlPendingRequest* p = ctx->pending; p; p = p->next) ++n;
   VyrCore_SemUnlock(ctx->msg_sem);
   return n;
+}
+
+// A request with its reply word and buffer on the asking thread's stack.
+void ask_unanswered(void* context) {
+  uint32_t reply_word = ic_word(0x201, 1);
+  uint32_t reply = 0;
+  FwHki_SendReceive(static_cast<HwlProcessContext*>(context), ic_word(kUnanswered), nullptr, &reply_word, &reply, -1);
+}
+
+// A thread deleted while it waits for its reply takes its request back as
+// it goes: nothing is left pending with pointers into its stack, and its
+// slot is kept for the late reply as after a time-out, so that deletions
+// never use up the component's slots.
+TEST_F(HwlFrame, AThreadDeletedInItsRequestLeavesNothingPending) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  for (int round = 0; round < 20; ++round) {  // more than the component's 15 slots
+    SCOPED_TRACE(round);
+    VyrCore_TaskId asker = VyrCore_TaskCreate(ask_unanswered, ctx, VYRCORE_PRIO_CREATOR);
+    ASSERT_NE(asker, nullptr);
+    ASSERT_TRUE(eventually([&] { return pending_requests(ctx) == 1; }, 60000));
+    ASSERT_EQ(VyrCore_TaskDelete(asker), 0);
+    ASSERT_EQ(pending_requests(ctx), 0);
+    EXPECT_NE(ctx->frame->late_slots[HWL_IC], 0u) << "its slot waits for the late reply";
+  }
+  uint32_t reply_word = ic_word(kAnswered + 1, 1), reply = 0;
+  EXPECT_EQ(FwHki_SendReceive(ctx, ic_word(kAnswered), nullptr, &reply_word, &reply, 1000), 0);
+  // The late replies reach nobody and free their slots.
+  for (uint32_t slot = 1; slot <= kHwlReplySlots; ++slot) kernel_push(ic_word(0x201) | slot << 27);
+  EXPECT_TRUE(eventually([&] { return ctx->frame->reply_slots[HWL_IC] == 0; }, 60000));
+  EXPECT_EQ(ctx->frame->late_slots[HWL_IC], 0u);
 }
 
 TEST_F(HwlFrame, AReplyLongerThanTheWaiterExpectsFillsOnlyItsBuffer) {

@@ -300,6 +300,19 @@ int VyrCore_TaskDelete(VyrCore_TaskId id) {
   return 0;
 }
 
+int Os_TaskJoin(VyrCore_TaskId id) {
+  if (!id) return 2;
+  pthread_t tid = tid_of(id);
+  if (pthread_equal(tid, pthread_self())) return 2;
+  // A paused thread is let out of its pause, so that it can end.
+  if (TaskRecord* r = find_record(tid)) {
+    if (r->state.exchange(kRunning) != kRunning) pthread_kill(tid, wake_signal());
+  }
+  if (pthread_join(tid, nullptr) != 0) return 2;
+  if (TaskRecord* r = find_record(tid)) release_record(r);
+  return 0;
+}
+
 void VyrCore_HostSetRealTimeScheduling(bool on) { g_real_time.store(on); }
 bool VyrCore_HostRealTimeScheduling() { return g_real_time.load(); }
 

@@ -42,6 +42,11 @@ int VyrCore_TaskSuspend(VyrCore_TaskId id);                              // 0, o
 int VyrCore_TaskResume(VyrCore_TaskId id);                               // 0, or 2
 int VyrCore_TaskGetId(VyrCore_TaskId* out);                              // 0
 int VyrCore_TaskDelete(VyrCore_TaskId id);                               // 0; never returns for the caller itself
+// Waits until a thread the layer created ends on its own (its owner asked
+// it to, in its own way) and gives its record back: 0, or 2 for the caller
+// itself. Unlike a deletion, it never cancels the thread, so the thread
+// leaves nothing half done (a request to the firmware, a lock) behind.
+int Os_TaskJoin(VyrCore_TaskId id);
 // True when the id names the calling thread (null, or its own id), for
 // callers that must finish their bookkeeping before deleting themselves.
 bool VyrCore_TaskIsCaller(VyrCore_TaskId id);

@@ -204,6 +204,22 @@ TEST(OsThread, DeletingAnotherThreadCancelsItEvenWhenPaused) {
   EXPECT_EQ(a.count.load(), after) << "the thread is gone";
 }
 
+// A join never cancels: it lets a paused thread go on and waits until it
+// has ended on its own.
+TEST(OsThread, AJoinWaitsForTheThreadToEndOnItsOwnEvenWhenPaused) {
+  Gate g;
+  VyrCore_TaskId id = VyrCore_TaskCreate(wait_for_release, &g, VYRCORE_PRIO_40);
+  ASSERT_NE(id, nullptr);
+  ASSERT_EQ(VyrCore_TaskSuspend(id), 0);
+  ASSERT_TRUE(eventually([&] { return VyrCore_HostTaskPaused(id); }));
+  g.release = true;
+  EXPECT_EQ(Os_TaskJoin(id), 0);
+  EXPECT_TRUE(g.done.load()) << "the thread ran to its end";
+  int prio = 0;
+  EXPECT_EQ(VyrCore_HostTaskPriority(id, &prio), 2) << "its record is given back";
+  EXPECT_EQ(Os_TaskJoin(nullptr), 2) << "the caller cannot wait for itself";
+}
+
 TEST(OsThread, GetIdNamesTheCallingThread) {
   struct Ids {
     std::atomic<void*> own{nullptr};

@@ -266,6 +266,37 @@ std::vector<uint8_t> make_section(uint8_t table, uint32_t length, uint8_t seed) 
   return s;
 }
 
+// A PID filter given another PID starts its slot's sections afresh: a
+// section begun under the old PID is not completed by a packet of the new
+// one, and the first packet after a change whose counter equals the last
+// one the slot saw is no repeat.
+TEST_F(SectionPath, AReprogrammedPidSlotStartsItsSectionsAfresh) {
+  HWL_HANDLE pid = pid_filter(0x0100);
+  HWL_HANDLE f = section_filter(pid, 0x40, 0);
+  uint8_t cc = 0;
+  // Two packets: the first under PID 0x100, the second (counter 1) would
+  // end it under PID 0x200.
+  std::vector<uint8_t> split = packets_of(0x0100, make_section(0x40, 300, 1), &cc);
+  ASSERT_EQ(split.size(), 2u * 188);
+  split[188 + 1] = static_cast<uint8_t>((split[188 + 1] & 0xE0) | 0x02);
+  split[188 + 2] = 0x00;
+  const uint32_t written = chip::section::sections_written();
+  feed(split.data(), 1);
+  ASSERT_EQ(HwlTspf_SetPIDFilter(pid, 0x0200, 0), 0);
+  feed(split.data() + 188, 1);
+  EXPECT_EQ(chip::section::sections_written(), written) << "no section made of two PIDs' packets";
+  EXPECT_TRUE(seen(f).empty());
+  // Back on PID 0x100: its first packet carries counter 1 again.
+  ASSERT_EQ(HwlTspf_SetPIDFilter(pid, 0x0100, 0), 0);
+  const std::vector<uint8_t> whole = make_section(0x40, 40, 2);
+  uint8_t again = 1;
+  const std::vector<uint8_t> p = packets_of(0x0100, whole, &again);
+  feed(p.data(), p.size() / 188);
+  const std::vector<Seen> got = seen(f);
+  ASSERT_EQ(got.size(), 1u) << "the first packet after the change is no repeat";
+  EXPECT_EQ(got[0].bytes, whole);
+}
+
 TEST_F(SectionPath, LongSectionsTakeTheirUnitsAcrossTheWrapAndCopiesObeyTheBuffer) {
   HWL_HANDLE pid = pid_filter(0x0100);
   HWL_HANDLE f = section_filter(pid, 0x40, 4);
