@@ -88,11 +88,16 @@ inline Reply parse_reply(const std::string& line) {
 
 class Tool {
  public:
-  // The tool's options: "--serial PATH" and the like.
+  // The tool's options: "--serial PATH" and the like; it reaches the ports
+  // the running server is bound to.
   explicit Tool(const std::vector<std::string>& options = {}) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
     std::vector<std::string> args = {VYR_PYTHON3, VYR_LOMA_TOOL};
+    uint16_t udp = 0, tcp = 0;
+    LOMA_HostPorts(&udp, &tcp);
+    if (udp) args.insert(args.end(), {"--udp", std::to_string(udp)});
+    if (tcp) args.insert(args.end(), {"--tcp", std::to_string(tcp)});
     args.insert(args.end(), options.begin(), options.end());
     // Built before the fork: the child of a process with threads only
     // duplicates its descriptors and executes.
@@ -185,6 +190,9 @@ inline std::string parameter_call(const std::string& transport, const std::strin
 
 class TuningMachine : public ::testing::Test {
  protected:
+  // The bound of every wait for the server (a loaded host may delay it).
+  static constexpr int kWaitMs = 60000;
+
   void SetUp() override {
     g_bcmDbg = BCM_DBG_ALWAYS | BCM_DBG_WARN;
     machine_ = std::make_unique<vyrtest::TestMachine>();
@@ -197,6 +205,8 @@ class TuningMachine : public ::testing::Test {
     bcm_dtt_RecoverAv();
     DTT_HostForget();
     LOMA_HostForget();
+    // Free ports of the host's choosing, so that suites run side by side.
+    LOMA_HostSetPorts(0, 0);
     tap_ = std::make_unique<bcmtest::StdoutTap>();
   }
   void TearDown() override {
@@ -228,10 +238,10 @@ class TuningMachine : public ::testing::Test {
   void start_server(const char* device = nullptr) {
     device_ = device ? device : "";
     server_ = std::thread([this] { LOMA_Run(device_.empty() ? nullptr : device_.c_str()); });
-    ASSERT_TRUE(boardtest::eventually([] { return LOMA_HostServing(); }));
+    ASSERT_TRUE(boardtest::eventually([] { return LOMA_HostServing(); }, kWaitMs));
   }
   // Waits until the server's loop ended by itself (true), else stops it.
-  bool server_ended(int timeout_ms = 5000) {
+  bool server_ended(int timeout_ms = kWaitMs) {
     const bool ended = boardtest::eventually([] { return !LOMA_HostServing(); }, timeout_ms);
     stop_server();
     return ended;

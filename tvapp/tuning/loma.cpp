@@ -58,6 +58,12 @@ void default_exit(int status) { std::exit(status); }
 void (*g_exit)(int) = default_exit;
 std::atomic<int> g_wake{-1};  // the host's stop: write end of a pipe the loop waits on
 std::atomic<bool> g_serving{false};
+// The ports the next loop listens on (0: a free one the host chooses), and
+// those the running loop is bound to.
+std::atomic<uint16_t> g_udp_port{kLomaUdpPort};
+std::atomic<uint16_t> g_tcp_port{kLomaTcpPort};
+std::atomic<uint16_t> g_udp_bound{0};
+std::atomic<uint16_t> g_tcp_bound{0};
 
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void say(const char* format, ...) {
@@ -450,15 +456,23 @@ int LOMA_OpenTcpListener(uint16_t port) {
 
 namespace {
 
-int open_udp() {
+int open_udp(uint16_t port) {
   const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (s < 0) fail_system("socket");
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_port = htons(kLomaUdpPort);
+  a.sin_port = htons(port);
   a.sin_addr.s_addr = htonl(board::network_address());
   if (::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) fail_system("bind");
   return s;
+}
+
+// The port a socket is bound to.
+uint16_t bound_port(int s) {
+  sockaddr_in a{};
+  socklen_t size = sizeof a;
+  if (::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) != 0) fail_system("getsockname");
+  return ntohs(a.sin_port);
 }
 
 void close_fd(int* fd) {
@@ -567,8 +581,11 @@ int LOMA_ServeLoop() {
     say("Setup Serial Handle: 0x%X\n", static_cast<unsigned>(g_serial));
     LOMA_ConfigureSerial(g_serial);
   }
-  g_udp = open_udp();
-  g_listener = LOMA_OpenTcpListener(kLomaTcpPort);
+  g_udp = open_udp(g_udp_port);
+  g_listener = LOMA_OpenTcpListener(g_tcp_port);
+  g_udp_bound = bound_port(g_udp);
+  g_tcp_bound = bound_port(g_listener);
+  say("LOMA: UDP port %u, TCP port %u\n", static_cast<unsigned>(g_udp_bound), static_cast<unsigned>(g_tcp_bound));
   g_tcp_fill = 0;
   int wake[2] = {-1, -1};
   if (::pipe2(wake, O_CLOEXEC) == 0) g_wake = wake[1];
@@ -599,6 +616,8 @@ int LOMA_ServeLoop() {
   close_fd(&g_client);
   close_fd(&g_listener);
   close_fd(&g_udp);
+  g_udp_bound = 0;
+  g_tcp_bound = 0;
   g_serving = false;
   g_wake = -1;
   close_fd(&wake[1]);
@@ -650,6 +669,16 @@ void LOMA_HostStop() {
 }
 
 bool LOMA_HostServing() { return g_serving.load(); }
+
+void LOMA_HostSetPorts(uint16_t udp, uint16_t tcp) {
+  g_udp_port = udp;
+  g_tcp_port = tcp;
+}
+
+void LOMA_HostPorts(uint16_t* udp, uint16_t* tcp) {
+  *udp = g_udp_bound;
+  *tcp = g_tcp_bound;
+}
 
 void LOMA_HostForget() {
   g_exit = default_exit;

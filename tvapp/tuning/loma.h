@@ -136,6 +136,13 @@ void LOMA_HostSetExit(void (*exit_fn)(int status));
 void LOMA_HostStop();
 // Whether the serve loop runs, with its sockets open.
 bool LOMA_HostServing();
+// The ports the next serve loop listens on: the set's own (kLomaUdpPort,
+// kLomaTcpPort) unless set; 0 takes a free port the host chooses. The loop
+// prints the ports it is bound to ("LOMA: UDP port %u, TCP port %u\n").
+// Kept by LOMA_HostForget.
+void LOMA_HostSetPorts(uint16_t udp, uint16_t tcp);
+// The ports the running loop is bound to; 0 and 0 while none is.
+void LOMA_HostPorts(uint16_t* udp, uint16_t* tcp);
 // Forgets the verbose flag, the recording, the callbacks and the exit set,
 // as a new start of the program (tests).
 void LOMA_HostForget();

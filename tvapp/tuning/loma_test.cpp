@@ -1,7 +1,7 @@
 // The LOMA server as the tuning tool reaches it: the tool (Python 3 with
-// python3-serial) on UDP port 28944, TCP port 6666 of the board's loopback
-// and the far end of the host board's /dev/ttyS2, the server on a thread of
-// the test process over the real core and modules.
+// python3-serial) on the UDP and TCP ports of the board's loopback that the
+// host chose for the server, and the far end of the host board's /dev/ttyS2,
+// the server on a thread of the test process over the real core and modules.
 #include "tvapp/tuning/loma.h"
 
 #include <arpa/inet.h>
@@ -448,24 +448,29 @@ TEST_F(Loma, AResetClientEndsTheServerNotTheProgram) {
 
 TEST_F(Loma, ABoundPortEndsTheProgramWithStatusOne) {
   for (int type : {SOCK_STREAM, SOCK_DGRAM}) {
+    // A port of the host's choosing that this socket holds, then the server told to listen on it.
     const int s = ::socket(AF_INET, type, 0);
     ASSERT_GE(s, 0);
-    const int on = 1;
-    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_port = htons(type == SOCK_STREAM ? kLomaTcpPort : kLomaUdpPort);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t size = sizeof a;
+    ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size), 0);
     if (type == SOCK_STREAM) {
       ASSERT_EQ(::listen(s, 1), 0);
     }
+    static uint16_t taken;
+    static int taken_type;
+    taken = ntohs(a.sin_port);
+    taken_type = type;
     const int status = vyrtest::run_in_child(
         [](void*) -> int {
           LOMA_HostSetExit([](int code) {
             std::fflush(nullptr);
             _exit(code);
           });
+          LOMA_HostSetPorts(taken_type == SOCK_DGRAM ? taken : 0, taken_type == SOCK_STREAM ? taken : 0);
           LOMA_Run(nullptr);
           return 0;
         },
@@ -477,25 +482,31 @@ TEST_F(Loma, ABoundPortEndsTheProgramWithStatusOne) {
 
 TEST_F(Loma, SocketsListenOnTheLoopbackOnly) {
   start_server();
-  FILE* p = ::popen("ss -ltnuH 2>&1", "r");
-  ASSERT_NE(p, nullptr);
-  std::string text;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) text += buf;
-  ::pclose(p);
-  int seen = 0;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find('\n', at);
-    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? text.size() : end + 1;
-    for (const char* port : {":28944 ", ":6666 "}) {
-      if (line.find(port) == std::string::npos) continue;
+  uint16_t udp = 0, tcp = 0;
+  LOMA_HostPorts(&udp, &tcp);
+  ASSERT_NE(udp, 0);
+  ASSERT_NE(tcp, 0);
+  EXPECT_TRUE(printed("LOMA: UDP port " + std::to_string(udp) + ", TCP port " + std::to_string(tcp) + "\n")) << out();
+  for (const auto& [options, port] : {std::pair{"-lunH", udp}, std::pair{"-ltnH", tcp}}) {
+    FILE* p = ::popen((std::string("ss ") + options + " 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string text;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) text += buf;
+    ::pclose(p);
+    const std::string number = ":" + std::to_string(port) + " ";
+    int seen = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+      const size_t end = text.find('\n', at);
+      const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      at = end == std::string::npos ? text.size() : end + 1;
+      if (line.find(number) == std::string::npos) continue;
       ++seen;
-      EXPECT_NE(line.find(std::string("127.0.0.1") + port), std::string::npos) << line;
+      EXPECT_NE(line.find("127.0.0.1" + number), std::string::npos) << line;
     }
+    EXPECT_EQ(seen, 1) << options << "\n" << text;
   }
-  EXPECT_EQ(seen, 2) << text;
 }
 
 // ---- Serial -----------------------------------------------------------------------------------------
@@ -586,7 +597,7 @@ TEST_F(Loma, BoardControlsThreadServesUntilTheStop) {
   EXPECT_TRUE(printed("Init Tuning Modules \n"));
   EXPECT_EQ(count(" Not Supported Component ( 13) \n"), 0u) << "overlay 19 opens instance 3 and its line buffer";
   EXPECT_EQ(count("HwlOvl_"), 0u) << "no failure line";
-  ASSERT_TRUE(boardtest::eventually([] { return LOMA_HostServing(); }));
+  ASSERT_TRUE(boardtest::eventually([] { return LOMA_HostServing(); }, kWaitMs));
   Tool tool;
   EXPECT_EQ(tool.call("udp call DTT_GetVersion 1").status(), 0);
   Reply r = tool.call("tcp control 0 0");

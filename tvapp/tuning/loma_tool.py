@@ -42,7 +42,7 @@ reference and returned) and VALUES words separated by commas (0x for
 hex), or @FILE for a file's bytes. In a NAME, "~" stands for a space;
 "count=N" sets the count field, "cut=N" sends only the first N bytes. A reply line reads
 "bytes=N status=S result=R length=L words=W,W,..." (the words after the
-header, in hex), or "none" when nothing came within the time-out."""
+header, in hex), or "none" when nothing came within the time-out (60 s)."""
 import os
 import random
 import select
@@ -57,7 +57,9 @@ HEADER = 96
 FRAME = 20480
 BY_REF = 1 << 14
 RETURNED = 1 << 15
-TIMEOUT = 5.0
+# The longest wait for an answer: a loaded host may be slow to serve, and
+# a wait that ends early only when something is missing costs nothing.
+TIMEOUT = 60.0
 
 NAMES = [b"DTT_Initialize", b"DTT_SetParameter", b"DTT_GetParameter", b"DTT_GetVersion", b"DTT_ToggleDebugMsg",
          b"DTT_SetPara256", b"DTT_GetPara256", b"DTT_SetPara1024", b"DTT_GetPara1024", b"DTT_SetPara4096",
