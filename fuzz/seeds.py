@@ -892,7 +892,7 @@ def seeds_loma():
                                 [lt.param(k, struct.pack("<I", v)) for k, v in enumerate([0, 3, 1, 1, 4096])]))
     frames.append(lt.call_frame(b"DTT_ToggleDebugMsg", [lt.param(0, struct.pack("<I", 1))]))
     frames.append(lt.call_frame(b"DTT_GetVersion", [lt.param(0, bytes(8)), lt.param(1, struct.pack("<d", 1.5), 5)]))
-    frames.append(lt.header(4, b"/mnt/nvram/record.bin", value=1, subcode=2))
+    frames.append(lt.header(4, b"record.bin", value=1, subcode=2))
     frames.append(lt.call_frame(b"DTT_GetVersion", [lt.param(0, b"\1\0\0\0")]))
     frames.append(lt.header(4, b"", value=0, subcode=2))
     frames.append(lt.header(4, value=1, subcode=1))

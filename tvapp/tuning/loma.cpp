@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <sys/select.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -285,6 +286,43 @@ int32_t execute_call(uint8_t* frame, uint32_t size, const char* name) {
   return kLomaDone;
 }
 
+// The recording file: a regular file of the recording folder (made when
+// missing), named without any folder and opened without following a link.
+// A FIFO, a device, a folder or a link there is refused, so a recording
+// never writes into a device, a store or a module of the set.
+FILE* open_record(const char* name) {
+  if (!*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+    say("LOMA: \"%s\" is no file name of the recording folder %s, refused\n", name, kLomaRecordFolder);
+    return nullptr;
+  }
+  // The folder is a folder of its own, not a link to another.
+  const int folder = bfs::mkdirs(kLomaRecordFolder) == 0
+                         ? bfs::open(kLomaRecordFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                         : -1;
+  if (folder < 0) {
+    say("LOMA: the recording folder %s is no folder (%s), refused\n", kLomaRecordFolder, std::strerror(errno));
+    return nullptr;
+  }
+  ::close(folder);
+  char path[sizeof kLomaRecordFolder + sizeof LomaFrame::name + 1];
+  std::snprintf(path, sizeof path, "%s/%s", kLomaRecordFolder, name);
+  // Not blocking: a FIFO with a reader opens at once, and is then refused.
+  const int fd = bfs::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    say("LOMA: %s is no regular file (%s), refused\n", path, fd < 0 ? std::strerror(errno) : "its type");
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  FILE* f = nullptr;
+  if (::fcntl(fd, F_SETFL, 0) == 0 && ::ftruncate(fd, 0) == 0) f = ::fdopen(fd, "wb");
+  if (!f) {
+    say("LOMA: %s cannot be written (%s)\n", path, std::strerror(errno));
+    ::close(fd);
+  }
+  return f;
+}
+
 int32_t execute_control(const uint8_t* frame, const char* name) {
   const uint32_t value = word_at(frame, offsetof(LomaFrame, result));
   switch (word_at(frame, offsetof(LomaFrame, subcode))) {
@@ -295,20 +333,13 @@ int32_t execute_control(const uint8_t* frame, const char* name) {
         if (g_record) std::fclose(g_record);
         g_record = nullptr;
         g_recording = false;
-        // Only files of the board: nothing outside its root is written.
-        char host[PATH_MAX];
-        if (bfs::resolve(name, host, sizeof host) != 0) {
-          say("LOMA: %s lies outside the board's file system, refused\n", name);
+        g_record = open_record(name);
+        if (!g_record) {
           say("Failed to open the file %s.\n", name);
           return kLomaFailed;
         }
-        g_record = bfs::fopen(name, "wb");
-        if (g_record) {
-          say("succeeded in opening the file %s.\n", name);
-          g_recording = true;
-        } else {
-          say("Failed to open the file %s.\n", name);
-        }
+        say("succeeded in opening the file %s.\n", name);
+        g_recording = true;
       } else {
         g_recording = false;
         if (g_record) std::fclose(g_record);

@@ -18,7 +18,8 @@
 //   - an instance handle passed to DTT_SetParameter or DTT_GetParameter must
 //     be one the core has cached for that module (else the call answers 3),
 //     and the values array must be passed by reference (else -1);
-//   - the file names of a recording resolve beneath the board root only;
+//   - a recording goes to a regular file of its own folder (kLomaRecordFolder),
+//     named without a folder and opened without following a link;
 //   - a reply is never longer than the frame received.
 // On TCP, a frame is its header and the parameter records its count
 // declares, gathered over as many reads as it takes (several frames may
@@ -39,6 +40,8 @@ inline constexpr uint32_t kLomaAreaBytes = 4096 * 4;
 inline constexpr uint32_t kLomaHandleSlots = 64;
 inline constexpr uint16_t kLomaUdpPort = 28944;
 inline constexpr uint16_t kLomaTcpPort = 6666;
+// The folder of the recording files (made when missing).
+inline constexpr char kLomaRecordFolder[] = "/var/tmp/loma";
 
 // Request codes, statuses and control sub-codes.
 inline constexpr uint32_t kLomaCall = 2;

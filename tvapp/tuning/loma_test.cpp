@@ -5,8 +5,10 @@
 #include "tvapp/tuning/loma.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <filesystem>
@@ -316,9 +318,10 @@ TEST_F(Loma, RecordingWritesRegisteredHandlesAsTheirPositions) {
   // The core's handle of "other" index 0 is 16.
   ASSERT_EQ(tool.call(parameter_call("udp", "DTT_GetParameter", 0, 29, 0, 12, "0x1758,0,8,0")).words()[5], 0x66u);
   ASSERT_EQ(tool.call("udp control 3 5 x 16").status(), 0);
-  Reply r = tool.call("udp control 2 1 /mnt/nvram/calls.rec");
+  EXPECT_FALSE(bfs::exists(kLomaRecordFolder)) << "made by the first recording";
+  Reply r = tool.call("udp control 2 1 calls.rec");
   EXPECT_EQ(r.status(), 0);
-  EXPECT_TRUE(printed("succeeded in opening the file /mnt/nvram/calls.rec.\n"));
+  EXPECT_TRUE(printed("succeeded in opening the file calls.rec.\n"));
   // The handle marked returned leads the frame, so the reply carries it.
   r = tool.call("udp call DTT_GetParameter 1 0:h:16 5:r:0x1758,0,8,0 1:v:29 2:v:0 3:v:12 4:v:4");
   EXPECT_EQ(r.status(), 0) << r.line;
@@ -333,7 +336,7 @@ TEST_F(Loma, RecordingWritesRegisteredHandlesAsTheirPositions) {
   tool.call("udp call DTT_GetVersion 1");
   r = tool.call("udp control 2 0");
   EXPECT_TRUE(printed("Close the file\n"));
-  const std::vector<uint8_t> rec = read_file(host("/mnt/nvram/calls.rec"));
+  const std::vector<uint8_t> rec = read_file(host(std::string(kLomaRecordFolder) + "/calls.rec"));
   const size_t first = 96 + 12 + 24 + 4 * 12;
   ASSERT_EQ(rec.size(), first + 108 + 96);
   EXPECT_EQ(word(rec, 96 + 8), 5u) << "the position in the file";
@@ -343,22 +346,59 @@ TEST_F(Loma, RecordingWritesRegisteredHandlesAsTheirPositions) {
   EXPECT_EQ(word(rec, first + 108 + 84), version_word());
 }
 
-TEST_F(Loma, RecordingFilesStayInsideTheBoard) {
-  start_server();
-  Tool tool;
+TEST_F(Loma, RecordingGoesToPlainFilesOfItsOwnFolderOnly) {
+  // What a recording must never write: the IR receiver's FIFO, the
+  // settings store, a module; in the recording folder a link to the store,
+  // a FIFO with a reader (an open for writing would succeed) and a folder;
+  // a folder outside the board behind a link.
+  const std::string store = host("/mnt/nvram/BCM_NVRAM.dat"), module = host("/KOVA/hwaccess.ko");
+  {
+    std::ofstream(store, std::ios::binary) << "[the board's settings record]";
+  }
+  const std::vector<uint8_t> store_bytes = read_file(store), module_bytes = read_file(module);
+  ASSERT_FALSE(module_bytes.empty());
+  ASSERT_TRUE(std::filesystem::is_fifo(host("/dev/uirt0")));
+  ASSERT_EQ(bfs::mkdirs(kLomaRecordFolder), 0);
+  const std::string folder = host(kLomaRecordFolder);
+  std::filesystem::create_symlink("../../../mnt/nvram/BCM_NVRAM.dat", folder + "/link.rec");
+  ASSERT_EQ(::mkfifo((folder + "/fifo.rec").c_str(), 0644), 0);
+  const int fifo = ::open((folder + "/fifo.rec").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  std::filesystem::create_directories(folder + "/folder.rec");
   const std::string outside = machine_->root() + "-outside";
   std::filesystem::create_directories(outside);
   std::filesystem::create_symlink(outside, host("/mnt") + "/out");
-  for (const std::string name : {"../x", "/../../x", "/mnt/out/x"}) {
+  start_server();
+  Tool tool;
+  for (const std::string name : {"/dev/uirt0", "/mnt/nvram/BCM_NVRAM.dat", "/KOVA/hwaccess.ko", "link.rec", "fifo.rec",
+                                 "folder.rec", "../x", "/../../x", "/mnt/out/x", "sub/x.rec", ".", "..", ""}) {
     tap_->mark();
     Reply r = tool.call("udp control 2 1 " + name);
     EXPECT_EQ(r.status(), -1) << name;
-    EXPECT_EQ(tap_->count("LOMA: " + name + " lies outside the board's file system, refused\n"), 1u) << name;
-    EXPECT_EQ(tap_->count("Failed to open the file " + name + ".\n"), 1u);
+    EXPECT_EQ(tap_->count("Failed to open the file " + name + ".\n"), 1u) << name;
+    EXPECT_EQ(tool.call("udp call DTT_GetVersion 1").status(), 0) << name;
+    EXPECT_EQ(tap_->count("saved"), 0u) << name << ": recording stays off";
   }
+  EXPECT_EQ(read_file(store), store_bytes) << "the settings store as it was";
+  EXPECT_EQ(read_file(module), module_bytes);
+  uint8_t byte;
+  EXPECT_EQ(::read(fifo, &byte, 1), 0) << "nothing went into the FIFO";
+  ::close(fifo);
+  const int ir = ::open(host("/dev/uirt0").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(ir, 0);
+  EXPECT_EQ(::read(ir, &byte, 1), -1) << "no scancode in the IR receiver's FIFO";
+  EXPECT_EQ(errno, EAGAIN);
+  ::close(ir);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder + "/link.rec"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder + "/folder.rec"));
   EXPECT_TRUE(std::filesystem::is_empty(outside)) << "nothing outside touched";
-  tool.call("udp call DTT_GetVersion 1");
-  EXPECT_FALSE(printed("saved")) << "recording stays off";
+  // A name of the folder records as before.
+  ASSERT_EQ(tool.call("udp control 2 1 good.rec").status(), 0);
+  ASSERT_EQ(tool.call("udp call DTT_GetVersion 1").status(), 0);
+  ASSERT_EQ(tool.call("udp control 2 0").status(), 0);
+  const std::vector<uint8_t> rec = read_file(folder + "/good.rec");
+  ASSERT_EQ(rec.size(), 96u);
+  EXPECT_EQ(word(rec, 84), version_word());
   std::filesystem::remove_all(outside);
 }
 
