@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -45,6 +46,36 @@ class Loma : public TuningMachine {
     uint32_t v = 0;
     if (offset + 4 <= b.size()) std::memcpy(&v, b.data() + offset, 4);
     return v;
+  }
+  // A frame's header, and a parameter record of `size` declared bytes with
+  // `sent` zero bytes of data behind it.
+  static std::vector<uint8_t> header(uint32_t request, const char* name, uint32_t length, uint32_t count = 0,
+                                     uint32_t magic = kLomaMagic) {
+    LomaFrame f{};
+    f.magic = magic;
+    f.length = length;
+    f.request = request;
+    std::snprintf(f.name, sizeof f.name, "%s", name);
+    f.flag = 1;
+    f.count = count;
+    std::vector<uint8_t> b(sizeof f);
+    std::memcpy(b.data(), &f, sizeof f);
+    return b;
+  }
+  static void add_record(std::vector<uint8_t>* frame, uint32_t size, uint32_t sent) {
+    const LomaParam p{0, size};
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&p);
+    frame->insert(frame->end(), bytes, bytes + sizeof p);
+    frame->insert(frame->end(), sent, 0);
+  }
+  static std::string hex(const std::vector<uint8_t>& b) {
+    std::string s;
+    char two[3];
+    for (uint8_t x : b) {
+      std::snprintf(two, sizeof two, "%02x", x);
+      s += two;
+    }
+    return s;
   }
 };
 
@@ -477,6 +508,133 @@ TEST_F(Loma, ATcpStopIsAnsweredThenThePortRefuses) {
   EXPECT_EQ(tool.ask("tcp connect?"), "refused");
 }
 
+TEST_F(Loma, TcpBytesThatCannotBeAFrameEndTheConnectionNotTheServer) {
+  std::vector<uint8_t> stop(kLomaHeaderBytes, 0);  // a stop as it would run without its magic and length
+  stop[8] = kLomaControl;
+  std::vector<uint8_t> longer = header(kLomaCall, "DTT_GetVersion", 108, 1);
+  add_record(&longer, 1000, 4);
+  longer.insert(longer.end(), stop.begin(), stop.end());
+  std::vector<uint8_t> past = header(kLomaCall, "DTT_GetVersion", 100, 1);
+  past.resize(100);
+  std::vector<uint8_t> then_none = header(kLomaCall, "DTT_GetVersion", kLomaHeaderBytes);
+  then_none.insert(then_none.end(), stop.begin(), stop.end());
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool answered;  // a frame before the bytes that are none
+  } cases[] = {
+      {"a record declaring more bytes than its frame holds, then a stop", longer, false},
+      {"a record's header past the frame's length", past, false},
+      {"a word 4 followed by zeros", stop, false},
+      {"a length below a header's", header(kLomaControl, "", kLomaHeaderBytes - 1), false},
+      {"a length beyond the largest frame", header(kLomaControl, "", kLomaFrameBytes + 1), false},
+      {"a wrong magic", header(kLomaCall, "DTT_GetVersion", kLomaHeaderBytes, 0, 0x5A5AA5A4), false},
+      {"a frame, then a stop without its magic", then_none, true},
+  };
+  start_server();
+  Tool tool;
+  for (const auto& c : cases) {
+    tap_->mark();
+    ASSERT_EQ(tool.ask("tcp open").rfind("opened ", 0), 0u);
+    EXPECT_EQ(tool.ask("tcp raw " + hex(c.bytes)), "sent");
+    if (c.answered) {
+      const Reply r = tool.call("tcp reply 96");
+      EXPECT_EQ(r.status(), 0) << c.what << ": " << r.line;
+      EXPECT_EQ(static_cast<uint32_t>(r.result()), version_word()) << c.what;
+    }
+    EXPECT_EQ(tool.ask("tcp eof? -1"), "closed") << c.what;
+    EXPECT_EQ(tap_->count(": its connection is closed\n"), 1u) << c.what << "\n" << out();
+    EXPECT_TRUE(LOMA_HostServing()) << c.what;
+    // The next client is answered.
+    ASSERT_EQ(tool.ask("tcp open").rfind("opened ", 0), 0u);
+    const Reply r = tool.call("tcp call DTT_GetVersion 1");
+    EXPECT_EQ(r.bytes(), 96) << c.what << ": " << r.line;
+    EXPECT_EQ(r.status(), 0) << c.what;
+  }
+}
+
+TEST_F(Loma, ANewConnectionTakesOverAndDropsTheOldClientsUnfinishedFrame) {
+  chip::reg_poke(0x1758, 0x11);
+  start_server();
+  Tool tool;
+  ASSERT_EQ(tool.call("udp control 1 1").status(), 0);  // the trace says when the server has read
+  const std::string write = parameter_call("tcp", "DTT_SetParameter", 0, 29, 0, 13, "0x1758,0,32,0x77");
+  tap_->mark();
+  EXPECT_EQ(tool.ask("tcp part 100 " + write.substr(4)).rfind("held ", 0), 0u);
+  ASSERT_TRUE(boardtest::eventually([&] { return tap_->count("Received a new TCP command.\n") == 1; }, kWaitMs));
+  // A second client sends the rest: it is no frame of its own, and the
+  // first client's part is gone.
+  ASSERT_EQ(tool.ask("tcp open"), "opened 2");
+  EXPECT_EQ(tool.ask("tcp rest"), "none");
+  EXPECT_TRUE(printed("LOMA: a new connection takes the place of the client from host 0100007f, port ")) << out();
+  EXPECT_TRUE(printed(": the 100 bytes of its unfinished frame are dropped\n")) << out();
+  EXPECT_EQ(tool.ask("tcp eof? 0"), "closed") << "the first client";
+  EXPECT_EQ(chip::reg_peek(0x1758), 0x11u) << "the write never ran";
+  ASSERT_EQ(tool.ask("tcp open").rfind("opened ", 0), 0u);
+  const Reply r = tool.call("tcp call DTT_GetVersion 1");
+  EXPECT_EQ(r.status(), 0) << r.line;
+  EXPECT_EQ(static_cast<uint32_t>(r.result()), version_word());
+}
+
+TEST_F(Loma, AClientThatNeverReadsHoldsNoOneElse) {
+  start_server();
+  uint16_t udp = 0, tcp = 0;
+  LOMA_HostPorts(&udp, &tcp);
+  // Small buffers on the client's side: its window is soon full.
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(s, 0);
+  const int small = 4096;
+  ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(tcp);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::fcntl(s, F_SETFL, O_NONBLOCK), 0);
+  // The largest frame, a version call with one record that fills it: its echo is as large.
+  std::vector<uint8_t> frame = header(kLomaCall, "DTT_GetVersion", kLomaFrameBytes, 1);
+  add_record(&frame, kLomaFrameBytes - kLomaHeaderBytes - 8, kLomaFrameBytes - kLomaHeaderBytes - 8);
+  size_t at = 0;
+  int frames = 0;
+  // Frames sent and never read, until the connection takes no more and the
+  // server says it waits for the client.
+  const bool stalled = boardtest::eventually(
+      [&] {
+        for (;;) {
+          const ssize_t n = ::send(s, frame.data() + at, frame.size() - at, MSG_NOSIGNAL);
+          if (n <= 0) break;
+          at += static_cast<size_t>(n);
+          if (at == frame.size()) {
+            at = 0;
+            ++frames;
+          }
+        }
+        return errno == EAGAIN && printed(" reads none of its replies: nothing more is read from it until it does\n");
+      },
+      kWaitMs);
+  ASSERT_TRUE(stalled) << frames << " frames sent\n" << out();
+  Tool tool;
+  double slowest = 0;  // the round trips, as a record of the run
+  for (int k = 0; k < 3; ++k) {
+    const auto asked = std::chrono::steady_clock::now();
+    const Reply r = tool.call("udp call DTT_GetVersion 1");
+    slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+    EXPECT_EQ(r.bytes(), 96) << r.line;
+    EXPECT_EQ(r.status(), 0);
+  }
+  RecordProperty("slowest_udp_round_trip_ms", static_cast<int>(slowest * 1000));
+  uint8_t byte;
+  EXPECT_EQ(::recv(s, &byte, 1, MSG_PEEK | MSG_DONTWAIT), 1) << "the client is still served, its replies wait";
+  // A second client is taken and answered: it takes the first one's place.
+  const Reply r = tool.call("tcp call DTT_GetVersion 1");
+  EXPECT_EQ(r.bytes(), 96) << r.line;
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_TRUE(printed("LOMA: a new connection takes the place of the client from host 0100007f")) << out();
+  EXPECT_EQ(tool.call("udp call DTT_GetVersion 1").status(), 0);
+  ::close(s);
+}
+
 TEST_F(Loma, AResetClientEndsTheServerNotTheProgram) {
   start_server();
   Tool tool;
@@ -626,6 +784,26 @@ TEST_F(LomaSerial, FramesAreAnsweredAndGarbageIsDropped) {
   r = tool_->call("serial call DTT_Nothing 1 0:v:1");
   EXPECT_EQ(r.status(), -1);
   EXPECT_EQ(r.bytes(), 108);
+}
+
+TEST_F(LomaSerial, AFrameThatStopsHalfwayHoldsNoOneElse) {
+  // Once the server has looked at the line (the byte before the frame),
+  // half a frame comes, then nothing for a while.
+  EXPECT_EQ(tool_->ask("serial raw 11"), "sent");
+  ASSERT_TRUE(boardtest::eventually([&] { return printed("Not a header: 0x11\n"); }, kWaitMs));
+  EXPECT_EQ(tool_->ask("serial part 50 call DTT_GetVersion 1"), "held 46");
+  Tool network;
+  for (int k = 0; k < 3; ++k) {
+    const Reply r = network.call("udp call DTT_GetVersion 1");
+    EXPECT_EQ(r.bytes(), 96) << r.line;
+    EXPECT_EQ(r.status(), 0);
+  }
+  EXPECT_EQ(network.call("tcp call DTT_GetVersion 1").status(), 0);
+  // The rest of the frame: the whole frame is answered.
+  const Reply r = tool_->call("serial rest");
+  EXPECT_EQ(r.bytes(), 96) << r.line;
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_EQ(static_cast<uint32_t>(r.result()), version_word());
 }
 
 // ---- Board control starts the server ------------------------------------------------------------
