@@ -27,6 +27,7 @@
 #include "platform/board/serial_line.h"
 #include "platform/chip/chip.h"
 #include "platform/fs/boardfs.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/base/bcm_dbg.h"
 #include "tvapp/BCM/settings/bcm_dtt.h"
 #include "tvapp/BCM/input/bcm_input_testing.h"
@@ -126,7 +127,7 @@ class Tool {
     if (from_) std::fclose(from_);
     if (pid_ > 0) {
       int status = 0;
-      if (!boardtest::eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 10000)) {
+      if (!vyrtest::wait_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, "the tool's exit")) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, &status, 0);
       }
@@ -190,9 +191,6 @@ inline std::string parameter_call(const std::string& transport, const std::strin
 
 class TuningMachine : public ::testing::Test {
  protected:
-  // The bound of every wait for the server (a loaded host may delay it).
-  static constexpr int kWaitMs = 60000;
-
   void SetUp() override {
     g_bcmDbg = BCM_DBG_ALWAYS | BCM_DBG_WARN;
     machine_ = std::make_unique<vyrtest::TestMachine>();
@@ -238,11 +236,11 @@ class TuningMachine : public ::testing::Test {
   void start_server(const char* device = nullptr) {
     device_ = device ? device : "";
     server_ = std::thread([this] { LOMA_Run(device_.empty() ? nullptr : device_.c_str()); });
-    ASSERT_TRUE(boardtest::eventually([] { return LOMA_HostServing(); }, kWaitMs));
+    ASSERT_TRUE(vyrtest::wait_until([] { return LOMA_HostServing(); }, "the server serving"));
   }
   // Waits until the server's loop ended by itself (true), else stops it.
-  bool server_ended(int timeout_ms = kWaitMs) {
-    const bool ended = boardtest::eventually([] { return !LOMA_HostServing(); }, timeout_ms);
+  bool server_ended() {
+    const bool ended = vyrtest::wait_until([] { return !LOMA_HostServing(); }, "the server's loop ending");
     stop_server();
     return ended;
   }

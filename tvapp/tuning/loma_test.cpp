@@ -561,7 +561,8 @@ TEST_F(Loma, ANewConnectionTakesOverAndDropsTheOldClientsUnfinishedFrame) {
   const std::string write = parameter_call("tcp", "DTT_SetParameter", 0, 29, 0, 13, "0x1758,0,32,0x77");
   tap_->mark();
   EXPECT_EQ(tool.ask("tcp part 100 " + write.substr(4)).rfind("held ", 0), 0u);
-  ASSERT_TRUE(boardtest::eventually([&] { return tap_->count("Received a new TCP command.\n") == 1; }, kWaitMs));
+  ASSERT_TRUE(vyrtest::wait_until([&] { return tap_->count("Received a new TCP command.\n") == 1; },
+                                  "the server reading the first client's part"));
   // A second client sends the rest: it is no frame of its own, and the
   // first client's part is gone.
   ASSERT_EQ(tool.ask("tcp open"), "opened 2");
@@ -599,7 +600,7 @@ TEST_F(Loma, AClientThatNeverReadsHoldsNoOneElse) {
   int frames = 0;
   // Frames sent and never read, until the connection takes no more and the
   // server says it waits for the client.
-  const bool stalled = boardtest::eventually(
+  const bool stalled = vyrtest::wait_until(
       [&] {
         for (;;) {
           const ssize_t n = ::send(s, frame.data() + at, frame.size() - at, MSG_NOSIGNAL);
@@ -612,26 +613,29 @@ TEST_F(Loma, AClientThatNeverReadsHoldsNoOneElse) {
         }
         return errno == EAGAIN && printed(" reads none of its replies: nothing more is read from it until it does\n");
       },
-      kWaitMs);
+      "the client's window full and the server waiting for it");
   ASSERT_TRUE(stalled) << frames << " frames sent\n" << out();
   Tool tool;
-  double slowest = 0;  // the round trips, as a record of the run
-  for (int k = 0; k < 3; ++k) {
+  // Each answer within a second while the client stays stalled (a server
+  // that waited for it would answer none); the slowest is recorded.
+  double slowest = 0;
+  const auto timed = [&](const std::string& command) {
     const auto asked = std::chrono::steady_clock::now();
-    const Reply r = tool.call("udp call DTT_GetVersion 1");
-    slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
-    EXPECT_EQ(r.bytes(), 96) << r.line;
-    EXPECT_EQ(r.status(), 0);
-  }
-  RecordProperty("slowest_udp_round_trip_ms", static_cast<int>(slowest * 1000));
+    const Reply r = tool.call(command);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    slowest = std::max(slowest, took);
+    EXPECT_EQ(r.bytes(), 96) << command << ": " << r.line;
+    EXPECT_EQ(r.status(), 0) << command;
+    EXPECT_LT(took, 1.0) << command;
+  };
+  for (int k = 0; k < 3; ++k) timed("udp call DTT_GetVersion 1");
   uint8_t byte;
   EXPECT_EQ(::recv(s, &byte, 1, MSG_PEEK | MSG_DONTWAIT), 1) << "the client is still served, its replies wait";
   // A second client is taken and answered: it takes the first one's place.
-  const Reply r = tool.call("tcp call DTT_GetVersion 1");
-  EXPECT_EQ(r.bytes(), 96) << r.line;
-  EXPECT_EQ(r.status(), 0);
+  timed("tcp call DTT_GetVersion 1");
   EXPECT_TRUE(printed("LOMA: a new connection takes the place of the client from host 0100007f")) << out();
-  EXPECT_EQ(tool.call("udp call DTT_GetVersion 1").status(), 0);
+  timed("udp call DTT_GetVersion 1");
+  RecordProperty("slowest_round_trip_ms", static_cast<int>(slowest * 1000));
   ::close(s);
 }
 
@@ -790,7 +794,7 @@ TEST_F(LomaSerial, AFrameThatStopsHalfwayHoldsNoOneElse) {
   // Once the server has looked at the line (the byte before the frame),
   // half a frame comes, then nothing for a while.
   EXPECT_EQ(tool_->ask("serial raw 11"), "sent");
-  ASSERT_TRUE(boardtest::eventually([&] { return printed("Not a header: 0x11\n"); }, kWaitMs));
+  ASSERT_TRUE(vyrtest::wait_until([&] { return printed("Not a header: 0x11\n"); }, "the server reading the line"));
   EXPECT_EQ(tool_->ask("serial part 50 call DTT_GetVersion 1"), "held 46");
   Tool network;
   for (int k = 0; k < 3; ++k) {
@@ -815,7 +819,7 @@ TEST_F(Loma, BoardControlsThreadServesUntilTheStop) {
   EXPECT_TRUE(printed("Init Tuning Modules \n"));
   EXPECT_EQ(count(" Not Supported Component ( 13) \n"), 0u) << "overlay 19 opens instance 3 and its line buffer";
   EXPECT_EQ(count("HwlOvl_"), 0u) << "no failure line";
-  ASSERT_TRUE(boardtest::eventually([] { return LOMA_HostServing(); }, kWaitMs));
+  ASSERT_TRUE(vyrtest::wait_until([] { return LOMA_HostServing(); }, "board control's server serving"));
   Tool tool;
   EXPECT_EQ(tool.call("udp call DTT_GetVersion 1").status(), 0);
   Reply r = tool.call("tcp control 0 0");
