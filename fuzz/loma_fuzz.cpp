@@ -4,15 +4,18 @@
 // registration), calls of the DTT entry points with their parameter
 // records by value and by reference, on the tuning core started as board
 // control starts it. A UDP datagram is executed as it came (cut at the
-// largest frame); TCP bytes are cut into frames by the server's own framing
-// (LOMA_TcpFrameSize) over the reads they came in; serial bytes are read
-// by the server's serial reader (LOMA_ReadSerialFrame, its magic, length
-// limits and search for the next start) from a pipe.
+// largest frame); TCP reads go through the server's own handling of its
+// client (LOMA_TcpReceived: the frames gathered over reads, their magic,
+// lengths and records checked, the replies waiting to go, the connection
+// ended on bytes that are no frame, and the next read then a new client's);
+// serial bytes are read by the server's serial reader (LOMA_ReadSerialFrame,
+// its magic, length limits and search for the next start) from a pipe.
 //
 // Input: {transport, pieces}: the transport byte picks UDP, TCP or the
 // serial line (its value modulo 3); then for UDP and TCP pieces of
-// {length (2 bytes, little-endian), bytes}, each a datagram or a read, and
-// for the serial line the bytes on the line as they stand.
+// {length (2 bytes, little-endian), bytes}, each a datagram or a read (a
+// read longer than the server takes at once is several), and for the serial
+// line the bytes on the line as they stand.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,7 +42,7 @@ namespace {
 vyrtest::TestMachine* g_machine = nullptr;
 int g_null = -1;
 alignas(8) uint8_t g_frame[kLomaFrameBytes];
-alignas(8) uint8_t g_tcp[kLomaFrameBytes];
+alignas(8) uint8_t g_replies[kLomaFrameBytes];
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "fuzz tuning server: %s\n", what);
@@ -95,19 +98,26 @@ void udp(const uint8_t* data, size_t size) {
 void tcp(const uint8_t* data, size_t size) {
   size_t at = 1, n = 0;
   const uint8_t* bytes = nullptr;
-  uint32_t fill = 0;
+  // What one client sent and was sent back: replies copy the frames received.
+  uint64_t received = 0, replied = 0;
   while (piece(data, size, &at, &bytes, &n)) {
-    if (n > sizeof g_tcp - fill) n = sizeof g_tcp - fill;
     if (n == 0) break;  // a read of nothing: the client went away
-    std::memcpy(g_tcp + fill, bytes, n);
-    fill += static_cast<uint32_t>(n);
-    for (;;) {
-      const uint32_t frame = LOMA_TcpFrameSize(g_tcp, fill);
-      if (frame == 0) break;
-      if (frame > fill) std::abort();  // a frame of bytes not received
-      execute(g_tcp, frame);
-      std::memmove(g_tcp, g_tcp + frame, fill - frame);
-      fill -= frame;
+    while (n > 0) {
+      const uint32_t k = n < LOMA_TcpRoom() ? static_cast<uint32_t>(n) : LOMA_TcpRoom();
+      if (k == 0) std::abort();  // the held bytes leave no room for a read
+      const int go_on = LOMA_TcpReceived(bytes, k);
+      received += k;
+      for (uint32_t r; (r = LOMA_TcpTakeReplies(g_replies, sizeof g_replies)) > 0;) replied += r;
+      if (replied > received) std::abort();  // a reply of bytes that never came
+      bytes += k;
+      n -= k;
+      if (go_on < 0) return;  // a stop ends the server's loop
+      if (go_on == 0) {
+        // The server ended the connection: the rest of this read is lost
+        // with it, and the next piece is a new client's.
+        received = replied = 0;
+        break;
+      }
     }
   }
 }

@@ -894,7 +894,7 @@ def seeds_loma():
                                 [lt.param(k, struct.pack("<I", v)) for k, v in enumerate([0, 3, 1, 1, 4096])]))
     frames.append(lt.call_frame(b"DTT_ToggleDebugMsg", [lt.param(0, struct.pack("<I", 1))]))
     frames.append(lt.call_frame(b"DTT_GetVersion", [lt.param(0, bytes(8)), lt.param(1, struct.pack("<d", 1.5), 5)]))
-    frames.append(lt.header(4, b"/mnt/nvram/record.bin", value=1, subcode=2))
+    frames.append(lt.header(4, b"record.bin", value=1, subcode=2))
     frames.append(lt.call_frame(b"DTT_GetVersion", [lt.param(0, b"\1\0\0\0")]))
     frames.append(lt.header(4, b"", value=0, subcode=2))
     frames.append(lt.header(4, value=1, subcode=1))
@@ -924,6 +924,22 @@ def seeds_loma():
     write("loma", "tcp-frames-in-one-read", pieces(1, [stream]))
     write("loma", "tcp-frames-in-small-reads", pieces(1, [stream[i:i + 37] for i in range(0, len(stream), 37)]))
     write("loma", "tcp-control-then-call", pieces(1, [lt.header(4, value=1, subcode=1) + frames[1]]))
+    # Bytes that are no frame end the connection; the next piece is the next client's.
+    stop = bytearray(lt.HEADER)
+    stop[8] = 4  # a stop as it would run without its magic and length
+    longer = lt.header(2, b"DTT_GetVersion", flag=1, count=1, length=108) + struct.pack("<II", 0, 1000) + bytes(4)
+    desync = [
+        ("record-longer-than-frame", longer + bytes(stop)),
+        ("no-magic-stop", bytes(stop)),
+        ("length-short", lt.header(4, length=95)),
+        ("length-long", lt.header(4, length=20481)),
+        ("record-header-past-length", lt.header(2, b"DTT_GetVersion", count=1, length=100) + bytes(4)),
+        ("frame-then-no-frame", frames[0] + bytes(stop)),
+    ]
+    for name, f in desync:
+        write("loma", "tcp-" + name + "-then-next-client", pieces(1, [f, frames[1]]))
+    write("loma", "tcp-no-frame-in-small-reads", pieces(1, [longer[i:i + 5] for i in range(0, len(longer), 5)]
+                                                        + [frames[0]]))
 
     def serial(f):
         return struct.pack("<II", lt.MAGIC, len(f)) + f[8:]

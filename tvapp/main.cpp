@@ -30,6 +30,9 @@
 //   --network               the board has a network link (/sys/class/net): board
 //                           control starts the tuning server on the host's
 //                           loopback, UDP 28944 and TCP 6666
+//   --tuning-ports UDP,TCP  the tuning server's ports in place of those (0: a
+//                           free port the host chooses; the server's line
+//                           "LOMA: UDP port %u, TCP port %u" names it)
 //   --screenshot FILE       what the panel shows, written as a PNG to the host
 //                           file on every SIGUSR1 and once more at the end of
 //                           the run (tvapp/host_screen.h)
@@ -85,6 +88,7 @@
 #include "tvapp/host_modules.h"
 #include "tvapp/host_screen.h"
 #include "tvapp/host_window.h"
+#include "tvapp/tuning/loma.h"
 
 namespace {
 
@@ -96,6 +100,9 @@ struct HostOptions {
   int power_on_reason = -1;      // -1: the simulator's own
   std::vector<std::string> usb;  // disk images plugged at start
   bool network = false;
+  std::string tuning_ports;  // "UDP,TCP" as given; empty: the set's own
+  uint16_t tuning_udp = kLomaUdpPort;
+  uint16_t tuning_tcp = kLomaTcpPort;
   std::string screenshot;  // empty: none
   std::string antenna;     // the stream on the air (empty: nothing on the air)
   bool window = false;     // the panel's desktop window
@@ -145,6 +152,19 @@ bool parse(int argc, char** argv, HostOptions* o) {
       o->usb.push_back(argv[++i]);
     } else if (a == "--network") {
       o->network = true;
+    } else if (a == "--tuning-ports" && i + 1 < argc) {
+      const std::string ports = argv[++i];
+      const size_t comma = ports.find(',');
+      long tcp = 0;
+      if (comma == std::string::npos || !number(ports.substr(0, comma).c_str(), 65535, &value) ||
+          !number(ports.substr(comma + 1).c_str(), 65535, &tcp)) {
+        std::fprintf(stderr, "tvapp: --tuning-ports takes two port numbers UDP,TCP (0: any free port), not \"%s\"\n",
+                     argv[i]);
+        return false;
+      }
+      o->tuning_ports = ports;
+      o->tuning_udp = static_cast<uint16_t>(value);
+      o->tuning_tcp = static_cast<uint16_t>(tcp);
     } else if (a == "--window") {
       o->window = true;
     } else if (a == "--screenshot" && i + 1 < argc) {
@@ -177,7 +197,7 @@ bool parse(int argc, char** argv, HostOptions* o) {
       std::fprintf(
           stderr,
           "usage: %s [--board-root DIR] [--hwaccess-debug N] [--panel NAME] [--power-on-reason N] [--usb IMAGE]... "
-          "[--network] [--screenshot FILE] [--antenna FILE] [--window]\n",
+          "[--network] [--tuning-ports UDP,TCP] [--screenshot FILE] [--antenna FILE] [--window]\n",
           argv[0]);
       return false;
     }
@@ -582,7 +602,11 @@ void after_fork_child() {
   if (!g_screenshot.empty()) start_screenshot_thread();
 }
 
-void print_where(const std::string& root, bool network) {
+// A tuning server's port as the host's line gives it.
+std::string port_text(uint16_t port) { return port ? std::to_string(port) : std::string("(any free port)"); }
+
+void print_where(const HostOptions& opt) {
+  const std::string& root = opt.root;
   if (board::serial_far_end(2)) {
     // The links under the root, or the terminals themselves when the root
     // could not hold the links.
@@ -596,8 +620,9 @@ void print_where(const std::string& root, bool network) {
   }
   std::printf("tvapp: the IR receiver /dev/uirt0 takes 4-byte scancodes: %s/dev/uirt0\n", root.c_str());
   std::printf("tvapp: the console takes key words on the standard input (power, vu, vd, menu ...)\n");
-  if (network) {
-    std::printf("tvapp: the tuning server is on 127.0.0.1, UDP 28944 and TCP 6666: tvapp/tuning/loma_tool.py\n");
+  if (opt.network) {
+    std::printf("tvapp: the tuning server is on 127.0.0.1, UDP %s and TCP %s: tvapp/tuning/loma_tool.py\n",
+                port_text(opt.tuning_udp).c_str(), port_text(opt.tuning_tcp).c_str());
   }
   if (!g_screenshot.empty()) {
     std::printf("tvapp: kill -USR1 %d writes what the panel shows to %s\n", static_cast<int>(g_host_pid),
@@ -617,6 +642,7 @@ void print_where(const std::string& root, bool network) {
   args.insert(args.end(), {"--power-on-reason", std::to_string(SBM_POWERONREASON_RESETHOST)});
   for (const std::string& image : opt.usb) args.insert(args.end(), {"--usb", image});
   if (opt.network) args.push_back("--network");
+  if (!opt.tuning_ports.empty()) args.insert(args.end(), {"--tuning-ports", opt.tuning_ports});
   if (!opt.screenshot.empty()) args.insert(args.end(), {"--screenshot", opt.screenshot});
   if (!opt.antenna.empty()) args.insert(args.end(), {"--antenna", opt.antenna});
   if (opt.window) args.push_back("--window");
@@ -652,7 +678,7 @@ void on_window_closed() { kill(g_host_pid, SIGINT); }
 // The GUI thread's start-up is done: the set is up and listens; the panel's
 // window opens in the set's process, which holds the display.
 void on_gui_started() {
-  print_where(g_options.root, g_options.network);
+  print_where(g_options);
   static bool window_started = false;
   if (g_options.window && !window_started) {
     window_started = true;
@@ -684,6 +710,7 @@ int main(int argc, char** argv, char** envp) {
   bo.module_count = kHostModuleCount;
   bo.tspf_microcode = VYR_TSPF_MICROCODE;
   bo.devices.network = opt.network;
+  LOMA_HostSetPorts(opt.tuning_udp, opt.tuning_tcp);
   bo.chip.tps_gate_7ad4 = 1;  // the set's board: the transport processor's interrupts reach the driver
   chip::rf::RfSource on_air{};
   if (!opt.antenna.empty()) {

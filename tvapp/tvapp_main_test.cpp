@@ -432,6 +432,8 @@ TEST_F(Tvapp, HostOptionsThatCannotWorkSaySo) {
        "tvapp: --antenna takes a transport-stream file to read, not \"" + dir_ + "/no/stream.ts\"\n"},
       {"--board-root " + dir_ + "/b --antenna " + dir_, 2,
        "tvapp: --antenna takes a transport-stream file to read, not \"" + dir_ + "\"\n"},
+      {"--board-root " + dir_ + "/b --tuning-ports 0,65536", 2,
+       "tvapp: --tuning-ports takes two port numbers UDP,TCP (0: any free port), not \"0,65536\"\n"},
   };
   for (const Case& c : cases) {
     TvappRun r(c.args, dir_);
@@ -2409,15 +2411,28 @@ TEST_F(Tvapp, TheCaptionVariantOfTheAntennasStreamShowsItsCaptionInThePicture) {
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
+// The tuning server of a run started with "--tuning-ports 0,0": the tool's
+// options for the ports its line names once it listens (empty: no line).
+std::string tuning_ports(TvappRun& r) {
+  const std::string mark = "LOMA: UDP port ";
+  if (!r.wait_for(mark)) return "";
+  const std::string out = r.out();
+  unsigned udp = 0, tcp = 0;
+  if (std::sscanf(out.c_str() + out.find(mark), "LOMA: UDP port %u, TCP port %u", &udp, &tcp) != 2) return "";
+  return "--udp " + std::to_string(udp) + " --tcp " + std::to_string(tcp);
+}
+
 // The tuning tool (Python 3, as its user runs it) with its commands on
-// its standard input: its answer lines, the first "ready".
-std::vector<std::string> tuning_tool(const std::string& scratch, const std::vector<std::string>& commands) {
+// its standard input, on the ports `ports` (tuning_ports): its answer lines, the first "ready".
+std::vector<std::string> tuning_tool(const std::string& scratch, const std::string& ports,
+                                     const std::vector<std::string>& commands) {
   const std::string in = scratch + "/tool.in", out = scratch + "/tool.out";
   {
     std::ofstream f(in);
     for (const std::string& c : commands) f << c << "\n";
   }
-  const std::string cmd = std::string(VYR_PYTHON3) + " " + VYR_LOMA_TOOL + " < " + in + " > " + out + " 2>&1";
+  const std::string cmd =
+      std::string(VYR_PYTHON3) + " " + VYR_LOMA_TOOL + " " + ports + " < " + in + " > " + out + " 2>&1";
   if (std::system(cmd.c_str()) != 0) return {"[the tool failed] " + slurp(out)};
   std::vector<std::string> lines;
   std::istringstream text(slurp(out));
@@ -2427,16 +2442,20 @@ std::vector<std::string> tuning_tool(const std::string& scratch, const std::vect
 
 TEST_F(Tvapp, ATuningToolReachesTheServerOfASetWithANetworkLink) {
   const std::string root = dir_ + "/board", files = scratch("run");
-  TvappRun r("--board-root " + root + " --network", files);
+  TvappRun r("--board-root " + root + " --network --tuning-ports 0,0", files);
   ASSERT_TRUE(r.up()) << r.out();
   EXPECT_TRUE(std::filesystem::is_directory(root + "/sys/class/net/lo"));
   EXPECT_NE(r.out().find("Init Tuning Modules \n"), std::string::npos) << r.out();
-  EXPECT_NE(r.out().find("tvapp: the tuning server is on 127.0.0.1, UDP 28944 and TCP 6666"), std::string::npos);
+  EXPECT_NE(r.out().find("tvapp: the tuning server is on 127.0.0.1, UDP (any free port) and TCP (any free port)"),
+            std::string::npos);
+  const std::string ports = tuning_ports(r);
+  ASSERT_FALSE(ports.empty()) << r.out();
   // A register field read by UDP, the version by TCP, then the stop: the
   // server ends, the set goes on.
   const std::vector<std::string> answers =
-      tuning_tool(files, {"udp call DTT_GetParameter 1 5:r:0x1758,0,32,0 0:v:0 1:v:29 2:v:0 3:v:12 4:v:4",
-                          "tcp call DTT_GetVersion 1", "tcp control 0 0", "tcp connect?"});
+      tuning_tool(files, ports,
+                  {"udp call DTT_GetParameter 1 5:r:0x1758,0,32,0 0:v:0 1:v:29 2:v:0 3:v:12 4:v:4",
+                   "tcp call DTT_GetVersion 1", "tcp control 0 0", "tcp connect?"});
   ASSERT_EQ(answers.size(), 5u) << (answers.empty() ? "" : answers[0]);
   EXPECT_EQ(answers[1].rfind("bytes=120 status=0 result=0 ", 0), 0u) << answers[1];
   EXPECT_EQ(answers[2].rfind("bytes=96 status=0 ", 0), 0u) << answers[2];
@@ -2451,7 +2470,7 @@ TEST_F(Tvapp, ATuningToolReachesTheServerOfASetWithANetworkLink) {
   EXPECT_FALSE(std::filesystem::exists(root + "/sys/class/net"));
   EXPECT_NE(again.out.find("NOTE:Network is unsupported, Loma can not start!"), std::string::npos);
   // Powered off while the server serves: board control's end stops it.
-  Outcome serving = powered_off_run("--board-root " + root + " --network", files, root);
+  Outcome serving = powered_off_run("--board-root " + root + " --network --tuning-ports 0,0", files, root);
   EXPECT_EQ(serving.status, 0) << serving.err;
   EXPECT_NE(serving.out.find("Failed to open Serail port -1 !\n"), std::string::npos) << "the server ran";
   EXPECT_NE(serving.out.find("#### Destructor ####"), std::string::npos);
@@ -2540,8 +2559,10 @@ TEST_F(Tvapp, ATuningFileTunesTheDecoderAtStartUpAndThePictureAtASourceChange) {
     std::ofstream(root + "/mnt/nvram/dtt/DTT_av.dat", std::ios::binary) << tuning_file(words);
   }
 
-  TvappRun r("--board-root " + root + " --network", files);
+  TvappRun r("--board-root " + root + " --network --tuning-ports 0,0", files);
   ASSERT_TRUE(r.up()) << r.out();
+  const std::string ports = tuning_ports(r);
+  ASSERT_FALSE(ports.empty()) << r.out();
   EXPECT_NE(r.out().find("[DTT] WARNING!!! DTT file ID:10 initialized from usr NVRAM, for debug only.\n"),
             std::string::npos)
       << r.out();
@@ -2562,7 +2583,7 @@ TEST_F(Tvapp, ATuningFileTunesTheDecoderAtStartUpAndThePictureAtASourceChange) {
   // clang-format on
   std::vector<std::string> asks;
   for (const Row& row : decoder) asks.push_back(parameter_get(8, 3, row.opcode, std::vector<int32_t>(row.want.size())));
-  std::vector<std::string> answers = tuning_tool(files, asks);
+  std::vector<std::string> answers = tuning_tool(files, ports, asks);
   ASSERT_EQ(answers.size(), asks.size() + 1) << (answers.empty() ? "" : answers[0]);
   for (size_t i = 0; i < decoder.size(); ++i) {
     EXPECT_EQ(answers[i + 1].rfind("bytes=", 0), 0u) << answers[i + 1];
@@ -2589,7 +2610,7 @@ TEST_F(Tvapp, ATuningFileTunesTheDecoderAtStartUpAndThePictureAtASourceChange) {
     record[1] = type == 4 ? 2 : 7;
     asks.push_back(parameter_get(10, 1, 2, record));
   }
-  answers = tuning_tool(files, asks);
+  answers = tuning_tool(files, ports, asks);
   ASSERT_EQ(answers.size(), asks.size() + 1) << (answers.empty() ? "" : answers[0]);
   EXPECT_EQ(answer_values(answers[1]), (std::vector<int32_t>{7500, 5000, 12500})) << answers[1];
   EXPECT_EQ(answer_values(answers[2]), (std::vector<int32_t>{1250, 625, -1250})) << answers[2];
@@ -2627,10 +2648,12 @@ TEST_F(Tvapp, ATuningPortInUseEndsTheSetWithStatusOne) {
   ASSERT_GE(s, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_port = htons(28944);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  TvappRun r("--board-root " + dir_ + "/board --network", scratch("run"));
+  socklen_t size = sizeof a;
+  ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size), 0);
+  TvappRun r("--board-root " + dir_ + "/board --network --tuning-ports " + std::to_string(ntohs(a.sin_port)) + ",0",
+             scratch("run"));
   EXPECT_EQ(r.wait_exit(), 1) << r.out();
   EXPECT_NE(r.err().find("bind: Address already in use\n"), std::string::npos) << r.err();
   EXPECT_NE(r.out().find("#### Destructor ####"), std::string::npos) << "ended through board control";

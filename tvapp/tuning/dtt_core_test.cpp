@@ -196,7 +196,7 @@ TEST_F(Core, DispatchesFromTwoThreadsNeverOverlap) {
   ASSERT_EQ(DTT_RegisterModule(1, &probe), 0);
   // Board control's thread and the server's thread call at once.
   std::thread board([] { DTT_SetParameter(nullptr, 1, 0, 0, 0, nullptr); });
-  ASSERT_TRUE(boardtest::eventually([] { return g_inside.load() == 1; }));
+  ASSERT_TRUE(vyrtest::wait_until([] { return g_inside.load() == 1; }, "the first call inside the module"));
   std::atomic<bool> second_done{false};
   std::atomic<pid_t> second{0};
   std::thread server([&] {
@@ -207,11 +207,13 @@ TEST_F(Core, DispatchesFromTwoThreadsNeverOverlap) {
   });
   // The second call waits (at the core's lock, or in the handler had it
   // got in) while the first runs.
-  ASSERT_TRUE(boardtest::eventually([&] {
-    long call = 0;
-    unsigned long arg0 = 0;
-    return second.load() != 0 && bcmtest::blocked_in(second, &call, &arg0) && call == bcmtest::kSysFutex;
-  }));
+  ASSERT_TRUE(vyrtest::wait_until(
+      [&] {
+        long call = 0;
+        unsigned long arg0 = 0;
+        return second.load() != 0 && bcmtest::blocked_in(second, &call, &arg0) && call == bcmtest::kSysFutex;
+      },
+      "the second call waiting at the lock"));
   EXPECT_FALSE(second_done.load());
   {
     std::lock_guard<std::mutex> hold(g_gate_lock);

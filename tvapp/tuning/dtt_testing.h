@@ -27,6 +27,7 @@
 #include "platform/board/serial_line.h"
 #include "platform/chip/chip.h"
 #include "platform/fs/boardfs.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/base/bcm_dbg.h"
 #include "tvapp/BCM/settings/bcm_dtt.h"
 #include "tvapp/BCM/input/bcm_input_testing.h"
@@ -88,11 +89,16 @@ inline Reply parse_reply(const std::string& line) {
 
 class Tool {
  public:
-  // The tool's options: "--serial PATH" and the like.
+  // The tool's options: "--serial PATH" and the like; it reaches the ports
+  // the running server is bound to.
   explicit Tool(const std::vector<std::string>& options = {}) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
     std::vector<std::string> args = {VYR_PYTHON3, VYR_LOMA_TOOL};
+    uint16_t udp = 0, tcp = 0;
+    LOMA_HostPorts(&udp, &tcp);
+    if (udp) args.insert(args.end(), {"--udp", std::to_string(udp)});
+    if (tcp) args.insert(args.end(), {"--tcp", std::to_string(tcp)});
     args.insert(args.end(), options.begin(), options.end());
     // Built before the fork: the child of a process with threads only
     // duplicates its descriptors and executes.
@@ -121,7 +127,7 @@ class Tool {
     if (from_) std::fclose(from_);
     if (pid_ > 0) {
       int status = 0;
-      if (!boardtest::eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 10000)) {
+      if (!vyrtest::wait_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, "the tool's exit")) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, &status, 0);
       }
@@ -197,6 +203,8 @@ class TuningMachine : public ::testing::Test {
     bcm_dtt_RecoverAv();
     DTT_HostForget();
     LOMA_HostForget();
+    // Free ports of the host's choosing, so that suites run side by side.
+    LOMA_HostSetPorts(0, 0);
     tap_ = std::make_unique<bcmtest::StdoutTap>();
   }
   void TearDown() override {
@@ -228,11 +236,11 @@ class TuningMachine : public ::testing::Test {
   void start_server(const char* device = nullptr) {
     device_ = device ? device : "";
     server_ = std::thread([this] { LOMA_Run(device_.empty() ? nullptr : device_.c_str()); });
-    ASSERT_TRUE(boardtest::eventually([] { return LOMA_HostServing(); }));
+    ASSERT_TRUE(vyrtest::wait_until([] { return LOMA_HostServing(); }, "the server serving"));
   }
   // Waits until the server's loop ended by itself (true), else stops it.
-  bool server_ended(int timeout_ms = 5000) {
-    const bool ended = boardtest::eventually([] { return !LOMA_HostServing(); }, timeout_ms);
+  bool server_ended() {
+    const bool ended = vyrtest::wait_until([] { return !LOMA_HostServing(); }, "the server's loop ending");
     stop_server();
     return ended;
   }

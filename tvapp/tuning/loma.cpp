@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <sys/select.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,6 +39,42 @@ alignas(8) uint8_t g_frame[kLomaFrameBytes];
 // several in one read).
 alignas(8) uint8_t g_tcp[kLomaFrameBytes];
 uint32_t g_tcp_fill;
+// The serial reader: the frame coming in, the bytes of it read so far and
+// its length once its first 8 bytes are here. A frame that comes in parts
+// is read as its bytes come, between the other transports' requests.
+alignas(8) uint8_t g_line[kLomaFrameBytes];
+uint32_t g_line_have;
+uint32_t g_line_length;
+
+// Bytes on their way to a peer that has not taken them yet (the TCP
+// client, the serial line). Nothing more is read from the peer while any
+// wait, so they are never more than the replies of one read: a peer that
+// stops reading holds its own replies, never the server.
+struct Outgoing {
+  alignas(8) uint8_t bytes[kLomaFrameBytes];
+  uint32_t at;    // the first byte not yet taken
+  uint32_t fill;  // the end of the bytes
+  bool empty() const { return at == fill; }
+  void clear() { at = fill = 0; }
+  bool add(const uint8_t* p, uint32_t n) {
+    if (n > sizeof bytes - fill) {
+      std::memmove(bytes, bytes + at, fill - at);
+      fill -= at;
+      at = 0;
+      if (n > sizeof bytes - fill) return false;
+    }
+    std::memcpy(bytes + fill, p, n);
+    fill += n;
+    return true;
+  }
+};
+Outgoing g_to_client;
+Outgoing g_to_line;
+// The client: its address for the lines, and whether it was said to read
+// none of its replies.
+uint32_t g_client_host;
+uint16_t g_client_port;
+bool g_client_behind;
 // The areas of the parameters passed by reference, and the values given
 // to a parameter call that carries none.
 alignas(8) uint8_t g_area[kLomaMaxParams][kLomaAreaBytes];
@@ -58,6 +95,12 @@ void default_exit(int status) { std::exit(status); }
 void (*g_exit)(int) = default_exit;
 std::atomic<int> g_wake{-1};  // the host's stop: write end of a pipe the loop waits on
 std::atomic<bool> g_serving{false};
+// The ports the next loop listens on (0: a free one the host chooses), and
+// those the running loop is bound to.
+std::atomic<uint16_t> g_udp_port{kLomaUdpPort};
+std::atomic<uint16_t> g_tcp_port{kLomaTcpPort};
+std::atomic<uint16_t> g_udp_bound{0};
+std::atomic<uint16_t> g_tcp_bound{0};
 
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void say(const char* format, ...) {
@@ -279,6 +322,43 @@ int32_t execute_call(uint8_t* frame, uint32_t size, const char* name) {
   return kLomaDone;
 }
 
+// The recording file: a regular file of the recording folder (made when
+// missing), named without any folder and opened without following a link.
+// A FIFO, a device, a folder or a link there is refused, so a recording
+// never writes into a device, a store or a module of the set.
+FILE* open_record(const char* name) {
+  if (!*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+    say("LOMA: \"%s\" is no file name of the recording folder %s, refused\n", name, kLomaRecordFolder);
+    return nullptr;
+  }
+  // The folder is a folder of its own, not a link to another.
+  const int folder = bfs::mkdirs(kLomaRecordFolder) == 0
+                         ? bfs::open(kLomaRecordFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                         : -1;
+  if (folder < 0) {
+    say("LOMA: the recording folder %s is no folder (%s), refused\n", kLomaRecordFolder, std::strerror(errno));
+    return nullptr;
+  }
+  ::close(folder);
+  char path[sizeof kLomaRecordFolder + sizeof LomaFrame::name + 1];
+  std::snprintf(path, sizeof path, "%s/%s", kLomaRecordFolder, name);
+  // Not blocking: a FIFO with a reader opens at once, and is then refused.
+  const int fd = bfs::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    say("LOMA: %s is no regular file (%s), refused\n", path, fd < 0 ? std::strerror(errno) : "its type");
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  FILE* f = nullptr;
+  if (::fcntl(fd, F_SETFL, 0) == 0 && ::ftruncate(fd, 0) == 0) f = ::fdopen(fd, "wb");
+  if (!f) {
+    say("LOMA: %s cannot be written (%s)\n", path, std::strerror(errno));
+    ::close(fd);
+  }
+  return f;
+}
+
 int32_t execute_control(const uint8_t* frame, const char* name) {
   const uint32_t value = word_at(frame, offsetof(LomaFrame, result));
   switch (word_at(frame, offsetof(LomaFrame, subcode))) {
@@ -289,20 +369,13 @@ int32_t execute_control(const uint8_t* frame, const char* name) {
         if (g_record) std::fclose(g_record);
         g_record = nullptr;
         g_recording = false;
-        // Only files of the board: nothing outside its root is written.
-        char host[PATH_MAX];
-        if (bfs::resolve(name, host, sizeof host) != 0) {
-          say("LOMA: %s lies outside the board's file system, refused\n", name);
+        g_record = open_record(name);
+        if (!g_record) {
           say("Failed to open the file %s.\n", name);
           return kLomaFailed;
         }
-        g_record = bfs::fopen(name, "wb");
-        if (g_record) {
-          say("succeeded in opening the file %s.\n", name);
-          g_recording = true;
-        } else {
-          say("Failed to open the file %s.\n", name);
-        }
+        say("succeeded in opening the file %s.\n", name);
+        g_recording = true;
       } else {
         g_recording = false;
         if (g_record) std::fclose(g_record);
@@ -388,6 +461,10 @@ int LOMA_WriteSerialFrame(int handle, uint8_t* frame, uint32_t length) {
     if (n <= 0) break;
     done += static_cast<uint32_t>(n);
   }
+  // On the serve loop's line, what the line does not take now goes when it can.
+  if (done < length && (errno == EAGAIN || errno == EWOULDBLOCK) && handle == g_serial &&
+      g_to_line.add(frame + done, length - done))
+    done = length;
   if (done < length) say("Write failed\n");
   return static_cast<int>(done);
 }
@@ -395,37 +472,47 @@ int LOMA_WriteSerialFrame(int handle, uint8_t* frame, uint32_t length) {
 // Bytes are read up to the end of the frame they belong to, never beyond,
 // so nothing of the next frame is held back between calls.
 int LOMA_ReadSerialFrame(int handle, uint8_t* buffer) {
-  uint32_t have = 0, length = 0;
   int idle = 0;
   for (;;) {
-    const uint32_t want = have == 0 ? 1 : have < 8 ? 8 - have : length - have;
-    const ssize_t n = ::read(handle, buffer + have, want);
+    const uint32_t want = g_line_have == 0 ? 1 : g_line_have < 8 ? 8 - g_line_have : g_line_length - g_line_have;
+    const ssize_t n = ::read(handle, buffer + g_line_have, want);
     if (n < 0 && errno == EINTR) continue;
+    // A line that has nothing more for now: what came of the frame stays.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kLomaSerialWaiting;
     if (n <= 0) {
-      if (have != 0 || ++idle >= kSerialRounds) return -1;
+      if (g_line_have != 0) {
+        g_line_have = 0;
+        return -1;
+      }
+      if (++idle >= kSerialRounds) return -1;
       continue;
     }
-    if (have == 0 && buffer[0] != 0xA5) {
+    if (g_line_have == 0 && buffer[0] != 0xA5) {
       say("Not a header: 0x%x\n", buffer[0]);
       if (++idle >= kSerialRounds) return -1;
       continue;
     }
-    have += static_cast<uint32_t>(n);
-    if (have == 8) {
+    g_line_have += static_cast<uint32_t>(n);
+    if (g_line_have == 8) {
       // Nothing of a refused header is taken for the start of the next
       // frame: the reader looks for a 0xA5 after it.
       const uint32_t magic = word_at(buffer, 0);
-      length = word_at(buffer, 4);
+      g_line_length = word_at(buffer, 4);
       if (magic != kLomaMagic) {
+        g_line_have = 0;
         say("Wrong message: 0x%x\n", magic);
         return 0;
       }
-      if (length < kLomaHeaderBytes || length > kLomaFrameBytes) {
-        say("Wrong message: 0x%x\n", length);
+      if (g_line_length < kLomaHeaderBytes || g_line_length > kLomaFrameBytes) {
+        g_line_have = 0;
+        say("Wrong message: 0x%x\n", g_line_length);
         return 0;
       }
     }
-    if (have >= 8 && have == length) return static_cast<int>(length);
+    if (g_line_have >= 8 && g_line_have == g_line_length) {
+      g_line_have = 0;
+      return static_cast<int>(g_line_length);
+    }
   }
 }
 
@@ -448,17 +535,76 @@ int LOMA_OpenTcpListener(uint16_t port) {
   return s;
 }
 
+int32_t LOMA_TcpFrameSize(const uint8_t* b, uint32_t fill) {
+  // The magic, as far as it has come.
+  for (uint32_t k = 0; k < 4 && k < fill; ++k)
+    if (b[k] != static_cast<uint8_t>(kLomaMagic >> (8 * k))) return -1;
+  if (fill < 8) return 0;
+  const uint32_t length = word_at(b, offsetof(LomaFrame, length));
+  if (length < kLomaHeaderBytes || length > kLomaFrameBytes) return -1;
+  if (fill < length) return 0;
+  // A call's records lie within its length (a count above 10 is answered as such).
+  const uint32_t count = word_at(b, offsetof(LomaFrame, count));
+  if (word_at(b, offsetof(LomaFrame, request)) == kLomaCall && count <= kLomaMaxParams) {
+    uint64_t at = kLomaHeaderBytes;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (at + 8 > length) return -1;
+      at += 8 + static_cast<uint64_t>(word_at(b, static_cast<uint32_t>(at) + 4));
+      if (at > length) return -1;
+    }
+  }
+  return static_cast<int32_t>(length);
+}
+
 namespace {
 
-int open_udp() {
+// Runs every whole frame among the client's bytes held, each reply waiting
+// to go: 1 while the connection goes on, 0 when its bytes are no frame, -1
+// when a stop ends the loop.
+int run_tcp_frames() {
+  while (g_running) {
+    const int32_t size = LOMA_TcpFrameSize(g_tcp, g_tcp_fill);
+    if (size < 0) {
+      uint8_t head[8] = {};
+      std::memcpy(head, g_tcp, g_tcp_fill < sizeof head ? g_tcp_fill : sizeof head);
+      say("LOMA: the client's bytes are no frame (magic 0x%x, length %u, %u bytes held): its connection is closed\n",
+          word_at(head, 0), word_at(head, 4), g_tcp_fill);
+      return 0;
+    }
+    if (size == 0) return 1;
+    const uint32_t n = static_cast<uint32_t>(size);
+    std::memset(g_frame, 0, sizeof g_frame);
+    std::memcpy(g_frame, g_tcp, n);
+    std::memmove(g_tcp, g_tcp + n, g_tcp_fill - n);
+    g_tcp_fill -= n;
+    LOMA_Execute(g_frame, n);
+    // TCP answers what came.
+    if (!g_to_client.add(g_frame, n)) {
+      say("LOMA: the client's replies do not fit: its connection is closed\n");
+      return 0;
+    }
+    if (g_verbose) say("Sent the result back.\n");
+  }
+  return -1;
+}
+
+int open_udp(uint16_t port) {
   const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (s < 0) fail_system("socket");
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_port = htons(kLomaUdpPort);
+  a.sin_port = htons(port);
   a.sin_addr.s_addr = htonl(board::network_address());
   if (::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) fail_system("bind");
   return s;
+}
+
+// The port a socket is bound to.
+uint16_t bound_port(int s) {
+  sockaddr_in a{};
+  socklen_t size = sizeof a;
+  if (::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) != 0) fail_system("getsockname");
+  return ntohs(a.sin_port);
 }
 
 void close_fd(int* fd) {
@@ -466,13 +612,54 @@ void close_fd(int* fd) {
   *fd = -1;
 }
 
+// Hands a peer what waits for it, as much as it takes now: false when the
+// peer is gone (its waiting bytes are dropped; its next read says so).
+bool send_waiting(int fd, Outgoing* out, bool socket) {
+  while (!out->empty()) {
+    const ssize_t n = socket ? ::send(fd, out->bytes + out->at, out->fill - out->at, MSG_NOSIGNAL | MSG_DONTWAIT)
+                             : ::write(fd, out->bytes + out->at, out->fill - out->at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n <= 0) {
+      out->clear();
+      return false;
+    }
+    out->at += static_cast<uint32_t>(n);
+  }
+  out->clear();
+  return true;
+}
+
+void send_to_client() {
+  send_waiting(g_client, &g_to_client, true);
+  if (!g_to_client.empty() && !g_client_behind) {
+    g_client_behind = true;
+    say("LOMA: the client from host %08x, port %hd reads none of its replies: nothing more is read from it until it "
+        "does\n",
+        static_cast<unsigned>(g_client_host), static_cast<short>(g_client_port));
+  }
+}
+
+void send_to_line() {
+  if (!send_waiting(g_serial, &g_to_line, false)) say("Write failed\n");
+}
+
+// The server ends the client's connection (the server goes on).
+void end_client() {
+  send_waiting(g_client, &g_to_client, true);
+  close_fd(&g_client);
+  g_tcp_fill = 0;
+  g_to_client.clear();
+}
+
 void serve_udp() {
   std::memset(g_frame, 0, sizeof g_frame);
   sockaddr_in from{};
   socklen_t from_size = sizeof from;
-  const ssize_t n = ::recvfrom(g_udp, g_frame, sizeof g_frame, 0, reinterpret_cast<sockaddr*>(&from), &from_size);
+  const ssize_t n =
+      ::recvfrom(g_udp, g_frame, sizeof g_frame, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &from_size);
   if (n < 0) {
-    if (errno == EINTR) return;
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
     fail_system("recvfrom");
   }
   if (n == 0) {
@@ -480,15 +667,18 @@ void serve_udp() {
     return;
   }
   LOMA_Execute(g_frame, static_cast<uint32_t>(n));
-  // The reply's length, never more than what came.
+  // The reply's length, never more than what came; a reply the socket
+  // cannot take now is lost, as a datagram may be.
   uint32_t reply = word_at(g_frame, offsetof(LomaFrame, length));
   if (reply > static_cast<uint32_t>(n)) reply = static_cast<uint32_t>(n);
-  ::sendto(g_udp, g_frame, reply, 0, reinterpret_cast<const sockaddr*>(&from), from_size);
+  ::sendto(g_udp, g_frame, reply, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&from), from_size);
 }
 
 void serve_serial() {
+  const int n = LOMA_ReadSerialFrame(g_serial, g_line);
+  if (n <= 0) return;
   std::memset(g_frame, 0, sizeof g_frame);
-  if (LOMA_ReadSerialFrame(g_serial, g_frame) <= 0) return;
+  std::memcpy(g_frame, g_line, static_cast<uint32_t>(n));
   LOMA_Execute(g_frame, word_at(g_frame, offsetof(LomaFrame, length)));
   LOMA_WriteSerialFrame(g_serial, g_frame, word_at(g_frame, offsetof(LomaFrame, length)));
 }
@@ -496,41 +686,39 @@ void serve_serial() {
 void serve_listener() {
   sockaddr_in peer{};
   socklen_t size = sizeof peer;
-  const int c = ::accept4(g_listener, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
+  const int c = ::accept4(g_listener, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (c < 0) {
     // A client that gave up before it was taken is no failure of the server.
-    if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EPROTO) return;
+    if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK || errno == EPROTO) return;
     fail_system("accept");
+  }
+  // One client at a time: the new one takes the place of the old, and
+  // nothing the old one left unfinished runs.
+  if (g_client >= 0) {
+    if (g_tcp_fill > 0) {
+      say("LOMA: a new connection takes the place of the client from host %08x, port %hd: the %u bytes of its "
+          "unfinished frame are dropped\n",
+          static_cast<unsigned>(g_client_host), static_cast<short>(g_client_port), g_tcp_fill);
+    } else {
+      say("LOMA: a new connection takes the place of the client from host %08x, port %hd\n",
+          static_cast<unsigned>(g_client_host), static_cast<short>(g_client_port));
+    }
   }
   close_fd(&g_client);
   g_client = c;
   g_tcp_fill = 0;
-  say("Server: connect from host %08x, port %hd.\n", static_cast<unsigned>(peer.sin_addr.s_addr),
-      static_cast<short>(ntohs(peer.sin_port)));
+  g_to_client.clear();
+  g_client_host = peer.sin_addr.s_addr;
+  g_client_port = ntohs(peer.sin_port);
+  g_client_behind = false;
+  say("Server: connect from host %08x, port %hd.\n", static_cast<unsigned>(g_client_host),
+      static_cast<short>(g_client_port));
 }
-
-}  // namespace
-
-uint32_t LOMA_TcpFrameSize(const uint8_t* b, uint32_t fill) {
-  if (fill < kLomaHeaderBytes) return 0;
-  const uint32_t count = word_at(b, offsetof(LomaFrame, count));
-  if (word_at(b, offsetof(LomaFrame, request)) != kLomaCall || count > kLomaMaxParams) return kLomaHeaderBytes;
-  uint64_t at = kLomaHeaderBytes;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (at + 8 > fill) return at + 8 > kLomaFrameBytes ? fill : 0;
-    const uint64_t next = at + 8 + word_at(b, static_cast<uint32_t>(at) + 4);
-    if (next > kLomaFrameBytes) return fill;
-    at = next;
-  }
-  return at <= fill ? static_cast<uint32_t>(at) : 0;
-}
-
-namespace {
 
 void serve_client() {
-  const ssize_t n = ::read(g_client, g_tcp + g_tcp_fill, sizeof g_tcp - g_tcp_fill);
+  const ssize_t n = ::recv(g_client, g_tcp + g_tcp_fill, sizeof g_tcp - g_tcp_fill, MSG_DONTWAIT);
   if (g_verbose) say("Received a new TCP command.\n");
-  if (n < 0 && errno == EINTR) return;
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
   // A reset connection is a client that went away, as one that closed it.
   if (n == 0 || (n < 0 && (errno == ECONNRESET || errno == ETIMEDOUT))) {
     g_running = false;
@@ -538,53 +726,85 @@ void serve_client() {
   }
   if (n < 0) fail_system("read");
   g_tcp_fill += static_cast<uint32_t>(n);
-  while (g_running && g_client >= 0) {
-    const uint32_t size = LOMA_TcpFrameSize(g_tcp, g_tcp_fill);
-    if (size == 0) break;
-    std::memset(g_frame, 0, sizeof g_frame);
-    std::memcpy(g_frame, g_tcp, size);
-    std::memmove(g_tcp, g_tcp + size, g_tcp_fill - size);
-    g_tcp_fill -= size;
-    LOMA_Execute(g_frame, size);
-    uint32_t sent = 0;
-    while (sent < size) {
-      const ssize_t w = ::send(g_client, g_frame + sent, size - sent, MSG_NOSIGNAL);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) break;
-      sent += static_cast<uint32_t>(w);
-    }
-    if (g_verbose) say("Sent the result back.\n");
+  const int go_on = run_tcp_frames();
+  if (go_on == 0) {
+    end_client();
+    return;
   }
+  send_to_client();
 }
 
 }  // namespace
 
+int LOMA_TcpReceived(const uint8_t* bytes, uint32_t n) {
+  if (n > sizeof g_tcp - g_tcp_fill) n = sizeof g_tcp - g_tcp_fill;
+  std::memcpy(g_tcp + g_tcp_fill, bytes, n);
+  g_tcp_fill += n;
+  const int go_on = run_tcp_frames();
+  if (go_on == 0) {
+    g_tcp_fill = 0;
+    g_to_client.clear();
+  }
+  return go_on;
+}
+
+uint32_t LOMA_TcpTakeReplies(uint8_t* out, uint32_t size) {
+  uint32_t n = g_to_client.fill - g_to_client.at;
+  if (n > size) n = size;
+  std::memcpy(out, g_to_client.bytes + g_to_client.at, n);
+  g_to_client.at += n;
+  if (g_to_client.empty()) g_to_client.clear();
+  return n;
+}
+
+uint32_t LOMA_TcpRoom() { return sizeof g_tcp - g_tcp_fill; }
+
 int LOMA_ServeLoop() {
   std::memset(g_handles, 0, sizeof g_handles);
+  int line_flags = -1;
   if (g_serial < 0) {
     say("Failed to open Serail port %d !\n", -1);
   } else {
     say("Setup Serial Handle: 0x%X\n", static_cast<unsigned>(g_serial));
     LOMA_ConfigureSerial(g_serial);
+    // The loop never waits on the line: it reads and writes what the line
+    // has and takes, and serves the network between.
+    line_flags = ::fcntl(g_serial, F_GETFL);
+    if (line_flags >= 0) ::fcntl(g_serial, F_SETFL, line_flags | O_NONBLOCK);
   }
-  g_udp = open_udp();
-  g_listener = LOMA_OpenTcpListener(kLomaTcpPort);
+  g_udp = open_udp(g_udp_port);
+  g_listener = LOMA_OpenTcpListener(g_tcp_port);
+  g_udp_bound = bound_port(g_udp);
+  g_tcp_bound = bound_port(g_listener);
+  say("LOMA: UDP port %u, TCP port %u\n", static_cast<unsigned>(g_udp_bound), static_cast<unsigned>(g_tcp_bound));
   g_tcp_fill = 0;
+  g_line_have = 0;
+  g_to_client.clear();
+  g_to_line.clear();
   int wake[2] = {-1, -1};
   if (::pipe2(wake, O_CLOEXEC) == 0) g_wake = wake[1];
   g_serving = true;
   if (g_verbose) say("Entered into the infinite loop and waiting for commands.\n");
   while (g_running) {
-    fd_set ready;
+    // A peer is read while nothing waits for it, and written while something does.
+    fd_set ready, writable;
     FD_ZERO(&ready);
+    FD_ZERO(&writable);
     int top = -1;
-    for (int fd : {g_udp, g_listener, g_serial, g_client, wake[0]}) {
-      if (fd < 0) continue;
-      FD_SET(fd, &ready);
+    const auto watch = [&top](int fd, fd_set* set) {
+      if (fd < 0) return;
+      FD_SET(fd, set);
       if (fd > top) top = fd;
-    }
-    if (::select(top + 1, &ready, nullptr, nullptr, nullptr) <= 0) continue;
+    };
+    watch(g_udp, &ready);
+    watch(g_listener, &ready);
+    watch(wake[0], &ready);
+    watch(g_serial, g_to_line.empty() ? &ready : &writable);
+    watch(g_client, g_to_client.empty() ? &ready : &writable);
+    if (::select(top + 1, &ready, &writable, nullptr, nullptr) <= 0) continue;
     if (wake[0] >= 0 && FD_ISSET(wake[0], &ready)) break;
+    if (g_client >= 0 && FD_ISSET(g_client, &writable)) send_to_client();
+    if (g_serial >= 0 && FD_ISSET(g_serial, &writable)) send_to_line();
     if (FD_ISSET(g_udp, &ready)) {
       serve_udp();
     } else if (g_serial >= 0 && FD_ISSET(g_serial, &ready)) {
@@ -596,9 +816,17 @@ int LOMA_ServeLoop() {
     }
   }
   if (g_verbose) say("Escaped from the infinite loop and exit LOMA!!!!\n");
+  // The last replies (a stop's) go if the peers take them now.
+  if (g_client >= 0) send_waiting(g_client, &g_to_client, true);
+  if (g_serial >= 0) send_waiting(g_serial, &g_to_line, false);
+  g_to_client.clear();
+  g_to_line.clear();
+  if (g_serial >= 0 && line_flags >= 0) ::fcntl(g_serial, F_SETFL, line_flags);
   close_fd(&g_client);
   close_fd(&g_listener);
   close_fd(&g_udp);
+  g_udp_bound = 0;
+  g_tcp_bound = 0;
   g_serving = false;
   g_wake = -1;
   close_fd(&wake[1]);
@@ -651,6 +879,16 @@ void LOMA_HostStop() {
 
 bool LOMA_HostServing() { return g_serving.load(); }
 
+void LOMA_HostSetPorts(uint16_t udp, uint16_t tcp) {
+  g_udp_port = udp;
+  g_tcp_port = tcp;
+}
+
+void LOMA_HostPorts(uint16_t* udp, uint16_t* tcp) {
+  *udp = g_udp_bound;
+  *tcp = g_tcp_bound;
+}
+
 void LOMA_HostForget() {
   g_exit = default_exit;
   g_running = true;
@@ -659,5 +897,8 @@ void LOMA_HostForget() {
   if (g_record) std::fclose(g_record);
   g_record = nullptr;
   g_tcp_fill = 0;
+  g_line_have = 0;
+  g_to_client.clear();
+  g_to_line.clear();
   LOMA_ClearCallbacks();
 }

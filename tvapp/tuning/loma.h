@@ -18,13 +18,18 @@
 //   - an instance handle passed to DTT_SetParameter or DTT_GetParameter must
 //     be one the core has cached for that module (else the call answers 3),
 //     and the values array must be passed by reference (else -1);
-//   - the file names of a recording resolve beneath the board root only;
+//   - a recording goes to a regular file of its own folder (kLomaRecordFolder),
+//     named without a folder and opened without following a link;
 //   - a reply is never longer than the frame received.
-// On TCP, a frame is its header and the parameter records its count
-// declares, gathered over as many reads as it takes (several frames may
-// come in one read); on the serial line a frame starts with its magic and
+// On TCP, a frame is its header and the bytes its length declares, gathered
+// over as many reads as it takes (several frames may come in one read): a
+// frame must begin with the magic, declare 96 to 20480 bytes and hold the
+// records its count declares, else the server ends the connection (the
+// server goes on). On the serial line a frame starts with its magic and
 // length, and lengths below 96 or above 20480 are refused ("Wrong
-// message"), the reader looking for the next 0xA5.
+// message"), the reader looking for the next 0xA5. No peer holds the
+// server: the loop never waits for the rest of a frame or for a peer to
+// take a reply, and reads nothing more from a peer while its replies wait.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +44,8 @@ inline constexpr uint32_t kLomaAreaBytes = 4096 * 4;
 inline constexpr uint32_t kLomaHandleSlots = 64;
 inline constexpr uint16_t kLomaUdpPort = 28944;
 inline constexpr uint16_t kLomaTcpPort = 6666;
+// The folder of the recording files (made when missing).
+inline constexpr char kLomaRecordFolder[] = "/var/tmp/loma";
 
 // Request codes, statuses and control sub-codes.
 inline constexpr uint32_t kLomaCall = 2;
@@ -104,20 +111,36 @@ int LOMA_RunOnHandle(int serial);
 int LOMA_OpenSerialPort(const char* path);  // the handle, or -1
 void LOMA_ConfigureSerial(int handle);
 void LOMA_CloseSerialPort(int handle);
-// Writes the magic and `length` into the frame and sends its first `length` bytes.
+// Writes the magic and `length` into the frame and sends its first `length`
+// bytes: the bytes written, or on the serve loop's line (not blocking) those
+// written and waiting to go when the line takes them.
 int LOMA_WriteSerialFrame(int handle, uint8_t* frame, uint32_t length);
 // Reads one frame into `buffer` (kLomaFrameBytes): its length; 0 for a
-// frame refused after its header; -1 after 101 rounds without a start.
+// frame refused after its header; -1 after 101 rounds without a start, or
+// when the line ends inside a frame; kLomaSerialWaiting when a handle that
+// does not block has nothing more for now: the bytes of the frame read so
+// far stay in `buffer`, and the next call with it goes on.
 int LOMA_ReadSerialFrame(int handle, uint8_t* buffer);
+inline constexpr int kLomaSerialWaiting = -2;
 // A listening TCP socket on the board's address (backlog 1).
 int LOMA_OpenTcpListener(uint16_t port);
 // Executes one frame in place; `size` is the number of bytes received.
 // Answers the status it wrote into the frame.
 int32_t LOMA_Execute(uint8_t* frame, uint32_t size);
-// The size of the TCP frame the `fill` bytes received start with: its
-// header and the records its count declares; 0 while it is not all here. A
-// frame that declares more than the largest frame ends with what is here.
-uint32_t LOMA_TcpFrameSize(const uint8_t* received, uint32_t fill);
+// The size of the TCP frame the `fill` bytes received start with (its
+// length field); 0 while it is not all here; -1 when the bytes cannot be a
+// frame: no magic, a length below 96 or above 20480, or a call whose records
+// run past its length.
+int32_t LOMA_TcpFrameSize(const uint8_t* received, uint32_t fill);
+// The TCP client's bytes as the serve loop takes them (the fuzz target's
+// entry): `n` bytes of a read (at most LOMA_TcpRoom) join those held, every
+// whole frame runs and its reply waits to go (LOMA_TcpTakeReplies). 1 while
+// the connection goes on; 0 when its bytes are no frame (the server ends the
+// connection and drops what it held); -1 when a stop ends the loop.
+int LOMA_TcpReceived(const uint8_t* bytes, uint32_t n);
+uint32_t LOMA_TcpRoom();
+// Takes up to `size` bytes of the replies waiting for the client: the bytes taken.
+uint32_t LOMA_TcpTakeReplies(uint8_t* out, uint32_t size);
 int LOMA_ServeLoop();
 
 // "V3.0 167700".
@@ -136,6 +159,14 @@ void LOMA_HostSetExit(void (*exit_fn)(int status));
 void LOMA_HostStop();
 // Whether the serve loop runs, with its sockets open.
 bool LOMA_HostServing();
-// Forgets the verbose flag, the recording, the callbacks and the exit set,
-// as a new start of the program (tests).
+// The ports the next serve loop listens on: the set's own (kLomaUdpPort,
+// kLomaTcpPort) unless set; 0 takes a free port the host chooses. The loop
+// prints the ports it is bound to ("LOMA: UDP port %u, TCP port %u\n").
+// Kept by LOMA_HostForget.
+void LOMA_HostSetPorts(uint16_t udp, uint16_t tcp);
+// The ports the running loop is bound to; 0 and 0 while none is.
+void LOMA_HostPorts(uint16_t* udp, uint16_t* tcp);
+// Forgets the verbose flag, the recording, the callbacks, the exit set and
+// the bytes held for the client and the line, as a new start of the program
+// (tests, the fuzz target).
 void LOMA_HostForget();

@@ -1,6 +1,7 @@
 // Floods of random frames and of well-formed frames flipped by zzuf on each
 // transport, under the sanitizers: every reply has a status of 0, -1 or -6
-// and is no longer than its frame, the server keeps serving, and neither
+// and is no longer than its frame, TCP bytes that are no frame end their
+// connection and nothing else, the server keeps serving, and neither
 // the registers nor the NVRAM files change but by the well-formed calls.
 // The tool leaves out of a flood the frames that could change the set or
 // stop the server (it mirrors how the server reads them), so that the
@@ -67,11 +68,14 @@ TEST_P(Flood, FramesOfAnyShapeGetSoundRepliesAndChangeNothing) {
     const Reply v = dtttest::parse_reply("bytes=0 " + verdict);
     EXPECT_EQ(v.number("bad"), 0) << verdict;
     EXPECT_GE(v.number("frames"), 200) << verdict;
-    // Replies came, and among them calls carried out and frames refused.
-    EXPECT_GE(v.number("replies"), transport == "serial" ? 30 : 200) << verdict;
-    EXPECT_GE(v.number("done"), transport == "serial" ? 8 : 20) << verdict;
+    // Replies came, and among them calls carried out and frames refused; on
+    // TCP, bytes that are no frame (most flipped headers) ended their
+    // connection, and the next one was served.
+    EXPECT_GE(v.number("replies"), transport == "serial" ? 30 : transport == "tcp" ? 60 : 200) << verdict;
+    EXPECT_GE(v.number("done"), transport == "udp" ? 20 : 8) << verdict;
     EXPECT_GE(v.number("failed"), 20) << verdict;
     EXPECT_GE(v.number("many"), 5) << verdict;
+    EXPECT_GE(v.number("ended"), transport == "tcp" ? 100 : 0) << verdict;
   }
   EXPECT_TRUE(LOMA_HostServing()) << "still serving";
   EXPECT_EQ(registers(), regs);

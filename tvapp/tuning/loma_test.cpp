@@ -1,14 +1,17 @@
 // The LOMA server as the tuning tool reaches it: the tool (Python 3 with
-// python3-serial) on UDP port 28944, TCP port 6666 of the board's loopback
-// and the far end of the host board's /dev/ttyS2, the server on a thread of
-// the test process over the real core and modules.
+// python3-serial) on the UDP and TCP ports of the board's loopback that the
+// host chose for the server, and the far end of the host board's /dev/ttyS2,
+// the server on a thread of the test process over the real core and modules.
 #include "tvapp/tuning/loma.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -43,6 +46,36 @@ class Loma : public TuningMachine {
     uint32_t v = 0;
     if (offset + 4 <= b.size()) std::memcpy(&v, b.data() + offset, 4);
     return v;
+  }
+  // A frame's header, and a parameter record of `size` declared bytes with
+  // `sent` zero bytes of data behind it.
+  static std::vector<uint8_t> header(uint32_t request, const char* name, uint32_t length, uint32_t count = 0,
+                                     uint32_t magic = kLomaMagic) {
+    LomaFrame f{};
+    f.magic = magic;
+    f.length = length;
+    f.request = request;
+    std::snprintf(f.name, sizeof f.name, "%s", name);
+    f.flag = 1;
+    f.count = count;
+    std::vector<uint8_t> b(sizeof f);
+    std::memcpy(b.data(), &f, sizeof f);
+    return b;
+  }
+  static void add_record(std::vector<uint8_t>* frame, uint32_t size, uint32_t sent) {
+    const LomaParam p{0, size};
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&p);
+    frame->insert(frame->end(), bytes, bytes + sizeof p);
+    frame->insert(frame->end(), sent, 0);
+  }
+  static std::string hex(const std::vector<uint8_t>& b) {
+    std::string s;
+    char two[3];
+    for (uint8_t x : b) {
+      std::snprintf(two, sizeof two, "%02x", x);
+      s += two;
+    }
+    return s;
   }
 };
 
@@ -316,9 +349,10 @@ TEST_F(Loma, RecordingWritesRegisteredHandlesAsTheirPositions) {
   // The core's handle of "other" index 0 is 16.
   ASSERT_EQ(tool.call(parameter_call("udp", "DTT_GetParameter", 0, 29, 0, 12, "0x1758,0,8,0")).words()[5], 0x66u);
   ASSERT_EQ(tool.call("udp control 3 5 x 16").status(), 0);
-  Reply r = tool.call("udp control 2 1 /mnt/nvram/calls.rec");
+  EXPECT_FALSE(bfs::exists(kLomaRecordFolder)) << "made by the first recording";
+  Reply r = tool.call("udp control 2 1 calls.rec");
   EXPECT_EQ(r.status(), 0);
-  EXPECT_TRUE(printed("succeeded in opening the file /mnt/nvram/calls.rec.\n"));
+  EXPECT_TRUE(printed("succeeded in opening the file calls.rec.\n"));
   // The handle marked returned leads the frame, so the reply carries it.
   r = tool.call("udp call DTT_GetParameter 1 0:h:16 5:r:0x1758,0,8,0 1:v:29 2:v:0 3:v:12 4:v:4");
   EXPECT_EQ(r.status(), 0) << r.line;
@@ -333,7 +367,7 @@ TEST_F(Loma, RecordingWritesRegisteredHandlesAsTheirPositions) {
   tool.call("udp call DTT_GetVersion 1");
   r = tool.call("udp control 2 0");
   EXPECT_TRUE(printed("Close the file\n"));
-  const std::vector<uint8_t> rec = read_file(host("/mnt/nvram/calls.rec"));
+  const std::vector<uint8_t> rec = read_file(host(std::string(kLomaRecordFolder) + "/calls.rec"));
   const size_t first = 96 + 12 + 24 + 4 * 12;
   ASSERT_EQ(rec.size(), first + 108 + 96);
   EXPECT_EQ(word(rec, 96 + 8), 5u) << "the position in the file";
@@ -343,22 +377,59 @@ TEST_F(Loma, RecordingWritesRegisteredHandlesAsTheirPositions) {
   EXPECT_EQ(word(rec, first + 108 + 84), version_word());
 }
 
-TEST_F(Loma, RecordingFilesStayInsideTheBoard) {
-  start_server();
-  Tool tool;
+TEST_F(Loma, RecordingGoesToPlainFilesOfItsOwnFolderOnly) {
+  // What a recording must never write: the IR receiver's FIFO, the
+  // settings store, a module; in the recording folder a link to the store,
+  // a FIFO with a reader (an open for writing would succeed) and a folder;
+  // a folder outside the board behind a link.
+  const std::string store = host("/mnt/nvram/BCM_NVRAM.dat"), module = host("/KOVA/hwaccess.ko");
+  {
+    std::ofstream(store, std::ios::binary) << "[the board's settings record]";
+  }
+  const std::vector<uint8_t> store_bytes = read_file(store), module_bytes = read_file(module);
+  ASSERT_FALSE(module_bytes.empty());
+  ASSERT_TRUE(std::filesystem::is_fifo(host("/dev/uirt0")));
+  ASSERT_EQ(bfs::mkdirs(kLomaRecordFolder), 0);
+  const std::string folder = host(kLomaRecordFolder);
+  std::filesystem::create_symlink("../../../mnt/nvram/BCM_NVRAM.dat", folder + "/link.rec");
+  ASSERT_EQ(::mkfifo((folder + "/fifo.rec").c_str(), 0644), 0);
+  const int fifo = ::open((folder + "/fifo.rec").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  std::filesystem::create_directories(folder + "/folder.rec");
   const std::string outside = machine_->root() + "-outside";
   std::filesystem::create_directories(outside);
   std::filesystem::create_symlink(outside, host("/mnt") + "/out");
-  for (const std::string name : {"../x", "/../../x", "/mnt/out/x"}) {
+  start_server();
+  Tool tool;
+  for (const std::string name : {"/dev/uirt0", "/mnt/nvram/BCM_NVRAM.dat", "/KOVA/hwaccess.ko", "link.rec", "fifo.rec",
+                                 "folder.rec", "../x", "/../../x", "/mnt/out/x", "sub/x.rec", ".", "..", ""}) {
     tap_->mark();
     Reply r = tool.call("udp control 2 1 " + name);
     EXPECT_EQ(r.status(), -1) << name;
-    EXPECT_EQ(tap_->count("LOMA: " + name + " lies outside the board's file system, refused\n"), 1u) << name;
-    EXPECT_EQ(tap_->count("Failed to open the file " + name + ".\n"), 1u);
+    EXPECT_EQ(tap_->count("Failed to open the file " + name + ".\n"), 1u) << name;
+    EXPECT_EQ(tool.call("udp call DTT_GetVersion 1").status(), 0) << name;
+    EXPECT_EQ(tap_->count("saved"), 0u) << name << ": recording stays off";
   }
+  EXPECT_EQ(read_file(store), store_bytes) << "the settings store as it was";
+  EXPECT_EQ(read_file(module), module_bytes);
+  uint8_t byte;
+  EXPECT_EQ(::read(fifo, &byte, 1), 0) << "nothing went into the FIFO";
+  ::close(fifo);
+  const int ir = ::open(host("/dev/uirt0").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(ir, 0);
+  EXPECT_EQ(::read(ir, &byte, 1), -1) << "no scancode in the IR receiver's FIFO";
+  EXPECT_EQ(errno, EAGAIN);
+  ::close(ir);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder + "/link.rec"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder + "/folder.rec"));
   EXPECT_TRUE(std::filesystem::is_empty(outside)) << "nothing outside touched";
-  tool.call("udp call DTT_GetVersion 1");
-  EXPECT_FALSE(printed("saved")) << "recording stays off";
+  // A name of the folder records as before.
+  ASSERT_EQ(tool.call("udp control 2 1 good.rec").status(), 0);
+  ASSERT_EQ(tool.call("udp call DTT_GetVersion 1").status(), 0);
+  ASSERT_EQ(tool.call("udp control 2 0").status(), 0);
+  const std::vector<uint8_t> rec = read_file(folder + "/good.rec");
+  ASSERT_EQ(rec.size(), 96u);
+  EXPECT_EQ(word(rec, 84), version_word());
   std::filesystem::remove_all(outside);
 }
 
@@ -437,6 +508,137 @@ TEST_F(Loma, ATcpStopIsAnsweredThenThePortRefuses) {
   EXPECT_EQ(tool.ask("tcp connect?"), "refused");
 }
 
+TEST_F(Loma, TcpBytesThatCannotBeAFrameEndTheConnectionNotTheServer) {
+  std::vector<uint8_t> stop(kLomaHeaderBytes, 0);  // a stop as it would run without its magic and length
+  stop[8] = kLomaControl;
+  std::vector<uint8_t> longer = header(kLomaCall, "DTT_GetVersion", 108, 1);
+  add_record(&longer, 1000, 4);
+  longer.insert(longer.end(), stop.begin(), stop.end());
+  std::vector<uint8_t> past = header(kLomaCall, "DTT_GetVersion", 100, 1);
+  past.resize(100);
+  std::vector<uint8_t> then_none = header(kLomaCall, "DTT_GetVersion", kLomaHeaderBytes);
+  then_none.insert(then_none.end(), stop.begin(), stop.end());
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool answered;  // a frame before the bytes that are none
+  } cases[] = {
+      {"a record declaring more bytes than its frame holds, then a stop", longer, false},
+      {"a record's header past the frame's length", past, false},
+      {"a word 4 followed by zeros", stop, false},
+      {"a length below a header's", header(kLomaControl, "", kLomaHeaderBytes - 1), false},
+      {"a length beyond the largest frame", header(kLomaControl, "", kLomaFrameBytes + 1), false},
+      {"a wrong magic", header(kLomaCall, "DTT_GetVersion", kLomaHeaderBytes, 0, 0x5A5AA5A4), false},
+      {"a frame, then a stop without its magic", then_none, true},
+  };
+  start_server();
+  Tool tool;
+  for (const auto& c : cases) {
+    tap_->mark();
+    ASSERT_EQ(tool.ask("tcp open").rfind("opened ", 0), 0u);
+    EXPECT_EQ(tool.ask("tcp raw " + hex(c.bytes)), "sent");
+    if (c.answered) {
+      const Reply r = tool.call("tcp reply 96");
+      EXPECT_EQ(r.status(), 0) << c.what << ": " << r.line;
+      EXPECT_EQ(static_cast<uint32_t>(r.result()), version_word()) << c.what;
+    }
+    EXPECT_EQ(tool.ask("tcp eof? -1"), "closed") << c.what;
+    EXPECT_EQ(tap_->count(": its connection is closed\n"), 1u) << c.what << "\n" << out();
+    EXPECT_TRUE(LOMA_HostServing()) << c.what;
+    // The next client is answered.
+    ASSERT_EQ(tool.ask("tcp open").rfind("opened ", 0), 0u);
+    const Reply r = tool.call("tcp call DTT_GetVersion 1");
+    EXPECT_EQ(r.bytes(), 96) << c.what << ": " << r.line;
+    EXPECT_EQ(r.status(), 0) << c.what;
+  }
+}
+
+TEST_F(Loma, ANewConnectionTakesOverAndDropsTheOldClientsUnfinishedFrame) {
+  chip::reg_poke(0x1758, 0x11);
+  start_server();
+  Tool tool;
+  ASSERT_EQ(tool.call("udp control 1 1").status(), 0);  // the trace says when the server has read
+  const std::string write = parameter_call("tcp", "DTT_SetParameter", 0, 29, 0, 13, "0x1758,0,32,0x77");
+  tap_->mark();
+  EXPECT_EQ(tool.ask("tcp part 100 " + write.substr(4)).rfind("held ", 0), 0u);
+  ASSERT_TRUE(vyrtest::wait_until([&] { return tap_->count("Received a new TCP command.\n") == 1; },
+                                  "the server reading the first client's part"));
+  // A second client sends the rest: it is no frame of its own, and the
+  // first client's part is gone.
+  ASSERT_EQ(tool.ask("tcp open"), "opened 2");
+  EXPECT_EQ(tool.ask("tcp rest"), "none");
+  EXPECT_TRUE(printed("LOMA: a new connection takes the place of the client from host 0100007f, port ")) << out();
+  EXPECT_TRUE(printed(": the 100 bytes of its unfinished frame are dropped\n")) << out();
+  EXPECT_EQ(tool.ask("tcp eof? 0"), "closed") << "the first client";
+  EXPECT_EQ(chip::reg_peek(0x1758), 0x11u) << "the write never ran";
+  ASSERT_EQ(tool.ask("tcp open").rfind("opened ", 0), 0u);
+  const Reply r = tool.call("tcp call DTT_GetVersion 1");
+  EXPECT_EQ(r.status(), 0) << r.line;
+  EXPECT_EQ(static_cast<uint32_t>(r.result()), version_word());
+}
+
+TEST_F(Loma, AClientThatNeverReadsHoldsNoOneElse) {
+  start_server();
+  uint16_t udp = 0, tcp = 0;
+  LOMA_HostPorts(&udp, &tcp);
+  // Small buffers on the client's side: its window is soon full.
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(s, 0);
+  const int small = 4096;
+  ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(tcp);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::fcntl(s, F_SETFL, O_NONBLOCK), 0);
+  // The largest frame, a version call with one record that fills it: its echo is as large.
+  std::vector<uint8_t> frame = header(kLomaCall, "DTT_GetVersion", kLomaFrameBytes, 1);
+  add_record(&frame, kLomaFrameBytes - kLomaHeaderBytes - 8, kLomaFrameBytes - kLomaHeaderBytes - 8);
+  size_t at = 0;
+  int frames = 0;
+  // Frames sent and never read, until the connection takes no more and the
+  // server says it waits for the client.
+  const bool stalled = vyrtest::wait_until(
+      [&] {
+        for (;;) {
+          const ssize_t n = ::send(s, frame.data() + at, frame.size() - at, MSG_NOSIGNAL);
+          if (n <= 0) break;
+          at += static_cast<size_t>(n);
+          if (at == frame.size()) {
+            at = 0;
+            ++frames;
+          }
+        }
+        return errno == EAGAIN && printed(" reads none of its replies: nothing more is read from it until it does\n");
+      },
+      "the client's window full and the server waiting for it");
+  ASSERT_TRUE(stalled) << frames << " frames sent\n" << out();
+  Tool tool;
+  // Each answer within a second while the client stays stalled (a server
+  // that waited for it would answer none); the slowest is recorded.
+  double slowest = 0;
+  const auto timed = [&](const std::string& command) {
+    const auto asked = std::chrono::steady_clock::now();
+    const Reply r = tool.call(command);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    slowest = std::max(slowest, took);
+    EXPECT_EQ(r.bytes(), 96) << command << ": " << r.line;
+    EXPECT_EQ(r.status(), 0) << command;
+    EXPECT_LT(took, 1.0) << command;
+  };
+  for (int k = 0; k < 3; ++k) timed("udp call DTT_GetVersion 1");
+  uint8_t byte;
+  EXPECT_EQ(::recv(s, &byte, 1, MSG_PEEK | MSG_DONTWAIT), 1) << "the client is still served, its replies wait";
+  // A second client is taken and answered: it takes the first one's place.
+  timed("tcp call DTT_GetVersion 1");
+  EXPECT_TRUE(printed("LOMA: a new connection takes the place of the client from host 0100007f")) << out();
+  timed("udp call DTT_GetVersion 1");
+  RecordProperty("slowest_round_trip_ms", static_cast<int>(slowest * 1000));
+  ::close(s);
+}
+
 TEST_F(Loma, AResetClientEndsTheServerNotTheProgram) {
   start_server();
   Tool tool;
@@ -448,24 +650,29 @@ TEST_F(Loma, AResetClientEndsTheServerNotTheProgram) {
 
 TEST_F(Loma, ABoundPortEndsTheProgramWithStatusOne) {
   for (int type : {SOCK_STREAM, SOCK_DGRAM}) {
+    // A port of the host's choosing that this socket holds, then the server told to listen on it.
     const int s = ::socket(AF_INET, type, 0);
     ASSERT_GE(s, 0);
-    const int on = 1;
-    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_port = htons(type == SOCK_STREAM ? kLomaTcpPort : kLomaUdpPort);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t size = sizeof a;
+    ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size), 0);
     if (type == SOCK_STREAM) {
       ASSERT_EQ(::listen(s, 1), 0);
     }
+    static uint16_t taken;
+    static int taken_type;
+    taken = ntohs(a.sin_port);
+    taken_type = type;
     const int status = vyrtest::run_in_child(
         [](void*) -> int {
           LOMA_HostSetExit([](int code) {
             std::fflush(nullptr);
             _exit(code);
           });
+          LOMA_HostSetPorts(taken_type == SOCK_DGRAM ? taken : 0, taken_type == SOCK_STREAM ? taken : 0);
           LOMA_Run(nullptr);
           return 0;
         },
@@ -477,25 +684,31 @@ TEST_F(Loma, ABoundPortEndsTheProgramWithStatusOne) {
 
 TEST_F(Loma, SocketsListenOnTheLoopbackOnly) {
   start_server();
-  FILE* p = ::popen("ss -ltnuH 2>&1", "r");
-  ASSERT_NE(p, nullptr);
-  std::string text;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) text += buf;
-  ::pclose(p);
-  int seen = 0;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find('\n', at);
-    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? text.size() : end + 1;
-    for (const char* port : {":28944 ", ":6666 "}) {
-      if (line.find(port) == std::string::npos) continue;
+  uint16_t udp = 0, tcp = 0;
+  LOMA_HostPorts(&udp, &tcp);
+  ASSERT_NE(udp, 0);
+  ASSERT_NE(tcp, 0);
+  EXPECT_TRUE(printed("LOMA: UDP port " + std::to_string(udp) + ", TCP port " + std::to_string(tcp) + "\n")) << out();
+  for (const auto& [options, port] : {std::pair{"-lunH", udp}, std::pair{"-ltnH", tcp}}) {
+    FILE* p = ::popen((std::string("ss ") + options + " 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string text;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) text += buf;
+    ::pclose(p);
+    const std::string number = ":" + std::to_string(port) + " ";
+    int seen = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+      const size_t end = text.find('\n', at);
+      const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      at = end == std::string::npos ? text.size() : end + 1;
+      if (line.find(number) == std::string::npos) continue;
       ++seen;
-      EXPECT_NE(line.find(std::string("127.0.0.1") + port), std::string::npos) << line;
+      EXPECT_NE(line.find("127.0.0.1" + number), std::string::npos) << line;
     }
+    EXPECT_EQ(seen, 1) << options << "\n" << text;
   }
-  EXPECT_EQ(seen, 2) << text;
 }
 
 // ---- Serial -----------------------------------------------------------------------------------------
@@ -577,6 +790,26 @@ TEST_F(LomaSerial, FramesAreAnsweredAndGarbageIsDropped) {
   EXPECT_EQ(r.bytes(), 108);
 }
 
+TEST_F(LomaSerial, AFrameThatStopsHalfwayHoldsNoOneElse) {
+  // Once the server has looked at the line (the byte before the frame),
+  // half a frame comes, then nothing for a while.
+  EXPECT_EQ(tool_->ask("serial raw 11"), "sent");
+  ASSERT_TRUE(vyrtest::wait_until([&] { return printed("Not a header: 0x11\n"); }, "the server reading the line"));
+  EXPECT_EQ(tool_->ask("serial part 50 call DTT_GetVersion 1"), "held 46");
+  Tool network;
+  for (int k = 0; k < 3; ++k) {
+    const Reply r = network.call("udp call DTT_GetVersion 1");
+    EXPECT_EQ(r.bytes(), 96) << r.line;
+    EXPECT_EQ(r.status(), 0);
+  }
+  EXPECT_EQ(network.call("tcp call DTT_GetVersion 1").status(), 0);
+  // The rest of the frame: the whole frame is answered.
+  const Reply r = tool_->call("serial rest");
+  EXPECT_EQ(r.bytes(), 96) << r.line;
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_EQ(static_cast<uint32_t>(r.result()), version_word());
+}
+
 // ---- Board control starts the server ------------------------------------------------------------
 
 TEST_F(Loma, BoardControlsThreadServesUntilTheStop) {
@@ -586,7 +819,7 @@ TEST_F(Loma, BoardControlsThreadServesUntilTheStop) {
   EXPECT_TRUE(printed("Init Tuning Modules \n"));
   EXPECT_EQ(count(" Not Supported Component ( 13) \n"), 0u) << "overlay 19 opens instance 3 and its line buffer";
   EXPECT_EQ(count("HwlOvl_"), 0u) << "no failure line";
-  ASSERT_TRUE(boardtest::eventually([] { return LOMA_HostServing(); }));
+  ASSERT_TRUE(vyrtest::wait_until([] { return LOMA_HostServing(); }, "board control's server serving"));
   Tool tool;
   EXPECT_EQ(tool.call("udp call DTT_GetVersion 1").status(), 0);
   Reply r = tool.call("tcp control 0 0");

@@ -42,7 +42,7 @@ reference and returned) and VALUES words separated by commas (0x for
 hex), or @FILE for a file's bytes. In a NAME, "~" stands for a space;
 "count=N" sets the count field, "cut=N" sends only the first N bytes. A reply line reads
 "bytes=N status=S result=R length=L words=W,W,..." (the words after the
-header, in hex), or "none" when nothing came within the time-out."""
+header, in hex), or "none" when nothing came within the time-out (60 s)."""
 import os
 import random
 import select
@@ -57,7 +57,9 @@ HEADER = 96
 FRAME = 20480
 BY_REF = 1 << 14
 RETURNED = 1 << 15
-TIMEOUT = 5.0
+# The longest wait for an answer: a loaded host may be slow to serve, and
+# a wait that ends early only when something is missing costs nothing.
+TIMEOUT = 60.0
 
 NAMES = [b"DTT_Initialize", b"DTT_SetParameter", b"DTT_GetParameter", b"DTT_GetVersion", b"DTT_ToggleDebugMsg",
          b"DTT_SetPara256", b"DTT_GetPara256", b"DTT_SetPara1024", b"DTT_GetPara1024", b"DTT_SetPara4096",
@@ -126,54 +128,47 @@ def word(b, offset):
 
 
 def tcp_frame_size(b):
-    """The bytes of the TCP frame that `b` starts with, 0 while incomplete."""
-    if len(b) < HEADER:
+    """The size of the TCP frame `b` starts with, 0 while incomplete, -1
+    when `b` cannot start a frame (the server then ends the connection)."""
+    if b[:4] != struct.pack("<I", MAGIC)[:len(b[:4])]:
+        return -1
+    if len(b) < 8:
+        return 0
+    length = word(b, 4)
+    if length < HEADER or length > FRAME:
+        return -1
+    if len(b) < length:
         return 0
     count = word(b, 92)
-    if word(b, 8) != 2 or count > 10:
-        return HEADER
-    at = HEADER
-    for _ in range(count):
-        if at + 8 > len(b):
-            return len(b) if at + 8 > FRAME else 0
-        nxt = at + 8 + word(b, at + 4)
-        if nxt > FRAME:
-            return len(b)
-        at = nxt
-    return at if at <= len(b) else 0
-
-
-def tcp_missing(b):
-    """Zero bytes to add so that the frame `b` starts with is complete."""
-    pad = 0
-    while tcp_frame_size(b + bytes(pad)) == 0:
-        x = b + bytes(pad)
-        if len(x) < HEADER:
-            pad += HEADER - len(x)
-            continue
+    if word(b, 8) == 2 and count <= 10:
         at = HEADER
-        for _ in range(word(x, 92)):
-            if at + 8 > len(x):
-                pad += at + 8 - len(x)
-                break
-            nxt = at + 8 + word(x, at + 4)
-            if nxt > len(x):
-                pad += nxt - len(x)
-                break
-            at = nxt
-    return pad
+        for _ in range(count):
+            if at + 8 > length:
+                return -1
+            at += 8 + word(b, at + 4)
+            if at > length:
+                return -1
+    return length
 
 
 def tcp_frames(data):
-    """The frames the server takes from `data` on one connection, the last
-    one completed with zero bytes."""
-    out = []
+    """What the server makes of `data` on one connection, the last frame
+    completed with zero bytes: the frames it runs, the bytes to send for
+    them, and whether it then ends the connection (the bytes sent stop
+    where the server sees that they are no frame)."""
+    out, sent = [], b""
     while data:
-        full = data + bytes(tcp_missing(data))
-        n = tcp_frame_size(full)
-        out.append(full[:n])
-        data = full[n:]
-    return out
+        n = tcp_frame_size(data)
+        if n == 0:
+            data += bytes((8 if len(data) < 8 else word(data, 4)) - len(data))
+            continue
+        if n < 0:
+            cut = next(k for k in (1, 2, 3, 4, 8, len(data)) if tcp_frame_size(data[:k]) < 0)
+            return out, sent + data[:cut], True
+        out.append(data[:n])
+        sent += data[:n]
+        data = data[n:]
+    return out, sent, False
 
 
 def arguments(frame, size):
@@ -330,7 +325,10 @@ class Tcp:
             ready, _, _ = select.select([c], [], [], left)
             if not ready:
                 break
-            chunk = c.recv(size - len(got))
+            try:
+                chunk = c.recv(size - len(got))
+            except ConnectionResetError:  # the server ended the connection
+                break
             if not chunk:
                 break
             got += chunk
@@ -456,6 +454,7 @@ class Verdict:
     def __init__(self):
         self.frames = 0
         self.replies = 0
+        self.ended = 0
         self.skipped = 0
         self.statuses = {0: 0, -1: 0, -6: 0}
         self.bad = []
@@ -480,8 +479,8 @@ class Verdict:
             self.bad.append("serial reply without its magic")
 
     def line(self):
-        return "frames=%d replies=%d skipped=%d done=%d failed=%d many=%d bad=%d%s" % (
-            self.frames, self.replies, self.skipped, self.statuses[0], self.statuses[-1], self.statuses[-6],
+        return "frames=%d replies=%d ended=%d skipped=%d done=%d failed=%d many=%d bad=%d%s" % (
+            self.frames, self.replies, self.ended, self.skipped, self.statuses[0], self.statuses[-1], self.statuses[-6],
             len(self.bad), (" first=" + self.bad[0]) if self.bad else "")
 
 
@@ -513,18 +512,25 @@ def fuzz_udp(t, frames, v):
 
 def fuzz_tcp(t, frames, v):
     # One connection per frame: the next connection takes the server's
-    # place, so what one frame leaves never mixes with the next.
+    # place, so what one frame leaves never mixes with the next. Bytes that
+    # are no frame end their connection, after the frames before them.
     for f in frames:
-        executed = tcp_frames(f)
-        if not executed or any(changes_the_set(x, len(x)) for x in executed):
+        executed, sent, ends = tcp_frames(f)
+        if any(changes_the_set(x, len(x)) for x in executed):
             v.skipped += 1
             continue
         v.frames += 1
         old = len(t.conns)
         t.open()
-        t.send(b"".join(executed))
+        t.send(sent)
         for x in executed:
             v.check(t.reply(len(x)), x)
+        if ends:
+            if t.closed_by_peer(-1):
+                v.ended += 1
+            else:
+                v.bad.append("a connection not ended after %s" % sent[:16].hex())
+            t.close(-1)
         for _ in range(old):
             t.close(0)
 
