@@ -201,6 +201,47 @@ TEST_F(Player, AGarbageSongFailsToPlayAndItsEndEventStillStartsTheNextSong) {
   EXPECT_EQ(p->CurrentSong, 2);
 }
 
+struct LogCase {
+  const char* what;
+  int32_t garbage;  // the song that fails to play (-1 none)
+  int32_t repeat;
+  int32_t played;  // the song chosen
+  int32_t done;    // the song that then ends (-1: none)
+  const char* line;
+};
+
+TEST_F(Player, TheLogLinesAreThoseOfThePlayerAsWritten) {
+  // Each line as it is written: no trace prefix, no number the text does not
+  // hold.
+  const LogCase cases[] = {
+      {"a chosen song fails", 1, 0, 1, -1, "\n there is error in stopping current and playing mp3_1"},
+      {"the next song fails", 1, 0, 0, 0, "\n there is error in playing mp3 1"},
+      {"repeat one", -1, 1, 2, 2, "Repeat current song 2\n"},
+      {"repeat all", -1, 2, 2, 2, "Repeat all songs"},
+  };
+  for (const LogCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Song> songs = three();
+    if (c.garbage >= 0) songs[static_cast<size_t>(c.garbage)].garbage = true;
+    MultiMedia::MusicPlayer* p = open_music(songs);
+    ASSERT_NE(p, nullptr);
+    settings(0, c.repeat);
+    play(p, c.played);
+    std::string printed = out_;
+    if (c.done >= 0) {
+      song_done(c.done);
+      printed += out_;
+    }
+    EXPECT_NE(printed.find(c.line), std::string::npos) << printed;
+    EXPECT_EQ(printed.find(std::string("trace: ") + c.line), std::string::npos) << printed;
+    if (c.repeat == 2) {
+      EXPECT_EQ(printed.find("Repeat all songs 2"), std::string::npos) << printed;
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(Player, ThePauseIconStaysEveryOtherIconHidesFiveSecondsAfterTheLastCommand) {
   MultiMedia::MusicPlayer* p = open_music(three());
   ASSERT_NE(p, nullptr);
@@ -388,6 +429,8 @@ TEST_F(MusicView, EnteringAFolderStopsAndRescansAndAPathTooLongForTheMiddlewareI
   out_ = guitest::printed([&] { result = MusicList_EnterFolder(list, kit_string_c(deep.c_str())); });
   EXPECT_EQ(result, -1);
   EXPECT_NE(out_.find("!! Unable to set/scan mp3 directory!"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("trace: !!"), std::string::npos) << "the line as it is written";
+  EXPECT_EQ(out_.find("too long"), std::string::npos) << out_;
   EXPECT_EQ(g_music.calls.size(), calls) << "playback untouched";
   EXPECT_TRUE(g_medium.directories.empty());
   EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(settings_record)), "/Jazz");
