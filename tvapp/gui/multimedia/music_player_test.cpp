@@ -313,6 +313,30 @@ TEST_F(Player, HidingThePlayerStopsPlaybackAndThePollAndAnEmptyMediumShowsTheNoM
   EXPECT_EQ(ascii(p->LowerText->String), "No music files");
 }
 
+TEST_F(Player, ClosingTheBrowserHidesThePlayerSoNoneOfItsTimersFiresAfterwards) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  settings(2, 0);
+  play(p, 0);
+  song_done(0);
+  ASSERT_TRUE(p->GapTimer->enabled) << "the gap before the next song runs";
+  ASSERT_TRUE(p->PollTimer->enabled);
+  MediaBrowser_HidePanels(browser());
+  EXPECT_FALSE(p->visible);
+  EXPECT_FALSE(p->PollTimer->enabled);
+  EXPECT_FALSE(p->GapTimer->enabled);
+  EXPECT_EQ(g_music.last(), "stop");
+  EXPECT_EQ(p->CurrentSong, -1);
+  // Nothing of the player's runs later: no next song after the gap, and no
+  // poll (which would take the status's song as its current one).
+  const size_t calls = g_music.calls.size();
+  g_music.state = 0;
+  g_music.track = 1;
+  wait(5000);
+  EXPECT_EQ(g_music.calls.size(), calls) << g_music.last();
+  EXPECT_EQ(p->CurrentSong, -1);
+}
+
 TEST_F(Player, TheSlideShowsCompanionPlayerStartsTheListWhenThePhotoInputShows) {
   g_music.songs = three();
   ASSERT_NE(start(), nullptr);
