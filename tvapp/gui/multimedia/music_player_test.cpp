@@ -242,6 +242,42 @@ TEST_F(Player, TheLogLinesAreThoseOfThePlayerAsWritten) {
   }
 }
 
+struct IconCase {
+  uint16_t key;
+  uint8_t auto_hide;
+};
+
+TEST_F(Player, EachTransportCommandShowsItsOwnIconInTheFloater) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  play(p, 0);
+  // Pause first: a new floater holds the play icon at its first place, and
+  // only an icon other than the one it holds is placed afresh.
+  const IconCase cases[] = {{51, 0}, {50, 1}, {53, 1}, {56, 1}, {57, 1}, {58, 1}, {59, 1}};
+  std::vector<const void*> icons;
+  for (const IconCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(transport(c.key), 1);
+    ASSERT_NE(p->Indicator, nullptr);
+    EXPECT_EQ(p->Indicator->AutoHide, c.auto_hide);
+    EXPECT_EQ(p->Indicator->HideTimer->enabled, c.auto_hide != 0);
+    ASSERT_NE(p->Indicator->IconBitmap, nullptr);
+    EXPECT_NE(p->Indicator->Icon->Bitmap, nullptr);
+    EXPECT_EQ(std::count(icons.begin(), icons.end(), p->Indicator->IconBitmap), 0) << "an icon of its own";
+    icons.push_back(p->Indicator->IconBitmap);
+    // Centred on the floater (the icons are of even sizes).
+    const KitRect f = p->Indicator->bounds, i = p->Indicator->Icon->bounds;
+    EXPECT_EQ(i.x1 + i.x2, f.x2 - f.x1);
+    EXPECT_EQ(i.y1 + i.y2, f.y2 - f.y1);
+  }
+  // Play all removes the floater.
+  out_ = guitest::printed([&] {
+    MusicPlayer_PlayAll(p, p);
+    kit_pass();
+  });
+  EXPECT_EQ(p->Indicator, nullptr);
+}
+
 TEST_F(Player, ThePauseIconStaysEveryOtherIconHidesFiveSecondsAfterTheLastCommand) {
   MultiMedia::MusicPlayer* p = open_music(three());
   ASSERT_NE(p, nullptr);
@@ -396,6 +432,29 @@ TEST_F(MusicView, RowsShowCaptionsCheckAndPlayingMarksAndOkOnARowPlaysIt) {
   EXPECT_EQ(p->CurrentSong, 1);
   EXPECT_EQ(MusicList_RowData(list, 1)->Flag, 1);
   EXPECT_EQ(MusicList_RowData(list, 0)->Flag, 0);
+}
+
+TEST_F(MusicView, WithShuffleOnOkOnTheFocusedRowPlaysThatSongAndTheStripNamesIt) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  auto* list = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
+  ASSERT_NE(list, nullptr);
+  MediaSettingsClass_SetMusicShuffle(MediaSettingsClass_Get(), 1);
+  kit_ref_notify(MediaSettings_MusicShuffleRef());
+  kit_pass();
+  kit_focus(list);
+  key(5);
+  key(5);
+  ASSERT_EQ(list->CurrentIndex, 2);
+  const size_t shuffles = g_music.count("shuffle");
+  key(1);  // OK
+  EXPECT_EQ(g_music.last(), "play 2 0") << "the focused row's song";
+  EXPECT_EQ(g_music.count("shuffle"), shuffles + 1) << "the play order is reshuffled";
+  EXPECT_EQ(p->CurrentSong, 2);
+  EXPECT_EQ(p->SelectedSong, 2);
+  wait(1100);
+  EXPECT_EQ(ascii(p->UpperText->String), "Three") << "the strip names the song that plays";
+  EXPECT_EQ(MusicList_RowData(list, 2)->Flag, 1);
 }
 
 TEST_F(MusicView, UncheckingARowMarksTheSongAndThePlayerStepsOverIt) {
