@@ -242,6 +242,55 @@ TEST_F(Player, TheLogLinesAreThoseOfThePlayerAsWritten) {
   }
 }
 
+struct PlayAllCase {
+  const char* what;
+  uint8_t shuffle;
+  int32_t repeat;
+  int32_t status_song;  // the status's song (-1 none)
+  int32_t marked;       // the song marked in the play list (-1 none)
+  int32_t next;         // the song play all starts
+};
+
+TEST_F(Player, PlayAllStartsTheListWhereTheSettingsAndTheStatusSay) {
+  const PlayAllCase cases[] = {
+      {"shuffle: the first unmarked song of the new order", 1, 0, 2, 0, 1},
+      {"the status's unmarked song restarts", 0, 0, 1, -1, 1},
+      {"after the status's marked song", 0, 0, 1, 1, 2},
+      {"repeat all: the first unmarked song", 0, 2, 1, 1, 0},
+      {"no song yet: the first one", 0, 0, -1, -1, 0},
+  };
+  for (const PlayAllCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MultiMedia::MusicPlayer* p = open_music(three());
+    ASSERT_NE(p, nullptr);
+    settings(0, c.repeat);
+    MediaSettingsClass_SetMusicShuffle(MediaSettingsClass_Get(), c.shuffle);
+    if (c.marked >= 0) g_music.songs[static_cast<size_t>(c.marked)].marked = 1;
+    g_music.state = 2;
+    g_music.track = c.status_song;
+    transport(51);  // a floater that play all takes away
+    ASSERT_NE(p->Indicator, nullptr);
+    g_music.calls.clear();
+    out_ = guitest::printed([&] {
+      MusicPlayer_PlayAll(p, p);
+      kit_pass();
+    });
+    EXPECT_EQ(g_music.count("shuffle"), c.shuffle ? 1u : 0u);
+    const std::string play = "play " + std::to_string(c.next) + " 0";
+    EXPECT_EQ(g_music.last(), play);
+    auto at = std::find(g_music.calls.begin(), g_music.calls.end(), play);
+    ASSERT_NE(at, g_music.calls.begin());
+    EXPECT_EQ(*std::prev(at), "stop") << "the song before is stopped first";
+    EXPECT_EQ(p->CurrentSong, c.next);
+    EXPECT_EQ(p->SelectedSong, c.next);
+    EXPECT_EQ(p->PlayingSong, c.next);
+    EXPECT_EQ(p->PausedSong, -1);
+    EXPECT_EQ(p->Indicator, nullptr);
+    TearDown();
+    SetUp();
+  }
+}
+
 struct IconCase {
   uint16_t key;
   uint8_t auto_hide;
