@@ -57,6 +57,30 @@ int descriptor() {
   return g_fd;
 }
 
+// The host path of the numbered file n (speakers-1.wav, ...).
+std::string numbered(uint32_t n) {
+  const size_t dot = g_path.rfind(".wav");
+  return g_path.substr(0, dot) + "-" + std::to_string(n) + ".wav";
+}
+
+// Copies the recording so far (its header whole) into the first numbered
+// file not yet there.
+void keep_recording(int fd, uint32_t data) {
+  uint32_t n = 1;
+  while (::access(numbered(n).c_str(), F_OK) == 0) ++n;
+  const int out = ::open(numbered(n).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (out < 0) return;
+  uint8_t bytes[65536];
+  const off_t total = static_cast<off_t>(kHeaderBytes) + data;
+  for (off_t at = 0; at < total;) {
+    const size_t want = static_cast<size_t>(total - at < static_cast<off_t>(sizeof bytes) ? total - at : sizeof bytes);
+    const ssize_t got = ::pread(fd, bytes, want, at);
+    if (got <= 0 || ::write(out, bytes, static_cast<size_t>(got)) != got) break;
+    at += got;
+  }
+  ::close(out);
+}
+
 // Runs with the audio block's lock held, so writers of all processes take turns.
 void on_frames(chip::audio::Output, const uint32_t* frames, uint32_t count, uint32_t rate, void*) {
   const int fd = descriptor();
@@ -68,7 +92,9 @@ void on_frames(chip::audio::Output, const uint32_t* frames, uint32_t count, uint
   if (::fstat(fd, &st) != 0) return;
   uint32_t data = st.st_size > static_cast<off_t>(kHeaderBytes) ? static_cast<uint32_t>(st.st_size) - kHeaderBytes : 0;
   if (file_rate != rate) {
-    // A new rate: the file starts afresh.
+    // A new rate: what the file holds is kept as the next numbered file,
+    // and the file starts afresh.
+    if (data > 0) keep_recording(fd, data);
     if (::ftruncate(fd, kHeaderBytes) != 0) return;
     data = 0;
   }
@@ -103,6 +129,10 @@ int speakers_power_on() {
     return 0;
   }
   g_path = host;
+  // The numbered files of an earlier power-on go: the first change of this
+  // one keeps speakers-1.wav.
+  for (uint32_t n = 1; ::unlink(numbered(n).c_str()) == 0; ++n) {
+  }
   chip::audio::set_output_sink(chip::audio::Output::kI2sOut1, on_frames, nullptr);
   return 0;
 }

@@ -5,7 +5,9 @@
 // were as sent (zeros while muted), with silence where its FIFO had
 // nothing to give, so that sample n of the file sounded n / rate seconds
 // after the output started. A change of the output's rate starts the file
-// afresh at the new rate. The file is written from whichever process moves
+// afresh at the new rate; what it held is kept as host/speakers-1.wav (then
+// -2, -3, ... in the order of the changes), so that a listener hears every
+// rate the output ran at. The file is written from whichever process moves
 // the board clock; its header counts every byte written so far.
 #pragma once
 

@@ -1,7 +1,7 @@
 // The speakers' recording: what the speakers' I2S output plays goes into
 // host/speakers.wav as it sounds, silence where its FIFO ran dry, from this
 // process and from a forked child moving the clock; a new rate starts the
-// file afresh.
+// file afresh and keeps what it held as the next numbered file.
 #include "platform/board/speakers.h"
 
 #include <fstream>
@@ -31,8 +31,8 @@ class Speakers : public boardtest::Board {
     set(0x2784, 0xFu << 7);
     set(0x2444, 1u << 0);
   }
-  std::vector<uint8_t> file() const {
-    std::ifstream f(host("/host/speakers.wav"), std::ios::binary);
+  std::vector<uint8_t> file(const char* path = "/host/speakers.wav") const {
+    std::ifstream f(host(path), std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   }
   static uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
@@ -75,12 +75,27 @@ TEST_F(Speakers, TheSpeakersOutputGoesIntoSpeakersWavAsItSoundsWithSilenceWhereI
   EXPECT_EQ(u32(w, 40), 5280u * 4) << "the child's header counts every frame";
   for (uint32_t i = 0; i < 480; ++i) ASSERT_EQ(u32(w, 44 + 4 * (4800 + i)), tone[i]) << i;
 
-  // The output goes to 44.1 kHz: the file starts afresh at that rate.
+  // The output goes to 44.1 kHz: the file starts afresh at that rate, and
+  // what it held at 48 kHz is kept whole as speakers-1.wav.
+  const std::vector<uint8_t> at48 = file();
   chip::reg_write(0x2770, (chip::reg_read(0x2770) & ~(7u << 21)) | 0u << 21);
   pc::advance(100 * kMs);
   w = file();
   EXPECT_EQ(u32(w, 24), 44100u);
   EXPECT_EQ(w.size(), 44u + 4410u * 4) << "100 ms at 44.1 kHz, silence";
+  EXPECT_EQ(file("/host/speakers-1.wav"), at48);
+  // And back to 48 kHz: the 44.1 kHz part is the next file.
+  const std::vector<uint8_t> at44 = file();
+  chip::reg_write(0x2770, (chip::reg_read(0x2770) & ~(7u << 21)) | 1u << 21);
+  pc::advance(10 * kMs);
+  EXPECT_EQ(file("/host/speakers-2.wav"), at44);
+  EXPECT_EQ(file("/host/speakers-1.wav"), at48);
+  EXPECT_EQ(u32(file(), 24), 48000u);
+  // A new power-on starts without the numbered files of the last one.
+  board::speakers_power_off();
+  ASSERT_EQ(board::speakers_power_on(), 0);
+  EXPECT_FALSE(std::ifstream(host("/host/speakers-1.wav")).good());
+  EXPECT_FALSE(std::ifstream(host("/host/speakers-2.wav")).good());
 }
 
 }  // namespace

@@ -460,7 +460,12 @@ void MediaBrowser_OnPositionChanged(XObject* self, XObject*) {
 
 void MediaBrowser_HidePanels(MediaBrowser* self) {
   if (self->Player && ctrl_enabled(self->Player)) {
-    kit_view_show(self->Player, 0);
+    // The music player's own hide: its song, gap and poll stop with it.
+    if (auto* player = kit_as<MultiMedia::MusicPlayer>(self->Player, MultiMedia::MusicPlayerClass)) {
+      MusicPlayer_SetVisible(player, 0);
+    } else {
+      kit_view_show(self->Player, 0);
+    }
     ctrl_enable(self->Player, 0);
   }
   if (self->Content && ctrl_enabled(self->Content)) ctrl_enable(self->Content, 0);

@@ -44,7 +44,15 @@ constexpr KitRect kHeadingBounds[MultiMedia::kMusicHeadings] = {
 
 MusicList* as_list(XObject* self) { return static_cast<MusicList*>(self); }
 
+// The list's own trace lines, one a line (its log lines of a fixed text go
+// through say()).
 void trace(const std::string& line) { std::printf("trace: %s\n", line.c_str()); }
+
+// A log line printed as it is written, its line breaks where the text has
+// them.
+void say(const char* text) { std::fputs(text, stdout); }
+
+constexpr const char* kUnableToScan = "!! Unable to set/scan mp3 directory!";
 
 bool folders_shown() { return MediaSettingsClass_GetMusicFolderView(MediaSettingsClass_Get()) != 0; }
 
@@ -78,11 +86,11 @@ void on_order_changed(XObject* self, XObject*) {
   if (kit_ref_bound(l->OrderRef)) {
     const int32_t order = kit_ref_get(l->OrderRef);
     if (const int32_t r = TMW_SetMp3Order(static_cast<uint32_t>(order)); r != 0) {
-      std::printf("!! Unable to set mp3 order to %d, error code %d\n", static_cast<int>(order), static_cast<int>(r));
+      std::printf("!! Unable to set mp3 order to %d, error code %d", static_cast<int>(order), static_cast<int>(r));
     }
     if (folders_shown()) {
       if (const int32_t r = TMW_SetDirectoryOrder(kMusicKind, static_cast<uint32_t>(order)); r != 0) {
-        std::printf("!! Unable to set dir order to %d, error code %d\n", static_cast<int>(order), static_cast<int>(r));
+        std::printf("!! Unable to set dir order to %d, error code %d", static_cast<int>(order), static_cast<int>(r));
       }
     }
   }
@@ -107,10 +115,9 @@ void on_folder_view_changed(XObject* self, XObject*) {
   const std::string folder = bytes_of(MediaSettingsClass_GetMusicFolder(MediaSettingsClass_Get()));
   // The folder goes to the middleware's folder path: one that does not fit is refused.
   if (folder.size() + 1 > MultiMedia::kMusicFolderBytes) {
-    std::printf("!! Unable to set/scan mp3 directory! path of %u bytes is too long\n",
-                static_cast<unsigned>(folder.size()));
+    say(kUnableToScan);
   } else if (TMW_SetMp3Directory(0, folder.c_str(), on ? 0 : 1) != 0 || TMW_StartMediaScan(kMusicKind) != 0) {
-    trace("!! Unable to set/scan mp3 directory!");
+    say(kUnableToScan);
   }
   MusicList_StopPlayback(l);
   MusicList_SetEnabled(l, 0);
@@ -280,7 +287,7 @@ Structures::FileData* MusicList_RowData(MusicList* self, int32_t index) {
     char* name = nullptr;
     d->Kind = Structures::kFileKindFolder;
     if (TMW_GetDirectoryInfo(kMusicKind, folder, &name) != 0 || !name) {
-      trace("!! Unable to get mp3 directory info!");
+      say("!! Unable to get mp3 directory info!");
       d->Name = kit_string_concat(kit_string_c("Folder "), kit_string_int(folder));
     } else {
       std::printf(" calling TMW_GetDirectoryInfo get folder name as %s\n", name);
@@ -308,7 +315,7 @@ Structures::FileData* MusicList_RowData(MusicList* self, int32_t index) {
 
 void MusicList_StopPlayback(MusicList*) {
   trace("music list stops playback");
-  if (TMW_StopMp3() != 0) std::printf("\n there is error when mp3 stops\n");
+  if (TMW_StopMp3() != 0) say("\n there is error when mp3 stops");
 }
 
 int32_t MusicList_EnterFolder(MusicList* self, const Core::String* name) {
@@ -319,15 +326,14 @@ int32_t MusicList_EnterFolder(MusicList* self, const Core::String* name) {
   // The folder becomes the middleware's folder path and the stored music
   // folder: a path that does not fit would lose its end there.
   if (path.size() + 1 > MultiMedia::kMusicFolderBytes) {
-    std::printf("!! Unable to set/scan mp3 directory! path of %u bytes is too long\n",
-                static_cast<unsigned>(path.size()));
+    say(kUnableToScan);
     return -1;
   }
   trace("music folder " + path);
   MusicList_StopPlayback(self);
   MusicList_SetEnabled(self, 0);
   if (TMW_SetMp3Directory(0, path.c_str(), 0) != 0 || TMW_StartMediaScan(kMusicKind) != 0) {
-    trace("!! Unable to set/scan mp3 directory!");
+    say(kUnableToScan);
   }
   MediaSettingsClass_SetMusicFolder(MediaSettingsClass_Get(), kit_string_c(path.c_str()));
   kit_ref_notify(MediaSettings_MusicFolderRef());
@@ -361,7 +367,7 @@ void MusicList_OnItemToggled(XObject* self, XObject* sender) {
   if (id < 0) return;
   trace("music list toggles " + std::to_string(id));
   if (TMW_SetMp3Membership(id, row->Item->Checked ? 0 : 1) != 0) {
-    std::printf("\n there is error in adding/removing mp3_%d\n", static_cast<int>(id));
+    std::printf("\n there is error in adding/removing mp3_%d", static_cast<int>(id));
   }
 }
 

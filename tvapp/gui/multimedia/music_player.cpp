@@ -54,11 +54,19 @@ enum : uint16_t {
 
 MusicPlayer* as_player(XObject* self) { return static_cast<MusicPlayer*>(self); }
 
+// The player's own trace lines (on play, pause, stop, end of song, play
+// all), one a line; the lines of the player's log that have a fixed text go
+// through say().
 void trace(const char* format, int32_t value) {
   std::printf("trace: ");
-  std::printf(format, value);
+  std::printf(format, static_cast<int>(value));
   std::printf("\n");
 }
+
+// A log line printed as it is written, its line breaks where the text has
+// them.
+void say(const char* text) { std::fputs(text, stdout); }
+void say(const char* format, int32_t value) { std::printf(format, static_cast<int>(value)); }
 
 const KitLangText* lang(uint32_t first) { return MediaSettings_LangText(first); }
 
@@ -165,7 +173,7 @@ void no_music(MusicPlayer* p) {
 void stop_gap(MusicPlayer* p) { kit_timer_enable(p->GapTimer, 0); }
 
 void play_logged(int32_t id, const char* format) {
-  if (TMW_PlayMp3(id, 0) != 0) trace(format, id);
+  if (TMW_PlayMp3(id, 0) != 0) say(format, id);
 }
 
 // What starting a song by hand resets.
@@ -282,7 +290,7 @@ void on_shuffle_changed(XObject* self, XObject*) {
   MusicPlayer* p = as_player(self);
   if (!kit_ref_bound(p->ShuffleRef) || !kit_ref_get(p->ShuffleRef)) return;
   trace("music shuffle: %d", 1);
-  if (const int32_t r = TMW_ShuffleMp3s(); r != 0) trace("error %d when calling tmw to shuffle music", r);
+  if (const int32_t r = TMW_ShuffleMp3s(); r != 0) say("error %d when calling tmw to shuffle music", r);
 }
 
 void layout_views(XObject* self, XObject*) {
@@ -631,7 +639,7 @@ void MusicPlayer_PlayFromStart(MusicPlayer* self, int shuffle) {
   bool found = false;
   const int32_t song = first_song(0, shuffle ? 1 : 0, &found);
   if (!found) {
-    trace("error ! can't get first mp3 !%d", 0);
+    say("error ! can't get first mp3 !");
     return;
   }
   TMW_StopMp3();
@@ -717,7 +725,7 @@ void MusicPlayer_PlayNextAfterGap(XObject* self, XObject*) {
   if (repeat == 1) {
     next = f;
     found = true;
-    trace("Repeat current song %d", f);
+    say("Repeat current song %d\n", f);
   } else {
     DdmMp3Record r;
     if (!record_of(f, &r)) {
@@ -740,11 +748,11 @@ void MusicPlayer_PlayNextAfterGap(XObject* self, XObject*) {
       next = search(false, f, 1, shuffle, 0, &found);
       if (!found) {
         if (f >= kPlayListIds) {
-          trace("it should not appear %d", f);
+          say("it should not appear");
         } else {
           if (shuffle) TMW_ShuffleMp3s();
           if (repeat != 0) {
-            trace("Repeat all songs %d", f);
+            say("Repeat all songs");
             next = first_song(1, shuffle, &found);
             restart_mark = -2;
           }
@@ -759,7 +767,7 @@ void MusicPlayer_PlayNextAfterGap(XObject* self, XObject*) {
     end = true;
     next = -1;
   } else if (TMW_PlayMp3(next, 0) != 0) {
-    trace("\n there is error in playing mp3 %d", next);
+    say("\n there is error in playing mp3 %d", next);
   }
   MusicPlayer_SetCurrentSong(p, next);
   p->PlayingSong = restart_mark;
@@ -834,11 +842,11 @@ void MusicPlayer_Idle(XObject*, XObject*) {}
 void MusicPlayer_EnterMusicMode(XObject* self, XObject*) {
   MusicPlayer* p = as_player(self);
   trace("music-only mode %d", 1);
-  if (const int32_t r = TMW_SetMusicMode(1); r != 0) trace("error %d when calling tmw to set music mode", r);
+  if (const int32_t r = TMW_SetMusicMode(1); r != 0) say("error %d when calling tmw to set music mode", r);
   p->MusicMode = 1;
 }
 
 void MusicPlayer_LeaveMusicMode(MusicPlayer* self) {
-  if (const int32_t r = TMW_SetMusicMode(0); r != 0) trace("error %d when calling tmw to disable music mode", r);
+  if (const int32_t r = TMW_SetMusicMode(0); r != 0) say("error %d when calling tmw to disable music mode", r);
   self->MusicMode = 0;
 }

@@ -201,6 +201,132 @@ TEST_F(Player, AGarbageSongFailsToPlayAndItsEndEventStillStartsTheNextSong) {
   EXPECT_EQ(p->CurrentSong, 2);
 }
 
+struct LogCase {
+  const char* what;
+  int32_t garbage;  // the song that fails to play (-1 none)
+  int32_t repeat;
+  int32_t played;  // the song chosen
+  int32_t done;    // the song that then ends (-1: none)
+  const char* line;
+};
+
+TEST_F(Player, TheLogLinesAreThoseOfThePlayerAsWritten) {
+  // Each line as it is written: no trace prefix, no number the text does not
+  // hold.
+  const LogCase cases[] = {
+      {"a chosen song fails", 1, 0, 1, -1, "\n there is error in stopping current and playing mp3_1"},
+      {"the next song fails", 1, 0, 0, 0, "\n there is error in playing mp3 1"},
+      {"repeat one", -1, 1, 2, 2, "Repeat current song 2\n"},
+      {"repeat all", -1, 2, 2, 2, "Repeat all songs"},
+  };
+  for (const LogCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Song> songs = three();
+    if (c.garbage >= 0) songs[static_cast<size_t>(c.garbage)].garbage = true;
+    MultiMedia::MusicPlayer* p = open_music(songs);
+    ASSERT_NE(p, nullptr);
+    settings(0, c.repeat);
+    play(p, c.played);
+    std::string printed = out_;
+    if (c.done >= 0) {
+      song_done(c.done);
+      printed += out_;
+    }
+    EXPECT_NE(printed.find(c.line), std::string::npos) << printed;
+    EXPECT_EQ(printed.find(std::string("trace: ") + c.line), std::string::npos) << printed;
+    if (c.repeat == 2) {
+      EXPECT_EQ(printed.find("Repeat all songs 2"), std::string::npos) << printed;
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+struct PlayAllCase {
+  const char* what;
+  uint8_t shuffle;
+  int32_t repeat;
+  int32_t status_song;  // the status's song (-1 none)
+  int32_t marked;       // the song marked in the play list (-1 none)
+  int32_t next;         // the song play all starts
+};
+
+TEST_F(Player, PlayAllStartsTheListWhereTheSettingsAndTheStatusSay) {
+  const PlayAllCase cases[] = {
+      {"shuffle: the first unmarked song of the new order", 1, 0, 2, 0, 1},
+      {"the status's unmarked song restarts", 0, 0, 1, -1, 1},
+      {"after the status's marked song", 0, 0, 1, 1, 2},
+      {"repeat all: the first unmarked song", 0, 2, 1, 1, 0},
+      {"no song yet: the first one", 0, 0, -1, -1, 0},
+  };
+  for (const PlayAllCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MultiMedia::MusicPlayer* p = open_music(three());
+    ASSERT_NE(p, nullptr);
+    settings(0, c.repeat);
+    MediaSettingsClass_SetMusicShuffle(MediaSettingsClass_Get(), c.shuffle);
+    if (c.marked >= 0) g_music.songs[static_cast<size_t>(c.marked)].marked = 1;
+    g_music.state = 2;
+    g_music.track = c.status_song;
+    transport(51);  // a floater that play all takes away
+    ASSERT_NE(p->Indicator, nullptr);
+    g_music.calls.clear();
+    out_ = guitest::printed([&] {
+      MusicPlayer_PlayAll(p, p);
+      kit_pass();
+    });
+    EXPECT_EQ(g_music.count("shuffle"), c.shuffle ? 1u : 0u);
+    const std::string play = "play " + std::to_string(c.next) + " 0";
+    EXPECT_EQ(g_music.last(), play);
+    auto at = std::find(g_music.calls.begin(), g_music.calls.end(), play);
+    ASSERT_NE(at, g_music.calls.begin());
+    EXPECT_EQ(*std::prev(at), "stop") << "the song before is stopped first";
+    EXPECT_EQ(p->CurrentSong, c.next);
+    EXPECT_EQ(p->SelectedSong, c.next);
+    EXPECT_EQ(p->PlayingSong, c.next);
+    EXPECT_EQ(p->PausedSong, -1);
+    EXPECT_EQ(p->Indicator, nullptr);
+    TearDown();
+    SetUp();
+  }
+}
+
+struct IconCase {
+  uint16_t key;
+  uint8_t auto_hide;
+};
+
+TEST_F(Player, EachTransportCommandShowsItsOwnIconInTheFloater) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  play(p, 0);
+  // Pause first: a new floater holds the play icon at its first place, and
+  // only an icon other than the one it holds is placed afresh.
+  const IconCase cases[] = {{51, 0}, {50, 1}, {53, 1}, {56, 1}, {57, 1}, {58, 1}, {59, 1}};
+  std::vector<const void*> icons;
+  for (const IconCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(transport(c.key), 1);
+    ASSERT_NE(p->Indicator, nullptr);
+    EXPECT_EQ(p->Indicator->AutoHide, c.auto_hide);
+    EXPECT_EQ(p->Indicator->HideTimer->enabled, c.auto_hide != 0);
+    ASSERT_NE(p->Indicator->IconBitmap, nullptr);
+    EXPECT_NE(p->Indicator->Icon->Bitmap, nullptr);
+    EXPECT_EQ(std::count(icons.begin(), icons.end(), p->Indicator->IconBitmap), 0) << "an icon of its own";
+    icons.push_back(p->Indicator->IconBitmap);
+    // Centred on the floater (the icons are of even sizes).
+    const KitRect f = p->Indicator->bounds, i = p->Indicator->Icon->bounds;
+    EXPECT_EQ(i.x1 + i.x2, f.x2 - f.x1);
+    EXPECT_EQ(i.y1 + i.y2, f.y2 - f.y1);
+  }
+  // Play all removes the floater.
+  out_ = guitest::printed([&] {
+    MusicPlayer_PlayAll(p, p);
+    kit_pass();
+  });
+  EXPECT_EQ(p->Indicator, nullptr);
+}
+
 TEST_F(Player, ThePauseIconStaysEveryOtherIconHidesFiveSecondsAfterTheLastCommand) {
   MultiMedia::MusicPlayer* p = open_music(three());
   ASSERT_NE(p, nullptr);
@@ -272,6 +398,30 @@ TEST_F(Player, HidingThePlayerStopsPlaybackAndThePollAndAnEmptyMediumShowsTheNoM
   EXPECT_EQ(ascii(p->LowerText->String), "No music files");
 }
 
+TEST_F(Player, ClosingTheBrowserHidesThePlayerSoNoneOfItsTimersFiresAfterwards) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  settings(2, 0);
+  play(p, 0);
+  song_done(0);
+  ASSERT_TRUE(p->GapTimer->enabled) << "the gap before the next song runs";
+  ASSERT_TRUE(p->PollTimer->enabled);
+  MediaBrowser_HidePanels(browser());
+  EXPECT_FALSE(p->visible);
+  EXPECT_FALSE(p->PollTimer->enabled);
+  EXPECT_FALSE(p->GapTimer->enabled);
+  EXPECT_EQ(g_music.last(), "stop");
+  EXPECT_EQ(p->CurrentSong, -1);
+  // Nothing of the player's runs later: no next song after the gap, and no
+  // poll (which would take the status's song as its current one).
+  const size_t calls = g_music.calls.size();
+  g_music.state = 0;
+  g_music.track = 1;
+  wait(5000);
+  EXPECT_EQ(g_music.calls.size(), calls) << g_music.last();
+  EXPECT_EQ(p->CurrentSong, -1);
+}
+
 TEST_F(Player, TheSlideShowsCompanionPlayerStartsTheListWhenThePhotoInputShows) {
   g_music.songs = three();
   ASSERT_NE(start(), nullptr);
@@ -333,6 +483,29 @@ TEST_F(MusicView, RowsShowCaptionsCheckAndPlayingMarksAndOkOnARowPlaysIt) {
   EXPECT_EQ(MusicList_RowData(list, 0)->Flag, 0);
 }
 
+TEST_F(MusicView, WithShuffleOnOkOnTheFocusedRowPlaysThatSongAndTheStripNamesIt) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  auto* list = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
+  ASSERT_NE(list, nullptr);
+  MediaSettingsClass_SetMusicShuffle(MediaSettingsClass_Get(), 1);
+  kit_ref_notify(MediaSettings_MusicShuffleRef());
+  kit_pass();
+  kit_focus(list);
+  key(5);
+  key(5);
+  ASSERT_EQ(list->CurrentIndex, 2);
+  const size_t shuffles = g_music.count("shuffle");
+  key(1);  // OK
+  EXPECT_EQ(g_music.last(), "play 2 0") << "the focused row's song";
+  EXPECT_EQ(g_music.count("shuffle"), shuffles + 1) << "the play order is reshuffled";
+  EXPECT_EQ(p->CurrentSong, 2);
+  EXPECT_EQ(p->SelectedSong, 2);
+  wait(1100);
+  EXPECT_EQ(ascii(p->UpperText->String), "Three") << "the strip names the song that plays";
+  EXPECT_EQ(MusicList_RowData(list, 2)->Flag, 1);
+}
+
 TEST_F(MusicView, UncheckingARowMarksTheSongAndThePlayerStepsOverIt) {
   MultiMedia::MusicPlayer* p = open_music(three());
   ASSERT_NE(p, nullptr);
@@ -388,6 +561,8 @@ TEST_F(MusicView, EnteringAFolderStopsAndRescansAndAPathTooLongForTheMiddlewareI
   out_ = guitest::printed([&] { result = MusicList_EnterFolder(list, kit_string_c(deep.c_str())); });
   EXPECT_EQ(result, -1);
   EXPECT_NE(out_.find("!! Unable to set/scan mp3 directory!"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("trace: !!"), std::string::npos) << "the line as it is written";
+  EXPECT_EQ(out_.find("too long"), std::string::npos) << out_;
   EXPECT_EQ(g_music.calls.size(), calls) << "playback untouched";
   EXPECT_TRUE(g_medium.directories.empty());
   EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(settings_record)), "/Jazz");

@@ -221,4 +221,64 @@ TEST_F(MusicOnAStick, RowsFromTheMediumAndOkPlaysTheSongThroughTheRealPlayerWhil
   kit_remove_root(owner);
 }
 
+uint8_t g_shuffle = 1;
+uint8_t shuffle_on(XObject*) { return g_shuffle; }
+
+TEST_F(MusicOnAStick, WithShuffleOnOkPlaysTheFocusedSongAndTheStripNamesIt) {
+  // Five untagged songs, each named after its file.
+  const fs::path tree = dir_ / "shuffle-tree";
+  fs::create_directories(tree);
+  const std::string cd = "cd '" + dir_.string() + "' && ";
+  ASSERT_TRUE(sh(cd + "sox -R -q -n -r 44100 -c 2 -b 16 tone.wav synth 3 sine 300-3000 gain -12"));
+  ASSERT_TRUE(sh(cd + "lame --quiet -t -b 128 tone.wav song.mp3"));
+  for (int i = 1; i <= 5; ++i) fs::copy_file(dir_ / "song.mp3", tree / ("s" + std::to_string(i) + ".mp3"));
+  mount_and_scan(stick("shuffle.img", tree, 40), DDM_SCAN_MP3S);
+  if (HasFatalFailure()) return;
+
+  auto* owner = static_cast<Core::Group*>(kit_new(&Core::GroupClass, nullptr));
+  ASSERT_EQ(kit_add_root(owner), 0);
+  auto* list = static_cast<MultiMedia::MusicList*>(kit_new(&MultiMedia::MusicListClass, owner));
+  auto* player = static_cast<MultiMedia::MusicPlayer*>(kit_new(&MultiMedia::MusicPlayerClass, owner));
+  ASSERT_TRUE(list && player);
+  kit_group_add(owner, list);
+  kit_group_add(owner, player);
+  MusicPlayer_SetSelectionRef(player, {list, MusicList_GetSelectedSong, MusicList_SetSelectedSong});
+  MusicList_SetCurrentSongRef(list, {player, MusicPlayer_GetCurrentSong, MusicPlayer_SetCurrentSong});
+  g_shuffle = 1;
+  MusicPlayer_SetShuffleRef(player, {owner, shuffle_on, nullptr});
+  list->PlaySlot = kit_slot(player, MusicPlayer_PlaySelected);
+  MusicList_Reload(list);
+  call([] { kit_pass(); });
+  ASSERT_EQ(list->ItemCount, 5);
+  std::vector<std::string> shown;
+  for (int32_t i = 0; i < 5; ++i) shown.push_back(ascii(MusicList_RowData(list, i)->Name));
+
+  // OK on the third row, then on the fifth and the first: each plays the
+  // song the row shows, though every choice reshuffles the play order.
+  for (int32_t row : {2, 4, 0}) {
+    SCOPED_TRACE(row);
+    const int32_t id = MusicList_EntryId(list, row);
+    ASSERT_GE(id, 0);
+    auto* item = kit_as<SkinBin::FileItem>(kit_list_row(list, row - list->TopItem), SkinBin::FileItemClass);
+    if (item) {
+      call([&] { MusicList_OnItemActivated(list, item); });
+    } else {
+      list->SelectedSong = id;
+      call([&] { MusicPlayer_PlaySelected(player, list); });
+    }
+    MediaMp3Status s{};
+    ASSERT_EQ(TMW_GetMp3PlaybackStatus(&s), 0);
+    EXPECT_EQ(s.track_id, id) << "the middleware plays the focused row's song";
+    EXPECT_EQ(player->CurrentSong, id);
+    MusicPlayer_PollStatus(player, player);
+    const std::string title = shown[static_cast<size_t>(row)].substr(0, shown[static_cast<size_t>(row)].find('\n'));
+    EXPECT_EQ(ascii(player->UpperText->String), title) << "the strip names the song that plays";
+    for (int32_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(ascii(MusicList_RowData(list, i)->Name), shown[static_cast<size_t>(i)]) << "the rows stay";
+      EXPECT_EQ(MusicList_RowData(list, i)->Flag, i == row ? 1 : 0) << "the playing mark, row " << i;
+    }
+  }
+  kit_remove_root(owner);
+}
+
 }  // namespace

@@ -172,8 +172,11 @@ void scan_mp3(const char* path, size_t length, const struct stat& st) {
   record.date = local_date(st.st_ctime);
   std::printf("@@@@@@@@@@@@@Mp3 FileName : %s, length : %d, FileSize : %lu\n", path, static_cast<int>(length),
               static_cast<unsigned long>(record.size));
+  // Every rate a frame header names plays (MPEG-1, MPEG-2 and MPEG-2.5),
+  // not only the three the outputs run at: the player brings the others to
+  // one of those.
   uint16_t rate = 0;
-  if (mp3_GetTag(&record, &rate) != 1 || (rate != 32000 && rate != 44100 && rate != 48000)) {
+  if (mp3_GetTag(&record, &rate) != 1 || !mpa_IsSampleRate(rate)) {
     std::free(record.path);
     return;
   }

@@ -41,6 +41,7 @@
 #include "tvapp/media/ddm/ddm_api.h"
 #include "tvapp/media/ddm/ddm_stick_testing.h"
 #include "tvapp/media/ddm/ddm_probe_testing.h"
+#include "tvapp/media/mp3/mp3_testing.h"
 #include "tvapp/media/imaging/img_mem.h"
 
 namespace fs = std::filesystem;
@@ -370,6 +371,30 @@ TEST_F(Scan, ExtensionsAnyCaseEmptyFilesAndTheOraclesFields) {
   EXPECT_EQ(ddm_shuffle_entries(DDM_LIST_MP3, e, 4, &n, nullptr), 3);
   EXPECT_GE(steps::count("ddm_agent_display_list"), 1u);
   EXPECT_EQ(steps::count("img_set_source"), 1u);
+}
+
+TEST_F(Scan, EveryVersionLayerRateAndModeOfMpegAudioIsListed) {
+  // One song of every kind the decoder plays: Layer III at the nine rates of
+  // MPEG-1, 2 and 2.5 (CBR stereo, VBR mono), Layer II of twolame and ffmpeg
+  // at MPEG-1 and 2 rates, and Layer I; and a file of zeros, which is not.
+  const fs::path made = dir_ / "kinds-made";
+  const fs::path tree = dir_ / "kinds";
+  fs::create_directories(made);
+  fs::create_directories(tree / "Music");
+  const std::vector<mp3test::SongKind> kinds = mp3test::every_kind();
+  ASSERT_TRUE(mp3test::make_songs(made.string(), kinds));
+  for (const mp3test::SongKind& k : kinds) fs::copy_file(made / k.name, tree / "Music" / k.name);
+  std::ofstream(tree / "Music/zeros.mp3", std::ios::binary) << std::string(20000, '\0');
+  mount(stick("kinds.img", tree));
+  ASSERT_TRUE(scan(DDM_SCAN_MP3S));
+
+  std::set<std::string> listed;
+  for (const DdmMp3Record& m : songs()) listed.insert(m.path);
+  EXPECT_EQ(listed.size(), kinds.size());
+  for (const mp3test::SongKind& k : kinds) {
+    EXPECT_TRUE(listed.count("/mnt/sda1/Music/" + k.name)) << k.name << " at " << k.rate << " Hz is not listed";
+  }
+  EXPECT_FALSE(listed.count("/mnt/sda1/Music/zeros.mp3"));
 }
 
 TEST_F(Scan, AStickOf3001PhotosListsTheFirst3000AndTheMusicWalkGoesOn) {

@@ -46,8 +46,11 @@ constexpr uint32_t kLoopOffset1 = MP3_RING_BYTES;
 constexpr uint32_t kLoopOffset2 = MP3_RING_BYTES + MP3_RING_BUFFER_BYTES;
 constexpr uint32_t kSettleMs = 50;
 constexpr int kSiBusy = HWL_ERROR_SI_FAILED;  // a transfer is in progress: asked again
-// The largest unit: a Layer I or II frame of 1152 stereo samples.
-constexpr uint32_t kUnitBytes = 4 * kMpaMaxUnitSamples;
+// The largest unit as the ring takes it: 2304 stereo frames, a Layer I or
+// II frame of 1152 samples at twice an MPEG-2 rate, or a Layer III granule
+// of 576 at four times an MPEG-2.5 rate.
+constexpr uint32_t kMaxUnitFrames = 2304;
+constexpr uint32_t kUnitBytes = 4 * kMaxUnitFrames;
 
 // The player's graph: the twelve components in the order the graph names
 // them, the audio clock container, the chip handle and the playback state.
@@ -92,6 +95,28 @@ struct Player {
   // What did not fit into the last buffer filled: written first into the next.
   uint8_t carry[kUnitBytes]{};
   uint32_t carry_bytes = 0;
+  // The output rate: that of the samples written last (0 before the track's
+  // first frame), of each ring buffer's samples, and of a change on its way:
+  // the buffer whose completion brings it (-1 none), a silent buffer still to
+  // write before it, and the silence to write before the new part begins.
+  uint32_t out_rate = 0;
+  uint32_t buffer_rate[MP3_RING_BUFFERS]{};
+  // The track's bytes in each ring buffer (the silence written around them
+  // counts for nothing), which the elapsed clock counts as played.
+  uint32_t buffer_bytes[MP3_RING_BUFFERS]{};
+  // The file has ended: the feeder refills every buffer played with
+  // silence, and the end event waits for the first silent buffer after the
+  // end buffer (the speakers hear the ring a buffer later, through the loop
+  // buffer after the post-processing; -1 while the end buffer still plays).
+  int track_ended = 0;
+  int32_t silence_index = -1;
+  int32_t switch_index = -1;
+  uint32_t switch_rate = 0;
+  int silent_buffer_pending = 0;
+  uint32_t lead_bytes = 0;
+  // The last frame written of a stream played above its rate: where the
+  // steps towards the next sample start.
+  int16_t last_frame[2]{};
   // Time.
   uint32_t elapsed = 0;        // seconds, as the notification counted them
   uint32_t last_reported = 0;  // the elapsed seconds mp3_GetStatus reported last
@@ -144,18 +169,36 @@ void mp3_ResetPlayback(Player& p) {
   p.format_pending = 1;
   p.units_pending = 0;
   p.carry_bytes = 0;
+  p.out_rate = 0;
+  for (uint32_t& r : p.buffer_rate) r = 0;
+  for (uint32_t& b : p.buffer_bytes) b = 0;
+  p.track_ended = 0;
+  p.silence_index = -1;
+  p.switch_index = -1;
+  p.silent_buffer_pending = 0;
+  p.lead_bytes = 0;
+  p.last_frame[0] = p.last_frame[1] = 0;
   mp3_elapsed_clock = {};
   p.elapsed = 0;
   p.last_reported = 0;
+}
+
+// The rate the samples of buffer k were written at (the output's rate for
+// the elapsed clock).
+uint16_t rate_of_buffer(const Player& p, uint32_t k) {
+  const uint32_t r = p.buffer_rate[k % MP3_RING_BUFFERS] ? p.buffer_rate[k % MP3_RING_BUFFERS] : p.out_rate;
+  return static_cast<uint16_t>(r);
 }
 
 // Appends bytes at the fill offset of buffer k; what does not fit stays for
 // the next buffer. A full buffer sets the full flag and the offset returns
 // to 0.
 void mp3_CopyToBuffer(Player& p, uint32_t k, const uint8_t* bytes, uint32_t n) {
+  p.buffer_rate[k] = p.out_rate;
   const uint32_t room = MP3_RING_BUFFER_BYTES - p.fill_offset;
   const uint32_t now = n < room ? n : room;
   std::memcpy(ring_bytes(p, k) + p.fill_offset, bytes, now);
+  p.buffer_bytes[k] += now;
   p.fill_offset += now;
   if (p.fill_offset >= MP3_RING_BUFFER_BYTES) {
     p.fill_offset = 0;
@@ -167,13 +210,43 @@ void mp3_CopyToBuffer(Player& p, uint32_t k, const uint8_t* bytes, uint32_t n) {
   }
 }
 
+// A unit of n stereo frames at `factor` times its rate: before each frame
+// the factor - 1 steps from the frame before (rounded), then the frame
+// itself, so that every factor-th frame out is a decoded one.
+uint32_t raise_rate(Player& p, const int16_t* in, uint32_t n, uint32_t factor, int16_t* out) {
+  const int shift = factor == 4 ? 2 : 1;
+  uint32_t w = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t j = 1; j < factor; ++j) {
+      for (int c = 0; c < 2; ++c) {
+        const int32_t a = p.last_frame[c], b = in[2 * i + static_cast<uint32_t>(c)];
+        const int32_t sum = a * static_cast<int32_t>(factor - j) + b * static_cast<int32_t>(j);
+        out[w + static_cast<uint32_t>(c)] = static_cast<int16_t>((sum + static_cast<int32_t>(factor / 2)) >> shift);
+      }
+      w += 2;
+    }
+    p.last_frame[0] = out[w] = in[2 * i];
+    p.last_frame[1] = out[w + 1] = in[2 * i + 1];
+    w += 2;
+  }
+  return w / 2;
+}
+
 // Decodes one unit of the parsed frame into buffer k; false when the frame
 // had none left.
 bool mp3_DecodeUnit(Player& p, uint32_t k) {
   const int n = mpa_DecodeUnit(&p.decoder);
   if (p.units_pending > 0) --p.units_pending;
   if (n <= 0) return p.decoder.frame_ready != 0;
-  mp3_CopyToBuffer(p, k, reinterpret_cast<const uint8_t*>(p.decoder.output), 4 * static_cast<uint32_t>(n));
+  const uint32_t rate = p.decoder.header.sample_rate;
+  const uint32_t factor = rate ? p.out_rate / rate : 1;
+  if ((factor != 2 && factor != 4) || static_cast<uint32_t>(n) * factor > kMaxUnitFrames) {
+    mp3_CopyToBuffer(p, k, reinterpret_cast<const uint8_t*>(p.decoder.output), 4 * static_cast<uint32_t>(n));
+    return true;
+  }
+  int16_t raised[2 * kMaxUnitFrames];
+  const uint32_t frames = raise_rate(p, p.decoder.output, static_cast<uint32_t>(n), factor, raised);
+  mp3_CopyToBuffer(p, k, reinterpret_cast<const uint8_t*>(raised), 4 * frames);
   return true;
 }
 
@@ -181,24 +254,72 @@ void mp3_ZeroBufferTail(Player& p, uint32_t k) {
   std::memset(ring_bytes(p, k) + p.fill_offset, 0, MP3_RING_BUFFER_BYTES - p.fill_offset);
 }
 
+// Buffer k all silence, at the rate of the samples before it.
+void silent_buffer(Player& p, uint32_t k) {
+  std::memset(ring_bytes(p, k), 0, MP3_RING_BUFFER_BYTES);
+  p.buffer_bytes[k] = 0;
+  p.buffer_rate[k] = p.out_rate;
+}
+
 // The first frame of a track gives the audio clock its rate.
 void give_format(Player& p) {
   p.duration = p.track.duration;
   Hwl_AudioContainerBind(p.graph.container, 0, 0x1000);
-  const uint32_t rate = p.decoder.header.sample_rate ? p.decoder.header.sample_rate : 44100;
-  Hwl_AudioContainerSetFs(p.graph.container, rate, 64);
+  p.out_rate = mp3_OutputRate(p.decoder.header.sample_rate);
+  Hwl_AudioContainerSetFs(p.graph.container, p.out_rate, 64);
   p.format_pending = 0;
+}
+
+// A frame whose output rate differs from that of the samples before it,
+// met while filling buffer k: the buffer ends in silence and a silent
+// buffer follows, whose completion changes the output's rate; the frame
+// waits, with its units, for the buffer after that.
+void begin_rate_change(Player& p, uint32_t k, uint32_t rate) {
+  p.buffer_rate[k] = p.out_rate;
+  mp3_ZeroBufferTail(p, k);
+  p.fill_offset = 0;
+  p.buffer_full = 1;
+  p.out_rate = rate;
+  p.switch_rate = rate;
+  p.silent_buffer_pending = 1;
+  p.lead_bytes = MP3_RATE_LEAD_BYTES;
+  p.last_frame[0] = p.last_frame[1] = 0;
+}
+
+// Writes what a rate change leaves to buffer k: the silent buffer (true:
+// the buffer is full) or the silence the new part begins with.
+bool write_rate_change(Player& p, uint32_t k) {
+  if (p.silent_buffer_pending) {
+    silent_buffer(p, k);
+    p.buffer_rate[k] = p.buffer_rate[(k + MP3_RING_BUFFERS - 1) % MP3_RING_BUFFERS];
+    p.silent_buffer_pending = 0;
+    p.switch_index = static_cast<int32_t>(k);
+    p.buffer_full = 1;
+    return true;
+  }
+  if (p.lead_bytes && p.fill_offset == 0) {
+    std::memset(ring_bytes(p, k), 0, p.lead_bytes);
+    p.buffer_rate[k] = p.out_rate;
+    p.fill_offset = p.lead_bytes;
+    p.lead_bytes = 0;
+  }
+  return false;
 }
 
 // Fills ring buffer k: 1 while the buffer is not yet full and the track goes
 // on, else 0.
 int mp3_FillBuffer(Player& p, uint32_t k) {
+  if (p.fill_offset == 0) p.buffer_bytes[k] = 0;
   if (p.carry_bytes) {
     const uint32_t n = p.carry_bytes;
     p.carry_bytes = 0;
     uint8_t held[kUnitBytes];
     std::memcpy(held, p.carry, n);
     mp3_CopyToBuffer(p, k, held, n);
+  }
+  if (write_rate_change(p, k)) {
+    p.buffer_full = 0;
+    return 0;
   }
   while (!p.buffer_full && p.decoder.frame_ready && mp3_DecodeUnit(p, k)) {
   }
@@ -210,7 +331,12 @@ int mp3_FillBuffer(Player& p, uint32_t k) {
     if (mpa_ParseFrame(&p.decoder) == 0) {
       idle_reads = 0;
       p.units_pending = p.decoder.header.units;
-      if (p.format_pending) give_format(p);
+      if (p.format_pending) {
+        give_format(p);
+      } else if (const uint32_t rate = mp3_OutputRate(p.decoder.header.sample_rate); rate != p.out_rate) {
+        begin_rate_change(p, k, rate);
+        break;
+      }
       while (!p.buffer_full && p.decoder.frame_ready && mp3_DecodeUnit(p, k)) {
       }
     } else if (words == 0 && (!p.decoder.file || std::feof(p.decoder.file)) && ++idle_reads > 4) {
@@ -223,6 +349,8 @@ int mp3_FillBuffer(Player& p, uint32_t k) {
   const int8_t end = p.decoder.end_code;
   if (end == kMpaEndOfFileSearching || end == kMpaEndOfFileInFrame) {
     p.graph.end_index = static_cast<int32_t>(k);
+    p.track_ended = 1;
+    p.silence_index = -1;
     close_file(p);
     p.decoding = 0;
     // A buffer that was just filled to its end ends the track as it is.
@@ -375,9 +503,18 @@ void mp3_feeder_thread(void* arg) {
     uint32_t index = 0;
     int32_t completed = 0;
     HwlSi_GetStreamingStatus(graph->si_ring, &index, &completed);
-    if (completed <= 0 || !p.decoding) continue;
+    if (completed <= 0 || (!p.decoding && !p.track_ended)) continue;
     for (int32_t i = 0; i < completed && i < static_cast<int32_t>(MP3_RING_BUFFERS); ++i) {
       const uint32_t k = graph->ring_index;
+      if (p.track_ended) {
+        // After the end the ring plays silence, so that every output plays
+        // the track's last samples and then silence (the loop buffers would
+        // otherwise play what they last held again).
+        silent_buffer(p, k);
+        requeue(p, k);
+        graph->ring_index = (k + 1) % MP3_RING_BUFFERS;
+        continue;
+      }
       while (file_open(p) && mp3_FillBuffer(p, k) == 1) {
       }
       requeue(p, k);
@@ -402,41 +539,79 @@ void mp3_StreamNotify(void* si, uint32_t side, uint32_t count, uint32_t user) {
   auto* graph = reinterpret_cast<Mp3PlayerGraph*>(static_cast<uintptr_t>(user));
   int32_t done_id = -1;
   bool post = false;
+  uint32_t switch_to = 0;
+  HWL_HANDLE container = nullptr;
   {
     Guard g(p.lock);
     if (!graph || graph != &p.graph) return;
+    container = graph->container;
     if (!file_open(p)) p.decoding = 0;
     if (graph->state == MP3_STATE_STOPPED) return;
-    if (p.decoding) {
-      p.elapsed = static_cast<uint32_t>(mp3_elapsed_seconds(MP3_RING_BUFFER_BYTES, &p.decoder));
-    } else {
-      uint32_t index = 0;
-      int32_t completed = 0;
-      HwlSi_GetStreamingStatus(graph->si_ring, &index, &completed);
-      // The buffers queued before the last one are whole; the last holds
-      // the fill offset's bytes.
-      const bool last = graph->end_index >= 0 && index == static_cast<uint32_t>(graph->end_index);
+    uint32_t index = 0;
+    int32_t completed = 0;
+    HwlSi_GetStreamingStatus(graph->si_ring, &index, &completed);
+    const uint16_t rate = rate_of_buffer(p, index);
+    // Each buffer counts the track's bytes it held (the last its filled
+    // part, a silent one none).
+    if (completed > 0) {
       p.elapsed = static_cast<uint32_t>(
-          mp3_elapsed_seconds(last || graph->end_index < 0 ? p.fill_offset : MP3_RING_BUFFER_BYTES, &p.decoder));
-      if (last) {
-        graph->end_index = -1;
-        if (p.track_id != -1) {
-          post = true;
-          done_id = p.track_id;
-        }
+          mp3_elapsed_advance(&mp3_elapsed_clock, p.buffer_bytes[index % MP3_RING_BUFFERS], rate));
+      p.buffer_bytes[index % MP3_RING_BUFFERS] = 0;
+    }
+    // The buffers completed and not yet refilled end at `index`.
+    auto played = [&](int32_t k) {
+      return k >= 0 && completed > 0 &&
+             (index + MP3_RING_BUFFERS - static_cast<uint32_t>(k)) % MP3_RING_BUFFERS <
+                 static_cast<uint32_t>(completed);
+    };
+    if (graph->end_index >= 0 && played(graph->end_index)) {
+      // The track's last samples have left the ring: the end comes when the
+      // silent buffer after them has left it too, once every output has
+      // played them.
+      p.silence_index = (graph->end_index + 1) % static_cast<int32_t>(MP3_RING_BUFFERS);
+      graph->end_index = -1;
+    } else if (p.silence_index >= 0 && played(p.silence_index)) {
+      p.silence_index = -1;
+      if (p.track_id != -1) {
+        post = true;
+        done_id = p.track_id;
       }
     }
     if (p.elapsed > p.last_reported + 1) {
       --p.elapsed;
       --mp3_elapsed_clock.seconds;
-      mp3_elapsed_clock.frames += p.decoder.header.sample_rate;
+      mp3_elapsed_clock.frames += rate;
     }
+    // The silence before a change of rate has played (it is among the
+    // buffers completed and not yet refilled, which end at `index`): the
+    // output takes the new part's rate before its first sample.
+    if (p.switch_index >= 0 && completed > 0) {
+      const uint32_t back = (index + MP3_RING_BUFFERS - static_cast<uint32_t>(p.switch_index)) % MP3_RING_BUFFERS;
+      if (back < static_cast<uint32_t>(completed)) {
+        p.switch_index = -1;
+        switch_to = p.switch_rate;
+      }
+    }
+    if (p.feeder_event && !switch_to) VyrCore_EventSet(p.feeder_event);
+  }
+  // The clocks are set up outside the player's lock (their set-up waits for
+  // the PLLs); the feeder is woken once they run at the new rate.
+  if (switch_to) {
+    Hwl_AudioContainerSetFs(container, switch_to, 64);
+    Guard g(p.lock);
     if (p.feeder_event) VyrCore_EventSet(p.feeder_event);
   }
   if (post) tmw_post_event(0, MP3_PLAYBACK_DONE, sizeof done_id, &done_id);
 }
 
 // ---- Entries ----------------------------------------------------------------------------------
+
+uint32_t mp3_OutputRate(uint32_t stream_rate) {
+  if (stream_rate == 0) return 44100;
+  uint32_t rate = stream_rate;
+  while (rate < 32000) rate *= 2;
+  return rate;
+}
 
 int32_t mp3_Init() {
   Player& p = player();
@@ -588,25 +763,29 @@ int32_t mp3_Play(int32_t id, const Mp3TrackInfo* track, uint32_t start) {
       // A file that cannot be opened plays as an empty track: one silent
       // buffer, whose completion ends it.
       p.duration = p.track.duration;
-      c.end_index = 0;
+      p.track_ended = 1;
+      p.silence_index = 0;
       p.decoding = p.decoding_second = 0;
     }
     HwlI2SO_StopStream(c.i2so1);
     HwlI2SO_StopStream(c.i2so2);
     p.fill_offset = 0;
-    std::memset(p.window, 0, MP3_RING_BYTES);
+    // The ring, and the loop buffers after it: what the inner stream
+    // interfaces still hold of the track before is not played again.
+    std::memset(p.window, 0, MP3_RING_BYTES + 2 * MP3_RING_BUFFER_BYTES);
     c.ring_index = 0;
-    if (file_open(p)) {
-      for (uint32_t k = 0; k < MP3_RING_BUFFERS && file_open(p); ++k) {
+    // The ring filled from the file, and after a track that ends in it with
+    // silence (an empty track is one silent buffer, then silence).
+    for (uint32_t k = 0; k < MP3_RING_BUFFERS; ++k) {
+      if (file_open(p)) {
         while (file_open(p) && mp3_FillBuffer(p, k) == 1) {
         }
-        requeue(p, k);
-        c.ring_index = (k + 1) % MP3_RING_BUFFERS;
+      } else {
+        silent_buffer(p, k);
       }
-    } else {
-      requeue(p, 0);
-      c.ring_index = 1;
+      requeue(p, k);
     }
+    c.ring_index = 0;
     if (!p.feeder) {
       p.feeder_run = 1;
       p.feeder_event = VyrCore_EventCreate(0, 0);
@@ -664,6 +843,12 @@ int32_t mp3_Stop() {
 }
 
 int32_t mp3_StopAll() { return mp3_Stop(); }
+
+int32_t mp3_IsDecoding() {
+  Player& p = player();
+  Guard g(p.lock);
+  return file_open(p) ? 1 : 0;
+}
 
 int32_t mp3_IsPlaying() {
   Player& p = player();

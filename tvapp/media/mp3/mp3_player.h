@@ -18,6 +18,19 @@ inline constexpr uint32_t MP3_RING_BYTES = MP3_RING_BUFFERS * MP3_RING_BUFFER_BY
 inline constexpr uint32_t MP3_SI_RING = 80;
 inline constexpr uint32_t MP3_SI_LOOP_1 = 81;
 inline constexpr uint32_t MP3_SI_LOOP_2 = 82;
+// The outputs (the DACs and the post-processing) run at 32, 44.1 and 48 kHz
+// only: a stream of a lower rate (MPEG-2 and MPEG-2.5) is played at twice or
+// four times its rate, each sample followed by the steps towards the next.
+// The output rate of a stream's rate (44100 for 0).
+uint32_t mp3_OutputRate(uint32_t stream_rate);
+// A stream whose rate changes on the way plays each part at its own rate:
+// after the last sample at the old rate the ring holds the rest of its
+// buffer and one whole buffer of silence (the speakers hear the ring through
+// the post-processing's loop buffer, a buffer behind it), the output's rate
+// changes when the stream interface reports that silent buffer played, and
+// the new part begins after this much more silence (so that the change
+// comes before its first sample even when the report is taken late).
+inline constexpr uint32_t MP3_RATE_LEAD_BYTES = 16384;
 // The middleware event that ends a track (its payload: the track id).
 inline constexpr uint32_t MP3_PLAYBACK_DONE = 53;
 
@@ -47,6 +60,10 @@ int32_t mp3_StopAll();
 int32_t mp3_Close();
 // Non-zero while a track plays.
 int32_t mp3_IsPlaying();
+// 1 while the track's file is still being decoded: until then the feeder
+// refills every buffer the stream interface completes, after its
+// notification has counted it.
+int32_t mp3_IsDecoding();
 int32_t mp3_GetStatus(Mp3PlaybackStatus* status);
 
 // The player's one-time initialisation (later calls do nothing); the media

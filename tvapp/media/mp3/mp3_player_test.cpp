@@ -25,6 +25,9 @@
 #include <vector>
 
 #include "platform/board/block_devices.h"
+#include "platform/board/board_clock.h"
+#include "platform/board/board_testing.h"
+#include "platform/board/speakers.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/audio_model.h"
 #include "platform/clock/clock.h"
@@ -36,6 +39,7 @@
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/chiplib/audio/apr.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/chiplib/fw/fw_audio.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/media/ddm/ddm_stick_testing.h"
@@ -103,7 +107,9 @@ const Track kTracks[] = {
 
 class Player : public bcmtest::ChipBoard {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { make_stick({}); }
+  // The tracks, and `more` songs of mp3test's kinds, on one stick.
+  static void make_stick(const std::vector<mp3test::SongKind>& more) {
     dir_ = new mp3test::ScratchDir;
     const std::string cd = "cd '" + dir_->path() + "' && ";
     ok_ = mp3test::run(cd + "sox -R -q -n -r 44100 -c 2 -b 16 in10.wav synth 10 sine 200-6000 pinknoise gain -12") &&
@@ -115,6 +121,9 @@ class Player : public bcmtest::ChipBoard {
     fs::create_directories(dir_->file("tree/Music"));
     for (const Track& t : kTracks)
       if (ok_) fs::copy_file(dir_->file(t.name), dir_->file(std::string("tree/Music/") + t.name));
+    ok_ = ok_ && mp3test::make_songs(dir_->path(), more);
+    for (const mp3test::SongKind& k : more)
+      if (ok_) fs::copy_file(dir_->file(k.name), dir_->file("tree/Music/" + k.name));
     if (ok_) image_ = ddmtest::fat_stick(dir_->file("music.img"), dir_->file("tree"), 40);
   }
   static void TearDownTestSuite() {
@@ -612,6 +621,296 @@ TEST_F(Player, GarbageACutFileAndAPulledMediumEachEndOnce) {
   scan_scsi_dev();
   to_the_end(33);
   EXPECT_EQ(done_events(33), 1u);
+}
+
+// ---- The speakers ------------------------------------------------------------------------------
+
+HWL_HANDLE g_container = nullptr;
+
+}  // namespace
+
+// The stream manager's audio container, which the player gives each track's
+// rate: the one the speakers' tests open as the stream manager opens it.
+VYR_STANDIN(int32_t, AVSM_GetAudioContainer, (HWL_HANDLE* container)) {
+  if (container) *container = g_container;
+  return 0;
+}
+
+namespace {
+
+// What the speakers played: host/speakers.wav and the files it kept at each
+// change of the output's rate, in order.
+struct Heard {
+  uint32_t rate;
+  std::vector<int16_t> pcm;  // stereo
+};
+
+// The play list of the speakers' tests: the songs of every kind, then a 44.1,
+// a 48 and a 22.05 kHz song and a file whose rate changes from 44.1 to 48 kHz
+// after 1.2 s (two lame files one after the other, the first ending in 0.2 s
+// of silence).
+std::vector<mp3test::SongKind> speakers_songs() {
+  std::vector<mp3test::SongKind> songs = mp3test::every_kind();
+  songs.push_back({"list-44k.mp3",
+                   "sox -R -q -n -r 44100 -c 2 -b 16 list-44k.wav synth 1 sine 300-900 gain -9 && "
+                   "lame --quiet -t -b 128 list-44k.wav list-44k.mp3",
+                   44100, 2});
+  songs.push_back({"list-48k.mp3",
+                   "sox -R -q -n -r 48000 -c 2 -b 16 list-48k.wav synth 1 sine 900-300 gain -9 && "
+                   "lame --quiet -t -b 128 list-48k.wav list-48k.mp3",
+                   48000, 2});
+  songs.push_back({"list-22k.mp3",
+                   "sox -R -q -n -r 22050 -c 1 -b 16 list-22k.wav synth 1 sine 500 gain -9 && "
+                   "lame --quiet -t -b 64 list-22k.wav list-22k.mp3",
+                   22050, 1});
+  songs.push_back(
+      {"change.mp3",
+       "sox -R -q -n -r 44100 -c 2 -b 16 change-a.wav synth 1 sine 400-4000 gain -9 pad 0 0.2 && "
+       "sox -R -q -n -r 48000 -c 2 -b 16 change-b.wav synth 1 sine 4000-400 gain -9 && "
+       "lame --quiet -t -b 128 change-a.wav change-a.mp3 && lame --quiet -t -b 160 change-b.wav change-b.mp3 "
+       "&& cat change-a.mp3 change-b.mp3 > change.mp3",
+       44100, 2});
+  return songs;
+}
+
+class Speakers : public Player {
+ protected:
+  static void SetUpTestSuite() { make_stick(speakers_songs()); }
+  void SetUp() override {
+    Player::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Hwl_AudioContainerOpen(chip_, 0x10001, &g_container, 0, 256), 0);
+    ASSERT_EQ(mp3_Init(), 0);
+    uint32_t exists = 0;
+    ASSERT_EQ(HwlSi_Open(&si_, chip_, MP3_SI_RING, HWL_MODE_SHARED, &exists, HWL_SI_BUFFER_READ), 0);
+  }
+  void TearDown() override {
+    if (g_container) Hwl_AudioContainerClose(g_container);
+    g_container = nullptr;
+    Player::TearDown();
+  }
+
+  // The clock moved on by `ms` in 10 ms steps; after each, while the track
+  // is decoded, the notification has counted every completed buffer and the
+  // feeder has refilled it (the clock moving on 1 ms at a time while one of
+  // them waits on it).
+  void pump(uint32_t ms) {
+    const int asleep = board::clock_sleepers();
+    for (uint32_t t = 0; t < ms; t += 10) {
+      pc::advance(10000000);
+      ASSERT_TRUE(boardtest::eventually(
+          [&] {
+            uint32_t index = 0;
+            int32_t completed = 0;
+            if (!mp3_IsDecoding() || (HwlSi_GetStreamingStatus(si_, &index, &completed) == 0 && completed == 0))
+              return true;
+            if (board::clock_sleepers() > asleep) pc::advance(1000000);
+            return false;
+          },
+          60000))
+          << "the feeder never refilled the ring";
+    }
+  }
+  // Plays a track from the start to its end event and stops it there, as
+  // the music player does: every output has played the whole track by then.
+  void play_through(int32_t id, const Mp3TrackInfo& t) {
+    ASSERT_NO_FATAL_FAILURE(start(id, t));
+    for (int round = 0; round < 60000 && done_events(id) == 0; ++round) {
+      pump(10);
+      if (HasFatalFailure()) return;
+    }
+    ASSERT_EQ(done_events(id), 1u) << "track " << id << " never ended";
+    call([] { mp3_Stop(); });
+  }
+  // mp3_Play on a thread of its own, the clock moving on 1 ms at a time only
+  // while a thread sleeps on it (the clocks' set-up waits for the PLLs), so
+  // that the graph starts at one moment of the clock and the pump counts
+  // every buffer played from there.
+  void start(int32_t id, const Mp3TrackInfo& t) {
+    std::atomic<bool> done{false};
+    int32_t r = -1;
+    const int asleep = board::clock_sleepers();
+    std::thread call([&] {
+      r = mp3_Play(id, &t, 0);
+      done = true;
+    });
+    const bool returned = boardtest::eventually(
+        [&] {
+          if (done) return true;
+          if (board::clock_sleepers() > asleep) pc::advance(1000000);
+          return false;
+        },
+        60000);
+    while (!done) pc::advance(1000000);  // a call stuck elsewhere still ends, for the join
+    call.join();
+    ASSERT_TRUE(returned) << "mp3_Play waited on something else than the clock";
+    ASSERT_EQ(r, 0);
+  }
+  // Every recording of the speakers since power-on.
+  static std::vector<Heard> recordings() {
+    std::vector<Heard> out;
+    const std::string wav = board::speakers_file();
+    std::vector<std::string> files;
+    for (int n = 1;; ++n) {
+      const std::string kept = wav.substr(0, wav.size() - 4) + "-" + std::to_string(n) + ".wav";
+      if (!fs::exists(kept)) break;
+      files.push_back(kept);
+    }
+    files.push_back(wav);
+    for (const std::string& f : files) {
+      Heard h{};
+      h.pcm = mp3test::read_wav_stereo(f, &h.rate);
+      out.push_back(std::move(h));
+    }
+    return out;
+  }
+
+  // Where the speakers played a decode: the recording and the frame at which
+  // it begins (the recordings are searched from `*at` on, in order), the
+  // decode's frame n being the recording's frame begin + factor x n +
+  // factor - 1 at `factor` times its rate; its gain, and the samples of the
+  // whole decode more than 2 off the scaled decode.
+  struct Found {
+    bool found = false;
+    size_t recording = 0;
+    long begin = 0;
+    uint32_t factor = 1;
+    double gain = 0;
+    size_t off = 0;
+    size_t frames = 0;
+  };
+  static Found find_played(const std::vector<Heard>& heard, const std::vector<int16_t>& ref, uint32_t rate,
+                           std::pair<size_t, long>* at) {
+    Found f;
+    const uint32_t out_rate = mp3_OutputRate(rate);
+    f.factor = out_rate / rate;
+    const long n = static_cast<long>(ref.size() / 2), k = f.factor;
+    long loud = 0;
+    while (loud < n && std::max(std::abs(ref[2 * loud]), std::abs(ref[2 * loud + 1])) < 2000) ++loud;
+    if (loud + 256 > n) return f;
+    for (size_t r = at->first; r < heard.size() && !f.found; ++r) {
+      if (heard[r].rate != out_rate) continue;
+      const std::vector<int16_t>& h = heard[r].pcm;
+      const long frames = static_cast<long>(h.size() / 2);
+      long from = r == at->first ? at->second : 0;
+      while (from < frames && std::abs(h[2 * from]) < 500 && std::abs(h[2 * from + 1]) < 500) ++from;
+      if (from >= frames) continue;
+      // The offset whose fit over 256 frames of the decode's sound leaves the least error.
+      double best = -1;
+      for (long begin = from - k * loud - 4000; begin <= from - k * loud + 4000; ++begin) {
+        if (begin < 0 || begin + k * n > frames) continue;
+        double num = 0, den = 0;
+        for (long i = loud; i < loud + 256; ++i) {
+          for (int c = 0; c < 2; ++c) {
+            num += static_cast<double>(h[2 * (begin + k * i + k - 1) + c]) * ref[2 * i + c];
+            den += static_cast<double>(ref[2 * i + c]) * ref[2 * i + c];
+          }
+        }
+        const double g = den > 0 ? num / den : 0;
+        if (g < 0.3) continue;  // silence, or another sound
+        double e = 0;
+        for (long i = loud; i < loud + 256; ++i) {
+          for (int c = 0; c < 2; ++c) {
+            const double d = h[2 * (begin + k * i + k - 1) + c] - g * ref[2 * i + c];
+            e += d * d;
+          }
+        }
+        if (best < 0 || e < best) best = e, f.begin = begin;
+      }
+      if (best < 0 || best > 256.0 * 2 * 4) continue;  // no fit within 2 a sample
+      f.found = true;
+      f.recording = r;
+      double num = 0, den = 0;
+      for (long i = 0; i < n; ++i) {
+        for (int c = 0; c < 2; ++c) {
+          num += static_cast<double>(h[2 * (f.begin + k * i + k - 1) + c]) * ref[2 * i + c];
+          den += static_cast<double>(ref[2 * i + c]) * ref[2 * i + c];
+        }
+      }
+      f.gain = den > 0 ? num / den : 0;
+      for (long i = 0; i < n; ++i) {
+        for (int c = 0; c < 2; ++c) {
+          const long want = std::lround(f.gain * ref[2 * i + c]);
+          if (std::abs(h[2 * (f.begin + k * i + k - 1) + c] - want) > 2) ++f.off;
+        }
+      }
+      f.frames = static_cast<size_t>(n);
+      *at = {r, f.begin + k * n};
+    }
+    return f;
+  }
+};
+
+TEST_F(Speakers, EverySongPlaysOnTheSpeakersAtItsOwnRateAsMpg123DecodesItFirstAndLastFramesIncluded) {
+  // Every kind, one after the other: each plays at its own rate (a rate below
+  // 32 kHz at twice or four times it, every second or fourth frame its own),
+  // every frame of mpg123's decode times the path's gain.
+  const std::vector<mp3test::SongKind> kinds = mp3test::every_kind();
+  int32_t id = 0;
+  for (const mp3test::SongKind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const Mp3TrackInfo t = track(k.name.c_str());
+    play_through(id++, t);
+    if (HasFatalFailure()) return;
+  }
+  const std::vector<Heard> heard = recordings();
+  std::pair<size_t, long> at{0, 0};
+  for (const mp3test::SongKind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    uint32_t rate = 0;
+    const std::vector<int16_t> ref = mp3test::mpg123_decode(dir_->file(k.name), &rate);
+    ASSERT_EQ(rate, k.rate);
+    ASSERT_GT(ref.size(), 2u * rate / 4) << "a quarter second and more";
+    const Found f = find_played(heard, ref, rate, &at);
+    ASSERT_TRUE(f.found) << "not heard at " << mp3_OutputRate(rate) << " Hz after recording " << at.first;
+    EXPECT_EQ(heard[f.recording].rate, mp3_OutputRate(k.rate));
+    EXPECT_EQ(f.factor, k.rate < 16000 ? 4u : k.rate < 32000 ? 2u : 1u);
+    EXPECT_GT(f.gain, 0.5);
+    EXPECT_LE(f.gain, 1.0);
+    EXPECT_EQ(f.off, 0u) << "of " << f.frames << " frames at gain " << f.gain;
+  }
+}
+
+TEST_F(Speakers, APlayListOfThreeRatesAndAFileThatChangesRatePlaysEachPartAtItsOwnRateAndLength) {
+  const char* names[] = {"list-44k.mp3", "list-48k.mp3", "list-22k.mp3", "change.mp3"};
+  int32_t id = 100;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    play_through(id++, track(name));
+    if (HasFatalFailure()) return;
+  }
+  const std::vector<Heard> heard = recordings();
+  struct Part {
+    const char* decoded;
+    uint32_t rate;
+  } parts[] = {{"list-44k.mp3", 44100},
+               {"list-48k.mp3", 48000},
+               {"list-22k.mp3", 22050},
+               {"change-a.mp3", 44100},
+               {"change-b.mp3", 48000}};
+  std::pair<size_t, long> at{0, 0};
+  std::vector<uint32_t> rates;
+  for (const Part& p : parts) {
+    SCOPED_TRACE(p.decoded);
+    uint32_t rate = 0;
+    const std::vector<int16_t> ref = mp3test::mpg123_decode(dir_->file(p.decoded), &rate);
+    ASSERT_EQ(rate, p.rate);
+    const std::pair<size_t, long> before = at;
+    const Found f = find_played(heard, ref, rate, &at);
+    ASSERT_TRUE(f.found);
+    EXPECT_EQ(heard[f.recording].rate, mp3_OutputRate(p.rate));
+    EXPECT_EQ(f.off, 0u) << "of " << f.frames << " frames at gain " << f.gain;
+    // Its length: nothing but silence between the part before and this one.
+    if (f.recording == before.first) {
+      const std::vector<int16_t>& h = heard[f.recording].pcm;
+      EXPECT_TRUE(
+          std::all_of(h.begin() + 2 * before.second, h.begin() + 2 * f.begin, [](int16_t v) { return v == 0; }));
+    }
+    rates.push_back(heard[f.recording].rate);
+  }
+  EXPECT_EQ(rates, (std::vector<uint32_t>{44100, 48000, 44100, 44100, 48000}));
+  // The file's part at 48 kHz is in a recording of its own after its 44.1 kHz part.
+  EXPECT_EQ(at.first + 1, heard.size());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ constexpr uint32_t kTagRingWrap = 2048;  // words: 8192 bytes for the tag scan
 constexpr int kTextChars = 127;
 constexpr uint32_t kFrameLoopWords = 3456;
 constexpr int kFrameLoopFrames = 3;
+constexpr uint32_t kVbrWalkFrames = 32;
 constexpr uint32_t kApeItemHeader = 47;
 constexpr uint32_t kApeValueWindow = 2048;
 constexpr int kApeKeyChars = 43;
@@ -588,6 +589,58 @@ bool find_xing(FILE* f, uint32_t audio_start, uint32_t file_size, uint32_t* fram
   return false;
 }
 
+// The frames a walk of the stream met: their bytes and count, and whether
+// their bit-rate indices differ.
+struct FrameWalk {
+  uint64_t bytes = 0;
+  uint32_t frames = 0;
+  uint8_t first_index = 0;
+  bool varies = false;
+};
+
+// Walks up to `count` more frames from where the context stands (at most
+// the words such frames and a search take).
+void walk_frames(MpegAudioContext* c, uint32_t count, FrameWalk* w) {
+  const uint32_t budget = count * (kMpaMaxFrameBytes / 4) + kFrameLoopWords;
+  uint32_t words = 0, got = 0;
+  while (c->end_code == kMpaEndNone && got < count && words <= budget) {
+    const int n = mp3_ReadInput(c);
+    words += static_cast<uint32_t>(n > 0 ? n : 0);
+    if (mpa_ParseFrame(c) != 0 || c->end_code != kMpaEndNone) continue;
+    if (w->frames == 0) w->first_index = c->header.bitrate_index;
+    if (c->header.bitrate_index != w->first_index) w->varies = true;
+    w->bytes += c->header.frame_bytes;
+    ++w->frames;
+    ++got;
+  }
+}
+
+// A stream of varying bit rates without a Xing header: the frames' mean
+// length, over the frames after the audio start (kVbrWalkFrames of them)
+// and as many at a quarter, half and three quarters of the audio, gives
+// the count of frames, and so the duration; 0 when the stream's bit rate
+// does not vary over its first frames (or the frames give no rate).
+uint32_t vbr_duration(MpegAudioContext* c, uint32_t audio_start, uint32_t size) {
+  if (size <= audio_start) return 0;
+  std::fseek(c->file, static_cast<long>(audio_start), SEEK_SET);
+  mpa_Reset(c);
+  FrameWalk w;
+  walk_frames(c, kVbrWalkFrames, &w);
+  if (!w.varies || w.frames == 0) return 0;
+  const uint32_t rate = c->header.sample_rate;
+  const uint32_t samples = mpa_SamplesPerFrame(c->header.layer, c->header.version);
+  const uint32_t audio = size - audio_start;
+  for (uint32_t quarter = 1; quarter <= 3; ++quarter) {
+    std::fseek(c->file, static_cast<long>(audio_start + static_cast<uint64_t>(audio) * quarter / 4), SEEK_SET);
+    mpa_Reset(c);
+    walk_frames(c, kVbrWalkFrames, &w);
+  }
+  if (rate == 0 || w.bytes == 0) return 0;
+  const uint64_t frames = static_cast<uint64_t>(audio) * w.frames / w.bytes;
+  const uint64_t seconds = frames * samples / rate;
+  return seconds > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(seconds);
+}
+
 }  // namespace
 
 int32_t mp3_XingSearchWindow(bool id3_identifier, uint32_t file_size, uint32_t audio_start) {
@@ -670,7 +723,8 @@ int mp3_GetTag(Mp3TrackInfo* info, uint16_t* sample_rate) {
     info->bitrate = first.bitrate * 1024;
   }
   uint32_t xing_frames = 0;
-  if (find_xing(c->file, info->audio_start, info->size, &xing_frames) && rate != 0) {
+  const bool xing = find_xing(c->file, info->audio_start, info->size, &xing_frames);
+  if (xing && rate != 0) {
     uint64_t samples = static_cast<uint64_t>(xing_frames) * mpa_SamplesPerFrame(last.layer, last.version);
     float seconds = static_cast<float>(samples) / static_cast<float>(rate);
     info->duration = seconds >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(seconds);
@@ -678,6 +732,11 @@ int mp3_GetTag(Mp3TrackInfo* info, uint16_t* sample_rate) {
       uint64_t bps = audio_bytes * 8 / info->duration;
       info->bitrate = static_cast<uint32_t>(bps * 1024 / 1000);
     }
+  } else if (frames >= 2 && first.bitrate != 0) {
+    // Without a Xing header the first frame's bit rate stands for the whole
+    // file, which holds only while the bit rate is constant: a file whose
+    // frames' bit rates vary takes its length from their mean length.
+    if (const uint32_t seconds = vbr_duration(c, info->audio_start, info->size)) info->duration = seconds;
   }
   if (info->length_ms != 0) info->duration = info->length_ms / 1000;
 

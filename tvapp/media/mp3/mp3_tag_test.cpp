@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,7 +80,13 @@ class TagReader : public ::testing::Test {
                        "' && cp l3-he_free.bit l3-nonstandard-*.bit '" + board_->path() + "/mnt/usb/vectors'") &&
           mp3test::run(cd + "sox -R -q -n -r 44100 -c 2 -b 16 in.wav synth 3 sine 440 gain -10") &&
           mp3test::run(cd + "lame --quiet -b 128 in.wav plain.mp3") &&
-          mp3test::run(cd + "lame --quiet -V 5 in.wav vbr.mp3");
+          mp3test::run(cd + "lame --quiet -V 5 in.wav vbr.mp3") &&
+          // Twenty seconds of a sweep in noise without a Xing header (-t):
+          // of varying and of constant bit rate, MPEG-1 stereo and MPEG-2 mono.
+          mp3test::run(cd + "sox -R -q -n -r 44100 -c 2 -b 16 long.wav synth 20 sine 200-6000 pinknoise gain -12") &&
+          mp3test::run(cd + "lame --quiet -t -V 4 long.wav vbr-bare.mp3") &&
+          mp3test::run(cd + "lame --quiet -t -m m --resample 22.05 -V 6 long.wav vbr-bare-22k.mp3") &&
+          mp3test::run(cd + "lame --quiet -t -b 96 long.wav cbr-bare.mp3");
     ok_ = ok_ && bfs::set_root(board_->path().c_str()) == 0;
     const char* script =
         "import sys\n"
@@ -279,6 +286,25 @@ TEST_F(TagReader, AXingHeaderGivesTheDurationFromItsFrameCount) {
   std::string m = mutagen(f);
   EXPECT_NE(m.find("VBR"), std::string::npos) << m;
   EXPECT_NE(m.find(", 3.0"), std::string::npos) << m;
+}
+
+TEST_F(TagReader, WithoutAXingHeaderAFileOfVaryingBitRateTakesItsLengthFromItsFramesMeanLength) {
+  // ffprobe's duration is the oracle; the first frame's bit rate alone (a
+  // 256 kbit/s frame ahead of a stream of about 130) would halve it.
+  for (const char* name : {"vbr-bare.mp3", "vbr-bare-22k.mp3"}) {
+    SCOPED_TRACE(name);
+    const std::string f = std::string("/mnt/usb/music/") + name;
+    EXPECT_EQ(get(f), 1);
+    const double probed = std::atof(
+        mp3test::output_of("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + host(f) + "'").c_str());
+    ASSERT_GT(probed, 15.0);
+    EXPECT_NEAR(info_.duration, probed, 0.1 * probed) << "ffprobe " << probed;
+  }
+  // A file of one bit rate keeps the figure of its first frame: its bytes
+  // after the audio start at 96 kbit/s.
+  EXPECT_EQ(get("/mnt/usb/music/cbr-bare.mp3"), 1);
+  EXPECT_EQ(info_.bitrate, 96u * 1024);
+  EXPECT_EQ(info_.duration, static_cast<uint32_t>(uint64_t{info_.size - info_.audio_start} * 8 / 96000));
 }
 
 TEST_F(TagReader, AFreeFormatFirstFrameGivesTheDurationAt128kbit) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -178,6 +179,104 @@ ScratchDir::ScratchDir() {
 ScratchDir::~ScratchDir() {
   std::error_code ec;
   if (path_ != "/tmp") std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<SongKind> every_kind() {
+  std::vector<SongKind> songs;
+  const uint32_t layer3_rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+  for (uint32_t rate : layer3_rates) {
+    const std::string r = std::to_string(rate);
+    char khz[16];
+    std::snprintf(khz, sizeof khz, "%g", rate / 1000.0);
+    // lame keeps the source's rate (it would resample a low bit rate's).
+    const std::string lame = std::string("lame --quiet --resample ") + khz + " ";
+    const std::string kbps = rate < 16000 ? "32" : rate < 32000 ? "64" : "128";
+    songs.push_back({"l3-" + r + "-stereo-cbr.mp3",
+                     lame + "-t -b " + kbps + " src-" + r + "-2.wav l3-" + r + "-stereo-cbr.mp3", rate, 2});
+    songs.push_back(
+        {"l3-" + r + "-mono-vbr.mp3", lame + "-V 5 src-" + r + "-1.wav l3-" + r + "-mono-vbr.mp3", rate, 1});
+  }
+  struct Layer2 {
+    uint32_t rate;
+    int channels;
+  };
+  for (const Layer2& l :
+       {Layer2{32000, 1}, Layer2{44100, 2}, Layer2{48000, 1}, Layer2{16000, 2}, Layer2{22050, 1}, Layer2{24000, 2}}) {
+    const std::string r = std::to_string(l.rate), c = std::to_string(l.channels);
+    const std::string name = "l2-" + r + (l.channels == 1 ? "-mono" : "-stereo") + ".mp3";
+    songs.push_back({name,
+                     "twolame --quiet -m " + std::string(l.channels == 1 ? "m" : "j") + " -b " +
+                         (l.channels == 1 ? "64" : "128") + " src-" + r + "-" + c + ".wav " + name,
+                     l.rate, l.channels});
+  }
+  songs.push_back({"l2-ffmpeg-44100-stereo.mp3",
+                   "ffmpeg -v error -i src-44100-2.wav -c:a mp2 -b:a 160k -f mp2 l2-ffmpeg-44100-stereo.mp3", 44100,
+                   2});
+  songs.push_back({"l2-ffmpeg-24000-mono.mp3",
+                   "ffmpeg -v error -i src-24000-1.wav -c:a mp2 -b:a 48k -f mp2 l2-ffmpeg-24000-mono.mp3", 24000, 1});
+  struct Layer1 {
+    const char* vector;
+    uint32_t rate;
+    int channels;
+  };
+  for (const Layer1& l :
+       {Layer1{"l1-fl4.bit", 32000, 1}, Layer1{"l1-fl6.bit", 44100, 2}, Layer1{"l1-fl3.bit", 48000, 2}}) {
+    const std::string name = "l1-" + std::to_string(l.rate) + (l.channels == 1 ? "-mono" : "-stereo") + ".mp3";
+    songs.push_back({name, "cp '" + vector_path(l.vector) + "' " + name, l.rate, l.channels});
+  }
+  return songs;
+}
+
+bool make_songs(const std::string& folder, const std::vector<SongKind>& songs) {
+  const std::string cd = "cd '" + folder + "' && ";
+  for (const SongKind& s : songs) {
+    const std::string source = "src-" + std::to_string(s.rate) + "-" + std::to_string(s.channels) + ".wav";
+    if (!std::filesystem::exists(folder + "/" + source) &&
+        !run(cd + "sox -R -q -n -r " + std::to_string(s.rate) + " -c " + std::to_string(s.channels) + " -b 16 " +
+             source + " synth 0.7 sine 200-3000 pinknoise gain -12")) {
+      return false;
+    }
+    if (!run(cd + s.command)) return false;
+  }
+  return true;
+}
+
+std::vector<int16_t> read_wav_stereo(const std::string& path, uint32_t* rate) {
+  const std::vector<uint8_t> b = read_file(path);
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(b[at] | b[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) return {};
+  uint32_t channels = 0, bits = 0;
+  for (size_t at = 12; at + 8 <= b.size();) {
+    const uint32_t size = u32(at + 4);
+    if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && at + 24 <= b.size()) {
+      channels = u16(at + 10);
+      *rate = u32(at + 12);
+      bits = u16(at + 22);
+    } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
+      if (bits != 16 || (channels != 1 && channels != 2)) return {};
+      const size_t bytes = std::min<size_t>(size, b.size() - at - 8);
+      const size_t n = bytes / (2 * channels);
+      std::vector<int16_t> pcm(2 * n);
+      for (size_t i = 0; i < n; ++i) {
+        for (uint32_t c = 0; c < 2; ++c) {
+          const size_t from = at + 8 + 2 * (channels * i + (channels == 2 ? c : 0));
+          pcm[2 * i + c] = static_cast<int16_t>(u16(from));
+        }
+      }
+      return pcm;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+std::vector<int16_t> mpg123_decode(const std::string& path, uint32_t* rate) {
+  const std::string wav = path + ".mpg123.wav";
+  if (!run("mpg123 -q -w '" + wav + "' '" + path + "'")) return {};
+  std::vector<int16_t> pcm = read_wav_stereo(wav, rate);
+  std::remove(wav.c_str());
+  return pcm;
 }
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }

@@ -84,6 +84,28 @@ class ScratchDir {
   std::string path_;
 };
 
+// One song of every kind the player plays, each a file on its own: Layer
+// III at the nine rates of MPEG-1, MPEG-2 and MPEG-2.5 (lame; stereo of a
+// constant bit rate without a tag, mono of a varying bit rate with its
+// Xing and LAME header), Layer II at the six rates of MPEG-1 and MPEG-2
+// (twolame, and two from ffmpeg), and Layer I from three of the
+// conformance streams. Each is about 0.7 s long.
+struct SongKind {
+  std::string name;     // the file's name (".mp3", whatever its layer)
+  std::string command;  // run in the folder make_songs fills
+  uint32_t rate;        // Hz
+  int channels;
+};
+std::vector<SongKind> every_kind();
+// Makes the songs (and the sox sources they are encoded from) in `folder`;
+// false when a tool failed.
+bool make_songs(const std::string& folder, const std::vector<SongKind>& songs);
+// A WAVE file of 16-bit PCM as interleaved stereo (a mono file's samples
+// in both channels), and its rate; empty when it cannot be read.
+std::vector<int16_t> read_wav_stereo(const std::string& path, uint32_t* rate);
+// mpg123's decode of a file (mpg123 -w) as interleaved stereo, and its rate.
+std::vector<int16_t> mpg123_decode(const std::string& path, uint32_t* rate);
+
 // Runs a shell command; true when it ends with status 0.
 bool run(const std::string& command);
 // Runs a shell command and answers its standard output.

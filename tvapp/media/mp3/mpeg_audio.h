@@ -81,6 +81,10 @@ struct MpaHeader {
   uint32_t samples_per_unit;  // 384, 1152 or 576
 };
 
+// Whether a frame header can name the rate: the nine of MPEG-1 (32, 44.1
+// and 48 kHz), MPEG-2 (16, 22.05, 24) and MPEG-2.5 (8, 11.025, 12).
+bool mpa_IsSampleRate(uint32_t hz);
+
 // Layer III side information of one granule and channel.
 struct MpaGranuleInfo {
   uint16_t part2_3_length;

@@ -25,6 +25,15 @@ const uint32_t kMpaSampleRate[3][3] = {
     {11025, 12000, 8000},
 };
 
+bool mpa_IsSampleRate(uint32_t hz) {
+  for (const auto& version : kMpaSampleRate) {
+    for (uint32_t rate : version) {
+      if (rate == hz) return true;
+    }
+  }
+  return false;
+}
+
 uint32_t mpa_SamplesPerFrame(int layer, int version) {
   if (layer == 1) return 384;
   if (layer == 2) return 1152;
@@ -333,10 +342,20 @@ int mpa_ParseFrame(MpegAudioContext* c) {
       last = c->locked;
       ok = last;  // a candidate the file ends in: no successor can confirm it
     }
+    bool rate_change = false;
     if (ok && !last) {
       // Confirmation: the next frame starts where this one's length says.
       uint32_t next = ring_word_at(c, pos + length);
       ok = is_sync(next) && ((next & 0x1FFFFF) & mask) == reference;
+      // A locked stream of fixed bit rates whose next frame is a valid one
+      // of the same layer at another sample rate (two streams one after
+      // the other) ends its run with this frame, which is decoded; the next
+      // one is found and confirmed afresh.
+      MpaHeader following;
+      if (!ok && c->locked && mask == kMaskFixed && is_sync(next) && parse_header(next & 0x1FFFFF, &following) &&
+          following.bitrate_index != 0 && following.layer == h.layer) {
+        ok = rate_change = true;
+      }
     }
     if (!ok) {
       if (c->locked) start_search(c);
@@ -372,6 +391,7 @@ int mpa_ParseFrame(MpegAudioContext* c) {
     c->info_frame = 0;
     if (h.layer == 3 && c->frames_parsed == 1) check_info_frame(c, h, pos, length);
     if (h.layer == 3 && !c->info_frame) mpa_ReadLayer3SideInfo(c);
+    if (rate_change) start_search(c);
     ask_for_input(c);
     return 0;
   }

@@ -154,6 +154,37 @@ TEST(MpegAudioFrames, VariableBitRateKeepsTheLockAndFreeFormatLosesItOnABitRateC
   expect_same_units(free_format, broken, 0, 38, "before the change");
 }
 
+TEST(MpegAudioFrames, AStreamThatChangesRateKeepsTheLastFrameOfEachPart) {
+  // Two streams one after the other, the second at another sample rate (and,
+  // for Layer III, another version): every frame of both decodes, the first
+  // part's last one included, and the second part is the second stream's
+  // decode from its third unit on (before, the filter bank's history, the
+  // overlap and the reservoir its first frame reaches back to are the first
+  // part's).
+  struct Case {
+    const char* first;
+    const char* second;
+  } cases[] = {{"l2-fl10.bit", "l2-fl14.bit"}, {"l3-si.bit", "M2L3_noise.bit"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    const Decoded a = decode_file(mp3test::vector_path(c.first));
+    const Decoded b = decode_file(mp3test::vector_path(c.second));
+    std::vector<uint8_t> both = file(c.first);
+    const std::vector<uint8_t> tail = file(c.second);
+    both.insert(both.end(), tail.begin(), tail.end());
+    const Decoded joined = decode_bytes(both);
+    ASSERT_TRUE(a.ok && b.ok && joined.ok);
+    EXPECT_EQ(joined.frames, a.frames + b.frames);
+    ASSERT_EQ(joined.units.size(), a.units.size() + b.units.size());
+    expect_same_units(a, joined, 0, a.units.size(), "the first part");
+    for (int ch = 0; ch < 2; ++ch) {
+      EXPECT_TRUE(mp3test::unit_range(b, ch, 2, b.units.size()) ==
+                  mp3test::unit_range(joined, ch, a.units.size() + 2, joined.units.size()))
+          << "the second part, channel " << ch;
+    }
+  }
+}
+
 TEST(MpegAudioFrames, AProtectedFrameWithABadCrcIsSilentAndTheStreamGoesOn) {
   // One flipped allocation bit in a protected Layer I and Layer II frame:
   // that frame is a silent unit; the next one decodes and, once the filter
