@@ -533,15 +533,47 @@ void bcm_sbm_RunInStop() {
   if (g.runin_requested.exchange(false)) bcm_runin_Stop();
 }
 
+namespace {
+
+// The picture thread, joined by the stop or the end that follows it.
+std::mutex g_runin_lock;
+pthread_t g_runin_thread{};
+bool g_runin_running = false;  // started and not joined yet
+
+// Under g_runin_lock.
+void join_runin() {
+  if (!g_runin_running) return;
+  pthread_join(g_runin_thread, nullptr);
+  g_runin_running = false;
+}
+
+}  // namespace
+
 void bcm_runin_Start() {
+  std::lock_guard<std::mutex> lock(g_runin_lock);
+  if (g_runin_running && g_runin_active) return;  // it runs already
+  join_runin();                                   // a stopped one, at its end
   g_runin_active = true;
-  pthread_t t;
-  if (pthread_create(&t, nullptr, bcm_runin_task, nullptr) == 0) pthread_detach(t);
+  if (pthread_create(&g_runin_thread, nullptr, bcm_runin_task, nullptr) == 0) {
+    g_runin_running = true;
+  } else {
+    g_runin_active = false;
+  }
 }
 
 void bcm_runin_Stop() {
   g_runin_active = false;
   board::sleep(1);  // the picture thread restores the picture and ends
+  std::lock_guard<std::mutex> lock(g_runin_lock);
+  join_runin();
+}
+
+void bcm_runin_End() {
+  g_runin_active = false;
+  std::lock_guard<std::mutex> lock(g_runin_lock);
+  // Its cancellation is on only in its pause.
+  if (g_runin_running) pthread_cancel(g_runin_thread);
+  join_runin();
 }
 
 bool bcm_runin_IsActive() { return g_runin_active; }

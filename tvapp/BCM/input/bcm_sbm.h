@@ -173,8 +173,12 @@ int bcm_sbm_SendBytes(const uint8_t* bytes, uint32_t count);
 // The factory's run-in (burn-in) mode: request 74 and the run-in picture.
 void bcm_sbm_RunInStart();
 void bcm_sbm_RunInStop();
-// The run-in picture: its thread runs while the active flag is set; Stop
-// clears the flag and gives the thread a second to restore the picture.
+// The run-in picture: its thread runs while the active flag is set (one
+// thread at a time); Stop clears the flag, gives the thread a second to
+// restore the picture and waits for its end. End (the board's end) ends it
+// at once, in its pause or after the picture call under way, the picture
+// restored and its handle closed when it returns.
 void bcm_runin_Start();
 void bcm_runin_Stop();
+void bcm_runin_End();
 bool bcm_runin_IsActive();

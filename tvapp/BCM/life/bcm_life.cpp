@@ -360,6 +360,7 @@ int32_t BCM_Terminate() {
   terminate_trace(664);
   bcm_NvmUmount();
   bcm_panel_Terminate();
+  bcm_runin_End();
   bcm_monitor_stop();
   wm8593_StandbyHook();
   wm8593_Standby();

@@ -557,6 +557,13 @@ TEST_F(RunIn, ARunInAnswerStartsTheRunInPicture) {
   EXPECT_TRUE(bcm_runin_IsActive());
 }
 
+TEST_F(RunIn, TerminateEndsTheRunInPicture) {
+  ASSERT_EQ(BCM_Init(), 0);
+  ASSERT_TRUE(boardtest::eventually([] { return steps::count("bcm_runin_task") == 1; }));
+  ASSERT_EQ(BCM_Terminate(), 0);
+  EXPECT_FALSE(bcm_runin_IsActive()) << "no picture thread outlives the board's end";
+}
+
 // ---- Signals -----------------------------------------------------------------------------------
 
 int g_exit_pipe = -1;

@@ -7,12 +7,15 @@
 #include "platform/board/board.h"
 #include "tvapp/BCM/sources/bcm_api_sources.h"
 #include "tvapp/BCM/base/bcm_dbg.h"
+#include "tvapp/BCM/base/bcm_thread.h"
 #include "tvapp/BCM/settings/bcm_dest.h"
 #include "tvapp/BCM/hdmi/bcm_hdmi.h"
+#include "tvapp/BCM/life/bcm_life.h"
 #include "tvapp/BCM/display/bcm_panel.h"
 #include "tvapp/BCM/settings/bcm_property.h"
 #include "tvapp/BCM/sources/bcm_sources.h"
 #include "tvapp/BCM/media/bcm_usb_msd.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/ic/hwl_ic_tuning.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -39,6 +42,7 @@ std::atomic<uint32_t> g_stop{0};
 VyrCore_TaskId g_monitor_task = nullptr;
 VyrCore_TaskId g_dcr_task = nullptr;
 uint32_t g_dcr_event = 0;
+HwlProcessContext* g_dcr_context = nullptr;  // the chip context its stop hook is entered in
 std::atomic<uint32_t> g_dcr_enabled{0};
 
 std::atomic<uint32_t> g_last_level{kNoLevel};
@@ -77,10 +81,14 @@ void bcm_idle_task(void*) {}
 // Waits until the dynamic backlight runs: false when the gate cannot be waited on.
 bool wait_gate() { return g_dcr_event != 0 && VyrCore_EventWait(g_dcr_event, 0, -1) == 0; }
 
+// Ended from outside (VyrCore_TaskDelete): only in its pauses and its wait
+// at the gate, never inside a pass with a chip call under way.
 void bcm_superdcr_task(void*) {
+  bcm::cancel_off();
+  auto pause = [] { return VyrCore_Sleep(100); };
   for (;;) {
-    VyrCore_Sleep(100);
-    if (!wait_gate()) continue;
+    bcm::cancellable(pause);
+    if (!bcm::cancellable(wait_gate)) continue;
     DcrInputs in{};
     in.main_locked = bcm_api_GetMainPathLockStatus();
     in.last_locked = bcm_api_GetLastLockStatus();
@@ -98,9 +106,23 @@ void bcm_superdcr_task(void*) {
     float level = 0;
     if (!bcm_superdcr_Pass(in, &level)) continue;
     bcm_SetBacklightLevel(level);
-    VyrCore_Sleep(100);
-    wait_gate();
+    bcm::cancellable(pause);
+    bcm::cancellable(wait_gate);
   }
+}
+
+void end_dcr() {
+  if (!g_dcr_task) return;
+  VyrCore_TaskDelete(g_dcr_task);
+  g_dcr_task = nullptr;
+}
+
+// The thread reads the picture level through the chip library: the chip's
+// last close in the process ends it, since the board's end leaves it for
+// the process's life.
+void dcr_stop_hook(void*) {
+  end_dcr();
+  g_dcr_context = nullptr;
 }
 
 }  // namespace
@@ -111,7 +133,11 @@ int32_t bcm_monitor_start() {
   if (!g_monitor_task) g_monitor_task = VyrCore_TaskCreate(bcm_monitor_task, nullptr, VYRCORE_PRIO_20);
   VyrCore_TaskCreate(bcm_idle_task, nullptr, VYRCORE_PRIO_40);
   // The dynamic backlight lives as long as the process; a second start keeps it.
-  if (!g_dcr_task) g_dcr_task = VyrCore_TaskCreate(bcm_superdcr_task, nullptr, VYRCORE_PRIO_20);
+  if (!g_dcr_task) {
+    g_dcr_task = VyrCore_TaskCreate(bcm_superdcr_task, nullptr, VYRCORE_PRIO_20);
+    HwlProcessContext* chip = bcm_GetHwlContext();
+    if (g_dcr_task && Hwl_AddStopHook(chip, dcr_stop_hook, nullptr) == HWL_OK) g_dcr_context = chip;
+  }
   return 0;
 }
 
@@ -203,11 +229,15 @@ DcrCounters bcm_superdcr_HostCounters() { return DcrCounters{g_dark_seconds, g_d
 
 void bcm_monitor_HostEnd() {
   bcm_monitor_stop();
-  if (g_dcr_task) VyrCore_TaskDelete(g_dcr_task);
-  g_dcr_task = nullptr;
+  // A hook still entered means its context is still open.
+  if (g_dcr_context) Hwl_RemoveStopHook(g_dcr_context, dcr_stop_hook, nullptr);
+  g_dcr_context = nullptr;
+  end_dcr();
   if (g_dcr_event) VyrCore_EventDelete(g_dcr_event);
   g_dcr_event = 0;
 }
+
+void* bcm_superdcr_HostTask() { return g_dcr_task; }
 
 void bcm_monitor_HostForget() {
   g_dcr_enabled = 0;

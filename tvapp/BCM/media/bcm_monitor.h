@@ -58,3 +58,6 @@ DcrCounters bcm_superdcr_HostCounters();
 void bcm_monitor_HostEnd();
 // Host: everything as at the start of the program (tests).
 void bcm_monitor_HostForget();
+// Host: the dynamic backlight's thread, or null (tests). Its stop hook in
+// the board's chip context ends it at the chip's last close in the process.
+void* bcm_superdcr_HostTask();

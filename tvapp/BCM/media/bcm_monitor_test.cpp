@@ -13,10 +13,14 @@
 #include "platform/chip/chip.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/testing/bcm_chip_testing.h"
 #include "tvapp/BCM/display/bcm_panel.h"
 #include "tvapp/BCM/display/bcm_platform.h"
+#include "tvapp/BCM/life/bcm_life.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/ic/hwl_ic_tuning.h"
+#include "tvapp/chiplib/os/os_thread.h"
 
 namespace {
 
@@ -128,13 +132,41 @@ class DcrSwitch : public bcmtest::ChipBoard {
     // The monitor's stop waits on the board clock, in steps of 100 ms.
     bcmtest::Call<int32_t> stop([] { return bcm_monitor_stop(); });
     while (!stop.done()) advance_ms(100);
+    if (chip_) close_chip();
     bcm_monitor_HostEnd();
     bcm_monitor_HostForget();
     g_input_class = -1;
+    g_apl = 0;
+    g_histogram_reads = 0;
     ChipBoard::TearDown();
   }
   static uint32_t duty() { return chip::reg_peek(kPwmControlReg) & 0xFF; }
   static void advance_ms(uint64_t ms) { pc::advance(ms * 1000000); }
+
+  // The chip opened as the core was started: its pauses pass at once.
+  int open_chip() {
+    VyrCore_HostSetSleeper([](uint32_t) {});
+    const int r = Hwl_Open(0, &chip_);
+    VyrCore_HostSetSleeper(board::sleep_piece_us);
+    if (r == 0) bcm_HostSetHwlContext(chip_);
+    return r;
+  }
+  // Its close, the board clock moving on for the pauses in it.
+  int close_chip() {
+    HwlProcessContext* chip = chip_;
+    bcmtest::Call<int> close([chip] { return HwlClose(chip); });
+    const bool closed = vyrtest::wait_until(
+        [&] {
+          advance_ms(10);
+          return close.done();
+        },
+        "the chip's close");
+    bcm_HostSetHwlContext(nullptr);
+    chip_ = nullptr;
+    return closed ? close.result() : -1;
+  }
+
+  HwlProcessContext* chip_ = nullptr;
 };
 
 TEST_F(DcrSwitch, DisablingGivesTheUsersLevelBack80MillisecondsLater) {
@@ -174,6 +206,36 @@ TEST_F(DcrSwitch, DisablingGivesTheUsersLevelBack80MillisecondsLater) {
 }  // namespace
 
 namespace {
+
+TEST_F(DcrSwitch, TheChipsLastCloseEndsTheThreadThatTheBoardsEndLeaves) {
+  ASSERT_EQ(open_chip(), 0);
+  bcm_panel_HostSetType(0);
+  ASSERT_EQ(bcm_monitor_start(), 0);
+  ASSERT_TRUE(sleeping(2)) << "the monitor and the dynamic backlight in their first sleep";
+  g_input_class = 2;
+  g_apl = 162;
+  ASSERT_EQ(bcm_superdcr_Enable(0, 1), 0);
+  advance_ms(100);
+  ASSERT_TRUE(boardtest::eventually([] { return duty() == 96; })) << "the thread at work";
+  const VyrCore_TaskEntry dcr = VyrCore_HostTaskEntry(bcm_superdcr_HostTask());
+  ASSERT_TRUE(dcr);
+  EXPECT_EQ(VyrCore_HostTaskCount(dcr), 1);
+  // The board's end stops the monitor and leaves the dynamic backlight.
+  bcmtest::Call<int32_t> stop([] { return bcm_monitor_stop(); });
+  ASSERT_TRUE(vyrtest::wait_until(
+      [&] {
+        advance_ms(100);
+        return stop.done();
+      },
+      "the monitor's stop"));
+  EXPECT_EQ(VyrCore_HostTaskCount(dcr), 1);
+  // The chip's last close in the process ends it, gate open and in its
+  // pause, before the context and the frame block go.
+  EXPECT_EQ(close_chip(), 0);
+  EXPECT_EQ(HwlProcessContextTable[0], nullptr);
+  EXPECT_EQ(VyrCore_HostTaskCount(dcr), 0);
+  EXPECT_EQ(bcm_superdcr_HostTask(), nullptr);
+}
 
 TEST_F(DcrSwitch, TheThreadFollowsTheHistogramWhileItsGateIsOpen) {
   bcm_panel_HostSetType(0);

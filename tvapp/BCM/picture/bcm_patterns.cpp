@@ -10,6 +10,7 @@
 
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/base/bcm_dbg.h"
+#include "tvapp/BCM/base/bcm_thread.h"
 #include "tvapp/BCM/settings/bcm_dest.h"
 #include "tvapp/BCM/life/bcm_life.h"
 #include "tvapp/BCM/input/bcm_sbm.h"
@@ -387,7 +388,32 @@ void bcm_patterns_HostForget() {
 
 // ---- Run-in colour cycle -----------------------------------------------------------------------------
 
+namespace {
+
+void set_background(HWL_HANDLE ic, uint8_t r, uint8_t g, uint8_t b) {
+  HWL_IC_PC_COLOR_VALUES v{};
+  v.ePictureControl = HWL_IC_PC_BACKGROUND_COLOR;
+  v.backgroundColour[0] = r;
+  v.backgroundColour[1] = g;
+  v.backgroundColour[2] = b;
+  HwlIc_PcSetPicture(ic, &v);
+}
+
+// The picture given back and the handle closed however the thread ends: at
+// the end of its cycle, or cancelled in its pause (bcm_runin_End).
+struct RunInPicture {
+  HWL_HANDLE ic;
+  ~RunInPicture() {
+    set_background(ic, 0, 0, 0);
+    HwlIc_PcMutePicture(ic, 0);
+    HwlIc_Close(ic);
+  }
+};
+
+}  // namespace
+
 void* bcm_runin_task(void*) {
+  bcm::cancel_off();
   HWL_HANDLE ic = nullptr;
   uint32_t existed = 0;
   if (HwlIc_Open(&ic, bcm_GetHwlContext(), 1, HWL_MODE_SHARED, &existed) != 0) return nullptr;
@@ -397,24 +423,14 @@ void* bcm_runin_task(void*) {
     return nullptr;
   }
   HwlIc_PcMutePicture(ic, 1);
-  const auto show = [&](uint8_t r, uint8_t gr, uint8_t b) {
-    HWL_IC_PC_COLOR_VALUES v{};
-    v.ePictureControl = HWL_IC_PC_BACKGROUND_COLOR;
-    v.backgroundColour[0] = r;
-    v.backgroundColour[1] = gr;
-    v.backgroundColour[2] = b;
-    HwlIc_PcSetPicture(ic, &v);
-  };
+  const RunInPicture picture{ic};
   constexpr uint8_t kCycle[5][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}};
   while (bcm_runin_IsActive()) {
     for (const auto& c : kCycle) {
       if (!bcm_runin_IsActive()) break;
-      show(c[0], c[1], c[2]);
-      for (int s = 0; s < 5 && bcm_runin_IsActive(); ++s) VyrCore_Sleep(1000);
+      set_background(ic, c[0], c[1], c[2]);
+      for (int s = 0; s < 5 && bcm_runin_IsActive(); ++s) bcm::cancellable([] { return VyrCore_Sleep(1000); });
     }
   }
-  show(0, 0, 0);
-  HwlIc_PcMutePicture(ic, 0);
-  HwlIc_Close(ic);
   return nullptr;
 }

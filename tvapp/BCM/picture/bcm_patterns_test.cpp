@@ -227,4 +227,20 @@ TEST_F(Patterns, RunInCyclesTheColoursAndRestoresThePicture) {
   EXPECT_EQ(of("HwlIc_Open"), (VV{{1}}));
 }
 
+TEST_F(Patterns, TheBoardsEndReturnsWithTheRunInEndedAndThePictureBack) {
+  bcm_runin_Start();
+  ASSERT_TRUE(boardtest::eventually([] { return of("HwlIc_PcSetPicture").size() >= 6; }));
+  bcm_runin_Start();  // running: no second thread
+  bcm_runin_End();
+  EXPECT_FALSE(bcm_runin_IsActive());
+  // Nothing left to wait for: the thread has given the picture back.
+  EXPECT_EQ(of("HwlIc_Close").size(), 1u);
+  EXPECT_EQ(of("HwlIc_PcSetPicture").back(), (V{16, 0, 0, 0}));
+  EXPECT_EQ(of("HwlIc_PcMutePicture"), (VV{{1}, {0}}));
+  EXPECT_EQ(of("HwlIc_Open"), (VV{{1}}));
+  const size_t calls = of("HwlIc_PcSetPicture").size();
+  bcm_runin_End();  // nothing left to end
+  EXPECT_EQ(of("HwlIc_PcSetPicture").size(), calls);
+}
+
 }  // namespace

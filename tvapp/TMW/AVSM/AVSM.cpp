@@ -151,6 +151,7 @@ int32_t build_module() {
     monitor->event = VyrCore_EventCreate(0, 0);
     monitor->monitorState = 0;
     monitor->thread = VyrCore_TaskCreate(avsm_thread, monitor, AVSM_MONITOR_PRIORITY);
+    if (monitor->thread) Hwl_AddStopHook(chipHandle, avsm_monitor_stop_hook, monitor);
   }
 
   BCM_SubscribeEvent(BCM_EVENT_HDMI_INFOFRAME, avsm_hdmi_info_event, nullptr);

@@ -8,6 +8,8 @@
 // period), or into the scan preview's answer.
 //
 // Lock order: the module mutex, then the record's mutex, everywhere.
+#include <pthread.h>
+
 #include <cstdio>
 
 #include "tvapp/TMW/AVSM/avsm_context.h"
@@ -17,6 +19,7 @@
 #include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/os/os_thread.h"
 #include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
 
 namespace {
@@ -110,17 +113,32 @@ int32_t avsm_monitor_ticks(int32_t milliseconds) {
 
 void avsm_thread(void* record) {
   auto* monitor = static_cast<AVSM_MONITOR*>(record);
+  // Ended only by its stop hook, which asks it to quit and wakes it: it
+  // leaves between passes, never inside one with the module's locks held.
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
   int32_t wait = kForever;
-  for (;;) {
+  while (!__atomic_load_n(&monitor->quit, __ATOMIC_SEQ_CST)) {
     const int32_t signalled = VyrCore_EventWait(monitor->event, 1, avsm_monitor_ticks(wait)) == 0 ? 1 : 0;
+    if (__atomic_load_n(&monitor->quit, __ATOMIC_SEQ_CST)) break;
     VyrCore_MutexLock(gpAVSM->mutex, kForever);
     VyrCore_MutexLock(monitor->mutex, kForever);
     wait = avsm_monitor_pass(monitor, signalled, wait);
-    // A signal given during the pass is handled by it.
+    // A signal given during the pass is handled by it (the quit request is
+    // seen at the top of the loop).
     VyrCore_EventWait(monitor->event, 1, 0);
     VyrCore_MutexUnlock(monitor->mutex);
     VyrCore_MutexUnlock(gpAVSM->mutex);
   }
+}
+
+void avsm_monitor_stop_hook(void* record) {
+  auto* monitor = static_cast<AVSM_MONITOR*>(record);
+  if (!monitor->thread) return;
+  __atomic_store_n(&monitor->quit, 1u, __ATOMIC_SEQ_CST);
+  VyrCore_EventSet(monitor->event);
+  // Its cancellation is off: the deletion waits until it has left its loop.
+  VyrCore_TaskDelete(monitor->thread);
+  monitor->thread = nullptr;
 }
 
 int32_t avsm_monitor_pass(AVSM_MONITOR* monitor, int32_t signalled, int32_t wait) {

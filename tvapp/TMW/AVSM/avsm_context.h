@@ -489,6 +489,7 @@ struct AVSM_MONITOR {
   int32_t channelMinor;
   uint32_t handle;
   uint32_t startCounter;
+  uint32_t quit;  // 1: the thread is to end (its stop hook; atomic access)
 };
 
 // ---- The module's globals ------------------------------------------------------------------------

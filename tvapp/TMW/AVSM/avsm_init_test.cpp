@@ -429,6 +429,24 @@ TEST_F(AvsmStart, TerminateRefusesAHandleOfAnotherModuleBeforeTheMutex) {
   });
 }
 
+TEST_F(AvsmStart, TheChipsLastCloseEndsTheMonitorThreads) {
+  in_child([] {
+    ASSERT_EQ(AVSM_InitMemory(1), 0);
+    initialize(0);
+    uint32_t outputs = 0;
+    BCM_GetNumOutputs(&outputs);
+    ASSERT_GT(outputs, 0u);
+    EXPECT_EQ(VyrCore_HostTaskCount(avsm_thread), static_cast<int>(outputs < AVSM_MONITORS ? outputs : AVSM_MONITORS));
+    // The module lives on, its threads waiting on the chip's events: the
+    // process's last close of the chip (the engine never ends the module)
+    // ends them before the device goes.
+    while (HwlProcessContextTable[0]) ASSERT_EQ(HwlClose(HwlProcessContextTable[0]), 0);
+    EXPECT_EQ(VyrCore_HostTaskCount(avsm_thread), 0);
+    for (const AVSM_MONITOR& r : g_avsmMonitor) EXPECT_EQ(r.thread, nullptr);
+    EXPECT_NE(gpAVSM, nullptr) << "the module record stays";
+  });
+}
+
 TEST_F(AvsmStart, TerminateClosesInOrderAndASecondCloseDoesNothing) {
   in_child([] {
     avsmtest::Watch watch;

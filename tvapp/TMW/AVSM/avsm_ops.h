@@ -304,6 +304,10 @@ void DisplayGenLockCallback(HWL_HANDLE display, const uint32_t* payload);
 // its wait ran out: the wait before the next pass in milliseconds (-1
 // without limit). The pass runs under the module mutex and the record's.
 void avsm_thread(void* record);
+// The stop hook of a monitor thread (its record the argument), entered in
+// the module's chip context: the chip's last close in the process ends the
+// thread, which would otherwise wait on the closed device's events.
+void avsm_monitor_stop_hook(void* record);
 int32_t avsm_monitor_pass(AVSM_MONITOR* monitor, int32_t signalled, int32_t wait);
 // Board event 2 (a console line) and 16 (an HDMI information change).
 int avsm_dbg_command(void* cookie, uint32_t event, const void* payload, uint32_t length);

@@ -75,6 +75,12 @@ void Aadc_MonitorThread(void* arg);
 // Stops the monitor thread of a handle record: the run flag is cleared, the
 // alive flag polled every 10 ms at most 50 times, the thread ended. 13 when
 // the handle mutex fails or the thread did not answer.
+int stop_monitor(AadcHandle* h);
+
+// The chip's last close in the process ends a monitor that an open handle
+// left running.
+void monitor_stop_hook(void* arg) { stop_monitor(static_cast<AadcHandle*>(arg)); }
+
 int stop_monitor(AadcHandle* h) {
   VyrCore_TaskId thread = nullptr;
   {
@@ -97,6 +103,7 @@ int stop_monitor(AadcHandle* h) {
   }
   if (thread) VyrCore_TaskDelete(thread);
   store(&h->alive, 0);
+  if (thread) Hwl_RemoveStopHook(h->context, monitor_stop_hook, h);
   return rc;
 }
 
@@ -411,6 +418,7 @@ int HwlAadc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
         }
         store(&h->run, 1);
         started = true;
+        Hwl_AddStopHook(context, monitor_stop_hook, h);
       }
     }
   }

@@ -471,6 +471,22 @@ TEST_F(Aadc, InLowPowerTheEngineIsLeftAloneAndCloseEndsTheSilentThread) {
   EXPECT_EQ(rec(h)->type_word, 0u);
 }
 
+TEST_F(Aadc, TheChipsLastCloseEndsTheMonitorOfAHandleLeftOpen) {
+  HWL_HANDLE h = open();
+  ASSERT_TRUE(wait_for([&] { return rec(h)->alive == 1; }, 500));
+  const VyrCore_TaskEntry monitor = VyrCore_HostTaskEntry(rec(h)->thread);
+  ASSERT_TRUE(monitor);
+  EXPECT_EQ(VyrCore_HostTaskCount(monitor), 1);
+  // The handle stays open: the chip's last close ends the thread, which
+  // would go on reading the freed handle record and frame block.
+  g_driver = nullptr;
+  h1_ = nullptr;
+  ASSERT_EQ(HwlClose(context_), 0);
+  context_ = nullptr;
+  EXPECT_EQ(HwlProcessContextTable[0], nullptr);
+  EXPECT_EQ(VyrCore_HostTaskCount(monitor), 0);
+}
+
 // ---- The external codecs of name 2 ---------------------------------------------------------------------
 
 TEST_F(Aadc, TheExternalCodecsAreSetUpOverI2c) {

@@ -88,6 +88,28 @@ void monitor(void* arg) {
   VyrCore_EventSet(event);
 }
 
+// Ends a running monitor: it is asked to leave, and once it has said so it
+// is reaped and its stop hook taken out.
+int end_monitor(AdcHandle* h);
+
+// The chip's last close in the process ends a monitor that a started
+// decoder left running.
+void monitor_stop_hook(void* arg) { end_monitor(static_cast<AdcHandle*>(arg)); }
+
+int end_monitor(AdcHandle* h) {
+  h->monitor_running = 0;
+  if (VyrCore_EventWait(h->monitor_event, 1, 1000) != 0) {
+    return fail(HWL_ADC_ERROR_MONITOR, "HWL_ADC: Frame lock monitor fail to terminate.\n");
+  }
+  VyrCore_EventDelete(h->monitor_event);
+  h->monitor_event = 0;
+  // The thread has done with the record: its last step is to return.
+  if (h->monitor_thread) VyrCore_TaskDelete(h->monitor_thread);
+  h->monitor_thread = nullptr;
+  Hwl_RemoveStopHook(h->head.context, monitor_stop_hook, h);
+  return HWL_OK;
+}
+
 int monitor_init(AdcHandle* h, bool start) {
   if (start) {
     const uint32_t event = VyrCore_EventCreate(0, 0);
@@ -103,7 +125,10 @@ int monitor_init(AdcHandle* h, bool start) {
       h->monitor_event = 0;
       return fail(HWL_ADC_ERROR_MONITOR, "HWL_ADC: Create frame lock monitor failed.\n");
     }
-    if (VyrCore_EventWait(event, 1, 1000) == 0) return HWL_OK;
+    if (VyrCore_EventWait(event, 1, 1000) == 0) {
+      Hwl_AddStopHook(h->head.context, monitor_stop_hook, h);
+      return HWL_OK;
+    }
     // A late thread is stopped: it leaves as soon as it runs.
     h->monitor_running = 0;
     if (VyrCore_EventWait(event, 1, 1000) == 0 && VyrCore_EventWait(event, 1, 1000) == 0) {
@@ -113,14 +138,7 @@ int monitor_init(AdcHandle* h, bool start) {
     }
     return fail(HWL_ADC_ERROR_MONITOR, "HWL_ADC: Frame lock monitor fail to start.\n");
   }
-  h->monitor_running = 0;
-  if (VyrCore_EventWait(h->monitor_event, 1, 1000) != 0) {
-    return fail(HWL_ADC_ERROR_MONITOR, "HWL_ADC: Frame lock monitor fail to terminate.\n");
-  }
-  VyrCore_EventDelete(h->monitor_event);
-  h->monitor_event = 0;
-  h->monitor_thread = nullptr;
-  return HWL_OK;
+  return end_monitor(h);
 }
 
 // ---- Start and stop ----

@@ -420,6 +420,25 @@ TEST_F(Decoder, StartNeedsFormatAndLinkAndTheMonitorRestartsAnUnlockedDecoder) {
   EXPECT_EQ(HwlAdc_Close(adc), 0);
 }
 
+TEST_F(Decoder, TheChipsLastCloseEndsTheFrameLockMonitorOfAStartedDecoder) {
+  HWL_HANDLE adc = open();
+  FakeSi si = make_si(3);
+  ASSERT_EQ(HwlAdc_SetInputFormat(adc, HWL_STREAM_AUDIO_MPEG | HWL_STREAM_ES), 0);
+  ASSERT_EQ(HwlAdc_Connect(adc, HWL_SI, &si), 0);
+  uint32_t fifo = 4;
+  ASSERT_EQ(AdcSetConnect(adc, &si, HWL_SI, 1, &fifo), 0);
+  ASSERT_EQ(HwlAdc_Start(adc), 0) << console();
+  const VyrCore_TaskEntry monitor = VyrCore_HostTaskEntry(static_cast<AdcHandle*>(adc)->monitor_thread);
+  ASSERT_TRUE(monitor);
+  EXPECT_EQ(VyrCore_HostTaskCount(monitor), 1);
+  // Started, linked and open: the chip's last close ends the monitor, which
+  // would go on reading the freed handle record and frame block.
+  ASSERT_EQ(HwlClose(context_), 0);
+  context_ = nullptr;
+  EXPECT_EQ(HwlProcessContextTable[0], nullptr);
+  EXPECT_EQ(VyrCore_HostTaskCount(monitor), 0);
+}
+
 // ---- Settings --------------------------------------------------------------------------
 
 TEST_F(Decoder, SettingsReachTheirParametersAndRegisters) {

@@ -105,6 +105,39 @@ void release_monitor(AvdcProcessContext* pc) {
 void Avdc_MonitorThread(void* arg);
 void AvdcCallbackFreqThread(void* arg);
 
+// Asks the process's monitor to quit and ends it, deleting it when it does
+// not answer; its objects go either way.
+int end_monitor(AvdcProcessContext* pc) {
+  if (load(&pc->mThrdStatus) == kStatusEnded && !pc->taskThrdID) return HWL_OK;
+  set_command(pc, kCmdQuit);
+  if (!poll_status(pc, kStatusEnded)) {
+    // It would outlive its mutex and event: ended here instead.
+    debug(3, "Ctrl: Warning: Monitor Thread didn't exit nicely !\n");
+    VyrCore_TaskDelete(pc->taskThrdID);
+    store(&pc->mThrdStatus, kStatusEnded);
+    release_monitor(pc);
+    return HWL_ERROR_CORE_DRIVER;
+  }
+  debug(6, "AvdcMonitorThreadEnable:  Deleting monitor process\n");
+  VyrCore_TaskDelete(pc->taskThrdID);
+  release_monitor(pc);
+  debug(6, "Ctrl: Monitor thread exit gracefully.\n");
+  return HWL_OK;
+}
+
+void end_callbacks(AvdcProcessInstance* pi) {
+  if (!pi->taskCallbackThrdID) return;
+  VyrCore_TaskDelete(pi->taskCallbackThrdID);
+  pi->taskCallbackThrdID = nullptr;
+}
+
+// The stop hooks the chip's last close in the process runs for threads
+// that handles left running: the monitor (its argument the process's
+// decoder context, which outlives any one handle) and a handle's callback
+// thread.
+void monitor_stop_hook(void* arg) { end_monitor(static_cast<AvdcProcessContext*>(arg)); }
+void callback_stop_hook(void* arg) { end_callbacks(static_cast<AvdcProcessInstance*>(arg)); }
+
 }  // namespace
 
 // ---- AGC -----------------------------------------------------------------------------------
@@ -197,6 +230,7 @@ int AvdcMonitorThreadEnable(HWL_HANDLE handle, uint32_t enable) {
       return HWL_ERROR_CORE_DRIVER;
     }
     debug(6, "Ctrl: Monitor thread created\n");
+    Hwl_AddStopHook(pi->chip, monitor_stop_hook, pc);
     set_command(pc, kCmdStart);
     if (poll_status(pc, kStatusRunning)) {
       debug(6, "Ctrl: Monitor Thread started - running well.\n");
@@ -205,21 +239,9 @@ int AvdcMonitorThreadEnable(HWL_HANDLE handle, uint32_t enable) {
     }
     return HWL_OK;
   }
-  if (load(&pc->mThrdStatus) == kStatusEnded && !pc->taskThrdID) return HWL_OK;
-  set_command(pc, kCmdQuit);
-  if (!poll_status(pc, kStatusEnded)) {
-    // It would outlive its mutex and event: ended here instead.
-    debug(3, "Ctrl: Warning: Monitor Thread didn't exit nicely !\n");
-    VyrCore_TaskDelete(pc->taskThrdID);
-    store(&pc->mThrdStatus, kStatusEnded);
-    release_monitor(pc);
-    return HWL_ERROR_CORE_DRIVER;
-  }
-  debug(6, "AvdcMonitorThreadEnable:  Deleting monitor process\n");
-  VyrCore_TaskDelete(pc->taskThrdID);
-  release_monitor(pc);
-  debug(6, "Ctrl: Monitor thread exit gracefully.\n");
-  return HWL_OK;
+  const int rc = end_monitor(pc);
+  Hwl_RemoveStopHook(pi->chip, monitor_stop_hook, pc);
+  return rc;
 }
 
 int AvdcCallbackFreqThreadEnable(HWL_HANDLE handle, uint32_t enable) {
@@ -227,9 +249,10 @@ int AvdcCallbackFreqThreadEnable(HWL_HANDLE handle, uint32_t enable) {
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   if (enable && !pi->taskCallbackThrdID) {
     pi->taskCallbackThrdID = VyrCore_TaskCreate(AvdcCallbackFreqThread, pi, VYRCORE_PRIO_20);
+    if (pi->taskCallbackThrdID) Hwl_AddStopHook(pi->chip, callback_stop_hook, pi);
   } else if (!enable && pi->taskCallbackThrdID) {
-    VyrCore_TaskDelete(pi->taskCallbackThrdID);
-    pi->taskCallbackThrdID = nullptr;
+    end_callbacks(pi);
+    Hwl_RemoveStopHook(pi->chip, callback_stop_hook, pi);
   }
   return HWL_OK;
 }

@@ -15,8 +15,10 @@
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/avdc/avdc_testing.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/os/os_thread.h"
 
 namespace {
 
@@ -224,6 +226,45 @@ TEST_F(AvdcMonitor, LockChangesReachTheCallbackOnceEach) {
   EXPECT_FALSE(pi(v)->taskCallbackThrdID);
   EXPECT_EQ(shared()->MonitorThreadOwner, 0u) << "ownership given up";
   EXPECT_EQ(reports.get(), (std::vector<uint32_t>{0x1, 0x2}));
+}
+
+TEST_F(AvdcMonitor, TheChipsLastCloseEndsTheThreadsOfHandlesLeftOpen) {
+  HWL_HANDLE v = open(HWL_AVDC_M430_VDEC);
+  HWL_HANDLE y = open(HWL_AVDC_M430_YPRPB);
+  ASSERT_EQ(HwlAvdc_SetConnector(v, 1), 0);
+  ASSERT_EQ(HwlAvdc_Start(v), 0);
+  Reports reports;
+  ASSERT_EQ(HwlAvdc_CallbackEvents(v, 0x3), 0);
+  ASSERT_EQ(HwlAvdc_InstallCallback(v, on_event, &reports), 0);
+  ASSERT_EQ(HwlAvdc_InstallCallback(y, on_event, &reports), 0);
+  ASSERT_EQ(HwlAvdc_MonitorControl(v, 1), 0);
+  const VyrCore_TaskEntry callbacks = VyrCore_HostTaskEntry(pi(v)->taskCallbackThrdID);
+  const VyrCore_TaskEntry monitor = VyrCore_HostTaskEntry(process()->taskThrdID);
+  ASSERT_TRUE(callbacks && monitor);
+  ASSERT_EQ(VyrCore_HostTaskCount(callbacks), 2);
+  ASSERT_EQ(VyrCore_HostTaskCount(monitor), 1);
+  // The threads at work: a lock change stamped and reported.
+  tick();
+  chip::vdec::set_status(0xA0C4, 1u << 8);
+  ASSERT_TRUE(vyrtest::wait_until(
+      [&] {
+        tick();
+        return !reports.get().empty();
+      },
+      "the lock report"));
+  // The handle that started the monitor closed: the monitor stays for the other.
+  ASSERT_EQ(HwlAvdc_Stop(v), 0);
+  ASSERT_EQ(HwlAvdc_Close(v), 0);
+  EXPECT_EQ(VyrCore_HostTaskCount(callbacks), 1);
+  EXPECT_EQ(VyrCore_HostTaskCount(monitor), 1);
+
+  // The chip closed with y still open: no thread of the decoder is left to
+  // read the context or the frame block once they are gone.
+  ASSERT_EQ(HwlClose(context_), 0);
+  context_ = nullptr;
+  EXPECT_EQ(HwlProcessContextTable[0], nullptr);
+  EXPECT_EQ(VyrCore_HostTaskCount(callbacks), 0);
+  EXPECT_EQ(VyrCore_HostTaskCount(monitor), 0);
 }
 
 TEST_F(AvdcMonitor, CallbackSettingsAndTheDirectTrigger) {

@@ -14,6 +14,7 @@
 #include "tvapp/chiplib/capture/vc_phase.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/chiplib/os/os_thread.h"
 
 namespace {
 
@@ -198,6 +199,30 @@ TEST_F(VcCallbacks, BothUnitsAnalyseTheirOwnFramesAnnouncedByTheKernelSide) {
     ASSERT_EQ(HwlVc_vgaCallbackDisable(h[u]), 0);
   }
   VyrCore_VideoMemFree(0, block);
+}
+
+TEST_F(VcCallbacks, AnAnalysisThreadEndsWithItsHandlesCloseOrTheChipsLastClose) {
+  HWL_HANDLE h[2] = {open(HWL_VC_NAME_0 | HWL_VC_VIDEO), open(HWL_VC_NAME_1 | HWL_VC_VIDEO)};
+  for (uint32_t u = 0; u < 2; ++u) {
+    ASSERT_EQ(HwlVc_SetVGAPhaseDetectMode(h[u], HWL_VC_VGA_DET_INTERNAL, 0), 0);
+    ASSERT_EQ(HwlVc_vgaCallbackEnable(h[u], [](void*, uint32_t*) {}, nullptr), 0);
+  }
+  vctest::clear_messages();
+  for (uint32_t u = 0; u < 2; ++u) vctest::notify(u, VC_HKI_VGA_PHASE_ANALYSE, {0, 0, 3, 0});
+  ASSERT_TRUE(vctest::eventually([] { return messages_of(VC_HKI_VGA_PHASE_DETECTION).size() == 2; }));
+  const VyrCore_TaskEntry task = VyrCore_HostTaskEntry(static_cast<VcInstance*>(h[0])->VgaTask);
+  ASSERT_TRUE(task);
+  EXPECT_EQ(VyrCore_HostTaskCount(task), 2) << "one thread per unit, each waiting for its next analysis";
+
+  // Unit 0's handle closed before the kernel side said it is done.
+  ASSERT_EQ(HwlVc_Close(h[0]), 0);
+  EXPECT_EQ(VyrCore_HostTaskCount(task), 1);
+  EXPECT_EQ(static_cast<VcInstance*>(h[0])->VgaTaskStopped, 1u);
+  // Unit 1's handle left open: the chip's last close ends its thread.
+  ASSERT_EQ(HwlClose(context_), 0);
+  context_ = nullptr;
+  EXPECT_EQ(HwlProcessContextTable[0], nullptr);
+  EXPECT_EQ(VyrCore_HostTaskCount(task), 0);
 }
 
 TEST_F(VcCallbacks, AReconnectMovesTheVideoToTheNewOverlayOnly) {

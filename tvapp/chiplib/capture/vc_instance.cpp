@@ -412,6 +412,9 @@ int HwlVc_Close(HWL_HANDLE handle) {
       n = {};
     }
     in->TypeWord = 0;
+    // Its phase analysis ends with it (the kernel side's notifications are
+    // no longer collected, so nothing starts it again).
+    Vc_StopVgaTask(in);
   }
   in->FormatChangeCallback = nullptr;
   in->FormatChangeCookie = nullptr;

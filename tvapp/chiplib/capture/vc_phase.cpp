@@ -186,6 +186,10 @@ void vga_task(void* arg) {
   in->VgaTaskStopped = 1;
 }
 
+// The chip's last close in the process ends a thread that an open handle
+// left analysing.
+void vga_stop_hook(void* arg) { Vc_StopVgaTask(static_cast<VcInstance*>(arg)); }
+
 void start_or_wake_task(VcInstance* in) {
   if (!in->VgaTaskStopped) {
     VyrCore_SemUnlock(in->VgaTaskSem);
@@ -209,20 +213,25 @@ void start_or_wake_task(VcInstance* in) {
     return;
   }
   in->VgaTaskStopped = 0;
+  Hwl_AddStopHook(in->Process, vga_stop_hook, in);
 }
 
 }  // namespace
 
 void Vc_StopVgaTask(VcInstance* in) {
-  if (!in || in->VgaTaskStopped || !in->VgaTask) return;
+  if (!in || in->VgaTaskStopped) return;
+  // The kernel side's last message, the handle's close and the chip's last
+  // close may all stop the thread: the one that takes its id stops it.
+  const VyrCore_TaskId task = __atomic_exchange_n(&in->VgaTask, nullptr, __ATOMIC_ACQ_REL);
+  if (!task) return;
   in->VgaTaskRun = 0;
   VyrCore_SemUnlock(in->VgaTaskSem);
   while (!in->VgaTaskRun) VyrCore_Sleep(80);
-  VyrCore_TaskDelete(in->VgaTask);
+  VyrCore_TaskDelete(task);
   VyrCore_SemDelete(in->VgaTaskSem);
   in->VgaTaskStopped = 1;
-  in->VgaTask = {};
   in->VgaTaskSem = 0;
+  Hwl_RemoveStopHook(in->Process, vga_stop_hook, in);
 }
 
 void Vc_vgaCallback(void* instance, uint32_t word, uint32_t* payload) {

@@ -9,8 +9,9 @@
 // the core services, the audio FIFO defaults (first opener of the chip
 // only), the interrupt notification queues, the firmware messaging with
 // its loopback echo, the auto-event buffers and the time-stamping timer
-// (first opener only), and the notification channel. HwlClose takes them
-// down in reverse.
+// (first opener only), and the notification channel. The last close of the
+// process first runs the components' stop hooks, then takes them down in
+// reverse.
 #pragma once
 
 #include <cstddef>
@@ -260,6 +261,20 @@ inline constexpr uint32_t kHwlAvdcProcessBytes = 376;
 // (transport/tspf/tspf_internal.h).
 inline constexpr uint32_t kHwlTspfTableBytes = 6144;
 
+// Stop hooks: what a component still runs in this process (a thread it
+// started) is entered here with the routine that stops it, and taken out
+// again when the component stops it itself. The process's last close of
+// the chip runs the hooks left, newest first, before it takes anything
+// down, so that no thread of a component reads the context or the frame
+// block after they are gone (a handle the application never closed).
+using HwlStopHook = void (*)(void* arg);
+struct HwlStopHookSlot {
+  HwlStopHook stop;  // null: free
+  void* arg;
+};
+static_assert(sizeof(HwlStopHookSlot) == 8);
+inline constexpr int kHwlStopHooks = 16;
+
 struct HwlChipInfo {
   uint32_t chip;
   uint32_t device_id;
@@ -325,9 +340,15 @@ struct HwlProcessContext {
   alignas(4) uint8_t fe[kHwlFeProcessBytes];
   // The analogue video decoder's context of this process.
   alignas(8) uint8_t avdc[kHwlAvdcProcessBytes];
+  // The stop hooks of this process's components, in the order entered.
+  HwlStopHookSlot stop_hooks[kHwlStopHooks];
+  uint32_t stop_hook_count;
 };
 static_assert(offsetof(HwlProcessContext, chip_info) == 12);
 static_assert(offsetof(HwlProcessContext, process_index) == 24);
+static_assert(offsetof(HwlProcessContext, stop_hooks) == offsetof(HwlProcessContext, avdc) + kHwlAvdcProcessBytes &&
+                  offsetof(HwlProcessContext, stop_hook_count) == offsetof(HwlProcessContext, stop_hooks) + 8 * 16,
+              "the stop hooks follow the decoder's context");
 
 // The process-wide table of contexts, by chip.
 extern HwlProcessContext* HwlProcessContextTable[kVyrChips];
@@ -345,6 +366,15 @@ constexpr uint32_t HwlChipSemKey(uint32_t chip) { return 0x68776C06u | chip; }
 int Hwl_Open(uint32_t chip, HwlProcessContext** context);
 int HwlOpen(uint32_t chip, HwlProcessContext** context, uint32_t channel);
 int HwlClose(HwlProcessContext* context);
+
+// A stop hook entered (HWL_OK; also when the pair is there already),
+// HWL_ERROR_INVALID_HANDLE for a context that is not open,
+// HWL_ERROR_NULL_POINTER for a null routine, HWL_ERROR_OUT_OF_RESOURCE
+// when the table is full.
+int Hwl_AddStopHook(HwlProcessContext* context, HwlStopHook stop, void* arg);
+// The pair taken out (HWL_OK), or HWL_ERROR_BAD_PARAMETER when it is not
+// there (the last close has run it already).
+int Hwl_RemoveStopHook(HwlProcessContext* context, HwlStopHook stop, void* arg);
 
 // The firmware block, attached once per process; null on failure.
 void* HwlFwOpen();

@@ -175,6 +175,62 @@ TEST_F(HwlFrame, CloseReleasesEverythingAndASecondOpenWorks) {
   EXPECT_EQ(HwlClose(c), 0);
 }
 
+namespace {
+
+// What the stop hooks saw when they ran: their argument, and whether the
+// chip's firmware messaging still answered.
+struct HookRun {
+  uintptr_t arg;
+  bool chip_answered;
+};
+std::vector<HookRun>& hook_runs() {
+  static std::vector<HookRun> runs;
+  return runs;
+}
+void recording_hook(void* arg) {
+  HwlProcessContext* ctx = HwlProcessContextTable[0];
+  hook_runs().push_back({reinterpret_cast<uintptr_t>(arg), ctx && Hwl_HKDCommTest(ctx) == 0});
+}
+void other_hook(void*) {}
+
+}  // namespace
+
+TEST_F(HwlFrame, TheLastCloseRunsTheStopHooksLeftNewestFirstWhileTheChipStillAnswers) {
+  hook_runs().clear();
+  HwlProcessContext* ctx = open();
+  ASSERT_EQ(open(), ctx);
+  auto arg = [](uintptr_t n) { return reinterpret_cast<void*>(n); };
+  for (uintptr_t n = 1; n <= static_cast<uintptr_t>(kHwlStopHooks); ++n) {
+    ASSERT_EQ(Hwl_AddStopHook(ctx, recording_hook, arg(n)), HWL_OK) << n;
+  }
+  EXPECT_EQ(Hwl_AddStopHook(ctx, recording_hook, arg(3)), HWL_OK) << "entered already: not a second time";
+  EXPECT_EQ(Hwl_AddStopHook(ctx, other_hook, arg(3)), HWL_ERROR_OUT_OF_RESOURCE);
+  EXPECT_EQ(Hwl_AddStopHook(ctx, nullptr, arg(1)), HWL_ERROR_NULL_POINTER);
+  EXPECT_EQ(Hwl_AddStopHook(nullptr, recording_hook, arg(1)), HWL_ERROR_INVALID_HANDLE);
+  // Taken out by the component's own stop: a middle one, and the newest.
+  EXPECT_EQ(Hwl_RemoveStopHook(ctx, recording_hook, arg(5)), HWL_OK);
+  EXPECT_EQ(Hwl_RemoveStopHook(ctx, recording_hook, arg(kHwlStopHooks)), HWL_OK);
+  EXPECT_EQ(Hwl_RemoveStopHook(ctx, recording_hook, arg(5)), HWL_ERROR_BAD_PARAMETER);
+  EXPECT_EQ(Hwl_RemoveStopHook(ctx, other_hook, arg(4)), HWL_ERROR_BAD_PARAMETER) << "another routine's pair";
+  EXPECT_EQ(Hwl_AddStopHook(ctx, other_hook, arg(3)), HWL_OK) << "room again";
+  EXPECT_EQ(Hwl_RemoveStopHook(ctx, other_hook, arg(3)), HWL_OK);
+
+  ASSERT_EQ(HwlClose(ctx), 0);
+  EXPECT_TRUE(hook_runs().empty()) << "a close that leaves the chip open runs none";
+  ASSERT_EQ(HwlClose(ctx), 0);
+  std::vector<uintptr_t> order;
+  for (const HookRun& r : hook_runs()) {
+    order.push_back(r.arg);
+    EXPECT_TRUE(r.chip_answered) << "hook " << r.arg << " ran after the chip's messaging had gone";
+  }
+  std::vector<uintptr_t> expected;
+  for (uintptr_t n = kHwlStopHooks - 1; n >= 1; --n) {
+    if (n != 5) expected.push_back(n);
+  }
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(HwlProcessContextTable[0], nullptr);
+}
+
 TEST_F(HwlFrame, DebugLevelsAreClampedAndModuleMaxSetsAll) {
   HwlProcessContext* ctx = open();
   ASSERT_TRUE(ctx);

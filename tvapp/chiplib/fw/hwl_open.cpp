@@ -2,6 +2,7 @@
 // hwl_context.h).
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
 
 #include "hwaccess/uapi/vyr_chip_ids.h"
 #include "tvapp/chiplib/audio/i2si.h"
@@ -107,11 +108,31 @@ void release_auto_event_refs(HwlProcessContext* ctx) {
   }
 }
 
+// Guards every context's stop hooks; never held while a hook runs.
+std::mutex g_stop_hooks_lock;
+
+// Runs the stop hooks left, newest first, each taken out before it runs (a
+// hook that stops through the component's own stop finds nothing to take
+// out again); a hook entered meanwhile runs too.
+void run_stop_hooks(HwlProcessContext* ctx) {
+  for (;;) {
+    HwlStopHookSlot hook{};
+    {
+      std::lock_guard<std::mutex> guard(g_stop_hooks_lock);
+      if (ctx->stop_hook_count == 0) return;
+      hook = ctx->stop_hooks[--ctx->stop_hook_count];
+      ctx->stop_hooks[ctx->stop_hook_count] = {};
+    }
+    hook.stop(hook.arg);
+  }
+}
+
 // Takes down what a first open of the process built, in reverse order;
 // every step looks at what exists. The context leaves the table.
 void release_context(HwlProcessContext* ctx) {
   const uint32_t chip = ctx->chip_info.chip;
   HWLFramex* f = ctx->frame;
+  run_stop_hooks(ctx);
   if (ctx->trace_consumer && f && f->trace_offset && ctx->reply_thread) CleanupHKDTracing(ctx);
   if (f) {
     const uint32_t slot = ctx->process_index - chip * kHwlProcessesPerChip;
@@ -137,6 +158,9 @@ void release_context(HwlProcessContext* ctx) {
   if (ctx->collect_enable_mutex) VyrCore_MutexDelete(ctx->collect_enable_mutex);
   ctx->collect_enable_mutex = 0;
   FwHkdCleanup(ctx);
+  // A thread that a callback on the framework's threads started while they
+  // were being taken down.
+  run_stop_hooks(ctx);
   if (f) {
     if (f->chip_sem && f->user_count > 0) VyrCore_SemDelete(f->chip_sem);  // this process's reference
     char name[sizeof kHwlFrameName];
@@ -290,6 +314,36 @@ HwlProcessContext* first_open(uint32_t chip, uint32_t channel, int* result) {
 
 bool Hwl_ContextValid(const HwlProcessContext* context) { return context && context->magic == kHwlContextMagic; }
 
+int Hwl_AddStopHook(HwlProcessContext* context, HwlStopHook stop, void* arg) {
+  if (!Hwl_ContextValid(context)) return HWL_ERROR_INVALID_HANDLE;
+  if (!stop) return HWL_ERROR_NULL_POINTER;
+  std::lock_guard<std::mutex> guard(g_stop_hooks_lock);
+  for (uint32_t i = 0; i < context->stop_hook_count; ++i) {
+    const HwlStopHookSlot& s = context->stop_hooks[i];
+    if (s.stop == stop && s.arg == arg) return HWL_OK;
+  }
+  if (context->stop_hook_count >= static_cast<uint32_t>(kHwlStopHooks)) {
+    Hwl_DebugPrint(0, 3, "Hwl_AddStopHook(): no free stop hook\r\n");
+    return HWL_ERROR_OUT_OF_RESOURCE;
+  }
+  context->stop_hooks[context->stop_hook_count++] = {stop, arg};
+  return HWL_OK;
+}
+
+int Hwl_RemoveStopHook(HwlProcessContext* context, HwlStopHook stop, void* arg) {
+  if (!Hwl_ContextValid(context)) return HWL_ERROR_INVALID_HANDLE;
+  std::lock_guard<std::mutex> guard(g_stop_hooks_lock);
+  HwlStopHookSlot* hooks = context->stop_hooks;
+  for (uint32_t i = 0; i < context->stop_hook_count; ++i) {
+    if (hooks[i].stop != stop || hooks[i].arg != arg) continue;
+    // The later ones move up, so that the order stays that of entry.
+    for (uint32_t j = i + 1; j < context->stop_hook_count; ++j) hooks[j - 1] = hooks[j];
+    hooks[--context->stop_hook_count] = {};
+    return HWL_OK;
+  }
+  return HWL_ERROR_BAD_PARAMETER;
+}
+
 const HwlComponentInterface* Hwl_GetComponentInterface(uint32_t code) {
   return code < HWL_COMPONENT_MAX ? &HwlComponentTable[code] : nullptr;
 }
@@ -337,6 +391,9 @@ int HwlClose(HwlProcessContext* context) {
   OpenLock lock(context->chip_info.chip);
   if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
   if (context->open_count == 1) {
+    // The process's last close: what the components still run stops
+    // first, while everything it may use is still there.
+    run_stop_hooks(context);
     r = FwNotify_OnHwlClose(context);
     if (r != 0) VyrCore_DebugPrint("!!! Error HwlClose(): FwNotify_OnHwlClose failed (0x%x)\r\n", r);
   }

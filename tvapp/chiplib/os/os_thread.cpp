@@ -48,6 +48,9 @@ struct TaskRecord {
   std::atomic<pthread_t> tid{0};
   std::atomic<int> state{kRunning};
   std::atomic<int> priority{kNoPriority};
+  // The entry of a thread the layer created, until the thread has ended
+  // (null for a thread it only dealt with).
+  std::atomic<VyrCore_TaskEntry> entry{nullptr};
 };
 
 TaskRecord g_tasks[kMaxTasks];
@@ -64,6 +67,7 @@ void release_record(TaskRecord* r) {
   std::lock_guard<std::mutex> guard(g_tasks_lock);
   r->priority.store(kNoPriority);
   r->state.store(kRunning);
+  r->entry.store(nullptr);
   r->tid.store(0, std::memory_order_release);
 }
 
@@ -85,6 +89,7 @@ TaskRecord* take_record(pthread_t tid) {
     if (r.tid.compare_exchange_strong(expected, tid)) {
       r.state.store(kRunning);
       r.priority.store(kNoPriority);
+      r.entry.store(nullptr);
       return &r;
     }
   }
@@ -242,6 +247,7 @@ VyrCore_TaskId VyrCore_TaskCreate(VyrCore_TaskEntry entry, void* arg, uint32_t p
   // The new thread waits at its start until its record and priority are
   // set, so that it is known to the layer before its entry runs.
   start->record = take_record(tid);
+  if (start->record) start->record->entry.store(entry);
   VyrCore_TaskSetPriority(reinterpret_cast<VyrCore_TaskId>(static_cast<uintptr_t>(tid)), priority_code);
   sem_post(&start->go);
   return reinterpret_cast<VyrCore_TaskId>(static_cast<uintptr_t>(tid));
@@ -326,6 +332,20 @@ int VyrCore_HostTaskPriority(VyrCore_TaskId id, int* priority) {
 bool VyrCore_HostTaskPaused(VyrCore_TaskId id) {
   TaskRecord* r = find_record(tid_of(id));
   return r && r->state.load() == kPaused;
+}
+
+VyrCore_TaskEntry VyrCore_HostTaskEntry(VyrCore_TaskId id) {
+  if (!id) return nullptr;
+  TaskRecord* r = find_record(tid_of(id));
+  return r ? r->entry.load() : nullptr;
+}
+
+int VyrCore_HostTaskCount(VyrCore_TaskEntry entry) {
+  if (!entry) return 0;
+  std::lock_guard<std::mutex> guard(g_tasks_lock);
+  int n = 0;
+  for (const TaskRecord& r : g_tasks) n += r.tid.load() && r.entry.load() == entry ? 1 : 0;
+  return n;
 }
 
 void Os_TaskEnterDriver() {

@@ -61,6 +61,11 @@ bool VyrCore_HostRealTimeScheduling();
 int VyrCore_HostTaskPriority(VyrCore_TaskId id, int* priority);
 // True while the thread is paused by VyrCore_TaskSuspend.
 bool VyrCore_HostTaskPaused(VyrCore_TaskId id);
+// The entry that a thread created here runs, from its creation until it
+// has ended (returned, exited or been deleted); null for any other id.
+VyrCore_TaskEntry VyrCore_HostTaskEntry(VyrCore_TaskId id);
+// How many threads created here with this entry have not ended yet.
+int VyrCore_HostTaskCount(VyrCore_TaskEntry entry);
 
 // Bracket every call into the driver, so that a suspend that arrives during
 // the call takes effect when it returns (used by the device access layer).

@@ -239,3 +239,33 @@ TEST(OsThread, GetIdNamesTheCallingThread) {
 }
 
 }  // namespace
+
+namespace {
+
+void hold_until_released(void* p) {
+  auto* release = static_cast<std::atomic<bool>*>(p);
+  while (!release->load()) std::this_thread::sleep_for(200us);
+}
+
+}  // namespace
+
+TEST(OsThread, TheTaskTableKnowsALiveThreadByItsEntryUntilItHasEnded) {
+  std::atomic<bool> release_a{false}, release_b{false};
+  VyrCore_TaskId a = VyrCore_TaskCreate(hold_until_released, &release_a, VYRCORE_PRIO_40);
+  VyrCore_TaskId b = VyrCore_TaskCreate(hold_until_released, &release_b, VYRCORE_PRIO_40);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(VyrCore_HostTaskEntry(a), &hold_until_released);
+  EXPECT_EQ(VyrCore_HostTaskCount(hold_until_released), 2);
+  EXPECT_EQ(VyrCore_HostTaskEntry(nullptr), nullptr) << "the caller was not created here";
+  EXPECT_EQ(VyrCore_HostTaskCount(nullptr), 0);
+
+  // Deleted: gone from the table when the deletion returns.
+  EXPECT_EQ(VyrCore_TaskDelete(a), 0);
+  EXPECT_EQ(VyrCore_HostTaskCount(hold_until_released), 1);
+  // Returned by itself: gone once it has ended.
+  release_b = true;
+  EXPECT_TRUE(vyrtest::wait_until([&] { return VyrCore_HostTaskCount(hold_until_released) == 0; },
+                                  "the released thread's end"));
+  EXPECT_EQ(VyrCore_HostTaskEntry(b), nullptr);
+  VyrCore_TaskDelete(b);
+}

@@ -349,6 +349,7 @@ int HwlFe_Close(HWL_HANDLE handle) {
     lock(pc->lock);
     VyrCore_TaskDelete(pc->thread);
     pc->thread = nullptr;
+    Hwl_RemoveStopHook(c.context, status_stop_hook, pc);
   }
   Hwl_DebugPrint(kModule, 5, "%s: scdCleanup()\n", op);
   scdCleanup();

@@ -28,6 +28,11 @@ FeProcessContext* process_of(HwlProcessContext* context);
 // that is not a front-end handle.
 bool get_contexts(HWL_HANDLE handle, Contexts* out);
 
+// The stop hook of the process's status thread (its argument the
+// process's front-end context), entered when the thread starts: the chip's
+// last close in the process ends a thread that open handles left running.
+void status_stop_hook(void* process);
+
 // The state rule of an operation: 0 when `state` is allowed, else the
 // refusal (printed with `message`, which takes the operation's name, and
 // the answer when `with_code`).

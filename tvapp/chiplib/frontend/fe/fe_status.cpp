@@ -80,6 +80,15 @@ void Fe_CallbackFreqThread_Scd(void* handle) {
   }
 }
 
+void fe::status_stop_hook(void* process) {
+  auto* pc = static_cast<FeProcessContext*>(process);
+  if (!pc->thread) return;
+  pc->running = 0;
+  while (!pc->ended) VyrCore_Sleep(1);
+  VyrCore_TaskDelete(pc->thread);
+  pc->thread = nullptr;
+}
+
 int HwlFe_SetConfigCallback(HWL_HANDLE handle, uint32_t event_mask, HwlFeConfigCallback callback, void* user) {
   static constexpr char op[] = "HwlFe_SetConfigCallback";
   Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x, %08x, %08x)\n", op,
@@ -114,6 +123,7 @@ int HwlFe_SetConfigCallback(HWL_HANDLE handle, uint32_t event_mask, HwlFeConfigC
     Hwl_DebugPrint(kModule, 3, "%s: could not create callback thread!\n", op);
     return HWL_ERROR_CORE_DRIVER;
   }
+  Hwl_AddStopHook(c.context, status_stop_hook, pc);
   // The thread resolves its handle when it first runs. Were the handle
   // closed before that, the thread would end at once without a word: the
   // process would have a thread record but no thread (no notifications any

@@ -456,5 +456,22 @@ TEST_F(Fe, TheStatusThreadEndsWithinOnePeriodOfTheLastClose) {
   EXPECT_TRUE(log_.codes().empty()) << "a receiver that is not started is never polled";
 }
 
+TEST_F(Fe, TheChipsLastCloseEndsTheStatusThreadOfAStartedFrontEnd) {
+  add_source(kHz57);
+  HWL_HANDLE fe = open(0);
+  tune(fe, 57000);
+  ASSERT_TRUE(log_.wait_for(2)) << "the thread at work: loss, then lock";
+  auto* pc = reinterpret_cast<FeProcessContext*>(context_->fe);
+  const VyrCore_TaskEntry status = VyrCore_HostTaskEntry(pc->thread);
+  ASSERT_EQ(status, &Fe_CallbackFreqThread_Scd);
+  EXPECT_EQ(VyrCore_HostTaskCount(status), 1);
+  // Started, connected and open: the chip's last close ends the thread,
+  // which would go on polling through the freed process context.
+  ASSERT_EQ(HwlClose(context_), 0);
+  context_ = nullptr;
+  EXPECT_EQ(HwlProcessContextTable[0], nullptr);
+  EXPECT_EQ(VyrCore_HostTaskCount(status), 0);
+}
+
 }  // namespace
 }  // namespace fetest

@@ -328,6 +328,37 @@ void SRCProcessingThread(void* arg) {
 
 }  // namespace
 
+namespace {
+
+// Ends the process's conversion thread: it is told to stop, woken, waited
+// for and reaped; its semaphore goes. 0, or 13 when it cannot be woken.
+int end_conversion(SiProcessContext* p) {
+  p->conversion_running = 0;
+  void* const thread = __atomic_load_n(&p->conversion_thread, __ATOMIC_ACQUIRE);
+  if (!thread) {
+    // The thread ended by itself (its arrays could not be had).
+    if (p->conversion_sem) VyrCore_SemDelete(p->conversion_sem);
+    p->conversion_sem = 0;
+    return HWL_OK;
+  }
+  if (VyrCore_SemUnlock(p->conversion_sem) != 0) {
+    SI_PRINT(3, "StopSRCProcessingThread(SI): VyrCore_SemUnlock() failed, ERROR!\n");
+    return HWL_ERROR_CORE_DRIVER;
+  }
+  while (__atomic_load_n(&p->conversion_thread, __ATOMIC_ACQUIRE)) VyrCore_Sleep(10);
+  // Its last step was to clear its id: what is left of it is reaped.
+  if (thread != kStarting) VyrCore_TaskDelete(thread);
+  VyrCore_SemDelete(p->conversion_sem);
+  p->conversion_sem = 0;
+  return HWL_OK;
+}
+
+// The chip's last close in the process ends a conversion that an instance
+// left started.
+void conversion_stop_hook(void* process) { end_conversion(static_cast<SiProcessContext*>(process)); }
+
+}  // namespace
+
 int StartSRCProcessingThread(HWL_HANDLE si) {
   SiRecords r;
   if (int e = Si_GetContexts(si, "StartSRCProcessingThread", &r)) return e;
@@ -361,26 +392,14 @@ int StartSRCProcessingThread(HWL_HANDLE si) {
     SI_PRINT(3, "StartSRCProcessingThread(SI): VyrCore_TaskCreate() failed, ERROR!\n");
     return HWL_ERROR_CORE_DRIVER;
   }
+  Hwl_AddStopHook(r.context, conversion_stop_hook, p);
   return HWL_OK;
 }
 
 int StopSRCProcessingThread(HWL_HANDLE si) {
   SiRecords r;
   if (int e = Si_GetContexts(si, "StopSRCProcessingThread", &r)) return e;
-  SiProcessContext* p = r.process;
-  p->conversion_running = 0;
-  if (!__atomic_load_n(&p->conversion_thread, __ATOMIC_ACQUIRE)) {
-    // The thread ended by itself (its arrays could not be had).
-    if (p->conversion_sem) VyrCore_SemDelete(p->conversion_sem);
-    p->conversion_sem = 0;
-    return HWL_OK;
-  }
-  if (VyrCore_SemUnlock(p->conversion_sem) != 0) {
-    SI_PRINT(3, "StopSRCProcessingThread(SI): VyrCore_SemUnlock() failed, ERROR!\n");
-    return HWL_ERROR_CORE_DRIVER;
-  }
-  while (__atomic_load_n(&p->conversion_thread, __ATOMIC_ACQUIRE)) VyrCore_Sleep(10);
-  VyrCore_SemDelete(p->conversion_sem);
-  p->conversion_sem = 0;
-  return HWL_OK;
+  const int result = end_conversion(r.process);
+  if (result == HWL_OK) Hwl_RemoveStopHook(r.context, conversion_stop_hook, r.process);
+  return result;
 }

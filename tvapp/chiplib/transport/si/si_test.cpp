@@ -30,6 +30,7 @@
 #include "tvapp/chiplib/fw/fw_audio.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_stream.h"
@@ -37,6 +38,7 @@
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
+#include "tvapp/chiplib/os/os_thread.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
 
@@ -1013,6 +1015,45 @@ TEST_F(SiConversion, AToneIsConvertedIntoTheRingTheReaderDrainsAndSilenceEndsABu
   EXPECT_GT(end, 1850u);
   EXPECT_LT(end, 1900u);
   release(si);
+}
+
+// A process that closes the chip with a converting instance started: the
+// close ends the conversion thread, which would go on converting through
+// the freed process context. It runs as a process of its own, which takes
+// the instance's records in its heap with it when it ends.
+int close_the_chip_while_converting(void*) {
+  HwlProcessContext* c = chiptest::open_chip_as_own_process();
+  if (!c) return 100;
+  HWL_HANDLE si = nullptr;
+  uint32_t existed = 0;
+  uint32_t ap[8] = {0, 0, 0, 0, HWL_AP << 24, 0, 0, 0};
+  const HwlSiTransformOptions o{48000, 44100, 16, 16, 2};
+  if (HwlSi_Open(&si, c, 25, HWL_MODE_SHARED, &existed, HWL_SI_BUFFER_READ) != 0 ||
+      HwlSi_SetMemoryType(si, HWL_SI_MEMORY_VIDEO) != 0 || HwlSi_SetDataTransform(si, HWL_SI_TRANSFORM_SRC) != 0 ||
+      HwlSi_Connect(si, HWL_AP, ap, HWL_AP_PRIMARY) != 0 ||
+      HwlSi_SetInitTransformOptions(si, HWL_SI_SRC_FILTER, &o) != 0)
+    return 1;
+  bool allocated = true;
+  // Data buffers valid at the start; the ring's the conversion fills first.
+  auto buffer = [&](uint32_t bytes, int32_t notify, uint32_t valid) {
+    uint32_t channel = 1, offset = 0;
+    allocated = allocated && VyrCore_VideoMemAlloc(0, &channel, bytes, 128, &offset, 3);
+    return HWL_SI_BUFFER_INFO{offset, bytes, valid, 0, notify};
+  };
+  HWL_SI_BUFFER_INFO data[2] = {buffer(4096, 0, 1), buffer(4096, 0, 1)};
+  HWL_SI_BUFFER_INFO ring[3] = {buffer(1024, 1020, 0), buffer(1024, 1020, 0), buffer(1024, 1020, 0)};
+  if (!allocated || HwlSi_AppendBuffer(si, 2, data) != 0 ||
+      HwlSi_SetTransformBuffers(si, HWL_SI_MEMORY_VIDEO, 3, ring) != 0 || HwlSi_Start(si) != 0 ||
+      HwlSi_RequeueBuffer(si, 1, &data[0]) != 0)
+    return 2;
+  const VyrCore_TaskEntry conversion = VyrCore_HostTaskEntry(c->si.conversion_thread);
+  if (!conversion || VyrCore_HostTaskCount(conversion) != 1) return 3;
+  if (HwlClose(c) != 0 || HwlProcessContextTable[0]) return 4;
+  return VyrCore_HostTaskCount(conversion) == 0 ? 0 : 5;
+}
+
+TEST_F(SiConversion, TheChipsLastCloseEndsTheConversionOfAStartedInstance) {
+  EXPECT_EQ(vyrtest::run_in_child(close_the_chip_while_converting, nullptr, vyrtest::wait_bound_seconds()), 0);
 }
 
 std::atomic<int> g_converted{0};
