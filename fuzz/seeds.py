@@ -935,6 +935,92 @@ def seeds_loma():
     write("loma", "serial-cut-frame", bytes([2]) + serial(frames[1])[:60])
 
 
+# ---- VBI lines -------------------------------------------------------------------------------------
+
+def zvbi_line(service, data, offset, rate=27000000):
+    """One line as Debian's libzvbi renders it (vbi_raw_vbi_image, 8-bit luma at `rate`), 1800 samples
+    from `offset` samples after 0H: service 0x20 line-21 captions, 0x40 XDS, 1 teletext B, 4 VPS,
+    0x400 WSS."""
+    import ctypes
+    zvbi = ctypes.CDLL("libzvbi.so.0")
+    xds = service == 0x40
+    scanning = 525 if service in (0x20, 0x40) else 625
+    first = {0x20: 21, 0x40: 21, 1: 7, 4: 16, 0x400: 23}[service]
+    # The sampling parameters open the decoder's record, which the renderer reads no further.
+    sp = (ctypes.c_int * 1024)()
+    for i, v in enumerate((scanning, 1, rate, 1800, offset, first, first + (313 if scanning == 625 else 263), 1, 1,
+                           0, 1)):
+        sp[i] = v
+    sliced = (ctypes.c_uint8 * 64)()
+    struct.pack_into("<II", sliced, 0, service, 284 if xds else first)
+    ctypes.memmove(ctypes.addressof(sliced) + 8, bytes(data), len(data))
+    raw = (ctypes.c_uint8 * 3600)()
+    zvbi.vbi_raw_vbi_image.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_uint, ctypes.c_void_p, ctypes.c_uint]
+    if not zvbi.vbi_raw_vbi_image(raw, 3600, sp, 16, 235, 0, sliced, 1):
+        raise RuntimeError("libzvbi refused the line")
+    return bytes(raw)[1800:] if xds else bytes(raw)[:1800]
+
+
+def odd_parity(b):
+    return b | 0x80 if bin(b & 0x7F).count("1") % 2 == 0 else b & 0x7F
+
+
+def gemstar_line(word, start=40.0, run_in=10):
+    """A GemStar line of 1760 samples: 26.8125 samples a bit, the run-in, framing code and 32 bits."""
+    import math
+    bits = [i % 2 == 0 for i in range(run_in)] + [0, 1, 1, 1, 0, 1, 1, 0, 1] + [(word >> i) & 1 for i in range(32)]
+    period, width = 429 / 16, 0.25
+
+    def edge(u):
+        return 0.0 if u <= -width / 2 else 1.0 if u >= width / 2 else 0.5 - 0.5 * math.cos((u + width / 2) / width
+                                                                                             * math.pi)
+    out = bytearray()
+    for i in range(1760):
+        t = (i - start) / period
+        level = sum(edge(t - k) - edge(t - k - 1) for k, b in enumerate(bits) if b and -2 < t - k < 2)
+        out.append(16 + round(level * (126 - 16)))
+    return bytes(out)
+
+
+def seeds_vbi():
+    """Lines of every service as libzvbi renders them, each through its slicer: {slicer, length, samples}."""
+    def line(slicer, samples, port=0):
+        return bytes([slicer | port << 3]) + struct.pack("<H", len(samples)) + samples
+    cc = zvbi_line(0x20, [odd_parity(0x14), odd_parity(0x2C)], 273 - 20)
+    xds = zvbi_line(0x40, [odd_parity(0x01), odd_parity(0x03)], 273 - 30)
+    write("vbi", "caption", line(0, cc))
+    write("vbi", "caption-both-ports", line(0, cc) + line(0, xds, 1) + line(0, cc) + line(0, xds, 1))
+    write("vbi", "caption-even-parity", line(0, zvbi_line(0x20, [0x41, 0x42], 273 - 20)))
+    # Interleaved pairs: the luma of each pair is its odd byte, the line sampled at 13.5 MHz.
+    half = zvbi_line(0x20, [odd_parity(0x20), odd_parity(0x41)], 273 // 2 - 10, 13500000)
+    write("vbi", "caption-interleaved", line(1, bytes(b for s in half[:900] for b in (128, s))))
+    write("vbi", "caption-cut", line(0, cc[:1200]) + line(0, cc[:373]) + line(0, b""))
+    write("vbi", "caption-bad-port", bytes([0x10]) + struct.pack("<H", len(cc)) + cc)
+    teletext = bytes(range(0x20, 0x20 + 42))
+    tt = zvbi_line(1, teletext, 274 - 20)
+    write("vbi", "teletext", line(4, tt))
+    write("vbi", "teletext-cut", line(4, tt[:1200]) + line(4, tt[:20]))
+    write("vbi", "teletext-short-buffer", bytes([7 | 5 << 5]) + struct.pack("<H", len(tt)) + tt)
+    vps = zvbi_line(4, bytes(range(1, 13)) + b"\x01", 336 - 70)
+    write("vbi", "vps", line(5, vps))
+    write("vbi", "vps-cut", line(5, vps[:900]))
+    wss = zvbi_line(0x400, [0x08, 0x06], 295 - 20)
+    write("vbi", "wss", line(6, wss) + line(6, wss))
+    write("vbi", "wss-cut", line(6, wss[:500]))
+    word = 0
+    for k, b in enumerate((0x81, 0x0F, 0x3C, 0x5A)):
+        word |= odd_parity(b) << (8 * k)
+    gem = gemstar_line(word)
+    write("vbi", "gemstar-dual", line(2, gem) + line(2, gem, 1) + line(2, gemstar_line(word, 60.25)))
+    write("vbi", "gemstar-single", line(3, gem) + line(3, gemstar_line(word, 45.5, run_in=3)))
+    write("vbi", "gemstar-short-line", line(2, gem[:900]))
+    write("vbi", "every-slicer-one-line", b"".join(line(k, cc) for k in range(7)))
+    write("vbi", "flat-lines", b"".join(line(k, bytes([16]) * 1800) for k in range(7)))
+    write("vbi", "full-scale-noise", b"".join(line(k, bytes((i * 97 + 13) & 0xFF for i in range(1800)))
+                                               for k in range(7)))
+
+
 # ---- The GUI kit's stored resources -------------------------------------------------------------------
 
 def kit_pack(data, unit):
@@ -1018,6 +1104,7 @@ TARGETS = {
     "caption": seeds_caption,
     "loma": seeds_loma,
     "resource": seeds_resource,
+    "vbi": seeds_vbi,
 }
 
 
