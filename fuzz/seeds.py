@@ -1021,6 +1021,89 @@ def seeds_vbi():
                                                for k in range(7)))
 
 
+# ---- Font files ------------------------------------------------------------------------------------
+
+DEJAVU = "/usr/share/fonts/truetype/dejavu"
+FONT_CODES = "U+0020,U+0041,U+0067,U+0057,U+0030,U+0025,U+00E9,U+20AC,U+03B1,U+0416"
+
+
+def font_subset(face, d, options=""):
+    """The few glyphs the target renders, cut from a DejaVu face by fontTools' pyftsubset."""
+    out = os.path.join(d, "subset.ttf")
+    run("pyftsubset %s/%s --unicodes=%s %s --output-file=%s" % (DEJAVU, face, FONT_CODES, options, out), d)
+    return open(out, "rb").read()
+
+
+def bitmap_strike_font(d, depth, ppem=12, image_format=1):
+    """DejaVu Sans's cut with one embedded bitmap strike (EBLC, EBDT) of `depth` bits a pixel at `ppem`
+    pixels: every glyph but .notdef a box of 6 x 8 pixels, its rows a ramp of the depth's levels (image
+    format 1: byte-aligned rows, 2: bit-aligned), merged in by fontTools' ttx."""
+    font_subset("DejaVuSans.ttf", d)
+    names = ["space", "percent", "zero", "A", "W", "g", "eacute", "alpha", "uni0416", "Euro"]
+    width, height = 6, 8
+    rows = []
+    for y in range(height):
+        levels = [((x + y) * ((1 << depth) - 1)) // (width + height - 2) for x in range(width)]
+        bits = "".join(format(v, "0%db" % depth) for v in levels)
+        rows.append(bits)
+    if image_format == 1:
+        data = b"".join(int(r.ljust(-(-len(r) // 8) * 8, "0"), 2).to_bytes(-(-len(r) // 8), "big") for r in rows)
+    else:
+        allbits = "".join(rows)
+        data = int(allbits.ljust(-(-len(allbits) // 8) * 8, "0"), 2).to_bytes(-(-len(allbits) // 8), "big")
+    metrics = ('<SmallGlyphMetrics><height value="%d"/><width value="%d"/><BearingX value="0"/>'
+               '<BearingY value="%d"/><Advance value="7"/></SmallGlyphMetrics>' % (height, width, height))
+    glyphs = "".join('<ebdt_bitmap_format_%d name="%s">%s<rawimagedata>%s</rawimagedata></ebdt_bitmap_format_%d>'
+                     % (image_format, n, metrics, data.hex(), image_format) for n in names)
+    line = "".join('<%s value="%d"/>' % (k, v) for k, v in (
+        ("ascender", 9), ("descender", -3), ("widthMax", 7), ("caretSlopeNumerator", 1),
+        ("caretSlopeDenominator", 0), ("caretOffset", 0), ("minOriginSB", 0), ("minAdvanceSB", 1),
+        ("maxBeforeBL", 8), ("minAfterBL", 0), ("pad1", 0), ("pad2", 0)))
+    xml = ('<?xml version="1.0" encoding="UTF-8"?><ttFont>'
+           '<EBDT><header version="2.0"/><strikedata index="0">%s</strikedata></EBDT>'
+           '<EBLC><header version="2.0"/><strike index="0"><bitmapSizeTable>'
+           '<sbitLineMetrics direction="hori">%s</sbitLineMetrics><sbitLineMetrics direction="vert">%s</sbitLineMetrics>'
+           '<colorRef value="0"/><startGlyphIndex value="1"/><endGlyphIndex value="%d"/><ppemX value="%d"/>'
+           '<ppemY value="%d"/><bitDepth value="%d"/><flags value="1"/></bitmapSizeTable>'
+           '<eblc_index_sub_table_1 imageFormat="%d" firstGlyphIndex="1" lastGlyphIndex="%d">%s'
+           '</eblc_index_sub_table_1></strike></EBLC></ttFont>'
+           % (glyphs, line, line, len(names), ppem, ppem, depth, image_format, len(names),
+              "".join('<glyphLoc name="%s"/>' % n for n in names)))
+    open(os.path.join(d, "strike.ttx"), "w").write(xml)
+    run("ttx -q -m subset.ttf -o strike.ttf strike.ttx", d)
+    return open(os.path.join(d, "strike.ttf"), "rb").read()
+
+
+def seeds_font():
+    """{size, flags, slant, strength A, strength B, four codes, the file}: cuts of the DejaVu faces,
+    embedded bitmap strikes of each depth, cut and damaged files."""
+    def head(pixels, flags=0, slant=0, a=0, b=0, codes=(0x41, 0x20AC, 0x0416, 0xFFFF)):
+        return bytes([pixels - 1, flags, slant & 0xFF, a, b]) + b"".join(struct.pack("<H", c) for c in codes)
+    with tempfile.TemporaryDirectory() as d:
+        sans = font_subset("DejaVuSans.ttf", d)
+        write("font", "sans-16", head(16) + sans)
+        write("font", "sans-1bit-9", head(9, 8) + sans)
+        write("font", "sans-embolden-outline-expand", head(24, 1, a=64) + sans)
+        write("font", "sans-outline", head(24, 2, b=200) + sans)
+        write("font", "sans-expand-narrow-slanted", head(20, 4 | 32, slant=12) + sans)
+        write("font", "sans-largest", head(128, 1 | 4) + sans)
+        write("font", "sans-1-pixel", head(1) + sans)
+        write("font", "sans-mac-map-first", head(16, 16) + sans)
+        write("font", "bold-no-hinting", head(16) + font_subset("DejaVuSans-Bold.ttf", d, "--no-hinting"))
+        write("font", "mono-1bit", head(12, 8) + font_subset("DejaVuSansMono.ttf", d))
+        for depth in (1, 2, 4, 8):
+            strike = bitmap_strike_font(d, depth)
+            write("font", "strike-%dbit-4bit-glyphs" % depth, head(12) + strike)
+            write("font", "strike-%dbit-1bit-glyphs" % depth, head(12, 8) + strike)
+        write("font", "strike-2bit-bit-aligned", head(12) + bitmap_strike_font(d, 2, image_format=2))
+        write("font", "cut-in-tables", head(16) + sans[:len(sans) // 2])
+        write("font", "header-only", head(16) + sans[:12])
+        broken = bytearray(sans)
+        broken[4:6] = struct.pack(">H", 0xFFFF)  # numTables
+        write("font", "table-count-past-end", head(16) + bytes(broken))
+        write("font", "not-a-font", head(16) + b"wOFF" + bytes(60))
+
+
 # ---- The GUI kit's stored resources -------------------------------------------------------------------
 
 def kit_pack(data, unit):
@@ -1105,6 +1188,7 @@ TARGETS = {
     "loma": seeds_loma,
     "resource": seeds_resource,
     "vbi": seeds_vbi,
+    "font": seeds_font,
 }
 
 
