@@ -1104,6 +1104,41 @@ def seeds_font():
         write("font", "not-a-font", head(16) + b"wOFF" + bytes(60))
 
 
+# ---- The GUI's settings file ---------------------------------------------------------------------------
+
+def settings_line(key, value):
+    """A line as the store writes it: "\\" in both and "]" in the value escaped, a newline as "\\n"."""
+    def esc(t, brackets):
+        out = t.replace("\\", "\\\\").replace("\n", "\\n")
+        return out.replace("]", "\\]") if brackets else out
+    return ("[%s]=<%s>\n" % (esc(key, False), esc(value, True))).encode("latin-1")
+
+
+def seeds_settings():
+    """The settings file: the store's keys with values as the GUI writes them, escapes, limits, tails, faults."""
+    keys = []
+    for line in open(os.path.join(TREE, "tvapp", "gui", "app", "settings_texts.txt")):
+        if line.startswith("KEY_") and "=" in line:
+            keys.append(line.split("=", 1)[1].strip())
+    defaults = b"".join(settings_line(k, "No" if i % 3 else str(i)) for i, k in enumerate(keys))
+    write("settings", "store-keys", defaults)
+    write("settings", "escapes", settings_line("k[1]", "v<w>") + settings_line("back\\slash", "ends\\")
+          + settings_line("two\nlines", "a]b\nc") + settings_line("]=<", "]=<>"))
+    write("settings", "longest-texts", settings_line("k" * 255, "v" * 255) + settings_line("\\" * 255, "]" * 255))
+    write("settings", "texts-past-255", settings_line("k" * 256, "v") + settings_line("k", "v" * 256))
+    write("settings", "key-twice", settings_line("Language", "English") + settings_line("Language", "French"))
+    write("settings", "junk-around-lines", b"junk[a]=<1>tail\n[b]=<2>\n")
+    write("settings", "stops-at-bad-line", b"[a]=<1>\n[b]<2>\n[c]=<3>\n")
+    write("settings", "empty-key-or-value", b"[a]=<1>\n[]=<2>\n[b]=<>\n")
+    write("settings", "no-last-newline", b"[a]=<1>\n[b]=<2")
+    write("settings", "old-longer-tail", settings_line("a", "1") + b"\x00" + settings_line("b", "2") * 4)
+    write("settings", "zero-inside-line", b"[a]=<1\x002>\n[b]=<2>\n")
+    write("settings", "carriage-returns", b"[a]=<1>\r\n[b]=<2>\r\n")
+    write("settings", "line-past-read-chunk", b"[a]=<" + b"x" * 1100 + b">\n")
+    write("settings", "empty-first-line", b"\n[a]=<1>\n")
+    write("settings", "high-bytes", settings_line("Name\xe9", "Caf\xe9 \xff"))
+
+
 # ---- The GUI kit's stored resources -------------------------------------------------------------------
 
 def kit_pack(data, unit):
@@ -1189,6 +1224,7 @@ TARGETS = {
     "resource": seeds_resource,
     "vbi": seeds_vbi,
     "font": seeds_font,
+    "settings": seeds_settings,
 }
 
 
