@@ -1139,6 +1139,49 @@ def seeds_settings():
     write("settings", "high-bytes", settings_line("Name\xe9", "Caf\xe9 \xff"))
 
 
+# ---- The GUI's attributed-text markup ------------------------------------------------------------------
+
+def seeds_markup():
+    """{width, 16-bit text}: every construct of the markup, the engine's tests' layouts, and faults."""
+    def text(width, t):
+        return struct.pack("<h", width) + t.encode("utf-16-le")
+    samples = {
+        "empty": (500, ""),
+        "plain-lines": (300, "one two three four five six seven eight nine ten\nand a second line"),
+        "fonts-colours-underline": (400, "{fnt1}mono {fnt2}bold {fnt3}none {fnt9}past{clr1} red {ul+}under{ul-} end"),
+        "images": (400, "a{img0}b{imgt1.2}c{imgm2}d{imgb7.9}e"),
+        "links-over-lines": (120, "see {lnk:first}a link that runs over two lines{lnk} and {lnk:second}another{lnk}"),
+        "paragraphs": (300, "{parr}right{parc}centre{parj}justified text that fills the line and more{parl10,20,5,7}"
+                            "left{parr10%,10%}per cent{parl0,0,3,4:1}back"),
+        "layout-three-columns": (500, "{lay*,100,*}{col10,20}a{col}b{colb}c{end}after"),
+        "layout-per-cent": (500, "{lay60%,*}{colt}top{colm:2}middle\nand more{end}"),
+        "layout-fixed-too-wide": (500, "{lay400,300}{col}a{col}b{end}"),
+        "layout-in-column": (500, "{lay*,*}{col}{lay*,*}{col}x{col}y{end}{col}z{end}"),
+        "soft-hyphen-breaks": (60, "super~cali~fragi~listic^expi~ali~docious"),
+        "percent-literals": (300, "%{not a tag%} 100%% %"),
+        "latin-and-symbols": (300, "caf\u00e9 \u00fcber \u0152uvre \u2013 \u20ac5 \u2026"),
+        "word-wider-than-width": (40, "Antidisestablishmentarianism"),
+        "width-zero": (0, "a b c {img0}"),
+        "width-negative": (-5, "a b"),
+        "width-largest": (32767, "{lay*,*,*}{col}a{col}b{col}c{end}"),
+        "unclosed-tags": (300, "{fnt1 text {lay*,* {col a {lnk:name never closed"),
+        "layout-without-end": (300, "{lay*,*}{col}a{col}b"),
+        "column-outside-layout": (300, "{col}a{end}{end}"),
+        "four-columns": (300, "{lay*,*,*,*}{col}a{col}b{col}c{col}d{end}"),
+        "huge-numbers": (300, "{fnt99999999}{clr-5}{img2147483648.4294967296}{par l999999,999999}{lay99999%,*}"
+                              "{col}x{end}"),
+        "link-without-name": (300, "{lnk:}x{lnk}{lnk}y"),
+        "nested-links": (300, "{lnk:a}one{lnk:b}two{lnk}three{lnk}"),
+        "many-lines": (200, "\n".join("line %d" % i for i in range(200))),
+        "many-tags": (300, "{ul+}{ul-}" * 300),
+    }
+    for name, (width, t) in samples.items():
+        write("markup", name, text(width, t))
+    write("markup", "zero-unit-inside", struct.pack("<h", 300) + "ab".encode("utf-16-le") + b"\x00\x00"
+          + "cd".encode("utf-16-le"))
+    write("markup", "odd-byte-count", struct.pack("<h", 300) + "ab".encode("utf-16-le") + b"c")
+
+
 # ---- The GUI kit's stored resources -------------------------------------------------------------------
 
 def kit_pack(data, unit):
@@ -1225,6 +1268,7 @@ TARGETS = {
     "vbi": seeds_vbi,
     "font": seeds_font,
     "settings": seeds_settings,
+    "markup": seeds_markup,
 }
 
 
