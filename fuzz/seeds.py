@@ -1182,6 +1182,32 @@ def seeds_markup():
     write("markup", "odd-byte-count", struct.pack("<h", 300) + "ab".encode("utf-16-le") + b"c")
 
 
+# ---- IR scancodes ----------------------------------------------------------------------------------------
+
+def ir_code(command):
+    """The NEC word of a command: 0x00FF0000 | command << 8 | ~command (the repeat code is 0)."""
+    return 0x00FF0000 | command << 8 | (~command & 0xFF)
+
+
+def seeds_ir():
+    """Codes {gap, word}: held keys, every command, other remotes, bad complements, late and piled-up codes."""
+    def codes(*pairs):
+        return b"".join(bytes([gap]) + struct.pack("<I", word) for gap, word in pairs)
+    write("ir", "held-volume-up", codes((110, ir_code(0xE2)), *[(110, 0)] * 6))
+    write("ir", "menu-does-not-repeat", codes((110, ir_code(0x58)), *[(110, 0)] * 5))
+    write("ir", "power-never-given", codes((110, ir_code(0xD0)), (110, 0), (110, 0)))
+    write("ir", "every-command", codes(*[(120, ir_code(c)) for c in range(256)]))
+    write("ir", "late-repeat-ends-hold", codes((110, ir_code(0xA2)), (0x80 | 60, 0), *[(110, 0)] * 6,
+                                              (110, ir_code(0xA2))))
+    write("ir", "other-remote", codes((110, 0x01FF00FF), (110, 0x00FE00FF), (110, 0)))
+    write("ir", "bad-complement", codes((110, 0x00FFE21C), *[(110, 0)] * 5))
+    write("ir", "piled-up-codes", codes((110, ir_code(0x58)), (0, ir_code(0xE2)), (0, ir_code(0xE2))))
+    write("ir", "codes-within-5-ms", codes((110, ir_code(0x58)), (4, ir_code(0xE2)), (5, ir_code(0xE2))))
+    write("ir", "repeats-without-key", codes(*[(110, 0)] * 8))
+    write("ir", "longest-gaps", codes((0xFF, ir_code(0xE2)), (0xFF, 0), (0x7F, 0)))
+    write("ir", "cut-code", codes((110, ir_code(0xE2)))[:3])
+
+
 # ---- The GUI kit's stored resources -------------------------------------------------------------------
 
 def kit_pack(data, unit):
@@ -1269,6 +1295,7 @@ TARGETS = {
     "font": seeds_font,
     "settings": seeds_settings,
     "markup": seeds_markup,
+    "ir": seeds_ir,
 }
 
 
