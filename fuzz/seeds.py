@@ -1208,6 +1208,87 @@ def seeds_ir():
     write("ir", "cut-code", codes((110, ir_code(0xE2)))[:3])
 
 
+# ---- The transport processor's microcode file ------------------------------------------------------------
+
+MCE_ENTRIES = dict(pes=0x110, sec=0x118, get_byte=0x120, skip_pes=0x128, aux=0x130, audio_wa=0x138, ps_pipe=0x140,
+                   pipe0=0x148, ps_pes=0x168, ps_sec=0x170, ps_goto=0x174, end=0x178)
+
+
+def mce_image(load, end, running=1):
+    """A code image from `load` to `end`: the start-up stores, then the engine's wait loop (mce_file.cpp)."""
+    loop = bytes([0, 0, 0, 3, 0, 0, 8, 0])
+    code = bytearray([0, 0, (load >> 8) & 7, load & 0xFF]) + loop * (end - load)
+    code[4:12] = bytes([0x30, 0, 0x0A, running, 0, 0, 4, 0])
+    code[12:20] = bytes([0x30, 0, 0x0B, 0, 0, 0, 4, 0])
+    return bytes(code)
+
+
+def mce_file(fmt=0x30000, tag=b"M433", version=(2, 0, 1), ps_image=False, ps_version=(2, 0, 1), mpeg1_fix=1):
+    """A microcode file as the board's (tvapp/chiplib/transport/tspf/mce_file.cpp builds the same)."""
+    e = MCE_ENTRIES
+    f = bytearray(256)
+    f[0:8] = b"tpmc_tsp"
+    struct.pack_into("<II", f, 8, fmt, 0)
+    struct.pack_into("<I", f, 16, 32)
+    ts = mce_image(0x100, e["end"])
+    f += ts
+    words = {0: struct.unpack("<I", tag)[0]}
+    if fmt <= 0x20000:
+        words.update({1: 256, 2: len(ts), 3: sum(ts), 4: 8, 5: e["pes"], 6: e["sec"], 10: mpeg1_fix,
+                      11: e["get_byte"], 12: e["skip_pes"]})
+        words.update({7 + i: v for i, v in enumerate(version)})
+    else:
+        words.update({1: 8, 2: 256, 3: len(ts), 4: sum(ts), 5: e["pes"], 6: e["sec"]})
+        words.update({7 + i: v for i, v in enumerate(version)})
+        words.update({13 + i: e["pipe0"] + 8 * i for i in range(4)})
+        if ps_image:
+            ps = mce_image(e["end"], e["end"] + 16)
+            words.update({10: len(f), 11: len(ps), 12: sum(ps), 17: e["end"]})
+            f += ps
+            words.update({19 + i: v for i, v in enumerate(ps_version)})
+        else:
+            words[17] = 0xFFFFFFFF
+            words.update({19 + i: v for i, v in enumerate(version)})
+        words.update({18: e["ps_goto"], 22: mpeg1_fix, 23: e["get_byte"], 24: e["skip_pes"], 25: e["ps_pes"],
+                      26: e["ps_sec"], 27: 0, 28: e["ps_pipe"], 29: e["audio_wa"], 30: e["aux"]})
+    for i, v in words.items():
+        struct.pack_into("<I", f, 32 + 4 * i, v & 0xFFFFFFFF)
+    return bytes(f)
+
+
+def seeds_microcode():
+    """{how, file}: the board's file by every entry, both formats, a separate program-stream image, versions that
+    decide the engine's areas, and the loader's refusals."""
+    board = mce_file()
+    for how, name in enumerate(("plain", "transport", "program", "both-types")):
+        write("microcode", "board-file-" + name, bytes([how]) + board)
+    write("microcode", "program-stream-image", b"\x00" + mce_file(ps_image=True, ps_version=(3, 4, 5)))
+    write("microcode", "format-2", b"\x01" + mce_file(fmt=0x20000, mpeg1_fix=0))
+    write("microcode", "format-2-program", b"\x02" + mce_file(fmt=0x20000))
+    write("microcode", "format-4", b"\x00" + mce_file(fmt=0x40000))
+    for v in ((1, 1, 9), (1, 29, 1), (1, 6, 0)):
+        write("microcode", "version-%d.%d.%d" % v, b"\x00" + mce_file(version=v))
+    write("microcode", "engineering-build", b"\x00" + mce_file(version=(2, 0, 99)))
+    write("microcode", "other-tag", b"\x00" + mce_file(tag=b"M423"))
+    flipped = bytearray(board)
+    flipped[256 + 20] ^= 0x40
+    write("microcode", "flipped-code-byte", b"\x00" + bytes(flipped))
+    write("microcode", "format-1.16", b"\x00" + mce_file(fmt=0x10010))
+    write("microcode", "truncated", b"\x00" + board[:len(board) // 2])
+    write("microcode", "header-only", b"\x00" + board[:12])
+    past = bytearray(board)
+    past[16:20] = b"\xf0" * 4
+    write("microcode", "descriptor-past-end", b"\x00" + bytes(past))
+    wraps = bytearray(board)
+    struct.pack_into("<I", wraps, 32 + 12, 0xFFFFFFF0)
+    write("microcode", "code-length-wraps", b"\x00" + bytes(wraps))
+    write("microcode", "unknown-format", b"\x00" + board[:8] + b"\x07" + board[9:])
+    write("microcode", "other-magic", b"\x00X" + board[1:])
+    ps_bad = bytearray(mce_file(ps_image=True))
+    struct.pack_into("<I", ps_bad, 32 + 48, struct.unpack_from("<I", ps_bad, 32 + 48)[0] + 1)
+    write("microcode", "program-stream-checksum", b"\x00" + bytes(ps_bad))
+
+
 # ---- The GUI kit's stored resources -------------------------------------------------------------------
 
 def kit_pack(data, unit):
@@ -1296,6 +1377,7 @@ TARGETS = {
     "settings": seeds_settings,
     "markup": seeds_markup,
     "ir": seeds_ir,
+    "microcode": seeds_microcode,
 }
 
 
