@@ -1289,6 +1289,52 @@ def seeds_microcode():
     write("microcode", "program-stream-checksum", b"\x00" + bytes(ps_bad))
 
 
+# ---- The tuning tool's file requests --------------------------------------------------------------------
+
+def seeds_tuningfile():
+    """Requests {opcode, count, length, bytes} to module 29: reads of the board's files, links, FIFOs and
+    paths that leave the board; transfers of every tuning-data file; the file index."""
+    ops = {15: 0, 20: 1, 21: 2, 22: 3, 23: 4, 24: 5, 25: 6}
+
+    def req(opcode, payload=b"", count=4, get=True):
+        return bytes([ops[opcode] | (0x80 if get else 0)]) + struct.pack("<HH", count, len(payload)) + payload
+
+    def path(p):
+        return p.encode() + b"\0"
+
+    def read(words):
+        return req(25, struct.pack("<I", words))
+    write("tuningfile", "read-in-segments", req(24, path("/mnt/nvram/dtt/eight.bin")) + read(1) + read(1) + read(1)
+          + read(1))
+    write("tuningfile", "read-big-file", req(24, path("/mnt/nvram/dtt/big.bin")) + read(100000) + read(4096) + read(4))
+    write("tuningfile", "link-inside", req(24, path("/mnt/nvram/dtt/in")) + read(2))
+    write("tuningfile", "link-outside", req(24, path("/mnt/nvram/dtt/eight.bin")) + req(24, path("/mnt/nvram/dtt/out"))
+          + read(16))
+    write("tuningfile", "climbing-out", req(24, path("../secret")) + req(24, path("/../../tmp")) + read(4))
+    write("tuningfile", "fifo-folder-empty-missing", req(24, path("/mnt/nvram/dtt/fifo"))
+          + req(24, path("/mnt/nvram/dtt/folder")) + req(24, path("/mnt/nvram/dtt/empty.bin"))
+          + req(24, path("/mnt/nvram/dtt/none.bin")) + read(1))
+    write("tuningfile", "device-and-relative", req(24, path("/dev/ttyS2")) + req(24, path("mnt/nvram/dtt/eight.bin"))
+          + read(2))
+    write("tuningfile", "path-without-end", req(24, b"A" * 16384) + read(1))
+    write("tuningfile", "read-without-open", read(8) + read(0) + read(0xFFFFFFFF))
+    for name, size, op in (("DTT_av.dat", 0, 21), ("DTT_gamma.dat", 0, 21), ("NHY_filter.dat", 96, 22),
+                           ("CombSetting.dat", 40, 22)):
+        head = name.encode().ljust(32, b"\0") + struct.pack("<I", size)
+        write("tuningfile", "transfer-" + name.split(".")[0].replace("_", "-").lower(),
+              req(20, head, get=False) + req(op, bytes(range(256)) * 4, count=256, get=False)
+              + req(op, bytes(64), count=16, get=False) + req(23, get=False))
+    write("tuningfile", "transfer-size-different", req(20, b"DTT_av.dat".ljust(32, b"\0") + struct.pack("<I", 7),
+                                                     get=False) + req(21, bytes(8), count=2, get=False))
+    write("tuningfile", "transfer-unknown-name", req(20, b"../../etc/passwd".ljust(32, b"\0") + struct.pack("<I", 8),
+                                                   get=False) + req(22, bytes(8), count=2, get=False))
+    write("tuningfile", "transfer-name-without-end", req(20, b"N" * 40 + struct.pack("<I", 8), get=False)
+          + req(22, bytes(16), count=4, get=False))
+    write("tuningfile", "package-without-start", req(21, bytes(16), count=4, get=False)
+          + req(22, bytes(16), count=65535, get=False) + req(23, get=False))
+    write("tuningfile", "file-index", req(15, struct.pack("<I", 12), get=False) + req(15, b"", get=True))
+
+
 # ---- The GUI kit's stored resources -------------------------------------------------------------------
 
 def kit_pack(data, unit):
@@ -1378,6 +1424,7 @@ TARGETS = {
     "markup": seeds_markup,
     "ir": seeds_ir,
     "microcode": seeds_microcode,
+    "tuningfile": seeds_tuningfile,
 }
 
 
