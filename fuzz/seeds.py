@@ -1335,6 +1335,37 @@ def seeds_tuningfile():
     write("tuningfile", "file-index", req(15, struct.pack("<I", 12), get=False) + req(15, b"", get=True))
 
 
+# ---- The VBI slicers' rings -------------------------------------------------------------------------------
+
+def seeds_vbiring():
+    """{kind, length, count, reads, ring}: rings of each slicer as the kernel side fills them, wrapped, with drops,
+    full, and indexes past their end."""
+    def ring(kind, length, count, reads, header, entries):
+        return bytes([kind]) + struct.pack("<HH", length, count) + bytes([reads - 1]) + struct.pack("<IIII", *header) \
+            + entries
+
+    def cc_entry(pair, line, frame):
+        return struct.pack("<I", frame << 24 | line << 16 | pair)
+    cc = b"".join(cc_entry(0x4100 + i, 21 + i % 2, i % 128) for i in range(10))
+    write("vbiring", "captions", ring(0, 1024, 256, 1, (10, 0, 0, 0), cc))
+    write("vbiring", "xds-wrapped", ring(1, 64, 8, 2, (2, 9, 0, 0), cc))
+    write("vbiring", "captions-drop-in-small-reads", ring(0, 1024, 3, 4, (10, 0, 1, 0), cc))
+    write("vbiring", "captions-smallest-ring", ring(0, 20, 4, 1, (0, 0, 0, 0), cc_entry(0x4142, 21, 1)))
+    write("vbiring", "captions-full", ring(0, 64, 64, 1, (11, 12, 0, 0), cc * 2))
+    write("vbiring", "captions-indexes-past-end", ring(0, 64, 64, 1, (3 + 12, 0, 0, 0), cc))
+    write("vbiring", "captions-read-index-past-end", ring(0, 64, 64, 2, (5, 0xFFFFFFF0, 0, 0), cc))
+    packet = lambda i: bytes([0, i, 7]) + bytes([(0x20 + i) & 0xFF]) * 45
+    write("vbiring", "teletext", ring(2, 16 + 48 * 4, 4, 1, (3, 0, 0, 0), b"".join(packet(i) for i in range(4))))
+    write("vbiring", "teletext-wrapped", ring(2, 112, 2, 3, (1, 1, 0, 0), packet(1) + packet(2)))
+    vps = lambda i: bytes([0, i, 16]) + bytes(range(i, i + 15))
+    write("vbiring", "vps", ring(3, 16 + 18 * 3, 3, 1, (2, 0, 0, 0), vps(1) + vps(2) + vps(3)))
+    wss = lambda i: bytes([0, i, 23]) + struct.pack("<H", 0x0800 | i)
+    write("vbiring", "wss", ring(4, 26 + 5 * 4, 8, 2, (5, 1, 1, 0), b"".join(wss(i) for i in range(6))))
+    write("vbiring", "wss-count-zero", ring(4, 26, 0, 1, (1, 0, 0, 0), wss(1) + wss(2)))
+    write("vbiring", "largest-ring", ring(2, 16384, 1000, 1, (200, 3, 0, 0), b"".join(packet(i % 256) for i in
+                                                                                         range(300))))
+
+
 # ---- The GUI kit's stored resources -------------------------------------------------------------------
 
 def kit_pack(data, unit):
@@ -1425,6 +1456,7 @@ TARGETS = {
     "ir": seeds_ir,
     "microcode": seeds_microcode,
     "tuningfile": seeds_tuningfile,
+    "vbiring": seeds_vbiring,
 }
 
 
