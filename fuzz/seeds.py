@@ -1366,6 +1366,42 @@ def seeds_vbiring():
                                                                                          range(300))))
 
 
+# ---- The video decoder's user-data FIFO ------------------------------------------------------------------
+
+def seeds_userdata():
+    """{picture, user area, extension area, packets}: the decoder host's records of A/53 and SCTE 20 packets,
+    extension data, wraps, areas too small, many packets."""
+    def picture(tr=7, coding=1, structure=3, progressive=1, rff=0, tff=0, pts=5, has_pts=1):
+        b1 = (tr >> 8) | coding << 2 | structure << 4 | progressive << 6 | rff << 7
+        return bytes([tr & 0xFF, b1, tff | has_pts << 1 | (pts & 1) << 2]) + struct.pack("<HB", pts >> 1 & 0xFFFF,
+                                                                                          pts >> 17 & 0xFF)
+
+    def areas(user=(0, 4096), ext=(0, 4096)):
+        return struct.pack("<HHHH", user[0], user[1], ext[0], ext[1])
+
+    def packet(kind, data):
+        return bytes([kind]) + struct.pack("<H", len(data)) + bytes(data)
+    a = bytes(range(0x10, 0x1A))
+    b = bytes(range(0x20, 0x2A))
+    e = bytes(range(0x30, 0x36))
+    write("userdata", "two-user-packets-and-extension", picture() + areas() + packet(6, a) + packet(6, b)
+          + packet(4, e))
+    cc = b"GA94\x03" + bytes([0xC2, 0xFF]) + bytes([0xFC, 0x94, 0x2C, 0xFC, 0x80, 0x80]) + b"\xff"
+    write("userdata", "a53-caption-packet", picture(tr=3, coding=2) + areas() + packet(7, b"\x47\x41\x39\x34" + cc))
+    write("userdata", "no-pts-bottom-field", picture(structure=2, has_pts=0, rff=1, tff=1) + areas() + packet(6, a))
+    write("userdata", "wrap-to-area-start", picture() + areas(user=(0, 64)) + b"".join(packet(6, a) for _ in range(6)))
+    write("userdata", "packet-larger-than-area", picture() + areas(user=(0, 32)) + packet(6, bytes(40)) + packet(6, a))
+    write("userdata", "no-areas-set", picture() + areas(user=(0, 0), ext=(0, 0)) + packet(6, a) + packet(4, e))
+    write("userdata", "thirty-packets", picture() + areas() + b"".join(packet(5 + i % 11, bytes([i] * (1 + i % 7)))
+                                                                       for i in range(30)))
+    write("userdata", "every-kind", picture() + areas(user=(3, 600), ext=(7, 300))
+          + b"".join(packet(k, bytes([k] * (k + 1))) for k in range(16)))
+    write("userdata", "longest-packets", picture() + areas(user=(0, 65535)) + packet(6, bytes(range(256)) * 7)
+          + packet(6, bytes(2047)))
+    write("userdata", "fifo-full", picture() + areas(user=(0, 8192)) + b"".join(packet(6, bytes([i]) * 64)
+                                                                                 for i in range(64)))
+
+
 # ---- The GUI kit's stored resources -------------------------------------------------------------------
 
 def kit_pack(data, unit):
@@ -1457,6 +1493,7 @@ TARGETS = {
     "microcode": seeds_microcode,
     "tuningfile": seeds_tuningfile,
     "vbiring": seeds_vbiring,
+    "userdata": seeds_userdata,
 }
 
 
