@@ -1402,6 +1402,59 @@ def seeds_userdata():
                                                                                  for i in range(64)))
 
 
+# ---- HDMI InfoFrames -------------------------------------------------------------------------------------
+
+def infoframe(kind, version, data, length):
+    """A CEA-861 InfoFrame: type, version, length, checksum, data bytes (31 bytes as the buffer holds it)."""
+    f = bytearray([kind, version, length, 0]) + bytes(data)
+    f = f[:4 + length].ljust(4 + length, b"\0")
+    f[3] = (0x100 - sum(f) % 256) % 256
+    return bytes(f).ljust(31, b"\0")
+
+
+def seeds_infoframe():
+    """Steps {op, bytes}: a source's timing, InfoFrames and audio on a port with heartbeats; changes, losses,
+    bad checksums, raw timings and events."""
+    def plug(port=0, hdmi=1):
+        return bytes([0, port, hdmi])
+
+    def timing(index):
+        return bytes([2, index])
+
+    def packet(buffer, frame):
+        return bytes([3, buffer]) + frame
+
+    def audio(n=6144, cts=74250, status=b"\x04\x02\x21\x02\x0b"):
+        return bytes([4]) + n.to_bytes(3, "little") + cts.to_bytes(3, "little") + status
+
+    def beats(count=63):
+        return bytes([5, count])
+    avi_720p = infoframe(0x82, 2, [0x10 | 0x00, 2 << 6 | 2 << 4 | 8, 0, 4, 0], 13)
+    avi_480i = infoframe(0x82, 2, [1 << 5 | 0x10 | 2, 1 << 6 | 1 << 4 | 8, 0, 6, 1], 13)
+    aud = infoframe(0x84, 1, [1 << 4 | 1, 3, 0, 0, 0], 10)
+    spd = infoframe(0x83, 1, b"VYRVENDRTV Model Sixteen" + b"\x01", 25)
+    acp = bytes([0x04, 0x01, 0x00]) + bytes(28)
+    source = timing(2) + packet(3, avi_720p) + audio() + packet(4, aud) + plug() + beats() * 6
+    write("infoframe", "source-720p", source)
+    write("infoframe", "source-480i-dvi", timing(0) + packet(3, avi_480i) + plug(1, 0) + beats() * 6)
+    write("infoframe", "spd-and-acp", source + packet(0, spd) + packet(1, acp) + beats() * 3)
+    write("infoframe", "avi-changes", source + packet(3, avi_480i) + timing(0) + beats() * 4)
+    write("infoframe", "source-pulled", source + bytes([1, 0]) + beats() * 4 + plug() + beats() * 4)
+    bad = bytearray(avi_720p)
+    bad[3] ^= 0x55
+    write("infoframe", "avi-bad-checksum", timing(2) + packet(3, bytes(bad)) + plug() + beats() * 6)
+    write("infoframe", "avi-overlong", timing(2) + packet(3, infoframe(0x82, 2, bytes(range(1, 28)), 27)) + plug()
+          + beats() * 6)
+    raw = bytes([2, 9]) + struct.pack("<HHHHB", 0, 0, 4095, 2047, 0xF7)
+    write("infoframe", "raw-timings", raw + packet(3, avi_720p) + plug() + beats() * 4
+          + bytes([2, 7]) + struct.pack("<HHHHB", 65535, 1, 1, 1, 0) + beats() * 4)
+    write("infoframe", "audio-clock-zero", source + audio(0, 0) + beats() * 3 + audio(0xFFFFF, 1) + beats() * 3)
+    write("infoframe", "mute-and-packet-kinds", source + b"".join(bytes([7, k]) + beats(8) for k in range(16)))
+    write("infoframe", "every-event", source + b"".join(bytes([6, e]) for e in range(56)) + beats())
+    write("infoframe", "four-ports", b"".join(plug(p, p & 1) + beats(20) for p in range(4)) + timing(3)
+          + packet(3, avi_720p) + beats() * 4)
+
+
 # ---- The GUI kit's stored resources -------------------------------------------------------------------
 
 def kit_pack(data, unit):
@@ -1494,6 +1547,7 @@ TARGETS = {
     "tuningfile": seeds_tuningfile,
     "vbiring": seeds_vbiring,
     "userdata": seeds_userdata,
+    "infoframe": seeds_infoframe,
 }
 
 
