@@ -1455,6 +1455,96 @@ def seeds_infoframe():
           + packet(3, avi_720p) + beats() * 4)
 
 
+# ---- USB sticks -----------------------------------------------------------------------------------------
+
+def fat_volume(kib=40, files=(("BEACH.JPG", b"photo"), ("SONG.MP3", b"music"))):
+    """A FAT12 file system of `kib` KiB (one FAT, 16 root entries, a sector a cluster) made by mkfs.fat, with files
+    put by mcopy; cut after its last byte that is not zero."""
+    with tempfile.TemporaryDirectory() as d:
+        image = os.path.join(d, "fat.img")
+        subprocess.run(["mkfs.fat", "-C", "-F", "12", "-f", "1", "-r", "16", "-s", "1", "-i", "12345678", "-n",
+                        "VYRSTICK", image, str(kib)], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for name, data in files:
+            source = os.path.join(d, name)
+            with open(source, "wb") as f:
+                f.write(data)
+            subprocess.run(["mcopy", "-i", image, source, "::" + name], check=True,
+                           env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))
+        with open(image, "rb") as f:
+            return f.read().rstrip(b"\0"), kib * 2
+
+
+def mbr(entries, signature=b"\x55\xaa"):
+    """A first sector: up to four (type, first sector, sectors[, boot flag]) entries."""
+    sector = bytearray(512)
+    for i, e in enumerate(entries):
+        kind, first, count = e[:3]
+        flag = e[3] if len(e) > 3 else 0
+        sector[446 + 16 * i:462 + 16 * i] = bytes([flag, 1, 1, 0, kind, 0xFE, 0xFF, 0xFF]) + struct.pack("<II", first,
+                                                                                                         count)
+    sector[510:512] = signature
+    return bytes(sector)
+
+
+def seeds_usb():
+    """Steps {op, bytes}: sticks with their partition tables and file systems plugged and pulled, scans, the
+    operations by media id, sysfs entries of odd names, links and dev texts, mounts that fail."""
+    fat, fat_sectors = fat_volume()
+
+    def plug(host, first_sector, sectors=fat_sectors + 1, at=1, data=fat):
+        return bytes([0, host, sectors - 1]) + first_sector + bytes([at]) + struct.pack("<H", len(data)) + data
+
+    def pull(host):
+        return bytes([1, host])
+
+    def entry(name, kind, dev=b""):
+        return bytes([2, len(name)]) + name + bytes([kind, len(dev)]) + dev
+
+    scan = bytes([3])
+
+    def by_id(op, media_id):
+        return bytes([4, op, media_id])
+
+    def fail_mount(disk, partition, count):
+        return bytes([5, disk, partition, count])
+
+    every_op = b"".join(by_id(op, i) for i in (1, 2) for op in range(7))
+    one = mbr([(0x0C, 1, fat_sectors)])
+    write("usb", "fat-partition", plug(0, one) + scan + every_op + scan + pull(0) + scan + every_op)
+    write("usb", "whole-disk-fat", plug(1, fat[:512], fat_sectors, 1, fat[512:]) + scan + every_op)
+    write("usb", "unmount-then-pull", plug(0, one) + scan + by_id(1, 1) + pull(0) + scan + scan + by_id(0, 1))
+    write("usb", "unmount-mount-again", plug(0, one) + scan + by_id(1, 1) + by_id(0, 1) + by_id(2, 1) + scan)
+    kinds = mbr([(0x01, 1, fat_sectors), (0x04, 1, fat_sectors), (0x06, 1, fat_sectors), (0x0B, 1, fat_sectors)])
+    write("usb", "four-fat-partitions", plug(2, kinds) + scan + every_op + by_id(1, 3) + scan + pull(2) + scan)
+    ntfs_boot = bytearray(512)
+    ntfs_boot[3:11] = b"NTFS    "
+    ntfs_boot[510:512] = b"\x55\xaa"
+    write("usb", "ntfs-and-others", plug(3, mbr([(0x07, 1, 8), (0x83, 9, 8), (0x05, 17, 8), (0x87, 25, 8)]), 40, 1,
+                                             bytes(ntfs_boot)) + scan + every_op)
+    write("usb", "partition-past-end", plug(0, mbr([(0x0C, 1000, 64), (0x0E, 0xFFFFFFFF, 0xFFFFFFFF)])) + scan
+          + every_op)
+    write("usb", "no-signature", plug(0, mbr([(0x0C, 1, fat_sectors)], b"\x00\x00")) + scan + every_op)
+    write("usb", "empty-disk", plug(0, bytes(512), 1, 0, b"") + scan + every_op)
+    write("usb", "four-sticks", b"".join(plug(h, one) for h in range(4)) + scan + every_op + pull(1) + pull(2)
+          + scan + b"".join(plug(h, one) for h in range(4)) + scan)
+    write("usb", "mounts-fail", fail_mount(0, 0, 1) + plug(0, one) + scan + scan + fail_mount(0, 0, 3) + by_id(1, 2)
+          + by_id(0, 2) + scan)
+    odd = (entry(b"0:0:0:9", 7, b"8:0\n") + entry(b"300:0:0:0", 7, b"8:16\n") + entry(b"a:b", 7, b"8:32")
+           + entry(b"5:0:0:0", 1) + entry(b"6:0:0:0", 5, b"8:48") + entry(b"7:0:0:0", 3)
+           + entry(b"8:0:0:0", 7, b"garbage") + entry(b"9:0:0:0", 7, b"4294967295:4294967295")
+           + entry(b"10:1:2:3", 15, b"8:64") + entry(b"no colon", 7, b"8:0"))
+    write("usb", "odd-sysfs-entries", odd + scan + every_op)
+    write("usb", "entry-of-a-plugged-disk", plug(0, one) + entry(b"7:0:0:1", 7, b"8:0\n") + scan + every_op + pull(0)
+          + scan)
+    long_name = b"1:2:3:4" + b"x" * 248
+    write("usb", "long-names", entry(long_name, 7, b"8:0") + entry(b":" * 255, 7, b"8:0") + plug(0, one) + scan
+          + every_op)
+    write("usb", "nine-hosts", b"".join(entry(b"%d:0:0:0" % (20 + i), 7, b"8:%d" % (16 * i)) for i in range(9))
+          + plug(0, one) + scan + every_op)
+    write("usb", "ids-unknown", b"".join(by_id(op, i) for i in (0, 0xF0, 0xFF) for op in range(7)) + scan)
+
+
 # ---- The GUI kit's stored resources -------------------------------------------------------------------
 
 def kit_pack(data, unit):
@@ -1548,6 +1638,7 @@ TARGETS = {
     "vbiring": seeds_vbiring,
     "userdata": seeds_userdata,
     "infoframe": seeds_infoframe,
+    "usb": seeds_usb,
 }
 
 
