@@ -1545,6 +1545,60 @@ def seeds_usb():
     write("usb", "ids-unknown", b"".join(by_id(op, i) for i in (0, 0xF0, 0xFF) for op in range(7)) + scan)
 
 
+# ---- The media scan's folder trees ------------------------------------------------------------------------
+
+def seeds_media():
+    """A flags byte (bit 0 recursive, bits 1-2 photos and music, bits 3-4 the folder), then steps {op, bytes}:
+    folders, files, links and runs of empty files of the internal storage."""
+    with open(os.path.join(TESTDATA, "jpeg", "jpg-size-16x16.jpg"), "rb") as f:
+        jpeg = f.read()
+    with open(os.path.join(TESTDATA, "mpeg-audio", "vectors", "l3-nonstandard-id3v1.bit"), "rb") as f:
+        mp3 = f.read()
+
+    def folder(name):
+        return bytes([0, len(name)]) + name
+
+    up = bytes([1])
+
+    def file(name, extension, data=b""):
+        return bytes([2, len(name)]) + name + bytes([extension]) + struct.pack("<H", len(data)) + data
+
+    def link(name, target):
+        return bytes([3, len(name)]) + name + bytes([len(target)]) + target
+
+    def empties(count):
+        return bytes([4, count])
+
+    both = 1 | 2 << 1 | 1 << 2
+    album = file(b"Beach", 1, jpeg) + file(b"Song", 4, mp3) + file(b"notes", 7, b"text") + file(b"noext", 0, jpeg)
+    write("media", "album", bytes([both]) + album + folder(b"Sub") + album + up + folder(b"Other") + album)
+    write("media", "flat", bytes([2 | 4]) + album + folder(b"Sub") + album + up + folder(b"Two") + file(b"x", 2, jpeg))
+    write("media", "photos-only", bytes([1 | 2]) + album + folder(b"Sub") + album)
+    write("media", "music-only", bytes([1 | 4]) + album + folder(b"Sub") + album)
+    write("media", "any-case", bytes([both]) + b"".join(file(b"c%d" % k, k, jpeg if k < 4 else mp3) for k in range(8)))
+    odd = bytes(range(1, 256)).replace(b"/", b"")
+    write("media", "odd-bytes-in-names", bytes([both]) + folder(odd[:200]) + file(odd[:120], 1, jpeg)
+          + file(b"\xff\xfe\x80 \t\n", 4, mp3) + file(b"..", 1, jpeg) + file(b".", 4, mp3))
+    write("media", "names-of-255", bytes([both]) + folder(b"d" * 255) + file(b"p" * 251, 1, jpeg)
+          + file(b"q" * 255, 4, mp3) + folder(b"e" * 255) + file(b"r" * 251, 1, jpeg))
+    deep = b"".join(folder(b"level%d" % i) + file(b"p", 1, jpeg) for i in range(40))
+    write("media", "deep-tree", bytes([both]) + deep)
+    long_deep = b"".join(folder(b"%d" % i + b"L" * 200) for i in range(24)) + file(b"p", 1, jpeg)
+    write("media", "deep-long-names", bytes([both]) + long_deep)
+    write("media", "loops", bytes([both]) + file(b"p", 1, jpeg) + link(b"self", b".") + link(b"up", b"..")
+          + folder(b"a") + link(b"top", b"/mnt/nvram/media") + link(b"root", b"/") + link(b"out", b"../../../../..")
+          + link(b"L" * 250, b".") + file(b"q", 4, mp3))
+    write("media", "links-to-files", bytes([both]) + file(b"p", 1, jpeg) + link(b"copy.jpg", b"p.jpg")
+          + link(b"dangling.jpg", b"nothing.jpg") + link(b"dev.mp3", b"/dev/null") + link(b"etc.jpg", b"/etc/passwd"))
+    write("media", "many-entries", bytes([both]) + empties(255) + folder(b"more")
+          + b"".join(empties(255) + folder(b"m%d" % i) for i in range(14)))
+    write("media", "first-folder", bytes([both | 1 << 3]) + folder(b"Start") + album + up + album)
+    write("media", "missing-folder", bytes([both | 2 << 3]) + album)
+    write("media", "plain-file-folder", bytes([both | 3 << 3]) + empties(2) + album)
+    write("media", "cut-files", bytes([both]) + file(b"cut", 1, jpeg[:100]) + file(b"cut", 4, mp3[:50])
+          + file(b"empty", 1) + file(b"long", 2, jpeg + bytes(3000)))
+
+
 # ---- The GUI kit's stored resources -------------------------------------------------------------------
 
 def kit_pack(data, unit):
@@ -1639,6 +1693,7 @@ TARGETS = {
     "userdata": seeds_userdata,
     "infoframe": seeds_infoframe,
     "usb": seeds_usb,
+    "media": seeds_media,
 }
 
 
