@@ -56,6 +56,11 @@ function(vyr_library name)
   string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/platform/" in_platform)
   if(NOT in_platform EQUAL 0)
     target_compile_options(${name} PRIVATE ${VYR_FUZZ_COVERAGE})
+  elseif(VYR_FUZZ)
+    # The host layers run under every input (the chip's registers and
+    # memory, the kernel's calls, the clock's listeners): optimised, they
+    # keep the sanitizers.
+    target_compile_options(${name} PRIVATE -O2)
   endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   if(A_DEPS)

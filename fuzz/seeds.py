@@ -953,6 +953,670 @@ def seeds_loma():
     write("loma", "serial-cut-frame", bytes([2]) + serial(frames[1])[:60])
 
 
+# ---- VBI lines -------------------------------------------------------------------------------------
+
+def zvbi_line(service, data, offset, rate=27000000):
+    """One line as Debian's libzvbi renders it (vbi_raw_vbi_image, 8-bit luma at `rate`), 1800 samples
+    from `offset` samples after 0H: service 0x20 line-21 captions, 0x40 XDS, 1 teletext B, 4 VPS,
+    0x400 WSS."""
+    import ctypes
+    zvbi = ctypes.CDLL("libzvbi.so.0")
+    xds = service == 0x40
+    scanning = 525 if service in (0x20, 0x40) else 625
+    first = {0x20: 21, 0x40: 21, 1: 7, 4: 16, 0x400: 23}[service]
+    # The sampling parameters open the decoder's record, which the renderer reads no further.
+    sp = (ctypes.c_int * 1024)()
+    for i, v in enumerate((scanning, 1, rate, 1800, offset, first, first + (313 if scanning == 625 else 263), 1, 1,
+                           0, 1)):
+        sp[i] = v
+    sliced = (ctypes.c_uint8 * 64)()
+    struct.pack_into("<II", sliced, 0, service, 284 if xds else first)
+    ctypes.memmove(ctypes.addressof(sliced) + 8, bytes(data), len(data))
+    raw = (ctypes.c_uint8 * 3600)()
+    zvbi.vbi_raw_vbi_image.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_uint, ctypes.c_void_p, ctypes.c_uint]
+    if not zvbi.vbi_raw_vbi_image(raw, 3600, sp, 16, 235, 0, sliced, 1):
+        raise RuntimeError("libzvbi refused the line")
+    return bytes(raw)[1800:] if xds else bytes(raw)[:1800]
+
+
+def odd_parity(b):
+    return b | 0x80 if bin(b & 0x7F).count("1") % 2 == 0 else b & 0x7F
+
+
+def gemstar_line(word, start=40.0, run_in=10):
+    """A GemStar line of 1760 samples: 26.8125 samples a bit, the run-in, framing code and 32 bits."""
+    import math
+    bits = [i % 2 == 0 for i in range(run_in)] + [0, 1, 1, 1, 0, 1, 1, 0, 1] + [(word >> i) & 1 for i in range(32)]
+    period, width = 429 / 16, 0.25
+
+    def edge(u):
+        return 0.0 if u <= -width / 2 else 1.0 if u >= width / 2 else 0.5 - 0.5 * math.cos((u + width / 2) / width
+                                                                                             * math.pi)
+    out = bytearray()
+    for i in range(1760):
+        t = (i - start) / period
+        level = sum(edge(t - k) - edge(t - k - 1) for k, b in enumerate(bits) if b and -2 < t - k < 2)
+        out.append(16 + round(level * (126 - 16)))
+    return bytes(out)
+
+
+def seeds_vbi():
+    """Lines of every service as libzvbi renders them, each through its slicer: {slicer, length, samples}."""
+    def line(slicer, samples, port=0):
+        return bytes([slicer | port << 3]) + struct.pack("<H", len(samples)) + samples
+    cc = zvbi_line(0x20, [odd_parity(0x14), odd_parity(0x2C)], 273 - 20)
+    xds = zvbi_line(0x40, [odd_parity(0x01), odd_parity(0x03)], 273 - 30)
+    write("vbi", "caption", line(0, cc))
+    write("vbi", "caption-both-ports", line(0, cc) + line(0, xds, 1) + line(0, cc) + line(0, xds, 1))
+    write("vbi", "caption-even-parity", line(0, zvbi_line(0x20, [0x41, 0x42], 273 - 20)))
+    # Interleaved pairs: the luma of each pair is its odd byte, the line sampled at 13.5 MHz.
+    half = zvbi_line(0x20, [odd_parity(0x20), odd_parity(0x41)], 273 // 2 - 10, 13500000)
+    write("vbi", "caption-interleaved", line(1, bytes(b for s in half[:900] for b in (128, s))))
+    write("vbi", "caption-cut", line(0, cc[:1200]) + line(0, cc[:373]) + line(0, b""))
+    write("vbi", "caption-bad-port", bytes([0x10]) + struct.pack("<H", len(cc)) + cc)
+    teletext = bytes(range(0x20, 0x20 + 42))
+    tt = zvbi_line(1, teletext, 274 - 20)
+    write("vbi", "teletext", line(4, tt))
+    write("vbi", "teletext-cut", line(4, tt[:1200]) + line(4, tt[:20]))
+    write("vbi", "teletext-short-buffer", bytes([7 | 5 << 5]) + struct.pack("<H", len(tt)) + tt)
+    vps = zvbi_line(4, bytes(range(1, 13)) + b"\x01", 336 - 70)
+    write("vbi", "vps", line(5, vps))
+    write("vbi", "vps-cut", line(5, vps[:900]))
+    wss = zvbi_line(0x400, [0x08, 0x06], 295 - 20)
+    write("vbi", "wss", line(6, wss) + line(6, wss))
+    write("vbi", "wss-cut", line(6, wss[:500]))
+    word = 0
+    for k, b in enumerate((0x81, 0x0F, 0x3C, 0x5A)):
+        word |= odd_parity(b) << (8 * k)
+    gem = gemstar_line(word)
+    write("vbi", "gemstar-dual", line(2, gem) + line(2, gem, 1) + line(2, gemstar_line(word, 60.25)))
+    write("vbi", "gemstar-single", line(3, gem) + line(3, gemstar_line(word, 45.5, run_in=3)))
+    write("vbi", "gemstar-short-line", line(2, gem[:900]))
+    write("vbi", "every-slicer-one-line", b"".join(line(k, cc) for k in range(7)))
+    write("vbi", "flat-lines", b"".join(line(k, bytes([16]) * 1800) for k in range(7)))
+    write("vbi", "full-scale-noise", b"".join(line(k, bytes((i * 97 + 13) & 0xFF for i in range(1800)))
+                                               for k in range(7)))
+
+
+# ---- Font files ------------------------------------------------------------------------------------
+
+DEJAVU = "/usr/share/fonts/truetype/dejavu"
+FONT_CODES = "U+0020,U+0041,U+0067,U+0057,U+0030,U+0025,U+00E9,U+20AC,U+03B1,U+0416"
+
+
+def font_subset(face, d, options=""):
+    """The few glyphs the target renders, cut from a DejaVu face by fontTools' pyftsubset."""
+    out = os.path.join(d, "subset.ttf")
+    run("pyftsubset %s/%s --unicodes=%s %s --output-file=%s" % (DEJAVU, face, FONT_CODES, options, out), d)
+    return open(out, "rb").read()
+
+
+def bitmap_strike_font(d, depth, ppem=12, image_format=1):
+    """DejaVu Sans's cut with one embedded bitmap strike (EBLC, EBDT) of `depth` bits a pixel at `ppem`
+    pixels: every glyph but .notdef a box of 6 x 8 pixels, its rows a ramp of the depth's levels (image
+    format 1: byte-aligned rows, 2: bit-aligned), merged in by fontTools' ttx."""
+    font_subset("DejaVuSans.ttf", d)
+    names = ["space", "percent", "zero", "A", "W", "g", "eacute", "alpha", "uni0416", "Euro"]
+    width, height = 6, 8
+    rows = []
+    for y in range(height):
+        levels = [((x + y) * ((1 << depth) - 1)) // (width + height - 2) for x in range(width)]
+        bits = "".join(format(v, "0%db" % depth) for v in levels)
+        rows.append(bits)
+    if image_format == 1:
+        data = b"".join(int(r.ljust(-(-len(r) // 8) * 8, "0"), 2).to_bytes(-(-len(r) // 8), "big") for r in rows)
+    else:
+        allbits = "".join(rows)
+        data = int(allbits.ljust(-(-len(allbits) // 8) * 8, "0"), 2).to_bytes(-(-len(allbits) // 8), "big")
+    metrics = ('<SmallGlyphMetrics><height value="%d"/><width value="%d"/><BearingX value="0"/>'
+               '<BearingY value="%d"/><Advance value="7"/></SmallGlyphMetrics>' % (height, width, height))
+    glyphs = "".join('<ebdt_bitmap_format_%d name="%s">%s<rawimagedata>%s</rawimagedata></ebdt_bitmap_format_%d>'
+                     % (image_format, n, metrics, data.hex(), image_format) for n in names)
+    line = "".join('<%s value="%d"/>' % (k, v) for k, v in (
+        ("ascender", 9), ("descender", -3), ("widthMax", 7), ("caretSlopeNumerator", 1),
+        ("caretSlopeDenominator", 0), ("caretOffset", 0), ("minOriginSB", 0), ("minAdvanceSB", 1),
+        ("maxBeforeBL", 8), ("minAfterBL", 0), ("pad1", 0), ("pad2", 0)))
+    xml = ('<?xml version="1.0" encoding="UTF-8"?><ttFont>'
+           '<EBDT><header version="2.0"/><strikedata index="0">%s</strikedata></EBDT>'
+           '<EBLC><header version="2.0"/><strike index="0"><bitmapSizeTable>'
+           '<sbitLineMetrics direction="hori">%s</sbitLineMetrics><sbitLineMetrics direction="vert">%s</sbitLineMetrics>'
+           '<colorRef value="0"/><startGlyphIndex value="1"/><endGlyphIndex value="%d"/><ppemX value="%d"/>'
+           '<ppemY value="%d"/><bitDepth value="%d"/><flags value="1"/></bitmapSizeTable>'
+           '<eblc_index_sub_table_1 imageFormat="%d" firstGlyphIndex="1" lastGlyphIndex="%d">%s'
+           '</eblc_index_sub_table_1></strike></EBLC></ttFont>'
+           % (glyphs, line, line, len(names), ppem, ppem, depth, image_format, len(names),
+              "".join('<glyphLoc name="%s"/>' % n for n in names)))
+    open(os.path.join(d, "strike.ttx"), "w").write(xml)
+    run("ttx -q -m subset.ttf -o strike.ttf strike.ttx", d)
+    return open(os.path.join(d, "strike.ttf"), "rb").read()
+
+
+def seeds_font():
+    """{size, flags, slant, strength A, strength B, four codes, the file}: cuts of the DejaVu faces,
+    embedded bitmap strikes of each depth, cut and damaged files."""
+    def head(pixels, flags=0, slant=0, a=0, b=0, codes=(0x41, 0x20AC, 0x0416, 0xFFFF)):
+        return bytes([pixels - 1, flags, slant & 0xFF, a, b]) + b"".join(struct.pack("<H", c) for c in codes)
+    with tempfile.TemporaryDirectory() as d:
+        sans = font_subset("DejaVuSans.ttf", d)
+        write("font", "sans-16", head(16) + sans)
+        write("font", "sans-1bit-9", head(9, 8) + sans)
+        write("font", "sans-embolden-outline-expand", head(24, 1, a=64) + sans)
+        write("font", "sans-outline", head(24, 2, b=200) + sans)
+        write("font", "sans-expand-narrow-slanted", head(20, 4 | 32, slant=12) + sans)
+        write("font", "sans-largest", head(128, 1 | 4) + sans)
+        write("font", "sans-1-pixel", head(1) + sans)
+        write("font", "sans-mac-map-first", head(16, 16) + sans)
+        write("font", "bold-no-hinting", head(16) + font_subset("DejaVuSans-Bold.ttf", d, "--no-hinting"))
+        write("font", "mono-1bit", head(12, 8) + font_subset("DejaVuSansMono.ttf", d))
+        for depth in (1, 2, 4, 8):
+            strike = bitmap_strike_font(d, depth)
+            write("font", "strike-%dbit-4bit-glyphs" % depth, head(12) + strike)
+            write("font", "strike-%dbit-1bit-glyphs" % depth, head(12, 8) + strike)
+        write("font", "strike-2bit-bit-aligned", head(12) + bitmap_strike_font(d, 2, image_format=2))
+        write("font", "cut-in-tables", head(16) + sans[:len(sans) // 2])
+        write("font", "header-only", head(16) + sans[:12])
+        broken = bytearray(sans)
+        broken[4:6] = struct.pack(">H", 0xFFFF)  # numTables
+        write("font", "table-count-past-end", head(16) + bytes(broken))
+        write("font", "not-a-font", head(16) + b"wOFF" + bytes(60))
+
+
+# ---- The GUI's settings file ---------------------------------------------------------------------------
+
+def settings_line(key, value):
+    """A line as the store writes it: "\\" in both and "]" in the value escaped, a newline as "\\n"."""
+    def esc(t, brackets):
+        out = t.replace("\\", "\\\\").replace("\n", "\\n")
+        return out.replace("]", "\\]") if brackets else out
+    return ("[%s]=<%s>\n" % (esc(key, False), esc(value, True))).encode("latin-1")
+
+
+def seeds_settings():
+    """The settings file: the store's keys with values as the GUI writes them, escapes, limits, tails, faults."""
+    keys = []
+    for line in open(os.path.join(TREE, "tvapp", "gui", "app", "settings_texts.txt")):
+        if line.startswith("KEY_") and "=" in line:
+            keys.append(line.split("=", 1)[1].strip())
+    defaults = b"".join(settings_line(k, "No" if i % 3 else str(i)) for i, k in enumerate(keys))
+    write("settings", "store-keys", defaults)
+    write("settings", "escapes", settings_line("k[1]", "v<w>") + settings_line("back\\slash", "ends\\")
+          + settings_line("two\nlines", "a]b\nc") + settings_line("]=<", "]=<>"))
+    write("settings", "longest-texts", settings_line("k" * 255, "v" * 255) + settings_line("\\" * 255, "]" * 255))
+    write("settings", "texts-past-255", settings_line("k" * 256, "v") + settings_line("k", "v" * 256))
+    write("settings", "key-twice", settings_line("Language", "English") + settings_line("Language", "French"))
+    write("settings", "junk-around-lines", b"junk[a]=<1>tail\n[b]=<2>\n")
+    write("settings", "stops-at-bad-line", b"[a]=<1>\n[b]<2>\n[c]=<3>\n")
+    write("settings", "empty-key-or-value", b"[a]=<1>\n[]=<2>\n[b]=<>\n")
+    write("settings", "no-last-newline", b"[a]=<1>\n[b]=<2")
+    write("settings", "old-longer-tail", settings_line("a", "1") + b"\x00" + settings_line("b", "2") * 4)
+    write("settings", "zero-inside-line", b"[a]=<1\x002>\n[b]=<2>\n")
+    write("settings", "carriage-returns", b"[a]=<1>\r\n[b]=<2>\r\n")
+    write("settings", "line-past-read-chunk", b"[a]=<" + b"x" * 1100 + b">\n")
+    write("settings", "empty-first-line", b"\n[a]=<1>\n")
+    write("settings", "high-bytes", settings_line("Name\xe9", "Caf\xe9 \xff"))
+
+
+# ---- The GUI's attributed-text markup ------------------------------------------------------------------
+
+def seeds_markup():
+    """{width, 16-bit text}: every construct of the markup, the engine's tests' layouts, and faults."""
+    def text(width, t):
+        return struct.pack("<h", width) + t.encode("utf-16-le")
+    samples = {
+        "empty": (500, ""),
+        "plain-lines": (300, "one two three four five six seven eight nine ten\nand a second line"),
+        "fonts-colours-underline": (400, "{fnt1}mono {fnt2}bold {fnt3}none {fnt9}past{clr1} red {ul+}under{ul-} end"),
+        "images": (400, "a{img0}b{imgt1.2}c{imgm2}d{imgb7.9}e"),
+        "links-over-lines": (120, "see {lnk:first}a link that runs over two lines{lnk} and {lnk:second}another{lnk}"),
+        "paragraphs": (300, "{parr}right{parc}centre{parj}justified text that fills the line and more{parl10,20,5,7}"
+                            "left{parr10%,10%}per cent{parl0,0,3,4:1}back"),
+        "layout-three-columns": (500, "{lay*,100,*}{col10,20}a{col}b{colb}c{end}after"),
+        "layout-per-cent": (500, "{lay60%,*}{colt}top{colm:2}middle\nand more{end}"),
+        "layout-fixed-too-wide": (500, "{lay400,300}{col}a{col}b{end}"),
+        "layout-in-column": (500, "{lay*,*}{col}{lay*,*}{col}x{col}y{end}{col}z{end}"),
+        "soft-hyphen-breaks": (60, "super~cali~fragi~listic^expi~ali~docious"),
+        "percent-literals": (300, "%{not a tag%} 100%% %"),
+        "latin-and-symbols": (300, "caf\u00e9 \u00fcber \u0152uvre \u2013 \u20ac5 \u2026"),
+        "word-wider-than-width": (40, "Antidisestablishmentarianism"),
+        "width-zero": (0, "a b c {img0}"),
+        "width-negative": (-5, "a b"),
+        "width-largest": (32767, "{lay*,*,*}{col}a{col}b{col}c{end}"),
+        "unclosed-tags": (300, "{fnt1 text {lay*,* {col a {lnk:name never closed"),
+        "layout-without-end": (300, "{lay*,*}{col}a{col}b"),
+        "column-outside-layout": (300, "{col}a{end}{end}"),
+        "four-columns": (300, "{lay*,*,*,*}{col}a{col}b{col}c{col}d{end}"),
+        "huge-numbers": (300, "{fnt99999999}{clr-5}{img2147483648.4294967296}{par l999999,999999}{lay99999%,*}"
+                              "{col}x{end}"),
+        "link-without-name": (300, "{lnk:}x{lnk}{lnk}y"),
+        "nested-links": (300, "{lnk:a}one{lnk:b}two{lnk}three{lnk}"),
+        "many-lines": (200, "\n".join("line %d" % i for i in range(200))),
+        "many-tags": (300, "{ul+}{ul-}" * 300),
+    }
+    for name, (width, t) in samples.items():
+        write("markup", name, text(width, t))
+    write("markup", "zero-unit-inside", struct.pack("<h", 300) + "ab".encode("utf-16-le") + b"\x00\x00"
+          + "cd".encode("utf-16-le"))
+    write("markup", "odd-byte-count", struct.pack("<h", 300) + "ab".encode("utf-16-le") + b"c")
+
+
+# ---- IR scancodes ----------------------------------------------------------------------------------------
+
+def ir_code(command):
+    """The NEC word of a command: 0x00FF0000 | command << 8 | ~command (the repeat code is 0)."""
+    return 0x00FF0000 | command << 8 | (~command & 0xFF)
+
+
+def seeds_ir():
+    """Codes {gap, word}: held keys, every command, other remotes, bad complements, late and piled-up codes."""
+    def codes(*pairs):
+        return b"".join(bytes([gap]) + struct.pack("<I", word) for gap, word in pairs)
+    write("ir", "held-volume-up", codes((110, ir_code(0xE2)), *[(110, 0)] * 6))
+    write("ir", "menu-does-not-repeat", codes((110, ir_code(0x58)), *[(110, 0)] * 5))
+    write("ir", "power-never-given", codes((110, ir_code(0xD0)), (110, 0), (110, 0)))
+    write("ir", "every-command", codes(*[(120, ir_code(c)) for c in range(256)]))
+    write("ir", "late-repeat-ends-hold", codes((110, ir_code(0xA2)), (0x80 | 60, 0), *[(110, 0)] * 6,
+                                              (110, ir_code(0xA2))))
+    write("ir", "other-remote", codes((110, 0x01FF00FF), (110, 0x00FE00FF), (110, 0)))
+    write("ir", "bad-complement", codes((110, 0x00FFE21C), *[(110, 0)] * 5))
+    write("ir", "piled-up-codes", codes((110, ir_code(0x58)), (0, ir_code(0xE2)), (0, ir_code(0xE2))))
+    write("ir", "codes-within-5-ms", codes((110, ir_code(0x58)), (4, ir_code(0xE2)), (5, ir_code(0xE2))))
+    write("ir", "repeats-without-key", codes(*[(110, 0)] * 8))
+    write("ir", "longest-gaps", codes((0xFF, ir_code(0xE2)), (0xFF, 0), (0x7F, 0)))
+    write("ir", "cut-code", codes((110, ir_code(0xE2)))[:3])
+
+
+# ---- The transport processor's microcode file ------------------------------------------------------------
+
+MCE_ENTRIES = dict(pes=0x110, sec=0x118, get_byte=0x120, skip_pes=0x128, aux=0x130, audio_wa=0x138, ps_pipe=0x140,
+                   pipe0=0x148, ps_pes=0x168, ps_sec=0x170, ps_goto=0x174, end=0x178)
+
+
+def mce_image(load, end, running=1):
+    """A code image from `load` to `end`: the start-up stores, then the engine's wait loop (mce_file.cpp)."""
+    loop = bytes([0, 0, 0, 3, 0, 0, 8, 0])
+    code = bytearray([0, 0, (load >> 8) & 7, load & 0xFF]) + loop * (end - load)
+    code[4:12] = bytes([0x30, 0, 0x0A, running, 0, 0, 4, 0])
+    code[12:20] = bytes([0x30, 0, 0x0B, 0, 0, 0, 4, 0])
+    return bytes(code)
+
+
+def mce_file(fmt=0x30000, tag=b"M433", version=(2, 0, 1), ps_image=False, ps_version=(2, 0, 1), mpeg1_fix=1):
+    """A microcode file as the board's (tvapp/chiplib/transport/tspf/mce_file.cpp builds the same)."""
+    e = MCE_ENTRIES
+    f = bytearray(256)
+    f[0:8] = b"tpmc_tsp"
+    struct.pack_into("<II", f, 8, fmt, 0)
+    struct.pack_into("<I", f, 16, 32)
+    ts = mce_image(0x100, e["end"])
+    f += ts
+    words = {0: struct.unpack("<I", tag)[0]}
+    if fmt <= 0x20000:
+        words.update({1: 256, 2: len(ts), 3: sum(ts), 4: 8, 5: e["pes"], 6: e["sec"], 10: mpeg1_fix,
+                      11: e["get_byte"], 12: e["skip_pes"]})
+        words.update({7 + i: v for i, v in enumerate(version)})
+    else:
+        words.update({1: 8, 2: 256, 3: len(ts), 4: sum(ts), 5: e["pes"], 6: e["sec"]})
+        words.update({7 + i: v for i, v in enumerate(version)})
+        words.update({13 + i: e["pipe0"] + 8 * i for i in range(4)})
+        if ps_image:
+            ps = mce_image(e["end"], e["end"] + 16)
+            words.update({10: len(f), 11: len(ps), 12: sum(ps), 17: e["end"]})
+            f += ps
+            words.update({19 + i: v for i, v in enumerate(ps_version)})
+        else:
+            words[17] = 0xFFFFFFFF
+            words.update({19 + i: v for i, v in enumerate(version)})
+        words.update({18: e["ps_goto"], 22: mpeg1_fix, 23: e["get_byte"], 24: e["skip_pes"], 25: e["ps_pes"],
+                      26: e["ps_sec"], 27: 0, 28: e["ps_pipe"], 29: e["audio_wa"], 30: e["aux"]})
+    for i, v in words.items():
+        struct.pack_into("<I", f, 32 + 4 * i, v & 0xFFFFFFFF)
+    return bytes(f)
+
+
+def seeds_microcode():
+    """{how, file}: the board's file by every entry, both formats, a separate program-stream image, versions that
+    decide the engine's areas, and the loader's refusals."""
+    board = mce_file()
+    for how, name in enumerate(("plain", "transport", "program", "both-types")):
+        write("microcode", "board-file-" + name, bytes([how]) + board)
+    write("microcode", "program-stream-image", b"\x00" + mce_file(ps_image=True, ps_version=(3, 4, 5)))
+    write("microcode", "format-2", b"\x01" + mce_file(fmt=0x20000, mpeg1_fix=0))
+    write("microcode", "format-2-program", b"\x02" + mce_file(fmt=0x20000))
+    write("microcode", "format-4", b"\x00" + mce_file(fmt=0x40000))
+    for v in ((1, 1, 9), (1, 29, 1), (1, 6, 0)):
+        write("microcode", "version-%d.%d.%d" % v, b"\x00" + mce_file(version=v))
+    write("microcode", "engineering-build", b"\x00" + mce_file(version=(2, 0, 99)))
+    write("microcode", "other-tag", b"\x00" + mce_file(tag=b"M423"))
+    flipped = bytearray(board)
+    flipped[256 + 20] ^= 0x40
+    write("microcode", "flipped-code-byte", b"\x00" + bytes(flipped))
+    write("microcode", "format-1.16", b"\x00" + mce_file(fmt=0x10010))
+    write("microcode", "truncated", b"\x00" + board[:len(board) // 2])
+    write("microcode", "header-only", b"\x00" + board[:12])
+    past = bytearray(board)
+    past[16:20] = b"\xf0" * 4
+    write("microcode", "descriptor-past-end", b"\x00" + bytes(past))
+    wraps = bytearray(board)
+    struct.pack_into("<I", wraps, 32 + 12, 0xFFFFFFF0)
+    write("microcode", "code-length-wraps", b"\x00" + bytes(wraps))
+    write("microcode", "unknown-format", b"\x00" + board[:8] + b"\x07" + board[9:])
+    write("microcode", "other-magic", b"\x00X" + board[1:])
+    ps_bad = bytearray(mce_file(ps_image=True))
+    struct.pack_into("<I", ps_bad, 32 + 48, struct.unpack_from("<I", ps_bad, 32 + 48)[0] + 1)
+    write("microcode", "program-stream-checksum", b"\x00" + bytes(ps_bad))
+
+
+# ---- The tuning tool's file requests --------------------------------------------------------------------
+
+def seeds_tuningfile():
+    """Requests {opcode, count, length, bytes} to module 29: reads of the board's files, links, FIFOs and
+    paths that leave the board; transfers of every tuning-data file; the file index."""
+    ops = {15: 0, 20: 1, 21: 2, 22: 3, 23: 4, 24: 5, 25: 6}
+
+    def req(opcode, payload=b"", count=4, get=True):
+        return bytes([ops[opcode] | (0x80 if get else 0)]) + struct.pack("<HH", count, len(payload)) + payload
+
+    def path(p):
+        return p.encode() + b"\0"
+
+    def read(words):
+        return req(25, struct.pack("<I", words))
+    write("tuningfile", "read-in-segments", req(24, path("/mnt/nvram/dtt/eight.bin")) + read(1) + read(1) + read(1)
+          + read(1))
+    write("tuningfile", "read-big-file", req(24, path("/mnt/nvram/dtt/big.bin")) + read(100000) + read(4096) + read(4))
+    write("tuningfile", "link-inside", req(24, path("/mnt/nvram/dtt/in")) + read(2))
+    write("tuningfile", "link-outside", req(24, path("/mnt/nvram/dtt/eight.bin")) + req(24, path("/mnt/nvram/dtt/out"))
+          + read(16))
+    write("tuningfile", "climbing-out", req(24, path("../secret")) + req(24, path("/../../tmp")) + read(4))
+    write("tuningfile", "fifo-folder-empty-missing", req(24, path("/mnt/nvram/dtt/fifo"))
+          + req(24, path("/mnt/nvram/dtt/folder")) + req(24, path("/mnt/nvram/dtt/empty.bin"))
+          + req(24, path("/mnt/nvram/dtt/none.bin")) + read(1))
+    write("tuningfile", "device-and-relative", req(24, path("/dev/ttyS2")) + req(24, path("mnt/nvram/dtt/eight.bin"))
+          + read(2))
+    write("tuningfile", "path-without-end", req(24, b"A" * 16384) + read(1))
+    write("tuningfile", "read-without-open", read(8) + read(0) + read(0xFFFFFFFF))
+    for name, size, op in (("DTT_av.dat", 0, 21), ("DTT_gamma.dat", 0, 21), ("NHY_filter.dat", 96, 22),
+                           ("CombSetting.dat", 40, 22)):
+        head = name.encode().ljust(32, b"\0") + struct.pack("<I", size)
+        write("tuningfile", "transfer-" + name.split(".")[0].replace("_", "-").lower(),
+              req(20, head, get=False) + req(op, bytes(range(256)) * 4, count=256, get=False)
+              + req(op, bytes(64), count=16, get=False) + req(23, get=False))
+    write("tuningfile", "transfer-size-different", req(20, b"DTT_av.dat".ljust(32, b"\0") + struct.pack("<I", 7),
+                                                     get=False) + req(21, bytes(8), count=2, get=False))
+    write("tuningfile", "transfer-unknown-name", req(20, b"../../etc/passwd".ljust(32, b"\0") + struct.pack("<I", 8),
+                                                   get=False) + req(22, bytes(8), count=2, get=False))
+    write("tuningfile", "transfer-name-without-end", req(20, b"N" * 40 + struct.pack("<I", 8), get=False)
+          + req(22, bytes(16), count=4, get=False))
+    write("tuningfile", "package-without-start", req(21, bytes(16), count=4, get=False)
+          + req(22, bytes(16), count=65535, get=False) + req(23, get=False))
+    write("tuningfile", "file-index", req(15, struct.pack("<I", 12), get=False) + req(15, b"", get=True))
+
+
+# ---- The VBI slicers' rings -------------------------------------------------------------------------------
+
+def seeds_vbiring():
+    """{kind, length, count, reads, ring}: rings of each slicer as the kernel side fills them, wrapped, with drops,
+    full, and indexes past their end."""
+    def ring(kind, length, count, reads, header, entries):
+        return bytes([kind]) + struct.pack("<HH", length, count) + bytes([reads - 1]) + struct.pack("<IIII", *header) \
+            + entries
+
+    def cc_entry(pair, line, frame):
+        return struct.pack("<I", frame << 24 | line << 16 | pair)
+    cc = b"".join(cc_entry(0x4100 + i, 21 + i % 2, i % 128) for i in range(10))
+    write("vbiring", "captions", ring(0, 1024, 256, 1, (10, 0, 0, 0), cc))
+    write("vbiring", "xds-wrapped", ring(1, 64, 8, 2, (2, 9, 0, 0), cc))
+    write("vbiring", "captions-drop-in-small-reads", ring(0, 1024, 3, 4, (10, 0, 1, 0), cc))
+    write("vbiring", "captions-smallest-ring", ring(0, 20, 4, 1, (0, 0, 0, 0), cc_entry(0x4142, 21, 1)))
+    write("vbiring", "captions-full", ring(0, 64, 64, 1, (11, 12, 0, 0), cc * 2))
+    write("vbiring", "captions-indexes-past-end", ring(0, 64, 64, 1, (3 + 12, 0, 0, 0), cc))
+    write("vbiring", "captions-read-index-past-end", ring(0, 64, 64, 2, (5, 0xFFFFFFF0, 0, 0), cc))
+    packet = lambda i: bytes([0, i, 7]) + bytes([(0x20 + i) & 0xFF]) * 45
+    write("vbiring", "teletext", ring(2, 16 + 48 * 4, 4, 1, (3, 0, 0, 0), b"".join(packet(i) for i in range(4))))
+    write("vbiring", "teletext-wrapped", ring(2, 112, 2, 3, (1, 1, 0, 0), packet(1) + packet(2)))
+    vps = lambda i: bytes([0, i, 16]) + bytes(range(i, i + 15))
+    write("vbiring", "vps", ring(3, 16 + 18 * 3, 3, 1, (2, 0, 0, 0), vps(1) + vps(2) + vps(3)))
+    wss = lambda i: bytes([0, i, 23]) + struct.pack("<H", 0x0800 | i)
+    write("vbiring", "wss", ring(4, 26 + 5 * 4, 8, 2, (5, 1, 1, 0), b"".join(wss(i) for i in range(6))))
+    write("vbiring", "wss-count-zero", ring(4, 26, 0, 1, (1, 0, 0, 0), wss(1) + wss(2)))
+    write("vbiring", "largest-ring", ring(2, 16384, 1000, 1, (200, 3, 0, 0), b"".join(packet(i % 256) for i in
+                                                                                         range(300))))
+
+
+# ---- The video decoder's user-data FIFO ------------------------------------------------------------------
+
+def seeds_userdata():
+    """{picture, user area, extension area, packets}: the decoder host's records of A/53 and SCTE 20 packets,
+    extension data, wraps, areas too small, many packets."""
+    def picture(tr=7, coding=1, structure=3, progressive=1, rff=0, tff=0, pts=5, has_pts=1):
+        b1 = (tr >> 8) | coding << 2 | structure << 4 | progressive << 6 | rff << 7
+        return bytes([tr & 0xFF, b1, tff | has_pts << 1 | (pts & 1) << 2]) + struct.pack("<HB", pts >> 1 & 0xFFFF,
+                                                                                          pts >> 17 & 0xFF)
+
+    def areas(user=(0, 4096), ext=(0, 4096)):
+        return struct.pack("<HHHH", user[0], user[1], ext[0], ext[1])
+
+    def packet(kind, data):
+        return bytes([kind]) + struct.pack("<H", len(data)) + bytes(data)
+    a = bytes(range(0x10, 0x1A))
+    b = bytes(range(0x20, 0x2A))
+    e = bytes(range(0x30, 0x36))
+    write("userdata", "two-user-packets-and-extension", picture() + areas() + packet(6, a) + packet(6, b)
+          + packet(4, e))
+    cc = b"GA94\x03" + bytes([0xC2, 0xFF]) + bytes([0xFC, 0x94, 0x2C, 0xFC, 0x80, 0x80]) + b"\xff"
+    write("userdata", "a53-caption-packet", picture(tr=3, coding=2) + areas() + packet(7, b"\x47\x41\x39\x34" + cc))
+    write("userdata", "no-pts-bottom-field", picture(structure=2, has_pts=0, rff=1, tff=1) + areas() + packet(6, a))
+    write("userdata", "wrap-to-area-start", picture() + areas(user=(0, 64)) + b"".join(packet(6, a) for _ in range(6)))
+    write("userdata", "packet-larger-than-area", picture() + areas(user=(0, 32)) + packet(6, bytes(40)) + packet(6, a))
+    write("userdata", "no-areas-set", picture() + areas(user=(0, 0), ext=(0, 0)) + packet(6, a) + packet(4, e))
+    write("userdata", "thirty-packets", picture() + areas() + b"".join(packet(5 + i % 11, bytes([i] * (1 + i % 7)))
+                                                                       for i in range(30)))
+    write("userdata", "every-kind", picture() + areas(user=(3, 600), ext=(7, 300))
+          + b"".join(packet(k, bytes([k] * (k + 1))) for k in range(16)))
+    write("userdata", "longest-packets", picture() + areas(user=(0, 65535)) + packet(6, bytes(range(256)) * 7)
+          + packet(6, bytes(2047)))
+    write("userdata", "fifo-full", picture() + areas(user=(0, 8192)) + b"".join(packet(6, bytes([i]) * 64)
+                                                                                 for i in range(64)))
+
+
+# ---- HDMI InfoFrames -------------------------------------------------------------------------------------
+
+def infoframe(kind, version, data, length):
+    """A CEA-861 InfoFrame: type, version, length, checksum, data bytes (31 bytes as the buffer holds it)."""
+    f = bytearray([kind, version, length, 0]) + bytes(data)
+    f = f[:4 + length].ljust(4 + length, b"\0")
+    f[3] = (0x100 - sum(f) % 256) % 256
+    return bytes(f).ljust(31, b"\0")
+
+
+def seeds_infoframe():
+    """Steps {op, bytes}: a source's timing, InfoFrames and audio on a port with heartbeats; changes, losses,
+    bad checksums, raw timings and events."""
+    def plug(port=0, hdmi=1):
+        return bytes([0, port, hdmi])
+
+    def timing(index):
+        return bytes([2, index])
+
+    def packet(buffer, frame):
+        return bytes([3, buffer]) + frame
+
+    def audio(n=6144, cts=74250, status=b"\x04\x02\x21\x02\x0b"):
+        return bytes([4]) + n.to_bytes(3, "little") + cts.to_bytes(3, "little") + status
+
+    def beats(count=63):
+        return bytes([5, count])
+    avi_720p = infoframe(0x82, 2, [0x10 | 0x00, 2 << 6 | 2 << 4 | 8, 0, 4, 0], 13)
+    avi_480i = infoframe(0x82, 2, [1 << 5 | 0x10 | 2, 1 << 6 | 1 << 4 | 8, 0, 6, 1], 13)
+    aud = infoframe(0x84, 1, [1 << 4 | 1, 3, 0, 0, 0], 10)
+    spd = infoframe(0x83, 1, b"VYRVENDRTV Model Sixteen" + b"\x01", 25)
+    acp = bytes([0x04, 0x01, 0x00]) + bytes(28)
+    source = timing(2) + packet(3, avi_720p) + audio() + packet(4, aud) + plug() + beats() * 6
+    write("infoframe", "source-720p", source)
+    write("infoframe", "source-480i-dvi", timing(0) + packet(3, avi_480i) + plug(1, 0) + beats() * 6)
+    write("infoframe", "spd-and-acp", source + packet(0, spd) + packet(1, acp) + beats() * 3)
+    write("infoframe", "avi-changes", source + packet(3, avi_480i) + timing(0) + beats() * 4)
+    write("infoframe", "source-pulled", source + bytes([1, 0]) + beats() * 4 + plug() + beats() * 4)
+    bad = bytearray(avi_720p)
+    bad[3] ^= 0x55
+    write("infoframe", "avi-bad-checksum", timing(2) + packet(3, bytes(bad)) + plug() + beats() * 6)
+    write("infoframe", "avi-overlong", timing(2) + packet(3, infoframe(0x82, 2, bytes(range(1, 28)), 27)) + plug()
+          + beats() * 6)
+    raw = bytes([2, 9]) + struct.pack("<HHHHB", 0, 0, 4095, 2047, 0xF7)
+    write("infoframe", "raw-timings", raw + packet(3, avi_720p) + plug() + beats() * 4
+          + bytes([2, 7]) + struct.pack("<HHHHB", 65535, 1, 1, 1, 0) + beats() * 4)
+    write("infoframe", "audio-clock-zero", source + audio(0, 0) + beats() * 3 + audio(0xFFFFF, 1) + beats() * 3)
+    write("infoframe", "mute-and-packet-kinds", source + b"".join(bytes([7, k]) + beats(8) for k in range(16)))
+    write("infoframe", "every-event", source + b"".join(bytes([6, e]) for e in range(56)) + beats())
+    write("infoframe", "four-ports", b"".join(plug(p, p & 1) + beats(20) for p in range(4)) + timing(3)
+          + packet(3, avi_720p) + beats() * 4)
+
+
+# ---- USB sticks -----------------------------------------------------------------------------------------
+
+def fat_volume(kib=40, files=(("BEACH.JPG", b"photo"), ("SONG.MP3", b"music"))):
+    """A FAT12 file system of `kib` KiB (one FAT, 16 root entries, a sector a cluster) made by mkfs.fat, with files
+    put by mcopy; cut after its last byte that is not zero."""
+    with tempfile.TemporaryDirectory() as d:
+        image = os.path.join(d, "fat.img")
+        subprocess.run(["mkfs.fat", "-C", "-F", "12", "-f", "1", "-r", "16", "-s", "1", "-i", "12345678", "-n",
+                        "VYRSTICK", image, str(kib)], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for name, data in files:
+            source = os.path.join(d, name)
+            with open(source, "wb") as f:
+                f.write(data)
+            subprocess.run(["mcopy", "-i", image, source, "::" + name], check=True,
+                           env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))
+        with open(image, "rb") as f:
+            return f.read().rstrip(b"\0"), kib * 2
+
+
+def mbr(entries, signature=b"\x55\xaa"):
+    """A first sector: up to four (type, first sector, sectors[, boot flag]) entries."""
+    sector = bytearray(512)
+    for i, e in enumerate(entries):
+        kind, first, count = e[:3]
+        flag = e[3] if len(e) > 3 else 0
+        sector[446 + 16 * i:462 + 16 * i] = bytes([flag, 1, 1, 0, kind, 0xFE, 0xFF, 0xFF]) + struct.pack("<II", first,
+                                                                                                         count)
+    sector[510:512] = signature
+    return bytes(sector)
+
+
+def seeds_usb():
+    """Steps {op, bytes}: sticks with their partition tables and file systems plugged and pulled, scans, the
+    operations by media id, sysfs entries of odd names, links and dev texts, mounts that fail."""
+    fat, fat_sectors = fat_volume()
+
+    def plug(host, first_sector, sectors=fat_sectors + 1, at=1, data=fat):
+        return bytes([0, host, sectors - 1]) + first_sector + bytes([at]) + struct.pack("<H", len(data)) + data
+
+    def pull(host):
+        return bytes([1, host])
+
+    def entry(name, kind, dev=b""):
+        return bytes([2, len(name)]) + name + bytes([kind, len(dev)]) + dev
+
+    scan = bytes([3])
+
+    def by_id(op, media_id):
+        return bytes([4, op, media_id])
+
+    def fail_mount(disk, partition, count):
+        return bytes([5, disk, partition, count])
+
+    every_op = b"".join(by_id(op, i) for i in (1, 2) for op in range(7))
+    one = mbr([(0x0C, 1, fat_sectors)])
+    write("usb", "fat-partition", plug(0, one) + scan + every_op + scan + pull(0) + scan + every_op)
+    write("usb", "whole-disk-fat", plug(1, fat[:512], fat_sectors, 1, fat[512:]) + scan + every_op)
+    write("usb", "unmount-then-pull", plug(0, one) + scan + by_id(1, 1) + pull(0) + scan + scan + by_id(0, 1))
+    write("usb", "unmount-mount-again", plug(0, one) + scan + by_id(1, 1) + by_id(0, 1) + by_id(2, 1) + scan)
+    kinds = mbr([(0x01, 1, fat_sectors), (0x04, 1, fat_sectors), (0x06, 1, fat_sectors), (0x0B, 1, fat_sectors)])
+    write("usb", "four-fat-partitions", plug(2, kinds) + scan + every_op + by_id(1, 3) + scan + pull(2) + scan)
+    ntfs_boot = bytearray(512)
+    ntfs_boot[3:11] = b"NTFS    "
+    ntfs_boot[510:512] = b"\x55\xaa"
+    write("usb", "ntfs-and-others", plug(3, mbr([(0x07, 1, 8), (0x83, 9, 8), (0x05, 17, 8), (0x87, 25, 8)]), 40, 1,
+                                             bytes(ntfs_boot)) + scan + every_op)
+    write("usb", "partition-past-end", plug(0, mbr([(0x0C, 1000, 64), (0x0E, 0xFFFFFFFF, 0xFFFFFFFF)])) + scan
+          + every_op)
+    write("usb", "no-signature", plug(0, mbr([(0x0C, 1, fat_sectors)], b"\x00\x00")) + scan + every_op)
+    write("usb", "empty-disk", plug(0, bytes(512), 1, 0, b"") + scan + every_op)
+    write("usb", "four-sticks", b"".join(plug(h, one) for h in range(4)) + scan + every_op + pull(1) + pull(2)
+          + scan + b"".join(plug(h, one) for h in range(4)) + scan)
+    write("usb", "mounts-fail", fail_mount(0, 0, 1) + plug(0, one) + scan + scan + fail_mount(0, 0, 3) + by_id(1, 2)
+          + by_id(0, 2) + scan)
+    odd = (entry(b"0:0:0:9", 7, b"8:0\n") + entry(b"300:0:0:0", 7, b"8:16\n") + entry(b"a:b", 7, b"8:32")
+           + entry(b"5:0:0:0", 1) + entry(b"6:0:0:0", 5, b"8:48") + entry(b"7:0:0:0", 3)
+           + entry(b"8:0:0:0", 7, b"garbage") + entry(b"9:0:0:0", 7, b"4294967295:4294967295")
+           + entry(b"10:1:2:3", 15, b"8:64") + entry(b"no colon", 7, b"8:0"))
+    write("usb", "odd-sysfs-entries", odd + scan + every_op)
+    write("usb", "entry-of-a-plugged-disk", plug(0, one) + entry(b"7:0:0:1", 7, b"8:0\n") + scan + every_op + pull(0)
+          + scan)
+    long_name = b"1:2:3:4" + b"x" * 248
+    write("usb", "long-names", entry(long_name, 7, b"8:0") + entry(b":" * 255, 7, b"8:0") + plug(0, one) + scan
+          + every_op)
+    write("usb", "nine-hosts", b"".join(entry(b"%d:0:0:0" % (20 + i), 7, b"8:%d" % (16 * i)) for i in range(9))
+          + plug(0, one) + scan + every_op)
+    write("usb", "ids-unknown", b"".join(by_id(op, i) for i in (0, 0xF0, 0xFF) for op in range(7)) + scan)
+
+
+# ---- The media scan's folder trees ------------------------------------------------------------------------
+
+def seeds_media():
+    """A flags byte (bit 0 recursive, bits 1-2 photos and music, bits 3-4 the folder), then steps {op, bytes}:
+    folders, files, links and runs of empty files of the internal storage."""
+    with open(os.path.join(TESTDATA, "jpeg", "jpg-size-16x16.jpg"), "rb") as f:
+        jpeg = f.read()
+    with open(os.path.join(TESTDATA, "mpeg-audio", "vectors", "l3-nonstandard-id3v1.bit"), "rb") as f:
+        mp3 = f.read()
+
+    def folder(name):
+        return bytes([0, len(name)]) + name
+
+    up = bytes([1])
+
+    def file(name, extension, data=b""):
+        return bytes([2, len(name)]) + name + bytes([extension]) + struct.pack("<H", len(data)) + data
+
+    def link(name, target):
+        return bytes([3, len(name)]) + name + bytes([len(target)]) + target
+
+    def empties(count):
+        return bytes([4, count])
+
+    both = 1 | 2 << 1 | 1 << 2
+    album = file(b"Beach", 1, jpeg) + file(b"Song", 4, mp3) + file(b"notes", 7, b"text") + file(b"noext", 0, jpeg)
+    write("media", "album", bytes([both]) + album + folder(b"Sub") + album + up + folder(b"Other") + album)
+    write("media", "flat", bytes([2 | 4]) + album + folder(b"Sub") + album + up + folder(b"Two") + file(b"x", 2, jpeg))
+    write("media", "photos-only", bytes([1 | 2]) + album + folder(b"Sub") + album)
+    write("media", "music-only", bytes([1 | 4]) + album + folder(b"Sub") + album)
+    write("media", "any-case", bytes([both]) + b"".join(file(b"c%d" % k, k, jpeg if k < 4 else mp3) for k in range(8)))
+    odd = bytes(range(1, 256)).replace(b"/", b"")
+    write("media", "odd-bytes-in-names", bytes([both]) + folder(odd[:200]) + file(odd[:120], 1, jpeg)
+          + file(b"\xff\xfe\x80 \t\n", 4, mp3) + file(b"..", 1, jpeg) + file(b".", 4, mp3))
+    write("media", "names-of-255", bytes([both]) + folder(b"d" * 255) + file(b"p" * 251, 1, jpeg)
+          + file(b"q" * 255, 4, mp3) + folder(b"e" * 255) + file(b"r" * 251, 1, jpeg))
+    deep = b"".join(folder(b"level%d" % i) + file(b"p", 1, jpeg) for i in range(40))
+    write("media", "deep-tree", bytes([both]) + deep)
+    long_deep = b"".join(folder(b"%d" % i + b"L" * 200) for i in range(24)) + file(b"p", 1, jpeg)
+    write("media", "deep-long-names", bytes([both]) + long_deep)
+    write("media", "loops", bytes([both]) + file(b"p", 1, jpeg) + link(b"self", b".") + link(b"up", b"..")
+          + folder(b"a") + link(b"top", b"/mnt/nvram/media") + link(b"root", b"/") + link(b"out", b"../../../../..")
+          + link(b"L" * 250, b".") + file(b"q", 4, mp3))
+    write("media", "links-to-files", bytes([both]) + file(b"p", 1, jpeg) + link(b"copy.jpg", b"p.jpg")
+          + link(b"dangling.jpg", b"nothing.jpg") + link(b"dev.mp3", b"/dev/null") + link(b"etc.jpg", b"/etc/passwd"))
+    write("media", "many-entries", bytes([both]) + empties(255) + folder(b"more")
+          + b"".join(empties(255) + folder(b"m%d" % i) for i in range(14)))
+    write("media", "first-folder", bytes([both | 1 << 3]) + folder(b"Start") + album + up + album)
+    write("media", "missing-folder", bytes([both | 2 << 3]) + album)
+    write("media", "plain-file-folder", bytes([both | 3 << 3]) + empties(2) + album)
+    write("media", "cut-files", bytes([both]) + file(b"cut", 1, jpeg[:100]) + file(b"cut", 4, mp3[:50])
+          + file(b"empty", 1) + file(b"long", 2, jpeg + bytes(3000)))
+
+
 # ---- The GUI kit's stored resources -------------------------------------------------------------------
 
 def kit_pack(data, unit):
@@ -1036,6 +1700,18 @@ TARGETS = {
     "caption": seeds_caption,
     "loma": seeds_loma,
     "resource": seeds_resource,
+    "vbi": seeds_vbi,
+    "font": seeds_font,
+    "settings": seeds_settings,
+    "markup": seeds_markup,
+    "ir": seeds_ir,
+    "microcode": seeds_microcode,
+    "tuningfile": seeds_tuningfile,
+    "vbiring": seeds_vbiring,
+    "userdata": seeds_userdata,
+    "infoframe": seeds_infoframe,
+    "usb": seeds_usb,
+    "media": seeds_media,
 }
 
 

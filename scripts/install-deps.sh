@@ -24,6 +24,7 @@ packages=(
   dvbpsi-utils                               # dvbinfo: the channel-table oracle of the PSIP service tests
   fonts-dejavu-core                          # the DejaVu faces the font engine renders
   freetype2-demos                            # ftdump: the font metrics' oracle of the font engine's tests
+  fonttools                                  # pyftsubset and ttx: the font fuzz target's seeds, cuts of the DejaVu faces
   libpng-dev:i386                            # the host panel's PNG screenshots, in the 32-bit build
   libpixman-1-dev:i386                       # pixman's OVER beside software compositing in its benchmark
   libfreetype-dev:i386                       # the font engine over FreeType, in the 32-bit build

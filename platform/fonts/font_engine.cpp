@@ -316,6 +316,54 @@ int font_metrics(FontClient* c, FontMetrics* m) {
   return kFontOk;
 }
 
+namespace {
+
+// The pixel modes a glyph's bitmap may come in: FreeType's renders (1 and
+// 8 bits a pixel) and a font's embedded bitmaps (1, 2, 4 or 8 bits).
+uint32_t bits_per_pixel(const FT_Bitmap& b) {
+  switch (b.pixel_mode) {
+    case FT_PIXEL_MODE_MONO: return 1;
+    case FT_PIXEL_MODE_GRAY2: return 2;
+    case FT_PIXEL_MODE_GRAY4: return 4;
+    case FT_PIXEL_MODE_GRAY: return 8;
+    default: return 0;
+  }
+}
+
+// A bitmap the engine can read: a known mode, rows that hold their pixels
+// and, for 8-bit grey, levels to scale.
+bool readable(const FT_Bitmap& b) {
+  const uint32_t bits = bits_per_pixel(b);
+  if (bits == 0) return false;
+  if (b.width == 0 || b.rows == 0) return true;
+  const uint64_t row_bytes = (static_cast<uint64_t>(b.width) * bits + 7) / 8;
+  const uint64_t pitch = b.pitch < 0 ? -static_cast<int64_t>(b.pitch) : b.pitch;
+  return b.buffer && pitch >= row_bytes && (bits != 8 || b.num_grays >= 2);
+}
+
+// Row y from the top: a negative pitch stores the bottom row first.
+const uint8_t* row_of(const FT_Bitmap& b, uint32_t y) {
+  const ptrdiff_t pitch = b.pitch;
+  return pitch >= 0 ? b.buffer + static_cast<ptrdiff_t>(y) * pitch
+                    : b.buffer + static_cast<ptrdiff_t>(b.rows - 1 - y) * -pitch;
+}
+
+// The coverage 0-255 of pixel x of a row, whatever its mode.
+uint32_t coverage(const FT_Bitmap& b, const uint8_t* row, uint32_t x) {
+  switch (b.pixel_mode) {
+    case FT_PIXEL_MODE_MONO: return (row[x / 8] >> (7 - (x & 7))) & 1 ? 255 : 0;
+    case FT_PIXEL_MODE_GRAY2: return ((row[x / 4] >> (6 - 2 * (x & 3))) & 3) * 85;
+    case FT_PIXEL_MODE_GRAY4: return ((row[x / 2] >> (x & 1 ? 0 : 4)) & 15) * 17;
+    default: {
+      const uint32_t top = b.num_grays - 1u;
+      const uint32_t v = row[x] > top ? top : row[x];
+      return top == 255 ? v : (v * 255 + top / 2) / top;
+    }
+  }
+}
+
+}  // namespace
+
 int font_glyph(FontClient* c, uint32_t code, uint32_t depth, FontGlyph** out) {
   if (!c || !out || (depth != 1 && depth != 4)) return kFontBadArgument;
   *out = nullptr;
@@ -356,6 +404,10 @@ int font_glyph(FontClient* c, uint32_t code, uint32_t depth, FontGlyph** out) {
   }
   const auto* bg = reinterpret_cast<FT_BitmapGlyph>(glyph);
   const FT_Bitmap& b = bg->bitmap;
+  if (!readable(b)) {
+    FT_Done_Glyph(glyph);
+    return c->error = kFontEngineFault;
+  }
   const uint32_t width = b.width, height = b.rows;
   const uint32_t pitch = depth == 4 ? (width + 1) / 2 : (width + 7) / 8;
   const size_t bytes = static_cast<size_t>(pitch) * height;
@@ -377,18 +429,15 @@ int font_glyph(FontClient* c, uint32_t code, uint32_t depth, FontGlyph** out) {
   g->depth = depth;
   g->bits = reinterpret_cast<uint8_t*>(g + 1);
   for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* src = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
+    const uint8_t* src = row_of(b, y);
     uint8_t* dst = g->bits + static_cast<size_t>(y) * pitch;
-    if (depth == 1) {
-      if (b.pixel_mode == FT_PIXEL_MODE_MONO) {
-        std::memcpy(dst, src, pitch);
-      } else {
-        for (uint32_t x = 0; x < width; ++x) dst[x / 8] |= src[x] >= 128 ? 0x80 >> (x & 7) : 0;
-      }
+    if (depth == 1 && b.pixel_mode == FT_PIXEL_MODE_MONO) {
+      std::memcpy(dst, src, pitch);
+    } else if (depth == 1) {
+      for (uint32_t x = 0; x < width; ++x) dst[x / 8] |= coverage(b, src, x) >= 128 ? 0x80 >> (x & 7) : 0;
     } else {
       for (uint32_t x = 0; x < width; ++x) {
-        const uint8_t v = b.pixel_mode == FT_PIXEL_MODE_MONO ? ((src[x / 8] >> (7 - (x & 7))) & 1 ? 15 : 0)
-                                                             : static_cast<uint8_t>(src[x] >> 4);
+        const uint8_t v = static_cast<uint8_t>(coverage(b, src, x) >> 4);
         dst[x / 2] |= x & 1 ? v : static_cast<uint8_t>(v << 4);
       }
     }

@@ -207,6 +207,65 @@ TEST(FontEngine, AOneBitGlyphIsFreeTypesMonochromeRender) {
   EXPECT_EQ(g, nullptr);
 }
 
+// A font's embedded bitmaps of 2 and 4 bits a pixel (the font fuzz target's
+// inputs: DejaVu Sans cut with a 12-pixel strike of 6 x 8 ramps, after the
+// target's 13 bytes of options) come out at their levels, read within
+// their rows: FreeType's own load of the strike is the oracle.
+TEST(FontEngine, EmbeddedBitmapsOfTwoAndFourBitsArePixelsOfTheirDepth) {
+  const struct {
+    const char* file;
+    unsigned char mode;
+    uint32_t levels;
+  } strikes[] = {{"crash-strike-2bit-read-as-bytes", FT_PIXEL_MODE_GRAY2, 4},
+                 {"crash-strike-4bit-read-as-bytes", FT_PIXEL_MODE_GRAY4, 16}};
+  for (const auto& k : strikes) {
+    SCOPED_TRACE(k.file);
+    std::ifstream in(std::string(VYR_DATA_DIR) + "/fuzz/font/" + k.file, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 13u);
+    const std::vector<unsigned char> file(bytes.begin() + 13, bytes.end());
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Memory_Face(library, file.data(), static_cast<FT_Long>(file.size()), 0, &face), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 12), 0);
+    ASSERT_EQ(FT_Load_Char(face, 'A', FT_LOAD_DEFAULT), 0);
+    const FT_Bitmap& want = face->glyph->bitmap;
+    ASSERT_EQ(want.pixel_mode, k.mode) << "the strike's bitmap, not the outline";
+    const uint32_t bits = k.mode == FT_PIXEL_MODE_GRAY2 ? 2 : 4;
+    auto level = [&](uint32_t x, uint32_t y) {
+      const unsigned char b = want.buffer[y * want.pitch + x * bits / 8];
+      return (b >> (8 - bits - x * bits % 8)) & (k.levels - 1);
+    };
+    for (uint32_t depth : {4u, 1u}) {
+      SCOPED_TRACE(depth);
+      Engine en;
+      ASSERT_EQ(font_register_memory(en.e, "strike", file.data(), file.size()), kFontOk);
+      ASSERT_EQ(font_select(en.c, "strike"), kFontOk);
+      en.size(12);
+      FontGlyph* g = nullptr;
+      ASSERT_EQ(font_glyph(en.c, 'A', depth, &g), kFontOk);
+      ASSERT_EQ(g->width, want.width);
+      ASSERT_EQ(g->height, want.rows);
+      EXPECT_EQ(g->width, 6u);
+      uint32_t lit = 0;
+      for (uint32_t y = 0; y < g->height; ++y) {
+        for (uint32_t x = 0; x < g->width; ++x) {
+          const uint32_t coverage = level(x, y) * 255 / (k.levels - 1);
+          const uint8_t b = g->bits[y * g->pitch + x * depth / 8];
+          const uint32_t got = depth == 4 ? (x & 1 ? b & 0xF : b >> 4) : (b >> (7 - (x & 7))) & 1;
+          EXPECT_EQ(got, depth == 4 ? coverage >> 4 : uint32_t{coverage >= 128}) << x << "," << y;
+          lit += got != 0;
+        }
+      }
+      EXPECT_GT(lit, 0u);
+      font_glyph_release(en.c, g);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+  }
+}
+
 TEST(FontEngine, TheHeapBudgetFailsWithTheEnginesErrorAndLeavesNothing) {
   const char* path = kShippedFonts[1].host;
   // 4 KiB: the engine cannot even hold FreeType, or its font.

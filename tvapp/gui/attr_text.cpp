@@ -5,6 +5,7 @@
 #include "tvapp/gui/attr_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -122,6 +123,8 @@ struct Buffer {
 
 enum class Tag { None, Img, Fnt, Clr, UlOn, UlOff, Lnk, Par, Lay, Col, End, Other };
 
+constexpr int32_t kLargestNumber = 32767;
+
 struct Parser {
   const AttrSet* set;
   const uint16_t* s;
@@ -151,19 +154,24 @@ struct Parser {
   static bool inline_tag(Tag t) {
     return t == Tag::Img || t == Tag::Fnt || t == Tag::Clr || t == Tag::UlOn || t == Tag::UlOff || t == Tag::Lnk;
   }
+  // A number of the markup: digits past the display list's largest
+  // coordinate leave it there.
   int32_t number(uint32_t* at) const {
     int32_t n = 0;
     while (s[*at] >= '0' && s[*at] <= '9') {
-      n = n * 10 + (s[*at] - '0');
+      n = std::min(n * 10 + (s[*at] - '0'), kLargestNumber);
       ++*at;
     }
     return n;
   }
+  // Pixels, or a per cent of the reference (rounded as RoundDiv rounds).
   int32_t length(uint32_t* at, int32_t reference) const {
     const int32_t n = number(at);
     if (s[*at] != '%') return n;
     ++*at;
-    return RoundDiv(reference * n, 100);
+    const int64_t v = int64_t{reference} * n;
+    const int64_t rounded = v % 100 > 50 ? v / 100 + 1 : v / 100;
+    return static_cast<int32_t>(std::clamp<int64_t>(rounded, INT32_MIN, INT32_MAX));
   }
   void skip_brace(uint32_t* at) const {
     if (s[*at] == '}') ++*at;
@@ -447,7 +455,8 @@ int32_t Parser::paragraph(int32_t width, char align) {
             link.open = true;
             link.start = x;
           }
-          skip_brace(&r);
+          // To the tag's end, as the measuring took it.
+          skip_to_brace(&r);
         }
         q = r;
         continue;

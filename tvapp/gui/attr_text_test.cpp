@@ -136,6 +136,54 @@ TEST_F(AttrTextTest, ColumnWidthsShareWhatTheFixedOnesLeave) {
   }
 }
 
+// Numbers of the markup past 2^31 (the markup fuzz target's input) stop at
+// the display list's largest coordinate, 32767, rather than wrap: a column
+// that wide takes the whole width, a margin that wide all of it.
+TEST_F(AttrTextTest, NumbersPastTheDisplayListsRangeStopAtItsLargest) {
+  struct Case {
+    const char* markup;
+    std::vector<std::pair<int, int>> columns;
+  };
+  const Case cases[] = {
+      {"{lay2147483648,*}{col}a{col}b{end}", {{0, 500}, {500, 500}}},
+      {"{lay99999999999999%,*}{col}a{col}b{end}", {{0, 500}, {500, 500}}},
+      {"{lay*,*}{col2147483648,4294967296}a{col}b{end}", {{250, 250}, {250, 500}}},
+  };
+  for (const Case& c : cases) {
+    AttrText* t = parse(c.markup, 500);
+    std::vector<std::pair<int, int>> got;
+    for (const Record& r : of_kind(t, 'G')) {
+      if (r.depth == 1) got.emplace_back(r.r[1], r.r[3]);
+    }
+    EXPECT_EQ(got, c.columns) << c.markup;
+  }
+  // A paragraph's top margin of 2^32 + 5 is 32767, not 5.
+  AttrText* t = parse("{parl0,0,4294967301}ab", 500);
+  const std::vector<Record> groups = of_kind(t, 'G');
+  ASSERT_FALSE(groups.empty());
+  EXPECT_EQ(groups[0].r[2], 32767);
+}
+
+// A link tag with more than its name (the markup fuzz target's input) ends
+// at its brace when the line is laid out, as when it was measured: what it
+// holds is never text, and the rest of the line is read as the line.
+TEST_F(AttrTextTest, ALinkTagEndsAtItsBraceInTheLineAsInItsMeasure) {
+  struct Case {
+    const char* markup;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"{lnkx}ab", {"ab"}}, {"ab{lnk junk}cd", {"ab", "cd"}}, {"{lnkx{y", {}},  // the tag runs to the text's end
+  };
+  for (const Case& c : cases) {
+    AttrText* t = parse(c.markup, 300);
+    std::vector<std::string> got;
+    for (const Record& r : of_kind(t, 'T')) got.push_back(r.chars());
+    EXPECT_EQ(got, c.texts) << c.markup;
+    EXPECT_EQ(t->linkCount, 0u) << c.markup;
+  }
+}
+
 TEST_F(AttrTextTest, AColumnAlignedToTheBottomMovesDownByTheDifference) {
   AttrText* t = parse("{lay*,*}{colb}one{col}one\ntwo\nthree{end}", 400);
   std::vector<Record> columns;

@@ -320,6 +320,31 @@ TEST_F(UserData, PacketsGoBehindTheirHeadersIntoTheirRings) {
   EXPECT_EQ(word_at(kUserArea + 56), 0u);
 }
 
+// A packet larger than its area (the user-data fuzz target's input) is
+// dropped with the packets after it, whose packet words the collector has
+// read: the FIFO is flushed, and the next picture's record holds the next
+// picture's packet, not the bytes left over.
+TEST_F(UserData, APacketLargerThanItsAreaGoesWithTheRestAndTheNextPictureGetsItsOwn) {
+  ASSERT_EQ(send(vdc(VDC_SET_USER_DATA_PARAMS, 3), {0x1F, kUserArea, 32}), 0);
+  forget();
+  std::vector<uint8_t> big(40), small(10), next(10);
+  for (int i = 0; i < 40; ++i) big[i] = static_cast<uint8_t>(0x40 + i);
+  for (int i = 0; i < 10; ++i) small[i] = static_cast<uint8_t>(0x90 + i), next[i] = static_cast<uint8_t>(0x10 + i);
+  push(6, big);
+  push(6, small);
+  picture(frame(1, 7, 720, 480, true));
+  EXPECT_TRUE(sent(VDC_USER_DATA_REPORT).empty());
+  EXPECT_EQ(chip::mpeg::user_packets(kPhys), 0u);
+  EXPECT_EQ(chip::mpeg::user_bytes(kPhys), 0u) << "the dropped packets' data goes too";
+  push(6, next);
+  picture(frame(2, 8));
+  const std::vector<Sent> reports = sent(VDC_USER_DATA_REPORT);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].payload, std::vector<uint32_t>{kUserArea});
+  EXPECT_EQ(word_at(kUserArea), 10u | 6u << 19) << "no lead-in";
+  for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(vyr_dev.fb_base[(kUserArea + 12 + i) ^ 3u], next[i]) << "byte " << i;
+}
+
 TEST_F(UserData, WithoutADecodeTargetTheFifoIsFlushedAndNothingReported) {
   push(6, std::vector<uint8_t>(10, 0xAA));
   picture(frame(3, 0, 720, 480, true));  // a B picture first: no references, skipped

@@ -81,14 +81,17 @@ void CollectUserData(tag_HKD_DEVICE_INFO* info, uint32_t physical) {
     const uint32_t pad = (4 - (count + lead) % 4) % 4;
     const uint32_t m = count + lead + pad;
     // d. A record that does not fit goes to the area's start; one larger
-    // than the area is not copied and the FIFO keeps it.
+    // than the area (or outside video memory) is not copied, and neither
+    // are the packets after it: their packet words are read already, so
+    // their data goes with the FIFO's flush rather than open the next
+    // picture's records.
     if (*area.write > area.size) *area.write = 0;
     if (12 + m > area.size - *area.write) {
-      if (12 + m > area.size) return;
+      if (12 + m > area.size) break;
       *area.write = 0;
     }
     const uint32_t at = area.offset + *area.write;
-    if (!hkd_fb_range_ok(info, at, 12 + m)) return;
+    if (!hkd_fb_range_ok(info, at, 12 + m)) break;
     // e. The record: header, then the data words.
     put_word(info, at, (word & ~(3u << 23)) | lead << 23);
     put_word(info, at + 4, picture_word(c, picture));

@@ -918,14 +918,27 @@ uint32_t supply_fifo(uint32_t fifo, const void* bytes, uint32_t count) {
 }
 
 void run_outputs() {
-  const std::unique_ptr<Emission[]> passed(new Emission[kOutputs]);
+  // What the outputs passed on, copied out of the lock: only the outputs
+  // that passed frames, and only those frames (the clock runs the block
+  // every 10 ms, mostly with nothing to pass).
+  std::unique_ptr<Emission[]> passed;
   uint32_t underflows;
   uint32_t raise4[4];
   {
     hs::MutexGuard guard(&g_mx);
     run_locked(pc::now_ns());
-    std::memcpy(passed.get(), g_passed, sizeof g_passed);
-    for (Emission& e : g_passed) e.count = 0;
+    for (uint32_t o = 0; o < kOutputs; ++o) {
+      Emission& e = g_passed[o];
+      if (!e.count) continue;
+      if (!passed) {
+        passed.reset(new Emission[kOutputs]);
+        for (uint32_t k = 0; k < kOutputs; ++k) passed[k].count = 0;
+      }
+      passed[o].at = e.at;
+      passed[o].count = e.count;
+      std::memcpy(passed[o].frames, e.frames, e.count * sizeof e.frames[0]);
+      e.count = 0;
+    }
     underflows = g_underflows;
     g_underflows = 0;
     std::memcpy(raise4, g_raise4, sizeof raise4);
@@ -933,7 +946,7 @@ void run_outputs() {
   }
   chip::strmif::raise_interrupt_points(raise4);
   uint32_t heard = 0;
-  for (uint32_t o = 0; o < kOutputs; ++o) {
+  for (uint32_t o = 0; passed && o < kOutputs; ++o) {
     if (!passed[o].count) continue;
     feed(passed[o].at, passed[o].frames, passed[o].count * kFrameBytes);
     feed_from_processor(passed[o].at, passed[o].frames, passed[o].count, &heard);

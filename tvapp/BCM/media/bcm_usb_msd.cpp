@@ -383,7 +383,12 @@ void pass_removal(Events* events) {
       for (int s = 0; s < kMsdSlots; ++s) {
         if (!(lun.partition_mask & (1u << s))) continue;
         PartitionSlot& slot = lun.slots[s];
-        if (msd_umount(slot.mount_point) == 0) lun.partition_mask &= static_cast<uint8_t>(~(1u << s));
+        // The disk is gone: its slots go with it, also one unmounted by id
+        // before or whose unmount failed (a slot kept would keep the disk's
+        // record and report its removal again at every scan).
+        if (slot.state == MSD_SLOT_MOUNTED && msd_umount(slot.mount_point) != 0)
+          bcm_dbg_Print(BCM_DBG_WARN, "MSD: umount %s failed, the slot is forgotten", slot.mount_point);
+        lun.partition_mask &= static_cast<uint8_t>(~(1u << s));
         bcm_dbg_Print(BCM_DBG_WARN, "MSD: umount %s with id %d", slot.mount_point, static_cast<int>(slot.media_id));
         slot.state = MSD_SLOT_UNMOUNTED;
         events->note(slot.media_id, BCM_MEDIA_STATUS_REMOVED, slot.mount_point);

@@ -176,6 +176,24 @@ TEST_F(Usb, PullingReportsTheSameIdAndPluggingAgainGivesANewOne) {
   EXPECT_EQ(media().back(), (Media{1, 2, 3, "/mnt/sda1"}));
 }
 
+// A stick unmounted by id and then pulled: its record goes at the next
+// scan with one removal, and later scans report nothing more.
+TEST_F(Usb, AStickUnmountedByIdAndPulledIsForgottenOnce) {
+  ASSERT_EQ(board::usb_plug(fat32_.c_str(), 0), 0);
+  scan_scsi_dev();
+  ASSERT_EQ(usb_msd_Unmount(1), 0);
+  ASSERT_EQ(board::usb_unplug(0), 0);
+  scan_scsi_dev();
+  scan_scsi_dev();
+  EXPECT_EQ(usb_msd_HostDiskCount(), 0);
+  EXPECT_EQ(media(), (std::vector<Media>{{1, 1, 3, "/mnt/sda1"}, {1, 1, 4, "/mnt/sda1"}}));
+  uint32_t state = 9;
+  EXPECT_EQ(usb_msd_GetMediaState(1, &state), 3);
+  ASSERT_EQ(board::usb_plug(fat32_.c_str(), 0), 0);
+  scan_scsi_dev();
+  EXPECT_EQ(media().back(), (Media{1, 2, 3, "/mnt/sda1"}));
+}
+
 TEST_F(Usb, ANinthHostIsIgnoredWhileEightDisksAreKnown) {
   for (int host = 0; host < 9; ++host) ASSERT_GE(board::usb_plug(whole_.c_str(), host), 0);
   scan_scsi_dev();

@@ -147,8 +147,10 @@ int read_ring(HWL_HANDLE handle, void* records, uint32_t count, uint16_t* read, 
   uint8_t* at = ring_at(c, r.Offset);
   const uint32_t entries = caption ? r.Capacity - kCcHeaderWords : r.Capacity;
   if (!at || !entries) return 6;
-  const uint32_t w = *word_at(at, 0);
-  uint32_t rd = *word_at(at, 4);
+  // An index the kernel side wrote past the ring's end is taken modulo its
+  // size: the entries between them are the ring's, never more.
+  const uint32_t w = *word_at(at, 0) % entries;
+  uint32_t rd = *word_at(at, 4) % entries;
   if (w == rd) {
     *read = 0;
     return HWL_OK;
@@ -159,8 +161,6 @@ int read_ring(HWL_HANDLE handle, void* records, uint32_t count, uint16_t* read, 
     *word_at(at, 8) = 0;
     if (flags & 1u) answer = HWL_VC_ERROR_DATA_LOST;
   }
-  // An index the kernel side wrote past the ring's end is taken modulo its size.
-  rd %= entries;
   auto* out = static_cast<uint8_t*>(records);
   uint32_t copied = 0;
   while (rd != w && copied < count) {

@@ -198,6 +198,40 @@ TEST_F(VcVbi, TheCaptionCallbackGetsTheMarkedWordOnTheCollectingThread) {
   EXPECT_EQ(messages_of(VC_HKI_CC_CALLBACK_DISABLE).size(), 1u);
 }
 
+// A write index past the ring's end (the VBI ring fuzz target's input) is
+// taken modulo the ring's size, as the read index is: a read hands back the
+// entries between them, never the whole count asked for round and round
+// the ring.
+TEST_F(VcVbi, AWriteIndexPastTheRingIsTakenModuloItsSize) {
+  HWL_HANDLE h = open(HWL_VC_NAME_0 | HWL_VC_VIDEO);
+  const uint32_t at = ring(1024);
+  ASSERT_EQ(HwlVc_ccSlicerEn(h, 1, at, 1024), 0);
+  KernelRing k{mem(at), 252, 4};
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t e = cc_entry(0x4100 + i, 21, i);
+    k.put(&e);
+  }
+  struct Case {
+    uint32_t write, read;
+    uint16_t records;
+  };
+  for (const Case& c : {Case{3 + 252, 0, 3}, Case{3 + 5 * 252, 252, 3}, Case{252, 0, 0}}) {
+    SCOPED_TRACE(c.write);
+    for (uint32_t i = 0; i < 3; ++i) {
+      const uint32_t e = cc_entry(0x4100 + i, 21, i);
+      std::memcpy(mem(at) + 16 + 4 * i, &e, 4);
+    }
+    k.write() = c.write;
+    *reinterpret_cast<uint32_t*>(mem(at) + 4) = c.read;
+    VcCcData records[256];
+    uint16_t n = 0;
+    ASSERT_EQ(HwlVc_GetCCData(h, records, 256, &n), 0);
+    EXPECT_EQ(n, c.records);
+    for (uint16_t i = 0; i < n; ++i) EXPECT_EQ(records[i].Data, 0x4100 + i);
+    EXPECT_EQ(k.read(), c.records ? 3u : c.read) << "the read index follows the entries read";
+  }
+}
+
 TEST_F(VcVbi, TheTeletextServicesCheckTheirRingAndTypes) {
   HWL_HANDLE video = open(HWL_VC_NAME_0 | HWL_VC_VIDEO);
   const uint32_t at = ring(256);

@@ -7,7 +7,8 @@
 //
 // Paths are built to the path limit (PATH_MAX); an entry whose path does not
 // fit is skipped, and a walk goes at most kDdmScanDepth folders deep, so a
-// link that loops on the internal storage ends the walk.
+// link that loops on the internal storage ends the walk; it examines at most
+// kDdmScanLinkedEntries entries through links, so several loops end it too.
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,10 @@ inline constexpr uint32_t kDdmMaxFileSize = 52428800;  // 50 MiB
 inline constexpr uint32_t kDdmMaxNameLength = 255;
 inline constexpr int32_t kDdmPathBytes = PATH_MAX;
 inline constexpr int32_t kDdmScanDepth = 32;  // folders below the scan path
+// Entries a scan examines in folders entered through symbolic links (and
+// below them), in all: with several looping links in one folder the depth
+// bound alone would not end a walk.
+inline constexpr int32_t kDdmScanLinkedEntries = 4096;
 inline constexpr const char* kDdmInternalStorage = "/mnt/nvram";
 
 // Scan commands.

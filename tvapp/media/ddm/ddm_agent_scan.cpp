@@ -41,6 +41,19 @@ DdmScanCounters g_counters{};
 int32_t g_sleep_budget = 0;
 int32_t g_sleep_step = 0;
 
+// Entries a scan examined in folders it entered through a symbolic link
+// (or below one). Only the internal storage has links; the depth bound
+// alone ends a loop, but two loops in a folder would make a walk of 2^32
+// folders, and a link to a big folder in each of them as many rounds of it.
+int32_t g_linked_entries = 0;
+
+bool is_link(const char* path) {
+  std::vector<char> host(static_cast<size_t>(kDdmPathBytes) * 2);
+  struct stat st{};
+  return bfs::resolve_entry(path, host.data(), host.size()) == 0 && ::lstat(host.data(), &st) == 0 &&
+         S_ISLNK(st.st_mode);
+}
+
 std::atomic<bool> g_thread_ended{false};
 
 // Whether the scan thread is walking the medium (from its lists' preparation
@@ -248,7 +261,8 @@ int32_t close_folder(DIR* d, const char* failure) {
   return DDM_OK;
 }
 
-int32_t walk(uint32_t recursive, const char* directory, int depth) {
+int32_t walk(uint32_t recursive, const char* directory, int depth, bool linked = false) {
+  if (depth == 0) g_linked_entries = 0;
   int32_t result = DDM_OK;
   uint32_t mask;
   {
@@ -277,6 +291,7 @@ int32_t walk(uint32_t recursive, const char* directory, int depth) {
       if (g_sleep_budget < 0) g_sleep_budget = 0;
     }
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (linked && ++g_linked_entries > kDdmScanLinkedEntries) break;
     // A path that does not fit the limit is skipped, never cut short.
     const int n = std::snprintf(path.data(), path.size(), "%s%s%s", directory, separator, e->d_name);
     if (n < 0 || static_cast<size_t>(n) >= path.size()) continue;
@@ -294,7 +309,7 @@ int32_t walk(uint32_t recursive, const char* directory, int depth) {
     if (S_ISDIR(st.st_mode)) {
       if (recursive) {
         if (depth + 1 > kDdmScanDepth) continue;  // so deep (a looping link): not entered
-        if (walk(recursive, path.data(), depth + 1) == DDM_SCAN_STOPPED) {
+        if (walk(recursive, path.data(), depth + 1, linked || is_link(path.data())) == DDM_SCAN_STOPPED) {
           ::closedir(d);
           return DDM_SCAN_STOPPED;
         }

@@ -620,6 +620,26 @@ TEST_F(Scan, InternalStorageSizesLimitsAndLoopingLinks) {
   EXPECT_EQ(g_unmounts, 0) << "the internal storage is never unmounted";
 }
 
+// Three links back to their own folder in one folder: the depth bound alone
+// would let the walk take 3^32 turns; the bound on the entries examined
+// through links ends it (each folder entered through a link shows four).
+// A scan again starts a new count.
+TEST_F(Scan, SeveralLoopingLinksInOneFolderEndAtTheLinkedEntriesBound) {
+  const fs::path media = fs::path(host("/mnt/nvram")) / "media";
+  copy_file(data("jpeg/jpg-size-16x16.jpg"), (media / "loops" / "p.jpg").string());
+  for (const char* link : {"a", "b", "c"}) fs::create_directory_symlink(".", media / "loops" / link);
+
+  use(-1, -1, "", "/media", 1);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(scan(DDM_SCAN_PHOTOS));
+    const std::vector<ListedPhoto> listed = photos();
+    EXPECT_GT(listed.size(), static_cast<size_t>(kDdmScanLinkedEntries / 4 - kDdmScanDepth)) << round;
+    EXPECT_LE(listed.size(), static_cast<size_t>(1 + kDdmScanLinkedEntries / 4)) << round;
+    for (const ListedPhoto& p : listed) EXPECT_EQ(p.path.rfind("/mnt/nvram/media/loops/", 0), 0u) << p.path;
+    EXPECT_EQ(ddm_agent_is_scan_complete(), 1);
+  }
+}
+
 TEST_F(Scan, AMissingOrPlainScanPathFailsWithEvent48) {
   const std::string nvram = host("/mnt/nvram");
   std::ofstream((fs::path(nvram) / "plain.jpg").string()) << "x";
