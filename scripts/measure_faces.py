@@ -10,15 +10,23 @@ font port sizes a face (the em is SIZE pixels times the units per em over
 the face's ascender less its descender) and advances (each glyph's advance
 rounded to whole pixels, no kerning), and counted as fitting when its width
 is at most its room. A multi-line text fits when each of its words does.
-Prints one line per pair: the texts that fit, of how many, the pixels
-the texts that do not fit lack, and the mean width against the current
-faces. Needs Debian's python3-pil and the candidates' font packages.
+Prints one table row per pair: the texts that fit, of how many, the pixels
+the texts that do not fit lack, the mean width against DejaVu Sans and,
+with --read, how many of the one-line texts tesseract reads back exactly
+from a render of each (white on the menus' dark grey, made dark on light
+and enlarged twice, as the screen tests read). Needs Debian's python3-pil,
+tesseract-ocr and the candidates' font packages (a pair whose files are
+missing is left out and named).
 
-    scripts/measure_faces.py REPORT [REPORT ...]
+    scripts/measure_faces.py [--read] REPORT [REPORT ...]
 """
+import multiprocessing
+import os
+import subprocess
 import sys
+import tempfile
 
-from PIL import ImageFont
+from PIL import Image, ImageDraw, ImageFont
 
 D = "/usr/share/fonts/truetype/"
 # name, book file, bold file, Debian package
@@ -51,6 +59,22 @@ def width(f, text):
     return sum(round(f.getlength(c)) for c in text)
 
 
+def read_back(job):
+    """Whether tesseract reads the one-line text whole from its render in the face."""
+    path, size, text = job
+    f = font(path, size)
+    w = width(f, text) + 24
+    ascent, descent = f.getmetrics()
+    image = Image.new("L", (w, ascent + descent + 16), 0x33)
+    ImageDraw.Draw(image).text((12, 8), text, font=f, fill=0xFF)
+    image = image.point(lambda v: 255 - v).resize((image.width * 2, image.height * 2), Image.LANCZOS)
+    with tempfile.NamedTemporaryFile(suffix=".png") as png:
+        image.save(png.name)
+        said = subprocess.run(["tesseract", png.name, "-", "--psm", "7"], capture_output=True, text=True,
+                              env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout
+    return said.strip() == text.strip()
+
+
 def texts(paths):
     seen = set()
     for p in paths:
@@ -69,11 +93,18 @@ def texts(paths):
 
 
 def main():
-    items = list(texts(sys.argv[1:]))
+    args = sys.argv[1:]
+    reading = "--read" in args
+    items = list(texts(a for a in args if a != "--read"))
     base = None
-    print("| faces (book / bold) | Debian package | texts that fit | pixels lacking | mean width |")
-    print("|---|---|---|---|---|")
+    head = "| faces (book / bold) | Debian package | texts that fit | pixels lacking | mean width |"
+    print(head + (" read back whole |" if reading else ""))
+    print("|---|---|---|---|---|" + ("---|" if reading else ""))
+    pool = multiprocessing.Pool(4) if reading else None
     for name, book, bold, package in CANDIDATES:
+        if not (os.path.exists(book) and os.path.exists(bold)):
+            print(f"| {name} | {package} | not installed | | |" + (" |" if reading else ""))
+            continue
         fit = lacking = total = 0
         for size, is_bold, room, multi, text in items:
             f = font(bold if is_bold else book, size)
@@ -85,7 +116,11 @@ def main():
             else:
                 lacking += need - room
         base = base or total
-        print(f"| {name} | {package} | {fit} of {len(items)} | {lacking} | {100 * total / base:.0f} % |")
+        line = f"| {name} | {package} | {fit} of {len(items)} | {lacking} | {100 * total / base:.0f} % |"
+        if reading:
+            jobs = [(bold if b else book, size, text) for size, b, _, multi, text in items if not multi and text.strip()]
+            line += f" {sum(pool.map(read_back, jobs))} of {len(jobs)} |"
+        print(line)
 
 
 if __name__ == "__main__":
