@@ -86,12 +86,14 @@ void fill_surface() {
 // layout issues ("layout: " lines, kit_layout.h) and the texts it shows
 // ("text: " lines: face, size and boldness, the room, whether multi-line,
 // the text) are added to it, each line once: what the walks through the
-// set's screens read.
+// set's screens and the fonts' measurement read. The file with ".shown"
+// added holds the texts of the screen as the last redraw left it, one a
+// line, rewritten after every redraw.
 void report_layout() {
   static const char* const file = std::getenv("VYR_LAYOUT_REPORT");
   static std::set<std::string> written;
   if (!file || !*file) return;
-  std::string out;
+  std::string out, shown;
   const auto add = [&](const std::string& line) {
     if (written.insert(line).second) out += line + "\n";
   };
@@ -103,11 +105,22 @@ void report_layout() {
                   face ? static_cast<int>(face->size) : 0, face ? static_cast<int>(face->bold) : 0,
                   static_cast<int>(t.room), static_cast<int>(t.multiline));
     add(head + t.string);
+    std::string one = t.string;
+    for (char& c : one) c = c == '\n' ? ' ' : c;
+    shown += one + "\n";
   }
-  if (out.empty()) return;
-  if (FILE* f = std::fopen(file, "a")) {
-    std::fputs(out.c_str(), f);
+  if (!out.empty()) {
+    if (FILE* f = std::fopen(file, "a")) {
+      std::fputs(out.c_str(), f);
+      std::fclose(f);
+    }
+  }
+  // Written aside and renamed, so that a reader never meets half a list.
+  const std::string now = std::string(file) + ".shown", next = now + ".next";
+  if (FILE* f = std::fopen(next.c_str(), "w")) {
+    std::fputs(shown.c_str(), f);
     std::fclose(f);
+    std::rename(next.c_str(), now.c_str());
   }
 }
 #endif
