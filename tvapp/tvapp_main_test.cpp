@@ -1032,14 +1032,19 @@ bool remote_key(TvappRun& r, const std::string& root, uint8_t command, const Key
 constexpr uint8_t kIrMenu = 0x58, kIrDown = 0x42;
 
 // Screenshots until `ready` holds of one (the GUI's redraw reaches the panel a frame or two after the key's pass).
+// Shots are taken one after another, within the tests' wait bound: a loaded host takes longer to draw, not more
+// shots to show it.
 bool shoot_until(TvappRun& r, const std::string& png, MenuShot& shot, size_t& taken,
                  const std::function<bool(const MenuShot&)>& ready) {
-  for (int tries = 0; tries < 50; ++tries) {
-    r.signal(SIGUSR1);
-    if (!r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken)) return false;
-    if (shot.load(png) && ready(shot)) return true;
-  }
-  return false;
+  bool written = true;
+  return vyrtest::wait_until(
+             [&] {
+               r.signal(SIGUSR1);
+               written = r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken);
+               return !written || (shot.load(png) && ready(shot));
+             },
+             "a screenshot that shows the step", [&] { return std::to_string(taken) + " shots taken"; }) &&
+         written;
 }
 
 // The running set's picture against ffmpeg's decode (`broadcast_psnr` of `part`), from `shot` and, while that stays
@@ -1063,15 +1068,19 @@ double running_picture_psnr(TvappRun& r, const std::string& png, size_t& taken, 
 }
 
 // Screenshots of the running set (SIGUSR1, each waited for) until `shown`
-// holds of the last one, at most 50, a tenth of a second apart: whether it did.
+// holds of the last one, a tenth of a second apart, within the tests' wait bound: whether it did.
 bool shown_until(TvappRun& r, const std::string& png, size_t& shots, const std::function<bool()>& shown) {
-  for (int i = 0; i < 50; ++i) {
-    r.signal(SIGUSR1);
-    if (!r.wait_for("tvapp: screenshot written to " + png + "\n", ++shots)) return false;
-    if (shown()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the next look, not a wait for it
-  }
-  return false;
+  bool written = true;
+  return vyrtest::wait_until(
+             [&] {
+               r.signal(SIGUSR1);
+               written = r.wait_for("tvapp: screenshot written to " + png + "\n", ++shots);
+               if (!written || shown()) return true;
+               std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the next look, not a wait for it
+               return false;
+             },
+             "a screenshot that shows the step", [&] { return std::to_string(shots) + " shots taken"; }) &&
+         written;
 }
 
 bool near(uint32_t c, uint32_t want, int tolerance = 3) {
