@@ -512,6 +512,23 @@ void end_host_at_exit(int status, void*) {
   }
 }
 
+// How long the end waits for the GUI thread's shut-down: less than a thread
+// that faulted waits for the orderly end.
+constexpr int32_t kGuiStopMs = 5000;
+
+// The first end of the run, before exit destroys anything: the GUI thread
+// stops (its timers read the program's objects) and the board ends while
+// every object is whole. A process of a forked run then ends at once, as
+// end_host_at_exit would: no thread of it runs while objects are destroyed.
+void before_exit(int status) {
+  if (gui_stop(kGuiStopMs) != 0) {
+    std::lock_guard<std::mutex> hold(g_print_lock);
+    std::printf("tvapp: the GUI thread did not stop within %d ms; ending without it\n", static_cast<int>(kGuiStopMs));
+    std::fflush(stdout);
+  }
+  end_host_at_exit(status, nullptr);
+}
+
 // The set's child: a thread waits for the first process's end request (or
 // its end: the pipe closes) and ends the child through its exit.
 void* end_listener(void*) {
@@ -751,6 +768,7 @@ int main(int argc, char** argv, char** envp) {
   if (!opt.hwaccess_debug.empty()) bcm_HostSetModuleParams("hwaccess.ko", ("debug=" + opt.hwaccess_debug).c_str());
   BCM_Constructor();
   on_exit(end_host_at_exit, nullptr);
+  bcm_HostSetBeforeExit(before_exit);
 
   // The host's trace: every board event and every middleware event.
   for (uint32_t id = 1; id < BCM_EVENT_COUNT; ++id) BCM_SubscribeEvent(id, on_event, nullptr);

@@ -3246,6 +3246,43 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   EXPECT_EQ(r.wait_exit(), 255);
 }
 
+// The power-off while the music player plays a song: the GUI thread stops before anything of the program is
+// destroyed, and the run ends 0 through board control's destructor with nothing read after its end (under the
+// sanitizers, a read of a destroyed object ends the run with 1).
+TEST_F(Tvapp, AUsbStickSongPlayingWhenThePowerGoesOffEndsTheRunCleanly) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  std::string image, log;
+  ASSERT_TRUE(usb_stick(dir_ + "/stick", &image, &log)) << log;
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  const std::string png = files + "/music.png";
+  TvappRun r("--board-root " + root + " --usb " + image + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("trace: media scan status: scan done\n")) << r.out();
+  // The scan's dialog, "Close" focused; UP focuses "Music" and OK opens the music list, whose one song OK plays.
+  MenuShot shot;
+  size_t taken = 0;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(507, 368), kFocusFrame, 6); }))
+      << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrUp, [&] {
+    return shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(507, 238), kFocusFrame, 6); });
+  })) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ActiveApp: media browser in mode 2)\n"))) << r.out();
+  std::string help;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    help = s.read(20, 375, 215, 396, true, "eng", files);
+    return help.find("1 of 1") != std::string::npos;
+  })) << help;
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "trace: music play the chosen song "))) << r.out();
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.err();
+  EXPECT_NE(r.out().find("@$ BCM:#### Destructor #### $@\n"), std::string::npos) << r.out();
+  EXPECT_EQ(r.err().find("Sanitizer"), std::string::npos) << r.err();
+}
+
 // The factory menu by the CONNECT key word on the factory port (the remote's command bytes hold no CONNECT key): its
 // first page shows the serial number and "Reset All" over the exit and next buttons, exit focused. A factory command
 // typed while it is open is carried out and answered: "fs5" switches the main window to source 4, acknowledged with

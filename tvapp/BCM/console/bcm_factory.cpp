@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "platform/board/board_clock.h"
 #include "platform/fs/boardfs.h"
@@ -64,6 +65,9 @@ constexpr int32_t kRemoteOutputLow = (kFactoryModeToggle & 0xFFFF00) | 0x40;
 // cleared by its reply or at once when nothing is posted.
 std::atomic<bool> g_busy{false};
 std::atomic<bool> g_factory_mode{false};
+// The reply counter and the reply descriptor: a refusal (the port's thread)
+// and a reply (the handler's thread) may be sent at the same time.
+std::mutex g_reply_lock;
 uint32_t g_reply_counter = 0;
 BcmFactoryCommand g_port_record{};
 BcmFactoryCommand g_remote_record{};
@@ -75,23 +79,69 @@ void refuse_busy() {
                 BCM_SOURCE_FILE, __LINE__);
 }
 
+void port_write(int fd, const void* bytes, size_t size) {
+  if (fd >= 0 && ::write(fd, bytes, size) < 0) {
+    // Nobody listening on the factory side: nothing to do about it.
+  }
+}
+
+// The port's reply descriptor, opened on first use (the caller holds the
+// reply lock): -1 when the port cannot be opened.
+int reply_fd() {
+  if (g_reply_fd < 0) {
+    const int fd = bfs::open(kFactoryPort, O_RDWR | O_NOCTTY);
+    if (fd < 0) {
+      bcm_dbg_Print(BCM_DBG_WARN, "uart_Send: g_uart_Fd not initialized");
+      return -1;
+    }
+    bcm_uart_Configure(fd, 115200);
+    g_reply_fd = fd;
+  }
+  return g_reply_fd;
+}
+
+// The reply's first bytes: the next code of the acknowledge or the refusal
+// table, its complement and the number of data bytes.
+void reply_head(bool acknowledged, uint8_t data, uint8_t* out) {
+  const uint32_t i = g_reply_counter & 15;
+  out[0] = acknowledged ? kAcknowledge[i] : kRefusal[i];
+  g_reply_counter = i + 1;
+  out[1] = static_cast<uint8_t>(~out[0]);
+  out[2] = data;
+}
+
+// A port command that came while another was being handled: the port is
+// answered with a refusal without data, so that a client that paces itself
+// by the replies is not left waiting.
+void refuse_port() {
+  refuse_busy();
+  std::lock_guard<std::mutex> hold(g_reply_lock);
+  const int fd = reply_fd();
+  if (fd < 0) return;
+  uint8_t out[3] = {};
+  reply_head(false, 0, out);
+  bcm_dbg_Print(BCM_DBG_ALWAYS, " DEBUG: Factory refusal: 0x%x : %s, %d \n", out[0], BCM_SOURCE_FILE, __LINE__);
+  port_write(fd, out, sizeof out);
+}
+
 // An 'f' line of the port.
 void port_command(const char* line) {
+  const int32_t code = static_cast<int8_t>(line[1]);
+  bcm_dbg_Print(BCM_DBG_ALWAYS, "\n DEBUG: BCM Factory command = 0x%x: %s, %d \n", static_cast<unsigned>(code),
+                BCM_SOURCE_FILE, __LINE__);
+  // The record may still be in the handler's hands: a second command waits
+  // for the first one's reply, as on the remote side, and is refused.
+  if (g_busy.exchange(true)) {
+    refuse_port();
+    return;
+  }
   BcmFactoryCommand r = g_port_record;  // `set` stays as it was
   r.origin = FACTORY_ORIGIN_PORT;
-  r.code = static_cast<int8_t>(line[1]);
+  r.code = code;
   r.value = static_cast<uint8_t>(line[5]) << 8 | static_cast<uint8_t>(line[6]);
   r.function = 0;
   r.selector = 0;
   r.result = 0;
-  bcm_dbg_Print(BCM_DBG_ALWAYS, "\n DEBUG: BCM Factory command = 0x%x: %s, %d \n", static_cast<unsigned>(r.code),
-                BCM_SOURCE_FILE, __LINE__);
-  // The record may still be in the handler's hands: a second command waits
-  // for the first one's reply, as on the remote side.
-  if (g_busy.exchange(true)) {
-    refuse_busy();
-    return;
-  }
   switch (r.code) {
     case 'a':
       bcm_dbg_Raw("~~~~~~~~~~~~~Load Channel Map~~~~~~~~~~~~~~~~~\n");
@@ -123,12 +173,6 @@ void port_command(const char* line) {
   }
   g_port_record = r;
   bcm_event_Disptach(BCM_EVENT_FACTORY_COMMAND, &g_port_record, sizeof g_port_record);
-}
-
-void port_write(int fd, const void* bytes, size_t size) {
-  if (fd >= 0 && ::write(fd, bytes, size) < 0) {
-    // Nobody listening on the factory side: nothing to do about it.
-  }
 }
 
 }  // namespace
@@ -187,8 +231,9 @@ void bcm_factory_PortByte(int fd, BcmFactoryLine* line, char c) {
 
 void bcm_factory_Close() {
   if (g_port_fd >= 0) ::close(g_port_fd);
-  if (g_reply_fd >= 0) ::close(g_reply_fd);
   g_port_fd = -1;
+  std::lock_guard<std::mutex> hold(g_reply_lock);
+  if (g_reply_fd >= 0) ::close(g_reply_fd);
   g_reply_fd = -1;
 }
 
@@ -256,22 +301,12 @@ int32_t bcm_factory_Reply(uint32_t, const BcmFactoryCommand* record, uint32_t, u
 }
 
 int32_t bcm_factory_PortReply(const BcmFactoryCommand* record) {
-  if (g_reply_fd < 0) {
-    const int fd = bfs::open(kFactoryPort, O_RDWR | O_NOCTTY);
-    if (fd < 0) {
-      bcm_dbg_Print(BCM_DBG_WARN, "uart_Send: g_uart_Fd not initialized");
-      return 0;
-    }
-    bcm_uart_Configure(fd, 115200);
-    g_reply_fd = fd;
-  }
+  std::lock_guard<std::mutex> hold(g_reply_lock);
+  const int fd = reply_fd();
+  if (fd < 0) return 0;
   const uint32_t data = record->set ? 0 : 2;
-  const uint32_t i = g_reply_counter & 15;
   uint8_t out[5] = {};
-  out[0] = record->result ? kAcknowledge[i] : kRefusal[i];
-  g_reply_counter = i + 1;
-  out[1] = static_cast<uint8_t>(~out[0]);
-  out[2] = static_cast<uint8_t>(data);
+  reply_head(record->result != 0, static_cast<uint8_t>(data), out);
   if (data == 2) {
     out[3] = static_cast<uint8_t>(record->value >> 8);
     out[4] = static_cast<uint8_t>(record->value);
@@ -282,7 +317,7 @@ int32_t bcm_factory_PortReply(const BcmFactoryCommand* record) {
   // command the moment the reply comes finds the port free. The record is
   // not read after this (the next command may fill it).
   g_busy = false;
-  port_write(g_reply_fd, out, data + 3);
+  port_write(fd, out, data + 3);
   return 0;
 }
 
@@ -293,6 +328,7 @@ bool bcm_factory_HostFactoryMode() { return g_factory_mode; }
 
 void bcm_factory_HostReset() {
   bcm_factory_Close();
+  std::lock_guard<std::mutex> hold(g_reply_lock);
   g_busy = false;
   g_factory_mode = false;
   g_reply_counter = 0;

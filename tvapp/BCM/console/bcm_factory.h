@@ -7,7 +7,8 @@
 //
 // One command is handled at a time: a command taken sets the busy flag
 // until its reply; while it is set, further commands of either side are
-// refused.
+// refused, and the port answers a refused command with the next refusal
+// code and no data.
 #pragma once
 
 #include <cstdint>

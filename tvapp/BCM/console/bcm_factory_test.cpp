@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/chip/chip.h"
@@ -34,6 +36,16 @@ class Factory : public bcmtest::InputBoard {
     type("tv\r");
     ASSERT_EQ(port_reads(4), "tv\r\n");
     ASSERT_TRUE(rec_.wait(BCM_EVENT_KEY, keys + 1));
+  }
+  // Types a factory line that comes while another command is handled: the
+  // echo, then the refusal without data (the next refusal code and its
+  // complement), and the line posts nothing.
+  void refused_line(const std::string& text, uint8_t refusal) {
+    const size_t posted = rec_.count(BCM_EVENT_FACTORY_COMMAND);
+    type(text + "\r");
+    ASSERT_EQ(port_reads(text.size() + 2), text + "\r\n");
+    EXPECT_EQ(Bytes(bcmtest::read_n(port_, 3)), (Bytes{refusal, static_cast<uint8_t>(~refusal), 0x00})) << text;
+    EXPECT_EQ(rec_.count(BCM_EVENT_FACTORY_COMMAND), posted);
   }
   std::vector<BcmFactoryCommand> commands() const {
     std::vector<BcmFactoryCommand> out;
@@ -99,19 +111,22 @@ TEST_F(Factory, APortCommandIsEchoedPostedAndAnswered) {
 
 TEST_F(Factory, CommandsByCodeAndLinesThatPostNothing) {
   line("fa");
-  line("fc");
-  line("fr");
+  // One at a time: fc and fr come while fa is busy, and each is answered with the next refusal code.
+  refused_line("fc", 0x81);
+  refused_line("fr", 0x86);
   const auto c = commands();
-  ASSERT_EQ(c.size(), 1u) << "one at a time: fc and fr came while fa was busy";
+  ASSERT_EQ(c.size(), 1u);
   EXPECT_EQ(c[0].function, 24);
   EXPECT_EQ(c[0].value, 2);
   EXPECT_EQ(c[0].set, 0);
   EXPECT_TRUE(tap_->has("~~~~~~~~~~~~~Load Channel Map~~~~~~~~~~~~~~~~~\n"));
   EXPECT_EQ(tap_->count("It is processing Factory command, please send command later."), 2u);
+  EXPECT_TRUE(bcm_factory_HostBusy()) << "the refusals leave the gate to the command being handled";
+  // The command's own reply takes the code after the refusals'.
   BcmFactoryCommand done = c[0];
   done.result = 1;
   ASSERT_EQ(BCM_FactoryReply(0, &done, 1, 0), 0);
-  ASSERT_EQ(bcmtest::read_n(port_, 5).size(), 5u);
+  EXPECT_EQ(Bytes(bcmtest::read_n(port_, 5)), (Bytes{0xCB, 0x34, 0x02, 0x00, 0x02}));
 
   line("fc");
   done.origin = FACTORY_ORIGIN_PORT;
@@ -244,9 +259,8 @@ TEST_F(Factory, RemoteCodesCountOnlyInFactoryModeAndOneAtATime) {
   remote(0xFC0302);
   EXPECT_TRUE(tap_->has("It is processing Factory command, please send command later."));
   EXPECT_EQ(rec_.count(BCM_EVENT_FACTORY_COMMAND), 1u);
-  // So is a port command meanwhile.
-  line("fs5");
-  EXPECT_EQ(rec_.count(BCM_EVENT_FACTORY_COMMAND), 1u);
+  // So is a port command meanwhile, which the port answers with a refusal.
+  refused_line("fs5", 0x81);
   // The reply frees the remote side and sends nothing on the port.
   c.result = 1;
   EXPECT_EQ(BCM_FactoryReply(0, &c, 1, 0), 0);
@@ -293,6 +307,45 @@ TEST_F(Factory, RemoteCodesCountOnlyInFactoryModeAndOneAtATime) {
   EXPECT_EQ(BCM_FactoryReply(0, nullptr, 1, 0), 2);
   const uint8_t payload[8] = {};
   EXPECT_EQ(bcm_factory_RemoteNotify(payload, 8, FACTORY_ORIGIN_PORT, 0), 3);
+}
+
+// A port client that sends each next command the moment the reply to the last one is read, while the handler
+// replies from its own thread: every command is taken and acknowledged, none refused (the gate opens before the
+// reply leaves).
+TEST_F(Factory, ACommandSentTheMomentTheReplyIsReadIsTakenAThousandTimes) {
+  constexpr int kRounds = 1000;
+  std::atomic<bool> over{false};
+  std::thread handler([&] {
+    for (size_t n = 1; n <= kRounds && !over; ++n) {
+      if (!vyrtest::wait_until([&] { return over || rec_.count(BCM_EVENT_FACTORY_COMMAND) >= n; }, "the next command"))
+        return;
+      if (over) return;
+      BcmFactoryCommand c = command_of(rec_.of(BCM_EVENT_FACTORY_COMMAND)[n - 1]);
+      c.result = 1;
+      BCM_FactoryReply(0, &c, 1, 0);
+    }
+  });
+  int answered = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    type("fs5\r");
+    if (port_reads(5) != "fs5\r\n") break;
+    const Bytes reply = bcmtest::read_n(port_, 5);
+    const uint8_t ack[16] = {0xC2, 0xC7, 0xCB, 0xCC, 0xD3, 0xD4, 0xD8, 0xDD,
+                             0xE3, 0xE4, 0xE8, 0xED, 0xF0, 0xF5, 0xF9, 0xFE};
+    if (reply != (Bytes{ack[i & 15], static_cast<uint8_t>(~ack[i & 15]), 0x02, 0x00, 0x04})) {
+      std::string got;
+      for (uint8_t byte : reply) got += std::to_string(byte) + " ";
+      ADD_FAILURE() << "round " << i << ": " << got;
+      break;
+    }
+    ++answered;
+  }
+  over = true;
+  handler.join();
+  EXPECT_EQ(answered, kRounds);
+  EXPECT_EQ(rec_.count(BCM_EVENT_FACTORY_COMMAND), static_cast<size_t>(kRounds));
+  EXPECT_EQ(tap_->count("It is processing Factory command, please send command later."), 0u);
+  EXPECT_FALSE(bcm_factory_HostBusy());
 }
 
 TEST(FactoryBits, ReversingABytesBits) {

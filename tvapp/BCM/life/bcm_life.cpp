@@ -69,6 +69,7 @@ std::vector<std::pair<std::string, std::string>> g_params;
 sem_t g_signal_posted;
 std::atomic<bool> g_signal_waiter{false};
 std::atomic<bool> g_exiting{false};
+std::atomic<void (*)(int)> g_before_exit{nullptr};
 // How long a thread that faulted waits for the orderly end before the
 // process ends without it.
 constexpr long kFaultGraceSeconds = 10;
@@ -454,8 +455,13 @@ void bcm_HostSetModuleParams(const char* file_name, const char* params) {
   g_params.emplace_back(file_name, params ? params : "");
 }
 
+void bcm_HostSetBeforeExit(void (*before_exit)(int status)) { g_before_exit.store(before_exit); }
+
 void bcm_HostExit(int status) {
-  if (!g_exiting.exchange(true)) std::exit(status);
+  if (!g_exiting.exchange(true)) {
+    if (auto before = g_before_exit.load()) before(status);
+    std::exit(status);
+  }
   for (;;) pause();
 }
 

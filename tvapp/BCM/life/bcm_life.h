@@ -49,6 +49,10 @@ void bcm_HostSetModuleParams(const char* file_name, const char* params);
 // later caller (a second signal meanwhile, the main's own end) waits for the
 // end there.
 [[noreturn]] void bcm_HostExit(int status);
+// What the first caller of bcm_HostExit runs before exit, with the status:
+// the host's end of what must stop before the program's objects are
+// destroyed (it may end the process itself). Null: none.
+void bcm_HostSetBeforeExit(void (*before_exit)(int status));
 
 // Ends what board control started that the running set never ends, before
 // the host board powers off: the input threads (bcm_hostlink_terminate) and

@@ -180,6 +180,20 @@ bool load_image(uint32_t id, NvmFile& f) {
   return true;
 }
 
+// A "<path>.new" left by a write that a kill or a power cut stopped before
+// its rename. The file itself is whole (the rename is what replaces it), and
+// nothing tells a finished "<path>.new" from one cut off half-way: it goes,
+// and the file stays as it was last replaced.
+void drop_stale_new(const char* path) {
+  char stale[PATH_MAX];
+  std::snprintf(stale, sizeof stale, "%s.new", path);
+  struct stat st;
+  if (!stat_path(stale, &st)) return;
+  if (S_ISREG(st.st_mode) && bfs::unlink(stale) == 0) {
+    bcm_dbg_Print(BCM_DBG_WARN, "NVM: %s left by an unfinished write removed", stale);
+  }
+}
+
 // Opens the id's file on first use (called with the NVM mutex held). An
 // open never waits for a mount: it goes on with what is mounted.
 bool bcm_NvmOpen(uint32_t id) {
@@ -201,6 +215,7 @@ bool bcm_NvmOpen(uint32_t id) {
     f.stream = s;
     f.written = static_cast<uint32_t>(st.st_size);
   } else {
+    drop_stale_new(path);
     // A missing file is created empty.
     if (!bfs::exists(path)) {
       int fd = bfs::open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);

@@ -171,10 +171,11 @@ TEST_F(BcmNvm, AKillAtAnyFileOperationLeavesTheOldOrTheNewFile) {
     const Bytes now = read_host("/mnt/nvram/CM_NVRAM.dat");
     EXPECT_TRUE(now == old_map || now == new_map) << now.size();
     if (now == new_map) ++seen_new;
-    // The next open takes the file as it is, a stale "<path>.new" or not.
+    // The next open takes the file as it is and removes a stale "<path>.new".
     Bytes back(16);
     EXPECT_EQ(BCM_NvmRead(BCM_NVM_ID_CM, 0, back.data(), 16), 0);
     EXPECT_TRUE(std::equal(back.begin(), back.end(), now.begin()));
+    EXPECT_FALSE(exists_host("/mnt/nvram/CM_NVRAM.dat.new"));
     bcm_NvmUmount();
     ASSERT_EQ(bcm_NvmMount(), 0);
   }
@@ -184,6 +185,38 @@ TEST_F(BcmNvm, AKillAtAnyFileOperationLeavesTheOldOrTheNewFile) {
   // Kills came before, between and after the two syncs.
   EXPECT_GT(k, 8u);
   EXPECT_GT(seen_new, 0);
+}
+
+// What a write stopped between its "<path>.new" and the rename leaves: the next start's open removes the new file,
+// whole or cut off (nothing tells the two apart), and reads the file as it was last replaced; so it does when the file
+// itself was never written.
+TEST_F(BcmNvm, ANewFileLeftByAnUnfinishedWriteIsRemovedAtTheNextOpen) {
+  const Bytes settings = {'[', 'a', ']', '=', '<', '1', '>', '\n'};
+  const Bytes whole = {'[', 'a', ']', '=', '<', '2', '>', '\n'};
+  struct Case {
+    const char* name;
+    bool file;   // the file was there before the write
+    Bytes left;  // the new file's content
+  };
+  const Case cases[] = {
+      {"whole", true, whole},
+      {"cut off", true, Bytes(whole.begin(), whole.begin() + 3)},
+      {"empty", true, {}},
+      {"the first write", false, whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bcm_NvmUmount();
+    std::filesystem::remove(host("/mnt/nvram/APP_NVRAM.dat"));
+    if (c.file) write_host("/mnt/nvram/APP_NVRAM.dat", settings);
+    write_host("/mnt/nvram/APP_NVRAM.dat.new", c.left);
+    ASSERT_EQ(bcm_NvmMount(), 0);
+    Bytes back(settings.size());
+    EXPECT_EQ(BCM_NvmRead(BCM_NVM_ID_APP, 0, back.data(), static_cast<uint32_t>(back.size())), 0);
+    EXPECT_EQ(back, c.file ? settings : Bytes(settings.size(), 0));
+    EXPECT_FALSE(exists_host("/mnt/nvram/APP_NVRAM.dat.new"));
+    EXPECT_EQ(read_host("/mnt/nvram/APP_NVRAM.dat"), c.file ? settings : Bytes{});
+  }
 }
 
 TEST_F(BcmNvm, AFailedSyncIsReportedAndKeepsTheChangeForTheNextOne) {

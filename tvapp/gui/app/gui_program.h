@@ -50,8 +50,16 @@ extern void (*gui_started_notice)();
 [[noreturn]] void gui_program_main(int argc, char** argv, char** envp);
 // The application main: starts the GUI thread and answers 0 once it ended.
 int app_main();
-// The GUI thread's entry; returns after the pass that handled KOVA_KEY_QUIT.
+// The GUI thread's entry; returns after the pass that handled KOVA_KEY_QUIT
+// or once gui_stop asked it to.
 void ew_task(void* unused);
+// Asks the GUI thread to end after its current pass and waits at most
+// `timeout_ms` for its shut-down to be done: 0 once it is (or when it never
+// started), -1 when the time ran out. On the GUI thread itself it only asks.
+// The application main does not start the thread once a stop was asked.
+int32_t gui_stop(int32_t timeout_ms);
+// Forgets an earlier stop and its thread, as at the program's start (tests).
+void gui_HostForgetStop();
 // One pass of the loop after the start-up: a message (if one comes), the
 // kit's timers and posted signals, the redraw, the collection.
 void ew_loop_pass();

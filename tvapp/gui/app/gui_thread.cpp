@@ -3,8 +3,12 @@
 // root, the composition surface), the loop and its passes, the flush onto
 // the composition manager's surface, the captions kept off while the GUI
 // covers the picture, and the shut-down after KOVA_KEY_QUIT.
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #ifdef VYR_LAYOUT_REPORT
 #include <set>
 #include <string>
@@ -125,6 +129,24 @@ void report_layout() {
 }
 #endif
 
+// The GUI thread's life, as gui_stop sees it from other threads.
+struct GuiLife {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool started = false;      // the application main created the thread
+  bool stop_asked = false;   // gui_stop was called
+  bool over = false;         // the thread's shut-down is done
+  std::thread::id thread{};  // the GUI thread, once it runs
+};
+// Never destroyed: an end of the process may ask for the stop while the
+// program's objects are being destroyed.
+GuiLife& g_life = *new GuiLife;
+
+bool stop_asked() {
+  std::lock_guard<std::mutex> hold(g_life.lock);
+  return g_life.stop_asked;
+}
+
 void suspend_captions() {
   TMW_SuspendCaptions(0);
   gui_caption_state = 1;
@@ -138,6 +160,14 @@ int app_main() {
   std::printf("\n APP  BOOTSTAGE%02d:%ldms\n", 31, ms);
   std::fflush(stdout);
   gui_done_event = VyrCore_EventCreate(0, 0);
+  {
+    std::lock_guard<std::mutex> hold(g_life.lock);
+    if (g_life.stop_asked) {
+      say("(APP:main(): Stopped)\n");
+      return 0;
+    }
+    g_life.started = true;
+  }
   VyrCore_TaskCreate(ew_task, nullptr, VYRCORE_PRIO_40);
   VyrCore_EventWait(gui_done_event, 1, -1);
   say("(APP:main(): Stopped)\n");
@@ -198,6 +228,10 @@ void ew_loop_pass() {
 }
 
 void ew_task(void*) {
+  {
+    std::lock_guard<std::mutex> hold(g_life.lock);
+    g_life.thread = std::this_thread::get_id();
+  }
   say("(APP:ew_task: Started)\n");
   gui_queues_create();
   tmw_events_Subscribe(tmwEventCallback, nullptr);
@@ -211,11 +245,36 @@ void ew_task(void*) {
   TMW_StartComposition(0);
   gui_running = 1;
   if (gui_started_notice) gui_started_notice();
-  while (gui_running == 1) ew_loop_pass();
+  while (gui_running == 1 && !stop_asked()) ew_loop_pass();
   kit_remove_root(gui_root);
   kit_collect();
   GenFont_DonePort();
   say("(APP:ew_task: Stopped)\n");
   std::fflush(stdout);
+  {
+    std::lock_guard<std::mutex> hold(g_life.lock);
+    g_life.over = true;
+    g_life.changed.notify_all();
+  }
   VyrCore_EventSet(gui_done_event);
+}
+
+int32_t gui_stop(int32_t timeout_ms) {
+  std::unique_lock<std::mutex> hold(g_life.lock);
+  g_life.stop_asked = true;
+  if (!g_life.started || g_life.over || g_life.thread == std::this_thread::get_id()) return 0;
+  hold.unlock();
+  // A loop waiting for a message without a timer to run wakes by one the
+  // dispatcher leaves alone.
+  tmwEventCallback(nullptr, 0, nullptr, 0);
+  hold.lock();
+  const bool over = g_life.changed.wait_for(hold, std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms),
+                                            [] { return g_life.over; });
+  return over ? 0 : -1;
+}
+
+void gui_HostForgetStop() {
+  std::lock_guard<std::mutex> hold(g_life.lock);
+  g_life.started = g_life.stop_asked = g_life.over = false;
+  g_life.thread = std::thread::id{};
 }

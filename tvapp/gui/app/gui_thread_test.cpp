@@ -155,6 +155,7 @@ class GuiThread : public guitest::PortScreen {
     guiapptest::g_nvm = {};
   }
   void TearDown() override {
+    gui_HostForgetStop();
     stop_composition();
     guiapptest::g_seen.clear();
     kit_shutdown();
@@ -232,6 +233,35 @@ TEST_F(GuiThread, EventsOfTheMiddlewaresStartAreHandledInOrderAndQuitEndsAfterIt
   EXPECT_NE(screen(599, 250), kGreen & 0xFFFFFF);
   EXPECT_NE(screen(150, 250), kGreen & 0xFFFFFF) << "and left its old place";
   EXPECT_EQ(screen(750, 420), kBlue & 0xFFFFFF);
+}
+
+// The end of the process stops the loop from another thread: the stop ends it after its pass without a quit key and
+// waits for its shut-down; asked again once it is over, it answers at once. A stop asked before the start keeps the
+// thread from starting.
+TEST_F(GuiThread, AStopFromAnotherThreadEndsTheLoopAndWaitsForItsShutDown) {
+  std::atomic<int> result{-1}, stopped{-2};
+  std::thread app, stopper;
+  const std::string out = guitest::printed([&] {
+    ASSERT_TRUE(ovltest::with_vblanks([&] {
+      app = std::thread([&] { result = app_main(); });
+      ASSERT_TRUE(clock_until([] { return g_handled >= 5; })) << g_handled;
+      stopper = std::thread([&] { stopped = gui_stop(120000); });
+      ASSERT_TRUE(clock_until([&] { return stopped != -2 && result == 0; }));
+      stopper.join();
+      app.join();
+    }));
+  });
+  EXPECT_EQ(stopped, 0);
+  EXPECT_EQ(gui_running, 1u) << "no quit key: the stop alone ended the loop";
+  EXPECT_LT(out.find("(APP:ew_task: Started)\n"), out.find("(APP:ew_task: Stopped)\n"));
+  EXPECT_NE(out.find("(APP:ew_task: Stopped)\n"), std::string::npos) << out;
+  EXPECT_EQ(gui_stop(0), 0) << "over already";
+
+  gui_HostForgetStop();
+  EXPECT_EQ(gui_stop(0), 0) << "nothing started";
+  const std::string early = guitest::printed([&] { EXPECT_EQ(app_main(), 0); });
+  EXPECT_EQ(early.find("(APP:ew_task: Started)\n"), std::string::npos) << early;
+  EXPECT_NE(early.find("(APP:main(): Stopped)\n"), std::string::npos) << early;
 }
 
 TEST_F(GuiThread, ARectangleTheCompositionHasNotTakenYetIsHandedOverWithTheNextChange) {

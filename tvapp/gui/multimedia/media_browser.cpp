@@ -2,6 +2,7 @@
 #include "tvapp/gui/multimedia/media_browser.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "multimedia_skin.h"
 #include "multimedia_texts.h"
@@ -295,8 +296,27 @@ void browser_mark(XObject* self) {
   kit_mark(b->MediaRemovedSlot.receiver);
 }
 
+// A control character of a name (a line feed, a tab, C0, DEL or C1) as the
+// help line shows it: a visible mark in its place, so that the line neither
+// breaks nor hides it.
+constexpr uint16_t kControlShownAs = '?';
+
+bool is_control(uint16_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
 Core::String* help_get(XObject* object) { return static_cast<Views::Text*>(object)->String; }
-void help_set(XObject* object, Core::String* text) { kit_text_set(static_cast<Views::Text*>(object), text); }
+void help_set(XObject* object, Core::String* text) {
+  const uint32_t n = kit_string_length(text);
+  const uint16_t* chars = kit_string_chars(text);
+  bool clean = true;
+  for (uint32_t i = 0; clean && i < n; ++i) clean = !is_control(chars[i]);
+  if (!clean) {
+    std::vector<uint16_t> shown(chars, chars + n);
+    for (uint16_t& c : shown)
+      if (is_control(c)) c = kControlShownAs;
+    text = kit_string(shown.data(), n);
+  }
+  kit_text_set(static_cast<Views::Text*>(object), text);
+}
 
 void header(MediaBrowser* b, const GenBitmapResource* bitmap) {
   kit_image_set(b->HeaderImage, bitmap);

@@ -564,6 +564,27 @@ TEST_F(PhotoView, TheSizeSliderStoresTheHighHalfAndTheGridTakesTheSmallLayout) {
   EXPECT_EQ(g->LayoutMode, 0);
 }
 
+// Control characters of a name (a line feed, a tab, a bell, DEL) are shown in the help line as a visible mark, so the
+// line does not break in two.
+TEST_F(PhotoView, ControlCharactersOfANameAreShownVisiblyInTheHelpLine) {
+  struct Row {
+    const char* folder;
+    const char* help;
+  };
+  const Row rows[] = {{"line\nfeed", "1/2 - line?feed"},
+                      {"tab\tbell\x07"
+                       "del\x7f",
+                       "2/2 - tab?bell?del?"}};
+  g_photos.folders = {rows[0].folder, rows[1].folder};
+  PhotoGrid* g = open_photos(numbered(1), "[PhotoFolder]=</a>\n", true);
+  ASSERT_NE(g, nullptr) << out_;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.help);
+    key(kRight);
+    EXPECT_EQ(ascii(browser()->HelpText->String), r.help);
+  }
+}
+
 TEST_F(PhotoView, WithTheFolderViewTheSubFoldersFollowThePhotosAndOkOnOneRescansIt) {
   g_photos.folders = {"holiday", "work"};
   PhotoGrid* g = open_photos(numbered(2), "[PhotoFolder]=</a>\n", true);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/board/block_devices.h"
@@ -261,7 +263,12 @@ int32_t close_folder(DIR* d, const char* failure) {
   return DDM_OK;
 }
 
-int32_t walk(uint32_t recursive, const char* directory, int depth, bool linked = false) {
+// The folders a walk has entered, by device and inode: a folder that leads
+// back to one of them (a link, a folder entry pointing at an earlier folder)
+// is not entered again.
+using EnteredFolders = std::set<std::pair<dev_t, ino_t>>;
+
+int32_t walk(uint32_t recursive, const char* directory, int depth, EnteredFolders& entered, bool linked = false) {
   if (depth == 0) g_linked_entries = 0;
   int32_t result = DDM_OK;
   uint32_t mask;
@@ -308,8 +315,12 @@ int32_t walk(uint32_t recursive, const char* directory, int depth, bool linked =
     }
     if (S_ISDIR(st.st_mode)) {
       if (recursive) {
-        if (depth + 1 > kDdmScanDepth) continue;  // so deep (a looping link): not entered
-        if (walk(recursive, path.data(), depth + 1, linked || is_link(path.data())) == DDM_SCAN_STOPPED) {
+        if (depth + 1 > kDdmScanDepth) continue;  // so deep: not entered
+        if (!entered.insert({st.st_dev, st.st_ino}).second) {
+          std::printf("@@@@@@@@@@@@@ folder seen before, not entered: %s\n", path.data());
+          continue;
+        }
+        if (walk(recursive, path.data(), depth + 1, entered, linked || is_link(path.data())) == DDM_SCAN_STOPPED) {
           ::closedir(d);
           return DDM_SCAN_STOPPED;
         }
@@ -537,7 +548,15 @@ int32_t ddm_probe_photo(DdmPhotoRecord* record) {
 
 // ---- The scan -------------------------------------------------------------------------------------
 
-int32_t ddm_scan_directory(uint32_t recursive, const char* directory) { return walk(recursive, directory, 0); }
+// A walk from `directory`, which counts as entered.
+static int32_t walk_from(uint32_t recursive, const char* directory) {
+  EnteredFolders entered;
+  struct stat st{};
+  if (board::stat(directory, &st) == 0) entered.insert({st.st_dev, st.st_ino});
+  return walk(recursive, directory, 0, entered);
+}
+
+int32_t ddm_scan_directory(uint32_t recursive, const char* directory) { return walk_from(recursive, directory); }
 
 int32_t ddm_scan_media() {
   std::printf(" ###########starting to scan :");
@@ -570,7 +589,7 @@ int32_t ddm_scan_media() {
     post_pair(TMW_EVENT_MEDIA_SCAN_FAILED);
     return DDM_SCAN_NOT_A_DIRECTORY;
   }
-  const int32_t walked = walk(recursive, path.data(), 0);
+  const int32_t walked = walk_from(recursive, path.data());
   if (walked == DDM_SCAN_LISTS_FULL)
     std::printf("@@@@@@@@@@@@@#### Photo List is full..did not scan the entire media!!! ####");
   if (walked == DDM_SCAN_STOPPED) {

@@ -584,13 +584,24 @@ TEST_F(Scan, InternalStorageSizesLimitsAndLoopingLinks) {
   fs::resize_file(media / "over.jpg", 52428801);
   const std::string name255 = std::string(251, 'n') + ".jpg";
   copy_file(data("jpeg/jpg-size-16x16.jpg"), (media / name255).string());
-  // Two links back to their own folders: a short one that only the depth
-  // bound ends, and one of 250 characters whose paths outgrow the limit first.
+  // Folders that lead back to a folder the walk has entered, each with a photo beside it: links back to their own
+  // folder (a short one and one of 250 characters) and one back to the scan's root, as a FAT folder pointing at the
+  // root cluster does. None is entered again: each folder's photo is listed once.
   const std::string long_link(250, 'L');
-  for (const char* folder : {"short", "long"}) {
-    copy_file(data("jpeg/jpg-size-16x16.jpg"), (media / folder / "p.jpg").string());
-    fs::create_directory_symlink(".", media / folder / (std::string(folder) == "short" ? "loop" : long_link));
+  struct Loop {
+    const char* folder;
+    std::string link;
+    const char* target;
+  };
+  const Loop loops[] = {{"short", "loop", "."}, {"long", long_link, "."}, {"root", "back", ".."}};
+  for (const Loop& l : loops) {
+    copy_file(data("jpeg/jpg-size-16x16.jpg"), (media / l.folder / "p.jpg").string());
+    fs::create_directory_symlink(l.target, media / l.folder / l.link);
   }
+  // Real folders deeper than the bound: the walk goes down to its depth only.
+  fs::path deep = media / "deep";
+  for (int depth = 1; depth <= kDdmScanDepth + 3; ++depth, deep /= "d")
+    copy_file(data("jpeg/jpg-size-16x16.jpg"), (deep / "p.jpg").string());
 
   use(-1, -1, "", "/media", 1);
   ASSERT_TRUE(scan(DDM_SCAN_PHOTOS));
@@ -601,21 +612,15 @@ TEST_F(Scan, InternalStorageSizesLimitsAndLoopingLinks) {
   EXPECT_TRUE(has(base + "limit.jpg"));
   EXPECT_FALSE(has(base + "over.jpg"));
   EXPECT_TRUE(has(base + name255)) << "a 255-character name is taken";
-  size_t in_short = 0, in_long = 0, longest = 0;
-  for (const std::string& p : listed) {
-    EXPECT_LT(p.size(), static_cast<size_t>(kDdmPathBytes));
-    in_short += p.rfind(base + "short/", 0) == 0;
-    if (p.rfind(base + "long/", 0) == 0) {
-      ++in_long;
-      longest = std::max(longest, p.size());
-    }
+  auto count = [&](const std::string& prefix) {
+    return std::count_if(listed.begin(), listed.end(), [&](const std::string& p) { return p.rfind(prefix, 0) == 0; });
+  };
+  for (const std::string& p : listed) EXPECT_LT(p.size(), static_cast<size_t>(kDdmPathBytes));
+  for (const Loop& l : loops) {
+    EXPECT_EQ(count(base + l.folder + "/"), 1) << l.folder;
+    EXPECT_TRUE(has(base + l.folder + "/p.jpg")) << l.folder;
   }
-  // The folder at depth 1 and 31 turns of the loop below it: the walk goes no deeper.
-  EXPECT_EQ(in_short, static_cast<size_t>(kDdmScanDepth));
-  // The long loop ends where one more turn would not fit the path limit.
-  EXPECT_GT(in_long, 5u);
-  EXPECT_LT(in_long, static_cast<size_t>(kDdmScanDepth));
-  EXPECT_GE(longest + long_link.size() + 1, static_cast<size_t>(kDdmPathBytes));
+  EXPECT_EQ(count(base + "deep/"), kDdmScanDepth) << "the folder at depth 1 and those below it down to the bound";
   EXPECT_EQ(ddm_agent_is_scan_complete(), 1);
   EXPECT_EQ(g_unmounts, 0) << "the internal storage is never unmounted";
 }
