@@ -745,9 +745,19 @@ uint32_t png_pixel(const std::string& png, int x, int y);
 TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
   // The stream manager programs the main output from board control's output
   // record: the board's output mode 1 is timing 13 of kind 1, display mode 54,
-  // 1280 x 720. Nothing is shown yet: the panel is dark.
+  // 1280 x 720. The panel is dark, or shows the new board's first screen once
+  // it has come (its vertical blanks run from start-up: the setup wizard's
+  // "Welcome" dialog, its title bar 0x4040A0 right of the title, dark round it).
   const std::string shot = dir_ + "/shot.png";
   auto looks = [&shot] { return command_output("/usr/bin/identify -format '%w %h %[max]' " + shot); };
+  auto expect_dark_or_welcome = [&](const char* which) {
+    SCOPED_TRACE(which);
+    const std::string seen = looks();
+    if (seen == "1280 720 0") return;
+    EXPECT_EQ(seen, "1280 720 65535");
+    EXPECT_EQ(png_pixel(shot, 900, 170), 0x4040A0u) << "the wizard's title bar";
+    EXPECT_EQ(png_pixel(shot, 100, 100), 0u) << "dark round the dialog";
+  };
   // A relative name is the starting folder's, however the set moves.
   TvappRun r("--board-root " + dir_ + "/board --screenshot " + std::filesystem::relative(shot).string(),
              scratch("run"));
@@ -757,20 +767,13 @@ TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
   for (size_t n = 1; n <= 2; ++n) {
     r.signal(SIGUSR1);
     ASSERT_TRUE(r.wait_for("tvapp: screenshot written to " + shot + "\n", n)) << r.out();
-    EXPECT_EQ(looks(), "1280 720 0");
+    expect_dark_or_welcome("a shot on SIGUSR1");
     std::filesystem::remove(shot);
   }
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);
   EXPECT_EQ(count_of(r.out(), "tvapp: screenshot written to " + shot + "\n"), 3u) << r.out();
-  // The last one at the end of the run: the panel dark still, or the new board's first screen when it has come
-  // by then (its vertical blanks run from start-up: the setup wizard's "Welcome" dialog, its title bar 0x4040A0).
-  const std::string last = looks();
-  if (last != "1280 720 0") {
-    EXPECT_EQ(last, "1280 720 65535") << "the last one at the end of the run";
-    EXPECT_EQ(png_pixel(shot, 400, 170), 0x4040A0u) << "the wizard's title bar";
-    EXPECT_EQ(png_pixel(shot, 100, 100), 0u) << "dark round the dialog";
-  }
+  expect_dark_or_welcome("the last one at the end of the run");
   EXPECT_FALSE(std::filesystem::exists(shot + ".part"));
 }
 
