@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
-#include <source_location>
 #include <thread>
 
 #include "hwaccess/testing/test_machine.h"
@@ -22,6 +21,7 @@
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/shared/shared.h"
+#include "platform/testing/source_location.h"
 #include "platform/testing/wait.h"
 
 namespace bustest {
@@ -66,7 +66,7 @@ inline int32_t req20(int fd, uint32_t command, uint32_t op, std::initializer_lis
 // bound of wall time (a test that went wrong ends instead of hanging).
 // Answers whether `busy()` ended.
 inline bool advance_while(const std::function<bool()>& busy, uint64_t step_ns,
-                          std::source_location where = std::source_location::current()) {
+                          vyrtest::source_location where = vyrtest::source_location::current()) {
   vyrtest::WallBound bound("the end of the work the clock waits on", 0, where);
   while (busy()) {
     if (bound.passed()) return false;

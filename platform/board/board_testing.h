@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <source_location>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "platform/board/board.h"
 #include "platform/board/sbm_sim.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/source_location.h"
 #include "platform/testing/wait.h"
 
 namespace boardtest {
@@ -53,19 +53,19 @@ using vyrtest::eventually;
 // stood still for the wait bound of wall time).
 template <typename F>
 bool within_board_ms(uint64_t board_ms, F done, const char* what = nullptr,
-                     std::source_location where = std::source_location::current()) {
+                     vyrtest::source_location where = vyrtest::source_location::current()) {
   return vyrtest::wait_on_clock(done, what, [] { return pc::now_ns(); }, board_ms * 1000000ull, where);
 }
 
 // Waits until the standby simulator's log holds `count` entries.
-inline bool sbm_log_holds(size_t count, std::source_location where = std::source_location::current()) {
+inline bool sbm_log_holds(size_t count, vyrtest::source_location where = vyrtest::source_location::current()) {
   return vyrtest::wait_until([count] { return board::sbm::log_size() >= count; }, "the standby simulator's log",
                              [] { return std::to_string(board::sbm::log_size()) + " entries"; }, 0, where);
 }
 
 // Waits until the set powers off or resets; answers the simulator's power
 // state then (kPowerRunning once the wait bound has passed).
-inline int sbm_power_change(std::source_location where = std::source_location::current()) {
+inline int sbm_power_change(vyrtest::source_location where = vyrtest::source_location::current()) {
   vyrtest::wait_until([] { return board::sbm::power_state() != board::sbm::kPowerRunning; },
                       "the set's power-off or reset", 0, where);
   return board::sbm::power_state();

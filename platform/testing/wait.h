@@ -14,8 +14,9 @@
 #include <concepts>
 #include <cstdio>
 #include <cstdlib>
-#include <source_location>
 #include <string>
+
+#include "platform/testing/source_location.h"
 
 namespace vyrtest {
 
@@ -43,7 +44,7 @@ inline long long wait_clock_ns() {
 class WallBound {
  public:
   explicit WallBound(const char* what = nullptr, long long bound_ms = 0,
-                     std::source_location where = std::source_location::current())
+                     vyrtest::source_location where = vyrtest::source_location::current())
       : what_(what), where_(where) {
     bound_ms_ = bound_ms > wait_bound_seconds() * 1000LL ? bound_ms : wait_bound_seconds() * 1000LL;
     end_ns_ = wait_clock_ns() + bound_ms_ * 1000000LL;
@@ -61,7 +62,7 @@ class WallBound {
 
  private:
   const char* what_;
-  std::source_location where_;
+  vyrtest::source_location where_;
   long long bound_ms_ = 0;
   long long end_ns_ = 0;
   bool said_ = false;
@@ -74,7 +75,7 @@ class WallBound {
 // space out to 10 ms, so a long wait costs a loaded host little.
 template <typename Done>
 bool wait_until(Done done, const char* what, long long bound_ms = 0,
-                std::source_location where = std::source_location::current()) {
+                vyrtest::source_location where = vyrtest::source_location::current()) {
   WallBound bound(what, bound_ms, where);
   long long nap_ns = 100000;
   while (!done()) {
@@ -94,7 +95,7 @@ bool wait_until(Done done, const char* what, long long bound_ms = 0,
 template <typename Done, typename Seen>
   requires std::invocable<Seen>
 bool wait_until(Done done, const char* what, Seen seen, long long bound_ms = 0,
-                std::source_location where = std::source_location::current()) {
+                vyrtest::source_location where = vyrtest::source_location::current()) {
   if (wait_until(done, what, bound_ms, where)) return true;
   std::fprintf(stderr, "%s:%u: last seen: %s\n", where.file_name(), static_cast<unsigned>(where.line()),
                std::string(seen()).c_str());
@@ -104,7 +105,8 @@ bool wait_until(Done done, const char* what, Seen seen, long long bound_ms = 0,
 // The layers' short form: `eventually(done)` or `eventually(done, bound_ms)`
 // for work long by nature.
 template <typename Done>
-bool eventually(Done done, long long bound_ms = 0, std::source_location where = std::source_location::current()) {
+bool eventually(Done done, long long bound_ms = 0,
+                vyrtest::source_location where = vyrtest::source_location::current()) {
   return wait_until(done, nullptr, bound_ms, where);
 }
 
@@ -113,7 +115,7 @@ bool eventually(Done done, long long bound_ms = 0, std::source_location where = 
 // the next read or write then tells: true, or false once the wait bound has
 // passed. The wait is the descriptor's own, so it ends the moment it is ready.
 inline bool wait_ready(int fd, short events, const char* what = nullptr,
-                       std::source_location where = std::source_location::current()) {
+                       vyrtest::source_location where = vyrtest::source_location::current()) {
   WallBound bound(what, 0, where);
   for (;;) {
     pollfd p{fd, events, 0};
@@ -133,7 +135,7 @@ inline bool wait_ready(int fd, short events, const char* what = nullptr,
 // passed.
 template <typename Done, typename Now>
 bool wait_on_clock(Done done, const char* what, Now now_ns, unsigned long long bound_ns,
-                   std::source_location where = std::source_location::current()) {
+                   vyrtest::source_location where = vyrtest::source_location::current()) {
   const unsigned long long start = now_ns();
   unsigned long long seen = start;
   WallBound still(what, 0, where);

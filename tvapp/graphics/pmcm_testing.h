@@ -10,10 +10,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <source_location>
 #include <vector>
 
 #include "platform/clock/clock.h"
+#include "platform/testing/source_location.h"
 #include "tvapp/graphics/graphics_testing.h"
 #include "tvapp/graphics/pmcm_internal.h"
 
@@ -67,7 +67,7 @@ class PmcmBoard : public graphicstest::GraphicsBoard {
 // but the bound is the board's and never trips early.
 template <typename Done>
 bool advance_until(Done done, uint64_t bound_ms, const char* what, uint64_t step_ms = 10,
-                   std::source_location where = std::source_location::current()) {
+                   vyrtest::source_location where = vyrtest::source_location::current()) {
   for (uint64_t t = 0; t < bound_ms; t += step_ms) {
     if (done()) return true;
     pc::advance(step_ms * 1000000ull);

@@ -23,7 +23,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <source_location>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +37,7 @@
 #include "platform/clock/clock.h"
 #include "platform/fs/boardfs.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/source_location.h"
 #include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/base/bcm_dbg.h"
@@ -108,7 +108,7 @@ class Recorder {
     return events_.size();
   }
   // Waits until `n` events of `id` came.
-  bool wait(uint32_t id, size_t n, std::source_location where = std::source_location::current()) const {
+  bool wait(uint32_t id, size_t n, vyrtest::source_location where = vyrtest::source_location::current()) const {
     return vyrtest::wait_until([&] { return count(id) >= n; }, "the board events",
                                [&] { return std::to_string(count(id)) + " of " + std::to_string(n); }, 0, where);
   }
@@ -187,7 +187,7 @@ class StdoutTap {
   }
   bool has(const std::string& what) const { return count(what) > 0; }
   // Waits until the text came, printing the text it waited for.
-  bool wait_for(const std::string& what, std::source_location where = std::source_location::current()) const {
+  bool wait_for(const std::string& what, vyrtest::source_location where = vyrtest::source_location::current()) const {
     return vyrtest::wait_until([&] { return has(what); }, ("the line \"" + what + "\"").c_str(), 0, where);
   }
   void mark() { mark_ = text().size(); }
@@ -256,7 +256,8 @@ inline pid_t reader_of(const std::string& host_path) {
   return 0;
 }
 
-inline bool wait_reader(const std::string& host_path, std::source_location where = std::source_location::current()) {
+inline bool wait_reader(const std::string& host_path,
+                        vyrtest::source_location where = vyrtest::source_location::current()) {
   return vyrtest::wait_until([&] { return reader_of(host_path) != 0; }, ("a reader of " + host_path).c_str(), 0, where);
 }
 
@@ -301,7 +302,8 @@ inline int open_raw(const char* host_path) {
 }
 
 // Reads exactly n bytes (or fewer when nothing more comes within the wait bound).
-inline std::vector<uint8_t> read_n(int fd, size_t n, std::source_location where = std::source_location::current()) {
+inline std::vector<uint8_t> read_n(int fd, size_t n,
+                                   vyrtest::source_location where = vyrtest::source_location::current()) {
   std::vector<uint8_t> out;
   vyrtest::wait_until(
       [&] {

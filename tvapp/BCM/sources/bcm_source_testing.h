@@ -25,7 +25,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <source_location>
 #include <string>
 #include <thread>
 
@@ -35,6 +34,7 @@
 #include "platform/chip/models/demod_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/source_location.h"
 #include "tvapp/BCM/base/bcm_dbg.h"
 #include "tvapp/BCM/sources/bcm_fe.h"
 #include "tvapp/BCM/input/bcm_input_testing.h"
@@ -230,7 +230,7 @@ class SourceBoard : public ::testing::Test {
     ASSERT_EQ(fe_IsLocked(), 1);
   }
   // Waits until the front end has reported lock.
-  static bool front_end_locked(std::source_location where = std::source_location::current()) {
+  static bool front_end_locked(vyrtest::source_location where = vyrtest::source_location::current()) {
     return on_clock([] { return fe_IsLocked() == 1; }, "the front end's lock", where);
   }
   // Waits until `done` holds while the pump moves the board's clock: the
@@ -239,7 +239,7 @@ class SourceBoard : public ::testing::Test {
   // a fifth of a second for the set's threads to settle).
   template <typename F>
   static bool on_clock(F done, const char* what = nullptr,
-                       std::source_location where = std::source_location::current()) {
+                       vyrtest::source_location where = vyrtest::source_location::current()) {
     return boardtest::within_board_ms(600000, done, what, where);
   }
   std::string lines() const { return tap_->text(); }

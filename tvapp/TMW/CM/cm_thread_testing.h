@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "platform/board/board_clock.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/source_location.h"
 #include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/CM/cm_records.h"
@@ -137,7 +137,7 @@ class CmThread : public ::testing::Test {
   }
 
   // The next engine event of path 0; id 0 when none came within the wait bound.
-  static Event next_event(std::source_location where = std::source_location::current()) {
+  static Event next_event(vyrtest::source_location where = vyrtest::source_location::current()) {
     Event e{0, {}};
     vyrtest::wait_until(
         [&] {

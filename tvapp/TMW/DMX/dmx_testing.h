@@ -15,7 +15,6 @@
 #include <thread>
 #include <memory>
 #include <mutex>
-#include <source_location>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "platform/chip/models/tsp_packet_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/source_location.h"
 #include "platform/testing/wait.h"
 #include "platform/testing/golden_files.h"
 #include "tvapp/TMW/DMX/dmx.h"
@@ -115,7 +115,7 @@ class Subscribers {
     std::lock_guard<std::mutex> g(mx_);
     hold_cookie_ = cookie;
   }
-  bool wait_holding(std::source_location where = std::source_location::current()) {
+  bool wait_holding(vyrtest::source_location where = vyrtest::source_location::current()) {
     return vyrtest::wait_until(
         [&] {
           std::lock_guard<std::mutex> g(mx_);

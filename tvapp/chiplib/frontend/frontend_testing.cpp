@@ -194,7 +194,7 @@ void fail_next(const std::string& operation, uint32_t code) {
   g_failures[operation] = code;
 }
 
-bool wait_until_held(std::source_location where) {
+bool wait_until_held(vyrtest::source_location where) {
   return vyrtest::wait_until(
       [] {
         std::lock_guard<std::mutex> guard(g_lock);

@@ -16,12 +16,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <vector>
 
 #include "hwaccess/testing/test_machine.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
+#include "platform/testing/source_location.h"
 #include "tvapp/chiplib/frontend/scd/scd.h"
 
 namespace fetest {
@@ -62,7 +62,7 @@ void fail_next(const std::string& operation, uint32_t code);
 // driver until release_hold() (or the wait bound); wait_until_held()
 // returns once a call is inside (false once the wait bound has passed).
 inline constexpr uint32_t kHoldItem = 99;
-bool wait_until_held(std::source_location where = std::source_location::current());
+bool wait_until_held(vyrtest::source_location where = vyrtest::source_location::current());
 void release_hold();
 
 // ---- The demodulator registration's stand-in -------------------------------------

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <source_location>
 #include <string>
 #include <vector>
 
+#include "platform/testing/source_location.h"
 #include "platform/testing/wait.h"
 
 namespace hdmitest {
@@ -31,7 +31,7 @@ class Callbacks {
   // The cookie every registration passes, so that calls reach this record.
   void* cookie() { return this; }
   // Waits until `count` calls came: true when they did.
-  bool wait_for(size_t count, std::source_location where = std::source_location::current()) {
+  bool wait_for(size_t count, vyrtest::source_location where = vyrtest::source_location::current()) {
     return vyrtest::wait_until([&] { return size() >= count; }, "the callbacks' calls",
                                [&] { return std::to_string(size()) + " calls of " + std::to_string(count); }, 0, where);
   }

@@ -235,7 +235,7 @@ std::vector<uint32_t> Rig::events() {
   return events_;
 }
 
-bool Rig::wait_events(size_t count, std::source_location where) {
+bool Rig::wait_events(size_t count, vyrtest::source_location where) {
   const auto size = [this] {
     std::lock_guard<std::mutex> g(mutex_);
     return events_.size();

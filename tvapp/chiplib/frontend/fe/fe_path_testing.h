@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <source_location>
 #include <string>
 #include <vector>
 
+#include "platform/testing/source_location.h"
 #include "tvapp/chiplib/frontend/fe/hwl_fe.h"
 
 namespace fepath {
@@ -44,7 +44,7 @@ class Rig {
 
   // The front end's events so far; a wait until `count` are in.
   std::vector<uint32_t> events();
-  bool wait_events(size_t count, std::source_location where = std::source_location::current());
+  bool wait_events(size_t count, vyrtest::source_location where = vyrtest::source_location::current());
   // Sections reported so far, and their count.
   Sections sections();
   uint32_t section_count();

@@ -94,7 +94,7 @@ uint32_t held_status_thread_returns() { return g_held_returns.load(); }
 
 void watch_late_sleeps(FeProcessContext* process) { g_watched.store(process); }
 uint32_t watched_sleeps() { return g_sleeps.load(); }
-bool wait_watched_thread_asleep(std::source_location where) {
+bool wait_watched_thread_asleep(vyrtest::source_location where) {
   return vyrtest::wait_until([] { return g_asleep.load(); }, "the status thread asleep until the close", 0, where);
 }
 
@@ -126,7 +126,7 @@ size_t EventLog::size() {
   return events_.size();
 }
 
-bool EventLog::wait_for(size_t count, std::source_location where) {
+bool EventLog::wait_for(size_t count, vyrtest::source_location where) {
   return vyrtest::wait_until([&] { return size() >= count; }, "the front end's events",
                              [&] { return std::to_string(size()) + " events of " + std::to_string(count); }, 0, where);
 }
@@ -193,7 +193,7 @@ void FeBoard::add_source(uint32_t hz, const char* ts_file) {
   ASSERT_GE(chip::rf::add_source(s), 0);
 }
 
-bool FeBoard::wait_until(uint64_t ns, std::source_location where) {
+bool FeBoard::wait_until(uint64_t ns, vyrtest::source_location where) {
   return vyrtest::wait_until([ns] { return pc::now_ns() >= ns; }, "the status thread's sleeps to move the clock",
                              [] { return std::to_string(pc::now_ns()) + " ns"; }, 0, where);
 }

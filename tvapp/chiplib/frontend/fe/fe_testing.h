@@ -11,12 +11,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <source_location>
 #include <vector>
 
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/models/rf_model.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/source_location.h"
 #include "tvapp/chiplib/frontend/fe/hwl_fe.h"
 #include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/os/os_testing.h"
@@ -39,7 +39,7 @@ class EventLog {
   void clear();
   size_t size();
   // Waits until `count` events are in.
-  bool wait_for(size_t count, std::source_location where = std::source_location::current());
+  bool wait_for(size_t count, vyrtest::source_location where = vyrtest::source_location::current());
 
  private:
   std::mutex mutex_;
@@ -59,7 +59,7 @@ uint32_t held_status_thread_returns();
 // thread is in such a sleep.
 void watch_late_sleeps(FeProcessContext* process);
 uint32_t watched_sleeps();
-bool wait_watched_thread_asleep(std::source_location where = std::source_location::current());
+bool wait_watched_thread_asleep(vyrtest::source_location where = vyrtest::source_location::current());
 
 class FeBoard : public chiptest::ChipBoard {
  protected:
@@ -75,7 +75,7 @@ class FeBoard : public chiptest::ChipBoard {
   static void add_source(uint32_t hz, const char* ts_file = "");
   // Waits until the manual clock has reached `ns` (the status thread's
   // sleeps move it).
-  static bool wait_until(uint64_t ns, std::source_location where = std::source_location::current());
+  static bool wait_until(uint64_t ns, vyrtest::source_location where = vyrtest::source_location::current());
 
   ostest::ConsoleCapture console_;
   EventLog log_;
