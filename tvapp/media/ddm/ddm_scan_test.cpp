@@ -629,18 +629,18 @@ TEST_F(Scan, InternalStorageSizesLimitsAndLoopingLinks) {
 // would let the walk take 3^32 turns; the bound on the entries examined
 // through links ends it (each folder entered through a link shows four).
 // A scan again starts a new count.
-TEST_F(Scan, SeveralLoopingLinksInOneFolderEndAtTheLinkedEntriesBound) {
+TEST_F(Scan, SeveralLoopingLinksInOneFolderListItsPhotoOnceInEveryScan) {
   const fs::path media = fs::path(host("/mnt/nvram")) / "media";
   copy_file(data("jpeg/jpg-size-16x16.jpg"), (media / "loops" / "p.jpg").string());
   for (const char* link : {"a", "b", "c"}) fs::create_directory_symlink(".", media / "loops" / link);
 
   use(-1, -1, "", "/media", 1);
+  // Each link leads back to a folder the walk has entered: none is entered again, in this scan or the next.
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(scan(DDM_SCAN_PHOTOS));
     const std::vector<ListedPhoto> listed = photos();
-    EXPECT_GT(listed.size(), static_cast<size_t>(kDdmScanLinkedEntries / 4 - kDdmScanDepth)) << round;
-    EXPECT_LE(listed.size(), static_cast<size_t>(1 + kDdmScanLinkedEntries / 4)) << round;
-    for (const ListedPhoto& p : listed) EXPECT_EQ(p.path.rfind("/mnt/nvram/media/loops/", 0), 0u) << p.path;
+    ASSERT_EQ(listed.size(), 1u) << round;
+    EXPECT_EQ(listed[0].path, "/mnt/nvram/media/loops/p.jpg") << round;
     EXPECT_EQ(ddm_agent_is_scan_complete(), 1);
   }
 }
