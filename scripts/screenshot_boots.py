@@ -2,7 +2,8 @@
 """Boots the set again and again with SIGUSR1 (a screenshot) at random
 moments of its start-up, the GUI program's fork among them, and checks that
 every boot reaches the factory port, that a screenshot asked for afterwards
-comes and that "power" on the console ends the run with 0.
+comes, that none fails to be written and that "power" on the console ends
+the run with 0.
 
     scripts/screenshot_boots.py [--tvapp BUILD/tvapp/tvapp] [--boots 200] [--side-by-side 4]
 
@@ -81,7 +82,11 @@ def boot(tvapp, n):
                 status = proc.wait(BOUND)
             except subprocess.TimeoutExpired:
                 return "\"power\" did not end the run"
-            return None if status == 0 else "ended with %d" % status
+            if status != 0:
+                return "ended with %d" % status
+            if count(out_path, "tvapp: cannot write the screenshot"):
+                return "a screenshot could not be written"
+            return None
         finally:
             if proc.poll() is None:
                 proc.kill()

@@ -381,20 +381,6 @@ std::mutex g_screenshot_lock;
 bool g_screenshots_over = false;
 sem_t g_screenshot_asked;
 
-void take_screenshot() {
-  std::lock_guard<std::mutex> hold(g_screenshot_lock);
-  if (g_screenshots_over) return;
-  const int r = host_screenshot(g_screenshot.c_str());
-  const int e = errno;
-  std::lock_guard<std::mutex> print(g_print_lock);
-  if (r == 0) {
-    std::printf("tvapp: screenshot written to %s\n", g_screenshot.c_str());
-  } else {
-    std::printf("tvapp: cannot write the screenshot %s: %s\n", g_screenshot.c_str(), std::strerror(e));
-  }
-  std::fflush(stdout);
-}
-
 // The first process from the GUI program's fork on: the set's process is
 // the child, whose pid may not be known yet.
 std::atomic<bool> g_set_forked{false};
@@ -406,6 +392,27 @@ std::atomic<bool> g_screenshot_pending{false};  // asked for before the child's 
 void hand_on_pending_screenshot() {
   const pid_t child = g_set_child.load();
   if (child > 0 && g_screenshot_pending.exchange(false)) kill(child, SIGUSR1);
+}
+
+void take_screenshot() {
+  std::lock_guard<std::mutex> hold(g_screenshot_lock);
+  if (g_set_forked.load()) {
+    // Asked for before the fork and left to this process: the set's child
+    // takes it.
+    g_screenshot_pending = true;
+    hand_on_pending_screenshot();
+    return;
+  }
+  if (g_screenshots_over) return;
+  const int r = host_screenshot(g_screenshot.c_str());
+  const int e = errno;
+  std::lock_guard<std::mutex> print(g_print_lock);
+  if (r == 0) {
+    std::printf("tvapp: screenshot written to %s\n", g_screenshot.c_str());
+  } else {
+    std::printf("tvapp: cannot write the screenshot %s: %s\n", g_screenshot.c_str(), std::strerror(e));
+  }
+  std::fflush(stdout);
 }
 
 // A screenshot is taken in the set's process, which holds the display:
@@ -630,8 +637,12 @@ void after_fork_child() {
   ::close(g_end_pipe[1]);
   ::close(g_pid_pipe[0]);
   // The screenshot thread runs before the first process learns this one's
-  // pid, from when it hands SIGUSR1 on.
-  if (!g_screenshot.empty()) start_screenshot_thread();
+  // pid, from when it hands SIGUSR1 on; what was asked for before the fork
+  // the first process hands on too, so it is not taken here twice.
+  if (!g_screenshot.empty()) {
+    sem_init(&g_screenshot_asked, 0, 0);
+    start_screenshot_thread();
+  }
   const pid_t self = getpid();
   if (::write(g_pid_pipe[1], &self, sizeof self) != sizeof self) {
     std::fprintf(stderr, "tvapp: the set's process cannot tell the first one its pid\n");
