@@ -668,7 +668,9 @@ void print_where(const HostOptions& opt) {
     std::printf("tvapp: no serial lines on this host: no standby micro-controller, no factory port\n");
   }
   std::printf("tvapp: the IR receiver /dev/uirt0 takes 4-byte scancodes: %s/dev/uirt0\n", root.c_str());
-  std::printf("tvapp: the console takes key words on the standard input (power, vu, vd, menu ...)\n");
+  std::printf(
+      "tvapp: the console takes key words on the standard input (power, vu, vd, m for MENU, ok, u, d, l, r, "
+      "cu, cd, 0 to 9 ...)\n");
   if (opt.network) {
     std::printf("tvapp: the tuning server is on 127.0.0.1, UDP %s and TCP %s: tvapp/tuning/loma_tool.py\n",
                 port_text(opt.tuning_udp).c_str(), port_text(opt.tuning_tcp).c_str());
