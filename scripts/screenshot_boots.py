@@ -50,7 +50,8 @@ def boot(tvapp, n):
     try:
         with open(out_path, "w") as out:
             proc = subprocess.Popen([tvapp, "--board-root", os.path.join(folder, "board"), "--screenshot", shot],
-                                    stdin=subprocess.PIPE, stdout=out, stderr=subprocess.DEVNULL)
+                                    stdin=subprocess.PIPE, stdout=out, stderr=subprocess.DEVNULL,
+                                    start_new_session=True)
         try:
             if not wait_for(out_path, proc, "@$ BCM:#### Constructor #### $@"):
                 return "no board control start"
@@ -88,9 +89,12 @@ def boot(tvapp, n):
                 return "a screenshot could not be written"
             return None
         finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
+            # The run's own process group: the set's child too, should it be wedged.
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            proc.wait()
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
