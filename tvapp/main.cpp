@@ -55,6 +55,7 @@
 #include <csignal>
 #include <pthread.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -65,6 +66,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,7 @@
 #include "platform/board/sbm_sim.h"
 #include "platform/board/serial_line.h"
 #include "platform/fs/boardfs.h"
+#include "tvapp/fork_locks.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/settings/bcm_dtt.h"
 #include "tvapp/BCM/input/bcm_keys.h"
@@ -378,8 +381,28 @@ std::mutex g_screenshot_lock;
 bool g_screenshots_over = false;
 sem_t g_screenshot_asked;
 
+// The first process from the GUI program's fork on: the set's process is
+// the child, whose pid may not be known yet.
+std::atomic<bool> g_set_forked{false};
+std::atomic<bool> g_screenshot_pending{false};  // asked for before the child's pid came
+
+// The signal for a screenshot asked for while the child's pid was not known,
+// once it is (from the signal's handler or from the thread that learns the
+// pid, whichever comes last).
+void hand_on_pending_screenshot() {
+  const pid_t child = g_set_child.load();
+  if (child > 0 && g_screenshot_pending.exchange(false)) kill(child, SIGUSR1);
+}
+
 void take_screenshot() {
   std::lock_guard<std::mutex> hold(g_screenshot_lock);
+  if (g_set_forked.load()) {
+    // Asked for before the fork and left to this process: the set's child
+    // takes it.
+    g_screenshot_pending = true;
+    hand_on_pending_screenshot();
+    return;
+  }
   if (g_screenshots_over) return;
   const int r = host_screenshot(g_screenshot.c_str());
   const int e = errno;
@@ -398,6 +421,9 @@ void on_sigusr1(int) {
   const pid_t child = g_set_child.load();
   if (child > 0) {
     kill(child, SIGUSR1);
+  } else if (g_set_forked.load()) {
+    g_screenshot_pending = true;
+    hand_on_pending_screenshot();
   } else {
     sem_post(&g_screenshot_asked);
   }
@@ -416,7 +442,6 @@ void* screenshot_thread(void* started) {
 // The thread runs before this returns, so that nothing forked later
 // inherits a lock it holds.
 void start_screenshot_thread() {
-  sem_init(&g_screenshot_asked, 0, 0);
   sem_t started;
   sem_init(&started, 0, 0);
   pthread_t t;
@@ -431,10 +456,11 @@ void start_screenshot_thread() {
   sem_destroy(&started);
 }
 
-// SIGUSR1 asks for a screenshot from then on.
-void start_screenshots(const std::string& file) {
+// SIGUSR1 asks for a screenshot from the start of the run; the first are
+// taken once the board is on.
+void ask_screenshots(const std::string& file) {
   g_screenshot = file;
-  start_screenshot_thread();
+  sem_init(&g_screenshot_asked, 0, 0);
   struct sigaction sa{};
   sa.sa_handler = on_sigusr1;
   sigemptyset(&sa.sa_mask);
@@ -547,6 +573,7 @@ void* child_reaper(void*) {
   }
   if (n != sizeof child || child <= 0) return nullptr;
   g_set_child = child;
+  hand_on_pending_screenshot();
   int st = 0;
   while (waitpid(child, &st, 0) < 0 && errno == EINTR) {
   }
@@ -583,17 +610,26 @@ void start_thread(void* (*entry)(void*)) {
   sem_destroy(&start.started);
 }
 
+// The host's locks that the threads beside the forking one take at any
+// moment of start-up: a screenshot (SIGUSR1) being written, a board event
+// being printed, the simulator's power request. The fork waits until they
+// are free and the child starts with all of them free.
+const std::array<std::mutex*, 3> kForkLocks = {&g_screenshot_lock, &g_print_lock, &g_run.lock};
+
 // The GUI program's one fork (of the main thread): what was printed goes
 // out first, so that the child does not print it again.
 void before_fork() {
   g_set_forking = g_set_fork_expected && pthread_equal(pthread_self(), g_main_thread);
   if (!g_set_forking) return;
+  g_set_forked = true;
+  forklocks::take_before_fork(kForkLocks);
   std::fflush(stdout);
   std::fflush(stderr);
 }
 
 void after_fork_parent() {
   if (!g_set_forking) return;
+  forklocks::release_after_fork(kForkLocks);
   g_set_fork_expected = g_set_forking = false;
   ::close(g_end_pipe[0]);
   ::close(g_pid_pipe[1]);
@@ -605,18 +641,31 @@ void after_fork_parent() {
 
 void after_fork_child() {
   if (!g_set_forking) return;
+  forklocks::release_after_fork(kForkLocks);
+  // The end of the run is not among the locks the fork waits for (it stops
+  // board control, which may wait on the forking thread): should another
+  // thread have begun it, the child has the lock free and the end done.
+  new (&g_end_lock) std::mutex;
   g_set_fork_expected = g_set_forking = false;
   g_in_set_child = true;
   g_set_child = 0;
+  g_set_forked = false;
+  g_screenshot_pending = false;
   ::close(g_end_pipe[1]);
   ::close(g_pid_pipe[0]);
+  // The screenshot thread runs before the first process learns this one's
+  // pid, from when it hands SIGUSR1 on; what was asked for before the fork
+  // the first process hands on too, so it is not taken here twice.
+  if (!g_screenshot.empty()) {
+    sem_init(&g_screenshot_asked, 0, 0);
+    start_screenshot_thread();
+  }
   const pid_t self = getpid();
   if (::write(g_pid_pipe[1], &self, sizeof self) != sizeof self) {
     std::fprintf(stderr, "tvapp: the set's process cannot tell the first one its pid\n");
   }
   ::close(g_pid_pipe[1]);
   start_thread(end_listener);
-  if (!g_screenshot.empty()) start_screenshot_thread();
 }
 
 // A tuning server's port as the host's line gives it.
@@ -636,7 +685,9 @@ void print_where(const HostOptions& opt) {
     std::printf("tvapp: no serial lines on this host: no standby micro-controller, no factory port\n");
   }
   std::printf("tvapp: the IR receiver /dev/uirt0 takes 4-byte scancodes: %s/dev/uirt0\n", root.c_str());
-  std::printf("tvapp: the console takes key words on the standard input (power, vu, vd, menu ...)\n");
+  std::printf(
+      "tvapp: the console takes key words on the standard input (power, vu, vd, m for MENU, ok, u, d, l, r, "
+      "cu, cd, 0 to 9 ...)\n");
   if (opt.network) {
     std::printf("tvapp: the tuning server is on 127.0.0.1, UDP %s and TCP %s: tvapp/tuning/loma_tool.py\n",
                 port_text(opt.tuning_udp).c_str(), port_text(opt.tuning_tcp).c_str());
@@ -709,6 +760,7 @@ int main(int argc, char** argv, char** envp) {
   HostOptions opt;
   if (!parse(argc, argv, &opt)) return 2;
   if (!board_root_usable(opt.root)) return 1;
+  if (!opt.screenshot.empty()) ask_screenshots(opt.screenshot);
   std::string no_window;
   if (opt.window && host_window_probe(&no_window) != 0) {
     std::fprintf(stderr, "tvapp: --window cannot open a window: %s\n", no_window.c_str());
@@ -762,7 +814,7 @@ int main(int argc, char** argv, char** envp) {
     std::fprintf(stderr, "tvapp: cannot store the panel type \"%s\" in the flash variables\n", opt.panel.c_str());
   }
 
-  if (!opt.screenshot.empty()) start_screenshots(opt.screenshot);
+  if (!opt.screenshot.empty()) start_screenshot_thread();
 
   // Board start-up, as before the set's main runs.
   if (!opt.hwaccess_debug.empty()) bcm_HostSetModuleParams("hwaccess.ko", ("debug=" + opt.hwaccess_debug).c_str());

@@ -30,6 +30,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -775,6 +776,69 @@ TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
   EXPECT_EQ(count_of(r.out(), "tvapp: screenshot written to " + shot + "\n"), 3u) << r.out();
   expect_dark_or_welcome("the last one at the end of the run");
   EXPECT_FALSE(std::filesystem::exists(shot + ".part"));
+}
+
+// SIGUSR1 again and again through start-up, over the GUI program's fork: a
+// screenshot being written or a line being printed at the fork must not stay
+// locked in the set's process. A few boots side by side, each signalled at
+// random moments from board control's start until the set is up; then a
+// screenshot still comes and "power" ends the run with 0.
+TEST_F(Tvapp, AScreenshotAskedForAgainAndAgainThroughStartUpWedgesNothing) {
+  constexpr int kBoots = 3;
+  struct Boot {
+    std::string root, shot;
+    std::unique_ptr<TvappRun> run;
+    std::atomic<bool> up{false};
+    std::atomic<int> signals{0};
+    std::thread asker;
+    ~Boot() {
+      up = true;
+      if (asker.joinable()) asker.join();
+    }
+  };
+  std::array<Boot, kBoots> boots;
+  for (int i = 0; i < kBoots; ++i) {
+    Boot& b = boots[i];
+    b.root = dir_ + "/board" + std::to_string(i);
+    b.shot = dir_ + "/shot" + std::to_string(i) + ".png";
+    b.run = std::make_unique<TvappRun>("--board-root " + b.root + " --screenshot " + b.shot,
+                                       scratch("run" + std::to_string(i)));
+  }
+  for (int i = 0; i < kBoots; ++i) {
+    Boot& b = boots[i];
+    // The handler is there from before the board's start: the constructor's line comes after it.
+    ASSERT_TRUE(b.run->wait_for("@$ BCM:#### Constructor #### $@\n")) << b.run->out();
+    // A stream of signals at random gaps (up to 20 ms), so that some come while the GUI program forks.
+    b.asker = std::thread([&b, i] {
+      std::mt19937 random(static_cast<unsigned>(i) * 7919u + 1u);
+      while (!b.up) {
+        b.run->signal(SIGUSR1);
+        ++b.signals;
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+      }
+    });
+  }
+  for (int i = 0; i < kBoots; ++i) {
+    Boot& b = boots[i];
+    SCOPED_TRACE("boot " + std::to_string(i));
+    const bool up = b.run->up();
+    b.up = true;
+    b.asker.join();
+    ASSERT_TRUE(up) << b.run->out();
+    EXPECT_GT(b.signals.load(), 0);
+  }
+  for (int i = 0; i < kBoots; ++i) {
+    Boot& b = boots[i];
+    SCOPED_TRACE("boot " + std::to_string(i));
+    const std::string written = "tvapp: screenshot written to " + b.shot + "\n";
+    const size_t before = count_of(b.run->out(), written);
+    b.run->signal(SIGUSR1);
+    EXPECT_TRUE(b.run->wait_for(written, before + 1)) << "a screenshot after start-up: " << b.run->out();
+    ASSERT_TRUE(type_line(b.root + "/host/ttyS2", "power")) << b.run->out();
+    EXPECT_EQ(b.run->wait_exit(), 0) << b.run->out();
+    EXPECT_GT(count_of(b.run->out(), written), before) << "the last one at the end";
+    EXPECT_EQ(b.run->out().find("cannot write the screenshot"), std::string::npos) << b.run->out();
+  }
 }
 
 TEST_F(Tvapp, AResetStartsTheSetAgainWithTheResetAsItsReason) {

@@ -48,6 +48,7 @@
 #include "tvapp/gui/data/channel_scan_fe_testing.h"
 #include "tvapp/gui/dialogs/aspect_popup.h"
 #include "tvapp/gui/dialogs/cc_popup.h"
+#include "tvapp/TMW/QE/api/tmw_api_caption.h"
 #include "tvapp/gui/dialogs/favorites_popup.h"
 #include "tvapp/gui/dialogs/input_popup.h"
 #include "tvapp/gui/dialogs/sleep_popup.h"
@@ -168,6 +169,21 @@ TEST_F(MainScreenOnTheStream, RemoteKeysOpenTheirViewsAndChangeTheScannedChannel
   EXPECT_EQ(fav->List->ListNumber, 2);
   EXPECT_FALSE(holds(a, picture));
   EXPECT_EQ(kit_focused(app_), fav->List->focus) << "the favourites list's row";
+
+  // CAPTION twice from the remote: the second press steps the caption pop-up's choice to the next mode and the
+  // middleware takes it at once; the pop-up stays open.
+  ir(kIrCaption);
+  auto* captions = kit_as<CCPopUp::CCPopUp>(a->quickPopup, CCPopUp::CCPopUpClass);
+  ASSERT_NE(captions, nullptr);
+  uint32_t mode_before = 0, mode_after = 0;
+  ASSERT_EQ(TMW_GetCaptionDisplay(0, &mode_before), 0);
+  ASSERT_LT(mode_before, 3u);
+  EXPECT_EQ(captions->focus, captions->Rows[mode_before]) << "the pop-up opens on the middleware's mode";
+  ir(kIrCaption);
+  EXPECT_EQ(a->quickPopup, captions) << "the second press keeps the pop-up open";
+  ASSERT_EQ(TMW_GetCaptionDisplay(0, &mode_after), 0);
+  EXPECT_EQ(mode_after, (mode_before + 1) % 3);
+  EXPECT_EQ(captions->focus, captions->Rows[mode_after]);
 
   // The caption, aspect and sleep pop-ups at (50, 90), the input pop-up at (50, 50).
   struct Case {
