@@ -41,6 +41,11 @@ packages=(
   libsdl2-dev:i386                           # the panel's desktop window (tvapp --window) over SDL2, in the 32-bit build
   xvfb xdotool                               # the window's test: a virtual X display and the keys pressed on it
 )
+# Two clones' test commands may start at once: one looks and installs at a
+# time, and the other finds the packages there (apt itself refuses a second
+# installer while one runs).
+exec 9> "${TMPDIR:-/tmp}/vyr-install-deps.lock"
+flock 9
 # The 32-bit build links 32-bit libraries: the i386 architecture must be known
 # to dpkg before its packages can be installed.
 SUDO=""
