@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   g++-multilib cmake ninja-build googletest  # the build
   ccache                                     # the build's compiler cache: a second build compiles only what changed
+  stress-ng                                  # the processor load of scripts/test-under-load.sh
   dtv-scan-tables                            # frequency tables the tuner test reads
   edid-decode                                # the HDMI timing tables' oracle (video and PC mode lists)
   python3-numpy                              # reference computation of the colorimetry tests

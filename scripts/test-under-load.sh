@@ -13,24 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${1:-3}
 ./scripts/install-deps.sh
-if ! command -v stress-ng > /dev/null; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq stress-ng > /dev/null
-fi
 
 CPUS=${LOAD_CPUS:-$(($(nproc) * 2))}
-# Compiles go through the compiler cache: a build after a small change takes
-# seconds, not the whole tree's ten minutes; the paths it hashes are the
-# clone's own, so that two clones share what they compile alike.
-CACHE="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-BUILD=${BUILD_DIR:-build/test}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYR_SANITIZE=ON -DVYR_TESTS=ON $CACHE > /dev/null
-cmake --build "$BUILD" -j "$(nproc)"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# shellcheck source=scripts/test-build.sh
+. scripts/test-build.sh
 
 logs=$(mktemp -d)
 stress-ng --cpu "$CPUS" --timeout 0 --quiet &

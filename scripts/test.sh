@@ -14,16 +14,8 @@ sha256sum -c --quiet testdata/SHA256SUMS || { echo "testdata/SHA256SUMS: a data 
 # differs from what the formatter makes of it fails here with its name.
 git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format-19 --dry-run -Werror \
   || { echo "clang-format: the files above differ from the house style (clang-format-19 -i FILE)"; exit 1; }
-# Compiles go through the compiler cache: a build after a small change takes
-# seconds, not the whole tree's ten minutes; the paths it hashes are the
-# clone's own, so that two clones share what they compile alike.
-CACHE="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-BUILD=${BUILD_DIR:-build/test}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYR_SANITIZE=ON -DVYR_TESTS=ON $CACHE > /dev/null
-cmake --build "$BUILD" -j "$(nproc)"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# shellcheck source=scripts/test-build.sh
+. scripts/test-build.sh
 
 RUN_BUILD=${RUN_BUILD_DIR:-build/run}
 cmake -S . -B "$RUN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYR_TESTS=OFF $CACHE > /dev/null
