@@ -50,15 +50,16 @@ AttrSet* g_set = nullptr;
 
 // A record's values (its header alone for a group); 0 for an unknown kind.
 uint32_t length_of(const int16_t* r, uint32_t left) {
-  const auto after = [&](uint32_t fixed, uint32_t count_at) -> uint32_t {
-    if (left < fixed) return 0;
-    return r[count_at] < 0 ? 0 : fixed + static_cast<uint32_t>(r[count_at]);
+  // A run's length counts its own header.
+  const auto run = [&](uint32_t header) -> uint32_t {
+    if (left < header) return 0;
+    return r[3] < static_cast<int32_t>(header) ? 0 : static_cast<uint32_t>(r[3]);
   };
   switch (r[0]) {
     case kAttrGroup: return 7;
     case kAttrRect: return 6;
-    case kAttrText: return after(6, 3);
-    case kAttrJustified: return after(7, 3);
+    case kAttrText: return run(6);
+    case kAttrJustified: return run(7);
     case kAttrImage: return 5;
     case kAttrLink: return left < 2 || r[1] < 3 ? 0 : static_cast<uint32_t>(r[1]);
     case kAttrArea: return 6;

@@ -301,11 +301,24 @@ inline constexpr uint32_t kHwlCaPidHandle = 0x68776CF3;
 
 // The descrambler's records in that area (the chip library fills them; the
 // kernel's clean-up reads counts and frees records through the areas above).
+// The control word of a CW or IV table entry: bits 0-2 the key type's
+// code, bit 3 set when the keys are table slots, keys A, B and C in bits
+// 8-13, 16-21 and 24-29, bit 31 set to load the entry (the block clears it
+// when it has taken the words).
+struct CaKeyControlWord {
+  uint32_t word;
+  constexpr uint32_t type_code() const { return word & 7u; }
+  constexpr bool keys_are_slots() const { return (word & 8u) != 0; }
+  constexpr uint32_t key(uint32_t k) const { return (word >> (8 + 8 * k)) & 0x3Fu; }
+  constexpr bool loading() const { return (word >> 31) != 0; }
+};
+static_assert(sizeof(CaKeyControlWord) == 4);
 struct CaImageEntry {  // one key-table entry as last written to the block
   uint32_t key_word0;
   uint32_t key_word1;
-  uint32_t control_word;
+  CaKeyControlWord control_word;
 };
+static_assert(offsetof(CaImageEntry, control_word) == 8);
 struct CaIkRecord {
   uint32_t name;
   uint32_t ref_count;

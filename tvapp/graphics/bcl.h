@@ -347,6 +347,9 @@ BclGlobal* bclGetGlobal();
 const char* bclQueryString(uint32_t code);
 // Prints one character per descriptor ('O' free, 'F' in use), then a carriage return.
 void bclDebugPrintDescriptors();
+// Counts the chip list of this process's global and prints "YOWSA\n" when
+// the count is not the stored chipCount; the count (0 before bclInitialize).
+uint32_t bclDebugCountChips();
 
 // ---- Contexts -------------------------------------------------------------------------------------
 
@@ -354,6 +357,9 @@ int bclCreateContext(BclContext** context, uint32_t renderer);
 int bclDestroyContext(BclContext* context);
 int bclContextControl(BclContext* context, uint32_t code, uint32_t value);
 int bclGetContextAttribute(BclContext* context, uint32_t code, uint32_t* value);
+// The renderer's `reserved` callback's result, 0 when it has none (3078 for
+// a null context).
+int bclContextReserved(BclContext* context);
 int bclBindSurface(BclContext* context, uint32_t surface, uint32_t mode, uint32_t reserved);
 
 // ---- Formats --------------------------------------------------------------------------------------

@@ -241,6 +241,11 @@ int bclGetContextAttribute(BclContext* context, uint32_t code, uint32_t* value) 
   return context->getAttribute ? context->getAttribute(context, code, value) : kBclBadValue;
 }
 
+int bclContextReserved(BclContext* context) {
+  if (!context) return kBclBadContext;
+  return context->reserved ? context->reserved(context) : kBclOk;
+}
+
 int bclBindSurface(BclContext* context, uint32_t surface, uint32_t mode, uint32_t) {
   if (!context || !known(bcl::global(), context)) return kBclBadContext;
   BclSurfaceObject* o = bcl::lookup(surface);

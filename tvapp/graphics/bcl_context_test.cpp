@@ -408,4 +408,21 @@ TEST_F(BclContextTest, DestroyingAContextDestroysItsSurfacesAndForgetsItsBinding
   EXPECT_EQ(bclDestroySurface(other), 0);
 }
 
+TEST_F(BclContextTest, TheReservedEntryCallsTheRenderersSlotWhenItHasOne) {
+  library();
+  BclContext* plain = nullptr;
+  ASSERT_EQ(bclCreateContext(&plain, 514), 0);
+  EXPECT_EQ(bclContextReserved(plain), 0) << "no slot";
+  plain->reserved = [](BclContext* c) { return static_cast<int>(c->userValue) + 1; };
+  plain->userValue = 76;
+  EXPECT_EQ(bclContextReserved(plain), 77) << "the slot's own result";
+  plain->reserved = nullptr;
+  EXPECT_EQ(bclDestroyContext(plain), 0);
+  BclContext* e = nullptr;
+  ASSERT_EQ(bclCreateContext(&e, 0x3E00003), 0);
+  EXPECT_EQ(bclContextReserved(e), 0) << "the engine renderer's slot";
+  EXPECT_EQ(bclDestroyContext(e), 0);
+  EXPECT_EQ(bclContextReserved(nullptr), 3078);
+}
+
 }  // namespace

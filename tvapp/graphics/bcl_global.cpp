@@ -290,4 +290,13 @@ void bclDebugPrintDescriptors() {
   std::printf("%s", line);
 }
 
+uint32_t bclDebugCountChips() {
+  const BclGlobal* g = bcl::global();
+  if (!g) return 0;
+  uint32_t n = 0;
+  for (const BclChip* c = g->chips; c; c = c->next) ++n;
+  if (n != g->chipCount) std::printf("YOWSA\n");
+  return n;
+}
+
 void bclHostForget() { bclProcessForget(); }

@@ -212,4 +212,20 @@ TEST_F(BclGlobalTest, TheQueryStringsAndTheDescriptorMap) {
   EXPECT_EQ(map, "F" + std::string(63, 'O') + "\r");
 }
 
+TEST_F(BclGlobalTest, TheChipCountCheckSaysYowsaWhenTheListDisagrees) {
+  EXPECT_EQ(bclDebugCountChips(), 0u) << "before the library";
+  library();
+  BclGlobal* g = bclGetGlobal();
+  ASSERT_NE(g, nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(bclDebugCountChips(), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the list holds the stored count";
+  const uint32_t stored = g->chipCount;
+  g->chipCount = stored + 1;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(bclDebugCountChips(), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "YOWSA\n");
+  g->chipCount = stored;
+}
+
 }  // namespace

@@ -391,7 +391,9 @@ int32_t Parser::paragraph(int32_t width, char align) {
       if (!run_open) return;
       run_open = false;
       int32_t natural = x - run_x;
+      int32_t header = kAttrTextHeader;
       if (justify && run_space > 0 && total_space > 0) {
+        header = kAttrJustifiedHeader;
         const int32_t mm = remainder + run_space * (width - m.width);
         const int32_t stretched = natural + mm / total_space;
         remainder = mm % total_space;
@@ -399,7 +401,7 @@ int32_t Parser::paragraph(int32_t width, char align) {
         out.put({stretched});
         x = run_x + stretched;
       }
-      out.set(run_at, 3, run_chars);
+      out.set(run_at, 3, header + run_chars);
       if (underline) {
         const int32_t h = glyph_height(font_at(set, font), '-');
         if (h >= 0) thickness = std::max(h, 1);
@@ -641,15 +643,19 @@ int32_t Parser::block_layout(int32_t width, int32_t y) {
   return y + layout_height;
 }
 
-// The values a record takes, including nested records for a group.
+// The values a record takes, including nested records for a group; 0 for
+// an unknown kind or a length shorter than the record's header.
 uint32_t record_length(const int16_t* r) {
+  const auto at_least = [](int16_t length, int32_t header) -> uint32_t {
+    return length < header ? 0 : static_cast<uint32_t>(length);
+  };
   switch (r[0]) {
-    case kAttrGroup: return static_cast<uint16_t>(r[5]);
+    case kAttrGroup: return at_least(r[5], 7);
     case kAttrRect: return 6;
-    case kAttrText: return 6 + static_cast<uint16_t>(r[3]);
-    case kAttrJustified: return 7 + static_cast<uint16_t>(r[3]);
+    case kAttrText: return at_least(r[3], kAttrTextHeader);
+    case kAttrJustified: return at_least(r[3], kAttrJustifiedHeader);
     case kAttrImage: return 5;
-    case kAttrLink: return static_cast<uint16_t>(r[1]);
+    case kAttrLink: return at_least(r[1], 3);
     case kAttrArea: return 6;
     default: return 0;
   }
@@ -719,10 +725,11 @@ void draw_records(GenBitmapRecord* bitmap, const Rect& clip, int32_t ox, int32_t
         const auto* chars = reinterpret_cast<const uint16_t*>(r + 6);
         const uint32_t colour = with_opacity(colour_at(set, r[5]), opacity);
         if (r[0] == kAttrText) {
-          GraphicsEngine_DrawText(bitmap, c, ox + r[1], oy + r[2], font, chars, 0, r[3], colour, blend);
+          GraphicsEngine_DrawText(bitmap, c, ox + r[1], oy + r[2], font, chars, 0, r[3] - kAttrTextHeader, colour,
+                                  blend);
         } else {
-          GraphicsEngine_DrawTextJustified(bitmap, c, ox + r[1], oy + r[2], r[6 + r[3]], font, chars, 0, r[3], colour,
-                                           blend);
+          GraphicsEngine_DrawTextJustified(bitmap, c, ox + r[1], oy + r[2], r[n - 1], font, chars, 0,
+                                           r[3] - kAttrJustifiedHeader, colour, blend);
         }
         break;
       }
@@ -744,25 +751,105 @@ void draw_records(GenBitmapRecord* bitmap, const Rect& clip, int32_t ox, int32_t
 
 // ---- Parsing and the text block -------------------------------------------------------------------------
 
-AttrText* AttrText_Parse(const AttrSet* set, const uint16_t* string, int32_t width) {
-  static const uint16_t kEmpty[1] = {0};
-  Parser parser{set, string ? string : kEmpty};
-  parser.level(width, 0);
-  if (parser.out.failed) return nullptr;
-  const uint32_t values = parser.out.used;
+namespace {
+
+// The text block for a list in the current form; none when out of memory.
+AttrText* make_text(const int16_t* list, uint32_t values) {
   uint32_t links = 0;
-  collect_links(nullptr, &links, parser.out.start, 0, values, 0, 0);
+  collect_links(nullptr, &links, list, 0, values, 0, 0);
   const size_t list_bytes = (static_cast<size_t>(values) + (values & 1)) * sizeof(int16_t);
   auto* text = static_cast<AttrText*>(std::calloc(1, sizeof(AttrText) + list_bytes + links * sizeof(AttrLinkEntry)));
   if (!text) return nullptr;
   text->valueCount = values;
   text->list = reinterpret_cast<int16_t*>(text + 1);
-  if (values) std::memcpy(text->list, parser.out.start, values * sizeof(int16_t));
+  if (values) std::memcpy(text->list, list, values * sizeof(int16_t));
   text->linkCount = links;
   text->links = links ? reinterpret_cast<AttrLinkEntry*>(reinterpret_cast<uint8_t*>(text->list) + list_bytes) : nullptr;
   uint32_t filled = 0;
   if (links) collect_links(text->links, &filled, text->list, 0, values, 0, 0);
   return text;
+}
+
+// Whether the records [from, to) of a stored list read whole; old_runs: run
+// lengths count the characters alone.
+bool list_reads(const int16_t* list, uint32_t from, uint32_t to, bool old_runs) {
+  for (uint32_t i = from; i < to;) {
+    const int16_t* r = list + i;
+    const uint32_t left = to - i;
+    uint32_t n = 0;
+    const auto run = [&](int16_t header) -> uint32_t {
+      if (left < static_cast<uint32_t>(header)) return 0;
+      // The old length, with the header added, must still fit the field.
+      if (old_runs) return r[3] < 0 || r[3] > INT16_MAX - header ? 0 : header + static_cast<uint32_t>(r[3]);
+      return r[3] < header ? 0 : static_cast<uint32_t>(r[3]);
+    };
+    switch (r[0]) {
+      case kAttrGroup:
+        if (left < 7 || r[5] < 7 || static_cast<uint32_t>(r[5]) > left) return false;
+        n = static_cast<uint32_t>(r[5]);
+        if (!list_reads(list, i + 7, i + n, old_runs)) return false;
+        break;
+      case kAttrRect:
+      case kAttrArea: n = 6; break;
+      case kAttrImage: n = 5; break;
+      case kAttrText: n = run(kAttrTextHeader); break;
+      case kAttrJustified: n = run(kAttrJustifiedHeader); break;
+      case kAttrLink:
+        if (left < 3 || r[1] < 3 || static_cast<uint32_t>(r[1]) > left || r[r[1] - 1] != 0) return false;
+        n = static_cast<uint32_t>(r[1]);
+        break;
+      default: return false;
+    }
+    if (n == 0 || n > left) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+AttrText* AttrText_Parse(const AttrSet* set, const uint16_t* string, int32_t width) {
+  static const uint16_t kEmpty[1] = {0};
+  Parser parser{set, string ? string : kEmpty};
+  parser.level(width, 0);
+  if (parser.out.failed) return nullptr;
+  return make_text(parser.out.start, parser.out.used);
+}
+
+int32_t AttrText_Load(const int16_t* values, uint32_t count, AttrText** text) {
+  if (!text) return kAttrBadArgument;
+  *text = nullptr;
+  if (!values && count) return kAttrBadArgument;
+  if (list_reads(values, 0, count, false)) {
+    *text = make_text(values, count);
+    return *text ? kAttrOk : kAttrNoMemory;
+  }
+  if (!list_reads(values, 0, count, true)) return kAttrBadList;
+  int16_t* copy = static_cast<int16_t*>(std::malloc(std::max<size_t>(count, 1) * sizeof(int16_t)));
+  if (!copy) return kAttrNoMemory;
+  std::memcpy(copy, values, count * sizeof(int16_t));
+  // Walking flat is safe: a group's header is skipped as 7 values and its
+  // records follow it.
+  for (uint32_t i = 0; i < count;) {
+    int16_t* r = copy + i;
+    uint32_t n = 0;
+    switch (r[0]) {
+      case kAttrGroup: n = 7; break;
+      case kAttrText:
+        n = kAttrTextHeader + static_cast<uint32_t>(r[3]);
+        r[3] = static_cast<int16_t>(n);
+        break;
+      case kAttrJustified:
+        n = kAttrJustifiedHeader + static_cast<uint32_t>(r[3]);
+        r[3] = static_cast<int16_t>(n);
+        break;
+      default: n = record_length(r); break;
+    }
+    i += n;
+  }
+  *text = make_text(copy, count);
+  std::free(copy);
+  return *text ? kAttrOk : kAttrNoMemory;
 }
 
 void AttrText_Free(AttrText* text) {

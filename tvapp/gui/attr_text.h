@@ -30,7 +30,8 @@ struct AttrSet {
 static_assert(sizeof(AttrSet) == 24);
 
 // Display-list record kinds (16-bit values; coordinates relative to the
-// group the record lies in, lengths counting 16-bit values).
+// group the record lies in, lengths counting 16-bit values and the record's
+// own header).
 inline constexpr int16_t kAttrGroup = 'G';      // x1, y1, x2, y2, length, content x offset
 inline constexpr int16_t kAttrRect = 'R';       // x1, y1, x2, y2, colour index
 inline constexpr int16_t kAttrText = 'T';       // x, baseline y, length, font, colour, characters
@@ -38,6 +39,11 @@ inline constexpr int16_t kAttrJustified = 'J';  // as text, then the width
 inline constexpr int16_t kAttrImage = 'I';      // x, top y, bitmap, frame
 inline constexpr int16_t kAttrLink = 'L';       // length, the name's characters, 0
 inline constexpr int16_t kAttrArea = 'A';       // x1, y1, x2, y2, baseline
+
+// The values before the characters of a text run, and a justified run's
+// header with its width: a run of n characters has length 6 + n or 7 + n.
+inline constexpr int16_t kAttrTextHeader = 6;
+inline constexpr int16_t kAttrJustifiedHeader = 7;
 
 // One link of a parsed text.
 struct AttrLinkEntry {
@@ -66,6 +72,20 @@ void AttrSet_SetBitmap(AttrSet* set, int32_t index, GenBitmapRecord* bitmap);
 void AttrSet_SetColor(AttrSet* set, int32_t index, uint32_t colour);
 
 AttrText* AttrText_Parse(const AttrSet* set, const uint16_t* string, int32_t width);
+
+// Results of AttrText_Load.
+inline constexpr int32_t kAttrOk = 0;
+inline constexpr int32_t kAttrBadArgument = -1;  // no list, or no place for the text
+inline constexpr int32_t kAttrBadList = -2;      // truncated, unknown or overlong records
+inline constexpr int32_t kAttrNoMemory = -3;
+
+// A text from a stored display list of `count` values. Lists written before
+// the run lengths counted their header (a run of n characters stored as n)
+// are read too and given the current form; a list is taken in the old form
+// only when it does not read whole in the current one. Every record must
+// lie inside its group and the list, and the groups must hold their records
+// exactly.
+int32_t AttrText_Load(const int16_t* values, uint32_t count, AttrText** text);
 void AttrText_Free(AttrText* text);
 // clip: x1, y1, x2, y2 (exclusive), or none for the whole bitmap.
 void AttrText_Draw(GenBitmapRecord* bitmap, const int32_t* clip, int32_t x, int32_t y, const AttrSet* set,

@@ -23,9 +23,11 @@ struct Record {
   const int16_t* r;
   int depth;
   char kind() const { return static_cast<char>(r[0]); }
+  // A run's length counts its header: 6 values (7 for a justified run).
+  int16_t characters() const { return static_cast<int16_t>(r[3] - (r[0] == 'J' ? 7 : 6)); }
   std::string chars() const {
     std::string s;
-    for (int16_t i = 0; i < r[3]; ++i) s += static_cast<char>(r[6 + i]);
+    for (int16_t i = 0; i < characters(); ++i) s += static_cast<char>(r[6 + i]);
     return s;
   }
 };
@@ -34,8 +36,8 @@ uint32_t length_of(const int16_t* r) {
   switch (r[0]) {
     case 'G': return 7;  // the group's own header; its records follow
     case 'R': return 6;
-    case 'T': return 6 + static_cast<uint32_t>(r[3]);
-    case 'J': return 7 + static_cast<uint32_t>(r[3]);
+    case 'T':
+    case 'J': return static_cast<uint32_t>(r[3]);
     case 'I': return 5;
     case 'L': return static_cast<uint32_t>(r[1]);
     case 'A': return 6;
@@ -267,7 +269,7 @@ TEST_F(AttrTextTest, AJustifiedParagraphFillsItsWidthButTheLastLine) {
   AttrText* t = parse("{parj}aa bb cc dd ee ff", width);
   const std::vector<Record> justified = of_kind(t, 'J'), plain = of_kind(t, 'T');
   ASSERT_FALSE(justified.empty());
-  for (const Record& r : justified) EXPECT_EQ(r.r[1] + r.r[6 + r.r[3]], width) << r.chars();
+  for (const Record& r : justified) EXPECT_EQ(r.r[1] + r.r[r.r[3] - 1], width) << r.chars();
   ASSERT_EQ(plain.size(), 1u) << "the last line left-aligned";
   EXPECT_EQ(plain[0].r[1], 0);
 }
@@ -365,6 +367,107 @@ TEST_F(AttrTextTest, TheSetsTablesAreReadByIndex) {
   EXPECT_EQ(t->valueCount, 0u);
   AttrText_Free(t);
   AttrSet_Free(empty);
+}
+
+TEST_F(AttrTextTest, RunLengthsCountTheirHeader) {
+  AttrText* t = parse("Hello", 500);
+  const std::vector<Record> runs = of_kind(t, 'T');
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].r[3], 6 + 5);
+  EXPECT_EQ(runs[0].chars(), "Hello");
+  const int32_t width = advance("aa bb cc") + 7;
+  const std::vector<Record> justified = of_kind(parse("{parj}aa bb cc dd ee ff", width), 'J');
+  ASSERT_FALSE(justified.empty());
+  EXPECT_EQ(justified[0].r[3], 7 + 8);
+  EXPECT_EQ(justified[0].chars(), "aa bb cc");
+}
+
+// A parsed list with its run lengths counting the characters alone.
+std::vector<int16_t> in_old_form(const AttrText* t) {
+  std::vector<int16_t> old(t->list, t->list + t->valueCount);
+  for (uint32_t i = 0; i < old.size();) {
+    const int16_t* r = old.data() + i;
+    const uint32_t n = r[0] == 'G' ? 7 : length_of(r);
+    if (r[0] == 'T' || r[0] == 'J') old[i + 3] = static_cast<int16_t>(r[3] - (r[0] == 'J' ? 7 : 6));
+    i += n;
+  }
+  return old;
+}
+
+TEST_F(AttrTextTest, StoredListsReadInEitherForm) {
+  const int32_t width = advance("go to ") + advance("the") + 2;
+  AttrText* parsed = parse("{parj}go to {lnk:menu}the main{lnk} menu and more", width);
+  ASSERT_FALSE(of_kind(parsed, 'J').empty());
+  const std::vector<int16_t> current(parsed->list, parsed->list + parsed->valueCount);
+  const std::vector<int16_t> old = in_old_form(parsed);
+  ASSERT_NE(old, current);
+  for (const std::vector<int16_t>* stored : {&current, &old}) {
+    AttrText* loaded = nullptr;
+    ASSERT_EQ(AttrText_Load(stored->data(), static_cast<uint32_t>(stored->size()), &loaded), kAttrOk);
+    texts_.push_back(loaded);
+    EXPECT_EQ(std::vector<int16_t>(loaded->list, loaded->list + loaded->valueCount), current)
+        << (stored == &old ? "the old form" : "the current form");
+    ASSERT_EQ(AttrText_GetLinkCount(loaded), 1);
+    ASSERT_EQ(AttrText_GetLinkAreaCount(loaded, 0), AttrText_GetLinkAreaCount(parsed, 0));
+    int32_t a[4], b[4];
+    AttrText_GetLinkArea(loaded, 0, 1, a);
+    AttrText_GetLinkArea(parsed, 0, 1, b);
+    EXPECT_EQ(std::vector<int32_t>(a, a + 4), std::vector<int32_t>(b, b + 4));
+    int32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    AttrText_GetSize(loaded, &w1, &h1);
+    AttrText_GetSize(parsed, &w2, &h2);
+    EXPECT_EQ(w1, w2);
+    EXPECT_EQ(h1, h2);
+  }
+}
+
+TEST_F(AttrTextTest, StoredListsWithBadRecordsAreRefused) {
+  struct Case {
+    const char* what;
+    std::vector<int16_t> list;
+    int32_t result;
+    std::vector<int16_t> loaded;  // the list as taken, when it is taken
+  };
+  const Case cases[] = {
+      {"a run, current form",
+       {'G', 0, 0, 50, 20, 15, 0, 'T', 0, 15, 8, 0, 1, 'h', 'i'},
+       kAttrOk,
+       {'G', 0, 0, 50, 20, 15, 0, 'T', 0, 15, 8, 0, 1, 'h', 'i'}},
+      {"a run, old form",
+       {'G', 0, 0, 50, 20, 15, 0, 'T', 0, 15, 2, 0, 1, 'h', 'i'},
+       kAttrOk,
+       {'G', 0, 0, 50, 20, 15, 0, 'T', 0, 15, 8, 0, 1, 'h', 'i'}},
+      {"a justified run, old form",
+       {'J', 0, 15, 3, 0, 0, 'a', ' ', 'b', 40},
+       kAttrOk,
+       {'J', 0, 15, 10, 0, 0, 'a', ' ', 'b', 40}},
+      {"an empty list", {}, kAttrOk, {}},
+      {"a run cut short", {'T', 0, 15, 8, 0, 1, 'h'}, kAttrBadList, {}},
+      {"a run header cut short", {'T', 0, 15}, kAttrBadList, {}},
+      {"a run longer in both forms", {'T', 0, 15, 30, 0, 1, 'h', 'i'}, kAttrBadList, {}},
+      {"a negative run length", {'T', 0, 15, -2, 0, 1, 'h', 'i'}, kAttrBadList, {}},
+      {"a group past the list", {'G', 0, 0, 50, 20, 40, 0, 'R', 0, 0, 5, 5, 0}, kAttrBadList, {}},
+      {"a group shorter than its header", {'G', 0, 0, 50, 20, 3, 0}, kAttrBadList, {}},
+      {"a record crossing its group's end", {'G', 0, 0, 50, 20, 10, 0, 'R', 0, 0, 5, 5, 0}, kAttrBadList, {}},
+      {"an unknown kind", {'Q', 0, 0, 0, 0, 0}, kAttrBadList, {}},
+      {"a link name without its end", {'L', 5, 'a', 'b', 'c'}, kAttrBadList, {}},
+      {"a link past the list", {'L', 9, 'a', 0}, kAttrBadList, {}},
+  };
+  for (const Case& c : cases) {
+    AttrText* loaded = reinterpret_cast<AttrText*>(&loaded);
+    EXPECT_EQ(AttrText_Load(c.list.data(), static_cast<uint32_t>(c.list.size()), &loaded), c.result) << c.what;
+    if (c.result != kAttrOk) {
+      EXPECT_EQ(loaded, nullptr) << c.what;
+      continue;
+    }
+    ASSERT_NE(loaded, nullptr) << c.what;
+    texts_.push_back(loaded);
+    EXPECT_EQ(std::vector<int16_t>(loaded->list, loaded->list + loaded->valueCount), c.loaded) << c.what;
+  }
+  AttrText* none = nullptr;
+  EXPECT_EQ(AttrText_Load(nullptr, 3, &none), kAttrBadArgument);
+  const int16_t one[5] = {'I', 0, 0, 0, 0};
+  EXPECT_EQ(AttrText_Load(one, 5, nullptr), kAttrBadArgument);
 }
 
 }  // namespace

@@ -42,36 +42,39 @@ uint32_t feature_bits_of(int32_t opcode) {
 }
 
 struct NrParameter {
-  const char* suffix;
+  const char* suffix;  // the name after HWL_OVL_NR_, as the trace prints it
   uint32_t number;
 };
+#define DTT_NR_PARAMETER(name) \
+  NrParameter { #name, HWL_OVL_NR_##name }
 const NrParameter* nr_parameter_of(int32_t opcode) {
-  static const NrParameter k303 = {"Y_DECAY", 12};
+  static const NrParameter k303 = DTT_NR_PARAMETER(Y_DECAY);
   static const NrParameter k341[20] = {
-      {"CURVE_Y_HIGH_BREAK", 5},
-      {"CURVE_Y_LOW_BREAK", 4},
-      {"CURVE_UV_HIGH_BREAK", 7},
-      {"CURVE_UV_LOW_BREAK", 6},
-      {"CURVE_STEP", 8},
-      {"CURVE_UV_STEP", 9},
-      {"CURVE_MIN", 0},
-      {"CURVE_UV_MIN", 1},
-      {"CURVE_MAX", 2},
-      {"CURVE_UV_MAX", 3},
-      {"STATIC_CURVE_Y_STEP", 13},
-      {"STATIC_CURVE_UV_STEP", 14},
-      {"STATIC_CURVE_Y_MIN", 15},
-      {"STATIC_CURVE_UV_MIN", 16},
-      {"STATIC_CURVE_Y_STEP_BREAK", 17},
-      {"STATIC_CURVE_UV_STEP_BREAK", 18},
-      {"STATIC_CURVE_Y_LOW_BREAK", 19},
-      {"STATIC_CURVE_UV_LOW_BREAK", 20},
-      {"STATIC_CURVE_Y_HIGH_BREAK", 21},
-      {"STATIC_CURVE_UV_HIGH_BREAK", 22},
+      DTT_NR_PARAMETER(CURVE_Y_HIGH_BREAK),
+      DTT_NR_PARAMETER(CURVE_Y_LOW_BREAK),
+      DTT_NR_PARAMETER(CURVE_UV_HIGH_BREAK),
+      DTT_NR_PARAMETER(CURVE_UV_LOW_BREAK),
+      DTT_NR_PARAMETER(CURVE_STEP),
+      DTT_NR_PARAMETER(CURVE_UV_STEP),
+      DTT_NR_PARAMETER(CURVE_MIN),
+      DTT_NR_PARAMETER(CURVE_UV_MIN),
+      DTT_NR_PARAMETER(CURVE_MAX),
+      DTT_NR_PARAMETER(CURVE_UV_MAX),
+      DTT_NR_PARAMETER(STATIC_CURVE_Y_STEP),
+      DTT_NR_PARAMETER(STATIC_CURVE_UV_STEP),
+      DTT_NR_PARAMETER(STATIC_CURVE_Y_MIN),
+      DTT_NR_PARAMETER(STATIC_CURVE_UV_MIN),
+      DTT_NR_PARAMETER(STATIC_CURVE_Y_STEP_BREAK),
+      DTT_NR_PARAMETER(STATIC_CURVE_UV_STEP_BREAK),
+      DTT_NR_PARAMETER(STATIC_CURVE_Y_LOW_BREAK),
+      DTT_NR_PARAMETER(STATIC_CURVE_UV_LOW_BREAK),
+      DTT_NR_PARAMETER(STATIC_CURVE_Y_HIGH_BREAK),
+      DTT_NR_PARAMETER(STATIC_CURVE_UV_HIGH_BREAK),
   };
   if (opcode == 303) return &k303;
   return opcode >= 341 && opcode <= 360 ? &k341[opcode - 341] : nullptr;
 }
+#undef DTT_NR_PARAMETER
 
 // The deinterlacer parameter of an opcode of 310 to 340 (321 has four).
 uint32_t nr_deint_parameter_of(int32_t opcode) {

@@ -17,6 +17,7 @@
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_enh.h"
 #include "tvapp/chiplib/overlay/ovl_lb.h"
+#include "tvapp/tuning/dtt_core.h"
 #include "tvapp/tuning/dtt_modules.h"
 #include "tvapp/tuning/dtt_testing.h"
 
@@ -397,11 +398,11 @@ TEST_F(OvlTuning, NoiseReductionFeatureBitsSettingsAndParameters) {
   v = {7};
   ASSERT_EQ(get(3, 303, &v, kDttSet), kDttOk);
   uint32_t held = 0;
-  ASSERT_EQ(HwlOvl_LBNRGetParameter(hLBHandle0, 12, &held), 0);
+  ASSERT_EQ(HwlOvl_LBNRGetParameter(hLBHandle0, HWL_OVL_NR_Y_DECAY, &held), 0);
   EXPECT_EQ(v[0], held);
   v = {0};
   ASSERT_EQ(get(3, 347, &v), kDttOk);
-  ASSERT_EQ(HwlOvl_LBNRGetParameter(hLBHandle0, 0, &held), 0);
+  ASSERT_EQ(HwlOvl_LBNRGetParameter(hLBHandle0, HWL_OVL_NR_CURVE_MIN, &held), 0);
   EXPECT_EQ(v[0], held) << "347 is the curve minimum";
   // The measured level is halved, also for a set, which prints its line.
   g_noise_level = 9;
@@ -415,6 +416,54 @@ TEST_F(OvlTuning, NoiseReductionFeatureBitsSettingsAndParameters) {
   EXPECT_EQ(set(3, 299, {712}), 7);
   EXPECT_EQ(tap_->count("HwlOvl_LBNRSetStrength() failed. (code=0x7  line=1069)\n"), 1u);
   EXPECT_EQ(set(3, 300, {711}), kDttOk);
+}
+
+// Each curve opcode names its parameter in the trace and sets that one.
+TEST_F(OvlTuning, CurveOpcodesSetTheParametersTheyName) {
+  struct Case {
+    uint32_t opcode;
+    const char* name;
+    uint32_t parameter;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {303, "Y_DECAY", HWL_OVL_NR_Y_DECAY},
+      {341, "CURVE_Y_HIGH_BREAK", HWL_OVL_NR_CURVE_Y_HIGH_BREAK},
+      {342, "CURVE_Y_LOW_BREAK", HWL_OVL_NR_CURVE_Y_LOW_BREAK},
+      {343, "CURVE_UV_HIGH_BREAK", HWL_OVL_NR_CURVE_UV_HIGH_BREAK},
+      {344, "CURVE_UV_LOW_BREAK", HWL_OVL_NR_CURVE_UV_LOW_BREAK},
+      {345, "CURVE_STEP", HWL_OVL_NR_CURVE_STEP},
+      {346, "CURVE_UV_STEP", HWL_OVL_NR_CURVE_UV_STEP},
+      {347, "CURVE_MIN", HWL_OVL_NR_CURVE_MIN},
+      {348, "CURVE_UV_MIN", HWL_OVL_NR_CURVE_UV_MIN},
+      {349, "CURVE_MAX", HWL_OVL_NR_CURVE_MAX},
+      {350, "CURVE_UV_MAX", HWL_OVL_NR_CURVE_UV_MAX},
+      {351, "STATIC_CURVE_Y_STEP", HWL_OVL_NR_STATIC_CURVE_Y_STEP},
+      {352, "STATIC_CURVE_UV_STEP", HWL_OVL_NR_STATIC_CURVE_UV_STEP},
+      {353, "STATIC_CURVE_Y_MIN", HWL_OVL_NR_STATIC_CURVE_Y_MIN},
+      {354, "STATIC_CURVE_UV_MIN", HWL_OVL_NR_STATIC_CURVE_UV_MIN},
+      {355, "STATIC_CURVE_Y_STEP_BREAK", HWL_OVL_NR_STATIC_CURVE_Y_STEP_BREAK},
+      {356, "STATIC_CURVE_UV_STEP_BREAK", HWL_OVL_NR_STATIC_CURVE_UV_STEP_BREAK},
+      {357, "STATIC_CURVE_Y_LOW_BREAK", HWL_OVL_NR_STATIC_CURVE_Y_LOW_BREAK},
+      {358, "STATIC_CURVE_UV_LOW_BREAK", HWL_OVL_NR_STATIC_CURVE_UV_LOW_BREAK},
+      {359, "STATIC_CURVE_Y_HIGH_BREAK", HWL_OVL_NR_STATIC_CURVE_Y_HIGH_BREAK},
+      {360, "STATIC_CURVE_UV_HIGH_BREAK", HWL_OVL_NR_STATIC_CURVE_UV_HIGH_BREAK},
+  };
+  // clang-format on
+  const int32_t debug = DTT_DebugFlag();
+  DTT_ToggleDebugMsg(1);  // the handler's traces on
+  uint32_t value = 100;
+  for (const Case& c : cases) {
+    tap_->mark();
+    std::vector<uint32_t> v = {++value};
+    ASSERT_EQ(get(3, c.opcode, &v, kDttSet), kDttOk) << c.opcode;
+    EXPECT_EQ(tap_->count(std::string(" in Ovl_NR_Parameter: HWL_OVL_NR_") + c.name + "\n"), 1u) << c.opcode;
+    uint32_t held = 0;
+    ASSERT_EQ(HwlOvl_LBNRGetParameter(hLBHandle0, c.parameter, &held), 0);
+    EXPECT_EQ(held, value) << c.name;
+    EXPECT_EQ(v[0], value) << "read back";
+  }
+  DTT_ToggleDebugMsg(debug);
 }
 
 TEST_F(OvlTuning, TranslationTablesDeinterlacerParametersAndTuningByScd) {

@@ -51,10 +51,11 @@ int32_t AGC_Proc(AGC_REC* rec, void* in, void* out, uint32_t bytes, uint32_t bps
 // ---- Loudness filter -----------------------------------------------------------------
 
 struct LOUDNESS_REC {
-  int32_t flag;
-  int32_t x[2][4];  // x1..x4 per channel, 24-bit domain
-  int32_t y[2][4];  // y1..y4 per channel
+  int32_t Loudness_Flag;  // the configuration's flag, kept without further effect
+  int32_t x[2][4];        // x1..x4 per channel, 24-bit domain
+  int32_t y[2][4];        // y1..y4 per channel
 };
+static_assert(sizeof(LOUDNESS_REC) == 68 && offsetof(LOUDNESS_REC, x) == 4);
 
 extern const int32_t IIR_Coef_a[5][5];
 extern const int32_t IIR_Coef_b[5][5];

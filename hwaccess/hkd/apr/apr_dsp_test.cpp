@@ -162,6 +162,16 @@ void expect_saturates(const Stage& stage) {
   EXPECT_EQ(hi, 32767);
 }
 
+TEST(AprLoudness, TheConfigurationClearsTheHistoryAndKeepsItsFlag) {
+  LOUDNESS_REC rec{};
+  rec.x[1][2] = 77;
+  rec.y[0][3] = -5;
+  LoudnessConfig(&rec, 3);
+  EXPECT_EQ(rec.Loudness_Flag, 3);
+  EXPECT_EQ(rec.x[1][2], 0);
+  EXPECT_EQ(rec.y[0][3], 0);
+}
+
 TEST(AprSaturation, FullScaleComesOutAtPlusMinus32767NeverMinus32768) {
   LOUDNESS_REC loud{};
   expect_saturates([&](void* b, uint32_t n) { LoudnessProc(&loud, b, b, n, 2, 48000, 2, 0, 0); });

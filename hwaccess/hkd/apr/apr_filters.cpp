@@ -34,7 +34,7 @@ void Loudness_IIR_Init(LOUDNESS_REC* rec) {
 
 void LoudnessConfig(LOUDNESS_REC* rec, int32_t flag) {
   Loudness_IIR_Init(rec);
-  rec->flag = flag;
+  rec->Loudness_Flag = flag;
 }
 
 namespace {

@@ -228,47 +228,90 @@ uint32_t ring_word(tag_HKD_DEVICE_INFO* info, const tag_DISP_VBI_QUEUE& q, uint3
   return v;
 }
 
+// An entry no vertical blank can use, since its builder would answer 0 on
+// every one: NABTS or teletext selecting no line, VPS with fewer than its
+// 13 bytes left.
+bool unusable(uint32_t m, const tag_DISP_VBI_QUEUE& q) {
+  switch (m) {
+    case 4: return ((q.parameter >> 10) & 0x1FFFu) == 0;
+    case 5: return ((q.parameter >> 6) & 0x1FFFFu) == 0;
+    case 6: return q.length - q.consumed < 13;
+    default: return false;
+  }
+}
+
+// The current entry used up: read moves to the next entry; its bytes in
+// the ring (header and data, rounded up to 4).
+uint32_t finish_entry(tag_DISP_VBI_QUEUE& q) {
+  const uint32_t entry = (q.length + 11) & ~3u;
+  q.consumed = q.length;
+  q.read = q.offset + (q.entry - q.offset + entry) % q.size;
+  q.wrap = 0;
+  return entry;
+}
+
+// One vertical blank of a queue. Unusable entries are skipped on the way
+// to the next one the builder can take, so that they do not hold the queue
+// up; one freed-bytes message counts every entry used up on this blank.
 void drain(tag_HKD_DEVICE_INFO* info, uint32_t d, uint32_t m) {
   tag_DISP_VBI_QUEUE& q = g_hkd_disp.display[d].vbi[m];
-  if (q.read == q.write || q.size == 0) {
-    if (q.length != 0) {
-      q.length = 0;
-      kBuilders[m](info, d, nullptr, q.parameter, q.render);
+  uint32_t freed = 0;
+  const auto report = [&] {
+    if (freed == 0) return;
+    uint32_t payload[1] = {freed};
+    hkd_put_lld_message(info, disp_notice_word(d, DISP_NOTICE_VBI_FREED + m, 1), payload);
+  };
+  for (;;) {
+    // Whether the builder has had an entry since it last heard the queue ran dry.
+    const bool live = q.length != 0;
+    if (q.read == q.write || q.size == 0) {
+      // Dry: the builder hears of it on the blank after the last entry.
+      if (freed == 0 && live) {
+        q.length = 0;
+        kBuilders[m](info, d, nullptr, q.parameter, q.render);
+      }
+      break;
     }
-    return;
-  }
-  if (q.consumed >= q.length) {
-    // The next entry's header.
-    q.parameter = ring_word(info, q, q.read);
-    q.length = ring_word(info, q, q.read + 4);
-    q.entry = q.read;
-    if (q.length > q.size - 8) {
-      hki_printf(DISP_ERROR, "VBI queue %ld: entry of %lx bytes in a ring of %lx, flushed\n", static_cast<long>(m),
-                 static_cast<unsigned long>(q.length), static_cast<unsigned long>(q.size));
-      disp_vbi_flush(info, d, m);
-      return;
+    if (q.consumed >= q.length) {
+      // The next entry's header.
+      q.parameter = ring_word(info, q, q.read);
+      q.length = ring_word(info, q, q.read + 4);
+      q.entry = q.read;
+      if (q.length > q.size - 8) {
+        hki_printf(DISP_ERROR, "VBI queue %ld: entry of %lx bytes in a ring of %lx, flushed\n", static_cast<long>(m),
+                   static_cast<unsigned long>(q.length), static_cast<unsigned long>(q.size));
+        report();
+        disp_vbi_flush(info, d, m);
+        return;
+      }
+      q.read = q.offset + (q.read - q.offset + 8) % q.size;
+      q.consumed = 0;
+      q.wrap = q.size < q.read - q.offset + q.length ? q.offset : 0;
     }
-    q.read = q.offset + (q.read - q.offset + 8) % q.size;
-    q.consumed = 0;
-    q.wrap = q.size < q.read - q.offset + q.length ? q.offset : 0;
+    if (unusable(m, q)) {
+      hki_printf(DISP_TRACE, "VBI queue %ld: entry of %lx bytes with nothing to insert, skipped\n",
+                 static_cast<long>(m), static_cast<unsigned long>(q.length));
+      freed += finish_entry(q);
+      // A skipped entry gives the builder nothing to stop when the queue runs dry.
+      if (!live) q.length = q.consumed = 0;
+      if (freed >= q.size) break;  // at most a ring's worth on one blank
+      continue;
+    }
+    const uint32_t end = q.offset + q.size;
+    const uint32_t left = q.length - q.consumed;
+    Data data{memory(info, q.read), left, 0, memory(info, q.offset)};
+    if (left > end - q.read) data.before_end = end - q.read;
+    const uint32_t used = kBuilders[m](info, d, &data, q.parameter, q.render);
+    q.consumed += used;
+    q.read += used;
+    if (q.read >= end) {
+      q.read -= q.size;
+      q.wrap = 0;
+    }
+    if (q.consumed >= q.length) freed += finish_entry(q);
+    break;
   }
-  const uint32_t end = q.offset + q.size;
-  const uint32_t left = q.length - q.consumed;
-  Data data{memory(info, q.read), left, 0, memory(info, q.offset)};
-  if (left > end - q.read) data.before_end = end - q.read;
-  const uint32_t used = kBuilders[m](info, d, &data, q.parameter, q.render);
-  q.consumed += used;
-  q.read += used;
-  if (q.read >= end) {
-    q.read -= q.size;
-    q.wrap = 0;
-  }
-  if (q.consumed >= q.length) {
-    const uint32_t entry = (q.length + 11) & ~3u;
-    q.read = q.offset + (q.entry - q.offset + entry) % q.size;
-    uint32_t freed[1] = {entry};
-    hkd_put_lld_message(info, disp_notice_word(d, DISP_NOTICE_VBI_FREED + m, 1), freed);
-  }
+  report();
 }
 
 }  // namespace

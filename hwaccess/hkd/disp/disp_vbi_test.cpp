@@ -233,5 +233,48 @@ TEST_F(DispVbi, ARingOutsideVideoMemoryIsRefusedAndACorruptEntryIsFlushed) {
   EXPECT_EQ(chip::reg_peek(0x1B68), 0u);
 }
 
+TEST_F(DispVbi, ANabtsEntryWithoutLinesIsSkippedAndTheNextIsInsertedOnTheSameVblank) {
+  enable_vblank(0);
+  ASSERT_EQ(parse(0, DISP_HKI_CONFIG_VBI_ENCODER + 4, {kRing, 4096, kRender}), 0u);
+  std::vector<uint8_t> data(34);
+  for (uint32_t i = 0; i < 34; ++i) data[i] = static_cast<uint8_t>(i + 1);
+  put(kRing, 4096, 0, 1u << 30, data);              // either field, no line selected
+  put(kRing, 4096, 44, 1u << 30 | 1u << 12, data);  // either field, line slot 2
+  ASSERT_EQ(parse(0, DISP_HKI_SET_VBI_ENCODER + 4, {88}), 0u);
+  raise(DISP_VBLANK_BIT[0]);
+  EXPECT_EQ(chip::reg_peek(0x1334) & 0x0FFFFF80u, kRender);
+  const uint8_t* line = vram(kRender + 768 * 3);
+  for (uint32_t b = 0; b < 8; ++b) EXPECT_EQ(sample(line, 24 + b), b == 0 ? 0xB2B2u : 0u) << "data byte 1";
+  EXPECT_EQ(freed(0, 4), std::vector<uint32_t>{88}) << "both entries in one message";
+  const tag_DISP_VBI_QUEUE& q = g_hkd_disp.display[0].vbi[4];
+  EXPECT_EQ(q.read, q.write);
+}
+
+TEST_F(DispVbi, LinelessTeletextAndShortVpsEntriesAreFreedOnTheirFirstVblank) {
+  enable_vblank(1);
+  chip::reg_poke(0x1800, 857 | 524u << 16);
+  chip::reg_poke(0x50, 1u << 8);  // display 1 interlaced: line 1 is its second field
+  chip::display::set_status(0x1828, 1u << 21);
+  constexpr uint32_t kText = kRing + 0x10000, kTextRender = kRender + 0x10000;
+  ASSERT_EQ(parse(1, DISP_HKI_CONFIG_VBI_ENCODER + 5, {kText, 4096, kTextRender}), 0u);
+  put(kText, 4096, 0, 1u << 30, std::vector<uint8_t>(43, 0xFF));  // no line slot
+  ASSERT_EQ(parse(1, DISP_HKI_SET_VBI_ENCODER + 5, {52}), 0u);
+  ASSERT_EQ(parse(1, DISP_HKI_CONFIG_VBI_ENCODER + 6, {kRing, 4096, kRender}), 0u);
+  put(kRing, 4096, 0, 0, std::vector<uint8_t>(5, 0x33));  // under 13 bytes
+  std::vector<uint8_t> vps(13);
+  for (uint32_t i = 0; i < 13; ++i) vps[i] = static_cast<uint8_t>(0xA0 + i);
+  put(kRing, 4096, 16, 0, vps);
+  ASSERT_EQ(parse(1, DISP_HKI_SET_VBI_ENCODER + 6, {16 + 24}), 0u);
+  raise(DISP_VBLANK_BIT[1]);
+  EXPECT_EQ(freed(1, 5), std::vector<uint32_t>{52});
+  EXPECT_EQ(freed(1, 6), std::vector<uint32_t>{16}) << "the short entry; the next switches insertion on";
+  EXPECT_EQ(chip::reg_peek(0x1B68) & 4u, 4u);
+  raise(DISP_VBLANK_BIT[1]);
+  EXPECT_EQ(freed(1, 6), (std::vector<uint32_t>{16, 24}));
+  const uint8_t* first_data_bit = vram(kRender) + 16 + 48 + 48;
+  EXPECT_EQ(first_data_bit[0], 0) << "bit 0 of 0xA0";
+  EXPECT_EQ(first_data_bit[3], 0xB8);
+}
+
 }  // namespace
 }  // namespace disptest

@@ -119,31 +119,38 @@ int32_t capture_of(uint32_t handle, Capture* c) {
 void stop(const Capture& c) {
   if (c.decode->stopped) return;
   HWL_HANDLE VcHandle = c.VcHandle;
-  AVSM_TRY(HwlVc_Stop(VcHandle, HWL_VC_CAP_VIDEO | HWL_VC_CAP_VBI));
+  AVSM_TRY_AS("HwlVc_Stop( VcHandle, HWL_VC_CAP_VIDEO|HWL_VC_CAP_VBI )",
+              HwlVc_Stop(VcHandle, HWL_VC_CAP_VIDEO | HWL_VC_CAP_VBI));
 }
 void start(const Capture& c) {
   if (c.decode->stopped) return;
   HWL_HANDLE VcHandle = c.VcHandle;
-  AVSM_TRY(HwlVc_Start(VcHandle, HWL_VC_CAP_VIDEO | HWL_VC_CAP_VBI));
+  AVSM_TRY_AS("HwlVc_Start( VcHandle, HWL_VC_CAP_VIDEO|HWL_VC_CAP_VBI )",
+              HwlVc_Start(VcHandle, HWL_VC_CAP_VIDEO | HWL_VC_CAP_VBI));
 }
 void pause(const Capture& c) {
   HWL_HANDLE VcHandle = c.VcHandle;
-  AVSM_TRY(HwlVc_Pause(VcHandle, (HWL_VC_CAP_VBI | HWL_VC_CAP_VIDEO)));
+  AVSM_TRY_AS("HwlVc_Pause(VcHandle, (HWL_VC_CAP_VBI | HWL_VC_CAP_VIDEO))",
+              HwlVc_Pause(VcHandle, HWL_VC_CAP_VBI | HWL_VC_CAP_VIDEO));
 }
 void resume(const Capture& c) {
   HWL_HANDLE VcHandle = c.VcHandle;
-  AVSM_TRY(HwlVc_Resume(VcHandle, (HWL_VC_CAP_VBI | HWL_VC_CAP_VIDEO)));
+  AVSM_TRY_AS("HwlVc_Resume(VcHandle, (HWL_VC_CAP_VBI | HWL_VC_CAP_VIDEO))",
+              HwlVc_Resume(VcHandle, HWL_VC_CAP_VBI | HWL_VC_CAP_VIDEO));
 }
 void set_window(const Capture& c, HWL_RECT VideoWindow) {
   HWL_HANDLE VcHandle = c.VcHandle;
-  AVSM_TRY(HwlVc_SetVideoRectangle(VcHandle, VideoWindow));
+  AVSM_TRY_AS("HwlVc_SetVideoRectangle( VcHandle, VideoWindow )", HwlVc_SetVideoRectangle(VcHandle, VideoWindow));
 }
 
 // The capture's packed buffers: their offsets (at most 16) and count.
 uint32_t packed_buffers(const Capture& c, uint32_t* BufferArray, uint32_t* Pitch) {
   HWL_HANDLE VcHandle = c.VcHandle;
   uint32_t NumBuffers = 0;
-  if (AVSM_TRY(HwlVc_GetVideoBuffers(VcHandle, &BufferArray[0], &NumBuffers, &Pitch[0])) != 0) return 0;
+  if (AVSM_TRY_AS("HwlVc_GetVideoBuffers(VcHandle, &BufferArray[0], &NumBuffers, &Pitch)",
+                  HwlVc_GetVideoBuffers(VcHandle, &BufferArray[0], &NumBuffers, &Pitch[0])) != 0) {
+    return 0;
+  }
   return NumBuffers < kMaxBuffers ? NumBuffers : kMaxBuffers;
 }
 
@@ -170,8 +177,11 @@ bool planar_buffers(const Capture& c, Planar* b) {
   uint32_t& Pitch = b->Pitch;
   uint32_t& numBuffers = b->numBuffers;
   uint32_t& BufferHeight = b->BufferHeight;
-  return AVSM_TRY(HwlVc_GetPlanarBuffers(VcHandle, HWL_VC_VIDEO_BUFFER, &plane1Offset, &plane2Offset, &plane1Size,
-                                         &plane2Size, &Pitch, &Pitch, &numBuffers, &BufferHeight)) == 0;
+  return AVSM_TRY_AS(
+             "HwlVc_GetPlanarBuffers(VcHandle, HWL_VC_VIDEO_BUFFER, &plane1Offset, &plane2Offset, "
+             "&plane1Size, &plane2Size, &Pitch, &Pitch, &numBuffers, &BufferHeight)",
+             HwlVc_GetPlanarBuffers(VcHandle, HWL_VC_VIDEO_BUFFER, &plane1Offset, &plane2Offset, &plane1Size,
+                                    &plane2Size, &Pitch, &Pitch, &numBuffers, &BufferHeight)) == 0;
 }
 
 // The luma plane of the first planar buffer.
@@ -272,7 +282,8 @@ int32_t AVSM_RestartCapture(uint32_t handle) {
   stop(c);
   const VideoSignalInfo VideoSignalInfo = c.ctx->VideoSignalInfo;
   HWL_HANDLE VcHandle = c.VcHandle;
-  AVSM_TRY(HwlVc_SetVideoRectangle(VcHandle, (HWL_RECT)VideoSignalInfo.VideoWindow));
+  AVSM_TRY_AS("HwlVc_SetVideoRectangle( VcHandle, (HWL_RECT) VideoSignalInfo.VideoWindow )",
+              HwlVc_SetVideoRectangle(VcHandle, static_cast<HWL_RECT>(VideoSignalInfo.VideoWindow)));
   start(c);
   return AVSM_SUCCESS;
 }

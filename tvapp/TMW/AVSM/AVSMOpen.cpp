@@ -33,6 +33,8 @@
 namespace {
 
 constexpr const char* kAvsmSource = "KOVA/TMW/AVSM/AVSMOpen";
+// The failure line's text of the line-buffer opens.
+constexpr const char* kLineBufferOpenText = "HwlOvl_LBOpen( graph->hVideooverlay, &graph->hLb )";
 
 constexpr uint32_t kVcPorts = HWL_VC_VIDEO | HWL_VC_VBI;
 
@@ -108,16 +110,16 @@ int32_t avsm_open_audio_output(AVSM_AUDIO_OUTPUT_GRAPH* graph, HwlProcessContext
 
 int32_t avsm_open_output_line_buffer(AVSM_VIDEO_OUTPUT_GRAPH* graph, HwlProcessContext*) {
   if (graph == &gpAVSM->videoOutput[AVSM_VIDEOOUTPUT_PRIMARY].graph) {
-    AVSM_TRY(HwlOvl_LBOpen(graph->hVideooverlay, &graph->hLb));
+    AVSM_TRY_AS(kLineBufferOpenText, HwlOvl_LBOpen(graph->hVideooverlay, &graph->hLb));
   } else if (graph == &gpAVSM->videoOutput[AVSM_VIDEOOUTPUT_PIP].graph) {
-    AVSM_TRY(HwlOvl_LBOpen(graph->hVideooverlay, &graph->hLb));
+    AVSM_TRY_AS(kLineBufferOpenText, HwlOvl_LBOpen(graph->hVideooverlay, &graph->hLb));
     graph->lbSize[0] = pip_line_buffer_size(graph->hLb);
   }
   return AVSM_SUCCESS;
 }
 
 int32_t avsm_open_primary_line_buffer(AVSM_VIDEO_OUTPUT_GRAPH* graph) {
-  AVSM_TRY(HwlOvl_LBOpen(graph->hVideooverlay, &graph->hLb));
+  AVSM_TRY_AS(kLineBufferOpenText, HwlOvl_LBOpen(graph->hVideooverlay, &graph->hLb));
   HWL_HANDLE lb = graph->hLb;
   graph->lbSize[0] = line_buffer_size(lb, 720, 480, 1920, 1080, AVSM_LB_FORMAT_PACKED, 0x429);
   graph->lbSize[1] = line_buffer_size(lb, 720, 480, 1920, 1080, AVSM_LB_FORMAT_PACKED, 0x40);

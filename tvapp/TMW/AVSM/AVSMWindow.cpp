@@ -30,6 +30,9 @@
 namespace {
 
 constexpr const char* kAvsmSource = "KOVA/TMW/AVSM/AVSMConfig";
+// The failure line's text of the adjusted destination window.
+constexpr const char* kSetDstWindowText =
+    "HwlOvl_SetDstWindow(graph->hVideooverlay, &modified_dst_rect, graph->config.preserveAspectRatio)";
 
 constexpr int kChip = 0;
 constexpr int kVideoMemoryAperture = 1;
@@ -158,7 +161,7 @@ int32_t avsm_apply_video_window(uint32_t instance, AVSM_VIDEO_OUTPUT_GRAPH* grap
         break;
       default: config.preserveAspectRatio = 0; break;
     }
-    AVSM_TRY(HwlOvl_SetDstWindow(graph->hVideooverlay, &dst, config.preserveAspectRatio));
+    AVSM_TRY_AS(kSetDstWindowText, HwlOvl_SetDstWindow(graph->hVideooverlay, &dst, config.preserveAspectRatio));
     config.destinationRect = dst;
     config.userOptions = options;
     AVSM_TRY(HwlOvl_SetUserOptions(graph->hVideooverlay, options));
@@ -212,7 +215,7 @@ int32_t avsm_fit_window_to_aspect(AVSM_VIDEO_OUTPUT_GRAPH* graph) {
   AVSM_TRY(HwlOvl_GetUserOptions(graph->hVideooverlay, &options));
   options = (options & kFittedOptions) | AVSM_OVL_OPTION_ALWAYS;
   config.preserveAspectRatio = 0;
-  AVSM_TRY(HwlOvl_SetDstWindow(graph->hVideooverlay, &dst, config.preserveAspectRatio));
+  AVSM_TRY_AS(kSetDstWindowText, HwlOvl_SetDstWindow(graph->hVideooverlay, &dst, config.preserveAspectRatio));
   config.destinationRect = dst;
   config.userOptions = options;
   AVSM_TRY(HwlOvl_SetUserOptions(graph->hVideooverlay, options));

@@ -289,6 +289,15 @@ TEST_F(AvsmOpen, OpensAndClosesWhoseEveryCallFailsStillAnswer0) {
     EXPECT_EQ(r, 0);
     EXPECT_EQ(avsmtest::failure_lines(out).size(), calls().size()) << out;
     EXPECT_EQ(calls().size(), 16u);
+    // The line-buffer opens' lines give the call as the module's sources spell it.
+    size_t line_buffer_lines = 0;
+    for (const std::string& l : avsmtest::failure_lines(out)) {
+      if (l.find(" HwlOvl_LBOpen( graph->hVideooverlay, &graph->hLb ) FAILED : code=0x77 ") != std::string::npos) {
+        ++line_buffer_lines;
+      }
+    }
+    EXPECT_EQ(line_buffer_lines, avsmtest::count("HwlOvl_LBOpen")) << out;
+    EXPECT_GT(line_buffer_lines, 0u);
     steps::clear();
     out = avsmtest::printed([&] { r = avsm_open_decode_graphs(&copy, AVSM_GRAPH_ANALOG, 16, 0); });
     EXPECT_EQ(r, 0);

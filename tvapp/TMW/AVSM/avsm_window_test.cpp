@@ -563,4 +563,33 @@ TEST_F(AvsmWindow, AnalogueProtectionLevelsSendTheirBlocksAndControlWords) {
   });
 }
 
+TEST_F(AvsmWindow, AFailingDestinationWindowIsTracedWithItsText) {
+  in_child([] {
+    avsmtest::initialise(0);
+    wire_second_overlay();
+    AVSM_VIDEO_OUTPUT_GRAPH* pip = &gpAVSM->videoOutput[AVSM_VIDEOOUTPUT_PIP].graph;
+    ASSERT_EQ(HwlDisp_SetAspectRatio(pip->hVideodisplay, 3), 0);
+    pip->config.sourceRect = HWL_RECT{0, 0, 480, 720};
+    pip->config.videoSizePosition = HWL_RECT{0, 0, 540, 960};
+    avsmtest::fail("HwlOvl_SetDstWindow", 0x0D0000F1);
+    std::string out;
+    {
+      avsmtest::Watch watch;
+      out = avsmtest::printed([&] { EXPECT_EQ(avsm_fit_window_to_aspect(pip), 0); });
+    }
+    // Later calls may fail for the window left unset; the failing call gives one line.
+    std::vector<std::string> lines;
+    for (const std::string& l : avsmtest::failure_lines(out)) {
+      if (l.find("code=0xD0000F1 ") != std::string::npos) lines.push_back(l);
+    }
+    ASSERT_EQ(lines.size(), 1u) << out;
+    EXPECT_EQ(lines[0].rfind("KOVA/TMW/AVSM/AVSMConfig:line ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" HwlOvl_SetDstWindow(graph->hVideooverlay, &modified_dst_rect, "
+                            "graph->config.preserveAspectRatio) FAILED : code=0xD0000F1 "),
+              std::string::npos)
+        << lines[0];
+    EXPECT_EQ(avsmtest::count("HwlOvl_SetCropWindow"), 1u) << "the fit goes on";
+  });
+}
+
 }  // namespace

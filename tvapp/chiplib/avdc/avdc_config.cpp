@@ -261,7 +261,7 @@ int HwlAvdc_SetConfig(HWL_HANDLE handle, uint32_t option, uint32_t value) {
 }
 
 int HwlAvdc_SetConfigEx(HWL_HANDLE handle, const HwlAvdcConfig* config) {
-  debug(6, "HwlAvdc_SetConfigEx AvdcHandle %p, option %d, value %d\n", handle,
+  debug(6, "HwlAvdc_SetConfigEx AvdcHandle %d, option %d, value %d\n", Avdc_HandleNumber(handle),
         config ? static_cast<int>(config->option) : -1, config ? static_cast<int>(config->value) : 0);
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_SetConfig");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
@@ -275,8 +275,8 @@ int HwlAvdc_SetConfigEx(HWL_HANDLE handle, const HwlAvdcConfig* config) {
 }
 
 int HwlAvdc_GetConfig(HWL_HANDLE handle, uint32_t option, uint32_t* value) {
-  debug(6, "HwlAvdc_GetConfig AvdcHandle %p, option %d, pValue 0x%p\n", handle, static_cast<int>(option),
-        static_cast<void*>(value));
+  debug(6, "HwlAvdc_GetConfig AvdcHandle %d, option %d, pValue 0x%p\n", Avdc_HandleNumber(handle),
+        static_cast<int>(option), static_cast<void*>(value));
   if (!value) return HWL_ERROR_NULL_POINTER;
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_GetConfig");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;

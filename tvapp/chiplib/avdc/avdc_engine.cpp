@@ -127,8 +127,8 @@ int Avdc_UpdateMotionDetect(HWL_HANDLE handle) {
 }
 
 int Avdc_AllocateMemoryBuffer(HWL_HANDLE handle, AvdcMemBuffer* buffer, const char* name) {
-  Hwl_DebugPrint(kAvdcPrintModule, 6, "Avdc_AllocateMemoryBuffer AvdcHandle %p, pBuff 0x%p, sName 0x%p\n", handle,
-                 static_cast<void*>(buffer), static_cast<const void*>(name));
+  Hwl_DebugPrint(kAvdcPrintModule, 6, "Avdc_AllocateMemoryBuffer AvdcHandle %d, pBuff 0x%p, sName 0x%p\n",
+                 Avdc_HandleNumber(handle), static_cast<void*>(buffer), static_cast<const void*>(name));
   AvdcProcessInstance* pi = Avdc_Handle(handle, "Avdc_AllocateMemoryBuffer");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   if (!buffer) return HWL_ERROR_NULL_POINTER;

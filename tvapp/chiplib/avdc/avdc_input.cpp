@@ -142,7 +142,7 @@ int HwlAvdc_GetScartInputSignalType(HWL_HANDLE handle, uint32_t mask, uint32_t* 
 
 int HwlAvdc_SetScartInputSignalType(HWL_HANDLE handle, uint32_t type) {
   debug(6, "HwlAvdc_SetScartInputSignalType()\n");
-  debug(6, " AvdcHandle %p, inputSignalType %d\n", handle, static_cast<int>(type));
+  debug(6, " AvdcHandle %d, inputSignalType %d\n", Avdc_HandleNumber(handle), static_cast<int>(type));
   if (!Avdc_ScartChip()) return HWL_ERROR_NOT_SUPPORTED;
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_SetScartInputSignalType");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
@@ -169,7 +169,7 @@ int HwlAvdc_SetScartInputSignalType(HWL_HANDLE handle, uint32_t type) {
 
 int HwlAvdc_DetectInputSignal(HWL_HANDLE handle, const HwlAvdcConnectorSetup* setup, uint32_t wait) {
   debug(6, "HwlAvdc_DetectInputSignal()\n");
-  debug(6, "HwlAvdc_DetectInputSignal AvdcHandle %p, pConnSetup 0x%p, wait %d\n", handle,
+  debug(6, "HwlAvdc_DetectInputSignal AvdcHandle %d, pConnSetup 0x%p, wait %d\n", Avdc_HandleNumber(handle),
         static_cast<const void*>(setup), static_cast<int>(wait));
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_DetectInputSignal");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;

@@ -129,7 +129,7 @@ bool is_type(const AvdcProcessInstance* pi, uint32_t type) { return Avdc_Shared(
 
 int HwlAvdc_SetConnector(HWL_HANDLE handle, uint32_t connector) {
   Hwl_DebugPrint(kAvdcPrintModule, 6, "HwlAvdc_SetConnector()\n");
-  Hwl_DebugPrint(kAvdcPrintModule, 6, "HwlAvdc_SetConnector AvdcHandle %p, connector %d\n", handle,
+  Hwl_DebugPrint(kAvdcPrintModule, 6, "HwlAvdc_SetConnector AvdcHandle %d, connector %d\n", Avdc_HandleNumber(handle),
                  static_cast<int>(connector));
   if (connector > 28) return HWL_ERROR_BAD_PARAMETER;
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_SetConnector");
@@ -185,7 +185,7 @@ int HwlAvdc_SetConnector(HWL_HANDLE handle, uint32_t connector) {
     VyrCore_WriteReg32(chip, 0x8B40, group.register_8b40);
     rc = Avdc_SetMode(handle, group.mode, connector);
   } else {
-    Hwl_DebugPrint(kAvdcPrintModule, 6, "Avdc_SetScartFBInput avdcHandle %p fbInput %d\n", handle,
+    Hwl_DebugPrint(kAvdcPrintModule, 6, "Avdc_SetScartFBInput avdcHandle %d fbInput %d\n", Avdc_HandleNumber(handle),
                    static_cast<int>(row->fbInput));
     if ((VyrCore_GetDeviceId(0) & 0xFFFF) == 0x4872) {
       rc = Avdc_Command(handle, vdec::HFW_VDEC_CMD_SET_SCART_FB_INPUT, row->fbInput);
@@ -281,7 +281,7 @@ int Avdc_UpdateCombFilter(HWL_HANDLE handle) {
 
 int HwlAvdc_SetStandardEx(HWL_HANDLE handle, uint32_t standard) {
   Hwl_DebugPrint(kAvdcPrintModule, 6, "HwlAvdc_SetStandardEx()\n");
-  Hwl_DebugPrint(kAvdcPrintModule, 6, "HwlAvdc_SetStandardEx AvdcHandle %p, standard %d\n", handle,
+  Hwl_DebugPrint(kAvdcPrintModule, 6, "HwlAvdc_SetStandardEx AvdcHandle %d, standard %d\n", Avdc_HandleNumber(handle),
                  static_cast<int>(standard));
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_SetStandardEx");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
@@ -305,7 +305,7 @@ int HwlAvdc_SetStandardEx(HWL_HANDLE handle, uint32_t standard) {
   if (was_running) Avdc_VdecStop(handle);
   if (entry.klass >= 2) {
     Hwl_DebugPrint(kAvdcPrintModule, 6, "Avdc_UpdateInputFormat()\n");
-    Hwl_DebugPrint(kAvdcPrintModule, 6, "Avdc_UpdateInputFormat AvdcHandle %p\n", handle);
+    Hwl_DebugPrint(kAvdcPrintModule, 6, "Avdc_UpdateInputFormat AvdcHandle %d\n", Avdc_HandleNumber(handle));
     const uint32_t format = entry.format & 0xFFFF;
     rc = Avdc_KernelSend(pi, kAvdcKernelInputFormat, &format, 1);
   }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
 
 #include "platform/chip/models/yprpb_model.h"
 #include "platform/steps/step_journal.h"
@@ -395,6 +398,40 @@ TEST_F(AvdcStandards, ApplicationCombBuffersReplaceOpensAfterTheDecoderMoves) {
   avdctest::clear();
   EXPECT_EQ(HwlAvdc_Close(v), 0);
   EXPECT_TRUE(avdctest::of(Kind::Free).empty());
+}
+
+TEST_F(AvdcStandards, EntryTracesPrintTheHandleAsADecimalNumber) {
+  HWL_HANDLE v = open(HWL_AVDC_M430_VDEC);
+  ASSERT_EQ(Hwl_SetDebugLevel(context_, kAvdcPrintModule, 6, 0), 0);
+  const int number = static_cast<int>(reinterpret_cast<uintptr_t>(v));
+  uint32_t value = 0;
+  const HwlAvdcConfig config{HWL_AVDC_CONFIG_OPTION_HACTIVE, 5, 0, 0};
+  char pvalue[80];
+  std::snprintf(pvalue, sizeof pvalue, "HwlAvdc_GetConfig AvdcHandle %d, option %d, pValue 0x%p\n", number, 2,
+                static_cast<void*>(&value));
+  struct Case {
+    std::function<int()> call;
+    std::string text;
+  };
+  const auto line = [&](const char* format, int second) {
+    char text[120];
+    std::snprintf(text, sizeof text, format, number, second);
+    return std::string(text);
+  };
+  const Case cases[] = {
+      {[&] { return HwlAvdc_SetConnector(v, 1); }, line("HwlAvdc_SetConnector AvdcHandle %d, connector %d\n", 1)},
+      {[&] { return HwlAvdc_SetStandardEx(v, 776); }, line("HwlAvdc_SetStandardEx AvdcHandle %d, standard %d\n", 776)},
+      {[&] { return HwlAvdc_SetConfigEx(v, &config); },
+       line("HwlAvdc_SetConfigEx AvdcHandle %d, option %d, value 5\n", HWL_AVDC_CONFIG_OPTION_HACTIVE)},
+      {[&] { return HwlAvdc_GetConfig(v, 2, &value); }, pvalue},
+      {[&] { return HwlAvdc_SetScartInputSignalType(v, 8); }, line(" AvdcHandle %d, inputSignalType %d\n", 8)},
+  };
+  for (const Case& c : cases) {
+    console_.clear();
+    c.call();
+    EXPECT_TRUE(console_.contains(c.text)) << c.text;
+  }
+  EXPECT_EQ(HwlAvdc_Close(v), 0);
 }
 
 }  // namespace

@@ -219,6 +219,8 @@ inline constexpr uint32_t kAvdcMotionType = 3;
 // The open process instance behind a handle, or null (logging
 // "<entry>: Invalid handle\r\n" when `entry` is given).
 AvdcProcessInstance* Avdc_Handle(HWL_HANDLE handle, const char* entry);
+// A handle as the entry traces print it, a decimal number.
+inline int Avdc_HandleNumber(HWL_HANDLE handle) { return static_cast<int>(reinterpret_cast<uintptr_t>(handle)); }
 AvdcInstance* Avdc_Shared(const AvdcProcessInstance* pi);
 
 // The component mutex, taken and released (for the scope of a guard).

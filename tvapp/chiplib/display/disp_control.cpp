@@ -228,7 +228,7 @@ int HwlDisp_SetCSCSetup(HWL_HANDLE handle, const uint32_t* setup8) {
   DispInstance* in = Disp_ValidateHandle(handle);
   if (!in) return HWL_ERROR_INVALID_HANDLE;
   if (!setup8) return HWL_ERROR_NULL_POINTER;
-  std::memcpy(in->state->csc_setup, setup8, sizeof in->state->csc_setup);
+  std::memcpy(&in->state->csc_setup, setup8, sizeof in->state->csc_setup);
   in->state->picture.colour_changed = 1;
   const int r = Disp_ApplyColourConversion(in, 7);
   obsolete("HwlDisp_SetCSCSetup: Please note that this API is obsolete for Video Overlay.\n");
@@ -239,7 +239,7 @@ int HwlDisp_GetCSCSetup(HWL_HANDLE handle, uint32_t* setup8) {
   DispInstance* in = Disp_ValidateHandle(handle);
   if (!in) return HWL_ERROR_INVALID_HANDLE;
   if (!setup8) return HWL_ERROR_NULL_POINTER;
-  std::memcpy(setup8, in->state->csc_setup, sizeof in->state->csc_setup);
+  std::memcpy(setup8, &in->state->csc_setup, sizeof in->state->csc_setup);
   return HWL_OK;
 }
 
@@ -251,10 +251,10 @@ int HwlDisp_SetYPbPrLevels(HWL_HANDLE handle, int32_t luma_blank, int32_t luma_n
   int r = Disp_SetYPbPrLevels(in, luma_blank, luma_neg_sync, luma_pos_sync, luma_level, chroma_blank, chroma_neg_sync,
                               chroma_pos_sync, chroma_level);
   if (r != HWL_OK) return r;
-  uint32_t* setup = in->state->csc_setup;
-  setup[kCscForceLevels] = 1;
-  setup[kCscLumaLevel] = static_cast<uint32_t>(clamp(luma_level, 0, 1023));
-  setup[kCscChromaLevel] = static_cast<uint32_t>(clamp(chroma_level, 0, 511));
+  DispCscSetup& setup = in->state->csc_setup;
+  setup.force_levels = 1;
+  setup.luma_level = static_cast<uint32_t>(clamp(luma_level, 0, 1023));
+  setup.chroma_level = static_cast<uint32_t>(clamp(chroma_level, 0, 511));
   r = Disp_ApplyColourConversion(in, 7);
   obsolete("HwlDisp_SetYPbPrLevels: Please note that this API is obsolete for Video Overlay.\n");
   return r;
@@ -266,10 +266,10 @@ int HwlDisp_GetYPbPrLevels(HWL_HANDLE handle, int32_t* luma4, int32_t* chroma4) 
   if (!luma4 || !chroma4) return HWL_ERROR_NULL_POINTER;
   if (mode_kind(in->state) != kDispKindHd) return HWL_DISP_ERROR_NOT_IN_MODE;
   const int r = Disp_GetYPbPrLevels(in, luma4, chroma4);
-  const uint32_t* setup = in->state->csc_setup;
-  const bool override_on = setup[kCscForceLevels] != 0;
-  luma4[3] = override_on ? static_cast<int32_t>(setup[kCscLumaLevel]) : 711;
-  chroma4[3] = override_on ? static_cast<int32_t>(setup[kCscChromaLevel]) : 370;
+  const DispCscSetup& setup = in->state->csc_setup;
+  const bool override_on = setup.force_levels != 0;
+  luma4[3] = override_on ? static_cast<int32_t>(setup.luma_level) : 711;
+  chroma4[3] = override_on ? static_cast<int32_t>(setup.chroma_level) : 370;
   return r;
 }
 

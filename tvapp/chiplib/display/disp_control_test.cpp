@@ -260,7 +260,7 @@ TEST_F(DispControl, ContrastForGraphicsRebuildsOnlyTheirConverters) {
   Disp_SetCscScale(1.0f);
   ASSERT_EQ(Disp_BuildCscMatrix(kCscSourceRgb, kPanelMode, st_->black_level, pc.brightness[0], 30, pc.tint[0],
                                 pc.saturation[0], pc.colour_temperature, 0, 0, &expected, &limits, pc.rgb_gain[0],
-                                pc.rgb_offset[0], st_->csc_setup),
+                                pc.rgb_offset[0], &st_->csc_setup),
             0);
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 4; ++c) EXPECT_EQ(handed[5 * r + c], expected.m[r][c]) << r << "," << c;

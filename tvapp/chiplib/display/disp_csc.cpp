@@ -235,26 +235,20 @@ int32_t truncate_to_int(double v) {
   return static_cast<int32_t>(v);
 }
 
-float setup_float(const uint32_t* setup, uint32_t word) {
-  float f;
-  std::memcpy(&f, &setup[word], sizeof f);
-  return f;
-}
-void set_setup_float(uint32_t* setup, uint32_t word, float f) { std::memcpy(&setup[word], &f, sizeof f); }
-
 void build_rgb_family(Material material, float bo, float k, float s, float bl, float sine, float cosine, float contrast,
-                      uint32_t white_index, DispCscMatrix* m, const float* gain, const float* offset, uint32_t* setup) {
+                      uint32_t white_index, DispCscMatrix* m, const float* gain, const float* offset,
+                      DispCscSetup* setup) {
   if (white_index == 5 && setup) {
-    const float x = clampf(setup_float(setup, kCscWhiteX), 0.238f, 0.475f);
+    const float x = clampf(setup->white_x, 0.238f, 0.475f);
     const float ymax = Disp_InterpolateCurve(kLocus, 19, x);
-    float y = setup_float(setup, kCscWhiteY);
+    float y = setup->white_y;
     if (static_cast<double>(y) < 0.252) {
       y = 0.252f;
     } else if (y > ymax) {
       y = ymax;
     }
-    set_setup_float(setup, kCscWhiteX, x);
-    set_setup_float(setup, kCscWhiteY, y);
+    setup->white_x = x;
+    setup->white_y = y;
     g_white[5][0] = x;
     g_white[5][1] = y;
     g_white[5][2] = static_cast<float>(1.0 - static_cast<double>(x) - static_cast<double>(y));
@@ -414,7 +408,7 @@ void Disp_PrimariesToXyz(const float white[3], const DispMat3 primaries, const D
 int Disp_BuildCscMatrix(uint32_t sourceKind, uint32_t modeIndex, int32_t blackLevel, float brightness, float contrast,
                         float hue, float saturation, uint32_t whitePointIndex, uint32_t sdColorimetry,
                         uint32_t limitsLocked, DispCscMatrix* matrix, DispCscLimits* limits, const float* gain,
-                        const float* offset, uint32_t* cscSetup) {
+                        const float* offset, DispCscSetup* cscSetup) {
   std::lock_guard<std::recursive_mutex> hold(g_csc_lock);
   DispCscMatrix* m = matrix;
   // 1. The inputs clamped.
@@ -463,9 +457,9 @@ int Disp_BuildCscMatrix(uint32_t sourceKind, uint32_t modeIndex, int32_t blackLe
       bo = static_cast<float>(static_cast<double>(bo) + static_cast<double>(bl) * 1.28);
       k = reduce_by_black_level(k, bl);
       *limits = kLimitsHd;
-      if (cscSetup && cscSetup[kCscForceLevels]) {
-        const int32_t luma = static_cast<int32_t>(cscSetup[kCscLumaLevel]);
-        const int32_t chroma = static_cast<int32_t>(cscSetup[kCscChromaLevel]);
+      if (cscSetup && cscSetup->force_levels) {
+        const int32_t luma = static_cast<int32_t>(cscSetup->luma_level);
+        const int32_t chroma = static_cast<int32_t>(cscSetup->chroma_level);
         limits->word[0] = limits->word[6] = luma;
         for (int w : {2, 4, 8, 10}) limits->word[w] = chroma;
         for (int w : {3, 5, 9, 11}) limits->word[w] = -chroma;
@@ -647,7 +641,7 @@ int Disp_ApplyColourConversion(DispInstance* instance, uint32_t selector) {
     const auto build = [&](uint32_t source, DispCscMatrix* out) {
       Disp_BuildCscMatrix(source, mode, st->black_level, brightness, pc.contrast[i], pc.tint[i], pc.saturation[i],
                           pc.colour_temperature, st->converter_option[0], st->converter_option[1], out, &g_buf.limits,
-                          pc.rgb_gain[i], pc.rgb_offset[i], st->csc_setup);
+                          pc.rgb_gain[i], pc.rgb_offset[i], &st->csc_setup);
     };
     build(kCscSourceRgb, &g_buf.rgb);
     build(kCscSource601, &g_buf.m601);
@@ -735,7 +729,7 @@ int Disp_ProgramOutputCsc(DispInstance* instance, uint32_t sourceKind, uint32_t 
   DispCscMatrix matrix{};
   DispCscLimits limits{};
   Disp_BuildCscMatrix(sourceKind, modeIndex, blackLevel, 50, 50, 0, 50, 0, st->converter_option[0],
-                      st->converter_option[1], &matrix, &limits, nullptr, nullptr, st->csc_setup);
+                      st->converter_option[1], &matrix, &limits, nullptr, nullptr, &st->csc_setup);
   uint32_t regs[6];
   Ovl_ColConMatrixToRegs(&matrix.m[0][0], regs);
   if (st->device_word != 0x114865 && st->device_word != 0x124865) return HWL_OK;

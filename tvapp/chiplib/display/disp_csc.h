@@ -25,16 +25,7 @@ struct DispCscLimits {
 };
 static_assert(sizeof(DispCscLimits) == 48);
 
-// The state's eight colour-space set-up words: the user white point x and
-// y (floats), the force-levels flag with the luma upper level and the
-// chroma level (which double as the YPbPr level override).
-enum DispCscSetupWord : uint32_t {
-  kCscWhiteX = 0,
-  kCscWhiteY = 1,
-  kCscForceLevels = 3,
-  kCscLumaLevel = 4,
-  kCscChromaLevel = 5,
-};
+struct DispCscSetup;  // disp_state.h
 
 // Source kinds of the builder: 1, 2, 3, 6 BT.601 YCbCr; 4 BT.709 YCbCr;
 // 5 and everything else RGB.
@@ -51,7 +42,7 @@ inline constexpr uint32_t kDispWhitePoints = 6;  // colour temperatures 0 to 5 (
 int Disp_BuildCscMatrix(uint32_t sourceKind, uint32_t modeIndex, int32_t blackLevel, float brightness, float contrast,
                         float hue, float saturation, uint32_t whitePointIndex, uint32_t sdColorimetry,
                         uint32_t limitsLocked, DispCscMatrix* matrix, DispCscLimits* limits, const float* gain,
-                        const float* offset, uint32_t* cscSetup);
+                        const float* offset, DispCscSetup* cscSetup);
 
 // All converters of the selected slots (1 to 5 one slot, 6 slots 3-5, 7
 // slots 1-2, 8 all) handed to the overlay; 0, 7 for another selector, or

@@ -54,12 +54,12 @@ void product(const float a[3][3], const float b[3][3], double out[3][3]) {
 struct Build {
   DispCscMatrix m{};
   DispCscLimits limits{};
-  uint32_t setup[8] = {};
+  DispCscSetup setup{};
   int run(uint32_t source, uint32_t mode, float contrast = 50, float saturation = 50, uint32_t white = 2,
           float hue = 0) {
     Disp_SetCscScale(1.0f);
     return Disp_BuildCscMatrix(source, mode, 0, 50, contrast, hue, saturation, white, 0, 0, &m, &limits, kNeutralGain,
-                               kNeutralOffset, setup);
+                               kNeutralOffset, &setup);
   }
 };
 
@@ -127,14 +127,11 @@ TEST(DispCsc, UserWhitePointIsKeptOnTheLocus) {
   const Case cases[] = {{0.5f, 0.5f, 0.475f, 0.33f}, {0.3127f, 0.2f, 0.3127f, 0.252f}};
   for (const Case& c : cases) {
     Build b;
-    std::memcpy(&b.setup[kCscWhiteX], &c.x, 4);
-    std::memcpy(&b.setup[kCscWhiteY], &c.y, 4);
+    b.setup.white_x = c.x;
+    b.setup.white_y = c.y;
     ASSERT_EQ(b.run(kCscSourceRgb, kRgbMode, 50, 50, 5), 0);
-    float x, y;
-    std::memcpy(&x, &b.setup[kCscWhiteX], 4);
-    std::memcpy(&y, &b.setup[kCscWhiteY], 4);
-    EXPECT_EQ(x, c.x_after);
-    EXPECT_EQ(y, c.y_after);
+    EXPECT_EQ(b.setup.white_x, c.x_after);
+    EXPECT_EQ(b.setup.white_y, c.y_after);
     EXPECT_EQ(dispcsc::white_point(5)[1], c.y_after);
   }
 }
@@ -275,7 +272,7 @@ TEST_F(DispCscApply, OutputConverterIsProgrammedOnTheWaveGeneratorChips) {
   DispCscLimits limits{};
   Disp_SetCscScale(1.0f);
   ASSERT_EQ(Disp_BuildCscMatrix(kCscSource601, kRgbMode, 0, 50, 50, 0, 50, 0, 0, 0, &expected, &limits, nullptr,
-                                nullptr, st_->csc_setup),
+                                nullptr, &st_->csc_setup),
             0);
   uint32_t words[6];
   Ovl_ColConMatrixToRegs(&expected.m[0][0], words);

@@ -151,6 +151,23 @@ struct DispPanelRecord {
 };
 static_assert(sizeof(DispPanelRecord) == 18 * 4);
 
+// The colour-space set-up, eight words set by HwlDisp_SetCSCSetup: the
+// user white point (floats, written back clamped by the matrix builder),
+// the force-levels flag with the luma upper level and the chroma level
+// (which double as the YPbPr level override); words 2, 6 and 7 are kept
+// as given.
+struct DispCscSetup {
+  float white_x;
+  float white_y;
+  uint32_t word2;
+  uint32_t force_levels;
+  uint32_t luma_level;
+  uint32_t chroma_level;
+  uint32_t word6;
+  uint32_t word7;
+};
+static_assert(sizeof(DispCscSetup) == 8 * 4);
+static_assert(offsetof(DispCscSetup, force_levels) == 12 && offsetof(DispCscSetup, chroma_level) == 20);
 // One per display (1 and 2) and chip, in the frame block. Words unless
 // said; the order is the record's.
 struct DispState {
@@ -191,7 +208,7 @@ struct DispState {
   uint32_t ext_pclk_settings[3];
   uint32_t power;  // 1 after the block is powered down
   int32_t black_level;
-  uint32_t csc_setup[8];
+  DispCscSetup csc_setup;
   uint32_t digital_output_flags[3];
   DispCgmsState cgms;
   uint32_t gamma_cpu_address;  // of the process that allocated the buffer

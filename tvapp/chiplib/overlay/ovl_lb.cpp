@@ -121,7 +121,16 @@ int set_options(const Lb& lb, const OvlLBOptionsMsg& m) {
 // mode, bypass, automatic level, strength, difference mode, time constant,
 // then the ten curve parameters in the order they are set.
 enum DefaultWord : uint32_t { kDefMode = 0, kDefBypass, kDefLevel, kDefStrength, kDefDiff, kDefTime, kDefCurve };
-constexpr uint32_t kCurveOrder[10] = {12, 11, 8, 10, 0, 2, 4, 5, 6, 7};
+constexpr uint32_t kCurveOrder[10] = {HWL_OVL_NR_Y_DECAY,
+                                      11,  // unnamed curve settings
+                                      HWL_OVL_NR_CURVE_STEP,
+                                      10,
+                                      HWL_OVL_NR_CURVE_MIN,
+                                      HWL_OVL_NR_CURVE_MAX,
+                                      HWL_OVL_NR_CURVE_Y_LOW_BREAK,
+                                      HWL_OVL_NR_CURVE_Y_HIGH_BREAK,
+                                      HWL_OVL_NR_CURVE_UV_LOW_BREAK,
+                                      HWL_OVL_NR_CURVE_UV_HIGH_BREAK};
 
 int apply_nr_defaults(const Lb& lb) {
   const uint32_t* d = lb.shared->lb_defaults;

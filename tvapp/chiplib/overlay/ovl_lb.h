@@ -144,6 +144,34 @@ inline constexpr uint32_t kOvlNrMaxStrength = 711;
 inline constexpr uint32_t kOvlNrTableValues = 200;
 inline constexpr uint32_t kOvlNrTableBytes = 804;  // the level, then the values
 
+// The noise-reduction curve parameters of HwlOvl_LBNRSetParameter and
+// HwlOvl_LBNRGetParameter (10 and 11 are two further curve settings
+// without names, set among the loopback's defaults).
+inline constexpr uint32_t HWL_OVL_NR_CURVE_MIN = 0;
+inline constexpr uint32_t HWL_OVL_NR_CURVE_UV_MIN = 1;
+inline constexpr uint32_t HWL_OVL_NR_CURVE_MAX = 2;
+inline constexpr uint32_t HWL_OVL_NR_CURVE_UV_MAX = 3;
+inline constexpr uint32_t HWL_OVL_NR_CURVE_Y_LOW_BREAK = 4;
+inline constexpr uint32_t HWL_OVL_NR_CURVE_Y_HIGH_BREAK = 5;
+inline constexpr uint32_t HWL_OVL_NR_CURVE_UV_LOW_BREAK = 6;
+inline constexpr uint32_t HWL_OVL_NR_CURVE_UV_HIGH_BREAK = 7;
+inline constexpr uint32_t HWL_OVL_NR_CURVE_STEP = 8;
+inline constexpr uint32_t HWL_OVL_NR_CURVE_UV_STEP = 9;
+inline constexpr uint32_t HWL_OVL_NR_Y_DECAY = 12;
+inline constexpr uint32_t HWL_OVL_NR_STATIC_CURVE_Y_STEP = 13;
+inline constexpr uint32_t HWL_OVL_NR_STATIC_CURVE_UV_STEP = 14;
+inline constexpr uint32_t HWL_OVL_NR_STATIC_CURVE_Y_MIN = 15;
+inline constexpr uint32_t HWL_OVL_NR_STATIC_CURVE_UV_MIN = 16;
+inline constexpr uint32_t HWL_OVL_NR_STATIC_CURVE_Y_STEP_BREAK = 17;
+inline constexpr uint32_t HWL_OVL_NR_STATIC_CURVE_UV_STEP_BREAK = 18;
+inline constexpr uint32_t HWL_OVL_NR_STATIC_CURVE_Y_LOW_BREAK = 19;
+inline constexpr uint32_t HWL_OVL_NR_STATIC_CURVE_UV_LOW_BREAK = 20;
+inline constexpr uint32_t HWL_OVL_NR_STATIC_CURVE_Y_HIGH_BREAK = 21;
+inline constexpr uint32_t HWL_OVL_NR_STATIC_CURVE_UV_HIGH_BREAK = 22;
+// The kernel's noise-reduction enumeration ends after the last of them.
+inline constexpr uint32_t kOvlNrParameters = HWL_OVL_NR_STATIC_CURVE_UV_HIGH_BREAK + 1;
+static_assert(kOvlNrParameters == 23);
+
 int HwlOvl_LBSetDeinterlaceParameter(HWL_HANDLE loopback, uint32_t parameter, uint32_t value);
 int HwlOvl_LBGetDeinterlaceParameter(HWL_HANDLE loopback, uint32_t parameter, uint32_t* value);
 int HwlOvl_LBNRSetParameter(HWL_HANDLE loopback, uint32_t parameter, uint32_t value);

@@ -451,9 +451,9 @@ TEST_F(OvlLoopback, NoiseReductionSettingsAreCheckedBeforeTheyAreSent) {
   EXPECT_EQ(ovltest::messages_of(OVL_HKI_GET_ADVANCED_DEINT)[0].payload[0], 120u);
   EXPECT_EQ(HwlOvl_LBGetDeinterlaceParameter(lb_, 5, nullptr), HWL_ERROR_NULL_POINTER);
   ovltest::script_reply(OVL_HKI_GET_NR, {44});
-  ASSERT_EQ(HwlOvl_LBNRGetParameter(lb_, 9, &v), 0);
+  ASSERT_EQ(HwlOvl_LBNRGetParameter(lb_, HWL_OVL_NR_CURVE_UV_STEP, &v), 0);
   EXPECT_EQ(v, 44u);
-  ASSERT_EQ(HwlOvl_LBNRSetParameter(lb_, 9, 3), 0);
+  ASSERT_EQ(HwlOvl_LBNRSetParameter(lb_, HWL_OVL_NR_CURVE_UV_STEP, 3), 0);
   EXPECT_EQ(pairs_of(OVL_HKI_SET_NR), (std::vector<std::pair<uint32_t, uint32_t>>{{9, 3}}));
 }
 

@@ -62,7 +62,7 @@ int give_key(CaProcessContext* p, const CaSystemContext* s, uint32_t slot, HWL_H
 }
 
 // The descrambler word of a setting; 0 with `word` set, or the refusal.
-int descrambler_word(const CaPidFilterContext& c, uint32_t* word, const char* who) {
+int descrambler_word(const CaPidFilterContext& c, CaCipherWord* word, const char* who) {
   static constexpr uint32_t kCode[7] = {0, 3, 0, 4, 3, 2, 1};
   if (c.descrambler_type == 0 || c.descrambler_type == 5 || c.descrambler_type > 6) {
     CA_PRINT("%s: Invalid CA PID descrambler type.\n", who);
@@ -81,7 +81,7 @@ int descrambler_word(const CaPidFilterContext& c, uint32_t* word, const char* wh
   return HWL_OK;
 }
 
-int scrambler_word(const CaPidFilterContext& c, uint32_t* word, const char* who) {
+int scrambler_word(const CaPidFilterContext& c, CaCipherWord* word, const char* who) {
   if (c.scrambler_type == 0) {
     CA_PRINT("%s: Invalid CA PID scrambler type.\n", who);
     return HWL_CA_ERROR;
@@ -146,20 +146,20 @@ void free_key_context(CaKeyContext* c, uint32_t slot) {
   c->key_type = 1;
 }
 
-uint32_t cipher_word(uint32_t code, bool off, uint32_t mode, uint32_t m2, const uint32_t key[3], uint32_t flag) {
+CaCipherWord cipher_word(uint32_t code, bool off, uint32_t mode, uint32_t m2, const uint32_t key[3], uint32_t flag) {
   uint32_t w = (code & 7u) | ((mode - 1) & 3u) << 4 | (m2 == 1 ? 1u << 8 : 0u);
   w |= (key[0] & 0x3Fu) << 12 | (key[1] & 0x3Fu) << 18 | (key[2] & 0x3Fu) << 24;
   if (flag) w |= 1u << 30;
   if (off) w |= 1u << 31;
-  return w;
+  return CaCipherWord{w};
 }
 
-void decode_keys(uint32_t word, uint32_t key[3], uint32_t* flag) {
-  for (int k = 0; k < 3; ++k) {
-    const uint32_t v = (word >> (12 + 6 * k)) & 0x3Fu;
+void decode_keys(CaCipherWord word, uint32_t key[3], uint32_t* flag) {
+  for (uint32_t k = 0; k < 3; ++k) {
+    const uint32_t v = word.key(k);
     key[k] = v >= 32 ? v - 32 : v;
   }
-  *flag = (word >> 30) & 1u;
+  *flag = word.flag();
 }
 
 bool lock(uint32_t mutex) { return VyrCore_MutexLock(mutex, -1) == 0; }
@@ -845,14 +845,14 @@ int Ca_SetPidFilter(uint32_t chip, uint32_t, const CaPidFilterContext* c) {
       return HWL_CA_ERROR;
     }
   }
-  uint32_t descrambler = 0, scrambler = 0;
+  CaCipherWord descrambler{}, scrambler{};
   if (descrambler_word(*c, &descrambler, "Ca_SetPidFilter") != HWL_OK) return HWL_CA_ERROR;
   if (scrambler_word(*c, &scrambler, "Ca_SetPidFilter") != HWL_OK) return HWL_CA_ERROR;
   const int ch = static_cast<int>(chip);
   VyrCore_WriteReg32(ch, CA_PID_INDEX, c->slot);
   VyrCore_WriteReg32(ch, CA_PID_WORD, c->pid | c->pipe << 13 | (c->enable ? 1u : 0u) << 24);
-  VyrCore_WriteReg32(ch, CA_PID_DESCRAMBLER, descrambler);
-  VyrCore_WriteReg32(ch, CA_PID_SCRAMBLER, scrambler);
+  VyrCore_WriteReg32(ch, CA_PID_DESCRAMBLER, descrambler.word);
+  VyrCore_WriteReg32(ch, CA_PID_SCRAMBLER, scrambler.word);
   return HWL_OK;
 }
 
@@ -868,36 +868,36 @@ int Ca_GetPidFilter(uint32_t chip, uint32_t, CaPidFilterContext* c) {
   const int ch = static_cast<int>(chip);
   VyrCore_WriteReg32(ch, CA_PID_INDEX, c->slot);
   const uint32_t pid = VyrCore_ReadReg32(ch, CA_PID_WORD);
-  const uint32_t d = VyrCore_ReadReg32(ch, CA_PID_DESCRAMBLER);
-  const uint32_t s = VyrCore_ReadReg32(ch, CA_PID_SCRAMBLER);
+  const CaCipherWord d{VyrCore_ReadReg32(ch, CA_PID_DESCRAMBLER)};
+  const CaCipherWord s{VyrCore_ReadReg32(ch, CA_PID_SCRAMBLER)};
   c->pid = pid & 0x1FFFu;
   c->pipe = (pid >> 13) & 3u;
   c->enable = (pid >> 24) & 1u;
 
   ca::decode_keys(d, c->descrambler_key, &c->descrambler_flag);
-  if (d & 0x80000000u) {
+  if (d.off()) {
     c->descrambler_type = 1;
   } else {
     static constexpr uint32_t kType[8] = {2, 6, 0, 4, 3, 0, 0, 0};
-    c->descrambler_type = kType[d & 7u];
+    c->descrambler_type = kType[d.code()];
     if (c->descrambler_type == 0) CA_PRINT("Ca_GetPidFilter: Illegal CA PID descrambler type, WARNING.\n");
   }
-  const uint32_t dmode = (d >> 4) & 3u;
+  const uint32_t dmode = d.mode_code();
   c->descrambler_mode = dmode < 3 ? dmode + 1 : 0;
   if (dmode == 3) CA_PRINT("Ca_GetPidFilter: Illegal CA PID descrambler mode, WARNING.\n");
-  const uint32_t m2 = (d >> 8) & 3u;
+  const uint32_t m2 = d.m2();
   c->m2_key = m2 <= 1 ? m2 : 0;
   if (m2 > 1) CA_PRINT("Ca_GetPidFilter: Illegal CA PID M2 descrambler number, WARNING.\n");
 
   ca::decode_keys(s, c->scrambler_key, &c->scrambler_flag);
-  if (s & 0x80000000u) {
+  if (s.off()) {
     c->scrambler_type = 1;
   } else {
-    const uint32_t code = s & 7u;
+    const uint32_t code = s.code();
     c->scrambler_type = code == 3 ? 3 : code == 4 ? 2 : code == 0 ? 1 : 0;
     if (c->scrambler_type == 0) CA_PRINT("Ca_GetPidFilter: Illegal CA PID scrambler type, WARNING.\n");
   }
-  const uint32_t smode = (s >> 4) & 3u;
+  const uint32_t smode = s.mode_code();
   c->scrambler_mode = smode < 3 ? smode + 1 : 1;
   if (smode == 3) CA_PRINT("Ca_GetPidFilter: Illegal CA PID scrambler mode, WARNING.\n");
   return HWL_OK;

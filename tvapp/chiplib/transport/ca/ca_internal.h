@@ -13,11 +13,39 @@ namespace ca {
 // A key context as the instance's open leaves it: free, key type 1.
 void free_key_context(CaKeyContext* c, uint32_t slot);
 
+}  // namespace ca
+
+// A cipher word, the layout of a PID filter's descrambler and scrambler
+// words and of the pipes' default words: bits 0-2 the algorithm code, bits
+// 4-5 the mode code (mode - 1), bits 8-9 the M2 system key number, keys A,
+// B and C (CW slots) in bits 12-17, 18-23 and 24-29, bit 30 the setting's
+// flag, bit 31 a cipher that is off.
+struct CaCipherWord {
+  uint32_t word;
+  constexpr uint32_t code() const { return word & 7u; }
+  constexpr uint32_t mode_code() const { return (word >> 4) & 3u; }
+  constexpr uint32_t m2() const { return (word >> 8) & 3u; }
+  constexpr uint32_t key(uint32_t k) const { return (word >> (12 + 6 * k)) & 0x3Fu; }
+  constexpr uint32_t flag() const { return (word >> 30) & 1u; }
+  constexpr bool off() const { return (word >> 31) != 0; }
+};
+static_assert(sizeof(CaCipherWord) == 4);
+
+namespace ca {
+
 // A cipher word: algorithm code, mode (1..3), M2 key number, keys A, B, C
 // (CW slots), the flag, and bit 31 for a cipher that is off.
-uint32_t cipher_word(uint32_t code, bool off, uint32_t mode, uint32_t m2, const uint32_t key[3], uint32_t flag);
+CaCipherWord cipher_word(uint32_t code, bool off, uint32_t mode, uint32_t m2, const uint32_t key[3], uint32_t flag);
 // Keys A, B, C of a cipher word (less 32 when 32 or more) and its flag.
-void decode_keys(uint32_t word, uint32_t key[3], uint32_t* flag);
+void decode_keys(CaCipherWord word, uint32_t key[3], uint32_t* flag);
+// A key table entry's control word: the key type's code, keys that are
+// table slots (else internal keys), keys A, B and C, and the load bit.
+constexpr CaKeyControlWord key_control_word(uint32_t type_code, bool slots, const uint32_t key[3], bool load) {
+  uint32_t w = (type_code & 7u) | (slots ? 8u : 0u);
+  w |= (key[0] & 0x3Fu) << 8 | (key[1] & 0x3Fu) << 16 | (key[2] & 0x3Fu) << 24;
+  if (load) w |= 1u << 31;
+  return CaKeyControlWord{w};
+}
 
 bool lock(uint32_t mutex);
 void unlock(uint32_t mutex);

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kLoad = 0x80000000u;
 constexpr uint32_t kLoadPolls = 99;
 
 // What tells the two key tables apart.
@@ -54,11 +53,9 @@ int set_entry(const KeyTable& t, uint32_t chip, const CaKeyContext* c, uint32_t 
   }
   const bool odd = parity == HWL_CA_PARITY_ODD;
   const uint32_t entry = c->slot + (odd ? t.parity_step : 0);
-  uint32_t control = kKeyTypeCode[c->key_type];
   const uint32_t offset = c->internal_keys == 1 ? 0 : (odd ? t.parity_step : 0);
-  if (c->internal_keys != 1) control |= 8;
-  control |= (c->key[0] + offset) << 8 | (c->key[1] + offset) << 16 | (c->key[2] + offset) << 24;
-  control |= kLoad;
+  const uint32_t keys[3] = {c->key[0] + offset, c->key[1] + offset, c->key[2] + offset};
+  const CaKeyControlWord control = ca::key_control_word(kKeyTypeCode[c->key_type], c->internal_keys != 1, keys, true);
   const int ch = static_cast<int>(chip);
   CaImageEntry* e = image + (odd ? t.parity_step : 0);
   const CaImageEntry value = {c->key_word0, c->key_word1, control};
@@ -66,12 +63,12 @@ int set_entry(const KeyTable& t, uint32_t chip, const CaKeyContext* c, uint32_t 
   VyrCore_WriteReg32(ch, t.index_reg, entry);
   VyrCore_WriteReg32(ch, t.index_reg + 4, c->key_word0);
   VyrCore_WriteReg32(ch, t.index_reg + 8, c->key_word1);
-  if (t.control_via_kernel) Ca_WriteCwControl(chip, t.index_reg + 12, control);
-  else VyrCore_WriteReg32(ch, t.index_reg + 12, control);
+  if (t.control_via_kernel) Ca_WriteCwControl(chip, t.index_reg + 12, control.word);
+  else VyrCore_WriteReg32(ch, t.index_reg + 12, control.word);
   if (!t.control_via_kernel) *e = value;
   if (c->key_type == 1) return HWL_OK;
   for (uint32_t i = 0; i < kLoadPolls; ++i) {
-    if (!(VyrCore_ReadReg32(ch, t.index_reg + 12) & kLoad)) return HWL_OK;
+    if (!CaKeyControlWord{VyrCore_ReadReg32(ch, t.index_reg + 12)}.loading()) return HWL_OK;
     VyrCore_Sleep(0);
   }
   CA_PRINT("%s", t.timeout);
@@ -92,7 +89,7 @@ int get_entry(const KeyTable& t, CaKeyContext* c, uint32_t parity, const CaImage
   const CaImageEntry& e = image[odd ? t.parity_step : 0];
   c->key_word0 = e.key_word0;
   c->key_word1 = e.key_word1;
-  switch (e.control_word & 7u) {
+  switch (e.control_word.type_code()) {
     case 3: c->key_type = 2; break;
     case 4: c->key_type = 3; break;
     case 0: c->key_type = 1; break;
@@ -102,8 +99,8 @@ int get_entry(const KeyTable& t, CaKeyContext* c, uint32_t parity, const CaImage
       else CA_PRINT("Ca_GetIV: Invalid CA IV descrambler type, WARNING.\n");
       break;
   }
-  for (int k = 0; k < 3; ++k) c->key[k] = (e.control_word >> (8 + 8 * k)) & 0x3Fu;
-  if (e.control_word & 8u) {
+  for (uint32_t k = 0; k < 3; ++k) c->key[k] = e.control_word.key(k);
+  if (e.control_word.keys_are_slots()) {
     c->internal_keys = 0;
     if (odd) {
       for (int k = 0; k < 3; ++k) {
@@ -163,8 +160,6 @@ int key_context(HWL_HANDLE h, const ca::SlotKind& kind, bool cw, HwlProcessConte
   if (device) *device = o.device;
   return HWL_OK;
 }
-
-uint32_t cipher_code(uint32_t word) { return word & 7u; }
 
 }  // namespace
 
@@ -417,7 +412,7 @@ int Ca_GetIV(uint32_t, uint32_t, CaKeyContext* context, uint32_t parity, const C
 // The microcode engine reads the control-word table too: a load is written
 // by the kernel with interrupts off while the engine holds off.
 void Ca_WriteCwControl(uint32_t chip, uint32_t reg, uint32_t value) {
-  if (reg == CA_CW_CONTROL && (value & kLoad)) {
+  if (reg == CA_CW_CONTROL && CaKeyControlWord{value}.loading()) {
     VyrCoreRegOp request[2] = {VyrCore_RegOpHeader(1), VyrCore_RegOp(reg, kRegOpMceWrite, value)};
     VyrCore_AtomicRegAccess(static_cast<int>(chip), request);
     return;
@@ -492,7 +487,7 @@ int Ca_SetDefaultPipeCipher(uint32_t chip, uint32_t, const CaPipeCipher* r) {
     if (r->flag_b) control |= b;
     VyrCore_WriteReg32(ch, CA_CONTROL, control);
   }
-  uint32_t scrambler = 0, descrambler = 0;
+  CaCipherWord scrambler{}, descrambler{};
   if (scr) {
     if (r->scrambler_type == 0) {
       CA_PRINT("Ca_SetDefaultPipeCipher: Invalid CA default scrambler type.\n");
@@ -505,7 +500,7 @@ int Ca_SetDefaultPipeCipher(uint32_t chip, uint32_t, const CaPipeCipher* r) {
     scrambler = ca::cipher_word(r->scrambler_type == 3 ? 3 : 4, r->scrambler_type == 1, r->scrambler_mode, 0,
                                 r->scrambler_key, r->scrambler_flag);
   } else {
-    scrambler = VyrCore_ReadReg32(ch, CaPipeScramblerRegister(r->pipe));
+    scrambler = CaCipherWord{VyrCore_ReadReg32(ch, CaPipeScramblerRegister(r->pipe))};
   }
   if (des) {
     static constexpr uint32_t kCode[7] = {0, 3, 0, 4, 3, 2, 1};
@@ -524,15 +519,15 @@ int Ca_SetDefaultPipeCipher(uint32_t chip, uint32_t, const CaPipeCipher* r) {
     descrambler = ca::cipher_word(kCode[r->descrambler_type], r->descrambler_type == 1, r->descrambler_mode,
                                   r->descrambler_type == 6 ? r->m2_key : 0, r->descrambler_key, r->descrambler_flag);
   } else {
-    descrambler = VyrCore_ReadReg32(ch, CaPipeDescramblerRegister(r->pipe));
+    descrambler = CaCipherWord{VyrCore_ReadReg32(ch, CaPipeDescramblerRegister(r->pipe))};
   }
-  CA_PRINT("scrambler is %x\n", static_cast<unsigned>(scrambler));
-  if (!(scrambler & kLoad) && !(descrambler & kLoad) && cipher_code(scrambler) == cipher_code(descrambler)) {
+  CA_PRINT("scrambler is %x\n", static_cast<unsigned>(scrambler.word));
+  if (!scrambler.off() && !descrambler.off() && scrambler.code() == descrambler.code()) {
     CA_PRINT("Ca_SetDefaultPipeCipher: Invalid CA PIPE default scrambler/descrambler setup.\n");
     return HWL_CA_ERROR;
   }
-  if (scr) VyrCore_WriteReg32(ch, CaPipeScramblerRegister(r->pipe), scrambler);
-  if (des) VyrCore_WriteReg32(ch, CaPipeDescramblerRegister(r->pipe), descrambler);
+  if (scr) VyrCore_WriteReg32(ch, CaPipeScramblerRegister(r->pipe), scrambler.word);
+  if (des) VyrCore_WriteReg32(ch, CaPipeDescramblerRegister(r->pipe), descrambler.word);
   return HWL_OK;
 }
 
@@ -550,26 +545,26 @@ int Ca_GetDefaultPipeCipher(uint32_t chip, uint32_t, CaPipeCipher* r) {
   const uint32_t control = VyrCore_ReadReg32(ch, CA_CONTROL);
   r->flag_a = (control >> (5 + 2 * r->pipe)) & 1u;
   r->flag_b = (control >> (4 + 2 * r->pipe)) & 1u;
-  const uint32_t s = VyrCore_ReadReg32(ch, CaPipeScramblerRegister(r->pipe));
-  const uint32_t d = VyrCore_ReadReg32(ch, CaPipeDescramblerRegister(r->pipe));
+  const CaCipherWord s{VyrCore_ReadReg32(ch, CaPipeScramblerRegister(r->pipe))};
+  const CaCipherWord d{VyrCore_ReadReg32(ch, CaPipeDescramblerRegister(r->pipe))};
   if (r->select & 4u) {
-    r->scrambler_type = (s & kLoad) ? 1 : cipher_code(s) == 4 ? 2 : 3;
-    const uint32_t mode = (s >> 4) & 3u;
+    r->scrambler_type = s.off() ? 1 : s.code() == 4 ? 2 : 3;
+    const uint32_t mode = s.mode_code();
     r->scrambler_mode = mode == 1 ? 2 : mode == 2 ? 3 : 1;
     ca::decode_keys(s, r->scrambler_key, &r->scrambler_flag);
   }
   if (r->select & 8u) {
-    if (d & kLoad) {
+    if (d.off()) {
       r->descrambler_type = 1;
     } else {
       static constexpr uint32_t kType[8] = {2, 6, 5, 4, 3, 0, 0, 0};
-      r->descrambler_type = kType[cipher_code(d)];
+      r->descrambler_type = kType[d.code()];
       if (r->descrambler_type == 0) CA_PRINT("Ca_GetDefaultPipeCipher: Invalid default descrambler type, WARNING\n");
     }
-    const uint32_t mode = (d >> 4) & 3u;
+    const uint32_t mode = d.mode_code();
     r->descrambler_mode = mode == 3 ? 1 : mode + 1;
     if (mode == 3) CA_PRINT("Ca_GetDefaultPipeCipher: Invalid default descrambler mode, WARNING\n");
-    const uint32_t m2 = (d >> 8) & 3u;
+    const uint32_t m2 = d.m2();
     r->m2_key = m2 <= 1 ? m2 : 0;
     if (m2 > 1) CA_PRINT("Ca_GetDefaultPipeCipher: Invalid default M2 descrambler number, WARNING\n");
     ca::decode_keys(d, r->descrambler_key, &r->descrambler_flag);
