@@ -14,7 +14,9 @@ const DttOpcodeTable kTable = {
     kDttAadcId, " Wrong Command for AADC module \n", " Not Supported Opcode for AADC module \n", true, kOpcodes,
     g_table};
 
-int32_t volume(DttParamRequest* r, int32_t) {
+}  // namespace
+
+int32_t DttAadc_Volume(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   if (r->direction == kDttSet) {
@@ -32,8 +34,6 @@ int32_t volume(DttParamRequest* r, int32_t) {
   return kDttOk;
 }
 
-}  // namespace
-
 int32_t DttAadc_Open(HWL_HANDLE* handle, HwlProcessContext* context, int32_t index) {
   uint32_t existed = 0;
   const int result = HwlAadc_Open(handle, context, static_cast<uint32_t>(index), 0, &existed, nullptr);
@@ -46,6 +46,6 @@ int32_t DttAadc_Handler(DttParamRequest* request) { return DTT_HandleRequest(kTa
 
 void DttAadc_Init() {
   DTT_ResetModule(&g_module, g_table, kOpcodes);
-  g_table[1] = volume;
+  g_table[1] = DttAadc_Volume;
   DTT_RegisterModule(kDttAadcId, &g_module);
 }

@@ -13,7 +13,9 @@ DttModule g_module = {kDttAdcId, "adc", kDttSlotCount, g_slots, DttAdc_Handler, 
 const DttOpcodeTable kTable = {
     kDttAdcId, " Wrong Command for ADC module \n", " Not Supported Opcode for ADC module \n", true, kOpcodes, g_table};
 
-int32_t volume(DttParamRequest* r, int32_t) {
+}  // namespace
+
+int32_t DttAdc_Volume(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   if (r->direction == kDttSet) {
@@ -30,8 +32,6 @@ int32_t volume(DttParamRequest* r, int32_t) {
   return kDttOk;
 }
 
-}  // namespace
-
 int32_t DttAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, int32_t index) {
   uint32_t existed = 0;
   const int result = HwlAdc_Open(handle, context, static_cast<uint32_t>(index), 0, &existed);
@@ -44,6 +44,6 @@ int32_t DttAdc_Handler(DttParamRequest* request) { return DTT_HandleRequest(kTab
 
 void DttAdc_Init() {
   DTT_ResetModule(&g_module, g_table, kOpcodes);
-  g_table[1] = volume;
+  g_table[1] = DttAdc_Volume;
   DTT_RegisterModule(kDttAdcId, &g_module);
 }

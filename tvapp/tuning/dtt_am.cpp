@@ -13,7 +13,9 @@ DttModule g_module = {kDttAmId, "am", kDttSlotCount, g_slots, DttAm_Handler, Dtt
 const DttOpcodeTable kTable = {
     kDttAmId, " Wrong Command for AM module \n", " Not Supported Opcode for AM module \n", true, kOpcodes, g_table};
 
-int32_t volume(DttParamRequest* r, int32_t) {
+}  // namespace
+
+int32_t DttAm_Volume(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   if (r->direction == kDttSet) {
@@ -30,8 +32,6 @@ int32_t volume(DttParamRequest* r, int32_t) {
   return kDttOk;
 }
 
-}  // namespace
-
 int32_t DttAm_Open(HWL_HANDLE* handle, HwlProcessContext* context, int32_t index) {
   uint32_t existed = 0;
   const int result = HwlAm_Open(handle, context, static_cast<uint32_t>(index), 0, &existed);
@@ -45,7 +45,7 @@ int32_t DttAm_Handler(DttParamRequest* request) { return DTT_HandleRequest(kTabl
 
 void DttAm_Init() {
   DTT_ResetModule(&g_module, g_table, kOpcodes);
-  g_table[1] = volume;
-  g_table[2] = volume;
+  g_table[1] = DttAm_Volume;
+  g_table[2] = DttAm_Volume;
   DTT_RegisterModule(kDttAmId, &g_module);
 }

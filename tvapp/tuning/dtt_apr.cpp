@@ -59,7 +59,9 @@ int32_t word_for_word(DttParamRequest* r, const Record& k) {
   return kDttOk;
 }
 
-int32_t equalizer(DttParamRequest* r, int32_t) {
+}  // namespace
+
+int32_t DttApr_Equalizer(DttParamRequest* r, int32_t) {
   static const Record k = {HwlApr_SetEqualizer,
                            HwlApr_GetEqualizer,
                            kAprEqualiserWords,
@@ -72,7 +74,7 @@ int32_t equalizer(DttParamRequest* r, int32_t) {
   return word_for_word(r, k);
 }
 
-int32_t tlv(DttParamRequest* r, int32_t) {
+int32_t DttApr_Tlv(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   int32_t conf[kAprTlvWords] = {};
@@ -95,7 +97,7 @@ int32_t tlv(DttParamRequest* r, int32_t) {
   return kDttOk;
 }
 
-int32_t bbe(DttParamRequest* r, int32_t) {
+int32_t DttApr_Bbe(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v || (r->direction != kDttSet && r->direction != kDttGet)) return kDttOk;
   AprView view;
@@ -114,7 +116,7 @@ int32_t bbe(DttParamRequest* r, int32_t) {
   return kDttOk;
 }
 
-int32_t srs_virtualization(DttParamRequest* r, int32_t) {
+int32_t DttApr_SrsVirtualization(DttParamRequest* r, int32_t) {
   static const Record k = {HwlApr_SetSrsVirtualization,
                            HwlApr_GetSrsVirtualization,
                            kAprVirtualiserWords,
@@ -129,7 +131,7 @@ int32_t srs_virtualization(DttParamRequest* r, int32_t) {
 
 // The values in the tool's order: enable, control, bypass, input and
 // output gain; the record's: enable, control, input, output, bypass.
-int32_t srs_definition(DttParamRequest* r, int32_t) {
+int32_t DttApr_SrsDefinition(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   int32_t conf[kAprDefinitionWords] = {};
@@ -161,7 +163,7 @@ int32_t srs_definition(DttParamRequest* r, int32_t) {
   return kDttOk;
 }
 
-int32_t srs_truvolume(DttParamRequest* r, int32_t opcode) {
+int32_t DttApr_SrsTruVolume(DttParamRequest* r, int32_t opcode) {
   static const Record k = {HwlApr_SetSrsTruVolume,
                            HwlApr_GetSrsTruVolume,
                            kAprTruVolumeWords,
@@ -185,7 +187,7 @@ int32_t srs_truvolume(DttParamRequest* r, int32_t opcode) {
   return word_for_word(r, k);
 }
 
-int32_t normalization(DttParamRequest* r, int32_t) {
+int32_t DttApr_Normalization(DttParamRequest* r, int32_t) {
   static const Record k = {HwlApr_SetNormalization,
                            HwlApr_GetNormalization,
                            kAprNormalisationWords,
@@ -197,8 +199,6 @@ int32_t normalization(DttParamRequest* r, int32_t) {
                            552};
   return word_for_word(r, k);
 }
-
-}  // namespace
 
 int32_t DttApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, int32_t index) {
   uint32_t existed = 0;
@@ -213,14 +213,14 @@ int32_t DttApr_Handler(DttParamRequest* request) { return DTT_HandleRequest(kTab
 
 void DttApr_Init() {
   DTT_ResetModule(&g_module, g_table, kOpcodes);
-  g_table[1] = equalizer;
-  g_table[2] = tlv;
-  g_table[3] = bbe;
-  g_table[4] = srs_virtualization;
-  g_table[5] = srs_definition;
-  g_table[6] = srs_truvolume;
-  g_table[7] = normalization;
-  g_table[8] = tlv;
+  g_table[1] = DttApr_Equalizer;
+  g_table[2] = DttApr_Tlv;
+  g_table[3] = DttApr_Bbe;
+  g_table[4] = DttApr_SrsVirtualization;
+  g_table[5] = DttApr_SrsDefinition;
+  g_table[6] = DttApr_SrsTruVolume;
+  g_table[7] = DttApr_Normalization;
+  g_table[8] = DttApr_Tlv;
   DTT_RegisterModule(kDttAprId, &g_module);
 }
 

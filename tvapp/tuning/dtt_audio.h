@@ -30,3 +30,16 @@ int32_t DttAm_Handler(DttParamRequest* request);
 int32_t DttAm_Open(HWL_HANDLE* handle, HwlProcessContext* context, int32_t index);
 int32_t DttApr_Handler(DttParamRequest* request);
 int32_t DttApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, int32_t index);
+
+// The opcode functions the modules' tables enter (request, opcode): each
+// answers kDttOk or the component's code.
+int32_t DttAadc_Volume(DttParamRequest* request, int32_t opcode);            // aadc 1
+int32_t DttAdc_Volume(DttParamRequest* request, int32_t opcode);             // adc 1
+int32_t DttAm_Volume(DttParamRequest* request, int32_t opcode);              // am 1, 2
+int32_t DttApr_Equalizer(DttParamRequest* request, int32_t opcode);          // apr 1
+int32_t DttApr_Tlv(DttParamRequest* request, int32_t opcode);                // apr 2, 8
+int32_t DttApr_Bbe(DttParamRequest* request, int32_t opcode);                // apr 3
+int32_t DttApr_SrsVirtualization(DttParamRequest* request, int32_t opcode);  // apr 4
+int32_t DttApr_SrsDefinition(DttParamRequest* request, int32_t opcode);      // apr 5
+int32_t DttApr_SrsTruVolume(DttParamRequest* request, int32_t opcode);       // apr 6
+int32_t DttApr_Normalization(DttParamRequest* request, int32_t opcode);      // apr 7

@@ -196,6 +196,43 @@ TEST_F(Sound, TheAttenuationChangesAloneAndTheBbeRecordIsKept) {
   EXPECT_EQ(HwlApr_Close(apr), 0);
 }
 
+// The opcode functions called on their own, with a handle of the test's
+// opening: each acts as its opcode does through the module's table.
+TEST_F(Sound, TheOpcodeFunctionsCalledDirectlyActAsTheirOpcodes) {
+  HWL_HANDLE apr = nullptr;
+  ASSERT_EQ(DttApr_Open(&apr, context_, 1), 0);
+  auto request = [](HWL_HANDLE h, int32_t module, int32_t direction, int32_t opcode, std::vector<int32_t>* v) {
+    v->resize(kDttMaxValues);
+    return DttParamRequest{h, module, 1, direction, opcode, static_cast<uint32_t>(v->size()), v->data()};
+  };
+  std::vector<int32_t> v = {1, 2, 3, 4, 5};
+  DttParamRequest r = request(apr, kDttAprId, kDttSet, 5, &v);
+  ASSERT_EQ(DttApr_SrsDefinition(&r, 5), 0);
+  EXPECT_EQ(get(kDttAprId, 1, 5, 5), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  ASSERT_EQ(set(kDttAprId, 1, 8, {-17}), 0);
+  std::vector<int32_t> out(1, 0);
+  r = request(apr, kDttAprId, kDttGet, 2, &out);
+  ASSERT_EQ(DttApr_Tlv(&r, 2), 0);
+  EXPECT_EQ(out[0], -17);
+  std::vector<int32_t> bbe = {4, 5, 6};
+  r = request(apr, kDttAprId, kDttSet, 3, &bbe);
+  ASSERT_EQ(DttApr_Bbe(&r, 3), 0);
+  EXPECT_EQ(get(kDttAprId, 1, 3, 3), (std::vector<int32_t>{4, 5, 6}));
+  EXPECT_EQ(HwlApr_Close(apr), 0);
+
+  HWL_HANDLE am = nullptr;
+  ASSERT_EQ(DttAm_Open(&am, context_, 1), 0);
+  std::vector<int32_t> level = {640};
+  r = request(am, kDttAmId, kDttSet, 2, &level);
+  ASSERT_EQ(DttAm_Volume(&r, 2), 0);
+  EXPECT_EQ(get(kDttAmId, 1, 1, 1)[0], 640);
+  std::vector<int32_t> back(1, 0);
+  r = request(am, kDttAmId, 2, 1, &back);  // another direction: nothing
+  EXPECT_EQ(DttAm_Volume(&r, 1), 0);
+  EXPECT_EQ(back[0], 0);
+  EXPECT_EQ(HwlAm_Close(am), 0);
+}
+
 TEST_F(Sound, TablesRefuseOpcodesBeyondThemAndEmptyEntries) {
   DTT_ToggleDebugMsg(1);
   const struct {

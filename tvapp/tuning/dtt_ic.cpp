@@ -59,10 +59,10 @@ int32_t dc_get(HWL_HANDLE handle, HWL_IC_DC_DYNAMIC_CONTRAST* dc, int line) {
   const int result = HwlIc_DcGetDynamicContrast(handle, dc);
   return result != 0 ? DTT_CallFailed("HwlIc_DcGetDynamicContrast()", result, line) : kDttOk;
 }
-
+}  // namespace
 // ---- Colour management ----------------------------------------------------------------------
 
-int32_t cm_enable(DttParamRequest* r, int32_t) {
+int32_t Ic_CmEnable_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   int result = 0;
@@ -78,7 +78,7 @@ int32_t cm_enable(DttParamRequest* r, int32_t) {
   return result != 0 ? plain_failed("HwlIc_CmEnable()", result, __LINE__) : kDttOk;
 }
 
-int32_t cm_record(DttParamRequest* r, int32_t) {
+int32_t Ic_Cm_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   HWL_IC_CM_SET_COLOR color{};
@@ -101,7 +101,7 @@ int32_t cm_record(DttParamRequest* r, int32_t) {
   return kDttOk;
 }
 
-int32_t cm_show(DttParamRequest* r, int32_t) {
+int32_t Ic_CmShow_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   DTT_CallText("ret = DbgIc_CmShow(handle, pData[0], pData[1], pData[2])");
@@ -109,7 +109,7 @@ int32_t cm_show(DttParamRequest* r, int32_t) {
   return result != 0 ? DTT_CallFailed("DbgIc_CmShow()", result, __LINE__) : kDttOk;
 }
 
-int32_t cm_default(DttParamRequest* r, int32_t) {
+int32_t Ic_CmDefault_SetParameter(DttParamRequest* r, int32_t) {
   DTT_CallText("ret = HwlIc_CmApplyDefault(handle)");
   const int result = HwlIc_CmApplyDefault(r->handle);
   return result != 0 ? DTT_CallFailed("HwlIc_CmApplyDefault()", result, __LINE__) : kDttOk;
@@ -117,7 +117,7 @@ int32_t cm_default(DttParamRequest* r, int32_t) {
 
 // ---- Dynamic contrast -------------------------------------------------------------------------
 
-int32_t dc_enable(DttParamRequest* r, int32_t) {
+int32_t Ic_DcEnable_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   int result = 0;
@@ -135,23 +135,23 @@ int32_t dc_enable(DttParamRequest* r, int32_t) {
   return kDttOk;
 }
 
-struct DcField {
+struct DttIcDcField {
   int32_t opcode;
   int32_t bit;
   uint32_t word;
 };
 // clang-format off
-constexpr DcField kDcFields[] = {{11, 0x1, 1},     {12, 0x2, 2},     {16, 0x8, 6},     {17, 0x10, 7},
+constexpr DttIcDcField kDcFields[] = {{11, 0x1, 1},     {12, 0x2, 2},     {16, 0x8, 6},     {17, 0x10, 7},
                                  {18, 0x20, 8},    {19, 0x40, 9},    {20, 0x80, 10},   {21, 0x100, 11},
                                  {22, 0x200, 12},  {23, 0x400, 13},  {24, 0x800, 14},  {26, 0x1000, 15},
                                  {31, 0x2000, 16}};
 // clang-format on
 
-int32_t dc_field(DttParamRequest* r, int32_t opcode) {
+int32_t Ic_Dc_SetParameter(DttParamRequest* r, int32_t opcode) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
-  const DcField* field = nullptr;
-  for (const DcField& f : kDcFields) {
+  const DttIcDcField* field = nullptr;
+  for (const DttIcDcField& f : kDcFields) {
     if (f.opcode == opcode) field = &f;
   }
   HWL_IC_DC_DYNAMIC_CONTRAST dc{};
@@ -179,7 +179,7 @@ int32_t dc_field(DttParamRequest* r, int32_t opcode) {
   return kDttOk;
 }
 
-int32_t static_contrast(DttParamRequest* r, int32_t) {
+int32_t Ic_StaticContrast_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   HWL_IC_DC_STATIC_CONTRAST sc{};
@@ -201,7 +201,7 @@ int32_t static_contrast(DttParamRequest* r, int32_t) {
   return kDttOk;
 }
 
-int32_t chroma_gain_mode(DttParamRequest* r, int32_t) {
+int32_t Ic_ChromaGainMode_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   if (r->direction == kDttGet) {
@@ -224,7 +224,7 @@ int32_t chroma_gain_mode(DttParamRequest* r, int32_t) {
   return dc_set(r->handle, &dc, __LINE__);
 }
 
-int32_t histogram(DttParamRequest* r, int32_t) {
+int32_t Ic_Histogram_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   HWL_IC_DC_BINS low{}, high{};
@@ -237,7 +237,7 @@ int32_t histogram(DttParamRequest* r, int32_t) {
   return kDttOk;
 }
 
-int32_t histogram_analysis(DttParamRequest* r, int32_t) {
+int32_t Ic_HistogramAnalysis_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   IcHistogramAnalysis analysis{};
@@ -248,7 +248,7 @@ int32_t histogram_analysis(DttParamRequest* r, int32_t) {
   return kDttOk;
 }
 
-int32_t y_curve(DttParamRequest* r, int32_t) {
+int32_t Ic_YCurve_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   HWL_IC_DC_Y_CURVE curve{};
@@ -266,7 +266,7 @@ int32_t y_curve(DttParamRequest* r, int32_t) {
   return kDttOk;
 }
 
-int32_t user_curve(DttParamRequest* r, int32_t) {
+int32_t Ic_UserCurve_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   if (r->direction == kDttSet) {
@@ -285,7 +285,7 @@ int32_t user_curve(DttParamRequest* r, int32_t) {
 
 // ---- The enhancement features (set only) -------------------------------------------------------
 
-int32_t chroma_lut_enable(DttParamRequest* r, int32_t) {
+int32_t Ic_ChromaLutEnable_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v || r->direction != kDttSet) return kDttOk;
   HWL_IC_DC_DYNAMIC_CONTRAST dc{};
@@ -295,7 +295,7 @@ int32_t chroma_lut_enable(DttParamRequest* r, int32_t) {
   return dc_set(r->handle, &dc, __LINE__);
 }
 
-int32_t deflection_enable(DttParamRequest* r, int32_t) {
+int32_t Ic_DeflectionEnable_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v || r->direction != kDttSet) return kDttOk;
   DTT_DebugPrint("\n===========  Enable LoHi DP  =========\n");
@@ -310,14 +310,14 @@ int32_t deflection_enable(DttParamRequest* r, int32_t) {
   return dc_set(r->handle, &dc, __LINE__);
 }
 
-void put_blm(HWL_IC_DC_DYNAMIC_CONTRAST* dc, const int32_t* points) {
+static void put_blm(HWL_IC_DC_DYNAMIC_CONTRAST* dc, const int32_t* points) {
   for (uint32_t i = 0; i < 4; ++i) {
     words(dc)[kDcBlmX + i] = static_cast<uint32_t>(points[2 * i]);
     words(dc)[kDcBlmY + i] = static_cast<uint32_t>(points[2 * i + 1]);
   }
 }
 
-int32_t blm_enable(DttParamRequest* r, int32_t) {
+int32_t Ic_BlmEnable_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v || r->direction != kDttSet) return kDttOk;
   DTT_DebugPrint("\n==========  Enable BLM  ===========\n");
@@ -332,7 +332,7 @@ int32_t blm_enable(DttParamRequest* r, int32_t) {
   return dc_set(r->handle, &dc, __LINE__);
 }
 
-int32_t deflection_points(DttParamRequest* r, int32_t) {
+int32_t Ic_DeflectionPoints_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v || r->direction != kDttSet) return kDttOk;
   DTT_DebugPrint("\n===========  Deflection Points  =========\n");
@@ -348,7 +348,7 @@ int32_t deflection_points(DttParamRequest* r, int32_t) {
   return dc_set(r->handle, &dc, __LINE__);
 }
 
-int32_t blm_points(DttParamRequest* r, int32_t) {
+int32_t Ic_Blm_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v || r->direction != kDttSet) return kDttOk;
   DTT_DebugPrint("\n==========  BLM  ===========\n");
@@ -363,7 +363,7 @@ int32_t blm_points(DttParamRequest* r, int32_t) {
   return result;
 }
 
-int32_t chroma_lut(DttParamRequest* r, int32_t) {
+int32_t Ic_ChromaLut_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v || r->direction != kDttSet) return kDttOk;
   DTT_DebugPrint("\n=========   Chroma LUT  ===========\n");
@@ -378,7 +378,7 @@ int32_t chroma_lut(DttParamRequest* r, int32_t) {
   return dc_set(r->handle, &dc, __LINE__);
 }
 
-int32_t detail_recovery(DttParamRequest* r, int32_t) {
+int32_t Ic_DetailRecovery_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v || r->direction != kDttSet) return kDttOk;
   DTT_DebugPrint("\n=========== Low Level Detail Recovery  ===========\n");
@@ -389,7 +389,7 @@ int32_t detail_recovery(DttParamRequest* r, int32_t) {
   return dc_set(r->handle, &dc, __LINE__);
 }
 
-int32_t adaptive_deflection(DttParamRequest* r, int32_t) {
+int32_t Ic_AdaptiveDeflection_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v || r->direction != kDttSet) return kDttOk;
   DTT_DebugPrint("==========  Adaptive Deflection Point =============\n");
@@ -400,7 +400,7 @@ int32_t adaptive_deflection(DttParamRequest* r, int32_t) {
   return dc_set(r->handle, &dc, __LINE__);
 }
 
-}  // namespace
+// ---- The module ----------------------------------------------------------------------------
 
 int32_t DttIc_Open(HWL_HANDLE* handle, HwlProcessContext* context, int32_t index) {
   uint32_t existed = 0;
@@ -419,26 +419,26 @@ void DttIc_HostForget() { g_kept = {}; }
 
 void DttIc_Init() {
   DTT_ResetModule(&g_module, g_table, kDttIcOpcodes);
-  g_table[1] = cm_enable;
-  g_table[2] = cm_record;
-  g_table[3] = cm_show;
-  g_table[4] = cm_default;
-  g_table[10] = dc_enable;
-  for (int32_t op : {11, 12, 13, 16, 17, 18, 19, 20, 21, 22, 23, 24, 26, 31}) g_table[op] = dc_field;
-  g_table[14] = g_table[15] = static_contrast;
-  g_table[25] = chroma_gain_mode;
-  g_table[27] = histogram;
-  g_table[28] = histogram_analysis;
-  g_table[29] = y_curve;
-  g_table[30] = user_curve;
-  g_table[47] = chroma_lut_enable;
-  g_table[48] = deflection_enable;
-  g_table[49] = blm_enable;
-  g_table[50] = deflection_points;
-  g_table[51] = blm_points;
-  g_table[52] = chroma_lut;
-  g_table[53] = detail_recovery;
-  g_table[54] = adaptive_deflection;
+  g_table[1] = Ic_CmEnable_SetParameter;
+  g_table[2] = Ic_Cm_SetParameter;
+  g_table[3] = Ic_CmShow_SetParameter;
+  g_table[4] = Ic_CmDefault_SetParameter;
+  g_table[10] = Ic_DcEnable_SetParameter;
+  for (int32_t op : {11, 12, 13, 16, 17, 18, 19, 20, 21, 22, 23, 24, 26, 31}) g_table[op] = Ic_Dc_SetParameter;
+  g_table[14] = g_table[15] = Ic_StaticContrast_SetParameter;
+  g_table[25] = Ic_ChromaGainMode_SetParameter;
+  g_table[27] = Ic_Histogram_SetParameter;
+  g_table[28] = Ic_HistogramAnalysis_SetParameter;
+  g_table[29] = Ic_YCurve_SetParameter;
+  g_table[30] = Ic_UserCurve_SetParameter;
+  g_table[47] = Ic_ChromaLutEnable_SetParameter;
+  g_table[48] = Ic_DeflectionEnable_SetParameter;
+  g_table[49] = Ic_BlmEnable_SetParameter;
+  g_table[50] = Ic_DeflectionPoints_SetParameter;
+  g_table[51] = Ic_Blm_SetParameter;
+  g_table[52] = Ic_ChromaLut_SetParameter;
+  g_table[53] = Ic_DetailRecovery_SetParameter;
+  g_table[54] = Ic_AdaptiveDeflection_SetParameter;
   DttIc_FillPictureOpcodes(g_table);
   DTT_RegisterModule(kDttIcId, &g_module);
 }

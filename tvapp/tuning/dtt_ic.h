@@ -31,8 +31,42 @@ int32_t DttIc_Open(HWL_HANDLE* handle, HwlProcessContext* context, int32_t index
 int32_t DttIc_Close(HWL_HANDLE handle);
 int32_t DttIc_Handler(DttParamRequest* request);
 
-// The picture-control opcodes' handlers (dtt_ic_pc.cpp), entered into the
-// module's table by DttIc_Init.
+// The opcode functions of the module's table (request, opcode): kDttOk or
+// the image-correction block's code. Colour management and dynamic contrast
+// (dtt_ic.cpp):
+int32_t Ic_CmEnable_SetParameter(DttParamRequest* request, int32_t opcode);            // 1
+int32_t Ic_Cm_SetParameter(DttParamRequest* request, int32_t opcode);                  // 2
+int32_t Ic_CmShow_SetParameter(DttParamRequest* request, int32_t opcode);              // 3
+int32_t Ic_CmDefault_SetParameter(DttParamRequest* request, int32_t opcode);           // 4
+int32_t Ic_DcEnable_SetParameter(DttParamRequest* request, int32_t opcode);            // 10
+int32_t Ic_Dc_SetParameter(DttParamRequest* request, int32_t opcode);                  // 11-13, 16-24, 26, 31
+int32_t Ic_StaticContrast_SetParameter(DttParamRequest* request, int32_t opcode);      // 14, 15
+int32_t Ic_ChromaGainMode_SetParameter(DttParamRequest* request, int32_t opcode);      // 25
+int32_t Ic_Histogram_SetParameter(DttParamRequest* request, int32_t opcode);           // 27
+int32_t Ic_HistogramAnalysis_SetParameter(DttParamRequest* request, int32_t opcode);   // 28
+int32_t Ic_YCurve_SetParameter(DttParamRequest* request, int32_t opcode);              // 29
+int32_t Ic_UserCurve_SetParameter(DttParamRequest* request, int32_t opcode);           // 30
+int32_t Ic_ChromaLutEnable_SetParameter(DttParamRequest* request, int32_t opcode);     // 47
+int32_t Ic_DeflectionEnable_SetParameter(DttParamRequest* request, int32_t opcode);    // 48
+int32_t Ic_BlmEnable_SetParameter(DttParamRequest* request, int32_t opcode);           // 49
+int32_t Ic_DeflectionPoints_SetParameter(DttParamRequest* request, int32_t opcode);    // 50
+int32_t Ic_Blm_SetParameter(DttParamRequest* request, int32_t opcode);                 // 51
+int32_t Ic_ChromaLut_SetParameter(DttParamRequest* request, int32_t opcode);           // 52
+int32_t Ic_DetailRecovery_SetParameter(DttParamRequest* request, int32_t opcode);      // 53
+int32_t Ic_AdaptiveDeflection_SetParameter(DttParamRequest* request, int32_t opcode);  // 54
+// Picture control (dtt_ic_pc.cpp):
+int32_t Ic_Brightness_SetParameter(DttParamRequest* request, int32_t opcode);        // 40
+int32_t Ic_Contrast_SetParameter(DttParamRequest* request, int32_t opcode);          // 41
+int32_t Ic_Saturation_SetParameter(DttParamRequest* request, int32_t opcode);        // 42
+int32_t Ic_Tint_SetParameter(DttParamRequest* request, int32_t opcode);              // 43
+int32_t Ic_RgbGain_SetParameter(DttParamRequest* request, int32_t opcode);           // 44
+int32_t Ic_RgbOffset_SetParameter(DttParamRequest* request, int32_t opcode);         // 45
+int32_t Ic_ContrastCentre_SetParameter(DttParamRequest* request, int32_t opcode);    // 46
+int32_t Ic_Color_SetParameter(DttParamRequest* request, int32_t opcode);             // 55, 56, 57, 59
+int32_t Ic_DestinationSpace_SetParameter(DttParamRequest* request, int32_t opcode);  // 58
+
+// The picture-control opcodes' entries of the module's table (dtt_ic_pc.cpp),
+// entered by DttIc_Init.
 void DttIc_FillPictureOpcodes(DttOpcodeFn* table);
 
 // Host: the remembered enhancement state forgotten (a new start of the program).

@@ -159,8 +159,8 @@ constexpr const char* kCoordinateText[8] = {
     "ColorValues.stChromaticity.xChromaticity[2] = %f\n", "ColorValues.stChromaticity.yChromaticity[2] = %f\n",
     "ColorValues.stChromaticity.xWhiteChromaticity = %f\n", "ColorValues.stChromaticity.yWhiteChromaticity = %f\n"};
 // clang-format on
-
-int32_t color(DttParamRequest* r, int32_t opcode) {
+}  // namespace
+int32_t Ic_Color_SetParameter(DttParamRequest* r, int32_t opcode) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   HWL_IC_PC_COLOR_VALUES values{};
@@ -232,7 +232,7 @@ int32_t color(DttParamRequest* r, int32_t opcode) {
   return kDttOk;
 }
 
-int32_t destination_space(DttParamRequest* r, int32_t) {
+int32_t Ic_DestinationSpace_SetParameter(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
   if (r->direction == kDttSet) {
@@ -253,11 +253,24 @@ int32_t destination_space(DttParamRequest* r, int32_t) {
   return kDttOk;
 }
 
-}  // namespace
+// ---- The table ----------------------------------------------------------------------------
 
 void DttIc_FillPictureOpcodes(DttOpcodeFn* table) {
-  for (const Level& l : kLevels) table[l.opcode] = level;
-  table[44] = table[45] = rgb;
-  table[55] = table[56] = table[57] = table[59] = color;
-  table[58] = destination_space;
+  table[40] = Ic_Brightness_SetParameter;
+  table[41] = Ic_Contrast_SetParameter;
+  table[42] = Ic_Saturation_SetParameter;
+  table[43] = Ic_Tint_SetParameter;
+  table[46] = Ic_ContrastCentre_SetParameter;
+  table[44] = Ic_RgbGain_SetParameter;
+  table[45] = Ic_RgbOffset_SetParameter;
+  table[55] = table[56] = table[57] = table[59] = Ic_Color_SetParameter;
+  table[58] = Ic_DestinationSpace_SetParameter;
 }
+
+int32_t Ic_Brightness_SetParameter(DttParamRequest* r, int32_t) { return level(r, 40); }
+int32_t Ic_Contrast_SetParameter(DttParamRequest* r, int32_t) { return level(r, 41); }
+int32_t Ic_Saturation_SetParameter(DttParamRequest* r, int32_t) { return level(r, 42); }
+int32_t Ic_Tint_SetParameter(DttParamRequest* r, int32_t) { return level(r, 43); }
+int32_t Ic_ContrastCentre_SetParameter(DttParamRequest* r, int32_t) { return level(r, 46); }
+int32_t Ic_RgbGain_SetParameter(DttParamRequest* r, int32_t) { return rgb(r, 44); }
+int32_t Ic_RgbOffset_SetParameter(DttParamRequest* r, int32_t) { return rgb(r, 45); }

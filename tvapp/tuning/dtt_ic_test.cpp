@@ -338,6 +338,50 @@ TEST_F(Picture, WhiteLevelMatricesChromaticityAndTheDestinationSpace) {
       0);
 }
 
+// The opcode functions called on their own with the test's handle: each
+// sends what its opcode sends through the module's table.
+TEST_F(Picture, TheOpcodeFunctionsCalledDirectlySendTheirOpcodesRecords) {
+  auto call = [&](DttOpcodeFn fn, int32_t opcode, std::vector<int32_t> v) {
+    v.resize(kDttMaxValues);
+    DttParamRequest r{ic_, kDttIcId, 1, kDttSet, opcode, 1, v.data()};
+    return fn(&r, opcode);
+  };
+  const struct {
+    DttOpcodeFn fn;
+    int32_t opcode;
+    uint32_t control;
+  } pictures[] = {{Ic_Brightness_SetParameter, 40, HWL_IC_PC_BRIGHTNESS},
+                  {Ic_Contrast_SetParameter, 41, HWL_IC_PC_CONTRAST},
+                  {Ic_Saturation_SetParameter, 42, HWL_IC_PC_SATURATION},
+                  {Ic_Tint_SetParameter, 43, HWL_IC_PC_TINT},
+                  {Ic_ContrastCentre_SetParameter, 46, HWL_IC_PC_CONTRAST_CENTRE},
+                  {Ic_RgbGain_SetParameter, 44, HWL_IC_PC_RGB_GAIN},
+                  {Ic_RgbOffset_SetParameter, 45, HWL_IC_PC_RGB_OFFSET},
+                  {Ic_Color_SetParameter, 55, HWL_IC_PC_WHITE_LEVEL}};
+  for (const auto& p : pictures) {
+    ASSERT_EQ(call(p.fn, p.opcode, {100, 100, 100}), 0) << p.opcode;
+    ASSERT_FALSE(g_pc.empty());
+    EXPECT_EQ(g_pc.back().ePictureControl, p.control) << p.opcode;
+  }
+  ASSERT_EQ(call(Ic_DestinationSpace_SetParameter, 58, {3}), 0);
+  ASSERT_FALSE(g_spaces.empty());
+  EXPECT_EQ(g_spaces.back(), 3u);
+  const struct {
+    DttOpcodeFn fn;
+    int32_t opcode;
+    uint32_t control;
+  } contrasts[] = {{Ic_Dc_SetParameter, 17, 0x10},
+                   {Ic_DetailRecovery_SetParameter, 53, 0x20000},
+                   {Ic_AdaptiveDeflection_SetParameter, 54, 0x40000},
+                   {Ic_DeflectionPoints_SetParameter, 50, 0x8000}};
+  for (const auto& c : contrasts) {
+    g_dc.clear();
+    ASSERT_EQ(call(c.fn, c.opcode, {1, 2}), 0) << c.opcode;
+    ASSERT_EQ(g_dc.size(), 1u) << c.opcode;
+    EXPECT_EQ(g_dc[0].eDynamicContrastControl, c.control) << c.opcode;
+  }
+}
+
 TEST_F(Picture, OpcodesOutsideTheTableAnswerTen) {
   EXPECT_EQ(set(60, {1}), kDttNotSupported);
   EXPECT_EQ(set(5, {1}), kDttNotSupported);

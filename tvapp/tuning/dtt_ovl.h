@@ -85,11 +85,24 @@ void DttOvl_FillHeeOpcodes(DttOpcodeFn* table);
 // The HBE and DR opcode functions (dtt_ovl_hbe.cpp).
 int32_t Ovl_HBEEnables(DttParamRequest* request, int32_t opcode);
 int32_t Ovl_HBEMaxOutput(DttParamRequest* request, int32_t opcode);
-int32_t Ovl_HBEMode(DttParamRequest* request, int32_t opcode);
-int32_t Ovl_HBEProxyOpcode(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBEMode(DttParamRequest* request, int32_t opcode);   // 144
+int32_t Ovl_HBEModeB(DttParamRequest* request, int32_t opcode);  // 145
+int32_t Ovl_HBELut(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBEGwf(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBEThresholds(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBELimit(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBEPhaseGain(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBEAddWide(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBEGainMode(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBEPickNearest(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBEHpassH(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBEProxy21(DttParamRequest* request, int32_t opcode);
 int32_t Ovl_DREnables(DttParamRequest* request, int32_t opcode);
 int32_t Ovl_DRDebugMap(DttParamRequest* request, int32_t opcode);
-int32_t Ovl_DRProxyOpcode(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_DRBlendGainOffset(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_DRProxy3(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_DRStepImpulseNyquist(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_DRClamp(DttParamRequest* request, int32_t opcode);
 void DttOvl_FillHbeDrOpcodes(DttOpcodeFn* table);
 
 // Windows, user options and scaler coefficients (dtt_ovl_win.cpp).

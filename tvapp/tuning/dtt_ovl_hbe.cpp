@@ -155,8 +155,10 @@ int32_t Ovl_HBEMaxOutput(DttParamRequest* r, int32_t opcode) {
   return kDttOk;
 }
 
-int32_t Ovl_HBEMode(DttParamRequest* r, int32_t opcode) {
-  // values[0] -> direction, plane and the mode number (opcode 145 has its own numbers).
+namespace {
+
+// Opcodes 144 and 145: values[0] picks the direction, the plane and the mode number (each opcode its numbers).
+int32_t hbe_mode(DttParamRequest* r, int32_t opcode) {
   struct Mode {
     uint32_t direction, plane, a, b;
   };
@@ -170,38 +172,73 @@ int32_t Ovl_HBEMode(DttParamRequest* r, int32_t opcode) {
   return proxy_op(&set, {false, m.direction, m.plane, 30, 0, {Field::kU8, 1}, opcode == 144 ? 2167 : 2238, 0});
 }
 
-int32_t Ovl_HBEProxyOpcode(DttParamRequest* r, int32_t opcode) {
-  if (opcode >= 146 && opcode <= 149) {
-    for (uint32_t i = 0; i < 17; ++i)
-      DTT_DebugPrint("Filter[%d]: %d \n", static_cast<int>(i), static_cast<int>(r->values[i]));
-    return proxy_op(r, grouped(false, opcode, 146, 1, 0, {Field::kU8, 17}, 2545, 0));
-  }
-  if (opcode <= 153) return proxy_op(r, grouped(false, opcode, 150, 10, 11, {Field::kU32, 1}, 2299, 2312));
-  if (opcode <= 157) return proxy_op(r, grouped(false, opcode, 154, 5, 4, {Field::kS16, 4}, 2378, 2390));
+bool within(int32_t opcode, int32_t first, int32_t last) { return opcode >= first && opcode <= last; }
+
+}  // namespace
+
+int32_t Ovl_HBEMode(DttParamRequest* r, int32_t) { return hbe_mode(r, 144); }
+
+int32_t Ovl_HBEModeB(DttParamRequest* r, int32_t) { return hbe_mode(r, 145); }
+
+int32_t Ovl_HBELut(DttParamRequest* r, int32_t opcode) {
+  if (!within(opcode, 146, 149)) return kDttUnsupportedOperation;
+  for (uint32_t i = 0; i < 17; ++i)
+    DTT_DebugPrint("Filter[%d]: %d \n", static_cast<int>(i), static_cast<int>(r->values[i]));
+  return proxy_op(r, grouped(false, opcode, 146, 1, 0, {Field::kU8, 17}, 2545, 0));
+}
+
+int32_t Ovl_HBEGwf(DttParamRequest* r, int32_t opcode) {
+  if (!within(opcode, 150, 153)) return kDttUnsupportedOperation;
+  return proxy_op(r, grouped(false, opcode, 150, 10, 11, {Field::kU32, 1}, 2299, 2312));
+}
+
+int32_t Ovl_HBEThresholds(DttParamRequest* r, int32_t opcode) {
+  if (!within(opcode, 154, 157)) return kDttUnsupportedOperation;
+  return proxy_op(r, grouped(false, opcode, 154, 5, 4, {Field::kS16, 4}, 2378, 2390));
+}
+
+int32_t Ovl_HBELimit(DttParamRequest* r, int32_t opcode) {
   switch (opcode) {
     case 162:
     case 163: return proxy_op(r, {false, 0, static_cast<uint32_t>(opcode - 162), 28, 29, {Field::kU8, 1}, 2622, 2634});
     case 164:
     case 166: return proxy_op(r, {false, 1, opcode == 164 ? 0u : 1u, 6, 7, {Field::kU8, 1}, 2622, 2634});
-    case 165:
-    case 167: return proxy_op(r, {false, 1, opcode == 165 ? 0u : 1u, 8, 9, {Field::kU8, 1}, 2687, 2700});
-    case 176: {
-      if (r->direction != kDttSet) return proxy_op(r, {false, 0, 0, 14, 15, {Field::kU32, 1}, 2888, 2913});
-      const int32_t result = proxy_op(r, {false, 0, 0, 14, 15, {Field::kU32, 1}, 2888, 2913});
-      if (result != kDttOk) return result;
-      return proxy_op(r, {false, 0, 1, 14, 15, {Field::kU32, 1}, 2900, 2913});
-    }
-    case 177: return proxy_op(r, {false, 1, 0, 12, 13, {Field::kU32, 1}, 2932, 2945});
-    case 178:
-    case 179: return proxy_op(r, {false, 0, static_cast<uint32_t>(opcode - 178), 23, 24, {Field::kU32, 1}, 3006, 3019});
-    case 180: return proxy_op(r, {false, 0, 0, 21, 22, {Field::kU32, 1}, 3053, 3064});
-    default: break;
+    default: return kDttUnsupportedOperation;
   }
-  if (opcode >= 168 && opcode <= 171)
-    return proxy_op(r, grouped(false, opcode, 168, 18, 19, {Field::kU32, 1}, 2763, 2776));
-  if (opcode >= 172 && opcode <= 175)
-    return proxy_op(r, grouped(false, opcode, 172, 16, 17, {Field::kU8, 1}, 2838, 2851));
-  return kDttUnsupportedOperation;
+}
+
+int32_t Ovl_HBEPhaseGain(DttParamRequest* r, int32_t opcode) {
+  if (opcode != 165 && opcode != 167) return kDttUnsupportedOperation;
+  return proxy_op(r, {false, 1, opcode == 165 ? 0u : 1u, 8, 9, {Field::kU8, 1}, 2687, 2700});
+}
+
+int32_t Ovl_HBEAddWide(DttParamRequest* r, int32_t opcode) {
+  if (!within(opcode, 168, 171)) return kDttUnsupportedOperation;
+  return proxy_op(r, grouped(false, opcode, 168, 18, 19, {Field::kU32, 1}, 2763, 2776));
+}
+
+int32_t Ovl_HBEGainMode(DttParamRequest* r, int32_t opcode) {
+  if (!within(opcode, 172, 175)) return kDttUnsupportedOperation;
+  return proxy_op(r, grouped(false, opcode, 172, 16, 17, {Field::kU8, 1}, 2838, 2851));
+}
+
+int32_t Ovl_HBEPickNearest(DttParamRequest* r, int32_t opcode) {
+  if (opcode == 177) return proxy_op(r, {false, 1, 0, 12, 13, {Field::kU32, 1}, 2932, 2945});
+  if (opcode != 176) return kDttUnsupportedOperation;
+  // A set writes both planes of direction 0 with the value; a get reads plane 0.
+  if (r->direction != kDttSet) return proxy_op(r, {false, 0, 0, 14, 15, {Field::kU32, 1}, 2888, 2913});
+  const int32_t result = proxy_op(r, {false, 0, 0, 14, 15, {Field::kU32, 1}, 2888, 2913});
+  if (result != kDttOk) return result;
+  return proxy_op(r, {false, 0, 1, 14, 15, {Field::kU32, 1}, 2900, 2913});
+}
+
+int32_t Ovl_HBEHpassH(DttParamRequest* r, int32_t opcode) {
+  if (opcode != 178 && opcode != 179) return kDttUnsupportedOperation;
+  return proxy_op(r, {false, 0, static_cast<uint32_t>(opcode - 178), 23, 24, {Field::kU32, 1}, 3006, 3019});
+}
+
+int32_t Ovl_HBEProxy21(DttParamRequest* r, int32_t) {
+  return proxy_op(r, {false, 0, 0, 21, 22, {Field::kU32, 1}, 3053, 3064});
 }
 
 int32_t Ovl_DREnables(DttParamRequest* r, int32_t) {
@@ -253,45 +290,66 @@ int32_t Ovl_DRDebugMap(DttParamRequest* r, int32_t) {
   return proxy_op(&set, {true, m.direction, m.plane, 11, 0, {Field::kU32, 1}, 3354, 0});
 }
 
-int32_t Ovl_DRProxyOpcode(DttParamRequest* r, int32_t opcode) {
-  // A signed 16-bit value, then an unsigned one: the two share one layout of two 16-bit fields.
-  struct Pair {
-    int32_t first;
-    uint32_t set, get;
-    int set_line, get_line;
-  };
-  Pair p{};
-  if (opcode >= 194 && opcode <= 197) {
-    p = {194, 7, 8, 3422, 3434};
-    if (r->direction == kDttSet) {
-      DTT_DebugPrint("======= Set DR Blend Gain & Offset ========\n");
-      DTT_DebugPrint("direction = %d\n", static_cast<int>(group_direction(opcode, 194)));
-      DTT_DebugPrint("plane     = %d\n", static_cast<int>(group_plane(opcode, 194)));
-      DTT_DebugPrint("gain      = %d\n", static_cast<int>(r->values[0]));
-      DTT_DebugPrint("offset    = %d\n", static_cast<int>(r->values[1]));
-    }
-  } else if (opcode >= 198 && opcode <= 205) {
-    p = {opcode <= 201 ? 198 : 202, 3, 4, 3132, 3144};
-  } else if (opcode >= 206 && opcode <= 209) {
-    return proxy_op(r, grouped(true, opcode, 206, 1, 2, {Field::kU16, 3}, 3683, 3695));
-  } else if (opcode >= 210 && opcode <= 213) {
-    p = {210, 9, 10, 3208, 3220};
-  } else {
-    return kDttUnsupportedOperation;
-  }
-  ProxyOp op = grouped(true, opcode, p.first, p.set, p.get, {Field::kU16, 2}, p.set_line, p.get_line);
+namespace {
+
+// A group of four DR opcodes from `first` whose payload is a signed 16-bit
+// value, then an unsigned one (a get gives the first back sign-extended).
+int32_t dr_pair(DttParamRequest* r, int32_t opcode, int32_t first, uint32_t set, uint32_t get, int set_line,
+                int get_line) {
+  const ProxyOp op = grouped(true, opcode, first, set, get, {Field::kU16, 2}, set_line, get_line);
   const int32_t result = proxy_op(r, op);
   if (result == kDttOk && r->direction == kDttGet) r->values[0] = static_cast<int16_t>(r->values[0]);
   return result;
 }
 
+}  // namespace
+
+int32_t Ovl_DRBlendGainOffset(DttParamRequest* r, int32_t opcode) {
+  if (!within(opcode, 194, 197)) return kDttUnsupportedOperation;
+  if (r->direction == kDttSet) {
+    DTT_DebugPrint("======= Set DR Blend Gain & Offset ========\n");
+    DTT_DebugPrint("direction = %d\n", static_cast<int>(group_direction(opcode, 194)));
+    DTT_DebugPrint("plane     = %d\n", static_cast<int>(group_plane(opcode, 194)));
+    DTT_DebugPrint("gain      = %d\n", static_cast<int>(r->values[0]));
+    DTT_DebugPrint("offset    = %d\n", static_cast<int>(r->values[1]));
+  }
+  return dr_pair(r, opcode, 194, 7, 8, 3422, 3434);
+}
+
+int32_t Ovl_DRProxy3(DttParamRequest* r, int32_t opcode) {
+  if (!within(opcode, 198, 205)) return kDttUnsupportedOperation;
+  return dr_pair(r, opcode, opcode <= 201 ? 198 : 202, 3, 4, 3132, 3144);
+}
+
+int32_t Ovl_DRStepImpulseNyquist(DttParamRequest* r, int32_t opcode) {
+  if (!within(opcode, 206, 209)) return kDttUnsupportedOperation;
+  return proxy_op(r, grouped(true, opcode, 206, 1, 2, {Field::kU16, 3}, 3683, 3695));
+}
+
+int32_t Ovl_DRClamp(DttParamRequest* r, int32_t opcode) {
+  if (!within(opcode, 210, 213)) return kDttUnsupportedOperation;
+  return dr_pair(r, opcode, 210, 9, 10, 3208, 3220);
+}
+
 void DttOvl_FillHbeDrOpcodes(DttOpcodeFn* t) {
   for (int32_t op = 140; op <= 143; ++op) t[op] = Ovl_HBEEnables;
-  t[144] = t[145] = Ovl_HBEMode;
-  for (int32_t op = 146; op <= 157; ++op) t[op] = Ovl_HBEProxyOpcode;
+  t[144] = Ovl_HBEMode;
+  t[145] = Ovl_HBEModeB;
+  for (int32_t op = 146; op <= 149; ++op) t[op] = Ovl_HBELut;
+  for (int32_t op = 150; op <= 153; ++op) t[op] = Ovl_HBEGwf;
+  for (int32_t op = 154; op <= 157; ++op) t[op] = Ovl_HBEThresholds;
   for (int32_t op = 158; op <= 161; ++op) t[op] = Ovl_HBEMaxOutput;
-  for (int32_t op = 162; op <= 180; ++op) t[op] = Ovl_HBEProxyOpcode;
+  t[162] = t[163] = t[164] = t[166] = Ovl_HBELimit;
+  t[165] = t[167] = Ovl_HBEPhaseGain;
+  for (int32_t op = 168; op <= 171; ++op) t[op] = Ovl_HBEAddWide;
+  for (int32_t op = 172; op <= 175; ++op) t[op] = Ovl_HBEGainMode;
+  t[176] = t[177] = Ovl_HBEPickNearest;
+  t[178] = t[179] = Ovl_HBEHpassH;
+  t[180] = Ovl_HBEProxy21;
   t[190] = Ovl_DREnables;
   t[191] = Ovl_DRDebugMap;
-  for (int32_t op = 194; op <= 213; ++op) t[op] = Ovl_DRProxyOpcode;
+  for (int32_t op = 194; op <= 197; ++op) t[op] = Ovl_DRBlendGainOffset;
+  for (int32_t op = 198; op <= 205; ++op) t[op] = Ovl_DRProxy3;
+  for (int32_t op = 206; op <= 209; ++op) t[op] = Ovl_DRStepImpulseNyquist;
+  for (int32_t op = 210; op <= 213; ++op) t[op] = Ovl_DRClamp;
 }

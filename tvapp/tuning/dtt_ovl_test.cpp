@@ -720,6 +720,66 @@ TEST_F(OvlTuning, HbeOpcodesSendTheirCommandsDirectionsAndPlanes) {
   EXPECT_EQ(head(g_hbe_sent[0], 4), (std::vector<uint32_t>{0, 1, 1, 0x04030201u}));
 }
 
+// Every HBE and DR opcode is entered as its own function; each can be
+// called on its own, and refuses an opcode that is not one of its own
+// without a call.
+TEST_F(OvlTuning, EachHbeAndDrOpcodeIsItsOwnFunction) {
+  std::vector<DttOpcodeFn> table(kDttOvlOpcodes, nullptr);
+  DttOvl_FillHbeDrOpcodes(table.data());
+  struct Entry {
+    int32_t first, last;
+    DttOpcodeFn fn;
+  };
+  const Entry entries[] = {
+      {140, 143, Ovl_HBEEnables},
+      {144, 144, Ovl_HBEMode},
+      {145, 145, Ovl_HBEModeB},
+      {146, 149, Ovl_HBELut},
+      {150, 153, Ovl_HBEGwf},
+      {154, 157, Ovl_HBEThresholds},
+      {158, 161, Ovl_HBEMaxOutput},
+      {162, 164, nullptr},
+      {166, 166, Ovl_HBELimit},
+      {168, 171, Ovl_HBEAddWide},
+      {172, 175, Ovl_HBEGainMode},
+      {176, 177, Ovl_HBEPickNearest},
+      {178, 179, Ovl_HBEHpassH},
+      {180, 180, Ovl_HBEProxy21},
+      {190, 190, Ovl_DREnables},
+      {191, 191, Ovl_DRDebugMap},
+      {194, 197, Ovl_DRBlendGainOffset},
+      {198, 205, Ovl_DRProxy3},
+      {206, 209, Ovl_DRStepImpulseNyquist},
+      {210, 213, Ovl_DRClamp},
+  };
+  for (const Entry& e : entries) {
+    for (int32_t op = e.first; op <= e.last; ++op) {
+      if (!e.fn) continue;
+      EXPECT_EQ(table[static_cast<size_t>(op)], e.fn) << op;
+    }
+  }
+  for (int32_t op : {162, 163, 164}) EXPECT_EQ(table[static_cast<size_t>(op)], Ovl_HBELimit) << op;
+  for (int32_t op : {165, 167}) EXPECT_EQ(table[static_cast<size_t>(op)], Ovl_HBEPhaseGain) << op;
+  for (int32_t op : {181, 189, 192, 193, 214}) EXPECT_EQ(table[static_cast<size_t>(op)], nullptr) << op;
+
+  std::vector<int32_t> v(kDttMaxValues, 0);
+  v[0] = 9;
+  DttParamRequest r{nullptr, kDttOvlId, 3, kDttSet, 176, 1, v.data()};
+  g_hbe_sent.clear();
+  g_dr_sent.clear();
+  EXPECT_EQ(Ovl_HBELimit(&r, 165), kDttUnsupportedOperation);
+  EXPECT_EQ(Ovl_DRClamp(&r, 209), kDttUnsupportedOperation);
+  EXPECT_TRUE(g_hbe_sent.empty());
+  EXPECT_TRUE(g_dr_sent.empty());
+  ASSERT_EQ(Ovl_HBEPickNearest(&r, 176), kDttOk);
+  ASSERT_EQ(g_hbe_sent.size(), 2u) << "both planes of direction 0";
+  EXPECT_EQ(head(g_hbe_sent[0], 4), (std::vector<uint32_t>{0, 0, 14, 9}));
+  EXPECT_EQ(head(g_hbe_sent[1], 4), (std::vector<uint32_t>{0, 1, 14, 9}));
+  ASSERT_EQ(Ovl_DRClamp(&r, 213), kDttOk);
+  ASSERT_EQ(g_dr_sent.size(), 1u);
+  EXPECT_EQ(head(g_dr_sent[0], 3), (std::vector<uint32_t>{1, 1, 9}));
+}
+
 TEST_F(OvlTuning, DrOpcodesSendTheirCommandsAndTheEnablesCrossReordered) {
   start_up();
   std::vector<uint32_t> v;

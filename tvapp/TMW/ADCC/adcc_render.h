@@ -12,6 +12,8 @@
 struct AdccInstance;
 struct AdccService;
 struct AdccWindow;
+struct AdccPen;
+struct AdccCell;
 struct AdccTextGrid;
 struct AdccRenderContext;
 
@@ -169,6 +171,18 @@ int32_t adccRender_StopThread(AdccInstance* instance);
 int32_t adccRender_HideAll(AdccInstance* instance);
 // Line-21 data have been found: the selected line-21 service is shown.
 int32_t adccRender_ShowService(AdccInstance* instance);
+// The steps of a row's drawing. SelectPen: the pen's colours (the row's
+// background for a flashing background in its off phase), font, size,
+// underline (`underline` false: the padding cells, drawn without one), edge
+// and slant, and the glyph width fitted to the cell. DrawCell: one cell at
+// the pen's x, its drawn width kept in `cell` (none for a padding cell);
+// with `advance_only` the cell is measured and passed, not drawn. Glyph:
+// the font's code point of a cell's character code, 0 for none (an empty
+// cell: code 0 and the transparent spaces).
+void adccRender_SelectPen(AdccRenderContext* context, const AdccPen* pen, const AdccWindow* window, bool underline);
+void adccRender_DrawCell(AdccRenderContext* context, AdccCell* cell, const AdccWindow* window, bool advance_only,
+                         uint32_t code);
+uint32_t adccRender_Glyph(uint32_t code);
 // Draws row buffer `row` of the window; redraws every row of the grid.
 int32_t adccRender_DrawRow(AdccInstance* instance, AdccWindow* window, uint32_t row);
 int32_t adccRender_RedrawRows(AdccInstance* instance, AdccTextGrid* grid);

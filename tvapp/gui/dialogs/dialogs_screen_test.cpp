@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "tvapp/gui/dialogs/aspect_popup.h"
+#include "tvapp/gui/dialogs/source_keypad.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
 
@@ -87,6 +89,30 @@ TEST_F(DialogsOnScreen, ACentredQuestionShowsItsButtonsWhereItsRelayoutPutThem) 
   EXPECT_NE(at(shot, x + r.x1 + 1, y + VerifyPopup::kVerifyRightButton.y1 + 1), kButtonFrame)
       << "nothing left where the buttons were";
   EXPECT_NE(at(shot, x + l.x1 + 1, y + l.y2 + 2), kButtonFrameFocused) << "below the buttons";
+}
+
+TEST_F(DialogsOnScreen, TheSourceAlertShowsItsTitleMessageAndText) {
+  auto* d = make<SourceLabeling::AlertDialog>(SourceLabeling::AlertDialogClass, root_);
+  ASSERT_NE(d, nullptr);
+  kit_view_move_to(d, 300, 150);
+  kit_modal_begin(d);
+  ASSERT_FALSE(shoot("alert.png").empty());
+  ASSERT_NE(d->look, nullptr);
+  EXPECT_EQ(read_lines("alert.png", kit_view_screen(d->look->TitleText)), "Alert");
+  EXPECT_EQ(read_lines("alert.png", kit_view_screen(d->look->MessageText)), "Press Select to continue");
+  EXPECT_EQ(read_lines("alert.png", kit_view_screen(d->Text)),
+            "There must be at least one active input source for each presentation window.");
+}
+
+TEST_F(DialogsOnScreen, TheSourceKeyPadIsTitledSetCustomLabel) {
+  auto* k = make<SourceLabeling::SourceKeyPad>(SourceLabeling::SourceKeyPadClass, root_);
+  ASSERT_NE(k, nullptr);
+  kit_view_move_to(k, 325, 50);
+  kit_modal_begin(k);
+  ASSERT_FALSE(shoot("keypad.png").empty());
+  ASSERT_NE(k->look, nullptr);
+  EXPECT_EQ(read_lines("keypad.png", kit_view_screen(k->look->TitleText)), "Set Custom Label");
+  EXPECT_EQ(read_lines("keypad.png", kit_view_screen(k->Label)), "Label");
 }
 
 }  // namespace

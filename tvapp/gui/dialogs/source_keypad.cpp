@@ -5,6 +5,7 @@
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
+#include "widget_value_skin.h"
 
 namespace SourceLabeling {
 
@@ -80,7 +81,8 @@ void alert_init(XObject* self) {
   d->SetFrameVisible(0);
   d->SetTitle(dialogs::text(kDialogTexts_ALERT_TITLE));
   d->SetMessage(dialogs::text(kDialogTexts_ALERT_MESSAGE));
-  d->Text = kit_multiline_view(d, {20, 50, 330, 100}, &kSkinBook20, dialogs::text(kDialogTexts_ALERT_TEXT));
+  // Three lines of the 16 px face fill the 50 pixels of the text's box.
+  d->Text = kit_multiline_view(d, {20, 50, 330, 100}, &kSkinBook16, dialogs::text(kDialogTexts_ALERT_TEXT));
   if (d->Text) kit_text_set_colour(d->Text, 0xFFEEEEEE);
   d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
   kit_set_bounds(d->Navigator, {80, 80, 230, 170});

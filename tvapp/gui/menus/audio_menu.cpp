@@ -9,6 +9,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_sources.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/gui/menus/input_choice_menus.h"
 #include "tvapp/gui/menus/page_controls.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
@@ -313,27 +314,13 @@ Menu::MenuKitClass choice_class(const char* name) {
 
 void AudioMenuSTB::ShowLevelSetState() { set_state(this, kAudioListLevelSet, on_off_text(read_levelling())); }
 
-void AudioMenuSTB::ShowOpticalOutState() {
-  uint32_t mode = 1;
-  if (TMW_GetSpdifMode(&mode) != 0) mode = 1;
-  std::printf("%s%i\n", "AudioMenu: optical out mode ", static_cast<int>(mode));
-  set_state(this, kAudioListOpticalOut, text(mode == 0 ? kAudioTexts_OPTICAL_PCM : kAudioTexts_OPTICAL_BITSTREAM));
-}
+void AudioMenuSTB::ShowOpticalOutState() { OpticalOutMenu::ShowStateOnCategory(this); }
 
 void AudioMenuSTB::ShowAnalogAudioState() {
   set_state(this, kAudioListAnalogAudio, text(kAnalogCaptions[analog_row()]));
 }
 
-void AudioMenuSTB::ShowDigitalAudioState() {
-  char language[4] = {};
-  // A failed read counts as English; a code other than English and French shows Spanish.
-  if (TMW_GetAudioLanguage(language) != 0) std::memcpy(language, "eng", 4);
-  language[3] = 0;
-  uint32_t state = kAudioTexts_LANGUAGE_SPANISH;
-  if (std::strcmp(language, "eng") == 0) state = kAudioTexts_LANGUAGE_ENGLISH;
-  if (std::strcmp(language, "fre") == 0) state = kAudioTexts_LANGUAGE_FRENCH;
-  set_state(this, kAudioListDigitalAudio, text(state));
-}
+void AudioMenuSTB::ShowDigitalAudioState() { DigitalAudioMenu::ShowStateOnCategory(this); }
 
 void AudioMenuSTB::ShowSurroundState() {
   const bool on = read_surround();

@@ -157,8 +157,8 @@ TEST_F(AudioPages, EachStateFallsBackAsTheListSaysWhenItsReadFails) {
          g_audio.levelling = 1;
        },
        MenuSystem::kAudioListLevelSet, "Off"},
-      {"optical mode 1", [] { g_audio.spdifMode = 1; }, MenuSystem::kAudioListOpticalOut, "Bitstream"},
-      {"optical unreadable", [] { g_audio.spdifAnswer = 4; }, MenuSystem::kAudioListOpticalOut, "Bitstream"},
+      {"optical mode 1", [] { g_audio.spdifMode = 1; }, MenuSystem::kAudioListOpticalOut, "AC3"},
+      {"optical unreadable", [] { g_audio.spdifAnswer = 4; }, MenuSystem::kAudioListOpticalOut, "AC3"},
       {"analogue mode 0", [] { g_audio.btscMode = 0; }, MenuSystem::kAudioListAnalogAudio, "Mono"},
       {"analogue mode 1", [] { g_audio.btscMode = 1; }, MenuSystem::kAudioListAnalogAudio, "Stereo"},
       {"analogue unreadable", [] { g_audio.btscAnswer = 6; }, MenuSystem::kAudioListAnalogAudio, "Stereo"},
@@ -509,6 +509,42 @@ TEST_F(AudioPages, TheStateOperationsOnTheAudioListFollowWhatTheChoicePagesWrote
   MenuSystem_AudioMenuSTB_ShowDigitalAudioState(m_->LeftPage);
   EXPECT_EQ(state_of(l->Rows[MenuSystem::kAudioListOpticalOut]), "PCM");
   EXPECT_EQ(state_of(l->Rows[MenuSystem::kAudioListDigitalAudio]), "French");
+}
+
+// The optical output and digital audio pages write their rows of the audio list themselves; the optical
+// output's read is logged with the mode (1 for a failed read), and a list of another class is left alone.
+TEST_F(AudioPages, TheChoicePagesShowTheirStateOnTheAudioListAndTheOpticalReadIsLogged) {
+  AudioMenuSTB* l = open_audio();
+  ASSERT_NE(l, nullptr);
+  struct Case {
+    uint32_t mode;
+    int32_t answer;
+    const char* line;
+    const char* state;
+  };
+  for (const Case& c :
+       {Case{1, 0, "Get Audio Optical Out Format 1\n", "AC3"}, Case{0, 0, "Get Audio Optical Out Format 0\n", "PCM"},
+        Case{0, 4, "Get Audio Optical Out Format 1\n", "AC3"}, Case{7, 0, "Get Audio Optical Out Format 7\n", "AC3"}}) {
+    SCOPED_TRACE(c.line);
+    g_audio = {};
+    g_audio.spdifMode = c.mode;
+    g_audio.spdifAnswer = c.answer;
+    const std::string out = guitest::printed([&] { MenuSystem::OpticalOutMenu::ShowStateOnCategory(l); });
+    EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    EXPECT_EQ(state_of(l->Rows[MenuSystem::kAudioListOpticalOut]), c.state);
+  }
+  std::memcpy(g_audio.language, "spa", 4);
+  MenuSystem::DigitalAudioMenu::ShowStateOnCategory(l);
+  EXPECT_EQ(state_of(l->Rows[MenuSystem::kAudioListDigitalAudio]), "Spanish");
+  std::memcpy(g_audio.language, "eng", 4);
+  static_cast<SkinBin::SubMenuStateItem*>(l->Rows[MenuSystem::kAudioListDigitalAudio])
+      ->OnSetStateText(kit_string_c("-"));
+  MenuSystem::TunerMenu::ShowStateOnCategory(l);
+  MenuSystem::DigitalAudioMenu::ShowStateOnCategory(nullptr);
+  EXPECT_EQ(state_of(l->Rows[MenuSystem::kAudioListDigitalAudio]), "-")
+      << "the tuner page writes the channel list only";
+  MenuSystem::DigitalAudioMenu::ShowStateOnCategory(l);
+  EXPECT_EQ(state_of(l->Rows[MenuSystem::kAudioListDigitalAudio]), "English");
 }
 
 }  // namespace

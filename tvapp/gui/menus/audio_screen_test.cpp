@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "tvapp/gui/dialogs/equalizer_floater.h"
@@ -125,4 +126,28 @@ TEST_F(AudioOnScreen, WithTheSurroundOnTheAudioListDrawsTheEqualizerRowInGrey) {
   }
   EXPECT_EQ(read_line("audio_list.png", kit_view_screen(row(MenuSystem::kAudioListTruVolume)->look->Caption)),
             "TruVolume\n");
+}
+
+TEST_F(AudioOnScreen, TheAudioListShowsAC3OnTheOpticalRowForModeOneAndPCMForZero) {
+  for (uint32_t mode : {1u, 0u}) {
+    SCOPED_TRACE(mode);
+    audiotest::g_audio = {};
+    audiotest::g_audio.spdifMode = mode;
+    auto* m = make<MenuSystem::MenuSystem>(MenuSystem::MenuSystemClass, nullptr);
+    kit_group_add(root_, m);
+    auto* l = make<MenuSystem::AudioMenuSTB>(MenuSystem::AudioMenuSTBClass, nullptr);
+    l->SetName("AudioMenuSTB");
+    kit_view_move_to(l, MenuSystem::kLeftPaneX, MenuSystem::kPaneY);
+    kit_group_add(m, l);
+    m->LeftPage = l;
+    l->UpdateFocusedItem();
+    kit_focus(l);
+    const std::string png = mode ? "optical_ac3.png" : "optical_pcm.png";
+    ASSERT_FALSE(shoot(png).empty());
+    auto* row = static_cast<SkinBin::SubMenuStateItem*>(l->Rows[MenuSystem::kAudioListOpticalOut]);
+    // The state text's first word (the row's arrow follows it).
+    const std::string state = read_line(png, kit_view_screen(row->look->StateText));
+    EXPECT_EQ(state.substr(0, state.find_first_of(" \n")), mode ? "AC3" : "PCM") << state;
+    kit_group_remove(m);
+  }
 }

@@ -6,6 +6,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/menus/input_choice_menus.h"
 #include "tvapp/gui/menus/page_controls.h"
 #include "tvapp/gui/widgets/navigator.h"
 #include "tvapp/gui/widgets/widget_class.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr uint32_t kTitleColour = 0xFFDDDDDD;
 constexpr uint32_t kLineColour = 0xFA666666;
-constexpr uint32_t kMediumCable = 1;
 
 Core::String* text(uint32_t id) { return kit_text({&kChannelMenuTexts, id}); }
 
@@ -144,15 +144,7 @@ int32_t AdditiveScanFlag() {
   return s && PersistentData_GetIntValue(s, additive_key()) == 1 ? 1 : 0;
 }
 
-void ChannelMenu::RefreshTunerState() {
-  uint32_t medium = 0;
-  if (TMW_GetMedium(&medium) != 0) {
-    kit_trace_c("\nTMW_GetMedium returned error");
-    medium = 0;
-  }
-  set_state(this, kChannelTuner,
-            text(medium == kMediumCable ? kChannelMenuTexts_MEDIUM_CABLE : kChannelMenuTexts_MEDIUM_ANTENNA));
-}
+void ChannelMenu::RefreshTunerState() { TunerMenu::ShowStateOnCategory(this); }
 
 void ChannelMenu::RefreshAdditiveScanState() {
   set_state(this, kChannelAdditiveScan, text(AdditiveScanFlag() == 1 ? kChannelMenuTexts_ON : kChannelMenuTexts_OFF));

@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio_texts.h"
+#include "channel_menu_texts.h"
 #include "setting_page_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_audio.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/menus/audio_menu.h"
+#include "tvapp/gui/menus/channel_menu.h"
 #include "tvapp/gui/menus/page_controls.h"
 #include "tvapp/gui/widgets/navigator.h"
 #include "tvapp/gui/widgets/widget_class.h"
@@ -103,6 +107,11 @@ int32_t select_row(InputChoiceMenu* p, XObject* sender) {
   const int32_t row = p->RowIndex(kit_as<Core::View>(sender, Core::ViewClass));
   if (row >= 0) pagecontrols::move_mark(p->SelectedRow, p->Rows[static_cast<size_t>(row)]);
   return row;
+}
+
+// The state text of a category list's row.
+void set_category_state(SkinBin::ButtonClass* row, Core::String* state) {
+  if (auto* s = kit_as<SkinBin::SubMenuStateItem>(row, SkinBin::SubMenuStateItemClass)) s->OnSetStateText(state);
 }
 
 MenuItem::STBSubMenuSwitchItem* row_at(InputChoiceMenu* p, int32_t row) {
@@ -205,6 +214,41 @@ int32_t InputChoiceMenu::RowIndex(const Core::View* row) const {
     if (row && Rows[static_cast<size_t>(i)] == row) return i;
   }
   return -1;
+}
+
+void TunerMenu::ShowStateOnCategory(Menu::MenuClass* category) {
+  auto* list = kit_as<ChannelMenu>(category, ChannelMenuClass);
+  if (!list) return;
+  uint32_t medium = 0;
+  if (TMW_GetMedium(&medium) != 0) {
+    kit_trace_c("\nTMW_GetMedium returned error");
+    medium = 0;
+  }
+  set_category_state(
+      list->Rows[static_cast<size_t>(kChannelTuner)],
+      kit_text({&kChannelMenuTexts, medium == 1 ? kChannelMenuTexts_MEDIUM_CABLE : kChannelMenuTexts_MEDIUM_ANTENNA}));
+}
+
+void OpticalOutMenu::ShowStateOnCategory(Menu::MenuClass* category) {
+  auto* list = kit_as<AudioMenuSTB>(category, AudioMenuSTBClass);
+  if (!list) return;
+  uint32_t mode = 1;
+  if (TMW_GetSpdifMode(&mode) != 0) mode = 1;
+  std::printf("%s %u\n", "Get Audio Optical Out Format", static_cast<unsigned>(mode));
+  set_category_state(list->Rows[kAudioListOpticalOut],
+                     kit_text({&kAudioTexts, mode == 0 ? kAudioTexts_OPTICAL_PCM : kAudioTexts_OPTICAL_AC3}));
+}
+
+void DigitalAudioMenu::ShowStateOnCategory(Menu::MenuClass* category) {
+  auto* list = kit_as<AudioMenuSTB>(category, AudioMenuSTBClass);
+  if (!list) return;
+  char language[8] = {};
+  if (TMW_GetAudioLanguage(language) != 0) std::memcpy(language, "eng", 4);
+  language[3] = 0;
+  uint32_t state = kAudioTexts_LANGUAGE_SPANISH;
+  if (std::strcmp(language, "eng") == 0) state = kAudioTexts_LANGUAGE_ENGLISH;
+  if (std::strcmp(language, "fre") == 0) state = kAudioTexts_LANGUAGE_FRENCH;
+  set_category_state(list->Rows[kAudioListDigitalAudio], kit_text({&kAudioTexts, state}));
 }
 
 const char* digital_audio_code(int32_t row) { return row >= 0 && row < 3 ? kLanguageCodes[row] : nullptr; }

@@ -31,12 +31,28 @@ struct InputChoiceMenu : SkinBin::Menu {
   int32_t RowIndex(const Core::View* row) const;
 };
 
+// Each page also writes its current value into the state text of its row on
+// the category list (`ShowStateOnCategory`, run by the list's refresh); a
+// list of another class is left alone.
+
 // Rows "Antenna" (medium 0) and "Cable" (1).
-struct TunerMenu : InputChoiceMenu {};
+struct TunerMenu : InputChoiceMenu {
+  // The Channel list's RF input row: "Cable" for medium 1, else "Antenna"
+  // (a failed read is logged and shows "Antenna").
+  static void ShowStateOnCategory(Menu::MenuClass* category);
+};
 // Rows "AC3" (mode 1) and "PCM" (0).
-struct OpticalOutMenu : InputChoiceMenu {};
+struct OpticalOutMenu : InputChoiceMenu {
+  // The Audio list's optical output row: "PCM" for mode 0, else "AC3" (also
+  // when the read fails, which counts as mode 1); the mode is logged.
+  static void ShowStateOnCategory(Menu::MenuClass* category);
+};
 // Rows "English", "French" and "Spanish".
-struct DigitalAudioMenu : InputChoiceMenu {};
+struct DigitalAudioMenu : InputChoiceMenu {
+  // The Audio list's digital audio row: "English" for "eng" (and a failed
+  // read), "French" for "fre", "Spanish" for any other code.
+  static void ShowStateOnCategory(Menu::MenuClass* category);
+};
 
 extern Menu::MenuKitClass TunerMenuClass, OpticalOutMenuClass, DigitalAudioMenuClass;
 

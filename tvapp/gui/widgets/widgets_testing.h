@@ -85,6 +85,27 @@ class WidgetTest : public Base {
     graphicstest::run("tesseract " + cut + " - --psm 7 2>/dev/null", &text);
     return text;
   }
+  // What tesseract reads in the canvas rectangle `r` as a block of lines
+  // (a wrapped text), the lines joined by single spaces.
+  std::string read_lines(const std::string& png, const KitRect& r) {
+    char crop[64];
+    std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", static_cast<int>(2 * (r.x2 - r.x1) + 16),
+                  static_cast<int>(2 * (r.y2 - r.y1) + 8), static_cast<int>(2 * r.x1 - 8),
+                  static_cast<int>(2 * r.y1 - 4));
+    const std::string cut = this->file("lines.png");
+    EXPECT_TRUE(graphicstest::run(graphicstest::convert() + " " + this->file(png) + " -crop " + crop +
+                                  " -colorspace Gray -negate " + cut));
+    std::string text;
+    graphicstest::run("tesseract " + cut + " - --psm 6 2>/dev/null", &text);
+    std::string joined;
+    for (char c : text) {
+      const bool space = c == ' ' || c == '\n' || c == '\f';
+      if (space && (joined.empty() || joined.back() == ' ')) continue;
+      joined += space ? ' ' : c;
+    }
+    while (!joined.empty() && joined.back() == ' ') joined.pop_back();
+    return joined;
+  }
   // Whether the view dump has a line holding `line` (after its indentation).
   static bool dumped(const std::string& line) {
     const std::string d = kit_dump();

@@ -104,7 +104,9 @@ uint32_t fit_to_cell(AdccRenderContext* r, uint32_t font_index, uint32_t font_si
   return width;
 }
 
-void select_pen(AdccRenderContext* r, const AdccPen* pen, const AdccWindow* w, bool underline) {
+}  // namespace
+
+void adccRender_SelectPen(AdccRenderContext* r, const AdccPen* pen, const AdccWindow* w, bool underline) {
   load_fonts(r);
   AdccPenState& s = r->pen;
   s.foreground = adcc_argb32(pen->fg);
@@ -163,13 +165,17 @@ void select_pen(AdccRenderContext* r, const AdccPen* pen, const AdccWindow* w, b
   fit = {c, s.font, font_size, g, pen_edge, width, 1};
 }
 
+namespace {
+
 // The cell's height in the work surface.
 uint32_t cell_height(const AdccRenderContext* r) { return r->digital ? r->row_heights[5] : r->row_heights[1]; }
 
+}  // namespace
+
 // Draws (or with advance only measures) one cell at the pen's x.
-void draw_cell(AdccRenderContext* r, AdccCell* cell, const AdccWindow* w, bool advance_only, uint32_t code) {
+void adccRender_DrawCell(AdccRenderContext* r, AdccCell* cell, const AdccWindow* w, bool advance_only, uint32_t code) {
   AdccPenState& s = r->pen;
-  const uint32_t cp = code_point(code);
+  const uint32_t cp = adccRender_Glyph(code);
   const uint32_t c = r->digital ? scaled(r, w, cell_width(r, s.font, window_size(w), window_edge(w)))
                                 : cell_width(r, ADCC_ANALOGUE_FONT, 1, 0);
   uint32_t width = 0;
@@ -215,6 +221,8 @@ void draw_cell(AdccRenderContext* r, AdccCell* cell, const AdccWindow* w, bool a
   }
   if (cell) cell->width = static_cast<uint16_t>(width);
 }
+
+namespace {
 
 // The row's height, its largest pen size and the window's content height.
 void finish_row(AdccRenderContext* r, AdccWindow* w, AdccRow* row, uint32_t largest, uint32_t h) {
@@ -268,10 +276,10 @@ void draw_digital_row(AdccRenderContext* r, AdccWindow* w, uint32_t index) {
     const uint32_t code = cell.code == kTransparentSpace || cell.code == kTransparentNbsp ? 0 : cell.code;
     if (cell.pen && cell.pen != current) {
       current = cell.pen;
-      select_pen(r, current, w, true);
+      adccRender_SelectPen(r, current, w, true);
     }
     if (cell.pen) largest = std::max<uint32_t>(largest, std::min<uint32_t>(cell.pen->size, 2));
-    draw_cell(r, &cell, w, first_changed < 0, code);
+    adccRender_DrawCell(r, &cell, w, first_changed < 0, code);
     cell.flags = static_cast<uint16_t>(cell.flags & ~ADCC_REDRAW);
   }
   const uint32_t h = r->row_heights[3 + largest];
@@ -315,12 +323,12 @@ void draw_line21_row(AdccRenderContext* r, AdccWindow* w, uint32_t index) {
   bool any_character = false;
   auto pad = [&](const AdccPen* pen, bool draw) {
     if (!pen) {
-      draw_cell(r, nullptr, w, true, 0);
+      adccRender_DrawCell(r, nullptr, w, true, 0);
       return;
     }
-    select_pen(r, pen, w, false);
+    adccRender_SelectPen(r, pen, w, false);
     if (draw && first_changed < 0) first_changed = s.x;
-    draw_cell(r, nullptr, w, !draw, ' ');
+    adccRender_DrawCell(r, nullptr, w, !draw, ' ');
   };
   // The padding cell before column 0.
   AdccCell& first = row->cells[0];
@@ -336,10 +344,10 @@ void draw_line21_row(AdccRenderContext* r, AdccWindow* w, uint32_t index) {
       if (marked && first_changed < 0) first_changed = s.x;
       if (marked) drawing = true;
       if (cell.pen) {
-        select_pen(r, cell.pen, w, true);
+        adccRender_SelectPen(r, cell.pen, w, true);
         largest = std::max<uint32_t>(largest, std::min<uint32_t>(cell.pen->size, 2));
       }
-      draw_cell(r, &cell, w, !marked, cell.code);
+      adccRender_DrawCell(r, &cell, w, !marked, cell.code);
     } else {
       const AdccCell* before = col > 0 ? &row->cells[col - 1] : nullptr;
       const AdccCell* after = col + 1 < columns ? &row->cells[col + 1] : nullptr;
@@ -349,12 +357,12 @@ void draw_line21_row(AdccRenderContext* r, AdccWindow* w, uint32_t index) {
         const AdccPen* pen = trailing ? before->pen : after->pen;
         if (first_changed < 0) first_changed = s.x;
         drawing = true;
-        if (pen) select_pen(r, pen, w, false);
-        draw_cell(r, &cell, w, false, ' ');
+        if (pen) adccRender_SelectPen(r, pen, w, false);
+        adccRender_DrawCell(r, &cell, w, false, ' ');
       } else {
         if (marked && first_changed < 0) first_changed = s.x;
-        if (cell.pen) select_pen(r, cell.pen, w, true);
-        draw_cell(r, &cell, w, !marked, 0);
+        if (cell.pen) adccRender_SelectPen(r, cell.pen, w, true);
+        adccRender_DrawCell(r, &cell, w, !marked, 0);
       }
     }
     cell.flags = static_cast<uint16_t>(cell.flags & ~ADCC_REDRAW);
@@ -380,6 +388,8 @@ void draw_line21_row(AdccRenderContext* r, AdccWindow* w, uint32_t index) {
 }
 
 }  // namespace
+
+uint32_t adccRender_Glyph(uint32_t code) { return code_point(code); }
 
 void adccRender_LayoutRows(AdccRenderContext* r, AdccWindow* w) {
   if (!r || !w || !w->grid) return;

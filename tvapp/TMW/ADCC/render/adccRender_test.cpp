@@ -231,6 +231,18 @@ AdccWindowDefinition at(uint8_t id, uint8_t point, uint8_t v, uint8_t h, uint8_t
   return AdccWindowDefinition{id, 0, point, 0, v, h, columns, rows, 0, 0, 1, 1, 1};
 }
 
+// The glyph of a cell's code: none for code 0 and the transparent space,
+// the music note for 0x7F, the character itself in the printable ranges.
+TEST(CaptionGlyphs, EmptyCellsHaveNoGlyphAndTheSpecialCodesTheirCharacters) {
+  struct Case {
+    uint32_t code, glyph;
+  };
+  for (const Case& c : {Case{0, 0}, Case{0x120, 0}, Case{0x121, 0xA0}, Case{'W', 'W'}, Case{0x20, 0x20},
+                        Case{0x7F, 0x266A}, Case{0xE9, 0xE9}, Case{0x125, 0x2026}}) {
+    EXPECT_EQ(adccRender_Glyph(c.code), c.glyph) << std::hex << c.code;
+  }
+}
+
 TEST(CaptionAreas, TheAreaFollowsThePlaneTheSourceThePictureAndTheWideFlag) {
   struct Case {
     uint32_t plane_16_9;
