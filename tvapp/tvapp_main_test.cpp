@@ -2005,10 +2005,9 @@ TEST_F(Tvapp, TheAntennasGuideStreamShowsItsEventsInTheGuidesTwelveRows) {
 
 // The parental branch from the main screen through its PIN gate, its keys the factory port's key words (each
 // reaches board control whole): MENU, DOWN to "Parental" (menu id 7) and RIGHT into the gate; then `typed`, a first
-// PIN twice (a store without a PIN) or the stored PIN once, each digit once the one before shows as its cell's mask:
-// the GUI loop keeps only the newest of the keys still pending, so digits typed faster than the GUI takes them
-// collapse into one. It ends on the parental page with "Change PIN" focused. The menu has not been open before in
-// the run.
+// PIN twice (a store without a PIN) or the stored PIN once, each digit once the one before shows as its cell's mask
+// (each cell checked after its own digit). It ends on the parental page with "Change PIN" focused. The menu has not
+// been open before in the run.
 void open_parental_page(TvappRun& r, const std::string& port, const std::string& png, MenuShot& shot, size_t& taken,
                         const std::string& typed) {
   ASSERT_TRUE(type_line(port, "m"));
@@ -2040,9 +2039,8 @@ void open_parental_page(TvappRun& r, const std::string& port, const std::string&
 // The parental branch on the running set, its keys the factory port's key
 // words (each reaches board control whole): MENU, DOWN to "Parental" (menu
 // id 7) and RIGHT into the PIN gate; a first PIN, 1234 typed twice, each
-// digit once the one before shows as its cell's mask: the GUI loop keeps
-// only the newest of the keys still pending, so digits typed faster than the
-// GUI takes them collapse into one. Then the parental page: DOWN to "US
+// digit once the one before shows as its cell's mask (each cell checked
+// after its own digit). Then the parental page: DOWN to "US
 // Movie" (0x2217), RIGHT into its page in the right pane, DOWN twice to PG-13
 // and OK: the middleware blocks PG-13 and every level above it, and the page
 // reads every level back. The screenshot shows the lock's colour on exactly

@@ -1,17 +1,24 @@
 // The bridge's posting side and the GUI thread's readers (gui_bridge.h).
 //
-// When the event queue is full, the subscriber makes room by taking one
-// message out as the GUI thread would (the oldest event, else the newest
-// key) and hands it to the GUI thread, which takes handed-over messages
-// before anything queued: no event is lost, the queues never hold more
-// than their entries, and no GUI object is touched off the GUI thread.
+// When a queue is full, the subscriber makes room by taking its oldest
+// message out and handing it to the GUI thread, which takes handed-over
+// messages before anything queued: no event and no key is lost (keys up to
+// a backlog far beyond any remote's pace), the order stays, the queues never
+// hold more than their entries, and no GUI object is touched off the GUI
+// thread. The GUI thread's reader takes events and keys in the order they
+// were posted, so a key waits only for what came before it, and merges the
+// media scan's progress events waiting one behind the other into the newest:
+// the scan dialog and the browser show the newest count, and a key pressed
+// during a scan waits for no backlog of old counts.
 #include "tvapp/gui/app/gui_bridge.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <unordered_map>
 
 uint32_t gui_debug_mask = 3;
 VyrCoreQueue* gui_event_queue = nullptr;
@@ -19,16 +26,23 @@ VyrCoreQueue* gui_key_queue = nullptr;
 
 namespace {
 
+// Messages taken out of a full queue, oldest first, the order of posting
+// across the two queues, and the reader's look at a queue, under the one
+// lock: a message handed over is always older than everything still queued.
 std::mutex g_handover_lock;
-std::deque<GuiMessage*> g_handover;
+std::deque<GuiMessage*> g_handover;                        // events
+std::deque<GuiMessage*> g_keys_handover;                   // keys
+std::unordered_map<const GuiMessage*, uint64_t> g_posted;  // each waiting message's place in the posting order
+uint64_t g_next_place = 0;
 
-// The readers' short waits of 5 ms, in the kernel's 10 ms ticks.
-constexpr int32_t kShortWaitTicks = 1;
-constexpr int32_t kBudgetStepMs = 16;
 constexpr uint32_t kEventKey = 1;
 constexpr uint32_t kEventGuideUpdate = 22;
-
-int32_t wait_queues(GuiMessage** out, int32_t budget_ms, bool handed_over);
+constexpr uint32_t kEventMediaScanProgress = 46;
+// The readers' short waits, in the OS layer's ticks, and the budget one round of them takes.
+constexpr int32_t kShortWaitTicks = 1;
+constexpr int32_t kBudgetStepMs = 16;
+// Progress events merged in one look at most (the queue and what was handed over).
+constexpr int kMergeMax = 1000;
 
 uint32_t word(const GuiMessage* m, uint32_t index) {
   uint32_t w = 0;
@@ -44,11 +58,106 @@ bool scan_record_whole(const GuiMessage* m) {
   return m->size >= kScanHeaderBytes + 8 * carried;
 }
 
-void take_handed_over(GuiMessage** out) {
-  std::lock_guard<std::mutex> lock(g_handover_lock);
-  if (g_handover.empty()) return;
-  *out = g_handover.front();
-  g_handover.pop_front();
+// The oldest message of a queue and its hand-over list, without waiting (the
+// caller holds the lock); it keeps its place until `forget`.
+GuiMessage* oldest(VyrCoreQueue* queue, std::deque<GuiMessage*>& handed_over) {
+  if (!handed_over.empty()) {
+    GuiMessage* m = handed_over.front();
+    handed_over.pop_front();
+    return m;
+  }
+  GuiMessage* m = nullptr;
+  return VyrCore_QueueReceive(queue, &m, 0) == kQueueOk ? m : nullptr;
+}
+uint64_t place(const GuiMessage* m) {
+  const auto it = g_posted.find(m);
+  return it == g_posted.end() ? 0 : it->second;
+}
+void forget(const GuiMessage* m) { g_posted.erase(m); }
+
+// Makes room in a full queue (the caller holds the lock): its oldest message
+// goes to the hand-over list. The key backlog is bounded: beyond it the
+// oldest key is dropped, and said.
+void make_room(VyrCoreQueue* queue, std::deque<GuiMessage*>& handed_over, size_t bound) {
+  GuiMessage* m = nullptr;
+  if (VyrCore_QueueReceive(queue, &m, 0) != kQueueOk) return;
+  handed_over.push_back(m);
+  if (handed_over.size() <= bound) return;
+  if (gui_debug_mask & 1) {
+    std::printf("(APP:tmwEventCallback: %u keys waiting, the oldest dropped\n)\n", static_cast<unsigned>(bound));
+  }
+  forget(handed_over.front());
+  gui_message_free(handed_over.front());
+  handed_over.pop_front();
+}
+
+// A media-scan progress event replaced by the newest of the progress events
+// waiting right behind it in the event queue (the caller holds the lock);
+// the first other event is handed back to be taken next.
+void merge_progress(GuiMessage** m) {
+  if ((*m)->event != kEventMediaScanProgress) return;
+  for (int i = 0; i < kMergeMax; ++i) {
+    GuiMessage* next = oldest(gui_event_queue, g_handover);
+    if (next == nullptr) return;
+    if (next->event != kEventMediaScanProgress) {
+      g_handover.push_front(next);
+      return;
+    }
+    forget(next);
+    gui_message_free(*m);
+    *m = next;
+  }
+}
+
+// The oldest message of one queue, waiting at most `ticks` when there is none.
+bool take(VyrCoreQueue* queue, std::deque<GuiMessage*>& handed_over, int32_t ticks, GuiMessage** out) {
+  {
+    std::lock_guard<std::mutex> lock(g_handover_lock);
+    *out = oldest(queue, handed_over);
+    if (*out) forget(*out);
+  }
+  if (*out != nullptr || ticks <= 0) return *out != nullptr;
+  if (VyrCore_QueueReceive(queue, out, ticks) != kQueueOk) *out = nullptr;
+  if (*out) {
+    std::lock_guard<std::mutex> lock(g_handover_lock);
+    forget(*out);
+  }
+  return *out != nullptr;
+}
+bool take_event(GuiMessage** out, int32_t ticks) { return take(gui_event_queue, g_handover, ticks, out); }
+bool take_key(GuiMessage** out, int32_t ticks) { return take(gui_key_queue, g_keys_handover, ticks, out); }
+
+// The GUI loop's next message: the older of the oldest event and the oldest
+// key, by the order they were posted in, so a key waits only for what came
+// before it; an event is waited for at most `event_ticks`, then a key at
+// most `key_ticks`. A progress event takes the newest count waiting behind it.
+bool take_in_order(GuiMessage** out, int32_t event_ticks, int32_t key_ticks) {
+  {
+    std::lock_guard<std::mutex> lock(g_handover_lock);
+    GuiMessage* event = oldest(gui_event_queue, g_handover);
+    GuiMessage* key = oldest(gui_key_queue, g_keys_handover);
+    if (event && key) {
+      if (place(key) < place(event)) {
+        g_handover.push_front(event);
+        event = nullptr;
+      } else {
+        g_keys_handover.push_front(key);
+        key = nullptr;
+      }
+    }
+    *out = event ? event : key;
+    if (*out) {
+      forget(*out);
+      merge_progress(out);
+      return true;
+    }
+  }
+  if (take_event(out, event_ticks)) {
+    std::lock_guard<std::mutex> lock(g_handover_lock);
+    merge_progress(out);
+    return true;
+  }
+  return take_key(out, key_ticks);
 }
 
 }  // namespace
@@ -89,8 +198,11 @@ void gui_queues_delete() {
     *q = nullptr;
   }
   std::lock_guard<std::mutex> lock(g_handover_lock);
-  for (GuiMessage* m : g_handover) gui_message_free(m);
-  g_handover.clear();
+  for (std::deque<GuiMessage*>* list : {&g_handover, &g_keys_handover}) {
+    for (GuiMessage* m : *list) gui_message_free(m);
+    list->clear();
+  }
+  g_posted.clear();
 }
 
 void tmwEventCallback(void* cookie, uint32_t event, const void* payload, uint32_t length) {
@@ -131,16 +243,16 @@ void tmwEventCallback(void* cookie, uint32_t event, const void* payload, uint32_
       std::memcpy(static_cast<uint8_t*>(m->params) + 32, &entries, 4);
     }
   }
-  VyrCoreQueue* queue = m->event == kEventKey ? gui_key_queue : gui_event_queue;
+  const bool key = m->event == kEventKey;
+  VyrCoreQueue* queue = key ? gui_key_queue : gui_event_queue;
+  std::lock_guard<std::mutex> lock(g_handover_lock);
+  g_posted[m] = g_next_place++;
   int r = VyrCore_QueuePost(queue, &m);
   if (r == kQueueFull) {
-    GuiMessage* taken = nullptr;
-    if (wait_queues(&taken, 5, false) == 0 && taken != nullptr) {
-      std::lock_guard<std::mutex> lock(g_handover_lock);
-      g_handover.push_back(taken);
-    }
+    make_room(queue, key ? g_keys_handover : g_handover, key ? kGuiKeysHandedOverMax : SIZE_MAX);
     r = VyrCore_QueuePost(queue, &m);
     if (r == kQueueFull) {
+      forget(m);
       gui_message_free(m);
       return;
     }
@@ -149,21 +261,15 @@ void tmwEventCallback(void* cookie, uint32_t event, const void* payload, uint32_
     if (gui_debug_mask & 1) {
       std::printf("(APP:tmwEventCallback: VyrCore_QueuePost = 0x%08X Failed\n)\n", static_cast<unsigned>(r));
     }
+    forget(m);
     gui_message_free(m);
   }
 }
 
-namespace {
-
-// The queues alone: the oldest event, else the newest key, within the budget.
-int32_t wait_queues(GuiMessage** out, int32_t budget_ms, bool handed_over) {
-  *out = nullptr;
+int32_t ew_wait_message(GuiMessage** out, int32_t budget_ms) {
   int32_t remaining = budget_ms;
   for (;;) {
-    if (handed_over) take_handed_over(out);
-    if (*out != nullptr) return 0;
-    if (VyrCore_QueueReceive(gui_event_queue, out, kShortWaitTicks) == kQueueOk) return 0;
-    if (ew_read_key_queue(out, 5) == 0) return 0;
+    if (take_in_order(out, kShortWaitTicks, kShortWaitTicks)) return 0;
     if (budget_ms != -1) {
       remaining -= kBudgetStepMs;
       if (remaining <= 0) return 1;
@@ -171,29 +277,10 @@ int32_t wait_queues(GuiMessage** out, int32_t budget_ms, bool handed_over) {
   }
 }
 
-}  // namespace
+int32_t gui_take_message(GuiMessage** out, int32_t ticks) { return take_in_order(out, ticks, 0) ? 0 : 1; }
 
-int32_t ew_wait_message(GuiMessage** out, int32_t budget_ms) { return wait_queues(out, budget_ms, true); }
-
-int32_t gui_take_event(GuiMessage** out, int32_t ticks) {
-  *out = nullptr;
-  take_handed_over(out);
-  if (*out != nullptr) return 0;
-  if (VyrCore_QueueReceive(gui_event_queue, out, ticks) == kQueueOk) return 0;
-  *out = nullptr;
-  return 1;
-}
+int32_t gui_take_event(GuiMessage** out, int32_t ticks) { return take_event(out, ticks) ? 0 : 1; }
 
 int32_t ew_read_key_queue(GuiMessage** out, int32_t timeout_ms) {
-  *out = nullptr;
-  GuiMessage* held = nullptr;
-  GuiMessage* next = nullptr;
-  int32_t wait = timeout_ms <= 0 ? 0 : (timeout_ms + 9) / 10;
-  while (VyrCore_QueueReceive(gui_key_queue, &next, wait) == kQueueOk) {
-    gui_message_free(held);
-    held = next;
-    wait = 0;
-  }
-  *out = held;
-  return held != nullptr ? 0 : 1;
+  return take_key(out, timeout_ms <= 0 ? 0 : (timeout_ms + 9) / 10) ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // The bridge's posting side and readers on the OS layer's queues (a test
 // machine on the manual clock): copies and renumbering, refused short
-// scan records, events before keys, keys collapsed, the full queue's
-// hand-over.
+// scan records, events and keys in the order posted, every key kept, the
+// full queues' hand-over, media-scan progress merged.
 #include "tvapp/gui/app/gui_bridge.h"
 
 #include <gtest/gtest.h>
@@ -122,20 +122,26 @@ TEST_F(Bridge, AScanRecordPointsAtItsOwnEntriesAndAShortOneIsRefused) {
   EXPECT_EQ(wait_empty(5), 1);
 }
 
-TEST_F(Bridge, EventsGoBeforeKeysAndPendingKeysCollapseToTheNewest) {
-  key(35);
-  key(35);
-  key(36);
-  event(17);
-  GuiMessage* m = next();
-  EXPECT_EQ(m->event, 17u);
-  gui_message_free(m);
-  m = next();
-  ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->event, 1u);
-  EXPECT_EQ(word(m, 1), 36u) << "the newest of three presses";
-  gui_message_free(m);
-  EXPECT_EQ(wait_empty(5), 1) << "the older presses are gone";
+TEST_F(Bridge, EventsAndKeysComeInTheOrderPostedAndEveryKeyIsKept) {
+  // {event id, key code} as posted and as taken.
+  const uint32_t posted[][2] = {{1, 35}, {17, 0}, {1, 35}, {18, 0}, {19, 0}, {1, 36}};
+  for (const auto& p : posted) {
+    if (p[0] == 1) {
+      key(p[1]);
+    } else {
+      event(p[0]);
+    }
+  }
+  for (const auto& p : posted) {
+    GuiMessage* m = next();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->event, p[0]);
+    if (p[0] == 1) {
+      EXPECT_EQ(word(m, 1), p[1]) << "every press";
+    }
+    gui_message_free(m);
+  }
+  EXPECT_EQ(wait_empty(5), 1);
   GuiMessage* k = nullptr;
   EXPECT_EQ(ew_read_key_queue(&k, 0), 1);
 }
@@ -155,27 +161,62 @@ TEST_F(Bridge, AFullEventQueueHandsTheOldestOverAndLosesNothing) {
   gui_message_free(m);
 }
 
-TEST_F(Bridge, AFullKeyQueueCollapsesToMakeRoom) {
-  // The full queue's hand-over waits on the clock for an event first.
-  std::atomic<bool> posted{false};
-  std::thread poster([&] {
-    for (uint32_t i = 0; i < kGuiKeyQueueEntries + 2; ++i) key(8 + i % 10);
-    posted = true;
-  });
-  for (int i = 0; i < 2000 && !posted; ++i) {
-    pc::advance(10'000'000);
-    std::this_thread::yield();
+TEST_F(Bridge, FullKeyQueuesKeepEveryKeyInOrderUpToTheBacklogsBound) {
+  // {presses, dropped}: the queue and the hand-over hold 25 + 256 keys; a storm beyond loses its oldest, said.
+  const uint32_t cases[][2] = {{kGuiKeyQueueEntries + 2, 0}, {kGuiKeyQueueEntries + kGuiKeysHandedOverMax + 3, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    testing::internal::CaptureStdout();
+    for (uint32_t i = 0; i < c[0]; ++i) key(i);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("the oldest dropped") != std::string::npos, c[1] != 0) << log;
+    for (uint32_t i = c[1]; i < c[0]; ++i) {
+      GuiMessage* m = next();
+      ASSERT_NE(m, nullptr);
+      EXPECT_EQ(m->event, 1u);
+      EXPECT_EQ(word(m, 1), i) << "every press, in order";
+      gui_message_free(m);
+    }
+    EXPECT_EQ(wait_empty(5), 1);
   }
-  poster.join();
-  // The 26th press found 25 queued: they collapsed to the newest (the
-  // 25th), handled first; the 26th and 27th then collapse in their turn.
-  for (uint32_t press : {kGuiKeyQueueEntries - 1, kGuiKeyQueueEntries + 1}) {
+}
+
+TEST_F(Bridge, ProgressEventsWaitingOneBehindTheOtherAreMergedIntoTheNewest) {
+  // The media scan's progress {scanned, photos, songs}, one other event between.
+  auto progress = [](uint32_t scanned) {
+    const uint32_t payload[3] = {scanned, scanned / 2, 0};
+    tmwEventCallback(nullptr, 46, payload, sizeof payload);
+  };
+  // Merged across a key, which comes right after the merged count.
+  for (uint32_t n : {5, 10}) progress(n);
+  key(30);
+  progress(15);
+  event(49);
+  for (uint32_t n : {20, 25}) progress(n);
+  event(47);
+  // {event id, first word}
+  const uint32_t expected[][2] = {{46, 15}, {1, 30}, {49, 0}, {46, 25}, {47, 0}};
+  for (const auto& e : expected) {
     GuiMessage* m = next();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(word(m, 1), 8u + press % 10) << press;
+    EXPECT_EQ(m->event, e[0]);
+    if (e[0] != 49 && e[0] != 47) {
+      EXPECT_EQ(word(m, e[0] == 1 ? 1 : 0), e[1]) << "the newest count, the key";
+    }
+    if (e[0] == 46) {
+      EXPECT_EQ(word(m, 1), e[1] / 2);
+    }
     gui_message_free(m);
   }
   EXPECT_EQ(wait_empty(5), 1);
+  // Events taken one by one are each as posted.
+  for (uint32_t n : {5, 10}) progress(n);
+  for (uint32_t n : {5, 10}) {
+    GuiMessage* m = nullptr;
+    ASSERT_EQ(gui_take_event(&m, 0), 0);
+    EXPECT_EQ(word(m, 0), n);
+    gui_message_free(m);
+  }
 }
 
 TEST_F(Bridge, AWaitWithoutLimitEndsWithAPostFromAnotherThread) {

@@ -305,19 +305,23 @@ TEST_F(Dispatch, KeysGoThroughTheKeyTableAndTheMediaKeysNeedPhotosOrMusic) {
   kit_collect();
 }
 
-TEST_F(Dispatch, ThreeQuickChannelUpPressesAreOneKey) {
+TEST_F(Dispatch, ThreeQuickChannelUpPressesAreThreeKeys) {
   for (int i = 0; i < 3; ++i) tmwEventCallback(nullptr, 1, std::vector<uint32_t>{0, 35}.data(), 8);
   // The GUI thread, busy meanwhile, reads the key queue (the board's clock
-  // stands still: no wait).
+  // stands still: no wait): each press is a key of its own.
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    GuiMessage* m = nullptr;
+    ASSERT_EQ(ew_read_key_queue(&m, 0), 0);
+    ew_tmwEventCallback(m->cookie, m->event, m->size, m->params);
+    gui_message_free(m);
+    auto* k = one<Events::KeyEvent>(Events::KeyEventClass);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->Code, 36);
+  }
   GuiMessage* m = nullptr;
-  ASSERT_EQ(ew_read_key_queue(&m, 0), 0);
-  ew_tmwEventCallback(m->cookie, m->event, m->size, m->params);
-  gui_message_free(m);
   EXPECT_EQ(gui_take_event(&m, 0), 1) << "nothing else waits";
   EXPECT_EQ(ew_read_key_queue(&m, 0), 1);
-  auto* k = one<Events::KeyEvent>(Events::KeyEventClass);
-  ASSERT_NE(k, nullptr);
-  EXPECT_EQ(k->Code, 36);
   kit_collect();
 }
 

@@ -74,5 +74,8 @@ void ew_update_caption_state();
 void tmwEventCallback(void* cookie, uint32_t event, const void* payload, uint32_t length);
 void ew_tmwEventCallback(uint32_t cookie, uint32_t event, uint32_t size, const void* params);
 void ew_deliver_event(XObject* event);
+// The loop's next message within the budget (-1 without limit): the older
+// of the oldest event and the oldest key, in the order they were posted.
 int32_t ew_wait_message(GuiMessage** out, int32_t budget_ms);
+// The oldest key, waiting at most the time-out.
 int32_t ew_read_key_queue(GuiMessage** out, int32_t timeout_ms);

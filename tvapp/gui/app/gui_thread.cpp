@@ -158,7 +158,7 @@ void ew_loop_pass() {
   GuiMessage* m = nullptr;
   if (MainApp_Root_IsAnimating()) {
     if (gui_caption_state == 0 || gui_caption_state == 2) suspend_captions();
-    if (gui_take_event(&m, kAnimationWaitTicks) != 0) ew_read_key_queue(&m, 0);
+    gui_take_message(&m, kAnimationWaitTicks);
   } else {
     ew_update_caption_state();
     ew_wait_message(&m, kit_timers_enabled() ? kTimerBudgetMs : -1);

@@ -34,7 +34,8 @@ struct ActiveApp : Core::Group {
   uint8_t noFocusOnce;    // the next media browser is not focused
   uint8_t frozen;         // the last freeze state set or read
   uint8_t surfing;        // automatic channel surfing runs
-  uint8_t photoListFull;  // set by the photo-list-full event, cleared when a media scan starts
+  uint8_t photoListFull;  // set by the photo-list-full event, cleared when a media scan starts or the browser told it
+  uint8_t mp3ListFull;    // the same for the music list
   uint16_t timeShiftWord;
   Core::View* volumeBar;
   Core::View* banner;  // the surf guide or the input banner

@@ -62,6 +62,14 @@ const KitLangText* lang(uint32_t first) { return MediaSettings_LangText(first); 
 
 void trace(const char* line) { std::printf("trace: %s\n", line); }
 
+// A list the last scan filled up while no browser was open (the main
+// screen's flag): the list-full notice, once.
+void tell_list_full(MultiMedia::MediaBrowser* b, uint8_t& full, uint32_t text) {
+  if (!full) return;
+  full = 0;
+  ListFullMessage_Show(b, lang(text));
+}
+
 // The four resets the browser writes straight into the store.
 void reset_stored_folders() {
   MainApp::Root* root = MainApp_Root_Get();
@@ -556,7 +564,11 @@ void MediaBrowser_BuildPhotoView(MediaBrowser* self) {
     kit_group_focus(self, TMW_Photos_GetTotalCount(grid->Photos) > 0 ? static_cast<Core::View*>(grid) : panel);
     kit_view_show(self->HelpText, 1);
     kit_ref_notify(MediaSettings_PhotoOrderRef());
-    if (self->Owner && self->Owner->noFocusOnce) MediaBrowser_OpenViewer(self, 1);
+    if (self->Owner && self->Owner->noFocusOnce) {
+      MediaBrowser_OpenViewer(self, 1);
+    } else if (self->Owner) {
+      tell_list_full(self, self->Owner->photoListFull, kMultimediaTexts_PHOTO_LIST_FULL_0);
+    }
   }
   kit_ref_attach(MediaSettings_PhotoFolderViewRef(), kit_slot(self, MediaBrowser_OnFolderViewChanged));
 }
@@ -600,11 +612,14 @@ void MediaBrowser_BuildMusicView(MediaBrowser* self) {
   if (self->Column) kit_group_insert_above(self->Column, player);
   if (!MediaBrowser_IsMediaPresent(self)) {
     MediaBrowser_ShowEmptyMessage(self, 0);
-  } else if (TMW_MP3s_GetTotalCount(list->Songs) > 0 || folder_view) {
-    kit_group_focus(self, list);
-    kit_view_show(self->HelpText, 1);
   } else {
-    MediaBrowser_ShowEmptyMessage(self, 1);
+    if (TMW_MP3s_GetTotalCount(list->Songs) > 0 || folder_view) {
+      kit_group_focus(self, list);
+      kit_view_show(self->HelpText, 1);
+    } else {
+      MediaBrowser_ShowEmptyMessage(self, 1);
+    }
+    if (self->Owner) tell_list_full(self, self->Owner->mp3ListFull, kMultimediaTexts_MUSIC_LIST_FULL_0);
   }
   kit_view_move_to(self->ScanText, self->ScanText->bounds.x1, self->ScanText->bounds.y1 + 15);
   kit_ref_attach(MediaSettings_MusicFolderViewRef(), kit_slot(self, MediaBrowser_OnFolderViewChanged));
@@ -892,7 +907,8 @@ int32_t MediaBrowser_HandleEvent(XObject* self, XObject* event) {
     for (int32_t i = 0; i < b->ScanTick % 5; ++i)
       text = kit_string_concat(text, kit_lang_text(*lang(kMultimediaTexts_DOT_0)));
     kit_text_set(b->ScanText, text);
-    if (p->FileCount % 20 == 0 && found > 0) MediaBrowser_ShowContent(b);
+    // The count of a medium already gone (its removal came first) shows nothing of it.
+    if (p->FileCount % 20 == 0 && found > 0 && MediaBrowser_IsMediaPresent(b)) MediaBrowser_ShowContent(b);
     return 1;
   }
   if (kit_is(event, &Events::MediaScanDoneEventClass)) {
@@ -906,7 +922,11 @@ int32_t MediaBrowser_HandleEvent(XObject* self, XObject* event) {
         player->ShownSong = -1;
       kit_ref_notify(MediaSettings_MusicOrderRef());
     }
-    MediaBrowser_ShowContent(b);
+    if (MediaBrowser_IsMediaPresent(b)) {
+      MediaBrowser_ShowContent(b);
+    } else {
+      MediaBrowser_ShowEmptyMessage(b, 0);
+    }
     return 1;
   }
   if (kit_is(event, &Events::MultipleMediaDetectedEventClass)) {

@@ -2,13 +2,15 @@
 // set's screenshot through the composition manager, and on the kit's board
 // a medium plugged and pulled, scan progress and completion as the GUI's
 // dispatcher delivers them, the music view beside its folder column, the
-// browser's keys, and the four settings reset around a medium.
+// browser's keys, the four settings reset around a medium, and the list-full
+// notice of a scan that filled a list while no browser was open.
 #include "tvapp/gui/multimedia/media_browser.h"
 
 #include <gtest/gtest.h>
 
 #include "tvapp/graphics/graphics_testing.h"
 #include "tvapp/gui/multimedia/folder_view.h"
+#include "tvapp/gui/multimedia/list_full_message.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_pending.h"
 #include "tvapp/gui/multimedia/photo_grid.h"
@@ -153,6 +155,46 @@ TEST_F(Browser, ScanDoneAlwaysShowsTheContentAndPullingTheMediumRestoresTheMessa
   EXPECT_EQ(grid->CurrentPhoto, -1) << "the removal slot: no current photo";
   EXPECT_EQ(grid->LastCellEntry, -1) << "and no page";
   EXPECT_FALSE(b->Content->Enabled);
+}
+
+TEST_F(Browser, AListFilledWhileNoBrowserWasOpenIsToldOnceWhenItsBrowserOpens) {
+  ASSERT_NE(start(), nullptr);
+  g_medium.present = 1;
+  g_medium.photos = 3000;
+  g_medium.songs = 3000;
+  struct Case {
+    int32_t type;
+    uint32_t event;  // the list-full event the main screen took
+    const char* text;
+  };
+  const Case cases[] = {
+      {kMediaTypePhotos, 49, "The photo list is full: not every photo of the device is shown."},
+      {kMediaTypeMusic, 50, "The music list is full: not every song of the device is shown."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    event(c.event);
+    uint8_t& flag = c.type == kMediaTypePhotos ? app()->photoListFull : app()->mp3ListFull;
+    ASSERT_EQ(flag, 1) << "noted by the main screen";
+    MultiMedia::MediaBrowser* b = open(c.type);
+    ASSERT_NE(b, nullptr);
+    auto* notice = kit_as<MultiMedia::ListFullMessage>(b->focus, MultiMedia::ListFullMessageClass);
+    ASSERT_NE(notice, nullptr) << kit_dump();
+    EXPECT_EQ(ascii(notice->UpperLine->String), c.text);
+    EXPECT_EQ(flag, 0) << "told once";
+    key(3);  // the notice's key
+    EXPECT_EQ(kit_as<MultiMedia::ListFullMessage>(b->focus, MultiMedia::ListFullMessageClass), nullptr);
+    MainApp_ActiveApp_CloseMediaViews(app());
+    b = open(c.type);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(kit_as<MultiMedia::ListFullMessage>(b->focus, MultiMedia::ListFullMessageClass), nullptr)
+        << "not told again";
+    MainApp_ActiveApp_CloseMediaViews(app());
+  }
+  // A new scan forgets a full list of the one before.
+  event(49);
+  MainApp_ActiveApp_StartMediaScan(app(), 0);
+  EXPECT_EQ(app()->photoListFull, 0);
 }
 
 TEST_F(Browser, TheMusicListMovesRightOnceBesideTheFolderColumnAndBackOnRemoval) {

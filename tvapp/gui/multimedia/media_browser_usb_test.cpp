@@ -5,7 +5,9 @@
 // events bridged to the GUI (multimedia_usb_testing.h). The browser's state
 // on each event, and the panel's screenshot through the composition manager
 // while the scan runs, once the content shows and after the pull; a stick
-// of 19 files, whose last count 19 only animates until the scan's end.
+// of 19 files, whose last count 19 only animates until the scan's end; a
+// stick pulled while its content already shows during the scan: the
+// no-medium message, and no count or scan end brings the stick back.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -22,6 +24,7 @@
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_usb_testing.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/media/ddm/ddm_agent_context.h"
 
 namespace fs = std::filesystem;
 
@@ -290,6 +293,59 @@ TEST_F(BrowserOnAStick, ThirteenPhotosWithExifThumbnailsShowTheirColoursThroughT
     EXPECT_TRUE(widgettest::near(got, want, 8))
         << "cell " << i << "'s centre " << std::hex << got << ", its photo's colour " << want;
   }
+}
+
+TEST_F(BrowserOnAStick, AStickPulledWhileItsContentShowsDuringTheScanLeavesOnlyTheNoMediumMessage) {
+  const fs::path tree = scratch() / "many";
+  fs::create_directories(tree);
+  for (int i = 0; i < 200; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "p%04d.jpg", i);
+    fs::copy_file(guidatatest::test_data("jpeg/jpg-size-16x16.jpg"), tree / name);
+  }
+  const std::string image = guidatatest::fat32_stick((scratch() / "many.img").string(), tree, 40);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(start(), nullptr);
+  MultiMedia::MediaBrowser* b = open(kMediaTypePhotos);
+  ASSERT_NE(b, nullptr);
+  // The walk held after its 100th photo, its counts up to 95 posted: the stick is pulled while it scans.
+  mediatest::walk_gate().arm(100);
+  plug(image);
+  ASSERT_EQ(next_event(), 38u);
+  std::vector<uint32_t> w;
+  while (!b->Content->Enabled) ASSERT_EQ(next_event(&w, false), 46u) << "the content shows during the scan";
+  ASSERT_TRUE(vyrtest::wait_until([] { return mediatest::walk_gate().is_held(); }, "the walk at its 100th photo"));
+  GuiMessage* m = nullptr;
+  while (gui_take_event(&m, 0) == 0) {
+    EXPECT_EQ(m->event, 46u);
+    ew_tmwEventCallback(m->cookie, m->event, m->size, m->params);
+    gui_message_free(m);
+  }
+  ASSERT_TRUE(b->ScanText->visible);
+  ASSERT_TRUE(b->Content->Enabled);
+
+  pull();
+  mediatest::walk_gate().release();
+  ASSERT_EQ(next_event(&w, false), 39u) << "the removal";
+  ddm_agent_wait_walk_stopped();
+  EXPECT_EQ(gui_take_event(&m, 0), 1) << "nothing of the stick after its removal: " << (m ? m->event : 0);
+  gui_message_free(m);
+  auto only_the_message = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_TRUE(b->MessageText->visible);
+    EXPECT_EQ(ascii(b->MessageText->String), "Insert a USB storage device to view photos.");
+    EXPECT_FALSE(b->Content->Enabled);
+    EXPECT_FALSE(b->Panel->visible) << "no choice of the stick";
+    EXPECT_FALSE(b->ScanText->visible);
+  };
+  only_the_message("after the removal");
+  // A count or a scan end that still came (of a walk that ended first) shows nothing of the stick either.
+  event(46, {40, 30, 0});
+  event(47, {0, 0});
+  only_the_message("after a late count and scan end");
+  const std::vector<uint32_t> shot = shoot("pulled_during_scan.png");
+  EXPECT_EQ(count(shot, kit_view_screen(b->Panel), kPanelFocusedColour), 0) << "the panel hidden";
+  EXPECT_GT(count(shot, kit_view_screen(b->MessageText), kRgb), 100) << "the message's text";
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "tvapp/chiplib/overlay/overlay_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/multimedia/multimedia_usb_testing.h"
+#include "tvapp/media/ddm/ddm_api.h"
 #include "tvapp/media/mp3/mp3_testing.h"
 
 VYR_REAL_DECL(uint32_t, HkiDispParseMsg, (tag_HKD_DEVICE_INFO * info, uint32_t word, uint32_t* payload));
@@ -138,6 +139,33 @@ void video_fields(int n) {
 
 HWL_RECT video_destination() { return g_destination; }
 
+void WalkGate::arm(int32_t photo_count) {
+  std::lock_guard<std::mutex> g(lock_);
+  hold_at_ = photo_count;
+  held_ = open_ = false;
+}
+bool WalkGate::is_held() {
+  std::lock_guard<std::mutex> g(lock_);
+  return held_;
+}
+void WalkGate::release() {
+  std::lock_guard<std::mutex> g(lock_);
+  open_ = true;
+  hold_at_ = -1;
+  changed_.notify_all();
+}
+void WalkGate::pass(int32_t photo_count) {
+  std::unique_lock<std::mutex> g(lock_);
+  if (photo_count != hold_at_) return;
+  held_ = true;
+  changed_.notify_all();
+  changed_.wait(g, [this] { return open_; });
+}
+WalkGate& walk_gate() {
+  static WalkGate gate;
+  return gate;
+}
+
 uint32_t panel_colour_of_jpeg(uint32_t rgb) {
   const double r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
   const double y = 0.299 * r + 0.587 * g + 0.114 * b;
@@ -214,5 +242,12 @@ VYR_STANDIN(int32_t, source_agent_get_current_source, (int32_t path, int32_t* so
       (mw.source_types[chosen] == kMediaSourcePhotos || mw.source_types[chosen] == kMediaSourceMusic)) {
     *source_id = profile_agent_get_media_source();
   }
+  return r;
+}
+
+// The media agent's photo append, then the walk's gate.
+VYR_STANDIN(int32_t, DDM_AddPhoto, (int32_t type, int32_t id, const DdmPhotoRecord* record, int32_t* count)) {
+  const int32_t r = VYR_REAL(DDM_AddPhoto)(type, id, record, count);
+  if (r == 0 && count) mediatest::walk_gate().pass(*count);
   return r;
 }

@@ -20,9 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -40,6 +42,26 @@
 #include "tvapp/media/ddm/ddm_agent.h"
 
 namespace mediatest {
+
+// A gate in the media agent's walk (the agent's photo append stands in,
+// multimedia_usb_testing.cpp): armed with a photo count, the scan thread
+// waits right after appending that photo, outside the agent's lock, until
+// released; unarmed, the append is the real one alone. A test pulls a stick
+// while its walk is held: the pull always lands during the scan.
+class WalkGate {
+ public:
+  void arm(int32_t photo_count);
+  bool is_held();                  // the walk waits at the gate
+  void release();                  // and goes on (disarmed)
+  void pass(int32_t photo_count);  // the walk's side
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int32_t hold_at_ = -1;
+  bool held_ = false;
+  bool open_ = false;
+};
+WalkGate& walk_gate();
 
 // OV0 on the panel through the kernel's overlay engine, display 0 given its
 // timing from CRTC0: 0, or the open's error. The stream manager's picture
@@ -75,6 +97,7 @@ class BrowserOnAStick : public BrowserTest<kittest::KitShown> {
     ASSERT_EQ(tmw_events_Subscribe(tmwEventCallback, nullptr), 0);
   }
   void TearDown() override {
+    walk_gate().release();
     close_video_overlay();
     if (media_) {
       guidatatest::end_media();  // the walk stopped, the sticks pulled
@@ -104,12 +127,20 @@ class BrowserOnAStick : public BrowserTest<kittest::KitShown> {
   // The next message the bridge queued, taken and handed to the GUI's
   // dispatcher as the GUI loop does, then a pass flushed to the screen (with
   // `shown` false a pass only); its event id (0 when none came within the
-  // wait bound).
+  // wait bound). next_event takes events alone, each as posted;
+  // next_loop_message takes what the loop's reader answers (events and keys
+  // in the order posted, progress waiting behind progress merged).
   uint32_t next_event(std::vector<uint32_t>* words = nullptr, bool shown = true) {
+    return next(gui_take_event, words, shown);
+  }
+  uint32_t next_loop_message(std::vector<uint32_t>* words = nullptr, bool shown = true) {
+    return next(gui_take_message, words, shown);
+  }
+  uint32_t next(int32_t (*take)(GuiMessage**, int32_t), std::vector<uint32_t>* words, bool shown) {
     GuiMessage* m = nullptr;
     vyrtest::wait_until(
         [&] {
-          if (gui_take_event(&m, 0) != 0) m = nullptr;
+          if (take(&m, 0) != 0) m = nullptr;
           return m != nullptr;
         },
         "a message the bridge queued");

@@ -128,6 +128,7 @@ void on_progress(MediaScanStatus* d, const Events::MediaScanProgressEvent* e) {
 }
 
 void on_done(MediaScanStatus* d) {
+  d->Phase = MultiMedia::kScanDone;
   d->SetTitle(title(kScanStatusTexts_SCAN_DONE_TITLE_0));
   if (d->CloseButton->UpArrow && !enabled(d->MusicButton)) {
     // Photos and no music: the slide show in the music button's place.
@@ -140,6 +141,7 @@ void on_done(MediaScanStatus* d) {
 
 void dialog_init(XObject* self) {
   MediaScanStatus* d = as_dialog(self);
+  d->Phase = MultiMedia::kScanRunning;
   d->ScannedLine = count_view(d, MultiMedia::kScannedLineBounds);
   d->Divider = kit_line(d, {13, 90, 444, 91}, MultiMedia::kScanDividerColour);
   d->PhotosLine = count_view(d, MultiMedia::kPhotosLineBounds);
@@ -204,6 +206,24 @@ void dialog_mark(XObject* self) {
     kit_mark(o);
 }
 
+// The medium pulled before the scan's end: the dialog says so, keeps the
+// scanned count, and offers nothing of the medium, only close.
+void on_removed_while_scanning(MediaScanStatus* d) {
+  trace("media scan status: medium removed during the scan");
+  d->Phase = MultiMedia::kScanMediumRemoved;
+  d->SetTitle(title(kScanStatusTexts_REMOVED_TITLE_0));
+  for (Core::View* v : {static_cast<Core::View*>(d->PhotosLine), static_cast<Core::View*>(d->SongsLine)})
+    show(v, false);
+  for (SkinBin::Button* b : {d->PhotosButton, d->MusicButton, d->SlideshowButton}) {
+    kit_ctrl_enable(b, 0);
+    show(b, false);
+  }
+  d->CloseButton->SetNavUp(0);
+  kit_group_focus(d, d->CloseButton);
+  MediaScanStatus_OnButtonFocused(d, d->CloseButton);
+  refocus(d);
+}
+
 // Its dismissal (the dialog box's own: LEFT, a hot key, the time-out) never closes it.
 void dialog_dismiss(XObject*, XObject*) {}
 
@@ -226,11 +246,22 @@ int32_t dialog_handle(XObject* self, XObject* event) {
       }
     }
   }
-  if (kit_is(event, &Events::MediaRemovedEventClass)) {
+  const bool removed = kit_is(event, &Events::MediaRemovedEventClass) != 0;
+  if (removed && d->Phase == MultiMedia::kScanRunning) {
+    on_removed_while_scanning(d);
+    return 1;
+  }
+  // After the scan, or a second time: the dialog goes; a medium plugged after
+  // the removal's notice closes it too, and its own scan begins.
+  if (removed || (d->Phase == MultiMedia::kScanMediumRemoved && kit_is(event, &Events::MediaInsertedEventClass))) {
     XObject* owner = kit_owner(d);
     MediaScanStatus_Close(d);
     kit_hand_to(owner, event);
     return 1;
+  }
+  if (d->Phase == MultiMedia::kScanMediumRemoved &&
+      (kit_is(event, &Events::MediaScanProgressEventClass) || kit_is(event, &Events::MediaScanDoneEventClass))) {
+    return 1;  // the counts of the medium gone change nothing
   }
   if (auto* e = kit_as<Events::MediaScanProgressEvent>(event, Events::MediaScanProgressEventClass)) {
     on_progress(d, e);

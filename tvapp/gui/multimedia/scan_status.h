@@ -43,7 +43,13 @@ struct MediaScanStatus : SkinBin::DialogBox {
   SkinBin::Button* CloseButton;
   SkinBin::FocusFrame* ScanFocusFrame;
   SkinBin::Navigator* ScanNavigator;
+  // kScanRunning until the scan's end: kScanDone, or kScanMediumRemoved when
+  // the medium went first (the dialog then says so and offers only close).
+  uint8_t Phase;
 };
+inline constexpr uint8_t kScanRunning = 0;
+inline constexpr uint8_t kScanDone = 1;
+inline constexpr uint8_t kScanMediumRemoved = 2;
 extern ::DialogBox::DialogBoxKitClass MediaScanStatusClass;
 
 }  // namespace MultiMedia

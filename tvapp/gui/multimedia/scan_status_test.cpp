@@ -231,13 +231,63 @@ TEST_F(ScanStatus, ItKeepsItsKeysHasNoTimeOutAndAnyOtherKeyClosesItAndReachesThe
   EXPECT_NE(app()->menuSystem, nullptr) << "the key reached the main screen";
 }
 
-TEST_F(ScanStatus, APulledMediumClosesTheDialogAndWithTheMenuOpenNoneComes) {
+TEST_F(ScanStatus, APulledMediumIsToldDuringTheScanClosesTheDialogAfterItAndWithTheMenuOpenNoneComes) {
   ASSERT_NE(start(), nullptr);
-  ASSERT_NE(plug(), nullptr);
-  g_medium.present = 0;
-  event(kMediaRemoved);
-  EXPECT_EQ(dialog(), nullptr);
-  EXPECT_FALSE(holds_dialog());
+  // Pulled after the scan's end: the dialog goes. Pulled during the scan: it says so and offers only close; a
+  // second removal, a new medium or a key closes it then.
+  struct Case {
+    bool done;
+    uint32_t then;  // 0: a key (MENU), else the event that follows
+  };
+  const Case cases[] = {{true, 0}, {false, 0}, {false, kMediaRemoved}, {false, kMediaInserted}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.done) + " " + std::to_string(c.then));
+    MediaScanStatus* d = plug();
+    ASSERT_NE(d, nullptr);
+    progress(20, 4, 3);
+    if (c.done) done();
+    g_medium.present = 0;
+    event(kMediaRemoved);
+    if (c.done) {
+      EXPECT_EQ(dialog(), nullptr);
+      EXPECT_FALSE(holds_dialog());
+      continue;
+    }
+    ASSERT_EQ(dialog(), d) << "the removal told";
+    EXPECT_EQ(ascii(d->Title), "USB device removed:");
+    EXPECT_EQ(ascii(d->ScannedLine->String), "20 files scanned");
+    for (const Core::View* v :
+         {static_cast<const Core::View*>(d->PhotosLine), static_cast<const Core::View*>(d->SongsLine)})
+      EXPECT_FALSE(shown(v));
+    for (const SkinBin::Button* b : {d->PhotosButton, d->MusicButton, d->SlideshowButton}) EXPECT_FALSE(usable(b));
+    EXPECT_EQ(d->focus, d->CloseButton);
+    EXPECT_EQ(d->CloseButton->UpArrow, 0);
+    EXPECT_EQ(ascii(d->Message), "Press OK to close and go on watching.");
+    // What the stick's walk might still say changes nothing.
+    progress(25, 5, 3);
+    done();
+    EXPECT_EQ(ascii(d->Title), "USB device removed:");
+    EXPECT_FALSE(usable(d->PhotosButton));
+    EXPECT_FALSE(usable(d->SlideshowButton));
+    steps::clear();
+    if (c.then == 0) {
+      key(4);
+      EXPECT_EQ(d->focus, d->CloseButton) << "nothing above close";
+      key(45);  // any other key closes it (45 does nothing more on the main screen)
+    } else {
+      g_medium.present = c.then == kMediaInserted;
+      event(c.then);
+    }
+    if (c.then == kMediaInserted) {
+      EXPECT_EQ(steps::count("TMW_StartMediaScan"), 1u) << "the new medium's scan";
+      MediaScanStatus* again = dialog();
+      ASSERT_NE(again, nullptr) << "with its own dialog";
+      EXPECT_EQ(ascii(again->Title), "Scanning the USB device:");
+      key(45);
+    }
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_FALSE(holds_dialog());
+  }
   key(3);
   ASSERT_NE(app()->menuSystem, nullptr);
   steps::clear();

@@ -9,9 +9,15 @@
 // show; songs only put the music button in the photos' slot; a stick with
 // nothing to show leaves only close. A stick of 3001 photos fills the photo
 // list: the browser shows the notice centred, and the key that dismisses it
-// does nothing else.
+// does nothing else. A stick of 10,000 photos, the GUI taking messages as
+// its loop does: a remote key pressed during the scan is served before the
+// scan's end, behind no backlog of counts, and the photo browser opened
+// after the scan tells that the list is full. A stick pulled during the
+// scan: the dialog says so and offers only close, nothing of the stick comes
+// after, and the browser then shows the no-medium message.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +25,8 @@
 #include <vector>
 
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/TMW/QE/frame/tmw_event.h"
+#include "tvapp/media/ddm/ddm_agent_context.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/multimedia/list_full_message.h"
 #include "tvapp/gui/multimedia/media_browser.h"
@@ -34,6 +42,7 @@ namespace {
 using mediatest::ascii;
 using MultiMedia::MediaScanStatus;
 
+constexpr uint32_t kKey = 1;
 constexpr uint32_t kSourceAcquired = 4;
 constexpr uint32_t kMediaInserted = 38;
 constexpr uint32_t kMediaRemoved = 39;
@@ -53,6 +62,21 @@ class ScanStatusOnAStick : public widgettest::WidgetTest<mediatest::BrowserOnASt
   // A stick of the host folder `name` under the scratch folder.
   std::string stick(const std::string& name, unsigned mib = 40) {
     return guidatatest::fat32_stick((scratch() / (name + ".img")).string(), scratch() / name, mib);
+  }
+  // A folder of `n` copies of the tree's 16 x 16 JPEG.
+  fs::path photos(const std::string& name, int n) {
+    const fs::path tree = folder(name);
+    for (int i = 0; i < n; ++i) {
+      char file[32];
+      std::snprintf(file, sizeof file, "p%05d.jpg", i);
+      fs::copy_file(guidatatest::test_data("jpeg/jpg-size-16x16.jpg"), tree / file);
+    }
+    return tree;
+  }
+  // The remote's key through the middleware's event service, as the infrared thread posts it.
+  static void remote_key(uint32_t kova_code) {
+    const uint32_t press[2] = {0, kova_code};
+    tmw_event_Post(TMW_EVENT_KEY, press, sizeof press);
   }
   fs::path folder(const std::string& name) {
     const fs::path p = scratch() / name;
@@ -244,6 +268,127 @@ TEST_F(ScanStatusOnAStick, AStickOf3001PhotosShowsTheListFullNoticeWhoseKeyDoesN
   ASSERT_NE(before, nullptr);
   EXPECT_EQ(b->focus, before) << "the focus back where it was";
   EXPECT_TRUE(before == b->Content || before == b->Panel) << kit_dump();
+}
+
+TEST_F(ScanStatusOnAStick, AKeyDuringATenThousandFileScanIsServedAtOnceAndTheBrowserTellsTheListIsFull) {
+  photos("ten_thousand", 10000);
+  const std::string image = stick("ten_thousand", 128);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(start(), nullptr);
+  plug(image);
+  ASSERT_EQ(next_loop_message(), kMediaInserted);
+  MediaScanStatus* d = dialog();
+  ASSERT_NE(d, nullptr) << out_;
+
+  // The first count with photos offers the photos button; then UP on the remote.
+  std::vector<uint32_t> w;
+  uint32_t id = 0;
+  while (!usable(d->PhotosButton)) {
+    id = next_loop_message(&w, false);
+    ASSERT_TRUE(id == kScanProgress || id == kPhotoListFull) << id;
+  }
+  ASSERT_EQ(d->focus, d->CloseButton);
+  const auto pressed = std::chrono::steady_clock::now();
+  remote_key(30);
+  int taken = 0;  // messages taken up to the key, the key included
+  do {
+    id = next_loop_message(&w, false);
+    ++taken;
+    ASSERT_NE(id, kScanDone) << "the key is served during the scan";
+    ASSERT_NE(id, 0u);
+  } while (id != kKey);
+  const auto served_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count();
+  std::printf("the key served %lld ms after the press, %d messages taken\n", static_cast<long long>(served_ms), taken);
+  RecordProperty("key_served_ms", static_cast<int>(served_ms));
+  EXPECT_EQ(d->focus, d->PhotosButton) << "UP moved to the photos button";
+  // Ahead of it at most a merged count, the list-full event and one more merged count; in time, well within a
+  // second on a quiet host, ten allowed under load.
+  EXPECT_LE(taken, 4);
+  EXPECT_LT(served_ms, 10000);
+
+  // On to the scan's end: the scanned line follows each count the loop takes.
+  int counts = 0, full = 0;
+  while ((id = next_loop_message(&w, false)) == kScanProgress || id == kPhotoListFull) {
+    if (id == kPhotoListFull) {
+      ++full;
+      continue;
+    }
+    ++counts;
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_EQ(ascii(d->ScannedLine->String), std::to_string(w[0]) + " files scanned");
+  }
+  ASSERT_EQ(id, kScanDone);
+  std::printf("%d counts taken of the 2,001 posted\n", counts);
+  RecordProperty("counts_taken", counts);
+  EXPECT_EQ(ascii(d->ScannedLine->String), "10000 files scanned") << "the newest count last";
+  EXPECT_EQ(ascii(d->PhotosLine->String), "3000 photos");
+  EXPECT_EQ(full, 1);
+  int32_t listed = 0;
+  EXPECT_EQ(TMW_GetNumPhotos(&listed), 0);
+  EXPECT_EQ(listed, 3000) << "the list's capacity";
+  ASSERT_EQ(app()->photoListFull, 1) << "the main screen noted the full list";
+
+  // Photos: the browser, once its input is acquired, tells that the list is full.
+  key(1);
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_EQ(guidatatest::g_mw.source[0], kPhotoInput);
+  event(kSourceAcquired, {0, static_cast<uint32_t>(kPhotoInput)});
+  MultiMedia::MediaBrowser* b = browser();
+  ASSERT_NE(b, nullptr) << out_;
+  auto* notice = kit_as<MultiMedia::ListFullMessage>(b->focus, MultiMedia::ListFullMessageClass);
+  ASSERT_NE(notice, nullptr) << kit_dump();
+  EXPECT_EQ(ascii(notice->UpperLine->String), "The photo list is full: not every photo of the device is shown.");
+  EXPECT_EQ(corners(kit_view_screen(notice)), (std::array<int32_t, 4>{150, 240, 810, 300}));
+  EXPECT_EQ(app()->photoListFull, 0) << "told once";
+}
+
+TEST_F(ScanStatusOnAStick, AStickPulledDuringTheScanIsToldAndTheBrowserOffersNothingOfIt) {
+  photos("pulled", 200);
+  const std::string image = stick("pulled", 40);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(start(), nullptr);
+  // The walk held after its 100th photo: the stick is pulled while it scans.
+  mediatest::walk_gate().arm(100);
+  plug(image);
+  ASSERT_EQ(next_loop_message(), kMediaInserted);
+  MediaScanStatus* d = dialog();
+  ASSERT_NE(d, nullptr) << out_;
+  std::vector<uint32_t> w;
+  while (!usable(d->PhotosButton)) ASSERT_EQ(next_loop_message(&w, false), kScanProgress);
+  ASSERT_TRUE(vyrtest::wait_until([] { return mediatest::walk_gate().is_held(); }, "the walk at its 100th photo"));
+
+  // Pulled with photos found: the removal ends the scan; the dialog says so and offers only close.
+  pull();
+  mediatest::walk_gate().release();
+  uint32_t id = 0;
+  while ((id = next_loop_message(&w)) == kScanProgress) {
+  }
+  ASSERT_EQ(id, kMediaRemoved);
+  ASSERT_EQ(dialog(), d) << "the dialog stays to tell it";
+  EXPECT_EQ(ascii(d->Title), "USB device removed:");
+  for (const SkinBin::Button* b : {d->PhotosButton, d->MusicButton, d->SlideshowButton}) EXPECT_FALSE(usable(b));
+  EXPECT_FALSE(d->PhotosLine->visible);
+  EXPECT_EQ(d->focus, d->CloseButton);
+  EXPECT_EQ(d->CloseButton->UpArrow, 0);
+  EXPECT_NE(ascii(d->ScannedLine->String).find("files scanned"), std::string::npos) << "the count scanned stays";
+
+  // The walk has stopped: nothing of the stick came after its removal.
+  ddm_agent_wait_walk_stopped();
+  GuiMessage* m = nullptr;
+  EXPECT_EQ(gui_take_event(&m, 0), 1) << "no count and no scan end after the removal: " << (m ? m->event : 0);
+  gui_message_free(m);
+
+  // Closed; the photo browser then shows the no-medium message and nothing of the stick.
+  key(1);
+  EXPECT_EQ(dialog(), nullptr);
+  MultiMedia::MediaBrowser* b = open(kMediaTypePhotos);
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->MessageText->visible);
+  EXPECT_EQ(ascii(b->MessageText->String), "Insert a USB storage device to view photos.");
+  EXPECT_FALSE(b->Content->Enabled);
+  EXPECT_FALSE(b->Panel->visible);
+  EXPECT_FALSE(MediaBrowser_IsMediaPresent(b));
 }
 
 }  // namespace

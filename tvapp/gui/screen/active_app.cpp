@@ -484,6 +484,10 @@ int32_t handle_other(ActiveApp* a, XObject* event) {
     a->photoListFull = 1;
     return 0;
   }
+  if (kit_is(event, &Events::Mp3ListFullEventClass)) {
+    a->mp3ListFull = 1;
+    return 0;
+  }
   if (kit_is(event, &Events::MultipleMediaDetectedEventClass)) {
     if (a->mediaBrowser) return kit_handle(a->mediaBrowser, event);
     Structures::InputSource* src = sources(a);
@@ -637,6 +641,7 @@ void MainApp_ActiveApp_StartMediaScan(ActiveApp* self, uint8_t show_status) {
   PersistentData_SetValue(s, text(kGuiScreenTexts_KEY_MEDIA_PHOTO_COUNT), text(kGuiScreenTexts_VALUE_ZERO));
   PersistentData_SetValue(s, text(kGuiScreenTexts_KEY_MEDIA_MUSIC_COUNT), text(kGuiScreenTexts_VALUE_ZERO));
   self->photoListFull = 0;
+  self->mp3ListFull = 0;
   TMW_SetPhotoDirectory(0, "/", 1);
   int32_t rc = TMW_SetMp3Directory(0, "/", 1);
   if (rc == 0) rc = TMW_StartMediaScan(kMediaPhotosAndMusic);

@@ -81,6 +81,12 @@ struct DdmScanCounters {
   int32_t mp3_dir_count;
   int32_t deferred_deletion;
   uint32_t path;  // the agent's viewing path, given at start
+  // Set (under the mutex) when the medium a walk runs on stops being the
+  // active one (pulled, or the internal storage left for a stick), before
+  // that is posted; cleared when the scan thread takes its next request.
+  // The walk then posts nothing more: the GUI hears of no medium after its
+  // removal.
+  uint32_t walk_abandoned;
 };
 
 // The one context and the counters (fields of the context under its mutex).

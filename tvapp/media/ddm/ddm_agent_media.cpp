@@ -99,7 +99,10 @@ void inserted(const BcmMediaStatusInfo& m) {
   {
     Lock g;
     internal = ddm_agent_context().selector == -1;
-    if (internal) stop_scan_locked();
+    if (internal) {
+      stop_scan_locked();
+      ddm_scan_counters().walk_abandoned = 1;
+    }
   }
   if (internal) {
     // The walk of the internal storage ends at its next file; its lists go once it has.
@@ -125,11 +128,14 @@ void removed(const BcmMediaStatusInfo& m) {
   }
   if (active) {
     std::printf("@@@@@@@@@@@@@#######Active media is being removed ####");
-    post(TMW_EVENT_MEDIA_REMOVED);
     {
+      // The walk stopped and silenced before the removal is told: no count
+      // or scan end of this medium follows it.
       Lock g;
       stop_scan_locked();
       counters.deferred_deletion = 1;
+      counters.walk_abandoned = 1;
+      post(TMW_EVENT_MEDIA_REMOVED);
     }
     blank_main_picture_on_media();
   }

@@ -80,13 +80,20 @@ struct Lock {
 void post(uint32_t event, uint32_t length = 0, const void* payload = nullptr) {
   tmw_post_event(0, event, length, payload);
 }
+// An event of the walk: none once its medium has been left (under the
+// mutex, as the removal is posted under it).
+void post_for_walk(uint32_t event, uint32_t length = 0, const void* payload = nullptr) {
+  Lock g;
+  if (g_counters.walk_abandoned) return;
+  post(event, length, payload);
+}
 void post_pair(uint32_t event) {
   const int32_t zero[2] = {0, 0};
-  post(event, sizeof zero, zero);
+  post_for_walk(event, sizeof zero, zero);
 }
 void post_progress() {
   const int32_t words[3] = {g_counters.files_examined, g_counters.photo_count, g_counters.mp3_count};
-  post(TMW_EVENT_MEDIA_SCAN_PROGRESS, sizeof words, words);
+  post_for_walk(TMW_EVENT_MEDIA_SCAN_PROGRESS, sizeof words, words);
 }
 
 int32_t board_now() {
@@ -176,7 +183,7 @@ int32_t add_directory(const char* name, const struct stat& st, uint32_t mask) {
 void scan_mp3(const char* path, size_t length, const struct stat& st) {
   if (g_counters.mp3_count >= kDdmMaxMp3s) {
     std::printf("@@@@@@@@@@@@@Dispatching full Mp3 list event ");
-    post(TMW_EVENT_MP3_LIST_FULL);
+    post_for_walk(TMW_EVENT_MP3_LIST_FULL);
     g_counters.mp3_full = 1;
     return;
   }
@@ -216,7 +223,7 @@ void scan_mp3(const char* path, size_t length, const struct stat& st) {
 int32_t scan_photo(const char* path, const struct stat& st) {
   if (g_counters.photo_count >= kDdmMaxPhotos) {
     std::printf("@@@@@@@@@@@@@Dispatching Photo full list event ");
-    post(TMW_EVENT_PHOTO_LIST_FULL);
+    post_for_walk(TMW_EVENT_PHOTO_LIST_FULL);
     g_counters.photo_full = 1;
     return DDM_OK;
   }
@@ -639,6 +646,7 @@ void ScanForFilesThread(void* context) {
       selector = c->selector;
       mask = c->media_mask;
       recursive = c->recursive;
+      g_counters.walk_abandoned = 0;
     }
     if (command == DDM_SCAN_END_THREAD) break;
     if (command != DDM_SCAN_RUN) continue;  // a stop, or a word no request writes: back to waiting
