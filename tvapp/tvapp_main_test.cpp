@@ -2003,6 +2003,77 @@ TEST_F(Tvapp, TheAntennasGuideStreamShowsItsEventsInTheGuidesTwelveRows) {
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
+// The picture keeps its box through the guide: 10.1 of the antenna's stream plays pillarboxed (the log's destination
+// is the panel's picture area), the guide's picture window takes it while the guide is up, and when GUIDE closes the
+// guide the picture is back in that box: the same destination in the log, the picture within the floor of ffmpeg's
+// decode below the banner's lines, the panel's columns beside it dark (a picture stretched over the whole panel
+// would fill them and match the decode nowhere near the floor).
+TEST_F(Tvapp, TheGuidesPictureWindowGivesThePictureItsBoxBackOnClosing) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/box.png";
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrGuide = 0xC2;
+  ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, "(APP:ActiveApp: key 12)\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ActiveApp: channel 10.1 acquired)\n"))) << r.out();
+  const std::string destination = "bcm_CalculateVideoRectangle: Destination[";
+  auto last_destination = [&] {
+    const std::string out = r.out();
+    const size_t at = out.rfind(destination);
+    return at == std::string::npos ? std::string() : out.substr(at, out.find(" $@", at) - at);
+  };
+  // The panel's picture area in the log's words (top, left, width, height).
+  const std::string box = "Top(" + std::to_string(kPanelPicture.y1) + ") Left(" + std::to_string(kPanelPicture.x1) +
+                          ") Width(" + std::to_string(kPanelPicture.x2 - kPanelPicture.x1) + ") Height(" +
+                          std::to_string(kPanelPicture.y2 - kPanelPicture.y1) + ")";
+  const PanelBox below_banner{kPanelPicture.x1, 100, kPanelPicture.x2, kPanelPicture.y2};
+  // Canvas columns 5-70 lie beside the picture area (panel columns below 100).
+  const KitBox beside{5, 150, 70, 530};
+  auto lit = [](uint32_t c) { return c != 0; };
+  MenuShot shot;
+  size_t taken = 0;
+  // The picture in its box before the guide.
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    return s.count({100, 150, 860, 530}, lit) > (860 - 100) * (530 - 150) / 2;
+  })) << r.out();
+  const std::string before = last_destination();
+  ASSERT_NE(before.find(box), std::string::npos) << "the pillarboxed destination: " << before;
+  int frame = -1;
+  const double db_before = running_picture_psnr(r, png, taken, shot, stream, below_banner, &frame);
+  RecordProperty("picture_psnr_before", std::to_string(db_before));
+  EXPECT_GE(db_before, kPictureFloorDb) << "ffmpeg's frame " << frame;
+  EXPECT_EQ(shot.count(beside, lit), 0) << "the dark columns beside the picture";
+  // The guide: the picture shows in its picture window (540, 80)-(860, 260).
+  ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:EPGDialog: ShowChannel 10.1)\n"))) << r.out();
+  constexpr KitBox kMicro{540, 80, 860, 260};
+  const KitBox inside{kMicro.x1 + 3, kMicro.y1 + 3, kMicro.x2 - 3, kMicro.y2 - 3};
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    return s.at(kMicro.x1, (kMicro.y1 + kMicro.y2) / 2) == 0xFFFFFFu &&
+           s.count(inside, lit) > (inside.x2 - inside.x1) * (inside.y2 - inside.y1) / 2;
+  })) << r.out();
+  // GUIDE closes it; shots until its frame has left the panel.
+  ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:EPGDialog: closed)\n"))) << r.out();
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    int frame_points = 0;
+    for (int y = kMicro.y1; y < kMicro.y2; ++y) frame_points += s.at(kMicro.x1, y) == 0xFFFFFFu ? 1 : 0;
+    return frame_points < (kMicro.y2 - kMicro.y1) / 2;
+  })) << r.out();
+  EXPECT_EQ(last_destination(), before) << "the destination after the guide";
+  const double db_after = running_picture_psnr(r, png, taken, shot, stream, below_banner, &frame);
+  RecordProperty("picture_psnr_after", std::to_string(db_after));
+  EXPECT_GE(db_after, kPictureFloorDb) << "ffmpeg's frame " << frame;
+  EXPECT_EQ(shot.count(beside, lit), 0) << "the dark columns beside the picture";
+  std::filesystem::copy_file(png, files + "/after-guide.png", std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
 // The parental branch from the main screen through its PIN gate, its keys the factory port's key words (each
 // reaches board control whole): MENU, DOWN to "Parental" (menu id 7) and RIGHT into the gate; then `typed`, a first
 // PIN twice (a store without a PIN) or the stored PIN once, each digit once the one before shows as its cell's mask:

@@ -388,6 +388,7 @@ void EPGDialog::ShowEventTime() {
 
 void EPGDialog::Close() {
   TMW_SetPathProperty(0, kGuidePathProperty, 0);
+  if (gui_debug_mask & 1) std::printf("(APP:EPGDialog: closed)\n");
   if (List) List->Release();
   if (Source) DataSource_Release(Source);
   kit_timer_enable(InactivityTimer, 0);
