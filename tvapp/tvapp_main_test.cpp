@@ -2074,6 +2074,56 @@ TEST_F(Tvapp, TheGuidesPictureWindowGivesThePictureItsBoxBackOnClosing) {
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
+// The form on top owns the keys, over 10.1 of the guide stream. Over the surf guide (DOWN) GUIDE is the surf guide's
+// own key: the first shows its information, the second closes it. Over the channel banner (CH+) and once the surf
+// guide has gone, GUIDE opens the programme guide, and the DOWN after it moves the guide's selection to its second
+// event. The main screen sees none of those keys (a DOWN of its own would open the surf guide over the guide).
+TEST_F(Tvapp, TheGuideKeyAndTheDownAfterItGoToTheFormOnTop) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/keys.png";
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip-eit.ts";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrChannelUp = 0xA2, kIrGuide = 0xC2;
+  ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, "(APP:ActiveApp: key 12)\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ActiveApp: channel 10.1 acquired)\n"))) << r.out();
+  ASSERT_TRUE(r.wait_for("tvapp: middleware event 22 (56 bytes)\n", 1)) << "10.1's guide changed: " << r.out();
+  const std::string main_down = "(APP:ActiveApp: key 5)\n", main_guide = "(APP:ActiveApp: key 66)\n";
+  // GUIDE opens the programme guide; DOWN moves its selection and reaches nothing below it; GUIDE closes it.
+  auto guide_takes_down = [&] {
+    ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:EPGDialog: ShowChannel 10.1)\n"))) << r.out();
+    const size_t downs = count_of(r.out(), main_down), from = r.out().size();
+    ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, "(APP:EPGDialog: selection 1)\n")))
+        << r.out().substr(from);
+    EXPECT_EQ(count_of(r.out(), main_down), downs) << r.out().substr(from);
+    ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:EPGDialog: closed)\n"))) << r.out();
+  };
+  {
+    SCOPED_TRACE("the surf guide");
+    ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, "(APP:SurfGuide: ShowChannel 10.1)\n"))) << r.out();
+    const size_t guides = count_of(r.out(), main_guide), from = r.out().size();
+    ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:SurfGuide: information shown)\n")))
+        << r.out().substr(from);
+    ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:SurfGuide: closed)\n"))) << r.out().substr(from);
+    EXPECT_EQ(count_of(r.out(), main_guide), guides) << r.out().substr(from);
+    guide_takes_down();
+    if (HasFatalFailure()) return;
+  }
+  {
+    SCOPED_TRACE("the channel banner");
+    ASSERT_TRUE(remote_key(r, root, kIrChannelUp, console_line(r, "(APP:ChannelBanner: Show type "))) << r.out();
+    guide_takes_down();
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
 // The parental branch from the main screen through its PIN gate, its keys the factory port's key words (each
 // reaches board control whole): MENU, DOWN to "Parental" (menu id 7) and RIGHT into the gate; then `typed`, a first
 // PIN twice (a store without a PIN) or the stored PIN once, each digit once the one before shows as its cell's mask:
