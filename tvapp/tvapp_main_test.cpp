@@ -1876,6 +1876,15 @@ std::vector<GuideEvent> guide_events_due(const std::vector<GuideEvent>& made) {
 
 bool guide_light(uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) > 180 && (c & 0xFF) > 180; }
 
+// The guide's picture window (540, 80)-(860, 260) of the canvas, and whether a shot shows its white frame: most of
+// the frame's left column white (the picture that takes the panel back after the guide has no such line there).
+constexpr KitBox kGuideMicro{540, 80, 860, 260};
+bool guide_frame_shown(const MenuShot& s) {
+  int white = 0;
+  for (int y = kGuideMicro.y1; y < kGuideMicro.y2; ++y) white += s.at(kGuideMicro.x1, y) == 0xFFFFFFu ? 1 : 0;
+  return white >= (kGuideMicro.y2 - kGuideMicro.y1) / 2;
+}
+
 // The light points of the guide's row i (its title's place).
 int guide_row_text(const MenuShot& s, int i) {
   const int y = kGuideFirstRowY + kGuideRowHeight * i;
@@ -1884,16 +1893,16 @@ int guide_row_text(const MenuShot& s, int i) {
 
 // GUIDE (0xC2, each taken by the receiver) until the guide opens with `want` events: the events the last opening found
 // ("trace: Guide: events"), -1 when a key or a screenshot failed. The tables come round every 60 ms of the stream: an
-// opening that found fewer than every event is closed (GUIDE again, until the screenshot shows no list) and opened
-// again.
+// opening that found fewer than every event is closed (GUIDE again, until the guide's close is traced and the
+// screenshot shows its frame no more: the picture beneath may hold light points where the list was) and opened again.
 int open_guide_with(TvappRun& r, const std::string& root, const std::string& png, MenuShot& shot, size_t& taken,
                     int want) {
   constexpr uint8_t kIrGuide = 0xC2;
   const std::string found = "trace: Guide: events ";
   int events = -1;
   for (int tries = 0; tries < 10 && events != want; ++tries) {
-    if (events >= 0 && !remote_key(r, root, kIrGuide, [&] {  // closes it
-          return shoot_until(r, png, shot, taken, [](const MenuShot& s) { return guide_row_text(s, 0) == 0; });
+    if (events >= 0 && !remote_key(r, root, kIrGuide, [&, closed = console_line(r, "(APP:EPGDialog: closed)\n")] {
+          return closed() && shoot_until(r, png, shot, taken, [](const MenuShot& s) { return !guide_frame_shown(s); });
         }))
       return -1;
     if (!remote_key(r, root, kIrGuide, console_line(r, found))) return -1;
@@ -2006,8 +2015,8 @@ TEST_F(Tvapp, TheAntennasGuideStreamShowsItsEventsInTheGuidesTwelveRows) {
 // The picture keeps its box through the guide: 10.1 of the antenna's stream plays pillarboxed (the log's destination
 // is the panel's picture area), the guide's picture window takes it while the guide is up, and when GUIDE closes the
 // guide the picture is back in that box: the same destination in the log, the picture within the floor of ffmpeg's
-// decode below the banner's lines, the panel's columns beside it dark (a picture stretched over the whole panel
-// would fill them and match the decode nowhere near the floor).
+// decode below the banner's lines (a picture scaled to the whole panel shows about 7 dB there), the panel's columns
+// beside it dark.
 TEST_F(Tvapp, TheGuidesPictureWindowGivesThePictureItsBoxBackOnClosing) {
   const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/box.png";
   const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
@@ -2051,19 +2060,13 @@ TEST_F(Tvapp, TheGuidesPictureWindowGivesThePictureItsBoxBackOnClosing) {
   EXPECT_EQ(shot.count(beside, lit), 0) << "the dark columns beside the picture";
   // The guide: the picture shows in its picture window (540, 80)-(860, 260).
   ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:EPGDialog: ShowChannel 10.1)\n"))) << r.out();
-  constexpr KitBox kMicro{540, 80, 860, 260};
-  const KitBox inside{kMicro.x1 + 3, kMicro.y1 + 3, kMicro.x2 - 3, kMicro.y2 - 3};
+  const KitBox inside{kGuideMicro.x1 + 3, kGuideMicro.y1 + 3, kGuideMicro.x2 - 3, kGuideMicro.y2 - 3};
   ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-    return s.at(kMicro.x1, (kMicro.y1 + kMicro.y2) / 2) == 0xFFFFFFu &&
-           s.count(inside, lit) > (inside.x2 - inside.x1) * (inside.y2 - inside.y1) / 2;
+    return guide_frame_shown(s) && s.count(inside, lit) > (inside.x2 - inside.x1) * (inside.y2 - inside.y1) / 2;
   })) << r.out();
   // GUIDE closes it; shots until its frame has left the panel.
   ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:EPGDialog: closed)\n"))) << r.out();
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-    int frame_points = 0;
-    for (int y = kMicro.y1; y < kMicro.y2; ++y) frame_points += s.at(kMicro.x1, y) == 0xFFFFFFu ? 1 : 0;
-    return frame_points < (kMicro.y2 - kMicro.y1) / 2;
-  })) << r.out();
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return !guide_frame_shown(s); })) << r.out();
   EXPECT_EQ(last_destination(), before) << "the destination after the guide";
   const double db_after = running_picture_psnr(r, png, taken, shot, stream, below_banner, &frame);
   RecordProperty("picture_psnr_after", std::to_string(db_after));
