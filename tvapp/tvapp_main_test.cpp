@@ -1876,6 +1876,15 @@ std::vector<GuideEvent> guide_events_due(const std::vector<GuideEvent>& made) {
 
 bool guide_light(uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) > 180 && (c & 0xFF) > 180; }
 
+// The guide's picture window (540, 80)-(860, 260) of the canvas, and whether a shot shows its white frame: most of
+// the frame's left column white (the picture that takes the panel back after the guide has no such line there).
+constexpr KitBox kGuideMicro{540, 80, 860, 260};
+bool guide_frame_shown(const MenuShot& s) {
+  int white = 0;
+  for (int y = kGuideMicro.y1; y < kGuideMicro.y2; ++y) white += s.at(kGuideMicro.x1, y) == 0xFFFFFFu ? 1 : 0;
+  return white >= (kGuideMicro.y2 - kGuideMicro.y1) / 2;
+}
+
 // The light points of the guide's row i (its title's place).
 int guide_row_text(const MenuShot& s, int i) {
   const int y = kGuideFirstRowY + kGuideRowHeight * i;
@@ -1884,16 +1893,16 @@ int guide_row_text(const MenuShot& s, int i) {
 
 // GUIDE (0xC2, each taken by the receiver) until the guide opens with `want` events: the events the last opening found
 // ("trace: Guide: events"), -1 when a key or a screenshot failed. The tables come round every 60 ms of the stream: an
-// opening that found fewer than every event is closed (GUIDE again, until the screenshot shows no list) and opened
-// again.
+// opening that found fewer than every event is closed (GUIDE again, until the guide's close is traced and the
+// screenshot shows its frame no more: the picture beneath may hold light points where the list was) and opened again.
 int open_guide_with(TvappRun& r, const std::string& root, const std::string& png, MenuShot& shot, size_t& taken,
                     int want) {
   constexpr uint8_t kIrGuide = 0xC2;
   const std::string found = "trace: Guide: events ";
   int events = -1;
   for (int tries = 0; tries < 10 && events != want; ++tries) {
-    if (events >= 0 && !remote_key(r, root, kIrGuide, [&] {  // closes it
-          return shoot_until(r, png, shot, taken, [](const MenuShot& s) { return guide_row_text(s, 0) == 0; });
+    if (events >= 0 && !remote_key(r, root, kIrGuide, [&, closed = console_line(r, "(APP:EPGDialog: closed)\n")] {
+          return closed() && shoot_until(r, png, shot, taken, [](const MenuShot& s) { return !guide_frame_shown(s); });
         }))
       return -1;
     if (!remote_key(r, root, kIrGuide, console_line(r, found))) return -1;
@@ -1999,6 +2008,121 @@ TEST_F(Tvapp, TheAntennasGuideStreamShowsItsEventsInTheGuidesTwelveRows) {
   RecordProperty("micro_window_colours", static_cast<int>(colours.size()));
   EXPECT_GT(lit, (inside.x2 - inside.x1) * (inside.y2 - inside.y1) / 2) << "the picture shows through";
   EXPECT_GT(colours.size(), 16u) << "a picture, not a fill";
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// The picture keeps its box through the guide: 10.1 of the antenna's stream plays pillarboxed (the log's destination
+// is the panel's picture area), the guide's picture window takes it while the guide is up, and when GUIDE closes the
+// guide the picture is back in that box: the same destination in the log, the picture within the floor of ffmpeg's
+// decode below the banner's lines (a picture scaled to the whole panel shows about 7 dB there), the panel's columns
+// beside it dark.
+TEST_F(Tvapp, TheGuidesPictureWindowGivesThePictureItsBoxBackOnClosing) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/box.png";
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrGuide = 0xC2;
+  ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, "(APP:ActiveApp: key 12)\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ActiveApp: channel 10.1 acquired)\n"))) << r.out();
+  const std::string destination = "bcm_CalculateVideoRectangle: Destination[";
+  auto last_destination = [&] {
+    const std::string out = r.out();
+    const size_t at = out.rfind(destination);
+    return at == std::string::npos ? std::string() : out.substr(at, out.find(" $@", at) - at);
+  };
+  // The panel's picture area in the log's words (top, left, width, height).
+  const std::string box = "Top(" + std::to_string(kPanelPicture.y1) + ") Left(" + std::to_string(kPanelPicture.x1) +
+                          ") Width(" + std::to_string(kPanelPicture.x2 - kPanelPicture.x1) + ") Height(" +
+                          std::to_string(kPanelPicture.y2 - kPanelPicture.y1) + ")";
+  const PanelBox below_banner{kPanelPicture.x1, 100, kPanelPicture.x2, kPanelPicture.y2};
+  // Canvas columns 5-70 lie beside the picture area (panel columns below 100).
+  const KitBox beside{5, 150, 70, 530};
+  auto lit = [](uint32_t c) { return c != 0; };
+  MenuShot shot;
+  size_t taken = 0;
+  // The picture in its box before the guide.
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    return s.count({100, 150, 860, 530}, lit) > (860 - 100) * (530 - 150) / 2;
+  })) << r.out();
+  const std::string before = last_destination();
+  ASSERT_NE(before.find(box), std::string::npos) << "the pillarboxed destination: " << before;
+  int frame = -1;
+  const double db_before = running_picture_psnr(r, png, taken, shot, stream, below_banner, &frame);
+  RecordProperty("picture_psnr_before", std::to_string(db_before));
+  EXPECT_GE(db_before, kPictureFloorDb) << "ffmpeg's frame " << frame;
+  EXPECT_EQ(shot.count(beside, lit), 0) << "the dark columns beside the picture";
+  // The guide: the picture shows in its picture window (540, 80)-(860, 260).
+  ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:EPGDialog: ShowChannel 10.1)\n"))) << r.out();
+  const KitBox inside{kGuideMicro.x1 + 3, kGuideMicro.y1 + 3, kGuideMicro.x2 - 3, kGuideMicro.y2 - 3};
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    return guide_frame_shown(s) && s.count(inside, lit) > (inside.x2 - inside.x1) * (inside.y2 - inside.y1) / 2;
+  })) << r.out();
+  // GUIDE closes it; shots until its frame has left the panel.
+  ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:EPGDialog: closed)\n"))) << r.out();
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return !guide_frame_shown(s); })) << r.out();
+  EXPECT_EQ(last_destination(), before) << "the destination after the guide";
+  const double db_after = running_picture_psnr(r, png, taken, shot, stream, below_banner, &frame);
+  RecordProperty("picture_psnr_after", std::to_string(db_after));
+  EXPECT_GE(db_after, kPictureFloorDb) << "ffmpeg's frame " << frame;
+  EXPECT_EQ(shot.count(beside, lit), 0) << "the dark columns beside the picture";
+  std::filesystem::copy_file(png, files + "/after-guide.png", std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// The form on top owns the keys, over 10.1 of the guide stream. Over the surf guide (DOWN) GUIDE is the surf guide's
+// own key: the first shows its information, the second closes it. Over the channel banner (CH+) and once the surf
+// guide has gone, GUIDE opens the programme guide, and the DOWN after it moves the guide's selection to its second
+// event. The main screen sees none of those keys (a DOWN of its own would open the surf guide over the guide).
+TEST_F(Tvapp, TheGuideKeyAndTheDownAfterItGoToTheFormOnTop) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/keys.png";
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip-eit.ts";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrChannelUp = 0xA2, kIrGuide = 0xC2;
+  ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, "(APP:ActiveApp: key 12)\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ActiveApp: channel 10.1 acquired)\n"))) << r.out();
+  ASSERT_TRUE(r.wait_for("tvapp: middleware event 22 (56 bytes)\n", 1)) << "10.1's guide changed: " << r.out();
+  const std::string main_down = "(APP:ActiveApp: key 5)\n", main_guide = "(APP:ActiveApp: key 66)\n";
+  // GUIDE opens the programme guide; DOWN moves its selection and reaches nothing below it; GUIDE closes it.
+  auto guide_takes_down = [&] {
+    ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:EPGDialog: ShowChannel 10.1)\n"))) << r.out();
+    const size_t downs = count_of(r.out(), main_down), from = r.out().size();
+    ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, "(APP:EPGDialog: selection 1)\n")))
+        << r.out().substr(from);
+    EXPECT_EQ(count_of(r.out(), main_down), downs) << r.out().substr(from);
+    ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:EPGDialog: closed)\n"))) << r.out();
+  };
+  {
+    SCOPED_TRACE("the surf guide");
+    ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, "(APP:SurfGuide: ShowChannel 10.1)\n"))) << r.out();
+    const size_t guides = count_of(r.out(), main_guide), from = r.out().size();
+    ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:SurfGuide: information shown)\n")))
+        << r.out().substr(from);
+    ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:SurfGuide: closed)\n"))) << r.out().substr(from);
+    EXPECT_EQ(count_of(r.out(), main_guide), guides) << r.out().substr(from);
+    guide_takes_down();
+    if (HasFatalFailure()) return;
+  }
+  {
+    SCOPED_TRACE("the channel banner");
+    ASSERT_TRUE(remote_key(r, root, kIrChannelUp, console_line(r, "(APP:ChannelBanner: Show type "))) << r.out();
+    guide_takes_down();
+    if (HasFatalFailure()) return;
+  }
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }

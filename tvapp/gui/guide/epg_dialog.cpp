@@ -388,6 +388,7 @@ void EPGDialog::ShowEventTime() {
 
 void EPGDialog::Close() {
   TMW_SetPathProperty(0, kGuidePathProperty, 0);
+  if (gui_debug_mask & 1) std::printf("(APP:EPGDialog: closed)\n");
   if (List) List->Release();
   if (Source) DataSource_Release(Source);
   kit_timer_enable(InactivityTimer, 0);
@@ -411,6 +412,7 @@ void EPGDialog::OnSelection(XObject* self, XObject*) {
   restart(d);
   if (!d->List || !d->Info) return;
   EPGProgramList* l = d->List;
+  if (gui_debug_mask & 1) std::printf("(APP:EPGDialog: selection %d)\n", static_cast<int>(l->Selection));
   auto* selected = static_cast<EventInfo*>(kit_new(&EventInfoClass, nullptr));
   if (selected) {
     selected->Flag = l->Flag;

@@ -235,6 +235,7 @@ bool toggle(SurfGuideMain* g) {
     return true;
   }
   g->InfoRegion->SetVisible(1);
+  if (gui_debug_mask & 1) std::printf("(APP:SurfGuide: information shown)\n");
   restart(g);
   return false;
 }
@@ -579,6 +580,7 @@ void SurfGuideMain::PlaceTimeLabels() {
 
 void SurfGuideMain::Close() {
   Closed = 1;
+  if (gui_debug_mask & 1) std::printf("(APP:SurfGuide: closed)\n");
   if (InfoRegion) {
     kit_timer_enable(InfoRegion->SignalTimer, 0);
     if (InfoRegion->parent) kit_group_remove(InfoRegion);

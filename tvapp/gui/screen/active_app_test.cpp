@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/guiapp_pending.h"
@@ -21,7 +23,9 @@
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/guide/surf_guide.h"
+#include "tvapp/gui/guide/surf_info_region.h"
 #include "tvapp/gui/menus/menu_system.h"
+#include "tvapp/gui/screen/program_manager.h"
 #include "tvapp/gui/screen/screen_testing.h"
 
 namespace {
@@ -231,5 +235,46 @@ TEST_P(SurfingTest, SurfingTunesEveryIntervalAndIgnoresEveryKeyButSurf) {
 INSTANTIATE_TEST_SUITE_P(Intervals, SurfingTest,
                          ::testing::Values(std::make_pair("[SetupStep]=<9>\n", uint64_t{10000}),
                                            std::make_pair("[SetupStep]=<9>\n[SurfInterval]=<5>\n", uint64_t{5000})));
+
+}  // namespace
+
+namespace {
+
+// The form on top takes the keys: over the channel banner GUIDE opens the guide and the DOWN after it stays in the
+// guide; over the surf guide GUIDE is the surf guide's (its information, then its close), and the main screen opens
+// the programme guide only once the surf guide has gone. The main screen's trace names every key it acts on.
+TEST_F(MainScreenTest, GuideAndTheDownAfterItGoToTheFormOnTop) {
+  MainApp::ActiveApp* a = open();
+  ASSERT_NE(a, nullptr);
+  auto main_took = [&](uint16_t code) {
+    const std::string line = "(APP:ActiveApp: key " + std::to_string(code) + ")";
+    return guitest::printed([&] { key(code); }).find(line) != std::string::npos;
+  };
+  key(36);  // CH+: the banner of the tuned channel
+  channel_event(10, 2, 0);
+  ASSERT_NE(a->programManager, nullptr);
+  ASSERT_NE(a->programManager->Banner, nullptr);
+  EXPECT_TRUE(main_took(66));
+  ASSERT_NE(a->programmeGuide, nullptr);
+  EXPECT_EQ(kit_modal_top(), a->programmeGuide);
+  EXPECT_FALSE(main_took(5));
+  EXPECT_EQ(a->banner, nullptr) << "no surf guide";
+  EXPECT_EQ(kit_modal_top(), a->programmeGuide);
+  EXPECT_FALSE(main_took(66)) << "the guide's own key closes it";
+  EXPECT_EQ(a->programmeGuide, nullptr);
+
+  EXPECT_TRUE(main_took(5));  // DOWN: the surf guide
+  auto* surf = kit_as<Guide::SurfGuideMain>(a->banner, Guide::SurfGuideMainClass);
+  ASSERT_NE(surf, nullptr);
+  ASSERT_NE(surf->InfoRegion, nullptr);
+  EXPECT_FALSE(main_took(66));
+  EXPECT_EQ(surf->InfoRegion->visible, 1);
+  EXPECT_EQ(a->programmeGuide, nullptr);
+  EXPECT_FALSE(main_took(66));
+  EXPECT_EQ(a->banner, nullptr) << "the surf guide closed on its own key";
+  EXPECT_EQ(a->programmeGuide, nullptr);
+  EXPECT_TRUE(main_took(66));
+  EXPECT_NE(a->programmeGuide, nullptr);
+}
 
 }  // namespace

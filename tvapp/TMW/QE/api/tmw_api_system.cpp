@@ -71,6 +71,23 @@ bool locked(int32_t board_path) {
   return status != 0;
 }
 
+constexpr int32_t kPreviewWindow = 1;  // KOVA_PROP_VIDEO_SET_WINDOW: the guide's picture window
+constexpr int32_t kCustomViewMode = 6;
+
+// The end of the guide's preview: board control has put the main overlay on
+// its custom window, the whole panel unless the viewer sized one. Outside the
+// custom view mode the picture goes back where the stream manager fits it for
+// its signal (its window applied again: destination, options and crop).
+void restore_main_window(int32_t board_path) {
+  int32_t view_mode = 0;
+  if (BCM_GetPathProperty(static_cast<uint32_t>(board_path), KOVA_PROP_VIDEO_VIEW_MODE, &view_mode) == 0 &&
+      view_mode == kCustomViewMode)
+    return;
+  HWL_RECT window{};
+  if (streaming_agent_get_window_rect(APP_MAIN, AVSM_VIDEOOUTPUT_PRIMARY, &window) != 0) return;
+  streaming_agent_set_window_rect(APP_MAIN, AVSM_VIDEOOUTPUT_PRIMARY, &window);
+}
+
 }  // namespace
 
 // ---- Properties and version --------------------------------------------------------------------
@@ -118,6 +135,8 @@ int32_t TMW_SetPathProperty(int32_t window, uint32_t property, int32_t value) {
     VyrCore_Sleep(200);
     streaming_agent_mute_audio(path, OUTPUT_PRIMARY | OUTPUT_SECONDARY, 0, 0);
   }
+  if (property == KOVA_PROP_VIDEO_SET_WINDOW && value != kPreviewWindow && path == APP_MAIN)
+    restore_main_window(board_path);
   return TMW_OK;
 }
 

@@ -10,6 +10,10 @@
 // of the window's board path (any window but 1 is the main one).
 int32_t TMW_SetProperty(uint32_t property, int32_t value);
 int32_t TMW_GetProperty(uint32_t property, int32_t* value);
+// Writes a board path property of the window's path. Property 63 (the
+// guide's picture window) with any value but 1 ends the preview: outside the
+// custom view mode the main window is then applied again from the stream
+// manager's rectangle, so the picture goes back to its fitted box.
 int32_t TMW_SetPathProperty(int32_t window, uint32_t property, int32_t value);
 int32_t TMW_GetPathProperty(int32_t window, uint32_t property, int32_t* value);
 int32_t TMW_GetFirmwareVersion(char* text);

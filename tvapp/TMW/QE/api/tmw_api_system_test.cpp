@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -180,6 +181,33 @@ TEST_F(System, VolumePropertyWaitsAroundTheWriteOnALockedPath) {
   EXPECT_EQ(TMW_SetPathProperty(0, KOVA_PROP_AUDIO_TUREVOL, 40), TMW_NOT_AVAILABLE);
   EXPECT_EQ(calls("streaming_agent_mute_audio"), (std::vector<Words>{{0, 3, 0, 1}, {0, 3, 0, 0}}));
   EXPECT_EQ(calls("VyrCore_Sleep").size(), 1u);
+}
+
+// The guide's picture window ends (property 63 to anything but 1): after board control's write the main window is
+// applied again from the stream manager's own rectangle, unless the viewer's custom window (view mode 6) is the one
+// board control has just put back; the preview itself and the second window's path leave the windows alone.
+TEST_F(System, TheEndOfTheGuidesPreviewPutsTheMainWindowBackOutsideTheCustomMode) {
+  struct Case {
+    int32_t window, value, view_mode;
+    bool applied;
+  };
+  const Case cases[] = {{0, 0, 0, true}, {0, 2, 1, true}, {0, 1, 0, false}, {0, 0, 6, false}, {1, 0, 0, false}};
+  const HWL_RECT main{0, 0, 720, 1280};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window * 1000 + c.value * 10 + c.view_mode);
+    restart();
+    apitest::set_path_property(KOVA_PROP_VIDEO_VIEW_MODE, c.view_mode);
+    out("streaming_agent_get_window_rect", 2, main);
+    EXPECT_EQ(TMW_SetPathProperty(c.window, KOVA_PROP_VIDEO_SET_WINDOW, c.value), TMW_OK);
+    const Names j = journal();
+    const auto write = std::find(j.begin(), j.end(), "BCM_SetPathProperty");
+    ASSERT_NE(write, j.end());
+    EXPECT_EQ(std::find(write, j.end(), "streaming_agent_set_window_rect") != j.end(), c.applied);
+    if (!c.applied) continue;
+    EXPECT_EQ(calls("streaming_agent_get_window_rect").size(), 1u);
+    EXPECT_EQ(last_words("streaming_agent_set_window_rect"),
+              (Words{APP_MAIN, AVSM_VIDEOOUTPUT_PRIMARY, 0u, 720u | 1280u << 16}));
+  }
 }
 
 TEST_F(System, GettersRefuseANullOutValue) {

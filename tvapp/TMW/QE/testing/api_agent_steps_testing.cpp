@@ -159,6 +159,14 @@ STEP_STANDIN(int32_t, streaming_agent_set_dual_window, "streaming_agent_set_dual
 STEP_STANDIN0(int32_t, streaming_agent_layout_pop, "streaming_agent_set_pop_layout")
 STEP_STANDIN0(int32_t, streaming_agent_layout_split, "streaming_agent_set_split_layout")
 STEP_STANDIN0(int32_t, streaming_agent_reset_windows, "streaming_agent_reset_windows")
+VYR_STANDIN(int32_t, streaming_agent_get_window_rect, (int32_t path, uint32_t window, HWL_RECT* rect)) {
+  clear_outputs(rect);
+  return step("streaming_agent_get_window_rect", path, window, rect);
+}
+VYR_STANDIN(int32_t, streaming_agent_set_window_rect, (int32_t path, uint32_t window, const HWL_RECT* rect)) {
+  const HWL_RECT given = rect ? *rect : HWL_RECT{};
+  return step("streaming_agent_set_window_rect", path, window, given);
+}
 STEP_STANDIN0(int32_t, streaming_agent_check_pip_signal, "streaming_agent_check_pip_signal")
 STEP_STANDIN_VOID(streaming_agent_set_subwoofer, "streaming_agent_set_subwoofer", (int32_t on), on)
 STEP_STANDIN(int32_t, streaming_agent_set_equalizer_preset, "streaming_agent_set_equalizer_preset", (uint32_t p), p)
