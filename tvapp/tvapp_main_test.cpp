@@ -1891,23 +1891,42 @@ int guide_row_text(const MenuShot& s, int i) {
   return s.count({kGuideListX + 72, y + 4, kGuideListX + 330, y + 28}, guide_light);
 }
 
-// GUIDE (0xC2, each taken by the receiver) until the guide opens with `want` events: the events the last opening found
-// ("trace: Guide: events"), -1 when a key or a screenshot failed. The tables come round every 60 ms of the stream: an
+// GUIDE (0xC2, each taken by the receiver) until the guide opens with `want` events: the events the last opening found,
+// -1 when a key or a screenshot failed. The opening's count is the "trace: Guide: events" line after its
+// "(APP:EPGDialog: ShowChannel" line: the surf guide's own reads of the next two events print the same line. An
 // opening that found fewer than every event is closed (GUIDE again, until the guide's close is traced and the
-// screenshot shows its frame no more: the picture beneath may hold light points where the list was) and opened again.
+// screenshot shows its frame no more: the picture beneath may hold light points where the list was) and opened again
+// once the middleware has reported a change of the guide (event 22) since it opened, within the tests' wait bound.
 int open_guide_with(TvappRun& r, const std::string& root, const std::string& png, MenuShot& shot, size_t& taken,
                     int want) {
   constexpr uint8_t kIrGuide = 0xC2;
-  const std::string found = "trace: Guide: events ";
+  const std::string opened = "(APP:EPGDialog: ShowChannel ", found = "trace: Guide: events ",
+                    changed = "tvapp: middleware event 22 ";
   int events = -1;
-  for (int tries = 0; tries < 10 && events != want; ++tries) {
-    if (events >= 0 && !remote_key(r, root, kIrGuide, [&, closed = console_line(r, "(APP:EPGDialog: closed)\n")] {
-          return closed() && shoot_until(r, png, shot, taken, [](const MenuShot& s) { return !guide_frame_shown(s); });
-        }))
+  size_t changes = 0;
+  vyrtest::WallBound bound("the guide opened with every event");
+  while (events != want) {
+    if (events >= 0) {
+      if (!remote_key(r, root, kIrGuide, [&, closed = console_line(r, "(APP:EPGDialog: closed)\n")] {
+            return closed() &&
+                   shoot_until(r, png, shot, taken, [](const MenuShot& s) { return !guide_frame_shown(s); });
+          }))
+        return -1;
+      if (!r.wait_for(changed, changes + 1) || bound.passed()) return events;
+    }
+    changes = count_of(r.out(), changed);
+    if (!remote_key(r, root, kIrGuide, console_line(r, opened))) return -1;
+    std::string out;
+    size_t at = std::string::npos;
+    if (!vyrtest::wait_until(
+            [&] {
+              out = r.out();
+              at = out.find(found, out.rfind(opened));
+              return at != std::string::npos;
+            },
+            "the opened guide's count of events"))
       return -1;
-    if (!remote_key(r, root, kIrGuide, console_line(r, found))) return -1;
-    const std::string out = r.out();
-    events = std::atoi(out.c_str() + out.rfind(found) + found.size());
+    events = std::atoi(out.c_str() + at + found.size());
   }
   return events;
 }
@@ -3727,6 +3746,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     ASSERT_TRUE(then(r, kEveningOk, "(APP:SetupWizard: input 0)\n")) << "the antenna: " << r.out();
     ASSERT_TRUE(r.wait_for("(APP:SetupWizard: step 5)\n")) << r.out();
     EXPECT_EQ(shows(r, {215, 77, 700, 108}, "Channel Scan", "scan"), "Channel Scan");
+    const MenuShot scanning = shot;  // the button's caption while the scan runs ("Stop")
     ASSERT_TRUE(r.wait_for("frequency = 57000, demod = 8VSB", 1)) << r.out();
     ASSERT_TRUE(r.wait_for("Total scan time: ", 1, 420)) << r.out();
     ASSERT_TRUE(r.wait_for("tvapp: middleware event 13 (8 bytes)\n", 1)) << "the scan completed: " << r.out();
@@ -3736,14 +3756,22 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
           "Major=" + channel.substr(0, channel.find('.')) + ", Minor=" + channel.substr(channel.find('.') + 1);
       EXPECT_EQ(count_of(scanned, "CMCU_AddChannel: virtual channel " + dot + "\n"), 1u) << channel;
     }
-    // The result page: the button's continue caption (dark on its fill at (235, 390)), the bar full (the skin's
-    // orange 0xF08030 at its right end), a row a channel at (409, 146 + 36 i) of the canvas, its number and name as
-    // tesseract reads them.
-    EXPECT_EQ(shows(r, {240, 392, 372, 418}, "Continue", "scan-result", false), "Continue");
-    EXPECT_TRUE(near(shot.at(375, 152), 0xF08030, 8)) << std::hex << shot.at(375, 152);
-    EXPECT_EQ(shot.first_light_column(409, 146 + 36 * 4, 634, 171 + 36 * 4), -1) << "no fifth row";
-    // The rows are read after OK: the finished dialog's inactivity time-out would not wait for their reads on a
+    // The result page, drawn once the bar is full (the skin's orange 0xF08030 at its right end) and the button at
+    // (235, 390) no longer holds the running scan's caption. Its shot is kept and read after OK: the finished
+    // dialog's inactivity time-out closes it 15 s after it is drawn, which tesseract's reads would not wait for on a
     // loaded host.
+    const KitBox caption{240, 392, 372, 418};
+    auto caption_changed = [&](const MenuShot& s) {
+      int changed = 0;
+      for (int y = caption.y1; y < caption.y2; ++y)
+        for (int x = caption.x1; x < caption.x2; ++x) changed += s.at(x, y) != scanning.at(x, y) ? 1 : 0;
+      return changed > 20;
+    };
+    ASSERT_TRUE(shoot_until(r, png, shot, taken,
+                            [&](const MenuShot& s) { return near(s.at(375, 152), 0xF08030, 8) && caption_changed(s); }))
+        << std::hex << shot.at(375, 152) << "\n"
+        << r.out();
+    pictures.keep(png, "scan-result");
     const MenuShot result = shot.kept_as(files + "/scan-result.png");
     const size_t verdict = scanned.find("AVSM_Thread, videoPresent = ");
     ASSERT_NE(verdict, std::string::npos) << "10.1 previewed: " << scanned;
@@ -3752,16 +3780,23 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     RecordProperty("preview", said_by_preview);
     EXPECT_EQ(count_of(scanned, "AVSM_Thread, videoPresent = "), 1u) << "10.2 to 10.4 carry no streams to preview";
     ASSERT_TRUE(then(r, kEveningOk, "(APP:SetupWizard: step 8)\n")) << r.out();
-    for (size_t i = 0; i < oracle.size(); ++i) {
-      const int y = 146 + 36 * static_cast<int>(i);
-      const std::string row = result.read(409, y, 634, y + 25, true, "eng", files);
-      EXPECT_NE(row.find(oracle[i]), std::string::npos) << "row " << i << ": " << row;
-      if (i == 0) {
-        EXPECT_NE(row.find("KULX"), std::string::npos) << "10.1's short name: " << row;
-      }
-    }
     EXPECT_EQ(shows(r, title, "Setup Complete", "setup-complete"), "Setup Complete");
     ASSERT_TRUE(then(r, kEveningOk, "(APP:Root: setup finished)\n")) << r.out();
+    // The button's continue caption (dark on its fill), a row a channel at (409, 146 + 36 i) of the canvas, its
+    // number and name as tesseract reads them: read from the kept shot at the end, as the last page closes itself too.
+    auto read_setup_pages = [&] {
+      const std::string continues = result.read(caption.x1, caption.y1, caption.x2, caption.y2, false, "eng", files);
+      EXPECT_NE(continues.find("Continue"), std::string::npos) << "the button: " << continues;
+      EXPECT_EQ(result.first_light_column(409, 146 + 36 * 4, 634, 171 + 36 * 4), -1) << "no fifth row";
+      for (size_t i = 0; i < oracle.size(); ++i) {
+        const int y = 146 + 36 * static_cast<int>(i);
+        const std::string row = result.read(409, y, 634, y + 25, true, "eng", files);
+        EXPECT_NE(row.find(oracle[i]), std::string::npos) << "row " << i << ": " << row;
+        if (i == 0) {
+          EXPECT_NE(row.find("KULX"), std::string::npos) << "10.1's short name: " << row;
+        }
+      }
+    };
     const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35};
     if (active) {
       // The finished setup plays 10.1: the channel banner's line (its number, the TVCT's short name "KULX") over the
@@ -3777,6 +3812,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     EXPECT_EQ(r.wait_exit(), 0) << r.out();
     expect_standby(r.out(), png);
     pictures.keep(png, "standby");
+    read_setup_pages();
   }
 
   // ---- the evening on the air ----
@@ -3816,25 +3852,42 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
   };
   const std::string wake =
       "--board-root " + root + " --antenna " + stream + " --screenshot " + png + " --power-on-reason 1";
-  // A channel typed on the remote: its digits and the dot, each waited for until the entry's field at (60, 484)-(180,
-  // 509) of the canvas (above its cursor mark) holds more of its black text than before, the first until the entry's
-  // box stands at (50, 460) (the GUI loop keeps only the newest of the keys still pending), then ENTER, waited for
-  // until the channel's acquisition (the set prints a line for each of its status reports).
+  // A channel typed on the remote: its digits and the dot one after another, each waited for until the entry's
+  // field holds it (the set's line of the field's text: the GUI loop keeps only the newest of the keys still
+  // pending), with no look at the panel in between, as the entry enters what it holds 3 s after its last key. It is
+  // that time-out that enters the number (ENTER after a look would race it), waited for until the channel's
+  // acquisition (the set prints a line for each of its status reports). The one shot asked for after the last key
+  // is the entry box's when it was written before the entry ended: the box at (50, 460), its field at (60, 484)-(180,
+  // 509) of the canvas (above its cursor mark) holding black text, looked at once the channel is tuned.
   auto tune = [&](TvappRun& r, int major, int minor) {
     const std::string number = std::to_string(major) + "." + std::to_string(minor);
-    int before = 0;
+    const std::string entered =
+        "(APP:ChannelEntry: major " + std::to_string(major) + " minor " + std::to_string(minor) + ")\n";
+    const size_t entries = count_of(r.out(), entered);
+    std::string typed;
     for (char c : number) {
-      const bool first = before == 0;
-      if (!remote_key(r, root, c == '.' ? kEveningDot : kEveningDigits[c - '0'], [&] {
-            return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-              return s.at(55, 470) != 0 && channel_entry_text(s) > before &&
-                     (!first || channel_entry_text(s) < 60 * 25 / 2);
-            });
-          }))
+      typed += c;
+      if (!remote_key(r, root, c == '.' ? kEveningDot : kEveningDigits[c - '0'],
+                      console_line(r, "(APP:ChannelEntry: typed " + typed + ")\n")))
         return false;
-      before = channel_entry_text(shot);
     }
-    return remote_key(r, root, kEveningOk, console_line(r, "(APP:ActiveApp: channel " + number + " acquired)\n"));
+    const std::string written = "tvapp: screenshot written to " + png + "\n";
+    r.signal(SIGUSR1);
+    if (!r.wait_for(written, ++taken)) return false;
+    const std::string acquired = "(APP:ActiveApp: channel " + number + " acquired)\n";
+    const size_t acquisitions = count_of(r.out(), acquired);
+    const bool box_shot = count_of(r.out(), entered) == entries;
+    MenuShot box;
+    const bool loaded = box_shot && box.load(png);
+    if (loaded) pictures.keep(png, "entry-" + number);
+    if (!r.wait_for(entered, entries + 1) || !r.wait_for(acquired, acquisitions + 1)) return false;
+    RecordProperty("entry-" + number, box_shot ? "shot" : "entered before the shot");
+    if (box_shot) {
+      EXPECT_TRUE(loaded) << png;
+      EXPECT_NE(box.at(55, 470), 0u) << "the entry's box at (50, 460)";
+      EXPECT_GT(channel_entry_text(box), 0) << "the number's black text in the entry's field";
+    }
+    return true;
   };
   {
     taken = 0;

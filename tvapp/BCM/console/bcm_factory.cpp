@@ -86,7 +86,11 @@ void port_write(int fd, const void* bytes, size_t size) {
 }
 
 // The port's reply descriptor, opened on first use (the caller holds the
-// reply lock): -1 when the port cannot be opened.
+// reply lock): -1 when the port cannot be opened. The line is the port
+// thread's, set up before it read the command that a reply answers; it is
+// not set up again here, as that flushes the line both ways and would lose
+// the bytes still on it (the echo of the command's line, a line typed
+// after it).
 int reply_fd() {
   if (g_reply_fd < 0) {
     const int fd = bfs::open(kFactoryPort, O_RDWR | O_NOCTTY);
@@ -94,7 +98,6 @@ int reply_fd() {
       bcm_dbg_Print(BCM_DBG_WARN, "uart_Send: g_uart_Fd not initialized");
       return -1;
     }
-    bcm_uart_Configure(fd, 115200);
     g_reply_fd = fd;
   }
   return g_reply_fd;

@@ -3,12 +3,15 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_os.h"
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
@@ -124,19 +127,29 @@ bool with_vblanks(const std::function<void()>& body) {
     done = true;
   });
   // The blanks go on until the body ends: a body waiting for the frame's
-  // answer to a synchronised list would never end once they stopped (a
-  // count of blanks ran out on a loaded machine and the join hung). A body
-  // slower than the wait bound still ends, and counts as stuck.
-  vyrtest::WallBound bound("the body run with vertical blanks");
-  bool in_time = true;
+  // answer to a synchronised list would never end once they stopped. Each
+  // blank comes as the display's interrupt would, on the kernel's CPU with
+  // interrupts off: the frame's lists and message queue are the body's
+  // kernel calls' too, and a blank served beside them loses a record or a
+  // reply (the body then waits for ever).
+  vyrtest::WallBound bound("the end of the body run with vertical blanks");
   while (!done) {
-    hkd_irq_vblank_handler(&vyr_dev.info, 0, 0);
-    hkd_irq_vblank_handler(&vyr_dev.info, 0, 1);
+    {
+      HkCpu cpu;
+      IntsOff off;
+      hkd_irq_vblank_handler(&vyr_dev.info, 0, 0);
+      hkd_irq_vblank_handler(&vyr_dev.info, 0, 1);
+    }
     std::this_thread::yield();
-    if (in_time && bound.passed()) in_time = false;
+    if (bound.passed()) {
+      // Neither joined nor left (it runs on the caller's state): the body
+      // is stuck, and so is the binary.
+      std::fprintf(stderr, "with_vblanks: the body still runs; a send waits for an answer that never came\n");
+      std::abort();
+    }
   }
   t.join();
-  return in_time;
+  return true;
 }
 
 int outstanding_video_blocks() { return g_outstanding; }

@@ -63,8 +63,10 @@ std::vector<uint32_t> captured_transfer();
 
 // Runs body on a thread while the kernel frame sees vertical blanks of
 // both displays, as on a running display (the frame answers a plane's
-// synchronised register lists at a blank) until it ends: whether it ended
-// within two minutes.
+// synchronised register lists at a blank) until it ends: true once it has.
+// A body still running after the tests' wait bound is stuck for good (its
+// thread can be neither joined nor left): the binary ends there, saying
+// what it waited for.
 bool with_vblanks(const std::function<void()>& body);
 
 // A display board whose overlay messages go to the scripted engine.

@@ -12,8 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "hwaccess/lld/lld_kobj.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/wait.h"
 #include "tvapp/chiplib/os/os_testing.h"
 
 namespace {
@@ -46,16 +48,46 @@ class Bridge : public ::testing::Test {
     tmwEventCallback(nullptr, id, payload, sizeof payload);
   }
   static uint32_t word(const GuiMessage* m, uint32_t i) { return static_cast<const uint32_t*>(m->params)[i]; }
-  // ew_wait_message on its own thread, the manual clock moved on in ticks
-  // until it answers (bounded: a reader that never answers fails the test).
+  // Threads asleep in the kernel on a queue's event: a reader waiting for
+  // a message, or a poster waiting for room.
+  static uint32_t sleepers(const VyrCoreQueue* q) { return lld_event_table()[q->event - 1].wq.sleepers; }
+  static const VyrCoreQueue* queue_slept_on() {
+    for (const VyrCoreQueue* q : {gui_event_queue, gui_key_queue}) {
+      if (sleepers(q) != 0) return q;
+    }
+    return nullptr;
+  }
+  // Moves the manual clock on a tick at a time until `done` holds or
+  // `ticks` ticks have gone (-1: no count), at the pace of the thread that
+  // sleeps on the queues: each tick once it sleeps on one, the next once
+  // that sleep has ended. False when it never slept nor was done.
+  template <typename Done>
+  static bool tick_until(Done done, int ticks = -1) {
+    vyrtest::WallBound bound("the ticks a thread asleep on the queues needed");
+    for (int n = 0; n != ticks && !done(); ++n) {
+      const VyrCoreQueue* on = nullptr;
+      if (!vyrtest::wait_until([&] { return done() || (on = queue_slept_on()) != nullptr; },
+                               "a thread asleep on the queues")) {
+        return false;
+      }
+      if (on == nullptr) return true;
+      pc::advance(kTickNs);
+      if (!vyrtest::wait_until([&] { return done() || sleepers(on) == 0; }, "the end of the sleep a tick ended") ||
+          bound.passed()) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // ew_wait_message on its own thread, the manual clock moved on while it
+  // sleeps until it answers (bounded: a reader that never answers fails the
+  // test).
   static int32_t wait(int32_t budget, GuiMessage** m) {
     std::atomic<int32_t> result{-2};
     std::thread t([&] { result = ew_wait_message(m, budget); });
-    for (int i = 0; i < 2000 && result == -2; ++i) {
-      pc::advance(10'000'000);
-      std::this_thread::yield();
-    }
-    if (result == -2) event(99);  // ends a wait without limit
+    const bool answered = tick_until([&] { return result != -2; });
+    EXPECT_TRUE(answered) << "the reader never answered";
+    if (!answered) event(99);  // ends a wait without limit
     t.join();
     return result;
   }
@@ -66,6 +98,7 @@ class Bridge : public ::testing::Test {
     gui_message_free(m);
     return result;
   }
+  static constexpr uint64_t kTickNs = 10'000'000;  // the OS layer's tick
   std::unique_ptr<vyrtest::TestMachine> m_;
 };
 
@@ -226,16 +259,11 @@ TEST_F(Bridge, AWaitWithoutLimitEndsWithAPostFromAnotherThread) {
     if (ew_wait_message(&m, -1) == 0) got = m->event;
     gui_message_free(m);
   });
-  for (int i = 0; i < 20; ++i) {
-    pc::advance(10'000'000);
-    std::this_thread::yield();
-  }
+  // Twenty ticks, each while the reader sleeps: it keeps waiting.
+  EXPECT_TRUE(tick_until([&] { return got != 0; }, 20));
   EXPECT_EQ(got.load(), 0u);
   event(38);
-  for (int i = 0; i < 200 && got == 0; ++i) {
-    pc::advance(10'000'000);
-    std::this_thread::yield();
-  }
+  EXPECT_TRUE(tick_until([&] { return got != 0; }));
   gui.join();
   EXPECT_EQ(got.load(), 38u);
 }
