@@ -82,6 +82,19 @@ void trace_parse(const ChannelEntryBox* b) {
               static_cast<int>(b->Minor));
 }
 
+// What the field holds after a key, as ASCII.
+void trace_typed(const ChannelEntryBox* b) {
+  if (!(gui_debug_mask & 1) || !b->Field) return;
+  const Core::String* typed = b->Field->Entry();
+  char text[16] = {};
+  const uint32_t n = kit_string_length(typed);
+  for (uint32_t i = 0; i < n && i + 1 < sizeof text; ++i) {
+    const uint16_t c = kit_string_at(typed, i);
+    text[i] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  std::printf("(APP:ChannelEntry: typed %s)\n", text);
+}
+
 // ---- ChannelEntry ----
 
 ChannelEntry* as_entry(XObject* self) { return static_cast<ChannelEntry*>(self); }
@@ -188,6 +201,7 @@ void ChannelEntryBox::CloseSlot(XObject* self, XObject*) { as_box(self)->Close()
 void ChannelEntryBox::OnFieldChanged(XObject* self, XObject*) {
   ChannelEntryBox* b = as_box(self);
   b->SetTimeout(b->Timeout);  // the time-out counts from the last key
+  trace_typed(b);
 }
 
 int32_t ChannelEntryBox::HandleEvent(XObject* self, XObject* event) {
