@@ -3690,6 +3690,9 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
       }
       const size_t closes = count_of(r.out(), closed);
       ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+        // The line over the picture: a line shown while the picture is still muted (no picture yet) is not it.
+        if (s.count({0, 100, 960, 440}, [](uint32_t c) { return !near(c, 0, 0x40); }) < 1000)
+          return count_of(r.out(), closed) > closes;
         said = s.read(banner_number.x1, banner_number.y1, banner_number.x2, banner_number.y2, true, "eng", files);
         read = said.find("10.1") != std::string::npos;
         return read || count_of(r.out(), closed) > closes;
@@ -4083,6 +4086,137 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
     EXPECT_EQ(r.wait_exit(), 0) << r.out();
   }
+}
+
+// A channel typed on the remote into the channel entry: its digits and the dot, each waited for until the entry
+// says what its field holds, then ENTER, waited for
+// until the entry names the channel.
+bool enter_channel(TvappRun& r, const std::string& root, int major, int minor) {
+  const std::string number = std::to_string(major) + "." + std::to_string(minor);
+  for (size_t i = 0; i < number.size(); ++i) {
+    const char c = number[i];
+    if (!remote_key(r, root, c == '.' ? kEveningDot : kEveningDigits[c - '0'],
+                    console_line(r, "(APP:ChannelEntry: typed " + number.substr(0, i + 1) + ")\n")))
+      return false;
+  }
+  return remote_key(
+      r, root, kEveningOk,
+      console_line(r, "(APP:ChannelEntry: major " + std::to_string(major) + " minor " + std::to_string(minor) + ")\n"));
+}
+
+// The short name of a channel's TVCT record as the stream's bytes hold it: the seven UTF-16 code units just before
+// the record's 24 bits of reserved ones, major and minor number (ATSC A/65), read as ASCII; empty when none is found.
+std::string tvct_short_name(const std::string& ts, int major, int minor) {
+  const std::string bytes = slurp(ts);
+  const uint32_t word = 0xF00000u | static_cast<uint32_t>(major) << 10 | static_cast<uint32_t>(minor);
+  const std::string key{static_cast<char>(word >> 16), static_cast<char>(word >> 8 & 0xFF),
+                        static_cast<char>(word & 0xFF)};
+  const size_t at = bytes.find(key);
+  if (at == std::string::npos || at < 14) return "";
+  std::string name;
+  for (size_t i = at - 14; i < at; i += 2) {
+    if (bytes[i] != 0 || bytes[i + 1] == 0) break;
+    name += bytes[i + 1];
+  }
+  return name;
+}
+
+// A channel that cannot play: the antenna's stream names 10.2 in its TVCT (programme 4 as dvbinfo reads it, its short
+// name from the record's bytes) but its PAT carries programme 3 alone (ffprobe), so 10.2 has no streams. The set on a
+// finished setup scans RF channel 2 ("2" ENTER) and plays 10.1; the channel entry "10.2" tunes 10.2, whose acquisition
+// reports no picture (banner type 3). The channel banner at (50, 30)-(430, 70) of the canvas then shows 10.2's channel
+// line, its number in the number view's blue and its name, as after any channel change, and then the message that says
+// why the picture is dark ("Searching" in the message view's colour); below it the muted picture is black. Each is
+// taken from a screenshot by its colours and read back by tesseract from a copy; a banner that hid before its shot came
+// is brought back by tuning 10.1 and 10.2 again.
+TEST_F(Tvapp, AChannelWithoutStreamsShowsItsNumberAndNameAndWhyItIsDark) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/banner.png";
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  int program = -1;
+  for (const TvctChannel& c : dvbinfo_tvct(stream)) program = c.number == "10.2" ? c.program : program;
+  ASSERT_EQ(program, 4) << "dvbinfo's reading of the TVCT";
+  const std::string name = tvct_short_name(stream, 10, 2);
+  ASSERT_FALSE(name.empty()) << "10.2's record in the stream";
+  ASSERT_EQ(ffprobe_programs(stream), std::vector<int>{3}) << "the programmes the stream carries";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78;
+  ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, "(APP:ActiveApp: key 12)\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ChannelEntry: major 2 minor -1)\n"))) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1)) << r.out();
+
+  const KitBox number{50 + 39, 30 + 5, 50 + 81, 30 + 35}, name_box{50 + 140, 30 + 5, 50 + 202, 30 + 35};
+  const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35};
+  auto number_blue = [](uint32_t c) { return (c & 0xFF) > 150 && (c >> 8 & 0xFF) < 110 && (c >> 16 & 0xFF) < 90; };
+  auto message_blue = [](uint32_t c) { return (c & 0xFF) > 170 && (c >> 8 & 0xFF) > 120 && (c >> 16 & 0xFF) < 90; };
+  const std::string shown = "(APP:ChannelBanner: Show type ", closed = "(APP:ProgramManager: banner closed)\n";
+  MenuShot shot;
+  size_t taken = 0;
+  // Shots until `ready` holds of one, or the banner has closed since `closes`: the shot kept as `kept` when ready.
+  auto catch_banner = [&](const std::function<bool(const MenuShot&)>& ready, size_t closes, const std::string& kept,
+                          MenuShot* out) {
+    bool seen = false;
+    const bool came = shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+      seen = ready(s);
+      return seen || count_of(r.out(), closed) > closes;
+    });
+    if (came && seen) *out = shot.kept_as(files + "/" + kept);
+    return came && seen;
+  };
+  MenuShot line, why;
+  bool have_line = false, have_why = false;
+  std::string read_number, read_name, read_why, type_after_entry;
+  for (int tries = 0; tries < 3 && !(have_line && have_why); ++tries) {
+    if (tries > 0) {
+      ASSERT_TRUE(enter_channel(r, root, 10, 1)) << r.out();
+      ASSERT_TRUE(r.wait_for(closed, count_of(r.out(), closed) + 1)) << r.out();
+    }
+    const size_t closes = count_of(r.out(), closed), shows = count_of(r.out(), shown);
+    ASSERT_TRUE(enter_channel(r, root, 10, 2)) << r.out();
+    ASSERT_TRUE(r.wait_for(shown, shows + 1)) << r.out();
+    const std::string out = r.out();
+    type_after_entry = out.substr(out.rfind(shown) + shown.size(), 4);
+    // The channel line: the number view's blue, read as 10.2 (not the line of the channel before).
+    have_line = have_line || catch_banner(
+                                 [&](const MenuShot& s) {
+                                   if (s.count(number, number_blue) <= 20) return false;
+                                   read_number = s.read(number.x1, number.y1, number.x2, number.y2, true, "eng", files);
+                                   return read_number.find("10.2") != std::string::npos;
+                                 },
+                                 closes, "line.png", &line);
+    // Then the message in its colour, the channel line gone.
+    have_why = have_why || catch_banner(
+                               [&](const MenuShot& s) {
+                                 if (s.count(message, message_blue) <= 20 || s.count(number, number_blue) > 0)
+                                   return false;
+                                 read_why = s.read(message.x1, message.y1, message.x2, message.y2, true, "eng", files);
+                                 return read_why.find("Searching") != std::string::npos;
+                               },
+                               closes, "why.png", &why);
+  }
+  EXPECT_EQ(type_after_entry.substr(0, 2), "3)") << "no picture on 10.2: " << r.out();
+  ASSERT_TRUE(have_line) << "10.2's channel line never read, last: " << read_number << "\n" << r.out();
+  // The name view (62 pixels wide) may cut the name's end; tesseract may read a gap between its letters.
+  read_name = line.read(name_box.x1, name_box.y1, name_box.x2, name_box.y2, true, "eng", files, "-threshold 40% ");
+  std::string letters;
+  for (char c : read_name) letters += c == ' ' ? "" : std::string(1, c);
+  EXPECT_NE(letters.find(name.substr(0, 4)), std::string::npos) << "the TVCT's name of 10.2: " << read_name;
+  RecordProperty("banner_number", read_number);
+  RecordProperty("banner_name", read_name);
+  ASSERT_TRUE(have_why) << "the banner's message never read, last: " << read_why << "\n" << r.out();
+  RecordProperty("banner_message", read_why);
+  // The muted picture below the banner: nothing lit.
+  EXPECT_EQ(why.count({0, 100, 960, 540}, [](uint32_t c) { return !near(c, 0, 0x40); }), 0);
+  keep_file(files + "/line.png", "no-streams-line.png");
+  keep_file(files + "/why.png", "no-streams-why.png");
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
 }  // namespace

@@ -244,6 +244,9 @@ uint32_t cmd_start(SiEngineInstance* in, const SiStartParams* p) {
   in->current_major = in->current_minor = -1;
   in->channel_given = in->pat_complete = in->all_pmts_checked = in->vct_complete = in->vct_posted = 0;
   in->timeout_reached = in->resolution_done = in->mgt_kind = in->stt_received = in->extended_timeout_given = 0;
+  // The VCT waits for this acquisition's own MGT: one taken while an earlier acquisition's MGT still counted would
+  // be dropped with the MGT kind flag 0 and its version excluded, and the channel never confirmed.
+  in->mgt_arrived = 0;
   si_guide_reset_entries(in);
   si_rrt_reset_states(in);
   si_vct_reset(in);

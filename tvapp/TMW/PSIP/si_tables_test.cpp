@@ -743,6 +743,32 @@ TEST_F(Tables, VctSectionsKeepChannelsOfThisStreamOrOfThisPat) {
   EXPECT_EQ(in_->program_number, 4) << "set again with the program the tables give";
 }
 
+// A new acquisition of the same stream: its VCT waits for its own MGT. A VCT section handled before that MGT
+// (the acquisition began between the two on the air) is not taken, so the next repetition after the MGT announces
+// the channels and confirms the current one.
+TEST_F(Tables, AVctBeforeTheNewAcquisitionsMgtWaitsForIt) {
+  start(1);
+  set_channel(10, 1, 3);
+  const Bytes table = vct(0xC8, 0x10, 1, {{10, 1, 3, 0x10, 1, 2}});
+  ASSERT_EQ(give(t().mgt, mgt(1, {}), 1), SI_SECTION_HANDLED);
+  ASSERT_EQ(give(t().tvct, table), SI_SECTION_HANDLED);
+  ASSERT_FALSE(notes_of(SI_NOTIFY_CHANNELS).empty());
+  EXPECT_EQ(in_->channel_confirmed, 1);
+
+  ASSERT_EQ(psip_engine_stop(in_, nullptr), SI_OK);
+  clear_notes();
+  start(1);
+  set_channel(10, 1, 3);
+  EXPECT_EQ(give(t().tvct, table), SI_SECTION_NOT_WANTED) << "no MGT of this acquisition yet";
+  EXPECT_TRUE(notes_of(SI_NOTIFY_CHANNELS).empty());
+  EXPECT_EQ(in_->vct_complete, 0);
+  ASSERT_EQ(give(t().mgt, mgt(1, {}), 1), SI_SECTION_HANDLED);
+  ASSERT_EQ(give(t().tvct, table), SI_SECTION_HANDLED) << "the repetition after the MGT";
+  EXPECT_FALSE(notes_of(SI_NOTIFY_CHANNELS).empty());
+  EXPECT_EQ(in_->vct_complete, 1);
+  EXPECT_EQ(in_->channel_confirmed, 1);
+}
+
 TEST_F(Tables, TheMgtSelectsTablesAndRatingRegions) {
   start(1, 2, 2);
   // CVCT and TVCT listed: the cable table is followed. RRT regions 7 then 6

@@ -155,9 +155,13 @@ void ChannelBanner::Show(int32_t type) {
       message = kChannelTexts_BANNER_MESSAGE_2;
       break;
     case 3:
+      // No picture yet: the channel line first, as after any channel change, then the message with the swap.
+      // The banner lasts until the swap and the message period after it.
       kit_timer_enable(HideTimer, 0);
+      Update();
+      if (MessageView && MessageView->visible) return;  // no current channel: Update's own message
       restart(SwapTimer, kSwapMs);
-      restart(HideTimer, hide);
+      restart(HideTimer, kSwapMs + hide);
       return;
     case 8:
     case 18: message = kChannelTexts_BANNER_MESSAGE_3; break;
@@ -215,6 +219,7 @@ void ChannelBanner::Update() {
 void ChannelBanner::SwapMessage(XObject* self, XObject*) {
   ChannelBanner* b = as_banner(self);
   kit_timer_enable(b->SwapTimer, 0);
+  if (b->HideTimer) kit_timer_set(b->HideTimer, message_period(), message_period());
   b->ShowMessage(text(kChannelTexts_BANNER_MESSAGE_8));
 }
 

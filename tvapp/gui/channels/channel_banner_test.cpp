@@ -90,20 +90,44 @@ TEST_F(ChannelBannerTest, TheTypesPeriodsWithAndWithoutAStoredBannerTime) {
   }
 }
 
-TEST_F(ChannelBannerTest, TypeThreeIsEmptyForThreeSecondsThenShowsItsMessage) {
-  ASSERT_NE(make("1"), nullptr);
+// A channel without a picture (type 3): its channel line as after any change, then the message that says why the
+// picture is dark, which the hide timer lets come whatever the stored banner time.
+TEST_F(ChannelBannerTest, TypeThreeShowsTheChannelLineForThreeSecondsThenItsMessage) {
+  struct Case {
+    const char* stored;
+    int64_t message_lasts;  // from the swap at 3,000 ms
+  } const cases[] = {{"", 3000}, {"1", 60000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("stored ") + c.stored);
+    g_hidden = 0;
+    ASSERT_NE(make(c.stored), nullptr);
+    b_->Show(3);
+    EXPECT_TRUE(shown(b_));
+    EXPECT_EQ(str(b_->NumberView->String), "10.1");
+    EXPECT_EQ(str(b_->NameView->String), "KOVA-1");
+    EXPECT_TRUE(shown(b_->NumberView) && shown(b_->NameView));
+    EXPECT_FALSE(shown(b_->MessageView) || shown(b_->SourceView));
+    run_ms(2900);
+    EXPECT_TRUE(shown(b_->NumberView));
+    EXPECT_EQ(g_hidden, 0);
+    run_ms(200);
+    EXPECT_EQ(g_hidden, 0) << "the swap comes before the hide";
+    EXPECT_TRUE(shown(b_->MessageView));
+    EXPECT_EQ(str(b_->MessageView->String), "Searching");
+    EXPECT_FALSE(shown(b_->NumberView) || shown(b_->NameView));
+    EXPECT_EQ(lasts(70000), c.message_lasts - 100);
+    kit_group_remove(b_);
+  }
+}
+
+TEST_F(ChannelBannerTest, TypeThreeWithoutACurrentChannelShowsTheNoChannelMessageAlone) {
+  g_mw.current[0][0] = g_mw.current[0][1] = -2;
+  ASSERT_NE(make(), nullptr);
   b_->Show(3);
-  EXPECT_TRUE(shown(b_));
-  EXPECT_FALSE(shown(b_->MessageView) || shown(b_->SourceView));
-  EXPECT_EQ(str(b_->NumberView->String), "") << "an empty banner";
-  EXPECT_EQ(str(b_->NameView->String), "");
-  run_ms(2900);
-  EXPECT_FALSE(shown(b_->MessageView));
-  run_ms(200);
-  EXPECT_TRUE(shown(b_->MessageView));
-  EXPECT_EQ(str(b_->MessageView->String), "Searching");
-  EXPECT_EQ(g_hidden, 0);
-  EXPECT_EQ(lasts(70000), 59900) << "then the stored minute from the swap at 3,000 ms";
+  EXPECT_EQ(str(b_->MessageView->String), "No Channel");
+  run_ms(3100);
+  EXPECT_EQ(str(b_->MessageView->String), "No Channel") << "no swap over it";
+  EXPECT_EQ(lasts(10000), 5000 - 3100);
 }
 
 TEST_F(ChannelBannerTest, AnUnknownTypeHidesWithoutRestartingTheTimer) {

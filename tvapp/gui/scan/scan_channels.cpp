@@ -195,9 +195,10 @@ void end_state(ScanDialog* d, bool completed) {
   kit_timer_enable(d->InactivityTimer, 1);
   kit_timer_restart(d->InactivityTimer);
   if (d->AnimationTimer) {
+    // The running label stops and says that the scan is over.
     kit_timer_enable(d->AnimationTimer, 0);
     d->AnimationFrame = 0;
-    show_running(d, kAnimationFrames - 1);
+    if (Views::Text* label = d->Texts[kRunningLabel]) kit_text_set(label, text(kScanTexts_SCAN_DONE));
   }
 }
 

@@ -205,8 +205,10 @@ TEST_F(ScanDialogTest, TheRunningLabelAnimatesEvery700MsUntilTheEnd) {
   EXPECT_EQ(count_text(d, ScanChannels::kRunningLabel), "Scanning..");
   dispatch(static_cast<XObject*>(kit_new(&Events::FullScanCompletedEventClass, nullptr)));
   EXPECT_FALSE(d->AnimationTimer->enabled);
-  EXPECT_EQ(count_text(d, ScanChannels::kRunningLabel), "Scanning");
+  EXPECT_EQ(count_text(d, ScanChannels::kRunningLabel), "Scan finished");
   EXPECT_EQ(d->AnimationFrame, 0);
+  run_ms(1400);
+  EXPECT_EQ(count_text(d, ScanChannels::kRunningLabel), "Scan finished") << "the animation stays stopped";
 }
 
 TEST_F(ScanDialogTest, TheMenuScanShowsBothCountsAndItsOwnList) {

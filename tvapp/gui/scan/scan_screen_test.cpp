@@ -3,12 +3,15 @@
 // standing in, scan_testing.h): mid-scan, after a progress event of two
 // channels at 40 %, the set's screenshot (PNG) shows the bar filled to 40 %
 // of its rectangle, the digital count "2" in the count's white inside its
-// rectangle and the heading, read back by tesseract, inside its own.
+// rectangle and the heading, read back by tesseract, inside its own; at the
+// end of the setup's scan, the bar full, the button's continue caption and
+// the running label's word that the scan is over.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/data/channel_events_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/scan/scan_channels.h"
@@ -59,6 +62,46 @@ TEST_F(ScanDialogOnScreen, MidScanTheBarAndTheCountStandAtTheirRectangles) {
   // The heading (30, 130)-(165, 150), read back.
   const std::string heading = read_line("scan.png", {kX + 30, kY + 130, kX + 165, kY + 152});
   EXPECT_NE(heading.find("Channels"), std::string::npos) << heading;
+}
+
+TEST_F(ScanDialogOnScreen, TheFinishedScanShowsTheFullBarTheContinueButtonAndThatItIsOver) {
+  scantest::g_scan = {};
+  guidatatest::g_mw = {};
+  guidatatest::set_map({{10, 1, "KOVA-1"}, {10, 2, "KOVA-2"}});
+  auto* form = make<KeyRouters::KeyRoutingForm>(KeyRouters::KeyRoutingFormClass, root_);
+  kit_view_set_bounds(form, {0, 0, 960, 540});
+  ScanChannels::ScanChannelsSTB* d = ScanChannelsSTB_New(0, 0);
+  ASSERT_NE(d, nullptr);
+  d->NoRetune = 1;  // as the first-time setup's scan step has it
+  kit_set_bounds(d, ScanChannels::kScanDialogBounds);
+  kit_group_add(form, d);
+  kit_group_focus(form, d);
+  kit_group_focus(root_, form);
+  kit_pass();
+  ASSERT_TRUE(d->Scanning);
+  auto handle = kit_op(d, &KitClass::HandleEvent, nullptr);
+  handle(d, guidatatest::scan_event({{10, 1}, {10, 2}}, 7, 1, 40));
+  const std::vector<uint32_t> mid = shoot("mid.png");
+  ASSERT_EQ(mid.size(), 1920u * 1080u);
+  constexpr int32_t kX = 205, kY = 70;  // the dialog's corner
+  const uint32_t track = at(mid, kX + 170, kY + 83);
+  const std::string running = read_line("mid.png", {kX + 30, kY + 100, kX + 165, kY + 122});
+  EXPECT_NE(running.find("Scanning"), std::string::npos) << running;
+
+  handle(d, static_cast<XObject*>(kit_new(&Events::FullScanCompletedEventClass, nullptr)));
+  kit_pass();
+  ASSERT_FALSE(d->Scanning);
+  const std::vector<uint32_t> end = shoot("end.png");
+  ASSERT_EQ(end.size(), 1920u * 1080u);
+  // The bar (25, 72)-(180, 94) full: its right end in the fill's colour of its left end, no longer the track's.
+  EXPECT_EQ(at(end, kX + 170, kY + 83), at(end, kX + 40, kY + 83));
+  EXPECT_NE(at(end, kX + 170, kY + 83), track) << std::hex << track;
+  const std::string label = read_line("end.png", {kX + 30, kY + 100, kX + 165, kY + 122});
+  EXPECT_NE(label.find("finished"), std::string::npos) << label;
+  EXPECT_EQ(label.find("Scanning"), std::string::npos) << label;
+  // The button (30, 320)-(170, 350): its caption dark on its fill.
+  const std::string button = read_line("end.png", {kX + 32, kY + 322, kX + 168, kY + 348}, false);
+  EXPECT_NE(button.find("Continue"), std::string::npos) << button;
 }
 
 }  // namespace

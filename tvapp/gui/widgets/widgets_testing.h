@@ -72,15 +72,16 @@ class WidgetTest : public Base {
     return shot[static_cast<size_t>(2 * y) * 1920 + 2 * x] & 0xFFFFFF;
   }
   // What tesseract reads as one line in the canvas rectangle `r` of the
-  // screenshot `png` (light text on dark, made dark on light).
-  std::string read_line(const std::string& png, const KitRect& r) {
+  // screenshot `png` (light text on dark, made dark on light; dark text
+  // with `light` false, read as it is).
+  std::string read_line(const std::string& png, const KitRect& r, bool light = true) {
     char crop[64];
     std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", static_cast<int>(2 * (r.x2 - r.x1) + 16),
                   static_cast<int>(2 * (r.y2 - r.y1) + 8), static_cast<int>(2 * r.x1 - 8),
                   static_cast<int>(2 * r.y1 - 4));
     const std::string cut = this->file("line.png");
     EXPECT_TRUE(graphicstest::run(graphicstest::convert() + " " + this->file(png) + " -crop " + crop +
-                                  " -colorspace Gray -negate " + cut));
+                                  " -colorspace Gray " + (light ? "-negate " : "") + cut));
     std::string text;
     graphicstest::run("tesseract " + cut + " - --psm 7 2>/dev/null", &text);
     return text;
