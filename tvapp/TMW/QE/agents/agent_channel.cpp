@@ -2,7 +2,6 @@
 // the tune sequence and the re-tunes, and the channel map's engine events.
 #include "tvapp/TMW/QE/agents/agent_channel.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "tvapp/BCM/bcm.h"
@@ -53,10 +52,6 @@ constexpr int32_t kMediumNone = 3;
 constexpr int32_t kMediumMap = 1;
 constexpr uint32_t kSignalMonitorStart = CHANNEL_MONITOR_START;
 constexpr int32_t kStatusReplaced = 54;
-// A channel the map holds but could not confirm while its signal was locked
-// is tuned again this many times before the failure is reported.
-constexpr int32_t kConfirmRetunes = 2;
-constexpr uint32_t kAcqSignalLocked = 1;
 constexpr uint32_t kNameBytes = CM_NAME_BYTES;
 
 constexpr CmChannelKey kNone{-2, -2};
@@ -71,10 +66,6 @@ struct CurrentChannels {
 static_assert(sizeof(CurrentChannels) == kCurrentBytes);
 
 int32_t g_slots[APP_PATHS] = {0, 1};
-// The retunes spent on the current tune of each path, and whether the tune
-// under way is one of them.
-int32_t g_retunes[APP_PATHS] = {0, 0};
-bool g_retuning = false;
 ChannelPathRecord g_paths[APP_PATHS];
 ChannelInstanceRecord g_instances[CHANNEL_INSTANCES];
 uint32_t g_engine_handle = 0;
@@ -408,7 +399,6 @@ int32_t channel_agent_tune(int32_t path, int32_t major, int32_t minor, int32_t t
   }
   if (!same(current, kFirst) && !force && in->started == 1 && same(current, channel)) return 0;
 
-  if (!g_retuning && valid_path(path)) g_retunes[path] = 0;
   BCM_NotifyChannelStatus(3, static_cast<uint32_t>(major), static_cast<uint32_t>(minor));
   qe_new_transaction_id(path);
   channel_agent_set_path_state(path, 3, 0);
@@ -761,22 +751,6 @@ void station_id_updated(uint32_t length, const void* payload) {
   if (std::strcmp(stored, e.name) != 0) CM_SetVirtualChannelName(h, current.major, current.minor, e.name, 0);
 }
 
-// The map holds the channel but its tables did not confirm it in the map's
-// time: with the signal locked the path can deliver, and a busy host only
-// delayed the tables, so the channel is tuned again (a fresh acquisition
-// under a new transaction), a bounded number of times. True when it was.
-bool retune_unconfirmed(int32_t path, const CmChannelKey& channel) {
-  const ChannelPathRecord* p = channel_agent_path_record(path);
-  if (!valid_path(path) || !p || !(p->acqState & kAcqSignalLocked) || g_retunes[path] >= kConfirmRetunes) return false;
-  ++g_retunes[path];
-  std::printf("channel_agent: %d.%d not confirmed in time, tuned again (%d of %d)\n", static_cast<int>(channel.major),
-              static_cast<int>(channel.minor), static_cast<int>(g_retunes[path]), static_cast<int>(kConfirmRetunes));
-  g_retuning = true;
-  const int32_t r = channel_agent_tune(path, channel.major, channel.minor, 0, 1);
-  g_retuning = false;
-  return r == 0;
-}
-
 void channel_acquired(uint32_t length, const void* payload) {
   if (!payload || length < sizeof(CmAcquiredEvent)) return;
   CmAcquiredEvent e{};
@@ -817,7 +791,7 @@ void channel_acquired(uint32_t length, const void* payload) {
     } else {
       channel_agent_tune(path, e.major, e.minor, 0, 1);
     }
-  } else if (!(e.reason == CM_ERROR_NOT_FOUND && retune_unconfirmed(path, channel))) {
+  } else {
     qe_process_acquiring_event(path, -3);
   }
 }

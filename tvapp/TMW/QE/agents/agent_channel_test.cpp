@@ -475,48 +475,6 @@ TEST_F(ChannelAgent, ChannelAcquiredSetsConditionOneAndItsReplacementsTune) {
   EXPECT_EQ(not_acquired.back().words.back(), 2) << "the channel map could not acquire";
 }
 
-// The map's "not found" for a channel it holds, while the signal is locked: the tables came late on a busy host, the
-// channel is tuned again (a new transaction) up to twice; the third such report, or one without the signal, is the
-// map's failure (value -3, reason 2). A tune from outside starts the count again.
-TEST_F(ChannelAgent, AChannelTheMapDidNotConfirmWithItsSignalLockedIsTunedAgainTwice) {
-  start();
-  ASSERT_EQ(channel_agent_tune(0, 10, 1, 0, 0), 0);
-  struct Case {
-    bool locked;
-    bool retuned;
-  } const cases[] = {{true, true}, {true, true}, {true, false}};
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(i);
-    const uint32_t t = qe_get_current_transaction_id(0);
-    if (cases[i].locked) qe_process_acquiring_event(0, 1);
-    const size_t failures = posted(TMW_EVENT_CHANNEL_NOT_ACQUIRED).size();
-    steps::clear();
-    acquired_event(t, 10, 1, 26);
-    if (cases[i].retuned) {
-      EXPECT_EQ(last_words("BCM_NotifyChannelStatus"), (std::vector<uint32_t>{3, 10, 1}));
-      EXPECT_NE(qe_get_current_transaction_id(0), t) << "a fresh acquisition";
-      EXPECT_EQ(word() & 0x20002u, 0u) << "condition one not known yet";
-    } else {
-      EXPECT_EQ(steps::count("BCM_NotifyChannelStatus"), 0u);
-      EXPECT_EQ(word() & 0x20002u, 0x20000u);
-      const std::vector<Posted> after = posted(TMW_EVENT_CHANNEL_NOT_ACQUIRED);
-      ASSERT_GT(after.size(), failures);
-      EXPECT_EQ(after.back().words.back(), 2) << "the channel map could not acquire";
-    }
-  }
-  // A new tune from outside: retunes again, but never without the signal.
-  ASSERT_EQ(channel_agent_tune(0, 10, 1, 0, 1), 0);
-  uint32_t t = qe_get_current_transaction_id(0);
-  qe_process_acquiring_event(0, 1);
-  acquired_event(t, 10, 1, 26);
-  EXPECT_NE(qe_get_current_transaction_id(0), t) << "the count starts again with the outside tune";
-  t = qe_get_current_transaction_id(0);
-  steps::clear();
-  acquired_event(t, 10, 1, 26);
-  EXPECT_EQ(steps::count("BCM_NotifyChannelStatus"), 0u) << "no signal: nothing delayed, the map's failure";
-  EXPECT_EQ(word() & 0x20002u, 0x20000u);
-}
-
 TEST_F(ChannelAgent, FrequencySetWakesTheMonitorAndMapFullPostsUnlessAScanRuns) {
   start();
   ASSERT_EQ(channel_agent_tune(0, 10, 1, 0, 0), 0);
