@@ -34,7 +34,6 @@ ACQUIRED = "tvapp: middleware event 17 (12 bytes)\n"
 NOT_ACQUIRED = "tvapp: middleware event 18 (16 bytes)\n"
 CHANNEL_UP = "(APP:ActiveApp: key 36)\n"
 STATE = "qe_process_acquiring_event: oldstate = "
-RETUNED = "not confirmed in time, tuned again"
 
 
 class Set:
@@ -144,10 +143,8 @@ def main():
                     shutil.copyfile(s.path, kept)
                     print("change %d: %s (the set's output: %s)" % (n + 1, why, kept), flush=True)
             status = s.power_off()
-            again = s.count(RETUNED)
-            print("%d of %d channel changes ended with the picture (%.0f s; a change %.1f s median, %.1f s at most;"
-                  " %d tuned again)" % (a.changes - failed, a.changes, time.monotonic() - started,
-                                        statistics.median(took), max(took), again))
+            print("%d of %d channel changes ended with the picture (%.0f s; a change %.1f s median, %.1f s at most)"
+                  % (a.changes - failed, a.changes, time.monotonic() - started, statistics.median(took), max(took)))
             if status != 0:
                 print("\"power\" ended the run with %s" % status)
                 failed += 1
