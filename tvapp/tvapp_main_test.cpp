@@ -1367,7 +1367,9 @@ bool scaled(uint32_t got, uint32_t colour, double k) {
 // which the panel's 1280 x 720 shows scaled by 4/3: its panel frame and its
 // focused row's amber fill translucent over the dark picture. A
 // second VIEW steps the view mode and keeps it open; LEFT closes it; VOL+
-// shows the volume bar.
+// shows the volume bar. The pop-up closes on its own 5 s after its last key:
+// the keys go as soon as the panel shows it, and the shot that showed it is
+// measured from its kept copy afterwards.
 TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   const std::string root = dir_ + "/board", files = scratch("run"), shot = dir_ + "/popup.png";
   Outcome made = powered_off_run("--board-root " + root, files, root);
@@ -1379,38 +1381,51 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   TvappRun r("--board-root " + root + " --screenshot " + shot, files);
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
-  // Screenshots until `shown` holds of one (the GUI draws once it has
-  // handled the key), at most 50.
+  // Screenshots until one shows the step (the GUI draws once it has handled the key), each looked at in memory.
+  MenuShot seen;
   size_t shots = 0;
-  auto until_shown = [&](const std::function<bool()>& shown) { return shown_until(r, shot, shots, shown); };
+  auto until_shown = [&](const std::function<bool(const MenuShot&)>& shown) {
+    return shoot_until(r, shot, seen, shots, shown);
+  };
+  // The panel's pixel at (x, y) of a shot (panel coordinates are 4/3 of the GUI's); white for a shot not read.
+  auto panel = [](const MenuShot& s, int x, int y) {
+    if (s.pixels().size() != 1280u * 720u * 3u) return 0xFFFFFFFFu;
+    const size_t i = (static_cast<size_t>(y) * 1280u + static_cast<size_t>(x)) * 3u;
+    return static_cast<uint32_t>(s.pixels()[i]) << 16 | static_cast<uint32_t>(s.pixels()[i + 1]) << 8 |
+           s.pixels()[i + 2];
+  };
   // GUI (56, 96): the pop-up's panel frame; (76, 116): its first row's fill;
-  // (40, 80): outside it. Panel coordinates are 4/3 of the GUI's.
-  auto frame = [&] { return png_pixel(shot, 75, 128); };
-  auto row = [&] { return png_pixel(shot, 101, 155); };
+  // (40, 80): outside it.
+  auto row = [&](const MenuShot& s) { return panel(s, 101, 155); };
   // VIEW
   ASSERT_TRUE(remote_key(r, root, 0x80, console_line(r, "(APP:ActiveApp: key 77)\n"))) << r.out();
-  // The pop-up's opacity 240 shows its colours over the dark picture, all
-  // scaled by one factor below 1: the first row's amber (0xFFC200) and the
-  // panel's frame (0x5A3C78), neither drawn opaque.
-  EXPECT_TRUE(until_shown([&] { return (row() >> 16) > 0x40; })) << std::hex << row();
-  const double k = static_cast<double>(row() >> 16) / 0xFF;
-  EXPECT_GT(k, 0.7);
-  EXPECT_LT(k, 240.0 / 255);
-  EXPECT_TRUE(scaled(row(), 0xFFC200, k)) << std::hex << row() << " " << k;
-  EXPECT_TRUE(scaled(frame(), 0x5A3C78, k)) << std::hex << frame() << " " << k;
-  EXPECT_EQ(png_pixel(shot, 53, 107), 0u) << "the dark picture beside it";
+  const bool opened = until_shown([&](const MenuShot& s) { return (row(s) >> 16) > 0x40; });
+  const std::string popup = dir_ + "/popup-opened.png";
+  seen.kept_as(popup);
   // VIEW again: the next mode, applied, the pop-up kept
   ASSERT_TRUE(remote_key(r, root, 0x80, console_line(r, "trace: AspectPopUp: view mode 1\n"))) << r.out();
   EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 77)\n"), 1u) << "the pop-up handled it";
-  // LEFT closes it
-  ASSERT_TRUE(remote_key(r, root, 0xB8, [&] { return until_shown([&] { return row() == 0u; }); }))
-      << "closed: " << std::hex << row();
+  // LEFT closes it (the pop-up takes the key: the main screen never sees it)
+  ASSERT_TRUE(remote_key(r, root, 0xB8, [&] { return until_shown([&](const MenuShot& s) { return row(s) == 0u; }); }))
+      << "closed: " << std::hex << row(seen);
+  EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 6)\n"), 0u) << "the pop-up handled it";
+  // The opened pop-up's opacity 240 shows its colours over the dark picture,
+  // all scaled by one factor below 1: the first row's amber (0xFFC200) and
+  // the panel's frame (0x5A3C78), neither drawn opaque.
+  EXPECT_TRUE(opened) << std::hex << png_pixel(popup, 101, 155);
+  const double k = static_cast<double>(png_pixel(popup, 101, 155) >> 16) / 0xFF;
+  EXPECT_GT(k, 0.7);
+  EXPECT_LT(k, 240.0 / 255);
+  EXPECT_TRUE(scaled(png_pixel(popup, 101, 155), 0xFFC200, k)) << std::hex << png_pixel(popup, 101, 155) << " " << k;
+  EXPECT_TRUE(scaled(png_pixel(popup, 75, 128), 0x5A3C78, k)) << std::hex << png_pixel(popup, 75, 128) << " " << k;
+  EXPECT_EQ(png_pixel(popup, 53, 107), 0u) << "the dark picture beside it";
   // VOL+ (0xE2): the volume bar's strip at (50, 460)-(910, 525), its slider's
   // track (the skin's 0x705030) right of the fill at GUI (810, 496).
-  auto track = [&] { return png_pixel(shot, 1080, 661); };
-  EXPECT_EQ(track(), 0u) << "no bar yet";
+  auto track = [&](const MenuShot& s) { return panel(s, 1080, 661); };
+  EXPECT_EQ(track(seen), 0u) << "no bar yet";
   ASSERT_TRUE(remote_key(r, root, 0xE2, console_line(r, "(APP:ActiveApp: key 46)\n"))) << r.out();
-  EXPECT_TRUE(until_shown([&] { return scaled(track(), 0x705030, 1.0); })) << std::hex << track();
+  EXPECT_TRUE(until_shown([&](const MenuShot& s) { return scaled(track(s), 0x705030, 1.0); }))
+      << std::hex << track(seen);
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
