@@ -3141,9 +3141,9 @@ constexpr double kThumbnailFloorDb = 20.0;
 // UP, UP and OK choose "Photos", which opens the browser on the photos: its grid shows the three photos' cells, the
 // first focused, each cell's Exif thumbnail drawn by the media agent without an error, and
 // the help line names the focused photo. RIGHT focuses the turned photo and PLAY shows it full screen (the viewer's
-// render done); STOP goes back to the grid; MUSIC shows the song in the music list and OK plays it on the speakers.
-// The photos' pixels are on the panel: each cell's thumbnail (the turned photo's turned too) and the full-screen photo
-// upright as its Exif orientation says, each against djpeg's decode.
+// render done) in a slide show that repeats, so it runs until STOP goes back to the grid; MUSIC shows the song in the
+// music list and OK plays it on the speakers. The photos' pixels are on the panel: each cell's thumbnail (the turned
+// photo's turned too) and the full-screen photo upright as its Exif orientation says, each against djpeg's decode.
 TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   const std::string root = dir_ + "/board", files = scratch("run");
   std::string image, log;
@@ -3151,7 +3151,7 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
   {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
-        << "[SetupStep]=<9>\n[Language]=<1>\n[SlideshowShuffle]=<false>\n[SlideshowRepeat]=<false>\n";
+        << "[SetupStep]=<9>\n[Language]=<1>\n[SlideshowShuffle]=<false>\n[SlideshowRepeat]=<true>\n";
   }
   const std::string png = files + "/usb.png";
   TvappRun r("--board-root " + root + " --usb " + image + " --screenshot " + png, files);
@@ -3259,14 +3259,39 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   EXPECT_NE(shot.read(20, 403, 200, 426, true, "eng", files).find("b_turned.jpg"), std::string::npos);
   expect_thumbnail(shot, 0);
   const size_t played = r.out().size();
-  ASSERT_TRUE(remote_key(r, root, kIrPlay, console_line(r, "trace: full-screen viewer: photo rendered "))) << r.out();
+  const std::string rendered = "trace: full-screen viewer: photo rendered ",
+                    render_call = "Calling TMW_RenderPhoto for photo ";
+  ASSERT_TRUE(remote_key(r, root, kIrPlay, console_line(r, rendered))) << r.out();
   const std::string viewed = r.out().substr(played);
-  EXPECT_NE(viewed.find("Calling TMW_RenderPhoto for photo "), std::string::npos) << viewed;
+  EXPECT_NE(viewed.find(render_call), std::string::npos) << viewed;
   EXPECT_NE(viewed.find("tvapp: middleware event 43 (8 bytes)\n"), std::string::npos) << "rendered without error";
-  // The viewer's GUI is transparent: the browser's panels are gone from the panel.
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return !near(s.at(15, 450), 0x3D3D3D, 2); }))
-      << r.out();
+  // The slide show moves on 2 s after a photo is rendered, and repeats: a shot shows the photo PLAY rendered when it
+  // was asked for after that photo's render (the trace) and written before the show's next render began (the shots
+  // and the renders print on one console). The viewer's GUI is transparent: the browser's panels are gone from the
+  // panel. The shot is measured once STOP has closed the viewer.
+  const size_t id_at = viewed.find(rendered) + rendered.size();
+  const std::string photo_line = rendered + viewed.substr(id_at, viewed.find('\n', id_at) - id_at) + "\n";
+  const std::string written = "tvapp: screenshot written to " + png + "\n";
+  size_t shown_at = std::string::npos;
+  const bool full_screen = vyrtest::wait_until(
+      [&] {
+        const std::string before = r.out();
+        const size_t done = before.rfind(photo_line);
+        if (done == std::string::npos || done < played || before.find(render_call, done) != std::string::npos)
+          return false;  // the show is on another photo: it comes back to this one
+        r.signal(SIGUSR1);
+        if (!r.wait_for(written, ++taken) || !shot.load(png)) return false;
+        const std::string after = r.out();
+        const size_t next = after.find(render_call, done), at = after.rfind(written);
+        shown_at = at;
+        return at > done && (next == std::string::npos || next > at) && !near(shot.at(15, 450), 0x3D3D3D, 2);
+      },
+      "a full-screen shot of the photo PLAY rendered", [&] { return std::to_string(taken) + " shots taken"; });
+  ASSERT_TRUE(full_screen) << r.out();
   keep_shot(png, "usb-4-full-screen");
+  ASSERT_TRUE(remote_key(r, root, kIrStop, console_line(r, "trace: media viewer closed\n"))) << r.out();
+  EXPECT_EQ(count_of(r.out().substr(shown_at), "trace: full-screen viewer: the slide show is over"), 0u)
+      << "STOP closed the viewer, not the show's end";
   {
     // The photo upright as its orientation 6 says (the stored 1800 x 1200 picture turned a quarter clockwise), fitted
     // to the panel and centred: 480 x 720 at (400, 0). Against djpeg's decode turned by ImageMagick and scaled to it.
@@ -3282,7 +3307,6 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
     EXPECT_EQ(lit.y2 - lit.y1, 720);
     RecordProperty("full_screen_centi_db", static_cast<int>(db * 100));
   }
-  ASSERT_TRUE(remote_key(r, root, kIrStop, console_line(r, "trace: media viewer closed\n"))) << r.out();
 
   // MUSIC: the music list, its one song focused; OK plays it and the player's strip names it.
   ASSERT_TRUE(remote_key(r, root, kIrMusic, console_line(r, "(APP:ActiveApp: media browser in mode 2)\n"))) << r.out();
