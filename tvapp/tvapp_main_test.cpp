@@ -1367,7 +1367,9 @@ bool scaled(uint32_t got, uint32_t colour, double k) {
 // which the panel's 1280 x 720 shows scaled by 4/3: its panel frame and its
 // focused row's amber fill translucent over the dark picture. A
 // second VIEW steps the view mode and keeps it open; LEFT closes it; VOL+
-// shows the volume bar.
+// shows the volume bar. The pop-up closes on its own 5 s after its last key:
+// the keys go as soon as the panel shows it, and the shot that showed it is
+// measured from its kept copy afterwards.
 TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   const std::string root = dir_ + "/board", files = scratch("run"), shot = dir_ + "/popup.png";
   Outcome made = powered_off_run("--board-root " + root, files, root);
@@ -1379,38 +1381,51 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   TvappRun r("--board-root " + root + " --screenshot " + shot, files);
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
-  // Screenshots until `shown` holds of one (the GUI draws once it has
-  // handled the key), at most 50.
+  // Screenshots until one shows the step (the GUI draws once it has handled the key), each looked at in memory.
+  MenuShot seen;
   size_t shots = 0;
-  auto until_shown = [&](const std::function<bool()>& shown) { return shown_until(r, shot, shots, shown); };
+  auto until_shown = [&](const std::function<bool(const MenuShot&)>& shown) {
+    return shoot_until(r, shot, seen, shots, shown);
+  };
+  // The panel's pixel at (x, y) of a shot (panel coordinates are 4/3 of the GUI's); white for a shot not read.
+  auto panel = [](const MenuShot& s, int x, int y) {
+    if (s.pixels().size() != 1280u * 720u * 3u) return 0xFFFFFFFFu;
+    const size_t i = (static_cast<size_t>(y) * 1280u + static_cast<size_t>(x)) * 3u;
+    return static_cast<uint32_t>(s.pixels()[i]) << 16 | static_cast<uint32_t>(s.pixels()[i + 1]) << 8 |
+           s.pixels()[i + 2];
+  };
   // GUI (56, 96): the pop-up's panel frame; (76, 116): its first row's fill;
-  // (40, 80): outside it. Panel coordinates are 4/3 of the GUI's.
-  auto frame = [&] { return png_pixel(shot, 75, 128); };
-  auto row = [&] { return png_pixel(shot, 101, 155); };
+  // (40, 80): outside it.
+  auto row = [&](const MenuShot& s) { return panel(s, 101, 155); };
   // VIEW
   ASSERT_TRUE(remote_key(r, root, 0x80, console_line(r, "(APP:ActiveApp: key 77)\n"))) << r.out();
-  // The pop-up's opacity 240 shows its colours over the dark picture, all
-  // scaled by one factor below 1: the first row's amber (0xFFC200) and the
-  // panel's frame (0x5A3C78), neither drawn opaque.
-  EXPECT_TRUE(until_shown([&] { return (row() >> 16) > 0x40; })) << std::hex << row();
-  const double k = static_cast<double>(row() >> 16) / 0xFF;
-  EXPECT_GT(k, 0.7);
-  EXPECT_LT(k, 240.0 / 255);
-  EXPECT_TRUE(scaled(row(), 0xFFC200, k)) << std::hex << row() << " " << k;
-  EXPECT_TRUE(scaled(frame(), 0x5A3C78, k)) << std::hex << frame() << " " << k;
-  EXPECT_EQ(png_pixel(shot, 53, 107), 0u) << "the dark picture beside it";
+  const bool opened = until_shown([&](const MenuShot& s) { return (row(s) >> 16) > 0x40; });
+  const std::string popup = dir_ + "/popup-opened.png";
+  seen.kept_as(popup);
   // VIEW again: the next mode, applied, the pop-up kept
   ASSERT_TRUE(remote_key(r, root, 0x80, console_line(r, "trace: AspectPopUp: view mode 1\n"))) << r.out();
   EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 77)\n"), 1u) << "the pop-up handled it";
-  // LEFT closes it
-  ASSERT_TRUE(remote_key(r, root, 0xB8, [&] { return until_shown([&] { return row() == 0u; }); }))
-      << "closed: " << std::hex << row();
+  // LEFT closes it (the pop-up takes the key: the main screen never sees it)
+  ASSERT_TRUE(remote_key(r, root, 0xB8, [&] { return until_shown([&](const MenuShot& s) { return row(s) == 0u; }); }))
+      << "closed: " << std::hex << row(seen);
+  EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 6)\n"), 0u) << "the pop-up handled it";
+  // The opened pop-up's opacity 240 shows its colours over the dark picture,
+  // all scaled by one factor below 1: the first row's amber (0xFFC200) and
+  // the panel's frame (0x5A3C78), neither drawn opaque.
+  EXPECT_TRUE(opened) << std::hex << png_pixel(popup, 101, 155);
+  const double k = static_cast<double>(png_pixel(popup, 101, 155) >> 16) / 0xFF;
+  EXPECT_GT(k, 0.7);
+  EXPECT_LT(k, 240.0 / 255);
+  EXPECT_TRUE(scaled(png_pixel(popup, 101, 155), 0xFFC200, k)) << std::hex << png_pixel(popup, 101, 155) << " " << k;
+  EXPECT_TRUE(scaled(png_pixel(popup, 75, 128), 0x5A3C78, k)) << std::hex << png_pixel(popup, 75, 128) << " " << k;
+  EXPECT_EQ(png_pixel(popup, 53, 107), 0u) << "the dark picture beside it";
   // VOL+ (0xE2): the volume bar's strip at (50, 460)-(910, 525), its slider's
   // track (the skin's 0x705030) right of the fill at GUI (810, 496).
-  auto track = [&] { return png_pixel(shot, 1080, 661); };
-  EXPECT_EQ(track(), 0u) << "no bar yet";
+  auto track = [&](const MenuShot& s) { return panel(s, 1080, 661); };
+  EXPECT_EQ(track(seen), 0u) << "no bar yet";
   ASSERT_TRUE(remote_key(r, root, 0xE2, console_line(r, "(APP:ActiveApp: key 46)\n"))) << r.out();
-  EXPECT_TRUE(until_shown([&] { return scaled(track(), 0x705030, 1.0); })) << std::hex << track();
+  EXPECT_TRUE(until_shown([&](const MenuShot& s) { return scaled(track(s), 0x705030, 1.0); }))
+      << std::hex << track(seen);
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
@@ -3269,9 +3284,9 @@ constexpr double kThumbnailFloorDb = 20.0;
 // UP, UP and OK choose "Photos", which opens the browser on the photos: its grid shows the three photos' cells, the
 // first focused, each cell's Exif thumbnail drawn by the media agent without an error, and
 // the help line names the focused photo. RIGHT focuses the turned photo and PLAY shows it full screen (the viewer's
-// render done); STOP goes back to the grid; MUSIC shows the song in the music list and OK plays it on the speakers.
-// The photos' pixels are on the panel: each cell's thumbnail (the turned photo's turned too) and the full-screen photo
-// upright as its Exif orientation says, each against djpeg's decode.
+// render done) in a slide show that repeats, so it runs until STOP goes back to the grid; MUSIC shows the song in the
+// music list and OK plays it on the speakers. The photos' pixels are on the panel: each cell's thumbnail (the turned
+// photo's turned too) and the full-screen photo upright as its Exif orientation says, each against djpeg's decode.
 TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   const std::string root = dir_ + "/board", files = scratch("run");
   std::string image, log;
@@ -3279,7 +3294,7 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
   {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
-        << "[SetupStep]=<9>\n[Language]=<1>\n[SlideshowShuffle]=<false>\n[SlideshowRepeat]=<false>\n";
+        << "[SetupStep]=<9>\n[Language]=<1>\n[SlideshowShuffle]=<false>\n[SlideshowRepeat]=<true>\n";
   }
   const std::string png = files + "/usb.png";
   TvappRun r("--board-root " + root + " --usb " + image + " --screenshot " + png, files);
@@ -3387,14 +3402,39 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   EXPECT_NE(shot.read(20, 403, 200, 426, true, "eng", files).find("b_turned.jpg"), std::string::npos);
   expect_thumbnail(shot, 0);
   const size_t played = r.out().size();
-  ASSERT_TRUE(remote_key(r, root, kIrPlay, console_line(r, "trace: full-screen viewer: photo rendered "))) << r.out();
+  const std::string rendered = "trace: full-screen viewer: photo rendered ",
+                    render_call = "Calling TMW_RenderPhoto for photo ";
+  ASSERT_TRUE(remote_key(r, root, kIrPlay, console_line(r, rendered))) << r.out();
   const std::string viewed = r.out().substr(played);
-  EXPECT_NE(viewed.find("Calling TMW_RenderPhoto for photo "), std::string::npos) << viewed;
+  EXPECT_NE(viewed.find(render_call), std::string::npos) << viewed;
   EXPECT_NE(viewed.find("tvapp: middleware event 43 (8 bytes)\n"), std::string::npos) << "rendered without error";
-  // The viewer's GUI is transparent: the browser's panels are gone from the panel.
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return !near(s.at(15, 450), 0x3D3D3D, 2); }))
-      << r.out();
+  // The slide show moves on 2 s after a photo is rendered, and repeats: a shot shows the photo PLAY rendered when it
+  // was asked for after that photo's render (the trace) and written before the show's next render began (the shots
+  // and the renders print on one console). The viewer's GUI is transparent: the browser's panels are gone from the
+  // panel. The shot is measured once STOP has closed the viewer.
+  const size_t id_at = viewed.find(rendered) + rendered.size();
+  const std::string photo_line = rendered + viewed.substr(id_at, viewed.find('\n', id_at) - id_at) + "\n";
+  const std::string written = "tvapp: screenshot written to " + png + "\n";
+  size_t shown_at = std::string::npos;
+  const bool full_screen = vyrtest::wait_until(
+      [&] {
+        const std::string before = r.out();
+        const size_t done = before.rfind(photo_line);
+        if (done == std::string::npos || done < played || before.find(render_call, done) != std::string::npos)
+          return false;  // the show is on another photo: it comes back to this one
+        r.signal(SIGUSR1);
+        if (!r.wait_for(written, ++taken) || !shot.load(png)) return false;
+        const std::string after = r.out();
+        const size_t next = after.find(render_call, done), at = after.rfind(written);
+        shown_at = at;
+        return at > done && (next == std::string::npos || next > at) && !near(shot.at(15, 450), 0x3D3D3D, 2);
+      },
+      "a full-screen shot of the photo PLAY rendered", [&] { return std::to_string(taken) + " shots taken"; });
+  ASSERT_TRUE(full_screen) << r.out();
   keep_shot(png, "usb-4-full-screen");
+  ASSERT_TRUE(remote_key(r, root, kIrStop, console_line(r, "trace: media viewer closed\n"))) << r.out();
+  EXPECT_EQ(count_of(r.out().substr(shown_at), "trace: full-screen viewer: the slide show is over"), 0u)
+      << "STOP closed the viewer, not the show's end";
   {
     // The photo upright as its orientation 6 says (the stored 1800 x 1200 picture turned a quarter clockwise), fitted
     // to the panel and centred: 480 x 720 at (400, 0). Against djpeg's decode turned by ImageMagick and scaled to it.
@@ -3410,7 +3450,6 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
     EXPECT_EQ(lit.y2 - lit.y1, 720);
     RecordProperty("full_screen_centi_db", static_cast<int>(db * 100));
   }
-  ASSERT_TRUE(remote_key(r, root, kIrStop, console_line(r, "trace: media viewer closed\n"))) << r.out();
 
   // MUSIC: the music list, its one song focused; OK plays it and the player's strip names it.
   ASSERT_TRUE(remote_key(r, root, kIrMusic, console_line(r, "(APP:ActiveApp: media browser in mode 2)\n"))) << r.out();
