@@ -149,7 +149,7 @@ void option_toggled(XObject* self, XObject*) {
   if (!p->OptionBox) return;
   std::printf("trace: music option %s\n", p->OptionBox->Checked ? "on" : "off");
   if (!p->Settings) return;
-  MediaSettingsClass_SetMusicOption(p->Settings, p->OptionBox->Checked);
+  MultiMedia::MediaSettingsClass::SetMusicOption(p->Settings, p->OptionBox->Checked);
   kit_ref_notify(MediaSettings_MusicOptionRef());
 }
 
@@ -230,9 +230,9 @@ void music_mark(XObject* self) {
 
 // The one record, bound to the root so that what the page sets is stored.
 XObject* media_settings() {
-  MultiMedia::MediaSettingsClass* s = MediaSettingsClass_Get();
+  MultiMedia::MediaSettingsClass* s = MultiMedia::MediaSettingsClass::Get();
   MainApp::Root* root = MainApp_Root_Get();
-  if (s && root && s->Root != root) MediaSettingsClass_Load(s, root);
+  if (s && root && s->Root != root) MultiMedia::MediaSettingsClass::Load(s, root);
   return s;
 }
 
@@ -340,9 +340,9 @@ int32_t photos_handle(XObject* self, XObject* event) {
 
 void MusicMenuSTB::Refresh() {
   if (!Settings) return;
-  if (RepeatButton) RepeatButton->SetCaption(repeat_caption(MediaSettingsClass_GetMusicRepeat(Settings)));
-  if (GapButton) GapButton->SetCaption(gap_caption(MediaSettingsClass_GetMusicGap(Settings)));
-  if (OptionBox) OptionBox->OnSetChecked(MediaSettingsClass_GetMusicOption(Settings));
+  if (RepeatButton) RepeatButton->SetCaption(repeat_caption(MultiMedia::MediaSettingsClass::GetMusicRepeat(Settings)));
+  if (GapButton) GapButton->SetCaption(gap_caption(MultiMedia::MediaSettingsClass::GetMusicGap(Settings)));
+  if (OptionBox) OptionBox->OnSetChecked(MultiMedia::MediaSettingsClass::GetMusicOption(Settings));
 }
 
 Menu::MenuKitClass MultimediaMenuSTBClass = widget_class<Menu::MenuKitClass>(

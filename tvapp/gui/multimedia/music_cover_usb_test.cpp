@@ -36,6 +36,8 @@
 #include "tvapp/media/mp3/mp3_player.h"
 #include "tvapp/media/mp3/mp3_testing.h"
 
+using MultiMedia::MediaSettingsClass;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -211,8 +213,8 @@ TEST_F(MusicOnThePanel, ASongPlayedToItsEndStartsTheNextTwoSecondsLaterWithAGapO
   ASSERT_NE(list, nullptr);
   ASSERT_NE(player, nullptr);
   ASSERT_EQ(list->ItemCount, 2);
-  ASSERT_EQ(MediaSettingsClass_GetMusicGap(MediaSettingsClass_Get()), 2);
-  ASSERT_EQ(MediaSettingsClass_GetMusicShuffle(MediaSettingsClass_Get()), 0) << "the list's order";
+  ASSERT_EQ(MediaSettingsClass::GetMusicGap(MediaSettingsClass::Get()), 2);
+  ASSERT_EQ(MediaSettingsClass::GetMusicShuffle(MediaSettingsClass::Get()), 0) << "the list's order";
   const int32_t first = MusicList_EntryId(list, 0), second = MusicList_EntryId(list, 1);
   kit_focus(list);
   key_on_clock(kOk);

@@ -19,6 +19,8 @@
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
 
+using MultiMedia::MediaBrowser;
+using MultiMedia::MediaSettingsClass;
 using MultiMedia::MusicInfoFloater;
 using MultiMedia::MusicList;
 
@@ -54,7 +56,7 @@ void say(const char* text) { std::fputs(text, stdout); }
 
 constexpr const char* kUnableToScan = "!! Unable to set/scan mp3 directory!";
 
-bool folders_shown() { return MediaSettingsClass_GetMusicFolderView(MediaSettingsClass_Get()) != 0; }
+bool folders_shown() { return MediaSettingsClass::GetMusicFolderView(MediaSettingsClass::Get()) != 0; }
 
 Core::String* text(uint32_t first) { return kit_lang_text(*MusicList_LangText(first)); }
 
@@ -112,7 +114,7 @@ void on_current_song_changed(XObject* self, XObject*) { kit_list_invalidate(as_l
 void on_folder_view_changed(XObject* self, XObject*) {
   MusicList* l = as_list(self);
   const bool on = kit_ref_get(l->FolderViewRef) != 0;
-  const std::string folder = bytes_of(MediaSettingsClass_GetMusicFolder(MediaSettingsClass_Get()));
+  const std::string folder = bytes_of(MediaSettingsClass::GetMusicFolder(MediaSettingsClass::Get()));
   // The folder goes to the middleware's folder path: one that does not fit is refused.
   if (folder.size() + 1 > MultiMedia::kMusicFolderBytes) {
     say(kUnableToScan);
@@ -136,7 +138,7 @@ int32_t list_handle(XObject* self, XObject* event) {
   auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (k && k->Down) {
     for (uint16_t c : kTransportKeys) {
-      if (c == k->Code) return MediaBrowser_HandOnTransportKey(self, event);
+      if (c == k->Code) return MediaBrowser::HandOnTransportKey(self, event);
     }
     bool own = true;
     switch (k->Code) {
@@ -319,7 +321,7 @@ void MusicList_StopPlayback(MusicList*) {
 }
 
 int32_t MusicList_EnterFolder(MusicList* self, const Core::String* name) {
-  std::string path = bytes_of(MediaSettingsClass_GetMusicFolder(MediaSettingsClass_Get()));
+  std::string path = bytes_of(MediaSettingsClass::GetMusicFolder(MediaSettingsClass::Get()));
   const std::string root = bytes_of(MediaSettings_RootPath());
   if (path.size() < root.size() || path.compare(path.size() - root.size(), root.size(), root) != 0) path += root;
   path += bytes_of(name);
@@ -335,7 +337,7 @@ int32_t MusicList_EnterFolder(MusicList* self, const Core::String* name) {
   if (TMW_SetMp3Directory(0, path.c_str(), 0) != 0 || TMW_StartMediaScan(kMusicKind) != 0) {
     say(kUnableToScan);
   }
-  MediaSettingsClass_SetMusicFolder(MediaSettingsClass_Get(), kit_string_c(path.c_str()));
+  MediaSettingsClass::SetMusicFolder(MediaSettingsClass::Get(), kit_string_c(path.c_str()));
   kit_ref_notify(MediaSettings_MusicFolderRef());
   return 0;
 }

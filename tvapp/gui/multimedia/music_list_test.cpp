@@ -18,6 +18,8 @@
 #include "tvapp/gui/multimedia/music_testing.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
 
+using MultiMedia::MediaSettingsClass;
+
 namespace {
 
 using mediatest::ascii;
@@ -33,7 +35,7 @@ class MusicListTest : public musictest::MusicTest<kittest::KitBoard> {
   MultiMedia::MusicList* list() const {
     return browser() ? kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass) : nullptr;
   }
-  std::string help() const { return ascii(kit_ref_get(MediaBrowser_HelpTextRef(browser()))); }
+  std::string help() const { return ascii(kit_ref_get(browser()->HelpTextRef())); }
   // `n` tagged songs "Song 1" to "Song n".
   static std::vector<Song> songs(int32_t n) {
     std::vector<Song> out;
@@ -193,7 +195,7 @@ TEST_F(MusicListTest, ReEnablingKeepsTheRowFromThirtySixEntriesOnAndGoesBackToTh
     for (int32_t k = 0; k < c.found_later; ++k) g_music.songs.push_back(songs(c.entries + c.found_later).back());
     g_medium.songs += c.found_later;
     out_ = guitest::printed([&] {
-      MediaBrowser_ShowContent(browser());
+      browser()->ShowContent();
       kit_pass();
     });
     EXPECT_EQ(l->Enabled, 1);
@@ -217,7 +219,7 @@ TEST_F(MusicListTest, TheInfoKeyShowsTheSongsTagsFollowsTheRowAndClearOrAFolderR
   ASSERT_NE(open_music(s), nullptr);
   MultiMedia::MusicList* l = list();
   ASSERT_NE(l, nullptr);
-  ASSERT_EQ(MediaSettingsClass_GetMusicFolderView(MediaSettingsClass_Get()), 1) << "a new set's folder view";
+  ASSERT_EQ(MediaSettingsClass::GetMusicFolderView(MediaSettingsClass::Get()), 1) << "a new set's folder view";
   ASSERT_EQ(l->ItemCount, 4) << "three songs, then the folder";
   key(kInfo);
   MultiMedia::MusicInfoFloater* f = l->InfoFloater;
@@ -288,7 +290,7 @@ TEST_F(MusicListTest, SwitchingTheFolderViewRescansStopsPlaybackAndMovesTheListB
   MultiMedia::MusicList* l = list();
   ASSERT_NE(l, nullptr);
   play(p, 0);
-  ASSERT_EQ(MediaSettingsClass_GetMusicFolderView(MediaSettingsClass_Get()), 1) << "a new set's folder view";
+  ASSERT_EQ(MediaSettingsClass::GetMusicFolderView(MediaSettingsClass::Get()), 1) << "a new set's folder view";
   ASSERT_EQ(l->bounds.x1, 240 + 137) << "built beside the folder column";
   const struct {
     int on;
@@ -301,7 +303,7 @@ TEST_F(MusicListTest, SwitchingTheFolderViewRescansStopsPlaybackAndMovesTheListB
     g_medium.directories.clear();
     steps::clear();
     out_ = guitest::printed([&] {
-      MediaSettingsClass_SetMusicFolderView(MediaSettingsClass_Get(), s.on);
+      MediaSettingsClass::SetMusicFolderView(MediaSettingsClass::Get(), s.on);
       kit_ref_notify(MediaSettings_MusicFolderViewRef());
       kit_pass();
     });
@@ -331,7 +333,7 @@ TEST_F(MusicListTest, AfterAFinishedScanTheNextOrderLeavesTheFirstSongStoppedInT
   // the folders take the order too.
   play(p, 2);
   steps::clear();
-  MediaSettingsClass_SetMusicOrder(MediaSettingsClass_Get(), 5);
+  MediaSettingsClass::SetMusicOrder(MediaSettingsClass::Get(), 5);
   kit_ref_notify(MediaSettings_MusicOrderRef());
   kit_pass();
   EXPECT_EQ(g_music.track, 2);
@@ -377,7 +379,7 @@ TEST_F(MusicListScreen, TheRowsWithThePlayingMarkTheHeadingsThePositionLineAndTh
   ASSERT_NE(first, nullptr);
   EXPECT_NE(read_line("music_list.png", canvas(first->look->Columns[0])).find("One"), std::string::npos);
   EXPECT_NE(read_line("music_list.png", canvas(l->Headings[2])).find("Artist"), std::string::npos);
-  EXPECT_EQ(ascii(kit_ref_get(MediaBrowser_HelpTextRef(browser()))), "3 of 3 - Three");
+  EXPECT_EQ(ascii(kit_ref_get(browser()->HelpTextRef())), "3 of 3 - Three");
   EXPECT_NE(read_line("music_list.png", canvas(browser()->HelpText)).find("of 3"), std::string::npos);
   // The progress: the skin slider's fill over the first half of its bar, its track beyond.
   const SkinBin::ProgressBar* bar = p->Progress->Bar;

@@ -11,6 +11,7 @@
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 
+using MultiMedia::MediaBrowserPanel;
 using MultiMedia::MusicPanel;
 using MultiMedia::SortMusicDialog;
 
@@ -30,7 +31,7 @@ Core::String* sorted_caption(uint32_t heading, bool descending) {
 }
 
 SkinBin::Button* panel_button(MusicPanel* p, const KitRect& r, uint32_t caption, KitSlotFn action) {
-  return MediaBrowserPanel_NewButton(p, r, text(caption), action);
+  return p->NewButton(r, text(caption), action);
 }
 
 void on_play(XObject* self, XObject*) {
@@ -41,8 +42,7 @@ void on_play(XObject* self, XObject*) {
 void on_slideshow(XObject* self, XObject*) {
   MusicPanel* p = as_panel(self);
   kit_raise(p->ActivitySlot, p);
-  if (auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(p), MultiMedia::MediaBrowserClass))
-    MediaBrowser_OpenViewer(b, 1);
+  if (auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(p), MultiMedia::MediaBrowserClass)) b->OpenViewer(1);
 }
 void on_settings(XObject* self, XObject*) {
   MusicPanel* p = as_panel(self);
@@ -53,7 +53,7 @@ void on_settings(XObject* self, XObject*) {
   if (!d) return;
   const int32_t w = kit_view_width(d), h = kit_view_height(d);
   kit_set_bounds(d, {(960 - w) / 2, (540 - h) / 2, (960 - w) / 2 + w, (540 - h) / 2 + h});
-  d->closed = kit_slot(p, MediaBrowserPanel_OnDialogClosed);
+  d->closed = kit_slot(p, MediaBrowserPanel::OnDialogClosed);
   kit_group_add(owner, d);
   kit_modal_begin(d);
   MusicSettings_AttachSettings(d);
@@ -81,7 +81,7 @@ void panel_mark(XObject* self) {
 
 void panel_set_active(XObject* self, uint8_t active) {
   MusicPanel* p = as_panel(self);
-  MediaBrowserPanel_BaseSetActive(self, active);
+  MediaBrowserPanel::BaseSetActive(self, active);
   for (SkinBin::Button* b : {p->OrderButton, p->PlayButton, p->SlideshowButton, p->SettingsButton, p->FolderButton})
     kit_ctrl_enable(b, active);
   kit_group_focus(p, p->OrderButton);
@@ -96,7 +96,7 @@ void panel_order_dialog(XObject* self) {
   d->OrderRef = p->OrderRef;
   const int32_t w = kit_view_width(d), h = kit_view_height(d);
   kit_set_bounds(d, {(960 - w) / 2, (540 - h) / 2, (960 - w) / 2 + w, (540 - h) / 2 + h});
-  d->closed = kit_slot(p, MediaBrowserPanel_OnDialogClosed);
+  d->closed = kit_slot(p, MediaBrowserPanel::OnDialogClosed);
   kit_group_add(owner, d);
   kit_modal_begin(d);
 }
@@ -110,7 +110,7 @@ void panel_order_changed(XObject* self, XObject*) {
 void panel_open_folder_view(XObject* self) {
   MusicPanel* p = as_panel(self);
   kit_raise(p->ActivitySlot, p);
-  MediaBrowserPanel_BaseOpenFolderView(self);
+  MediaBrowserPanel::BaseOpenFolderView(self);
 }
 
 int32_t panel_handle(XObject* self, XObject* event) {

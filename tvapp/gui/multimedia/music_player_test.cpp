@@ -22,6 +22,9 @@
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 #include "tvapp/gui/multimedia/music_testing.h"
 
+using MultiMedia::MediaBrowser;
+using MultiMedia::MediaSettingsClass;
+
 using mediatest::ascii;
 using mediatest::g_medium;
 
@@ -264,7 +267,7 @@ TEST_F(Player, PlayAllStartsTheListWhereTheSettingsAndTheStatusSay) {
     MultiMedia::MusicPlayer* p = open_music(three());
     ASSERT_NE(p, nullptr);
     settings(0, c.repeat);
-    MediaSettingsClass_SetMusicShuffle(MediaSettingsClass_Get(), c.shuffle);
+    MediaSettingsClass::SetMusicShuffle(MediaSettingsClass::Get(), c.shuffle);
     if (c.marked >= 0) g_music.songs[static_cast<size_t>(c.marked)].marked = 1;
     g_music.state = 2;
     g_music.track = c.status_song;
@@ -406,7 +409,7 @@ TEST_F(Player, ClosingTheBrowserHidesThePlayerSoNoneOfItsTimersFiresAfterwards) 
   song_done(0);
   ASSERT_TRUE(p->GapTimer->enabled) << "the gap before the next song runs";
   ASSERT_TRUE(p->PollTimer->enabled);
-  MediaBrowser_HidePanels(browser());
+  browser()->HidePanels();
   EXPECT_FALSE(p->visible);
   EXPECT_FALSE(p->PollTimer->enabled);
   EXPECT_FALSE(p->GapTimer->enabled);
@@ -434,10 +437,10 @@ TEST_F(Player, TheSlideShowsCompanionPlayerStartsTheListWhenThePhotoInputShows) 
   out_ =
       guitest::printed([&] { InputSource_SetMainSource(src, InputSource_FindSourceByType(src, kSourceTypePhotos)); });
   ASSERT_EQ(InputSource_GetCurrentSource(src, 0), InputSource_FindSourceByType(src, kSourceTypePhotos));
-  MediaSettingsClass_SetPhotosWithMusic(MediaSettingsClass_Get(), 1);
-  MediaSettingsClass_SetMusicShuffle(MediaSettingsClass_Get(), 0);
+  MediaSettingsClass::SetPhotosWithMusic(MediaSettingsClass::Get(), 1);
+  MediaSettingsClass::SetMusicShuffle(MediaSettingsClass::Get(), 0);
   out_ = guitest::printed([&] {
-    MediaBrowser_StartSlideshowMusic(b, b);
+    MediaBrowser::StartSlideshowMusic(b, b);
     kit_pass();
   });
   auto* p = kit_as<MultiMedia::MusicPlayer>(b->Player, MultiMedia::MusicPlayerClass);
@@ -488,7 +491,7 @@ TEST_F(MusicView, WithShuffleOnOkOnTheFocusedRowPlaysThatSongAndTheStripNamesIt)
   ASSERT_NE(p, nullptr);
   auto* list = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
   ASSERT_NE(list, nullptr);
-  MediaSettingsClass_SetMusicShuffle(MediaSettingsClass_Get(), 1);
+  MediaSettingsClass::SetMusicShuffle(MediaSettingsClass::Get(), 1);
   kit_ref_notify(MediaSettings_MusicShuffleRef());
   kit_pass();
   kit_focus(list);
@@ -532,7 +535,7 @@ TEST_F(MusicView, EnteringAFolderStopsAndRescansAndAPathTooLongForTheMiddlewareI
   auto* list = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
   ASSERT_NE(list, nullptr);
   play(p, 0);
-  XObject* settings_record = MediaSettingsClass_Get();
+  XObject* settings_record = MediaSettingsClass::Get();
 
   // A folder row entered with OK: playback stops, the folder is scanned and stored.
   auto* row = kit_as<SkinBin::FileItem>(kit_list_row(list, 0), SkinBin::FileItemClass);
@@ -548,7 +551,7 @@ TEST_F(MusicView, EnteringAFolderStopsAndRescansAndAPathTooLongForTheMiddlewareI
   steps::Entry e{};
   ASSERT_TRUE(steps::last("TMW_StartMediaScan", &e));
   EXPECT_EQ(e.words[0], 2u) << "music";
-  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(settings_record)), "/Jazz");
+  EXPECT_EQ(ascii(MediaSettingsClass::GetMusicFolder(settings_record)), "/Jazz");
   EXPECT_EQ(list->Enabled, 0) << "until the scan is done";
 
   // A 300-byte path: refused with its line; playback, the list and the folder stay.
@@ -565,12 +568,12 @@ TEST_F(MusicView, EnteringAFolderStopsAndRescansAndAPathTooLongForTheMiddlewareI
   EXPECT_EQ(out_.find("too long"), std::string::npos) << out_;
   EXPECT_EQ(g_music.calls.size(), calls) << "playback untouched";
   EXPECT_TRUE(g_medium.directories.empty());
-  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(settings_record)), "/Jazz");
+  EXPECT_EQ(ascii(MediaSettingsClass::GetMusicFolder(settings_record)), "/Jazz");
   EXPECT_EQ(list->Enabled, 1);
   // The longest path that fits (255 bytes with "/Jazz/") is taken.
   const std::string fits(255 - 6, 'f');
   EXPECT_EQ(MusicList_EnterFolder(list, kit_string_c(fits.c_str())), 0);
-  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(settings_record)).size(), 255u);
+  EXPECT_EQ(ascii(MediaSettingsClass::GetMusicFolder(settings_record)).size(), 255u);
 }
 
 class SortDialog : public Player {
@@ -592,8 +595,8 @@ TEST_F(SortDialog, TheFirstButtonWritesTheScanOrderTheOthersTwoToSevenAndThePane
   ASSERT_NE(open_music(three()), nullptr);
   ASSERT_NE(panel(), nullptr);
   EXPECT_EQ(dump_line("MultiMedia::MusicPanel").find("stand-in"), std::string::npos);
-  XObject* settings_record = MediaSettingsClass_Get();
-  MediaSettingsClass_SetMusicOrder(settings_record, 0);  // an order the dialog does not offer
+  XObject* settings_record = MediaSettingsClass::Get();
+  MediaSettingsClass::SetMusicOrder(settings_record, 0);  // an order the dialog does not offer
   const struct {
     int32_t button;
     int32_t order;
@@ -611,7 +614,7 @@ TEST_F(SortDialog, TheFirstButtonWritesTheScanOrderTheOthersTwoToSevenAndThePane
       SortMusicDialog_Choose(d, d->Buttons[c.button]);
       kit_pass();
     });
-    EXPECT_EQ(MediaSettingsClass_GetMusicOrder(settings_record), c.order);
+    EXPECT_EQ(MediaSettingsClass::GetMusicOrder(settings_record), c.order);
     EXPECT_EQ(g_music.last(), "order " + std::to_string(c.order)) << "the list sets the middleware's order";
     EXPECT_EQ(ascii(panel()->OrderButton->Caption), c.caption);
     MultiMedia::SortMusicDialog* again = open_dialog();
@@ -676,7 +679,7 @@ TEST_F(SettingsDialog, ThePopUpsFocusTheCurrentValueAndWriteTheChosenOneAndTheGa
   EXPECT_EQ(repeat->focus, repeat->Buttons[1]) << "repeat all: the middle button";
   ValuePopup_Choose(repeat, repeat->Buttons[2]);
   kit_pass();
-  EXPECT_EQ(MediaSettingsClass_GetMusicRepeat(MediaSettingsClass_Get()), 1);
+  EXPECT_EQ(MediaSettingsClass::GetMusicRepeat(MediaSettingsClass::Get()), 1);
   EXPECT_EQ(ascii(d->RepeatButton->Caption), "Current song");
   EXPECT_EQ(child_of<MultiMedia::ValuePopup>(d, MultiMedia::RepeatPopupClass), nullptr) << "the pop-up went";
   repeat = open_popup(d, true);
@@ -684,14 +687,14 @@ TEST_F(SettingsDialog, ThePopUpsFocusTheCurrentValueAndWriteTheChosenOneAndTheGa
   EXPECT_EQ(repeat->focus, repeat->Buttons[2]) << "the current song: the bottom button";
   ValuePopup_Choose(repeat, repeat->Buttons[0]);
   kit_pass();
-  EXPECT_EQ(MediaSettingsClass_GetMusicRepeat(MediaSettingsClass_Get()), 0);
+  EXPECT_EQ(MediaSettingsClass::GetMusicRepeat(MediaSettingsClass::Get()), 0);
 
   MultiMedia::ValuePopup* gap = open_popup(d, false);
   ASSERT_NE(gap, nullptr);
   EXPECT_EQ(gap->focus, gap->Buttons[2]) << "no gap: the bottom button";
   ValuePopup_Choose(gap, gap->Buttons[0]);
   kit_pass();
-  EXPECT_EQ(MediaSettingsClass_GetMusicGap(MediaSettingsClass_Get()), 2);
+  EXPECT_EQ(MediaSettingsClass::GetMusicGap(MediaSettingsClass::Get()), 2);
   EXPECT_EQ(ascii(d->GapButton->Caption), "2 seconds");
 
   // With the dialog still open, a song end waits the two seconds, then the next song.
@@ -706,7 +709,7 @@ TEST_F(SettingsDialog, ThePopUpsFocusTheCurrentValueAndWriteTheChosenOneAndTheGa
   d->ShuffleBox->OnSetChecked(1);
   MusicSettings_OnShuffleToggled(d, d->ShuffleBox);
   kit_pass();
-  EXPECT_EQ(MediaSettingsClass_GetMusicShuffle(MediaSettingsClass_Get()), 1);
+  EXPECT_EQ(MediaSettingsClass::GetMusicShuffle(MediaSettingsClass::Get()), 1);
   EXPECT_EQ(g_music.last(), "shuffle");
 
   // The medium pulled: the dialog closes, the browser shows its message.

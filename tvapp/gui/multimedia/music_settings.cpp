@@ -10,6 +10,7 @@
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
 
+using MultiMedia::MediaSettingsClass;
 using MultiMedia::MusicSettings;
 using MultiMedia::ValuePopup;
 
@@ -274,7 +275,7 @@ void ValuePopup_Choose(XObject* self, XObject* sender) {
 }
 
 void MusicSettings_AttachSettings(MusicSettings* self) {
-  self->Settings = MediaSettingsClass_Get();
+  self->Settings = MediaSettingsClass::Get();
   const KitSlot refresh = kit_slot(self, MusicSettings_Refresh);
   kit_ref_attach(MediaSettings_MusicRepeatRef(), refresh);
   kit_ref_attach(MediaSettings_MusicGapRef(), refresh);
@@ -286,9 +287,9 @@ void MusicSettings_AttachSettings(MusicSettings* self) {
 void MusicSettings_Refresh(XObject* self, XObject*) {
   MusicSettings* d = as_dialog(self);
   if (!d->Settings) return;
-  d->RepeatButton->SetCaption(repeat_text(MediaSettingsClass_GetMusicRepeat(d->Settings)));
-  d->GapButton->SetCaption(gap_text(MediaSettingsClass_GetMusicGap(d->Settings)));
-  d->ShuffleBox->OnSetChecked(MediaSettingsClass_GetMusicShuffle(d->Settings));
+  d->RepeatButton->SetCaption(repeat_text(MediaSettingsClass::GetMusicRepeat(d->Settings)));
+  d->GapButton->SetCaption(gap_text(MediaSettingsClass::GetMusicGap(d->Settings)));
+  d->ShuffleBox->OnSetChecked(MediaSettingsClass::GetMusicShuffle(d->Settings));
 }
 
 void MusicSettings_OpenRepeatPopup(XObject* self, XObject*) {
@@ -303,6 +304,6 @@ void MusicSettings_OnShuffleToggled(XObject* self, XObject*) {
   kit_timer_restart(d->InactivityTimer);
   std::printf("trace: music shuffle %s\n", d->ShuffleBox->Checked ? "on" : "off");
   if (!d->Settings) return;
-  MediaSettingsClass_SetMusicShuffle(d->Settings, d->ShuffleBox->Checked);
+  MediaSettingsClass::SetMusicShuffle(d->Settings, d->ShuffleBox->Checked);
   kit_ref_notify(MediaSettings_MusicShuffleRef());
 }

@@ -24,6 +24,9 @@
 using MultiMedia::GridLayout;
 using MultiMedia::kGridColumns;
 using MultiMedia::kGridRows;
+using MultiMedia::MediaBrowser;
+using MultiMedia::MediaBrowserPanel;
+using MultiMedia::MediaSettingsClass;
 using MultiMedia::PhotoPanel;
 
 namespace {
@@ -48,7 +51,7 @@ Core::String* cat(Core::String* a, Core::String* b) { return kit_string_concat(a
 PhotoGrid* as_grid(XObject* self) { return static_cast<PhotoGrid*>(self); }
 PhotoPanel* as_panel(XObject* self) { return static_cast<PhotoPanel*>(self); }
 bool is_folder(int32_t id) { return id >= 0 && (id & kMediaFolderBit) != 0; }
-MultiMedia::MediaSettingsClass* settings() { return MediaSettingsClass_Get(); }
+MultiMedia::MediaSettingsClass* settings() { return MediaSettingsClass::Get(); }
 
 SkinBin::Thumbnail* cell(PhotoGrid* g, int32_t r, int32_t c) {
   if (r < 0 || c < 0 || r >= kGridRows || c >= kGridColumns) return nullptr;
@@ -177,7 +180,7 @@ namespace {
 // ---- The panel -----------------------------------------------------------------------------------
 
 SkinBin::Button* panel_button(PhotoPanel* p, const KitRect& r, uint32_t caption, KitSlotFn action) {
-  return MediaBrowserPanel_NewButton(p, r, text(caption), action);
+  return p->NewButton(r, text(caption), action);
 }
 
 void call_settings(XObject* self, XObject*) {
@@ -237,7 +240,7 @@ int32_t panel_focus_changed(XObject* self, uint8_t focused) {
 
 void panel_set_active(XObject* self, uint8_t active) {
   PhotoPanel* p = as_panel(self);
-  MediaBrowserPanel_BaseSetActive(self, active);
+  MediaBrowserPanel::BaseSetActive(self, active);
   kit_ctrl_enable(p->OrderButton, active);
   kit_ctrl_enable(p->SizeSlider, active);
   kit_view_show(p->SizeSlider, active);
@@ -260,7 +263,7 @@ void panel_order_dialog(XObject* self) {
   if (!d) return;
   d->ValueRef = p->OrderRef;
   centre_on_screen(d);
-  d->closed = kit_slot(p, MediaBrowserPanel_OnDialogClosed);
+  d->closed = kit_slot(p, MediaBrowserPanel::OnDialogClosed);
   kit_group_add(owner, d);
   kit_modal_begin(d);
 }
@@ -272,15 +275,14 @@ void panel_open_settings(XObject* self) {
   auto* d = static_cast<MultiMedia::PhotoSettings*>(kit_new(&MultiMedia::PhotoSettingsClass, nullptr));
   if (!d) return;
   centre_on_screen(d);
-  d->closed = kit_slot(p, MediaBrowserPanel_OnDialogClosed);
+  d->closed = kit_slot(p, MediaBrowserPanel::OnDialogClosed);
   kit_group_add(owner, d);
-  PhotoSettings_TakeSettings(d, MediaSettingsClass_Get());
+  PhotoSettings_TakeSettings(d, MediaSettingsClass::Get());
   kit_modal_begin(d);
 }
 
 void panel_start_viewer(XObject* self) {
-  if (auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(self), MultiMedia::MediaBrowserClass))
-    MediaBrowser_OpenViewer(b, 1);
+  if (auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(self), MultiMedia::MediaBrowserClass)) b->OpenViewer(1);
 }
 
 void panel_order_changed(XObject* self, XObject*) {
@@ -858,7 +860,7 @@ void PhotoGrid_OnOrderChanged(XObject* self, XObject*) {
   const uint32_t order = static_cast<uint32_t>(v) & 0xFFFF;
   if (const int32_t r = TMW_SetPhotoOrder(order); r != 0)
     std::printf("!! Unable to set photo order to %d, error code %d\n", static_cast<int>(order), static_cast<int>(r));
-  const bool folder_view = MediaSettingsClass_GetPhotoFolderView(settings()) != 0;
+  const bool folder_view = MediaSettingsClass::GetPhotoFolderView(settings()) != 0;
   if (folder_view) {
     if (const int32_t r = TMW_SetDirectoryOrder(kMediaPhotos, order); r != 0)
       std::printf("!! Unable to set dir order to %d, error code %d\n", static_cast<int>(order), static_cast<int>(r));
@@ -882,8 +884,8 @@ void PhotoGrid_OnFolderViewChanged(XObject* self, XObject*) {
   PhotoGrid* g = as_grid(self);
   if (!kit_ref_bound(g->FolderViewRef) || !PhotoGrid_IsMediaPresent(g)) return;
   char path[TMW_MEDIA_PATH_BYTES];
-  const bool fits = folder_path(MediaSettingsClass_GetPhotoFolder(settings()), path, sizeof path);
-  const int32_t recursive = MediaSettingsClass_GetPhotoFolderView(settings()) ? 0 : 1;
+  const bool fits = folder_path(MediaSettingsClass::GetPhotoFolder(settings()), path, sizeof path);
+  const int32_t recursive = MediaSettingsClass::GetPhotoFolderView(settings()) ? 0 : 1;
   if (!fits || TMW_SetPhotoDirectory(0, path, recursive) != 0 || TMW_StartMediaScan(kMediaPhotos) != 0) {
     std::printf("!! Unable to set/scan photo directory!\n");
   }
@@ -896,7 +898,7 @@ void PhotoGrid_OnFolderSelected(XObject* self, XObject*) {
   SkinBin::Thumbnail* t = focused_cell(g);
   if (!t || !is_folder(t->PhotoId)) return;
   Core::String* separator = MediaSettings_RootPath();
-  Core::String* path = MediaSettingsClass_GetPhotoFolder(settings());
+  Core::String* path = MediaSettingsClass::GetPhotoFolder(settings());
   const uint32_t n = kit_string_length(path), sn = kit_string_length(separator);
   bool ends = n >= sn;
   for (uint32_t i = 0; ends && i < sn; ++i) ends = kit_string_at(path, n - sn + i) == kit_string_at(separator, i);
@@ -913,13 +915,13 @@ void PhotoGrid_OnFolderSelected(XObject* self, XObject*) {
   if (TMW_SetPhotoDirectory(0, buffer, 0) != 0 || TMW_StartMediaScan(kMediaPhotos) != 0)
     std::printf("!! Unable to set/scan photo directory!\n");
   PhotoGrid_SetEnabled(g, 0);
-  MediaSettingsClass_SetPhotoFolder(settings(), path);
+  MediaSettingsClass::SetPhotoFolder(settings(), path);
   kit_ref_notify(MediaSettings_PhotoFolderRef());
 }
 
 void PhotoGrid_OnCellFocused(XObject* self, XObject*) {
   PhotoGrid* g = as_grid(self);
-  MultiMedia::MediaBrowser* browser = MediaBrowser_Of(g);
+  MultiMedia::MediaBrowser* browser = MediaBrowser::Of(g);
   SkinBin::Thumbnail* t = focused_cell(g);
   if (!t || t->PhotoId < 0) return;
   Core::String* help = nullptr;
@@ -983,7 +985,7 @@ void PhotoGrid_OnInfoFloaterClosed(XObject* self, XObject* floater) {
 
 void PhotoGrid_ViewFullScreen(PhotoGrid* self) {
   if (self->InfoFloater) PhotoGrid_CloseInfoFloater(self);
-  if (MultiMedia::MediaBrowser* b = MediaBrowser_Of(self)) MediaBrowser_OpenViewer(b, 0);
+  if (MultiMedia::MediaBrowser* b = MediaBrowser::Of(self)) b->OpenViewer(0);
 }
 
 void PhotoGrid_OpenInfoFloater(PhotoGrid* self) {

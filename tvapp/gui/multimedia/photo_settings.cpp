@@ -15,6 +15,7 @@
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 
+using MultiMedia::MediaSettingsClass;
 using MultiMedia::PhotoSettings;
 using MultiMedia::SettingsButtons;
 using MultiMedia::SettingsCheckboxes;
@@ -123,7 +124,7 @@ void toggled(SettingsCheckboxes* c, SkinBin::CheckBox* box, const char* name, vo
              const KitBoolRef& ref) {
   SettingsColumn_RestartOwnerTimeout(c);
   std::printf("trace: slide show %s %s\n", name, box->Checked ? "on" : "off");
-  if (MultiMedia::MediaSettingsClass* s = MediaSettingsClass_Get()) set(s, box->Checked);
+  if (MultiMedia::MediaSettingsClass* s = MediaSettingsClass::Get()) set(s, box->Checked);
   kit_ref_notify(ref);
 }
 
@@ -155,10 +156,10 @@ void buttons_init(XObject* self) {
 // The two properties the column observes, of the record it observes (never a record made anew:
 // the column may go in the same collection as the record).
 KitStringRef speed_ref(XObject* record) {
-  return {record, MediaSettingsClass_GetSlideshowSpeed, MediaSettingsClass_SetSlideshowSpeed};
+  return {record, MediaSettingsClass::GetSlideshowSpeed, MultiMedia::MediaSettingsClass::SetSlideshowSpeed};
 }
 KitIntRef transition_ref(XObject* record) {
-  return {record, MediaSettingsClass_GetSlideshowTransition, MediaSettingsClass_SetSlideshowTransition};
+  return {record, MediaSettingsClass::GetSlideshowTransition, MultiMedia::MediaSettingsClass::SetSlideshowTransition};
 }
 
 void buttons_done(XObject* self) {
@@ -350,11 +351,11 @@ void SettingsColumn_RestartOwnerTimeout(XObject* column) {
 }
 
 void SettingsCheckboxes_Activate(SettingsCheckboxes* self) {
-  XObject* s = MediaSettingsClass_Get();
+  XObject* s = MediaSettingsClass::Get();
   if (s) {
-    self->RepeatCheck->OnSetChecked(MediaSettingsClass_GetSlideshowRepeat(s));
-    self->ShuffleCheck->OnSetChecked(MediaSettingsClass_GetSlideshowShuffle(s));
-    self->MusicCheck->OnSetChecked(MediaSettingsClass_GetPhotosWithMusic(s));
+    self->RepeatCheck->OnSetChecked(MediaSettingsClass::GetSlideshowRepeat(s));
+    self->ShuffleCheck->OnSetChecked(MediaSettingsClass::GetSlideshowShuffle(s));
+    self->MusicCheck->OnSetChecked(MediaSettingsClass::GetPhotosWithMusic(s));
   }
   if (owner_is_menu(self)) {
     self->MusicCheck->SetNavDown(1);
@@ -364,22 +365,22 @@ void SettingsCheckboxes_Activate(SettingsCheckboxes* self) {
 
 void SettingsCheckboxes_OnRepeatToggled(XObject* self, XObject*) {
   SettingsCheckboxes* c = as_checks(self);
-  toggled(c, c->RepeatCheck, "repeat", MediaSettingsClass_SetSlideshowRepeat, MediaSettings_SlideshowRepeatRef());
+  toggled(c, c->RepeatCheck, "repeat", MediaSettingsClass::SetSlideshowRepeat, MediaSettings_SlideshowRepeatRef());
 }
 void SettingsCheckboxes_OnShuffleToggled(XObject* self, XObject*) {
   SettingsCheckboxes* c = as_checks(self);
-  toggled(c, c->ShuffleCheck, "shuffle", MediaSettingsClass_SetSlideshowShuffle, MediaSettings_SlideshowShuffleRef());
+  toggled(c, c->ShuffleCheck, "shuffle", MediaSettingsClass::SetSlideshowShuffle, MediaSettings_SlideshowShuffleRef());
 }
 void SettingsCheckboxes_OnMusicToggled(XObject* self, XObject*) {
   SettingsCheckboxes* c = as_checks(self);
-  toggled(c, c->MusicCheck, "music", MediaSettingsClass_SetPhotosWithMusic, MediaSettings_PhotosWithMusicRef());
+  toggled(c, c->MusicCheck, "music", MediaSettingsClass::SetPhotosWithMusic, MediaSettings_PhotosWithMusicRef());
 }
 
 void SettingsButtons_Activate(SettingsButtons* self) {
   if (owner_is_menu(self)) self->SpeedButton->SetNavUp(1);
   const KitSlot changed = kit_slot(self, SettingsButtons_OnSettingsChanged);
   if (!self->Observed) {
-    self->Observed = MediaSettingsClass_Get();
+    self->Observed = MediaSettingsClass::Get();
     kit_ref_attach(speed_ref(self->Observed), changed);
     kit_ref_attach(transition_ref(self->Observed), changed);
   }
@@ -406,9 +407,9 @@ void SettingsButtons_OnPopupClosed(XObject* self, XObject* popup) {
 
 void SettingsButtons_OnSettingsChanged(XObject* self, XObject*) {
   SettingsButtons* c = as_buttons(self);
-  XObject* s = MediaSettingsClass_Get();
+  XObject* s = MediaSettingsClass::Get();
   if (!s) return;
-  Core::String* speed = MediaSettingsClass_GetSlideshowSpeed(s);
+  Core::String* speed = MediaSettingsClass::GetSlideshowSpeed(s);
   if (kit_string_length(speed) > 0 && kit_string_equal(speed, MediaSettings_Text(kMultimediaTexts_SPEED_LONG))) {
     c->SpeedButton->SetCaption(text(kPhotoTexts_SPEED_LONG_CAPTION_0));
   } else if (kit_string_length(speed) > 0 &&
@@ -418,7 +419,7 @@ void SettingsButtons_OnSettingsChanged(XObject* self, XObject*) {
   constexpr uint32_t kCaptions[5] = {kPhotoTexts_TRANSITION_NONE_0, kPhotoTexts_TRANSITION_1_0,
                                      kPhotoTexts_TRANSITION_2_0, kPhotoTexts_TRANSITION_3_0,
                                      kPhotoTexts_TRANSITION_4_0};
-  const int32_t t = MediaSettingsClass_GetSlideshowTransition(s);
+  const int32_t t = MediaSettingsClass::GetSlideshowTransition(s);
   c->TransitionButton->SetCaption(text(kCaptions[t >= 1 && t <= 4 ? t : 0]));
 }
 

@@ -39,6 +39,8 @@
 
 using mediatest::ascii;
 using mediatest::g_medium;
+using MultiMedia::MediaBrowser;
+using MultiMedia::MediaSettingsClass;
 
 namespace {
 
@@ -543,7 +545,7 @@ TEST_F(PhotoView, TheSizeSliderStoresTheHighHalfAndTheGridTakesTheSmallLayout) {
     p->SizeSlider->SetValue(1);
     kit_pass();
   });
-  const int32_t order = MediaSettingsClass_GetPhotoOrder(MediaSettingsClass_Get());
+  const int32_t order = MediaSettingsClass::GetPhotoOrder(MediaSettingsClass::Get());
   EXPECT_EQ(order >> 16, 2) << "small";
   EXPECT_EQ(order & 0xFFFF, 3) << "the display order kept";
   EXPECT_EQ(g->LayoutMode, 1);
@@ -560,7 +562,7 @@ TEST_F(PhotoView, TheSizeSliderStoresTheHighHalfAndTheGridTakesTheSmallLayout) {
     p->SizeSlider->SetValue(0);
     kit_pass();
   });
-  EXPECT_EQ(MediaSettingsClass_GetPhotoOrder(MediaSettingsClass_Get()) >> 16, 1);
+  EXPECT_EQ(MediaSettingsClass::GetPhotoOrder(MediaSettingsClass::Get()) >> 16, 1);
   EXPECT_EQ(g->LayoutMode, 0);
 }
 
@@ -608,7 +610,7 @@ TEST_F(PhotoView, WithTheFolderViewTheSubFoldersFollowThePhotosAndOkOnOneRescans
   EXPECT_EQ(e.words[1], 0u) << "not recursive";
   ASSERT_TRUE(steps::last("TMW_StartMediaScan", &e));
   EXPECT_EQ(e.words[0], 1u) << "photos";
-  EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(MediaSettingsClass_Get())), "/a/holiday");
+  EXPECT_EQ(ascii(MediaSettingsClass::GetPhotoFolder(MediaSettingsClass::Get())), "/a/holiday");
   EXPECT_FALSE(g->Enabled) << "disabled until the scan refills it";
 }
 
@@ -617,15 +619,15 @@ TEST_F(PhotoView, AFolderPathTooLongForTheMiddlewareIsRefusedAndTheFolderStays) 
   g_photos.folders = {"sub"};
   PhotoGrid* g = open_photos(numbered(1), "", true);
   ASSERT_NE(g, nullptr) << out_;
-  MultiMedia::MediaSettingsClass* s = MediaSettingsClass_Get();
-  MediaSettingsClass_SetPhotoFolder(s, kit_string_c(deep.c_str()));
+  MultiMedia::MediaSettingsClass* s = MediaSettingsClass::Get();
+  MediaSettingsClass::SetPhotoFolder(s, kit_string_c(deep.c_str()));
   key(kRight);
   ASSERT_EQ(focused_id(g), 0x8000);
   g_medium.directories.clear();
   key(kOk);  // into "sub" below the deep folder
   EXPECT_NE(out_.find("!! Unable to set/scan photo directory!"), std::string::npos) << out_;
   EXPECT_TRUE(g_medium.directories.empty()) << "the middleware never saw the path";
-  EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(s)), deep) << "the folder as it was";
+  EXPECT_EQ(ascii(MediaSettingsClass::GetPhotoFolder(s)), deep) << "the folder as it was";
   EXPECT_TRUE(g->Enabled);
   // The folder view switched with the deep folder stored: refused too, the copy never overruns.
   out_ = guitest::printed([&] {
@@ -634,7 +636,7 @@ TEST_F(PhotoView, AFolderPathTooLongForTheMiddlewareIsRefusedAndTheFolderStays) 
   });
   EXPECT_NE(out_.find("!! Unable to set/scan photo directory!"), std::string::npos) << out_;
   EXPECT_TRUE(g_medium.directories.empty());
-  EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(s)), deep);
+  EXPECT_EQ(ascii(MediaSettingsClass::GetPhotoFolder(s)), deep);
 }
 
 TEST_F(PhotoView, FailedCallsAreLoggedAndTheGridCarriesOn) {
@@ -794,7 +796,7 @@ TEST_F(PhotoView, InfoInTheEditDialogCentresDialogAndFloaterAsAPairAndTheViewBut
   EXPECT_TRUE(g->KeepOnDisable);
   EXPECT_FALSE(g->Enabled);
   out_ = guitest::printed([&] {
-    MediaBrowser_OnViewerClosed(browser(), browser()->Viewer);
+    MediaBrowser::OnViewerClosed(browser(), browser()->Viewer);
     kit_pass();
   });
   EXPECT_TRUE(g->Enabled);
@@ -1053,14 +1055,14 @@ TEST_F(PhotoView, TheOrderPopUpWritesTheLowHalfOfItsButtonAndKeepsTheThumbnailSi
     auto* d = kit_as<MultiMedia::DisplayOrderPopup>(kit_modal_top(), MultiMedia::DisplayOrderPopupClass);
     ASSERT_NE(d, nullptr) << out_;
     EXPECT_EQ(d->bounds.x1, (960 - 220) / 2);
-    const int32_t stored = MediaSettingsClass_GetPhotoOrder(MediaSettingsClass_Get()) & 0xFFFF;
+    const int32_t stored = MediaSettingsClass::GetPhotoOrder(MediaSettingsClass::Get()) & 0xFFFF;
     EXPECT_EQ(d->focus, d->Buttons[stored == 4 ? 0 : stored + 1]) << "the stored order focused";
     for (int32_t k = 0; k < 5; ++k) key(kUp);
     for (int32_t k = 0; k < button; ++k) key(kDown);
     g_photos.calls.clear();
     key(kOk);
     EXPECT_EQ(kit_modal_top(), nullptr);
-    const int32_t order = MediaSettingsClass_GetPhotoOrder(MediaSettingsClass_Get());
+    const int32_t order = MediaSettingsClass::GetPhotoOrder(MediaSettingsClass::Get());
     EXPECT_EQ(order & 0xFFFF, kDisplayOrderValues[button]) << "button " << button;
     EXPECT_EQ(order >> 16, 2) << "the thumbnail size kept";
     EXPECT_EQ(g_photos.count("order " + std::to_string(kDisplayOrderValues[button])), 1u) << "the grid re-sorted once";
@@ -1103,10 +1105,10 @@ TEST_F(PhotoView, TheSettingsDialogKeepsDownInItsColumnsRestartsItsTimeoutAndIts
   key(kUp);
   EXPECT_GT(d->InactivityTimer->due_ns, due) << "a handled key restarts the time-out";
   EXPECT_EQ(d->Checkboxes->focus, d->Checkboxes->ShuffleCheck);
-  const uint8_t shuffle = MediaSettingsClass_GetSlideshowShuffle(MediaSettingsClass_Get());
+  const uint8_t shuffle = MediaSettingsClass::GetSlideshowShuffle(MediaSettingsClass::Get());
   EXPECT_EQ(d->Checkboxes->ShuffleCheck->Checked, shuffle) << "the check box mirrors the record";
   key(kOk);  // the shuffle check: toggled and stored
-  EXPECT_EQ(MediaSettingsClass_GetSlideshowShuffle(MediaSettingsClass_Get()), shuffle ? 0 : 1);
+  EXPECT_EQ(MediaSettingsClass::GetSlideshowShuffle(MediaSettingsClass::Get()), shuffle ? 0 : 1);
   // Every handled key and every change counts as activity: the time-out starts over.
   for (uint16_t k : {kUp, kUp, kDown, kOk, kDown}) {
     const uint64_t before = d->InactivityTimer->due_ns;
@@ -1130,7 +1132,7 @@ TEST_F(PhotoView, TheSettingsDialogKeepsDownInItsColumnsRestartsItsTimeoutAndIts
     kit_raise(t->Buttons[3]->OnActivate, t->Buttons[3]);
     kit_pass();
   });
-  EXPECT_EQ(MediaSettingsClass_GetSlideshowTransition(MediaSettingsClass_Get()), 3);
+  EXPECT_EQ(MediaSettingsClass::GetSlideshowTransition(MediaSettingsClass::Get()), 3);
   EXPECT_EQ(kit_modal_top(), d);
   EXPECT_EQ(ascii(d->Buttons->TransitionButton->Caption), "Slide");
   // The speed pop-up on an unknown interval opens on its first button; the second writes the long text.
@@ -1144,7 +1146,7 @@ TEST_F(PhotoView, TheSettingsDialogKeepsDownInItsColumnsRestartsItsTimeoutAndIts
   EXPECT_EQ(s->focus, s->Buttons[0]);
   key(kDown);
   key(kOk);
-  EXPECT_EQ(ascii(MediaSettingsClass_GetSlideshowSpeed(MediaSettingsClass_Get())), "long");
+  EXPECT_EQ(ascii(MediaSettingsClass::GetSlideshowSpeed(MediaSettingsClass::Get())), "long");
   EXPECT_EQ(ascii(d->Buttons->SpeedButton->Caption), "Long");
   // The medium pulled: the dialog closes and the browser still hears of it.
   g_medium.present = 0;
@@ -1213,7 +1215,7 @@ class Viewer : public PhotoView {
     if (!open_photos(photos, settings)) return nullptr;
     g_photos.calls.clear();
     out_ = guitest::printed([&] {
-      MediaBrowser_OpenViewer(browser(), show ? 1 : 0);
+      browser()->OpenViewer(show ? 1 : 0);
       kit_pass();
     });
     return viewer();

@@ -27,6 +27,7 @@
 using MultiMedia::ErrorMessage;
 using MultiMedia::FloatIndicator;
 using MultiMedia::FullScreenViewer;
+using MultiMedia::MediaSettingsClass;
 
 namespace {
 
@@ -192,7 +193,7 @@ void next_by_key(FullScreenViewer* v, bool forward) {
 }
 
 void forward_to_music(FullScreenViewer* v, XObject* event) {
-  if (!MediaSettingsClass_GetPhotosWithMusic(MediaSettingsClass_Get())) return;
+  if (!MediaSettingsClass::GetPhotosWithMusic(MediaSettingsClass::Get())) return;
   if (v->Browser && v->Browser->Player) kit_handle(v->Browser->Player, event);
 }
 
@@ -203,7 +204,7 @@ void on_photo_rendered(FullScreenViewer* v, const Events::PhotoRenderedEvent* e)
   const uint32_t code = e->Status;
   trace("photo rendered", photo);
   TMW_SetPictureMute(0, 0);
-  if (code != 0 && v->Browser && !MediaBrowser_IsMediaPresent(v->Browser)) {
+  if (code != 0 && v->Browser && !v->Browser->IsMediaPresent()) {
     FullScreenViewer_Exit(v);
     return;
   }

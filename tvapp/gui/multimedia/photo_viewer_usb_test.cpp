@@ -244,7 +244,7 @@ TEST_F(ViewerOnAStick, EachPhotoTheViewerRendersShowsItsPixelsOnThePanelUnderThe
     kit_pass();
   });
   out_ = guitest::printed([&] {
-    MediaBrowser_OpenViewer(browser(), 0);
+    browser()->OpenViewer(0);
     kit_pass();
   });
   MultiMedia::FullScreenViewer* v = viewer();
@@ -279,7 +279,7 @@ TEST_F(ViewerOnAStick, ASlideShowShowsEachPhotoForFiveSecondsSkipsTheLeftOutOneA
   out_ = guitest::printed([&] {
     PhotoGrid_SetCurrentPhoto(grid, ids[2]);
     kit_pass();
-    MediaBrowser_OpenViewer(browser(), 0);
+    browser()->OpenViewer(0);
     kit_pass();
   });
   MultiMedia::FullScreenViewer* v = viewer();
@@ -308,7 +308,7 @@ TEST_F(ViewerOnAStick, ASlideShowShowsEachPhotoForFiveSecondsSkipsTheLeftOutOneA
   out_ = guitest::printed([&] {
     PhotoGrid_SetCurrentPhoto(grid, ids[0]);
     kit_pass();
-    MediaBrowser_OpenViewer(browser(), 1);
+    browser()->OpenViewer(1);
     kit_pass();
   });
   v = viewer();
@@ -355,7 +355,7 @@ TEST_F(ViewerOnAStick, AShuffledShowWithRepeatShufflesAgainAfterEveryPhotoWasSho
   out_ = guitest::printed([&] {
     PhotoGrid_SetCurrentPhoto(grid, ids[0]);
     kit_pass();
-    MediaBrowser_OpenViewer(browser(), 1);
+    browser()->OpenViewer(1);
     kit_pass();
   });
   MultiMedia::FullScreenViewer* v = viewer();
@@ -419,7 +419,7 @@ TEST_F(ViewerOnAStick, ASlideShowWithMusicOnThePhotoInputPlaysTheMediumsSongsThr
     out_ = guitest::printed([&] {
       PhotoGrid_SetCurrentPhoto(grid, ids[0]);
       kit_pass();
-      MediaBrowser_OpenViewer(browser(), 1);
+      browser()->OpenViewer(1);
       kit_pass();
     });
   });
@@ -450,7 +450,7 @@ TEST_F(ViewerOnAStick, ACutJpegShowsTheErrorBoxUntilTheNextPhotoIsShown) {
     kit_pass();
   });
   out_ = guitest::printed([&] {
-    MediaBrowser_OpenViewer(browser(), 0);
+    browser()->OpenViewer(0);
     kit_pass();
   });
   MultiMedia::FullScreenViewer* v = viewer();

@@ -388,7 +388,7 @@ TEST_F(ScanStatusOnAStick, AStickPulledDuringTheScanIsToldAndTheBrowserOffersNot
   EXPECT_EQ(ascii(b->MessageText->String), "Insert a USB storage device to view photos.");
   EXPECT_FALSE(b->Content->Enabled);
   EXPECT_FALSE(b->Panel->visible);
-  EXPECT_FALSE(MediaBrowser_IsMediaPresent(b));
+  EXPECT_FALSE(b->IsMediaPresent());
 }
 
 }  // namespace

@@ -704,7 +704,7 @@ void MainApp_ActiveApp_CloseMediaViews(ActiveApp* self) {
     MainApp_ActiveApp_Remove(self, v);
   }
   if (Core::View* v = self->mediaBrowser) {
-    if (auto* b = kit_as<MultiMedia::MediaBrowser>(v, MultiMedia::MediaBrowserClass)) MediaBrowser_HidePanels(b);
+    if (auto* b = kit_as<MultiMedia::MediaBrowser>(v, MultiMedia::MediaBrowserClass)) b->HidePanels();
     self->mediaBrowser = nullptr;
     MainApp_ActiveApp_Remove(self, v);
   }
@@ -715,11 +715,11 @@ void MainApp_ActiveApp_OpenMediaBrowser(ActiveApp* self, int32_t media_type) {
   log("media browser in mode %d", media_type);
   InputSource_SetDualWindowFlag(sources(self), 0);
   MainApp_ActiveApp_CloseMediaViews(self);
-  MultiMedia::MediaBrowser* b = MediaBrowser_Create(self);
+  MultiMedia::MediaBrowser* b = MultiMedia::MediaBrowser::Create(self);
   if (!b) return;
   self->mediaBrowser = b;
   MainApp_ActiveApp_Add(self, b);
-  MediaBrowser_SetMediaType(b, static_cast<int16_t>(media_type));
+  MultiMedia::MediaBrowser::SetMediaType(b, static_cast<int16_t>(media_type));
   if (!self->noFocusOnce) kit_focus(b);
   self->noFocusOnce = 0;
 }
