@@ -28,6 +28,8 @@ using MultiMedia::ListFullMessage;
 using MultiMedia::MediaBrowser;
 using MultiMedia::MediaBrowserPanel;
 using MultiMedia::MediaSettingsClass;
+using MultiMedia::MusicList;
+using MultiMedia::MusicPlayer;
 
 namespace {
 
@@ -98,7 +100,7 @@ void set_left(Core::View* v, int32_t left) {
 // clears its thumbnails on disabling.
 void ctrl_enable(Core::View* v, int on) {
   if (auto* list = kit_as<MultiMedia::MusicList>(v, MultiMedia::MusicListClass)) {
-    MusicList_SetEnabled(list, on);
+    list->SetEnabled(on);
   } else if (auto* grid = kit_as<MultiMedia::PhotoGrid>(v, MultiMedia::PhotoGridClass)) {
     PhotoGrid_SetEnabled(grid, on ? 1 : 0);
   } else if (v && kit_is(v, &Forms::CtrlClass)) {
@@ -340,7 +342,7 @@ MultiMedia::MusicPlayer* new_player(MediaBrowser* b) {
   kit_set_bounds(player, {250, 0, 854, 150});
   player->RepeatRef = MediaSettings_MusicRepeatRef();
   player->GapRef = MediaSettings_MusicGapRef();
-  MusicPlayer_SetShuffleRef(player, MediaSettings_MusicShuffleRef());
+  player->SetShuffleRef(MediaSettings_MusicShuffleRef());
   return player;
 }
 
@@ -492,7 +494,7 @@ void MediaBrowser::HidePanels() {
   if (Player && ctrl_enabled(Player)) {
     // The music player's own hide: its song, gap and poll stop with it.
     if (auto* player = kit_as<MultiMedia::MusicPlayer>(Player, MultiMedia::MusicPlayerClass)) {
-      MusicPlayer_SetVisible(player, 0);
+      player->SetVisible(0);
     } else {
       kit_view_show(Player, 0);
     }
@@ -595,8 +597,8 @@ void MediaBrowser::BuildMusicView() {
     ShowFolderColumn();
     if (kit_view_width(list) == 720) set_left(list, list->bounds.x1 + kFolderColumnShift);
   }
-  MusicList_SetFolderViewRef(list, MediaSettings_MusicFolderViewRef());
-  MusicList_SetOrderRef(list, MediaSettings_MusicOrderRef());
+  list->SetFolderViewRef(MediaSettings_MusicFolderViewRef());
+  list->SetOrderRef(MediaSettings_MusicOrderRef());
   set_top(RightBackground, kMusicTop);
   list->StatusTextRef = HelpTextRef();
   kit_group_insert_above(list, PlayerBack);
@@ -604,12 +606,12 @@ void MediaBrowser::BuildMusicView() {
   kit_view_show(PlayerBack, 1);
   MultiMedia::MusicPlayer* player = new_player(this);
   player->OptionRef = MediaSettings_MusicOptionRef();
-  MusicPlayer_SetSelectionRef(player, {list, MusicList_GetSelectedSong, MusicList_SetSelectedSong});
-  MusicList_SetCurrentSongRef(list, {player, MusicPlayer_GetCurrentSong, MusicPlayer_SetCurrentSong});
-  list->PlaySlot = kit_slot(player, MusicPlayer_PlaySelected);
-  panel->PlaySlot = kit_slot(player, MusicPlayer_PlayAll);
-  list->ActivitySlot = kit_slot(player, MusicPlayer_Idle);
-  panel->ActivitySlot = kit_slot(player, MusicPlayer_Idle);
+  player->SetSelectionRef({list, MusicList::GetSelectedSong, MultiMedia::MusicList::SetSelectedSong});
+  list->SetCurrentSongRef({player, MusicPlayer::GetCurrentSong, MultiMedia::MusicPlayer::SetCurrentSong});
+  list->PlaySlot = kit_slot(player, MusicPlayer::PlaySelected);
+  panel->PlaySlot = kit_slot(player, MusicPlayer::PlayAll);
+  list->ActivitySlot = kit_slot(player, MusicPlayer::Idle);
+  panel->ActivitySlot = kit_slot(player, MusicPlayer::Idle);
   Player = player;
   if (Column) kit_group_insert_above(Column, player);
   if (!IsMediaPresent()) {
@@ -660,7 +662,7 @@ void MediaBrowser::ShowContent() {
       kit_view_show(player->Progress, 0);
       kit_text_set_lang(player->LowerText, lang(kMultimediaTexts_NO_MUSIC_0));
     }
-    MusicPlayer_SetVisible(player, 1);
+    player->SetVisible(1);
   }
   kit_view_show(HelpText, 1);
   if (!focus && Panel) kit_group_focus(this, Panel);
@@ -668,7 +670,7 @@ void MediaBrowser::ShowContent() {
 
 void MediaBrowser::ShowEmptyMessage(int32_t kind) {
   if (auto* player = kit_as<MultiMedia::MusicPlayer>(Player, MultiMedia::MusicPlayerClass)) {
-    MusicPlayer_SetVisible(player, 0);
+    player->SetVisible(0);
   }
   if (Column) {
     remove_view(Column);
@@ -715,7 +717,7 @@ void MediaBrowser::OpenViewer(uint8_t start) {
   } else if (MediaType == kMediaTypeMusic && with_music) {
     if (auto* player = kit_as<MultiMedia::MusicPlayer>(Player, MultiMedia::MusicPlayerClass)) {
       player->PlaysForViewer = 1;
-      MusicPlayer_PlayAll(player, this);
+      MusicPlayer::PlayAll(player, this);
     }
   }
   auto* owner = static_cast<Core::Group*>(Owner);
@@ -764,8 +766,8 @@ void MediaBrowser::OnViewerClosed(XObject* self, XObject*) {
   if (player) player->PlaysForViewer = 0;
   if (b->MediaType == kMediaTypePhotos) {
     if (player) {
-      MusicPlayer_SetVisible(player, 0);
-      MusicPlayer_SetSelectionRef(player, {});
+      player->SetVisible(0);
+      player->SetSelectionRef({});
       remove_view(player);
       b->Player = nullptr;
     }
@@ -786,7 +788,7 @@ void MediaBrowser::OnViewerClosed(XObject* self, XObject*) {
   } else {
     b->ShowEmptyMessage(0);
   }
-  if (b->MediaType == kMediaTypeMusic && player) MusicPlayer_ShowAlbumArt(player, player->CurrentSong);
+  if (b->MediaType == kMediaTypeMusic && player) player->ShowAlbumArt(player->CurrentSong);
   trace("media browser shown again");
 }
 
@@ -798,7 +800,7 @@ void MediaBrowser::StartSlideshowMusic(XObject* self, XObject*) {
   }
   MultiMedia::MusicPlayer* player = new_player(b);
   player->PlaysForViewer = 1;
-  MusicPlayer_SetSelectionRef(player, b->PositionRef);
+  player->SetSelectionRef(b->PositionRef);
   b->Player = player;
 }
 

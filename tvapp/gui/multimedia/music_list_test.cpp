@@ -107,7 +107,7 @@ TEST_F(MusicListTest, UpAndDownMoveTheCurrentRowWithItsArrowsTheSelectionAndTheP
     }
     EXPECT_EQ(l->CurrentIndex, s.index);
     EXPECT_EQ(focused_row(), s.index);
-    SkinBin::FileItem* row = MusicList_FocusedRow(l);
+    SkinBin::FileItem* row = l->FocusedRow();
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->UpArrow, s.up);
     EXPECT_EQ(row->DownArrow, s.down);
@@ -139,10 +139,10 @@ TEST_F(MusicListTest, ChannelUpAndDownPageTheRowsAndALoneRowHasNoArrows) {
     EXPECT_EQ(focused_row(), s.index - s.top);
     EXPECT_EQ(help(), std::to_string(s.index + 1) + " of 40 - Song " + std::to_string(s.index + 1));
   }
-  EXPECT_EQ(MusicList_ScrollTo(l, -3, 2), 36 - 14) << "mode 2 counts from the last entry";
+  EXPECT_EQ(l->ScrollTo(-3, 2), 36 - 14) << "mode 2 counts from the last entry";
   EXPECT_EQ(l->CurrentIndex, 36);
-  EXPECT_EQ(MusicList_ScrollTo(l, 99, 0), 3);
-  EXPECT_EQ(MusicList_ScrollTo(l, 5, 7), -39) << "another mode: the first entry";
+  EXPECT_EQ(l->ScrollTo(99, 0), 3);
+  EXPECT_EQ(l->ScrollTo(5, 7), -39) << "another mode: the first entry";
 }
 
 int g_activity = 0;
@@ -168,7 +168,7 @@ TEST_F(MusicListTest, EveryKeyButVolumeAndMuteSignalsActivity) {
 
 TEST_F(MusicListTest, ALoneSongsRowHasNeitherArrow) {
   ASSERT_NE(open_music({{0, "/mnt/usb1/only.mp3", "Only", "", 10}}), nullptr);
-  SkinBin::FileItem* row = MusicList_FocusedRow(list());
+  SkinBin::FileItem* row = list()->FocusedRow();
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->UpArrow, 0);
   EXPECT_EQ(row->DownArrow, 0);
@@ -188,7 +188,7 @@ TEST_F(MusicListTest, ReEnablingKeepsTheRowFromThirtySixEntriesOnAndGoesBackToTh
     ASSERT_NE(l, nullptr);
     for (int i = 0; i < 5; ++i) key(kDown);
     ASSERT_EQ(l->CurrentIndex, 5);
-    MusicList_SetEnabled(l, 0);
+    l->SetEnabled(0);
     EXPECT_EQ(l->Enabled, 0);
     EXPECT_EQ(l->Songs->LastIndex, -1) << "the entries are fetched again";
     // The scan goes on and finds more; the browser shows the content again.
@@ -228,13 +228,13 @@ TEST_F(MusicListTest, TheInfoKeyShowsTheSongsTagsFollowsTheRowAndClearOrAFolderR
   EXPECT_EQ(kit_view_width(f), MultiMedia::kMusicInfoFloaterWidth);
   EXPECT_EQ(kit_view_height(f), MultiMedia::kMusicInfoFloaterHeight);
   EXPECT_EQ(f->bounds.x1, l->Headings[1]->bounds.x1 - 6);
-  EXPECT_EQ(f->bounds.y1, MusicList_FocusedRow(l)->bounds.y2) << "below a row of the upper half";
+  EXPECT_EQ(f->bounds.y1, l->FocusedRow()->bounds.y2) << "below a row of the upper half";
   EXPECT_EQ(lines(),
             (std::vector<std::string>{"File: one.mp3", "Title: One", "Album: First", "Artist: Alpha", "Year: 1999",
                                       "Track: 3", "Duration: 00:00:30", "Bit rate: 128 kbps", "Size: 2.50 MB"}));
   key(kDown);
   ASSERT_EQ(l->InfoFloater, f) << "the floater follows the current row";
-  EXPECT_EQ(f->bounds.y1, MusicList_FocusedRow(l)->bounds.y2);
+  EXPECT_EQ(f->bounds.y1, l->FocusedRow()->bounds.y2);
   EXPECT_EQ(lines(), (std::vector<std::string>{"File: two.mp3", "Title: ", "Album: ", "Artist: ", "Year: -", "Track: -",
                                                "Duration: 00:00:20", "Bit rate: -", "Size: -"}));
   key(kInfo);
@@ -272,7 +272,7 @@ TEST_F(MusicListTest, TheFloaterGoesTwentySecondsAfterTheLastListKeyAndStandsAbo
   ASSERT_NE(f->HideTimer, nullptr);
   EXPECT_EQ(f->HideTimer->period, 0);
   EXPECT_EQ(f->HideTimer->enabled, 1);
-  EXPECT_EQ(f->bounds.y2, MusicList_FocusedRow(l)->bounds.y1) << "above a row of the lower half";
+  EXPECT_EQ(f->bounds.y2, l->FocusedRow()->bounds.y1) << "above a row of the lower half";
   EXPECT_EQ(lines()[1], "Title: Song 8");
   wait(15000);
   key(kUp);

@@ -56,7 +56,7 @@ void on_settings(XObject* self, XObject*) {
   d->closed = kit_slot(p, MediaBrowserPanel::OnDialogClosed);
   kit_group_add(owner, d);
   kit_modal_begin(d);
-  MusicSettings_AttachSettings(d);
+  d->AttachSettings();
 }
 
 void panel_init(XObject* self) {
@@ -104,7 +104,7 @@ void panel_order_dialog(XObject* self) {
 void panel_order_changed(XObject* self, XObject*) {
   MusicPanel* p = as_panel(self);
   if (!kit_ref_bound(p->OrderRef)) return;
-  p->OrderButton->SetCaption(MusicPanel_OrderCaption(kit_ref_get(p->OrderRef)));
+  p->OrderButton->SetCaption(MusicPanel::OrderCaption(kit_ref_get(p->OrderRef)));
 }
 
 void panel_open_folder_view(XObject* self) {
@@ -132,11 +132,11 @@ void dialog_init(XObject* self) {
     b->SetColorFocused(kPanelFocusedColour);
     b->SetCaptionAlignment(1);
     b->SetFont(&kSkinBook20);
-    b->SetCaption(MusicPanel_OrderCaption(k == 0 ? MultiMedia::kScanOrder : k + 1));
+    b->SetCaption(MusicPanel::OrderCaption(k == 0 ? MultiMedia::kScanOrder : k + 1));
     b->SetNavLeft(1);
     if (k > 0) b->SetNavUp(1);
     if (k < MultiMedia::kSortChoices - 1) b->SetNavDown(1);
-    b->OnActivate = kit_slot(d, SortMusicDialog_Choose);
+    b->OnActivate = kit_slot(d, SortMusicDialog::Choose);
     d->Buttons[k] = b;
   }
   d->Buttons[0]->SetFrameFocused(&kSkinFocusFrame);
@@ -210,7 +210,7 @@ MediaBrowserPanelKitClass MusicPanelClass = widget_class<MediaBrowserPanelKitCla
 
 }  // namespace MultiMedia
 
-Core::String* MusicPanel_OrderCaption(int32_t order) {
+Core::String* MusicPanel::OrderCaption(int32_t order) {
   switch (order) {
     case 2:
     case 3: return sorted_caption(kMultimediaTexts_ARTIST_HEADING_0, order == 3);
@@ -222,7 +222,7 @@ Core::String* MusicPanel_OrderCaption(int32_t order) {
   }
 }
 
-void SortMusicDialog_Choose(XObject* self, XObject* sender) {
+void SortMusicDialog::Choose(XObject* self, XObject* sender) {
   SortMusicDialog* d = as_dialog(self);
   if (kit_ref_bound(d->OrderRef)) {
     int32_t value = MultiMedia::kScanOrder;

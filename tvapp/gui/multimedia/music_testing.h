@@ -118,7 +118,7 @@ class MusicTest : public mediatest::StandInMediumTest<Base> {
     ASSERT_NE(list, nullptr);
     list->SelectedSong = id;
     this->out_ = guitest::printed([&] {
-      MusicPlayer_PlaySelected(p, list);
+      MultiMedia::MusicPlayer::PlaySelected(p, list);
       kit_pass();
     });
   }
