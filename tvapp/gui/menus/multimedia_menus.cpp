@@ -324,8 +324,8 @@ void photos_update(XObject* self) {
   PhotosMenuSTB* p = as_photos(self);
   SkinBin::MenuClass.UpdateFocusedItem(self);
   p->Settings = media_settings();
-  if (p->Checkboxes) SettingsCheckboxes_Activate(p->Checkboxes);
-  if (p->Buttons) SettingsButtons_Activate(p->Buttons);
+  if (p->Checkboxes) p->Checkboxes->Activate();
+  if (p->Buttons) p->Buttons->Activate();
 }
 
 int32_t photos_handle(XObject* self, XObject* event) {

@@ -24,12 +24,14 @@
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 
+using MultiMedia::FullScreenViewer;
 using MultiMedia::ListFullMessage;
 using MultiMedia::MediaBrowser;
 using MultiMedia::MediaBrowserPanel;
 using MultiMedia::MediaSettingsClass;
 using MultiMedia::MusicList;
 using MultiMedia::MusicPlayer;
+using MultiMedia::PhotoGrid;
 
 namespace {
 
@@ -102,7 +104,7 @@ void ctrl_enable(Core::View* v, int on) {
   if (auto* list = kit_as<MultiMedia::MusicList>(v, MultiMedia::MusicListClass)) {
     list->SetEnabled(on);
   } else if (auto* grid = kit_as<MultiMedia::PhotoGrid>(v, MultiMedia::PhotoGridClass)) {
-    PhotoGrid_SetEnabled(grid, on ? 1 : 0);
+    grid->SetEnabled(on ? 1 : 0);
   } else if (v && kit_is(v, &Forms::CtrlClass)) {
     kit_ctrl_enable(static_cast<Forms::Ctrl*>(v), on);
   }
@@ -553,15 +555,15 @@ void MediaBrowser::BuildPhotoView() {
   Player = nullptr;
   if (folder_view) ShowFolderColumn();
   if (!Owner || !Owner->noFocusOnce) {
-    PhotoGrid_SetFolderViewRef(grid, MediaSettings_PhotoFolderViewRef());
-    PhotoGrid_SetOrderRef(grid, MediaSettings_PhotoOrderRef());
+    grid->SetFolderViewRef(MediaSettings_PhotoFolderViewRef());
+    grid->SetOrderRef(MediaSettings_PhotoOrderRef());
   }
-  MediaRemovedSlot = kit_slot(grid, PhotoGrid_OnMediaRemoved);
+  MediaRemovedSlot = kit_slot(grid, PhotoGrid::OnMediaRemoved);
   grid->HelpTextRef = HelpTextRef();
   kit_group_insert_above(grid, PlayerBack);
   kit_view_show(RightBackground, 0);
   kit_view_show(PlayerBack, 0);
-  SetPositionRef({grid, PhotoGrid_GetCurrentPhoto, PhotoGrid_SetCurrentPhoto});
+  SetPositionRef({grid, PhotoGrid::GetCurrentPhoto, MultiMedia::PhotoGrid::SetCurrentPhoto});
   if (!IsMediaPresent()) {
     ShowEmptyMessage(0);
   } else {
@@ -733,8 +735,8 @@ void MediaBrowser::OpenViewer(uint8_t start) {
     auto* grid = kit_as<MultiMedia::PhotoGrid>(Content, MultiMedia::PhotoGridClass);
     if (MediaType == kMediaTypePhotos && Position != -1 && grid) {
       v->PhotoCount = TMW_Photos_GetTotalCount(grid->Photos);
-      if (!start) FullScreenViewer_SetCurrentPhoto(v, Position);
-      SetPositionRef({v, FullScreenViewer_GetCurrentPhoto, FullScreenViewer_SetCurrentPhoto});
+      if (!start) FullScreenViewer::SetCurrentPhoto(v, Position);
+      SetPositionRef({v, FullScreenViewer::GetCurrentPhoto, MultiMedia::FullScreenViewer::SetCurrentPhoto});
     } else {
       int32_t count = 0;
       int32_t first = -1;
@@ -742,7 +744,7 @@ void MediaBrowser::OpenViewer(uint8_t start) {
         TMW_GetNextPhoto(-1, &first, 0, 1, MediaSettingsClass::GetSlideshowShuffle(s), 0);
       }
       v->PhotoCount = count;
-      if (!start) FullScreenViewer_SetCurrentPhoto(v, first);
+      if (!start) FullScreenViewer::SetCurrentPhoto(v, first);
     }
     v->Browser = this;
     v->MediaType = MediaType;
@@ -753,7 +755,7 @@ void MediaBrowser::OpenViewer(uint8_t start) {
   if (MediaType == kMediaTypePhotos) ctrl_enable(Content, 0);
   kit_view_show(this, 0);
   kit_focus(Viewer);
-  if (auto* v = FullScreenViewer_Of(Viewer)) FullScreenViewer_SetSlideShow(v, start != 0);
+  if (auto* v = FullScreenViewer::Of(Viewer)) v->SetSlideShow(start != 0);
 }
 
 void MediaBrowser::OnViewerClosed(XObject* self, XObject*) {
@@ -772,12 +774,12 @@ void MediaBrowser::OnViewerClosed(XObject* self, XObject*) {
       b->Player = nullptr;
     }
     if (auto* grid = kit_as<MultiMedia::PhotoGrid>(b->Content, MultiMedia::PhotoGridClass)) {
-      if (!kit_ref_bound(grid->OrderRef)) PhotoGrid_SetOrderRef(grid, MediaSettings_PhotoOrderRef());
-      PhotoGrid_SetCurrentPhoto(grid, b->Position);
-      b->SetPositionRef({grid, PhotoGrid_GetCurrentPhoto, PhotoGrid_SetCurrentPhoto});
+      if (!kit_ref_bound(grid->OrderRef)) grid->SetOrderRef(MediaSettings_PhotoOrderRef());
+      PhotoGrid::SetCurrentPhoto(grid, b->Position);
+      b->SetPositionRef({grid, PhotoGrid::GetCurrentPhoto, MultiMedia::PhotoGrid::SetCurrentPhoto});
       if (!kit_ref_bound(grid->FolderViewRef)) {
-        PhotoGrid_SetFolderViewRef(grid, MediaSettings_PhotoFolderViewRef());
-        PhotoGrid_SetOrderRef(grid, MediaSettings_PhotoOrderRef());
+        grid->SetFolderViewRef(MediaSettings_PhotoFolderViewRef());
+        grid->SetOrderRef(MediaSettings_PhotoOrderRef());
       }
     }
   }

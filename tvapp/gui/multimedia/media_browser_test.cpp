@@ -17,6 +17,7 @@
 #include "tvapp/gui/multimedia/photo_viewer.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 
+using MultiMedia::FullScreenViewer;
 using MultiMedia::MediaBrowser;
 using MultiMedia::MediaSettingsClass;
 
@@ -251,7 +252,7 @@ TEST_F(Browser, PlayOpensTheViewerAndARemovalWhileItIsOpenClosesItFirst) {
   ASSERT_NE(app()->fullScreenViewer, nullptr);
   EXPECT_EQ(b->Viewer, app()->fullScreenViewer);
   EXPECT_FALSE(b->visible) << "the browser hides under the viewer";
-  auto* viewer = FullScreenViewer_Of(app()->fullScreenViewer);
+  auto* viewer = FullScreenViewer::Of(app()->fullScreenViewer);
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->SlideShowOn) << "play starts the slide show";
   EXPECT_EQ(viewer->PhotoCount, 25);

@@ -271,7 +271,7 @@ TEST_F(BrowserOnAStick, ThirteenPhotosWithExifThumbnailsShowTheirColoursThroughT
   };
   std::vector<int> files(12, -1);
   for (int32_t i = 0; i < 12; ++i) {
-    files[i] = expected(PhotoGrid_CellId(grid, i / 4, i % 4));
+    files[i] = expected(grid->CellId(i / 4, i % 4));
     ASSERT_GE(files[i], 0) << "cell " << i;
     ASSERT_LT(files[i], 13) << "cell " << i;
   }

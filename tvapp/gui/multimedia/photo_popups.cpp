@@ -70,7 +70,7 @@ void speed_init(XObject* self) {
   constexpr uint32_t kCaptions[2] = {kPhotoTexts_SPEED_SHORT_CAPTION_0, kPhotoTexts_SPEED_LONG_CAPTION_0};
   for (int32_t i = 0; i < 2; ++i) {
     p->Buttons[i] =
-        popup_button(p, p->FocusNavigator, {30, 30 + 40 * i, 160, 70 + 40 * i}, i, 2, SlideshowSpeedPopup_OnChoice);
+        popup_button(p, p->FocusNavigator, {30, 30 + 40 * i, 160, 70 + 40 * i}, i, 2, SlideshowSpeedPopup::OnChoice);
     p->Buttons[i]->SetCaption(text(kCaptions[i]));
   }
   popup_look(p, {0, 0, 190, 140});
@@ -210,9 +210,9 @@ namespace MultiMedia {
 
 }  // namespace MultiMedia
 
-int32_t OptionPopup_IndexOf(const OptionPopup* self, const XObject* sender) {
+int32_t OptionPopup::IndexOf(const XObject* sender) const {
   for (int32_t i = 0; i < 5; ++i) {
-    if (sender == self->Buttons[i]) return i;
+    if (sender == Buttons[i]) return i;
   }
   return -1;
 }
@@ -229,7 +229,7 @@ Core::String* DisplayOrder_Caption(int32_t order) {
   }
 }
 
-void SlideshowSpeedPopup_OnChoice(XObject* self, XObject* sender) {
+void SlideshowSpeedPopup::OnChoice(XObject* self, XObject* sender) {
   SlideshowSpeedPopup* p = as_speed(self);
   kit_ref_set(p->ValueRef, speed_text(sender == p->Buttons[1]));
   kit_ref_notify(p->ValueRef);
@@ -239,7 +239,7 @@ void SlideshowSpeedPopup_OnChoice(XObject* self, XObject* sender) {
 void DisplayOrderPopup_OnChoice(XObject* self, XObject*) {
   OptionPopup* p = as_option(self);
   // The focused button's value: the choice is the button that holds the focus.
-  const int32_t at = OptionPopup_IndexOf(p, p->focus);
+  const int32_t at = p->IndexOf(p->focus);
   const int32_t value = at <= 0 ? 4 : at - 1;
   std::printf("trace: display order %d chosen\n", static_cast<int>(value));
   const int32_t current = kit_ref_get(p->ValueRef);
@@ -255,7 +255,7 @@ void DisplayOrderPopup_OnChoice(XObject* self, XObject*) {
 void TransitionStylePopup_OnChoice(XObject* self, XObject* sender) {
   OptionPopup* p = as_option(self);
   if (kit_ref_bound(p->ValueRef)) {
-    const int32_t at = OptionPopup_IndexOf(p, sender);
+    const int32_t at = p->IndexOf(sender);
     kit_ref_set(p->ValueRef, at < 0 ? 0 : at);
     kit_ref_notify(p->ValueRef);
   }

@@ -699,7 +699,7 @@ uint8_t MainApp_ActiveApp_GetFreeze(ActiveApp* self) {
 
 void MainApp_ActiveApp_CloseMediaViews(ActiveApp* self) {
   if (Core::View* v = self->fullScreenViewer) {
-    if (auto* viewer = FullScreenViewer_Of(v)) FullScreenViewer_Close(viewer);
+    if (auto* viewer = MultiMedia::FullScreenViewer::Of(v)) viewer->Close();
     self->fullScreenViewer = nullptr;
     MainApp_ActiveApp_Remove(self, v);
   }
