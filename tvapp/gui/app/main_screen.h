@@ -54,6 +54,43 @@ struct ActiveApp : Core::Group {
   int32_t timeShiftRequest;
   Core::Timer* shortTimer;  // 2,000 ms
   Core::View* programmeGuide;
+
+  static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // Adding and removing a child (the root's GUI-shown flag follows the first and last).
+  void Add(Core::View* child);
+  void Remove(Core::View* child);
+  void SetVolumeView(Core::View* view);
+  void CloseVolumeView();
+  void ShowVolume(XObject* key);
+  void StartMediaScan(uint8_t show_status);
+  void SetSurfing(uint8_t on);
+  static void OnSurfTimer(XObject* self, XObject* sender);
+  void SetFreeze(uint8_t flag);
+  uint8_t GetFreeze();
+  void CloseMediaViews();
+  void OpenMediaBrowser(int32_t media_type);
+  void SetGameMode(uint8_t flag);
+  void ShowSwitchNotice();
+  void ShowMediaNotice();
+  bool IsNavigating();
+
+  // Whether the open menu animates.
+  bool IsMenuAnimating();
+  int32_t ReadPvrStatus();
+  void UpdateTimeShift(uint8_t active);
+  static void OnShortTimer(XObject* self, XObject* sender);
+
+  // The close handlers: each removes its view and forgets it.
+  static void OnMenuClosed(XObject* self, XObject* sender);
+  static void OnBannerClosed(XObject* self, XObject* sender);
+  static void OnFactoryDialogClosed(XObject* self, XObject* sender);
+  static void OnGuideClosed(XObject* self, XObject* sender);
+  static void OnChannelEntryClosed(XObject* self, XObject* sender);  // also unfreezes
+
+  // Removes any closed view; forgets the notice when it is the one-button notice.
+  static void OnNoticeClosed(XObject* self, XObject* sender);
+  static void OnVolumeClosed(XObject* self, XObject* sender);
 };
 
 struct SetupWizard;

@@ -248,7 +248,7 @@ TEST_F(InputBannerTest, TheChannelBannerIsHiddenWhileTheBannerHasTheFocus) {
   auto* cb = static_cast<ChannelBanner::ChannelBanner*>(kit_new(&ChannelBanner::ChannelBannerClass, nullptr));
   ASSERT_NE(cb, nullptr);
   kit_timer_enable(cb->HideTimer, 0);
-  MainApp_ActiveApp_Add(app_a_, cb);
+  app_a_->Add(cb);
   ASSERT_TRUE(cb->visible);
   Guide::InputBanner* b = open();
   ASSERT_NE(b, nullptr);

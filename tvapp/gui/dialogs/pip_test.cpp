@@ -36,7 +36,7 @@ class PipTest : public popupstest::PopupBoard {
   PIP::PIPCommandHandler* handler(XObject* owner) {
     auto* h = static_cast<PIP::PIPCommandHandler*>(kit_new(&PIP::PIPCommandHandlerClass, nullptr));
     h->Owner = owner;
-    h->ScreenRemoveDialog = MainApp_ActiveApp_OnNoticeClosed;
+    h->ScreenRemoveDialog = MainApp::ActiveApp::OnNoticeClosed;
     return h;
   }
   MenuSystem::MenuSystem* menu(MainApp::ActiveApp* a) {

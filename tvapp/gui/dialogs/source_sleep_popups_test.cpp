@@ -145,7 +145,7 @@ TEST_F(SourcePopUpTest, TheSecondWindowsListLeavesOutTheSkippedAndTheSourcesItCa
   ASSERT_NE(p, nullptr);
   p->SecondWindow = 1;
   p->OwnerView = a;
-  MainApp_ActiveApp_Add(a, p);
+  a->Add(p);
   p->Populate();
   EXPECT_EQ(captions(p), (std::vector<std::string>{"Tuner", "DVD"}));
   EXPECT_EQ(p->focus, row(p, 0)) << "the second window's source 1 is not listed";
@@ -164,7 +164,7 @@ TEST_F(SourcePopUpTest, InputOnTheSecondWindowsListClosesItAndPassesTheKeyOn) {
   ASSERT_NE(p, nullptr);
   p->SecondWindow = 1;
   p->OwnerView = a;
-  MainApp_ActiveApp_Add(a, p);
+  a->Add(p);
   p->Populate();
   kit_focus(p);
   key(kInput);

@@ -188,16 +188,16 @@ TEST_F(Browser, AListFilledWhileNoBrowserWasOpenIsToldOnceWhenItsBrowserOpens) {
     EXPECT_EQ(flag, 0) << "told once";
     key(3);  // the notice's key
     EXPECT_EQ(kit_as<MultiMedia::ListFullMessage>(b->focus, MultiMedia::ListFullMessageClass), nullptr);
-    MainApp_ActiveApp_CloseMediaViews(app());
+    app()->CloseMediaViews();
     b = open(c.type);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(kit_as<MultiMedia::ListFullMessage>(b->focus, MultiMedia::ListFullMessageClass), nullptr)
         << "not told again";
-    MainApp_ActiveApp_CloseMediaViews(app());
+    app()->CloseMediaViews();
   }
   // A new scan forgets a full list of the one before.
   event(49);
-  MainApp_ActiveApp_StartMediaScan(app(), 0);
+  app()->StartMediaScan(0);
   EXPECT_EQ(app()->photoListFull, 0);
 }
 

@@ -98,7 +98,7 @@ class BrowserTest : public Base {
   // The browser of `type` opened as the main screen opens it, then a pass.
   MultiMedia::MediaBrowser* open(int32_t type) {
     out_ = guitest::printed([&] {
-      MainApp_ActiveApp_OpenMediaBrowser(app(), type);
+      app()->OpenMediaBrowser(type);
       kit_pass();
     });
     return browser();

@@ -56,7 +56,7 @@ void VerifyPopup_ChannelRingFullHandle_Start(VerifyPopup::ChannelRingFullHandle*
   d->RightDeferredSlot = kit_slot(self, VerifyPopup_ChannelRingFullHandle_OnConfirmed);
   // Here OK alone confirms.
   kit_group_focus(d, d->RightButton);
-  d->closed = kit_slot(a, MainApp_ActiveApp_OnNoticeClosed);
+  d->closed = kit_slot(a, MainApp::ActiveApp::OnNoticeClosed);
   VerifyPopup::centre_on_canvas(d);
   kit_group_add(a, d);
   kit_modal_begin(d);
@@ -78,7 +78,7 @@ void VerifyPopup_ChannelRingFullHandle_OpenScan(XObject* self, XObject*) {
   kit_trace_num(VerifyPopup::text(kGuiScreenTexts_RING_FULL_TRACE_MEDIUM), static_cast<int32_t>(medium));
   ScanChannels::ScanChannels* scan = ScanChannels_New(static_cast<int32_t>(medium));
   if (!scan) return;
-  scan->closed = kit_slot(a, MainApp_ActiveApp_OnNoticeClosed);
+  scan->closed = kit_slot(a, MainApp::ActiveApp::OnNoticeClosed);
   kit_set_bounds(scan, VerifyPopup::kRingFullScanBounds);
   kit_group_add(a, scan);
   kit_modal_begin(scan);
