@@ -39,7 +39,7 @@ void log(const char* line) {
 }
 
 Core::String* setting(Root* self, uint32_t key) {
-  return PersistentData_GetValue(self->settings, kit_text({&kGuiSettingsTexts, key}));
+  return PersistentData::PersistentData::GetValue(self->settings, kit_text({&kGuiSettingsTexts, key}));
 }
 
 // Whether `text` is the decimal text of `n`.
@@ -51,7 +51,7 @@ void root_init(XObject* object) {
   self->sleepTimer = kit_timer(self, kSleepTickMs, kSleepTickMs, kit_slot(self, MainApp_Root_OnSleepTick));
   self->inactivityTimer = kit_timer(self, 0, 0, kit_slot(self, MainApp_Root_ShowScreenSaver));
   self->setupStep = 1;
-  self->acquiredStatus = AcquiredStatus_Shared();
+  self->acquiredStatus = Structures::AcquiredStatus::Shared();
   self->switchGuardTimer =
       kit_timer(self, kSwitchGuardMs, kSwitchGuardMs, kit_slot(self, MainApp_Root_OnSwitchGuardTimer));
   self->switchGuardReady = 1;
@@ -154,7 +154,7 @@ MainApp::Root* MainApp_Root_Get() { return kit_as<Root>(gui_root ? gui_root : ki
 
 void MainApp_Root_Start(Root* self) {
   self->settings = static_cast<PersistentData::PersistentData*>(kit_new(&PersistentData::PersistentDataClass, self));
-  const int32_t loaded = self->settings ? PersistentData_Start(self->settings) : kHashTableReadFailed;
+  const int32_t loaded = self->settings ? self->settings->Start() : kHashTableReadFailed;
   kit_attach_observer(kit_slot(self, MainApp_Root_OnAcquiredStatusChanged), self->acquiredStatus);
   if (loaded == kHashTableReadFailed) {
     // The stored settings exist but could not be read (the middleware in
@@ -202,7 +202,7 @@ int32_t MainApp_Root_HandleEvent(XObject* object, XObject* event) {
     }
     main_screen(self);
     if (gui_debug_mask & kLogBit) std::printf("(APP:Root: key %u)\n", key->Code);
-    PersistentData_Dump(self->settings);
+    PersistentData::PersistentData::Dump(self->settings);
     return hand_to_main_screen(self, event);
   }
   return 0;
@@ -217,7 +217,7 @@ int32_t MainApp_Root_DispatchEvent(XObject* object, XObject* event) {
   if (kit_is(event, &Events::FactoryResetEventClass)) {
     log("factory reset");
     if (TMW_ResetAllSettings() != 0) std::printf("To reset system all is failed.\n");
-    PersistentData_ResetAll(self->settings);
+    self->settings->ResetAll();
     log("settings reset");
     self->setupFinished = 0;
     self->setupDecisionPending = 0;
@@ -230,7 +230,7 @@ int32_t MainApp_Root_DispatchEvent(XObject* object, XObject* event) {
   if (kit_is(event, &Events::WakeUpEventClass)) {
     // Settings the middleware refused in standby are read now; a start
     // that could not read them takes its setup decision on what they hold.
-    const int32_t loaded = PersistentData_OnWakeUp(self->settings);
+    const int32_t loaded = self->settings->OnWakeUp();
     if (self->setupDecisionPending && loaded != kHashTableReadFailed) {
       self->setupDecisionPending = 0;
       decide_setup(self);
@@ -400,7 +400,7 @@ void MainApp_Root_OnScreenSaverClosed(XObject* object, XObject* sender) {
     kit_timer_restart(self->inactivityTimer);
   }
   log("screen saver closed");
-  if (self->activeApp) AcquiredStatus_SelectWindow(self->acquiredStatus, 0);
+  if (self->activeApp) self->acquiredStatus->SelectWindow(0);
 }
 
 void MainApp_Root_StopScreenSaver(Root* self) {
@@ -420,7 +420,7 @@ void MainApp_Root_OnSwitchChanged() {
   Root* self = MainApp_Root_Get();
   if (!self || !self->switchGuardReady || !self->started) return;
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-  const uint32_t type = sources ? InputSource_GetMainSourceType(sources) : 0;
+  const uint32_t type = sources ? sources->GetMainSourceType() : 0;
   if (type == kSourceTypePhotos || type == kSourceTypeMusic) {
     if (self->activeApp && g_views) g_views->showSwitchNotice(self->activeApp);
     return;
@@ -475,7 +475,7 @@ void MainApp_Root_OnSetupFinished(XObject* object, XObject*) {
   if (!self->activeApp) {
     MainApp::ActiveApp* app = main_screen(self);
     if (app) {
-      const int32_t game = PersistentData_ParseInt(setting(self, kGuiSettingsTexts_KEY_GAME_MODE));
+      const int32_t game = PersistentData::PersistentData::ParseInt(setting(self, kGuiSettingsTexts_KEY_GAME_MODE));
       g_views->setGameMode(app, game == 1 ? 1 : 0);
       log("main screen made");
     }

@@ -75,8 +75,8 @@ TEST_F(RootOnTheMiddleware, AnEmptyStoreResetsTheMiddlewareAndAStoredStepNineOnA
   EXPECT_EQ(r->setupFinished, 1);
   EXPECT_EQ(r->setupWizard, nullptr);
   ASSERT_NE(r->activeApp, nullptr) << "the broadcast reached the root's own handling";
-  EXPECT_EQ(AcquiredStatus_Shared()->Status, 129);
-  EXPECT_EQ(AcquiredStatus_Shared()->Window, 0);
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->Status, 129);
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->Window, 0);
 }
 
 TEST_F(RootOnTheMiddleware, TheDisplayModeStepsOnceForTwoSwitchesWithinThreeSeconds) {

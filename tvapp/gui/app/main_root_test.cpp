@@ -203,7 +203,7 @@ TEST_F(RootTest, AStoredStepNineWithAnEmptyMapBroadcastsStatus129) {
   // screen and handed it the event, which it recorded.
   ASSERT_NE(r->activeApp, nullptr);
   EXPECT_EQ(steps::count("MainApp::ActiveApp::HandleEvent"), 1u);
-  Structures::AcquiredStatus* a = AcquiredStatus_Shared();
+  Structures::AcquiredStatus* a = Structures::AcquiredStatus::Shared();
   EXPECT_EQ(a->Status, 129);
   EXPECT_EQ(a->Window, 0);
   EXPECT_EQ(a->MainStatus, 129);
@@ -215,7 +215,7 @@ TEST_F(RootTest, AStoredStepNineWithAChannelBroadcastsNothing) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->activeApp, nullptr);
   EXPECT_EQ(steps::count("MainApp::ActiveApp::HandleEvent"), 0u);
-  EXPECT_EQ(AcquiredStatus_Shared()->Status, 0);
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->Status, 0);
   // The first key, a power-key wake-up or an acquisition makes it.
   wake_up(2);
   EXPECT_EQ(r->activeApp, nullptr) << "a timer wake-up is not the power key";
@@ -252,7 +252,7 @@ TEST_F(RootTest, TheRootsBroadcastStopsAtTheFirstChildThatHandlesTheEvent) {
   e->Channel.Minor = -2;
   EXPECT_EQ(MainApp_Root_BroadcastEvent(r, e), 1);
   EXPECT_EQ(steps::count("MainApp::ActiveApp::HandleEvent"), 1u) << "the main screen records the status once";
-  EXPECT_EQ(AcquiredStatus_Shared()->Status, 132);
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->Status, 132);
 }
 
 // The settings the middleware refused in standby (-6) are not an empty
@@ -315,7 +315,7 @@ TEST_F(RootTest, AFactoryResetResetsBothSettingsAndStartsTheWizardEvenWhenTheMid
   ASSERT_NE(r->setupWizard, nullptr);
   // The wizard's end tunes the map's first channel and makes the main
   // screen with the stored game mode.
-  PersistentData_SetValue(r->settings, kit_string_c("GameMode"), kit_string_c("1"));
+  r->settings->SetValue(kit_string_c("GameMode"), kit_string_c("1"));
   kit_raise(r->setupWizard->finished, r->setupWizard);
   kit_pass();
   EXPECT_EQ(r->setupFinished, 1);
@@ -324,7 +324,7 @@ TEST_F(RootTest, AFactoryResetResetsBothSettingsAndStartsTheWizardEvenWhenTheMid
   ASSERT_NE(r->activeApp, nullptr);
   EXPECT_EQ(last_words("MainApp::ActiveApp::SetGameMode"), std::vector<uint32_t>{1});
   EXPECT_EQ(r->activeApp->gameMode, 1);
-  EXPECT_EQ(AcquiredStatus_Shared()->Status, 0) << "a good tune broadcasts nothing";
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->Status, 0) << "a good tune broadcasts nothing";
 }
 
 TEST_F(RootTest, TheWizardsEndOnAnEmptyMapBroadcastsStatus129) {
@@ -335,7 +335,7 @@ TEST_F(RootTest, TheWizardsEndOnAnEmptyMapBroadcastsStatus129) {
   EXPECT_EQ(steps::count("TMW_SetChannel"), 0u) << "no channel to tune";
   ASSERT_NE(r->activeApp, nullptr);
   EXPECT_EQ(last_words("MainApp::ActiveApp::SetGameMode"), std::vector<uint32_t>{0});
-  EXPECT_EQ(AcquiredStatus_Shared()->MainStatus, 129) << "the main screen got the broadcast";
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->MainStatus, 129) << "the main screen got the broadcast";
 }
 
 TEST_F(RootTest, StandbyMediaAndKeyEvents) {
@@ -500,8 +500,8 @@ TEST_F(RootTest, TheScreenSaverWaitsForNoPictureInAnyWindow) {
   EXPECT_EQ(r->screenSaver, nullptr);
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(r->inactivityTimer->enabled, 1);
-  EXPECT_EQ(AcquiredStatus_Shared()->Window, 0);
-  EXPECT_EQ(AcquiredStatus_Shared()->Status, 2);
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->Window, 0);
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->Status, 2);
   // A picture comes back: the delay stops.
   channel_status(0, 0);
   EXPECT_EQ(r->inactivityTimer->enabled, 0);

@@ -222,7 +222,7 @@ void ChannelEntry::TuneEnteredSlot(XObject* self, XObject*) { as_entry(self)->Tu
 void ChannelEntry::TuneEntered() {
   auto* sources = Navigator ? &Navigator->Sources
                             : static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-  if (sources) InputSource_SelectTVSource(sources);
+  if (sources) sources->SelectTVSource();
   if (!Navigator || Major <= 0) return;
   if (Minor >= 0) {
     ChannelNavigator_TuneChannel(Navigator, Major, Minor);

@@ -83,7 +83,7 @@ PersistentData::PersistentData* store_of_root() {
 
 Core::String* stored(Core::String* key) {
   PersistentData::PersistentData* s = store_of_root();
-  return s ? PersistentData_GetValue(s, key) : nullptr;
+  return s ? PersistentData::PersistentData::GetValue(s, key) : nullptr;
 }
 
 // A piece of the colour entry: the digits 1-9 by their place, anything else 0.
@@ -329,7 +329,7 @@ void ActivationDelayPopup::OnChosen(XObject* self, XObject* sender) {
   const int32_t m = kDelayMinutes[static_cast<size_t>(k)];
   trace(kScreenSaverTexts_TRACE_DELAY, std::to_string(m));
   if (MainApp::Root* root = MainApp_Root_Get()) {
-    if (root->settings) PersistentData_SetValue(root->settings, DelayKey(), kit_string_int(m));
+    if (root->settings) root->settings->SetValue(DelayKey(), kit_string_int(m));
     if (m == 0) {
       MainApp_Root_StopScreenSaver(root);
     } else if (!root->pictureInWindow0 && !root->pictureInWindow1) {
@@ -414,8 +414,7 @@ void BackgroundColor::OnChosen(XObject* self, XObject*) {
   const uint32_t colour = p->Cell(p->Row, p->Column)->Color;
   const std::string entry = colour_entry(p->Row, p->Column, colour);
   trace(kScreenSaverTexts_TRACE_COLOUR, entry);
-  if (PersistentData::PersistentData* s = store_of_root())
-    PersistentData_SetValue(s, ColourKey(), kit_string_c(entry.c_str()));
+  if (PersistentData::PersistentData* s = store_of_root()) s->SetValue(ColourKey(), kit_string_c(entry.c_str()));
   if (p->Page) p->Page->SetColorCaption(colour);
   p->Dismiss(p);
 }

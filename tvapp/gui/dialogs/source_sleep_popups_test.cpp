@@ -78,9 +78,9 @@ TEST_F(SourcePopUpTest, InputWithAllButOneSourceSkippedAlwaysReturnsToItAndTheSk
     EXPECT_EQ(a->quickPopup, p) << "INPUT keeps it open";
   }
   // The source left is in the store, not in the settings file until the next save.
-  EXPECT_EQ(utf8(PersistentData_GetValue(app_->settings, kit_string_c("PreviousSource"))), "2");
+  EXPECT_EQ(utf8(PersistentData::PersistentData::GetValue(app_->settings, kit_string_c("PreviousSource"))), "2");
   EXPECT_EQ(stored("PreviousSource"), "(none)");
-  PersistentData_Save(app_->settings);
+  app_->settings->Save();
   EXPECT_EQ(stored("PreviousSource"), "2");
 }
 
@@ -101,7 +101,7 @@ TEST_F(SourcePopUpTest, OkSwitchesToTheRowsSourceAndClosesAndTheHiddenAndUnavail
   key(kOk);
   EXPECT_EQ(g_mw.source[0], 3);
   EXPECT_EQ(a->quickPopup, nullptr);
-  EXPECT_EQ(utf8(PersistentData_GetValue(app_->settings, kit_string_c("PreviousSource"))), "0");
+  EXPECT_EQ(utf8(PersistentData::PersistentData::GetValue(app_->settings, kit_string_c("PreviousSource"))), "0");
 }
 
 TEST_F(SourcePopUpTest, AnInputWithoutALabelIsNamedByItsDefaultNameElseByItsNumberAndTheDumpShowsTheCaptions) {

@@ -76,7 +76,7 @@ SkinBin::Button* page_button(XObject* page, const KitRect& r, SkinBin::Navigator
 // The main window's source type (what InputSource reads of the middleware).
 uint32_t main_source_type() {
   auto* source = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-  return source ? InputSource_GetMainSourceType(source) : 0;
+  return source ? source->GetMainSourceType() : 0;
 }
 
 MainApp::ActiveApp* active_app() {

@@ -83,7 +83,7 @@ void refresh(Handle* h) {
 
 bool pin_stored() {
   PersistentData::PersistentData* s = store();
-  return s && kit_string_length(PersistentData_GetValue(s, ChangePIN_PinKey())) > 0;
+  return s && kit_string_length(PersistentData::PersistentData::GetValue(s, ChangePIN_PinKey())) > 0;
 }
 
 // The PIN dialog at (340, 150) over the manager; `next` runs when the PIN is accepted.
@@ -203,7 +203,7 @@ void ResetAllHandle_Execute(XObject*, XObject*) {
   TMW_SetVideoMute(0, 1);
   failed(TMW_ResetAllSettings(), "To reset system all is failed.", false);
   MainApp::Root* root = MainApp_Root_Get();
-  if (root && root->settings) PersistentData_ResetAll(root->settings);
+  if (root && root->settings) root->settings->ResetAll();
   trace(kResetTexts_TRACE_RESET_ALL_DONE);
   if (!root) return;
   root->setupFinished = 0;
@@ -278,10 +278,8 @@ void ResetScreenSaverHandle_Execute(XObject*, XObject*) {
   trace(kResetTexts_TRACE_RESET_SAVER);
   PersistentData::PersistentData* s = store();
   if (!s) return;
-  PersistentData_SetValue(s, ScreenSaver::DelayKey(),
-                          kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_RESET_SCREEN_SAVER_MINUTES}));
-  PersistentData_SetValue(s, ScreenSaver::ColourKey(),
-                          kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_RESET_SCREEN_SAVER_COLOR}));
+  s->SetValue(ScreenSaver::DelayKey(), kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_RESET_SCREEN_SAVER_MINUTES}));
+  s->SetValue(ScreenSaver::ColourKey(), kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_RESET_SCREEN_SAVER_COLOR}));
 }
 
 VerifyPopup_ScanDialogMaker g_scan_dialog = nullptr;

@@ -165,7 +165,8 @@ void update_focused_item(XObject* self) {
   Menu::MenuClass::OnUpdateFocusedItem(self);
   PersistentData::PersistentData* store = ScreenSaver::settings_store();
   // The delay: one of the offered minutes, else (none stored, no root) off.
-  const int32_t k = store ? ScreenSaver::delay_choice(PersistentData_GetValue(store, ScreenSaver::DelayKey())) : -1;
+  const int32_t k =
+      store ? ScreenSaver::delay_choice(PersistentData::PersistentData::GetValue(store, ScreenSaver::DelayKey())) : -1;
   if (k > 0) {
     const int32_t m = ScreenSaver::kDelayMinutes[static_cast<size_t>(k)];
     set_delay_caption(p, m == 1 ? text(kScreenSaverTexts_DELAY_ONE)
@@ -174,7 +175,7 @@ void update_focused_item(XObject* self) {
     set_delay_caption(p, text(kScreenSaverTexts_DELAY_OFF));
   }
   // The colour: the stored palette cell's, else the default backdrop.
-  Core::String* entry = store ? PersistentData_GetValue(store, ScreenSaver::ColourKey()) : nullptr;
+  Core::String* entry = store ? PersistentData::PersistentData::GetValue(store, ScreenSaver::ColourKey()) : nullptr;
   int32_t row = 0;
   int32_t column = 0;
   if (ScreenSaver::colour_entry_cell(entry, &row, &column)) {

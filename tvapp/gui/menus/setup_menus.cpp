@@ -134,7 +134,7 @@ bool scale_window_available() {
   if (!root || root->pictureInWindow0) return true;
   auto* source = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
   if (!source) return false;
-  const uint32_t type = InputSource_GetMainSourceType(source);
+  const uint32_t type = source->GetMainSourceType();
   return type == kSourceTypePhotos || type == kSourceTypeMusic;
 }
 
@@ -190,7 +190,7 @@ Core::String* text_of(const uint32_t (&texts)[kCount], uint32_t value, uint32_t 
 
 void SetupMenu::RefreshLanguage() {
   MainApp::Root* root = MainApp_Root_Get();
-  Core::String* value = root ? PersistentData_GetValue(
+  Core::String* value = root ? PersistentData::PersistentData::GetValue(
                                    root->settings, kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_MENU_LANGUAGE}))
                              : nullptr;
   if (!kit_string_length(value)) value = kit_string_int(1);

@@ -81,10 +81,10 @@ void reset_stored_folders() {
   MainApp::Root* root = MainApp_Root_Get();
   PersistentData::PersistentData* st = root ? root->settings : nullptr;
   if (!st) return;
-  PersistentData_SetValue(st, MediaSettings_Text(kMultimediaTexts_KEY_PHOTO_FOLDER), MediaSettings_RootPath());
-  PersistentData_SetValue(st, MediaSettings_Text(kMultimediaTexts_KEY_MUSIC_FOLDER), MediaSettings_RootPath());
-  PersistentData_SetValue(st, MediaSettings_Text(kMultimediaTexts_KEY_PHOTO_FOLDER_VIEW), MediaSettings_FalseText());
-  PersistentData_SetValue(st, MediaSettings_Text(kMultimediaTexts_KEY_MUSIC_FOLDER_VIEW), MediaSettings_FalseText());
+  st->SetValue(MediaSettings_Text(kMultimediaTexts_KEY_PHOTO_FOLDER), MediaSettings_RootPath());
+  st->SetValue(MediaSettings_Text(kMultimediaTexts_KEY_MUSIC_FOLDER), MediaSettings_RootPath());
+  st->SetValue(MediaSettings_Text(kMultimediaTexts_KEY_PHOTO_FOLDER_VIEW), MediaSettings_FalseText());
+  st->SetValue(MediaSettings_Text(kMultimediaTexts_KEY_MUSIC_FOLDER_VIEW), MediaSettings_FalseText());
 }
 
 void set_top(Core::View* v, int32_t top) {

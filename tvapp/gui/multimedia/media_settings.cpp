@@ -19,10 +19,12 @@ PersistentData::PersistentData* store(const MediaSettingsClass* s) { return s->R
 
 Core::String* key(uint32_t index) { return kit_text({&kMultimediaTexts, index}); }
 
-Core::String* stored(const MediaSettingsClass* s, uint32_t k) { return PersistentData_GetValue(store(s), key(k)); }
+Core::String* stored(const MediaSettingsClass* s, uint32_t k) {
+  return PersistentData::PersistentData::GetValue(store(s), key(k));
+}
 
 void write(const MediaSettingsClass* s, uint32_t k, const Core::String* value) {
-  if (PersistentData::PersistentData* st = store(s)) PersistentData_SetValue(st, key(k), value);
+  if (PersistentData::PersistentData* st = store(s)) st->SetValue(key(k), value);
 }
 
 // A bool setting: unbound the member, bound the store's text, true unless it is the false text.
@@ -216,7 +218,7 @@ void MediaSettingsClass::Load(MediaSettingsClass* self, XObject* object) {
   auto* root = kit_as<MainApp::Root>(object, MainApp::RootClass);
   if (root && root->settings) {
     PersistentData::PersistentData* st = root->settings;
-    auto text = [st](uint32_t k) { return PersistentData_GetValue(st, key(k)); };
+    auto text = [st](uint32_t k) { return PersistentData::PersistentData::GetValue(st, key(k)); };
     auto number = [&](uint32_t k) { return static_cast<int32_t>(MediaSettingsClass::ParseNumber(text(k))); };
     // A folder never stored (a new set) is the root folder, not a path of none.
     auto folder = [&](uint32_t k) {

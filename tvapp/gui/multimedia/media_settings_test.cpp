@@ -32,9 +32,7 @@ class MediaSettings : public mediatest::BrowserBoard {
     out_ = guitest::printed([&] { MediaSettingsClass::Load(s, app_); });
     return s;
   }
-  void put(const char* key, const char* value) {
-    PersistentData_SetValue(app_->settings, kit_string_c(key), kit_string_c(value));
-  }
+  void put(const char* key, const char* value) { app_->settings->SetValue(kit_string_c(key), kit_string_c(value)); }
 };
 
 TEST_F(MediaSettings, AnEmptyStoreReadsTheBoundBooleansTrueTheNumbersZeroAndNoSpeed) {

@@ -277,7 +277,8 @@ bool main_window_shows_photos(MusicPlayer* p) {
   auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(p), MultiMedia::MediaBrowserClass);
   if (!b || !b->Owner || !b->Owner->navigator) return false;
   Structures::InputSource* src = &b->Owner->navigator->Sources;
-  return InputSource_GetCurrentSource(src, 0) == InputSource_FindSourceByType(src, kSourceTypePhotos);
+  return Structures::InputSource::GetCurrentSource(src, 0) ==
+         Structures::InputSource::FindSourceByType(src, kSourceTypePhotos);
 }
 
 void on_selection_changed(XObject* self, XObject*) {

@@ -440,8 +440,9 @@ TEST_F(Player, TheSlideShowsCompanionPlayerStartsTheListWhenThePhotoInputShows) 
   ASSERT_NE(b, nullptr);
   Structures::InputSource* src = &app()->navigator->Sources;
   out_ =
-      guitest::printed([&] { InputSource_SetMainSource(src, InputSource_FindSourceByType(src, kSourceTypePhotos)); });
-  ASSERT_EQ(InputSource_GetCurrentSource(src, 0), InputSource_FindSourceByType(src, kSourceTypePhotos));
+      guitest::printed([&] { src->SetMainSource(Structures::InputSource::FindSourceByType(src, kSourceTypePhotos)); });
+  ASSERT_EQ(Structures::InputSource::GetCurrentSource(src, 0),
+            Structures::InputSource::FindSourceByType(src, kSourceTypePhotos));
   MediaSettingsClass::SetPhotosWithMusic(MediaSettingsClass::Get(), 1);
   MediaSettingsClass::SetMusicShuffle(MediaSettingsClass::Get(), 0);
   out_ = guitest::printed([&] {

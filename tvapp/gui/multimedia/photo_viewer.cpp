@@ -579,7 +579,7 @@ void FullScreenViewer::OnSlideTimer(XObject* self, XObject*) {
   v->ShownCount = 0;
   v->SetSlideShow(false);
   Structures::InputSource* src = v->Browser && v->Browser->Owner ? &v->Browser->Owner->navigator->Sources : nullptr;
-  if (src && InputSource_GetMainSourceType(src) == MultiMedia::kPhotoSourceType) {
+  if (src && src->GetMainSourceType() == MultiMedia::kPhotoSourceType) {
     XObject* done = kit_new(&Events::MediaPlayDoneEventClass, nullptr);
     if (done) kit_broadcast(v->Browser, done);
   } else {

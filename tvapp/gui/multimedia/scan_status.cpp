@@ -317,9 +317,9 @@ void MediaScanStatus::OnMediaChosen(XObject* self, XObject* button) {
   std::printf("trace: media scan status: source type %u chosen\n", type);
   if (app && app->navigator) {
     Structures::InputSource* sources = &app->navigator->Sources;
-    const int32_t source = InputSource_FindSourceByType(sources, type);
-    InputSource_SetDualWindowFlag(sources, 0);
-    InputSource_SetMainSource(sources, source);
+    const int32_t source = Structures::InputSource::FindSourceByType(sources, type);
+    sources->SetDualWindowFlag(0);
+    sources->SetMainSource(source);
   }
   MediaScanStatus::Close(d);
 }

@@ -368,8 +368,8 @@ int32_t ScanChannelsSTB_HandleEvent(XObject* self, XObject* event) {
 void ScanChannels_RestoreScreenSaver() {
   MainApp::Root* root = MainApp_Root_Get();
   if (!root) return;
-  Core::String* v = PersistentData_GetValue(root->settings,
-                                            kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_SCREEN_SAVER_MINUTES}));
+  Core::String* v = PersistentData::PersistentData::GetValue(
+      root->settings, kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_SCREEN_SAVER_MINUTES}));
   const uint32_t n = kit_string_length(v);
   if (n == 0) return;
   int32_t minutes = 0;

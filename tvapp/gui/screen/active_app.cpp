@@ -154,7 +154,7 @@ void broadcast_clear(ActiveApp* a) {
 // the TV source (its info region shown when the guide is up), else the
 // input banner with its time banner.
 void banner_action(ActiveApp* a) {
-  if (InputSource_IsMainSourceTV(sources(a))) {
+  if (sources(a)->IsMainSourceTV()) {
     if (a->banner) {
       auto* guide = kit_as<Guide::SurfGuideMain>(a->banner, Guide::SurfGuideMainClass);
       if (guide && guide->InfoRegion) {
@@ -269,7 +269,7 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
       }
       return 1;
     case kGuide:
-      if (!InputSource_IsMainSourceTV(src)) return 1;
+      if (!src->IsMainSourceTV()) return 1;
       close_menu(a);
       drop_popup(a);
       if (!a->programmeGuide) {
@@ -285,18 +285,18 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
       }
       return 1;
     case kPip: {
-      if (MainApp::Root* root = MainApp_Root_Get()) root->tvWindow = InputSource_FindTVWindow(src);
-      const int32_t mode = (InputSource_GetDualWindow(src) + 1) % 4;
-      InputSource_SetDualWindow(src, mode);
-      if (mode == 1 && InputSource_GetDualWindow(src) != 1) show_notice(a, kGuiScreenTexts_NOTICE_PIP_REFUSED);
+      if (MainApp::Root* root = MainApp_Root_Get()) root->tvWindow = src->FindTVWindow();
+      const int32_t mode = (src->GetDualWindow() + 1) % 4;
+      src->SetDualWindow(mode);
+      if (mode == 1 && src->GetDualWindow() != 1) show_notice(a, kGuiScreenTexts_NOTICE_PIP_REFUSED);
       return 1;
     }
     case kAudio: {
       close_menu(a);
       drop_popup(a);
-      const int32_t w = InputSource_FindTVWindow(src);
+      const int32_t w = src->FindTVWindow();
       uint32_t swap = 0;
-      const int32_t heard = InputSource_IsDualWindowOn(src) && TMW_GetAudioSwap(&swap) == 0 && swap == 1 ? 1 : 0;
+      const int32_t heard = src->IsDualWindowOn() && TMW_GetAudioSwap(&swap) == 0 && swap == 1 ? 1 : 0;
       if (w == heard) {
         if (auto* p = new_popup<AudioPopup::AudioPopup>(AudioPopup::AudioPopupClass, kPopupX, kPopupY)) {
           p->Window = w;
@@ -309,7 +309,7 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
     case kSurf:
       if (a->surfing) {
         a->SetSurfing(0);
-      } else if (InputSource_FindTVWindow(src) >= 0) {
+      } else if (src->FindTVWindow() >= 0) {
         if (a->first) broadcast_clear(a);
         if (ChannelNavigator_ChannelUp(a->navigator)) update_banner(a);
         a->SetSurfing(1);
@@ -318,9 +318,10 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
     case kMusic:
     case kPhoto: {
       close_menu(a);
-      const int32_t s = InputSource_FindSourceByType(src, code == kMusic ? kSourceTypeMusic : kSourceTypePhotos);
-      InputSource_SetDualWindowFlag(src, 0);
-      InputSource_SetMainSource(src, s);
+      const int32_t s =
+          Structures::InputSource::FindSourceByType(src, code == kMusic ? kSourceTypeMusic : kSourceTypePhotos);
+      src->SetDualWindowFlag(0);
+      src->SetMainSource(s);
       return 1;
     }
     case kCaption:
@@ -331,7 +332,7 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
     case kView:
       close_menu(a);
       drop_popup(a);
-      if (InputSource_GetDualWindow(src) < 2) {
+      if (src->GetDualWindow() < 2) {
         if (auto* p = new_popup<AspectPopUp::AspectPopUp>(AspectPopUp::AspectPopUpClass, kPopupX, kPopupY)) {
           p->Refresh();
           open_popup(a, p);
@@ -367,7 +368,7 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
       return 1;
     }
     case kSwap:
-      if (InputSource_IsDualWindowOn(src)) {
+      if (src->IsDualWindowOn()) {
         if (auto* h = static_cast<PIP::PIPCommandHandler*>(kit_new(&PIP::PIPCommandHandlerClass, nullptr))) {
           h->Owner = a;
           h->ScreenRemoveDialog = ActiveApp::OnNoticeClosed;
@@ -416,12 +417,12 @@ bool is_media_browser_open(ActiveApp* a) { return a->mediaBrowser != nullptr; }
 void record_channel(ActiveApp* a, Events::ChannelAcquiredEvent* e) {
   log("channel %d.%d acquired", e->Channel.Major, e->Channel.Minor);
   if (e->Channel.Major < 0 && e->Channel.Minor < 0 && e->Status == 2) e->Status = kStatusNoChannel;
-  Structures::AcquiredStatus* s = AcquiredStatus_Shared();
+  Structures::AcquiredStatus* s = Structures::AcquiredStatus::Shared();
   s->Status = static_cast<int32_t>(e->Status);
   s->Major = e->Channel.Major;
   s->Minor = e->Channel.Minor;
-  AcquiredStatus_SetWindow(s, static_cast<int32_t>(e->Window));
-  AcquiredStatus_Changed(s);
+  s->SetWindow(static_cast<int32_t>(e->Window));
+  s->Changed();
   if (e->Status == kStatusNoChannel || e->Status == 2) {
     std::printf("*********  Display message No Channel  *******\n");
     BCM_NotifyChannelStatus(1, 0, 0);
@@ -443,11 +444,11 @@ int32_t handle_other(ActiveApp* a, XObject* event) {
   }
   if (auto* s = kit_as<Events::SourceAcquiredEvent>(event, Events::SourceAcquiredEventClass)) {
     log("source %d acquired, status %d", s->Source, s->Status);
-    Structures::AcquiredStatus* st = AcquiredStatus_Shared();
+    Structures::AcquiredStatus* st = Structures::AcquiredStatus::Shared();
     st->Status = static_cast<int32_t>(s->Status);
     st->Source = static_cast<int32_t>(s->Source);
-    AcquiredStatus_SetWindow(st, static_cast<int32_t>(s->Window));
-    AcquiredStatus_Changed(st);
+    st->SetWindow(static_cast<int32_t>(s->Window));
+    st->Changed();
     return 1;
   }
   if (kit_is(event, &Events::ChannelRingFullEventClass)) {
@@ -491,9 +492,9 @@ int32_t handle_other(ActiveApp* a, XObject* event) {
   if (kit_is(event, &Events::MultipleMediaDetectedEventClass)) {
     if (a->mediaBrowser) return kit_handle(a->mediaBrowser, event);
     Structures::InputSource* src = sources(a);
-    if (InputSource_GetMainSourceType(src) != kSourceTypePhotos) {
-      InputSource_SetDualWindowFlag(src, 0);
-      InputSource_SetMainSource(src, InputSource_FindSourceByType(src, kSourceTypePhotos));
+    if (src->GetMainSourceType() != kSourceTypePhotos) {
+      src->SetDualWindowFlag(0);
+      src->SetMainSource(Structures::InputSource::FindSourceByType(src, kSourceTypePhotos));
     }
     return 0;
   }
@@ -509,16 +510,17 @@ int32_t handle_other(ActiveApp* a, XObject* event) {
     return handled;
   }
   if (auto* cec = kit_as<Events::HDMICECEvent>(event, Events::HDMICECEventClass)) {
-    const int32_t n = InputSource_FindSourceByType(sources(a), kCecSourceType) + static_cast<int32_t>(cec->Word) + 1;
+    const int32_t n =
+        Structures::InputSource::FindSourceByType(sources(a), kCecSourceType) + static_cast<int32_t>(cec->Word) + 1;
     Core::String* key = kit_string_concat(
         kit_string_concat(kit_text({&kGuiScreenTexts, kGuiScreenTexts_KEY_CEC_NAME_PREFIX}), kit_string_int(n)),
         kit_text({&kGuiScreenTexts, kGuiScreenTexts_KEY_CEC_NAME_SUFFIX}));
-    PersistentData_SetValue(store(), key, cec->Text);
+    store()->SetValue(key, cec->Text);
     return 0;
   }
   if (auto* sig = kit_as<Events::SourceSignalDetectedEvent>(event, Events::SourceSignalDetectedEventClass)) {
     log("signal on source %d", static_cast<int32_t>(sig->Word));
-    InputSource_SetMainSource(sources(a), static_cast<int32_t>(sig->Word));
+    sources(a)->SetMainSource(static_cast<int32_t>(sig->Word));
     return 0;
   }
   if (kit_is(event, &Events::EmergencyAlertEventClass)) {
@@ -538,7 +540,7 @@ void app_init(XObject* self) {
   a->programManager = static_cast<Structures::ProgramManager*>(kit_new(&ProgramManager::ProgramManagerClass, self));
   if (a->programManager) {
     a->programManager->Owner = a;
-    a->programManager->Watch(AcquiredStatus_Shared());
+    a->programManager->Watch(Structures::AcquiredStatus::Shared());
   }
   a->timeShiftTimer = kit_timer(
       self, 0, 0, kit_slot(self, [](XObject* o, XObject*) { static_cast<ActiveApp*>(o)->UpdateTimeShift(1); }));
@@ -633,10 +635,10 @@ void ActiveApp::ShowVolume(XObject* key) {
 void ActiveApp::StartMediaScan(uint8_t show_status) {
   PersistentData::PersistentData* s = store();
   auto text = [](uint32_t i) { return kit_text({&kGuiScreenTexts, i}); };
-  PersistentData_SetValue(s, text(kGuiScreenTexts_KEY_MEDIA_FOLDER), text(kGuiScreenTexts_VALUE_MEDIA_FOLDER));
-  PersistentData_SetValue(s, text(kGuiScreenTexts_KEY_MEDIA_INDEX), text(kGuiScreenTexts_VALUE_ZERO));
-  PersistentData_SetValue(s, text(kGuiScreenTexts_KEY_MEDIA_PHOTO_COUNT), text(kGuiScreenTexts_VALUE_ZERO));
-  PersistentData_SetValue(s, text(kGuiScreenTexts_KEY_MEDIA_MUSIC_COUNT), text(kGuiScreenTexts_VALUE_ZERO));
+  s->SetValue(text(kGuiScreenTexts_KEY_MEDIA_FOLDER), text(kGuiScreenTexts_VALUE_MEDIA_FOLDER));
+  s->SetValue(text(kGuiScreenTexts_KEY_MEDIA_INDEX), text(kGuiScreenTexts_VALUE_ZERO));
+  s->SetValue(text(kGuiScreenTexts_KEY_MEDIA_PHOTO_COUNT), text(kGuiScreenTexts_VALUE_ZERO));
+  s->SetValue(text(kGuiScreenTexts_KEY_MEDIA_MUSIC_COUNT), text(kGuiScreenTexts_VALUE_ZERO));
   photoListFull = 0;
   mp3ListFull = 0;
   TMW_SetPhotoDirectory(0, "/", 1);
@@ -656,7 +658,7 @@ void ActiveApp::StartMediaScan(uint8_t show_status) {
 void ActiveApp::SetSurfing(uint8_t on) {
   this->surfing = on;
   if (on) {
-    const bool fast = kit_string_equal(PersistentData_GetValue(
+    const bool fast = kit_string_equal(PersistentData::PersistentData::GetValue(
                                            store(), kit_text({&kGuiScreenTexts, kGuiScreenTexts_KEY_SURF_INTERVAL})),
                                        kit_text({&kGuiScreenTexts, kGuiScreenTexts_VALUE_SURF_FAST})) != 0;
     const int32_t period = fast ? kSurfIntervalFastMs : kSurfIntervalMs;
@@ -710,7 +712,7 @@ void ActiveApp::CloseMediaViews() {
 void ActiveApp::OpenMediaBrowser(int32_t media_type) {
   programManager->ClosePinDialog();
   log("media browser in mode %d", media_type);
-  InputSource_SetDualWindowFlag(sources(this), 0);
+  sources(this)->SetDualWindowFlag(0);
   CloseMediaViews();
   MultiMedia::MediaBrowser* b = MultiMedia::MediaBrowser::Create(this);
   if (!b) return;
@@ -723,7 +725,7 @@ void ActiveApp::OpenMediaBrowser(int32_t media_type) {
 
 void ActiveApp::SetGameMode(uint8_t flag) {
   gameMode = flag;
-  PersistentData_SetIntValue(store(), kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_GAME_MODE}), flag ? 1 : 0);
+  store()->SetIntValue(kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_GAME_MODE}), flag ? 1 : 0);
   std::printf("Calling TMW_SetGameMode with %d\n", flag);
   if (const int32_t rc = TMW_SetGameMode(flag); rc != 0)
     std::printf("TMW_SetGameMode returned error %d\n", static_cast<int>(rc));

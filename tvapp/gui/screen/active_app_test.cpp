@@ -189,7 +189,7 @@ TEST_F(MainScreenTest, ANoChannelEventIsStoredAs129AndTellsBoardControl) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
   const std::string printed = guitest::printed([&] { channel_event(-1, -1, 2); });
-  Structures::AcquiredStatus* s = AcquiredStatus_Shared();
+  Structures::AcquiredStatus* s = Structures::AcquiredStatus::Shared();
   EXPECT_EQ(s->Status, 129);
   EXPECT_EQ(s->MainStatus, 129);
   EXPECT_EQ(s->Major, -1);

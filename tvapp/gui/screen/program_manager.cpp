@@ -291,7 +291,7 @@ void Structures::ProgramManager::OnStatusChanged(XObject* object, XObject*) {
   const int32_t s = st->Status;
   const int32_t w = st->Window;
   Structures::InputSource* src = self->Owner && self->Owner->navigator ? &self->Owner->navigator->Sources : nullptr;
-  const uint32_t t = src ? InputSource_GetSourceType(src, st->Source) : 0;
+  const uint32_t t = src ? Structures::InputSource::GetSourceType(src, st->Source) : 0;
   const bool media = t == kSourceTypePhotos || t == kSourceTypeMusic;
   if (!(s >= kStatusSourceAcquired && !(s & 0x80) && media) && self->Owner) self->Owner->CloseMediaViews();
   if (s == 4 || s == 5 || s == 20) {
@@ -307,7 +307,7 @@ void Structures::ProgramManager::OnStatusChanged(XObject* object, XObject*) {
   }
   if (w == 0) self->MainBlocked = 0;
   if (w == 1) self->PipBlocked = 0;
-  if (src && !InputSource_IsDualWindowOn(src)) self->PipBlocked = 0;
+  if (src && !src->IsDualWindowOn()) self->PipBlocked = 0;
   self->RequestPin(self->MainBlocked || self->PipBlocked ? 1 : 0);
   if (s == kStatusSourceAcquired && media && self->Owner) {
     kit_post(kit_slot(self, banner_closed_slot), self);

@@ -85,7 +85,7 @@ static_assert(sizeof(kStepDialogs) / sizeof(kStepDialogs[0]) == kWizardLastStep)
 
 void finish(SetupWizard* w) {
   log("setup finished");
-  PersistentData_SetValue(store(), key(kGuiSettingsTexts_KEY_MENU_LANGUAGE), kit_string_int(w->answers->language));
+  store()->SetValue(key(kGuiSettingsTexts_KEY_MENU_LANGUAGE), kit_string_int(w->answers->language));
   if (MainApp::Root* root = MainApp_Root_Get()) MainApp_Root_StopScreenSaver(root);
   kit_raise(w->finished, w);
 }
@@ -145,13 +145,13 @@ void MainApp_SetupWizard_SetStep(SetupWizard* self, int32_t step) {
   self->step = step;
   if (!hanging_root(self)) return;
   log("step %d", step);
-  PersistentData_SetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_STEP), kit_string_int(step));
+  store()->SetValue(key(kGuiSettingsTexts_KEY_SETUP_STEP), kit_string_int(step));
 }
 
 void MainApp_SetupWizard_LoadStep(SetupWizard* self) {
   if (!hanging_root(self)) log("no root yet");
   MainApp::Root* root = MainApp_Root_Get();
-  Core::String* stored = PersistentData_GetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_STEP));
+  Core::String* stored = PersistentData::PersistentData::GetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_STEP));
   if (!stored) {
     log("no stored step");
     stored = kit_string_int(1);
@@ -162,7 +162,8 @@ void MainApp_SetupWizard_LoadStep(SetupWizard* self) {
   log("resumes at step %d", self->step);
   if (root) {
     MainApp_Root_SetScreenSaverTimer(
-        root, 0, PersistentData_GetIntValue(root->settings, key(kGuiSettingsTexts_KEY_SCREEN_SAVER_MINUTES)));
+        root, 0,
+        PersistentData::PersistentData::GetIntValue(root->settings, key(kGuiSettingsTexts_KEY_SCREEN_SAVER_MINUTES)));
   }
 }
 
@@ -197,16 +198,16 @@ void MainApp_WizardData_SetLanguage(WizardData* self, int32_t n) {
   self->language = n;
   if (!owner_root(self)) return;
   log("language %d", n);
-  PersistentData_SetValue(store(), key(kGuiSettingsTexts_KEY_MENU_LANGUAGE), kit_string_int(n));
+  store()->SetValue(key(kGuiSettingsTexts_KEY_MENU_LANGUAGE), kit_string_int(n));
 }
 
 void MainApp_WizardData_SetTimeZone(WizardData* self, int32_t n) {
   log("time zone %d", n);
   PersistentData::PersistentData* s = store();
-  Core::String* before = PersistentData_GetValue(s, key(kGuiSettingsTexts_KEY_TIME_ZONE));
+  Core::String* before = PersistentData::PersistentData::GetValue(s, key(kGuiSettingsTexts_KEY_TIME_ZONE));
   const int32_t old_zone = self->timeZone;
   self->timeZone = n;
-  PersistentData_SetValue(s, key(kGuiSettingsTexts_KEY_TIME_ZONE), kit_string_int(n));
+  s->SetValue(key(kGuiSettingsTexts_KEY_TIME_ZONE), kit_string_int(n));
   const int32_t zone = MainApp_WizardData_GetTimeZone(self);
   uint32_t index = 0, daylight = 0;
   TMW_GetTimeZone(&index, &daylight);
@@ -218,13 +219,13 @@ void MainApp_WizardData_SetTimeZone(WizardData* self, int32_t n) {
     std::printf("TMW_SetTimeZone refused zone %d (%d): the time zone stays as it was\n", static_cast<int>(n),
                 static_cast<int>(rc));
     self->timeZone = old_zone;
-    if (before) PersistentData_SetValue(s, key(kGuiSettingsTexts_KEY_TIME_ZONE), before);
+    if (before) s->SetValue(key(kGuiSettingsTexts_KEY_TIME_ZONE), before);
   }
 }
 
 int32_t MainApp_WizardData_GetTimeZone(WizardData*) {
   log("time zone read");
-  Core::String* stored = PersistentData_GetValue(store(), key(kGuiSettingsTexts_KEY_TIME_ZONE));
+  Core::String* stored = PersistentData::PersistentData::GetValue(store(), key(kGuiSettingsTexts_KEY_TIME_ZONE));
   for (int32_t z = 0; z < kWizardTimeZones; ++z) {
     if (is_number_text(stored, z)) return z;
   }
@@ -235,11 +236,11 @@ void MainApp_WizardData_SetRFInput(WizardData* self, int32_t input) {
   self->rfInput = input == 0 ? 0 : 1;
   if (!owner_root(self)) return;
   log("input %d", self->rfInput);
-  PersistentData_SetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_INPUT), kit_string_int(self->rfInput));
+  store()->SetValue(key(kGuiSettingsTexts_KEY_SETUP_INPUT), kit_string_int(self->rfInput));
 }
 
 int32_t MainApp_WizardData_GetRFInput(WizardData* self) {
-  Core::String* stored = PersistentData_GetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_INPUT));
+  Core::String* stored = PersistentData::PersistentData::GetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_INPUT));
   if (is_number_text(stored, 0)) return 0;
   if (is_number_text(stored, 1)) return 1;
   return self->rfInput;
@@ -248,10 +249,11 @@ int32_t MainApp_WizardData_GetRFInput(WizardData* self) {
 void MainApp_WizardData_SetDaylightSaving(WizardData* self, uint8_t flag) {
   log("daylight saving %d", flag);
   self->daylightSaving = flag;
-  PersistentData_SetValue(store(), key(kGuiSettingsTexts_KEY_DAYLIGHT_SAVING), kit_string_int(flag ? 1 : 0));
+  store()->SetValue(key(kGuiSettingsTexts_KEY_DAYLIGHT_SAVING), kit_string_int(flag ? 1 : 0));
 }
 
 bool MainApp_WizardData_GetDaylightSaving(WizardData*) {
   log("daylight saving read");
-  return is_number_text(PersistentData_GetValue(store(), key(kGuiSettingsTexts_KEY_DAYLIGHT_SAVING)), 1);
+  return is_number_text(PersistentData::PersistentData::GetValue(store(), key(kGuiSettingsTexts_KEY_DAYLIGHT_SAVING)),
+                        1);
 }
