@@ -55,7 +55,7 @@ class RootTest : public kittest::KitBoard {
   MainApp::Root* start(const std::string& file) {
     g_nvm.bytes = file;
     out_ = guitest::printed([&] {
-      app_ = MainApp_Root_Create();
+      app_ = MainApp::Root::Create();
       if (!app_) return;
       kit_add_root(app_);
       kit_root_setup(app_, 960, 540);
@@ -65,7 +65,7 @@ class RootTest : public kittest::KitBoard {
     return app_;
   }
   // Hands the event to the root as the dispatcher does.
-  int32_t dispatch(XObject* event) { return MainApp_Root_DispatchEvent(app_, event); }
+  int32_t dispatch(XObject* event) { return MainApp::Root::DispatchEvent(app_, event); }
   int32_t key(uint16_t code, uint32_t source = 0) {
     auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
     k->Code = code;
@@ -250,7 +250,7 @@ TEST_F(RootTest, TheRootsBroadcastStopsAtTheFirstChildThatHandlesTheEvent) {
   e->Status = 132;
   e->Channel.Major = -2;
   e->Channel.Minor = -2;
-  EXPECT_EQ(MainApp_Root_BroadcastEvent(r, e), 1);
+  EXPECT_EQ(MainApp::Root::BroadcastEvent(r, e), 1);
   EXPECT_EQ(steps::count("MainApp::ActiveApp::HandleEvent"), 1u) << "the main screen records the status once";
   EXPECT_EQ(Structures::AcquiredStatus::Shared()->Status, 132);
 }
@@ -410,15 +410,15 @@ TEST_F(RootTest, TheWizardTakesTheFrontPanelAsNavigation) {
 TEST_F(RootTest, TheMenusEffectsAnimate) {
   g_channels = {{10, 1}};
   MainApp::Root* r = start("[SetupStep]=<9>\n");
-  EXPECT_EQ(MainApp_Root_IsAnimating(), 0);
+  EXPECT_EQ(MainApp::Root::IsAnimating(), 0);
   key(3);
   ASSERT_NE(r->activeApp->menuSystem, nullptr);
-  EXPECT_EQ(MainApp_Root_IsAnimating(), 0);
+  EXPECT_EQ(MainApp::Root::IsAnimating(), 0);
   roottest::menu(r->activeApp)->effects[2]->Duration = 200;
   kit_effect_start(roottest::menu(r->activeApp)->effects[2]);
-  EXPECT_EQ(MainApp_Root_IsAnimating(), 1);
+  EXPECT_EQ(MainApp::Root::IsAnimating(), 1);
   run_for(1);
-  EXPECT_EQ(MainApp_Root_IsAnimating(), 0) << "the effect ended";
+  EXPECT_EQ(MainApp::Root::IsAnimating(), 0) << "the effect ended";
 }
 
 // ---- The sleep timer ----------------------------------------------------------------------------
@@ -426,10 +426,10 @@ TEST_F(RootTest, TheMenusEffectsAnimate) {
 TEST_F(RootTest, AFifteenMinuteSleepShowsTheReminderAtFourteenAndEntersStandbyAtFifteen) {
   g_channels = {{10, 1}};
   MainApp::Root* r = start("[SetupStep]=<9>\n");
-  MainApp_Root_SetSleepTimer(r, 20);
+  r->SetSleepTimer(20);
   EXPECT_EQ(r->sleepMinutes, 0) << "not a sleep time";
   EXPECT_EQ(r->sleepTimer->enabled, 0);
-  MainApp_Root_SetSleepTimer(r, 15);
+  r->SetSleepTimer(15);
   EXPECT_EQ(r->sleepMinutes, 15);
   run_for(13 * 60 + 59);
   EXPECT_EQ(kit_modal_top(), nullptr);
@@ -440,7 +440,7 @@ TEST_F(RootTest, AFifteenMinuteSleepShowsTheReminderAtFourteenAndEntersStandbyAt
   EXPECT_TRUE(kit_is(reminder, &roottest::SleepReminderStandInClass));
   EXPECT_EQ(kittest::corners(reminder->bounds), (kittest::Corners{150, 180, 550, 410}));
   EXPECT_EQ(r->guiShown, 1);
-  EXPECT_EQ(MainApp_Root_IsGuiShown(), 1);
+  EXPECT_EQ(MainApp::Root::IsGuiShown(), 1);
   EXPECT_EQ(steps::count("TMW_Standby"), 0u);
   run_for(59);
   EXPECT_EQ(steps::count("TMW_Standby"), 0u);
@@ -455,7 +455,7 @@ TEST_F(RootTest, AFifteenMinuteSleepShowsTheReminderAtFourteenAndEntersStandbyAt
 TEST_F(RootTest, TheSleepReminderGoesWithAKeyAndTheSleepTimeCanBeSwitchedOff) {
   g_channels = {{10, 1}};
   MainApp::Root* r = start("[SetupStep]=<9>\n");
-  MainApp_Root_SetSleepTimer(r, 30);
+  r->SetSleepTimer(30);
   run_for(29 * 60);
   ASSERT_NE(kit_modal_top(), nullptr);
   key(20);
@@ -463,7 +463,7 @@ TEST_F(RootTest, TheSleepReminderGoesWithAKeyAndTheSleepTimeCanBeSwitchedOff) {
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(r->guiShown, 0);
   EXPECT_EQ(r->first == nullptr || !kit_is(r->last, &roottest::SleepReminderStandInClass), true) << "removed";
-  MainApp_Root_SetSleepTimer(r, 0);
+  r->SetSleepTimer(0);
   run_for(120);
   EXPECT_EQ(steps::count("TMW_Standby"), 0u);
 }
@@ -492,7 +492,7 @@ TEST_F(RootTest, TheScreenSaverWaitsForNoPictureInAnyWindow) {
   ASSERT_NE(r->screenSaver, nullptr) << "5 minutes after the last key";
   EXPECT_EQ(kit_modal_top(), r->screenSaver);
   EXPECT_EQ(kittest::corners(r->screenSaver->bounds), (kittest::Corners{0, 0, 960, 540}));
-  EXPECT_EQ(MainApp_Root_IsAnimating(), 1);
+  EXPECT_EQ(MainApp::Root::IsAnimating(), 1);
   EXPECT_EQ(r->inactivityTimer->enabled, 0);
   // A key dismisses it: the delay counts again and the main window's
   // status is selected again.
@@ -520,11 +520,11 @@ TEST_F(RootTest, APictureOrAMediumStopsAShownScreenSaver) {
   run_for(120);
   EXPECT_EQ(r->screenSaver, nullptr) << "a stopped delay never fires";
   // The setting pages' delays: above 30 ignored, else taken.
-  MainApp_Root_SetScreenSaverTimer(r, 1, 31);
+  r->SetScreenSaverTimer(1, 31);
   EXPECT_EQ(r->inactivityTimer->enabled, 0);
   channel_status(0, 3);
   EXPECT_EQ(r->inactivityTimer->enabled, 1);
-  MainApp_Root_SetScreenSaverTimer(r, 1, 2);
+  r->SetScreenSaverTimer(1, 2);
   run_for(119);
   EXPECT_EQ(r->screenSaver, nullptr);
   run_for(1);
@@ -543,27 +543,27 @@ TEST_F(RootTest, APictureOrAMediumStopsAShownScreenSaver) {
 TEST_F(RootTest, TwoSwitchEventsWithinThreeSecondsStepTheDisplayModeOnce) {
   g_channels = {{10, 1}};
   MainApp::Root* r = start("[SetupStep]=<9>\n");
-  MainApp_Root_OnSwitchChanged();
+  MainApp::Root::OnSwitchChanged();
   run_for(2);
-  MainApp_Root_OnSwitchChanged();
+  MainApp::Root::OnSwitchChanged();
   EXPECT_EQ(steps::count("TMW_NextDisplayMode"), 1u);
   EXPECT_EQ(r->switchGuardReady, 0);
   run_for(1);
   EXPECT_EQ(r->switchGuardReady, 1) << "3 s after the step";
-  MainApp_Root_OnSwitchChanged();
+  MainApp::Root::OnSwitchChanged();
   EXPECT_EQ(steps::count("TMW_NextDisplayMode"), 2u);
   EXPECT_EQ(steps::count("TMW_SetPathProperty"), 0u);
   // With the programme guide shown, the guide's window is applied again.
   run_for(3);
   key(20);
   r->activeApp->programmeGuide = r->activeApp;
-  MainApp_Root_OnSwitchChanged();
+  MainApp::Root::OnSwitchChanged();
   EXPECT_EQ(last_words("TMW_SetPathProperty"), (std::vector<uint32_t>{0, 63, 1}));
   r->activeApp->programmeGuide = nullptr;
   // Photos or music in the main window: the main screen's notice instead.
   run_for(3);
   g_sources.type = 7;
-  MainApp_Root_OnSwitchChanged();
+  MainApp::Root::OnSwitchChanged();
   EXPECT_EQ(steps::count("TMW_NextDisplayMode"), 3u);
   EXPECT_EQ(steps::count("MainApp::ActiveApp::ShowSwitchNotice"), 1u);
 }

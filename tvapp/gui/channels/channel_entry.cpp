@@ -265,7 +265,7 @@ void ChannelEntry::TuneEntered() {
 void JumpToDialog::PostJumpTextSlot(XObject* self, XObject*) { static_cast<JumpToDialog*>(self)->PostJumpText(); }
 
 void JumpToDialog::PostJumpText() {
-  XObject* root = MainApp_Root_Get();
+  XObject* root = MainApp::Root::Get();
   if (!root) root = kit_root();
   auto* e = static_cast<Events::PostUpdateEvent*>(kit_new(&Events::PostUpdateEventClass, nullptr));
   if (!root || !e) return;

@@ -318,7 +318,7 @@ void FavoritePopupList::ShowList(int32_t n) {
   kit_trace_num(dialogs::text(kDialogTexts_FAV_ENTRIES_TRACE), count);
   const int32_t height = count < kVisibleRows ? count * kRowPitch + 60 : 330;
   kit_set_bounds(this, {bounds.x1, bounds.y1, bounds.x2, bounds.y1 + height});
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   Core::String* name =
       root ? PersistentData::PersistentData::GetValue(
                  root->settings,
@@ -377,7 +377,7 @@ void FavoritePopupList::ToggleMembership() {
       VerifyPopup::VerifyDialog* v = VerifyPopup::MakeNotice(dialogs::text(kDialogTexts_FAV_FULL_TITLE),
                                                              dialogs::text(kDialogTexts_FAV_FULL_MESSAGE),
                                                              dialogs::text(kDialogTexts_FAV_FULL_HELP));
-      MainApp::Root* root = MainApp_Root_Get();
+      MainApp::Root* root = MainApp::Root::Get();
       if (v && root) {
         VerifyPopup::centre_on_canvas(v);
         v->closed = kit_slot(this, on_list_full_closed);

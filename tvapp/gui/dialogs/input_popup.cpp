@@ -146,7 +146,7 @@ void InputPopUp::SelectSource(int32_t n) {
   const int32_t c = Sources->UpdateMainSource();
   if (c != n) {
     kit_trace_num(dialogs::text(kDialogTexts_INPUT_PREVIOUS_TRACE), c);
-    if (MainApp::Root* root = MainApp_Root_Get())
+    if (MainApp::Root* root = MainApp::Root::Get())
       PersistentData::PersistentData::SetValueNoSave(
           root->settings, kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_PREVIOUS_SOURCE}), kit_string_int(c));
   }

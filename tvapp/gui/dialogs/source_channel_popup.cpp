@@ -43,7 +43,7 @@ Core::String* choice_caption(uint8_t is_channel, int32_t source, int32_t major, 
       s = kit_string_concat(kit_string_concat(s, text(kTimeTexts_CHANNEL_SEPARATOR)), kit_string_int(minor));
     return s;
   }
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   if (!root || !root->settings) return kit_string_c("");
   return PersistentData::PersistentData::GetValue(root->settings, dialogs::source_label_key(source));
 }

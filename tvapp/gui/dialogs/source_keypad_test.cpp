@@ -60,7 +60,7 @@ void on_keypad_closed(XObject* self, XObject* sender) {
   if (kit_string_equal(k->EditText, p->GivenName)) {
     steps::step("MenuSystem::InputLabelsMenu::NameUnchanged");
   } else {
-    MainApp_Root_Get()->settings->SetValue(dialogs::source_label_key(p->Input), k->EditText);
+    MainApp::Root::Get()->settings->SetValue(dialogs::source_label_key(p->Input), k->EditText);
     steps::step("MenuSystem::InputLabelsMenu::NameStored", static_cast<uint32_t>(p->Input));
   }
   kit_group_remove(k);

@@ -12,7 +12,7 @@ namespace {
 Core::String* setting_text(uint32_t index) { return kit_text({&kGuiSettingsTexts, index}); }
 
 PersistentData::PersistentData* store() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->settings : nullptr;
 }
 

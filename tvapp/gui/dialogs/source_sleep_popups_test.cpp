@@ -286,7 +286,7 @@ TEST_F(SleepPopUpTest, SleepSixTimesWithoutATimerGivesFifteenToNinetyMinutesThen
 TEST_F(SleepPopUpTest, OpenedWithATimerRunningItShowsSevenRowsOnRowZeroWhichKeepsTheTimer) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  MainApp_Root_SetSleepTimer(app_, 30);
+  app_->SetSleepTimer(30);
   key(kSleep);
   SleepPopup::SleepPopup* p = sleep(a);
   ASSERT_NE(p, nullptr);
@@ -317,7 +317,7 @@ TEST_F(SleepPopUpTest, OpenedWithATimerRunningItShowsSevenRowsOnRowZeroWhichKeep
 TEST_F(SleepPopUpTest, TheReminderOpensWithAMinuteLeftAndCancelKeepsTheSetOn) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  MainApp_Root_SetSleepTimer(app_, 15);
+  app_->SetSleepTimer(15);
   run_ms(14 * 60 * 1000 - 200);
   EXPECT_EQ(reminder(), nullptr);
   run_ms(300);
@@ -339,7 +339,7 @@ TEST_F(SleepPopUpTest, TheReminderOpensWithAMinuteLeftAndCancelKeepsTheSetOn) {
 TEST_F(SleepPopUpTest, TurnOffPutsTheSetIntoStandbyAtOnceAndADismissingKeyCancels) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  MainApp_Root_SetSleepTimer(app_, 15);
+  app_->SetSleepTimer(15);
   run_ms(14 * 60 * 1000 + 100);
   SleepPopup::SleepReminder* r = reminder();
   ASSERT_NE(r, nullptr);
@@ -353,7 +353,7 @@ TEST_F(SleepPopUpTest, TurnOffPutsTheSetIntoStandbyAtOnceAndADismissingKeyCancel
   run_ms(2 * 60 * 1000);
   EXPECT_EQ(steps::count("TMW_Standby"), 1u);
 
-  MainApp_Root_SetSleepTimer(app_, 15);
+  app_->SetSleepTimer(15);
   run_ms(14 * 60 * 1000 + 100);
   r = reminder();
   ASSERT_NE(r, nullptr);

@@ -281,7 +281,7 @@ void dialog_dismiss(XObject* self, XObject*) {
   } else if (d->parent) {
     kit_group_remove(d);
   }
-  if (root && !root->setupFinished) MainApp_Root_StartSetupWizard(root);
+  if (root && !root->setupFinished) root->StartSetupWizard();
 }
 
 // ---- The pages' base ---------------------------------------------------------------------------

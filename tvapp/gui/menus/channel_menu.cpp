@@ -40,7 +40,7 @@ ChannelMenu* as_list(XObject* self) { return static_cast<ChannelMenu*>(self); }
 AdditiveScanMenu* as_page(XObject* self) { return static_cast<AdditiveScanMenu*>(self); }
 
 PersistentData::PersistentData* store() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->settings : nullptr;
 }
 Core::String* additive_key() { return kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_ADDITIVE_SCAN}); }

@@ -264,7 +264,7 @@ TEST_F(ChannelPages, AStoredValueOtherThanOneReadsOffOnTheListAndThePage) {
 TEST_F(ChannelPages, WithoutARootTheFlagReadsOffAndAChoiceIsNotStored) {
   auto* p = static_cast<MenuSystem::AdditiveScanMenu*>(kit_new(&MenuSystem::AdditiveScanMenuClass, nullptr));
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(MainApp_Root_Get(), nullptr);
+  EXPECT_EQ(MainApp::Root::Get(), nullptr);
   p->UpdateFocusedItem();
   EXPECT_EQ(p->Marked, p->OffRow);
   const int32_t writes = guiapptest::g_nvm.writes;

@@ -133,7 +133,7 @@ Core::String* FavoriteNameKey(int32_t n) {
 
 void FavoriteMenu::UpdateFocusedItem(XObject* self) {
   FavoriteMenu* p = as_page(self);
-  if (MainApp::Root* root = MainApp_Root_Get()) {
+  if (MainApp::Root* root = MainApp::Root::Get()) {
     Core::String* name = PersistentData::PersistentData::GetValue(root->settings, FavoriteNameKey(p->ListNumber));
     if (!kit_string_length(name)) name = ChannelToolText(kChannelToolTexts_LIST_0);
     p->ListName = name;
@@ -196,7 +196,7 @@ void FavoriteMenu::OnNameEntered(XObject* self, XObject* sender) {
   if (pad) {
     Core::String* typed = pad->EditText ? pad->EditText : kit_string(nullptr, 0);
     const bool changed = !p->ListName || !kit_string_equal(typed, p->ListName);
-    MainApp::Root* root = MainApp_Root_Get();
+    MainApp::Root* root = MainApp::Root::Get();
     if (changed && root) root->settings->SetValue(FavoriteNameKey(p->ListNumber), typed);
     UpdateFocusedItem(p);
     if (pad->parent) kit_group_remove(pad);

@@ -80,7 +80,7 @@ uint32_t main_source_type() {
 }
 
 MainApp::ActiveApp* active_app() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->activeApp : nullptr;
 }
 
@@ -231,7 +231,7 @@ void music_mark(XObject* self) {
 // The one record, bound to the root so that what the page sets is stored.
 XObject* media_settings() {
   MultiMedia::MediaSettingsClass* s = MultiMedia::MediaSettingsClass::Get();
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   if (s && root && s->Root != root) MultiMedia::MediaSettingsClass::Load(s, root);
   return s;
 }

@@ -37,7 +37,7 @@ MenuSystem::MenuSystem* manager(const Handle* h) {
 }
 
 PersistentData::PersistentData* store() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->settings : nullptr;
 }
 
@@ -88,7 +88,7 @@ bool pin_stored() {
 
 // The PIN dialog at (340, 150) over the manager; `next` runs when the PIN is accepted.
 void ask_pin(Handle* h, KitSlotFn next) {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   MenuSystem::MenuSystem* m = manager(h);
   auto* pin = static_cast<ChangePIN::PinData*>(kit_new(&ChangePIN::PinDataClass, nullptr));
   Core::View* dialog = nullptr;
@@ -202,12 +202,12 @@ void ResetAllHandle_Execute(XObject*, XObject*) {
   trace(kResetTexts_TRACE_RESET_ALL);
   TMW_SetVideoMute(0, 1);
   failed(TMW_ResetAllSettings(), "To reset system all is failed.", false);
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   if (root && root->settings) root->settings->ResetAll();
   trace(kResetTexts_TRACE_RESET_ALL_DONE);
   if (!root) return;
   root->setupFinished = 0;
-  MainApp_Root_StartSetupWizard(root);
+  root->StartSetupWizard();
 }
 
 void ResetPictureHandle_Execute(XObject* self, XObject*) {

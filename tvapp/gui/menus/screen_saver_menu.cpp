@@ -85,7 +85,7 @@ void colour_pressed(XObject* self, XObject*) {
 
 void preview_pressed(XObject* self, XObject*) {
   Page* p = as_page(self);
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   auto* w = kit_as<Core::View>(kit_new(&ScreenSaver::ScreenSaverWindowClass, nullptr), Core::ViewClass);
   if (!w) return;
   if (root) kit_set_bounds(w, {0, 0, kit_view_width(root), kit_view_height(root)});
@@ -232,7 +232,7 @@ void ScreenSaverMenuSTB::OnRemoved(XObject*, XObject* sender) {
   auto* v = kit_as<Core::View>(sender, Core::ViewClass);
   if (!v) return;
   kit_group_remove(v);
-  if (MainApp::Root* root = MainApp_Root_Get()) {
+  if (MainApp::Root* root = MainApp::Root::Get()) {
     if (root->screenSaver == v) root->screenSaver = nullptr;
   }
 }

@@ -78,7 +78,7 @@ void tell_list_full(MultiMedia::MediaBrowser* b, uint8_t& full, uint32_t text) {
 
 // The four resets the browser writes straight into the store.
 void reset_stored_folders() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   PersistentData::PersistentData* st = root ? root->settings : nullptr;
   if (!st) return;
   st->SetValue(MediaSettings_Text(kMultimediaTexts_KEY_PHOTO_FOLDER), MediaSettings_RootPath());
@@ -539,7 +539,7 @@ void MediaBrowser::SetMediaType(MediaBrowser* self, int16_t type) {
 
 void MediaBrowser::BuildPhotoView() {
   MultiMedia::MediaSettingsClass* s = settings();
-  MediaSettingsClass::Load(s, MainApp_Root_Get());
+  MediaSettingsClass::Load(s, MainApp::Root::Get());
   const bool folder_view = MediaSettingsClass::GetPhotoFolderView(s) != 0;
   auto* panel = static_cast<MultiMedia::PhotoPanel*>(kit_new(&MultiMedia::PhotoPanelClass, this));
   kit_view_move_to(panel, 10, 120);
@@ -581,7 +581,7 @@ void MediaBrowser::BuildPhotoView() {
 
 void MediaBrowser::BuildMusicView() {
   MultiMedia::MediaSettingsClass* s = settings();
-  MediaSettingsClass::Load(s, MainApp_Root_Get());
+  MediaSettingsClass::Load(s, MainApp::Root::Get());
   const bool folder_view = MediaSettingsClass::GetMusicFolderView(s) != 0;
   auto* panel = static_cast<MultiMedia::MusicPanel*>(kit_new(&MultiMedia::MusicPanelClass, this));
   kit_view_move_to(panel, 10, 130);

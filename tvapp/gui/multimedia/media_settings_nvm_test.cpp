@@ -35,7 +35,7 @@ class SettingsOnTheBoard : public bcmtest::NvmBoard {
   }
   // A root of the GUI on the stored file, the record bound to it.
   MultiMedia::MediaSettingsClass* bound_root() {
-    MainApp::Root* root = MainApp_Root_Create();
+    MainApp::Root* root = MainApp::Root::Create();
     if (!root || kit_add_root(root) != 0) return nullptr;
     MultiMedia::MediaSettingsClass* s = MediaSettingsClass::Get();
     MediaSettingsClass::Load(s, root);

@@ -77,7 +77,7 @@ class BrowserTest : public Base {
   MainApp::Root* start(const std::string& file = "[SetupStep]=<9>\n") {
     guiapptest::g_nvm.bytes = file;
     out_ = guitest::printed([&] {
-      app_ = MainApp_Root_Create();
+      app_ = MainApp::Root::Create();
       if (!app_) return;
       kit_add_root(app_);
       kit_root_setup(app_, 960, 540);
@@ -117,7 +117,7 @@ class BrowserTest : public Base {
     k->Down = 1;
     int32_t handled = 0;
     out_ = guitest::printed([&] {
-      handled = MainApp_Root_DispatchEvent(app_, k);
+      handled = MainApp::Root::DispatchEvent(app_, k);
       kit_pass();
     });
     return handled;

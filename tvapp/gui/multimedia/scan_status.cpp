@@ -311,7 +311,7 @@ void MediaScanStatus::OnButtonFocused(XObject* self, XObject* button) {
 void MediaScanStatus::OnMediaChosen(XObject* self, XObject* button) {
   MediaScanStatus* d = as_dialog(self);
   const uint32_t type = button == d->MusicButton ? kSourceTypeMusic : kSourceTypePhotos;
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   MainApp::ActiveApp* app = root ? root->activeApp : nullptr;
   if (button == d->SlideshowButton && app) app->noFocusOnce = 1;  // the browser opens straight into the slide show
   std::printf("trace: media scan status: source type %u chosen\n", type);

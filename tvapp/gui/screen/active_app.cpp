@@ -79,14 +79,14 @@ void log(const char* line, int32_t a = 0, int32_t b = 0) {
 }
 
 PersistentData::PersistentData* store() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->settings : nullptr;
 }
 
 Structures::InputSource* sources(ActiveApp* a) { return a->navigator ? &a->navigator->Sources : nullptr; }
 
 void set_gui_shown(uint8_t shown) {
-  if (MainApp::Root* root = MainApp_Root_Get()) root->guiShown = shown;
+  if (MainApp::Root* root = MainApp::Root::Get()) root->guiShown = shown;
 }
 
 void centre(Core::View* v) {
@@ -285,7 +285,7 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
       }
       return 1;
     case kPip: {
-      if (MainApp::Root* root = MainApp_Root_Get()) root->tvWindow = src->FindTVWindow();
+      if (MainApp::Root* root = MainApp::Root::Get()) root->tvWindow = src->FindTVWindow();
       const int32_t mode = (src->GetDualWindow() + 1) % 4;
       src->SetDualWindow(mode);
       if (mode == 1 && src->GetDualWindow() != 1) show_notice(a, kGuiScreenTexts_NOTICE_PIP_REFUSED);
@@ -645,7 +645,7 @@ void ActiveApp::StartMediaScan(uint8_t show_status) {
   int32_t rc = TMW_SetMp3Directory(0, "/", 1);
   if (rc == 0) rc = TMW_StartMediaScan(kMediaPhotosAndMusic);
   if (rc != 0) std::printf("TMW_StartMediaScan returned error code %d\n", static_cast<int>(rc));
-  if (MainApp::Root* root = MainApp_Root_Get()) root->mediaScanRunning = 1;
+  if (MainApp::Root* root = MainApp::Root::Get()) root->mediaScanRunning = 1;
   if (!show_status) return;
   auto* d = static_cast<MultiMedia::MediaScanStatus*>(kit_new(&MultiMedia::MediaScanStatusClass, nullptr));
   if (!d) return;
@@ -824,8 +824,8 @@ const MainScreenViews* MainScreen_Views() {
       .isNavigating = [](ActiveApp* a) { return a->IsNavigating(); },
       .setGameMode = [](ActiveApp* a, uint8_t flag) { a->SetGameMode(flag); },
       .showSwitchNotice = [](ActiveApp* a) { a->ShowSwitchNotice(); },
-      .setStep = MainApp_SetupWizard_SetStep,
-      .loadStep = MainApp_SetupWizard_LoadStep,
+      .setStep = [](MainApp::SetupWizard* w, int32_t step) { w->SetStep(step); },
+      .loadStep = [](MainApp::SetupWizard* w) { w->LoadStep(); },
       .isMenuAnimating = [](ActiveApp* a) { return a->IsMenuAnimating(); },
       .startMediaScan = [](ActiveApp* a, uint8_t show_status) { a->StartMediaScan(show_status); },
       .showMediaNotice = [](ActiveApp* a) { a->ShowMediaNotice(); },

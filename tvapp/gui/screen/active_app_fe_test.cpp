@@ -469,20 +469,20 @@ TEST_F(WizardOnTheStream, APowerCutDuringTheScanResumesThereAndTheZonesReachTheM
 
   // Nothing stored: zone 0.
   EXPECT_EQ(file().find("[TimeZone]"), std::string::npos);
-  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 0);
+  EXPECT_EQ(MainApp::WizardData::GetTimeZone(w->answers), 0);
   // Zone 3 is stored as "3" and is the middleware's zone 3 (the preview
   // applies the index, as the daylight-saving step does); the first and
   // last zones, 0 and 8, store, read back and reach the middleware.
-  MainApp_WizardData_SetTimeZone(w->answers, 3);
+  w->answers->SetTimeZone(3);
   EXPECT_NE(file().find("[TimeZone]=<3>\n"), std::string::npos) << file();
   EXPECT_EQ(middleware_zone(), 3u);
-  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 3);
+  EXPECT_EQ(MainApp::WizardData::GetTimeZone(w->answers), 3);
   for (int32_t zone : {8, 0}) {
     SCOPED_TRACE(zone);
-    MainApp_WizardData_SetTimeZone(w->answers, zone);
+    w->answers->SetTimeZone(zone);
     EXPECT_NE(file().find("[TimeZone]=<" + std::to_string(zone) + ">\n"), std::string::npos) << file();
     EXPECT_EQ(middleware_zone(), static_cast<uint32_t>(zone));
-    EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), zone);
+    EXPECT_EQ(MainApp::WizardData::GetTimeZone(w->answers), zone);
   }
 }
 

@@ -36,7 +36,7 @@ void trace(const char* line, int32_t n = 0) {
 }
 
 PersistentData::PersistentData* store() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->settings : nullptr;
 }
 
@@ -265,7 +265,7 @@ XObject* Structures::ProgramManager::HandleEvent(XObject* event) {
         static_cast<VerifyPopup::ChannelRingFullHandle*>(kit_new(&VerifyPopup::ChannelRingFullHandleClass, nullptr));
     if (handle) {
       handle->Owner = Owner;
-      VerifyPopup_ChannelRingFullHandle_Start(handle);
+      handle->Start();
     }
   } else if (kit_is(event, &Events::MediaInsertedEventClass)) {
     trace("medium inserted");
