@@ -101,7 +101,7 @@ void key(const void* p) {
   TMW_GetSourceType(static_cast<uint32_t>(current), &type);
   const bool media_key = code == kKovaKeyStop || code == kKovaKeyPause || (code >= 95 && code <= kKovaKeyFastForward);
   if (code == kKovaKeySwitchChanged) {
-    MainApp_Root_OnSwitchChanged();
+    MainApp::Root::OnSwitchChanged();
   } else if (!media_key || type == kSourcePhotos || type == kSourceMusic) {
     if (k) ew_deliver_event(k);
   }

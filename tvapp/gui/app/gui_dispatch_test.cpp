@@ -39,7 +39,7 @@ class Dispatch : public kittest::KitBoard {
     guiapptest::g_nvm.read_answer = 4;
     kit_remove_root(root_);
     kit_root_release(root_);
-    root_ = MainApp_Root_Create();
+    root_ = MainApp::Root::Create();
     ASSERT_NE(root_, nullptr);
     ASSERT_EQ(kit_add_root(root_), 0);
     ASSERT_EQ(kit_root_setup(root_, 960, 540), 0);

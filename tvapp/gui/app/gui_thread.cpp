@@ -63,7 +63,7 @@ void register_fonts() {
 }
 
 void make_root() {
-  gui_root = MainApp_Root_Create();
+  gui_root = MainApp::Root::Create();
   if (!gui_root) return;
   kit_add_root(gui_root);
   kit_root_setup(gui_root, kGuiWidth, kGuiHeight);
@@ -125,7 +125,7 @@ int app_main() {
 }
 
 void ew_update_caption_state() {
-  if (MainApp_Root_IsGuiShown()) {
+  if (MainApp::Root::IsGuiShown()) {
     if (gui_caption_state == 0 || gui_caption_state == 2) suspend_captions();
   } else if (gui_caption_state == 1) {
     gui_caption_state = 0;
@@ -156,7 +156,7 @@ void ew_flush_screen(Core::Root* root) {
 
 void ew_loop_pass() {
   GuiMessage* m = nullptr;
-  if (MainApp_Root_IsAnimating()) {
+  if (MainApp::Root::IsAnimating()) {
     if (gui_caption_state == 0 || gui_caption_state == 2) suspend_captions();
     gui_take_message(&m, kAnimationWaitTicks);
   } else {

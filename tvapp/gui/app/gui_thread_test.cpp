@@ -312,7 +312,7 @@ TEST_F(GuiThread, CaptionsGoOffWhileTheGuiCoversThePictureOrAnimatesAndComeBackO
   // The GUI's root (its settings stored: set up), whose GUI-shown flag the
   // update reads.
   guiapptest::g_nvm.bytes = "[SetupStep]=<9>\n";
-  MainApp::Root* root = MainApp_Root_Create();
+  MainApp::Root* root = MainApp::Root::Create();
   ASSERT_NE(root, nullptr);
   ASSERT_EQ(kit_add_root(root), 0);
   gui_root = root;
@@ -336,8 +336,8 @@ TEST_F(GuiThread, CaptionsGoOffWhileTheGuiCoversThePictureOrAnimatesAndComeBackO
   gui_caption_state = 0;
   steps::clear();
   root->guiShown = 0;
-  MainApp_Root_ShowScreenSaver(root, nullptr);
-  ASSERT_EQ(MainApp_Root_IsAnimating(), 1) << "the screen saver animates";
+  MainApp::Root::ShowScreenSaver(root, nullptr);
+  ASSERT_EQ(MainApp::Root::IsAnimating(), 1) << "the screen saver animates";
   // Two passes on the GUI's own thread, the board's clock moving on.
   auto passes = [&](int n) {
     std::atomic<bool> done{false};

@@ -51,7 +51,7 @@ namespace {
 void trace_num(const char* text, int32_t n) { std::printf("trace: %s %d\n", text, static_cast<int>(n)); }
 }  // namespace
 
-int32_t InputSource_GetNumSources(InputSource*) {
+int32_t InputSource::GetNumSources(InputSource*) {
   uint32_t count = 0;
   if (TMW_GetNumSources(&count) != 0) {
     std::printf("\n TMW_GetNumSources returns error!");
@@ -60,7 +60,7 @@ int32_t InputSource_GetNumSources(InputSource*) {
   return static_cast<int32_t>(count);
 }
 
-int32_t InputSource_GetCurrentSource(InputSource*, int32_t window) {
+int32_t InputSource::GetCurrentSource(InputSource*, int32_t window) {
   int32_t source = 0;
   if (TMW_GetCurrentSource(window, &source) != 0) {
     std::printf("\n TMW_GetCurrentSource of window %d returns error!", static_cast<int>(window));
@@ -69,17 +69,17 @@ int32_t InputSource_GetCurrentSource(InputSource*, int32_t window) {
   return source;
 }
 
-int32_t InputSource_UpdateMainSource(InputSource* self) {
-  self->MainSource = InputSource_GetCurrentSource(self, 0);
-  return self->MainSource;
+int32_t InputSource::UpdateMainSource() {
+  MainSource = InputSource::GetCurrentSource(this, 0);
+  return MainSource;
 }
 
-int32_t InputSource_UpdatePIPSource(InputSource* self) {
-  self->PipSource = InputSource_GetCurrentSource(self, 1);
-  return self->PipSource;
+int32_t InputSource::UpdatePIPSource() {
+  PipSource = InputSource::GetCurrentSource(this, 1);
+  return PipSource;
 }
 
-void InputSource_SetSource(InputSource*, int32_t window, int32_t source) {
+void InputSource::SetSource(InputSource*, int32_t window, int32_t source) {
   const int32_t r = TMW_SetSource(window, source);
   if (r != 0) {
     std::printf("\n TMW_SetSource of window %d to source %d returns error %d!", static_cast<int>(window),
@@ -87,19 +87,19 @@ void InputSource_SetSource(InputSource*, int32_t window, int32_t source) {
   }
 }
 
-void InputSource_SetMainSource(InputSource* self, int32_t source) {
-  if (source == self->MainSource) return;
-  InputSource_SetSource(self, 0, source);
-  self->MainSource = source;
+void InputSource::SetMainSource(int32_t source) {
+  if (source == MainSource) return;
+  InputSource::SetSource(this, 0, source);
+  MainSource = source;
 }
 
-void InputSource_SetPIPSource(InputSource* self, int32_t source) {
-  if (source == self->PipSource) return;
-  InputSource_SetSource(self, 1, source);
-  self->PipSource = source;
+void InputSource::SetPIPSource(int32_t source) {
+  if (source == PipSource) return;
+  InputSource::SetSource(this, 1, source);
+  PipSource = source;
 }
 
-uint32_t InputSource_GetSourceType(InputSource*, int32_t source) {
+uint32_t InputSource::GetSourceType(InputSource*, int32_t source) {
   uint32_t type = 0;
   if (TMW_GetSourceType(static_cast<uint32_t>(source), &type) != 0) {
     std::printf("\n TMW_GetSourceType of %d returns error!", static_cast<int>(source));
@@ -108,23 +108,19 @@ uint32_t InputSource_GetSourceType(InputSource*, int32_t source) {
   return type;
 }
 
-uint32_t InputSource_GetMainSourceType(InputSource* self) {
-  return InputSource_GetSourceType(self, InputSource_UpdateMainSource(self));
-}
+uint32_t InputSource::GetMainSourceType() { return InputSource::GetSourceType(this, UpdateMainSource()); }
 
-bool InputSource_IsMainSourceTV(InputSource* self) { return InputSource_GetMainSourceType(self) == kSourceTypeTV; }
+bool InputSource::IsMainSourceTV() { return GetMainSourceType() == kSourceTypeTV; }
 
-bool InputSource_IsPIPSourceTV(InputSource* self) {
-  return InputSource_GetSourceType(self, InputSource_UpdatePIPSource(self)) == kSourceTypeTV;
-}
+bool InputSource::IsPIPSourceTV() { return InputSource::GetSourceType(this, UpdatePIPSource()) == kSourceTypeTV; }
 
-int32_t InputSource_FindSourceByType(InputSource* self, uint32_t type) {
+int32_t InputSource::FindSourceByType(InputSource* self, uint32_t type) {
   if (type == 0) return -1;
-  const int32_t n = InputSource_GetNumSources(self);
+  const int32_t n = InputSource::GetNumSources(self);
   int32_t found = n;
   for (int32_t i = 0; i < n; ++i) {
     std::printf("in while loop...");
-    const uint32_t t = InputSource_GetSourceType(self, i);
+    const uint32_t t = InputSource::GetSourceType(self, i);
     std::printf("Called TMW_GetSourceType with %d and got back %u\n", static_cast<int>(i), t);
     if (t == type) {
       found = i;
@@ -136,102 +132,98 @@ int32_t InputSource_FindSourceByType(InputSource* self, uint32_t type) {
   return found;
 }
 
-int32_t InputSource_FindTVSource(InputSource* self) { return InputSource_FindSourceByType(self, kSourceTypeTV); }
+int32_t InputSource::FindTVSource(InputSource* self) { return InputSource::FindSourceByType(self, kSourceTypeTV); }
 
-int32_t InputSource_FindTVWindow(InputSource* self) {
+int32_t InputSource::FindTVWindow() {
   int32_t window = -1;
-  if (InputSource_IsMainSourceTV(self)) {
+  if (IsMainSourceTV()) {
     window = 0;
-  } else if (InputSource_IsPIPSourceTV(self)) {
+  } else if (IsPIPSourceTV()) {
     window = 1;
   }
   trace_num("InputSource::FindTVWindow", window);
   return window;
 }
 
-void InputSource_SelectTVSource(InputSource* self) {
-  if (InputSource_IsMainSourceTV(self)) return;
-  InputSource_SetMainSource(self, InputSource_FindTVSource(self));
+void InputSource::SelectTVSource() {
+  if (IsMainSourceTV()) return;
+  SetMainSource(InputSource::FindTVSource(this));
 }
 
-bool InputSource_IsSourceAvailable(InputSource*, int32_t window, int32_t source) {
+bool InputSource::IsSourceAvailable(InputSource*, int32_t window, int32_t source) {
   uint32_t allowed = 0;
   return TMW_GetSourceAvailability(window, source, &allowed) == 0 && allowed != 0;
 }
 
-void InputSource_SetDualWindow(InputSource* self, int32_t mode) {
+void InputSource::SetDualWindow(int32_t mode) {
   const int32_t r = TMW_SetDualWindow(static_cast<uint32_t>(mode));
   if (r == 0) {
-    self->DualMode = mode;
+    DualMode = mode;
   } else {
     std::printf("\n TMW_SetDualWindow of mode %d returns error %d!", static_cast<int>(mode), static_cast<int>(r));
   }
 }
 
-void InputSource_SetDualWindowFlag(InputSource* self, uint8_t flag) {
-  self->DualFlag = flag;
-  if (flag == 0) InputSource_SetDualWindow(self, 0);
+void InputSource::SetDualWindowFlag(uint8_t flag) {
+  DualFlag = flag;
+  if (flag == 0) SetDualWindow(0);
 }
 
-int32_t InputSource_GetDualWindow(InputSource* self) {
+int32_t InputSource::GetDualWindow() {
   uint32_t mode = 0;
-  if (TMW_GetDualWindow(&mode) != 0) return self->DualMode;
+  if (TMW_GetDualWindow(&mode) != 0) return DualMode;
   return static_cast<int32_t>(mode);
 }
 
-bool InputSource_IsDualWindowOn(InputSource* self) { return InputSource_GetDualWindow(self) > 0; }
+bool InputSource::IsDualWindowOn() { return GetDualWindow() > 0; }
 
-AcquiredStatus* AcquiredStatus_Shared() {
+AcquiredStatus* AcquiredStatus::Shared() {
   return static_cast<AcquiredStatus*>(kit_shared(&Structures::AcquiredStatusClass));
 }
 
-void AcquiredStatus_SetWindow(AcquiredStatus* self, int32_t window) {
-  self->Window = window;
+void AcquiredStatus::SetWindow(int32_t window) {
+  Window = window;
   if (window != 0) {
-    self->PipStatus = self->Status;
+    PipStatus = Status;
   } else {
-    self->MainStatus = self->Status;
+    MainStatus = Status;
   }
 }
 
-void AcquiredStatus_SelectWindow(AcquiredStatus* self, int32_t window) {
+void AcquiredStatus::SelectWindow(int32_t window) {
   // The window's own recorded status becomes current: the last event's
   // status may be the other window's and must not overwrite it.
-  self->Window = window;
-  self->Status = window != 0 ? self->PipStatus : self->MainStatus;
-  AcquiredStatus_Changed(self);
+  Window = window;
+  Status = window != 0 ? PipStatus : MainStatus;
+  Changed();
 }
 
-int32_t AcquiredStatus_GetStatus(const AcquiredStatus* self, bool second) {
-  return second ? self->PipStatus : self->MainStatus;
-}
+int32_t AcquiredStatus::GetStatus(bool second) const { return second ? PipStatus : MainStatus; }
 
-bool AcquiredStatus_IsStatusSet(const AcquiredStatus* self, bool second) {
-  const int32_t s = AcquiredStatus_GetStatus(self, second);
+bool AcquiredStatus::IsStatusSet(bool second) const {
+  const int32_t s = GetStatus(second);
   return s >= 1 && s <= 3;
 }
 
-bool AcquiredStatus_IsStatusClear(const AcquiredStatus* self, bool second) {
-  return (AcquiredStatus_GetStatus(self, second) & 0xF) == 0;
-}
+bool AcquiredStatus::IsStatusClear(bool second) const { return (GetStatus(second) & 0xF) == 0; }
 
-void AcquiredStatus_Changed(AcquiredStatus* self) { kit_notify_observers(self); }
+void AcquiredStatus::Changed() { kit_notify_observers(this); }
 
-bool AcquiredStatus_Record(AcquiredStatus* self, XObject* event) {
+bool AcquiredStatus::Record(XObject* event) {
   if (auto* c = kit_as<Events::ChannelAcquiredEvent>(event, Events::ChannelAcquiredEventClass)) {
     int32_t status = static_cast<int32_t>(c->Status);
     if (status == 2 && c->Channel.Major < 0 && c->Channel.Minor < 0) status = kStatusNoChannel;
-    self->Status = status;
-    self->Major = c->Channel.Major;
-    self->Minor = c->Channel.Minor;
-    AcquiredStatus_SetWindow(self, static_cast<int32_t>(c->Window));
+    Status = status;
+    Major = c->Channel.Major;
+    Minor = c->Channel.Minor;
+    SetWindow(static_cast<int32_t>(c->Window));
   } else if (auto* s = kit_as<Events::SourceAcquiredEvent>(event, Events::SourceAcquiredEventClass)) {
-    self->Status = static_cast<int32_t>(s->Status);
-    self->Source = static_cast<int32_t>(s->Source);
-    AcquiredStatus_SetWindow(self, static_cast<int32_t>(s->Window));
+    Status = static_cast<int32_t>(s->Status);
+    Source = static_cast<int32_t>(s->Source);
+    SetWindow(static_cast<int32_t>(s->Window));
   } else {
     return false;
   }
-  AcquiredStatus_Changed(self);
+  Changed();
   return true;
 }

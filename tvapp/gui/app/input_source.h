@@ -20,6 +20,37 @@ struct InputSource : XObject {
   int32_t MainSource;  // the sources last read or set for windows 0 and 1
   int32_t PipSource;
   int32_t DualMode;  // the last mode the middleware accepted
+
+  static int32_t GetNumSources(InputSource* self);
+  static int32_t GetCurrentSource(InputSource* self, int32_t window);
+  int32_t UpdateMainSource();
+  int32_t UpdatePIPSource();
+  static void SetSource(InputSource* self, int32_t window, int32_t source);
+
+  // Sent only when the source differs from the one stored; stored even when
+  // the middleware refuses it.
+  void SetMainSource(int32_t source);
+  void SetPIPSource(int32_t source);
+  static uint32_t GetSourceType(InputSource* self, int32_t source);
+  uint32_t GetMainSourceType();
+  bool IsMainSourceTV();
+  bool IsPIPSourceTV();
+
+  // The first source of the type; -1 for type 0; the number of sources when
+  // none has it.
+  static int32_t FindSourceByType(InputSource* self, uint32_t type);
+  static int32_t FindTVSource(InputSource* self);
+
+  // 0 when the main window shows the tuner, else 1 when the second does, else -1.
+  int32_t FindTVWindow();
+  void SelectTVSource();
+  static bool IsSourceAvailable(InputSource* self, int32_t window, int32_t source);
+  void SetDualWindow(int32_t mode);
+  void SetDualWindowFlag(uint8_t flag);
+
+  // The middleware's mode, or `DualMode` when the query fails.
+  int32_t GetDualWindow();
+  bool IsDualWindowOn();
 };
 extern KitClass InputSourceClass;
 
@@ -31,6 +62,26 @@ struct AcquiredStatus : XObject {
   int32_t MainStatus;  // the status last recorded for window 0 and for the second window
   int32_t PipStatus;
   int32_t Minor;  // -1 at creation
+
+  // The GUI's one acquired-status record (made on first use).
+  static AcquiredStatus* Shared();
+  void SetWindow(int32_t window);
+
+  // The window's recorded status becomes the current one, then every
+  // observer is told.
+  void SelectWindow(int32_t window);
+  int32_t GetStatus(bool second) const;
+  bool IsStatusSet(bool second) const;    // 1, 2 or 3
+  bool IsStatusClear(bool second) const;  // low four bits 0
+
+  // The kit's change signal: posts every observer's slot with the record as sender.
+  void Changed();
+
+  // What the main screen records of an acquisition event: a channel event's
+  // status (2 with both numbers negative becomes 129), major and minor, or a
+  // source event's status and source, then the event's window, then the
+  // change signal. Other events change nothing (false).
+  bool Record(XObject* event);
 };
 extern KitClass AcquiredStatusClass;
 
@@ -45,47 +96,3 @@ inline constexpr uint32_t kSourceTypeMusic = 8;
 // the reason when not); the navigator's own 129 to 132.
 inline constexpr int32_t kStatusSourceAcquired = 16;
 inline constexpr int32_t kStatusNoChannel = 129;
-
-int32_t InputSource_GetNumSources(Structures::InputSource* self);
-int32_t InputSource_GetCurrentSource(Structures::InputSource* self, int32_t window);
-int32_t InputSource_UpdateMainSource(Structures::InputSource* self);
-int32_t InputSource_UpdatePIPSource(Structures::InputSource* self);
-void InputSource_SetSource(Structures::InputSource* self, int32_t window, int32_t source);
-// Sent only when the source differs from the one stored; stored even when
-// the middleware refuses it.
-void InputSource_SetMainSource(Structures::InputSource* self, int32_t source);
-void InputSource_SetPIPSource(Structures::InputSource* self, int32_t source);
-uint32_t InputSource_GetSourceType(Structures::InputSource* self, int32_t source);
-uint32_t InputSource_GetMainSourceType(Structures::InputSource* self);
-bool InputSource_IsMainSourceTV(Structures::InputSource* self);
-bool InputSource_IsPIPSourceTV(Structures::InputSource* self);
-// The first source of the type; -1 for type 0; the number of sources when
-// none has it.
-int32_t InputSource_FindSourceByType(Structures::InputSource* self, uint32_t type);
-int32_t InputSource_FindTVSource(Structures::InputSource* self);
-// 0 when the main window shows the tuner, else 1 when the second does, else -1.
-int32_t InputSource_FindTVWindow(Structures::InputSource* self);
-void InputSource_SelectTVSource(Structures::InputSource* self);
-bool InputSource_IsSourceAvailable(Structures::InputSource* self, int32_t window, int32_t source);
-void InputSource_SetDualWindow(Structures::InputSource* self, int32_t mode);
-void InputSource_SetDualWindowFlag(Structures::InputSource* self, uint8_t flag);
-// The middleware's mode, or `DualMode` when the query fails.
-int32_t InputSource_GetDualWindow(Structures::InputSource* self);
-bool InputSource_IsDualWindowOn(Structures::InputSource* self);
-
-// The GUI's one acquired-status record (made on first use).
-Structures::AcquiredStatus* AcquiredStatus_Shared();
-void AcquiredStatus_SetWindow(Structures::AcquiredStatus* self, int32_t window);
-// The window's recorded status becomes the current one, then every
-// observer is told.
-void AcquiredStatus_SelectWindow(Structures::AcquiredStatus* self, int32_t window);
-int32_t AcquiredStatus_GetStatus(const Structures::AcquiredStatus* self, bool second);
-bool AcquiredStatus_IsStatusSet(const Structures::AcquiredStatus* self, bool second);    // 1, 2 or 3
-bool AcquiredStatus_IsStatusClear(const Structures::AcquiredStatus* self, bool second);  // low four bits 0
-// The kit's change signal: posts every observer's slot with the record as sender.
-void AcquiredStatus_Changed(Structures::AcquiredStatus* self);
-// What the main screen records of an acquisition event: a channel event's
-// status (2 with both numbers negative becomes 129), major and minor, or a
-// source event's status and source, then the event's window, then the
-// change signal. Other events change nothing (false).
-bool AcquiredStatus_Record(Structures::AcquiredStatus* self, XObject* event);

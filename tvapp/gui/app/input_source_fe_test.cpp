@@ -26,31 +26,32 @@ class SourcesOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
 };
 
 TEST_F(SourcesOnTheMiddleware, TheTunerInThePipWindowBesideAnExternalMainInput) {
-  const int32_t n = InputSource_GetNumSources(src_);
+  const int32_t n = Structures::InputSource::GetNumSources(src_);
   ASSERT_GT(n, 1);
-  const int32_t tuner = InputSource_FindTVSource(src_);
+  const int32_t tuner = Structures::InputSource::FindTVSource(src_);
   ASSERT_LT(tuner, n);
-  EXPECT_EQ(InputSource_FindTVWindow(src_), 0) << "the set wakes on the tuner";
+  EXPECT_EQ(src_->FindTVWindow(), 0) << "the set wakes on the tuner";
   // A type no source has: the number of sources, and the not-found line.
-  const std::string out = guitest::printed([&] { EXPECT_EQ(InputSource_FindSourceByType(src_, 99), n); });
+  const std::string out = guitest::printed([&] { EXPECT_EQ(Structures::InputSource::FindSourceByType(src_, 99), n); });
   EXPECT_NE(out.find("\n Can find target source type 99!!!!!"), std::string::npos) << out;
   // The stored source again: nothing reaches the middleware, which stays on it.
-  InputSource_UpdateMainSource(src_);
-  InputSource_SetMainSource(src_, tuner);
-  EXPECT_EQ(InputSource_GetCurrentSource(src_, 0), tuner);
+  src_->UpdateMainSource();
+  src_->SetMainSource(tuner);
+  EXPECT_EQ(Structures::InputSource::GetCurrentSource(src_, 0), tuner);
   // The composite input in the main window, the tuner in the PIP window.
-  const int32_t composite = InputSource_FindSourceByType(src_, InputSource_GetSourceType(src_, 1));
+  const int32_t composite =
+      Structures::InputSource::FindSourceByType(src_, Structures::InputSource::GetSourceType(src_, 1));
   ASSERT_NE(composite, tuner);
-  InputSource_SetMainSource(src_, composite);
-  ASSERT_EQ(InputSource_GetCurrentSource(src_, 0), composite);
-  InputSource_SetDualWindow(src_, 1);
+  src_->SetMainSource(composite);
+  ASSERT_EQ(Structures::InputSource::GetCurrentSource(src_, 0), composite);
+  src_->SetDualWindow(1);
   ASSERT_EQ(src_->DualMode, 1) << "the middleware took the PIP mode";
-  EXPECT_TRUE(InputSource_IsDualWindowOn(src_));
-  InputSource_SetPIPSource(src_, tuner);
-  EXPECT_EQ(InputSource_GetCurrentSource(src_, 1), tuner);
-  EXPECT_EQ(InputSource_FindTVWindow(src_), 1);
-  EXPECT_FALSE(InputSource_IsMainSourceTV(src_));
-  EXPECT_TRUE(InputSource_IsPIPSourceTV(src_));
+  EXPECT_TRUE(src_->IsDualWindowOn());
+  src_->SetPIPSource(tuner);
+  EXPECT_EQ(Structures::InputSource::GetCurrentSource(src_, 1), tuner);
+  EXPECT_EQ(src_->FindTVWindow(), 1);
+  EXPECT_FALSE(src_->IsMainSourceTV());
+  EXPECT_TRUE(src_->IsPIPSourceTV());
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ void log(const char* line) {
 }
 
 Core::String* setting(Root* self, uint32_t key) {
-  return PersistentData_GetValue(self->settings, kit_text({&kGuiSettingsTexts, key}));
+  return PersistentData::PersistentData::GetValue(self->settings, kit_text({&kGuiSettingsTexts, key}));
 }
 
 // Whether `text` is the decimal text of `n`.
@@ -48,14 +48,13 @@ bool is_number_text(const Core::String* text, int32_t n) { return kit_string_equ
 void root_init(XObject* object) {
   auto* self = static_cast<Root*>(object);
   self->bounds = {0, 0, kGuiWidth, kGuiHeight};
-  self->sleepTimer = kit_timer(self, kSleepTickMs, kSleepTickMs, kit_slot(self, MainApp_Root_OnSleepTick));
-  self->inactivityTimer = kit_timer(self, 0, 0, kit_slot(self, MainApp_Root_ShowScreenSaver));
+  self->sleepTimer = kit_timer(self, kSleepTickMs, kSleepTickMs, kit_slot(self, Root::OnSleepTick));
+  self->inactivityTimer = kit_timer(self, 0, 0, kit_slot(self, Root::ShowScreenSaver));
   self->setupStep = 1;
-  self->acquiredStatus = AcquiredStatus_Shared();
-  self->switchGuardTimer =
-      kit_timer(self, kSwitchGuardMs, kSwitchGuardMs, kit_slot(self, MainApp_Root_OnSwitchGuardTimer));
+  self->acquiredStatus = Structures::AcquiredStatus::Shared();
+  self->switchGuardTimer = kit_timer(self, kSwitchGuardMs, kSwitchGuardMs, kit_slot(self, Root::OnSwitchGuardTimer));
   self->switchGuardReady = 1;
-  MainApp_Root_Start(self);
+  self->Start();
 }
 
 void root_done(XObject* object) {
@@ -102,7 +101,7 @@ void broadcast_no_channel(Root* self) {
   e->Channel.Major = -2;
   e->Channel.Minor = -2;
   log("no channel in the map");
-  MainApp_Root_BroadcastEvent(self, e);
+  Root::BroadcastEvent(self, e);
 }
 
 // Steps 3 to 6 of the start: language, setup step and the setup decision.
@@ -123,58 +122,49 @@ void decide_setup(Root* self) {
   }
   self->setupFinished = finished ? 1 : 0;
   if (finished) {
-    if (MainApp_Root_HasNoChannel(self)) broadcast_no_channel(self);
+    if (Root::HasNoChannel(self)) broadcast_no_channel(self);
   } else {
     log("setup not finished: the middleware's settings are reset");
     TMW_ResetAllSettings();
-    MainApp_Root_StartSetupWizard(self);
+    self->StartSetupWizard();
   }
 }
 
 }  // namespace
 
 namespace MainApp {
-KitClass RootClass = {"MainApp::Root",
-                      &Core::RootClass,
-                      sizeof(Root),
-                      root_init,
-                      nullptr,
-                      root_done,
-                      root_mark,
-                      nullptr,
-                      MainApp_Root_HandleEvent,
-                      MainApp_Root_DispatchEvent,
-                      MainApp_Root_BroadcastEvent,
-                      nullptr};
+KitClass RootClass = {
+    "MainApp::Root",   &Core::RootClass,    sizeof(Root),         root_init, nullptr, root_done, root_mark, nullptr,
+    Root::HandleEvent, Root::DispatchEvent, Root::BroadcastEvent, nullptr};
 }  // namespace MainApp
 
-MainApp::Root* MainApp_Root_Create() { return static_cast<Root*>(kit_new(&MainApp::RootClass, nullptr)); }
+MainApp::Root* Root::Create() { return static_cast<Root*>(kit_new(&MainApp::RootClass, nullptr)); }
 
-MainApp::Root* MainApp_Root_Get() { return kit_as<Root>(gui_root ? gui_root : kit_root(), MainApp::RootClass); }
+MainApp::Root* Root::Get() { return kit_as<Root>(gui_root ? gui_root : kit_root(), MainApp::RootClass); }
 
-void MainApp_Root_Start(Root* self) {
-  self->settings = static_cast<PersistentData::PersistentData*>(kit_new(&PersistentData::PersistentDataClass, self));
-  const int32_t loaded = self->settings ? PersistentData_Start(self->settings) : kHashTableReadFailed;
-  kit_attach_observer(kit_slot(self, MainApp_Root_OnAcquiredStatusChanged), self->acquiredStatus);
+void Root::Start() {
+  this->settings = static_cast<PersistentData::PersistentData*>(kit_new(&PersistentData::PersistentDataClass, this));
+  const int32_t loaded = this->settings ? this->settings->Start() : kHashTableReadFailed;
+  kit_attach_observer(kit_slot(this, Root::OnAcquiredStatusChanged), acquiredStatus);
   if (loaded == kHashTableReadFailed) {
     // The stored settings exist but could not be read (the middleware in
     // standby): neither the middleware's settings nor the setup are
     // touched on the strength of defaults; the wake-up reads them again.
     // Until then the set is taken as set up.
     log("settings not readable: the setup decision waits for the wake-up");
-    self->setupDecisionPending = 1;
-    self->setupFinished = 1;
+    setupDecisionPending = 1;
+    setupFinished = 1;
   } else {
-    decide_setup(self);
+    decide_setup(this);
   }
-  self->started = 1;
+  started = 1;
 }
 
-int32_t MainApp_Root_HandleEvent(XObject* object, XObject* event) {
+int32_t Root::HandleEvent(XObject* object, XObject* event) {
   auto* self = static_cast<Root*>(object);
   if (kit_is(event, &Events::MediaInsertedEventClass)) {
     log("media inserted");
-    MainApp_Root_StopScreenSaver(self);
+    self->StopScreenSaver();
     return self->activeApp ? handle_by(self->activeApp, event) : 0;
   }
   if (auto* wake = kit_as<Events::WakeUpEvent>(event, Events::WakeUpEventClass)) {
@@ -183,7 +173,7 @@ int32_t MainApp_Root_HandleEvent(XObject* object, XObject* event) {
     if (self->setupFinished) {
       main_screen(self);
     } else {
-      MainApp_Root_StartSetupWizard(self);
+      self->StartSetupWizard();
     }
     return 1;
   }
@@ -197,31 +187,31 @@ int32_t MainApp_Root_HandleEvent(XObject* object, XObject* event) {
   }
   if (auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass)) {
     if (!self->setupFinished) {
-      MainApp_Root_StartSetupWizard(self);
+      self->StartSetupWizard();
       return 1;
     }
     main_screen(self);
     if (gui_debug_mask & kLogBit) std::printf("(APP:Root: key %u)\n", key->Code);
-    PersistentData_Dump(self->settings);
+    PersistentData::PersistentData::Dump(self->settings);
     return hand_to_main_screen(self, event);
   }
   return 0;
 }
 
-int32_t MainApp_Root_DispatchEvent(XObject* object, XObject* event) {
+int32_t Root::DispatchEvent(XObject* object, XObject* event) {
   auto* self = static_cast<Root*>(object);
   if (kit_is(event, &Core::KeyEventClass) && self->inactivityTimer && self->inactivityTimer->enabled) {
     kit_timer_restart(self->inactivityTimer);
   }
-  MainApp_Root_RemapFrontPanelKey(self, event);
+  self->RemapFrontPanelKey(event);
   if (kit_is(event, &Events::FactoryResetEventClass)) {
     log("factory reset");
     if (TMW_ResetAllSettings() != 0) std::printf("To reset system all is failed.\n");
-    PersistentData_ResetAll(self->settings);
+    self->settings->ResetAll();
     log("settings reset");
     self->setupFinished = 0;
     self->setupDecisionPending = 0;
-    MainApp_Root_StartSetupWizard(self);
+    self->StartSetupWizard();
     return 1;
   }
   if (kit_is(event, &Events::MediaScanDoneEventClass) || kit_is(event, &Events::MediaRemovedEventClass)) {
@@ -230,7 +220,7 @@ int32_t MainApp_Root_DispatchEvent(XObject* object, XObject* event) {
   if (kit_is(event, &Events::WakeUpEventClass)) {
     // Settings the middleware refused in standby are read now; a start
     // that could not read them takes its setup decision on what they hold.
-    const int32_t loaded = PersistentData_OnWakeUp(self->settings);
+    const int32_t loaded = self->settings->OnWakeUp();
     if (self->setupDecisionPending && loaded != kHashTableReadFailed) {
       self->setupDecisionPending = 0;
       decide_setup(self);
@@ -239,33 +229,33 @@ int32_t MainApp_Root_DispatchEvent(XObject* object, XObject* event) {
   return Core::RootClass.DispatchEvent(self, event);
 }
 
-int32_t MainApp_Root_BroadcastEvent(XObject* object, XObject* event) {
+int32_t Root::BroadcastEvent(XObject* object, XObject* event) {
   auto* self = static_cast<Root*>(object);
-  MainApp_Root_RemapFrontPanelKey(self, event);
-  if (!self->first) return MainApp_Root_HandleEvent(self, event);
+  self->RemapFrontPanelKey(event);
+  if (!self->first) return Root::HandleEvent(self, event);
   return Core::RootClass.BroadcastEvent(self, event);
 }
 
-int32_t MainApp_Root_IsAnimating() {
-  Root* self = MainApp_Root_Get();
+int32_t Root::IsAnimating() {
+  Root* self = Root::Get();
   if (!self) return 0;
   if (self->screenSaver) return 1;
   return self->activeApp && g_views && g_views->isMenuAnimating && g_views->isMenuAnimating(self->activeApp) ? 1 : 0;
 }
 
-int32_t MainApp_Root_IsGuiShown() {
-  Root* self = MainApp_Root_Get();
+int32_t Root::IsGuiShown() {
+  Root* self = Root::Get();
   return self && self->guiShown ? 1 : 0;
 }
 
-bool MainApp_Root_IsFrontPanelNavigation(Root* self) {
-  if (self->setupWizard) return true;
-  return self->activeApp && g_views && g_views->isNavigating(self->activeApp);
+bool Root::IsFrontPanelNavigation() {
+  if (setupWizard) return true;
+  return activeApp && g_views && g_views->isNavigating(activeApp);
 }
 
-void MainApp_Root_RemapFrontPanelKey(Root* self, XObject* event) {
+void Root::RemapFrontPanelKey(XObject* event) {
   auto* key = kit_as<Events::KeyEvent>(event, Events::KeyEventClass);
-  if (!key || key->Source != 1 || !MainApp_Root_IsFrontPanelNavigation(self)) return;
+  if (!key || key->Source != 1 || !IsFrontPanelNavigation()) return;
   for (const auto& [from, to] : kFrontPanelRemap) {
     if (key->Code != from) continue;
     if (gui_debug_mask & kLogBit) std::printf("(APP:Root: front panel key %u acts as %u)\n", from, to);
@@ -274,30 +264,30 @@ void MainApp_Root_RemapFrontPanelKey(Root* self, XObject* event) {
   }
 }
 
-bool MainApp_Root_HasNoChannel(Root*) {
+bool Root::HasNoChannel(Root*) {
   CmChannelKey first{-2, -2};
   return TMW_GetNextChannel(0, -1, -1, &first, 0, 0, 0) != 0;
 }
 
 // ---- The sleep timer ------------------------------------------------------------------------------
 
-void MainApp_Root_SetSleepTimer(Root* self, int32_t minutes) {
+void Root::SetSleepTimer(int32_t minutes) {
   if (minutes == 0) {
-    self->sleepMinutes = 0;
-    kit_timer_enable(self->sleepTimer, 0);
+    sleepMinutes = 0;
+    kit_timer_enable(sleepTimer, 0);
     return;
   }
   for (const int32_t m : kSleepTimes) {
     if (m != minutes) continue;
-    self->sleepMinutes = minutes;
-    kit_timer_enable(self->sleepTimer, 1);
-    kit_timer_restart(self->sleepTimer);
+    sleepMinutes = minutes;
+    kit_timer_enable(sleepTimer, 1);
+    kit_timer_restart(sleepTimer);
     return;
   }
   if (gui_debug_mask & kLogBit) std::printf("(APP:Root: sleep time %d refused)\n", static_cast<int>(minutes));
 }
 
-void MainApp_Root_OnSleepTick(XObject* object, XObject*) {
+void Root::OnSleepTick(XObject* object, XObject*) {
   auto* self = static_cast<Root*>(object);
   if (self->sleepMinutes >= 2) {
     self->sleepMinutes -= 1;
@@ -307,22 +297,22 @@ void MainApp_Root_OnSleepTick(XObject* object, XObject*) {
     if (!reminder) return;
     log("one minute of sleep time left");
     kit_view_set_bounds(reminder, kSleepReminderBounds);
-    reminder->closed = kit_slot(self, MainApp_Root_OnSleepReminderClosed);
+    reminder->closed = kit_slot(self, Root::OnSleepReminderClosed);
     kit_modal_begin(reminder);
     self->guiShown = 1;
   } else if (self->sleepMinutes == 1) {
-    MainApp_Root_SetSleepTimer(self, 0);
-    MainApp_Root_EnterStandby(self);
+    self->SetSleepTimer(0);
+    Root::EnterStandby(self);
   }
 }
 
-void MainApp_Root_OnSleepReminderClosed(XObject* object, XObject* sender) {
+void Root::OnSleepReminderClosed(XObject* object, XObject* sender) {
   auto* self = static_cast<Root*>(object);
   if (auto* reminder = kit_as<Core::View>(sender, Core::ViewClass)) kit_group_remove(reminder);
   self->guiShown = 0;
 }
 
-void MainApp_Root_EnterStandby(Root*) {
+void Root::EnterStandby(Root*) {
   log("sleep time over");
   log("entering standby");
   TMW_Standby();
@@ -330,24 +320,24 @@ void MainApp_Root_EnterStandby(Root*) {
 
 // ---- The screen saver ---------------------------------------------------------------------------
 
-void MainApp_Root_OnAcquiredStatusChanged(XObject* object, XObject* sender) {
+void Root::OnAcquiredStatusChanged(XObject* object, XObject* sender) {
   auto* self = static_cast<Root*>(object);
   auto* a = kit_as<Structures::AcquiredStatus>(sender, Structures::AcquiredStatusClass);
   if (!a) return;
-  if (a->Status == kStatusNoChannel && !MainApp_Root_HasNoChannel(self)) return;
+  if (a->Status == kStatusNoChannel && !Root::HasNoChannel(self)) return;
   uint8_t& picture = a->Window != 0 ? self->pictureInWindow1 : self->pictureInWindow0;
   if ((a->Status & 0xF) == 0) {
     picture = 1;
-    if (self->pictureInWindow0 || self->pictureInWindow1) MainApp_Root_StopScreenSaver(self);
+    if (self->pictureInWindow0 || self->pictureInWindow1) self->StopScreenSaver();
     return;
   }
   if (a->Status < 1 || a->Status > kStatusNoChannel || self->screenSaver) return;
   picture = 0;
-  if (!self->pictureInWindow0 && !self->pictureInWindow1) MainApp_Root_SetScreenSaverTimer(self, 0, 0);
+  if (!self->pictureInWindow0 && !self->pictureInWindow1) self->SetScreenSaverTimer(0, 0);
 }
 
-void MainApp_Root_SetScreenSaverTimer(Root* self, uint8_t restart, int32_t minutes) {
-  Core::Timer* t = self->inactivityTimer;
+void Root::SetScreenSaverTimer(uint8_t restart, int32_t minutes) {
+  Core::Timer* t = inactivityTimer;
   if (restart) {
     if (minutes > kScreenSaverMaxMinutes) return;
     // A delay of 0 never fires: the timer stays off.
@@ -359,13 +349,13 @@ void MainApp_Root_SetScreenSaverTimer(Root* self, uint8_t restart, int32_t minut
       } else {
         kit_timer_enable(t, 0);
       }
-    } else if (delay > 0 && self->activeApp && !self->pictureInWindow0 && !self->pictureInWindow1) {
+    } else if (delay > 0 && activeApp && !pictureInWindow0 && !pictureInWindow1) {
       kit_timer_enable(t, 1);
     }
     return;
   }
-  if (t->enabled || self->screenSaver) return;
-  Core::String* stored = setting(self, kGuiSettingsTexts_KEY_SCREEN_SAVER_MINUTES);
+  if (t->enabled || screenSaver) return;
+  Core::String* stored = setting(this, kGuiSettingsTexts_KEY_SCREEN_SAVER_MINUTES);
   if (!stored) return;
   int32_t m = 0;
   for (uint32_t i = 0; i < kit_string_length(stored); ++i) m = m * 10 + (kit_string_at(stored, i) - '0');
@@ -374,14 +364,14 @@ void MainApp_Root_SetScreenSaverTimer(Root* self, uint8_t restart, int32_t minut
   kit_timer_enable(t, 1);
 }
 
-void MainApp_Root_ShowScreenSaver(XObject* object, XObject*) {
+void Root::ShowScreenSaver(XObject* object, XObject*) {
   auto* self = static_cast<Root*>(object);
   KitClass* cls = g_views ? g_views->screenSaver : nullptr;
   if (!self->screenSaver && cls) {
     auto* saver = kit_as<Core::View>(kit_new(cls, self), Core::ViewClass);
     if (saver) {
       kit_view_set_bounds(saver, {0, 0, self->bounds.x2 - self->bounds.x1, self->bounds.y2 - self->bounds.y1});
-      saver->closed = kit_slot(self, MainApp_Root_OnScreenSaverClosed);
+      saver->closed = kit_slot(self, Root::OnScreenSaverClosed);
       kit_modal_begin(saver);
       self->screenSaver = saver;
       log("screen saver shown");
@@ -390,7 +380,7 @@ void MainApp_Root_ShowScreenSaver(XObject* object, XObject*) {
   kit_timer_enable(self->inactivityTimer, 0);
 }
 
-void MainApp_Root_OnScreenSaverClosed(XObject* object, XObject* sender) {
+void Root::OnScreenSaverClosed(XObject* object, XObject* sender) {
   auto* self = static_cast<Root*>(object);
   if (auto* saver = kit_as<Core::View>(sender, Core::ViewClass)) kit_group_remove(saver);
   if (sender == self->screenSaver) self->screenSaver = nullptr;
@@ -400,43 +390,43 @@ void MainApp_Root_OnScreenSaverClosed(XObject* object, XObject* sender) {
     kit_timer_restart(self->inactivityTimer);
   }
   log("screen saver closed");
-  if (self->activeApp) AcquiredStatus_SelectWindow(self->acquiredStatus, 0);
+  if (self->activeApp) self->acquiredStatus->SelectWindow(0);
 }
 
-void MainApp_Root_StopScreenSaver(Root* self) {
-  if (self->screenSaver) {
-    kit_modal_end(self->screenSaver);
-    self->screenSaver = nullptr;
+void Root::StopScreenSaver() {
+  if (screenSaver) {
+    kit_modal_end(screenSaver);
+    screenSaver = nullptr;
     log("screen saver stopped");
   }
-  kit_timer_enable(self->inactivityTimer, 0);
-  self->inactivityTimer->begin = 0;
+  kit_timer_enable(inactivityTimer, 0);
+  inactivityTimer->begin = 0;
   log("screen-saver delay off");
 }
 
 // ---- The display-mode switch ---------------------------------------------------------------------
 
-void MainApp_Root_OnSwitchChanged() {
-  Root* self = MainApp_Root_Get();
+void Root::OnSwitchChanged() {
+  Root* self = Root::Get();
   if (!self || !self->switchGuardReady || !self->started) return;
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-  const uint32_t type = sources ? InputSource_GetMainSourceType(sources) : 0;
+  const uint32_t type = sources ? sources->GetMainSourceType() : 0;
   if (type == kSourceTypePhotos || type == kSourceTypeMusic) {
     if (self->activeApp && g_views) g_views->showSwitchNotice(self->activeApp);
     return;
   }
-  MainApp_Root_StepDisplayMode(self);
+  self->StepDisplayMode();
 }
 
-void MainApp_Root_StepDisplayMode(Root* self) {
-  self->switchGuardReady = 0;
-  kit_timer_enable(self->switchGuardTimer, 1);
-  kit_timer_restart(self->switchGuardTimer);
+void Root::StepDisplayMode() {
+  switchGuardReady = 0;
+  kit_timer_enable(switchGuardTimer, 1);
+  kit_timer_restart(switchGuardTimer);
   TMW_NextDisplayMode();
-  if (self->activeApp && self->activeApp->programmeGuide) TMW_SetPathProperty(0, kDisplayWindowProperty, 1);
+  if (activeApp && activeApp->programmeGuide) TMW_SetPathProperty(0, kDisplayWindowProperty, 1);
 }
 
-void MainApp_Root_OnSwitchGuardTimer(XObject* object, XObject*) {
+void Root::OnSwitchGuardTimer(XObject* object, XObject*) {
   auto* self = static_cast<Root*>(object);
   kit_timer_enable(self->switchGuardTimer, 0);
   self->switchGuardReady = 1;
@@ -444,27 +434,27 @@ void MainApp_Root_OnSwitchGuardTimer(XObject* object, XObject*) {
 
 // ---- The first-time setup -------------------------------------------------------------------------
 
-void MainApp_Root_StartSetupWizard(Root* self) {
-  if (self->activeApp) {
-    kit_group_remove(self->activeApp);
-    self->activeApp = nullptr;
+void Root::StartSetupWizard() {
+  if (activeApp) {
+    kit_group_remove(activeApp);
+    activeApp = nullptr;
   }
-  self->setupStep = 1;
-  if (self->setupWizard || !g_views || !g_views->setupWizard) return;
-  auto* wizard = static_cast<MainApp::SetupWizard*>(kit_new(g_views->setupWizard, self));
+  setupStep = 1;
+  if (setupWizard || !g_views || !g_views->setupWizard) return;
+  auto* wizard = static_cast<MainApp::SetupWizard*>(kit_new(g_views->setupWizard, this));
   if (!wizard) return;
-  wizard->finished = kit_slot(self, MainApp_Root_OnSetupFinished);
-  g_views->setStep(wizard, self->setupStep);
-  self->setupWizard = wizard;
+  wizard->finished = kit_slot(this, Root::OnSetupFinished);
+  g_views->setStep(wizard, setupStep);
+  setupWizard = wizard;
   g_views->loadStep(wizard);
   kit_focus(wizard);
 }
 
-void MainApp_Root_OnSetupFinished(XObject* object, XObject*) {
+void Root::OnSetupFinished(XObject* object, XObject*) {
   auto* self = static_cast<Root*>(object);
   self->setupFinished = 1;
   log("setup finished");
-  MainApp_Root_StopScreenSaver(self);
+  self->StopScreenSaver();
   if (self->setupWizard) {
     kit_group_remove(self->setupWizard);
     self->setupWizard = nullptr;
@@ -475,7 +465,7 @@ void MainApp_Root_OnSetupFinished(XObject* object, XObject*) {
   if (!self->activeApp) {
     MainApp::ActiveApp* app = main_screen(self);
     if (app) {
-      const int32_t game = PersistentData_ParseInt(setting(self, kGuiSettingsTexts_KEY_GAME_MODE));
+      const int32_t game = PersistentData::PersistentData::ParseInt(setting(self, kGuiSettingsTexts_KEY_GAME_MODE));
       g_views->setGameMode(app, game == 1 ? 1 : 0);
       log("main screen made");
     }

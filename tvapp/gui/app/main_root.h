@@ -42,6 +42,41 @@ struct Root : Core::Root {
   int32_t tvWindow;              // the window showing the TV source, as the main screen last looked it up
   Structures::AcquiredStatus* acquiredStatus;
   Core::Timer* switchGuardTimer;  // 3,000 ms; OnSwitchGuardTimer
+
+  // The GUI's root at 960 x 540 (Init runs Start); null when memory runs out.
+  static Root* Create();
+
+  // The GUI's root (the kit root when it is a `MainApp::Root`), or null.
+  static Root* Get();
+  void Start();
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t DispatchEvent(XObject* self, XObject* event);
+  static int32_t BroadcastEvent(XObject* self, XObject* event);
+
+  // The GUI loop's queries of the GUI's root (false without one).
+  static int32_t IsAnimating();
+  static int32_t IsGuiShown();
+
+  // KOVA_KEY_SWITCH_CHANGED: steps the display mode unless guarded.
+  static void OnSwitchChanged();
+  bool IsFrontPanelNavigation();
+  void RemapFrontPanelKey(XObject* event);
+  static bool HasNoChannel(Root* self);
+
+  // 0 switches the sleep time off; 15, 30, 45, 60 or 90 minutes start it.
+  void SetSleepTimer(int32_t minutes);
+  static void OnSleepTick(XObject* self, XObject* sender);
+  static void OnSleepReminderClosed(XObject* self, XObject* sender);
+  static void EnterStandby(Root* self);
+  static void OnAcquiredStatusChanged(XObject* self, XObject* sender);
+  void SetScreenSaverTimer(uint8_t restart, int32_t minutes);
+  static void ShowScreenSaver(XObject* self, XObject* sender);
+  static void OnScreenSaverClosed(XObject* self, XObject* sender);
+  void StopScreenSaver();
+  void StepDisplayMode();
+  static void OnSwitchGuardTimer(XObject* self, XObject* sender);
+  void StartSetupWizard();
+  static void OnSetupFinished(XObject* self, XObject* sender);
 };
 extern KitClass RootClass;
 
@@ -50,41 +85,3 @@ extern KitClass RootClass;
 inline constexpr int32_t kSleepTickMs = 60000;
 inline constexpr int32_t kSwitchGuardMs = 3000;
 inline constexpr int32_t kScreenSaverMaxMinutes = 30;
-
-// The GUI's root at 960 x 540 (Init runs Start); null when memory runs out.
-MainApp::Root* MainApp_Root_Create();
-// The GUI's root (the kit root when it is a `MainApp::Root`), or null.
-MainApp::Root* MainApp_Root_Get();
-
-void MainApp_Root_Start(MainApp::Root* self);
-int32_t MainApp_Root_HandleEvent(XObject* self, XObject* event);
-int32_t MainApp_Root_DispatchEvent(XObject* self, XObject* event);
-int32_t MainApp_Root_BroadcastEvent(XObject* self, XObject* event);
-
-// The GUI loop's queries of the GUI's root (false without one).
-int32_t MainApp_Root_IsAnimating();
-int32_t MainApp_Root_IsGuiShown();
-// KOVA_KEY_SWITCH_CHANGED: steps the display mode unless guarded.
-void MainApp_Root_OnSwitchChanged();
-
-bool MainApp_Root_IsFrontPanelNavigation(MainApp::Root* self);
-void MainApp_Root_RemapFrontPanelKey(MainApp::Root* self, XObject* event);
-bool MainApp_Root_HasNoChannel(MainApp::Root* self);
-
-// 0 switches the sleep time off; 15, 30, 45, 60 or 90 minutes start it.
-void MainApp_Root_SetSleepTimer(MainApp::Root* self, int32_t minutes);
-void MainApp_Root_OnSleepTick(XObject* self, XObject* sender);
-void MainApp_Root_OnSleepReminderClosed(XObject* self, XObject* sender);
-void MainApp_Root_EnterStandby(MainApp::Root* self);
-
-void MainApp_Root_OnAcquiredStatusChanged(XObject* self, XObject* sender);
-void MainApp_Root_SetScreenSaverTimer(MainApp::Root* self, uint8_t restart, int32_t minutes);
-void MainApp_Root_ShowScreenSaver(XObject* self, XObject* sender);
-void MainApp_Root_OnScreenSaverClosed(XObject* self, XObject* sender);
-void MainApp_Root_StopScreenSaver(MainApp::Root* self);
-
-void MainApp_Root_StepDisplayMode(MainApp::Root* self);
-void MainApp_Root_OnSwitchGuardTimer(XObject* self, XObject* sender);
-
-void MainApp_Root_StartSetupWizard(MainApp::Root* self);
-void MainApp_Root_OnSetupFinished(XObject* self, XObject* sender);

@@ -31,7 +31,7 @@ class RootOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
  protected:
   // The GUI's root on what the settings file holds now, without a canvas.
   MainApp::Root* start() {
-    MainApp::Root* r = MainApp_Root_Create();
+    MainApp::Root* r = MainApp::Root::Create();
     EXPECT_NE(r, nullptr);
     if (!r) return nullptr;
     kit_add_root(r);
@@ -75,8 +75,8 @@ TEST_F(RootOnTheMiddleware, AnEmptyStoreResetsTheMiddlewareAndAStoredStepNineOnA
   EXPECT_EQ(r->setupFinished, 1);
   EXPECT_EQ(r->setupWizard, nullptr);
   ASSERT_NE(r->activeApp, nullptr) << "the broadcast reached the root's own handling";
-  EXPECT_EQ(AcquiredStatus_Shared()->Status, 129);
-  EXPECT_EQ(AcquiredStatus_Shared()->Window, 0);
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->Status, 129);
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->Window, 0);
 }
 
 TEST_F(RootOnTheMiddleware, TheDisplayModeStepsOnceForTwoSwitchesWithinThreeSeconds) {
@@ -90,14 +90,14 @@ TEST_F(RootOnTheMiddleware, TheDisplayModeStepsOnceForTwoSwitchesWithinThreeSeco
   const int32_t before = display_mode();
   const int32_t next = before >= 5 || before < 1 ? 1 : before + 1;
   const uint64_t first = pc::now_ns();
-  MainApp_Root_OnSwitchChanged();
+  MainApp::Root::OnSwitchChanged();
   EXPECT_EQ(display_mode(), next);
   ASSERT_TRUE(passes_until([&] { return pc::now_ns() >= first + 2000 * kMs; }, 10000));
-  MainApp_Root_OnSwitchChanged();
+  MainApp::Root::OnSwitchChanged();
   EXPECT_EQ(display_mode(), next) << "the second switch within 3 s";
   ASSERT_TRUE(passes_until([&] { return r->switchGuardReady == 1; }, 10000));
   EXPECT_GE(pc::now_ns() - first, 3000 * kMs);
-  MainApp_Root_OnSwitchChanged();
+  MainApp::Root::OnSwitchChanged();
   EXPECT_EQ(display_mode(), next >= 5 ? 1 : next + 1) << "after the guard";
 }
 
@@ -107,7 +107,7 @@ TEST_F(RootOnTheMiddleware, AFifteenMinuteSleepRemindsAtFourteenAndPutsTheMiddle
   MainApp::Root* r = start();
   ASSERT_NE(r, nullptr);
   set_pump_step(100 * kMs);
-  MainApp_Root_SetSleepTimer(r, 15);
+  r->SetSleepTimer(15);
   const uint64_t set = pc::now_ns();
   // Board control says when the middleware's standby reaches it.
   constexpr const char* kBoardStandby = "BCM_STANDBY";

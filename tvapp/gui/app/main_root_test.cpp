@@ -55,7 +55,7 @@ class RootTest : public kittest::KitBoard {
   MainApp::Root* start(const std::string& file) {
     g_nvm.bytes = file;
     out_ = guitest::printed([&] {
-      app_ = MainApp_Root_Create();
+      app_ = MainApp::Root::Create();
       if (!app_) return;
       kit_add_root(app_);
       kit_root_setup(app_, 960, 540);
@@ -65,7 +65,7 @@ class RootTest : public kittest::KitBoard {
     return app_;
   }
   // Hands the event to the root as the dispatcher does.
-  int32_t dispatch(XObject* event) { return MainApp_Root_DispatchEvent(app_, event); }
+  int32_t dispatch(XObject* event) { return MainApp::Root::DispatchEvent(app_, event); }
   int32_t key(uint16_t code, uint32_t source = 0) {
     auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
     k->Code = code;
@@ -203,7 +203,7 @@ TEST_F(RootTest, AStoredStepNineWithAnEmptyMapBroadcastsStatus129) {
   // screen and handed it the event, which it recorded.
   ASSERT_NE(r->activeApp, nullptr);
   EXPECT_EQ(steps::count("MainApp::ActiveApp::HandleEvent"), 1u);
-  Structures::AcquiredStatus* a = AcquiredStatus_Shared();
+  Structures::AcquiredStatus* a = Structures::AcquiredStatus::Shared();
   EXPECT_EQ(a->Status, 129);
   EXPECT_EQ(a->Window, 0);
   EXPECT_EQ(a->MainStatus, 129);
@@ -215,7 +215,7 @@ TEST_F(RootTest, AStoredStepNineWithAChannelBroadcastsNothing) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->activeApp, nullptr);
   EXPECT_EQ(steps::count("MainApp::ActiveApp::HandleEvent"), 0u);
-  EXPECT_EQ(AcquiredStatus_Shared()->Status, 0);
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->Status, 0);
   // The first key, a power-key wake-up or an acquisition makes it.
   wake_up(2);
   EXPECT_EQ(r->activeApp, nullptr) << "a timer wake-up is not the power key";
@@ -250,9 +250,9 @@ TEST_F(RootTest, TheRootsBroadcastStopsAtTheFirstChildThatHandlesTheEvent) {
   e->Status = 132;
   e->Channel.Major = -2;
   e->Channel.Minor = -2;
-  EXPECT_EQ(MainApp_Root_BroadcastEvent(r, e), 1);
+  EXPECT_EQ(MainApp::Root::BroadcastEvent(r, e), 1);
   EXPECT_EQ(steps::count("MainApp::ActiveApp::HandleEvent"), 1u) << "the main screen records the status once";
-  EXPECT_EQ(AcquiredStatus_Shared()->Status, 132);
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->Status, 132);
 }
 
 // The settings the middleware refused in standby (-6) are not an empty
@@ -315,7 +315,7 @@ TEST_F(RootTest, AFactoryResetResetsBothSettingsAndStartsTheWizardEvenWhenTheMid
   ASSERT_NE(r->setupWizard, nullptr);
   // The wizard's end tunes the map's first channel and makes the main
   // screen with the stored game mode.
-  PersistentData_SetValue(r->settings, kit_string_c("GameMode"), kit_string_c("1"));
+  r->settings->SetValue(kit_string_c("GameMode"), kit_string_c("1"));
   kit_raise(r->setupWizard->finished, r->setupWizard);
   kit_pass();
   EXPECT_EQ(r->setupFinished, 1);
@@ -324,7 +324,7 @@ TEST_F(RootTest, AFactoryResetResetsBothSettingsAndStartsTheWizardEvenWhenTheMid
   ASSERT_NE(r->activeApp, nullptr);
   EXPECT_EQ(last_words("MainApp::ActiveApp::SetGameMode"), std::vector<uint32_t>{1});
   EXPECT_EQ(r->activeApp->gameMode, 1);
-  EXPECT_EQ(AcquiredStatus_Shared()->Status, 0) << "a good tune broadcasts nothing";
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->Status, 0) << "a good tune broadcasts nothing";
 }
 
 TEST_F(RootTest, TheWizardsEndOnAnEmptyMapBroadcastsStatus129) {
@@ -335,7 +335,7 @@ TEST_F(RootTest, TheWizardsEndOnAnEmptyMapBroadcastsStatus129) {
   EXPECT_EQ(steps::count("TMW_SetChannel"), 0u) << "no channel to tune";
   ASSERT_NE(r->activeApp, nullptr);
   EXPECT_EQ(last_words("MainApp::ActiveApp::SetGameMode"), std::vector<uint32_t>{0});
-  EXPECT_EQ(AcquiredStatus_Shared()->MainStatus, 129) << "the main screen got the broadcast";
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->MainStatus, 129) << "the main screen got the broadcast";
 }
 
 TEST_F(RootTest, StandbyMediaAndKeyEvents) {
@@ -410,15 +410,15 @@ TEST_F(RootTest, TheWizardTakesTheFrontPanelAsNavigation) {
 TEST_F(RootTest, TheMenusEffectsAnimate) {
   g_channels = {{10, 1}};
   MainApp::Root* r = start("[SetupStep]=<9>\n");
-  EXPECT_EQ(MainApp_Root_IsAnimating(), 0);
+  EXPECT_EQ(MainApp::Root::IsAnimating(), 0);
   key(3);
   ASSERT_NE(r->activeApp->menuSystem, nullptr);
-  EXPECT_EQ(MainApp_Root_IsAnimating(), 0);
+  EXPECT_EQ(MainApp::Root::IsAnimating(), 0);
   roottest::menu(r->activeApp)->effects[2]->Duration = 200;
   kit_effect_start(roottest::menu(r->activeApp)->effects[2]);
-  EXPECT_EQ(MainApp_Root_IsAnimating(), 1);
+  EXPECT_EQ(MainApp::Root::IsAnimating(), 1);
   run_for(1);
-  EXPECT_EQ(MainApp_Root_IsAnimating(), 0) << "the effect ended";
+  EXPECT_EQ(MainApp::Root::IsAnimating(), 0) << "the effect ended";
 }
 
 // ---- The sleep timer ----------------------------------------------------------------------------
@@ -426,10 +426,10 @@ TEST_F(RootTest, TheMenusEffectsAnimate) {
 TEST_F(RootTest, AFifteenMinuteSleepShowsTheReminderAtFourteenAndEntersStandbyAtFifteen) {
   g_channels = {{10, 1}};
   MainApp::Root* r = start("[SetupStep]=<9>\n");
-  MainApp_Root_SetSleepTimer(r, 20);
+  r->SetSleepTimer(20);
   EXPECT_EQ(r->sleepMinutes, 0) << "not a sleep time";
   EXPECT_EQ(r->sleepTimer->enabled, 0);
-  MainApp_Root_SetSleepTimer(r, 15);
+  r->SetSleepTimer(15);
   EXPECT_EQ(r->sleepMinutes, 15);
   run_for(13 * 60 + 59);
   EXPECT_EQ(kit_modal_top(), nullptr);
@@ -440,7 +440,7 @@ TEST_F(RootTest, AFifteenMinuteSleepShowsTheReminderAtFourteenAndEntersStandbyAt
   EXPECT_TRUE(kit_is(reminder, &roottest::SleepReminderStandInClass));
   EXPECT_EQ(kittest::corners(reminder->bounds), (kittest::Corners{150, 180, 550, 410}));
   EXPECT_EQ(r->guiShown, 1);
-  EXPECT_EQ(MainApp_Root_IsGuiShown(), 1);
+  EXPECT_EQ(MainApp::Root::IsGuiShown(), 1);
   EXPECT_EQ(steps::count("TMW_Standby"), 0u);
   run_for(59);
   EXPECT_EQ(steps::count("TMW_Standby"), 0u);
@@ -455,7 +455,7 @@ TEST_F(RootTest, AFifteenMinuteSleepShowsTheReminderAtFourteenAndEntersStandbyAt
 TEST_F(RootTest, TheSleepReminderGoesWithAKeyAndTheSleepTimeCanBeSwitchedOff) {
   g_channels = {{10, 1}};
   MainApp::Root* r = start("[SetupStep]=<9>\n");
-  MainApp_Root_SetSleepTimer(r, 30);
+  r->SetSleepTimer(30);
   run_for(29 * 60);
   ASSERT_NE(kit_modal_top(), nullptr);
   key(20);
@@ -463,7 +463,7 @@ TEST_F(RootTest, TheSleepReminderGoesWithAKeyAndTheSleepTimeCanBeSwitchedOff) {
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(r->guiShown, 0);
   EXPECT_EQ(r->first == nullptr || !kit_is(r->last, &roottest::SleepReminderStandInClass), true) << "removed";
-  MainApp_Root_SetSleepTimer(r, 0);
+  r->SetSleepTimer(0);
   run_for(120);
   EXPECT_EQ(steps::count("TMW_Standby"), 0u);
 }
@@ -492,7 +492,7 @@ TEST_F(RootTest, TheScreenSaverWaitsForNoPictureInAnyWindow) {
   ASSERT_NE(r->screenSaver, nullptr) << "5 minutes after the last key";
   EXPECT_EQ(kit_modal_top(), r->screenSaver);
   EXPECT_EQ(kittest::corners(r->screenSaver->bounds), (kittest::Corners{0, 0, 960, 540}));
-  EXPECT_EQ(MainApp_Root_IsAnimating(), 1);
+  EXPECT_EQ(MainApp::Root::IsAnimating(), 1);
   EXPECT_EQ(r->inactivityTimer->enabled, 0);
   // A key dismisses it: the delay counts again and the main window's
   // status is selected again.
@@ -500,8 +500,8 @@ TEST_F(RootTest, TheScreenSaverWaitsForNoPictureInAnyWindow) {
   EXPECT_EQ(r->screenSaver, nullptr);
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(r->inactivityTimer->enabled, 1);
-  EXPECT_EQ(AcquiredStatus_Shared()->Window, 0);
-  EXPECT_EQ(AcquiredStatus_Shared()->Status, 2);
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->Window, 0);
+  EXPECT_EQ(Structures::AcquiredStatus::Shared()->Status, 2);
   // A picture comes back: the delay stops.
   channel_status(0, 0);
   EXPECT_EQ(r->inactivityTimer->enabled, 0);
@@ -520,11 +520,11 @@ TEST_F(RootTest, APictureOrAMediumStopsAShownScreenSaver) {
   run_for(120);
   EXPECT_EQ(r->screenSaver, nullptr) << "a stopped delay never fires";
   // The setting pages' delays: above 30 ignored, else taken.
-  MainApp_Root_SetScreenSaverTimer(r, 1, 31);
+  r->SetScreenSaverTimer(1, 31);
   EXPECT_EQ(r->inactivityTimer->enabled, 0);
   channel_status(0, 3);
   EXPECT_EQ(r->inactivityTimer->enabled, 1);
-  MainApp_Root_SetScreenSaverTimer(r, 1, 2);
+  r->SetScreenSaverTimer(1, 2);
   run_for(119);
   EXPECT_EQ(r->screenSaver, nullptr);
   run_for(1);
@@ -543,27 +543,27 @@ TEST_F(RootTest, APictureOrAMediumStopsAShownScreenSaver) {
 TEST_F(RootTest, TwoSwitchEventsWithinThreeSecondsStepTheDisplayModeOnce) {
   g_channels = {{10, 1}};
   MainApp::Root* r = start("[SetupStep]=<9>\n");
-  MainApp_Root_OnSwitchChanged();
+  MainApp::Root::OnSwitchChanged();
   run_for(2);
-  MainApp_Root_OnSwitchChanged();
+  MainApp::Root::OnSwitchChanged();
   EXPECT_EQ(steps::count("TMW_NextDisplayMode"), 1u);
   EXPECT_EQ(r->switchGuardReady, 0);
   run_for(1);
   EXPECT_EQ(r->switchGuardReady, 1) << "3 s after the step";
-  MainApp_Root_OnSwitchChanged();
+  MainApp::Root::OnSwitchChanged();
   EXPECT_EQ(steps::count("TMW_NextDisplayMode"), 2u);
   EXPECT_EQ(steps::count("TMW_SetPathProperty"), 0u);
   // With the programme guide shown, the guide's window is applied again.
   run_for(3);
   key(20);
   r->activeApp->programmeGuide = r->activeApp;
-  MainApp_Root_OnSwitchChanged();
+  MainApp::Root::OnSwitchChanged();
   EXPECT_EQ(last_words("TMW_SetPathProperty"), (std::vector<uint32_t>{0, 63, 1}));
   r->activeApp->programmeGuide = nullptr;
   // Photos or music in the main window: the main screen's notice instead.
   run_for(3);
   g_sources.type = 7;
-  MainApp_Root_OnSwitchChanged();
+  MainApp::Root::OnSwitchChanged();
   EXPECT_EQ(steps::count("TMW_NextDisplayMode"), 3u);
   EXPECT_EQ(steps::count("MainApp::ActiveApp::ShowSwitchNotice"), 1u);
 }

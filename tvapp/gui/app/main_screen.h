@@ -54,6 +54,43 @@ struct ActiveApp : Core::Group {
   int32_t timeShiftRequest;
   Core::Timer* shortTimer;  // 2,000 ms
   Core::View* programmeGuide;
+
+  static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // Adding and removing a child (the root's GUI-shown flag follows the first and last).
+  void Add(Core::View* child);
+  void Remove(Core::View* child);
+  void SetVolumeView(Core::View* view);
+  void CloseVolumeView();
+  void ShowVolume(XObject* key);
+  void StartMediaScan(uint8_t show_status);
+  void SetSurfing(uint8_t on);
+  static void OnSurfTimer(XObject* self, XObject* sender);
+  void SetFreeze(uint8_t flag);
+  uint8_t GetFreeze();
+  void CloseMediaViews();
+  void OpenMediaBrowser(int32_t media_type);
+  void SetGameMode(uint8_t flag);
+  void ShowSwitchNotice();
+  void ShowMediaNotice();
+  bool IsNavigating();
+
+  // Whether the open menu animates.
+  bool IsMenuAnimating();
+  int32_t ReadPvrStatus();
+  void UpdateTimeShift(uint8_t active);
+  static void OnShortTimer(XObject* self, XObject* sender);
+
+  // The close handlers: each removes its view and forgets it.
+  static void OnMenuClosed(XObject* self, XObject* sender);
+  static void OnBannerClosed(XObject* self, XObject* sender);
+  static void OnFactoryDialogClosed(XObject* self, XObject* sender);
+  static void OnGuideClosed(XObject* self, XObject* sender);
+  static void OnChannelEntryClosed(XObject* self, XObject* sender);  // also unfreezes
+
+  // Removes any closed view; forgets the notice when it is the one-button notice.
+  static void OnNoticeClosed(XObject* self, XObject* sender);
+  static void OnVolumeClosed(XObject* self, XObject* sender);
 };
 
 struct SetupWizard;
@@ -66,6 +103,24 @@ struct WizardData : XObject {
   int32_t language;  // 1 at Init, 1 to 3
   int32_t timeZone;  // 1 at Init, the zone's 1-based index
   SetupWizard* owner;
+
+  void SetLanguage(int32_t n);
+
+  // Stores the zone, then sets the middleware's zone (the same index) with its
+  // current daylight-saving flag; a refused zone is logged and the stored
+  // zone goes back to what it was.
+  void SetTimeZone(int32_t n);
+
+  // The stored zone, 0 to kWizardTimeZones - 1; anything else (nothing stored too) is 0.
+  static int32_t GetTimeZone(WizardData* self);
+
+  // The antenna (0) or cable (1) answer, kept in the record and the store, so
+  // a setup resumed at the scan scans the input chosen before the restart;
+  // with nothing stored the record's answer (1 at Init).
+  void SetRFInput(int32_t input);
+  int32_t GetRFInput();
+  void SetDaylightSaving(uint8_t flag);
+  static bool GetDaylightSaving(WizardData* self);
 };
 
 // The first-time setup wizard: one setup dialog at a time by its step.
@@ -74,6 +129,12 @@ struct SetupWizard : Core::Group {
   WizardData* answers;
   int32_t step;                                  // 1 to 9
   Events::RatingRegionUpdateEvent* ratingEvent;  // the last region-5 rating event of the setup
+
+  void SetStep(int32_t step);
+  void LoadStep();
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnDialogClosed(XObject* self, XObject* sender);
 };
 
 }  // namespace MainApp

@@ -138,38 +138,38 @@ void narrow(const Core::String* s, char* out) {
 
 }  // namespace
 
-bool HashTable_SetValue(const Core::String* key, const Core::String* value) {
+bool HashTable::HashTable::SetValue(const Core::String* key, const Core::String* value) {
   char k[kHashTableTextSize], v[kHashTableTextSize];
   narrow(key, k);
   narrow(value, v);
   return HashTable_Put(k, v) == 0;
 }
 
-Core::String* HashTable_GetValue(const Core::String* key) {
+Core::String* HashTable::HashTable::GetValue(const Core::String* key) {
   char k[kHashTableTextSize], v[kHashTableTextSize];
   narrow(key, k);
   if (HashTable_Get(k, v) != 0) return nullptr;
   return kit_string_bytes(v, static_cast<uint32_t>(std::strlen(v)));
 }
 
-Core::String* PersistentData_DefaultKey(uint32_t index) {
+Core::String* PersistentData::PersistentData::DefaultKey(uint32_t index) {
   return index < kGuiDefaultSettings ? kit_text(text(kDefaults[index].key)) : nullptr;
 }
 
-void PersistentData_WriteDefaults(PersistentData::PersistentData* self) {
-  const uint8_t autoSave = self->autoSave;
-  self->autoSave = 0;
+void PersistentData::PersistentData::WriteDefaults() {
+  const uint8_t autoSave = this->autoSave;
+  this->autoSave = 0;
   for (const DefaultSetting& d : kDefaults) {
     Core::String* key = kit_text(text(d.key));
     if (d.kind == kInt) {
-      PersistentData_SetIntValue(self, key, static_cast<int32_t>(d.value));
+      SetIntValue(key, static_cast<int32_t>(d.value));
     } else if (d.kind == kLang) {
-      PersistentData_SetValue(self, key, kit_lang_text({{text(d.value), text(d.lang1), text(d.lang2)}}));
+      SetValue(key, kit_lang_text({{text(d.value), text(d.lang1), text(d.lang2)}}));
     } else {
-      PersistentData_SetValue(self, key, kit_text(text(d.value)));
+      SetValue(key, kit_text(text(d.value)));
     }
   }
-  self->autoSave = autoSave;
+  this->autoSave = autoSave;
 }
 
 namespace {
@@ -184,7 +184,7 @@ int32_t load_or_defaults(PersistentData::PersistentData* self) {
   }
   kit_trace_c("PersistentData: no settings stored");
   HashTable_Clear();
-  PersistentData_WriteDefaults(self);
+  self->WriteDefaults();
   if (loaded == kHashTableReadFailed) {
     // The file is there but cannot be read now: its settings must survive.
     kit_trace_c("PersistentData: settings file unreadable, defaults kept unsaved");
@@ -193,61 +193,58 @@ int32_t load_or_defaults(PersistentData::PersistentData* self) {
   }
   kit_trace_c("PersistentData: writing the default settings");
   self->loadPending = 0;
-  return PersistentData_Save(self);
+  return self->Save();
 }
 
 }  // namespace
 
-int32_t PersistentData_Start(PersistentData::PersistentData* self) {
+int32_t PersistentData::PersistentData::Start() {
   kit_trace_c("PersistentData: start");
   kit_trace_c("PersistentData: loading the settings");
-  if (self->table == nullptr) {
-    self->table = static_cast<HashTable::HashTable*>(kit_new(&HashTable::HashTableClass, self));
+  if (table == nullptr) {
+    table = static_cast<HashTable::HashTable*>(kit_new(&HashTable::HashTableClass, this));
   }
-  return load_or_defaults(self);
+  return load_or_defaults(this);
 }
 
-int32_t PersistentData_OnWakeUp(PersistentData::PersistentData* self) {
-  return self->loadPending ? load_or_defaults(self) : 1;
-}
+int32_t PersistentData::PersistentData::OnWakeUp() { return loadPending ? load_or_defaults(this) : 1; }
 
-bool PersistentData_Load(PersistentData::PersistentData*) {
+bool PersistentData::PersistentData::Load(PersistentData*) {
   kit_trace_c("PersistentData: load");
   return HashTable_Load() == 0;
 }
 
-int32_t PersistentData_Save(PersistentData::PersistentData* self) {
+int32_t PersistentData::PersistentData::Save() {
   // Never over the stored settings while they are still to be read.
-  if (self->loadPending) return kHashTableWriteFailed;
+  if (loadPending) return kHashTableWriteFailed;
   return HashTable_Save();
 }
 
-Core::String* PersistentData_GetValue(PersistentData::PersistentData*, const Core::String* key) {
-  return HashTable_GetValue(key);
+Core::String* PersistentData::PersistentData::GetValue(PersistentData*, const Core::String* key) {
+  return HashTable::HashTable::GetValue(key);
 }
 
-int32_t PersistentData_SetValue(PersistentData::PersistentData* self, const Core::String* key,
-                                const Core::String* value) {
-  HashTable_SetValue(key, value);
-  if (self->autoSave) PersistentData_Save(self);
+int32_t PersistentData::PersistentData::SetValue(const Core::String* key, const Core::String* value) {
+  HashTable::HashTable::SetValue(key, value);
+  if (autoSave) Save();
   return 0;
 }
 
-int32_t PersistentData_SetValueNoSave(PersistentData::PersistentData*, const Core::String* key,
-                                      const Core::String* value) {
-  HashTable_SetValue(key, value);
+int32_t PersistentData::PersistentData::SetValueNoSave(PersistentData*, const Core::String* key,
+                                                       const Core::String* value) {
+  HashTable::HashTable::SetValue(key, value);
   return 0;
 }
 
-int32_t PersistentData_SetIntValue(PersistentData::PersistentData* self, const Core::String* key, int32_t n) {
-  return PersistentData_SetValue(self, key, kit_string_int(n));
+int32_t PersistentData::PersistentData::SetIntValue(const Core::String* key, int32_t n) {
+  return SetValue(key, kit_string_int(n));
 }
 
-int32_t PersistentData_GetIntValue(PersistentData::PersistentData* self, const Core::String* key) {
-  return PersistentData_ParseInt(PersistentData_GetValue(self, key));
+int32_t PersistentData::PersistentData::GetIntValue(PersistentData* self, const Core::String* key) {
+  return PersistentData::PersistentData::ParseInt(PersistentData::PersistentData::GetValue(self, key));
 }
 
-int32_t PersistentData_ParseInt(const Core::String* text) {
+int32_t PersistentData::PersistentData::ParseInt(const Core::String* text) {
   const uint32_t n = kit_string_length(text);
   const bool negative = n > 0 && kit_string_at(text, 0) == '-';
   uint32_t value = 0;
@@ -255,10 +252,10 @@ int32_t PersistentData_ParseInt(const Core::String* text) {
   return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
-int32_t PersistentData_ResetAll(PersistentData::PersistentData* self) {
+int32_t PersistentData::PersistentData::ResetAll() {
   HashTable_Clear();
-  PersistentData_WriteDefaults(self);
-  return PersistentData_Save(self);
+  WriteDefaults();
+  return Save();
 }
 
-void PersistentData_Dump(PersistentData::PersistentData*) { HashTable_Dump(); }
+void PersistentData::PersistentData::Dump(PersistentData*) { HashTable_Dump(); }

@@ -73,8 +73,8 @@ void app_menu_closed(XObject* self, XObject* sender) {
 }
 int32_t app_handle(XObject* self, XObject* event) {
   auto* a = static_cast<MainApp::ActiveApp*>(self);
-  Structures::AcquiredStatus* acquired = AcquiredStatus_Shared();
-  if (AcquiredStatus_Record(acquired, event)) {
+  Structures::AcquiredStatus* acquired = Structures::AcquiredStatus::Shared();
+  if (acquired->Record(event)) {
     step("MainApp::ActiveApp::HandleEvent", 0u);
     if (gui_debug_mask & 1) {
       std::printf("(APP:ActiveApp (stand-in): status %d of window %d)\n", static_cast<int>(acquired->Status),

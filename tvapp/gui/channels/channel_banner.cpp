@@ -98,7 +98,9 @@ MainApp::Root* app_root() { return kit_as<MainApp::Root>(kit_root(), MainApp::Ro
 
 int32_t message_period() {
   MainApp::Root* root = app_root();
-  Core::String* v = root && root->settings ? PersistentData_GetValue(root->settings, ChannelBanner_TimeKey()) : nullptr;
+  Core::String* v = root && root->settings
+                        ? PersistentData::PersistentData::GetValue(root->settings, ChannelBanner_TimeKey())
+                        : nullptr;
   int32_t minutes = 0;
   for (uint32_t i = 0; i < kit_string_length(v); ++i) {
     const uint16_t c = kit_string_at(v, i);
@@ -183,7 +185,7 @@ void ChannelBanner::Show(int32_t type) {
 void ChannelBanner::Update() {
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
   if (!sources) return;
-  if (InputSource_IsMainSourceTV(sources)) {
+  if (sources->IsMainSourceTV()) {
     CmChannelKey c{-2, -2};
     if (TMW_GetCurrentChannel(0, &c) != 0) c = {-2, -2};
     TMW_CHANNEL_INFO info{};
@@ -204,11 +206,11 @@ void ChannelBanner::Update() {
     ShowNumber(number);
     return;
   }
-  const int32_t n = InputSource_UpdateMainSource(sources) + 1;
+  const int32_t n = sources->UpdateMainSource() + 1;
   Core::String* label = nullptr;
   MainApp::Root* root = app_root();
   if (root && root->settings) {
-    label = PersistentData_GetValue(root->settings, dialogs::source_label_key(n - 1));
+    label = PersistentData::PersistentData::GetValue(root->settings, dialogs::source_label_key(n - 1));
   } else {
     trace("%s%i", "no application root for the label of source ", n);
   }

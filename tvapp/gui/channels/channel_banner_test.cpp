@@ -32,7 +32,7 @@ class ChannelBannerTest : public channelstest::ChannelsBoard {
   // The banner made on a root whose store holds `banner_time` (none when empty).
   ChannelBanner::ChannelBanner* make(const std::string& banner_time = "") {
     if (!app_ && !start()) return nullptr;
-    PersistentData_SetValue(app_->settings, ChannelBanner::ChannelBanner_TimeKey(), kit_string_c(banner_time.c_str()));
+    app_->settings->SetValue(ChannelBanner::ChannelBanner_TimeKey(), kit_string_c(banner_time.c_str()));
     b_ = open_page<ChannelBanner::ChannelBanner>(&ChannelBanner::ChannelBannerClass);
     if (b_) b_->OnHide = kit_slot(b_, on_hide);
     return b_;
@@ -173,7 +173,7 @@ TEST_F(ChannelBannerTest, AnotherSourceShowsItsStoredLabelOrTheDefaultTextAndIts
   EXPECT_TRUE(shown(b_->SourceView));
   EXPECT_FALSE(shown(b_->NumberView));
   EXPECT_EQ(str(b_->SourceView->String), "Input 3") << "no label stored for source 2: the default and 3";
-  PersistentData_SetValue(app_->settings, dialogs::source_label_key(2), kit_string_c("DVD"));
+  app_->settings->SetValue(dialogs::source_label_key(2), kit_string_c("DVD"));
   EXPECT_EQ(str(dialogs::source_label_key(2)), "Source3Label");
   b_->Update();
   EXPECT_EQ(str(b_->SourceView->String), "DVD");

@@ -222,7 +222,7 @@ void ChannelEntry::TuneEnteredSlot(XObject* self, XObject*) { as_entry(self)->Tu
 void ChannelEntry::TuneEntered() {
   auto* sources = Navigator ? &Navigator->Sources
                             : static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-  if (sources) InputSource_SelectTVSource(sources);
+  if (sources) sources->SelectTVSource();
   if (!Navigator || Major <= 0) return;
   if (Minor >= 0) {
     ChannelNavigator_TuneChannel(Navigator, Major, Minor);
@@ -265,7 +265,7 @@ void ChannelEntry::TuneEntered() {
 void JumpToDialog::PostJumpTextSlot(XObject* self, XObject*) { static_cast<JumpToDialog*>(self)->PostJumpText(); }
 
 void JumpToDialog::PostJumpText() {
-  XObject* root = MainApp_Root_Get();
+  XObject* root = MainApp::Root::Get();
   if (!root) root = kit_root();
   auto* e = static_cast<Events::PostUpdateEvent*>(kit_new(&Events::PostUpdateEventClass, nullptr));
   if (!root || !e) return;

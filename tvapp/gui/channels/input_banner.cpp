@@ -55,17 +55,18 @@ Views::Text* line(InputBanner* b, const KitRect& r, uint32_t colour, const GenFo
 // The stored label of source n (0-based); empty without one.
 Core::String* stored_label(int32_t n) {
   auto* root = kit_as<MainApp::Root>(kit_root(), MainApp::RootClass);
-  Core::String* v =
-      root && root->settings ? PersistentData_GetValue(root->settings, dialogs::source_label_key(n)) : nullptr;
+  Core::String* v = root && root->settings
+                        ? PersistentData::PersistentData::GetValue(root->settings, dialogs::source_label_key(n))
+                        : nullptr;
   return v ? v : kit_string(nullptr, 0);
 }
 
 // The second window's line: its channel (TV) or its input's label; empty when there is none.
 Core::String* second_window(Structures::InputSource* sources) {
-  if (!InputSource_IsDualWindowOn(sources)) return nullptr;
-  const int32_t pip = InputSource_UpdatePIPSource(sources);
+  if (!sources->IsDualWindowOn()) return nullptr;
+  const int32_t pip = sources->UpdatePIPSource();
   if (pip < 0) return nullptr;
-  if (!InputSource_IsPIPSourceTV(sources)) return stored_label(pip);
+  if (!sources->IsPIPSourceTV()) return stored_label(pip);
   CmChannelKey c{};
   if (TMW_GetCurrentChannel(1, &c) != 0 || c.major < 0) return nullptr;
   char s[32];
@@ -223,18 +224,18 @@ Core::String* InputBanner_FormatLine(uint32_t type, uint32_t w, uint32_t h, uint
 void InputBanner::Update() {
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
   if (!sources) return;
-  const int32_t main = InputSource_UpdateMainSource(sources);
+  const int32_t main = sources->UpdateMainSource();
   if (main < 0) {
     kit_view_show(this, 0);
     kit_text_set(SourceText, kit_string(nullptr, 0));
   } else {
     kit_text_set(SourceText, stored_label(main));
   }
-  const uint32_t type = InputSource_GetMainSourceType(sources);
+  const uint32_t type = sources->GetMainSourceType();
   Core::String* format = kit_string(nullptr, 0);
-  Structures::AcquiredStatus* status = AcquiredStatus_Shared();
+  Structures::AcquiredStatus* status = Structures::AcquiredStatus::Shared();
   TMW_VIDEO_PROPERTIES p{};
-  if (!AcquiredStatus_IsStatusClear(status, false)) {
+  if (!status->IsStatusClear(false)) {
     kit_trace(text(kChannelTexts_INPUT_STATUS_BUSY));
   } else if (TMW_GetVideoProperties(0, &p) == 0) {
     format = InputBanner_FormatLine(type, p.width, p.height, p.scan, p.frameRate, p.pcSignal);

@@ -46,7 +46,7 @@ class InputBannerTest : public guidetest::GuideBoard {
     label(2, "PC");
   }
   void label(int32_t source, const char* text) {
-    PersistentData_SetValue(app_->settings, dialogs::source_label_key(source), kit_string_c(text));
+    app_->settings->SetValue(dialogs::source_label_key(source), kit_string_c(text));
   }
   Guide::InputBanner* open() {
     key(79);  // INFO
@@ -142,10 +142,10 @@ TEST_F(InputBannerTest, AComputerInputAt1024x768ShowsItsRateAndAFailedReadAnEmpt
   b->Update();
   EXPECT_EQ(text(b->FormatText->String), "") << "a failed video-properties call";
   g_db.video_answer = 0;
-  AcquiredStatus_Shared()->MainStatus = 0x13;
+  Structures::AcquiredStatus::Shared()->MainStatus = 0x13;
   b->Update();
   EXPECT_EQ(text(b->FormatText->String), "") << "the main window still acquiring";
-  AcquiredStatus_Shared()->MainStatus = 0x10;
+  Structures::AcquiredStatus::Shared()->MainStatus = 0x10;
   b->Update();
   EXPECT_EQ(text(b->FormatText->String), "1024X768");
   g_db.width = 1366;
@@ -191,11 +191,11 @@ TEST_F(InputBannerTest, AnAcquisitionClosesItAndStillReachesTheMainScreen) {
     if (channel) {
       channel_event(10, 1, 0);
       expect_closed("a channel acquired");
-      EXPECT_EQ(AcquiredStatus_Shared()->Major, 10) << "the event reached the main screen";
+      EXPECT_EQ(Structures::AcquiredStatus::Shared()->Major, 10) << "the event reached the main screen";
     } else {
       source_event(2, 0x10);
       expect_closed("a source acquired");
-      EXPECT_EQ(AcquiredStatus_Shared()->Source, 2);
+      EXPECT_EQ(Structures::AcquiredStatus::Shared()->Source, 2);
     }
   }
 }
@@ -248,7 +248,7 @@ TEST_F(InputBannerTest, TheChannelBannerIsHiddenWhileTheBannerHasTheFocus) {
   auto* cb = static_cast<ChannelBanner::ChannelBanner*>(kit_new(&ChannelBanner::ChannelBannerClass, nullptr));
   ASSERT_NE(cb, nullptr);
   kit_timer_enable(cb->HideTimer, 0);
-  MainApp_ActiveApp_Add(app_a_, cb);
+  app_a_->Add(cb);
   ASSERT_TRUE(cb->visible);
   Guide::InputBanner* b = open();
   ASSERT_NE(b, nullptr);

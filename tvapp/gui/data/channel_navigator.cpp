@@ -102,12 +102,14 @@ void post_status(ChannelNavigator* self, uint32_t status) {
 // The TV marker under the last-source key, not saved.
 void store_tv_marker(ChannelNavigator* self) {
   if (store_of(self))
-    PersistentData_SetValueNoSave(store_of(self), last_source_key(), kit_text(data_text(kGuiDataTexts_TV_MARKER)));
+    PersistentData::PersistentData::SetValueNoSave(store_of(self), last_source_key(),
+                                                   kit_text(data_text(kGuiDataTexts_TV_MARKER)));
 }
 // A source index under the last-source key, not saved.
 void store_last_source(ChannelNavigator* self, int32_t source) {
   kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_LAST_SOURCE)), source);
-  if (store_of(self)) PersistentData_SetValueNoSave(store_of(self), last_source_key(), kit_string_int(source));
+  if (store_of(self))
+    PersistentData::PersistentData::SetValueNoSave(store_of(self), last_source_key(), kit_string_int(source));
 }
 
 void store_recall(ChannelNavigator* self, const TMW_VIRTUAL_CHANNEL& c) {
@@ -117,8 +119,8 @@ void store_recall(ChannelNavigator* self, const TMW_VIRTUAL_CHANNEL& c) {
 // The TV source in the main window, the source it showed before noted
 // under the last-source key.
 void main_to_tv(ChannelNavigator* self) {
-  const int32_t before = InputSource_UpdateMainSource(&self->Sources);
-  InputSource_SelectTVSource(&self->Sources);
+  const int32_t before = self->Sources.UpdateMainSource();
+  self->Sources.SelectTVSource();
   store_last_source(self, before);
 }
 
@@ -171,14 +173,14 @@ TMW_VIRTUAL_CHANNEL* ChannelNavigator_GetRecallChannel(ChannelNavigator* self) {
     set_channel(*r, self->FallbackChannel.Major, self->FallbackChannel.Minor);
   }
   if (r->Major == -2 || r->Minor == -2) {
-    Core::String* major =
-        store_of(self) ? PersistentData_GetValue(store_of(self), kit_text(data_text(kGuiDataTexts_KEY_RECALL_MAJOR)))
-                       : nullptr;
+    Core::String* major = store_of(self) ? PersistentData::PersistentData::GetValue(
+                                               store_of(self), kit_text(data_text(kGuiDataTexts_KEY_RECALL_MAJOR)))
+                                         : nullptr;
     r->Major = ChannelNavigator_ParseNumber(major);
     kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_READ_RECALL_MAJOR)), r->Major);
-    Core::String* minor =
-        store_of(self) ? PersistentData_GetValue(store_of(self), kit_text(data_text(kGuiDataTexts_KEY_RECALL_MINOR)))
-                       : nullptr;
+    Core::String* minor = store_of(self) ? PersistentData::PersistentData::GetValue(
+                                               store_of(self), kit_text(data_text(kGuiDataTexts_KEY_RECALL_MINOR)))
+                                         : nullptr;
     r->Minor = ChannelNavigator_ParseNumber(minor);
     kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_READ_RECALL_MINOR)), r->Minor);
   }
@@ -195,14 +197,14 @@ void ChannelNavigator_SetRecallChannel(ChannelNavigator* self, int32_t major, in
   kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_STORE_RECALL_MAJOR)), major);
   kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_STORE_RECALL_MINOR)), minor);
   if (!store_of(self)) return;
-  PersistentData_SetValue(store_of(self), kit_text(data_text(kGuiDataTexts_KEY_RECALL_MAJOR)), kit_string_int(major));
-  PersistentData_SetValue(store_of(self), kit_text(data_text(kGuiDataTexts_KEY_RECALL_MINOR)), kit_string_int(minor));
+  store_of(self)->SetValue(kit_text(data_text(kGuiDataTexts_KEY_RECALL_MAJOR)), kit_string_int(major));
+  store_of(self)->SetValue(kit_text(data_text(kGuiDataTexts_KEY_RECALL_MINOR)), kit_string_int(minor));
 }
 
 int32_t ChannelNavigator_Step(ChannelNavigator* self, int32_t up) {
   TMW_VIRTUAL_CHANNEL* r = ChannelNavigator_GetRecallChannel(self);
   if (!r) return 1;
-  const int32_t w = InputSource_FindTVWindow(&self->Sources);
+  const int32_t w = self->Sources.FindTVWindow();
   if (w < 0) return finish(self, kNavigatorNoTvWindow);
   bool no_channel = false;
   bool inactive = false;
@@ -230,28 +232,26 @@ int32_t ChannelNavigator_Step(ChannelNavigator* self, int32_t up) {
     }
   }
   if (w == 0) store_tv_marker(self);
-  if (InputSource_IsDualWindowOn(&self->Sources)) return 1;
+  if (self->Sources.IsDualWindowOn()) return 1;
   if (no_channel) return finish(self, kNavigatorNoChannel);
   if (inactive) return finish(self, kNavigatorNoneActive);
   return 1;
 }
 
 int32_t ChannelNavigator_ChannelUp(ChannelNavigator* self) {
-  if (InputSource_FindTVWindow(&self->Sources) >= 0 || InputSource_IsDualWindowOn(&self->Sources))
-    return ChannelNavigator_Step(self, 1);
+  if (self->Sources.FindTVWindow() >= 0 || self->Sources.IsDualWindowOn()) return ChannelNavigator_Step(self, 1);
   return ChannelNavigator_SwitchToTV(self);
 }
 
 int32_t ChannelNavigator_ChannelDown(ChannelNavigator* self) {
-  if (InputSource_FindTVWindow(&self->Sources) >= 0 || InputSource_IsDualWindowOn(&self->Sources))
-    return ChannelNavigator_Step(self, 0);
+  if (self->Sources.FindTVWindow() >= 0 || self->Sources.IsDualWindowOn()) return ChannelNavigator_Step(self, 0);
   return ChannelNavigator_SwitchToTV(self);
 }
 
 int32_t ChannelNavigator_Recall(ChannelNavigator* self) {
-  const int32_t w = InputSource_FindTVWindow(&self->Sources);
+  const int32_t w = self->Sources.FindTVWindow();
   if (w < 0) {
-    InputSource_SetDualWindowFlag(&self->Sources, 0);
+    self->Sources.SetDualWindowFlag(0);
     main_to_tv(self);
     return 1;
   }
@@ -281,8 +281,8 @@ int32_t ChannelNavigator_Recall(ChannelNavigator* self) {
 int32_t ChannelNavigator_TuneChannel(ChannelNavigator* self, int32_t major, int32_t minor) {
   TMW_VIRTUAL_CHANNEL* r = ChannelNavigator_GetRecallChannel(self);
   if (!r) return 1;
-  int32_t w = InputSource_FindTVWindow(&self->Sources);
-  if (w < 0 && InputSource_IsDualWindowOn(&self->Sources)) return finish(self, kNavigatorNoTvWindow);
+  int32_t w = self->Sources.FindTVWindow();
+  if (w < 0 && self->Sources.IsDualWindowOn()) return finish(self, kNavigatorNoTvWindow);
   if (w < 0) {
     main_to_tv(self);
     w = 0;
@@ -318,19 +318,20 @@ int32_t ChannelNavigator_TuneChannel(ChannelNavigator* self, int32_t major, int3
 }
 
 int32_t ChannelNavigator_SwitchToTV(ChannelNavigator* self) {
-  if (InputSource_IsMainSourceTV(&self->Sources)) {
-    InputSource_SetDualWindowFlag(&self->Sources, 0);
+  if (self->Sources.IsMainSourceTV()) {
+    self->Sources.SetDualWindowFlag(0);
     return 1;
   }
   if (store_of(self)) {
-    const int32_t current = InputSource_GetCurrentSource(&self->Sources, 0);
-    const int32_t stored = PersistentData_GetIntValue(store_of(self), last_source_key());
+    const int32_t current = Structures::InputSource::GetCurrentSource(&self->Sources, 0);
+    const int32_t stored = PersistentData::PersistentData::GetIntValue(store_of(self), last_source_key());
     kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_MAIN_SOURCE)), current);
     kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_LAST_SOURCE_READ)), stored);
-    if (current != stored) PersistentData_SetValueNoSave(store_of(self), last_source_key(), kit_string_int(current));
+    if (current != stored)
+      PersistentData::PersistentData::SetValueNoSave(store_of(self), last_source_key(), kit_string_int(current));
   }
-  InputSource_SetDualWindowFlag(&self->Sources, 0);
-  InputSource_SelectTVSource(&self->Sources);
+  self->Sources.SetDualWindowFlag(0);
+  self->Sources.SelectTVSource();
   CmChannelKey c{-2, -2};
   const int32_t got = TMW_GetCurrentChannel(0, &c);
   if (got == TMW_OK && TMW_SetChannel(0, c.major, c.minor) != TMW_OK) std::printf("Channel %d.%d\n", c.major, c.minor);
@@ -349,17 +350,17 @@ int32_t ChannelNavigator_LoadFavorites(ChannelNavigator* self, TMW_Channels* tab
   std::printf("\n favorite : total = %d\n", total);
 
   int32_t w = 0;
-  if (InputSource_IsDualWindowOn(&self->Sources)) {
-    if (InputSource_IsMainSourceTV(&self->Sources)) {
+  if (self->Sources.IsDualWindowOn()) {
+    if (self->Sources.IsMainSourceTV()) {
       w = 0;
-    } else if (InputSource_IsPIPSourceTV(&self->Sources)) {
+    } else if (self->Sources.IsPIPSourceTV()) {
       w = 1;
     } else {
-      InputSource_SetDualWindowFlag(&self->Sources, 0);
-      InputSource_SelectTVSource(&self->Sources);
+      self->Sources.SetDualWindowFlag(0);
+      self->Sources.SelectTVSource();
     }
   } else {
-    InputSource_SelectTVSource(&self->Sources);
+    self->Sources.SelectTVSource();
   }
 
   CmChannelKey c{-2, -2};

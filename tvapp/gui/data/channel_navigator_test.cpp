@@ -52,7 +52,7 @@ class Navigator : public kittest::Kit {
   void start_store() {
     store_ = static_cast<PersistentData::PersistentData*>(kit_new(&PersistentData::PersistentDataClass, nullptr));
     ASSERT_EQ(kit_add_root(store_), 0);
-    PersistentData_Start(store_);
+    store_->Start();
   }
   ChannelNavigator* make_navigator() {
     auto* n = static_cast<ChannelNavigator*>(kit_new(&Structures::ChannelNavigatorClass, screen_));
@@ -61,7 +61,9 @@ class Navigator : public kittest::Kit {
     n->Store = store_;
     return n;
   }
-  std::u16string setting(const char* key) { return str(PersistentData_GetValue(store_, kit_string_c(key))); }
+  std::u16string setting(const char* key) {
+    return str(PersistentData::PersistentData::GetValue(store_, kit_string_c(key)));
+  }
   Core::Root* root_ = nullptr;
   Core::Group* screen_ = nullptr;
   PersistentData::PersistentData* store_ = nullptr;
@@ -216,7 +218,7 @@ TEST_F(Navigator, TheFallbackIsRecalledWhenTheRecallChannelIsTheOneTuned) {
 TEST_F(Navigator, ChannelUpOnAnExternalInputSwitchesBackToTvAndRetunesWithoutAStep) {
   g_mw.source[0] = 2;  // an external input in the main window, the dual window off
   g_mw.source[1] = 1;
-  PersistentData_SetValue(store_, kit_string_c("LastSource"), kit_string_c("TV"));
+  store_->SetValue(kit_string_c("LastSource"), kit_string_c("TV"));
   EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 1);
   EXPECT_EQ(g_mw.source[0], 0);
   EXPECT_EQ(current(), (Key{2, 1}));
@@ -343,8 +345,8 @@ TEST_F(Navigator, InTheApplicationRootTheNavigatorUsesTheRootsSettingsStore) {
   ASSERT_EQ(ChannelNavigator_TuneChannel(n, 5, 1), 1);
   PersistentData::PersistentData* store = static_cast<MainApp::Root*>(app)->settings;
   ASSERT_NE(store, nullptr);
-  EXPECT_EQ(str(PersistentData_GetValue(store, kit_string_c("RecallMajor"))), u"2");
-  EXPECT_EQ(str(PersistentData_GetValue(store, kit_string_c("RecallMinor"))), u"1");
+  EXPECT_EQ(str(PersistentData::PersistentData::GetValue(store, kit_string_c("RecallMajor"))), u"2");
+  EXPECT_EQ(str(PersistentData::PersistentData::GetValue(store, kit_string_c("RecallMinor"))), u"1");
   EXPECT_NE(guiapptest::g_nvm.bytes.find("[RecallMajor]=<2>\n"), std::string::npos) << "saved";
 }
 

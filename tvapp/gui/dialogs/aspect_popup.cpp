@@ -109,7 +109,7 @@ void AspectPopUp::ApplyViewMode() {
   bool music = false;
   if (mode == kCustomMode) {
     auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-    music = InputSource_GetMainSourceType(sources) == kSourceTypeMusic;
+    music = sources->GetMainSourceType() == kSourceTypeMusic;
   }
   if (music) TMW_SetPictureMute(0, 1);
   if (mode == kCustomMode) {

@@ -95,7 +95,8 @@ int32_t audio_handle(XObject* self, XObject* event) {
 
 int32_t AudioPopup::GetAudioKind() {
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-  if (InputSource_GetSourceType(sources, InputSource_GetCurrentSource(sources, Window)) != kSourceTypeTV)
+  if (Structures::InputSource::GetSourceType(sources, Structures::InputSource::GetCurrentSource(sources, Window)) !=
+      kSourceTypeTV)
     return kKindNotTuner;
   CmChannelKey channel{};
   TMW_CHANNEL_INFO info{};
@@ -194,7 +195,7 @@ void AudioPopup::Refresh() {
       kit_set_bounds(r, {r->bounds.x1, r->bounds.y1, r->bounds.x1 + wide, r->bounds.y2});
     }
   }
-  Watched = AcquiredStatus_Shared();
+  Watched = Structures::AcquiredStatus::Shared();
   kit_attach_observer(status_slot(this), Watched);
 }
 

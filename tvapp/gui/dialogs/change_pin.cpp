@@ -229,7 +229,7 @@ KitClass PinDataClass = {"ChangePIN::PinData",
 
 void PinData::AttachStore(PersistentData::PersistentData* store) {
   Store = store;
-  Core::String* stored = store ? PersistentData_GetValue(store, ChangePIN_PinKey()) : nullptr;
+  Core::String* stored = store ? PersistentData::PersistentData::GetValue(store, ChangePIN_PinKey()) : nullptr;
   PIN = stored ? stored : kit_string(nullptr, 0);
 }
 
@@ -244,7 +244,7 @@ void PinData::SetPIN(const Core::String* pin) {
     return;
   }
   PIN = hash;
-  PersistentData_SetValue(Store, ChangePIN_PinKey(), hash);
+  Store->SetValue(ChangePIN_PinKey(), hash);
 }
 
 bool PinData::CheckPIN(const Core::String* typed) {

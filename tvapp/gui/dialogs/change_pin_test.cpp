@@ -37,7 +37,9 @@ class PinTest : public parentaltest::ParentalBoard {
     if (d) show_modal(d);
     return d;
   }
-  std::string stored_pin() { return text(PersistentData_GetValue(app_->settings, ChangePIN_PinKey())); }
+  std::string stored_pin() {
+    return text(PersistentData::PersistentData::GetValue(app_->settings, ChangePIN_PinKey()));
+  }
   // The PIN "0042" chosen through the new-PIN dialog.
   void choose_0042() {
     ChangePIN::PinDialog* d = show(record());
@@ -148,7 +150,7 @@ TEST_F(PinTest, MismatchingEntriesClearBothAndStoreNothing) {
 }
 
 TEST_F(PinTest, APinKeptInTheClearMatchesOnceAndIsThenReplacedByItsHash) {
-  PersistentData_SetValue(app_->settings, ChangePIN_PinKey(), kit_string_c("0000"));
+  app_->settings->SetValue(ChangePIN_PinKey(), kit_string_c("0000"));
   ChangePIN::PinDialog* d = show(record());
   ASSERT_TRUE(kit_is(d, &ChangePIN::EnterPINClass));
   type("0000");

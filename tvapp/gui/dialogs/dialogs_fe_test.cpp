@@ -40,7 +40,7 @@ class PopUpsOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
   MainApp::ActiveApp* start() {
     const char file[] = "[SetupStep]=<9>\n";
     EXPECT_EQ(TMW_NvmWrite(9, 0, file, std::strlen(file)), 0);
-    root_ = MainApp_Root_Create();
+    root_ = MainApp::Root::Create();
     if (!root_) return nullptr;
     kit_add_root(root_);
     gui_root = root_;
@@ -52,7 +52,7 @@ class PopUpsOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
     auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
     k->Code = code;
     k->Down = 1;
-    MainApp_Root_DispatchEvent(root_, k);
+    MainApp::Root::DispatchEvent(root_, k);
     kit_pass();
   }
   static int32_t view_mode() {

@@ -317,9 +317,9 @@ KitClass DynamicRatingClass = {"DynamicRatings::DynamicRating",
 
 bool DynamicRating::ShowRegionMenuItem(RatingMenuItem* region_row) {
   if (!Store || !region_row) return false;
-  Core::String* status = PersistentData_GetValue(Store, DynamicRatings_StatusKey());
+  Core::String* status = PersistentData::PersistentData::GetValue(Store, DynamicRatings_StatusKey());
   if (kit_string_length(status) && kit_string_equal(status, DynamicRatings_NewTableValue())) {
-    PersistentData_SetValue(Store, DynamicRatings_StatusKey(), DynamicRatings_TableSeenValue());
+    Store->SetValue(DynamicRatings_StatusKey(), DynamicRatings_TableSeenValue());
   } else if (!kit_string_length(status) || !kit_string_equal(status, DynamicRatings_TableSeenValue())) {
     return false;
   }
@@ -334,7 +334,7 @@ bool DynamicRating::ShowRegionMenuItem(RatingMenuItem* region_row) {
 
 NewRRTReceivedDialogBox* DynamicRating::CreateNewRRTDialog(int32_t region) {
   if (!Store) return nullptr;
-  PersistentData_SetValue(Store, DynamicRatings_StatusKey(), DynamicRatings_NewTableValue());
+  Store->SetValue(DynamicRatings_StatusKey(), DynamicRatings_NewTableValue());
   kit_trace_num(kit_string_c("DynamicRating: new rating table of region"), region);
   auto* d = static_cast<NewRRTReceivedDialogBox*>(kit_new(&NewRRTReceivedDialogBoxClass, nullptr));
   if (d) d->SetRegion(region);
@@ -388,7 +388,7 @@ RatingMenu* DynamicRating::CreateRatingMenu(RatingMenuItem* region_row) {
 }
 
 void RatingMenu::UpdateFocusedItem() {
-  Remembered = Store ? PersistentData_GetIntValue(Store, DynamicRatings_DimensionKey()) : 0;
+  Remembered = Store ? PersistentData::PersistentData::GetIntValue(Store, DynamicRatings_DimensionKey()) : 0;
   if (Remembered < 0 || Remembered >= Count) Remembered = 0;
   Cursor = Remembered;
   show_menu(this, false);
@@ -413,7 +413,7 @@ int32_t RatingMenu::OnFocusChanged(XObject* self, uint8_t focused) {
   const int32_t result = SkinBin::MenuClass.OnFocusChanged(self, focused);
   RatingMenu* m = as_menu(self);
   if (!focused && m->Cursor != m->Remembered) {
-    if (m->Store) PersistentData_SetIntValue(m->Store, DynamicRatings_DimensionKey(), m->Cursor);
+    if (m->Store) m->Store->SetIntValue(DynamicRatings_DimensionKey(), m->Cursor);
     m->Remembered = m->Cursor;
   } else if (focused && m->Remembered >= 0 && m->Remembered != m->Cursor) {
     m->Cursor = m->Remembered;

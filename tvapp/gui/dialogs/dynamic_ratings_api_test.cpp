@@ -51,7 +51,7 @@ class RatingScreens : public ratingstest::RatingsApi {
     ratings_->Store = store_;
     kit_add_root(ratings_);
     // The settings table is the process's: no status left by an earlier test.
-    PersistentData_SetValueNoSave(store_, DynamicRatings_StatusKey(), kit_string(nullptr, 0));
+    PersistentData::PersistentData::SetValueNoSave(store_, DynamicRatings_StatusKey(), kit_string(nullptr, 0));
   }
   void TearDown() override {
     kit_shutdown();
@@ -61,7 +61,7 @@ class RatingScreens : public ratingstest::RatingsApi {
     image_.build("Region Five", dims);
     psip_agent_post_rrt_updated(0, image_.data(), image_.used());
   }
-  std::string status() { return chars(PersistentData_GetValue(store_, DynamicRatings_StatusKey())); }
+  std::string status() { return chars(PersistentData::PersistentData::GetValue(store_, DynamicRatings_StatusKey())); }
   DynamicRatings::RatingMenuItem* region_row() {
     auto* row = static_cast<DynamicRatings::RatingMenuItem*>(kit_new(&DynamicRatings::RatingMenuItemClass, nullptr));
     kit_add_root(row);
@@ -271,7 +271,7 @@ TEST_F(RatingScreens, TheRatingMenuShowsEightDimensionRowsThatScrollAndFocusesTh
   EXPECT_EQ(static_cast<DynamicRatings::RatingMenuItem*>(m->focus)->DownArrow, 0);
   // The page loses the focus (the kit tells it so): the focused dimension is stored.
   DynamicRatings::RatingMenu::OnFocusChanged(m, 0);
-  EXPECT_EQ(PersistentData_GetIntValue(store_, DynamicRatings_DimensionKey()), 9);
+  EXPECT_EQ(PersistentData::PersistentData::GetIntValue(store_, DynamicRatings_DimensionKey()), 9);
   // The next visit.
   DynamicRatings::RatingMenu* again = ratings_->CreateRatingMenu(region);
   ASSERT_NE(again, nullptr);

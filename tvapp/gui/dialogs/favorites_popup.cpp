@@ -318,9 +318,9 @@ void FavoritePopupList::ShowList(int32_t n) {
   kit_trace_num(dialogs::text(kDialogTexts_FAV_ENTRIES_TRACE), count);
   const int32_t height = count < kVisibleRows ? count * kRowPitch + 60 : 330;
   kit_set_bounds(this, {bounds.x1, bounds.y1, bounds.x2, bounds.y1 + height});
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   Core::String* name =
-      root ? PersistentData_GetValue(
+      root ? PersistentData::PersistentData::GetValue(
                  root->settings,
                  kit_string_concat(kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_FAVOURITE_NAME_PREFIX}),
                                    kit_string_int(n)))
@@ -333,16 +333,16 @@ void FavoritePopupList::ShowList(int32_t n) {
   int32_t window = 0;
   if (ChannelNavigator) {
     Structures::InputSource* src = &ChannelNavigator->Sources;
-    if (InputSource_IsDualWindowOn(src)) {
-      if (!InputSource_IsMainSourceTV(src)) {
-        if (InputSource_IsPIPSourceTV(src)) {
+    if (src->IsDualWindowOn()) {
+      if (!src->IsMainSourceTV()) {
+        if (src->IsPIPSourceTV()) {
           window = 1;
         } else {
-          InputSource_SetSource(src, 0, InputSource_FindTVSource(src));
+          Structures::InputSource::SetSource(src, 0, Structures::InputSource::FindTVSource(src));
         }
       }
-    } else if (!InputSource_IsMainSourceTV(src)) {
-      InputSource_SetSource(src, 0, InputSource_FindTVSource(src));
+    } else if (!src->IsMainSourceTV()) {
+      Structures::InputSource::SetSource(src, 0, Structures::InputSource::FindTVSource(src));
     }
   }
   CmChannelKey on_air{-2, -2};
@@ -377,7 +377,7 @@ void FavoritePopupList::ToggleMembership() {
       VerifyPopup::VerifyDialog* v = VerifyPopup::MakeNotice(dialogs::text(kDialogTexts_FAV_FULL_TITLE),
                                                              dialogs::text(kDialogTexts_FAV_FULL_MESSAGE),
                                                              dialogs::text(kDialogTexts_FAV_FULL_HELP));
-      MainApp::Root* root = MainApp_Root_Get();
+      MainApp::Root* root = MainApp::Root::Get();
       if (v && root) {
         VerifyPopup::centre_on_canvas(v);
         v->closed = kit_slot(this, on_list_full_closed);

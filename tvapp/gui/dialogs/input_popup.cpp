@@ -63,7 +63,8 @@ void step_source(InputPopUp* p) {
 }
 
 void rename_hdmi_row(InputPopUp* p, const Events::HDMICECEvent* e) {
-  const int32_t n = InputSource_FindSourceByType(p->Sources, kHdmiSourceType) + static_cast<int32_t>(e->Word);
+  const int32_t n =
+      Structures::InputSource::FindSourceByType(p->Sources, kHdmiSourceType) + static_cast<int32_t>(e->Word);
   if (!p->IsSourceSelectable(n)) return;
   InputSourceButton* r = p->RowOf(n);
   if (!r || dialogs::is_skip_label(r->Caption)) return;
@@ -89,7 +90,7 @@ int32_t popup_handle(XObject* self, XObject* event) {
 Core::String* InputPopUp::GetSourceLabel(int32_t n) { return dialogs::source_label(n); }
 
 bool InputPopUp::IsSourceSelectable(int32_t n) {
-  if (!InputSource_IsSourceAvailable(Sources, window_of(this), n)) return false;
+  if (!Structures::InputSource::IsSourceAvailable(Sources, window_of(this), n)) return false;
   Core::String* label = GetSourceLabel(n);
   return label && !dialogs::is_hidden_label(label);
 }
@@ -101,8 +102,8 @@ InputSourceButton* InputPopUp::RowOf(int32_t n) {
 }
 
 void InputPopUp::Populate() {
-  const int32_t count = InputSource_GetNumSources(Sources);
-  const int32_t current = SecondWindow ? InputSource_UpdatePIPSource(Sources) : InputSource_UpdateMainSource(Sources);
+  const int32_t count = Structures::InputSource::GetNumSources(Sources);
+  const int32_t current = SecondWindow ? Sources->UpdatePIPSource() : Sources->UpdateMainSource();
   dialogs::restart(InactivityTimer);
   int32_t listed = 0;
   InputSourceButton* focused = nullptr;
@@ -139,18 +140,18 @@ void InputPopUp::Populate() {
 void InputPopUp::SelectSource(int32_t n) {
   if (SecondWindow) {
     kit_trace_num(dialogs::text(kDialogTexts_INPUT_PIP_TRACE), n);
-    InputSource_SetPIPSource(Sources, n);
+    Sources->SetPIPSource(n);
     return;
   }
-  const int32_t c = InputSource_UpdateMainSource(Sources);
+  const int32_t c = Sources->UpdateMainSource();
   if (c != n) {
     kit_trace_num(dialogs::text(kDialogTexts_INPUT_PREVIOUS_TRACE), c);
-    if (MainApp::Root* root = MainApp_Root_Get())
-      PersistentData_SetValueNoSave(
+    if (MainApp::Root* root = MainApp::Root::Get())
+      PersistentData::PersistentData::SetValueNoSave(
           root->settings, kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_PREVIOUS_SOURCE}), kit_string_int(c));
   }
   kit_trace_num(dialogs::text(kDialogTexts_INPUT_SELECT_TRACE), n);
-  InputSource_SetMainSource(Sources, n);
+  Sources->SetMainSource(n);
 }
 
 void InputPopUp::Close() { ::CyclingMenu::Close(this); }

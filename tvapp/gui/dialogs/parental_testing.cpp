@@ -19,7 +19,7 @@ void count_rejected(XObject*, XObject* sender) {
 }
 void count_closed(XObject* owner, XObject* sender) {
   ++g_slots.closed;
-  MainApp_ActiveApp_Remove(static_cast<MainApp::ActiveApp*>(owner), static_cast<Core::View*>(sender));
+  static_cast<MainApp::ActiveApp*>(owner)->Remove(static_cast<Core::View*>(sender));
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ void ParentalBoard::type(const std::string& digits) {
 void ParentalBoard::show_modal(Core::View* view) {
   MainApp::ActiveApp* a = app_->activeApp;
   view->closed = kit_slot(a, count_closed);
-  MainApp_ActiveApp_Add(a, view);
+  a->Add(view);
   kit_modal_begin(view);
   kit_pass();
 }

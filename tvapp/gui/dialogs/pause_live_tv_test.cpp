@@ -51,7 +51,7 @@ TEST_F(FloaterTest, TheTimeShiftStepShowsModeThreeExpandedAndItHidesItselfAfterF
   EXPECT_EQ(kit_view_width(f), 160);
   EXPECT_EQ(kit_view_height(f), 80);
   f->HiddenSlot = kit_slot(app_, on_hidden);
-  const std::string out = guitest::printed([&] { MainApp_ActiveApp_UpdateTimeShift(a, 1); });
+  const std::string out = guitest::printed([&] { a->UpdateTimeShift(1); });
   EXPECT_TRUE(holds(a, f));
   EXPECT_EQ(f->Mode, 3);
   EXPECT_EQ(f->Expanded, 1);
@@ -83,7 +83,7 @@ TEST_F(FloaterTest, ModeZeroFourOrFiveWithinFiveSecondsKeepsItAndOneOrTwoChangeN
     SCOPED_TRACE(c.then);
     PLTVFloater* f = floater();
     f->SetMode(0);
-    MainApp_ActiveApp_Add(a, f);
+    a->Add(f);
     f->SetMode(3);
     run_ms(2000);
     f->SetMode(3);  // the same mode does not restart the timer
@@ -94,7 +94,7 @@ TEST_F(FloaterTest, ModeZeroFourOrFiveWithinFiveSecondsKeepsItAndOneOrTwoChangeN
     EXPECT_EQ(f->Icon->Bitmap != mode3_icon, c.kept) << "the icon of its mode, or mode 3's kept";
     run_ms(3000);
     EXPECT_EQ(holds(a, f), c.kept) << "5,000 ms after the first mode 3";
-    if (c.kept) MainApp_ActiveApp_Remove(a, f);
+    if (c.kept) a->Remove(f);
   }
 }
 
@@ -102,7 +102,7 @@ TEST_F(FloaterTest, ExpandedInModeZeroItUpdatesEverySecondPrintingTheErrorAndZer
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
   PLTVFloater* f = floater();
-  MainApp_ActiveApp_Add(a, f);
+  a->Add(f);
   std::string out = guitest::printed([&] { f->SetExpanded(true); });
   EXPECT_EQ(count(out, kError), 1u);
   EXPECT_TRUE(f->UpdateTimer->enabled);

@@ -65,10 +65,10 @@ void show_notice(PIPCommandHandler* h, int32_t command, uint32_t message) {
 }
 
 void choose_source(PIPCommandHandler* h, Structures::InputSource* src) {
-  const int32_t n = InputSource_GetNumSources(src);
+  const int32_t n = Structures::InputSource::GetNumSources(src);
   bool found = false;
   for (int32_t s = 0; s < n && !found; ++s)
-    found = InputSource_IsSourceAvailable(src, 1, s) && !dialogs::is_skip_label(h->GetSourceLabel(s));
+    found = Structures::InputSource::IsSourceAvailable(src, 1, s) && !dialogs::is_skip_label(h->GetSourceLabel(s));
   if (!found) {
     show_notice(h, kCommandSource, kDialogTexts_PIP_NO_SOURCE);
     return;
@@ -319,7 +319,7 @@ Core::String* PIPCommandHandler::GetSourceLabel(int32_t n) { return dialogs::sou
 void PIPCommandHandler::HandleCommand(int32_t command) {
   auto* src = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, this));
   if (!src) return;
-  if (!InputSource_IsDualWindowOn(src)) {
+  if (!src->IsDualWindowOn()) {
     show_notice(this, command, kDialogTexts_PIP_DUAL_OFF);
     return;
   }

@@ -36,7 +36,7 @@ class PipTest : public popupstest::PopupBoard {
   PIP::PIPCommandHandler* handler(XObject* owner) {
     auto* h = static_cast<PIP::PIPCommandHandler*>(kit_new(&PIP::PIPCommandHandlerClass, nullptr));
     h->Owner = owner;
-    h->ScreenRemoveDialog = MainApp_ActiveApp_OnNoticeClosed;
+    h->ScreenRemoveDialog = MainApp::ActiveApp::OnNoticeClosed;
     return h;
   }
   MenuSystem::MenuSystem* menu(MainApp::ActiveApp* a) {
@@ -201,7 +201,7 @@ TEST_F(PipTest, TheSourceCommandListsTheSecondWindowsSourcesOrShowsTheNoSourceNo
   EXPECT_EQ(utf8(notice()->Title), "PIP - Source");
   EXPECT_EQ(utf8(notice()->Question), "No input can be shown in the second window.");
   key(kOk);
-  PersistentData_SetValue(app_->settings, kit_string_c("Source3Label"), kit_string_c("Game"));
+  app_->settings->SetValue(kit_string_c("Source3Label"), kit_string_c("Game"));
   command(m, PIP::kCommandSource);
   EXPECT_EQ(kit_modal_top(), nullptr);
   InputPopUp::InputPopUp* p = nullptr;

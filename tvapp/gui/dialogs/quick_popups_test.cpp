@@ -235,7 +235,7 @@ TEST_F(QuickPopUpTest, TheCustomModeOverMusicBlanksThePictureAndAsksTheBrowsersP
   g_pas.viewMode = 5;
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  MainApp_ActiveApp_OpenMediaBrowser(a, 2);
+  a->OpenMediaBrowser(2);
   ASSERT_NE(a->mediaBrowser, nullptr);
   key(77);
   AspectPopUp::AspectPopUp* p = aspect(a);

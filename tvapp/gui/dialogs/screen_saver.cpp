@@ -77,13 +77,13 @@ void window_mark(XObject* self) {
 // ---- the entries -------------------------------------------------------------------------------------
 
 PersistentData::PersistentData* store_of_root() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->settings : nullptr;
 }
 
 Core::String* stored(Core::String* key) {
   PersistentData::PersistentData* s = store_of_root();
-  return s ? PersistentData_GetValue(s, key) : nullptr;
+  return s ? PersistentData::PersistentData::GetValue(s, key) : nullptr;
 }
 
 // A piece of the colour entry: the digits 1-9 by their place, anything else 0.
@@ -312,7 +312,7 @@ int32_t ActivationDelayPopup::OnFocusChanged(XObject* self, uint8_t focused) {
   KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   if (!focused) return 0;
   dialogs::restart(p->InactivityTimer);
-  if (!MainApp_Root_Get()) {
+  if (!MainApp::Root::Get()) {
     kit_focus(p->Buttons[0]);
     return 0;
   }
@@ -328,12 +328,12 @@ void ActivationDelayPopup::OnChosen(XObject* self, XObject* sender) {
   if (k == kDelayChoices) return;
   const int32_t m = kDelayMinutes[static_cast<size_t>(k)];
   trace(kScreenSaverTexts_TRACE_DELAY, std::to_string(m));
-  if (MainApp::Root* root = MainApp_Root_Get()) {
-    if (root->settings) PersistentData_SetValue(root->settings, DelayKey(), kit_string_int(m));
+  if (MainApp::Root* root = MainApp::Root::Get()) {
+    if (root->settings) root->settings->SetValue(DelayKey(), kit_string_int(m));
     if (m == 0) {
-      MainApp_Root_StopScreenSaver(root);
+      root->StopScreenSaver();
     } else if (!root->pictureInWindow0 && !root->pictureInWindow1) {
-      MainApp_Root_SetScreenSaverTimer(root, 1, m);
+      root->SetScreenSaverTimer(1, m);
     }
   }
   if (p->Page) p->Page->SetDelayCaption(p->Buttons[static_cast<size_t>(k)]->Caption);
@@ -364,7 +364,7 @@ int32_t BackgroundColor::OnFocusChanged(XObject* self, uint8_t focused) {
   dialogs::restart(p->InactivityTimer);
   int32_t row = 0;
   int32_t column = 0;
-  if (MainApp_Root_Get() && colour_entry_cell(stored(ColourKey()), &row, &column)) {
+  if (MainApp::Root::Get() && colour_entry_cell(stored(ColourKey()), &row, &column)) {
     p->Row = row;
     p->Column = column;
   } else {
@@ -414,8 +414,7 @@ void BackgroundColor::OnChosen(XObject* self, XObject*) {
   const uint32_t colour = p->Cell(p->Row, p->Column)->Color;
   const std::string entry = colour_entry(p->Row, p->Column, colour);
   trace(kScreenSaverTexts_TRACE_COLOUR, entry);
-  if (PersistentData::PersistentData* s = store_of_root())
-    PersistentData_SetValue(s, ColourKey(), kit_string_c(entry.c_str()));
+  if (PersistentData::PersistentData* s = store_of_root()) s->SetValue(ColourKey(), kit_string_c(entry.c_str()));
   if (p->Page) p->Page->SetColorCaption(colour);
   p->Dismiss(p);
 }

@@ -183,7 +183,7 @@ TEST_F(ScreenSaverChoosers, TheDelayChooserFocusesTheStoredDelayAndStoresAndTime
   EXPECT_FALSE(holds(app_->activeApp, d)) << "dismissed";
 
   // A stored 4 matches no button: the focus stays on the first.
-  PersistentData_SetValue(app_->settings, ScreenSaver::DelayKey(), str("4"));
+  app_->settings->SetValue(ScreenSaver::DelayKey(), str("4"));
   d = show<ScreenSaver::ActivationDelayPopup>(&ScreenSaver::ActivationDelayPopupClass);
   EXPECT_EQ(kit_focused(app_), d->Buttons[0]);
   for (int i = 0; i < 5; ++i) key(5);

@@ -149,12 +149,12 @@ void SleepPopup::ApplySleep() {
 }
 
 int32_t SleepPopup::GetRemainingMinutes() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->sleepMinutes : 0;
 }
 
 void SleepPopup::SetSleepTimer(int32_t minutes) {
-  if (MainApp::Root* root = MainApp_Root_Get()) MainApp_Root_SetSleepTimer(root, minutes);
+  if (MainApp::Root* root = MainApp::Root::Get()) root->SetSleepTimer(minutes);
 }
 
 void SleepPopup::ShowRemainingTime(Views::Text* view) {
@@ -251,17 +251,17 @@ int32_t reminder_handle(XObject* self, XObject* event) {
 }  // namespace
 
 void SleepReminder::OnStandbyNow() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   if (!root) return;
-  MainApp_Root_SetSleepTimer(root, 0);
-  MainApp_Root_EnterStandby(root);
+  root->SetSleepTimer(0);
+  MainApp::Root::EnterStandby(root);
   Close();
 }
 
 void SleepReminder::OnCancelTimer() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   if (!root) return;
-  MainApp_Root_SetSleepTimer(root, 0);
+  root->SetSleepTimer(0);
   Close();
 }
 

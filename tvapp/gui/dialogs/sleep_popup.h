@@ -6,7 +6,7 @@
 // timer. Its rows are laid out one event after its construction, once the
 // creator has placed it. Up and Down move; SLEEP steps to the next row,
 // from the last to the first, and applies it at once; OK applies and
-// closes. The sleep timer is the root's (`MainApp_Root_SetSleepTimer`).
+// closes. The sleep timer is the root's (`MainApp::Root::SetSleepTimer`).
 // The reminder (a dialog, not a quick pop-up) offers turning off now or
 // cancelling the timer (focused); every dismissal cancels the timer and
 // it never times out by itself. GUI thread only.

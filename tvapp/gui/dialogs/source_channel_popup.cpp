@@ -43,9 +43,9 @@ Core::String* choice_caption(uint8_t is_channel, int32_t source, int32_t major, 
       s = kit_string_concat(kit_string_concat(s, text(kTimeTexts_CHANNEL_SEPARATOR)), kit_string_int(minor));
     return s;
   }
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   if (!root || !root->settings) return kit_string_c("");
-  return PersistentData_GetValue(root->settings, dialogs::source_label_key(source));
+  return PersistentData::PersistentData::GetValue(root->settings, dialogs::source_label_key(source));
 }
 
 // ---- the entries and the table
@@ -70,11 +70,11 @@ void SourceAndChannel::Fill() {
   Entries.fill(nullptr);
   Count = 0;
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-  const int32_t n = sources ? InputSource_GetNumSources(sources) : 0;
-  const int32_t tv = sources ? InputSource_FindTVSource(sources) : -1;
+  const int32_t n = sources ? Structures::InputSource::GetNumSources(sources) : 0;
+  const int32_t tv = sources ? Structures::InputSource::FindTVSource(sources) : -1;
   for (int32_t i = 0; i < n; ++i) {
     if (i == tv) continue;
-    const uint32_t type = InputSource_GetSourceType(sources, i);
+    const uint32_t type = Structures::InputSource::GetSourceType(sources, i);
     if (type == kSourceTypePhotos || type == kSourceTypeMusic) continue;
     Add(0, i, -2, -2);
   }

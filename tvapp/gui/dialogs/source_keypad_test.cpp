@@ -60,7 +60,7 @@ void on_keypad_closed(XObject* self, XObject* sender) {
   if (kit_string_equal(k->EditText, p->GivenName)) {
     steps::step("MenuSystem::InputLabelsMenu::NameUnchanged");
   } else {
-    PersistentData_SetValue(MainApp_Root_Get()->settings, dialogs::source_label_key(p->Input), k->EditText);
+    MainApp::Root::Get()->settings->SetValue(dialogs::source_label_key(p->Input), k->EditText);
     steps::step("MenuSystem::InputLabelsMenu::NameStored", static_cast<uint32_t>(p->Input));
   }
   kit_group_remove(k);
@@ -119,7 +119,7 @@ class SourceKeyPadTest : public popupstest::PopupBoard {
     (void)k;
   }
   std::string label(int32_t input) {
-    return utf8(PersistentData_GetValue(app_->settings, dialogs::source_label_key(input)));
+    return utf8(PersistentData::PersistentData::GetValue(app_->settings, dialogs::source_label_key(input)));
   }
   LabelsPage* page_ = nullptr;
 };

@@ -12,7 +12,7 @@ namespace {
 Core::String* setting_text(uint32_t index) { return kit_text({&kGuiSettingsTexts, index}); }
 
 PersistentData::PersistentData* store() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->settings : nullptr;
 }
 
@@ -30,10 +30,11 @@ Core::String* source_label_key(int32_t n) {
 Core::String* source_label(int32_t n) {
   PersistentData::PersistentData* s = store();
   if (!s || n < 0) return nullptr;
-  Core::String* label = PersistentData_GetValue(s, source_label_key(n));
+  Core::String* label = PersistentData::PersistentData::GetValue(s, source_label_key(n));
   if (kit_string_length(label)) return label;
   if (n < kDefaultNames) {
-    label = PersistentData_GetValue(s, setting_text(kGuiSettingsTexts_KEY_INPUT_NAME_0 + static_cast<uint32_t>(n)));
+    label = PersistentData::PersistentData::GetValue(
+        s, setting_text(kGuiSettingsTexts_KEY_INPUT_NAME_0 + static_cast<uint32_t>(n)));
     if (kit_string_length(label)) return label;
   }
   return kit_string_concat(setting_text(kGuiSettingsTexts_LABEL_INPUT), kit_string_int(n + 1));

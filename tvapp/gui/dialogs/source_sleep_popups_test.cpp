@@ -78,9 +78,9 @@ TEST_F(SourcePopUpTest, InputWithAllButOneSourceSkippedAlwaysReturnsToItAndTheSk
     EXPECT_EQ(a->quickPopup, p) << "INPUT keeps it open";
   }
   // The source left is in the store, not in the settings file until the next save.
-  EXPECT_EQ(utf8(PersistentData_GetValue(app_->settings, kit_string_c("PreviousSource"))), "2");
+  EXPECT_EQ(utf8(PersistentData::PersistentData::GetValue(app_->settings, kit_string_c("PreviousSource"))), "2");
   EXPECT_EQ(stored("PreviousSource"), "(none)");
-  PersistentData_Save(app_->settings);
+  app_->settings->Save();
   EXPECT_EQ(stored("PreviousSource"), "2");
 }
 
@@ -101,7 +101,7 @@ TEST_F(SourcePopUpTest, OkSwitchesToTheRowsSourceAndClosesAndTheHiddenAndUnavail
   key(kOk);
   EXPECT_EQ(g_mw.source[0], 3);
   EXPECT_EQ(a->quickPopup, nullptr);
-  EXPECT_EQ(utf8(PersistentData_GetValue(app_->settings, kit_string_c("PreviousSource"))), "0");
+  EXPECT_EQ(utf8(PersistentData::PersistentData::GetValue(app_->settings, kit_string_c("PreviousSource"))), "0");
 }
 
 TEST_F(SourcePopUpTest, AnInputWithoutALabelIsNamedByItsDefaultNameElseByItsNumberAndTheDumpShowsTheCaptions) {
@@ -145,7 +145,7 @@ TEST_F(SourcePopUpTest, TheSecondWindowsListLeavesOutTheSkippedAndTheSourcesItCa
   ASSERT_NE(p, nullptr);
   p->SecondWindow = 1;
   p->OwnerView = a;
-  MainApp_ActiveApp_Add(a, p);
+  a->Add(p);
   p->Populate();
   EXPECT_EQ(captions(p), (std::vector<std::string>{"Tuner", "DVD"}));
   EXPECT_EQ(p->focus, row(p, 0)) << "the second window's source 1 is not listed";
@@ -164,7 +164,7 @@ TEST_F(SourcePopUpTest, InputOnTheSecondWindowsListClosesItAndPassesTheKeyOn) {
   ASSERT_NE(p, nullptr);
   p->SecondWindow = 1;
   p->OwnerView = a;
-  MainApp_ActiveApp_Add(a, p);
+  a->Add(p);
   p->Populate();
   kit_focus(p);
   key(kInput);
@@ -286,7 +286,7 @@ TEST_F(SleepPopUpTest, SleepSixTimesWithoutATimerGivesFifteenToNinetyMinutesThen
 TEST_F(SleepPopUpTest, OpenedWithATimerRunningItShowsSevenRowsOnRowZeroWhichKeepsTheTimer) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  MainApp_Root_SetSleepTimer(app_, 30);
+  app_->SetSleepTimer(30);
   key(kSleep);
   SleepPopup::SleepPopup* p = sleep(a);
   ASSERT_NE(p, nullptr);
@@ -317,7 +317,7 @@ TEST_F(SleepPopUpTest, OpenedWithATimerRunningItShowsSevenRowsOnRowZeroWhichKeep
 TEST_F(SleepPopUpTest, TheReminderOpensWithAMinuteLeftAndCancelKeepsTheSetOn) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  MainApp_Root_SetSleepTimer(app_, 15);
+  app_->SetSleepTimer(15);
   run_ms(14 * 60 * 1000 - 200);
   EXPECT_EQ(reminder(), nullptr);
   run_ms(300);
@@ -339,7 +339,7 @@ TEST_F(SleepPopUpTest, TheReminderOpensWithAMinuteLeftAndCancelKeepsTheSetOn) {
 TEST_F(SleepPopUpTest, TurnOffPutsTheSetIntoStandbyAtOnceAndADismissingKeyCancels) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  MainApp_Root_SetSleepTimer(app_, 15);
+  app_->SetSleepTimer(15);
   run_ms(14 * 60 * 1000 + 100);
   SleepPopup::SleepReminder* r = reminder();
   ASSERT_NE(r, nullptr);
@@ -353,7 +353,7 @@ TEST_F(SleepPopUpTest, TurnOffPutsTheSetIntoStandbyAtOnceAndADismissingKeyCancel
   run_ms(2 * 60 * 1000);
   EXPECT_EQ(steps::count("TMW_Standby"), 1u);
 
-  MainApp_Root_SetSleepTimer(app_, 15);
+  app_->SetSleepTimer(15);
   run_ms(14 * 60 * 1000 + 100);
   r = reminder();
   ASSERT_NE(r, nullptr);

@@ -55,9 +55,9 @@ class VerifyDialogTest : public dialogstest::DialogBoard {
     d->RightDeferredSlot = kit_slot(app_, note_slot<kRightDeferred>);
     d->LeftSlot = kit_slot(app_, note_slot<kLeft>);
     d->LeftDeferredSlot = kit_slot(app_, note_slot<kLeftDeferred>);
-    d->closed = kit_slot(a, MainApp_ActiveApp_OnNoticeClosed);
+    d->closed = kit_slot(a, MainApp::ActiveApp::OnNoticeClosed);
     VerifyPopup::centre_on_canvas(d);
-    MainApp_ActiveApp_Add(a, d);
+    a->Add(d);
     kit_modal_begin(d);
     kit_pass();
     return d;
@@ -189,8 +189,8 @@ TEST_F(VerifyDialogTest, ANoticeHasOneCentredButtonThatOkCloses) {
   d->SetMessage(kit_string_c(kLongQuestion));
   d->SetLeftButtonText(kit_string_c("Close the notice."));
   d->LeftDeferredSlot = kit_slot(app_, note_slot<kLeftDeferred>);
-  d->closed = kit_slot(a, MainApp_ActiveApp_OnNoticeClosed);
-  MainApp_ActiveApp_Add(a, d);
+  d->closed = kit_slot(a, MainApp::ActiveApp::OnNoticeClosed);
+  a->Add(d);
   kit_modal_begin(d);
   kit_pass();
   EXPECT_EQ(d->LeftButton->bounds.x1, 110) << "(380 - 160) / 2";

@@ -281,7 +281,7 @@ void dialog_dismiss(XObject* self, XObject*) {
   } else if (d->parent) {
     kit_group_remove(d);
   }
-  if (root && !root->setupFinished) MainApp_Root_StartSetupWizard(root);
+  if (root && !root->setupFinished) root->StartSetupWizard();
 }
 
 // ---- The pages' base ---------------------------------------------------------------------------
@@ -517,7 +517,7 @@ void FactoryMenuPage01_OnResetYes(XObject* self, XObject*) {
   FactoryMenuPage01* p = as_page1(self);
   TMW_ResetAllSettings();
   MainApp::Root* root = root_of(p);
-  if (root && root->settings) PersistentData_ResetAll(root->settings);
+  if (root && root->settings) root->settings->ResetAll();
   if (root) root->setupFinished = 0;
 }
 

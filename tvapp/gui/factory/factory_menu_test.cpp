@@ -149,11 +149,11 @@ TEST_F(FactoryMenuTest, LeavingAfterTheResetStartsTheWizardAndWithoutItDoesNot) 
   EXPECT_EQ(p1->Confirm->bounds.x1, 70);
   EXPECT_EQ(p1->Confirm->bounds.y1, 130);
   EXPECT_EQ(focused(), p1->Confirm->YesButton);
-  PersistentData_SetValue(app_->settings, kit_string_c("Language"), kit_string_c("2"));
+  app_->settings->SetValue(kit_string_c("Language"), kit_string_c("2"));
   key(1);  // yes
   EXPECT_EQ(steps::count("TMW_ResetAllSettings"), 1u);
   EXPECT_EQ(app_->setupFinished, 0);
-  EXPECT_EQ(PersistentData_GetValue(app_->settings, kit_string_c("Language")), nullptr)
+  EXPECT_EQ(PersistentData::PersistentData::GetValue(app_->settings, kit_string_c("Language")), nullptr)
       << "the GUI's settings are reset even when the middleware answers 6";
   EXPECT_EQ(p1->Confirm, nullptr);
   EXPECT_EQ(kit_modal_top(), d) << "the menu stays open on page 1";

@@ -266,8 +266,8 @@ int32_t list_handle(XObject* self, XObject* event) {
 
 void TMWInterface::Refresh() {
   auto* src = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-  const int32_t index = src ? InputSource_UpdateMainSource(src) : 0;
-  const uint32_t type = src ? InputSource_GetSourceType(src, index) : 0;
+  const int32_t index = src ? src->UpdateMainSource() : 0;
+  const uint32_t type = src ? Structures::InputSource::GetSourceType(src, index) : 0;
   const bool tv = type == kSourceTypeTV;
   Labels[0] = text(tv ? kFactoryTexts_SI_HEADING_TV : kFactoryTexts_SI_HEADING_SOURCE);
   Labels[2] = label(tv ? kFactoryTexts_SI_TV_STATUS : kFactoryTexts_SI_STATUS);
@@ -307,8 +307,8 @@ void TMWInterface::Refresh() {
       default: break;
     }
   }
-  Structures::AcquiredStatus* acquired = AcquiredStatus_Shared();
-  const int32_t status = acquired ? AcquiredStatus_GetStatus(acquired, false) : 0;
+  Structures::AcquiredStatus* acquired = Structures::AcquiredStatus::Shared();
+  const int32_t status = acquired ? acquired->GetStatus(false) : 0;
   if (status < 1 || status > 3) {
     TMW_VIDEO_PROPERTIES video{};
     if (TMW_GetVideoProperties(0, &video) == 0) {

@@ -139,7 +139,7 @@ TEST_F(SystemInfoTest, TheStatusWordChoosesItsText) {
   SystemInfoListSTB* l = list();
   ASSERT_NE(l, nullptr);
   for (const Case& c : cases) {
-    AcquiredStatus_Shared()->MainStatus = c.status;
+    Structures::AcquiredStatus::Shared()->MainStatus = c.status;
     const std::string out = guitest::printed([&] { l->Refresh(); });
     EXPECT_EQ(value(l, 2), c.text) << std::hex << c.status;
     EXPECT_NE(out.find("SystemInfo: status " + std::to_string(c.status)), std::string::npos);
@@ -150,7 +150,7 @@ TEST_F(SystemInfoTest, WithoutAPictureTheInputIsNotReadAndFailuresShowNotAvailab
   tuned();
   SystemInfoListSTB* l = list();
   ASSERT_NE(l, nullptr);
-  AcquiredStatus_Shared()->MainStatus = 2;
+  Structures::AcquiredStatus::Shared()->MainStatus = 2;
   g_fmw.output_answer = 4;
   g_fmw.medium = 1;
   g_fmw.quality_answer = 3;

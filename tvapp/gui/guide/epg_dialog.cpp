@@ -212,7 +212,7 @@ void dialog_init(XObject* self) {
   if (d->Source) d->Source->Count = kInitialCount;
   d->InactivityTimer = kit_timer(d, kInactivityMs, 0, kit_slot(d, EPGDialog::CloseSlot));
   restart(d);
-  d->Status = AcquiredStatus_Shared();
+  d->Status = Structures::AcquiredStatus::Shared();
   if (d->Status) kit_attach_observer(kit_slot(d, EPGDialog::OnStatusChanged), d->Status);
   if (d->List) kit_group_focus(d, d->List);
 }

@@ -279,7 +279,7 @@ void guide_init(XObject* self) {
   }
   g->InactivityTimer = kit_timer(g, kSurfInactivityMs, 0, kit_slot(g, SurfGuideMain::CloseSlot));
   restart(g);
-  g->Status = AcquiredStatus_Shared();
+  g->Status = Structures::AcquiredStatus::Shared();
   if (g->Status) kit_attach_observer(kit_slot(g, SurfGuideMain::OnStatusChanged), g->Status);
   if (g->ChannelButton) kit_group_focus(g, g->ChannelButton);
 }

@@ -394,7 +394,7 @@ TEST_F(SurfGuide, TheBannerKeysWithTheGuideUpShowItsInfoRegion) {
   Guide::SurfGuideMain* g = open();
   ASSERT_NE(g, nullptr);
   EXPECT_FALSE(g->InfoRegion->visible);
-  MainApp_ActiveApp_HandleEvent(app_a_, [] {
+  MainApp::ActiveApp::HandleEvent(app_a_, [] {
     auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
     k->Code = 79;
     k->Down = 1;

@@ -207,7 +207,7 @@ bool SoundSettingsAvailable(const Core::View* view) {
   MainApp::Root* root = root_of(view);
   if (root && root->pictureInWindow0) return true;
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-  if (!sources || !InputSource_IsMainSourceTV(sources)) return false;
+  if (!sources || !sources->IsMainSourceTV()) return false;
   TMW_CURRENT_CHANNEL_INFO info{};
   return TMW_GetCurrentChannelInfo(0, &info) == 0 && info.channel.type == kDigitalChannelType;
 }

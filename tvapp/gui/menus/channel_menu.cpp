@@ -40,7 +40,7 @@ ChannelMenu* as_list(XObject* self) { return static_cast<ChannelMenu*>(self); }
 AdditiveScanMenu* as_page(XObject* self) { return static_cast<AdditiveScanMenu*>(self); }
 
 PersistentData::PersistentData* store() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->settings : nullptr;
 }
 Core::String* additive_key() { return kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_ADDITIVE_SCAN}); }
@@ -94,7 +94,7 @@ void choice_pressed(XObject* self, XObject* sender) {
   if (sender != p->OnRow && sender != p->OffRow) return;
   const int32_t flag = sender == p->OnRow ? 1 : 0;
   pagecontrols::move_mark(p->Marked, flag ? p->OnRow : p->OffRow);
-  if (PersistentData::PersistentData* s = store()) PersistentData_SetIntValue(s, additive_key(), flag);
+  if (PersistentData::PersistentData* s = store()) s->SetIntValue(additive_key(), flag);
   kit_raise(p->OnValueChanged, p);
 }
 
@@ -141,7 +141,7 @@ void page_update(XObject* self) {
 
 int32_t AdditiveScanFlag() {
   PersistentData::PersistentData* s = store();
-  return s && PersistentData_GetIntValue(s, additive_key()) == 1 ? 1 : 0;
+  return s && PersistentData::PersistentData::GetIntValue(s, additive_key()) == 1 ? 1 : 0;
 }
 
 void ChannelMenu::RefreshTunerState() { TunerMenu::ShowStateOnCategory(this); }
@@ -154,7 +154,7 @@ void ChannelMenu::RefreshFavoriteName(int32_t list) {
   if (list < 1 || list > 3) return;
   PersistentData::PersistentData* s = store();
   Core::String* name =
-      s ? PersistentData_GetValue(
+      s ? PersistentData::PersistentData::GetValue(
               s, kit_string_concat(kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_FAVOURITE_NAME_PREFIX}),
                                    kit_string_int(list)))
         : nullptr;

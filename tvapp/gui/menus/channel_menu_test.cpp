@@ -264,7 +264,7 @@ TEST_F(ChannelPages, AStoredValueOtherThanOneReadsOffOnTheListAndThePage) {
 TEST_F(ChannelPages, WithoutARootTheFlagReadsOffAndAChoiceIsNotStored) {
   auto* p = static_cast<MenuSystem::AdditiveScanMenu*>(kit_new(&MenuSystem::AdditiveScanMenuClass, nullptr));
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(MainApp_Root_Get(), nullptr);
+  EXPECT_EQ(MainApp::Root::Get(), nullptr);
   p->UpdateFocusedItem();
   EXPECT_EQ(p->Marked, p->OffRow);
   const int32_t writes = guiapptest::g_nvm.writes;
@@ -371,10 +371,10 @@ TEST_F(ChoiceTable, TheRealListsShowTheValueReadAgain) {
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(state(list, MenuSystem::kChannelTuner), "Antenna");
   g_medium = 1;
-  PersistentData_SetValue(app_->settings, kit_string_c("AdditiveScan"), kit_string_c("1"));
-  PersistentData_SetValue(app_->settings, kit_string_c("FAV 1"), kit_string_c("News"));
-  PersistentData_SetValue(app_->settings, kit_string_c("FAV 2"), kit_string_c("Kids"));
-  PersistentData_SetValue(app_->settings, kit_string_c("FAV 3"), kit_string_c("Films"));
+  app_->settings->SetValue(kit_string_c("AdditiveScan"), kit_string_c("1"));
+  app_->settings->SetValue(kit_string_c("FAV 1"), kit_string_c("News"));
+  app_->settings->SetValue(kit_string_c("FAV 2"), kit_string_c("Kids"));
+  app_->settings->SetValue(kit_string_c("FAV 3"), kit_string_c("Films"));
   struct Step {
     const KitClass* page;
     std::vector<std::string> states;  // rows 0, 1, 6, 7, 8 afterwards
@@ -397,7 +397,7 @@ TEST_F(ChoiceTable, TheRealListsShowTheValueReadAgain) {
     EXPECT_EQ(shown, s.states);
   }
   // A page of a class derived from a table's class is one of it: the first class it is an instance of decides.
-  PersistentData_SetValue(app_->settings, kit_string_c("FAV 2"), kit_string_c("Music"));
+  app_->settings->SetValue(kit_string_c("FAV 2"), kit_string_c("Music"));
   static Menu::MenuKitClass derived = widget_class<Menu::MenuKitClass>(
       "test::OwnFavouritePage", &MenuSystem::FAV2MenuClass, sizeof(MenuSystem::FAV2Menu), [](Menu::MenuKitClass&) {});
   MenuSystem_MenuSystem_OnChoiceChanged(m_, page_of(&derived));

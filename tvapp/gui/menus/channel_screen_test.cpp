@@ -80,10 +80,10 @@ TEST_F(ChannelOnScreen, TheListShowsItsCaptionsAndStateTextsAtTheirRows) {
 }
 
 TEST_F(ChannelOnScreen, TheMusicPageShowsTheRecordsRepeatAndGapOnItsButtons) {
-  MultiMedia::MediaSettingsClass* s = MediaSettingsClass_Get();
+  MultiMedia::MediaSettingsClass* s = MultiMedia::MediaSettingsClass::Get();
   ASSERT_NE(s, nullptr);
-  MediaSettingsClass_SetMusicRepeat(s, 2);
-  MediaSettingsClass_SetMusicGap(s, 1);
+  MultiMedia::MediaSettingsClass::SetMusicRepeat(s, 2);
+  MultiMedia::MediaSettingsClass::SetMusicGap(s, 1);
   auto* m = make<MenuSystem::MenuSystem>(MenuSystem::MenuSystemClass, nullptr);
   kit_group_add(root_, m);
   auto* p = make<MenuSystem::MusicMenuSTB>(MenuSystem::MusicMenuSTBClass, nullptr);

@@ -44,8 +44,8 @@ Core::String* language_key() { return kit_text({&kGuiSettingsTexts, kGuiSettings
 // --- What each page reads and writes. ---
 
 int32_t read_language(ChoiceListPage*) {
-  MainApp::Root* root = MainApp_Root_Get();
-  Core::String* value = root ? PersistentData_GetValue(root->settings, language_key()) : nullptr;
+  MainApp::Root* root = MainApp::Root::Get();
+  Core::String* value = root ? PersistentData::PersistentData::GetValue(root->settings, language_key()) : nullptr;
   if (!kit_string_length(value)) return 1;
   for (int32_t n = 1; n <= 3; ++n) {
     if (kit_string_equal(value, kit_string_int(n))) return n;
@@ -55,8 +55,7 @@ int32_t read_language(ChoiceListPage*) {
 void write_language(ChoiceListPage*, int32_t value) {
   // The kit fetches every language-table text on screen again, this page's too.
   kit_set_language(value - 1);
-  if (MainApp::Root* root = MainApp_Root_Get())
-    PersistentData_SetValue(root->settings, language_key(), kit_string_int(value));
+  if (MainApp::Root* root = MainApp::Root::Get()) root->settings->SetValue(language_key(), kit_string_int(value));
 }
 
 int32_t read_display(ChoiceListPage* p) {

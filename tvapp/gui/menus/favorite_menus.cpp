@@ -133,8 +133,8 @@ Core::String* FavoriteNameKey(int32_t n) {
 
 void FavoriteMenu::UpdateFocusedItem(XObject* self) {
   FavoriteMenu* p = as_page(self);
-  if (MainApp::Root* root = MainApp_Root_Get()) {
-    Core::String* name = PersistentData_GetValue(root->settings, FavoriteNameKey(p->ListNumber));
+  if (MainApp::Root* root = MainApp::Root::Get()) {
+    Core::String* name = PersistentData::PersistentData::GetValue(root->settings, FavoriteNameKey(p->ListNumber));
     if (!kit_string_length(name)) name = ChannelToolText(kChannelToolTexts_LIST_0);
     p->ListName = name;
     kit_text_set(p->Title, kit_string_concat(kit_string_concat(label(p), kit_string_c(": ")), name));
@@ -196,8 +196,8 @@ void FavoriteMenu::OnNameEntered(XObject* self, XObject* sender) {
   if (pad) {
     Core::String* typed = pad->EditText ? pad->EditText : kit_string(nullptr, 0);
     const bool changed = !p->ListName || !kit_string_equal(typed, p->ListName);
-    MainApp::Root* root = MainApp_Root_Get();
-    if (changed && root) PersistentData_SetValue(root->settings, FavoriteNameKey(p->ListNumber), typed);
+    MainApp::Root* root = MainApp::Root::Get();
+    if (changed && root) root->settings->SetValue(FavoriteNameKey(p->ListNumber), typed);
     UpdateFocusedItem(p);
     if (pad->parent) kit_group_remove(pad);
     p->RestartTimer();

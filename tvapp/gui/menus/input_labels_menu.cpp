@@ -39,13 +39,13 @@ std::string narrow(const Core::String* s) {
 }
 
 PersistentData::PersistentData* store() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->settings : nullptr;
 }
 
 Core::String* stored_label(int32_t index) {
   PersistentData::PersistentData* s = store();
-  return s ? PersistentData_GetValue(s, dialogs::source_label_key(index)) : nullptr;
+  return s ? PersistentData::PersistentData::GetValue(s, dialogs::source_label_key(index)) : nullptr;
 }
 
 // What a row shows of source `index`: its stored label, its default name while none is stored.
@@ -120,8 +120,8 @@ void InputLabelsMenu::UpdateFocusedItem(XObject* self) {
   InputLabelsMenu* p = as_page(self);
   std::printf("Supposed to read actual saved label name for sources\n");
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-  const int32_t count = sources ? InputSource_GetNumSources(sources) : 0;
-  const int32_t watched = sources ? InputSource_UpdateMainSource(sources) : -1;
+  const int32_t count = sources ? Structures::InputSource::GetNumSources(sources) : 0;
+  const int32_t watched = sources ? sources->UpdateMainSource() : -1;
   // One default name per source index: no row past the tenth source.
   const int32_t rows = count < kInputDefaultNames ? count : kInputDefaultNames;
   MenuItem::STBInputMenuSwitchItem* first = nullptr;
@@ -203,7 +203,7 @@ void InputLabelsMenu::OnToggleSkip(XObject* self, XObject* sender) {
   MenuItem::STBInputMenuSwitchItem* row = as_row(sender);
   if (!row) return;
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-  const int32_t count = sources ? InputSource_GetNumSources(sources) : 0;
+  const int32_t count = sources ? Structures::InputSource::GetNumSources(sources) : 0;
   bool allowed = false;
   // A label skipped in any language counts as skipped (the language may have changed since it was stored).
   for (int32_t j = 0; j < count && !allowed; ++j)
@@ -232,8 +232,7 @@ void InputLabelsMenu::OnToggleSkip(XObject* self, XObject* sender) {
   }
   if (!caption) return;
   row->SetCaption(caption);
-  if (PersistentData::PersistentData* s = store())
-    PersistentData_SetValue(s, dialogs::source_label_key(row->InputIndex), caption);
+  if (PersistentData::PersistentData* s = store()) s->SetValue(dialogs::source_label_key(row->InputIndex), caption);
 }
 
 void InputLabelsMenu::OnAlertClosed(XObject* self, XObject* sender) {
@@ -268,7 +267,7 @@ void InputLabelsMenu::OnLabelEntered(XObject* self, XObject* sender) {
   if (!p->CurrentLabel || !kit_string_equal(typed, p->CurrentLabel)) {
     Core::String* key = dialogs::source_label_key(p->LabelIndex);
     std::printf("Saving %s as%sin NVRAM.\n", narrow(key).c_str(), narrow(typed).c_str());
-    if (PersistentData::PersistentData* s = store()) PersistentData_SetValue(s, key, typed);
+    if (PersistentData::PersistentData* s = store()) s->SetValue(key, typed);
     if (p->LastRow) p->LastRow->SetCaption(typed);
   } else {
     std::printf("No change was made to label name for source %ld\n", static_cast<long>(p->LabelIndex));

@@ -107,12 +107,12 @@ void main_update_focused_item(XObject* self) {
   Menu::MenuClass::OnUpdateFocusedItem(self);
   auto* source = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
   if (!source) return;
-  const uint32_t type = InputSource_GetMainSourceType(source);
+  const uint32_t type = source->GetMainSourceType();
   if (type != kSourceTypePhotos && type != kSourceTypeMusic) {
     disable(p, p->Rows[kMultiMedia]);
     if (p->Rows[kParental]) p->Rows[kParental]->SetNavDown(0);
   }
-  if (!InputSource_IsMainSourceTV(source)) disable(p, p->Rows[kChannel]);
+  if (!source->IsMainSourceTV()) disable(p, p->Rows[kChannel]);
 }
 
 }  // namespace

@@ -276,8 +276,8 @@ int32_t ManualScanMenu::OnFocusChanged(XObject* self, uint8_t focused) {
   if (!focused) return r;
   ManualScanMenu* p = as_page(self);
   if (auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr))) {
-    InputSource_SetDualWindowFlag(sources, 0);
-    InputSource_SelectTVSource(sources);
+    sources->SetDualWindowFlag(0);
+    sources->SelectTVSource();
   }
   if (p->EntryButton) kit_group_focus(p, p->EntryButton);
   return r;

@@ -274,7 +274,7 @@ int32_t MenuClass::GetLastIndex() {
     say("Menu was not given a name while being instantiated");
     failed = true;
   } else {
-    Core::String* value = PersistentData_GetValue(root->settings, choice_key(this));
+    Core::String* value = PersistentData::PersistentData::GetValue(root->settings, choice_key(this));
     if (kit_string_length(value) == 0) {
       say("Found empty string for lastchoice in GetLastIndex()");
       failed = true;
@@ -298,7 +298,7 @@ void MenuClass::SaveLastIndex() {
     say("Menu was not given a name while being instantiated");
     return;
   }
-  PersistentData_SetValue(root->settings, choice_key(this), kit_string_int(LastChoice));
+  root->settings->SetValue(choice_key(this), kit_string_int(LastChoice));
 }
 
 int32_t MenuClass::HandleEvent(XObject* self, XObject* event) {

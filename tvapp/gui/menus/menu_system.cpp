@@ -188,7 +188,7 @@ void place(Manager* m, Page* page, const char* name, int32_t x, int32_t y) {
 }
 
 PersistentData::PersistentData* root_store() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->settings : nullptr;
 }
 

@@ -189,7 +189,7 @@ TEST_F(MenuPage, StoredIndexesThatAreNoRowOpenOnTheFirstRow) {
   // "-1" (what a main page stores for no row), letters and an index past the rows.
   for (const char* value : {"-1", "abc", "99", "1a", "", "40000"}) {
     SCOPED_TRACE(value);
-    PersistentData_SetValue(app_->settings, kit_string_c("Odd_LastChoice"), kit_string_c(value));
+    app_->settings->SetValue(kit_string_c("Odd_LastChoice"), kit_string_c(value));
     SkinBin::Menu* p = rows_page("Odd", 3);
     const std::string out = guitest::printed([&] { p->UpdateFocusedItem(); });
     EXPECT_EQ(p->LastSubMenuItem == nullptr, std::string(value) == "99") << "no row at 99: none remembered";

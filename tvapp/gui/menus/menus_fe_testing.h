@@ -32,7 +32,7 @@ class MenusOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
   // The root on the settings `file`, the main screen made by a first key; the main screen (null when none).
   MainApp::ActiveApp* start_screen(const std::string& file = "[SetupStep]=<9>\n") {
     EXPECT_EQ(TMW_NvmWrite(9, 0, file.data(), static_cast<uint32_t>(file.size())), 0);
-    root_ = MainApp_Root_Create();
+    root_ = MainApp::Root::Create();
     if (!root_) return nullptr;
     kit_add_root(root_);
     gui_root = root_;
@@ -44,7 +44,7 @@ class MenusOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
     auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
     k->Code = code;
     k->Down = 1;
-    MainApp_Root_DispatchEvent(root_, k);
+    MainApp::Root::DispatchEvent(root_, k);
     kit_pass();
   }
   MainApp::Root* root_ = nullptr;

@@ -76,11 +76,11 @@ SkinBin::Button* page_button(XObject* page, const KitRect& r, SkinBin::Navigator
 // The main window's source type (what InputSource reads of the middleware).
 uint32_t main_source_type() {
   auto* source = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-  return source ? InputSource_GetMainSourceType(source) : 0;
+  return source ? source->GetMainSourceType() : 0;
 }
 
 MainApp::ActiveApp* active_app() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->activeApp : nullptr;
 }
 
@@ -149,7 +149,7 @@ void option_toggled(XObject* self, XObject*) {
   if (!p->OptionBox) return;
   std::printf("trace: music option %s\n", p->OptionBox->Checked ? "on" : "off");
   if (!p->Settings) return;
-  MediaSettingsClass_SetMusicOption(p->Settings, p->OptionBox->Checked);
+  MultiMedia::MediaSettingsClass::SetMusicOption(p->Settings, p->OptionBox->Checked);
   kit_ref_notify(MediaSettings_MusicOptionRef());
 }
 
@@ -230,9 +230,9 @@ void music_mark(XObject* self) {
 
 // The one record, bound to the root so that what the page sets is stored.
 XObject* media_settings() {
-  MultiMedia::MediaSettingsClass* s = MediaSettingsClass_Get();
-  MainApp::Root* root = MainApp_Root_Get();
-  if (s && root && s->Root != root) MediaSettingsClass_Load(s, root);
+  MultiMedia::MediaSettingsClass* s = MultiMedia::MediaSettingsClass::Get();
+  MainApp::Root* root = MainApp::Root::Get();
+  if (s && root && s->Root != root) MultiMedia::MediaSettingsClass::Load(s, root);
   return s;
 }
 
@@ -324,8 +324,8 @@ void photos_update(XObject* self) {
   PhotosMenuSTB* p = as_photos(self);
   SkinBin::MenuClass.UpdateFocusedItem(self);
   p->Settings = media_settings();
-  if (p->Checkboxes) SettingsCheckboxes_Activate(p->Checkboxes);
-  if (p->Buttons) SettingsButtons_Activate(p->Buttons);
+  if (p->Checkboxes) p->Checkboxes->Activate();
+  if (p->Buttons) p->Buttons->Activate();
 }
 
 int32_t photos_handle(XObject* self, XObject* event) {
@@ -340,9 +340,9 @@ int32_t photos_handle(XObject* self, XObject* event) {
 
 void MusicMenuSTB::Refresh() {
   if (!Settings) return;
-  if (RepeatButton) RepeatButton->SetCaption(repeat_caption(MediaSettingsClass_GetMusicRepeat(Settings)));
-  if (GapButton) GapButton->SetCaption(gap_caption(MediaSettingsClass_GetMusicGap(Settings)));
-  if (OptionBox) OptionBox->OnSetChecked(MediaSettingsClass_GetMusicOption(Settings));
+  if (RepeatButton) RepeatButton->SetCaption(repeat_caption(MultiMedia::MediaSettingsClass::GetMusicRepeat(Settings)));
+  if (GapButton) GapButton->SetCaption(gap_caption(MultiMedia::MediaSettingsClass::GetMusicGap(Settings)));
+  if (OptionBox) OptionBox->OnSetChecked(MultiMedia::MediaSettingsClass::GetMusicOption(Settings));
 }
 
 Menu::MenuKitClass MultimediaMenuSTBClass = widget_class<Menu::MenuKitClass>(

@@ -129,7 +129,7 @@ TEST_F(MediaPages, TheMusicPageShowsTheRecordAndFollowsItsChanges) {
   EXPECT_EQ(p->MediaButton->bounds.y1, 280);
   EXPECT_EQ(p->Frame->bounds.x1, 40);
   EXPECT_FALSE(p->Navigator->visible);
-  EXPECT_EQ(p->Settings, MediaSettingsClass_Get());
+  EXPECT_EQ(p->Settings, MultiMedia::MediaSettingsClass::Get());
   EXPECT_EQ(text_of(p->RepeatButton->Caption), "Current song") << "what the file holds";
   EXPECT_EQ(text_of(p->GapButton->Caption), "2 seconds");
   EXPECT_EQ(p->OptionBox->Checked, 0);
@@ -170,7 +170,7 @@ TEST_F(MediaPages, TheGapChooserOpensCentredAndItsChoiceShowsWithoutLeavingThePa
   press(kUp);
   press(kUp);
   press(kOk);  // the first button: 2 seconds
-  EXPECT_EQ(MediaSettingsClass_GetMusicGap(MediaSettingsClass_Get()), 2);
+  EXPECT_EQ(MultiMedia::MediaSettingsClass::GetMusicGap(MultiMedia::MediaSettingsClass::Get()), 2);
   EXPECT_EQ(stored("MusicGap"), "2");
   EXPECT_FALSE(holds(p, chooser)) << "removed once its modal state ended";
   EXPECT_EQ(text_of(p->GapButton->Caption), "2 seconds");
@@ -183,7 +183,7 @@ TEST_F(MediaPages, TheGapChooserOpensCentredAndItsChoiceShowsWithoutLeavingThePa
   press(kDown);
   press(kDown);
   press(kOk);
-  EXPECT_EQ(MediaSettingsClass_GetMusicRepeat(MediaSettingsClass_Get()), 1);
+  EXPECT_EQ(MultiMedia::MediaSettingsClass::GetMusicRepeat(MultiMedia::MediaSettingsClass::Get()), 1);
   EXPECT_EQ(text_of(p->RepeatButton->Caption), "Current song");
 }
 
@@ -229,7 +229,7 @@ TEST_F(MediaPages, TogglingTheOptionTwiceLeavesItAsItWasStoredTwice) {
   EXPECT_NE(out.find("trace: music option off"), std::string::npos) << out;
   EXPECT_EQ(stored("MusicOption"), "false") << "as it was";
   EXPECT_EQ(p->OptionBox->Checked, 0);
-  EXPECT_EQ(MediaSettingsClass_GetMusicOption(MediaSettingsClass_Get()), 0);
+  EXPECT_EQ(MultiMedia::MediaSettingsClass::GetMusicOption(MultiMedia::MediaSettingsClass::Get()), 0);
   EXPECT_EQ(guiapptest::g_nvm.flushes, saves + 2) << "stored twice";
 }
 
@@ -298,7 +298,7 @@ TEST_F(MediaPages, ThePhotoButtonsSendThePhotoKeyTheSecondLeavingTheFocus) {
   EXPECT_EQ(p->Buttons->bounds.y2, 267);
   EXPECT_EQ(p->PhotoButton->bounds.y1, 270);
   EXPECT_EQ(p->PhotoNoFocusButton->bounds.y1, 317);
-  EXPECT_EQ(p->Settings, MediaSettingsClass_Get());
+  EXPECT_EQ(p->Settings, MultiMedia::MediaSettingsClass::Get());
   // The columns are activated for a menu page: the focus may leave them downwards and to the left, and the
   // transition button, disabled until then, takes presses.
   EXPECT_TRUE(p->Checkboxes->MusicCheck->DownArrow);

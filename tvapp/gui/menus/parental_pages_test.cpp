@@ -75,7 +75,9 @@ class ParentalBranch : public menutest::MenuBoard {
   void type(const char* digits) {
     for (const char* d = digits; *d; ++d) press(static_cast<uint16_t>(10 + (*d - '0')));
   }
-  Core::String* stored_pin() const { return PersistentData_GetValue(app_->settings, ChangePIN_PinKey()); }
+  Core::String* stored_pin() const {
+    return PersistentData::PersistentData::GetValue(app_->settings, ChangePIN_PinKey());
+  }
   void store_pin(const char* pin) {
     auto* record = static_cast<ChangePIN::PinData*>(kit_new(&ChangePIN::PinDataClass, nullptr));
     record->AttachStore(app_->settings);
@@ -100,7 +102,7 @@ TEST_F(ParentalBranch, AFirstPinTypedTwiceIsStoredAndTheLockModeDecidesOnTheNoti
     SCOPED_TRACE(mode);
     g_answers.lock_mode = mode;
     if (manager()) press(kMenu);
-    if (app_) PersistentData_SetValue(app_->settings, ChangePIN_PinKey(), kit_string_c(""));
+    if (app_) app_->settings->SetValue(ChangePIN_PinKey(), kit_string_c(""));
     MenuSystem::NewPINMenu* gate = to_gate();
     ASSERT_NE(gate, nullptr);
     EXPECT_EQ(gate->TwoStep, 1);

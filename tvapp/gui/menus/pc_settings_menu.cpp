@@ -65,7 +65,7 @@ void toggle_editing(XObject* self, XObject* sender) {
 
 void on_status_changed(XObject* self, XObject*) {
   std::printf("%s", "PCSettingsMenu: acquisition status changed\n");
-  if (AcquiredStatus_GetStatus(AcquiredStatus_Shared(), false) == kPcStatusReread) as_page(self)->ReadValues();
+  if ((Structures::AcquiredStatus::Shared())->GetStatus(false) == kPcStatusReread) as_page(self)->ReadValues();
 }
 
 void page_init(XObject* self) {
@@ -135,7 +135,7 @@ void page_update(XObject* self) {
   Page* p = as_page(self);
   SkinBin::MenuClass.UpdateFocusedItem(self);
   if (!p->Watched) {
-    p->Watched = AcquiredStatus_Shared();
+    p->Watched = Structures::AcquiredStatus::Shared();
     kit_attach_observer(kit_slot(p, on_status_changed), p->Watched);
   }
   p->RefreshDone = 0;

@@ -293,7 +293,7 @@ Menu::MenuKitClass choice_class(const char* name) {
 
 bool MainSourceIsMusic() {
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-  return sources && InputSource_GetMainSourceType(sources) == kSourceTypeMusic;
+  return sources && sources->GetMainSourceType() == kSourceTypeMusic;
 }
 
 void ShowAlbumArtAgain(const Core::View* view) {

@@ -243,7 +243,7 @@ void page_init(XObject* self) {
   p->NoiseReduction = 0;
   p->ColorTemperature = 1;
   p->Preset = 4;
-  p->Watched = AcquiredStatus_Shared();
+  p->Watched = Structures::AcquiredStatus::Shared();
   kit_attach_observer(kit_slot(p, on_status_changed), p->Watched);
   kit_set_bounds(p, kPictureSettingsBounds);
 }
@@ -355,8 +355,8 @@ Core::String* input_label(Page* p) {
     return kit_string_c("");
   }
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
-  const int32_t index = sources ? InputSource_UpdateMainSource(sources) : 0;
-  Core::String* value = PersistentData_GetValue(root->settings, dialogs::source_label_key(index));
+  const int32_t index = sources ? sources->UpdateMainSource() : 0;
+  Core::String* value = PersistentData::PersistentData::GetValue(root->settings, dialogs::source_label_key(index));
   if (!value) value = kit_string_c("");
   std::string shown;
   for (uint32_t i = 0; i < kit_string_length(value); ++i) shown += static_cast<char>(kit_string_at(value, i));

@@ -43,7 +43,7 @@ class ResetAllOnTheMiddleware : public menutest::MenusOnTheMiddleware {
     return TMW_GetLocalTime(&t) == 0 && t.tm_year == 107 && t.tm_mon == 0 && t.tm_mday == 1;
   }
   std::string stored(const char* key) const {
-    Core::String* v = PersistentData_GetValue(root_->settings, kit_string_c(key));
+    Core::String* v = PersistentData::PersistentData::GetValue(root_->settings, kit_string_c(key));
     std::string s;
     for (uint32_t i = 0; i < kit_string_length(v); ++i) s += static_cast<char>(kit_string_at(v, i));
     return s;

@@ -37,7 +37,7 @@ MenuSystem::MenuSystem* manager(const Handle* h) {
 }
 
 PersistentData::PersistentData* store() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->settings : nullptr;
 }
 
@@ -83,12 +83,12 @@ void refresh(Handle* h) {
 
 bool pin_stored() {
   PersistentData::PersistentData* s = store();
-  return s && kit_string_length(PersistentData_GetValue(s, ChangePIN_PinKey())) > 0;
+  return s && kit_string_length(PersistentData::PersistentData::GetValue(s, ChangePIN_PinKey())) > 0;
 }
 
 // The PIN dialog at (340, 150) over the manager; `next` runs when the PIN is accepted.
 void ask_pin(Handle* h, KitSlotFn next) {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   MenuSystem::MenuSystem* m = manager(h);
   auto* pin = static_cast<ChangePIN::PinData*>(kit_new(&ChangePIN::PinDataClass, nullptr));
   Core::View* dialog = nullptr;
@@ -202,12 +202,12 @@ void ResetAllHandle_Execute(XObject*, XObject*) {
   trace(kResetTexts_TRACE_RESET_ALL);
   TMW_SetVideoMute(0, 1);
   failed(TMW_ResetAllSettings(), "To reset system all is failed.", false);
-  MainApp::Root* root = MainApp_Root_Get();
-  if (root && root->settings) PersistentData_ResetAll(root->settings);
+  MainApp::Root* root = MainApp::Root::Get();
+  if (root && root->settings) root->settings->ResetAll();
   trace(kResetTexts_TRACE_RESET_ALL_DONE);
   if (!root) return;
   root->setupFinished = 0;
-  MainApp_Root_StartSetupWizard(root);
+  root->StartSetupWizard();
 }
 
 void ResetPictureHandle_Execute(XObject* self, XObject*) {
@@ -278,10 +278,8 @@ void ResetScreenSaverHandle_Execute(XObject*, XObject*) {
   trace(kResetTexts_TRACE_RESET_SAVER);
   PersistentData::PersistentData* s = store();
   if (!s) return;
-  PersistentData_SetValue(s, ScreenSaver::DelayKey(),
-                          kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_RESET_SCREEN_SAVER_MINUTES}));
-  PersistentData_SetValue(s, ScreenSaver::ColourKey(),
-                          kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_RESET_SCREEN_SAVER_COLOR}));
+  s->SetValue(ScreenSaver::DelayKey(), kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_RESET_SCREEN_SAVER_MINUTES}));
+  s->SetValue(ScreenSaver::ColourKey(), kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_RESET_SCREEN_SAVER_COLOR}));
 }
 
 VerifyPopup_ScanDialogMaker g_scan_dialog = nullptr;

@@ -85,7 +85,7 @@ void colour_pressed(XObject* self, XObject*) {
 
 void preview_pressed(XObject* self, XObject*) {
   Page* p = as_page(self);
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   auto* w = kit_as<Core::View>(kit_new(&ScreenSaver::ScreenSaverWindowClass, nullptr), Core::ViewClass);
   if (!w) return;
   if (root) kit_set_bounds(w, {0, 0, kit_view_width(root), kit_view_height(root)});
@@ -165,7 +165,8 @@ void update_focused_item(XObject* self) {
   Menu::MenuClass::OnUpdateFocusedItem(self);
   PersistentData::PersistentData* store = ScreenSaver::settings_store();
   // The delay: one of the offered minutes, else (none stored, no root) off.
-  const int32_t k = store ? ScreenSaver::delay_choice(PersistentData_GetValue(store, ScreenSaver::DelayKey())) : -1;
+  const int32_t k =
+      store ? ScreenSaver::delay_choice(PersistentData::PersistentData::GetValue(store, ScreenSaver::DelayKey())) : -1;
   if (k > 0) {
     const int32_t m = ScreenSaver::kDelayMinutes[static_cast<size_t>(k)];
     set_delay_caption(p, m == 1 ? text(kScreenSaverTexts_DELAY_ONE)
@@ -174,7 +175,7 @@ void update_focused_item(XObject* self) {
     set_delay_caption(p, text(kScreenSaverTexts_DELAY_OFF));
   }
   // The colour: the stored palette cell's, else the default backdrop.
-  Core::String* entry = store ? PersistentData_GetValue(store, ScreenSaver::ColourKey()) : nullptr;
+  Core::String* entry = store ? PersistentData::PersistentData::GetValue(store, ScreenSaver::ColourKey()) : nullptr;
   int32_t row = 0;
   int32_t column = 0;
   if (ScreenSaver::colour_entry_cell(entry, &row, &column)) {
@@ -231,7 +232,7 @@ void ScreenSaverMenuSTB::OnRemoved(XObject*, XObject* sender) {
   auto* v = kit_as<Core::View>(sender, Core::ViewClass);
   if (!v) return;
   kit_group_remove(v);
-  if (MainApp::Root* root = MainApp_Root_Get()) {
+  if (MainApp::Root* root = MainApp::Root::Get()) {
     if (root->screenSaver == v) root->screenSaver = nullptr;
   }
 }

@@ -620,7 +620,7 @@ class SystemInfoPage : public SettingPages {
   }
   // The shared status changes to `word`; what the observers printed.
   static std::string status_change(int32_t word) {
-    Structures::AcquiredStatus* s = AcquiredStatus_Shared();
+    Structures::AcquiredStatus* s = Structures::AcquiredStatus::Shared();
     s->Status = word;
     return guitest::printed([&] {
       kit_notify_observers(s);

@@ -130,11 +130,11 @@ bool scale_window_available() {
   int32_t property = 0;
   if (TMW_GetPathProperty(0, kScaleWindowProperty, &property) != 0) property = 0;
   if (property != kScaleWindowAvailable) return false;
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   if (!root || root->pictureInWindow0) return true;
   auto* source = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
   if (!source) return false;
-  const uint32_t type = InputSource_GetMainSourceType(source);
+  const uint32_t type = source->GetMainSourceType();
   return type == kSourceTypePhotos || type == kSourceTypeMusic;
 }
 
@@ -189,8 +189,8 @@ Core::String* text_of(const uint32_t (&texts)[kCount], uint32_t value, uint32_t 
 }  // namespace
 
 void SetupMenu::RefreshLanguage() {
-  MainApp::Root* root = MainApp_Root_Get();
-  Core::String* value = root ? PersistentData_GetValue(
+  MainApp::Root* root = MainApp::Root::Get();
+  Core::String* value = root ? PersistentData::PersistentData::GetValue(
                                    root->settings, kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_MENU_LANGUAGE}))
                              : nullptr;
   if (!kit_string_length(value)) value = kit_string_int(1);

@@ -133,7 +133,7 @@ class SetupPagesOnTheMiddleware : public menutest::MenusOnTheMiddleware {
     });
   }
   std::string stored(const char* key) const {
-    Core::String* v = PersistentData_GetValue(root_->settings, kit_string_c(key));
+    Core::String* v = PersistentData::PersistentData::GetValue(root_->settings, kit_string_c(key));
     return v ? utf8(v) : "(none)";
   }
   template <typename Page>

@@ -81,7 +81,7 @@ void page_update(XObject* self) {
   SystemInfoMenu* p = as_page(self);
   SkinBin::MenuClass.UpdateFocusedItem(self);
   refresh_list(p);
-  if (Structures::AcquiredStatus* status = AcquiredStatus_Shared()) {
+  if (Structures::AcquiredStatus* status = Structures::AcquiredStatus::Shared()) {
     kit_attach_observer(status_slot(p), status);
     p->Observing = 1;
   }

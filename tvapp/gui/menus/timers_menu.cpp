@@ -219,9 +219,9 @@ int32_t TimersMenu::LoadTimer(int32_t k, Timers::TimerClass* t) {
   }
   if (source == 0 && major == 0 && minor == 0) {
     if (Structures::InputSource* s = new_sources()) {
-      const int32_t n = InputSource_GetNumSources(s);
+      const int32_t n = Structures::InputSource::GetNumSources(s);
       for (int32_t i = 0; i < n; ++i) {
-        const uint32_t type = InputSource_GetSourceType(s, i);
+        const uint32_t type = Structures::InputSource::GetSourceType(s, i);
         if (type != kSourceTypeTV && type != kSourceTypePhotos) {
           source = i;
           break;
@@ -277,7 +277,7 @@ Core::String* TimersMenu::StartText(const Timers::TimerClass* t) const {
 
 Core::String* TimersMenu::SourceText(const Timers::TimerClass* t) const {
   Structures::InputSource* s = new_sources();
-  const bool tv = s && InputSource_GetSourceType(s, t->Source) == kSourceTypeTV;
+  const bool tv = s && Structures::InputSource::GetSourceType(s, t->Source) == kSourceTypeTV;
   return Timers::choice_caption(tv ? 1 : 0, t->Source, t->Major, t->Minor);
 }
 

@@ -92,7 +92,7 @@ TEST_F(TimersPage, AnUnsetTimerOpensOnTheFirstSourceNeitherTvNorPhotosAtMidnight
   MenuSystem::TimersMenu* p = open_page();
   ASSERT_NE(p, nullptr);
   app_->settings->autoSave = 0;
-  PersistentData_SetValue(app_->settings, dialogs::source_label_key(2), kit_string_c("USB Music"));
+  app_->settings->SetValue(dialogs::source_label_key(2), kit_string_c("USB Music"));
   p->ShowTimer();
   EXPECT_EQ(kittest::corners(p->bounds), (kittest::Corners{560, 85, 850, 455}));
   EXPECT_EQ(p->CurrentTimer, 1);

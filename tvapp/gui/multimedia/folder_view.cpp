@@ -18,6 +18,8 @@
 using MultiMedia::FolderColumn;
 using MultiMedia::FolderList;
 using MultiMedia::FolderViewPopup;
+using MultiMedia::MediaBrowser;
+using MultiMedia::MediaSettingsClass;
 
 namespace {
 
@@ -125,7 +127,7 @@ void list_init(XObject* self) {
   for (int32_t i = 0; i < kFolderListRows; ++i) {
     auto* row = static_cast<SkinBin::FolderListItem*>(kit_new(&SkinBin::FolderListItemClass, l));
     kit_set_bounds(row, kListRows[i]);
-    row->SetActivationSlot(kit_slot(l, FolderList_OnItemActivated));
+    row->SetActivationSlot(kit_slot(l, FolderList::OnItemActivated));
     row->FocusFrame = l->ListFocusFrame;
     row->Navigator = l->ListNavigator;
     kit_view_show(row, 0);
@@ -158,7 +160,7 @@ int32_t list_handle(XObject* self, XObject* event) {
   if (k->Code == kKeyUp) {
     if (r > 0) {
       kit_group_focus(l, l->Rows[r - 1]);
-    } else if (FolderList_Scroll(l, -1, 1) != 0) {
+    } else if (l->Scroll(-1, 1) != 0) {
       kit_group_focus(l, l->Rows[0]);
     }
     on_focus_moved(l);
@@ -203,7 +205,7 @@ void column_init(XObject* self) {
 
 void column_done(XObject* self) {
   FolderColumn* c = as_column(self);
-  kit_ref_detach(c->FolderRef, kit_slot(c, FolderColumn_OnFolderChanged));
+  kit_ref_detach(c->FolderRef, kit_slot(c, FolderColumn::OnFolderChanged));
   c->FolderRef = {};
   c->HelpRef = {};
 }
@@ -231,7 +233,7 @@ int32_t column_handle(XObject* self, XObject* event) {
     case kKeyRight: return kit_pass_to_owner(self, event);
     default: break;
   }
-  if (among(k->Code, kTransportKeys)) return MediaBrowser_HandOnTransportKey(self, event);
+  if (among(k->Code, kTransportKeys)) return MediaBrowser::HandOnTransportKey(self, event);
   kit_pass_to_owner(self, event);
   return 1;
 }
@@ -258,7 +260,7 @@ void dress_popup_button(FolderViewPopup* p, SkinBin::Button* b, const KitRect& r
   b->SetFont(&kSkinBook20);
   b->SetCaption(caption);
   b->SetNavLeft(1);
-  b->OnActivate = kit_slot(p, FolderViewPopup_OnButton);
+  b->OnActivate = kit_slot(p, FolderViewPopup::OnButton);
 }
 
 void popup_timed_out(XObject* self, XObject*) { as_popup(self)->Dismiss(self); }
@@ -305,8 +307,8 @@ int32_t popup_focus_changed(XObject* self, uint8_t focused) {
   SkinBin::Button* first = p->FlatButton;
   if (kit_ref_bound(p->FolderViewRef)) {
     if (kit_ref_get(p->FolderViewRef)) {
-      MultiMedia::MediaSettingsClass* s = MediaSettingsClass_Get();
-      Core::String* folder = p->IsPhoto ? MediaSettingsClass_GetPhotoFolder(s) : MediaSettingsClass_GetMusicFolder(s);
+      MultiMedia::MediaSettingsClass* s = MediaSettingsClass::Get();
+      Core::String* folder = p->IsPhoto ? MediaSettingsClass::GetPhotoFolder(s) : MediaSettingsClass::GetMusicFolder(s);
       if (kit_string_length(p->FolderName) == 0 && !kit_string_equal(folder, MediaSettings_RootPath()))
         p->FolderName = Folder_DisplayName(folder);
       first = p->FolderButton;
@@ -385,15 +387,15 @@ Core::String* Folder_DisplayName(const Core::String* path) {
   return kit_string(kit_string_chars(path) + start, n - start);
 }
 
-int32_t FolderList_GetCount(FolderList* self) { return entries(self); }
+int32_t FolderList::GetCount() { return entries(this); }
 
-int32_t FolderList_Scroll(FolderList* self, int32_t amount, int32_t mode) {
-  const int32_t n = entries(self);
-  const int32_t before = self->Current;
+int32_t FolderList::Scroll(int32_t amount, int32_t mode) {
+  const int32_t n = entries(this);
+  const int32_t before = Current;
   int32_t row = 0;
   switch (mode) {
     case 0: row = amount; break;
-    case 1: row = self->Current + amount; break;
+    case 1: row = Current + amount; break;
     case 2: row = n - 1 + amount; break;
     default: row = n > 0 ? 0 : -1; break;
   }
@@ -401,12 +403,12 @@ int32_t FolderList_Scroll(FolderList* self, int32_t amount, int32_t mode) {
     if (row > n - 1) row = n - 1;
     if (row < 0) row = 0;
   }
-  self->Current = row;
-  reload(self);
-  return self->Current - before;
+  Current = row;
+  reload(this);
+  return Current - before;
 }
 
-void FolderList_OnItemActivated(XObject* self, XObject* row) {
+void FolderList::OnItemActivated(XObject* self, XObject* row) {
   FolderList* l = as_list(self);
   int32_t r = -1;
   for (int32_t i = 0; i < kFolderListRows; ++i) {
@@ -418,40 +420,40 @@ void FolderList_OnItemActivated(XObject* self, XObject* row) {
   const std::string bytes = path_bytes(path);
   const int32_t rc = l->IsPhoto ? TMW_SetPhotoDirectory(0, bytes.c_str(), 0) : TMW_SetMp3Directory(0, bytes.c_str(), 0);
   if (rc != 0) std::printf("!! Unable to set directory!\n");
-  MultiMedia::MediaSettingsClass* s = MediaSettingsClass_Get();
+  MultiMedia::MediaSettingsClass* s = MediaSettingsClass::Get();
   if (l->IsPhoto) {
-    MediaSettingsClass_SetPhotoFolder(s, path);
+    MediaSettingsClass::SetPhotoFolder(s, path);
     kit_ref_notify(MediaSettings_PhotoFolderViewRef());
   } else {
-    MediaSettingsClass_SetMusicFolder(s, path);
+    MediaSettingsClass::SetMusicFolder(s, path);
     kit_ref_notify(MediaSettings_MusicFolderViewRef());
   }
 }
 
-void FolderColumn_SetFolderRef(FolderColumn* self, const KitStringRef& ref) {
-  const KitSlot observer = kit_slot(self, FolderColumn_OnFolderChanged);
-  kit_ref_detach(self->FolderRef, observer);
-  self->FolderRef = ref;
-  kit_ref_attach(self->FolderRef, observer);
-  if (kit_ref_bound(self->FolderRef)) FolderColumn_OnFolderChanged(self, nullptr);
+void FolderColumn::SetFolderRef(const KitStringRef& ref) {
+  const KitSlot observer = kit_slot(this, FolderColumn::OnFolderChanged);
+  kit_ref_detach(FolderRef, observer);
+  FolderRef = ref;
+  kit_ref_attach(FolderRef, observer);
+  if (kit_ref_bound(FolderRef)) FolderColumn::OnFolderChanged(this, nullptr);
 }
 
-void FolderColumn_SetHelpRef(FolderColumn* self, const KitStringRef& ref) {
-  self->HelpRef = ref;
-  self->List->HelpRef = ref;
+void FolderColumn::SetHelpRef(const KitStringRef& ref) {
+  HelpRef = ref;
+  List->HelpRef = ref;
 }
 
-void FolderColumn_SetFullHeight(FolderColumn* self, uint8_t full) {
-  if (full || !self->FullHeight) return;
-  self->FullHeight = 0;
-  self->Rows -= 1;
-  KitRect b = self->bounds;
+void FolderColumn::SetFullHeight(uint8_t full) {
+  if (full || !FullHeight) return;
+  FullHeight = 0;
+  Rows -= 1;
+  KitRect b = bounds;
   b.y2 -= kMusicLayoutCut;
-  kit_set_bounds(self, b);
-  KitRect r = self->Background->bounds;
+  kit_set_bounds(this, b);
+  KitRect r = Background->bounds;
   r.y2 -= kMusicLayoutCut;
-  kit_set_bounds(self->Background, r);
-  FolderList* l = self->List;
+  kit_set_bounds(Background, r);
+  FolderList* l = List;
   if (SkinBin::FolderListItem* third = l->Rows[kFolderListRows - 1]) {
     kit_group_remove(third);
     l->Rows[kFolderListRows - 1] = nullptr;
@@ -461,11 +463,11 @@ void FolderColumn_SetFullHeight(FolderColumn* self, uint8_t full) {
   kit_set_bounds(l, lb);
   reload(l);
   l->IsPhoto = 0;
-  move_y(self->Highlight, self->Highlight->bounds.y1 - kMusicLayoutCut);
-  move_y(self->CurrentItem, self->CurrentItem->bounds.y1 - kMusicLayoutCut);
+  move_y(Highlight, Highlight->bounds.y1 - kMusicLayoutCut);
+  move_y(CurrentItem, CurrentItem->bounds.y1 - kMusicLayoutCut);
 }
 
-void FolderColumn_OnFolderChanged(XObject* self, XObject*) {
+void FolderColumn::OnFolderChanged(XObject* self, XObject*) {
   FolderColumn* c = as_column(self);
   Core::String* path = kit_ref_get(c->FolderRef);
   FolderList* l = c->List;
@@ -499,7 +501,7 @@ void FolderColumn_OnFolderChanged(XObject* self, XObject*) {
   }
 }
 
-void FolderViewPopup_OnButton(XObject* self, XObject* button) {
+void FolderViewPopup::OnButton(XObject* self, XObject* button) {
   FolderViewPopup* p = as_popup(self);
   const bool folder_button = button == p->FolderButton;
   const uint8_t wanted = folder_button ? 1 : 0;
@@ -509,11 +511,11 @@ void FolderViewPopup_OnButton(XObject* self, XObject* button) {
     return;
   }
   if (!folder_button) {
-    MultiMedia::MediaSettingsClass* s = MediaSettingsClass_Get();
+    MultiMedia::MediaSettingsClass* s = MediaSettingsClass::Get();
     if (p->IsPhoto) {
-      MediaSettingsClass_SetPhotoFolder(s, MediaSettings_RootPath());
+      MediaSettingsClass::SetPhotoFolder(s, MediaSettings_RootPath());
     } else {
-      MediaSettingsClass_SetMusicFolder(s, MediaSettings_RootPath());
+      MediaSettingsClass::SetMusicFolder(s, MediaSettings_RootPath());
     }
   }
   kit_ref_set(p->FolderViewRef, wanted);

@@ -36,6 +36,10 @@ struct FolderList : KeyRouters::KeyRoutingListForm {
   Forms::ImageIndicator* UpIndicator;
   Forms::ImageIndicator* DownIndicator;
   KitStringRef HelpRef;
+
+  int32_t Scroll(int32_t amount, int32_t mode);
+  int32_t GetCount();
+  static void OnItemActivated(XObject* self, XObject* row);
 };
 extern Forms::ListFormKitClass FolderListClass;
 
@@ -52,6 +56,11 @@ struct FolderColumn : KeyRouters::KeyRoutingForm {
   KitStringRef FolderRef;
   int32_t Rows;  // 4 at Init, 3 in the music layout
   int32_t Row;   // the current item's row
+
+  void SetFolderRef(const KitStringRef& ref);
+  void SetHelpRef(const KitStringRef& ref);
+  void SetFullHeight(uint8_t full);
+  static void OnFolderChanged(XObject* self, XObject* sender);
 };
 extern KeyRouters::KeyRoutingFormKitClass FolderColumnClass;
 
@@ -64,6 +73,8 @@ struct FolderViewPopup : SkinBin::DialogBox {
   KitBoolRef FolderViewRef;
   Core::String* FolderName;
   int32_t InitialButton;  // the position among the dialog's controls of the first focused button, -1 before
+
+  static void OnButton(XObject* self, XObject* button);
 };
 extern ::DialogBox::DialogBoxKitClass FolderViewPopupClass;
 
@@ -71,14 +82,3 @@ extern ::DialogBox::DialogBoxKitClass FolderViewPopupClass;
 
 // A folder's display name: the root-folder text for the root path, else its last component.
 Core::String* Folder_DisplayName(const Core::String* path);
-
-void FolderColumn_SetFolderRef(MultiMedia::FolderColumn* self, const KitStringRef& ref);
-void FolderColumn_SetHelpRef(MultiMedia::FolderColumn* self, const KitStringRef& ref);
-void FolderColumn_SetFullHeight(MultiMedia::FolderColumn* self, uint8_t full);
-void FolderColumn_OnFolderChanged(XObject* self, XObject* sender);
-
-int32_t FolderList_Scroll(MultiMedia::FolderList* self, int32_t amount, int32_t mode);
-int32_t FolderList_GetCount(MultiMedia::FolderList* self);
-void FolderList_OnItemActivated(XObject* self, XObject* row);
-
-void FolderViewPopup_OnButton(XObject* self, XObject* button);

@@ -9,6 +9,10 @@
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 
+using MultiMedia::FolderList;
+using MultiMedia::MediaBrowserPanel;
+using MultiMedia::MediaSettingsClass;
+
 namespace {
 
 using mediatest::ascii;
@@ -30,7 +34,7 @@ uint8_t recorder_get(XObject* self) { return static_cast<Recorder*>(self)->flag;
 void recorder_set(XObject* self, uint8_t on) {
   auto* r = static_cast<Recorder*>(self);
   r->flag = on;
-  r->folder_when_set = MediaSettingsClass_GetPhotoFolder(MediaSettingsClass_Get());
+  r->folder_when_set = MediaSettingsClass::GetPhotoFolder(MediaSettingsClass::Get());
 }
 
 class Folders : public mediatest::BrowserBoard {
@@ -50,7 +54,7 @@ class Folders : public mediatest::BrowserBoard {
   }
   MultiMedia::FolderViewPopup* open_popup(MultiMedia::MediaBrowser* b) {
     out_ = guitest::printed([&] {
-      MediaBrowserPanel_OpenFolderView(b->Panel);
+      MediaBrowserPanel::OpenFolderView(b->Panel);
       kit_pass();
     });
     return kit_as<MultiMedia::FolderViewPopup>(kit_modal_top(), MultiMedia::FolderViewPopupClass);
@@ -64,7 +68,7 @@ TEST_F(Folders, FiveLevelsDeepTheColumnShowsTheThreeNearestAncestorsAndTheFolder
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->Rows, 4);
   EXPECT_EQ(kit_view_screen(c).x1, 240);
-  EXPECT_EQ(FolderList_GetCount(c->List), 5) << "/, /a, /a/b, /a/b/c, /a/b/c/d";
+  EXPECT_EQ(c->List->GetCount(), 5) << "/, /a, /a/b, /a/b/c, /a/b/c/d";
   EXPECT_EQ(row_name(c->List->Rows[0]), "b");
   EXPECT_EQ(row_name(c->List->Rows[1]), "c");
   EXPECT_EQ(row_name(c->List->Rows[2]), "d");
@@ -82,7 +86,7 @@ TEST_F(Folders, AtTheRootTheCurrentItemShowsTheRootTextOnRowZeroWithNothingAbove
   ASSERT_NE(b, nullptr);
   MultiMedia::FolderColumn* c = b->Column;
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(FolderList_GetCount(c->List), 0);
+  EXPECT_EQ(c->List->GetCount(), 0);
   EXPECT_EQ(c->Row, 0);
   EXPECT_EQ(c->CurrentItem->bounds.y1, 16);
   EXPECT_EQ(row_name(c->CurrentItem), "All");
@@ -97,7 +101,7 @@ TEST_F(Folders, ActivatingAnAncestorMakesItTheScanFolderAndTheColumnFollows) {
   ASSERT_NE(c, nullptr);
   g_medium.directories.clear();
   out_ = guitest::printed([&] {
-    FolderList_OnItemActivated(c->List, c->List->Rows[0]);  // "/a/b"
+    FolderList::OnItemActivated(c->List, c->List->Rows[0]);  // "/a/b"
     kit_pass();
   });
   // The list sets the scan folder, then the grid, told through the folder-view flag, sets it again and rescans.
@@ -105,7 +109,7 @@ TEST_F(Folders, ActivatingAnAncestorMakesItTheScanFolderAndTheColumnFollows) {
   steps::Entry e{};
   ASSERT_TRUE(steps::last("TMW_SetPhotoDirectory", &e));
   EXPECT_EQ(e.words[1], 0u) << "not recursive";
-  EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(MediaSettingsClass_Get())), "/a/b");
+  EXPECT_EQ(ascii(MediaSettingsClass::GetPhotoFolder(MediaSettingsClass::Get())), "/a/b");
   EXPECT_EQ(b->Column, c) << "the same column, refreshed";
   EXPECT_EQ(c->Row, 2);
   EXPECT_EQ(c->CurrentItem->bounds.y1, 250);
@@ -129,7 +133,7 @@ TEST_F(Folders, TheButtonAlreadyInForceClosesThePopupWithNothingNotified) {
   EXPECT_EQ(kit_modal_top(), nullptr) << "closed";
   EXPECT_EQ(dump_line("MultiMedia::FolderViewPopup"), "") << "and removed from the browser";
   EXPECT_EQ(r->notified, 0);
-  EXPECT_EQ(MediaSettingsClass_GetPhotoFolderView(MediaSettingsClass_Get()), 1);
+  EXPECT_EQ(MediaSettingsClass::GetPhotoFolderView(MediaSettingsClass::Get()), 1);
   kit_remove_root(r);
 }
 
@@ -169,7 +173,7 @@ TEST_F(Folders, ThePopupClosesItselfAfterFifteenSecondsWithoutAKey) {
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_GE(now_ms() - opened, 15000u);
   EXPECT_EQ(dump_line("MultiMedia::FolderViewPopup"), "");
-  EXPECT_EQ(MediaSettingsClass_GetPhotoFolderView(MediaSettingsClass_Get()), 1) << "nothing changed";
+  EXPECT_EQ(MediaSettingsClass::GetPhotoFolderView(MediaSettingsClass::Get()), 1) << "nothing changed";
 }
 
 TEST_F(Folders, TheFlatViewThroughTheSettingsRemovesTheColumn) {
@@ -180,7 +184,7 @@ TEST_F(Folders, TheFlatViewThroughTheSettingsRemovesTheColumn) {
   ASSERT_NE(p, nullptr);
   kit_focus(p->FlatButton);
   key(1);
-  EXPECT_EQ(MediaSettingsClass_GetPhotoFolderView(MediaSettingsClass_Get()), 0);
+  EXPECT_EQ(MediaSettingsClass::GetPhotoFolderView(MediaSettingsClass::Get()), 0);
   EXPECT_EQ(b->Column, nullptr);
   EXPECT_EQ(ascii(b->Panel->FolderButton->Caption), "All") << "the panel shows the root folder";
 }

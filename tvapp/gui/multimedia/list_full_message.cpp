@@ -38,7 +38,7 @@ void message_init(XObject* self) {
   kit_text_set_lang(m->LowerLine, explanation());
   m->UpperLine = line(m, {10, 10, 650, 30}, MultiMedia::kListFullMessageColour);
   m->CloseTimer = kit_timer(m, MultiMedia::kListFullTimeoutMs, MultiMedia::kListFullTimeoutMs,
-                            kit_slot(m, [](XObject* s, XObject* t) { ListFullMessage_Close(s, t); }));
+                            kit_slot(m, [](XObject* s, XObject* t) { ListFullMessage::Close(s, t); }));
   kit_timer_enable(m->CloseTimer, 1);
   kit_set_bounds(m, {0, 0, MultiMedia::kListFullWidth, MultiMedia::kListFullHeight});
   kit_group_focus(m, m->LowerLine);
@@ -62,7 +62,7 @@ void message_mark(XObject* self) {
 int32_t message_handle(XObject* self, XObject* event) {
   auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (k && k->Down) {
-    ListFullMessage_Close(self);
+    ListFullMessage::Close(self);
     return 1;
   }
   return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
@@ -83,13 +83,13 @@ KeyRouters::KeyRoutingFormKitClass ListFullMessageClass = widget_class<KeyRouter
 
 }  // namespace MultiMedia
 
-void ListFullMessage_SetMessage(ListFullMessage* self, const KitLangText* text) {
+void ListFullMessage::SetMessage(ListFullMessage* self, const KitLangText* text) {
   if (!self) return;
   self->Message = text;
   kit_text_set_lang(self->UpperLine, text);
 }
 
-void ListFullMessage_Close(XObject* self, XObject*) {
+void ListFullMessage::Close(XObject* self, XObject*) {
   ListFullMessage* m = as_message(self);
   kit_timer_enable(m->CloseTimer, 0);
   Core::Group* owner = m->parent;
@@ -107,13 +107,13 @@ void ListFullMessage_Close(XObject* self, XObject*) {
   if (had_focus && before && before->parent == owner && before->visible) kit_group_focus(owner, before);
 }
 
-ListFullMessage* ListFullMessage_Show(Core::Group* owner, const KitLangText* text) {
+ListFullMessage* ListFullMessage::Show(Core::Group* owner, const KitLangText* text) {
   if (!owner) return nullptr;
   auto* m = static_cast<ListFullMessage*>(kit_new(&MultiMedia::ListFullMessageClass, nullptr));
   if (!m) return nullptr;
   const int32_t w = kit_view_width(m), h = kit_view_height(m);
   kit_set_bounds(m, {(960 - w) / 2, (540 - h) / 2, (960 - w) / 2 + w, (540 - h) / 2 + h});
-  ListFullMessage_SetMessage(m, text);
+  ListFullMessage::SetMessage(m, text);
   m->FocusBefore = owner->focus;
   kit_group_add(owner, m);
   kit_group_focus(owner, m);

@@ -30,14 +30,16 @@ struct ListFullMessage : KeyRouters::KeyRoutingForm {
   Core::Timer* CloseTimer;
   const KitLangText* Message;  // the text last given by SetMessage
   Core::View* FocusBefore;     // what its owner had focused when the notice took the focus
+
+  // Stores the text and shows it on the upper line.
+  static void SetMessage(ListFullMessage* self, const KitLangText* text);
+
+  // Stops the timer and removes the notice from its owner, whose focus goes back to what it had before.
+  static void Close(XObject* self, XObject* sender = nullptr);
+
+  // A new notice of `text` centred on the 960 x 540 canvas, added to `owner` and focused there; null when none is made.
+  static ListFullMessage* Show(Core::Group* owner, const KitLangText* text);
 };
 extern KeyRouters::KeyRoutingFormKitClass ListFullMessageClass;
 
 }  // namespace MultiMedia
-
-// Stores the text and shows it on the upper line.
-void ListFullMessage_SetMessage(MultiMedia::ListFullMessage* self, const KitLangText* text);
-// Stops the timer and removes the notice from its owner, whose focus goes back to what it had before.
-void ListFullMessage_Close(XObject* self, XObject* sender = nullptr);
-// A new notice of `text` centred on the 960 x 540 canvas, added to `owner` and focused there; null when none is made.
-MultiMedia::ListFullMessage* ListFullMessage_Show(Core::Group* owner, const KitLangText* text);

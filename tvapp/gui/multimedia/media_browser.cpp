@@ -24,8 +24,14 @@
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 
+using MultiMedia::FullScreenViewer;
+using MultiMedia::ListFullMessage;
 using MultiMedia::MediaBrowser;
 using MultiMedia::MediaBrowserPanel;
+using MultiMedia::MediaSettingsClass;
+using MultiMedia::MusicList;
+using MultiMedia::MusicPlayer;
+using MultiMedia::PhotoGrid;
 
 namespace {
 
@@ -57,7 +63,7 @@ bool among(uint16_t code, const uint16_t (&codes)[N]) {
   return false;
 }
 
-MultiMedia::MediaSettingsClass* settings() { return MediaSettingsClass_Get(); }
+MultiMedia::MediaSettingsClass* settings() { return MediaSettingsClass::Get(); }
 const KitLangText* lang(uint32_t first) { return MediaSettings_LangText(first); }
 
 void trace(const char* line) { std::printf("trace: %s\n", line); }
@@ -67,18 +73,18 @@ void trace(const char* line) { std::printf("trace: %s\n", line); }
 void tell_list_full(MultiMedia::MediaBrowser* b, uint8_t& full, uint32_t text) {
   if (!full) return;
   full = 0;
-  ListFullMessage_Show(b, lang(text));
+  ListFullMessage::Show(b, lang(text));
 }
 
 // The four resets the browser writes straight into the store.
 void reset_stored_folders() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   PersistentData::PersistentData* st = root ? root->settings : nullptr;
   if (!st) return;
-  PersistentData_SetValue(st, MediaSettings_Text(kMultimediaTexts_KEY_PHOTO_FOLDER), MediaSettings_RootPath());
-  PersistentData_SetValue(st, MediaSettings_Text(kMultimediaTexts_KEY_MUSIC_FOLDER), MediaSettings_RootPath());
-  PersistentData_SetValue(st, MediaSettings_Text(kMultimediaTexts_KEY_PHOTO_FOLDER_VIEW), MediaSettings_FalseText());
-  PersistentData_SetValue(st, MediaSettings_Text(kMultimediaTexts_KEY_MUSIC_FOLDER_VIEW), MediaSettings_FalseText());
+  st->SetValue(MediaSettings_Text(kMultimediaTexts_KEY_PHOTO_FOLDER), MediaSettings_RootPath());
+  st->SetValue(MediaSettings_Text(kMultimediaTexts_KEY_MUSIC_FOLDER), MediaSettings_RootPath());
+  st->SetValue(MediaSettings_Text(kMultimediaTexts_KEY_PHOTO_FOLDER_VIEW), MediaSettings_FalseText());
+  st->SetValue(MediaSettings_Text(kMultimediaTexts_KEY_MUSIC_FOLDER_VIEW), MediaSettings_FalseText());
 }
 
 void set_top(Core::View* v, int32_t top) {
@@ -96,9 +102,9 @@ void set_left(Core::View* v, int32_t left) {
 // clears its thumbnails on disabling.
 void ctrl_enable(Core::View* v, int on) {
   if (auto* list = kit_as<MultiMedia::MusicList>(v, MultiMedia::MusicListClass)) {
-    MusicList_SetEnabled(list, on);
+    list->SetEnabled(on);
   } else if (auto* grid = kit_as<MultiMedia::PhotoGrid>(v, MultiMedia::PhotoGridClass)) {
-    PhotoGrid_SetEnabled(grid, on ? 1 : 0);
+    grid->SetEnabled(on ? 1 : 0);
   } else if (v && kit_is(v, &Forms::CtrlClass)) {
     kit_ctrl_enable(static_cast<Forms::Ctrl*>(v), on);
   }
@@ -114,13 +120,13 @@ void remove_view(Core::View* v) {
 // The four setting resets of a medium's insertion or removal, with the music list's left edge put back.
 void reset_folders(MediaBrowser* b) {
   MultiMedia::MediaSettingsClass* s = settings();
-  if (MediaSettingsClass_GetMusicFolderView(s)) {
-    MediaSettingsClass_SetMusicFolderView(s, 0);
+  if (MediaSettingsClass::GetMusicFolderView(s)) {
+    MediaSettingsClass::SetMusicFolderView(s, 0);
     if (b->Content && b->MediaType == kMediaTypeMusic) set_left(b->Content, kContentLeft);
   }
-  MediaSettingsClass_SetPhotoFolderView(s, 0);
-  MediaSettingsClass_SetMusicFolder(s, MediaSettings_RootPath());
-  MediaSettingsClass_SetPhotoFolder(s, MediaSettings_RootPath());
+  MediaSettingsClass::SetPhotoFolderView(s, 0);
+  MediaSettingsClass::SetMusicFolder(s, MediaSettings_RootPath());
+  MediaSettingsClass::SetPhotoFolder(s, MediaSettings_RootPath());
 }
 
 // ---- The panel base ------------------------------------------------------------------------------
@@ -154,10 +160,10 @@ Views::Text* panel_label(MediaBrowserPanel* p, const KitRect& r, uint32_t text) 
 
 void on_folder_button(XObject* self, XObject*) {
   XObject* panel = kit_owner(self);
-  if (MediaBrowserPanel* p = MediaBrowserPanel_Of(panel)) MediaBrowserPanel_OpenFolderView(p);
+  if (MediaBrowserPanel* p = MediaBrowserPanel::Of(panel)) MediaBrowserPanel::OpenFolderView(p);
 }
 void on_order_button(XObject* self, XObject*) {
-  MediaBrowserPanel* p = MediaBrowserPanel_Of(kit_owner(self));
+  MediaBrowserPanel* p = MediaBrowserPanel::Of(kit_owner(self));
   if (!p) return;
   if (auto op = kit_op(p, &MultiMedia::MediaBrowserPanelKitClass::OpenOrderDialog, &MultiMedia::MediaBrowserPanelClass))
     op(p);
@@ -186,7 +192,7 @@ void panel_init(XObject* self) {
 
 void panel_reinit(XObject* self) {
   MediaBrowserPanel* p = as_panel(self);
-  if (kit_ref_bound(p->FolderViewRef)) MediaBrowserPanel_OnFolderViewChanged(p, nullptr);
+  if (kit_ref_bound(p->FolderViewRef)) MediaBrowserPanel::OnFolderViewChanged(p, nullptr);
 }
 
 void panel_done(XObject* self) {
@@ -225,7 +231,7 @@ int32_t panel_handle(XObject* self, XObject* event) {
     case 84: return kit_pass_to_owner(self, event);
     default: break;
   }
-  if (among(k->Code, kTransportKeys)) return MediaBrowser_HandOnTransportKey(self, event);
+  if (among(k->Code, kTransportKeys)) return MediaBrowser::HandOnTransportKey(self, event);
   kit_raise(p->ActivitySlot, p);
   return kit_pass_to_owner(self, event);
 }
@@ -273,7 +279,7 @@ void browser_init(XObject* self) {
 
 void browser_done(XObject* self) {
   MediaBrowser* b = as_browser(self);
-  kit_ref_detach(b->PositionRef, kit_slot(b, MediaBrowser_OnPositionChanged));
+  kit_ref_detach(b->PositionRef, kit_slot(b, MediaBrowser::OnPositionChanged));
   b->PositionRef = {};
   b->MediaRemovedSlot = {};
   b->Owner = nullptr;
@@ -326,7 +332,7 @@ void help_set(XObject* object, Core::String* text) {
   kit_text_set(static_cast<Views::Text*>(object), text);
 }
 
-void header(MediaBrowser* b, const GenBitmapResource* bitmap) {
+void show_header(MediaBrowser* b, const GenBitmapResource* bitmap) {
   kit_image_set(b->HeaderImage, bitmap);
   const KitRect r = b->HeaderImage->bounds;
   kit_set_bounds(b->HeaderImage,
@@ -338,7 +344,7 @@ MultiMedia::MusicPlayer* new_player(MediaBrowser* b) {
   kit_set_bounds(player, {250, 0, 854, 150});
   player->RepeatRef = MediaSettings_MusicRepeatRef();
   player->GapRef = MediaSettings_MusicGapRef();
-  MusicPlayer_SetShuffleRef(player, MediaSettings_MusicShuffleRef());
+  player->SetShuffleRef(MediaSettings_MusicShuffleRef());
   return player;
 }
 
@@ -357,12 +363,12 @@ MediaBrowserPanelKitClass MediaBrowserPanelClass =
                                               c.Mark = panel_mark;
                                               c.HandleEvent = panel_handle;
                                               c.OnFocusChanged = panel_focus_changed;
-                                              c.SetActive = MediaBrowserPanel_BaseSetActive;
+                                              c.SetActive = MediaBrowserPanel::BaseSetActive;
                                               c.OpenOrderDialog = panel_empty;
                                               c.OpenSettings = panel_empty;
                                               c.StartViewer = panel_empty;
                                               c.OrderChanged = panel_order_changed;
-                                              c.OpenFolderView = MediaBrowserPanel_BaseOpenFolderView;
+                                              c.OpenFolderView = MediaBrowserPanel::BaseOpenFolderView;
                                             });
 
 KeyRouters::KeyRoutingFormKitClass MediaBrowserClass =
@@ -371,40 +377,40 @@ KeyRouters::KeyRoutingFormKitClass MediaBrowserClass =
                                                        c.Init = browser_init;
                                                        c.Done = browser_done;
                                                        c.Mark = browser_mark;
-                                                       c.HandleEvent = MediaBrowser_HandleEvent;
-                                                       c.DispatchEvent = MediaBrowser_DispatchEvent;
+                                                       c.HandleEvent = MediaBrowser::HandleEvent;
+                                                       c.DispatchEvent = MediaBrowser::DispatchEvent;
                                                      });
 
 }  // namespace MultiMedia
 
 // ---- The panel's operations --------------------------------------------------------------------
 
-MediaBrowserPanel* MediaBrowserPanel_Of(XObject* view) {
+MediaBrowserPanel* MediaBrowserPanel::Of(XObject* view) {
   return kit_as<MediaBrowserPanel>(view, MultiMedia::MediaBrowserPanelClass);
 }
 
-void MediaBrowserPanel_SetActive(MediaBrowserPanel* self, uint8_t active) {
+void MediaBrowserPanel::SetActive(MediaBrowserPanel* self, uint8_t active) {
   if (!self) return;
   if (auto op = kit_op(self, &MultiMedia::MediaBrowserPanelKitClass::SetActive, &MultiMedia::MediaBrowserPanelClass))
     op(self, active);
 }
 
-void MediaBrowserPanel_BaseSetActive(XObject* self, uint8_t active) {
+void MediaBrowserPanel::BaseSetActive(XObject* self, uint8_t active) {
   MediaBrowserPanel* p = as_panel(self);
   kit_view_show(p, active ? 1 : 0);
-  if (active) MediaBrowserPanel_OnFolderViewChanged(p, nullptr);
+  if (active) MediaBrowserPanel::OnFolderViewChanged(p, nullptr);
 }
 
-void MediaBrowserPanel_SetFolderViewRef(MediaBrowserPanel* self, const KitBoolRef& ref) {
-  kit_ref_bind(self->FolderViewRef, ref, kit_slot(self, MediaBrowserPanel_OnFolderViewChanged));
+void MediaBrowserPanel::SetFolderViewRef(const KitBoolRef& ref) {
+  kit_ref_bind(FolderViewRef, ref, kit_slot(this, MediaBrowserPanel::OnFolderViewChanged));
 }
 
-void MediaBrowserPanel_SetOrderRef(MediaBrowserPanel* self, const KitIntRef& ref) {
-  auto op = kit_op(self, &MultiMedia::MediaBrowserPanelKitClass::OrderChanged, &MultiMedia::MediaBrowserPanelClass);
-  kit_ref_bind(self->OrderRef, ref, kit_slot(self, op));
+void MediaBrowserPanel::SetOrderRef(const KitIntRef& ref) {
+  auto op = kit_op(this, &MultiMedia::MediaBrowserPanelKitClass::OrderChanged, &MultiMedia::MediaBrowserPanelClass);
+  kit_ref_bind(OrderRef, ref, kit_slot(this, op));
 }
 
-void MediaBrowserPanel_OnFolderViewChanged(XObject* self, XObject*) {
+void MediaBrowserPanel::OnFolderViewChanged(XObject* self, XObject*) {
   MediaBrowserPanel* p = as_panel(self);
   if (!kit_ref_bound(p->FolderViewRef)) return;
   if (kit_ref_get(p->FolderViewRef)) {
@@ -412,23 +418,23 @@ void MediaBrowserPanel_OnFolderViewChanged(XObject* self, XObject*) {
     return;
   }
   MultiMedia::MediaSettingsClass* s = settings();
-  Core::String* folder = p->IsPhoto ? MediaSettingsClass_GetPhotoFolder(s) : MediaSettingsClass_GetMusicFolder(s);
+  Core::String* folder = p->IsPhoto ? MediaSettingsClass::GetPhotoFolder(s) : MediaSettingsClass::GetMusicFolder(s);
   p->FolderButton->SetCaption(Folder_DisplayName(folder));
 }
 
-void MediaBrowserPanel_OnDialogClosed(XObject* self, XObject* dialog) {
+void MediaBrowserPanel::OnDialogClosed(XObject* self, XObject* dialog) {
   (void)self;
   if (auto* v = kit_as<Core::View>(dialog, Core::ViewClass)) remove_view(v);
 }
 
-void MediaBrowserPanel_OpenFolderView(MediaBrowserPanel* self) {
+void MediaBrowserPanel::OpenFolderView(MediaBrowserPanel* self) {
   if (!self) return;
   if (auto op =
           kit_op(self, &MultiMedia::MediaBrowserPanelKitClass::OpenFolderView, &MultiMedia::MediaBrowserPanelClass))
     op(self);
 }
 
-void MediaBrowserPanel_BaseOpenFolderView(XObject* self) {
+void MediaBrowserPanel::BaseOpenFolderView(XObject* self) {
   MediaBrowserPanel* p = as_panel(self);
   auto* owner = kit_as<Core::Group>(kit_owner(p), Core::GroupClass);
   if (!owner) return;
@@ -444,29 +450,29 @@ void MediaBrowserPanel_BaseOpenFolderView(XObject* self) {
   const int32_t w = kit_view_width(popup);
   const int32_t h = kit_view_height(popup);
   kit_set_bounds(popup, {(960 - w) / 2, (540 - h) / 2, (960 - w) / 2 + w, (540 - h) / 2 + h});
-  popup->closed = kit_slot(p, MediaBrowserPanel_OnDialogClosed);
+  popup->closed = kit_slot(p, MediaBrowserPanel::OnDialogClosed);
   kit_group_add(owner, popup);
   kit_modal_begin(popup);
 }
 
 // ---- The browser's operations ------------------------------------------------------------------
 
-MediaBrowser* MediaBrowser_Create(MainApp::ActiveApp* owner) {
+MediaBrowser* MediaBrowser::Create(MainApp::ActiveApp* owner) {
   auto* b = static_cast<MediaBrowser*>(kit_new(&MultiMedia::MediaBrowserClass, owner));
   if (b) b->Owner = owner;
   return b;
 }
 
-MediaBrowser* MediaBrowser_Of(XObject* view) {
+MediaBrowser* MediaBrowser::Of(XObject* view) {
   for (XObject* o = view; o; o = kit_owner(o)) {
     if (auto* b = kit_as<MediaBrowser>(o, MultiMedia::MediaBrowserClass)) return b;
   }
   return nullptr;
 }
 
-KitStringRef MediaBrowser_HelpTextRef(MediaBrowser* self) { return {self->HelpText, help_get, help_set}; }
+KitStringRef MediaBrowser::HelpTextRef() { return {HelpText, help_get, help_set}; }
 
-bool MediaBrowser_IsMediaPresent(MediaBrowser*) {
+bool MediaBrowser::IsMediaPresent() {
   int32_t present = 0;
   if (TMW_IsMediaPresent(&present) == 0 && present) {
     std::printf("TMW reports that media is present as %d\n", static_cast<int>(present));
@@ -476,42 +482,42 @@ bool MediaBrowser_IsMediaPresent(MediaBrowser*) {
   return false;
 }
 
-void MediaBrowser_SetPositionRef(MediaBrowser* self, const KitIntRef& ref) {
-  kit_ref_bind(self->PositionRef, ref, kit_slot(self, MediaBrowser_OnPositionChanged));
+void MediaBrowser::SetPositionRef(const KitIntRef& ref) {
+  kit_ref_bind(PositionRef, ref, kit_slot(this, MediaBrowser::OnPositionChanged));
 }
 
-void MediaBrowser_OnPositionChanged(XObject* self, XObject*) {
+void MediaBrowser::OnPositionChanged(XObject* self, XObject*) {
   MediaBrowser* b = as_browser(self);
   b->Position = kit_ref_get(b->PositionRef);
   std::printf("trace: media browser position %i\n", static_cast<int>(b->Position));
 }
 
-void MediaBrowser_HidePanels(MediaBrowser* self) {
-  if (self->Player && ctrl_enabled(self->Player)) {
+void MediaBrowser::HidePanels() {
+  if (Player && ctrl_enabled(Player)) {
     // The music player's own hide: its song, gap and poll stop with it.
-    if (auto* player = kit_as<MultiMedia::MusicPlayer>(self->Player, MultiMedia::MusicPlayerClass)) {
-      MusicPlayer_SetVisible(player, 0);
+    if (auto* player = kit_as<MultiMedia::MusicPlayer>(Player, MultiMedia::MusicPlayerClass)) {
+      player->SetVisible(0);
     } else {
-      kit_view_show(self->Player, 0);
+      kit_view_show(Player, 0);
     }
-    ctrl_enable(self->Player, 0);
+    ctrl_enable(Player, 0);
   }
-  if (self->Content && ctrl_enabled(self->Content)) ctrl_enable(self->Content, 0);
+  if (Content && ctrl_enabled(Content)) ctrl_enable(Content, 0);
 }
 
-void MediaBrowser_SetMediaType(MediaBrowser* self, int16_t type) {
+void MediaBrowser::SetMediaType(MediaBrowser* self, int16_t type) {
   if (!self || type == self->MediaType) return;
-  if (self->MediaType != kMediaTypeNone) MediaBrowser_HidePanels(self);
+  if (self->MediaType != kMediaTypeNone) self->HidePanels();
   self->MediaType = type;
   if (self->Panel) {
-    kit_ref_detach(MediaSettings_PhotoFolderViewRef(), kit_slot(self, MediaBrowser_OnFolderViewChanged));
-    kit_ref_detach(MediaSettings_MusicFolderViewRef(), kit_slot(self, MediaBrowser_OnFolderViewChanged));
+    kit_ref_detach(MediaSettings_PhotoFolderViewRef(), kit_slot(self, MediaBrowser::OnFolderViewChanged));
+    kit_ref_detach(MediaSettings_MusicFolderViewRef(), kit_slot(self, MediaBrowser::OnFolderViewChanged));
     remove_view(self->Panel);
     remove_view(self->Content);
     self->Panel = nullptr;
     self->Content = nullptr;
     self->MediaRemovedSlot = {};
-    MediaBrowser_SetPositionRef(self, {});
+    self->SetPositionRef({});
   }
   if (self->Player) {
     remove_view(self->Player);
@@ -521,111 +527,111 @@ void MediaBrowser_SetMediaType(MediaBrowser* self, int16_t type) {
     remove_view(self->Column);
     self->Column = nullptr;
   }
-  if (!MediaBrowser_IsMediaPresent(self)) reset_stored_folders();
+  if (!self->IsMediaPresent()) reset_stored_folders();
   if (type == kMediaTypeMusic) {
-    header(self, &kMediaMusicHeader);
-    MediaBrowser_BuildMusicView(self);
+    show_header(self, &kMediaMusicHeader);
+    self->BuildMusicView();
   } else if (type == kMediaTypePhotos) {
-    header(self, &kMediaPhotoHeader);
-    MediaBrowser_BuildPhotoView(self);
+    show_header(self, &kMediaPhotoHeader);
+    self->BuildPhotoView();
   }
 }
 
-void MediaBrowser_BuildPhotoView(MediaBrowser* self) {
+void MediaBrowser::BuildPhotoView() {
   MultiMedia::MediaSettingsClass* s = settings();
-  MediaSettingsClass_Load(s, MainApp_Root_Get());
-  const bool folder_view = MediaSettingsClass_GetPhotoFolderView(s) != 0;
-  auto* panel = static_cast<MultiMedia::PhotoPanel*>(kit_new(&MultiMedia::PhotoPanelClass, self));
+  MediaSettingsClass::Load(s, MainApp::Root::Get());
+  const bool folder_view = MediaSettingsClass::GetPhotoFolderView(s) != 0;
+  auto* panel = static_cast<MultiMedia::PhotoPanel*>(kit_new(&MultiMedia::PhotoPanelClass, this));
   kit_view_move_to(panel, 10, 120);
-  MediaBrowserPanel_SetOrderRef(panel, MediaSettings_PhotoOrderRef());
-  MediaBrowserPanel_SetFolderViewRef(panel, MediaSettings_PhotoFolderViewRef());
-  kit_group_insert_above(panel, self->Divider);
-  set_top(self->HelpText, panel->bounds.y2 + 20);
-  auto* grid = static_cast<MultiMedia::PhotoGrid*>(kit_new(&MultiMedia::PhotoGridClass, self));
+  panel->SetOrderRef(MediaSettings_PhotoOrderRef());
+  panel->SetFolderViewRef(MediaSettings_PhotoFolderViewRef());
+  kit_group_insert_above(panel, Divider);
+  set_top(HelpText, panel->bounds.y2 + 20);
+  auto* grid = static_cast<MultiMedia::PhotoGrid*>(kit_new(&MultiMedia::PhotoGridClass, this));
   kit_set_bounds(grid, {240, 0, 960, 540});
   // Content and panel are known before the folder column asks for them.
-  self->Content = grid;
-  self->Panel = panel;
-  self->Player = nullptr;
-  if (folder_view) MediaBrowser_ShowFolderColumn(self);
-  if (!self->Owner || !self->Owner->noFocusOnce) {
-    PhotoGrid_SetFolderViewRef(grid, MediaSettings_PhotoFolderViewRef());
-    PhotoGrid_SetOrderRef(grid, MediaSettings_PhotoOrderRef());
+  this->Content = grid;
+  Panel = panel;
+  Player = nullptr;
+  if (folder_view) ShowFolderColumn();
+  if (!Owner || !Owner->noFocusOnce) {
+    grid->SetFolderViewRef(MediaSettings_PhotoFolderViewRef());
+    grid->SetOrderRef(MediaSettings_PhotoOrderRef());
   }
-  self->MediaRemovedSlot = kit_slot(grid, PhotoGrid_OnMediaRemoved);
-  grid->HelpTextRef = MediaBrowser_HelpTextRef(self);
-  kit_group_insert_above(grid, self->PlayerBack);
-  kit_view_show(self->RightBackground, 0);
-  kit_view_show(self->PlayerBack, 0);
-  MediaBrowser_SetPositionRef(self, {grid, PhotoGrid_GetCurrentPhoto, PhotoGrid_SetCurrentPhoto});
-  if (!MediaBrowser_IsMediaPresent(self)) {
-    MediaBrowser_ShowEmptyMessage(self, 0);
+  MediaRemovedSlot = kit_slot(grid, PhotoGrid::OnMediaRemoved);
+  grid->HelpTextRef = HelpTextRef();
+  kit_group_insert_above(grid, PlayerBack);
+  kit_view_show(RightBackground, 0);
+  kit_view_show(PlayerBack, 0);
+  SetPositionRef({grid, PhotoGrid::GetCurrentPhoto, MultiMedia::PhotoGrid::SetCurrentPhoto});
+  if (!IsMediaPresent()) {
+    ShowEmptyMessage(0);
   } else {
-    kit_group_focus(self, TMW_Photos_GetTotalCount(grid->Photos) > 0 ? static_cast<Core::View*>(grid) : panel);
-    kit_view_show(self->HelpText, 1);
+    kit_group_focus(this, TMW_Photos_GetTotalCount(grid->Photos) > 0 ? static_cast<Core::View*>(grid) : panel);
+    kit_view_show(HelpText, 1);
     kit_ref_notify(MediaSettings_PhotoOrderRef());
-    if (self->Owner && self->Owner->noFocusOnce) {
-      MediaBrowser_OpenViewer(self, 1);
-    } else if (self->Owner) {
-      tell_list_full(self, self->Owner->photoListFull, kMultimediaTexts_PHOTO_LIST_FULL_0);
+    if (Owner && Owner->noFocusOnce) {
+      OpenViewer(1);
+    } else if (Owner) {
+      tell_list_full(this, Owner->photoListFull, kMultimediaTexts_PHOTO_LIST_FULL_0);
     }
   }
-  kit_ref_attach(MediaSettings_PhotoFolderViewRef(), kit_slot(self, MediaBrowser_OnFolderViewChanged));
+  kit_ref_attach(MediaSettings_PhotoFolderViewRef(), kit_slot(this, MediaBrowser::OnFolderViewChanged));
 }
 
-void MediaBrowser_BuildMusicView(MediaBrowser* self) {
+void MediaBrowser::BuildMusicView() {
   MultiMedia::MediaSettingsClass* s = settings();
-  MediaSettingsClass_Load(s, MainApp_Root_Get());
-  const bool folder_view = MediaSettingsClass_GetMusicFolderView(s) != 0;
-  auto* panel = static_cast<MultiMedia::MusicPanel*>(kit_new(&MultiMedia::MusicPanelClass, self));
+  MediaSettingsClass::Load(s, MainApp::Root::Get());
+  const bool folder_view = MediaSettingsClass::GetMusicFolderView(s) != 0;
+  auto* panel = static_cast<MultiMedia::MusicPanel*>(kit_new(&MultiMedia::MusicPanelClass, this));
   kit_view_move_to(panel, 10, 130);
-  MediaBrowserPanel_SetOrderRef(panel, MediaSettings_MusicOrderRef());
-  MediaBrowserPanel_SetFolderViewRef(panel, MediaSettings_MusicFolderViewRef());
-  kit_group_insert_above(panel, self->Divider);
-  set_top(self->HelpText, panel->bounds.y2 + 40);
-  auto* list = static_cast<MultiMedia::MusicList*>(kit_new(&MultiMedia::MusicListClass, self));
+  panel->SetOrderRef(MediaSettings_MusicOrderRef());
+  panel->SetFolderViewRef(MediaSettings_MusicFolderViewRef());
+  kit_group_insert_above(panel, Divider);
+  set_top(HelpText, panel->bounds.y2 + 40);
+  auto* list = static_cast<MultiMedia::MusicList*>(kit_new(&MultiMedia::MusicListClass, this));
   kit_set_bounds(list, {240, kMusicTop, 960, 514});
   list->Option = 3;
   list->LayoutParam = 12;
-  self->Content = list;
-  self->Panel = panel;
+  Content = list;
+  Panel = panel;
   if (folder_view) {
-    MediaBrowser_ShowFolderColumn(self);
+    ShowFolderColumn();
     if (kit_view_width(list) == 720) set_left(list, list->bounds.x1 + kFolderColumnShift);
   }
-  MusicList_SetFolderViewRef(list, MediaSettings_MusicFolderViewRef());
-  MusicList_SetOrderRef(list, MediaSettings_MusicOrderRef());
-  set_top(self->RightBackground, kMusicTop);
-  list->StatusTextRef = MediaBrowser_HelpTextRef(self);
-  kit_group_insert_above(list, self->PlayerBack);
-  kit_view_show(self->RightBackground, 1);
-  kit_view_show(self->PlayerBack, 1);
-  MultiMedia::MusicPlayer* player = new_player(self);
+  list->SetFolderViewRef(MediaSettings_MusicFolderViewRef());
+  list->SetOrderRef(MediaSettings_MusicOrderRef());
+  set_top(RightBackground, kMusicTop);
+  list->StatusTextRef = HelpTextRef();
+  kit_group_insert_above(list, PlayerBack);
+  kit_view_show(RightBackground, 1);
+  kit_view_show(PlayerBack, 1);
+  MultiMedia::MusicPlayer* player = new_player(this);
   player->OptionRef = MediaSettings_MusicOptionRef();
-  MusicPlayer_SetSelectionRef(player, {list, MusicList_GetSelectedSong, MusicList_SetSelectedSong});
-  MusicList_SetCurrentSongRef(list, {player, MusicPlayer_GetCurrentSong, MusicPlayer_SetCurrentSong});
-  list->PlaySlot = kit_slot(player, MusicPlayer_PlaySelected);
-  panel->PlaySlot = kit_slot(player, MusicPlayer_PlayAll);
-  list->ActivitySlot = kit_slot(player, MusicPlayer_Idle);
-  panel->ActivitySlot = kit_slot(player, MusicPlayer_Idle);
-  self->Player = player;
-  if (self->Column) kit_group_insert_above(self->Column, player);
-  if (!MediaBrowser_IsMediaPresent(self)) {
-    MediaBrowser_ShowEmptyMessage(self, 0);
+  player->SetSelectionRef({list, MusicList::GetSelectedSong, MultiMedia::MusicList::SetSelectedSong});
+  list->SetCurrentSongRef({player, MusicPlayer::GetCurrentSong, MultiMedia::MusicPlayer::SetCurrentSong});
+  list->PlaySlot = kit_slot(player, MusicPlayer::PlaySelected);
+  panel->PlaySlot = kit_slot(player, MusicPlayer::PlayAll);
+  list->ActivitySlot = kit_slot(player, MusicPlayer::Idle);
+  panel->ActivitySlot = kit_slot(player, MusicPlayer::Idle);
+  Player = player;
+  if (Column) kit_group_insert_above(Column, player);
+  if (!IsMediaPresent()) {
+    ShowEmptyMessage(0);
   } else {
     if (TMW_MP3s_GetTotalCount(list->Songs) > 0 || folder_view) {
-      kit_group_focus(self, list);
-      kit_view_show(self->HelpText, 1);
+      kit_group_focus(this, list);
+      kit_view_show(HelpText, 1);
     } else {
-      MediaBrowser_ShowEmptyMessage(self, 1);
+      ShowEmptyMessage(1);
     }
-    if (self->Owner) tell_list_full(self, self->Owner->mp3ListFull, kMultimediaTexts_MUSIC_LIST_FULL_0);
+    if (Owner) tell_list_full(this, Owner->mp3ListFull, kMultimediaTexts_MUSIC_LIST_FULL_0);
   }
-  kit_view_move_to(self->ScanText, self->ScanText->bounds.x1, self->ScanText->bounds.y1 + 15);
-  kit_ref_attach(MediaSettings_MusicFolderViewRef(), kit_slot(self, MediaBrowser_OnFolderViewChanged));
+  kit_view_move_to(ScanText, ScanText->bounds.x1, ScanText->bounds.y1 + 15);
+  kit_ref_attach(MediaSettings_MusicFolderViewRef(), kit_slot(this, MediaBrowser::OnFolderViewChanged));
 }
 
-int32_t MediaBrowser_HandOnTransportKey(XObject* view, XObject* event) {
+int32_t MediaBrowser::HandOnTransportKey(XObject* view, XObject* event) {
   // The broadcast reaches the views that hand keys on too: they pass the key
   // while it is being handed on, or each would broadcast it again.
   static bool handing_on = false;
@@ -636,20 +642,20 @@ int32_t MediaBrowser_HandOnTransportKey(XObject* view, XObject* event) {
   return handled;
 }
 
-void MediaBrowser_ShowContent(MediaBrowser* self) {
-  kit_view_show(self->MessageText, 0);
-  if (self->Panel && self->Content && !self->Content->visible) MediaBrowserPanel_SetActive(self->Panel, 1);
-  if (self->Content) {
-    ctrl_enable(self->Content, 1);
-    kit_view_show(self->Content, 1);
+void MediaBrowser::ShowContent() {
+  kit_view_show(MessageText, 0);
+  if (Panel && Content && !Content->visible) MediaBrowserPanel::SetActive(Panel, 1);
+  if (Content) {
+    ctrl_enable(Content, 1);
+    kit_view_show(Content, 1);
   }
-  if (self->MediaType == kMediaTypePhotos) {
-    kit_view_show(self->RightBackground, 0);
+  if (MediaType == kMediaTypePhotos) {
+    kit_view_show(RightBackground, 0);
   } else {
-    kit_view_show(self->PlayerBack, 1);
-    set_top(self->RightBackground, kMusicTop);
+    kit_view_show(PlayerBack, 1);
+    set_top(RightBackground, kMusicTop);
   }
-  if (auto* player = kit_as<MultiMedia::MusicPlayer>(self->Player, MultiMedia::MusicPlayerClass)) {
+  if (auto* player = kit_as<MultiMedia::MusicPlayer>(Player, MultiMedia::MusicPlayerClass)) {
     auto* songs = static_cast<Structures::TMW_MP3s*>(kit_new(&Structures::TMW_MP3sClass, nullptr));
     if (!songs || TMW_MP3s_QueryTrackCount(songs) <= 0) {
       kit_view_show(player->UpperText, 0);
@@ -658,101 +664,101 @@ void MediaBrowser_ShowContent(MediaBrowser* self) {
       kit_view_show(player->Progress, 0);
       kit_text_set_lang(player->LowerText, lang(kMultimediaTexts_NO_MUSIC_0));
     }
-    MusicPlayer_SetVisible(player, 1);
+    player->SetVisible(1);
   }
-  kit_view_show(self->HelpText, 1);
-  if (!self->focus && self->Panel) kit_group_focus(self, self->Panel);
+  kit_view_show(HelpText, 1);
+  if (!focus && Panel) kit_group_focus(this, Panel);
 }
 
-void MediaBrowser_ShowEmptyMessage(MediaBrowser* self, int32_t kind) {
-  if (auto* player = kit_as<MultiMedia::MusicPlayer>(self->Player, MultiMedia::MusicPlayerClass)) {
-    MusicPlayer_SetVisible(player, 0);
+void MediaBrowser::ShowEmptyMessage(int32_t kind) {
+  if (auto* player = kit_as<MultiMedia::MusicPlayer>(Player, MultiMedia::MusicPlayerClass)) {
+    player->SetVisible(0);
   }
-  if (self->Column) {
-    remove_view(self->Column);
-    self->Column = nullptr;
+  if (Column) {
+    remove_view(Column);
+    Column = nullptr;
   }
-  if (self->Content) {
-    ctrl_enable(self->Content, 0);
-    kit_view_show(self->Content, 0);
+  if (Content) {
+    ctrl_enable(Content, 0);
+    kit_view_show(Content, 0);
   }
-  kit_view_show(self->MessageText, 1);
-  set_top(self->RightBackground, 0);
-  kit_view_show(self->RightBackground, 1);
-  kit_view_show(self->PlayerBack, 0);
+  kit_view_show(MessageText, 1);
+  set_top(RightBackground, 0);
+  kit_view_show(RightBackground, 1);
+  kit_view_show(PlayerBack, 0);
   if (kind == 0) {
-    kit_text_set_lang(self->MessageText, lang(self->MediaType == kMediaTypeMusic ? kMultimediaTexts_NO_MUSIC_MEDIUM_0
-                                                                                 : kMultimediaTexts_NO_PHOTO_MEDIUM_0));
+    kit_text_set_lang(MessageText, lang(MediaType == kMediaTypeMusic ? kMultimediaTexts_NO_MUSIC_MEDIUM_0
+                                                                     : kMultimediaTexts_NO_PHOTO_MEDIUM_0));
   } else {
-    kit_text_set_lang(self->MessageText, lang(kMultimediaTexts_NOTHING_FOUND_0));
+    kit_text_set_lang(MessageText, lang(kMultimediaTexts_NOTHING_FOUND_0));
   }
-  const KitRect bg = self->RightBackground->bounds;
-  const int32_t w = kit_view_width(self->MessageText);
-  const int32_t h = kit_view_height(self->MessageText);
+  const KitRect bg = RightBackground->bounds;
+  const int32_t w = kit_view_width(MessageText);
+  const int32_t h = kit_view_height(MessageText);
   const int32_t x = bg.x1 + (bg.x2 - bg.x1 - w) / 2;
   const int32_t y = bg.y1 + (bg.y2 - bg.y1 - h) / 2;
-  kit_set_bounds(self->MessageText, {x, y, x + w, y + h});
-  if (self->Panel) {
-    MediaBrowserPanel_SetActive(self->Panel, 0);
-    kit_group_focus(self, self->Panel);
+  kit_set_bounds(MessageText, {x, y, x + w, y + h});
+  if (Panel) {
+    MediaBrowserPanel::SetActive(Panel, 0);
+    kit_group_focus(this, Panel);
   } else {
-    kit_group_focus(self, nullptr);
+    kit_group_focus(this, nullptr);
   }
-  kit_view_show(self->HelpText, 0);
+  kit_view_show(HelpText, 0);
 }
 
-void MediaBrowser_OpenViewer(MediaBrowser* self, uint8_t start) {
+void MediaBrowser::OpenViewer(uint8_t start) {
   MultiMedia::MediaSettingsClass* s = settings();
-  const bool with_music = start && MediaSettingsClass_GetPhotosWithMusic(s);
-  if (self->MediaType == kMediaTypePhotos && with_music) {
-    if (self->Player) {
-      remove_view(self->Player);
-      self->Player = nullptr;
+  const bool with_music = start && MediaSettingsClass::GetPhotosWithMusic(s);
+  if (MediaType == kMediaTypePhotos && with_music) {
+    if (Player) {
+      remove_view(Player);
+      Player = nullptr;
     }
-    MediaBrowser_StartSlideshowMusic(self, nullptr);
-  } else if (self->MediaType == kMediaTypeMusic && with_music) {
-    if (auto* player = kit_as<MultiMedia::MusicPlayer>(self->Player, MultiMedia::MusicPlayerClass)) {
+    MediaBrowser::StartSlideshowMusic(this, nullptr);
+  } else if (MediaType == kMediaTypeMusic && with_music) {
+    if (auto* player = kit_as<MultiMedia::MusicPlayer>(Player, MultiMedia::MusicPlayerClass)) {
       player->PlaysForViewer = 1;
-      MusicPlayer_PlayAll(player, self);
+      MusicPlayer::PlayAll(player, this);
     }
   }
-  auto* owner = static_cast<Core::Group*>(self->Owner);
-  if (!viewer_of(self)) {
+  auto* owner = static_cast<Core::Group*>(Owner);
+  if (!viewer_of(this)) {
     TMW_SetPictureMute(0, 1);
     auto* v = static_cast<MultiMedia::FullScreenViewer*>(kit_new(&MultiMedia::FullScreenViewerClass, nullptr));
     if (!v) return;
-    v->CloseSlot = kit_slot(self, MediaBrowser_OnViewerClosed);
-    v->MusicSlot = kit_slot(self, MediaBrowser_StartSlideshowMusic);
+    v->CloseSlot = kit_slot(this, MediaBrowser::OnViewerClosed);
+    v->MusicSlot = kit_slot(this, MediaBrowser::StartSlideshowMusic);
     v->RepeatRef = MediaSettings_SlideshowRepeatRef();
     v->SpeedRef = MediaSettings_SlideshowSpeedRef();
     v->ShuffleRef = MediaSettings_SlideshowShuffleRef();
-    auto* grid = kit_as<MultiMedia::PhotoGrid>(self->Content, MultiMedia::PhotoGridClass);
-    if (self->MediaType == kMediaTypePhotos && self->Position != -1 && grid) {
+    auto* grid = kit_as<MultiMedia::PhotoGrid>(Content, MultiMedia::PhotoGridClass);
+    if (MediaType == kMediaTypePhotos && Position != -1 && grid) {
       v->PhotoCount = TMW_Photos_GetTotalCount(grid->Photos);
-      if (!start) FullScreenViewer_SetCurrentPhoto(v, self->Position);
-      MediaBrowser_SetPositionRef(self, {v, FullScreenViewer_GetCurrentPhoto, FullScreenViewer_SetCurrentPhoto});
+      if (!start) FullScreenViewer::SetCurrentPhoto(v, Position);
+      SetPositionRef({v, FullScreenViewer::GetCurrentPhoto, MultiMedia::FullScreenViewer::SetCurrentPhoto});
     } else {
       int32_t count = 0;
       int32_t first = -1;
       if (TMW_GetNumPhotos(&count) == 0 && count > 0) {
-        TMW_GetNextPhoto(-1, &first, 0, 1, MediaSettingsClass_GetSlideshowShuffle(s), 0);
+        TMW_GetNextPhoto(-1, &first, 0, 1, MediaSettingsClass::GetSlideshowShuffle(s), 0);
       }
       v->PhotoCount = count;
-      if (!start) FullScreenViewer_SetCurrentPhoto(v, first);
+      if (!start) FullScreenViewer::SetCurrentPhoto(v, first);
     }
-    v->Browser = self;
-    v->MediaType = self->MediaType;
+    v->Browser = this;
+    v->MediaType = MediaType;
     if (owner) kit_group_add(owner, v);
-    self->Viewer = v;
-    if (self->Owner) self->Owner->fullScreenViewer = v;
+    Viewer = v;
+    if (Owner) Owner->fullScreenViewer = v;
   }
-  if (self->MediaType == kMediaTypePhotos) ctrl_enable(self->Content, 0);
-  kit_view_show(self, 0);
-  kit_focus(self->Viewer);
-  if (auto* v = FullScreenViewer_Of(self->Viewer)) FullScreenViewer_SetSlideShow(v, start != 0);
+  if (MediaType == kMediaTypePhotos) ctrl_enable(Content, 0);
+  kit_view_show(this, 0);
+  kit_focus(Viewer);
+  if (auto* v = FullScreenViewer::Of(Viewer)) v->SetSlideShow(start != 0);
 }
 
-void MediaBrowser_OnViewerClosed(XObject* self, XObject*) {
+void MediaBrowser::OnViewerClosed(XObject* self, XObject*) {
   MediaBrowser* b = as_browser(self);
   trace("media viewer closed");
   if (Core::View* v = viewer_of(b)) remove_view(v);
@@ -762,85 +768,85 @@ void MediaBrowser_OnViewerClosed(XObject* self, XObject*) {
   if (player) player->PlaysForViewer = 0;
   if (b->MediaType == kMediaTypePhotos) {
     if (player) {
-      MusicPlayer_SetVisible(player, 0);
-      MusicPlayer_SetSelectionRef(player, {});
+      player->SetVisible(0);
+      player->SetSelectionRef({});
       remove_view(player);
       b->Player = nullptr;
     }
     if (auto* grid = kit_as<MultiMedia::PhotoGrid>(b->Content, MultiMedia::PhotoGridClass)) {
-      if (!kit_ref_bound(grid->OrderRef)) PhotoGrid_SetOrderRef(grid, MediaSettings_PhotoOrderRef());
-      PhotoGrid_SetCurrentPhoto(grid, b->Position);
-      MediaBrowser_SetPositionRef(b, {grid, PhotoGrid_GetCurrentPhoto, PhotoGrid_SetCurrentPhoto});
+      if (!kit_ref_bound(grid->OrderRef)) grid->SetOrderRef(MediaSettings_PhotoOrderRef());
+      PhotoGrid::SetCurrentPhoto(grid, b->Position);
+      b->SetPositionRef({grid, PhotoGrid::GetCurrentPhoto, MultiMedia::PhotoGrid::SetCurrentPhoto});
       if (!kit_ref_bound(grid->FolderViewRef)) {
-        PhotoGrid_SetFolderViewRef(grid, MediaSettings_PhotoFolderViewRef());
-        PhotoGrid_SetOrderRef(grid, MediaSettings_PhotoOrderRef());
+        grid->SetFolderViewRef(MediaSettings_PhotoFolderViewRef());
+        grid->SetOrderRef(MediaSettings_PhotoOrderRef());
       }
     }
   }
   kit_view_show(b, 1);
   if (b->Owner && b->Owner->mediaBrowser) kit_focus(b->Owner->mediaBrowser);
-  if (MediaBrowser_IsMediaPresent(b)) {
+  if (b->IsMediaPresent()) {
     ctrl_enable(b->Content, 1);
   } else {
-    MediaBrowser_ShowEmptyMessage(b, 0);
+    b->ShowEmptyMessage(0);
   }
-  if (b->MediaType == kMediaTypeMusic && player) MusicPlayer_ShowAlbumArt(player, player->CurrentSong);
+  if (b->MediaType == kMediaTypeMusic && player) player->ShowAlbumArt(player->CurrentSong);
   trace("media browser shown again");
 }
 
-void MediaBrowser_StartSlideshowMusic(XObject* self, XObject*) {
+void MediaBrowser::StartSlideshowMusic(XObject* self, XObject*) {
   MediaBrowser* b = as_browser(self);
-  if (b->MediaType != kMediaTypePhotos || b->Player || !MediaSettingsClass_GetPhotosWithMusic(settings())) {
+  if (b->MediaType != kMediaTypePhotos || b->Player || !MediaSettingsClass::GetPhotosWithMusic(settings())) {
     trace("no slide-show music");
     return;
   }
   MultiMedia::MusicPlayer* player = new_player(b);
   player->PlaysForViewer = 1;
-  MusicPlayer_SetSelectionRef(player, b->PositionRef);
+  player->SetSelectionRef(b->PositionRef);
   b->Player = player;
 }
 
-void MediaBrowser_ShowFolderColumn(MediaBrowser* self) {
-  if (self->Column) {
-    kit_ref_notify(self->Column->FolderRef);
+void MediaBrowser::ShowFolderColumn() {
+  if (Column) {
+    kit_ref_notify(Column->FolderRef);
     return;
   }
   auto* column = static_cast<MultiMedia::FolderColumn*>(kit_new(&MultiMedia::FolderColumnClass, nullptr));
   if (!column) return;
-  FolderColumn_SetHelpRef(column, MediaBrowser_HelpTextRef(self));
-  if (self->MediaType == kMediaTypeMusic) {
-    FolderColumn_SetFullHeight(column, 0);
+  column->SetHelpRef(HelpTextRef());
+  if (MediaType == kMediaTypeMusic) {
+    column->SetFullHeight(0);
     kit_view_move_to(column, kContentLeft, kMusicTop);
-    FolderColumn_SetFolderRef(column, MediaSettings_MusicFolderRef());
+    column->SetFolderRef(MediaSettings_MusicFolderRef());
   } else {
     kit_view_move_to(column, kContentLeft, 0);
-    FolderColumn_SetFolderRef(column, MediaSettings_PhotoFolderRef());
+    column->SetFolderRef(MediaSettings_PhotoFolderRef());
   }
   trace("media browser folder column shown");
-  if (self->Player && self->Player->parent == self) {
-    kit_group_insert_above(column, self->Player);
+  if (Player && Player->parent == this) {
+    kit_group_insert_above(column, Player);
     // In front of the player: the player is drawn over it.
-    kit_group_insert_above(self->Player, column);
+    kit_group_insert_above(Player, column);
   } else {
-    kit_group_add(self, column);
+    kit_group_add(this, column);
   }
-  self->Column = column;
+  Column = column;
 }
 
-void MediaBrowser_OnFolderViewChanged(XObject* self, XObject*) {
+void MediaBrowser::OnFolderViewChanged(XObject* self, XObject*) {
   MediaBrowser* b = as_browser(self);
   MultiMedia::MediaSettingsClass* s = settings();
-  const bool on = b->MediaType == kMediaTypeMusic ? MediaSettingsClass_GetMusicFolderView(s) != 0
-                                                  : MediaSettingsClass_GetPhotoFolderView(s) != 0;
+  const bool on = b->MediaType == kMediaTypeMusic ? MediaSettingsClass::GetMusicFolderView(s) != 0
+                                                  : MediaSettingsClass::GetPhotoFolderView(s) != 0;
   if (on) {
-    MediaBrowser_ShowFolderColumn(b);
+    b->ShowFolderColumn();
   } else if (b->Column) {
     remove_view(b->Column);
     b->Column = nullptr;
   }
 }
 
-int32_t MediaBrowser_HandleEvent(XObject* self, XObject* event) {
+int32_t MediaBrowser::HandleEvent(XObject* self, XObject* event) {
   MediaBrowser* b = as_browser(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     const uint16_t code = k->Code;
@@ -856,17 +862,16 @@ int32_t MediaBrowser_HandleEvent(XObject* self, XObject* event) {
         if (b->focus != b->Content) kit_focus_next(b, 1);
         return 1;
       case kKeyPlay:
-        if (b->MediaType != kMediaTypeMusic && MediaBrowser_IsMediaPresent(b) && b->Panel && b->Panel->visible)
-          MediaBrowser_OpenViewer(b, 1);
+        if (b->MediaType != kMediaTypeMusic && b->IsMediaPresent() && b->Panel && b->Panel->visible) b->OpenViewer(1);
         return 1;
-      case kKeyTv: MediaBrowser_HidePanels(b); return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+      case kKeyTv: b->HidePanels(); return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
       case kKeyMusicInput:
         return b->MediaType == kMediaTypeMusic ? 1 : KeyRouters::KeyRoutingForm::HandleEvent(self, event);
       case kKeyPhotoInput:
         return b->MediaType == kMediaTypePhotos ? 1 : KeyRouters::KeyRoutingForm::HandleEvent(self, event);
       case kKeyInfo:
         if (Core::View* v = viewer_of(b)) return kit_handle(v, event);
-        if (MediaBrowser_IsMediaPresent(b)) return 1;
+        if (b->IsMediaPresent()) return 1;
         if (b->Owner) {
           if (const MainScreenViews* views = MainApp_Root_Views(); views && views->showMediaNotice)
             views->showMediaNotice(b->Owner);
@@ -878,13 +883,13 @@ int32_t MediaBrowser_HandleEvent(XObject* self, XObject* event) {
   if (kit_is(event, &Events::MediaRemovedEventClass)) {
     trace("media browser: medium removed");
     if (viewer_of(b)) {
-      MediaBrowser_OnViewerClosed(b, b->Viewer);
+      MediaBrowser::OnViewerClosed(b, b->Viewer);
       if (b->Panel) kit_group_focus(b, b->Panel);
     }
     kit_view_show(b->ScanText, 0);
     reset_folders(b);
     kit_raise(b->MediaRemovedSlot, b);
-    MediaBrowser_ShowEmptyMessage(b, 0);
+    b->ShowEmptyMessage(0);
     return 1;
   }
   if (kit_is(event, &Events::MediaInsertedEventClass)) {
@@ -908,7 +913,7 @@ int32_t MediaBrowser_HandleEvent(XObject* self, XObject* event) {
       text = kit_string_concat(text, kit_lang_text(*lang(kMultimediaTexts_DOT_0)));
     kit_text_set(b->ScanText, text);
     // The count of a medium already gone (its removal came first) shows nothing of it.
-    if (p->FileCount % 20 == 0 && found > 0 && MediaBrowser_IsMediaPresent(b)) MediaBrowser_ShowContent(b);
+    if (p->FileCount % 20 == 0 && found > 0 && b->IsMediaPresent()) b->ShowContent();
     return 1;
   }
   if (kit_is(event, &Events::MediaScanDoneEventClass)) {
@@ -922,10 +927,10 @@ int32_t MediaBrowser_HandleEvent(XObject* self, XObject* event) {
         player->ShownSong = -1;
       kit_ref_notify(MediaSettings_MusicOrderRef());
     }
-    if (MediaBrowser_IsMediaPresent(b)) {
-      MediaBrowser_ShowContent(b);
+    if (b->IsMediaPresent()) {
+      b->ShowContent();
     } else {
-      MediaBrowser_ShowEmptyMessage(b, 0);
+      b->ShowEmptyMessage(0);
     }
     return 1;
   }
@@ -935,7 +940,8 @@ int32_t MediaBrowser_HandleEvent(XObject* self, XObject* event) {
   }
   const bool music_full = kit_is(event, &Events::Mp3ListFullEventClass) != 0;
   if (music_full || kit_is(event, &Events::PhotoListFullEventClass)) {
-    ListFullMessage_Show(b, lang(music_full ? kMultimediaTexts_MUSIC_LIST_FULL_0 : kMultimediaTexts_PHOTO_LIST_FULL_0));
+    ListFullMessage::Show(b,
+                          lang(music_full ? kMultimediaTexts_MUSIC_LIST_FULL_0 : kMultimediaTexts_PHOTO_LIST_FULL_0));
     return 1;
   }
   if (kit_is(event, &Events::PhotoRenderedEventClass)) {
@@ -945,9 +951,9 @@ int32_t MediaBrowser_HandleEvent(XObject* self, XObject* event) {
   return kit_pass_to_owner(self, event);
 }
 
-int32_t MediaBrowser_DispatchEvent(XObject* self, XObject* event) {
+int32_t MediaBrowser::DispatchEvent(XObject* self, XObject* event) {
   MediaBrowser* b = as_browser(self);
-  if (!MediaBrowser_IsMediaPresent(b)) MediaBrowser_ShowEmptyMessage(b, 0);
+  if (!b->IsMediaPresent()) b->ShowEmptyMessage(0);
   if (kit_pressed_key(event) && b->ScanText->visible) {
     std::printf("trace: media browser scanning, key %u swallowed\n", kit_pressed_key(event)->Code);
     return 1;
@@ -955,14 +961,13 @@ int32_t MediaBrowser_DispatchEvent(XObject* self, XObject* event) {
   return kit_route(b, event);
 }
 
-SkinBin::Button* MediaBrowserPanel_NewButton(MultiMedia::MediaBrowserPanel* self, const KitRect& r,
-                                             Core::String* caption, KitSlotFn action) {
-  auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, self));
+SkinBin::Button* MediaBrowserPanel::NewButton(const KitRect& r, Core::String* caption, KitSlotFn action) {
+  auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, this));
   if (!b) return nullptr;
-  dress_panel_look(b, self, r);
+  dress_panel_look(b, this, r);
   b->SetCaption(caption);
   b->SetNavUp(1);
   b->SetNavRight(1);
-  b->OnActivate = kit_slot(self, action);
+  b->OnActivate = kit_slot(this, action);
   return b;
 }

@@ -63,6 +63,25 @@ struct MediaBrowserPanel : KeyRouters::KeyRoutingForm {
   KitIntRef OrderRef;
   KitSlot ActivitySlot;
   KitBoolRef FolderViewRef;
+
+  // The panel's slots and operations.
+  static void SetActive(MediaBrowserPanel* self, uint8_t active);
+  void SetFolderViewRef(const KitBoolRef& ref);
+  void SetOrderRef(const KitIntRef& ref);
+  static void OnFolderViewChanged(XObject* self, XObject* sender);
+  static void OnDialogClosed(XObject* self, XObject* dialog);
+  static void OpenFolderView(MediaBrowserPanel* self);
+
+  // A button of a content panel at `r`: the panels' look on the panel's navigator, `caption`, its up and right
+  // arrows, its press the panel's `action`; null when none is made.
+  SkinBin::Button* NewButton(const KitRect& r, Core::String* caption, KitSlotFn action);
+
+  // The base's slot bodies, which the panels built on it call first.
+  static void BaseSetActive(XObject* self, uint8_t active);
+  static void BaseOpenFolderView(XObject* self);
+
+  // The panel of `view` when it is one, else null.
+  static MediaBrowserPanel* Of(XObject* view);
 };
 extern MediaBrowserPanelKitClass MediaBrowserPanelClass;
 
@@ -87,52 +106,38 @@ struct MediaBrowser : KeyRouters::KeyRoutingForm {
   FolderColumn* Column;
   int32_t ScanTick;
   KitSlot MediaRemovedSlot;
+
+  // The browser's operations.
+  static void SetMediaType(MediaBrowser* self, int16_t type);
+  void HidePanels();
+  void BuildPhotoView();
+  void BuildMusicView();
+  void ShowContent();
+
+  // A transport key handed on from a view of the browser to every view of it
+  // (the player takes it); the views that hand keys on pass it meanwhile.
+  static int32_t HandOnTransportKey(XObject* view, XObject* event);
+  void ShowEmptyMessage(int32_t kind);
+  void OpenViewer(uint8_t start);
+  static void OnViewerClosed(XObject* self, XObject* viewer);
+  static void StartSlideshowMusic(XObject* self, XObject* sender);
+  void ShowFolderColumn();
+  static void OnFolderViewChanged(XObject* self, XObject* sender);
+  bool IsMediaPresent();
+  void SetPositionRef(const KitIntRef& ref);
+  static void OnPositionChanged(XObject* self, XObject* sender);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t DispatchEvent(XObject* self, XObject* event);
+
+  // The help text's string as a property reference (the lists write their help line into it).
+  KitStringRef HelpTextRef();
+
+  // The browser `view` hangs in (itself included), or null.
+  static MediaBrowser* Of(XObject* view);
+
+  // What the main screen calls: a new browser of the owner, its close.
+  static MediaBrowser* Create(MainApp::ActiveApp* owner);
 };
 extern KeyRouters::KeyRoutingFormKitClass MediaBrowserClass;
 
 }  // namespace MultiMedia
-
-// The panel's slots and operations.
-void MediaBrowserPanel_SetActive(MultiMedia::MediaBrowserPanel* self, uint8_t active);
-void MediaBrowserPanel_SetFolderViewRef(MultiMedia::MediaBrowserPanel* self, const KitBoolRef& ref);
-void MediaBrowserPanel_SetOrderRef(MultiMedia::MediaBrowserPanel* self, const KitIntRef& ref);
-void MediaBrowserPanel_OnFolderViewChanged(XObject* self, XObject* sender);
-void MediaBrowserPanel_OnDialogClosed(XObject* self, XObject* dialog);
-void MediaBrowserPanel_OpenFolderView(MultiMedia::MediaBrowserPanel* self);
-// A button of a content panel at `r`: the panels' look on the panel's navigator, `caption`, its up and right
-// arrows, its press the panel's `action`; null when none is made.
-SkinBin::Button* MediaBrowserPanel_NewButton(MultiMedia::MediaBrowserPanel* self, const KitRect& r,
-                                             Core::String* caption, KitSlotFn action);
-// The base's slot bodies, which the panels built on it call first.
-void MediaBrowserPanel_BaseSetActive(XObject* self, uint8_t active);
-void MediaBrowserPanel_BaseOpenFolderView(XObject* self);
-// The panel of `view` when it is one, else null.
-MultiMedia::MediaBrowserPanel* MediaBrowserPanel_Of(XObject* view);
-
-// The browser's operations.
-void MediaBrowser_SetMediaType(MultiMedia::MediaBrowser* self, int16_t type);
-void MediaBrowser_HidePanels(MultiMedia::MediaBrowser* self);
-void MediaBrowser_BuildPhotoView(MultiMedia::MediaBrowser* self);
-void MediaBrowser_BuildMusicView(MultiMedia::MediaBrowser* self);
-void MediaBrowser_ShowContent(MultiMedia::MediaBrowser* self);
-// A transport key handed on from a view of the browser to every view of it
-// (the player takes it); the views that hand keys on pass it meanwhile.
-int32_t MediaBrowser_HandOnTransportKey(XObject* view, XObject* event);
-void MediaBrowser_ShowEmptyMessage(MultiMedia::MediaBrowser* self, int32_t kind);
-void MediaBrowser_OpenViewer(MultiMedia::MediaBrowser* self, uint8_t start);
-void MediaBrowser_OnViewerClosed(XObject* self, XObject* viewer);
-void MediaBrowser_StartSlideshowMusic(XObject* self, XObject* sender);
-void MediaBrowser_ShowFolderColumn(MultiMedia::MediaBrowser* self);
-void MediaBrowser_OnFolderViewChanged(XObject* self, XObject* sender);
-bool MediaBrowser_IsMediaPresent(MultiMedia::MediaBrowser* self);
-void MediaBrowser_SetPositionRef(MultiMedia::MediaBrowser* self, const KitIntRef& ref);
-void MediaBrowser_OnPositionChanged(XObject* self, XObject* sender);
-int32_t MediaBrowser_HandleEvent(XObject* self, XObject* event);
-int32_t MediaBrowser_DispatchEvent(XObject* self, XObject* event);
-// The help text's string as a property reference (the lists write their help line into it).
-KitStringRef MediaBrowser_HelpTextRef(MultiMedia::MediaBrowser* self);
-// The browser `view` hangs in (itself included), or null.
-MultiMedia::MediaBrowser* MediaBrowser_Of(XObject* view);
-
-// What the main screen calls: a new browser of the owner, its close.
-MultiMedia::MediaBrowser* MediaBrowser_Create(MainApp::ActiveApp* owner);

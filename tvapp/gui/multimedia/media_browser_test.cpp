@@ -17,6 +17,10 @@
 #include "tvapp/gui/multimedia/photo_viewer.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 
+using MultiMedia::FullScreenViewer;
+using MultiMedia::MediaBrowser;
+using MultiMedia::MediaSettingsClass;
+
 namespace {
 
 using mediatest::ascii;
@@ -138,18 +142,18 @@ TEST_F(Browser, ScanDoneAlwaysShowsTheContentAndPullingTheMediumRestoresTheMessa
   EXPECT_FALSE(b->ScanText->visible);
   EXPECT_FALSE(b->MessageText->visible) << "scan done: the content state, found or not";
 
-  MultiMedia::MediaSettingsClass* s = MediaSettingsClass_Get();
-  MediaSettingsClass_SetPhotoFolder(s, kit_string_c("/a/b"));
-  MediaSettingsClass_SetMusicFolder(s, kit_string_c("/m"));
-  MediaSettingsClass_SetPhotoFolderView(s, 1);
+  MultiMedia::MediaSettingsClass* s = MediaSettingsClass::Get();
+  MediaSettingsClass::SetPhotoFolder(s, kit_string_c("/a/b"));
+  MediaSettingsClass::SetMusicFolder(s, kit_string_c("/m"));
+  MediaSettingsClass::SetPhotoFolderView(s, 1);
   steps::clear();
   g_medium.present = 0;
   event(kMediaRemoved);
   EXPECT_TRUE(b->MessageText->visible);
   EXPECT_EQ(ascii(b->MessageText->String), "Insert a USB storage device to view photos.");
-  EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(s)), "/");
-  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(s)), "/");
-  EXPECT_EQ(MediaSettingsClass_GetPhotoFolderView(s), 0);
+  EXPECT_EQ(ascii(MediaSettingsClass::GetPhotoFolder(s)), "/");
+  EXPECT_EQ(ascii(MediaSettingsClass::GetMusicFolder(s)), "/");
+  EXPECT_EQ(MediaSettingsClass::GetPhotoFolderView(s), 0);
   auto* grid = kit_as<MultiMedia::PhotoGrid>(b->Content, MultiMedia::PhotoGridClass);
   ASSERT_NE(grid, nullptr);
   EXPECT_EQ(grid->CurrentPhoto, -1) << "the removal slot: no current photo";
@@ -184,16 +188,16 @@ TEST_F(Browser, AListFilledWhileNoBrowserWasOpenIsToldOnceWhenItsBrowserOpens) {
     EXPECT_EQ(flag, 0) << "told once";
     key(3);  // the notice's key
     EXPECT_EQ(kit_as<MultiMedia::ListFullMessage>(b->focus, MultiMedia::ListFullMessageClass), nullptr);
-    MainApp_ActiveApp_CloseMediaViews(app());
+    app()->CloseMediaViews();
     b = open(c.type);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(kit_as<MultiMedia::ListFullMessage>(b->focus, MultiMedia::ListFullMessageClass), nullptr)
         << "not told again";
-    MainApp_ActiveApp_CloseMediaViews(app());
+    app()->CloseMediaViews();
   }
   // A new scan forgets a full list of the one before.
   event(49);
-  MainApp_ActiveApp_StartMediaScan(app(), 0);
+  app()->StartMediaScan(0);
   EXPECT_EQ(app()->photoListFull, 0);
 }
 
@@ -210,7 +214,7 @@ TEST_F(Browser, TheMusicListMovesRightOnceBesideTheFolderColumnAndBackOnRemoval)
   EXPECT_EQ(b->Column->List->Rows[2], nullptr) << "the music column has no third list row";
   EXPECT_EQ(b->Content->bounds.x1, 240 + 137);
   EXPECT_EQ(b->Content->bounds.x2, 960);
-  MediaBrowser_ShowFolderColumn(b);  // a refresh: the column stays, the list does not move again
+  b->ShowFolderColumn();  // a refresh: the column stays, the list does not move again
   kit_pass();
   EXPECT_EQ(b->Content->bounds.x1, 377);
   EXPECT_EQ(b->RightBackground->bounds.y1, 150);
@@ -231,7 +235,7 @@ TEST_F(Browser, TheMusicListMovesRightOnceBesideTheFolderColumnAndBackOnRemoval)
   event(kMediaRemoved);
   EXPECT_EQ(b->Content->bounds.x1, 240);
   EXPECT_EQ(b->Column, nullptr);
-  EXPECT_EQ(MediaSettingsClass_GetMusicFolderView(MediaSettingsClass_Get()), 0);
+  EXPECT_EQ(MediaSettingsClass::GetMusicFolderView(MediaSettingsClass::Get()), 0);
   EXPECT_EQ(ascii(b->MessageText->String), "Insert a USB storage device to play music.");
 }
 
@@ -248,7 +252,7 @@ TEST_F(Browser, PlayOpensTheViewerAndARemovalWhileItIsOpenClosesItFirst) {
   ASSERT_NE(app()->fullScreenViewer, nullptr);
   EXPECT_EQ(b->Viewer, app()->fullScreenViewer);
   EXPECT_FALSE(b->visible) << "the browser hides under the viewer";
-  auto* viewer = FullScreenViewer_Of(app()->fullScreenViewer);
+  auto* viewer = FullScreenViewer::Of(app()->fullScreenViewer);
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->SlideShowOn) << "play starts the slide show";
   EXPECT_EQ(viewer->PhotoCount, 25);
@@ -289,11 +293,11 @@ TEST_F(Browser, TheSameTypeDoesNothingAndAnotherRebuildsThePanels) {
   ASSERT_NE(b, nullptr);
   MultiMedia::MediaBrowserPanel* photo_panel = b->Panel;
   Forms::Ctrl* grid = b->Content;
-  MediaBrowser_SetMediaType(b, kMediaTypePhotos);
+  MediaBrowser::SetMediaType(b, kMediaTypePhotos);
   EXPECT_EQ(b->Panel, photo_panel);
   EXPECT_EQ(b->Content, grid);
   EXPECT_TRUE(kit_is(photo_panel, &MultiMedia::PhotoPanelClass));
-  out_ = guitest::printed([&] { MediaBrowser_SetMediaType(b, kMediaTypeMusic); });
+  out_ = guitest::printed([&] { MediaBrowser::SetMediaType(b, kMediaTypeMusic); });
   kit_pass();
   EXPECT_NE(b->Panel, photo_panel);
   EXPECT_TRUE(kit_is(b->Panel, &MultiMedia::MusicPanelClass));
@@ -309,8 +313,8 @@ TEST_F(Browser, WithoutAMediumTheBrowserResetsTheStoredFoldersAndInfoAsksTheMain
   ASSERT_NE(start("[SetupStep]=<9>\n[PhotoFolder]=</x>\n[PhotoFolderView]=<true>\n"), nullptr);
   MultiMedia::MediaBrowser* b = open(kMediaTypePhotos);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(MediaSettingsClass_Get())), "/");
-  EXPECT_EQ(MediaSettingsClass_GetPhotoFolderView(MediaSettingsClass_Get()), 0);
+  EXPECT_EQ(ascii(MediaSettingsClass::GetPhotoFolder(MediaSettingsClass::Get())), "/");
+  EXPECT_EQ(MediaSettingsClass::GetPhotoFolderView(MediaSettingsClass::Get()), 0);
   EXPECT_EQ(b->Column, nullptr);
   EXPECT_EQ(app()->notice, nullptr);
   key(79);

@@ -26,6 +26,8 @@
 #include "tvapp/gui/widgets/widgets_testing.h"
 #include "tvapp/media/ddm/ddm_agent_context.h"
 
+using MultiMedia::MediaSettingsClass;
+
 namespace fs = std::filesystem;
 
 // The scan start the main screen asks for, recorded on its way to the middleware.
@@ -159,20 +161,20 @@ TEST_F(BrowserOnAStick, PluggingScansBothTypesWhoseProgressAnimatesUntilATickOfT
   }
 
   // Deep in the photo folders with the column shown, the music folder elsewhere; then the stick pulled.
-  MultiMedia::MediaSettingsClass* s = MediaSettingsClass_Get();
-  MediaSettingsClass_SetPhotoFolder(s, kit_string_c("/a/b/c/d/e"));
-  MediaSettingsClass_SetMusicFolder(s, kit_string_c("/a"));
-  MediaSettingsClass_SetPhotoFolderView(s, 1);
+  MultiMedia::MediaSettingsClass* s = MediaSettingsClass::Get();
+  MediaSettingsClass::SetPhotoFolder(s, kit_string_c("/a/b/c/d/e"));
+  MediaSettingsClass::SetMusicFolder(s, kit_string_c("/a"));
+  MediaSettingsClass::SetPhotoFolderView(s, 1);
   steps::clear();
   pull();
   ASSERT_EQ(next_event(), 39u) << "the medium removed";
-  EXPECT_FALSE(MediaBrowser_IsMediaPresent(b)) << "the middleware reports no medium";
+  EXPECT_FALSE(b->IsMediaPresent()) << "the middleware reports no medium";
   EXPECT_TRUE(b->MessageText->visible);
   EXPECT_EQ(ascii(b->MessageText->String), "Insert a USB storage device to view photos.");
-  EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(s)), "/");
-  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(s)), "/");
-  EXPECT_EQ(MediaSettingsClass_GetPhotoFolderView(s), 0);
-  EXPECT_EQ(MediaSettingsClass_GetMusicFolderView(s), 0);
+  EXPECT_EQ(ascii(MediaSettingsClass::GetPhotoFolder(s)), "/");
+  EXPECT_EQ(ascii(MediaSettingsClass::GetMusicFolder(s)), "/");
+  EXPECT_EQ(MediaSettingsClass::GetPhotoFolderView(s), 0);
+  EXPECT_EQ(MediaSettingsClass::GetMusicFolderView(s), 0);
   auto* grid = kit_as<MultiMedia::PhotoGrid>(b->Content, MultiMedia::PhotoGridClass);
   ASSERT_NE(grid, nullptr);
   EXPECT_EQ(grid->CurrentPhoto, -1) << "the grid's removal slot: no current photo";
@@ -269,7 +271,7 @@ TEST_F(BrowserOnAStick, ThirteenPhotosWithExifThumbnailsShowTheirColoursThroughT
   };
   std::vector<int> files(12, -1);
   for (int32_t i = 0; i < 12; ++i) {
-    files[i] = expected(PhotoGrid_CellId(grid, i / 4, i % 4));
+    files[i] = expected(grid->CellId(i / 4, i % 4));
     ASSERT_GE(files[i], 0) << "cell " << i;
     ASSERT_LT(files[i], 13) << "cell " << i;
   }

@@ -19,10 +19,12 @@ PersistentData::PersistentData* store(const MediaSettingsClass* s) { return s->R
 
 Core::String* key(uint32_t index) { return kit_text({&kMultimediaTexts, index}); }
 
-Core::String* stored(const MediaSettingsClass* s, uint32_t k) { return PersistentData_GetValue(store(s), key(k)); }
+Core::String* stored(const MediaSettingsClass* s, uint32_t k) {
+  return PersistentData::PersistentData::GetValue(store(s), key(k));
+}
 
 void write(const MediaSettingsClass* s, uint32_t k, const Core::String* value) {
-  if (PersistentData::PersistentData* st = store(s)) PersistentData_SetValue(st, key(k), value);
+  if (PersistentData::PersistentData* st = store(s)) st->SetValue(key(k), value);
 }
 
 // A bool setting: unbound the member, bound the store's text, true unless it is the false text.
@@ -41,7 +43,7 @@ void set_bool(XObject* self, uint8_t MediaSettingsClass::* m, uint32_t k, uint8_
 int32_t get_int(XObject* self, int32_t MediaSettingsClass::* m, uint32_t k) {
   MediaSettingsClass* s = rec(self);
   if (!s->Root) return s->*m;
-  return MediaSettingsClass_ParseNumber(stored(s, k));
+  return MediaSettingsClass::ParseNumber(stored(s, k));
 }
 void set_int(XObject* self, int32_t MediaSettingsClass::* m, uint32_t k, int32_t value) {
   MediaSettingsClass* s = rec(self);
@@ -89,7 +91,7 @@ KitClass MultiMedia::MediaSettingsClassClass = {"MultiMedia::MediaSettingsClass"
                                                 settings_done,
                                                 settings_mark};
 
-MediaSettingsClass* MediaSettingsClass_Get() {
+MediaSettingsClass* MediaSettingsClass::Get() {
   return static_cast<MediaSettingsClass*>(kit_shared(&MultiMedia::MediaSettingsClassClass));
 }
 
@@ -108,7 +110,7 @@ const KitLangText* MediaSettings_LangText(uint32_t first) {
   return &at->second;
 }
 
-int16_t MediaSettingsClass_ParseNumber(const Core::String* text) {
+int16_t MediaSettingsClass::ParseNumber(const Core::String* text) {
   const uint32_t n = kit_string_length(text);
   uint32_t i = 0;
   const bool negative = n > 0 && kit_string_at(text, 0) == '-';
@@ -124,20 +126,20 @@ int16_t MediaSettingsClass_ParseNumber(const Core::String* text) {
 
 // clang-format off
 #define VYR_MEDIA_BOOL(Name, Key)                                                                              \
-  uint8_t MediaSettingsClass_Get##Name(XObject* self) { return get_bool(self, &MediaSettingsClass::Name, Key); } \
-  void MediaSettingsClass_Set##Name(XObject* self, uint8_t on) {                                               \
+  uint8_t MediaSettingsClass::Get##Name(XObject* self) { return get_bool(self, &MediaSettingsClass::Name, Key); } \
+  void MediaSettingsClass::Set##Name(XObject* self, uint8_t on) {                                               \
     set_bool(self, &MediaSettingsClass::Name, Key, on ? 1 : 0);                                                \
   }                                                                                                            \
   KitBoolRef MediaSettings_##Name##Ref() {                                                                     \
-    return {MediaSettingsClass_Get(), MediaSettingsClass_Get##Name, MediaSettingsClass_Set##Name};             \
+    return {MediaSettingsClass::Get(), MediaSettingsClass::Get##Name, MediaSettingsClass::Set##Name};             \
   }
 #define VYR_MEDIA_INT(Name, Key)                                                                                \
-  int32_t MediaSettingsClass_Get##Name(XObject* self) { return get_int(self, &MediaSettingsClass::Name, Key); } \
-  void MediaSettingsClass_Set##Name(XObject* self, int32_t value) {                                           \
+  int32_t MediaSettingsClass::Get##Name(XObject* self) { return get_int(self, &MediaSettingsClass::Name, Key); } \
+  void MediaSettingsClass::Set##Name(XObject* self, int32_t value) {                                           \
     set_int(self, &MediaSettingsClass::Name, Key, value);                                                     \
   }                                                                                                           \
   KitIntRef MediaSettings_##Name##Ref() {                                                                     \
-    return {MediaSettingsClass_Get(), MediaSettingsClass_Get##Name, MediaSettingsClass_Set##Name};            \
+    return {MediaSettingsClass::Get(), MediaSettingsClass::Get##Name, MediaSettingsClass::Set##Name};            \
   }
 VYR_MEDIA_BOOL(PhotoFolderView, kMultimediaTexts_KEY_PHOTO_FOLDER_VIEW)
 VYR_MEDIA_BOOL(MusicFolderView, kMultimediaTexts_KEY_MUSIC_FOLDER_VIEW)
@@ -153,8 +155,8 @@ VYR_MEDIA_INT(MusicRepeat, kMultimediaTexts_KEY_MUSIC_REPEAT)
 #undef VYR_MEDIA_INT
 // clang-format on
 
-int32_t MediaSettingsClass_GetPhotoOrder(XObject* self) { return rec(self)->PhotoOrder; }
-void MediaSettingsClass_SetPhotoOrder(XObject* self, int32_t value) {
+int32_t MediaSettingsClass::GetPhotoOrder(XObject* self) { return rec(self)->PhotoOrder; }
+void MediaSettingsClass::SetPhotoOrder(XObject* self, int32_t value) {
   MediaSettingsClass* s = rec(self);
   const int32_t old = s->PhotoOrder;
   if (old == value) return;
@@ -165,24 +167,24 @@ void MediaSettingsClass_SetPhotoOrder(XObject* self, int32_t value) {
   if ((old >> 16) != (value >> 16)) write(s, kMultimediaTexts_KEY_PHOTO_SIZE, kit_string_int(high));
 }
 KitIntRef MediaSettings_PhotoOrderRef() {
-  return {MediaSettingsClass_Get(), MediaSettingsClass_GetPhotoOrder, MediaSettingsClass_SetPhotoOrder};
+  return {MediaSettingsClass::Get(), MediaSettingsClass::GetPhotoOrder, MediaSettingsClass::SetPhotoOrder};
 }
 
-Core::String* MediaSettingsClass_GetSlideshowSpeed(XObject* self) {
+Core::String* MediaSettingsClass::GetSlideshowSpeed(XObject* self) {
   MediaSettingsClass* s = rec(self);
   return s->Root ? stored(s, kMultimediaTexts_KEY_SLIDESHOW_SPEED) : s->SlideshowSpeed;
 }
-void MediaSettingsClass_SetSlideshowSpeed(XObject* self, Core::String* value) {
+void MediaSettingsClass::SetSlideshowSpeed(XObject* self, Core::String* value) {
   set_string(self, &MediaSettingsClass::SlideshowSpeed, kMultimediaTexts_KEY_SLIDESHOW_SPEED, value);
 }
 KitStringRef MediaSettings_SlideshowSpeedRef() {
-  return {MediaSettingsClass_Get(), MediaSettingsClass_GetSlideshowSpeed, MediaSettingsClass_SetSlideshowSpeed};
+  return {MediaSettingsClass::Get(), MediaSettingsClass::GetSlideshowSpeed, MediaSettingsClass::SetSlideshowSpeed};
 }
 
-int32_t MediaSettingsClass_GetSlideshowTransition(XObject* self) {
+int32_t MediaSettingsClass::GetSlideshowTransition(XObject* self) {
   return get_int(self, &MediaSettingsClass::SlideshowTransition, kMultimediaTexts_KEY_SLIDESHOW_TRANSITION);
 }
-void MediaSettingsClass_SetSlideshowTransition(XObject* self, int32_t value) {
+void MediaSettingsClass::SetSlideshowTransition(XObject* self, int32_t value) {
   MediaSettingsClass* s = rec(self);
   if (s->SlideshowTransition == value) return;
   set_int(self, &MediaSettingsClass::SlideshowTransition, kMultimediaTexts_KEY_SLIDESHOW_TRANSITION, value);
@@ -191,54 +193,54 @@ void MediaSettingsClass_SetSlideshowTransition(XObject* self, int32_t value) {
     std::printf("\n TMW_SetPhotoTransition with %i returns %i", static_cast<int>(effect), static_cast<int>(rc));
 }
 KitIntRef MediaSettings_SlideshowTransitionRef() {
-  return {MediaSettingsClass_Get(), MediaSettingsClass_GetSlideshowTransition,
-          MediaSettingsClass_SetSlideshowTransition};
+  return {MediaSettingsClass::Get(), MediaSettingsClass::GetSlideshowTransition,
+          MediaSettingsClass::SetSlideshowTransition};
 }
 
-Core::String* MediaSettingsClass_GetPhotoFolder(XObject* self) { return rec(self)->PhotoFolder; }
-void MediaSettingsClass_SetPhotoFolder(XObject* self, Core::String* path) {
+Core::String* MediaSettingsClass::GetPhotoFolder(XObject* self) { return rec(self)->PhotoFolder; }
+void MediaSettingsClass::SetPhotoFolder(XObject* self, Core::String* path) {
   set_string(self, &MediaSettingsClass::PhotoFolder, kMultimediaTexts_KEY_PHOTO_FOLDER, path);
 }
 KitStringRef MediaSettings_PhotoFolderRef() {
-  return {MediaSettingsClass_Get(), MediaSettingsClass_GetPhotoFolder, MediaSettingsClass_SetPhotoFolder};
+  return {MediaSettingsClass::Get(), MediaSettingsClass::GetPhotoFolder, MediaSettingsClass::SetPhotoFolder};
 }
-Core::String* MediaSettingsClass_GetMusicFolder(XObject* self) { return rec(self)->MusicFolder; }
-void MediaSettingsClass_SetMusicFolder(XObject* self, Core::String* path) {
+Core::String* MediaSettingsClass::GetMusicFolder(XObject* self) { return rec(self)->MusicFolder; }
+void MediaSettingsClass::SetMusicFolder(XObject* self, Core::String* path) {
   set_string(self, &MediaSettingsClass::MusicFolder, kMultimediaTexts_KEY_MUSIC_FOLDER, path);
 }
 KitStringRef MediaSettings_MusicFolderRef() {
-  return {MediaSettingsClass_Get(), MediaSettingsClass_GetMusicFolder, MediaSettingsClass_SetMusicFolder};
+  return {MediaSettingsClass::Get(), MediaSettingsClass::GetMusicFolder, MediaSettingsClass::SetMusicFolder};
 }
 
-void MediaSettingsClass_Load(MediaSettingsClass* self, XObject* object) {
+void MediaSettingsClass::Load(MediaSettingsClass* self, XObject* object) {
   if (!self) return;
   self->Root = nullptr;
   auto* root = kit_as<MainApp::Root>(object, MainApp::RootClass);
   if (root && root->settings) {
     PersistentData::PersistentData* st = root->settings;
-    auto text = [st](uint32_t k) { return PersistentData_GetValue(st, key(k)); };
-    auto number = [&](uint32_t k) { return static_cast<int32_t>(MediaSettingsClass_ParseNumber(text(k))); };
+    auto text = [st](uint32_t k) { return PersistentData::PersistentData::GetValue(st, key(k)); };
+    auto number = [&](uint32_t k) { return static_cast<int32_t>(MediaSettingsClass::ParseNumber(text(k))); };
     // A folder never stored (a new set) is the root folder, not a path of none.
     auto folder = [&](uint32_t k) {
       Core::String* t = text(k);
       return kit_string_length(t) ? t : MediaSettings_RootPath();
     };
-    MediaSettingsClass_SetPhotoOrder(
+    MediaSettingsClass::SetPhotoOrder(
         self, static_cast<int32_t>(static_cast<uint32_t>(number(kMultimediaTexts_KEY_PHOTO_SIZE)) * 65536u +
                                    static_cast<uint32_t>(number(kMultimediaTexts_KEY_PHOTO_ORDER))));
-    MediaSettingsClass_SetSlideshowSpeed(self, text(kMultimediaTexts_KEY_SLIDESHOW_SPEED));
-    MediaSettingsClass_SetSlideshowShuffle(self, !is_false_text(text(kMultimediaTexts_KEY_SLIDESHOW_SHUFFLE)));
-    MediaSettingsClass_SetSlideshowRepeat(self, !is_false_text(text(kMultimediaTexts_KEY_SLIDESHOW_REPEAT)));
-    MediaSettingsClass_SetPhotoFolderView(self, is_true_text(text(kMultimediaTexts_KEY_PHOTO_FOLDER_VIEW)));
-    MediaSettingsClass_SetPhotoFolder(self, folder(kMultimediaTexts_KEY_PHOTO_FOLDER));
-    MediaSettingsClass_SetSlideshowTransition(self, number(kMultimediaTexts_KEY_SLIDESHOW_TRANSITION));
-    MediaSettingsClass_SetMusicOrder(self, number(kMultimediaTexts_KEY_MUSIC_ORDER));
-    MediaSettingsClass_SetMusicGap(self, number(kMultimediaTexts_KEY_MUSIC_GAP));
-    MediaSettingsClass_SetMusicRepeat(self, number(kMultimediaTexts_KEY_MUSIC_REPEAT));
-    MediaSettingsClass_SetMusicShuffle(self, !is_false_text(text(kMultimediaTexts_KEY_MUSIC_SHUFFLE)));
-    MediaSettingsClass_SetMusicFolder(self, folder(kMultimediaTexts_KEY_MUSIC_FOLDER));
-    MediaSettingsClass_SetMusicFolderView(self, is_true_text(text(kMultimediaTexts_KEY_MUSIC_FOLDER_VIEW)));
-    MediaSettingsClass_SetPhotosWithMusic(self, !is_false_text(text(kMultimediaTexts_KEY_PHOTOS_WITH_MUSIC)));
+    MediaSettingsClass::SetSlideshowSpeed(self, text(kMultimediaTexts_KEY_SLIDESHOW_SPEED));
+    MediaSettingsClass::SetSlideshowShuffle(self, !is_false_text(text(kMultimediaTexts_KEY_SLIDESHOW_SHUFFLE)));
+    MediaSettingsClass::SetSlideshowRepeat(self, !is_false_text(text(kMultimediaTexts_KEY_SLIDESHOW_REPEAT)));
+    MediaSettingsClass::SetPhotoFolderView(self, is_true_text(text(kMultimediaTexts_KEY_PHOTO_FOLDER_VIEW)));
+    MediaSettingsClass::SetPhotoFolder(self, folder(kMultimediaTexts_KEY_PHOTO_FOLDER));
+    MediaSettingsClass::SetSlideshowTransition(self, number(kMultimediaTexts_KEY_SLIDESHOW_TRANSITION));
+    MediaSettingsClass::SetMusicOrder(self, number(kMultimediaTexts_KEY_MUSIC_ORDER));
+    MediaSettingsClass::SetMusicGap(self, number(kMultimediaTexts_KEY_MUSIC_GAP));
+    MediaSettingsClass::SetMusicRepeat(self, number(kMultimediaTexts_KEY_MUSIC_REPEAT));
+    MediaSettingsClass::SetMusicShuffle(self, !is_false_text(text(kMultimediaTexts_KEY_MUSIC_SHUFFLE)));
+    MediaSettingsClass::SetMusicFolder(self, folder(kMultimediaTexts_KEY_MUSIC_FOLDER));
+    MediaSettingsClass::SetMusicFolderView(self, is_true_text(text(kMultimediaTexts_KEY_MUSIC_FOLDER_VIEW)));
+    MediaSettingsClass::SetPhotosWithMusic(self, !is_false_text(text(kMultimediaTexts_KEY_PHOTOS_WITH_MUSIC)));
     std::printf("trace: media settings: photo order %d, transition %d, photo folder view %d, shuffle %d, repeat %d\n",
                 static_cast<int>(self->PhotoOrder), static_cast<int>(self->SlideshowTransition), self->PhotoFolderView,
                 self->SlideshowShuffle, self->SlideshowRepeat);

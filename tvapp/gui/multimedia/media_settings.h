@@ -38,55 +38,56 @@ struct MediaSettingsClass : XObject {
   int32_t SlideshowTransition;   // 0-4
   Core::String* PhotoFolder;     // the current photo folder's path
   Core::String* MusicFolder;     // the current music folder's path
+
+  // The one record (made on first use; null only when memory runs out).
+  static MediaSettingsClass* Get();
+
+  // Unbinds the record, loads every setting from the store of `object` when it
+  // is the GUI's root (through the setters, so the middleware learns the
+  // transition) and binds the record to that root (to none otherwise).
+  static void Load(MediaSettingsClass* self, XObject* object);
+
+  // The int getters' number parser: an optional "-", then decimal digits up to
+  // the first other character, accumulated in 16 bits.
+  static int16_t ParseNumber(const Core::String* text);
+
+  // Getters and setters, the halves of the property references below (the
+  // record is the object).
+  static uint8_t GetPhotoFolderView(XObject* self);
+  static void SetPhotoFolderView(XObject* self, uint8_t on);
+  static uint8_t GetMusicFolderView(XObject* self);
+  static void SetMusicFolderView(XObject* self, uint8_t on);
+  static uint8_t GetMusicOption(XObject* self);
+  static void SetMusicOption(XObject* self, uint8_t on);
+  static uint8_t GetPhotosWithMusic(XObject* self);
+  static void SetPhotosWithMusic(XObject* self, uint8_t on);
+  static uint8_t GetSlideshowShuffle(XObject* self);
+  static void SetSlideshowShuffle(XObject* self, uint8_t on);
+  static uint8_t GetSlideshowRepeat(XObject* self);
+  static void SetSlideshowRepeat(XObject* self, uint8_t on);
+  static uint8_t GetMusicShuffle(XObject* self);
+  static void SetMusicShuffle(XObject* self, uint8_t on);
+  static int32_t GetMusicOrder(XObject* self);
+  static void SetMusicOrder(XObject* self, int32_t value);
+  static int32_t GetMusicGap(XObject* self);
+  static void SetMusicGap(XObject* self, int32_t value);
+  static int32_t GetMusicRepeat(XObject* self);
+  static void SetMusicRepeat(XObject* self, int32_t value);
+  static int32_t GetPhotoOrder(XObject* self);
+  static void SetPhotoOrder(XObject* self, int32_t value);
+  static Core::String* GetSlideshowSpeed(XObject* self);
+  static void SetSlideshowSpeed(XObject* self, Core::String* value);
+  static int32_t GetSlideshowTransition(XObject* self);
+  static void SetSlideshowTransition(XObject* self, int32_t value);
+  static Core::String* GetPhotoFolder(XObject* self);
+  static void SetPhotoFolder(XObject* self, Core::String* path);
+  static Core::String* GetMusicFolder(XObject* self);
+  static void SetMusicFolder(XObject* self, Core::String* path);
 };
 static_assert(sizeof(MediaSettingsClass) == 60, "the media settings record: header and its 16 members");
 extern KitClass MediaSettingsClassClass;
 
 }  // namespace MultiMedia
-
-// The one record (made on first use; null only when memory runs out).
-MultiMedia::MediaSettingsClass* MediaSettingsClass_Get();
-
-// Unbinds the record, loads every setting from the store of `object` when it
-// is the GUI's root (through the setters, so the middleware learns the
-// transition) and binds the record to that root (to none otherwise).
-void MediaSettingsClass_Load(MultiMedia::MediaSettingsClass* self, XObject* object);
-// The int getters' number parser: an optional "-", then decimal digits up to
-// the first other character, accumulated in 16 bits.
-int16_t MediaSettingsClass_ParseNumber(const Core::String* text);
-
-// Getters and setters, the halves of the property references below (the
-// record is the object).
-uint8_t MediaSettingsClass_GetPhotoFolderView(XObject* self);
-void MediaSettingsClass_SetPhotoFolderView(XObject* self, uint8_t on);
-uint8_t MediaSettingsClass_GetMusicFolderView(XObject* self);
-void MediaSettingsClass_SetMusicFolderView(XObject* self, uint8_t on);
-uint8_t MediaSettingsClass_GetMusicOption(XObject* self);
-void MediaSettingsClass_SetMusicOption(XObject* self, uint8_t on);
-uint8_t MediaSettingsClass_GetPhotosWithMusic(XObject* self);
-void MediaSettingsClass_SetPhotosWithMusic(XObject* self, uint8_t on);
-uint8_t MediaSettingsClass_GetSlideshowShuffle(XObject* self);
-void MediaSettingsClass_SetSlideshowShuffle(XObject* self, uint8_t on);
-uint8_t MediaSettingsClass_GetSlideshowRepeat(XObject* self);
-void MediaSettingsClass_SetSlideshowRepeat(XObject* self, uint8_t on);
-uint8_t MediaSettingsClass_GetMusicShuffle(XObject* self);
-void MediaSettingsClass_SetMusicShuffle(XObject* self, uint8_t on);
-int32_t MediaSettingsClass_GetMusicOrder(XObject* self);
-void MediaSettingsClass_SetMusicOrder(XObject* self, int32_t value);
-int32_t MediaSettingsClass_GetMusicGap(XObject* self);
-void MediaSettingsClass_SetMusicGap(XObject* self, int32_t value);
-int32_t MediaSettingsClass_GetMusicRepeat(XObject* self);
-void MediaSettingsClass_SetMusicRepeat(XObject* self, int32_t value);
-int32_t MediaSettingsClass_GetPhotoOrder(XObject* self);
-void MediaSettingsClass_SetPhotoOrder(XObject* self, int32_t value);
-Core::String* MediaSettingsClass_GetSlideshowSpeed(XObject* self);
-void MediaSettingsClass_SetSlideshowSpeed(XObject* self, Core::String* value);
-int32_t MediaSettingsClass_GetSlideshowTransition(XObject* self);
-void MediaSettingsClass_SetSlideshowTransition(XObject* self, int32_t value);
-Core::String* MediaSettingsClass_GetPhotoFolder(XObject* self);
-void MediaSettingsClass_SetPhotoFolder(XObject* self, Core::String* path);
-Core::String* MediaSettingsClass_GetMusicFolder(XObject* self);
-void MediaSettingsClass_SetMusicFolder(XObject* self, Core::String* path);
 
 // The record's properties as references (the record made on first use).
 KitBoolRef MediaSettings_PhotoFolderViewRef();

@@ -12,6 +12,8 @@
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 
+using MultiMedia::MediaSettingsClass;
+
 namespace {
 
 std::string ascii(const Core::String* s) {
@@ -33,10 +35,10 @@ class SettingsOnTheBoard : public bcmtest::NvmBoard {
   }
   // A root of the GUI on the stored file, the record bound to it.
   MultiMedia::MediaSettingsClass* bound_root() {
-    MainApp::Root* root = MainApp_Root_Create();
+    MainApp::Root* root = MainApp::Root::Create();
     if (!root || kit_add_root(root) != 0) return nullptr;
-    MultiMedia::MediaSettingsClass* s = MediaSettingsClass_Get();
-    MediaSettingsClass_Load(s, root);
+    MultiMedia::MediaSettingsClass* s = MediaSettingsClass::Get();
+    MediaSettingsClass::Load(s, root);
     return s->Root == root ? s : nullptr;
   }
 };
@@ -44,22 +46,22 @@ class SettingsOnTheBoard : public bcmtest::NvmBoard {
 TEST_F(SettingsOnTheBoard, EverySetValueReadsBackAfterAPowerCycle) {
   MultiMedia::MediaSettingsClass* s = bound_root();
   ASSERT_NE(s, nullptr);
-  MediaSettingsClass_SetPhotoFolderView(s, 1);
-  MediaSettingsClass_SetMusicFolderView(s, 1);
-  MediaSettingsClass_SetMusicOption(s, 1);
-  MediaSettingsClass_SetMusicOption(s, 0);
-  MediaSettingsClass_SetPhotosWithMusic(s, 0);
-  MediaSettingsClass_SetSlideshowShuffle(s, 0);
-  MediaSettingsClass_SetSlideshowRepeat(s, 0);
-  MediaSettingsClass_SetMusicShuffle(s, 0);
-  MediaSettingsClass_SetMusicOrder(s, 3);
-  MediaSettingsClass_SetMusicGap(s, 2);
-  MediaSettingsClass_SetMusicRepeat(s, 1);
-  MediaSettingsClass_SetPhotoOrder(s, 2 * 65536 + 4);
-  MediaSettingsClass_SetSlideshowSpeed(s, MediaSettings_Text(kMultimediaTexts_SPEED_SHORT));
-  MediaSettingsClass_SetSlideshowTransition(s, 2);
-  MediaSettingsClass_SetPhotoFolder(s, kit_string_c("/a/b/c"));
-  MediaSettingsClass_SetMusicFolder(s, kit_string_c("/songs"));
+  MediaSettingsClass::SetPhotoFolderView(s, 1);
+  MediaSettingsClass::SetMusicFolderView(s, 1);
+  MediaSettingsClass::SetMusicOption(s, 1);
+  MediaSettingsClass::SetMusicOption(s, 0);
+  MediaSettingsClass::SetPhotosWithMusic(s, 0);
+  MediaSettingsClass::SetSlideshowShuffle(s, 0);
+  MediaSettingsClass::SetSlideshowRepeat(s, 0);
+  MediaSettingsClass::SetMusicShuffle(s, 0);
+  MediaSettingsClass::SetMusicOrder(s, 3);
+  MediaSettingsClass::SetMusicGap(s, 2);
+  MediaSettingsClass::SetMusicRepeat(s, 1);
+  MediaSettingsClass::SetPhotoOrder(s, 2 * 65536 + 4);
+  MediaSettingsClass::SetSlideshowSpeed(s, MediaSettings_Text(kMultimediaTexts_SPEED_SHORT));
+  MediaSettingsClass::SetSlideshowTransition(s, 2);
+  MediaSettingsClass::SetPhotoFolder(s, kit_string_c("/a/b/c"));
+  MediaSettingsClass::SetMusicFolder(s, kit_string_c("/songs"));
   ASSERT_TRUE(exists_host("/mnt/nvram/APP_NVRAM.dat")) << "the GUI settings file on the flash partition";
 
   kit_shutdown();
@@ -69,21 +71,21 @@ TEST_F(SettingsOnTheBoard, EverySetValueReadsBackAfterAPowerCycle) {
 
   s = bound_root();
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(MediaSettingsClass_GetPhotoFolderView(s), 1);
-  EXPECT_EQ(MediaSettingsClass_GetMusicFolderView(s), 1);
-  EXPECT_EQ(MediaSettingsClass_GetMusicOption(s), 0);
-  EXPECT_EQ(MediaSettingsClass_GetPhotosWithMusic(s), 0);
-  EXPECT_EQ(MediaSettingsClass_GetSlideshowShuffle(s), 0);
-  EXPECT_EQ(MediaSettingsClass_GetSlideshowRepeat(s), 0);
-  EXPECT_EQ(MediaSettingsClass_GetMusicShuffle(s), 0);
-  EXPECT_EQ(MediaSettingsClass_GetMusicOrder(s), 3);
-  EXPECT_EQ(MediaSettingsClass_GetMusicGap(s), 2);
-  EXPECT_EQ(MediaSettingsClass_GetMusicRepeat(s), 1);
-  EXPECT_EQ(MediaSettingsClass_GetPhotoOrder(s), 2 * 65536 + 4);
-  EXPECT_EQ(ascii(MediaSettingsClass_GetSlideshowSpeed(s)), "short");
-  EXPECT_EQ(MediaSettingsClass_GetSlideshowTransition(s), 2);
-  EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(s)), "/a/b/c");
-  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(s)), "/songs");
+  EXPECT_EQ(MediaSettingsClass::GetPhotoFolderView(s), 1);
+  EXPECT_EQ(MediaSettingsClass::GetMusicFolderView(s), 1);
+  EXPECT_EQ(MediaSettingsClass::GetMusicOption(s), 0);
+  EXPECT_EQ(MediaSettingsClass::GetPhotosWithMusic(s), 0);
+  EXPECT_EQ(MediaSettingsClass::GetSlideshowShuffle(s), 0);
+  EXPECT_EQ(MediaSettingsClass::GetSlideshowRepeat(s), 0);
+  EXPECT_EQ(MediaSettingsClass::GetMusicShuffle(s), 0);
+  EXPECT_EQ(MediaSettingsClass::GetMusicOrder(s), 3);
+  EXPECT_EQ(MediaSettingsClass::GetMusicGap(s), 2);
+  EXPECT_EQ(MediaSettingsClass::GetMusicRepeat(s), 1);
+  EXPECT_EQ(MediaSettingsClass::GetPhotoOrder(s), 2 * 65536 + 4);
+  EXPECT_EQ(ascii(MediaSettingsClass::GetSlideshowSpeed(s)), "short");
+  EXPECT_EQ(MediaSettingsClass::GetSlideshowTransition(s), 2);
+  EXPECT_EQ(ascii(MediaSettingsClass::GetPhotoFolder(s)), "/a/b/c");
+  EXPECT_EQ(ascii(MediaSettingsClass::GetMusicFolder(s)), "/songs");
 }
 
 }  // namespace

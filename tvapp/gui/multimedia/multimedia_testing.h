@@ -77,7 +77,7 @@ class BrowserTest : public Base {
   MainApp::Root* start(const std::string& file = "[SetupStep]=<9>\n") {
     guiapptest::g_nvm.bytes = file;
     out_ = guitest::printed([&] {
-      app_ = MainApp_Root_Create();
+      app_ = MainApp::Root::Create();
       if (!app_) return;
       kit_add_root(app_);
       kit_root_setup(app_, 960, 540);
@@ -98,7 +98,7 @@ class BrowserTest : public Base {
   // The browser of `type` opened as the main screen opens it, then a pass.
   MultiMedia::MediaBrowser* open(int32_t type) {
     out_ = guitest::printed([&] {
-      MainApp_ActiveApp_OpenMediaBrowser(app(), type);
+      app()->OpenMediaBrowser(type);
       kit_pass();
     });
     return browser();
@@ -117,7 +117,7 @@ class BrowserTest : public Base {
     k->Down = 1;
     int32_t handled = 0;
     out_ = guitest::printed([&] {
-      handled = MainApp_Root_DispatchEvent(app_, k);
+      handled = MainApp::Root::DispatchEvent(app_, k);
       kit_pass();
     });
     return handled;

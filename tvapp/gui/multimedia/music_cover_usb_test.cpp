@@ -36,6 +36,8 @@
 #include "tvapp/media/mp3/mp3_player.h"
 #include "tvapp/media/mp3/mp3_testing.h"
 
+using MultiMedia::MediaSettingsClass;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -140,7 +142,7 @@ class MusicOnThePanel : public widgettest::WidgetTest<mediatest::BrowserOnAStick
   // The row of the song whose caption begins with `title`, -1 when none.
   static int32_t row_of(MultiMedia::MusicList* list, const std::string& title) {
     for (int32_t i = 0; i < list->ItemCount; ++i) {
-      if (ascii(MusicList_RowData(list, i)->Name).rfind(title, 0) == 0) return i;
+      if (ascii(list->RowData(i)->Name).rfind(title, 0) == 0) return i;
     }
     return -1;
   }
@@ -158,7 +160,7 @@ TEST_F(MusicOnThePanel, OkPlaysTheTaggedSongWhoseCoverShowsInThePlayersWindowBes
   ASSERT_EQ(list->ItemCount, 2);
   const int32_t row = row_of(list, "Bravo");
   ASSERT_GE(row, 0) << "the tagged song's row";
-  const int32_t song = MusicList_EntryId(list, row);
+  const int32_t song = list->EntryId(row);
 
   // OK on the tagged song's row plays it through the real player.
   kit_focus(list);
@@ -172,7 +174,7 @@ TEST_F(MusicOnThePanel, OkPlaysTheTaggedSongWhoseCoverShowsInThePlayersWindowBes
   EXPECT_EQ(s.track_id, song);
   EXPECT_FALSE(kit_view_shown(player->Placeholder)) << "the song has a picture";
   for (int32_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(MusicList_RowData(list, i)->Flag, i == row ? 1 : 0) << "the playing mark of row " << i;
+    EXPECT_EQ(list->RowData(i)->Flag, i == row ? 1 : 0) << "the playing mark of row " << i;
   }
 
   // The cover through the stream manager's photo entry onto OV0, inside the player's picture window.
@@ -211,9 +213,9 @@ TEST_F(MusicOnThePanel, ASongPlayedToItsEndStartsTheNextTwoSecondsLaterWithAGapO
   ASSERT_NE(list, nullptr);
   ASSERT_NE(player, nullptr);
   ASSERT_EQ(list->ItemCount, 2);
-  ASSERT_EQ(MediaSettingsClass_GetMusicGap(MediaSettingsClass_Get()), 2);
-  ASSERT_EQ(MediaSettingsClass_GetMusicShuffle(MediaSettingsClass_Get()), 0) << "the list's order";
-  const int32_t first = MusicList_EntryId(list, 0), second = MusicList_EntryId(list, 1);
+  ASSERT_EQ(MediaSettingsClass::GetMusicGap(MediaSettingsClass::Get()), 2);
+  ASSERT_EQ(MediaSettingsClass::GetMusicShuffle(MediaSettingsClass::Get()), 0) << "the list's order";
+  const int32_t first = list->EntryId(0), second = list->EntryId(1);
   kit_focus(list);
   key_on_clock(kOk);
   ASSERT_EQ(player->CurrentSong, first);
@@ -259,8 +261,8 @@ TEST_F(MusicOnThePanel, ASongPlayedToItsEndStartsTheNextTwoSecondsLaterWithAGapO
   ASSERT_EQ(TMW_GetMp3PlaybackStatus(&s), 0);
   EXPECT_EQ(s.state, 0u) << "playing";
   EXPECT_EQ(s.track_id, second);
-  EXPECT_EQ(MusicList_RowData(list, 1)->Flag, 1) << "the playing mark moved on";
-  EXPECT_EQ(MusicList_RowData(list, 0)->Flag, 0);
+  EXPECT_EQ(list->RowData(1)->Flag, 1) << "the playing mark moved on";
+  EXPECT_EQ(list->RowData(0)->Flag, 0);
 }
 
 }  // namespace

@@ -8,12 +8,15 @@
 #include "music_list_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/multimedia/music_list.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 
 using MultiMedia::MusicInfoFloater;
+using MultiMedia::MusicList;
+using MultiMedia::MusicPlayer;
 
 namespace {
 
@@ -39,7 +42,7 @@ constexpr LineLayout kLines[MultiMedia::kInfoLines] = {
 
 MusicInfoFloater* as_floater(XObject* self) { return static_cast<MusicInfoFloater*>(self); }
 
-Core::String* text(uint32_t first) { return kit_lang_text(*MusicList_LangText(first)); }
+Core::String* text(uint32_t first) { return kit_lang_text(*MusicList::LangText(first)); }
 
 // The line's label: its text up to the label separator and the two characters from the separator on.
 Core::String* label_of(const Views::Text* line) {
@@ -99,7 +102,7 @@ SkinBin::HelpFloaterKitClass MusicInfoFloaterClass =
 
 }  // namespace MultiMedia
 
-const KitLangText* MusicList_LangText(uint32_t first) {
+const KitLangText* MusicList::LangText(uint32_t first) {
   // Text views keep the constant they show: one lasting record per text.
   static std::map<uint32_t, KitLangText> texts;
   auto [at, made] = texts.try_emplace(first);
@@ -109,19 +112,19 @@ const KitLangText* MusicList_LangText(uint32_t first) {
   return &at->second;
 }
 
-Core::String* MusicInfoFloater_FileName(const char* path) {
+Core::String* MusicInfoFloater::FileName(const char* path) {
   const size_t n = std::strlen(path);
   const char* rest = n > 5 ? path + 5 : path + n;
   while (const char* slash = std::strchr(rest, '/')) rest = slash + 1;
   return kit_string_c(rest);
 }
 
-void MusicInfoFloater_RestartTimer(MusicInfoFloater* self) {
-  kit_timer_enable(self->HideTimer, 1);
-  kit_timer_restart(self->HideTimer);
+void MusicInfoFloater::RestartTimer() {
+  kit_timer_enable(HideTimer, 1);
+  kit_timer_restart(HideTimer);
 }
 
-void MusicInfoFloater_ShowSong(MusicInfoFloater* self, int32_t id) {
+void MusicInfoFloater::ShowSong(int32_t id) {
   Core::String* fallback = kit_string_concat(text(kMusicListTexts_DEFAULT_SONG_0), kit_string_int(id));
   Core::String* file = fallback;
   Core::String* title = fallback;
@@ -131,7 +134,7 @@ void MusicInfoFloater_ShowSong(MusicInfoFloater* self, int32_t id) {
   DdmMp3Record r{};
   if (TMW_GetMp3Info(id, &r) == 0) {
     r.title[sizeof r.title - 1] = r.album[sizeof r.album - 1] = r.artist[sizeof r.artist - 1] = 0;
-    file = MusicInfoFloater_FileName(r.path ? r.path : "");
+    file = MusicInfoFloater::FileName(r.path ? r.path : "");
     title = kit_string_c(r.title);
     album = kit_string_c(r.album);
     artist = kit_string_c(r.artist);
@@ -141,15 +144,15 @@ void MusicInfoFloater_ShowSong(MusicInfoFloater* self, int32_t id) {
     year = r.year;
     track = r.track;
   }
-  set_value(self, MultiMedia::kInfoFileName, file);
-  set_value(self, MultiMedia::kInfoTitle, title);
-  set_value(self, MultiMedia::kInfoAlbum, album);
-  set_value(self, MultiMedia::kInfoArtist, artist);
-  set_value(self, MultiMedia::kInfoYear, number_or_none(year));
-  set_value(self, MultiMedia::kInfoTrack, number_or_none(track));
-  set_value(self, MultiMedia::kInfoDuration,
-            duration > 0 ? MusicPlayer_TimeText(static_cast<int32_t>(duration)) : text(kMusicListTexts_NO_VALUE_0));
-  set_value(self, MultiMedia::kInfoBitRate,
+  set_value(this, MultiMedia::kInfoFileName, file);
+  set_value(this, MultiMedia::kInfoTitle, title);
+  set_value(this, MultiMedia::kInfoAlbum, album);
+  set_value(this, MultiMedia::kInfoArtist, artist);
+  set_value(this, MultiMedia::kInfoYear, number_or_none(year));
+  set_value(this, MultiMedia::kInfoTrack, number_or_none(track));
+  set_value(this, MultiMedia::kInfoDuration,
+            duration > 0 ? MusicPlayer::TimeText(static_cast<int32_t>(duration)) : text(kMusicListTexts_NO_VALUE_0));
+  set_value(this, MultiMedia::kInfoBitRate,
             bitrate > 0
                 ? kit_string_concat(kit_string_int(static_cast<int32_t>(bitrate / 1024)), text(kMusicListTexts_KBPS_0))
                 : text(kMusicListTexts_NO_VALUE_0));
@@ -159,5 +162,5 @@ void MusicInfoFloater_ShowSong(MusicInfoFloater* self, int32_t id) {
     std::snprintf(mb, sizeof mb, "%.2f", static_cast<double>(size) / 1048576.0);
     megabytes = kit_string_concat(kit_string_c(mb), text(kMusicListTexts_MEGABYTES_0));
   }
-  set_value(self, MultiMedia::kInfoSize, megabytes);
+  set_value(this, MultiMedia::kInfoSize, megabytes);
 }

@@ -31,16 +31,16 @@ inline constexpr int32_t kMusicInfoFloaterWidth = 650, kMusicInfoFloaterHeight =
 
 struct MusicInfoFloater : TimeoutFloater {
   Views::Text* Lines[kInfoLines];
+
+  // The lines of song `id`'s record (defaults when it cannot be read).
+  void ShowSong(int32_t id);
+
+  // The 20 s count started again.
+  void RestartTimer();
+
+  // The last component of a song's path: the first five characters dropped, then every leading folder.
+  static Core::String* FileName(const char* path);
 };
 extern SkinBin::HelpFloaterKitClass MusicInfoFloaterClass;
 
 }  // namespace MultiMedia
-
-// The lines of song `id`'s record (defaults when it cannot be read).
-void MusicInfoFloater_ShowSong(MultiMedia::MusicInfoFloater* self, int32_t id);
-// The 20 s count started again.
-void MusicInfoFloater_RestartTimer(MultiMedia::MusicInfoFloater* self);
-// The last component of a song's path: the first five characters dropped, then every leading folder.
-Core::String* MusicInfoFloater_FileName(const char* path);
-// The song-list texts in the present language by the index of their first language.
-const KitLangText* MusicList_LangText(uint32_t first);

@@ -19,8 +19,11 @@
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
 
+using MultiMedia::MediaBrowser;
+using MultiMedia::MediaSettingsClass;
 using MultiMedia::MusicInfoFloater;
 using MultiMedia::MusicList;
+using MultiMedia::MusicPlayer;
 
 namespace {
 
@@ -54,9 +57,9 @@ void say(const char* text) { std::fputs(text, stdout); }
 
 constexpr const char* kUnableToScan = "!! Unable to set/scan mp3 directory!";
 
-bool folders_shown() { return MediaSettingsClass_GetMusicFolderView(MediaSettingsClass_Get()) != 0; }
+bool folders_shown() { return MediaSettingsClass::GetMusicFolderView(MediaSettingsClass::Get()) != 0; }
 
-Core::String* text(uint32_t first) { return kit_lang_text(*MusicList_LangText(first)); }
+Core::String* text(uint32_t first) { return kit_lang_text(*MusicList::LangText(first)); }
 
 bool is_folder(int32_t id) { return id >= 0 && (id & MultiMedia::kFolderEntryBit) != 0; }
 
@@ -104,7 +107,7 @@ void on_order_changed(XObject* self, XObject*) {
     }
     l->ResetPlayback = 0;
   }
-  MusicList_Reload(l);
+  l->Reload();
 }
 
 void on_current_song_changed(XObject* self, XObject*) { kit_list_invalidate(as_list(self)); }
@@ -112,15 +115,15 @@ void on_current_song_changed(XObject* self, XObject*) { kit_list_invalidate(as_l
 void on_folder_view_changed(XObject* self, XObject*) {
   MusicList* l = as_list(self);
   const bool on = kit_ref_get(l->FolderViewRef) != 0;
-  const std::string folder = bytes_of(MediaSettingsClass_GetMusicFolder(MediaSettingsClass_Get()));
+  const std::string folder = bytes_of(MediaSettingsClass::GetMusicFolder(MediaSettingsClass::Get()));
   // The folder goes to the middleware's folder path: one that does not fit is refused.
   if (folder.size() + 1 > MultiMedia::kMusicFolderBytes) {
     say(kUnableToScan);
   } else if (TMW_SetMp3Directory(0, folder.c_str(), on ? 0 : 1) != 0 || TMW_StartMediaScan(kMusicKind) != 0) {
     say(kUnableToScan);
   }
-  MusicList_StopPlayback(l);
-  MusicList_SetEnabled(l, 0);
+  l->StopPlayback();
+  l->SetEnabled(0);
   const int32_t w = kit_view_width(l);
   if (on && w == 720) {
     kit_set_bounds(l, {l->bounds.x1 + kFolderColumnShift, l->bounds.y1, l->bounds.x2, l->bounds.y2});
@@ -129,30 +132,30 @@ void on_folder_view_changed(XObject* self, XObject*) {
   }
 }
 
-XObject* list_get_item(XObject* self, int32_t index) { return MusicList_RowData(as_list(self), index); }
+XObject* list_get_item(XObject* self, int32_t index) { return as_list(self)->RowData(index); }
 
 int32_t list_handle(XObject* self, XObject* event) {
   MusicList* l = as_list(self);
   auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (k && k->Down) {
     for (uint16_t c : kTransportKeys) {
-      if (c == k->Code) return MediaBrowser_HandOnTransportKey(self, event);
+      if (c == k->Code) return MediaBrowser::HandOnTransportKey(self, event);
     }
     bool own = true;
     switch (k->Code) {
-      case kKeyUp: MusicList_Move(l, -1, 0); break;
-      case kKeyDown: MusicList_Move(l, 1, 0); break;
-      case kKeyPageUp: MusicList_Move(l, -kRows, 1); break;
-      case kKeyPageDown: MusicList_Move(l, kRows, 1); break;
-      case kKeyClear: MusicList_CloseInfo(l); break;
+      case kKeyUp: l->Move(-1, 0); break;
+      case kKeyDown: l->Move(1, 0); break;
+      case kKeyPageUp: l->Move(-kRows, 1); break;
+      case kKeyPageDown: l->Move(kRows, 1); break;
+      case kKeyClear: l->CloseInfo(); break;
       case kKeyInfo:
-        if (!is_folder(MusicList_EntryId(l, l->CurrentIndex))) MusicList_ToggleInfo(l);
+        if (!is_folder(l->EntryId(l->CurrentIndex))) l->ToggleInfo();
         break;
       default: own = false; break;
     }
     if (own) {
       kit_raise(l->ActivitySlot, l);
-      if (l->InfoFloater) MusicInfoFloater_RestartTimer(l->InfoFloater);
+      if (l->InfoFloater) l->InfoFloater->RestartTimer();
       return 1;
     }
     if (k->Code != kKeyVolumeUp && k->Code != kKeyVolumeDown && k->Code != kKeyMute) kit_raise(l->ActivitySlot, l);
@@ -166,7 +169,7 @@ int32_t list_handle(XObject* self, XObject* event) {
 
 // Without a focused row the current one takes the focus (the first when the current one is not shown); 0 when no row.
 int focus_current_row(MusicList* l) {
-  if (MusicList_FocusedRow(l)) return 1;
+  if (l->FocusedRow()) return 1;
   Forms::Ctrl* row = kit_list_row(l, l->CurrentIndex - l->TopItem);
   if (!row) row = kit_list_row(l, 0);
   if (!row) return 0;
@@ -179,7 +182,7 @@ int32_t list_focus_changed(XObject* self, uint8_t focused) {
   const int32_t result = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
   if (!focused) return result;
   focus_current_row(l);
-  MusicList_OnCurrentChanged(l);
+  l->OnCurrentChanged();
   return result;
 }
 
@@ -196,7 +199,7 @@ KitRect list_lay_out(XObject* self, const KitRect& rect) {
   rows.y1 += MultiMedia::kHeadingHeight;
   SkinBin::FileBrowserListClass.LayOutRows(self, rows);
   // A list that took the focus before it had rows focuses its current row now.
-  if (l->focused && !MusicList_FocusedRow(l) && focus_current_row(l)) MusicList_OnCurrentChanged(l);
+  if (l->focused && !l->FocusedRow() && focus_current_row(l)) l->OnCurrentChanged();
   return rect;
 }
 
@@ -204,8 +207,8 @@ void list_init(XObject* self) {
   MusicList* l = as_list(self);
   l->Songs = static_cast<Structures::TMW_MP3s*>(kit_new(&Structures::TMW_MP3sClass, self));
   l->SelectedSong = -1;
-  l->RowActivation = kit_slot(l, MusicList_OnItemActivated);
-  l->RowCheck = kit_slot(l, MusicList_OnItemToggled);
+  l->RowActivation = kit_slot(l, MusicList::OnItemActivated);
+  l->RowCheck = kit_slot(l, MusicList::OnItemToggled);
   l->SetColumnCount(3);
   l->SetRowCount(kRows);
   static constexpr uint32_t kHeadingTexts[MultiMedia::kMusicHeadings] = {
@@ -217,7 +220,7 @@ void list_init(XObject* self) {
     if (!h) continue;
     kit_text_set_colour(h, MultiMedia::kHeadingColour);
     kit_text_set_align(h, 1, 1);
-    kit_text_set_lang(h, i == 0 ? MusicList_LangText(kHeadingTexts[i]) : MediaSettings_LangText(kHeadingTexts[i]));
+    kit_text_set_lang(h, i == 0 ? MusicList::LangText(kHeadingTexts[i]) : MediaSettings_LangText(kHeadingTexts[i]));
   }
 }
 
@@ -259,26 +262,26 @@ SkinBin::FileBrowserListKitClass MusicListClass =
 
 }  // namespace MultiMedia
 
-int32_t MusicList_GetSelectedSong(XObject* self) { return as_list(self)->SelectedSong; }
+int32_t MusicList::GetSelectedSong(XObject* self) { return as_list(self)->SelectedSong; }
 
-void MusicList_SetSelectedSong(XObject* self, int32_t id) {
+void MusicList::SetSelectedSong(XObject* self, int32_t id) {
   MusicList* l = as_list(self);
   if (l->SelectedSong == id) return;
   l->SelectedSong = id;
-  kit_ref_notify(KitIntRef{l, MusicList_GetSelectedSong, MusicList_SetSelectedSong});
+  kit_ref_notify(KitIntRef{l, MusicList::GetSelectedSong, MusicList::SetSelectedSong});
 }
 
-int32_t MusicList_EntryId(MusicList* self, int32_t index) {
+int32_t MusicList::EntryId(int32_t index) {
   if (index < 0) return -1;
   // The list fetches one entry after the last it holds: fetch up to the index.
-  while (self->Songs->LastIndex < index) {
-    if (TMW_MP3s_GetEntry(self->Songs, self->Songs->LastIndex + 1, 0, folders_shown() ? 1 : 0) < 0) return -1;
+  while (Songs->LastIndex < index) {
+    if (TMW_MP3s_GetEntry(Songs, Songs->LastIndex + 1, 0, folders_shown() ? 1 : 0) < 0) return -1;
   }
-  return self->Songs->Ids[index];
+  return Songs->Ids[index];
 }
 
-Structures::FileData* MusicList_RowData(MusicList* self, int32_t index) {
-  const int32_t id = MusicList_EntryId(self, index);
+Structures::FileData* MusicList::RowData(int32_t index) {
+  const int32_t id = EntryId(index);
   if (id < 0) return nullptr;
   auto* d = static_cast<Structures::FileData*>(kit_new(&Structures::FileDataClass, nullptr));
   if (!d) return nullptr;
@@ -305,7 +308,7 @@ Structures::FileData* MusicList_RowData(MusicList* self, int32_t index) {
     d->Name = kit_string_c((std::string(r.title) + "\n" + r.artist + "\n" + r.album).c_str());
   } else {
     std::printf("\n music %d, file name %s\n", static_cast<int>(id), r.path ? r.path : "");
-    d->Name = MusicPlayer_TitleFromPath(r.path ? r.path : "");
+    d->Name = MusicPlayer::TitleFromPath(r.path ? r.path : "");
   }
   d->Checked = r.playlist_flag ? 0 : 1;
   const int32_t playing = playing_song();
@@ -313,13 +316,13 @@ Structures::FileData* MusicList_RowData(MusicList* self, int32_t index) {
   return d;
 }
 
-void MusicList_StopPlayback(MusicList*) {
+void MusicList::StopPlayback() {
   trace("music list stops playback");
   if (TMW_StopMp3() != 0) say("\n there is error when mp3 stops");
 }
 
-int32_t MusicList_EnterFolder(MusicList* self, const Core::String* name) {
-  std::string path = bytes_of(MediaSettingsClass_GetMusicFolder(MediaSettingsClass_Get()));
+int32_t MusicList::EnterFolder(const Core::String* name) {
+  std::string path = bytes_of(MediaSettingsClass::GetMusicFolder(MediaSettingsClass::Get()));
   const std::string root = bytes_of(MediaSettings_RootPath());
   if (path.size() < root.size() || path.compare(path.size() - root.size(), root.size(), root) != 0) path += root;
   path += bytes_of(name);
@@ -330,17 +333,17 @@ int32_t MusicList_EnterFolder(MusicList* self, const Core::String* name) {
     return -1;
   }
   trace("music folder " + path);
-  MusicList_StopPlayback(self);
-  MusicList_SetEnabled(self, 0);
+  StopPlayback();
+  SetEnabled(0);
   if (TMW_SetMp3Directory(0, path.c_str(), 0) != 0 || TMW_StartMediaScan(kMusicKind) != 0) {
     say(kUnableToScan);
   }
-  MediaSettingsClass_SetMusicFolder(MediaSettingsClass_Get(), kit_string_c(path.c_str()));
+  MediaSettingsClass::SetMusicFolder(MediaSettingsClass::Get(), kit_string_c(path.c_str()));
   kit_ref_notify(MediaSettings_MusicFolderRef());
   return 0;
 }
 
-void MusicList_OnItemActivated(XObject* self, XObject* sender) {
+void MusicList::OnItemActivated(XObject* self, XObject* sender) {
   MusicList* l = as_list(self);
   auto* row = kit_as<SkinBin::FileItem>(sender, SkinBin::FileItemClass);
   if (!row || !row->Item) {
@@ -348,22 +351,22 @@ void MusicList_OnItemActivated(XObject* self, XObject* sender) {
     return;
   }
   if (row->Item->Kind == Structures::kFileKindFolder) {
-    MusicList_EnterFolder(l, row->Item->Name);
+    l->EnterFolder(row->Item->Name);
   } else {
-    MusicList_SetSelectedSong(l, MusicList_EntryId(l, row_index(l, row)));
+    MusicList::SetSelectedSong(l, l->EntryId(row_index(l, row)));
     kit_raise(l->PlaySlot, l);
   }
   kit_raise(l->ActivitySlot, l);
 }
 
-void MusicList_OnItemToggled(XObject* self, XObject* sender) {
+void MusicList::OnItemToggled(XObject* self, XObject* sender) {
   MusicList* l = as_list(self);
   auto* row = kit_as<SkinBin::FileItem>(sender, SkinBin::FileItemClass);
   if (!row || !row->Item) {
     trace("music list: check from no row");
     return;
   }
-  const int32_t id = MusicList_EntryId(l, row_index(l, row));
+  const int32_t id = l->EntryId(row_index(l, row));
   if (id < 0) return;
   trace("music list toggles " + std::to_string(id));
   if (TMW_SetMp3Membership(id, row->Item->Checked ? 0 : 1) != 0) {
@@ -371,72 +374,70 @@ void MusicList_OnItemToggled(XObject* self, XObject* sender) {
   }
 }
 
-void MusicList_Reload(MusicList* self) {
-  self->CurrentIndex = 0;
-  self->Songs->LastIndex = -1;
-  const int32_t count = TMW_MP3s_GetTotalCount(self->Songs);
-  kit_list_set_items(self, count > 0 ? count : 0, 0);
+void MusicList::Reload() {
+  CurrentIndex = 0;
+  Songs->LastIndex = -1;
+  const int32_t count = TMW_MP3s_GetTotalCount(Songs);
+  kit_list_set_items(this, count > 0 ? count : 0, 0);
   if (count <= 0) {
-    kit_ctrl_enable(self, 0);
+    kit_ctrl_enable(this, 0);
     return;
   }
-  if (self->focus && self->focus != kit_list_row(self, 0) && kit_list_row(self, 0))
-    kit_group_focus(self, kit_list_row(self, 0));
-  MusicList_OnCurrentChanged(self);
+  if (focus && focus != kit_list_row(this, 0) && kit_list_row(this, 0)) kit_group_focus(this, kit_list_row(this, 0));
+  OnCurrentChanged();
 }
 
-void MusicList_SetEnabled(MusicList* self, int on) {
+void MusicList::SetEnabled(int on) {
   if (on) {
-    if (TMW_MP3s_GetTotalCount(self->Songs) < MultiMedia::kKeepRowEntries) {
-      MusicList_Reload(self);
+    if (TMW_MP3s_GetTotalCount(Songs) < MultiMedia::kKeepRowEntries) {
+      Reload();
     } else {
       // The rows stay where they are; only the count can have grown.
-      kit_list_set_items(self, self->Songs->TotalCount, self->TopItem);
-      MusicList_UpdateStatusCount(self);
+      kit_list_set_items(this, Songs->TotalCount, TopItem);
+      UpdateStatusCount();
     }
   } else {
-    self->Songs->LastIndex = -1;
+    Songs->LastIndex = -1;
   }
-  kit_ctrl_enable(self, on);
+  kit_ctrl_enable(this, on);
 }
 
-int32_t MusicList_ScrollTo(MusicList* self, int32_t index, int32_t mode) {
-  const int32_t count = self->ItemCount;
+int32_t MusicList::ScrollTo(int32_t index, int32_t mode) {
+  const int32_t count = ItemCount;
   int32_t to = 0;
   switch (mode) {
     case 0: to = index < 0 ? 0 : index; break;
-    case 1: to = self->CurrentIndex + index; break;
+    case 1: to = CurrentIndex + index; break;
     case 2: to = count - 1 + index; break;
     default: to = 0; break;
   }
   if (to > count - 1) to = count - 1;
   if (to < 0) to = 0;
-  const int32_t change = to - self->CurrentIndex;
-  self->CurrentIndex = to;
+  const int32_t change = to - CurrentIndex;
+  CurrentIndex = to;
   return change;
 }
 
-SkinBin::FileItem* MusicList_FocusedRow(MusicList* self) {
-  for (int32_t i = 0; i < kit_list_rows(self); ++i) {
-    if (self->focus && kit_list_row(self, i) == self->focus)
-      return kit_as<SkinBin::FileItem>(self->focus, SkinBin::FileItemClass);
+SkinBin::FileItem* MusicList::FocusedRow() {
+  for (int32_t i = 0; i < kit_list_rows(this); ++i) {
+    if (focus && kit_list_row(this, i) == focus) return kit_as<SkinBin::FileItem>(focus, SkinBin::FileItemClass);
   }
   return nullptr;
 }
 
-void MusicList_Move(MusicList* self, int32_t amount, int page) {
-  const int32_t change = MusicList_ScrollTo(self, amount, 1);
+void MusicList::Move(int32_t amount, int page) {
+  const int32_t change = ScrollTo(amount, 1);
   if (change == 0) return;
-  const int32_t rows = kit_list_rows(self) > 0 ? kit_list_rows(self) : 1;
-  int32_t top = self->TopItem + (page ? change : 0);
-  if (self->CurrentIndex < top) top = self->CurrentIndex;
-  if (self->CurrentIndex >= top + rows) top = self->CurrentIndex - rows + 1;
-  const int32_t last_top = self->ItemCount - rows > 0 ? self->ItemCount - rows : 0;
+  const int32_t rows = kit_list_rows(this) > 0 ? kit_list_rows(this) : 1;
+  int32_t top = TopItem + (page ? change : 0);
+  if (CurrentIndex < top) top = CurrentIndex;
+  if (CurrentIndex >= top + rows) top = CurrentIndex - rows + 1;
+  const int32_t last_top = ItemCount - rows > 0 ? ItemCount - rows : 0;
   if (top > last_top) top = last_top;
   if (top < 0) top = 0;
-  if (top != self->TopItem) kit_list_set_items(self, self->ItemCount, top);
-  if (Forms::Ctrl* row = kit_list_row(self, self->CurrentIndex - self->TopItem)) kit_group_focus(self, row);
-  MusicList_OnCurrentChanged(self);
+  if (top != TopItem) kit_list_set_items(this, ItemCount, top);
+  if (Forms::Ctrl* row = kit_list_row(this, CurrentIndex - TopItem)) kit_group_focus(this, row);
+  OnCurrentChanged();
 }
 
 namespace {
@@ -444,7 +445,7 @@ namespace {
 // Where the floater stands by the focused row: below it in the upper half of the rows, above it in the lower.
 void place_floater(MusicList* l, MusicInfoFloater* f) {
   const int32_t x = l->Headings[1] ? l->Headings[1]->bounds.x1 - 6 : 0;
-  const SkinBin::FileItem* row = MusicList_FocusedRow(l);
+  const SkinBin::FileItem* row = l->FocusedRow();
   int32_t y = 0;
   if (row) {
     const int32_t at = l->CurrentIndex - l->TopItem;
@@ -482,96 +483,95 @@ int32_t find(const Core::String* s, const Core::String* needle, uint32_t from) {
 
 }  // namespace
 
-void MusicList_OnCurrentChanged(MusicList* self) {
-  const int32_t count = self->ItemCount;
-  const int32_t index = self->CurrentIndex;
-  if (SkinBin::FileItem* row = MusicList_FocusedRow(self)) {
+void MusicList::OnCurrentChanged() {
+  const int32_t count = ItemCount;
+  const int32_t index = CurrentIndex;
+  if (SkinBin::FileItem* row = FocusedRow()) {
     row->SetNavUp(index != 0 && count > 1);
     row->SetNavDown(index != count - 1 && count > 1);
   }
-  const int32_t id = count > 0 ? MusicList_EntryId(self, index) : -1;
-  MusicList_SetSelectedSong(self, id);
-  if (self->InfoFloater) {
+  const int32_t id = count > 0 ? EntryId(index) : -1;
+  MusicList::SetSelectedSong(this, id);
+  if (InfoFloater) {
     if (is_folder(id)) {
-      MusicList_CloseInfo(self);
+      CloseInfo();
     } else {
-      place_floater(self, self->InfoFloater);
-      MusicInfoFloater_ShowSong(self->InfoFloater, id);
+      place_floater(this, InfoFloater);
+      InfoFloater->ShowSong(id);
     }
   }
   if (count <= 0 || id < 0) return;
   Core::String* line = nullptr;
   const Core::String* sep2 = text(kMusicListTexts_CAPTION_SEPARATOR_0);
-  Structures::FileData* d = MusicList_RowData(self, index);
+  Structures::FileData* d = RowData(index);
   Core::String* caption = d ? d->Name : kit_string_c("");
   if (is_folder(id)) {
-    const int32_t folders = TMW_MP3s_QueryFolderCount(self->Songs);
+    const int32_t folders = TMW_MP3s_QueryFolderCount(Songs);
     line = kit_string_concat(kit_string_int((id & (MultiMedia::kFolderEntryBit - 1)) + 1),
                              text(kMusicListTexts_FOLDER_SEPARATOR_0));
     line = kit_string_concat(kit_string_concat(line, kit_string_int(folders)), sep2);
     line = kit_string_concat(line, caption);
   } else {
-    const int32_t songs = TMW_MP3s_QueryTrackCount(self->Songs);
+    const int32_t songs = TMW_MP3s_QueryTrackCount(Songs);
     const Core::String* sep = text(kMusicListTexts_POSITION_SEPARATOR_0);
     line = kit_string_concat(kit_string_int(index + 1), sep);
     line = kit_string_concat(kit_string_concat(line, text(kMusicListTexts_OF_0)), sep);
     line = kit_string_concat(kit_string_concat(line, kit_string_int(songs)), sep2);
     line = kit_string_concat(line, title_of(caption));
   }
-  if (list_is_browsers_focus(self)) kit_ref_set(self->StatusTextRef, line);
+  if (list_is_browsers_focus(this)) kit_ref_set(StatusTextRef, line);
 }
 
-void MusicList_UpdateStatusCount(MusicList* self) {
-  if (!kit_ref_bound(self->StatusTextRef) || self->SelectedSong < 0) return;
-  const Core::String* help = kit_ref_get(self->StatusTextRef);
+void MusicList::UpdateStatusCount() {
+  if (!kit_ref_bound(StatusTextRef) || SelectedSong < 0) return;
+  const Core::String* help = kit_ref_get(StatusTextRef);
   const int32_t of = find(help, text(kMusicListTexts_OF_0), 0);
   if (of < 0) return;
   const uint32_t count_at = static_cast<uint32_t>(of) + 3;
   const int32_t rest = find(help, text(kMusicListTexts_CAPTION_SEPARATOR_0), count_at);
   if (rest < 0 || count_at > kit_string_length(help)) return;
-  const int32_t n =
-      is_folder(self->SelectedSong) ? TMW_MP3s_QueryFolderCount(self->Songs) : TMW_MP3s_QueryTrackCount(self->Songs);
+  const int32_t n = is_folder(SelectedSong) ? TMW_MP3s_QueryFolderCount(Songs) : TMW_MP3s_QueryTrackCount(Songs);
   const uint16_t* c = kit_string_chars(help);
   Core::String* line = kit_string_concat(kit_string(c, count_at), kit_string_int(n));
   line = kit_string_concat(line, kit_string(c + rest, kit_string_length(help) - static_cast<uint32_t>(rest)));
-  kit_ref_set(self->StatusTextRef, line);
+  kit_ref_set(StatusTextRef, line);
 }
 
-void MusicList_CloseInfo(MusicList* self) {
-  MusicInfoFloater* f = self->InfoFloater;
+void MusicList::CloseInfo() {
+  MusicInfoFloater* f = InfoFloater;
   if (!f) return;
-  self->InfoFloater = nullptr;
+  InfoFloater = nullptr;
   kit_timer_enable(f->HideTimer, 0);
   if (f->parent) kit_group_remove(f);
 }
 
-void MusicList_ToggleInfo(MusicList* self) {
-  if (self->InfoFloater) {
-    MusicList_CloseInfo(self);
+void MusicList::ToggleInfo() {
+  if (InfoFloater) {
+    CloseInfo();
     return;
   }
-  auto* f = static_cast<MusicInfoFloater*>(kit_new(&MultiMedia::MusicInfoFloaterClass, self));
+  auto* f = static_cast<MusicInfoFloater*>(kit_new(&MultiMedia::MusicInfoFloaterClass, this));
   if (!f) return;
-  f->ClosedSlot = kit_slot(self, floater_closed);
-  kit_group_add(self, f);
-  self->InfoFloater = f;
-  place_floater(self, f);
-  MusicInfoFloater_ShowSong(f, self->SelectedSong);
+  f->ClosedSlot = kit_slot(this, floater_closed);
+  kit_group_add(this, f);
+  InfoFloater = f;
+  place_floater(this, f);
+  f->ShowSong(SelectedSong);
 }
 
-void MusicList_SetFolderViewRef(MusicList* self, const KitBoolRef& ref) {
-  kit_ref_detach(self->FolderViewRef, kit_slot(self, on_folder_view_changed));
-  self->FolderViewRef = ref;
-  kit_ref_attach(self->FolderViewRef, kit_slot(self, on_folder_view_changed));
+void MusicList::SetFolderViewRef(const KitBoolRef& ref) {
+  kit_ref_detach(FolderViewRef, kit_slot(this, on_folder_view_changed));
+  FolderViewRef = ref;
+  kit_ref_attach(FolderViewRef, kit_slot(this, on_folder_view_changed));
 }
 
-void MusicList_SetOrderRef(MusicList* self, const KitIntRef& ref) {
-  kit_ref_detach(self->OrderRef, kit_slot(self, on_order_changed));
-  self->OrderRef = ref;
-  kit_ref_attach(self->OrderRef, kit_slot(self, on_order_changed));
-  if (kit_ref_bound(self->OrderRef)) on_order_changed(self, self);
+void MusicList::SetOrderRef(const KitIntRef& ref) {
+  kit_ref_detach(OrderRef, kit_slot(this, on_order_changed));
+  OrderRef = ref;
+  kit_ref_attach(OrderRef, kit_slot(this, on_order_changed));
+  if (kit_ref_bound(OrderRef)) on_order_changed(this, this);
 }
 
-void MusicList_SetCurrentSongRef(MusicList* self, const KitIntRef& ref) {
-  kit_ref_bind(self->CurrentSongRef, ref, kit_slot(self, on_current_song_changed));
+void MusicList::SetCurrentSongRef(const KitIntRef& ref) {
+  kit_ref_bind(CurrentSongRef, ref, kit_slot(this, on_current_song_changed));
 }

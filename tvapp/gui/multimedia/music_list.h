@@ -48,52 +48,71 @@ struct MusicList : SkinBin::FileBrowserList {
   MusicInfoFloater* InfoFloater;  // the open floater, none
   KitSlot PlaySlot;
   KitSlot ActivitySlot;
+
+  // The song-list texts in the present language by the index of their first language.
+  static const KitLangText* LangText(uint32_t first);
+
+  static int32_t GetSelectedSong(XObject* self);
+  static void SetSelectedSong(XObject* self, int32_t id);
+
+  // The row data of entry `index` (a folder row or a song row), none out of range.
+  Structures::FileData* RowData(int32_t index);
+
+  // The id of entry `index`, -1 when none.
+  int32_t EntryId(int32_t index);
+
+  // OK on a row (the sender is the row view).
+  static void OnItemActivated(XObject* self, XObject* sender);
+
+  // A row's check mark toggled (the sender is the row view).
+  static void OnItemToggled(XObject* self, XObject* sender);
+
+  // Enters the folder `name` below the current music folder: 0, or -1 when the
+  // path does not fit the middleware's folder path (nothing changes then).
+  int32_t EnterFolder(const Core::String* name);
+  void StopPlayback();
+
+  // The rows again from the first entry; a list without entries disables itself.
+  void Reload();
+
+  // The order reference with its observer (which runs at once): the order to the middleware, then a reload.
+  void SetOrderRef(const KitIntRef& ref);
+
+  // The player's current song: the rows are refreshed when it changes (the playing mark).
+  void SetCurrentSongRef(const KitIntRef& ref);
+
+  // The folder-view flag: switching it rescans the music folder (recursive in
+  // the flat view), stops playback, disables the list and moves it beside the
+  // folder column or back.
+  void SetFolderViewRef(const KitBoolRef& ref);
+
+  // Enabled: fewer than 36 entries reload the list from its first row, more
+  // keep the current row and only refresh the count; disabled: the entries are
+  // fetched again from the start.
+  void SetEnabled(int on);
+
+  // The current entry moved to `index` (mode 0), by `index` (1) or to count - 1
+  // + `index` (2), any other mode 0; within the entries. The change.
+  int32_t ScrollTo(int32_t index, int32_t mode);
+
+  // The current entry moved by `amount` (a page: the rows move with it); the
+  // focused row, its arrows, the selection, floater and position line follow.
+  void Move(int32_t amount, int page);
+
+  // After the current entry moved: the focused row's arrows, the selected song,
+  // the open floater and the position line.
+  void OnCurrentChanged();
+
+  // The count in the help text's position line refreshed (the rest kept).
+  void UpdateStatusCount();
+
+  // The info floater of the selected song opened, or the open one closed.
+  void ToggleInfo();
+  void CloseInfo();
+
+  // The focused row view, none.
+  SkinBin::FileItem* FocusedRow();
 };
 extern SkinBin::FileBrowserListKitClass MusicListClass;
 
 }  // namespace MultiMedia
-
-int32_t MusicList_GetSelectedSong(XObject* self);
-void MusicList_SetSelectedSong(XObject* self, int32_t id);
-// The row data of entry `index` (a folder row or a song row), none out of range.
-Structures::FileData* MusicList_RowData(MultiMedia::MusicList* self, int32_t index);
-// The id of entry `index`, -1 when none.
-int32_t MusicList_EntryId(MultiMedia::MusicList* self, int32_t index);
-// OK on a row (the sender is the row view).
-void MusicList_OnItemActivated(XObject* self, XObject* sender);
-// A row's check mark toggled (the sender is the row view).
-void MusicList_OnItemToggled(XObject* self, XObject* sender);
-// Enters the folder `name` below the current music folder: 0, or -1 when the
-// path does not fit the middleware's folder path (nothing changes then).
-int32_t MusicList_EnterFolder(MultiMedia::MusicList* self, const Core::String* name);
-void MusicList_StopPlayback(MultiMedia::MusicList* self);
-// The rows again from the first entry; a list without entries disables itself.
-void MusicList_Reload(MultiMedia::MusicList* self);
-// The order reference with its observer (which runs at once): the order to the middleware, then a reload.
-void MusicList_SetOrderRef(MultiMedia::MusicList* self, const KitIntRef& ref);
-// The player's current song: the rows are refreshed when it changes (the playing mark).
-void MusicList_SetCurrentSongRef(MultiMedia::MusicList* self, const KitIntRef& ref);
-// The folder-view flag: switching it rescans the music folder (recursive in
-// the flat view), stops playback, disables the list and moves it beside the
-// folder column or back.
-void MusicList_SetFolderViewRef(MultiMedia::MusicList* self, const KitBoolRef& ref);
-// Enabled: fewer than 36 entries reload the list from its first row, more
-// keep the current row and only refresh the count; disabled: the entries are
-// fetched again from the start.
-void MusicList_SetEnabled(MultiMedia::MusicList* self, int on);
-// The current entry moved to `index` (mode 0), by `index` (1) or to count - 1
-// + `index` (2), any other mode 0; within the entries. The change.
-int32_t MusicList_ScrollTo(MultiMedia::MusicList* self, int32_t index, int32_t mode);
-// The current entry moved by `amount` (a page: the rows move with it); the
-// focused row, its arrows, the selection, floater and position line follow.
-void MusicList_Move(MultiMedia::MusicList* self, int32_t amount, int page);
-// After the current entry moved: the focused row's arrows, the selected song,
-// the open floater and the position line.
-void MusicList_OnCurrentChanged(MultiMedia::MusicList* self);
-// The count in the help text's position line refreshed (the rest kept).
-void MusicList_UpdateStatusCount(MultiMedia::MusicList* self);
-// The info floater of the selected song opened, or the open one closed.
-void MusicList_ToggleInfo(MultiMedia::MusicList* self);
-void MusicList_CloseInfo(MultiMedia::MusicList* self);
-// The focused row view, none.
-SkinBin::FileItem* MusicList_FocusedRow(MultiMedia::MusicList* self);

@@ -18,6 +18,8 @@
 #include "tvapp/gui/multimedia/music_testing.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
 
+using MultiMedia::MediaSettingsClass;
+
 namespace {
 
 using mediatest::ascii;
@@ -33,7 +35,7 @@ class MusicListTest : public musictest::MusicTest<kittest::KitBoard> {
   MultiMedia::MusicList* list() const {
     return browser() ? kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass) : nullptr;
   }
-  std::string help() const { return ascii(kit_ref_get(MediaBrowser_HelpTextRef(browser()))); }
+  std::string help() const { return ascii(kit_ref_get(browser()->HelpTextRef())); }
   // `n` tagged songs "Song 1" to "Song n".
   static std::vector<Song> songs(int32_t n) {
     std::vector<Song> out;
@@ -105,7 +107,7 @@ TEST_F(MusicListTest, UpAndDownMoveTheCurrentRowWithItsArrowsTheSelectionAndTheP
     }
     EXPECT_EQ(l->CurrentIndex, s.index);
     EXPECT_EQ(focused_row(), s.index);
-    SkinBin::FileItem* row = MusicList_FocusedRow(l);
+    SkinBin::FileItem* row = l->FocusedRow();
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->UpArrow, s.up);
     EXPECT_EQ(row->DownArrow, s.down);
@@ -137,10 +139,10 @@ TEST_F(MusicListTest, ChannelUpAndDownPageTheRowsAndALoneRowHasNoArrows) {
     EXPECT_EQ(focused_row(), s.index - s.top);
     EXPECT_EQ(help(), std::to_string(s.index + 1) + " of 40 - Song " + std::to_string(s.index + 1));
   }
-  EXPECT_EQ(MusicList_ScrollTo(l, -3, 2), 36 - 14) << "mode 2 counts from the last entry";
+  EXPECT_EQ(l->ScrollTo(-3, 2), 36 - 14) << "mode 2 counts from the last entry";
   EXPECT_EQ(l->CurrentIndex, 36);
-  EXPECT_EQ(MusicList_ScrollTo(l, 99, 0), 3);
-  EXPECT_EQ(MusicList_ScrollTo(l, 5, 7), -39) << "another mode: the first entry";
+  EXPECT_EQ(l->ScrollTo(99, 0), 3);
+  EXPECT_EQ(l->ScrollTo(5, 7), -39) << "another mode: the first entry";
 }
 
 int g_activity = 0;
@@ -166,7 +168,7 @@ TEST_F(MusicListTest, EveryKeyButVolumeAndMuteSignalsActivity) {
 
 TEST_F(MusicListTest, ALoneSongsRowHasNeitherArrow) {
   ASSERT_NE(open_music({{0, "/mnt/usb1/only.mp3", "Only", "", 10}}), nullptr);
-  SkinBin::FileItem* row = MusicList_FocusedRow(list());
+  SkinBin::FileItem* row = list()->FocusedRow();
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->UpArrow, 0);
   EXPECT_EQ(row->DownArrow, 0);
@@ -186,14 +188,14 @@ TEST_F(MusicListTest, ReEnablingKeepsTheRowFromThirtySixEntriesOnAndGoesBackToTh
     ASSERT_NE(l, nullptr);
     for (int i = 0; i < 5; ++i) key(kDown);
     ASSERT_EQ(l->CurrentIndex, 5);
-    MusicList_SetEnabled(l, 0);
+    l->SetEnabled(0);
     EXPECT_EQ(l->Enabled, 0);
     EXPECT_EQ(l->Songs->LastIndex, -1) << "the entries are fetched again";
     // The scan goes on and finds more; the browser shows the content again.
     for (int32_t k = 0; k < c.found_later; ++k) g_music.songs.push_back(songs(c.entries + c.found_later).back());
     g_medium.songs += c.found_later;
     out_ = guitest::printed([&] {
-      MediaBrowser_ShowContent(browser());
+      browser()->ShowContent();
       kit_pass();
     });
     EXPECT_EQ(l->Enabled, 1);
@@ -217,7 +219,7 @@ TEST_F(MusicListTest, TheInfoKeyShowsTheSongsTagsFollowsTheRowAndClearOrAFolderR
   ASSERT_NE(open_music(s), nullptr);
   MultiMedia::MusicList* l = list();
   ASSERT_NE(l, nullptr);
-  ASSERT_EQ(MediaSettingsClass_GetMusicFolderView(MediaSettingsClass_Get()), 1) << "a new set's folder view";
+  ASSERT_EQ(MediaSettingsClass::GetMusicFolderView(MediaSettingsClass::Get()), 1) << "a new set's folder view";
   ASSERT_EQ(l->ItemCount, 4) << "three songs, then the folder";
   key(kInfo);
   MultiMedia::MusicInfoFloater* f = l->InfoFloater;
@@ -226,13 +228,13 @@ TEST_F(MusicListTest, TheInfoKeyShowsTheSongsTagsFollowsTheRowAndClearOrAFolderR
   EXPECT_EQ(kit_view_width(f), MultiMedia::kMusicInfoFloaterWidth);
   EXPECT_EQ(kit_view_height(f), MultiMedia::kMusicInfoFloaterHeight);
   EXPECT_EQ(f->bounds.x1, l->Headings[1]->bounds.x1 - 6);
-  EXPECT_EQ(f->bounds.y1, MusicList_FocusedRow(l)->bounds.y2) << "below a row of the upper half";
+  EXPECT_EQ(f->bounds.y1, l->FocusedRow()->bounds.y2) << "below a row of the upper half";
   EXPECT_EQ(lines(),
             (std::vector<std::string>{"File: one.mp3", "Title: One", "Album: First", "Artist: Alpha", "Year: 1999",
                                       "Track: 3", "Duration: 00:00:30", "Bit rate: 128 kbps", "Size: 2.50 MB"}));
   key(kDown);
   ASSERT_EQ(l->InfoFloater, f) << "the floater follows the current row";
-  EXPECT_EQ(f->bounds.y1, MusicList_FocusedRow(l)->bounds.y2);
+  EXPECT_EQ(f->bounds.y1, l->FocusedRow()->bounds.y2);
   EXPECT_EQ(lines(), (std::vector<std::string>{"File: two.mp3", "Title: ", "Album: ", "Artist: ", "Year: -", "Track: -",
                                                "Duration: 00:00:20", "Bit rate: -", "Size: -"}));
   key(kInfo);
@@ -270,7 +272,7 @@ TEST_F(MusicListTest, TheFloaterGoesTwentySecondsAfterTheLastListKeyAndStandsAbo
   ASSERT_NE(f->HideTimer, nullptr);
   EXPECT_EQ(f->HideTimer->period, 0);
   EXPECT_EQ(f->HideTimer->enabled, 1);
-  EXPECT_EQ(f->bounds.y2, MusicList_FocusedRow(l)->bounds.y1) << "above a row of the lower half";
+  EXPECT_EQ(f->bounds.y2, l->FocusedRow()->bounds.y1) << "above a row of the lower half";
   EXPECT_EQ(lines()[1], "Title: Song 8");
   wait(15000);
   key(kUp);
@@ -288,7 +290,7 @@ TEST_F(MusicListTest, SwitchingTheFolderViewRescansStopsPlaybackAndMovesTheListB
   MultiMedia::MusicList* l = list();
   ASSERT_NE(l, nullptr);
   play(p, 0);
-  ASSERT_EQ(MediaSettingsClass_GetMusicFolderView(MediaSettingsClass_Get()), 1) << "a new set's folder view";
+  ASSERT_EQ(MediaSettingsClass::GetMusicFolderView(MediaSettingsClass::Get()), 1) << "a new set's folder view";
   ASSERT_EQ(l->bounds.x1, 240 + 137) << "built beside the folder column";
   const struct {
     int on;
@@ -301,7 +303,7 @@ TEST_F(MusicListTest, SwitchingTheFolderViewRescansStopsPlaybackAndMovesTheListB
     g_medium.directories.clear();
     steps::clear();
     out_ = guitest::printed([&] {
-      MediaSettingsClass_SetMusicFolderView(MediaSettingsClass_Get(), s.on);
+      MediaSettingsClass::SetMusicFolderView(MediaSettingsClass::Get(), s.on);
       kit_ref_notify(MediaSettings_MusicFolderViewRef());
       kit_pass();
     });
@@ -331,7 +333,7 @@ TEST_F(MusicListTest, AfterAFinishedScanTheNextOrderLeavesTheFirstSongStoppedInT
   // the folders take the order too.
   play(p, 2);
   steps::clear();
-  MediaSettingsClass_SetMusicOrder(MediaSettingsClass_Get(), 5);
+  MediaSettingsClass::SetMusicOrder(MediaSettingsClass::Get(), 5);
   kit_ref_notify(MediaSettings_MusicOrderRef());
   kit_pass();
   EXPECT_EQ(g_music.track, 2);
@@ -377,7 +379,7 @@ TEST_F(MusicListScreen, TheRowsWithThePlayingMarkTheHeadingsThePositionLineAndTh
   ASSERT_NE(first, nullptr);
   EXPECT_NE(read_line("music_list.png", canvas(first->look->Columns[0])).find("One"), std::string::npos);
   EXPECT_NE(read_line("music_list.png", canvas(l->Headings[2])).find("Artist"), std::string::npos);
-  EXPECT_EQ(ascii(kit_ref_get(MediaBrowser_HelpTextRef(browser()))), "3 of 3 - Three");
+  EXPECT_EQ(ascii(kit_ref_get(browser()->HelpTextRef())), "3 of 3 - Three");
   EXPECT_NE(read_line("music_list.png", canvas(browser()->HelpText)).find("of 3"), std::string::npos);
   // The progress: the skin slider's fill over the first half of its bar, its track beyond.
   const SkinBin::ProgressBar* bar = p->Progress->Bar;

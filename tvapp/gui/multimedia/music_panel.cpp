@@ -11,6 +11,7 @@
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 
+using MultiMedia::MediaBrowserPanel;
 using MultiMedia::MusicPanel;
 using MultiMedia::SortMusicDialog;
 
@@ -30,7 +31,7 @@ Core::String* sorted_caption(uint32_t heading, bool descending) {
 }
 
 SkinBin::Button* panel_button(MusicPanel* p, const KitRect& r, uint32_t caption, KitSlotFn action) {
-  return MediaBrowserPanel_NewButton(p, r, text(caption), action);
+  return p->NewButton(r, text(caption), action);
 }
 
 void on_play(XObject* self, XObject*) {
@@ -41,8 +42,7 @@ void on_play(XObject* self, XObject*) {
 void on_slideshow(XObject* self, XObject*) {
   MusicPanel* p = as_panel(self);
   kit_raise(p->ActivitySlot, p);
-  if (auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(p), MultiMedia::MediaBrowserClass))
-    MediaBrowser_OpenViewer(b, 1);
+  if (auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(p), MultiMedia::MediaBrowserClass)) b->OpenViewer(1);
 }
 void on_settings(XObject* self, XObject*) {
   MusicPanel* p = as_panel(self);
@@ -53,10 +53,10 @@ void on_settings(XObject* self, XObject*) {
   if (!d) return;
   const int32_t w = kit_view_width(d), h = kit_view_height(d);
   kit_set_bounds(d, {(960 - w) / 2, (540 - h) / 2, (960 - w) / 2 + w, (540 - h) / 2 + h});
-  d->closed = kit_slot(p, MediaBrowserPanel_OnDialogClosed);
+  d->closed = kit_slot(p, MediaBrowserPanel::OnDialogClosed);
   kit_group_add(owner, d);
   kit_modal_begin(d);
-  MusicSettings_AttachSettings(d);
+  d->AttachSettings();
 }
 
 void panel_init(XObject* self) {
@@ -81,7 +81,7 @@ void panel_mark(XObject* self) {
 
 void panel_set_active(XObject* self, uint8_t active) {
   MusicPanel* p = as_panel(self);
-  MediaBrowserPanel_BaseSetActive(self, active);
+  MediaBrowserPanel::BaseSetActive(self, active);
   for (SkinBin::Button* b : {p->OrderButton, p->PlayButton, p->SlideshowButton, p->SettingsButton, p->FolderButton})
     kit_ctrl_enable(b, active);
   kit_group_focus(p, p->OrderButton);
@@ -96,7 +96,7 @@ void panel_order_dialog(XObject* self) {
   d->OrderRef = p->OrderRef;
   const int32_t w = kit_view_width(d), h = kit_view_height(d);
   kit_set_bounds(d, {(960 - w) / 2, (540 - h) / 2, (960 - w) / 2 + w, (540 - h) / 2 + h});
-  d->closed = kit_slot(p, MediaBrowserPanel_OnDialogClosed);
+  d->closed = kit_slot(p, MediaBrowserPanel::OnDialogClosed);
   kit_group_add(owner, d);
   kit_modal_begin(d);
 }
@@ -104,13 +104,13 @@ void panel_order_dialog(XObject* self) {
 void panel_order_changed(XObject* self, XObject*) {
   MusicPanel* p = as_panel(self);
   if (!kit_ref_bound(p->OrderRef)) return;
-  p->OrderButton->SetCaption(MusicPanel_OrderCaption(kit_ref_get(p->OrderRef)));
+  p->OrderButton->SetCaption(MusicPanel::OrderCaption(kit_ref_get(p->OrderRef)));
 }
 
 void panel_open_folder_view(XObject* self) {
   MusicPanel* p = as_panel(self);
   kit_raise(p->ActivitySlot, p);
-  MediaBrowserPanel_BaseOpenFolderView(self);
+  MediaBrowserPanel::BaseOpenFolderView(self);
 }
 
 int32_t panel_handle(XObject* self, XObject* event) {
@@ -132,11 +132,11 @@ void dialog_init(XObject* self) {
     b->SetColorFocused(kPanelFocusedColour);
     b->SetCaptionAlignment(1);
     b->SetFont(&kSkinBook20);
-    b->SetCaption(MusicPanel_OrderCaption(k == 0 ? MultiMedia::kScanOrder : k + 1));
+    b->SetCaption(MusicPanel::OrderCaption(k == 0 ? MultiMedia::kScanOrder : k + 1));
     b->SetNavLeft(1);
     if (k > 0) b->SetNavUp(1);
     if (k < MultiMedia::kSortChoices - 1) b->SetNavDown(1);
-    b->OnActivate = kit_slot(d, SortMusicDialog_Choose);
+    b->OnActivate = kit_slot(d, SortMusicDialog::Choose);
     d->Buttons[k] = b;
   }
   d->Buttons[0]->SetFrameFocused(&kSkinFocusFrame);
@@ -210,7 +210,7 @@ MediaBrowserPanelKitClass MusicPanelClass = widget_class<MediaBrowserPanelKitCla
 
 }  // namespace MultiMedia
 
-Core::String* MusicPanel_OrderCaption(int32_t order) {
+Core::String* MusicPanel::OrderCaption(int32_t order) {
   switch (order) {
     case 2:
     case 3: return sorted_caption(kMultimediaTexts_ARTIST_HEADING_0, order == 3);
@@ -222,7 +222,7 @@ Core::String* MusicPanel_OrderCaption(int32_t order) {
   }
 }
 
-void SortMusicDialog_Choose(XObject* self, XObject* sender) {
+void SortMusicDialog::Choose(XObject* self, XObject* sender) {
   SortMusicDialog* d = as_dialog(self);
   if (kit_ref_bound(d->OrderRef)) {
     int32_t value = MultiMedia::kScanOrder;

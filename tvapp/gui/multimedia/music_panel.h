@@ -22,6 +22,9 @@ struct MusicPanel : MediaBrowserPanel {
   SkinBin::Button* SlideshowButton;
   SkinBin::Button* PlayButton;
   KitSlot PlaySlot;  // bound by the browser to the player's play-all
+
+  // The caption of an order value (2-7; any other the default-order text).
+  static Core::String* OrderCaption(int32_t order);
 };
 extern MediaBrowserPanelKitClass MusicPanelClass;
 
@@ -29,12 +32,10 @@ struct SortMusicDialog : SkinBin::DialogBox {
   SkinBin::Navigator* SortNavigator;
   SkinBin::Button* Buttons[kSortChoices];
   KitIntRef OrderRef;
+
+  // A button of the dialog chosen: its order written and announced, then the dialog goes.
+  static void Choose(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass SortMusicDialogClass;
 
 }  // namespace MultiMedia
-
-// The caption of an order value (2-7; any other the default-order text).
-Core::String* MusicPanel_OrderCaption(int32_t order);
-// A button of the dialog chosen: its order written and announced, then the dialog goes.
-void SortMusicDialog_Choose(XObject* self, XObject* sender);

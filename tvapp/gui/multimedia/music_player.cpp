@@ -18,6 +18,7 @@
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
 
+using MultiMedia::MusicList;
 using MultiMedia::MusicPlayer;
 using MultiMedia::PlayerBackground;
 using MultiMedia::TransportCommandIndicator;
@@ -157,8 +158,8 @@ void set_progress(MusicPlayer* p, int32_t value) {
 void show_progress(MusicPlayer* p, int visible) { kit_view_show(p->Progress, visible); }
 
 void set_times(MusicPlayer* p, int32_t elapsed, int32_t duration) {
-  kit_text_set(p->ElapsedText, MusicPlayer_TimeText(elapsed));
-  kit_text_set(p->RemainingText, kit_string_concat(kit_string_c("-"), MusicPlayer_TimeText(duration - elapsed)));
+  kit_text_set(p->ElapsedText, MusicPlayer::TimeText(elapsed));
+  kit_text_set(p->RemainingText, kit_string_concat(kit_string_c("-"), MusicPlayer::TimeText(duration - elapsed)));
 }
 
 void no_music(MusicPlayer* p) {
@@ -179,7 +180,7 @@ void play_logged(int32_t id, const char* format) {
 // What starting a song by hand resets.
 void started(MusicPlayer* p, int32_t id) {
   p->SelectedSong = p->PlayingSong = id;
-  MusicPlayer_SetCurrentSong(p, id);
+  MusicPlayer::SetCurrentSong(p, id);
   p->PausedSong = -1;
   p->GapPaused = p->ResumeAtPosition = 0;
   remove_indicator(p);
@@ -191,7 +192,7 @@ void resume_paused(MusicPlayer* p) {
   } else {
     TMW_ResumeMp3();
   }
-  MusicPlayer_SetCurrentSong(p, p->PausedSong);
+  MusicPlayer::SetCurrentSong(p, p->PausedSong);
 }
 
 void on_play(MusicPlayer* p) {
@@ -214,7 +215,7 @@ void on_play(MusicPlayer* p) {
       if (p->SelectedSong >= 0) {
         TMW_PlayMp3(p->SelectedSong, 0);
         p->PlayingSong = p->SelectedSong;
-        MusicPlayer_SetCurrentSong(p, p->SelectedSong);
+        MusicPlayer::SetCurrentSong(p, p->SelectedSong);
       }
     }
   }
@@ -260,7 +261,7 @@ void on_seek_timer(XObject* self, XObject*) {
   kit_timer_enable(p->SeekTimer, 0);
   if (p->PausedSong == -1) return;
   TMW_PlayMp3(p->PausedSong, static_cast<uint32_t>(p->Position));
-  MusicPlayer_SetCurrentSong(p, p->PausedSong);
+  MusicPlayer::SetCurrentSong(p, p->PausedSong);
   p->PausedSong = -1;
   p->ResumeAtPosition = 0;
 }
@@ -276,13 +277,14 @@ bool main_window_shows_photos(MusicPlayer* p) {
   auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(p), MultiMedia::MediaBrowserClass);
   if (!b || !b->Owner || !b->Owner->navigator) return false;
   Structures::InputSource* src = &b->Owner->navigator->Sources;
-  return InputSource_GetCurrentSource(src, 0) == InputSource_FindSourceByType(src, kSourceTypePhotos);
+  return Structures::InputSource::GetCurrentSource(src, 0) ==
+         Structures::InputSource::FindSourceByType(src, kSourceTypePhotos);
 }
 
 void on_selection_changed(XObject* self, XObject*) {
   MusicPlayer* p = as_player(self);
   if (!kit_ref_bound(p->SelectionRef)) return;
-  if (p->SelectedSong == -1 && main_window_shows_photos(p)) MusicPlayer_PlayFromStart(p, shuffle_of(p));
+  if (p->SelectedSong == -1 && main_window_shows_photos(p)) p->PlayFromStart(shuffle_of(p));
   p->SelectedSong = kit_ref_get(p->SelectionRef);
 }
 
@@ -336,11 +338,11 @@ void player_init(XObject* self) {
   }
   p->RemainingText = kit_text_view(p, {320, 94, 400, 120}, &kSkinBook20, nullptr);
   p->Placeholder = kit_image(p, {370, 10, 500, 137}, p->PlaceholderBitmap);
-  p->PollTimer = kit_timer(p, kPollMs, kPollMs, kit_slot(p, MusicPlayer_PollStatus));
+  p->PollTimer = kit_timer(p, kPollMs, kPollMs, kit_slot(p, MusicPlayer::PollStatus));
   kit_timer_enable(p->PollTimer, 1);
   p->PausedSong = p->SelectedSong = p->CurrentSong = -1;
-  p->GapTimer = kit_timer(p, kFirstGapMs, 0, kit_slot(p, MusicPlayer_PlayNextAfterGap));
-  p->MusicModeTimer = kit_timer(p, kMusicModeMs, 0, kit_slot(p, MusicPlayer_EnterMusicMode));
+  p->GapTimer = kit_timer(p, kFirstGapMs, 0, kit_slot(p, MusicPlayer::PlayNextAfterGap));
+  p->MusicModeTimer = kit_timer(p, kMusicModeMs, 0, kit_slot(p, MusicPlayer::EnterMusicMode));
   p->SeekTimer = kit_timer(p, kSeekMs, kSeekMs, kit_slot(p, on_seek_timer));
   p->FinishedSong = -1;
   p->Duration = 1;
@@ -388,21 +390,21 @@ int32_t player_handle_event(XObject* self, XObject* event) {
       case kKeyRewind:
       case kKeyForward:
         show_command_icon(p, k->Code == kKeyForward ? &kMediaIconForward : &kMediaIconRewind, 1);
-        MusicPlayer_Seek(p, k->Code == kKeyForward);
+        p->Seek(k->Code == kKeyForward);
         break;
       case kKeyPrevious:
       case kKeyNext:
         kit_timer_enable(p->SeekTimer, 0);
         show_command_icon(p, k->Code == kKeyNext ? &kMediaIconNext : &kMediaIconPrevious, 1);
         stop_gap(p);
-        MusicPlayer_Skip(p, k->Code == kKeyPrevious);
+        p->Skip(k->Code == kKeyPrevious);
         break;
       case kKeySwallowedA:
       case kKeySwallowedB:
       case kKeySwallowedC: break;
       default: break;
     }
-    MusicPlayer_Idle(p, p);
+    MusicPlayer::Idle(p, p);
     return 1;
   }
   if (auto* done = kit_as<Events::MP3PlaybackDoneEvent>(event, Events::MP3PlaybackDoneEventClass)) {
@@ -415,7 +417,7 @@ int32_t player_handle_event(XObject* self, XObject* event) {
       kit_timer_enable(p->GapTimer, 1);
       kit_timer_restart(p->GapTimer);
     } else {
-      MusicPlayer_PlayNextAfterGap(p, p);
+      MusicPlayer::PlayNextAfterGap(p, p);
     }
     return 1;
   }
@@ -520,7 +522,7 @@ KeyRouters::KeyRoutingFormKitClass MusicPlayerClass =
 
 // ---- Texts ---------------------------------------------------------------------------------------
 
-Core::String* MusicPlayer_TimeText(int32_t seconds) {
+Core::String* MusicPlayer::TimeText(int32_t seconds) {
   if (seconds < 0) seconds = 0;
   char text[32];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
@@ -528,7 +530,7 @@ Core::String* MusicPlayer_TimeText(int32_t seconds) {
   return kit_string_c(text);
 }
 
-Core::String* MusicPlayer_TitleFromPath(const char* path) {
+Core::String* MusicPlayer::TitleFromPath(const char* path) {
   const size_t n = std::strlen(path);
   const char* rest = n > 5 ? path + 5 : path + n;
   if (const char* slash = std::strchr(rest, '/')) rest = slash + 1;
@@ -537,43 +539,43 @@ Core::String* MusicPlayer_TitleFromPath(const char* path) {
 
 // ---- Properties and references -------------------------------------------------------------------
 
-int32_t MusicPlayer_GetCurrentSong(XObject* self) { return as_player(self)->CurrentSong; }
+int32_t MusicPlayer::GetCurrentSong(XObject* self) { return as_player(self)->CurrentSong; }
 
-void MusicPlayer_SetCurrentSong(XObject* self, int32_t id) {
+void MusicPlayer::SetCurrentSong(XObject* self, int32_t id) {
   MusicPlayer* p = as_player(self);
   if (id == p->CurrentSong) return;
   p->CurrentSong = id;
-  MusicPlayer_ShowAlbumArt(p, id);
-  kit_ref_notify(KitIntRef{p, MusicPlayer_GetCurrentSong, MusicPlayer_SetCurrentSong});
+  p->ShowAlbumArt(id);
+  kit_ref_notify(KitIntRef{p, MusicPlayer::GetCurrentSong, MusicPlayer::SetCurrentSong});
 }
 
-void MusicPlayer_SetSelectionRef(MusicPlayer* self, const KitIntRef& ref) {
-  kit_ref_bind(self->SelectionRef, ref, kit_slot(self, on_selection_changed));
+void MusicPlayer::SetSelectionRef(const KitIntRef& ref) {
+  kit_ref_bind(SelectionRef, ref, kit_slot(this, on_selection_changed));
 }
-void MusicPlayer_SetShuffleRef(MusicPlayer* self, const KitBoolRef& ref) {
-  kit_ref_bind(self->ShuffleRef, ref, kit_slot(self, on_shuffle_changed));
+void MusicPlayer::SetShuffleRef(const KitBoolRef& ref) {
+  kit_ref_bind(ShuffleRef, ref, kit_slot(this, on_shuffle_changed));
 }
 
-void MusicPlayer_SetVisible(MusicPlayer* self, int visible) {
-  kit_view_show(self, visible);
-  kit_timer_enable(self->PollTimer, visible ? 1 : 0);
+void MusicPlayer::SetVisible(int visible) {
+  kit_view_show(this, visible);
+  kit_timer_enable(PollTimer, visible ? 1 : 0);
   if (!visible) {
-    stop_gap(self);
+    stop_gap(this);
     TMW_StopMp3();
-    self->CurrentSong = -1;
+    CurrentSong = -1;
   }
 }
 
-int32_t MusicPlayer_ShowAlbumArt(MusicPlayer* self, int32_t song) {
-  const Core::View* owner = self->parent;
-  if (!owner || !kit_view_shown(owner) || !kit_view_shown(self)) return 1;
-  const int32_t top = self->bounds.y1 + self->Placeholder->bounds.y1;
-  const int32_t left = self->bounds.x1 + self->Placeholder->bounds.x1;
+int32_t MusicPlayer::ShowAlbumArt(int32_t song) {
+  const Core::View* owner = parent;
+  if (!owner || !kit_view_shown(owner) || !kit_view_shown(this)) return 1;
+  const int32_t top = bounds.y1 + Placeholder->bounds.y1;
+  const int32_t left = bounds.x1 + Placeholder->bounds.x1;
   if (TMW_RenderMp3Picture(song, top, left, kPictureSize, kPictureSize) == TMW_NO_TAG_PICTURE) {
-    kit_view_show(self->Placeholder, 1);
+    kit_view_show(Placeholder, 1);
     return 0;
   }
-  kit_view_show(self->Placeholder, 0);
+  kit_view_show(Placeholder, 0);
   return 1;
 }
 
@@ -588,16 +590,16 @@ int32_t MultiMedia_MusicPlayer_CurrentTrack(XObject* player) {
 }
 
 void MultiMedia_MusicPlayer_ShowAlbumArt(XObject* player, int32_t track) {
-  if (MusicPlayer* p = kit_as<MusicPlayer>(player, MultiMedia::MusicPlayerClass)) MusicPlayer_ShowAlbumArt(p, track);
+  if (MusicPlayer* p = kit_as<MusicPlayer>(player, MultiMedia::MusicPlayerClass)) p->ShowAlbumArt(track);
 }
 
 // ---- Playing -------------------------------------------------------------------------------------
 
-void MusicPlayer_PlaySelected(XObject* self, XObject* sender) {
+void MusicPlayer::PlaySelected(XObject* self, XObject* sender) {
   MusicPlayer* p = as_player(self);
   stop_gap(p);
   auto* list = kit_as<MultiMedia::MusicList>(sender, MultiMedia::MusicListClass);
-  const int32_t id = list ? MusicList_GetSelectedSong(list) : -1;
+  const int32_t id = list ? MusicList::GetSelectedSong(list) : -1;
   if (id == -1) return;
   trace("music play the chosen song %d", id);
   if (shuffle_of(p)) TMW_ShuffleMp3s();
@@ -606,7 +608,7 @@ void MusicPlayer_PlaySelected(XObject* self, XObject* sender) {
   started(p, id);
 }
 
-void MusicPlayer_PlayAll(XObject* self, XObject*) {
+void MusicPlayer::PlayAll(XObject* self, XObject*) {
   MusicPlayer* p = as_player(self);
   stop_gap(p);
   const int32_t repeat = repeat_of(p);
@@ -633,8 +635,8 @@ void MusicPlayer_PlayAll(XObject* self, XObject*) {
   started(p, next);
 }
 
-void MusicPlayer_PlayFromStart(MusicPlayer* self, int shuffle) {
-  stop_gap(self);
+void MusicPlayer::PlayFromStart(int shuffle) {
+  stop_gap(this);
   TMW_ShuffleMp3s();
   bool found = false;
   const int32_t song = first_song(0, shuffle ? 1 : 0, &found);
@@ -644,39 +646,39 @@ void MusicPlayer_PlayFromStart(MusicPlayer* self, int shuffle) {
   }
   TMW_StopMp3();
   play_logged(song, "\n there is error in stopping current and playing mp3 %d");
-  MusicPlayer_SetCurrentSong(self, song);
-  self->PausedSong = -1;
-  self->ResumeAtPosition = self->GapPaused = 0;
-  self->PlayingSong = song;
+  MusicPlayer::SetCurrentSong(this, song);
+  PausedSong = -1;
+  ResumeAtPosition = GapPaused = 0;
+  PlayingSong = song;
 }
 
-void MusicPlayer_Seek(MusicPlayer* self, int forward) {
-  if (!self->SeekTimer->enabled) {
+void MusicPlayer::Seek(int forward) {
+  if (!SeekTimer->enabled) {
     const Status s = status();
     if (!s.ok || s.state != kStatePlaying) return;
     TMW_PauseMp3();
     if (s.song < 0) return;
-    kit_timer_enable(self->SeekTimer, 1);
-    kit_timer_restart(self->SeekTimer);
-    self->ResumeAtPosition = 1;
-    self->Duration = s.duration;
-    self->Position = s.elapsed;
-    self->PausedSong = s.song;
+    kit_timer_enable(SeekTimer, 1);
+    kit_timer_restart(SeekTimer);
+    ResumeAtPosition = 1;
+    Duration = s.duration;
+    Position = s.elapsed;
+    PausedSong = s.song;
     return;
   }
-  kit_timer_restart(self->SeekTimer);
+  kit_timer_restart(SeekTimer);
   if (forward) {
-    self->Position = self->Position + kSeekStep < self->Duration ? self->Position + kSeekStep : self->Duration;
+    Position = Position + kSeekStep < Duration ? Position + kSeekStep : Duration;
   } else {
-    self->Position = self->Position - kSeekStep > 0 ? self->Position - kSeekStep : 0;
+    Position = Position - kSeekStep > 0 ? Position - kSeekStep : 0;
   }
-  if (self->Duration > 0) set_progress(self, self->Position * 100 / self->Duration);
-  set_times(self, self->Position, self->Duration);
+  if (Duration > 0) set_progress(this, Position * 100 / Duration);
+  set_times(this, Position, Duration);
 }
 
-void MusicPlayer_Skip(MusicPlayer* self, int backward) {
-  const int shuffle = shuffle_of(self);
-  const int32_t repeat = repeat_of(self);
+void MusicPlayer::Skip(int backward) {
+  const int shuffle = shuffle_of(this);
+  const int32_t repeat = repeat_of(this);
   const Status s = status();
   if (!s.ok || s.state == kStateStopped || s.song == -1) return;
   TMW_StopMp3();
@@ -707,12 +709,12 @@ void MusicPlayer_Skip(MusicPlayer* self, int backward) {
     if (chosen != -1) TMW_PlayMp3(chosen, 0);
   }
   if (chosen != -1) {
-    MusicPlayer_SetCurrentSong(self, chosen);
-    self->PausedSong = -1;
+    MusicPlayer::SetCurrentSong(this, chosen);
+    PausedSong = -1;
   }
 }
 
-void MusicPlayer_PlayNextAfterGap(XObject* self, XObject*) {
+void MusicPlayer::PlayNextAfterGap(XObject* self, XObject*) {
   MusicPlayer* p = as_player(self);
   stop_gap(p);
   const int32_t f = p->FinishedSong;
@@ -769,7 +771,7 @@ void MusicPlayer_PlayNextAfterGap(XObject* self, XObject*) {
   } else if (TMW_PlayMp3(next, 0) != 0) {
     say("\n there is error in playing mp3 %d", next);
   }
-  MusicPlayer_SetCurrentSong(p, next);
+  MusicPlayer::SetCurrentSong(p, next);
   p->PlayingSong = restart_mark;
   if (p->CurrentSong == -1) {
     bool any = false;
@@ -782,10 +784,10 @@ void MusicPlayer_PlayNextAfterGap(XObject* self, XObject*) {
       p->ShownSong = first;
     }
   }
-  if (end && p->MusicMode) MusicPlayer_LeaveMusicMode(p);
+  if (end && p->MusicMode) p->LeaveMusicMode();
 }
 
-void MusicPlayer_PollStatus(XObject* self, XObject*) {
+void MusicPlayer::PollStatus(XObject* self, XObject*) {
   MusicPlayer* p = as_player(self);
   const Status s = status();
   const int32_t song = s.ok && s.song != -1 ? s.song : -1;
@@ -794,7 +796,7 @@ void MusicPlayer_PollStatus(XObject* self, XObject*) {
   const bool paused = s.ok && s.state == kStatePaused;
   if (p->PausedSong != -1 && p->PausedSong != song) p->PausedSong = -1;
   if (song >= 0 && song != p->CurrentSong) {
-    MusicPlayer_ShowAlbumArt(p, song);
+    p->ShowAlbumArt(song);
     p->CurrentSong = song;
   }
   bool prepared = false;
@@ -807,7 +809,7 @@ void MusicPlayer_PollStatus(XObject* self, XObject*) {
     } else {
       r.title[sizeof r.title - 1] = 0;
       r.artist[sizeof r.artist - 1] = 0;
-      title = r.title[0] ? kit_string_c(r.title) : MusicPlayer_TitleFromPath(r.path ? r.path : "");
+      title = r.title[0] ? kit_string_c(r.title) : MusicPlayer::TitleFromPath(r.path ? r.path : "");
       if (r.artist[0]) artist = kit_string_c(r.artist);
     }
     prepared = true;
@@ -837,16 +839,16 @@ void MusicPlayer_PollStatus(XObject* self, XObject*) {
   if (!songs || TMW_MP3s_QueryTrackCount(songs) <= 0) no_music(p);
 }
 
-void MusicPlayer_Idle(XObject*, XObject*) {}
+void MusicPlayer::Idle(XObject*, XObject*) {}
 
-void MusicPlayer_EnterMusicMode(XObject* self, XObject*) {
+void MusicPlayer::EnterMusicMode(XObject* self, XObject*) {
   MusicPlayer* p = as_player(self);
   trace("music-only mode %d", 1);
   if (const int32_t r = TMW_SetMusicMode(1); r != 0) say("error %d when calling tmw to set music mode", r);
   p->MusicMode = 1;
 }
 
-void MusicPlayer_LeaveMusicMode(MusicPlayer* self) {
+void MusicPlayer::LeaveMusicMode() {
   if (const int32_t r = TMW_SetMusicMode(0); r != 0) say("error %d when calling tmw to disable music mode", r);
-  self->MusicMode = 0;
+  MusicMode = 0;
 }

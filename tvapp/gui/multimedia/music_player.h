@@ -61,6 +61,32 @@ struct MusicPlayer : KeyRouters::KeyRoutingForm {
   int32_t Position;             // seconds
   int32_t PlayingSong;          // the player's own last start, -2 after a wrap to the first song
   int32_t ShownSong;            // the song whose texts are shown, -1 at Init
+
+  // Shown: the poll runs; hidden: the poll and the gap stop, playback stops, no current song.
+  void SetVisible(int visible);
+  static int32_t GetCurrentSong(XObject* self);
+  static void SetCurrentSong(XObject* self, int32_t id);
+  void SetSelectionRef(const KitIntRef& ref);
+  void SetShuffleRef(const KitBoolRef& ref);
+  static void PlaySelected(XObject* self, XObject* sender);
+  static void PlayAll(XObject* self, XObject* sender);
+  void PlayFromStart(int shuffle);
+  void Skip(int backward);
+  void Seek(int forward);
+  static void PlayNextAfterGap(XObject* self, XObject* sender);
+  static void PollStatus(XObject* self, XObject* sender);
+  static void Idle(XObject* self, XObject* sender);
+
+  // 1 when the picture is shown or nothing was done, 0 when the song has none.
+  int32_t ShowAlbumArt(int32_t song);
+  static void EnterMusicMode(XObject* self, XObject* sender);
+  void LeaveMusicMode();
+
+  // The time text "hh:mm:ss" (zeros for a negative number).
+  static Core::String* TimeText(int32_t seconds);
+
+  // A song's title made from its path: the first five characters dropped, then up to the first '/'.
+  static Core::String* TitleFromPath(const char* path);
 };
 extern KeyRouters::KeyRoutingFormKitClass MusicPlayerClass;
 
@@ -74,29 +100,6 @@ struct PlayerBackground : Core::Group {
 extern KitClass PlayerBackgroundClass;
 
 }  // namespace MultiMedia
-
-// Shown: the poll runs; hidden: the poll and the gap stop, playback stops, no current song.
-void MusicPlayer_SetVisible(MultiMedia::MusicPlayer* self, int visible);
-int32_t MusicPlayer_GetCurrentSong(XObject* self);
-void MusicPlayer_SetCurrentSong(XObject* self, int32_t id);
-void MusicPlayer_SetSelectionRef(MultiMedia::MusicPlayer* self, const KitIntRef& ref);
-void MusicPlayer_SetShuffleRef(MultiMedia::MusicPlayer* self, const KitBoolRef& ref);
-void MusicPlayer_PlaySelected(XObject* self, XObject* sender);
-void MusicPlayer_PlayAll(XObject* self, XObject* sender);
-void MusicPlayer_PlayFromStart(MultiMedia::MusicPlayer* self, int shuffle);
-void MusicPlayer_Skip(MultiMedia::MusicPlayer* self, int backward);
-void MusicPlayer_Seek(MultiMedia::MusicPlayer* self, int forward);
-void MusicPlayer_PlayNextAfterGap(XObject* self, XObject* sender);
-void MusicPlayer_PollStatus(XObject* self, XObject* sender);
-void MusicPlayer_Idle(XObject* self, XObject* sender);
-// 1 when the picture is shown or nothing was done, 0 when the song has none.
-int32_t MusicPlayer_ShowAlbumArt(MultiMedia::MusicPlayer* self, int32_t song);
-void MusicPlayer_EnterMusicMode(XObject* self, XObject* sender);
-void MusicPlayer_LeaveMusicMode(MultiMedia::MusicPlayer* self);
-// The time text "hh:mm:ss" (zeros for a negative number).
-Core::String* MusicPlayer_TimeText(int32_t seconds);
-// A song's title made from its path: the first five characters dropped, then up to the first '/'.
-Core::String* MusicPlayer_TitleFromPath(const char* path);
 
 // What the picture-format pop-up and menu pages call after the output window
 // changed: the music player of a media browser (none for another view or a

@@ -22,6 +22,14 @@
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 #include "tvapp/gui/multimedia/music_testing.h"
 
+using MultiMedia::MediaBrowser;
+using MultiMedia::MediaSettingsClass;
+using MultiMedia::MusicList;
+using MultiMedia::MusicPlayer;
+using MultiMedia::MusicSettings;
+using MultiMedia::SortMusicDialog;
+using MultiMedia::ValuePopup;
+
 using mediatest::ascii;
 using mediatest::g_medium;
 
@@ -264,7 +272,7 @@ TEST_F(Player, PlayAllStartsTheListWhereTheSettingsAndTheStatusSay) {
     MultiMedia::MusicPlayer* p = open_music(three());
     ASSERT_NE(p, nullptr);
     settings(0, c.repeat);
-    MediaSettingsClass_SetMusicShuffle(MediaSettingsClass_Get(), c.shuffle);
+    MediaSettingsClass::SetMusicShuffle(MediaSettingsClass::Get(), c.shuffle);
     if (c.marked >= 0) g_music.songs[static_cast<size_t>(c.marked)].marked = 1;
     g_music.state = 2;
     g_music.track = c.status_song;
@@ -272,7 +280,7 @@ TEST_F(Player, PlayAllStartsTheListWhereTheSettingsAndTheStatusSay) {
     ASSERT_NE(p->Indicator, nullptr);
     g_music.calls.clear();
     out_ = guitest::printed([&] {
-      MusicPlayer_PlayAll(p, p);
+      MusicPlayer::PlayAll(p, p);
       kit_pass();
     });
     EXPECT_EQ(g_music.count("shuffle"), c.shuffle ? 1u : 0u);
@@ -321,7 +329,7 @@ TEST_F(Player, EachTransportCommandShowsItsOwnIconInTheFloater) {
   }
   // Play all removes the floater.
   out_ = guitest::printed([&] {
-    MusicPlayer_PlayAll(p, p);
+    MusicPlayer::PlayAll(p, p);
     kit_pass();
   });
   EXPECT_EQ(p->Indicator, nullptr);
@@ -387,11 +395,11 @@ TEST_F(Player, HidingThePlayerStopsPlaybackAndThePollAndAnEmptyMediumShowsTheNoM
   MultiMedia::MusicPlayer* p = open_music(three());
   ASSERT_NE(p, nullptr);
   play(p, 0);
-  MusicPlayer_SetVisible(p, 0);
+  p->SetVisible(0);
   EXPECT_EQ(g_music.last(), "stop");
   EXPECT_EQ(p->CurrentSong, -1);
   EXPECT_FALSE(p->PollTimer->enabled);
-  MusicPlayer_SetVisible(p, 1);
+  p->SetVisible(1);
   g_medium.songs = 0;
   wait(1100);
   EXPECT_FALSE(p->UpperText->visible);
@@ -406,7 +414,7 @@ TEST_F(Player, ClosingTheBrowserHidesThePlayerSoNoneOfItsTimersFiresAfterwards) 
   song_done(0);
   ASSERT_TRUE(p->GapTimer->enabled) << "the gap before the next song runs";
   ASSERT_TRUE(p->PollTimer->enabled);
-  MediaBrowser_HidePanels(browser());
+  browser()->HidePanels();
   EXPECT_FALSE(p->visible);
   EXPECT_FALSE(p->PollTimer->enabled);
   EXPECT_FALSE(p->GapTimer->enabled);
@@ -432,12 +440,13 @@ TEST_F(Player, TheSlideShowsCompanionPlayerStartsTheListWhenThePhotoInputShows) 
   ASSERT_NE(b, nullptr);
   Structures::InputSource* src = &app()->navigator->Sources;
   out_ =
-      guitest::printed([&] { InputSource_SetMainSource(src, InputSource_FindSourceByType(src, kSourceTypePhotos)); });
-  ASSERT_EQ(InputSource_GetCurrentSource(src, 0), InputSource_FindSourceByType(src, kSourceTypePhotos));
-  MediaSettingsClass_SetPhotosWithMusic(MediaSettingsClass_Get(), 1);
-  MediaSettingsClass_SetMusicShuffle(MediaSettingsClass_Get(), 0);
+      guitest::printed([&] { src->SetMainSource(Structures::InputSource::FindSourceByType(src, kSourceTypePhotos)); });
+  ASSERT_EQ(Structures::InputSource::GetCurrentSource(src, 0),
+            Structures::InputSource::FindSourceByType(src, kSourceTypePhotos));
+  MediaSettingsClass::SetPhotosWithMusic(MediaSettingsClass::Get(), 1);
+  MediaSettingsClass::SetMusicShuffle(MediaSettingsClass::Get(), 0);
   out_ = guitest::printed([&] {
-    MediaBrowser_StartSlideshowMusic(b, b);
+    MediaBrowser::StartSlideshowMusic(b, b);
     kit_pass();
   });
   auto* p = kit_as<MultiMedia::MusicPlayer>(b->Player, MultiMedia::MusicPlayerClass);
@@ -459,28 +468,28 @@ TEST_F(MusicView, RowsShowCaptionsCheckAndPlayingMarksAndOkOnARowPlaysIt) {
   EXPECT_EQ(dump_line("MultiMedia::MusicList").find("stand-in"), std::string::npos);
   EXPECT_EQ(list->ItemCount, 3);
   g_music.songs[2].marked = 1;
-  Structures::FileData* one = MusicList_RowData(list, 0);
-  Structures::FileData* two = MusicList_RowData(list, 1);
-  Structures::FileData* three_row = MusicList_RowData(list, 2);
+  Structures::FileData* one = list->RowData(0);
+  Structures::FileData* two = list->RowData(1);
+  Structures::FileData* three_row = list->RowData(2);
   ASSERT_TRUE(one && two && three_row);
   EXPECT_EQ(ascii(one->Name), "One\nAlpha\n");
   EXPECT_EQ(ascii(two->Name), "b/two.mp3") << "the untagged file: its path below the medium's folder";
   EXPECT_EQ(one->Checked, 1);
   EXPECT_EQ(three_row->Checked, 0) << "a song marked in the play list";
   EXPECT_EQ(one->Flag, 0);
-  EXPECT_EQ(MusicList_RowData(list, 3), nullptr);
+  EXPECT_EQ(list->RowData(3), nullptr);
 
   // OK on the second row plays it; the row then carries the playing mark.
   auto* row = kit_as<SkinBin::FileItem>(kit_list_row(list, 1), SkinBin::FileItemClass);
   ASSERT_NE(row, nullptr);
   out_ = guitest::printed([&] {
-    MusicList_OnItemActivated(list, row);
+    MusicList::OnItemActivated(list, row);
     kit_pass();
   });
   EXPECT_EQ(g_music.last(), "play 1 0");
   EXPECT_EQ(p->CurrentSong, 1);
-  EXPECT_EQ(MusicList_RowData(list, 1)->Flag, 1);
-  EXPECT_EQ(MusicList_RowData(list, 0)->Flag, 0);
+  EXPECT_EQ(list->RowData(1)->Flag, 1);
+  EXPECT_EQ(list->RowData(0)->Flag, 0);
 }
 
 TEST_F(MusicView, WithShuffleOnOkOnTheFocusedRowPlaysThatSongAndTheStripNamesIt) {
@@ -488,7 +497,7 @@ TEST_F(MusicView, WithShuffleOnOkOnTheFocusedRowPlaysThatSongAndTheStripNamesIt)
   ASSERT_NE(p, nullptr);
   auto* list = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
   ASSERT_NE(list, nullptr);
-  MediaSettingsClass_SetMusicShuffle(MediaSettingsClass_Get(), 1);
+  MediaSettingsClass::SetMusicShuffle(MediaSettingsClass::Get(), 1);
   kit_ref_notify(MediaSettings_MusicShuffleRef());
   kit_pass();
   kit_focus(list);
@@ -503,7 +512,7 @@ TEST_F(MusicView, WithShuffleOnOkOnTheFocusedRowPlaysThatSongAndTheStripNamesIt)
   EXPECT_EQ(p->SelectedSong, 2);
   wait(1100);
   EXPECT_EQ(ascii(p->UpperText->String), "Three") << "the strip names the song that plays";
-  EXPECT_EQ(MusicList_RowData(list, 2)->Flag, 1);
+  EXPECT_EQ(list->RowData(2)->Flag, 1);
 }
 
 TEST_F(MusicView, UncheckingARowMarksTheSongAndThePlayerStepsOverIt) {
@@ -515,14 +524,14 @@ TEST_F(MusicView, UncheckingARowMarksTheSongAndThePlayerStepsOverIt) {
   ASSERT_NE(row, nullptr);
   ASSERT_NE(row->Item, nullptr);
   row->Item->Checked = 0;  // what the row's check box leaves when it is unticked
-  MusicList_OnItemToggled(list, row);
+  MusicList::OnItemToggled(list, row);
   EXPECT_EQ(g_music.last(), "membership 1 1");
   settings(0, 0);
   play(p, 0);
   song_done(0);
   EXPECT_EQ(g_music.last(), "play 2 0") << "the unchecked song is stepped over";
   row->Item->Checked = 1;
-  MusicList_OnItemToggled(list, row);
+  MusicList::OnItemToggled(list, row);
   EXPECT_EQ(g_music.last(), "membership 1 0");
 }
 
@@ -532,7 +541,7 @@ TEST_F(MusicView, EnteringAFolderStopsAndRescansAndAPathTooLongForTheMiddlewareI
   auto* list = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
   ASSERT_NE(list, nullptr);
   play(p, 0);
-  XObject* settings_record = MediaSettingsClass_Get();
+  XObject* settings_record = MediaSettingsClass::Get();
 
   // A folder row entered with OK: playback stops, the folder is scanned and stored.
   auto* row = kit_as<SkinBin::FileItem>(kit_list_row(list, 0), SkinBin::FileItemClass);
@@ -542,13 +551,13 @@ TEST_F(MusicView, EnteringAFolderStopsAndRescansAndAPathTooLongForTheMiddlewareI
   folder->Name = kit_string_c("Jazz");
   kit_ctrl_set_data(row, folder);
   g_medium.directories.clear();
-  out_ = guitest::printed([&] { MusicList_OnItemActivated(list, row); });
+  out_ = guitest::printed([&] { MusicList::OnItemActivated(list, row); });
   EXPECT_EQ(g_music.last(), "stop");
   EXPECT_EQ(g_medium.directories, (std::vector<std::string>{"music /Jazz"}));
   steps::Entry e{};
   ASSERT_TRUE(steps::last("TMW_StartMediaScan", &e));
   EXPECT_EQ(e.words[0], 2u) << "music";
-  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(settings_record)), "/Jazz");
+  EXPECT_EQ(ascii(MediaSettingsClass::GetMusicFolder(settings_record)), "/Jazz");
   EXPECT_EQ(list->Enabled, 0) << "until the scan is done";
 
   // A 300-byte path: refused with its line; playback, the list and the folder stay.
@@ -558,19 +567,19 @@ TEST_F(MusicView, EnteringAFolderStopsAndRescansAndAPathTooLongForTheMiddlewareI
   g_medium.directories.clear();
   const std::string deep(299, 'd');
   int32_t result = 0;
-  out_ = guitest::printed([&] { result = MusicList_EnterFolder(list, kit_string_c(deep.c_str())); });
+  out_ = guitest::printed([&] { result = list->EnterFolder(kit_string_c(deep.c_str())); });
   EXPECT_EQ(result, -1);
   EXPECT_NE(out_.find("!! Unable to set/scan mp3 directory!"), std::string::npos) << out_;
   EXPECT_EQ(out_.find("trace: !!"), std::string::npos) << "the line as it is written";
   EXPECT_EQ(out_.find("too long"), std::string::npos) << out_;
   EXPECT_EQ(g_music.calls.size(), calls) << "playback untouched";
   EXPECT_TRUE(g_medium.directories.empty());
-  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(settings_record)), "/Jazz");
+  EXPECT_EQ(ascii(MediaSettingsClass::GetMusicFolder(settings_record)), "/Jazz");
   EXPECT_EQ(list->Enabled, 1);
   // The longest path that fits (255 bytes with "/Jazz/") is taken.
   const std::string fits(255 - 6, 'f');
-  EXPECT_EQ(MusicList_EnterFolder(list, kit_string_c(fits.c_str())), 0);
-  EXPECT_EQ(ascii(MediaSettingsClass_GetMusicFolder(settings_record)).size(), 255u);
+  EXPECT_EQ(list->EnterFolder(kit_string_c(fits.c_str())), 0);
+  EXPECT_EQ(ascii(MediaSettingsClass::GetMusicFolder(settings_record)).size(), 255u);
 }
 
 class SortDialog : public Player {
@@ -592,8 +601,8 @@ TEST_F(SortDialog, TheFirstButtonWritesTheScanOrderTheOthersTwoToSevenAndThePane
   ASSERT_NE(open_music(three()), nullptr);
   ASSERT_NE(panel(), nullptr);
   EXPECT_EQ(dump_line("MultiMedia::MusicPanel").find("stand-in"), std::string::npos);
-  XObject* settings_record = MediaSettingsClass_Get();
-  MediaSettingsClass_SetMusicOrder(settings_record, 0);  // an order the dialog does not offer
+  XObject* settings_record = MediaSettingsClass::Get();
+  MediaSettingsClass::SetMusicOrder(settings_record, 0);  // an order the dialog does not offer
   const struct {
     int32_t button;
     int32_t order;
@@ -608,10 +617,10 @@ TEST_F(SortDialog, TheFirstButtonWritesTheScanOrderTheOthersTwoToSevenAndThePane
     EXPECT_EQ(d->bounds.y1, (540 - 340) / 2);
     EXPECT_EQ(ascii(d->Buttons[c.button]->Caption), c.caption);
     out_ = guitest::printed([&] {
-      SortMusicDialog_Choose(d, d->Buttons[c.button]);
+      SortMusicDialog::Choose(d, d->Buttons[c.button]);
       kit_pass();
     });
-    EXPECT_EQ(MediaSettingsClass_GetMusicOrder(settings_record), c.order);
+    EXPECT_EQ(MediaSettingsClass::GetMusicOrder(settings_record), c.order);
     EXPECT_EQ(g_music.last(), "order " + std::to_string(c.order)) << "the list sets the middleware's order";
     EXPECT_EQ(ascii(panel()->OrderButton->Caption), c.caption);
     MultiMedia::SortMusicDialog* again = open_dialog();
@@ -674,24 +683,24 @@ TEST_F(SettingsDialog, ThePopUpsFocusTheCurrentValueAndWriteTheChosenOneAndTheGa
   MultiMedia::ValuePopup* repeat = open_popup(d, true);
   ASSERT_NE(repeat, nullptr);
   EXPECT_EQ(repeat->focus, repeat->Buttons[1]) << "repeat all: the middle button";
-  ValuePopup_Choose(repeat, repeat->Buttons[2]);
+  ValuePopup::Choose(repeat, repeat->Buttons[2]);
   kit_pass();
-  EXPECT_EQ(MediaSettingsClass_GetMusicRepeat(MediaSettingsClass_Get()), 1);
+  EXPECT_EQ(MediaSettingsClass::GetMusicRepeat(MediaSettingsClass::Get()), 1);
   EXPECT_EQ(ascii(d->RepeatButton->Caption), "Current song");
   EXPECT_EQ(child_of<MultiMedia::ValuePopup>(d, MultiMedia::RepeatPopupClass), nullptr) << "the pop-up went";
   repeat = open_popup(d, true);
   ASSERT_NE(repeat, nullptr);
   EXPECT_EQ(repeat->focus, repeat->Buttons[2]) << "the current song: the bottom button";
-  ValuePopup_Choose(repeat, repeat->Buttons[0]);
+  ValuePopup::Choose(repeat, repeat->Buttons[0]);
   kit_pass();
-  EXPECT_EQ(MediaSettingsClass_GetMusicRepeat(MediaSettingsClass_Get()), 0);
+  EXPECT_EQ(MediaSettingsClass::GetMusicRepeat(MediaSettingsClass::Get()), 0);
 
   MultiMedia::ValuePopup* gap = open_popup(d, false);
   ASSERT_NE(gap, nullptr);
   EXPECT_EQ(gap->focus, gap->Buttons[2]) << "no gap: the bottom button";
-  ValuePopup_Choose(gap, gap->Buttons[0]);
+  ValuePopup::Choose(gap, gap->Buttons[0]);
   kit_pass();
-  EXPECT_EQ(MediaSettingsClass_GetMusicGap(MediaSettingsClass_Get()), 2);
+  EXPECT_EQ(MediaSettingsClass::GetMusicGap(MediaSettingsClass::Get()), 2);
   EXPECT_EQ(ascii(d->GapButton->Caption), "2 seconds");
 
   // With the dialog still open, a song end waits the two seconds, then the next song.
@@ -704,9 +713,9 @@ TEST_F(SettingsDialog, ThePopUpsFocusTheCurrentValueAndWriteTheChosenOneAndTheGa
 
   // Shuffle on: the setting and the player's reshuffle at once.
   d->ShuffleBox->OnSetChecked(1);
-  MusicSettings_OnShuffleToggled(d, d->ShuffleBox);
+  MusicSettings::OnShuffleToggled(d, d->ShuffleBox);
   kit_pass();
-  EXPECT_EQ(MediaSettingsClass_GetMusicShuffle(MediaSettingsClass_Get()), 1);
+  EXPECT_EQ(MediaSettingsClass::GetMusicShuffle(MediaSettingsClass::Get()), 1);
   EXPECT_EQ(g_music.last(), "shuffle");
 
   // The medium pulled: the dialog closes, the browser shows its message.
@@ -746,11 +755,11 @@ TEST_F(MusicOnScreen, ThePlayerBackgroundLeavesTheWindowForTheSongsPictureAndThe
 
 TEST(PlayerTexts, TimesAndTitlesFromPaths) {
   kit_set_language(0);
-  EXPECT_EQ(ascii(MusicPlayer_TimeText(3723)), "01:02:03");
-  EXPECT_EQ(ascii(MusicPlayer_TimeText(-5)), "00:00:00");
-  EXPECT_EQ(ascii(MusicPlayer_TitleFromPath("/mnt/usb1/x/y.mp3")), "x/y.mp3");
-  EXPECT_EQ(ascii(MusicPlayer_TitleFromPath("/mnt")), "");
-  EXPECT_EQ(ascii(MusicPlayer_TitleFromPath("/mnt/y.mp3")), "y.mp3");
+  EXPECT_EQ(ascii(MusicPlayer::TimeText(3723)), "01:02:03");
+  EXPECT_EQ(ascii(MusicPlayer::TimeText(-5)), "00:00:00");
+  EXPECT_EQ(ascii(MusicPlayer::TitleFromPath("/mnt/usb1/x/y.mp3")), "x/y.mp3");
+  EXPECT_EQ(ascii(MusicPlayer::TitleFromPath("/mnt")), "");
+  EXPECT_EQ(ascii(MusicPlayer::TitleFromPath("/mnt/y.mp3")), "y.mp3");
   kit_shutdown();
 }
 

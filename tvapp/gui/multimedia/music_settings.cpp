@@ -10,6 +10,7 @@
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
 
+using MultiMedia::MediaSettingsClass;
 using MultiMedia::MusicSettings;
 using MultiMedia::ValuePopup;
 
@@ -64,10 +65,10 @@ void settings_init(XObject* self) {
   kit_set_bounds(d->SettingsNavigator, {150, 330, 284, 394});
   kit_view_show(d->SettingsNavigator, 0);
   d->RepeatLabel = label(d, {60, 76, 114, 99}, kMultimediaTexts_REPEAT_LABEL_0);
-  d->RepeatButton = button(d, {119, 70, 285, 105}, MusicSettings_OpenRepeatPopup);
+  d->RepeatButton = button(d, {119, 70, 285, 105}, MusicSettings::OpenRepeatPopup);
   d->RepeatButton->SetNavDown(1);
   d->GapLabel = label(d, {40, 124, 114, 147}, kMultimediaTexts_GAP_LABEL_0);
-  d->GapButton = button(d, {119, 120, 285, 155}, MusicSettings_OpenGapPopup);
+  d->GapButton = button(d, {119, 120, 285, 155}, MusicSettings::OpenGapPopup);
   d->GapButton->SetNavUp(1);
   d->GapButton->SetNavDown(1);
   d->ShuffleBox = static_cast<SkinBin::CheckBox*>(kit_new(&SkinBin::CheckBoxClass, d));
@@ -77,7 +78,7 @@ void settings_init(XObject* self) {
   d->ShuffleBox->Navigator = d->SettingsNavigator;
   d->ShuffleBox->SetNavUp(1);
   d->ShuffleBox->SetNavDown(1);
-  d->ShuffleBox->OnActivate = kit_slot(d, MusicSettings_OnShuffleToggled);
+  d->ShuffleBox->OnActivate = kit_slot(d, MusicSettings::OnShuffleToggled);
   d->ShuffleLabel = label(d, {154, 184, 210, 207}, kMultimediaTexts_SHUFFLE_LABEL_0);
   d->DoneButton = button(d, {140, 240, 280, 275}, dismiss_dialog);
   d->DoneButton->SetCaption(text(kMultimediaTexts_DONE_BUTTON_0));
@@ -95,7 +96,7 @@ void settings_init(XObject* self) {
 void settings_done(XObject* self) {
   MusicSettings* d = as_dialog(self);
   if (!d->Settings) return;
-  const KitSlot refresh = kit_slot(d, MusicSettings_Refresh);
+  const KitSlot refresh = kit_slot(d, MusicSettings::Refresh);
   kit_ref_detach(MediaSettings_MusicRepeatRef(), refresh);
   kit_ref_detach(MediaSettings_MusicGapRef(), refresh);
   kit_ref_detach(MediaSettings_MusicShuffleRef(), refresh);
@@ -163,7 +164,7 @@ void popup_init(XObject* self, const uint32_t (&texts)[3]) {
     b->SetNavLeft(1);
     if (i > 0) b->SetNavUp(1);
     if (i < 2) b->SetNavDown(1);
-    b->OnActivate = kit_slot(p, ValuePopup_Choose);
+    b->OnActivate = kit_slot(p, ValuePopup::Choose);
     p->Buttons[i] = b;
   }
   p->SetTitleVisible(0);
@@ -194,7 +195,7 @@ int32_t popup_focus_changed(XObject* self, uint8_t focused) {
   if (kit_ref_bound(p->ValueRef)) {
     const int32_t v = kit_ref_get(p->ValueRef);
     int32_t at = is_repeat(p) ? 0 : 2;
-    const int32_t* values = ValuePopup_Values(p);
+    const int32_t* values = p->Values();
     for (int32_t i = 0; i < 3; ++i) {
       if (values[i] == v) at = i;
     }
@@ -259,11 +260,11 @@ namespace MultiMedia {
 
 }  // namespace MultiMedia
 
-const int32_t* ValuePopup_Values(const ValuePopup* self) { return is_repeat(self) ? kRepeatValues : kGapValues; }
+const int32_t* ValuePopup::Values() const { return is_repeat(this) ? kRepeatValues : kGapValues; }
 
-void ValuePopup_Choose(XObject* self, XObject* sender) {
+void ValuePopup::Choose(XObject* self, XObject* sender) {
   ValuePopup* p = as_popup(self);
-  const int32_t* values = ValuePopup_Values(p);
+  const int32_t* values = p->Values();
   int32_t value = 0;
   for (int32_t i = 0; i < 3; ++i) {
     if (sender == p->Buttons[i]) value = values[i];
@@ -273,36 +274,36 @@ void ValuePopup_Choose(XObject* self, XObject* sender) {
   p->Dismiss(p);
 }
 
-void MusicSettings_AttachSettings(MusicSettings* self) {
-  self->Settings = MediaSettingsClass_Get();
-  const KitSlot refresh = kit_slot(self, MusicSettings_Refresh);
+void MusicSettings::AttachSettings() {
+  Settings = MediaSettingsClass::Get();
+  const KitSlot refresh = kit_slot(this, MusicSettings::Refresh);
   kit_ref_attach(MediaSettings_MusicRepeatRef(), refresh);
   kit_ref_attach(MediaSettings_MusicGapRef(), refresh);
   kit_ref_attach(MediaSettings_MusicShuffleRef(), refresh);
   kit_ref_attach(MediaSettings_PhotosWithMusicRef(), refresh);
-  kit_post(refresh, self);
+  kit_post(refresh, this);
 }
 
-void MusicSettings_Refresh(XObject* self, XObject*) {
+void MusicSettings::Refresh(XObject* self, XObject*) {
   MusicSettings* d = as_dialog(self);
   if (!d->Settings) return;
-  d->RepeatButton->SetCaption(repeat_text(MediaSettingsClass_GetMusicRepeat(d->Settings)));
-  d->GapButton->SetCaption(gap_text(MediaSettingsClass_GetMusicGap(d->Settings)));
-  d->ShuffleBox->OnSetChecked(MediaSettingsClass_GetMusicShuffle(d->Settings));
+  d->RepeatButton->SetCaption(repeat_text(MediaSettingsClass::GetMusicRepeat(d->Settings)));
+  d->GapButton->SetCaption(gap_text(MediaSettingsClass::GetMusicGap(d->Settings)));
+  d->ShuffleBox->OnSetChecked(MediaSettingsClass::GetMusicShuffle(d->Settings));
 }
 
-void MusicSettings_OpenRepeatPopup(XObject* self, XObject*) {
+void MusicSettings::OpenRepeatPopup(XObject* self, XObject*) {
   open_popup(as_dialog(self), &MultiMedia::RepeatPopupClass, MediaSettings_MusicRepeatRef());
 }
-void MusicSettings_OpenGapPopup(XObject* self, XObject*) {
+void MusicSettings::OpenGapPopup(XObject* self, XObject*) {
   open_popup(as_dialog(self), &MultiMedia::GapPopupClass, MediaSettings_MusicGapRef());
 }
 
-void MusicSettings_OnShuffleToggled(XObject* self, XObject*) {
+void MusicSettings::OnShuffleToggled(XObject* self, XObject*) {
   MusicSettings* d = as_dialog(self);
   kit_timer_restart(d->InactivityTimer);
   std::printf("trace: music shuffle %s\n", d->ShuffleBox->Checked ? "on" : "off");
   if (!d->Settings) return;
-  MediaSettingsClass_SetMusicShuffle(d->Settings, d->ShuffleBox->Checked);
+  MediaSettingsClass::SetMusicShuffle(d->Settings, d->ShuffleBox->Checked);
   kit_ref_notify(MediaSettings_MusicShuffleRef());
 }

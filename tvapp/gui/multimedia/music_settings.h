@@ -26,6 +26,12 @@ struct MusicSettings : SkinBin::DialogBox {
   SkinBin::FocusFrame* Frame;
   SkinBin::Navigator* SettingsNavigator;
   XObject* Settings;
+
+  void AttachSettings();
+  static void Refresh(XObject* self, XObject* sender);
+  static void OpenRepeatPopup(XObject* self, XObject* sender);
+  static void OpenGapPopup(XObject* self, XObject* sender);
+  static void OnShuffleToggled(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass MusicSettingsClass;
 
@@ -34,6 +40,12 @@ struct ValuePopup : SkinBin::DialogBox {
   SkinBin::Navigator* PopupNavigator;
   SkinBin::Button* Buttons[3];
   KitIntRef ValueRef;
+
+  // The value of the pressed button written and announced, then the pop-up goes.
+  static void Choose(XObject* self, XObject* sender);
+
+  // The value of each button of the pop-up, top to bottom.
+  const int32_t* Values() const;
 };
 using RepeatPopup = ValuePopup;
 using GapPopup = ValuePopup;
@@ -41,13 +53,3 @@ extern ::DialogBox::DialogBoxKitClass RepeatPopupClass;
 extern ::DialogBox::DialogBoxKitClass GapPopupClass;
 
 }  // namespace MultiMedia
-
-void MusicSettings_AttachSettings(MultiMedia::MusicSettings* self);
-void MusicSettings_Refresh(XObject* self, XObject* sender);
-void MusicSettings_OpenRepeatPopup(XObject* self, XObject* sender);
-void MusicSettings_OpenGapPopup(XObject* self, XObject* sender);
-void MusicSettings_OnShuffleToggled(XObject* self, XObject* sender);
-// The value of the pressed button written and announced, then the pop-up goes.
-void ValuePopup_Choose(XObject* self, XObject* sender);
-// The value of each button of the pop-up, top to bottom.
-const int32_t* ValuePopup_Values(const MultiMedia::ValuePopup* self);

@@ -118,7 +118,7 @@ class MusicTest : public mediatest::StandInMediumTest<Base> {
     ASSERT_NE(list, nullptr);
     list->SelectedSong = id;
     this->out_ = guitest::printed([&] {
-      MusicPlayer_PlaySelected(p, list);
+      MultiMedia::MusicPlayer::PlaySelected(p, list);
       kit_pass();
     });
   }
@@ -127,8 +127,8 @@ class MusicTest : public mediatest::StandInMediumTest<Base> {
     for (int64_t t = 0; t < ms; t += 100) this->pass_at(this->now_ms() + 100);
   }
   void settings(int32_t gap, int32_t repeat) {
-    MediaSettingsClass_SetMusicGap(MediaSettingsClass_Get(), gap);
-    MediaSettingsClass_SetMusicRepeat(MediaSettingsClass_Get(), repeat);
+    MultiMedia::MediaSettingsClass::SetMusicGap(MultiMedia::MediaSettingsClass::Get(), gap);
+    MultiMedia::MediaSettingsClass::SetMusicRepeat(MultiMedia::MediaSettingsClass::Get(), repeat);
   }
   // A key the music panel hands on to the player (the panel has the focus).
   int32_t transport(uint16_t code) {

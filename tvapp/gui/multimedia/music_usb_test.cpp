@@ -36,6 +36,9 @@
 #include "tvapp/media/mp3/mp3_player.h"
 #include "tvapp/media/mp3/mp3_testing.h"
 
+using MultiMedia::MusicList;
+using MultiMedia::MusicPlayer;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -122,14 +125,14 @@ TEST_F(MusicOnAStick, RowsFromTheMediumAndOkPlaysTheSongThroughTheRealPlayerWhil
   ASSERT_TRUE(list && player);
   kit_group_add(owner, list);
   kit_group_add(owner, player);
-  MusicPlayer_SetSelectionRef(player, {list, MusicList_GetSelectedSong, MusicList_SetSelectedSong});
-  MusicList_SetCurrentSongRef(list, {player, MusicPlayer_GetCurrentSong, MusicPlayer_SetCurrentSong});
-  list->PlaySlot = kit_slot(player, MusicPlayer_PlaySelected);
-  MusicList_Reload(list);
+  player->SetSelectionRef({list, MusicList::GetSelectedSong, MultiMedia::MusicList::SetSelectedSong});
+  list->SetCurrentSongRef({player, MusicPlayer::GetCurrentSong, MultiMedia::MusicPlayer::SetCurrentSong});
+  list->PlaySlot = kit_slot(player, MusicPlayer::PlaySelected);
+  list->Reload();
   ASSERT_EQ(list->ItemCount, 3);
   std::vector<std::string> captions;
   for (int32_t i = 0; i < 3; ++i) {
-    Structures::FileData* d = MusicList_RowData(list, i);
+    Structures::FileData* d = list->RowData(i);
     ASSERT_NE(d, nullptr);
     captions.push_back(ascii(d->Name));
     EXPECT_EQ(d->Checked, 1);
@@ -143,25 +146,23 @@ TEST_F(MusicOnAStick, RowsFromTheMediumAndOkPlaysTheSongThroughTheRealPlayerWhil
   // The tagged song chosen and played.
   int32_t one = -1;
   for (int32_t i = 0; i < 3; ++i) {
-    if (ascii(MusicList_RowData(list, i)->Name).rfind("One", 0) == 0) one = MusicList_EntryId(list, i);
+    if (ascii(list->RowData(i)->Name).rfind("One", 0) == 0) one = list->EntryId(i);
   }
   ASSERT_GE(one, 0);
   // The middleware finds eyeD3's cover picture in the tagged song and none in the others.
   int32_t rendered = -1, none = -1;
   call([&] { rendered = TMW_RenderMp3Picture(one, 11, 724, 120, 120); });
-  call([&] {
-    none = TMW_RenderMp3Picture(MusicList_EntryId(list, one == MusicList_EntryId(list, 0) ? 1 : 0), 11, 724, 120, 120);
-  });
+  call([&] { none = TMW_RenderMp3Picture(list->EntryId(one == list->EntryId(0) ? 1 : 0), 11, 724, 120, 120); });
   EXPECT_EQ(rendered, 0);
   EXPECT_EQ(none, TMW_NO_TAG_PICTURE);
   list->SelectedSong = one;
-  call([&] { MusicPlayer_PlaySelected(player, list); });
+  call([&] { MusicPlayer::PlaySelected(player, list); });
   uint32_t exists = 0;
   ASSERT_EQ(HwlSi_Open(&si_, chip_, MP3_SI_RING, HWL_MODE_SHARED, &exists, HWL_SI_BUFFER_READ), 0);
   EXPECT_EQ(player->CurrentSong, one);
   for (int32_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(MusicList_RowData(list, i)->Flag, MusicList_EntryId(list, i) == one ? 1 : 0) << "the playing mark";
+    EXPECT_EQ(list->RowData(i)->Flag, list->EntryId(i) == one ? 1 : 0) << "the playing mark";
   }
   run_for(2500);
   uint32_t active = 0;
@@ -172,12 +173,12 @@ TEST_F(MusicOnAStick, RowsFromTheMediumAndOkPlaysTheSongThroughTheRealPlayerWhil
   EXPECT_EQ(s.state, 0u) << "playing";
   EXPECT_EQ(s.track_id, one);
   EXPECT_GE(s.elapsed, 1u);
-  MusicPlayer_PollStatus(player, player);
+  MusicPlayer::PollStatus(player, player);
   EXPECT_EQ(ascii(player->UpperText->String), "Alpha");
   EXPECT_EQ(ascii(player->LowerText->String), "One");
-  EXPECT_EQ(ascii(player->ElapsedText->String), ascii(MusicPlayer_TimeText(static_cast<int32_t>(s.elapsed))));
+  EXPECT_EQ(ascii(player->ElapsedText->String), ascii(MusicPlayer::TimeText(static_cast<int32_t>(s.elapsed))));
   EXPECT_EQ(ascii(player->RemainingText->String),
-            "-" + ascii(MusicPlayer_TimeText(static_cast<int32_t>(s.duration - s.elapsed))));
+            "-" + ascii(MusicPlayer::TimeText(static_cast<int32_t>(s.duration - s.elapsed))));
   EXPECT_EQ(player->Progress->Value, static_cast<int32_t>(s.elapsed * 100 / s.duration));
   EXPECT_GT(player->Progress->Value, 0);
 
@@ -242,40 +243,40 @@ TEST_F(MusicOnAStick, WithShuffleOnOkPlaysTheFocusedSongAndTheStripNamesIt) {
   ASSERT_TRUE(list && player);
   kit_group_add(owner, list);
   kit_group_add(owner, player);
-  MusicPlayer_SetSelectionRef(player, {list, MusicList_GetSelectedSong, MusicList_SetSelectedSong});
-  MusicList_SetCurrentSongRef(list, {player, MusicPlayer_GetCurrentSong, MusicPlayer_SetCurrentSong});
+  player->SetSelectionRef({list, MusicList::GetSelectedSong, MultiMedia::MusicList::SetSelectedSong});
+  list->SetCurrentSongRef({player, MusicPlayer::GetCurrentSong, MultiMedia::MusicPlayer::SetCurrentSong});
   g_shuffle = 1;
-  MusicPlayer_SetShuffleRef(player, {owner, shuffle_on, nullptr});
-  list->PlaySlot = kit_slot(player, MusicPlayer_PlaySelected);
-  MusicList_Reload(list);
+  player->SetShuffleRef({owner, shuffle_on, nullptr});
+  list->PlaySlot = kit_slot(player, MusicPlayer::PlaySelected);
+  list->Reload();
   call([] { kit_pass(); });
   ASSERT_EQ(list->ItemCount, 5);
   std::vector<std::string> shown;
-  for (int32_t i = 0; i < 5; ++i) shown.push_back(ascii(MusicList_RowData(list, i)->Name));
+  for (int32_t i = 0; i < 5; ++i) shown.push_back(ascii(list->RowData(i)->Name));
 
   // OK on the third row, then on the fifth and the first: each plays the
   // song the row shows, though every choice reshuffles the play order.
   for (int32_t row : {2, 4, 0}) {
     SCOPED_TRACE(row);
-    const int32_t id = MusicList_EntryId(list, row);
+    const int32_t id = list->EntryId(row);
     ASSERT_GE(id, 0);
     auto* item = kit_as<SkinBin::FileItem>(kit_list_row(list, row - list->TopItem), SkinBin::FileItemClass);
     if (item) {
-      call([&] { MusicList_OnItemActivated(list, item); });
+      call([&] { MusicList::OnItemActivated(list, item); });
     } else {
       list->SelectedSong = id;
-      call([&] { MusicPlayer_PlaySelected(player, list); });
+      call([&] { MusicPlayer::PlaySelected(player, list); });
     }
     MediaMp3Status s{};
     ASSERT_EQ(TMW_GetMp3PlaybackStatus(&s), 0);
     EXPECT_EQ(s.track_id, id) << "the middleware plays the focused row's song";
     EXPECT_EQ(player->CurrentSong, id);
-    MusicPlayer_PollStatus(player, player);
+    MusicPlayer::PollStatus(player, player);
     const std::string title = shown[static_cast<size_t>(row)].substr(0, shown[static_cast<size_t>(row)].find('\n'));
     EXPECT_EQ(ascii(player->UpperText->String), title) << "the strip names the song that plays";
     for (int32_t i = 0; i < 5; ++i) {
-      EXPECT_EQ(ascii(MusicList_RowData(list, i)->Name), shown[static_cast<size_t>(i)]) << "the rows stay";
-      EXPECT_EQ(MusicList_RowData(list, i)->Flag, i == row ? 1 : 0) << "the playing mark, row " << i;
+      EXPECT_EQ(ascii(list->RowData(i)->Name), shown[static_cast<size_t>(i)]) << "the rows stay";
+      EXPECT_EQ(list->RowData(i)->Flag, i == row ? 1 : 0) << "the playing mark, row " << i;
     }
   }
   kit_remove_root(owner);

@@ -11,18 +11,20 @@
 #include "widget_skin.h"
 
 using MultiMedia::FloatIndicator;
+using MultiMedia::FullScreenViewer;
+using MultiMedia::ModifyPhotoInFullScreen;
 using MultiMedia::PanScan;
 
 namespace {
 
 PanScan* as_pan(XObject* self) { return static_cast<PanScan*>(self); }
-MultiMedia::FullScreenViewer* viewer_of(PanScan* p) { return FullScreenViewer_Of(p->parent); }
+MultiMedia::FullScreenViewer* viewer_of(PanScan* p) { return FullScreenViewer::Of(p->parent); }
 
 FloatIndicator* arrow(PanScan* p, const KitRect& r, const Resources::Bitmap* icon) {
   auto* f = static_cast<FloatIndicator*>(kit_new(&MultiMedia::FloatIndicatorClass, p));
   if (!f) return nullptr;
   kit_set_bounds(f, r);
-  FloatIndicator_SetIcon(f, icon);
+  f->SetIcon(icon);
   return f;
 }
 
@@ -59,12 +61,12 @@ int32_t pan_focus_changed(XObject* self, uint8_t focused) {
   const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   if (focused) {
     if (MultiMedia::FullScreenViewer* v = viewer_of(p)) {
-      p->ZoomLevel = FullScreenViewer_GetZoomLevel(v);
+      p->ZoomLevel = v->GetZoomLevel();
       p->PhotoId = v->CurrentPhoto;
       if (p->HelpText) kit_set_bounds(p->HelpText, {264, 437, 696, 491});
     }
   }
-  PanScan_QueryDirections(p);
+  p->QueryDirections();
   return r;
 }
 
@@ -72,12 +74,12 @@ int32_t pan_focus_changed(XObject* self, uint8_t focused) {
 int32_t change_photo(PanScan* p, XObject* event) {
   MultiMedia::FullScreenViewer* v = viewer_of(p);
   if (v && v->EditDialog) {
-    ModifyPhotoInFullScreen_SetZoomLevel(v->EditDialog, 0);
+    ModifyPhotoInFullScreen::SetZoomLevel(v->EditDialog, 0);
   } else if (v) {
-    FullScreenViewer_SetZoomLevel(v, 0);
+    v->SetZoomLevel(0);
   }
   kit_modal_end(kit_modal_top());
-  return v ? FullScreenViewer_HandleEvent(v, event) : 1;
+  return v ? FullScreenViewer::HandleEvent(v, event) : 1;
 }
 
 int32_t pan_handle(XObject* self, XObject* event) {
@@ -85,16 +87,16 @@ int32_t pan_handle(XObject* self, XObject* event) {
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
       case 4:
-        if (p->CanPanUp) PanScan_PanBy(p->PhotoId, p->ZoomLevel, 0, 1);
+        if (p->CanPanUp) PanScan::PanBy(p->PhotoId, p->ZoomLevel, 0, 1);
         return 1;
       case 5:
-        if (p->CanPanDown) PanScan_PanBy(p->PhotoId, p->ZoomLevel, 0, -1);
+        if (p->CanPanDown) PanScan::PanBy(p->PhotoId, p->ZoomLevel, 0, -1);
         return 1;
       case 6:
-        if (p->CanPanLeft) PanScan_PanBy(p->PhotoId, p->ZoomLevel, -1, 0);
+        if (p->CanPanLeft) PanScan::PanBy(p->PhotoId, p->ZoomLevel, -1, 0);
         return 1;
       case 7:
-        if (p->CanPanRight) PanScan_PanBy(p->PhotoId, p->ZoomLevel, 1, 0);
+        if (p->CanPanRight) PanScan::PanBy(p->PhotoId, p->ZoomLevel, 1, 0);
         return 1;
       case 58:
       case 59: return change_photo(p, event);
@@ -114,18 +116,18 @@ int32_t pan_handle(XObject* self, XObject* event) {
     std::printf("trace: pan form: medium removed\n");
     MultiMedia::FullScreenViewer* v = viewer_of(p);
     kit_modal_end(kit_modal_top());
-    return v ? FullScreenViewer_HandleEvent(v, event) : 1;
+    return v ? FullScreenViewer::HandleEvent(v, event) : 1;
   }
   if (auto* u = kit_as<Events::PhotoUpdateEvent>(event, Events::PhotoUpdateEventClass)) {
     const uint32_t bits = u->Words[2];  // payload word 3: the directions
-    PanScan_SetCanPanUp(p, false);
-    PanScan_SetCanPanDown(p, false);
-    PanScan_SetCanPanLeft(p, false);
-    PanScan_SetCanPanRight(p, false);
-    PanScan_SetCanPanLeft(p, bits & MultiMedia::kPanLeft);
-    PanScan_SetCanPanRight(p, bits & MultiMedia::kPanRight);
-    PanScan_SetCanPanUp(p, bits & MultiMedia::kPanUp);
-    PanScan_SetCanPanDown(p, bits & MultiMedia::kPanDown);
+    p->SetCanPanUp(false);
+    p->SetCanPanDown(false);
+    p->SetCanPanLeft(false);
+    p->SetCanPanRight(false);
+    p->SetCanPanLeft(bits & MultiMedia::kPanLeft);
+    p->SetCanPanRight(bits & MultiMedia::kPanRight);
+    p->SetCanPanUp(bits & MultiMedia::kPanUp);
+    p->SetCanPanDown(bits & MultiMedia::kPanDown);
     return 1;
   }
   return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
@@ -151,10 +153,10 @@ KeyRouters::KeyRoutingFormKitClass PanScanClass =
 
 }  // namespace MultiMedia
 
-void PanScan_QueryDirections(PanScan* self) {
-  std::printf("Calling TMW_QueryPanDirections for photoid %d\n", static_cast<int>(self->PhotoId));
+void PanScan::QueryDirections() {
+  std::printf("Calling TMW_QueryPanDirections for photoid %d\n", static_cast<int>(PhotoId));
   uint8_t bits = 0;
-  if (const int32_t r = TMW_QueryPanDirections(self->PhotoId, &bits); r != 0) {
+  if (const int32_t r = TMW_QueryPanDirections(PhotoId, &bits); r != 0) {
     std::printf("TMW_QueryPanDirections returned error %d\n", static_cast<int>(r));
     bits = 0;
   } else {
@@ -164,18 +166,18 @@ void PanScan_QueryDirections(PanScan* self) {
   if (bits & MultiMedia::kPanRight) std::printf("RIGHT\n");
   if (bits & MultiMedia::kPanUp) std::printf("UP\n");
   if (bits & MultiMedia::kPanDown) std::printf("DOWN\n");
-  PanScan_SetCanPanUp(self, bits & MultiMedia::kPanUp);
-  PanScan_SetCanPanDown(self, bits & MultiMedia::kPanDown);
-  PanScan_SetCanPanLeft(self, bits & MultiMedia::kPanLeft);
-  PanScan_SetCanPanRight(self, bits & MultiMedia::kPanRight);
+  SetCanPanUp(bits & MultiMedia::kPanUp);
+  SetCanPanDown(bits & MultiMedia::kPanDown);
+  SetCanPanLeft(bits & MultiMedia::kPanLeft);
+  SetCanPanRight(bits & MultiMedia::kPanRight);
 }
 
-void PanScan_SetCanPanUp(PanScan* self, bool on) { set_flag(&self->CanPanUp, self->UpArrow, on); }
-void PanScan_SetCanPanDown(PanScan* self, bool on) { set_flag(&self->CanPanDown, self->DownArrow, on); }
-void PanScan_SetCanPanLeft(PanScan* self, bool on) { set_flag(&self->CanPanLeft, self->LeftArrow, on); }
-void PanScan_SetCanPanRight(PanScan* self, bool on) { set_flag(&self->CanPanRight, self->RightArrow, on); }
+void PanScan::SetCanPanUp(bool on) { set_flag(&CanPanUp, UpArrow, on); }
+void PanScan::SetCanPanDown(bool on) { set_flag(&CanPanDown, DownArrow, on); }
+void PanScan::SetCanPanLeft(bool on) { set_flag(&CanPanLeft, LeftArrow, on); }
+void PanScan::SetCanPanRight(bool on) { set_flag(&CanPanRight, RightArrow, on); }
 
-void PanScan_PanBy(int32_t id, int32_t zoom, int32_t dx, int32_t dy) {
+void PanScan::PanBy(int32_t id, int32_t zoom, int32_t dx, int32_t dy) {
   uint8_t level = 0;
   int16_t x = 0, y = 0;
   TMW_GetZoomPanSettings(id, &level, &x, &y);

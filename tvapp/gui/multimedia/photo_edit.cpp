@@ -92,7 +92,7 @@ void form1_init(XObject* self) {
   const Resources::Bitmap* icons[3] = {&kPhotoIconMembership, &kPhotoIconRotate, &kPhotoIconInfo};
   constexpr KitSlotFn kActions[3] = {action1, action2, action3};
   for (int32_t i = 0; i < 3; ++i) {
-    f->Buttons[i] = icon_button(f, i, icons[i], f->FormNavigator, f->Frame, OptionButtonsForm1_OnButtonFocused);
+    f->Buttons[i] = icon_button(f, i, icons[i], f->FormNavigator, f->Frame, OptionButtonsForm1::OnButtonFocused);
     f->Buttons[i]->OnActivate = kit_slot(f, kActions[i]);
     if (i < 2) f->Buttons[i]->SetNavRight(1);
   }
@@ -151,8 +151,8 @@ void form2_init(XObject* self) {
   f->Frame->OnSetBitmap(&kSkinFocusFrame);
   const Resources::Bitmap* icons[3] = {&kPhotoIconZoomIn, &kPhotoIconZoomOut, &kPhotoIconPan};
   for (int32_t i = 0; i < 3; ++i) {
-    f->Buttons[i] = icon_button(f, i, icons[i], f->FormNavigator, f->Frame, OptionButtonsForm2_OnButtonFocused);
-    f->Buttons[i]->OnActivate = kit_slot(f, i < 2 ? OptionButtonsForm2_OnZoomButton : form2_action);
+    f->Buttons[i] = icon_button(f, i, icons[i], f->FormNavigator, f->Frame, OptionButtonsForm2::OnButtonFocused);
+    f->Buttons[i]->OnActivate = kit_slot(f, i < 2 ? OptionButtonsForm2::OnZoomButton : form2_action);
   }
   kit_ctrl_enable(f->Buttons[1], 0);
   kit_ctrl_enable(f->Buttons[2], 0);
@@ -200,7 +200,7 @@ SkinBin::Button* text_button(SwitchDoneButtons* f, const KitRect& r, uint32_t no
   b->SetFont(&kSkinBook20);
   b->SetCaptionAlignment(1);
   b->SetCaption(text(caption));
-  b->OnFocus = kit_slot(f, SwitchDoneButtons_OnButtonFocused);
+  b->OnFocus = kit_slot(f, SwitchDoneButtons::OnButtonFocused);
   return b;
 }
 
@@ -216,12 +216,12 @@ void switch_init(XObject* self) {
   f->ViewButton->SetFrameNormal(&kSkinPadButtonFrame);
   f->ViewButton->SetFrameFocused(&kSkinPadButtonFrameFocused);
   f->ViewButton->SetCaptionInset(6);
-  f->ViewButton->OnActivate = kit_slot(f, SwitchDoneButtons_OnViewPressed);
+  f->ViewButton->OnActivate = kit_slot(f, SwitchDoneButtons::OnViewPressed);
   f->DoneButton = text_button(f, {137, 15, 230, 45}, kDoneNormal, kPhotoTexts_DONE_0);
   f->DoneButton->SetNavUp(1);
   f->DoneButton->SetNavLeft(1);
   f->DoneButton->SetFrameNormal(&kPhotoDoneFrame);
-  f->DoneButton->OnActivate = kit_slot(f, SwitchDoneButtons_OnDonePressed);
+  f->DoneButton->OnActivate = kit_slot(f, SwitchDoneButtons::OnDonePressed);
   kit_set_bounds(f, {0, 0, 235, 50});
   kit_group_focus(f, f->ViewButton);
 }
@@ -268,15 +268,15 @@ void dialog_init(XObject* self) {
   d->Buttons = static_cast<SwitchDoneButtons*>(kit_new(&MultiMedia::SwitchDoneButtonsClass, d));
   kit_set_bounds(d->Buttons, {31, 285, 271, 335});
   d->Buttons->OwnerDialog = d;
-  d->Buttons->ViewAction = kit_slot(d, ModifyPhotoInBrowser_OnView);
+  d->Buttons->ViewAction = kit_slot(d, ModifyPhotoInBrowser::OnView);
   d->Options = static_cast<OptionButtonsForm1*>(kit_new(&MultiMedia::OptionButtonsForm1Class, d));
   kit_set_bounds(d->Options, {63, 215, 233, 295});
-  d->Options->Actions[0] = kit_slot(d, ModifyPhotoInBrowser_OnToggleMembership);
-  d->Options->Actions[1] = kit_slot(d, ModifyPhotoInBrowser_OnRotate);
-  d->Options->Actions[2] = kit_slot(d, ModifyPhotoInBrowser_ToggleInfoFloater);
+  d->Options->Actions[0] = kit_slot(d, ModifyPhotoInBrowser::OnToggleMembership);
+  d->Options->Actions[1] = kit_slot(d, ModifyPhotoInBrowser::OnRotate);
+  d->Options->Actions[2] = kit_slot(d, ModifyPhotoInBrowser::ToggleInfoFloater);
   d->Options->MessageRef = {d, [](XObject* o) { return as_dialog(o)->Message; },
                             [](XObject* o, Core::String* s) { as_dialog(o)->SetMessage(s); }};
-  d->Options->ActivitySlot = kit_slot(d, ModifyPhotoInBrowser_OnActivity);
+  d->Options->ActivitySlot = kit_slot(d, ModifyPhotoInBrowser::OnActivity);
   d->PhotoId = -1;
   d->LeftOutMark = kit_image(d, {180, 80, 212, 112}, &kPhotoLeftOut);
   kit_view_show(d->LeftOutMark, 0);
@@ -329,7 +329,7 @@ int32_t dialog_handle(XObject* self, XObject* event) {
         kit_timer_restart(d->InactivityTimer);
         return r;
       }
-      case 79: ModifyPhotoInBrowser_ToggleInfoFloater(d, nullptr); return 1;
+      case 79: ModifyPhotoInBrowser::ToggleInfoFloater(d, nullptr); return 1;
       default: break;
     }
   }
@@ -346,8 +346,8 @@ int32_t dialog_handle(XObject* self, XObject* event) {
 void dialog_dismiss(XObject* self, XObject*) {
   ModifyPhotoInBrowser* d = as_dialog(self);
   kit_timer_enable(d->InactivityTimer, 0);
-  ModifyPhotoInBrowser_ClearThumbnail(d);
-  if (d->Grid && d->Grid->InfoFloater) PhotoGrid_CloseInfoFloater(d->Grid);
+  d->ClearThumbnail();
+  if (d->Grid && d->Grid->InfoFloater) d->Grid->CloseInfoFloater();
   if (d->modal) kit_modal_end(d);
 }
 
@@ -394,18 +394,18 @@ KeyRouters::KeyRoutingFormKitClass SwitchDoneButtonsClass = widget_class<KeyRout
 
 // ---- The dialog's operations ---------------------------------------------------------------------
 
-void ModifyPhotoInBrowser_ShowPhoto(ModifyPhotoInBrowser* self) {
-  PhotoGrid* g = self->Grid;
+void ModifyPhotoInBrowser::ShowPhoto() {
+  PhotoGrid* g = Grid;
   SkinBin::Thumbnail* cell = g ? g->Cells[g->FocusRow][g->FocusColumn] : nullptr;
-  self->PhotoId = cell ? cell->PhotoId : (g ? g->CurrentPhoto : -1);
-  if (self->PhotoId < 0) {
-    self->OnSetBackgroundColor(add_saturating(self->BackgroundColor, 0xFF000000));
-    kit_view_show(self->NoPicture, 1);
-    for (auto* r : self->FrameRects) kit_view_show(r, 0);
+  PhotoId = cell ? cell->PhotoId : (g ? g->CurrentPhoto : -1);
+  if (PhotoId < 0) {
+    OnSetBackgroundColor(add_saturating(BackgroundColor, 0xFF000000));
+    kit_view_show(NoPicture, 1);
+    for (auto* r : FrameRects) kit_view_show(r, 0);
     return;
   }
   DdmPhotoRecord record{};
-  if (TMW_GetPhotoInfo(self->PhotoId, &record) == 0 && record.thumb_width != 0 && record.thumb_height != 0) {
+  if (TMW_GetPhotoInfo(PhotoId, &record) == 0 && record.thumb_width != 0 && record.thumb_height != 0) {
     uint32_t v[14] = {};
     if (TMW_GetThumbnailGrid(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11],
                              &v[12], &v[13]) == 0 &&
@@ -414,46 +414,46 @@ void ModifyPhotoInBrowser_ShowPhoto(ModifyPhotoInBrowser* self) {
       TMW_SetThumbnailGrid(0, 0, v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13]);
     }
     const KitRect screen = kit_view_screen(g);
-    const int32_t left = self->bounds.x1 + MultiMedia::kHoleLeft;
-    const int32_t top = self->bounds.y1 + MultiMedia::kHoleTop;
+    const int32_t left = bounds.x1 + MultiMedia::kHoleLeft;
+    const int32_t top = bounds.y1 + MultiMedia::kHoleTop;
     const int32_t right = kit_view_width(g) - left - MultiMedia::kHoleSize;
     const int32_t bottom = kit_view_height(g) - top - MultiMedia::kHoleSize;
     TMW_SetThumbnailGrid(1, 1, static_cast<uint32_t>(screen.x1), static_cast<uint32_t>(screen.y1), 0, 0,
                          static_cast<uint32_t>(left), static_cast<uint32_t>(top), static_cast<uint32_t>(right),
                          static_cast<uint32_t>(bottom), MultiMedia::kHoleSize, MultiMedia::kHoleSize, 0, 0);
-    std::printf("Calling TMW_RenderThumbnail at center, photoid:  %d\n", static_cast<int>(self->PhotoId));
-    if (const int32_t r = TMW_RenderThumbnail(0, 0, self->PhotoId); r != 0) {
+    std::printf("Calling TMW_RenderThumbnail at center, photoid:  %d\n", static_cast<int>(PhotoId));
+    if (const int32_t r = TMW_RenderThumbnail(0, 0, PhotoId); r != 0) {
       std::printf("TMW_RenderThumbnail called with photoid=%d, direction=%d returned error code %d\n",
-                  static_cast<int>(self->PhotoId), 0, static_cast<int>(r));
+                  static_cast<int>(PhotoId), 0, static_cast<int>(r));
     }
-    kit_view_show(self->NoPicture, 0);
+    kit_view_show(NoPicture, 0);
   } else {
-    kit_view_show(self->NoPicture, 1);
+    kit_view_show(NoPicture, 1);
   }
   int32_t member = 1;
-  if (const int32_t r = TMW_GetSlideShowMembership(self->PhotoId, &member); r != 0) {
-    std::printf("TMW_GetSlideShowMembership called with %d returned error code %d\n", static_cast<int>(self->PhotoId),
+  if (const int32_t r = TMW_GetSlideShowMembership(PhotoId, &member); r != 0) {
+    std::printf("TMW_GetSlideShowMembership called with %d returned error code %d\n", static_cast<int>(PhotoId),
                 static_cast<int>(r));
     member = 1;
   }
-  self->IsLeftOut = member != 0 ? 1 : 0;
-  kit_view_show(self->LeftOutMark, self->IsLeftOut);
+  IsLeftOut = member != 0 ? 1 : 0;
+  kit_view_show(LeftOutMark, IsLeftOut);
 }
 
-void ModifyPhotoInBrowser_ClearThumbnail(ModifyPhotoInBrowser* self) {
-  std::printf("trace: photo edit dialog clears its thumbnail of %d\n", static_cast<int>(self->PhotoId));
+void ModifyPhotoInBrowser::ClearThumbnail() {
+  std::printf("trace: photo edit dialog clears its thumbnail of %d\n", static_cast<int>(PhotoId));
   TMW_RenderThumbnail(0, 0, -1);
 }
 
-void ModifyPhotoInBrowser_OnView(XObject* self, XObject*) {
+void ModifyPhotoInBrowser::OnView(XObject* self, XObject*) {
   ModifyPhotoInBrowser* d = as_dialog(self);
   PhotoGrid* g = d->Grid;
   if (g) g->KeepOnDisable = 1;
   d->Dismiss(d);
-  if (g) PhotoGrid_ViewFullScreen(g);
+  if (g) g->ViewFullScreen();
 }
 
-void ModifyPhotoInBrowser_OnToggleMembership(XObject* self, XObject*) {
+void ModifyPhotoInBrowser::OnToggleMembership(XObject* self, XObject*) {
   ModifyPhotoInBrowser* d = as_dialog(self);
   std::printf("trace: photo edit dialog toggles the slide-show membership\n");
   std::printf("Calling TMW_SetSlideShowMembership with  photoid=%d, %d\n", static_cast<int>(d->PhotoId),
@@ -467,7 +467,7 @@ void ModifyPhotoInBrowser_OnToggleMembership(XObject* self, XObject*) {
   kit_view_show(d->LeftOutMark, d->IsLeftOut);
 }
 
-void ModifyPhotoInBrowser_OnRotate(XObject* self, XObject*) {
+void ModifyPhotoInBrowser::OnRotate(XObject* self, XObject*) {
   ModifyPhotoInBrowser* d = as_dialog(self);
   std::printf("Calling TMW_RotateThumbnail with  photoid=%d, direction=%d\n", static_cast<int>(d->PhotoId),
               kRotateClockwise);
@@ -477,21 +477,21 @@ void ModifyPhotoInBrowser_OnRotate(XObject* self, XObject*) {
   }
 }
 
-void ModifyPhotoInBrowser_ToggleInfoFloater(XObject* self, XObject*) {
+void ModifyPhotoInBrowser::ToggleInfoFloater(XObject* self, XObject*) {
   ModifyPhotoInBrowser* d = as_dialog(self);
   if (!d->Grid) return;
   if (d->Grid->InfoFloater) {
-    PhotoGrid_CloseInfoFloater(d->Grid);
+    d->Grid->CloseInfoFloater();
   } else {
-    PhotoGrid_OpenInfoFloater(d->Grid);
+    d->Grid->OpenInfoFloater();
   }
 }
 
-void ModifyPhotoInBrowser_OnActivity(XObject* self, XObject*) { kit_timer_restart(as_dialog(self)->InactivityTimer); }
+void ModifyPhotoInBrowser::OnActivity(XObject* self, XObject*) { kit_timer_restart(as_dialog(self)->InactivityTimer); }
 
 // ---- The forms' operations -----------------------------------------------------------------------
 
-void OptionButtonsForm1_OnButtonFocused(XObject* self, XObject* button) {
+void OptionButtonsForm1::OnButtonFocused(XObject* self, XObject* button) {
   OptionButtonsForm1* f = as_form1(self);
   constexpr uint32_t kHints[3] = {kPhotoTexts_HINT_MEMBERSHIP_0, kPhotoTexts_HINT_ROTATE_0, kPhotoTexts_HINT_INFO_0};
   const int32_t at = index_of(f->Buttons, button);
@@ -499,7 +499,7 @@ void OptionButtonsForm1_OnButtonFocused(XObject* self, XObject* button) {
   kit_raise(f->ActivitySlot, f);
 }
 
-void OptionButtonsForm2_OnButtonFocused(XObject* self, XObject* button) {
+void OptionButtonsForm2::OnButtonFocused(XObject* self, XObject* button) {
   OptionButtonsForm2* f = as_form2(self);
   constexpr uint32_t kHints[3] = {kPhotoTexts_HINT_ZOOM_IN_0, kPhotoTexts_HINT_ZOOM_OUT_0, kPhotoTexts_HINT_PAN_0};
   const int32_t at = index_of(f->Buttons, button);
@@ -507,11 +507,11 @@ void OptionButtonsForm2_OnButtonFocused(XObject* self, XObject* button) {
   kit_raise(f->ActivitySlot, f);
 }
 
-void OptionButtonsForm2_SetZoomLevel(OptionButtonsForm2* self, int32_t level) {
-  if (level == self->ZoomLevel) return;
+void OptionButtonsForm2::SetZoomLevel(int32_t level) {
+  if (level == ZoomLevel) return;
   level = level < 0 ? 0 : level > 4 ? 4 : level;
-  self->ZoomLevel = level;
-  SkinBin::ToolbarButton** b = self->Buttons;
+  ZoomLevel = level;
+  SkinBin::ToolbarButton** b = Buttons;
   if (level == 0) {
     kit_ctrl_enable(b[0], 1);
     b[0]->SetNavRight(0);
@@ -522,7 +522,7 @@ void OptionButtonsForm2_SetZoomLevel(OptionButtonsForm2* self, int32_t level) {
     kit_ctrl_enable(b[1], 1);
     kit_ctrl_enable(b[2], 1);
     b[1]->SetNavLeft(0);
-    kit_group_focus(self, b[1]);
+    kit_group_focus(this, b[1]);
   } else {
     for (int32_t i = 0; i < 3; ++i) kit_ctrl_enable(b[i], 1);
     b[0]->SetNavRight(1);
@@ -530,24 +530,24 @@ void OptionButtonsForm2_SetZoomLevel(OptionButtonsForm2* self, int32_t level) {
   }
 }
 
-void OptionButtonsForm2_OnZoomButton(XObject* self, XObject* button) {
+void OptionButtonsForm2::OnZoomButton(XObject* self, XObject* button) {
   OptionButtonsForm2* f = as_form2(self);
-  if (button == f->Buttons[0]) OptionButtonsForm2_SetZoomLevel(f, f->ZoomLevel + 1);
-  if (button == f->Buttons[1]) OptionButtonsForm2_SetZoomLevel(f, f->ZoomLevel - 1);
+  if (button == f->Buttons[0]) f->SetZoomLevel(f->ZoomLevel + 1);
+  if (button == f->Buttons[1]) f->SetZoomLevel(f->ZoomLevel - 1);
   kit_ref_set(f->ZoomRef, f->ZoomLevel);
 }
 
-void SwitchDoneButtons_OnViewPressed(XObject* self, XObject*) {
+void SwitchDoneButtons::OnViewPressed(XObject* self, XObject*) {
   SwitchDoneButtons* f = as_switch(self);
   kit_raise(f->ViewAction, f);
 }
 
-void SwitchDoneButtons_OnDonePressed(XObject* self, XObject*) {
+void SwitchDoneButtons::OnDonePressed(XObject* self, XObject*) {
   SwitchDoneButtons* f = as_switch(self);
   if (f->OwnerDialog) f->OwnerDialog->Dismiss(f->OwnerDialog);
 }
 
-void SwitchDoneButtons_OnButtonFocused(XObject* self, XObject* button) {
+void SwitchDoneButtons::OnButtonFocused(XObject* self, XObject* button) {
   SwitchDoneButtons* f = as_switch(self);
   if (!f->OwnerDialog) return;
   f->OwnerDialog->SetMessage(text(button == f->ViewButton ? kPhotoTexts_HINT_VIEW_0 : kPhotoTexts_HINT_DONE_0));

@@ -24,6 +24,8 @@ struct OptionButtonsForm1 : KeyRouters::KeyRoutingForm {
   KitSlot Actions[3];
   KitStringRef MessageRef;
   KitSlot ActivitySlot;
+
+  static void OnButtonFocused(XObject* self, XObject* button);
 };
 extern KeyRouters::KeyRoutingFormKitClass OptionButtonsForm1Class;
 
@@ -36,6 +38,10 @@ struct OptionButtonsForm2 : KeyRouters::KeyRoutingForm {
   KitStringRef MessageRef;
   KitSlot Action;
   KitSlot ActivitySlot;
+
+  static void OnButtonFocused(XObject* self, XObject* button);
+  void SetZoomLevel(int32_t level);
+  static void OnZoomButton(XObject* self, XObject* button);
 };
 extern KeyRouters::KeyRoutingFormKitClass OptionButtonsForm2Class;
 
@@ -47,6 +53,10 @@ struct SwitchDoneButtons : KeyRouters::KeyRoutingForm {
   SkinBin::Navigator* FormNavigator;
   SkinBin::DialogBox* OwnerDialog;
   KitSlot ViewAction;
+
+  static void OnViewPressed(XObject* self, XObject* sender);
+  static void OnDonePressed(XObject* self, XObject* sender);
+  static void OnButtonFocused(XObject* self, XObject* button);
 };
 extern KeyRouters::KeyRoutingFormKitClass SwitchDoneButtonsClass;
 
@@ -65,23 +75,15 @@ struct ModifyPhotoInBrowser : SkinBin::DialogBox {
   Views::Image* LeftOutMark;
   uint8_t IsLeftOut;
   uint8_t pad[3];
+
+  void ShowPhoto();
+  void ClearThumbnail();
+  static void OnView(XObject* self, XObject* sender);
+  static void OnToggleMembership(XObject* self, XObject* sender);
+  static void OnRotate(XObject* self, XObject* sender);
+  static void ToggleInfoFloater(XObject* self, XObject* sender);
+  static void OnActivity(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass ModifyPhotoInBrowserClass;
 
 }  // namespace MultiMedia
-
-void ModifyPhotoInBrowser_ShowPhoto(MultiMedia::ModifyPhotoInBrowser* self);
-void ModifyPhotoInBrowser_ClearThumbnail(MultiMedia::ModifyPhotoInBrowser* self);
-void ModifyPhotoInBrowser_OnView(XObject* self, XObject* sender);
-void ModifyPhotoInBrowser_OnToggleMembership(XObject* self, XObject* sender);
-void ModifyPhotoInBrowser_OnRotate(XObject* self, XObject* sender);
-void ModifyPhotoInBrowser_ToggleInfoFloater(XObject* self, XObject* sender);
-void ModifyPhotoInBrowser_OnActivity(XObject* self, XObject* sender);
-
-void OptionButtonsForm1_OnButtonFocused(XObject* self, XObject* button);
-void OptionButtonsForm2_OnButtonFocused(XObject* self, XObject* button);
-void OptionButtonsForm2_SetZoomLevel(MultiMedia::OptionButtonsForm2* self, int32_t level);
-void OptionButtonsForm2_OnZoomButton(XObject* self, XObject* button);
-void SwitchDoneButtons_OnViewPressed(XObject* self, XObject* sender);
-void SwitchDoneButtons_OnDonePressed(XObject* self, XObject* sender);
-void SwitchDoneButtons_OnButtonFocused(XObject* self, XObject* button);

@@ -24,6 +24,10 @@
 using MultiMedia::GridLayout;
 using MultiMedia::kGridColumns;
 using MultiMedia::kGridRows;
+using MultiMedia::MediaBrowser;
+using MultiMedia::MediaBrowserPanel;
+using MultiMedia::MediaSettingsClass;
+using MultiMedia::PhotoGrid;
 using MultiMedia::PhotoPanel;
 
 namespace {
@@ -48,7 +52,7 @@ Core::String* cat(Core::String* a, Core::String* b) { return kit_string_concat(a
 PhotoGrid* as_grid(XObject* self) { return static_cast<PhotoGrid*>(self); }
 PhotoPanel* as_panel(XObject* self) { return static_cast<PhotoPanel*>(self); }
 bool is_folder(int32_t id) { return id >= 0 && (id & kMediaFolderBit) != 0; }
-MultiMedia::MediaSettingsClass* settings() { return MediaSettingsClass_Get(); }
+MultiMedia::MediaSettingsClass* settings() { return MediaSettingsClass::Get(); }
 
 SkinBin::Thumbnail* cell(PhotoGrid* g, int32_t r, int32_t c) {
   if (r < 0 || c < 0 || r >= kGridRows || c >= kGridColumns) return nullptr;
@@ -70,7 +74,7 @@ Core::String* position_text(PhotoGrid* g) {
   const int32_t index = TMW_Photos_IndexOf(g->Photos, g->CurrentPhoto);
   Core::String* t = cat(kit_string_int(index + 1), fixed(kPhotoTexts_COUNT_SEPARATOR));
   t = cat(cat(t, text(kPhotoTexts_OF_0)), fixed(kPhotoTexts_COUNT_SEPARATOR));
-  return cat(t, kit_string_int(PhotoGrid_PhotoCount(g)));
+  return cat(t, kit_string_int(g->PhotoCount()));
 }
 
 // The dialog and the floater side by side in the middle of the grid.
@@ -78,7 +82,7 @@ void centre_pair(PhotoGrid* g, MultiMedia::ModifyPhotoInBrowser* d) {
   MultiMedia::PhotoInfoFloater* f = g->InfoFloater;
   const int32_t dw = kit_view_width(d), dh = kit_view_height(d);
   int32_t x = (kit_view_width(g) + MultiMedia::kEditContentInset - dw - kit_view_width(f) - f->Margin) / 2;
-  if (PhotoGrid_IncludeFolders(g)) x += 70;
+  if (g->IncludeFolders()) x += 70;
   const int32_t y = (kit_view_height(g) - dh) / 2;
   kit_set_bounds(d, {x, y, x + dw, y + dh});
   const int32_t fx = x + dw - (MultiMedia::kEditContentInset + f->Margin);
@@ -123,8 +127,8 @@ void grid_init(XObject* self) {
 
 void grid_done(XObject* self) {
   PhotoGrid* g = as_grid(self);
-  kit_ref_detach(g->OrderRef, kit_slot(g, PhotoGrid_OnOrderChanged));
-  kit_ref_detach(g->FolderViewRef, kit_slot(g, PhotoGrid_OnFolderViewChanged));
+  kit_ref_detach(g->OrderRef, kit_slot(g, PhotoGrid::OnOrderChanged));
+  kit_ref_detach(g->FolderViewRef, kit_slot(g, PhotoGrid::OnFolderViewChanged));
   g->OrderRef = {};
   g->FolderViewRef = {};
   g->HelpTextRef = {};
@@ -148,27 +152,27 @@ void grid_mark(XObject* self) {
 int32_t grid_focus_changed(XObject* self, uint8_t focused) {
   PhotoGrid* g = as_grid(self);
   const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
-  if (!focused && !edit_dialog(g)) PhotoGrid_CloseInfoFloater(g);
+  if (!focused && !edit_dialog(g)) g->CloseInfoFloater();
   return r;
 }
 
 }  // namespace
 
-void PhotoGrid_SetEnabled(PhotoGrid* g, uint8_t enabled) {
-  kit_ctrl_enable(g, enabled);
+void PhotoGrid::SetEnabled(uint8_t enabled) {
+  kit_ctrl_enable(this, enabled);
   if (enabled) {
-    g->KeepOnDisable = 0;
-    if (kit_ref_bound(g->OrderRef) && PhotoGrid_IsMediaPresent(g)) {
-      if (g->LastCellEntry < 0) {
-        const int32_t v = kit_ref_get(g->OrderRef);
-        PhotoGrid_SetLayout(g, MultiMedia::PhotoGrid_ModeFor(v >> 16, PhotoGrid_IncludeFolders(g)));
-        PhotoGrid_Reload(g);
+    KeepOnDisable = 0;
+    if (kit_ref_bound(OrderRef) && IsMediaPresent()) {
+      if (LastCellEntry < 0) {
+        const int32_t v = kit_ref_get(OrderRef);
+        SetLayout(PhotoGrid::ModeFor(v >> 16, IncludeFolders()));
+        Reload();
       }
-      PhotoGrid_OnCellFocused(g, nullptr);
+      PhotoGrid::OnCellFocused(this, nullptr);
     }
-  } else if (!g->KeepOnDisable) {
-    PhotoGrid_SetLayout(g, MultiMedia::kNoGrid);
-    if (PhotoGrid_IsMediaPresent(g)) PhotoGrid_ClearThumbnails(g);
+  } else if (!KeepOnDisable) {
+    SetLayout(MultiMedia::kNoGrid);
+    if (IsMediaPresent()) ClearThumbnails();
   }
 }
 
@@ -177,7 +181,7 @@ namespace {
 // ---- The panel -----------------------------------------------------------------------------------
 
 SkinBin::Button* panel_button(PhotoPanel* p, const KitRect& r, uint32_t caption, KitSlotFn action) {
-  return MediaBrowserPanel_NewButton(p, r, text(caption), action);
+  return p->NewButton(r, text(caption), action);
 }
 
 void call_settings(XObject* self, XObject*) {
@@ -210,7 +214,7 @@ void panel_init(XObject* self) {
   p->SizeSlider->OnSetTrackBitmap(&kPhotoSliderTrack);
   p->SizeSlider->Navigator = p->PanelNavigator;
   p->SizeSlider->FocusFrame = p->SizeFrame;
-  p->SizeSlider->OnValue = kit_slot(p, PhotoPanel_OnSizeSliderChanged);
+  p->SizeSlider->OnValue = kit_slot(p, PhotoPanel::OnSizeSliderChanged);
   p->LargeIcon = kit_image(p, {10, 76, 66, 132}, &kPhotoSizeLarge);
   p->SmallIcon = kit_image(p, {180, 76, 208, 104}, &kPhotoSizeSmall);
   p->OrderButton->SetNavDown(1);
@@ -237,7 +241,7 @@ int32_t panel_focus_changed(XObject* self, uint8_t focused) {
 
 void panel_set_active(XObject* self, uint8_t active) {
   PhotoPanel* p = as_panel(self);
-  MediaBrowserPanel_BaseSetActive(self, active);
+  MediaBrowserPanel::BaseSetActive(self, active);
   kit_ctrl_enable(p->OrderButton, active);
   kit_ctrl_enable(p->SizeSlider, active);
   kit_view_show(p->SizeSlider, active);
@@ -260,7 +264,7 @@ void panel_order_dialog(XObject* self) {
   if (!d) return;
   d->ValueRef = p->OrderRef;
   centre_on_screen(d);
-  d->closed = kit_slot(p, MediaBrowserPanel_OnDialogClosed);
+  d->closed = kit_slot(p, MediaBrowserPanel::OnDialogClosed);
   kit_group_add(owner, d);
   kit_modal_begin(d);
 }
@@ -272,15 +276,14 @@ void panel_open_settings(XObject* self) {
   auto* d = static_cast<MultiMedia::PhotoSettings*>(kit_new(&MultiMedia::PhotoSettingsClass, nullptr));
   if (!d) return;
   centre_on_screen(d);
-  d->closed = kit_slot(p, MediaBrowserPanel_OnDialogClosed);
+  d->closed = kit_slot(p, MediaBrowserPanel::OnDialogClosed);
   kit_group_add(owner, d);
-  PhotoSettings_TakeSettings(d, MediaSettingsClass_Get());
+  d->TakeSettings(MediaSettingsClass::Get());
   kit_modal_begin(d);
 }
 
 void panel_start_viewer(XObject* self) {
-  if (auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(self), MultiMedia::MediaBrowserClass))
-    MediaBrowser_OpenViewer(b, 1);
+  if (auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(self), MultiMedia::MediaBrowserClass)) b->OpenViewer(1);
 }
 
 void panel_order_changed(XObject* self, XObject*) {
@@ -297,11 +300,11 @@ void panel_order_changed(XObject* self, XObject*) {
 
 namespace MultiMedia {
 
-const GridLayout* PhotoGrid_Layout(int16_t mode) {
+const GridLayout* PhotoGrid::Layout(int16_t mode) {
   if (mode < 0 || mode > 4 || mode == kNoGrid) return nullptr;
   return &kLayouts[mode];
 }
-int16_t PhotoGrid_ModeFor(int32_t size, bool folders) {
+int16_t PhotoGrid::ModeFor(int32_t size, bool folders) {
   const bool large = size == 1;
   if (folders) return large ? 3 : 4;
   return large ? 0 : 1;
@@ -313,7 +316,7 @@ KeyRouters::KeyRoutingFormKitClass PhotoGridClass =
                                                        c.Init = grid_init;
                                                        c.Done = grid_done;
                                                        c.Mark = grid_mark;
-                                                       c.HandleEvent = PhotoGrid_HandleEvent;
+                                                       c.HandleEvent = PhotoGrid::HandleEvent;
                                                        c.OnFocusChanged = grid_focus_changed;
                                                      });
 
@@ -333,189 +336,185 @@ MediaBrowserPanelKitClass PhotoPanelClass = widget_class<MediaBrowserPanelKitCla
 
 // ---- Geometry and layout -------------------------------------------------------------------------
 
-KitRect PhotoGrid_CellRect(PhotoGrid* self, int32_t row, int32_t column) {
-  const int32_t x = self->OffsetX + self->LeftMargin + column * (self->CellWidth + self->HGap);
-  const int32_t y = self->OffsetY + self->TopMargin + row * (self->CellHeight + self->VGap);
-  return {x, y, x + self->CellWidth, y + self->CellHeight};
+KitRect PhotoGrid::CellRect(int32_t row, int32_t column) {
+  const int32_t x = OffsetX + LeftMargin + column * (CellWidth + HGap);
+  const int32_t y = OffsetY + TopMargin + row * (CellHeight + VGap);
+  return {x, y, x + CellWidth, y + CellHeight};
 }
 
 static KitRect cell_bounds(PhotoGrid* g, int32_t r, int32_t c) {
-  const KitRect p = PhotoGrid_CellRect(g, r, c);
+  const KitRect p = g->CellRect(r, c);
   return {p.x1 - g->Border, p.y1 - g->Border, p.x2 + g->Border, p.y2 + g->Border};
 }
 
-void PhotoGrid_SetLayout(PhotoGrid* self, int16_t mode) {
-  if (mode == self->LayoutMode) return;
-  self->LayoutMode = mode;
+void PhotoGrid::SetLayout(int16_t mode) {
+  if (mode == LayoutMode) return;
+  LayoutMode = mode;
   if (mode == MultiMedia::kNoGrid) return;
-  const GridLayout* l = MultiMedia::PhotoGrid_Layout(mode);
+  const GridLayout* l = PhotoGrid::Layout(mode);
   if (!l) return;
   // Every cell of the old layout goes (an empty one too: hidden cells kept would pile up in the grid).
-  for (int32_t r = 0; r < self->AllocRows; ++r) {
-    for (int32_t c = 0; c < self->AllocColumns; ++c) {
-      if (SkinBin::Thumbnail* t = self->Cells[r][c]; t && t->parent == self) kit_group_remove(t);
-      self->Cells[r][c] = nullptr;
+  for (int32_t r = 0; r < AllocRows; ++r) {
+    for (int32_t c = 0; c < AllocColumns; ++c) {
+      if (SkinBin::Thumbnail* t = Cells[r][c]; t && t->parent == this) kit_group_remove(t);
+      Cells[r][c] = nullptr;
     }
   }
-  self->Rows = l->rows;
-  self->Columns = l->columns;
-  self->CellWidth = l->width;
-  self->CellHeight = l->height;
-  self->HGap = l->hgap;
-  self->VGap = l->vgap;
-  self->LeftMargin = l->left;
-  self->RightMargin = l->right;
-  self->TopMargin = l->top;
-  self->BottomMargin = l->bottom;
-  self->OffsetX = self->OffsetY = 0;
+  Rows = l->rows;
+  Columns = l->columns;
+  CellWidth = l->width;
+  CellHeight = l->height;
+  HGap = l->hgap;
+  VGap = l->vgap;
+  LeftMargin = l->left;
+  RightMargin = l->right;
+  TopMargin = l->top;
+  BottomMargin = l->bottom;
+  OffsetX = OffsetY = 0;
   uint32_t g[14] = {};
   const int32_t got = TMW_GetThumbnailGrid(&g[0], &g[1], &g[2], &g[3], &g[4], &g[5], &g[6], &g[7], &g[8], &g[9], &g[10],
                                            &g[11], &g[12], &g[13]);
   if (got != 0) std::printf("TMW_GetThumbnailGrid returned error code %d\n", static_cast<int>(got));
-  const KitRect screen = kit_view_screen(self);
+  const KitRect screen = kit_view_screen(this);
   const int32_t set = TMW_SetThumbnailGrid(
-      static_cast<uint32_t>(self->Rows), static_cast<uint32_t>(self->Columns),
-      static_cast<uint32_t>(screen.x1 + self->OffsetX), static_cast<uint32_t>(screen.y1 + self->OffsetY),
-      static_cast<uint32_t>(self->Spare[0]), static_cast<uint32_t>(self->Spare[1]),
-      static_cast<uint32_t>(self->LeftMargin), static_cast<uint32_t>(self->TopMargin),
-      static_cast<uint32_t>(self->RightMargin), static_cast<uint32_t>(self->BottomMargin),
-      static_cast<uint32_t>(self->CellWidth), static_cast<uint32_t>(self->CellHeight),
-      static_cast<uint32_t>(self->HGap), static_cast<uint32_t>(self->VGap));
+      static_cast<uint32_t>(Rows), static_cast<uint32_t>(Columns), static_cast<uint32_t>(screen.x1 + OffsetX),
+      static_cast<uint32_t>(screen.y1 + OffsetY), static_cast<uint32_t>(Spare[0]), static_cast<uint32_t>(Spare[1]),
+      static_cast<uint32_t>(LeftMargin), static_cast<uint32_t>(TopMargin), static_cast<uint32_t>(RightMargin),
+      static_cast<uint32_t>(BottomMargin), static_cast<uint32_t>(CellWidth), static_cast<uint32_t>(CellHeight),
+      static_cast<uint32_t>(HGap), static_cast<uint32_t>(VGap));
   if (set != 0) {
     std::printf("\n\nTMW_SetThumbnailGrid called with rows %d, columns %d, returned error code %d\n\n",
-                static_cast<int>(self->Rows), static_cast<int>(self->Columns), static_cast<int>(set));
+                static_cast<int>(Rows), static_cast<int>(Columns), static_cast<int>(set));
   }
-  for (int32_t c = 0; c < self->Columns; ++c) {
-    for (int32_t r = 0; r < self->Rows; ++r) {
-      auto* t = static_cast<SkinBin::Thumbnail*>(kit_new(&SkinBin::ThumbnailClass, self));
+  for (int32_t c = 0; c < Columns; ++c) {
+    for (int32_t r = 0; r < Rows; ++r) {
+      auto* t = static_cast<SkinBin::Thumbnail*>(kit_new(&SkinBin::ThumbnailClass, this));
       if (!t) continue;
-      t->FocusFrame = self->CellFrame;
-      t->Navigator = self->CellNavigator;
+      t->FocusFrame = CellFrame;
+      t->Navigator = CellNavigator;
       t->OnSetMarkVisible(0);
       t->OnSetBorderColor(MultiMedia::kCellBorderColour);
-      t->OnFocus = kit_slot(self, PhotoGrid_OnCellFocused);
-      t->OnActivate = kit_slot(self, PhotoGrid_OpenEditDialog);
+      t->OnFocus = kit_slot(this, PhotoGrid::OnCellFocused);
+      t->OnActivate = kit_slot(this, PhotoGrid::OpenEditDialog);
       t->PhotoId = -1;
       t->SetNavDown(1);
       t->SetNavUp(r != 0);
-      t->SetNavRight(!last_cell(self, r, c));
+      t->SetNavRight(!last_cell(this, r, c));
       t->SetNavLeft(!(r == 0 && c == 0));
-      self->Cells[r][c] = t;
+      Cells[r][c] = t;
     }
   }
-  for (int32_t c = 0; c < self->Columns; ++c) {
-    for (int32_t r = 0; r < self->Rows; ++r) {
-      if (SkinBin::Thumbnail* t = self->Cells[r][c]) {
-        kit_set_bounds(t, cell_bounds(self, r, c));
-        kit_group_add(self, t);
+  for (int32_t c = 0; c < Columns; ++c) {
+    for (int32_t r = 0; r < Rows; ++r) {
+      if (SkinBin::Thumbnail* t = Cells[r][c]) {
+        kit_set_bounds(t, cell_bounds(this, r, c));
+        kit_group_add(this, t);
       }
     }
   }
   // From the bottom: the backdrop, the navigator, the focus frame, the cells.
-  kit_group_insert_above(self->CellFrame, self->Backdrop);
-  kit_group_insert_above(self->CellNavigator, self->Backdrop);
-  if (self->first != self->Backdrop) {
-    Core::View* bottom = self->first;
-    kit_group_insert_above(bottom, self->Backdrop);
+  kit_group_insert_above(CellFrame, Backdrop);
+  kit_group_insert_above(CellNavigator, Backdrop);
+  if (first != Backdrop) {
+    Core::View* bottom = first;
+    kit_group_insert_above(bottom, Backdrop);
     // The views that were below the backdrop go above it, in their order.
-    while (self->first != self->Backdrop) kit_group_insert_above(self->first, self->Backdrop);
+    while (first != Backdrop) kit_group_insert_above(first, Backdrop);
   }
-  self->FocusRow = self->FocusColumn = 0;
-  focus_cell(self, 0, 0);
+  FocusRow = FocusColumn = 0;
+  focus_cell(this, 0, 0);
 }
 
-void PhotoGrid_ClearThumbnails(PhotoGrid* self) {
-  for (int32_t r = 0; r < self->Rows; ++r) {
-    for (int32_t c = 0; c < self->Columns; ++c) {
+void PhotoGrid::ClearThumbnails() {
+  for (int32_t r = 0; r < Rows; ++r) {
+    for (int32_t c = 0; c < Columns; ++c) {
       std::printf("trace: photo grid clears cell %d, %d\n", static_cast<int>(r), static_cast<int>(c));
-      if (SkinBin::Thumbnail* t = cell(self, r, c)) kit_view_show(t, 0);
+      if (SkinBin::Thumbnail* t = cell(this, r, c)) kit_view_show(t, 0);
       TMW_RenderThumbnail(static_cast<uint32_t>(r), static_cast<uint32_t>(c), -1);
     }
   }
-  self->LastCellEntry = -1;
+  LastCellEntry = -1;
 }
 
 // ---- Entries -------------------------------------------------------------------------------------
 
-bool PhotoGrid_IncludeFolders(PhotoGrid* self) { return kit_ref_get(self->FolderViewRef) != 0; }
+bool PhotoGrid::IncludeFolders() { return kit_ref_get(FolderViewRef) != 0; }
 
-int32_t PhotoGrid_TotalEntries(PhotoGrid* self) {
-  const int32_t photos = TMW_Photos_QueryPhotoCount(self->Photos);
-  return PhotoGrid_IncludeFolders(self) ? photos + TMW_Photos_QueryFolderCount(self->Photos) : photos;
+int32_t PhotoGrid::TotalEntries() {
+  const int32_t photos = TMW_Photos_QueryPhotoCount(Photos);
+  return IncludeFolders() ? photos + TMW_Photos_QueryFolderCount(Photos) : photos;
 }
-int32_t PhotoGrid_PhotoCount(PhotoGrid* self) { return TMW_Photos_QueryPhotoCount(self->Photos); }
+int32_t PhotoGrid::PhotoCount() { return TMW_Photos_QueryPhotoCount(Photos); }
 
 static int32_t entry(PhotoGrid* g, int32_t index) {
-  if (index < 0 || index >= PhotoGrid_TotalEntries(g)) return -1;
-  return TMW_Photos_GetEntry(g->Photos, index, PhotoGrid_IncludeFolders(g) ? 1 : 0);
+  if (index < 0 || index >= g->TotalEntries()) return -1;
+  return TMW_Photos_GetEntry(g->Photos, index, g->IncludeFolders() ? 1 : 0);
 }
 static int32_t index_of(PhotoGrid* g, int32_t id) {
   if (id < 0) return -1;
   int32_t at = TMW_Photos_IndexOf(g->Photos, id);
   // The list is fetched lazily: fetch on until the id shows or the list ends.
-  for (int32_t i = g->Photos->LastIndex + 1; at < 0 && i < PhotoGrid_TotalEntries(g); ++i) {
+  for (int32_t i = g->Photos->LastIndex + 1; at < 0 && i < g->TotalEntries(); ++i) {
     if (entry(g, i) == id) at = i;
     if (entry(g, i) < 0) break;
   }
   return at;
 }
 
-int32_t PhotoGrid_FirstEntry(PhotoGrid* self) { return entry(self, 0); }
-int32_t PhotoGrid_LastEntry(PhotoGrid* self) {
-  return TMW_Photos_QueryLastEntry(self->Photos, PhotoGrid_IncludeFolders(self) ? 1 : 0);
+int32_t PhotoGrid::FirstEntry() { return entry(this, 0); }
+int32_t PhotoGrid::LastEntry() { return TMW_Photos_QueryLastEntry(Photos, IncludeFolders() ? 1 : 0); }
+int32_t PhotoGrid::NextEntry(int32_t id) {
+  const int32_t i = index_of(this, id) + 1;
+  if (i <= 0 || i >= TotalEntries()) return FirstEntry();
+  return entry(this, i);
 }
-int32_t PhotoGrid_NextEntry(PhotoGrid* self, int32_t id) {
-  const int32_t i = index_of(self, id) + 1;
-  if (i <= 0 || i >= PhotoGrid_TotalEntries(self)) return PhotoGrid_FirstEntry(self);
-  return entry(self, i);
+int32_t PhotoGrid::PrevEntry(int32_t id) {
+  const int32_t i = index_of(this, id) - 1;
+  if (i < 0) return LastEntry();
+  return entry(this, i);
 }
-int32_t PhotoGrid_PrevEntry(PhotoGrid* self, int32_t id) {
-  const int32_t i = index_of(self, id) - 1;
-  if (i < 0) return PhotoGrid_LastEntry(self);
-  return entry(self, i);
+int32_t PhotoGrid::EntryAt(int32_t row, int32_t column, int32_t base) {
+  const int32_t i = base + row * Columns + column;
+  return i < TotalEntries() ? entry(this, i) : -1;
 }
-int32_t PhotoGrid_EntryAt(PhotoGrid* self, int32_t row, int32_t column, int32_t base) {
-  const int32_t i = base + row * self->Columns + column;
-  return i < PhotoGrid_TotalEntries(self) ? entry(self, i) : -1;
-}
-int32_t PhotoGrid_EntryRowAbove(PhotoGrid* self, int32_t row, int32_t column) {
-  int32_t id = PhotoGrid_CellId(self, row, column);
-  const int32_t last = PhotoGrid_LastEntry(self);
-  for (int32_t k = 0; k < self->Columns; ++k) {
-    id = PhotoGrid_PrevEntry(self, id);
+int32_t PhotoGrid::EntryRowAbove(int32_t row, int32_t column) {
+  int32_t id = CellId(row, column);
+  const int32_t last = LastEntry();
+  for (int32_t k = 0; k < Columns; ++k) {
+    id = PrevEntry(id);
     if (id == last) return -1;
   }
   return id;
 }
-int32_t PhotoGrid_PageOfIndex(PhotoGrid* self, int32_t index) {
-  const int32_t per_page = self->Rows * self->Columns;
+int32_t PhotoGrid::PageOfIndex(int32_t index) {
+  const int32_t per_page = Rows * Columns;
   if (index == -1 || per_page == 0) return 1;
   return (index + 1 + per_page - 1) / per_page;
 }
-int32_t PhotoGrid_FirstEntryOfPage(PhotoGrid* self, int32_t page) {
-  if (page == 1) return PhotoGrid_FirstEntry(self);
-  const int32_t i = (page - 1) * self->Rows * self->Columns;
-  if (!(i - 1 >= 0 && i - 1 < PhotoGrid_TotalEntries(self))) return -1;
-  return TMW_Photos_GetEntry(self->Photos, i, 0);
+int32_t PhotoGrid::FirstEntryOfPage(int32_t page) {
+  if (page == 1) return FirstEntry();
+  const int32_t i = (page - 1) * Rows * Columns;
+  if (!(i - 1 >= 0 && i - 1 < TotalEntries())) return -1;
+  return TMW_Photos_GetEntry(Photos, i, 0);
 }
-int32_t PhotoGrid_LastShownEntry(PhotoGrid* self) {
-  for (int32_t r = self->Rows - 1; r >= 0; --r) {
-    for (int32_t c = self->Columns - 1; c >= 0; --c) {
-      if (const int32_t id = PhotoGrid_CellId(self, r, c); id != -1) return id;
+int32_t PhotoGrid::LastShownEntry() {
+  for (int32_t r = Rows - 1; r >= 0; --r) {
+    for (int32_t c = Columns - 1; c >= 0; --c) {
+      if (const int32_t id = CellId(r, c); id != -1) return id;
     }
   }
   return -1;
 }
-bool PhotoGrid_RowContains(PhotoGrid* self, int32_t row, int32_t id) {
-  for (int32_t c = 0; c < self->Columns; ++c) {
-    if (PhotoGrid_CellId(self, row, c) == id) return true;
+bool PhotoGrid::RowContains(int32_t row, int32_t id) {
+  for (int32_t c = 0; c < Columns; ++c) {
+    if (CellId(row, c) == id) return true;
   }
   return false;
 }
-int32_t PhotoGrid_RingCount(PhotoGrid* self, int32_t row, int32_t column) {
-  return std::max({self->Columns - column - 1, column, self->Rows - row - 1, row});
+int32_t PhotoGrid::RingCount(int32_t row, int32_t column) {
+  return std::max({Columns - column - 1, column, Rows - row - 1, row});
 }
-bool PhotoGrid_IsMediaPresent(PhotoGrid*) {
+bool PhotoGrid::IsMediaPresent() {
   int32_t present = 0;
   if (TMW_IsMediaPresent(&present) == 0 && present) {
     std::printf("TMW reports that media is present as %d\n", static_cast<int>(present));
@@ -524,16 +523,16 @@ bool PhotoGrid_IsMediaPresent(PhotoGrid*) {
   std::printf("TMW reports that media is not present\n");
   return false;
 }
-int32_t PhotoGrid_CellId(PhotoGrid* self, int32_t row, int32_t column) {
-  if (row >= self->Rows || column >= self->Columns) return -1;
-  SkinBin::Thumbnail* t = cell(self, row, column);
+int32_t PhotoGrid::CellId(int32_t row, int32_t column) {
+  if (row >= Rows || column >= Columns) return -1;
+  SkinBin::Thumbnail* t = cell(this, row, column);
   return t ? t->PhotoId : -1;
 }
 
 // ---- Filling -------------------------------------------------------------------------------------
 
-int32_t PhotoGrid_ShowCell(PhotoGrid* self, int32_t row, int32_t column, int32_t id) {
-  SkinBin::Thumbnail* t = cell(self, row, column);
+int32_t PhotoGrid::ShowCell(int32_t row, int32_t column, int32_t id) {
+  SkinBin::Thumbnail* t = cell(this, row, column);
   if (!t) return id;
   const uint32_t r = static_cast<uint32_t>(row), c = static_cast<uint32_t>(column);
   if (id < 0) {
@@ -557,14 +556,14 @@ int32_t PhotoGrid_ShowCell(PhotoGrid* self, int32_t row, int32_t column, int32_t
       }
       t->OnSetLabel(label);
       t->OnSetPlaceholder(1);
-      t->OnActivate = kit_slot(self, PhotoGrid_OnFolderSelected);
+      t->OnActivate = kit_slot(this, PhotoGrid::OnFolderSelected);
     } else {
       const int32_t rendered = TMW_RenderThumbnail(r, c, id);
       if (rendered != 0) {
         std::printf("TMW_RenderThumbnail called with %d, %d, %d returned error code %d\n", static_cast<int>(row),
                     static_cast<int>(column), static_cast<int>(id), static_cast<int>(rendered));
       }
-      t->OnActivate = kit_slot(self, PhotoGrid_OpenEditDialog);
+      t->OnActivate = kit_slot(this, PhotoGrid::OpenEditDialog);
       int32_t member = 0;
       bool left_out = true;
       if (const int32_t got = TMW_GetSlideShowMembership(id, &member); got != 0) {
@@ -573,59 +572,58 @@ int32_t PhotoGrid_ShowCell(PhotoGrid* self, int32_t row, int32_t column, int32_t
       } else {
         left_out = member != 0;
       }
-      PhotoInfo_Load(self->Info, id);
+      Info->Load(id);
       if (t->Placeholder) t->OnSetPlaceholder(0);
       t->OnSetSecondMarkVisible(0);
-      if (self->Info->HasDecodedDimensions) {
+      if (Info->HasDecodedDimensions) {
         t->OnSetPhoto(nullptr);
         t->OnSetMarkVisible(0);
       } else {
         t->OnSetMarkVisible(1);
-        const bool large = self->LayoutMode == 0 || self->LayoutMode == 3;
+        const bool large = LayoutMode == 0 || LayoutMode == 3;
         t->OnSetPhoto(large ? &kPhotoNoThumbnailLarge : &kPhotoNoThumbnailSmall);
       }
       t->OnSetImage(&kPhotoLeftOut);
       t->OnSetImageVisible(left_out ? 1 : 0);
     }
-    kit_set_bounds(t, cell_bounds(self, row, column));
+    kit_set_bounds(t, cell_bounds(this, row, column));
   }
-  if (last_cell(self, row, column)) self->LastCellEntry = id;
+  if (last_cell(this, row, column)) LastCellEntry = id;
   return id;
 }
 
-int32_t PhotoGrid_FillRow(PhotoGrid* self, int32_t row, int32_t id) {
-  const int32_t first = PhotoGrid_FirstEntry(self);
-  for (int32_t c = 0; c < self->Columns; ++c) {
-    PhotoGrid_ShowCell(self, row, c, id);
-    id = PhotoGrid_NextEntry(self, id);
+int32_t PhotoGrid::FillRow(int32_t row, int32_t id) {
+  const int32_t first = FirstEntry();
+  for (int32_t c = 0; c < Columns; ++c) {
+    ShowCell(row, c, id);
+    id = NextEntry(id);
     if (id == first || id < 0) {
       // The list is exhausted: the rest of the row and every row below stay empty.
-      for (int32_t k = c + 1; k < self->Columns; ++k) PhotoGrid_ShowCell(self, row, k, -1);
-      for (int32_t r = row + 1; r < self->Rows; ++r) {
-        for (int32_t k = 0; k < self->Columns; ++k) PhotoGrid_ShowCell(self, r, k, -1);
+      for (int32_t k = c + 1; k < Columns; ++k) ShowCell(row, k, -1);
+      for (int32_t r = row + 1; r < Rows; ++r) {
+        for (int32_t k = 0; k < Columns; ++k) ShowCell(r, k, -1);
       }
-      PhotoGrid_UpdateRowNavigation(self, row);
+      UpdateRowNavigation(row);
       return -1;
     }
   }
-  PhotoGrid_UpdateRowNavigation(self, row);
+  UpdateRowNavigation(row);
   return id;
 }
 
-void PhotoGrid_FillRing(PhotoGrid* self, int32_t k, int32_t base) {
-  const int32_t r0 = self->FocusRow, c0 = self->FocusColumn;
+void PhotoGrid::FillRing(int32_t k, int32_t base) {
+  const int32_t r0 = FocusRow, c0 = FocusColumn;
   const int32_t top = r0 - k, left = c0 - k;
   auto show = [&](int32_t r, int32_t c) {
-    if (r >= 0 && c >= 0 && r < self->Rows && c < self->Columns)
-      PhotoGrid_ShowCell(self, r, c, PhotoGrid_EntryAt(self, r, c, base));
+    if (r >= 0 && c >= 0 && r < Rows && c < Columns) ShowCell(r, c, EntryAt(r, c, base));
   };
   if (top >= 0) {
     for (int32_t c = left; c <= left + 2 * k; ++c) show(top, c);
   }
-  if (c0 + k < self->Columns) {
+  if (c0 + k < Columns) {
     for (int32_t r = top + 1; r <= top + 2 * k - 1; ++r) show(r, c0 + k);
   }
-  if (r0 + k < self->Rows) {
+  if (r0 + k < Rows) {
     for (int32_t c = left + 2 * k; c >= left; --c) show(r0 + k, c);
   }
   if (left >= 0) {
@@ -633,41 +631,40 @@ void PhotoGrid_FillRing(PhotoGrid* self, int32_t k, int32_t base) {
   }
 }
 
-int32_t PhotoGrid_FillGrid(PhotoGrid* self, int32_t id, int32_t kind) {
+int32_t PhotoGrid::FillGrid(int32_t id, int32_t kind) {
   if (kind == 1) {
-    if (self->Rows < 1 || id == -1) return 0;
-    for (int32_t r = 0; r < self->Rows; ++r) {
-      id = PhotoGrid_FillRow(self, r, id);
-      if (id == -1) return r < self->Rows - 1 ? 1 : 0;
+    if (Rows < 1 || id == -1) return 0;
+    for (int32_t r = 0; r < Rows; ++r) {
+      id = FillRow(r, id);
+      if (id == -1) return r < Rows - 1 ? 1 : 0;
     }
     return 0;
   }
   if (kind == 2) {
     if (id == -1) return 0;
-    const int32_t base = index_of(self, id);
+    const int32_t base = index_of(this, id);
     if (base < 0) return 0;
-    PhotoGrid_ShowCell(self, self->FocusRow, self->FocusColumn,
-                       PhotoGrid_EntryAt(self, self->FocusRow, self->FocusColumn, base));
-    const int32_t rings = PhotoGrid_RingCount(self, self->FocusRow, self->FocusColumn);
-    for (int32_t k = 1; k <= rings; ++k) PhotoGrid_FillRing(self, k, base);
-    for (int32_t r = 0; r < self->Rows; ++r) PhotoGrid_UpdateRowNavigation(self, r);
+    ShowCell(FocusRow, FocusColumn, EntryAt(FocusRow, FocusColumn, base));
+    const int32_t rings = RingCount(FocusRow, FocusColumn);
+    for (int32_t k = 1; k <= rings; ++k) FillRing(k, base);
+    for (int32_t r = 0; r < Rows; ++r) UpdateRowNavigation(r);
   }
   return 0;
 }
 
-void PhotoGrid_UpdateRowNavigation(PhotoGrid* self, int32_t row) {
-  const int32_t first = PhotoGrid_FirstEntry(self), last = PhotoGrid_LastEntry(self);
-  const bool has_first = PhotoGrid_RowContains(self, row, first);
-  const bool has_last = PhotoGrid_RowContains(self, row, last);
-  for (int32_t c = 0; c < self->Columns; ++c) {
-    SkinBin::Thumbnail* t = cell(self, row, c);
+void PhotoGrid::UpdateRowNavigation(int32_t row) {
+  const int32_t first = FirstEntry(), last = LastEntry();
+  const bool has_first = RowContains(row, first);
+  const bool has_last = RowContains(row, last);
+  for (int32_t c = 0; c < Columns; ++c) {
+    SkinBin::Thumbnail* t = cell(this, row, c);
     if (!t) continue;
     t->SetNavLeft(1);
     t->SetNavRight(t->PhotoId != last);
     t->SetNavUp(!has_first);
     t->SetNavDown(!has_last);
   }
-  if (auto* t = kit_as<SkinBin::Thumbnail>(self->focus, SkinBin::ThumbnailClass)) {
+  if (auto* t = kit_as<SkinBin::Thumbnail>(focus, SkinBin::ThumbnailClass)) {
     t->SetNavUp(t->UpArrow);
     t->SetNavDown(t->DownArrow);
     t->SetNavLeft(t->LeftArrow);
@@ -675,17 +672,16 @@ void PhotoGrid_UpdateRowNavigation(PhotoGrid* self, int32_t row) {
   }
 }
 
-void PhotoGrid_Reload(PhotoGrid* self) {
-  if (PhotoGrid_TotalEntries(self) < 1) {
-    PhotoGrid_SetEnabled(self, 0);
+void PhotoGrid::Reload() {
+  if (TotalEntries() < 1) {
+    SetEnabled(0);
     return;
   }
-  if (self->CurrentPhoto == -1) {
-    PhotoGrid_FillGrid(self, PhotoGrid_FirstEntryOfPage(self, 1), 1);
+  if (CurrentPhoto == -1) {
+    FillGrid(FirstEntryOfPage(1), 1);
   } else {
-    PhotoGrid_FillGrid(
-        self, PhotoGrid_FirstEntryOfPage(self, PhotoGrid_PageOfIndex(self, index_of(self, self->CurrentPhoto))), 1);
-    PhotoGrid_FocusPhoto(self, self->CurrentPhoto);
+    FillGrid(FirstEntryOfPage(PageOfIndex(index_of(this, CurrentPhoto))), 1);
+    FocusPhoto(CurrentPhoto);
   }
   int32_t aspect = 0;
   if (TMW_GetPathProperty(0, kAspectProperty, &aspect) == 0 && aspect == kAspectStored)
@@ -702,54 +698,53 @@ static void refocus(PhotoGrid* g) {
   focus_cell(g, g->FocusRow, g->FocusColumn);
 }
 
-void PhotoGrid_FocusPhoto(PhotoGrid* self, int32_t id) {
-  for (int32_t r = 0; r < self->Rows; ++r) {
-    for (int32_t c = 0; c < self->Columns; ++c) {
-      if (PhotoGrid_CellId(self, r, c) == id) {
-        self->FocusRow = r;
-        self->FocusColumn = c;
-        refocus(self);
+void PhotoGrid::FocusPhoto(int32_t id) {
+  for (int32_t r = 0; r < Rows; ++r) {
+    for (int32_t c = 0; c < Columns; ++c) {
+      if (CellId(r, c) == id) {
+        FocusRow = r;
+        FocusColumn = c;
+        refocus(this);
         return;
       }
     }
   }
-  refocus(self);
+  refocus(this);
 }
 
-void PhotoGrid_NextPage(PhotoGrid* self) {
-  const int32_t a = PhotoGrid_LastShownEntry(self);
-  if (a == PhotoGrid_LastEntry(self)) return;
-  PhotoGrid_FillGrid(self, PhotoGrid_NextEntry(self, a), 2);
-  if (PhotoGrid_CellId(self, self->FocusRow, self->FocusColumn) == -1) {
-    PhotoGrid_FocusPhoto(self, PhotoGrid_LastShownEntry(self));
+void PhotoGrid::NextPage() {
+  const int32_t a = LastShownEntry();
+  if (a == LastEntry()) return;
+  FillGrid(NextEntry(a), 2);
+  if (CellId(FocusRow, FocusColumn) == -1) {
+    FocusPhoto(LastShownEntry());
   } else {
-    refocus(self);
+    refocus(this);
   }
 }
 
-void PhotoGrid_PreviousPage(PhotoGrid* self) {
-  const int32_t first = PhotoGrid_CellId(self, 0, 0);
-  if (first == PhotoGrid_FirstEntry(self)) return;
-  PhotoGrid_FillGrid(self, PhotoGrid_FirstEntryOfPage(self, PhotoGrid_PageOfIndex(self, index_of(self, first) - 1)), 2);
-  refocus(self);
+void PhotoGrid::PreviousPage() {
+  const int32_t first = CellId(0, 0);
+  if (first == FirstEntry()) return;
+  FillGrid(FirstEntryOfPage(PageOfIndex(index_of(this, first) - 1)), 2);
+  refocus(this);
 }
 
-void PhotoGrid_ScrollUp(PhotoGrid* self) {
-  for (int32_t r = self->Rows - 1; r >= 1; --r) PhotoGrid_FillRow(self, r, PhotoGrid_CellId(self, r - 1, 0));
-  PhotoGrid_FillRow(self, 0, PhotoGrid_EntryRowAbove(self, 1, 0));
-  focus_cell(self, std::min(self->FocusRow + 1, self->Rows - 1), self->FocusColumn);
+void PhotoGrid::ScrollUp() {
+  for (int32_t r = Rows - 1; r >= 1; --r) FillRow(r, CellId(r - 1, 0));
+  FillRow(0, EntryRowAbove(1, 0));
+  focus_cell(this, std::min(FocusRow + 1, Rows - 1), FocusColumn);
 }
 
-void PhotoGrid_ScrollDown(PhotoGrid* self) {
-  for (int32_t r = 0; r <= self->Rows - 2; ++r) PhotoGrid_FillRow(self, r, PhotoGrid_CellId(self, r + 1, 0));
-  PhotoGrid_FillRow(self, self->Rows - 1,
-                    PhotoGrid_NextEntry(self, PhotoGrid_CellId(self, self->Rows - 2, self->Columns - 1)));
-  focus_cell(self, std::max(self->FocusRow - 1, 0), self->FocusColumn);
+void PhotoGrid::ScrollDown() {
+  for (int32_t r = 0; r <= Rows - 2; ++r) FillRow(r, CellId(r + 1, 0));
+  FillRow(Rows - 1, NextEntry(CellId(Rows - 2, Columns - 1)));
+  focus_cell(this, std::max(FocusRow - 1, 0), FocusColumn);
 }
 
 // ---- Keys ----------------------------------------------------------------------------------------
 
-int32_t PhotoGrid_HandleEvent(XObject* self, XObject* event) {
+int32_t PhotoGrid::HandleEvent(XObject* self, XObject* event) {
   PhotoGrid* g = as_grid(self);
   auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (!k || g->LayoutMode == MultiMedia::kNoGrid) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
@@ -759,7 +754,7 @@ int32_t PhotoGrid_HandleEvent(XObject* self, XObject* event) {
     case 4:
       if (!t || !t->UpArrow) break;
       if (r == 0) {
-        if (PhotoGrid_CellId(g, 0, 0) != PhotoGrid_FirstEntry(g)) PhotoGrid_ScrollUp(g);
+        if (g->CellId(0, 0) != g->FirstEntry()) g->ScrollUp();
       } else {
         g->FocusRow = r - 1;
       }
@@ -767,7 +762,7 @@ int32_t PhotoGrid_HandleEvent(XObject* self, XObject* event) {
     case 5:
       if (!t || !t->DownArrow) break;
       if (r == g->Rows - 1) {
-        if (!PhotoGrid_RowContains(g, r, PhotoGrid_LastEntry(g))) PhotoGrid_ScrollDown(g);
+        if (!g->RowContains(r, g->LastEntry())) g->ScrollDown();
       } else {
         g->FocusRow = r + 1;
       }
@@ -780,7 +775,7 @@ int32_t PhotoGrid_HandleEvent(XObject* self, XObject* event) {
     case 7:
       if (!t || !t->RightArrow) break;
       if (last_cell(g, r, c)) {
-        PhotoGrid_ScrollDown(g);
+        g->ScrollDown();
         g->FocusColumn = 0;
       } else if (c == g->Columns - 1) {
         g->FocusRow = r + 1;
@@ -789,19 +784,19 @@ int32_t PhotoGrid_HandleEvent(XObject* self, XObject* event) {
         g->FocusColumn = c + 1;
       }
       break;
-    case 36: PhotoGrid_PreviousPage(g); break;
-    case 37: PhotoGrid_NextPage(g); break;
+    case 36: g->PreviousPage(); break;
+    case 37: g->NextPage(); break;
     case 79:
       if (g->InfoFloater) {
-        PhotoGrid_CloseInfoFloater(g);
+        g->CloseInfoFloater();
       } else if (t && t->PhotoId >= 0 && !is_folder(t->PhotoId)) {
-        PhotoGrid_OpenInfoFloater(g);
+        g->OpenInfoFloater();
       }
       break;
     default: return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
   }
   focus_cell(g, g->FocusRow, g->FocusColumn);
-  if (PhotoGrid_CellId(g, g->FocusRow, g->FocusColumn) == -1) {
+  if (g->CellId(g->FocusRow, g->FocusColumn) == -1) {
     g->FocusColumn = 0;
     focus_cell(g, g->FocusRow, 0);
   }
@@ -810,36 +805,36 @@ int32_t PhotoGrid_HandleEvent(XObject* self, XObject* event) {
 
 // ---- Properties and bindings ---------------------------------------------------------------------
 
-int32_t PhotoGrid_GetCurrentPhoto(XObject* self) { return as_grid(self)->CurrentPhoto; }
-void PhotoGrid_SetCurrentPhoto(XObject* self, int32_t id) {
+int32_t PhotoGrid::GetCurrentPhoto(XObject* self) { return as_grid(self)->CurrentPhoto; }
+void PhotoGrid::SetCurrentPhoto(XObject* self, int32_t id) {
   PhotoGrid* g = as_grid(self);
   if (id == g->CurrentPhoto) return;
   g->CurrentPhoto = id;
-  kit_ref_notify(KitIntRef{g, PhotoGrid_GetCurrentPhoto, PhotoGrid_SetCurrentPhoto});
+  kit_ref_notify(KitIntRef{g, PhotoGrid::GetCurrentPhoto, PhotoGrid::SetCurrentPhoto});
 }
 
-void PhotoGrid_SetOrderRef(PhotoGrid* self, const KitIntRef& ref) {
-  if (kit_ref_same(self->OrderRef, ref)) return;
-  const KitSlot observer = kit_slot(self, PhotoGrid_OnOrderChanged);
-  kit_ref_detach(self->OrderRef, observer);
-  self->OrderRef = ref;
-  kit_ref_attach(self->OrderRef, observer);
-  if (kit_ref_bound(self->OrderRef)) PhotoGrid_OnOrderChanged(self, nullptr);
+void PhotoGrid::SetOrderRef(const KitIntRef& ref) {
+  if (kit_ref_same(OrderRef, ref)) return;
+  const KitSlot observer = kit_slot(this, PhotoGrid::OnOrderChanged);
+  kit_ref_detach(OrderRef, observer);
+  OrderRef = ref;
+  kit_ref_attach(OrderRef, observer);
+  if (kit_ref_bound(OrderRef)) PhotoGrid::OnOrderChanged(this, nullptr);
 }
 
-void PhotoGrid_SetFolderViewRef(PhotoGrid* self, const KitBoolRef& ref) {
-  if (kit_ref_same(self->FolderViewRef, ref)) return;
-  const KitSlot observer = kit_slot(self, PhotoGrid_OnFolderViewChanged);
-  kit_ref_detach(self->FolderViewRef, observer);
-  self->FolderViewRef = ref;
-  kit_ref_attach(self->FolderViewRef, observer);
+void PhotoGrid::SetFolderViewRef(const KitBoolRef& ref) {
+  if (kit_ref_same(FolderViewRef, ref)) return;
+  const KitSlot observer = kit_slot(this, PhotoGrid::OnFolderViewChanged);
+  kit_ref_detach(FolderViewRef, observer);
+  FolderViewRef = ref;
+  kit_ref_attach(FolderViewRef, observer);
 }
 
 // ---- Slots ---------------------------------------------------------------------------------------
 
 static void forget_entries(PhotoGrid* g) { g->Photos->LastIndex = -1; }
 
-void PhotoGrid_OnMediaRemoved(XObject* self, XObject*) {
+void PhotoGrid::OnMediaRemoved(XObject* self, XObject*) {
   PhotoGrid* g = as_grid(self);
   for (int32_t r = 0; r < g->Rows; ++r) {
     for (int32_t c = 0; c < g->Columns; ++c) {
@@ -851,22 +846,21 @@ void PhotoGrid_OnMediaRemoved(XObject* self, XObject*) {
   g->LastCellEntry = -1;
 }
 
-void PhotoGrid_OnOrderChanged(XObject* self, XObject*) {
+void PhotoGrid::OnOrderChanged(XObject* self, XObject*) {
   PhotoGrid* g = as_grid(self);
-  if (!kit_ref_bound(g->OrderRef) || !PhotoGrid_IsMediaPresent(g)) return;
+  if (!kit_ref_bound(g->OrderRef) || !g->IsMediaPresent()) return;
   const int32_t v = kit_ref_get(g->OrderRef);
   const uint32_t order = static_cast<uint32_t>(v) & 0xFFFF;
   if (const int32_t r = TMW_SetPhotoOrder(order); r != 0)
     std::printf("!! Unable to set photo order to %d, error code %d\n", static_cast<int>(order), static_cast<int>(r));
-  const bool folder_view = MediaSettingsClass_GetPhotoFolderView(settings()) != 0;
+  const bool folder_view = MediaSettingsClass::GetPhotoFolderView(settings()) != 0;
   if (folder_view) {
     if (const int32_t r = TMW_SetDirectoryOrder(kMediaPhotos, order); r != 0)
       std::printf("!! Unable to set dir order to %d, error code %d\n", static_cast<int>(order), static_cast<int>(r));
   }
-  PhotoGrid_SetLayout(g,
-                      MultiMedia::PhotoGrid_ModeFor(static_cast<int32_t>(static_cast<uint32_t>(v) >> 16), folder_view));
+  g->SetLayout(PhotoGrid::ModeFor(static_cast<int32_t>(static_cast<uint32_t>(v) >> 16), folder_view));
   forget_entries(g);
-  PhotoGrid_Reload(g);
+  g->Reload();
 }
 
 // The stored folder as the middleware's path; false when it does not fit `size` bytes with its NUL.
@@ -878,25 +872,25 @@ static bool folder_path(Core::String* path, char* out, uint32_t size) {
   return true;
 }
 
-void PhotoGrid_OnFolderViewChanged(XObject* self, XObject*) {
+void PhotoGrid::OnFolderViewChanged(XObject* self, XObject*) {
   PhotoGrid* g = as_grid(self);
-  if (!kit_ref_bound(g->FolderViewRef) || !PhotoGrid_IsMediaPresent(g)) return;
+  if (!kit_ref_bound(g->FolderViewRef) || !g->IsMediaPresent()) return;
   char path[TMW_MEDIA_PATH_BYTES];
-  const bool fits = folder_path(MediaSettingsClass_GetPhotoFolder(settings()), path, sizeof path);
-  const int32_t recursive = MediaSettingsClass_GetPhotoFolderView(settings()) ? 0 : 1;
+  const bool fits = folder_path(MediaSettingsClass::GetPhotoFolder(settings()), path, sizeof path);
+  const int32_t recursive = MediaSettingsClass::GetPhotoFolderView(settings()) ? 0 : 1;
   if (!fits || TMW_SetPhotoDirectory(0, path, recursive) != 0 || TMW_StartMediaScan(kMediaPhotos) != 0) {
     std::printf("!! Unable to set/scan photo directory!\n");
   }
-  PhotoGrid_SetEnabled(g, 0);
+  g->SetEnabled(0);
   forget_entries(g);
 }
 
-void PhotoGrid_OnFolderSelected(XObject* self, XObject*) {
+void PhotoGrid::OnFolderSelected(XObject* self, XObject*) {
   PhotoGrid* g = as_grid(self);
   SkinBin::Thumbnail* t = focused_cell(g);
   if (!t || !is_folder(t->PhotoId)) return;
   Core::String* separator = MediaSettings_RootPath();
-  Core::String* path = MediaSettingsClass_GetPhotoFolder(settings());
+  Core::String* path = MediaSettingsClass::GetPhotoFolder(settings());
   const uint32_t n = kit_string_length(path), sn = kit_string_length(separator);
   bool ends = n >= sn;
   for (uint32_t i = 0; ends && i < sn; ++i) ends = kit_string_at(path, n - sn + i) == kit_string_at(separator, i);
@@ -912,24 +906,24 @@ void PhotoGrid_OnFolderSelected(XObject* self, XObject*) {
   forget_entries(g);
   if (TMW_SetPhotoDirectory(0, buffer, 0) != 0 || TMW_StartMediaScan(kMediaPhotos) != 0)
     std::printf("!! Unable to set/scan photo directory!\n");
-  PhotoGrid_SetEnabled(g, 0);
-  MediaSettingsClass_SetPhotoFolder(settings(), path);
+  g->SetEnabled(0);
+  MediaSettingsClass::SetPhotoFolder(settings(), path);
   kit_ref_notify(MediaSettings_PhotoFolderRef());
 }
 
-void PhotoGrid_OnCellFocused(XObject* self, XObject*) {
+void PhotoGrid::OnCellFocused(XObject* self, XObject*) {
   PhotoGrid* g = as_grid(self);
-  MultiMedia::MediaBrowser* browser = MediaBrowser_Of(g);
+  MultiMedia::MediaBrowser* browser = MediaBrowser::Of(g);
   SkinBin::Thumbnail* t = focused_cell(g);
   if (!t || t->PhotoId < 0) return;
   Core::String* help = nullptr;
   if (is_folder(t->PhotoId)) {
     help = cat(kit_string_int((t->PhotoId & ~kMediaFolderBit) + 1), fixed(kPhotoTexts_DATE_SEPARATOR));
-    help = cat(help, kit_string_int(PhotoGrid_TotalEntries(g) - PhotoGrid_PhotoCount(g)));
+    help = cat(help, kit_string_int(g->TotalEntries() - g->PhotoCount()));
     help = cat(cat(help, fixed(kPhotoTexts_HELP_SEPARATOR)), t->Label);
   } else {
-    PhotoInfo_Load(g->Info, t->PhotoId);
-    PhotoGrid_SetCurrentPhoto(g, t->PhotoId);
+    g->Info->Load(t->PhotoId);
+    PhotoGrid::SetCurrentPhoto(g, t->PhotoId);
     help = cat(position_text(g), fixed(kPhotoTexts_HELP_SEPARATOR));
     help = cat(cat(help, g->Info->DateText), fixed(kPhotoTexts_HELP_SEPARATOR));
     help = cat(help, g->Info->DisplayPath);
@@ -937,14 +931,14 @@ void PhotoGrid_OnCellFocused(XObject* self, XObject*) {
   if (browser) kit_ref_set(g->HelpTextRef, browser->focus == g ? help : kit_string_c(""));
   if (g->InfoFloater) {
     if (is_folder(t->PhotoId)) {
-      PhotoGrid_CloseInfoFloater(g);
+      g->CloseInfoFloater();
     } else {
-      PhotoGrid_OpenInfoFloater(g);
+      g->OpenInfoFloater();
     }
   }
 }
 
-void PhotoGrid_OpenEditDialog(XObject* self, XObject*) {
+void PhotoGrid::OpenEditDialog(XObject* self, XObject*) {
   PhotoGrid* g = as_grid(self);
   auto* d = static_cast<MultiMedia::ModifyPhotoInBrowser*>(kit_new(&MultiMedia::ModifyPhotoInBrowserClass, nullptr));
   if (!d) return;
@@ -954,17 +948,17 @@ void PhotoGrid_OpenEditDialog(XObject* self, XObject*) {
   } else {
     centre_pair(g, d);
   }
-  d->closed = kit_slot(g, PhotoGrid_OnEditDialogClosed);
+  d->closed = kit_slot(g, PhotoGrid::OnEditDialogClosed);
   kit_view_show(g->Backdrop, 1);
   kit_group_add(g, d);
   if (g->InfoFloater) place_below(g, g->InfoFloater, d);
-  PhotoGrid_SetLayout(g, MultiMedia::kNoGrid);
-  PhotoGrid_ClearThumbnails(g);
-  ModifyPhotoInBrowser_ShowPhoto(d);
+  g->SetLayout(MultiMedia::kNoGrid);
+  g->ClearThumbnails();
+  d->ShowPhoto();
   kit_modal_begin(d);
 }
 
-void PhotoGrid_OnEditDialogClosed(XObject* self, XObject* dialog) {
+void PhotoGrid::OnEditDialogClosed(XObject* self, XObject* dialog) {
   PhotoGrid* g = as_grid(self);
   if (auto* v = kit_as<Core::View>(dialog, Core::ViewClass); v && v->parent == g) kit_group_remove(v);
   if (g->InfoFloater) {
@@ -973,70 +967,70 @@ void PhotoGrid_OnEditDialogClosed(XObject* self, XObject* dialog) {
     place_below(g, g->InfoFloater, g->CellNavigator);
   }
   kit_view_show(g->Backdrop, 0);
-  if (!g->KeepOnDisable) PhotoGrid_SetEnabled(g, 1);
+  if (!g->KeepOnDisable) g->SetEnabled(1);
 }
 
-void PhotoGrid_OnInfoFloaterClosed(XObject* self, XObject* floater) {
+void PhotoGrid::OnInfoFloaterClosed(XObject* self, XObject* floater) {
   PhotoGrid* g = as_grid(self);
   if (floater == g->InfoFloater) g->InfoFloater = nullptr;
 }
 
-void PhotoGrid_ViewFullScreen(PhotoGrid* self) {
-  if (self->InfoFloater) PhotoGrid_CloseInfoFloater(self);
-  if (MultiMedia::MediaBrowser* b = MediaBrowser_Of(self)) MediaBrowser_OpenViewer(b, 0);
+void PhotoGrid::ViewFullScreen() {
+  if (InfoFloater) CloseInfoFloater();
+  if (MultiMedia::MediaBrowser* b = MediaBrowser::Of(this)) b->OpenViewer(0);
 }
 
-void PhotoGrid_OpenInfoFloater(PhotoGrid* self) {
-  MultiMedia::PhotoInfoFloater* f = self->InfoFloater;
+void PhotoGrid::OpenInfoFloater() {
+  MultiMedia::PhotoInfoFloater* f = InfoFloater;
   if (!f) {
     f = static_cast<MultiMedia::PhotoInfoFloater*>(kit_new(&MultiMedia::PhotoInfoFloaterClass, nullptr));
     if (!f) return;
-    f->ClosedSlot = kit_slot(self, PhotoGrid_OnInfoFloaterClosed);
-    self->InfoFloater = f;
-    kit_group_add(self, f);
-    place_below(self, f, self->CellNavigator);
+    f->ClosedSlot = kit_slot(this, PhotoGrid::OnInfoFloaterClosed);
+    InfoFloater = f;
+    kit_group_add(this, f);
+    place_below(this, f, CellNavigator);
   }
   const int32_t m = f->Margin;
   const int32_t fw = kit_view_width(f), fh = kit_view_height(f);
-  const KitRect pic = PhotoGrid_CellRect(self, self->FocusRow, self->FocusColumn);
+  const KitRect pic = CellRect(FocusRow, FocusColumn);
   int32_t x = 0;
-  if (self->FocusColumn < self->Columns - self->Columns / 2) {
-    x = pic.x2 + self->HGap / 2 - m;
+  if (FocusColumn < Columns - Columns / 2) {
+    x = pic.x2 + HGap / 2 - m;
   } else {
-    x = pic.x1 - fw - self->HGap / 2 + m;
+    x = pic.x1 - fw - HGap / 2 + m;
   }
-  const int32_t rows = self->Rows > 1 ? self->Rows - 1 : 1;
-  const int32_t step = ((self->Rows - 1) * self->VGap + self->Rows * self->CellHeight + 2 * m - fh) / rows;
-  const int32_t y = self->OffsetY + self->TopMargin + self->FocusRow * step - m;
+  const int32_t rows = Rows > 1 ? Rows - 1 : 1;
+  const int32_t step = ((Rows - 1) * VGap + Rows * CellHeight + 2 * m - fh) / rows;
+  const int32_t y = OffsetY + TopMargin + FocusRow * step - m;
   kit_set_bounds(f, {x, y, x + fw, y + fh});
-  if (MultiMedia::ModifyPhotoInBrowser* d = edit_dialog(self)) {
-    centre_pair(self, d);
-    ModifyPhotoInBrowser_ClearThumbnail(d);
-    ModifyPhotoInBrowser_ShowPhoto(d);
-    if (self->Backdrop->visible) place_below(self, f, d);
+  if (MultiMedia::ModifyPhotoInBrowser* d = edit_dialog(this)) {
+    centre_pair(this, d);
+    d->ClearThumbnail();
+    d->ShowPhoto();
+    if (Backdrop->visible) place_below(this, f, d);
   }
-  Core::String* caption = cat(position_text(self), fixed(kPhotoTexts_CAPTION_CLOSE));
-  PhotoInfoFloater_SetHeader(f, caption);
-  SkinBin::Thumbnail* t = focused_cell(self);
-  PhotoInfoFloater_Fill(f, t ? t->PhotoId : self->CurrentPhoto);
+  Core::String* caption = cat(position_text(this), fixed(kPhotoTexts_CAPTION_CLOSE));
+  f->SetHeader(caption);
+  SkinBin::Thumbnail* t = focused_cell(this);
+  f->Fill(t ? t->PhotoId : CurrentPhoto);
 }
 
-void PhotoGrid_CloseInfoFloater(PhotoGrid* self) {
-  if (self->InfoFloater) {
-    if (self->InfoFloater->parent == self) kit_group_remove(self->InfoFloater);
-    kit_timer_enable(self->InfoFloater->HideTimer, 0);
-    self->InfoFloater = nullptr;
+void PhotoGrid::CloseInfoFloater() {
+  if (InfoFloater) {
+    if (InfoFloater->parent == this) kit_group_remove(InfoFloater);
+    kit_timer_enable(InfoFloater->HideTimer, 0);
+    InfoFloater = nullptr;
   }
-  if (MultiMedia::ModifyPhotoInBrowser* d = edit_dialog(self)) {
-    centre_dialog(self, d);
-    ModifyPhotoInBrowser_ClearThumbnail(d);
-    ModifyPhotoInBrowser_ShowPhoto(d);
+  if (MultiMedia::ModifyPhotoInBrowser* d = edit_dialog(this)) {
+    centre_dialog(this, d);
+    d->ClearThumbnail();
+    d->ShowPhoto();
   }
 }
 
 // ---- The panel's slider --------------------------------------------------------------------------
 
-void PhotoPanel_OnSizeSliderChanged(XObject* self, XObject*) {
+void PhotoPanel::OnSizeSliderChanged(XObject* self, XObject*) {
   PhotoPanel* p = as_panel(self);
   SkinBin::Slider* s = p->SizeSlider;
   const uint8_t left_before = s->LeftArrow;

@@ -27,6 +27,11 @@ inline constexpr uint32_t kCellBorderColour = 0xFF969696;
 // The grid's path buffer for a sub-folder's path (the middleware takes at most 256 bytes with the NUL).
 inline constexpr uint32_t kFolderPathBytes = 512;
 
+// One layout of the table: rows, columns, cell, gaps, margins.
+struct GridLayout {
+  int32_t rows, columns, width, height, hgap, vgap, left, right, top, bottom;
+};
+
 struct PhotoGrid : KeyRouters::KeyRoutingForm {
   uint8_t KeepOnDisable;
   uint8_t pad;
@@ -52,6 +57,73 @@ struct PhotoGrid : KeyRouters::KeyRoutingForm {
   Structures::TMW_Photos* Photos;
   KitBoolRef FolderViewRef;
   int32_t LastCellEntry;
+
+  // The layout of mode 0, 1, 3 or 4 (null for another).
+  static const GridLayout* Layout(int16_t mode);
+
+  // The mode for a thumbnail size (1 large) and the folder view.
+  static int16_t ModeFor(int32_t size, bool folders);
+
+  // The grid enabled (laid out and loaded again when it shows no page) or
+  // disabled (its layout and thumbnails cleared unless KeepOnDisable); the
+  // browser enables and disables its content through it.
+  void SetEnabled(uint8_t enabled);
+  void SetLayout(int16_t mode);
+  void ClearThumbnails();
+  void Reload();
+  int32_t ShowCell(int32_t row, int32_t column, int32_t id);
+  int32_t FillRow(int32_t row, int32_t id);
+  void FillRing(int32_t k, int32_t base);
+  int32_t FillGrid(int32_t id, int32_t kind);
+  void UpdateRowNavigation(int32_t row);
+  void NextPage();
+  void PreviousPage();
+  void ScrollUp();
+  void ScrollDown();
+  void FocusPhoto(int32_t id);
+
+  // The entry operations.
+  bool IncludeFolders();
+  int32_t FirstEntry();
+  int32_t LastEntry();
+  int32_t NextEntry(int32_t id);
+  int32_t PrevEntry(int32_t id);
+  int32_t EntryAt(int32_t row, int32_t column, int32_t base);
+  int32_t EntryRowAbove(int32_t row, int32_t column);
+  int32_t PageOfIndex(int32_t index);
+  int32_t FirstEntryOfPage(int32_t page);
+  int32_t TotalEntries();
+  int32_t PhotoCount();
+  int32_t LastShownEntry();
+  bool RowContains(int32_t row, int32_t id);
+  int32_t RingCount(int32_t row, int32_t column);
+  bool IsMediaPresent();
+
+  // The id a cell holds, -1 for an empty or missing cell.
+  int32_t CellId(int32_t row, int32_t column);
+
+  // The cell's picture rectangle in grid coordinates.
+  KitRect CellRect(int32_t row, int32_t column);
+
+  // Properties and bindings.
+  static int32_t GetCurrentPhoto(XObject* self);
+  static void SetCurrentPhoto(XObject* self, int32_t id);
+  void SetOrderRef(const KitIntRef& ref);
+  void SetFolderViewRef(const KitBoolRef& ref);
+
+  // Slots.
+  static void OnMediaRemoved(XObject* self, XObject* sender);
+  static void OnOrderChanged(XObject* self, XObject* sender);
+  static void OnFolderViewChanged(XObject* self, XObject* sender);
+  static void OnCellFocused(XObject* self, XObject* sender);
+  static void OpenEditDialog(XObject* self, XObject* sender);
+  static void OnFolderSelected(XObject* self, XObject* sender);
+  static void OnEditDialogClosed(XObject* self, XObject* dialog);
+  static void OnInfoFloaterClosed(XObject* self, XObject* floater);
+  void ViewFullScreen();
+  void OpenInfoFloater();
+  void CloseInfoFloater();
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass PhotoGridClass;
 
@@ -62,76 +134,11 @@ struct PhotoPanel : MediaBrowserPanel {
   Views::Image* LargeIcon;
   Views::Image* SmallIcon;
   SkinBin::FocusFrame* SizeFrame;
+
+  static void OnSizeSliderChanged(XObject* self, XObject* sender);
 };
 extern MediaBrowserPanelKitClass PhotoPanelClass;
-
-// One layout of the table: rows, columns, cell, gaps, margins.
-struct GridLayout {
-  int32_t rows, columns, width, height, hgap, vgap, left, right, top, bottom;
-};
-// The layout of mode 0, 1, 3 or 4 (null for another).
-const GridLayout* PhotoGrid_Layout(int16_t mode);
-// The mode for a thumbnail size (1 large) and the folder view.
-int16_t PhotoGrid_ModeFor(int32_t size, bool folders);
 
 }  // namespace MultiMedia
 
 using MultiMedia::PhotoGrid;
-
-// The grid enabled (laid out and loaded again when it shows no page) or
-// disabled (its layout and thumbnails cleared unless KeepOnDisable); the
-// browser enables and disables its content through it.
-void PhotoGrid_SetEnabled(PhotoGrid* self, uint8_t enabled);
-void PhotoGrid_SetLayout(PhotoGrid* self, int16_t mode);
-void PhotoGrid_ClearThumbnails(PhotoGrid* self);
-void PhotoGrid_Reload(PhotoGrid* self);
-int32_t PhotoGrid_ShowCell(PhotoGrid* self, int32_t row, int32_t column, int32_t id);
-int32_t PhotoGrid_FillRow(PhotoGrid* self, int32_t row, int32_t id);
-void PhotoGrid_FillRing(PhotoGrid* self, int32_t k, int32_t base);
-int32_t PhotoGrid_FillGrid(PhotoGrid* self, int32_t id, int32_t kind);
-void PhotoGrid_UpdateRowNavigation(PhotoGrid* self, int32_t row);
-void PhotoGrid_NextPage(PhotoGrid* self);
-void PhotoGrid_PreviousPage(PhotoGrid* self);
-void PhotoGrid_ScrollUp(PhotoGrid* self);
-void PhotoGrid_ScrollDown(PhotoGrid* self);
-void PhotoGrid_FocusPhoto(PhotoGrid* self, int32_t id);
-// The entry operations.
-bool PhotoGrid_IncludeFolders(PhotoGrid* self);
-int32_t PhotoGrid_FirstEntry(PhotoGrid* self);
-int32_t PhotoGrid_LastEntry(PhotoGrid* self);
-int32_t PhotoGrid_NextEntry(PhotoGrid* self, int32_t id);
-int32_t PhotoGrid_PrevEntry(PhotoGrid* self, int32_t id);
-int32_t PhotoGrid_EntryAt(PhotoGrid* self, int32_t row, int32_t column, int32_t base);
-int32_t PhotoGrid_EntryRowAbove(PhotoGrid* self, int32_t row, int32_t column);
-int32_t PhotoGrid_PageOfIndex(PhotoGrid* self, int32_t index);
-int32_t PhotoGrid_FirstEntryOfPage(PhotoGrid* self, int32_t page);
-int32_t PhotoGrid_TotalEntries(PhotoGrid* self);
-int32_t PhotoGrid_PhotoCount(PhotoGrid* self);
-int32_t PhotoGrid_LastShownEntry(PhotoGrid* self);
-bool PhotoGrid_RowContains(PhotoGrid* self, int32_t row, int32_t id);
-int32_t PhotoGrid_RingCount(PhotoGrid* self, int32_t row, int32_t column);
-bool PhotoGrid_IsMediaPresent(PhotoGrid* self);
-// The id a cell holds, -1 for an empty or missing cell.
-int32_t PhotoGrid_CellId(PhotoGrid* self, int32_t row, int32_t column);
-// The cell's picture rectangle in grid coordinates.
-KitRect PhotoGrid_CellRect(PhotoGrid* self, int32_t row, int32_t column);
-// Properties and bindings.
-int32_t PhotoGrid_GetCurrentPhoto(XObject* self);
-void PhotoGrid_SetCurrentPhoto(XObject* self, int32_t id);
-void PhotoGrid_SetOrderRef(PhotoGrid* self, const KitIntRef& ref);
-void PhotoGrid_SetFolderViewRef(PhotoGrid* self, const KitBoolRef& ref);
-// Slots.
-void PhotoGrid_OnMediaRemoved(XObject* self, XObject* sender);
-void PhotoGrid_OnOrderChanged(XObject* self, XObject* sender);
-void PhotoGrid_OnFolderViewChanged(XObject* self, XObject* sender);
-void PhotoGrid_OnCellFocused(XObject* self, XObject* sender);
-void PhotoGrid_OpenEditDialog(XObject* self, XObject* sender);
-void PhotoGrid_OnFolderSelected(XObject* self, XObject* sender);
-void PhotoGrid_OnEditDialogClosed(XObject* self, XObject* dialog);
-void PhotoGrid_OnInfoFloaterClosed(XObject* self, XObject* floater);
-void PhotoGrid_ViewFullScreen(PhotoGrid* self);
-void PhotoGrid_OpenInfoFloater(PhotoGrid* self);
-void PhotoGrid_CloseInfoFloater(PhotoGrid* self);
-int32_t PhotoGrid_HandleEvent(XObject* self, XObject* event);
-
-void PhotoPanel_OnSizeSliderChanged(XObject* self, XObject* sender);

@@ -63,7 +63,7 @@ PhotoInfoFloater* as_info(XObject* self) { return static_cast<PhotoInfoFloater*>
 
 void timeout_init(XObject* self) {
   TimeoutFloater* f = as_timeout(self);
-  f->HideTimer = kit_timer(f, MultiMedia::kInfoFloaterTimeoutMs, 0, kit_slot(f, TimeoutFloater_OnTimeout));
+  f->HideTimer = kit_timer(f, MultiMedia::kInfoFloaterTimeoutMs, 0, kit_slot(f, TimeoutFloater::OnTimeout));
   kit_timer_enable(f->HideTimer, 1);
 }
 void timeout_done(XObject* self) {
@@ -169,15 +169,15 @@ Core::String* PhotoView_Fixed(uint32_t index) { return kit_text(KitText{&kPhotoT
 
 // ---- The record ----------------------------------------------------------------------------------
 
-int32_t PhotoInfo_ShapeOf(int32_t width, int32_t height, int32_t orientation) {
+int32_t PhotoInfo::ShapeOf(int32_t width, int32_t height, int32_t orientation) {
   if (width == height) return 0;
   const bool wide = width > height;
   if (orientation < 5) return wide ? 1 : 2;
   return wide ? 2 : 1;
 }
 
-void PhotoInfo_Load(PhotoInfo* self, int32_t id) {
-  self->PhotoId = id;
+void PhotoInfo::Load(int32_t id) {
+  PhotoId = id;
   Core::String* path = cat(text(kPhotoTexts_PHOTO_DEFAULT_PATH_0), kit_string_int(id));
   DdmPhotoRecord r{};
   const int32_t result = TMW_GetPhotoInfo(id, &r);
@@ -185,35 +185,35 @@ void PhotoInfo_Load(PhotoInfo* self, int32_t id) {
     std::printf("TMW_GetPhotoInfo returned %d\n", static_cast<int>(result));
     r = DdmPhotoRecord{};
   }
-  self->FileSize = r.size;
-  self->Width = r.width;
-  self->Height = r.height;
-  self->Orientation = r.photo_orientation;
-  self->DecodedOrientation = r.thumb_orientation;
-  self->DecodedWidth = r.thumb_width;
-  self->DecodedHeight = r.thumb_height;
-  const bool decoded = self->DecodedWidth != 0 && self->DecodedHeight != 0;
-  self->Shape = decoded ? PhotoInfo_ShapeOf(self->DecodedWidth, self->DecodedHeight, self->DecodedOrientation)
-                        : PhotoInfo_ShapeOf(self->Width, self->Height, self->Orientation);
-  if (!self->Width && !self->Height && !decoded) self->Shape = 0;
+  FileSize = r.size;
+  Width = r.width;
+  Height = r.height;
+  Orientation = r.photo_orientation;
+  DecodedOrientation = r.thumb_orientation;
+  DecodedWidth = r.thumb_width;
+  DecodedHeight = r.thumb_height;
+  const bool decoded = DecodedWidth != 0 && DecodedHeight != 0;
+  Shape = decoded ? PhotoInfo::ShapeOf(DecodedWidth, DecodedHeight, DecodedOrientation)
+                  : PhotoInfo::ShapeOf(Width, Height, Orientation);
+  if (!Width && !Height && !decoded) Shape = 0;
   const struct tm& d = r.date;
   Core::String* date = cat(kit_string_int(result == 0 ? d.tm_mon + 1 : 0), fixed(kPhotoTexts_DATE_SEPARATOR));
   date = cat(cat(date, kit_string_int(d.tm_mday)), fixed(kPhotoTexts_DATE_SEPARATOR));
   char year[24];
   std::snprintf(year, sizeof year, "%04lld", result == 0 ? static_cast<long long>(d.tm_year) + 1900 : 0LL);
-  self->DateText = cat(date, kit_string_c(year));
+  DateText = cat(date, kit_string_c(year));
   const int32_t hour = d.tm_hour % 12 == 0 ? 12 : d.tm_hour % 12;
   Core::String* time = cat(kit_string_int(hour), fixed(kPhotoTexts_TIME_SEPARATOR));
   time = cat(cat(time, two_digits(d.tm_min)), fixed(kPhotoTexts_TIME_SEPARATOR));
   time = cat(cat(time, two_digits(d.tm_sec)), fixed(kPhotoTexts_SPACER));
-  self->TimeText = cat(time, text(d.tm_hour >= 12 ? kPhotoTexts_PM_0 : kPhotoTexts_AM_0));
-  self->DisplayPath = result == 0 && r.path ? display_path(r.path) : path;
-  self->HasDecodedDimensions = decoded ? 1 : 0;
+  TimeText = cat(time, text(d.tm_hour >= 12 ? kPhotoTexts_PM_0 : kPhotoTexts_AM_0));
+  DisplayPath = result == 0 && r.path ? display_path(r.path) : path;
+  HasDecodedDimensions = decoded ? 1 : 0;
 }
 
 // ---- The floaters --------------------------------------------------------------------------------
 
-void TimeoutFloater_OnTimeout(XObject* self, XObject*) {
+void TimeoutFloater::OnTimeout(XObject* self, XObject*) {
   TimeoutFloater* f = as_timeout(self);
   kit_timer_enable(f->HideTimer, 0);
   if (f->parent) kit_group_remove(f);
@@ -221,91 +221,90 @@ void TimeoutFloater_OnTimeout(XObject* self, XObject*) {
   kit_raise(closed, f);
 }
 
-void PhotoInfoFloater_SetHeader(PhotoInfoFloater* self, Core::String* header) { self->HeaderText = header; }
+void PhotoInfoFloater::SetHeader(Core::String* header) { HeaderText = header; }
 
-void PhotoInfoFloater_SetFlash(PhotoInfoFloater* self, uint32_t flash) {
-  self->FlashFlags = flash;
+void PhotoInfoFloater::SetFlash(uint32_t flash) {
+  FlashFlags = flash;
   const uint32_t t = !(flash & 1)     ? kPhotoTexts_FLASH_OFF_0
                      : (flash & 0x40) ? kPhotoTexts_FLASH_RED_EYE_0
                                       : kPhotoTexts_FLASH_FIRED_0;
-  self->FlashLine = cat(self->FlashLine, text(t));
+  FlashLine = cat(FlashLine, text(t));
 }
 
-void PhotoInfoFloater_SetExposureTime(PhotoInfoFloater* self, double seconds) {
-  self->ExposureTime = seconds;
+void PhotoInfoFloater::SetExposureTime(double seconds) {
+  ExposureTime = seconds;
   if (seconds < 1.0 && seconds != 0.0) {
-    self->ExposureLine = cat(cat(self->ExposureLine, fixed(kPhotoTexts_RECIPROCAL)), number("%.0f", 1.0 / seconds));
+    ExposureLine = cat(cat(ExposureLine, fixed(kPhotoTexts_RECIPROCAL)), number("%.0f", 1.0 / seconds));
   } else {
-    self->ExposureLine = cat(self->ExposureLine, number("%.1f", seconds));
+    ExposureLine = cat(ExposureLine, number("%.1f", seconds));
   }
 }
 
-void PhotoInfoFloater_SetExposureMode(PhotoInfoFloater* self, uint32_t mode) {
-  self->ExposureMode = mode;
+void PhotoInfoFloater::SetExposureMode(uint32_t mode) {
+  ExposureMode = mode;
   constexpr uint32_t kNames[3] = {kPhotoTexts_MODE_AUTO_0, kPhotoTexts_MODE_MANUAL_0, kPhotoTexts_MODE_BRACKET_0};
-  if (mode <= 2) self->ExposureModeLine = cat(self->ExposureModeLine, text(kNames[mode]));
+  if (mode <= 2) ExposureModeLine = cat(ExposureModeLine, text(kNames[mode]));
 }
 
-void PhotoInfoFloater_SetExposureBias(PhotoInfoFloater* self, double bias) {
-  self->ExposureBias = bias;
-  if (bias > 0) self->BiasLine = cat(self->BiasLine, fixed(kPhotoTexts_PLUS));
-  self->BiasLine = cat(self->BiasLine, number("%.1f", bias));
+void PhotoInfoFloater::SetExposureBias(double bias) {
+  ExposureBias = bias;
+  if (bias > 0) BiasLine = cat(BiasLine, fixed(kPhotoTexts_PLUS));
+  BiasLine = cat(BiasLine, number("%.1f", bias));
 }
 
-void PhotoInfoFloater_Load(PhotoInfoFloater* self, int32_t id) {
+void PhotoInfoFloater::Load(int32_t id) {
   PhotoDetails d{};
   if (TMW_GetPhotoDetails(id, &d) != 0) d = PhotoDetails{};
   auto* info = static_cast<PhotoInfo*>(kit_new(&MultiMedia::PhotoInfoClass, nullptr));
   if (!info) return;
-  PhotoInfo_Load(info, id);
-  Core::String* h = cat(self->HeaderText, text(kPhotoTexts_DATE_LABEL_0));
+  info->Load(id);
+  Core::String* h = cat(HeaderText, text(kPhotoTexts_DATE_LABEL_0));
   h = cat(cat(h, info->DateText), fixed(kPhotoTexts_LINE_BREAK));
   h = cat(cat(h, text(kPhotoTexts_PATH_LABEL_0)), fixed(kPhotoTexts_LABEL_SEPARATOR));
-  self->HeaderText = cat(h, info->DisplayPath);
-  self->SizeLine = cat(cat(text(kPhotoTexts_SIZE_LABEL_0), kit_string_int(static_cast<int32_t>(info->FileSize / 1024))),
-                       cat(fixed(kPhotoTexts_SPACER), text(kPhotoTexts_KILOBYTES_0)));
-  self->DimensionsLine = cat(cat(text(kPhotoTexts_DIMENSIONS_LABEL_0), kit_string_int(info->Width)),
-                             cat(fixed(kPhotoTexts_DIMENSIONS_SEPARATOR), kit_string_int(info->Height)));
-  self->DetailFlags = d.flags;
+  HeaderText = cat(h, info->DisplayPath);
+  SizeLine = cat(cat(text(kPhotoTexts_SIZE_LABEL_0), kit_string_int(static_cast<int32_t>(info->FileSize / 1024))),
+                 cat(fixed(kPhotoTexts_SPACER), text(kPhotoTexts_KILOBYTES_0)));
+  DimensionsLine = cat(cat(text(kPhotoTexts_DIMENSIONS_LABEL_0), kit_string_int(info->Width)),
+                       cat(fixed(kPhotoTexts_DIMENSIONS_SEPARATOR), kit_string_int(info->Height)));
+  DetailFlags = d.flags;
   if (d.flags & 1) {
-    self->MakeLine = cat(self->MakeLine, kit_string_bytes(d.make, static_cast<uint32_t>(strnlen(d.make, 23))));
+    MakeLine = cat(MakeLine, kit_string_bytes(d.make, static_cast<uint32_t>(strnlen(d.make, 23))));
   }
-  if (d.flags & 2) self->ModelText = kit_string_bytes(d.model, static_cast<uint32_t>(strnlen(d.model, 23)));
-  if (d.flags & kDetailExposureTime) PhotoInfoFloater_SetExposureTime(self, d.exposure_time);
+  if (d.flags & 2) ModelText = kit_string_bytes(d.model, static_cast<uint32_t>(strnlen(d.model, 23)));
+  if (d.flags & kDetailExposureTime) SetExposureTime(d.exposure_time);
   if (d.flags & kDetailFNumber) {
-    self->ApertureText = cat(text(kPhotoTexts_APERTURE_LABEL_0), number("%.1f", d.f_number));
+    ApertureText = cat(text(kPhotoTexts_APERTURE_LABEL_0), number("%.1f", d.f_number));
   }
-  if (d.flags & kDetailIso) self->IsoLine = cat(self->IsoLine, kit_string_int(d.iso));
-  if (d.flags & kDetailFlash) PhotoInfoFloater_SetFlash(self, d.flash);
-  if (d.flags & kDetailExposureMode) PhotoInfoFloater_SetExposureMode(self, d.exposure_mode);
-  if (d.flags & kDetailExposureBias) PhotoInfoFloater_SetExposureBias(self, d.exposure_bias);
+  if (d.flags & kDetailIso) IsoLine = cat(IsoLine, kit_string_int(d.iso));
+  if (d.flags & kDetailFlash) SetFlash(d.flash);
+  if (d.flags & kDetailExposureMode) SetExposureMode(d.exposure_mode);
+  if (d.flags & kDetailExposureBias) SetExposureBias(d.exposure_bias);
 }
 
-void PhotoInfoFloater_Fill(PhotoInfoFloater* self, int32_t id) {
+void PhotoInfoFloater::Fill(int32_t id) {
   if (id < 0) return;
-  PhotoInfoFloater_Load(self, id);
+  Load(id);
   Core::String* br = fixed(kPhotoTexts_LINE_BREAK);
-  Core::String* t = cat(self->HeaderText, br);
-  self->SetText(t);
-  t = cat(cat(cat(t, self->MakeLine), fixed(kPhotoTexts_SPACER)), cat(self->ModelText, br));
-  self->SetText(t);
-  t = cat(t, cat(self->DimensionsLine, br));
-  self->SetText(t);
-  t = cat(t, cat(self->SizeLine, br));
-  self->SetText(t);
-  t = cat(t, self->ExposureLine);
-  t = (self->DetailFlags & kDetailFNumber)
-          ? cat(t, cat(cat(fixed(kPhotoTexts_VALUE_SEPARATOR), self->ApertureText), br))
-          : cat(t, br);
-  self->SetText(t);
-  t = cat(t, cat(self->IsoLine, br));
-  self->SetText(t);
-  t = cat(t, cat(self->FlashLine, br));
-  self->SetText(t);
-  t = cat(t, cat(self->ExposureModeLine, br));
-  self->SetText(t);
-  t = cat(t, self->BiasLine);
-  self->SetText(t);
+  Core::String* t = cat(HeaderText, br);
+  SetText(t);
+  t = cat(cat(cat(t, MakeLine), fixed(kPhotoTexts_SPACER)), cat(ModelText, br));
+  SetText(t);
+  t = cat(t, cat(DimensionsLine, br));
+  SetText(t);
+  t = cat(t, cat(SizeLine, br));
+  SetText(t);
+  t = cat(t, ExposureLine);
+  t = (DetailFlags & kDetailFNumber) ? cat(t, cat(cat(fixed(kPhotoTexts_VALUE_SEPARATOR), ApertureText), br))
+                                     : cat(t, br);
+  SetText(t);
+  t = cat(t, cat(IsoLine, br));
+  SetText(t);
+  t = cat(t, cat(FlashLine, br));
+  SetText(t);
+  t = cat(t, cat(ExposureModeLine, br));
+  SetText(t);
+  t = cat(t, BiasLine);
+  SetText(t);
   // The next Fill starts from the labels.
-  reset_lines(self);
+  reset_lines(this);
 }

@@ -31,12 +31,21 @@ struct PhotoInfo : XObject {
   int32_t DecodedWidth;
   int32_t DecodedHeight;
   int32_t Shape;  // 0 square or unknown, 1 wider than tall, 2 taller than wide, as displayed
+
+  // The record of photo `id` from the middleware (zeros and the default path
+  // text when the query fails).
+  void Load(int32_t id);
+
+  // The shape class of a photo of the given sides and Exif orientation.
+  static int32_t ShapeOf(int32_t width, int32_t height, int32_t orientation);
 };
 extern KitClass PhotoInfoClass;
 
 struct TimeoutFloater : SkinBin::HelpFloater {
   Core::Timer* HideTimer;  // 20,000 ms once
   KitSlot ClosedSlot;      // signalled with the floater when it closes itself
+
+  static void OnTimeout(XObject* self, XObject* timer);
 };
 extern SkinBin::HelpFloaterKitClass TimeoutFloaterClass;
 
@@ -62,27 +71,19 @@ struct PhotoInfoFloater : TimeoutFloater {
   Core::String* HeaderText;
   Core::String* SizeLine;
   Core::String* DimensionsLine;
+
+  // The floater's lines for photo `id` (nothing for a negative id).
+  void Fill(int32_t id);
+  void Load(int32_t id);
+  void SetHeader(Core::String* header);
+  void SetFlash(uint32_t flash);
+  void SetExposureTime(double seconds);
+  void SetExposureMode(uint32_t mode);
+  void SetExposureBias(double bias);
 };
 extern SkinBin::HelpFloaterKitClass PhotoInfoFloaterClass;
 
 }  // namespace MultiMedia
-
-// The record of photo `id` from the middleware (zeros and the default path
-// text when the query fails).
-void PhotoInfo_Load(MultiMedia::PhotoInfo* self, int32_t id);
-// The shape class of a photo of the given sides and Exif orientation.
-int32_t PhotoInfo_ShapeOf(int32_t width, int32_t height, int32_t orientation);
-
-void TimeoutFloater_OnTimeout(XObject* self, XObject* timer);
-
-// The floater's lines for photo `id` (nothing for a negative id).
-void PhotoInfoFloater_Fill(MultiMedia::PhotoInfoFloater* self, int32_t id);
-void PhotoInfoFloater_Load(MultiMedia::PhotoInfoFloater* self, int32_t id);
-void PhotoInfoFloater_SetHeader(MultiMedia::PhotoInfoFloater* self, Core::String* header);
-void PhotoInfoFloater_SetFlash(MultiMedia::PhotoInfoFloater* self, uint32_t flash);
-void PhotoInfoFloater_SetExposureTime(MultiMedia::PhotoInfoFloater* self, double seconds);
-void PhotoInfoFloater_SetExposureMode(MultiMedia::PhotoInfoFloater* self, uint32_t mode);
-void PhotoInfoFloater_SetExposureBias(MultiMedia::PhotoInfoFloater* self, double bias);
 
 // The photo view's text of index `first` (kPhotoTexts_..._0) in the present
 // language, and its lasting constant for text views; a language-independent

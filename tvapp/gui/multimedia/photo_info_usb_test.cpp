@@ -132,8 +132,8 @@ TEST_F(PhotosOnAStick, TheFloaterShowsWhatExiftoolReadsOfEachScannedPhoto) {
     ASSERT_GE(id, 0);
     auto* f = static_cast<MultiMedia::PhotoInfoFloater*>(kit_new(&MultiMedia::PhotoInfoFloaterClass, nullptr));
     ASSERT_EQ(kit_add_root(f), 0);
-    PhotoInfoFloater_SetHeader(f, kit_string_c("1 of 16\n"));
-    PhotoInfoFloater_Fill(f, id);
+    f->SetHeader(kit_string_c("1 of 16\n"));
+    f->Fill(id);
     const std::vector<std::string> l = lines(f->Text);
     ASSERT_GE(l.size(), 11u) << ascii(f->Text);
     for (size_t i = 0; i < e.lines.size(); ++i) {
@@ -147,14 +147,14 @@ TEST_F(PhotosOnAStick, TheFloaterShowsWhatExiftoolReadsOfEachScannedPhoto) {
     EXPECT_EQ(kit_view_height(f), 360);
     auto* info = static_cast<MultiMedia::PhotoInfo*>(kit_new(&MultiMedia::PhotoInfoClass, nullptr));
     ASSERT_EQ(kit_add_root(info), 0);
-    PhotoInfo_Load(info, id);
+    info->Load(id);
     EXPECT_EQ(ascii(info->TimeText), e.time);
     kit_remove_root(info);
     kit_remove_root(f);
   }
   auto* turned = static_cast<MultiMedia::PhotoInfo*>(kit_new(&MultiMedia::PhotoInfoClass, nullptr));
   ASSERT_EQ(kit_add_root(turned), 0);
-  PhotoInfo_Load(turned, id_of("x3.jpg"));
+  turned->Load(id_of("x3.jpg"));
   EXPECT_EQ(std::to_string(turned->Width), exif(tree / "x3.jpg", "ImageWidth"));
   EXPECT_GT(turned->Width, turned->Height) << "stored wider than tall";
   EXPECT_EQ(turned->Orientation, 6);
@@ -171,7 +171,7 @@ TEST_F(PhotosOnAStick, TheGridTellsTheMediaAgentItsGeometryAndFillsItsCellsFromT
   auto* g = static_cast<PhotoGrid*>(kit_new(&MultiMedia::PhotoGridClass, nullptr));
   ASSERT_EQ(kit_add_root(g), 0);
   kit_set_bounds(g, {240, 0, 960, 540});
-  PhotoGrid_SetLayout(g, 0);
+  g->SetLayout(0);
   uint32_t v[14] = {};
   ASSERT_EQ(TMW_GetThumbnailGrid(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11],
                                  &v[12], &v[13]),
@@ -179,15 +179,15 @@ TEST_F(PhotosOnAStick, TheGridTellsTheMediaAgentItsGeometryAndFillsItsCellsFromT
   EXPECT_EQ(std::vector<uint32_t>(v, v + 14),
             (std::vector<uint32_t>{3, 4, 240, 0, 0, 0, 36, 42, 38, 42, 136, 136, 34, 24}))
       << "the media agent reads back what the grid told it";
-  EXPECT_EQ(PhotoGrid_TotalEntries(g), 16);
+  EXPECT_EQ(g->TotalEntries(), 16);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(PhotoGrid_FillGrid(g, PhotoGrid_FirstEntry(g), 1), 0);
+  EXPECT_EQ(g->FillGrid(g->FirstEntry(), 1), 0);
   testing::internal::GetCapturedStdout();
   std::vector<int32_t> expected;
   for (int32_t id = -1, next = -1; expected.size() < 12 && TMW_GetNextPhoto(id, &next, 0, 0, 0, 0) == 0; id = next)
     expected.push_back(next);
   std::vector<int32_t> cells;
-  for (int32_t i = 0; i < 12; ++i) cells.push_back(PhotoGrid_CellId(g, i / 4, i % 4));
+  for (int32_t i = 0; i < 12; ++i) cells.push_back(g->CellId(i / 4, i % 4));
   EXPECT_EQ(cells, expected) << "the first twelve photos of the scan, row by row";
   kit_remove_root(g);
 }

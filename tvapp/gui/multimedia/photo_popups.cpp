@@ -12,8 +12,10 @@
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"
 
+using MultiMedia::DisplayOrderPopup;
 using MultiMedia::OptionPopup;
 using MultiMedia::SlideshowSpeedPopup;
+using MultiMedia::TransitionStylePopup;
 
 namespace {
 
@@ -70,7 +72,7 @@ void speed_init(XObject* self) {
   constexpr uint32_t kCaptions[2] = {kPhotoTexts_SPEED_SHORT_CAPTION_0, kPhotoTexts_SPEED_LONG_CAPTION_0};
   for (int32_t i = 0; i < 2; ++i) {
     p->Buttons[i] =
-        popup_button(p, p->FocusNavigator, {30, 30 + 40 * i, 160, 70 + 40 * i}, i, 2, SlideshowSpeedPopup_OnChoice);
+        popup_button(p, p->FocusNavigator, {30, 30 + 40 * i, 160, 70 + 40 * i}, i, 2, SlideshowSpeedPopup::OnChoice);
     p->Buttons[i]->SetCaption(text(kCaptions[i]));
   }
   popup_look(p, {0, 0, 190, 140});
@@ -105,7 +107,7 @@ void option_init(OptionPopup* p, int32_t right, const KitRect& nav, bool nav_vis
 
 void order_init(XObject* self) {
   OptionPopup* p = as_option(self);
-  option_init(p, 190, {40, 40, 190, 100}, true, DisplayOrderPopup_OnChoice);
+  option_init(p, 190, {40, 40, 190, 100}, true, DisplayOrderPopup::OnChoice);
   for (int32_t i = 0; i < 5; ++i) p->Buttons[i]->SetCaption(DisplayOrder_Caption(kDisplayOrderValues[i]));
   popup_look(p, {0, 0, 220, 260});
   p->SetFrameVisible(1);
@@ -113,7 +115,7 @@ void order_init(XObject* self) {
 
 void transition_init(XObject* self) {
   OptionPopup* p = as_option(self);
-  option_init(p, 175, {35, 35, 125, 95}, false, TransitionStylePopup_OnChoice);
+  option_init(p, 175, {35, 35, 125, 95}, false, TransitionStylePopup::OnChoice);
   constexpr uint32_t kCaptions[5] = {kPhotoTexts_TRANSITION_NONE_0, kPhotoTexts_TRANSITION_1_0,
                                      kPhotoTexts_TRANSITION_2_0, kPhotoTexts_TRANSITION_3_0,
                                      kPhotoTexts_TRANSITION_4_0};
@@ -203,16 +205,17 @@ namespace MultiMedia {
 
 ::DialogBox::DialogBoxKitClass SlideshowSpeedPopupClass = popup_class(
     "MultiMedia::SlideshowSpeedPopup", sizeof(SlideshowSpeedPopup), speed_init, speed_mark, speed_focus_changed);
-::DialogBox::DialogBoxKitClass DisplayOrderPopupClass =
-    popup_class("MultiMedia::DisplayOrderPopup", sizeof(OptionPopup), order_init, option_mark, order_focus_changed);
-::DialogBox::DialogBoxKitClass TransitionStylePopupClass = popup_class(
-    "MultiMedia::TransitionStylePopup", sizeof(OptionPopup), transition_init, option_mark, transition_focus_changed);
+::DialogBox::DialogBoxKitClass DisplayOrderPopupClass = popup_class(
+    "MultiMedia::DisplayOrderPopup", sizeof(DisplayOrderPopup), order_init, option_mark, order_focus_changed);
+::DialogBox::DialogBoxKitClass TransitionStylePopupClass =
+    popup_class("MultiMedia::TransitionStylePopup", sizeof(TransitionStylePopup), transition_init, option_mark,
+                transition_focus_changed);
 
 }  // namespace MultiMedia
 
-int32_t OptionPopup_IndexOf(const OptionPopup* self, const XObject* sender) {
+int32_t OptionPopup::IndexOf(const XObject* sender) const {
   for (int32_t i = 0; i < 5; ++i) {
-    if (sender == self->Buttons[i]) return i;
+    if (sender == Buttons[i]) return i;
   }
   return -1;
 }
@@ -229,17 +232,17 @@ Core::String* DisplayOrder_Caption(int32_t order) {
   }
 }
 
-void SlideshowSpeedPopup_OnChoice(XObject* self, XObject* sender) {
+void SlideshowSpeedPopup::OnChoice(XObject* self, XObject* sender) {
   SlideshowSpeedPopup* p = as_speed(self);
   kit_ref_set(p->ValueRef, speed_text(sender == p->Buttons[1]));
   kit_ref_notify(p->ValueRef);
   p->Dismiss(p);
 }
 
-void DisplayOrderPopup_OnChoice(XObject* self, XObject*) {
+void DisplayOrderPopup::OnChoice(XObject* self, XObject*) {
   OptionPopup* p = as_option(self);
   // The focused button's value: the choice is the button that holds the focus.
-  const int32_t at = OptionPopup_IndexOf(p, p->focus);
+  const int32_t at = p->IndexOf(p->focus);
   const int32_t value = at <= 0 ? 4 : at - 1;
   std::printf("trace: display order %d chosen\n", static_cast<int>(value));
   const int32_t current = kit_ref_get(p->ValueRef);
@@ -252,10 +255,10 @@ void DisplayOrderPopup_OnChoice(XObject* self, XObject*) {
   p->Dismiss(p);
 }
 
-void TransitionStylePopup_OnChoice(XObject* self, XObject* sender) {
+void TransitionStylePopup::OnChoice(XObject* self, XObject* sender) {
   OptionPopup* p = as_option(self);
   if (kit_ref_bound(p->ValueRef)) {
-    const int32_t at = OptionPopup_IndexOf(p, sender);
+    const int32_t at = p->IndexOf(sender);
     kit_ref_set(p->ValueRef, at < 0 ? 0 : at);
     kit_ref_notify(p->ValueRef);
   }

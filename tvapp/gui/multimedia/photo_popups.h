@@ -23,6 +23,9 @@ struct SlideshowSpeedPopup : SkinBin::DialogBox {
   SkinBin::Navigator* FocusNavigator;
   SkinBin::Button* Buttons[2];
   KitStringRef ValueRef;
+
+  // The choice slots bound to every button.
+  static void OnChoice(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass SlideshowSpeedPopupClass;
 
@@ -31,21 +34,24 @@ struct OptionPopup : SkinBin::DialogBox {
   SkinBin::Navigator* FocusNavigator;
   SkinBin::Button* Buttons[5];
   KitIntRef ValueRef;
+
+  // The index of the button in the pop-up's buttons, -1 for another sender.
+  int32_t IndexOf(const XObject* sender) const;
 };
-using DisplayOrderPopup = OptionPopup;
-using TransitionStylePopup = OptionPopup;
+struct DisplayOrderPopup : OptionPopup {
+  // The choice slot bound to every button.
+  static void OnChoice(XObject* self, XObject* sender);
+};
+struct TransitionStylePopup : OptionPopup {
+  // The choice slot bound to every button.
+  static void OnChoice(XObject* self, XObject* sender);
+};
 extern ::DialogBox::DialogBoxKitClass DisplayOrderPopupClass;
 extern ::DialogBox::DialogBoxKitClass TransitionStylePopupClass;
 
 }  // namespace MultiMedia
 
-// The choice slots bound to every button.
-void SlideshowSpeedPopup_OnChoice(XObject* self, XObject* sender);
-void DisplayOrderPopup_OnChoice(XObject* self, XObject* sender);
-void TransitionStylePopup_OnChoice(XObject* self, XObject* sender);
 // The display order's caption (the panel's order button and the pop-up's buttons share them).
 Core::String* DisplayOrder_Caption(int32_t order);
 // The low half of `PhotoOrder` each button of the display-order pop-up writes.
 inline constexpr int32_t kDisplayOrderValues[5] = {4, 0, 1, 2, 3};
-// The index of the button in the pop-up's buttons, -1 for another sender.
-int32_t OptionPopup_IndexOf(const MultiMedia::OptionPopup* self, const XObject* sender);

@@ -15,6 +15,7 @@
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 
+using MultiMedia::MediaSettingsClass;
 using MultiMedia::PhotoSettings;
 using MultiMedia::SettingsButtons;
 using MultiMedia::SettingsCheckboxes;
@@ -63,16 +64,16 @@ SkinBin::CheckBox* check(SettingsCheckboxes* c, const KitRect& r, KitSlotFn pres
 
 void checks_init(XObject* self) {
   SettingsCheckboxes* c = as_checks(self);
-  c->RepeatCheck = check(c, {17, 5, 57, 35}, SettingsCheckboxes_OnRepeatToggled);
+  c->RepeatCheck = check(c, {17, 5, 57, 35}, SettingsCheckboxes::OnRepeatToggled);
   c->RepeatCheck->SetNavDown(1);
   c->RepeatCheck->SetNavRight(1);
   c->RepeatLabel = label(c, {64, 9, 118, 32}, kPhotoTexts_REPEAT_LABEL_0);
-  c->ShuffleCheck = check(c, {17, 43, 57, 73}, SettingsCheckboxes_OnShuffleToggled);
+  c->ShuffleCheck = check(c, {17, 43, 57, 73}, SettingsCheckboxes::OnShuffleToggled);
   c->ShuffleCheck->SetNavUp(1);
   c->ShuffleCheck->SetNavDown(1);
   c->ShuffleCheck->SetNavRight(1);
   c->ShuffleLabel = label(c, {64, 47, 120, 70}, kPhotoTexts_SHUFFLE_LABEL_0);
-  c->MusicCheck = check(c, {17, 85, 57, 115}, SettingsCheckboxes_OnMusicToggled);
+  c->MusicCheck = check(c, {17, 85, 57, 115}, SettingsCheckboxes::OnMusicToggled);
   c->MusicCheck->SetNavUp(1);
   c->MusicCheck->SetNavRight(1);
   c->MusicLabel = label(c, {64, 89, 145, 112}, kPhotoTexts_MUSIC_LABEL_0);
@@ -123,7 +124,7 @@ void toggled(SettingsCheckboxes* c, SkinBin::CheckBox* box, const char* name, vo
              const KitBoolRef& ref) {
   SettingsColumn_RestartOwnerTimeout(c);
   std::printf("trace: slide show %s %s\n", name, box->Checked ? "on" : "off");
-  if (MultiMedia::MediaSettingsClass* s = MediaSettingsClass_Get()) set(s, box->Checked);
+  if (MultiMedia::MediaSettingsClass* s = MediaSettingsClass::Get()) set(s, box->Checked);
   kit_ref_notify(ref);
 }
 
@@ -141,7 +142,7 @@ void buttons_init(XObject* self) {
   c->SpeedButton->SetNavDown(1);
   c->SpeedButton->SetNavLeft(1);
   c->SpeedButton->SetCaption(text(kPhotoTexts_SPEED_SHORT_CAPTION_0));
-  c->SpeedButton->OnActivate = kit_slot(c, SettingsButtons_OpenSpeedPopup);
+  c->SpeedButton->OnActivate = kit_slot(c, SettingsButtons::OpenSpeedPopup);
   c->TransitionButton = dialog_button(c, {129, 53, 275, 88}, c->ColumnNavigator);
   kit_ctrl_enable(c->TransitionButton, 0);
   c->TransitionButton->SetNavUp(1);
@@ -155,16 +156,16 @@ void buttons_init(XObject* self) {
 // The two properties the column observes, of the record it observes (never a record made anew:
 // the column may go in the same collection as the record).
 KitStringRef speed_ref(XObject* record) {
-  return {record, MediaSettingsClass_GetSlideshowSpeed, MediaSettingsClass_SetSlideshowSpeed};
+  return {record, MediaSettingsClass::GetSlideshowSpeed, MultiMedia::MediaSettingsClass::SetSlideshowSpeed};
 }
 KitIntRef transition_ref(XObject* record) {
-  return {record, MediaSettingsClass_GetSlideshowTransition, MediaSettingsClass_SetSlideshowTransition};
+  return {record, MediaSettingsClass::GetSlideshowTransition, MultiMedia::MediaSettingsClass::SetSlideshowTransition};
 }
 
 void buttons_done(XObject* self) {
   SettingsButtons* c = as_buttons(self);
   if (!c->Observed) return;
-  const KitSlot changed = kit_slot(c, SettingsButtons_OnSettingsChanged);
+  const KitSlot changed = kit_slot(c, SettingsButtons::OnSettingsChanged);
   kit_ref_detach(speed_ref(c->Observed), changed);
   kit_ref_detach(transition_ref(c->Observed), changed);
   c->Observed = nullptr;
@@ -212,7 +213,7 @@ void open_popup(SettingsButtons* c, ::DialogBox::DialogBoxKitClass* cls, bool sp
   const int32_t w = kit_view_width(p), h = kit_view_height(p);
   const int32_t x = (kit_view_width(owner) - w) / 2, y = (kit_view_height(owner) - h) / 2;
   kit_set_bounds(p, {x, y, x + w, y + h});
-  p->closed = kit_slot(c, SettingsButtons_OnPopupClosed);
+  p->closed = kit_slot(c, SettingsButtons::OnPopupClosed);
   if (speed) {
     static_cast<MultiMedia::SlideshowSpeedPopup*>(p)->ValueRef = MediaSettings_SlideshowSpeedRef();
   } else {
@@ -349,54 +350,54 @@ void SettingsColumn_RestartOwnerTimeout(XObject* column) {
   }
 }
 
-void SettingsCheckboxes_Activate(SettingsCheckboxes* self) {
-  XObject* s = MediaSettingsClass_Get();
+void SettingsCheckboxes::Activate() {
+  XObject* s = MediaSettingsClass::Get();
   if (s) {
-    self->RepeatCheck->OnSetChecked(MediaSettingsClass_GetSlideshowRepeat(s));
-    self->ShuffleCheck->OnSetChecked(MediaSettingsClass_GetSlideshowShuffle(s));
-    self->MusicCheck->OnSetChecked(MediaSettingsClass_GetPhotosWithMusic(s));
+    RepeatCheck->OnSetChecked(MediaSettingsClass::GetSlideshowRepeat(s));
+    ShuffleCheck->OnSetChecked(MediaSettingsClass::GetSlideshowShuffle(s));
+    MusicCheck->OnSetChecked(MediaSettingsClass::GetPhotosWithMusic(s));
   }
-  if (owner_is_menu(self)) {
-    self->MusicCheck->SetNavDown(1);
-    for (SkinBin::CheckBox* b : {self->RepeatCheck, self->ShuffleCheck, self->MusicCheck}) b->SetNavLeft(1);
+  if (owner_is_menu(this)) {
+    MusicCheck->SetNavDown(1);
+    for (SkinBin::CheckBox* b : {RepeatCheck, ShuffleCheck, MusicCheck}) b->SetNavLeft(1);
   }
 }
 
-void SettingsCheckboxes_OnRepeatToggled(XObject* self, XObject*) {
+void SettingsCheckboxes::OnRepeatToggled(XObject* self, XObject*) {
   SettingsCheckboxes* c = as_checks(self);
-  toggled(c, c->RepeatCheck, "repeat", MediaSettingsClass_SetSlideshowRepeat, MediaSettings_SlideshowRepeatRef());
+  toggled(c, c->RepeatCheck, "repeat", MediaSettingsClass::SetSlideshowRepeat, MediaSettings_SlideshowRepeatRef());
 }
-void SettingsCheckboxes_OnShuffleToggled(XObject* self, XObject*) {
+void SettingsCheckboxes::OnShuffleToggled(XObject* self, XObject*) {
   SettingsCheckboxes* c = as_checks(self);
-  toggled(c, c->ShuffleCheck, "shuffle", MediaSettingsClass_SetSlideshowShuffle, MediaSettings_SlideshowShuffleRef());
+  toggled(c, c->ShuffleCheck, "shuffle", MediaSettingsClass::SetSlideshowShuffle, MediaSettings_SlideshowShuffleRef());
 }
-void SettingsCheckboxes_OnMusicToggled(XObject* self, XObject*) {
+void SettingsCheckboxes::OnMusicToggled(XObject* self, XObject*) {
   SettingsCheckboxes* c = as_checks(self);
-  toggled(c, c->MusicCheck, "music", MediaSettingsClass_SetPhotosWithMusic, MediaSettings_PhotosWithMusicRef());
+  toggled(c, c->MusicCheck, "music", MediaSettingsClass::SetPhotosWithMusic, MediaSettings_PhotosWithMusicRef());
 }
 
-void SettingsButtons_Activate(SettingsButtons* self) {
-  if (owner_is_menu(self)) self->SpeedButton->SetNavUp(1);
-  const KitSlot changed = kit_slot(self, SettingsButtons_OnSettingsChanged);
-  if (!self->Observed) {
-    self->Observed = MediaSettingsClass_Get();
-    kit_ref_attach(speed_ref(self->Observed), changed);
-    kit_ref_attach(transition_ref(self->Observed), changed);
+void SettingsButtons::Activate() {
+  if (owner_is_menu(this)) SpeedButton->SetNavUp(1);
+  const KitSlot changed = kit_slot(this, SettingsButtons::OnSettingsChanged);
+  if (!Observed) {
+    Observed = MediaSettingsClass::Get();
+    kit_ref_attach(speed_ref(Observed), changed);
+    kit_ref_attach(transition_ref(Observed), changed);
   }
-  kit_ctrl_enable(self->TransitionButton, 1);
-  kit_text_set_colour(self->TransitionLabel, 0xFFFFFFFF);
-  self->TransitionButton->OnActivate = kit_slot(self, SettingsButtons_OpenTransitionPopup);
-  kit_group_focus(self, self->TransitionButton);
-  kit_post(changed, self);
+  kit_ctrl_enable(TransitionButton, 1);
+  kit_text_set_colour(TransitionLabel, 0xFFFFFFFF);
+  TransitionButton->OnActivate = kit_slot(this, SettingsButtons::OpenTransitionPopup);
+  kit_group_focus(this, TransitionButton);
+  kit_post(changed, this);
 }
 
-void SettingsButtons_OpenSpeedPopup(XObject* self, XObject*) {
+void SettingsButtons::OpenSpeedPopup(XObject* self, XObject*) {
   open_popup(as_buttons(self), &MultiMedia::SlideshowSpeedPopupClass, true);
 }
-void SettingsButtons_OpenTransitionPopup(XObject* self, XObject*) {
+void SettingsButtons::OpenTransitionPopup(XObject* self, XObject*) {
   open_popup(as_buttons(self), &MultiMedia::TransitionStylePopupClass, false);
 }
-void SettingsButtons_OnPopupClosed(XObject* self, XObject* popup) {
+void SettingsButtons::OnPopupClosed(XObject* self, XObject* popup) {
   if (auto* v = kit_as<Core::View>(popup, Core::ViewClass); v && v->parent) kit_group_remove(v);
   // The focus goes back to the column that opened the pop-up (the removal left it on the owner's topmost control).
   SettingsButtons* c = as_buttons(self);
@@ -404,11 +405,11 @@ void SettingsButtons_OnPopupClosed(XObject* self, XObject* popup) {
     kit_group_focus(owner, c);
 }
 
-void SettingsButtons_OnSettingsChanged(XObject* self, XObject*) {
+void SettingsButtons::OnSettingsChanged(XObject* self, XObject*) {
   SettingsButtons* c = as_buttons(self);
-  XObject* s = MediaSettingsClass_Get();
+  XObject* s = MediaSettingsClass::Get();
   if (!s) return;
-  Core::String* speed = MediaSettingsClass_GetSlideshowSpeed(s);
+  Core::String* speed = MediaSettingsClass::GetSlideshowSpeed(s);
   if (kit_string_length(speed) > 0 && kit_string_equal(speed, MediaSettings_Text(kMultimediaTexts_SPEED_LONG))) {
     c->SpeedButton->SetCaption(text(kPhotoTexts_SPEED_LONG_CAPTION_0));
   } else if (kit_string_length(speed) > 0 &&
@@ -418,12 +419,12 @@ void SettingsButtons_OnSettingsChanged(XObject* self, XObject*) {
   constexpr uint32_t kCaptions[5] = {kPhotoTexts_TRANSITION_NONE_0, kPhotoTexts_TRANSITION_1_0,
                                      kPhotoTexts_TRANSITION_2_0, kPhotoTexts_TRANSITION_3_0,
                                      kPhotoTexts_TRANSITION_4_0};
-  const int32_t t = MediaSettingsClass_GetSlideshowTransition(s);
+  const int32_t t = MediaSettingsClass::GetSlideshowTransition(s);
   c->TransitionButton->SetCaption(text(kCaptions[t >= 1 && t <= 4 ? t : 0]));
 }
 
-void PhotoSettings_TakeSettings(PhotoSettings* self, XObject* settings) {
-  self->Settings = settings;
-  SettingsCheckboxes_Activate(self->Checkboxes);
-  SettingsButtons_Activate(self->Buttons);
+void PhotoSettings::TakeSettings(XObject* settings) {
+  Settings = settings;
+  Checkboxes->Activate();
+  Buttons->Activate();
 }

@@ -25,6 +25,14 @@ struct SettingsCheckboxes : KeyRouters::KeyRoutingForm {
   Views::Text* MusicLabel;
   SkinBin::FocusFrame* Frame;
   SkinBin::Navigator* ColumnNavigator;
+
+  // What the menu pages and the dialog call.
+  void Activate();
+
+  // The column slots.
+  static void OnRepeatToggled(XObject* self, XObject* sender);
+  static void OnShuffleToggled(XObject* self, XObject* sender);
+  static void OnMusicToggled(XObject* self, XObject* sender);
 };
 extern KeyRouters::KeyRoutingFormKitClass SettingsCheckboxesClass;
 
@@ -35,6 +43,12 @@ struct SettingsButtons : KeyRouters::KeyRoutingForm {
   SkinBin::Button* TransitionButton;
   SkinBin::Navigator* ColumnNavigator;
   XObject* Observed;  // the settings record the column observes once activated, else none
+
+  void Activate();
+  static void OpenSpeedPopup(XObject* self, XObject* sender);
+  static void OpenTransitionPopup(XObject* self, XObject* sender);
+  static void OnPopupClosed(XObject* self, XObject* popup);
+  static void OnSettingsChanged(XObject* self, XObject* sender);
 };
 extern KeyRouters::KeyRoutingFormKitClass SettingsButtonsClass;
 
@@ -44,6 +58,8 @@ struct PhotoSettings : SkinBin::DialogBox {
   SkinBin::Button* DoneButton;
   SkinBin::Navigator* DoneNavigator;
   XObject* Settings;  // the media settings record, once taken
+
+  void TakeSettings(XObject* settings);
 };
 extern ::DialogBox::DialogBoxKitClass PhotoSettingsClass;
 
@@ -51,17 +67,5 @@ inline constexpr uint32_t kGreyLabel = 0xFF969696;
 
 }  // namespace MultiMedia
 
-// What the menu pages and the dialog call.
-void SettingsCheckboxes_Activate(MultiMedia::SettingsCheckboxes* self);
-void SettingsButtons_Activate(MultiMedia::SettingsButtons* self);
-void PhotoSettings_TakeSettings(MultiMedia::PhotoSettings* self, XObject* settings);
 // The owner's inactivity timer (a dialog box's or a menu page's) counted again.
 void SettingsColumn_RestartOwnerTimeout(XObject* column);
-// The column slots.
-void SettingsCheckboxes_OnRepeatToggled(XObject* self, XObject* sender);
-void SettingsCheckboxes_OnShuffleToggled(XObject* self, XObject* sender);
-void SettingsCheckboxes_OnMusicToggled(XObject* self, XObject* sender);
-void SettingsButtons_OpenSpeedPopup(XObject* self, XObject* sender);
-void SettingsButtons_OpenTransitionPopup(XObject* self, XObject* sender);
-void SettingsButtons_OnPopupClosed(XObject* self, XObject* popup);
-void SettingsButtons_OnSettingsChanged(XObject* self, XObject* sender);

@@ -39,6 +39,11 @@
 
 using mediatest::ascii;
 using mediatest::g_medium;
+using MultiMedia::MediaBrowser;
+using MultiMedia::MediaSettingsClass;
+using MultiMedia::ModifyPhotoInFullScreen;
+using MultiMedia::OptionButtonsForm2;
+using MultiMedia::PhotoInfo;
 
 namespace {
 
@@ -373,11 +378,11 @@ class PhotoTest : public mediatest::BrowserTest<Base> {
   static std::vector<int32_t> ids(PhotoGrid* g) {
     std::vector<int32_t> out;
     for (int32_t r = 0; r < g->Rows; ++r) {
-      for (int32_t c = 0; c < g->Columns; ++c) out.push_back(PhotoGrid_CellId(g, r, c));
+      for (int32_t c = 0; c < g->Columns; ++c) out.push_back(g->CellId(r, c));
     }
     return out;
   }
-  static int32_t focused_id(PhotoGrid* g) { return PhotoGrid_CellId(g, g->FocusRow, g->FocusColumn); }
+  static int32_t focused_id(PhotoGrid* g) { return g->CellId(g->FocusRow, g->FocusColumn); }
   // The clock moved on by `ms` in steps of 100 ms, a pass after each.
   void wait(int64_t ms) {
     for (int64_t t = 0; t < ms; t += 100) this->pass_at(this->now_ms() + 100);
@@ -543,7 +548,7 @@ TEST_F(PhotoView, TheSizeSliderStoresTheHighHalfAndTheGridTakesTheSmallLayout) {
     p->SizeSlider->SetValue(1);
     kit_pass();
   });
-  const int32_t order = MediaSettingsClass_GetPhotoOrder(MediaSettingsClass_Get());
+  const int32_t order = MediaSettingsClass::GetPhotoOrder(MediaSettingsClass::Get());
   EXPECT_EQ(order >> 16, 2) << "small";
   EXPECT_EQ(order & 0xFFFF, 3) << "the display order kept";
   EXPECT_EQ(g->LayoutMode, 1);
@@ -560,7 +565,7 @@ TEST_F(PhotoView, TheSizeSliderStoresTheHighHalfAndTheGridTakesTheSmallLayout) {
     p->SizeSlider->SetValue(0);
     kit_pass();
   });
-  EXPECT_EQ(MediaSettingsClass_GetPhotoOrder(MediaSettingsClass_Get()) >> 16, 1);
+  EXPECT_EQ(MediaSettingsClass::GetPhotoOrder(MediaSettingsClass::Get()) >> 16, 1);
   EXPECT_EQ(g->LayoutMode, 0);
 }
 
@@ -608,7 +613,7 @@ TEST_F(PhotoView, WithTheFolderViewTheSubFoldersFollowThePhotosAndOkOnOneRescans
   EXPECT_EQ(e.words[1], 0u) << "not recursive";
   ASSERT_TRUE(steps::last("TMW_StartMediaScan", &e));
   EXPECT_EQ(e.words[0], 1u) << "photos";
-  EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(MediaSettingsClass_Get())), "/a/holiday");
+  EXPECT_EQ(ascii(MediaSettingsClass::GetPhotoFolder(MediaSettingsClass::Get())), "/a/holiday");
   EXPECT_FALSE(g->Enabled) << "disabled until the scan refills it";
 }
 
@@ -617,15 +622,15 @@ TEST_F(PhotoView, AFolderPathTooLongForTheMiddlewareIsRefusedAndTheFolderStays) 
   g_photos.folders = {"sub"};
   PhotoGrid* g = open_photos(numbered(1), "", true);
   ASSERT_NE(g, nullptr) << out_;
-  MultiMedia::MediaSettingsClass* s = MediaSettingsClass_Get();
-  MediaSettingsClass_SetPhotoFolder(s, kit_string_c(deep.c_str()));
+  MultiMedia::MediaSettingsClass* s = MediaSettingsClass::Get();
+  MediaSettingsClass::SetPhotoFolder(s, kit_string_c(deep.c_str()));
   key(kRight);
   ASSERT_EQ(focused_id(g), 0x8000);
   g_medium.directories.clear();
   key(kOk);  // into "sub" below the deep folder
   EXPECT_NE(out_.find("!! Unable to set/scan photo directory!"), std::string::npos) << out_;
   EXPECT_TRUE(g_medium.directories.empty()) << "the middleware never saw the path";
-  EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(s)), deep) << "the folder as it was";
+  EXPECT_EQ(ascii(MediaSettingsClass::GetPhotoFolder(s)), deep) << "the folder as it was";
   EXPECT_TRUE(g->Enabled);
   // The folder view switched with the deep folder stored: refused too, the copy never overruns.
   out_ = guitest::printed([&] {
@@ -634,7 +639,7 @@ TEST_F(PhotoView, AFolderPathTooLongForTheMiddlewareIsRefusedAndTheFolderStays) 
   });
   EXPECT_NE(out_.find("!! Unable to set/scan photo directory!"), std::string::npos) << out_;
   EXPECT_TRUE(g_medium.directories.empty());
-  EXPECT_EQ(ascii(MediaSettingsClass_GetPhotoFolder(s)), deep);
+  EXPECT_EQ(ascii(MediaSettingsClass::GetPhotoFolder(s)), deep);
 }
 
 TEST_F(PhotoView, FailedCallsAreLoggedAndTheGridCarriesOn) {
@@ -646,7 +651,7 @@ TEST_F(PhotoView, FailedCallsAreLoggedAndTheGridCarriesOn) {
   EXPECT_TRUE(g->Cells[0][1]->BadgeVisible) << "a failed membership query: the photo counts as left out";
   EXPECT_FALSE(g->Cells[0][0]->BadgeVisible);
   EXPECT_NE(out_.find("TMW_RenderThumbnail called with 0, 2, 2 returned error code 5"), std::string::npos);
-  EXPECT_EQ(PhotoGrid_CellId(g, 0, 2), 2) << "the cell is still filled";
+  EXPECT_EQ(g->CellId(0, 2), 2) << "the cell is still filled";
   EXPECT_TRUE(g->Cells[0][2]->visible);
 }
 
@@ -697,7 +702,7 @@ TEST_F(PhotoView, OkOnAPhotoOpensTheEditDialogWithAOneCellGridAtItsHole) {
             (std::vector<std::array<uint32_t, 2>>{{3, 4}, {1, 1}}));
   // The dialog asked again while its 1 x 1 grid stands: 0 x 0 first.
   g_photos.grids.clear();
-  ModifyPhotoInBrowser_ShowPhoto(static_cast<MultiMedia::ModifyPhotoInBrowser*>(kit_modal_top()));
+  static_cast<MultiMedia::ModifyPhotoInBrowser*>(kit_modal_top())->ShowPhoto();
   EXPECT_EQ(g_photos.grids, (std::vector<std::array<uint32_t, 2>>{{0, 0}, {1, 1}}));
   EXPECT_EQ((g_photos.cells[{0, 0}]), 5) << "rendered again";
 }
@@ -794,7 +799,7 @@ TEST_F(PhotoView, InfoInTheEditDialogCentresDialogAndFloaterAsAPairAndTheViewBut
   EXPECT_TRUE(g->KeepOnDisable);
   EXPECT_FALSE(g->Enabled);
   out_ = guitest::printed([&] {
-    MediaBrowser_OnViewerClosed(browser(), browser()->Viewer);
+    MediaBrowser::OnViewerClosed(browser(), browser()->Viewer);
     kit_pass();
   });
   EXPECT_TRUE(g->Enabled);
@@ -834,7 +839,7 @@ TEST_F(PhotoView, TheZoomRowEnablesItsButtonsByLevelAndWritesTheLevelItMovesTo) 
   };
   for (const Level& l : {Level{1, true, true, true}, Level{4, false, true, true}, Level{9, false, true, true},
                          Level{2, true, true, true}, Level{0, true, false, false}, Level{-3, true, false, false}}) {
-    OptionButtonsForm2_SetZoomLevel(f, l.level);
+    f->SetZoomLevel(l.level);
     SCOPED_TRACE(l.level);
     EXPECT_EQ(f->ZoomLevel, std::clamp(l.level, 0, 4));
     EXPECT_EQ(b[0]->Enabled != 0, l.first);
@@ -850,7 +855,7 @@ TEST_F(PhotoView, TheZoomRowEnablesItsButtonsByLevelAndWritesTheLevelItMovesTo) 
   EXPECT_EQ(g_zoom, 1) << "written through the zoom property";
   EXPECT_TRUE(b[0]->RightArrow);
   EXPECT_TRUE(b[1]->LeftArrow);
-  OptionButtonsForm2_SetZoomLevel(f, 4);
+  f->SetZoomLevel(4);
   EXPECT_EQ(f->focus, b[1]) << "at the deepest zoom the focus goes to zooming out";
   EXPECT_FALSE(b[1]->LeftArrow);
   kit_focus(f);
@@ -947,7 +952,7 @@ TEST_F(PhotoInfoView, InfoOpensTheFloaterBesideTheCellWithTheExifValuesExiftoolR
   ASSERT_NE(f, nullptr) << out_;
   EXPECT_EQ(kit_view_width(f), 279);
   EXPECT_EQ(kit_view_height(f), 360) << "the text never resizes it";
-  const KitRect pic = PhotoGrid_CellRect(g, 0, 0);
+  const KitRect pic = g->CellRect(0, 0);
   const int32_t m = f->Margin;
   EXPECT_EQ(f->bounds.x1, pic.x2 + 34 / 2 - m) << "right of the cell in the left half";
   EXPECT_EQ(f->bounds.y1, 42 - m);
@@ -1013,7 +1018,7 @@ TEST(PhotoInfoRecord, TheClockTextsAndTheShapeTable) {
     g_photos.photos.push_back(p);
     auto* info = static_cast<MultiMedia::PhotoInfo*>(kit_new(&MultiMedia::PhotoInfoClass, nullptr));
     kit_add_root(info);
-    PhotoInfo_Load(info, 0);
+    info->Load(0);
     EXPECT_EQ(ascii(info->TimeText), c.text);
     EXPECT_EQ(ascii(info->DateText), "1/9/1905") << "the year always four digits";
     EXPECT_EQ(ascii(info->DisplayPath), "/a/b.jpg") << "past \"/mnt/\", from the next '/': the path on the medium";
@@ -1021,7 +1026,7 @@ TEST(PhotoInfoRecord, TheClockTextsAndTheShapeTable) {
   }
   auto* failed = static_cast<MultiMedia::PhotoInfo*>(kit_new(&MultiMedia::PhotoInfoClass, nullptr));
   kit_add_root(failed);
-  PhotoInfo_Load(failed, 42);
+  failed->Load(42);
   EXPECT_EQ(ascii(failed->DisplayPath), "Photo 42") << "a failed query: the default path text";
   EXPECT_EQ(ascii(failed->DateText), "0/0/0000");
   EXPECT_EQ(failed->Shape, 0);
@@ -1030,7 +1035,7 @@ TEST(PhotoInfoRecord, TheClockTextsAndTheShapeTable) {
   struct Shape { int w, h, orientation, shape; };
   for (const Shape& s : {Shape{4, 3, 1, 1}, Shape{3, 4, 1, 2}, Shape{4, 3, 6, 2}, Shape{3, 4, 8, 1},
                          Shape{5, 5, 6, 0}, Shape{0, 0, 1, 0}}) {
-    EXPECT_EQ(PhotoInfo_ShapeOf(s.w, s.h, s.orientation), s.shape) << s.w << "x" << s.h << " o" << s.orientation;
+    EXPECT_EQ(PhotoInfo::ShapeOf(s.w, s.h, s.orientation), s.shape) << s.w << "x" << s.h << " o" << s.orientation;
   }
   // clang-format on
   g_photos = {};
@@ -1053,14 +1058,14 @@ TEST_F(PhotoView, TheOrderPopUpWritesTheLowHalfOfItsButtonAndKeepsTheThumbnailSi
     auto* d = kit_as<MultiMedia::DisplayOrderPopup>(kit_modal_top(), MultiMedia::DisplayOrderPopupClass);
     ASSERT_NE(d, nullptr) << out_;
     EXPECT_EQ(d->bounds.x1, (960 - 220) / 2);
-    const int32_t stored = MediaSettingsClass_GetPhotoOrder(MediaSettingsClass_Get()) & 0xFFFF;
+    const int32_t stored = MediaSettingsClass::GetPhotoOrder(MediaSettingsClass::Get()) & 0xFFFF;
     EXPECT_EQ(d->focus, d->Buttons[stored == 4 ? 0 : stored + 1]) << "the stored order focused";
     for (int32_t k = 0; k < 5; ++k) key(kUp);
     for (int32_t k = 0; k < button; ++k) key(kDown);
     g_photos.calls.clear();
     key(kOk);
     EXPECT_EQ(kit_modal_top(), nullptr);
-    const int32_t order = MediaSettingsClass_GetPhotoOrder(MediaSettingsClass_Get());
+    const int32_t order = MediaSettingsClass::GetPhotoOrder(MediaSettingsClass::Get());
     EXPECT_EQ(order & 0xFFFF, kDisplayOrderValues[button]) << "button " << button;
     EXPECT_EQ(order >> 16, 2) << "the thumbnail size kept";
     EXPECT_EQ(g_photos.count("order " + std::to_string(kDisplayOrderValues[button])), 1u) << "the grid re-sorted once";
@@ -1103,10 +1108,10 @@ TEST_F(PhotoView, TheSettingsDialogKeepsDownInItsColumnsRestartsItsTimeoutAndIts
   key(kUp);
   EXPECT_GT(d->InactivityTimer->due_ns, due) << "a handled key restarts the time-out";
   EXPECT_EQ(d->Checkboxes->focus, d->Checkboxes->ShuffleCheck);
-  const uint8_t shuffle = MediaSettingsClass_GetSlideshowShuffle(MediaSettingsClass_Get());
+  const uint8_t shuffle = MediaSettingsClass::GetSlideshowShuffle(MediaSettingsClass::Get());
   EXPECT_EQ(d->Checkboxes->ShuffleCheck->Checked, shuffle) << "the check box mirrors the record";
   key(kOk);  // the shuffle check: toggled and stored
-  EXPECT_EQ(MediaSettingsClass_GetSlideshowShuffle(MediaSettingsClass_Get()), shuffle ? 0 : 1);
+  EXPECT_EQ(MediaSettingsClass::GetSlideshowShuffle(MediaSettingsClass::Get()), shuffle ? 0 : 1);
   // Every handled key and every change counts as activity: the time-out starts over.
   for (uint16_t k : {kUp, kUp, kDown, kOk, kDown}) {
     const uint64_t before = d->InactivityTimer->due_ns;
@@ -1130,7 +1135,7 @@ TEST_F(PhotoView, TheSettingsDialogKeepsDownInItsColumnsRestartsItsTimeoutAndIts
     kit_raise(t->Buttons[3]->OnActivate, t->Buttons[3]);
     kit_pass();
   });
-  EXPECT_EQ(MediaSettingsClass_GetSlideshowTransition(MediaSettingsClass_Get()), 3);
+  EXPECT_EQ(MediaSettingsClass::GetSlideshowTransition(MediaSettingsClass::Get()), 3);
   EXPECT_EQ(kit_modal_top(), d);
   EXPECT_EQ(ascii(d->Buttons->TransitionButton->Caption), "Slide");
   // The speed pop-up on an unknown interval opens on its first button; the second writes the long text.
@@ -1144,7 +1149,7 @@ TEST_F(PhotoView, TheSettingsDialogKeepsDownInItsColumnsRestartsItsTimeoutAndIts
   EXPECT_EQ(s->focus, s->Buttons[0]);
   key(kDown);
   key(kOk);
-  EXPECT_EQ(ascii(MediaSettingsClass_GetSlideshowSpeed(MediaSettingsClass_Get())), "long");
+  EXPECT_EQ(ascii(MediaSettingsClass::GetSlideshowSpeed(MediaSettingsClass::Get())), "long");
   EXPECT_EQ(ascii(d->Buttons->SpeedButton->Caption), "Long");
   // The medium pulled: the dialog closes and the browser still hears of it.
   g_medium.present = 0;
@@ -1165,8 +1170,8 @@ TEST_F(PhotoView, InAMenuPageTheColumnsLetTheFocusLeaveAndRestartThePagesTimer) 
   EXPECT_FALSE(checks->MusicCheck->DownArrow);
   EXPECT_FALSE(buttons->TransitionButton->Enabled) << "disabled until activated";
   EXPECT_EQ(buttons->TransitionLabel->Colour, MultiMedia::kGreyLabel);
-  SettingsCheckboxes_Activate(checks);
-  SettingsButtons_Activate(buttons);
+  checks->Activate();
+  buttons->Activate();
   out_ = guitest::printed([] { kit_pass(); });
   EXPECT_TRUE(checks->MusicCheck->DownArrow) << "the menu moves the focus out";
   for (SkinBin::CheckBox* b : {checks->RepeatCheck, checks->ShuffleCheck, checks->MusicCheck})
@@ -1213,12 +1218,12 @@ class Viewer : public PhotoView {
     if (!open_photos(photos, settings)) return nullptr;
     g_photos.calls.clear();
     out_ = guitest::printed([&] {
-      MediaBrowser_OpenViewer(browser(), show ? 1 : 0);
+      browser()->OpenViewer(show ? 1 : 0);
       kit_pass();
     });
     return viewer();
   }
-  FullScreenViewer* viewer() const { return app() ? FullScreenViewer_Of(app()->fullScreenViewer) : nullptr; }
+  FullScreenViewer* viewer() const { return app() ? FullScreenViewer::Of(app()->fullScreenViewer) : nullptr; }
   // The middleware's photo-rendered event for `id`.
   void rendered(int32_t id, uint32_t status = 0) {
     if (status == 0) {
@@ -1433,23 +1438,23 @@ TEST_F(Viewer, TheEditDialogZoomsOnceALevelAndTheMoveButtonOpensThePanForm) {
   EXPECT_EQ(d->bounds.x2, 928);
   EXPECT_EQ(d->bounds.y1, 90);
   g_photos.calls.clear();
-  out_ = guitest::printed([&] { OptionButtonsForm2_OnZoomButton(d->Options2, d->Options2->Buttons[0]); });
+  out_ = guitest::printed([&] { OptionButtonsForm2::OnZoomButton(d->Options2, d->Options2->Buttons[0]); });
   EXPECT_EQ(g_photos.calls, (std::vector<std::string>{"zoom query 0", "zoom 0 0 1 3 -2"}))
       << "zoom level 1 keeping the stored offsets";
   EXPECT_TRUE(v->ZoomIndicator->visible);
   g_photos.calls.clear();
-  ModifyPhotoInFullScreen_SetZoomLevel(d, 1);
+  ModifyPhotoInFullScreen::SetZoomLevel(d, 1);
   EXPECT_TRUE(g_photos.calls.empty()) << "the same level again calls nothing";
 
   out_ = guitest::printed([&] {
-    ModifyPhotoInFullScreen_OnInfo(d, nullptr);
+    ModifyPhotoInFullScreen::OnInfo(d, nullptr);
     kit_pass();
   });
   ASSERT_NE(v->InfoFloater, nullptr);
   g_photos.directions = MultiMedia::kPanRight | MultiMedia::kPanDown;
   g_photos.calls.clear();
   out_ = guitest::printed([&] {
-    ModifyPhotoInFullScreen_OnMove(d, nullptr);
+    ModifyPhotoInFullScreen::OnMove(d, nullptr);
     kit_pass();
   });
   EXPECT_EQ(v->EditDialog, nullptr) << "the dialog closed";
@@ -1500,17 +1505,17 @@ TEST_F(Viewer, TheLeftOutButtonFlipsTheIconAndSendsTheOppositeEvenWhenTheMiddlew
   MultiMedia::ModifyPhotoInFullScreen* d = v->EditDialog;
   ASSERT_NE(d, nullptr);
   g_photos.calls.clear();
-  ModifyPhotoInFullScreen_OnToggleLeftOut(d, nullptr);
+  ModifyPhotoInFullScreen::OnToggleLeftOut(d, nullptr);
   EXPECT_FALSE(v->LeftOutIndicator->visible);
   g_photos.membership_result = 5;
-  ModifyPhotoInFullScreen_OnToggleLeftOut(d, nullptr);
+  ModifyPhotoInFullScreen::OnToggleLeftOut(d, nullptr);
   EXPECT_TRUE(v->LeftOutIndicator->visible) << "a failed change still flips the icon";
   EXPECT_EQ(g_photos.calls, (std::vector<std::string>{"membership 0 0", "membership 0 1"}));
   g_photos.calls.clear();
-  ModifyPhotoInFullScreen_OnTurn(d, nullptr);
+  ModifyPhotoInFullScreen::OnTurn(d, nullptr);
   EXPECT_EQ(g_photos.calls, std::vector<std::string>{"photo in window 0 0 3"});
   out_ = guitest::printed([&] {
-    ModifyPhotoInFullScreen_OnStartSlideShow(d, nullptr);
+    ModifyPhotoInFullScreen::OnStartSlideShow(d, nullptr);
     kit_pass();
   });
   EXPECT_EQ(v->EditDialog, nullptr);

@@ -27,6 +27,7 @@
 using MultiMedia::ErrorMessage;
 using MultiMedia::FloatIndicator;
 using MultiMedia::FullScreenViewer;
+using MultiMedia::MediaSettingsClass;
 
 namespace {
 
@@ -43,7 +44,7 @@ bool shuffle_or_unbound(const FullScreenViewer* v) {
 }
 bool repeat_on(const FullScreenViewer* v) { return kit_ref_bound(v->RepeatRef) && kit_ref_get(v->RepeatRef); }
 KitIntRef current_ref(FullScreenViewer* v) {
-  return {v, FullScreenViewer_GetCurrentPhoto, FullScreenViewer_SetCurrentPhoto};
+  return {v, FullScreenViewer::GetCurrentPhoto, FullScreenViewer::SetCurrentPhoto};
 }
 void notify_current(FullScreenViewer* v) { kit_ref_notify(current_ref(v)); }
 
@@ -74,7 +75,7 @@ FloatIndicator* new_indicator(Core::Group* owner, const KitRect& r, const Resour
   auto* f = static_cast<FloatIndicator*>(kit_new(&MultiMedia::FloatIndicatorClass, owner));
   if (!f) return nullptr;
   kit_set_bounds(f, r);
-  FloatIndicator_SetIcon(f, icon);
+  f->SetIcon(icon);
   kit_view_show(f, 0);
   return f;
 }
@@ -140,8 +141,8 @@ void error_mark(XObject* self) {
 
 void viewer_init(XObject* self) {
   FullScreenViewer* v = as_viewer(self);
-  v->SlideTimer = kit_timer(v, MultiMedia::kViewerFirstInterval, 0, kit_slot(v, FullScreenViewer_OnSlideTimer));
-  v->DecodeTimer = kit_timer(v, MultiMedia::kDecodePollMs, 0, kit_slot(v, FullScreenViewer_OnDecodePoll));
+  v->SlideTimer = kit_timer(v, MultiMedia::kViewerFirstInterval, 0, kit_slot(v, FullScreenViewer::OnSlideTimer));
+  v->DecodeTimer = kit_timer(v, MultiMedia::kDecodePollMs, 0, kit_slot(v, FullScreenViewer::OnDecodePoll));
   v->ZoomIndicator = new_indicator(v, {750, 19, 828, 97}, &kPhotoIconZoomIn);
   v->LeftOutIndicator = new_indicator(v, {672, 20, 750, 98}, &kPhotoLeftOut);
   kit_set_bounds(v, {0, 0, 960, 540});
@@ -185,14 +186,13 @@ void viewer_mark(XObject* self) {
 void next_by_key(FullScreenViewer* v, bool forward) {
   const int32_t from = v->RenderingPhoto != -1 ? v->RenderingPhoto : v->CurrentPhoto;
   trace(forward ? "next from" : "previous from", from);
-  v->RenderingPhoto =
-      forward ? FullScreenViewer_GetNextPhoto(v, from, true) : FullScreenViewer_GetPrevPhoto(v, from, true);
+  v->RenderingPhoto = forward ? v->GetNextPhoto(from, true) : v->GetPrevPhoto(from, true);
   trace("now rendering", v->RenderingPhoto);
-  FullScreenViewer_RenderPhoto(v, v->RenderingPhoto);
+  v->RenderPhoto(v->RenderingPhoto);
 }
 
 void forward_to_music(FullScreenViewer* v, XObject* event) {
-  if (!MediaSettingsClass_GetPhotosWithMusic(MediaSettingsClass_Get())) return;
+  if (!MediaSettingsClass::GetPhotosWithMusic(MediaSettingsClass::Get())) return;
   if (v->Browser && v->Browser->Player) kit_handle(v->Browser->Player, event);
 }
 
@@ -203,8 +203,8 @@ void on_photo_rendered(FullScreenViewer* v, const Events::PhotoRenderedEvent* e)
   const uint32_t code = e->Status;
   trace("photo rendered", photo);
   TMW_SetPictureMute(0, 0);
-  if (code != 0 && v->Browser && !MediaBrowser_IsMediaPresent(v->Browser)) {
-    FullScreenViewer_Exit(v);
+  if (code != 0 && v->Browser && !v->Browser->IsMediaPresent()) {
+    v->Exit();
     return;
   }
   if (photo == v->CurrentPhoto && code != 0) v->RenderingPhoto = -1;
@@ -213,7 +213,7 @@ void on_photo_rendered(FullScreenViewer* v, const Events::PhotoRenderedEvent* e)
       v->ErrorBox = static_cast<ErrorMessage*>(kit_new(&MultiMedia::ErrorMessageClass, v));
       if (v->ErrorBox) kit_set_bounds(v->ErrorBox, MultiMedia::kErrorBoxBounds);
     }
-    if (v->ErrorBox) ErrorMessage_SetPhoto(v->ErrorBox, photo);
+    if (v->ErrorBox) v->ErrorBox->SetPhoto(photo);
     kit_timer_enable(v->DecodeTimer, 0);
   }
   if (code == 0) {
@@ -222,15 +222,15 @@ void on_photo_rendered(FullScreenViewer* v, const Events::PhotoRenderedEvent* e)
       v->CurrentPhoto = photo;
       notify_current(v);
     }
-    FullScreenViewer_SetZoomLevel(v, FullScreenViewer_GetZoomLevel(v));
+    v->SetZoomLevel(v->GetZoomLevel());
     if (v->ErrorBox) {
       remove_view(v->ErrorBox);
       v->ErrorBox = nullptr;
     }
     ++v->ShownCount;
     if (v->InfoFloater) {
-      FullScreenViewer_ToggleInfo(v, v->CurrentPhoto);
-      FullScreenViewer_ToggleInfo(v, v->CurrentPhoto);
+      v->ToggleInfo(v->CurrentPhoto);
+      v->ToggleInfo(v->CurrentPhoto);
     }
   }
   if (!v->SlideShowOn) return;
@@ -241,21 +241,21 @@ void on_photo_rendered(FullScreenViewer* v, const Events::PhotoRenderedEvent* e)
     v->CurrentPhoto = photo;
     notify_current(v);
     ++v->ShownCount;
-    FullScreenViewer_OnSlideTimer(v, nullptr);
+    FullScreenViewer::OnSlideTimer(v, nullptr);
   }
 }
 
 }  // namespace
 
-int32_t FullScreenViewer_HandleEvent(XObject* self, XObject* event) {
+int32_t FullScreenViewer::HandleEvent(XObject* self, XObject* event) {
   FullScreenViewer* v = as_viewer(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
       case 1:
         if (v->MediaType == kMediaTypePhotos) {
-          FullScreenViewer_OpenEditDialog(v);
+          v->OpenEditDialog();
         } else {
-          FullScreenViewer_Exit(v);
+          v->Exit();
         }
         return 1;
       case 4:
@@ -266,11 +266,11 @@ int32_t FullScreenViewer_HandleEvent(XObject* self, XObject* event) {
       case 58: next_by_key(v, false); return 1;
       case 10: TMW_PanPhoto(0, v->CurrentPhoto, 1); return 1;
       case 45:
-      case 53: FullScreenViewer_Exit(v); return 1;
+      case 53: v->Exit(); return 1;
       case 50:
         if (!v->SlideShowOn) {
-          FullScreenViewer_Play(v, true);
-          FullScreenViewer_ShowTransportIndicator(v);
+          v->Play(true);
+          v->ShowTransportIndicator();
           if (MultiMedia::TransportCommandIndicator* t = v->TransportIndicator) {
             t->IconBitmap = &kMediaIconPlay;
             kit_image_set(t->Icon, t->IconBitmap);
@@ -282,24 +282,24 @@ int32_t FullScreenViewer_HandleEvent(XObject* self, XObject* event) {
         forward_to_music(v, event);
         return 1;
       case 51:
-        FullScreenViewer_ShowTransportIndicator(v);
+        v->ShowTransportIndicator();
         if (MultiMedia::TransportCommandIndicator* t = v->TransportIndicator) {
           t->IconBitmap = &kMediaIconPause;
           kit_image_set(t->Icon, t->IconBitmap);
           t->AutoHide = 0;
           kit_timer_enable(t->HideTimer, 0);
         }
-        FullScreenViewer_Close(v);
-        if (v->SlideShowOn) FullScreenViewer_SetSlideShow(v, false);
+        v->Close();
+        if (v->SlideShowOn) v->SetSlideShow(false);
         forward_to_music(v, event);
         return 1;
       case 63: {
         trace("TV key");
-        FullScreenViewer_Exit(v);
+        v->Exit();
         trace("TV key to the browser");
         return to_browser(v, event);
       }
-      case 79: FullScreenViewer_ToggleInfo(v, v->CurrentPhoto); return 1;
+      case 79: v->ToggleInfo(v->CurrentPhoto); return 1;
       default: return to_browser(v, event);
     }
   }
@@ -309,7 +309,7 @@ int32_t FullScreenViewer_HandleEvent(XObject* self, XObject* event) {
   }
   if (kit_is(event, &Events::MediaRemovedEventClass)) {
     trace("medium removed");
-    FullScreenViewer_Exit(v);
+    v->Exit();
     return 1;
   }
   if (kit_is(event, &Events::MultipleMediaDetectedEventClass)) {
@@ -318,8 +318,8 @@ int32_t FullScreenViewer_HandleEvent(XObject* self, XObject* event) {
   }
   if (kit_is(event, &Events::MP3PlaybackDoneEventClass)) return to_browser(v, event);
   if (kit_is(event, &Events::MediaPlayDoneEventClass)) {
-    FullScreenViewer_Close(v);
-    FullScreenViewer_SetSlideShow(v, false);
+    v->Close();
+    v->SetSlideShow(false);
     return 1;
   }
   if (kit_is(event, &Events::MediaScanProgressEventClass) || kit_is(event, &Events::MediaScanDoneEventClass)) return 1;
@@ -349,7 +349,7 @@ KeyRouters::KeyRoutingFormKitClass FullScreenViewerClass = widget_class<KeyRoute
       c.Init = viewer_init;
       c.Done = viewer_done;
       c.Mark = viewer_mark;
-      c.HandleEvent = FullScreenViewer_HandleEvent;
+      c.HandleEvent = FullScreenViewer::HandleEvent;
     });
 
 }  // namespace MultiMedia
@@ -363,40 +363,40 @@ Core::String* Viewer_Text(uint32_t first) {
 
 // ---- FloatIndicator and ErrorMessage -------------------------------------------------------------
 
-void FloatIndicator_SetIcon(FloatIndicator* self, const Resources::Bitmap* icon) {
-  if (icon == self->Icon) return;
-  self->Icon = icon;
-  kit_image_set(self->Image, icon);
+void FloatIndicator::SetIcon(const Resources::Bitmap* icon) {
+  if (icon == Icon) return;
+  Icon = icon;
+  kit_image_set(Image, icon);
   if (!icon) return;
   const int32_t w = static_cast<int32_t>(icon->width), h = static_cast<int32_t>(icon->height);
-  const int32_t x = (kit_view_width(self) - w) / 2, y = (kit_view_height(self) - h) / 2;
-  kit_set_bounds(self->Image, {x, y, x + w, y + h});
+  const int32_t x = (kit_view_width(this) - w) / 2, y = (kit_view_height(this) - h) / 2;
+  kit_set_bounds(Image, {x, y, x + w, y + h});
 }
 
-void ErrorMessage_SetPhoto(ErrorMessage* self, int32_t id) {
-  self->PhotoId = id;
+void ErrorMessage::SetPhoto(int32_t id) {
+  PhotoId = id;
   auto* info = static_cast<MultiMedia::PhotoInfo*>(kit_new(&MultiMedia::PhotoInfoClass, nullptr));
   if (!info) return;
-  PhotoInfo_Load(info, id);
-  if (info->DisplayPath) kit_text_set(self->PathLine, info->DisplayPath);
+  info->Load(id);
+  if (info->DisplayPath) kit_text_set(PathLine, info->DisplayPath);
 }
 
 // ---- The viewer's operations ---------------------------------------------------------------------
 
-MultiMedia::FullScreenViewer* FullScreenViewer_Of(XObject* view) {
+MultiMedia::FullScreenViewer* FullScreenViewer::Of(XObject* view) {
   return kit_as<FullScreenViewer>(view, MultiMedia::FullScreenViewerClass);
 }
 
-int32_t FullScreenViewer_GetCurrentPhoto(XObject* self) { return as_viewer(self)->CurrentPhoto; }
+int32_t FullScreenViewer::GetCurrentPhoto(XObject* self) { return as_viewer(self)->CurrentPhoto; }
 
-void FullScreenViewer_SetCurrentPhoto(XObject* self, int32_t id) {
+void FullScreenViewer::SetCurrentPhoto(XObject* self, int32_t id) {
   FullScreenViewer* v = as_viewer(self);
   v->CurrentPhoto = id;
-  FullScreenViewer_RenderPhoto(v, id);
+  v->RenderPhoto(id);
   notify_current(v);
 }
 
-void FullScreenViewer_RenderPhoto(FullScreenViewer* self, int32_t id) {
+void FullScreenViewer::RenderPhoto(int32_t id) {
   if (id == -1) {
     trace("no photo to render");
     return;
@@ -410,14 +410,14 @@ void FullScreenViewer_RenderPhoto(FullScreenViewer* self, int32_t id) {
     std::printf("TMW_GetSlideShowMembership called with %d returned error code %d\n", static_cast<int>(id),
                 static_cast<int>(r));
   }
-  self->RenderingPhoto = id;
-  FullScreenViewer_SetLeftOut(self, member != 0);
-  FullScreenViewer_OnDecodePoll(self, nullptr);
-  kit_timer_enable(self->DecodeTimer, 1);
-  kit_timer_restart(self->DecodeTimer);
+  RenderingPhoto = id;
+  SetLeftOut(member != 0);
+  FullScreenViewer::OnDecodePoll(this, nullptr);
+  kit_timer_enable(DecodeTimer, 1);
+  kit_timer_restart(DecodeTimer);
 }
 
-void FullScreenViewer_OnDecodePoll(XObject* self, XObject*) {
+void FullScreenViewer::OnDecodePoll(XObject* self, XObject*) {
   FullScreenViewer* v = as_viewer(self);
   uint32_t percent = 0xFFFFFFFFu;
   const int32_t r = TMW_QueryDecodeProgress(v->RenderingPhoto, &percent);
@@ -459,206 +459,202 @@ int32_t neighbour(FullScreenViewer* v, int32_t from, bool wrap, bool forward) {
 
 }  // namespace
 
-int32_t FullScreenViewer_GetNextPhoto(FullScreenViewer* self, int32_t from, bool wrap) {
-  return neighbour(self, from, wrap, true);
-}
-int32_t FullScreenViewer_GetPrevPhoto(FullScreenViewer* self, int32_t from, bool wrap) {
-  return neighbour(self, from, wrap, false);
-}
+int32_t FullScreenViewer::GetNextPhoto(int32_t from, bool wrap) { return neighbour(this, from, wrap, true); }
+int32_t FullScreenViewer::GetPrevPhoto(int32_t from, bool wrap) { return neighbour(this, from, wrap, false); }
 
-int32_t FullScreenViewer_GetZoomLevel(FullScreenViewer* self) {
-  std::printf("Calling TMW_GetZoomPanSettings with photoid = %d\n", static_cast<int>(self->CurrentPhoto));
+int32_t FullScreenViewer::GetZoomLevel() {
+  std::printf("Calling TMW_GetZoomPanSettings with photoid = %d\n", static_cast<int>(CurrentPhoto));
   uint8_t zoom = 0;
   int16_t x = 0, y = 0;
-  if (const int32_t r = TMW_GetZoomPanSettings(self->CurrentPhoto, &zoom, &x, &y); r != 0) {
+  if (const int32_t r = TMW_GetZoomPanSettings(CurrentPhoto, &zoom, &x, &y); r != 0) {
     std::printf("TMW_GetZoomPanSettings called with photoid = %d returned error code %d\n",
-                static_cast<int>(self->CurrentPhoto), static_cast<int>(r));
+                static_cast<int>(CurrentPhoto), static_cast<int>(r));
     return 0;
   }
   return zoom;
 }
 
-void FullScreenViewer_SetZoomLevel(FullScreenViewer* self, int32_t level) {
-  if (level == self->ZoomLevel) return;
-  self->ZoomLevel = level;
-  kit_view_show(self->ZoomIndicator, level != 0);
+void FullScreenViewer::SetZoomLevel(int32_t level) {
+  if (level == ZoomLevel) return;
+  ZoomLevel = level;
+  kit_view_show(ZoomIndicator, level != 0);
 }
 
-void FullScreenViewer_SetLeftOut(FullScreenViewer* self, bool left_out) {
-  if ((self->LeftOut != 0) == left_out) return;
-  self->LeftOut = left_out ? 1 : 0;
-  kit_view_show(self->LeftOutIndicator, self->LeftOut);
+void FullScreenViewer::SetLeftOut(bool left_out) {
+  if ((LeftOut != 0) == left_out) return;
+  LeftOut = left_out ? 1 : 0;
+  kit_view_show(LeftOutIndicator, LeftOut);
 }
 
-void FullScreenViewer_SetSlideShow(FullScreenViewer* self, bool on) {
-  self->SlideShowOn = on ? 1 : 0;
+void FullScreenViewer::SetSlideShow(bool on) {
+  SlideShowOn = on ? 1 : 0;
   if (!on) {
     trace("slide show off");
-    if (self->SlideTimer->enabled) {
-      kit_timer_enable(self->SlideTimer, 0);
+    if (SlideTimer->enabled) {
+      kit_timer_enable(SlideTimer, 0);
       trace("slide timer stopped");
     }
-    self->ShowAllPhotos = 0;
+    ShowAllPhotos = 0;
     return;
   }
   trace("slide show on");
-  if (FullScreenViewer_GetNextPhoto(self, -1, false) == -1) {
-    self->ShowAllPhotos = 1;
+  if (GetNextPhoto(-1, false) == -1) {
+    ShowAllPhotos = 1;
     trace("every photo is left out: all are shown");
   }
   int32_t next = -1;
-  if (self->StartPhoto == -1) {
+  if (StartPhoto == -1) {
     int32_t start = -1;
-    if (self->Browser && self->Browser->Position != -1) {
-      start = self->Browser->Position;
-      self->CurrentPhoto = start;
+    if (Browser && Browser->Position != -1) {
+      start = Browser->Position;
+      CurrentPhoto = start;
       DdmPhotoRecord record{};
       if (TMW_GetPhotoInfo(start, &record) == 0 && record.slideshow != 0) {
-        start = FullScreenViewer_GetNextPhoto(self, start, false);
+        start = GetNextPhoto(start, false);
       }
     } else {
-      start = FullScreenViewer_GetNextPhoto(self, -1, false);
+      start = GetNextPhoto(-1, false);
     }
-    self->CurrentPhoto = self->StartPhoto = start;
-    if (shuffle_on(self)) {
-      shuffle(self);
-      next = FullScreenViewer_GetNextPhoto(self, -1, false);
+    CurrentPhoto = StartPhoto = start;
+    if (shuffle_on(this)) {
+      shuffle(this);
+      next = GetNextPhoto(-1, false);
     } else {
-      next = self->PlayRequested ? FullScreenViewer_GetNextPhoto(self, start, true) : start;
+      next = PlayRequested ? GetNextPhoto(start, true) : start;
     }
-  } else if (shuffle_or_unbound(self)) {
-    shuffle(self);
-    next = FullScreenViewer_GetNextPhoto(self, -1, false);
+  } else if (shuffle_or_unbound(this)) {
+    shuffle(this);
+    next = GetNextPhoto(-1, false);
   } else {
-    next = FullScreenViewer_GetNextPhoto(self, self->CurrentPhoto, true);
+    next = GetNextPhoto(CurrentPhoto, true);
   }
   if (next >= 0) {
-    FullScreenViewer_RenderPhoto(self, next);
+    RenderPhoto(next);
   } else {
-    arm_slide_timer(self);
+    arm_slide_timer(this);
   }
 }
 
-void FullScreenViewer_Play(FullScreenViewer* self, bool on) {
-  self->PlayRequested = on ? 1 : 0;
+void FullScreenViewer::Play(bool on) {
+  PlayRequested = on ? 1 : 0;
   if (!on) {
-    FullScreenViewer_SetSlideShow(self, false);
+    SetSlideShow(false);
     return;
   }
-  if (self->SlideShowOn) return;
-  if (self->DecodeTimer->enabled) {
-    self->SlideShowOn = 1;
-    if (shuffle_on(self)) shuffle(self);
+  if (SlideShowOn) return;
+  if (DecodeTimer->enabled) {
+    SlideShowOn = 1;
+    if (shuffle_on(this)) shuffle(this);
   } else {
-    FullScreenViewer_SetSlideShow(self, true);
+    SetSlideShow(true);
   }
-  kit_raise(self->MusicSlot, self);
+  kit_raise(MusicSlot, this);
 }
 
-void FullScreenViewer_OnSlideTimer(XObject* self, XObject*) {
+void FullScreenViewer::OnSlideTimer(XObject* self, XObject*) {
   FullScreenViewer* v = as_viewer(self);
   if (!v->SlideShowOn) return;
   int32_t next = -1;
   if (!shuffle_or_unbound(v)) {
-    next = FullScreenViewer_GetNextPhoto(v, v->CurrentPhoto, repeat_on(v));
+    next = v->GetNextPhoto(v->CurrentPhoto, repeat_on(v));
   } else if (repeat_on(v) && v->ShownCount >= v->PhotoCount) {
     shuffle(v);
-    next = FullScreenViewer_GetNextPhoto(v, -1, true);
+    next = v->GetNextPhoto(-1, true);
   } else {
-    next = FullScreenViewer_GetNextPhoto(v, v->CurrentPhoto, false);
+    next = v->GetNextPhoto(v->CurrentPhoto, false);
     // Left-out photos keep the count below the list's: with repeat the end of the shuffled order shuffles
     // again too, rather than ending the show.
     if (next < 0 && repeat_on(v)) {
       trace("end of the shuffled order: shuffled again");
       shuffle(v);
-      next = FullScreenViewer_GetNextPhoto(v, -1, true);
+      next = v->GetNextPhoto(-1, true);
     }
   }
   if (next >= 0) {
-    FullScreenViewer_RenderPhoto(v, next);
+    v->RenderPhoto(next);
     v->RenderingPhoto = next;
     return;
   }
   trace("the slide show is over");
   v->ShownCount = 0;
-  FullScreenViewer_SetSlideShow(v, false);
+  v->SetSlideShow(false);
   Structures::InputSource* src = v->Browser && v->Browser->Owner ? &v->Browser->Owner->navigator->Sources : nullptr;
-  if (src && InputSource_GetMainSourceType(src) == MultiMedia::kPhotoSourceType) {
+  if (src && src->GetMainSourceType() == MultiMedia::kPhotoSourceType) {
     XObject* done = kit_new(&Events::MediaPlayDoneEventClass, nullptr);
     if (done) kit_broadcast(v->Browser, done);
   } else {
-    FullScreenViewer_Close(v);
+    v->Close();
   }
   // The first photo again, without telling the browser: it shows its last position.
-  v->CurrentPhoto = FullScreenViewer_GetNextPhoto(v, -1, true);
-  FullScreenViewer_Exit(v);
+  v->CurrentPhoto = v->GetNextPhoto(-1, true);
+  v->Exit();
   v->RenderingPhoto = -1;
 }
 
-void FullScreenViewer_Close(FullScreenViewer* self) {
+void FullScreenViewer::Close() {
   std::printf("Calling TMW_StopRenderPhoto before exiting full-screen view\n");
   if (const int32_t r = TMW_StopRenderPhoto(0); r != 0) {
     std::printf("TMW_StopRenderPhoto returned error %d\n", static_cast<int>(r));
   }
-  kit_timer_enable(self->DecodeTimer, 0);
+  kit_timer_enable(DecodeTimer, 0);
 }
 
-void FullScreenViewer_Exit(FullScreenViewer* self) {
+void FullScreenViewer::Exit() {
   trace("exit");
-  if (self->EditDialog && self->EditDialog->modal) kit_modal_end(self->EditDialog);
-  if (self->SlideShowOn) FullScreenViewer_SetSlideShow(self, false);
-  if (self->DecodeTimer->enabled) kit_timer_enable(self->DecodeTimer, 0);
+  if (EditDialog && EditDialog->modal) kit_modal_end(EditDialog);
+  if (SlideShowOn) SetSlideShow(false);
+  if (DecodeTimer->enabled) kit_timer_enable(DecodeTimer, 0);
   trace("exit: stop rendering");
-  FullScreenViewer_Close(self);
+  Close();
   trace("exit: closed");
-  kit_raise(self->CloseSlot, self);
+  kit_raise(CloseSlot, this);
 }
 
-void FullScreenViewer_ShowTransportIndicator(FullScreenViewer* self) {
-  if (self->TransportIndicator) return;
+void FullScreenViewer::ShowTransportIndicator() {
+  if (TransportIndicator) return;
   auto* t = static_cast<MultiMedia::TransportCommandIndicator*>(
       kit_new(&MultiMedia::TransportCommandIndicatorClass, nullptr));
   if (!t) return;
-  t->ClosedSlot = kit_slot(self, FullScreenViewer_OnTransportIndicatorClosed);
-  kit_group_add(self, t);
+  t->ClosedSlot = kit_slot(this, FullScreenViewer::OnTransportIndicatorClosed);
+  kit_group_add(this, t);
   const int32_t w = kit_view_width(t), h = kit_view_height(t);
   kit_set_bounds(t, {91, 19, 91 + w, 19 + h});
-  self->TransportIndicator = t;
+  TransportIndicator = t;
 }
 
-void FullScreenViewer_OnTransportIndicatorClosed(XObject* self, XObject*) {
+void FullScreenViewer::OnTransportIndicatorClosed(XObject* self, XObject*) {
   as_viewer(self)->TransportIndicator = nullptr;
 }
 
-void FullScreenViewer_OnInfoFloaterClosed(XObject* self, XObject* sender) {
+void FullScreenViewer::OnInfoFloaterClosed(XObject* self, XObject* sender) {
   FullScreenViewer* v = as_viewer(self);
   if (sender == v->InfoFloater) v->InfoFloater = nullptr;
 }
 
-void FullScreenViewer_ToggleInfo(FullScreenViewer* self, int32_t id) {
+void FullScreenViewer::ToggleInfo(int32_t id) {
   trace("information floater for", id);
-  if (self->InfoFloater) {
-    kit_timer_enable(self->InfoFloater->HideTimer, 0);
-    remove_view(self->InfoFloater);
-    self->InfoFloater = nullptr;
-    if (self->EditDialog) place_right(self->EditDialog);
+  if (InfoFloater) {
+    kit_timer_enable(InfoFloater->HideTimer, 0);
+    remove_view(InfoFloater);
+    InfoFloater = nullptr;
+    if (EditDialog) place_right(EditDialog);
     return;
   }
   auto* f = static_cast<MultiMedia::PhotoInfoFloater*>(kit_new(&MultiMedia::PhotoInfoFloaterClass, nullptr));
   if (!f) return;
-  f->ClosedSlot = kit_slot(self, FullScreenViewer_OnInfoFloaterClosed);
+  f->ClosedSlot = kit_slot(this, FullScreenViewer::OnInfoFloaterClosed);
   place_right(f);
-  self->InfoFloater = f;
-  if (self->EditDialog) {
-    place_beside_floater(self, self->EditDialog);
+  InfoFloater = f;
+  if (EditDialog) {
+    place_beside_floater(this, EditDialog);
     // Just below the dialog, which stays where it is (moving it would end its modal state).
-    if (Core::View* below = self->EditDialog->prev) {
+    if (Core::View* below = EditDialog->prev) {
       kit_group_insert_above(f, below);
     } else {
-      kit_group_add(self, f);
+      kit_group_add(this, f);
     }
   } else {
-    kit_group_add(self, f);
+    kit_group_add(this, f);
   }
   DdmPhotoRecord record{};
   const int32_t r = TMW_GetPhotoInfo(id, &record);
@@ -668,35 +664,34 @@ void FullScreenViewer_ToggleInfo(FullScreenViewer* self, int32_t id) {
   Core::String* sp = PhotoView_Fixed(kPhotoTexts_COUNT_SEPARATOR);
   Core::String* h = kit_string_concat(kit_string_int(index + 1), sp);
   h = kit_string_concat(kit_string_concat(h, PhotoView_Text(kPhotoTexts_OF_0)), sp);
-  h = kit_string_concat(kit_string_concat(h, kit_string_int(self->PhotoCount)),
-                        PhotoView_Fixed(kPhotoTexts_CAPTION_CLOSE));
-  PhotoInfoFloater_SetHeader(f, h);
-  PhotoInfoFloater_Fill(f, id);
+  h = kit_string_concat(kit_string_concat(h, kit_string_int(PhotoCount)), PhotoView_Fixed(kPhotoTexts_CAPTION_CLOSE));
+  f->SetHeader(h);
+  f->Fill(id);
 }
 
-void FullScreenViewer_OpenEditDialog(FullScreenViewer* self) {
-  if (self->SlideShowOn) FullScreenViewer_SetSlideShow(self, false);
-  if (self->EditDialog) return;
+void FullScreenViewer::OpenEditDialog() {
+  if (SlideShowOn) SetSlideShow(false);
+  if (EditDialog) return;
   auto* d =
       static_cast<MultiMedia::ModifyPhotoInFullScreen*>(kit_new(&MultiMedia::ModifyPhotoInFullScreenClass, nullptr));
   if (!d) return;
-  self->EditDialog = d;
-  d->PhotoId = self->CurrentPhoto;
-  d->Viewer = self;
-  if (self->InfoFloater) {
-    place_beside_floater(self, d);
+  EditDialog = d;
+  d->PhotoId = CurrentPhoto;
+  d->Viewer = this;
+  if (InfoFloater) {
+    place_beside_floater(this, d);
   } else {
     place_right(d);
   }
-  d->closed = kit_slot(self, FullScreenViewer_OnChildClosed);
-  d->ZoomLevel = self->ZoomLevel;
-  OptionButtonsForm2_SetZoomLevel(d->Options2, self->ZoomLevel);
-  d->LeftOut = self->LeftOut;
-  kit_group_add(self, d);
+  d->closed = kit_slot(this, FullScreenViewer::OnChildClosed);
+  d->ZoomLevel = ZoomLevel;
+  d->Options2->SetZoomLevel(ZoomLevel);
+  d->LeftOut = LeftOut;
+  kit_group_add(this, d);
   kit_modal_begin(d);
 }
 
-void FullScreenViewer_OnChildClosed(XObject* self, XObject* sender) {
+void FullScreenViewer::OnChildClosed(XObject* self, XObject* sender) {
   FullScreenViewer* v = as_viewer(self);
   if (auto* view = kit_as<Core::View>(sender, Core::ViewClass)) remove_view(view);
   if (kit_is(sender, &SkinBin::DialogBoxClass)) v->EditDialog = nullptr;

@@ -30,6 +30,9 @@ struct ModifyPhotoInFullScreen;
 struct FloatIndicator : SkinBin::HelpFloater {
   Views::Image* Image;
   const Resources::Bitmap* Icon;  // none at Init
+
+  // FloatIndicator and ErrorMessage.
+  void SetIcon(const Resources::Bitmap* icon);
 };
 extern SkinBin::HelpFloaterKitClass FloatIndicatorClass;
 
@@ -39,6 +42,8 @@ struct ErrorMessage : KeyRouters::KeyRoutingForm {
   Views::Frame* Frame;
   Views::Text* PathLine;
   Views::Text* MessageLine;
+
+  void SetPhoto(int32_t id);
 };
 extern KeyRouters::KeyRoutingFormKitClass ErrorMessageClass;
 
@@ -78,6 +83,32 @@ struct FullScreenViewer : KeyRouters::KeyRoutingForm {
   FloatIndicator* ZoomIndicator;
   FloatIndicator* LeftOutIndicator;
   KitSlot MusicSlot;
+
+  // The viewer's operations.
+  static int32_t GetCurrentPhoto(XObject* self);
+  static void SetCurrentPhoto(XObject* self, int32_t id);
+  void SetSlideShow(bool on);
+  void Play(bool on);
+  void Close();
+  void Exit();
+  void RenderPhoto(int32_t id);
+  int32_t GetNextPhoto(int32_t from, bool wrap);
+  int32_t GetPrevPhoto(int32_t from, bool wrap);
+  int32_t GetZoomLevel();
+  void SetZoomLevel(int32_t level);
+  void SetLeftOut(bool left_out);
+  void ToggleInfo(int32_t id);
+  void OpenEditDialog();
+  void ShowTransportIndicator();
+  static void OnSlideTimer(XObject* self, XObject* sender);
+  static void OnDecodePoll(XObject* self, XObject* sender);
+  static void OnChildClosed(XObject* self, XObject* sender);
+  static void OnTransportIndicatorClosed(XObject* self, XObject* sender);
+  static void OnInfoFloaterClosed(XObject* self, XObject* sender);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // The viewer `view` is, or null.
+  static FullScreenViewer* Of(XObject* view);
 };
 extern KeyRouters::KeyRoutingFormKitClass FullScreenViewerClass;
 
@@ -94,6 +125,14 @@ struct PanScan : KeyRouters::KeyRoutingForm {
   FloatIndicator* LeftArrow;
   FloatIndicator* RightArrow;
   SkinBin::HelpFloater* HelpText;
+
+  // The pan form's operations.
+  void QueryDirections();
+  void SetCanPanUp(bool on);
+  void SetCanPanDown(bool on);
+  void SetCanPanLeft(bool on);
+  void SetCanPanRight(bool on);
+  static void PanBy(int32_t id, int32_t zoom, int32_t dx, int32_t dy);
 };
 extern KeyRouters::KeyRoutingFormKitClass PanScanClass;
 
@@ -115,6 +154,17 @@ struct ModifyPhotoInFullScreen : SkinBin::DialogBox {
   int32_t ZoomLevel;
   int32_t PhotoId;
   FullScreenViewer* Viewer;
+
+  // The edit dialog's operations.
+  static int32_t GetZoomLevel(XObject* self);
+  static void SetZoomLevel(XObject* self, int32_t level);
+  static void OnLeave(XObject* self, XObject* sender);
+  static void OnToggleLeftOut(XObject* self, XObject* sender);
+  static void OnTurn(XObject* self, XObject* sender);
+  static void OnInfo(XObject* self, XObject* sender);
+  static void OnMove(XObject* self, XObject* sender);
+  static void OnStartSlideShow(XObject* self, XObject* sender);
+  static void OnActivity(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass ModifyPhotoInFullScreenClass;
 
@@ -122,51 +172,3 @@ extern ::DialogBox::DialogBoxKitClass ModifyPhotoInFullScreenClass;
 
 // The viewer's text of index `first` (kViewerTexts_..._0) in the present language.
 Core::String* Viewer_Text(uint32_t first);
-
-// FloatIndicator and ErrorMessage.
-void FloatIndicator_SetIcon(MultiMedia::FloatIndicator* self, const Resources::Bitmap* icon);
-void ErrorMessage_SetPhoto(MultiMedia::ErrorMessage* self, int32_t id);
-
-// The viewer's operations.
-int32_t FullScreenViewer_GetCurrentPhoto(XObject* self);
-void FullScreenViewer_SetCurrentPhoto(XObject* self, int32_t id);
-void FullScreenViewer_SetSlideShow(MultiMedia::FullScreenViewer* self, bool on);
-void FullScreenViewer_Play(MultiMedia::FullScreenViewer* self, bool on);
-void FullScreenViewer_Close(MultiMedia::FullScreenViewer* self);
-void FullScreenViewer_Exit(MultiMedia::FullScreenViewer* self);
-void FullScreenViewer_RenderPhoto(MultiMedia::FullScreenViewer* self, int32_t id);
-int32_t FullScreenViewer_GetNextPhoto(MultiMedia::FullScreenViewer* self, int32_t from, bool wrap);
-int32_t FullScreenViewer_GetPrevPhoto(MultiMedia::FullScreenViewer* self, int32_t from, bool wrap);
-int32_t FullScreenViewer_GetZoomLevel(MultiMedia::FullScreenViewer* self);
-void FullScreenViewer_SetZoomLevel(MultiMedia::FullScreenViewer* self, int32_t level);
-void FullScreenViewer_SetLeftOut(MultiMedia::FullScreenViewer* self, bool left_out);
-void FullScreenViewer_ToggleInfo(MultiMedia::FullScreenViewer* self, int32_t id);
-void FullScreenViewer_OpenEditDialog(MultiMedia::FullScreenViewer* self);
-void FullScreenViewer_ShowTransportIndicator(MultiMedia::FullScreenViewer* self);
-void FullScreenViewer_OnSlideTimer(XObject* self, XObject* sender);
-void FullScreenViewer_OnDecodePoll(XObject* self, XObject* sender);
-void FullScreenViewer_OnChildClosed(XObject* self, XObject* sender);
-void FullScreenViewer_OnTransportIndicatorClosed(XObject* self, XObject* sender);
-void FullScreenViewer_OnInfoFloaterClosed(XObject* self, XObject* sender);
-int32_t FullScreenViewer_HandleEvent(XObject* self, XObject* event);
-// The viewer `view` is, or null.
-MultiMedia::FullScreenViewer* FullScreenViewer_Of(XObject* view);
-
-// The pan form's operations.
-void PanScan_QueryDirections(MultiMedia::PanScan* self);
-void PanScan_SetCanPanUp(MultiMedia::PanScan* self, bool on);
-void PanScan_SetCanPanDown(MultiMedia::PanScan* self, bool on);
-void PanScan_SetCanPanLeft(MultiMedia::PanScan* self, bool on);
-void PanScan_SetCanPanRight(MultiMedia::PanScan* self, bool on);
-void PanScan_PanBy(int32_t id, int32_t zoom, int32_t dx, int32_t dy);
-
-// The edit dialog's operations.
-int32_t ModifyPhotoInFullScreen_GetZoomLevel(XObject* self);
-void ModifyPhotoInFullScreen_SetZoomLevel(XObject* self, int32_t level);
-void ModifyPhotoInFullScreen_OnLeave(XObject* self, XObject* sender);
-void ModifyPhotoInFullScreen_OnToggleLeftOut(XObject* self, XObject* sender);
-void ModifyPhotoInFullScreen_OnTurn(XObject* self, XObject* sender);
-void ModifyPhotoInFullScreen_OnInfo(XObject* self, XObject* sender);
-void ModifyPhotoInFullScreen_OnMove(XObject* self, XObject* sender);
-void ModifyPhotoInFullScreen_OnStartSlideShow(XObject* self, XObject* sender);
-void ModifyPhotoInFullScreen_OnActivity(XObject* self, XObject* sender);

@@ -38,6 +38,10 @@
 #include "tvapp/media/mp3/mp3_player.h"
 #include "tvapp/media/mp3/mp3_testing.h"
 
+using MultiMedia::FullScreenViewer;
+using MultiMedia::ModifyPhotoInFullScreen;
+using MultiMedia::PhotoGrid;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -123,7 +127,7 @@ class ViewerOnAStick : public widgettest::WidgetTest<mediatest::BrowserOnAStick>
     return kit_as<MultiMedia::PhotoGrid>(b->Content, MultiMedia::PhotoGridClass);
   }
   MultiMedia::FullScreenViewer* viewer() const {
-    return app() ? FullScreenViewer_Of(app()->fullScreenViewer) : nullptr;
+    return app() ? FullScreenViewer::Of(app()->fullScreenViewer) : nullptr;
   }
   // The file name of photo `id` on the medium ("p3.jpg"), "" when unknown.
   static std::string name_of(int32_t id) {
@@ -240,11 +244,11 @@ TEST_F(ViewerOnAStick, EachPhotoTheViewerRendersShowsItsPixelsOnThePanelUnderThe
   for (int32_t id = -1; TMW_GetNextPhoto(id, &id, 0, 0, 0, 0) == 0 && id >= 0;) ids.push_back(id);
   ASSERT_EQ(ids.size(), 5u);
   out_ = guitest::printed([&] {
-    PhotoGrid_SetCurrentPhoto(grid, ids[0]);
+    PhotoGrid::SetCurrentPhoto(grid, ids[0]);
     kit_pass();
   });
   out_ = guitest::printed([&] {
-    MediaBrowser_OpenViewer(browser(), 0);
+    browser()->OpenViewer(0);
     kit_pass();
   });
   MultiMedia::FullScreenViewer* v = viewer();
@@ -277,9 +281,9 @@ TEST_F(ViewerOnAStick, ASlideShowShowsEachPhotoForFiveSecondsSkipsTheLeftOutOneA
 
   // The third photo left out through the viewer's edit dialog: the agent keeps the value the dialog sent.
   out_ = guitest::printed([&] {
-    PhotoGrid_SetCurrentPhoto(grid, ids[2]);
+    PhotoGrid::SetCurrentPhoto(grid, ids[2]);
     kit_pass();
-    MediaBrowser_OpenViewer(browser(), 0);
+    browser()->OpenViewer(0);
     kit_pass();
   });
   MultiMedia::FullScreenViewer* v = viewer();
@@ -288,7 +292,7 @@ TEST_F(ViewerOnAStick, ASlideShowShowsEachPhotoForFiveSecondsSkipsTheLeftOutOneA
   EXPECT_FALSE(v->LeftOut) << "a scanned photo is in the slide show";
   key(kOk);
   ASSERT_NE(v->EditDialog, nullptr) << "OK opens the edit dialog";
-  out_ = guitest::printed([&] { ModifyPhotoInFullScreen_OnToggleLeftOut(v->EditDialog, nullptr); });
+  out_ = guitest::printed([&] { ModifyPhotoInFullScreen::OnToggleLeftOut(v->EditDialog, nullptr); });
   EXPECT_NE(out_.find("Calling TMW_SetSlideShowMembership with  photoid=" + std::to_string(ids[2]) + ", 0"),
             std::string::npos)
       << out_;
@@ -306,9 +310,9 @@ TEST_F(ViewerOnAStick, ASlideShowShowsEachPhotoForFiveSecondsSkipsTheLeftOutOneA
 
   // The show from the first photo: each render arms 5000 ms, the left-out photo is skipped.
   out_ = guitest::printed([&] {
-    PhotoGrid_SetCurrentPhoto(grid, ids[0]);
+    PhotoGrid::SetCurrentPhoto(grid, ids[0]);
     kit_pass();
-    MediaBrowser_OpenViewer(browser(), 1);
+    browser()->OpenViewer(1);
     kit_pass();
   });
   v = viewer();
@@ -353,9 +357,9 @@ TEST_F(ViewerOnAStick, AShuffledShowWithRepeatShufflesAgainAfterEveryPhotoWasSho
   const std::vector<int32_t> ids = listed();
   ASSERT_EQ(ids.size(), 5u);
   out_ = guitest::printed([&] {
-    PhotoGrid_SetCurrentPhoto(grid, ids[0]);
+    PhotoGrid::SetCurrentPhoto(grid, ids[0]);
     kit_pass();
-    MediaBrowser_OpenViewer(browser(), 1);
+    browser()->OpenViewer(1);
     kit_pass();
   });
   MultiMedia::FullScreenViewer* v = viewer();
@@ -417,9 +421,9 @@ TEST_F(ViewerOnAStick, ASlideShowWithMusicOnThePhotoInputPlaysTheMediumsSongsThr
   music_ = true;
   mp3test::call_on_stepped_clock([&] {
     out_ = guitest::printed([&] {
-      PhotoGrid_SetCurrentPhoto(grid, ids[0]);
+      PhotoGrid::SetCurrentPhoto(grid, ids[0]);
       kit_pass();
-      MediaBrowser_OpenViewer(browser(), 1);
+      browser()->OpenViewer(1);
       kit_pass();
     });
   });
@@ -446,11 +450,11 @@ TEST_F(ViewerOnAStick, ACutJpegShowsTheErrorBoxUntilTheNextPhotoIsShown) {
   ASSERT_EQ(ids.size(), 3u);
   ASSERT_EQ(name_of(ids[1]), "p2.jpg") << "the cut photo second";
   out_ = guitest::printed([&] {
-    PhotoGrid_SetCurrentPhoto(grid, ids[0]);
+    PhotoGrid::SetCurrentPhoto(grid, ids[0]);
     kit_pass();
   });
   out_ = guitest::printed([&] {
-    MediaBrowser_OpenViewer(browser(), 0);
+    browser()->OpenViewer(0);
     kit_pass();
   });
   MultiMedia::FullScreenViewer* v = viewer();

@@ -67,7 +67,7 @@ SkinBin::Button* dialog_button(MediaScanStatus* d, const KitRect& r, uint32_t ca
   b->SetFrameFocused(&kSkinPadButtonFrameFocused);
   b->SetFont(&kSkinBook20);
   b->SetCaption(text(caption));
-  b->OnFocus = kit_slot(d, MediaScanStatus_OnButtonFocused);
+  b->OnFocus = kit_slot(d, MediaScanStatus::OnButtonFocused);
   b->OnActivate = kit_slot(d, action);
   return b;
 }
@@ -151,26 +151,26 @@ void dialog_init(XObject* self) {
   d->ScanFocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, nullptr));
   d->ScanNavigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, nullptr));
   d->PhotosButton = dialog_button(d, MultiMedia::kPhotosButtonBounds, kScanStatusTexts_PHOTOS_CAPTION_0,
-                                  MediaScanStatus_OnMediaChosen);
+                                  MediaScanStatus::OnMediaChosen);
   kit_ctrl_enable(d->PhotosButton, 0);
   show(d->PhotosButton, false);
   d->PhotosButton->SetNavDown(1);
   d->SongsLine = count_view(d, MultiMedia::kSongsLineBounds);
   show(d->SongsLine, false);
-  d->MusicButton =
-      dialog_button(d, MultiMedia::kMusicButtonBounds, kScanStatusTexts_MUSIC_CAPTION_0, MediaScanStatus_OnMediaChosen);
+  d->MusicButton = dialog_button(d, MultiMedia::kMusicButtonBounds, kScanStatusTexts_MUSIC_CAPTION_0,
+                                 MediaScanStatus::OnMediaChosen);
   kit_ctrl_enable(d->MusicButton, 0);
   show(d->MusicButton, false);
   d->MusicButton->SetNavUp(1);
   d->MusicButton->SetNavDown(1);
   d->SlideshowButton = dialog_button(d, MultiMedia::kSlideshowButtonBounds, kScanStatusTexts_SLIDESHOW_CAPTION_0,
-                                     MediaScanStatus_OnMediaChosen);
+                                     MediaScanStatus::OnMediaChosen);
   kit_ctrl_enable(d->SlideshowButton, 0);
   show(d->SlideshowButton, false);
   d->SlideshowButton->SetNavUp(1);
   d->SlideshowButton->SetNavDown(1);
   d->CloseButton = dialog_button(d, MultiMedia::kCloseButtonBounds, kScanStatusTexts_CLOSE_CAPTION_0,
-                                 [](XObject* s, XObject* b) { MediaScanStatus_Close(s, b); });
+                                 [](XObject* s, XObject* b) { MediaScanStatus::Close(s, b); });
   d->CloseButton->SetCaptionAlignment(1);
   d->CloseButton->SetNavUp(0);
   if (d->ScanFocusFrame) {
@@ -220,7 +220,7 @@ void on_removed_while_scanning(MediaScanStatus* d) {
   }
   d->CloseButton->SetNavUp(0);
   kit_group_focus(d, d->CloseButton);
-  MediaScanStatus_OnButtonFocused(d, d->CloseButton);
+  MediaScanStatus::OnButtonFocused(d, d->CloseButton);
   refocus(d);
 }
 
@@ -240,7 +240,7 @@ int32_t dialog_handle(XObject* self, XObject* event) {
       default: {
         // Any other key closes the dialog and goes on to the main screen.
         XObject* owner = kit_owner(d);
-        MediaScanStatus_Close(d);
+        MediaScanStatus::Close(d);
         kit_hand_to(owner, event);
         return 1;
       }
@@ -255,7 +255,7 @@ int32_t dialog_handle(XObject* self, XObject* event) {
   // the removal's notice closes it too, and its own scan begins.
   if (removed || (d->Phase == MultiMedia::kScanMediumRemoved && kit_is(event, &Events::MediaInsertedEventClass))) {
     XObject* owner = kit_owner(d);
-    MediaScanStatus_Close(d);
+    MediaScanStatus::Close(d);
     kit_hand_to(owner, event);
     return 1;
   }
@@ -298,7 +298,7 @@ namespace MultiMedia {
 
 }  // namespace MultiMedia
 
-void MediaScanStatus_OnButtonFocused(XObject* self, XObject* button) {
+void MediaScanStatus::OnButtonFocused(XObject* self, XObject* button) {
   MediaScanStatus* d = as_dialog(self);
   if (button == d->CloseButton) {
     d->SetMessage(text(kScanStatusTexts_CLOSE_HELP_0));
@@ -308,23 +308,23 @@ void MediaScanStatus_OnButtonFocused(XObject* self, XObject* button) {
   d->SetMessage(kit_string_concat(text(kScanStatusTexts_CHOOSE_PREFIX_0), b ? b->Caption : nullptr));
 }
 
-void MediaScanStatus_OnMediaChosen(XObject* self, XObject* button) {
+void MediaScanStatus::OnMediaChosen(XObject* self, XObject* button) {
   MediaScanStatus* d = as_dialog(self);
   const uint32_t type = button == d->MusicButton ? kSourceTypeMusic : kSourceTypePhotos;
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   MainApp::ActiveApp* app = root ? root->activeApp : nullptr;
   if (button == d->SlideshowButton && app) app->noFocusOnce = 1;  // the browser opens straight into the slide show
   std::printf("trace: media scan status: source type %u chosen\n", type);
   if (app && app->navigator) {
     Structures::InputSource* sources = &app->navigator->Sources;
-    const int32_t source = InputSource_FindSourceByType(sources, type);
-    InputSource_SetDualWindowFlag(sources, 0);
-    InputSource_SetMainSource(sources, source);
+    const int32_t source = Structures::InputSource::FindSourceByType(sources, type);
+    sources->SetDualWindowFlag(0);
+    sources->SetMainSource(source);
   }
-  MediaScanStatus_Close(d);
+  MediaScanStatus::Close(d);
 }
 
-void MediaScanStatus_Close(XObject* self, XObject*) {
+void MediaScanStatus::Close(XObject* self, XObject*) {
   MediaScanStatus* d = as_dialog(self);
   kit_timer_enable(d->InactivityTimer, 0);
   if (d->modal) kit_modal_end(d);

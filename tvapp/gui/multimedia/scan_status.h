@@ -46,6 +46,19 @@ struct MediaScanStatus : SkinBin::DialogBox {
   // kScanRunning until the scan's end: kScanDone, or kScanMediumRemoved when
   // the medium went first (the dialog then says so and offers only close).
   uint8_t Phase;
+
+  // The message of a focused button: the close help for the close button, else
+  // the choose prefix and the button's caption.
+  static void OnButtonFocused(XObject* self, XObject* button);
+
+  // A media button chosen: music (8) for the music button, photos (7) for the
+  // others, the slide-show button also setting the main screen's direct-start
+  // flag; the first input of that type becomes the main window's source (dual
+  // window off), then the dialog closes.
+  static void OnMediaChosen(XObject* self, XObject* button);
+
+  // Ends the dialog's modal state; its closed slot (the main screen's) removes it.
+  static void Close(XObject* self, XObject* sender = nullptr);
 };
 inline constexpr uint8_t kScanRunning = 0;
 inline constexpr uint8_t kScanDone = 1;
@@ -53,14 +66,3 @@ inline constexpr uint8_t kScanMediumRemoved = 2;
 extern ::DialogBox::DialogBoxKitClass MediaScanStatusClass;
 
 }  // namespace MultiMedia
-
-// The message of a focused button: the close help for the close button, else
-// the choose prefix and the button's caption.
-void MediaScanStatus_OnButtonFocused(XObject* self, XObject* button);
-// A media button chosen: music (8) for the music button, photos (7) for the
-// others, the slide-show button also setting the main screen's direct-start
-// flag; the first input of that type becomes the main window's source (dual
-// window off), then the dialog closes.
-void MediaScanStatus_OnMediaChosen(XObject* self, XObject* button);
-// Ends the dialog's modal state; its closed slot (the main screen's) removes it.
-void MediaScanStatus_Close(XObject* self, XObject* sender = nullptr);

@@ -18,6 +18,8 @@
 #include "tvapp/gui/multimedia/photo_grid.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
 
+using MultiMedia::FullScreenViewer;
+
 namespace {
 
 using guidatatest::g_mw;
@@ -128,7 +130,7 @@ TEST_F(ScanStatus, PhotosOnlyOfferTheSlideShowAtTheEndWhichOpensTheBrowserStraig
   EXPECT_EQ(b->Viewer, app()->fullScreenViewer);
   EXPECT_FALSE(b->visible) << "the browser hidden under the viewer";
   EXPECT_TRUE(app()->fullScreenViewer->focused);
-  auto* viewer = FullScreenViewer_Of(app()->fullScreenViewer);
+  auto* viewer = FullScreenViewer::Of(app()->fullScreenViewer);
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->SlideShowOn) << "started as a slide show";
 }

@@ -35,6 +35,8 @@
 #include "tvapp/gui/multimedia/scan_status.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
 
+using MultiMedia::FullScreenViewer;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -168,7 +170,7 @@ TEST_F(ScanStatusOnAStick, FivePhotosOfferTheSlideShowWhichOpensTheBrowserStraig
   ASSERT_NE(app()->fullScreenViewer, nullptr) << "the viewer at once";
   EXPECT_FALSE(b->visible);
   EXPECT_TRUE(app()->fullScreenViewer->focused);
-  auto* viewer = FullScreenViewer_Of(app()->fullScreenViewer);
+  auto* viewer = FullScreenViewer::Of(app()->fullScreenViewer);
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->SlideShowOn) << "started as a slide show";
 }
@@ -388,7 +390,7 @@ TEST_F(ScanStatusOnAStick, AStickPulledDuringTheScanIsToldAndTheBrowserOffersNot
   EXPECT_EQ(ascii(b->MessageText->String), "Insert a USB storage device to view photos.");
   EXPECT_FALSE(b->Content->Enabled);
   EXPECT_FALSE(b->Panel->visible);
-  EXPECT_FALSE(MediaBrowser_IsMediaPresent(b));
+  EXPECT_FALSE(b->IsMediaPresent());
 }
 
 }  // namespace

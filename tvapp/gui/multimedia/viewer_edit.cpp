@@ -11,6 +11,7 @@
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 
+using MultiMedia::FullScreenViewer;
 using MultiMedia::ModifyPhotoInFullScreen;
 
 namespace {
@@ -39,29 +40,29 @@ void edit_init(XObject* self) {
 
   kit_set_bounds(d->SwitchButtons, {23, 239, 263, 289});
   d->SwitchButtons->OwnerDialog = d;
-  d->SwitchButtons->ViewAction = kit_slot(d, ModifyPhotoInFullScreen_OnLeave);
+  d->SwitchButtons->ViewAction = kit_slot(d, ModifyPhotoInFullScreen::OnLeave);
   d->SwitchButtons->Mode = 1;
   d->SwitchButtons->ViewButton->SetCaption(Viewer_Text(kViewerTexts_EXIT_0));
 
   kit_set_bounds(d->Options1, {50, 179, 220, 259});
-  d->Options1->Actions[0] = kit_slot(d, ModifyPhotoInFullScreen_OnToggleLeftOut);
-  d->Options1->Actions[1] = kit_slot(d, ModifyPhotoInFullScreen_OnTurn);
-  d->Options1->Actions[2] = kit_slot(d, ModifyPhotoInFullScreen_OnInfo);
+  d->Options1->Actions[0] = kit_slot(d, ModifyPhotoInFullScreen::OnToggleLeftOut);
+  d->Options1->Actions[1] = kit_slot(d, ModifyPhotoInFullScreen::OnTurn);
+  d->Options1->Actions[2] = kit_slot(d, ModifyPhotoInFullScreen::OnInfo);
   d->Options1->MessageRef = message_ref(d);
   for (SkinBin::ToolbarButton* b : d->Options1->Buttons) b->SetNavUp(1);
-  d->Options1->ActivitySlot = kit_slot(d, ModifyPhotoInFullScreen_OnActivity);
+  d->Options1->ActivitySlot = kit_slot(d, ModifyPhotoInFullScreen::OnActivity);
 
   kit_set_bounds(d->Options2, {50, 120, 220, 200});
-  d->Options2->Action = kit_slot(d, ModifyPhotoInFullScreen_OnMove);
+  d->Options2->Action = kit_slot(d, ModifyPhotoInFullScreen::OnMove);
   d->Options2->MessageRef = message_ref(d);
-  d->Options2->ZoomRef = {d, ModifyPhotoInFullScreen_GetZoomLevel, ModifyPhotoInFullScreen_SetZoomLevel};
-  d->Options2->ActivitySlot = kit_slot(d, ModifyPhotoInFullScreen_OnActivity);
+  d->Options2->ZoomRef = {d, ModifyPhotoInFullScreen::GetZoomLevel, ModifyPhotoInFullScreen::SetZoomLevel};
+  d->Options2->ActivitySlot = kit_slot(d, ModifyPhotoInFullScreen::OnActivity);
 
   SkinBin::Button* s = d->StartButton;
   kit_set_bounds(s, {45, 90, 235, 120});
   s->SetCaption(Viewer_Text(kViewerTexts_START_0));
-  s->OnFocus = kit_slot(d, ModifyPhotoInFullScreen_OnActivity);
-  s->OnActivate = kit_slot(d, ModifyPhotoInFullScreen_OnStartSlideShow);
+  s->OnFocus = kit_slot(d, ModifyPhotoInFullScreen::OnActivity);
+  s->OnActivate = kit_slot(d, ModifyPhotoInFullScreen::OnStartSlideShow);
   s->SetNavDown(1);
   s->SetNavLeft(1);
   s->Navigator = d->FocusNavigator;
@@ -110,7 +111,7 @@ int32_t edit_handle(XObject* self, XObject* event) {
     std::printf("trace: viewer edit dialog: medium removed\n");
     MultiMedia::FullScreenViewer* v = d->Viewer;
     d->Dismiss(d);
-    return v ? FullScreenViewer_HandleEvent(v, event) : 1;
+    return v ? FullScreenViewer::HandleEvent(v, event) : 1;
   }
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
@@ -137,14 +138,14 @@ namespace MultiMedia {
 
 }  // namespace MultiMedia
 
-int32_t ModifyPhotoInFullScreen_GetZoomLevel(XObject* self) { return as_dialog(self)->ZoomLevel; }
+int32_t ModifyPhotoInFullScreen::GetZoomLevel(XObject* self) { return as_dialog(self)->ZoomLevel; }
 
-void ModifyPhotoInFullScreen_SetZoomLevel(XObject* self, int32_t level) {
+void ModifyPhotoInFullScreen::SetZoomLevel(XObject* self, int32_t level) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
   if (level == d->ZoomLevel) return;
   d->ZoomLevel = level;
-  if (d->Viewer) FullScreenViewer_SetZoomLevel(d->Viewer, level);
-  OptionButtonsForm2_SetZoomLevel(d->Options2, level);
+  if (d->Viewer) d->Viewer->SetZoomLevel(level);
+  d->Options2->SetZoomLevel(level);
   uint8_t zoom = 0;
   int16_t x = 0, y = 0;
   if (const int32_t r = TMW_GetZoomPanSettings(d->PhotoId, &zoom, &x, &y); r != 0) {
@@ -161,14 +162,14 @@ void ModifyPhotoInFullScreen_SetZoomLevel(XObject* self, int32_t level) {
   }
 }
 
-void ModifyPhotoInFullScreen_OnLeave(XObject* self, XObject*) {
+void ModifyPhotoInFullScreen::OnLeave(XObject* self, XObject*) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
   MultiMedia::FullScreenViewer* v = d->Viewer;
   d->Dismiss(d);
-  if (v) FullScreenViewer_Exit(v);
+  if (v) v->Exit();
 }
 
-void ModifyPhotoInFullScreen_OnToggleLeftOut(XObject* self, XObject*) {
+void ModifyPhotoInFullScreen::OnToggleLeftOut(XObject* self, XObject*) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
   std::printf("trace: viewer edit dialog toggles the slide-show membership\n");
   std::printf("Calling TMW_SetSlideShowMembership with  photoid=%d, %d\n", static_cast<int>(d->PhotoId),
@@ -179,39 +180,39 @@ void ModifyPhotoInFullScreen_OnToggleLeftOut(XObject* self, XObject*) {
                 static_cast<int>(d->PhotoId), static_cast<int>(next), static_cast<int>(r));
   }
   d->LeftOut = static_cast<uint8_t>(next);
-  if (d->Viewer) FullScreenViewer_SetLeftOut(d->Viewer, d->LeftOut != 0);
+  if (d->Viewer) d->Viewer->SetLeftOut(d->LeftOut != 0);
 }
 
-void ModifyPhotoInFullScreen_OnTurn(XObject* self, XObject*) {
+void ModifyPhotoInFullScreen::OnTurn(XObject* self, XObject*) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
   TMW_RenderPhotoInWindow(0, d->PhotoId, kTurnQuarter);
 }
 
-void ModifyPhotoInFullScreen_OnInfo(XObject* self, XObject*) {
+void ModifyPhotoInFullScreen::OnInfo(XObject* self, XObject*) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
-  if (d->Viewer) FullScreenViewer_ToggleInfo(d->Viewer, d->PhotoId);
+  if (d->Viewer) d->Viewer->ToggleInfo(d->PhotoId);
 }
 
-void ModifyPhotoInFullScreen_OnMove(XObject* self, XObject*) {
+void ModifyPhotoInFullScreen::OnMove(XObject* self, XObject*) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
   MultiMedia::FullScreenViewer* v = d->Viewer;
   d->Dismiss(d);
   if (!v) return;
-  if (v->InfoFloater) FullScreenViewer_ToggleInfo(v, d->PhotoId);
+  if (v->InfoFloater) v->ToggleInfo(d->PhotoId);
   auto* p = static_cast<MultiMedia::PanScan*>(kit_new(&MultiMedia::PanScanClass, nullptr));
   if (!p) return;
-  p->closed = kit_slot(v, FullScreenViewer_OnChildClosed);
+  p->closed = kit_slot(v, FullScreenViewer::OnChildClosed);
   kit_group_add(v, p);
   kit_modal_begin(p);
 }
 
-void ModifyPhotoInFullScreen_OnStartSlideShow(XObject* self, XObject*) {
+void ModifyPhotoInFullScreen::OnStartSlideShow(XObject* self, XObject*) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
-  if (d->Viewer) FullScreenViewer_Play(d->Viewer, true);
+  if (d->Viewer) d->Viewer->Play(true);
   d->Dismiss(d);
 }
 
-void ModifyPhotoInFullScreen_OnActivity(XObject* self, XObject* sender) {
+void ModifyPhotoInFullScreen::OnActivity(XObject* self, XObject* sender) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
   if (sender == d->StartButton) d->SetMessage(Viewer_Text(kViewerTexts_HINT_START_0));
   kit_timer_restart(d->InactivityTimer);

@@ -215,7 +215,7 @@ void start(ScanDialog* d) {
   BCM_NotifyChannelStatus(2, 0, 0);
   const int32_t rc = TMW_StartChannelScan(static_cast<uint32_t>(d->Medium), 1, 1, d->KeepMap == 1 ? 1 : 0);
   kit_timer_enable(d->InactivityTimer, 0);
-  if (MainApp::Root* root = MainApp_Root_Get()) MainApp_Root_StopScreenSaver(root);
+  if (MainApp::Root* root = MainApp::Root::Get()) root->StopScreenSaver();
   if (rc == 0) {
     d->Scanning = 1;
   } else if (!d->Scanning) {
@@ -366,10 +366,10 @@ int32_t ScanChannelsSTB_HandleEvent(XObject* self, XObject* event) {
 }
 
 void ScanChannels_RestoreScreenSaver() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   if (!root) return;
-  Core::String* v = PersistentData_GetValue(root->settings,
-                                            kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_SCREEN_SAVER_MINUTES}));
+  Core::String* v = PersistentData::PersistentData::GetValue(
+      root->settings, kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_SCREEN_SAVER_MINUTES}));
   const uint32_t n = kit_string_length(v);
   if (n == 0) return;
   int32_t minutes = 0;
@@ -378,7 +378,7 @@ void ScanChannels_RestoreScreenSaver() {
     if (c < '0' || c > '9' || minutes > ScanChannels::kMaxSaverMinutes) return;
     minutes = minutes * 10 + (c - '0');
   }
-  if (minutes >= 1 && minutes <= ScanChannels::kMaxSaverMinutes) MainApp_Root_SetScreenSaverTimer(root, 1, minutes);
+  if (minutes >= 1 && minutes <= ScanChannels::kMaxSaverMinutes) root->SetScreenSaverTimer(1, minutes);
 }
 
 void ScanChannels_TuneFirstChannel() {
@@ -386,7 +386,7 @@ void ScanChannels_TuneFirstChannel() {
   const int32_t rc = TMW_GetNextChannel(0, -1, -1, &first, 5, 0, 1);
   if (rc == 8) {
     auto* e = static_cast<Events::ChannelAcquiredEvent*>(kit_new(&Events::ChannelAcquiredEventClass, nullptr));
-    MainApp::Root* root = MainApp_Root_Get();
+    MainApp::Root* root = MainApp::Root::Get();
     if (!e || !root) return;
     e->Window = 0;
     e->Status = ScanChannels::kNoChannelStatus;

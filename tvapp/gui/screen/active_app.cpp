@@ -79,35 +79,35 @@ void log(const char* line, int32_t a = 0, int32_t b = 0) {
 }
 
 PersistentData::PersistentData* store() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->settings : nullptr;
 }
 
 Structures::InputSource* sources(ActiveApp* a) { return a->navigator ? &a->navigator->Sources : nullptr; }
 
 void set_gui_shown(uint8_t shown) {
-  if (MainApp::Root* root = MainApp_Root_Get()) root->guiShown = shown;
+  if (MainApp::Root* root = MainApp::Root::Get()) root->guiShown = shown;
 }
 
 void centre(Core::View* v) {
   kit_view_move_to(v, (kGuiWidth - kit_view_width(v)) / 2, (kGuiHeight - kit_view_height(v)) / 2);
 }
 
-void update_banner(ActiveApp* a) { ProgramManager_UpdateBanner(a->programManager); }
+void update_banner(ActiveApp* a) { a->programManager->UpdateBanner(); }
 
 void close_menu(ActiveApp* a) {
   if (a->menuSystem) MenuSystem_MenuSystem_CloseAll(a->menuSystem);
 }
 
 void drop_popup(ActiveApp* a) {
-  if (a->quickPopup) MainApp_ActiveApp_Remove(a, a->quickPopup);
+  if (a->quickPopup) a->Remove(a->quickPopup);
 }
 
 // A placed (and refreshed) quick pop-up added, focused and remembered; its
 // removal comes back through its close slot.
 void open_popup(ActiveApp* a, Core::View* v) {
-  v->closed = kit_slot(a, MainApp_ActiveApp_OnNoticeClosed);
-  MainApp_ActiveApp_Add(a, v);
+  v->closed = kit_slot(a, ActiveApp::OnNoticeClosed);
+  a->Add(v);
   kit_focus(v);
   a->quickPopup = v;
 }
@@ -125,7 +125,7 @@ T* place(ActiveApp* a, C& cls, const KitRect& bounds) {
   T* v = static_cast<T*>(kit_new(&cls, nullptr));
   if (!v) return nullptr;
   kit_set_bounds(v, bounds);
-  MainApp_ActiveApp_Add(a, v);
+  a->Add(v);
   return v;
 }
 
@@ -136,8 +136,8 @@ void show_notice(ActiveApp* a, uint32_t message) {
                                                          kit_text({&kGuiScreenTexts, kGuiScreenTexts_NOTICE_HELP}));
   if (!v) return;
   centre(v);
-  v->closed = kit_slot(a, MainApp_ActiveApp_OnNoticeClosed);
-  MainApp_ActiveApp_Add(a, v);
+  v->closed = kit_slot(a, ActiveApp::OnNoticeClosed);
+  a->Add(v);
   kit_modal_begin(v);
   a->notice = v;
 }
@@ -154,7 +154,7 @@ void broadcast_clear(ActiveApp* a) {
 // the TV source (its info region shown when the guide is up), else the
 // input banner with its time banner.
 void banner_action(ActiveApp* a) {
-  if (InputSource_IsMainSourceTV(sources(a))) {
+  if (sources(a)->IsMainSourceTV()) {
     if (a->banner) {
       auto* guide = kit_as<Guide::SurfGuideMain>(a->banner, Guide::SurfGuideMainClass);
       if (guide && guide->InfoRegion) {
@@ -170,7 +170,7 @@ void banner_action(ActiveApp* a) {
     guide->InfoRegion = info;
     guide->TimeBanner = place<Guide::TimeDateBanner>(a, Guide::TimeDateBannerClass, kTimeBannerBounds);
     guide->Navigator = a->navigator;
-    guide->closed = kit_slot(a, MainApp_ActiveApp_OnBannerClosed);
+    guide->closed = kit_slot(a, ActiveApp::OnBannerClosed);
     guide->Refresh();
     a->banner = guide;
     kit_modal_begin(guide);
@@ -181,7 +181,7 @@ void banner_action(ActiveApp* a) {
   if (!banner) return;
   banner->TimeBanner = place<Guide::TimeDateBanner>(a, Guide::TimeDateBannerClass, kTimeBannerBounds);
   banner->Navigator = a->navigator;
-  banner->closed = kit_slot(a, MainApp_ActiveApp_OnBannerClosed);
+  banner->closed = kit_slot(a, ActiveApp::OnBannerClosed);
   banner->Update();
   a->banner = banner;
   kit_modal_begin(banner);
@@ -200,8 +200,8 @@ void remove_view(ActiveApp* a, Core::View*& slot, XObject* sender) {
     linked[1] = b->TimeBanner;
   }
   for (Core::View* l : linked)
-    if (l && l->parent == a) MainApp_ActiveApp_Remove(a, l);
-  if (v->parent == a) MainApp_ActiveApp_Remove(a, v);
+    if (l && l->parent == a) a->Remove(l);
+  if (v->parent == a) a->Remove(v);
 }
 
 int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
@@ -231,8 +231,8 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
         if (!m) return 1;
         MenuSystem_MenuSystem_SetVolumeView(m, a->volumeBar);
         a->menuSystem = m;
-        m->OnClosed = kit_slot(a, MainApp_ActiveApp_OnMenuClosed);
-        MainApp_ActiveApp_Add(a, m);
+        m->OnClosed = kit_slot(a, ActiveApp::OnMenuClosed);
+        a->Add(m);
         kit_focus(m);
         kit_handle(m, k);
       }
@@ -251,17 +251,17 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
       return 1;
     case kClear:
       close_menu(a);
-      MainApp_ActiveApp_CloseVolumeView(a);
+      a->CloseVolumeView();
       return 1;
     case kVolumeUp:
     case kVolumeDown:
-    case kMute: MainApp_ActiveApp_ShowVolume(a, k); return 1;
+    case kMute: a->ShowVolume(k); return 1;
     case kLast:
       if (ChannelNavigator_Recall(a->navigator)) update_banner(a);
       return 1;
     case kTv:
-      MainApp_ActiveApp_CloseMediaViews(a);
-      MainApp_ActiveApp_SetFreeze(a, 0);
+      a->CloseMediaViews();
+      a->SetFreeze(0);
       if (!a->banner) {
         ChannelNavigator_SwitchToTV(a->navigator);
         update_banner(a);
@@ -269,7 +269,7 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
       }
       return 1;
     case kGuide:
-      if (!InputSource_IsMainSourceTV(src)) return 1;
+      if (!src->IsMainSourceTV()) return 1;
       close_menu(a);
       drop_popup(a);
       if (!a->programmeGuide) {
@@ -277,26 +277,26 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
         if (!g) return 1;
         kit_set_bounds(g, kGuideBounds);
         g->Navigator = a->navigator;
-        g->closed = kit_slot(a, MainApp_ActiveApp_OnGuideClosed);
-        MainApp_ActiveApp_Add(a, g);
+        g->closed = kit_slot(a, ActiveApp::OnGuideClosed);
+        a->Add(g);
         g->Refresh();
         a->programmeGuide = g;
         kit_modal_begin(g);
       }
       return 1;
     case kPip: {
-      if (MainApp::Root* root = MainApp_Root_Get()) root->tvWindow = InputSource_FindTVWindow(src);
-      const int32_t mode = (InputSource_GetDualWindow(src) + 1) % 4;
-      InputSource_SetDualWindow(src, mode);
-      if (mode == 1 && InputSource_GetDualWindow(src) != 1) show_notice(a, kGuiScreenTexts_NOTICE_PIP_REFUSED);
+      if (MainApp::Root* root = MainApp::Root::Get()) root->tvWindow = src->FindTVWindow();
+      const int32_t mode = (src->GetDualWindow() + 1) % 4;
+      src->SetDualWindow(mode);
+      if (mode == 1 && src->GetDualWindow() != 1) show_notice(a, kGuiScreenTexts_NOTICE_PIP_REFUSED);
       return 1;
     }
     case kAudio: {
       close_menu(a);
       drop_popup(a);
-      const int32_t w = InputSource_FindTVWindow(src);
+      const int32_t w = src->FindTVWindow();
       uint32_t swap = 0;
-      const int32_t heard = InputSource_IsDualWindowOn(src) && TMW_GetAudioSwap(&swap) == 0 && swap == 1 ? 1 : 0;
+      const int32_t heard = src->IsDualWindowOn() && TMW_GetAudioSwap(&swap) == 0 && swap == 1 ? 1 : 0;
       if (w == heard) {
         if (auto* p = new_popup<AudioPopup::AudioPopup>(AudioPopup::AudioPopupClass, kPopupX, kPopupY)) {
           p->Window = w;
@@ -308,19 +308,20 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
     }
     case kSurf:
       if (a->surfing) {
-        MainApp_ActiveApp_SetSurfing(a, 0);
-      } else if (InputSource_FindTVWindow(src) >= 0) {
+        a->SetSurfing(0);
+      } else if (src->FindTVWindow() >= 0) {
         if (a->first) broadcast_clear(a);
         if (ChannelNavigator_ChannelUp(a->navigator)) update_banner(a);
-        MainApp_ActiveApp_SetSurfing(a, 1);
+        a->SetSurfing(1);
       }
       return 1;
     case kMusic:
     case kPhoto: {
       close_menu(a);
-      const int32_t s = InputSource_FindSourceByType(src, code == kMusic ? kSourceTypeMusic : kSourceTypePhotos);
-      InputSource_SetDualWindowFlag(src, 0);
-      InputSource_SetMainSource(src, s);
+      const int32_t s =
+          Structures::InputSource::FindSourceByType(src, code == kMusic ? kSourceTypeMusic : kSourceTypePhotos);
+      src->SetDualWindowFlag(0);
+      src->SetMainSource(s);
       return 1;
     }
     case kCaption:
@@ -331,7 +332,7 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
     case kView:
       close_menu(a);
       drop_popup(a);
-      if (InputSource_GetDualWindow(src) < 2) {
+      if (src->GetDualWindow() < 2) {
         if (auto* p = new_popup<AspectPopUp::AspectPopUp>(AspectPopUp::AspectPopUpClass, kPopupX, kPopupY)) {
           p->Refresh();
           open_popup(a, p);
@@ -344,8 +345,8 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
         // The dialog centres itself on the canvas when it is made.
         FactoryMenu::FactoryDialog* f = FactoryMenu_Create();
         if (!f) return 1;
-        f->closed = kit_slot(a, MainApp_ActiveApp_OnFactoryDialogClosed);
-        MainApp_ActiveApp_Add(a, f);
+        f->closed = kit_slot(a, ActiveApp::OnFactoryDialogClosed);
+        a->Add(f);
         kit_modal_begin(f);
         a->factoryDialog = f;
       }
@@ -367,15 +368,15 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
       return 1;
     }
     case kSwap:
-      if (InputSource_IsDualWindowOn(src)) {
+      if (src->IsDualWindowOn()) {
         if (auto* h = static_cast<PIP::PIPCommandHandler*>(kit_new(&PIP::PIPCommandHandlerClass, nullptr))) {
           h->Owner = a;
-          h->ScreenRemoveDialog = MainApp_ActiveApp_OnNoticeClosed;
+          h->ScreenRemoveDialog = ActiveApp::OnNoticeClosed;
           h->HandleCommand(PIP::kCommandSwap);
         }
       }
       return 1;
-    case kFreeze: MainApp_ActiveApp_SetFreeze(a, MainApp_ActiveApp_GetFreeze(a) ? 0 : 1); return 1;
+    case kFreeze: a->SetFreeze(a->GetFreeze() ? 0 : 1); return 1;
     case kSleep:
       close_menu(a);
       drop_popup(a);
@@ -387,9 +388,9 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
     if (!a->channelEntry) {
       auto* e = static_cast<ChannelEntry::ChannelEntry*>(kit_new(&ChannelEntry::ChannelEntryClass, nullptr));
       if (!e) return 1;
-      e->OnClosed = kit_slot(a, MainApp_ActiveApp_OnChannelEntryClosed);
+      e->OnClosed = kit_slot(a, ActiveApp::OnChannelEntryClosed);
       kit_set_bounds(e, kChannelEntryBounds);
-      MainApp_ActiveApp_Add(a, e);
+      a->Add(e);
       a->channelEntry = e;
       kit_focus(e);
       e->Navigator = a->navigator;
@@ -402,7 +403,7 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
     drop_popup(a);
     if (auto* p = new_popup<FavoritesPopUp::FavoritesPopUp>(FavoritesPopUp::FavoritesPopUpClass, kPopupX, kPopupY)) {
       p->SetNavigator(a->navigator);
-      MainApp_ActiveApp_Add(a, p);
+      a->Add(p);
       p->ShowList(code - kFav1 + 1);
       open_popup(a, p);
     }
@@ -416,12 +417,12 @@ bool is_media_browser_open(ActiveApp* a) { return a->mediaBrowser != nullptr; }
 void record_channel(ActiveApp* a, Events::ChannelAcquiredEvent* e) {
   log("channel %d.%d acquired", e->Channel.Major, e->Channel.Minor);
   if (e->Channel.Major < 0 && e->Channel.Minor < 0 && e->Status == 2) e->Status = kStatusNoChannel;
-  Structures::AcquiredStatus* s = AcquiredStatus_Shared();
+  Structures::AcquiredStatus* s = Structures::AcquiredStatus::Shared();
   s->Status = static_cast<int32_t>(e->Status);
   s->Major = e->Channel.Major;
   s->Minor = e->Channel.Minor;
-  AcquiredStatus_SetWindow(s, static_cast<int32_t>(e->Window));
-  AcquiredStatus_Changed(s);
+  s->SetWindow(static_cast<int32_t>(e->Window));
+  s->Changed();
   if (e->Status == kStatusNoChannel || e->Status == 2) {
     std::printf("*********  Display message No Channel  *******\n");
     BCM_NotifyChannelStatus(1, 0, 0);
@@ -433,7 +434,7 @@ int32_t handle_other(ActiveApp* a, XObject* event) {
   if (auto* r = kit_as<Events::RatingRegionUpdateEvent>(event, Events::RatingRegionUpdateEventClass)) {
     if (r->Region == 5) {
       log("rating region %d updated", 5);
-      ProgramManager_HandleEvent(a->programManager, event);
+      a->programManager->HandleEvent(event);
     }
     return 0;
   }
@@ -443,31 +444,31 @@ int32_t handle_other(ActiveApp* a, XObject* event) {
   }
   if (auto* s = kit_as<Events::SourceAcquiredEvent>(event, Events::SourceAcquiredEventClass)) {
     log("source %d acquired, status %d", s->Source, s->Status);
-    Structures::AcquiredStatus* st = AcquiredStatus_Shared();
+    Structures::AcquiredStatus* st = Structures::AcquiredStatus::Shared();
     st->Status = static_cast<int32_t>(s->Status);
     st->Source = static_cast<int32_t>(s->Source);
-    AcquiredStatus_SetWindow(st, static_cast<int32_t>(s->Window));
-    AcquiredStatus_Changed(st);
+    st->SetWindow(static_cast<int32_t>(s->Window));
+    st->Changed();
     return 1;
   }
   if (kit_is(event, &Events::ChannelRingFullEventClass)) {
     if (!a->notice) {
       log("channel ring full");
-      ProgramManager_HandleEvent(a->programManager, event);
+      a->programManager->HandleEvent(event);
     }
     return 0;
   }
   if (kit_is(event, &Events::StandbyEventClass)) {
     log("standby");
-    MainApp_ActiveApp_CloseVolumeView(a);
+    a->CloseVolumeView();
     return kit_pass_to_owner(a, event);
   }
   if (kit_is(event, &Events::MediaInsertedEventClass)) {
     if (is_media_browser_open(a)) return kit_handle(a->mediaBrowser, event);
     log("medium inserted");
-    MainApp_ActiveApp_CloseVolumeView(a);
-    MainApp_ActiveApp_StartMediaScan(a, a->menuSystem ? 0 : 1);
-    ProgramManager_HandleEvent(a->programManager, event);
+    a->CloseVolumeView();
+    a->StartMediaScan(a->menuSystem ? 0 : 1);
+    a->programManager->HandleEvent(event);
     return 1;  // taken: the root hands an insertion nobody took to the main screen, which would scan again
   }
   if (kit_is(event, &Events::MediaRemovedEventClass)) {
@@ -491,9 +492,9 @@ int32_t handle_other(ActiveApp* a, XObject* event) {
   if (kit_is(event, &Events::MultipleMediaDetectedEventClass)) {
     if (a->mediaBrowser) return kit_handle(a->mediaBrowser, event);
     Structures::InputSource* src = sources(a);
-    if (InputSource_GetMainSourceType(src) != kSourceTypePhotos) {
-      InputSource_SetDualWindowFlag(src, 0);
-      InputSource_SetMainSource(src, InputSource_FindSourceByType(src, kSourceTypePhotos));
+    if (src->GetMainSourceType() != kSourceTypePhotos) {
+      src->SetDualWindowFlag(0);
+      src->SetMainSource(Structures::InputSource::FindSourceByType(src, kSourceTypePhotos));
     }
     return 0;
   }
@@ -509,20 +510,21 @@ int32_t handle_other(ActiveApp* a, XObject* event) {
     return handled;
   }
   if (auto* cec = kit_as<Events::HDMICECEvent>(event, Events::HDMICECEventClass)) {
-    const int32_t n = InputSource_FindSourceByType(sources(a), kCecSourceType) + static_cast<int32_t>(cec->Word) + 1;
+    const int32_t n =
+        Structures::InputSource::FindSourceByType(sources(a), kCecSourceType) + static_cast<int32_t>(cec->Word) + 1;
     Core::String* key = kit_string_concat(
         kit_string_concat(kit_text({&kGuiScreenTexts, kGuiScreenTexts_KEY_CEC_NAME_PREFIX}), kit_string_int(n)),
         kit_text({&kGuiScreenTexts, kGuiScreenTexts_KEY_CEC_NAME_SUFFIX}));
-    PersistentData_SetValue(store(), key, cec->Text);
+    store()->SetValue(key, cec->Text);
     return 0;
   }
   if (auto* sig = kit_as<Events::SourceSignalDetectedEvent>(event, Events::SourceSignalDetectedEventClass)) {
     log("signal on source %d", static_cast<int32_t>(sig->Word));
-    InputSource_SetMainSource(sources(a), static_cast<int32_t>(sig->Word));
+    sources(a)->SetMainSource(static_cast<int32_t>(sig->Word));
     return 0;
   }
   if (kit_is(event, &Events::EmergencyAlertEventClass)) {
-    ProgramManager_HandleEvent(a->programManager, event);
+    a->programManager->HandleEvent(event);
     return 0;
   }
   return 0;
@@ -538,19 +540,18 @@ void app_init(XObject* self) {
   a->programManager = static_cast<Structures::ProgramManager*>(kit_new(&ProgramManager::ProgramManagerClass, self));
   if (a->programManager) {
     a->programManager->Owner = a;
-    ProgramManager_Watch(a->programManager, AcquiredStatus_Shared());
+    a->programManager->Watch(Structures::AcquiredStatus::Shared());
   }
-  a->timeShiftTimer = kit_timer(self, 0, 0, kit_slot(self, [](XObject* o, XObject*) {
-                                  MainApp_ActiveApp_UpdateTimeShift(static_cast<ActiveApp*>(o), 1);
-                                }));
+  a->timeShiftTimer = kit_timer(
+      self, 0, 0, kit_slot(self, [](XObject* o, XObject*) { static_cast<ActiveApp*>(o)->UpdateTimeShift(1); }));
   a->timeShiftWord = 0;
-  a->shortTimer = kit_timer(self, kShortTimerMs, kShortTimerMs, kit_slot(self, MainApp_ActiveApp_OnShortTimer));
+  a->shortTimer = kit_timer(self, kShortTimerMs, kShortTimerMs, kit_slot(self, ActiveApp::OnShortTimer));
 }
 
 void app_done(XObject* self) {
   auto* a = static_cast<ActiveApp*>(self);
   for (Core::Timer* t : {a->surfTimer, a->timeShiftTimer, a->shortTimer}) kit_timer_enable(t, 0);
-  if (a->programManager) ProgramManager_StopTimer(a->programManager);
+  if (a->programManager) a->programManager->StopTimer();
   a->surfTimer = a->timeShiftTimer = a->shortTimer = nullptr;
 }
 
@@ -571,261 +572,265 @@ void app_mark(XObject* self) {
 
 namespace MainApp {
 KitClass ActiveAppClass = {
-    "MainApp::ActiveApp",          &Core::GroupClass, sizeof(ActiveApp), app_init, nullptr, app_done, app_mark, nullptr,
-    MainApp_ActiveApp_HandleEvent, nullptr,           nullptr,           nullptr};
+    "MainApp::ActiveApp",   &Core::GroupClass, sizeof(ActiveApp), app_init, nullptr, app_done, app_mark, nullptr,
+    ActiveApp::HandleEvent, nullptr,           nullptr,           nullptr};
 }  // namespace MainApp
 
-int32_t MainApp_ActiveApp_HandleEvent(XObject* self, XObject* event) {
+int32_t ActiveApp::HandleEvent(XObject* self, XObject* event) {
   auto* a = static_cast<ActiveApp*>(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) return handle_key(a, k);
   return handle_other(a, event);
 }
 
-void MainApp_ActiveApp_Add(ActiveApp* self, Core::View* child) {
+void ActiveApp::Add(Core::View* child) {
   if (!child) return;
-  if (!self->first) set_gui_shown(1);
-  kit_group_add(self, child);
+  if (!first) set_gui_shown(1);
+  kit_group_add(this, child);
 }
 
-void MainApp_ActiveApp_Remove(ActiveApp* self, Core::View* child) {
+void ActiveApp::Remove(Core::View* child) {
   if (!child) return;
-  if (child == self->quickPopup) {
+  if (child == quickPopup) {
     // every quick pop-up owns a timer: the dialog's, or the stand-in's
     if (auto* d = kit_as<DialogBox::DialogBoxClass>(child, DialogBox::DialogBoxClassClass)) {
       kit_timer_enable(d->InactivityTimer, 0);
     } else {
       kit_timer_enable(StandIn_Timer(child), 0);
     }
-    self->quickPopup = nullptr;
+    quickPopup = nullptr;
   }
-  if (child->parent == self) kit_group_remove(child);
-  if (!self->first) set_gui_shown(0);
+  if (child->parent == this) kit_group_remove(child);
+  if (!first) set_gui_shown(0);
 }
 
-void MainApp_ActiveApp_SetVolumeView(ActiveApp* self, Core::View* view) {
-  self->volumeBar = view;
-  if (self->menuSystem) MenuSystem_MenuSystem_SetVolumeView(self->menuSystem, view);
+void ActiveApp::SetVolumeView(Core::View* view) {
+  volumeBar = view;
+  if (menuSystem) MenuSystem_MenuSystem_SetVolumeView(menuSystem, view);
 }
 
-void MainApp_ActiveApp_CloseVolumeView(ActiveApp* self) {
-  if (!self->volumeBar) return;
-  Core::View* v = self->volumeBar;
+void ActiveApp::CloseVolumeView() {
+  if (!volumeBar) return;
+  Core::View* v = volumeBar;
   if (auto* bar = kit_as<VolumeMute::VolumeMute>(v, VolumeMute::VolumeMuteClass)) kit_timer_enable(bar->HideTimer, 0);
-  MainApp_ActiveApp_SetVolumeView(self, nullptr);
-  MainApp_ActiveApp_Remove(self, v);
+  SetVolumeView(nullptr);
+  Remove(v);
 }
 
-void MainApp_ActiveApp_OnVolumeClosed(XObject* self, XObject*) {
-  MainApp_ActiveApp_CloseVolumeView(static_cast<ActiveApp*>(self));
-}
+void ActiveApp::OnVolumeClosed(XObject* self, XObject*) { static_cast<ActiveApp*>(self)->CloseVolumeView(); }
 
-void MainApp_ActiveApp_ShowVolume(ActiveApp* self, XObject* key) {
+void ActiveApp::ShowVolume(XObject* key) {
   log("volume key");
-  if (self->volumeBar) {
-    kit_handle(self->volumeBar, key);
+  if (volumeBar) {
+    kit_handle(volumeBar, key);
     return;
   }
   auto* v = static_cast<VolumeMute::VolumeMute*>(kit_new(&VolumeMute::VolumeMuteClass, nullptr));
   if (!v) return;
-  v->HideSlot = kit_slot(self, MainApp_ActiveApp_OnVolumeClosed);
-  MainApp_ActiveApp_SetVolumeView(self, v);
-  MainApp_ActiveApp_Add(self, v);
+  v->HideSlot = kit_slot(this, ActiveApp::OnVolumeClosed);
+  SetVolumeView(v);
+  Add(v);
   kit_handle(v, key);
 }
 
-void MainApp_ActiveApp_StartMediaScan(ActiveApp* self, uint8_t show_status) {
+void ActiveApp::StartMediaScan(uint8_t show_status) {
   PersistentData::PersistentData* s = store();
   auto text = [](uint32_t i) { return kit_text({&kGuiScreenTexts, i}); };
-  PersistentData_SetValue(s, text(kGuiScreenTexts_KEY_MEDIA_FOLDER), text(kGuiScreenTexts_VALUE_MEDIA_FOLDER));
-  PersistentData_SetValue(s, text(kGuiScreenTexts_KEY_MEDIA_INDEX), text(kGuiScreenTexts_VALUE_ZERO));
-  PersistentData_SetValue(s, text(kGuiScreenTexts_KEY_MEDIA_PHOTO_COUNT), text(kGuiScreenTexts_VALUE_ZERO));
-  PersistentData_SetValue(s, text(kGuiScreenTexts_KEY_MEDIA_MUSIC_COUNT), text(kGuiScreenTexts_VALUE_ZERO));
-  self->photoListFull = 0;
-  self->mp3ListFull = 0;
+  s->SetValue(text(kGuiScreenTexts_KEY_MEDIA_FOLDER), text(kGuiScreenTexts_VALUE_MEDIA_FOLDER));
+  s->SetValue(text(kGuiScreenTexts_KEY_MEDIA_INDEX), text(kGuiScreenTexts_VALUE_ZERO));
+  s->SetValue(text(kGuiScreenTexts_KEY_MEDIA_PHOTO_COUNT), text(kGuiScreenTexts_VALUE_ZERO));
+  s->SetValue(text(kGuiScreenTexts_KEY_MEDIA_MUSIC_COUNT), text(kGuiScreenTexts_VALUE_ZERO));
+  photoListFull = 0;
+  mp3ListFull = 0;
   TMW_SetPhotoDirectory(0, "/", 1);
   int32_t rc = TMW_SetMp3Directory(0, "/", 1);
   if (rc == 0) rc = TMW_StartMediaScan(kMediaPhotosAndMusic);
   if (rc != 0) std::printf("TMW_StartMediaScan returned error code %d\n", static_cast<int>(rc));
-  if (MainApp::Root* root = MainApp_Root_Get()) root->mediaScanRunning = 1;
+  if (MainApp::Root* root = MainApp::Root::Get()) root->mediaScanRunning = 1;
   if (!show_status) return;
   auto* d = static_cast<MultiMedia::MediaScanStatus*>(kit_new(&MultiMedia::MediaScanStatusClass, nullptr));
   if (!d) return;
-  d->closed = kit_slot(self, MainApp_ActiveApp_OnNoticeClosed);
+  d->closed = kit_slot(this, ActiveApp::OnNoticeClosed);
   centre(d);
-  MainApp_ActiveApp_Add(self, d);
+  Add(d);
   kit_modal_begin(d);
 }
 
-void MainApp_ActiveApp_SetSurfing(ActiveApp* self, uint8_t on) {
-  self->surfing = on;
+void ActiveApp::SetSurfing(uint8_t on) {
+  this->surfing = on;
   if (on) {
-    const bool fast = kit_string_equal(PersistentData_GetValue(
+    const bool fast = kit_string_equal(PersistentData::PersistentData::GetValue(
                                            store(), kit_text({&kGuiScreenTexts, kGuiScreenTexts_KEY_SURF_INTERVAL})),
                                        kit_text({&kGuiScreenTexts, kGuiScreenTexts_VALUE_SURF_FAST})) != 0;
     const int32_t period = fast ? kSurfIntervalFastMs : kSurfIntervalMs;
-    kit_timer_enable(self->surfTimer, 0);
-    self->surfTimer = kit_timer(self, period, period, kit_slot(self, MainApp_ActiveApp_OnSurfTimer));
-    kit_timer_enable(self->surfTimer, 1);
+    kit_timer_enable(surfTimer, 0);
+    surfTimer = kit_timer(this, period, period, kit_slot(this, ActiveApp::OnSurfTimer));
+    kit_timer_enable(surfTimer, 1);
     log("surfing every %d ms", period);
   } else {
-    kit_timer_enable(self->surfTimer, 0);
-    self->surfTimer = nullptr;
+    kit_timer_enable(surfTimer, 0);
+    surfTimer = nullptr;
     log("surfing off");
   }
 }
 
-void MainApp_ActiveApp_OnSurfTimer(XObject* self, XObject*) {
+void ActiveApp::OnSurfTimer(XObject* self, XObject*) {
   auto* a = static_cast<ActiveApp*>(self);
   if (ChannelNavigator_ChannelUp(a->navigator)) update_banner(a);
 }
 
-void MainApp_ActiveApp_SetFreeze(ActiveApp* self, uint8_t flag) {
+void ActiveApp::SetFreeze(uint8_t flag) {
   if (TMW_SetFreeze(flag) == 0) {
-    self->frozen = flag;
+    frozen = flag;
   } else {
     log("TMW_SetFreeze(%d) failed", flag);
   }
 }
 
-uint8_t MainApp_ActiveApp_GetFreeze(ActiveApp* self) {
+uint8_t ActiveApp::GetFreeze() {
   int32_t on = 0;
   if (TMW_GetFreeze(&on) == 0) {
-    self->frozen = on != 0 ? 1 : 0;
+    frozen = on != 0 ? 1 : 0;
   } else {
     log("TMW_GetFreeze failed");
   }
-  return self->frozen;
+  return frozen;
 }
 
-void MainApp_ActiveApp_CloseMediaViews(ActiveApp* self) {
-  if (Core::View* v = self->fullScreenViewer) {
-    if (auto* viewer = FullScreenViewer_Of(v)) FullScreenViewer_Close(viewer);
-    self->fullScreenViewer = nullptr;
-    MainApp_ActiveApp_Remove(self, v);
+void ActiveApp::CloseMediaViews() {
+  if (Core::View* v = fullScreenViewer) {
+    if (auto* viewer = MultiMedia::FullScreenViewer::Of(v)) viewer->Close();
+    fullScreenViewer = nullptr;
+    Remove(v);
   }
-  if (Core::View* v = self->mediaBrowser) {
-    if (auto* b = kit_as<MultiMedia::MediaBrowser>(v, MultiMedia::MediaBrowserClass)) MediaBrowser_HidePanels(b);
-    self->mediaBrowser = nullptr;
-    MainApp_ActiveApp_Remove(self, v);
+  if (Core::View* v = mediaBrowser) {
+    if (auto* b = kit_as<MultiMedia::MediaBrowser>(v, MultiMedia::MediaBrowserClass)) b->HidePanels();
+    mediaBrowser = nullptr;
+    Remove(v);
   }
 }
 
-void MainApp_ActiveApp_OpenMediaBrowser(ActiveApp* self, int32_t media_type) {
-  ProgramManager_ClosePinDialog(self->programManager);
+void ActiveApp::OpenMediaBrowser(int32_t media_type) {
+  programManager->ClosePinDialog();
   log("media browser in mode %d", media_type);
-  InputSource_SetDualWindowFlag(sources(self), 0);
-  MainApp_ActiveApp_CloseMediaViews(self);
-  MultiMedia::MediaBrowser* b = MediaBrowser_Create(self);
+  sources(this)->SetDualWindowFlag(0);
+  CloseMediaViews();
+  MultiMedia::MediaBrowser* b = MultiMedia::MediaBrowser::Create(this);
   if (!b) return;
-  self->mediaBrowser = b;
-  MainApp_ActiveApp_Add(self, b);
-  MediaBrowser_SetMediaType(b, static_cast<int16_t>(media_type));
-  if (!self->noFocusOnce) kit_focus(b);
-  self->noFocusOnce = 0;
+  mediaBrowser = b;
+  Add(b);
+  MultiMedia::MediaBrowser::SetMediaType(b, static_cast<int16_t>(media_type));
+  if (!noFocusOnce) kit_focus(b);
+  noFocusOnce = 0;
 }
 
-void MainApp_ActiveApp_SetGameMode(ActiveApp* self, uint8_t flag) {
-  self->gameMode = flag;
-  PersistentData_SetIntValue(store(), kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_GAME_MODE}), flag ? 1 : 0);
+void ActiveApp::SetGameMode(uint8_t flag) {
+  gameMode = flag;
+  store()->SetIntValue(kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_GAME_MODE}), flag ? 1 : 0);
   std::printf("Calling TMW_SetGameMode with %d\n", flag);
   if (const int32_t rc = TMW_SetGameMode(flag); rc != 0)
     std::printf("TMW_SetGameMode returned error %d\n", static_cast<int>(rc));
 }
 
-void MainApp_ActiveApp_ShowSwitchNotice(ActiveApp* self) {
-  if (self->notice) return;
+void ActiveApp::ShowSwitchNotice() {
+  if (this->notice) return;
   log("display-mode switch notice");
-  show_notice(self, kGuiScreenTexts_NOTICE_SWITCH);
+  show_notice(this, kGuiScreenTexts_NOTICE_SWITCH);
 }
 
-void MainApp_ActiveApp_ShowMediaNotice(ActiveApp* self) {
-  if (auto* n = kit_as<VerifyPopup::VerifyDialog>(self->notice, VerifyPopup::VerifyDialogClass)) n->Close();
-  show_notice(self, kGuiScreenTexts_NOTICE_MEDIA);
+void ActiveApp::ShowMediaNotice() {
+  if (auto* n = kit_as<VerifyPopup::VerifyDialog>(notice, VerifyPopup::VerifyDialogClass)) n->Close();
+  show_notice(this, kGuiScreenTexts_NOTICE_MEDIA);
 }
 
-bool MainApp_ActiveApp_IsNavigating(ActiveApp* self) {
-  return !self->volumeBar &&
-         (self->menuSystem || self->quickPopup || self->banner || self->channelEntry || self->factoryDialog);
+bool ActiveApp::IsNavigating() {
+  return !volumeBar && (menuSystem || quickPopup || banner || channelEntry || factoryDialog);
 }
 
-int32_t MainApp_ActiveApp_ReadPvrStatus(ActiveApp* self) {
+int32_t ActiveApp::ReadPvrStatus() {
   int32_t status = 0;
   if (TMW_GetPvrStatus(&status) != 0) {
     std::printf(" attempt to get PVR status failed\n");
   } else {
-    self->recorderStatus = status;
+    recorderStatus = status;
   }
-  return self->recorderStatus;
+  return recorderStatus;
 }
 
-void MainApp_ActiveApp_UpdateTimeShift(ActiveApp* self, uint8_t active) {
-  self->timeShiftRequest = 0;
-  kit_timer_enable(self->timeShiftTimer, 0);
-  self->timeShiftWord = 0;
+void ActiveApp::UpdateTimeShift(uint8_t active) {
+  timeShiftRequest = 0;
+  kit_timer_enable(timeShiftTimer, 0);
+  timeShiftWord = 0;
   auto* floater = static_cast<PauseLiveTV::PLTVFloater*>(kit_shared(&PauseLiveTV::PLTVFloaterClass));
   if (!floater) return;
-  if (active && MainApp_ActiveApp_ReadPvrStatus(self) != 2) {
+  if (active && ReadPvrStatus() != 2) {
     log("time shift: paused");
     floater->SetMode(3);
     floater->SetExpanded(true);
-    if (floater->parent != self) MainApp_ActiveApp_Add(self, floater);
+    if (floater->parent != this) Add(floater);
     return;
   }
-  if (floater->bounds.x1 != 0 || floater->bounds.y1 != 0 || floater->parent == self) {
+  if (floater->bounds.x1 != 0 || floater->bounds.y1 != 0 || floater->parent == this) {
     kit_view_move_to(floater, 0, 0);
-    MainApp_ActiveApp_Remove(self, floater);
+    Remove(floater);
   }
 }
 
-void MainApp_ActiveApp_OnShortTimer(XObject* self, XObject*) {
+void ActiveApp::OnShortTimer(XObject* self, XObject*) {
   auto* a = static_cast<ActiveApp*>(self);
   kit_timer_enable(a->shortTimer, 0);
   a->shortFlag = 0;
   log("short timer");
 }
 
-bool MainApp_ActiveApp_IsMenuAnimating(MainApp::ActiveApp* self) {
-  return self->menuSystem && MenuSystem_MenuSystem_IsAnimating(self->menuSystem);
-}
+bool ActiveApp::IsMenuAnimating() { return menuSystem && MenuSystem_MenuSystem_IsAnimating(menuSystem); }
 
-void MainApp_ActiveApp_OnMenuClosed(XObject* self, XObject* sender) {
+void ActiveApp::OnMenuClosed(XObject* self, XObject* sender) {
   auto* a = static_cast<ActiveApp*>(self);
   Core::View* m = a->menuSystem;
   if (!m || sender != m) return;
   a->menuSystem = nullptr;
-  MainApp_ActiveApp_Remove(a, m);
+  a->Remove(m);
 }
-void MainApp_ActiveApp_OnBannerClosed(XObject* self, XObject* sender) {
+void ActiveApp::OnBannerClosed(XObject* self, XObject* sender) {
   auto* a = static_cast<ActiveApp*>(self);
   remove_view(a, a->banner, sender);
 }
-void MainApp_ActiveApp_OnFactoryDialogClosed(XObject* self, XObject* sender) {
+void ActiveApp::OnFactoryDialogClosed(XObject* self, XObject* sender) {
   auto* a = static_cast<ActiveApp*>(self);
   remove_view(a, a->factoryDialog, sender);
 }
-void MainApp_ActiveApp_OnGuideClosed(XObject* self, XObject* sender) {
+void ActiveApp::OnGuideClosed(XObject* self, XObject* sender) {
   auto* a = static_cast<ActiveApp*>(self);
   remove_view(a, a->programmeGuide, sender);
 }
-void MainApp_ActiveApp_OnChannelEntryClosed(XObject* self, XObject* sender) {
+void ActiveApp::OnChannelEntryClosed(XObject* self, XObject* sender) {
   auto* a = static_cast<ActiveApp*>(self);
   remove_view(a, a->channelEntry, sender);
-  MainApp_ActiveApp_SetFreeze(a, 0);
+  a->SetFreeze(0);
 }
-void MainApp_ActiveApp_OnNoticeClosed(XObject* self, XObject* sender) {
+void ActiveApp::OnNoticeClosed(XObject* self, XObject* sender) {
   auto* a = static_cast<ActiveApp*>(self);
   auto* v = kit_as<Core::View>(sender, Core::ViewClass);
   if (!v) return;
   if (v == a->notice && kit_is(v, &VerifyPopup::VerifyDialogClass)) a->notice = nullptr;
-  if (v == a->quickPopup || v->parent == a) MainApp_ActiveApp_Remove(a, v);
+  if (v == a->quickPopup || v->parent == a) a->Remove(v);
 }
 
 const MainScreenViews* MainScreen_Views() {
+  // The installed entries reach the main screen's members through thin adapters.
   static const MainScreenViews views = {
-      &MainApp::ActiveAppClass,          &MainApp::SetupWizardClass,         MainApp_ActiveApp_IsNavigating,
-      MainApp_ActiveApp_SetGameMode,     MainApp_ActiveApp_ShowSwitchNotice, MainApp_SetupWizard_SetStep,
-      MainApp_SetupWizard_LoadStep,      MainApp_ActiveApp_IsMenuAnimating,  MainApp_ActiveApp_StartMediaScan,
-      MainApp_ActiveApp_ShowMediaNotice, &SleepPopup::SleepReminderClass,    &ScreenSaver::ScreenSaverWindowClass};
+      .activeApp = &MainApp::ActiveAppClass,
+      .setupWizard = &MainApp::SetupWizardClass,
+      .isNavigating = [](ActiveApp* a) { return a->IsNavigating(); },
+      .setGameMode = [](ActiveApp* a, uint8_t flag) { a->SetGameMode(flag); },
+      .showSwitchNotice = [](ActiveApp* a) { a->ShowSwitchNotice(); },
+      .setStep = [](MainApp::SetupWizard* w, int32_t step) { w->SetStep(step); },
+      .loadStep = [](MainApp::SetupWizard* w) { w->LoadStep(); },
+      .isMenuAnimating = [](ActiveApp* a) { return a->IsMenuAnimating(); },
+      .startMediaScan = [](ActiveApp* a, uint8_t show_status) { a->StartMediaScan(show_status); },
+      .showMediaNotice = [](ActiveApp* a) { a->ShowMediaNotice(); },
+      .sleepReminder = &SleepPopup::SleepReminderClass,
+      .screenSaver = &ScreenSaver::ScreenSaverWindowClass};
   return &views;
 }
 

@@ -232,7 +232,7 @@ TEST_F(MainScreenOnTheStream, RemoteKeysOpenTheirViewsAndChangeTheScannedChannel
     return false;
   };
   ASSERT_TRUE(passes_until(told, 2000)) << "the no-channel frame on the standby link";
-  const Structures::AcquiredStatus* st = AcquiredStatus_Shared();
+  const Structures::AcquiredStatus* st = Structures::AcquiredStatus::Shared();
   EXPECT_EQ(st->Status, 129);
   EXPECT_EQ(st->Major, -1);
   EXPECT_EQ(st->Minor, -1);
@@ -297,7 +297,7 @@ TEST_F(SurfingOnTheStream, SurfingStepsTheScannedChannelsEveryIntervalAndIgnores
   stays_for(20000);
 
   // With the surf-interval setting "5", every 5 s.
-  ASSERT_EQ(PersistentData_SetIntValue(app_->settings, kit_string_c("SurfInterval"), 5), 0);
+  ASSERT_EQ(app_->settings->SetIntValue(kit_string_c("SurfInterval"), 5), 0);
   surf_key();
   EXPECT_EQ(current(), oracle[1]);
   next_step(5000, oracle[2]);
@@ -405,15 +405,15 @@ TEST_F(PinOnTheStream, ALockedChannelUnderTheMenuAsksForThePinAtTheFirstCheckAft
   ir(kIrChannelUp);
   ASSERT_EQ(current(), oracle[1]);
   // The stream's tables are gone: the tune ends as not acquired, picture not ready (3).
-  ASSERT_TRUE(passes_until([&] { return AcquiredStatus_Shared()->Status == 3; }, 5000))
-      << "status " << AcquiredStatus_Shared()->Status;
+  ASSERT_TRUE(passes_until([&] { return Structures::AcquiredStatus::Shared()->Status == 3; }, 5000))
+      << "status " << Structures::AcquiredStatus::Shared()->Status;
 
   ir(kIrMenu);
   ASSERT_NE(a->menuSystem, nullptr);
   ASSERT_EQ(TMW_SetChannelLock(oracle[1].major, oracle[1].minor, 1), 0);
   Structures::ProgramManager* pm = a->programManager;
-  ASSERT_TRUE(passes_until([&] { return AcquiredStatus_Shared()->Status == 4; }, 5000))
-      << "the middleware reports the locked channel; status " << AcquiredStatus_Shared()->Status;
+  ASSERT_TRUE(passes_until([&] { return Structures::AcquiredStatus::Shared()->Status == 4; }, 5000))
+      << "the middleware reports the locked channel; status " << Structures::AcquiredStatus::Shared()->Status;
   EXPECT_EQ(pm->PinPending, 1);
   // Checks go by while the menu is open: no PIN dialog.
   const uint64_t reported = pc::now_ns();
@@ -469,20 +469,20 @@ TEST_F(WizardOnTheStream, APowerCutDuringTheScanResumesThereAndTheZonesReachTheM
 
   // Nothing stored: zone 0.
   EXPECT_EQ(file().find("[TimeZone]"), std::string::npos);
-  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 0);
+  EXPECT_EQ(MainApp::WizardData::GetTimeZone(w->answers), 0);
   // Zone 3 is stored as "3" and is the middleware's zone 3 (the preview
   // applies the index, as the daylight-saving step does); the first and
   // last zones, 0 and 8, store, read back and reach the middleware.
-  MainApp_WizardData_SetTimeZone(w->answers, 3);
+  w->answers->SetTimeZone(3);
   EXPECT_NE(file().find("[TimeZone]=<3>\n"), std::string::npos) << file();
   EXPECT_EQ(middleware_zone(), 3u);
-  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 3);
+  EXPECT_EQ(MainApp::WizardData::GetTimeZone(w->answers), 3);
   for (int32_t zone : {8, 0}) {
     SCOPED_TRACE(zone);
-    MainApp_WizardData_SetTimeZone(w->answers, zone);
+    w->answers->SetTimeZone(zone);
     EXPECT_NE(file().find("[TimeZone]=<" + std::to_string(zone) + ">\n"), std::string::npos) << file();
     EXPECT_EQ(middleware_zone(), static_cast<uint32_t>(zone));
-    EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), zone);
+    EXPECT_EQ(MainApp::WizardData::GetTimeZone(w->answers), zone);
   }
 }
 

@@ -55,7 +55,7 @@ TEST_F(MainScreenTest, MenuWhileTheMenuIsOpenIsConsumedWithoutASecondMenu) {
   auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
   k->Code = 3;
   k->Down = 1;
-  EXPECT_EQ(MainApp_ActiveApp_HandleEvent(a, k), 1) << "consumed";
+  EXPECT_EQ(MainApp::ActiveApp::HandleEvent(a, k), 1) << "consumed";
   kit_pass();
   EXPECT_EQ(a->menuSystem, menu) << "no second menu";
   EXPECT_TRUE(holds(a, menu));
@@ -189,7 +189,7 @@ TEST_F(MainScreenTest, ANoChannelEventIsStoredAs129AndTellsBoardControl) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
   const std::string printed = guitest::printed([&] { channel_event(-1, -1, 2); });
-  Structures::AcquiredStatus* s = AcquiredStatus_Shared();
+  Structures::AcquiredStatus* s = Structures::AcquiredStatus::Shared();
   EXPECT_EQ(s->Status, 129);
   EXPECT_EQ(s->MainStatus, 129);
   EXPECT_EQ(s->Major, -1);

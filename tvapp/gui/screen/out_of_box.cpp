@@ -55,7 +55,7 @@ void end_slot(XObject* self, XObject*) { end_modal(static_cast<Core::View*>(self
 
 // The step protocol: the wizard to `step` (a dialog without a wizard changes no step), then the dialog ends.
 void go_to(Core::View* d, int32_t step) {
-  if (SetupWizard* w = wizard_of(d)) MainApp_SetupWizard_SetStep(w, step);
+  if (SetupWizard* w = wizard_of(d)) w->SetStep(step);
   end_modal(d);
 }
 void next(Core::View* d) {
@@ -155,7 +155,7 @@ void language_focus_slot(XObject* self, XObject* sender) {
   for (int32_t i = 0; i < 3; ++i) {
     if (sender != d->Languages[static_cast<size_t>(i)]) continue;
     kit_set_language(i);
-    if (SetupWizard* w = wizard_of(d)) MainApp_WizardData_SetLanguage(w->answers, i + 1);
+    if (SetupWizard* w = wizard_of(d)) w->answers->SetLanguage(i + 1);
     Core::String* code = text(kLanguageCodes[i]);
     char buffer[4] = {0, 0, 0, 0};
     for (uint32_t c = 0; c < 3 && c < kit_string_length(code); ++c) {
@@ -394,7 +394,7 @@ int32_t zone_focus(XObject* self, uint8_t focused) {
   TimeZoneDialog* d = as_zone_dialog(self);
   const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   if (focused) {
-    if (SetupWizard* w = wizard_of(d)) d->Zone = MainApp_WizardData_GetTimeZone(w->answers);
+    if (SetupWizard* w = wizard_of(d)) d->Zone = MainApp::WizardData::GetTimeZone(w->answers);
   }
   return r;
 }
@@ -408,16 +408,15 @@ bool is_dst(const Core::View* d) { return kit_is(d, &DaylightSavingDialogClass);
 void next_with_time_zone(XObject* self, XObject*) {
   ChoiceDialog* d = as_choice(self);
   if (SetupWizard* w = wizard_of(d)) {
-    MainApp_SetupWizard_SetStep(w, w->step + 1);
-    TMW_SetTimeZone(static_cast<uint32_t>(MainApp_WizardData_GetTimeZone(w->answers)),
-                    MainApp_WizardData_GetDaylightSaving(w->answers) ? 1 : 0);
+    w->SetStep(w->step + 1);
+    TMW_SetTimeZone(static_cast<uint32_t>(MainApp::WizardData::GetTimeZone(w->answers)),
+                    MainApp::WizardData::GetDaylightSaving(w->answers) ? 1 : 0);
   }
   end_modal(d);
 }
 
 void store_daylight(ChoiceForm* f, XObject* sender) {
-  if (SetupWizard* w = wizard_of(f->Dialog))
-    MainApp_WizardData_SetDaylightSaving(w->answers, sender == f->First ? 1 : 0);
+  if (SetupWizard* w = wizard_of(f->Dialog)) w->answers->SetDaylightSaving(sender == f->First ? 1 : 0);
 }
 void daylight_focus_slot(XObject* self, XObject* sender) { store_daylight(as_form(self), sender); }
 void daylight_activate_slot(XObject* self, XObject* sender) {
@@ -428,8 +427,8 @@ void daylight_activate_slot(XObject* self, XObject* sender) {
 void input_activate_slot(XObject* self, XObject* sender) {
   ChoiceForm* f = as_form(self);
   if (SetupWizard* w = wizard_of(f->Dialog)) {
-    MainApp_WizardData_SetRFInput(w->answers, sender == f->First ? 0 : 1);
-    MainApp_SetupWizard_SetStep(w, kScanStep);
+    w->answers->SetRFInput(sender == f->First ? 0 : 1);
+    w->SetStep(kScanStep);
   }
   if (f->Dialog) kit_post(kit_slot(f->Dialog, end_slot), f->Dialog);
 }
@@ -505,7 +504,7 @@ int32_t form_focus(XObject* self, uint8_t focused) {
     if (f->Navigator) kit_view_show(f->Navigator, 1);
     if (SetupWizard* w = wizard_of(f->Dialog)) {
       const bool first =
-          kit_is(f, &YesNoFormClass) ? MainApp_WizardData_GetDaylightSaving(w->answers) : w->answers->rfInput == 0;
+          kit_is(f, &YesNoFormClass) ? MainApp::WizardData::GetDaylightSaving(w->answers) : w->answers->rfInput == 0;
       SkinBin::Button* b = first ? f->First : f->Second;
       if (b) kit_group_focus(f, b);
     }
@@ -597,7 +596,7 @@ void scan_close(XObject* self) {
 
 void scan_abort(XObject*) {
   TMW_AbortChannelScan();
-  if (MainApp::Root* root = MainApp_Root_Get()) MainApp_Root_SetScreenSaverTimer(root, 0, 1);
+  if (MainApp::Root* root = MainApp::Root::Get()) root->SetScreenSaverTimer(0, 1);
 }
 
 int32_t scan_handle(XObject* self, XObject* event) {
@@ -829,7 +828,7 @@ int32_t TimeZoneList::Scroll(int32_t mode, int32_t value) {
 
 void TimeZoneDialog::SetZone(int32_t index) {
   Zone = index;
-  if (SetupWizard* w = wizard_of(this)) MainApp_WizardData_SetTimeZone(w->answers, index);
+  if (SetupWizard* w = wizard_of(this)) w->answers->SetTimeZone(index);
 }
 
 Core::String* ZoneLabel(int32_t index) {

@@ -5,7 +5,7 @@
 // that tunes nothing and clears the map), 6 scan stopped, 7 no channels
 // found, 8 setup completed. Each records its answer in the wizard's answers
 // (and so in the settings store), moves the wizard with
-// `MainApp_SetupWizard_SetStep` and ends its modal group, upon which the
+// `MainApp::SetupWizard::SetStep` and ends its modal group, upon which the
 // wizard shows the next step's dialog. A dialog whose owner is no wizard
 // only ends itself. The texts follow the language chosen in step 1 at once
 // (every dialog's ReInit sets them again). GUI thread only.

@@ -36,7 +36,7 @@ void trace(const char* line, int32_t n = 0) {
 }
 
 PersistentData::PersistentData* store() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->settings : nullptr;
 }
 
@@ -44,7 +44,7 @@ void centre(Core::View* v) {
   kit_view_move_to(v, (kGuiWidth - kit_view_width(v)) / 2, (kGuiHeight - kit_view_height(v)) / 2);
 }
 
-void check_slot(XObject* self, XObject*) { ProgramManager_Check(static_cast<PM*>(self)); }
+void check_slot(XObject* self, XObject*) { static_cast<PM*>(self)->Check(); }
 
 void start_timer(PM* self) {
   if (!self->Timer) return;
@@ -53,7 +53,7 @@ void start_timer(PM* self) {
   kit_timer_enable(self->Timer, 1);
 }
 
-void banner_closed_slot(XObject* self, XObject* sender) { ProgramManager_OnBannerClosed(self, sender); }
+void banner_closed_slot(XObject* self, XObject* sender) { Structures::ProgramManager::OnBannerClosed(self, sender); }
 
 // The banner, made when there is none.
 ChannelBanner::ChannelBanner* banner(PM* self) {
@@ -63,7 +63,7 @@ ChannelBanner::ChannelBanner* banner(PM* self) {
   self->Banner = b;
   b->OnHide = kit_slot(self, banner_closed_slot);
   kit_set_bounds(b, kChannelBannerBounds);
-  MainApp_ActiveApp_Add(self->Owner, b);
+  self->Owner->Add(b);
   kit_bring_to_front(b);
   return b;
 }
@@ -73,7 +73,7 @@ void drop_banner(PM* self) {
   if (!b) return;
   kit_timer_enable(b->HideTimer, 0);
   self->Banner = nullptr;
-  if (self->Owner) MainApp_ActiveApp_Remove(self->Owner, b);
+  if (self->Owner) self->Owner->Remove(b);
   trace("banner closed");
 }
 
@@ -113,78 +113,78 @@ KitClass ProgramManagerClass = {"ProgramManager::ProgramManager",
                                 nullptr};
 }  // namespace ProgramManager
 
-void ProgramManager_RequestPin(PM* self, uint8_t flag) {
-  self->PinPending = flag;
-  start_timer(self);
+void Structures::ProgramManager::RequestPin(uint8_t flag) {
+  PinPending = flag;
+  start_timer(this);
 }
 
-void ProgramManager_RequestRrt(PM* self, uint8_t flag) {
-  self->RrtPending = flag;
-  start_timer(self);
+void Structures::ProgramManager::RequestRrt(uint8_t flag) {
+  RrtPending = flag;
+  start_timer(this);
 }
 
-void ProgramManager_StopTimer(PM* self) {
-  if (!self->Timer) return;
-  self->Timer->trigger = KitSlot{};
-  kit_timer_enable(self->Timer, 0);
+void Structures::ProgramManager::StopTimer() {
+  if (!Timer) return;
+  Timer->trigger = KitSlot{};
+  kit_timer_enable(Timer, 0);
 }
 
-void ProgramManager_Watch(PM* self, Structures::AcquiredStatus* status) {
-  if (status == self->Watched) return;
-  if (self->Watched) kit_detach_observer(kit_slot(self, ProgramManager_OnStatusChanged), self->Watched);
-  self->Watched = status;
-  if (status) kit_attach_observer(kit_slot(self, ProgramManager_OnStatusChanged), status);
+void Structures::ProgramManager::Watch(Structures::AcquiredStatus* status) {
+  if (status == Watched) return;
+  if (Watched) kit_detach_observer(kit_slot(this, Structures::ProgramManager::OnStatusChanged), Watched);
+  Watched = status;
+  if (status) kit_attach_observer(kit_slot(this, Structures::ProgramManager::OnStatusChanged), status);
 }
 
-void ProgramManager_Check(PM* self) {
-  if (ProgramManager_ShouldAskPin(self)) {
-    ProgramManager_StopTimer(self);
+void Structures::ProgramManager::Check() {
+  if (ShouldAskPin()) {
+    StopTimer();
     auto* record = static_cast<ChangePIN::PinData*>(kit_new(&ChangePIN::PinDataClass, nullptr));
     auto* d = static_cast<ChangePIN::EnterPIN*>(kit_new(&ChangePIN::EnterPINClass, nullptr));
     if (!record || !d) return;
     record->AttachStore(store());
-    record->OnAccepted = kit_slot(self, ProgramManager_OnPinAccepted);
+    record->OnAccepted = kit_slot(this, Structures::ProgramManager::OnPinAccepted);
     d->Record = record;
-    self->PinDialog = d;
+    PinDialog = d;
     centre(d);
     // A blocked programme waits for the viewer: the time-out runs from the first key on.
     kit_timer_enable(d->InactivityTimer, 0);
-    d->closed = kit_slot(self, ProgramManager_OnPinDialogClosed);
-    MainApp_ActiveApp_Add(self->Owner, d);
+    d->closed = kit_slot(this, Structures::ProgramManager::OnPinDialogClosed);
+    Owner->Add(d);
     kit_modal_begin(d);
     trace("PIN dialog");
-    ProgramManager_UpdateBanner(self);
+    UpdateBanner();
     return;
   }
-  if (ProgramManager_ShouldShowRrt(self)) {
-    ProgramManager_StopTimer(self);
+  if (ShouldShowRrt()) {
+    StopTimer();
     auto* ratings = static_cast<DynamicRatings::DynamicRating*>(kit_new(&DynamicRatings::DynamicRatingClass, nullptr));
     if (!ratings) return;
     ratings->Store = store();
     DynamicRatings::NewRRTReceivedDialogBox* d = ratings->CreateNewRRTDialog(kRatingRegion);
     if (!d) return;
-    self->RrtDialog = d;
-    d->closed = kit_slot(self, ProgramManager_OnRrtDialogClosed);
+    RrtDialog = d;
+    d->closed = kit_slot(this, Structures::ProgramManager::OnRrtDialogClosed);
     kit_timer_enable(d->InactivityTimer, 1);
-    MainApp_ActiveApp_Add(self->Owner, d);
+    Owner->Add(d);
     kit_modal_begin(d);
     trace("rating-table notice");
   }
 }
 
-int32_t ProgramManager_ShouldAskPin(PM* self) {
-  MainApp::ActiveApp* o = self->Owner;
-  if (o && !o->menuSystem && !o->banner && !o->quickPopup && !o->factoryDialog && !o->mediaBrowser &&
-      self->PinPending && !self->PinDialog)
+int32_t Structures::ProgramManager::ShouldAskPin() {
+  MainApp::ActiveApp* o = Owner;
+  if (o && !o->menuSystem && !o->banner && !o->quickPopup && !o->factoryDialog && !o->mediaBrowser && PinPending &&
+      !PinDialog)
     return 1;
-  if (self->PinDialog && !self->PinPending) kit_post(kit_slot(self->PinDialog, ChangePIN::PinDialog::CloseSlot), self);
+  if (PinDialog && !PinPending) kit_post(kit_slot(PinDialog, ChangePIN::PinDialog::CloseSlot), this);
   return 0;
 }
 
-void ProgramManager_OnPinAccepted(XObject* object, XObject*) {
+void Structures::ProgramManager::OnPinAccepted(XObject* object, XObject*) {
   auto* self = static_cast<PM*>(object);
-  ProgramManager_StopTimer(self);
-  ProgramManager_RequestPin(self, 0);
+  self->StopTimer();
+  self->RequestPin(0);
   CmChannelKey channel{-2, -2};
   TMW_GetCurrentChannel(0, &channel);
   if (TMW_SetLockMode(kLiftRatingLock) == 0) {
@@ -200,47 +200,47 @@ void ProgramManager_OnPinAccepted(XObject* object, XObject*) {
   d->SetTitle(kit_text({&kGuiScreenTexts, kGuiScreenTexts_NOTICE_TITLE}));
   d->SetMessage(kit_text({&kGuiScreenTexts, kGuiScreenTexts_NOTICE_LOCK_OFF}));
   d->SetLeftButtonText(kit_text({&kGuiScreenTexts, kGuiScreenTexts_NOTICE_HELP}));
-  d->closed = kit_slot(self, ProgramManager_OnDialogClosed);
-  MainApp_ActiveApp_Add(self->Owner, d);
+  d->closed = kit_slot(self, Structures::ProgramManager::OnDialogClosed);
+  self->Owner->Add(d);
   kit_modal_begin(d);
 }
 
-void ProgramManager_OnPinDialogClosed(XObject* object, XObject*) {
+void Structures::ProgramManager::OnPinDialogClosed(XObject* object, XObject*) {
   auto* self = static_cast<PM*>(object);
   if (!self->PinDialog) return;
   Core::View* d = self->PinDialog;
   self->PinDialog = nullptr;
-  if (self->Owner) MainApp_ActiveApp_Remove(self->Owner, d);
+  if (self->Owner) self->Owner->Remove(d);
   start_timer(self);
 }
 
-void ProgramManager_ShowBanner(PM* self, int32_t type) {
-  if (ChannelBanner::ChannelBanner* b = banner(self)) b->Show(type);
+void Structures::ProgramManager::ShowBanner(int32_t type) {
+  if (ChannelBanner::ChannelBanner* b = banner(this)) b->Show(type);
 }
 
-void ProgramManager_UpdateBanner(PM* self) {
-  if (ChannelBanner::ChannelBanner* b = banner(self)) b->Update();
+void Structures::ProgramManager::UpdateBanner() {
+  if (ChannelBanner::ChannelBanner* b = banner(this)) b->Update();
 }
 
-void ProgramManager_OnBannerClosed(XObject* object, XObject*) { drop_banner(static_cast<PM*>(object)); }
+void Structures::ProgramManager::OnBannerClosed(XObject* object, XObject*) { drop_banner(static_cast<PM*>(object)); }
 
-void ProgramManager_OnDialogClosed(XObject* object, XObject* sender) {
+void Structures::ProgramManager::OnDialogClosed(XObject* object, XObject* sender) {
   auto* self = static_cast<PM*>(object);
   auto* v = kit_as<Core::View>(sender, Core::ViewClass);
-  if (v && self->Owner && v->parent == self->Owner) MainApp_ActiveApp_Remove(self->Owner, v);
+  if (v && self->Owner && v->parent == self->Owner) self->Owner->Remove(v);
 }
 
-void ProgramManager_Unblock(PM* self) {
-  ProgramManager_ClosePinDialog(self);
-  ProgramManager_RequestPin(self, 0);
+void Structures::ProgramManager::Unblock() {
+  ClosePinDialog();
+  RequestPin(0);
 }
 
-void ProgramManager_ClosePinDialog(PM* self) {
-  if (self->PinDialog) kit_post(kit_slot(self->PinDialog, ChangePIN::PinDialog::CloseSlot), self);
+void Structures::ProgramManager::ClosePinDialog() {
+  if (PinDialog) kit_post(kit_slot(PinDialog, ChangePIN::PinDialog::CloseSlot), this);
 }
 
-int32_t ProgramManager_ShouldShowRrt(PM* self) {
-  if (!self->RrtPending || !self->Owner || self->RrtDialog) return 0;
+int32_t Structures::ProgramManager::ShouldShowRrt() {
+  if (!RrtPending || !Owner || RrtDialog) return 0;
   Core::Root* root = kit_root();
   if (!root) return 0;
   // The focused view or a view around it is a scan screen.
@@ -250,56 +250,55 @@ int32_t ProgramManager_ShouldShowRrt(PM* self) {
   return 1;
 }
 
-void ProgramManager_OnRrtDialogClosed(XObject* object, XObject*) {
+void Structures::ProgramManager::OnRrtDialogClosed(XObject* object, XObject*) {
   auto* self = static_cast<PM*>(object);
   if (!self->RrtDialog) return;
   Core::View* d = self->RrtDialog;
-  if (self->Owner) MainApp_ActiveApp_Remove(self->Owner, d);
-  ProgramManager_RequestRrt(self, 0);
+  if (self->Owner) self->Owner->Remove(d);
+  self->RequestRrt(0);
   self->RrtDialog = nullptr;
 }
 
-XObject* ProgramManager_HandleEvent(PM* self, XObject* event) {
+XObject* Structures::ProgramManager::HandleEvent(XObject* event) {
   if (kit_is(event, &Events::ChannelRingFullEventClass)) {
     auto* handle =
         static_cast<VerifyPopup::ChannelRingFullHandle*>(kit_new(&VerifyPopup::ChannelRingFullHandleClass, nullptr));
     if (handle) {
-      handle->Owner = self->Owner;
-      VerifyPopup_ChannelRingFullHandle_Start(handle);
+      handle->Owner = Owner;
+      handle->Start();
     }
   } else if (kit_is(event, &Events::MediaInsertedEventClass)) {
     trace("medium inserted");
-    drop_banner(self);
+    drop_banner(this);
   } else if (auto* r = kit_as<Events::RatingRegionUpdateEvent>(event, Events::RatingRegionUpdateEventClass)) {
     if (r->Region == kRatingRegion) {
       trace("rating region %d", kRatingRegion);
-      ProgramManager_RequestRrt(self, 1);
+      RequestRrt(1);
     }
   } else if (auto* e = kit_as<Events::EmergencyAlertEvent>(event, Events::EmergencyAlertEventClass)) {
-    if (e->Alert == 0 && self->Banner) {
-      kit_post(kit_slot(self, banner_closed_slot), self->Banner);
-      ProgramManager_UpdateBanner(self);
+    if (e->Alert == 0 && Banner) {
+      kit_post(kit_slot(this, banner_closed_slot), Banner);
+      UpdateBanner();
     }
   }
-  return self;
+  return this;
 }
 
-void ProgramManager_OnStatusChanged(XObject* object, XObject*) {
+void Structures::ProgramManager::OnStatusChanged(XObject* object, XObject*) {
   auto* self = static_cast<PM*>(object);
   Structures::AcquiredStatus* st = self->Watched;
   if (!st) return;
   const int32_t s = st->Status;
   const int32_t w = st->Window;
   Structures::InputSource* src = self->Owner && self->Owner->navigator ? &self->Owner->navigator->Sources : nullptr;
-  const uint32_t t = src ? InputSource_GetSourceType(src, st->Source) : 0;
+  const uint32_t t = src ? Structures::InputSource::GetSourceType(src, st->Source) : 0;
   const bool media = t == kSourceTypePhotos || t == kSourceTypeMusic;
-  if (!(s >= kStatusSourceAcquired && !(s & 0x80) && media) && self->Owner)
-    MainApp_ActiveApp_CloseMediaViews(self->Owner);
+  if (!(s >= kStatusSourceAcquired && !(s & 0x80) && media) && self->Owner) self->Owner->CloseMediaViews();
   if (s == 4 || s == 5 || s == 20) {
-    ProgramManager_RequestPin(self, 1);
+    self->RequestPin(1);
     if (w == 0) {
       self->MainBlocked = 1;
-      ProgramManager_UpdateBanner(self);
+      self->UpdateBanner();
     } else if (w == 1) {
       self->PipBlocked = 1;
     }
@@ -308,19 +307,19 @@ void ProgramManager_OnStatusChanged(XObject* object, XObject*) {
   }
   if (w == 0) self->MainBlocked = 0;
   if (w == 1) self->PipBlocked = 0;
-  if (src && !InputSource_IsDualWindowOn(src)) self->PipBlocked = 0;
-  ProgramManager_RequestPin(self, self->MainBlocked || self->PipBlocked ? 1 : 0);
+  if (src && !src->IsDualWindowOn()) self->PipBlocked = 0;
+  self->RequestPin(self->MainBlocked || self->PipBlocked ? 1 : 0);
   if (s == kStatusSourceAcquired && media && self->Owner) {
     kit_post(kit_slot(self, banner_closed_slot), self);
     if (t == kSourceTypeMusic) trace("music source");
-    MainApp_ActiveApp_OpenMediaBrowser(self->Owner, t == kSourceTypePhotos ? 1 : 2);
+    self->Owner->OpenMediaBrowser(t == kSourceTypePhotos ? 1 : 2);
     return;
   }
   if (s >= 21 && !(s & 0x80) && media && self->Owner) {
-    MainApp_ActiveApp_OpenMediaBrowser(self->Owner, t == kSourceTypePhotos ? 1 : 2);
+    self->Owner->OpenMediaBrowser(t == kSourceTypePhotos ? 1 : 2);
   }
   if (!self->MainBlocked && !self->PipBlocked) {
-    ProgramManager_Unblock(self);
-    if (w == 0) ProgramManager_ShowBanner(self, s);
+    self->Unblock();
+    if (w == 0) self->ShowBanner(s);
   }
 }

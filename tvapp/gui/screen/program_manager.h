@@ -27,6 +27,27 @@ struct ProgramManager : XObject {
   Core::View* PinDialog;
   Core::View* RrtDialog;
   AcquiredStatus* Watched;
+
+  void Check();
+  XObject* HandleEvent(XObject* event);
+  int32_t ShouldAskPin();
+  static void OnPinAccepted(XObject* self, XObject* sender);
+  static void OnPinDialogClosed(XObject* self, XObject* sender);
+  void ShowBanner(int32_t type);
+  void UpdateBanner();
+  static void OnBannerClosed(XObject* self, XObject* sender);
+  static void OnDialogClosed(XObject* self, XObject* sender);
+  void Unblock();
+  int32_t ShouldShowRrt();
+  static void OnRrtDialogClosed(XObject* self, XObject* sender);
+  static void OnStatusChanged(XObject* self, XObject* sender);
+  void RequestPin(uint8_t flag);
+  void RequestRrt(uint8_t flag);
+  void StopTimer();
+  void Watch(AcquiredStatus* status);
+
+  // Posts the PIN dialog's close when one is open (the media browser opens over it).
+  void ClosePinDialog();
 };
 }  // namespace Structures
 
@@ -36,24 +57,3 @@ extern KitClass ProgramManagerClass;
 
 inline constexpr int32_t kProgramCheckMs = 1000;
 inline constexpr KitRect kChannelBannerBounds{50, 30, 430, 70};
-
-void ProgramManager_Check(Structures::ProgramManager* self);
-XObject* ProgramManager_HandleEvent(Structures::ProgramManager* self, XObject* event);
-int32_t ProgramManager_ShouldAskPin(Structures::ProgramManager* self);
-void ProgramManager_OnPinAccepted(XObject* self, XObject* sender);
-void ProgramManager_OnPinDialogClosed(XObject* self, XObject* sender);
-void ProgramManager_ShowBanner(Structures::ProgramManager* self, int32_t type);
-void ProgramManager_UpdateBanner(Structures::ProgramManager* self);
-void ProgramManager_OnBannerClosed(XObject* self, XObject* sender);
-void ProgramManager_OnDialogClosed(XObject* self, XObject* sender);
-void ProgramManager_Unblock(Structures::ProgramManager* self);
-int32_t ProgramManager_ShouldShowRrt(Structures::ProgramManager* self);
-void ProgramManager_OnRrtDialogClosed(XObject* self, XObject* sender);
-void ProgramManager_OnStatusChanged(XObject* self, XObject* sender);
-
-void ProgramManager_RequestPin(Structures::ProgramManager* self, uint8_t flag);
-void ProgramManager_RequestRrt(Structures::ProgramManager* self, uint8_t flag);
-void ProgramManager_StopTimer(Structures::ProgramManager* self);
-void ProgramManager_Watch(Structures::ProgramManager* self, Structures::AcquiredStatus* status);
-// Posts the PIN dialog's close when one is open (the media browser opens over it).
-void ProgramManager_ClosePinDialog(Structures::ProgramManager* self);

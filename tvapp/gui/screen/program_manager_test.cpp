@@ -103,7 +103,7 @@ TEST_F(ProgramManagerTest, ARatingTableDuringAScanWaitsUntilTheScanDialogLosesTh
   ASSERT_NE(pm, nullptr);
   MainApp::ActiveApp* a = app_->activeApp;
   ScanChannels::ScanChannels* scan = ScanChannels_New(0);
-  MainApp_ActiveApp_Add(a, scan);
+  a->Add(scan);
   kit_focus(scan);
   auto* e = static_cast<Events::RatingRegionUpdateEvent*>(kit_new(&Events::RatingRegionUpdateEventClass, nullptr));
   e->Region = 5;
@@ -111,7 +111,7 @@ TEST_F(ProgramManagerTest, ARatingTableDuringAScanWaitsUntilTheScanDialogLosesTh
   EXPECT_EQ(pm->RrtPending, 1);
   run_ms(3000);
   EXPECT_EQ(pm->RrtDialog, nullptr);
-  MainApp_ActiveApp_Remove(a, scan);
+  a->Remove(scan);
   kit_focus(a);
   run_ms(1000);
   ASSERT_NE(pm->RrtDialog, nullptr);

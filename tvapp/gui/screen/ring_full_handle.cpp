@@ -12,6 +12,8 @@
 #include "tvapp/gui/scan/scan_channels.h"
 #include "tvapp/gui/screen/active_app.h"
 
+using VerifyPopup::ChannelRingFullHandle;
+
 namespace VerifyPopup {
 
 namespace {
@@ -41,8 +43,8 @@ KitClass ChannelRingFullHandleClass = {"VerifyPopup::ChannelRingFullHandle",
 
 }  // namespace VerifyPopup
 
-void VerifyPopup_ChannelRingFullHandle_Start(VerifyPopup::ChannelRingFullHandle* self) {
-  MainApp::ActiveApp* a = VerifyPopup::screen(self);
+void ChannelRingFullHandle::Start() {
+  MainApp::ActiveApp* a = VerifyPopup::screen(this);
   if (!a) return;
   auto* d = static_cast<VerifyPopup::VerifyDialog*>(kit_new(&VerifyPopup::VerifyDialogClass, nullptr));
   if (!d) return;
@@ -53,20 +55,20 @@ void VerifyPopup_ChannelRingFullHandle_Start(VerifyPopup::ChannelRingFullHandle*
   d->SetLeftButtonText(VerifyPopup::text(kGuiScreenTexts_RING_FULL_LEFT_HELP));
   d->SetRightButtonText(VerifyPopup::text(kGuiScreenTexts_RING_FULL_RIGHT_HELP));
   d->SetMessage(VerifyPopup::text(kGuiScreenTexts_RING_FULL_QUESTION));
-  d->RightDeferredSlot = kit_slot(self, VerifyPopup_ChannelRingFullHandle_OnConfirmed);
+  d->RightDeferredSlot = kit_slot(this, ChannelRingFullHandle::OnConfirmed);
   // Here OK alone confirms.
   kit_group_focus(d, d->RightButton);
-  d->closed = kit_slot(a, MainApp_ActiveApp_OnNoticeClosed);
+  d->closed = kit_slot(a, MainApp::ActiveApp::OnNoticeClosed);
   VerifyPopup::centre_on_canvas(d);
   kit_group_add(a, d);
   kit_modal_begin(d);
 }
 
-void VerifyPopup_ChannelRingFullHandle_OnConfirmed(XObject* self, XObject*) {
-  kit_post(kit_slot(self, VerifyPopup_ChannelRingFullHandle_OpenScan), self);
+void ChannelRingFullHandle::OnConfirmed(XObject* self, XObject*) {
+  kit_post(kit_slot(self, ChannelRingFullHandle::OpenScan), self);
 }
 
-void VerifyPopup_ChannelRingFullHandle_OpenScan(XObject* self, XObject*) {
+void ChannelRingFullHandle::OpenScan(XObject* self, XObject*) {
   MainApp::ActiveApp* a = VerifyPopup::screen(self);
   if (!a) return;
   uint32_t medium = 1;
@@ -78,7 +80,7 @@ void VerifyPopup_ChannelRingFullHandle_OpenScan(XObject* self, XObject*) {
   kit_trace_num(VerifyPopup::text(kGuiScreenTexts_RING_FULL_TRACE_MEDIUM), static_cast<int32_t>(medium));
   ScanChannels::ScanChannels* scan = ScanChannels_New(static_cast<int32_t>(medium));
   if (!scan) return;
-  scan->closed = kit_slot(a, MainApp_ActiveApp_OnNoticeClosed);
+  scan->closed = kit_slot(a, MainApp::ActiveApp::OnNoticeClosed);
   kit_set_bounds(scan, VerifyPopup::kRingFullScanBounds);
   kit_group_add(a, scan);
   kit_modal_begin(scan);

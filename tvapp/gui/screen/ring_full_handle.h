@@ -15,14 +15,15 @@ namespace VerifyPopup {
 
 struct ChannelRingFullHandle : XObject {
   Core::View* Owner;  // the TV screen
+
+  void Start();
+
+  // The right button's deferred slot: posts OpenScan (the handle as sender).
+  static void OnConfirmed(XObject* self, XObject* sender);
+  static void OpenScan(XObject* self, XObject* sender);
 };
 extern KitClass ChannelRingFullHandleClass;
 
 inline constexpr KitRect kRingFullScanBounds{205, 70, 755, 470};
 
 }  // namespace VerifyPopup
-
-void VerifyPopup_ChannelRingFullHandle_Start(VerifyPopup::ChannelRingFullHandle* self);
-// The right button's deferred slot: posts OpenScan (the handle as sender).
-void VerifyPopup_ChannelRingFullHandle_OnConfirmed(XObject* self, XObject* sender);
-void VerifyPopup_ChannelRingFullHandle_OpenScan(XObject* self, XObject* sender);

@@ -136,7 +136,7 @@ class MainScreenOnTheStream : public guidatatest::ScannedStream {
     EXPECT_EQ(bclInitialize(), 0);
     EXPECT_EQ(bclCreateContext(&gen_port_context, BCL_RENDERER_VYR_2DM), 0);
     MainScreen_Install();
-    MainApp::Root* r = MainApp_Root_Create();
+    MainApp::Root* r = MainApp::Root::Create();
     EXPECT_NE(r, nullptr);
     if (!r) return nullptr;
     kit_add_root(r);

@@ -48,7 +48,7 @@ void ScreenBoard::TearDown() {
 MainApp::Root* ScreenBoard::start(const std::string& file) {
   guiapptest::g_nvm.bytes = file;
   out_ = guitest::printed([&] {
-    app_ = MainApp_Root_Create();
+    app_ = MainApp::Root::Create();
     if (!app_) return;
     kit_add_root(app_);
     kit_root_setup(app_, 960, 540);
@@ -59,7 +59,7 @@ MainApp::Root* ScreenBoard::start(const std::string& file) {
 }
 
 int32_t ScreenBoard::dispatch(XObject* event) {
-  const int32_t handled = MainApp_Root_DispatchEvent(app_, event);
+  const int32_t handled = MainApp::Root::DispatchEvent(app_, event);
   kit_pass();
   return handled;
 }

@@ -64,7 +64,7 @@ class SetupRunOnTheStream : public screenfetest::MainScreenOnTheStream {
     auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
     k->Code = code;
     k->Down = 1;
-    MainApp_Root_DispatchEvent(app_, k);
+    MainApp::Root::DispatchEvent(app_, k);
     pass();
   }
   int32_t step() const { return app_ && app_->setupWizard ? app_->setupWizard->step : 9; }

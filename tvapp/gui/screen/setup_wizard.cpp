@@ -31,7 +31,7 @@ void log(const char* line, int32_t n = 0) {
 
 // The root the view hangs in, or null.
 MainApp::Root* hanging_root(const Core::View* v) {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   for (const Core::View* p = v; p; p = p->parent) {
     if (p == root) return root;
   }
@@ -43,7 +43,7 @@ MainApp::Root* owner_root(const WizardData* d) { return d->owner ? hanging_root(
 Core::String* key(uint32_t k) { return kit_text({&kGuiSettingsTexts, k}); }
 
 PersistentData::PersistentData* store() {
-  MainApp::Root* root = MainApp_Root_Get();
+  MainApp::Root* root = MainApp::Root::Get();
   return root ? root->settings : nullptr;
 }
 
@@ -85,8 +85,8 @@ static_assert(sizeof(kStepDialogs) / sizeof(kStepDialogs[0]) == kWizardLastStep)
 
 void finish(SetupWizard* w) {
   log("setup finished");
-  PersistentData_SetValue(store(), key(kGuiSettingsTexts_KEY_MENU_LANGUAGE), kit_string_int(w->answers->language));
-  if (MainApp::Root* root = MainApp_Root_Get()) MainApp_Root_StopScreenSaver(root);
+  store()->SetValue(key(kGuiSettingsTexts_KEY_MENU_LANGUAGE), kit_string_int(w->answers->language));
+  if (MainApp::Root* root = MainApp::Root::Get()) root->StopScreenSaver();
   kit_raise(w->finished, w);
 }
 
@@ -103,9 +103,9 @@ void show_step(SetupWizard* w) {
   kit_set_bounds(d, w->step == kScanStep ? kWizardScanBounds : kWizardDialogBounds);
   if (w->step == kScanStep) {
     // The scan's medium is the input answer, read back from the store after a restart.
-    static_cast<ScanChannels::ScanDialog*>(d)->Medium = MainApp_WizardData_GetRFInput(w->answers);
+    static_cast<ScanChannels::ScanDialog*>(d)->Medium = w->answers->GetRFInput();
   }
-  d->closed = kit_slot(w, MainApp_SetupWizard_OnDialogClosed);
+  d->closed = kit_slot(w, SetupWizard::OnDialogClosed);
   kit_group_add(w, d);
   kit_modal_begin(d);
 }
@@ -133,47 +133,47 @@ KitClass SetupWizardClass = {"MainApp::SetupWizard",
                              wizard_done,
                              wizard_mark,
                              nullptr,
-                             MainApp_SetupWizard_HandleEvent,
+                             SetupWizard::HandleEvent,
                              nullptr,
                              nullptr,
                              nullptr,
                              nullptr,
-                             MainApp_SetupWizard_OnFocusChanged};
+                             SetupWizard::OnFocusChanged};
 }  // namespace MainApp
 
-void MainApp_SetupWizard_SetStep(SetupWizard* self, int32_t step) {
-  self->step = step;
-  if (!hanging_root(self)) return;
+void SetupWizard::SetStep(int32_t step) {
+  this->step = step;
+  if (!hanging_root(this)) return;
   log("step %d", step);
-  PersistentData_SetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_STEP), kit_string_int(step));
+  store()->SetValue(key(kGuiSettingsTexts_KEY_SETUP_STEP), kit_string_int(step));
 }
 
-void MainApp_SetupWizard_LoadStep(SetupWizard* self) {
-  if (!hanging_root(self)) log("no root yet");
-  MainApp::Root* root = MainApp_Root_Get();
-  Core::String* stored = PersistentData_GetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_STEP));
+void SetupWizard::LoadStep() {
+  if (!hanging_root(this)) log("no root yet");
+  MainApp::Root* root = MainApp::Root::Get();
+  Core::String* stored = PersistentData::PersistentData::GetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_STEP));
   if (!stored) {
     log("no stored step");
     stored = kit_string_int(1);
   }
   for (int32_t s = 1; s <= kWizardLastStep; ++s) {
-    if (is_number_text(stored, s)) MainApp_SetupWizard_SetStep(self, s);
+    if (is_number_text(stored, s)) SetStep(s);
   }
-  log("resumes at step %d", self->step);
+  log("resumes at step %d", this->step);
   if (root) {
-    MainApp_Root_SetScreenSaverTimer(
-        root, 0, PersistentData_GetIntValue(root->settings, key(kGuiSettingsTexts_KEY_SCREEN_SAVER_MINUTES)));
+    root->SetScreenSaverTimer(0, PersistentData::PersistentData::GetIntValue(
+                                     root->settings, key(kGuiSettingsTexts_KEY_SCREEN_SAVER_MINUTES)));
   }
 }
 
-int32_t MainApp_SetupWizard_OnFocusChanged(XObject* self, uint8_t focused) {
+int32_t SetupWizard::OnFocusChanged(XObject* self, uint8_t focused) {
   auto* w = static_cast<SetupWizard*>(self);
   // The wizard gains the focus itself, not through a dialog of its own.
   if (focused && !w->first) show_step(w);
   return 0;
 }
 
-int32_t MainApp_SetupWizard_HandleEvent(XObject* self, XObject* event) {
+int32_t SetupWizard::HandleEvent(XObject* self, XObject* event) {
   auto* w = static_cast<SetupWizard*>(self);
   auto* r = kit_as<Events::RatingRegionUpdateEvent>(event, Events::RatingRegionUpdateEventClass);
   if (r && r->Region == kRatingRegion) {
@@ -183,7 +183,7 @@ int32_t MainApp_SetupWizard_HandleEvent(XObject* self, XObject* event) {
   return 0;
 }
 
-void MainApp_SetupWizard_OnDialogClosed(XObject* self, XObject* sender) {
+void SetupWizard::OnDialogClosed(XObject* self, XObject* sender) {
   auto* w = static_cast<SetupWizard*>(self);
   auto* v = kit_as<Core::View>(sender, Core::ViewClass);
   if (!v || v->parent != w) return;
@@ -193,21 +193,21 @@ void MainApp_SetupWizard_OnDialogClosed(XObject* self, XObject* sender) {
   if (!w->first && kit_focused(kit_root()) == w) show_step(w);
 }
 
-void MainApp_WizardData_SetLanguage(WizardData* self, int32_t n) {
-  self->language = n;
-  if (!owner_root(self)) return;
+void WizardData::SetLanguage(int32_t n) {
+  this->language = n;
+  if (!owner_root(this)) return;
   log("language %d", n);
-  PersistentData_SetValue(store(), key(kGuiSettingsTexts_KEY_MENU_LANGUAGE), kit_string_int(n));
+  store()->SetValue(key(kGuiSettingsTexts_KEY_MENU_LANGUAGE), kit_string_int(n));
 }
 
-void MainApp_WizardData_SetTimeZone(WizardData* self, int32_t n) {
+void WizardData::SetTimeZone(int32_t n) {
   log("time zone %d", n);
   PersistentData::PersistentData* s = store();
-  Core::String* before = PersistentData_GetValue(s, key(kGuiSettingsTexts_KEY_TIME_ZONE));
-  const int32_t old_zone = self->timeZone;
-  self->timeZone = n;
-  PersistentData_SetValue(s, key(kGuiSettingsTexts_KEY_TIME_ZONE), kit_string_int(n));
-  const int32_t zone = MainApp_WizardData_GetTimeZone(self);
+  Core::String* before = PersistentData::PersistentData::GetValue(s, key(kGuiSettingsTexts_KEY_TIME_ZONE));
+  const int32_t old_zone = timeZone;
+  timeZone = n;
+  s->SetValue(key(kGuiSettingsTexts_KEY_TIME_ZONE), kit_string_int(n));
+  const int32_t zone = WizardData::GetTimeZone(this);
   uint32_t index = 0, daylight = 0;
   TMW_GetTimeZone(&index, &daylight);
   std::printf("Calling TMW_SetTimeZone\n");
@@ -217,41 +217,42 @@ void MainApp_WizardData_SetTimeZone(WizardData* self, int32_t n) {
     // Refused: the stored zone stays the one the middleware has.
     std::printf("TMW_SetTimeZone refused zone %d (%d): the time zone stays as it was\n", static_cast<int>(n),
                 static_cast<int>(rc));
-    self->timeZone = old_zone;
-    if (before) PersistentData_SetValue(s, key(kGuiSettingsTexts_KEY_TIME_ZONE), before);
+    timeZone = old_zone;
+    if (before) s->SetValue(key(kGuiSettingsTexts_KEY_TIME_ZONE), before);
   }
 }
 
-int32_t MainApp_WizardData_GetTimeZone(WizardData*) {
+int32_t WizardData::GetTimeZone(WizardData*) {
   log("time zone read");
-  Core::String* stored = PersistentData_GetValue(store(), key(kGuiSettingsTexts_KEY_TIME_ZONE));
+  Core::String* stored = PersistentData::PersistentData::GetValue(store(), key(kGuiSettingsTexts_KEY_TIME_ZONE));
   for (int32_t z = 0; z < kWizardTimeZones; ++z) {
     if (is_number_text(stored, z)) return z;
   }
   return 0;
 }
 
-void MainApp_WizardData_SetRFInput(WizardData* self, int32_t input) {
-  self->rfInput = input == 0 ? 0 : 1;
-  if (!owner_root(self)) return;
-  log("input %d", self->rfInput);
-  PersistentData_SetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_INPUT), kit_string_int(self->rfInput));
+void WizardData::SetRFInput(int32_t input) {
+  rfInput = input == 0 ? 0 : 1;
+  if (!owner_root(this)) return;
+  log("input %d", rfInput);
+  store()->SetValue(key(kGuiSettingsTexts_KEY_SETUP_INPUT), kit_string_int(rfInput));
 }
 
-int32_t MainApp_WizardData_GetRFInput(WizardData* self) {
-  Core::String* stored = PersistentData_GetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_INPUT));
+int32_t WizardData::GetRFInput() {
+  Core::String* stored = PersistentData::PersistentData::GetValue(store(), key(kGuiSettingsTexts_KEY_SETUP_INPUT));
   if (is_number_text(stored, 0)) return 0;
   if (is_number_text(stored, 1)) return 1;
-  return self->rfInput;
+  return rfInput;
 }
 
-void MainApp_WizardData_SetDaylightSaving(WizardData* self, uint8_t flag) {
+void WizardData::SetDaylightSaving(uint8_t flag) {
   log("daylight saving %d", flag);
-  self->daylightSaving = flag;
-  PersistentData_SetValue(store(), key(kGuiSettingsTexts_KEY_DAYLIGHT_SAVING), kit_string_int(flag ? 1 : 0));
+  daylightSaving = flag;
+  store()->SetValue(key(kGuiSettingsTexts_KEY_DAYLIGHT_SAVING), kit_string_int(flag ? 1 : 0));
 }
 
-bool MainApp_WizardData_GetDaylightSaving(WizardData*) {
+bool WizardData::GetDaylightSaving(WizardData*) {
   log("daylight saving read");
-  return is_number_text(PersistentData_GetValue(store(), key(kGuiSettingsTexts_KEY_DAYLIGHT_SAVING)), 1);
+  return is_number_text(PersistentData::PersistentData::GetValue(store(), key(kGuiSettingsTexts_KEY_DAYLIGHT_SAVING)),
+                        1);
 }

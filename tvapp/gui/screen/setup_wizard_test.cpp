@@ -24,7 +24,7 @@ class WizardTest : public screentest::ScreenBoard {
   Core::View* dialog(MainApp::SetupWizard* w) { return w->first; }
   // The dialog moves the wizard to `step`, then ends its modal view.
   void answer(MainApp::SetupWizard* w, int32_t step) {
-    MainApp_SetupWizard_SetStep(w, step);
+    w->SetStep(step);
     kit_modal_end(dialog(w));
     kit_pass();
   }
@@ -54,7 +54,7 @@ TEST_F(WizardTest, EachStepShowsItsDialogAndStepNineFinishes) {
       EXPECT_EQ(stored("SetupStep"), std::to_string(step + 1));
     }
   }
-  MainApp_WizardData_SetLanguage(w->answers, 2);
+  w->answers->SetLanguage(2);
   answer(w, 9);
   EXPECT_EQ(app_->setupWizard, nullptr) << "the root ended the setup";
   EXPECT_NE(app_->activeApp, nullptr);
@@ -89,7 +89,7 @@ TEST_F(WizardTest, ScanningAgainFromNoChannelsShowsTheAntennaDialog) {
   answer(w, 4);
   ASSERT_NE(dialog(w), nullptr);
   EXPECT_TRUE(kit_is(dialog(w), &OutOfBox::RFInputSourceDialogClass));
-  MainApp_WizardData_SetRFInput(w->answers, 0);
+  w->answers->SetRFInput(0);
   EXPECT_EQ(stored("SetupInput"), "0");
   answer(w, 5);
   EXPECT_EQ(static_cast<ScanChannels::ScanDialog*>(dialog(w))->Medium, 0);
@@ -101,10 +101,10 @@ TEST_F(WizardTest, ZoneThreeStoresThreeAndPreviewsTheMiddlewaresZoneThree) {
   MainApp::SetupWizard* w = wizard("");
   ASSERT_NE(w, nullptr);
   g_answers.daylight = 0;
-  MainApp_WizardData_SetTimeZone(w->answers, 3);
+  w->answers->SetTimeZone(3);
   EXPECT_EQ(stored("TimeZone"), "3");
   EXPECT_EQ(last_words("TMW_SetTimeZone"), (std::vector<uint32_t>{3, 0})) << "with the current daylight flag";
-  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 3);
+  EXPECT_EQ(MainApp::WizardData::GetTimeZone(w->answers), 3);
 }
 
 // At the language step (the zone step's list stores its selection at once).
@@ -112,7 +112,7 @@ TEST_F(WizardTest, WithNothingStoredTheTimeZoneIsZero) {
   MainApp::SetupWizard* w = wizard("[SetupStep]=<1>\n");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(stored("TimeZone"), "(none)");
-  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 0);
+  EXPECT_EQ(MainApp::WizardData::GetTimeZone(w->answers), 0);
 }
 
 // Every zone the list offers, the first and last ones too, round-trips and
@@ -123,9 +123,9 @@ TEST_F(WizardTest, EveryOfferedZoneRoundTripsTheFirstAndLastOnesToo) {
   EXPECT_EQ(kWizardTimeZones, OutOfBox::kTimeZones);
   for (int32_t zone = kWizardTimeZones - 1; zone >= 0; --zone) {
     SCOPED_TRACE(zone);
-    MainApp_WizardData_SetTimeZone(w->answers, zone);
+    w->answers->SetTimeZone(zone);
     EXPECT_EQ(stored("TimeZone"), std::to_string(zone));
-    EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), zone);
+    EXPECT_EQ(MainApp::WizardData::GetTimeZone(w->answers), zone);
     EXPECT_EQ(g_answers.zone, static_cast<uint32_t>(zone)) << "the middleware took it";
   }
 }
@@ -133,12 +133,12 @@ TEST_F(WizardTest, EveryOfferedZoneRoundTripsTheFirstAndLastOnesToo) {
 TEST_F(WizardTest, ARefusedZoneIsLoggedAndKeepsTheOldZone) {
   MainApp::SetupWizard* w = wizard("");
   ASSERT_NE(w, nullptr);
-  MainApp_WizardData_SetTimeZone(w->answers, 3);
+  w->answers->SetTimeZone(3);
   g_answers.zone_refused = 5;
-  const std::string printed = guitest::printed([&] { MainApp_WizardData_SetTimeZone(w->answers, 4); });
+  const std::string printed = guitest::printed([&] { w->answers->SetTimeZone(4); });
   EXPECT_NE(printed.find("TMW_SetTimeZone refused zone 4"), std::string::npos) << printed;
   EXPECT_EQ(stored("TimeZone"), "3");
-  EXPECT_EQ(MainApp_WizardData_GetTimeZone(w->answers), 3);
+  EXPECT_EQ(MainApp::WizardData::GetTimeZone(w->answers), 3);
   EXPECT_EQ(w->answers->timeZone, 3);
   EXPECT_EQ(g_answers.zone, 3u);
 }
@@ -148,12 +148,12 @@ TEST_F(WizardTest, DaylightSavingAndLanguageAreStoredAsDecimalTexts) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->answers->daylightSaving, 1);
   EXPECT_EQ(w->answers->rfInput, 1);
-  MainApp_WizardData_SetDaylightSaving(w->answers, 0);
+  w->answers->SetDaylightSaving(0);
   EXPECT_EQ(stored("DaylightSaving"), "0");
-  EXPECT_FALSE(MainApp_WizardData_GetDaylightSaving(w->answers));
-  MainApp_WizardData_SetDaylightSaving(w->answers, 1);
-  EXPECT_TRUE(MainApp_WizardData_GetDaylightSaving(w->answers));
-  MainApp_WizardData_SetLanguage(w->answers, 3);
+  EXPECT_FALSE(MainApp::WizardData::GetDaylightSaving(w->answers));
+  w->answers->SetDaylightSaving(1);
+  EXPECT_TRUE(MainApp::WizardData::GetDaylightSaving(w->answers));
+  w->answers->SetLanguage(3);
   EXPECT_EQ(stored("Language"), "3");
 }
 
