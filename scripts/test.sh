@@ -20,6 +20,12 @@ git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format-19 --dry-run -Werror
 RUN_BUILD=${RUN_BUILD_DIR:-build/run}
 cmake -S . -B "$RUN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYR_TESTS=OFF $CACHE > /dev/null
 cmake --build "$RUN_BUILD" -j "$(nproc)" --target tvapp > /dev/null
+# The benchmarks' configuration (Release: -O3, every warning an error, as
+# scripts/bench.sh builds it) is compiled whole, so that it cannot rot.
+BENCH_BUILD=${BENCH_BUILD_DIR:-build/bench}
+cmake -S . -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVYR_TESTS=OFF -DVYR_BENCH=ON $CACHE > /dev/null
+cmake --build "$BENCH_BUILD" -j "$(nproc)" > "$BENCH_BUILD/build.log" 2>&1 \
+  || { cat "$BENCH_BUILD/build.log"; echo "test.sh: the Release build failed"; exit 1; }
 board=$(mktemp -d)
 trap 'rm -rf "$board"' EXIT
 log="$board/tvapp.log"

@@ -124,7 +124,10 @@ std::string i2c_line(uint32_t address, uint32_t sub, uint32_t sub_length, uint32
     std::snprintf(t, sizeof t, " sub %0*X", static_cast<int>(sub_length * 2), sub);
     line += t;
   }
-  if (data && length) line += " " + hex_bytes(data, length);
+  if (data && length) {
+    line += ' ';
+    line += hex_bytes(data, length);
+  }
   return line;
 }
 

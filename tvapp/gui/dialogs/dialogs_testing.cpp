@@ -1,6 +1,7 @@
 // The middleware's picture and sound entries in memory (dialogs_testing.h).
 #include "tvapp/gui/dialogs/dialogs_testing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -131,7 +132,9 @@ VYR_STANDIN(int32_t, TMW_GetAudioServiceInfo, (int32_t window, uint32_t index, T
   if (index >= g_pas.services.size()) return 10;
   *info = {};
   std::snprintf(info->Description, sizeof info->Description, "%s", g_pas.services[index].description.c_str());
-  std::strncpy(info->Language, g_pas.services[index].language.c_str(), sizeof info->Language);
+  // The language field holds its code without a terminator; the rest stays zero.
+  const std::string& language = g_pas.services[index].language;
+  std::memcpy(info->Language, language.data(), std::min(language.size(), sizeof info->Language));
   return 0;
 }
 VYR_STANDIN(int32_t, TMW_PvrTimeShift, (void* request)) {

@@ -386,7 +386,10 @@ XObject* locks_set_data(XObject* self, XObject* object) {
   Core::String* number = nullptr;
   if (c->Major >= 0) {
     std::string n = std::to_string(c->Major);
-    if (c->Minor >= 0) n += "." + std::to_string(c->Minor);
+    if (c->Minor >= 0) {
+      n += '.';
+      n += std::to_string(c->Minor);
+    }
     number = kit_string_c(n.c_str());
   }
   plain->OnSetCaption(number);
