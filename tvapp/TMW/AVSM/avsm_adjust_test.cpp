@@ -521,65 +521,71 @@ TEST_F(AvsmAdjust, BuffersTheCaptureReportsOutsideVideoMemoryAreNeitherReadNorWr
 }
 
 // A failing capture call gives a failure line with the call's own text,
-// and the measurement goes on.
-TEST_F(AvsmAdjust, FailingCaptureCallsAreTracedWithTheirTexts) {
-  struct Case {
-    bool component;
-    int32_t (*operation)();
-    const char* call;
-    const char* text;
-  };
-  const auto sync = []() -> int32_t {
-    AvsmVideoSignalInfo record{};
-    return AVSM_AutoSync(kHandle, &record);
-  };
-  const auto yuv = []() -> int32_t {
-    AvsmVideoSignalInfo record{};
-    return AVSM_YUVAutoSync(kHandle, &record);
-  };
-  const auto restart = []() -> int32_t { return AVSM_RestartCapture(kHandle); };
-  // clang-format off
-  const Case cases[] = {
-      {false, sync, "HwlVc_Stop", "HwlVc_Stop( VcHandle, HWL_VC_CAP_VIDEO|HWL_VC_CAP_VBI )"},
-      {false, sync, "HwlVc_SetVideoRectangle", "HwlVc_SetVideoRectangle( VcHandle, VideoWindow )"},
-      {false, sync, "HwlVc_Start", "HwlVc_Start( VcHandle, HWL_VC_CAP_VIDEO|HWL_VC_CAP_VBI )"},
-      {false, sync, "HwlVc_Pause", "HwlVc_Pause(VcHandle, (HWL_VC_CAP_VBI | HWL_VC_CAP_VIDEO))"},
-      {false, sync, "HwlVc_Resume", "HwlVc_Resume(VcHandle, (HWL_VC_CAP_VBI | HWL_VC_CAP_VIDEO))"},
-      {false, sync, "HwlVc_GetVideoBuffers",
-       "HwlVc_GetVideoBuffers(VcHandle, &BufferArray[0], &NumBuffers, &Pitch)"},
-      {false, restart, "HwlVc_SetVideoRectangle",
-       "HwlVc_SetVideoRectangle( VcHandle, (HWL_RECT) VideoSignalInfo.VideoWindow )"},
-      {true, yuv, "HwlVc_GetPlanarBuffers",
-       "HwlVc_GetPlanarBuffers(VcHandle, HWL_VC_VIDEO_BUFFER, &plane1Offset, &plane2Offset, &plane1Size, "
-       "&plane2Size, &Pitch, &Pitch, &numBuffers, &BufferHeight)"},
-  };
-  // clang-format on
-  // Each case in a child of its own, from a capture just started.
-  for (const Case& c : cases) {
-    in_child([&] {
-      const HWL_RECT window{35, 40, 768, 1024};
-      if (c.component) {
-        running(AVSM_VIDEOOUTPUT_PRIMARY, BCM_INPUT_KIND_COMPONENT, component_signal(window));
-      } else {
-        running(AVSM_VIDEOOUTPUT_PRIMARY, BCM_INPUT_KIND_VGA, vga_signal(window));
-      }
-      avsmtest::PictureSource source(capture(), c.component, bright(40, 45, 700, 1000));
-      avsmtest::fail(c.call, 0x14000005);
-      std::string out;
-      {
-        avsmtest::Watch watch;
-        out = avsmtest::printed([&] { EXPECT_EQ(c.operation(), 0) << c.call; });
-      }
-      // What follows a failed call may fail in turn; the failed call gives one line.
-      std::vector<std::string> lines;
-      for (const std::string& l : avsmtest::failure_lines(out)) {
-        if (l.find("code=0x14000005 ") != std::string::npos) lines.push_back(l);
-      }
-      ASSERT_EQ(lines.size(), 1u) << c.text << "\n" << out;
-      EXPECT_EQ(lines[0].rfind("KOVA/TMW/AVSM/AVSM:line ", 0), 0u) << lines[0];
-      EXPECT_NE(lines[0].find(std::string(" ") + c.text + " FAILED : code=0x14000005 "), std::string::npos) << lines[0];
-    });
-  }
+// and the measurement goes on. Each case runs on a machine of its own, as
+// every scenario does: a child started right after another on the same
+// machine would meet the first one's close still being worked off.
+struct FailingCall {
+  bool component;
+  int32_t (*operation)();
+  const char* call;
+  const char* text;
+};
+
+int32_t measure_sync() {
+  AvsmVideoSignalInfo record{};
+  return AVSM_AutoSync(kHandle, &record);
 }
+int32_t measure_yuv() {
+  AvsmVideoSignalInfo record{};
+  return AVSM_YUVAutoSync(kHandle, &record);
+}
+int32_t restart_capture() { return AVSM_RestartCapture(kHandle); }
+
+class AvsmAdjustFailing : public avsmtest::Board, public testing::WithParamInterface<FailingCall> {};
+
+TEST_P(AvsmAdjustFailing, ACaptureCallIsTracedWithItsText) {
+  const FailingCall& c = GetParam();
+  in_child([&] {
+    const HWL_RECT window{35, 40, 768, 1024};
+    if (c.component) {
+      running(AVSM_VIDEOOUTPUT_PRIMARY, BCM_INPUT_KIND_COMPONENT, component_signal(window));
+    } else {
+      running(AVSM_VIDEOOUTPUT_PRIMARY, BCM_INPUT_KIND_VGA, vga_signal(window));
+    }
+    avsmtest::PictureSource source(capture(), c.component, bright(40, 45, 700, 1000));
+    avsmtest::fail(c.call, 0x14000005);
+    std::string out;
+    {
+      avsmtest::Watch watch;
+      out = avsmtest::printed([&] { EXPECT_EQ(c.operation(), 0) << c.call; });
+    }
+    // What follows a failed call may fail in turn; the failed call gives one line.
+    std::vector<std::string> lines;
+    for (const std::string& l : avsmtest::failure_lines(out)) {
+      if (l.find("code=0x14000005 ") != std::string::npos) lines.push_back(l);
+    }
+    ASSERT_EQ(lines.size(), 1u) << c.text << "\n" << out;
+    EXPECT_EQ(lines[0].rfind("KOVA/TMW/AVSM/AVSM:line ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(std::string(" ") + c.text + " FAILED : code=0x14000005 "), std::string::npos) << lines[0];
+  });
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    CaptureCalls, AvsmAdjustFailing,
+    testing::Values(
+        FailingCall{false, measure_sync, "HwlVc_Stop", "HwlVc_Stop( VcHandle, HWL_VC_CAP_VIDEO|HWL_VC_CAP_VBI )"},
+        FailingCall{false, measure_sync, "HwlVc_SetVideoRectangle", "HwlVc_SetVideoRectangle( VcHandle, VideoWindow )"},
+        FailingCall{false, measure_sync, "HwlVc_Start", "HwlVc_Start( VcHandle, HWL_VC_CAP_VIDEO|HWL_VC_CAP_VBI )"},
+        FailingCall{false, measure_sync, "HwlVc_Pause", "HwlVc_Pause(VcHandle, (HWL_VC_CAP_VBI | HWL_VC_CAP_VIDEO))"},
+        FailingCall{false, measure_sync, "HwlVc_Resume", "HwlVc_Resume(VcHandle, (HWL_VC_CAP_VBI | HWL_VC_CAP_VIDEO))"},
+        FailingCall{false, measure_sync, "HwlVc_GetVideoBuffers",
+                    "HwlVc_GetVideoBuffers(VcHandle, &BufferArray[0], &NumBuffers, &Pitch)"},
+        FailingCall{false, restart_capture, "HwlVc_SetVideoRectangle",
+                    "HwlVc_SetVideoRectangle( VcHandle, (HWL_RECT) VideoSignalInfo.VideoWindow )"},
+        FailingCall{true, measure_yuv, "HwlVc_GetPlanarBuffers",
+                    "HwlVc_GetPlanarBuffers(VcHandle, HWL_VC_VIDEO_BUFFER, &plane1Offset, &plane2Offset, &plane1Size, "
+                    "&plane2Size, &Pitch, &Pitch, &numBuffers, &BufferHeight)"}));
+// clang-format on
 
 }  // namespace
