@@ -167,6 +167,12 @@ class TvappRun {
         },
         what.c_str(), [&] { return std::to_string(seen) + " times, " + (ended_first ? "the run ended" : "running"); },
         seconds * 1000LL);
+    if (ended_first && seen < times) {
+      // A run that ends before what a test waits for says why on its standard error, kept only in the scratch folder.
+      const std::string errors = err();
+      std::fprintf(stderr, "tvapp: the run ended (status %d) before %s; the end of its standard error:\n%s\n", status_,
+                   what.c_str(), errors.substr(errors.size() > 4000 ? errors.size() - 4000 : 0).c_str());
+    }
     return came && seen >= times;
   }
   // The set is up (after its wake-up) as often as it started.
