@@ -1,6 +1,6 @@
-// The views the application root and its two views open that later parts of
-// the GUI build: the find-channel dialog of the main screen and
-// the programme manager. Until they come, each is a recording stand-in kit view (class names end in "(stand-in)"), kept
+// The views the application root and its two views open that are not built
+// yet: the find-channel dialog of the main screen and
+// the programme manager. Until they are, each is a recording stand-in kit view (class names end in "(stand-in)"), kept
 // in guiapp_pending.cpp: every operation called records its call in the journal of empty steps
 // (platform/steps/step_journal.h) under the view's own name and does the least its callers rely on (a close signal, a
 // focus, a timer). Building a view moves it from there into its own file.

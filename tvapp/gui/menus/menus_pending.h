@@ -1,5 +1,5 @@
-// The menu pages that later parts of the GUI build: none at present (every
-// page the manager's tables name is built). A page still to come would be
+// The menu pages not built yet: none at present (every page the manager's
+// tables name is built). A page not built yet would be
 // a recording stand-in of its class here (a `SkinBin::Menu` page whose class
 // name ends in "(stand-in)"), recording its making in the journal of empty
 // steps (platform/steps); building it moves it into its own file. The

@@ -1,5 +1,4 @@
-// The browser's views that later parts of the media GUI build: none at
-// present. A view still to come is a recording stand-in of its own class
+// The browser's views not built yet: none at present. A view not built yet is a recording stand-in of its own class
 // (its name ends in "(stand-in)"), kept in multimedia_pending.cpp: every
 // operation the browser calls records its call in the journal of empty steps
 // (platform/steps/step_journal.h) under the view's own name and does the
