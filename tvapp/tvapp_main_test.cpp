@@ -3603,6 +3603,19 @@ constexpr uint8_t kEveningOk = 0x78, kEveningUp = 0x98, kEveningDown = 0x42, kEv
                   kEveningChannelUp = 0xA2, kEveningDot = 0x68, kEveningGuide = 0xC2;
 constexpr uint8_t kEveningDigits[] = {0xA8, 0x10, 0x90};
 
+// A channel's number typed on the remote into the channel entry: its digits and the dot, each waited for until the
+// entry says what its field holds ("(APP:ChannelEntry: typed 10.2)").
+bool type_channel(TvappRun& r, const std::string& root, int major, int minor) {
+  const std::string number = std::to_string(major) + "." + std::to_string(minor);
+  for (size_t i = 0; i < number.size(); ++i) {
+    const char c = number[i];
+    if (!remote_key(r, root, c == '.' ? kEveningDot : kEveningDigits[c - '0'],
+                    console_line(r, "(APP:ChannelEntry: typed " + number.substr(0, i + 1) + ")\n")))
+      return false;
+  }
+  return true;
+}
+
 // The stream's system time as dvbinfo reads its STT: the GPS second, the GPS-UTC offset, daylight saving.
 struct SystemTime {
   bool read = false;
@@ -3900,25 +3913,18 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
   };
   const std::string wake =
       "--board-root " + root + " --antenna " + stream + " --screenshot " + png + " --power-on-reason 1";
-  // A channel typed on the remote: its digits and the dot one after another, each waited for until the entry's
-  // field holds it (the set's line of the field's text: the GUI loop keeps only the newest of the keys still
-  // pending), with no look at the panel in between, as the entry enters what it holds 3 s after its last key. It is
-  // that time-out that enters the number (ENTER after a look would race it), waited for until the channel's
-  // acquisition (the set prints a line for each of its status reports). The one shot asked for after the last key
-  // is the entry box's when it was written before the entry ended: the box at (50, 460), its field at (60, 484)-(180,
-  // 509) of the canvas (above its cursor mark) holding black text, looked at once the channel is tuned.
+  // A channel typed on the remote (type_channel), with no look at the panel in between, as the entry enters what it
+  // holds 3 s after its last key. It is that time-out that enters the number (ENTER after a look would race it), waited
+  // for until the channel's acquisition (the set prints a line for each of its status reports). The one shot asked for
+  // after the last key is the entry box's when it was written before the entry ended: the box at (50, 460), its field
+  // at (60, 484)-(180, 509) of the canvas (above its cursor mark) holding black text, looked at once the channel is
+  // tuned.
   auto tune = [&](TvappRun& r, int major, int minor) {
     const std::string number = std::to_string(major) + "." + std::to_string(minor);
     const std::string entered =
         "(APP:ChannelEntry: major " + std::to_string(major) + " minor " + std::to_string(minor) + ")\n";
     const size_t entries = count_of(r.out(), entered);
-    std::string typed;
-    for (char c : number) {
-      typed += c;
-      if (!remote_key(r, root, c == '.' ? kEveningDot : kEveningDigits[c - '0'],
-                      console_line(r, "(APP:ChannelEntry: typed " + typed + ")\n")))
-        return false;
-    }
+    if (!type_channel(r, root, major, minor)) return false;
     const std::string written = "tvapp: screenshot written to " + png + "\n";
     r.signal(SIGUSR1);
     if (!r.wait_for(written, ++taken)) return false;
@@ -4133,17 +4139,10 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
   }
 }
 
-// A channel typed on the remote into the channel entry: its digits and the dot, each waited for until the entry
-// says what its field holds, then ENTER, waited for
-// until the entry names the channel.
+// A channel typed on the remote into the channel entry (type_channel), then ENTER, waited for until the entry
+// names the channel.
 bool enter_channel(TvappRun& r, const std::string& root, int major, int minor) {
-  const std::string number = std::to_string(major) + "." + std::to_string(minor);
-  for (size_t i = 0; i < number.size(); ++i) {
-    const char c = number[i];
-    if (!remote_key(r, root, c == '.' ? kEveningDot : kEveningDigits[c - '0'],
-                    console_line(r, "(APP:ChannelEntry: typed " + number.substr(0, i + 1) + ")\n")))
-      return false;
-  }
+  if (!type_channel(r, root, major, minor)) return false;
   return remote_key(
       r, root, kEveningOk,
       console_line(r, "(APP:ChannelEntry: major " + std::to_string(major) + " minor " + std::to_string(minor) + ")\n"));
