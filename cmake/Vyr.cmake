@@ -144,12 +144,19 @@ function(vyr_test name)
   vyr_test_entry(${name}.others ${name} --gtest_filter=-${named} "${A_TIMEOUT}" "${A_SHARDS}")
 endfunction()
 
+# Tesseract, which the screen tests run for every reading, would start an
+# OpenMP thread per core that spins while it waits; ctest already runs a
+# test per core, so each reading keeps to one thread. Every test entry that
+# reads a screen sets this environment change.
+set(VYR_TEST_ONE_OCR_THREAD "OMP_THREAD_LIMIT=set:1")
+
 # vyr_test_entry(<entry> <binary> <filter> <timeout> <shards>)
 #   The ctest entry (or its shards) of a GoogleTest binary and filter.
 function(vyr_test_entry entry binary filter timeout shards)
   if(NOT shards OR shards LESS 2)
     add_test(NAME ${entry} COMMAND ${binary} --gtest_brief=1 ${filter})
-    set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout} COST ${timeout})
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout} COST ${timeout}
+      ENVIRONMENT_MODIFICATION ${VYR_TEST_ONE_OCR_THREAD})
     set_property(GLOBAL APPEND PROPERTY VYR_TEST_ENTRIES_${binary} ${entry})
     return()
   endif()
@@ -157,7 +164,8 @@ function(vyr_test_entry entry binary filter timeout shards)
   foreach(k RANGE ${last})
     add_test(NAME ${entry}.shard${k} COMMAND ${binary} --gtest_brief=1 ${filter})
     set_tests_properties(${entry}.shard${k} PROPERTIES TIMEOUT ${timeout} COST ${timeout}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${k}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${k}"
+      ENVIRONMENT_MODIFICATION ${VYR_TEST_ONE_OCR_THREAD})
     set_property(GLOBAL APPEND PROPERTY VYR_TEST_ENTRIES_${binary} ${entry}.shard${k})
   endforeach()
 endfunction()
