@@ -129,18 +129,19 @@ VYR_AVX2 void over16(const uint32_t* s, uint32_t* d, float g256) {
   const __m256i d_gb = _mm256_blend_epi16(d0, _mm256_slli_epi32(d1, 16), 0xAA);
   const __m256i d_ar = _mm256_blend_epi16(_mm256_srli_epi32(d0, 16), d1, 0xAA);
   const __m256i sa_bits = _mm256_srli_epi16(s_ar, 8), da = unpack16(_mm256_srli_epi16(d_ar, 8));
-  // Without a global alpha an opaque source pixel is copied: a block of
-  // them at once, the others computed with Sa (below 255 then) as a.
   const __m256i opaque = _mm256_cmpeq_epi16(sa_bits, _mm256_set1_epi16(255));
-  const int opaque_bytes = _mm256_movemask_epi8(opaque);
-  if (!kWithG && opaque_bytes == -1) {
+  const __m256i sa = _mm256_sub_epi16(sa_bits, opaque);
+  // Without a global alpha an opaque source pixel is copied: a block of
+  // them at once; among others, as a of 256 (k of 0) gives o = 256 and
+  // each colour channel sc itself, which packs as it came in when the
+  // packing's step down above 128 is left out.
+  if (!kWithG && _mm256_movemask_epi8(opaque) == -1) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), s0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), s1);
     return;
   }
-  __m256i a = sa_bits;
+  __m256i a = sa;
   if constexpr (kWithG) {
-    const __m256i sa = _mm256_sub_epi16(sa_bits, opaque);
     a = _mm256_srli_epi16(_mm256_mullo_epi16(sa, _mm256_set1_epi16(static_cast<int16_t>(g256 * 256))), 8);
   }
   const __m256i minus_a = _mm256_sub_epi16(_mm256_setzero_si256(), _mm256_slli_epi16(a, 7));
@@ -152,7 +153,9 @@ VYR_AVX2 void over16(const uint32_t* s, uint32_t* d, float g256) {
     const __m256i t = scaled_by_k(minus_a, dc);
     const __m256i x_lo = _mm256_madd_epi16(pair_lo, _mm256_unpacklo_epi16(t, sc));
     const __m256i x_hi = _mm256_madd_epi16(pair_hi, _mm256_unpackhi_epi16(t, sc));
-    return pack16(quotient16(x_lo, x_hi, r_lo, r_hi));
+    const __m256i q = quotient16(x_lo, x_hi, r_lo, r_hi);
+    if constexpr (kWithG) return pack16(q);
+    return _mm256_add_epi16(q, _mm256_andnot_si256(opaque, _mm256_cmpgt_epi16(q, _mm256_set1_epi16(128))));
   };
   // The bytes (b, g) and (r, a) of each pixel, then the pixels in their order.
   const __m256i b = colour(unpack16(_mm256_and_si256(s_gb, byte)), unpack16(_mm256_and_si256(d_gb, byte)));
@@ -161,13 +164,8 @@ VYR_AVX2 void over16(const uint32_t* s, uint32_t* d, float g256) {
   const __m256i g = colour(unpack16(_mm256_srli_epi16(s_gb, 8)), unpack16(_mm256_srli_epi16(d_gb, 8)));
   const __m256i ga = _mm256_packus_epi16(g, pack16(o));
   const __m256i bg = _mm256_unpacklo_epi8(br, ga), ra = _mm256_unpackhi_epi8(br, ga);
-  __m256i out0 = _mm256_blend_epi16(bg, _mm256_slli_epi32(ra, 16), 0xAA);
-  __m256i out1 = _mm256_blend_epi16(_mm256_srli_epi32(bg, 16), ra, 0xAA);
-  if constexpr (!kWithG) {
-    const __m256i full = _mm256_set1_epi32(0xFF);
-    out0 = _mm256_blendv_epi8(out0, s0, _mm256_cmpeq_epi32(_mm256_srli_epi32(s0, 24), full));
-    out1 = _mm256_blendv_epi8(out1, s1, _mm256_cmpeq_epi32(_mm256_srli_epi32(s1, 24), full));
-  }
+  const __m256i out0 = _mm256_blend_epi16(bg, _mm256_slli_epi32(ra, 16), 0xAA);
+  const __m256i out1 = _mm256_blend_epi16(_mm256_srli_epi32(bg, 16), ra, 0xAA);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out0);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), out1);
 }
