@@ -98,9 +98,10 @@ VYR_AVX2 __m256i unpack16(__m256i c) { return _mm256_sub_epi16(c, _mm256_cmpeq_e
 VYR_AVX2 __m256i scaled_by_k(__m256i m, __m256i c) {
   return _mm256_add_epi16(c, _mm256_mulhi_epi16(m, _mm256_slli_epi16(c, 1)));
 }
-// A channel's 8 bits from 16-bit lanes v, less 1 above 128, saturated to
-// 255 when the lanes are packed into bytes: (min(v, 256) x 255 + 128) >> 8.
-VYR_AVX2 __m256i pack16(__m256i v) { return _mm256_add_epi16(v, _mm256_cmpgt_epi16(v, _mm256_set1_epi16(128))); }
+// A channel's 8 bits from 16-bit lanes v, less 1 above `step` (128),
+// saturated to 255 when the lanes are packed into bytes:
+// (min(v, 256) x 255 + 128) >> 8.
+VYR_AVX2 __m256i pack16(__m256i v, __m256i step) { return _mm256_add_epi16(v, _mm256_cmpgt_epi16(v, step)); }
 // floor(x x r) of the 32-bit numerators of the first and second 8 pixels,
 // as 16-bit lanes (saturated, which packs the same). A result alpha of 0
 // has a numerator of 0 and an infinite reciprocal: the product is not a
@@ -133,8 +134,8 @@ VYR_AVX2 void over16(const uint32_t* s, uint32_t* d, float g256) {
   const __m256i sa = _mm256_sub_epi16(sa_bits, opaque);
   // Without a global alpha an opaque source pixel is copied: a block of
   // them at once; among others, as a of 256 (k of 0) gives o = 256 and
-  // each colour channel sc itself, which packs as it came in when the
-  // packing's step down above 128 is left out.
+  // each colour channel sc itself, which packs as it came in without the
+  // packing's step down (o = 256 packs as 255 either way).
   if (!kWithG && _mm256_movemask_epi8(opaque) == -1) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), s0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), s1);
@@ -144,6 +145,10 @@ VYR_AVX2 void over16(const uint32_t* s, uint32_t* d, float g256) {
   if constexpr (kWithG) {
     a = _mm256_srli_epi16(_mm256_mullo_epi16(sa, _mm256_set1_epi16(static_cast<int16_t>(g256 * 256))), 8);
   }
+  // The packing's step down: above 128, above 32767 (never) for an opaque
+  // pixel without a global alpha.
+  __m256i step = _mm256_set1_epi16(128);
+  if constexpr (!kWithG) step = _mm256_or_si256(step, _mm256_and_si256(opaque, _mm256_set1_epi16(0x7FFF)));
   const __m256i minus_a = _mm256_sub_epi16(_mm256_setzero_si256(), _mm256_slli_epi16(a, 7));
   const __m256i o = _mm256_add_epi16(a, scaled_by_k(minus_a, da));
   const __m256i zero = _mm256_setzero_si256();
@@ -153,16 +158,14 @@ VYR_AVX2 void over16(const uint32_t* s, uint32_t* d, float g256) {
     const __m256i t = scaled_by_k(minus_a, dc);
     const __m256i x_lo = _mm256_madd_epi16(pair_lo, _mm256_unpacklo_epi16(t, sc));
     const __m256i x_hi = _mm256_madd_epi16(pair_hi, _mm256_unpackhi_epi16(t, sc));
-    const __m256i q = quotient16(x_lo, x_hi, r_lo, r_hi);
-    if constexpr (kWithG) return pack16(q);
-    return _mm256_add_epi16(q, _mm256_andnot_si256(opaque, _mm256_cmpgt_epi16(q, _mm256_set1_epi16(128))));
+    return pack16(quotient16(x_lo, x_hi, r_lo, r_hi), step);
   };
   // The bytes (b, g) and (r, a) of each pixel, then the pixels in their order.
   const __m256i b = colour(unpack16(_mm256_and_si256(s_gb, byte)), unpack16(_mm256_and_si256(d_gb, byte)));
   const __m256i r = colour(unpack16(_mm256_and_si256(s_ar, byte)), unpack16(_mm256_and_si256(d_ar, byte)));
   const __m256i br = _mm256_packus_epi16(b, r);
   const __m256i g = colour(unpack16(_mm256_srli_epi16(s_gb, 8)), unpack16(_mm256_srli_epi16(d_gb, 8)));
-  const __m256i ga = _mm256_packus_epi16(g, pack16(o));
+  const __m256i ga = _mm256_packus_epi16(g, pack16(o, step));
   const __m256i bg = _mm256_unpacklo_epi8(br, ga), ra = _mm256_unpackhi_epi8(br, ga);
   const __m256i out0 = _mm256_blend_epi16(bg, _mm256_slli_epi32(ra, 16), 0xAA);
   const __m256i out1 = _mm256_blend_epi16(_mm256_srli_epi32(bg, 16), ra, 0xAA);
