@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -247,7 +248,14 @@ template <bool kWithG>
   }
 }
 
-uint32_t g_vector_level = __builtin_cpu_supports("avx2") ? kSwVectorAvx2 : kSwVectorSse2;
+// The widest level the processor (and its system, which keeps the AVX
+// registers) runs.
+uint32_t widest_level() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? kSwVectorAvx2 : kSwVectorSse2;
+}
+
+std::atomic<uint32_t> g_vector_level{widest_level()};
 
 // The routines: one pixel each, from the source pixel s and the destination
 // pixel d, with the global alpha g (256 for none).
@@ -314,7 +322,7 @@ void source_over(const Bcl2dmRect& src, const Bcl2dmRect& dst, const uint32_t* s
                       src.width,
                       src.height};
   const float g256 = static_cast<float>(g) / 256;
-  const bool avx2 = g_vector_level == kSwVectorAvx2;
+  const bool avx2 = g_vector_level.load(std::memory_order_relaxed) == kSwVectorAvx2;
   if (g == kCompositeFullAlpha) {
     avx2 ? over_rows_avx2<false>(rows, g256) : over_rows_sse2<false>(rows, g256);
   } else {
@@ -336,12 +344,10 @@ int engine_copy(Bcl2dmState* s, const Bcl2dmRect* src, const Bcl2dmRect* dst, ui
 
 }  // namespace
 
-uint32_t swVectorLevel() { return g_vector_level; }
+uint32_t swVectorLevel() { return g_vector_level.load(std::memory_order_relaxed); }
 
 uint32_t swUseVectorLevel(uint32_t level) {
-  const uint32_t before = g_vector_level;
-  g_vector_level = level == kSwVectorAvx2 && __builtin_cpu_supports("avx2") ? kSwVectorAvx2 : kSwVectorSse2;
-  return before;
+  return g_vector_level.exchange(level == kSwVectorAvx2 ? widest_level() : kSwVectorSse2, std::memory_order_relaxed);
 }
 
 SwPixel swUnpackPixel(uint32_t pixel) {
