@@ -351,8 +351,18 @@ uint8_t* row_at(const Surface& s, int32_t x, int32_t y, int32_t n) {
   return at(address_of(s, x, y), n * s.bytes);
 }
 
-// Whether two rows' bytes overlap, other than being the same.
-bool overlapping(const uint8_t* a, const uint8_t* b, int32_t n) { return a != b && a < b + 4 * n && b < a + 4 * n; }
+// Whether two rows' n bytes overlap, other than being the same.
+bool overlapping(const uint8_t* a, const uint8_t* b, int32_t n) { return a != b && a < b + n && b < a + n; }
+
+// n pixels of `bytes` each set to `colour`.
+void fill_row(uint8_t* d, int bytes, uint32_t colour, int32_t n) {
+  if (bytes == 1) {
+    std::memset(d, static_cast<int>(colour & 0xFF), static_cast<size_t>(n));
+  } else {
+    for (int32_t i = 0; i < n; ++i) store(d + i * bytes, bytes, colour);
+  }
+  g_stats.pixels += static_cast<uint32_t>(n);
+}
 
 struct Size {
   int32_t w, h;
@@ -366,8 +376,19 @@ void fill(Point at_point, Size size, uint32_t colour) {
     return;
   }
   const PixelState p = pixel_state(false);
+  const bool rows = by_rows(p);
+  const uint32_t size_mask = dst.bytes == 4 ? ~0u : (1u << (8 * dst.bytes)) - 1;
   for (int32_t j = 0; j < size.h; ++j) {
-    for (int32_t i = 0; i < size.w; ++i) put(dst, p, at_point.x + i, at_point.y + j, colour);
+    const int32_t y = at_point.y + j;
+    if (rows) {
+      int32_t first = at_point.x, last = at_point.x + size.w - 1;
+      if (!clipped(p, y, &first, &last)) continue;  // no pixel of the row passes the clip
+      if (uint8_t* row = row_at(dst, first, y, last - first + 1)) {
+        fill_row(row, dst.bytes, colour & size_mask, last - first + 1);
+        continue;
+      }
+    }
+    for (int32_t i = 0; i < size.w; ++i) put(dst, p, at_point.x + i, y, colour);
   }
   ++g_stats.fills;
 }
@@ -382,11 +403,26 @@ void copy(Size size) {
   const uint32_t direction = reg_peek(kDirection);
   const int32_t step_x = direction & 1 ? 1 : -1, step_y = direction & 2 ? 1 : -1;
   const Point s0 = position(reg_peek(kSrcPosition)), d0 = position(reg_peek(kDstPosition));
+  // Rows of one pixel size that do not overlap go whole, in either direction.
+  const bool rows = by_rows(p) && src.bytes == dst.bytes && size.w > 0;
   for (int32_t j = 0; j < size.h; ++j) {
+    const int32_t sy = s0.y + step_y * j, dy = d0.y + step_y * j;
+    if (rows) {
+      int32_t first = step_x > 0 ? d0.x : d0.x - (size.w - 1), last = step_x > 0 ? d0.x + size.w - 1 : d0.x;
+      if (!clipped(p, dy, &first, &last)) continue;  // no pixel of the row passes the clip
+      const int32_t n = last - first + 1;
+      uint8_t* d_row = row_at(dst, first, dy, n);
+      const uint8_t* s_row = row_at(src, first + (s0.x - d0.x), sy, n);
+      if (d_row != nullptr && s_row != nullptr && !overlapping(s_row, d_row, n * dst.bytes)) {
+        std::memmove(d_row, s_row, static_cast<size_t>(n * dst.bytes));
+        g_stats.pixels += static_cast<uint32_t>(n);
+        continue;
+      }
+    }
     for (int32_t i = 0; i < size.w; ++i) {
       uint32_t v = 0;
-      if (!read_pixel(src, s0.x + step_x * i, s0.y + step_y * j, &v)) continue;
-      put(dst, p, d0.x + step_x * i, d0.y + step_y * j, v);
+      if (!read_pixel(src, s0.x + step_x * i, sy, &v)) continue;
+      put(dst, p, d0.x + step_x * i, dy, v);
     }
   }
   ++g_stats.copies;
@@ -441,7 +477,7 @@ void scaled_copy(Size size) {
         const int32_t n = last - first + 1;
         uint8_t* d_row = row_at(dst, first, d0.y + j, n);
         const uint8_t* s_row = row_at(src, first - d0.x, static_cast<int32_t>(sy), n);
-        if (n > 0 && d_row != nullptr && s_row != nullptr && !overlapping(s_row, d_row, n)) {
+        if (n > 0 && d_row != nullptr && s_row != nullptr && !overlapping(s_row, d_row, 4 * n)) {
           put_row(p, s_row, d_row, n);
           // The columns before the clip write nothing; those after it go on below.
           i0 = last - d0.x + 1;

@@ -307,6 +307,58 @@ TEST_F(ScaledCopy, ACopyOntoItsOwnRowJustAheadReadsWhatItWrote) {
   }
 }
 
+TEST_F(Engine2d, FillsAndCopiesOfEachPixelSizeWriteWhatTheyWouldPixelByPixel) {
+  // Each pixel of the rectangle, in the copy's directions, through the clip
+  // (columns 2 to 40, rows 1 to 5) at its address, as its pixel size keeps
+  // it; some rectangles reach out of the clip on either side.
+  struct Op {
+    bool copy;
+    int32_t x, y, width, height;
+    uint32_t direction;  // copies: bit 0 left to right, bit 1 top to bottom
+  };
+  const Op ops[] = {{false, 3, 2, 5, 3, 3}, {false, -2, 0, 50, 7, 3}, {false, 60, 4, 9, 1, 3}, {true, 3, 2, 5, 3, 3},
+                    {true, 0, 0, 48, 7, 3}, {true, 20, 6, 17, 5, 0},  {true, 39, 3, 4, 2, 1},  {true, 58, 1, 10, 2, 2}};
+  const uint32_t kFormats[][2] = {{2, 1}, {3, 2}, {6, 4}};  // engine format, bytes
+  uint8_t* dst_bytes = chip::kernel_view(kDst, kPitch * kPitch * 4);
+  const uint8_t* src_bytes = chip::kernel_view(kSrc, kPitch * kPitch * 4);
+  w(0x6A8, 40u << 16 | 2);
+  w(0x6B4, 5u << 16 | 1);
+  for (const auto& [format, bytes] : kFormats) {
+    w(0x6D0, format | format << 8);
+    for (const Op& op : ops) {
+      for (uint32_t i = 0; i < kPitch * kPitch; ++i) dst_[i] = 0x01010101u * (i & 0x7F);
+      std::vector<uint8_t> want(dst_bytes, dst_bytes + kPitch * kPitch * 4);
+      const int32_t step_x = op.direction & 1 ? 1 : -1, step_y = op.direction & 2 ? 1 : -1;
+      uint32_t written = 0;
+      for (int32_t j = 0; j < op.height; ++j) {
+        for (int32_t i = 0; i < op.width; ++i) {
+          const int32_t x = op.x + (op.copy ? step_x * i : i), y = op.y + (op.copy ? step_y * j : j);
+          if (x < 2 || x > 40 || y < 1 || y > 5) continue;
+          const uint32_t at = (static_cast<uint32_t>(y) * kPitch + static_cast<uint32_t>(x)) * bytes;
+          const uint32_t from = (static_cast<uint32_t>(y + 8) * kPitch + static_cast<uint32_t>(x)) * bytes;
+          for (uint32_t b = 0; b < bytes; ++b)
+            want[at + b] = op.copy ? src_bytes[from + b] : (0xC3A5965Au >> (8 * b)) & 0xFF;
+          ++written;
+        }
+      }
+      chip::engine2d::reset_stats();
+      if (op.copy) {
+        w(0x6D8, 0x303);
+        w(0x530, op.direction);
+        w(0x58C, pos(op.x, op.y + 8));
+        w(0x50C, pos(op.x, op.y));
+        w(0x518, size(static_cast<uint32_t>(op.width), static_cast<uint32_t>(op.height)));
+      } else {
+        fill(op.x, op.y, op.width, op.height, 0xC3A5965A);
+      }
+      const std::vector<uint8_t> got(dst_bytes, dst_bytes + kPitch * kPitch * 4);
+      ASSERT_EQ(got, want) << (op.copy ? "copy" : "fill") << " of " << bytes << "-byte pixels at " << op.x << ","
+                           << op.y << " " << op.width << " x " << op.height << ", direction " << op.direction;
+      ASSERT_EQ(chip::engine2d::stats().pixels, written);
+    }
+  }
+}
+
 TEST_F(Engine2d, ATwoTriangleFanCoversItsRectangleOnceAndBlends) {
   // The rectangle (4, 4) to (12, 10) as the fan (v0, v1, v2), (v0, v2, v3),
   // blended additively (one, one): a pixel drawn twice would show it.
