@@ -16,6 +16,7 @@
 
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/models/engine2d_model.h"
+#include "platform/fs/workdir.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -68,6 +69,11 @@ int main() {
   uint32_t already = 0;
   if (HwlDisp_Open(&display, chip, 1, HWL_MODE_SHARED, &already) != 0 || HwlDisp_SetMode(display, 51) != 0) {
     std::fprintf(stderr, "pmcm_frame_bench: the display did not take its mode\n");
+    return 1;
+  }
+  // The set runs in /KOVA, where the composition finds its ticker font.
+  if (bfs::chdir("/KOVA") != 0) {
+    std::fprintf(stderr, "pmcm_frame_bench: the board has no /KOVA\n");
     return 1;
   }
   uint32_t handle = 0;
@@ -152,5 +158,6 @@ int main() {
   bclDestroyContext(gui);
   HwlDisp_Close(display);
   HwlClose(chip);
+  bfs::chdir("/");
   return 0;
 }
