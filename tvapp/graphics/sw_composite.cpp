@@ -1,5 +1,10 @@
 #include "tvapp/graphics/sw_composite.h"
 
+#include <immintrin.h>
+
+#include <atomic>
+#include <cstring>
+
 namespace {
 
 // A channel value (0 to 256 and beyond) back to 8 bits.
@@ -30,23 +35,230 @@ inline uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   return pack(a) << 24 | pack(r) << 16 | pack(g) << 8 | pack(b);
 }
 
-// The routines: one pixel each, from the source pixel s and the destination
-// pixel d, with the global alpha g (256 for none).
-struct SourceOver {
-  static uint32_t apply(uint32_t s, uint32_t d, uint32_t g) {
-    const SwPixel S = swUnpackPixel(s), D = swUnpackPixel(d);
-    const bool with_g = g != kCompositeFullAlpha;
-    if (D.a == 0 && S.a == 0) return 0;
-    if (!with_g && S.a == 256) return s;
-    const uint32_t a = with_g ? (g * S.a) >> 8 : S.a;
-    const uint32_t k = 256 - a;
-    const uint32_t o = a + ((D.a * k) >> 8);
-    if (o == 0) return 0;
-    auto c = [&](uint32_t sc, uint32_t dc) { return divide(D.a * ((k * dc) >> 8) + a * sc, o); };
-    return argb(o, c(S.r, D.r), c(S.g, D.g), c(S.b, D.b));
+// Source over, several pixels at once. With a = (g x Sa) >> 8 (Sa without a
+// global alpha; an opaque source is then copied as it is), k = 256 - a and
+// the result alpha o = a + ((Da x k) >> 8), each colour channel is
+// (Da x ((k x dc) >> 8) + a x sc) / o, then packed; a result alpha of 0
+// makes the pixel 0 (its numerators are 0 then too). a stays below 255, o
+// at most 256 and every numerator at most 65536.
+
+// SSE2: four pixels in float lanes. Every value on the way is an integer
+// below 2^24 or one of those over 256, so each product, sum and scaling by
+// 1/256 is exact, and truncating a non-negative lane floors it.
+typedef uint32_t U4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+typedef float F4 __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline F4 floor4(F4 v) { return __builtin_convertvector(__builtin_convertvector(v, I4), F4); }
+
+// A channel unpacked (255 made 256) as floats.
+[[gnu::always_inline]] inline F4 channel4(U4 v, int shift) {
+  const U4 c = (v >> shift) & 0xFFu;
+  return __builtin_convertvector((I4)(c - (U4)(c == 0xFFu)), F4);
+}
+
+// A channel's 8 bits: (min(v, 256) x 255 + 128) >> 8.
+[[gnu::always_inline]] inline U4 pack4(F4 v) {
+  const F4 full = F4{} + 256.0f;
+  v = v < full ? v : full;
+  return (U4) __builtin_convertvector(v * (255.0f / 256) + 0.5f, I4);
+}
+
+template <bool kWithG>
+[[gnu::always_inline]] inline void over4(const uint32_t* s, uint32_t* d, float g256) {
+  U4 sv, dv;
+  std::memcpy(&sv, s, sizeof sv);
+  std::memcpy(&dv, d, sizeof dv);
+  const F4 sa = channel4(sv, 24), da = channel4(dv, 24);
+  F4 a = sa;
+  if constexpr (kWithG) a = floor4(sa * g256);
+  const F4 k256 = (256.0f - a) * (1.0f / 256);
+  const F4 o = a + floor4(da * k256);
+  const F4 one = F4{} + 1.0f;
+  const F4 r = kSwDivisionScale / (o < one ? one : o);
+  U4 out = pack4(o) << 24;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    const F4 sc = channel4(sv, shift), dc = channel4(dv, shift);
+    out |= pack4(floor4((da * floor4(k256 * dc) + a * sc) * r)) << shift;
   }
+  if constexpr (!kWithG) out = (U4)((sv >> 24) == 0xFFu) ? sv : out;
+  std::memcpy(d, &out, sizeof out);
+}
+
+// AVX2: sixteen pixels, each channel in 16-bit lanes. (k x c) >> 8 is
+// c - ceil(a x c / 256), whose product fits (as o's); the numerators come from
+// pairs (Da, a) x (t, sc) multiplied and added into 32-bit lanes, and are
+// divided in float lanes as above. Packing 32-bit lanes into 16-bit ones
+// and back, and 16-bit ones into bytes and back, keeps the pixels in their
+// order, as each works per half.
+#define VYR_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+
+VYR_AVX2 __m256i unpack16(__m256i c) { return _mm256_sub_epi16(c, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(255))); }
+// (k x c) >> 8 = c - ceil(a x c / 256) for a below 255 and c up to 256,
+// from m = -128 a: the high half of m x 2c is floor(-a x c / 256).
+VYR_AVX2 __m256i scaled_by_k(__m256i m, __m256i c) {
+  return _mm256_add_epi16(c, _mm256_mulhi_epi16(m, _mm256_slli_epi16(c, 1)));
+}
+// A channel's 8 bits from 16-bit lanes v, less 1 above `step` (128),
+// saturated to 255 when the lanes are packed into bytes:
+// (min(v, 256) x 255 + 128) >> 8.
+VYR_AVX2 __m256i pack16(__m256i v, __m256i step) { return _mm256_add_epi16(v, _mm256_cmpgt_epi16(v, step)); }
+// floor(x x r) of the 32-bit numerators of the first and second 8 pixels,
+// as 16-bit lanes (saturated, which packs the same). A result alpha of 0
+// has a numerator of 0 and an infinite reciprocal: the product is not a
+// number, whose lane turns into the lowest integer and packs as 0.
+VYR_AVX2 __m256i quotient16(__m256i x_lo, __m256i x_hi, __m256 r_lo, __m256 r_hi) {
+  const __m256i q_lo = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(x_lo), r_lo));
+  const __m256i q_hi = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(x_hi), r_hi));
+  return _mm256_packs_epi32(q_lo, q_hi);
+}
+VYR_AVX2 __m256 reciprocal8(__m256i o) {
+  return _mm256_div_ps(_mm256_set1_ps(kSwDivisionScale), _mm256_cvtepi32_ps(o));
+}
+
+template <bool kWithG>
+VYR_AVX2 void over16(const uint32_t* s, uint32_t* d, float g256) {
+  const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 8));
+  const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+  const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 8));
+  const __m256i byte = _mm256_set1_epi16(0xFF);
+  // Per image: (g, b) and (a, r) of each pixel in 16-bit lanes, the first
+  // eight pixels' in the low halves of 32-bit lanes, the others' in the
+  // high ones; then each channel.
+  const __m256i s_gb = _mm256_blend_epi16(s0, _mm256_slli_epi32(s1, 16), 0xAA);
+  const __m256i s_ar = _mm256_blend_epi16(_mm256_srli_epi32(s0, 16), s1, 0xAA);
+  const __m256i d_gb = _mm256_blend_epi16(d0, _mm256_slli_epi32(d1, 16), 0xAA);
+  const __m256i d_ar = _mm256_blend_epi16(_mm256_srli_epi32(d0, 16), d1, 0xAA);
+  const __m256i sa_bits = _mm256_srli_epi16(s_ar, 8), da = unpack16(_mm256_srli_epi16(d_ar, 8));
+  const __m256i opaque = _mm256_cmpeq_epi16(sa_bits, _mm256_set1_epi16(255));
+  const __m256i sa = _mm256_sub_epi16(sa_bits, opaque);
+  // Without a global alpha an opaque source pixel is copied: a block of
+  // them at once; among others, as a of 256 (k of 0) gives o = 256 and
+  // each colour channel sc itself, which packs as it came in without the
+  // packing's step down (o = 256 packs as 255 either way).
+  if (!kWithG && _mm256_movemask_epi8(opaque) == -1) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), s0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), s1);
+    return;
+  }
+  __m256i a = sa;
+  if constexpr (kWithG) {
+    a = _mm256_srli_epi16(_mm256_mullo_epi16(sa, _mm256_set1_epi16(static_cast<int16_t>(g256 * 256))), 8);
+  }
+  // The packing's step down: above 128, above 32767 (never) for an opaque
+  // pixel without a global alpha.
+  __m256i step = _mm256_set1_epi16(128);
+  if constexpr (!kWithG) step = _mm256_or_si256(step, _mm256_and_si256(opaque, _mm256_set1_epi16(0x7FFF)));
+  const __m256i minus_a = _mm256_sub_epi16(_mm256_setzero_si256(), _mm256_slli_epi16(a, 7));
+  const __m256i o = _mm256_add_epi16(a, scaled_by_k(minus_a, da));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256 r_lo = reciprocal8(_mm256_unpacklo_epi16(o, zero)), r_hi = reciprocal8(_mm256_unpackhi_epi16(o, zero));
+  const __m256i pair_lo = _mm256_unpacklo_epi16(da, a), pair_hi = _mm256_unpackhi_epi16(da, a);
+  auto colour = [&](__m256i sc, __m256i dc) __attribute__((target("avx2"), always_inline)) {
+    const __m256i t = scaled_by_k(minus_a, dc);
+    const __m256i x_lo = _mm256_madd_epi16(pair_lo, _mm256_unpacklo_epi16(t, sc));
+    const __m256i x_hi = _mm256_madd_epi16(pair_hi, _mm256_unpackhi_epi16(t, sc));
+    return pack16(quotient16(x_lo, x_hi, r_lo, r_hi), step);
+  };
+  // The bytes (b, g) and (r, a) of each pixel, then the pixels in their order.
+  const __m256i b = colour(unpack16(_mm256_and_si256(s_gb, byte)), unpack16(_mm256_and_si256(d_gb, byte)));
+  const __m256i r = colour(unpack16(_mm256_and_si256(s_ar, byte)), unpack16(_mm256_and_si256(d_ar, byte)));
+  const __m256i br = _mm256_packus_epi16(b, r);
+  const __m256i g = colour(unpack16(_mm256_srli_epi16(s_gb, 8)), unpack16(_mm256_srli_epi16(d_gb, 8)));
+  const __m256i ga = _mm256_packus_epi16(g, pack16(o, step));
+  const __m256i bg = _mm256_unpacklo_epi8(br, ga), ra = _mm256_unpackhi_epi8(br, ga);
+  const __m256i out0 = _mm256_blend_epi16(bg, _mm256_slli_epi32(ra, 16), 0xAA);
+  const __m256i out1 = _mm256_blend_epi16(_mm256_srli_epi32(bg, 16), ra, 0xAA);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), out1);
+}
+#undef VYR_AVX2
+
+// A block of N pixels, as the rows' ends take it.
+using OverBlock = void (*)(const uint32_t* s, uint32_t* d, float g256);
+template <bool kWithG>
+void over4_block(const uint32_t* s, uint32_t* d, float g256) {
+  over4<kWithG>(s, d, g256);
+}
+template <bool kWithG>
+[[gnu::target("avx2")]] void over16_block(const uint32_t* s, uint32_t* d, float g256) {
+  over16<kWithG>(s, d, g256);
+}
+
+// Whether the row goes in blocks of n: not when its source starts fewer
+// than n pixels before its destination in the same memory, as each pixel
+// then reads what the last ones wrote.
+inline bool in_blocks(const uint32_t* s, const uint32_t* d, uint32_t n) {
+  const auto gap = reinterpret_cast<uintptr_t>(d) - reinterpret_cast<uintptr_t>(s);
+  return gap == 0 || gap >= n * sizeof(uint32_t);
+}
+
+// The row's pixels from x on, through blocks of n of their own (padded),
+// one pixel each unless the row goes in blocks.
+void over_rest(const uint32_t* s, uint32_t* d, int32_t x, int32_t w, bool blocks, OverBlock block, float g256) {
+  uint32_t sb[16], db[16];
+  while (x < w) {
+    const auto count = static_cast<size_t>(blocks ? w - x : 1);
+    std::memset(sb, 0, sizeof sb);
+    std::memset(db, 0, sizeof db);
+    std::memcpy(sb, s + x, count * 4);
+    std::memcpy(db, d + x, count * 4);
+    block(sb, db, g256);
+    std::memcpy(d + x, db, count * 4);
+    x += static_cast<int32_t>(count);
+  }
+}
+
+struct OverRows {
+  const uint32_t* s;
+  uint32_t* d;
+  int64_t src_start, dst_start;  // the rectangles' first pixels
+  uint32_t src_pitch, dst_pitch;
+  int32_t width, height;
 };
 
+template <bool kWithG>
+void over_rows_sse2(const OverRows& o, float g256) {
+  const int32_t width = o.width, height = o.height;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint32_t* s = o.s + o.src_start + static_cast<int64_t>(y) * o.src_pitch;
+    uint32_t* d = o.d + o.dst_start + static_cast<int64_t>(y) * o.dst_pitch;
+    const bool blocks = in_blocks(s, d, 4);
+    int32_t x = 0;
+    if (blocks) {
+      for (; x + 4 <= width; x += 4) over4<kWithG>(s + x, d + x, g256);
+    }
+    over_rest(s, d, x, width, blocks, over4_block<kWithG>, g256);
+  }
+}
+
+template <bool kWithG>
+[[gnu::target("avx2")]] void over_rows_avx2(const OverRows& o, float g256) {
+  const int32_t width = o.width, height = o.height;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint32_t* s = o.s + o.src_start + static_cast<int64_t>(y) * o.src_pitch;
+    uint32_t* d = o.d + o.dst_start + static_cast<int64_t>(y) * o.dst_pitch;
+    const bool blocks = in_blocks(s, d, 16);
+    int32_t x = 0;
+    if (blocks) {
+      for (; x + 16 <= width; x += 16) over16<kWithG>(s + x, d + x, g256);
+    }
+    over_rest(s, d, x, width, blocks, over16_block<kWithG>, g256);
+  }
+}
+
+// The widest level the processor (and its system, which keeps the AVX
+// registers) runs.
+uint32_t widest_level() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? kSwVectorAvx2 : kSwVectorSse2;
+}
+
+std::atomic<uint32_t> g_vector_level{widest_level()};
+
+// The routines: one pixel each, from the source pixel s and the destination
+// pixel d, with the global alpha g (256 for none).
 struct DestinationOver {
   static uint32_t apply(uint32_t s, uint32_t d, uint32_t g) {
     const SwPixel S = swUnpackPixel(s), D = swUnpackPixel(d);
@@ -99,6 +311,25 @@ void run(const Bcl2dmRect& src, const Bcl2dmRect& dst, const uint32_t* s, uint32
   }
 }
 
+void source_over(const Bcl2dmRect& src, const Bcl2dmRect& dst, const uint32_t* s, uint32_t* d, uint32_t src_pitch,
+                 uint32_t dst_pitch, uint32_t g) {
+  const OverRows rows{s,
+                      d,
+                      static_cast<int64_t>(src.y) * src_pitch + src.x,
+                      static_cast<int64_t>(dst.y) * dst_pitch + dst.x,
+                      src_pitch,
+                      dst_pitch,
+                      src.width,
+                      src.height};
+  const float g256 = static_cast<float>(g) / 256;
+  const bool avx2 = g_vector_level.load(std::memory_order_relaxed) == kSwVectorAvx2;
+  if (g == kCompositeFullAlpha) {
+    avx2 ? over_rows_avx2<false>(rows, g256) : over_rows_sse2<false>(rows, g256);
+  } else {
+    avx2 ? over_rows_avx2<true>(rows, g256) : over_rows_sse2<true>(rows, g256);
+  }
+}
+
 // The engine's copy with a blend for this one call.
 int engine_copy(Bcl2dmState* s, const Bcl2dmRect* src, const Bcl2dmRect* dst, uint32_t src_code, uint32_t dst_code,
                 uint32_t submit) {
@@ -112,6 +343,12 @@ int engine_copy(Bcl2dmState* s, const Bcl2dmRect* src, const Bcl2dmRect* dst, ui
 }
 
 }  // namespace
+
+uint32_t swVectorLevel() { return g_vector_level.load(std::memory_order_relaxed); }
+
+uint32_t swUseVectorLevel(uint32_t level) {
+  return g_vector_level.exchange(level == kSwVectorAvx2 ? widest_level() : kSwVectorSse2, std::memory_order_relaxed);
+}
 
 SwPixel swUnpackPixel(uint32_t pixel) {
   return {unpack(pixel >> 24), unpack((pixel >> 16) & 0xFF), unpack((pixel >> 8) & 0xFF), unpack(pixel & 0xFF)};
@@ -152,7 +389,7 @@ int swComposite(Bcl2dmState* state, const Bcl2dmRect* srcRect, const Bcl2dmRect*
   const Bcl2dmRect& s = *srcRect;
   const Bcl2dmRect& d = *dstRect;
   switch (mode) {
-    case kCompositeSrcOver: run<SourceOver>(s, d, srcPixels, dstPixels, srcPitch, dstPitch, g); break;
+    case kCompositeSrcOver: source_over(s, d, srcPixels, dstPixels, srcPitch, dstPitch, g); break;
     case kCompositeDstOver: run<DestinationOver>(s, d, srcPixels, dstPixels, srcPitch, dstPitch, g); break;
     case kCompositeSrcIn: run<SourceIn>(s, d, srcPixels, dstPixels, srcPitch, dstPitch, g); break;
     case kCompositeDstIn: run<DestinationIn>(s, d, srcPixels, dstPixels, srcPitch, dstPitch, g); break;

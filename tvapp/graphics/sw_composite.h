@@ -27,6 +27,21 @@ struct SwPixel {
 };
 SwPixel swUnpackPixel(uint32_t pixel);
 
+// Source over divides a colour numerator x (0 to 65536) by the result
+// alpha o (1 to 256) as floor(x * (kSwDivisionScale / o)) in single
+// precision, which is x / o for every such pair.
+inline constexpr float kSwDivisionScale = 1.0f + 0x1p-20f;
+
+// The instruction sets source over runs on: SSE2 lanes of 4 pixels, which
+// the build assumes, or AVX2 lanes of 8 where the processor has them (the
+// default then). Both give the same pixels.
+inline constexpr uint32_t kSwVectorSse2 = 0;
+inline constexpr uint32_t kSwVectorAvx2 = 1;
+uint32_t swVectorLevel();
+// Chooses the level (AVX2 only on a processor that has it); answers the
+// level before.
+uint32_t swUseVectorLevel(uint32_t level);
+
 // Composites the source rectangle onto the destination at the destination
 // rectangle's position (both of the source rectangle's size; the result
 // replaces the destination pixel), by mode, with the global alpha g (0 to

@@ -2,10 +2,13 @@
 // ARGB surface onto another, beside pixman's OVER of the same pixels, in one
 // run: without a global alpha (pixman: no mask) and with a global alpha of
 // 128 (pixman: a solid mask of alpha 128). Both sides start every frame
-// from the same destination pixels; the wall time per frame of each and
-// their ratio are printed (ours includes the engine finish before it).
+// from the same destination pixels and take turns frame by frame, so that
+// a busy host weighs on both alike; the median wall time per frame of
+// each, their ratio and the goal (at most 1.5 x pixman's time) are printed
+// (ours includes the engine finish before it).
 #include <pixman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +23,8 @@
 namespace {
 
 constexpr uint32_t kWidth = 960, kHeight = 540, kPixels = kWidth * kHeight;
-constexpr int kFrames = 40;
+constexpr int kFrames = 60;
+constexpr double kGoal = 1.5;  // our time over pixman's, at most
 
 using Clock = std::chrono::steady_clock;
 
@@ -37,20 +41,18 @@ void fill(uint32_t* src, uint32_t* dst) {
   }
 }
 
-// Milliseconds per frame of `frame`, run kFrames times after one warm-up,
-// each from the same destination.
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Milliseconds of one frame of `frame`, from the destination `start`.
 template <typename F>
-double per_frame(uint32_t* dst, const std::vector<uint32_t>& start, F frame) {
+double one_frame(uint32_t* dst, const std::vector<uint32_t>& start, F frame) {
   std::memcpy(dst, start.data(), kPixels * 4);
+  const auto t0 = Clock::now();
   frame();
-  double total = 0;
-  for (int i = 0; i < kFrames; ++i) {
-    std::memcpy(dst, start.data(), kPixels * 4);
-    const auto t0 = Clock::now();
-    frame();
-    total += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  }
-  return total / kFrames;
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
 }  // namespace
@@ -87,7 +89,8 @@ int main() {
   pixman_image_t* p_mask = pixman_image_create_solid_fill(&half);
   const Bcl2dmRect all{0, 0, kWidth, kHeight};
 
-  std::printf("software compositing, mode 1 (source over), %u x %u ARGB, %d frames each\n", kWidth, kHeight, kFrames);
+  std::printf("software compositing, mode 1 (source over), %u x %u ARGB, median of %d frames each\n", kWidth, kHeight,
+              kFrames);
   struct Case {
     const char* name;
     uint32_t alpha;
@@ -97,14 +100,23 @@ int main() {
                         {"alpha 128 / solid mask 128", 128, p_mask}};
   int status = 0;
   for (const Case& c : cases) {
-    const double ours = per_frame(dst, start, [&] {
+    auto our_frame = [&] {
       if (swComposite(state, &all, &all, src, dst, kWidth, kWidth, kCompositeSrcOver, c.alpha, 0) != 0) status = 1;
-    });
-    const double theirs = per_frame(dst, start, [&] {
+    };
+    auto their_frame = [&] {
       pixman_image_composite32(PIXMAN_OP_OVER, p_src, c.mask, p_dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-    });
-    std::printf("  %-28s swComposite %8.3f ms/frame   pixman OVER %8.3f ms/frame   ratio %.2f\n", c.name, ours, theirs,
-                theirs > 0 ? ours / theirs : 0.0);
+    };
+    one_frame(dst, start, our_frame);  // warm-up
+    one_frame(dst, start, their_frame);
+    std::vector<double> ours_ms, theirs_ms;
+    for (int i = 0; i < kFrames; ++i) {
+      ours_ms.push_back(one_frame(dst, start, our_frame));
+      theirs_ms.push_back(one_frame(dst, start, their_frame));
+    }
+    const double ours = median(ours_ms), theirs = median(theirs_ms);
+    const double ratio = theirs > 0 ? ours / theirs : 0.0;
+    std::printf("  %-28s swComposite %8.3f ms/frame   pixman OVER %8.3f ms/frame   ratio %.2f   goal <= %.1f %s\n",
+                c.name, ours, theirs, ratio, kGoal, ratio > 0 && ratio <= kGoal ? "met" : "missed");
   }
   pixman_image_unref(p_mask);
   pixman_image_unref(p_dst);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/chip/models/engine2d_model.h"
 #include "tvapp/graphics/graphics_testing.h"
 
@@ -138,6 +140,148 @@ TEST_F(Compositing, TheOverRoutinesFollowTheirArithmeticOnEveryKindOfPixel) {
       ASSERT_EQ(swComposite(st_, &all, &all, s.pixels, d.pixels, s.pitch, d.pitch, mode, g, 0), 0);
       for (uint32_t i = 0; i < 256 * 64; ++i) {
         ASSERT_EQ(d.pixels[i], want.pixels[i]) << "mode " << mode << " g " << g << " pixel " << i;
+      }
+    }
+  }
+}
+
+// Source over's division by the result alpha, for every numerator and
+// alpha it meets.
+TEST(SwDivision, TheScaledReciprocalGivesEveryQuotientExactly) {
+  uint32_t wrong = 0;
+  for (uint32_t o = 1; o <= 256; ++o) {
+    const float r = kSwDivisionScale / static_cast<float>(o);
+    for (uint32_t x = 0; x <= 65536; ++x) {
+      const auto q = static_cast<uint32_t>(static_cast<float>(x) * r);
+      if (q != x / o) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+// The levels source over can run on here.
+std::vector<uint32_t> vector_levels() {
+  std::vector<uint32_t> levels{kSwVectorSse2};
+  const uint32_t before = swUseVectorLevel(kSwVectorAvx2);
+  if (swVectorLevel() == kSwVectorAvx2) levels.push_back(kSwVectorAvx2);
+  swUseVectorLevel(before);
+  return levels;
+}
+
+// The level chosen for one test, the processor's default restored after it.
+class VectorLevel {
+ public:
+  explicit VectorLevel(uint32_t level) : before_(swUseVectorLevel(level)) {}
+  ~VectorLevel() { swUseVectorLevel(before_); }
+  VectorLevel(const VectorLevel&) = delete;
+  VectorLevel& operator=(const VectorLevel&) = delete;
+
+ private:
+  uint32_t before_;
+};
+
+// Random pixels, a third of their channels on the edges of the arithmetic.
+struct PixelSource {
+  uint32_t seed;
+  uint32_t channel() {
+    static constexpr uint8_t kEdges[] = {0, 1, 127, 128, 129, 254, 255};
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % 3 == 0 ? kEdges[(seed >> 8) % 7] : (seed >> 8) & 0xFF;
+  }
+  uint32_t pixel() { return channel() << 24 | channel() << 16 | channel() << 8 | channel(); }
+};
+
+constexpr uint32_t kAlphas[] = {256, 255, 254, 200, 129, 128, 17, 1};
+
+TEST_F(Compositing, SourceOverOnEveryLevelEqualsThePlainArithmeticOnRandomSurfaces) {
+  struct Shape {
+    int32_t width, height;
+    uint32_t src_pitch, dst_pitch;  // pixels
+    int32_t src_x, src_y, dst_x, dst_y;
+  };
+  const Shape shapes[] = {
+      {1, 1, 1, 1, 0, 0, 0, 0},       {1, 3, 5, 2, 4, 0, 1, 2},    {3, 2, 7, 9, 1, 1, 5, 0},
+      {15, 3, 17, 15, 2, 0, 0, 1},    {16, 2, 16, 16, 0, 0, 0, 0}, {17, 5, 23, 19, 3, 2, 1, 0},
+      {31, 4, 33, 35, 1, 0, 3, 0},    {33, 3, 40, 33, 7, 0, 0, 0}, {64, 2, 64, 67, 0, 1, 3, 0},
+      {960, 3, 960, 961, 0, 0, 1, 0},
+  };
+  PixelSource random{20251230};
+  for (const uint32_t level : vector_levels()) {
+    const VectorLevel use(level);
+    for (const Shape& sh : shapes) {
+      for (const uint32_t g : kAlphas) {
+        const auto src_rows = static_cast<uint32_t>(sh.src_y + sh.height),
+                   dst_rows = static_cast<uint32_t>(sh.dst_y + sh.height);
+        std::vector<uint32_t> src(sh.src_pitch * src_rows), dst(sh.dst_pitch * dst_rows);
+        for (uint32_t& p : src) p = random.pixel();
+        for (uint32_t& p : dst) p = random.pixel();
+        std::vector<uint32_t> want = dst;
+        for (int32_t y = 0; y < sh.height; ++y) {
+          for (int32_t x = 0; x < sh.width; ++x) {
+            const uint32_t s =
+                src[static_cast<uint32_t>(sh.src_y + y) * sh.src_pitch + static_cast<uint32_t>(sh.src_x + x)];
+            uint32_t& d =
+                want[static_cast<uint32_t>(sh.dst_y + y) * sh.dst_pitch + static_cast<uint32_t>(sh.dst_x + x)];
+            d = plain_over(s, d, g == 255 ? 256 : g, false);
+          }
+        }
+        const Bcl2dmRect from{sh.src_x, sh.src_y, sh.width, sh.height}, to{sh.dst_x, sh.dst_y, sh.width, sh.height};
+        ASSERT_EQ(
+            swComposite(st_, &from, &to, src.data(), dst.data(), sh.src_pitch, sh.dst_pitch, kCompositeSrcOver, g, 0),
+            0);
+        for (size_t i = 0; i < dst.size(); ++i) {
+          ASSERT_EQ(dst[i], want[i]) << "level " << level << ", " << sh.width << " x " << sh.height << ", g " << g
+                                     << ", pixel " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Compositing, SourceOverOnEveryLevelEqualsThePlainArithmeticForEveryPairOfAlphas) {
+  // Pixel (i, j): source alpha i, destination alpha j, the colours running
+  // through every value across the rows.
+  std::vector<uint32_t> src(256 * 256), start(256 * 256);
+  for (uint32_t j = 0; j < 256; ++j) {
+    for (uint32_t i = 0; i < 256; ++i) {
+      const uint32_t n = j * 256 + i;
+      src[n] = i << 24 | ((i * 7 + j) & 0xFF) << 16 | ((j * 5 + i * 3) & 0xFF) << 8 | ((n * 11) & 0xFF);
+      start[n] = j << 24 | ((j * 13 + i * 3) & 0xFF) << 16 | ((n * 3) & 0xFF) << 8 | ((i + j * 9) & 0xFF);
+    }
+  }
+  const Bcl2dmRect all{0, 0, 256, 256};
+  for (const uint32_t level : vector_levels()) {
+    const VectorLevel use(level);
+    for (const uint32_t g : kAlphas) {
+      std::vector<uint32_t> dst = start;
+      ASSERT_EQ(swComposite(st_, &all, &all, src.data(), dst.data(), 256, 256, kCompositeSrcOver, g, 0), 0);
+      for (size_t n = 0; n < dst.size(); ++n) {
+        ASSERT_EQ(dst[n], plain_over(src[n], start[n], g == 255 ? 256 : g, false))
+            << "level " << level << ", g " << g << ", alphas " << (n & 0xFF) << " over " << (n >> 8);
+      }
+    }
+  }
+}
+
+TEST_F(Compositing, SourceOverWithinOneRowReadsWhatItWroteWhereTheSourceIsJustBehind) {
+  // Source and destination in the same row, the source 1 to 20 pixels
+  // before or after: each pixel as if composited one after another.
+  PixelSource random{77};
+  for (const uint32_t level : vector_levels()) {
+    const VectorLevel use(level);
+    for (int32_t gap = -20; gap <= 20; ++gap) {
+      for (const uint32_t g : {256u, 128u}) {
+        std::vector<uint32_t> row(80);
+        for (uint32_t& p : row) p = random.pixel();
+        std::vector<uint32_t> want = row;
+        const int32_t from_x = 20, to_x = 20 + gap, width = 37;
+        for (int32_t x = 0; x < width; ++x) {
+          want[static_cast<size_t>(to_x + x)] =
+              plain_over(want[static_cast<size_t>(from_x + x)], want[static_cast<size_t>(to_x + x)], g, false);
+        }
+        const Bcl2dmRect from{from_x, 0, width, 1}, to{to_x, 0, width, 1};
+        ASSERT_EQ(swComposite(st_, &from, &to, row.data(), row.data(), 80, 80, kCompositeSrcOver, g, 0), 0);
+        ASSERT_EQ(row, want) << "level " << level << ", gap " << gap << ", g " << g;
       }
     }
   }

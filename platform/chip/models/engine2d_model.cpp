@@ -1,5 +1,7 @@
 #include "platform/chip/models/engine2d_model.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -111,7 +113,7 @@ Surface source() {
   return {(window << 20) + ((po & 0x1FFFF) << 3), (po >> 22) * 8, pixel_bytes((reg_peek(kFormats) >> 8) & 0xF)};
 }
 
-uint8_t* at(uint64_t address, int bytes) {
+inline uint8_t* at(uint64_t address, int bytes) {
   if (!g_dram || bytes <= 0 || address + static_cast<uint64_t>(bytes) > g_dram_bytes) return nullptr;
   return g_dram + address;
 }
@@ -120,13 +122,40 @@ uint64_t address_of(const Surface& s, int32_t x, int32_t y) {
   return static_cast<uint64_t>(s.base) + (static_cast<int64_t>(y) * s.pitch + x) * s.bytes;
 }
 
-bool read_pixel(const Surface& s, int32_t x, int32_t y, uint32_t* value) {
+// A pixel of 1, 2 or 4 bytes, read or written whole.
+inline uint32_t load(const uint8_t* p, int bytes) {
+  switch (bytes) {
+    case 4: {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case 2: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    default: return *p;
+  }
+}
+
+inline void store(uint8_t* p, int bytes, uint32_t v) {
+  switch (bytes) {
+    case 4: std::memcpy(p, &v, 4); break;
+    case 2: {
+      const auto h = static_cast<uint16_t>(v);
+      std::memcpy(p, &h, 2);
+      break;
+    }
+    default: *p = static_cast<uint8_t>(v); break;
+  }
+}
+
+inline bool read_pixel(const Surface& s, int32_t x, int32_t y, uint32_t* value) {
   if (x < 0 || y < 0) return false;
-  uint8_t* p = at(address_of(s, x, y), s.bytes);
+  const uint8_t* p = at(address_of(s, x, y), s.bytes);
   if (!p) return false;
-  uint32_t v = 0;
-  std::memcpy(&v, p, static_cast<size_t>(s.bytes));
-  *value = v;
+  *value = load(p, s.bytes);
   return true;
 }
 
@@ -139,7 +168,7 @@ bool read_bit(const Surface& s, int32_t x, int32_t y, bool* set) {
   return true;
 }
 
-uint32_t logic(uint32_t op, uint32_t s, uint32_t d) {
+inline uint32_t logic(uint32_t op, uint32_t s, uint32_t d) {
   switch (op) {
     case 0: return ~d;
     case 1: return 0;
@@ -160,29 +189,32 @@ uint32_t logic(uint32_t op, uint32_t s, uint32_t d) {
   }
 }
 
-// One channel's factor (0 to 255) of a blend code.
-uint32_t factor(uint32_t code, bool source_side, uint32_t channel, uint32_t s, uint32_t d) {
-  const auto ch = [channel](uint32_t pixel) { return (pixel >> (8 * channel)) & 0xFF; };
-  const uint32_t colour = source_side ? ch(d) : ch(s);  // the other side's colour
-  switch (code & 7) {
+// A blend's factors: each code gives one factor for the pixel's four
+// channels (0, 255 or an alpha, 4 to 7 the source's or destination's,
+// inverted for the odd ones) or, codes 2 and 3, the other side's colour of
+// each channel (inverted for 3).
+inline uint32_t pixel_factor(uint32_t code, uint32_t s, uint32_t d) {
+  switch (code) {
     case 0: return 0;
-    case 1: return 255;
-    case 2: return colour;
-    case 3: return 255 - colour;
     case 4: return s >> 24;
     case 5: return 255 - (s >> 24);
     case 6: return d >> 24;
-    default: return 255 - (d >> 24);
+    case 7: return 255 - (d >> 24);
+    default: return 255;
   }
 }
 
-uint32_t blend(uint32_t control, uint32_t s, uint32_t d) {
-  const uint32_t src_code = (control >> 16) & 7, dst_code = (control >> 19) & 7;
+// Per channel, rounded to the nearest and saturated.
+inline uint32_t blend(uint32_t src_code, uint32_t dst_code, uint32_t s, uint32_t d) {
+  const uint32_t fs = pixel_factor(src_code, s, d), fd = pixel_factor(dst_code, s, d);
+  const bool s_by_colour = src_code == 2 || src_code == 3, d_by_colour = dst_code == 2 || dst_code == 3;
+  const uint32_t s_invert = src_code == 3 ? 255 : 0, d_invert = dst_code == 3 ? 255 : 0;
   uint32_t out = 0;
-  for (uint32_t c = 0; c < 4; ++c) {
-    const uint32_t sc = (s >> (8 * c)) & 0xFF, dc = (d >> (8 * c)) & 0xFF;
-    const uint32_t v = (sc * factor(src_code, true, c, s, d) + dc * factor(dst_code, false, c, s, d) + 127) / 255;
-    out |= std::min(v, 255u) << (8 * c);
+  for (uint32_t shift = 0; shift < 32; shift += 8) {
+    const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+    const uint32_t f_s = s_by_colour ? dc ^ s_invert : fs, f_d = d_by_colour ? sc ^ d_invert : fd;
+    const uint32_t v = divide_by_255(sc * f_s + dc * f_d + 127);
+    out |= std::min(v, 255u) << shift;
   }
   return out;
 }
@@ -193,7 +225,8 @@ struct PixelState {
   uint32_t compare_function;
   bool compare_source;
   uint32_t compare_key, compare_mask;
-  uint32_t blend_control;  // 0: no blending
+  bool blending;
+  uint32_t blend_source, blend_destination;  // the factor codes
   uint32_t logic_op;
   uint32_t write_mask;
 };
@@ -211,7 +244,9 @@ PixelState pixel_state(bool with_blend) {
   p.compare_key = reg_peek(kCompareKey);
   p.compare_mask = reg_peek(kCompareMask);
   const uint32_t control = reg_peek(kBlendControl);
-  p.blend_control = with_blend && (control & kBlendOn) ? control : 0;
+  p.blending = with_blend && (control & kBlendOn);
+  p.blend_source = (control >> 16) & 7;
+  p.blend_destination = (control >> 19) & 7;
   p.logic_op = (reg_peek(kLogicOp) >> 16) & 0x1F;
   p.write_mask = reg_peek(kWriteMask);
   return p;
@@ -219,24 +254,114 @@ PixelState pixel_state(bool with_blend) {
 
 // Writes the new colour `s` at (x, y) of the destination through the clip,
 // compare, blend, logic op and write mask.
-void put(const Surface& dst, const PixelState& p, int32_t x, int32_t y, uint32_t s) {
+inline void put(const Surface& dst, const PixelState& p, int32_t x, int32_t y, uint32_t s) {
   if (x < p.clip_x0 || x > p.clip_x1 || y < p.clip_y0 || y > p.clip_y1 || x < 0 || y < 0) return;
   uint8_t* where = at(address_of(dst, x, y), dst.bytes);
   if (!where) return;
   const uint32_t size_mask = dst.bytes == 4 ? ~0u : (1u << (8 * dst.bytes)) - 1;
-  uint32_t d = 0;
-  std::memcpy(&d, where, static_cast<size_t>(dst.bytes));
+  const uint32_t d = load(where, dst.bytes);
   s &= size_mask;
   if (p.compare_function == 4 || p.compare_function == 5) {
     const uint32_t tested = p.compare_source ? s : d;
     const bool equal = (tested & p.compare_mask) == (p.compare_key & p.compare_mask);
     if (equal == (p.compare_function == 5)) return;
   }
-  uint32_t v = p.blend_control && dst.bytes == 4 ? blend(p.blend_control, s, d) : s;
+  uint32_t v = p.blending && dst.bytes == 4 ? blend(p.blend_source, p.blend_destination, s, d) : s;
   v = logic(p.logic_op, v, d);
   v = ((v & p.write_mask) | (d & ~p.write_mask)) & size_mask;
-  std::memcpy(where, &v, static_cast<size_t>(dst.bytes));
+  store(where, dst.bytes, v);
   ++g_stats.pixels;
+}
+
+// ---- Rows of 32-bit pixels at once -------------------------------------------
+//
+// A row whose pixels all pass the clip and lie in memory, with neither a
+// compare nor a logic op other than the source's nor a write mask, and
+// whose source does not overlap it, writes each pixel as put does: the
+// source's (or its blend with the destination's) in one pass.
+
+// Whether the operation's pixels go by rows.
+bool by_rows(const PixelState& p) {
+  const bool source_op = p.logic_op == 7 || p.logic_op >= 16;
+  return p.compare_function != 4 && p.compare_function != 5 && source_op && p.write_mask == ~0u;
+}
+
+// A blend factor of two pixels' channels in 16-bit lanes: `other` the other
+// side's channels, sa and da the pixels' alphas in each of their lanes.
+inline __m128i lane_factor(uint32_t code, __m128i other, __m128i sa, __m128i da) {
+  const __m128i full = _mm_set1_epi16(255);
+  switch (code) {
+    case 0: return _mm_setzero_si128();
+    case 2: return other;
+    case 3: return _mm_sub_epi16(full, other);
+    case 4: return sa;
+    case 5: return _mm_sub_epi16(full, sa);
+    case 6: return da;
+    case 7: return _mm_sub_epi16(full, da);
+    default: return full;
+  }
+}
+
+// Two pixels' blend in 16-bit lanes: sc x fs + dc x fd + 127 saturated at
+// 65535 (its quotient then packs as 255 either way), divided by 255 as
+// (t x 32897) >> 23, exact below 65536.
+inline __m128i blend_lanes(const PixelState& p, __m128i s, __m128i d) {
+  const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m128i da = _mm_shufflehi_epi16(_mm_shufflelo_epi16(d, 0xFF), 0xFF);
+  const __m128i fs = lane_factor(p.blend_source, d, sa, da), fd = lane_factor(p.blend_destination, s, sa, da);
+  const __m128i sum =
+      _mm_adds_epu16(_mm_adds_epu16(_mm_mullo_epi16(s, fs), _mm_mullo_epi16(d, fd)), _mm_set1_epi16(127));
+  return _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(static_cast<int16_t>(32897))), 7);
+}
+
+// n pixels of the source s written over the destination d (blended when the
+// state blends).
+void put_row(const PixelState& p, const uint8_t* s, uint8_t* d, int32_t n) {
+  int32_t i = 0;
+  if (p.blending) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+      const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+      const __m128i lo = blend_lanes(p, _mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+      const __m128i hi = blend_lanes(p, _mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(lo, hi));
+    }
+    for (; i < n; ++i)
+      store(d + 4 * i, 4, blend(p.blend_source, p.blend_destination, load(s + 4 * i, 4), load(d + 4 * i, 4)));
+  } else {
+    std::memcpy(d, s, static_cast<size_t>(n) * 4);
+  }
+  g_stats.pixels += static_cast<uint32_t>(n);
+}
+
+// The columns [first, last] of row y of the destination that pass the
+// clip, from the wanted ones; false when none does.
+bool clipped(const PixelState& p, int32_t y, int32_t* first, int32_t* last) {
+  if (y < p.clip_y0 || y > p.clip_y1 || y < 0) return false;
+  *first = std::max({*first, p.clip_x0, 0});
+  *last = std::min(*last, p.clip_x1);
+  return *first <= *last;
+}
+
+// The bytes of n pixels of a surface's row from (x, y), when all lie in
+// memory.
+uint8_t* row_at(const Surface& s, int32_t x, int32_t y, int32_t n) {
+  if (x < 0 || y < 0 || n <= 0) return nullptr;
+  return at(address_of(s, x, y), n * s.bytes);
+}
+
+// Whether two rows' n bytes overlap, other than being the same.
+bool overlapping(const uint8_t* a, const uint8_t* b, int32_t n) { return a != b && a < b + n && b < a + n; }
+
+// n pixels of `bytes` each set to `colour`.
+void fill_row(uint8_t* d, int bytes, uint32_t colour, int32_t n) {
+  if (bytes == 1) {
+    std::memset(d, static_cast<int>(colour & 0xFF), static_cast<size_t>(n));
+  } else {
+    for (int32_t i = 0; i < n; ++i) store(d + i * bytes, bytes, colour);
+  }
+  g_stats.pixels += static_cast<uint32_t>(n);
 }
 
 struct Size {
@@ -251,8 +376,19 @@ void fill(Point at_point, Size size, uint32_t colour) {
     return;
   }
   const PixelState p = pixel_state(false);
+  const bool rows = by_rows(p);
+  const uint32_t size_mask = dst.bytes == 4 ? ~0u : (1u << (8 * dst.bytes)) - 1;
   for (int32_t j = 0; j < size.h; ++j) {
-    for (int32_t i = 0; i < size.w; ++i) put(dst, p, at_point.x + i, at_point.y + j, colour);
+    const int32_t y = at_point.y + j;
+    if (rows) {
+      int32_t first = at_point.x, last = at_point.x + size.w - 1;
+      if (!clipped(p, y, &first, &last)) continue;  // no pixel of the row passes the clip
+      if (uint8_t* row = row_at(dst, first, y, last - first + 1)) {
+        fill_row(row, dst.bytes, colour & size_mask, last - first + 1);
+        continue;
+      }
+    }
+    for (int32_t i = 0; i < size.w; ++i) put(dst, p, at_point.x + i, y, colour);
   }
   ++g_stats.fills;
 }
@@ -267,11 +403,26 @@ void copy(Size size) {
   const uint32_t direction = reg_peek(kDirection);
   const int32_t step_x = direction & 1 ? 1 : -1, step_y = direction & 2 ? 1 : -1;
   const Point s0 = position(reg_peek(kSrcPosition)), d0 = position(reg_peek(kDstPosition));
+  // Rows of one pixel size that do not overlap go whole, in either direction.
+  const bool rows = by_rows(p) && src.bytes == dst.bytes && size.w > 0;
   for (int32_t j = 0; j < size.h; ++j) {
+    const int32_t sy = s0.y + step_y * j, dy = d0.y + step_y * j;
+    if (rows) {
+      int32_t first = step_x > 0 ? d0.x : d0.x - (size.w - 1), last = step_x > 0 ? d0.x + size.w - 1 : d0.x;
+      if (!clipped(p, dy, &first, &last)) continue;  // no pixel of the row passes the clip
+      const int32_t n = last - first + 1;
+      uint8_t* d_row = row_at(dst, first, dy, n);
+      const uint8_t* s_row = row_at(src, first + (s0.x - d0.x), sy, n);
+      if (d_row != nullptr && s_row != nullptr && !overlapping(s_row, d_row, n * dst.bytes)) {
+        std::memmove(d_row, s_row, static_cast<size_t>(n * dst.bytes));
+        g_stats.pixels += static_cast<uint32_t>(n);
+        continue;
+      }
+    }
     for (int32_t i = 0; i < size.w; ++i) {
       uint32_t v = 0;
-      if (!read_pixel(src, s0.x + step_x * i, s0.y + step_y * j, &v)) continue;
-      put(dst, p, d0.x + step_x * i, d0.y + step_y * j, v);
+      if (!read_pixel(src, s0.x + step_x * i, sy, &v)) continue;
+      put(dst, p, d0.x + step_x * i, dy, v);
     }
   }
   ++g_stats.copies;
@@ -310,10 +461,29 @@ void scaled_copy(Size size) {
   const uint64_t x_phase = reg_peek(kXPhase) & 0xFFFF, y_phase = reg_peek(kYPhase) & 0xFFFF;
   const PixelState p = pixel_state(true);
   const Point d0 = position(reg_peek(kDstPosition));
+  const bool rows = by_rows(p) && dst.bytes == 4 && src.bytes == 4 && x_step == 0x10000;
   if (src_w > 0 && src_h > 0) {
     for (int32_t j = 0; j < size.h; ++j) {
       const int64_t sy = std::min<int64_t>(static_cast<int64_t>((y_phase + j * y_step) >> 16), src_h - 1);
-      for (int32_t i = 0; i < size.w; ++i) {
+      int32_t i0 = 0;
+      if (rows) {
+        // With a step of one pixel, column i reads source column i (the
+        // phase is below one pixel) up to the source's last.
+        int32_t first = d0.x, last = d0.x + static_cast<int32_t>(std::min<int64_t>(size.w, src_w)) - 1;
+        if (!clipped(p, d0.y + j, &first, &last)) {
+          first = d0.x;
+          last = d0.x - 1;
+        }
+        const int32_t n = last - first + 1;
+        uint8_t* d_row = row_at(dst, first, d0.y + j, n);
+        const uint8_t* s_row = row_at(src, first - d0.x, static_cast<int32_t>(sy), n);
+        if (n > 0 && d_row != nullptr && s_row != nullptr && !overlapping(s_row, d_row, 4 * n)) {
+          put_row(p, s_row, d_row, n);
+          // The columns before the clip write nothing; those after it go on below.
+          i0 = last - d0.x + 1;
+        }
+      }
+      for (int32_t i = i0; i < size.w; ++i) {
         const int64_t sx = std::min<int64_t>(static_cast<int64_t>((x_phase + i * x_step) >> 16), src_w - 1);
         uint32_t v = 0;
         if (!read_pixel(src, static_cast<int32_t>(sx), static_cast<int32_t>(sy), &v)) continue;
@@ -457,6 +627,8 @@ Stats stats() {
 }
 
 void reset_stats() { g_stats = {}; }
+
+uint32_t divide_by_255(uint32_t t) { return static_cast<uint32_t>((uint64_t{t} * 131587) >> 25); }
 
 void set_stuck(bool stuck) { __atomic_store_n(&g_stuck, stuck, __ATOMIC_RELEASE); }
 

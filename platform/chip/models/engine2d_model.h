@@ -81,6 +81,10 @@ struct Stats {
 Stats stats();
 void reset_stats();
 
+// The blend's t / 255 by a multiplication, exact for every t it meets (0 to
+// 2 x 255 x 255 + 127).
+uint32_t divide_by_255(uint32_t t);
+
 // Holds the engine stuck (true) or lets it run again.
 void set_stuck(bool stuck);
 

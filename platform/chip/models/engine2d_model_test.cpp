@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/chip/models/screen2d_testing.h"
@@ -176,6 +177,186 @@ TEST_F(Engine2d, OneBitExpansionAndScaledCopy) {
     for (int x = 0; x < 8; ++x) ASSERT_EQ(d(20 + x, 30 + y), s(2 + x / 2, 5 + y / 2)) << x << "," << y;
   }
   EXPECT_EQ(chip::engine2d::stats().stretches, 1u);
+}
+
+// The blend as its arithmetic reads: per channel each side's factor by its
+// code, (sc x fs + dc x fd + 127) / 255, saturated.
+uint32_t plain_blend(uint32_t src_code, uint32_t dst_code, uint32_t s, uint32_t d) {
+  auto factor = [&](uint32_t code, uint32_t other_colour) -> uint32_t {
+    switch (code) {
+      case 0: return 0;
+      case 1: return 255;
+      case 2: return other_colour;
+      case 3: return 255 - other_colour;
+      case 4: return s >> 24;
+      case 5: return 255 - (s >> 24);
+      case 6: return d >> 24;
+      default: return 255 - (d >> 24);
+    }
+  };
+  uint32_t out = 0;
+  for (uint32_t c = 0; c < 32; c += 8) {
+    const uint32_t sc = (s >> c) & 0xFF, dc = (d >> c) & 0xFF;
+    out |= std::min((sc * factor(src_code, dc) + dc * factor(dst_code, sc) + 127) / 255, 255u) << c;
+  }
+  return out;
+}
+
+TEST(Engine2dBlend, TheDivisionBy255IsExactForEverySumTheBlendMeets) {
+  uint32_t wrong = 0;
+  for (uint32_t t = 0; t <= 2 * 255 * 255 + 127; ++t) wrong += chip::engine2d::divide_by_255(t) != t / 255;
+  EXPECT_EQ(wrong, 0u);
+}
+
+// Random pixels, a third of their channels 0, 1, 127, 128, 254 or 255.
+struct Pixels {
+  uint32_t seed;
+  uint32_t channel() {
+    static constexpr uint32_t kEdges[] = {0, 1, 127, 128, 254, 255};
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % 3 == 0 ? kEdges[(seed >> 8) % 6] : (seed >> 8) & 0xFF;
+  }
+  uint32_t next() { return channel() << 24 | channel() << 16 | channel() << 8 | channel(); }
+};
+
+class ScaledCopy : public Engine2d {
+ protected:
+  // A copy of one pixel's step of the source at `from` (its window's
+  // offset) into the destination at (x, y), blended by the codes when
+  // `blend` holds.
+  void copy_at(uint32_t from, int32_t x, int32_t y, int32_t width, int32_t height, bool blend, uint32_t src_code,
+               uint32_t dst_code) {
+    w(0x6D8, 0x500);
+    w(0x5FC, 1u << 30 | (blend ? 1u << 11 : 0) | src_code << 16 | dst_code << 19);
+    w(0x788, from);
+    w(0x5EC, kPitch);
+    w(0x5DC, static_cast<uint32_t>(width));
+    w(0x5E0, static_cast<uint32_t>(height));
+    w(0x5F0, 0x10000);
+    w(0x5F4, 0x10000);
+    w(0x7C8, 0x1234);  // a phase below one pixel
+    w(0x5F8, 0);
+    w(0x50C, pos(x, y));
+    w(0x518, size(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
+  }
+};
+
+TEST_F(ScaledCopy, ABlendedCopyFollowsTheBlendForEveryPairOfCodesAndRowsOfAnyWidthAndClip) {
+  struct Shape {
+    int32_t x, y, width, height;
+    uint32_t clip_x, clip_y;
+  };
+  const Shape shapes[] = {
+      {0, 0, 1, 1, 4095u << 16, 8191u << 16},     {3, 2, 3, 2, 4095u << 16, 8191u << 16},
+      {1, 0, 4, 3, 4095u << 16, 8191u << 16},     {5, 1, 17, 4, 4095u << 16, 8191u << 16},
+      {0, 0, 40, 3, 30u << 16 | 7, 2u << 16 | 1}, {-3, 0, 12, 2, 4095u << 16, 8191u << 16},
+      {50, 5, 20, 2, 4095u << 16, 8191u << 16},
+  };
+  Pixels random{4242};
+  for (uint32_t src_code = 0; src_code < 8; ++src_code) {
+    for (uint32_t dst_code = 0; dst_code < 8; ++dst_code) {
+      for (const Shape& sh : shapes) {
+        for (uint32_t i = 0; i < kPitch * kPitch; ++i) {
+          src_[i] = random.next();
+          dst_[i] = random.next();
+        }
+        std::vector<uint32_t> want(dst_, dst_ + kPitch * kPitch);
+        const int32_t x0 = static_cast<int32_t>(sh.clip_x & 0x3FFF), x1 = static_cast<int32_t>(sh.clip_x >> 16);
+        const int32_t y0 = static_cast<int32_t>(sh.clip_y & 0x7FFF), y1 = static_cast<int32_t>(sh.clip_y >> 16);
+        uint32_t written = 0;
+        for (int32_t j = 0; j < sh.height; ++j) {
+          for (int32_t i = 0; i < sh.width; ++i) {
+            const int32_t x = sh.x + i, y = sh.y + j;
+            if (x < 0 || x < x0 || x > x1 || y < y0 || y > y1) continue;  // past the pitch: the next row
+            uint32_t& d = want[static_cast<uint32_t>(y) * kPitch + static_cast<uint32_t>(x)];
+            d = plain_blend(src_code, dst_code, s(i, j + 8), d);
+            ++written;
+          }
+        }
+        chip::engine2d::reset_stats();
+        w(0x6A8, sh.clip_x);
+        w(0x6B4, sh.clip_y);
+        copy_at((kSrc & 0xFFFFF) + 4 * 8 * kPitch, sh.x, sh.y, sh.width, sh.height, true, src_code, dst_code);
+        const std::vector<uint32_t> got(dst_, dst_ + kPitch * kPitch);
+        ASSERT_EQ(got, want) << "codes " << src_code << ", " << dst_code << ", at " << sh.x << "," << sh.y << " "
+                             << sh.width << " x " << sh.height;
+        ASSERT_EQ(chip::engine2d::stats().pixels, written);
+      }
+    }
+  }
+}
+
+TEST_F(ScaledCopy, ACopyOntoItsOwnRowJustAheadReadsWhatItWrote) {
+  // Source and destination in the destination's memory, the destination
+  // 1 to 5 pixels further: each pixel written before the next is read.
+  w(0x850, (kDst >> 20) << 8 | (kDst >> 20));
+  Pixels random{99};
+  for (const bool blend : {false, true}) {
+    for (int32_t gap = 1; gap <= 5; ++gap) {
+      for (uint32_t i = 0; i < kPitch * kPitch; ++i) dst_[i] = random.next();
+      std::vector<uint32_t> want(dst_, dst_ + kPitch * kPitch);
+      for (int32_t i = 0; i < 30; ++i) {
+        const uint32_t v = want[static_cast<uint32_t>(2 + i)];
+        uint32_t& d = want[static_cast<uint32_t>(2 + gap + i)];
+        d = blend ? plain_blend(4, 5, v, d) : v;
+      }
+      copy_at((kDst & 0xFFFFF) + 4 * 2, 2 + gap, 0, 30, 1, blend, 4, 5);
+      const std::vector<uint32_t> got(dst_, dst_ + kPitch * kPitch);
+      ASSERT_EQ(got, want) << "gap " << gap << (blend ? ", blended" : "");
+    }
+  }
+}
+
+TEST_F(Engine2d, FillsAndCopiesOfEachPixelSizeWriteWhatTheyWouldPixelByPixel) {
+  // Each pixel of the rectangle, in the copy's directions, through the clip
+  // (columns 2 to 40, rows 1 to 5) at its address, as its pixel size keeps
+  // it; some rectangles reach out of the clip on either side.
+  struct Op {
+    bool copy;
+    int32_t x, y, width, height;
+    uint32_t direction;  // copies: bit 0 left to right, bit 1 top to bottom
+  };
+  const Op ops[] = {{false, 3, 2, 5, 3, 3}, {false, -2, 0, 50, 7, 3}, {false, 60, 4, 9, 1, 3}, {true, 3, 2, 5, 3, 3},
+                    {true, 0, 0, 48, 7, 3}, {true, 20, 6, 17, 5, 0},  {true, 39, 3, 4, 2, 1},  {true, 58, 1, 10, 2, 2}};
+  const uint32_t kFormats[][2] = {{2, 1}, {3, 2}, {6, 4}};  // engine format, bytes
+  uint8_t* dst_bytes = chip::kernel_view(kDst, kPitch * kPitch * 4);
+  const uint8_t* src_bytes = chip::kernel_view(kSrc, kPitch * kPitch * 4);
+  w(0x6A8, 40u << 16 | 2);
+  w(0x6B4, 5u << 16 | 1);
+  for (const auto& [format, bytes] : kFormats) {
+    w(0x6D0, format | format << 8);
+    for (const Op& op : ops) {
+      for (uint32_t i = 0; i < kPitch * kPitch; ++i) dst_[i] = 0x01010101u * (i & 0x7F);
+      std::vector<uint8_t> want(dst_bytes, dst_bytes + kPitch * kPitch * 4);
+      const int32_t step_x = op.direction & 1 ? 1 : -1, step_y = op.direction & 2 ? 1 : -1;
+      uint32_t written = 0;
+      for (int32_t j = 0; j < op.height; ++j) {
+        for (int32_t i = 0; i < op.width; ++i) {
+          const int32_t x = op.x + (op.copy ? step_x * i : i), y = op.y + (op.copy ? step_y * j : j);
+          if (x < 2 || x > 40 || y < 1 || y > 5) continue;
+          const uint32_t at = (static_cast<uint32_t>(y) * kPitch + static_cast<uint32_t>(x)) * bytes;
+          const uint32_t from = (static_cast<uint32_t>(y + 8) * kPitch + static_cast<uint32_t>(x)) * bytes;
+          for (uint32_t b = 0; b < bytes; ++b)
+            want[at + b] = op.copy ? src_bytes[from + b] : (0xC3A5965Au >> (8 * b)) & 0xFF;
+          ++written;
+        }
+      }
+      chip::engine2d::reset_stats();
+      if (op.copy) {
+        w(0x6D8, 0x303);
+        w(0x530, op.direction);
+        w(0x58C, pos(op.x, op.y + 8));
+        w(0x50C, pos(op.x, op.y));
+        w(0x518, size(static_cast<uint32_t>(op.width), static_cast<uint32_t>(op.height)));
+      } else {
+        fill(op.x, op.y, op.width, op.height, 0xC3A5965A);
+      }
+      const std::vector<uint8_t> got(dst_bytes, dst_bytes + kPitch * kPitch * 4);
+      ASSERT_EQ(got, want) << (op.copy ? "copy" : "fill") << " of " << bytes << "-byte pixels at " << op.x << ","
+                           << op.y << " " << op.width << " x " << op.height << ", direction " << op.direction;
+      ASSERT_EQ(chip::engine2d::stats().pixels, written);
+    }
+  }
 }
 
 TEST_F(Engine2d, ATwoTriangleFanCoversItsRectangleOnceAndBlends) {
