@@ -53,8 +53,10 @@ struct Sleeper {
   int interruptible;
   int woken;
   uint64_t seq;
-  uint64_t deadline;  // clock ns, UINT64_MAX: none
-  sem_t wake;         // given by every wake-up, signal and time-out
+  uint64_t deadline;    // clock ns, UINT64_MAX: none
+  int expired;          // its deadline's wake-up has been given
+  uint64_t woken_mono;  // when it was woken or its deadline's wake-up given (host monotonic ns)
+  sem_t wake;           // given by every wake-up, signal and time-out
 };
 
 struct SignalEntry {
@@ -92,6 +94,9 @@ SleeperRange taken_places() {
 uint64_t g_sleep_seq = 0;
 hk_wait_queue_head* g_queue_in_change = nullptr;
 SignalEntry g_signals[kMaxSignals];
+// Given when a woken sleeper (or one whose deadline's wake-up was given)
+// leaves its queue.
+sem_t g_woken_left;
 std::atomic<int> g_watcher_stop{0};
 pid_t g_kernel_pid = 0;
 // The time of day follows the platform clock (manual in tests): it is the
@@ -123,6 +128,34 @@ Task g_tasks[kMaxTasks];
 // Per thread of each process.
 thread_local int t_depth = 0;
 thread_local int t_cancel_state = PTHREAD_CANCEL_ENABLE;  // the thread's own, outside the kernel
+
+// Wake-ups given while this thread holds the CPU go out once it gives the
+// CPU up: a woken thread's first step is to take the CPU, which would find
+// it still held and wait for it (a sleep and a hand-off more for both). A
+// wake-up lost with a holder that dies in between costs its sleeper no more
+// than its bounded wait.
+constexpr int kMaxDeferredWakes = 32;
+thread_local sem_t* t_deferred_wakes[kMaxDeferredWakes];
+thread_local int t_deferred_count = 0;
+
+void give_wake(sem_t* w) {
+  if (t_depth > 0) {
+    for (int i = 0; i < t_deferred_count; ++i) {
+      if (t_deferred_wakes[i] == w) return;  // one wake-up wakes it
+    }
+    if (t_deferred_count < kMaxDeferredWakes) {
+      t_deferred_wakes[t_deferred_count++] = w;
+      return;
+    }
+  }
+  hs::wake_give(w);
+}
+
+void give_deferred_wakes() {
+  const int n = t_deferred_count;
+  t_deferred_count = 0;
+  for (int i = 0; i < n; ++i) hs::wake_give(t_deferred_wakes[i]);
+}
 
 std::thread* g_watcher = nullptr;  // owned by the process that started the kernel
 
@@ -213,6 +246,7 @@ Sleeper* join_queue(hk_wait_queue_head* q, bool interruptible, uint64_t deadline
     s.woken = kNotWoken;
     s.seq = ++g_sleep_seq;
     s.deadline = deadline;
+    s.expired = 0;
     hs::wake_init(&s.wake);  // nothing of an earlier sleeper's
     g_queue_in_change = q;
     s.in_use = 1;
@@ -229,6 +263,7 @@ void leave_queue(Sleeper* s) {
   s->in_use = 0;
   recount(q);
   g_queue_in_change = nullptr;
+  if (s->woken || s->expired) give_wake(&g_woken_left);
 }
 
 // A sleeper whose process ended: off its queue. Answers how it had been
@@ -257,7 +292,8 @@ void wake_one(hk_wait_queue_head* q, bool interruptible_only) {
       continue;
     }
     best->woken = interruptible_only ? kWokenInterruptible : kWokenAny;
-    hs::wake_give(&best->wake);
+    best->woken_mono = hs::monotonic_ns();
+    give_wake(&best->wake);
     return;
   }
 }
@@ -376,6 +412,7 @@ void take_cpu() {
 void give_up_cpu() {
   g_held_count = 0;  // what the holder has in hand is stored by now
   hs::mutex_unlock(&g_cpu);
+  give_deferred_wakes();
 }
 
 [[noreturn]] void give_up_cpu_for_good() {
@@ -383,18 +420,64 @@ void give_up_cpu() {
   for (;;) pause();
 }
 
+// How long the manual clock waits for a woken sleeper to leave its queue
+// (host time): one that does not, in a process that cannot run, holds the
+// clock no longer.
+constexpr uint64_t kWokenLeaveNs = 100000000;
+
+// A woken sleeper runs at the moment it was woken: the manual clock stops
+// until the sleeper has left its queue (a sleeper woken by a wake-up or
+// by its deadline, whose wake-up is given once). The next event is the
+// earliest deadline not yet given its wake-up, or now while a woken
+// sleeper is still on its queue; then the clock sleeps until a woken
+// sleeper leaves. A thread that advances while it holds the CPU waits for
+// none (none could leave).
+bool waits_for(const Sleeper& s, uint64_t* mono) {
+  if (t_depth > 0) return false;
+  if (*mono == 0) *mono = hs::monotonic_ns();
+  return *mono - s.woken_mono <= kWokenLeaveNs;
+}
+
 uint64_t next_sleeper_deadline(void*) {
   uint64_t next = UINT64_MAX;
+  uint64_t mono = 0;
   for (const Sleeper& s : taken_places()) {
-    if (s.in_use && !s.woken && s.deadline < next) next = s.deadline;
+    if (!s.in_use) continue;
+    if (s.woken || s.expired) {
+      if (waits_for(s, &mono)) return pc::now_ns();
+      continue;
+    }
+    if (s.deadline < next) next = s.deadline;
   }
   return next;
 }
 
 void wake_expired(void*, uint64_t now) {
-  HkCpu cpu;
-  for (Sleeper& s : taken_places()) {
-    if (s.in_use && s.deadline <= now) hs::wake_give(&s.wake);
+  // Most calls (one at the end of every advance) find nothing due: a look
+  // without the CPU first, as the next deadline is looked for.
+  bool due = false, leaving = false;
+  uint64_t mono = 0;
+  for (const Sleeper& s : taken_places()) {
+    if (!s.in_use) continue;
+    if (s.woken || s.expired) {
+      leaving = leaving || waits_for(s, &mono);
+    } else if (s.deadline <= now) {
+      due = true;
+    }
+  }
+  if (due) {
+    HkCpu cpu;
+    mono = hs::monotonic_ns();
+    for (Sleeper& s : taken_places()) {
+      if (!s.in_use || s.woken || s.expired || s.deadline > now) continue;
+      s.expired = 1;
+      s.woken_mono = mono;
+      give_wake(&s.wake);
+    }
+  } else if (leaving) {
+    // Woken, not gone yet: wait for a leave (a moment at most, and the
+    // caller looks again).
+    hs::wake_wait(&g_woken_left, hs::monotonic_ns() + 1000000);
   }
 }
 
@@ -451,6 +534,7 @@ int hk_kernel_start() {
     hs::wake_init(&s.wake);
   }
   g_sleeper_top = 0;
+  hs::wake_init(&g_woken_left);
   hk_internal::log_reset();
   hk_internal::vfs_reset();
   hk_internal::proc_reset();
@@ -664,7 +748,7 @@ void hk_signal_post(pid_t pid) {
   SignalEntry* e = signal_entry(pid, true);
   if (e) e->pending = 1;
   for (Sleeper& s : taken_places()) {
-    if (s.in_use && s.pid == pid) hs::wake_give(&s.wake);
+    if (s.in_use && s.pid == pid) give_wake(&s.wake);
   }
 }
 

@@ -441,6 +441,48 @@ TEST_F(HostKernel, AnUninterruptibleSleepIgnoresSignals) {
   EXPECT_FALSE(hk_signal_pending());
 }
 
+// A woken sleeper runs at the moment it was woken: on the manual clock an
+// advance returns only once the sleeper has left its queue, whether a
+// wake-up or its deadline woke it.
+TEST_F(HostKernel, TheManualClockMovesOnOnceAWokenSleeperHasLeftItsQueue) {
+  pc::use_manual();
+  static hk_wait_queue_head* q = static_cast<hk_wait_queue_head*>(hk_kmalloc(sizeof(hk_wait_queue_head)));
+  hk_init_waitqueue_head(q);
+  struct Case {
+    const char* what;
+    long timeout;         // jiffies, -1: none
+    bool wake;            // woken by hk_wake_up before the advance
+    uint64_t advance_ns;  // what the test advances
+    long left;            // what the sleep answers: 0, or 1 for any jiffies left
+  };
+  const Case cases[] = {
+      {"woken up", -1, true, 0, 1},
+      {"woken up before its deadline", 50, true, 1000000, 1},
+      {"at its deadline", 10, false, 500000000ull, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::atomic<long> left{-2};
+    std::thread sleeper([&] {
+      HkCpu cpu;
+      left = hk_sleep_on(q, c.timeout, false);
+    });
+    ASSERT_TRUE(vyrtest::wait_until([] { return hk_waitqueue_active(q); }, "the sleeper on its queue"));
+    if (c.wake) hk_wake_up(q);
+    for (int i = 0; i < 3; ++i) {
+      pc::advance(c.advance_ns);
+      EXPECT_FALSE(hk_waitqueue_active(q)) << "the clock moved on with the sleeper still on its queue";
+    }
+    sleeper.join();
+    if (c.left == 0) {
+      EXPECT_EQ(left.load(), 0);
+    } else {
+      EXPECT_GE(left.load(), 1);
+    }
+  }
+  pc::use_real();
+}
+
 TEST_F(HostKernel, MountsAndTheSystemTimeStayOnTheBoard) {
   EXPECT_EQ(board::mount("/dev/mtdblock3", "/mnt/nvram", "jffs2", 0, nullptr), 0);
   EXPECT_TRUE(board::is_mounted("/mnt/nvram"));

@@ -120,19 +120,22 @@ int memory_file(const char* name, size_t size) {
   return fd;
 }
 
+// Priority-inheriting as well: the kernel then hands a released lock to its
+// first waiter (by priority, then in the order they came), which owns it
+// before it runs again, so no waiter is passed over by threads that come
+// later, and a waiter that dies on its way back holds the lock as any
+// owner does (its death is the next owner's EOWNERDEAD).
 void mutex_init(pthread_mutex_t* m) {
   pthread_mutexattr_t a;
   pthread_mutexattr_init(&a);
   pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
   pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+  pthread_mutexattr_setprotocol(&a, PTHREAD_PRIO_INHERIT);
   pthread_mutex_init(m, &a);
   pthread_mutexattr_destroy(&a);
 }
 
 namespace {
-
-// How long a lock taken by another thread is looked at before sleeping on it.
-constexpr uint64_t kLookNs = 5000;
 
 timespec mono_at(uint64_t ns) {
   timespec ts;
@@ -144,37 +147,12 @@ timespec mono_at(uint64_t ns) {
 }  // namespace
 
 bool mutex_lock(pthread_mutex_t* m) {
-  // The unlock wakes one waiter; should that one die before it takes the
-  // lock, the others would sleep on with the lock free. So no wait is
-  // longer than a moment before it looks again.
-  int r = pthread_mutex_trylock(m);  // a free lock is taken without reading the clock
-  if (r == 0) return false;
-  if (r == EOWNERDEAD) {
-    pthread_mutex_consistent(m);
-    return true;
-  }
-  // Most holds last a moment: the lock is looked at for a while before the
-  // thread sleeps on it (a sleep and the holder's wake-up are two thread
-  // switches).
-  const uint64_t look_until = monotonic_ns() + kLookNs;
-  for (uint32_t look = 1; r == EBUSY; ++look) {
-#if defined(__i386__) || defined(__x86_64__)
-    __builtin_ia32_pause();
-#endif
-    if (__atomic_load_n(&m->__data.__lock, __ATOMIC_RELAXED) == 0) {
-      r = pthread_mutex_trylock(m);
-      if (r == 0) return false;
-      if (r == EOWNERDEAD) {
-        pthread_mutex_consistent(m);
-        return true;
-      }
-    }
-    if (look % 16 == 0 && monotonic_ns() >= look_until) break;
-  }
+  // A taken lock puts the thread to sleep in the kernel until the lock is
+  // handed to it: nothing here looks at it again and again.
+  int r;
   do {
-    timespec ts = mono_at(monotonic_ns() + 20000000ull);
-    r = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &ts);
-  } while (r == ETIMEDOUT);
+    r = pthread_mutex_lock(m);
+  } while (r == EAGAIN || r == EINTR);
   if (r != EOWNERDEAD) return false;
   pthread_mutex_consistent(m);
   return true;

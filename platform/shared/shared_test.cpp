@@ -1,13 +1,19 @@
 // Shared kernel memory: the kernel section and the arena are seen by forked
 // children; robust locks survive a holder that dies.
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "platform/shared/shared.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -78,6 +84,86 @@ TEST(SharedMemory, ALockWhoseHolderDiedIsRepaired) {
   ASSERT_EQ(fork_and_wait([] { hs::mutex_lock(g_lock); }), 0);  // dies holding it
   EXPECT_TRUE(hs::mutex_trylock(g_lock));
   hs::mutex_unlock(g_lock);
+  hs::arena_free(g_lock);
+}
+
+// Whether the thread `tid` of this process sleeps (its state is "S").
+bool thread_sleeps(pid_t tid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
+  FILE* f = std::fopen(path, "r");
+  if (!f) return false;
+  char text[512] = {};
+  const size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  const std::string stat(text, n);
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+}
+
+// A released lock is handed to the thread asleep on it: the releaser, which
+// asks again at once, finds it taken (no thread that comes later passes a
+// waiter), and gets it once the waiter has let it go.
+TEST(SharedMemory, AReleasedLockGoesToTheThreadAsleepOnIt) {
+  ASSERT_EQ(hs::arena_init(16u << 20), 0);
+  g_lock = static_cast<pthread_mutex_t*>(hs::arena_alloc(sizeof(pthread_mutex_t)));
+  hs::mutex_init(g_lock);
+  ASSERT_FALSE(hs::mutex_lock(g_lock));
+  std::atomic<pid_t> waiter_tid{0};
+  std::atomic<bool> waiter_holds{false}, let_go{false};
+  std::thread waiter([&] {
+    waiter_tid = static_cast<pid_t>(syscall(SYS_gettid));
+    hs::mutex_lock(g_lock);
+    waiter_holds = true;
+    while (!let_go.load()) sched_yield();
+    hs::mutex_unlock(g_lock);
+  });
+  ASSERT_TRUE(vyrtest::wait_until([&] { return waiter_tid.load() != 0 && thread_sleeps(waiter_tid.load()); },
+                                  "the waiter asleep on the lock"));
+  hs::mutex_unlock(g_lock);
+  EXPECT_FALSE(hs::mutex_trylock(g_lock)) << "handed to the waiter, not taken back";
+  ASSERT_TRUE(vyrtest::wait_until([&] { return waiter_holds.load(); }, "the waiter holding the lock"));
+  let_go = true;
+  waiter.join();
+  EXPECT_FALSE(hs::mutex_lock(g_lock));
+  hs::mutex_unlock(g_lock);
+  hs::arena_free(g_lock);
+}
+
+// A thread asleep on a lock whose holder's process dies gets the lock,
+// told that it repairs it.
+TEST(SharedMemory, AWaiterGetsTheLockOfAHolderThatDies) {
+  ASSERT_EQ(hs::arena_init(16u << 20), 0);
+  g_lock = static_cast<pthread_mutex_t*>(hs::arena_alloc(sizeof(pthread_mutex_t)));
+  hs::mutex_init(g_lock);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    hs::mutex_lock(g_lock);
+    const char c = 1;
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  ASSERT_GT(holder, 0);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  std::atomic<pid_t> waiter_tid{0};
+  std::atomic<int> repaired{-1};
+  std::thread waiter([&] {
+    waiter_tid = static_cast<pid_t>(syscall(SYS_gettid));
+    repaired = hs::mutex_lock(g_lock) ? 1 : 0;
+    hs::mutex_unlock(g_lock);
+  });
+  ASSERT_TRUE(vyrtest::wait_until([&] { return waiter_tid.load() != 0 && thread_sleeps(waiter_tid.load()); },
+                                  "the waiter asleep on the lock"));
+  EXPECT_EQ(repaired.load(), -1) << "the holder still holds it";
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  waiter.join();
+  EXPECT_EQ(repaired.load(), 1);
+  close(ready[0]);
+  close(ready[1]);
   hs::arena_free(g_lock);
 }
 

@@ -14,7 +14,10 @@
 // pacing holds no packet back and the path runs as fast as it can) or at
 // SPEED times real time. Every section the four section filters should deliver
 // (95 a copy) is accounted for: delivered whole, reported with the
-// hardware's error, or lost.
+// hardware's error, or lost: as fast as it goes, at real time (the stream
+// once), at 10 and at 100 times real time (the looped stream). The goal:
+// at most 0.4 us a packet at the margin, at most 2.5 times ffmpeg's, and
+// no section lost at any speed.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,9 +53,12 @@ namespace {
 constexpr double kVsbBitsPerSecond = 19.39e6;
 std::atomic<bool> g_clock_follows{true};
 
+// Until the front end locks, the status thread's sleeps move the clock;
+// then it idles (a look at the front end every 20 ms of the host's time):
+// its looks are no part of the transport path, whose time is measured.
 void sleeper(uint32_t us) {
   if (g_clock_follows) pc::advance(static_cast<uint64_t>(us) * 1000u);
-  std::this_thread::sleep_for(std::chrono::microseconds(g_clock_follows ? 20 : 1000));
+  std::this_thread::sleep_for(std::chrono::microseconds(g_clock_follows ? 20 : 20000));
 }
 
 double process_cpu_seconds() {
@@ -287,7 +293,8 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   const Feed one = best_of_three(self, file), many = best_of_three(self, looped);
-  const Feed real10 = run_feed(self, looped, 10);
+  const Feed real1 = run_feed(self, file, 1), real10 = run_feed(self, looped, 10),
+             real100 = run_feed(self, looped, 100);
   double peer_one = 1e30, peer_many = 1e30;
   for (int round = 0; round < 3; ++round) {
     peer_one = std::min(peer_one, ffmpeg_cpu_seconds(file));
@@ -295,8 +302,9 @@ int main(int argc, char** argv) {
   }
   std::remove(looped.c_str());
   rmdir(folder);
-  if (!one.ok || !many.ok || !real10.ok || peer_one < 0 || peer_many < 0) {
-    std::printf("a run failed (ours %d %d %d, ffmpeg %.3f %.3f)\n", one.ok, many.ok, real10.ok, peer_one, peer_many);
+  if (!one.ok || !many.ok || !real1.ok || !real10.ok || !real100.ok || peer_one < 0 || peer_many < 0) {
+    std::printf("a run failed (ours %d %d %d %d %d, ffmpeg %.3f %.3f)\n", one.ok, many.ok, real1.ok, real10.ok,
+                real100.ok, peer_one, peer_many);
     return 1;
   }
   const double extra = static_cast<double>(many.packets - one.packets);
@@ -311,13 +319,24 @@ int main(int argc, char** argv) {
   const double load = ours_us * 1e-6 * kVsbBitsPerSecond / (188.0 * 8.0);
   std::printf("path at 19.39 Mbit/s: %.1f%% of one CPU\n", load * 100.0);
   if (one.sections != kSectionsPerCopy || one.errors != 0 || one.pes == 0) status = 1;
-  for (const auto& [what, f] :
-       {std::pair<const char*, const Feed&>{"as fast as it goes", many}, {"at 10x real time", real10}}) {
-    const uint32_t want = kSectionsPerCopy * kCopies;
-    const uint32_t whole = f.sections - f.errors, lost = want > f.sections ? want - f.sections : 0;
-    std::printf("sections %-18s: %u of %u whole, %u reported with the error, %u lost silently\n", what, whole, want,
-                f.errors, lost);
+  struct Run {
+    const char* what;
+    const Feed& f;
+    uint32_t copies;
+  };
+  uint32_t lost_anywhere = 0;
+  for (const Run& r : {Run{"as fast as it goes", many, kCopies}, Run{"at real time, once", real1, 1},
+                       Run{"at 10x real time", real10, kCopies}, Run{"at 100x real time", real100, kCopies}}) {
+    const uint32_t want = kSectionsPerCopy * r.copies;
+    const uint32_t whole = r.f.sections - r.f.errors, lost = want > r.f.sections ? want - r.f.sections : 0;
+    std::printf("sections %-18s: %u of %u whole, %u reported with the error, %u lost silently\n", r.what, whole, want,
+                r.f.errors, lost);
+    lost_anywhere += lost;
     if (lost) status = 1;
   }
+  constexpr double kGoalUs = 0.4, kGoalRatio = 2.5;
+  const bool met = ours_us <= kGoalUs && ours_us / peer_us <= kGoalRatio && lost_anywhere == 0;
+  std::printf("goal: <= %.1f us a packet and <= %.1f x ffmpeg, no section lost: %s (%.3f us, %.2f x, %u lost)\n",
+              kGoalUs, kGoalRatio, met ? "met" : "missed", ours_us, ours_us / peer_us, lost_anywhere);
   return status;
 }
