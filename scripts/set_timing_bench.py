@@ -17,7 +17,8 @@ RF channel 2 to play 10.1, as scripts/channel_changes.py does. Then:
 
 Every line of the set's output is timed as it is read from its pipe.
 Prints the medians beside their goals and one RESULT line per figure
-(docs/BENCHMARKS.md); exits 1 when a step did not come within its bound.
+(docs/BENCHMARKS.md); exits 1 when a step did not come within its bound,
+2 when tvapp or the stream is not there.
 
     scripts/set_timing_bench.py [--tvapp BUILD/tvapp/tvapp] [--boots 5] [--changes 15]
 """
@@ -81,15 +82,18 @@ class Set:
                 return t
 
     def type(self, words):
-        self.proc.stdin.write((words + "\n").encode())
-        self.proc.stdin.flush()
+        try:
+            self.proc.stdin.write((words + "\n").encode())
+            self.proc.stdin.flush()
+        except BrokenPipeError:
+            pass  # the set has ended: the waits after this see its end
         return time.monotonic() - self.started
 
     def power_off(self):
+        self.type("power")
         try:
-            self.type("power")
             return self.proc.wait(BOUND)
-        except (subprocess.TimeoutExpired, BrokenPipeError):
+        except subprocess.TimeoutExpired:
             return None
 
     def kill(self):
@@ -172,6 +176,12 @@ def main():
     parser.add_argument("--boots", type=int, default=5)
     parser.add_argument("--changes", type=int, default=15)
     a, _ = parser.parse_known_args()  # bench.sh hands every benchmark its own arguments
+    if not os.access(a.tvapp, os.X_OK):
+        print("set_timing_bench: no tvapp to run at %s (--tvapp)" % a.tvapp)
+        return 2
+    if not os.path.isfile(a.antenna):
+        print("set_timing_bench: no transport stream at %s (--antenna)" % a.antenna)
+        return 2
     folder = tempfile.mkdtemp(prefix="vyr-set-bench-")
     board = os.path.join(folder, "board")
     try:
