@@ -1465,7 +1465,8 @@ TEST_F(Tvapp, RemoteDigitsOpenTheChannelEntryOnThePanel) {
   // 4
   ASSERT_TRUE(remote_key(r, root, 0x30, console_line(r, "(APP:ActiveApp: key 14)\n"))) << r.out();
   MenuShot typed;
-  EXPECT_TRUE(until_shown([&] { return inside() != 0u && typed.load(shot) && channel_entry_text(typed) > 0; }))
+  // What follows reads this shot: without it the test ends here.
+  ASSERT_TRUE(until_shown([&] { return inside() != 0u && typed.load(shot) && channel_entry_text(typed) > 0; }))
       << "the entry is drawn with its digit";
   EXPECT_EQ(beside(), 0u) << "the dark picture beside it";
   // 5, to the open entry: its field holds more of its black text (ENTER before it is drawn might overtake it).
