@@ -204,3 +204,27 @@ function(vyr_benchmark name)
   add_dependencies(benchmarks ${name})
   file(APPEND ${CMAKE_BINARY_DIR}/benchmarks.txt "${CMAKE_BINARY_DIR}/bench/${name}\n")
 endfunction()
+
+# vyr_benchmark_script(<name> SCRIPT <file> [ARGS ...] [DEPENDS <target> ...])
+#   A benchmark that is a script (the running set timed from outside, say):
+#   <build>/bench/<name> runs the script with ARGS (generator expressions
+#   such as $<TARGET_FILE:tvapp> allowed) and the arguments it is given, and
+#   is listed in <build>/benchmarks.txt like the programs; the benchmarks
+#   target builds the DEPENDS targets first.
+function(vyr_benchmark_script name)
+  if(NOT VYR_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "SCRIPT" "ARGS;DEPENDS" ${ARGN})
+  set(quoted "")
+  foreach(arg ${A_ARGS})
+    string(APPEND quoted " \"${arg}\"")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench/${name}
+    CONTENT "#!/bin/sh\nexec \"${Python3_EXECUTABLE}\" \"${A_SCRIPT}\"${quoted} \"$@\"\n"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  if(A_DEPENDS)
+    add_dependencies(benchmarks ${A_DEPENDS})
+  endif()
+  file(APPEND ${CMAKE_BINARY_DIR}/benchmarks.txt "${CMAKE_BINARY_DIR}/bench/${name}\n")
+endfunction()

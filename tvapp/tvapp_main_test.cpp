@@ -1465,7 +1465,8 @@ TEST_F(Tvapp, RemoteDigitsOpenTheChannelEntryOnThePanel) {
   // 4
   ASSERT_TRUE(remote_key(r, root, 0x30, console_line(r, "(APP:ActiveApp: key 14)\n"))) << r.out();
   MenuShot typed;
-  EXPECT_TRUE(until_shown([&] { return inside() != 0u && typed.load(shot) && channel_entry_text(typed) > 0; }))
+  // What follows reads this shot: without it the test ends here.
+  ASSERT_TRUE(until_shown([&] { return inside() != 0u && typed.load(shot) && channel_entry_text(typed) > 0; }))
       << "the entry is drawn with its digit";
   EXPECT_EQ(beside(), 0u) << "the dark picture beside it";
   // 5, to the open entry: its field holds more of its black text (ENTER before it is drawn might overtake it).
@@ -3924,12 +3925,14 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     const std::string entered =
         "(APP:ChannelEntry: major " + std::to_string(major) + " minor " + std::to_string(minor) + ")\n";
     const size_t entries = count_of(r.out(), entered);
+    // Counted before the keys: on a loaded host the entry and the channel's
+    // acquisition may both come before the shot is written.
+    const std::string acquired = "(APP:ActiveApp: channel " + number + " acquired)\n";
+    const size_t acquisitions = count_of(r.out(), acquired);
     if (!type_channel(r, root, major, minor)) return false;
     const std::string written = "tvapp: screenshot written to " + png + "\n";
     r.signal(SIGUSR1);
     if (!r.wait_for(written, ++taken)) return false;
-    const std::string acquired = "(APP:ActiveApp: channel " + number + " acquired)\n";
-    const size_t acquisitions = count_of(r.out(), acquired);
     const bool box_shot = count_of(r.out(), entered) == entries;
     MenuShot box;
     const bool loaded = box_shot && box.load(png);

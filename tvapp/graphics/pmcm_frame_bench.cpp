@@ -17,6 +17,7 @@
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/models/engine2d_model.h"
 #include "platform/fs/workdir.h"
+#include "platform/testing/bench_result.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -152,6 +153,8 @@ int main() {
               any <= kGoalMs ? "met" : "missed");
   std::printf("  back to back (animation)  PMCM_ComposeNow %8.3f ms/frame   %.1f frames/s\n", animation,
               animation > 0 ? 1000.0 / animation : 0.0);
+  vyrbench::result("gui_frame_any_moment", any, vyrbench::kNoPeer, "ms", "ours<=16");
+  vyrbench::result("gui_frame_back_to_back", animation, vyrbench::kNoPeer, "ms");
   PMCM_RemoveRendSurface(handle, &record);
   PMCM_Terminate(handle);
   bclDestroySurface(surface);

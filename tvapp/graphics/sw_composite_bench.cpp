@@ -19,6 +19,7 @@
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/graphics/sw_composite.h"
+#include "platform/testing/bench_result.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ int main() {
     const double ratio = theirs > 0 ? ours / theirs : 0.0;
     std::printf("  %-28s swComposite %8.3f ms/frame   pixman OVER %8.3f ms/frame   ratio %.2f   goal <= %.1f %s\n",
                 c.name, ours, theirs, ratio, kGoal, ratio > 0 && ratio <= kGoal ? "met" : "missed");
+    vyrbench::result(c.alpha == kCompositeFullAlpha ? "composite_960x540_over" : "composite_960x540_over_alpha128",
+                     ours, theirs, "ms", "ratio<=1.5");
   }
   pixman_image_unref(p_mask);
   pixman_image_unref(p_dst);

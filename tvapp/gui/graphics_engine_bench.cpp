@@ -17,6 +17,7 @@
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/gui/graphics_engine.h"
+#include "platform/testing/bench_result.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ int main() {
               em, kPages);
   std::printf("  GraphicsEngine_DrawText %8.3f ms/page   pango-view %8.3f ms/page   ratio %.2f\n", ours, theirs,
               theirs > 0 ? ours / theirs : 0.0);
+  vyrbench::result("text_layout_page", ours, theirs, "ms");
   GenBitmap_Destroy(canvas);
   GenFont_Close(font);
   GenFont_DonePort();

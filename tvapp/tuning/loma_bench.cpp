@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tvapp/tuning/loma.h"
+#include "platform/testing/bench_result.h"
 
 extern char** environ;
 
@@ -175,6 +176,7 @@ void report(const char* transport, double ours, double peer) {
   }
   std::printf("%-4s LOMA server: %9.0f round trips/s   socat PIPE echo: %9.0f round trips/s   ratio %.2f\n", transport,
               ours, peer, ours / peer);
+  vyrbench::result((std::string("tuning_server_") + transport).c_str(), ours, peer, "trips/s");
 }
 
 }  // namespace

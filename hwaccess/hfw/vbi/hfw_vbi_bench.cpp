@@ -13,6 +13,7 @@
 
 #include "hwaccess/hfw/vbi/hfw_vbi.h"
 #include "hwaccess/hfw/vbi/vbi_lines_testing.h"
+#include "platform/testing/bench_result.h"
 
 namespace {
 
@@ -112,5 +113,6 @@ int main() {
   std::printf("slicers        %8.2f us per pair of fields\n", our_us);
   std::printf("vbi_raw_decode %8.2f us per pair of fields\n", zvbi_us);
   std::printf("ratio (slicers / libzvbi) %.2f  [%d]\n", our_us / zvbi_us, sink & 1);
+  vyrbench::result("vbi_slicers_field_pair", our_us, zvbi_us, "us");
   return ours == 20 && theirs == 20 ? 0 : 1;
 }

@@ -34,6 +34,7 @@
 #include "platform/codec/codec.h"
 #include "platform/shared/shared.h"
 #include "platform/testing/ts_payload.h"
+#include "platform/testing/bench_result.h"
 
 namespace {
 
@@ -185,10 +186,12 @@ int main() {
   std::printf("model:  %.3f s CPU, %u headers, %u decoded, %u stored\n", ours, headers, st.decoded, st.stored);
   std::printf("codec:  %.3f s CPU for %u pictures (the model's 32-bit libavcodec alone); model / codec = %.2f\n",
               codec_alone, codec_frames, ours / codec_alone);
+  vyrbench::result("mpeg_model_vs_codec", ours, codec_alone, "s_cpu");
   if (peer < 0) {
     std::printf("ffmpeg: did not run\n");
     return 1;
   }
   std::printf("ffmpeg: %.3f s CPU; model / ffmpeg = %.2f\n", peer, ours / peer);
+  vyrbench::result("mpeg_model_vs_ffmpeg", ours, peer, "s_cpu");
   return decoded == pictures && st.stored == pictures ? 0 : 1;
 }

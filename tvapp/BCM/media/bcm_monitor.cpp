@@ -159,9 +159,11 @@ int32_t bcm_superdcr_Enable(uint32_t path, int32_t enable) {
     if (g_dcr_event) VyrCore_EventSet(g_dcr_event);
     return 0;
   }
-  g_dcr_enabled = 0;
+  const bool was_enabled = g_dcr_enabled.exchange(0) != 0;
   if (g_dcr_event) VyrCore_EventReset(g_dcr_event);
-  VyrCore_Sleep(80);
+  // A pass the thread began while it was on ends before the user's level
+  // is set; when it was off already no pass is under way.
+  if (was_enabled) VyrCore_Sleep(80);
   uint32_t type = bcm_panel_GetType();
   bcm_SetBacklightLevel(type >= 5 && type <= 9 ? g_user_curve.load() : g_user_plain.load());
   return 0;

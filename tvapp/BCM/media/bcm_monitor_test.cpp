@@ -176,8 +176,15 @@ TEST_F(DcrSwitch, DisablingGivesTheUsersLevelBack80MillisecondsLater) {
     uint32_t panel_type;
     uint32_t duty;
   } cases[] = {{8, 76}, {0, 153}};
+  const auto switch_on = [] {
+    g_input_class = 2;  // an input of the standard group
+    EXPECT_EQ(bcm_superdcr_Enable(0, 1), 0);
+    EXPECT_TRUE(bcm_superdcr_IsEnabled());
+    g_input_class = -1;
+  };
   for (const Case& c : cases) {
     bcm_panel_HostSetType(c.panel_type);
+    switch_on();
     bcm_backlight_SetPwm(100);
     bcmtest::Call<int32_t> off([] { return bcm_superdcr_Enable(0, 0); });
     ASSERT_TRUE(sleeping());
@@ -190,12 +197,18 @@ TEST_F(DcrSwitch, DisablingGivesTheUsersLevelBack80MillisecondsLater) {
   }
   // No input of the standard or high-definition group: enabling is refused
   // as a switch-off.
+  switch_on();
   bcm_backlight_SetPwm(100);
   bcmtest::Call<int32_t> refused([] { return bcm_superdcr_Enable(0, 1); });
   ASSERT_TRUE(sleeping());
   pc::advance(80ull * 1000000);
   EXPECT_EQ(refused.result(), 0);
   EXPECT_FALSE(bcm_superdcr_IsEnabled());
+  EXPECT_EQ(duty(), 153u);
+  // Off already: no pass of the thread can be under way, the user's level
+  // comes back at once.
+  bcm_backlight_SetPwm(100);
+  EXPECT_EQ(bcm_superdcr_Enable(0, 0), 0);
   EXPECT_EQ(duty(), 153u);
   // Another path changes nothing.
   bcm_backlight_SetPwm(100);

@@ -165,10 +165,10 @@ int start_locked(StartProgress* p) {
   const int first = existed ? 0 : 1;
   if (first) {
     std::memset(g_shared, 0, kCoreSharedSize);
-    if (VyrCore_NvmLoadFile() != 0) {
-      VyrCore_DebugPrint("\n** Warning: Can not access NVM config file. **\n");
-      VyrCore_Sleep(2000);
-    }
+    // Without the configuration file the store starts empty: the warning
+    // says so and the start goes on at once (a pause on the console tells
+    // nobody more).
+    if (VyrCore_NvmLoadFile() != 0) VyrCore_DebugPrint("\n** Warning: Can not access NVM config file. **\n");
     Os_Heartbeat(1);
   }
   __atomic_add_fetch(&g_shared->ref_count, 1u, __ATOMIC_ACQ_REL);

@@ -277,6 +277,19 @@ int HwlDisp_SendCcField1(HWL_HANDLE handle, const uint8_t* data, uint32_t pairs)
 int HwlDisp_SendCcField2(HWL_HANDLE handle, const uint8_t* data, uint32_t pairs) {
   return queue_send(handle, 1, data, 2 * pairs, 0, true);
 }
+int HwlDisp_GetCcUnread(HWL_HANDLE handle, uint32_t* bytes) {
+  DispInstance* instance = Disp_ValidateHandle(handle);
+  if (!instance) return HWL_ERROR_INVALID_HANDLE;
+  if (!bytes) return HWL_ERROR_NULL_POINTER;
+  DispMutexGuard lock(instance);
+  uint32_t unread = 0;
+  for (uint32_t n = 0; n < 2; ++n) {
+    const DispVbiQueue& q = queue_of(instance->state, n);
+    if (q.size) unread += (q.write_position + q.size - q.read_position) % q.size;
+  }
+  *bytes = unread;
+  return HWL_OK;
+}
 int HwlDisp_SendLine20Data(HWL_HANDLE handle, const uint8_t* data, uint32_t words) {
   return queue_send(handle, 2, data, 4 * words, 0, true);
 }

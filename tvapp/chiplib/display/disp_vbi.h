@@ -21,6 +21,9 @@ inline constexpr uint32_t kDispVbiQueueSlot[kDispVbiQueues] = {0, 1, 2, 3, 5, 4,
 // Closed captions (byte pairs) for line 21 of field 1 and line 284.
 int HwlDisp_SendCcField1(HWL_HANDLE handle, const uint8_t* data, uint32_t pairs);
 int HwlDisp_SendCcField2(HWL_HANDLE handle, const uint8_t* data, uint32_t pairs);
+// The closed-caption bytes of both fields that the encoder has not read yet
+// (its read-position notices move them on).
+int HwlDisp_GetCcUnread(HWL_HANDLE handle, uint32_t* bytes);
 // Line 20 of 525-line output (4-byte words), line 23 of 625-line output (byte pairs).
 int HwlDisp_SendLine20Data(HWL_HANDLE handle, const uint8_t* data, uint32_t words);
 int HwlDisp_SendLine23Data(HWL_HANDLE handle, const uint8_t* data, uint32_t pairs);

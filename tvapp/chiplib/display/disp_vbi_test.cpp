@@ -124,6 +124,27 @@ TEST_F(DispVbi, AFullRingAnswers23UntilTheKernelsNoticeFreesTheSpace) {
   EXPECT_EQ(queue(1).read_position, 0u) << "queue 1 was never set up";
 }
 
+TEST_F(DispVbi, TheCaptionBytesUnreadAreBothFieldsEntriesUntilTheKernelsNotices) {
+  uint32_t unread = 99;
+  ASSERT_EQ(HwlDisp_GetCcUnread(h2_, &unread), 0);
+  EXPECT_EQ(unread, 0u) << "no queue yet";
+  ASSERT_EQ(HwlDisp_SendCcField1(h2_, data_, 4), 0);  // 8 bytes + 8: 16
+  ASSERT_EQ(HwlDisp_SendCcField2(h2_, data_, 1), 0);  // 2 bytes + 8, rounded up: 12
+  ASSERT_EQ(HwlDisp_SendLine20Data(h2_, data_, 1), 0) << "another queue, not counted";
+  ASSERT_EQ(HwlDisp_GetCcUnread(h2_, &unread), 0);
+  EXPECT_EQ(unread, 28u);
+  ASSERT_EQ(disptest::push_notice(context_, HWL_DISPLAY_1, 0 + 3, {16}), 0);
+  wait_read_position(0, 16);
+  ASSERT_EQ(HwlDisp_GetCcUnread(h2_, &unread), 0);
+  EXPECT_EQ(unread, 12u);
+  ASSERT_EQ(disptest::push_notice(context_, HWL_DISPLAY_1, 1 + 3, {12}), 0);
+  wait_read_position(1, 12);
+  ASSERT_EQ(HwlDisp_GetCcUnread(h2_, &unread), 0);
+  EXPECT_EQ(unread, 0u);
+  EXPECT_EQ(HwlDisp_GetCcUnread(nullptr, &unread), HWL_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(HwlDisp_GetCcUnread(h2_, nullptr), HWL_ERROR_NULL_POINTER);
+}
+
 TEST_F(DispVbi, AnEntryAcrossTheRingEndContinuesAtItsStartHeaderIncluded) {
   ASSERT_EQ(HwlDisp_SendCcField2(h2_, data_, 1), 0);
   DispVbiQueue& q = queue(1);

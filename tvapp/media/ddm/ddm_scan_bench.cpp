@@ -31,6 +31,7 @@
 #include "tvapp/media/ddm/ddm_agent_context.h"
 #include "tvapp/media/ddm/ddm_api.h"
 #include "tvapp/media/imaging/img_mem.h"
+#include "platform/testing/bench_result.h"
 
 extern char** environ;
 
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
     if (b >= 0) peer = std::min(peer, b);
   }
   std::printf("%-36s %12.1f %14.1f %8.2f\n", "3000 photos in 10 folders, FAT32", ours * 1e3, peer * 1e3, ours / peer);
+  vyrbench::result("media_scan_3000_photos", ours * 1e3, peer * 1e3, "ms");
   if (failures) std::printf("%d runs failed\n", failures);
   fs::remove_all(work);
   return failures ? 1 : 0;

@@ -23,6 +23,7 @@
 #include "platform/fs/boardfs.h"
 #include "platform/testing/standin.h"
 #include "tvapp/media/imaging/img_engine.h"
+#include "platform/testing/bench_result.h"
 
 extern char** environ;
 
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%-44s %12.1f %16.1f %8.2f\n", "4000x3000 at 3/8, turned a quarter", ours * 1e3, theirs * 1e3,
               ours / theirs);
+  vyrbench::result("photo_render_4000x3000", ours * 1e3, theirs * 1e3, "ms");
   if (failures) std::printf("%d runs failed\n", failures);
   shell("rm -rf " + dir);
   return failures ? 1 : 0;

@@ -34,6 +34,7 @@
 #include "tvapp/media/imaging/img_decode.h"
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/imaging/img_status.h"
+#include "platform/testing/bench_result.h"
 
 extern char** environ;
 
@@ -313,6 +314,9 @@ int main(int argc, char** argv) {
         p += peer[i];
       }
       std::printf("%-28s %4d/8 %12.1f %12.1f %8.2f\n", set.what, n, o * 1e3, p * 1e3, o / p);
+      const std::string name =
+          std::string(set.files.size() == 1 ? "jpeg_scanner_" : "jpeg_camera_") + std::to_string(n) + "of8";
+      vyrbench::result(name.c_str(), o * 1e3, p * 1e3, "ms");
     }
   }
   if (failures) std::printf("%d runs failed\n", failures);

@@ -23,6 +23,7 @@
 
 #include "tvapp/media/mp3/mp3_input.h"
 #include "tvapp/media/mp3/mpeg_audio.h"
+#include "platform/testing/bench_result.h"
 
 extern char** environ;
 
@@ -126,6 +127,8 @@ int main(int argc, char** argv) {
     std::printf("  ffmpeg -threads 1:    %8.1f ms, %ld sample frames\n", best[2] * 1e3, counts[2]);
     std::printf("  ratio ours / mpg123:  %.2f\n", best[0] / best[1]);
     std::printf("  ratio ours / ffmpeg:  %.2f\n", best[0] / best[2]);
+    vyrbench::result("mp3_decode_vs_mpg123", best[0] * 1e3, best[1] * 1e3, "ms");
+    vyrbench::result("mp3_decode_vs_ffmpeg", best[0] * 1e3, best[2] * 1e3, "ms");
     if (counts[0] != counts[1]) std::printf("  sample counts differ from mpg123's\n");
   }
   std::remove(wav.c_str());

@@ -3,6 +3,7 @@
 // render and 708 switches, injection), the chip library's callbacks, the
 // ordering of the digital user-data records by presentation time and the
 // line-21 pass-through to the display's caption insertion.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -30,7 +31,8 @@ constexpr uint32_t kCaptureOther = 291;
 constexpr uint32_t kReportMask = 4;
 constexpr uint32_t kVideoMemoryClass = 1;  // below the GUI window
 constexpr int32_t kSlotUnusable = -3;      // the user-data buffer could not be had
-constexpr uint32_t kEraseSleepMs = 310;
+constexpr uint32_t kEraseSleepMs = 310;    // the longest the erase burst is waited for
+constexpr uint32_t kEraseCheckMs = 17;     // about a field: the encoder reads a pair a field
 constexpr uint32_t kDisplayBusy = 23;
 constexpr const char* kLockText = "&decodeState->decodeLock";
 
@@ -146,17 +148,30 @@ int32_t create_context(uint32_t port_a, uint32_t port_b, uint32_t decoder, AdccH
 // ---- Line-21 output ------------------------------------------------------------------------------
 
 int send_field(AdccDecodeState* d, uint32_t field, const uint8_t* bytes, uint32_t pairs) {
-  return field == 1 ? HwlDisp_SendCcField1(d->display, bytes, pairs) : HwlDisp_SendCcField2(d->display, bytes, pairs);
+  const int r =
+      field == 1 ? HwlDisp_SendCcField1(d->display, bytes, pairs) : HwlDisp_SendCcField2(d->display, bytes, pairs);
+  if (r == HWL_OK) d->line21_erased = 0;
+  return r;
 }
 
 void erase_burst(AdccDecodeState* d) {
   static constexpr uint8_t kField1[] = {0x94, 0x2C, 0x94, 0x2C, 0x1C, 0x2C, 0x1C, 0x2C};
   static constexpr uint8_t kField2[] = {0x15, 0x2C, 0x15, 0x2C, 0x9D, 0x2C, 0x9D, 0x2C};
-  if (d->display) {
-    HwlDisp_SendCcField1(d->display, kField1, 4);
-    HwlDisp_SendCcField2(d->display, kField2, 4);
+  // A second burst with no pair sent since the first erases nothing more
+  // (a stop with the injection on, then the injection's end).
+  if (!d->display || d->line21_erased) return;
+  const bool field1 = HwlDisp_SendCcField1(d->display, kField1, 4) == HWL_OK;
+  const bool field2 = HwlDisp_SendCcField2(d->display, kField2, 4) == HWL_OK;
+  if (!field1 && !field2) return;  // nothing queued: nothing to wait for
+  d->line21_erased = 1;
+  // The pause lets the encoder put the burst on the air before the caller
+  // stops the output: it ends once the encoder has read the pairs, after
+  // 310 ms at most.
+  for (uint32_t waited = 0; waited < kEraseSleepMs; waited += kEraseCheckMs) {
+    uint32_t unread = 0;
+    if (HwlDisp_GetCcUnread(d->display, &unread) == HWL_OK && unread == 0) return;
+    VyrCore_Sleep(std::min(kEraseCheckMs, kEraseSleepMs - waited));
   }
-  VyrCore_Sleep(kEraseSleepMs);
 }
 
 // ---- User-data ordering --------------------------------------------------------------------------

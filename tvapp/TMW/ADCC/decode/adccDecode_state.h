@@ -136,7 +136,8 @@ struct AdccDecodeState {
   uint32_t field1_flag;
   uint32_t field2_flag;
   AdccPassThrough pass[2];
-  uint32_t presence_608;  // starts at 12
+  std::atomic<uint32_t> line21_erased;  // the erase burst went out last: the output shows nothing
+  uint32_t presence_608;                // starts at 12
   uint32_t present_608;
   Cc608Decoder line21;  // the pair router, its channels and the XDS decoder
   // 708 state

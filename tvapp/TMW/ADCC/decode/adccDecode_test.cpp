@@ -6,6 +6,7 @@
 // recorded steps.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -15,11 +16,42 @@
 #include <vector>
 
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "platform/testing/wait.h"
 #include "tvapp/TMW/ADCC/adcc_testing.h"
 #include "tvapp/TMW/ADCC/decode/adccDecode_testing.h"
+#include "tvapp/chiplib/display/disp_state.h"
+#include "tvapp/chiplib/display/disp_vbi.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
+
+// The display's caption queues as a test scripts them (else the real
+// display's): what a send answers, and for how many looks the queues still
+// hold unread bytes before the encoder has read them.
+namespace {
+struct CcQueues {
+  std::atomic<bool> scripted{false};
+  std::atomic<int> send_result{0};
+  std::atomic<uint32_t> unread_looks{0};
+  std::atomic<uint32_t> sends{0};
+  std::atomic<uint32_t> looks{0};
+};
+CcQueues g_cc;
+}  // namespace
+
+VYR_STANDIN(int, HwlDisp_SendCcField1, (HWL_HANDLE handle, const uint8_t* data, uint32_t pairs)) {
+  ++g_cc.sends;
+  return g_cc.scripted ? g_cc.send_result.load() : VYR_REAL(HwlDisp_SendCcField1)(handle, data, pairs);
+}
+VYR_STANDIN(int, HwlDisp_SendCcField2, (HWL_HANDLE handle, const uint8_t* data, uint32_t pairs)) {
+  ++g_cc.sends;
+  return g_cc.scripted ? g_cc.send_result.load() : VYR_REAL(HwlDisp_SendCcField2)(handle, data, pairs);
+}
+VYR_STANDIN(int, HwlDisp_GetCcUnread, (HWL_HANDLE handle, uint32_t* bytes)) {
+  if (!g_cc.scripted) return VYR_REAL(HwlDisp_GetCcUnread)(handle, bytes);
+  *bytes = g_cc.looks++ < g_cc.unread_looks ? 8u : 0u;
+  return 0;
+}
 
 namespace {
 
@@ -418,12 +450,60 @@ TEST_F(Decoder, ClosingEndsBothThreadsBeforeTheStateGoes) {
   EXPECT_NE(d_->input_task, nullptr);
 }
 
-TEST_F(Decoder, StoppingWithInjectionOnErasesTheLine21Output) {
+TEST_F(Decoder, StoppingWithInjectionOnErasesTheLine21OutputUntilItIsRead) {
+  struct Case {
+    const char* what;
+    int send_result;
+    uint32_t unread_looks;
+    uint32_t looks;      // at the queues, one a field
+    uint64_t paused_ms;  // at least
+  } const cases[] = {
+      {"read after two looks", HWL_OK, 2, 3, 34},
+      {"never read: 310 ms at most", HWL_OK, 1000, 19, 310},
+      {"refused by the display: nothing to wait for", HWL_DISP_ERROR_NOT_IN_MODE, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_cc.send_result = c.send_result;
+    g_cc.unread_looks = c.unread_looks;
+    g_cc.sends = g_cc.looks = 0;
+    g_cc.scripted = true;
+    ASSERT_EQ(adcc_decode_injection_on(inst_), 0);
+    EXPECT_EQ(inst_->injection_608, 1u);
+    const uint64_t before = adcctest::slept_ms();
+    ASSERT_EQ(ADCC_StopDecode(handle_), 0);
+    EXPECT_GE(adcctest::slept_ms() - before, c.paused_ms) << "the erase burst's pause";
+    EXPECT_EQ(g_cc.sends.load(), 2u) << "one burst, to each field";
+    EXPECT_EQ(g_cc.looks.load(), c.looks);
+    g_cc.scripted = false;
+    // The next case on an instance of its own.
+    ASSERT_EQ(ADCC_Terminate(handle_), 0);
+    handle_ = open(0, 0);
+    inst_ = instance(handle_);
+    ASSERT_NE(inst_, nullptr);
+    ASSERT_EQ(start(handle_, 0), 0);
+  }
+}
+
+TEST_F(Decoder, TheInjectionsEndAfterAStopErasesAgainOnlyWhenPairsWentOutSince) {
+  g_cc.send_result = HWL_OK;
+  g_cc.unread_looks = 0;
+  g_cc.sends = g_cc.looks = 0;
+  g_cc.scripted = true;
   ASSERT_EQ(adcc_decode_injection_on(inst_), 0);
-  EXPECT_EQ(inst_->injection_608, 1u);
-  const uint64_t before = adcctest::slept_ms();
   ASSERT_EQ(ADCC_StopDecode(handle_), 0);
-  EXPECT_GE(adcctest::slept_ms() - before, 310u) << "the erase burst's pause";
+  EXPECT_EQ(g_cc.sends.load(), 2u);
+  ASSERT_EQ(adcc_decode_injection_off(inst_), 0);
+  EXPECT_EQ(inst_->injection_608, 0u);
+  EXPECT_EQ(g_cc.sends.load(), 2u) << "the output shows nothing since the first burst";
+  // A pair passed through to the output: the next end erases it.
+  ASSERT_EQ(adcc_decode_injection_on(inst_), 0);
+  adcc_pass_through(inst_, 1, 0x94, 0x20);
+  EXPECT_EQ(g_cc.sends.load(), 3u);
+  ASSERT_EQ(adcc_decode_injection_off(inst_), 0);
+  EXPECT_EQ(g_cc.sends.load(), 5u) << "a burst to each field again";
+  EXPECT_EQ(g_cc.looks.load(), 2u);
+  g_cc.scripted = false;
 }
 
 TEST_F(Decoder, AnalogueStartsClaimSlicerSlotsAndGoOnWithoutOne) {

@@ -1042,13 +1042,17 @@ void streaming_agent_set_btsc_mode(int32_t path, uint32_t mode) {
   const uint32_t lastSystemMute = s.pathMute;
   constexpr uint32_t both = STREAMING_OUTPUT_PRIMARY | STREAMING_OUTPUT_SECONDARY;
   if (streaming_agent_mute_audio(path, both, 0, 1) != 0) return;
-  VyrCore_Sleep(200);
+  // The pauses let the sound fade out before the decoder's mode changes and
+  // settle before it is heard again; a path muted already (a channel change
+  // mutes it until the picture is there) is heard neither way.
+  const bool heard = lastSystemMute == 0;
+  if (heard) VyrCore_Sleep(200);
   const int32_t r = AVSM_SetBtscMode(handle_of(path), btsc_code(mode));
   if (r != 0) {
     SA_REPORT(r, "AVSM_SetBtscMode( handle, mode )");
     return;
   }
-  VyrCore_Sleep(200);
+  if (heard) VyrCore_Sleep(200);
   streaming_agent_mute_audio(path, both, 0, static_cast<int32_t>(lastSystemMute));
 }
 

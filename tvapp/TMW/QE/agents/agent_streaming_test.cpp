@@ -509,9 +509,13 @@ TEST_F(Streaming, BtscModesBetweenAMuteAndTwoPausesRestoreTheMuteState) {
     ASSERT_GE(order.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 2),
               (std::vector<std::string>{"AVSM_MuteAudio", "AVSM_MuteAudio"}));
-    EXPECT_EQ(std::vector<std::string>(order.begin() + 2, order.begin() + 5),
-              (std::vector<std::string>{"sleep", "AVSM_SetBtscMode", "sleep"}));
-    EXPECT_EQ(calls("sleep"), (std::vector<Words>{{200000}, {200000}}));
+    // A path heard before pauses around the change; one muted already does not.
+    const std::vector<std::string> change = c.path_mute
+                                                ? std::vector<std::string>{"AVSM_SetBtscMode", "AVSM_MuteAudio"}
+                                                : std::vector<std::string>{"sleep", "AVSM_SetBtscMode", "sleep"};
+    ASSERT_GE(order.size(), 2 + change.size());
+    EXPECT_EQ(std::vector<std::string>(order.begin() + 2, order.begin() + 2 + change.size()), change);
+    EXPECT_EQ(calls("sleep"), c.path_mute ? std::vector<Words>{} : (std::vector<Words>{{200000}, {200000}}));
     EXPECT_EQ(last_words("AVSM_SetBtscMode"), (Words{kDigital, c.code}));
     const std::vector<Words> mutes = calls("AVSM_MuteAudio");
     ASSERT_EQ(mutes.size(), 4u);

@@ -42,6 +42,7 @@
 #include "tvapp/chiplib/frontend/fe/fe_path_testing.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "platform/testing/bench_result.h"
 
 namespace {
 uint64_t g_stamp = 0;
@@ -316,6 +317,7 @@ int main(int argc, char** argv) {
   std::printf("path:   %.4f s and %.4f s CPU; ffmpeg: %.4f s and %.4f s CPU\n", one.cpu, many.cpu, peer_one, peer_many);
   std::printf("per packet at the margin: path %.3f us, ffmpeg %.3f us, path / ffmpeg = %.2f\n", ours_us, peer_us,
               ours_us / peer_us);
+  vyrbench::result("transport_path_per_packet", ours_us, peer_us, "us", "ours<=0.4,ratio<=2.5");
   const double load = ours_us * 1e-6 * kVsbBitsPerSecond / (188.0 * 8.0);
   std::printf("path at 19.39 Mbit/s: %.1f%% of one CPU\n", load * 100.0);
   if (one.sections != kSectionsPerCopy || one.errors != 0 || one.pes == 0) status = 1;

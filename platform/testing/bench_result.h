@@ -1,0 +1,30 @@
+// The one line every benchmark prints per figure, which scripts/bench.sh
+// gathers into its table (docs/BENCHMARKS.md, "The results table"):
+//
+//   RESULT name=<figure> ours=<value> peer=<value|-> unit=<unit> ratio=<ours/peer|-> goal=<goal|->
+//
+// The name and the unit carry no spaces. The ratio is ours divided by the
+// peer's, whatever the unit (for a rate, above 1 is ahead; for a time,
+// below 1). A goal is one or more conditions joined by ",", each
+// "ratio<=X", "ratio>=X", "ours<=X" or "ours>=X"; "-" when the figure has
+// none.
+#pragma once
+
+#include <cstdio>
+
+namespace vyrbench {
+
+inline constexpr double kNoPeer = -1.0;
+
+// A figure and its peer's (kNoPeer: none) in `unit`, with its goal ("-": none).
+inline void result(const char* name, double ours, double peer, const char* unit, const char* goal = "-") {
+  char ratio[32] = "-";
+  if (peer > 0) std::snprintf(ratio, sizeof ratio, "%.4g", ours / peer);
+  char theirs[32] = "-";
+  if (peer >= 0) std::snprintf(theirs, sizeof theirs, "%.6g", peer);
+  std::printf("RESULT name=%s ours=%.6g peer=%s unit=%s ratio=%s goal=%s\n", name, ours, theirs, unit, ratio,
+              goal && *goal ? goal : "-");
+  std::fflush(stdout);
+}
+
+}  // namespace vyrbench

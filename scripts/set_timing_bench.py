@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""Times the running set as a viewer meets it: boot to the first picture,
+and channel changes (CH+ to the first picture), driven from outside.
+
+A fresh board whose first-time setup is marked done is put on the tree's
+broadcast (--antenna testdata/ts/atsc-av-psip.ts, RF channel 2) and scans
+RF channel 2 to play 10.1, as scripts/channel_changes.py does. Then:
+
+  - the set is started again --boots times on that board: each boot's time
+    runs from the start of tvapp to the middleware's CHANNEL_ACQUIRED
+    (event 17), the picture of 10.1 on the panel;
+  - on the last boot, --changes CH+ keys are typed on the console; each
+    change's times run from the key's line written to the console to the
+    tuner's frequency set (tune), to the acquisition word's "channel
+    acquired" bit (acquisition: the channel found in the stream) and to
+    CHANNEL_ACQUIRED (first picture).
+
+Every line of the set's output is timed as it is read from its pipe.
+Prints the medians beside their goals and one RESULT line per figure
+(docs/BENCHMARKS.md); exits 1 when a step did not come within its bound,
+2 when tvapp or the stream is not there.
+
+    scripts/set_timing_bench.py [--tvapp BUILD/tvapp/tvapp] [--boots 5] [--changes 15]
+"""
+import argparse
+import os
+import queue
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+BOUND = 180.0  # seconds any one step may take on a loaded host
+ACQUIRED = "tvapp: middleware event 17 (12 bytes)"
+CHANNEL_UP = "(APP:ActiveApp: key 36)"
+TUNED = "@$ BCM:SetFrequency["
+STATE = "qe_process_acquiring_event: oldstate = "
+CHANNEL_FOUND = 0x002  # the acquisition word's "channel acquired" bit
+BOOT_GOAL = 5.0
+CHANGE_GOAL = 1.5
+
+
+class Set:
+    """A running tvapp whose output lines are kept with the time each was read."""
+
+    def __init__(self, tvapp, args):
+        self.lines = []  # (seconds since the start, line)
+        self.fresh = queue.Queue()
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen([tvapp] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, start_new_session=True)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            line = raw.decode(errors="replace").rstrip("\n")
+            entry = (time.monotonic() - self.started, line)
+            self.lines.append(entry)
+            self.fresh.put(entry)
+        self.fresh.put(None)
+
+    def wait_for(self, test, after=0.0):
+        """The time of the first line read after `after` that passes `test`; None within the bound."""
+        for t, line in list(self.lines):
+            if t >= after and test(line):
+                return t
+        end = time.monotonic() + BOUND
+        while True:
+            try:
+                entry = self.fresh.get(timeout=max(0.0, end - time.monotonic()))
+            except queue.Empty:
+                return None
+            if entry is None:
+                return None
+            t, line = entry
+            if t >= after and test(line):
+                return t
+
+    def type(self, words):
+        try:
+            self.proc.stdin.write((words + "\n").encode())
+            self.proc.stdin.flush()
+        except BrokenPipeError:
+            pass  # the set has ended: the waits after this see its end
+        return time.monotonic() - self.started
+
+    def power_off(self):
+        self.type("power")
+        try:
+            return self.proc.wait(BOUND)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def kill(self):
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.proc.wait()
+
+
+def has(text):
+    return lambda line: text in line
+
+
+def channel_found(line):
+    if not line.startswith(STATE) or "new state =" not in line:
+        return False
+    try:
+        return int(line.rsplit("=", 1)[1], 16) & CHANNEL_FOUND != 0
+    except ValueError:
+        return False
+
+
+def prepare(tvapp, board, antenna):
+    """The board: a first run makes it, its setup is marked done, a scan finds 10.1. None or why not."""
+    first = Set(tvapp, ["--board-root", board])
+    try:
+        if first.wait_for(has("picocom -b 115200 ")) is None or first.power_off() != 0:
+            return "the first run did not start and end"
+    finally:
+        first.kill()
+    with open(os.path.join(board, "mnt", "nvram", "APP_NVRAM.dat"), "w") as f:
+        f.write("[SetupStep]=<9>\n[Language]=<1>\n")
+    s = Set(tvapp, ["--board-root", board, "--antenna", antenna])
+    try:
+        if s.wait_for(has("(APP:ActiveApp: channel -2.-2 acquired)")) is None:
+            return "the set did not come up viewing"
+        s.type("2")
+        if s.wait_for(has("(APP:ActiveApp: key 12)")) is None:
+            return "the digit was not taken"
+        s.type("ok")
+        if s.wait_for(has(ACQUIRED)) is None:
+            return "the scan of RF channel 2 did not end playing 10.1"
+        if s.power_off() != 0:
+            return "\"power\" did not end the scan's run"
+    finally:
+        s.kill()
+    return None
+
+
+def change(s):
+    """One CH+: (key to tune, to acquisition, to first picture) in seconds, or why not."""
+    key = s.type("cu")
+    if s.wait_for(has(CHANNEL_UP), key) is None:
+        return "the key was not taken"
+    tune = s.wait_for(has(TUNED), key)
+    acquisition = s.wait_for(channel_found, key)
+    picture = s.wait_for(has(ACQUIRED), key)
+    if tune is None or acquisition is None or picture is None:
+        return "no %s within %.0f s" % ("tune" if tune is None else "acquisition" if acquisition is None else
+                                         "picture", BOUND)
+    return (tune - key, acquisition - key, picture - key)
+
+
+def row(what, seconds, goal):
+    mark = "" if goal is None else ("  goal <= %.1f s: %s" % (goal, "met" if seconds <= goal else "missed"))
+    print("  %-34s %6.2f s median%s" % (what, seconds, mark))
+
+
+def result(name, seconds, goal):
+    print("RESULT name=%s ours=%.3f peer=- unit=s ratio=- goal=%s" % (name, seconds,
+                                                                       "ours<=%g" % goal if goal else "-"))
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tvapp", default=os.path.join(here, "..", "build", "bench", "tvapp", "tvapp"))
+    parser.add_argument("--antenna", default=os.path.join(here, "..", "testdata", "ts", "atsc-av-psip.ts"))
+    parser.add_argument("--boots", type=int, default=5)
+    parser.add_argument("--changes", type=int, default=15)
+    a, _ = parser.parse_known_args()  # bench.sh hands every benchmark its own arguments
+    if not os.access(a.tvapp, os.X_OK):
+        print("set_timing_bench: no tvapp to run at %s (--tvapp)" % a.tvapp)
+        return 2
+    if not os.path.isfile(a.antenna):
+        print("set_timing_bench: no transport stream at %s (--antenna)" % a.antenna)
+        return 2
+    folder = tempfile.mkdtemp(prefix="vyr-set-bench-")
+    board = os.path.join(folder, "board")
+    try:
+        why = prepare(a.tvapp, board, a.antenna)
+        if why:
+            print("set_timing_bench: %s" % why)
+            return 1
+        boots, changes = [], []
+        for n in range(max(1, a.boots)):
+            s = Set(a.tvapp, ["--board-root", board, "--antenna", a.antenna])
+            try:
+                picture = s.wait_for(has(ACQUIRED))
+                if picture is None:
+                    print("set_timing_bench: boot %d: no picture within %.0f s" % (n + 1, BOUND))
+                    return 1
+                boots.append(picture)
+                if n + 1 == max(1, a.boots):
+                    for k in range(a.changes):
+                        took = change(s)
+                        if isinstance(took, str):
+                            print("set_timing_bench: change %d: %s" % (k + 1, took))
+                            return 1
+                        changes.append(took)
+                if s.power_off() != 0:
+                    print("set_timing_bench: boot %d: \"power\" did not end the run" % (n + 1))
+                    return 1
+            finally:
+                s.kill()
+        print("the running set on %s (RF channel 2, 10.1): %d boots, %d channel changes (CH+)" %
+              (os.path.basename(a.antenna), len(boots), len(changes)))
+        boot = statistics.median(boots)
+        row("boot to first picture", boot, BOOT_GOAL)
+        result("boot_to_first_picture", boot, BOOT_GOAL)
+        if changes:
+            tune, acquisition, picture = (statistics.median(c[i] for c in changes) for i in range(3))
+            row("CH+ key to tune", tune, None)
+            row("CH+ key to acquisition", acquisition, None)
+            row("CH+ key to first picture", picture, CHANGE_GOAL)
+            print("  (a change to the first picture: %.2f s at least, %.2f s at most)" %
+                  (min(c[2] for c in changes), max(c[2] for c in changes)))
+            result("channel_change_key_to_tune", tune, None)
+            result("channel_change_key_to_acquisition", acquisition, None)
+            result("channel_change_key_to_picture", picture, CHANGE_GOAL)
+        return 0
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
