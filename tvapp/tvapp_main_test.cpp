@@ -1120,6 +1120,19 @@ bool shoot_until(TvappRun& r, const std::string& png, MenuShot& shot, size_t& ta
          written;
 }
 
+// The set's GUI time-outs held still while `look` runs (SIGUSR2, its line waited for, and again after): a look at the
+// panel that takes a loaded host seconds then races no pop-up's, menu's or dialog's own time-out. What `look`
+// answered, false as well when the hold or its end was not confirmed.
+bool holding_timeouts(TvappRun& r, const std::function<bool()>& look) {
+  const std::string held = "tvapp: GUI time-outs held\n", running = "tvapp: GUI time-outs running\n";
+  const size_t holds = count_of(r.out(), held), ends = count_of(r.out(), running);
+  r.signal(SIGUSR2);
+  if (!r.wait_for(held, holds + 1)) return false;
+  const bool seen = look();
+  r.signal(SIGUSR2);
+  return r.wait_for(running, ends + 1) && seen;
+}
+
 // The running set's picture against ffmpeg's decode (`broadcast_psnr` of `part`), from `shot` and, while that stays
 // below the floor, from up to ten more screenshots: a shot taken while the screen composes a picture's update (the
 // test pattern's moving band and counter) matches no single frame, more often on a loaded machine. The best figure.
@@ -1403,9 +1416,11 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   // GUI (56, 96): the pop-up's panel frame; (76, 116): its first row's fill;
   // (40, 80): outside it.
   auto row = [&](const MenuShot& s) { return panel(s, 101, 155); };
-  // VIEW
+  // VIEW. The pop-up closes itself 5 s after its last key, the volume bar after its own few: their time-outs are held
+  // while the shots look for them.
   ASSERT_TRUE(remote_key(r, root, 0x80, console_line(r, "(APP:ActiveApp: key 77)\n"))) << r.out();
-  const bool opened = until_shown([&](const MenuShot& s) { return (row(s) >> 16) > 0x40; });
+  const bool opened =
+      holding_timeouts(r, [&] { return until_shown([&](const MenuShot& s) { return (row(s) >> 16) > 0x40; }); });
   const std::string popup = dir_ + "/popup-opened.png";
   seen.kept_as(popup);
   // VIEW again: the next mode, applied, the pop-up kept
@@ -1430,7 +1445,8 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   auto track = [&](const MenuShot& s) { return panel(s, 1080, 661); };
   EXPECT_EQ(track(seen), 0u) << "no bar yet";
   ASSERT_TRUE(remote_key(r, root, 0xE2, console_line(r, "(APP:ActiveApp: key 46)\n"))) << r.out();
-  EXPECT_TRUE(until_shown([&](const MenuShot& s) { return scaled(track(s), 0x705030, 1.0); }))
+  EXPECT_TRUE(holding_timeouts(
+      r, [&] { return until_shown([&](const MenuShot& s) { return scaled(track(s), 0x705030, 1.0); }); }))
       << std::hex << track(seen);
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
