@@ -3496,8 +3496,13 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   const std::vector<int16_t> decoded = mpg123_decode(dir_ + "/stick/tree/song.mp3");
   ASSERT_GT(decoded.size(), 2u * 44100 * 7) << "eight seconds";
   SongHeard heard;
-  for (int looks = 0; looks < 150 && !(heard = song_heard(speakers, decoded)).enough; ++looks)
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the next look, not a wait for it
+  vyrtest::wait_until(
+      [&] {
+        if ((heard = song_heard(speakers, decoded)).enough) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the next look, not a wait for it
+        return false;
+      },
+      "three seconds of the song on the speakers");
   ASSERT_TRUE(heard.enough) << heard.frames << " frames of the song after " << heard.offset << " in " << speakers;
   EXPECT_EQ(heard.rate, 44100u);
   EXPECT_GT(heard.gain, 0.5);
