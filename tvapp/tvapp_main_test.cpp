@@ -1672,6 +1672,20 @@ SoundHeard broadcast_heard(const std::string& wav, const std::vector<uint32_t>& 
   return h;
 }
 
+// The channel banner's colours as the panel shows them: the message's 0x00C2FF composed at the banner's opacity over
+// its panel (blue and green high, red low); the number's 0x193EF4 (blue high, red and green low).
+bool banner_message_blue(uint32_t c) { return (c & 0xFF) > 170 && (c >> 8 & 0xFF) > 120 && (c >> 16 & 0xFF) < 90; }
+bool banner_number_blue(uint32_t c) { return (c & 0xFF) > 150 && (c >> 8 & 0xFF) < 110 && (c >> 16 & 0xFF) < 90; }
+
+// Whether two shots show the same in the canvas box.
+bool same_in(const MenuShot& a, const MenuShot& b, const KitBox& box) {
+  if (a.pixels().size() != b.pixels().size()) return false;
+  for (int y = box.y1; y < box.y2; ++y)
+    for (int x = box.x1; x < box.x2; ++x)
+      if (a.at(x, y) != b.at(x, y)) return false;
+  return true;
+}
+
 TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner) {
   const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/banner.png";
   const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
@@ -1746,10 +1760,8 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
     return want;
   };
   ASSERT_NE(expected(type), nullptr) << "banner type " << type << " after CH+: " << after_key;
-  // The message's colour 0x00C2FF composed at the banner's opacity over its panel: blue and green high, red low;
-  // the number's 0x193EF4: blue high, red and green low.
-  auto message_blue = [](uint32_t c) { return (c & 0xFF) > 170 && (c >> 8 & 0xFF) > 120 && (c >> 16 & 0xFF) < 90; };
-  auto number_blue = [](uint32_t c) { return (c & 0xFF) > 150 && (c >> 8 & 0xFF) < 110 && (c >> 16 & 0xFF) < 90; };
+  auto message_blue = banner_message_blue;
+  auto number_blue = banner_number_blue;
   // The banner's newest type as the set printed it.
   auto newest = [&] {
     const std::string now = r.out();
@@ -3862,11 +3874,24 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     RecordProperty("preview", said_by_preview);
     EXPECT_EQ(count_of(scanned, "AVSM_Thread, videoPresent = "), 1u) << "10.2 to 10.4 carry no streams to preview";
     ASSERT_TRUE(then(r, kEveningOk, "(APP:SetupWizard: step 8)\n")) << r.out();
-    EXPECT_EQ(shows(r, title, "Setup Complete", "setup-complete"), "Setup Complete");
+    // The completion page finishes the setup by itself 15 s after it is drawn: its shot is the first that stands on
+    // the panel (its title box no longer the result page's, the dialog's box alike in two shots one after the other),
+    // kept and read after OK like the result page's.
+    const KitBox dialog{220, 105, 740, 435};
+    MenuShot before;
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+      const bool stands = !same_in(s, result, title) && same_in(s, before, dialog);
+      before = s;
+      return stands;
+    })) << r.out();
+    pictures.keep(png, "setup-complete");
+    const MenuShot completed = shot.kept_as(files + "/setup-complete.png");
     ASSERT_TRUE(then(r, kEveningOk, "(APP:Root: setup finished)\n")) << r.out();
     // The button's continue caption (dark on its fill), a row a channel at (409, 146 + 36 i) of the canvas, its
     // number and name as tesseract reads them: read from the kept shot at the end, as the last page closes itself too.
     auto read_setup_pages = [&] {
+      const std::string complete = completed.read(title.x1, title.y1, title.x2, title.y2, true, "eng", files);
+      EXPECT_NE(complete.find("Setup Complete"), std::string::npos) << "the completion page's title: " << complete;
       const std::string continues = result.read(caption.x1, caption.y1, caption.x2, caption.y2, false, "eng", files);
       EXPECT_NE(continues.find("Continue"), std::string::npos) << "the button: " << continues;
       EXPECT_EQ(result.first_light_column(409, 146 + 36 * 4, 634, 171 + 36 * 4), -1) << "no fifth row";
@@ -4043,10 +4068,23 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
       const std::string out = r.out();
       const int t = std::atoi(out.c_str() + out.rfind(shown) + shown.size());
       EXPECT_EQ(t, 3) << "no picture on 10.2 (its programme is not on the air): " << out.substr(from);
-      EXPECT_EQ(shows(r, message, "Searching", "entry-10.2"), "Searching");
+      // The banner's message hides with the banner: its shot is the first with the message in its colour and the
+      // channel line gone, read from a copy afterwards.
+      const std::string closed = "(APP:ProgramManager: banner closed)\n";
+      const size_t closes = count_of(out, closed);
+      bool caught = false;
+      ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+        caught = s.count(message, banner_message_blue) > 20 && s.count(banner_number, banner_number_blue) == 0;
+        return caught || count_of(r.out(), closed) > closes;
+      })) << r.out();
+      ASSERT_TRUE(caught) << "10.2's banner hid before a shot showed its message: " << r.out();
+      pictures.keep(png, "entry-10.2");
+      const MenuShot why = shot.kept_as(files + "/searching.png");
+      const std::string said = why.read(message.x1, message.y1, message.x2, message.y2, true, "eng", files);
+      EXPECT_NE(said.find("Searching"), std::string::npos) << "the banner's message: " << said;
       // The tune muted the picture, which stays muted while 10.2 has none: below the banner the panel shows the
       // muted video plane (black), not 10.1's last picture.
-      const int lit = shot.count({0, 100, 960, 440}, [](uint32_t c) { return !near(c, 0, 0x40); });
+      const int lit = why.count({0, 100, 960, 440}, [](uint32_t c) { return !near(c, 0, 0x40); });
       EXPECT_EQ(lit, 0) << "10.2's muted picture: " << lit << " points lit";
     }
     ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.2)\n")) << r.out();
@@ -4218,8 +4256,8 @@ TEST_F(Tvapp, AChannelWithoutStreamsShowsItsNumberAndNameAndWhyItIsDark) {
 
   const KitBox number{50 + 39, 30 + 5, 50 + 81, 30 + 35}, name_box{50 + 140, 30 + 5, 50 + 202, 30 + 35};
   const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35};
-  auto number_blue = [](uint32_t c) { return (c & 0xFF) > 150 && (c >> 8 & 0xFF) < 110 && (c >> 16 & 0xFF) < 90; };
-  auto message_blue = [](uint32_t c) { return (c & 0xFF) > 170 && (c >> 8 & 0xFF) > 120 && (c >> 16 & 0xFF) < 90; };
+  auto number_blue = banner_number_blue;
+  auto message_blue = banner_message_blue;
   const std::string shown = "(APP:ChannelBanner: Show type ", closed = "(APP:ProgramManager: banner closed)\n";
   MenuShot shot;
   size_t taken = 0;
