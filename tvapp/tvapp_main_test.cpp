@@ -2362,9 +2362,12 @@ TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsI
     if (*ch.echo) {
       ASSERT_TRUE(r.wait_for(ch.echo)) << r.out();
     } else {
-      // The caption display page prints nothing: its list row follows the write.
-      ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-        return value(s, list_rows[c], false).find("Off") != std::string::npos;
+      // The caption display page prints nothing: its list row follows the write. Tesseract's reads of the shots
+      // take a loaded host longer than the menu's own time-outs wait: those are held while it reads.
+      ASSERT_TRUE(holding_timeouts(r, [&] {
+        return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+          return value(s, list_rows[c], false).find("Off") != std::string::npos;
+        });
       })) << r.out();
     }
     ASSERT_TRUE(press("l", "Left key received by MenuSystem")) << r.out();
