@@ -3783,13 +3783,16 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
         ASSERT_TRUE(remote_key(r, root, kEveningChannelUp, console_line(r, line))) << r.out();
       }
       const size_t closes = count_of(r.out(), closed);
-      ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-        // The line over the picture: a line shown while the picture is still muted (no picture yet) is not it.
-        if (s.count({0, 100, 960, 440}, [](uint32_t c) { return !near(c, 0, 0x40); }) < 1000)
-          return count_of(r.out(), closed) > closes;
-        said = s.read(banner_number.x1, banner_number.y1, banner_number.x2, banner_number.y2, true, "eng", files);
-        read = said.find("10.1") != std::string::npos;
-        return read || count_of(r.out(), closed) > closes;
+      // Tesseract's reads take a loaded host longer than the banner's 3 s: the GUI's time-outs are held meanwhile.
+      ASSERT_TRUE(holding_timeouts(r, [&] {
+        return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+          // The line over the picture: a line shown while the picture is still muted (no picture yet) is not it.
+          if (s.count({0, 100, 960, 440}, [](uint32_t c) { return !near(c, 0, 0x40); }) < 1000)
+            return count_of(r.out(), closed) > closes;
+          said = s.read(banner_number.x1, banner_number.y1, banner_number.x2, banner_number.y2, true, "eng", files);
+          read = said.find("10.1") != std::string::npos;
+          return read || count_of(r.out(), closed) > closes;
+        });
       })) << said;
     }
     ASSERT_TRUE(read) << "10.1's number in its banner: " << said << "\n" << r.out();
