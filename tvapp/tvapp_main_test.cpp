@@ -1123,14 +1123,18 @@ bool shoot_until(TvappRun& r, const std::string& png, MenuShot& shot, size_t& ta
 // The set's GUI time-outs held still while `look` runs (SIGUSR2, its line waited for, and again after): a look at the
 // panel that takes a loaded host seconds then races no pop-up's, menu's or dialog's own time-out. What `look`
 // answered, false as well when the hold or its end was not confirmed.
+// The GUI's time-outs held (or running on again): SIGUSR2, waited for until the set's line says so.
+bool timeouts_held(TvappRun& r, bool held) {
+  const std::string line = held ? "tvapp: GUI time-outs held\n" : "tvapp: GUI time-outs running\n";
+  const size_t before = count_of(r.out(), line);
+  r.signal(SIGUSR2);
+  return r.wait_for(line, before + 1);
+}
+
 bool holding_timeouts(TvappRun& r, const std::function<bool()>& look) {
-  const std::string held = "tvapp: GUI time-outs held\n", running = "tvapp: GUI time-outs running\n";
-  const size_t holds = count_of(r.out(), held), ends = count_of(r.out(), running);
-  r.signal(SIGUSR2);
-  if (!r.wait_for(held, holds + 1)) return false;
+  if (!timeouts_held(r, true)) return false;
   const bool seen = look();
-  r.signal(SIGUSR2);
-  return r.wait_for(running, ends + 1) && seen;
+  return timeouts_held(r, false) && seen;
 }
 
 // The running set's picture against ffmpeg's decode (`broadcast_psnr` of `part`), from `shot` and, while that stays
@@ -4003,6 +4007,9 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1)) << "woken on 10.1: " << r.out();
     EXPECT_EQ(r.out().find("(APP:SetupWizard:"), std::string::npos) << "the setup stays finished";
     ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.1)\n")) << r.out();
+    // The surf guide closes itself 20 s after its key, sooner than tesseract's reads of it end on a loaded host: the
+    // GUI's time-outs are held until LEFT.
+    ASSERT_TRUE(timeouts_held(r, true)) << r.out();
     EXPECT_EQ(shows(r, programme, on_air.title, "info-10.1"), on_air.title) << "the EIT's event on the air";
     EXPECT_NE(panel_brightest(png), "0") << "the wake lights the panel again";
     EXPECT_NE(
@@ -4038,6 +4045,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     EXPECT_TRUE(read) << "\"" << lines[0] << "\" or \"" << lines[1] << "\" in the time banner, read: " << time;
     RecordProperty("time_banner", time);
     RecordProperty("time_banner_shots", time_shots);
+    ASSERT_TRUE(timeouts_held(r, false)) << r.out();
     // LEFT closes the surf guide: 10.1's picture where it was; CH+ steps the active list.
     guide_seen();
     ASSERT_TRUE(remote_key(
@@ -4094,10 +4102,12 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
       EXPECT_EQ(lit, 0) << "10.2's muted picture: " << lit << " points lit";
     }
     ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.2)\n")) << r.out();
+    ASSERT_TRUE(timeouts_held(r, true)) << r.out();  // until LEFT, as on 10.1
     EXPECT_EQ(shows(r, guide_name, "TelXito", "info-10.2"), "TelXito") << "the TVCT's name of 10.2";
     EXPECT_NE(
         shot.read(guide_number.x1, guide_number.y1, guide_number.x2, guide_number.y2, true, "eng", files).find("10.2"),
         std::string::npos);
+    ASSERT_TRUE(timeouts_held(r, false)) << r.out();
     guide_seen();
     ASSERT_TRUE(remote_key(
         r, root, kEveningLeft,
@@ -4147,8 +4157,10 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     EXPECT_EQ(out.substr(first, out.find('\n', first) - first), "(APP:ActiveApp: channel 10.2 acquired)")
         << "woken on the channel of the standby";
     ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.2)\n")) << r.out();
+    ASSERT_TRUE(timeouts_held(r, true)) << r.out();  // until LEFT
     EXPECT_EQ(shows(r, guide_name, "TelXito", "woken-on-10.2"), "TelXito");
     EXPECT_NE(panel_brightest(png), "0") << "the wake lights the panel again";
+    ASSERT_TRUE(timeouts_held(r, false)) << r.out();
     guide_seen();
     ASSERT_TRUE(remote_key(
         r, root, kEveningLeft,
