@@ -3980,12 +3980,14 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     const std::string entered =
         "(APP:ChannelEntry: major " + std::to_string(major) + " minor " + std::to_string(minor) + ")\n";
     const size_t entries = count_of(r.out(), entered);
+    // Counted before the keys, as the entries are: on a loaded host the entry may end, and the channel be acquired,
+    // before the shot is written.
+    const std::string acquired = "(APP:ActiveApp: channel " + number + " acquired)\n";
+    const size_t acquisitions = count_of(r.out(), acquired);
     if (!type_channel(r, root, major, minor)) return false;
     const std::string written = "tvapp: screenshot written to " + png + "\n";
     r.signal(SIGUSR1);
     if (!r.wait_for(written, ++taken)) return false;
-    const std::string acquired = "(APP:ActiveApp: channel " + number + " acquired)\n";
-    const size_t acquisitions = count_of(r.out(), acquired);
     const bool box_shot = count_of(r.out(), entered) == entries;
     MenuShot box;
     const bool loaded = box_shot && box.load(png);
