@@ -35,7 +35,10 @@
 //                           "LOMA: UDP port %u, TCP port %u" names it)
 //   --screenshot FILE       what the panel shows, written as a PNG to the host
 //                           file on every SIGUSR1 and once more at the end of
-//                           the run (tvapp/host_screen.h)
+//                           the run (tvapp/host_screen.h); SIGUSR2 holds the
+//                           GUI's own time-outs still ("tvapp: GUI time-outs
+//                           held"), the next lets them run on ("... running"),
+//                           so that a test looks at the panel without racing them
 //   --antenna FILE          the antenna input receives the transport stream in
 //                           the host file (testdata/ts/atsc-av-psip.ts, say) as
 //                           an 8-VSB broadcast on RF channel 2 (57 MHz), from
@@ -87,6 +90,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/gui/app/gui_program.h"
+#include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/screen/active_app.h"
 #include "tvapp/host_modules.h"
 #include "tvapp/host_screen.h"
@@ -385,6 +389,8 @@ sem_t g_screenshot_asked;
 // the child, whose pid may not be known yet.
 std::atomic<bool> g_set_forked{false};
 std::atomic<bool> g_screenshot_pending{false};  // asked for before the child's pid came
+std::atomic<bool> g_hold_pending{false};        // a hold or its end, asked for before the child's pid came
+std::atomic<int> g_holds_asked{0};              // holds or their ends for the screenshot thread
 
 // The signal for a screenshot asked for while the child's pid was not known,
 // once it is (from the signal's handler or from the thread that learns the
@@ -392,6 +398,22 @@ std::atomic<bool> g_screenshot_pending{false};  // asked for before the child's 
 void hand_on_pending_screenshot() {
   const pid_t child = g_set_child.load();
   if (child > 0 && g_screenshot_pending.exchange(false)) kill(child, SIGUSR1);
+  if (child > 0 && g_hold_pending.exchange(false)) kill(child, SIGUSR2);
+}
+
+// The GUI's time-outs held still, or running on again, as the line says.
+void switch_hold() {
+  if (g_set_forked.load()) {
+    // Asked for before the fork and left to this process: the set's child holds its GUI.
+    g_hold_pending = true;
+    hand_on_pending_screenshot();
+    return;
+  }
+  const int held = kit_timers_held() ? 0 : 1;
+  kit_timers_hold(held);
+  std::lock_guard<std::mutex> print(g_print_lock);
+  std::printf("tvapp: GUI time-outs %s\n", held ? "held" : "running");
+  std::fflush(stdout);
 }
 
 void take_screenshot() {
@@ -429,12 +451,34 @@ void on_sigusr1(int) {
   }
 }
 
+// The same in the process that holds the GUI; a hold for the GUI of a child is handed on as a screenshot is.
+void on_sigusr2(int) {
+  const pid_t child = g_set_child.load();
+  if (child > 0) {
+    kill(child, SIGUSR2);
+  } else if (g_set_forked.load()) {
+    g_hold_pending = true;
+    hand_on_pending_screenshot();
+  } else {
+    g_holds_asked.fetch_add(1);
+    sem_post(&g_screenshot_asked);
+  }
+}
+
+// Each post is one request: a hold (or its end) when one is counted, else a screenshot.
 void* screenshot_thread(void* started) {
   sem_post(static_cast<sem_t*>(started));
   for (;;) {
     while (sem_wait(&g_screenshot_asked) != 0 && errno == EINTR) {
     }
-    take_screenshot();
+    int holds = g_holds_asked.load();
+    while (holds > 0 && !g_holds_asked.compare_exchange_weak(holds, holds - 1)) {
+    }
+    if (holds > 0) {
+      switch_hold();
+    } else {
+      take_screenshot();
+    }
   }
   return nullptr;
 }
@@ -466,6 +510,8 @@ void ask_screenshots(const std::string& file) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(SIGUSR1, &sa, nullptr);
+  sa.sa_handler = on_sigusr2;
+  sigaction(SIGUSR2, &sa, nullptr);
 }
 
 // The last screenshot of the run, while the set's chip is still open.
@@ -651,6 +697,8 @@ void after_fork_child() {
   g_set_child = 0;
   g_set_forked = false;
   g_screenshot_pending = false;
+  g_hold_pending = false;
+  g_holds_asked = 0;
   ::close(g_end_pipe[1]);
   ::close(g_pid_pipe[0]);
   // The screenshot thread runs before the first process learns this one's

@@ -1120,6 +1120,23 @@ bool shoot_until(TvappRun& r, const std::string& png, MenuShot& shot, size_t& ta
          written;
 }
 
+// The set's GUI time-outs held still while `look` runs (SIGUSR2, its line waited for, and again after): a look at the
+// panel that takes a loaded host seconds then races no pop-up's, menu's or dialog's own time-out. What `look`
+// answered, false as well when the hold or its end was not confirmed.
+// The GUI's time-outs held (or running on again): SIGUSR2, waited for until the set's line says so.
+bool timeouts_held(TvappRun& r, bool held) {
+  const std::string line = held ? "tvapp: GUI time-outs held\n" : "tvapp: GUI time-outs running\n";
+  const size_t before = count_of(r.out(), line);
+  r.signal(SIGUSR2);
+  return r.wait_for(line, before + 1);
+}
+
+bool holding_timeouts(TvappRun& r, const std::function<bool()>& look) {
+  if (!timeouts_held(r, true)) return false;
+  const bool seen = look();
+  return timeouts_held(r, false) && seen;
+}
+
 // The running set's picture against ffmpeg's decode (`broadcast_psnr` of `part`), from `shot` and, while that stays
 // below the floor, from up to ten more screenshots: a shot taken while the screen composes a picture's update (the
 // test pattern's moving band and counter) matches no single frame, more often on a loaded machine. The best figure.
@@ -1403,9 +1420,11 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   // GUI (56, 96): the pop-up's panel frame; (76, 116): its first row's fill;
   // (40, 80): outside it.
   auto row = [&](const MenuShot& s) { return panel(s, 101, 155); };
-  // VIEW
+  // VIEW. The pop-up closes itself 5 s after its last key, the volume bar after its own few: their time-outs are held
+  // while the shots look for them.
   ASSERT_TRUE(remote_key(r, root, 0x80, console_line(r, "(APP:ActiveApp: key 77)\n"))) << r.out();
-  const bool opened = until_shown([&](const MenuShot& s) { return (row(s) >> 16) > 0x40; });
+  const bool opened =
+      holding_timeouts(r, [&] { return until_shown([&](const MenuShot& s) { return (row(s) >> 16) > 0x40; }); });
   const std::string popup = dir_ + "/popup-opened.png";
   seen.kept_as(popup);
   // VIEW again: the next mode, applied, the pop-up kept
@@ -1430,7 +1449,8 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   auto track = [&](const MenuShot& s) { return panel(s, 1080, 661); };
   EXPECT_EQ(track(seen), 0u) << "no bar yet";
   ASSERT_TRUE(remote_key(r, root, 0xE2, console_line(r, "(APP:ActiveApp: key 46)\n"))) << r.out();
-  EXPECT_TRUE(until_shown([&](const MenuShot& s) { return scaled(track(s), 0x705030, 1.0); }))
+  EXPECT_TRUE(holding_timeouts(
+      r, [&] { return until_shown([&](const MenuShot& s) { return scaled(track(s), 0x705030, 1.0); }); }))
       << std::hex << track(seen);
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
@@ -1657,6 +1677,20 @@ SoundHeard broadcast_heard(const std::string& wav, const std::vector<uint32_t>& 
   return h;
 }
 
+// The channel banner's colours as the panel shows them: the message's 0x00C2FF composed at the banner's opacity over
+// its panel (blue and green high, red low); the number's 0x193EF4 (blue high, red and green low).
+bool banner_message_blue(uint32_t c) { return (c & 0xFF) > 170 && (c >> 8 & 0xFF) > 120 && (c >> 16 & 0xFF) < 90; }
+bool banner_number_blue(uint32_t c) { return (c & 0xFF) > 150 && (c >> 8 & 0xFF) < 110 && (c >> 16 & 0xFF) < 90; }
+
+// Whether two shots show the same in the canvas box.
+bool same_in(const MenuShot& a, const MenuShot& b, const KitBox& box) {
+  if (a.pixels().size() != b.pixels().size()) return false;
+  for (int y = box.y1; y < box.y2; ++y)
+    for (int x = box.x1; x < box.x2; ++x)
+      if (a.at(x, y) != b.at(x, y)) return false;
+  return true;
+}
+
 TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner) {
   const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/banner.png";
   const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
@@ -1731,10 +1765,8 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
     return want;
   };
   ASSERT_NE(expected(type), nullptr) << "banner type " << type << " after CH+: " << after_key;
-  // The message's colour 0x00C2FF composed at the banner's opacity over its panel: blue and green high, red low;
-  // the number's 0x193EF4: blue high, red and green low.
-  auto message_blue = [](uint32_t c) { return (c & 0xFF) > 170 && (c >> 8 & 0xFF) > 120 && (c >> 16 & 0xFF) < 90; };
-  auto number_blue = [](uint32_t c) { return (c & 0xFF) > 150 && (c >> 8 & 0xFF) < 110 && (c >> 16 & 0xFF) < 90; };
+  auto message_blue = banner_message_blue;
+  auto number_blue = banner_number_blue;
   // The banner's newest type as the set printed it.
   auto newest = [&] {
     const std::string now = r.out();
@@ -2335,9 +2367,12 @@ TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsI
     if (*ch.echo) {
       ASSERT_TRUE(r.wait_for(ch.echo)) << r.out();
     } else {
-      // The caption display page prints nothing: its list row follows the write.
-      ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-        return value(s, list_rows[c], false).find("Off") != std::string::npos;
+      // The caption display page prints nothing: its list row follows the write. Tesseract's reads of the shots
+      // take a loaded host longer than the menu's own time-outs wait: those are held while it reads.
+      ASSERT_TRUE(holding_timeouts(r, [&] {
+        return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+          return value(s, list_rows[c], false).find("Off") != std::string::npos;
+        });
       })) << r.out();
     }
     ASSERT_TRUE(press("l", "Left key received by MenuSystem")) << r.out();
@@ -3481,8 +3516,13 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   const std::vector<int16_t> decoded = mpg123_decode(dir_ + "/stick/tree/song.mp3");
   ASSERT_GT(decoded.size(), 2u * 44100 * 7) << "eight seconds";
   SongHeard heard;
-  for (int looks = 0; looks < 150 && !(heard = song_heard(speakers, decoded)).enough; ++looks)
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the next look, not a wait for it
+  vyrtest::wait_until(
+      [&] {
+        if ((heard = song_heard(speakers, decoded)).enough) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the next look, not a wait for it
+        return false;
+      },
+      "three seconds of the song on the speakers");
   ASSERT_TRUE(heard.enough) << heard.frames << " frames of the song after " << heard.offset << " in " << speakers;
   EXPECT_EQ(heard.rate, 44100u);
   EXPECT_GT(heard.gain, 0.5);
@@ -3748,13 +3788,16 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
         ASSERT_TRUE(remote_key(r, root, kEveningChannelUp, console_line(r, line))) << r.out();
       }
       const size_t closes = count_of(r.out(), closed);
-      ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-        // The line over the picture: a line shown while the picture is still muted (no picture yet) is not it.
-        if (s.count({0, 100, 960, 440}, [](uint32_t c) { return !near(c, 0, 0x40); }) < 1000)
-          return count_of(r.out(), closed) > closes;
-        said = s.read(banner_number.x1, banner_number.y1, banner_number.x2, banner_number.y2, true, "eng", files);
-        read = said.find("10.1") != std::string::npos;
-        return read || count_of(r.out(), closed) > closes;
+      // Tesseract's reads take a loaded host longer than the banner's 3 s: the GUI's time-outs are held meanwhile.
+      ASSERT_TRUE(holding_timeouts(r, [&] {
+        return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+          // The line over the picture: a line shown while the picture is still muted (no picture yet) is not it.
+          if (s.count({0, 100, 960, 440}, [](uint32_t c) { return !near(c, 0, 0x40); }) < 1000)
+            return count_of(r.out(), closed) > closes;
+          said = s.read(banner_number.x1, banner_number.y1, banner_number.x2, banner_number.y2, true, "eng", files);
+          read = said.find("10.1") != std::string::npos;
+          return read || count_of(r.out(), closed) > closes;
+        });
       })) << said;
     }
     ASSERT_TRUE(read) << "10.1's number in its banner: " << said << "\n" << r.out();
@@ -3842,11 +3885,24 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     RecordProperty("preview", said_by_preview);
     EXPECT_EQ(count_of(scanned, "AVSM_Thread, videoPresent = "), 1u) << "10.2 to 10.4 carry no streams to preview";
     ASSERT_TRUE(then(r, kEveningOk, "(APP:SetupWizard: step 8)\n")) << r.out();
-    EXPECT_EQ(shows(r, title, "Setup Complete", "setup-complete"), "Setup Complete");
+    // The completion page finishes the setup by itself 15 s after it is drawn: its shot is the first that stands on
+    // the panel (its title box no longer the result page's, the dialog's box alike in two shots one after the other),
+    // kept and read after OK like the result page's.
+    const KitBox dialog{220, 105, 740, 435};
+    MenuShot before;
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+      const bool stands = !same_in(s, result, title) && same_in(s, before, dialog);
+      before = s;
+      return stands;
+    })) << r.out();
+    pictures.keep(png, "setup-complete");
+    const MenuShot completed = shot.kept_as(files + "/setup-complete.png");
     ASSERT_TRUE(then(r, kEveningOk, "(APP:Root: setup finished)\n")) << r.out();
     // The button's continue caption (dark on its fill), a row a channel at (409, 146 + 36 i) of the canvas, its
     // number and name as tesseract reads them: read from the kept shot at the end, as the last page closes itself too.
     auto read_setup_pages = [&] {
+      const std::string complete = completed.read(title.x1, title.y1, title.x2, title.y2, true, "eng", files);
+      EXPECT_NE(complete.find("Setup Complete"), std::string::npos) << "the completion page's title: " << complete;
       const std::string continues = result.read(caption.x1, caption.y1, caption.x2, caption.y2, false, "eng", files);
       EXPECT_NE(continues.find("Continue"), std::string::npos) << "the button: " << continues;
       EXPECT_EQ(result.first_light_column(409, 146 + 36 * 4, 634, 171 + 36 * 4), -1) << "no fifth row";
@@ -3954,6 +4010,9 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1)) << "woken on 10.1: " << r.out();
     EXPECT_EQ(r.out().find("(APP:SetupWizard:"), std::string::npos) << "the setup stays finished";
     ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.1)\n")) << r.out();
+    // The surf guide closes itself 20 s after its key, sooner than tesseract's reads of it end on a loaded host: the
+    // GUI's time-outs are held until LEFT.
+    ASSERT_TRUE(timeouts_held(r, true)) << r.out();
     EXPECT_EQ(shows(r, programme, on_air.title, "info-10.1"), on_air.title) << "the EIT's event on the air";
     EXPECT_NE(panel_brightest(png), "0") << "the wake lights the panel again";
     EXPECT_NE(
@@ -3989,6 +4048,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     EXPECT_TRUE(read) << "\"" << lines[0] << "\" or \"" << lines[1] << "\" in the time banner, read: " << time;
     RecordProperty("time_banner", time);
     RecordProperty("time_banner_shots", time_shots);
+    ASSERT_TRUE(timeouts_held(r, false)) << r.out();
     // LEFT closes the surf guide: 10.1's picture where it was; CH+ steps the active list.
     guide_seen();
     ASSERT_TRUE(remote_key(
@@ -4025,17 +4085,32 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
       const std::string out = r.out();
       const int t = std::atoi(out.c_str() + out.rfind(shown) + shown.size());
       EXPECT_EQ(t, 3) << "no picture on 10.2 (its programme is not on the air): " << out.substr(from);
-      EXPECT_EQ(shows(r, message, "Searching", "entry-10.2"), "Searching");
+      // The banner's message hides with the banner: its shot is the first with the message in its colour and the
+      // channel line gone, read from a copy afterwards.
+      const std::string closed = "(APP:ProgramManager: banner closed)\n";
+      const size_t closes = count_of(out, closed);
+      bool caught = false;
+      ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+        caught = s.count(message, banner_message_blue) > 20 && s.count(banner_number, banner_number_blue) == 0;
+        return caught || count_of(r.out(), closed) > closes;
+      })) << r.out();
+      ASSERT_TRUE(caught) << "10.2's banner hid before a shot showed its message: " << r.out();
+      pictures.keep(png, "entry-10.2");
+      const MenuShot why = shot.kept_as(files + "/searching.png");
+      const std::string said = why.read(message.x1, message.y1, message.x2, message.y2, true, "eng", files);
+      EXPECT_NE(said.find("Searching"), std::string::npos) << "the banner's message: " << said;
       // The tune muted the picture, which stays muted while 10.2 has none: below the banner the panel shows the
       // muted video plane (black), not 10.1's last picture.
-      const int lit = shot.count({0, 100, 960, 440}, [](uint32_t c) { return !near(c, 0, 0x40); });
+      const int lit = why.count({0, 100, 960, 440}, [](uint32_t c) { return !near(c, 0, 0x40); });
       EXPECT_EQ(lit, 0) << "10.2's muted picture: " << lit << " points lit";
     }
     ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.2)\n")) << r.out();
+    ASSERT_TRUE(timeouts_held(r, true)) << r.out();  // until LEFT, as on 10.1
     EXPECT_EQ(shows(r, guide_name, "TelXito", "info-10.2"), "TelXito") << "the TVCT's name of 10.2";
     EXPECT_NE(
         shot.read(guide_number.x1, guide_number.y1, guide_number.x2, guide_number.y2, true, "eng", files).find("10.2"),
         std::string::npos);
+    ASSERT_TRUE(timeouts_held(r, false)) << r.out();
     guide_seen();
     ASSERT_TRUE(remote_key(
         r, root, kEveningLeft,
@@ -4085,8 +4160,10 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     EXPECT_EQ(out.substr(first, out.find('\n', first) - first), "(APP:ActiveApp: channel 10.2 acquired)")
         << "woken on the channel of the standby";
     ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.2)\n")) << r.out();
+    ASSERT_TRUE(timeouts_held(r, true)) << r.out();  // until LEFT
     EXPECT_EQ(shows(r, guide_name, "TelXito", "woken-on-10.2"), "TelXito");
     EXPECT_NE(panel_brightest(png), "0") << "the wake lights the panel again";
+    ASSERT_TRUE(timeouts_held(r, false)) << r.out();
     guide_seen();
     ASSERT_TRUE(remote_key(
         r, root, kEveningLeft,
@@ -4200,8 +4277,8 @@ TEST_F(Tvapp, AChannelWithoutStreamsShowsItsNumberAndNameAndWhyItIsDark) {
 
   const KitBox number{50 + 39, 30 + 5, 50 + 81, 30 + 35}, name_box{50 + 140, 30 + 5, 50 + 202, 30 + 35};
   const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35};
-  auto number_blue = [](uint32_t c) { return (c & 0xFF) > 150 && (c >> 8 & 0xFF) < 110 && (c >> 16 & 0xFF) < 90; };
-  auto message_blue = [](uint32_t c) { return (c & 0xFF) > 170 && (c >> 8 & 0xFF) > 120 && (c >> 16 & 0xFF) < 90; };
+  auto number_blue = banner_number_blue;
+  auto message_blue = banner_message_blue;
   const std::string shown = "(APP:ChannelBanner: Show type ", closed = "(APP:ProgramManager: banner closed)\n";
   MenuShot shot;
   size_t taken = 0;

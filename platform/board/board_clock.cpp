@@ -131,21 +131,31 @@ thread_local WatchList t_watched;
 
 }  // namespace
 
+namespace {
+
+// Whether every thread of the watch list is blocked right now.
+bool watched_blocked() {
+  for (const Watched& w : t_watched.threads) {
+    if (!stat_blocked(w.fd)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void settle() {
   const uint64_t until = hs::monotonic_ns() + kSettleNs;
   t_watched.refresh(static_cast<pid_t>(::gettid()));
   while (hs::monotonic_ns() < until) {
-    bool busy = false;
-    for (const Watched& w : t_watched.threads) {
-      if (!stat_blocked(w.fd)) {
-        busy = true;
-        break;
-      }
-    }
-    if (!busy) return;
+    if (watched_blocked()) return;
     timespec nap{0, 20000};
     ::nanosleep(&nap, nullptr);
   }
+}
+
+bool quiet() {
+  t_watched.refresh(static_cast<pid_t>(::gettid()));
+  return watched_blocked();
 }
 
 namespace {

@@ -57,6 +57,11 @@ void sleep_piece_us(uint32_t microseconds);
 // writing an answer, then ends at the moment it began however slowly the
 // host runs it, and another thread's time-out cannot pass meanwhile.
 void settle();
+// Whether no other thread of this process is running or ready to run right
+// now: the condition settle() waits for, for a test that waits for it
+// through its own bound (vyrtest::wait_until) where the work a step hands
+// on must be done before the next, however long a loaded host takes.
+bool quiet();
 
 // ---- Timed waits -------------------------------------------------------------------
 

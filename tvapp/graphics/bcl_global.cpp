@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "tvapp/chiplib/core/vyrcore_shared.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
@@ -130,6 +131,13 @@ namespace bcl {
 BclGlobal* global() { return bclProcess()->global; }
 BclSharedGlobal* shared() { return global() ? global()->shared : nullptr; }
 BclChip* chip0() { return global() ? global()->chips : nullptr; }
+
+namespace {
+std::recursive_mutex g_list_lock;
+}  // namespace
+
+ListLock::ListLock() { g_list_lock.lock(); }
+ListLock::~ListLock() { g_list_lock.unlock(); }
 
 TableLock::TableLock(BclSharedGlobal* shared) : shared_(shared) {
   while (__atomic_exchange_n(&shared_->tableLock, 1u, __ATOMIC_ACQUIRE) != 0) VyrCore_Sleep(kTableLockSleepMs);

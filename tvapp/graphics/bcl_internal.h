@@ -29,6 +29,19 @@ class TableLock {
   BclSharedGlobal* shared_;
 };
 
+// The process's lists of contexts, surfaces and views, held while a thread
+// walks or changes them: the GUI's thread makes and destroys its surfaces
+// while the composition thread looks its own up in the same lists (a lookup
+// also moves what it finds to the front). Recursive: the library's entries
+// call each other.
+class ListLock {
+ public:
+  ListLock();
+  ~ListLock();
+  ListLock(const ListLock&) = delete;
+  ListLock& operator=(const ListLock&) = delete;
+};
+
 // The lists a context's surfaces and views hang in: the pseudo-context's
 // are kept by each process in its global.
 bool is_pseudo(const BclContext* context);

@@ -47,6 +47,7 @@ BclSurfaceDescriptor* descriptor_of(uint32_t handle) {
     BclSurfaceDescriptor* d = &s->descriptors[handle & 0xFFFFFF];
     return d->id == handle ? d : nullptr;
   }
+  bcl::ListLock lists;
   BclGlobal* g = bcl::global();
   auto find = [handle](BclSurfaceObject* o) -> BclSurfaceDescriptor* {
     for (; o; o = o->next) {

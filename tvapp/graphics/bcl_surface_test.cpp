@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -93,6 +95,42 @@ TEST_F(BclSurfaceTest, APrivateSurfaceLivesOnTheHeapAndItsPixelsInVideoMemory) {
   EXPECT_EQ(VyrCore_VideoMemHeld(0, offset, 1), 0) << "its pixel memory went";
   EXPECT_EQ(bclDestroySurface(s), 3080);
   EXPECT_EQ(bclGetSurfaceAttribute(s, kBclWidth, &v), 3080);
+}
+
+// Two threads of a process, as the GUI's and the composition's: one makes and destroys surfaces of its own context
+// while the other looks its own surface up (each lookup moving it to the front of its context's list, and that
+// context to the front of the process's), over and over. The lists are walked and changed under one lock: no walk
+// reads a record another thread freed (the sanitizers' look), and every lookup finds its surface.
+TEST_F(BclSurfaceTest, ThreadsMakingAndLookingUpSurfacesAtOnceKeepTheListsWhole) {
+  BclContext* gui = new_context();
+  BclContext* composer = new_context();
+  const uint32_t own = argb(16, 16, 0, composer);
+  ASSERT_NE(own, 0u);
+  uint32_t n = 0;
+  BclConfig** configs = bclChooseFormat(colour_format(kBclArgb8888).data(), &n);
+  ASSERT_NE(configs, nullptr);
+  const List small = size_attributes(8, 8, 0);
+  constexpr int kRounds = 1000;
+  std::atomic<int> found{0}, made{0};
+  std::thread maker([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      uint32_t a = 0, b = 0;
+      if (bclCreateSurface(gui, configs[0], small.data(), &a) == 0 &&
+          bclCreateSurface(gui, configs[0], small.data(), &b) == 0)
+        made += 2;
+      bclDestroySurface(a);
+      bclDestroySurface(b);
+    }
+  });
+  for (int i = 0; i < kRounds * 4; ++i) {
+    uint32_t width = 0;
+    if (bclGetSurfaceAttribute(own, kBclWidth, &width) == 0 && width == 16) ++found;
+  }
+  maker.join();
+  EXPECT_EQ(bclDestroyFormat(configs), 0);
+  EXPECT_EQ(found.load(), kRounds * 4);
+  EXPECT_EQ(made.load(), kRounds * 2);
+  EXPECT_EQ(attribute(own, kBclWidth), 16u);
 }
 
 TEST_F(BclSurfaceTest, MemoryKindsAndTheAllocationChoices) {

@@ -97,13 +97,14 @@ TEST_F(AvsmSource, TheChannelRulesStopAndRestartOnlyWhatTheChangeNeeds) {
       EXPECT_EQ(ctx.channelMinor, 2);
       EXPECT_EQ(ctx.audioPid, row.audio_pid);
       EXPECT_EQ(ctx.streamState, row.with_pids ? row.state : state_before);
-      // A new transaction drops the pending report; a restart's video start waits for its own picture.
-      // (The monitor thread may have taken the restart's record into its quiet period already.)
+      // A new transaction drops the pending report; a restart's video start waits for its own picture, in the
+      // same transaction too. (The monitor thread may have taken the restart's record into its quiet period
+      // already, or not yet on a loaded host.)
       const uint32_t m = g_avsmMonitor[0].monitorState;
-      if (row.transaction == 77) {
-        EXPECT_EQ(m, AVSM_MONITOR_QUIET);
-      } else if (row.video_stops) {
+      if (row.video_stops) {
         EXPECT_TRUE(m == AVSM_MONITOR_WAITING || m == AVSM_MONITOR_QUIET) << m;
+      } else if (row.transaction == 77) {
+        EXPECT_EQ(m, AVSM_MONITOR_QUIET);
       } else {
         EXPECT_EQ(m, AVSM_MONITOR_IDLE);
       }

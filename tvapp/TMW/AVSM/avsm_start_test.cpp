@@ -24,6 +24,7 @@
 #include "platform/chip/models/mpeg_model.h"
 #include "platform/chip/models/tsp_packet_model.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
@@ -622,6 +623,23 @@ int error(AVSM_INSTANCE_CONTEXT& ctx, uint32_t word0 = 0) {
 
 }  // namespace monitor
 
+// The chip library's sleeps: the test's own move the manual clock on, the
+// other threads' (the audio decoder's frame-lock monitor) sleep on the
+// board clock, which the test moves.
+std::thread::id g_test_thread;
+void stream_sleep(uint32_t microseconds) {
+  if (std::this_thread::get_id() == g_test_thread) {
+    pc::advance(uint64_t{microseconds} * 1000);
+  } else {
+    board::sleep_piece_us(microseconds);
+  }
+}
+
+// The same, the test's own sleeps passing at once (the fixture's way).
+void others_on_the_board_clock(uint32_t microseconds) {
+  if (std::this_thread::get_id() != g_test_thread) board::sleep_piece_us(microseconds);
+}
+
 class AvsmMonitor : public avsmtest::Board {};
 
 TEST_F(AvsmMonitor, ThreeFramesWithinHalfASecondGiveExactlyOnePictureReady) {
@@ -789,6 +807,11 @@ TEST_F(AvsmMonitor, AnAnalogueStartIsReadyAfterItsFourthField) {
 // 500 ms, and ends the reports.
 TEST_F(AvsmMonitor, AnAnalogueStartIsReadyAfterTheCaptureModelsFourthReportedField) {
   in_child([] {
+    // The other threads sleep on the board clock, so that each step's wait
+    // for them all asleep ends (the audio decoder's monitor loops on its
+    // sleeps, which the fixture's pass at once).
+    g_test_thread = std::this_thread::get_id();
+    VyrCore_HostSetSleeper(others_on_the_board_clock);
     avsmtest::initialise(kDigital);
     avsmtest::initialise(kAnalog);
     avsmtest::show_in_window(kAnalog, AVSM_VIDEOOUTPUT_PRIMARY);
@@ -818,13 +841,16 @@ TEST_F(AvsmMonitor, AnAnalogueStartIsReadyAfterTheCaptureModelsFourthReportedFie
     const uint64_t started = pc::now_ns();
     avsm_start_analog(&ctx);
     // A millisecond at a time, every thread settled: the model's field count
-    // at each report.
+    // at each report. The step waits until every other thread sleeps (the
+    // capture's notification thread has handed its report over), however
+    // long a loaded host takes to run it: a report left on its way would
+    // count with the next field's.
     std::vector<uint64_t> reported_at;
     std::vector<monitor::Posted> posted;
     uint32_t reports = 0;
     for (int ms = 0; ms < 500 && posted.empty(); ++ms) {
       monitor::advance(1);
-      board::settle();  // the capture's notification thread has handed its report over
+      ASSERT_TRUE(vyrtest::wait_until([] { return board::quiet(); }, "the threads asleep after a millisecond"));
       monitor::settled();
       const uint64_t written = chip::capture::fields(0) - fields_before;
       if (ctx.fieldReports > reports) reported_at.push_back(written);
@@ -891,18 +917,6 @@ AVSM_INSTANCE_CONTEXT& digital_on_the_stream() {
   EXPECT_EQ(picturetest::show_decoder(0), 0u);
   EXPECT_TRUE(chip::tsp_packet::play(chip::tsp_packet::kPortB, kStream.c_str()));
   return ctx;
-}
-
-// The chip library's sleeps: the test's own move the manual clock on, the
-// other threads' (the audio decoder's frame-lock monitor) sleep on the
-// board clock, which the test moves.
-std::thread::id g_test_thread;
-void stream_sleep(uint32_t microseconds) {
-  if (std::this_thread::get_id() == g_test_thread) {
-    pc::advance(uint64_t{microseconds} * 1000);
-  } else {
-    board::sleep_piece_us(microseconds);
-  }
 }
 
 // The stream and instance 0 stopped when a scenario ends, however it ends:

@@ -2,6 +2,7 @@
 #include "tvapp/gui/kit/kit_timer.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "platform/clock/clock.h"
@@ -21,6 +22,17 @@ void timer_done(XObject* self) { unlist(static_cast<Core::Timer*>(self)); }
 void timer_mark(XObject* self) { kit_mark(static_cast<Core::Timer*>(self)->trigger.receiver); }
 
 uint64_t ms(int32_t v) { return v > 0 ? static_cast<uint64_t>(v) * kMs : 0; }
+
+// The timers' clock: the platform clock less the time it was held.
+std::mutex g_hold_lock;
+bool g_held = false;
+uint64_t g_held_since = 0;  // the platform clock when the hold began
+uint64_t g_held_total = 0;  // the time of the holds that have ended
+
+uint64_t timers_now() {
+  std::lock_guard<std::mutex> hold(g_hold_lock);
+  return (g_held ? g_held_since : pc::now_ns()) - g_held_total;
+}
 
 }  // namespace
 
@@ -48,7 +60,7 @@ void kit_timer_set(Core::Timer* timer, int32_t begin_ms, int32_t period_ms) {
 void kit_timer_restart(Core::Timer* timer) {
   if (!timer) return;
   timer->enabled = 1;
-  timer->due_ns = pc::now_ns() + ms(timer->begin);
+  timer->due_ns = timers_now() + ms(timer->begin);
   if (!timer->listed) {
     g_timers.push_back(timer);
     timer->listed = 1;
@@ -66,7 +78,7 @@ void kit_timer_enable(Core::Timer* timer, int enabled) {
 }
 
 uint32_t kit_run_timers() {
-  const uint64_t now = pc::now_ns();
+  const uint64_t now = timers_now();
   // The due ones as the pass begins: a timer a handler enables fires in a
   // later pass, and one a handler disables does not fire.
   std::vector<Core::Timer*> due;
@@ -95,7 +107,7 @@ int kit_timers_enabled() {
 }
 
 int64_t kit_timers_next_ms() {
-  const uint64_t now = pc::now_ns();
+  const uint64_t now = timers_now();
   int64_t best = -1;
   for (const Core::Timer* t : g_timers) {
     if (!t->enabled) continue;
@@ -111,4 +123,21 @@ void kit_timers_sweep() {
     t->listed = 0;
     return true;
   });
+}
+
+void kit_timers_hold(int held) {
+  std::lock_guard<std::mutex> hold(g_hold_lock);
+  const uint64_t now = pc::now_ns();
+  if (held && !g_held) {
+    g_held_since = now;
+    g_held = true;
+  } else if (!held && g_held) {
+    g_held_total += now - g_held_since;
+    g_held = false;
+  }
+}
+
+int kit_timers_held() {
+  std::lock_guard<std::mutex> hold(g_hold_lock);
+  return g_held ? 1 : 0;
 }

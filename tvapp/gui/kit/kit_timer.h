@@ -1,4 +1,4 @@
-// The kit's timers on the platform clock. A timer's first expiry comes
+// The kit's timers on the platform clock (less the time they were held). A timer's first expiry comes
 // `begin` ms after it is enabled, then every `period` ms; a period of 0
 // fires once and disables the timer. kit_run_timers (the GUI loop's step
 // after the message) fires each due timer at most once, through its
@@ -38,3 +38,10 @@ uint32_t kit_run_timers();
 int kit_timers_enabled();
 // Milliseconds to the next expiry of an enabled timer, or -1 for none.
 int64_t kit_timers_next_ms();
+// Holds the timers' time still (1) or lets it run on (0), from any thread.
+// While held no time passes for the timers: none falls due that was not due
+// when the hold began, and one enabled meanwhile counts from the held time;
+// once let go, each is due as much later as the hold lasted. The host holds
+// the GUI's own time-outs so while a test looks at the panel.
+void kit_timers_hold(int held);
+int kit_timers_held();

@@ -95,6 +95,34 @@ TEST_F(Timers, EnablingAgainKeepsCountingAndRestartingCountsFromNow) {
   EXPECT_EQ(g_fired_ms, (std::vector<uint64_t>{1000, 2500}));
 }
 
+// A hold stands the timers' time still: nothing falls due while it lasts, a timer enabled meanwhile counts from
+// the held time, and once let go each expiry comes as much later as the hold lasted.
+TEST_F(Timers, AHoldStandsTheTimersStillAndLetGoTheyComeAsMuchLater) {
+  Core::Timer* once = timer(1000, 0);
+  kit_timer_enable(once, 1);
+  pass_at(400);
+  kit_timers_hold(1);
+  EXPECT_EQ(kit_timers_held(), 1);
+  kit_timers_hold(1);  // held already: the hold still began at 400
+  auto* other = static_cast<Counter*>(kit_new(&CounterClass, nullptr));
+  ASSERT_EQ(kit_add_root(other), 0);
+  other->timer = kit_timer(other, 500, 0, kit_slot(other, count));
+  kit_timer_enable(other->timer, 1);  // at the held time 400: due at 900 of the timers' time
+  for (uint64_t ms : {1000, 5000, 10400}) EXPECT_EQ(pass_at(ms).timers, 0u) << ms;
+  EXPECT_EQ(kit_timers_next_ms(), 500);
+  kit_timers_hold(0);  // held from 400 to 10400: 10 s
+  EXPECT_EQ(kit_timers_held(), 0);
+  for (uint64_t ms : {10899, 10900, 10999, 11000, 20000}) pass_at(ms);
+  EXPECT_EQ(g_fired_ms, (std::vector<uint64_t>{10900, 11000}));
+  EXPECT_EQ(other->count, 1u);
+  EXPECT_EQ(counter_->count, 1u);
+  kit_timers_hold(0);  // running already: nothing changes
+  kit_timer_enable(once, 1);
+  pass_at(20999);
+  pass_at(21000);
+  EXPECT_EQ(g_fired_ms, (std::vector<uint64_t>{10900, 11000, 21000}));
+}
+
 TEST_F(Timers, AHandlerThatStopsItsOwnTimerIsSafe) {
   Core::Timer* t = timer(0, 100, stop_own);
   kit_timer_enable(t, 1);
