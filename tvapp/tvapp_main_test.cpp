@@ -1191,10 +1191,11 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
     EXPECT_TRUE(near(inner, 0x121212, 4)) << std::hex << inner << ": 0xF8141414";
     EXPECT_TRUE(near(shot.at(272, 300), outer, 2)) << "left of the inner panel: the outer fill";
     EXPECT_FALSE(near(shot.at(277, 300), outer, 2)) << "the inner panel's frame";
-    // The two pages at their panes: the left page's first caption at 265 + 15 + 10; the right one, the language
-    // page, has its title centred over its 290 pixels from x 560, on rows 85 + 17 to 85 + 43.
+    // The two pages at their panes: the left page's first caption at 265 + 15 + 10, its first letter's ink within
+    // a few pixels of it by the face's side bearing (291 in DejaVu Sans Bold, 286 in Roboto Condensed Bold); the
+    // right one, the language page, has its title centred over its 290 pixels from x 560, on rows 85 + 17 to 85 + 43.
     const int left = shot.first_light_column(276, 97, 550, 123), right = shot.first_light_column(556, 102, 880, 128);
-    EXPECT_NEAR(left, 291, 3);
+    EXPECT_NEAR(left, 289, 4);
     int right_end = -1;
     for (int x = 879; x > right && right_end < 0; --x) {
       if (shot.first_light_column(x, 102, x + 1, 128) == x) right_end = x;
@@ -2191,12 +2192,17 @@ TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsI
   })) << r.out();
   const std::string title = shot.read(560, 85 + 17, 850, 85 + 43, true, "eng", files);
   EXPECT_NE(title.find("Closed Caption"), std::string::npos) << title;
-  // What the middleware holds, as each row can show it: the state field is the row's last 96 pixels, into which
-  // "Adv. CS3" does not fit in the skin's font (it reads "Adv. C...").
+  // What the middleware holds, as each row can show it: the state field is the row's last 96 pixels ("Adv. CS3"
+  // is matched by its start). Spaces are not compared: tesseract reads the condensed face's narrow space in
+  // "Text 1" as none.
   const char* const values[] = {"Off", "Text 1", "Adv. C", "", "Basic"};
+  const auto spaceless = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+    return t;
+  };
   for (int i : {0, 1, 2, 4}) {
     const std::string text = value(shot, i, i == 0);
-    EXPECT_NE(text.find(values[i]), std::string::npos) << "row " << i << ": " << text;
+    EXPECT_NE(spaceless(text).find(spaceless(values[i])), std::string::npos) << "row " << i << ": " << text;
   }
   // The focused row's teal fills its bounds (the caption and value drawn dark on it) and stops at them.
   const KitBox b = list_row(0);
