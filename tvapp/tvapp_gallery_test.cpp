@@ -336,57 +336,79 @@ class TvappGallery : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // What a screen after a step showed: whether it came (the GUI's list of
+  // The shots of a screen after a step: whether it came (the GUI's list of
   // its shown texts held the step's marker), the looks' placeholders on
-  // it, and the texts tesseract did not read whole.
+  // it, and the pictures taken with the texts shown in each, read later.
   struct Screen {
+    std::string shot, kept;
     bool came = false;
-    std::vector<std::string> placeholders, unread;
+    std::vector<std::string> placeholders;
+    std::vector<std::string> pictures, texts;
   };
 
   // The screen after a step: screenshots until the GUI's list of shown
   // texts holds the marker (a shot taken before the step's redraw reached
-  // the panel is taken again, at most 20 times), then read; a shot whose
-  // texts are not all read is taken again up to three reads (the panel
-  // shows a new screen a frame or more after its redraw, and a moving part
-  // may hide a word from one shot), the best one kept.
+  // the panel is taken again, at most 20 times), three of them kept (the
+  // panel shows a new screen a frame or more after its redraw, and a moving
+  // part may hide a word from one shot). Nothing is read here: a page left
+  // without a key closes after its 15 s, which tesseract on a busy host
+  // would outlast.
   Screen shoot(GalleryRun& r, const Step& s) {
     const std::string png = files_ + "/panel.png", shown = report_ + ".shown";
-    const std::string kept = gallery_.next(s.shot);
-    Screen best;
-    for (int shots = 0, reads = 0; shots < 20 && reads < 3; ++shots) {
+    Screen screen;
+    screen.shot = s.shot;
+    screen.kept = gallery_.next(s.shot);
+    for (int shots = 0; shots < 20 && screen.pictures.size() < 3; ++shots) {
       const std::string written = "tvapp: screenshot written to " + png + "\n";
       const size_t before = count_of(r.out(), written);
       r.signal(SIGUSR1);
       if (!r.wait_for(written, before + 1)) break;
       const std::string texts = slurp(shown);
       if (texts.find(s.marker) == std::string::npos) continue;
-      ++reads;
-      std::string said, unread;
-      const auto lines = read_screen(png, files_, &said);
-      Screen screen;
       screen.came = true;
-      screen.placeholders = placeholders(texts);
-      for (const std::string& t : readable(texts)) {
+      if (screen.placeholders.empty()) screen.placeholders = placeholders(texts);
+      const std::string picture = screen.kept + ".shot" + std::to_string(screen.pictures.size()) + ".png";
+      std::filesystem::copy_file(png, picture, std::filesystem::copy_options::overwrite_existing);
+      screen.pictures.push_back(picture);
+      screen.texts.push_back(texts);
+    }
+    return screen;
+  }
+
+  // Reads a screen's shots through tesseract and keeps the one read best
+  // as NN-step.png with what was read (.txt), the texts it showed (.shown)
+  // and those not read whole (.unread, counted in unread.txt).
+  void read(const Screen& screen) {
+    size_t best = screen.pictures.size(), least = 0;
+    for (size_t i = 0; i < screen.pictures.size(); ++i) {
+      std::string said, unread;
+      const auto lines = read_screen(screen.pictures[i], files_, &said);
+      size_t missed = 0;
+      for (const std::string& t : readable(screen.texts[i])) {
         if (!read_whole(lines, t)) {
-          screen.unread.push_back(t);
+          ++missed;
           unread += t + "\n";
         }
       }
-      if (best.came && screen.unread.size() >= best.unread.size()) continue;
-      best = screen;
-      std::filesystem::copy_file(png, kept + ".png", std::filesystem::copy_options::overwrite_existing);
-      std::ofstream(kept + ".txt") << said;
-      std::ofstream(kept + ".shown") << texts;
-      std::ofstream(kept + ".unread") << unread;
-      if (best.unread.empty()) break;
+      if (best == screen.pictures.size() || missed < least) {
+        best = i;
+        least = missed;
+        std::filesystem::copy_file(screen.pictures[i], screen.kept + ".png",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(screen.kept + ".txt") << said;
+        std::ofstream(screen.kept + ".shown") << screen.texts[i];
+        std::ofstream(screen.kept + ".unread") << unread;
+      }
     }
-    return best;
+    for (const std::string& picture : screen.pictures) std::filesystem::remove(picture);
+    if (best == screen.pictures.size()) return;
+    std::ofstream(gallery_.folder() + "/unread.txt", std::ios::app)
+        << screen.shot << ": " << least << " of its texts not read whole\n";
   }
 
-  // Runs the steps: each key, its console line, then the shot when named.
-  // Every screen must come and show no look's placeholder; the texts not
-  // read whole are counted in the gallery's summary (unread.txt).
+  // Runs the steps: each key, its console line, then the shots when named.
+  // Every screen must come and show no look's placeholder; the shots are
+  // read once the walk is over.
   void walk(GalleryRun& r, const std::vector<Step>& steps) {
     for (const Step& s : steps) {
       SCOPED_TRACE(s.shot[0] ? s.shot : s.word);
@@ -399,9 +421,14 @@ class TvappGallery : public ::testing::Test {
       std::string list;
       for (const std::string& t : screen.placeholders) list += "\n  \"" + t + "\"";
       EXPECT_TRUE(screen.placeholders.empty()) << s.shot << ": the look's own text on the screen:" << list;
-      std::ofstream(gallery_.folder() + "/unread.txt", std::ios::app)
-          << s.shot << ": " << screen.unread.size() << " of its texts not read whole\n";
+      screens_.push_back(screen);
     }
+  }
+
+  // Reads every screen shot so far.
+  void read_all() {
+    for (const Screen& screen : screens_) read(screen);
+    screens_.clear();
   }
 
   // The layout report's texts cut, too wide or too tall ("layout: " lines
@@ -428,6 +455,7 @@ class TvappGallery : public ::testing::Test {
 
   std::string dir_, root_, files_, report_;
   Gallery gallery_;
+  std::vector<Screen> screens_;
 };
 
 std::string highlight(int id) { return "MenuSystem detected highlight on" + std::to_string(id) + "\n"; }
@@ -452,6 +480,7 @@ TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder
     walk(r, wizard);
     r.signal(SIGTERM);
     r.wait_exit();
+    read_all();
   }
   {
     std::ofstream(root_ + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
@@ -544,6 +573,7 @@ TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder
   EXPECT_EQ(layout_issues(), "") << "the GUI kit's layout check over the walk";
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);
+  read_all();
 }
 
 }  // namespace
