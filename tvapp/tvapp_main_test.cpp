@@ -1752,9 +1752,9 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   RecordProperty("banner_type", read->type);
   const bool line = read->type == 0;
   if (line) {
-    // The name's light grey over the banner over the picture: the text alone, by a threshold between them.
-    const std::string channel_name =
-        shot.read(name.x1, name.y1, name.x2, name.y2, true, "eng", files, "-threshold 40% ");
+    // The name's white over the translucent banner over the moving picture (whose bars of any colour may lie behind
+    // a letter): the text keyed by its colour against what lies beneath it.
+    const std::string channel_name = shot.read_keyed(name, 0xFFFFFF, files);
     EXPECT_NE(channel_name.find("KULX"), std::string::npos) << "the TVCT's short name of 10.1: " << channel_name;
   } else {
     // Round the banner lies the broadcast's picture (cyan and blue bars among its colours, checked below): the
@@ -1926,7 +1926,9 @@ void expect_guide_rows(TvappRun& r, const std::string& png, const std::string& k
   for (int i = 0; i < 12; ++i) {
     SCOPED_TRACE(due[static_cast<size_t>(i)].title);
     const int y = kGuideFirstRowY + kGuideRowHeight * i;
-    const std::string time = shot.read(kGuideListX + 8, y + 2, kGuideListX + 70, y + 30, true, "eng", files);
+    // The start time keyed by the rows' text colour (0xEEEEEE, the focused row's white counting whole): the focused
+    // row's mark lies behind its text in two colours, which a plain grey reading takes the colon and a 5 from.
+    const std::string time = shot.read_keyed(KitBox{kGuideListX + 8, y + 2, kGuideListX + 70, y + 30}, 0xEEEEEE, files);
     const std::string title = shot.read(kGuideListX + 68, y + 2, kGuideListX + 338, y + 30, true, "eng", files);
     EXPECT_NE(time.find(eastern_clock(due[static_cast<size_t>(i)].start)), std::string::npos)
         << "row " << i << ": " << time;
@@ -2399,12 +2401,18 @@ TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
   })) << r.out();
   EXPECT_EQ(shot.count(name_box(4), light), 0) << "four rows only";
   EXPECT_EQ(shot.count(seek, grey), 0) << "Seek no longer grey";
+  // The names' letters as the TVCT gives them; spaces are not compared: the GUI's face, auto-hinted, draws "t"
+  // before "T" a pixel further apart than its outline does, which tesseract reads as a space ("Light TV").
   const char* names[] = {"KULX", "TelXito", "LightTV", "Quest"};
+  const auto spaceless = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+    return t;
+  };
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(oracle[static_cast<size_t>(k)]);
     const KitBox n = name_box(k), m = number_box(k);
     const std::string name = shot.read(n.x1, n.y1, n.x2 + 40, n.y2, true, "eng", files);
-    EXPECT_NE(name.find(names[k]), std::string::npos) << "row " << k << ": " << name;
+    EXPECT_NE(spaceless(name).find(names[k]), std::string::npos) << "row " << k << ": " << name;
     const std::string number = shot.read(m.x1, m.y1, m.x2, m.y2, true, "eng", files);
     EXPECT_NE(number.find(oracle[static_cast<size_t>(k)]), std::string::npos) << "row " << k << ": " << number;
   }
@@ -3541,7 +3549,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     return remote_key(r, root, k, console_line(r, line));
   };
   // The channel banner's line of 10.1: its number in the banner's number view (its blue), its short name "KULX" in
-  // light grey over the translucent banner over the picture, read through a threshold between them.
+  // white over the translucent banner over the picture, keyed by its colour against what lies beneath it.
   const KitBox banner_number{50 + 39, 30 + 5, 50 + 81, 30 + 35}, banner_name{50 + 140, 30 + 5, 50 + 202, 30 + 35};
   // The banner of a channel with a picture hides after its 3 s: one gone unread is brought back by CH+ (10.1 the one
   // active channel, CH+ wraps onto it).
@@ -3562,8 +3570,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     }
     ASSERT_TRUE(read) << "10.1's number in its banner: " << said << "\n" << r.out();
     pictures.keep(png, step);
-    const std::string name = shot.read(banner_name.x1, banner_name.y1, banner_name.x2, banner_name.y2, true, "eng",
-                                       files, "-threshold 40% ");
+    const std::string name = shot.read_keyed(banner_name, 0xFFFFFF, files);
     EXPECT_NE(name.find("KULX"), std::string::npos) << "the TVCT's short name of 10.1 in its banner: " << name;
     RecordProperty(step, name);
   };
