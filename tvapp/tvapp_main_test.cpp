@@ -1197,10 +1197,11 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
     EXPECT_TRUE(near(inner, 0x121212, 4)) << std::hex << inner << ": 0xF8141414";
     EXPECT_TRUE(near(shot.at(272, 300), outer, 2)) << "left of the inner panel: the outer fill";
     EXPECT_FALSE(near(shot.at(277, 300), outer, 2)) << "the inner panel's frame";
-    // The two pages at their panes: the left page's first caption at 265 + 15 + 10; the right one, the language
-    // page, has its title centred over its 290 pixels from x 560, on rows 85 + 17 to 85 + 43.
+    // The two pages at their panes: the left page's first caption at 265 + 15 + 10, its first letter's ink within
+    // a few pixels of it by the face's side bearing (291 in DejaVu Sans Bold, 286 in Roboto Condensed Bold); the
+    // right one, the language page, has its title centred over its 290 pixels from x 560, on rows 85 + 17 to 85 + 43.
     const int left = shot.first_light_column(276, 97, 550, 123), right = shot.first_light_column(556, 102, 880, 128);
-    EXPECT_NEAR(left, 291, 3);
+    EXPECT_NEAR(left, 289, 4);
     int right_end = -1;
     for (int x = 879; x > right && right_end < 0; --x) {
       if (shot.first_light_column(x, 102, x + 1, 128) == x) right_end = x;
@@ -1772,9 +1773,9 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   RecordProperty("banner_type", read->type);
   const bool line = read->type == 0;
   if (line) {
-    // The name's light grey over the banner over the picture: the text alone, by a threshold between them.
-    const std::string channel_name =
-        shot.read(name.x1, name.y1, name.x2, name.y2, true, "eng", files, "-threshold 40% ");
+    // The name's white over the translucent banner over the moving picture (whose bars of any colour may lie behind
+    // a letter): the text keyed by its colour against what lies beneath it.
+    const std::string channel_name = shot.read_keyed(name, 0xFFFFFF, files);
     EXPECT_NE(channel_name.find("KULX"), std::string::npos) << "the TVCT's short name of 10.1: " << channel_name;
   } else {
     // Round the banner lies the broadcast's picture (cyan and blue bars among its colours, checked below): the
@@ -1974,7 +1975,9 @@ void expect_guide_rows(TvappRun& r, const std::string& png, const std::string& k
   for (int i = 0; i < 12; ++i) {
     SCOPED_TRACE(due[static_cast<size_t>(i)].title);
     const int y = kGuideFirstRowY + kGuideRowHeight * i;
-    const std::string time = shot.read(kGuideListX + 8, y + 2, kGuideListX + 70, y + 30, true, "eng", files);
+    // The start time keyed by the rows' text colour (0xEEEEEE, the focused row's white counting whole): the focused
+    // row's mark lies behind its text in two colours, which a plain grey reading takes the colon and a 5 from.
+    const std::string time = shot.read_keyed(KitBox{kGuideListX + 8, y + 2, kGuideListX + 70, y + 30}, 0xEEEEEE, files);
     const std::string title = shot.read(kGuideListX + 68, y + 2, kGuideListX + 338, y + 30, true, "eng", files);
     EXPECT_NE(time.find(eastern_clock(due[static_cast<size_t>(i)].start)), std::string::npos)
         << "row " << i << ": " << time;
@@ -2353,12 +2356,17 @@ TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsI
   })) << r.out();
   const std::string title = shot.read(560, 85 + 17, 850, 85 + 43, true, "eng", files);
   EXPECT_NE(title.find("Closed Caption"), std::string::npos) << title;
-  // What the middleware holds, as each row can show it: the state field is the row's last 96 pixels, into which
-  // "Adv. CS3" does not fit in the skin's font (it reads "Adv. C...").
+  // What the middleware holds, as each row can show it: the state field is the row's last 96 pixels ("Adv. CS3"
+  // is matched by its start). Spaces are not compared: tesseract reads the condensed face's narrow space in
+  // "Text 1" as none.
   const char* const values[] = {"Off", "Text 1", "Adv. C", "", "Basic"};
+  const auto spaceless = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+    return t;
+  };
   for (int i : {0, 1, 2, 4}) {
     const std::string text = value(shot, i, i == 0);
-    EXPECT_NE(text.find(values[i]), std::string::npos) << "row " << i << ": " << text;
+    EXPECT_NE(spaceless(text).find(spaceless(values[i])), std::string::npos) << "row " << i << ": " << text;
   }
   // The focused row's teal fills its bounds (the caption and value drawn dark on it) and stops at them.
   const KitBox b = list_row(0);
@@ -2555,12 +2563,18 @@ TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
   })) << r.out();
   EXPECT_EQ(shot.count(name_box(4), light), 0) << "four rows only";
   EXPECT_EQ(shot.count(seek, grey), 0) << "Seek no longer grey";
+  // The names' letters as the TVCT gives them; spaces are not compared: the GUI's face, auto-hinted, draws "t"
+  // before "T" a pixel further apart than its outline does, which tesseract reads as a space ("Light TV").
   const char* names[] = {"KULX", "TelXito", "LightTV", "Quest"};
+  const auto spaceless = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+    return t;
+  };
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(oracle[static_cast<size_t>(k)]);
     const KitBox n = name_box(k), m = number_box(k);
     const std::string name = shot.read(n.x1, n.y1, n.x2 + 40, n.y2, true, "eng", files);
-    EXPECT_NE(name.find(names[k]), std::string::npos) << "row " << k << ": " << name;
+    EXPECT_NE(spaceless(name).find(names[k]), std::string::npos) << "row " << k << ": " << name;
     const std::string number = shot.read(m.x1, m.y1, m.x2, m.y2, true, "eng", files);
     EXPECT_NE(number.find(oracle[static_cast<size_t>(k)]), std::string::npos) << "row " << k << ": " << number;
   }
@@ -3734,7 +3748,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     return remote_key(r, root, k, console_line(r, line));
   };
   // The channel banner's line of 10.1: its number in the banner's number view (its blue), its short name "KULX" in
-  // light grey over the translucent banner over the picture, read through a threshold between them.
+  // white over the translucent banner over the picture, keyed by its colour against what lies beneath it.
   const KitBox banner_number{50 + 39, 30 + 5, 50 + 81, 30 + 35}, banner_name{50 + 140, 30 + 5, 50 + 202, 30 + 35};
   // The banner of a channel with a picture hides after its 3 s: one gone unread is brought back by CH+ (10.1 the one
   // active channel, CH+ wraps onto it).
@@ -3758,8 +3772,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     }
     ASSERT_TRUE(read) << "10.1's number in its banner: " << said << "\n" << r.out();
     pictures.keep(png, step);
-    const std::string name = shot.read(banner_name.x1, banner_name.y1, banner_name.x2, banner_name.y2, true, "eng",
-                                       files, "-threshold 40% ");
+    const std::string name = shot.read_keyed(banner_name, 0xFFFFFF, files);
     EXPECT_NE(name.find("KULX"), std::string::npos) << "the TVCT's short name of 10.1 in its banner: " << name;
     RecordProperty(step, name);
   };

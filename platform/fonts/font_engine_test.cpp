@@ -22,6 +22,9 @@ namespace {
 using namespace fonts;
 
 constexpr uint32_t kDrawingEngineHeap = 1024000;
+// DejaVu Sans (the board's copy among the captions' faces): a face with a
+// Macintosh character map beside its Unicode one.
+const char* const kDejaVuBook = kCaptionFonts[2].host;
 
 std::string run(const std::string& command) {
   std::string out;
@@ -93,16 +96,16 @@ TEST(FontEngine, TheShippedFacesAnswerTheMetricsFtdumpReports) {
 TEST(FontEngine, FacesAreFoundByTheirRegisteredAndBuiltNames) {
   Engine en;
   for (const ShippedFont& f : kShippedFonts) ASSERT_EQ(font_register_file(en.e, f.host, nullptr), kFontOk);
-  ASSERT_EQ(font_select(en.c, "DejaVu Sans Bold"), kFontOk);
+  ASSERT_EQ(font_select(en.c, "Roboto Condensed Bold"), kFontOk);
   auto* face = static_cast<FT_Face>(en.c->face);
-  EXPECT_STREQ(face->family_name, "DejaVu Sans");
+  EXPECT_STREQ(face->family_name, "Roboto Condensed");
   EXPECT_TRUE(face->style_flags & FT_STYLE_FLAG_BOLD) << "the bold file";
-  ASSERT_EQ(font_select(en.c, "DejaVu Sans"), kFontOk);
+  ASSERT_EQ(font_select(en.c, "Roboto Condensed"), kFontOk);
   face = static_cast<FT_Face>(en.c->face);
   EXPECT_FALSE(face->style_flags & FT_STYLE_FLAG_BOLD) << "the book file";
   ASSERT_EQ(font_select(en.c, "DejaVu Sans Mono"), kFontOk);
   EXPECT_TRUE(FT_IS_FIXED_WIDTH(static_cast<FT_Face>(en.c->face)));
-  EXPECT_EQ(font_select(en.c, "DejaVu Sans Italic"), kFontUnknown);
+  EXPECT_EQ(font_select(en.c, "Roboto Condensed Italic"), kFontUnknown);
   EXPECT_EQ(en.c->error, kFontUnknown);
   EXPECT_EQ(static_cast<FT_Face>(en.c->face)->face_flags & FT_FACE_FLAG_FIXED_WIDTH, FT_FACE_FLAG_FIXED_WIDTH)
       << "a failed selection keeps the font selected";
@@ -120,7 +123,7 @@ TEST(FontEngine, FacesAreFoundByTheirRegisteredAndBuiltNames) {
 
 TEST(FontEngine, CharacterMapsAreChosenByPlatformAndEncoding) {
   Engine en;
-  ASSERT_EQ(font_register_file(en.e, kShippedFonts[1].host, "f"), kFontOk);
+  ASSERT_EQ(font_register_file(en.e, kDejaVuBook, "f"), kFontOk);
   EXPECT_EQ(font_select_charmap(en.c, 3, 1), kFontNoFont) << "nothing selected yet";
   ASSERT_EQ(font_select(en.c, "f"), kFontOk);
   EXPECT_EQ(font_select_charmap(en.c, 3, 1), kFontOk);
@@ -267,7 +270,7 @@ TEST(FontEngine, EmbeddedBitmapsOfTwoAndFourBitsArePixelsOfTheirDepth) {
 }
 
 TEST(FontEngine, TheHeapBudgetFailsWithTheEnginesErrorAndLeavesNothing) {
-  const char* path = kShippedFonts[1].host;
+  const char* path = kDejaVuBook;
   // 4 KiB: the engine cannot even hold FreeType, or its font.
   FontEngine* e = nullptr;
   int r = font_engine_create(4096, &e);

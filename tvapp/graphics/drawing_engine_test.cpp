@@ -1,4 +1,4 @@
-// The drawing engine with the board's DejaVu faces: loading and selecting
+// The drawing engine with the board's book and bold faces: loading and selecting
 // fonts, measuring ("unicode" strings, line feeds), the glyph cache's
 // replacement and flushes, effect passes, strengths, and text drawn into
 // a 32-bit surface within its measured box.
@@ -125,8 +125,8 @@ TEST_F(DrawingEngine, UnicodeStringsLineFeedsAndSpaces) {
   uint32_t w = 0, h = 0;
   int32_t top = 0;
   ASSERT_EQ(drawingEngineMeasureString(c_, &w, &h, &top, "Ag"), 0);
-  // DejaVu Sans: ascender 1901, descender -483 of 2048 at 24 px:
-  // (45624 + 1024) / 2048 = 22 and |(-11592 + 1024) / 2048| = 5.
+  // Roboto Condensed: ascender 1900, descender -500 of 2048 at 24 px:
+  // (45600 + 1024) / 2048 = 22 and |(-12000 + 1024) / 2048| = 5.
   EXPECT_EQ(h, 27u);
   EXPECT_GE(top, 17);
   EXPECT_LE(top, 19) << "the A's height above the baseline";
@@ -407,7 +407,9 @@ TEST_F(TestCard, FillsLinesACircleAndTextOnPlaneOneAreOnTheScreen) {
   EXPECT_LT(text.x1, 300 + static_cast<int32_t>(tw));
   EXPECT_GE(text.y0, 420);
   EXPECT_LT(text.y1, 420 + static_cast<int32_t>(th));
-  EXPECT_GT(text.x1 - text.x0, static_cast<int32_t>(tw) - 6) << "the ink spans nearly the measured width";
+  // The measured width holds the first glyph's left and the last one's right side bearing (Roboto Condensed's "C"
+  // and "1" at 24 pixels: some 7 pixels together).
+  EXPECT_GT(text.x1 - text.x0, static_cast<int32_t>(tw) - 9) << "the ink spans nearly the measured width";
 
   // On plane 1: the screen shows the card, every pixel sampled twice.
   int shown = -99;
