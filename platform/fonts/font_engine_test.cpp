@@ -145,12 +145,18 @@ struct Reference {
   ~Reference() { FT_Done_FreeType(library); }
 };
 
+// The GUI's faces, Debian's unhinted Roboto files, carry no hinting
+// instructions: the engine renders them hinted lightly (vertically only).
+// DejaVu's faces are hinted by their own instructions.
+bool unhinted_file(const char* path) { return std::string(path).find("/unhinted/") != std::string::npos; }
+
 TEST(FontEngine, AFourBitGlyphIsFreeTypesEightBitRenderShiftedByFour) {
   for (const ShippedFont& f : kShippedFonts) {
     for (const char ch : {'A', 'g', '1'}) {
       SCOPED_TRACE(std::string(f.host) + " " + ch);
       Reference ref(f.host, 24);
-      ASSERT_EQ(FT_Load_Char(ref.face, static_cast<FT_ULong>(ch), FT_LOAD_RENDER), 0);
+      const FT_Int32 hinting = unhinted_file(f.host) ? FT_LOAD_TARGET_LIGHT : FT_LOAD_DEFAULT;
+      ASSERT_EQ(FT_Load_Char(ref.face, static_cast<FT_ULong>(ch), FT_LOAD_RENDER | hinting), 0);
       const FT_GlyphSlot s = ref.face->glyph;
       Engine en;
       ASSERT_EQ(font_register_file(en.e, f.host, "f"), kFontOk);
@@ -179,6 +185,46 @@ TEST(FontEngine, AFourBitGlyphIsFreeTypesEightBitRenderShiftedByFour) {
         for (uint32_t y = 0; y < g->height; ++y) EXPECT_EQ(g->bits[y * g->pitch + g->pitch - 1] & 0xF, 0) << "padding";
       }
       font_glyph_release(en.c, g);
+    }
+  }
+}
+
+// The light hinting keeps an unhinted face's ink and spacing: at the GUI's
+// sizes a full stop, an "i" and an "l" carry their outline's coverage
+// (within a tenth; the auto-hinter in full shrinks a full stop of the 20-pixel
+// book face to three quarters of it) and advance by the outline's width
+// rounded.
+TEST(FontEngine, TheGuisUnhintedFacesKeepTheirOutlinesInkAndWidths) {
+  for (const ShippedFont& f : kShippedFonts) {
+    if (!unhinted_file(f.host)) continue;
+    for (const int pixels : {16, 20, 23, 27}) {
+      for (const char ch : {'.', 'i', 'l'}) {
+        SCOPED_TRACE(std::string(f.host) + " " + std::to_string(pixels) + " " + ch);
+        Reference ref(f.host, pixels);
+        ASSERT_EQ(FT_Load_Char(ref.face, static_cast<FT_ULong>(ch), FT_LOAD_RENDER | FT_LOAD_NO_HINTING), 0);
+        const FT_Bitmap& outline = ref.face->glyph->bitmap;
+        uint32_t want = 0;
+        for (uint32_t y = 0; y < outline.rows; ++y) {
+          for (uint32_t x = 0; x < outline.width; ++x) want += outline.buffer[y * outline.pitch + x] >> 4;
+        }
+        const FT_Fixed linear = ref.face->glyph->linearHoriAdvance;
+        Engine en;
+        ASSERT_EQ(font_register_file(en.e, f.host, "f"), kFontOk);
+        ASSERT_EQ(font_select(en.c, "f"), kFontOk);
+        en.size(pixels);
+        FontGlyph* g = nullptr;
+        ASSERT_EQ(font_glyph(en.c, static_cast<uint32_t>(ch), 4, &g), kFontOk);
+        uint32_t got = 0;
+        for (uint32_t y = 0; y < g->height; ++y) {
+          for (uint32_t x = 0; x < g->width; ++x) {
+            const uint8_t b = g->bits[y * g->pitch + x / 2];
+            got += x & 1 ? b & 0xF : b >> 4;
+          }
+        }
+        EXPECT_NEAR(static_cast<double>(got), static_cast<double>(want), want / 10.0) << "the glyph's ink";
+        EXPECT_EQ(g->advanceX, (linear + 0x8000) >> 16) << "the outline's advance, rounded";
+        font_glyph_release(en.c, g);
+      }
     }
   }
 }

@@ -56,6 +56,17 @@ class DrawingEngine : public GraphicsBoard {
     EXPECT_EQ(drawingEngineMeasureString(c_, &w, &h, &top, text), 0) << text;
     return w;
   }
+  // The ink of a text drawn white on black: its coverage summed (one channel) over the surface.
+  uint64_t weight_of(const char* text) {
+    EXPECT_EQ(bclClear(c_, kBlack), 0);
+    EXPECT_EQ(bclSetColor(c_, kWhite), 0);
+    EXPECT_EQ(drawingEngineDrawString(c_, 10, 10, text, 0), 0) << text;
+    uint64_t sum = 0;
+    for (uint32_t y = 0; y < 80; ++y) {
+      for (uint32_t x = 0; x < 320; ++x) sum += (graphicstest::pixel(surface_, x, y) >> 16) & 0xFF;
+    }
+    return sum;
+  }
   std::vector<uint32_t> keys() const {
     std::vector<uint32_t> k;
     for (GlyphCacheEntry* e = e_->glyphCache; e; e = e->next) k.push_back(e->key);
@@ -101,9 +112,10 @@ TEST_F(DrawingEngine, FontsAreNamedByCountAndSelectedByPointer) {
   EXPECT_NE(out.find("vyr2DMDrawString (PVQ) (font21) could not set font\n"), std::string::npos) << out;
   ASSERT_EQ(drawingEngineSetFontStyle(c_, 0), 0);
   ASSERT_EQ(drawingEngineSetFont(c_, name_), 0);
-  const uint32_t book = width_of("Channel");
+  // The bold face draws heavier strokes (its advances are nearly the book face's).
+  const uint64_t book = weight_of("Channel");
   ASSERT_EQ(drawingEngineSetFont(c_, bold), 0);
-  EXPECT_GT(width_of("Channel"), book) << "the bold face is wider";
+  EXPECT_GT(weight_of("Channel"), book + book / 5) << "the bold face's ink";
   ASSERT_EQ(drawingEngineUnloadFont(c_, bold), 0);
   EXPECT_EQ(e_->gc->fontName, nullptr) << "the unloaded name is forgotten";
 
