@@ -2306,9 +2306,11 @@ TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsI
   auto page_row_focused = [&](const MenuShot& s, int top, int k) {
     return teal(s.at(560 + 18, 85 + top + 30 * k + 15)) && teal(s.at(560 + 262, 85 + top + 30 * k + 15));
   };
+  // A value is read short of the row's last 9 pixels, where the list's frame lies over an unfocused row (tesseract
+  // takes its edge for letters and the narrow space of "Text 1" for none).
   auto value = [&](const MenuShot& s, int i, bool focused) {
     const KitBox b = list_row(i);
-    return s.read(b.x2 - 96, b.y1 + 2, b.x2, b.y2 - 2, !focused, "eng", files);
+    return s.read(b.x2 - 96, b.y1 + 2, b.x2 - 9, b.y2 - 2, !focused, "eng", files);
   };
   struct Choice {
     int id;            // the list row's choice page
@@ -2357,16 +2359,11 @@ TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsI
   const std::string title = shot.read(560, 85 + 17, 850, 85 + 43, true, "eng", files);
   EXPECT_NE(title.find("Closed Caption"), std::string::npos) << title;
   // What the middleware holds, as each row can show it: the state field is the row's last 96 pixels ("Adv. CS3"
-  // is matched by its start). Spaces are not compared: tesseract reads the condensed face's narrow space in
-  // "Text 1" as none.
+  // is matched by its start).
   const char* const values[] = {"Off", "Text 1", "Adv. C", "", "Basic"};
-  const auto spaceless = [](std::string t) {
-    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
-    return t;
-  };
   for (int i : {0, 1, 2, 4}) {
     const std::string text = value(shot, i, i == 0);
-    EXPECT_NE(spaceless(text).find(spaceless(values[i])), std::string::npos) << "row " << i << ": " << text;
+    EXPECT_NE(text.find(values[i]), std::string::npos) << "row " << i << ": " << text;
   }
   // The focused row's teal fills its bounds (the caption and value drawn dark on it) and stops at them.
   const KitBox b = list_row(0);
@@ -2563,18 +2560,12 @@ TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
   })) << r.out();
   EXPECT_EQ(shot.count(name_box(4), light), 0) << "four rows only";
   EXPECT_EQ(shot.count(seek, grey), 0) << "Seek no longer grey";
-  // The names' letters as the TVCT gives them; spaces are not compared: the GUI's face, auto-hinted, draws "t"
-  // before "T" a pixel further apart than its outline does, which tesseract reads as a space ("Light TV").
   const char* names[] = {"KULX", "TelXito", "LightTV", "Quest"};
-  const auto spaceless = [](std::string t) {
-    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
-    return t;
-  };
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(oracle[static_cast<size_t>(k)]);
     const KitBox n = name_box(k), m = number_box(k);
     const std::string name = shot.read(n.x1, n.y1, n.x2 + 40, n.y2, true, "eng", files);
-    EXPECT_NE(spaceless(name).find(names[k]), std::string::npos) << "row " << k << ": " << name;
+    EXPECT_NE(name.find(names[k]), std::string::npos) << "row " << k << ": " << name;
     const std::string number = shot.read(m.x1, m.y1, m.x2, m.y2, true, "eng", files);
     EXPECT_NE(number.find(oracle[static_cast<size_t>(k)]), std::string::npos) << "row " << k << ": " << number;
   }
@@ -4259,8 +4250,10 @@ TEST_F(Tvapp, AChannelWithoutStreamsShowsItsNumberAndNameAndWhyItIsDark) {
   }
   EXPECT_EQ(type_after_entry.substr(0, 2), "3)") << "no picture on 10.2: " << r.out();
   ASSERT_TRUE(have_line) << "10.2's channel line never read, last: " << read_number << "\n" << r.out();
-  // The name view (62 pixels wide) may cut the name's end; tesseract may read a gap between its letters.
-  read_name = line.read(name_box.x1, name_box.y1, name_box.x2, name_box.y2, true, "eng", files, "-threshold 40% ");
+  // The name view (62 pixels wide) may cut the name's end; tesseract may read a gap between its letters. The name's
+  // light grey over the translucent banner is keyed by its colour (a threshold cuts the condensed face's thin strokes:
+  // "Texte").
+  read_name = line.read_keyed(name_box, 0xFFFFFF, files);
   std::string letters;
   for (char c : read_name) letters += c == ' ' ? "" : std::string(1, c);
   EXPECT_NE(letters.find(name.substr(0, 4)), std::string::npos) << "the TVCT's name of 10.2: " << read_name;
