@@ -980,7 +980,9 @@ class MenuShot {
   // picture, in the canvas rectangle: the text keyed by its colour against what lies beneath it. The background is
   // the shot's own with the strokes taken out (a morphological opening, a disk wider than a stroke); each point's
   // share of the text colour over that background, its three channels together, makes the point black (all text)
-  // to white (none). The clean black-on-white line is enlarged, given a white margin and read as one line.
+  // to white (none). The clean black-on-white line is enlarged, smoothed (the panel's 4:3 scaling leaves steps in a
+  // small face's strokes that tesseract takes for letters: "Mar 1?" for "Mar 17", "09:45" for "05:45"), given a white
+  // margin and read as one line.
   std::string read_keyed(const KitBox& b, uint32_t colour, const std::string& scratch) const {
     const std::string crop = std::to_string((b.x2 - b.x1) * 4 / 3) + "x" + std::to_string((b.y2 - b.y1) * 4 / 3) + "+" +
                              std::to_string(b.x1 * 4 / 3) + "+" + std::to_string(b.y1 * 4 / 3);
@@ -994,7 +996,7 @@ class MenuShot {
     const std::string out = scratch + "/keyed.png";
     if (std::system(("/usr/bin/convert " + file_ + " -crop " + crop +
                      " +repage \\( +clone -morphology Open Disk:3 \\) " + "-fx '" + key +
-                     "' -colorspace Gray -resize 300% -bordercolor white -border 20 " + out)
+                     "' -colorspace Gray -resize 300% -blur 0x2 -bordercolor white -border 20 " + out)
                         .c_str()) != 0)
       return "";
     return command_stdout("tesseract " + out + " - -l eng --psm 7 2>/dev/null");
