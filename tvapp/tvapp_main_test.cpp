@@ -982,8 +982,9 @@ class MenuShot {
   // share of the text colour over that background, its three channels together, makes the point black (all text)
   // to white (none). The clean black-on-white line is enlarged, smoothed (the panel's 4:3 scaling leaves steps in a
   // small face's strokes that tesseract takes for letters: "Mar 1?" for "Mar 17", "09:45" for "05:45"), given a white
-  // margin and read as one line.
-  std::string read_keyed(const KitBox& b, uint32_t colour, const std::string& scratch) const {
+  // margin and read as one line; `options` are tesseract's.
+  std::string read_keyed(const KitBox& b, uint32_t colour, const std::string& scratch,
+                         const std::string& options = "") const {
     const std::string crop = std::to_string((b.x2 - b.x1) * 4 / 3) + "x" + std::to_string((b.y2 - b.y1) * 4 / 3) + "+" +
                              std::to_string(b.x1 * 4 / 3) + "+" + std::to_string(b.y1 * 4 / 3);
     char text_colour[96];
@@ -999,7 +1000,7 @@ class MenuShot {
                      "' -colorspace Gray -resize 300% -blur 0x2 -bordercolor white -border 20 " + out)
                         .c_str()) != 0)
       return "";
-    return command_stdout("tesseract " + out + " - -l eng --psm 7 2>/dev/null");
+    return command_stdout("tesseract " + out + " - -l eng --psm 7 " + options + " 2>/dev/null");
   }
 
   // The panel's pixels, 8-bit RGB row by row (1280 x 720).
@@ -3978,7 +3979,8 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     std::string time;
     int time_shots = 1;
     auto reads_time = [&](const MenuShot& s) {
-      time = s.read_keyed(clock, kTimeBannerColour, files);
+      // No sign the line cannot hold: tesseract takes the small condensed "7" of "Mar 17" for "?" or "/".
+      time = s.read_keyed(clock, kTimeBannerColour, files, "-c 'tessedit_char_blacklist=?/|'");
       return time.find(lines[0]) != std::string::npos || time.find(lines[1]) != std::string::npos;
     };
     MenuShot again;
