@@ -23,7 +23,8 @@ packages=(
   fdisk dosfstools mtools ntfs-3g            # USB disk images (sfdisk, mkfs.vfat, mkntfs, mdir) and the host board's FAT mounts (mcopy)
   openssl                                    # the AES-128 CTR oracle of the cipher engine tests
   dvbpsi-utils                               # dvbinfo: the channel-table oracle of the PSIP service tests
-  fonts-dejavu-core                          # the DejaVu faces the font engine renders
+  fonts-dejavu-core                          # the DejaVu faces the font engine renders (the ticker's and captions')
+  fonts-roboto-unhinted                      # Roboto Condensed: the GUI's book and bold faces (platform/fonts/README.md)
   freetype2-demos                            # ftdump: the font metrics' oracle of the font engine's tests
   fonttools                                  # pyftsubset and ttx: the font fuzz target's seeds, cuts of the DejaVu faces
   libpng-dev:i386                            # the host panel's PNG screenshots, in the 32-bit build

@@ -980,8 +980,11 @@ class MenuShot {
   // picture, in the canvas rectangle: the text keyed by its colour against what lies beneath it. The background is
   // the shot's own with the strokes taken out (a morphological opening, a disk wider than a stroke); each point's
   // share of the text colour over that background, its three channels together, makes the point black (all text)
-  // to white (none). The clean black-on-white line is enlarged, given a white margin and read as one line.
-  std::string read_keyed(const KitBox& b, uint32_t colour, const std::string& scratch) const {
+  // to white (none). The clean black-on-white line is enlarged, smoothed (the panel's 4:3 scaling leaves steps in a
+  // small face's strokes that tesseract takes for letters: "Mar 1?" for "Mar 17", "09:45" for "05:45"), given a white
+  // margin and read as one line; `options` are tesseract's.
+  std::string read_keyed(const KitBox& b, uint32_t colour, const std::string& scratch,
+                         const std::string& options = "") const {
     const std::string crop = std::to_string((b.x2 - b.x1) * 4 / 3) + "x" + std::to_string((b.y2 - b.y1) * 4 / 3) + "+" +
                              std::to_string(b.x1 * 4 / 3) + "+" + std::to_string(b.y1 * 4 / 3);
     char text_colour[96];
@@ -994,10 +997,10 @@ class MenuShot {
     const std::string out = scratch + "/keyed.png";
     if (std::system(("/usr/bin/convert " + file_ + " -crop " + crop +
                      " +repage \\( +clone -morphology Open Disk:3 \\) " + "-fx '" + key +
-                     "' -colorspace Gray -resize 300% -bordercolor white -border 20 " + out)
+                     "' -colorspace Gray -resize 300% -blur 0x2 -bordercolor white -border 20 " + out)
                         .c_str()) != 0)
       return "";
-    return command_stdout("tesseract " + out + " - -l eng --psm 7 2>/dev/null");
+    return command_stdout("tesseract " + out + " - -l eng --psm 7 " + options + " 2>/dev/null");
   }
 
   // The panel's pixels, 8-bit RGB row by row (1280 x 720).
@@ -1214,10 +1217,11 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
     EXPECT_TRUE(near(inner, 0x121212, 4)) << std::hex << inner << ": 0xF8141414";
     EXPECT_TRUE(near(shot.at(272, 300), outer, 2)) << "left of the inner panel: the outer fill";
     EXPECT_FALSE(near(shot.at(277, 300), outer, 2)) << "the inner panel's frame";
-    // The two pages at their panes: the left page's first caption at 265 + 15 + 10; the right one, the language
-    // page, has its title centred over its 290 pixels from x 560, on rows 85 + 17 to 85 + 43.
+    // The two pages at their panes: the left page's first caption at 265 + 15 + 10, its first letter's ink within
+    // a few pixels of it by the face's side bearing (291 in DejaVu Sans Bold, 286 in Roboto Condensed Bold); the
+    // right one, the language page, has its title centred over its 290 pixels from x 560, on rows 85 + 17 to 85 + 43.
     const int left = shot.first_light_column(276, 97, 550, 123), right = shot.first_light_column(556, 102, 880, 128);
-    EXPECT_NEAR(left, 291, 3);
+    EXPECT_NEAR(left, 289, 4);
     int right_end = -1;
     for (int x = 879; x > right && right_end < 0; --x) {
       if (shot.first_light_column(x, 102, x + 1, 128) == x) right_end = x;
@@ -1805,9 +1809,9 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   RecordProperty("banner_type", read->type);
   const bool line = read->type == 0;
   if (line) {
-    // The name's light grey over the banner over the picture: the text alone, by a threshold between them.
-    const std::string channel_name =
-        shot.read(name.x1, name.y1, name.x2, name.y2, true, "eng", files, "-threshold 40% ");
+    // The name's white over the translucent banner over the moving picture (whose bars of any colour may lie behind
+    // a letter): the text keyed by its colour against what lies beneath it.
+    const std::string channel_name = shot.read_keyed(name, 0xFFFFFF, files);
     EXPECT_NE(channel_name.find("KULX"), std::string::npos) << "the TVCT's short name of 10.1: " << channel_name;
   } else {
     // Round the banner lies the broadcast's picture (cyan and blue bars among its colours, checked below): the
@@ -2007,7 +2011,9 @@ void expect_guide_rows(TvappRun& r, const std::string& png, const std::string& k
   for (int i = 0; i < 12; ++i) {
     SCOPED_TRACE(due[static_cast<size_t>(i)].title);
     const int y = kGuideFirstRowY + kGuideRowHeight * i;
-    const std::string time = shot.read(kGuideListX + 8, y + 2, kGuideListX + 70, y + 30, true, "eng", files);
+    // The start time keyed by the rows' text colour (0xEEEEEE, the focused row's white counting whole): the focused
+    // row's mark lies behind its text in two colours, which a plain grey reading takes the colon and a 5 from.
+    const std::string time = shot.read_keyed(KitBox{kGuideListX + 8, y + 2, kGuideListX + 70, y + 30}, 0xEEEEEE, files);
     const std::string title = shot.read(kGuideListX + 68, y + 2, kGuideListX + 338, y + 30, true, "eng", files);
     EXPECT_NE(time.find(eastern_clock(due[static_cast<size_t>(i)].start)), std::string::npos)
         << "row " << i << ": " << time;
@@ -2336,9 +2342,11 @@ TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsI
   auto page_row_focused = [&](const MenuShot& s, int top, int k) {
     return teal(s.at(560 + 18, 85 + top + 30 * k + 15)) && teal(s.at(560 + 262, 85 + top + 30 * k + 15));
   };
+  // A value is read short of the row's last 9 pixels, where the list's frame lies over an unfocused row (tesseract
+  // takes its edge for letters and the narrow space of "Text 1" for none).
   auto value = [&](const MenuShot& s, int i, bool focused) {
     const KitBox b = list_row(i);
-    return s.read(b.x2 - 96, b.y1 + 2, b.x2, b.y2 - 2, !focused, "eng", files);
+    return s.read(b.x2 - 96, b.y1 + 2, b.x2 - 9, b.y2 - 2, !focused, "eng", files);
   };
   struct Choice {
     int id;            // the list row's choice page
@@ -2389,8 +2397,8 @@ TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsI
   })) << r.out();
   const std::string title = shot.read(560, 85 + 17, 850, 85 + 43, true, "eng", files);
   EXPECT_NE(title.find("Closed Caption"), std::string::npos) << title;
-  // What the middleware holds, as each row can show it: the state field is the row's last 96 pixels, into which
-  // "Adv. CS3" does not fit in the skin's font (it reads "Adv. C...").
+  // What the middleware holds, as each row can show it: the state field is the row's last 96 pixels ("Adv. CS3"
+  // is matched by its start).
   const char* const values[] = {"Off", "Text 1", "Adv. C", "", "Basic"};
   for (int i : {0, 1, 2, 4}) {
     const std::string text = value(shot, i, i == 0);
@@ -3775,7 +3783,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     return remote_key(r, root, k, console_line(r, line));
   };
   // The channel banner's line of 10.1: its number in the banner's number view (its blue), its short name "KULX" in
-  // light grey over the translucent banner over the picture, read through a threshold between them.
+  // white over the translucent banner over the picture, keyed by its colour against what lies beneath it.
   const KitBox banner_number{50 + 39, 30 + 5, 50 + 81, 30 + 35}, banner_name{50 + 140, 30 + 5, 50 + 202, 30 + 35};
   // The banner of a channel with a picture hides after its 3 s: one gone unread is brought back by CH+ (10.1 the one
   // active channel, CH+ wraps onto it).
@@ -3802,8 +3810,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     }
     ASSERT_TRUE(read) << "10.1's number in its banner: " << said << "\n" << r.out();
     pictures.keep(png, step);
-    const std::string name = shot.read(banner_name.x1, banner_name.y1, banner_name.x2, banner_name.y2, true, "eng",
-                                       files, "-threshold 40% ");
+    const std::string name = shot.read_keyed(banner_name, 0xFFFFFF, files);
     EXPECT_NE(name.find("KULX"), std::string::npos) << "the TVCT's short name of 10.1 in its banner: " << name;
     RecordProperty(step, name);
   };
@@ -4034,7 +4041,8 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     std::string time;
     int time_shots = 1;
     auto reads_time = [&](const MenuShot& s) {
-      time = s.read_keyed(clock, kTimeBannerColour, files);
+      // No sign the line cannot hold: tesseract takes the small condensed "7" of "Mar 17" for "?" or "/".
+      time = s.read_keyed(clock, kTimeBannerColour, files, "-c 'tessedit_char_blacklist=?/|'");
       return time.find(lines[0]) != std::string::npos || time.find(lines[1]) != std::string::npos;
     };
     MenuShot again;
@@ -4326,8 +4334,10 @@ TEST_F(Tvapp, AChannelWithoutStreamsShowsItsNumberAndNameAndWhyItIsDark) {
   }
   EXPECT_EQ(type_after_entry.substr(0, 2), "3)") << "no picture on 10.2: " << r.out();
   ASSERT_TRUE(have_line) << "10.2's channel line never read, last: " << read_number << "\n" << r.out();
-  // The name view (62 pixels wide) may cut the name's end; tesseract may read a gap between its letters.
-  read_name = line.read(name_box.x1, name_box.y1, name_box.x2, name_box.y2, true, "eng", files, "-threshold 40% ");
+  // The name view (62 pixels wide) may cut the name's end; tesseract may read a gap between its letters. The name's
+  // light grey over the translucent banner is keyed by its colour (a threshold cuts the condensed face's thin strokes:
+  // "Texte").
+  read_name = line.read_keyed(name_box, 0xFFFFFF, files);
   std::string letters;
   for (char c : read_name) letters += c == ' ' ? "" : std::string(1, c);
   EXPECT_NE(letters.find(name.substr(0, 4)), std::string::npos) << "the TVCT's name of 10.2: " << read_name;

@@ -78,7 +78,7 @@ int install_fonts() {
 int install_font(const fonts::ShippedFont& f) {
   struct stat host_st, board_st;
   if (::stat(f.host, &host_st) != 0) {
-    std::fprintf(stderr, "board: %s is missing on this host (fonts-dejavu-core): no %s\n", f.host, f.target);
+    std::fprintf(stderr, "board: %s is missing on this host (scripts/install-deps.sh): no %s\n", f.host, f.target);
     return 0;
   }
   char host[PATH_MAX];

@@ -9,6 +9,7 @@
 #include FT_OUTLINE_H
 #include FT_STROKER_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <climits>
 #include <cstdlib>
@@ -362,6 +363,30 @@ uint32_t coverage(const FT_Bitmap& b, const uint8_t* row, uint32_t x) {
   }
 }
 
+// A TrueType face without hinting instructions (no glyph programs, no font
+// or control value program), such as Debian's unhinted Roboto faces.
+bool without_instructions(FT_Face face) {
+  if (!FT_IS_SFNT(face)) return false;
+  const auto* maxp = static_cast<const TT_MaxProfile*>(FT_Get_Sfnt_Table(face, FT_SFNT_MAXP));
+  if (!maxp || maxp->maxSizeOfInstructions != 0) return false;
+  FT_ULong fpgm = 0, prep = 0;
+  if (FT_Load_Sfnt_Table(face, TTAG_fpgm, 0, nullptr, &fpgm) != FT_Err_Ok) fpgm = 0;
+  if (FT_Load_Sfnt_Table(face, TTAG_prep, 0, nullptr, &prep) != FT_Err_Ok) prep = 0;
+  return fpgm == 0 && prep == 0;
+}
+
+// How a glyph is loaded for its depth. A face with its own instructions is
+// hinted by them. One without them would get FreeType's auto-hinter in full,
+// which moves stems and dots sideways onto whole pixels: a full stop can
+// shrink to one faint pixel and two letters drift a pixel apart. Such a face
+// is hinted lightly instead (vertically only, the outline's widths and
+// spacing kept) in grey, and left to the auto-hinter in monochrome, where a
+// pixel is on or off.
+FT_Int32 load_flags(FT_Face face, uint32_t depth) {
+  if (depth == 1) return FT_LOAD_TARGET_MONO;
+  return without_instructions(face) ? FT_LOAD_TARGET_LIGHT : FT_LOAD_DEFAULT;
+}
+
 }  // namespace
 
 int font_glyph(FontClient* c, uint32_t code, uint32_t depth, FontGlyph** out) {
@@ -373,7 +398,7 @@ int font_glyph(FontClient* c, uint32_t code, uint32_t depth, FontGlyph** out) {
   FT_Face face = static_cast<FT_Face>(c->face);
   const FT_UInt index = FT_Get_Char_Index(face, code);
   if (index == 0) return c->error = kFontNoGlyph;
-  FT_Error error = FT_Load_Glyph(face, index, depth == 1 ? FT_LOAD_TARGET_MONO : FT_LOAD_DEFAULT);
+  FT_Error error = FT_Load_Glyph(face, index, load_flags(face, depth));
   if (error != FT_Err_Ok) return c->error = from_freetype(error, kFontNoGlyph);
   FT_GlyphSlot slot = face->glyph;
   if ((c->flags & kFontEmbolden) && slot->format == FT_GLYPH_FORMAT_OUTLINE) {

@@ -22,6 +22,9 @@ namespace {
 using namespace fonts;
 
 constexpr uint32_t kDrawingEngineHeap = 1024000;
+// DejaVu Sans (the board's copy among the captions' faces): a face with a
+// Macintosh character map beside its Unicode one.
+const char* const kDejaVuBook = kCaptionFonts[2].host;
 
 std::string run(const std::string& command) {
   std::string out;
@@ -93,16 +96,16 @@ TEST(FontEngine, TheShippedFacesAnswerTheMetricsFtdumpReports) {
 TEST(FontEngine, FacesAreFoundByTheirRegisteredAndBuiltNames) {
   Engine en;
   for (const ShippedFont& f : kShippedFonts) ASSERT_EQ(font_register_file(en.e, f.host, nullptr), kFontOk);
-  ASSERT_EQ(font_select(en.c, "DejaVu Sans Bold"), kFontOk);
+  ASSERT_EQ(font_select(en.c, "Roboto Condensed Bold"), kFontOk);
   auto* face = static_cast<FT_Face>(en.c->face);
-  EXPECT_STREQ(face->family_name, "DejaVu Sans");
+  EXPECT_STREQ(face->family_name, "Roboto Condensed");
   EXPECT_TRUE(face->style_flags & FT_STYLE_FLAG_BOLD) << "the bold file";
-  ASSERT_EQ(font_select(en.c, "DejaVu Sans"), kFontOk);
+  ASSERT_EQ(font_select(en.c, "Roboto Condensed"), kFontOk);
   face = static_cast<FT_Face>(en.c->face);
   EXPECT_FALSE(face->style_flags & FT_STYLE_FLAG_BOLD) << "the book file";
   ASSERT_EQ(font_select(en.c, "DejaVu Sans Mono"), kFontOk);
   EXPECT_TRUE(FT_IS_FIXED_WIDTH(static_cast<FT_Face>(en.c->face)));
-  EXPECT_EQ(font_select(en.c, "DejaVu Sans Italic"), kFontUnknown);
+  EXPECT_EQ(font_select(en.c, "Roboto Condensed Italic"), kFontUnknown);
   EXPECT_EQ(en.c->error, kFontUnknown);
   EXPECT_EQ(static_cast<FT_Face>(en.c->face)->face_flags & FT_FACE_FLAG_FIXED_WIDTH, FT_FACE_FLAG_FIXED_WIDTH)
       << "a failed selection keeps the font selected";
@@ -120,7 +123,7 @@ TEST(FontEngine, FacesAreFoundByTheirRegisteredAndBuiltNames) {
 
 TEST(FontEngine, CharacterMapsAreChosenByPlatformAndEncoding) {
   Engine en;
-  ASSERT_EQ(font_register_file(en.e, kShippedFonts[1].host, "f"), kFontOk);
+  ASSERT_EQ(font_register_file(en.e, kDejaVuBook, "f"), kFontOk);
   EXPECT_EQ(font_select_charmap(en.c, 3, 1), kFontNoFont) << "nothing selected yet";
   ASSERT_EQ(font_select(en.c, "f"), kFontOk);
   EXPECT_EQ(font_select_charmap(en.c, 3, 1), kFontOk);
@@ -142,12 +145,18 @@ struct Reference {
   ~Reference() { FT_Done_FreeType(library); }
 };
 
+// The GUI's faces, Debian's unhinted Roboto files, carry no hinting
+// instructions: the engine renders them hinted lightly (vertically only).
+// DejaVu's faces are hinted by their own instructions.
+bool unhinted_file(const char* path) { return std::string(path).find("/unhinted/") != std::string::npos; }
+
 TEST(FontEngine, AFourBitGlyphIsFreeTypesEightBitRenderShiftedByFour) {
   for (const ShippedFont& f : kShippedFonts) {
     for (const char ch : {'A', 'g', '1'}) {
       SCOPED_TRACE(std::string(f.host) + " " + ch);
       Reference ref(f.host, 24);
-      ASSERT_EQ(FT_Load_Char(ref.face, static_cast<FT_ULong>(ch), FT_LOAD_RENDER), 0);
+      const FT_Int32 hinting = unhinted_file(f.host) ? FT_LOAD_TARGET_LIGHT : FT_LOAD_DEFAULT;
+      ASSERT_EQ(FT_Load_Char(ref.face, static_cast<FT_ULong>(ch), FT_LOAD_RENDER | hinting), 0);
       const FT_GlyphSlot s = ref.face->glyph;
       Engine en;
       ASSERT_EQ(font_register_file(en.e, f.host, "f"), kFontOk);
@@ -176,6 +185,46 @@ TEST(FontEngine, AFourBitGlyphIsFreeTypesEightBitRenderShiftedByFour) {
         for (uint32_t y = 0; y < g->height; ++y) EXPECT_EQ(g->bits[y * g->pitch + g->pitch - 1] & 0xF, 0) << "padding";
       }
       font_glyph_release(en.c, g);
+    }
+  }
+}
+
+// The light hinting keeps an unhinted face's ink and spacing: at the GUI's
+// sizes a full stop, an "i" and an "l" carry their outline's coverage
+// (within a tenth; the auto-hinter in full shrinks a full stop of the 20-pixel
+// book face to three quarters of it) and advance by the outline's width
+// rounded.
+TEST(FontEngine, TheGuisUnhintedFacesKeepTheirOutlinesInkAndWidths) {
+  for (const ShippedFont& f : kShippedFonts) {
+    if (!unhinted_file(f.host)) continue;
+    for (const int pixels : {16, 20, 23, 27}) {
+      for (const char ch : {'.', 'i', 'l'}) {
+        SCOPED_TRACE(std::string(f.host) + " " + std::to_string(pixels) + " " + ch);
+        Reference ref(f.host, pixels);
+        ASSERT_EQ(FT_Load_Char(ref.face, static_cast<FT_ULong>(ch), FT_LOAD_RENDER | FT_LOAD_NO_HINTING), 0);
+        const FT_Bitmap& outline = ref.face->glyph->bitmap;
+        uint32_t want = 0;
+        for (uint32_t y = 0; y < outline.rows; ++y) {
+          for (uint32_t x = 0; x < outline.width; ++x) want += outline.buffer[y * outline.pitch + x] >> 4;
+        }
+        const FT_Fixed linear = ref.face->glyph->linearHoriAdvance;
+        Engine en;
+        ASSERT_EQ(font_register_file(en.e, f.host, "f"), kFontOk);
+        ASSERT_EQ(font_select(en.c, "f"), kFontOk);
+        en.size(pixels);
+        FontGlyph* g = nullptr;
+        ASSERT_EQ(font_glyph(en.c, static_cast<uint32_t>(ch), 4, &g), kFontOk);
+        uint32_t got = 0;
+        for (uint32_t y = 0; y < g->height; ++y) {
+          for (uint32_t x = 0; x < g->width; ++x) {
+            const uint8_t b = g->bits[y * g->pitch + x / 2];
+            got += x & 1 ? b & 0xF : b >> 4;
+          }
+        }
+        EXPECT_NEAR(static_cast<double>(got), static_cast<double>(want), want / 10.0) << "the glyph's ink";
+        EXPECT_EQ(g->advanceX, (linear + 0x8000) >> 16) << "the outline's advance, rounded";
+        font_glyph_release(en.c, g);
+      }
     }
   }
 }
@@ -267,7 +316,7 @@ TEST(FontEngine, EmbeddedBitmapsOfTwoAndFourBitsArePixelsOfTheirDepth) {
 }
 
 TEST(FontEngine, TheHeapBudgetFailsWithTheEnginesErrorAndLeavesNothing) {
-  const char* path = kShippedFonts[1].host;
+  const char* path = kDejaVuBook;
   // 4 KiB: the engine cannot even hold FreeType, or its font.
   FontEngine* e = nullptr;
   int r = font_engine_create(4096, &e);

@@ -1,5 +1,9 @@
-// The fonts the board carries in its KOVA folder: Debian's DejaVu faces
-// (fonts-dejavu-core) under the names the set's software opens.
+// The fonts the board carries in its KOVA folder, under the names the set's
+// software opens: the GUI's two faces are Debian's Roboto Condensed
+// (fonts-roboto-unhinted), the free faces whose widths come closest to the
+// faces the GUI's looks name (the measurement is in this folder's README);
+// the ticker's and the captions' faces are Debian's DejaVu faces
+// (fonts-dejavu-core).
 #pragma once
 
 namespace fonts {
@@ -10,11 +14,12 @@ struct ShippedFont {
 };
 
 inline constexpr const char* kDejaVuFolder = "/usr/share/fonts/truetype/dejavu";
+inline constexpr const char* kRobotoFolder = "/usr/share/fonts/truetype/roboto/unhinted";
 // clang-format off
 inline constexpr ShippedFont kShippedFonts[] = {
-    {"/KOVA/fonts/offisnb_.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},  // the GUI's bold face
-    {"/KOVA/fonts/offisnw_.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},       // the GUI's book face
-    {"/KOVA/fonts/cctv_ssm.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"},   // the ticker's and captions' face
+    {"/KOVA/fonts/offisnb_.ttf", "/usr/share/fonts/truetype/roboto/unhinted/RobotoCondensed-Bold.ttf"},     // the GUI's bold face
+    {"/KOVA/fonts/offisnw_.ttf", "/usr/share/fonts/truetype/roboto/unhinted/RobotoCondensed-Regular.ttf"},  // the GUI's book face
+    {"/KOVA/fonts/cctv_ssm.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"},  // the ticker's and captions' face
 };
 // clang-format on
 

@@ -1,4 +1,4 @@
-// The drawing engine with the board's DejaVu faces: loading and selecting
+// The drawing engine with the board's book and bold faces: loading and selecting
 // fonts, measuring ("unicode" strings, line feeds), the glyph cache's
 // replacement and flushes, effect passes, strengths, and text drawn into
 // a 32-bit surface within its measured box.
@@ -56,6 +56,17 @@ class DrawingEngine : public GraphicsBoard {
     EXPECT_EQ(drawingEngineMeasureString(c_, &w, &h, &top, text), 0) << text;
     return w;
   }
+  // The ink of a text drawn white on black: its coverage summed (one channel) over the surface.
+  uint64_t weight_of(const char* text) {
+    EXPECT_EQ(bclClear(c_, kBlack), 0);
+    EXPECT_EQ(bclSetColor(c_, kWhite), 0);
+    EXPECT_EQ(drawingEngineDrawString(c_, 10, 10, text, 0), 0) << text;
+    uint64_t sum = 0;
+    for (uint32_t y = 0; y < 80; ++y) {
+      for (uint32_t x = 0; x < 320; ++x) sum += (graphicstest::pixel(surface_, x, y) >> 16) & 0xFF;
+    }
+    return sum;
+  }
   std::vector<uint32_t> keys() const {
     std::vector<uint32_t> k;
     for (GlyphCacheEntry* e = e_->glyphCache; e; e = e->next) k.push_back(e->key);
@@ -101,9 +112,10 @@ TEST_F(DrawingEngine, FontsAreNamedByCountAndSelectedByPointer) {
   EXPECT_NE(out.find("vyr2DMDrawString (PVQ) (font21) could not set font\n"), std::string::npos) << out;
   ASSERT_EQ(drawingEngineSetFontStyle(c_, 0), 0);
   ASSERT_EQ(drawingEngineSetFont(c_, name_), 0);
-  const uint32_t book = width_of("Channel");
+  // The bold face draws heavier strokes (its advances are nearly the book face's).
+  const uint64_t book = weight_of("Channel");
   ASSERT_EQ(drawingEngineSetFont(c_, bold), 0);
-  EXPECT_GT(width_of("Channel"), book) << "the bold face is wider";
+  EXPECT_GT(weight_of("Channel"), book + book / 5) << "the bold face's ink";
   ASSERT_EQ(drawingEngineUnloadFont(c_, bold), 0);
   EXPECT_EQ(e_->gc->fontName, nullptr) << "the unloaded name is forgotten";
 
@@ -125,8 +137,8 @@ TEST_F(DrawingEngine, UnicodeStringsLineFeedsAndSpaces) {
   uint32_t w = 0, h = 0;
   int32_t top = 0;
   ASSERT_EQ(drawingEngineMeasureString(c_, &w, &h, &top, "Ag"), 0);
-  // DejaVu Sans: ascender 1901, descender -483 of 2048 at 24 px:
-  // (45624 + 1024) / 2048 = 22 and |(-11592 + 1024) / 2048| = 5.
+  // Roboto Condensed: ascender 1900, descender -500 of 2048 at 24 px:
+  // (45600 + 1024) / 2048 = 22 and |(-12000 + 1024) / 2048| = 5.
   EXPECT_EQ(h, 27u);
   EXPECT_GE(top, 17);
   EXPECT_LE(top, 19) << "the A's height above the baseline";
@@ -407,7 +419,9 @@ TEST_F(TestCard, FillsLinesACircleAndTextOnPlaneOneAreOnTheScreen) {
   EXPECT_LT(text.x1, 300 + static_cast<int32_t>(tw));
   EXPECT_GE(text.y0, 420);
   EXPECT_LT(text.y1, 420 + static_cast<int32_t>(th));
-  EXPECT_GT(text.x1 - text.x0, static_cast<int32_t>(tw) - 6) << "the ink spans nearly the measured width";
+  // The measured width holds the first glyph's left and the last one's right side bearing (Roboto Condensed's "C"
+  // and "1" at 24 pixels: some 7 pixels together).
+  EXPECT_GT(text.x1 - text.x0, static_cast<int32_t>(tw) - 9) << "the ink spans nearly the measured width";
 
   // On plane 1: the screen shows the card, every pixel sampled twice.
   int shown = -99;

@@ -1,6 +1,8 @@
 // Test support of the GUI port: the 2D layer's board (graphics_testing.h)
 // with the port context made as the GUI thread makes it, the font port
-// started with the GUI's limit and the board's DejaVu files registered;
+// started with the GUI's limit and the board's GUI faces registered, with
+// the board's DejaVu book and bold copies that the tests' own font
+// descriptions name (testdata/gui);
 // the bitmaps and fonts a test makes go at the end. Pixels are read by the
 // processor once the engine has finished; strings are 16-bit texts.
 #pragma once
@@ -49,7 +51,10 @@ class PortBoard : public graphicstest::GraphicsBoard {
     ASSERT_EQ(bclCreateContext(&gen_port_context, BCL_RENDERER_VYR_2DM), 0) << console_.text();
     ASSERT_EQ(GenFont_InitPort(20000), 0);
     for (const fonts::ShippedFont& f : fonts::kShippedFonts) ASSERT_EQ(GenFont_RegisterFile(f.target), 0) << f.target;
+    for (const char* dejavu : kTestFaces) ASSERT_EQ(GenFont_RegisterFile(dejavu), 0) << dejavu;
   }
+  // The board's copies of DejaVu Sans and DejaVu Sans Bold (fonts::kCaptionFonts).
+  static constexpr const char* kTestFaces[] = {"/KOVA/fonts/cctv_ssp.ttf", "/KOVA/fonts/ashlsalt.ttf"};
   void TearDown() override {
     for (GenFontRecord* f : fonts_) GenFont_Close(f);
     fonts_.clear();

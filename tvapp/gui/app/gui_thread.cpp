@@ -9,6 +9,12 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#ifdef VYR_LAYOUT_REPORT
+#include <set>
+#include <string>
+
+#include "tvapp/gui/kit/kit_layout.h"
+#endif
 
 #include "platform/fs/workdir.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
@@ -78,6 +84,50 @@ void fill_surface() {
   gui_surface.copyMode = 1;
   gui_dirty_rect.next = nullptr;
 }
+
+#ifdef VYR_LAYOUT_REPORT
+// Test builds: with VYR_LAYOUT_REPORT naming a host file, each redraw's
+// layout issues ("layout: " lines, kit_layout.h) and the texts it shows
+// ("text: " lines: face, size and boldness, the room, whether multi-line,
+// the text) are added to it, each line once: what the walks through the
+// set's screens and the fonts' measurement read. The file with ".shown"
+// added holds the texts of the screen as the last redraw left it, one a
+// line, rewritten after every redraw.
+void report_layout() {
+  static const char* const file = std::getenv("VYR_LAYOUT_REPORT");
+  static std::set<std::string> written;
+  if (!file || !*file) return;
+  std::string out, shown;
+  const auto add = [&](const std::string& line) {
+    if (written.insert(line).second) out += line + "\n";
+  };
+  for (const KitLayoutIssue& i : kit_layout_check()) add("layout: " + kit_layout_describe(i));
+  for (const KitShownText& t : kit_layout_texts()) {
+    const GenFontFace* face = t.font && t.font->faceCount ? &t.font->faces[0] : nullptr;
+    char head[128];
+    std::snprintf(head, sizeof head, "text: %s|%d|%d\t%d\t%d\t", face && face->name ? face->name : "",
+                  face ? static_cast<int>(face->size) : 0, face ? static_cast<int>(face->bold) : 0,
+                  static_cast<int>(t.room), static_cast<int>(t.multiline));
+    add(head + t.string);
+    std::string one = t.string;
+    for (char& c : one) c = c == '\n' ? ' ' : c;
+    shown += one + "\n";
+  }
+  if (!out.empty()) {
+    if (FILE* f = std::fopen(file, "a")) {
+      std::fputs(out.c_str(), f);
+      std::fclose(f);
+    }
+  }
+  // Written aside and renamed, so that a reader never meets half a list.
+  const std::string now = std::string(file) + ".shown", next = now + ".next";
+  if (FILE* f = std::fopen(next.c_str(), "w")) {
+    std::fputs(shown.c_str(), f);
+    std::fclose(f);
+    std::rename(next.c_str(), now.c_str());
+  }
+}
+#endif
 
 // The GUI thread's life, as gui_stop sees it from other threads.
 struct GuiLife {
@@ -150,6 +200,9 @@ void ew_flush_screen(Core::Root* root) {
     gui_dirty_rect = {static_cast<uint32_t>(shown.x2 - shown.x1), static_cast<uint32_t>(shown.y2 - shown.y1),
                       static_cast<uint32_t>(shown.x1), static_cast<uint32_t>(shown.y1), nullptr};
     gui_surface.dirty = 1;
+#ifdef VYR_LAYOUT_REPORT
+    report_layout();
+#endif
   }
   TMW_LockSurface(0, &gui_surface, 0);
 }

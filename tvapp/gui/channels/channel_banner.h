@@ -20,7 +20,9 @@ inline constexpr uint8_t kBannerOpacity = 240;
 inline constexpr uint8_t kBackgroundOpacity = 200;
 inline constexpr KitRect kNameBounds{140, 5, 202, 35};
 inline constexpr KitRect kNumberBounds{39, 5, 81, 35};
-inline constexpr KitRect kMessageBounds{15, 5, 132, 35};
+// The look's message view is (15, 5)-(132, 35), narrower than "No Channels Found" in the GUI's face; the message
+// shows alone (the number and name views hidden), so it takes the source view's width within the banner.
+inline constexpr KitRect kMessageBounds{15, 5, 260, 35};
 inline constexpr KitRect kSourceBounds{10, 5, 260, 35};
 inline constexpr uint32_t kNameColour = 0xFFFFFFFF;
 inline constexpr uint32_t kNumberColour = 0xFF193EF4;

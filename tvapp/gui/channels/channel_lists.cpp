@@ -278,6 +278,10 @@ void fav_toggle(XObject* self) {
                                     text(kChannelTexts_FAV_FULL_BUTTON));
         if (v) {
           Core::Group* over = p->OwnerPage ? static_cast<Core::Group*>(p->OwnerPage) : static_cast<Core::Group*>(p);
+          // Over a page narrower than the notice (the favourite page's 310 pixels) the notice takes the page's width,
+          // its question wrapped on more lines: it never reaches past the page's pane.
+          if (kit_view_width(v) > kit_view_width(over))
+            kit_set_bounds(v, {0, 0, kit_view_width(over), kit_view_height(v)});
           kit_view_move_to(v, (kit_view_width(over) - kit_view_width(v)) / 2,
                            (kit_view_height(over) - kit_view_height(v)) / 2);
           v->LeftDeferredSlot = kit_slot(p, Favorites::FavoriteListSTB::AcknowledgeListFull);

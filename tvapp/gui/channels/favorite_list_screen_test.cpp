@@ -2,7 +2,8 @@
 // widgets' screen board, ../widgets/widgets_testing.h, the channel map in
 // memory, ../data/gui_data_testing.h): a tick on a seventeenth channel of a
 // list of sixteen brings the notice, whose title and message tesseract reads
-// back from the set's screenshot.
+// back from the set's screenshot, over a page as large as the canvas and over
+// the favourite page.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "tvapp/gui/channels/channel_lists.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/kit/kit_layout.h"
 #include "tvapp/gui/menus/menu.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
 
@@ -20,38 +22,71 @@ constexpr uint16_t kOk = 1;
 
 using FavoriteListOnScreen = widgettest::WidgetScreen;
 
-TEST_F(FavoriteListOnScreen, TheSeventeenthTickShowsTheListLimitNotice) {
-  guidatatest::g_mw = {};
-  std::vector<guidatatest::Channel> map;
-  for (int32_t i = 1; i <= 20; ++i) {
-    guidatatest::Channel c{10, i, "CH" + std::to_string(i)};
-    if (i <= ChannelLists::kMaxFavorites) c.lists.push_back(2);
-    map.push_back(c);
+// Whether `owner` is `v` or one of its owners.
+bool owns(const Core::View* owner, const Core::View* v) {
+  for (; v; v = v->parent) {
+    if (v == owner) return true;
   }
-  guidatatest::set_map(map);
-  // The notice is centred over the list's owner page, here one as large as the canvas.
-  auto* owner = make<Menu::MenuClass>(Menu::MenuClassClass, nullptr);
-  ASSERT_NE(owner, nullptr);
-  kit_view_set_bounds(owner, {0, 0, 960, 540});
-  kit_group_add(root_, owner);
-  auto* p = make<Favorites::FavoriteListSTB>(Favorites::FavoriteListSTBClass, nullptr);
-  ASSERT_NE(p, nullptr);
-  kit_group_add(owner, p);
-  kit_view_move_to(p, 360, 120);
-  p->OwnerPage = owner;
-  kit_focus(p);
-  ASSERT_EQ(p->SelectList(2), 1);
-  p->Scroll(ChannelLists::kMaxFavorites, 0);
-  p->ShowRows(true);
-  dispatch(kOk);
-  VerifyPopup::VerifyDialog* notice = p->Notice;
-  ASSERT_NE(notice, nullptr) << "the list-full notice";
-  ASSERT_NE(notice->look, nullptr);
-  ASSERT_FALSE(shoot("favorite_full.png").empty());
-  EXPECT_EQ(read_lines("favorite_full.png", kit_view_screen(notice->look->TitleText)), "Favorite List Limit");
-  EXPECT_EQ(read_lines("favorite_full.png", kit_view_screen(notice->QuestionView)),
-            "Only 16 favorite Channels can be added to a list. Remove one of your favorite channels before adding "
-            "another.");
+  return false;
+}
+
+// The notice is centred over the list's owner page: on one as large as the canvas at its own 380 pixels, on the
+// favourite page's 310 x 350 (the menu's right pane at (560, 85)) narrowed to the page, its question on more lines.
+// Either way it lies within the page and the kit's layout check finds none of its texts cut or covered.
+TEST_F(FavoriteListOnScreen, TheSeventeenthTickShowsTheListLimitNoticeWithinItsPage) {
+  const struct {
+    const char* name;
+    KitRect page;
+    int32_t width;  // the notice's
+  } cases[] = {{"the canvas", {0, 0, 960, 540}, 380}, {"the favourite page", {560, 85, 870, 435}, 310}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    guidatatest::g_mw = {};
+    std::vector<guidatatest::Channel> map;
+    for (int32_t i = 1; i <= 20; ++i) {
+      guidatatest::Channel ch{10, i, "CH" + std::to_string(i)};
+      if (i <= ChannelLists::kMaxFavorites) ch.lists.push_back(2);
+      map.push_back(ch);
+    }
+    guidatatest::set_map(map);
+    auto* owner = make<Menu::MenuClass>(Menu::MenuClassClass, nullptr);
+    ASSERT_NE(owner, nullptr);
+    kit_view_set_bounds(owner, c.page);
+    kit_group_add(root_, owner);
+    auto* p = make<Favorites::FavoriteListSTB>(Favorites::FavoriteListSTBClass, nullptr);
+    ASSERT_NE(p, nullptr);
+    kit_group_add(owner, p);
+    kit_view_move_to(p, 20, 60);
+    p->OwnerPage = owner;
+    kit_focus(p);
+    ASSERT_EQ(p->SelectList(2), 1);
+    p->Scroll(ChannelLists::kMaxFavorites, 0);
+    p->ShowRows(true);
+    dispatch(kOk);
+    VerifyPopup::VerifyDialog* notice = p->Notice;
+    ASSERT_NE(notice, nullptr) << "the list-full notice";
+    ASSERT_NE(notice->look, nullptr);
+    EXPECT_EQ(kit_view_width(notice), c.width);
+    const KitRect on = kit_view_screen(notice), page = kit_view_screen(owner);
+    EXPECT_TRUE(on.x1 >= page.x1 && on.y1 >= page.y1 && on.x2 <= page.x2 && on.y2 <= page.y2)
+        << "(" << on.x1 << ", " << on.y1 << ")-(" << on.x2 << ", " << on.y2 << ") within its page";
+    std::string issues;
+    for (const KitLayoutIssue& i : kit_layout_check()) {
+      if (owns(notice, i.text)) issues += kit_layout_describe(i) + "\n";
+    }
+    EXPECT_EQ(issues, "") << "the notice's texts";
+    ASSERT_FALSE(shoot("favorite_full.png").empty());
+
+    EXPECT_EQ(read_lines("favorite_full.png", kit_view_screen(notice->look->TitleText)), "Favorite List Limit");
+    // Enlarged by half: tesseract reads the narrow space of "a list" on the panel's pixels as none.
+    EXPECT_EQ(read_lines("favorite_full.png", kit_view_screen(notice->QuestionView), 150),
+              "Only 16 favorite Channels can be added to a list. Remove one of your favorite channels before adding "
+              "another.");
+    dispatch(kOk);
+    kit_pass();
+    EXPECT_EQ(p->Notice, nullptr) << "OK closes it";
+    kit_group_remove(owner);
+  }
 }
 
 }  // namespace

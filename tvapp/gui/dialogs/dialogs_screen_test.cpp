@@ -69,8 +69,8 @@ TEST_F(DialogsOnScreen, ACentredQuestionShowsItsButtonsWhereItsRelayoutPutThem) 
   d->SetLeftButtonText(kit_string_c("Keep the settings."));
   d->SetRightButtonText(kit_string_c("Reset the settings."));
   d->SetMessage(kit_string_c(
-      "Every picture setting of every input goes back to its factory value: brightness, contrast, colour, tint and "
-      "sharpness. Reset them now?"));
+      "Every picture setting of every input goes back to its factory value: brightness, contrast, colour, tint, "
+      "sharpness, noise reduction and colour temperature. Reset them all now?"));
   VerifyPopup::centre_on_canvas(d);
   kit_modal_begin(d);
   const int32_t grown = kit_view_height(d->QuestionView) - 63;

@@ -100,11 +100,15 @@ void verify_done(XObject* self) {
 }
 
 // After the skin's layout, the question and the mode again, so that a notice
-// keeps its centred button whatever size it is given.
+// keeps its centred button whatever size it is given; the question keeps its
+// margins on a dialog of another width, its lines wrapped to it.
 void verify_set_bounds(XObject* self, const KitRect* r) {
   VerifyDialog* d = as_verify(self);
   SkinBin::DialogBoxClass.SetBounds(self, r);
   if (!d->QuestionView) return;  // still being made
+  const KitRect q = d->QuestionView->bounds;
+  const int32_t right = kit_view_width(d) - (kVerifyBounds.x2 - kVerifyQuestion.x2);
+  if (q.x2 != right) kit_set_bounds(d->QuestionView, {q.x1, q.y1, right, q.y2});
   if (d->Question) d->SetMessage(d->Question);
   if (d->Mode == 1) d->SetMode(1);
 }

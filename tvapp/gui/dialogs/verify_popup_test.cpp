@@ -31,8 +31,8 @@ constexpr char kRight[] = "right", kRightDeferred[] = "right deferred", kLeft[] 
 
 const char kLongQuestion[] = "Reset every picture setting to its factory value now?";
 const char kFourLines[] =
-    "Every picture setting of every input goes back to its factory value: brightness, contrast, colour, tint and "
-    "sharpness. Reset them now?";
+    "Every picture setting of every input goes back to its factory value: brightness, contrast, colour, tint, "
+    "sharpness, noise reduction and colour temperature. Reset them all now?";
 
 class VerifyDialogTest : public dialogstest::DialogBoard {
  protected:

@@ -549,3 +549,36 @@ Views::Text* kit_text_view(XObject* owner, const KitRect& bounds, const GenFontR
   }
   return join(t, owner);
 }
+
+KitRect kit_text_extent(const Views::Text* text, const KitRect& placed) {
+  GenFontRecord* font = text ? kit_font(text->Font) : nullptr;
+  if (!font || !kit_string_length(text->String)) return {0, 0, 0, 0};
+  // Where one line of `width` pixels starts at the text's alignment.
+  const auto line_x = [&](int32_t width) {
+    const int32_t room = placed.x2 - placed.x1 - width;
+    return placed.x1 + (text->Align == 1 ? room / 2 : text->Align == 2 ? room : 0);
+  };
+  const int32_t ink = font->ascent + font->descent;
+  if (!kit_is(text, &Views::MultilineTextClass)) {
+    const Core::String* shown = text->Shorten ? kit_text_shortened(text, placed.x2 - placed.x1) : text->String;
+    const int32_t w = advance_of(font, kit_string_chars(shown), 0, static_cast<int32_t>(kit_string_length(shown)));
+    const int32_t x = line_x(w), top = block_top(text, placed, line_height(font));
+    return {x, top, x + w, top + ink};
+  }
+  uint16_t* block = nullptr;
+  const auto lines = wrapped_lines(font, text->String, placed.x2 - placed.x1, &block);
+  const int32_t lh = line_height(font);
+  const int32_t top = block_top(text, placed, lh * static_cast<int32_t>(lines.size()));
+  KitRect box{0, 0, 0, 0};
+  int32_t y = top;
+  for (const auto& [chars, count] : lines) {
+    std::vector<uint16_t> line(chars, chars + count);
+    line.push_back(0);
+    const int32_t w = count > 0 ? GraphicsEngine_TextAdvance(font, line.data(), 0, 0) : 0;
+    const int32_t x = line_x(w);
+    if (w > 0) box = kit_rect_union(box, {x, y, x + w, y + ink});
+    y += lh;
+  }
+  if (block) GraphicsEngine_FreeWrappedText(block);
+  return box;
+}

@@ -164,6 +164,12 @@ int32_t kit_text_line_height(const Views::Text* text);
 // alignment ("..." marking the cut); the whole text when it fits.
 Core::String* kit_text_shortened(const Views::Text* text, int32_t width);
 
+// The text's drawn box inside `placed` (its bounds where they are drawn):
+// its line, or its wrapped lines, at their alignments, shortened as the view
+// shortens, before the drawing cuts it to the bounds. Empty without a font
+// or a text.
+KitRect kit_text_extent(const Views::Text* text, const KitRect& placed);
+
 Views::MultilineText* kit_multiline_view(XObject* owner, const KitRect& bounds, const GenFontResource* font,
                                          Core::String* string);
 // The height the text's lines take at `width` (one line height per line; 0 for no text).

@@ -124,8 +124,11 @@ TEST_F(AudioOnScreen, WithTheSurroundOnTheAudioListDrawsTheEqualizerRowInGrey) {
     const KitRect r = kit_view_screen(row(i)->look->Caption);
     EXPECT_GT(count(shot, r, white), 20) << "white text in " << widgettest::rect_text(r);
   }
-  EXPECT_EQ(read_line("audio_list.png", kit_view_screen(row(MenuSystem::kAudioListTruVolume)->look->Caption)),
-            "TruVolume\n");
+  // The caption where it draws its text (its box runs on to the value's column, whose first letter a margin would
+  // take; the list's frame beside its start may read as a stroke of its own).
+  Views::Text* truvolume = row(MenuSystem::kAudioListTruVolume)->look->Caption;
+  const std::string read = read_line("audio_list.png", kit_text_extent(truvolume, kit_view_screen(truvolume)));
+  EXPECT_NE(read.find("TruVolume\n"), std::string::npos) << read;
 }
 
 TEST_F(AudioOnScreen, TheAudioListShowsAC3OnTheOpticalRowForModeOneAndPCMForZero) {

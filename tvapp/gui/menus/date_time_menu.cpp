@@ -68,11 +68,13 @@ void page_init(XObject* self) {
   p->RefreshTimer = kit_timer(p, kDateTimeRefreshMs, kDateTimeRefreshMs, kit_slot(p, DateTimeMenu::OnReadLocalTime));
   kit_timer_enable(p->RefreshTimer, 1);
   load_month_names(p);
-  p->DateButton = value_button(p, {20, 100, 150, 130}, DateTimeMenu::OpenDatePrompt);
-  p->TimeButton = value_button(p, {170, 100, 270, 130}, DateTimeMenu::OpenTimePrompt);
+  // The look's date button (20, 100)-(150, 130) and time button (170, 100)-(270, 130) cut "September 30, 2026" and
+  // "12:58 PM" in the 23-pixel face: side by side they take the pane's width, each the room of its widest text.
+  p->DateButton = value_button(p, {2, 100, 188, 130}, DateTimeMenu::OpenDatePrompt);
+  p->TimeButton = value_button(p, {191, 100, 288, 130}, DateTimeMenu::OpenTimePrompt);
   p->ZoneButton = value_button(p, {20, 180, 210, 210}, DateTimeMenu::OpenTimeZonePopUp);
   p->DateLabel = label(p, {20, 70, 116, 92}, text(kTimeMenuTexts_DATE_LABEL));
-  p->TimeLabel = label(p, {170, 70, 265, 92}, text(kTimeMenuTexts_TIME_LABEL));
+  p->TimeLabel = label(p, {201, 70, 285, 92}, text(kTimeMenuTexts_TIME_LABEL));
   p->ZoneLabel = label(p, {20, 150, 96, 172}, text(kTimeMenuTexts_ZONE_LABEL));
   p->AutoSwitch =
       switch_row(p, {20, 290, 270, 320}, text(kTimeMenuTexts_AUTO_TIME), DateTimeMenu::ToggleAutoTimeUpdate);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/steps/step_journal.h"
+#include "tvapp/gui/kit/kit_layout.h"
 #include "tvapp/gui/menus/menus_testing.h"
 #include "tvapp/gui/menus/time_testing.h"
 
@@ -104,6 +105,32 @@ TEST_F(DateTimePage, OpeningShowsTheClockInTwelveHourFormWithTheZoneAndTheSwitch
   key(10);  // a digit keeps the menu open
   run_ms(10000);
   EXPECT_EQ(caption(p->TimeButton), "9:06 PM") << "the clock ran on with the manual clock";
+}
+
+// The widest dates and times the page shows, each read whole in its button: the kit's layout check over the page
+// finds nothing cut, too wide or covered.
+TEST_F(DateTimePage, TheWidestDatesAndTimesStandWholeInTheirButtons) {
+  struct Clock {
+    int year, month, day, hour, minute;
+    const char* shown;
+  };
+  constexpr Clock kClocks[] = {{2026, 9, 30, 12, 58, "September 30, 2026 12:58 PM"},
+                               {2026, 12, 31, 22, 48, "December 31, 2026 10:48 PM"},
+                               {2026, 11, 28, 23, 59, "November 28, 2026 11:59 PM"},
+                               {2026, 2, 28, 0, 0, "February 28, 2026 12:00 AM"}};
+  timetest::set_local(2026, 1, 1, 1, 0, 0);
+  MenuSystem::DateTimeMenu* p = open_page(false);
+  ASSERT_NE(p, nullptr);
+  for (const Clock& c : kClocks) {
+    SCOPED_TRACE(c.shown);
+    timetest::set_local(c.year, c.month, c.day, c.hour, c.minute, 0);
+    key(10);        // a digit keeps the menu open
+    run_ms(10000);  // the page reads the clock again
+    ASSERT_EQ(shown(p), c.shown);
+    std::string issues;
+    for (const KitLayoutIssue& i : kit_layout_check(p)) issues += kit_layout_describe(i) + "\n";
+    EXPECT_EQ(issues, "");
+  }
 }
 
 TEST_F(DateTimePage, ChoosingZoneSixSetsMiddlewareZoneFiveWithTheFlagAndTheTimeMovesByTheZoneDifference) {

@@ -77,8 +77,9 @@ TEST_F(TimeMenusOnScreen, WithAutomaticTimeTheDateAndTimeButtonsShowTheirTextsWi
   ASSERT_FALSE(shot.empty());
   const KitRect date = kit_view_screen(p->DateButton), time = kit_view_screen(p->TimeButton),
                 zone = kit_view_screen(p->ZoneButton), daylight = kit_view_screen(p->DaylightSwitch);
-  EXPECT_EQ(kittest::corners(date), (kittest::Corners{580, 185, 710, 215}));
-  EXPECT_EQ(kittest::corners(time), (kittest::Corners{730, 185, 830, 215}));
+  // Side by side across the pane, each as wide as its widest text.
+  EXPECT_EQ(kittest::corners(date), (kittest::Corners{562, 185, 748, 215}));
+  EXPECT_EQ(kittest::corners(time), (kittest::Corners{751, 185, 848, 215}));
   for (const KitRect& r : {date, time}) {
     EXPECT_EQ(count(shot, r, blended(kFocusFrame, kBeneath)), 0) << "no focus-frame pixel";
     EXPECT_EQ(count(shot, r, blended(kButtonFrame, kBeneath)), 0) << "no frame";

@@ -38,13 +38,15 @@ struct Layout {
   std::array<KitRect, kTextCount> texts;
 };
 
+// The two counts are right aligned in views widened leftwards to their labels' ends and 24 pixels tall, from the
+// looks' 10 x 20 (or 23): a count of any digits then stands whole in the 23-pixel face where the look ends it.
 // clang-format off
 constexpr Layout kLayout{{28, 320, 158, 366}, {25, 72, 160, 94},
-                         {{{30, 101, 153, 124}, {30, 131, 98, 156}, {143, 133, 153, 156}, {30, 161, 98, 186},
-                           {143, 163, 153, 186}, {442, 44, 491, 67}, {0, 0, 0, 0}}}};
+                         {{{30, 101, 153, 124}, {30, 131, 98, 156}, {100, 132, 153, 156}, {30, 161, 98, 186},
+                           {100, 162, 153, 186}, {442, 44, 491, 67}, {0, 0, 0, 0}}}};
 constexpr Layout kLayoutSTB{{30, 320, 170, 350}, {25, 72, 180, 94},
-                            {{{30, 130, 165, 150}, {30, 160, 98, 180}, {143, 162, 153, 182}, {30, 190, 100, 210},
-                              {143, 192, 153, 212}, {442, 44, 491, 67}, {30, 100, 165, 120}}}};
+                            {{{30, 130, 165, 150}, {30, 160, 98, 180}, {101, 160, 153, 184}, {30, 190, 100, 210},
+                              {101, 190, 153, 214}, {442, 44, 491, 67}, {30, 100, 165, 120}}}};
 // clang-format on
 
 void abort_slot(XObject* self, XObject*);
@@ -53,6 +55,9 @@ void animate_slot(XObject* self, XObject*);
 
 void make_parts(ScanDialog* d, bool stb) {
   const Layout& g = stb ? kLayoutSTB : kLayout;
+  // The dialog's message view is its help line: it shows the action button's help text (what the button does
+  // while scanning and once the scan has ended), never the dialog look's placeholder.
+  d->HelpLine = 1;
   d->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
   kit_set_bounds(d->Navigator, {10, 314, 154, 368});
   d->ActionButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, d));
@@ -188,6 +193,7 @@ void end_state(ScanDialog* d, bool completed) {
   if (SkinBin::Button* b = d->ActionButton) {
     b->SetCaption(text(completed && d->NoRetune ? kScanTexts_SCAN_CONTINUE : kScanTexts_SCAN_CLOSE));
     b->HelpText = text(kScanTexts_SCAN_HELP_END);
+    if (b->focused) d->ShowHelpText(b->HelpText);
     b->OnActivate = kit_slot(d, close_slot);
     b->SetNavLeft(1);
   }

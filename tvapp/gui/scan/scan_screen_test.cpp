@@ -56,7 +56,7 @@ TEST_F(ScanDialogOnScreen, MidScanTheBarAndTheCountStandAtTheirRectangles) {
   EXPECT_NE(filled, empty) << std::hex << filled;
   EXPECT_EQ(screen(60, 83), filled) << "within the 40 %";
   EXPECT_EQ(screen(150, 83), empty) << "past the 40 %";
-  // The digital count (143, 162)-(153, 182), right aligned: white only there, none in the label gap beside it.
+  // The digital count (101, 160)-(153, 184), right aligned: white only there, none in the label gap beside it.
   EXPECT_GT(count({133, 160, 155, 184}, bright), 8) << "the count's digit";
   EXPECT_EQ(count({100, 160, 125, 184}, bright), 0) << "nothing between label and count";
   // The heading (30, 130)-(165, 150), read back.

@@ -124,7 +124,8 @@ class MenuRowsOnScreen : public widgettest::WidgetScreen {
       g.stb[c]->SetFrameFocused(&kSkinSubMenuFrame);
     }
     // A caption too wide for its row: wrapped on a sub-menu row tall enough for two lines, cut on an on/off row.
-    g.wrapped = place<SkinBin::SubMenuItem>(SkinBin::SubMenuItemClass, kNormal, 380, 230, 70, "Closed Caption Display");
+    g.wrapped =
+        place<SkinBin::SubMenuItem>(SkinBin::SubMenuItemClass, kNormal, 380, 230, 70, "Closed Caption Display Mode");
     g.cut = place<SkinBin::SubMenuSwitchItem>(SkinBin::SubMenuSwitchItemClass, kSelected, 400, 180, 30,
                                               "Closed Caption Display");
     g.cut->Selected = 0;
@@ -155,7 +156,8 @@ class MenuRowsOnScreen : public widgettest::WidgetScreen {
     }
     return n;
   }
-  // What tesseract reads of the canvas rectangle of `v` (the screenshot's pixels doubled), light text negated.
+  // What tesseract reads of the canvas rectangle of `v` (the screenshot's pixels doubled), light text negated, read at
+  // one and a half times the GUI's scale: the height at which tesseract reads the condensed faces' captions whole.
   std::string read(const std::string& shot, const Core::View* v, bool light_text, int psm = 7) {
     const KitRect r = kit_view_screen(v);
     char crop[64];
@@ -163,7 +165,8 @@ class MenuRowsOnScreen : public widgettest::WidgetScreen {
                   static_cast<int>(2 * (r.y2 - r.y1)), static_cast<int>(2 * r.x1), static_cast<int>(2 * r.y1));
     const std::string out = file("caption.png");
     if (!graphicstest::run(graphicstest::convert() + " " + file(shot) + " -crop " + crop + " -colorspace Gray " +
-                           (light_text ? "-negate " : "") + "-threshold 35% -bordercolor white -border 20 " + out)) {
+                           (light_text ? "-negate " : "") +
+                           "-threshold 35% -resize 75% -bordercolor white -border 20 " + out)) {
       return "";
     }
     return run("tesseract " + out + " - --psm " + std::to_string(psm) + " 2>/dev/null");

@@ -44,6 +44,15 @@ void layout(DialogBox* d, const KitRect& r) {
 
 void look_set_bounds(XObject* self, const KitRect* r) { layout(as_dialog(self), *r); }
 
+// The message view and its backdrop show a message the dialog was given:
+// while it has none (its screen set neither a message nor a help text) they
+// stay hidden, so that the look's own placeholder never reaches a screen.
+void show_message(DialogBox* d) {
+  const uint8_t shown = d->MessageVisible && kit_string_length(d->Message) > 0 ? 1 : 0;
+  kit_view_show(d->look->MessageText, shown);
+  kit_view_show(d->look->MessageBackdrop, shown);
+}
+
 void look_show_help_text(XObject* self, Core::String* text) {
   DialogBox* d = as_dialog(self);
   if (!d->HelpLine) return;
@@ -59,6 +68,7 @@ void look_set_message(XObject* self, Core::String* text) {
   Base::OnSetMessage(self, text);
   const int32_t before = kit_view_height(d->look->MessageText);
   kit_text_set(d->look->MessageText, text);
+  show_message(d);
   if (kit_view_height(d->look->MessageText) != before) kit_set_bounds(d, d->bounds);
 }
 
@@ -96,8 +106,7 @@ void look_title_visible(XObject* self, uint8_t v) {
 void look_message_visible(XObject* self, uint8_t v) {
   DialogBox* d = as_dialog(self);
   Base::OnSetMessageVisible(self, v);
-  kit_view_show(d->look->MessageText, v);
-  kit_view_show(d->look->MessageBackdrop, v);
+  show_message(d);
 }
 
 void look_frame_visible(XObject* self, uint8_t v) {

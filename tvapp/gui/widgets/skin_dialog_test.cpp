@@ -256,6 +256,28 @@ TEST_F(SkinDialog, TheMessageGrowsUpwardsAndTheHelpLineGrowsTheDialog) {
   EXPECT_EQ(height(), 290 + line);
 }
 
+TEST_F(SkinDialog, AMessageViewShowsOnlyAMessageItWasGivenNeverTheLooksPlaceholder) {
+  SkinBin::KOVA_DialogBox* look = dialog_->look;
+  ASSERT_EQ(kit_string_length(dialog_->GetMessage()), 0u) << "nothing set the dialog's message";
+  EXPECT_FALSE(kit_view_shown(look->MessageText)) << "the look's \"Help Text. ...\" stays off the screen";
+  EXPECT_FALSE(kit_view_shown(look->MessageBackdrop));
+  // A help text through the help line, then a message: both shown, and gone again when emptied.
+  dialog_->HelpLine = 1;
+  yes_->HelpText = kit_string_c("Select to go on");
+  kit_focus(no_);
+  kit_focus(yes_);
+  EXPECT_TRUE(kit_view_shown(look->MessageText) && kit_view_shown(look->MessageBackdrop));
+  EXPECT_TRUE(kit_string_equal(look->MessageText->String, kit_string_c("Select to go on")));
+  dialog_->SetMessage(kit_string_c(""));
+  EXPECT_FALSE(kit_view_shown(look->MessageText));
+  dialog_->SetMessage(kit_string_c("Reset?"));
+  EXPECT_TRUE(kit_view_shown(look->MessageText));
+  dialog_->SetMessageVisible(0);
+  EXPECT_FALSE(kit_view_shown(look->MessageText) || kit_view_shown(look->MessageBackdrop)) << "hidden by its flag";
+  dialog_->SetMessageVisible(1);
+  EXPECT_TRUE(kit_view_shown(look->MessageText));
+}
+
 void end_dialog(XObject*, XObject* sender) {
   auto* d = static_cast<DialogBox::DialogBoxClass*>(static_cast<Core::View*>(sender)->parent);
   d->Dismiss(sender);

@@ -15,7 +15,7 @@
 namespace {
 
 // Wider than a 230-pixel row's caption (210 pixels) in the bold face, narrower than two of its lines.
-constexpr const char* kLongCaption = "Closed Caption Display";
+constexpr const char* kLongCaption = "Closed Caption Display Mode";
 
 std::string utf8(const Core::String* s) {
   std::string out;
@@ -98,7 +98,7 @@ TEST_F(MenuRows, ATooWideCaptionWrapsKeepsOneLineOrIsCut) {
   Views::MultilineText* wrapped = sub->look->caption();
   const int32_t line = kit_text_line_height(wrapped);
   ASSERT_GT(line, 0);
-  ASSERT_GT(kit_text_width(wrapped), 210) << "the DejaVu face's advance of the caption";
+  ASSERT_GT(kit_text_width(wrapped), 210) << "the GUI face's advance of the caption";
   EXPECT_EQ(kit_multiline_height(wrapped, 210), 2 * line) << "two lines at the caption's width";
   EXPECT_EQ(kit_view_height(wrapped), 2 * line) << kit_dump();
   EXPECT_EQ(kittest::corners(wrapped->bounds), (kittest::Corners{10, 15 - line, 220, 15 + line}))

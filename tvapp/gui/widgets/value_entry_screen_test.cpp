@@ -95,12 +95,13 @@ TEST_F(ValueEntryOnScreen, TheKeyPadAndASpinner) {
   SkinBin::Button* a = pad->Key(6, 0);
   SkinBin::Button* dash = pad->Key(1, 1);
   // clang-format off
+  // A key's fill is its frame's small centre; the fill spots lie beside the 16-pixel condensed face's label.
   const Spot spots[] = {
       {"the focused key's frame", c, 1, 1, kKeyFrameFocused},
       {"the focused key's frame, far corner", c, 28, 28, kKeyFrameFocused},
-      {"the focused key's fill", c, 12, 12, 0xFFC200},
+      {"the focused key's fill", c, 14, 14, 0xFFC200},
       {"a key's frame", a, 1, 1, kKeyFrame},
-      {"a key's fill", dash, 12, 12, 0x6D6D6D},
+      {"a key's fill", dash, 12, 16, 0x6D6D6D},
       {"Done's selected frame", pad->DoneKey(), 1, 1, kKeyFrameDone},
       {"Done's selected frame, far corner", pad->DoneKey(), 68, 28, kKeyFrameDone},
       {"the edit field's black box", pad->EditBackground, 1, 1, 0x000000},

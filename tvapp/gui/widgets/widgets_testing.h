@@ -87,15 +87,17 @@ class WidgetTest : public Base {
     return text;
   }
   // What tesseract reads in the canvas rectangle `r` as a block of lines
-  // (a wrapped text), the lines joined by single spaces.
-  std::string read_lines(const std::string& png, const KitRect& r) {
+  // (a wrapped text), the lines joined by single spaces. The crop may be
+  // enlarged (`percent`): at the panel's size tesseract can take the
+  // condensed face's narrow space after a one-letter word for none.
+  std::string read_lines(const std::string& png, const KitRect& r, int percent = 100) {
     char crop[64];
     std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", static_cast<int>(2 * (r.x2 - r.x1) + 16),
                   static_cast<int>(2 * (r.y2 - r.y1) + 8), static_cast<int>(2 * r.x1 - 8),
                   static_cast<int>(2 * r.y1 - 4));
     const std::string cut = this->file("lines.png");
     EXPECT_TRUE(graphicstest::run(graphicstest::convert() + " " + this->file(png) + " -crop " + crop +
-                                  " -colorspace Gray -negate " + cut));
+                                  " -colorspace Gray -negate -resize " + std::to_string(percent) + "% " + cut));
     std::string text;
     graphicstest::run("tesseract " + cut + " - --psm 6 2>/dev/null", &text);
     std::string joined;

@@ -1,0 +1,579 @@
+// The gallery: tvapp driven from outside through its screens (key words on
+// the factory port, remote codes into the IR receiver's FIFO), a screenshot
+// of each page, dialog and pop-up kept in the build's tvapp-gallery folder,
+// each read by tesseract against the texts the screen shows (the GUI's own
+// list, which a test build writes beside its layout report). Every screen
+// must come and none may show a look's own placeholder text; over the walk
+// the GUI kit's layout check (layout-report.txt, its "layout: " lines)
+// finds no text cut, too wide or too tall. The flat test skin still puts
+// bars and blocks through captions, so what tesseract did not read whole
+// (NN-step.unread, summed in unread.txt) and the check's covered texts are
+// kept beside the pictures as the gallery's record, not yet asserted.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/testing/wait.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+std::string command_stdout(const std::string& command) {
+  std::string text;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    pclose(p);
+  }
+  return text;
+}
+
+// One run of tvapp on a board root: its output in files, the layout report
+// in `report`, at most `limit_seconds`.
+class GalleryRun {
+ public:
+  GalleryRun(const std::string& args, const std::string& scratch, const std::string& report, unsigned limit_seconds)
+      : out_(scratch + "/out") {
+    const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = ::open((scratch + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int in = ::open("/dev/null", O_RDONLY);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      alarm(limit_seconds);
+      ::signal(SIGINT, SIG_DFL);
+      if (!report.empty()) setenv("VYR_LAYOUT_REPORT", report.c_str(), 1);
+      const std::string cmd = "exec " TVAPP_BINARY " " + args;
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ::close(out);
+    ::close(err);
+  }
+  ~GalleryRun() {
+    if (pid_ > 0 && !ended()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::string out() const { return slurp(out_); }
+  // Waits until the output holds `text` `times` times, or the run ends.
+  bool wait_for(const std::string& text, size_t times = 1) {
+    vyrtest::wait_until([&] { return count_of(out(), text) >= times || ended(); }, text.c_str());
+    return count_of(out(), text) >= times;
+  }
+  // The output holds `text` once more than `before` times within a short bound (a code the IR reader dropped).
+  bool took(const std::string& text, size_t before, Clock::duration bound) {
+    const auto end = Clock::now() + bound;
+    vyrtest::wait_until([&] { return count_of(out(), text) > before || ended() || Clock::now() > end; }, text.c_str());
+    return count_of(out(), text) > before;
+  }
+  void signal(int s) const { kill(pid_, s); }
+  int wait_exit() {
+    vyrtest::wait_until([&] { return ended(); }, "the run's end");
+    if (!ended()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      status_ = -1;
+    }
+    return status_;
+  }
+
+ private:
+  bool ended() {
+    if (status_ != kRunning) return true;
+    int st = 0;
+    if (waitpid(pid_, &st, WNOHANG) != pid_) return false;
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return true;
+  }
+  static constexpr int kRunning = -2;
+  std::string out_;
+  pid_t pid_ = -1;
+  int status_ = kRunning;
+};
+
+// Types a line on the far end of the factory port until the set has echoed
+// it whole (as a person does with picocom): true when it did.
+// The port drops what comes before it is open, so a line not echoed is
+// typed again, each try given twice as long as the last from 2 s (a slow
+// echo is not typed again: the line may already have been taken).
+bool type_line(const std::string& far_end, const std::string& text) {
+  int fd = -1;
+  if (!vyrtest::wait_until([&] { return (fd = ::open(far_end.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) >= 0; },
+                           "the factory port's far end")) {
+    return false;
+  }
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+  const std::string want = text + "\r\n", line = text + "\r";
+  std::string got;
+  bool failed = false;
+  auto wait = std::chrono::milliseconds(2000);
+  auto next = Clock::now();
+  const bool echoed = vyrtest::wait_until(
+      [&] {
+        char buf[64];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+        if (got.find(want) != std::string::npos) return true;
+        if (Clock::now() < next) return false;
+        if (!got.empty() && ::write(fd, "\r", 1) != 1) failed = true;  // ends a line taken in part
+        got.clear();
+        failed = failed || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size());
+        next = Clock::now() + wait;
+        wait *= 2;
+        return failed;
+      },
+      "the factory port's echo");
+  ::close(fd);
+  return echoed && !failed;
+}
+
+// One remote code into the board's IR receiver (its FIFO), sent again while
+// board control has not taken it (its scancode line), at most four times.
+bool remote_key(GalleryRun& r, const std::string& root, uint8_t command) {
+  char scancode[40];
+  std::snprintf(scancode, sizeof scancode, "HOSTLINK: Scancode[0x00FF%02X%02X]", command,
+                static_cast<uint8_t>(~command));
+  const size_t before = count_of(r.out(), scancode);
+  for (int tries = 0; tries < 4; ++tries) {
+    const int fd = ::open((root + "/dev/uirt0").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const uint32_t code = 0x00FF0000u | static_cast<uint32_t>(command) << 8 | static_cast<uint8_t>(~command);
+    const unsigned char bytes[4] = {static_cast<unsigned char>(code), static_cast<unsigned char>(code >> 8),
+                                    static_cast<unsigned char>(code >> 16), static_cast<unsigned char>(code >> 24)};
+    const bool sent = ::write(fd, bytes, sizeof bytes) == 4;
+    ::close(fd);
+    if (!sent) return false;
+    if (r.took(scancode, before, std::chrono::seconds(5))) return true;
+  }
+  return false;
+}
+
+// The text with the accented Latin-1 letters (UTF-8) as their plain ones:
+// tesseract's English reading has no accents ("Español" reads "Espanol").
+std::string unaccented(const std::string& text) {
+  static const char kPlain[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTsaaaaaaaceeeeiiiidnooooo/ouuuuyty";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0xC3 && i + 1 < text.size()) {
+      const unsigned char d = static_cast<unsigned char>(text[i + 1]);
+      if (d >= 0x80 && d <= 0xBF) {
+        out += kPlain[d - 0x80];
+        ++i;
+        continue;
+      }
+    }
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+// A text as tesseract's words: runs of letters, digits and the marks the
+// set's texts use, without the marks at either end, unaccented.
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(unaccented(text));
+  for (std::string w; in >> w;) {
+    const auto keep = [](unsigned char c) { return std::isalnum(c) || c >= 0x80; };
+    while (!w.empty() && !keep(static_cast<unsigned char>(w.back()))) w.pop_back();
+    size_t from = 0;
+    while (from < w.size() && !keep(static_cast<unsigned char>(w[from]))) ++from;
+    if (from < w.size()) words.push_back(w.substr(from));
+  }
+  return words;
+}
+
+// Whether the words of `text` come in tesseract's reading, in order and
+// each whole, on one line (or, for a text of more than one line on the
+// screen, anywhere in order).
+bool read_whole(const std::vector<std::vector<std::string>>& lines, const std::string& text) {
+  const std::vector<std::string> want = words_of(text);
+  if (want.empty()) return true;
+  for (const std::vector<std::string>& line : lines) {
+    for (size_t at = 0; at + want.size() <= line.size(); ++at) {
+      if (std::equal(want.begin(), want.end(), line.begin() + static_cast<long>(at))) return true;
+    }
+  }
+  std::vector<std::string> all;
+  for (const std::vector<std::string>& line : lines) all.insert(all.end(), line.begin(), line.end());
+  size_t next = 0;
+  for (const std::string& w : all) {
+    if (next < want.size() && w == want[next]) ++next;
+  }
+  return next == want.size() && want.size() > 3;
+}
+
+// What the gallery keeps: each screenshot as NN-step.png, what tesseract
+// read of it as NN-step.txt, the texts the screen showed as NN-step.shown.
+class Gallery {
+ public:
+  Gallery() : folder_(std::filesystem::absolute("tvapp-gallery").string()) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  const std::string& folder() const { return folder_; }
+  std::string next(const std::string& step) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%02d-", ++steps_);
+    return folder_ + "/" + name + step;
+  }
+
+ private:
+  std::string folder_;
+  int steps_ = 0;
+};
+
+// What tesseract reads of the whole screenshot, line by line as words: the
+// shot in grey, enlarged twice and cut into black and white twice, light
+// text made black (negated, cut at 60 %: white, the looks' greys and the
+// cyan titles against the dark panels) and dark text as it is (cut at 50 %:
+// the focused rows' and buttons' dark captions on their light fills), each
+// read as sparse text.
+std::vector<std::vector<std::string>> read_screen(const std::string& png, const std::string& scratch,
+                                                  std::string* said) {
+  std::vector<std::vector<std::string>> lines;
+  said->clear();
+  for (const char* pass : {"-negate -threshold 60% ", "-threshold 50% "}) {
+    const std::string grey = scratch + "/grey.png";
+    if (std::system(("/usr/bin/convert " + png + " -colorspace Gray -resize 200% " + pass + grey).c_str()) != 0)
+      continue;
+    const std::string text = command_stdout("OMP_THREAD_LIMIT=1 tesseract " + grey + " - --psm 11 2>/dev/null");
+    *said += text;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> w = words_of(line);
+      if (!w.empty()) lines.push_back(w);
+    }
+  }
+  return lines;
+}
+
+// The texts the screen shows that a reader must read: those with two
+// letters or digits at least (a lone digit or mark is no label).
+std::vector<std::string> readable(const std::string& shown) {
+  std::vector<std::string> texts;
+  std::istringstream in(shown);
+  for (std::string line; std::getline(in, line);) {
+    int alnum = 0;
+    for (const unsigned char c : line) alnum += std::isalnum(c) ? 1 : 0;
+    if (alnum >= 2 && std::find(texts.begin(), texts.end(), line) == texts.end()) texts.push_back(line);
+  }
+  return texts;
+}
+
+// The looks' own texts, which a screen shows only when nothing set its
+// text: none may reach a screen.
+std::vector<std::string> placeholders(const std::string& shown) {
+  static const char* const kDefaults[] = {"Help Text. (Will grow upwards automatically if multilined)", "CaptionText",
+                                          "Text"};
+  std::vector<std::string> found;
+  std::istringstream in(shown);
+  for (std::string line; std::getline(in, line);) {
+    for (const char* d : kDefaults) {
+      if (line == d) found.push_back("\"" + line + "\"");
+    }
+  }
+  return found;
+}
+
+// A step of the walk: a key (a factory port key word, or a remote code when
+// `code` is set), the console line that says the set took it, a text the
+// new screen shows once it is drawn, and the picture's name ("": none).
+struct Step {
+  const char* word;
+  int code;
+  const char* line;
+  const char* marker;
+  const char* shot;
+};
+
+class TvappGallery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vyr-gallery-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    root_ = dir_ + "/board";
+    files_ = dir_ + "/run";
+    std::filesystem::create_directories(files_);
+    report_ = gallery_.folder() + "/layout-report.txt";
+    RecordProperty("gallery", gallery_.folder());
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // The shots of a screen after a step: whether it came (the GUI's list of
+  // its shown texts held the step's marker), the looks' placeholders on
+  // it, and the pictures taken with the texts shown in each, read later.
+  struct Screen {
+    std::string shot, kept;
+    bool came = false;
+    std::vector<std::string> placeholders;
+    std::vector<std::string> pictures, texts;
+  };
+
+  // The screen after a step: screenshots until the GUI's list of shown
+  // texts holds the marker (a shot taken before the step's redraw reached
+  // the panel is taken again, at most 20 times), three of them kept (the
+  // panel shows a new screen a frame or more after its redraw, and a moving
+  // part may hide a word from one shot). Nothing is read here: a page left
+  // without a key closes after its 15 s, which tesseract on a busy host
+  // would outlast.
+  Screen shoot(GalleryRun& r, const Step& s) {
+    const std::string png = files_ + "/panel.png", shown = report_ + ".shown";
+    Screen screen;
+    screen.shot = s.shot;
+    screen.kept = gallery_.next(s.shot);
+    for (int shots = 0; shots < 20 && screen.pictures.size() < 3; ++shots) {
+      const std::string written = "tvapp: screenshot written to " + png + "\n";
+      const size_t before = count_of(r.out(), written);
+      r.signal(SIGUSR1);
+      if (!r.wait_for(written, before + 1)) break;
+      const std::string texts = slurp(shown);
+      if (texts.find(s.marker) == std::string::npos) continue;
+      screen.came = true;
+      if (screen.placeholders.empty()) screen.placeholders = placeholders(texts);
+      const std::string picture = screen.kept + ".shot" + std::to_string(screen.pictures.size()) + ".png";
+      std::filesystem::copy_file(png, picture, std::filesystem::copy_options::overwrite_existing);
+      screen.pictures.push_back(picture);
+      screen.texts.push_back(texts);
+    }
+    return screen;
+  }
+
+  // Reads a screen's shots through tesseract and keeps the one read best
+  // as NN-step.png with what was read (.txt), the texts it showed (.shown)
+  // and those not read whole (.unread, counted in unread.txt).
+  void read(const Screen& screen) {
+    size_t best = screen.pictures.size(), least = 0;
+    for (size_t i = 0; i < screen.pictures.size(); ++i) {
+      std::string said, unread;
+      const auto lines = read_screen(screen.pictures[i], files_, &said);
+      size_t missed = 0;
+      for (const std::string& t : readable(screen.texts[i])) {
+        if (!read_whole(lines, t)) {
+          ++missed;
+          unread += t + "\n";
+        }
+      }
+      if (best == screen.pictures.size() || missed < least) {
+        best = i;
+        least = missed;
+        std::filesystem::copy_file(screen.pictures[i], screen.kept + ".png",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(screen.kept + ".txt") << said;
+        std::ofstream(screen.kept + ".shown") << screen.texts[i];
+        std::ofstream(screen.kept + ".unread") << unread;
+      }
+    }
+    for (const std::string& picture : screen.pictures) std::filesystem::remove(picture);
+    if (best == screen.pictures.size()) return;
+    std::ofstream(gallery_.folder() + "/unread.txt", std::ios::app)
+        << screen.shot << ": " << least << " of its texts not read whole\n";
+  }
+
+  // Runs the steps: each key, its console line, then the shots when named.
+  // Every screen must come and show no look's placeholder; the shots are
+  // read once the walk is over.
+  void walk(GalleryRun& r, const std::vector<Step>& steps) {
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.shot[0] ? s.shot : s.word);
+      if (s.code >= 0 || s.word[0]) {
+        ASSERT_NO_FATAL_FAILURE(press(r, s));
+      }
+      if (!s.shot[0]) continue;
+      const Screen screen = shoot(r, s);
+      EXPECT_TRUE(screen.came) << s.shot << ": the screen never showed \"" << s.marker << "\"";
+      std::string list;
+      for (const std::string& t : screen.placeholders) list += "\n  \"" + t + "\"";
+      EXPECT_TRUE(screen.placeholders.empty()) << s.shot << ": the look's own text on the screen:" << list;
+      screens_.push_back(screen);
+    }
+  }
+
+  // Reads every screen shot so far.
+  void read_all() {
+    for (const Screen& screen : screens_) read(screen);
+    screens_.clear();
+  }
+
+  // The layout report's texts cut, too wide or too tall ("layout: " lines
+  // but those of a view covering a text: the flat test skin's blocks).
+  std::string layout_issues() const {
+    std::istringstream in(slurp(report_));
+    std::string issues;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("layout: ", 0) == 0 && line.rfind("layout: covered: ", 0) != 0) issues += line + "\n";
+    }
+    return issues;
+  }
+
+  // The step's key and its console line.
+  void press(GalleryRun& r, const Step& s) {
+    const size_t before = count_of(r.out(), s.line);
+    const bool sent =
+        s.code >= 0 ? remote_key(r, root_, static_cast<uint8_t>(s.code)) : type_line(root_ + "/host/ttyS2", s.word);
+    ASSERT_TRUE(sent) << s.word;
+    const std::string out = r.out();
+    ASSERT_TRUE(r.wait_for(s.line, before + 1)) << s.line << "\n"
+                                                << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+  }
+
+  std::string dir_, root_, files_, report_;
+  Gallery gallery_;
+  std::vector<Screen> screens_;
+};
+
+std::string highlight(int id) { return "MenuSystem detected highlight on" + std::to_string(id) + "\n"; }
+
+// The first-time setup's steps on a new board, from the remote: the
+// wizard's language, time zone, daylight saving and input pages, and the
+// scan dialog while it scans.
+constexpr int kOk = 0x78;
+
+TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder) {
+  {
+    GalleryRun r("--board-root " + root_ + " --screenshot " + files_ + "/panel.png", files_, report_, 600);
+    ASSERT_TRUE(r.wait_for("picocom -b 115200 ")) << r.out();
+    ASSERT_TRUE(r.wait_for("(APP:SetupWizard: resumes at step 1)\n")) << r.out();
+    const std::vector<Step> wizard = {
+        {"", -1, "", "Choose the language", "wizard-language"},
+        {"", kOk, "(APP:SetupWizard: step 2)\n", "Time Zone", "wizard-time-zone"},
+        {"", kOk, "(APP:SetupWizard: step 3)\n", "Daylight", "wizard-daylight-saving"},
+        {"", kOk, "(APP:SetupWizard: step 4)\n", "Antenna", "wizard-input"},
+        {"", kOk, "(APP:SetupWizard: step 5)\n", "Channel Scan", "scan-dialog-scanning"},
+    };
+    walk(r, wizard);
+    r.signal(SIGTERM);
+    r.wait_exit();
+    read_all();
+  }
+  {
+    std::ofstream(root_ + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  GalleryRun r("--board-root " + root_ + " --screenshot " + files_ + "/panel.png", files_, report_, 900);
+  ASSERT_TRUE(r.wait_for("picocom -b 115200 ")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
+  const int k = -1;
+  // The menu's categories and the pages beside their rows.
+  std::vector<std::string> lines;
+  std::vector<Step> steps;
+  struct Row {
+    int id;
+    const char* marker;
+    const char* shot;
+  };
+  struct Category {
+    int id;
+    const char* marker;
+    const char* shot;
+    std::vector<Row> rows;
+  };
+  const std::vector<Category> categories = {
+      {6,
+       "Menu Language Setting",
+       "setup",
+       {{102, "Menu Language Setting", ""},
+        {278, "Customize Input Labels", "setup-input-labels"},
+        {70, "Background Color", "setup-screen-saver"},
+        {86, "Start Time", "setup-timers"},
+        {118, "Daylight Saving", "setup-date-time"},
+        {182, "Reset To Factory Defaults", "setup-reset-all"},
+        {150, "Tuner Information", "setup-system-information"}}},
+      {5,
+       "Bass",
+       "audio",
+       {{21, "Bass", ""},
+        {37, "Auto Volume", "audio-auto-volume"},
+        {53, "SPDIF Output", "audio-optical-out"},
+        {69, "SAP", "audio-analog-audio"},
+        {85, "Digital Preference", "audio-digital-audio"},
+        {181, "TruSurround", "audio-trusurround"},
+        {197, "TruVolume", "audio-truvolume"},
+        {165, "Reset Audio Settings", "audio-reset"}}},
+      {4,
+       "Brightness",
+       "picture",
+       {{20, "Brightness", ""},
+        {36, "Dot by Dot", "picture-aspect"},
+        {52, "Dynamic Contrast", "picture-dynamic-contrast"},
+        {68, "Flesh Tone", "picture-flesh-tone"},
+        {100, "Game Mode", "picture-game-mode"},
+        {132, "Reset Picture Settings", "picture-reset"}}},
+      {3,
+       "RF Input",
+       "channel",
+       {{51, "RF Input", ""},
+        {67, "Additive Scan", "channel-additive-scan"},
+        {83, "Auto Channel Scan", "channel-auto-scan"},
+        {99, "Enter the RF Channel Number", "channel-manual-scan"},
+        {19, "Master Channel List", "channel-master-list"},
+        {131, "Channel Name Edit", "channel-names"},
+        {147, "FAV 1", "channel-favourites"}}},
+      {9,
+       "Closed Caption Setting",
+       "caption",
+       {{0x0126, "Closed Caption Setting", ""},
+        {0x0226, "Basic Closed Caption", "caption-basic"},
+        {0x0326, "Advanced Closed Caption", "caption-advanced"},
+        {0x0426, "CC Advanced Appearance", "caption-style"}}},
+  };
+  for (const Category& c : categories) {
+    lines.push_back(highlight(c.id));
+    for (const Row& row : c.rows) lines.push_back(highlight(row.id));
+  }
+  size_t at = 0;
+  for (size_t i = 0; i < categories.size(); ++i) {
+    const Category& c = categories[i];
+    steps.push_back({i == 0 ? "m" : "d", k, lines[at++].c_str(), c.marker, c.shot});
+    for (size_t j = 0; j < c.rows.size(); ++j) {
+      const Row& row = c.rows[j];
+      steps.push_back({j == 0 ? "r" : "d", k, lines[at++].c_str(), row.marker, row.shot});
+    }
+    steps.push_back({"l", k, "Left key received by MenuSystem", c.marker, ""});
+  }
+  walk(r, steps);
+  std::filesystem::copy_file(files_ + "/out", gallery_.folder() + "/console.txt",
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(layout_issues(), "") << "the GUI kit's layout check over the walk";
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.wait_exit(), 255);
+  read_all();
+}
+
+}  // namespace
