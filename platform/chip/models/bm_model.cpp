@@ -129,7 +129,7 @@ void install() {
   set_behaviour(kHostBridgePhys + kBmStart, nullptr, start_write, nullptr);
   // Real time: the thread ends the lists started in any process.
   g_driver.forget();
-  g_driver.start(0, drive, nullptr);
+  g_driver.start(0, drive, nullptr, "chip-bm");
 }
 
 void stop() { g_driver.stop(); }

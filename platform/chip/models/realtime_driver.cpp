@@ -1,8 +1,11 @@
 #include "platform/chip/models/realtime_driver.h"
 
 #include <errno.h>
+#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
@@ -15,8 +18,9 @@ thread_local const RealtimeDriver* t_running = nullptr;
 
 }  // namespace
 
-bool RealtimeDriver::start(uint64_t period_ns, Step step, void* context) {
+bool RealtimeDriver::start(uint64_t period_ns, Step step, void* context, const char* name) {
   if (thread_ || !step) return false;
+  std::snprintf(name_, sizeof name_, "%s", name ? name : "");
   process_ = getpid();  // first: from here on no other process stops it
   step_ = step;
   context_ = context;
@@ -30,6 +34,7 @@ bool RealtimeDriver::start(uint64_t period_ns, Step step, void* context) {
 
 void RealtimeDriver::run() {
   t_running = this;
+  if (name_[0]) pthread_setname_np(pthread_self(), name_);
   while (!stop_asked_.load()) {
     state_.store(kStepping);
     const uint64_t wait = step_(context_, period_ns_);

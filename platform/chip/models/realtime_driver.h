@@ -35,8 +35,9 @@ class RealtimeDriver {
   using Step = uint64_t (*)(void* context, uint64_t period_ns);
 
   // Starts the thread in this process, unless a thread is recorded (of any process): answers whether it started.
-  // The thread runs before start returns (see hs::start_running_thread); its first step comes at once.
-  bool start(uint64_t period_ns, Step step, void* context);
+  // The thread runs before start returns (see hs::start_running_thread); its first step comes at once. `name` (at
+  // most 15 characters) names the thread for the host's tools (top -H, perf).
+  bool start(uint64_t period_ns, Step step, void* context, const char* name = nullptr);
   // Asks the thread to end and, in the process that started it, wakes it, waits for the step that runs, joins the
   // thread and forgets it. Safe twice, before any start and from a destructor; from the driver's own step it only
   // asks (the thread ends when the step returns; a later stop joins it).
@@ -82,6 +83,7 @@ class RealtimeDriver {
   Step step_ = nullptr;
   void* context_ = nullptr;
   uint64_t period_ns_ = 0;
+  char name_[16] = {};
 };
 static_assert(std::is_trivially_destructible_v<RealtimeDriver>, "a kernel global: no destructor at a process's exit");
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the state is shared between processes");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -341,6 +342,28 @@ TEST(RealtimeDriver, AForkedProcessWakesTheParentsThread) {
   shared->driver.stop();
   shared->~Shared();
   munmap(mem, sizeof(Shared));
+}
+
+// The thread bears the name it was started with, for the host's tools.
+struct NameSeen {
+  std::atomic<int> seen{0};
+  char name[16] = {};
+};
+
+uint64_t record_name(void* context, uint64_t) {
+  NameSeen* n = static_cast<NameSeen*>(context);
+  pthread_getname_np(pthread_self(), n->name, sizeof n->name);
+  n->seen = 1;
+  return RealtimeDriver::kUntilWoken;
+}
+
+TEST(RealtimeDriver, TheThreadBearsItsName) {
+  RealtimeDriver d;
+  NameSeen n;
+  ASSERT_TRUE(d.start(kMs, record_name, &n, "chip-test-name"));
+  ASSERT_TRUE(eventually([&] { return n.seen.load() == 1; }));
+  d.stop();
+  EXPECT_STREQ(n.name, "chip-test-name");
 }
 
 TEST(RealtimeDriver, TheWaitForAnEventIsTheTimeUntilIt) {

@@ -169,7 +169,7 @@ void ensure_driver() {
     g_listener_added = 1;
     pc::add_listener({listener_next, listener_on_time, nullptr});
   }
-  if (!pc::is_manual() && getpid() == g_creator) g_driver.start(0, drive, nullptr);
+  if (!pc::is_manual() && getpid() == g_creator) g_driver.start(0, drive, nullptr, "chip-timers");
 }
 
 void start_counting(int n, uint64_t now) {
