@@ -477,9 +477,13 @@ void watch_event_registers() {
   for (uint32_t d = 0; d < kRasterDisplays; ++d) irqs |= kVblankIrq[d] | kVlineIrq[d] | kVsyncIrq[d] | kSnapshotIrq[d];
   int n = 0;
   auto watch = [&n](uint32_t off, uint32_t bits) {
-    EventRegister& e = g_event_registers[n++];
-    e = EventRegister{kRegWindowPhys + off, bits, nullptr, nullptr, nullptr};
-    behaviour_of(e.phys, &e.read, &e.write, &e.context);
+    ReadHook read = nullptr;
+    WriteHook write = nullptr;
+    void* context = nullptr;
+    behaviour_of(kRegWindowPhys + off, &read, &write, &context);
+    EventRegister& e = g_event_registers[n++];  // each register keeps its slot
+    if (write == event_register_write) return;  // watched already (an install again on the same chip)
+    e = EventRegister{kRegWindowPhys + off, bits, read, write, context};
     set_behaviour(e.phys, event_register_read, event_register_write, &e);
   };
   watch(kGenEnable, irqs);
@@ -758,6 +762,8 @@ void install() {
 }
 
 void stop() { g_driver.stop(); }
+
+uint64_t driver_asleep_until() { return g_driver.started() ? g_driver.asleep_until() : 0; }
 
 bool owns(uint32_t offset) {
   for (uint32_t d = 0; d < kRasterDisplays; ++d) {
