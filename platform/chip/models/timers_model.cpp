@@ -297,6 +297,8 @@ void install() {
 
 void stop() { g_driver.stop(); }
 
+uint64_t driver_asleep_until() { return g_driver.started() ? g_driver.asleep_until() : 0; }
+
 uint32_t expiries(int n) {
   if (n < 0 || n >= kTimerCount) return 0;
   hs::MutexGuard guard(&g_mx);
