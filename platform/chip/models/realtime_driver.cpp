@@ -38,7 +38,7 @@ void RealtimeDriver::run() {
   while (!stop_asked_.load()) {
     state_.store(kStepping);
     const uint64_t wait = step_(context_, period_ns_);
-    if (wait == kDone) break;
+    if (wait == kDone || stop_asked_.load()) break;
     if (wait == 0) continue;
     const uint64_t now = pc::now_ns();
     uint64_t moment = wait == kUntilWoken || wait > UINT64_MAX - 1 - now ? UINT64_MAX : now + wait;
