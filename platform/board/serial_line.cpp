@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,7 +25,9 @@ namespace {
 
 constexpr int kLines = 2;  // ttyS1 and ttyS2
 // While an end is closed its master reports a hang-up at every poll, so it
-// is left out and looked at again this often for someone opening it.
+// is left out; the relay waits for its slave to be opened (an inotify watch
+// of the slave's node), or, when the host gives no watch, looks at it again
+// this often.
 constexpr int kReopenPollMs = 20;
 
 struct Pty {
@@ -173,13 +176,23 @@ void hang_up_asked() {
   g_hung_up.notify_all();
 }
 
+// Watches the closed end's slave for an opening; false when the host gives no watch.
+bool watch_opening(int opened, const Pty& p) {
+  return opened >= 0 && p.slave[0] && inotify_add_watch(opened, p.slave, IN_OPEN) >= 0;
+}
+
 void relay_main() {
+  // The slaves' openings: a closed end comes back when somebody opens its slave.
+  const int opened = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   for (;;) {
-    pollfd fds[1 + 2 * kLines];
-    Pty* who[1 + 2 * kLines] = {};
+    pollfd fds[2 + 2 * kLines];
+    Pty* who[2 + 2 * kLines] = {};
     int n = 0;
     fds[n++] = pollfd{g_stop[0], POLLIN, 0};
+    if (opened >= 0) fds[n++] = pollfd{opened, POLLIN, 0};
+    const int first_end = n;
     bool any_closed = false;
+    bool unwatched = false;
     std::unique_lock<std::mutex> g(g_lock);
     for (Line& l : g_lines) {
       Pty* ends[2] = {&l.board, &l.far};
@@ -189,8 +202,14 @@ void relay_main() {
         Pty* p = ends[e];
         if (p->closed && attached(*p)) p->closed = false;
         if (p->closed) {
-          any_closed = true;
-          continue;
+          // Watched first, then looked at again: an opening between the two looks is seen by one of them.
+          if (!watch_opening(opened, *p)) unwatched = true;
+          if (attached(*p)) {
+            p->closed = false;
+          } else {
+            any_closed = true;
+            continue;
+          }
         }
         short events = 0;
         // The board end is always read; the far end only once its last
@@ -202,16 +221,21 @@ void relay_main() {
       }
     }
     g.unlock();
-    int r = ::poll(fds, static_cast<nfds_t>(n), any_closed ? kReopenPollMs : -1);
-    if (r < 0 && errno != EINTR) return;
+    int r = ::poll(fds, static_cast<nfds_t>(n), any_closed && unwatched ? kReopenPollMs : -1);
+    if (r < 0 && errno != EINTR) break;
     g.lock();
     if (fds[0].revents) {
       char order = kStop;
-      if (::read(g_stop[0], &order, 1) != 1 || order == kStop) return;
+      if (::read(g_stop[0], &order, 1) != 1 || order == kStop) break;
       hang_up_asked();
       continue;  // the polled descriptors may be gone
     }
-    for (int i = 1; i < n; ++i) {
+    if (opened >= 0 && fds[1].revents) {
+      alignas(inotify_event) char events[4096];
+      while (::read(opened, events, sizeof events) > 0) {
+      }
+    }
+    for (int i = first_end; i < n; ++i) {
       if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL) && !(fds[i].revents & POLLIN)) who[i]->closed = true;
     }
     for (Line& l : g_lines) {
@@ -222,6 +246,7 @@ void relay_main() {
       flush(&l.to_board, &l.board);
     }
   }
+  if (opened >= 0) ::close(opened);
 }
 
 void node_path(int n, const char* folder, char* out, size_t size) { std::snprintf(out, size, "%s/ttyS%d", folder, n); }

@@ -9,8 +9,10 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/chip_model_testing.h"
 #include "platform/chip/models/demod_model.h"
+#include "platform/chip/models/timers_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -134,6 +136,25 @@ TEST_F(ChipModel, TheDemodulatorPortStoresBytesAndReadsOnFromItsPointer) {
   chip::reg_write(kPortReg, kSetReadPointer | 0xFFFFu << 8);
   EXPECT_EQ(chip::reg_read(kPortReg), 0x77u);
   EXPECT_EQ(read_pointer(), 0u) << "the pointer wraps at the end of the register space";
+}
+
+// In real time the timers' thread sleeps until the next expiry: a timer started with a sooner one wakes it (here the
+// first timer's expiry lies some 159 s away, beyond any wait's bound).
+TEST_F(ChipModel, InRealTimeATimerDueSoonerWakesTheTimersThread) {
+  using namespace chip::timers;
+  chip::reg_write(kTimerLoad0, 0xFFFFFFFFu);
+  chip::reg_write(kTimerCtrlA, 1u << 8 | 1u << 16);  // reload and start timer 0
+  ASSERT_TRUE(vyrtest::wait_until(
+      [] {
+        const uint64_t until = driver_asleep_until();
+        return until != 0 && until != UINT64_MAX;
+      },
+      "the timers' thread asleep until timer 0's expiry"));
+  EXPECT_GT(driver_asleep_until(), pc::now_ns() + 100ull * 1000000000ull);
+  chip::reg_write(kTimerLoad0 + 4, 27000);           // 1 ms
+  chip::reg_write(kTimerCtrlA, 1u << 9 | 1u << 17);  // reload and start timer 1
+  EXPECT_TRUE(vyrtest::wait_until([] { return expiries(1) >= 3; }, "timer 1's expiries"));
+  EXPECT_EQ(expiries(0), 0u);
 }
 
 }  // namespace

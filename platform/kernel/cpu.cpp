@@ -1,7 +1,10 @@
 // The CPU lock, the interrupt-enable state, interrupt lines, tasklets,
 // sleeping, signals and time.
+#include <poll.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -158,6 +161,30 @@ void give_deferred_wakes() {
 }
 
 std::thread* g_watcher = nullptr;  // owned by the process that started the kernel
+
+// The machine's processes, for the watcher that reaps the dead ones: each process forked while the kernel runs
+// enters itself here and kicks the watcher through an event descriptor every process inherits; the watcher waits on
+// a process descriptor of each (readable when the process ends) and on the kick, so that it wakes only when a process
+// comes or goes. Kernel-shared.
+constexpr int kMaxMembers = 128;
+pid_t g_members[kMaxMembers];
+int g_kick_fd = -1;
+int g_watcher_mode = 0;  // what the watcher does now (HkReaperMode)
+
+// A forked child of a running machine: enters itself and kicks the watcher.
+void enter_forked_child() {
+  if (!g_running || g_kick_fd < 0 || !hs::kernel_globals_shared()) return;
+  const pid_t self = getpid();
+  for (pid_t& m : g_members) {
+    pid_t free_slot = 0;
+    if (__atomic_compare_exchange_n(&m, &free_slot, self, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) break;
+  }
+  // A full table is seen by the watcher, which then looks at the processes in turns instead.
+  const uint64_t one = 1;
+  (void)!::write(g_kick_fd, &one, sizeof one);
+}
+
+[[maybe_unused]] const int g_fork_handler = pthread_atfork(nullptr, nullptr, enter_forked_child);
 
 bool any_pending() {
   for (uint32_t& w : g_pending) {
@@ -496,13 +523,95 @@ SignalEntry* signal_entry(pid_t pid, bool create) {
   return nullptr;
 }
 
-void watcher_main() {
+int open_process_fd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+// Looks at the processes in turns, every 20 ms: the host gives no process descriptors, or the table is full.
+void watch_in_turns() {
+  __atomic_store_n(&g_watcher_mode, HK_REAPER_IN_TURNS, __ATOMIC_RELEASE);
   while (!g_watcher_stop.load()) {
     timespec ts{0, 20 * 1000 * 1000};
     nanosleep(&ts, nullptr);
     if (g_watcher_stop.load()) break;
     hk_reap_dead_processes();
   }
+}
+
+// Waits for a process to come or go (a kick, or a process descriptor that turns readable) and reaps what the dead
+// left in the kernel.
+void watcher_main() {
+  struct Watched {
+    pid_t pid;
+    int fd;
+  };
+  Watched watched[kMaxMembers];
+  int count = 0;
+  bool reap = false;
+  while (!g_watcher_stop.load()) {
+    // The processes that entered since the last look.
+    bool full = true;
+    for (pid_t& m : g_members) {
+      const pid_t pid = __atomic_load_n(&m, __ATOMIC_ACQUIRE);
+      if (pid == 0) full = false;
+      if (pid == 0 || pid == g_kernel_pid) continue;
+      bool known = false;
+      for (int i = 0; i < count; ++i) known = known || watched[i].pid == pid;
+      if (known) continue;
+      const int fd = open_process_fd(pid);
+      if (fd < 0 && errno != ESRCH) {
+        for (int i = 0; i < count; ++i) ::close(watched[i].fd);
+        watch_in_turns();
+        return;
+      }
+      if (fd < 0) {  // gone already
+        __atomic_store_n(&m, 0, __ATOMIC_RELEASE);
+        reap = true;
+        continue;
+      }
+      watched[count++] = {pid, fd};
+    }
+    if (full) {
+      for (int i = 0; i < count; ++i) ::close(watched[i].fd);
+      watch_in_turns();
+      return;
+    }
+    if (reap) {
+      hk_reap_dead_processes();
+      reap = false;
+    }
+    pollfd fds[1 + kMaxMembers];
+    fds[0] = {g_kick_fd, POLLIN, 0};
+    for (int i = 0; i < count; ++i) fds[1 + i] = {watched[i].fd, POLLIN, 0};
+    __atomic_store_n(&g_watcher_mode, HK_REAPER_ON_EVENTS, __ATOMIC_RELEASE);
+    if (::poll(fds, static_cast<nfds_t>(1 + count), -1) < 0 && errno != EINTR) {
+      for (int i = 0; i < count; ++i) ::close(watched[i].fd);
+      watch_in_turns();
+      return;
+    }
+    __atomic_store_n(&g_watcher_mode, HK_REAPER_LOOKING, __ATOMIC_RELEASE);
+    if (fds[0].revents & POLLIN) {
+      uint64_t kicks = 0;
+      (void)!::read(g_kick_fd, &kicks, sizeof kicks);
+    }
+    for (int i = count - 1; i >= 0; --i) {
+      if (!fds[1 + i].revents) continue;
+      for (pid_t& m : g_members) {
+        pid_t pid = watched[i].pid;
+        __atomic_compare_exchange_n(&m, &pid, 0, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+      }
+      ::close(watched[i].fd);
+      watched[i] = watched[--count];
+      reap = true;
+    }
+  }
+  for (int i = 0; i < count; ++i) ::close(watched[i].fd);
 }
 
 }  // namespace
@@ -544,10 +653,13 @@ int hk_kernel_start() {
   pc::add_listener({next_sleeper_deadline, wake_expired, nullptr});
   g_kernel_pid = getpid();
   g_time_offset_us = host_wall_us() - clock_us();
+  std::memset(g_members, 0, sizeof g_members);
+  g_kick_fd = ::eventfd(0, EFD_NONBLOCK);
+  g_watcher_mode = HK_REAPER_LOOKING;
   g_running = true;
   g_watcher_stop = 0;
   // Running before the machine is handed over (see hs::start_running_thread).
-  g_watcher = hs::start_running_thread(watcher_main);
+  g_watcher = hs::start_running_thread(g_kick_fd >= 0 ? watcher_main : watch_in_turns);
   return 0;
 }
 
@@ -555,8 +667,12 @@ void hk_kernel_stop() {
   if (!g_running) return;
   if (getpid() == g_kernel_pid && g_watcher) {
     g_watcher_stop = 1;
+    const uint64_t one = 1;
+    if (g_kick_fd >= 0) (void)!::write(g_kick_fd, &one, sizeof one);
     g_watcher->join();
     delete g_watcher;
+    if (g_kick_fd >= 0) ::close(g_kick_fd);
+    g_kick_fd = -1;
     g_watcher = nullptr;
   }
   hk_internal::modules_unload_all();
@@ -568,6 +684,8 @@ void hk_kernel_stop() {
 bool hk_kernel_running() { return g_running; }
 
 uint32_t hk_cpu_recoveries() { return g_recoveries; }
+
+int hk_reaper_mode() { return __atomic_load_n(&g_watcher_mode, __ATOMIC_ACQUIRE); }
 
 int hk_sleepers_in_use() {
   HkCpu cpu;

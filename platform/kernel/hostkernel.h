@@ -327,8 +327,15 @@ int hk_vfs_open_count();  // open files of every process
 int hk_vfs_area_count();  // mapped areas of every process
 
 // Runs the release of every file whose process has ended. Answers how many.
-// The kernel's watcher thread calls it periodically; tests may call it.
+// The kernel's watcher thread calls it when a process of the machine ends (it
+// waits on a process descriptor of each, and every process forked while the
+// kernel runs enters itself); tests may call it.
 int hk_reap_dead_processes();
+// What the watcher does: looks (at the processes that came or went), waits for
+// a process to come or go, or looks at the processes every 20 ms (the host
+// gives no process descriptors, or more processes run than it keeps).
+enum HkReaperMode { HK_REAPER_LOOKING = 0, HK_REAPER_ON_EVENTS = 1, HK_REAPER_IN_TURNS = 2 };
+int hk_reaper_mode();
 
 // ---- /proc -----------------------------------------------------------------------------
 

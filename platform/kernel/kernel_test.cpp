@@ -223,6 +223,26 @@ TEST_F(HostKernel, AProcessKilledAsleepInTheKernelIsTakenOffTheQueue) {
   EXPECT_EQ(r.load(), 1);
 }
 
+// The kernel's watcher waits for the machine's processes to come and go, and reaps a dead one by itself: the
+// sleeper a killed child left on a queue goes, and its file is released, without a reap of the test's own.
+TEST_F(HostKernel, TheWatcherReapsAProcessWhenItEnds) {
+  ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
+  ASSERT_TRUE(vyrtest::wait_until([] { return hk_reaper_mode() == HK_REAPER_ON_EVENTS; },
+                                  "the watcher waiting for processes to come and go"));
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = hd::open("/dev/toy0", O_RDWR);
+    hd::ioctl(fd, 3, nullptr);  // sleeps until killed
+    _exit(0);
+  }
+  ASSERT_TRUE(vyrtest::wait_until([] { return hk_waitqueue_active(g_toy_q); }, "the child asleep in the kernel"));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(vyrtest::wait_until([] { return !hk_waitqueue_active(g_toy_q) && g_releases == 1; },
+                                  "the watcher's reap of the killed child"));
+  EXPECT_TRUE(vyrtest::wait_until([] { return hk_reaper_mode() == HK_REAPER_ON_EVENTS; }, "the watcher waiting again"));
+}
+
 // As on the set, a process ends only once its threads have left the kernel:
 // one that died there could leave a driver's lock taken for ever.
 TEST_F(HostKernel, AnEndingProcessWaitsForItsThreadsInsideTheKernel) {

@@ -129,6 +129,8 @@ uint32_t g_sink_frames[kOutputs][kSinkChunk];
 uint32_t g_sink_count[kOutputs];
 uint64_t g_decoder_tick_ns = 0;  // the audio block's last run while the decoder fills a FIFO
 constexpr uint64_t kDecoderTickNs = 10000000;
+// The real-time ticker: a thread of the process that started it (the first process of a host board keeps it).
+RealtimeDriver g_ticker;
 constexpr uint32_t kDecoderSelector = 1;
 
 uint32_t reg(uint32_t offset) { return chip::reg_peek(offset); }
@@ -293,6 +295,7 @@ void plain_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_
     ensure_listener();
   }
   settle_write(phys, stored, value, mask);
+  g_ticker.wake();
 }
 
 void output_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
@@ -955,10 +958,21 @@ void run_outputs() {
   chip::audio_decoder::run();
 }
 
+// The processors are on (input word bits 16, 20, 22): their routes, which other blocks' registers hold, may set them
+// streaming without a write here.
+bool processors_on() { return (chip::reg_peek(kInput1Reg) & (1u << 16 | 1u << 20 | 1u << 22)) != 0; }
+
+// The next moment the block runs by itself: its own schedule (its decoder runs with a FIFO), or 10 ms after its last
+// run while a processor may read a stream element (host PCM played through a processor); UINT64_MAX when idle.
+uint64_t next_run_ns() {
+  uint64_t next = listener_next(nullptr);
+  if (processors_on()) next = std::min(next, g_decoder_tick_ns + kDecoderTickNs);
+  return next;
+}
+
 void tick() {
-  // Only when the block's own schedule says so (its decoder runs with a FIFO), or every 10 ms while a processor
-  // reads a stream element (host PCM played through a processor): the watcher calls this every millisecond, and an
-  // idle block must cost nothing (no allocation while the set forks its processes).
+  // Only when the block's own schedule says so, or every 10 ms while a processor reads a stream element: an idle
+  // block must cost nothing (no allocation while the set forks its processes).
   const uint64_t now = pc::now_ns();
   const bool processor_due = processor_streams() && now >= g_decoder_tick_ns + kDecoderTickNs;
   if (listener_next(nullptr) <= now || processor_due) listener_on_time(nullptr, now);
@@ -966,19 +980,20 @@ void tick() {
 
 namespace {
 
-// The real-time ticker: a thread of the process that started it (the first process of a host board keeps it).
-RealtimeDriver g_ticker;
-constexpr uint64_t kTickerPeriodNs = 1000000;
+// While the clock is manual its moves run the block: the ticker only looks whether it runs in real time again.
+constexpr uint64_t kManualLookNs = 1000000;
 
-uint64_t ticker_step(void*, uint64_t period_ns) {
+// Sleeps until the block's next run; a write to the block's registers wakes it (the schedule may have changed).
+uint64_t ticker_step(void*, uint64_t) {
+  if (pc::is_manual()) return kManualLookNs;
   tick();
-  return period_ns;
+  return wait_for_event(next_run_ns(), pc::now_ns());
 }
 
 }  // namespace
 
 void tick_in_real_time() {
-  if (!pc::is_manual()) g_ticker.start(kTickerPeriodNs, ticker_step, nullptr);
+  if (!pc::is_manual()) g_ticker.start(0, ticker_step, nullptr, "chip-audio");
 }
 
 bool ticking() { return g_ticker.started(); }

@@ -15,8 +15,8 @@ namespace {
 constexpr int kMaxDescriptors = 65536;  // a list that never ends stops here
 constexpr int kLog = 64;
 constexpr uint32_t kLast = 0x80000000u;
-constexpr uint64_t kDriverPeriodNs = 1000000;
-constexpr uint64_t kBusyPollNs = 100000;  // while a list runs
+// While the clock is manual its moves end the lists: the driver only looks whether it runs in real time again.
+constexpr uint64_t kManualLookNs = 1000000;
 
 struct Engine {
   int running;
@@ -98,9 +98,11 @@ uint64_t listener_next(void*) {
 
 void listener_on_time(void*, uint64_t) { finish_due(); }
 
-uint64_t drive(void*, uint64_t period_ns) {
-  if (!pc::is_manual()) finish_due();
-  return busy() ? kBusyPollNs : period_ns;
+// Sleeps until the running list's end; a list started wakes it.
+uint64_t drive(void*, uint64_t) {
+  if (pc::is_manual()) return kManualLookNs;
+  finish_due();
+  return wait_for_event(listener_next(nullptr), pc::now_ns());
 }
 
 void start_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
@@ -115,6 +117,7 @@ void start_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mas
     g_listener_added = 1;
     pc::add_listener({listener_next, listener_on_time, nullptr});
   }
+  g_driver.wake_by(g_engine.due_ns);
 }
 
 }  // namespace
@@ -126,7 +129,7 @@ void install() {
   set_behaviour(kHostBridgePhys + kBmStart, nullptr, start_write, nullptr);
   // Real time: the thread ends the lists started in any process.
   g_driver.forget();
-  g_driver.start(kDriverPeriodNs, drive, nullptr);
+  g_driver.start(0, drive, nullptr, "chip-bm");
 }
 
 void stop() { g_driver.stop(); }

@@ -95,7 +95,21 @@ Raster g_raster[kRasterDisplays];
 int g_listener_added = 0;
 pid_t g_creator = 0;
 RealtimeDriver g_driver;  // a thread of the creator or of the process that started a raster (its process())
-constexpr uint64_t kDriverPeriodNs = 1000000;
+// While the clock is manual its moves serve the events: the driver only looks whether it runs in real time again.
+constexpr uint64_t kManualLookNs = 1000000;
+
+// The plain registers that place or select the events (the interrupt enables, each display's active start and end,
+// vsync and snapshot trigger lines), with the behaviour another model gave them: a write passes on to it and wakes
+// the driver when it changed the bits that matter here.
+struct EventRegister {
+  uint32_t phys;
+  uint32_t bits;  // the bits that place or select events
+  ReadHook read;
+  WriteHook write;
+  void* context;
+};
+constexpr int kEventRegisters = 2 + 4 * kRasterDisplays;
+EventRegister g_event_registers[kEventRegisters];
 
 uint32_t rd(uint32_t off) { return reg_peek(off); }
 
@@ -435,11 +449,48 @@ uint64_t listener_next(void*) {
 
 void listener_on_time(void*, uint64_t now) { serve_due(now); }
 
-// Looks again at least every period, and at the next event when it comes sooner.
-uint64_t drive(void*, uint64_t period_ns) {
-  if (pc::is_manual()) return period_ns;
+// Sleeps until the next event; a change of the registers that place or select the events wakes it.
+uint64_t drive(void*, uint64_t) {
+  if (pc::is_manual()) return kManualLookNs;
   serve_due(pc::now_ns());
-  return wait_before(listener_next(nullptr), pc::now_ns(), period_ns);
+  return wait_for_event(listener_next(nullptr), pc::now_ns());
+}
+
+uint32_t event_register_read(void* context, uint32_t phys, uint32_t* stored) {
+  const EventRegister& e = *static_cast<const EventRegister*>(context);
+  return e.read ? e.read(e.context, phys, stored) : *stored;
+}
+
+void event_register_write(void* context, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
+  const EventRegister& e = *static_cast<const EventRegister*>(context);
+  const uint32_t before = *stored;
+  if (e.write) {
+    e.write(e.context, phys, stored, value, mask);
+  } else {
+    *stored = merge(before, value, mask);
+  }
+  if ((before ^ *stored) & e.bits) g_driver.wake();
+}
+
+void watch_event_registers() {
+  uint32_t irqs = 0;
+  for (uint32_t d = 0; d < kRasterDisplays; ++d) irqs |= kVblankIrq[d] | kVlineIrq[d] | kVsyncIrq[d] | kSnapshotIrq[d];
+  int n = 0;
+  auto watch = [&n](uint32_t off, uint32_t bits) {
+    ReadHook read = nullptr;
+    WriteHook write = nullptr;
+    void* context = nullptr;
+    behaviour_of(kRegWindowPhys + off, &read, &write, &context);
+    EventRegister& e = g_event_registers[n++];  // each register keeps its slot
+    if (write == event_register_write) return;  // watched already (an install again on the same chip)
+    e = EventRegister{kRegWindowPhys + off, bits, read, write, context};
+    set_behaviour(e.phys, event_register_read, event_register_write, &e);
+  };
+  watch(kGenEnable, irqs);
+  watch(kHostEnable, irqs);
+  for (uint32_t d = 0; d < kRasterDisplays; ++d) {
+    for (uint32_t off : {kActiveStart, kActiveEnd, kVSync, kSnapTrigger}) watch(off + base_of(d), 0xFFFFFFFFu);
+  }
 }
 
 // A raster began to run: something must serve its events.
@@ -454,7 +505,7 @@ void ensure_driver() {
   const bool driven = g_driver.started() && (g_driver.ours() || ::kill(g_driver.process(), 0) == 0);
   if (!pc::is_manual() && !driven && (getpid() == g_creator || !g_driver.started())) {
     g_driver.forget();  // a thread of a process that has ended
-    g_driver.start(kDriverPeriodNs, drive, nullptr);
+    g_driver.start(0, drive, nullptr, "chip-raster");
   }
 }
 
@@ -465,6 +516,7 @@ void changed(uint32_t d) {
   if (r.done_dots < now) r.done_dots = now;
   r.hz = dot_hz_of(d);
   if (runs(d)) ensure_driver();
+  g_driver.wake();
 }
 
 void retime_all() {
@@ -702,6 +754,7 @@ void install() {
   }
   set_behaviour(kRegWindowPhys + kGenCntl, nullptr, gen_cntl_write, nullptr);
   set_behaviour(kRegWindowPhys + kFieldReg, field_read, nullptr, nullptr);
+  watch_event_registers();  // after the interrupt controller's model, which owns the enables
   chip::pll::add_write_listener([] {
     hs::MutexGuard guard(&g_mx);
     retime_all();
@@ -709,6 +762,8 @@ void install() {
 }
 
 void stop() { g_driver.stop(); }
+
+uint64_t driver_asleep_until() { return g_driver.started() ? g_driver.asleep_until() : 0; }
 
 bool owns(uint32_t offset) {
   for (uint32_t d = 0; d < kRasterDisplays; ++d) {

@@ -75,6 +75,8 @@ inline constexpr uint32_t kRasterDisplays = 2;
 void install();
 // Stops the real-time thread that serves the rasters' events (chip::destroy).
 void stop();
+// The clock moment until which that thread sleeps (UINT64_MAX: until a write wakes it; 0: none sleeps).
+uint64_t driver_asleep_until();
 
 // The registers whose value a test may set (a held position).
 bool owns(uint32_t offset);

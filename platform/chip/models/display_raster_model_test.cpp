@@ -183,6 +183,39 @@ TEST_F(DisplayRaster, InRealTimeARasterStartedInAForkedProcessRaisesItsVerticalB
   EXPECT_EQ(WEXITSTATUS(status), 0) << "no vertical blank";
 }
 
+// In real time a raster with no interrupt enabled has no event: its thread sleeps until a write wakes it. Enabling the
+// vertical blank in either enable register, here or in a forked process, brings the next one.
+TEST_F(DisplayRaster, InRealTimeAnEnableWrittenWakesTheSleepingRaster) {
+  struct Case {
+    uint32_t enable_reg;
+    bool from_child;
+  };
+  const Case cases[] = {{0xA28, false}, {0x40, false}, {0xA28, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "enable 0x" << c.enable_reg << (c.from_child ? " in a child" : ""));
+    chip::destroy();
+    pc::clear_listeners();
+    pc::use_real();
+    ASSERT_EQ(chip::create(chip::Config()), 0);
+    program(0, 858, 525, false, 10, 429496729, 6, 500, 510);
+    ASSERT_TRUE(vyrtest::wait_until([] { return chip::display_raster::driver_asleep_until() == UINT64_MAX; },
+                                    "the raster's thread asleep without an event"));
+    EXPECT_EQ(take_status() & 1u, 0u);
+    if (c.from_child) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        chip::reg_write(c.enable_reg, chip::reg_read(c.enable_reg) | 1u);
+        _exit(0);
+      }
+      ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    } else {
+      chip::reg_write(c.enable_reg, chip::reg_read(c.enable_reg) | 1u);
+    }
+    EXPECT_TRUE(vyrtest::wait_until([] { return (chip::reg_peek(kGenIntStatus) & 1u) != 0; }, "a vertical blank"));
+  }
+}
+
 TEST_F(DisplayRaster, SnapshotsLatchThePositionAndTheSelectedStc) {
   const double hz = 27000000.0;
   program(0, 858, 525, false, 10, 429496729, 6);

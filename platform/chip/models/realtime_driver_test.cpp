@@ -1,10 +1,12 @@
-// The chip models' real-time driver: its start, its period and the step's own waits, stops twice, before a start,
+// The chip models' real-time driver: its start, its period and the step's own waits, sleeps until woken and the
+// wakes that end them (from this process or a forked one, at once or by a moment), stops twice, before a start,
 // while a step runs, from the step itself and from a destructor, and a forked process that sees the driver started
 // but neither stops nor joins its thread.
 #include "platform/chip/models/realtime_driver.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -35,7 +37,7 @@ using vyrtest::eventually;
 // What a test's step saw: the moments of its steps, the period it was given; it answers `answer` (or the period
 // when that is kPeriod) and, at step `stop_at`, asks its own driver to stop or answers kDone.
 struct Steps {
-  static constexpr uint64_t kPeriod = UINT64_MAX - 1;
+  static constexpr uint64_t kPeriod = UINT64_MAX - 7;  // none of the driver's own answers
   std::atomic<int> count{0};
   std::atomic<uint64_t> period_seen{0};
   uint64_t answer = kPeriod;
@@ -247,6 +249,137 @@ TEST(RealtimeDriver, AForkedProcessSeesTheDriverButLeavesItsThreadAlone) {
   EXPECT_FALSE(d->started());
   shared->~Shared();
   munmap(mem, sizeof(Shared));
+}
+
+// A step with no event sleeps until a wake: none comes by itself, a wake runs the next step at once, and a stop
+// ends the sleep.
+TEST(RealtimeDriver, AStepWithoutAnEventSleepsUntilWoken) {
+  RealtimeDriver d;
+  Steps s;
+  s.answer = RealtimeDriver::kUntilWoken;
+  ASSERT_TRUE(d.start(kMs, record_step, &s));
+  ASSERT_TRUE(eventually([&] { return d.asleep_until() == UINT64_MAX; }));
+  EXPECT_EQ(s.count.load(), 1) << "a step ran without a wake";
+  for (int n = 2; n <= 4; ++n) {
+    d.wake();
+    ASSERT_TRUE(eventually([&] { return s.count.load() == n && d.asleep_until() == UINT64_MAX; })) << n;
+  }
+  d.stop();
+  EXPECT_FALSE(d.started());
+  EXPECT_EQ(s.count.load(), 4);
+}
+
+// A wake by a moment ends a sleep that would last past it, and leaves one that ends sooner alone.
+TEST(RealtimeDriver, AWakeByAMomentEndsOnlyALongerSleep) {
+  constexpr uint64_t kHour = 3600ull * 1000 * kMs;
+  RealtimeDriver d;
+  Steps s;
+  s.answer = kHour;
+  ASSERT_TRUE(d.start(kMs, record_step, &s));
+  ASSERT_TRUE(eventually([&] { return d.asleep_until() != 0; }));
+  const uint64_t until = d.asleep_until();
+  EXPECT_NE(until, UINT64_MAX);
+  d.wake_by(until);
+  d.wake_by(until + kHour);
+  EXPECT_EQ(d.asleep_until(), until) << "a wake by a later moment ended the sleep";
+  EXPECT_EQ(s.count.load(), 1);
+  d.wake_by(until - kHour / 2);
+  ASSERT_TRUE(eventually([&] { return s.count.load() == 2 && d.asleep_until() != 0; }));
+  EXPECT_GT(d.asleep_until(), until) << "the second step's sleep";
+  d.stop();
+}
+
+// A wake that comes while a step runs is not lost: the step runs again at once, though it answered that it has no
+// event (what it looked at may have changed after it looked).
+struct WokenInStep {
+  RealtimeDriver* driver = nullptr;
+  std::atomic<int> count{0};
+  std::atomic<int> release{0};
+};
+
+uint64_t step_held_for_a_wake(void* context, uint64_t) {
+  WokenInStep* w = static_cast<WokenInStep*>(context);
+  if (++w->count == 1) eventually([w] { return w->release.load() == 1; });
+  return RealtimeDriver::kUntilWoken;
+}
+
+TEST(RealtimeDriver, AWakeWhileAStepRunsRunsTheStepAgain) {
+  RealtimeDriver d;
+  WokenInStep w;
+  w.driver = &d;
+  ASSERT_TRUE(d.start(kMs, step_held_for_a_wake, &w));
+  ASSERT_TRUE(eventually([&] { return w.count.load() == 1; }));
+  EXPECT_EQ(d.asleep_until(), 0u) << "a step runs";
+  d.wake();
+  w.release = 1;
+  ASSERT_TRUE(eventually([&] { return w.count.load() == 2 && d.asleep_until() == UINT64_MAX; }));
+  d.stop();
+  EXPECT_EQ(w.count.load(), 2);
+}
+
+// A forked process wakes the thread its parent started, through the record they share.
+TEST(RealtimeDriver, AForkedProcessWakesTheParentsThread) {
+  struct Shared {
+    RealtimeDriver driver;
+    Steps steps;
+  };
+  void* mem = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  auto* shared = new (mem) Shared;
+  shared->steps.answer = RealtimeDriver::kUntilWoken;
+  ASSERT_TRUE(shared->driver.start(kMs, record_step, &shared->steps));
+  ASSERT_TRUE(eventually([&] { return shared->driver.asleep_until() == UINT64_MAX; }));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    shared->driver.wake();
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_TRUE(eventually([&] { return shared->steps.count.load() == 2; })) << "the child's wake";
+  shared->driver.stop();
+  shared->~Shared();
+  munmap(mem, sizeof(Shared));
+}
+
+// The thread bears the name it was started with, for the host's tools.
+struct NameSeen {
+  std::atomic<int> seen{0};
+  char name[16] = {};
+};
+
+uint64_t record_name(void* context, uint64_t) {
+  NameSeen* n = static_cast<NameSeen*>(context);
+  pthread_getname_np(pthread_self(), n->name, sizeof n->name);
+  n->seen = 1;
+  return RealtimeDriver::kUntilWoken;
+}
+
+TEST(RealtimeDriver, TheThreadBearsItsName) {
+  RealtimeDriver d;
+  NameSeen n;
+  ASSERT_TRUE(d.start(kMs, record_name, &n, "chip-test-name"));
+  ASSERT_TRUE(eventually([&] { return n.seen.load() == 1; }));
+  d.stop();
+  EXPECT_STREQ(n.name, "chip-test-name");
+}
+
+TEST(RealtimeDriver, TheWaitForAnEventIsTheTimeUntilIt) {
+  struct Case {
+    uint64_t next, now, wait;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {UINT64_MAX, 100, RealtimeDriver::kUntilWoken},  // no event
+      {50,         100, 0},                            // past
+      {100,        100, 0},                            // now
+      {400,        100, 300},
+      {UINT64_MAX - 2, 0, UINT64_MAX - 2},             // far away, yet a moment
+  };
+  // clang-format on
+  for (const Case& c : cases) EXPECT_EQ(chip::wait_for_event(c.next, c.now), c.wait) << c.next;
 }
 
 TEST(RealtimeDriver, WaitBeforeTheNextMomentIsAtMostThePeriod) {

@@ -21,7 +21,8 @@ namespace {
 
 constexpr uint64_t kNsPerS = 1000000000ull;
 constexpr uint32_t kMaxHops = 1024;  // descriptor loads per catch-up before an element counts as stuck
-constexpr uint64_t kDriverPeriodNs = 1000000;
+// While the clock is manual its moves run the consumers: the driver only looks whether it runs in real time again.
+constexpr uint64_t kManualLookNs = 1000000;
 
 struct Element {
   uint32_t desc[VYR_SI_DESC_WORDS];
@@ -219,9 +220,16 @@ uint64_t listener_next(void*) {
 
 void listener_on_time(void*, uint64_t) { catch_up(); }
 
-uint64_t drive(void*, uint64_t period_ns) {
-  if (!pc::is_manual()) catch_up();
-  return period_ns;
+// Sleeps until the next consumer's event; a change to a running element that brings one sooner wakes it.
+uint64_t drive(void*, uint64_t) {
+  if (pc::is_manual()) return kManualLookNs;
+  catch_up();
+  return wait_for_event(listener_next(nullptr), pc::now_ns());
+}
+
+// Element e changed (under the model's lock): the driver is to wake by its next event.
+void wake_for(uint32_t e) {
+  if (running(e)) g_driver.wake_by(next_event_of(e));
 }
 
 // A rate was set: make sure something moves the consumer on.
@@ -230,7 +238,7 @@ void ensure_driver() {
     g_listener_added = 1;
     pc::add_listener({listener_next, listener_on_time, nullptr});
   }
-  if (!pc::is_manual() && getpid() == g_creator) g_driver.start(kDriverPeriodNs, drive, nullptr);
+  if (!pc::is_manual() && getpid() == g_creator) g_driver.start(0, drive, nullptr, "chip-strmif");
 }
 
 // ---- Registers ----
@@ -249,6 +257,7 @@ void index_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mas
       el.desc[2 * k] = chip::reg_peek(VYR_SI_DESC_EVEN);
       el.desc[2 * k + 1] = chip::reg_peek(VYR_SI_DESC_ODD);
       el.stuck = 0;
+      wake_for(e);
     } else {
       chip::reg_poke(VYR_SI_DESC_EVEN, el.desc[2 * k]);
       chip::reg_poke(VYR_SI_DESC_ODD, el.desc[2 * k + 1]);
@@ -264,6 +273,7 @@ void enable_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t ma
     catch_up_locked(pc::now_ns(), raise);  // under the enables as they were
     *stored = chip::merge(*stored, value, mask);
   }
+  g_driver.wake();  // elements may run now
   raise_points(raise);
 }
 
@@ -330,6 +340,7 @@ void set_live(uint32_t element, const uint32_t* d8) {
   hs::MutexGuard guard(&g_mx);
   std::memcpy(g_el[element].desc, d8, sizeof g_el[element].desc);
   g_el[element].stuck = 0;
+  wake_for(element);
 }
 
 void set_rate(uint32_t element, uint32_t bytes_per_second) {
@@ -344,6 +355,7 @@ void set_rate(uint32_t element, uint32_t bytes_per_second) {
     el.last_ns = pc::now_ns();
     el.carry = 0;
     el.stuck = 0;
+    wake_for(element);
   }
   if (bytes_per_second) ensure_driver();
 }
@@ -355,7 +367,9 @@ uint32_t write_client(uint32_t element, const void* data, uint32_t bytes, uint32
   if (!enabled(element)) return 0;
   Element& el = g_el[element];
   el.stuck = 0;
-  return static_cast<uint32_t>(move(element, bytes, raise4, static_cast<const uint8_t*>(data)));
+  const uint32_t moved = static_cast<uint32_t>(move(element, bytes, raise4, static_cast<const uint8_t*>(data)));
+  wake_for(element);
+  return moved;
 }
 
 uint32_t read_client(uint32_t element, void* out, uint32_t bytes, uint32_t* raise4) {
@@ -368,7 +382,9 @@ uint32_t read_client(uint32_t element, void* out, uint32_t bytes, uint32_t* rais
   if (bytes > available) bytes = static_cast<uint32_t>(available);
   if (bytes == 0) return 0;
   el.stuck = 0;
-  return static_cast<uint32_t>(move(element, bytes, raise4, nullptr, static_cast<uint8_t*>(out)));
+  const uint32_t moved = static_cast<uint32_t>(move(element, bytes, raise4, nullptr, static_cast<uint8_t*>(out)));
+  wake_for(element);
+  return moved;
 }
 
 void raise_interrupt_points(const uint32_t* raise4) { raise_points(raise4); }

@@ -29,8 +29,8 @@ alignas(8) uint64_t g_next_ns = UINT64_MAX;  // the next expiry moment, as the l
 int g_listener_added = 0;
 pid_t g_creator = 0;
 RealtimeDriver g_driver;  // a thread of the creating process
-
-constexpr uint64_t kDriverPeriodNs = 1000000;
+// While the clock is manual its moves deliver the expiries: the driver only looks whether it runs in real time again.
+constexpr uint64_t kManualLookNs = 1000000;
 
 bool has_own_count(int n) { return n != 3 && n != 4; }
 uint32_t run_bit(int n) { return 1u << (n + 4); }
@@ -110,13 +110,16 @@ uint64_t next_expiry_ns() {
 
 // The timers' lock, which publishes the next expiry moment as it is let go:
 // every change of a count, a start or a stop happens under it, so the
-// clock's listener reads that moment without the lock at every event.
+// clock's listener reads that moment without the lock at every event, and
+// the real-time driver is woken when the moment comes sooner than it sleeps.
 class StateGuard {
  public:
   StateGuard() { hs::mutex_lock(&g_mx); }
   ~StateGuard() {
-    __atomic_store_n(&g_next_ns, next_expiry_ns(), __ATOMIC_RELEASE);
+    const uint64_t next = next_expiry_ns();
+    __atomic_store_n(&g_next_ns, next, __ATOMIC_RELEASE);
     hs::mutex_unlock(&g_mx);
+    if (next != UINT64_MAX) g_driver.wake_by(next);
   }
   StateGuard(const StateGuard&) = delete;
   StateGuard& operator=(const StateGuard&) = delete;
@@ -153,11 +156,11 @@ void deliver_due() {
 
 void listener_on_time(void*, uint64_t) { deliver_due(); }
 
-// Looks again at least every period, and at the next expiry when it comes sooner.
-uint64_t drive(void*, uint64_t period_ns) {
-  if (pc::is_manual()) return period_ns;
+// Sleeps until the next expiry; a change that brings one sooner wakes it.
+uint64_t drive(void*, uint64_t) {
+  if (pc::is_manual()) return kManualLookNs;
   deliver_due();
-  return wait_before(listener_next(nullptr), pc::now_ns(), period_ns);
+  return wait_for_event(listener_next(nullptr), pc::now_ns());
 }
 
 // A timer began to run: make sure something delivers its expiries.
@@ -166,7 +169,7 @@ void ensure_driver() {
     g_listener_added = 1;
     pc::add_listener({listener_next, listener_on_time, nullptr});
   }
-  if (!pc::is_manual() && getpid() == g_creator) g_driver.start(kDriverPeriodNs, drive, nullptr);
+  if (!pc::is_manual() && getpid() == g_creator) g_driver.start(0, drive, nullptr, "chip-timers");
 }
 
 void start_counting(int n, uint64_t now) {
@@ -293,6 +296,8 @@ void install() {
 }
 
 void stop() { g_driver.stop(); }
+
+uint64_t driver_asleep_until() { return g_driver.started() ? g_driver.asleep_until() : 0; }
 
 uint32_t expiries(int n) {
   if (n < 0 || n >= kTimerCount) return 0;

@@ -37,5 +37,8 @@ void install();
 void stop();
 // Expiries delivered by timer n since the chip was created (for tests).
 uint32_t expiries(int n);
+// The clock moment until which the real-time thread sleeps (its next expiry; UINT64_MAX: until woken; 0: none
+// sleeps), for tests.
+uint64_t driver_asleep_until();
 
 }  // namespace chip::timers

@@ -104,7 +104,7 @@ void poll() {
 }
 
 void watch() {
-  if (!pc::is_manual()) g_watcher.start(kWatchPeriodNs, watch_step, nullptr);
+  if (!pc::is_manual()) g_watcher.start(kWatchPeriodNs, watch_step, nullptr, "chip-wire");
 }
 
 bool watched() { return g_watcher.started(); }

@@ -514,7 +514,7 @@ bool start_player(int port, const char* path, bool repeat) {
     }
     play_due(port, pc::now_ns());
   } else {
-    p->driver.start(kPlayerPeriodNs, play_step, p);
+    p->driver.start(kPlayerPeriodNs, play_step, p, "chip-ts-player");
   }
   return true;
 }
