@@ -78,6 +78,8 @@ TEST_F(HdmiTx, APowerUpResetsTheChipSetsItUpAndTurnsTheOutputsOnFromItsThread) {
   pc::advance(99 * kMs);
   EXPECT_FALSE(bcmtest::gpio14_high(0x10));
   pc::advance(1 * kMs);
+  // The line goes high once the thread runs on, before its 600 ms sleep.
+  ASSERT_TRUE(sleeping());
   EXPECT_TRUE(bcmtest::gpio14_high(0x10)) << "high after 100 ms";
   pc::advance(599 * kMs);
   EXPECT_EQ(since(at), Strings{}) << "600 ms to wake before the first write";
