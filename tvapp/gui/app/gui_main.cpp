@@ -1,9 +1,13 @@
 // The program's entry: the kernel's command line decides whether the
 // program runs in this process (a root file system on NFS, as on a
 // developer's bench) or in a forked child while this process only sleeps.
+// When no child can be made the program runs in this process too: a set
+// whose first process only slept would have no GUI at all.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/fs/boardfs.h"
@@ -28,6 +32,9 @@ bool network_root() {
 }  // namespace
 
 void gui_program_main(int, char**, char**) {
-  if (network_root() || ::fork() == 0) app_main();
+  pid_t child = 0;
+  if (!network_root() && (child = ::fork()) < 0)
+    std::printf("GUI: no child process (%s): the program runs in the first\n", std::strerror(errno));
+  if (child <= 0) app_main();
   for (;;) VyrCore_Sleep(kSleepMs);
 }

@@ -1,6 +1,12 @@
 // The program's entry in forked children: with "/dev/nfs" on the kernel's
 // command line the program runs in the first process; with any other line,
-// or none, in a forked child while the first process only sleeps.
+// or none, in a forked child while the first process only sleeps; when the
+// fork fails, in the first process.
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +29,27 @@ namespace {
 
 // What each process did, as lines "<what> <pid>" on a pipe.
 int g_report = -1;
+
+// Makes every later process creation of the calling process fail with
+// EAGAIN, as on a set out of processes or memory (a seccomp filter).
+bool forks_fail() {
+  constexpr uint32_t kArch = sizeof(void*) == 4 ? AUDIT_ARCH_I386 : AUDIT_ARCH_X86_64;
+  const uint32_t fails = SECCOMP_RET_ERRNO | EAGAIN;
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 4, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 3, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fork, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_vfork, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, fails),
+  };
+  const sock_fprog filter = {static_cast<unsigned short>(std::size(program)), program};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
 
 void report(const char* what) {
   const std::string line = std::string(what) + " " + std::to_string(getpid()) + "\n";
@@ -57,13 +84,14 @@ class Entry : public ::testing::Test {
 
   // Runs the entry in a child of its own; answers the lines the processes
   // reported, each pid named by its role ("first", "child").
-  std::vector<std::string> run() {
+  std::vector<std::string> run(bool no_fork = false) {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
     const pid_t first = ::fork();
     if (first == 0) {
       ::close(fds[0]);
       g_report = fds[1];
+      if (no_fork && !forks_fail()) report("no-filter");
       char* argv[] = {const_cast<char*>("tvapp"), nullptr};
       gui_program_main(1, argv, nullptr);
     }
@@ -107,6 +135,11 @@ TEST_F(Entry, AnyOtherCommandLineOrNoneForksAndTheFirstProcessOnlySleeps) {
   std::vector<std::string> got = run();
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{"app_main child", "sleep child", "sleep first"})) << "no command line";
+}
+
+TEST_F(Entry, WhenTheForkFailsTheProgramRunsInTheFirstProcess) {
+  cmdline("root=/dev/mtdblock2 rootfstype=cramfs console=ttyS0,115200");
+  EXPECT_EQ(run(true), (std::vector<std::string>{"app_main first", "sleep first"}));
 }
 
 }  // namespace
