@@ -85,24 +85,46 @@ template <bool kWithG>
   std::memcpy(d, &out, sizeof out);
 }
 
-// AVX2: sixteen pixels, each channel in 16-bit lanes. (k x c) >> 8 is
-// c - ceil(a x c / 256), whose product fits (as o's); the numerators come from
-// pairs (Da, a) x (t, sc) multiplied and added into 32-bit lanes, and are
-// divided in float lanes as above. Packing 32-bit lanes into 16-bit ones
-// and back, and 16-bit ones into bytes and back, keeps the pixels in their
-// order, as each works per half.
+// AVX2: sixteen pixels, each channel in 16-bit lanes. With k7 = k x 128
+// (at most 32768) and c up to 256, (k x c) >> 8 is the high half of
+// k7 x 2c; the numerators come from pairs (Da, a) x (t, sc) multiplied and
+// added into 32-bit lanes, and are divided in float lanes as above. A
+// channel's packing (min(v, 256) x 255 + 128) >> 8 is the rounded high half
+// of v x 32640 (255 x 128) over 2^15, saturated to 255 when the lanes are
+// packed into bytes; with 32767 instead it leaves v (at most 16384) as it
+// is. The pixels' order changes on the way in and back the same way, as
+// every step keeps to 128-bit halves.
 #define VYR_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
 
-VYR_AVX2 __m256i unpack16(__m256i c) { return _mm256_sub_epi16(c, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(255))); }
-// (k x c) >> 8 = c - ceil(a x c / 256) for a below 255 and c up to 256,
-// from m = -128 a: the high half of m x 2c is floor(-a x c / 256).
-VYR_AVX2 __m256i scaled_by_k(__m256i m, __m256i c) {
-  return _mm256_add_epi16(c, _mm256_mulhi_epi16(m, _mm256_slli_epi16(c, 1)));
+// The bytes of each 4 pixels of a half grouped by channel: b, g, r, a.
+VYR_AVX2 __m256i by_channel(__m256i p) {
+  const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13,
+                                         2, 6, 10, 14, 3, 7, 11, 15);
+  return _mm256_shuffle_epi8(p, order);
 }
-// A channel's 8 bits from 16-bit lanes v, less 1 above `step` (128),
-// saturated to 255 when the lanes are packed into bytes:
-// (min(v, 256) x 255 + 128) >> 8.
-VYR_AVX2 __m256i pack16(__m256i v, __m256i step) { return _mm256_add_epi16(v, _mm256_cmpgt_epi16(v, step)); }
+// The 16 pixels' channels as bytes: (b, g) and (r, a), each half's first 8
+// bytes the one channel, its last 8 the other.
+struct Channels8 {
+  __m256i bg, ra;
+};
+VYR_AVX2 Channels8 split(__m256i p0, __m256i p1) {
+  const __m256i y0 = by_channel(p0), y1 = by_channel(p1);
+  return {_mm256_unpacklo_epi32(y0, y1), _mm256_unpackhi_epi32(y0, y1)};
+}
+// The bytes' lanes where they are 255 (all ones there).
+VYR_AVX2 __m256i full8(__m256i v) { return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(-1)); }
+// Both channels of a byte vector in 16-bit lanes, 255 made 256: the low
+// byte with 1 added (255 wraps to 0), the high byte that carry.
+struct Channels16 {
+  __m256i first, second;
+};
+VYR_AVX2 Channels16 widen(__m256i v, __m256i full) {
+  const __m256i low = _mm256_sub_epi8(v, full), high = _mm256_abs_epi8(full);
+  return {_mm256_unpacklo_epi8(low, high), _mm256_unpackhi_epi8(low, high)};
+}
+// The alpha bytes' bits in a byte mask's movemask.
+inline constexpr uint32_t kAlphaBits = 0xFF00FF00u;
+
 // floor(x x r) of the 32-bit numerators of the first and second 8 pixels,
 // as 16-bit lanes (saturated, which packs the same). A result alpha of 0
 // has a numerator of 0 and an infinite reciprocal: the product is not a
@@ -115,63 +137,119 @@ VYR_AVX2 __m256i quotient16(__m256i x_lo, __m256i x_hi, __m256 r_lo, __m256 r_hi
 VYR_AVX2 __m256 reciprocal8(__m256i o) {
   return _mm256_div_ps(_mm256_set1_ps(kSwDivisionScale), _mm256_cvtepi32_ps(o));
 }
+// The 16 pixels back from their channels' bytes in 16-bit lanes.
+VYR_AVX2 void store16(uint32_t* d, __m256i b, __m256i g, __m256i r, __m256i a) {
+  const __m256i br = _mm256_packus_epi16(b, r), ga = _mm256_packus_epi16(g, a);
+  const __m256i bg = _mm256_unpacklo_epi8(br, ga), ra = _mm256_unpackhi_epi8(br, ga);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_unpacklo_epi16(bg, ra));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), _mm256_unpackhi_epi16(bg, ra));
+}
+
+// A transparent source leaves each channel of the destination packed (v
+// above 128 and below 255 made v - 1), a transparent destination's pixel 0.
+VYR_AVX2 void over_transparent16(uint32_t* d) {
+  for (int half = 0; half < 2; ++half) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 8 * half));
+    const __m256i above = _mm256_cmpgt_epi8(_mm256_xor_si256(v, _mm256_set1_epi8(-128)), _mm256_setzero_si256());
+    const __m256i packed = _mm256_add_epi8(v, _mm256_andnot_si256(full8(v), above));
+    const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(v, 24), _mm256_setzero_si256());
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8 * half), _mm256_andnot_si256(clear, packed));
+  }
+}
+
+// (m x c) >> 8 for m = m7 / 128 up to 256 and c up to 256: the high half of
+// m7 x 2c.
+VYR_AVX2 __m256i scaled(__m256i m7, __m256i c) { return _mm256_mulhi_epu16(m7, _mm256_add_epi16(c, c)); }
+
+// The alpha stage shared by both kinds of block: a, k7 = k x 128, a7 =
+// a x 128 and the packing's factor, 32767 (none) for an opaque pixel
+// without a global alpha, which is copied: a of 256, k of 0, o of 256 and
+// each colour channel sc itself.
+struct Weights {
+  __m256i a, a7, k7, pack_by;
+};
+template <bool kWithG>
+VYR_AVX2 Weights weights(__m256i sa, float g256) {
+  Weights w{sa, sa, sa, _mm256_set1_epi16(32640)};
+  if constexpr (kWithG) {
+    // (Sa x g) >> 8 as the high half of Sa x 256 g (g below 255).
+    w.a = _mm256_mulhi_epu16(sa, _mm256_set1_epi16(static_cast<int16_t>(g256 * 65536)));
+  } else {
+    const __m256i opaque = _mm256_cmpeq_epi16(sa, _mm256_set1_epi16(256));
+    w.pack_by = _mm256_or_si256(w.pack_by, _mm256_and_si256(opaque, _mm256_set1_epi16(127)));
+  }
+  w.a7 = _mm256_slli_epi16(w.a, 7);
+  w.k7 = _mm256_sub_epi16(_mm256_set1_epi16(static_cast<int16_t>(0x8000)), w.a7);
+  return w;
+}
+
+// Over an opaque destination (Da of 256) o is a + k = 256, and each colour
+// channel's division by 256 splits exactly: t + ((a x sc) >> 8), t a whole
+// number of 256ths of the numerator 256 t + a x sc.
+template <bool kWithG>
+VYR_AVX2 void over16_opaque(Channels8 s8, __m256i s_full, Channels8 d8, uint32_t* d, float g256) {
+  const Channels16 s_br = widen(s8.bg, full8(s8.bg)), s_ra = widen(s8.ra, s_full);
+  const Weights w = weights<kWithG>(s_ra.second, g256);
+  const Channels16 d_br = widen(d8.bg, full8(d8.bg));
+  const __m256i d_r = widen(d8.ra, full8(d8.ra)).first;
+  auto colour = [&](__m256i sc, __m256i dc) __attribute__((target("avx2"), always_inline)) {
+    return _mm256_mulhrs_epi16(_mm256_add_epi16(scaled(w.k7, dc), scaled(w.a7, sc)), w.pack_by);
+  };
+  const __m256i b = colour(s_br.first, d_br.first);
+  const __m256i g = colour(s_br.second, d_br.second);
+  const __m256i r = colour(s_ra.first, d_r);
+  store16(d, b, g, r, _mm256_set1_epi16(255));
+}
+
+template <bool kWithG>
+VYR_AVX2 void over16_any(Channels8 s8, __m256i s_full, Channels8 d8, __m256i d_full, uint32_t* d, float g256) {
+  const Channels16 s_br = widen(s8.bg, full8(s8.bg)), s_ra = widen(s8.ra, s_full);
+  const Channels16 d_br = widen(d8.bg, full8(d8.bg)), d_ra = widen(d8.ra, d_full);
+  const Weights w = weights<kWithG>(s_ra.second, g256);
+  const __m256i da = d_ra.second;
+  const __m256i o = _mm256_add_epi16(w.a, scaled(w.k7, da));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256 r_lo = reciprocal8(_mm256_unpacklo_epi16(o, zero)), r_hi = reciprocal8(_mm256_unpackhi_epi16(o, zero));
+  const __m256i pair_lo = _mm256_unpacklo_epi16(da, w.a), pair_hi = _mm256_unpackhi_epi16(da, w.a);
+  auto colour = [&](__m256i sc, __m256i dc) __attribute__((target("avx2"), always_inline)) {
+    const __m256i t = scaled(w.k7, dc);
+    const __m256i x_lo = _mm256_madd_epi16(pair_lo, _mm256_unpacklo_epi16(t, sc));
+    const __m256i x_hi = _mm256_madd_epi16(pair_hi, _mm256_unpackhi_epi16(t, sc));
+    return _mm256_mulhrs_epi16(quotient16(x_lo, x_hi, r_lo, r_hi), w.pack_by);
+  };
+  const __m256i b = colour(s_br.first, d_br.first);
+  const __m256i g = colour(s_br.second, d_br.second);
+  const __m256i r = colour(s_ra.first, d_ra.first);
+  store16(d, b, g, r, _mm256_mulhrs_epi16(o, w.pack_by));
+}
 
 template <bool kWithG>
 VYR_AVX2 void over16(const uint32_t* s, uint32_t* d, float g256) {
   const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
   const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 8));
-  const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-  const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 8));
-  const __m256i byte = _mm256_set1_epi16(0xFF);
-  // Per image: (g, b) and (a, r) of each pixel in 16-bit lanes, the first
-  // eight pixels' in the low halves of 32-bit lanes, the others' in the
-  // high ones; then each channel.
-  const __m256i s_gb = _mm256_blend_epi16(s0, _mm256_slli_epi32(s1, 16), 0xAA);
-  const __m256i s_ar = _mm256_blend_epi16(_mm256_srli_epi32(s0, 16), s1, 0xAA);
-  const __m256i d_gb = _mm256_blend_epi16(d0, _mm256_slli_epi32(d1, 16), 0xAA);
-  const __m256i d_ar = _mm256_blend_epi16(_mm256_srli_epi32(d0, 16), d1, 0xAA);
-  const __m256i sa_bits = _mm256_srli_epi16(s_ar, 8), da = unpack16(_mm256_srli_epi16(d_ar, 8));
-  const __m256i opaque = _mm256_cmpeq_epi16(sa_bits, _mm256_set1_epi16(255));
-  const __m256i sa = _mm256_sub_epi16(sa_bits, opaque);
-  // Without a global alpha an opaque source pixel is copied: a block of
-  // them at once; among others, as a of 256 (k of 0) gives o = 256 and
-  // each colour channel sc itself, which packs as it came in without the
-  // packing's step down (o = 256 packs as 255 either way).
-  if (!kWithG && _mm256_movemask_epi8(opaque) == -1) {
+  const Channels8 s8 = split(s0, s1);
+  const __m256i s_full = full8(s8.ra);
+  // Without a global alpha a block of opaque source pixels is copied (read
+  // before it is written, as the source may lie just after it); any block
+  // of transparent ones only packs the destination.
+  if (!kWithG && (static_cast<uint32_t>(_mm256_movemask_epi8(s_full)) & kAlphaBits) == kAlphaBits) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), s0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), s1);
     return;
   }
-  __m256i a = sa;
-  if constexpr (kWithG) {
-    a = _mm256_srli_epi16(_mm256_mullo_epi16(sa, _mm256_set1_epi16(static_cast<int16_t>(g256 * 256))), 8);
+  // The alphas are each half's last 8 bytes of (r, a).
+  if (_mm256_testz_si256(s8.ra, _mm256_setr_epi64x(0, -1, 0, -1))) {
+    over_transparent16(d);
+    return;
   }
-  // The packing's step down: above 128, above 32767 (never) for an opaque
-  // pixel without a global alpha.
-  __m256i step = _mm256_set1_epi16(128);
-  if constexpr (!kWithG) step = _mm256_or_si256(step, _mm256_and_si256(opaque, _mm256_set1_epi16(0x7FFF)));
-  const __m256i minus_a = _mm256_sub_epi16(_mm256_setzero_si256(), _mm256_slli_epi16(a, 7));
-  const __m256i o = _mm256_add_epi16(a, scaled_by_k(minus_a, da));
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256 r_lo = reciprocal8(_mm256_unpacklo_epi16(o, zero)), r_hi = reciprocal8(_mm256_unpackhi_epi16(o, zero));
-  const __m256i pair_lo = _mm256_unpacklo_epi16(da, a), pair_hi = _mm256_unpackhi_epi16(da, a);
-  auto colour = [&](__m256i sc, __m256i dc) __attribute__((target("avx2"), always_inline)) {
-    const __m256i t = scaled_by_k(minus_a, dc);
-    const __m256i x_lo = _mm256_madd_epi16(pair_lo, _mm256_unpacklo_epi16(t, sc));
-    const __m256i x_hi = _mm256_madd_epi16(pair_hi, _mm256_unpackhi_epi16(t, sc));
-    return pack16(quotient16(x_lo, x_hi, r_lo, r_hi), step);
-  };
-  // The bytes (b, g) and (r, a) of each pixel, then the pixels in their order.
-  const __m256i b = colour(unpack16(_mm256_and_si256(s_gb, byte)), unpack16(_mm256_and_si256(d_gb, byte)));
-  const __m256i r = colour(unpack16(_mm256_and_si256(s_ar, byte)), unpack16(_mm256_and_si256(d_ar, byte)));
-  const __m256i br = _mm256_packus_epi16(b, r);
-  const __m256i g = colour(unpack16(_mm256_srli_epi16(s_gb, 8)), unpack16(_mm256_srli_epi16(d_gb, 8)));
-  const __m256i ga = _mm256_packus_epi16(g, pack16(o, step));
-  const __m256i bg = _mm256_unpacklo_epi8(br, ga), ra = _mm256_unpackhi_epi8(br, ga);
-  const __m256i out0 = _mm256_blend_epi16(bg, _mm256_slli_epi32(ra, 16), 0xAA);
-  const __m256i out1 = _mm256_blend_epi16(_mm256_srli_epi32(bg, 16), ra, 0xAA);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out0);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), out1);
+  const Channels8 d8 = split(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d)),
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 8)));
+  const __m256i d_full = full8(d8.ra);
+  if ((static_cast<uint32_t>(_mm256_movemask_epi8(d_full)) & kAlphaBits) == kAlphaBits) {
+    over16_opaque<kWithG>(s8, s_full, d8, d, g256);
+  } else {
+    over16_any<kWithG>(s8, s_full, d8, d_full, d, g256);
+  }
 }
 #undef VYR_AVX2
 

@@ -191,6 +191,22 @@ struct PixelSource {
   uint32_t pixel() { return channel() << 24 | channel() << 16 | channel() << 8 | channel(); }
 };
 
+// Runs of 1 to 40 pixels alike: opaque, transparent (of any colour) or of
+// random alphas, as drawn surfaces have them.
+struct RunSource {
+  PixelSource random;
+  uint32_t left = 0, kind = 0;
+  uint32_t pixel() {
+    if (left == 0) {
+      kind = random.pixel() % 3;
+      left = 1 + random.pixel() % 40;
+    }
+    --left;
+    const uint32_t p = random.pixel();
+    return kind == 0 ? p | 0xFF000000u : kind == 1 ? p & 0x00FFFFFFu : p;
+  }
+};
+
 constexpr uint32_t kAlphas[] = {256, 255, 254, 200, 129, 128, 17, 1};
 
 TEST_F(Compositing, SourceOverOnEveryLevelEqualsThePlainArithmeticOnRandomSurfaces) {
@@ -238,6 +254,45 @@ TEST_F(Compositing, SourceOverOnEveryLevelEqualsThePlainArithmeticOnRandomSurfac
   }
 }
 
+TEST_F(Compositing, SourceOverOnEveryLevelEqualsThePlainArithmeticOnRunsOfOpaqueAndTransparentPixels) {
+  // Source and destination each in runs, so that whole blocks of either are
+  // opaque or transparent and others mix the kinds, at odd widths and
+  // offsets.
+  struct Shape {
+    int32_t width, height;
+    uint32_t src_pitch, dst_pitch;
+    int32_t src_x, dst_x;
+  };
+  const Shape shapes[] = {{203, 7, 211, 217, 3, 5}, {960, 4, 960, 963, 0, 3}, {47, 9, 50, 47, 1, 0}};
+  RunSource runs{{4242}};
+  for (const uint32_t level : vector_levels()) {
+    const VectorLevel use(level);
+    for (const Shape& sh : shapes) {
+      for (const uint32_t g : kAlphas) {
+        const auto rows = static_cast<uint32_t>(sh.height);
+        std::vector<uint32_t> src(sh.src_pitch * rows), dst(sh.dst_pitch * rows);
+        for (uint32_t& p : src) p = runs.pixel();
+        for (uint32_t& p : dst) p = runs.pixel();
+        std::vector<uint32_t> want = dst;
+        for (uint32_t y = 0; y < rows; ++y) {
+          for (int32_t x = 0; x < sh.width; ++x) {
+            uint32_t& d = want[y * sh.dst_pitch + static_cast<uint32_t>(sh.dst_x + x)];
+            d = plain_over(src[y * sh.src_pitch + static_cast<uint32_t>(sh.src_x + x)], d, g == 255 ? 256 : g, false);
+          }
+        }
+        const Bcl2dmRect from{sh.src_x, 0, sh.width, sh.height}, to{sh.dst_x, 0, sh.width, sh.height};
+        ASSERT_EQ(
+            swComposite(st_, &from, &to, src.data(), dst.data(), sh.src_pitch, sh.dst_pitch, kCompositeSrcOver, g, 0),
+            0);
+        for (size_t i = 0; i < dst.size(); ++i) {
+          ASSERT_EQ(dst[i], want[i]) << "level " << level << ", " << sh.width << " x " << sh.height << ", g " << g
+                                     << ", pixel " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Compositing, SourceOverOnEveryLevelEqualsThePlainArithmeticForEveryPairOfAlphas) {
   // Pixel (i, j): source alpha i, destination alpha j, the colours running
   // through every value across the rows.
@@ -266,22 +321,27 @@ TEST_F(Compositing, SourceOverOnEveryLevelEqualsThePlainArithmeticForEveryPairOf
 TEST_F(Compositing, SourceOverWithinOneRowReadsWhatItWroteWhereTheSourceIsJustBehind) {
   // Source and destination in the same row, the source 1 to 20 pixels
   // before or after: each pixel as if composited one after another.
+  // Random pixels, then runs of opaque and transparent ones (blocks of
+  // them copied or only packed).
   PixelSource random{77};
+  RunSource runs{{78}};
   for (const uint32_t level : vector_levels()) {
     const VectorLevel use(level);
     for (int32_t gap = -20; gap <= 20; ++gap) {
-      for (const uint32_t g : {256u, 128u}) {
-        std::vector<uint32_t> row(80);
-        for (uint32_t& p : row) p = random.pixel();
-        std::vector<uint32_t> want = row;
-        const int32_t from_x = 20, to_x = 20 + gap, width = 37;
-        for (int32_t x = 0; x < width; ++x) {
-          want[static_cast<size_t>(to_x + x)] =
-              plain_over(want[static_cast<size_t>(from_x + x)], want[static_cast<size_t>(to_x + x)], g, false);
+      for (const bool in_runs : {false, true}) {
+        for (const uint32_t g : {256u, 128u}) {
+          std::vector<uint32_t> row(80);
+          for (uint32_t& p : row) p = in_runs ? runs.pixel() : random.pixel();
+          std::vector<uint32_t> want = row;
+          const int32_t from_x = 20, to_x = 20 + gap, width = 37;
+          for (int32_t x = 0; x < width; ++x) {
+            want[static_cast<size_t>(to_x + x)] =
+                plain_over(want[static_cast<size_t>(from_x + x)], want[static_cast<size_t>(to_x + x)], g, false);
+          }
+          const Bcl2dmRect from{from_x, 0, width, 1}, to{to_x, 0, width, 1};
+          ASSERT_EQ(swComposite(st_, &from, &to, row.data(), row.data(), 80, 80, kCompositeSrcOver, g, 0), 0);
+          ASSERT_EQ(row, want) << "level " << level << ", gap " << gap << ", runs " << in_runs << ", g " << g;
         }
-        const Bcl2dmRect from{from_x, 0, width, 1}, to{to_x, 0, width, 1};
-        ASSERT_EQ(swComposite(st_, &from, &to, row.data(), row.data(), 80, 80, kCompositeSrcOver, g, 0), 0);
-        ASSERT_EQ(row, want) << "level " << level << ", gap " << gap << ", g " << g;
       }
     }
   }
