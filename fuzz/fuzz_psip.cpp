@@ -30,6 +30,8 @@ namespace fuzzpsip {
 namespace {
 
 constexpr uint32_t kPacket = 188;
+// One packet at the broadcast stream's 19.39 Mbit/s.
+constexpr uint64_t kPacketNs = 77'555;
 constexpr uint32_t kSectionIrq = 0x7478, kInputStatus = 0x7984;  // pipe 0
 
 // Never destroyed: the process ends with the machine up, and the board's
@@ -55,6 +57,10 @@ void drop(uint32_t, void*, uint32_t kind, uint32_t, void* record) {
 }
 
 void no_sleep(uint32_t) {}
+
+// A completion mode that neither posts nor sets anything: the engine only
+// writes the command's result into the record.
+constexpr int32_t kUnanswered = 3;
 
 DmxSectionCounts counts() {
   DmxSectionCounts c = {};
@@ -97,10 +103,12 @@ void report_missing(uint32_t written, uint32_t reported, const DmxSectionCounts&
 }
 
 // Every section the processor wrote has been reported, and every one
-// queued has left the delivery thread; the stream's time goes on while
-// the delivery runs. The bound is the host's time, which a loaded host
-// stretches: past it the wait prints what is missing and gives up on it
-// rather than end the run.
+// queued has left the delivery thread. The delivery is the threads' own
+// work, woken by the processor's interrupt: the manual clock stays where it
+// is meanwhile, so that an input's time is that of its packets (feed) and
+// not the number of turns a loaded host made this wait take. The bound is
+// the host's time, which a loaded host stretches: past it the wait prints
+// what is missing and gives up on it rather than end the run.
 void settle() {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
@@ -119,7 +127,6 @@ void settle() {
       return;
     }
     sched_yield();
-    pc::advance(600000);
   }
 }
 
@@ -155,14 +162,22 @@ SiEngineInstance* engine(uint32_t dmx) {
 }
 
 void restart(SiEngineInstance* in) {
-  if (g_running && psip_engine_stop(in, nullptr) != SI_OK) fail("stop");
+  // The stop, the configuration and the start go to the engine's thread
+  // together, their results kept in their records: the engine runs its
+  // commands in order, and the channel's command, whose reply is waited
+  // for, comes last. One hand-over to that thread rather than four.
+  SiCompletion stopped{kUnanswered, ~0u, {}}, configured{kUnanswered, ~0u, {}}, started{kUnanswered, ~0u, {}};
+  if (g_running && psip_engine_stop(in, &stopped) != SI_OK) fail("stop");
   SiSourceSettings settings{};
   const uint32_t input[10] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
   std::memcpy(settings.input, input, sizeof input);
   settings.engine_mode = 2;
-  if (psip_engine_configure(in, &settings, 0, nullptr) != SI_OK) fail("configure");
-  if (psip_engine_start(in, 1, 1, 1, 2, nullptr) != SI_OK) fail("start");
+  if (psip_engine_configure(in, &settings, 0, &configured) != SI_OK) fail("configure");
+  if (psip_engine_start(in, 1, 1, 1, 2, &started) != SI_OK) fail("start");
   if (psip_engine_set_current_channel(in, 77, 10, 1, 10, 1, 3, 1, 0, nullptr) != SI_OK) fail("channel");
+  if ((g_running && stopped.result != SI_OK) || configured.result != SI_OK || started.result != SI_OK) {
+    fail("the acquisition's stop, configuration or start");
+  }
   si_rrt1_start(in, 5, SI_ANY_VERSION);
   si_rrt2_start(in, SI_ANY_VERSION);
   si_dit_start(in);
@@ -188,6 +203,9 @@ void feed(const uint8_t* packets, size_t count) {
     if (chip::section::sections_written() != before) settle();
   }
   settle();
+  // The stream's time: that of its packets at the broadcast rate, the same
+  // for the same input.
+  pc::advance(count * kPacketNs);
 }
 
 }  // namespace fuzzpsip

@@ -34,8 +34,10 @@ void restart(SiEngineInstance* engine);
 // (boot(true) first).
 uint32_t demultiplexer();
 
-// Pushes whole 188-byte packets into port B and waits until every section
-// they completed has left the demultiplexer's delivery thread. A section
+// Pushes whole 188-byte packets into port B, waiting after each one that
+// completed a section until that section has left the demultiplexer's
+// delivery thread, then moves the manual clock on by the packets' time in
+// the broadcast stream (19.39 Mbit/s). A section
 // still missing after 20 s of the host's time is printed ("fuzz board:
 // after the wait ...", with each section filter's state) and no longer
 // waited for.

@@ -86,7 +86,15 @@ class RealtimeDriver {
   char name_[16] = {};
 };
 static_assert(std::is_trivially_destructible_v<RealtimeDriver>, "a kernel global: no destructor at a process's exit");
+#if defined(__clang__) && defined(__i386__)
+// Clang's 32-bit x86 target calls 8-byte atomics only sometimes lock-free (the
+// type's own alignment is 4), yet inlines them with cmpxchg8b on the atomic's
+// 8-aligned object.
+static_assert(alignof(std::atomic<uint64_t>) == 8 && __GCC_HAVE_SYNC_COMPARE_AND_SWAP_8,
+              "the state is shared between processes");
+#else
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the state is shared between processes");
+#endif
 
 // The wait before the moment `next_ns` (UINT64_MAX: none) seen at `now_ns`, at most `period_ns`: the period when the
 // moment is past or further away.
