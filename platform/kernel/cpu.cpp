@@ -301,7 +301,9 @@ int drop_sleeper(Sleeper* s) {
   return woken;
 }
 
-bool process_gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+// The caller's own process runs: only another one is asked after (a system
+// call for each wake-up given to a sleeper of the same process otherwise).
+bool process_gone(pid_t pid) { return pid != hs::self_pid() && kill(pid, 0) != 0 && errno == ESRCH; }
 
 void wake_one(hk_wait_queue_head* q, bool interruptible_only) {
   HkCpu cpu;
