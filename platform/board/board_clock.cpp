@@ -47,6 +47,10 @@ struct ClockState {
   uint32_t seq;
   int top;  // one past the highest slot taken since power-on: scans stop there
   Sleeper sleepers[kMaxSleepers];
+  // The earliest deadline of a sleeper not yet due, as the last change of
+  // the table under the lock left it: the clock's listener asks for it at
+  // every event of an advance, without the lock.
+  alignas(8) uint64_t next_deadline;
 };
 
 // How long (real time) an advance waits for a sleeper it woke to run on
@@ -57,15 +61,17 @@ ClockState* g_state = nullptr;
 
 bool alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
 
-uint64_t next_event(void*) {
-  hs::MutexGuard g(&g_state->lock);
+// With the lock held, after every change of a sleeper's slot.
+void publish_next_deadline() {
   uint64_t next = UINT64_MAX;
   for (int i = 0; i < g_state->top; ++i) {
     const Sleeper& s = g_state->sleepers[i];
     if (s.pid && !s.due && s.deadline < next) next = s.deadline;
   }
-  return next;
+  __atomic_store_n(&g_state->next_deadline, next, __ATOMIC_RELEASE);
 }
+
+uint64_t next_event(void*) { return __atomic_load_n(&g_state->next_deadline, __ATOMIC_ACQUIRE); }
 
 // Whether the thread behind an open stat file is blocked, or gone: its
 // state is not "R".
@@ -177,6 +183,7 @@ void on_time(void*, uint64_t now) {
       s.due = 1;
       woken[count++] = {i, s.seq, s.pid, s.tid};
     }
+    publish_next_deadline();
     pthread_cond_broadcast(&g_state->wake);
   }
   // Each woken sleeper runs on until it sleeps or blocks again (a sleep in
@@ -222,17 +229,22 @@ class Registration {
     if (!g_state) return;
     hs::MutexGuard g(&g_state->lock);
     slot_ = take_slot();
-    if (!slot_) return;
+    if (!slot_) {
+      publish_next_deadline();  // the slots of the dead, given back
+      return;
+    }
     slot_->pid = hs::self_pid();
     slot_->tid = static_cast<pid_t>(::gettid());
     slot_->seq = ++g_state->seq;
     slot_->deadline = deadline;
     slot_->due = 0;
+    publish_next_deadline();
   }
   ~Registration() {
     if (!slot_) return;
     hs::MutexGuard g(&g_state->lock);
     slot_->pid = 0;
+    publish_next_deadline();
   }
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
@@ -368,6 +380,7 @@ struct SlotRelease {
     if (!slot) return;
     hs::MutexGuard g(&g_state->lock);
     slot->pid = 0;
+    publish_next_deadline();
   }
 };
 
@@ -399,6 +412,7 @@ bool sleep_until(uint64_t deadline_ns, const std::atomic<bool>* abort) {
       me->deadline = deadline_ns;
       me->due = 0;
     }
+    publish_next_deadline();
   }
   SlotRelease release{me};
   for (;;) {
@@ -540,6 +554,7 @@ int clock_power_on() {
   g_state->seq = 0;
   g_state->top = 0;
   for (Sleeper& s : g_state->sleepers) s = Sleeper{0, 0, 0, 0, 0};
+  g_state->next_deadline = UINT64_MAX;
   return pc::add_listener({next_event, on_time, nullptr});
 }
 

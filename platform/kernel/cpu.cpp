@@ -97,6 +97,9 @@ SleeperRange taken_places() {
 uint64_t g_sleep_seq = 0;
 hk_wait_queue_head* g_queue_in_change = nullptr;
 SignalEntry g_signals[kMaxSignals];
+// Signals posted since the machine started: none, and no process has one
+// pending (the look at every return from an ioctl stops there).
+int g_signal_posts = 0;
 // Given when a woken sleeper (or one whose deadline's wake-up was given)
 // leaves its queue.
 sem_t g_woken_left;
@@ -301,7 +304,9 @@ int drop_sleeper(Sleeper* s) {
   return woken;
 }
 
-bool process_gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+// The caller's own process runs: only another one is asked after (a system
+// call for each wake-up given to a sleeper of the same process otherwise).
+bool process_gone(pid_t pid) { return pid != hs::self_pid() && kill(pid, 0) != 0 && errno == ESRCH; }
 
 void wake_one(hk_wait_queue_head* q, bool interruptible_only) {
   HkCpu cpu;
@@ -637,6 +642,7 @@ int hk_kernel_start() {
   g_held_count = 0;
   g_recoveries = 0;
   std::memset(g_signals, 0, sizeof g_signals);
+  g_signal_posts = 0;
   std::memset(g_tasks, 0, sizeof g_tasks);
   for (Sleeper& s : g_sleepers) {
     s.in_use = 0;
@@ -847,6 +853,7 @@ bool hk_signal_pending() {
   // A look without the CPU first: a signal is posted with the CPU held and
   // seen here at once, and most looks (one at every return from an ioctl)
   // find none.
+  if (__atomic_load_n(&g_signal_posts, __ATOMIC_ACQUIRE) == 0) return false;
   const pid_t pid = hs::self_pid();
   bool seen = false;
   for (const SignalEntry& e : g_signals) {
@@ -864,6 +871,7 @@ bool hk_signal_pending() {
 void hk_signal_post(pid_t pid) {
   HkCpu cpu;
   SignalEntry* e = signal_entry(pid, true);
+  __atomic_fetch_add(&g_signal_posts, 1, __ATOMIC_ACQ_REL);
   if (e) e->pending = 1;
   for (Sleeper& s : taken_places()) {
     if (s.in_use && s.pid == pid) give_wake(&s.wake);

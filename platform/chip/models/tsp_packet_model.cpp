@@ -157,10 +157,21 @@ void run_filters(const Registers& regs, int pipe, const uint8_t* pkt, FilterOut*
     chip::mce::set_data_byte(at + 1, static_cast<uint8_t>(n >> 8));
   }
   const uint32_t routing = regs[kPcrRouting + 4u * static_cast<uint32_t>(pipe)];
+  // The pipe's PID registers, each read once and in order as before; then
+  // only the enabled slots are looked at, in the same order (most packets
+  // meet few of them).
+  const uint32_t first_slot = kSlotsPerPipe * static_cast<uint32_t>(pipe);
+  std::array<uint32_t, kSlotsPerPipe> pid_reg;
+  uint32_t enabled = 0;
+  static_assert(kSlotsPerPipe <= 32, "one bit a slot");
   for (uint32_t s = 0; s < kSlotsPerPipe; ++s) {
-    const uint32_t slot = kSlotsPerPipe * static_cast<uint32_t>(pipe) + s;
-    const uint32_t reg = regs[kPidRegisters + 4 * slot];
-    if (!(reg >> 31)) continue;
+    pid_reg[s] = regs[kPidRegisters + 4 * (first_slot + s)];
+    enabled |= (pid_reg[s] >> 31) << s;
+  }
+  for (; enabled != 0; enabled &= enabled - 1) {
+    const uint32_t s = static_cast<uint32_t>(__builtin_ctz(enabled));
+    const uint32_t slot = first_slot + s;
+    const uint32_t reg = pid_reg[s];
     const bool match = ((reg & 0xFFFFu) == pid) != (((reg >> 30) & 1u) != 0);
     if (!match) continue;
     const uint32_t* ctx = g_context[slot];

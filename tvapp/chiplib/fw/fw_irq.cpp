@@ -30,7 +30,7 @@ int bind(HwlProcessContext* context, FwIrqBinding* b) {
 
 void log(const FwIrqBinding& b, uint32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void log(const FwIrqBinding& b, uint32_t level, const char* format, ...) {
-  if (!b.print) return;
+  if (!b.print || (b.shows && !b.shows(kModule, level))) return;
   char text[256];
   va_list ap;
   va_start(ap, format);

@@ -68,12 +68,15 @@ static_assert(sizeof(FwIrqContext) == 8 + 10 * 36 + 8);
 // What the interrupt queues need to know of a process context: the fields
 // above inside it, the chip's client tables inside its frame block, the
 // chip index and the library's print routine, which shows a formed line of
-// a module at a level as the module's print level allows (null: silent).
+// a module at a level as the module's print level allows (null: silent),
+// and whether that level shows at all (null: every line is formed and
+// handed to the print routine), so that a line nobody sees is not formed.
 struct FwIrqBinding {
   FwIrqContext* irq;
   FwIrqClientTables* tables;
   uint32_t chip;
   void (*print)(uint32_t module, uint32_t level, const char* text);
+  bool (*shows)(uint32_t module, uint32_t level) = nullptr;
 };
 // The frame's side: answers 0 and fills the binding for a valid context, or
 // 3 (null context or a wrong magic word). The frame installs it before its

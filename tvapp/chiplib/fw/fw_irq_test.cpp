@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -55,10 +56,15 @@ bool logged(const std::string& s) {
   return g_log.find(s) != std::string::npos;
 }
 
+// The highest level that shows, or -1: the binding has no such question
+// and every line is handed to the print routine.
+std::atomic<int> g_shown_up_to{-1};
+bool shows_up_to(uint32_t, uint32_t level) { return static_cast<int>(level) <= g_shown_up_to.load(); }
+
 int test_binder(HwlProcessContext* context, FwIrqBinding* out) {
   auto* c = reinterpret_cast<TestContext*>(context);
   if (c->magic != 0x1C000000) return 3;
-  *out = {&c->irq, g_tables, 0, capture};
+  *out = {&c->irq, g_tables, 0, capture, g_shown_up_to.load() >= 0 ? shows_up_to : nullptr};
   return 0;
 }
 
@@ -135,6 +141,7 @@ class FwIrq : public ::testing::Test {
     ASSERT_NE(c_.irq.own_queue, 0u);
   }
   void TearDown() override {
+    g_shown_up_to = -1;
     close_process(&c_);
     FwIrq_SetBinder(nullptr);
     Os_Initialize(0);
@@ -340,6 +347,28 @@ TEST_F(FwIrq, DestroyNeedsTheOwnerAndDropsLeftClients) {
   EXPECT_TRUE(logged("FwIrq_QueueDestroy: Owner 21 left 1 pending IRQ clients\r\n"));
   EXPECT_EQ(FwIrq_QueueJoin(ctx(), q, 0, kCapture, kBitA, timed, &a), 7);
   for (const FwIrqClient& e : g_tables->table[1].entry) EXPECT_NE(e.queue, q);
+}
+
+TEST_F(FwIrq, OnlyTheLinesOfAShownLevelAreHandedToThePrintRoutine) {
+  {
+    std::lock_guard<std::mutex> hold(g_log_lock);
+    g_log.clear();
+  }
+  g_shown_up_to = 4;
+  uint32_t q = 0;
+  ASSERT_EQ(FwIrq_QueueCreate(ctx(), 21, &q), 0);
+  EXPECT_EQ(FwIrq_QueueDestroy(ctx(), 20, q), 7);
+  EXPECT_EQ(FwIrq_QueueDestroy(ctx(), 21, q), 0);
+  EXPECT_TRUE(logged("FwIrq_QueueDestroy: didn't find IRQ queue")) << "level 3 shows";
+  EXPECT_FALSE(logged("FwIrqRetrievalThread (Queue entry")) << "level 5 does not";
+  EXPECT_FALSE(logged("Thread Synchronization Mutex")) << "level 5 does not";
+  EXPECT_FALSE(logged("Setting the thread termination")) << "level 5 does not";
+  // Without the question every line goes to the print routine, as before.
+  g_shown_up_to = -1;
+  ASSERT_EQ(FwIrq_QueueCreate(ctx(), 21, &q), 0);
+  EXPECT_EQ(FwIrq_QueueDestroy(ctx(), 21, q), 0);
+  EXPECT_TRUE(logged("Thread Synchronization Mutex"));
+  EXPECT_TRUE(logged("Setting the thread termination"));
 }
 
 TEST_F(FwIrq, JoiningAnOverlappingMaskReusesTheEntry) {

@@ -398,3 +398,5 @@ int Hwl_SetDebugLevel(HwlProcessContext* context, uint32_t module, int32_t level
 // level in chip 0's frame block; without an open chip 0 in the process
 // nothing is printed.
 void Hwl_DebugPrint(uint32_t module, int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Whether a line of `module` at `level` shows (Hwl_DebugPrint prints it).
+bool Hwl_DebugPrintShows(uint32_t module, uint32_t level);

@@ -243,6 +243,10 @@ TEST_F(HwlFrame, DebugLevelsAreClampedAndModuleMaxSetsAll) {
   Hwl_DebugPrint(HWL_DISP, 2, "shown %d\n", 2);
   EXPECT_FALSE(console_.contains("not shown"));
   EXPECT_TRUE(console_.contains("\33[02;35mhwl| \33[0mshown 2"));
+  // The question asked before a line is formed answers as the print does.
+  EXPECT_FALSE(Hwl_DebugPrintShows(HWL_DISP, 3));
+  EXPECT_TRUE(Hwl_DebugPrintShows(HWL_DISP, 2));
+  EXPECT_FALSE(Hwl_DebugPrintShows(HWL_COMPONENT_MAX, 0));
   EXPECT_EQ(Hwl_SetDebugLevel(nullptr, 0, 1, 0), 3);
   EXPECT_EQ(Hwl_GetVersion(), 0x36FF0003u);
   ASSERT_TRUE(Hwl_GetComponentInterface(HWL_DISP));

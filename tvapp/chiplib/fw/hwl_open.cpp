@@ -96,7 +96,7 @@ void irq_print(uint32_t module, uint32_t level, const char* text) {
 // What the interrupt queues use of a context.
 int bind_irq(HwlProcessContext* context, FwIrqBinding* out) {
   if (!Hwl_ContextValid(context) || !context->frame || !out) return HWL_ERROR_INVALID_HANDLE;
-  *out = {&context->irq, &context->frame->irq_tables, context->chip_info.chip, irq_print};
+  *out = {&context->irq, &context->frame->irq_tables, context->chip_info.chip, irq_print, Hwl_DebugPrintShows};
   return HWL_OK;
 }
 
@@ -450,6 +450,12 @@ int Hwl_SetDebugLevel(HwlProcessContext* context, uint32_t module, int32_t level
     for (int32_t& l : context->frame->print_level) l = level;
   }
   return HWL_OK;
+}
+
+bool Hwl_DebugPrintShows(uint32_t module, uint32_t level) {
+  const HwlProcessContext* ctx = HwlProcessContextTable[0];
+  return module < HWL_COMPONENT_MAX && ctx && ctx->frame &&
+         static_cast<int32_t>(level) <= ctx->frame->print_level[module];
 }
 
 void Hwl_DebugPrint(uint32_t module, int32_t level, const char* format, ...) {
