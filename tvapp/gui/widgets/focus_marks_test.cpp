@@ -15,6 +15,7 @@
 #include "tvapp/gui/widgets/skin_button.h"
 #include "tvapp/gui/widgets/skin_button0.h"
 #include "tvapp/gui/widgets/skin_entry_button.h"
+#include "tvapp/gui/widgets/skin_main_menu.h"
 #include "tvapp/gui/widgets/skin_menu_rows.h"
 #include "tvapp/gui/widgets/skin_pin_button.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
@@ -114,6 +115,12 @@ TEST_F(FocusMarks, TheFocusedCaptionLiesOnItsBarAndTheFrameShowsAroundIt) {
          return skinned(make<SkinBin::PINButton>(SkinBin::PINButtonClass, f), at, "7");
        },
        SkinBin::kPINCellBackground},
+      {"SkinBin::MainMenuItem",
+       [](Core::Group* f, const KitRect& at) {
+         auto* r = make<SkinBin::MainMenuItem>(SkinBin::MainMenuItemClass, f);
+         r->OnSetIconFocused(&kSkinMainIconFocused);
+         return skinned(r, at, "Set Up");
+       }},
       {"SkinBin::Button0",
        [](Core::Group* f, const KitRect& at) {
          return plain(make<SkinBin::Button0>(SkinBin::Button0Class, f), at, "Clear");
@@ -152,8 +159,8 @@ TEST_F(FocusMarks, TheFocusedCaptionLiesOnItsBarAndTheFrameShowsAroundIt) {
       EXPECT_EQ(strays, 0) << "pixels in the caption's box neither bar nor caption, the first " << first;
       EXPECT_GT(inked, 0) << "the caption is drawn";
       EXPECT_GT(bar, 0) << "on the bar";
-      EXPECT_TRUE(widgettest::near(guitest::PortBoard::at(canvas->Bitmap, 1, 1), kFrame))
-          << "the frame shows at the corner";
+      EXPECT_TRUE(widgettest::near(guitest::PortBoard::at(canvas->Bitmap, 158, 1), kFrame))
+          << "the frame shows at the top right corner";
       EXPECT_TRUE(widgettest::near(guitest::PortBoard::at(canvas->Bitmap, 80, h - 1), kFrame))
           << "and along the bottom edge, below the caption";
       kit_group_remove(m.control);
