@@ -142,6 +142,12 @@ struct Decoder {
 };
 
 uint32_t phys(const Decoder& d, uint32_t offset);
+// CRC-32 (IEEE, reflected) of `n` bytes on from `crc` (the running value,
+// neither inverted on entry nor on return), as the decoder's luma CRC
+// register has it: by carry-less multiplication where the processor has it.
+uint32_t crc32(const uint8_t* p, uint32_t n, uint32_t crc);
+// The same by tables alone (the reference the fast one is held to).
+uint32_t crc32_tables(const uint8_t* p, uint32_t n, uint32_t crc);
 // The test's observer of stored pictures (mpeg::set_store_observer).
 void notify_stored(const Decoder& d, uint32_t index);
 
