@@ -709,7 +709,8 @@ void finish_picture(Decoder& d, uint32_t end) {
       ++d.stats.decoded;
       if (!dropped) {
         const mpeg::MpegPicture pic{f.width, f.height, f.plane[0], f.plane[1], f.plane[2]};
-        stored = store_picture(d, order, pic, f.stride[0], f.stride[1]);
+        uint32_t crc = 0;
+        stored = store_picture(d, order, pic, f.stride[0], f.stride[1], &crc);
         if (stored) {
           ++d.stats.stored;
           if (d.log_count > 0 && d.log_count <= kLogEntries) {
@@ -717,9 +718,7 @@ void finish_picture(Decoder& d, uint32_t end) {
             notify_stored(d, d.log_count - 1);
           }
         }
-        uint32_t crc = 0xFFFFFFFFu;
-        for (uint32_t y = 0; y < f.height; ++y) crc = crc32(f.plane[0] + y * f.stride[0], f.width, crc);
-        set_reg(d, kRegCrc, ~crc);
+        set_reg(d, kRegCrc, crc);
       }
       const uint32_t mbs = ((f.width + 15) / 16) * ((f.height + 15) / 16);
       set_reg(d, kRegMacroblocks, (mbs & 0x7FFFu) << 8);

@@ -333,6 +333,7 @@ class MpegEngine : public MpegModel {
     uint32_t status;
     uint64_t pts;
     std::vector<uint8_t> luma;
+    uint32_t crc = 0;  // the CRC register once the picture is decoded
   };
   // The bytes as written into a FIFO whose reader the decoder's route names.
   void load(const std::vector<uint8_t>& bytes, uint32_t pitch = kPitch, uint32_t lines = kLines) {
@@ -370,6 +371,7 @@ class MpegEngine : public MpegModel {
           for (uint32_t x = 0; x < 352; ++x)
             luma[y * 352 + x] = *chip::kernel_view(tile_address(kLuma, x, buffer * kLines + y, kPitch, 0, true), 1);
         }
+        got.back().crc = chip::reg_read(reg(0, kRegCrc));
         if (decoded) decoded(got.size() - 1, buffer);
       }
       if (status & kIntPictureHeader) {
@@ -412,6 +414,8 @@ class MpegEngine : public MpegModel {
       EXPECT_EQ(got[i].regs.picture >> 16 & 0x3FFu, i % 4) << "the temporal reference";
       EXPECT_EQ(got[i].status & (kIntSequenceHeader | kIntGop), i % 4 == 0 ? kIntSequenceHeader | kIntGop : 0u);
       EXPECT_EQ(got[i].luma, lumas[i]) << "ffmpeg's decode";
+      EXPECT_EQ(got[i].crc, ~crc_by_bits(got[i].luma.data(), got[i].luma.size(), 0xFFFFFFFFu))
+          << "the CRC register holds the stored luma's CRC";
     }
   }
   EngineStreams streams_;
