@@ -393,6 +393,68 @@ TEST(AprTone, AChangeWhileRunningSwitchesAtTheFirstZeroCrossingAfterHalfTheFade)
   }
 }
 
+// The level stage and both shelves of one channel sample by sample, as the tone control's arithmetic defines them.
+struct ShelfChainReference {
+  int64_t bx1 = 0, by1 = 0, tx1 = 0, ty1 = 0;
+  int32_t step(const TONE_REC& r, const TONE_SHELF& b, const TONE_SHELF& t, int32_t in, uint32_t bps) {
+    const auto clamp = [](int64_t v, int64_t lim) { return v > lim ? lim : v < -lim ? -lim : v; };
+    if (bps == 2) {
+      const int64_t x = clamp(((int64_t{r.levelFrac} * in) >> 31) + int64_t{r.levelInt} * in, 32767);
+      const int64_t v = x * 256;
+      const int64_t y = (int64_t{b.alpha} * (v + bx1) + int64_t{b.beta} * by1) >> 24;
+      bx1 = static_cast<int32_t>(v), by1 = static_cast<int32_t>(y);
+      const int64_t mid = clamp(x + ((y * b.Km1) >> 32), 32767);
+      const int64_t u = mid * 256;
+      const int64_t z = (int64_t{t.alpha} * u - int64_t{t.alpha} * tx1 + int64_t{t.beta} * ty1) >> 24;
+      tx1 = static_cast<int32_t>(u), ty1 = static_cast<int32_t>(z);
+      return static_cast<int32_t>(clamp(mid + ((z * t.Km1) >> 32), 32767));
+    }
+    const int64_t x = clamp(int64_t{r.levelInt} * (in >> 8) + ((int64_t{r.levelFrac} * in >> 31) >> 8), 0x7FFFFF);
+    const int64_t y = (int64_t{b.alpha} * (x + bx1) + int64_t{b.beta} * by1) >> 24;
+    bx1 = static_cast<int32_t>(x), by1 = static_cast<int32_t>(y);
+    const int64_t u = (clamp(x + ((y * b.Km1) >> 24), 0x7FFFFF) * 256) >> 8;
+    const int64_t z = (int64_t{t.alpha} * u - int64_t{t.alpha} * tx1 + int64_t{t.beta} * ty1) >> 24;
+    tx1 = static_cast<int32_t>(u), ty1 = static_cast<int32_t>(z);
+    return static_cast<int32_t>(clamp(u + ((z * t.Km1) >> 24), 0x7FFFFF) * 256);
+  }
+};
+
+// Flat shelves (0 dB bass and treble, the set's usual settings) give what the full chain gives at every level, both
+// sample widths and a strided layout, the extremes among the samples; so do shelves that are not flat.
+TEST(AprTone, FlatShelvesGiveTheFullChainsSamples) {
+  const uint32_t frames = 600, stride = 4;
+  for (int32_t level : {-40, -6, 0, 5, 21}) {
+    for (int32_t bass : {0, 6}) {
+      for (uint32_t bps : {2u, 4u}) {
+        TONE_REC t{};
+        StereoToneCtrlInit(&t, bass, 0, level, 100, 10000);
+        const TONE_SHELF* sh = t.shelf[2];
+        std::vector<int32_t> in(frames * stride);
+        uint32_t seed = 99;
+        for (int32_t& v : in) v = static_cast<int32_t>(seed = seed * 1103515245u + 12345u);
+        in[0] = INT32_MIN, in[1] = INT32_MAX, in[stride] = INT32_MAX, in[stride + 1] = INT32_MIN;
+        std::vector<int16_t> in16(in.size());
+        for (size_t k = 0; k < in.size(); ++k) in16[k] = static_cast<int16_t>(in[k] >> 16);
+        std::vector<int32_t> out32(in.size(), 7);
+        std::vector<int16_t> out16(in.size(), 7);
+        void* src = bps == 2 ? static_cast<void*>(in16.data()) : in.data();
+        void* dst = bps == 2 ? static_cast<void*>(out16.data()) : out32.data();
+        ASSERT_EQ(StereoToneCtrlProc(&t, src, dst, frames * stride * bps, bps, 48000, stride, 1, 1), 0);
+        ShelfChainReference ref[2];
+        for (uint32_t n = 0; n + 1 < frames; ++n) {
+          for (uint32_t c = 0; c < 2; ++c) {
+            const uint32_t at = 1 + c + n * stride;
+            const int32_t x = bps == 2 ? in16[at] : in[at];
+            const int32_t want = ref[c].step(t, sh[2 * c], sh[2 * c + 1], x, bps);
+            ASSERT_EQ(bps == 2 ? out16[at] : out32[at], want) << level << " dB, " << bps << " bytes, frame " << n;
+          }
+        }
+        EXPECT_EQ(bps == 2 ? out16[0] : out32[0], 7) << "a sample outside the channels stays";
+      }
+    }
+  }
+}
+
 TEST(AprTone, SilenceDefersTheChangeAndBeforeAnyAudioItAppliesAtOnce) {
   TONE_REC t{};
   StereoToneCtrlInit(&t, 3, 3, 0, 100, 10000);

@@ -72,6 +72,30 @@ int32_t treble32(TONE_SHELF* s, int32_t in) {
   return static_cast<int32_t>(clamp64(u + ((y * s->Km1) >> 24), -0x7FFFFF, 0x7FFFFF) * 256);
 }
 
+// Every shelf of the column at 0 dB (K - 1 is zero): each shelf adds nothing to the level stage's sample, which is
+// already within the shelves' clamps, so the result is the level stage alone. The shelves' states go unused while
+// their K - 1 stays zero, and new settings start them from zero.
+bool shelves_flat(const TONE_SHELF* sh) { return sh[0].Km1 == 0 && sh[1].Km1 == 0 && sh[2].Km1 == 0 && sh[3].Km1 == 0; }
+
+void level_only(const TONE_REC* rec, const void* in, void* out, uint32_t count, uint32_t bps, uint32_t stride,
+                uint32_t in_off, uint32_t out_off) {
+  for (uint32_t i = 0; i < count; i += stride) {
+    for (uint32_t c = 0; c < 2; ++c) {
+      const uint32_t src = in_off + c + i, dst = out_off + c + i;
+      if (bps == 2) {
+        const int32_t v = static_cast<const int16_t*>(in)[src];
+        static_cast<int16_t*>(out)[dst] =
+            static_cast<int16_t>(clamp64(((mul(rec->levelFrac, v)) >> 31) + mul(rec->levelInt, v), -32767, 32767));
+      } else {
+        const int32_t v = static_cast<const int32_t*>(in)[src];
+        const int64_t x =
+            clamp64(mul(rec->levelInt, v >> 8) + ((mul(rec->levelFrac, v) >> 31) >> 8), -0x7FFFFF, 0x7FFFFF);
+        static_cast<int32_t*>(out)[dst] = static_cast<int32_t>(x * 256);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 const ToneRateRow* ToneRateTable() { return g_rate_table; }
@@ -127,6 +151,10 @@ int32_t StereoToneCtrlProcInt(TONE_REC* rec, void* in, void* out, uint32_t bytes
   if (stride == 0 || bps == 0) return 0;
   TONE_SHELF* sh = rec->shelf[rate_column(rate)];
   uint32_t count = bytes / bps;
+  if (shelves_flat(sh)) {
+    level_only(rec, in, out, count, bps, stride, in_off, out_off);
+    return 0;
+  }
   for (uint32_t i = 0; i < count; i += stride) {
     for (uint32_t c = 0; c < 2; ++c) {
       uint32_t src = in_off + c + i, dst = out_off + c + i;

@@ -4,6 +4,8 @@
 // ordered picture into its frame buffer.
 #include "platform/chip/models/mpeg_engine.h"
 
+#include <wmmintrin.h>
+
 #include <cstring>
 
 #include "hwaccess/uapi/vyr_strmif.h"
@@ -16,6 +18,84 @@
 
 namespace chip {
 namespace mpeg_engine {
+namespace {
+
+// CRC-32 (IEEE, reflected) by tables, eight bytes a step.
+struct CrcTables {
+  uint32_t t[8][256];
+  constexpr CrcTables() : t() {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1u ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[0][i] = c;
+    }
+    for (uint32_t i = 0; i < 256; ++i) {
+      for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
+    }
+  }
+};
+constexpr CrcTables kCrc;
+static_assert(kCrc.t[0][1] == 0x77073096u);
+
+uint32_t crc32_by_table(const uint8_t* p, uint32_t n, uint32_t crc) {
+  const auto& t = kCrc.t;
+  for (; n >= 8; n -= 8, p += 8) {
+    const uint32_t a = crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    crc = t[7][a & 0xFFu] ^ t[6][(a >> 8) & 0xFFu] ^ t[5][(a >> 16) & 0xFFu] ^ t[4][a >> 24] ^ t[3][p[4]] ^ t[2][p[5]] ^
+          t[1][p[6]] ^ t[0][p[7]];
+  }
+  for (; n > 0; --n, ++p) crc = t[0][(crc ^ *p) & 0xFFu] ^ (crc >> 8);
+  return crc;
+}
+
+// The same CRC by carry-less multiplication (PCLMULQDQ), 64 bytes a step:
+// four 128-bit lanes are folded forward over the input, then into one, to
+// 64 and 32 bits, and reduced by Barrett's method. The constants are x^k
+// mod P for the fold distances (bit-reflected, shifted left by one), and
+// P and floor(x^64 / P) for the reduction. At least 64 bytes.
+__attribute__((target("pclmul,sse2"))) __m128i fold(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+__attribute__((target("pclmul,sse2"))) uint32_t crc32_by_clmul(const uint8_t* p, uint32_t n, uint32_t crc) {
+  const __m128i k1k2 = _mm_set_epi64x(0x1C6E41596ll, 0x154442BD4ll);  // x^(4*128+32), x^(4*128-32)
+  const __m128i k3k4 = _mm_set_epi64x(0x0CCAA009Ell, 0x1751997D0ll);  // x^(128+32), x^(128-32)
+  const __m128i k5 = _mm_set_epi64x(0, 0x163CD6124ll);                // x^64
+  const __m128i poly = _mm_set_epi64x(0x1F7011641ll, 0x1DB710641ll);  // floor(x^64 / P), P
+  const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
+  const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+  __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = load(p + 16), x3 = load(p + 32), x4 = load(p + 48);
+  for (p += 64, n -= 64; n >= 64; p += 64, n -= 64) {
+    x1 = fold(x1, k1k2, load(p));
+    x2 = fold(x2, k1k2, load(p + 16));
+    x3 = fold(x3, k1k2, load(p + 32));
+    x4 = fold(x4, k1k2, load(p + 48));
+  }
+  x1 = fold(fold(fold(x1, k3k4, x2), k3k4, x3), k3k4, x4);
+  for (; n >= 16; p += 16, n -= 16) x1 = fold(x1, k3k4, load(p));
+  // 128 bits to 64 (with 32 zero bits appended), then to 32.
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(k3k4, x1, 0x01));
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 4), _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00));
+  __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10), low32);
+  x1 = _mm_xor_si128(x1, _mm_clmulepi64_si128(t, poly, 0x00));
+  crc = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x1, 4)));
+  return crc32_by_table(p, n, crc);
+}
+
+bool have_clmul() {
+  static const bool have = __builtin_cpu_supports("pclmul");
+  return have;
+}
+
+}  // namespace
+
+uint32_t crc32(const uint8_t* p, uint32_t n, uint32_t crc) {
+  return n >= 64 && have_clmul() ? crc32_by_clmul(p, n, crc) : crc32_by_table(p, n, crc);
+}
+
+uint32_t crc32_tables(const uint8_t* p, uint32_t n, uint32_t crc) { return crc32_by_table(p, n, crc); }
+
 namespace {
 
 using namespace vyrvdc;
@@ -50,34 +130,6 @@ struct Bits {
   }
   bool has(uint32_t bits) const { return bit + bits <= 8 * size; }
 };
-
-// CRC-32 (IEEE, reflected), eight bytes a step.
-struct CrcTables {
-  uint32_t t[8][256];
-  constexpr CrcTables() : t() {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1u ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[0][i] = c;
-    }
-    for (uint32_t i = 0; i < 256; ++i) {
-      for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
-    }
-  }
-};
-constexpr CrcTables kCrc;
-static_assert(kCrc.t[0][1] == 0x77073096u);
-
-uint32_t crc32(const uint8_t* p, uint32_t n, uint32_t crc) {
-  const auto& t = kCrc.t;
-  for (; n >= 8; n -= 8, p += 8) {
-    const uint32_t a = crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
-    crc = t[7][a & 0xFFu] ^ t[6][(a >> 8) & 0xFFu] ^ t[5][(a >> 16) & 0xFFu] ^ t[4][a >> 24] ^ t[3][p[4]] ^ t[2][p[5]] ^
-          t[1][p[6]] ^ t[0][p[7]];
-  }
-  for (; n > 0; --n, ++p) crc = t[0][(crc ^ *p) & 0xFFu] ^ (crc >> 8);
-  return crc;
-}
 
 bool is_slice(uint32_t code) { return code >= 0x01 && code <= 0xAF; }
 
@@ -657,7 +709,8 @@ void finish_picture(Decoder& d, uint32_t end) {
       ++d.stats.decoded;
       if (!dropped) {
         const mpeg::MpegPicture pic{f.width, f.height, f.plane[0], f.plane[1], f.plane[2]};
-        stored = store_picture(d, order, pic, f.stride[0], f.stride[1]);
+        uint32_t crc = 0;
+        stored = store_picture(d, order, pic, f.stride[0], f.stride[1], &crc);
         if (stored) {
           ++d.stats.stored;
           if (d.log_count > 0 && d.log_count <= kLogEntries) {
@@ -665,9 +718,7 @@ void finish_picture(Decoder& d, uint32_t end) {
             notify_stored(d, d.log_count - 1);
           }
         }
-        uint32_t crc = 0xFFFFFFFFu;
-        for (uint32_t y = 0; y < f.height; ++y) crc = crc32(f.plane[0] + y * f.stride[0], f.width, crc);
-        set_reg(d, kRegCrc, ~crc);
+        set_reg(d, kRegCrc, crc);
       }
       const uint32_t mbs = ((f.width + 15) / 16) * ((f.height + 15) / 16);
       set_reg(d, kRegMacroblocks, (mbs & 0x7FFFu) << 8);

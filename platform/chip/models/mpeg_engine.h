@@ -142,15 +142,23 @@ struct Decoder {
 };
 
 uint32_t phys(const Decoder& d, uint32_t offset);
+// CRC-32 (IEEE, reflected) of `n` bytes on from `crc` (the running value,
+// neither inverted on entry nor on return), as the decoder's luma CRC
+// register has it: by carry-less multiplication where the processor has it.
+uint32_t crc32(const uint8_t* p, uint32_t n, uint32_t crc);
+// The same by tables alone (the reference the fast one is held to).
+uint32_t crc32_tables(const uint8_t* p, uint32_t n, uint32_t crc);
 // The test's observer of stored pictures (mpeg::set_store_observer).
 void notify_stored(const Decoder& d, uint32_t index);
 
 // The user-data FIFO (the model's lock held).
 bool fifo_push(Decoder& d, uint32_t kind, const uint8_t* bytes, uint32_t count);
 // A decoded picture into the buffer that `order` names; false when nothing
-// was stored (dropped, no frame store, too large).
+// was stored (dropped, no frame store, too large). With `luma_crc` it also
+// answers the luma's CRC (inverted, as the CRC register holds it), stored
+// or not: each row as it is stored, while the row is at hand.
 bool store_picture(const Decoder& d, uint32_t order, const mpeg::MpegPicture& picture, uint32_t luma_stride,
-                   uint32_t chroma_stride);
+                   uint32_t chroma_stride, uint32_t* luma_crc = nullptr);
 
 // The engine (the model's lock held).
 void engine_reset(Decoder& d);

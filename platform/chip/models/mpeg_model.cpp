@@ -447,14 +447,24 @@ bool fifo_push(Decoder& d, uint32_t kind, const uint8_t* bytes, uint32_t count) 
 }
 
 bool store_picture(const Decoder& d, uint32_t order, const mpeg::MpegPicture& picture, uint32_t luma_stride,
-                   uint32_t chroma_stride) {
+                   uint32_t chroma_stride, uint32_t* luma_crc) {
+  uint32_t crc = 0xFFFFFFFFu;
+  uint32_t crc_rows = 0;  // the luma rows the CRC has taken
+  const auto crc_rest = [&] {
+    if (!luma_crc) return;
+    for (; crc_rows < picture.height; ++crc_rows) crc = crc32(picture.y + crc_rows * luma_stride, picture.width, crc);
+    *luma_crc = ~crc;
+  };
   const uint32_t config = peek(phys(d, vyrvdc::kRegConfig));
   const uint32_t luma = peek(phys(d, vyrvdc::kRegLumaBase));
   const uint32_t chroma = peek(phys(d, vyrvdc::kRegChromaBase));
   const uint32_t pitch = vyrvdc::config_pitch(config);
   const uint32_t lines = (config & 0x7Fu) * 16u;
   const uint32_t w = picture.width, h = picture.height;
-  if ((order & 8u) || luma == 0 || w == 0 || h == 0 || w > pitch || h > lines) return false;
+  if ((order & 8u) || luma == 0 || w == 0 || h == 0 || w > pitch || h > lines) {
+    crc_rest();
+    return false;
+  }
   const bool kind_a = (config & vyrvdc::kConfigTilingA) != 0;
   const uint32_t buffer = (order >> 8) & 0xFu;
   const bool half = (order & (3u << 24)) == 0;
@@ -462,8 +472,12 @@ bool store_picture(const Decoder& d, uint32_t order, const mpeg::MpegPicture& pi
   const uint32_t rows = ((buffer + 1) * lines + 31) & ~31u;
   const Plane y_plane(luma & ~0xFFFu, ((luma & 0xFFFu) + rows * pitch + 0xFFFu) & ~0xFFFu);
   const Plane c_plane(chroma & ~0xFFFu, ((chroma & 0xFFFu) + rows * pitch + 0xFFFu) & ~0xFFFu);
-  for (uint32_t r = 0; r < h; ++r)
+  for (uint32_t r = 0; r < h; ++r) {
     store_line(y_plane, buffer * lines + r, pitch, 0, kind_a, picture.y + r * luma_stride, w);
+    if (luma_crc) crc = crc32(picture.y + r * luma_stride, w, crc);
+  }
+  crc_rows = h;
+  crc_rest();
   const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
   uint8_t pairs[2 * 2048];
   if (2 * cw > sizeof pairs) return false;

@@ -21,6 +21,7 @@
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/chip_model_testing.h"
+#include "platform/chip/models/mpeg_engine.h"
 #include "platform/chip/models/screen_model.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/clock/clock.h"
@@ -40,6 +41,35 @@ class MpegModel : public chipmodeltest::ChipModelTest {
     return w;
   }
 };
+
+// The luma CRC, one bit at a time as the polynomial defines it.
+uint32_t crc_by_bits(const uint8_t* p, size_t n, uint32_t crc) {
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = crc & 1u ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return crc;
+}
+
+TEST(MpegCrc, EveryLengthAndAlignmentGivesThePolynomialsCrc) {
+  std::vector<uint8_t> bytes(4096 + 16);
+  uint32_t seed = 12345;
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(~chip::mpeg_engine::crc32(check, sizeof check, 0xFFFFFFFFu), 0xCBF43926u);
+  // Short and long runs, each side of the 16- and 64-byte steps, at every alignment; a row of a picture.
+  const uint32_t lengths[] = {0, 1, 7, 8, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 191, 255, 720, 1920, 4096};
+  for (uint32_t n : lengths) {
+    for (uint32_t offset = 0; offset < 16; ++offset) {
+      for (uint32_t start : {0xFFFFFFFFu, 0u, 0x5A5A1234u}) {
+        const uint8_t* p = bytes.data() + offset;
+        const uint32_t want = crc_by_bits(p, n, start);
+        EXPECT_EQ(chip::mpeg_engine::crc32(p, n, start), want) << n << " bytes at +" << offset;
+        EXPECT_EQ(chip::mpeg_engine::crc32_tables(p, n, start), want) << n << " bytes at +" << offset;
+      }
+    }
+  }
+}
 
 TEST_F(MpegModel, TheResetClearsItselfAfterItsReadsOrNever) {
   chip::reg_write(reg(1, kRegControl), kControlReset | kControlEnable);
@@ -303,6 +333,7 @@ class MpegEngine : public MpegModel {
     uint32_t status;
     uint64_t pts;
     std::vector<uint8_t> luma;
+    uint32_t crc = 0;  // the CRC register once the picture is decoded
   };
   // The bytes as written into a FIFO whose reader the decoder's route names.
   void load(const std::vector<uint8_t>& bytes, uint32_t pitch = kPitch, uint32_t lines = kLines) {
@@ -340,6 +371,7 @@ class MpegEngine : public MpegModel {
           for (uint32_t x = 0; x < 352; ++x)
             luma[y * 352 + x] = *chip::kernel_view(tile_address(kLuma, x, buffer * kLines + y, kPitch, 0, true), 1);
         }
+        got.back().crc = chip::reg_read(reg(0, kRegCrc));
         if (decoded) decoded(got.size() - 1, buffer);
       }
       if (status & kIntPictureHeader) {
@@ -382,6 +414,8 @@ class MpegEngine : public MpegModel {
       EXPECT_EQ(got[i].regs.picture >> 16 & 0x3FFu, i % 4) << "the temporal reference";
       EXPECT_EQ(got[i].status & (kIntSequenceHeader | kIntGop), i % 4 == 0 ? kIntSequenceHeader | kIntGop : 0u);
       EXPECT_EQ(got[i].luma, lumas[i]) << "ffmpeg's decode";
+      EXPECT_EQ(got[i].crc, ~crc_by_bits(got[i].luma.data(), got[i].luma.size(), 0xFFFFFFFFu))
+          << "the CRC register holds the stored luma's CRC";
     }
   }
   EngineStreams streams_;
