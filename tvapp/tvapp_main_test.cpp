@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -109,6 +110,10 @@ using Clock = std::chrono::steady_clock;
 // One run of tvapp: its standard output and error in files, the standard
 // input empty. A run that hangs ends itself after a quarter of an hour (the
 // SIGALRM), so that its test ends within its ctest bound however loaded the host.
+// The run is a process group of its own (the set's process the GUI program
+// forks among it), killed whole when the test leaves it running; its first
+// process dies with the test binary (ctest's kill at its time-out), and the
+// set's process then ends itself as it does whenever the first one goes.
 class TvappRun {
  public:
   static constexpr unsigned kLimitSeconds = 900;
@@ -117,8 +122,14 @@ class TvappRun {
     // several runs, and what an earlier run wrote must not be read as this one's.
     const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t test = ::getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      ::setpgid(0, 0);
+      // Dies with the thread that made it (every run is made on the test's main thread), or at once when that
+      // went before this line.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != test) _exit(127);
       const int in = ::open("/dev/null", O_RDONLY);
       dup2(in, 0);
       dup2(out, 1);
@@ -130,14 +141,12 @@ class TvappRun {
       execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    if (pid_ > 0) ::setpgid(pid_, pid_);  // the group is there before the first kill, whichever side ran first
     ::close(out);
     ::close(err);
   }
   ~TvappRun() {
-    if (pid_ > 0 && status_ == kRunning) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0 && status_ == kRunning) kill_all();
     if (out_fd_ >= 0) ::close(out_fd_);
   }
   TvappRun(const TvappRun&) = delete;
@@ -181,8 +190,7 @@ class TvappRun {
   // The exit status (-1 for a run that did not end by itself within the tests' wait bound).
   int wait_exit(int seconds = 0) {
     if (!vyrtest::wait_until([&] { return ended(); }, "the run's end", seconds * 1000LL)) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      kill_all();
       status_ = -1;
     }
     return status_;
@@ -200,6 +208,13 @@ class TvappRun {
 
  private:
   static constexpr int kRunning = -2;
+  // Kills the run's process group, the set's process with it, and reaps the first process (not reaped before, so
+  // the group's number is still the run's).
+  void kill_all() {
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
   bool ended() {
     if (status_ != kRunning) return true;
     int st = 0;
