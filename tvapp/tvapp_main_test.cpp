@@ -770,14 +770,19 @@ TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
   // 1280 x 720. The panel is dark, or shows the new board's first screen once
   // it has come (its vertical blanks run from start-up: the setup wizard's
   // "Welcome" dialog, its title bar 0x4040A0 right of the title, dark round it).
+  // The shots come at moments the test does not choose (a signal during
+  // start-up, the end of the run), and the dialog's views reach the panel over
+  // a frame or more: a shot may hold the dialog in part, its title bar not yet
+  // drawn, but never anything round it.
   const std::string shot = dir_ + "/shot.png";
   auto looks = [&shot] { return command_output("/usr/bin/identify -format '%w %h %[max]' " + shot); };
   auto expect_dark_or_welcome = [&](const char* which) {
     SCOPED_TRACE(which);
     const std::string seen = looks();
     if (seen == "1280 720 0") return;
-    EXPECT_EQ(seen, "1280 720 65535");
-    EXPECT_EQ(png_pixel(shot, 900, 170), 0x4040A0u) << "the wizard's title bar";
+    EXPECT_EQ(seen.rfind("1280 720 ", 0), 0u) << seen;
+    const uint32_t title_bar = png_pixel(shot, 900, 170);
+    EXPECT_TRUE(title_bar == 0x4040A0u || title_bar == 0u) << std::hex << title_bar << ": the wizard's title bar";
     EXPECT_EQ(png_pixel(shot, 100, 100), 0u) << "dark round the dialog";
   };
   // A relative name is the starting folder's, however the set moves.
