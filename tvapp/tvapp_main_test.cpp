@@ -1533,10 +1533,13 @@ TEST_F(Tvapp, RemoteDigitsOpenTheChannelEntryOnThePanel) {
 // more high, and FAV 1 (0xDA) over it the favourites pop-up at (50, 90),
 // whose list panel (the dialogs' 0x285A50) ends 30 x n + 60 pixels lower
 // for its n entries (the channel on air only, on this set without a channel
-// map): both on the
-// panel's screenshot at 4/3 of the GUI's coordinates, translucent over the
-// dark picture. LEFT closes the favourites. The tuner's stored label holds
-// "]", ">", "<" and "[" and is read and kept whole across the run.
+// map): both on the panel's screenshot at 4/3 of the GUI's coordinates,
+// translucent over the dark picture. LEFT closes the favourites. The tuner's
+// stored label holds "]", ">", "<" and "[" and is read and kept whole across
+// the run. The keys go once the no-channel banner at (50, 30)-(430, 70), over
+// the source list's top, has gone; the pop-ups' own 5 s time-outs are held
+// from INPUT until the favourites have closed, so that only the keys open and
+// close them however long a loaded host takes to show and read each shot.
 TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) {
   const std::string root = dir_ + "/board", files = scratch("run"), shot = dir_ + "/popups.png";
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
@@ -1547,6 +1550,7 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
   TvappRun r("--board-root " + root + " --screenshot " + shot, files);
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
   size_t shots = 0;
   auto until_shown = [&](const std::function<bool()>& shown) { return shown_until(r, shot, shots, shown); };
   auto panel = [&](int gx, int gy) { return png_pixel(shot, gx * 4 / 3, gy * 4 / 3); };
@@ -1555,30 +1559,41 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
     const double k = static_cast<double>(got >> 16) / static_cast<double>(colour >> 16);
     return k > 0.6 && k < 240.0 / 255 + 0.01 && scaled(got, colour, k);
   };
-  // INPUT
+  ASSERT_TRUE(timeouts_held(r, true)) << r.out();
+  // INPUT. A pop-up's views reach the panel over a frame or more, and the one it replaces leaves it so: the shots go
+  // on until the list's first and last rows are both on it (its rows are traced as it is filled, before it is drawn).
   ASSERT_TRUE(remote_key(r, root, 0x38, console_line(r, "(APP:ActiveApp: key 83)\n"))) << r.out();
-  EXPECT_TRUE(until_shown([&] { return tinted(panel(56, 56), 0x5A3C78); })) << std::hex << panel(56, 56);
-  const size_t rows = count_of(r.out(), "trace: InputPopUp: row ");
+  size_t rows = 0;
+  auto bottom = [&] { return 50 + 40 * static_cast<int>(rows) + 20; };
+  EXPECT_TRUE(until_shown([&] {
+    rows = count_of(r.out(), "trace: InputPopUp: row ");
+    return rows > 0 && tinted(panel(56, 56), 0x5A3C78) && tinted(panel(56, bottom() - 4), 0x5A3C78);
+  })) << rows
+      << " rows: " << std::hex << panel(56, 56) << " " << panel(56, bottom() - 4);
   ASSERT_GT(rows, 0u) << r.out();
-  const int bottom = 50 + 40 * static_cast<int>(rows) + 20;
-  EXPECT_TRUE(tinted(panel(56, bottom - 4), 0x5A3C78)) << rows << " rows: " << std::hex << panel(56, bottom - 4);
-  EXPECT_EQ(panel(56, bottom + 3), 0u) << "the dark picture below its " << std::dec << rows << " rows";
+  EXPECT_EQ(panel(56, bottom() + 3), 0u) << "the dark picture below its " << std::dec << rows << " rows";
   EXPECT_EQ(panel(45, 60), 0u) << "left of it";
-  // FAV 1: the source list goes, the favourites come
+  // FAV 1: the source list goes, the favourites come. The entries the list shows: the channel on air (none tuned
+  // here) and the list's members, traced as it is filled.
   ASSERT_TRUE(remote_key(r, root, 0xDA, console_line(r, "(APP:ActiveApp: key 20)\n"))) << r.out();
-  EXPECT_TRUE(until_shown([&] { return tinted(panel(60, 95), 0x285A50); })) << std::hex << panel(60, 95);
-  // The entries the list shows: the channel on air (none tuned here) and the list's members.
+  ASSERT_TRUE(r.wait_for("trace: FavoritePopupList: entries ")) << r.out();
   const std::string out = r.out();
   const size_t at = out.rfind("trace: FavoritePopupList: entries ");
   ASSERT_NE(at, std::string::npos) << out;
   const int n = std::atoi(out.c_str() + at + std::strlen("trace: FavoritePopupList: entries "));
   ASSERT_LT(n, 9);
   const int end = 90 + 30 * n + 60;
-  EXPECT_TRUE(tinted(panel(60, end - 4), 0x285A50)) << n << " entries: " << std::hex << panel(60, end - 4);
+  EXPECT_TRUE(until_shown([&] {
+    return tinted(panel(60, 95), 0x285A50) && tinted(panel(60, end - 4), 0x285A50) && panel(56, 56) == 0u;
+  })) << n
+      << " entries: " << std::hex << panel(60, 95) << " " << panel(60, end - 4) << ", the source list's "
+      << panel(56, 56);
   EXPECT_EQ(panel(60, end + 3), 0u) << "the panel ends 30 x " << std::dec << n << " + 60 lower";
-  EXPECT_EQ(panel(56, 56), 0u) << "the source list went";
-  ASSERT_TRUE(ir_key(root, 0xB8));  // LEFT closes it
-  EXPECT_TRUE(until_shown([&] { return panel(60, 95) == 0u; })) << "closed: " << std::hex << panel(60, 95);
+  // LEFT closes it
+  EXPECT_TRUE(remote_key(r, root, 0xB8,
+                         [&] { return until_shown([&] { return panel(60, 95) == 0u && panel(60, end - 4) == 0u; }); }))
+      << "closed: " << std::hex << panel(60, 95) << " " << panel(60, end - 4);
+  EXPECT_TRUE(timeouts_held(r, false)) << r.out();
   EXPECT_NE(r.out().find("trace: InputPopUp: row  0\n"), std::string::npos) << "the labelled tuner listed";
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
