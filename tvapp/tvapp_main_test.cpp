@@ -1252,9 +1252,25 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
     // loaded host): the shot is kept.
     const MenuShot opened = shot.kept_as(files + "/menu-opened.png");
     // DOWN: "Audio", whose right page, the sound settings, sits at (550, 85), 10 pixels nearer.
+    // The focus can reach the panel a frame or more before the new page's labels: the shots go on until the title's
+    // rows (85 + 15 to 85 + 45) no longer hold the language page's title where it stood.
+    auto title_extent = [](const MenuShot& s) {
+      const int from = s.first_light_column(556, 100, 880, 130);
+      int to = -1;
+      for (int x = 879; x > from && to < 0; --x) {
+        if (s.first_light_column(x, 100, x + 1, 130) == x) to = x;
+      }
+      return std::pair{from, to};
+    };
+    const std::pair<int, int> language_title = title_extent(opened);
+    auto title_changed = [&](const MenuShot& s) {
+      const std::pair<int, int> t = title_extent(s);
+      return t.first >= 0 && t != language_title;
+    };
     ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, "MenuSystem detected highlight on5\n"))) << r.out();
-    ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(253, 165), 0xFABE00); }))
-        << "the amber fill on \"Audio\"";
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+      return near(s.at(253, 165), 0xFABE00) && title_changed(s);
+    })) << "the amber fill on \"Audio\" and the sound page's title";
     // Its title is centred over the page's 290 pixels from x 550, on rows 85 + 17 to 85 + 43.
     const int first = shot.first_light_column(556, 100, 880, 130);
     int last = -1;
