@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -109,6 +110,10 @@ using Clock = std::chrono::steady_clock;
 // One run of tvapp: its standard output and error in files, the standard
 // input empty. A run that hangs ends itself after a quarter of an hour (the
 // SIGALRM), so that its test ends within its ctest bound however loaded the host.
+// The run is a process group of its own (the set's process the GUI program
+// forks among it), killed whole when the test leaves it running; its first
+// process dies with the test binary (ctest's kill at its time-out), and the
+// set's process then ends itself as it does whenever the first one goes.
 class TvappRun {
  public:
   static constexpr unsigned kLimitSeconds = 900;
@@ -117,8 +122,14 @@ class TvappRun {
     // several runs, and what an earlier run wrote must not be read as this one's.
     const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t test = ::getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      ::setpgid(0, 0);
+      // Dies with the thread that made it (every run is made on the test's main thread), or at once when that
+      // went before this line.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != test) _exit(127);
       const int in = ::open("/dev/null", O_RDONLY);
       dup2(in, 0);
       dup2(out, 1);
@@ -130,14 +141,12 @@ class TvappRun {
       execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    if (pid_ > 0) ::setpgid(pid_, pid_);  // the group is there before the first kill, whichever side ran first
     ::close(out);
     ::close(err);
   }
   ~TvappRun() {
-    if (pid_ > 0 && status_ == kRunning) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0 && status_ == kRunning) kill_all();
     if (out_fd_ >= 0) ::close(out_fd_);
   }
   TvappRun(const TvappRun&) = delete;
@@ -181,8 +190,7 @@ class TvappRun {
   // The exit status (-1 for a run that did not end by itself within the tests' wait bound).
   int wait_exit(int seconds = 0) {
     if (!vyrtest::wait_until([&] { return ended(); }, "the run's end", seconds * 1000LL)) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      kill_all();
       status_ = -1;
     }
     return status_;
@@ -200,6 +208,13 @@ class TvappRun {
 
  private:
   static constexpr int kRunning = -2;
+  // Kills the run's process group, the set's process with it, and reaps the first process (not reaped before, so
+  // the group's number is still the run's).
+  void kill_all() {
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
   bool ended() {
     if (status_ != kRunning) return true;
     int st = 0;
@@ -755,14 +770,19 @@ TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
   // 1280 x 720. The panel is dark, or shows the new board's first screen once
   // it has come (its vertical blanks run from start-up: the setup wizard's
   // "Welcome" dialog, its title bar 0x4040A0 right of the title, dark round it).
+  // The shots come at moments the test does not choose (a signal during
+  // start-up, the end of the run), and the dialog's views reach the panel over
+  // a frame or more: a shot may hold the dialog in part, its title bar not yet
+  // drawn, but never anything round it.
   const std::string shot = dir_ + "/shot.png";
   auto looks = [&shot] { return command_output("/usr/bin/identify -format '%w %h %[max]' " + shot); };
   auto expect_dark_or_welcome = [&](const char* which) {
     SCOPED_TRACE(which);
     const std::string seen = looks();
     if (seen == "1280 720 0") return;
-    EXPECT_EQ(seen, "1280 720 65535");
-    EXPECT_EQ(png_pixel(shot, 900, 170), 0x4040A0u) << "the wizard's title bar";
+    EXPECT_EQ(seen.rfind("1280 720 ", 0), 0u) << seen;
+    const uint32_t title_bar = png_pixel(shot, 900, 170);
+    EXPECT_TRUE(title_bar == 0x4040A0u || title_bar == 0u) << std::hex << title_bar << ": the wizard's title bar";
     EXPECT_EQ(png_pixel(shot, 100, 100), 0u) << "dark round the dialog";
   };
   // A relative name is the starting folder's, however the set moves.
@@ -1232,9 +1252,25 @@ TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
     // loaded host): the shot is kept.
     const MenuShot opened = shot.kept_as(files + "/menu-opened.png");
     // DOWN: "Audio", whose right page, the sound settings, sits at (550, 85), 10 pixels nearer.
+    // The focus can reach the panel a frame or more before the new page's labels: the shots go on until the title's
+    // rows (85 + 15 to 85 + 45) no longer hold the language page's title where it stood.
+    auto title_extent = [](const MenuShot& s) {
+      const int from = s.first_light_column(556, 100, 880, 130);
+      int to = -1;
+      for (int x = 879; x > from && to < 0; --x) {
+        if (s.first_light_column(x, 100, x + 1, 130) == x) to = x;
+      }
+      return std::pair{from, to};
+    };
+    const std::pair<int, int> language_title = title_extent(opened);
+    auto title_changed = [&](const MenuShot& s) {
+      const std::pair<int, int> t = title_extent(s);
+      return t.first >= 0 && t != language_title;
+    };
     ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, "MenuSystem detected highlight on5\n"))) << r.out();
-    ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(253, 165), 0xFABE00); }))
-        << "the amber fill on \"Audio\"";
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+      return near(s.at(253, 165), 0xFABE00) && title_changed(s);
+    })) << "the amber fill on \"Audio\" and the sound page's title";
     // Its title is centred over the page's 290 pixels from x 550, on rows 85 + 17 to 85 + 43.
     const int first = shot.first_light_column(556, 100, 880, 130);
     int last = -1;
@@ -1513,10 +1549,13 @@ TEST_F(Tvapp, RemoteDigitsOpenTheChannelEntryOnThePanel) {
 // more high, and FAV 1 (0xDA) over it the favourites pop-up at (50, 90),
 // whose list panel (the dialogs' 0x285A50) ends 30 x n + 60 pixels lower
 // for its n entries (the channel on air only, on this set without a channel
-// map): both on the
-// panel's screenshot at 4/3 of the GUI's coordinates, translucent over the
-// dark picture. LEFT closes the favourites. The tuner's stored label holds
-// "]", ">", "<" and "[" and is read and kept whole across the run.
+// map): both on the panel's screenshot at 4/3 of the GUI's coordinates,
+// translucent over the dark picture. LEFT closes the favourites. The tuner's
+// stored label holds "]", ">", "<" and "[" and is read and kept whole across
+// the run. The keys go once the no-channel banner at (50, 30)-(430, 70), over
+// the source list's top, has gone; the pop-ups' own 5 s time-outs are held
+// from INPUT until the favourites have closed, so that only the keys open and
+// close them however long a loaded host takes to show and read each shot.
 TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) {
   const std::string root = dir_ + "/board", files = scratch("run"), shot = dir_ + "/popups.png";
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
@@ -1527,6 +1566,7 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
   TvappRun r("--board-root " + root + " --screenshot " + shot, files);
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
   size_t shots = 0;
   auto until_shown = [&](const std::function<bool()>& shown) { return shown_until(r, shot, shots, shown); };
   auto panel = [&](int gx, int gy) { return png_pixel(shot, gx * 4 / 3, gy * 4 / 3); };
@@ -1535,30 +1575,41 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
     const double k = static_cast<double>(got >> 16) / static_cast<double>(colour >> 16);
     return k > 0.6 && k < 240.0 / 255 + 0.01 && scaled(got, colour, k);
   };
-  // INPUT
+  ASSERT_TRUE(timeouts_held(r, true)) << r.out();
+  // INPUT. A pop-up's views reach the panel over a frame or more, and the one it replaces leaves it so: the shots go
+  // on until the list's first and last rows are both on it (its rows are traced as it is filled, before it is drawn).
   ASSERT_TRUE(remote_key(r, root, 0x38, console_line(r, "(APP:ActiveApp: key 83)\n"))) << r.out();
-  EXPECT_TRUE(until_shown([&] { return tinted(panel(56, 56), 0x5A3C78); })) << std::hex << panel(56, 56);
-  const size_t rows = count_of(r.out(), "trace: InputPopUp: row ");
+  size_t rows = 0;
+  auto bottom = [&] { return 50 + 40 * static_cast<int>(rows) + 20; };
+  EXPECT_TRUE(until_shown([&] {
+    rows = count_of(r.out(), "trace: InputPopUp: row ");
+    return rows > 0 && tinted(panel(56, 56), 0x5A3C78) && tinted(panel(56, bottom() - 4), 0x5A3C78);
+  })) << rows
+      << " rows: " << std::hex << panel(56, 56) << " " << panel(56, bottom() - 4);
   ASSERT_GT(rows, 0u) << r.out();
-  const int bottom = 50 + 40 * static_cast<int>(rows) + 20;
-  EXPECT_TRUE(tinted(panel(56, bottom - 4), 0x5A3C78)) << rows << " rows: " << std::hex << panel(56, bottom - 4);
-  EXPECT_EQ(panel(56, bottom + 3), 0u) << "the dark picture below its " << std::dec << rows << " rows";
+  EXPECT_EQ(panel(56, bottom() + 3), 0u) << "the dark picture below its " << std::dec << rows << " rows";
   EXPECT_EQ(panel(45, 60), 0u) << "left of it";
-  // FAV 1: the source list goes, the favourites come
+  // FAV 1: the source list goes, the favourites come. The entries the list shows: the channel on air (none tuned
+  // here) and the list's members, traced as it is filled.
   ASSERT_TRUE(remote_key(r, root, 0xDA, console_line(r, "(APP:ActiveApp: key 20)\n"))) << r.out();
-  EXPECT_TRUE(until_shown([&] { return tinted(panel(60, 95), 0x285A50); })) << std::hex << panel(60, 95);
-  // The entries the list shows: the channel on air (none tuned here) and the list's members.
+  ASSERT_TRUE(r.wait_for("trace: FavoritePopupList: entries ")) << r.out();
   const std::string out = r.out();
   const size_t at = out.rfind("trace: FavoritePopupList: entries ");
   ASSERT_NE(at, std::string::npos) << out;
   const int n = std::atoi(out.c_str() + at + std::strlen("trace: FavoritePopupList: entries "));
   ASSERT_LT(n, 9);
   const int end = 90 + 30 * n + 60;
-  EXPECT_TRUE(tinted(panel(60, end - 4), 0x285A50)) << n << " entries: " << std::hex << panel(60, end - 4);
+  EXPECT_TRUE(until_shown([&] {
+    return tinted(panel(60, 95), 0x285A50) && tinted(panel(60, end - 4), 0x285A50) && panel(56, 56) == 0u;
+  })) << n
+      << " entries: " << std::hex << panel(60, 95) << " " << panel(60, end - 4) << ", the source list's "
+      << panel(56, 56);
   EXPECT_EQ(panel(60, end + 3), 0u) << "the panel ends 30 x " << std::dec << n << " + 60 lower";
-  EXPECT_EQ(panel(56, 56), 0u) << "the source list went";
-  ASSERT_TRUE(ir_key(root, 0xB8));  // LEFT closes it
-  EXPECT_TRUE(until_shown([&] { return panel(60, 95) == 0u; })) << "closed: " << std::hex << panel(60, 95);
+  // LEFT closes it
+  EXPECT_TRUE(remote_key(r, root, 0xB8,
+                         [&] { return until_shown([&] { return panel(60, 95) == 0u && panel(60, end - 4) == 0u; }); }))
+      << "closed: " << std::hex << panel(60, 95) << " " << panel(60, end - 4);
+  EXPECT_TRUE(timeouts_held(r, false)) << r.out();
   EXPECT_NE(r.out().find("trace: InputPopUp: row  0\n"), std::string::npos) << "the labelled tuner listed";
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();

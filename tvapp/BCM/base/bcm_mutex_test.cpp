@@ -18,6 +18,8 @@ class BoardMutex : public bcmtest::ChipBoard {
     ASSERT_EQ(bcm_mutex_Init(&m_), BCM_SUCCESS);
   }
   void TearDown() override {
+    // A test that failed before its release still ends the holder.
+    if (holder_.joinable()) release();
     bcm_mutex_Destroy(&m_);
     bcmtest::ChipBoard::TearDown();
   }

@@ -381,7 +381,12 @@ class LinkBoard : public EventBoard {
 };
 
 // Runs f on a thread of its own and keeps its result and the board clock
-// at its return; tid() is the thread's id once it runs.
+// at its return; tid() is the thread's id once it runs. A call still out
+// when a failed test joins or leaves it (an assertion returned before the
+// step that ends it) is released: the manual clock moves on a board second
+// a look until the call returns, and one that never does (a lock nobody
+// frees) ends the binary with the failure said, instead of a join that
+// hangs until the test's time-out.
 template <typename R>
 class Call {
  public:
@@ -394,20 +399,18 @@ class Call {
           result_ = r;
           done_ = true;
         }) {}
-  ~Call() {
-    if (thread_.joinable()) thread_.join();
-  }
+  ~Call() { join(); }
   pid_t tid() {
     boardtest::eventually([&] { return tid_.load() != 0; });
     return tid_;
   }
   bool done() const { return done_; }
   R result() {
-    if (thread_.joinable()) thread_.join();
+    join();
     return result_;
   }
   uint64_t ended_ns() {
-    if (thread_.joinable()) thread_.join();
+    join();
     return ended_ns_;
   }
   // Waits until the call waits in a kernel lock or event.
@@ -417,6 +420,37 @@ class Call {
   }
 
  private:
+  void join() {
+    if (!thread_.joinable()) return;
+    if (!done_ && ::testing::Test::HasFailure()) release_after_failure();
+    thread_.join();
+  }
+  void release_after_failure() {
+    const bool returned = vyrtest::wait_until(
+        [&] {
+          if (!done_ && pc::is_manual()) pc::advance(1000 * kMs);
+          return done_.load();
+        },
+        "a call the failed test left to return");
+    if (returned) return;
+    // The failures again on the standard error: the test's standard output may be a tap that is never read now.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::fprintf(stderr, "bcmtest: %s.%s failed with a call still out on thread %d, which never returned:\n",
+                 test ? test->test_suite_name() : "?", test ? test->name() : "?", static_cast<int>(tid_.load()));
+    if (test) {
+      const ::testing::TestResult* result = test->result();
+      for (int i = 0; i < result->total_part_count(); ++i) {
+        const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+        if (part.failed())
+          std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?", part.line_number(),
+                       part.message());
+      }
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+
   std::atomic<pid_t> tid_{0};
   std::atomic<bool> done_{false};
   R result_{};

@@ -119,6 +119,9 @@ TEST_F(PopUpsOnTheMiddleware, TheSleepRemindersTurnOffPutsTheSetIntoStandbyAtOnc
   ASSERT_NE(kit_as<SleepPopup::SleepPopup>(a->quickPopup, SleepPopup::SleepPopupClass), nullptr);
   key(97);
   EXPECT_EQ(root_->sleepMinutes, 15) << "SLEEP once more: 15 minutes";
+  // Fourteen minutes of the board's clock to the reminder, a second a step: at a tenth of a second each the
+  // passes ran for minutes on a loaded host, near the binary's bound.
+  set_pump_step(1000 * kMs);
   std::string out = guitest::printed([&] {
     EXPECT_TRUE(passes_until([&] { return kit_is(root_->last, &SleepPopup::SleepReminderClass); }, 16 * 60 * 1000));
   });
