@@ -577,6 +577,9 @@ TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder
   }
   GalleryRun r("--board-root " + root_ + " --screenshot " + files_ + "/panel.png", files_, report_, 900);
   ASSERT_TRUE(r.wait_for("picocom -b 115200 ")) << r.out();
+  // The empty map's no-channel banner, until it goes after its few seconds.
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
+  walk(r, {{"", -1, "", "No Channel", "banner"}});
   ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
   const int k = -1;
   // The menu's categories and the pages beside their rows.
