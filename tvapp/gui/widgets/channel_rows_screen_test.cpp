@@ -1,7 +1,7 @@
 // Channel rows and rating locks on the composition manager: four scan rows
 // of both families, three master-list rows and rating rows, blocked and
 // not, redrawn into the root canvas and shown; each meter's strip frame by
-// its flat colour (skin/draw_skin.py), the list markers, the lock image
+// its flat colour (scripts/draw_skin.py), the list markers, the lock image
 // where blocked and the cell's dark background where not, on the set's
 // screenshot, and the first master row's name read by tesseract.
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
 
-// The strips' frame colours and the other bitmaps' as skin/draw_skin.py draws them.
+// The strips' frame colours and the other bitmaps' as scripts/draw_skin.py draws them.
 uint32_t strong(int32_t i) { return 0x102090 + 0x100000 * i; }
 uint32_t weak(int32_t i) { return 0x205016 + 0x001000 * i; }
 uint32_t high(int32_t i) { return 0x4070A0 + 0x000800 * i; }

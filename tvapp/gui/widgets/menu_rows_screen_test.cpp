@@ -22,7 +22,7 @@
 namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF, kAmber = 0xFFC200;
-// The colours the row bitmaps were drawn in (skin/draw_skin.py).
+// The colours the row bitmaps were drawn in (scripts/draw_skin.py).
 // clang-format off
 constexpr uint32_t kSubMenuFrame = 0x50D0C0, kMainMenuFrame = 0xC0A0E0, kStateFrame = 0x3070B0,
                    kSwitchOff = 0xE010A0, kSwitchOffFocused = 0x10A0E0, kStbSwitchOff = 0xF0F080,

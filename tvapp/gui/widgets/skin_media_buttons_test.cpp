@@ -14,7 +14,7 @@
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000;
-// The skin's flat colours (skin/draw_skin.py).
+// The skin's flat colours (scripts/draw_skin.py).
 constexpr uint32_t kSwatchFrame = 0xFF3CB47A, kSwatchFrameFocused = 0xFFB47A3C;
 constexpr uint32_t kToolbarIcon = 0xFF7A3CB4, kTestIcon = 0xFF916E4B, kLock = 0xFFD0A050;
 

@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
 
-// The colour each skin bitmap was drawn in (skin/draw_skin.py).
+// The colour each skin bitmap was drawn in (scripts/draw_skin.py).
 // clang-format off
 constexpr uint32_t kFocusFrame = 0xE0301E, kNavDown = 0x20C040, kNavLeft = 0x2060E0, kNavRight = 0xE0E020,
                    kNavUp = 0xC020C0, kDialogFrame = 0x208080, kDialogPanel = 0x806020, kTitleBar = 0x4040A0,
