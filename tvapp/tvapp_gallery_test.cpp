@@ -250,8 +250,9 @@ bool read_whole(const std::vector<std::vector<std::string>>& lines, const std::s
 class Gallery {
  public:
   Gallery() : folder_(std::filesystem::absolute("tvapp-gallery").string()) {
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+    std::filesystem::create_directories(folder_, ec);
   }
   const std::string& folder() const { return folder_; }
   std::string next(const std::string& step) {
@@ -407,11 +408,22 @@ class TvappGallery : public ::testing::Test {
     dir_ = mkdtemp(tmpl);
     root_ = dir_ + "/board";
     files_ = dir_ + "/run";
-    std::filesystem::create_directories(files_);
+    std::error_code ec;
+    ASSERT_TRUE(std::filesystem::create_directories(files_, ec)) << files_ << ": " << ec.message();
     report_ = gallery_.folder() + "/layout-report.txt";
     RecordProperty("gallery", gallery_.folder());
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // Copies a file over `to`: false (and a failure naming it) when it cannot, a full disk say.
+  static bool keep(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    EXPECT_FALSE(ec) << from << " -> " << to << ": " << ec.message();
+    return !ec;
+  }
 
   // The shots of a screen after a step: whether it came (the GUI's list of
   // its shown texts held the step's marker), the looks' placeholders on
@@ -447,7 +459,7 @@ class TvappGallery : public ::testing::Test {
       screen.came = true;
       if (screen.placeholders.empty()) screen.placeholders = placeholders(texts);
       const std::string picture = screen.kept + ".shot" + std::to_string(screen.pictures.size()) + ".png";
-      std::filesystem::copy_file(png, picture, std::filesystem::copy_options::overwrite_existing);
+      if (!keep(png, picture)) break;
       screen.pictures.push_back(picture);
       screen.texts.push_back(texts);
     }
@@ -478,15 +490,15 @@ class TvappGallery : public ::testing::Test {
       if (best == screen.pictures.size() || missed < least) {
         best = i;
         least = missed;
-        std::filesystem::copy_file(screen.pictures[i], screen.kept + ".png",
-                                   std::filesystem::copy_options::overwrite_existing);
+        keep(screen.pictures[i], screen.kept + ".png");
         std::ofstream(screen.kept + ".txt") << said;
         std::ofstream(screen.kept + ".shown") << screen.texts[i];
         std::ofstream(screen.kept + ".unread") << unread;
         best_unread = unread;
       }
     }
-    for (const std::string& picture : screen.pictures) std::filesystem::remove(picture);
+    std::error_code ec;
+    for (const std::string& picture : screen.pictures) std::filesystem::remove(picture, ec);
     if (best == screen.pictures.size()) return;
     EXPECT_EQ(least, 0u) << screen.shot << ": texts not read whole (" << screen.kept << ".png):\n" << best_unread;
     std::ofstream(gallery_.folder() + "/unread.txt", std::ios::app)
@@ -681,8 +693,7 @@ TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder
   steps.push_back({"r", k, "", "", ""});
   steps.push_back({"ok", k, "trace: FactoryDialog: page 3\n", "Map ID", "factory-channel-map"});
   walk(r, steps);
-  std::filesystem::copy_file(files_ + "/out", gallery_.folder() + "/console.txt",
-                             std::filesystem::copy_options::overwrite_existing);
+  keep(files_ + "/out", gallery_.folder() + "/console.txt");
   EXPECT_EQ(layout_issues(), "") << "the GUI kit's layout check over the walk";
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);

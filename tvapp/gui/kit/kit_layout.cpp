@@ -186,7 +186,9 @@ std::vector<KitShownText> kit_layout_texts(const Core::View* top) {
              : t->Align == 2 ? d.on.x2 - d.clip.x1
                              : d.clip.x2 - d.on.x1;
     }
-    out.push_back({t, utf8(t->String), t->Font, d.on, room, multiline ? 1 : 0});
+    const std::string whole = utf8(t->String);
+    const std::string drawn = t->Shorten && !multiline ? utf8(kit_text_shortened(t, d.on.x2 - d.on.x1)) : whole;
+    out.push_back({t, whole, drawn, t->Font, d.on, room, multiline ? 1 : 0});
   }
   return out;
 }

@@ -35,12 +35,13 @@ struct KitLayoutIssue {
   int32_t need, room;       // pixels: the text's width or height and its bounds' (or the owner's)
 };
 
-// One shown text: its string as UTF-8, its font, its bounds on the canvas
-// and the room it has: its bounds' width, or for a view sized to its text
-// the width its owners leave it.
+// One shown text: its string as UTF-8 and as it is drawn (shortened with
+// "..." when the view shortens it), its font, its bounds on the canvas and
+// the room it has: its bounds' width, or for a view sized to its text the
+// width its owners leave it.
 struct KitShownText {
   const Views::Text* text;
-  std::string string;
+  std::string string, drawn;
   const GenFontResource* font;
   KitRect where;
   int32_t room;

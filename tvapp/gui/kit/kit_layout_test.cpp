@@ -65,9 +65,14 @@ TEST_F(KitLayout, ADeliberatelyLongTextAndAnOwnersCutAreReported) {
   EXPECT_EQ(issues[0].room, 80);
   EXPECT_EQ(kit_layout_describe(issues[0]).rfind("too wide: \"Noise Reduction\" ", 0), 0u)
       << kit_layout_describe(issues[0]);
-  // Shortened with "..." it is laid out as its view asks: no report.
+  // Shortened with "..." it is laid out as its view asks: no report, and it is listed as it is drawn.
   kit_text_set_shorten(label, 1);
   EXPECT_EQ(described(), std::vector<std::string>{});
+  const std::vector<KitShownText> shown = kit_layout_texts();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].string, "Noise Reduction");
+  EXPECT_LT(shown[0].drawn.size(), shown[0].string.size());
+  EXPECT_EQ(shown[0].drawn.substr(shown[0].drawn.size() - 3), "...") << shown[0].drawn;
   // Its view fits, but reaches past its owner's right side at 300.
   kit_text_set_shorten(label, 0);
   kit_view_set_bounds(label, {300 - need + 20, 10, 320, 40});
