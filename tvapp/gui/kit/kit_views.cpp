@@ -582,3 +582,17 @@ KitRect kit_text_extent(const Views::Text* text, const KitRect& placed) {
   if (block) GraphicsEngine_FreeWrappedText(block);
   return box;
 }
+
+KitRect kit_text_band(const Views::Text* text) {
+  GenFontRecord* font = text ? kit_font(text->Font) : nullptr;
+  if (!font) return {0, 0, 0, 0};
+  const KitRect& b = text->bounds;
+  int32_t top = block_top(text, b, line_height(font));
+  int32_t bottom = top + font->ascent + font->descent;
+  if (kit_is(text, &Views::MultilineTextClass)) {
+    const KitRect lines = kit_text_extent(text, b);
+    if (!kit_rect_empty(lines)) top = lines.y1, bottom = lines.y2;
+  }
+  const KitRect band{b.x1, std::max(top, b.y1), b.x2, std::min(bottom, b.y2)};
+  return kit_rect_empty(band) ? KitRect{0, 0, 0, 0} : band;
+}

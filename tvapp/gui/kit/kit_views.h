@@ -169,6 +169,12 @@ Core::String* kit_text_shortened(const Views::Text* text, int32_t width);
 // shortens, before the drawing cuts it to the bounds. Empty without a font
 // or a text.
 KitRect kit_text_extent(const Views::Text* text, const KitRect& placed);
+// Where the text's lines put their pixels, in its owner's coordinates and
+// within its bounds: its bounds across, its line's ascent to descent down
+// whatever it says (a multi-line text: its wrapped lines' top to bottom).
+// What a backdrop behind the text must cover so that every pixel of the
+// text lies on it. Empty without a font.
+KitRect kit_text_band(const Views::Text* text);
 
 Views::MultilineText* kit_multiline_view(XObject* owner, const KitRect& bounds, const GenFontResource* font,
                                          Core::String* string);

@@ -73,6 +73,7 @@ void kova_button_init(XObject* self, XObject*) {
   kit_view_set_bounds(look->Background, {40, 0, 140, 100});
   look->Background->Colour = 0xFFFFC200;
   kit_frame_set_centre(look->Frame, 0);
+  skin_bar_above_frame(look->Background, look->Frame);
   kit_view_set_bounds(look->Frame, {0, 0, 230, 60});
   kit_view_set_bounds(look->Caption, {0, 0, 210, 50});
   kit_text_set_font(look->Caption, &kSkinBold23);
@@ -158,7 +159,10 @@ void button_frame_focused(XObject* self, const Resources::Bitmap* v) {
 }
 void button_caption(XObject* self, Core::String* v) {
   store_caption(self, v);
-  if (as_template(self)->look) kit_text_set(as_template(self)->look->Caption, v);
+  Button* b = as_template(self);
+  if (!b->look) return;
+  kit_text_set(b->look->Caption, v);
+  kova_inset_background(b, b->look);
 }
 void button_alignment(XObject* self, uint16_t v) {
   store_alignment(self, v);
@@ -176,7 +180,10 @@ void button_mode(XObject* self, uint8_t v) {
 }
 void button_font(XObject* self, const Resources::Font* v) {
   store_font(self, v);
-  if (as_template(self)->look) kit_text_set_font(as_template(self)->look->Caption, v);
+  Button* b = as_template(self);
+  if (!b->look) return;
+  kit_text_set_font(b->look->Caption, v);
+  kova_inset_background(b, b->look);
 }
 
 // ---- SkinBin::FocusFrame and its look
@@ -267,22 +274,48 @@ ButtonState button_state(const ButtonClass* b) {
   return b->Selected ? ButtonState::kSelected : ButtonState::kNormal;
 }
 
-// The background fills the frame's undrawn centre: the button inset by thirds of the frame's bitmap.
+// The bar reaches this far beyond each side of a text's bounds (within the
+// control), so no frame edge touches a text's first or last letter.
+constexpr int32_t kBarSideRoom = 4;
+
+void skin_bar_place(Core::View* control, Views::Rectangle* bar, const KitRect& inner,
+                    std::initializer_list<const Views::Text*> texts) {
+  KitRect at = inner;
+  for (const Views::Text* t : texts) {
+    if (!t || !t->visible) continue;
+    const KitRect band = kit_text_band(t);
+    if (!kit_rect_empty(band))
+      at = kit_rect_union(at, {band.x1 - kBarSideRoom, band.y1, band.x2 + kBarSideRoom, band.y2});
+  }
+  kit_view_set_bounds(bar, kit_rect_intersect(at, {0, 0, kit_view_width(control), kit_view_height(control)}));
+}
+
+void skin_bar_above_frame(Views::Rectangle* bar, Views::Frame* frame) {
+  if (!frame->DrawCentre && bar->prev != frame) kit_group_insert_above(bar, frame);
+}
+
+// The background fills the frame's undrawn centre (the button inset by
+// thirds of the frame's bitmap) and the caption's line: the bar behind it.
+// Under a frame that draws its centre it keeps to the inner cell.
 void kova_inset_background(ButtonClass* b, KOVA_Button* look) {
   const Resources::Bitmap* bitmap = look->Frame->Bitmap;
   if (!bitmap) return;
   const int32_t w = kit_view_width(b), h = kit_view_height(b);
-  kit_view_set_bounds(look->Background,
-                      {bitmap->width / 3, bitmap->height / 3, w - bitmap->width / 3, h - bitmap->height / 3});
+  const KitRect inner{bitmap->width / 3, bitmap->height / 3, w - bitmap->width / 3, h - bitmap->height / 3};
+  if (look->Frame->DrawCentre) {
+    kit_view_set_bounds(look->Background, inner);
+  } else {
+    skin_bar_place(b, look->Background, inner, {look->Caption});
+  }
 }
 
 void kova_layout(ButtonClass* b, KOVA_Button* look, const KitRect& r) {
   kit_view_set_bounds(b, r);
   const int32_t w = kit_view_width(b), h = kit_view_height(b);
   kit_view_set_bounds(look->Frame, {0, 0, w, h});
-  kit_view_set_bounds(look->Caption, {0, 0, w, h});
-  kova_inset_background(b, look);
   kit_view_set_bounds(look->Caption, {b->CaptionInset, 0, w - b->CaptionInset, h});
+  // The bar by the bitmap the frame has as the layout begins.
+  kova_inset_background(b, look);
   kit_frame_set_bitmap(look->Frame, b->focused ? b->FrameFocused : b->FrameNormal);
 }
 

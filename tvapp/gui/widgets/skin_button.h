@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "tvapp/gui/kit/kit_views.h"
 #include "tvapp/gui/widgets/button.h"
@@ -92,6 +93,17 @@ extern const LookClass KOVA_ButtonClass;
 enum class ButtonState { kNormal, kSelected, kFocused };
 ButtonState button_state(const ButtonClass* b);
 void kova_inset_background(ButtonClass* b, KOVA_Button* look);
+
+// The bar behind a control's texts: its background rectangle over `inner`
+// (the frame's undrawn centre), reaching over the lines of the texts on it
+// and cut to the control. The looks put the bar directly above their frame
+// (skin_bar_above_frame: a frame that draws no centre), so the frame's
+// edges show around the texts and never under them, and each text, drawn
+// last, lies on the bar's one colour. A frame that draws its centre is
+// itself the bar and stays above the background.
+void skin_bar_place(Core::View* control, Views::Rectangle* bar, const KitRect& inner,
+                    std::initializer_list<const Views::Text*> texts);
+void skin_bar_above_frame(Views::Rectangle* bar, Views::Frame* frame);
 void kova_layout(ButtonClass* b, KOVA_Button* look, const KitRect& r);
 int32_t kova_focus_changed(ButtonClass* b, KOVA_Button* look, uint8_t focused);
 void kova_background(ButtonClass* b, KOVA_Button* look, ButtonState owner_state, uint32_t argb);

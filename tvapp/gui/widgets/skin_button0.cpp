@@ -17,14 +17,19 @@ B* as(XObject* self) {
   return static_cast<B*>(self);
 }
 
-// The fill in the frame's inner cell, shown exactly when the frame has a bitmap.
+void place_bar(Button0* b, const KitRect& inner) {
+  skin_bar_place(b, b->look->Fill, inner, {b->look->Caption, b->look->SecondCaption});
+}
+void place_bar(ButtonLock* b, const KitRect& inner) { skin_bar_place(b, b->look->Fill, inner, {b->look->Caption}); }
+
+// The fill in the frame's inner cell and over the captions' lines (the bar
+// behind them), shown exactly when the frame has a bitmap.
 template <typename B>
 void place_fill(B* b, bool show) {
   const Resources::Bitmap* bitmap = b->look->Frame->Bitmap;
   if (bitmap) {
     const int32_t w = kit_view_width(b), h = kit_view_height(b);
-    kit_view_set_bounds(b->look->Fill,
-                        {bitmap->width / 3, bitmap->height / 3, w - bitmap->width / 3, h - bitmap->height / 3});
+    place_bar(b, {bitmap->width / 3, bitmap->height / 3, w - bitmap->width / 3, h - bitmap->height / 3});
   }
   if (show) kit_view_show(b->look->Fill, bitmap != nullptr);
 }
@@ -51,9 +56,10 @@ void look_set_bounds(XObject* self, const KitRect* r) {
   kit_view_set_bounds(b->look->Frame, {0, 0, w, h});
   kit_view_set_bounds(b->look->Caption, {0, 0, w, h});
   lay_second_caption(b, w, h);
-  place_fill(b, false);
   kit_view_set_bounds(b->look->Caption, {b->CaptionInset, -2, w - b->CaptionInset, h});
   place_second_caption(b, w, h);
+  // The fill by the bitmap the frame has as the layout begins.
+  place_fill(b, false);
   kit_frame_set_bitmap(b->look->Frame, b->focused ? b->FrameFocused : b->FrameNormal);
 }
 
@@ -133,6 +139,7 @@ void common_views(B* b) {
   kit_view_set_bounds(b->look->Fill, {40, 0, 140, 100});
   b->look->Fill->Colour = 0xFFFFC200;
   kit_frame_set_centre(b->look->Frame, 0);
+  skin_bar_above_frame(b->look->Fill, b->look->Frame);
   kit_view_set_bounds(b->look->Frame, {0, 0, 230, 60});
 }
 
@@ -238,7 +245,9 @@ void Button0::OnSetColorFocused(uint32_t v) {
 }
 void Button0::OnSetCaption(Core::String* v) {
   Caption = v;
-  if (look) kit_text_set(look->Caption, v);
+  if (!look) return;
+  kit_text_set(look->Caption, v);
+  place_fill(this, false);
 }
 void Button0::OnSetFrameNormal(const Resources::Bitmap* v) {
   FrameNormal = v;
@@ -305,7 +314,9 @@ void ButtonLock::OnSetColorFocused(uint32_t v) {
 }
 void ButtonLock::OnSetCaption(Core::String* v) {
   Caption = v;
-  if (look) kit_text_set(look->Caption, v);
+  if (!look) return;
+  kit_text_set(look->Caption, v);
+  place_fill(this, false);
 }
 void ButtonLock::OnSetFrameNormal(const Resources::Bitmap* v) {
   FrameNormal = v;

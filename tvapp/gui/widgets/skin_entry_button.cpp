@@ -34,6 +34,7 @@ void quillon_init(XObject* self, XObject*) {
   look->Background->Colour = 0xFF3B3B3B;
   kit_view_show(look->Background, 1);
   kit_frame_set_centre(look->Frame, 0);
+  skin_bar_above_frame(look->Background, look->Frame);
   kit_frame_set_bitmap(look->Frame, &kSkinEntryFrame);
   kit_view_set_bounds(look->Frame, {0, 0, 320, 30});
   Views::Text* c = look->Caption;

@@ -19,16 +19,16 @@ void field_place_background(ButtonClass* f, FieldLook* look) {
   if (!bitmap) return;
   const int32_t w = kit_view_width(f), h = kit_view_height(f);
   const int32_t bw = bitmap->width / 3, bh = bitmap->height / 3;
-  kit_view_set_bounds(look->Background, {bw, bh, w - bw, h - bh});
+  // The bar behind the caption: the frame's centre and the caption's line.
+  skin_bar_place(f, look->Background, {bw, bh, w - bw, h - bh}, {look->Caption});
 }
 
 void field_layout(ButtonClass* f, FieldLook* look, const KitRect& r) {
   kit_view_set_bounds(f, r);
   const int32_t w = kit_view_width(f), h = kit_view_height(f), inset = f->CaptionInset;
   kit_view_set_bounds(look->Frame, {0, 0, w, h});
-  kit_view_set_bounds(look->Caption, {0, 0, w, h});
-  field_place_background(f, look);
   kit_view_set_bounds(look->Caption, {inset, 0, w - inset, h});
+  field_place_background(f, look);
   kit_frame_set_bitmap(look->Frame, f->focused ? f->FrameFocused : f->FrameNormal);
 }
 

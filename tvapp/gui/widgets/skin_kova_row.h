@@ -70,7 +70,9 @@ template <typename T>
 void caption(XObject* self, Core::String* v) {
   ButtonClassClass.OnSetCaption(self, v);
   T* r = row<T>(self);
-  if (r->look) kit_text_set(r->look->Caption, v);
+  if (!r->look) return;
+  kit_text_set(r->look->Caption, v);
+  kova_inset_background(r, r->look);
 }
 
 template <typename T>

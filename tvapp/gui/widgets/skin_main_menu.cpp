@@ -25,8 +25,10 @@ void layout(MainMenuItem* r, const KitRect& bounds) {
   kit_view_set_bounds(look->Caption, {iw + 18, 0, w, h});
   const int32_t fl = (r->Selected && !r->focused) ? 0 : iw + 6;
   kit_view_set_bounds(look->Frame, {fl, 0, w, h});
+  // The fill: the frame's inner cell and the caption's line, the bar behind it.
   if (const Resources::Bitmap* b = look->Frame->Bitmap) {
-    kit_view_set_bounds(look->Fill, {fl + b->width / 3, b->height / 3, w - b->width / 3, h - b->height / 3});
+    skin_bar_place(r, look->Fill, {fl + b->width / 3, b->height / 3, w - b->width / 3, h - b->height / 3},
+                   {look->Caption});
   }
   show_row_image(look->Icon, look->IconShown, state_icon(r));
 }
@@ -61,6 +63,7 @@ void quillon_main_init(XObject* self, XObject*) {
   kit_view_set_bounds(look->Fill, {40, 0, 140, 100});
   look->Fill->Colour = kMainMenuFill;
   kit_frame_set_centre(look->Frame, 0);
+  skin_bar_above_frame(look->Fill, look->Frame);
   kit_view_set_bounds(look->Frame, {240, 0, 440, 150});
   kit_view_set_bounds(look->Icon, {0, 0, 48, 48});
   kit_view_set_bounds(look->Caption, {40, 10, 140, 30});

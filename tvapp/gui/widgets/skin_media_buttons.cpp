@@ -54,6 +54,7 @@ void kova_toolbar_init(XObject* self, XObject*) {
   kit_view_set_bounds(look->Background, {40, 0, 140, 100});
   look->Background->Colour = 0xFFFFC200;
   kit_frame_set_centre(look->Frame, 0);
+  skin_bar_above_frame(look->Background, look->Frame);
   kit_view_set_bounds(look->Frame, {0, 0, 230, 60});
   kit_view_set_bounds(look->Caption, {0, 0, 210, 50});
   kit_text_set_font(look->Caption, &kSkinBold23);

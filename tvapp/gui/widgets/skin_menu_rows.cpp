@@ -20,6 +20,7 @@ T* row(XObject* self) {
 void layout(SubMenuItem* r, const KitRect& bounds) {
   kova_layout(r, r->look, bounds);
   kit_multiline_set_auto_height(r->look->caption(), 2);
+  kova_inset_background(r, r->look);
 }
 void layout(CyclingMenuItem* r, const KitRect& bounds) { kova_layout(r, r->look, bounds); }
 
@@ -83,6 +84,7 @@ void kova_sub_menu_init(XObject* self, XObject*) {
   look->Caption = kit_multiline_view(r, {0, 0, 0, 0}, nullptr, nullptr);
   kit_set_bounds(r, {0, 0, 160, 40});
   button_parts(look);
+  skin_bar_above_frame(look->Background, look->Frame);
   caption_parts(look->Caption);
   kit_multiline_set_auto_height(look->caption(), 2);
 }
@@ -95,6 +97,7 @@ void kova_cycling_init(XObject* self, XObject*) {
   look->Caption = kit_text_view(r, {0, 0, 0, 0}, nullptr, nullptr);
   r->SetCaptionAlignment(1);
   button_parts(look);
+  skin_bar_above_frame(look->Background, look->Frame);
   caption_parts(look->Caption);
   kit_set_bounds(r, {0, 0, 160, 40});
 }

@@ -74,6 +74,7 @@ void kova_init(XObject* self, XObject*) {
   look->Background->Blend = 0;
   kit_view_set_bounds(look->Background, {40, 0, 140, 100});
   kit_frame_set_centre(look->Frame, 0);
+  skin_bar_above_frame(look->Background, look->Frame);
   kit_view_set_bounds(look->Frame, {0, 0, 320, 30});
   Views::Text* c = look->Caption;
   kit_view_set_bounds(c, {0, 0, 210, 50});

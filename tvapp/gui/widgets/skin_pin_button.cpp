@@ -17,10 +17,12 @@ void cell_set_bounds(XObject* self, const KitRect* r) {
   if (!look) return;
   const int32_t w = kit_view_width(c), h = kit_view_height(c);
   kit_view_set_bounds(look->Frame, {0, 0, w, h});
-  if (const Resources::Bitmap* b = look->Frame->Bitmap) {
-    kit_view_set_bounds(look->Background, {b->width / 3, b->height / 3, w - b->width / 3, h - b->height / 3});
-  }
   kit_view_set_bounds(look->Caption, {c->CaptionInset, 0, w - c->CaptionInset, h});
+  // The bar behind the digit: the frame's centre and the caption's line.
+  if (const Resources::Bitmap* b = look->Frame->Bitmap) {
+    skin_bar_place(c, look->Background, {b->width / 3, b->height / 3, w - b->width / 3, h - b->height / 3},
+                   {look->Caption});
+  }
   kit_frame_set_bitmap(look->Frame, c->focused ? c->FrameFocused : c->FrameNormal);
 }
 
@@ -104,6 +106,7 @@ void kova_cell_init(XObject* self, XObject*) {
   c->SetFrameNormal(&kSkinCellFrame);
   look->Background->Blend = 0;
   kit_frame_set_centre(look->Frame, 0);
+  skin_bar_above_frame(look->Background, look->Frame);
   kit_text_set_font(look->Caption, &kSkinBold23);
   kit_text_set(look->Caption, kit_string_c("Text"));
   kit_text_set_align(look->Caption, look->Caption->Align, 1);

@@ -65,6 +65,7 @@ void kova_slider_row_init(XObject* self, XObject*) {
   kit_view_set_bounds(look->Background, {40, 0, 140, 100});
   look->Background->Colour = 0xFFFFC200;
   kit_frame_set_centre(look->Frame, 0);
+  skin_bar_above_frame(look->Background, look->Frame);
   kit_view_set_bounds(look->Frame, {0, 0, 230, 60});
   Views::Text* caption = look->Caption;
   kit_view_set_bounds(caption, {0, 0, 210, 50});
