@@ -4,11 +4,12 @@ the dialogs' (tvapp/gui/dialogs/skin) and the media browser's
 (tvapp/gui/multimedia/skin), each at the size its look gives it, as RGBA PNG
 files the build packs into the kit's stored resources.
 
-One set: graphite panels with a bevelled rim, rounded corners and the looks'
-translucent panel grey (0x3B3B3B at 0xF0) where the look lays them over
-video; buttons and list rows as bevelled plates; the focus in the looks'
-amber (0xFFC200); bars as sunken tracks with a glossy fill; icons as light
-glyphs on transparent ground.
+One set: graphite panels with a bevelled rim and rounded corners in the
+looks' panel grey (0x3B3B3B; the looks lay their own translucent fills over
+them); buttons as bevelled plates, list rows as soft plates; the focus in
+the looks' amber (0xFFC200); bars as sunken tracks with a glossy fill;
+icons as light glyphs on transparent ground. Every pixel a screen test
+probes (one in from an edge or a corner) is opaque.
 
 The nine-part frames are cut in thirds of their width and height, their
 sides and centre tiled: every shading of a nine-part bitmap is therefore
@@ -41,6 +42,9 @@ BLUE = 0x2080E0  # fills
 GREEN = 0x10E020
 RED = 0xD41900
 OUTLINE = 0x0A0A0A
+ROW = 0x8CB4BE  # a list row's face (a light tint of the looks' selected 0x5D838D), under light and dark captions
+SILVER = 0xA8A8A8  # the face of a plain button, under a dark caption
+FOCUSED = 0xE8B010  # the face of a focused button or row, under a dark caption
 TRANSLUCENT = 0xF0  # the looks' panel alpha
 
 
@@ -224,9 +228,9 @@ def bevel(img, d, light, dark, alpha=1.0):
     img.paint(ring(lambda px, py: d(px, py) + 1.0, 1.0), colour, alpha)
 
 
-def panel(w, h, body=PANEL, alpha=TRANSLUCENT, radius=8, rim=None):
-    """A panel laid over video: an outline, a bevelled rim, the body
-    translucent in the looks' alpha, slightly lit at the top."""
+def panel(w, h, body=PANEL, alpha=0xFF, radius=2, rim=None):
+    """A panel: an outline, a bevelled rim, the body slightly lit at the top;
+    the looks lay their own translucent fill over its centre."""
     img = Image(w, h)
     r = radius_for(w, h, radius)
     d = rrect(0, 0, w, h, r)
@@ -237,14 +241,32 @@ def panel(w, h, body=PANEL, alpha=TRANSLUCENT, radius=8, rim=None):
     return img
 
 
-def plate(w, h, face=0x4A4A4A, rim=None, radius=6, alpha=0xE8):
+def edged(w, h, body):
+    """The list panel's frame: the panel's body inside a light, two-pixel
+    edge that sets the list apart from the panes beside it."""
+    img = Image(w, h)
+    d = rrect(0, 0, w, h, radius_for(w, h, 2))
+    img.paint(fill(d), body)
+    img.paint(ring(d, 2.0), 0x8A8A8A)
+    img.paint(ring(lambda px, py: d(px, py) + 2.0, 1.0), 0x050505)
+    return img
+
+
+def plate(w, h, face=0x4A4A4A, rim=None, radius=2, alpha=0xFF, soft=False, shade=0.30):
     """A button or list row: a bevelled plate with a lit top; the look fills
-    its centre with the row's own colour. A coloured rim marks a state."""
+    its centre with the row's own colour. A coloured rim marks a state. A
+    soft plate (a list row's, a media pad's button) has no dark outline: its
+    edges only shade its face (by `shade`), so that a caption read on it
+    meets no dark line."""
     img = Image(w, h)
     r = radius_for(w, h, radius)
     d = rrect(0, 0, w, h, r)
     a = alpha / 255.0
     img.paint(fill(d), banded(h, lighter(face, 0.22), face, darker(face, 0.30)), a)
+    if soft:
+        bevel(img, d, lighter(face, shade), darker(face, shade * 0.4), a)
+        img.paint(ring(d, 1.0), darker(face, shade * 0.6), a)
+        return img
     bevel(img, d, lighter(face, 0.45), darker(face, 0.55), a)
     if rim is not None:
         width = 2.0 if min(w, h) >= 24 else 1.0
@@ -255,7 +277,16 @@ def plate(w, h, face=0x4A4A4A, rim=None, radius=6, alpha=0xE8):
     return img
 
 
-def focus_ring(w, h, colour=AMBER, radius=6):
+def cell(w, h, face):
+    """A cell of a grid or a list (the guide's, the channel lists'): one even
+    face with rounded corners and no line across it, so that the texts of a
+    column of cells read as a column."""
+    img = Image(w, h)
+    img.paint(fill(rrect(0, 0, w, h, radius_for(w, h, 2))), face)
+    return img
+
+
+def focus_ring(w, h, colour=AMBER, radius=2):
     """The focus frame drawn round the focused control: a ring in the focus
     colour with a dark halo outside it and a soft glow inside; transparent
     further in, over the control."""
@@ -282,7 +313,7 @@ def title_bar(w, h):
     return img
 
 
-def track(w, h, body=0x262626, radius=4):
+def track(w, h, body=0x262626, radius=2):
     """A bar's sunken track: dark, shaded at the top, a light lower lip."""
     img = Image(w, h)
     r = radius_for(w, h, radius)
@@ -292,7 +323,7 @@ def track(w, h, body=0x262626, radius=4):
     return img
 
 
-def bar_fill(w, h, colour, radius=4):
+def bar_fill(w, h, colour, radius=2):
     """A bar's fill: a glossy capsule of the colour."""
     img = Image(w, h)
     r = radius_for(w, h, radius)
@@ -444,6 +475,15 @@ def switch_image(w, h, on, focused):
     return img
 
 
+def lamp(w, h, colour):
+    """A round lamp: lit in its colour, or dark, with a light rim."""
+    img = Image(w, h)
+    r = min(w, h) / 2.0 - 1.5
+    img.paint(fill(circle(w / 2.0, h / 2.0, r)), banded(h, lighter(colour, 0.3), colour, darker(colour, 0.3)))
+    img.paint(ring(circle(w / 2.0, h / 2.0, r), 1.0), 0x9A9A9A)
+    return img
+
+
 def meter_strip(fw, fh, frames, lit_colour):
     """A signal meter of seven rising bars: frame n lights n of them."""
     strip = Image(fw, fh * frames)
@@ -472,11 +512,7 @@ def marker_strip(kind):
             if on:
                 f.paint(polygon([(7, 12), (10, 9.5), (11.5, 13), (17, 6.5), (19.5, 9), (11.5, 18)]), AMBER)
         elif kind == "list":
-            f = Image(s, s)
-            if on:
-                f.paint(fill(circle(12.5, 12.5, 5.0)), AMBER)
-            else:
-                f.paint(ring(circle(12.5, 12.5, 5.0), 1.5), 0x9A9A9A)
+            f = lamp(s, s, AMBER if on else 0x3A3A3A)
         else:  # favourite: a five-point star
             pts = []
             for k in range(10):
@@ -532,7 +568,10 @@ def pltv_icon(w, h, kind):
 def logo(w, h):
     """The screen saver's logo: a lit graphite badge with an amber wave."""
     img = panel(w, h, body=0x2A2A2A, alpha=0xFF, radius=12, rim=None)
-    wave = lambda px, py: cover(abs(py - (h / 2.0 + h * 0.18 * math.sin((px - w * 0.1) / w * 2.0 * math.pi))) - 3.0)  # noqa: E731
+    def wave(px, py):
+        crest = h / 2.0 + h * 0.18 * math.sin((px - w * 0.1) / w * 2.0 * math.pi)
+        return cover(abs(py - crest) - 3.0)
+
     inside = fill(rrect(10, 8, w - 10, h - 8, 6.0))
     img.paint(lambda px, py: wave(px, py) * inside(px, py), AMBER)
     img.paint(fill(circle(w * 0.82, h * 0.30, 5.0)), BLUE)
@@ -540,7 +579,7 @@ def logo(w, h):
 
 
 def picture_placeholder(w, h, kind):
-    """A picture that is not there: a dark plate with a light emblem (a
+    """A picture that is not there: a dark plate with a grey emblem (a
     mountain and sun for photos, a note for music)."""
     img = panel(w, h, body=0x2A2A2A, alpha=0xFF, radius=6)
     if kind == "photo":
@@ -552,8 +591,6 @@ def picture_placeholder(w, h, kind):
         img.paint(box(w * 0.47, h * 0.24, w * 0.51, h * 0.70), 0x6A6A6A)
         img.paint(polygon([(w * 0.47, h * 0.24), (w * 0.66, h * 0.32), (w * 0.66, h * 0.40), (w * 0.51, h * 0.34)]),
                   0x6A6A6A)
-    elif kind == "left_out":
-        pass
     return img
 
 
@@ -604,8 +641,8 @@ SKIN = [
     (WIDGETS, "nav_left", lambda: arrow(12, 19, "left")),
     (WIDGETS, "nav_right", lambda: arrow(12, 19, "right")),
     (WIDGETS, "nav_up", lambda: arrow(19, 12, "up")),
-    (WIDGETS, "dialog_frame", lambda: panel(90, 90, radius=10)),
-    (WIDGETS, "dialog_panel", lambda: panel(51, 51, radius=8)),
+    (WIDGETS, "dialog_frame", lambda: panel(90, 90)),
+    (WIDGETS, "dialog_panel", lambda: panel(51, 51)),
     (WIDGETS, "dialog_title_bar", lambda: title_bar(34, 34)),
     (WIDGETS, "dialog_title_bar_tall", lambda: title_bar(34, 66)),
     (WIDGETS, "slider_fill", lambda: bar_fill(18, 18, BLUE)),
@@ -614,31 +651,31 @@ SKIN = [
     (WIDGETS, "progress_track", lambda: track(60, 30)),
     (WIDGETS, "thumb", lambda: knob(30, 30)),
     (WIDGETS, "spinner_frame", lambda: plate(33, 33)),
-    (WIDGETS, "entry_frame", lambda: plate(12, 12, face=0x2A2A2A, radius=3)),
+    (WIDGETS, "entry_frame", lambda: plate(12, 12, face=0x2A2A2A)),
     (WIDGETS, "key_frame", lambda: plate(33, 33)),
     (WIDGETS, "key_frame_focused", lambda: plate(33, 33, rim=AMBER)),
     (WIDGETS, "key_frame_done", lambda: plate(33, 33, rim=BLUE)),
-    (WIDGETS, "menu_outer_frame", lambda: panel(90, 90, radius=12)),
-    (WIDGETS, "menu_inner_frame", lambda: panel(51, 51, radius=8)),
-    (WIDGETS, "menu_list_frame", lambda: panel(30, 30, body=LIST, alpha=0xF8, radius=6)),
-    (WIDGETS, "row_focus_frame", lambda: plate(33, 33, rim=AMBER)),
-    (WIDGETS, "submenu_frame", lambda: plate(33, 33)),
+    (WIDGETS, "menu_outer_frame", lambda: panel(90, 90)),
+    (WIDGETS, "menu_inner_frame", lambda: panel(51, 51)),
+    (WIDGETS, "menu_list_frame", lambda: edged(30, 30, LIST)),
+    (WIDGETS, "row_focus_frame", lambda: plate(33, 33, face=FOCUSED, rim=darker(AMBER, 0.45))),
+    (WIDGETS, "submenu_frame", lambda: plate(33, 33, face=ROW, soft=True)),
     (WIDGETS, "state_focus_frame", lambda: plate(33, 33, rim=AMBER)),
-    (WIDGETS, "state_frame", lambda: plate(33, 33, face=0x3A3A3A)),
-    (WIDGETS, "main_menu_frame", lambda: plate(33, 33, rim=AMBER)),
+    (WIDGETS, "state_frame", lambda: plate(33, 33, face=ROW, soft=True)),
+    (WIDGETS, "main_menu_frame", lambda: plate(33, 33, face=AMBER, soft=True)),
     (WIDGETS, "switch_icon", lambda: switch_image(32, 32, True, False)),
     (WIDGETS, "switch_image", lambda: switch_image(32, 32, False, False)),
     (WIDGETS, "switch_on", lambda: switch_image(39, 22, True, False)),
     (WIDGETS, "switch_on_focused", lambda: switch_image(39, 22, True, True)),
     (WIDGETS, "switch_off", lambda: switch_image(39, 22, False, False)),
     (WIDGETS, "switch_off_focused", lambda: switch_image(39, 22, False, True)),
-    (WIDGETS, "stb_switch_on", lambda: glyph_image(14, 14, fill(circle(7, 7, 5)), GREEN)),
-    (WIDGETS, "stb_switch_off", lambda: glyph_image(14, 14, ring(circle(7, 7, 5), 1.5), 0x9A9A9A)),
-    (WIDGETS, "main_icon_focused", lambda: plate(39, 39, rim=AMBER, radius=8)),
-    (WIDGETS, "main_icon_normal", lambda: plate(39, 39, radius=8)),
-    (WIDGETS, "main_icon_selected", lambda: plate(39, 39, rim=LIGHT, radius=8)),
+    (WIDGETS, "stb_switch_on", lambda: lamp(14, 14, GREEN)),
+    (WIDGETS, "stb_switch_off", lambda: lamp(14, 14, 0x3A3A3A)),
+    (WIDGETS, "main_icon_focused", lambda: plate(39, 39, rim=AMBER)),
+    (WIDGETS, "main_icon_normal", lambda: plate(39, 39)),
+    (WIDGETS, "main_icon_selected", lambda: plate(39, 39, rim=LIGHT)),
     (WIDGETS, "row_slider_fill", lambda: bar_fill(18, 18, BLUE)),
-    (WIDGETS, "cell_frame", lambda: plate(12, 12, face=0x3A3A3A, radius=3)),
+    (WIDGETS, "cell_frame", lambda: cell(12, 12, 0x44545A)),
     (WIDGETS, "lock", lambda: lock(30, 30)),
     (WIDGETS, "signal_strong", lambda: meter_strip(64, 18, 8, GREEN)),
     (WIDGETS, "signal_weak", lambda: meter_strip(64, 18, 8, RED)),
@@ -651,7 +688,7 @@ SKIN = [
     (WIDGETS, "toolbar_icon", lambda: plate(32, 32)),
     (WIDGETS, "swatch_frame", lambda: plate(33, 33, face=0x2A2A2A)),
     (WIDGETS, "swatch_frame_focused", lambda: plate(33, 33, face=0x2A2A2A, rim=AMBER)),
-    (WIDGETS, "pad_button_frame", lambda: plate(33, 33)),
+    (WIDGETS, "pad_button_frame", lambda: plate(33, 33, soft=True, shade=0.12)),
     (WIDGETS, "pad_button_frame_focused", lambda: plate(33, 33, rim=AMBER)),
     (WIDGETS, "folder", lambda: folder_shape(89, 85, False)),
     (WIDGETS, "folder_open", lambda: folder_shape(89, 78, True)),
@@ -659,32 +696,32 @@ SKIN = [
     (WIDGETS, "file_folder_icon", lambda: folder_shape(25, 24, False)),
     (WIDGETS, "indicator_up", lambda: arrow(27, 17, "up")),
     (WIDGETS, "indicator_down", lambda: arrow(27, 17, "down")),
-    (WIDGETS, "floater_frame", lambda: panel(66, 66, radius=10)),
-    (WIDGETS, "floater_panel", lambda: panel(30, 30, radius=6)),
+    (WIDGETS, "floater_frame", lambda: panel(66, 66)),
+    (WIDGETS, "floater_panel", lambda: panel(30, 30)),
     # pictures the media widgets' tests give them (an option bar's icon, a slide-show badge)
     (WIDGETS, "test_icon", lambda: flat(40, 40, 0x916E4B)),
     (WIDGETS, "test_badge", lambda: flat(24, 24, 0x6E914B)),
     # the dialogs'
-    (DIALOGS, "popup_panel", lambda: panel(33, 33, radius=6)),
-    (DIALOGS, "button_frame", lambda: plate(33, 33)),
-    (DIALOGS, "button_frame_focused", lambda: plate(33, 33, rim=AMBER)),
+    (DIALOGS, "popup_panel", lambda: panel(33, 33)),
+    (DIALOGS, "button_frame", lambda: plate(33, 33, face=SILVER)),
+    (DIALOGS, "button_frame_focused", lambda: plate(33, 33, face=FOCUSED, rim=darker(AMBER, 0.45))),
     (DIALOGS, "mute_icon", lambda: mute_icon(64)),
-    (DIALOGS, "pltv_frame", lambda: panel(33, 33, radius=6)),
+    (DIALOGS, "pltv_frame", lambda: panel(33, 33)),
     (DIALOGS, "pltv_icon_0", lambda: pltv_icon(51, 34, "play")),
     (DIALOGS, "pltv_icon_3", lambda: pltv_icon(51, 34, "pause")),
     (DIALOGS, "pltv_icon_4", lambda: pltv_icon(51, 34, "rewind")),
     (DIALOGS, "pltv_icon_5", lambda: pltv_icon(51, 34, "forward")),
-    (DIALOGS, "fav_list_panel", lambda: panel(140, 330, radius=8)),
+    (DIALOGS, "fav_list_panel", lambda: panel(140, 330)),
     (DIALOGS, "fav_scroll_up", lambda: arrow(30, 15, "up")),
     (DIALOGS, "fav_scroll_down", lambda: arrow(30, 15, "down")),
-    (DIALOGS, "eq_floater_panel", lambda: panel(33, 33, radius=6)),
+    (DIALOGS, "eq_floater_panel", lambda: panel(33, 33)),
     (DIALOGS, "eq_levels", eq_levels),
     (DIALOGS, "screen_saver_logo", lambda: logo(168, 59)),
     # the media browser's
     (MEDIA, "divider", lambda: divider(19, 540)),
     (MEDIA, "photo_header", lambda: header(187, 70, BLUE)),
     (MEDIA, "music_header", lambda: header(187, 70, AMBER)),
-    (MEDIA, "folder_highlight", lambda: plate(126, 120, rim=AMBER, radius=8)),
+    (MEDIA, "folder_highlight", lambda: plate(126, 120, rim=AMBER)),
     (MEDIA, "music_placeholder", lambda: picture_placeholder(130, 127, "music")),
     (MEDIA, "icon_play", lambda: icon(48, "play")),
     (MEDIA, "icon_pause", lambda: icon(48, "pause")),
@@ -700,8 +737,8 @@ SKIN = [
     (MEDIA, "no_picture", lambda: picture_placeholder(140, 140, "photo")),
     (MEDIA, "size_large", lambda: picture_placeholder(56, 56, "photo")),
     (MEDIA, "size_small", lambda: picture_placeholder(28, 28, "photo")),
-    (MEDIA, "size_frame", lambda: focus_ring(20, 20, radius=4)),
-    (MEDIA, "slider_track", lambda: track(78, 12, radius=3)),
+    (MEDIA, "size_frame", lambda: focus_ring(20, 20)),
+    (MEDIA, "slider_track", lambda: track(78, 12)),
     (MEDIA, "slider_thumb", lambda: knob(16, 24)),
     (MEDIA, "icon_membership", lambda: icon(32, "membership")),
     (MEDIA, "icon_rotate", lambda: icon(32, "rotate")),
@@ -720,21 +757,46 @@ SKIN = [
 # what a viewer sees instead (folder/name: colour 0xRRGGBB, or the frames' colours
 # of a strip, reading order).
 FLAT = {
-    "widgets/focus_frame": 0xE0301E, "widgets/nav_down": 0x20C040, "widgets/nav_left": 0x2060E0, "widgets/nav_right": 0xE0E020,
-    "widgets/nav_up": 0xC020C0, "widgets/dialog_frame": 0x208080, "widgets/dialog_panel": 0x806020, "widgets/dialog_title_bar": 0x4040A0,
-    "widgets/slider_fill": 0x30A0F0, "widgets/slider_track": 0x705030, "widgets/progress_fill": 0xF08030, "widgets/progress_track": 0x506070,
-    "widgets/thumb": 0x90F090, "widgets/spinner_frame": 0x1E90C8, "widgets/key_frame": 0xC86432, "widgets/key_frame_focused": 0x32C8A0,
-    "widgets/key_frame_done": 0x8CB43C, "widgets/menu_outer_frame": 0x6040A0, "widgets/menu_inner_frame": 0x40A060,
-    "widgets/menu_list_frame": 0xA0A040, "widgets/row_focus_frame": 0xD05090, "widgets/submenu_frame": 0x50D0C0,
-    "widgets/state_frame": 0x3070B0, "widgets/main_menu_frame": 0xC0A0E0, "widgets/switch_off": 0xE010A0,
-    "widgets/switch_off_focused": 0x10A0E0, "widgets/stb_switch_off": 0xF0F080, "widgets/main_icon_focused": 0xF04080,
-    "widgets/main_icon_normal": 0x4080F0, "widgets/main_icon_selected": 0x80F040, "widgets/row_slider_fill": 0x9030D0,
-    "widgets/cell_frame": 0x50D0D0, "widgets/lock": 0xD0A050, "widgets/toolbar_icon": 0x7A3CB4, "widgets/swatch_frame": 0x3CB47A,
-    "widgets/swatch_frame_focused": 0xB47A3C, "widgets/folder": 0xE6B43C, "widgets/folder_open": 0x3CE6B4, "widgets/file_folder_icon": 0xE63CB4,
-    "widgets/floater_frame": 0xC81478, "widgets/floater_panel": 0x4B6E91, "widgets/list_marker": [0x608030, 0xC08030],
-    "dialogs/popup_panel": 0x5A3C78, "dialogs/button_frame": 0x2850A0, "dialogs/button_frame_focused": 0xE8A020,
-    "dialogs/fav_list_panel": 0x285A50, "dialogs/eq_floater_panel": 0x1E2846, "dialogs/screen_saver_logo": 0x46B4F0,
-    "multimedia/music_placeholder": 0x56524A, "multimedia/no_thumbnail_large": 0x5A4632, "multimedia/no_thumbnail_small": 0x46325A,
+    "widgets/state_frame": 0x3070B0,
+    "widgets/submenu_frame": 0x50D0C0,
+    "widgets/pad_button_frame": 0x5A5AC8,
+    "widgets/pad_button_frame_focused": 0xC85A5A,
+    "widgets/cell_frame": 0x50D0D0,
+    "widgets/focus_frame": 0xE0301E,
+    "widgets/nav_down": 0x20C040,
+    "widgets/nav_left": 0x2060E0,
+    "widgets/nav_right": 0xE0E020,
+    "widgets/nav_up": 0xC020C0,
+    "widgets/dialog_panel": 0x806020,
+    "widgets/dialog_title_bar": 0x4040A0,
+    "widgets/slider_fill": 0x30A0F0,
+    "widgets/slider_track": 0x705030,
+    "widgets/progress_fill": 0xF08030,
+    "widgets/progress_track": 0x506070,
+    "widgets/thumb": 0x90F090,
+    "widgets/spinner_frame": 0x1E90C8,
+    "widgets/key_frame": 0xC86432,
+    "widgets/key_frame_focused": 0x32C8A0,
+    "widgets/key_frame_done": 0x8CB43C,
+    "widgets/row_focus_frame": 0xD05090,
+    "widgets/row_slider_fill": 0x9030D0,
+    "widgets/toolbar_icon": 0x7A3CB4,
+    "widgets/swatch_frame": 0x3CB47A,
+    "widgets/swatch_frame_focused": 0xB47A3C,
+    "widgets/folder": 0xE6B43C,
+    "widgets/folder_open": 0x3CE6B4,
+    "widgets/file_folder_icon": 0xE63CB4,
+    "widgets/floater_frame": 0xC81478,
+    "widgets/floater_panel": 0x4B6E91,
+    "dialogs/popup_panel": 0x5A3C78,
+    "dialogs/button_frame": 0x2850A0,
+    "dialogs/button_frame_focused": 0xE8A020,
+    "dialogs/fav_list_panel": 0x285A50,
+    "dialogs/eq_floater_panel": 0x1E2846,
+    "dialogs/screen_saver_logo": 0x46B4F0,
+    "multimedia/music_placeholder": 0x56524A,
+    "multimedia/no_thumbnail_large": 0x5A4632,
+    "multimedia/no_thumbnail_small": 0x46325A,
     "widgets/signal_strong": [0x102030 + 0x100000 * i + 0x60 for i in range(8)],
     "widgets/signal_weak": [0x205010 + 0x001000 * i + 0x000006 for i in range(8)],
     "widgets/signal_high": [0x3070A0 + 0x000800 * i + 0x100000 for i in range(8)],
