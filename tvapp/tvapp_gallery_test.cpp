@@ -5,10 +5,10 @@
 // list, which a test build writes beside its layout report). Every screen
 // must come and none may show a look's own placeholder text; over the walk
 // the GUI kit's layout check (layout-report.txt, its "layout: " lines)
-// finds no text cut, too wide or too tall. The flat test skin still puts
-// bars and blocks through captions, so what tesseract did not read whole
-// (NN-step.unread, summed in unread.txt) and the check's covered texts are
-// kept beside the pictures as the gallery's record, not yet asserted.
+// finds no text cut, too wide, too tall or covered, and every text a screen
+// shows is read whole: in the reading of the whole screenshot, or else in
+// a reading of the text's own place, enlarged, as one line (what was not
+// read is kept as NN-step.unread, summed in unread.txt).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -204,25 +205,30 @@ std::string unaccented(const std::string& text) {
   return out;
 }
 
-// A text as tesseract's words: runs of letters, digits and the marks the
-// set's texts use, without the marks at either end, unaccented.
+// A text as tesseract's words: its runs of letters and digits, unaccented
+// and in lower case (the marks between them, which tesseract reads or
+// spaces at will, "lists.This" as "lists. This", and a letter's case, which
+// its shape alone often does not tell: "s", "o", "w", "c", are no part of
+// reading a text whole).
 std::vector<std::string> words_of(const std::string& text) {
   std::vector<std::string> words;
-  std::istringstream in(unaccented(text));
-  for (std::string w; in >> w;) {
-    const auto keep = [](unsigned char c) { return std::isalnum(c) || c >= 0x80; };
-    while (!w.empty() && !keep(static_cast<unsigned char>(w.back()))) w.pop_back();
-    size_t from = 0;
-    while (from < w.size() && !keep(static_cast<unsigned char>(w[from]))) ++from;
-    if (from < w.size()) words.push_back(w.substr(from));
+  std::string word;
+  for (const char c : unaccented(text) + " ") {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || u >= 0x80) {
+      word += static_cast<char>(std::tolower(u));
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
   }
   return words;
 }
 
 // Whether the words of `text` come in tesseract's reading, in order and
-// each whole, on one line (or, for a text of more than one line on the
-// screen, anywhere in order).
-bool read_whole(const std::vector<std::vector<std::string>>& lines, const std::string& text) {
+// each whole, on one line (or, for a multi-line view's text of more than
+// three words, anywhere in order).
+bool read_whole(const std::vector<std::vector<std::string>>& lines, const std::string& text, bool multiline) {
   const std::vector<std::string> want = words_of(text);
   if (want.empty()) return true;
   for (const std::vector<std::string>& line : lines) {
@@ -236,7 +242,7 @@ bool read_whole(const std::vector<std::vector<std::string>>& lines, const std::s
   for (const std::string& w : all) {
     if (next < want.size() && w == want[next]) ++next;
   }
-  return next == want.size() && want.size() > 3;
+  return multiline && next == want.size() && want.size() > 3;
 }
 
 // What the gallery keeps: each screenshot as NN-step.png, what tesseract
@@ -244,8 +250,9 @@ bool read_whole(const std::vector<std::vector<std::string>>& lines, const std::s
 class Gallery {
  public:
   Gallery() : folder_(std::filesystem::absolute("tvapp-gallery").string()) {
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+    std::filesystem::create_directories(folder_, ec);
   }
   const std::string& folder() const { return folder_; }
   std::string next(const std::string& step) {
@@ -284,15 +291,44 @@ std::vector<std::vector<std::string>> read_screen(const std::string& png, const 
   return lines;
 }
 
-// The texts the screen shows that a reader must read: those with two
-// letters or digits at least (a lone digit or mark is no label).
-std::vector<std::string> readable(const std::string& shown) {
-  std::vector<std::string> texts;
+// One text of the GUI's list of shown texts: where its letters lie on the
+// GUI's canvas, whether its view is multi-line, and the text.
+struct ShownText {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0, multiline = 0;
+  std::string text;
+};
+
+// The GUI's list ("x1 y1 x2 y2 multiline<tab>text" a line).
+std::vector<ShownText> shown_texts(const std::string& shown) {
+  std::vector<ShownText> texts;
   std::istringstream in(shown);
   for (std::string line; std::getline(in, line);) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    ShownText t;
+    std::istringstream place(line.substr(0, tab));
+    if (!(place >> t.x1 >> t.y1 >> t.x2 >> t.y2 >> t.multiline)) continue;
+    t.text = line.substr(tab + 1);
+    texts.push_back(t);
+  }
+  return texts;
+}
+
+// The texts the screen shows that a reader must read: those with two
+// letters or digits at least (a lone digit or mark is no label), each
+// text once with every place it is shown at.
+std::vector<std::vector<ShownText>> readable(const std::string& shown) {
+  std::vector<std::vector<ShownText>> texts;
+  for (const ShownText& t : shown_texts(shown)) {
     int alnum = 0;
-    for (const unsigned char c : line) alnum += std::isalnum(c) ? 1 : 0;
-    if (alnum >= 2 && std::find(texts.begin(), texts.end(), line) == texts.end()) texts.push_back(line);
+    for (const unsigned char c : t.text) alnum += std::isalnum(c) ? 1 : 0;
+    if (alnum < 2) continue;
+    const auto same = std::find_if(texts.begin(), texts.end(), [&](const auto& e) { return e[0].text == t.text; });
+    if (same == texts.end()) {
+      texts.push_back({t});
+    } else {
+      same->push_back(t);
+    }
   }
   return texts;
 }
@@ -303,13 +339,55 @@ std::vector<std::string> placeholders(const std::string& shown) {
   static const char* const kDefaults[] = {"Help Text. (Will grow upwards automatically if multilined)", "CaptionText",
                                           "Text"};
   std::vector<std::string> found;
-  std::istringstream in(shown);
-  for (std::string line; std::getline(in, line);) {
+  for (const ShownText& t : shown_texts(shown)) {
     for (const char* d : kDefaults) {
-      if (line == d) found.push_back("\"" + line + "\"");
+      if (t.text == d) found.push_back("\"" + t.text + "\"");
     }
   }
   return found;
+}
+
+// The width of a PNG picture (its header's), 0 when it is none.
+int png_width(const std::string& png) {
+  const std::string head = slurp(png).substr(0, 24);
+  if (head.size() < 24 || head.compare(1, 3, "PNG") != 0) return 0;
+  int w = 0;
+  for (int i = 16; i < 20; ++i) w = w << 8 | static_cast<unsigned char>(head[static_cast<size_t>(i)]);
+  return w;
+}
+
+constexpr int kGuiWidth = 960, kGuiHeight = 540;
+
+// Whether tesseract reads a text whole at its own place on the screenshot
+// (the GUI's canvas scaled to the picture): that part with a few pixels
+// around it, in grey, enlarged four times, cut into black and white at
+// the levels that part the looks' text colours from their fills (light
+// text made black, then dark text as it is), read as one line (a block
+// for a multi-line view) until one reading holds the text.
+bool read_in_place(const std::string& png, const std::string& scratch, const ShownText& t, std::string* said) {
+  const int width = png_width(png);
+  if (width <= 0) return false;
+  const double scale = static_cast<double>(width) / kGuiWidth;
+  const int margin = 4;
+  const int x1 = std::max(0, t.x1 - margin), y1 = std::max(0, t.y1 - margin);
+  const int x2 = std::min(kGuiWidth, t.x2 + margin), y2 = std::min(kGuiHeight, t.y2 + margin);
+  if (x2 <= x1 || y2 <= y1) return false;
+  char crop[96];
+  std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", static_cast<int>((x2 - x1) * scale),
+                static_cast<int>((y2 - y1) * scale), static_cast<int>(x1 * scale), static_cast<int>(y1 * scale));
+  const std::string part = scratch + "/part.png";
+  const char* psm = t.multiline ? " --psm 6" : " --psm 7";
+  for (const char* pass : {"-negate -threshold 60% ", "-threshold 50% ", "-negate -threshold 80% ",
+                           "-negate -threshold 40% ", "-threshold 30% ", "-threshold 70% "}) {
+    const std::string cmd = "/usr/bin/convert " + png + " -crop " + crop + " +repage -colorspace Gray -resize 400% " +
+                            pass + "-bordercolor white -border 24 " + part;
+    if (std::system(cmd.c_str()) != 0) continue;
+    const std::string text = command_stdout("OMP_THREAD_LIMIT=1 tesseract " + part + " -" + psm + " 2>/dev/null");
+    *said += t.text + " at its place: " + text;
+    // The part holds this text alone: its lines read as one.
+    if (read_whole({words_of(text)}, t.text, false)) return true;
+  }
+  return false;
 }
 
 // A step of the walk: a key (a factory port key word, or a remote code when
@@ -330,11 +408,22 @@ class TvappGallery : public ::testing::Test {
     dir_ = mkdtemp(tmpl);
     root_ = dir_ + "/board";
     files_ = dir_ + "/run";
-    std::filesystem::create_directories(files_);
+    std::error_code ec;
+    ASSERT_TRUE(std::filesystem::create_directories(files_, ec)) << files_ << ": " << ec.message();
     report_ = gallery_.folder() + "/layout-report.txt";
     RecordProperty("gallery", gallery_.folder());
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // Copies a file over `to`: false (and a failure naming it) when it cannot, a full disk say.
+  static bool keep(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    EXPECT_FALSE(ec) << from << " -> " << to << ": " << ec.message();
+    return !ec;
+  }
 
   // The shots of a screen after a step: whether it came (the GUI's list of
   // its shown texts held the step's marker), the looks' placeholders on
@@ -347,8 +436,9 @@ class TvappGallery : public ::testing::Test {
   };
 
   // The screen after a step: screenshots until the GUI's list of shown
-  // texts holds the marker (a shot taken before the step's redraw reached
-  // the panel is taken again, at most 20 times), three of them kept (the
+  // texts holds the marker, the same list before the shot was asked for
+  // and after it came (a shot taken before the step's redraw reached the
+  // panel is taken again, at most 20 times), three of them kept (the
   // panel shows a new screen a frame or more after its redraw, and a moving
   // part may hide a word from one shot). Nothing is read here: a page left
   // without a key closes after its 15 s, which tesseract on a busy host
@@ -361,14 +451,15 @@ class TvappGallery : public ::testing::Test {
     for (int shots = 0; shots < 20 && screen.pictures.size() < 3; ++shots) {
       const std::string written = "tvapp: screenshot written to " + png + "\n";
       const size_t before = count_of(r.out(), written);
+      const std::string asked = slurp(shown);
       r.signal(SIGUSR1);
       if (!r.wait_for(written, before + 1)) break;
       const std::string texts = slurp(shown);
-      if (texts.find(s.marker) == std::string::npos) continue;
+      if (texts != asked || texts.find(s.marker) == std::string::npos) continue;
       screen.came = true;
       if (screen.placeholders.empty()) screen.placeholders = placeholders(texts);
       const std::string picture = screen.kept + ".shot" + std::to_string(screen.pictures.size()) + ".png";
-      std::filesystem::copy_file(png, picture, std::filesystem::copy_options::overwrite_existing);
+      if (!keep(png, picture)) break;
       screen.pictures.push_back(picture);
       screen.texts.push_back(texts);
     }
@@ -377,31 +468,39 @@ class TvappGallery : public ::testing::Test {
 
   // Reads a screen's shots through tesseract and keeps the one read best
   // as NN-step.png with what was read (.txt), the texts it showed (.shown)
-  // and those not read whole (.unread, counted in unread.txt).
+  // and those not read whole (.unread, counted in unread.txt); every text
+  // of the best must be read whole.
   void read(const Screen& screen) {
     size_t best = screen.pictures.size(), least = 0;
-    for (size_t i = 0; i < screen.pictures.size(); ++i) {
+    std::string best_unread;
+    for (size_t i = 0; i < screen.pictures.size() && (best == screen.pictures.size() || least > 0); ++i) {
       std::string said, unread;
       const auto lines = read_screen(screen.pictures[i], files_, &said);
       size_t missed = 0;
-      for (const std::string& t : readable(screen.texts[i])) {
-        if (!read_whole(lines, t)) {
+      for (const std::vector<ShownText>& places : readable(screen.texts[i])) {
+        if (read_whole(lines, places[0].text, places[0].multiline != 0)) continue;
+        const bool each = std::all_of(places.begin(), places.end(), [&](const ShownText& t) {
+          return read_in_place(screen.pictures[i], files_, t, &said);
+        });
+        if (!each) {
           ++missed;
-          unread += t + "\n";
+          unread += places[0].text + "\n";
         }
       }
       if (best == screen.pictures.size() || missed < least) {
         best = i;
         least = missed;
-        std::filesystem::copy_file(screen.pictures[i], screen.kept + ".png",
-                                   std::filesystem::copy_options::overwrite_existing);
+        keep(screen.pictures[i], screen.kept + ".png");
         std::ofstream(screen.kept + ".txt") << said;
         std::ofstream(screen.kept + ".shown") << screen.texts[i];
         std::ofstream(screen.kept + ".unread") << unread;
+        best_unread = unread;
       }
     }
-    for (const std::string& picture : screen.pictures) std::filesystem::remove(picture);
+    std::error_code ec;
+    for (const std::string& picture : screen.pictures) std::filesystem::remove(picture, ec);
     if (best == screen.pictures.size()) return;
+    EXPECT_EQ(least, 0u) << screen.shot << ": texts not read whole (" << screen.kept << ".png):\n" << best_unread;
     std::ofstream(gallery_.folder() + "/unread.txt", std::ios::app)
         << screen.shot << ": " << least << " of its texts not read whole\n";
   }
@@ -431,23 +530,25 @@ class TvappGallery : public ::testing::Test {
     screens_.clear();
   }
 
-  // The layout report's texts cut, too wide or too tall ("layout: " lines
-  // but those of a view covering a text: the flat test skin's blocks).
+  // The layout report's texts cut, too wide, too tall or covered (its
+  // "layout: " lines).
   std::string layout_issues() const {
     std::istringstream in(slurp(report_));
     std::string issues;
     for (std::string line; std::getline(in, line);) {
-      if (line.rfind("layout: ", 0) == 0 && line.rfind("layout: covered: ", 0) != 0) issues += line + "\n";
+      if (line.rfind("layout: ", 0) == 0) issues += line + "\n";
     }
     return issues;
   }
 
   // The step's key and its console line.
+  // A step without a console line has the port's echo as its sign.
   void press(GalleryRun& r, const Step& s) {
-    const size_t before = count_of(r.out(), s.line);
+    const size_t before = s.line[0] ? count_of(r.out(), s.line) : 0;
     const bool sent =
         s.code >= 0 ? remote_key(r, root_, static_cast<uint8_t>(s.code)) : type_line(root_ + "/host/ttyS2", s.word);
     ASSERT_TRUE(sent) << s.word;
+    if (!s.line[0]) return;
     const std::string out = r.out();
     ASSERT_TRUE(r.wait_for(s.line, before + 1)) << s.line << "\n"
                                                 << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
@@ -488,10 +589,13 @@ TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder
   }
   GalleryRun r("--board-root " + root_ + " --screenshot " + files_ + "/panel.png", files_, report_, 900);
   ASSERT_TRUE(r.wait_for("picocom -b 115200 ")) << r.out();
+  // The empty map's no-channel banner, until it goes after its few seconds.
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
+  walk(r, {{"", -1, "", "No Channel", "banner"}});
   ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n")) << r.out();
   const int k = -1;
   // The menu's categories and the pages beside their rows.
-  std::vector<std::string> lines;
+  std::deque<std::string> lines;  // the steps' console lines (a deque: a line added keeps the others in place)
   std::vector<Step> steps;
   struct Row {
     int id;
@@ -567,9 +671,29 @@ TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder
     }
     steps.push_back({"l", k, "Left key received by MenuSystem", c.marker, ""});
   }
+  // The parental branch: DOWN to "Parental", RIGHT into its PIN gate, a
+  // first PIN typed twice (a digit's sign is its echo on the port), the
+  // parental page and its US movie page; MENU closes the menu.
+  steps.push_back({"d", k, "MenuSystem detected highlight on7\n", "", ""});
+  steps.push_back({"r", k, "MenuSystem detected action on7\n", "Confirm", "parental-pin-gate"});
+  const char* const kPin[] = {"1", "2", "3", "4", "1", "2", "3"};
+  for (const char* digit : kPin) steps.push_back({digit, k, "", "", ""});
+  steps.push_back({"4", k, "MenuSystem detected highlight on71\n", "Change PIN", "parental"});
+  for (int id : {0x27, 0x117, 0x2217}) {
+    lines.push_back(highlight(id));
+    steps.push_back(
+        {"d", k, lines.back().c_str(), id == 0x2217 ? "USA - Movie" : "", id == 0x2217 ? "parental-us-movie" : ""});
+  }
+  steps.push_back({"m", k, "Menu key received by MenuSystem", "", ""});
+  // The factory menu's three pages: CONNECT opens it on its first, each
+  // Next (RIGHT from Exit, then OK) turns a page.
+  steps.push_back({"cn", k, "(APP:ActiveApp: key 81)\n", "S/N", "factory-version"});
+  steps.push_back({"r", k, "", "", ""});
+  steps.push_back({"ok", k, "trace: FactoryDialog: page 2\n", "Auto Calibrate", "factory-adc-correction"});
+  steps.push_back({"r", k, "", "", ""});
+  steps.push_back({"ok", k, "trace: FactoryDialog: page 3\n", "Map ID", "factory-channel-map"});
   walk(r, steps);
-  std::filesystem::copy_file(files_ + "/out", gallery_.folder() + "/console.txt",
-                             std::filesystem::copy_options::overwrite_existing);
+  keep(files_ + "/out", gallery_.folder() + "/console.txt");
   EXPECT_EQ(layout_issues(), "") << "the GUI kit's layout check over the walk";
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);

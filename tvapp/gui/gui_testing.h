@@ -22,8 +22,57 @@
 #include "tvapp/graphics/pmcm.h"
 #include "tvapp/graphics/pmcm_internal.h"
 #include "tvapp/gui/gen_port.h"
+#include "tvapp/gui/kit_resource.h"
 
 namespace guitest {
+
+// One axis of the kit's nine-part frame: the bitmap's column (or row) that a
+// frame `size` pixels long, cut in thirds of the bitmap's `length`, shows at
+// `t` pixels from its start (corners copied, cut to half of a smaller frame;
+// the middle tiled from its start).
+inline int32_t frame_source(int32_t length, int32_t size, int32_t t) {
+  const int32_t c = length / 3, lead = std::min(c, size / 2), trail = std::min(c, size - lead);
+  if (t < lead) return t;
+  if (t >= size - trail) return length - c + (t - (size - trail));
+  return c + (t - lead) % (length - 2 * c);
+}
+
+// The stored pixel (x, y) of a bitmap, 0xAARRGGBB; 0 outside it.
+inline uint32_t stored_pixel(const GenBitmapResource& bitmap, int32_t x, int32_t y) {
+  if (x < 0 || y < 0 || x >= bitmap.width || y >= bitmap.height) return 0;
+  std::vector<uint8_t> pixels(KitResource_UnpackedSize(bitmap.data));
+  if (pixels.size() < 4u * static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) ||
+      KitResource_Unpack(bitmap.data, pixels.data(), static_cast<uint32_t>(pixels.size())) != 0)
+    return 0;
+  const uint8_t* p = pixels.data() + 4 * (static_cast<size_t>(y) * static_cast<size_t>(bitmap.width) + x);
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// What a nine-part frame of a stored bitmap laid over the canvas rectangle
+// (x1, y1)-(x2, y2) shows at canvas point (x, y), 0xAARRGGBB as stored: the
+// skin's own pixel at that place, whatever the skin draws; 0 outside.
+inline uint32_t frame_pixel(const GenBitmapResource& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x,
+                            int32_t y) {
+  if (x < x1 || x >= x2 || y < y1 || y >= y2) return 0;
+  const int32_t bw = bitmap.frameWidth > 0 ? bitmap.frameWidth : bitmap.width;
+  const int32_t bh = bitmap.frameHeight > 0 ? bitmap.frameHeight : bitmap.height;
+  return stored_pixel(bitmap, frame_source(bw, x2 - x1, x - x1), frame_source(bh, y2 - y1, y - y1));
+}
+
+// The pixel (x, y) of frame `n` of a strip of equal frames (numbered in
+// reading order), 0xAARRGGBB; 0 outside the frame.
+inline uint32_t strip_pixel(const GenBitmapResource& bitmap, int32_t n, int32_t x, int32_t y) {
+  const int32_t fw = bitmap.frameWidth > 0 ? bitmap.frameWidth : bitmap.width;
+  const int32_t fh = bitmap.frameHeight > 0 ? bitmap.frameHeight : bitmap.height;
+  const int32_t columns = bitmap.width / fw;
+  if (x < 0 || y < 0 || x >= fw || y >= fh || columns <= 0) return 0;
+  return stored_pixel(bitmap, (n % columns) * fw + x, (n / columns) * fh + y);
+}
+
+// The colour (0xRRGGBB) a screenshot shows for a stored pixel: its own when
+// it is opaque (0 when it is not: a probe is meant for an opaque one).
+inline uint32_t opaque(uint32_t argb) { return (argb >> 24) == 0xFF ? argb & 0xFFFFFF : 0; }
 
 // A zero-terminated 16-bit text of an ASCII or Latin-1 string.
 inline std::vector<uint16_t> text(const std::string& s) {

@@ -92,7 +92,9 @@ void fill_surface() {
 // the text) are added to it, each line once: what the walks through the
 // set's screens and the fonts' measurement read. The file with ".shown"
 // added holds the texts of the screen as the last redraw left it, one a
-// line, rewritten after every redraw.
+// line, rewritten after every redraw: the part of the canvas its letters
+// take ("x1 y1 x2 y2", within its bounds), whether it is multi-line (0 or
+// 1), a tab and the text as drawn (shortened where its view shortens it).
 void report_layout() {
   static const char* const file = std::getenv("VYR_LAYOUT_REPORT");
   static std::set<std::string> written;
@@ -109,9 +111,13 @@ void report_layout() {
                   face ? static_cast<int>(face->size) : 0, face ? static_cast<int>(face->bold) : 0,
                   static_cast<int>(t.room), static_cast<int>(t.multiline));
     add(head + t.string);
-    std::string one = t.string;
+    std::string one = t.drawn;
     for (char& c : one) c = c == '\n' ? ' ' : c;
-    shown += one + "\n";
+    const KitRect ink = kit_rect_intersect(kit_text_extent(t.text, t.where), t.where);
+    char place[80];
+    std::snprintf(place, sizeof place, "%d %d %d %d %d\t", static_cast<int>(ink.x1), static_cast<int>(ink.y1),
+                  static_cast<int>(ink.x2), static_cast<int>(ink.y2), static_cast<int>(t.multiline));
+    shown += place + one + "\n";
   }
   if (!out.empty()) {
     if (FILE* f = std::fopen(file, "a")) {

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-constexpr uint32_t kPanel = 0x806020;  // the skin's dialog panel (widgets/skin/draw_skin.py)
+constexpr uint32_t kPanel = 0x806020;  // the skin's dialog panel (scripts/draw_skin.py)
 
 using ChannelBannerOnScreen = widgettest::WidgetScreen;
 

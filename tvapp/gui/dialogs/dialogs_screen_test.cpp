@@ -20,7 +20,7 @@ namespace {
 using widgettest::near;
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-// The colours the bitmaps were drawn in (the dialogs' and the widgets' skin/draw_skin.py, the row frame the
+// The colours the bitmaps were drawn in (scripts/draw_skin.py, the row frame the
 // latter's), and what lies beneath.
 constexpr uint32_t kPopupPanel = 0x5A3C78, kRowFocus = 0xD05090, kButtonFrame = 0x2850A0,
                    kButtonFrameFocused = 0xE8A020, kBeneath = 0x204060;

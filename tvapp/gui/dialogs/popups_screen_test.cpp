@@ -20,7 +20,7 @@ namespace {
 using widgettest::near;
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-constexpr uint32_t kListPanel = 0x285A50, kBeneath = 0x204060;  // skin/draw_skin.py's, and what lies beneath
+constexpr uint32_t kListPanel = 0x285A50, kBeneath = 0x204060;  // scripts/draw_skin.py's, and what lies beneath
 
 // `over` composed at the pop-up's opacity 240 over `under`.
 uint32_t blended(uint32_t over, uint32_t under) { return widgettest::blended(over, under, 240); }

@@ -39,7 +39,7 @@ VYR_STANDIN(int32_t, TMW_GetChannelMapType, (uint32_t* type)) {
 namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-// The colours the bitmaps were drawn in (the dialogs' and the widgets' skin/draw_skin.py).
+// The colours the bitmaps were drawn in (scripts/draw_skin.py).
 constexpr uint32_t kButtonFrame = 0x2850A0, kButtonFrameFocused = 0xE8A020, kSliderFill = 0x30A0F0,
                    kSliderTrack = 0x705030, kBeneath = 0x204060;
 

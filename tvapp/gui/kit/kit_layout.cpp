@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tvapp/graphics/bcl.h"
 #include "tvapp/gui/kit/kit_gfx.h"
 
 namespace {
@@ -73,6 +74,24 @@ bool inside(const KitRect& r, const KitRect& in) {
 
 bool meets(const KitRect& a, const KitRect& b) { return !kit_rect_empty(kit_rect_intersect(a, b)); }
 
+// Whether a bitmap drawn with its top-left corner at (x, y) has a pixel
+// that is not wholly transparent within `area` (the port's words: alpha in
+// bits 24-31); every pixel counts when its surface's memory is not known.
+bool bitmap_paints(const GenBitmapRecord* b, int32_t x, int32_t y, const KitRect& area) {
+  const KitRect over = kit_rect_intersect({x, y, x + b->width, y + b->height}, area);
+  if (kit_rect_empty(over)) return false;
+  uint32_t address = 0;
+  if (bclGetSurfaceAttribute(b->surface, kBclCpuAddress, &address) != kBclOk || address == 0) return true;
+  const auto* px = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(address));
+  const size_t pitch = static_cast<size_t>(b->width + b->rowGap);
+  for (int32_t py = over.y1; py < over.y2; ++py) {
+    for (int32_t qx = over.x1; qx < over.x2; ++qx) {
+      if (px[static_cast<size_t>(py - y) * pitch + static_cast<size_t>(qx - x)] >> 24 != 0) return true;
+    }
+  }
+  return false;
+}
+
 // Whether the view, drawn over `area` of the canvas, puts pixels there.
 bool paints_over(const Drawn& d, const KitRect& area) {
   const KitRect shown = kit_rect_intersect(d.on, d.clip);
@@ -82,10 +101,7 @@ bool paints_over(const Drawn& d, const KitRect& area) {
   if (kit_is(v, &Views::ImageClass)) {
     const auto* i = static_cast<const Views::Image*>(v);
     if (!i->Opacity || (!i->Bitmap && !i->Canvas)) return false;
-    if (i->Bitmap) {
-      const KitRect picture{d.on.x1, d.on.y1, d.on.x1 + i->Bitmap->width, d.on.y1 + i->Bitmap->height};
-      return meets(kit_rect_intersect(picture, shown), area);
-    }
+    if (i->Bitmap) return bitmap_paints(i->Bitmap, d.on.x1, d.on.y1, kit_rect_intersect(shown, area));
     return true;
   }
   if (kit_is(v, &Views::ImageListClass)) {
@@ -170,7 +186,9 @@ std::vector<KitShownText> kit_layout_texts(const Core::View* top) {
              : t->Align == 2 ? d.on.x2 - d.clip.x1
                              : d.clip.x2 - d.on.x1;
     }
-    out.push_back({t, utf8(t->String), t->Font, d.on, room, multiline ? 1 : 0});
+    const std::string whole = utf8(t->String);
+    const std::string drawn = t->Shorten && !multiline ? utf8(kit_text_shortened(t, d.on.x2 - d.on.x1)) : whole;
+    out.push_back({t, whole, drawn, t->Font, d.on, room, multiline ? 1 : 0});
   }
   return out;
 }

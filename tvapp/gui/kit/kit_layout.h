@@ -6,9 +6,10 @@
 //    word wider than them;
 //  - a text whose bounds reach past an owner's (the owner cuts it);
 //  - a view drawn after a text of the same window (the root's child it hangs
-//    in) that lies over the text's drawn part: a filled rectangle, a bitmap,
-//    a frame (only its border when it draws no centre), a strip's frame, an
-//    outline or a bevel. Windows on top of others (dialogs, pop-ups) cover
+//    in) that lies over the text's drawn part: a filled rectangle, a bitmap
+//    (where its pixels are not wholly transparent), a frame (only its
+//    border when it draws no centre), a strip's frame, an outline or a
+//    bevel. Windows on top of others (dialogs, pop-ups) cover
 //    what is beneath them by design and are not compared.
 // The check only reads the tree; the kit draws as it always does. Every
 // shown text can also be listed with the room its bounds give it (the
@@ -34,12 +35,13 @@ struct KitLayoutIssue {
   int32_t need, room;       // pixels: the text's width or height and its bounds' (or the owner's)
 };
 
-// One shown text: its string as UTF-8, its font, its bounds on the canvas
-// and the room it has: its bounds' width, or for a view sized to its text
-// the width its owners leave it.
+// One shown text: its string as UTF-8 and as it is drawn (shortened with
+// "..." when the view shortens it), its font, its bounds on the canvas and
+// the room it has: its bounds' width, or for a view sized to its text the
+// width its owners leave it.
 struct KitShownText {
   const Views::Text* text;
-  std::string string;
+  std::string string, drawn;
   const GenFontResource* font;
   KitRect where;
   int32_t room;

@@ -1,7 +1,8 @@
 // The layout check over views in the kit root: a text longer than its view,
 // one whose owner cuts it, lines taller than their view, views over a text
 // of their window and the ones that are not (beneath it, a centreless
-// frame around it, another window on top), and the shown texts' rooms.
+// frame around it, another window on top, a bitmap's clear pixels), and
+// the shown texts' rooms.
 #include "tvapp/gui/kit/kit_layout.h"
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "kit_test_resources.h"
 #include "tvapp/gui/kit/kit_gfx.h"
 #include "tvapp/gui/kit/kit_testing.h"
+#include "tvapp/gui/kit_resource.h"
 
 namespace {
 
@@ -63,9 +65,14 @@ TEST_F(KitLayout, ADeliberatelyLongTextAndAnOwnersCutAreReported) {
   EXPECT_EQ(issues[0].room, 80);
   EXPECT_EQ(kit_layout_describe(issues[0]).rfind("too wide: \"Noise Reduction\" ", 0), 0u)
       << kit_layout_describe(issues[0]);
-  // Shortened with "..." it is laid out as its view asks: no report.
+  // Shortened with "..." it is laid out as its view asks: no report, and it is listed as it is drawn.
   kit_text_set_shorten(label, 1);
   EXPECT_EQ(described(), std::vector<std::string>{});
+  const std::vector<KitShownText> shown = kit_layout_texts();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].string, "Noise Reduction");
+  EXPECT_LT(shown[0].drawn.size(), shown[0].string.size());
+  EXPECT_EQ(shown[0].drawn.substr(shown[0].drawn.size() - 3), "...") << shown[0].drawn;
   // Its view fits, but reaches past its owner's right side at 300.
   kit_text_set_shorten(label, 0);
   kit_view_set_bounds(label, {300 - need + 20, 10, 320, 40});
@@ -124,6 +131,30 @@ TEST_F(KitLayout, AViewOverATextOfItsWindowIsReportedByItsClass) {
   kit_group_add(window({0, 0, 400, 300}), bar);
   kit_view_set_bounds(bar, {0, 0, 400, 50});
   EXPECT_EQ(kit_layout_check().size(), 0u);
+}
+
+TEST_F(KitLayout, ABitmapCoversATextOnlyWhereItsPixelsShow) {
+  // An arrow-like bitmap: 20 x 10, its left half wholly transparent, its right half opaque (kept for the
+  // run, as the kit's stored bitmaps are).
+  static const std::vector<uint8_t> packed = [] {
+    std::vector<uint32_t> pixels(20 * 10);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 20 < 10 ? 0x00FFFFFFu : 0xFF2040C0u;
+    return KitResource_Pack(pixels.data(), static_cast<uint32_t>(pixels.size() * 4), 4);
+  }();
+  static const Resources::Bitmap arrow{20, 10, packed.data(), 0, 20, 10, 0};
+  Core::Group* page = window({0, 0, 400, 300});
+  Views::Text* label = kit_text_view(page, {10, 10, 200, 40}, &kBookFont, kit_string_c("Input Labels"));
+  const int32_t end = label->bounds.x1 + kit_text_width(label);
+  ASSERT_LT(end, 190);
+  // Its clear half over the text's end, its opaque half past it.
+  Views::Image* image = kit_image(page, {end - 10, 15, end + 10, 25}, &arrow);
+  EXPECT_EQ(kit_layout_check().size(), 0u);
+  // Moved left by its half: the opaque pixels lie over the text.
+  kit_view_set_bounds(image, {end - 20, 15, end, 25});
+  const std::vector<KitLayoutIssue> issues = kit_layout_check();
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_EQ(issues[0].kind, kLayoutCovered);
+  EXPECT_EQ(issues[0].cover, image);
 }
 
 }  // namespace

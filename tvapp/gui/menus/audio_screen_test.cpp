@@ -3,7 +3,7 @@
 // surface scaled to 1920 x 1080, read back. The equalizer page's floater:
 // each bar's level is measured from the height of its lit column (frame n of
 // the level strip lights its bottom 4 (n + 1) rows, the dialogs'
-// skin/draw_skin.py). The Audio category's list with the surround effect on
+// scripts/draw_skin.py). The Audio category's list with the surround effect on
 // (the sound entries in memory, audio_testing.h): the equalizer row's caption
 // and state drawn in grey, the rows around it in white.
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 
 namespace {
 
-// The level strip's two colours and the floater's panel (the dialogs' skin/draw_skin.py).
+// The level strip's two colours and the floater's panel (scripts/draw_skin.py).
 constexpr uint32_t kLit = 0x40E070, kDark = 0x102818, kPanel = 0x1E2846, kBeneath = 0x204060;
 
 bool near(uint32_t got, uint32_t want, int32_t tolerance = 6) {

@@ -15,6 +15,10 @@ namespace MenuSystem {
 namespace {
 
 constexpr uint32_t kTextColour = 0xFFDDDDDD;
+// The row captions start 8 pixels into the page: at its very edge the menu
+// pane's right arrow (12 pixels past the focused row, into this page) lies
+// under a caption's first letter.
+constexpr int32_t kCaptionLeft = 8;
 constexpr uint32_t kLineColour = 0xFA666666;
 constexpr uint32_t kButtonColour = 0xFF3B3B3B;
 constexpr uint16_t kKeyLeft = 6, kKeyRight = 7;
@@ -81,7 +85,7 @@ void set_texts(DTVCaptionStyleMenu* p) {
 }
 
 Views::Text* caption_view(DTVCaptionStyleMenu* p, int32_t top) {
-  Views::Text* t = kit_text_view(p, {0, top, 140, top + 30}, &kSkinBold23, nullptr);
+  Views::Text* t = kit_text_view(p, {kCaptionLeft, top, 140, top + 30}, &kSkinBold23, nullptr);
   if (t) {
     kit_text_set_colour(t, kTextColour);
     kit_text_set_align(t, 0, 1);

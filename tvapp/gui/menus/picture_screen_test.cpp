@@ -19,7 +19,7 @@ namespace {
 using widgettest::near;
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-// The colours the bitmaps were drawn in (the widgets' skin/draw_skin.py) and what lies beneath.
+// The colours the bitmaps were drawn in (scripts/draw_skin.py) and what lies beneath.
 constexpr uint32_t kRowSliderFill = 0x9030D0, kSliderTrack = 0x705030, kDialogPanel = 0x806020, kBeneath = 0x204060;
 
 class PictureOnScreen : public widgettest::WidgetScreen {

@@ -17,7 +17,7 @@
 
 namespace {
 
-// The colours the bitmaps were drawn in (the dialogs' skin/draw_skin.py).
+// The colours the bitmaps were drawn in (scripts/draw_skin.py).
 constexpr uint32_t kLogo = 0x46B4F0, kButtonFrameFocused = 0xE8A020, kButtonFrame = 0x2850A0;
 
 class ResetsOnScreen : public widgettest::WidgetScreen {};

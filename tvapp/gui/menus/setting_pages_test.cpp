@@ -228,7 +228,8 @@ TEST_F(CaptionStylePage, StandsInTheRightPaneWithEightRowsOfCaptionsAndValueButt
     const auto k = static_cast<size_t>(i);
     const int32_t top = 62 + 35 * i;
     EXPECT_EQ(narrow(p->Captions[k]->String), captions[i]);
-    EXPECT_EQ(at(p->Captions[k]), (kittest::Corners{0, top, 140, top + 30}));
+    // 8 pixels in from the page's edge, clear of the menu pane's right arrow.
+    EXPECT_EQ(at(p->Captions[k]), (kittest::Corners{8, top, 140, top + 30}));
     const kittest::Corners button =
         i == 0 ? kittest::Corners{138, 62, 283, 92} : kittest::Corners{139, top, 284, top + 30};
     EXPECT_EQ(at(p->Buttons[k]), button);

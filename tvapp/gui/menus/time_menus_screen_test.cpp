@@ -44,7 +44,7 @@ VYR_STANDIN(int32_t, TMW_SetTimeZone, (uint32_t zone, uint32_t daylight)) { retu
 namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-// The colours the bitmaps were drawn in (the widgets' and the dialogs' skin/draw_skin.py) and what lies beneath.
+// The colours the bitmaps were drawn in (scripts/draw_skin.py) and what lies beneath.
 constexpr uint32_t kFocusFrame = 0xE0301E, kButtonFrame = 0x2850A0, kBeneath = 0x204060;
 
 // `over` composed at the page's opacity 250 over `under`.

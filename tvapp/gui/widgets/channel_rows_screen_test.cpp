@@ -1,7 +1,7 @@
 // Channel rows and rating locks on the composition manager: four scan rows
 // of both families, three master-list rows and rating rows, blocked and
 // not, redrawn into the root canvas and shown; each meter's strip frame by
-// its flat colour (skin/draw_skin.py), the list markers, the lock image
+// its flat colour (scripts/draw_skin.py), the list markers, the lock image
 // where blocked and the cell's dark background where not, on the set's
 // screenshot, and the first master row's name read by tesseract.
 #include <gtest/gtest.h>
@@ -19,13 +19,13 @@ namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
 
-// The strips' frame colours and the other bitmaps' as skin/draw_skin.py draws them.
+// The signal strips' frame colours as scripts/draw_skin.py draws them; the other bitmaps are found by what the
+// skin's own pixels show where the looks lay them.
 uint32_t strong(int32_t i) { return 0x102090 + 0x100000 * i; }
 uint32_t weak(int32_t i) { return 0x205016 + 0x001000 * i; }
 uint32_t high(int32_t i) { return 0x4070A0 + 0x000800 * i; }
 uint32_t low(int32_t i) { return 0x902000 + 0x040008 * i; }
-constexpr uint32_t kListMarker[2] = {0x608030, 0xC08030};
-constexpr uint32_t kLock = 0xD0A050, kCellFrame = 0x50D0D0, kCellBackground = 0x3B3B3B;
+constexpr uint32_t kCellBackground = 0x3B3B3B;
 
 class ChannelRowsOnScreen : public widgettest::WidgetScreen {
  protected:
@@ -102,18 +102,40 @@ TEST_F(ChannelRowsOnScreen, MetersMarkersLocksAndAName) {
   for (const ScanRow& s : scans) {
     EXPECT_EQ(inside(s.meter, 2, 2), s.colour) << std::hex << "meter of row at " << s.row->bounds.y1;
     EXPECT_EQ(inside(s.meter, kit_view_width(s.meter) - 2, 15), s.colour) << "the frame's far corner";
-    EXPECT_EQ(inside(s.row, 1, 1), kCellFrame) << "the row's frame";
+    const KitRect row = kit_view_screen(s.row);
+    const uint32_t frame = widgettest::frame_at(kSkinCellFrame, row, row.x1 + 1, row.y1 + 1);
+    EXPECT_NE(frame, 0u);
+    EXPECT_EQ(inside(s.row, 1, 1), frame) << "the row's frame";
     EXPECT_EQ(inside(s.row, 6, 15), kCellBackground) << "the row's background";
   }
+  // The markers: the list marker's second frame (in the list) or its first, as the skin draws them.
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(inside(masters[i]->look->Indicator, 12, 12), kListMarker[i != 1]) << "marker of master row " << i;
+    const uint32_t marker = guitest::opaque(guitest::strip_pixel(kSkinListMarker, i != 1, 12, 12));
+    EXPECT_NE(marker, 0u);
+    EXPECT_EQ(inside(masters[i]->look->Indicator, 12, 12), marker) << "marker of master row " << i;
   }
+  EXPECT_NE(guitest::strip_pixel(kSkinListMarker, 0, 12, 12), guitest::strip_pixel(kSkinListMarker, 1, 12, 12))
+      << "the two markers tell in from out";
+  // The lock image over the blocked rating's cell, none over the other; the cell's frame round both.
   for (int i = 0; i < 2; ++i) {
     const auto* lock = ratings[i]->look->Lock;
-    EXPECT_EQ(inside(lock, 15, 15), i == 0 ? kLock : kCellBackground) << "rating lock " << i;
-    EXPECT_EQ(inside(lock, 1, 1), i == 0 ? kLock : kCellFrame) << "the 30 x 30 lock covers the cell's frame";
+    const KitRect cell = kit_view_screen(lock);
+    const KitRect image = kit_view_screen(lock->toggleLook->Image);
+    // The lock's body (its bitmap's (10, 20)) where the image lies in the cell.
+    const uint32_t glyph = widgettest::frame_at(kSkinLock, image, image.x1 + 10, image.y1 + 20);
+    if (i == 0) {
+      EXPECT_NE(glyph, 0u) << "an opaque pixel of the lock";
+      EXPECT_EQ(screen(image.x1 + 10, image.y1 + 20), glyph) << "rating lock " << i;
+    } else {
+      EXPECT_EQ(inside(lock, 15, 15), kCellBackground) << "rating lock " << i;
+    }
+    EXPECT_EQ(inside(lock, 1, 1), widgettest::frame_at(kSkinCellFrame, cell, cell.x1 + 1, cell.y1 + 1))
+        << "the cell's frame round the lock";
   }
-  EXPECT_EQ(inside(locks->look->Lock, 17, 15), kLock) << "the locked channel";
+  const KitRect lock_image = kit_view_screen(locks->look->Lock->toggleLook->Image);
+  const uint32_t locked_glyph = widgettest::frame_at(kSkinLock, lock_image, lock_image.x1 + 10, lock_image.y1 + 20);
+  EXPECT_NE(locked_glyph, 0u);
+  EXPECT_EQ(screen(lock_image.x1 + 10, lock_image.y1 + 20), locked_glyph) << "the locked channel";
 
   // The first master row's name, cut out of the screenshot, read as one line.
   const KitRect name = kit_view_screen(masters[0]->look->Name);

@@ -8,6 +8,7 @@
 // caption, the cut one ending in "...".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,12 +23,6 @@
 namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF, kAmber = 0xFFC200;
-// The colours the row bitmaps were drawn in (skin/draw_skin.py).
-// clang-format off
-constexpr uint32_t kSubMenuFrame = 0x50D0C0, kMainMenuFrame = 0xC0A0E0, kStateFrame = 0x3070B0,
-                   kSwitchOff = 0xE010A0, kSwitchOffFocused = 0x10A0E0, kStbSwitchOff = 0xF0F080,
-                   kMainFocused = 0xF04080, kMainNormal = 0x4080F0, kMainSelected = 0x80F040;
-// clang-format on
 
 std::string run(const std::string& command) {
   std::string out;
@@ -147,6 +142,29 @@ class MenuRowsOnScreen : public widgettest::WidgetScreen {
     const KitRect s = kit_view_screen(v);
     return screen(s.x1 + x, s.y1 + y);
   }
+  // Whether the screenshot shows, at the point (x, y) of `row`, what the
+  // bitmap `b` laid over the view `part` of the row (a frame, cut in nine
+  // parts, or an image at its own size) shows there: an opaque pixel of the
+  // skin, whatever the skin draws.
+  testing::AssertionResult shows(const Core::View* row, const Core::View* part, const GenBitmapResource& b, int32_t x,
+                                 int32_t y) const {
+    const KitRect s = kit_view_screen(row);
+    const uint32_t skin = widgettest::frame_at(b, kit_view_screen(part), s.x1 + x, s.y1 + y);
+    if (skin == 0) return testing::AssertionFailure() << "no opaque pixel of the bitmap at " << x << ", " << y;
+    const uint32_t seen = screen(s.x1 + x, s.y1 + y);
+    if (seen != skin) {
+      return testing::AssertionFailure() << std::hex << seen << " instead of the skin's " << skin << " at " << std::dec
+                                         << x << ", " << y;
+    }
+    return testing::AssertionSuccess();
+  }
+  // The same for a row's frame view, which must hold `b`.
+  testing::AssertionResult frame_shows(const Views::Frame* frame, const Core::View* row, const GenBitmapResource& b,
+                                       int32_t x, int32_t y) const {
+    if (frame->Bitmap != &b) return testing::AssertionFailure() << "the frame holds another bitmap";
+    return shows(row, frame, b, x, y);
+  }
+
   // How many pixels of the canvas rectangle `r` of view `v` are amber.
   int32_t amber_in(const Core::View* v, const KitRect& r) const {
     const KitRect s = kit_view_screen(v);
@@ -201,17 +219,21 @@ TEST_F(MenuRowsOnScreen, EveryRowKindInEveryState) {
   }
   EXPECT_EQ(amber_in(g.main[kSelected], fill), 0) << "no amber in the selected row";
   EXPECT_EQ(amber_in(g.main[kNormal], {0, 0, 187, 40}), 0);
-  EXPECT_EQ(screen_at(g.main[kFocused], 46, 1), kMainMenuFrame) << "the frame right of the icon";
-  EXPECT_EQ(screen_at(g.main[kSelected], 1, 1), kStateFrame) << "the selected frame round the whole row";
-  EXPECT_EQ(screen_at(g.main[kFocused], 20, 20), kMainFocused);
-  EXPECT_EQ(screen_at(g.main[kNormal], 20, 20), kMainNormal);
-  EXPECT_EQ(screen_at(g.main[kSelected], 20, 20), kMainSelected);
+  EXPECT_TRUE(frame_shows(g.main[kFocused]->look->Frame, g.main[kFocused], kSkinMainMenuFrame, 46, 1))
+      << "the frame right of the icon";
+  EXPECT_TRUE(frame_shows(g.main[kSelected]->look->Frame, g.main[kSelected], kSkinStateFrame, 1, 1))
+      << "the selected frame round the whole row";
+  EXPECT_TRUE(frame_shows(g.main[kSelected]->look->Frame, g.main[kSelected], kSkinStateFrame, 185, 38));
+  EXPECT_TRUE(shows(g.main[kFocused], g.main[kFocused]->look->Icon, kSkinMainIconFocused, 20, 20));
+  EXPECT_TRUE(shows(g.main[kNormal], g.main[kNormal]->look->Icon, kSkinMainIconNormal, 20, 20));
+  EXPECT_TRUE(shows(g.main[kSelected], g.main[kSelected]->look->Icon, kSkinMainIconSelected, 20, 20));
   // The unfocused rows' own looks.
-  EXPECT_EQ(screen_at(g.onoff[kNormal], 136 + 2, 4 + 2), kSwitchOff);
-  EXPECT_EQ(screen_at(g.stb[kNormal], 8 + 2, 8 + 2), kStbSwitchOff);
-  EXPECT_EQ(screen_at(g.sub[kSelected], 1, 1), kStateFrame);
+  EXPECT_TRUE(shows(g.onoff[kNormal], g.onoff[kNormal]->look->Icon, kSkinSwitchOff, 136 + 2, 4 + 11));
+  EXPECT_TRUE(shows(g.stb[kNormal], g.stb[kNormal]->look->Image, kSkinStbSwitchOff, 8 + 7, 8 + 7));
+  EXPECT_TRUE(frame_shows(g.sub[kSelected]->look->Frame, g.sub[kSelected], kSkinStateFrame, 1, 1));
   EXPECT_EQ(screen_at(g.sub[kSelected], 230 - 13, 12), 0x5D838Du) << "the selected background";
-  EXPECT_EQ(screen_at(g.state[kSelected], 1, 1), kStateFrame) << "the selected frame";
+  EXPECT_TRUE(frame_shows(g.state[kSelected]->look->Frame, g.state[kSelected], kSkinStateFrame, 1, 1))
+      << "the selected frame";
 
   // Every caption read off the screenshot.
   struct Caption {
@@ -249,28 +271,38 @@ TEST_F(MenuRowsOnScreen, EveryRowKindInEveryState) {
 
   // The focus walks over the focused row of each other kind: the amber
   // background inside the sub-menu frame, the focused caption read on it.
-  const std::pair<SkinBin::ButtonClass*, const char*> focused[] = {{g.sub[kFocused], "Sharpness"},
-                                                                   {g.cycling[kFocused], "Auto"},
-                                                                   {g.onoff[kFocused], "Captions"},
-                                                                   {g.state[kFocused], "Colour"},
-                                                                   {g.slider[kFocused], "Treble"}};
-  for (const auto& [r, word] : focused) {
+  struct Focused {
+    SkinBin::ButtonClass* r;
+    const SkinBin::KOVA_Button* look;
+    const char* word;
+  };
+  const Focused focused[] = {{g.sub[kFocused], g.sub[kFocused]->look, "Sharpness"},
+                             {g.cycling[kFocused], g.cycling[kFocused]->look, "Auto"},
+                             {g.onoff[kFocused], g.onoff[kFocused]->look, "Captions"},
+                             {g.state[kFocused], g.state[kFocused]->look, "Colour"},
+                             {g.slider[kFocused], g.slider[kFocused]->look, "Treble"}};
+  for (const auto& [r, look, word] : focused) {
     kit_focus(r);
     ASSERT_NO_FATAL_FAILURE(shoot("rows_focus.png"));
-    EXPECT_EQ(screen_at(r, 1, 1), kSubMenuFrame) << r->header.cls->name;
+    EXPECT_TRUE(frame_shows(look->Frame, r, kSkinSubMenuFrame, 1, 1)) << r->header.cls->name;
     const int32_t w = kit_view_width(r), h = kit_view_height(r);
     const KitRect inner{11, 11, w - 11, h - 11};
     // The on/off and state rows draw their frame's centre over the background.
     const bool centre = r == g.onoff[kFocused] || r == g.state[kFocused];
     if (centre) {
-      EXPECT_EQ(amber_in(r, inner), 0) << r->header.cls->name;
-      EXPECT_EQ(screen_at(r, 130, 12), kSubMenuFrame) << r->header.cls->name << ": the frame's centre";
+      // No amber background under the frame's centre (left of the on/off row's switch, whose focused look may be
+      // amber itself).
+      KitRect left = inner;
+      if (r == g.onoff[kFocused]) left.x2 = std::min(left.x2, g.onoff[kFocused]->look->Icon->bounds.x1);
+      EXPECT_EQ(amber_in(r, left), 0) << r->header.cls->name;
+      EXPECT_TRUE(frame_shows(look->Frame, r, kSkinSubMenuFrame, 130, 12))
+          << r->header.cls->name << ": the frame's centre";
     } else {
       EXPECT_GT(amber_in(r, inner), (inner.x2 - inner.x1) * (inner.y2 - inner.y1) / 4)
           << r->header.cls->name << ": the amber background inside the frame";
     }
     if (r == g.onoff[kFocused]) {
-      EXPECT_EQ(screen_at(r, 136 + 2, 4 + 2), kSwitchOffFocused);
+      EXPECT_TRUE(shows(r, g.onoff[kFocused]->look->Icon, kSkinSwitchOffFocused, 136 + 2, 4 + 11));
     }
     EXPECT_NE(screen_at(g.main[kFocused], 60, 12), kAmber) << "the main row lost its fill with the focus";
     const std::string text = read("rows_focus.png", r, false);
@@ -278,9 +310,10 @@ TEST_F(MenuRowsOnScreen, EveryRowKindInEveryState) {
   }
   kit_focus(g.stb[kFocused]);
   ASSERT_NO_FATAL_FAILURE(shoot("rows_focus.png"));
-  EXPECT_EQ(screen_at(g.stb[kFocused], 1, 1), kSubMenuFrame);
-  EXPECT_EQ(screen_at(g.stb[kFocused], 180 - 13, 12), kSubMenuFrame) << "the frame drawn with its centre";
-  EXPECT_EQ(screen_at(g.stb[kFocused], 8 + 2, 8 + 2), kStbSwitchOff);
+  EXPECT_TRUE(frame_shows(g.stb[kFocused]->look->Frame, g.stb[kFocused], kSkinSubMenuFrame, 1, 1));
+  EXPECT_TRUE(frame_shows(g.stb[kFocused]->look->Frame, g.stb[kFocused], kSkinSubMenuFrame, 180 - 13, 12))
+      << "the frame drawn with its centre";
+  EXPECT_TRUE(shows(g.stb[kFocused], g.stb[kFocused]->look->Image, kSkinStbSwitchOff, 8 + 7, 8 + 7));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000, kPanel = 0xFF4B6E91, kOuter = 0xFFC81478;  // skin/draw_skin.py
+constexpr uint32_t kBlack = 0xFF000000, kPanel = 0xFF4B6E91, kOuter = 0xFFC81478;  // scripts/draw_skin.py
 
 uint32_t g_finished = 0;
 void count_finished(XObject*, XObject*) { ++g_finished; }

@@ -14,9 +14,9 @@
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000;
-// The skin's flat colours (skin/draw_skin.py).
+// The skin's flat colours (scripts/draw_skin.py).
 constexpr uint32_t kSwatchFrame = 0xFF3CB47A, kSwatchFrameFocused = 0xFFB47A3C;
-constexpr uint32_t kToolbarIcon = 0xFF7A3CB4, kTestIcon = 0xFF916E4B, kLock = 0xFFD0A050;
+constexpr uint32_t kToolbarIcon = 0xFF7A3CB4, kTestIcon = 0xFF916E4B, kTestBadge = 0xFF6E914B;
 
 class MediaButtons : public widgettest::WidgetBoard {
  protected:
@@ -118,17 +118,17 @@ TEST_F(MediaButtons, AToolbarIconCoversItsButtonOrStaysCentred) {
     EXPECT_EQ(at(p, p), kTestIcon) << p;
     EXPECT_EQ(at(239 - p, p), kTestIcon) << p;
   }
-  t->OnSetIcon(&kSkinLock);  // 30 x 30
+  t->OnSetIcon(&kSkinTestBadge);  // 24 x 24
   kit_root_update();
-  EXPECT_EQ(at(104, 104), kBlack);
-  EXPECT_EQ(at(105, 105), kLock);
-  EXPECT_EQ(at(134, 134), kLock);
-  EXPECT_EQ(at(135, 135), kBlack);
+  EXPECT_EQ(at(107, 107), kBlack);
+  EXPECT_EQ(at(108, 108), kTestBadge);
+  EXPECT_EQ(at(131, 131), kTestBadge);
+  EXPECT_EQ(at(132, 132), kBlack);
   kit_set_bounds(t, {100, 100, 200, 140});
   kit_root_update();
-  EXPECT_EQ(at(135, 105), kLock) << "centred again in the wider button";
-  EXPECT_EQ(at(164, 134), kLock);
-  EXPECT_EQ(at(134, 105), kBlack);
+  EXPECT_EQ(at(138, 108), kTestBadge) << "centred again in the wider button";
+  EXPECT_EQ(at(161, 131), kTestBadge);
+  EXPECT_EQ(at(137, 108), kBlack);
 }
 
 TEST_F(MediaButtons, AToolbarButtonsFrameAndBackgroundFollowTheStateAndModeAndFontOnlyStore) {
@@ -139,14 +139,16 @@ TEST_F(MediaButtons, AToolbarButtonsFrameAndBackgroundFollowTheStateAndModeAndFo
   t->OnSetIcon(nullptr);
   t->SetCaption(kit_string(nullptr, 0));
   t->SetFrameNormal(&kSkinCellFrame);
-  t->SetFrameFocused(&kSkinLock);
+  t->SetFrameFocused(&kSkinTestBadge);
   t->SetColorFocused(0xFF0A0B0C);
   kit_focus(other);
   kit_root_update();
-  EXPECT_EQ(at(100, 100), 0xFF50D0D0u) << "the normal frame";
+  const uint32_t normal = widgettest::frame_at(kSkinCellFrame, {100, 100, 140, 140}, 101, 101);
+  EXPECT_NE(normal, 0u);
+  EXPECT_EQ(at(101, 101), 0xFF000000u | normal) << "the normal frame";
   kit_focus(t);
   kit_root_update();
-  EXPECT_EQ(at(100, 100), kLock) << "the focused frame";
+  EXPECT_EQ(at(100, 100), kTestBadge) << "the focused frame";
   EXPECT_EQ(at(120, 120), 0xFF0A0B0Cu) << "the focused background";
   const uint32_t before = at(120, 120);
   t->SetCaptionMode(1);

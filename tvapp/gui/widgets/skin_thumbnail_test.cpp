@@ -13,7 +13,7 @@
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000, kGrey = 0xFF969696;
-constexpr uint32_t kBadge = 0xFF6E914B, kFolder = 0xFFE6B43C;  // skin/draw_skin.py
+constexpr uint32_t kBadge = 0xFF6E914B, kFolder = 0xFFE6B43C;  // scripts/draw_skin.py
 
 uint32_t g_activations = 0;
 void count_activation(XObject*, XObject*) { ++g_activations; }

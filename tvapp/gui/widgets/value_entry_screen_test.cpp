@@ -16,7 +16,7 @@
 namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-// The colours the bitmaps were drawn in (skin/draw_skin.py).
+// The colours the bitmaps were drawn in (scripts/draw_skin.py).
 constexpr uint32_t kSpinnerFrame = 0x1E90C8, kKeyFrame = 0xC86432, kKeyFrameFocused = 0x32C8A0,
                    kKeyFrameDone = 0x8CB43C;
 

@@ -22,13 +22,13 @@ namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
 
-// The colour each skin bitmap was drawn in (skin/draw_skin.py).
+// The colour the bitmaps still drawn flat were drawn in (scripts/draw_skin.py); the menu's and the dialog's
+// frames are found by what their own bitmaps show where the look lays them (frame_at).
 // clang-format off
 constexpr uint32_t kFocusFrame = 0xE0301E, kNavDown = 0x20C040, kNavLeft = 0x2060E0, kNavRight = 0xE0E020,
-                   kNavUp = 0xC020C0, kDialogFrame = 0x208080, kDialogPanel = 0x806020, kTitleBar = 0x4040A0,
+                   kNavUp = 0xC020C0, kDialogPanel = 0x806020, kTitleBar = 0x4040A0,
                    kSliderFill = 0x30A0F0, kSliderTrack = 0x705030, kProgressFill = 0xF08030,
-                   kProgressTrack = 0x506070, kThumb = 0x90F090, kOuterFrame = 0x6040A0, kInnerFrame = 0x40A060,
-                   kListFrame = 0xA0A040;
+                   kProgressTrack = 0x506070, kThumb = 0x90F090;
 // clang-format on
 
 std::string run(const std::string& command) {
@@ -98,10 +98,7 @@ TEST_F(WidgetsOnScreen, ADialogOverTheMenuBackgrounds) {
   const KitRect f = frame->bounds, n = nav->bounds, thumb = slider->SliderThumb->bounds;
   // clang-format off
   const Spot spots[] = {
-      {"outer frame", 81, 46, kOuterFrame},          {"outer frame's far corner", 879, 484, kOuterFrame},
-      {"inner frame", 101, 66, kInnerFrame},         {"list panel's frame", 276, 86, kListFrame},
-      {"list panel's frame, bottom", 554, 444, kListFrame},
-      {"dialog frame", 421, 131, kDialogFrame},      {"dialog panel", 441, 151, kDialogPanel},
+      {"dialog panel", 441, 151, kDialogPanel},
       {"title bar", 450, 160, kTitleBar},
       {"focus frame", 421 + f.x1, 131 + f.y1, kFocusFrame},
       {"focus frame's far corner", 420 + f.x2 - 2, 130 + f.y2 - 2, kFocusFrame},
@@ -119,6 +116,34 @@ TEST_F(WidgetsOnScreen, ADialogOverTheMenuBackgrounds) {
   };
   // clang-format on
   for (const Spot& s : spots) EXPECT_EQ(screen(s.x, s.y), s.colour) << s.what << " at " << s.x << ", " << s.y;
+  // The menu's outer and inner frames, the list panel's and the dialog's, each at its corners and on its sides:
+  // the skin's own pixels there, and nothing of the frame one pixel outside it.
+  struct FrameSpot {
+    const char* what;
+    const Views::Frame* frame;
+    int32_t x, y;
+  };
+  const Views::Frame* outer_frame = outer->look->OuterFrame;
+  const Views::Frame* inner_frame = outer->look->InnerFrame;
+  const Views::Frame* list_frame = inner->look->Frame;
+  const Views::Frame* dialog_frame = d->look->Frame;
+  // clang-format off
+  const FrameSpot frame_spots[] = {
+      {"outer frame", outer_frame, 81, 46},          {"outer frame's far corner", outer_frame, 878, 483},
+      {"outer frame's left side", outer_frame, 82, 265},
+      {"inner frame", inner_frame, 101, 66},         {"list panel's frame", list_frame, 276, 86},
+      {"list panel's frame, bottom", list_frame, 553, 443},
+      {"dialog frame", dialog_frame, 421, 131},      {"dialog frame's right side", dialog_frame, 828, 275},
+  };
+  // clang-format on
+  for (const FrameSpot& s : frame_spots) {
+    const uint32_t shown = widgettest::frame_at(s.frame, s.x, s.y);
+    EXPECT_NE(shown, 0u) << s.what << ": an opaque pixel of the frame at " << s.x << ", " << s.y;
+    EXPECT_EQ(screen(s.x, s.y), shown) << s.what << " at " << s.x << ", " << s.y;
+  }
+  EXPECT_EQ(kit_view_screen(outer_frame).x1, 80);
+  EXPECT_EQ(kit_view_screen(outer_frame).y2, 485);
+  EXPECT_EQ(canvas(79, 200), 0u) << "nothing of the outer frame left of it";
   EXPECT_FALSE(nav->look->DownArrow->visible || nav->look->LeftArrow->visible);
   EXPECT_NE(screen(420 + n.x1 + nav->look->LeftArrow->bounds.x1 + 1, 130 + n.y1 + nav->look->LeftArrow->bounds.y1 + 1),
             kNavLeft)

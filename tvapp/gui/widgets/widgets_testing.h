@@ -21,10 +21,23 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/kit/kit_testing.h"
+#include "tvapp/gui/kit/kit_views.h"
 
 namespace widgettest {
 
 extern KitClass TestRootClass;
+
+// What a nine-part frame of `bitmap` over the canvas rectangle `r` shows at
+// canvas point (x, y): the skin's pixel there (0xRRGGBB), whatever the skin
+// draws, when it is opaque; 0 when it is not (a probe is meant for an
+// opaque pixel of the frame).
+inline uint32_t frame_at(const GenBitmapResource& bitmap, const KitRect& r, int32_t x, int32_t y) {
+  return guitest::opaque(guitest::frame_pixel(bitmap, r.x1, r.y1, r.x2, r.y2, x, y));
+}
+// The same for a frame view, at its place on the canvas.
+inline uint32_t frame_at(const Views::Frame* f, int32_t x, int32_t y) {
+  return f && f->Bitmap ? frame_at(*f->Bitmap, kit_view_screen(f), x, y) : 0;
+}
 
 template <typename Base>
 class WidgetTest : public Base {
