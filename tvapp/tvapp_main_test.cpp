@@ -1324,7 +1324,8 @@ TEST_F(Tvapp, ThePictureSettingsPageStandsAtItsPaneAndWithoutAPictureShowsTheAle
   ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(253, 215), 0xFABE00); }))
       << r.out();
   const MenuShot page = shot.kept_as(files + "/picture-page.png");
-  // Into the page: the alert over it, its button (82, 232)-(196, 262) focused (the frame drawn 0xD05090).
+  // Into the page: the alert over it, its button (82, 232)-(196, 262) focused (the frame drawn 0xD05090, seen on its
+  // left edge: the bar behind the caption fills the rest).
   ASSERT_TRUE(remote_key(r, root, kIrRight, console_line(r, "MenuSystem detected action on4\n"))) << r.out();
   ASSERT_TRUE(remote_key(r, root, kIrOk, console_line(r, "MenuSystem detected action on20\n"))) << r.out();
   for (int i = 0; i < 5; ++i) {
@@ -1338,8 +1339,8 @@ TEST_F(Tvapp, ThePictureSettingsPageStandsAtItsPaneAndWithoutAPictureShowsTheAle
   const std::string brightness = page.read(580, 75 + 64, 690, 75 + 94, true, "eng", files);
   EXPECT_NE(brightness.find("Bright"), std::string::npos) << brightness;
   ASSERT_TRUE(
-      shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(570 + 90, 75 + 247), 0xD05090, 8); }))
-      << std::hex << shot.at(570 + 90, 75 + 247) << "\n"
+      shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(570 + 84, 75 + 247), 0xD05090, 8); }))
+      << std::hex << shot.at(570 + 84, 75 + 247) << "\n"
       << r.out();
   for (int i : {0, 3, 4}) {  // rows 1 and 2 lie behind the alert's message
     const int top = 75 + 64 + 32 * i;
@@ -1350,7 +1351,7 @@ TEST_F(Tvapp, ThePictureSettingsPageStandsAtItsPaneAndWithoutAPictureShowsTheAle
   // LEFT closes only the alert; the category list has the focus again.
   ASSERT_TRUE(remote_key(r, root, kIrLeft, [&] {
     return shoot_until(r, png, shot, taken,
-                       [](const MenuShot& s) { return !near(s.at(570 + 90, 75 + 247), 0xD05090, 8); });
+                       [](const MenuShot& s) { return !near(s.at(570 + 84, 75 + 247), 0xD05090, 8); });
   })) << r.out();
   EXPECT_EQ(r.out().find("Left key received by MenuSystem"), std::string::npos) << "LEFT was the alert's";
   EXPECT_NEAR(shot.first_light_column(566, 75 + 64 + 4, 640, 75 + 64 + 26), 590, 4) << "the page shows again";
