@@ -149,15 +149,16 @@ TEST_F(SerialLine, WithNobodyAttachedTheBoardsBytesAreDroppedAtOnce) {
   fcntl(board_fd, F_SETFL, fcntl(board_fd, F_GETFL) & ~O_NONBLOCK);
   // Somebody attaches: the dropped bytes are not kept for a later
   // listener. At most what was still inside the host's terminals can come
-  // before the byte the board sends next: what the kernel still holds for
-  // the pseudo-terminal, not yet read by the relay (its buffers, some
-  // 64 KiB; on a busy host more of them is full), never the megabyte.
+  // before the byte the board sends next: what the kernel still holds in
+  // the two pseudo-terminals the relay joins (up to 64 KiB of flip buffers
+  // and 4 KiB of line discipline each; on a busy host 106 KiB of them was
+  // seen full), never the megabyte.
   int far = open_far_end(2);
   ASSERT_GE(far, 0);
   ASSERT_EQ(write(board_fd, "!", 1), 1);
   size_t before = 0;
   for (std::string c; (c = read_n(far, 1)) != "!"; ++before) ASSERT_EQ(c, "x");
-  EXPECT_LT(before, 96u * 1024u);
+  EXPECT_LT(before, 2u * (64u + 4u) * 1024u);
   close(far);
   close(board_fd);
 }
