@@ -3,12 +3,16 @@
 #include <errno.h>
 #include <pthread.h>
 
+#include <cstdio>
+
 #include "platform/shared/shared.h"
 
 namespace pc {
 namespace {
 
-constexpr int kMaxListeners = 8;
+// Room for every model that moves with the clock (eleven register today,
+// the board clock and the kernel's sleepers among them), with some to spare.
+constexpr int kMaxListeners = 16;
 
 bool g_manual = false;
 uint64_t g_manual_now = 0;
@@ -121,7 +125,12 @@ void advance(uint64_t delta_ns) {
 }
 
 int add_listener(const Listener& l) {
-  if (g_listener_count >= kMaxListeners) return -1;
+  if (g_listener_count >= kMaxListeners) {
+    // No caller can do without its events: a model left out would stall
+    // its users in silence, so this says so where the test's output shows.
+    std::fprintf(stderr, "clock: no room for another listener (%d)\n", kMaxListeners);
+    return -1;
+  }
   g_listeners[g_listener_count++] = l;
   return 0;
 }
