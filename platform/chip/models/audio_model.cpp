@@ -397,13 +397,21 @@ bool silenced(uint32_t o) {
   return false;
 }
 
+// The S/PDIF channel-status block's registers as a run reads them once.
+struct ChannelStatus {
+  uint32_t low;      // bytes 0-3
+  uint32_t control;  // byte 4 in bits 15-8, the validity flag in bit 0
+};
+
+ChannelStatus channel_status() { return {reg(0x243C), reg(kInputControlReg)}; }
+
 // This frame's bit of the S/PDIF channel-status block.
-uint8_t channel_status_bit(uint64_t frame) {
+uint8_t channel_status_bit(const ChannelStatus& cs, uint64_t frame) {
   const uint32_t n = static_cast<uint32_t>(frame % 192);
   const uint32_t byte = n / 8;
   uint32_t value = 0;
-  if (byte < 4) value = reg(0x243C) >> (8 * byte);
-  if (byte == 4) value = reg(kInputControlReg) >> 8;
+  if (byte < 4) value = cs.low >> (8 * byte);
+  if (byte == 4) value = cs.control >> 8;
   return static_cast<uint8_t>((value >> (n % 8)) & 1u);
 }
 
@@ -562,27 +570,56 @@ int32_t scaled(int16_t sample, uint32_t gain) {
 
 int16_t saturated(int32_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
 
-// The pair's contribution to a frame (left in the low half).
-void add_pair(uint32_t frame, uint32_t low_reg, uint32_t high_reg, int32_t* left, int32_t* right) {
-  *left += scaled(static_cast<int16_t>(frame & 0xFFFF), gain_word(low_reg, high_reg, 0));
-  *right += scaled(static_cast<int16_t>(frame >> 16), gain_word(low_reg, high_reg, 1));
+// A pair in use and its channels' gains.
+struct MixerPair {
+  bool on;
+  uint32_t gain[2];
+};
+
+// A mixer's registers as a run reads them once: the sum's pairs, or the input passed on (silent while muted).
+struct MixerSetup {
+  bool passes;  // no pair in use
+  bool muted;   // passing, its stream pair muted
+  MixerPair stream;
+  MixerPair host;
+};
+
+MixerPair pair_of(bool on, uint32_t low_reg, uint32_t high_reg) {
+  if (!on) return {false, {0, 0}};
+  return {true, {gain_word(low_reg, high_reg, 0), gain_word(low_reg, high_reg, 1)}};
 }
 
 bool host_pair_on() { return bit(kPrimarySpdifReg, 3) && !bit(0x245C, 25); }
 
-uint32_t mixed(Node mixer, uint32_t stream, bool have_host, uint32_t host) {
+MixerSetup mixer_setup(Node mixer) {
+  MixerSetup m{};
   // A mixer with no pair in use passes its input on as it is, silent while its stream pair is muted (the mute the
   // set holds while it re-tunes, when the processor may go round a ring nothing refills).
   if (mixer == Node::kMixer1 ? !bit(kPrimarySpdifReg, 3) && !bit(kPrimarySpdifReg, 4) : !bit(kSecMixerReg, 0)) {
-    return (mixer == Node::kMixer1 ? bit(0x245C, 26) : bit(kSecMixerReg, 3)) ? 0 : stream;
+    m.passes = true;
+    m.muted = mixer == Node::kMixer1 ? bit(0x245C, 26) : bit(kSecMixerReg, 3);
+    return m;
   }
-  int32_t left = 0, right = 0;
   if (mixer == Node::kMixer1) {
-    if (bit(kPrimarySpdifReg, 4) && !bit(0x245C, 26)) add_pair(stream, 0x2454, 0x2458, &left, &right);
-    if (have_host && host_pair_on()) add_pair(host, 0x244C, 0x2450, &left, &right);
-  } else if (bit(kSecMixerReg, 0) && !bit(kSecMixerReg, 3)) {
-    add_pair(stream, 0x25F0, 0x25F4, &left, &right);
+    m.stream = pair_of(bit(kPrimarySpdifReg, 4) && !bit(0x245C, 26), 0x2454, 0x2458);
+    m.host = pair_of(host_pair_on(), 0x244C, 0x2450);
+  } else {
+    m.stream = pair_of(bit(kSecMixerReg, 0) && !bit(kSecMixerReg, 3), 0x25F0, 0x25F4);
   }
+  return m;
+}
+
+// The pair's contribution to a frame (left in the low half).
+void add_pair(uint32_t frame, const MixerPair& p, int32_t* left, int32_t* right) {
+  *left += scaled(static_cast<int16_t>(frame & 0xFFFF), p.gain[0]);
+  *right += scaled(static_cast<int16_t>(frame >> 16), p.gain[1]);
+}
+
+uint32_t mixed(const MixerSetup& m, uint32_t stream, bool have_host, uint32_t host) {
+  if (m.passes) return m.muted ? 0 : stream;
+  int32_t left = 0, right = 0;
+  if (m.stream.on) add_pair(stream, m.stream, &left, &right);
+  if (have_host && m.host.on) add_pair(host, m.host, &left, &right);
   return static_cast<uint16_t>(saturated(left)) | uint32_t{static_cast<uint16_t>(saturated(right))} << 16;
 }
 
@@ -618,6 +655,8 @@ void run_locked(uint64_t now) {
     const uint64_t avail = (q.written - st.cursor) / kFrameBytes;
     const uint64_t take = due < avail ? due : avail;
     const bool quiet = silenced(o);
+    const MixerSetup setup = mixer != Node::kNone ? mixer_setup(mixer) : MixerSetup{};
+    const ChannelStatus status = static_cast<Output>(o) == Output::kSpdif1 ? channel_status() : ChannelStatus{};
     passed[o].at = node_of(o);
     for (uint64_t i = 0; i < take; ++i) {
       uint32_t frame = 0;
@@ -634,19 +673,16 @@ void run_locked(uint64_t now) {
           }
           st.host_cursor += kFrameBytes;
         }
-        frame = mixed(mixer, frame, have_host, host_frame);
+        frame = mixed(setup, frame, have_host, host_frame);
       }
       if (passed[o].count < kFeedFrames) passed[o].frames[passed[o].count++] = frame;
       const uint32_t sent = quiet ? 0 : frame;
       if (static_cast<Output>(o) == Output::kSpdif1) {
         const uint64_t n = st.spdif_frames++;
         if (st.captured < kCaptureFrames) {
-          st.spdif[st.captured] = {static_cast<int16_t>(sent & 0xFFFF),
-                                   static_cast<int16_t>(sent >> 16),
-                                   channel_status_bit(n),
-                                   static_cast<uint8_t>(bit(kInputControlReg, 0)),
-                                   static_cast<uint8_t>(n % 192 == 0),
-                                   0};
+          st.spdif[st.captured] = {static_cast<int16_t>(sent & 0xFFFF), static_cast<int16_t>(sent >> 16),
+                                   channel_status_bit(status, n),       static_cast<uint8_t>(status.control & 1u),
+                                   static_cast<uint8_t>(n % 192 == 0),  0};
         }
       } else if (st.captured < kCaptureFrames) {
         st.frames[st.captured] = sent;
