@@ -66,19 +66,32 @@ int16_t from_float(float v) {
   return static_cast<int16_t>(r > 32767 ? 32767 : r < -32768 ? -32768 : r);
 }
 
-// Sample i of channel c of the frame, as 16 bits.
-int16_t sample(const AVFrame* f, int c, int i) {
+// The frame's samples of channel c, as 16 bits, every `step`-th of `out`: its format is looked at once a frame.
+void channel(const AVFrame* f, int c, uint32_t n, int16_t* out, uint32_t step) {
   const int channels = f->ch_layout.nb_channels;
   const auto fmt = static_cast<AVSampleFormat>(f->format);
   const bool planar = av_sample_fmt_is_planar(fmt);
   const uint8_t* base = planar ? f->extended_data[c] : f->extended_data[0];
-  const int at = planar ? i : i * channels + c;
+  const uint32_t stride = planar ? 1u : static_cast<uint32_t>(channels);
+  const uint32_t first = planar ? 0u : static_cast<uint32_t>(c);
   switch (av_get_packed_sample_fmt(fmt)) {
-    case AV_SAMPLE_FMT_FLT: return from_float(reinterpret_cast<const float*>(base)[at]);
-    case AV_SAMPLE_FMT_DBL: return from_float(static_cast<float>(reinterpret_cast<const double*>(base)[at]));
-    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(base)[at];
-    case AV_SAMPLE_FMT_S32: return static_cast<int16_t>(reinterpret_cast<const int32_t*>(base)[at] >> 16);
-    default: return 0;
+    case AV_SAMPLE_FMT_FLT:
+      for (uint32_t i = 0; i < n; ++i)
+        out[i * step] = from_float(reinterpret_cast<const float*>(base)[first + i * stride]);
+      break;
+    case AV_SAMPLE_FMT_DBL:
+      for (uint32_t i = 0; i < n; ++i)
+        out[i * step] = from_float(static_cast<float>(reinterpret_cast<const double*>(base)[first + i * stride]));
+      break;
+    case AV_SAMPLE_FMT_S16:
+      for (uint32_t i = 0; i < n; ++i) out[i * step] = reinterpret_cast<const int16_t*>(base)[first + i * stride];
+      break;
+    case AV_SAMPLE_FMT_S32:
+      for (uint32_t i = 0; i < n; ++i)
+        out[i * step] = static_cast<int16_t>(reinterpret_cast<const int32_t*>(base)[first + i * stride] >> 16);
+      break;
+    default:
+      for (uint32_t i = 0; i < n; ++i) out[i * step] = 0;
   }
 }
 
@@ -103,10 +116,11 @@ int audio_decode(int slot, uint32_t epoch, AudioKind kind, const uint8_t* frame,
   const int channels = f->ch_layout.nb_channels;
   const uint32_t n = static_cast<uint32_t>(f->nb_samples);
   if (channels < 1 || n == 0 || n > sizeof a.pcm / sizeof a.pcm[0] / 2) return -1;
-  for (uint32_t i = 0; i < n; ++i) {
-    const int16_t left = sample(f, 0, static_cast<int>(i));
-    a.pcm[2 * i] = left;
-    a.pcm[2 * i + 1] = channels > 1 ? sample(f, 1, static_cast<int>(i)) : left;
+  channel(f, 0, n, a.pcm, 2);
+  if (channels > 1) {
+    channel(f, 1, n, a.pcm + 1, 2);
+  } else {
+    for (uint32_t i = 0; i < n; ++i) a.pcm[2 * i + 1] = a.pcm[2 * i];
   }
   out->rate = static_cast<uint32_t>(f->sample_rate);
   out->samples = n;
