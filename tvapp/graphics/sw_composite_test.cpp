@@ -209,12 +209,36 @@ struct RunSource {
 
 constexpr uint32_t kAlphas[] = {256, 255, 254, 200, 129, 128, 17, 1};
 
+// Where a composite reads and writes: its size, the surfaces' pitches and
+// the two corners.
+struct Shape {
+  int32_t width, height;
+  uint32_t src_pitch, dst_pitch;  // pixels
+  int32_t src_x, src_y, dst_x, dst_y;
+};
+
+// A source-over of `sh` at global alpha g on the current vector level,
+// compared pixel by pixel with the plain arithmetic on the same surfaces.
+void expect_plain_source_over(Bcl2dmState* st, const Shape& sh, uint32_t g, const std::vector<uint32_t>& src,
+                              std::vector<uint32_t> dst, uint32_t level) {
+  std::vector<uint32_t> want = dst;
+  for (int32_t y = 0; y < sh.height; ++y) {
+    for (int32_t x = 0; x < sh.width; ++x) {
+      const uint32_t s = src[static_cast<uint32_t>(sh.src_y + y) * sh.src_pitch + static_cast<uint32_t>(sh.src_x + x)];
+      uint32_t& d = want[static_cast<uint32_t>(sh.dst_y + y) * sh.dst_pitch + static_cast<uint32_t>(sh.dst_x + x)];
+      d = plain_over(s, d, g == 255 ? 256 : g, false);
+    }
+  }
+  const Bcl2dmRect from{sh.src_x, sh.src_y, sh.width, sh.height}, to{sh.dst_x, sh.dst_y, sh.width, sh.height};
+  ASSERT_EQ(swComposite(st, &from, &to, src.data(), dst.data(), sh.src_pitch, sh.dst_pitch, kCompositeSrcOver, g, 0),
+            0);
+  for (size_t i = 0; i < dst.size(); ++i) {
+    ASSERT_EQ(dst[i], want[i]) << "level " << level << ", " << sh.width << " x " << sh.height << ", g " << g
+                               << ", pixel " << i;
+  }
+}
+
 TEST_F(Compositing, SourceOverOnEveryLevelEqualsThePlainArithmeticOnRandomSurfaces) {
-  struct Shape {
-    int32_t width, height;
-    uint32_t src_pitch, dst_pitch;  // pixels
-    int32_t src_x, src_y, dst_x, dst_y;
-  };
   const Shape shapes[] = {
       {1, 1, 1, 1, 0, 0, 0, 0},       {1, 3, 5, 2, 4, 0, 1, 2},    {3, 2, 7, 9, 1, 1, 5, 0},
       {15, 3, 17, 15, 2, 0, 0, 1},    {16, 2, 16, 16, 0, 0, 0, 0}, {17, 5, 23, 19, 3, 2, 1, 0},
@@ -231,24 +255,7 @@ TEST_F(Compositing, SourceOverOnEveryLevelEqualsThePlainArithmeticOnRandomSurfac
         std::vector<uint32_t> src(sh.src_pitch * src_rows), dst(sh.dst_pitch * dst_rows);
         for (uint32_t& p : src) p = random.pixel();
         for (uint32_t& p : dst) p = random.pixel();
-        std::vector<uint32_t> want = dst;
-        for (int32_t y = 0; y < sh.height; ++y) {
-          for (int32_t x = 0; x < sh.width; ++x) {
-            const uint32_t s =
-                src[static_cast<uint32_t>(sh.src_y + y) * sh.src_pitch + static_cast<uint32_t>(sh.src_x + x)];
-            uint32_t& d =
-                want[static_cast<uint32_t>(sh.dst_y + y) * sh.dst_pitch + static_cast<uint32_t>(sh.dst_x + x)];
-            d = plain_over(s, d, g == 255 ? 256 : g, false);
-          }
-        }
-        const Bcl2dmRect from{sh.src_x, sh.src_y, sh.width, sh.height}, to{sh.dst_x, sh.dst_y, sh.width, sh.height};
-        ASSERT_EQ(
-            swComposite(st_, &from, &to, src.data(), dst.data(), sh.src_pitch, sh.dst_pitch, kCompositeSrcOver, g, 0),
-            0);
-        for (size_t i = 0; i < dst.size(); ++i) {
-          ASSERT_EQ(dst[i], want[i]) << "level " << level << ", " << sh.width << " x " << sh.height << ", g " << g
-                                     << ", pixel " << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_plain_source_over(st_, sh, g, src, dst, level));
       }
     }
   }
@@ -258,12 +265,7 @@ TEST_F(Compositing, SourceOverOnEveryLevelEqualsThePlainArithmeticOnRunsOfOpaque
   // Source and destination each in runs, so that whole blocks of either are
   // opaque or transparent and others mix the kinds, at odd widths and
   // offsets.
-  struct Shape {
-    int32_t width, height;
-    uint32_t src_pitch, dst_pitch;
-    int32_t src_x, dst_x;
-  };
-  const Shape shapes[] = {{203, 7, 211, 217, 3, 5}, {960, 4, 960, 963, 0, 3}, {47, 9, 50, 47, 1, 0}};
+  const Shape shapes[] = {{203, 7, 211, 217, 3, 0, 5, 0}, {960, 4, 960, 963, 0, 0, 3, 0}, {47, 9, 50, 47, 1, 0, 0, 0}};
   RunSource runs{{4242}};
   for (const uint32_t level : vector_levels()) {
     const VectorLevel use(level);
@@ -273,21 +275,7 @@ TEST_F(Compositing, SourceOverOnEveryLevelEqualsThePlainArithmeticOnRunsOfOpaque
         std::vector<uint32_t> src(sh.src_pitch * rows), dst(sh.dst_pitch * rows);
         for (uint32_t& p : src) p = runs.pixel();
         for (uint32_t& p : dst) p = runs.pixel();
-        std::vector<uint32_t> want = dst;
-        for (uint32_t y = 0; y < rows; ++y) {
-          for (int32_t x = 0; x < sh.width; ++x) {
-            uint32_t& d = want[y * sh.dst_pitch + static_cast<uint32_t>(sh.dst_x + x)];
-            d = plain_over(src[y * sh.src_pitch + static_cast<uint32_t>(sh.src_x + x)], d, g == 255 ? 256 : g, false);
-          }
-        }
-        const Bcl2dmRect from{sh.src_x, 0, sh.width, sh.height}, to{sh.dst_x, 0, sh.width, sh.height};
-        ASSERT_EQ(
-            swComposite(st_, &from, &to, src.data(), dst.data(), sh.src_pitch, sh.dst_pitch, kCompositeSrcOver, g, 0),
-            0);
-        for (size_t i = 0; i < dst.size(); ++i) {
-          ASSERT_EQ(dst[i], want[i]) << "level " << level << ", " << sh.width << " x " << sh.height << ", g " << g
-                                     << ", pixel " << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_plain_source_over(st_, sh, g, src, dst, level));
       }
     }
   }
