@@ -796,10 +796,6 @@ FLAT = {
     "multimedia/music_placeholder": 0x56524A,
     "multimedia/no_thumbnail_large": 0x5A4632,
     "multimedia/no_thumbnail_small": 0x46325A,
-    "widgets/signal_strong": [0x102030 + 0x100000 * i + 0x60 for i in range(8)],
-    "widgets/signal_weak": [0x205010 + 0x001000 * i + 0x000006 for i in range(8)],
-    "widgets/signal_high": [0x3070A0 + 0x000800 * i + 0x100000 for i in range(8)],
-    "widgets/signal_low": [0x902000 + 0x040008 * i for i in range(8)],
 }
 
 
