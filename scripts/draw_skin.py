@@ -793,9 +793,6 @@ FLAT = {
     "dialogs/button_frame_focused": 0xE8A020,
     "dialogs/fav_list_panel": 0x285A50,
     "dialogs/screen_saver_logo": 0x46B4F0,
-    "multimedia/music_placeholder": 0x56524A,
-    "multimedia/no_thumbnail_large": 0x5A4632,
-    "multimedia/no_thumbnail_small": 0x46325A,
 }
 
 

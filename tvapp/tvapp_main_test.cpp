@@ -1031,6 +1031,23 @@ class MenuShot {
   std::vector<unsigned char> pixels_;
 };
 
+// The pixel (x, y) of a bitmap of the GUI's skin as the tree holds it (`skin` a path under tvapp/gui without ".png",
+// e.g. "dialogs/skin/button_frame"), 0xAARRGGBB; 0 outside it or when it cannot be read. The set packs the same
+// pixels into its resources: a probe compares the panel with what the skin draws there, whatever that is.
+uint32_t skin_pixel(const std::string& skin, int x, int y) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, (std::string(VYR_GUI_DIR) + "/" + skin + ".png").c_str())) return 0;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return 0;
+  if (x < 0 || y < 0 || static_cast<png_uint_32>(x) >= image.width || static_cast<png_uint_32>(y) >= image.height)
+    return 0;
+  const unsigned char* p = rgba.data() + (static_cast<size_t>(y) * image.width + static_cast<size_t>(x)) * 4;
+  return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
+         p[2];
+}
+
 // A rectangle of the panel's 1280 x 720 pixels (right and bottom exclusive).
 struct PanelBox {
   int x1, y1, x2, y2;
@@ -3458,10 +3475,17 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   std::string browsed = r.out().substr(chosen);
   EXPECT_EQ(browsed.find("returned error code"), std::string::npos) << "every cell's thumbnail drawn: " << browsed;
   // A cell whose thumbnail the media agent drew is open onto the video plane: no cell shows the no-thumbnail
-  // picture's fill 0x46325A (a photo without an Exif thumbnail gets it).
+  // picture (80 x 80, centred in the cell; a photo without an Exif thumbnail gets it): not its plate, its mountain
+  // and its sun, each at its place.
+  const int probes[][2] = {{8, 40}, {40, 55}, {56, 22}};
   for (int cell = 0; cell < 3; ++cell) {
-    const uint32_t centre = shot.at(463 + 136 * cell, 89);
-    EXPECT_FALSE(near(centre, 0x46325A, 6)) << "cell " << cell << ": " << std::hex << centre;
+    int alike = 0;
+    for (const auto& [x, y] : probes) {
+      const uint32_t skin = skin_pixel("multimedia/skin/no_thumbnail_small", x, y);
+      ASSERT_EQ(skin >> 24, 0xFFu) << "an opaque pixel of the picture at " << x << ", " << y;
+      alike += near(shot.at(423 + 136 * cell + x, 49 + y), skin & 0xFFFFFF, 6) ? 1 : 0;
+    }
+    EXPECT_LT(alike, 3) << "cell " << cell << " shows the no-thumbnail picture";
   }
   // Each cell not focused shows its photo's Exif thumbnail (turned as the photo's orientation says), centred in the
   // cell and scaled to fit it: the lit rectangle of the cell's frame (canvas (405 + 136 k, 31)-(521 + 136 k, 147))
