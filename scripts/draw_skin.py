@@ -788,11 +788,6 @@ FLAT = {
     "widgets/file_folder_icon": 0xE63CB4,
     "widgets/floater_frame": 0xC81478,
     "widgets/floater_panel": 0x4B6E91,
-    "dialogs/popup_panel": 0x5A3C78,
-    "dialogs/button_frame": 0x2850A0,
-    "dialogs/button_frame_focused": 0xE8A020,
-    "dialogs/fav_list_panel": 0x285A50,
-    "dialogs/screen_saver_logo": 0x46B4F0,
 }
 
 
