@@ -788,33 +788,7 @@ FLAT = {
     "widgets/file_folder_icon": 0xE63CB4,
     "widgets/floater_frame": 0xC81478,
     "widgets/floater_panel": 0x4B6E91,
-    "dialogs/popup_panel": 0x5A3C78,
-    "dialogs/button_frame": 0x2850A0,
-    "dialogs/button_frame_focused": 0xE8A020,
-    "dialogs/fav_list_panel": 0x285A50,
-    "dialogs/eq_floater_panel": 0x1E2846,
-    "dialogs/screen_saver_logo": 0x46B4F0,
-    "multimedia/music_placeholder": 0x56524A,
-    "multimedia/no_thumbnail_large": 0x5A4632,
-    "multimedia/no_thumbnail_small": 0x46325A,
-    "widgets/signal_strong": [0x102030 + 0x100000 * i + 0x60 for i in range(8)],
-    "widgets/signal_weak": [0x205010 + 0x001000 * i + 0x000006 for i in range(8)],
-    "widgets/signal_high": [0x3070A0 + 0x000800 * i + 0x100000 for i in range(8)],
-    "widgets/signal_low": [0x902000 + 0x040008 * i for i in range(8)],
-    "dialogs/eq_levels": "levels",
 }
-
-
-def flat_levels():
-    """The equalizer's strip as the audio page's test reads it: frame n (18 x
-    64) lights its bottom 4 (n + 1) rows in one colour, the rest dark."""
-    fw, fh, levels = 18, 64, 16
-    img = Image(fw * levels, fh)
-    for n in range(levels):
-        for y in range(fh):
-            lit = y >= fh - 4 * (n + 1)
-            img.paint(lambda px, py: 1.0, 0x40E070 if lit else 0x102818, box=(n * fw, y, n * fw + fw, y + 1))
-    return img
 
 
 def flat_strip(fw, fh, columns, colours):
@@ -832,8 +806,6 @@ def drawn(folder, name, draw):
     kept = FLAT.get(os.path.basename(os.path.dirname(folder)) + "/" + name)
     if kept is None:
         return img
-    if kept == "levels":
-        return flat_levels()
     if isinstance(kept, list):
         columns = len(kept) if img.w > img.h else 1
         return flat_strip(img.w // columns, img.h * columns // len(kept), columns, kept)

@@ -1031,6 +1031,23 @@ class MenuShot {
   std::vector<unsigned char> pixels_;
 };
 
+// The pixel (x, y) of a bitmap of the GUI's skin as the tree holds it (`skin` a path under tvapp/gui without ".png",
+// e.g. "dialogs/skin/button_frame"), 0xAARRGGBB; 0 outside it or when it cannot be read. The set packs the same
+// pixels into its resources: a probe compares the panel with what the skin draws there, whatever that is.
+uint32_t skin_pixel(const std::string& skin, int x, int y) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, (std::string(VYR_GUI_DIR) + "/" + skin + ".png").c_str())) return 0;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return 0;
+  if (x < 0 || y < 0 || static_cast<png_uint_32>(x) >= image.width || static_cast<png_uint_32>(y) >= image.height)
+    return 0;
+  const unsigned char* p = rgba.data() + (static_cast<size_t>(y) * image.width + static_cast<size_t>(x)) * 4;
+  return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
+         p[2];
+}
+
 // A rectangle of the panel's 1280 x 720 pixels (right and bottom exclusive).
 struct PanelBox {
   int x1, y1, x2, y2;
@@ -1387,9 +1404,13 @@ TEST_F(Tvapp, AMenuPathReachesTheDateAndTimePageOnTheMiddlewaresClock) {
   ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "MenuSystem detected action on118\n"))) << r.out();
   MenuShot shot;
   size_t taken = 0;
-  // The zone button (580, 265)-(770, 295): the dialogs' button frame 0x2850A0 at 250 over the outer panel.
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(583, 268), 0x274F9D, 6); }))
-      << std::hex << shot.at(583, 268) << "\n"
+  // The zone button (580, 265)-(770, 295): the dialogs' button frame at 250 over the outer panel, within 5 a
+  // channel of the skin's own pixel (3, 3) of it, on the frame's face outside the bar behind the caption.
+  const uint32_t zone = skin_pixel("dialogs/skin/button_frame", 3, 3);
+  ASSERT_EQ(zone >> 24, 0xFFu);
+  ASSERT_TRUE(
+      shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return near(s.at(583, 268), zone & 0xFFFFFF, 8); }))
+      << std::hex << shot.at(583, 268) << " for " << zone << "\n"
       << r.out();
   const std::string title = shot.read(560, 85 + 17, 850, 85 + 43, true, "eng", files);
   EXPECT_NE(title.find("Date"), std::string::npos) << title;
@@ -1477,13 +1498,16 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 6)\n"), 0u) << "the pop-up handled it";
   // The opened pop-up's opacity 240 shows its colours over the dark picture,
   // all scaled by one factor below 1: the first row's amber (0xFFC200) and
-  // the panel's frame (0x5A3C78), neither drawn opaque.
+  // the panel's frame (the skin's pixel (6, 6) of it), neither drawn opaque.
   EXPECT_TRUE(opened) << std::hex << png_pixel(popup, 101, 155);
   const double k = static_cast<double>(png_pixel(popup, 101, 155) >> 16) / 0xFF;
   EXPECT_GT(k, 0.7);
   EXPECT_LT(k, 240.0 / 255);
   EXPECT_TRUE(scaled(png_pixel(popup, 101, 155), 0xFFC200, k)) << std::hex << png_pixel(popup, 101, 155) << " " << k;
-  EXPECT_TRUE(scaled(png_pixel(popup, 75, 128), 0x5A3C78, k)) << std::hex << png_pixel(popup, 75, 128) << " " << k;
+  const uint32_t frame = skin_pixel("dialogs/skin/popup_panel", 6, 6);
+  EXPECT_EQ(frame >> 24, 0xFFu);
+  EXPECT_TRUE(scaled(png_pixel(popup, 75, 128), frame & 0xFFFFFF, k))
+      << std::hex << png_pixel(popup, 75, 128) << " for " << frame << " " << k;
   EXPECT_EQ(png_pixel(popup, 53, 107), 0u) << "the dark picture beside it";
   // VOL+ (0xE2): the volume bar's strip at (50, 460)-(910, 525), its slider's
   // track (the skin's 0x705030) right of the fill at GUI (810, 496).
@@ -1548,7 +1572,7 @@ TEST_F(Tvapp, RemoteDigitsOpenTheChannelEntryOnThePanel) {
 
 // INPUT (0x38) opens the source list at (50, 50), 40 pixels a row and 20
 // more high, and FAV 1 (0xDA) over it the favourites pop-up at (50, 90),
-// whose list panel (the dialogs' 0x285A50) ends 30 x n + 60 pixels lower
+// whose list panel (the dialogs' fav_list_panel) ends 30 x n + 60 pixels lower
 // for its n entries (the channel on air only, on this set without a channel
 // map): both on the panel's screenshot at 4/3 of the GUI's coordinates,
 // translucent over the dark picture. LEFT closes the favourites. The tuner's
@@ -1576,6 +1600,15 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
     const double k = static_cast<double>(got >> 16) / static_cast<double>(colour >> 16);
     return k > 0.6 && k < 240.0 / 255 + 0.01 && scaled(got, colour, k);
   };
+  // The skin's pixels the probes meet: the source list's panel frame at (6, 6) and (6, 29) of its 33 x 33 (its top
+  // left and 4 above its bottom), the favourites' list panel at (10, 5) and 4 above the list's end.
+  auto skin = [](const char* name, int x, int y) {
+    const uint32_t px = skin_pixel(name, x, y);
+    EXPECT_EQ(px >> 24, 0xFFu) << name << " " << x << ", " << y;
+    return px & 0xFFFFFF;
+  };
+  const uint32_t list_top = skin("dialogs/skin/popup_panel", 6, 6),
+                 list_bottom = skin("dialogs/skin/popup_panel", 6, 29);
   ASSERT_TRUE(timeouts_held(r, true)) << r.out();
   // INPUT. A pop-up's views reach the panel over a frame or more, and the one it replaces leaves it so: the shots go
   // on until the list's first and last rows are both on it (its rows are traced as it is filled, before it is drawn).
@@ -1584,7 +1617,7 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
   auto bottom = [&] { return 50 + 40 * static_cast<int>(rows) + 20; };
   EXPECT_TRUE(until_shown([&] {
     rows = count_of(r.out(), "trace: InputPopUp: row ");
-    return rows > 0 && tinted(panel(56, 56), 0x5A3C78) && tinted(panel(56, bottom() - 4), 0x5A3C78);
+    return rows > 0 && tinted(panel(56, 56), list_top) && tinted(panel(56, bottom() - 4), list_bottom);
   })) << rows
       << " rows: " << std::hex << panel(56, 56) << " " << panel(56, bottom() - 4);
   ASSERT_GT(rows, 0u) << r.out();
@@ -1600,8 +1633,10 @@ TEST_F(Tvapp, RemoteKeysInputAndFavOpenTheSourceListAndTheFavouritesOnThePanel) 
   const int n = std::atoi(out.c_str() + at + std::strlen("trace: FavoritePopupList: entries "));
   ASSERT_LT(n, 9);
   const int end = 90 + 30 * n + 60;
+  const uint32_t fav_top = skin("dialogs/skin/fav_list_panel", 10, 5),
+                 fav_end = skin("dialogs/skin/fav_list_panel", 10, end - 4 - 90);
   EXPECT_TRUE(until_shown([&] {
-    return tinted(panel(60, 95), 0x285A50) && tinted(panel(60, end - 4), 0x285A50) && panel(56, 56) == 0u;
+    return tinted(panel(60, 95), fav_top) && tinted(panel(60, end - 4), fav_end) && panel(56, 56) == 0u;
   })) << n
       << " entries: " << std::hex << panel(60, 95) << " " << panel(60, end - 4) << ", the source list's "
       << panel(56, 56);
@@ -2486,22 +2521,25 @@ TEST_F(Tvapp, TheFactoryPortsConnectLineOpensTheFactoryMenuOnThePanel) {
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
   size_t shots = 0;
   auto until_shown = [&](const std::function<bool()>& shown) { return shown_until(r, shot, shots, shown); };
-  // GUI (360, 470): inside the focused exit button's frame (the dialogs' skin
-  // 0xE8A020); (470, 470) the next button's (0x2850A0). Panel coordinates are
-  // 4/3 of the GUI's.
+  // GUI (360, 470): inside the focused exit button's frame, 5 pixels in from its corner: the skin's pixel (5, 5)
+  // of the dialogs' focused button frame; (470, 470) the next button's, of the plain frame. The two differ. Panel
+  // coordinates are 4/3 of the GUI's.
   auto exit_button = [&] { return png_pixel(shot, 480, 627); };
   auto next_button = [&] { return png_pixel(shot, 627, 627); };
-  EXPECT_FALSE(scaled(exit_button(), 0xE8A020, 1.0)) << "no menu yet";
+  const uint32_t focused = skin_pixel("dialogs/skin/button_frame_focused", 5, 5) & 0xFFFFFF,
+                 plain = skin_pixel("dialogs/skin/button_frame", 5, 5) & 0xFFFFFF;
+  ASSERT_FALSE(near(focused, plain, 24)) << std::hex << focused << " " << plain;
+  EXPECT_FALSE(near(exit_button(), focused, 6)) << "no menu yet";
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "cn")) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 81)\n")) << r.out();
-  EXPECT_TRUE(until_shown([&] { return scaled(exit_button(), 0xE8A020, 1.0); })) << std::hex << exit_button();
-  EXPECT_TRUE(scaled(next_button(), 0x2850A0, 1.0)) << std::hex << next_button();
+  EXPECT_TRUE(until_shown([&] { return near(exit_button(), focused, 6); })) << std::hex << exit_button();
+  EXPECT_TRUE(near(next_button(), plain, 6)) << std::hex << next_button();
   // A second "cn", then "r" (Right, the port's key word): once the focus shows on
   // the next button, the GUI has handled both in their order.
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "cn"));
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "r"));
-  EXPECT_TRUE(until_shown([&] { return scaled(next_button(), 0xE8A020, 1.0); })) << std::hex << next_button();
-  EXPECT_TRUE(scaled(exit_button(), 0x2850A0, 1.0)) << std::hex << exit_button();
+  EXPECT_TRUE(until_shown([&] { return near(next_button(), focused, 6); })) << std::hex << next_button();
+  EXPECT_TRUE(near(exit_button(), plain, 6)) << std::hex << exit_button();
   EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 81)\n"), 1u) << "the open menu consumed the second: " << r.out();
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
@@ -3458,10 +3496,17 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   std::string browsed = r.out().substr(chosen);
   EXPECT_EQ(browsed.find("returned error code"), std::string::npos) << "every cell's thumbnail drawn: " << browsed;
   // A cell whose thumbnail the media agent drew is open onto the video plane: no cell shows the no-thumbnail
-  // picture's fill 0x46325A (a photo without an Exif thumbnail gets it).
+  // picture (80 x 80, centred in the cell; a photo without an Exif thumbnail gets it): not its plate, its mountain
+  // and its sun, each at its place.
+  const int probes[][2] = {{8, 40}, {40, 55}, {56, 22}};
   for (int cell = 0; cell < 3; ++cell) {
-    const uint32_t centre = shot.at(463 + 136 * cell, 89);
-    EXPECT_FALSE(near(centre, 0x46325A, 6)) << "cell " << cell << ": " << std::hex << centre;
+    int alike = 0;
+    for (const auto& [x, y] : probes) {
+      const uint32_t skin = skin_pixel("multimedia/skin/no_thumbnail_small", x, y);
+      ASSERT_EQ(skin >> 24, 0xFFu) << "an opaque pixel of the picture at " << x << ", " << y;
+      alike += near(shot.at(423 + 136 * cell + x, 49 + y), skin & 0xFFFFFF, 6) ? 1 : 0;
+    }
+    EXPECT_LT(alike, 3) << "cell " << cell << " shows the no-thumbnail picture";
   }
   // Each cell not focused shows its photo's Exif thumbnail (turned as the photo's orientation says), centred in the
   // cell and scaled to fit it: the lit rectangle of the cell's frame (canvas (405 + 136 k, 31)-(521 + 136 k, 147))
@@ -3648,8 +3693,9 @@ TEST_F(Tvapp, TheFactoryMenuOpensByItsKeyAndAFactoryCommandIsAnsweredWhileItIsOp
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing: " << r.out();
   MenuShot shot;
   size_t taken = 0;
-  // The exit button's frame at (355, 465)-(465, 495): the dialogs' focused skin 0xE8A020.
-  auto exit_focused = [](const MenuShot& s) { return near(s.at(360, 470), 0xE8A020, 3); };
+  // The exit button's frame at (355, 465)-(465, 495): the skin's pixel (5, 5) of the dialogs' focused button frame.
+  const uint32_t focused = skin_pixel("dialogs/skin/button_frame_focused", 5, 5) & 0xFFFFFF;
+  auto exit_focused = [&](const MenuShot& s) { return near(s.at(360, 470), focused, 6); };
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "cn")) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: key 81)\n")) << r.out();
   // The page's frame and focus can reach the panel before its labels: a

@@ -31,7 +31,7 @@ struct ChannelData : XObject {
   uint8_t LastRow;   // the record of a list's last row
   uint8_t ListFlag;  // the channel is in the master list (channel list 0)
   uint8_t pad2;
-  uint32_t SignalStrength;  // percent, from the scan's progress
+  uint32_t SignalStrength;  // percent, from the scan progress event (its second word, as ScanWord1)
 };
 extern KitClass ChannelDataClass;
 

@@ -63,6 +63,7 @@ TEST_F(ChannelTable, ScanLoadsSortByKeyAndAReloadedChannelReplacesItsRecordLeavi
   EXPECT_EQ(table_->Channels[1]->ScanFlag, 1);
   EXPECT_EQ(table_->Channels[1]->ScanWord0, 9.0);
   EXPECT_EQ(table_->Channels[1]->ScanWord1, 61);
+  EXPECT_EQ(table_->Channels[1]->SignalStrength, 61u) << "the strength a scan row's meter shows";
   EXPECT_EQ(table_->Percent, 80u);
   EXPECT_EQ(table_->DigitalCount, 3u) << "a replaced record leaves every counter as it was";
   EXPECT_EQ(table_->AnalogueCount, 0u);
@@ -91,6 +92,7 @@ TEST_F(ChannelTable, TheCountersTakeTheKindOfEachChannelAndTheSixtiethScanWord) 
     EXPECT_EQ(table_->DigitalCount, c.digital);
     EXPECT_EQ(table_->Word1Count, c.word1_count);
     EXPECT_EQ(table_->Channels[0]->Digital, c.digital);
+    EXPECT_EQ(table_->Channels[0]->SignalStrength, c.word1);
   }
 }
 

@@ -13,17 +13,20 @@
 #include "tvapp/gui/dialogs/aspect_popup.h"
 #include "tvapp/gui/dialogs/source_keypad.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/widgets/skin_button.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
+
+#include "gui_dialog_skin.h"
 
 namespace {
 
 using widgettest::near;
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-// The colours the bitmaps were drawn in (scripts/draw_skin.py, the row frame the
-// latter's), and what lies beneath.
-constexpr uint32_t kPopupPanel = 0x5A3C78, kRowFocus = 0xD05090, kButtonFrame = 0x2850A0,
-                   kButtonFrameFocused = 0xE8A020, kBeneath = 0x204060;
+// The colour the row frame was drawn in (scripts/draw_skin.py), and what lies beneath; the panel's and the buttons'
+// frames are found by what the skin's own pixels show where the looks lay them.
+constexpr uint32_t kRowFocus = 0xD05090;
+constexpr uint32_t kBeneath = 0x204060;
 
 // `over` composed at the pop-up's opacity 240 over `under`.
 uint32_t blended(uint32_t over, uint32_t under) { return widgettest::blended(over, under, 240); }
@@ -47,9 +50,15 @@ TEST_F(DialogsOnScreen, TheAspectPopUpIsItsRowsColoursBlendedAt240OverThePicture
     uint32_t colour;
   };
   const uint32_t focused = MenuItem::kRowFocusedColor & kRgb;
+  // The panel's frame: the skin's pixels where the look lays it.
+  ASSERT_EQ(p->look->PanelFrame->Bitmap, &kDialogPopupPanel);
+  const uint32_t top_left = widgettest::frame_at(p->look->PanelFrame, 50 + 2, 90 + 2);
+  const uint32_t bottom_right = widgettest::frame_at(p->look->PanelFrame, 50 + 177, 90 + 297);
+  EXPECT_NE(top_left, 0u);
+  EXPECT_NE(bottom_right, 0u);
   const Spot spots[] = {
-      {"panel, top left", 2, 2, blended(kPopupPanel, kBeneath)},
-      {"panel, bottom right", 177, 297, blended(kPopupPanel, kBeneath)},
+      {"panel, top left", 2, 2, blended(top_left, kBeneath)},
+      {"panel, bottom right", 177, 297, blended(bottom_right, kBeneath)},
       {"focused row's frame", 11, 11, blended(kRowFocus, kBeneath)},
       {"focused row's frame, far corner", 168, 48, blended(kRowFocus, kBeneath)},
       {"focused row's fill", 24, 24, blended(focused, kBeneath)},
@@ -82,13 +91,31 @@ TEST_F(DialogsOnScreen, ACentredQuestionShowsItsButtonsWhereItsRelayoutPutThem) 
   const std::vector<uint32_t> shot = shoot("question.png");
   ASSERT_FALSE(shot.empty());
   const int32_t x = d->bounds.x1, y = d->bounds.y1;
-  EXPECT_EQ(at(shot, x + l.x1 + 1, y + l.y1 + 1), kButtonFrameFocused) << "the focused left button";
-  EXPECT_EQ(at(shot, x + l.x2 - 2, y + l.y2 - 2), kButtonFrameFocused);
-  EXPECT_EQ(at(shot, x + r.x1 + 1, y + r.y1 + 1), kButtonFrame) << "the right button";
-  EXPECT_EQ(at(shot, x + r.x2 - 2, y + r.y2 - 2), kButtonFrame);
-  EXPECT_NE(at(shot, x + r.x1 + 1, y + VerifyPopup::kVerifyRightButton.y1 + 1), kButtonFrame)
+  // Each button's frame as the skin draws it where the look lays it: the focused one's and the other's, which differ.
+  const SkinBin::Button* buttons[] = {d->LeftButton, d->RightButton};
+  const GenBitmapResource* frames[] = {&kDialogButtonFrameFocused, &kDialogButtonFrame};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "the focused left button" : "the right button");
+    ASSERT_EQ(buttons[i]->look->Frame->Bitmap, frames[i]);
+    const KitRect f = kit_view_screen(buttons[i]->look->Frame);
+    const KitRect b = buttons[i]->bounds;
+    for (const auto& [px, py] : {std::pair{x + b.x1 + 1, y + b.y1 + 1}, std::pair{x + b.x2 - 2, y + b.y2 - 2}}) {
+      const uint32_t skin = widgettest::frame_at(*frames[i], f, px, py);
+      const uint32_t other = widgettest::frame_at(*frames[1 - i], f, px, py);
+      EXPECT_NE(skin, 0u) << px << ", " << py;
+      EXPECT_NE(skin, other) << "the focused and the plain frame differ at " << px << ", " << py;
+      EXPECT_EQ(at(shot, px, py), skin) << px << ", " << py;
+    }
+  }
+  // The right frame's corner pixel, where the button was before the question grew, and the left one's, below it.
+  const uint32_t corner = widgettest::frame_at(kDialogButtonFrame, kit_view_screen(d->RightButton->look->Frame),
+                                               x + r.x1 + 1, y + r.y1 + 1);
+  EXPECT_NE(at(shot, x + r.x1 + 1, y + VerifyPopup::kVerifyRightButton.y1 + 1), corner)
       << "nothing left where the buttons were";
-  EXPECT_NE(at(shot, x + l.x1 + 1, y + l.y2 + 2), kButtonFrameFocused) << "below the buttons";
+  EXPECT_NE(at(shot, x + l.x1 + 1, y + l.y2 + 2),
+            widgettest::frame_at(kDialogButtonFrameFocused, kit_view_screen(d->LeftButton->look->Frame), x + l.x1 + 1,
+                                 y + l.y2 - 2))
+      << "below the buttons";
 }
 
 TEST_F(DialogsOnScreen, TheSourceAlertShowsItsTitleMessageAndText) {

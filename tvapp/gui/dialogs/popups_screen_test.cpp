@@ -2,8 +2,8 @@
 // screen board, widgets_testing.h) over the data layer's channel map in
 // memory (gui_data_testing.h): the panel's screenshot, the GUI surface scaled
 // to 1920 x 1080, read back. The list's panel ends 30 x n + 60 pixels below
-// the pop-up's top for n < 9 entries and 330 for more, its colour blended at
-// the pop-up's 240/255 over the picture beneath; the position dialog's
+// the pop-up's top for n < 9 entries and 330 for more, the skin's pixels
+// blended at the pop-up's 240/255 over the picture beneath; the position dialog's
 // screen picture is drawn sunken with its face filled.
 #include <gtest/gtest.h>
 
@@ -15,12 +15,14 @@
 #include "tvapp/gui/dialogs/pip.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
 
+#include "gui_dialog_skin.h"
+
 namespace {
 
 using widgettest::near;
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-constexpr uint32_t kListPanel = 0x285A50, kBeneath = 0x204060;  // scripts/draw_skin.py's, and what lies beneath
+constexpr uint32_t kBeneath = 0x204060;  // what lies beneath
 
 // `over` composed at the pop-up's opacity 240 over `under`.
 uint32_t blended(uint32_t over, uint32_t under) { return widgettest::blended(over, under, 240); }
@@ -55,16 +57,25 @@ TEST_F(PopupsOnScreen, TheFavouritesPanelEndsThreeHundredThirtyLowerForTwelveEnt
   ASSERT_EQ(p->List->GetItemCount(), 12);
   std::vector<uint32_t> shot = shoot("favourites12.png");
   ASSERT_FALSE(shot.empty());
-  const uint32_t panel = blended(kListPanel, kBeneath);
-  EXPECT_TRUE(near(at(shot, 52, 92), panel)) << std::hex << at(shot, 52, 92);
-  EXPECT_TRUE(near(at(shot, 52, 90 + 329), panel)) << std::hex << at(shot, 52, 419);
+  // The list's panel (an image at its own size at the list's top left, cut to the list): what the skin's pixel at
+  // canvas point (x, y) shows, composed at its own alpha and the pop-up's 240 over the picture beneath.
+  const KitRect image = kit_view_screen(p->List->Background);
+  ASSERT_EQ(image.y2 - image.y1, 330);
+  auto panel = [&](int32_t x, int32_t y) {
+    const uint32_t px = guitest::frame_pixel(kDialogFavListPanel, image.x1, image.y1, image.x2, image.y2, x, y);
+    return blended(widgettest::blended(px & kRgb, kBeneath, px >> 24), kBeneath);
+  };
+  EXPECT_NE(panel(52, 92), blended(kBeneath, kBeneath)) << "the panel drawn there";
+  EXPECT_TRUE(near(at(shot, 52, 92), panel(52, 92))) << std::hex << at(shot, 52, 92);
+  EXPECT_TRUE(near(at(shot, 52, 90 + 329), panel(52, 90 + 329))) << std::hex << at(shot, 52, 419);
   EXPECT_EQ(at(shot, 52, 90 + 331), kBeneath) << "330 for 12 entries";
   EXPECT_EQ(at(shot, 50 + 141, 92), kBeneath) << "the list is 140 wide; the pop-up's own background is clear";
   p->ShowList(2);
   ASSERT_EQ(p->List->GetItemCount(), 4);
   shot = shoot("favourites4.png");
   ASSERT_FALSE(shot.empty());
-  EXPECT_TRUE(near(at(shot, 52, 90 + 30 * 4 + 60 - 2), panel)) << std::hex << at(shot, 52, 90 + 178);
+  EXPECT_TRUE(near(at(shot, 52, 90 + 30 * 4 + 60 - 2), panel(52, 90 + 30 * 4 + 60 - 2)))
+      << std::hex << at(shot, 52, 90 + 178);
   EXPECT_EQ(at(shot, 52, 90 + 30 * 4 + 60 + 1), kBeneath) << "30 x 4 + 60";
   EXPECT_TRUE(dumped("Views::Text (0, 0, 130, 40) \"Favorites 2\""));
   EXPECT_TRUE(dumped("FavoritesPopUp::FavoritePopupList (0, 0, 140, 180) focus"));

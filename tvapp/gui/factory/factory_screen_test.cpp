@@ -10,11 +10,16 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/standin.h"
 #include "tvapp/gui/factory/factory_menu.h"
+#include "tvapp/gui/widgets/skin_button.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
+
+#include "gui_dialog_skin.h"
 
 namespace {
 
@@ -39,9 +44,15 @@ VYR_STANDIN(int32_t, TMW_GetChannelMapType, (uint32_t* type)) {
 namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-// The colours the bitmaps were drawn in (scripts/draw_skin.py).
-constexpr uint32_t kButtonFrame = 0x2850A0, kButtonFrameFocused = 0xE8A020, kSliderFill = 0x30A0F0,
-                   kSliderTrack = 0x705030, kBeneath = 0x204060;
+// The colours the sliders' bitmaps were drawn in (scripts/draw_skin.py); the buttons' frames are found by what the
+// skin's own pixels show where the looks lay them.
+constexpr uint32_t kSliderFill = 0x30A0F0, kSliderTrack = 0x705030;
+constexpr uint32_t kBeneath = 0x204060;
+
+// What the frame of button `b`, drawn from `bitmap`, shows at canvas point (x, y): the skin's opaque pixel there.
+uint32_t frame_of(const SkinBin::Button* b, const GenBitmapResource& bitmap, int32_t x, int32_t y) {
+  return b && b->look ? widgettest::frame_at(bitmap, kit_view_screen(b->look->Frame), x, y) : 0;
+}
 
 class FactoryOnScreen : public widgettest::WidgetScreen {
  protected:
@@ -62,16 +73,34 @@ TEST_F(FactoryOnScreen, PageOneShowsTheVersionAndTheRowWhereTheLayoutPutsIt) {
   ASSERT_NE(d, nullptr);
   const std::vector<uint32_t> shot = shoot("factory_page1.png");
   ASSERT_FALSE(shot.empty());
-  // The focused exit button at (355, 465)-(465, 495), the next one beside it.
-  EXPECT_EQ(at(shot, 356, 466), kButtonFrameFocused);
-  EXPECT_EQ(at(shot, 463, 493), kButtonFrameFocused);
-  EXPECT_EQ(at(shot, 466, 466), kButtonFrame) << "the next button";
-  EXPECT_EQ(at(shot, 573, 493), kButtonFrame);
-  EXPECT_NE(at(shot, 286, 466), kButtonFrame) << "the previous button is hidden";
-  EXPECT_NE(at(shot, 576, 466), kButtonFrame) << "nothing right of the next button";
+  // The focused exit button at (355, 465)-(465, 495), the next one beside it: each frame's pixels as the skin draws
+  // it, the focused one's and the plain one's differing.
+  SkinBin::Button* exit = d->Row->ExitButton;
+  SkinBin::Button* next = d->Row->NextButton;
+  ASSERT_EQ(exit->look->Frame->Bitmap, &kDialogButtonFrameFocused);
+  ASSERT_EQ(next->look->Frame->Bitmap, &kDialogButtonFrame);
+  EXPECT_EQ(kittest::corners(kit_view_screen(exit)), (kittest::Corners{355, 465, 465, 495}));
+  for (const auto& [x, y] : {std::pair{356, 466}, std::pair{463, 493}}) {
+    EXPECT_NE(frame_of(exit, kDialogButtonFrameFocused, x, y), 0u);
+    EXPECT_NE(frame_of(exit, kDialogButtonFrameFocused, x, y), frame_of(exit, kDialogButtonFrame, x, y));
+    EXPECT_EQ(at(shot, x, y), frame_of(exit, kDialogButtonFrameFocused, x, y)) << x << ", " << y;
+  }
+  for (const auto& [x, y] : {std::pair{466, 466}, std::pair{573, 493}}) {
+    EXPECT_NE(frame_of(next, kDialogButtonFrame, x, y), 0u);
+    EXPECT_EQ(at(shot, x, y), frame_of(next, kDialogButtonFrame, x, y)) << "the next button at " << x << ", " << y;
+  }
+  // Where the previous button would be and right of the next one, the plain frame's corner pixel is not shown.
+  const uint32_t corner = frame_of(next, kDialogButtonFrame, 466, 466);
+  EXPECT_FALSE(kit_view_shown(d->Row->PreviousButton)) << "the previous button is hidden";
+  EXPECT_NE(at(shot, 286, 466), corner) << "the previous button is hidden";
+  EXPECT_NE(at(shot, 576, 466), corner) << "nothing right of the next button";
   // The reset button of the page at (130, 170) of the dialog.
-  EXPECT_EQ(at(shot, 215 + 131, 35 + 171), kButtonFrame);
-  EXPECT_EQ(at(shot, 215 + 368, 35 + 198), kButtonFrame);
+  auto* p1 = kit_as<FactoryMenu::FactoryMenuPage01>(d->Page, FactoryMenu::FactoryMenuPage01Class);
+  ASSERT_NE(p1, nullptr);
+  for (const auto& [x, y] : {std::pair{215 + 131, 35 + 171}, std::pair{215 + 368, 35 + 198}}) {
+    EXPECT_NE(frame_of(p1->ResetButton, kDialogButtonFrame, x, y), 0u);
+    EXPECT_EQ(at(shot, x, y), frame_of(p1->ResetButton, kDialogButtonFrame, x, y)) << x << ", " << y;
+  }
   // The texts.
   EXPECT_TRUE(dumped("Views::Text (70, 130, 430, 165) \"S/N: 3QR.61.22.04\"")) << kit_dump();
   EXPECT_NE(kit_dump().find("\"Exit\""), std::string::npos);
@@ -91,9 +120,14 @@ TEST_F(FactoryOnScreen, PageTwoShowsItsSlidersAndThreeButtons) {
   const std::vector<uint32_t> shot = shoot("factory_page2.png");
   ASSERT_FALSE(shot.empty());
   // The row: previous, exit (focused), next from x 35.
-  EXPECT_EQ(at(shot, 215 + 50 + 36, 466), kButtonFrame) << "the previous button at x 35";
-  EXPECT_EQ(at(shot, 215 + 50 + 146, 466), kButtonFrameFocused) << "the exit button";
-  EXPECT_EQ(at(shot, 215 + 50 + 256, 466), kButtonFrame) << "the next button";
+  const std::tuple<SkinBin::Button*, const GenBitmapResource*, int32_t, const char*> row[] = {
+      {d->Row->PreviousButton, &kDialogButtonFrame, 215 + 50 + 36, "the previous button at x 35"},
+      {d->Row->ExitButton, &kDialogButtonFrameFocused, 215 + 50 + 146, "the exit button"},
+      {d->Row->NextButton, &kDialogButtonFrame, 215 + 50 + 256, "the next button"}};
+  for (const auto& [b, frame, x, what] : row) {
+    EXPECT_NE(frame_of(b, *frame, x, 466), 0u) << what;
+    EXPECT_EQ(at(shot, x, 466), frame_of(b, *frame, x, 466)) << what;
+  }
   // The upper group's sliders: the first full, the second half, the third empty.
   const KitRect s1 = kit_view_screen(p2->Correction->Upper->Sliders[0]);
   const KitRect s2 = kit_view_screen(p2->Correction->Upper->Sliders[1]);

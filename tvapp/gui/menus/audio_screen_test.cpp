@@ -1,9 +1,9 @@
 // The audio pages on the composition manager's screen (the widgets' screen
 // board, ../widgets/widgets_testing.h): the panel's screenshot, the GUI
 // surface scaled to 1920 x 1080, read back. The equalizer page's floater:
-// each bar's level is measured from the height of its lit column (frame n of
-// the level strip lights its bottom 4 (n + 1) rows, the dialogs'
-// scripts/draw_skin.py). The Audio category's list with the surround effect on
+// each bar's level is the one frame of the level strip whose drawn column
+// (its opaque pixels, the floater's panel through its clear ones) the
+// screenshot shows where the bar lies. The Audio category's list with the surround effect on
 // (the sound entries in memory, audio_testing.h): the equalizer row's caption
 // and state drawn in grey, the rows around it in white.
 #include <gtest/gtest.h>
@@ -19,10 +19,11 @@
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
 
+#include "gui_dialog_skin.h"
+
 namespace {
 
-// The level strip's two colours and the floater's panel (scripts/draw_skin.py).
-constexpr uint32_t kLit = 0x40E070, kDark = 0x102818, kPanel = 0x1E2846, kBeneath = 0x204060;
+constexpr uint32_t kBeneath = 0x204060;
 
 bool near(uint32_t got, uint32_t want, int32_t tolerance = 6) {
   for (int shift : {0, 8, 16}) {
@@ -69,25 +70,40 @@ TEST_F(AudioOnScreen, TheFloaterOfTheFirstPresetShowsBarsOfItsFiveLevels) {
   const KitRect row = kit_view_screen(p->Rows[1]);
   EXPECT_EQ(floater.x1, 560 + 170);
   EXPECT_EQ(floater.y1, row.y1 - 8);
-  EXPECT_TRUE(near(at(shot, floater.x1 + 5, floater.y1 + 40), kPanel))
-      << std::hex << at(shot, floater.x1 + 5, floater.y1 + 40);
+  const Views::Frame* panel = p->Floater->look->Panel;
+  ASSERT_EQ(panel->Bitmap, &kDialogEqFloaterPanel);
+  const uint32_t skin = widgettest::frame_at(panel, floater.x1 + 5, floater.y1 + 40);
+  EXPECT_NE(skin, 0u) << "an opaque pixel of the panel";
+  EXPECT_TRUE(near(at(shot, floater.x1 + 5, floater.y1 + 40), skin))
+      << std::hex << at(shot, floater.x1 + 5, floater.y1 + 40) << " for the skin's " << skin;
+  // Whether the screenshot's column at `x` (from `top`) shows frame n of the strip's column 9: each of its opaque
+  // pixels, and the panel where it is clear.
+  auto shows_frame = [&](int32_t x, int32_t top, int32_t n) {
+    for (int32_t y = 0; y < Equalizer::kBarHeight; ++y) {
+      const uint32_t px = guitest::strip_pixel(kDialogEqLevels, n, 9, y);
+      const uint32_t want = (px >> 24) == 0xFF ? px & 0xFFFFFF
+                            : (px >> 24) == 0  ? widgettest::frame_at(panel, x, top + y)
+                                               : 0;
+      if (want != 0 && !near(at(shot, x, top + y), want)) return false;
+    }
+    return true;
+  };
+  // The frames tell every level apart: each differs from the next in the column read.
+  for (int32_t n = 0; n + 1 < 16; ++n) {
+    int32_t differ = 0;
+    for (int32_t y = 0; y < Equalizer::kBarHeight; ++y)
+      differ += guitest::strip_pixel(kDialogEqLevels, n, 9, y) != guitest::strip_pixel(kDialogEqLevels, n + 1, 9, y);
+    EXPECT_GT(differ, 0) << "frames " << n << " and " << n + 1;
+  }
   const int32_t expected[Equalizer::kBars] = {5, 4, 7, 4, 6};
   for (int32_t k = 0; k < Equalizer::kBars; ++k) {
     SCOPED_TRACE(k);
     const int32_t x = floater.x1 + 15 + 18 * k + 9;
-    int32_t lit = 0, dark = 0;
-    for (int32_t y = floater.y1 + 10; y < floater.y1 + 74; ++y) {
-      const uint32_t c = at(shot, x, y);
-      if (near(c, kLit)) {
-        ++lit;
-      } else if (near(c, kDark)) {
-        EXPECT_EQ(lit, 0) << "dark above the lit column only, at y " << y;
-        ++dark;
-      }
+    std::vector<int32_t> shown;
+    for (int32_t n = 0; n < 16; ++n) {
+      if (shows_frame(x, floater.y1 + 10, n)) shown.push_back(n);
     }
-    EXPECT_EQ(lit + dark, 64) << "the whole frame drawn";
-    EXPECT_EQ(lit % 4, 0);
-    EXPECT_EQ(lit / 4 - 1, expected[k]) << "the level read from the pixels";
+    EXPECT_EQ(shown, std::vector<int32_t>{expected[k]}) << "the level read from the pixels";
   }
 }
 

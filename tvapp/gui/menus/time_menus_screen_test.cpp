@@ -17,7 +17,10 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/gui/menus/date_time_menu.h"
+#include "tvapp/gui/widgets/skin_button.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
+
+#include "gui_dialog_skin.h"
 
 VYR_STANDIN(int32_t, TMW_GetLocalTime, (struct tm* local)) {
   *local = {};
@@ -44,8 +47,9 @@ VYR_STANDIN(int32_t, TMW_SetTimeZone, (uint32_t zone, uint32_t daylight)) { retu
 namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-// The colours the bitmaps were drawn in (scripts/draw_skin.py) and what lies beneath.
-constexpr uint32_t kFocusFrame = 0xE0301E, kButtonFrame = 0x2850A0, kBeneath = 0x204060;
+// The colour the focus frame was drawn in (scripts/draw_skin.py) and what lies beneath.
+constexpr uint32_t kFocusFrame = 0xE0301E;
+constexpr uint32_t kBeneath = 0x204060;
 
 // `over` composed at the page's opacity 250 over `under`.
 uint32_t blended(uint32_t over, uint32_t under) { return widgettest::blended(over, under, 250); }
@@ -59,6 +63,18 @@ class TimeMenusOnScreen : public widgettest::WidgetScreen {
     int n = 0;
     for (int32_t y = r.y1; y < r.y2; ++y) {
       for (int32_t x = r.x1; x < r.x2; ++x) n += near(at(shot, x, y), colour);
+    }
+    return n;
+  }
+  // How many points of the canvas rectangle show the button frame's skin, as the look would lay it over the
+  // rectangle, at the page's opacity over what lies beneath.
+  static int frame_points(const std::vector<uint32_t>& shot, const KitRect& r) {
+    int n = 0;
+    for (int32_t y = r.y1; y < r.y2; ++y) {
+      for (int32_t x = r.x1; x < r.x2; ++x) {
+        const uint32_t skin = widgettest::frame_at(kDialogButtonFrame, r, x, y);
+        n += skin != 0 && near(at(shot, x, y), blended(skin, kBeneath));
+      }
     }
     return n;
   }
@@ -82,9 +98,12 @@ TEST_F(TimeMenusOnScreen, WithAutomaticTimeTheDateAndTimeButtonsShowTheirTextsWi
   EXPECT_EQ(kittest::corners(time), (kittest::Corners{751, 185, 848, 215}));
   for (const KitRect& r : {date, time}) {
     EXPECT_EQ(count(shot, r, blended(kFocusFrame, kBeneath)), 0) << "no focus-frame pixel";
-    EXPECT_EQ(count(shot, r, blended(kButtonFrame, kBeneath)), 0) << "no frame";
+    EXPECT_EQ(frame_points(shot, r), 0) << "no frame";
   }
-  EXPECT_GT(count(shot, zone, blended(kButtonFrame, kBeneath)), 0) << "the zone button keeps its frame";
+  ASSERT_EQ(p->ZoneButton->look->Frame->Bitmap, &kDialogButtonFrame);
+  EXPECT_EQ(kittest::corners(kit_view_screen(p->ZoneButton->look->Frame)), kittest::corners(zone));
+  EXPECT_GT(frame_points(shot, zone), 2 * ((zone.x2 - zone.x1) + (zone.y2 - zone.y1)))
+      << "the zone button keeps its frame, more than its rim";
   const KitRect around = {daylight.x1 - 12, daylight.y1 - 12, daylight.x2 + 12, daylight.y2 + 12};
   EXPECT_GT(count(shot, around, blended(kFocusFrame, kBeneath)), 0) << "the focus frame is on the focused switch";
   EXPECT_NE(kit_dump().find("\"9:05 AM\""), std::string::npos) << kit_dump();

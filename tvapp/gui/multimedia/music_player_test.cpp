@@ -16,11 +16,13 @@
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/graphics/graphics_testing.h"
 #include "tvapp/gui/app/input_source.h"
+#include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_pending.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 #include "tvapp/gui/multimedia/music_testing.h"
+#include "multimedia_skin.h"
 
 using MultiMedia::MediaBrowser;
 using MultiMedia::MediaSettingsClass;
@@ -742,14 +744,29 @@ TEST_F(MusicOnScreen, ThePlayerBackgroundLeavesTheWindowForTheSongsPictureAndThe
     EXPECT_EQ(w, 1920u);
     return [px, w](int32_t x, int32_t y) { return px[static_cast<size_t>(2 * y) * w + 2 * x] & 0xFFFFFF; };
   };
+  // The placeholder's own pixels where it lies: at (788, 70), on its plate left of the note and on the note's head.
+  ASSERT_EQ(p->PlaceholderBitmap, &kMediaMusicPlaceholder);
+  const KitRect window = kit_view_screen(p->Placeholder);
+  const int32_t w = kMediaMusicPlaceholder.width, h = kMediaMusicPlaceholder.height;
+  const std::pair<int32_t, int32_t> probes[] = {
+      {788, 70}, {window.x1 + w * 15 / 100, window.y1 + h / 2}, {window.x1 + w * 40 / 100, window.y1 + h * 70 / 100}};
+  std::vector<uint32_t> skin;
+  for (const auto& [x, y] : probes) {
+    skin.push_back(guitest::opaque(
+        guitest::frame_pixel(kMediaMusicPlaceholder, window.x1, window.y1, window.x2, window.y2, x, y)));
+    EXPECT_NE(skin.back(), 0u) << "an opaque pixel of the placeholder at " << x << ", " << y;
+  }
+  EXPECT_NE(skin[1], skin[2]) << "the note drawn on the plate";
   auto without = shot("placeholder.png");
   EXPECT_EQ(without(300, 5), 0x3A372Bu) << "the band left of the window";
   EXPECT_EQ(without(788, 5), 0x3A372Bu) << "above the window";
-  EXPECT_EQ(without(788, 70), 0x56524Au) << "the placeholder in the window";
+  for (size_t i = 0; i < skin.size(); ++i) {
+    EXPECT_EQ(without(probes[i].first, probes[i].second), skin[i]) << "the placeholder in the window, probe " << i;
+  }
   play(p, 0);  // the song's own picture: the window shows what lies below the GUI
   auto with = shot("picture.png");
   EXPECT_EQ(with(300, 5), 0x3A372Bu);
-  EXPECT_NE(with(788, 70), 0x56524Au);
+  for (size_t i = 0; i < skin.size(); ++i) EXPECT_NE(with(probes[i].first, probes[i].second), skin[i]) << i;
   EXPECT_NE(with(788, 70), 0x3A372Bu);
 }
 

@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "multimedia_skin.h"
+#include "photo_skin.h"
 #include "photo_texts.h"
 #include "platform/fs/boardfs.h"
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/menus/menu.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
@@ -457,7 +459,20 @@ TEST_F(PhotoScreen, ThirteenPhotosInTheLargeLayoutTellTheMiddlewareTheGridAndFra
   const uint32_t below = at(600, 5);  // between the cells nothing of the GUI covers the video plane
   for (int32_t x : {275, 276, 411, 412}) EXPECT_EQ(at(x, 110), 0x969696u) << "the border at x " << x;
   for (int32_t y : {41, 42, 177, 178}) EXPECT_EQ(at(344, y), 0x969696u) << "the border at y " << y;
-  EXPECT_EQ(at(344, 110), 0x5A4632u) << "the no-thumbnail bitmap of the 136-pixel layouts";
+  // The no-thumbnail bitmap of the 136-pixel layouts, centred in the cell: its own pixels there (its plate, its sun).
+  ASSERT_EQ(g->Cells[0][0]->Picture, &kPhotoNoThumbnailLarge);
+  const KitRect picture = kit_view_screen(g->Cells[0][0]->look->Picture);
+  EXPECT_EQ(picture.x2 - picture.x1, kPhotoNoThumbnailLarge.width);
+  EXPECT_EQ((picture.x1 + picture.x2) / 2, 344);
+  for (const auto& [x, y] : {std::pair{344, 110}, std::pair{picture.x1 + 67, picture.y1 + 27}}) {
+    const uint32_t skin = guitest::opaque(
+        guitest::frame_pixel(kPhotoNoThumbnailLarge, picture.x1, picture.y1, picture.x2, picture.y2, x, y));
+    EXPECT_NE(skin, 0u) << "an opaque pixel of the bitmap at " << x << ", " << y;
+    EXPECT_EQ(at(x, y), skin) << x << ", " << y;
+  }
+  EXPECT_NE(guitest::stored_pixel(kPhotoNoThumbnailLarge, 344 - picture.x1, 110 - picture.y1),
+            guitest::stored_pixel(kPhotoNoThumbnailLarge, 67, 27))
+      << "the sun drawn on the plate";
   for (int32_t i = 1; i < 12; ++i) {
     const KitRect r = kit_view_screen(g->Cells[i / 4][i % 4]);
     EXPECT_EQ(at((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2), below)

@@ -1,11 +1,12 @@
 // Channel rows and rating locks on the composition manager: four scan rows
 // of both families, three master-list rows and rating rows, blocked and
-// not, redrawn into the root canvas and shown; each meter's strip frame by
-// its flat colour (scripts/draw_skin.py), the list markers, the lock image
+// not, redrawn into the root canvas and shown; each meter's strip and frame
+// as the one whose drawn pixels the screenshot shows, the list markers, the lock image
 // where blocked and the cell's dark background where not, on the set's
 // screenshot, and the first master row's name read by tesseract.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,13 +20,16 @@ namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
 
-// The signal strips' frame colours as scripts/draw_skin.py draws them; the other bitmaps are found by what the
-// skin's own pixels show where the looks lay them.
-uint32_t strong(int32_t i) { return 0x102090 + 0x100000 * i; }
-uint32_t weak(int32_t i) { return 0x205016 + 0x001000 * i; }
-uint32_t high(int32_t i) { return 0x4070A0 + 0x000800 * i; }
-uint32_t low(int32_t i) { return 0x902000 + 0x040008 * i; }
+// The bitmaps are found by what the skin's own pixels show where the looks lay them.
 constexpr uint32_t kCellBackground = 0x3B3B3B;
+
+// A meter's strip and frame.
+struct Meter {
+  const GenBitmapResource* strip;
+  int32_t frame;
+};
+constexpr const GenBitmapResource* kStrips[] = {&kSkinSignalWeak, &kSkinSignalStrong, &kSkinSignalLow,
+                                                &kSkinSignalHigh};
 
 class ChannelRowsOnScreen : public widgettest::WidgetScreen {
  protected:
@@ -49,7 +53,7 @@ TEST_F(ChannelRowsOnScreen, MetersMarkersLocksAndAName) {
   struct ScanRow {
     Core::View* row;
     Views::ImageList* meter;
-    uint32_t colour;
+    Meter shown;
   };
   std::vector<ScanRow> scans;
   const char* names[] = {"KULX", "TelXito", "LightTV", "Quest"};
@@ -57,13 +61,13 @@ TEST_F(ChannelRowsOnScreen, MetersMarkersLocksAndAName) {
     auto* r = make<SkinBin::ChannelScanItem>(SkinBin::ChannelScanItemClass, form);
     kit_set_bounds(r, {40, 40 + 40 * i, 350, 70 + 40 * i});
     bind(r, channel(10, 1 + i, names[i], i == 0 ? 14 : 43));
-    scans.push_back({r, r->look->Indicator, i == 0 ? weak(1) : strong(3)});
+    scans.push_back({r, r->look->Indicator, i == 0 ? Meter{&kSkinSignalWeak, 1} : Meter{&kSkinSignalStrong, 3}});
   }
   for (int i = 0; i < 2; ++i) {
     auto* r = make<SkinBin::ChannelScanItemSTB>(SkinBin::ChannelScanItemSTBClass, form);
     kit_set_bounds(r, {40, 120 + 40 * i, 240, 150 + 40 * i});
     bind(r, channel(10, 3 + i, names[2 + i], i == 0 ? 42 : 86));
-    scans.push_back({r, r->look->Indicator, i == 0 ? low(2) : high(6)});
+    scans.push_back({r, r->look->Indicator, i == 0 ? Meter{&kSkinSignalLow, 2} : Meter{&kSkinSignalHigh, 6}});
   }
   // Master-list rows 10.1 to 10.3, the second not in the master list.
   std::vector<SkinBin::MasterListItem*> masters;
@@ -99,9 +103,61 @@ TEST_F(ChannelRowsOnScreen, MetersMarkersLocksAndAName) {
     return screen(r.x1 + dx, r.y1 + dy);
   };
 
+  // Each strip's frames (64 x 18) as the screen shows them over the row's background, strip by strip; each of a
+  // strip's eight frames differs from the others (n of its seven bars lit).
+  constexpr int32_t kFrameWidth = 64, kFrameHeight = 18;
+  std::vector<std::vector<uint32_t>> drawn;
+  for (const GenBitmapResource* strip : kStrips) {
+    ASSERT_EQ(strip->width, kFrameWidth);
+    ASSERT_EQ(strip->height, 8 * kFrameHeight);
+    // The strip's pixels unpacked once (BGRA, row by row), its frames one under the other.
+    std::vector<uint8_t> rgba(KitResource_UnpackedSize(strip->data));
+    ASSERT_GE(rgba.size(), 4u * kFrameWidth * 8 * kFrameHeight);
+    ASSERT_EQ(KitResource_Unpack(strip->data, rgba.data(), static_cast<uint32_t>(rgba.size())), 0);
+    for (int32_t n = 0; n < 8; ++n) {
+      std::vector<uint32_t> frame;
+      for (int32_t y = 0; y < kFrameHeight; ++y) {
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
+          const uint8_t* p = rgba.data() + 4 * ((n * kFrameHeight + y) * kFrameWidth + x);
+          frame.push_back(
+              widgettest::blended(static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0], kCellBackground, p[3]));
+        }
+      }
+      for (int32_t m = 0; m < n; ++m) EXPECT_NE(drawn[drawn.size() - n + m], frame) << "frames " << m << ", " << n;
+      drawn.push_back(frame);
+    }
+  }
+  auto index = [&](const Meter& m) {
+    return static_cast<size_t>(std::find(std::begin(kStrips), std::end(kStrips), m.strip) - std::begin(kStrips)) * 8 +
+           static_cast<size_t>(m.frame);
+  };
+  // Whether the meter's view shows the frame within its bounds (a view narrower than the frame shows its start).
+  auto shows = [&](const Views::ImageList* meter, const std::vector<uint32_t>& frame) {
+    const KitRect r = kit_view_screen(meter);
+    for (int32_t y = 0; y < std::min(r.y2 - r.y1, kFrameHeight); ++y) {
+      for (int32_t x = 0; x < std::min(r.x2 - r.x1, kFrameWidth); ++x) {
+        if (!widgettest::near(screen(r.x1 + x, r.y1 + y), frame[static_cast<size_t>(y * kFrameWidth + x)]))
+          return false;
+      }
+    }
+    return true;
+  };
   for (const ScanRow& s : scans) {
-    EXPECT_EQ(inside(s.meter, 2, 2), s.colour) << std::hex << "meter of row at " << s.row->bounds.y1;
-    EXPECT_EQ(inside(s.meter, kit_view_width(s.meter) - 2, 15), s.colour) << "the frame's far corner";
+    SCOPED_TRACE(s.row->bounds.y1);
+    EXPECT_TRUE(shows(s.meter, drawn[index(s.shown)])) << "the meter's frame " << s.shown.frame;
+    // No other frame of any strip shows, but one that differs from it only beyond the view's width.
+    const KitRect r = kit_view_screen(s.meter);
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      if (i == index(s.shown) || !shows(s.meter, drawn[i])) continue;
+      bool alike = true;
+      for (int32_t y = 0; y < kFrameHeight; ++y) {
+        for (int32_t x = 0; x < std::min(r.x2 - r.x1, kFrameWidth); ++x) {
+          const size_t p = static_cast<size_t>(y * kFrameWidth + x);
+          alike = alike && drawn[i][p] == drawn[index(s.shown)][p];
+        }
+      }
+      EXPECT_TRUE(alike) << "strip " << i / 8 << " frame " << i % 8 << " shows as well";
+    }
     const KitRect row = kit_view_screen(s.row);
     const uint32_t frame = widgettest::frame_at(kSkinCellFrame, row, row.x1 + 1, row.y1 + 1);
     EXPECT_NE(frame, 0u);
