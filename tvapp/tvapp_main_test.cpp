@@ -769,7 +769,8 @@ TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
   // record: the board's output mode 1 is timing 13 of kind 1, display mode 54,
   // 1280 x 720. The panel is dark, or shows the new board's first screen once
   // it has come (its vertical blanks run from start-up: the setup wizard's
-  // "Welcome" dialog, its title bar 0x4040A0 right of the title, dark round it).
+  // "Welcome" dialog, its blue-graphite title bar right of the title, dark
+  // round it).
   // The shots come at moments the test does not choose (a signal during
   // start-up, the end of the run), and the dialog's views reach the panel over
   // a frame or more: a shot may hold the dialog in part, its title bar not yet
@@ -781,8 +782,12 @@ TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
     const std::string seen = looks();
     if (seen == "1280 720 0") return;
     EXPECT_EQ(seen.rfind("1280 720 ", 0), 0u) << seen;
+    // The title bar as scripts/draw_skin.py draws it: blue over green over red everywhere, from 0x0A0E14 to
+    // 0x6A7C94.
     const uint32_t title_bar = png_pixel(shot, 900, 170);
-    EXPECT_TRUE(title_bar == 0x4040A0u || title_bar == 0u) << std::hex << title_bar << ": the wizard's title bar";
+    const uint32_t red = title_bar >> 16 & 0xFF, green = title_bar >> 8 & 0xFF, blue = title_bar & 0xFF;
+    EXPECT_TRUE(title_bar == 0u || (blue > green && green > red && blue >= 0x14 && blue <= 0x94))
+        << std::hex << title_bar << ": the wizard's title bar";
     EXPECT_EQ(png_pixel(shot, 100, 100), 0u) << "dark round the dialog";
   };
   // A relative name is the starting folder's, however the set moves.
@@ -1486,12 +1491,13 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
   EXPECT_TRUE(scaled(png_pixel(popup, 75, 128), 0x5A3C78, k)) << std::hex << png_pixel(popup, 75, 128) << " " << k;
   EXPECT_EQ(png_pixel(popup, 53, 107), 0u) << "the dark picture beside it";
   // VOL+ (0xE2): the volume bar's strip at (50, 460)-(910, 525), its slider's
-  // track (the skin's 0x705030) right of the fill at GUI (810, 496).
-  auto track = [&](const MenuShot& s) { return panel(s, 1080, 661); };
+  // track right of the fill at GUI (810, 504), in the middle of the track's
+  // height (494-516), where scripts/draw_skin.py draws its face 0x262626.
+  auto track = [&](const MenuShot& s) { return panel(s, 1080, 672); };
   EXPECT_EQ(track(seen), 0u) << "no bar yet";
   ASSERT_TRUE(remote_key(r, root, 0xE2, console_line(r, "(APP:ActiveApp: key 46)\n"))) << r.out();
   EXPECT_TRUE(holding_timeouts(
-      r, [&] { return until_shown([&](const MenuShot& s) { return scaled(track(s), 0x705030, 1.0); }); }))
+      r, [&] { return until_shown([&](const MenuShot& s) { return scaled(track(s), 0x262626, 1.0); }); }))
       << std::hex << track(seen);
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
@@ -1882,12 +1888,14 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   RecordProperty("picture_psnr", std::to_string(db));
   EXPECT_GE(db, kPictureFloorDb) << "ffmpeg's frame " << frame << " (" << said_by_preview << ")";
   EXPECT_EQ(shot.at(40, 520), 0u) << "the dark panel beside the picture";
-  // The banner's left end lies over those dark columns: the skin's dialog panel (0x806020) composed over them, red
-  // over green over blue, darker than the panel itself.
+  // The banner's left end lies over those dark columns: the skin's graphite dialog panel (grey 0x484848 there, as
+  // scripts/draw_skin.py draws it) composed over them: a grey, lighter than black, darker than the panel itself.
   const uint32_t panel = shot.at(52, 33);
-  EXPECT_GT(panel >> 16 & 0xFF, panel >> 8 & 0xFF) << std::hex << panel;
-  EXPECT_GT(panel >> 8 & 0xFF, panel & 0xFF) << std::hex << panel;
-  EXPECT_LT(panel >> 16 & 0xFF, 0x80u) << std::hex << panel;
+  const int red = panel >> 16 & 0xFF, green = panel >> 8 & 0xFF, blue = panel & 0xFF;
+  EXPECT_GT(red, 0) << std::hex << panel;
+  EXPECT_LE(std::abs(red - green), 2) << std::hex << panel;
+  EXPECT_LE(std::abs(green - blue), 2) << std::hex << panel;
+  EXPECT_LT(red, 0x48) << std::hex << panel;
   // The speakers play 10.1's sound: host/speakers.wav holds, at 48 kHz, at least three seconds (six half-second
   // windows) of ffmpeg's decode of the stream's AC-3, both channels within 1 LSB: the decoder's input FIFO writes a
   // 32-bit word a sample, as its format says, the post-processing's chain reads them so, and the audio processor
