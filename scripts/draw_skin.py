@@ -759,12 +759,14 @@ SKIN = [
 # what a viewer sees instead (folder/name: colour 0xRRGGBB, or the frames' colours
 # of a strip, reading order).
 FLAT = {
+    "widgets/submenu_frame": 0x50D0C0,
+    "widgets/cell_frame": 0x50D0D0,
+    "widgets/dialog_panel": 0x806020,
     "widgets/focus_frame": 0xE0301E,
     "widgets/nav_down": 0x20C040,
     "widgets/nav_left": 0x2060E0,
     "widgets/nav_right": 0xE0E020,
     "widgets/nav_up": 0xC020C0,
-    "widgets/progress_fill": 0xF08030,
     "widgets/row_focus_frame": 0xD05090,
     "dialogs/popup_panel": 0x5A3C78,
     "dialogs/button_frame": 0x2850A0,

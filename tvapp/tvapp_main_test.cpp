@@ -1888,14 +1888,12 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   RecordProperty("picture_psnr", std::to_string(db));
   EXPECT_GE(db, kPictureFloorDb) << "ffmpeg's frame " << frame << " (" << said_by_preview << ")";
   EXPECT_EQ(shot.at(40, 520), 0u) << "the dark panel beside the picture";
-  // The banner's left end lies over those dark columns: the skin's graphite dialog panel (grey 0x484848 there, as
-  // scripts/draw_skin.py draws it) composed over them: a grey, lighter than black, darker than the panel itself.
+  // The banner's left end lies over those dark columns: the skin's dialog panel (0x806020) composed over them, red
+  // over green over blue, darker than the panel itself.
   const uint32_t panel = shot.at(52, 33);
-  const int red = panel >> 16 & 0xFF, green = panel >> 8 & 0xFF, blue = panel & 0xFF;
-  EXPECT_GT(red, 0) << std::hex << panel;
-  EXPECT_LE(std::abs(red - green), 2) << std::hex << panel;
-  EXPECT_LE(std::abs(green - blue), 2) << std::hex << panel;
-  EXPECT_LT(red, 0x48) << std::hex << panel;
+  EXPECT_GT(panel >> 16 & 0xFF, panel >> 8 & 0xFF) << std::hex << panel;
+  EXPECT_GT(panel >> 8 & 0xFF, panel & 0xFF) << std::hex << panel;
+  EXPECT_LT(panel >> 16 & 0xFF, 0x80u) << std::hex << panel;
   // The speakers play 10.1's sound: host/speakers.wav holds, at 48 kHz, at least three seconds (six half-second
   // windows) of ffmpeg's decode of the stream's AC-3, both channels within 1 LSB: the decoder's input FIFO writes a
   // 32-bit word a sample, as its format says, the post-processing's chain reads them so, and the audio processor
@@ -3936,11 +3934,16 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
           "Major=" + channel.substr(0, channel.find('.')) + ", Minor=" + channel.substr(channel.find('.') + 1);
       EXPECT_EQ(count_of(scanned, "CMCU_AddChannel: virtual channel " + dot + "\n"), 1u) << channel;
     }
-    // The result page, drawn once the bar is full (the skin's orange 0xF08030 at its right end) and the button at
+    // The result page, drawn once the bar is full (the skin's blue fill at its right end: blue over green over red,
+    // as scripts/draw_skin.py draws it from its light top to its dark bottom) and the button at
     // (235, 390) no longer holds the running scan's caption. Its shot is kept and read after OK: the finished
     // dialog's inactivity time-out closes it 15 s after it is drawn, which tesseract's reads would not wait for on a
     // loaded host.
     const KitBox caption{240, 392, 372, 418};
+    auto filled = [](uint32_t c) {
+      const uint32_t red = c >> 16 & 0xFF, green = c >> 8 & 0xFF, blue = c & 0xFF;
+      return blue > 0x80 && blue > red + 0x40 && blue > green && green > red;
+    };
     auto caption_changed = [&](const MenuShot& s) {
       int changed = 0;
       for (int y = caption.y1; y < caption.y2; ++y)
@@ -3948,7 +3951,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
       return changed > 20;
     };
     ASSERT_TRUE(shoot_until(r, png, shot, taken,
-                            [&](const MenuShot& s) { return near(s.at(375, 152), 0xF08030, 8) && caption_changed(s); }))
+                            [&](const MenuShot& s) { return filled(s.at(375, 152)) && caption_changed(s); }))
         << std::hex << shot.at(375, 152) << "\n"
         << r.out();
     pictures.keep(png, "scan-result");
