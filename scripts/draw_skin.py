@@ -43,6 +43,7 @@ GREEN = 0x10E020
 RED = 0xD41900
 OUTLINE = 0x0A0A0A
 ROW = 0x8CB4BE  # a list row's face (a light tint of the looks' selected 0x5D838D), under light and dark captions
+SELECTED = 0x4E6F78  # a selected row's face (the looks' selected 0x5D838D, shaded), under light captions
 SILVER = 0xA8A8A8  # the face of a plain button, under a dark caption
 FOCUSED = 0xE8B010  # the face of a focused button or row, under a dark caption
 TRANSLUCENT = 0xF0  # the looks' panel alpha
@@ -279,10 +280,11 @@ def plate(w, h, face=0x4A4A4A, rim=None, radius=2, alpha=0xFF, soft=False, shade
 
 def cell(w, h, face):
     """A cell of a grid or a list (the guide's, the channel lists'): one even
-    face with rounded corners and no line across it, so that the texts of a
+    face with its corners rounded by a pixel (every pixel of its edges but
+    the four corners opaque) and no line across it, so that the texts of a
     column of cells read as a column."""
     img = Image(w, h)
-    img.paint(fill(rrect(0, 0, w, h, radius_for(w, h, 2))), face)
+    img.paint(fill(rrect(0, 0, w, h, 1.0)), face)
     return img
 
 
@@ -650,7 +652,7 @@ SKIN = [
     (WIDGETS, "progress_fill", lambda: bar_fill(18, 18, BLUE)),
     (WIDGETS, "progress_track", lambda: track(60, 30)),
     (WIDGETS, "thumb", lambda: knob(30, 30)),
-    (WIDGETS, "spinner_frame", lambda: plate(33, 33)),
+    (WIDGETS, "spinner_frame", lambda: plate(33, 33, face=SILVER)),
     (WIDGETS, "entry_frame", lambda: plate(12, 12, face=0x2A2A2A)),
     (WIDGETS, "key_frame", lambda: plate(33, 33)),
     (WIDGETS, "key_frame_focused", lambda: plate(33, 33, rim=AMBER)),
@@ -661,7 +663,7 @@ SKIN = [
     (WIDGETS, "row_focus_frame", lambda: plate(33, 33, face=FOCUSED, rim=darker(AMBER, 0.45))),
     (WIDGETS, "submenu_frame", lambda: plate(33, 33, face=ROW, soft=True)),
     (WIDGETS, "state_focus_frame", lambda: plate(33, 33, rim=AMBER)),
-    (WIDGETS, "state_frame", lambda: plate(33, 33, face=ROW, soft=True)),
+    (WIDGETS, "state_frame", lambda: plate(33, 33, face=SELECTED, soft=True)),
     (WIDGETS, "main_menu_frame", lambda: plate(33, 33, face=AMBER, soft=True)),
     (WIDGETS, "switch_icon", lambda: switch_image(32, 32, True, False)),
     (WIDGETS, "switch_image", lambda: switch_image(32, 32, False, False)),
@@ -757,37 +759,15 @@ SKIN = [
 # what a viewer sees instead (folder/name: colour 0xRRGGBB, or the frames' colours
 # of a strip, reading order).
 FLAT = {
-    "widgets/state_frame": 0x3070B0,
     "widgets/submenu_frame": 0x50D0C0,
-    "widgets/pad_button_frame": 0x5A5AC8,
-    "widgets/pad_button_frame_focused": 0xC85A5A,
     "widgets/cell_frame": 0x50D0D0,
+    "widgets/dialog_panel": 0x806020,
     "widgets/focus_frame": 0xE0301E,
     "widgets/nav_down": 0x20C040,
     "widgets/nav_left": 0x2060E0,
     "widgets/nav_right": 0xE0E020,
     "widgets/nav_up": 0xC020C0,
-    "widgets/dialog_panel": 0x806020,
-    "widgets/dialog_title_bar": 0x4040A0,
-    "widgets/slider_fill": 0x30A0F0,
-    "widgets/slider_track": 0x705030,
-    "widgets/progress_fill": 0xF08030,
-    "widgets/progress_track": 0x506070,
-    "widgets/thumb": 0x90F090,
-    "widgets/spinner_frame": 0x1E90C8,
-    "widgets/key_frame": 0xC86432,
-    "widgets/key_frame_focused": 0x32C8A0,
-    "widgets/key_frame_done": 0x8CB43C,
     "widgets/row_focus_frame": 0xD05090,
-    "widgets/row_slider_fill": 0x9030D0,
-    "widgets/toolbar_icon": 0x7A3CB4,
-    "widgets/swatch_frame": 0x3CB47A,
-    "widgets/swatch_frame_focused": 0xB47A3C,
-    "widgets/folder": 0xE6B43C,
-    "widgets/folder_open": 0x3CE6B4,
-    "widgets/file_folder_icon": 0xE63CB4,
-    "widgets/floater_frame": 0xC81478,
-    "widgets/floater_panel": 0x4B6E91,
 }
 
 

@@ -769,7 +769,8 @@ TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
   // record: the board's output mode 1 is timing 13 of kind 1, display mode 54,
   // 1280 x 720. The panel is dark, or shows the new board's first screen once
   // it has come (its vertical blanks run from start-up: the setup wizard's
-  // "Welcome" dialog, its title bar 0x4040A0 right of the title, dark round it).
+  // "Welcome" dialog, its blue-graphite title bar right of the title, dark
+  // round it).
   // The shots come at moments the test does not choose (a signal during
   // start-up, the end of the run), and the dialog's views reach the panel over
   // a frame or more: a shot may hold the dialog in part, its title bar not yet
@@ -781,8 +782,12 @@ TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
     const std::string seen = looks();
     if (seen == "1280 720 0") return;
     EXPECT_EQ(seen.rfind("1280 720 ", 0), 0u) << seen;
+    // The title bar as scripts/draw_skin.py draws it: blue over green over red everywhere, from 0x0A0E14 to
+    // 0x6A7C94.
     const uint32_t title_bar = png_pixel(shot, 900, 170);
-    EXPECT_TRUE(title_bar == 0x4040A0u || title_bar == 0u) << std::hex << title_bar << ": the wizard's title bar";
+    const uint32_t red = title_bar >> 16 & 0xFF, green = title_bar >> 8 & 0xFF, blue = title_bar & 0xFF;
+    EXPECT_TRUE(title_bar == 0u || (blue > green && green > red && blue >= 0x14 && blue <= 0x94))
+        << std::hex << title_bar << ": the wizard's title bar";
     EXPECT_EQ(png_pixel(shot, 100, 100), 0u) << "dark round the dialog";
   };
   // A relative name is the starting folder's, however the set moves.
@@ -1510,12 +1515,13 @@ TEST_F(Tvapp, RemoteKeysThroughTheInfraredFifoOpenTheAspectPopUpOnThePanel) {
       << std::hex << png_pixel(popup, 75, 128) << " for " << frame << " " << k;
   EXPECT_EQ(png_pixel(popup, 53, 107), 0u) << "the dark picture beside it";
   // VOL+ (0xE2): the volume bar's strip at (50, 460)-(910, 525), its slider's
-  // track (the skin's 0x705030) right of the fill at GUI (810, 496).
-  auto track = [&](const MenuShot& s) { return panel(s, 1080, 661); };
+  // track right of the fill at GUI (810, 504), in the middle of the track's
+  // height (494-516), where scripts/draw_skin.py draws its face 0x262626.
+  auto track = [&](const MenuShot& s) { return panel(s, 1080, 672); };
   EXPECT_EQ(track(seen), 0u) << "no bar yet";
   ASSERT_TRUE(remote_key(r, root, 0xE2, console_line(r, "(APP:ActiveApp: key 46)\n"))) << r.out();
   EXPECT_TRUE(holding_timeouts(
-      r, [&] { return until_shown([&](const MenuShot& s) { return scaled(track(s), 0x705030, 1.0); }); }))
+      r, [&] { return until_shown([&](const MenuShot& s) { return scaled(track(s), 0x262626, 1.0); }); }))
       << std::hex << track(seen);
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
@@ -3974,11 +3980,16 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
           "Major=" + channel.substr(0, channel.find('.')) + ", Minor=" + channel.substr(channel.find('.') + 1);
       EXPECT_EQ(count_of(scanned, "CMCU_AddChannel: virtual channel " + dot + "\n"), 1u) << channel;
     }
-    // The result page, drawn once the bar is full (the skin's orange 0xF08030 at its right end) and the button at
+    // The result page, drawn once the bar is full (the skin's blue fill at its right end: blue over green over red,
+    // as scripts/draw_skin.py draws it from its light top to its dark bottom) and the button at
     // (235, 390) no longer holds the running scan's caption. Its shot is kept and read after OK: the finished
     // dialog's inactivity time-out closes it 15 s after it is drawn, which tesseract's reads would not wait for on a
     // loaded host.
     const KitBox caption{240, 392, 372, 418};
+    auto filled = [](uint32_t c) {
+      const uint32_t red = c >> 16 & 0xFF, green = c >> 8 & 0xFF, blue = c & 0xFF;
+      return blue > 0x80 && blue > red + 0x40 && blue > green && green > red;
+    };
     auto caption_changed = [&](const MenuShot& s) {
       int changed = 0;
       for (int y = caption.y1; y < caption.y2; ++y)
@@ -3986,7 +3997,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
       return changed > 20;
     };
     ASSERT_TRUE(shoot_until(r, png, shot, taken,
-                            [&](const MenuShot& s) { return near(s.at(375, 152), 0xF08030, 8) && caption_changed(s); }))
+                            [&](const MenuShot& s) { return filled(s.at(375, 152)) && caption_changed(s); }))
         << std::hex << shot.at(375, 152) << "\n"
         << r.out();
     pictures.keep(png, "scan-result");

@@ -14,11 +14,11 @@
 #include "tvapp/gui/channels/channel_banner.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
+#include "widget_skin.h"
 
 namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-constexpr uint32_t kPanel = 0x806020;  // the skin's dialog panel (scripts/draw_skin.py)
 
 using ChannelBannerOnScreen = widgettest::WidgetScreen;
 
@@ -57,12 +57,18 @@ TEST_F(ChannelBannerOnScreen, TheChannelLineStandsAtItsRectangleOnTheScreenshot)
   EXPECT_GT(count(name, white), 20) << "the name's white inside its rectangle";
   EXPECT_EQ(count({0, 0, 960, 30}, number_blue) + count({0, 70, 960, 540}, number_blue), 0) << "none outside";
   EXPECT_EQ(count({0, 0, 960, 29}, white) + count({0, 71, 960, 540}, white), 0);
-  // The panel under the line: its colour composed at the background's and the banner's opacity over black.
+  // The panel under the line: the skin's dialog panel there, composed at the background's and the banner's opacity
+  // over black: every channel darker than the panel's own, each in the same measure.
+  EXPECT_EQ(b->Background->Bitmap, &kSkinDialogPanel);
+  const uint32_t drawn = widgettest::frame_at(b->Background, 50 + 300, 30 + 20);
+  ASSERT_NE(drawn, 0u) << "an opaque pixel of the panel";
   const uint32_t panel = screen(50 + 300, 30 + 20);
   EXPECT_NE(panel, 0u);
-  EXPECT_GT(red(panel), green(panel));
-  EXPECT_GT(green(panel), blue(panel));
-  EXPECT_LT(red(panel), red(kPanel)) << std::hex << panel;
+  const double k = static_cast<double>(red(panel)) / red(drawn);
+  EXPECT_GT(k, 0.1) << std::hex << panel << " " << drawn;
+  EXPECT_LT(k, 1.0) << std::hex << panel << " " << drawn;
+  EXPECT_NEAR(green(panel), k * green(drawn), 2.0) << std::hex << panel << " " << drawn;
+  EXPECT_NEAR(blue(panel), k * blue(drawn), 2.0) << std::hex << panel << " " << drawn;
   EXPECT_EQ(screen(20, 20), 0u) << "the screen round the banner";
 
   // The name, cut out of the screenshot, read as one line.

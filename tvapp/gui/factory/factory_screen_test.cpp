@@ -44,9 +44,8 @@ VYR_STANDIN(int32_t, TMW_GetChannelMapType, (uint32_t* type)) {
 namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-// The colours the sliders' bitmaps were drawn in (scripts/draw_skin.py); the buttons' frames are found by what the
-// skin's own pixels show where the looks lay them.
-constexpr uint32_t kSliderFill = 0x30A0F0, kSliderTrack = 0x705030;
+// The buttons' frames are found by what the skin's own pixels show where the looks lay them, the sliders' bars by
+// their own pixels.
 constexpr uint32_t kBeneath = 0x204060;
 
 // What the frame of button `b`, drawn from `bitmap`, shows at canvas point (x, y): the skin's opaque pixel there.
@@ -133,10 +132,24 @@ TEST_F(FactoryOnScreen, PageTwoShowsItsSlidersAndThreeButtons) {
   const KitRect s2 = kit_view_screen(p2->Correction->Upper->Sliders[1]);
   const KitRect s3 = kit_view_screen(p2->Correction->Upper->Sliders[2]);
   const int32_t y1 = (s1.y1 + s1.y2) / 2, y2 = (s2.y1 + s2.y2) / 2, y3 = (s3.y1 + s3.y2) / 2;
-  EXPECT_EQ(at(shot, s1.x2 - 12, y1), kSliderFill) << "1023 fills the slider";
-  EXPECT_EQ(at(shot, s2.x1 + 12, y2), kSliderFill) << "512 fills its start";
-  EXPECT_EQ(at(shot, s2.x2 - 12, y2), kSliderTrack) << "and not its end";
-  EXPECT_EQ(at(shot, s3.x1 + 30, y3), kSliderTrack) << "0 fills nothing";
+  // What the slider's fill or track (as the skin draws it) shows at canvas point (x, y), when it is opaque there.
+  auto fill = [&](int i, int32_t x, int32_t y) {
+    return widgettest::frame_at(p2->Correction->Upper->Sliders[i]->Bar->look->Fill, x, y);
+  };
+  auto track = [&](int i, int32_t x, int32_t y) {
+    return widgettest::frame_at(p2->Correction->Upper->Sliders[i]->Bar->look->Track, x, y);
+  };
+  ASSERT_NE(fill(0, s1.x2 - 12, y1), 0u);
+  EXPECT_EQ(at(shot, s1.x2 - 12, y1), fill(0, s1.x2 - 12, y1)) << "1023 fills the slider";
+  ASSERT_NE(fill(1, s2.x1 + 12, y2), 0u);
+  EXPECT_EQ(at(shot, s2.x1 + 12, y2), fill(1, s2.x1 + 12, y2)) << "512 fills its start";
+  EXPECT_EQ(fill(1, s2.x2 - 12, y2), 0u) << "and not its end";
+  ASSERT_NE(track(1, s2.x2 - 12, y2), 0u);
+  EXPECT_EQ(at(shot, s2.x2 - 12, y2), track(1, s2.x2 - 12, y2)) << "its track there";
+  EXPECT_EQ(fill(2, s3.x1 + 30, y3), 0u) << "0 fills nothing";
+  ASSERT_NE(track(2, s3.x1 + 30, y3), 0u);
+  EXPECT_EQ(at(shot, s3.x1 + 30, y3), track(2, s3.x1 + 30, y3));
+  EXPECT_NE(at(shot, s2.x1 + 12, y2), at(shot, s2.x2 - 12, y2)) << "the fill stands out of its track";
   EXPECT_NE(kit_dump().find("\"1023\""), std::string::npos);
   EXPECT_NE(kit_dump().find("\"512\""), std::string::npos);
   EXPECT_NE(kit_dump().find("\"256\""), std::string::npos);

@@ -15,6 +15,7 @@
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/guide/guide_screen_testing.h"
 #include "tvapp/gui/guide/surf_guide.h"
+#include "widget_skin.h"
 
 namespace {
 
@@ -70,13 +71,16 @@ TEST_F(SurfGuideOnScreen, TheRowsCellsAreAsWideAsTheirProgrammesWithTheirStartsA
     // The cells' top edge, one pixel inside: the focused cell's frame, then the others'.
     const int32_t x0 = kGuideAt.x1 + Guide::kSurfRow.x1, y = kGuideAt.y1 + Guide::kSurfRow.y1 + 11;
     int32_t focused = 0, others = 0, first = -1;
+    // The other cells' frame as the skin draws its top band, one pixel inside.
+    const uint32_t cell_frame = guitest::opaque(guitest::stored_pixel(kSkinCellFrame, kSkinCellFrame.width / 2, 1));
+    ASSERT_NE(cell_frame, 0u);
     for (int32_t x = x0; x < x0 + kit_view_width(g->Row); ++x) {
       const uint32_t c = at(shot, x, y);
       if (widgettest::near(c, kFocusFrame)) {
         ++focused;
         if (first < 0) first = x;
       }
-      if (widgettest::near(c, kCellFrame)) ++others;
+      if (widgettest::near(c, cell_frame)) ++others;
     }
     EXPECT_EQ(first, x0 + 10) << name << ": the first cell at the row's left plus 10";
     EXPECT_EQ(focused, l.focused) << name;

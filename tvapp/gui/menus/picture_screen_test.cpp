@@ -13,14 +13,15 @@
 #include "tvapp/gui/menus/picture_dialogs.h"
 #include "tvapp/gui/menus/picture_settings_menu.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
+#include "widget_skin.h"
 
 namespace {
 
 using widgettest::near;
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-// The colours the bitmaps were drawn in (scripts/draw_skin.py) and what lies beneath.
-constexpr uint32_t kRowSliderFill = 0x9030D0, kSliderTrack = 0x705030, kDialogPanel = 0x806020, kBeneath = 0x204060;
+// What lies beneath the menu; the skin's bitmaps are found by their own pixels where the looks lay them.
+constexpr uint32_t kBeneath = 0x204060;
 
 class PictureOnScreen : public widgettest::WidgetScreen {
  protected:
@@ -47,7 +48,11 @@ TEST_F(PictureOnScreen, ThePageStandsAtItsPaneAndItsSliderBarAloneHidesTheWholeM
     EXPECT_EQ(bar.x1, 560 + 20 + 110 + 4);
     const int32_t y = (bar.y1 + bar.y2) / 2;
     EXPECT_NE(at(page, bar.x1 + 8, y), at(bare, bar.x1 + 8, y)) << "the row's slider";
-    EXPECT_TRUE(near(at(page, bar.x1 + 8, y), kRowSliderFill, 6)) << std::hex << at(page, bar.x1 + 8, y);
+    const Views::Frame* fill = p->Rows[i]->look->RowSlider->Bar->look->Fill;
+    EXPECT_EQ(fill->Bitmap, &kSkinRowSliderFill);
+    const uint32_t drawn = widgettest::frame_at(fill, bar.x1 + 8, y);
+    EXPECT_NE(drawn, 0u) << "an opaque pixel of the fill";
+    EXPECT_TRUE(near(at(page, bar.x1 + 8, y), drawn, 6)) << std::hex << at(page, bar.x1 + 8, y) << " " << drawn;
     EXPECT_EQ(kit_view_screen(p->Rows[i]).y1, 75 + 64 + 32 * i);
   }
   EXPECT_NE(at(page, 300, 300), at(bare, 300, 300)) << "the inner panel";
@@ -69,11 +74,19 @@ TEST_F(PictureOnScreen, ThePageStandsAtItsPaneAndItsSliderBarAloneHidesTheWholeM
   }
   EXPECT_EQ(differing, 0) << "no pixel of the menu frame left in the panes";
   const KitRect track = kit_view_screen(bar->Slider->Bar);
-  EXPECT_TRUE(near(at(alone, track.x2 - 6, (track.y1 + track.y2) / 2), kSliderTrack, 6))
-      << std::hex << at(alone, track.x2 - 6, (track.y1 + track.y2) / 2);
+  const uint32_t track_drawn =
+      widgettest::frame_at(bar->Slider->Bar->look->Track, track.x2 - 6, (track.y1 + track.y2) / 2);
+  EXPECT_NE(track_drawn, 0u) << "an opaque pixel of the track";
+  EXPECT_TRUE(near(at(alone, track.x2 - 6, (track.y1 + track.y2) / 2), track_drawn, 6))
+      << std::hex << at(alone, track.x2 - 6, (track.y1 + track.y2) / 2) << " " << track_drawn;
   // The bar's panel frame at its edges, its background 0xFF3E3F41 inside, opaque over the picture.
-  for (auto [x, y] : {std::pair{208, 470}, {300, 433}, {600, 507}})
-    EXPECT_TRUE(near(at(alone, x, y), kDialogPanel)) << x << "," << y << ": " << std::hex << at(alone, x, y);
+  const Views::Frame* panel = bar->look->PanelFrame;
+  EXPECT_EQ(panel->Bitmap, &kSkinDialogPanel);
+  for (auto [x, y] : {std::pair{208, 470}, {300, 433}, {600, 507}}) {
+    const uint32_t drawn = widgettest::frame_at(panel, x, y);
+    EXPECT_NE(drawn, 0u) << x << "," << y << ": an opaque pixel of the panel";
+    EXPECT_TRUE(near(at(alone, x, y), drawn)) << x << "," << y << ": " << std::hex << at(alone, x, y) << " " << drawn;
+  }
   EXPECT_TRUE(near(at(alone, 222, 470), 0x3E3F41)) << std::hex << at(alone, 222, 470);
 }
 

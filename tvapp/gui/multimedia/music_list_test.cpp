@@ -381,15 +381,21 @@ TEST_F(MusicListScreen, TheRowsWithThePlayingMarkTheHeadingsThePositionLineAndTh
   EXPECT_NE(read_line("music_list.png", canvas(l->Headings[2])).find("Artist"), std::string::npos);
   EXPECT_EQ(ascii(kit_ref_get(browser()->HelpTextRef())), "3 of 3 - Three");
   EXPECT_NE(read_line("music_list.png", canvas(browser()->HelpText)).find("of 3"), std::string::npos);
-  // The progress: the skin slider's fill over the first half of its bar, its track beyond.
+  // The progress: the skin slider's fill over the first half of its bar, its track beyond, each as the skin draws it
+  // there.
   const SkinBin::ProgressBar* bar = p->Progress->Bar;
   const KitRect fill = canvas(bar->look->Fill);
   const KitRect track = canvas(bar);
-  EXPECT_TRUE(widgettest::near(at(shot, (fill.x1 + fill.x2) / 2, (fill.y1 + fill.y2) / 2), 0x30A0F0))
-      << std::hex << at(shot, (fill.x1 + fill.x2) / 2, (fill.y1 + fill.y2) / 2);
+  const int32_t fx = (fill.x1 + fill.x2) / 2, ty = (fill.y1 + fill.y2) / 2;
+  const int32_t tx = track.x1 + kit_view_width(bar) * 7 / 8;
+  const uint32_t fill_drawn = widgettest::frame_at(bar->look->Fill, fx, ty);
+  const uint32_t track_drawn = widgettest::frame_at(bar->look->Track, tx, ty);
+  ASSERT_NE(fill_drawn, 0u);
+  ASSERT_NE(track_drawn, 0u);
+  EXPECT_NE(fill_drawn, track_drawn);
+  EXPECT_TRUE(widgettest::near(at(shot, fx, ty), fill_drawn)) << std::hex << at(shot, fx, ty) << " " << fill_drawn;
   EXPECT_LT(fill.x2, track.x1 + kit_view_width(bar) * 3 / 4);
-  EXPECT_TRUE(widgettest::near(at(shot, track.x1 + kit_view_width(bar) * 7 / 8, (fill.y1 + fill.y2) / 2), 0x705030))
-      << std::hex << at(shot, track.x1 + kit_view_width(bar) * 7 / 8, (fill.y1 + fill.y2) / 2);
+  EXPECT_TRUE(widgettest::near(at(shot, tx, ty), track_drawn)) << std::hex << at(shot, tx, ty) << " " << track_drawn;
 }
 
 }  // namespace

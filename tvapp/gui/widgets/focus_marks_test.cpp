@@ -1,9 +1,9 @@
 // The focus mark of every control kind that shows its caption on a bar
-// inside a nine-part frame: drawn into a canvas, focused, with flat
-// distinct colours (the 33 x 33 sub-menu frame, an amber bar, a black
-// caption), every pixel inside the caption's drawn box is the bar, the
-// caption or a blend of the two: the frame's edges never run under or
-// through the caption, and the frame still shows around it.
+// inside a nine-part frame: drawn into a canvas, focused, with the 33 x 33
+// sub-menu frame, an amber bar and a black caption, every pixel inside the
+// caption's drawn box is the bar, the caption or a blend of the two: the
+// frame's edges never run under or through the caption, and the frame still
+// shows around it (the skin's own pixels there).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr uint32_t kFrame = 0x50D0C0;  // the sub-menu frame's colour (skin/draw_skin.py)
 constexpr uint32_t kBar = 0xFFFFC200, kInk = 0xFF000000;
 
 // Whether `p` lies on the line from `a` to `b`, channel by channel (the
@@ -159,10 +158,16 @@ TEST_F(FocusMarks, TheFocusedCaptionLiesOnItsBarAndTheFrameShowsAroundIt) {
       EXPECT_EQ(strays, 0) << "pixels in the caption's box neither bar nor caption, the first " << first;
       EXPECT_GT(inked, 0) << "the caption is drawn";
       EXPECT_GT(bar, 0) << "on the bar";
-      EXPECT_TRUE(widgettest::near(guitest::PortBoard::at(canvas->Bitmap, 158, 1), kFrame))
-          << "the frame shows at the top right corner";
-      EXPECT_TRUE(widgettest::near(guitest::PortBoard::at(canvas->Bitmap, 80, h - 1), kFrame))
-          << "and along the bottom edge, below the caption";
+      // The frame's own pixels where the kit lays it over the control: near its top right corner and on its bottom
+      // edge, below the caption.
+      const KitRect whole{0, 0, 160, h};
+      for (const auto& [x, y] : {std::pair{158, 1}, std::pair{80, h - 1}}) {
+        const uint32_t frame = widgettest::frame_at(kSkinSubMenuFrame, whole, x, y);
+        EXPECT_NE(frame, 0u) << "an opaque pixel of the frame at " << x << ", " << y;
+        EXPECT_TRUE(widgettest::near(guitest::PortBoard::at(canvas->Bitmap, x, y), frame))
+            << std::hex << guitest::PortBoard::at(canvas->Bitmap, x, y) << " instead of the frame's " << frame << " at "
+            << std::dec << x << ", " << y;
+      }
       kit_group_remove(m.control);
     }
   }

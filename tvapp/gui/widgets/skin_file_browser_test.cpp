@@ -128,7 +128,11 @@ TEST_F(FileBrowserTest, ANameSplitsAtLineBreaksOverTheColumns) {
   EXPECT_EQ(folder->look->CheckBox->Enabled, 0);
   EXPECT_EQ(widgettest::rect_text(folder->look->FolderIcon->bounds), "(20, 0, 45, 24)");
   kit_root_update();
-  EXPECT_EQ(at(100 + 30, 60 + 18 + 78 + 10), 0xFFE63CB4u) << "the 25 x 24 folder icon";
+  const KitRect icon = kit_view_screen(folder->look->FolderIcon);
+  const widgettest::ImageSeen seen =
+      widgettest::image_seen(kSkinFileFolderIcon, icon.x1, icon.y1, [&](int32_t x, int32_t y) { return at(x, y); });
+  EXPECT_GT(seen.opaque, 25 * 24 / 2);
+  EXPECT_EQ(seen.differing, 0) << "the 25 x 24 folder icon";
   // One column shows only the first part.
   SkinBin::FileBrowserList* single = list(1, 1, {100, 450, 580, 500});
   records_[0]->Name = kit_string_c("Title\nArtist\nAlbum");
@@ -210,7 +214,12 @@ TEST_F(FileBrowserTest, AFolderItemShowsItsIconAndNameAndSendsItselfOnOk) {
   kit_ctrl_set_data(item, d);
   EXPECT_EQ(kit_view_height(item->look->Icon), 78) << "the highlighted folder's icon";
   kit_root_update();
-  EXPECT_EQ(at(260, 140), 0xFF3CE6B4u);
+  const KitRect open = kit_view_screen(item->look->Icon);
+  const widgettest::ImageSeen seen =
+      widgettest::image_seen(kSkinFolderOpen, open.x1, open.y1, [&](int32_t x, int32_t y) { return at(x, y); });
+  EXPECT_GT(seen.opaque, 89 * 78 / 2);
+  EXPECT_EQ(seen.differing, 0) << "the open folder where its icon lies";
+  EXPECT_NE(at(260, 140), 0xFF000000u);
   kit_focus(item);
   EXPECT_EQ(widgettest::rect_text(frame->Target), "(210, 100, 313, 200)") << "narrowed by 10 at either side";
   EXPECT_EQ(dispatch(kOk), 1);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000, kPanel = 0xFF4B6E91, kOuter = 0xFFC81478;  // scripts/draw_skin.py
+constexpr uint32_t kBlack = 0xFF000000;
 
 uint32_t g_finished = 0;
 void count_finished(XObject*, XObject*) { ++g_finished; }
@@ -30,6 +30,14 @@ class FloaterTest : public widgettest::WidgetBoard {
     root_->background = kBlack;
   }
   uint32_t at(int32_t x, int32_t y) { return guitest::PortBoard::at(root_->canvas, x, y); }
+  // Whether the canvas shows, at (x, y), the skin's own opaque pixel of the frame view `f` there.
+  testing::AssertionResult shows(const Views::Frame* f, int32_t x, int32_t y) {
+    const uint32_t drawn = widgettest::frame_at(f, x, y);
+    if (drawn == 0) return testing::AssertionFailure() << "no opaque pixel of the frame at " << x << ", " << y;
+    if (at(x, y) != (0xFF000000u | drawn))
+      return testing::AssertionFailure() << std::hex << at(x, y) << " instead of the frame's " << drawn;
+    return testing::AssertionSuccess();
+  }
   SkinBin::HelpFloater* floater(const KitRect& at) {
     auto* f = make<SkinBin::HelpFloater>(SkinBin::HelpFloaterClass, root_);
     kit_set_bounds(f, at);
@@ -53,12 +61,15 @@ TEST_F(FloaterTest, ThePanelStandsTheMarginInsideTheOuterFrame) {
   EXPECT_EQ(widgettest::rect_text(f->look->Panel->bounds), "(15, 15, 264, 185)");
   EXPECT_EQ(widgettest::rect_text(f->look->OuterFrame->bounds), "(0, 0, 279, 200)");
   kit_root_update();
-  EXPECT_EQ(at(100, 100), kOuter);
-  EXPECT_EQ(at(115, 115), kPanel);
-  EXPECT_EQ(at(114, 150), kOuter) << "the outer frame's side";
-  EXPECT_EQ(at(240, 250), kPanel) << "the panel drawn whole";
-  EXPECT_EQ(at(364, 150), kOuter);
-  EXPECT_EQ(at(363, 150), kPanel);
+  EXPECT_EQ(f->look->OuterFrame->Bitmap, &kSkinFloaterFrame);
+  EXPECT_EQ(f->look->Panel->Bitmap, &kSkinFloaterPanel);
+  EXPECT_TRUE(shows(f->look->OuterFrame, 101, 101));
+  EXPECT_TRUE(shows(f->look->Panel, 116, 116));
+  EXPECT_TRUE(shows(f->look->OuterFrame, 114, 150)) << "the outer frame's side";
+  EXPECT_TRUE(shows(f->look->Panel, 115, 150)) << "the panel's edge beside it";
+  EXPECT_TRUE(shows(f->look->Panel, 240, 250)) << "the panel drawn whole";
+  EXPECT_TRUE(shows(f->look->OuterFrame, 364, 150));
+  EXPECT_TRUE(shows(f->look->Panel, 363, 150));
   // Spacings 10 and 10 without the outer frame: the text 259 wide from x 10.
   f->OnSetFrameVisible(0);
   f->SpacingX = f->SpacingY = 10;
@@ -83,7 +94,7 @@ TEST_F(FloaterTest, ThreeLinesWhereThereWasOneGrowTheFloaterByTwoLineHeights) {
   EXPECT_EQ(kit_view_height(f->look->Text), 3 * line);
   EXPECT_EQ(widgettest::rect_text(f->look->Panel->bounds), widgettest::rect_text({0, 0, 300, 100 + 2 * line}));
   kit_root_update();
-  EXPECT_EQ(at(200, 100 + 100 + 2 * line - 1), kPanel) << "the panel grew downwards";
+  EXPECT_TRUE(shows(f->look->Panel, 200, 100 + 100 + 2 * line - 1)) << "the panel grew downwards";
   EXPECT_EQ(at(200, 100 + 100 + 2 * line), kBlack);
   f->SetText(kit_string_c("Back to one"));
   EXPECT_EQ(kit_view_height(f), one.y2 - one.y1);

@@ -14,9 +14,15 @@
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000;
-// The skin's flat colours (scripts/draw_skin.py).
-constexpr uint32_t kSwatchFrame = 0xFF3CB47A, kSwatchFrameFocused = 0xFFB47A3C;
-constexpr uint32_t kToolbarIcon = 0xFF7A3CB4, kTestIcon = 0xFF916E4B, kTestBadge = 0xFF6E914B;
+// The test pictures' flat colours (scripts/draw_skin.py); the skin's frames and icons are found by their own pixels.
+constexpr uint32_t kTestIcon = 0xFF916E4B, kTestBadge = 0xFF6E914B;
+
+// What the swatch frame `bitmap` shows at canvas point (x, y) laid over the button's frame view, as the board shows
+// it: opaque, 0xAARRGGBB; 0 where it is not opaque.
+uint32_t swatch(const GenBitmapResource& bitmap, const SkinBin::ColorButton* b, int32_t x, int32_t y) {
+  const uint32_t p = widgettest::frame_at(bitmap, kit_view_screen(b->look->Frame), x, y);
+  return p ? 0xFF000000u | p : 0;
+}
 
 class MediaButtons : public widgettest::WidgetBoard {
  protected:
@@ -68,7 +74,10 @@ TEST_F(MediaButtons, ANewColourButtonShowsRedWhileItsColourReadsBlack) {
   kit_view_move_to(b, 200, 100);
   kit_root_update();
   EXPECT_EQ(at(215, 115), 0xFFFF0000u) << "the look's swatch colour";
-  EXPECT_EQ(at(200, 100), kSwatchFrame) << "the plain swatch frame";
+  EXPECT_EQ(b->look->Frame->Bitmap, &kSkinSwatchFrame);
+  const uint32_t plain = widgettest::frame_at(b->look->Frame, 201, 101);
+  ASSERT_NE(plain, 0u);
+  EXPECT_EQ(at(201, 101), 0xFF000000u | plain) << "the plain swatch frame";
   EXPECT_EQ(b->Frame, &kSkinSwatchFrame);
   EXPECT_EQ(b->SelectedFrame, &kSkinSwatchFrame);
   EXPECT_EQ(b->FocusedFrame, &kSkinSwatchFrameFocused);
@@ -85,19 +94,24 @@ TEST_F(MediaButtons, TheColourButtonsFrameFollowsTheFocusAndANoneFrameShowsNothi
   kit_set_bounds(other, {300, 100, 330, 130});
   b->OnSetFrame(nullptr);
   kit_root_update();
-  EXPECT_EQ(at(100, 100), kBlack) << "no frame while unfocused";
+  EXPECT_EQ(at(101, 101), kBlack) << "no frame while unfocused";
   kit_focus(b);
   kit_root_update();
-  EXPECT_EQ(at(100, 100), kSwatchFrameFocused);
+  const uint32_t focused = swatch(kSkinSwatchFrameFocused, b, 101, 101);
+  const uint32_t plain = swatch(kSkinSwatchFrame, b, 101, 101);
+  ASSERT_NE(focused, 0u);
+  ASSERT_NE(plain, 0u);
+  EXPECT_NE(focused, plain) << "the focused frame tells from the plain one";
+  EXPECT_EQ(at(101, 101), focused);
   b->Selected = 1;
   kit_focus(other);
   kit_root_update();
-  EXPECT_EQ(at(100, 100), kSwatchFrame) << "selected: the selected frame";
+  EXPECT_EQ(at(101, 101), plain) << "selected: the selected frame";
   b->Selected = 0;
   kit_focus(b);
   kit_focus(other);
   kit_root_update();
-  EXPECT_EQ(at(100, 100), kBlack);
+  EXPECT_EQ(at(101, 101), kBlack);
   EXPECT_EQ(at(115, 115), 0xFFFF0000u) << "the swatch does not change with the state";
 }
 
@@ -108,9 +122,15 @@ TEST_F(MediaButtons, AToolbarIconCoversItsButtonOrStaysCentred) {
   EXPECT_EQ(kit_view_width(t), 160);
   kit_set_bounds(t, {100, 100, 140, 140});
   kit_root_update();
-  EXPECT_EQ(at(120, 120), kToolbarIcon) << "the look's 32 x 32 placeholder, centred";
-  EXPECT_EQ(at(103, 103), kBlack);
-  EXPECT_EQ(at(104, 104), kToolbarIcon);
+  // The look's 32 x 32 placeholder, centred: every opaque pixel of it where it lies, black round it.
+  const widgettest::ImageSeen icon =
+      widgettest::image_seen(kSkinToolbarIcon, 104, 104, [&](int32_t x, int32_t y) { return at(x, y); });
+  EXPECT_GT(icon.opaque, 32 * 32 / 2);
+  EXPECT_EQ(icon.differing, 0) << "the look's 32 x 32 placeholder, centred";
+  EXPECT_NE(at(104, 120), kBlack) << "its left edge";
+  EXPECT_EQ(at(103, 120), kBlack);
+  EXPECT_NE(at(135, 120), kBlack) << "its right edge";
+  EXPECT_EQ(at(136, 120), kBlack);
   t->OnSetIcon(&kSkinTestIcon);
   EXPECT_EQ(t->Icon, &kSkinTestIcon);
   kit_root_update();

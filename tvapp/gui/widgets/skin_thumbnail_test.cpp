@@ -13,7 +13,7 @@
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000, kGrey = 0xFF969696;
-constexpr uint32_t kBadge = 0xFF6E914B, kFolder = 0xFFE6B43C;  // scripts/draw_skin.py
+constexpr uint32_t kBadge = 0xFF6E914B;  // the test badge's colour (scripts/draw_skin.py)
 
 uint32_t g_activations = 0;
 void count_activation(XObject*, XObject*) { ++g_activations; }
@@ -94,8 +94,13 @@ TEST_F(ThumbnailTest, ThePlaceholderShowsTheFolderAndTheLabel) {
   EXPECT_EQ(cell_->Picture, &kSkinFolder);
   EXPECT_TRUE(cell_->look->Label->visible);
   kit_root_update();
-  EXPECT_EQ(at(175, 155), kFolder) << "the 89 x 85 folder centred";
-  EXPECT_EQ(at(175 - 44, 155 - 42), kFolder);
+  // The 89 x 85 folder centred in the cell: every opaque pixel of it where it lies, black left of it.
+  EXPECT_EQ(widgettest::rect_text(kit_view_screen(cell_->look->Picture)), "(130, 112, 219, 197)");
+  const widgettest::ImageSeen folder =
+      widgettest::image_seen(kSkinFolder, 130, 112, [&](int32_t x, int32_t y) { return at(x, y); });
+  EXPECT_GT(folder.opaque, 89 * 85 / 2);
+  EXPECT_EQ(folder.differing, 0) << "the 89 x 85 folder centred";
+  EXPECT_NE(at(175, 155), kBlack);
   EXPECT_EQ(at(175 - 46, 155), kBlack);
   cell_->OnSetPlaceholder(1);
   EXPECT_EQ(cell_->Picture, &kSkinFolder) << "the same value twice changes nothing";

@@ -1,8 +1,9 @@
 // The key pad after typing "AbC" beside a spinner showing 07, redrawn into
 // the root canvas and shown by the composition manager: the focused key's
-// frame colour on its cell, a plain key's and Done's selected frame, the
-// spinner's frame where their bounds put them on the set's screenshot, and
-// the edit field and the spinner's value read back by tesseract.
+// frame on its cell, a plain key's and Done's selected frame, the spinner's
+// frame, each the skin's own pixels where their bounds put them on the set's
+// screenshot, and the edit field and the spinner's value read back by
+// tesseract.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,13 +13,11 @@
 #include "tvapp/gui/widgets/key_pad.h"
 #include "tvapp/gui/widgets/skin_spinner.h"
 #include "tvapp/gui/widgets/value_entry_testing.h"
+#include "widget_value_skin.h"
 
 namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-// The colours the bitmaps were drawn in (scripts/draw_skin.py).
-constexpr uint32_t kSpinnerFrame = 0x1E90C8, kKeyFrame = 0xC86432, kKeyFrameFocused = 0x32C8A0,
-                   kKeyFrameDone = 0x8CB43C;
 
 std::string run(const std::string& command) {
   std::string out;
@@ -97,22 +96,46 @@ TEST_F(ValueEntryOnScreen, TheKeyPadAndASpinner) {
   // clang-format off
   // A key's fill is its frame's small centre; the fill spots lie beside the 16-pixel condensed face's label.
   const Spot spots[] = {
-      {"the focused key's frame", c, 1, 1, kKeyFrameFocused},
-      {"the focused key's frame, far corner", c, 28, 28, kKeyFrameFocused},
       {"the focused key's fill", c, 14, 14, 0xFFC200},
-      {"a key's frame", a, 1, 1, kKeyFrame},
       {"a key's fill", dash, 12, 16, 0x6D6D6D},
-      {"Done's selected frame", pad->DoneKey(), 1, 1, kKeyFrameDone},
-      {"Done's selected frame, far corner", pad->DoneKey(), 68, 28, kKeyFrameDone},
       {"the edit field's black box", pad->EditBackground, 1, 1, 0x000000},
-      {"the spinner's frame", spinner, 2, 2, kSpinnerFrame},
-      {"the spinner's frame, far corner", spinner, 157, 37, kSpinnerFrame},
   };
   // clang-format on
   for (const Spot& s : spots) {
     const KitRect r = kit_view_screen(s.view);
     EXPECT_EQ(screen(r.x1 + s.dx, r.y1 + s.dy), s.colour) << s.what << " at " << r.x1 + s.dx << ", " << r.y1 + s.dy;
   }
+  // The frames: each view holds its state's bitmap and shows the skin's own pixels, at its edges and far corner.
+  struct FrameSpot {
+    const char* what;
+    const Core::View* view;
+    const Views::Frame* frame;
+    const GenBitmapResource* bitmap;
+    int32_t dx, dy;
+  };
+  // clang-format off
+  const FrameSpot frame_spots[] = {
+      {"the focused key's frame", c, c->look->Frame, &kSkinKeyFrameFocused, 1, 1},
+      {"the focused key's frame, far corner", c, c->look->Frame, &kSkinKeyFrameFocused, 28, 28},
+      {"a key's frame", a, a->look->Frame, &kSkinKeyFrame, 1, 1},
+      {"Done's selected frame", pad->DoneKey(), pad->DoneKey()->look->Frame, &kSkinKeyFrameDone, 1, 1},
+      {"Done's selected frame, far corner", pad->DoneKey(), pad->DoneKey()->look->Frame, &kSkinKeyFrameDone, 68, 28},
+      {"the spinner's frame", spinner, spinner->look->Frame, &kSkinSpinnerFrame, 2, 2},
+      {"the spinner's frame, far corner", spinner, spinner->look->Frame, &kSkinSpinnerFrame, 157, 37},
+  };
+  // clang-format on
+  for (const FrameSpot& s : frame_spots) {
+    const KitRect r = kit_view_screen(s.view);
+    EXPECT_EQ(s.frame->Bitmap, s.bitmap) << s.what;
+    const uint32_t drawn = widgettest::frame_at(s.frame, r.x1 + s.dx, r.y1 + s.dy);
+    EXPECT_NE(drawn, 0u) << s.what << ": an opaque pixel of the frame";
+    EXPECT_EQ(screen(r.x1 + s.dx, r.y1 + s.dy), drawn) << s.what << " at " << r.x1 + s.dx << ", " << r.y1 + s.dy;
+  }
+  // The focused key's edge tells it from a plain key's, and Done's selected edge from both.
+  const KitRect cr = kit_view_screen(c), ar = kit_view_screen(a), dr = kit_view_screen(pad->DoneKey());
+  EXPECT_NE(screen(cr.x1 + 1, cr.y1 + 1), screen(ar.x1 + 1, ar.y1 + 1));
+  EXPECT_NE(screen(dr.x1 + 1, dr.y1 + 1), screen(ar.x1 + 1, ar.y1 + 1));
+  EXPECT_NE(screen(dr.x1 + 1, dr.y1 + 1), screen(cr.x1 + 1, cr.y1 + 1));
 
   const std::string typed = read(pad->EditField, "edit", "-negate");
   EXPECT_NE(typed.find("AbC"), std::string::npos) << typed;

@@ -1,7 +1,7 @@
 // A dialog with its title, a two-line message, two buttons (one focused,
 // framed, with the navigator), a slider and a progress bar over the menu
 // system's two background panels, redrawn into the root canvas and shown
-// by the composition manager: each skin bitmap's flat colour where its
+// by the composition manager: each skin bitmap's own pixels where its
 // view's bounds put it on the set's screenshot, the panels' translucent
 // fills as they were drawn (replacing, not blended) and composed over the
 // video plane, and the title read back by tesseract.
@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tvapp/gui/widgets/skin_backgrounds.h"
@@ -22,13 +23,11 @@ namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
 
-// The colour the bitmaps still drawn flat were drawn in (scripts/draw_skin.py); the menu's and the dialog's
-// frames are found by what their own bitmaps show where the look lays them (frame_at).
+// The colour the bitmaps still drawn flat were drawn in (scripts/draw_skin.py); the frames, panels and bars are
+// found by what their own bitmaps show where the look lays them (frame_at).
 // clang-format off
 constexpr uint32_t kFocusFrame = 0xE0301E, kNavDown = 0x20C040, kNavLeft = 0x2060E0, kNavRight = 0xE0E020,
-                   kNavUp = 0xC020C0, kDialogPanel = 0x806020, kTitleBar = 0x4040A0,
-                   kSliderFill = 0x30A0F0, kSliderTrack = 0x705030, kProgressFill = 0xF08030,
-                   kProgressTrack = 0x506070, kThumb = 0x90F090;
+                   kNavUp = 0xC020C0;
 // clang-format on
 
 std::string run(const std::string& command) {
@@ -98,20 +97,11 @@ TEST_F(WidgetsOnScreen, ADialogOverTheMenuBackgrounds) {
   const KitRect f = frame->bounds, n = nav->bounds, thumb = slider->SliderThumb->bounds;
   // clang-format off
   const Spot spots[] = {
-      {"dialog panel", 441, 151, kDialogPanel},
-      {"title bar", 450, 160, kTitleBar},
       {"focus frame", 421 + f.x1, 131 + f.y1, kFocusFrame},
       {"focus frame's far corner", 420 + f.x2 - 2, 130 + f.y2 - 2, kFocusFrame},
       {"navigator's up arrow", 420 + n.x1 + nav->look->UpArrow->bounds.x1 + 1, 130 + n.y1 + 1, kNavUp},
       {"navigator's right arrow", 420 + n.x1 + nav->look->RightArrow->bounds.x1 + 1,
        130 + n.y1 + nav->look->RightArrow->bounds.y1 + 1, kNavRight},
-      {"slider's track", 420 + 30 + 4 + 1, 130 + 70 + 4 + 1, kSliderTrack},
-      {"slider's fill", 420 + 30 + 4 + 4 + 1, 130 + 70 + 4 + 5 + 1, kSliderFill},
-      {"thumb", 420 + 30 + thumb.x1 + 1, 130 + 70 + thumb.y1 + 1, kThumb},
-      {"bar's track", 420 + 40 + 1, 130 + 110 + 1, kProgressTrack},
-      {"bar's fill", 420 + 40 + 4 + 1, 130 + 110 + 5 + 1, kProgressFill},
-      {"bar's fill end", 420 + 40 + 170, 130 + 110 + 6, kProgressFill},
-      {"bar's track past the fill", 420 + 40 + 172, 130 + 110 + 6, kProgressTrack},
       {"message backdrop", 420 + 30, 130 + 255, 0x000000},
   };
   // clang-format on
@@ -127,8 +117,35 @@ TEST_F(WidgetsOnScreen, ADialogOverTheMenuBackgrounds) {
   const Views::Frame* inner_frame = outer->look->InnerFrame;
   const Views::Frame* list_frame = inner->look->Frame;
   const Views::Frame* dialog_frame = d->look->Frame;
+  const Views::Frame* panel = d->look->PanelFrame;
+  const Views::Frame* title_bar = d->look->TitleBarFrame;
+  const Views::Frame* slider_track = slider->Bar->look->Track;
+  const Views::Frame* slider_fill = slider->Bar->look->Fill;
+  const Views::Frame* thumb_frame = slider->SliderThumb->look->Frame;
+  const Views::Frame* bar_track = bar->look->Track;
+  const Views::Frame* bar_fill = bar->look->Fill;
+  // Each holds its look's bitmap.
+  const std::pair<const Views::Frame*, const GenBitmapResource*> holds[] = {
+      {panel, &kSkinDialogPanel},      {title_bar, &kSkinDialogTitleBar}, {slider_track, &kSkinSliderTrack},
+      {slider_fill, &kSkinSliderFill}, {thumb_frame, &kSkinThumb},        {bar_track, &kSkinProgressTrack},
+      {bar_fill, &kSkinProgressFill}};
+  for (const auto& [view, bitmap] : holds) EXPECT_EQ(view->Bitmap, bitmap);
+  // The progress bar's fill ends at half its run: its last column at 420 + 40 + 170, the track beyond it.
+  EXPECT_EQ(kit_view_screen(bar_fill).x2, 420 + 40 + 171);
+  const int32_t bar_middle = (kit_view_screen(bar_fill).y1 + kit_view_screen(bar_fill).y2) / 2;
+  EXPECT_NE(widgettest::frame_at(bar_fill, 420 + 40 + 170, bar_middle),
+            widgettest::frame_at(bar_track, 420 + 40 + 172, bar_middle))
+      << "the fill stands out of its track";
   // clang-format off
   const FrameSpot frame_spots[] = {
+      {"dialog panel", panel, 441, 151},             {"title bar", title_bar, 450, 160},
+      {"slider's track", slider_track, 420 + 30 + 4 + 1, 130 + 70 + 4 + 1},
+      {"slider's fill", slider_fill, 420 + 30 + 4 + 4 + 1, 130 + 70 + 4 + 5 + 1},
+      {"thumb", thumb_frame, 420 + 30 + (thumb.x1 + thumb.x2) / 2, 130 + 70 + (thumb.y1 + thumb.y2) / 2},
+      {"bar's track", bar_track, 420 + 40 + 1, 130 + 110 + 1},
+      {"bar's fill", bar_fill, 420 + 40 + 4 + 1, 130 + 110 + 5 + 1},
+      {"bar's fill end", bar_fill, 420 + 40 + 170, bar_middle},
+      {"bar's track past the fill", bar_track, 420 + 40 + 172, bar_middle},
       {"outer frame", outer_frame, 81, 46},          {"outer frame's far corner", outer_frame, 878, 483},
       {"outer frame's left side", outer_frame, 82, 265},
       {"inner frame", inner_frame, 101, 66},         {"list panel's frame", list_frame, 276, 86},

@@ -38,6 +38,32 @@ inline uint32_t frame_at(const GenBitmapResource& bitmap, const KitRect& r, int3
 inline uint32_t frame_at(const Views::Frame* f, int32_t x, int32_t y) {
   return f && f->Bitmap ? frame_at(*f->Bitmap, kit_view_screen(f), x, y) : 0;
 }
+// A stored bitmap laid at its own size with its top-left corner at canvas
+// point (x0, y0), as `at(x, y)` (0xRRGGBB or 0xAARRGGBB) shows the canvas:
+// how many of its opaque pixels there are and how many the canvas does not
+// show as drawn (the others compose with what lies below).
+struct ImageSeen {
+  int32_t opaque = 0, differing = 0;
+};
+template <typename At>
+ImageSeen image_seen(const GenBitmapResource& bitmap, int32_t x0, int32_t y0, At at) {
+  ImageSeen seen;
+  const size_t w = static_cast<size_t>(bitmap.width), h = static_cast<size_t>(bitmap.height);
+  std::vector<uint8_t> pixels(KitResource_UnpackedSize(bitmap.data));
+  if (pixels.size() < 4 * w * h || KitResource_Unpack(bitmap.data, pixels.data(), static_cast<uint32_t>(pixels.size())))
+    return seen;
+  for (size_t y = 0; y < h; ++y) {
+    for (size_t x = 0; x < w; ++x) {
+      const uint8_t* q = pixels.data() + 4 * (y * w + x);
+      if (q[3] != 0xFF) continue;
+      ++seen.opaque;
+      const uint32_t p =
+          static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];  // stored B, G, R, A
+      if ((at(x0 + static_cast<int32_t>(x), y0 + static_cast<int32_t>(y)) & 0xFFFFFF) != p) ++seen.differing;
+    }
+  }
+  return seen;
+}
 
 template <typename Base>
 class WidgetTest : public Base {
