@@ -1,8 +1,9 @@
 // A dialog with its title, a two-line message, two buttons (one focused,
 // framed, with the navigator), a slider and a progress bar over the menu
 // system's two background panels, redrawn into the root canvas and shown
-// by the composition manager: each skin bitmap's flat colour where its
-// view's bounds put it on the set's screenshot, the panels' translucent
+// by the composition manager: each skin bitmap's own pixels (or its flat
+// colour, for those still drawn flat) where its view's bounds put it on the
+// set's screenshot, the panels' translucent
 // fills as they were drawn (replacing, not blended) and composed over the
 // video plane, and the title read back by tesseract.
 #include <gtest/gtest.h>
@@ -22,11 +23,11 @@ namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
 
-// The colour the bitmaps still drawn flat were drawn in (scripts/draw_skin.py); the menu's and the dialog's
-// frames are found by what their own bitmaps show where the look lays them (frame_at).
+// The colour the bitmaps still drawn flat were drawn in (scripts/draw_skin.py); the menu's, the dialog's and
+// the focus frames are found by what their own bitmaps show where the look lays them (frame_at), the
+// navigator's arrows by their bitmaps' own pixels where the look places them (arrow_at).
 // clang-format off
-constexpr uint32_t kFocusFrame = 0xE0301E, kNavDown = 0x20C040, kNavLeft = 0x2060E0, kNavRight = 0xE0E020,
-                   kNavUp = 0xC020C0, kDialogPanel = 0x806020, kTitleBar = 0x4040A0,
+constexpr uint32_t kDialogPanel = 0x806020, kTitleBar = 0x4040A0,
                    kSliderFill = 0x30A0F0, kSliderTrack = 0x705030, kProgressFill = 0xF08030,
                    kProgressTrack = 0x506070, kThumb = 0x90F090;
 // clang-format on
@@ -39,6 +40,18 @@ std::string run(const std::string& command) {
     pclose(p);
   }
   return out;
+}
+
+// What a screenshot shows for an arrow's opaque centre pixel, the arrow
+// drawn at its place on the canvas; 0 when that pixel is not opaque.
+struct ArrowProbe {
+  int32_t x, y;
+  uint32_t colour;
+};
+ArrowProbe arrow_at(const Views::Image* arrow, const GenBitmapResource& bitmap) {
+  const KitRect at = kit_view_screen(arrow);
+  const int32_t cx = bitmap.width / 2, cy = bitmap.height / 2;
+  return {at.x1 + cx, at.y1 + cy, guitest::opaque(guitest::stored_pixel(bitmap, cx, cy))};
 }
 
 class WidgetsOnScreen : public widgettest::WidgetScreen {};
@@ -95,16 +108,11 @@ TEST_F(WidgetsOnScreen, ADialogOverTheMenuBackgrounds) {
     int32_t x, y;
     uint32_t colour;
   };
-  const KitRect f = frame->bounds, n = nav->bounds, thumb = slider->SliderThumb->bounds;
+  const KitRect f = kit_view_screen(frame->look->Frame), thumb = slider->SliderThumb->bounds;
   // clang-format off
   const Spot spots[] = {
       {"dialog panel", 441, 151, kDialogPanel},
       {"title bar", 450, 160, kTitleBar},
-      {"focus frame", 421 + f.x1, 131 + f.y1, kFocusFrame},
-      {"focus frame's far corner", 420 + f.x2 - 2, 130 + f.y2 - 2, kFocusFrame},
-      {"navigator's up arrow", 420 + n.x1 + nav->look->UpArrow->bounds.x1 + 1, 130 + n.y1 + 1, kNavUp},
-      {"navigator's right arrow", 420 + n.x1 + nav->look->RightArrow->bounds.x1 + 1,
-       130 + n.y1 + nav->look->RightArrow->bounds.y1 + 1, kNavRight},
       {"slider's track", 420 + 30 + 4 + 1, 130 + 70 + 4 + 1, kSliderTrack},
       {"slider's fill", 420 + 30 + 4 + 4 + 1, 130 + 70 + 4 + 5 + 1, kSliderFill},
       {"thumb", 420 + 30 + thumb.x1 + 1, 130 + 70 + thumb.y1 + 1, kThumb},
@@ -134,6 +142,9 @@ TEST_F(WidgetsOnScreen, ADialogOverTheMenuBackgrounds) {
       {"inner frame", inner_frame, 101, 66},         {"list panel's frame", list_frame, 276, 86},
       {"list panel's frame, bottom", list_frame, 553, 443},
       {"dialog frame", dialog_frame, 421, 131},      {"dialog frame's right side", dialog_frame, 828, 275},
+      {"focus frame's top side", frame->look->Frame, (f.x1 + f.x2) / 2, f.y1 + 1},
+      {"focus frame's left side", frame->look->Frame, f.x1 + 1, (f.y1 + f.y2) / 2},
+      {"focus frame's far corner", frame->look->Frame, f.x2 - 3, f.y2 - 3},
   };
   // clang-format on
   for (const FrameSpot& s : frame_spots) {
@@ -144,13 +155,33 @@ TEST_F(WidgetsOnScreen, ADialogOverTheMenuBackgrounds) {
   EXPECT_EQ(kit_view_screen(outer_frame).x1, 80);
   EXPECT_EQ(kit_view_screen(outer_frame).y2, 485);
   EXPECT_EQ(canvas(79, 200), 0u) << "nothing of the outer frame left of it";
+  // The focus frame lies round the focused button: nothing of it over its caption.
+  const KitRect start_at = kit_view_screen(start);
+  EXPECT_EQ(f.x1, start_at.x1 - 4) << "the frame's margin";
+  EXPECT_EQ(widgettest::frame_at(frame->look->Frame, (start_at.x1 + start_at.x2) / 2, (start_at.y1 + start_at.y2) / 2),
+            0u)
+      << "the frame's centre is not drawn";
+  // The navigator's arrows: the shown ones drawn where the look placed them, the hidden ones not.
+  struct ArrowSpot {
+    const char* what;
+    const Views::Image* arrow;
+    const GenBitmapResource& bitmap;
+  };
+  const ArrowSpot arrows[] = {{"up arrow", nav->look->UpArrow, kSkinNavUp},
+                              {"right arrow", nav->look->RightArrow, kSkinNavRight},
+                              {"left arrow", nav->look->LeftArrow, kSkinNavLeft},
+                              {"down arrow", nav->look->DownArrow, kSkinNavDown}};
+  for (const ArrowSpot& a : arrows) {
+    const ArrowProbe p = arrow_at(a.arrow, a.bitmap);
+    ASSERT_NE(p.colour, 0u) << a.what << ": an opaque pixel of its bitmap";
+    if (a.arrow->visible) {
+      EXPECT_EQ(screen(p.x, p.y), p.colour) << "the " << a.what << " at " << p.x << ", " << p.y;
+    } else {
+      EXPECT_NE(screen(p.x, p.y), p.colour) << "the hidden " << a.what;
+    }
+  }
+  EXPECT_TRUE(nav->look->UpArrow->visible && nav->look->RightArrow->visible);
   EXPECT_FALSE(nav->look->DownArrow->visible || nav->look->LeftArrow->visible);
-  EXPECT_NE(screen(420 + n.x1 + nav->look->LeftArrow->bounds.x1 + 1, 130 + n.y1 + nav->look->LeftArrow->bounds.y1 + 1),
-            kNavLeft)
-      << "the hidden left arrow";
-  EXPECT_NE(screen(420 + n.x1 + nav->look->DownArrow->bounds.x1 + 1, 130 + n.y1 + nav->look->DownArrow->bounds.y1 + 1),
-            kNavDown)
-      << "the hidden down arrow";
 
   // The panels' fills replace what is under them with their translucent
   // colour, which the composition lays over the video plane below.
