@@ -14,16 +14,17 @@
 #include "tvapp/gui/dialogs/source_keypad.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
+#include "widget_skin.h"
 
 namespace {
 
 using widgettest::near;
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-// The colours the bitmaps were drawn in (scripts/draw_skin.py, the row frame the
-// latter's), and what lies beneath.
-constexpr uint32_t kPopupPanel = 0x5A3C78, kRowFocus = 0xD05090, kButtonFrame = 0x2850A0,
-                   kButtonFrameFocused = 0xE8A020, kBeneath = 0x204060;
+// The colours the bitmaps still drawn flat were drawn in (scripts/draw_skin.py),
+// and what lies beneath; the focused row's frame is found by its bitmap's own
+// pixels where the look lays it (frame_at).
+constexpr uint32_t kPopupPanel = 0x5A3C78, kButtonFrame = 0x2850A0, kButtonFrameFocused = 0xE8A020, kBeneath = 0x204060;
 
 // `over` composed at the pop-up's opacity 240 over `under`.
 uint32_t blended(uint32_t over, uint32_t under) { return widgettest::blended(over, under, 240); }
@@ -47,11 +48,20 @@ TEST_F(DialogsOnScreen, TheAspectPopUpIsItsRowsColoursBlendedAt240OverThePicture
     uint32_t colour;
   };
   const uint32_t focused = MenuItem::kRowFocusedColor & kRgb;
+  // The focused row's frame, probed two pixels in from its corners (their
+  // rounding is not opaque): what its bitmap draws there, blended likewise.
+  const Views::Frame* row_frame = p->Rows[0]->look->Frame;
+  const KitRect rf = kit_view_screen(row_frame);
+  const uint32_t near_corner = widgettest::frame_at(row_frame, rf.x1 + 2, rf.y1 + 2);
+  const uint32_t far_corner = widgettest::frame_at(row_frame, rf.x2 - 3, rf.y2 - 3);
+  ASSERT_NE(near_corner, 0u) << "an opaque pixel of the row's frame";
+  ASSERT_NE(far_corner, 0u);
+  EXPECT_EQ(row_frame->Bitmap, &kSkinRowFocusFrame) << "the focused row's frame";
   const Spot spots[] = {
       {"panel, top left", 2, 2, blended(kPopupPanel, kBeneath)},
       {"panel, bottom right", 177, 297, blended(kPopupPanel, kBeneath)},
-      {"focused row's frame", 11, 11, blended(kRowFocus, kBeneath)},
-      {"focused row's frame, far corner", 168, 48, blended(kRowFocus, kBeneath)},
+      {"focused row's frame", rf.x1 + 2 - 50, rf.y1 + 2 - 90, blended(near_corner, kBeneath)},
+      {"focused row's frame, far corner", rf.x2 - 3 - 50, rf.y2 - 3 - 90, blended(far_corner, kBeneath)},
       {"focused row's fill", 24, 24, blended(focused, kBeneath)},
   };
   for (const Spot& s : spots) {
