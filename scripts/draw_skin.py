@@ -762,12 +762,6 @@ FLAT = {
     "widgets/submenu_frame": 0x50D0C0,
     "widgets/cell_frame": 0x50D0D0,
     "widgets/dialog_panel": 0x806020,
-    "widgets/focus_frame": 0xE0301E,
-    "widgets/nav_down": 0x20C040,
-    "widgets/nav_left": 0x2060E0,
-    "widgets/nav_right": 0xE0E020,
-    "widgets/nav_up": 0xC020C0,
-    "widgets/row_focus_frame": 0xD05090,
 }
 
 

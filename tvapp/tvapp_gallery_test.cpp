@@ -5,8 +5,8 @@
 // list, which a test build writes beside its layout report). Every screen
 // must come and none may show a look's own placeholder text; over the walk
 // the GUI kit's layout check (layout-report.txt, its "layout: " lines)
-// finds no text cut, too wide or too tall (the covered ones are its record,
-// covered.txt: see layout_issues), and every text a screen
+// finds no text cut, too wide, too tall or covered by another view (the
+// covered ones also kept as covered.txt), and every text a screen
 // shows is read whole: in the reading of the whole screenshot, or else in
 // a reading of the text's own place, enlarged, as one line (what was not
 // read is kept as NN-step.unread, summed in unread.txt).
@@ -532,11 +532,8 @@ class TvappGallery : public ::testing::Test {
   }
 
   // The layout report's texts cut, too wide or too tall (its "layout: "
-  // lines), and apart from them those covered ("layout: covered: "). The
-  // menus' navigator arrows, still the skin's flat blocks that the screen
-  // tests find by colour, lie over the caption of the row below the focus:
-  // covered texts are kept as the gallery's record (covered.txt) until the
-  // arrows are drawn.
+  // lines), or apart from them those covered by another view ("layout:
+  // covered: "), which the gallery also keeps as its record (covered.txt).
   std::string layout_issues(bool covered) const {
     std::istringstream in(slurp(report_));
     std::string issues;
@@ -703,7 +700,7 @@ TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder
   {
     const std::string covered = layout_issues(true);
     std::ofstream(gallery_.folder() + "/covered.txt") << covered;
-    if (!covered.empty()) std::printf("the gallery's covered texts (covered.txt):\n%s", covered.c_str());
+    EXPECT_EQ(covered, "") << "texts covered by another view over the walk (covered.txt)";
   }
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);

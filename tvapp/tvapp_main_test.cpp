@@ -1225,6 +1225,18 @@ bool near(uint32_t c, uint32_t want, int tolerance = 3) {
   return true;
 }
 
+// The looks' focus colour, in which the skin draws the focus frame's ring and the navigator's arrows, and the
+// darker rim it draws round a focused row's plate (scripts/draw_skin.py).
+constexpr uint32_t kFocusAmber = 0xFFC200, kRowFocusRim = 0x8C6B00;
+// How many canvas points within `reach` of (x, y), on every side, show a colour near `want`: the skin's thin rings
+// and small glyphs are found round a point, whatever the screen's scaling makes of their edges.
+int near_count(const MenuShot& s, int x, int y, int reach, uint32_t want, int tolerance = 16) {
+  return s.count({x - reach, y - reach, x + reach + 1, y + reach + 1},
+                 [&](uint32_t c) { return near(c, want, tolerance); });
+}
+// The focus frame's ring round (x, y), a point one or two pixels inside its corner.
+bool focus_ring_at(const MenuShot& s, int x, int y) { return near_count(s, x, y, 3, kFocusAmber) >= 4; }
+
 TEST_F(Tvapp, AMenuKeyFromTheRemoteOpensTheMenuOnSetUpOverItsPanels) {
   const std::string root = dir_ + "/board", files = scratch("run");
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
@@ -1346,7 +1358,7 @@ TEST_F(Tvapp, ThePictureSettingsPageStandsAtItsPaneAndWithoutAPictureShowsTheAle
   ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(253, 215), 0xFABE00); }))
       << r.out();
   const MenuShot page = shot.kept_as(files + "/picture-page.png");
-  // Into the page: the alert over it, its button (82, 232)-(196, 262) focused (the frame drawn 0xD05090, seen on its
+  // Into the page: the alert over it, its button (82, 232)-(196, 262) focused (the row focus frame's rim seen on its
   // left edge: the bar behind the caption fills the rest).
   ASSERT_TRUE(remote_key(r, root, kIrRight, console_line(r, "MenuSystem detected action on4\n"))) << r.out();
   ASSERT_TRUE(remote_key(r, root, kIrOk, console_line(r, "MenuSystem detected action on20\n"))) << r.out();
@@ -1361,8 +1373,9 @@ TEST_F(Tvapp, ThePictureSettingsPageStandsAtItsPaneAndWithoutAPictureShowsTheAle
   const std::string brightness = page.read(580, 75 + 64, 690, 75 + 94, true, "eng", files);
   EXPECT_NE(brightness.find("Bright"), std::string::npos) << brightness;
   ASSERT_TRUE(
-      shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(570 + 84, 75 + 247), 0xD05090, 8); }))
-      << std::hex << shot.at(570 + 84, 75 + 247) << "\n"
+      shoot_until(r, png, shot, taken,
+                  [](const MenuShot& s) { return near_count(s, 570 + 83, 75 + 247, 2, kRowFocusRim, 10) >= 3; }))
+      << std::hex << shot.at(570 + 83, 75 + 247) << "\n"
       << r.out();
   for (int i : {0, 3, 4}) {  // rows 1 and 2 lie behind the alert's message
     const int top = 75 + 64 + 32 * i;
@@ -1373,7 +1386,7 @@ TEST_F(Tvapp, ThePictureSettingsPageStandsAtItsPaneAndWithoutAPictureShowsTheAle
   // LEFT closes only the alert; the category list has the focus again.
   ASSERT_TRUE(remote_key(r, root, kIrLeft, [&] {
     return shoot_until(r, png, shot, taken,
-                       [](const MenuShot& s) { return !near(s.at(570 + 84, 75 + 247), 0xD05090, 8); });
+                       [](const MenuShot& s) { return near_count(s, 570 + 83, 75 + 247, 2, kRowFocusRim, 10) == 0; });
   })) << r.out();
   EXPECT_EQ(r.out().find("Left key received by MenuSystem"), std::string::npos) << "LEFT was the alert's";
   EXPECT_NEAR(shot.first_light_column(566, 75 + 64 + 4, 640, 75 + 64 + 26), 590, 4) << "the page shows again";
@@ -2625,11 +2638,14 @@ TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
   constexpr int kPageX = 560, kPageY = 85;
   const KitBox seek{kPageX + 14, kPageY + 276, kPageX + 82, kPageY + 304};
   auto grey = [](uint32_t c) { return near(c, 0x808080, 4); };
-  // The page has the focus: the focus frame (0xE0301E) 6 pixels round the entry (19, 86)-(79, 116).
+  // The page has the focus: the focus frame's amber ring 6 pixels round the entry (19, 86)-(79, 116), counted
+  // between the two (whatever the entry's own fill).
   const KitBox frame{kPageX + 13, kPageY + 80, kPageX + 85, kPageY + 122};
+  const KitBox entry_box{kPageX + 19, kPageY + 86, kPageX + 79, kPageY + 116};
   auto entry_focused = [&] {
     return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-      return s.count(frame, [](uint32_t c) { return near(c, 0xE0301E, 12); }) > 100;
+      const auto amber = [](uint32_t c) { return near(c, kFocusAmber, 12); };
+      return s.count(frame, amber) - s.count(entry_box, amber) > 100;
     });
   };
   ASSERT_TRUE(entry_focused()) << std::hex << shot.at(frame.x1 + 2, frame.y1 + 2) << "\n" << r.out();
@@ -3415,7 +3431,6 @@ double jpeg_psnr(const MenuShot& shot, const PanelBox& shown, const std::string&
 }
 
 constexpr uint8_t kIrUp = 0x98, kIrRight = 0xF8, kIrEnter = 0x78, kIrPlay = 0x8A, kIrStop = 0xCA, kIrMusic = 0xA0;
-constexpr uint32_t kFocusFrame = 0xE0301E;  // the media views' focused frame
 // The floor of a grid cell's picture against djpeg's decode of its Exif thumbnail scaled to the lit rectangle (dB).
 // Measured on the set: 33.1 (a_plain), 23.5 (b_turned), 40.6 (c_plain, a smooth gradient); the turned thumbnail loses
 // most by its decode at 5/8 keeping whole pixel pairs, 66 of its 67 columns (against djpeg -scale 5/8 turned with its
@@ -3453,7 +3468,7 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   MenuShot shot;
   size_t taken = 0;
   // The scan's dialog centred, its "Close" button focused at (505, 365)-(675, 415).
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(507, 368), kFocusFrame, 6); }))
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 507, 368); }))
       << std::hex << shot.at(507, 368) << "\n"
       << r.out();
   keep_shot(png, "usb-1-scan-dialog");
@@ -3473,18 +3488,14 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   EXPECT_NE(photos_button.find("Photos"), std::string::npos) << photos_button;
   // UP focuses "Music" at (510, 240)-(670, 280), UP again "Photos"; OK makes the photos the main window's source,
   // which opens the browser.
-  ASSERT_TRUE(remote_key(r, root, kIrUp,
-                         [&] {
-                           return shoot_until(r, png, shot, taken,
-                                              [](const MenuShot& s) { return near(s.at(507, 238), kFocusFrame, 6); });
-                         }))
+  ASSERT_TRUE(remote_key(
+      r, root, kIrUp,
+      [&] { return shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 507, 238); }); }))
       << std::hex << shot.at(507, 238) << "\n"
       << r.out();
-  ASSERT_TRUE(remote_key(r, root, kIrUp,
-                         [&] {
-                           return shoot_until(r, png, shot, taken,
-                                              [](const MenuShot& s) { return near(s.at(507, 188), kFocusFrame, 6); });
-                         }))
+  ASSERT_TRUE(remote_key(
+      r, root, kIrUp,
+      [&] { return shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 507, 188); }); }))
       << std::hex << shot.at(507, 188) << "\n"
       << r.out();
   keep_shot(png, "usb-2b-photos-focused");
@@ -3493,7 +3504,7 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
       << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: media browser in mode 1)\n")) << r.out();
   // The grid's first cell focused at (405, 31)-(521, 147); the help line "1 of 3 - DATE -" over "/a_plain.jpg".
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(409, 35), kFocusFrame, 6); }))
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 409, 35); }))
       << std::hex << shot.at(409, 35) << "\n"
       << r.out();
   keep_shot(png, "usb-3-browser");
@@ -3545,11 +3556,9 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   expect_thumbnail(shot, 2);
 
   // RIGHT: the turned photo; PLAY shows it full screen.
-  ASSERT_TRUE(remote_key(r, root, kIrRight,
-                         [&] {
-                           return shoot_until(r, png, shot, taken,
-                                              [](const MenuShot& s) { return near(s.at(545, 35), kFocusFrame, 6); });
-                         }))
+  ASSERT_TRUE(remote_key(
+      r, root, kIrRight,
+      [&] { return shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 545, 35); }); }))
       << std::hex << shot.at(545, 35) << "\n"
       << r.out();
   EXPECT_NE(shot.read(20, 403, 200, 426, true, "eng", files).find("b_turned.jpg"), std::string::npos);
@@ -3664,10 +3673,10 @@ TEST_F(Tvapp, AUsbStickSongPlayingWhenThePowerGoesOffEndsTheRunCleanly) {
   // The scan's dialog, "Close" focused; UP focuses "Music" and OK opens the music list, whose one song OK plays.
   MenuShot shot;
   size_t taken = 0;
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(507, 368), kFocusFrame, 6); }))
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 507, 368); }))
       << r.out();
   ASSERT_TRUE(remote_key(r, root, kIrUp, [&] {
-    return shoot_until(r, png, shot, taken, [](const MenuShot& s) { return near(s.at(507, 238), kFocusFrame, 6); });
+    return shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 507, 238); });
   })) << r.out();
   ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ActiveApp: media browser in mode 2)\n"))) << r.out();
   std::string help;
@@ -3956,12 +3965,13 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     EXPECT_EQ(shows(r, title, "Daylight", "daylight-saving"), "Daylight");
     ASSERT_TRUE(then(r, kEveningOk, "(APP:SetupWizard: step 4)\n")) << r.out();
     EXPECT_EQ(shows(r, title, "Antenna", "antenna-or-cable"), "Antenna");
-    // UP focuses "Antenna": the navigator's marker (the skin's blue 0x2060E0) moves from beside "Cable" at
+    // UP focuses "Antenna": the navigator's left arrow (the skin's amber glyph) moves from beside "Cable" at
     // (527, 270) of the canvas to beside "Antenna" at (527, 229); OK stores the input the focus names.
     ASSERT_TRUE(remote_key(r, root, kEveningUp,
                            [&] {
                              return shoot_until(r, png, shot, taken, [](const MenuShot& s) {
-                               return near(s.at(527, 229), 0x2060E0, 8) && !near(s.at(527, 270), 0x2060E0, 8);
+                               return near_count(s, 527, 229, 6, kFocusAmber) >= 6 &&
+                                      near_count(s, 527, 270, 6, kFocusAmber) < 3;
                              });
                            }))
         << std::hex << shot.at(527, 229) << "\n"

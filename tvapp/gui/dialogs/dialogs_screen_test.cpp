@@ -15,6 +15,7 @@
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/widgets/skin_button.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
+#include "widget_skin.h"
 
 #include "gui_dialog_skin.h"
 
@@ -23,9 +24,8 @@ namespace {
 using widgettest::near;
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-// The colour the row frame was drawn in (scripts/draw_skin.py), and what lies beneath; the panel's and the buttons'
-// frames are found by what the skin's own pixels show where the looks lay them.
-constexpr uint32_t kRowFocus = 0xD05090;
+// What lies beneath; the panel's, the buttons' and the focused row's frames are found by what the skin's own
+// pixels show where the looks lay them.
 constexpr uint32_t kBeneath = 0x204060;
 
 // `over` composed at the pop-up's opacity 240 over `under`.
@@ -56,11 +56,20 @@ TEST_F(DialogsOnScreen, TheAspectPopUpIsItsRowsColoursBlendedAt240OverThePicture
   const uint32_t bottom_right = widgettest::frame_at(p->look->PanelFrame, 50 + 177, 90 + 297);
   EXPECT_NE(top_left, 0u);
   EXPECT_NE(bottom_right, 0u);
+  // The focused row's frame, probed two pixels in from its corners (their
+  // rounding is not opaque): what its bitmap draws there, blended likewise.
+  const Views::Frame* row_frame = p->Rows[0]->look->Frame;
+  const KitRect rf = kit_view_screen(row_frame);
+  const uint32_t near_corner = widgettest::frame_at(row_frame, rf.x1 + 2, rf.y1 + 2);
+  const uint32_t far_corner = widgettest::frame_at(row_frame, rf.x2 - 3, rf.y2 - 3);
+  ASSERT_NE(near_corner, 0u) << "an opaque pixel of the row's frame";
+  ASSERT_NE(far_corner, 0u);
+  EXPECT_EQ(row_frame->Bitmap, &kSkinRowFocusFrame) << "the focused row's frame";
   const Spot spots[] = {
       {"panel, top left", 2, 2, blended(top_left, kBeneath)},
       {"panel, bottom right", 177, 297, blended(bottom_right, kBeneath)},
-      {"focused row's frame", 11, 11, blended(kRowFocus, kBeneath)},
-      {"focused row's frame, far corner", 168, 48, blended(kRowFocus, kBeneath)},
+      {"focused row's frame", rf.x1 + 2 - 50, rf.y1 + 2 - 90, blended(near_corner, kBeneath)},
+      {"focused row's frame, far corner", rf.x2 - 3 - 50, rf.y2 - 3 - 90, blended(far_corner, kBeneath)},
       {"focused row's fill", 24, 24, blended(focused, kBeneath)},
   };
   for (const Spot& s : spots) {

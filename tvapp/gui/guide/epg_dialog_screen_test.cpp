@@ -88,11 +88,14 @@ TEST_F(GuideOnScreen, TwelveRowsOfTheStoredEventsAndThePictureWindowOnTheScreens
   EXPECT_EQ(screen(20, 300), 0xFFFFFFu & Guide::kBackgroundColour) << std::hex << screen(20, 300);
   EXPECT_EQ(screen(m.x1 - 10, 150), 0xFFFFFFu & Guide::kBackgroundColour);
 
-  // The titles as tesseract reads the list's title column.
+  // The titles as tesseract reads the list's title column, each pixel by its
+  // least channel and negated: the light text reads dark on light whatever
+  // the colours of the rows' faces and of the focused row's frame around it
+  // (only a light pixel is light in all three channels).
   char crop[64];
   std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", 2 * 270, 2 * (32 * 12), 2 * (x0 + 68), 2 * y0);
   ASSERT_TRUE(graphicstest::run(graphicstest::convert() + " " + file("guide.png") + " -crop " + crop +
-                                " -colorspace Gray -negate " + file("titles.png")));
+                                " +repage -separate -evaluate-sequence Min -negate " + file("titles.png")));
   const std::string text = run("tesseract " + file("titles.png") + " - --psm 6 2>/dev/null");
   for (const char* t : kTitles) EXPECT_NE(text.find(t), std::string::npos) << t << " in:\n" << text;
   // The header's number.

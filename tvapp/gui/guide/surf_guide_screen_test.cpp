@@ -1,8 +1,8 @@
 // The surf guide on the composition manager (guide_screen_testing.h: the
 // widgets' screen board, the channel map in memory, the guide's middleware
 // answers): on the set's screenshot (PNG) each cell of the programme row is
-// as wide as its programme (the focused cell in the focus frame's colour,
-// the others in the cell frame's), a cell starting too far right is not
+// as wide as its programme (the focused cell's frame drawn as its bitmap
+// draws it, the others in the cell frame's colour), a cell starting too far right is not
 // drawn, and the start times stand above their cells, read back by
 // tesseract; the time and date banner's line beside it.
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr uint32_t kFocusFrame = 0xD05090, kCellFrame = 0x50D0D0;  // the skin's row focus and cell frames
-constexpr KitRect kGuideAt{117, 426, 854, 540};                    // where the main screen puts the guide
+constexpr uint32_t kCellFrame = 0x50D0D0;        // the skin's cell frame, still drawn flat
+constexpr KitRect kGuideAt{117, 426, 854, 540};  // where the main screen puts the guide
 
 bool bright(uint32_t c) { return ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) > 180; }
 
@@ -68,22 +68,28 @@ TEST_F(SurfGuideOnScreen, TheRowsCellsAreAsWideAsTheirProgrammesWithTheirStartsA
 
     const std::string png = "surf" + std::to_string(n) + ".png";
     const std::vector<uint32_t> shot = shoot(png);
-    // The cells' top edge, one pixel inside: the focused cell's frame, then the others'.
+    // The cells' top edge, one pixel inside: the focused cell's frame (its
+    // bitmap's own pixels where the look lays it), then the others'.
     const int32_t x0 = kGuideAt.x1 + Guide::kSurfRow.x1, y = kGuideAt.y1 + Guide::kSurfRow.y1 + 11;
-    int32_t focused = 0, others = 0, first = -1;
+    const Views::Frame* focus = g->Row->Cells[0]->look->Frame;
+    ASSERT_EQ(focus->Bitmap, &kSkinRowFocusFrame) << name << ": the focused cell";
+    const KitRect ff = kit_view_screen(focus);
+    EXPECT_EQ(ff.x1, x0 + 10) << name << ": the first cell at the row's left plus 10";
+    EXPECT_EQ(ff.x2 - ff.x1, l.focused) << name;
+    int32_t drawn = 0, shown = 0, others = 0;
     // The other cells' frame as the skin draws its top band, one pixel inside.
     const uint32_t cell_frame = guitest::opaque(guitest::stored_pixel(kSkinCellFrame, kSkinCellFrame.width / 2, 1));
     ASSERT_NE(cell_frame, 0u);
     for (int32_t x = x0; x < x0 + kit_view_width(g->Row); ++x) {
       const uint32_t c = at(shot, x, y);
-      if (widgettest::near(c, kFocusFrame)) {
-        ++focused;
-        if (first < 0) first = x;
+      if (const uint32_t want = widgettest::frame_at(focus, x, y)) {
+        ++drawn;
+        shown += widgettest::near(c, want) ? 1 : 0;
       }
       if (widgettest::near(c, cell_frame)) ++others;
     }
-    EXPECT_EQ(first, x0 + 10) << name << ": the first cell at the row's left plus 10";
-    EXPECT_EQ(focused, l.focused) << name;
+    EXPECT_GT(drawn, l.focused - 8) << name << ": the focused frame's edge is opaque along the cell";
+    EXPECT_EQ(shown, drawn) << name << ": the focused cell's frame on the screen";
     EXPECT_EQ(others, l.others) << name;
     // Each start time in light text above its cell, as tesseract reads it.
     for (size_t i = 0; i < 3; ++i) {

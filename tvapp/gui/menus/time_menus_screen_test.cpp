@@ -47,8 +47,8 @@ VYR_STANDIN(int32_t, TMW_SetTimeZone, (uint32_t zone, uint32_t daylight)) { retu
 namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
-// The colour the focus frame was drawn in (scripts/draw_skin.py) and what lies beneath.
-constexpr uint32_t kFocusFrame = 0xE0301E;
+// What lies beneath; the focus frame and the buttons' frames are found by their bitmaps' own pixels where the
+// looks lay them.
 constexpr uint32_t kBeneath = 0x204060;
 
 // `over` composed at the page's opacity 250 over `under`.
@@ -96,16 +96,29 @@ TEST_F(TimeMenusOnScreen, WithAutomaticTimeTheDateAndTimeButtonsShowTheirTextsWi
   // Side by side across the pane, each as wide as its widest text.
   EXPECT_EQ(kittest::corners(date), (kittest::Corners{562, 185, 748, 215}));
   EXPECT_EQ(kittest::corners(time), (kittest::Corners{751, 185, 848, 215}));
+  // The focus frame round the focused switch, its edges drawn there as its
+  // bitmap draws them (probed on its top and left sides, one pixel in).
+  ASSERT_TRUE(p->FocusFrame->visible);
+  const Views::Frame* focus = p->FocusFrame->look->Frame;
+  const KitRect ring = kit_view_screen(focus);
+  EXPECT_TRUE(ring.x1 <= daylight.x1 && ring.y1 <= daylight.y1 && ring.x2 >= daylight.x2 && ring.y2 >= daylight.y2)
+      << "on the switch";
+  const uint32_t top = widgettest::frame_at(focus, (ring.x1 + ring.x2) / 2, ring.y1 + 1);
+  const uint32_t left = widgettest::frame_at(focus, ring.x1 + 1, (ring.y1 + ring.y2) / 2);
+  ASSERT_NE(top, 0u) << "an opaque pixel of the focus frame";
+  ASSERT_NE(left, 0u);
+  EXPECT_TRUE(near(at(shot, (ring.x1 + ring.x2) / 2, ring.y1 + 1), blended(top, kBeneath)))
+      << "the focus frame's top side on the screen";
+  EXPECT_TRUE(near(at(shot, ring.x1 + 1, (ring.y1 + ring.y2) / 2), blended(left, kBeneath)))
+      << "the focus frame's left side on the screen";
   for (const KitRect& r : {date, time}) {
-    EXPECT_EQ(count(shot, r, blended(kFocusFrame, kBeneath)), 0) << "no focus-frame pixel";
+    EXPECT_EQ(count(shot, r, blended(top, kBeneath)), 0) << "no focus-frame pixel";
     EXPECT_EQ(frame_points(shot, r), 0) << "no frame";
   }
   ASSERT_EQ(p->ZoneButton->look->Frame->Bitmap, &kDialogButtonFrame);
   EXPECT_EQ(kittest::corners(kit_view_screen(p->ZoneButton->look->Frame)), kittest::corners(zone));
   EXPECT_GT(frame_points(shot, zone), 2 * ((zone.x2 - zone.x1) + (zone.y2 - zone.y1)))
       << "the zone button keeps its frame, more than its rim";
-  const KitRect around = {daylight.x1 - 12, daylight.y1 - 12, daylight.x2 + 12, daylight.y2 + 12};
-  EXPECT_GT(count(shot, around, blended(kFocusFrame, kBeneath)), 0) << "the focus frame is on the focused switch";
   EXPECT_NE(kit_dump().find("\"9:05 AM\""), std::string::npos) << kit_dump();
   EXPECT_NE(kit_dump().find("\"April 30, 2024\""), std::string::npos);
   EXPECT_NE(kit_dump().find("\"Eastern\""), std::string::npos);

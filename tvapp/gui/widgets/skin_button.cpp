@@ -229,13 +229,19 @@ void kova_navigator_init(XObject* self, XObject*) {
 
 void place(Views::Image* image, int32_t x, int32_t y) { kit_view_move_to(image, x, y); }
 
+// The arrows sit just outside the target: the left and right ones centred
+// on its sides, the up and down ones above and below its right end, flush
+// with the navigator's right edge. Centred on the top and bottom sides they
+// would lie over the caption of the row above or below (menu rows stand
+// closer than an arrow's height, and their captions start at the left);
+// at the right end they keep to the rows' free ends and the margin beside.
 void kova_navigator_set_bounds(XObject* self, const KitRect* r) {
   Navigator* n = as_navigator(self);
   KOVA_Navigator* look = n->look;
   kit_view_set_bounds(n, *r);
   const int32_t w = kit_view_width(n), h = kit_view_height(n);
-  place(look->UpArrow, w / 2 - kit_view_width(look->UpArrow) / 2, 0);
-  place(look->DownArrow, w / 2 - kit_view_width(look->DownArrow) / 2, h - kit_view_height(look->DownArrow));
+  place(look->UpArrow, w - kit_view_width(look->UpArrow), 0);
+  place(look->DownArrow, w - kit_view_width(look->DownArrow), h - kit_view_height(look->DownArrow));
   place(look->LeftArrow, 0, h / 2 - kit_view_height(look->LeftArrow) / 2);
   place(look->RightArrow, w - kit_view_width(look->RightArrow), h / 2 - kit_view_height(look->RightArrow) / 2);
 }

@@ -1,11 +1,14 @@
 // The skinned button, the focus frame and the navigator, read from the
 // view dump: the background in the frame's undrawn centre, the state sets,
-// the focus frame's margin, the navigator around the frame with its arrows
-// centred on the sides, OK and the focus signal.
+// the focus frame's margin, the navigator around the frame with its side arrows
+// centred and its up and down arrows at the frame's right end, OK and the focus signal.
 #include "tvapp/gui/widgets/skin_button.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "tvapp/gui/kit/kit_layout.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
 #include "widget_skin.h"
 
@@ -162,10 +165,12 @@ TEST_F(SkinButton, TheNavigatorSitsAroundTheFocusFrame) {
   kit_focus(b);
   EXPECT_TRUE(dumped("SkinBin::Navigator (188, 88, 312, 152)")) << kit_dump();
   SkinBin::KOVA_Navigator* look = nav->look;
-  EXPECT_EQ(kittest::corners(look->UpArrow->bounds), (kittest::Corners{53, 0, 72, 12})) << "62 - 9";
-  EXPECT_EQ(kittest::corners(look->DownArrow->bounds), (kittest::Corners{53, 52, 72, 64}));
+  // Left and right centred on their sides; up and down above and below the
+  // frame's right end, flush with the navigator's right edge (124 - 19).
   EXPECT_EQ(kittest::corners(look->LeftArrow->bounds), (kittest::Corners{0, 23, 12, 42}));
   EXPECT_EQ(kittest::corners(look->RightArrow->bounds), (kittest::Corners{112, 23, 124, 42}));
+  EXPECT_EQ(kittest::corners(look->UpArrow->bounds), (kittest::Corners{105, 0, 124, 12}));
+  EXPECT_EQ(kittest::corners(look->DownArrow->bounds), (kittest::Corners{105, 52, 124, 64}));
   EXPECT_TRUE(look->UpArrow->visible && look->DownArrow->visible && look->RightArrow->visible);
   EXPECT_FALSE(look->LeftArrow->visible);
   // A button with all four flags clear hides the arrows the first one showed.
@@ -177,6 +182,46 @@ TEST_F(SkinButton, TheNavigatorSitsAroundTheFocusFrame) {
   b->SetNavLeft(1);
   EXPECT_TRUE(look->LeftArrow->visible);
   EXPECT_EQ(kit_tree_check(), "");
+}
+
+// Menu rows stacked 30 pixels apart with long captions: the navigator
+// round the middle one lies over no caption of its neighbours (nor its
+// own), which the layout check would report; arrows centred on the row's
+// top and bottom would.
+TEST_F(SkinButton, TheNavigatorsArrowsLieOverNoCaptionOfTheRowsAround) {
+  auto* nav = make<SkinBin::Navigator>(SkinBin::NavigatorClass, form_);
+  const char* const kCaptions[] = {"Advanced Caption Style", "Reset All Settings", "System Information"};
+  SkinBin::Button* rows[3] = {};
+  for (int32_t i = 0; i < 3; ++i) {
+    rows[i] = button({280, 150 + 30 * i, 550, 180 + 30 * i});
+    rows[i]->SetCaptionAlignment(0);
+    rows[i]->SetCaptionInset(8);
+    rows[i]->SetFont(&kSkinBold23);
+    rows[i]->SetCaption(kit_string_c(kCaptions[i]));
+    rows[i]->Navigator = nav;
+    rows[i]->SetNavUp(1);
+    rows[i]->SetNavDown(1);
+    rows[i]->SetNavLeft(1);
+    rows[i]->SetNavRight(1);
+  }
+  kit_bring_to_front(nav);
+  kit_focus(rows[1]);
+  auto covered = [&] {
+    std::string out;
+    for (const KitLayoutIssue& i : kit_layout_check()) {
+      if (i.kind == kLayoutCovered) out += kit_layout_describe(i) + "\n";
+    }
+    return out;
+  };
+  SkinBin::KOVA_Navigator* look = nav->look;
+  ASSERT_TRUE(look->UpArrow->visible && look->DownArrow->visible && look->LeftArrow->visible &&
+              look->RightArrow->visible);
+  EXPECT_EQ(covered(), "");
+  // The check can fail: the up arrow centred on the row's top lies over
+  // the caption above.
+  const int32_t w = kit_view_width(nav);
+  kit_view_move_to(look->UpArrow, w / 2 - kit_view_width(look->UpArrow) / 2, 0);
+  EXPECT_NE(covered().find("\"Advanced Caption Style\""), std::string::npos) << covered();
 }
 
 TEST_F(SkinButton, TheNavigatorWithoutAFrameTakesTheButtonsBounds) {

@@ -414,10 +414,13 @@ KitRect kova_lay_out_rows(XObject* self, const KitRect& rect) {
     if (l->Shading && i % 2 == 0) shade(next_shade(look, l, shades++), row->bounds);
     cursor = kit_rect_move(cursor, 0, h);
   }
-  kit_bring_to_front(look->FocusFrame);
   kit_bring_to_front(look->Navigator);
   if (l->Shading && l->RowCount % 2 == 0)
     shade(next_shade(look, l, shades++), {cursor.x1, cursor.y1, rect.x2, rect.y2});
+  // The focus frame stands just above the shading, under the rows: a row is
+  // as tall as its title's line, so the frame's edges round the title pass
+  // behind its letters instead of across them.
+  kit_group_insert_above(look->FocusFrame, look->Shades[look->ShadeCount - 1]);
   // Shades this layout did not use (fewer rows than before) are hidden.
   for (int32_t i = std::max<int32_t>(shades, 1); i < look->ShadeCount; ++i) kit_view_show(look->Shades[i], 0);
   if (l->Indicators) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tvapp/gui/kit/kit_layout.h"
 #include "tvapp/gui/widgets/skin_file_browser_testing.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
 #include "widget_media_skin.h"
@@ -197,6 +198,36 @@ TEST_F(FileBrowserTest, LosingTheFocusHidesTheFrameAndTheNavigator) {
   kit_focus(elsewhere);
   EXPECT_FALSE(l->look->FocusFrame->visible);
   EXPECT_FALSE(l->look->Navigator->visible);
+}
+
+// A row is as tall as its title's line: the focus frame round the focused
+// title stands under the rows (above the shading), so its edges pass behind
+// the letters; the layout check finds no title covered, and would with the
+// frame in front.
+TEST_F(FileBrowserTest, TheFocusFrameStandsBehindTheFocusedTitle) {
+  records_ = {file_record("Morning Song Number One"), file_record("Evening Song Number Two"),
+              file_record("Night Song Number Three")};
+  SkinBin::FileBrowserList* l = list(3, 1);
+  kit_focus(row(l, 1));
+  SkinBin::FocusFrame* frame = l->look->FocusFrame;
+  ASSERT_TRUE(frame->visible);
+  EXPECT_EQ(widgettest::rect_text(frame->bounds), widgettest::rect_text({56, 44, 480 - 25, 70})) << "round the title";
+  const Core::View* first_row = row(l, 0);
+  bool before_rows = false, after_shading = false;
+  for (const Core::View* v = frame->prev; v; v = v->prev) after_shading |= v == l->look->Shading;
+  for (const Core::View* v = frame->next; v; v = v->next) before_rows |= v == first_row;
+  EXPECT_TRUE(after_shading && before_rows) << kit_dump();
+  auto covered = [] {
+    std::string out;
+    for (const KitLayoutIssue& i : kit_layout_check()) {
+      if (i.kind == kLayoutCovered) out += kit_layout_describe(i) + "\n";
+    }
+    return out;
+  };
+  EXPECT_EQ(covered(), "");
+  // The check can fail: the frame in front lies across the focused title.
+  kit_bring_to_front(frame);
+  EXPECT_NE(covered().find("\"Evening Song Number Two\""), std::string::npos) << covered();
 }
 
 TEST_F(FileBrowserTest, AFolderItemShowsItsIconAndNameAndSendsItselfOnOk) {

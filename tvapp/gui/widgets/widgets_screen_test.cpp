@@ -23,13 +23,6 @@ namespace {
 
 constexpr uint32_t kRgb = 0xFFFFFF;
 
-// The colour the bitmaps still drawn flat were drawn in (scripts/draw_skin.py); the frames, panels and bars are
-// found by what their own bitmaps show where the look lays them (frame_at).
-// clang-format off
-constexpr uint32_t kFocusFrame = 0xE0301E, kNavDown = 0x20C040, kNavLeft = 0x2060E0, kNavRight = 0xE0E020,
-                   kNavUp = 0xC020C0;
-// clang-format on
-
 std::string run(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
@@ -38,6 +31,18 @@ std::string run(const std::string& command) {
     pclose(p);
   }
   return out;
+}
+
+// What a screenshot shows for an arrow's opaque centre pixel, the arrow
+// drawn at its place on the canvas; 0 when that pixel is not opaque.
+struct ArrowProbe {
+  int32_t x, y;
+  uint32_t colour;
+};
+ArrowProbe arrow_at(const Views::Image* arrow, const GenBitmapResource& bitmap) {
+  const KitRect at = kit_view_screen(arrow);
+  const int32_t cx = bitmap.width / 2, cy = bitmap.height / 2;
+  return {at.x1 + cx, at.y1 + cy, guitest::opaque(guitest::stored_pixel(bitmap, cx, cy))};
 }
 
 class WidgetsOnScreen : public widgettest::WidgetScreen {};
@@ -94,14 +99,9 @@ TEST_F(WidgetsOnScreen, ADialogOverTheMenuBackgrounds) {
     int32_t x, y;
     uint32_t colour;
   };
-  const KitRect f = frame->bounds, n = nav->bounds, thumb = slider->SliderThumb->bounds;
+  const KitRect f = kit_view_screen(frame->look->Frame), thumb = slider->SliderThumb->bounds;
   // clang-format off
   const Spot spots[] = {
-      {"focus frame", 421 + f.x1, 131 + f.y1, kFocusFrame},
-      {"focus frame's far corner", 420 + f.x2 - 2, 130 + f.y2 - 2, kFocusFrame},
-      {"navigator's up arrow", 420 + n.x1 + nav->look->UpArrow->bounds.x1 + 1, 130 + n.y1 + 1, kNavUp},
-      {"navigator's right arrow", 420 + n.x1 + nav->look->RightArrow->bounds.x1 + 1,
-       130 + n.y1 + nav->look->RightArrow->bounds.y1 + 1, kNavRight},
       {"message backdrop", 420 + 30, 130 + 255, 0x000000},
   };
   // clang-format on
@@ -151,6 +151,9 @@ TEST_F(WidgetsOnScreen, ADialogOverTheMenuBackgrounds) {
       {"inner frame", inner_frame, 101, 66},         {"list panel's frame", list_frame, 276, 86},
       {"list panel's frame, bottom", list_frame, 553, 443},
       {"dialog frame", dialog_frame, 421, 131},      {"dialog frame's right side", dialog_frame, 828, 275},
+      {"focus frame's top side", frame->look->Frame, (f.x1 + f.x2) / 2, f.y1 + 1},
+      {"focus frame's left side", frame->look->Frame, f.x1 + 1, (f.y1 + f.y2) / 2},
+      {"focus frame's far corner", frame->look->Frame, f.x2 - 3, f.y2 - 3},
   };
   // clang-format on
   for (const FrameSpot& s : frame_spots) {
@@ -161,13 +164,33 @@ TEST_F(WidgetsOnScreen, ADialogOverTheMenuBackgrounds) {
   EXPECT_EQ(kit_view_screen(outer_frame).x1, 80);
   EXPECT_EQ(kit_view_screen(outer_frame).y2, 485);
   EXPECT_EQ(canvas(79, 200), 0u) << "nothing of the outer frame left of it";
+  // The focus frame lies round the focused button: nothing of it over its caption.
+  const KitRect start_at = kit_view_screen(start);
+  EXPECT_EQ(f.x1, start_at.x1 - 4) << "the frame's margin";
+  EXPECT_EQ(widgettest::frame_at(frame->look->Frame, (start_at.x1 + start_at.x2) / 2, (start_at.y1 + start_at.y2) / 2),
+            0u)
+      << "the frame's centre is not drawn";
+  // The navigator's arrows: the shown ones drawn where the look placed them, the hidden ones not.
+  struct ArrowSpot {
+    const char* what;
+    const Views::Image* arrow;
+    const GenBitmapResource& bitmap;
+  };
+  const ArrowSpot arrows[] = {{"up arrow", nav->look->UpArrow, kSkinNavUp},
+                              {"right arrow", nav->look->RightArrow, kSkinNavRight},
+                              {"left arrow", nav->look->LeftArrow, kSkinNavLeft},
+                              {"down arrow", nav->look->DownArrow, kSkinNavDown}};
+  for (const ArrowSpot& a : arrows) {
+    const ArrowProbe p = arrow_at(a.arrow, a.bitmap);
+    ASSERT_NE(p.colour, 0u) << a.what << ": an opaque pixel of its bitmap";
+    if (a.arrow->visible) {
+      EXPECT_EQ(screen(p.x, p.y), p.colour) << "the " << a.what << " at " << p.x << ", " << p.y;
+    } else {
+      EXPECT_NE(screen(p.x, p.y), p.colour) << "the hidden " << a.what;
+    }
+  }
+  EXPECT_TRUE(nav->look->UpArrow->visible && nav->look->RightArrow->visible);
   EXPECT_FALSE(nav->look->DownArrow->visible || nav->look->LeftArrow->visible);
-  EXPECT_NE(screen(420 + n.x1 + nav->look->LeftArrow->bounds.x1 + 1, 130 + n.y1 + nav->look->LeftArrow->bounds.y1 + 1),
-            kNavLeft)
-      << "the hidden left arrow";
-  EXPECT_NE(screen(420 + n.x1 + nav->look->DownArrow->bounds.x1 + 1, 130 + n.y1 + nav->look->DownArrow->bounds.y1 + 1),
-            kNavDown)
-      << "the hidden down arrow";
 
   // The panels' fills replace what is under them with their translucent
   // colour, which the composition lays over the video plane below.
