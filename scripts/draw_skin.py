@@ -756,22 +756,12 @@ SKIN = [
 #
 # The screen tests of these bitmaps still find each on a screenshot by a
 # flat colour of its own; they keep that colour until their tests look for
-# what a viewer sees instead (folder/name: colour 0xRRGGBB, or the frames' colours
-# of a strip, reading order).
+# what a viewer sees instead (folder/name: colour 0xRRGGBB).
 FLAT = {
     "widgets/submenu_frame": 0x50D0C0,
     "widgets/cell_frame": 0x50D0D0,
     "widgets/dialog_panel": 0x806020,
 }
-
-
-def flat_strip(fw, fh, columns, colours):
-    rows = (len(colours) + columns - 1) // columns
-    img = Image(fw * columns, fh * rows)
-    for i, c in enumerate(colours):
-        x0, y0 = (i % columns) * fw, (i // columns) * fh
-        img.paint(lambda px, py: 1.0, c, box=(x0, y0, x0 + fw, y0 + fh))
-    return img
 
 
 def drawn(folder, name, draw):
@@ -780,9 +770,6 @@ def drawn(folder, name, draw):
     kept = FLAT.get(os.path.basename(os.path.dirname(folder)) + "/" + name)
     if kept is None:
         return img
-    if isinstance(kept, list):
-        columns = len(kept) if img.w > img.h else 1
-        return flat_strip(img.w // columns, img.h * columns // len(kept), columns, kept)
     return flat(img.w, img.h, kept)
 
 

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kCellFrame = 0x50D0D0;        // the skin's cell frame, still drawn flat
 constexpr KitRect kGuideAt{117, 426, 854, 540};  // where the main screen puts the guide
 
 bool bright(uint32_t c) { return ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) > 180; }
