@@ -9,7 +9,8 @@
 // covered ones also kept as covered.txt), and every text a screen
 // shows is read whole: in the reading of the whole screenshot, or else in
 // a reading of the text's own place, enlarged, as one line (what was not
-// read is kept as NN-step.unread, summed in unread.txt).
+// read is kept as NN-step.unread, summed in unread.txt), and so is every
+// text the screens fed by the broadcast or a stick must show.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/board/disk_images_testing.h"
 #include "platform/testing/wait.h"
 
 namespace {
@@ -91,9 +93,10 @@ class GalleryRun {
     }
   }
   std::string out() const { return slurp(out_); }
-  // Waits until the output holds `text` `times` times, or the run ends.
-  bool wait_for(const std::string& text, size_t times = 1) {
-    vyrtest::wait_until([&] { return count_of(out(), text) >= times || ended(); }, text.c_str());
+  // Waits until the output holds `text` `times` times, or the run ends
+  // (within the wait bound, or `bound_ms` for a wait as long as a scan).
+  bool wait_for(const std::string& text, size_t times = 1, long long bound_ms = 0) {
+    vyrtest::wait_until([&] { return count_of(out(), text) >= times || ended(); }, text.c_str(), bound_ms);
     return count_of(out(), text) >= times;
   }
   // The output holds `text` once more than `before` times within a short bound (a code the IR reader dropped).
@@ -292,6 +295,62 @@ std::vector<std::vector<std::string>> read_screen(const std::string& png, const 
   return lines;
 }
 
+// The texts a screen must show and a reader read whole, beyond those the
+// GUI's list names: the labels, values and captions its page gives and the
+// broadcast's and the stick's data on it. A text the GUI draws in pieces
+// (a channel number "10.1" in three views) is read on the whole screen or
+// at the place its pieces take together; a lone digit (the scan's count)
+// at its own place.
+struct Expected {
+  const char* shot;
+  std::vector<const char*> texts;
+};
+const std::vector<Expected>& expected_texts() {
+  static const std::vector<Expected> table = {
+      {"scan-dialog-scanning", {"Channel Scan", "Scanning", "Channels found", "Digital", "Signal", "Stop"}},
+      {"scan-dialog-done",
+       {"Channel Scan", "Scan finished", "Channels found", "Digital", "4", "Signal", "Continue", "Press OK to close.",
+        "10.1", "KULX", "10.2", "TelXito", "10.3", "LightTV", "10.4", "Quest"}},
+      {"wizard-setup-complete", {"Setup Complete", "The set is ready. Enjoy watching.", "OK"}},
+      {"surf-guide", {"10.1", "KULX", "5:45", "Garden Hour", "Sun Mar 17"}},
+      {"surf-guide-information",
+       {"10.1", "KULX", "Garden Hour", "Signal", "Stereo",
+        "Gardeners answer questions from viewers about spring planting. [Digital]"}},
+      {"guide",
+       {"10.1",
+        "KULX",
+        "480p",
+        "Stereo",
+        "05:45",
+        "Garden Hour",
+        "Kitchen Basics",
+        "Travel Notes",
+        "Ocean Life",
+        "City Council",
+        "Noon Headlines",
+        "Classic Movie",
+        "Science Desk",
+        "Football Today",
+        "Jazz Evening",
+        "Mountain Trails",
+        "World Market",
+        "Sunday, March 17, 2019",
+        "05:45 - 06:00",
+        "Digital",
+        "Gardeners answer questions from viewers about spring planting."}},
+      {"media-scan-dialog",
+       {"USB device scanned", "4 files scanned", "3 photos", "1 songs", "Photos", "Music", "Close",
+        "Press OK to close and go on watching."}},
+      {"media-photos",
+       {"Order", "Name A-Z", "View", "Folders", "Slide show", "Settings", "All", "1 of 3", "a_plain.jpg"}},
+      {"media-photo-information", {"1 of 3", "File: /a_plain.jpg", "Dimensions: 227 x 149", "Size: 13 KB"}},
+      {"media-music", {"1 of 1", "song", "Play", "Title", "Artist", "Album"}},
+      {"media-music-playing", {"song", "Play", "Title", "Artist", "Album"}},
+      {"media-photo-options", {"Photo", "View", "Done"}},
+  };
+  return table;
+}
+
 // One text of the GUI's list of shown texts: where its letters lie on the
 // GUI's canvas, whether its view is multi-line, and the text.
 struct ShownText {
@@ -315,15 +374,36 @@ std::vector<ShownText> shown_texts(const std::string& shown) {
   return texts;
 }
 
+// The text `want` as the GUI shows it: one of its texts, or the run of
+// texts one after the other in its list that make it up (a channel number
+// "10.1" drawn as "10", "." and "1"), with the place they take together;
+// an empty text when none does.
+ShownText pieces_of(const std::vector<ShownText>& shown, const std::string& want) {
+  for (size_t i = 0; i < shown.size(); ++i) {
+    ShownText whole = shown[i];
+    for (size_t j = i + 1; j < shown.size() && whole.text.size() < want.size(); ++j) {
+      whole.text += shown[j].text;
+      whole.x1 = std::min(whole.x1, shown[j].x1), whole.y1 = std::min(whole.y1, shown[j].y1);
+      whole.x2 = std::max(whole.x2, shown[j].x2), whole.y2 = std::max(whole.y2, shown[j].y2);
+    }
+    if (whole.text == want) return whole;
+  }
+  return {};
+}
+
+// The letters and digits of a text.
+int alnum_count(const std::string& text) {
+  return static_cast<int>(
+      std::count_if(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) != 0; }));
+}
+
 // The texts the screen shows that a reader must read: those with two
 // letters or digits at least (a lone digit or mark is no label), each
 // text once with every place it is shown at.
 std::vector<std::vector<ShownText>> readable(const std::string& shown) {
   std::vector<std::vector<ShownText>> texts;
   for (const ShownText& t : shown_texts(shown)) {
-    int alnum = 0;
-    for (const unsigned char c : t.text) alnum += std::isalnum(c) ? 1 : 0;
-    if (alnum < 2) continue;
+    if (alnum_count(t.text) < 2) continue;
     const auto same = std::find_if(texts.begin(), texts.end(), [&](const auto& e) { return e[0].text == t.text; });
     if (same == texts.end()) {
       texts.push_back({t});
@@ -361,10 +441,10 @@ constexpr int kGuiWidth = 960, kGuiHeight = 540;
 
 // Whether tesseract reads a text whole at its own place on the screenshot
 // (the GUI's canvas scaled to the picture): that part with a few pixels
-// around it, in grey, enlarged four times, cut into black and white at
-// the levels that part the looks' text colours from their fills (light
-// text made black, then dark text as it is), read as one line (a block
-// for a multi-line view) until one reading holds the text.
+// around it, in grey, enlarged four (then six) times, cut into black and
+// white at the levels that part the looks' text colours from their fills
+// (light text made black, then dark text as it is), read as one line (a
+// block for a multi-line view) until one reading holds the text.
 bool read_in_place(const std::string& png, const std::string& scratch, const ShownText& t, std::string* said) {
   const int width = png_width(png);
   if (width <= 0) return false;
@@ -378,22 +458,29 @@ bool read_in_place(const std::string& png, const std::string& scratch, const Sho
                 static_cast<int>((y2 - y1) * scale), static_cast<int>(x1 * scale), static_cast<int>(y1 * scale));
   const std::string part = scratch + "/part.png";
   const char* psm = t.multiline ? " --psm 6" : " --psm 7";
-  for (const char* pass : {"-negate -threshold 60% ", "-threshold 50% ", "-negate -threshold 80% ",
-                           "-negate -threshold 40% ", "-threshold 30% ", "-threshold 70% "}) {
-    const std::string cmd = "/usr/bin/convert " + png + " -crop " + crop + " +repage -colorspace Gray -resize 400% " +
-                            pass + "-bordercolor white -border 24 " + part;
-    if (std::system(cmd.c_str()) != 0) continue;
-    const std::string text = command_stdout("OMP_THREAD_LIMIT=1 tesseract " + part + " -" + psm + " 2>/dev/null");
-    *said += t.text + " at its place: " + text;
-    // The part holds this text alone: its lines read as one.
-    if (read_whole({words_of(text)}, t.text, false)) return true;
+  // (88 %: the channel numbers' blue on the banners' dark fills.) A text
+  // none of them reads is read again six times enlarged (tesseract reads
+  // the condensed face's "Z" as "2" at some scales).
+  for (const char* enlarged : {"400% ", "600% "}) {
+    for (const char* pass :
+         {"-negate -threshold 60% ", "-threshold 50% ", "-negate -threshold 80% ", "-negate -threshold 40% ",
+          "-threshold 30% ", "-threshold 70% ", "-negate -threshold 88% "}) {
+      const std::string cmd = "/usr/bin/convert " + png + " -crop " + crop + " +repage -colorspace Gray -resize " +
+                              enlarged + pass + "-bordercolor white -border 24 " + part;
+      if (std::system(cmd.c_str()) != 0) continue;
+      const std::string text = command_stdout("OMP_THREAD_LIMIT=1 tesseract " + part + " -" + psm + " 2>/dev/null");
+      *said += t.text + " at its place: " + text;
+      // The part holds this text alone: its lines read as one.
+      if (read_whole({words_of(text)}, t.text, false)) return true;
+    }
   }
   return false;
 }
 
 // A step of the walk: a key (a factory port key word, or a remote code when
 // `code` is set), the console line that says the set took it, a text the
-// new screen shows once it is drawn, and the picture's name ("": none).
+// new screen shows once it is drawn (without a picture, the step's sign
+// waited for), and the picture's name ("": none).
 struct Step {
   const char* word;
   int code;
@@ -408,6 +495,7 @@ class TvappGallery : public ::testing::Test {
     char tmpl[] = "/tmp/vyr-gallery-XXXXXX";
     dir_ = mkdtemp(tmpl);
     root_ = dir_ + "/board";
+    keys_ = root_;
     files_ = dir_ + "/run";
     std::error_code ec;
     ASSERT_TRUE(std::filesystem::create_directories(files_, ec)) << files_ << ": " << ec.message();
@@ -467,6 +555,19 @@ class TvappGallery : public ::testing::Test {
     return screen;
   }
 
+  // Screenshots until the GUI's list of shown texts holds `marker` (a
+  // step's sign that shows on no picture of its own), at most 20.
+  bool shows(GalleryRun& r, const std::string& marker) {
+    const std::string written = "tvapp: screenshot written to " + files_ + "/panel.png\n";
+    for (int shots = 0; shots < 20; ++shots) {
+      const size_t before = count_of(r.out(), written);
+      r.signal(SIGUSR1);
+      if (!r.wait_for(written, before + 1)) return false;
+      if (slurp(report_ + ".shown").find(marker) != std::string::npos) return true;
+    }
+    return false;
+  }
+
   // Reads a screen's shots through tesseract and keeps the one read best
   // as NN-step.png with what was read (.txt), the texts it showed (.shown)
   // and those not read whole (.unread, counted in unread.txt); every text
@@ -486,6 +587,21 @@ class TvappGallery : public ::testing::Test {
         if (!each) {
           ++missed;
           unread += places[0].text + "\n";
+        }
+      }
+      const std::vector<ShownText> shown = shown_texts(screen.texts[i]);
+      for (const Expected& e : expected_texts()) {
+        if (screen.shot != e.shot) continue;
+        for (const std::string want : e.texts) {
+          // Part of a text the list names (read above), or read on the screen, or a lone digit read in its place.
+          const bool named = std::any_of(shown.begin(), shown.end(), [&](const ShownText& t) {
+            return t.text.find(want) != std::string::npos && alnum_count(t.text) >= 2;
+          });
+          if (named || read_whole(lines, want, false)) continue;
+          const ShownText whole = pieces_of(shown, want);
+          if (!whole.text.empty() && read_in_place(screen.pictures[i], files_, whole, &said)) continue;
+          ++missed;
+          unread += want + (whole.text.empty() ? " (expected, not among the texts shown)\n" : " (expected)\n");
         }
       }
       if (best == screen.pictures.size() || missed < least) {
@@ -515,7 +631,12 @@ class TvappGallery : public ::testing::Test {
       if (s.code >= 0 || s.word[0]) {
         ASSERT_NO_FATAL_FAILURE(press(r, s));
       }
-      if (!s.shot[0]) continue;
+      if (!s.shot[0]) {
+        if (s.marker[0]) {
+          EXPECT_TRUE(shows(r, s.marker)) << "the screen never showed \"" << s.marker << "\"";
+        }
+        continue;
+      }
       const Screen screen = shoot(r, s);
       EXPECT_TRUE(screen.came) << s.shot << ": the screen never showed \"" << s.marker << "\"";
       std::string list;
@@ -548,7 +669,7 @@ class TvappGallery : public ::testing::Test {
   void press(GalleryRun& r, const Step& s) {
     const size_t before = s.line[0] ? count_of(r.out(), s.line) : 0;
     const bool sent =
-        s.code >= 0 ? remote_key(r, root_, static_cast<uint8_t>(s.code)) : type_line(root_ + "/host/ttyS2", s.word);
+        s.code >= 0 ? remote_key(r, keys_, static_cast<uint8_t>(s.code)) : type_line(keys_ + "/host/ttyS2", s.word);
     ASSERT_TRUE(sent) << s.word;
     if (!s.line[0]) return;
     const std::string out = r.out();
@@ -557,20 +678,51 @@ class TvappGallery : public ::testing::Test {
   }
 
   std::string dir_, root_, files_, report_;
+  std::string keys_;  // the board root of the run the keys go to
   Gallery gallery_;
   std::vector<Screen> screens_;
 };
 
+// A USB stick for the media browser: three photos (one turned by its Exif
+// orientation), each with an Exif thumbnail for the grid, and a song.
+bool usb_stick(const std::string& dir, std::string* image, std::string* log) {
+  std::filesystem::create_directories(dir + "/tree");
+  const std::string jpeg = std::string(VYR_DATA_DIR) + "/jpeg/", cd = "cd '" + dir + "' && ";
+  const std::vector<std::string> steps = {
+      "cp '" + jpeg + "testorig.jpg' tree/a_plain.jpg",
+      "exiftool -q -q -n -Orientation=6 -o tree/b_turned.jpg '" + jpeg + "Landscape_0.jpg'",
+      "cp '" + jpeg + "restarts.jpg' tree/c_plain.jpg",
+      "for f in tree/*.jpg; do convert \"$f\" -thumbnail 160x120 ppm:- | cjpeg -quality 95 -baseline -outfile thumb.jpg"
+      " && exiftool -q -q -overwrite_original '-ThumbnailImage<=thumb.jpg' \"$f\" || exit 1; done",
+      "sox -R -q -n -r 44100 -c 2 -b 16 sweep.wav synth 8 sine 300-3000 gain -12",
+      "lame --quiet -t -b 128 sweep.wav tree/song.mp3"};
+  for (const std::string& step : steps) {
+    if (!disktest::run(cd + step, log)) return false;
+  }
+  *image = dir + "/stick.img";
+  return disktest::fat32_stick(*image, dir + "/tree", 40, log);
+}
+
 std::string highlight(int id) { return "MenuSystem detected highlight on" + std::to_string(id) + "\n"; }
 
 // The first-time setup's steps on a new board, from the remote: the
-// wizard's language, time zone, daylight saving and input pages, and the
-// scan dialog while it scans.
-constexpr int kOk = 0x78;
+// wizard's language, time zone, daylight saving and input pages (UP to
+// the antenna), the scan dialog while it scans the antenna's stream and
+// once the scan is over, and the completion page.
+constexpr int kOk = 0x78, kUp = 0x98, kDown = 0x42, kDigit2 = 0x90, kGuide = 0xC2, kInfo = 0x00, kPhoto = 0x20,
+              kMusic = 0xA0;
+// The whole scan of the antenna's band (channels 2 to 69, some 3.5 minutes).
+constexpr long long kScanMs = 420000;
 
 TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder) {
+  const std::string antenna = " --antenna " + std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip-eit.ts";
+  // The wizard on a board of its own (its scan fills that board's channel
+  // map); meanwhile the walk's board is made, a run powered off at once,
+  // and the stick the media browser shows.
+  std::string image, log;
   {
-    GalleryRun r("--board-root " + root_ + " --screenshot " + files_ + "/panel.png", files_, report_, 600);
+    keys_ = dir_ + "/wizard";
+    GalleryRun r("--board-root " + keys_ + antenna + " --screenshot " + files_ + "/panel.png", files_, report_, 700);
     ASSERT_TRUE(r.wait_for("picocom -b 115200 ")) << r.out();
     ASSERT_TRUE(r.wait_for("(APP:SetupWizard: resumes at step 1)\n")) << r.out();
     const std::vector<Step> wizard = {
@@ -578,18 +730,33 @@ TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder
         {"", kOk, "(APP:SetupWizard: step 2)\n", "Time Zone", "wizard-time-zone"},
         {"", kOk, "(APP:SetupWizard: step 3)\n", "Daylight", "wizard-daylight-saving"},
         {"", kOk, "(APP:SetupWizard: step 4)\n", "Antenna", "wizard-input"},
+        {"", kUp, "(APP:SetupWizard: input 0 focused)\n", "", ""},
         {"", kOk, "(APP:SetupWizard: step 5)\n", "Channel Scan", "scan-dialog-scanning"},
     };
     walk(r, wizard);
+    {
+      const std::string off = dir_ + "/off";
+      std::error_code ec;
+      std::filesystem::create_directories(off, ec);
+      GalleryRun made("--board-root " + root_, off, "", 120);
+      ASSERT_TRUE(made.wait_for("picocom -b 115200 ")) << made.out();
+      ASSERT_TRUE(type_line(root_ + "/host/ttyS2", "power"));
+      ASSERT_EQ(made.wait_exit(), 0) << made.out();
+    }
+    ASSERT_TRUE(usb_stick(dir_ + "/stick", &image, &log)) << log;
+    ASSERT_TRUE(r.wait_for("Total scan time: ", 1, kScanMs)) << r.out();
+    walk(r, {{"", -1, "", "Scan finished", "scan-dialog-done"},
+             {"", kOk, "(APP:SetupWizard: step 8)\n", "Setup Complete", "wizard-setup-complete"}});
     r.signal(SIGTERM);
     r.wait_exit();
+    keys_ = root_;
     read_all();
   }
   {
     std::ofstream(root_ + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
         << "[SetupStep]=<9>\n[Language]=<1>\n";
   }
-  GalleryRun r("--board-root " + root_ + " --screenshot " + files_ + "/panel.png", files_, report_, 900);
+  GalleryRun r("--board-root " + root_ + antenna + " --screenshot " + files_ + "/panel.png", files_, report_, 900);
   ASSERT_TRUE(r.wait_for("picocom -b 115200 ")) << r.out();
   // The empty map's no-channel banner, until it goes after its few seconds.
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
@@ -671,7 +838,7 @@ TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder
       const Row& row = c.rows[j];
       steps.push_back({j == 0 ? "r" : "d", k, lines[at++].c_str(), row.marker, row.shot});
     }
-    steps.push_back({"l", k, "Left key received by MenuSystem", c.marker, ""});
+    steps.push_back({"l", k, "Left key received by MenuSystem", "", ""});
   }
   // The parental branch: DOWN to "Parental", RIGHT into its PIN gate, a
   // first PIN typed twice (a digit's sign is its echo on the port), the
@@ -687,6 +854,30 @@ TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder
         {"d", k, lines.back().c_str(), id == 0x2217 ? "USA - Movie" : "", id == 0x2217 ? "parental-us-movie" : ""});
   }
   steps.push_back({"m", k, "Menu key received by MenuSystem", "", ""});
+  walk(r, steps);
+  // The antenna's channel 2 scanned from the remote ("2", OK): 10.1 plays,
+  // its guide filled from the stream's event tables. DOWN opens the surf
+  // guide, GUIDE its information, GUIDE again closes it; GUIDE opens the
+  // programme guide, GUIDE closes it.
+  walk(r, {{"", kDigit2, "(APP:ActiveApp: key 12)\n", "", ""},
+           {"", kOk, "(APP:ActiveApp: channel 10.1 acquired)\n", "", ""}});
+  ASSERT_TRUE(r.wait_for("tvapp: middleware event 22 (56 bytes)\n")) << "10.1's guide: " << r.out();
+  walk(r, {{"", kDown, "(APP:SurfGuide: ShowChannel 10.1)\n", "Garden Hour", "surf-guide"},
+           {"", kGuide, "(APP:SurfGuide: information shown)\n", "Gardeners answer", "surf-guide-information"},
+           {"", kGuide, "(APP:SurfGuide: closed)\n", "", ""}});
+  // The guide once the channel banner has gone (the guide would lie over it).
+  const std::string show = "(APP:ChannelBanner: Show type ", closed = "(APP:ProgramManager: banner closed)\n";
+  ASSERT_TRUE(vyrtest::wait_until(
+      [&] {
+        const std::string out = r.out();
+        const size_t shown = out.rfind(show), gone = out.rfind(closed);
+        return shown == std::string::npos || (gone != std::string::npos && gone > shown);
+      },
+      "the channel banner's close"))
+      << r.out();
+  walk(r, {{"", kGuide, "(APP:EPGDialog: ShowChannel 10.1)\n", "Garden Hour", "guide"},
+           {"", kGuide, "(APP:EPGDialog: closed)\n", "", ""}});
+  steps.clear();
   // The factory menu's three pages: CONNECT opens it on its first, each
   // Next (RIGHT from Exit, then OK) turns a page.
   steps.push_back({"cn", k, "(APP:ActiveApp: key 81)\n", "S/N", "factory-version"});
@@ -704,6 +895,31 @@ TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder
   }
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);
+  read_all();
+  // The media browser on a stick plugged at start into the finished setup:
+  // the stick's scan dialog once it has counted the files, UP twice to its
+  // Photos button (its message names the focused button) and OK the photo
+  // grid, INFO the focused photo's information, MUSIC the music list, INFO
+  // the song's information, OK the song playing in the player's strip;
+  // PHOTO the grid again and OK the photo's options.
+  GalleryRun m("--board-root " + root_ + " --usb " + image + " --screenshot " + files_ + "/panel.png", files_, report_,
+               600);
+  ASSERT_TRUE(m.wait_for("picocom -b 115200 ")) << m.out();
+  ASSERT_TRUE(m.wait_for("trace: media scan status: scan done\n")) << m.out();
+  walk(m, {{"", -1, "", "USB device scanned", "media-scan-dialog"},
+           {"", kUp, "", "Press OK to open: Music", ""},
+           {"", kUp, "", "Press OK to open: Photos", ""},
+           {"", kOk, "(APP:ActiveApp: media browser in mode 1)\n", "a_plain.jpg", "media-photos"},
+           {"", kInfo, "", "Dimensions", "media-photo-information"},
+           {"", kMusic, "(APP:ActiveApp: media browser in mode 2)\n", "1 of 1", "media-music"},
+           {"", kInfo, "", "Bit rate", "media-music-information"},
+           {"", kOk, "trace: music play the chosen song ", "-00:00:0", "media-music-playing"},
+           {"", kPhoto, "(APP:ActiveApp: media browser in mode 1)\n", "a_plain.jpg", ""},
+           {"", kOk, "", "Done", "media-photo-options"}});
+  keep(files_ + "/out", gallery_.folder() + "/media-console.txt");
+  EXPECT_EQ(layout_issues(false), "") << "the GUI kit's layout check over the walk and the media browser";
+  m.signal(SIGTERM);
+  EXPECT_EQ(m.wait_exit(), 255);
   read_all();
 }
 

@@ -19,9 +19,13 @@ namespace Guide {
 inline constexpr KitRect kInfoRegionSize{0, 0, 724, 77};
 inline constexpr uint8_t kInfoRegionOpacity = 240;
 inline constexpr KitRect kInfoSeparator{177, 0, 179, 77};
-inline constexpr KitRect kInfoLabels{8, 26, 169, 52};
-inline constexpr KitRect kInfoSignalBackground{8, 11, 169, 30};
-inline constexpr KitRect kInfoSignalCaption{10, 11, 169, 30};
+// The look's caption box (10, 11)-(169, 30) is a pixel lower than the face's
+// 20 and runs under the meter, and its background (8, 11)-(169, 30) lies
+// over the top of the labels' box (8, 26)-(169, 52): the caption is given
+// its face's height left of the meter, the labels the room below it.
+inline constexpr KitRect kInfoLabels{8, 32, 169, 58};
+inline constexpr KitRect kInfoSignalBackground{8, 10, 169, 30};
+inline constexpr KitRect kInfoSignalCaption{10, 10, 101, 30};
 inline constexpr KitRect kInfoMeter{102, 11, 170, 29};
 inline constexpr KitRect kInfoDescription{182, 2, 690, 75};
 inline constexpr KitRect kInfoScrollBar{690, 0, 715, 80};

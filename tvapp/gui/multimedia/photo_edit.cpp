@@ -47,6 +47,7 @@ SkinBin::ToolbarButton* icon_button(KeyRouters::KeyRoutingForm* f, int32_t i, co
   auto* b = static_cast<SkinBin::ToolbarButton*>(kit_new(&SkinBin::ToolbarButtonClass, f));
   kit_set_bounds(b, {20 + 50 * i, 20, 60 + 50 * i, 60});
   b->SetCaptionAlignment(1);
+  b->SetCaption(kit_string(nullptr, 0));  // an icon without caption (the look's "Text" never shows)
   b->OnSetIcon(icon);
   b->Navigator = nav;
   b->FocusFrame = frame;

@@ -2,11 +2,13 @@
 #include "tvapp/gui/screen/out_of_box.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "out_of_box_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_audio.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/kit/kit_keys.h"
@@ -432,6 +434,13 @@ void input_activate_slot(XObject* self, XObject* sender) {
   }
   if (f->Dialog) kit_post(kit_slot(f->Dialog, end_slot), f->Dialog);
 }
+// The focused input, on the console (the wizard's own lines): what a driver
+// from outside waits for before it chooses.
+void input_focus_slot(XObject* self, XObject* sender) {
+  ChoiceForm* f = as_form(self);
+  if (!(gui_debug_mask & 1) || !wizard_of(f->Dialog)) return;
+  std::printf("(APP:SetupWizard: input %d focused)\n", sender == f->First ? 0 : 1);
+}
 void back_focus_slot(XObject* self, XObject*) {
   ChoiceDialog* d = as_choice(self);
   d->SetMessage(lang(kOutOfBoxTexts_BACK_MESSAGE_0));
@@ -463,6 +472,7 @@ void form_init(XObject* self) {
       b->OnFocus = kit_slot(f, daylight_focus_slot);
       b->OnActivate = kit_slot(f, daylight_activate_slot);
     } else {
+      b->OnFocus = kit_slot(f, input_focus_slot);
       b->OnActivate = kit_slot(f, input_activate_slot);
     }
   }

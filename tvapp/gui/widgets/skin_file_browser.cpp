@@ -345,7 +345,9 @@ void kova_folder_init(XObject* self, XObject*) {
   kit_set_bounds(f, {0, 0, 123, 100});
   kit_view_set_bounds(look->Icon, {20, 0, 110, 80});
   Views::Text* name = look->Name;
-  kit_view_set_bounds(name, {0, 80, 123, 100});
+  // The look's name box (0, 80)-(123, 100) is lower than its 23-pixel face:
+  // it takes the face's height, up into the icon's last rows.
+  kit_view_set_bounds(name, {0, 77, 123, 100});
   kit_text_set_font(name, &kSkinBook23);
   kit_text_set(name, kit_string(nullptr, 0));
   kit_text_set_align(name, 1, 1);
