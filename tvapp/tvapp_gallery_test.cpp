@@ -210,16 +210,22 @@ std::string unaccented(const std::string& text) {
 }
 
 // A text as tesseract's words: its runs of letters and digits, unaccented
-// and in lower case (the marks between them, which tesseract reads or
-// spaces at will, "lists.This" as "lists. This", and a letter's case, which
-// its shape alone often does not tell: "s", "o", "w", "c", are no part of
-// reading a text whole).
+// and in lower case, a run of digits a word of its own (the marks between
+// them, which tesseract reads or spaces at will, "lists.This" as "lists.
+// This", the space between a number and a word, "1 of 3" as "1of3", and a
+// letter's case, which its shape alone often does not tell: "s", "o", "w",
+// "c", are no part of reading a text whole).
 std::vector<std::string> words_of(const std::string& text) {
   std::vector<std::string> words;
   std::string word;
   for (const char c : unaccented(text) + " ") {
     const unsigned char u = static_cast<unsigned char>(c);
     if (std::isalnum(u) || u >= 0x80) {
+      const bool digit = std::isdigit(u) != 0;
+      if (!word.empty() && digit != (std::isdigit(static_cast<unsigned char>(word.back())) != 0)) {
+        words.push_back(word);
+        word.clear();
+      }
       word += static_cast<char>(std::tolower(u));
     } else if (!word.empty()) {
       words.push_back(word);
