@@ -2418,13 +2418,12 @@ TEST_F(Tvapp, TheParentalGateTakesThePinDigitByDigitAndTheUsMoviePageShowsTheBlo
   ASSERT_TRUE(type_line(port, "r"));
   ASSERT_TRUE(r.wait_for("MenuSystem detected action on" + std::to_string(0x2217) + "\n")) << r.out();
   // The page in the right pane (560, 85): row i's lock is the 30-pixel cell at (80 + 10, y_i + 10) of the page
-  // (y 70, 110, 150 ... 40 apart); the red focus frame stands round the focused row's lock. Each DOWN is
+  // (y 70, 110, 150 ... 40 apart); the focus frame's amber ring stands round the focused row's lock. Each DOWN is
   // typed once the one before has moved the frame.
   auto lock_top = [](int row) { return 85 + 70 + 40 * row + 10; };
   auto focused = [&](const MenuShot& s, int row) {  // the frame's left side, beside the middle of the lock
     const int y = lock_top(row);
-    return s.count({560 + 90 - 7, y + 8, 560 + 90, y + 22},
-                   [](uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 90 && (c & 0xFF) < 90; }) > 10;
+    return s.count({560 + 90 - 7, y + 8, 560 + 90, y + 22}, [](uint32_t c) { return near(c, kFocusAmber, 16); }) > 10;
   };
   ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return focused(s, 0); })) << "on G";
   for (int row : {1, 2}) {
