@@ -752,27 +752,6 @@ SKIN = [
 ]
 
 
-# ---- bitmaps still drawn flat
-#
-# The screen tests of these bitmaps still find each on a screenshot by a
-# flat colour of its own; they keep that colour until their tests look for
-# what a viewer sees instead (folder/name: colour 0xRRGGBB).
-FLAT = {
-    "widgets/submenu_frame": 0x50D0C0,
-    "widgets/cell_frame": 0x50D0D0,
-    "widgets/dialog_panel": 0x806020,
-}
-
-
-def drawn(folder, name, draw):
-    """The bitmap as the set shows it, or its flat colour while it is kept."""
-    img = draw()
-    kept = FLAT.get(os.path.basename(os.path.dirname(folder)) + "/" + name)
-    if kept is None:
-        return img
-    return flat(img.w, img.h, kept)
-
-
 # ---- PNG
 
 
@@ -812,7 +791,7 @@ def main(argv):
     differ = []
     for folder, name, draw in SKIN:
         path = os.path.join(folder, name + ".png")
-        blob = encode(drawn(folder, name, draw))
+        blob = encode(draw())
         if check:
             try:
                 with open(path, "rb") as f:

@@ -1036,21 +1036,52 @@ class MenuShot {
   std::vector<unsigned char> pixels_;
 };
 
-// The pixel (x, y) of a bitmap of the GUI's skin as the tree holds it (`skin` a path under tvapp/gui without ".png",
-// e.g. "dialogs/skin/button_frame"), 0xAARRGGBB; 0 outside it or when it cannot be read. The set packs the same
-// pixels into its resources: a probe compares the panel with what the skin draws there, whatever that is.
-uint32_t skin_pixel(const std::string& skin, int x, int y) {
+// A bitmap of the GUI's skin as the tree holds it (`skin` a path under tvapp/gui without ".png", e.g.
+// "dialogs/skin/button_frame"): its size and its pixels, 8-bit RGBA row by row; empty when it cannot be read. The set
+// packs the same pixels into its resources: a probe compares the panel with what the skin draws there, whatever that
+// is.
+struct SkinImage {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgba;
+  // The pixel (x, y), 0xAARRGGBB; 0 outside.
+  uint32_t at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+    const unsigned char* p =
+        rgba.data() + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+    return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
+           p[2];
+  }
+};
+SkinImage skin_image(const std::string& skin) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, (std::string(VYR_GUI_DIR) + "/" + skin + ".png").c_str())) return 0;
+  if (!png_image_begin_read_from_file(&image, (std::string(VYR_GUI_DIR) + "/" + skin + ".png").c_str())) return {};
   image.format = PNG_FORMAT_RGBA;
-  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return 0;
-  if (x < 0 || y < 0 || static_cast<png_uint_32>(x) >= image.width || static_cast<png_uint_32>(y) >= image.height)
-    return 0;
-  const unsigned char* p = rgba.data() + (static_cast<size_t>(y) * image.width + static_cast<size_t>(x)) * 4;
-  return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
-         p[2];
+  SkinImage out;
+  out.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return {};
+  out.w = static_cast<int>(image.width);
+  out.h = static_cast<int>(image.height);
+  return out;
+}
+
+// The pixel (x, y) of a bitmap of the GUI's skin (see SkinImage), 0xAARRGGBB; 0 outside it or when it cannot be read.
+uint32_t skin_pixel(const std::string& skin, int x, int y) { return skin_image(skin).at(x, y); }
+
+// Where along a frame `size` points long, cut in thirds of the bitmap's `length`, the point `t` from its start takes
+// its pixel: the corners copied (cut to half of a smaller frame), the middle tiled from its start.
+int frame_source(int length, int size, int t) {
+  const int c = length / 3, lead = std::min(c, size / 2), trail = std::min(c, size - lead);
+  if (t < lead) return t;
+  if (t >= size - trail) return length - c + (t - (size - trail));
+  return c + (t - lead) % (length - 2 * c);
+}
+
+// What a skin bitmap laid as a nine-part frame over the canvas box `b` shows at canvas point (x, y), 0xAARRGGBB: the
+// skin's own pixel at that place; 0 outside the box.
+uint32_t frame_pixel(const SkinImage& frame, const KitBox& b, int x, int y) {
+  if (x < b.x1 || x >= b.x2 || y < b.y1 || y >= b.y2) return 0;
+  return frame.at(frame_source(frame.w, b.x2 - b.x1, x - b.x1), frame_source(frame.h, b.y2 - b.y1, y - b.y1));
 }
 
 // A rectangle of the panel's 1280 x 720 pixels (right and bottom exclusive).
@@ -1223,6 +1254,13 @@ bool near(uint32_t c, uint32_t want, int tolerance = 3) {
     if (std::abs(static_cast<int>(c >> s & 0xFF) - static_cast<int>(want >> s & 0xFF)) > tolerance) return false;
   }
   return true;
+}
+
+// Whether the shot shows at canvas point (x, y) the opaque pixel that the skin bitmap `frame`, laid as a frame over the
+// canvas box `b`, has there, within `tolerance` a channel (the panel scales the canvas by 4/3).
+bool shows_frame(const MenuShot& s, const SkinImage& frame, const KitBox& b, int x, int y, int tolerance = 12) {
+  const uint32_t px = frame_pixel(frame, b, x, y);
+  return px >> 24 == 0xFF && near(s.at(x, y), px & 0xFFFFFF, tolerance);
 }
 
 // The looks' focus colour, in which the skin draws the focus frame's ring and the navigator's arrows, and the
@@ -1936,12 +1974,14 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   RecordProperty("picture_psnr", std::to_string(db));
   EXPECT_GE(db, kPictureFloorDb) << "ffmpeg's frame " << frame << " (" << said_by_preview << ")";
   EXPECT_EQ(shot.at(40, 520), 0u) << "the dark panel beside the picture";
-  // The banner's left end lies over those dark columns: the skin's dialog panel (0x806020) composed over them, red
-  // over green over blue, darker than the panel itself.
-  const uint32_t panel = shot.at(52, 33);
-  EXPECT_GT(panel >> 16 & 0xFF, panel >> 8 & 0xFF) << std::hex << panel;
-  EXPECT_GT(panel >> 8 & 0xFF, panel & 0xFF) << std::hex << panel;
-  EXPECT_LT(panel >> 16 & 0xFF, 0x80u) << std::hex << panel;
+  // The banner's left end, from (50, 30) of the canvas, lies over those dark columns: the skin's dialog panel composed
+  // over them at the background's and the banner's opacities, the panel's own pixel there (6, 7 of the frame) darkened
+  // in the same measure in all three channels.
+  const uint32_t skin = skin_pixel("widgets/skin/dialog_panel", 6, 7);
+  ASSERT_EQ(skin >> 24, 0xFFu);
+  const uint32_t panel = shot.at(50 + 6, 30 + 7);
+  const double k = static_cast<double>(panel >> 16 & 0xFF) / static_cast<double>(skin >> 16 & 0xFF);
+  EXPECT_TRUE(k > 0.1 && k < 1.0 && scaled(panel, skin & 0xFFFFFF, k)) << std::hex << panel << " for " << skin;
   // The speakers play 10.1's sound: host/speakers.wav holds, at 48 kHz, at least three seconds (six half-second
   // windows) of ffmpeg's decode of the stream's AC-3, both channels within 1 LSB: the decoder's input FIFO writes a
   // 32-bit word a sample, as its format says, the post-processing's chain reads them so, and the audio processor
@@ -2383,7 +2423,7 @@ TEST_F(Tvapp, TheParentalGateTakesThePinDigitByDigitAndTheUsMoviePageShowsTheBlo
   auto lock_top = [](int row) { return 85 + 70 + 40 * row + 10; };
   auto focused = [&](const MenuShot& s, int row) {  // the frame's left side, beside the middle of the lock
     const int y = lock_top(row);
-    return s.count({560 + 90 - 7, y + 8, 560 + 90, y + 22}, [](uint32_t c) { return near(c, kFocusAmber, 24); }) > 10;
+    return s.count({560 + 90 - 7, y + 8, 560 + 90, y + 22}, [](uint32_t c) { return near(c, kFocusAmber, 16); }) > 10;
   };
   ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return focused(s, 0); })) << "on G";
   for (int row : {1, 2}) {
@@ -2442,10 +2482,15 @@ TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsI
   // The caption page in the left pane (265, 85): row i at (12, 10 + 30 i)-(288, 40 + 30 i), its value in the
   // right 96 pixels; a choice page in the right pane (560, 85): row k at (15, top + 30 k)-(265, top + 30 + 30 k).
   auto list_row = [](int i) { return KitBox{265 + 12, 85 + 10 + 30 * i, 265 + 288, 85 + 40 + 30 * i}; };
-  // A focused row's fill, the list's and the choice pages' alike: (80, 205, 189) on the panel.
-  auto teal = [](uint32_t c) { return near(c, 0x50CDBD, 12); };
+  // A focused row, the list's and the choice pages' alike, shows the sub-menu frame over its bounds: the probes
+  // compare the shot with the skin's own pixels where the frame lies, beside the row's two ends.
+  const SkinImage frame = skin_image("widgets/skin/submenu_frame");
+  ASSERT_GT(frame.w, 0) << "the sub-menu frame's bitmap";
+  auto page_row = [](int top, int k) { return KitBox{560 + 15, 85 + top + 30 * k, 560 + 265, 85 + top + 30 + 30 * k}; };
+  auto framed = [&](const MenuShot& s, const KitBox& b, int x, int y) { return shows_frame(s, frame, b, x, y); };
   auto page_row_focused = [&](const MenuShot& s, int top, int k) {
-    return teal(s.at(560 + 18, 85 + top + 30 * k + 15)) && teal(s.at(560 + 262, 85 + top + 30 * k + 15));
+    const KitBox b = page_row(top, k);
+    return framed(s, b, b.x1 + 3, b.y1 + 15) && framed(s, b, b.x2 - 3, b.y1 + 15);
   };
   // A value is read short of the row's last 9 pixels, where the list's frame lies over an unfocused row (tesseract
   // takes its edge for letters and the narrow space of "Text 1" for none).
@@ -2497,8 +2542,8 @@ TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsI
   // Up to "CC Mode": the caption display page beside the list.
   for (int id : {0x0426, 0x0326, 0x0226, 0x0126}) ASSERT_TRUE(press("u", highlight(id))) << r.out();
   ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-    const KitBox b = list_row(0);
-    return teal(s.at(b.x1 + 3, b.y1 + 15)) && !teal(s.at(b.x1 + 3, list_row(4).y1 + 15));
+    const KitBox b = list_row(0), last = list_row(4);
+    return framed(s, b, b.x1 + 3, b.y1 + 15) && !framed(s, last, last.x1 + 3, last.y1 + 15);
   })) << r.out();
   const std::string title = shot.read(560, 85 + 17, 850, 85 + 43, true, "eng", files);
   EXPECT_NE(title.find("Closed Caption"), std::string::npos) << title;
@@ -2509,14 +2554,26 @@ TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsI
     const std::string text = value(shot, i, i == 0);
     EXPECT_NE(text.find(values[i]), std::string::npos) << "row " << i << ": " << text;
   }
-  // The focused row's teal fills its bounds (the caption and value drawn dark on it) and stops at them.
+  // The focused row's frame fills its bounds (the caption and value drawn dark on it) and stops at them: beyond
+  // each side the shot no longer shows the frame's pixel of that side's inside.
   const KitBox b = list_row(0);
-  const int inside = shot.count({b.x1 + 2, b.y1 + 2, b.x2 - 2, b.y2 - 2}, teal);
-  EXPECT_GT(inside, (b.x2 - b.x1 - 4) * (b.y2 - b.y1 - 4) * 7 / 10) << "teal points of the row";
+  int inside = 0;
+  for (int y = b.y1 + 2; y < b.y2 - 2; ++y)
+    for (int x = b.x1 + 2; x < b.x2 - 2; ++x) inside += framed(shot, b, x, y) ? 1 : 0;
+  EXPECT_GT(inside, (b.x2 - b.x1 - 4) * (b.y2 - b.y1 - 4) * 7 / 10) << "the frame's points of the row";
   for (auto [x, y] : {std::pair{b.x1 + 2, b.y1 + 2}, {b.x2 - 3, b.y1 + 2}, {b.x1 + 2, b.y2 - 3}, {b.x2 - 3, b.y2 - 3}})
-    EXPECT_TRUE(teal(shot.at(x, y))) << x << "," << y << ": " << std::hex << shot.at(x, y);
-  for (auto [x, y] : {std::pair{b.x1 - 3, b.y1 + 15}, {b.x2 + 3, b.y1 + 15}, {b.x1 + 100, b.y2 + 3}})
-    EXPECT_FALSE(teal(shot.at(x, y))) << x << "," << y << ": " << std::hex << shot.at(x, y);
+    EXPECT_TRUE(framed(shot, b, x, y)) << x << "," << y << ": " << std::hex << shot.at(x, y) << " for "
+                                       << frame_pixel(frame, b, x, y);
+  struct Beyond {
+    int x, y, in_x, in_y;  // a point outside the row, and the row's point nearest it
+  };
+  for (const Beyond& o :
+       {Beyond{b.x1 - 3, b.y1 + 15, b.x1 + 2, b.y1 + 15}, Beyond{b.x2 + 3, b.y1 + 15, b.x2 - 3, b.y1 + 15},
+        Beyond{b.x1 + 100, b.y2 + 3, b.x1 + 100, b.y2 - 3}}) {
+    const uint32_t own = frame_pixel(frame, b, o.in_x, o.in_y) & 0xFFFFFF;
+    EXPECT_FALSE(near(shot.at(o.x, o.y), own, 12))
+        << o.x << "," << o.y << ": " << std::hex << shot.at(o.x, o.y) << " for " << own;
+  }
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);
 }
@@ -4069,7 +4126,11 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
   // ---- the evening on the air ----
   // The surf guide (117, 426)-(854, 540) of the canvas: the channel's number and name, the programme on the air in
   // the channel button; the time banner (650, 30)-(840, 70).
-  const KitBox guide_number{122, 452, 190, 482}, guide_name{192, 452, 292, 482}, programme{298, 455, 640, 480};
+  const KitBox guide_number{127, 452, 190, 482}, guide_name{192, 452, 292, 482}, programme{298, 455, 640, 480};
+  // The number is drawn in the guide's blue over the dialog panel: read keyed by that colour, its box starting right
+  // of the panel's light inner edge (canvas column 126), which the key would keep as a stroke.
+  constexpr uint32_t kGuideNumberColour = 0x1743E8;
+  auto number_read = [&](const MenuShot& s) { return s.read_keyed(guide_number, kGuideNumberColour, files); };
   const KitBox clock{655, 35, 838, 66};
   const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35};
   // The surf guide gone: none of its number in its place (tesseract), and the guide's own colours, as the shot of
@@ -4086,8 +4147,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     for (size_t i = 0; i < guide_points.size(); ++i)
       kept += near(s.at(guide_points[i].first, guide_points[i].second), guide_colours[i], 12) ? 1 : 0;
     if (kept > 1) return false;
-    const std::string said =
-        s.read(guide_number.x1, guide_number.y1, guide_number.x2, guide_number.y2, true, "eng", files);
+    const std::string said = number_read(s);
     return said.find(number) == std::string::npos;
   };
   // What a shot holds at the guide's points against the guide's own colours there, and in its number's place.
@@ -4099,7 +4159,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
                     guide_colours[i]);
       said += text;
     }
-    return said + s.read(guide_number.x1, guide_number.y1, guide_number.x2, guide_number.y2, true, "eng", files);
+    return said + number_read(s);
   };
   const std::string wake =
       "--board-root " + root + " --antenna " + stream + " --screenshot " + png + " --power-on-reason 1";
@@ -4148,9 +4208,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     ASSERT_TRUE(timeouts_held(r, true)) << r.out();
     EXPECT_EQ(shows(r, programme, on_air.title, "info-10.1"), on_air.title) << "the EIT's event on the air";
     EXPECT_NE(panel_brightest(png), "0") << "the wake lights the panel again";
-    EXPECT_NE(
-        shot.read(guide_number.x1, guide_number.y1, guide_number.x2, guide_number.y2, true, "eng", files).find("10.1"),
-        std::string::npos);
+    EXPECT_NE(number_read(shot).find("10.1"), std::string::npos);
     const std::string name = shot.read(guide_name.x1, guide_name.y1, guide_name.x2, guide_name.y2, true, "eng", files);
     EXPECT_NE(name.find("KULX"), std::string::npos) << name;
     // The time banner's line: the STT's time as dvbinfo reads it from the stream, in the chosen zone, its minute or
@@ -4241,9 +4299,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.2)\n")) << r.out();
     ASSERT_TRUE(timeouts_held(r, true)) << r.out();  // until LEFT, as on 10.1
     EXPECT_EQ(shows(r, guide_name, "TelXito", "info-10.2"), "TelXito") << "the TVCT's name of 10.2";
-    EXPECT_NE(
-        shot.read(guide_number.x1, guide_number.y1, guide_number.x2, guide_number.y2, true, "eng", files).find("10.2"),
-        std::string::npos);
+    EXPECT_NE(number_read(shot).find("10.2"), std::string::npos);
     ASSERT_TRUE(timeouts_held(r, false)) << r.out();
     guide_seen();
     ASSERT_TRUE(remote_key(
@@ -4304,7 +4360,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
         [&] { return shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return guide_gone(s, "10.2"); }); }))
         << (pictures.keep(png, "guide-not-gone"), guide_left(shot)) << r.out();
     // A locked rating, on 10.1: the stream's events carry no rating, so the parental page's "Unrated Show" set to "Off"
-    // (0x117, its choice page's second row at (575, 183) of the canvas, focused in the rows' teal) locks them.
+    // (0x117, its choice page's second row at (575, 183) of the canvas, focused in the sub-menu frame) locks them.
     ASSERT_TRUE(tune(r, 10, 1)) << r.out();
     ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n",
                            count_of(r.out(), "(APP:ProgramManager: banner closed)\n") + 1))
@@ -4319,9 +4375,12 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     }
     ASSERT_TRUE(type_line(port, "r"));
     ASSERT_TRUE(r.wait_for("MenuSystem detected action on" + std::to_string(0x117) + "\n")) << r.out();
-    auto teal = [](uint32_t c) { return near(c, 0x50CDBD, 12); };
+    // A focused row shows the sub-menu frame over its bounds: the shot against the skin's own pixels beside its ends.
+    const SkinImage frame = skin_image("widgets/skin/submenu_frame");
+    ASSERT_GT(frame.w, 0) << "the sub-menu frame's bitmap";
     auto row_focused = [&](const MenuShot& s, int k) {
-      return teal(s.at(560 + 18, 85 + 68 + 30 * k + 15)) && teal(s.at(560 + 262, 85 + 68 + 30 * k + 15));
+      const KitBox b{560 + 15, 85 + 68 + 30 * k, 560 + 265, 85 + 68 + 30 + 30 * k};
+      return shows_frame(s, frame, b, b.x1 + 3, b.y1 + 15) && shows_frame(s, frame, b, b.x2 - 3, b.y1 + 15);
     };
     ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return row_focused(s, 0); })) << r.out();
     ASSERT_TRUE(type_line(port, "d"));

@@ -305,7 +305,9 @@ TEST_F(MenuRowsOnScreen, EveryRowKindInEveryState) {
       EXPECT_TRUE(shows(r, g.onoff[kFocused]->look->Icon, kSkinSwitchOffFocused, 136 + 2, 4 + 11));
     }
     EXPECT_NE(screen_at(g.main[kFocused], 60, 12), kAmber) << "the main row lost its fill with the focus";
-    const std::string text = read("rows_focus.png", r, false);
+    // Read in the caption's own view, as the main row's: the row's other pieces (the slider row's bar, the frame's
+    // rounded corners) are no text, and tesseract takes them for letters.
+    const std::string text = read("rows_focus.png", look->Caption, false);
     EXPECT_NE(text.find(word), std::string::npos) << word << " on its focused look: " << text;
   }
   kit_focus(g.stb[kFocused]);
