@@ -204,35 +204,11 @@ void take_input(AprInstance& a, uint8_t* work) {
   s.prev_pos = s.pos;
 }
 
-// A destination that already streams when its first bytes come: its reader
-// goes round the ring on its own (its start did not wait for the
-// validation), so the writing starts where the reader is, and the reader
-// finds the sound at once and stays behind it by what was written. A
-// destination still waiting for its validation keeps its first buffer: the
-// validation starts the reader there.
-void meet_reader(tag_HKD_DEVICE_INFO* info, uint32_t element, AprRing* d) {
-  const SiElement* el = lld_strmif_element(element);
-  if (!el || el->config.state != VYR_SI_STATE_STREAMING || !lld_IsStreamElementIndexActive(info, element)) return;
-  uint32_t start = 0, end = 0, pos = 0;
-  if (!read_ring(info, element, &start, &end, &pos)) return;
-  if (pos == end) {
-    uint32_t s = 0, e = 0;
-    if (!lld_StreamGetNextStartEnd(info, element, start >> 7, &s, &e) || e <= s) return;
-    start = s << 7;
-    end = e << 7;
-    pos = start;
-  }
-  d->start = start;
-  d->end = end;
-  d->pos = pos;
-}
-
 // Writes w bytes of the work buffer into the destination ring; false when
 // the next destination buffer cannot be had (the instance is stopped).
 bool give_output(tag_HKD_DEVICE_INFO* info, uint32_t instance, AprInstance& a, const uint8_t* work, uint32_t w) {
   AprRing& d = a.dst;
   uint32_t element = d.no_element ? a.srcElement : a.dstElement;
-  if (d.received == 0 && !d.no_element && !a.sharesDestination) meet_reader(info, element, &d);
   uint32_t frame = a.sampleBytes * a.channels;
   // Sharing a destination, each instance fills its own channel pair.
   uint32_t pair_from = 0, pair_to = frame;
