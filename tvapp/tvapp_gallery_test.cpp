@@ -464,15 +464,25 @@ bool read_in_place(const std::string& png, const std::string& scratch, const Sho
                 static_cast<int>((y2 - y1) * scale), static_cast<int>(x1 * scale), static_cast<int>(y1 * scale));
   const std::string part = scratch + "/part.png";
   const char* psm = t.multiline ? " --psm 6" : " --psm 7";
-  // (88 %: the channel numbers' blue on the banners' dark fills.) A text
-  // none of them reads is read again six times enlarged (tesseract reads
-  // the condensed face's "Z" as "2" at some scales).
+  // (88 %: the channel numbers' blue on the banners' dark fills; the blue
+  // channel alone: that blue on the graphite panels, which grey barely
+  // parts from it.) A text none of them reads is read again six times
+  // enlarged (tesseract reads the condensed face's "Z" as "2" at some
+  // scales).
+  struct Pass {
+    const char* colour;
+    const char* cut;
+  };
+  constexpr const char* kGrey = "-colorspace Gray ";
+  constexpr Pass kPasses[] = {
+      {kGrey, "-negate -threshold 60% "}, {kGrey, "-threshold 50% "},
+      {kGrey, "-negate -threshold 80% "}, {kGrey, "-negate -threshold 40% "},
+      {kGrey, "-threshold 30% "},         {kGrey, "-threshold 70% "},
+      {kGrey, "-negate -threshold 88% "}, {"-channel B -separate +channel ", "-negate -threshold 60% "}};
   for (const char* enlarged : {"400% ", "600% "}) {
-    for (const char* pass :
-         {"-negate -threshold 60% ", "-threshold 50% ", "-negate -threshold 80% ", "-negate -threshold 40% ",
-          "-threshold 30% ", "-threshold 70% ", "-negate -threshold 88% "}) {
-      const std::string cmd = "/usr/bin/convert " + png + " -crop " + crop + " +repage -colorspace Gray -resize " +
-                              enlarged + pass + "-bordercolor white -border 24 " + part;
+    for (const Pass& pass : kPasses) {
+      const std::string cmd = "/usr/bin/convert " + png + " -crop " + crop + " +repage " + pass.colour + "-resize " +
+                              enlarged + pass.cut + "-bordercolor white -border 24 " + part;
       if (std::system(cmd.c_str()) != 0) continue;
       const std::string text = command_stdout("OMP_THREAD_LIMIT=1 tesseract " + part + " -" + psm + " 2>/dev/null");
       *said += t.text + " at its place: " + text;
