@@ -1462,14 +1462,19 @@ TEST_F(Tvapp, AMenuPathReachesTheDateAndTimePageOnTheMiddlewaresClock) {
   size_t taken = 0;
   // The zone button (580, 265)-(770, 295): the dialogs' button frame at 250 over the outer panel, within 5 a
   // channel of the skin's own pixel (3, 3) of it, on the frame's face outside the bar behind the caption.
+  // The frame is the dialogs' one, which the page before shows too: the shot counts once the title is the new
+  // page's.
   const uint32_t zone = skin_pixel("dialogs/skin/button_frame", 3, 3);
   ASSERT_EQ(zone >> 24, 0xFFu);
-  ASSERT_TRUE(
-      shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return near(s.at(583, 268), zone & 0xFFFFFF, 8); }))
-      << std::hex << shot.at(583, 268) << " for " << zone << "\n"
+  std::string title;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken,
+                          [&](const MenuShot& s) {
+                            if (!near(s.at(583, 268), zone & 0xFFFFFF, 8)) return false;
+                            title = s.read(560, 85 + 17, 850, 85 + 43, true, "eng", files);
+                            return title.find("Date") != std::string::npos;
+                          }))
+      << std::hex << shot.at(583, 268) << " for " << zone << ", title " << title << "\n"
       << r.out();
-  const std::string title = shot.read(560, 85 + 17, 850, 85 + 43, true, "eng", files);
-  EXPECT_NE(title.find("Date"), std::string::npos) << title;
   EXPECT_NE(title.find("Time"), std::string::npos) << title;
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);
