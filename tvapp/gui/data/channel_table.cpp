@@ -133,8 +133,7 @@ TMW_Channels* TMW_Channels_LoadFromScanEvent(TMW_Channels* self, XObject* event)
     if (!ch) continue;
     ChannelData* rec = ChannelData_New(ch->Major, ch->Minor);
     if (!rec) return self;
-    rec->ScanWord1 = static_cast<int32_t>(e->ScanWord1);
-    rec->SignalStrength = e->ScanWord1;  // the event's second word: the signal strength in percent
+    rec->SignalStrength = e->ScanWord1;
     rec->ScanWord0 = static_cast<double>(e->ScanWord0);
     rec->Digital = is_digital(rec->Minor);
     TMW_CHANNEL_INFO info{};
@@ -163,7 +162,7 @@ TMW_Channels* TMW_Channels_LoadFromScanEvent(TMW_Channels* self, XObject* event)
     } else {
       ++self->AnalogueCount;
     }
-    if (static_cast<uint32_t>(rec->ScanWord1) >= 60) ++self->Word1Count;
+    if (rec->SignalStrength >= 60) ++self->Word1Count;
   }
   return self;
 }

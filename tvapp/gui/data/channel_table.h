@@ -23,15 +23,14 @@ struct ChannelData : XObject {
   int32_t Major;
   int32_t Minor;
   double ScanWord0;  // the scan event's ScanWord0, read as an unsigned number
-  int32_t ScanWord1;
-  int32_t SortKey;  // Major x 65,536 + Minor (scan load)
+  int32_t SortKey;   // Major x 65,536 + Minor (scan load)
   // What a list row shows besides the number and name (the list pages fill
   // them; the favourite flag is InList, the lock flag Locked).
   uint8_t FirstRow;  // the record of a list's first row
   uint8_t LastRow;   // the record of a list's last row
   uint8_t ListFlag;  // the channel is in the master list (channel list 0)
   uint8_t pad2;
-  uint32_t SignalStrength;  // percent, from the scan progress event (its second word, as ScanWord1)
+  uint32_t SignalStrength;  // percent: the scan progress event's ScanWord1
 };
 extern KitClass ChannelDataClass;
 
@@ -43,7 +42,7 @@ struct TMW_Channels : XObject {
   uint32_t Percent;
   uint32_t AnalogueCount;  // channels added by scan loads, analogue and digital
   uint32_t DigitalCount;
-  uint32_t Word1Count;    // channels added by scan loads whose ScanWord1 is 60 or more
+  uint32_t Word1Count;    // channels added by scan loads whose signal strength is 60 or more
   ChannelData NoChannel;  // (-1, -1) with the language's "no channel" name
 };
 extern KitClass TMW_ChannelsClass;

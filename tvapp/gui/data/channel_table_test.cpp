@@ -62,7 +62,6 @@ TEST_F(ChannelTable, ScanLoadsSortByKeyAndAReloadedChannelReplacesItsRecordLeavi
   EXPECT_EQ(str(table_->Channels[1]->Name), u"KTWO-HD");
   EXPECT_EQ(table_->Channels[1]->ScanFlag, 1);
   EXPECT_EQ(table_->Channels[1]->ScanWord0, 9.0);
-  EXPECT_EQ(table_->Channels[1]->ScanWord1, 61);
   EXPECT_EQ(table_->Channels[1]->SignalStrength, 61u) << "the strength a scan row's meter shows";
   EXPECT_EQ(table_->Percent, 80u);
   EXPECT_EQ(table_->DigitalCount, 3u) << "a replaced record leaves every counter as it was";
@@ -80,7 +79,7 @@ TEST_F(ChannelTable, TheCountersTakeTheKindOfEachChannelAndTheSixtiethScanWord) 
   const Case cases[] = {
       {{4, 0}, 59, 1, 0, 0},           // minor 0: analogue
       {{6, -2}, 60, 1, 0, 1},          // the map's one-part number: analogue
-      {{7, 1}, 0xFFFFFFFFu, 0, 1, 1},  // ScanWord1 taken as unsigned
+      {{7, 1}, 0xFFFFFFFFu, 0, 1, 1},  // the strength taken as unsigned
       {{8, 2}, 12, 0, 1, 0},
   };
   // clang-format on
