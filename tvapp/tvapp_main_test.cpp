@@ -43,6 +43,7 @@
 
 #include "platform/board/disk_images_testing.h"
 #include "platform/testing/wait.h"
+#include "tvapp/gui/nine_part_testing.h"
 
 namespace {
 
@@ -1068,20 +1069,12 @@ SkinImage skin_image(const std::string& skin) {
 // The pixel (x, y) of a bitmap of the GUI's skin (see SkinImage), 0xAARRGGBB; 0 outside it or when it cannot be read.
 uint32_t skin_pixel(const std::string& skin, int x, int y) { return skin_image(skin).at(x, y); }
 
-// Where along a frame `size` points long, cut in thirds of the bitmap's `length`, the point `t` from its start takes
-// its pixel: the corners copied (cut to half of a smaller frame), the middle tiled from its start.
-int frame_source(int length, int size, int t) {
-  const int c = length / 3, lead = std::min(c, size / 2), trail = std::min(c, size - lead);
-  if (t < lead) return t;
-  if (t >= size - trail) return length - c + (t - (size - trail));
-  return c + (t - lead) % (length - 2 * c);
-}
-
 // What a skin bitmap laid as a nine-part frame over the canvas box `b` shows at canvas point (x, y), 0xAARRGGBB: the
 // skin's own pixel at that place; 0 outside the box.
 uint32_t frame_pixel(const SkinImage& frame, const KitBox& b, int x, int y) {
   if (x < b.x1 || x >= b.x2 || y < b.y1 || y >= b.y2) return 0;
-  return frame.at(frame_source(frame.w, b.x2 - b.x1, x - b.x1), frame_source(frame.h, b.y2 - b.y1, y - b.y1));
+  return frame.at(guitest::frame_source(frame.w, b.x2 - b.x1, x - b.x1),
+                  guitest::frame_source(frame.h, b.y2 - b.y1, y - b.y1));
 }
 
 // A rectangle of the panel's 1280 x 720 pixels (right and bottom exclusive).

@@ -23,19 +23,9 @@
 #include "tvapp/graphics/pmcm_internal.h"
 #include "tvapp/gui/gen_port.h"
 #include "tvapp/gui/kit_resource.h"
+#include "tvapp/gui/nine_part_testing.h"
 
 namespace guitest {
-
-// One axis of the kit's nine-part frame: the bitmap's column (or row) that a
-// frame `size` pixels long, cut in thirds of the bitmap's `length`, shows at
-// `t` pixels from its start (corners copied, cut to half of a smaller frame;
-// the middle tiled from its start).
-inline int32_t frame_source(int32_t length, int32_t size, int32_t t) {
-  const int32_t c = length / 3, lead = std::min(c, size / 2), trail = std::min(c, size - lead);
-  if (t < lead) return t;
-  if (t >= size - trail) return length - c + (t - (size - trail));
-  return c + (t - lead) % (length - 2 * c);
-}
 
 // The stored pixel (x, y) of a bitmap, 0xAARRGGBB; 0 outside it.
 inline uint32_t stored_pixel(const GenBitmapResource& bitmap, int32_t x, int32_t y) {
