@@ -683,6 +683,7 @@ void psip_agent_post_emergency_alert(int32_t path, uint32_t value) {
 uint32_t psip_agent_HostAlertCount(int32_t path) { return valid_path(path) ? g_paths[path].alert.count : 0; }
 uint32_t psip_agent_HostAlertWaits(int32_t path) { return valid_path(path) ? g_paths[path].alert.waits.load() : 0; }
 int32_t psip_agent_HostAlertRunning(int32_t path) { return valid_path(path) ? g_paths[path].alert.running.load() : 0; }
+uint32_t psip_agent_HostAlertWakeEvent(int32_t path) { return valid_path(path) ? g_paths[path].alert.wake : 0; }
 
 // ---- Engine events ---------------------------------------------------------------------------------------
 

@@ -209,10 +209,11 @@ int32_t psip_agent_take_rescan_flag(int32_t* flag);
 int32_t psip_agent_get_system_time(int32_t path, TMW_SYSTEM_TIME* time);
 
 // Host: alerts counted on the path, the waits for an alert's time begun,
-// and the running flag.
+// the running flag, and the event the alert thread waits its time on.
 uint32_t psip_agent_HostAlertCount(int32_t path);
 uint32_t psip_agent_HostAlertWaits(int32_t path);
 int32_t psip_agent_HostAlertRunning(int32_t path);
+uint32_t psip_agent_HostAlertWakeEvent(int32_t path);
 
 // ---- The same operations under the names the middleware API uses ----------------------
 

@@ -224,14 +224,13 @@ class AlertSections : public ::testing::Test {
     return modes;
   }
   // The alert thread is in its test's wait number `waits`: it sleeps on its
-  // event besides the board's own sleepers.
+  // own event (the board's other threads come and go on theirs).
   void waiting_for(uint32_t waits) {
     ASSERT_TRUE(eventually([&] {
       return psip_agent_HostAlertWaits(0) == waits_before_ + waits &&
-             engine_agents_testing::event_sleepers() == board_sleepers_ + 1;
+             engine_agents_testing::event_sleepers(psip_agent_HostAlertWakeEvent(0)) == 1;
     }));
   }
-  uint32_t board_sleepers_ = engine_agents_testing::event_sleepers();
   uint32_t waits_before_ = psip_agent_HostAlertWaits(0);
 };
 

@@ -76,4 +76,10 @@ inline uint32_t event_sleepers() {
   return n;
 }
 
+// Threads asleep on one of the chip library's events (0 for no event).
+inline uint32_t event_sleepers(uint32_t event) {
+  const lld_event_entry* table = lld_event_table();
+  return table && event >= 1 && event <= 128 ? table[event - 1].wq.sleepers : 0;
+}
+
 }  // namespace engine_agents_testing
