@@ -1189,9 +1189,6 @@ bool shoot_until(TvappRun& r, const std::string& png, MenuShot& shot, size_t& ta
          written;
 }
 
-// The set's GUI time-outs held still while `look` runs (SIGUSR2, its line waited for, and again after): a look at the
-// panel that takes a loaded host seconds then races no pop-up's, menu's or dialog's own time-out. What `look`
-// answered, false as well when the hold or its end was not confirmed.
 // The GUI's time-outs held (or running on again): SIGUSR2, waited for until the set's line says so.
 bool timeouts_held(TvappRun& r, bool held) {
   const std::string line = held ? "tvapp: GUI time-outs held\n" : "tvapp: GUI time-outs running\n";
@@ -1200,6 +1197,9 @@ bool timeouts_held(TvappRun& r, bool held) {
   return r.wait_for(line, before + 1);
 }
 
+// The set's GUI time-outs held still while `look` runs (SIGUSR2, its line waited for, and again after): a look at the
+// panel that takes a loaded host seconds then races no pop-up's, menu's or dialog's own time-out. What `look`
+// answered, false as well when the hold or its end was not confirmed.
 bool holding_timeouts(TvappRun& r, const std::function<bool()>& look) {
   if (!timeouts_held(r, true)) return false;
   const bool seen = look();
@@ -1414,13 +1414,15 @@ TEST_F(Tvapp, ThePictureSettingsPageStandsAtItsPaneAndWithoutAPictureShowsTheAle
   }
   EXPECT_NE(shot.first_light_column(600, 75 + 90, 830, 75 + 159), -1) << "the alert's message";
   EXPECT_TRUE(near(shot.at(565, 300), 0x323232, 8)) << std::hex << shot.at(565, 300) << ": the page beside it";
-  // LEFT closes only the alert; the category list has the focus again.
+  // LEFT closes only the alert; the category list has the focus again and the page shows again (a shot may fall
+  // between the alert's going and the page's first row drawn again).
   ASSERT_TRUE(remote_key(r, root, kIrLeft, [&] {
-    return shoot_until(r, png, shot, taken,
-                       [](const MenuShot& s) { return near_count(s, 570 + 83, 75 + 247, 2, kRowFocusRim, 10) == 0; });
+    return shoot_until(r, png, shot, taken, [](const MenuShot& s) {
+      return near_count(s, 570 + 83, 75 + 247, 2, kRowFocusRim, 10) == 0 &&
+             std::abs(s.first_light_column(566, 75 + 64 + 4, 640, 75 + 64 + 26) - 590) <= 4;
+    });
   })) << r.out();
   EXPECT_EQ(r.out().find("Left key received by MenuSystem"), std::string::npos) << "LEFT was the alert's";
-  EXPECT_NEAR(shot.first_light_column(566, 75 + 64 + 4, 640, 75 + 64 + 26), 590, 4) << "the page shows again";
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);
 }
