@@ -18,16 +18,18 @@ constexpr uint64_t kMs = 1000000ull;
 
 using vyrtest::eventually;
 
-// The sleeping thread sits in a piece that ends later than now. The sleep's
-// first piece (0 ms) counts among the clock's sleepers for a moment too: a
-// test that advanced the clock then would have the next piece begin after
-// the advance. So a sleeper seen once, the pieces due at this moment are
-// stepped through (an advance by 0), and a sleeper seen after that sleeps
-// in a piece of a second that began before any advance.
+// The sleeper hook: the board's, counting the pieces of a second begun.
+std::atomic<int> g_long_pieces{0};
+void counted_piece(uint32_t microseconds) {
+  if (microseconds > 0) ++g_long_pieces;
+  board::sleep_piece_us(microseconds);
+}
+
+// The sleeping thread sits in a piece that ends later than now: its first
+// piece (0 ms) is over once a piece of a second has begun, and that piece
+// counts among the clock's sleepers from its start, before any advance.
 bool asleep_in_a_piece_ahead() {
-  if (!eventually([] { return board::clock_sleepers() == 1; })) return false;
-  pc::advance(0);
-  return eventually([] { return board::clock_sleepers() == 1; });
+  return eventually([] { return g_long_pieces.load() == 1 && board::clock_sleepers() == 1; });
 }
 
 TEST(OsBoardSleep, AFiveSecondSleepEndsWhenTheTestAdvancesFiveSeconds) {
@@ -36,7 +38,8 @@ TEST(OsBoardSleep, AFiveSecondSleepEndsWhenTheTestAdvancesFiveSeconds) {
   o.load_hwaccess = false;
   vyrtest::TestMachine m(o);
   ASSERT_TRUE(m.ok());
-  VyrCore_HostSetSleeper(board::sleep_piece_us);
+  g_long_pieces = 0;
+  VyrCore_HostSetSleeper(counted_piece);
   const uint64_t start = pc::now_ns();
   std::atomic<uint64_t> woke{0};
   std::thread sleeper([&] {
