@@ -204,20 +204,38 @@ void take_input(AprInstance& a, uint8_t* work) {
   s.prev_pos = s.pos;
 }
 
-// Writes w bytes of the work buffer into the destination ring; false when
-// the next destination buffer cannot be had (the instance is stopped).
-bool give_output(tag_HKD_DEVICE_INFO* info, uint32_t instance, AprInstance& a, const uint8_t* work, uint32_t w) {
-  AprRing& d = a.dst;
-  uint32_t element = d.no_element ? a.srcElement : a.dstElement;
-  uint32_t frame = a.sampleBytes * a.channels;
-  // Sharing a destination, each instance fills its own channel pair.
-  uint32_t pair_from = 0, pair_to = frame;
-  if (a.sharesDestination) {
-    pair_from = instance == 1 ? frame / 2 : 0;
-    pair_to = pair_from + frame / 2;
+// A destination that already streams when its first bytes come: its reader
+// goes round the ring on its own (its start did not wait for the
+// validation). The writing then starts where the reader is, so that the
+// distance between them is known rather than left to where the reader stood.
+// A destination still waiting for its validation keeps its first buffer:
+// the validation starts the reader there. True when the reader was met.
+bool meet_reader(tag_HKD_DEVICE_INFO* info, uint32_t element, AprRing* d) {
+  const SiElement* el = lld_strmif_element(element);
+  if (!el || el->config.state != VYR_SI_STATE_STREAMING || !lld_IsStreamElementIndexActive(info, element)) return false;
+  uint32_t start = 0, end = 0, pos = 0;
+  if (!read_ring(info, element, &start, &end, &pos)) return false;
+  if (pos == end) {
+    uint32_t s = 0, e = 0;
+    if (!lld_StreamGetNextStartEnd(info, element, start >> 7, &s, &e) || e <= s) return false;
+    start = s << 7;
+    end = e << 7;
+    pos = start;
   }
+  d->start = start;
+  d->end = end;
+  d->pos = pos;
+  return true;
+}
+
+// Writes n bytes of `from` (silence for none) into the destination ring from
+// its position on; sharing a destination, only the instance's channel pair
+// of each frame. False when the next destination buffer cannot be had (the
+// instance is stopped).
+bool put(tag_HKD_DEVICE_INFO* info, uint32_t instance, uint32_t element, AprRing& d, const uint8_t* from, uint32_t n,
+         uint32_t frame, uint32_t pair_from, uint32_t pair_to) {
   uint32_t done = 0;
-  while (done < w) {
+  while (done < n) {
     if (d.pos >= d.end) {
       uint32_t s = 0, e = 0;
       if (!lld_StreamGetNextStartEnd(info, element, d.start >> 7, &s, &e) || e <= s) {
@@ -229,23 +247,52 @@ bool give_output(tag_HKD_DEVICE_INFO* info, uint32_t instance, AprInstance& a, c
       d.end = e << 7;
       d.pos = d.start;
     }
-    uint32_t n = d.end - d.pos;
-    if (n > w - done) n = w - done;
+    uint32_t m = d.end - d.pos;
+    if (m > n - done) m = n - done;
     uint8_t* out = kview(d.pos);
-    if (pair_from == 0 && pair_to == frame) {
-      std::memcpy(out, work + done, n);
+    if (!from) {
+      std::memset(out, 0, m);
+    } else if (pair_from == 0 && pair_to == frame) {
+      std::memcpy(out, from + done, m);
     } else {
-      for (uint32_t k = 0; k < n; ++k) {
+      for (uint32_t k = 0; k < m; ++k) {
         uint32_t in_frame = (done + k) % frame;
-        if (in_frame >= pair_from && in_frame < pair_to) out[k] = work[done + k];
+        if (in_frame >= pair_from && in_frame < pair_to) out[k] = from[done + k];
       }
     }
-    flush_data_cache(kaddr(d.pos), n);
-    d.pos += n;
-    done += n;
+    flush_data_cache(kaddr(d.pos), m);
+    d.pos += m;
+    done += m;
   }
-  d.received += w;
+  return true;
+}
+
+// Writes w bytes of the work buffer into the destination ring; false when
+// the next destination buffer cannot be had (the instance is stopped).
+bool give_output(tag_HKD_DEVICE_INFO* info, uint32_t instance, AprInstance& a, const uint8_t* work, uint32_t w) {
+  AprRing& d = a.dst;
+  uint32_t element = d.no_element ? a.srcElement : a.dstElement;
+  uint32_t frame = a.sampleBytes * a.channels;
   uint32_t needed = a.channels == 4 ? 2 * a.fifoLagBytes : a.fifoLagBytes;
+  // A reader met ahead of its validation gets silence first, and the sound
+  // after it: at least the lag the validation would have kept, and a quarter
+  // of the buffer, so that the passes' unevenness on a busy host lets the
+  // reader neither catch up with the writing nor fall a lap behind it.
+  if (d.received == 0 && !d.no_element && !a.sharesDestination && meet_reader(info, element, &d)) {
+    uint32_t lead = (d.end - d.start) / 4;
+    if (lead < needed) lead = needed;
+    lead -= lead % frame;
+    if (lead > (d.end - d.start) / 2) lead = 0;
+    if (!put(info, instance, element, d, nullptr, lead, frame, 0, frame)) return false;
+  }
+  // Sharing a destination, each instance fills its own channel pair.
+  uint32_t pair_from = 0, pair_to = frame;
+  if (a.sharesDestination) {
+    pair_from = instance == 1 ? frame / 2 : 0;
+    pair_to = pair_from + frame / 2;
+  }
+  if (!put(info, instance, element, d, work, w, frame, pair_from, pair_to)) return false;
+  d.received += w;
   if (!d.validated && a.dstElement && d.received >= needed) {
     lld_StreamBufferValidate(info, a.dstElement, 0);
     d.validated = 1;

@@ -4,6 +4,7 @@
 // real transport stream (the fixture step, see CMakeLists.txt).
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -104,7 +105,9 @@ class Apr : public vyrtest::DeviceTest {
   // An element of n buffers of `bytes` each, started: a single buffer
   // loops; `writer` elements write into memory (C2S). Answers the buffers'
   // bus addresses.
-  std::vector<uint32_t> element(uint32_t e, uint32_t n, uint32_t bytes, bool writer) {
+  // With `validated`, its first buffer is validated before the start (a buffer marked valid), so that a
+  // reader streams at once.
+  std::vector<uint32_t> element(uint32_t e, uint32_t n, uint32_t bytes, bool writer, bool validated = false) {
     std::vector<VyrSiBufferEntry> l;
     std::vector<uint32_t> a;
     for (uint32_t i = 0; i < n; ++i) {
@@ -119,6 +122,9 @@ class Apr : public vyrtest::DeviceTest {
     c.direction = writer ? 1 : 0;
     c.looping = n == 1 ? 1 : 0;
     EXPECT_EQ(si(VYR_SI_ELEMENT_INITIALIZE, e, &c, &l).result, 0u);
+    if (validated) {
+      EXPECT_EQ(si(VYR_SI_BUFFER_VALIDATE, e).result, 0u);
+    }
     EXPECT_EQ(si(VYR_SI_START, e).result, 0u);
     return a;
   }
@@ -254,6 +260,49 @@ TEST_F(Apr, PcmMovesInWhole256FrameBlocksAndTheRateChangeRecomputesTheLag) {
   input(kSrc0, pcm.data() + 1024, 256 * 4);
   tasklet();
   EXPECT_EQ(mem(dst[0])[512 * 4 + 1] | mem(dst[0])[512 * 4 + 3], 0u);
+}
+
+// A destination whose reader streams from its start on goes round its ring
+// before any sound comes (the decoder's first frame may come a second after
+// the start): the first block is written where the reader is, after a
+// quarter of the buffer's silence (more than the lag the validation would
+// have kept), so that the reader hears the sound that much later, whatever
+// the time between the start and the sound.
+TEST_F(Apr, TheFirstBlockGoesAQuarterBufferAheadOfTheReaderOfAStreamingDestination) {
+  element(kSrc0, 1, 16384, true);
+  auto dst = element(kDst, 1, 16384, false, true);
+  ASSERT_EQ(lld_strmif_element(kDst)->config.state, VYR_SI_STATE_STREAMING);
+  i2s_input(kSrc0, 2);
+  open_instance(0, kSrc0, kDst);
+  ASSERT_EQ(start(0), 1u);
+  tasklet();  // nothing to write yet
+  auto read = [](uint32_t bytes) {
+    std::vector<uint8_t> out(bytes, 0xEE);
+    uint32_t raise4[4] = {};
+    out.resize(chip::strmif::read_client(kDst, out.data(), bytes, raise4));
+    return out;
+  };
+  ASSERT_EQ(read(5000).size(), 5000u) << "the reader runs on its own";
+  std::memset(hk_phys_to_virt(dst[0]), 0x55, 16384);  // what an earlier lap left
+  auto pcm = stereo16(512, 4);
+  input(kSrc0, pcm.data(), 512 * 4);
+  tasklet();
+  // A quarter of the buffer: more than the lag.
+  const uint32_t lead = 16384 / 4;
+  ASSERT_LT(g_apr.inst[0].fifoLagBytes, lead);
+  const std::vector<uint8_t> quiet = read(lead);
+  ASSERT_EQ(quiet.size(), lead);
+  EXPECT_EQ(std::count(quiet.begin(), quiet.end(), 0), static_cast<long>(lead)) << "silence first";
+  const std::vector<uint8_t> heard = read(512 * 4);
+  ASSERT_EQ(heard.size(), 512u * 4);
+  EXPECT_EQ(std::memcmp(heard.data(), pcm.data(), heard.size()), 0) << "then the block";
+  EXPECT_EQ(mem(dst[0])[0], 0x55) << "nothing at the buffer's start, behind the reader";
+  // The next blocks follow it.
+  input(kSrc0, pcm.data() + 2 * 256, 256 * 4);
+  tasklet();
+  const std::vector<uint8_t> next = read(256 * 4);
+  ASSERT_EQ(next.size(), 256u * 4);
+  EXPECT_EQ(std::memcmp(next.data(), pcm.data() + 2 * 256, next.size()), 0);
 }
 
 TEST_F(Apr, TwoInstancesOnOneDestinationMakeOneFourChannelStream) {
