@@ -294,8 +294,9 @@ TEST_F(PostProcessing, EffectsAreCheckedSentAndKeptOnlyOnceTheKernelTookThem) {
 
 // ---- PCM through a speaker instance between two stream buffers ------------------------------------
 
-constexpr uint32_t kFrames = 38 * 256;  // whole 256-frame blocks of the kernel's chain
-constexpr uint32_t kWindow = 4800;      // 100 ms: whole periods of 100 Hz and of 10 kHz
+constexpr uint32_t kFrames = 38 * 256;        // whole 256-frame blocks of the kernel's chain
+constexpr uint32_t kSinkBytes = 8 * kFrames;  // twice the frames: the sound and the silence before it
+constexpr uint32_t kWindow = 4800;            // 100 ms: whole periods of 100 Hz and of 10 kHz
 constexpr uint32_t kSettled = kFrames - 256 - kWindow;
 
 // The amplitude of `hz` in the left channel over the window.
@@ -319,7 +320,7 @@ class SpeakerChain : public PostProcessing {
     // processor reads and the speaker instance takes its PCM from; the
     // speaker writes into the sink buffer that the primary processor reads.
     src_ = si(80, HWL_SI_BUFFER_FIFO, 8 * kFrames, nullptr, false);  // room to spare: a full ring reads empty
-    dst_ = si(81, HWL_SI_BUFFER_READ, 8 * kFrames, &out_, false);
+    dst_ = si(81, HWL_SI_BUFFER_READ, kSinkBytes, &out_, false);
     uint32_t element = 0;
     ASSERT_EQ(VYR_REAL(Si_SourceConnect)(src_, HWL_I2SI, 2, &element), 0) << console();
     ASSERT_EQ(reg(0x3504) >> 24 & 0x7F, index_of(src_)) << "the I2S input writes into the source buffer";
@@ -353,7 +354,10 @@ class SpeakerChain : public PostProcessing {
     }
     PostProcessing::TearDown();
   }
-  // Plays `pcm` through the instance: what reached the sink buffer.
+  // Plays `pcm` through the instance: what reached the sink buffer. Its
+  // buffer is appended valid, so its reader streams from its start on, and
+  // nothing moves it here: the post-processing writes silence from the
+  // reader's place, a quarter of the buffer, and the sound after it.
   std::vector<int16_t> play(const std::vector<int16_t>& pcm) {
     uint32_t raise[4] = {};
     EXPECT_EQ(chip::strmif::write_client(index_of(src_), pcm.data(), static_cast<uint32_t>(2 * pcm.size()), raise),
@@ -363,7 +367,7 @@ class SpeakerChain : public PostProcessing {
       HKIAPR_PostProcessTasklet(0);  // the tasklet the firmware's scheduler runs
     }
     std::vector<int16_t> out(pcm.size());
-    std::memcpy(out.data(), out_, 2 * out.size());
+    std::memcpy(out.data(), out_ + kSinkBytes / 4, 2 * out.size());
     return out;
   }
 
