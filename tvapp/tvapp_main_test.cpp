@@ -2272,9 +2272,10 @@ TEST_F(Tvapp, TheGuidesPictureWindowGivesThePictureItsBoxBackOnClosing) {
   auto lit = [](uint32_t c) { return c != 0; };
   MenuShot shot;
   size_t taken = 0;
-  // The picture in its box before the guide.
+  // The picture in its box before the guide (a shot before the stream's aspect has set the box shows the picture
+  // across the columns beside it).
   ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-    return s.count({100, 150, 860, 530}, lit) > (860 - 100) * (530 - 150) / 2;
+    return s.count({100, 150, 860, 530}, lit) > (860 - 100) * (530 - 150) / 2 && s.count(beside, lit) == 0;
   })) << r.out();
   const std::string before = last_destination();
   ASSERT_NE(before.find(box), std::string::npos) << "the pillarboxed destination: " << before;
@@ -2291,7 +2292,9 @@ TEST_F(Tvapp, TheGuidesPictureWindowGivesThePictureItsBoxBackOnClosing) {
   })) << r.out();
   // GUIDE closes it; shots until its frame has left the panel.
   ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:EPGDialog: closed)\n"))) << r.out();
-  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return !guide_frame_shown(s); })) << r.out();
+  ASSERT_TRUE(shoot_until(r, png, shot, taken,
+                          [&](const MenuShot& s) { return !guide_frame_shown(s) && s.count(beside, lit) == 0; }))
+      << "the guide gone, the columns beside the picture dark: " << r.out();
   EXPECT_EQ(last_destination(), before) << "the destination after the guide";
   const double db_after = running_picture_psnr(r, png, taken, shot, stream, below_banner, &frame);
   RecordProperty("picture_psnr_after", std::to_string(db_after));
@@ -4269,10 +4272,12 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     EXPECT_EQ(after.find("channel 10.2 acquired"), std::string::npos) << "10.2 is not in the active list: " << after;
     // The navigator's status (none active) reaches the main screen once: one line, not one for each of its views.
     EXPECT_EQ(count_of(after, "(APP:ActiveApp: channel -2.-2 acquired)\n"), active ? 0u : 1u) << after;
-    // The channel entry "10.2": its acquisition's banner, then INFO's surf guide on it.
+    // The channel entry "10.2": its acquisition's banner (counted before the keys: it may show before the
+    // acquisition's line), then INFO's surf guide on it.
+    const size_t banners = count_of(r.out(), shown);
     ASSERT_TRUE(tune(r, 10, 2)) << r.out();
     EXPECT_NE(r.out().find("(APP:ChannelEntry: major 10 minor 2)\n"), std::string::npos) << r.out();
-    ASSERT_TRUE(r.wait_for(shown, count_of(r.out(), shown) + 1)) << r.out();
+    ASSERT_TRUE(r.wait_for(shown, banners + 1)) << r.out();
     {
       const std::string out = r.out();
       const int t = std::atoi(out.c_str() + out.rfind(shown) + shown.size());
