@@ -553,6 +553,11 @@ class TvappGallery : public ::testing::Test {
     Screen screen;
     screen.shot = s.shot;
     screen.kept = gallery_.next(s.shot);
+    // The shots of a loaded host take seconds: once the screen has come (its
+    // marker may be a GUI timer's, as the player's time), the GUI's time-outs
+    // are held while the others are taken, so that no pop-up, guide or menu
+    // closes on its own before the next step's key.
+    bool held = false;
     for (int shots = 0; shots < 20 && screen.pictures.size() < 3; ++shots) {
       const std::string written = "tvapp: screenshot written to " + png + "\n";
       const size_t before = count_of(r.out(), written);
@@ -567,8 +572,23 @@ class TvappGallery : public ::testing::Test {
       if (!keep(png, picture)) break;
       screen.pictures.push_back(picture);
       screen.texts.push_back(texts);
+      if (!held) {
+        held = timeouts_held(r, true);
+        EXPECT_TRUE(held) << s.shot << ": the GUI's time-outs not held";
+        if (!held) break;
+      }
     }
+    EXPECT_TRUE(!held || timeouts_held(r, false)) << s.shot << ": the GUI's time-outs not running again";
     return screen;
+  }
+
+  // The GUI's time-outs held (or running on again): SIGUSR2, waited for
+  // until the set's line says so.
+  static bool timeouts_held(GalleryRun& r, bool held) {
+    const std::string line = held ? "tvapp: GUI time-outs held\n" : "tvapp: GUI time-outs running\n";
+    const size_t before = count_of(r.out(), line);
+    r.signal(SIGUSR2);
+    return r.wait_for(line, before + 1);
   }
 
   // Screenshots until the GUI's list of shown texts holds `marker` (a
