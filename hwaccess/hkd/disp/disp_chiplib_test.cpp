@@ -121,21 +121,16 @@ TEST_F(DispChiplib, AFencedModeChangeIsAnsweredAtDisplay0sNextVblank) {
   std::atomic<int> result{-1};
   const uint64_t start = pc::now_ns();
   std::thread change([&] { result = HwlDisp_SetMode(h, 133); });
-  // Before asking, the chip library puts the pixel PLL on its slow
-  // reference (divider 88): the raster crawls until the new mode.
-  double slow_hz = 0;
-  const uint32_t ms = run_until(
-      [&] {
-        const double hz = chip::display_raster::dot_hz(0);
-        if (sent(DISP_HKI_INITIATE_VBLANK_CHANGE).empty() && hz > 0 && (slow_hz == 0 || hz < slow_hz)) slow_hz = hz;
-        return result.load() != -1;
-      },
-      6000);
+  const uint32_t ms = run_until([&] { return result.load() != -1; }, 6000);
   change.join();
   EXPECT_EQ(result.load(), 0);
   const std::vector<Sent> fence = sent(DISP_HKI_INITIATE_VBLANK_CHANGE);
   ASSERT_EQ(fence.size(), 1u);
   EXPECT_EQ(fence[0].word & 0x80000000u, 0u) << "the empty reply";
+  // Before asking, the chip library puts the pixel PLL on its slow
+  // reference (divider 88): the raster crawls until the new mode, and so
+  // when the answer goes.
+  const double slow_hz = fence[0].dot_hz;
   // The answer came with the raster's vertical blank, within two frames at
   // the slow clock (on a loaded machine the request itself may leave a
   // frame late), not after the 5-second time-out.

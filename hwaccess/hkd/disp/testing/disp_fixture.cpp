@@ -39,7 +39,7 @@ VYR_STANDIN(void, lld_msg_push_from_hkd, (tag_HKD_DEVICE_INFO* info, uint32_t wo
     std::lock_guard<std::mutex> g(rec().lock);
     std::vector<uint32_t> p;
     if ((word & 0x80000000u) && payload) p.assign(payload, payload + (word & 0x1F));
-    rec().sent.push_back({word, p, pc::now_ns(), chip::display_raster::position(0)});
+    rec().sent.push_back({word, p, pc::now_ns(), chip::display_raster::position(0), chip::display_raster::dot_hz(0)});
   }
   VYR_REAL(lld_msg_push_from_hkd)(info, word, payload);
 }

@@ -55,6 +55,7 @@ struct Sent {
   std::vector<uint32_t> payload;
   uint64_t at_ns = 0;                             // the manual clock when it was sent
   chip::display_raster::RasterPosition raster{};  // and display 0's raster then
+  double dot_hz = 0;                              // and display 0's dot clock
   uint32_t opcode() const { return (word >> 5) & 0xFFF; }
   uint32_t display() const { return (word >> 17) & 0xF; }
 };
