@@ -17,7 +17,7 @@
 
 #include "tvapp/TMW/ace/ace_mutex.h"
 #include "tvapp/chiplib/os/os_thread.h"
-#include "tvapp/media/ddm/ddm_photo_record.h"
+#include "tvapp/media/imaging/ddm_photo_record.h"
 
 inline constexpr int32_t kDdmDirectoryBytes = 256;
 inline constexpr int32_t kDdmMaxPhotos = 3000;

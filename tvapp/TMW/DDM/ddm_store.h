@@ -6,7 +6,7 @@
 #include <array>
 #include <mutex>
 
-#include "tvapp/media/ddm/ddm_api.h"
+#include "tvapp/TMW/DDM/ddm_api.h"
 
 namespace ddm {
 

@@ -1,13 +1,13 @@
 // The media database's storage: list primitives, the media table, the
 // photo, MP3 and directory lists with their index arrays, and the copy-id
 // bitmaps.
-#include "tvapp/media/ddm/ddm_api.h"
+#include "tvapp/TMW/DDM/ddm_api.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "tvapp/media/ddm/ddm_store.h"
+#include "tvapp/TMW/DDM/ddm_store.h"
 
 static_assert(alignof(DdmPhotoRecord) <= 4 && alignof(DdmMp3Record) <= 4 && alignof(DdmDirRecord) <= 4,
               "a record copy starts one word into its heap block");

@@ -1,10 +1,9 @@
-// The media layer's empty steps and the media agent's entries as the
-// middleware's tests see them (media_agent_steps_testing): every entry
+// The media agent's entries and the MP3 player's as the middleware's tests
+// see them (media_agent_steps_testing, media_player_steps_testing): every entry
 // records its words and answers as scripted, unscripted ones clear their
 // outputs, the media status record is kept field by field, and the
 // key-activity word holds what the event dispatch wrote.
-#include "tvapp/media/ddm/ddm_agent_steps_testing.h"
-#include "tvapp/media/media_pending.h"
+#include "tvapp/TMW/DDM/ddm_agent_steps_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,7 @@
 
 #include "platform/steps/step_contract_testing.h"
 #include "platform/steps/step_journal.h"
-#include "tvapp/media/ddm/ddm_agent.h"
+#include "tvapp/TMW/DDM/ddm_agent.h"
 #include "tvapp/media/mp3/mp3_player.h"
 
 namespace {

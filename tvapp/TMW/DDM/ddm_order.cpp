@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "platform/board/board.h"
-#include "tvapp/TMW/QE/frame/tmw_tz.h"
-#include "tvapp/media/ddm/ddm_api.h"
-#include "tvapp/media/ddm/ddm_store.h"
+#include "tvapp/TMW/ace/tmw_tz.h"
+#include "tvapp/TMW/DDM/ddm_api.h"
+#include "tvapp/TMW/DDM/ddm_store.h"
 
 using ddm::Slot;
 

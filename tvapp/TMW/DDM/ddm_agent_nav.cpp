@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tvapp/media/ddm/ddm_agent.h"
-#include "tvapp/media/ddm/ddm_agent_context.h"
-#include "tvapp/media/ddm/ddm_api.h"
+#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/DDM/ddm_agent_context.h"
+#include "tvapp/TMW/DDM/ddm_api.h"
 #include "tvapp/media/imaging/img_pool.h"
 
 namespace {

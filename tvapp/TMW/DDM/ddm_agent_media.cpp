@@ -10,9 +10,9 @@
 #include "tvapp/TMW/QE/agents/agent_streaming.h"
 #include "tvapp/TMW/QE/frame/app.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
-#include "tvapp/media/ddm/ddm_agent.h"
-#include "tvapp/media/ddm/ddm_agent_context.h"
-#include "tvapp/media/ddm/ddm_api.h"
+#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/DDM/ddm_agent_context.h"
+#include "tvapp/TMW/DDM/ddm_api.h"
 #include "tvapp/media/imaging/img_engine.h"
 
 std::atomic<uint32_t> ddm_key_activity{0};

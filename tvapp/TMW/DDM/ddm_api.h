@@ -23,8 +23,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tvapp/media/ddm/ddm_dir_record.h"
-#include "tvapp/media/ddm/ddm_photo_record.h"
+#include "tvapp/TMW/DDM/ddm_dir_record.h"
+#include "tvapp/media/imaging/ddm_photo_record.h"
 #include "tvapp/media/mp3/mp3_track_info.h"
 
 inline constexpr int32_t kDdmModuleNumber = 18;

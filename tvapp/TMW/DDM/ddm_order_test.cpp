@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tvapp/media/ddm/ddm_api.h"
-#include "tvapp/media/ddm/ddm_testing.h"
+#include "tvapp/TMW/DDM/ddm_api.h"
+#include "tvapp/TMW/DDM/ddm_testing.h"
 
 namespace {
 

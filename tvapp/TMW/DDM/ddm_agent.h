@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "tvapp/BCM/base/bcm_records.h"
-#include "tvapp/media/ddm/ddm_dir_record.h"
-#include "tvapp/media/ddm/ddm_photo_record.h"
+#include "tvapp/TMW/DDM/ddm_dir_record.h"
+#include "tvapp/media/imaging/ddm_photo_record.h"
 #include "tvapp/media/mp3/mp3_track_info.h"
 
 // ---- Start and end ----------------------------------------------------------------

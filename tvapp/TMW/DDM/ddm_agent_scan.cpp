@@ -23,11 +23,11 @@
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/frame/app.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
-#include "tvapp/TMW/QE/frame/tmw_tz.h"
+#include "tvapp/TMW/ace/tmw_tz.h"
 #include "tvapp/chiplib/os/os_sync.h"
-#include "tvapp/media/ddm/ddm_agent.h"
-#include "tvapp/media/ddm/ddm_agent_context.h"
-#include "tvapp/media/ddm/ddm_api.h"
+#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/DDM/ddm_agent_context.h"
+#include "tvapp/TMW/DDM/ddm_api.h"
 #include "tvapp/media/imaging/img_engine.h"
 #include "tvapp/media/mp3/mp3_player.h"
 #include "tvapp/media/mp3/mp3_tag.h"
@@ -504,6 +504,7 @@ int32_t ddm_create_media_list(int32_t source_kind, int32_t media_id) {
   DDM_CreatePhotoList(DDM_LIST_SLIDESHOW);
   DDM_InitShuffle(DDM_LIST_SLIDESHOW, kDdmIndexSize);
   DDM_ClearCopyIds(DDM_LIST_SLIDESHOW);
+  mp3_SetHost(media_agent_player_host());
   mp3_Init();
   DDM_CreateMp3List(DDM_LIST_PLAYLIST);
   DDM_InitShuffle(DDM_LIST_PLAYLIST, kDdmIndexSize);

@@ -1,14 +1,14 @@
 // The media database's storage: circular lists, the media table, the
 // photo, MP3 and directory lists with their index arrays and cursors, and
 // the copy-id bitmaps.
-#include "tvapp/media/ddm/ddm_api.h"
+#include "tvapp/TMW/DDM/ddm_api.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "tvapp/media/ddm/ddm_testing.h"
+#include "tvapp/TMW/DDM/ddm_testing.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tvapp/media/ddm/ddm_api.h"
+#include "tvapp/TMW/DDM/ddm_api.h"
 
 namespace ddmtest {
 
