@@ -2,7 +2,7 @@
 // python3-serial) on the UDP and TCP ports of the board's loopback that the
 // host chose for the server, and the far end of the host board's /dev/ttyS2,
 // the server on a thread of the test process over the real core and modules.
-#include "tvapp/tuning/loma.h"
+#include "tvapp/tuning_server/loma.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

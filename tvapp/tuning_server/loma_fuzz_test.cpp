@@ -12,7 +12,7 @@
 
 #include "tvapp/tuning/dtt_modules.h"
 #include "tvapp/tuning/dtt_testing.h"
-#include "tvapp/tuning/loma.h"
+#include "tvapp/tuning_server/loma.h"
 
 namespace {
 

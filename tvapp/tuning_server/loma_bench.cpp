@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "tvapp/tuning/loma.h"
+#include "tvapp/tuning_server/loma.h"
 #include "platform/testing/bench_result.h"
 
 extern char** environ;

@@ -1,6 +1,6 @@
 // The LOMA server: function table, frame execution, the serial line, UDP
 // and TCP, and the serve loop.
-#include "tvapp/tuning/loma.h"
+#include "tvapp/tuning_server/loma.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
