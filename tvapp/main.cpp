@@ -89,7 +89,7 @@
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
-#include "tvapp/gui/app/gui_program.h"
+#include "tvapp/gui/program/gui_thread.h"
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/screen/active_app.h"
 #include "tvapp/host_modules.h"

@@ -22,6 +22,7 @@
 #include "tvapp/graphics/pmcm.h"
 #include "tvapp/gui/app/gui_app_testing.h"
 #include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/program/gui_thread.h"
 #include "tvapp/gui/app/gui_dispatch.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"

@@ -23,7 +23,7 @@
 #include "platform/fs/boardfs.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/os/os_sync.h"
-#include "tvapp/gui/app/gui_program.h"
+#include "tvapp/gui/program/gui_thread.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "platform/fs/boardfs.h"
 #include "tvapp/chiplib/os/os_sync.h"
-#include "tvapp/gui/app/gui_program.h"
+#include "tvapp/gui/program/gui_thread.h"
 
 namespace {
 

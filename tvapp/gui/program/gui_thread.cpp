@@ -3,6 +3,8 @@
 // root, the composition surface), the loop and its passes, the flush onto
 // the composition manager's surface, the captions kept off while the GUI
 // covers the picture, and the shut-down after KOVA_KEY_QUIT.
+#include "tvapp/gui/program/gui_thread.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -34,7 +36,6 @@
 
 uint32_t gui_caption_state = 2;
 uint32_t gui_done_event = 0;
-Core::Root* gui_root = nullptr;
 PmcmSurface gui_surface{};
 PmcmDirtyRect gui_dirty_rect{};
 void (*gui_started_notice)() = nullptr;
