@@ -1,5 +1,5 @@
 // The scan result lists (scan_lists.h).
-#include "tvapp/gui/scan/scan_lists.h"
+#include "tvapp/gui/scanlists/scan_lists.h"
 
 #include <algorithm>
 #include <cstdio>
