@@ -15,7 +15,7 @@
 
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/data/channel_table.h"
-#include "tvapp/gui/dialogs/cycling_menu.h"
+#include "tvapp/gui/popups/cycling_menu.h"
 #include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/widgets/key_routers.h"
 

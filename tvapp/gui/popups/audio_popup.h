@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "tvapp/gui/dialogs/cycling_menu.h"
+#include "tvapp/gui/popups/cycling_menu.h"
 
 namespace AudioPopup {
 

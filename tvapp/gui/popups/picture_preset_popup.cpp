@@ -1,5 +1,5 @@
 // The picture-preset pop-up (picture_preset_popup.h).
-#include "tvapp/gui/dialogs/picture_preset_popup.h"
+#include "tvapp/gui/popups/picture_preset_popup.h"
 
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/gui/dialogs/dialog_common.h"

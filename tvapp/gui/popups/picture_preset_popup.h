@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "tvapp/gui/dialogs/cycling_menu.h"
+#include "tvapp/gui/popups/cycling_menu.h"
 
 namespace PicturePresetPopUp {
 

@@ -1,5 +1,5 @@
 // The middleware's window, caption and list entries in memory (popups_testing.h).
-#include "tvapp/gui/dialogs/popups_testing.h"
+#include "tvapp/gui/popups/popups_testing.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The aspect pop-up (aspect_popup.h).
-#include "tvapp/gui/dialogs/aspect_popup.h"
+#include "tvapp/gui/popups/aspect_popup.h"
 
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"

@@ -1,5 +1,5 @@
 // The quick pop-up base (cycling_menu.h).
-#include "tvapp/gui/dialogs/cycling_menu.h"
+#include "tvapp/gui/popups/cycling_menu.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // The caption pop-up (cc_popup.h).
-#include "tvapp/gui/dialogs/cc_popup.h"
+#include "tvapp/gui/popups/cc_popup.h"
 
 #include "tvapp/TMW/QE/api/tmw_api_caption.h"
 #include "tvapp/gui/dialogs/dialog_common.h"

@@ -1,5 +1,5 @@
 // The source list (input_popup.h).
-#include "tvapp/gui/dialogs/input_popup.h"
+#include "tvapp/gui/popups/input_popup.h"
 
 #include "gui_settings_texts.h"
 #include "tvapp/gui/app/gui_events.h"

@@ -1,5 +1,5 @@
 // The sleep pop-up and the sleep reminder (sleep_popup.h).
-#include "tvapp/gui/dialogs/sleep_popup.h"
+#include "tvapp/gui/popups/sleep_popup.h"
 
 #include "gui_dialog_skin.h"
 #include "tvapp/gui/app/main_root.h"

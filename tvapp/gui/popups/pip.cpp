@@ -1,12 +1,12 @@
 // Picture-in-picture (pip.h).
-#include "tvapp/gui/dialogs/pip.h"
+#include "tvapp/gui/popups/pip.h"
 
 #include "gui_dialog_skin.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
-#include "tvapp/gui/dialogs/input_popup.h"
+#include "tvapp/gui/popups/input_popup.h"
 #include "tvapp/gui/dialogs/source_labels.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/menus/menu_system.h"

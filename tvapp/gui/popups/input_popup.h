@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "tvapp/gui/app/input_source.h"
-#include "tvapp/gui/dialogs/cycling_menu.h"
+#include "tvapp/gui/popups/cycling_menu.h"
 
 namespace InputPopUp {
 

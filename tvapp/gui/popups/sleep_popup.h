@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "tvapp/gui/dialogs/cycling_menu.h"
+#include "tvapp/gui/popups/cycling_menu.h"
 #include "tvapp/gui/kit/kit_views.h"
 
 namespace SleepPopup {

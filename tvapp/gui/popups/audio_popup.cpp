@@ -1,5 +1,5 @@
 // The sound pop-up (audio_popup.h).
-#include "tvapp/gui/dialogs/audio_popup.h"
+#include "tvapp/gui/popups/audio_popup.h"
 
 #include <algorithm>
 

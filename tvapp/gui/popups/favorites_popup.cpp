@@ -1,5 +1,5 @@
 // The favourites pop-up (favorites_popup.h).
-#include "tvapp/gui/dialogs/favorites_popup.h"
+#include "tvapp/gui/popups/favorites_popup.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/data/gui_data_testing.h"
-#include "tvapp/gui/dialogs/audio_popup.h"
+#include "tvapp/gui/popups/audio_popup.h"
 #include "tvapp/gui/dialogs/dialogs_testing.h"
 #include "tvapp/gui/dialogs/volume_mute.h"
 #include "tvapp/gui/gui_testing.h"
