@@ -17,7 +17,7 @@
 
 #include "tvapp/gui/channels/find_channel.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/scanlists/scan_lists.h"
 #include "tvapp/gui/widgets/skin_button.h"
 

@@ -6,13 +6,13 @@
 // other key is the dialog base's (Right and key 44 consumed, the volume,
 // mute, recall and freeze keys passed on with the pop-up kept open). OK is
 // the focused row's: the row signals its activation slot. The pop-ups'
-// rows are the menu's cycling rows (../menus/menu_items.h). GUI
+// rows are the menu's cycling rows (../menupage/menu_items.h). GUI
 // thread only.
 #pragma once
 
 #include <cstdint>
 
-#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/menupage/menu_items.h"
 #include "tvapp/gui/widgets/skin_button.h"
 #include "tvapp/gui/widgets/skin_dialog.h"
 

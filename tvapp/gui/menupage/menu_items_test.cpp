@@ -2,11 +2,11 @@
 // class's size, colours and frames; RIGHT as OK on a row with its right
 // arrow and nothing without it; OK on the switch rows restarting the page's
 // and the dialog's time-out; the input row's state images.
-#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/menupage/menu_items.h"
 
 #include <gtest/gtest.h>
 
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/menus/menus_testing.h"
 #include "tvapp/gui/widgets/skin_dialog.h"
 #include "widget_skin.h"

@@ -1,7 +1,7 @@
 // The menu rows.
-#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/menupage/menu_items.h"
 
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/widgets/dialog_box.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"

@@ -1,12 +1,12 @@
 // The menu page base and the page skin.
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 
 #include <cstdio>
 #include <string>
 
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
-#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/menupage/menu_items.h"
 #include "tvapp/gui/widgets/skin_button.h"
 #include "tvapp/gui/widgets/widget_class.h"
 

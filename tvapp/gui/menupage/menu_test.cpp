@@ -4,13 +4,13 @@
 // settings store (written only on a change, the mended reading of stored
 // indexes), the selected look while the focus is elsewhere, the skin's size,
 // opacity and hidden shade.
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 
 #include <gtest/gtest.h>
 
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/app/persistent_data.h"
-#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/menupage/menu_items.h"
 #include "tvapp/gui/menus/menus_testing.h"
 #include "widget_skin.h"
 
