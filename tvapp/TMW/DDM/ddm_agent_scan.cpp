@@ -23,7 +23,7 @@
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/frame/app.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
-#include "tvapp/TMW/ace/tmw_tz.h"
+#include "tvapp/TMW/tz/tmw_tz.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/TMW/DDM/ddm_agent.h"
 #include "tvapp/TMW/DDM/ddm_agent_context.h"

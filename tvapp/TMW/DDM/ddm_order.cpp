@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/board/board.h"
-#include "tvapp/TMW/ace/tmw_tz.h"
+#include "tvapp/TMW/tz/tmw_tz.h"
 #include "tvapp/TMW/DDM/ddm_api.h"
 #include "tvapp/TMW/DDM/ddm_store.h"
 

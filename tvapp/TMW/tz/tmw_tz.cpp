@@ -1,5 +1,5 @@
 // The time-zone conversion point (see tmw_tz.h).
-#include "tvapp/TMW/ace/tmw_tz.h"
+#include "tvapp/TMW/tz/tmw_tz.h"
 
 #include <cstdlib>
 #include <mutex>
