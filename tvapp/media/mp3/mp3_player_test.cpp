@@ -392,6 +392,19 @@ TEST_F(Player, AShortTrackEndsInThePrefillAndIdMinusOnePostsNothing) {
   EXPECT_EQ(all_events(), 1u) << "no event for id -1";
 }
 
+TEST_F(Player, WithoutAHostATrackPlaysAndPostsNothing) {
+  mp3_SetHost(nullptr);
+  ASSERT_EQ(mp3_Init(), 0);
+  const Mp3TrackInfo t = track("short.mp3");
+  const mp3test::Decoded offline = mp3test::decode_file(dir_->file("short.mp3"));
+  const std::vector<uint8_t> expected = from_sound(bytes_of(offline.pcm));
+  ASSERT_EQ(play(3, t), 0);
+  ended_ = false;
+  run_for(1500);
+  EXPECT_TRUE(starts_with(heard(), expected, expected.size())) << "it plays, unmuted";
+  EXPECT_EQ(all_events(), 0u) << "no host, no post";
+}
+
 TEST_F(Player, ALayerIIFileAt48kHzKeepsToTheSixBuffers) {
   ASSERT_EQ(mp3_Init(), 0);
   const Mp3TrackInfo t = track("l2-48k.mp2");
