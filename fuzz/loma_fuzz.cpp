@@ -34,7 +34,7 @@
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/tuning/dtt_core.h"
-#include "tvapp/tuning/loma.h"
+#include "tvapp/tuning_server/loma.h"
 
 namespace {
 
@@ -64,6 +64,7 @@ void boot() {
   bcm_dtt_RecoverAv();
   DTT_HostForget();
   LOMA_HostForget();
+  bcm_dtt_AttachTuning();  // board control's services, as its start hands them over
   if (DTT_Initialize() != 0) fail("DTT_Initialize");
   g_null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
 }

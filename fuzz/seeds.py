@@ -884,7 +884,7 @@ def seeds_caption():
 def seeds_loma():
     """Frames of the tuning tool on each transport: {transport, pieces} (fuzz/loma_fuzz.cpp)."""
     sys.dont_write_bytecode = True
-    sys.path.insert(0, os.path.join(TREE, "tvapp", "tuning"))
+    sys.path.insert(0, os.path.join(TREE, "tvapp", "tuning_server"))
     import loma_tool as lt
     frames = lt.seeds()
     reg = [lt.param(k, struct.pack("<I", v)) for k, v in enumerate([0, 29, 0, 13, 4])]

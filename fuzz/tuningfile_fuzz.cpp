@@ -78,6 +78,7 @@ void boot() {
   if (bfs::mkdirs("/mnt/nvram/dtt/folder") != 0) fail("the NVRAM folder");
   bcm_dtt_HostForget();
   DTT_HostForget();
+  bcm_dtt_AttachTuning();  // board control's services, as its start hands them over
   if (DTT_Initialize() != 0) fail("DTT_Initialize");
   // The host's file outside the board, removed when the process ends.
   char outside[] = "/tmp/vyr-tuning-fuzz-XXXXXX";

@@ -89,13 +89,13 @@
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
-#include "tvapp/gui/app/gui_program.h"
+#include "tvapp/gui/program/gui_thread.h"
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/screen/active_app.h"
 #include "tvapp/host_modules.h"
 #include "tvapp/host_screen.h"
 #include "tvapp/host_window.h"
-#include "tvapp/tuning/loma.h"
+#include "tvapp/tuning_server/loma.h"
 
 namespace {
 
@@ -737,7 +737,7 @@ void print_where(const HostOptions& opt) {
       "tvapp: the console takes key words on the standard input (power, vu, vd, m for MENU, ok, u, d, l, r, "
       "cu, cd, 0 to 9 ...)\n");
   if (opt.network) {
-    std::printf("tvapp: the tuning server is on 127.0.0.1, UDP %s and TCP %s: tvapp/tuning/loma_tool.py\n",
+    std::printf("tvapp: the tuning server is on 127.0.0.1, UDP %s and TCP %s: tvapp/tuning_server/loma_tool.py\n",
                 port_text(opt.tuning_udp).c_str(), port_text(opt.tuning_tcp).c_str());
   }
   if (!g_screenshot.empty()) {

@@ -7,7 +7,7 @@
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/PSIP/si_oob.h"
 #include "tvapp/TMW/QE/api/tmw_api_types.h"
-#include "tvapp/media/ddm/ddm_agent.h"
+#include "tvapp/TMW/DDM/ddm_agent.h"
 
 using steps::clear_buffer;
 using steps::clear_outputs;

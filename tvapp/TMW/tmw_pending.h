@@ -19,7 +19,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_sources.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/TMW/QE/api/tmw_api_types.h"
-#include "tvapp/media/ddm/ddm_agent.h"
+#include "tvapp/TMW/DDM/ddm_agent.h"
 
 struct TMW_EVENT_INFO;
 

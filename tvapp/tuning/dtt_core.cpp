@@ -70,6 +70,22 @@ int32_t DTT_DebugFlag() { return g_debug.load(); }
 
 HwlProcessContext* DTT_ChipContext() { return g_chip; }
 
+// ---- Board control's services -------------------------------------------------------------------
+
+namespace {
+
+constexpr DttBoardOps kNoBoard{};
+std::atomic<const DttBoardOps*> g_board{nullptr};
+
+}  // namespace
+
+void DTT_SetBoardOps(const DttBoardOps* ops) { g_board.store(ops); }
+
+const DttBoardOps* DTT_BoardOps() {
+  const DttBoardOps* ops = g_board.load();
+  return ops ? ops : &kNoBoard;
+}
+
 // ---- Registry ---------------------------------------------------------------------------------
 
 int32_t DTT_RegisterModule(int32_t id, DttModule* module) {

@@ -118,6 +118,30 @@ int32_t DTT_ErrorPrint(const char* format, ...) __attribute__((format(printf, 1,
 int32_t DTT_DebugFlag();
 HwlProcessContext* DTT_ChipContext();
 
+// ---- Board control's services ------------------------------------------------------------------
+
+inline constexpr uint32_t kDttNameBytes = 32;  // the transfer start request's name field
+
+// What the modules ask of board control, which stands on the core and hands
+// its services over before it initialises the core: the backlight, the
+// tuning-data file index and transfers (module "other"), board control's
+// chip context (the overlay's probe). An entry left null, or no services
+// handed over, does nothing and answers 0 (a null context).
+struct DttBoardOps {
+  void (*set_backlight_level)(float level);
+  void (*set_file_index)(uint32_t index);
+  uint32_t (*get_file_index)();
+  void (*start_transfer)(const char* name, uint32_t size);
+  void (*transfer_data)(const void* package, uint32_t length);
+  void (*transfer_data2)(const void* package, uint32_t length);
+  void (*complete_transfer)();
+  HwlProcessContext* (*hwl_context)();
+};
+// The services stay the caller's; null takes them back.
+void DTT_SetBoardOps(const DttBoardOps* ops);
+// The services handed over, else a set of null entries (never null).
+const DttBoardOps* DTT_BoardOps();
+
 // A module's opcode table and its texts, for the handler every module runs:
 // a request for another module (wrong_text, 2), an opcode outside the
 // table (opcode_text, 10), an empty entry (" Not Supported Opcode (%d) \n",

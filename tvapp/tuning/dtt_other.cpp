@@ -13,8 +13,6 @@
 #include <cstring>
 
 #include "platform/fs/boardfs.h"
-#include "tvapp/BCM/settings/bcm_dtt.h"
-#include "tvapp/BCM/display/bcm_panel.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/tuning/dtt_core.h"
 #include "tvapp/tuning/dtt_modules.h"
@@ -98,7 +96,8 @@ int32_t reg_write(DttParamRequest* r, int32_t) {
 int32_t backlight(DttParamRequest* r, int32_t) {
   if (!r->values) return kDttOk;
   if (r->direction == kDttSet) {
-    bcm_SetBacklightLevel(static_cast<float>(static_cast<uint32_t>(r->values[0])));
+    if (const auto set = DTT_BoardOps()->set_backlight_level)
+      set(static_cast<float>(static_cast<uint32_t>(r->values[0])));
   } else if (r->direction == kDttGet) {
     std::printf("Not supported get DTT_Pic_Backlight!\n");
     std::fflush(stdout);
@@ -109,9 +108,10 @@ int32_t backlight(DttParamRequest* r, int32_t) {
 int32_t file_index(DttParamRequest* r, int32_t) {
   if (!r->values) return kDttOk;
   if (r->direction == kDttSet) {
-    bcm_dtt_SetFileIndex(static_cast<uint32_t>(r->values[0]));
+    if (const auto set = DTT_BoardOps()->set_file_index) set(static_cast<uint32_t>(r->values[0]));
   } else if (r->direction == kDttGet) {
-    r->values[0] = static_cast<int32_t>(bcm_dtt_GetFileIndex());
+    const auto get = DTT_BoardOps()->get_file_index;
+    r->values[0] = static_cast<int32_t>(get ? get() : 0);
   }
   return kDttOk;
 }
@@ -127,22 +127,25 @@ uint32_t package_bytes(const DttParamRequest* r) {
 
 int32_t transfer(DttParamRequest* r, int32_t opcode) {
   const int32_t* v = r->values;
+  const DttBoardOps& board = *DTT_BoardOps();
   switch (opcode) {
     case 20: {
       if (!v) break;
       char name[kDttNameBytes];
       std::memcpy(name, v, sizeof name);
       name[sizeof name - 1] = 0;
-      bcm_dtt_StartTransfer(name, static_cast<uint32_t>(v[8]));
+      if (board.start_transfer) board.start_transfer(name, static_cast<uint32_t>(v[8]));
       break;
     }
     case 21:
-      if (v) TransferData(v, package_bytes(r));
+      if (v && board.transfer_data) board.transfer_data(v, package_bytes(r));
       break;
     case 22:
-      if (v) TransferData2(v, package_bytes(r));
+      if (v && board.transfer_data2) board.transfer_data2(v, package_bytes(r));
       break;
-    default: bcm_dtt_CompleteTransfer(); break;
+    default:
+      if (board.complete_transfer) board.complete_transfer();
+      break;
   }
   return kDttOk;
 }

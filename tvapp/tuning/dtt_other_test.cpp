@@ -129,6 +129,26 @@ TEST_F(Other, TheFileIndexGoesToBoardControlAndBack) {
   EXPECT_EQ(get(15, {99})[0], 5u);
 }
 
+TEST_F(Other, WithoutBoardControlsServicesItsRequestsReachNothing) {
+  chip::reg_poke(kPwmControlReg, 0x30855u);
+  bcm_dtt_SetFileIndex(7);
+  DTT_SetBoardOps(nullptr);
+  set(14, {100});
+  EXPECT_EQ(reg(kPwmControlReg), 0x30855u) << "no backlight set";
+  set(15, {12});
+  EXPECT_EQ(bcm_dtt_GetFileIndex(), 7u) << "no index set";
+  EXPECT_EQ(get(15, {99})[0], 0u) << "the index reads 0";
+  std::vector<uint32_t> head(9, 0);
+  std::memcpy(head.data(), "DTT_av.dat", 11);
+  head[8] = BCM_NVRAM_DTT_AV_LENGTH;
+  set(20, head, 9);
+  EXPECT_EQ(bcm_dtt_GetTransfer().remaining, 0u) << "no transfer started";
+  // Handed over again, they are reached again.
+  bcm_dtt_AttachTuning();
+  set(15, {12});
+  EXPECT_EQ(bcm_dtt_GetFileIndex(), 12u);
+}
+
 TEST_F(Other, AFileIsReadInSegmentsUntilItsEnd) {
   write_file("/mnt/nvram/eight.bin", {1, 0, 0, 0, 2, 0, 0, 0});
   EXPECT_EQ(get(24, path_words("/mnt/nvram/eight.bin"))[0], 8u);

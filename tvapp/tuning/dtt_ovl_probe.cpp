@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "tvapp/BCM/life/bcm_life.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/overlay/ovl_enh.h"
@@ -102,7 +101,9 @@ int32_t QappTune_FBGetRGB(DttParamRequest* r, int32_t) {
   }
   if (!g_capture) {
     uint32_t existed = 0;
-    if (HwlVc_Open(&g_capture, bcm_GetHwlContext(), kCaptureName, HWL_MODE_SHARED, &existed) != 0) {
+    const auto board_context = DTT_BoardOps()->hwl_context;
+    HwlProcessContext* context = board_context ? board_context() : nullptr;
+    if (HwlVc_Open(&g_capture, context, kCaptureName, HWL_MODE_SHARED, &existed) != 0) {
       g_capture = nullptr;
       std::fprintf(stderr, "somethings wrong!!\n");
       return kProbeFailed;

@@ -37,7 +37,7 @@
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/tuning/dtt_core.h"
-#include "tvapp/tuning/loma.h"
+#include "tvapp/tuning_server/loma.h"
 
 namespace dtttest {
 
@@ -202,6 +202,8 @@ class TuningMachine : public ::testing::Test {
     bcm_dtt_HostForget();
     bcm_dtt_RecoverAv();
     DTT_HostForget();
+    // Board control's services, as board control hands them over at its start.
+    bcm_dtt_AttachTuning();
     LOMA_HostForget();
     // Free ports of the host's choosing, so that suites run side by side.
     LOMA_HostSetPorts(0, 0);

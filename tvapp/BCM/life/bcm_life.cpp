@@ -47,7 +47,7 @@
 #include "tvapp/BCM/audio/bcm_wm8593.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
-#include "tvapp/tuning/loma.h"
+#include "tvapp/tuning_server/loma.h"
 
 namespace {
 

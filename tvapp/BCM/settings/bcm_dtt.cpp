@@ -15,6 +15,7 @@
 #include "platform/fs/boardfs.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/base/bcm_dbg.h"
+#include "tvapp/BCM/display/bcm_panel.h"
 #include "tvapp/BCM/life/bcm_life.h"
 #include "tvapp/BCM/nvm/bcm_nvm.h"
 #include "tvapp/BCM/nvm/bcm_nvmdata.h"
@@ -32,7 +33,7 @@
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_lb.h"
 #include "tvapp/tuning/dtt_core.h"
-#include "tvapp/tuning/loma.h"
+#include "tvapp/tuning_server/loma.h"
 
 namespace {
 
@@ -194,7 +195,18 @@ void reap_server() {
 
 }  // namespace
 
+namespace {
+
+constexpr DttBoardOps kBoardOps{bcm_SetBacklightLevel,    bcm_dtt_SetFileIndex, bcm_dtt_GetFileIndex,
+                                bcm_dtt_StartTransfer,    TransferData,         TransferData2,
+                                bcm_dtt_CompleteTransfer, bcm_GetHwlContext};
+
+}  // namespace
+
+void bcm_dtt_AttachTuning() { DTT_SetBoardOps(&kBoardOps); }
+
 int32_t bcm_dtt_init() {
+  bcm_dtt_AttachTuning();
   bcm_dtt_InitFile(BCM_NVM_ID_DTT_AV, bcm_dtt_RecoverAv);
   bcm_dtt_InitFile(BCM_NVM_ID_DTT_GAMMA, bcm_dtt_RecoverGamma);
   open_handles();

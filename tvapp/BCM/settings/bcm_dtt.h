@@ -10,17 +10,21 @@
 
 #include "tvapp/BCM/base/bcm_thread.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/tuning/dtt_core.h"
 
 inline constexpr uint32_t kDttPackageBytes = 4096;
-inline constexpr uint32_t kDttNameBytes = 32;  // the start request's name field
 
 // A DTT_av word (signed 32-bit little-endian word n of the image; 0 past its end).
 int32_t bcm_dtt_AvWord(uint32_t n);
 // Entry k of gamma table t (0 to 17), 0 outside.
 uint16_t bcm_dtt_GammaEntry(uint32_t table, uint32_t k);
 
-// Start-up, once, after the NVM mount (and /mnt/nvram/dtt exists).
+// Start-up, once, after the NVM mount (and /mnt/nvram/dtt exists); hands
+// the tuning modules board control's services first (bcm_dtt_AttachTuning).
 int32_t bcm_dtt_init();
+// Hands the tuning core board control's services (DTT_SetBoardOps): the
+// backlight, the file index and transfers below, the chip context.
+void bcm_dtt_AttachTuning();
 // Loads one tuning record (10 or 14): 0 when a file was loaded, else the
 // failure after the built-in filler ran.
 int32_t bcm_dtt_InitFile(uint32_t id, void (*builtin)());

@@ -140,6 +140,8 @@ KitClass RootClass = {
 
 MainApp::Root* Root::Create() { return static_cast<Root*>(kit_new(&MainApp::RootClass, nullptr)); }
 
+Core::Root* gui_root = nullptr;
+
 MainApp::Root* Root::Get() { return kit_as<Root>(gui_root ? gui_root : kit_root(), MainApp::RootClass); }
 
 void Root::Start() {

@@ -24,7 +24,7 @@
 #include <cstdint>
 
 #include "tvapp/gui/data/channel_table.h"
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/widgets/button.h"
 #include "tvapp/gui/widgets/skin_button.h"
 #include "tvapp/gui/widgets/skin_channel_rows.h"

@@ -13,7 +13,7 @@
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/kit/kit_layout.h"
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
 
 namespace {

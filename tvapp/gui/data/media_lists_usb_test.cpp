@@ -21,8 +21,8 @@
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/data/media_lists.h"
 #include "tvapp/gui/data/media_usb_testing.h"
-#include "tvapp/media/ddm/ddm_api.h"
-#include "tvapp/media/ddm/ddm_probe_testing.h"
+#include "tvapp/TMW/DDM/ddm_api.h"
+#include "tvapp/TMW/DDM/ddm_probe_testing.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tvapp/gui/dialogs/aspect_popup.h"
+#include "tvapp/gui/popups/aspect_popup.h"
 #include "tvapp/gui/dialogs/source_keypad.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/widgets/skin_button.h"

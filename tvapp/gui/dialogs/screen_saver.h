@@ -18,7 +18,7 @@
 
 #include "tvapp/gui/kit/kit_int32_effect.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/widgets/color_pad.h"
 #include "tvapp/gui/widgets/key_routers.h"
 #include "tvapp/gui/widgets/skin_button.h"

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/widgets/skin_button.h"
 #include "tvapp/gui/widgets/skin_dialog.h"
 #include "tvapp/gui/widgets/skin_spinner.h"

@@ -16,7 +16,7 @@
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/factory/factory_testing.h"
 #include "tvapp/gui/kit/kit_testing.h"
-#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/menupage/menu_items.h"
 #include "tvapp/gui/menus/menu_system.h"
 #include "tvapp/gui/widgets/widget_class.h"
 

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/widgets/skin_button.h"
 
 namespace MenuSystem {

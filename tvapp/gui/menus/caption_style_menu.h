@@ -14,7 +14,7 @@
 
 #include "tvapp/gui/dialogs/caption_property.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/widgets/skin_button.h"
 
 namespace MenuSystem {

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "tvapp/gui/menus/menu.h"
-#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/menupage/menu.h"
+#include "tvapp/gui/menupage/menu_items.h"
 
 namespace MenuSystem {
 

@@ -3,7 +3,7 @@
 // channel into the channel tools' RF entry (../channels/find_channel.h),
 // moves down to "Seek" and presses OK; the middleware scans that channel
 // (`TMW_ScanSingleChannel`) and the found list below the scan screens'
-// (../scan/scan_lists.h) shows the virtual channels the scan's result
+// (../scanlists/scan_lists.h) shows the virtual channels the scan's result
 // event carries. While the scan runs the page is locked: the entry takes
 // no digits, every key but LEFT and RIGHT is swallowed and the inactivity
 // timer is off, until the scan's result or abort event. RIGHT enters the
@@ -17,8 +17,8 @@
 
 #include "tvapp/gui/channels/find_channel.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/menus/menu.h"
-#include "tvapp/gui/scan/scan_lists.h"
+#include "tvapp/gui/menupage/menu.h"
+#include "tvapp/gui/scanlists/scan_lists.h"
 #include "tvapp/gui/widgets/skin_button.h"
 
 namespace MenuSystem {

@@ -20,8 +20,8 @@
 #include <cstdint>
 
 #include "tvapp/gui/kit/kit_view.h"
-#include "tvapp/gui/menus/menu.h"
-#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/menupage/menu.h"
+#include "tvapp/gui/menupage/menu_items.h"
 #include "tvapp/gui/widgets/skin_backgrounds.h"
 
 namespace MenuSystem {

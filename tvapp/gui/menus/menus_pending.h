@@ -8,7 +8,7 @@
 #pragma once
 
 #include "tvapp/gui/kit/kit_signal.h"
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 
 // A new page of `cls` (no owner), its making recorded ("<class>::Create").
 Menu::MenuClass* MenuPages_New(Menu::MenuKitClass* cls);

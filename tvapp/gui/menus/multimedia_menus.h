@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "tvapp/gui/menus/menu.h"
-#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/menupage/menu.h"
+#include "tvapp/gui/menupage/menu_items.h"
 #include "tvapp/gui/multimedia/photo_settings.h"
 #include "tvapp/gui/widgets/skin_button.h"
 #include "tvapp/gui/widgets/skin_toggle.h"

@@ -1,7 +1,7 @@
 // Controls the menu pages build alike (page_controls.h).
 #include "tvapp/gui/menus/page_controls.h"
 
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 
 namespace pagecontrols {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "tvapp/gui/kit/kit_signal.h"
-#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/menupage/menu_items.h"
 #include "tvapp/gui/widgets/button.h"
 
 namespace pagecontrols {

@@ -14,7 +14,7 @@
 
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/dialogs/dynamic_ratings.h"
-#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/menupage/menu_items.h"
 
 namespace MenuSystem {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/widgets/skin_slider_row.h"
 
 namespace MenuSystem {

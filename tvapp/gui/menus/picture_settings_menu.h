@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "tvapp/gui/menus/alert_message.h"
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/widgets/skin_slider_row.h"
 
 namespace PictureSettings {

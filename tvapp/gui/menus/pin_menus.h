@@ -13,7 +13,7 @@
 
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/pin_entry.h"
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 
 namespace MenuSystem {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "tvapp/gui/dialogs/us_tv_ratings.h"
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/widgets/rating_item.h"
 
 namespace MenuSystem {

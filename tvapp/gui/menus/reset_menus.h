@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/menus/reset_handles.h"
 #include "tvapp/gui/widgets/skin_button.h"
 

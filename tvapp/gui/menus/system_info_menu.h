@@ -13,7 +13,7 @@
 
 #include "tvapp/gui/factory/system_info.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 
 namespace MenuSystem {
 

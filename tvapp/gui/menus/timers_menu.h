@@ -19,7 +19,7 @@
 #include "tvapp/gui/dialogs/date_time_prompts.h"
 #include "tvapp/gui/dialogs/timer_dialogs.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/menus/menu_items.h"
+#include "tvapp/gui/menupage/menu_items.h"
 
 namespace MenuSystem {
 

@@ -24,7 +24,7 @@
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_usb_testing.h"
 #include "tvapp/gui/widgets/widgets_testing.h"
-#include "tvapp/media/ddm/ddm_agent_context.h"
+#include "tvapp/TMW/DDM/ddm_agent_context.h"
 
 using MultiMedia::MediaSettingsClass;
 

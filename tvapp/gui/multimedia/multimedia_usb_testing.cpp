@@ -27,7 +27,7 @@
 #include "tvapp/chiplib/overlay/overlay_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/multimedia/multimedia_usb_testing.h"
-#include "tvapp/media/ddm/ddm_api.h"
+#include "tvapp/TMW/DDM/ddm_api.h"
 #include "tvapp/media/mp3/mp3_testing.h"
 
 VYR_REAL_DECL(uint32_t, HkiDispParseMsg, (tag_HKD_DEVICE_INFO * info, uint32_t word, uint32_t* payload));

@@ -6,7 +6,7 @@
 #include "multimedia_texts.h"
 #include "photo_texts.h"
 #include "tvapp/gui/app/gui_events.h"
-#include "tvapp/gui/menus/menu.h"
+#include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/photo_info.h"

@@ -1,7 +1,7 @@
 // The channel scan dialogs of unit `ScanChannels`: a modal dialog that runs
 // a full channel scan of the tuner input while it has the focus and shows
 // its progress bar, the number of channels found and the live list of them
-// (scan_lists.h), with one button that aborts the scan and, once the scan
+// (../scanlists/scan_lists.h), with one button that aborts the scan and, once the scan
 // has ended, closes the dialog.
 //
 // - `ScanChannels::ScanChannels` (the channel menu's scan): digital and
@@ -27,7 +27,7 @@
 #include <cstdint>
 
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/scan/scan_lists.h"
+#include "tvapp/gui/scanlists/scan_lists.h"
 #include "tvapp/gui/widgets/skin_button.h"
 #include "tvapp/gui/widgets/skin_dialog.h"
 #include "tvapp/gui/widgets/skin_slider.h"

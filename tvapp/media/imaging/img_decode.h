@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "tvapp/media/ddm/ddm_photo_record.h"
+#include "tvapp/media/imaging/ddm_photo_record.h"
 #include "tvapp/media/imaging/img_reader.h"
 #include "tvapp/media/imaging/img_types.h"
 #include "tvapp/media/jpeg/jpeg_decoder.h"

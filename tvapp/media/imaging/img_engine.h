@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "tvapp/TMW/AVSM/AVSM.h"
-#include "tvapp/media/ddm/ddm_photo_record.h"
+#include "tvapp/media/imaging/ddm_photo_record.h"
 #include "tvapp/media/imaging/img_decode.h"
 #include "tvapp/media/imaging/img_status.h"
 #include "tvapp/media/imaging/img_types.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tvapp/TMW/QE/frame/tmw_tz.h"
+#include "tvapp/TMW/tz/tmw_tz.h"
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/imaging/img_status.h"
 #include "tvapp/media/jpeg/jpeg_decoder.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "tvapp/media/ddm/ddm_photo_record.h"
+#include "tvapp/media/imaging/ddm_photo_record.h"
 #include "tvapp/media/imaging/img_pool.h"
 #include "tvapp/media/imaging/img_types.h"
 

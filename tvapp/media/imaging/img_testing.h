@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tvapp/media/ddm/ddm_photo_record.h"
+#include "tvapp/media/imaging/ddm_photo_record.h"
 #include "tvapp/media/imaging/img_decode.h"
 
 namespace imgtest {

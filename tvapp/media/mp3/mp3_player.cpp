@@ -11,6 +11,7 @@
 // the 50 ms sleeps of pause and stop, nor while the feeder thread is deleted.
 #include "tvapp/media/mp3/mp3_player.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -18,8 +19,6 @@
 #include "platform/fs/boardfs.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
-#include "tvapp/TMW/QE/api/tmw_api_settings.h"
-#include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/chiplib/audio/am.h"
 #include "tvapp/chiplib/audio/ap.h"
 #include "tvapp/chiplib/audio/apr.h"
@@ -37,6 +36,22 @@
 #include "tvapp/media/mp3/mpeg_audio.h"
 
 namespace {
+
+// The middleware's host (mp3_SetHost), read by the player's threads.
+std::atomic<const Mp3PlayerHost*> g_host{nullptr};
+
+void host_post_event(uint32_t event, uint32_t length, const void* payload) {
+  const Mp3PlayerHost* host = g_host.load();
+  if (host && host->post_event) host->post_event(0, event, length, payload);
+}
+void host_restore_levels() {
+  const Mp3PlayerHost* host = g_host.load();
+  if (host && host->restore_levels) host->restore_levels();
+}
+uint32_t host_muted() {
+  const Mp3PlayerHost* host = g_host.load();
+  return host && host->muted ? host->muted() : 0;
+}
 
 constexpr uint32_t kStreamTypeHostPcm = 1024;
 constexpr uint32_t kFeederPriority = 0x400000;  // priority 40
@@ -380,12 +395,8 @@ void mp3_ApplyMute(int32_t mute) {
     BCM_MuteDestination(0, BCM_DEST_AUDIO_I2S_1);
     return;
   }
-  int32_t volume = 0, balance = 0;
-  if (TMW_GetVolume(&volume) == 0) TMW_SetVolume(volume);
-  if (TMW_GetBalance(&balance) == 0) TMW_SetBalance(balance);
-  uint32_t muted = 0;
-  TMW_GetMute(&muted);
-  if (!muted) BCM_UnmuteDestination(0, BCM_DEST_AUDIO_I2S_0);
+  host_restore_levels();
+  if (!host_muted()) BCM_UnmuteDestination(0, BCM_DEST_AUDIO_I2S_0);
   BCM_UnmuteDestination(0, BCM_DEST_AUDIO_I2S_1);
 }
 
@@ -601,7 +612,7 @@ void mp3_StreamNotify(void* si, uint32_t side, uint32_t count, uint32_t user) {
     Guard g(p.lock);
     if (p.feeder_event) VyrCore_EventSet(p.feeder_event);
   }
-  if (post) tmw_post_event(0, MP3_PLAYBACK_DONE, sizeof done_id, &done_id);
+  if (post) host_post_event(MP3_PLAYBACK_DONE, sizeof done_id, &done_id);
 }
 
 // ---- Entries ----------------------------------------------------------------------------------
@@ -612,6 +623,8 @@ uint32_t mp3_OutputRate(uint32_t stream_rate) {
   while (rate < 32000) rate *= 2;
   return rate;
 }
+
+void mp3_SetHost(const Mp3PlayerHost* host) { g_host.store(host); }
 
 int32_t mp3_Init() {
   Player& p = player();
@@ -796,9 +809,7 @@ int32_t mp3_Play(int32_t id, const Mp3TrackInfo* track, uint32_t start) {
     c.state = MP3_STATE_PLAYING;
   }
   g.unlock();
-  uint32_t muted = 0;
-  TMW_GetMute(&muted);
-  mp3_ApplyMute(static_cast<int32_t>(muted));
+  mp3_ApplyMute(static_cast<int32_t>(host_muted()));
   return 0;
 }
 

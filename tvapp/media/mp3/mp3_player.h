@@ -1,6 +1,7 @@
 // The MP3 player's entries that the middleware calls: one process-wide
 // player. Results: 0, 5 when the player is not initialised, 14 a null
-// pointer.
+// pointer. The player stands below the middleware: what it asks of it goes
+// through the host the middleware hands it (mp3_SetHost).
 #pragma once
 
 #include <cstddef>
@@ -65,6 +66,19 @@ int32_t mp3_IsPlaying();
 // notification has counted it.
 int32_t mp3_IsDecoding();
 int32_t mp3_GetStatus(Mp3PlaybackStatus* status);
+
+// What the player asks of the middleware above it: the post of its events
+// (MP3_PLAYBACK_DONE), the middleware's volume and balance applied again and
+// its mute read when the player's output is unmuted. A null entry (or no host)
+// posts nothing, applies nothing and reads the sound as not muted.
+struct Mp3PlayerHost {
+  void (*post_event)(uint32_t window, uint32_t event, uint32_t length, const void* payload);
+  void (*restore_levels)();
+  uint32_t (*muted)();
+};
+// The host stays the caller's; null removes it. The media agent hands over
+// the middleware's before it initialises the player.
+void mp3_SetHost(const Mp3PlayerHost* host);
 
 // The player's one-time initialisation (later calls do nothing); the media
 // agent calls it whenever it creates the lists of a medium.

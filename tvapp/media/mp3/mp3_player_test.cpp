@@ -6,8 +6,9 @@
 // through the stream controller's read client, the buffers' notification
 // points reach the player through the chip library, its feeder refills the
 // ring, and S/PDIF output 1 emits what the processor read at the output's
-// rate, which the test hears through the audio model's output sink. The end
-// event is the one stand-in (the middleware's post).
+// rate, which the test hears through the audio model's output sink. The
+// player's host is the test's: its event post is recorded, the sound is not
+// muted.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -42,7 +43,7 @@
 #include "tvapp/chiplib/fw/fw_audio.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
-#include "tvapp/media/ddm/ddm_stick_testing.h"
+#include "tvapp/media/ddm_stick_testing.h"
 #include "tvapp/media/mp3/mp3_clock.h"
 #include "tvapp/media/mp3/mp3_player.h"
 #include "tvapp/media/mp3/mp3_tag.h"
@@ -64,9 +65,7 @@ size_t all_events() {
   return g_posted.size();
 }
 
-}  // namespace
-
-VYR_STANDIN(void, tmw_post_event, (uint32_t window, uint32_t event, uint32_t length, const void* payload)) {
+void post_event(uint32_t window, uint32_t event, uint32_t length, const void* payload) {
   (void)window;
   int32_t word = 0;
   if (payload && length >= 4) std::memcpy(&word, payload, 4);
@@ -74,7 +73,7 @@ VYR_STANDIN(void, tmw_post_event, (uint32_t window, uint32_t event, uint32_t len
   g_posted.emplace_back(event, word);
 }
 
-namespace {
+constexpr Mp3PlayerHost kHost{post_event, nullptr, nullptr};
 
 std::mutex g_sink_lock;
 std::vector<uint8_t> g_heard[4];
@@ -168,6 +167,7 @@ class Player : public bcmtest::ChipBoard {
       std::lock_guard<std::mutex> g(g_lock);
       g_posted.clear();
     }
+    mp3_SetHost(&kHost);
     forget_heard();
     chip::audio::set_output_sink(chip::audio::Output::kSpdif1, sink, nullptr);
     ASSERT_EQ(usb_msd_Init(), 0);
@@ -390,6 +390,19 @@ TEST_F(Player, AShortTrackEndsInThePrefillAndIdMinusOnePostsNothing) {
   run_for(1500);
   EXPECT_TRUE(starts_with(from_track(heard(), expected), expected, expected.size())) << "it plays";
   EXPECT_EQ(all_events(), 1u) << "no event for id -1";
+}
+
+TEST_F(Player, WithoutAHostATrackPlaysAndPostsNothing) {
+  mp3_SetHost(nullptr);
+  ASSERT_EQ(mp3_Init(), 0);
+  const Mp3TrackInfo t = track("short.mp3");
+  const mp3test::Decoded offline = mp3test::decode_file(dir_->file("short.mp3"));
+  const std::vector<uint8_t> expected = from_sound(bytes_of(offline.pcm));
+  ASSERT_EQ(play(3, t), 0);
+  ended_ = false;
+  run_for(1500);
+  EXPECT_TRUE(starts_with(heard(), expected, expected.size())) << "it plays, unmuted";
+  EXPECT_EQ(all_events(), 0u) << "no host, no post";
 }
 
 TEST_F(Player, ALayerIIFileAt48kHzKeepsToTheSixBuffers) {

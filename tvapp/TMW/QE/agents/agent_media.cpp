@@ -1,8 +1,10 @@
 // The media player agent: the engine's layer over the MP3 player.
 #include "tvapp/TMW/QE/agents/agent_media.h"
 
+#include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/TMW/ace/ace_types.h"
-#include "tvapp/media/ddm/ddm_agent.h"
+#include "tvapp/TMW/DDM/ddm_agent.h"
 #include "tvapp/media/mp3/mp3_player.h"
 #include "tvapp/media/mp3/mp3_tag.h"
 
@@ -19,7 +21,23 @@ uint32_t api_state(uint32_t player_state) {
   }
 }
 
+void restore_levels() {
+  int32_t volume = 0, balance = 0;
+  if (TMW_GetVolume(&volume) == 0) TMW_SetVolume(volume);
+  if (TMW_GetBalance(&balance) == 0) TMW_SetBalance(balance);
+}
+
+uint32_t muted() {
+  uint32_t mute = 0;
+  TMW_GetMute(&mute);
+  return mute;
+}
+
+constexpr Mp3PlayerHost kPlayerHost{tmw_post_event, restore_levels, muted};
+
 }  // namespace
+
+const Mp3PlayerHost* media_agent_player_host() { return &kPlayerHost; }
 
 int32_t media_agent_init(uint32_t handle) {
   g_handle = handle;

@@ -6,6 +6,8 @@
 
 #include "tvapp/media/mp3/mp3_track_info.h"
 
+struct Mp3PlayerHost;
+
 // Playback status as the API reports it: the state (0 playing, 1 paused, 2
 // stopped: 1 for the player's state 1, 0 for its state 2, 2 for any other)
 // and the player's three further status words as they are.
@@ -19,6 +21,10 @@ static_assert(sizeof(MediaMp3Status) == 16);
 
 // Keeps the main path's application handle. 0.
 int32_t media_agent_init(uint32_t handle);
+
+// What the MP3 player asks of the middleware (mp3_SetHost): the engine's event
+// post, the API's volume and balance applied again, the API's mute.
+const Mp3PlayerHost* media_agent_player_host();
 
 // Looks the music file up in the media database and starts it; a failed
 // look-up answers the look-up's result and starts nothing.

@@ -28,7 +28,7 @@
 #include "tvapp/TMW/QE/frame/tmw_timer.h"
 #include "tvapp/TMW/tmw_pending.h"
 #include "tvapp/chiplib/os/os_memory.h"
-#include "tvapp/media/ddm/ddm_agent.h"
+#include "tvapp/TMW/DDM/ddm_agent.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_frame.h"
-#include "tvapp/TMW/QE/frame/tmw_tz.h"
+#include "tvapp/TMW/tz/tmw_tz.h"
 #include "tvapp/TMW/ace/ace_os.h"
 
 const char* const kTmwTimeZones[TMW_TIME_ZONES] = {"AKST+9", "HAST+10", "PST+8",    "MST+7", "CST+6",

@@ -13,7 +13,7 @@
 #include "tvapp/TMW/QE/testing/tmw_api_testing.h"
 #include "tvapp/TMW/QE/testing/tmw_api_env_testing.h"
 #include "tvapp/TMW/QE/frame/tmw_time.h"
-#include "tvapp/TMW/QE/frame/tmw_tz.h"
+#include "tvapp/TMW/tz/tmw_tz.h"
 
 namespace {
 
