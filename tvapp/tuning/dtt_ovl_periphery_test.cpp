@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "hwaccess/hkd/ovl/ovl_engine.h"
-#include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/lld/lld_os.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/life/bcm_life.h"
