@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/lld/lld_msg.h"
+#include "hwaccess/lld/door/lld_msg.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"

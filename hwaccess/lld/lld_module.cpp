@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "hwaccess/lld/lld_device.h"
-#include "hwaccess/lld/lld_kobj.h"
-#include "hwaccess/lld/lld_msg.h"
+#include "hwaccess/lld/door/lld_kobj.h"
+#include "hwaccess/lld/door/lld_msg.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
-#include "hwaccess/lld/lld_vidmem.h"
+#include "hwaccess/lld/mem/lld_vidmem.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
 
 vyr_device vyr_dev;

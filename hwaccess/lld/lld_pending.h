@@ -18,15 +18,15 @@
 #include "hwaccess/lld/lld_irq.h"
 
 // Power management and caches, ioctls 0x2A, 0x2C, 0x2D (built in lld_pm.cpp).
-#include "hwaccess/lld/lld_pm.h"
+#include "hwaccess/lld/clock/lld_pm.h"
 // Hardware resource registry and the per-component clean-ups, ioctls 0x22,
 // 0x23 (built in lld_hwres.cpp, lld_hwclean.cpp).
-#include "hwaccess/lld/lld_hwres.h"
+#include "hwaccess/lld/resources/lld_hwres.h"
 // Real-time clock, ioctl 0x2F (built in lld_rtc.cpp).
-#include "hwaccess/lld/lld_rtc.h"
+#include "hwaccess/lld/clock/lld_rtc.h"
 // Register-access log, sign of life and heartbeat, ioctls 0x30, 0x31, 0x48,
 // 0x4A (built in lld_reglog.cpp).
-#include "hwaccess/lld/lld_reglog.h"
+#include "hwaccess/lld/clock/lld_reglog.h"
 
 // The display-list manager (built in hwaccess/hkd/frame/dlm.cpp) and the
 // video-decoder host (hwaccess/hkd/vdc), its picture handler among them.
@@ -50,19 +50,19 @@
 #include "hwaccess/hkd/apr/apr.h"
 
 // Clocks and PLL register access (built in lld_clock.cpp).
-#include "hwaccess/lld/lld_clock.h"
+#include "hwaccess/lld/clock/lld_clock.h"
 
 // The buses and devices (built in their own files: start at load, per-process
 // clean-up at release, interrupt routines and the ioctl operations).
-#include "hwaccess/lld/lld_bm.h"
-#include "hwaccess/lld/lld_cec.h"
-#include "hwaccess/lld/lld_gpio.h"
-#include "hwaccess/lld/lld_i2c.h"
-#include "hwaccess/lld/lld_i2wire.h"
-#include "hwaccess/lld/lld_pwm.h"
-#include "hwaccess/lld/lld_spi.h"
+#include "hwaccess/lld/bus/lld_bm.h"
+#include "hwaccess/lld/bus/lld_cec.h"
+#include "hwaccess/lld/bus/lld_gpio.h"
+#include "hwaccess/lld/bus/lld_i2c.h"
+#include "hwaccess/lld/bus/lld_i2wire.h"
+#include "hwaccess/lld/bus/lld_pwm.h"
+#include "hwaccess/lld/bus/lld_spi.h"
 // Stream interface, ioctl 0x26 (built in lld_strmif.cpp).
-#include "hwaccess/lld/lld_strmif.h"
+#include "hwaccess/lld/strmif/lld_strmif.h"
 
 // Firmware event log of register writes (the video firmware libraries log
 // every register write with the value read back): hwaccess/hkd/dbg/hkd_dbg.h.

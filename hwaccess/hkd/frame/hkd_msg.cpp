@@ -7,7 +7,7 @@
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
-#include "hwaccess/lld/lld_msg.h"
+#include "hwaccess/lld/door/lld_msg.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
