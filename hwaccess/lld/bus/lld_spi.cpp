@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "hwaccess/lld/clock/lld_clock.h"
+#include "hwaccess/lld/clock/lld_pm.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
-#include "hwaccess/lld/mem/lld_osmem.h"
-#include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/lld/mem/lld_osmem.h"
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 
 uint32_t g_result = 0;

@@ -7,8 +7,9 @@
 #include <atomic>
 #include <cstring>
 
+#include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
-#include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
 
 namespace {
