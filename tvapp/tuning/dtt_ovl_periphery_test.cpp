@@ -23,7 +23,7 @@
 #include "tvapp/BCM/life/bcm_life.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/capture/vc_state.h"
-#include "tvapp/chiplib/display/disp_mode_table.h"
+#include "tvapp/chiplib/display/timing/disp_mode_table.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"

@@ -20,7 +20,7 @@
 #include "tvapp/chiplib/audio/i2so.h"
 #include "tvapp/chiplib/audio/spdif.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
-#include "tvapp/chiplib/display/disp_mode_table.h"
+#include "tvapp/chiplib/display/timing/disp_mode_table.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
 #include "tvapp/chiplib/hdmi/hwl_hdmi.h"

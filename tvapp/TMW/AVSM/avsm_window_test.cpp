@@ -20,7 +20,7 @@
 #include "tvapp/TMW/AVSM/avsm_testing.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/display/disp_vbi.h"
+#include "tvapp/chiplib/display/periphery/disp_vbi.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"

@@ -4,7 +4,7 @@
 // CRTC0.
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/display/disp_mode_table.h"
+#include "tvapp/chiplib/display/timing/disp_mode_table.h"
 #include "tvapp/chiplib/display/disp_output.h"
 #include "tvapp/chiplib/display/disp_regs.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "tvapp/chiplib/display/disp_mode_table.h"
+#include "tvapp/chiplib/display/timing/disp_mode_table.h"
 #include "tvapp/chiplib/display/disp_state.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/ic/ic_state.h"
