@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/lld/bus/lld_bm.h"
 #include "hwaccess/lld/bus/lld_cec.h"
@@ -20,6 +19,7 @@
 #include "hwaccess/lld/clock/lld_rtc.h"
 #include "hwaccess/lld/door/lld_kobj.h"
 #include "hwaccess/lld/door/lld_msg.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_irq.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/adc/hkd_audio.h"
+#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/smc/smc_isr.h"

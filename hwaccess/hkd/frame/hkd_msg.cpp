@@ -5,10 +5,10 @@
 // back through hkd_put_lld_message.
 #include <cstring>
 
-#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/adc/hkd_audio.h"
 #include "hwaccess/hkd/apr/apr.h"
 #include "hwaccess/hkd/fe/fe_hki.h"
+#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/smc/smc_isr.h"

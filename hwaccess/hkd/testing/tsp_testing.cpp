@@ -1,7 +1,7 @@
-#include "hwaccess/hkd/testing/tsp_testing.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/stc/clkpull.h"
+#include "hwaccess/hkd/testing/tsp_testing.h"
 #include "hwaccess/lld/lld_device.h"
 
 #include "hwaccess/lld/lld_os.h"

@@ -25,11 +25,11 @@
 #include <utility>
 #include <vector>
 #include "hwaccess/hfw/pll/hfw_pll.h"
-#include "hwaccess/lld/lld_device.h"
-#include "hwaccess/lld/resources/lld_hwres.h"
-#include "hwaccess/lld/door/lld_kobj.h"
 #include "hwaccess/lld/clock/lld_pm.h"
 #include "hwaccess/lld/clock/lld_rtc.h"
+#include "hwaccess/lld/door/lld_kobj.h"
+#include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/resources/lld_hwres.h"
 #include "hwaccess/testing/test_machine.h"
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 #include "hwaccess/uapi/hwl_framex.h"

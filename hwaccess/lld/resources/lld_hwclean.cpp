@@ -11,9 +11,9 @@
 #include <initializer_list>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/resources/lld_hwres.h"
 #include "hwaccess/lld/resources/lld_hwres_int.h"
-#include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/strmif/lld_strmif.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <mutex>
 
+#include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/resources/lld_hwres_int.h"
 #include "hwaccess/lld/resources/lld_hwres_testing.h"
-#include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
 #include "platform/testing/standin.h"

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "hwaccess/lld/resources/lld_hwres_int.h"
 #include "hwaccess/lld/lld_os.h"
-#include "hwaccess/lld/mem/lld_osmem.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/lld/mem/lld_osmem.h"
+#include "hwaccess/lld/resources/lld_hwres_int.h"
 #include "hwaccess/uapi/hwl_framex.h"
 
 const LldHwKind lld_hw_kind_table[LLD_HW_KINDS] = {

@@ -7,8 +7,8 @@
 
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
-#include "hwaccess/lld/strmif/lld_strmif_int.h"
 #include "hwaccess/lld/mem/lld_vidmem.h"
+#include "hwaccess/lld/strmif/lld_strmif_int.h"
 
 namespace si {
 

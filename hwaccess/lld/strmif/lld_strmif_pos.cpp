@@ -6,9 +6,9 @@
 
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/lld/mem/lld_vidmem.h"
 #include "hwaccess/lld/strmif/lld_strmif.h"
 #include "hwaccess/lld/strmif/lld_strmif_int.h"
-#include "hwaccess/lld/mem/lld_vidmem.h"
 
 using namespace si;
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "hwaccess/hkd/ovl/deint/testing/deint_pass_testing.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/ovl/deint/testing/deint_pass_testing.h"
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/lld/lld_regs.h"

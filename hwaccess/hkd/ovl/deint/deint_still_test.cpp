@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "hwaccess/hkd/ovl/deint/deint_record.h"
-#include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "platform/kernel/hostkernel.h"

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
-#include "hwaccess/hkd/ovl/ovl_debug.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/deint/pulldown.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_debug.h"
 #include "hwaccess/hkd/testing/event_tap.h"
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/testing/test_machine.h"

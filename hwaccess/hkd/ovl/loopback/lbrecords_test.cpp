@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/hkd/ovl/loopback/testing/loopback_pass_testing.h"
+#include "hwaccess/hkd/ovl/ovl_engine.h"
 
 namespace {
 

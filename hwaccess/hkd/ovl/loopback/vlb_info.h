@@ -15,8 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/hkd/vdc/vdc_pict.h"
 
 struct ModeInfo;

@@ -8,11 +8,11 @@
 #include "hwaccess/hkd/ovl/bandwidth/calcbw.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/filter/filter.h"
+#include "hwaccess/hkd/ovl/loopback/vlbalgor.h"
+#include "hwaccess/hkd/ovl/loopback/vlbop.h"
 #include "hwaccess/hkd/ovl/msg/ovl_enh.h"
 #include "hwaccess/hkd/ovl/ovl_program.h"
 #include "hwaccess/hkd/ovl/setovr.h"
-#include "hwaccess/hkd/ovl/loopback/vlbalgor.h"
-#include "hwaccess/hkd/ovl/loopback/vlbop.h"
 
 LbPassSize ScalingPassDesc[kScalingPassEntries];
 

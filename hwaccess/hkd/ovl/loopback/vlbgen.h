@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "hwaccess/hkd/ovl/deint/deint_pass.h"
 #include "hwaccess/hkd/ovl/bandwidth/lbcalc.h"
+#include "hwaccess/hkd/ovl/deint/deint_pass.h"
 #include "hwaccess/hkd/ovl/loopback/vlb_info.h"
 #include "hwaccess/lld/lld_device.h"
 

@@ -11,9 +11,9 @@
 
 #include "platform/chip/chip.h"
 #include "hwaccess/hkd/ovl/deint/deint_record.h"
+#include "hwaccess/hkd/ovl/loopback/vlb_info.h"
 #include "hwaccess/hkd/ovl/ovl_fd.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
-#include "hwaccess/hkd/ovl/loopback/vlb_info.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_enh.h"

@@ -17,9 +17,9 @@
 #include "platform/chip/models/display_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
-#include "tvapp/chiplib/display/outputs/disp_analog.h"
 #include "tvapp/chiplib/display/disp_regs.h"
 #include "tvapp/chiplib/display/display_testing.h"
+#include "tvapp/chiplib/display/outputs/disp_analog.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 
 namespace {

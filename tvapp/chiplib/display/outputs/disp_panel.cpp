@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "tvapp/chiplib/display/disp_io.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
 #include "tvapp/chiplib/display/disp_output.h"
-#include "tvapp/chiplib/display/outputs/disp_panel.h"
 #include "tvapp/chiplib/display/disp_regs.h"
+#include "tvapp/chiplib/display/outputs/disp_panel.h"
+#include "tvapp/chiplib/display/timing/disp_mode_table.h"
 
 using namespace dispreg;
 using namespace dispio;

@@ -11,9 +11,9 @@
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/display_model.h"
-#include "tvapp/chiplib/display/outputs/disp_analog.h"
 #include "tvapp/chiplib/display/disp_regs.h"
 #include "tvapp/chiplib/display/display_testing.h"
+#include "tvapp/chiplib/display/outputs/disp_analog.h"
 
 namespace {
 

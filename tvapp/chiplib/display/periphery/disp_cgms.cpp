@@ -2,8 +2,8 @@
 // analogue HD outputs: the type-A word and the type-B packet, their CRC,
 // the insertion line and position per mode, and the state kept for the
 // read-back.
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
 #include "tvapp/chiplib/display/periphery/disp_notify.h"
+#include "tvapp/chiplib/display/timing/disp_mode_table.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 
 namespace {
