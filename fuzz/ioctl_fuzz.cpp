@@ -1,5 +1,5 @@
 // Records through the ioctl door (/dev/hwaccess0) of the host machine's
-// kernel: the door's structure-aware fuzz (hwaccess/lld/lld_ioctl_fuzz_util.h)
+// kernel: the door's structure-aware fuzz (hwaccess/lld/door/lld_ioctl_fuzz_util.h)
 // with its choices taken from the input, so that coverage steers them:
 // which command, which of the two clients, each field of the record from
 // the command's layout (edge values, ids handed out by earlier calls,
@@ -16,7 +16,7 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_quiet.h"
-#include "hwaccess/lld/lld_ioctl_fuzz_util.h"
+#include "hwaccess/lld/door/lld_ioctl_fuzz_util.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"

@@ -2,9 +2,11 @@
 // firmware device information that carries their list.
 #include <cstring>
 
+#include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/lld/bus/lld_bm.h"
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_irq.h"
 #include "hwaccess/lld/lld_os.h"
-#include "hwaccess/lld/lld_pending.h"
 
 namespace {
 

@@ -3,9 +3,14 @@
 #include <initializer_list>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/lld/lld_msg.h"
+#include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/lld/bus/lld_bm.h"
+#include "hwaccess/lld/bus/lld_i2c.h"
+#include "hwaccess/lld/clock/lld_reglog.h"
+#include "hwaccess/lld/clock/lld_rtc.h"
+#include "hwaccess/lld/door/lld_msg.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
-#include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
 
 lld_irq_block_state* lld_aud_state = nullptr;

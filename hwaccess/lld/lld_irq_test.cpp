@@ -19,8 +19,8 @@
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/lld/door/lld_msg.h"
 #include "hwaccess/lld/lld_irq.h"
-#include "hwaccess/lld/lld_msg.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/testing/test_machine.h"

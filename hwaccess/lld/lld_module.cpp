@@ -5,13 +5,27 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/lld/bus/lld_bm.h"
+#include "hwaccess/lld/bus/lld_cec.h"
+#include "hwaccess/lld/bus/lld_gpio.h"
+#include "hwaccess/lld/bus/lld_i2c.h"
+#include "hwaccess/lld/bus/lld_i2wire.h"
+#include "hwaccess/lld/bus/lld_pwm.h"
+#include "hwaccess/lld/bus/lld_spi.h"
+#include "hwaccess/lld/clock/lld_clock.h"
+#include "hwaccess/lld/clock/lld_pm.h"
+#include "hwaccess/lld/clock/lld_reglog.h"
+#include "hwaccess/lld/clock/lld_rtc.h"
+#include "hwaccess/lld/door/lld_kobj.h"
+#include "hwaccess/lld/door/lld_msg.h"
 #include "hwaccess/lld/lld_device.h"
-#include "hwaccess/lld/lld_kobj.h"
-#include "hwaccess/lld/lld_msg.h"
+#include "hwaccess/lld/lld_irq.h"
 #include "hwaccess/lld/lld_os.h"
-#include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
-#include "hwaccess/lld/lld_vidmem.h"
+#include "hwaccess/lld/mem/lld_vidmem.h"
+#include "hwaccess/lld/resources/lld_hwres.h"
+#include "hwaccess/lld/strmif/lld_strmif.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
 
 vyr_device vyr_dev;

@@ -1,6 +1,11 @@
 #include "hwaccess/lld/lld_os.h"
 
-#include "hwaccess/lld/lld_pending.h"
+#include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/lld/bus/lld_cec.h"
+#include "hwaccess/lld/bus/lld_i2c.h"
+#include "hwaccess/lld/bus/lld_i2wire.h"
+#include "hwaccess/lld/bus/lld_spi.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_regs.h"
 
 uint32_t lld_timestamp_low_reg = 0x296C;

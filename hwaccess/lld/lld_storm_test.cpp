@@ -22,8 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hwaccess/lld/door/lld_kobj.h"
 #include "hwaccess/lld/lld_device.h"
-#include "hwaccess/lld/lld_kobj.h"
 #include "hwaccess/testing/test_machine.h"
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 #include "hwaccess/uapi/vyr_mem_records.h"

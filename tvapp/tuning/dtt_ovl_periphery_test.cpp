@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
-#include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/lld/lld_os.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/life/bcm_life.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/capture/vc_state.h"
-#include "tvapp/chiplib/display/disp_mode_table.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/timing/disp_mode_table.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/chiplib/overlay/ovl_enh.h"

@@ -10,11 +10,13 @@
 #include <initializer_list>
 
 #include "hwaccess/hfw/pll/hfw_pll.h"
+#include "hwaccess/hkd/apr/apr.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/hkd/stc/clkpull.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
-#include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
 
 HkdAudState g_hkd_aud;

@@ -4,13 +4,14 @@
 
 #include <cstring>
 
+#include "hwaccess/hkd/adc/hkd_audio.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/vdc/vdc.h"
-#include "hwaccess/lld/lld_pending.h"
-#include "hwaccess/lld/lld_pm.h"
+#include "hwaccess/lld/clock/lld_pm.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_regs.h"
-#include "hwaccess/lld/lld_strmif.h"
+#include "hwaccess/lld/strmif/lld_strmif.h"
 #include "platform/kernel/hostkernel.h"
 
 AprState g_apr;

@@ -17,7 +17,7 @@
 #include "hwaccess/hkd/apr/apr.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/lld/lld_os.h"
-#include "hwaccess/lld/lld_strmif.h"
+#include "hwaccess/lld/strmif/lld_strmif.h"
 #include "hwaccess/testing/device_testing.h"
 #include "hwaccess/testing/test_machine.h"
 #include "hwaccess/uapi/hwaccess_ioctl.h"

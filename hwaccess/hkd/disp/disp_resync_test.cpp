@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "hwaccess/hkd/disp/testing/disp_fixture.h"
-#include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/display_model.h"
 #include "platform/chip/models/display_raster_model.h"

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
-#include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_print_args.h"
 

@@ -286,7 +286,7 @@ TEST(Messages, ComponentMessagesReachTheirParserWithInterruptsOff) {
 // blocks every command counts as 0, an unknown one (status 4) in a setter's
 // five words (ASE) or one word (the DR proxy); one without a slot is left
 // unanswered. Image correction's notifications answer without words. (The
-// requests themselves: hkd/ovl/ovl_msg_enh_test.cpp; image correction:
+// requests themselves: hkd/ovl/msg/ovl_msg_enh_test.cpp; image correction:
 // hkd/ic/ic_msg_test.cpp.)
 TEST(Messages, TheOverlayEnhancementRequestsAndImageCorrectionNoticesAnswerAWaitingSender) {
   hkdtest::Fixture f;

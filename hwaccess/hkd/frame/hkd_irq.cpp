@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hfw/vdec/hfw_vdec.h"
+#include "hwaccess/hkd/adc/hkd_audio.h"
+#include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_irq.h"
 #include "hwaccess/lld/lld_os.h"
-#include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
 
 namespace {

@@ -5,11 +5,15 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "hwaccess/hkd/adc/hkd_audio.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/smc/smc_isr.h"
+#include "hwaccess/hkd/stc/clkpull.h"
+#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
-#include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
 
 namespace {

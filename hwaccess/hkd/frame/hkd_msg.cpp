@@ -5,11 +5,19 @@
 // back through hkd_put_lld_message.
 #include <cstring>
 
+#include "hwaccess/hkd/adc/hkd_audio.h"
+#include "hwaccess/hkd/apr/apr.h"
+#include "hwaccess/hkd/fe/fe_hki.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
-#include "hwaccess/lld/lld_msg.h"
+#include "hwaccess/hkd/smc/smc_isr.h"
+#include "hwaccess/hkd/stc/clkpull.h"
+#include "hwaccess/hkd/stc/pvr.h"
+#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/lld/door/lld_msg.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
-#include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
 
 const HkdInterface g_Hkd_Interface = {HKI_SmcHandler, HKI_ParseVCCommand, gfxhki_parse_message, c3hki_vblank_handler,

@@ -4,7 +4,7 @@
 // routines are the neutral steps in hkd_neighbours.cpp, the one place to
 // replace when each arrives. The display service is built (hkd/disp/disp.h),
 // and so are the overlay engine's snapshots, clock adjustment and genlock
-// (hkd/ovl/ovl_gnlk.h), the overlay component (hkd/ovl/ovl_msg.h) and the
+// (hkd/ovl/ovl_gnlk.h), the overlay component (hkd/ovl/msg/ovl_msg.h) and the
 // capture family's idle entries of the interface table (hkd/vc/vc_idle.cpp),
 // and the overlay engine field by field (hkd/ovl/ovl_fd.h, ovl_legacy.h,
 // ovl_state.h, ovl_handlers.h, ovl_heartbeat.h, ovl_clock.h, ovl_scan.h),
@@ -17,15 +17,15 @@
 #include "hwaccess/hkd/frame/hkd_units.h"
 #include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 #include "hwaccess/hkd/vc/vc_avdc.h"
-#include "hwaccess/hkd/ovl/filter.h"
+#include "hwaccess/hkd/ovl/filter/filter.h"
 #include "hwaccess/hkd/ovl/ovl_gnlk.h"
-#include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_scan.h"
 #include "hwaccess/lld/lld_device.h"
 
 // Deinterlacing and noise reduction: the functions of tasklets 0 and 1
-// (the noise measurement, hkd/ovl/deint_record.h).
-#include "hwaccess/hkd/ovl/deint_record.h"
+// (the noise measurement, hkd/ovl/deint/deint_record.h).
+#include "hwaccess/hkd/ovl/deint/deint_record.h"
 
 // What the capture service (hkd/vc/hki_vc.h, whose entries are declared
 // below too) asks of the others: the overlay engine's VBI work of a capture
@@ -172,7 +172,7 @@ uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
 // interrupts on, the writer started).
 void ovlhki_enable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
 struct OvlhkiOverlayState;
-// The decoder path's loopback step (ovl/vlbop.cpp), the visitor the
+// The decoder path's loopback step (ovl/loopback/vlbop.cpp), the visitor the
 // register-only dispatch and the legacy vertical blank hand the decoder's
 // list walk: one decoder picture of the overlay released, the loopback's
 // time measured and the list handed on to the dispatch.

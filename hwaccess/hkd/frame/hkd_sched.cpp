@@ -9,11 +9,20 @@
 #include <cstring>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/hdmi/hkd_hdmi.h"
+#include "hwaccess/hkd/adc/hkd_audio.h"
+#include "hwaccess/hkd/apr/apr.h"
+#include "hwaccess/hkd/fe/fe_hki.h"
+#include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/hdmi/hkd_hdmi.h"
+#include "hwaccess/hkd/smc/smc_isr.h"
+#include "hwaccess/hkd/stc/clkpull.h"
+#include "hwaccess/hkd/stc/pvr.h"
+#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_irq.h"
 #include "hwaccess/lld/lld_os.h"
-#include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
 
 HkdDeviceState g_hkd_device_state;

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/lld/lld_pending.h"
+#include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_regs.h"
 
 namespace {

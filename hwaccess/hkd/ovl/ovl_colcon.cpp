@@ -11,7 +11,7 @@
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
-#include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/vc/hki_vc.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "platform/kernel/hostkernel.h"

@@ -7,16 +7,16 @@
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/deint/pulldown.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
-#include "hwaccess/hkd/ovl/dsptchlb.h"
+#include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_fd.h"
 #include "hwaccess/hkd/ovl/ovl_frame.h"
 #include "hwaccess/hkd/ovl/ovl_handlers.h"
 #include "hwaccess/hkd/ovl/ovl_heartbeat.h"
 #include "hwaccess/hkd/ovl/ovl_legacy.h"
-#include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_state.h"
-#include "hwaccess/hkd/ovl/pulldown.h"
 
 uint32_t g_ovl_deint_reset = 0;
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "hwaccess/hkd/ovl/loopback/vlb_info.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
-#include "hwaccess/hkd/ovl/ovl_msg.h"
-#include "hwaccess/hkd/ovl/vlb_info.h"
 #include "hwaccess/hkd/vdc/vdc_pict.h"
 #include "hwaccess/lld/lld_device.h"
 

@@ -25,7 +25,7 @@
 #include "hwaccess/hkd/ovl/ovl_heartbeat.h"
 #include "hwaccess/hkd/ovl/ovl_legacy.h"
 #include "hwaccess/hkd/ovl/ovl_state.h"
-#include "hwaccess/hkd/ovl/vlbop.h"
+#include "hwaccess/hkd/ovl/loopback/vlbop.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
 #include "platform/chip/chip.h"

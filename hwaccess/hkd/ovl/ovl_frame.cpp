@@ -10,11 +10,11 @@
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
-#include "hwaccess/hkd/ovl/dsptchlb.h"
+#include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
+#include "hwaccess/hkd/ovl/loopback/ovl_vlb0r.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_debug.h"
-#include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_program.h"
-#include "hwaccess/hkd/ovl/ovl_vlb0r.h"
 #include "hwaccess/lld/lld_regs.h"
 
 namespace {

@@ -16,9 +16,9 @@
 
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/loopback/ovl_vlb0r.h"
 #include "hwaccess/hkd/ovl/ovl_program.h"
 #include "hwaccess/hkd/ovl/ovl_regfields.h"
-#include "hwaccess/hkd/ovl/ovl_vlb0r.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
 #include "hwaccess/hkd/ovl/testing/wfrc_testing.h"

@@ -8,8 +8,8 @@
 
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/loopback/vlb_info.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
-#include "hwaccess/hkd/ovl/vlb_info.h"
 #include "hwaccess/lld/lld_device.h"
 
 // The handler's start and end events (plus the overlay in bits 14 and 15).

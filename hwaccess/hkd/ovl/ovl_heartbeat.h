@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
-#include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/lld/lld_device.h"
 
 // The heartbeat record of an overlay (5 words).

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "hwaccess/hkd/ovl/loopback/vlb_info.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
-#include "hwaccess/hkd/ovl/vlb_info.h"
 #include "hwaccess/hkd/vdc/vdc_pict.h"
 #include "hwaccess/lld/lld_device.h"
 

@@ -9,10 +9,10 @@
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
-#include "hwaccess/hkd/ovl/dsptchlb.h"
+#include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
+#include "hwaccess/hkd/ovl/loopback/vlbop.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_fd.h"
-#include "hwaccess/hkd/ovl/ovl_msg.h"
-#include "hwaccess/hkd/ovl/vlbop.h"
 #include "hwaccess/lld/lld_regs.h"
 
 // clang-format off

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "hwaccess/hkd/disp/disp.h"
+#include "hwaccess/hkd/ovl/loopback/vlb_info.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
-#include "hwaccess/hkd/ovl/vlb_info.h"
 #include "hwaccess/lld/lld_device.h"
 
 // The states (OvlhkiOverlayState::StateMachineState).

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/ovl/calch.h"
-#include "hwaccess/hkd/ovl/sethfilt.h"
+#include "hwaccess/hkd/ovl/bandwidth/calch.h"
+#include "hwaccess/hkd/ovl/filter/sethfilt.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"

@@ -12,6 +12,7 @@
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/testing/tsp_testing.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/smc_model.h"

@@ -5,13 +5,14 @@
 #include <initializer_list>
 
 #include "hwaccess/hfw/pll/hfw_pll.h"
+#include "hwaccess/hkd/adc/hkd_audio.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/stc/pvr.h"
 #include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
-#include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
 
 ClockRecoveryState g_clock_recovery;

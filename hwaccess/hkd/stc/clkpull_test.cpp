@@ -12,6 +12,7 @@
 #include <string>
 
 #include "hwaccess/hkd/adc/hkd_audio.h"
+#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/testing/tsp_testing.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_os.h"

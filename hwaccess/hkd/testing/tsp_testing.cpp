@@ -1,4 +1,8 @@
+#include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/hkd/stc/clkpull.h"
 #include "hwaccess/hkd/testing/tsp_testing.h"
+#include "hwaccess/lld/lld_device.h"
 
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"

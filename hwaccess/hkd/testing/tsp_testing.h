@@ -14,7 +14,6 @@
 
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
-#include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/testing/test_machine.h"
 
 namespace tsptest {

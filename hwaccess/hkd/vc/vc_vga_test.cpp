@@ -2,7 +2,7 @@
 // phase detection: the library's notifications, the steering sub-commands
 // and the phase set with the PLL's release handshake.
 #include "hwaccess/hfw/vga/hfw_vga.h"
-#include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/vc/testing/vc_fixture.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/capture_model.h"

@@ -11,7 +11,7 @@
 
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/vdc/vdc.h"
-#include "hwaccess/lld/lld_clock.h"
+#include "hwaccess/lld/clock/lld_clock.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
 

@@ -4,11 +4,12 @@
 #include <initializer_list>
 
 #include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/vdc/vdc.h"
-#include "hwaccess/lld/lld_pending.h"
-#include "hwaccess/uapi/vyr_strmif.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/uapi/vyr_print_args.h"
+#include "hwaccess/uapi/vyr_strmif.h"
 
 namespace {
 

@@ -5,14 +5,15 @@
 #include <cstring>
 
 #include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
-#include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
-#include "hwaccess/uapi/vyr_strmif.h"
 #include "hwaccess/uapi/vyr_print_args.h"
+#include "hwaccess/uapi/vyr_strmif.h"
 
 VdcDeviceState g_vdc;
 

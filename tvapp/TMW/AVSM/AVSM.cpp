@@ -14,7 +14,7 @@
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/ace/ace_os.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/display/disp_notify.h"
+#include "tvapp/chiplib/display/periphery/disp_notify.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/ic/hwl_ic_tuning.h"

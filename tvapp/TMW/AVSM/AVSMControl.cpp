@@ -16,8 +16,8 @@
 #include "tvapp/TMW/AVSM/avsm_entry.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
-#include "tvapp/chiplib/display/disp_vbi.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
+#include "tvapp/chiplib/display/periphery/disp_vbi.h"
 #include "tvapp/chiplib/overlay/ovl_lb.h"
 #include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
 

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/door/lld_kobj.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/input/bcm_event.h"

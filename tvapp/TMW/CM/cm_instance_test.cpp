@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/door/lld_kobj.h"
 #include "tvapp/TMW/CM/cm_thread_testing.h"
 #include "tvapp/chiplib/os/os_sync.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/door/lld_kobj.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/section_model.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/door/lld_kobj.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/testing/wait.h"
 #include "tvapp/chiplib/os/os_device.h"

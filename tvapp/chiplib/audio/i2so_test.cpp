@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/door/lld_kobj.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/audio_model.h"
 #include "platform/chip/models/intc_model.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/door/lld_kobj.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"

@@ -13,8 +13,8 @@
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/lld/lld_device.h"
-#include "hwaccess/lld/lld_kobj.h"
-#include "hwaccess/lld/lld_msg.h"
+#include "hwaccess/lld/door/lld_kobj.h"
+#include "hwaccess/lld/door/lld_msg.h"
 #include "platform/chip/chip.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "hwaccess/hfw/pll/hfw_pll.h"
-#include "hwaccess/lld/lld_clock.h"
+#include "hwaccess/lld/clock/lld_clock.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
 #include "platform/chip/chip.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hwaccess/lld/lld_device.h"
-#include "hwaccess/lld/lld_strmif.h"
+#include "hwaccess/lld/strmif/lld_strmif.h"
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/chip/chip.h"

@@ -10,7 +10,7 @@
 
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
-#include "tvapp/chiplib/display/disp_csc.h"
+#include "tvapp/chiplib/display/colour/disp_csc.h"
 #include "tvapp/chiplib/display/display_testing.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
 #include "tvapp/chiplib/overlay/ovl_colcon.h"

@@ -2,8 +2,8 @@
 // instance: a video slot's control, the background colour and the black
 // level, each one read-modify-write of the instance's picture-control
 // record.
+#include "tvapp/chiplib/display/colour/disp_picture.h"
 #include "tvapp/chiplib/display/disp_output.h"
-#include "tvapp/chiplib/display/disp_picture.h"
 #include "tvapp/chiplib/ic/ic_state.h"
 
 namespace {

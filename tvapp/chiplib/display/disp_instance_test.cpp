@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/door/lld_kobj.h"
 #include "hwaccess/lld/lld_os.h"
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"

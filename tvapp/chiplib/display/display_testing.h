@@ -13,7 +13,7 @@
 
 #include "hwaccess/testing/test_machine.h"
 #include "tvapp/chiplib/display/disp_state.h"
-#include "tvapp/chiplib/display/disp_timing.h"
+#include "tvapp/chiplib/display/timing/disp_timing.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"

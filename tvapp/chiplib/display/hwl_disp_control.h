@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "tvapp/chiplib/display/disp_output.h"
-#include "tvapp/chiplib/display/disp_panel.h"
-#include "tvapp/chiplib/display/disp_clock.h"
-#include "tvapp/chiplib/display/disp_picture.h"
+#include "tvapp/chiplib/display/outputs/disp_panel.h"
+#include "tvapp/chiplib/display/outputs/disp_clock.h"
+#include "tvapp/chiplib/display/colour/disp_picture.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 
 // ---- State and output -------------------------------------------------------------------

@@ -8,7 +8,7 @@
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 #include "tvapp/chiplib/display/disp_output.h"
 #include "tvapp/chiplib/avdc/avdc_state.h"
-#include "tvapp/chiplib/display/disp_picture.h"
+#include "tvapp/chiplib/display/colour/disp_picture.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/door/lld_kobj.h"
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"

@@ -10,7 +10,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/display/disp_mode_table.h"
+#include "tvapp/chiplib/display/timing/disp_mode_table.h"
 #include "tvapp/chiplib/display/disp_state.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/chiplib/overlay/ovl_gr.h"

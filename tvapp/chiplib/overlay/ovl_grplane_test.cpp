@@ -26,7 +26,7 @@
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/lld/lld_device.h"
-#include "hwaccess/lld/lld_vidmem.h"
+#include "hwaccess/lld/mem/lld_vidmem.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
 #include "platform/kernel/hostkernel.h"

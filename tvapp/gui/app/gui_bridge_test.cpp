@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/door/lld_kobj.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/wait.h"

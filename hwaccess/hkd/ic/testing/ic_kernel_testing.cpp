@@ -2,7 +2,7 @@
 #include "hwaccess/hkd/ic/testing/ic_kernel_testing.h"
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/lld/lld_msg.h"
+#include "hwaccess/lld/door/lld_msg.h"
 #include "platform/testing/standin.h"
 
 namespace ictest {

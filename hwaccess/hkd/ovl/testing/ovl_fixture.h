@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hwaccess/hkd/disp/testing/disp_fixture.h"
-#include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "platform/chip/models/display_model.h"
 
 namespace ovlk {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 
 namespace ovltest {
 

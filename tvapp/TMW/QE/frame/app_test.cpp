@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/door/lld_kobj.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/board/board_clock.h"
 #include "platform/clock/clock.h"

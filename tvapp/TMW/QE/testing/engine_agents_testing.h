@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/door/lld_kobj.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/TMW/QE/agents/agent_psip.h"
 #include "tvapp/TMW/QE/api/tmw_api_mutex.h"

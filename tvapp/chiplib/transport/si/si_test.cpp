@@ -22,7 +22,7 @@
 #include <thread>
 #include <cmath>
 
-#include "hwaccess/lld/lld_strmif.h"
+#include "hwaccess/lld/strmif/lld_strmif.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/strmif_model.h"

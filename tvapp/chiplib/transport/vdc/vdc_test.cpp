@@ -24,7 +24,7 @@
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/testing/display_refresh.h"
 #include "hwaccess/hkd/vdc/vdc.h"
-#include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/door/lld_kobj.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"
 #include "hwaccess/uapi/vyr_vdc.h"

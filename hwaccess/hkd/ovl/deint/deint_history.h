@@ -1,0 +1,76 @@
+// What the SERA3 deinterlacer and the HD and progressive noise reducers
+// share: their four history rings (filtered luma and chroma, raw luma and
+// chroma), the working set a call resolves from them, the noise
+// measurement handed to a tasklet, the template's preparation, the output
+// descriptor's common tail and the call's statistics and undo.
+#pragma once
+
+#include <cstdint>
+
+#include "hwaccess/hkd/ovl/deint/deint_pass.h"
+
+// The buffers of one call: luma next .. prm7 (slots H .. H-9), chroma and
+// raw slots H .. H-4 (buffer numbers of the record's table).
+struct DeintWorkingSet {
+  uint32_t Y[10];
+  uint32_t UV[5];
+  uint32_t RawY[5];
+  uint32_t RawUV[5];
+  uint32_t Slot[10];   // the luma slots of Y
+  uint32_t UVSlot[5];  // the chroma slots of UV
+};
+
+// The luma slot k fields back holds a field.
+bool DeintSlotValid(const DeintOpRecord* record, uint32_t k);
+// The working set from the four rings (a ring that does not exist gives its
+// filtered counterpart).
+void DeintResolveWorkingSet(const DeintOpRecord* record, DeintWorkingSet* ws);
+// Every existing ring one slot on; false (after the ring's assertion) when
+// a ring that exists has no slot.
+bool DeintAdvanceRings(DeintOpRecord* record, const char* name);
+// The newest slots' order entries afresh and the chroma slot's
+// separate-chroma flag cleared.
+void DeintNewSlots(DeintOpRecord* record);
+// The newest slots' table entries back on the slots' own memory.
+void DeintPointNewestAtSlots(DeintOpRecord* record);
+// A history reset: the recorded indexes and the valid flags.
+void DeintRingsReset(DeintOpRecord* record);
+// The restart of a pass: all four indexes, the map flags and Primed.
+void DeintRingsRestart(DeintOpRecord* record);
+// The template's preparation for the call (field luma size, pitch, height).
+void DeintPrepareTemplate(DeintOpRecord* record);
+// The program's template: the history's pitch and height, buffers by address.
+void DeintProgramTemplate(DeintOpRecord* record);
+// The luma copy of the input picture: the picture read as the given
+// format, a field's own lines (or every line of a whole frame), written by
+// luma plane; its output is the caller's.
+void DeintCopyWindow(DeintOpRecord* record, const DeintOverlayWords& in, uint32_t format, bool whole_frame);
+// The copy into the history of the passes that share it: the copy window,
+// named "yCP " with the hard-coded spacing 100.
+void DeintCopyTemplate(DeintOpRecord* record, const DeintOverlayWords& in, uint32_t format, bool whole_frame);
+// The noise measurement of a field or frame at a video-memory address,
+// stored with interrupts off and handed to high-priority tasklet 0 or 1.
+void DeintScheduleNoiseJob(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t address, uint32_t frame,
+                           uint32_t lines, uint32_t tasklet);
+// The descriptor's common tail: counters, formats, line-buffer values, 100.
+void DeintDescriptorTail(DeintOpRecord* record, DeintOutputDescriptor* out);
+// The call's statistics; false (the call's passes dropped) after an
+// allocation failure.
+bool DeintFinishCall(DeintOpRecord* record, const char* memory_message, uint32_t start_write);
+// The decoder status trace every NrParam[30]-th field.
+void DeintDecoderStatusTrace(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record);
+// The passes' module-level storage (there is one SERA engine, so one set
+// serves every unit): the remembered high-motion flag, the call counters of
+// the noise measurement and of the buffer trace, the scene-change hold
+// counters of the progressive and HD passes, the HD raster position and
+// field-pairing code, and the last descriptor each pass returned.
+struct DeintModuleStatics {
+  uint32_t HighMotion;
+  uint32_t SeraNmCalls, SeraTraceCalls;
+  uint32_t ProgNmCalls, ProgTraceCalls, ProgScdHold;
+  uint32_t HdNmCalls, HdTraceCalls, HdScdHold, HdRaster, HdPairCode;
+  DeintOutputDescriptor SeraLast, ProgLast, HdLast;
+};
+extern DeintModuleStatics g_deint_module;
+// The module's storage afresh (module start and tests).
+void DeintHistoryModuleInit();

@@ -1,0 +1,669 @@
+// The SERA3 deinterlacer of the chips with the SERA engine: the motion NR
+// mode control and the pulldown detector's words, eligibility, the four
+// history rings, the copy of each new field into the filtered or raw
+// history, and the program: noise measurement, motion maps, the recursive
+// noise-reduction blend, slope information with the pulldown window, slope
+// filtering, max difference, slope interpolation or bob, the temporal mix,
+// the chroma paths, the output choice and the output descriptor.
+#include <cstring>
+
+#include "hwaccess/hfw/pulldown/hfw_pulldown.h"
+#include "hwaccess/hkd/dbg/hkd_dbg.h"
+#include "hwaccess/hkd/ovl/deint/deint_history.h"
+#include "platform/kernel/hostkernel.h"
+
+namespace {
+constexpr char kFile[] = "hkd/ovl/dintsera";
+constexpr uint32_t kTrace = 0x2000;
+constexpr uint32_t kAlways = 0x80002000;
+constexpr uint32_t kSuppressed = 0xFFFF;
+
+bool bit(uint32_t word, uint32_t n) { return (word >> n & 1u) != 0; }
+
+#define VERBOSE(...)                                 \
+  do {                                               \
+    if (r->Verbose) hki_printf(kTrace, __VA_ARGS__); \
+  } while (0)
+
+uint32_t surface_format(const OvlhkiOverlayState* s) {
+  return s->DeintWords.SourceSurface ? s->DeintWords.SourceSurface->words[3] : 0;
+}
+
+const DeintBufInfo& entry(const DeintOpRecord* r, uint32_t b) { return r->BufInfo[b < DEINT_BUFFERS ? b : 0]; }
+uint32_t Yb(const DeintOpRecord* r, uint32_t b) { return entry(r, b).YBase; }
+uint32_t UVb(const DeintOpRecord* r, uint32_t b) { return entry(r, b).UVBase; }
+uint32_t UV2b(const DeintOpRecord* r, uint32_t b) { return entry(r, b).UV2Base; }
+
+// The pulldown detector's words around the mode control.
+void exchange_pulldown_words(OvlhkiOverlayState* s) {
+  const uint32_t high = s->PulldownState.high_motion;
+  if (high != g_deint_module.HighMotion && Still_NR[STILL_TRACE]) hk_printk("%c", high == 1 ? 'm' : 's');
+  g_deint_module.HighMotion = high;
+  const uint32_t w = static_cast<uint32_t>(g_nm_sd.Tuning[49]);
+  s->PulldownState.motion_threshold = (w * w) >> 3;
+}
+
+// The copy of the new field into its history (or raw history) slot; false
+// when a planar capture would need one.
+bool take_in_field(DeintOpRecord* r, OvlhkiOverlayState* s, uint32_t format, const DeintWorkingSet& ws, bool raw_y,
+                   bool raw_uv) {
+  DeintPassTemplate& t = r->Tmpl;
+  const DeintOverlayWords& in = s->DeintWords;
+  const bool bottom = r->FieldType == 2;
+  const uint32_t ytgt = raw_y ? ws.RawY[0] : ws.Y[0];
+  const uint32_t uvtgt = raw_uv ? ws.RawUV[0] : ws.UV[0];
+  if (r->InPlace) {
+    r->BufInfo[ytgt < DEINT_BUFFERS ? ytgt : 0].YBase = in.InLumaBase;
+    r->BufInfo[uvtgt < DEINT_BUFFERS ? uvtgt : 0].UVBase = in.InChromaBase;
+    return true;
+  }
+  if (r->PlanarCapture) {
+    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
+               "Sera3Deinterlace: Copy passes are not supported with Planar Capture. VC pitch must match SERA pitch "
+               "(768).");
+    return false;
+  }
+  // The luma, as the three-field pass copies it; format 16 is read as 13.
+  DeintCopyTemplate(r, in, format == 16 ? 13 : format, false);
+  t.OutBuf = Yb(r, ytgt);
+  t.VlbwSpacingX16 = static_cast<uint16_t>(in.CopySpacing);
+  VERBOSE("Copy %d, HistoryOrder[%d]\n", static_cast<int>(t.PlaneSelect), static_cast<int>(r->HistoryIndex));
+  CreateDeintOp(r);
+
+  const uint16_t height = t.rfv_VLBW_HEIGHT;
+  const uint8_t skip = t.rfv_OV0_SKIP_LINES;
+  const uint16_t y0 = t.rfv_OV0_SOURCE_Y_START, y1 = t.rfv_OV0_SOURCE_Y_END;
+  t.rfv_VLBW_HEIGHT = static_cast<uint16_t>(height >> r->UVShift);
+  if (format == 11 || format == 12) {
+    t.PlaneSelect = 3;
+    t.rfv_OV0_V_INC = 4096;
+    if (bit(r->DeintFlags, 16)) {
+      t.OutBuf = UVb(r, uvtgt);
+      CreateDeintOp(r);
+    } else {
+      // Every other chroma line: the field's first line into the chroma
+      // area, the line below into the second chroma area.
+      t.rfv_OV0_SKIP_LINES = 1;
+      t.Name = 0x75435065;
+      t.OutBuf = UVb(r, uvtgt);
+      CreateDeintOp(r);
+      t.Name = 0x7543506F;
+      t.rfv_OV0_SOURCE_Y_START = static_cast<uint16_t>(y0 + 1);
+      t.rfv_OV0_SOURCE_Y_END = static_cast<uint16_t>(y1 + 1);
+      t.OutBuf = UV2b(r, uvtgt);
+      CreateDeintOp(r);
+      r->SlotChromaSeparate[r->UVHistoryIndex % DEINT_HISTORY_SLOTS] = bottom ? 1 : 0;
+    }
+  } else {
+    t.PlaneSelect = 3;
+    t.rfv_OV0_V_INC <<= r->UVShift;
+    t.Name = 0x20754350;
+    t.OutBuf = UVb(r, uvtgt);
+    CreateDeintOp(r);
+  }
+  t.rfv_VLBW_HEIGHT = height;
+  t.rfv_OV0_SKIP_LINES = skip;
+  t.rfv_OV0_SOURCE_Y_START = y0;
+  t.rfv_OV0_SOURCE_Y_END = y1;
+  return true;
+}
+
+// The max-difference, slope-filter and slope-interpolation passes' common start.
+void sera_pass(DeintOpRecord* r, uint32_t name, uint8_t op) {
+  DeintPassTemplate& t = r->Tmpl;
+  ResetRegToDefault(r);
+  t.Name = name;
+  t.rfv_SRA_OP_SEL = op;
+  t.Weave = 0;
+  t.WeaveSplit = 0;
+}
+
+}  // namespace
+
+uint32_t Sera3Deinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, DeintOutputDescriptor* out) {
+  DeintOpRecord* r = &s->Deint;
+  DeintPassTemplate& t = r->Tmpl;
+  const uint32_t chip = info->chip_id;
+  const uint32_t options = static_cast<uint32_t>(r->Sera[4]);
+  // 1. Start.
+  DeintWorkingSet ws{};
+  r->DeiShutdown = 0;
+  r->PassNo = 0;
+  if (r->PassesQueuedWord) *r->PassesQueuedWord = 0;
+  s->DeintWords.PulldownPassQueued = 0;
+  const uint32_t start_write = s->VLBTableWrite;
+  // 2. The motion NR mode control, the global motion and the scene change.
+  exchange_pulldown_words(s);
+  MotionNrModeControl(info, r);
+  if (r->GlobalMotionAdaptive) GlobalMotionAdaptiveDEISettings(info, r, s);
+  DeintScdTuning(r, &r->SeraScdHold);
+  // 3., 4. The planar capture and the decoder's status.
+  const uint32_t format = surface_format(s);
+  r->PlanarCapture = (format == 13 || format == 16) && s->DeintWords.InPlanarCapture;
+  DeintDecoderStatusTrace(info, r);
+
+  // 5. A repeated picture shows the last output again.
+  if (s->DeintWords.RepeatOutput && r->Active) {
+    if (r->FieldType == 3) return 0;
+    VERBOSE("Sera3Deinterlace: Repeat output picture.");
+    if (out) *out = g_deint_module.SeraLast;
+    return 1;
+  }
+
+  // 6. Eligibility.
+  bool disabled = false;
+  if (s->DeintWords.CurrentField)
+    DeintFieldSetup(r, &s->DeintWords.CurrentField->Picture, s->DeintWords.CurrentField->FieldIndex);
+  bool restart = DeintUpdateModeFlags(r, DEINT_KIND_SERA3) != 0;
+  if (format != 11 && format != 12 && format != 13 && format != 16) {
+    VERBOSE("Sera3Deinterlace: Unsupported surface format.\n");
+    disabled = true;
+  }
+  if (chip == 0x114865) r->SeraRevision = 1;
+  r->OutFormat = 13;
+  if (format == 11 || format == 12) {
+    r->Is422 = bit(r->DeintFlags, 16) ? 0 : 1;
+    r->UVShift = bit(r->DeintFlags, 16) ? 0 : 1;
+  } else {
+    r->Is422 = 0;
+    r->UVShift = r->PlanarCapture ? 0 : 1;
+  }
+  DeintClipSourceWindow(r);
+  if (r->WinWidth > r->MaxWidth || r->WinHeight > r->MaxHeight) {
+    VERBOSE("Sera3Deinterlace: Outside capabilities.\n");
+    disabled = true;
+  }
+  if (r->FieldType == 3) {
+    VERBOSE("Sera3Deinterlace: Source is already progressive.\n");
+    disabled = true;
+  }
+  if (ovl_early_chip(chip) || chip == 0x14865 || chip == 0x24865) {
+    if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "Sera3Deinterlace: Unsupported chip.\n");
+    disabled = true;
+  }
+  if (s->PhysicalOverlay == 0 && !bit(r->DeintFlags, 0)) {
+    if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "Sera3Deinterlace: Unsupported overlay.\n");
+    disabled = true;
+  }
+  if (!bit(s->LoopbackFeatureMask, 3)) {
+    VERBOSE("Sera3Deinterlace: SERA3 Deinterlacing is disabled.\n");
+    disabled = true;
+  }
+  if (bit(options, 3)) {
+    VERBOSE("Sera3Deinterlace: Force disable.\n");
+    disabled = true;
+  }
+  if (format == 16 && s->DeintWords.InPitch != 768) {
+    VERBOSE("Sera3Deinterlace: Fmt 16 and pitch not 768!\n");
+    disabled = true;
+  }
+  r->DPitch = (r->MaxWidth + 127) & ~127u;
+  r->FieldLinePixels = r->DPitch;
+  r->FieldLines = r->MaxHeight / 2;
+  r->FieldYSize = r->FieldLinePixels * (r->MaxHeight / 2);
+  r->FieldUVSize = r->FieldYSize >> r->UVShift;
+  const uint32_t total = r->FieldYSize + r->FieldUVSize;
+  if (total != r->FieldTotalSize) restart = true;
+  r->FieldTotalSize = total;
+  if (r->FieldUVSize % 128)
+    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
+               "Sera3Deinterlace: Unsupported resolution; FieldUVSize is not a multiple of 128.");
+  const uint8_t kind = r->FieldType == 3 ? 2 : 1;
+  if (restart || kind != r->LayoutKind || !r->Active) {
+    std::memset(r->BufInfo, 0, sizeof r->BufInfo);
+    r->LayoutKind = kind;
+  }
+  // A planar field of the history's pitch is used where it was captured.
+  r->InPlace = format == 16 && s->DeintWords.InPitch == r->DPitch && !r->SrcIsFrame && !bit(r->DeintFlags, 2);
+  if (!disabled && DeintBufLayout(r, info, DEINT_KIND_SERA3) != 0) disabled = true;
+  for (uint32_t p = 0; p < 2; ++p) r->NrMotionMap[p] = bit(r->DeintFlags, 11) ? r->ExtraMap[2 + p] : r->MotionMap[p];
+  if (!s->CmdListEnabled && !bit(r->DeintFlags, 0)) {
+    if (!disabled)
+      hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
+                 "Sera3Deinterlace: Command-list hardware does not exist or is not available.\n");
+    r->Active = 0;
+    return 0;
+  }
+  if (disabled) {
+    r->Active = 0;
+    return 0;
+  }
+
+  // 7. Activation.
+  bool reset_due = false;
+  if (!r->Active) {
+    r->Active = 1;
+    VERBOSE("Sera3Deinterlace: Newly Activated.");
+    restart = true;
+  }
+  if (restart) {
+    DeintRingsRestart(r);
+    reset_due = true;
+  }
+  if (!r->Primed) reset_due = true;
+  if (r->Primed && !out) return 1;
+  const bool nr = bit(r->DeintFlags, 11);
+  const uint32_t p0 = static_cast<uint32_t>(r->NrParam[0]);
+  const bool bypass = bit(p0, 0);
+  bool take_in = true;
+  if (!reset_due && (bit(options, 0) || (nr && (bit(p0, 8) || r->NrParam[14] != 0)))) {
+    if (r->Verbose) hki_printf(0x40002000, "Deint3F: Pausing.");
+    take_in = false;
+  }
+  // 8. The template.
+  DeintPrepareTemplate(r);
+  t.rfv_V1_PD_ENABLE = 0;
+
+  // 9. - 11. The new field.
+  if (take_in) {
+    if (!r->Primed) VERBOSE("Sera3Deinterlace: Primed.\n");
+    r->Primed = 1;
+    r->CadenceCounter = (r->CadenceCounter + 1) % 5;
+    r->CadencePhase = (r->CadenceOffset + r->CadenceCounter) % 5;
+    const bool odd = (r->HistoryIndex & 1) != 0;
+    if ((r->FieldType == 1 && odd) || (r->FieldType == 2 && !odd)) {
+      if (!DeintAdvanceRings(r, "Sera3Deinterlace")) return 0;
+    } else if (!reset_due) {
+      hki_printf(kAlways, "Sera3Deinterlace: Warning: Input-to-buffer resynchronization.\n");
+    }
+    DeintNewSlots(r);
+    if (reset_due) {
+      VERBOSE("Sera3Deinterlace: history reset.\n");
+      DeintRingsReset(r);
+    }
+    DeintPointNewestAtSlots(r);
+    DeintResolveWorkingSet(r, &ws);
+    const bool raw_y = nr && !bypass && r->RawYEnable, raw_uv = nr && !bypass && r->RawUVEnable;
+    if (!take_in_field(r, s, format, ws, raw_y, raw_uv)) {
+      r->Active = 0;
+      s->VLBTableWrite = start_write;
+      return 0;
+    }
+    if (nr && bypass) {
+      if (r->RawYEnable) r->BufInfo[ws.RawY[0] % DEINT_BUFFERS].YBase = Yb(r, ws.Y[0]);
+      if (r->RawUVEnable) {
+        r->BufInfo[ws.RawUV[0] % DEINT_BUFFERS].UVBase = UVb(r, ws.UV[0]);
+        r->BufInfo[ws.RawUV[0] % DEINT_BUFFERS].UV2Base = UV2b(r, ws.UV[0]);
+      }
+    }
+    r->HistoryValid[r->HistoryIndex % DEINT_HISTORY_SLOTS] = 1;
+    r->HistoryType[r->HistoryIndex % DEINT_HISTORY_SLOTS] = r->FieldType;
+  }
+  // 12. Decoder release.
+  if (r->ReleaseDecoderRequest) {
+    t.ReleaseDecoderWhenThisOpIsAccepted = 1;
+    if (r->PassesQueuedWord) *r->PassesQueuedWord = 1;
+  }
+  DeintResolveWorkingSet(r, &ws);
+  DeintProgramTemplate(r);
+  const bool raw_y = nr && !bypass && r->RawYEnable, raw_uv = nr && !bypass && r->RawUVEnable;
+  const bool second_uv = format != 13 && format != 16 && !bit(r->DeintFlags, 16);
+  // The raw field brought into the filtered history where no blend runs.
+  auto raw_to_filtered = [&] {
+    if (raw_y) DeintOpFwCopy(r, ws.Y[0], ws.RawY[0]);
+    if (raw_uv) DeintOpFwCopyUV(r, ws.UV[0], ws.RawUV[0], second_uv ? 1 : 0);
+  };
+
+  // 14. Without a descriptor the filtered history keeps up.
+  if (!out) {
+    if (take_in && nr && !bypass) raw_to_filtered();
+    return DeintFinishCall(r, "Sera3Deinterlace: Insufficient memory.", start_write) ? 1 : 0;
+  }
+
+  // 13. The program.
+  if (r->Verbose && (g_deint_module.SeraTraceCalls++ % 8) == 0)
+    for (uint32_t b = 0; b < DEINT_BUFFERS; ++b)
+      hki_printf(kTrace, "BufInfo[%2d].YBase = %08x  UVBase = %08x  UV2Base = %08x %s\n", static_cast<int>(b),
+                 static_cast<unsigned>(r->BufInfo[b].YBase), static_cast<unsigned>(r->BufInfo[b].UVBase),
+                 static_cast<unsigned>(r->BufInfo[b].UV2Base), bit(r->LockedMask, b) ? "(locked)" : "");
+  uint32_t* Y = ws.Y;
+  hki_printf(kTrace, "History:    next curr prev prm1 prm2 prm3 prm4 prm5 prm6 prm7\n");
+  hki_printf(kTrace, "History_     %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", r->History_[ws.Slot[0]],
+             r->History_[ws.Slot[1]], r->History_[ws.Slot[2]], r->History_[ws.Slot[3]], r->History_[ws.Slot[4]],
+             r->History_[ws.Slot[5]], r->History_[ws.Slot[6]], r->History_[ws.Slot[7]], r->History_[ws.Slot[8]],
+             r->History_[ws.Slot[9]]);
+  hki_printf(kTrace, "RefBuffers[] %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", static_cast<int>(Y[0]),
+             static_cast<int>(Y[1]), static_cast<int>(Y[2]), static_cast<int>(Y[3]), static_cast<int>(Y[4]),
+             static_cast<int>(Y[5]), static_cast<int>(Y[6]), static_cast<int>(Y[7]), static_cast<int>(Y[8]),
+             static_cast<int>(Y[9]));
+  hki_printf(kTrace, "HistoryUV_   %d    %d    %d          %d\n", r->HistoryUV_[ws.UVSlot[0]],
+             r->HistoryUV_[ws.UVSlot[1]], r->HistoryUV_[ws.UVSlot[2]], r->HistoryUV_[ws.UVSlot[4]]);
+  hki_printf(kTrace, "UVBuf        %d    %d    %d          %d\n", static_cast<int>(ws.UV[0]),
+             static_cast<int>(ws.UV[1]), static_cast<int>(ws.UV[2]), static_cast<int>(ws.UV[4]));
+  const uint32_t curr_type = r->HistoryType[ws.Slot[1]], next_type = r->HistoryType[ws.Slot[0]];
+  const uint32_t curr_bot = curr_type != 1, next_bot = next_type != 1;
+  const uint32_t m = curr_type == 1;
+  r->NextType = static_cast<uint8_t>(next_type);
+  r->CurrType = static_cast<uint8_t>(curr_type);
+  r->MissingLinesBottom = m;
+  VERBOSE("Sera3Deinterlace: CurrImageIsBot(%d) NextImageIsBot(%d) MissingImageIsBot(%d)\n", static_cast<int>(curr_bot),
+          static_cast<int>(next_bot), static_cast<int>(m));
+
+  const uint32_t pitch = r->DPitch;
+  const uint32_t method = s->DeintWords.DeintMethod;
+  auto valid = [&](uint32_t k) { return DeintSlotValid(r, k); };
+  uint32_t UVn = ws.UV[0], UVc = ws.UV[1], UVp2 = ws.UV[2], UVp4 = ws.UV[4];
+  const uint32_t sera_map = r->MotionMap[m];
+  uint32_t nr_map = sera_map;
+
+  // 1. The noise measurement.
+  if (nr && valid(3)) {
+    const int32_t period = r->NrParam[64];
+    if (period <= 0 || (++g_deint_module.SeraNmCalls % static_cast<uint32_t>(period)) == 0) {
+      const uint32_t address = r->NrParam[63] ? Yb(r, Y[3]) : Yb(r, raw_y ? ws.RawY[3] : Y[3]);
+      DeintScheduleNoiseJob(info, r, address, 0, r->FieldLines, 0);
+    }
+  }
+  // 2. The motion maps.
+  const bool update = take_in && valid(2);
+  auto map_inputs = [&](bool filtered, uint32_t* n, uint32_t* p2, uint32_t* p4) {
+    *n = Y[0];
+    *p2 = Y[2];
+    *p4 = Y[4];
+    if (raw_y) {
+      *n = ws.RawY[0];
+      if (!filtered) {
+        *p2 = ws.RawY[2];
+        *p4 = ws.RawY[4];
+      }
+    }
+  };
+  uint32_t n, p2, p4;
+  if (bit(p0, 11)) {
+    nr_map = r->NrMotionMap[m];
+    if (update) {
+      map_inputs(bit(p0, 12), &n, &p2, &p4);
+      t.HardCodedSpacingX16 = 137;
+      DeintOpFwUpdateNrMotionMap(info, r, nr_map, n, p2, static_cast<int32_t>(p4));
+      if (nr) {
+        map_inputs(bit(p0, 9), &n, &p2, &p4);
+        t.HardCodedSpacingX16 = 137;
+        DeintOpFwUpdateMotionMap(r, sera_map, n, p2, p4, 0);
+      }
+    }
+  } else if (update) {
+    map_inputs(bit(p0, 9), &n, &p2, &p4);
+    t.HardCodedSpacingX16 = 137;
+    DeintOpFwUpdateMotionMap(r, sera_map, n, p2, p4, 0);
+  }
+  // 3. The recursive noise reduction.
+  if (nr && !bypass) {
+    if (valid(2)) {
+      const int32_t* q = r->NrParam;
+      const bool map_compare = bit(p0, 6) || q[3] != 0;
+      t.HardCodedSpacingX16 = 100;
+      DeintOpFwNrDiffBlend(info, r, t.PlaneSelect, Y[0], q[8], q[4], q[5], q[6], q[7], q[9],
+                           map_compare ? nr_map : Y[2], raw_y ? ws.RawY[0] : Y[0], chip == 0x34884 ? Y[1] : Y[2],
+                           raw_y ? ws.RawY[2] : Y[2], map_compare ? 1 : 0, 0, 0);
+      if (t.PlaneSelect == 2) {
+        const uint32_t newest = raw_uv ? ws.RawUV[0] : UVn;
+        if (bit(static_cast<uint32_t>(q[13]), 2))
+          DeintOpFwNrDiffBlend(info, r, 3, UVn, q[67], q[65], q[66], q[10], q[11], q[12], newest, newest, newest,
+                               newest, 0, second_uv ? 1 : 0, 0);
+        else
+          DeintOpFwNrDiffBlend(info, r, 3, UVn, q[67], q[65], q[66], q[10], q[11], q[12], UVp2, newest,
+                               chip == 0x34884 ? UVc : UVp2, raw_uv ? ws.RawUV[2] : UVp2, 0, second_uv ? 1 : 0, 0);
+      }
+    } else if (take_in) {
+      raw_to_filtered();
+    }
+  }
+  // 4. The slope information and the pulldown window.
+  const bool raw_slopes = raw_y && !bit(p0, 10);
+  t.HardCodedSpacingX16 = 123;
+  const uint32_t slope_buf = DeintBufAlloc(r, 1);
+  const uint32_t slope = raw_slopes ? DeintOpFwGenSlopeInfo(r, slope_buf, ws.RawY[1], ws.RawY[2], ws.RawY[0])
+                                    : DeintOpFwGenSlopeInfo(r, slope_buf, Y[1], Y[2], Y[0]);
+  const HFW_PD_WINDOW window = {0, s->DeintWords.SourceHeight <= 240 ? 478u : 574u, 714, 0};
+  if (SetPulldownWindow(info, 1, &window) != 0) hki_printf(0x80000001, "LbPdDetct: ERROR in SetPulldownWindow\n");
+  // 5. Deinterlacing from the raw fields.
+  const uint32_t q13 = static_cast<uint32_t>(r->NrParam[13]);
+  if (raw_y && (bit(p0, 7) || bit(q13, 0) || bit(q13, 1)))
+    for (uint32_t k = 0; k < 10; ++k) Y[k] = ws.RawY[k < 4 ? k : 4];
+  if (raw_uv && (bit(p0, 7) || bit(q13, 0) || bit(q13, 2))) {
+    UVn = ws.RawUV[0];
+    UVc = ws.RawUV[1];
+    UVp2 = ws.RawUV[2];
+    UVp4 = ws.RawUV[4];
+  }
+  const uint32_t next = Y[0], curr = Y[1], prev = Y[2], prm2 = Y[4];
+  // 6. The slope filter.
+  uint32_t filtered = slope;
+  if (method != 3) {
+    for (uint32_t i = 0; i < s->DeintWords.SlopeFilterPasses; ++i) {
+      if (options & ((1u << 16) | (1u << 17) | (1u << 20))) {
+        filtered = kSuppressed;
+        continue;
+      }
+      VERBOSE("DeintOpFwFiltSlopeInfo: out:%d, in:%d\n", static_cast<int>(filtered), static_cast<int>(filtered));
+      t.HardCodedSpacingX16 = 100;
+      sera_pass(r, 0x46536C49, 2);
+      t.InBuf[0] = Yb(r, filtered);
+      t.OutBuf = Yb(r, filtered);
+      t.rfv_OV0_V_INC = 4096;
+      t.rfv_OV0_P1_V_ACCUM_INIT = 96;
+      t.rfv_SR_CONF_NEEDED_TO_SKIP_MED5 = static_cast<uint8_t>(s->DeintWords.ConfNeededToSkipMed5);
+      CreateDeintOp(r);
+    }
+  }
+  // 7. This call's spatial output buffer.
+  r->SpatialSelect ^= 1;
+  const uint32_t spatial_buf = r->ExtraMap[r->SpatialSelect & 1];
+  uint32_t spatial = spatial_buf;
+  // 8. The max difference.
+  const uint32_t M = curr == next ? sera_map : r->MotionMap[1 - m];
+  uint32_t maxdiff = spatial;
+  if (valid(3)) {
+    if (options & (0xFu << 16)) {
+      maxdiff = kSuppressed;
+    } else {
+      t.HardCodedSpacingX16 = 123;
+      sera_pass(r, 0x20204D44, 3);
+      t.rfv_VLBW_DEINT_RES_OP3 = 1;
+      t.rfv_P1_MAX_LN_IN_PER_LN_OUT = 3;
+      t.rfv_VC_WEAVE_FOUR_FIELDS = 1;
+      t.rfv_OV0_V_INC = 0x4000;
+      t.rfv_OV0_P1_V_ACCUM_INIT = 128;
+      const uint32_t mode = s->DeintWords.TuningMode;
+      t.FourTapCoef = static_cast<uint32_t>(r->Sera[mode == 0   ? serap::MAXDIFF_TAPS[0]
+                                                    : mode == 1 ? serap::MAXDIFF_TAPS[1]
+                                                                : serap::MAXDIFF_TAPS[2]]) &
+                      0xFF;
+      t.InBuf[0] = Yb(r, M);
+      t.InBuf[1] = m ? Yb(r, M) + pitch : Yb(r, M);
+      t.InBuf[2] = Yb(r, sera_map);
+      t.InBuf[3] = Yb(r, filtered);
+      t.rfv_SR_SKIP_TOP_BOT_LINE = m ? 1 : 2;
+      maxdiff = DeintBufAlloc(r, 1);
+      t.OutBuf = Yb(r, maxdiff);
+      CreateDeintOp(r);
+    }
+  }
+  // 9. The spatial interpolation.
+  if (method == 1 || method == 5) {
+    t.HardCodedSpacingX16 = 0;
+    DeintOpFwBob(info, r, spatial, curr, curr_bot, 0);
+  } else {
+    if (filtered != kSuppressed) DeintBufFree(r, filtered);
+    if (options & ((1u << 16) | (1u << 17) | (1u << 18) | (1u << 20))) {
+      spatial = kSuppressed;
+    } else {
+      t.HardCodedSpacingX16 = 100;
+      sera_pass(r, 0x20205349, 4);
+      t.rfv_P1_MAX_LN_IN_PER_LN_OUT = 2;
+      t.rfv_VLBW_DEINT_RES_OP3 = 1;
+      t.rfv_SI_EDGE_OPTION = static_cast<uint8_t>(s->DeintWords.SiEdgeOption);
+      t.rfv_VC_WEAVE_FOUR_FIELDS = 1;
+      t.rfv_OV0_V_INC = 0x4000;
+      t.rfv_OV0_P1_V_ACCUM_INIT = 128;
+      const uint32_t yc = Yb(r, curr);
+      t.InBuf[0] = yc;
+      t.InBuf[1] = m ? yc + pitch : yc;
+      t.InBuf[2] = m ? yc + 2 * pitch : yc + pitch;
+      t.InBuf[3] = Yb(r, filtered);
+      t.rfv_SR_SKIP_TOP_BOT_LINE = m ? 1 : 2;
+      t.OutBuf = Yb(r, spatial);
+      CreateDeintOp(r);
+    }
+  }
+  // 10. The temporal mix.
+  uint32_t output = spatial, bv = kSuppressed;
+  if ((method == 0 || method == 5) && valid(3)) {
+    t.HardCodedSpacingX16 = 137;
+    bv = DeintOpFwBV(r, DeintBufAlloc(r, 1), next, prev, prm2, spatial, 0);
+    if (bv != kSuppressed) DeintBufFree(r, bv);
+    if (maxdiff != kSuppressed && maxdiff != spatial) DeintBufFree(r, maxdiff);
+    t.HardCodedSpacingX16 = 114;
+    output = DeintOpFwMF(r, spatial_buf, -1, bv, maxdiff, spatial, 0);
+  }
+  // 11. The chroma.
+  uint32_t chroma_out = UVc, chroma_bob = kSuppressed;
+  if (bit(r->DeintFlags, 16)) {
+    const uint16_t height = t.rfv_VLBW_HEIGHT, lines = t.SrcLines;
+    t.rfv_VLBW_HEIGHT = static_cast<uint16_t>(height >> t.UvHeightShift);
+    t.SrcLines = static_cast<uint16_t>(lines >> t.UvHeightShift);
+    if (update) {
+      t.HardCodedSpacingX16 = 137;
+      DeintOpFwUpdateMotionMap(r, sera_map, UVn, UVp2, UVp4, 1);
+    }
+    t.HardCodedSpacingX16 = 0;
+    const uint32_t cspatial = DeintOpFwBob(info, r, spatial_buf, UVc, curr_bot, 1);
+    chroma_out = cspatial;
+    if (valid(3)) {
+      if (chip == 0x14873) {
+        hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
+                   "Sera3Deinterlace: M434 A11 does not support UV MFD: MaxDiff fSI buffer needs to be filled with "
+                   "constant value.");
+        r->Active = 0;
+        s->VLBTableWrite = start_write;
+        return 0;
+      }
+      t.HardCodedSpacingX16 = 123;
+      const uint32_t cmd = DeintOpFwMD(info, r, DeintBufAlloc(r, 1), M, sera_map, -1, 1);
+      t.HardCodedSpacingX16 = 137;
+      const uint32_t cbv = DeintOpFwBV(r, DeintBufAlloc(r, 1), UVn, UVp2, UVp4, cspatial, 1);
+      if (method == 0 || method == 5) {
+        t.HardCodedSpacingX16 = 114;
+        chroma_out = DeintOpFwMF(r, spatial_buf, -1, cbv, cmd, cspatial, 1);
+      }
+      if (cmd != kSuppressed) DeintBufFree(r, cmd);
+      if (cbv != kSuppressed) DeintBufFree(r, cbv);
+    }
+    t.rfv_VLBW_HEIGHT = height;
+    t.SrcLines = lines;
+  } else if (format == 13) {
+    chroma_bob = DeintBufAlloc(r, 1);
+    VERBOSE("Bob %d\n", static_cast<int>(chroma_bob));
+    ResetRegToDefault(r);
+    t.Name = 0x75426F62;
+    t.PlaneSelect = 3;
+    t.ExplicitWindow = 1;
+    t.rfv_OV0_SOURCE_X_START = 0;
+    t.rfv_OV0_SOURCE_X_END = static_cast<uint16_t>(r->FieldLinePixels - 1);
+    t.rfv_OV0_SOURCE_Y_START = 0;
+    t.rfv_OV0_SOURCE_Y_END = static_cast<uint16_t>((r->FieldLines >> r->UVShift) - 1);
+    t.SRC_PITCH_IN_BYTES = static_cast<uint16_t>(r->DPitch);
+    t.InBuf[0] = t.InBuf[1] = UVb(r, UVc);  // the chroma plane, whichever input the engine reads it from
+    t.rfv_OV0_V_INC = 4096u << r->UVShift;
+    t.rfv_OV0_P1_V_ACCUM_INIT = 64;
+    t.rfv_OV0_P23_V_ACCUM_INIT = curr_bot ? 48 : 80;
+    t.OutBuf = Yb(r, chroma_bob);
+    CreateDeintOp(r);
+    // The fill colour into the second chroma area of the current chroma.
+    ResetRegToDefault(r);
+    t.rfv_OVx_DEBUG[0] = 0x80000000u;
+    t.rfv_PWLT_ZONE1_START = static_cast<uint8_t>(r->FillColour[0]);
+    t.rfv_PWLT_ZONE2_START = static_cast<uint8_t>(r->FillColour[1]);
+    t.rfv_PWLT_ZONE3_START = static_cast<uint8_t>(r->FillColour[2]);
+    t.OutBuf = UV2b(r, UVc);
+    CreateDeintOp(r);
+    t.PlaneSelect = 2;
+    t.ExplicitWindow = 0;
+    chroma_out = chroma_bob;
+  }
+
+  // The output choice.
+  uint32_t missing = output, present = curr;
+  if (method == 2) {
+    missing = next;
+  } else if (method != 1 && method != 3 && method != 4) {
+    const uint32_t view = s->DeintWords.DebugView;
+    if (view == 2) {
+      missing = r->MotionMap[m];
+      present = r->MotionMap[1 - m];
+    } else if (view == 4) {
+      missing = curr;
+    } else if (const uint32_t h = s->DeintWords.DebugBufferSelect; h != 0) {
+      if (h <= r->NumBuffers) {
+        missing = present = h - 1;
+      } else {
+        const uint32_t k = h - r->NumBuffers;
+        if (k >= 2 && k <= 9) {
+          present = Y[k];
+        } else if (k == 10) {
+          present = missing;
+        } else if (k == 11) {
+          missing = present;
+        } else if (k != 1) {
+          present = next;
+        }
+      }
+    }
+  }
+  if (bit(options, 17)) {
+    missing = slope;
+  } else if (bit(options, 18)) {
+    missing = filtered;
+  } else if (bit(options, 19)) {
+    missing = spatial;
+  } else if (bit(options, 16)) {
+    missing = next;
+  } else if (bit(options, 21)) {
+    missing = maxdiff;
+  } else if (bit(options, 22)) {
+    missing = bv;
+  }
+  if (chroma_bob != kSuppressed) DeintBufFree(r, chroma_bob);
+  if (slope != kSuppressed) DeintBufFree(r, slope);
+  const uint32_t top = m ? present : missing, bottom = m ? missing : present;
+  // The chroma pair, by the halves' parity.
+  uint32_t uv_missing, uv_present;
+  uint32_t layout = r->Is422;
+  if (method == 2 && (format == 16 || format == 13 || bit(r->DeintFlags, 16))) {
+    uv_missing = UVb(r, UVn);
+    uv_present = UVb(r, UVc);
+  } else if (bit(r->DeintFlags, 16)) {
+    uv_missing = UVb(r, chroma_out);
+    uv_present = UVb(r, UVc);
+  } else if (format == 16) {
+    uv_missing = uv_present = UVb(r, UVc);
+    if (curr_bot) layout = 2;
+  } else if (format == 13) {
+    uv_missing = Yb(r, chroma_out);
+    uv_present = UVb(r, UVc);
+  } else {
+    // 4:2:2 input: the current chroma's two areas.
+    uv_missing = m ? UV2b(r, UVc) : UVb(r, UVc);
+    uv_present = m ? UVb(r, UVc) : UV2b(r, UVc);
+  }
+  std::memset(out, 0, sizeof *out);
+  r->DeintOutputFieldPitch = r->DPitch;
+  out->TopFirst = 1;
+  out->YBase[0] = out->YBase2[0] = Yb(r, top);
+  out->YBase[1] = out->YBase2[1] = Yb(r, bottom);
+  out->UVBase[0] = out->UVBase2[0] = m ? uv_present : uv_missing;
+  out->UVBase[1] = out->UVBase2[1] = m ? uv_missing : uv_present;
+  out->PrevY = Yb(r, prev);
+  out->Prm1Y = Yb(r, Y[3]);
+  out->NextY = Yb(r, next);
+  out->NextIsBot = next_bot;
+  hki_printf(kTrace, "DOutFrame %08x %08x %08x %08x\n", static_cast<unsigned>(out->YBase[0]),
+             static_cast<unsigned>(out->YBase[1]), static_cast<unsigned>(out->UVBase[0]),
+             static_cast<unsigned>(out->UVBase[1]));
+  DeintDescriptorTail(r, out);
+  out->ChromaLayout = r->SlotChromaSeparate[r->UVHistoryIndex % DEINT_HISTORY_SLOTS] ? 2 : layout;
+  // 15. Statistics.
+  if (!DeintFinishCall(r, "Sera3Deinterlace: Insufficient memory.", start_write)) return 0;
+  g_deint_module.SeraLast = *out;
+  return 1;
+}

@@ -1,0 +1,167 @@
+// The HDMI CEC line through the device node: bit timing words, received
+// words, events and their waits.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "hwaccess/lld/bus/lld_bus_testing.h"
+#include "hwaccess/lld/bus/lld_cec.h"
+#include "hwaccess/testing/device_testing.h"
+#include "platform/chip/chip.h"
+#include "platform/chip/models/cec_model.h"
+
+namespace {
+
+using bustest::req28;
+using bustest::word;
+using vyrtest::TestMachine;
+
+constexpr uint32_t kCec = VYRHWIOC_CEC;
+
+class Cec : public vyrtest::DeviceTest {
+ protected:
+  void boot(const vyrtest::MachineOptions& o = vyrtest::MachineOptions()) {
+    DeviceTest::boot(o);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(req28(fd_, kCec, LLD_CEC_OPEN, {0, 0, 0, 0x7}), 1);
+  }
+  void TearDown() override {
+    chip::cec::hold_line(false);
+    DeviceTest::TearDown();
+  }
+  int32_t wait_event(uint32_t timeout_ms, uint32_t* event) {
+    return req28(fd_, kCec, LLD_CEC_WAIT, {1, timeout_ms, 0, 0, word(event)});
+  }
+};
+
+TEST_F(Cec, OpenSetsTheBlockUp) {
+  boot();
+  uint32_t b148 = chip::peek(chip::cec::kCecBase + 0x148);
+  EXPECT_EQ(b148 & 0xFFFFF0B3u, 0x000F7013u) << "bits 0-1, 4-5 = 1, 7 clear, clock 7, 16-19 = F, 20-31 clear";
+  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0x14C), 0x0C042723u);
+  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0xD0), 0x12C012C0u);
+  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0xE4) & 0xC003FFFFu, 0x4000FFFFu);
+  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0xEC) & 0x800F03FFu, 0x000F00C5u);
+  EXPECT_EQ(req28(fd_, kCec, LLD_CEC_OPEN, {0, 1, 0, 0}), 0) << "port 1";
+  EXPECT_EQ(req28(fd_, kCec, LLD_CEC_OPEN, {1, 0, 0, 0}), 0) << "chip 1";
+  EXPECT_EQ(req28(fd_, kCec, 8, {1}), 1);
+}
+
+// The ten words of 0x155 with a start bit, as low and high times in tenths
+// of a millisecond.
+TEST_F(Cec, AFrameGoesAsTimedBits) {
+  boot();
+  ASSERT_EQ(req28(fd_, kCec, LLD_CEC_TRANSMIT, {0, 0, 1, 0x155}), 0);
+  uint32_t words[11];
+  ASSERT_EQ(chip::cec::sent(words, 11), 11u);
+  struct Timing {
+    uint32_t low, high;
+    bool data;
+  };
+  const Timing start = {37, 8, false}, zero = {15, 9, true}, one = {6, 18, true};
+  const Timing expect[11] = {start, zero, one, zero, one, zero, one, zero, one, zero, one};
+  for (int i = 0; i < 11; ++i) {
+    EXPECT_EQ(words[i] & 0xFF, expect[i].low) << i;
+    EXPECT_EQ((words[i] >> 8) & 0xFF, expect[i].high) << i;
+    EXPECT_EQ((words[i] & 0x40000000u) != 0, expect[i].data) << i;
+  }
+  EXPECT_EQ(words[0], 0x825u);
+  // Without a start bit: ten words.
+  ASSERT_EQ(req28(fd_, kCec, LLD_CEC_TRANSMIT, {0, 0, 0, 0x3FF}), 0);
+  EXPECT_EQ(chip::cec::sent(words, 1), 21u);
+  EXPECT_EQ(words[0], LLD_CEC_ONE);
+}
+
+TEST_F(Cec, ATransmitThatFindsNoRoomAnswersOne) {
+  boot();
+  chip::cec::hold_line(true);
+  EXPECT_EQ(req28(fd_, kCec, LLD_CEC_TRANSMIT, {0, 0, 1, 0x1}), 0) << "eleven words fit sixteen";
+  EXPECT_EQ(req28(fd_, kCec, LLD_CEC_TRANSMIT, {0, 0, 0, 0x1}), 1) << "five free entries stay five";
+  EXPECT_EQ(chip::cec::sent(nullptr, 0), 11u);
+}
+
+TEST_F(Cec, AWaitWithoutAnEventAnswersTwoAfterItsTimeOut) {
+  boot(bustest::manual_clock());
+  uint32_t event = 0xFFFFFFFF;
+  int32_t r = -1;
+  uint64_t waited = bustest::advance_until_done([&] { r = wait_event(50, &event); }, 10 * bustest::kMs);
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(event, 0u);
+  EXPECT_GE(waited, 50 * bustest::kMs);
+  EXPECT_EQ(wait_event(0, &event), 2) << "no time-out: at once";
+}
+
+TEST_F(Cec, EventsReachTheWaiterAndTheLaterReplacesTheEarlier) {
+  boot(bustest::manual_clock());
+  ASSERT_EQ(req28(fd_, kCec, LLD_CEC_ENABLE, {1, 0, 0, 0, 0x20201}), 0);
+  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0x168), 0x20201u);
+  chip::cec::event(0x1 | 0x8);  // 0x8 is not enabled
+  chip::cec::event(0x200);
+  uint32_t event = 0;
+  EXPECT_EQ(wait_event(1000, &event), 0) << "an event waits for nobody";
+  EXPECT_EQ(event, 0x200u);
+  EXPECT_EQ(wait_event(0, &event), 2) << "consumed";
+  // Bit 17 clears bit 9 of what the waiter sees.
+  chip::cec::event(0x20200);
+  EXPECT_EQ(wait_event(0, &event), 0);
+  EXPECT_EQ(event, 0x20000u);
+  ASSERT_EQ(req28(fd_, kCec, LLD_CEC_DISABLE, {1, 0, 0, 0, 0x20200}), 0);
+  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0x168), 0x1u);
+  chip::cec::event(0x200);
+  EXPECT_EQ(wait_event(0, &event), 2);
+  // A waiter that sleeps is woken by the event.
+  int32_t r = -1;
+  bustest::advance_until_done(
+      [&] {
+        std::thread later([] { chip::cec::event(0x1); });
+        r = wait_event(10000, &event);
+        later.join();
+      },
+      bustest::kMs);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(event, 0x1u);
+}
+
+TEST_F(Cec, ReceivedWordsAndHandles) {
+  boot();
+  chip::cec::set_received(0x1234, 0x5678);
+  uint16_t got = 0;
+  EXPECT_EQ(req28(fd_, kCec, LLD_CEC_RECEIVE, {1, 0, 1, word(&got)}), 0);
+  EXPECT_EQ(got, 0x1234);
+  EXPECT_EQ(req28(fd_, kCec, LLD_CEC_RECEIVE, {1, 0, 0, word(&got)}), 0);
+  EXPECT_EQ(got, 0x5678);
+  EXPECT_EQ(req28(fd_, kCec, LLD_CEC_RECEIVE, {2, 0, 1, word(&got)}), 1);
+  EXPECT_EQ(got, 0x1234) << "the word is copied also after a failed check";
+  // A second open of the process counts; a process without a slot has no handle.
+  EXPECT_EQ(req28(fd_, kCec, LLD_CEC_OPEN, {0, 0, 0, 0}), 1);
+  EXPECT_EQ(req28(fd_, kCec, LLD_CEC_CLOSE, {1}), 0);
+  EXPECT_EQ(req28(fd_, kCec, LLD_CEC_CLOSE, {1}), 0);
+  EXPECT_EQ(req28(fd_, kCec, LLD_CEC_CLOSE, {1}), 1);
+  uint32_t event = 0;
+  EXPECT_EQ(wait_event(0, &event), 1);
+}
+
+TEST_F(Cec, NineProcessesShareEightSlots) {
+  boot();
+  std::vector<std::unique_ptr<bustest::Forked>> holders;
+  for (int i = 0; i < 7; ++i) {
+    holders.push_back(std::make_unique<bustest::Forked>([](bustest::Forked& self) {
+      int fd = bustest::open_device();
+      self.send(static_cast<uint32_t>(req28(fd, kCec, LLD_CEC_OPEN, {0, 0, 0, 0})));
+      self.receive_or(0);
+      return 0;
+    }));
+  }
+  for (auto& h : holders) EXPECT_EQ(h->receive_or(9), 1u);
+  bustest::Forked ninth([](bustest::Forked&) {
+    int fd = bustest::open_device();
+    return req28(fd, kCec, LLD_CEC_OPEN, {0, 0, 0, 0});
+  });
+  EXPECT_EQ(ninth.wait(), 0) << "the ninth process gets no handle";
+  for (auto& h : holders) {
+    h->send(1);
+    EXPECT_EQ(h->wait(), 0);
+  }
+}
+
+}  // namespace
