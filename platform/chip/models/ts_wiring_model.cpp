@@ -50,6 +50,10 @@ void wake_now() { wake_by(0); }
 uint64_t watch_step(void*, uint64_t) {
   const uint32_t seen = g_wakes.load();
   ++g_looks;
+  // A register hook wakes the watcher before its access stores what the
+  // hook left (an acknowledged interrupt status): the engines raise their
+  // next bits only after that store, which would otherwise clear them.
+  chip::settle_accesses();
   poll();
   // What the wire brings goes on to the video decoders, whose engines the
   // manual clock's moves run: in real time this thread runs them (the
