@@ -64,11 +64,12 @@
 //   - Progress: +0x130 counts the element bytes taken and the damaged
 //     pictures.
 // The engine runs when the host writes its registers, when the board clock
-// moves and whenever the host reads +0x130; in real time the board's wire
-// watcher runs it. A waker (set_waker) is told whatever lets an engine go
-// on: a register write (an order, a hold let go, an acknowledgement, the
-// control word, an input flush, the stream controller's route), input come
-// for an engine that found none, and the moment its decode is done.
+// moves and whenever the host reads +0x130; in real time the runner that
+// set_waker names (the board's wire watcher) runs it, woken by whatever
+// lets an engine go on: a register write (an order, a hold let go, an
+// acknowledgement, the control word, an input flush, the stream
+// controller's route), input come for an engine that found none, and the
+// moment its decode is done. Nothing polls.
 // Its codec keeps the reference pictures in the process that decodes.
 // Without a stream the registers are the test's: it sets the header
 // registers a picture leaves, the PTS, the errors and the CRC, pushes
