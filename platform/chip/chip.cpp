@@ -488,6 +488,11 @@ void poke(uint32_t phys, uint32_t value) {
   if (r) *word_ptr(r, phys) = value;
 }
 
+void settle_accesses() {
+  if (t_in_access) return;
+  hs::MutexGuard guard(&g_lock);
+}
+
 int set_behaviour(uint32_t phys, ReadHook read, WriteHook write, void* ctx) {
   Region* r = region_of_phys(phys, 4);
   if (!r || !r->hook_of) return -1;

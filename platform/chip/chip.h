@@ -106,6 +106,10 @@ inline void reg_write(uint32_t off, uint32_t v) { phys_write32(kRegWindowPhys + 
 // tests), and setting it without triggering a behaviour.
 uint32_t peek(uint32_t phys);
 void poke(uint32_t phys, uint32_t value);
+// Waits until no register access of another thread runs its behaviour: a
+// model thread that a hook woke sees the access's stored value written back
+// before it raises bits of that register (nothing from inside an access).
+void settle_accesses();
 inline uint32_t reg_peek(uint32_t off) { return peek(kRegWindowPhys + off); }
 inline void reg_poke(uint32_t off, uint32_t v) { poke(kRegWindowPhys + off, v); }
 

@@ -35,6 +35,11 @@ uint64_t g_enable_ns = 0;
 int g_forced_lock = -1;    // 0xF091 bit 0 held by a test, or -1
 uint32_t g_ack_reads = 0;  // reads of 0xF091 before it shows the enable bits
 uint32_t g_ack_reads_left = 0;
+ChangeHook g_changed = nullptr;
+
+void changed() {
+  if (ChangeHook h = g_changed) h();
+}
 
 constexpr uint8_t kPosted = 0x80;
 constexpr uint8_t kComplete = 0x80;
@@ -76,7 +81,7 @@ uint8_t read_reg(uint32_t address) {
   switch (address) {
     case kRegEnableStatus: {
       if (g_ack_reads_left != 0) {
-        --g_ack_reads_left;
+        if (--g_ack_reads_left == 0) changed();  // the lock may show from now on
         return 0;
       }
       uint8_t v = g_regs[address] & ~kLock;
@@ -386,6 +391,7 @@ void port_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask
   *stored = word;
   if (word & kWriteByte) {
     write_reg(address_of(word), static_cast<uint8_t>(word), false);
+    changed();
   } else {
     g_read_pointer = address_of(word);
   }
@@ -411,12 +417,16 @@ void install() {
   g_enable_ns = 0;
   g_ack_reads = 0;
   g_ack_reads_left = 0;
+  g_changed = nullptr;
   chip::rf::reset();
   chip::set_behaviour(chip::kRegWindowPhys + kPortReg, port_read, port_write, nullptr);
 }
 
 uint8_t peek(uint32_t address) { return g_regs[address & (kRegisters - 1)]; }
-void poke(uint32_t address, uint8_t value) { g_regs[address & (kRegisters - 1)] = value; }
+void poke(uint32_t address, uint8_t value) {
+  g_regs[address & (kRegisters - 1)] = value;
+  changed();
+}
 uint32_t read_pointer() { return g_read_pointer; }
 
 Processor processor() { return g_processor; }
@@ -455,6 +465,16 @@ int32_t capture_sample(uint32_t index) { return index < g_capture_count ? g_capt
 
 bool locked() { return current_lock() != nullptr; }
 const chip::rf::RfSource* locked_source() { return current_lock(); }
+
+uint64_t lock_due_ns() {
+  if (g_processor != Processor::kRunning || g_ack_reads_left != 0) return UINT64_MAX;
+  const chip::rf::RfSource* s = chip::rf::received();
+  if (!s || !enables(g_regs[kRegEnable], s->format)) return UINT64_MAX;
+  const uint64_t at = g_enable_ns + kAcquisitionNs;
+  return pc::now_ns() < at ? at : UINT64_MAX;
+}
+
+void set_change_hook(ChangeHook hook) { g_changed = hook; }
 
 void force_lock(int state) { g_forced_lock = state < 0 ? -1 : (state ? 1 : 0); }
 

@@ -167,6 +167,18 @@ int32_t capture_sample(uint32_t index);
 // Whether the receiver is locked now, and on which source (null when not).
 bool locked();
 const chip::rf::RfSource* locked_source();
+// The moment on the platform clock at which the lock comes by the passing
+// of time alone (the acquisition delay ends), while it is still to come;
+// UINT64_MAX when it is not (locked already, or nothing to lock on).
+uint64_t lock_due_ns();
+// Called after anything else the lock and its source follow may have
+// changed: a byte written through the port or poked (the processor, the
+// enable, a service run, the tuner set through it), the enable's
+// acknowledgement reads running out. From the thread (of any process)
+// that made the change, under the chip's lock: it may only wake a thread.
+// None after install (the RF list and the tuner have rf::set_change_hook).
+using ChangeHook = void (*)();
+void set_change_hook(ChangeHook hook);
 // Holds the lock bit of 0xF091 at 1 (locked) or 0 (unlocked) whatever the
 // receiver does; -1 lets it follow reception again. The FDC lock (bit 0 of
 // 0xF097) is a plain byte a test pokes.

@@ -247,7 +247,9 @@ uint32_t read_input(Decoder& d, uint32_t want) {
   if (want > room) want = room;
   const uint32_t element = connection(d);
   if (want == 0 || element == 0 || element == kEmergencyConnection) return 0;
-  const uint32_t got = chip::strmif::read_client(element, e.in + e.in_len, want, e.si_raise);
+  // Nothing to read: the engine waits for its input, which tells the model when it may have come.
+  const uint32_t got =
+      chip::strmif::read_client_or_watch(element, e.in + e.in_len, want, e.si_raise, input_may_come, &d);
   e.in_len += got;
   e.raw_read += got;
   return got;
@@ -912,8 +914,13 @@ bool engine_reads_stream(const Decoder& d) {
 uint32_t engine_run(Decoder& d) {
   Engine& e = d.engine;
   e.wake = 0;
+  e.more = 0;
   if (engine_reads_stream(d)) {
-    for (int guard = 0; guard < 100000 && step(d); ++guard) {
+    for (int steps = 0; step(d);) {
+      if (++steps == 100000) {
+        e.more = 1;  // a bound on one run: the rest waits for the next
+        break;
+      }
     }
   }
   // Progress: element bytes in units of 8, and damaged pictures.

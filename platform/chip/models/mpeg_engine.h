@@ -100,6 +100,7 @@ struct Engine {
   uint64_t start_ns;        // board time the decode could start (the order, the release)
   uint64_t due_ns;          // board time the decode of a picture whose end is found completes
   uint32_t wake;            // a register write changed what the engine may do
+  uint32_t more;            // the last run stopped at its bound of steps with work left
   uint32_t progress_bytes;  // not yet counted in +0x130
   uint32_t progress_errors;
   uint32_t first_field_stored;
@@ -150,6 +151,10 @@ uint32_t crc32(const uint8_t* p, uint32_t n, uint32_t crc);
 uint32_t crc32_tables(const uint8_t* p, uint32_t n, uint32_t crc);
 // The test's observer of stored pictures (mpeg::set_store_observer).
 void notify_stored(const Decoder& d, uint32_t index);
+// The stream controller's notice that input may have come for the decoder
+// (a Decoder*) whose engine found none: whatever runs the engines in real
+// time is woken (called under the stream controller's lock, from any thread).
+void input_may_come(void* decoder);
 
 // The user-data FIFO (the model's lock held).
 bool fifo_push(Decoder& d, uint32_t kind, const uint8_t* bytes, uint32_t count);

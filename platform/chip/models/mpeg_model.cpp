@@ -33,6 +33,12 @@ pthread_mutex_t g_mx;
 int g_listener_added = 0;
 mpeg::MpegStoreObserver g_store_observer = nullptr;
 void* g_store_context = nullptr;
+mpeg::EngineWaker g_waker = nullptr;
+
+// Whatever runs the engines in real time runs them by `moment_ns` (0: at once).
+void wake_engines(uint64_t moment_ns) {
+  if (mpeg::EngineWaker w = g_waker) w(moment_ns);
+}
 
 Decoder* decoder(int n) { return n == 0 || n == 1 ? &g_dec[n] : nullptr; }
 
@@ -43,14 +49,20 @@ mpeg::MpegPictureReport report_of(const mpeg_engine::PictureLogEntry& l) {
 
 // Runs a decoder's engine and raises what it reports, with the model's lock
 // released (a raise from outside the kernel serves the interrupt at once).
+// A run away from the real-time runner (a read of the progress) may leave
+// the engine an event of its own (a decode done at a moment): the runner
+// wakes by then.
 void run(Decoder& d) {
   uint32_t bits, si[4];
+  uint64_t next;
   {
     hs::MutexGuard guard(&g_mx);
     bits = mpeg_engine::engine_run(d);
     std::memcpy(si, d.engine.si_raise, sizeof si);
     std::memset(d.engine.si_raise, 0, sizeof d.engine.si_raise);
+    next = mpeg_engine::engine_next_event(d);
   }
+  if (next != UINT64_MAX) wake_engines(next);
   chip::strmif::raise_interrupt_points(si);
   if (bits) intc::set_status(d.block + vyrvdc::kRegIntStatus, bits);
 }
@@ -58,13 +70,18 @@ void run(Decoder& d) {
 // The engines go on on the board clock: at the moments they asked for
 // (a decode done, a register write to look at), and whenever the clock
 // moves (input may have come).
-uint64_t listener_next(void*) {
-  hs::MutexGuard guard(&g_mx);
+uint64_t next_event_locked() {
   uint64_t next = UINT64_MAX;
   for (const Decoder& d : g_dec) {
     const uint64_t t = mpeg_engine::engine_next_event(d);
     if (t < next) next = t;
   }
+  return next;
+}
+
+uint64_t listener_next(void*) {
+  hs::MutexGuard guard(&g_mx);
+  const uint64_t next = next_event_locked();
   const uint64_t now = pc::now_ns();
   return next < now ? now : next;
 }
@@ -121,12 +138,16 @@ void control_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32
     ++d.stats.starts;
     if (reads_emergency(d)) intc::set_status(d.block + vyrvdc::kRegIntStatus, vyrvdc::kIntStarted);
   }
-  hs::MutexGuard guard(&g_mx);
-  if (!(before & kSequenceSearch) && (*stored & kSequenceSearch)) mpeg_engine::engine_search_sequence(d);
-  if (started && !reads_emergency(d)) {
-    mpeg_engine::engine_start(d);
-    ensure_listener();
+  {
+    hs::MutexGuard guard(&g_mx);
+    if (!(before & kSequenceSearch) && (*stored & kSequenceSearch)) mpeg_engine::engine_search_sequence(d);
+    if (started && !reads_emergency(d)) {
+      mpeg_engine::engine_start(d);
+      ensure_listener();
+    }
   }
+  // Any of its bits may change what the engine does (the start, the search, the PES parser, the user data taken).
+  wake_engines(0);
 }
 
 uint32_t status_read(void* ctx, uint32_t, uint32_t* stored) {
@@ -140,8 +161,11 @@ void fifo_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32_t 
   *stored = merge(*stored, value, mask);
   if (value & mask & 0x100u) {
     d.busy_left = d.settle_reads;
-    hs::MutexGuard guard(&g_mx);
-    mpeg_engine::engine_flush_input(d);
+    {
+      hs::MutexGuard guard(&g_mx);
+      mpeg_engine::engine_flush_input(d);
+    }
+    wake_engines(0);
   }
 }
 
@@ -168,8 +192,11 @@ void buffer_control_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value,
   if (!(*stored & vyrvdc::kBufferDecode) || !(peek(phys(d, vyrvdc::kRegControl)) & vyrvdc::kControlEnable)) return;
   if (!reads_emergency(d)) {
     // A stream: the engine decodes the picture whose header is out.
-    hs::MutexGuard guard(&g_mx);
-    mpeg_engine::engine_order(d, *stored);
+    {
+      hs::MutexGuard guard(&g_mx);
+      mpeg_engine::engine_order(d, *stored);
+    }
+    wake_engines(0);
     return;
   }
   ++d.stats.test_decodes;
@@ -260,8 +287,12 @@ void level_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32_t
 // of the bits it was given would clear new ones.
 void int_status_write(void* ctx, uint32_t phys_addr, uint32_t* stored, uint32_t value, uint32_t mask) {
   intc::status_write(nullptr, phys_addr, stored, value, mask);
-  hs::MutexGuard guard(&g_mx);
-  static_cast<Decoder*>(ctx)->engine.wake = 1;
+  poke(phys_addr, *stored);  // the engine looks at the bits left
+  {
+    hs::MutexGuard guard(&g_mx);
+    static_cast<Decoder*>(ctx)->engine.wake = 1;
+  }
+  wake_engines(0);
 }
 
 // The decoders' hold bits (0x8D0 bits 5 and 6; the other bits are plain):
@@ -270,10 +301,25 @@ void hold_write(void*, uint32_t phys_addr, uint32_t* stored, uint32_t value, uin
   const uint32_t before = *stored;
   *stored = merge(before, value, mask);
   poke(phys_addr, *stored);
-  hs::MutexGuard guard(&g_mx);
-  for (uint32_t n = 0; n < 2; ++n) {
-    if ((before & vyrvdc::hold_bit(n)) && !(*stored & vyrvdc::hold_bit(n))) g_dec[n].engine.wake = 1;
+  bool released = false;
+  {
+    hs::MutexGuard guard(&g_mx);
+    for (uint32_t n = 0; n < 2; ++n) {
+      if ((before & vyrvdc::hold_bit(n)) && !(*stored & vyrvdc::hold_bit(n))) {
+        g_dec[n].engine.wake = 1;
+        released = true;
+      }
+    }
   }
+  if (released) wake_engines(0);
+}
+
+// The stream controller's route of connections to the decoders (plain
+// bits): an engine reads another element, or none, from now on.
+void route_write(void*, uint32_t phys_addr, uint32_t* stored, uint32_t value, uint32_t mask) {
+  *stored = merge(*stored, value, mask);
+  poke(phys_addr, *stored);
+  wake_engines(0);
 }
 
 }  // namespace
@@ -283,6 +329,7 @@ void mpeg::install() {
   g_listener_added = 0;
   g_store_observer = nullptr;
   g_store_context = nullptr;
+  g_waker = nullptr;
   for (int n = 0; n < 2; ++n) {
     Decoder& d = g_dec[n];
     std::memset(&d, 0, sizeof d);
@@ -304,6 +351,7 @@ void mpeg::install() {
   }
   for (Decoder& d : g_dec) set_behaviour(phys(d, vyrvdc::kRegIntStatus), nullptr, int_status_write, &d);
   set_behaviour(kRegWindowPhys + vyrvdc::kHoldRegister, nullptr, hold_write, nullptr);
+  set_behaviour(kRegWindowPhys + kStreamRoute, nullptr, route_write, nullptr);
 }
 
 void mpeg::set_reset_reads(int n, uint32_t reads) {
@@ -428,7 +476,20 @@ void mpeg::run(int n) {
 
 void mpeg::run_started() { listener_on_time(nullptr, pc::now_ns()); }
 
+uint64_t mpeg::next_event() {
+  hs::MutexGuard guard(&g_mx);
+  for (const Decoder& d : g_dec) {
+    // In real time an engine stopped at its bound of steps goes on at once (the manual clock's next move takes it).
+    if (d.engine.more && d.engine.phase != mpeg_engine::kIdle) return pc::now_ns();
+  }
+  return next_event_locked();
+}
+
+void mpeg::set_waker(EngineWaker waker) { g_waker = waker; }
+
 namespace mpeg_engine {
+
+void input_may_come(void*) { wake_engines(0); }
 
 void notify_stored(const Decoder& d, uint32_t index) {
   if (g_store_observer && index < kLogEntries)

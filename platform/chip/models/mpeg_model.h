@@ -64,7 +64,12 @@
 //   - Progress: +0x130 counts the element bytes taken and the damaged
 //     pictures.
 // The engine runs when the host writes its registers, when the board clock
-// moves and whenever the host reads +0x130; nothing waits on real time.
+// moves and whenever the host reads +0x130; in real time the runner that
+// set_waker names (the board's wire watcher) runs it, woken by whatever
+// lets an engine go on: a register write (an order, a hold let go, an
+// acknowledgement, the control word, an input flush, the stream
+// controller's route), input come for an engine that found none, and the
+// moment its decode is done. Nothing polls.
 // Its codec keeps the reference pictures in the process that decodes.
 // Without a stream the registers are the test's: it sets the header
 // registers a picture leaves, the PTS, the errors and the CRC, pushes
@@ -189,5 +194,15 @@ void run(int decoder);
 // Runs every started engine as a move of the manual clock does (input may
 // have come): what drives the engines in real time.
 void run_started();
+// The moment on the platform clock at which a started engine wants to run
+// next (a decode done, a register write to look at), UINT64_MAX when none
+// has to before input or a register write comes.
+uint64_t next_event();
+// What runs the engines in real time: told the moment by which an engine
+// wants to run (0: at once) whenever something brings it sooner, from any
+// thread of any process, possibly under the chip's or the stream
+// controller's lock (it may only wake a thread). None after install.
+using EngineWaker = void (*)(uint64_t moment_ns);
+void set_waker(EngineWaker waker);
 
 }  // namespace chip::mpeg

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +27,10 @@
 #include "platform/chip/models/mpeg_engine.h"
 #include "platform/chip/models/screen_model.h"
 #include "platform/chip/models/strmif_model.h"
+#include "platform/chip/models/ts_wiring_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -337,7 +342,8 @@ class MpegEngine : public MpegModel {
   };
   // The bytes as written into a FIFO whose reader the decoder's route names.
   void load(const std::vector<uint8_t>& bytes, uint32_t pitch = kPitch, uint32_t lines = kLines) {
-    std::memcpy(chip::kernel_view(kRing, static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
+    if (!bytes.empty())
+      std::memcpy(chip::kernel_view(kRing, static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
     const uint32_t end = kRing + 0x400000;
     const uint32_t w[8] = {kRing + static_cast<uint32_t>(bytes.size()),
                            vyrsi::kC2S,
@@ -561,6 +567,65 @@ TEST_F(MpegEngine, AResetForgetsTheStreamAndTheNextStartLooksForASequenceHeader)
   EXPECT_EQ(chip::reg_read(reg(0, kRegControl)), 0u);
   load(tail);
   EXPECT_EQ(play(1u << 19).size(), 4u) << "after the reset the same stream plays again";
+}
+
+// In real time the board's wire watcher runs the engine and sleeps between its events: with nothing to read until
+// woken, the stream written into the FIFO wakes it, then each header's order (the first from another process) and
+// the moment its decode is done bring the picture, every one as ffmpeg decodes it.
+TEST_F(MpegEngine, InRealTimeTheWatcherSleepsUntilInputOrAnOrderComes) {
+  std::vector<uint8_t> es = streams_.make("mpeg2video", "stream.m2v");
+  ASSERT_FALSE(es.empty());
+  end_the_sequence(&es, false);
+  chip::destroy();
+  pc::clear_listeners();
+  pc::use_real();
+  ASSERT_EQ(chip::create(chip::Config()), 0);
+  load({});
+  chip::ts_wiring::watch();
+  chip::reg_write(reg(0, kRegControl), 1u << 19 | kControlEnable);
+  const auto asleep = [] { return chip::ts_wiring::watcher_asleep_until() == UINT64_MAX; };
+  ASSERT_TRUE(vyrtest::wait_until([&] { return asleep() && chip::strmif::watched(kReader); },
+                                  "the watcher asleep until woken: the engine found nothing to read"));
+  EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)) & kIntPictureHeader, 0u);
+  uint32_t raise[4] = {};
+  ASSERT_EQ(chip::strmif::write_client(kWriter, es.data(), static_cast<uint32_t>(es.size()), raise), es.size());
+  chip::strmif::raise_interrupt_points(raise);
+  std::vector<Got> got;
+  const auto status = [] { return chip::reg_read(reg(0, kRegIntStatus)); };
+  for (uint32_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(vyrtest::wait_until([&] { return (status() & kIntPictureHeader) != 0; }, "the picture's header"));
+    Got g;
+    for (uint32_t k = 0; k < 12; ++k) (&g.regs.sequence)[k] = chip::reg_read(reg(0, kRegSequence + 4 * k));
+    g.status = status() & ~kIntPictureDecoded;
+    chip::reg_write(reg(0, kRegIntStatus), kIntPictureHeader | (g.status & ~kIntPictureHeader));
+    ASSERT_TRUE(vyrtest::wait_until(asleep, "the watcher asleep until the order"));
+    EXPECT_EQ(status() & kIntPictureDecoded, 0u);
+    const uint32_t order = kBufferDecode | (i % 2) << 8 | 3u << 24;
+    if (i == 0) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        chip::reg_write(reg(0, kRegBufferControl), order);
+        _exit(0);
+      }
+      int exited = -1;
+      ASSERT_EQ(waitpid(child, &exited, 0), child);
+      ASSERT_TRUE(WIFEXITED(exited) && WEXITSTATUS(exited) == 0);
+    } else {
+      chip::reg_write(reg(0, kRegBufferControl), order);
+    }
+    ASSERT_TRUE(vyrtest::wait_until([&] { return (status() & kIntPictureDecoded) != 0; }, "the picture decoded"));
+    g.luma.resize(352 * 288);
+    for (uint32_t y = 0; y < 288; ++y) {
+      for (uint32_t x = 0; x < 352; ++x)
+        g.luma[y * 352 + x] = *chip::kernel_view(tile_address(kLuma, x, (i % 2) * kLines + y, kPitch, 0, true), 1);
+    }
+    g.crc = chip::reg_read(reg(0, kRegCrc));
+    got.push_back(g);
+    chip::reg_write(reg(0, kRegIntStatus), kIntPictureDecoded);
+  }
+  expect_pictures(got, streams_.lumas());
 }
 
 }  // namespace

@@ -12,6 +12,11 @@ RfSource g_sources[kMaxSources];
 uint32_t g_source_count = 0;
 uint32_t g_divider = 0;
 uint8_t g_band = 0;
+ChangeHook g_changed = nullptr;
+
+void changed() {
+  if (ChangeHook h = g_changed) h();
+}
 
 constexpr uint8_t kBandLow = 0x11;
 constexpr uint8_t kBandMid = 0x12;
@@ -29,6 +34,7 @@ uint32_t distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 }  // namespace
 
 void reset() {
+  g_changed = nullptr;
   clear_sources();
   g_divider = 0;
   g_band = 0;
@@ -39,12 +45,15 @@ int add_source(const RfSource& source) {
   RfSource& s = g_sources[g_source_count];
   s = source;
   s.ts_file[kTsFileChars - 1] = '\0';
-  return static_cast<int>(g_source_count++);
+  const int index = static_cast<int>(g_source_count++);
+  changed();
+  return index;
 }
 
 void clear_sources() {
   std::memset(g_sources, 0, sizeof g_sources);
   g_source_count = 0;
+  changed();
 }
 
 uint32_t source_count() { return g_source_count; }
@@ -62,6 +71,7 @@ bool i2c_write(uint8_t address, const uint8_t* data, uint32_t count) {
   if (i + 1 < count && (data[i] & 0x80) != 0) {
     g_band = data[i + 1];
   }
+  changed();
   return true;
 }
 
@@ -78,6 +88,8 @@ uint32_t tuned_hz() {
   uint64_t lo = static_cast<uint64_t>(g_divider) * kTd1636StepHz;
   return lo > kTd1636IfHz ? static_cast<uint32_t>(lo - kTd1636IfHz) : 0;
 }
+
+void set_change_hook(ChangeHook hook) { g_changed = hook; }
 
 const RfSource* received() {
   const uint32_t tuned = tuned_hz();

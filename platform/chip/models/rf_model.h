@@ -71,4 +71,10 @@ uint32_t tuned_hz();
 // The source the tuner passes to the demodulator, or null.
 const RfSource* received();
 
+// Called after the list of sources or the tuner's setting changed, from the
+// thread (of any process) that changed it: it may only wake a thread. None
+// after reset.
+using ChangeHook = void (*)();
+void set_change_hook(ChangeHook hook);
+
 }  // namespace chip::rf

@@ -47,11 +47,56 @@ uint32_t g_resets_seen = 0;
 int g_listener_added = 0;
 pid_t g_creator = 0;
 RealtimeDriver g_driver;  // a thread of the creating process
+// The readers' watches for input (read_client_or_watch), by reader: g_readers has a bit for each reader with a
+// watch, g_watching one for it and for the write element it links.
+struct Watch {
+  InputNotify notify;
+  void* ctx;
+  uint32_t writer;  // kElements: none
+};
+Watch g_watch[kElements];
+uint32_t g_readers[kElements / 32];
+uint32_t g_watching[kElements / 32];
 
 uint32_t reg(uint32_t off) { return chip::kRegWindowPhys + off; }
 bool enabled(uint32_t e) { return (chip::reg_peek(VyrSiEnableReg(e)) & VyrSiElementBit(e)) != 0; }
 
 bool running(uint32_t e) { return g_el[e].rate != 0 && !g_el[e].stuck && enabled(e); }
+
+constexpr bool has(const uint32_t* bits, uint32_t e) { return (bits[e / 32] >> (e % 32) & 1u) != 0; }
+
+// Element e may bring a reader input now (under the model's lock): the watches on it, and on the readers that link
+// it, end with their notice.
+void input_may_come(uint32_t e) {
+  if (!has(g_watching, e)) return;
+  std::memset(g_watching, 0, sizeof g_watching);
+  for (uint32_t w = 0; w < kElements / 32; ++w) {
+    for (uint32_t bits = g_readers[w]; bits != 0; bits &= bits - 1) {
+      const uint32_t r = 32 * w + static_cast<uint32_t>(std::countr_zero(bits));
+      Watch& watch = g_watch[r];
+      if (r == e || watch.writer == e) {
+        g_readers[w] &= ~(1u << (r % 32));
+        const Watch told = watch;
+        watch = Watch{nullptr, nullptr, kElements};
+        told.notify(told.ctx);
+        continue;
+      }
+      g_watching[w] |= 1u << (r % 32);
+      if (watch.writer < kElements) g_watching[watch.writer / 32] |= 1u << (watch.writer % 32);
+    }
+  }
+}
+
+// A watch on reader r, for the write element its descriptor links (if any).
+void watch_input(uint32_t r, InputNotify notify, void* ctx) {
+  const uint32_t* d = g_el[r].desc;
+  const uint32_t writer =
+      (d[2] & vyrsi::kLinkEnable) && !(d[1] & vyrsi::kC2S) ? vyrsi::linked_element(d) : uint32_t{kElements};
+  g_watch[r] = Watch{notify, ctx, writer};
+  g_readers[r / 32] |= 1u << (r % 32);
+  g_watching[r / 32] |= 1u << (r % 32);
+  if (writer < kElements) g_watching[writer / 32] |= 1u << (writer % 32);
+}
 
 // Bytes the consumer of element e may move from its accounted time to `now`.
 uint64_t budget(Element& el, uint64_t now) {
@@ -167,7 +212,7 @@ void catch_up_locked(uint64_t now, uint32_t* raise) {
         el.carry = 0;
         continue;
       }
-      move(e, budget(el, now), raise);
+      if (move(e, budget(el, now), raise) != 0) input_may_come(e);
     }
   }
 }
@@ -258,6 +303,7 @@ void index_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mas
       el.desc[2 * k + 1] = chip::reg_peek(VYR_SI_DESC_ODD);
       el.stuck = 0;
       wake_for(e);
+      input_may_come(e);
     } else {
       chip::reg_poke(VYR_SI_DESC_EVEN, el.desc[2 * k]);
       chip::reg_poke(VYR_SI_DESC_ODD, el.desc[2 * k + 1]);
@@ -266,12 +312,16 @@ void index_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mas
   raise_points(raise);
 }
 
-void enable_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+void enable_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
   uint32_t raise[4] = {};
   {
     hs::MutexGuard guard(&g_mx);
     catch_up_locked(pc::now_ns(), raise);  // under the enables as they were
-    *stored = chip::merge(*stored, value, mask);
+    const uint32_t before = *stored;
+    *stored = chip::merge(before, value, mask);
+    const uint32_t word = (phys - reg(VYR_SI_ENABLE0)) / 4;
+    for (uint32_t bits = before ^ *stored; bits != 0 && word < kElements / 32; bits &= bits - 1)
+      input_may_come(32 * word + static_cast<uint32_t>(std::countr_zero(bits)));
   }
   g_driver.wake();  // elements may run now
   raise_points(raise);
@@ -311,6 +361,9 @@ void install() {
   hs::mutex_init(&g_mx);
   std::memset(g_el, 0, sizeof g_el);
   std::memset(g_rated, 0, sizeof g_rated);
+  for (Watch& w : g_watch) w = Watch{nullptr, nullptr, kElements};
+  std::memset(g_readers, 0, sizeof g_readers);
+  std::memset(g_watching, 0, sizeof g_watching);
   g_stop_delay = 0;
   g_stop_due = 0;
   g_stop_ack = 0;
@@ -341,6 +394,7 @@ void set_live(uint32_t element, const uint32_t* d8) {
   std::memcpy(g_el[element].desc, d8, sizeof g_el[element].desc);
   g_el[element].stuck = 0;
   wake_for(element);
+  input_may_come(element);
 }
 
 void set_rate(uint32_t element, uint32_t bytes_per_second) {
@@ -356,6 +410,7 @@ void set_rate(uint32_t element, uint32_t bytes_per_second) {
     el.carry = 0;
     el.stuck = 0;
     wake_for(element);
+    input_may_come(element);
   }
   if (bytes_per_second) ensure_driver();
 }
@@ -369,12 +424,13 @@ uint32_t write_client(uint32_t element, const void* data, uint32_t bytes, uint32
   el.stuck = 0;
   const uint32_t moved = static_cast<uint32_t>(move(element, bytes, raise4, static_cast<const uint8_t*>(data)));
   wake_for(element);
+  input_may_come(element);
   return moved;
 }
 
-uint32_t read_client(uint32_t element, void* out, uint32_t bytes, uint32_t* raise4) {
-  if (element >= kElements || !out) return 0;
-  hs::MutexGuard guard(&g_mx);
+namespace {
+
+uint32_t read_locked(uint32_t element, void* out, uint32_t bytes, uint32_t* raise4) {
   catch_up_locked(pc::now_ns(), raise4);
   if (!enabled(element)) return 0;
   Element& el = g_el[element];
@@ -385,6 +441,30 @@ uint32_t read_client(uint32_t element, void* out, uint32_t bytes, uint32_t* rais
   const uint32_t moved = static_cast<uint32_t>(move(element, bytes, raise4, nullptr, static_cast<uint8_t*>(out)));
   wake_for(element);
   return moved;
+}
+
+}  // namespace
+
+uint32_t read_client(uint32_t element, void* out, uint32_t bytes, uint32_t* raise4) {
+  if (element >= kElements || !out) return 0;
+  hs::MutexGuard guard(&g_mx);
+  return read_locked(element, out, bytes, raise4);
+}
+
+uint32_t read_client_or_watch(uint32_t element, void* out, uint32_t bytes, uint32_t* raise4, InputNotify notify,
+                              void* ctx) {
+  if (element >= kElements || !out) return 0;
+  hs::MutexGuard guard(&g_mx);
+  const uint32_t got = read_locked(element, out, bytes, raise4);
+  // Under the same lock as the read: no change comes between the look and the watch.
+  if (got == 0 && bytes > 0 && notify) watch_input(element, notify, ctx);
+  return got;
+}
+
+bool watched(uint32_t element) {
+  if (element >= kElements) return false;
+  hs::MutexGuard guard(&g_mx);
+  return has(g_readers, element);
 }
 
 void raise_interrupt_points(const uint32_t* raise4) { raise_points(raise4); }

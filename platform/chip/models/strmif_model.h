@@ -63,6 +63,21 @@ uint32_t write_client(uint32_t element, const void* data, uint32_t bytes, uint32
 uint32_t read_client(uint32_t element, void* out, uint32_t bytes, uint32_t* raise4);
 void raise_interrupt_points(const uint32_t* raise4);
 
+// A reader that sleeps until its input comes (a decoder's engine). Reads as
+// read_client does; when it reads nothing of `bytes` > 0, it leaves a watch
+// on the element (in place of one it had): the next change that may bring
+// the element input calls `notify(ctx)` once and ends the watch. Such a
+// change is one to the element or to the write element a FIFO's reader
+// links (when the watch began): bytes a write client or a consumer moved
+// there, its descriptor written (registers or set_live), its enable bit
+// or rate changed. The call comes from the thread (of any process) that
+// made the change, under the model's lock: it may only wake a thread.
+using InputNotify = void (*)(void* ctx);
+uint32_t read_client_or_watch(uint32_t element, void* out, uint32_t bytes, uint32_t* raise4, InputNotify notify,
+                              void* ctx);
+// Whether a watch is left on the element.
+bool watched(uint32_t element);
+
 // Interrupt points an element has passed since the chip was created.
 uint32_t interrupt_points(uint32_t element);
 

@@ -87,6 +87,75 @@ TEST_F(StreamModel, AFifosReaderNeverPassesItsWriter) {
   EXPECT_EQ(chip::strmif::read_client(11, out, 2000, raise), kSize) << "to its buffer's end";
 }
 
+// A reader that found its FIFO empty leaves a watch: the first change that may bring it input tells it, once.
+TEST_F(StreamModel, AReaderThatFoundNothingIsToldOnceWhenInputMayCome) {
+  constexpr uint32_t kRing = 0x100000, kSize = 1024, kWriter = 9, kReader = 10, kOther = 12;
+  struct Case {
+    const char* change;
+    void (*make)(uint32_t* writer, uint32_t* reader);
+    bool told;
+  };
+  const Case cases[] = {
+      {"bytes written by the writer",
+       [](uint32_t*, uint32_t*) {
+         uint32_t raise[4] = {};
+         const uint8_t b[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+         chip::strmif::write_client(kWriter, b, sizeof b, raise);
+       },
+       true},
+      {"the writer's descriptor written",
+       [](uint32_t* w, uint32_t*) {
+         w[0] += 16;
+         write_live(kWriter, w);
+       },
+       true},
+      {"the reader's descriptor set", [](uint32_t*, uint32_t* r) { chip::strmif::set_live(kReader, r); }, true},
+      {"the reader's enable off", [](uint32_t*, uint32_t*) { enable(kReader, false); }, true},
+      {"another element written",
+       [](uint32_t*, uint32_t*) {
+         uint32_t d[8];
+         make(d, kRing + 0x10000, kSize, 0, vyrsi::kLoop);
+         write_live(kOther, d);
+         enable(kOther, true);
+         uint32_t raise[4] = {};
+         const uint8_t b[4] = {};
+         chip::strmif::write_client(kOther, b, sizeof b, raise);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    uint32_t w[8], r[8];
+    make(w, kRing, kSize, 0, vyrsi::kLoop);
+    w[1] = vyrsi::kC2S;
+    w[2] = kReader << 25 | vyrsi::kLinkEnable;
+    make(r, kRing, kSize, 0, vyrsi::kLoop);
+    r[2] = kWriter << 25 | vyrsi::kLinkEnable;
+    chip::strmif::set_live(kWriter, w);
+    chip::strmif::set_live(kReader, r);
+    enable(kWriter, true);
+    enable(kReader, true);
+    int told = 0;
+    const auto notify = [](void* ctx) { ++*static_cast<int*>(ctx); };
+    uint8_t out[64];
+    uint32_t raise[4] = {};
+    ASSERT_EQ(chip::strmif::read_client_or_watch(kReader, out, sizeof out, raise, notify, &told), 0u);
+    ASSERT_TRUE(chip::strmif::watched(kReader));
+    c.make(w, r);
+    EXPECT_EQ(told, c.told ? 1 : 0);
+    EXPECT_EQ(chip::strmif::watched(kReader), !c.told);
+    c.make(w, r);
+    EXPECT_EQ(told, c.told ? 1 : 0) << "told once: the watch ended";
+    // With bytes to read, the read takes them and leaves no watch.
+    enable(kReader, true);
+    const uint8_t b[8] = {};
+    ASSERT_EQ(chip::strmif::write_client(kWriter, b, sizeof b, raise), sizeof b);
+    EXPECT_GT(chip::strmif::read_client_or_watch(kReader, out, sizeof out, raise, notify, &told), 0u);
+    EXPECT_FALSE(chip::strmif::watched(kReader));
+    enable(kOther, false);
+  }
+}
+
 TEST_F(StreamModel, DescriptorRamPairsSelectAndWrite) {
   uint32_t d[8] = {1, 2, 3, 4, 5, 6, 7, 8}, back[8] = {};
   write_live(127, d);

@@ -15,8 +15,12 @@
 // feeder's broadcast (its play when it has none).
 //
 // The wire is looked at whenever the manual clock moves (the lock follows
-// the platform clock), when a test calls poll(), and in real time every
-// millisecond while a board watches it (watch()). The feeder is the
+// the platform clock), when a test calls poll(), and in real time while a
+// board watches it (watch()) whenever something it follows changes: the
+// path register written, a byte written to the demodulator (its processor,
+// enable and services, the tuner set through it) or its enable's
+// acknowledgement seen, the RF list or the tuner changed, the port set, and
+// at the moment the acquisition delay brings the lock. The feeder is the
 // transport-stream packet path's player, set by the chip model when both
 // are installed; until then the wire only keeps its state.
 #pragma once
@@ -44,13 +48,20 @@ int port();
 
 // Looks at the demodulator and the path now and starts or stops the feeder.
 void poll();
-// In real time: a thread of the calling process looks at the wire every
-// millisecond from now until stop() (on the manual clock its moves do).
-// The board calls it when its antenna carries a stream. Each look also
-// runs the video decoders' engines, which the manual clock's moves run
-// (the audio block's real-time ticker is chip::audio::tick_in_real_time).
+// In real time: a thread of the calling process looks at the wire from now
+// until stop() (on the manual clock its moves do), and sleeps between its
+// looks until one of the changes above, or one of the video decoders'
+// (chip::mpeg::set_waker), wakes it, from whichever process makes it. The
+// board calls it when its antenna carries a stream. Each look also runs
+// the video decoders' engines, which the manual clock's moves run (the
+// audio block's real-time ticker is chip::audio::tick_in_real_time).
 void watch();
 bool watched();
+// The platform clock's moment until which the watcher sleeps (UINT64_MAX:
+// until woken; 0 while it looks, or when none runs), and its looks since
+// install.
+uint64_t watcher_asleep_until();
+uint32_t looks();
 // Ends the watcher (called when the chip is destroyed, before the players end).
 void stop();
 
