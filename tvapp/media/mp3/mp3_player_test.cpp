@@ -33,6 +33,7 @@
 #include "platform/chip/models/audio_model.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/media/bcm_usb_msd.h"
 #include "tvapp/BCM/testing/bcm_chip_testing.h"
@@ -249,10 +250,19 @@ class Player : public bcmtest::ChipBoard {
     }
   }
 
-  // Plays until the end event of `id` has come, and half a second more.
+  // Plays until the end event of `id` has come, and half a second more. The
+  // bound is the wait's wall time, not a count of the clock's steps: before
+  // the player's thread has queued its first buffer a step waits for
+  // nothing, and a loaded host may start that thread late.
   void to_the_end(int32_t id) {
     ended_ = false;
-    for (int round = 0; round < 400 && done_events(id) == 0; ++round) run_for(100);
+    vyrtest::wait_until(
+        [&] {
+          if (done_events(id) != 0) return true;
+          run_for(100);
+          return false;
+        },
+        "the track's end event");
     ended_ = true;
     run_for(500);
   }
