@@ -31,6 +31,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
@@ -42,6 +43,7 @@
 #include <png.h>
 
 #include "platform/board/disk_images_testing.h"
+#include "platform/board/serial_line.h"
 #include "platform/testing/wait.h"
 #include "tvapp/gui/nine_part_testing.h"
 
@@ -682,7 +684,7 @@ TEST_F(Tvapp, AFloodOnTheFactoryPortLeavesItWorking) {
     ASSERT_TRUE(type_line(root + "/host/ttyS2", "dbg none"));
   }
   Flood to_power(power_root + "/host/ttyS2", seconds, "\rpower\r");
-  Flood to_reader(reader_root + "/host/ttyS2", seconds, "\r");
+  Flood to_reader(reader_root + "/host/ttyS2", seconds, "\rvu\r");
   ASSERT_TRUE(to_power.open() && to_reader.open());
 
   // The power after the flood, then the standby. How long the set took to work through what the line still held is
@@ -697,7 +699,12 @@ TEST_F(Tvapp, AFloodOnTheFactoryPortLeavesItWorking) {
   EXPECT_EQ(power_run.wait_exit(), 0) << power_run.out();
 
   // The reader after the flood (the flooder still there, still not
-  // reading): its line's echo, after what was waiting, and a command's reply.
+  // reading). The relay keeps what the board echoed while nobody read, up
+  // to its queue's size, and an echo made while that queue is full is lost,
+  // as from a UART: so the reader takes what waits first (the flood's own
+  // echoes fill the queue unless the flood was shorter), and types once
+  // the flood's last "vu" shows the backlog worked through. Then its line's
+  // echo and a command's reply come whole.
   ASSERT_TRUE(to_reader.finish());
   EXPECT_GT(to_reader.sent(), 64u * 1024u);
   {
@@ -707,31 +714,53 @@ TEST_F(Tvapp, AFloodOnTheFactoryPortLeavesItWorking) {
     tcgetattr(fd, &t);
     cfmakeraw(&t);
     tcsetattr(fd, TCSANOW, &t);
-    ASSERT_TRUE(write_all(fd, "fc\r"));
-    // Old echoes come first; "fc", its line end and the five reply bytes
-    // last (the backlog drains at the line's pace: on a loaded machine that
-    // can take a while).
+    std::mutex got_lock;
     std::string got;
-    size_t at = std::string::npos;
+    std::atomic<bool> stop{false};
+    std::thread drain([&] {
+      while (!stop) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) != 1) continue;
+        char buf[65536];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) continue;
+        std::lock_guard<std::mutex> g(got_lock);
+        got.append(buf, static_cast<size_t>(n));
+      }
+    });
+    // The first "vu" was typed before the flood; the second ends it.
+    EXPECT_TRUE(reader_run.wait_for("tvapp: event 1 {0, VOLUME_UP}\n", 2)) << reader_run.out();
+    const size_t waiting = std::min(board::kSerialFarQueueBytes, to_reader.sent());
+    EXPECT_TRUE(vyrtest::wait_until(
+        [&] {
+          std::lock_guard<std::mutex> g(got_lock);
+          return got.size() >= waiting;
+        },
+        "what waited on the line"));
+    size_t before = 0;
+    {
+      std::lock_guard<std::mutex> g(got_lock);
+      before = got.size();
+    }
+    EXPECT_TRUE(write_all(fd, "fc\r"));
+    size_t at = std::string::npos, size = 0;
     vyrtest::wait_until(
         [&] {
-          pollfd p{fd, POLLIN, 0};
-          if (poll(&p, 1, 20) == 1) {
-            char buf[4096];
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0) got.append(buf, static_cast<size_t>(n));
-          }
-          at = got.rfind("fc\r\n");
-          return at != std::string::npos && got.size() >= at + 4 + 5;
+          std::lock_guard<std::mutex> g(got_lock);
+          at = got.find("fc\r\n", before);
+          size = got.size();
+          return at != std::string::npos && size >= at + 4 + 5;
         },
         "the echo of \"fc\" and its reply after the backlog");
+    stop = true;
+    drain.join();
     ::close(fd);
     if (at == std::string::npos) {
       const std::string printed = reader_run.out();
       ADD_FAILURE() << "the set printed, at its end: "
                     << printed.substr(printed.size() > 3000 ? printed.size() - 3000 : 0);
     }
-    ASSERT_NE(at, std::string::npos) << got.size() << " bytes came";
+    ASSERT_NE(at, std::string::npos) << size << " bytes came, " << before << " before the command";
     ASSERT_EQ(got.size(), at + 4 + 5) << "the echo and the reply";
     EXPECT_EQ(static_cast<uint8_t>(got[at + 4]), 0x81) << "the first reply: a refusal (no ADC gain here)";
     EXPECT_EQ(static_cast<uint8_t>(got[at + 5]), static_cast<uint8_t>(~0x81));

@@ -38,8 +38,7 @@ struct Pty {
 
 // Bytes read from one master that the other has not taken yet: what the
 // far end sends waits here for the board (4 KiB at a time), what the board
-// sends for the far end (up to 256 KiB, more than the host's terminals
-// hold, so that a listener that reads on loses nothing).
+// sends for the far end (up to kSerialFarQueueBytes).
 struct Pending {
   static constexpr size_t kFarToBoard = 4096;
   std::vector<unsigned char> bytes;
@@ -63,7 +62,7 @@ struct Pending {
 struct Line {
   Pty board;  // the end under the board root
   Pty far;    // the end for the outside
-  Pending to_far{256 * 1024};
+  Pending to_far{kSerialFarQueueBytes};
   Pending to_board{Pending::kFarToBoard};
   bool hang_up = false;  // asked of the relay
 };

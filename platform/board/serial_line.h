@@ -13,14 +13,21 @@
 // each way in order. The board's writes never block for want of a
 // listener: its bytes are taken at once, as a UART without flow control
 // sends them; while nobody holds the far end open they are dropped, and
-// while the far end is open but not reading, 256 KiB of them wait for it
-// and the rest is lost, as a receiver that is behind loses them. Bytes from the
+// while the far end is open but not reading, kSerialFarQueueBytes of them
+// wait for it and the rest is lost, as a receiver that is behind loses them. Bytes from the
 // far end wait for the board (no byte is lost). The relay runs in the
 // process that powered the board on and serves every process forked from
 // it.
 #pragma once
 
+#include <cstddef>
+
 namespace board {
+
+// What the board has sent waits for a far end that is open but not reading
+// up to this many bytes (more than the host's terminals hold, so that a
+// listener that reads on loses nothing).
+constexpr size_t kSerialFarQueueBytes = 256 * 1024;
 
 // Host path of the line's far-end terminal, or nullptr when the line is
 // absent (n is 1 or 2; the host has no pseudo-terminals).
