@@ -38,7 +38,7 @@
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/testing/test_machine.h"
-#include "platform/chip/models/hdmi_rx_model.h"
+#include "platform/chip/models/video/hdmi_rx_model.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/fw/hwl_context.h"

@@ -21,7 +21,7 @@
 
 #include "fuzz/fuzz_quiet.h"
 #include "hwaccess/testing/test_machine.h"
-#include "platform/chip/models/mce_model.h"
+#include "platform/chip/models/transport/mce_model.h"
 #include "platform/fs/boardfs.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/hwl_context.h"

@@ -39,7 +39,7 @@
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"
 #include "hwaccess/uapi/vyr_vdc_ops.h"
-#include "platform/chip/models/mpeg_model.h"
+#include "platform/chip/models/video/mpeg_model.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/testing/standin.h"
 

@@ -26,7 +26,7 @@
 #include "hwaccess/testing/test_machine.h"
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/system/intc_model.h"
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
 #include "platform/testing/wait.h"

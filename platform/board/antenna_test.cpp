@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/board/board.h"
-#include "platform/chip/models/rf_model.h"
-#include "platform/chip/models/ts_wiring_model.h"
+#include "platform/chip/models/frontend/rf_model.h"
+#include "platform/chip/models/frontend/ts_wiring_model.h"
 
 namespace {
 

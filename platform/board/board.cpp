@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/board/board_keeper.h"
-#include "platform/chip/models/audio_model.h"
-#include "platform/chip/models/ts_wiring_model.h"
+#include "platform/chip/models/audio/audio_model.h"
+#include "platform/chip/models/frontend/ts_wiring_model.h"
 #include "platform/clock/clock.h"
 #include "platform/fonts/shipped_fonts.h"
 #include "platform/fs/boardfs.h"

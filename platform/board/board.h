@@ -8,7 +8,7 @@
 
 #include "platform/board/board_devices.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/rf_model.h"
+#include "platform/chip/models/frontend/rf_model.h"
 #include "platform/kernel/hostkernel.h"
 
 namespace board {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/screen_model.h"
+#include "platform/chip/models/video/screen_model.h"
 
 namespace board {
 namespace {

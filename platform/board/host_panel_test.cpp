@@ -14,7 +14,7 @@
 
 #include "platform/board/board_testing.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/screen_model.h"
+#include "platform/chip/models/video/screen_model.h"
 
 namespace {
 

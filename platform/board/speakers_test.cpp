@@ -10,7 +10,7 @@
 
 #include "platform/board/board_testing.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/audio_model.h"
+#include "platform/chip/models/audio/audio_model.h"
 
 namespace {
 

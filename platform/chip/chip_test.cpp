@@ -8,8 +8,8 @@
 
 #include "platform/chip/chip.h"
 #include "platform/chip/chip_model_testing.h"
-#include "platform/chip/models/demod_model.h"
-#include "platform/chip/models/timers_model.h"
+#include "platform/chip/models/frontend/demod_model.h"
+#include "platform/chip/models/system/timers_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 #include "platform/testing/wait.h"

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/engine2d_model.h"
+#include "platform/chip/models/video/engine2d_model.h"
 #include "tvapp/graphics/graphics_testing.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/engine2d_model.h"
+#include "platform/chip/models/video/engine2d_model.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"

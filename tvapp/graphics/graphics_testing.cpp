@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/chip/models/engine2d_model.h"
-#include "platform/chip/models/screen_model.h"
+#include "platform/chip/models/video/engine2d_model.h"
+#include "platform/chip/models/video/screen_model.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/host_screen.h"
 

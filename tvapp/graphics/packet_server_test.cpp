@@ -14,7 +14,7 @@
 
 #include "platform/board/board_clock.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/engine2d_model.h"
+#include "platform/chip/models/video/engine2d_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/wait.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/board/board_clock.h"
-#include "platform/chip/models/engine2d_model.h"
+#include "platform/chip/models/video/engine2d_model.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/standin.h"
 #include "platform/testing/wait.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "hwaccess/testing/test_machine.h"
-#include "platform/chip/models/engine2d_model.h"
+#include "platform/chip/models/video/engine2d_model.h"
 #include "platform/fs/workdir.h"
 #include "platform/testing/bench_result.h"
 #include "tvapp/chiplib/display/hwl_disp.h"

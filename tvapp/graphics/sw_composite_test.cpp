@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/chip/models/engine2d_model.h"
+#include "platform/chip/models/video/engine2d_model.h"
 #include "tvapp/graphics/graphics_testing.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "gui_test_resources.h"
-#include "platform/chip/models/engine2d_model.h"
+#include "platform/chip/models/video/engine2d_model.h"
 #include "tvapp/graphics/bcl_draw.h"
 #include "tvapp/gui/gui_testing.h"
 

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "hwaccess/hkd/apr/apr.h"
-#include "platform/chip/models/audio_sync_model.h"
+#include "platform/chip/models/audio/audio_sync_model.h"
 #include "tvapp/chiplib/audio/aadc.h"
 #include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/audio/am.h"

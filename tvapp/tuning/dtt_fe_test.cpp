@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/demod_model.h"
-#include "platform/chip/models/rf_model.h"
+#include "platform/chip/models/frontend/demod_model.h"
+#include "platform/chip/models/frontend/rf_model.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/frontend/fe/hwl_fe.h"
 #include "tvapp/chiplib/frontend/scd/scd.h"

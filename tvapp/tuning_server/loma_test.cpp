@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/chip/models/demod_model.h"
+#include "platform/chip/models/frontend/demod_model.h"
 #include "tvapp/BCM/nvm/bcm_fcs16.h"
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
 #include "tvapp/tuning/dtt_modules.h"

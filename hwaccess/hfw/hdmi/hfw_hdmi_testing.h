@@ -1,7 +1,7 @@
 // The HDMI receiver firmware's tests: a host machine with hwaccess loaded
 // on the manual clock, the CPU held, the firmware event log started, the
 // instance slots as the module loads them, and the receiver model of the
-// chip model (platform/chip/models/hdmi_rx_model.h) as the source's side.
+// chip model (platform/chip/models/video/hdmi_rx_model.h) as the source's side.
 // The tests call the firmware as the kernel HDMI services will: its
 // initialisation with their notification handler, one interrupt event per
 // pending and enabled receiver interrupt bit, and the 8 ms heartbeat.
@@ -22,7 +22,7 @@
 #include "hwaccess/hkd/testing/event_tap.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/hdmi_rx_model.h"
+#include "platform/chip/models/video/hdmi_rx_model.h"
 #include "platform/kernel/hostkernel.h"
 
 namespace hdmitest {

@@ -18,7 +18,7 @@
 #include "hwaccess/hkd/testing/event_tap.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/ic_histogram_model.h"
+#include "platform/chip/models/video/ic_histogram_model.h"
 #include "platform/kernel/hostkernel.h"
 
 namespace {

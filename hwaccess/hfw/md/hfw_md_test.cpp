@@ -16,8 +16,8 @@
 
 #include "hwaccess/hfw/hfw_capture_testing.h"
 #include "hwaccess/testing/edid_list.h"
-#include "platform/chip/models/capture_mode_model.h"
-#include "platform/chip/models/yprpb_model.h"
+#include "platform/chip/models/video/capture_mode_model.h"
+#include "platform/chip/models/video/yprpb_model.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "hwaccess/hfw/pll/hfw_pll.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/testing/test_machine.h"
-#include "platform/chip/models/pll_model.h"
+#include "platform/chip/models/system/pll_model.h"
 
 namespace {
 

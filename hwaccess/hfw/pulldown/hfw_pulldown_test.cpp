@@ -14,7 +14,7 @@
 #include "hwaccess/hkd/testing/event_tap.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/pulldown_model.h"
+#include "platform/chip/models/video/pulldown_model.h"
 #include "platform/kernel/hostkernel.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/vdec_model.h"
+#include "platform/chip/models/video/vdec_model.h"
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
 

@@ -26,9 +26,9 @@
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
 #include "platform/clock/clock.h"
-#include "platform/chip/models/audio_sync_model.h"
-#include "platform/chip/models/intc_model.h"
-#include "platform/chip/models/pll_model.h"
+#include "platform/chip/models/audio/audio_sync_model.h"
+#include "platform/chip/models/system/intc_model.h"
+#include "platform/chip/models/system/pll_model.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 

@@ -10,7 +10,7 @@
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ovl/testing/wfrc_testing.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/display_model.h"
+#include "platform/chip/models/video/display_model.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 

@@ -16,7 +16,7 @@
 
 #include "hwaccess/hkd/disp/testing/disp_fixture.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/display_raster_model.h"
+#include "platform/chip/models/video/display_raster_model.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/wait.h"
 #include "tvapp/chiplib/display/disp_state.h"

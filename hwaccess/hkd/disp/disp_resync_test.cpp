@@ -7,8 +7,8 @@
 #include "hwaccess/hkd/disp/testing/disp_fixture.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/display_model.h"
-#include "platform/chip/models/display_raster_model.h"
+#include "platform/chip/models/video/display_model.h"
+#include "platform/chip/models/video/display_raster_model.h"
 #include "platform/steps/step_journal.h"
 
 namespace disptest {

@@ -5,7 +5,7 @@
 
 #include "hwaccess/hkd/disp/testing/disp_fixture.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/display_model.h"
+#include "platform/chip/models/video/display_model.h"
 
 namespace disptest {
 namespace {

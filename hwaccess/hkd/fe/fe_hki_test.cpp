@@ -9,7 +9,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/testing/tsp_testing.h"
 #include "hwaccess/lld/lld_os.h"
-#include "platform/chip/models/demod_model.h"
+#include "platform/chip/models/frontend/demod_model.h"
 #include "platform/clock/clock.h"
 
 namespace {

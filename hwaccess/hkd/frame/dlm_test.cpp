@@ -23,7 +23,7 @@
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/display_model.h"
+#include "platform/chip/models/video/display_model.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 

@@ -18,7 +18,7 @@
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/hdmi_rx_model.h"
+#include "platform/chip/models/video/hdmi_rx_model.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/hdmi/hdmi_callbacks_testing.h"

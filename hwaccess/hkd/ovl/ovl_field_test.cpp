@@ -29,7 +29,7 @@
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/screen_model.h"
+#include "platform/chip/models/video/screen_model.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/wait.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"

@@ -23,8 +23,8 @@
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
 #include "hwaccess/hkd/ovl/testing/wfrc_testing.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/display_raster_model.h"
-#include "platform/chip/models/screen_model.h"
+#include "platform/chip/models/video/display_raster_model.h"
+#include "platform/chip/models/video/screen_model.h"
 #include "platform/steps/step_journal.h"
 
 namespace ovlk {

@@ -11,9 +11,9 @@
 #include "hwaccess/hfw/pll/hfw_pll.h"
 #include "hwaccess/hkd/disp/testing/disp_fixture.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/display_model.h"
-#include "platform/chip/models/display_raster_model.h"
-#include "platform/chip/models/tps_model.h"
+#include "platform/chip/models/video/display_model.h"
+#include "platform/chip/models/video/display_raster_model.h"
+#include "platform/chip/models/transport/tps_model.h"
 #include "platform/clock/clock.h"
 
 namespace disptest {

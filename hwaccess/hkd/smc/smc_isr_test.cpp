@@ -15,7 +15,7 @@
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/smc_model.h"
+#include "platform/chip/models/buses/smc_model.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_os.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/pll_model.h"
-#include "platform/chip/models/tps_model.h"
+#include "platform/chip/models/system/pll_model.h"
+#include "platform/chip/models/transport/tps_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 

@@ -6,7 +6,7 @@
 
 #include "hwaccess/hkd/testing/tsp_testing.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/tps_model.h"
+#include "platform/chip/models/transport/tps_model.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/lld/lld_os.h"
-#include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/system/intc_model.h"
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
 

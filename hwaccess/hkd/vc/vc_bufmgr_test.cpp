@@ -5,7 +5,7 @@
 #include "hwaccess/hkd/vc/testing/vc_fixture.h"
 #include "hwaccess/hkd/frame/dlm.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/capture_model.h"
+#include "platform/chip/models/video/capture_model.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/capture/vc_state.h"

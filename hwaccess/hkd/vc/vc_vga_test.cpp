@@ -5,7 +5,7 @@
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/vc/testing/vc_fixture.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/capture_model.h"
+#include "platform/chip/models/video/capture_model.h"
 #include "platform/steps/step_journal.h"
 
 namespace {

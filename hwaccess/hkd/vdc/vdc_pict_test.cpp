@@ -8,7 +8,7 @@
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/vdc/testing/vdc_testing.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/mpeg_model.h"
+#include "platform/chip/models/video/mpeg_model.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 
 namespace vdctest {

@@ -19,8 +19,8 @@
 #include "hwaccess/hkd/vdc/testing/vdc_testing.h"
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/intc_model.h"
-#include "platform/chip/models/screen_model.h"
+#include "platform/chip/models/system/intc_model.h"
+#include "platform/chip/models/video/screen_model.h"
 #include "platform/clock/clock.h"
 
 namespace vdctest {

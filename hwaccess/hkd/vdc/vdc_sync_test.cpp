@@ -9,9 +9,9 @@
 
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/vdc/testing/vdc_testing.h"
-#include "platform/chip/models/display_raster_model.h"
-#include "platform/chip/models/pll_model.h"
-#include "platform/chip/models/tps_model.h"
+#include "platform/chip/models/video/display_raster_model.h"
+#include "platform/chip/models/system/pll_model.h"
+#include "platform/chip/models/transport/tps_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 

@@ -12,7 +12,7 @@
 #include "hwaccess/uapi/vyr_mem_records.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/dma.h"
-#include "platform/chip/models/bm_model.h"
+#include "platform/chip/models/system/bm_model.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "hwaccess/lld/bus/lld_cec.h"
 #include "hwaccess/testing/device_testing.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/cec_model.h"
+#include "platform/chip/models/buses/cec_model.h"
 
 namespace {
 

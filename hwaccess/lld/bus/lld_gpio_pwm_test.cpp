@@ -7,7 +7,7 @@
 #include "hwaccess/lld/bus/lld_pwm.h"
 #include "hwaccess/testing/device_testing.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/gpio_model.h"
+#include "platform/chip/models/buses/gpio_model.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "hwaccess/lld/bus/lld_i2c.h"
 #include "hwaccess/testing/device_testing.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/i2c_eeprom_model.h"
-#include "platform/chip/models/i2c_expander_model.h"
-#include "platform/chip/models/i2c_model.h"
+#include "platform/chip/models/buses/i2c_eeprom_model.h"
+#include "platform/chip/models/buses/i2c_expander_model.h"
+#include "platform/chip/models/buses/i2c_model.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "hwaccess/lld/bus/lld_i2wire.h"
 #include "hwaccess/testing/device_testing.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/i2wire_model.h"
+#include "platform/chip/models/buses/i2wire_model.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "hwaccess/lld/bus/lld_spi.h"
 #include "hwaccess/testing/device_testing.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/spi_flash_model.h"
-#include "platform/chip/models/spi_model.h"
+#include "platform/chip/models/buses/spi_flash_model.h"
+#include "platform/chip/models/buses/spi_model.h"
 
 namespace {
 

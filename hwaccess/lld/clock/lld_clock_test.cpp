@@ -5,7 +5,7 @@
 #include "hwaccess/lld/clock/lld_clock.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/testing/test_machine.h"
-#include "platform/chip/models/pll_model.h"
+#include "platform/chip/models/system/pll_model.h"
 
 namespace {
 

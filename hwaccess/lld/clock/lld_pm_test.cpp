@@ -16,10 +16,10 @@
 #include "hwaccess/lld/mem/lld_vidmem.h"
 #include "hwaccess/testing/device_testing.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/demod_model.h"
-#include "platform/chip/models/gpio_model.h"
-#include "platform/chip/models/pll_model.h"
-#include "platform/chip/models/uart_model.h"
+#include "platform/chip/models/frontend/demod_model.h"
+#include "platform/chip/models/buses/gpio_model.h"
+#include "platform/chip/models/system/pll_model.h"
+#include "platform/chip/models/buses/uart_model.h"
 
 namespace {
 

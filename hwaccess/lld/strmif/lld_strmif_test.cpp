@@ -19,7 +19,7 @@
 #include "hwaccess/uapi/vyr_mem_records.h"
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/strmif_model.h"
+#include "platform/chip/models/system/strmif_model.h"
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"

@@ -18,7 +18,7 @@
 
 #include "hwaccess/testing/edid_list.h"
 #include "platform/board/sbm_sim.h"
-#include "platform/chip/models/gpio_model.h"
+#include "platform/chip/models/buses/gpio_model.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"

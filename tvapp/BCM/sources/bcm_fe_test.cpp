@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/chip/models/rf_model.h"
+#include "platform/chip/models/frontend/rf_model.h"
 #include "tvapp/BCM/sources/bcm_source_testing.h"
 
 namespace {

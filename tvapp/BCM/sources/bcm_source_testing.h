@@ -31,7 +31,7 @@
 #include "hwaccess/testing/test_machine.h"
 #include "platform/board/board_clock.h"
 #include "platform/board/board_testing.h"
-#include "platform/chip/models/demod_model.h"
+#include "platform/chip/models/frontend/demod_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/source_location.h"

@@ -14,8 +14,8 @@
 
 #include "platform/board/board_clock.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/ep936_model.h"
-#include "platform/chip/models/wm8593_model.h"
+#include "platform/chip/models/video/ep936_model.h"
+#include "platform/chip/models/audio/wm8593_model.h"
 #include "tvapp/BCM/hdmi/bcm_hdmitx.h"
 #include "tvapp/BCM/input/bcm_input_testing.h"
 #include "tvapp/BCM/display/bcm_panel.h"

@@ -19,10 +19,10 @@
 
 #include "platform/board/board_clock.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/capture_model.h"
+#include "platform/chip/models/video/capture_model.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
-#include "platform/chip/models/mpeg_model.h"
-#include "platform/chip/models/tsp_packet_model.h"
+#include "platform/chip/models/video/mpeg_model.h"
+#include "platform/chip/models/transport/tsp_packet_model.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/wait.h"
 #include "tvapp/BCM/base/bcm_records.h"

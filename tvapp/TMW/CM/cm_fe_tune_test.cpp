@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/chip/models/rf_model.h"
+#include "platform/chip/models/frontend/rf_model.h"
 #include "tvapp/BCM/sources/bcm_source_testing.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/QE/agents/agent_source.h"

@@ -65,7 +65,7 @@
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/system/intc_model.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/board/board_clock.h"
 #include "platform/clock/clock.h"

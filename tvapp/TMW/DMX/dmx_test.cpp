@@ -6,8 +6,8 @@
 #include <map>
 #include <thread>
 
-#include "platform/chip/models/ca_model.h"
-#include "platform/chip/models/mce_model.h"
+#include "platform/chip/models/transport/ca_model.h"
+#include "platform/chip/models/transport/mce_model.h"
 #include "platform/testing/wait.h"
 #include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"

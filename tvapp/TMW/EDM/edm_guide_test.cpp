@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/chip/models/section_model.h"
+#include "platform/chip/models/transport/section_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/BCM/bcm.h"

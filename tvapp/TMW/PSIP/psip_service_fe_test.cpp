@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/board/board_clock.h"
-#include "platform/chip/models/rf_model.h"
-#include "platform/chip/models/ts_wiring_model.h"
+#include "platform/chip/models/frontend/rf_model.h"
+#include "platform/chip/models/frontend/ts_wiring_model.h"
 #include "tvapp/BCM/sources/bcm_fe.h"
 #include "tvapp/BCM/life/bcm_life.h"
 #include "tvapp/TMW/AVSM/AVSM.h"

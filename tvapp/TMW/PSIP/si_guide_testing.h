@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/chip/models/section_model.h"
+#include "platform/chip/models/transport/section_model.h"
 #include "tvapp/TMW/PSIP/si_huffman.h"
 
 namespace guidetest {

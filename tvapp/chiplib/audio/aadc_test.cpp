@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/ext_sound_model.h"
-#include "platform/chip/models/sound_model.h"
+#include "platform/chip/models/audio/ext_sound_model.h"
+#include "platform/chip/models/audio/sound_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"

@@ -21,9 +21,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/chip/models/audio_decoder_model.h"
-#include "platform/chip/models/audio_model.h"
-#include "platform/chip/models/audio_sync_model.h"
+#include "platform/chip/models/audio/audio_decoder_model.h"
+#include "platform/chip/models/audio/audio_model.h"
+#include "platform/chip/models/audio/audio_sync_model.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/wait.h"
 #include "tvapp/chiplib/audio/audio_testing.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/chip/models/audio_model.h"
+#include "platform/chip/models/audio/audio_model.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/audio/am.h"
 #include "tvapp/chiplib/audio/ar_routing.h"

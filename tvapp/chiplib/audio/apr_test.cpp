@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hwaccess/hkd/apr/apr.h"
-#include "platform/chip/models/strmif_model.h"
+#include "platform/chip/models/system/strmif_model.h"
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/audio_model.h"
+#include "platform/chip/models/audio/audio_model.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/audio/audio_testing.h"
 #include "tvapp/chiplib/audio/i2si.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/audio_model.h"
+#include "platform/chip/models/audio/audio_model.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/wait.h"
 #include "tvapp/chiplib/audio/ar_routing.h"

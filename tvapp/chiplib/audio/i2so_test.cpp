@@ -12,8 +12,8 @@
 
 #include "hwaccess/lld/door/lld_kobj.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/audio_model.h"
-#include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/audio/audio_model.h"
+#include "platform/chip/models/system/intc_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/wait.h"

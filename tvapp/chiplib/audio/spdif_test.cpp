@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/audio_model.h"
-#include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/audio/audio_model.h"
+#include "platform/chip/models/system/intc_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/wait.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "hwaccess/uapi/vyr_chip_ids.h"
-#include "platform/chip/models/gpio_model.h"
-#include "platform/chip/models/vdec_model.h"
+#include "platform/chip/models/buses/gpio_model.h"
+#include "platform/chip/models/video/vdec_model.h"
 #include "platform/clock/clock.h"
 #include "tvapp/chiplib/avdc/avdc_testing.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"

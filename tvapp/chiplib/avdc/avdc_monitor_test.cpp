@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/chip/models/vdec_model.h"
+#include "platform/chip/models/video/vdec_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"

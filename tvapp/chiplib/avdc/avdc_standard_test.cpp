@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/chip/models/yprpb_model.h"
+#include "platform/chip/models/video/yprpb_model.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/avdc/avdc_testing.h"
 #include "tvapp/chiplib/avdc/yprpb/yprpb_types.h"

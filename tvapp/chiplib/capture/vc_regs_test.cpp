@@ -5,7 +5,7 @@
 // conversion matrix, the line measurement and the default scaler filters.
 #include <cstring>
 
-#include "platform/chip/models/capture_model.h"
+#include "platform/chip/models/video/capture_model.h"
 #include "platform/clock/clock.h"
 #include "tvapp/chiplib/capture/capture_testing.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/system/intc_model.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/wait.h"
 #include "tvapp/chiplib/capture/capture_testing.h"

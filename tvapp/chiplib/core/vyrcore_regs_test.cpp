@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/hdmi_rx_model.h"
-#include "platform/chip/models/pll_model.h"
+#include "platform/chip/models/video/hdmi_rx_model.h"
+#include "platform/chip/models/system/pll_model.h"
 #include "tvapp/chiplib/core/vyrcore_board_testing.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_testing.h"

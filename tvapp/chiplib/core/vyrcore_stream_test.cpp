@@ -14,7 +14,7 @@
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/strmif_model.h"
+#include "platform/chip/models/system/strmif_model.h"
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/shared/shared.h"

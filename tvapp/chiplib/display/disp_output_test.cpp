@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/display_model.h"
-#include "platform/chip/models/pll_model.h"
+#include "platform/chip/models/video/display_model.h"
+#include "platform/chip/models/system/pll_model.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_shared.h"

@@ -17,7 +17,7 @@
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/system/intc_model.h"
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/testing/wait.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "hwaccess/testing/test_machine.h"
-#include "platform/chip/models/strmif_model.h"
+#include "platform/chip/models/system/strmif_model.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/standin.h"
 #include "platform/testing/wait.h"

@@ -12,7 +12,7 @@
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/pll_model.h"
+#include "platform/chip/models/system/pll_model.h"
 #include "platform/kernel/hostkernel.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/os/os_device.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/rf_model.h"
+#include "platform/chip/models/frontend/rf_model.h"
 #include "tvapp/TMW/AVSM/avsm_steps_testing.h"
 #include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/TMW/QE/agents/agent_psip.h"

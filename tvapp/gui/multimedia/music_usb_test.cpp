@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/chip/models/audio_model.h"
+#include "platform/chip/models/audio/audio_model.h"
 #include "platform/clock/clock.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"

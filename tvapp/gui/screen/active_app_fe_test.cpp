@@ -21,7 +21,7 @@
 
 #include "platform/board/ir_fifo.h"
 #include "platform/board/sbm_sim.h"
-#include "platform/chip/models/demod_model.h"
+#include "platform/chip/models/frontend/demod_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/BCM/bcm.h"

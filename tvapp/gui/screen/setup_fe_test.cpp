@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "platform/chip/models/rf_model.h"
+#include "platform/chip/models/frontend/rf_model.h"
 #include "tvapp/gui/scan/scan_channels.h"
 #include "tvapp/gui/screen/out_of_box.h"
 #include "tvapp/gui/screen/screen_fe_testing.h"

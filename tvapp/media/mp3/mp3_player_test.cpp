@@ -30,7 +30,7 @@
 #include "platform/board/board_testing.h"
 #include "platform/board/speakers.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/audio_model.h"
+#include "platform/chip/models/audio/audio_model.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/standin.h"
 #include "platform/testing/wait.h"

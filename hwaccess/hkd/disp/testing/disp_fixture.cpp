@@ -5,8 +5,8 @@
 
 #include "hwaccess/hfw/pll/hfw_pll.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/intc_model.h"
-#include "platform/chip/models/pll_model.h"
+#include "platform/chip/models/system/intc_model.h"
+#include "platform/chip/models/system/pll_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/chip/models/display_raster_model.h"
+#include "platform/chip/models/video/display_raster_model.h"
 
 #include "hwaccess/hfw/pll/hfw_pll.h"
 #include "hwaccess/hkd/disp/disp.h"

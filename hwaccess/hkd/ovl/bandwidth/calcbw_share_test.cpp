@@ -10,7 +10,7 @@
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/ovl/bandwidth/calcbw.h"
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
-#include "platform/chip/models/display_model.h"
+#include "platform/chip/models/video/display_model.h"
 #include "platform/steps/step_journal.h"
 
 namespace {

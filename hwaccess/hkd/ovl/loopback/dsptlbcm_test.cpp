@@ -24,7 +24,7 @@
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/loopback_model.h"
+#include "platform/chip/models/video/loopback_model.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
 

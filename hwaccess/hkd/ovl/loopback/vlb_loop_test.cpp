@@ -22,8 +22,8 @@
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/loopback_model.h"
-#include "platform/chip/models/screen_model.h"
+#include "platform/chip/models/video/loopback_model.h"
+#include "platform/chip/models/video/screen_model.h"
 
 namespace ovlk {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "hwaccess/hkd/disp/testing/disp_fixture.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "platform/chip/models/display_model.h"
+#include "platform/chip/models/video/display_model.h"
 
 namespace ovlk {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/chip/models/mpeg_model.h"
+#include "platform/chip/models/video/mpeg_model.h"
 
 namespace vdctest {
 

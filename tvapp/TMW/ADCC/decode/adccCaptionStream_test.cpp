@@ -22,8 +22,8 @@
 
 #include "platform/board/board_clock.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/mpeg_model.h"
-#include "platform/chip/models/tsp_packet_model.h"
+#include "platform/chip/models/video/mpeg_model.h"
+#include "platform/chip/models/transport/tsp_packet_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/TMW/ADCC/adcc_testing.h"

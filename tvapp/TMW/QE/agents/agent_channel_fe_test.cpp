@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/chip/models/rf_model.h"
+#include "platform/chip/models/frontend/rf_model.h"
 #include "tvapp/TMW/QE/testing/channel_agent_fe_testing.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/rf_model.h"
+#include "platform/chip/models/frontend/rf_model.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_lifetime_testing.h"

@@ -16,8 +16,8 @@
 
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/section_model.h"
-#include "platform/chip/models/tsp_packet_model.h"
+#include "platform/chip/models/transport/section_model.h"
+#include "platform/chip/models/transport/tsp_packet_model.h"
 #include "platform/clock/clock.h"
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/DMX/dmx.h"

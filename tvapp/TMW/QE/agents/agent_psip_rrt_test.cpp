@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/chip/models/section_model.h"
+#include "platform/chip/models/transport/section_model.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/nvm/bcm_testing.h"

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/mpeg_model.h"
-#include "platform/chip/models/rf_model.h"
-#include "platform/chip/models/tsp_packet_model.h"
+#include "platform/chip/models/video/mpeg_model.h"
+#include "platform/chip/models/frontend/rf_model.h"
+#include "platform/chip/models/transport/tsp_packet_model.h"
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"

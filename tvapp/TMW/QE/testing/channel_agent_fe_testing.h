@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/chip/models/rf_model.h"
+#include "platform/chip/models/frontend/rf_model.h"
 
 #include "tvapp/BCM/sources/bcm_source_testing.h"
 #include "tvapp/TMW/CM/cm_records.h"

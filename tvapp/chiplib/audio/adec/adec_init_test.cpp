@@ -4,7 +4,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/chip/models/demod_model.h"
+#include "platform/chip/models/frontend/demod_model.h"
 #include "platform/clock/clock.h"
 #include "tvapp/chiplib/audio/adec/adec_testing.h"
 #include "tvapp/chiplib/os/os_sync.h"

@@ -1,7 +1,7 @@
 // Run control, input selection, output mode and detected mode, sampling
 // rate, I2S format, volume, ramping and mute, front-end gain and the
 // reception status.
-#include "platform/chip/models/demod_model.h"
+#include "platform/chip/models/frontend/demod_model.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/audio/adec/adec_testing.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/vdec_model.h"
+#include "platform/chip/models/video/vdec_model.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/avdc/avdc_engine_testing.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"

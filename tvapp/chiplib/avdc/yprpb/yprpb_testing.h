@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/vdec_model.h"
-#include "platform/chip/models/yprpb_model.h"
+#include "platform/chip/models/video/vdec_model.h"
+#include "platform/chip/models/video/yprpb_model.h"
 #include "tvapp/chiplib/avdc/avdc_engine_testing.h"
 #include "tvapp/chiplib/avdc/yprpb/yprpb.h"
 #include "tvapp/chiplib/avdc/yprpb/yprpb_internal.h"

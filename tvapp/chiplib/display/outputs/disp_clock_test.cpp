@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/pll_model.h"
+#include "platform/chip/models/system/pll_model.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/display/disp_regs.h"

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/display_model.h"
+#include "platform/chip/models/video/display_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/display/disp_regs.h"

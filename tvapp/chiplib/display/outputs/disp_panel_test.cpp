@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/display_model.h"
+#include "platform/chip/models/video/display_model.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/display/disp_regs.h"
 #include "tvapp/chiplib/display/display_testing.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/display_model.h"
+#include "platform/chip/models/video/display_model.h"
 #include "tvapp/chiplib/display/disp_regs.h"
 #include "tvapp/chiplib/display/display_testing.h"
 #include "tvapp/chiplib/display/outputs/disp_analog.h"

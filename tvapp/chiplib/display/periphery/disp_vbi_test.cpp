@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/display_model.h"
+#include "platform/chip/models/video/display_model.h"
 #include "platform/testing/wait.h"
 #include "tvapp/chiplib/display/timing/disp_mode_table.h"
 #include "tvapp/chiplib/display/disp_output.h"

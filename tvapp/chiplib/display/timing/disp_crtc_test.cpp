@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/display_model.h"
+#include "platform/chip/models/video/display_model.h"
 #include "tvapp/chiplib/display/disp_output.h"
 #include "tvapp/chiplib/display/disp_regs.h"
 #include "tvapp/chiplib/display/display_testing.h"

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/chip/models/demod_model.h"
-#include "platform/chip/models/rf_model.h"
+#include "platform/chip/models/frontend/demod_model.h"
+#include "platform/chip/models/frontend/rf_model.h"
 #include "tvapp/chiplib/frontend/demod/demod.h"
 #include "tvapp/chiplib/frontend/frontend_testing.h"
 

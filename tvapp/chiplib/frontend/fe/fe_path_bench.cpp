@@ -34,8 +34,8 @@
 #include <thread>
 
 #include "hwaccess/testing/test_machine.h"
-#include "platform/chip/models/rf_model.h"
-#include "platform/chip/models/tsp_packet_model.h"
+#include "platform/chip/models/frontend/rf_model.h"
+#include "platform/chip/models/transport/tsp_packet_model.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"

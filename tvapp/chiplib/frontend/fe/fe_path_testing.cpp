@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/strmif_model.h"
+#include "platform/chip/models/system/strmif_model.h"
 #include "platform/fs/boardfs.h"
 #include "platform/testing/standin.h"
 #include "platform/testing/wait.h"

@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/demod_model.h"
-#include "platform/chip/models/ts_wiring_model.h"
+#include "platform/chip/models/frontend/demod_model.h"
+#include "platform/chip/models/frontend/ts_wiring_model.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/frontend/fe/fe_testing.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "hwaccess/testing/test_machine.h"
-#include "platform/chip/models/rf_model.h"
+#include "platform/chip/models/frontend/rf_model.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/source_location.h"
 #include "tvapp/chiplib/frontend/fe/hwl_fe.h"

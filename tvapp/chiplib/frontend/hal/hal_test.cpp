@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "platform/chip/models/demod_model.h"
+#include "platform/chip/models/frontend/demod_model.h"
 #include "tvapp/chiplib/frontend/demod/demod.h"
 #include "tvapp/chiplib/frontend/frontend_testing.h"
 

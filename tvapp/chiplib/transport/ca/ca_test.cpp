@@ -11,8 +11,8 @@
 
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/testing/test_machine.h"
-#include "platform/chip/models/ca_model.h"
-#include "platform/chip/models/mce_model.h"
+#include "platform/chip/models/transport/ca_model.h"
+#include "platform/chip/models/transport/mce_model.h"
 #include "platform/kernel/hostkernel.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_wrappers.h"

@@ -25,7 +25,7 @@
 #include "hwaccess/lld/strmif/lld_strmif.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/strmif_model.h"
+#include "platform/chip/models/system/strmif_model.h"
 #include "platform/testing/wait.h"
 #include "tvapp/chiplib/fw/fw_audio.h"
 #include "platform/kernel/hostkernel.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "platform/chip/models/tps_model.h"
+#include "platform/chip/models/transport/tps_model.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/transport/stc/stc_internal.h"
 #include "tvapp/chiplib/transport/tspf/tsp_path_testing.h"

@@ -18,8 +18,8 @@
 
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/strmif_model.h"
-#include "platform/chip/models/tsp_packet_model.h"
+#include "platform/chip/models/system/strmif_model.h"
+#include "platform/chip/models/transport/tsp_packet_model.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/boardfs.h"
 #include "platform/steps/step_journal.h"

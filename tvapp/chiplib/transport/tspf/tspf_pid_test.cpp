@@ -5,7 +5,7 @@
 // bound, and the engine's TEI drop, inversion and scrambled count.
 #include <array>
 
-#include "platform/chip/models/mce_model.h"
+#include "platform/chip/models/transport/mce_model.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/transport/tspf/tsp_path_testing.h"
 

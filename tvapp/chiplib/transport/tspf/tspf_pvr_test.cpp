@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/chip/models/intc_model.h"
-#include "platform/chip/models/mce_model.h"
-#include "platform/chip/models/strmif_model.h"
-#include "platform/chip/models/tps_model.h"
-#include "platform/chip/models/tsp_packet_model.h"
+#include "platform/chip/models/system/intc_model.h"
+#include "platform/chip/models/transport/mce_model.h"
+#include "platform/chip/models/system/strmif_model.h"
+#include "platform/chip/models/transport/tps_model.h"
+#include "platform/chip/models/transport/tsp_packet_model.h"
 #include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_mem.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"

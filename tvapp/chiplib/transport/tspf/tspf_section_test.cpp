@@ -13,12 +13,12 @@
 #include <string>
 
 #include "hwaccess/uapi/vyr_chip_ids.h"
-#include "platform/chip/models/section_model.h"
-#include "platform/chip/models/mce_model.h"
+#include "platform/chip/models/transport/section_model.h"
+#include "platform/chip/models/transport/mce_model.h"
 #include "platform/clock/clock.h"
-#include "platform/chip/models/strmif_model.h"
-#include "platform/chip/models/tsp_packet_model.h"
-#include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/system/strmif_model.h"
+#include "platform/chip/models/transport/tsp_packet_model.h"
+#include "platform/chip/models/system/intc_model.h"
 #include "platform/testing/golden_files.h"
 #include "platform/testing/wait.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"

@@ -18,8 +18,8 @@
 
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/mce_model.h"
-#include "platform/chip/models/section_model.h"
+#include "platform/chip/models/transport/mce_model.h"
+#include "platform/chip/models/transport/section_model.h"
 #include "platform/fs/boardfs.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"

@@ -1,0 +1,409 @@
+#include "platform/chip/models/video/screen_model.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "hwaccess/uapi/vyr_vdc.h"
+#include "platform/chip/chip.h"
+
+namespace chip::screen {
+namespace {
+
+using chip::reg_peek;
+
+constexpr uint32_t kCrtcStart = 0x1004;
+constexpr uint32_t kCrtcEnd = 0x1008;
+constexpr uint32_t kCrtcResyncDelay = 0x1034;
+constexpr uint32_t kMaxSide = 4096;
+// The memory controller's configuration: bits 5-6 not 0 select the 4 KiB
+// tile pages (kind A), else the 2 KiB ones; the decoders tile by it.
+constexpr uint32_t kMemConfig = 0x848;
+// The first display's overlay mixer (CRTC_OVL_MIX_CNTL): bit 0 puts OV1 in
+// its blend, bit 7 OV2. OV0 always belongs to the first display.
+constexpr uint32_t kOverlayMix = 0x1044;
+constexpr uint32_t kMixOverlay[3] = {0, 1u << 0, 1u << 7};
+
+// Kernel-shared: one background for every process of the machine.
+uint32_t g_background = 0;
+
+int64_t floor_div(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// The raster's mapping onto the panel, one axis: raster coordinate v to the
+// panel pixel whose edge it is, rounded to the nearest.
+struct Axis {
+  int64_t origin;  // raster coordinate of the panel's first pixel
+  int64_t span;    // raster units the panel spans
+  int64_t pixels;  // panel pixels
+  int64_t to_panel(int64_t v) const { return floor_div((v - origin) * 2 * pixels + span, 2 * span); }
+};
+
+struct Plane {
+  bool enabled;
+  uint32_t format;  // 0 and 1: 32-bit ARGB
+  bool own_alpha;
+  bool global_on;
+  uint32_t global_alpha;
+  uint32_t src_width, src_height;
+  uint32_t start, pitch;              // bytes
+  uint32_t left, top, right, bottom;  // raster, right and bottom exclusive
+};
+
+uint32_t bits(uint32_t value, uint32_t lo, uint32_t width) { return (value >> lo) & ((1u << width) - 1); }
+
+Plane plane1() {
+  Plane p{};
+  const uint32_t control = reg_peek(0x1100);
+  p.enabled = control & 1;
+  p.own_alpha = (control >> 3) & 1;
+  p.format = bits(control, 6, 2);
+  p.global_alpha = bits(control, 8, 8);
+  p.global_on = (control >> 16) & 1;
+  p.src_height = bits(reg_peek(0x1104), 0, 11);
+  p.src_width = bits(reg_peek(0x1104), 16, 12);
+  p.left = bits(reg_peek(0x100C), 0, 14);
+  p.top = bits(reg_peek(0x100C), 16, 11);
+  p.right = bits(reg_peek(0x1010), 0, 14);
+  p.bottom = bits(reg_peek(0x1010), 16, 11);
+  p.start = bits(reg_peek(0x1118), 7, 21) << 7;
+  p.pitch = bits(reg_peek(0x111C), 7, 6) << 7;
+  return p;
+}
+
+Plane plane2() {
+  Plane p{};
+  const uint32_t control = reg_peek(0x6900);
+  p.enabled = control & 1;
+  p.format = bits(control, 1, 1);
+  p.own_alpha = (control >> 4) & 1;
+  const uint32_t left = bits(reg_peek(0x6904), 0, 12), right = bits(reg_peek(0x6908), 0, 12);
+  p.src_width = right > left ? right - left : 0;
+  p.src_height = bits(reg_peek(0x6908), 16, 11);
+  p.left = bits(reg_peek(0x690C), 0, 14);
+  p.top = bits(reg_peek(0x690C), 16, 11);
+  p.right = bits(reg_peek(0x6910), 0, 14);
+  p.bottom = bits(reg_peek(0x6910), 16, 11);
+  p.start = bits(reg_peek(0x6914), 7, 21) << 7;
+  p.pitch = bits(reg_peek(0x6918), 7, 6) << 7;
+  return p;
+}
+
+// A video overlay scaler as its register writers leave it (OV0 at 0x1200,
+// OV1 0x800 higher, OV2 0x400 higher), or as its loopback reader feeds it.
+struct Video {
+  bool enabled;
+  uint32_t format;  // 13 the decoder's 4:2:0 (luma plane, interleaved CbCr plane); 11 packed 4:2:2
+  bool tiled;
+  // A tiled decoder frame store (0x1250): the buffers shown for the even and
+  // odd source lines, the lines from one buffer to the next, and whether two
+  // buffers' chroma lines are woven (a pair shares one chroma block).
+  uint32_t even_buffer, odd_buffer, spacing;
+  bool woven;
+  bool kind_a;
+  uint32_t src_x0, src_y0, src_x1, src_y1;  // inclusive
+  uint32_t left, top, right, bottom;        // raster, inclusive
+  uint32_t h_inc, v_inc;                    // 4.12, per destination pixel and line
+  uint32_t luma, chroma, pitch;             // bytes
+  uint32_t converter;                       // the overlay whose colour converter its picture passes
+};
+
+constexpr uint32_t kScaler[3] = {0x1200, 0x1A00, 0x1600};
+// The loopback readers LB0, LB1 and LB2 in front of OV0, OV1 and OV2.
+constexpr uint32_t kReader[3] = {0x1300, 0x1B00, 0x1F00};
+
+Video video(uint32_t plane) {
+  const uint32_t b = kScaler[plane];
+  Video o{};
+  const uint32_t control = reg_peek(b + 0x20);
+  o.enabled = ((control >> 12) & 1) && ((control >> 6) & 1);
+  o.tiled = (control >> 7) & 1;
+  o.format = bits(control, 8, 4);
+  const uint32_t x_width = plane == 0 ? 13 : 12;
+  o.src_x0 = bits(reg_peek(b + 0x00), 0, x_width);
+  o.src_y0 = bits(reg_peek(b + 0x00), 16, 13);
+  o.src_x1 = bits(reg_peek(b + 0x04), 0, 13);
+  o.src_y1 = bits(reg_peek(b + 0x04), 16, 13);
+  o.left = bits(reg_peek(b + 0x10), 0, 14);
+  o.top = bits(reg_peek(b + 0x10), 16, 11);
+  o.right = bits(reg_peek(b + 0x14), 0, 14);
+  o.bottom = bits(reg_peek(b + 0x14), 16, 11);
+  const uint32_t steps = reg_peek(b + 0x34);
+  const uint32_t step_code = bits(steps, 0, 3);
+  const uint32_t step = step_code ? 1u << (step_code - 1) : 1u;
+  const uint32_t predown = (steps >> 4) & 1;
+  o.h_inc = bits(reg_peek(b + 0x30), 0, 14) * step << predown;
+  o.v_inc = bits(reg_peek(b + 0x24), 8, 18);
+  o.luma = reg_peek(b + 0x40) & 0x0FFFFFC0u;
+  o.chroma = reg_peek(b + 0x44) & 0x0FFFFFC0u;
+  o.pitch = bits(reg_peek(b + 0x58), 6, 8) * 64;
+  const uint32_t store = reg_peek(b + 0x50);
+  o.even_buffer = bits(store, 0, 2);
+  o.odd_buffer = bits(store, 4, 2);
+  o.woven = (store >> 10) & 1;
+  o.spacing = bits(store, 12, 11);
+  o.kind_a = bits(reg_peek(kMemConfig), 5, 2) != 0;
+  // An overlay not yet given a picture (no luma buffer) shows nothing: on the chip its image correction's converter
+  // is muted to black until one comes (the converters are not modelled).
+  if (o.luma == 0) o.enabled = false;
+  return o;
+}
+
+// While its reader is enabled (bit 0 of the reader block) the overlay shows
+// the reader's buffer: base and pitch at +0x10 and +0x14 (bits 7-27 and
+// 7-12, 128-byte units), the destination +0x04/+0x08 (raster, inclusive),
+// the source columns +0x3C/+0x40 (bits 0-11), the last source line +0x40
+// bits 16-26, the luma increment +0x44 bits 0-13; one buffer line a
+// destination line. Layout 1 (+0x64 bits 0-1) is luma with chroma at half
+// the horizontal rate, packed Y0 Cb Y1 Cr; the other layouts are not shown.
+Video reader(uint32_t plane) {
+  const uint32_t b = kReader[plane];
+  Video o{};
+  o.enabled = reg_peek(b) & 1;
+  o.format = bits(reg_peek(b + 0x64), 0, 2) == 1 ? 11 : 0;
+  o.src_x0 = bits(reg_peek(b + 0x3C), 0, 12);
+  o.src_x1 = bits(reg_peek(b + 0x40), 0, 12);
+  o.src_y1 = bits(reg_peek(b + 0x40), 16, 11);
+  o.left = bits(reg_peek(b + 0x04), 0, 14);
+  o.top = bits(reg_peek(b + 0x04), 16, 11);
+  o.right = bits(reg_peek(b + 0x08), 0, 14);
+  o.bottom = bits(reg_peek(b + 0x08), 16, 11);
+  o.h_inc = bits(reg_peek(b + 0x44), 0, 14);
+  // One source line a destination line unless the lines differ (a field's
+  // buffer read into a frame's window).
+  o.v_inc = o.bottom >= o.top ? (o.src_y1 + 1) * 4096 / (o.bottom - o.top + 1) : 0;
+  o.luma = bits(reg_peek(b + 0x10), 7, 21) << 7;
+  o.pitch = bits(reg_peek(b + 0x14), 7, 6) << 7;
+  return o;
+}
+
+// Whether the first display's blender mixes the overlay: OV0 always, OV1
+// and OV2 while the display component has routed them there. An overlay
+// routed to the second display, or to none (the bound master of the scaler
+// pair), is not on this panel however its scaler runs.
+bool on_display(uint32_t plane) { return plane == 0 || (reg_peek(kOverlayMix) & kMixOverlay[plane]) != 0; }
+
+// What an overlay shows on the first display: its reader's buffer while the
+// reader runs, else its own source; nothing while it is not routed there.
+Video shown(uint32_t plane) {
+  if (!on_display(plane)) return Video{};
+  Video o = reader(plane);
+  if (!o.enabled) o = video(plane);
+  o.converter = plane;
+  return o;
+}
+
+uint8_t clamp8(double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v + 0.5)); }
+
+int32_t sign_extend(uint32_t v, uint32_t width) {
+  const uint32_t m = 1u << (width - 1);
+  v &= (1u << width) - 1;
+  return static_cast<int32_t>(v ^ m) - static_cast<int32_t>(m);
+}
+
+// The colour converter behind overlays 0 and 1 (the image-correction units' twelve registers, OV1's 0x50 above
+// OV0's), in the order of its words w0 to w11. Output k (green, blue, red) is
+// (c0 (in0 + p0) + c1 (in1 + p1) + c2 (in2 + p2) + 64 o) / 512 in 10-bit codes, clamped to its limits: the
+// coefficients c in w(2k) bits 0-11 and 16-27 and w(2k+1) bits 0-11, the offset o in w(2k+1) bits 16-29, the
+// limits in w(11-k) (low bits 16-26, high bits 0-10). Only a converter without coefficients is modelled: whatever
+// its input, it gives its offsets' colour (the picture mute, and the overlay engine's mute of a picture not yet
+// there). A converter never programmed (all twelve registers 0) and one with coefficients are passed by: the
+// overlay shows its converted source.
+constexpr uint32_t kConverter = 0x6800, kConverterStep = 0x50;
+constexpr uint32_t kConverterWord[12] = {0x0C, 0x10, 0x14, 0x18, 0x1C, 0x20, 0x00, 0x04, 0x08, 0x2C, 0x28, 0x24};
+
+// The overlay's constant colour (0xRRGGBB) when its converter gives one.
+bool constant_colour(uint32_t plane, uint32_t* rgb) {
+  if (plane > 1) return false;
+  uint32_t w[12];
+  bool programmed = false;
+  for (uint32_t i = 0; i < 12; ++i) {
+    w[i] = reg_peek(kConverter + kConverterStep * plane + kConverterWord[i]);
+    programmed = programmed || w[i] != 0;
+  }
+  if (!programmed) return false;
+  for (uint32_t k = 0; k < 3; ++k) {
+    if (bits(w[2 * k], 0, 12) || bits(w[2 * k], 16, 12) || bits(w[2 * k + 1], 0, 12)) return false;
+  }
+  uint32_t out[3];
+  for (uint32_t k = 0; k < 3; ++k) {
+    int32_t v = (sign_extend(w[2 * k + 1] >> 16, 14) * 64 + 256) / 512;
+    const uint32_t limits = w[11 - k];
+    v = std::clamp(v, sign_extend(limits >> 16, 11), std::max(sign_extend(limits >> 16, 11), sign_extend(limits, 11)));
+    out[k] = static_cast<uint32_t>(std::clamp(v, 0, 1023)) >> 2;
+  }
+  *rgb = out[2] << 16 | out[0] << 8 | out[1];
+  return true;
+}
+
+// Studio-range BT.601 YCbCr to RGB.
+uint32_t to_rgb(double y, double cb, double cr) {
+  const double l = 1.164383 * (y - 16), u = cb - 128, v = cr - 128;
+  return static_cast<uint32_t>(clamp8(l + 1.596027 * v)) << 16 |
+         static_cast<uint32_t>(clamp8(l - 0.391762 * u - 0.812968 * v)) << 8 | clamp8(l + 2.017232 * u);
+}
+
+// One plane's sample at (x, y), linear between the four neighbours, the
+// position clamped to [x0, x1] x [y0, y1]. `at` answers the byte of a sample.
+template <typename At>
+double linear(double x, double y, double x0, double x1, double y0, double y1, const At& at) {
+  x = std::clamp(x, x0, x1);
+  y = std::clamp(y, y0, y1);
+  const auto xi = static_cast<int64_t>(x), yi = static_cast<int64_t>(y);
+  const double fx = x - static_cast<double>(xi), fy = y - static_cast<double>(yi);
+  const int64_t xn = std::min<int64_t>(xi + 1, static_cast<int64_t>(x1));
+  const int64_t yn = std::min<int64_t>(yi + 1, static_cast<int64_t>(y1));
+  const double top = at(xi, yi) * (1 - fx) + at(xn, yi) * fx;
+  const double bottom = at(xi, yn) * (1 - fx) + at(xn, yn) * fx;
+  return top * (1 - fy) + bottom * fy;
+}
+
+void compose_video(const Video& o, const Axis& h, const Axis& v, uint32_t width, uint32_t height, uint32_t* frame) {
+  if (!o.enabled || (o.tiled && o.format != 13) || (o.format != 13 && o.format != 11) || o.h_inc == 0 || o.v_inc == 0 ||
+      o.right < o.left || o.bottom < o.top || o.src_x1 < o.src_x0 || o.src_y1 < o.src_y0 || o.pitch == 0) {
+    return;
+  }
+  const uint32_t dram = chip::config().dram_bytes;
+  const uint8_t* memory = chip::kernel_view(0, dram);
+  if (!memory) return;
+  auto byte = [&](uint64_t address) -> double { return address < dram ? memory[address] : 0; };
+  const int64_t l = h.to_panel(o.left), r = h.to_panel(o.right + 1);
+  const int64_t t = v.to_panel(o.top), b = v.to_panel(o.bottom + 1);
+  if (r <= l || b <= t) return;
+  const int64_t c0 = std::max<int64_t>(l, 0), c1 = std::min<int64_t>(r, width);
+  const int64_t r0 = std::max<int64_t>(t, 0), r1 = std::min<int64_t>(b, height);
+  const double sx0 = o.src_x0, sx1 = o.src_x1, sy0 = o.src_y0, sy1 = o.src_y1;
+  // Panel pixel centres to raster positions, then to source samples.
+  const double raster_per_col = static_cast<double>(o.right + 1 - o.left) / static_cast<double>(r - l);
+  const double raster_per_row = static_cast<double>(o.bottom + 1 - o.top) / static_cast<double>(b - t);
+  const double hs = o.h_inc / 4096.0, vs = o.v_inc / 4096.0;
+  if (uint32_t rgb = 0; constant_colour(o.converter, &rgb)) {
+    for (int64_t row = r0; row < r1; ++row) {
+      std::fill(frame + static_cast<uint64_t>(row) * width + static_cast<uint64_t>(c0),
+                frame + static_cast<uint64_t>(row) * width + static_cast<uint64_t>(c1), rgb);
+    }
+    return;
+  }
+  for (int64_t row = r0; row < r1; ++row) {
+    const double dy = (static_cast<double>(row - t) + 0.5) * raster_per_row;
+    const double y = sy0 + dy * vs - 0.5;
+    for (int64_t col = c0; col < c1; ++col) {
+      const double dx = (static_cast<double>(col - l) + 0.5) * raster_per_col;
+      const double x = sx0 + dx * hs - 0.5;
+      double yy, cb, cr;
+      if (o.format == 13 && o.tiled) {
+        // The decoder's frame store as it tiles it: luma of buffer n from
+        // line n x spacing, chroma Cr Cb pairs (the second tile swizzle)
+        // from line (n / 2) x spacing, woven line by line with the pair's
+        // other buffer or, for the last buffer of an odd count, alone.
+        auto buffer_of = [&](int64_t line) { return (line & 1) ? o.odd_buffer : o.even_buffer; };
+        yy = linear(x, y, 0, sx1, 0, sy1, [&](int64_t px, int64_t py) {
+          const uint32_t n = buffer_of(py);
+          return byte(vyrvdc::tile_address(o.luma, static_cast<uint32_t>(px), n * o.spacing + static_cast<uint32_t>(py),
+                                           o.pitch, 0, o.kind_a));
+        });
+        const double cx = x / 2, cy = (y + 0.5) / 2 - 0.5;
+        const double cx1 = sx1 / 2, cy1 = (sy1 - 1) / 2;
+        const uint32_t n = buffer_of(static_cast<int64_t>(std::max(y, 0.0) + 0.5));
+        auto plane = [&](uint32_t k) {
+          return linear(cx, cy, 0, cx1, 0, cy1, [&](int64_t px, int64_t py) {
+            const uint32_t line =
+                (n >> 1) * o.spacing + (o.woven ? 2 * static_cast<uint32_t>(py) + (n & 1) : static_cast<uint32_t>(py));
+            return byte(vyrvdc::tile_address(o.chroma, 2 * static_cast<uint32_t>(px) + k, line, o.pitch, 1, o.kind_a));
+          });
+        };
+        cr = plane(0);
+        cb = plane(1);
+      } else if (o.format == 13) {
+        yy = linear(x, y, 0, sx1, 0, sy1, [&](int64_t px, int64_t py) { return byte(o.luma + py * o.pitch + px); });
+        // Chroma sits midway between its two luma lines, at its first luma column.
+        const double cx = x / 2, cy = (y + 0.5) / 2 - 0.5;
+        const double cx1 = sx1 / 2, cy1 = (sy1 - 1) / 2;
+        auto plane = [&](uint32_t k) {
+          return linear(cx, cy, 0, cx1, 0, cy1,
+                        [&](int64_t px, int64_t py) { return byte(o.chroma + py * o.pitch + 2 * px + k); });
+        };
+        cb = plane(0);
+        cr = plane(1);
+      } else {
+        // Packed 4:2:2: Y0 Cb Y1 Cr.
+        yy = linear(x, y, 0, sx1, 0, sy1, [&](int64_t px, int64_t py) { return byte(o.luma + py * o.pitch + 2 * px); });
+        auto plane = [&](uint32_t k) {
+          return linear(x / 2, y, 0, sx1 / 2, 0, sy1,
+                        [&](int64_t px, int64_t py) { return byte(o.luma + py * o.pitch + 4 * px + k); });
+        };
+        cb = plane(1);
+        cr = plane(3);
+      }
+      frame[static_cast<uint64_t>(row) * width + static_cast<uint64_t>(col)] = to_rgb(yy, cb, cr);
+    }
+  }
+}
+
+uint32_t over(uint32_t below, uint32_t pixel, uint32_t alpha) {
+  uint32_t out = 0;
+  for (uint32_t c = 0; c < 3; ++c) {
+    const uint32_t p = (pixel >> (8 * c)) & 0xFF, b = (below >> (8 * c)) & 0xFF;
+    out |= ((p * alpha + b * (255 - alpha) + 127) / 255) << (8 * c);
+  }
+  return out;
+}
+
+void compose_plane(const Plane& p, const Axis& h, const Axis& v, uint32_t width, uint32_t height, uint32_t* frame) {
+  if (!p.enabled || p.format > 1 || p.src_width == 0 || p.src_height == 0 || p.right <= p.left || p.bottom <= p.top) {
+    return;
+  }
+  const int64_t l = h.to_panel(p.left), r = h.to_panel(p.right);
+  const int64_t t = v.to_panel(p.top), b = v.to_panel(p.bottom);
+  if (r <= l || b <= t) return;
+  const uint32_t dram = chip::config().dram_bytes;
+  const uint8_t* memory = chip::kernel_view(0, dram);
+  if (!memory) return;
+  const int64_t c0 = std::max<int64_t>(l, 0), c1 = std::min<int64_t>(r, width);
+  const int64_t r0 = std::max<int64_t>(t, 0), r1 = std::min<int64_t>(b, height);
+  for (int64_t row = r0; row < r1; ++row) {
+    const uint64_t sy = static_cast<uint64_t>((2 * (row - t) + 1) * p.src_height / (2 * (b - t)));
+    for (int64_t col = c0; col < c1; ++col) {
+      const uint64_t sx = static_cast<uint64_t>((2 * (col - l) + 1) * p.src_width / (2 * (r - l)));
+      const uint64_t address = p.start + sy * p.pitch + sx * 4;
+      if (address + 4 > dram) continue;
+      uint32_t pixel = 0;
+      std::memcpy(&pixel, memory + address, 4);
+      uint32_t alpha = p.own_alpha ? pixel >> 24 : 255;
+      if (p.global_on) alpha = (alpha * p.global_alpha + 127) / 255;
+      uint32_t& out = frame[static_cast<uint64_t>(row) * width + static_cast<uint64_t>(col)];
+      out = over(out, pixel & 0xFFFFFF, alpha);
+    }
+  }
+}
+
+}  // namespace
+
+void install() { g_background = 0; }
+
+void set_background(uint32_t rgb) { __atomic_store_n(&g_background, rgb & 0xFFFFFF, __ATOMIC_RELEASE); }
+uint32_t background() { return __atomic_load_n(&g_background, __ATOMIC_ACQUIRE); }
+
+int compose(uint32_t width, uint32_t height, uint32_t* frame) {
+  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide || !frame) return -1;
+  const uint32_t bg = background();
+  std::fill(frame, frame + static_cast<size_t>(width) * height, bg);
+  const uint32_t start = reg_peek(kCrtcStart), end = reg_peek(kCrtcEnd);
+  const int64_t hs = bits(start, 0, 14), vs = bits(start, 16, 11), he = bits(end, 0, 14), ve = bits(end, 16, 11);
+  if (end == 0 || he < hs || ve < vs) return 0;  // no active window: the panel shows the background
+  const int64_t delay = static_cast<int64_t>(bits(reg_peek(kCrtcResyncDelay), 0, 14)) - 100;
+  const Axis h{hs + delay, he - hs + 1, width};
+  const Axis v{vs, ve - vs + 1, height};
+  // The video overlays lie under the graphics planes, OV2 over OV1 over OV0;
+  // their destinations are raster positions from the same origin as the
+  // planes' (the active window moved by the resync delay), which is where the
+  // display component tells the overlay engine the active picture starts.
+  // Only the overlays routed to this display are mixed (`shown`).
+  for (uint32_t plane = 0; plane < 3; ++plane) compose_video(shown(plane), h, v, width, height, frame);
+  compose_plane(plane1(), h, v, width, height, frame);
+  compose_plane(plane2(), h, v, width, height, frame);
+  return 0;
+}
+
+}  // namespace chip::screen
