@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "tvapp/TMW/EDM/edm.h"
+#include "tvapp/TMW/ADCC/caption_records.h"
 
 // The instance configuration of ADCC_Initialize.
 struct ADCC_INSTANCE_CONFIG {

@@ -14,9 +14,9 @@
 
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
-#include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/TMW/ace/ace_types.h"
+#include "tvapp/TMW/ace/tmw_handle_map.h"
 #include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_thread.h"

@@ -18,7 +18,7 @@
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_entry.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
-#include "tvapp/TMW/QE/frame/tmw_event.h"
+#include "tvapp/TMW/ace/tmw_debug_mask.h"
 
 // The middleware's trace mask, read where the middleware is linked: a
 // program with the stream manager alone (its own tests) traces nothing.

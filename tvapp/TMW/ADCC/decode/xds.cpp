@@ -8,9 +8,9 @@
 #include "tvapp/TMW/ADCC/decode/adccDecode_state.h"
 #include "tvapp/TMW/ADCC/decode/adccLine21.h"
 #include "tvapp/TMW/ADCC/decode/cc608.h"
-#include "tvapp/TMW/QE/agents/agent_source.h"
-#include "tvapp/TMW/QE/frame/tmw_time.h"
 #include "tvapp/TMW/ace/ace_queue.h"
+#include "tvapp/TMW/ace/tmw_handle_map.h"
+#include "tvapp/TMW/ace/tmw_system_time.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/ADCC/adcc.h"
 #include "tvapp/TMW/ADCC/adcc_steps_testing.h"
+#include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/QE/agents/agent_cc.h"
 #include "tvapp/TMW/QE/agents/agent_psip.h"
 #include "tvapp/TMW/QE/testing/psip_ratings_testing.h"

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "tvapp/TMW/ace/tmw_handle_map.h"  // handle_2_instance, which the source agent answers
+
 struct InputConfig;  // board control's input configuration
 
 // Starts every agent in the source agent's order; `handles` is the
@@ -12,13 +14,6 @@ struct InputConfig;  // board control's input configuration
 int32_t source_agent_init(const uint32_t* handles);
 // Ends every agent; the photo renderer's result.
 int32_t source_agent_terminate();
-
-// The handle of module `which` that serves the path of `handle`: its
-// module id (low byte) finds the path through that module's agent. 7 for a
-// module id outside 5 to 14 or of 10 or 11, 4 for a middleware handle that
-// is no path's, a mapper's error otherwise; 0 for a wanted module without
-// handles.
-uint32_t handle_2_instance(uint32_t handle, uint32_t which);
 
 // Source types: 1 tuner, 2 composite, 3 S-Video, 4 component, 5 HDMI,
 // 6 computer input, 7 the media source, 8 the second media source.

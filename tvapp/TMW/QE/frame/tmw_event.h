@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tvapp/TMW/ace/tmw_debug_mask.h"  // the debug mask that gates the lines
+
 // A subscriber: (cookie, event id, payload, payload bytes).
 using TMW_EventCallback = void (*)(void* cookie, uint32_t event, const void* payload, uint32_t length);
 
@@ -76,12 +78,6 @@ enum : uint32_t {
   TMW_EVENT_FACTORY_PORT_COMMAND = 58,
   TMW_EVENT_FACTORY_RESET = 62,
 };
-
-// The middleware debug mask (1: dispatch traces on).
-inline constexpr uint32_t TMW_DEBUG_TRACE = 0x1;
-inline constexpr uint32_t TMW_DEBUG_ERRORS = 0x2;
-inline constexpr uint32_t TMW_DEBUG_SIGNAL_MONITOR = 0x4;
-extern uint32_t g_tmwDebugMask;
 
 // Creates the event mutex; the creation's result.
 int tmw_event_Init();

@@ -13,24 +13,14 @@
 #include <cstdint>
 #include <ctime>
 
+#include "tvapp/TMW/ace/tmw_system_time.h"  // TMW_SYSTEM_TIME, localTime, tmw_get_gps_time, tmw_time_to_gps
+
 // GPS seconds count from 1980-01-06 00:00:00: Unix time = GPS + this.
 inline constexpr int32_t TMW_GPS_EPOCH = 315964800;
 inline constexpr uint32_t TMW_TIME_ZONES = 9;
 // The zone table, indexes 0 to 8; "GST-0" stands for UTC.
 extern const char* const kTmwTimeZones[TMW_TIME_ZONES];
 inline constexpr const char* TMW_ZONE_UTC = "GST-0";
-
-// A broadcast time: the system time table's (or one made from XDS data).
-struct TMW_SYSTEM_TIME {
-  uint32_t gpsSeconds;
-  uint32_t gpsUtcOffset;  // leap seconds between GPS and UTC
-  uint32_t dsStatus;      // 1 while daylight saving is in effect
-  uint8_t dsDayOfMonth;   // the day of the next transition, 0 for none
-  uint8_t dsHour;         // its hour
-  uint8_t reserved[2];
-};
-static_assert(sizeof(TMW_SYSTEM_TIME) == 16 && offsetof(TMW_SYSTEM_TIME, dsDayOfMonth) == 12 &&
-              offsetof(TMW_SYSTEM_TIME, dsHour) == 13);
 
 // XDS time of day from the caption decoders: 7 bytes.
 struct TMW_XDS_TIME {
@@ -66,10 +56,7 @@ void tmw_set_auto_time(uint32_t automatic);
 void tmw_get_auto_time(uint32_t* automatic);
 // The manual clock: a broken-down local (standard) time.
 void tmw_set_local_time(const struct tm* local);
-// The current local time.
-void localTime(struct tm* out);
 
-void tmw_get_gps_time(TMW_SYSTEM_TIME* out);
 // Takes a broadcast time.
 void tmw_set_system_time(const TMW_SYSTEM_TIME* record);
 // Re-evaluates the daylight offset.
@@ -77,7 +64,6 @@ void tmw_update_dst();
 // The standby controller's daylight-saving tick: an offset of 0 becomes 3600.
 void tmw_set_dst_offset();
 
-void tmw_time_to_gps(const struct tm* local, TMW_SYSTEM_TIME* out);
 void tmw_gps_to_local_tm(uint32_t gps, struct tm* out);
 // Years since 1900 and month 1 to 12 of the local time of GPS seconds.
 void tmw_gps_to_year_month(uint32_t gps, int32_t* year, int32_t* month);

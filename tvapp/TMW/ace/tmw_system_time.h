@@ -1,0 +1,28 @@
+// A broadcast time, the current local time and the middleware clock's two
+// GPS conversions that the modules below the engine use (the captions' XDS
+// time of day). The clock answers them (QE/frame/tmw_time.cpp, whose header
+// tmw_time.h holds the rest).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+// A broadcast time: the system time table's (or one made from XDS data).
+struct TMW_SYSTEM_TIME {
+  uint32_t gpsSeconds;
+  uint32_t gpsUtcOffset;  // leap seconds between GPS and UTC
+  uint32_t dsStatus;      // 1 while daylight saving is in effect
+  uint8_t dsDayOfMonth;   // the day of the next transition, 0 for none
+  uint8_t dsHour;         // its hour
+  uint8_t reserved[2];
+};
+static_assert(sizeof(TMW_SYSTEM_TIME) == 16 && offsetof(TMW_SYSTEM_TIME, dsDayOfMonth) == 12 &&
+              offsetof(TMW_SYSTEM_TIME, dsHour) == 13);
+
+// The current local time.
+void localTime(struct tm* out);
+// The current time as a broadcast time.
+void tmw_get_gps_time(TMW_SYSTEM_TIME* out);
+// A broken-down local time as a broadcast time.
+void tmw_time_to_gps(const struct tm* local, TMW_SYSTEM_TIME* out);
