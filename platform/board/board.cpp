@@ -12,6 +12,7 @@
 
 #include "platform/board/board_keeper.h"
 #include "platform/chip/models/audio/audio_model.h"
+#include "platform/chip/models/chip_blocks.h"
 #include "platform/chip/models/frontend/ts_wiring_model.h"
 #include "platform/clock/clock.h"
 #include "platform/fonts/shipped_fonts.h"

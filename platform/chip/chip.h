@@ -54,11 +54,12 @@ struct Config {
   uint32_t tps_gate_7ad4 = 0;
 };
 
-// Creates the model: the physical regions, the default registers and the
-// chip's PCI functions. Must run after hs::share_kernel_globals() and
-// hs::arena_init(), before processes are forked. Returns 0 or negative.
-int create(const Config& cfg);
-void destroy();
+// Powers the bare chip up: the physical regions, the default registers and
+// the chip's PCI functions, with no block's model installed (the chip with
+// its blocks is chip::create, platform/chip/models/chip_blocks.h). Returns 0
+// or negative.
+int power_up(const Config& cfg);
+void power_down();
 bool exists();
 const Config& config();
 
@@ -157,7 +158,7 @@ struct PciFunction {
   bool bar_io[6];
 };
 
-// The bus in enumeration order. create() puts the chip's main function on
+// The bus in enumeration order. power_up() puts the chip's main function on
 // it; tests can rebuild it.
 void pci_clear();
 int pci_add(const PciFunction& f);  // index on the bus, or -1 when full

@@ -16,6 +16,7 @@
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/audio/audio_model.h"
+#include "platform/chip/models/chip_blocks.h"
 #include "platform/chip/models/system/strmif_model.h"
 #include "platform/chip/models/transport/tps_model.h"
 #include "platform/clock/clock.h"

@@ -1,5 +1,6 @@
 // The capture ports' mode-detection units: what they measure of an input a
 // test sets, on the manual clock.
+#include "platform/chip/models/chip_blocks.h"
 #include "platform/chip/models/video/capture_mode_model.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The display rasters on the manual clock: timing from the programmed
 // totals, PLL and DTO, field and encoder positions, interrupts, snapshots
 // with their STC, CRC validity, VBI sends, and a position a test holds.
+#include "platform/chip/models/chip_blocks.h"
 #include "platform/chip/models/video/display_raster_model.h"
 
 #include <gtest/gtest.h>

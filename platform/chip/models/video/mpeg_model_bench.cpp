@@ -28,6 +28,7 @@
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "hwaccess/uapi/vyr_vdc.h"
 #include "platform/chip/chip.h"
+#include "platform/chip/models/chip_blocks.h"
 #include "platform/chip/models/video/mpeg_model.h"
 #include "platform/chip/models/system/strmif_model.h"
 #include "platform/clock/clock.h"

@@ -2,6 +2,7 @@
 // settling status, the start and test-decode events and the test picture
 // at its tiled places, the test's decoded pictures in the frame store, the
 // progress counts; the engine's stored pictures on the panel through a video overlay.
+#include "platform/chip/models/chip_blocks.h"
 #include "platform/chip/models/video/mpeg_model.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/chip/chip.h"
+#include "platform/chip/models/chip_blocks.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
