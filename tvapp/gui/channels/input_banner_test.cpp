@@ -19,7 +19,7 @@
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/dialogs/source_labels.h"
 #include "tvapp/gui/guide/guide_board_testing.h"
-#include "tvapp/gui/menus/menu_system.h"
+#include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/screen/active_app.h"
 
 namespace {

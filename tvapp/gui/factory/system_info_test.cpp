@@ -17,7 +17,7 @@
 #include "tvapp/gui/factory/factory_testing.h"
 #include "tvapp/gui/kit/kit_testing.h"
 #include "tvapp/gui/menupage/menu_items.h"
-#include "tvapp/gui/menus/menu_system.h"
+#include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/widgets/widget_class.h"
 
 namespace {

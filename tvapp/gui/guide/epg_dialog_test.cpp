@@ -16,7 +16,7 @@
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/guide/guide_board_testing.h"
-#include "tvapp/gui/menus/menu_system.h"
+#include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/screen/active_app.h"
 
 // The set's standby as the board answers it: recorded, the process stays.

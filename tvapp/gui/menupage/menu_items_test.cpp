@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tvapp/gui/menupage/menu.h"
-#include "tvapp/gui/menus/menus_testing.h"
+#include "tvapp/gui/menus/base/menus_testing.h"
 #include "tvapp/gui/widgets/skin_dialog.h"
 #include "widget_skin.h"
 

@@ -11,7 +11,7 @@
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/menupage/menu_items.h"
-#include "tvapp/gui/menus/menus_testing.h"
+#include "tvapp/gui/menus/base/menus_testing.h"
 #include "widget_skin.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "tvapp/gui/popups/popups_testing.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/kit/kit_string.h"
-#include "tvapp/gui/menus/menu_system.h"
+#include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/screen/active_app.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
-#include "tvapp/gui/menus/menu_system.h"
+#include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/widgets/navigator.h"
 #include "tvapp/gui/widgets/widget_class.h"
 #include "widget_skin.h"

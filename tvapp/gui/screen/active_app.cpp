@@ -1,5 +1,5 @@
 // The main screen (active_app.h).
-#include "tvapp/gui/menus/reset_handles.h"
+#include "tvapp/gui/menus/reset/reset_handles.h"
 #include "tvapp/gui/scan/scan_channels.h"
 #include "tvapp/gui/screen/active_app.h"
 
@@ -43,7 +43,7 @@
 #include "tvapp/gui/multimedia/scan_status.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/kit/kit_string.h"
-#include "tvapp/gui/menus/menu_system.h"
+#include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/screen/program_manager.h"
 #include "tvapp/gui/screen/setup_wizard.h"
 

@@ -61,7 +61,7 @@
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/scan/scan_channels.h"
 #include "tvapp/gui/screen/out_of_box.h"
-#include "tvapp/gui/menus/menu_system.h"
+#include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/screen/active_app.h"
 #include "tvapp/gui/screen/program_manager.h"
 #include "tvapp/gui/screen/screen_fe_testing.h"

@@ -24,7 +24,7 @@
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/guide/surf_guide.h"
 #include "tvapp/gui/guide/surf_info_region.h"
-#include "tvapp/gui/menus/menu_system.h"
+#include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/screen/program_manager.h"
 #include "tvapp/gui/screen/screen_testing.h"
 

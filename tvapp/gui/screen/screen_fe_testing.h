@@ -46,7 +46,7 @@
 #include "tvapp/gui/popups/picture_preset_popup.h"
 #include "tvapp/gui/gen_port.h"
 #include "tvapp/gui/kit/kit_string.h"
-#include "tvapp/gui/menus/menu_system.h"
+#include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/screen/active_app.h"
 #include "tvapp/gui/screen/program_manager.h"
 #include "tvapp/gui/screen/setup_wizard.h"

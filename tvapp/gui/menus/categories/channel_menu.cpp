@@ -1,0 +1,209 @@
+// The Channel category's list and the additive-scan page (channel_menu.h).
+#include "tvapp/gui/menus/categories/channel_menu.h"
+
+#include "channel_menu_texts.h"
+#include "gui_settings_texts.h"
+#include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/menus/categories/input_choice_menus.h"
+#include "tvapp/gui/menus/base/page_controls.h"
+#include "tvapp/gui/widgets/navigator.h"
+#include "tvapp/gui/widgets/widget_class.h"
+#include "widget_skin.h"
+
+namespace MenuSystem {
+
+namespace {
+
+constexpr uint32_t kTitleColour = 0xFFDDDDDD;
+constexpr uint32_t kLineColour = 0xFA666666;
+
+Core::String* text(uint32_t id) { return kit_text({&kChannelMenuTexts, id}); }
+
+struct RowSpec {
+  bool state;  // a state row (choice page) or a sub-menu row (page)
+  int32_t id;
+  uint32_t caption;
+};
+// clang-format off
+constexpr RowSpec kRows[kChannelRows] = {
+    {true, 0x33, kChannelMenuTexts_TUNER},          {true, 0x43, kChannelMenuTexts_ADDITIVE_SCAN},
+    {false, 0x53, kChannelMenuTexts_AUTO_SCAN},     {false, 0x63, kChannelMenuTexts_MANUAL_SCAN},
+    {false, 0x13, kChannelMenuTexts_MASTER_LIST},   {false, 0x83, kChannelMenuTexts_CHANNEL_NAMES},
+    {true, 0x93, kChannelMenuTexts_FAVORITE_1},     {true, 0xa3, kChannelMenuTexts_FAVORITE_2},
+    {true, 0xb3, kChannelMenuTexts_FAVORITE_3},
+};
+// clang-format on
+
+ChannelMenu* as_list(XObject* self) { return static_cast<ChannelMenu*>(self); }
+AdditiveScanMenu* as_page(XObject* self) { return static_cast<AdditiveScanMenu*>(self); }
+
+PersistentData::PersistentData* store() {
+  MainApp::Root* root = MainApp::Root::Get();
+  return root ? root->settings : nullptr;
+}
+Core::String* additive_key() { return kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_ADDITIVE_SCAN}); }
+
+void set_state(ChannelMenu* p, int32_t row, Core::String* state) {
+  if (auto* s = kit_as<SkinBin::SubMenuStateItem>(p->Rows[static_cast<size_t>(row)], SkinBin::SubMenuStateItemClass))
+    s->OnSetStateText(state);
+}
+
+// ---- The list ----
+
+void list_init(XObject* self) {
+  ChannelMenu* p = as_list(self);
+  p->Rows.fill(nullptr);
+  kit_set_bounds(p, {0, 0, 300, 350});
+  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  if (p->Navigator) {
+    kit_set_bounds(p->Navigator, {0, -2, 299, 52});
+    kit_view_show(p->Navigator, 0);
+  }
+  for (int32_t i = 0; i < kChannelRows; ++i) {
+    const RowSpec& r = kRows[i];
+    p->Rows[static_cast<size_t>(i)] = pagecontrols::category_row(p, p->Navigator, i, kChannelRows, r.state, r.id,
+                                                                 text(r.caption), i >= kChannelFavorite1 ? 288 : 287);
+  }
+  if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
+}
+
+void list_mark(XObject* self) {
+  ChannelMenu* p = as_list(self);
+  for (SkinBin::ButtonClass* r : p->Rows) kit_mark(r);
+  kit_mark(p->Navigator);
+}
+
+void list_refresh(XObject* self) {
+  ChannelMenu* p = as_list(self);
+  p->RefreshTunerState();
+  p->RefreshAdditiveScanState();
+  for (int32_t list = 1; list <= 3; ++list) p->RefreshFavoriteName(list);
+}
+
+void list_update(XObject* self) {
+  SkinBin::MenuClass.UpdateFocusedItem(self);
+  as_list(self)->RefreshItems();
+}
+
+// ---- The additive-scan page ----
+
+void choice_pressed(XObject* self, XObject* sender) {
+  AdditiveScanMenu* p = as_page(self);
+  if (sender != p->OnRow && sender != p->OffRow) return;
+  const int32_t flag = sender == p->OnRow ? 1 : 0;
+  pagecontrols::move_mark(p->Marked, flag ? p->OnRow : p->OffRow);
+  if (PersistentData::PersistentData* s = store()) s->SetIntValue(additive_key(), flag);
+  kit_raise(p->OnValueChanged, p);
+}
+
+void page_init(XObject* self) {
+  AdditiveScanMenu* p = as_page(self);
+  kit_set_bounds(p, {0, 0, 290, 350});
+  p->TitleLine = kit_line(p, {10, 50, 280, 50}, kLineColour);
+  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, text(kChannelMenuTexts_ADDITIVE_SCAN));
+  if (p->Title) {
+    kit_text_set_colour(p->Title, kTitleColour);
+    kit_text_set_align(p->Title, 1, 1);
+  }
+  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  if (p->Navigator) {
+    kit_set_bounds(p->Navigator, {3, 56, 277, 110});
+    kit_view_show(p->Navigator, 0);
+  }
+  p->OnRow = pagecontrols::switch_row(p, {15, 68, 265, 98}, text(kChannelMenuTexts_ON), choice_pressed);
+  p->OffRow = pagecontrols::switch_row(p, {15, 98, 265, 128}, text(kChannelMenuTexts_OFF), choice_pressed);
+  for (MenuItem::STBSubMenuSwitchItem* r : {p->OnRow, p->OffRow}) {
+    if (!r) continue;
+    pagecontrols::set_arrows(r, r == p->OffRow, r == p->OnRow, 1, 0);
+    r->Navigator = p->Navigator;
+    r->OnFocus = kit_slot(p, Menu::Menu_NotifyFocus);
+  }
+  p->Marked = nullptr;
+}
+
+void page_mark(XObject* self) {
+  AdditiveScanMenu* p = as_page(self);
+  for (XObject* o :
+       {static_cast<XObject*>(p->TitleLine), static_cast<XObject*>(p->Title), static_cast<XObject*>(p->Navigator),
+        static_cast<XObject*>(p->OnRow), static_cast<XObject*>(p->OffRow), static_cast<XObject*>(p->Marked)})
+    kit_mark(o);
+}
+
+void page_update(XObject* self) {
+  AdditiveScanMenu* p = as_page(self);
+  SkinBin::MenuClass.UpdateFocusedItem(self);
+  pagecontrols::move_mark(p->Marked, AdditiveScanFlag() == 1 ? p->OnRow : p->OffRow);
+}
+
+}  // namespace
+
+int32_t AdditiveScanFlag() {
+  PersistentData::PersistentData* s = store();
+  return s && PersistentData::PersistentData::GetIntValue(s, additive_key()) == 1 ? 1 : 0;
+}
+
+void ChannelMenu::RefreshTunerState() { TunerMenu::ShowStateOnCategory(this); }
+
+void ChannelMenu::RefreshAdditiveScanState() {
+  set_state(this, kChannelAdditiveScan, text(AdditiveScanFlag() == 1 ? kChannelMenuTexts_ON : kChannelMenuTexts_OFF));
+}
+
+void ChannelMenu::RefreshFavoriteName(int32_t list) {
+  if (list < 1 || list > 3) return;
+  PersistentData::PersistentData* s = store();
+  Core::String* name =
+      s ? PersistentData::PersistentData::GetValue(
+              s, kit_string_concat(kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_FAVOURITE_NAME_PREFIX}),
+                                   kit_string_int(list)))
+        : nullptr;
+  // The default names in the current language: "List", "Sports", "News".
+  constexpr uint32_t kDefaults[3] = {kChannelMenuTexts_FAV_DEFAULT_1_0, kChannelMenuTexts_FAV_DEFAULT_2_0,
+                                     kChannelMenuTexts_FAV_DEFAULT_3_0};
+  if (!kit_string_length(name)) {
+    const uint32_t english = kDefaults[list - 1];
+    name = kit_lang_text(KitLangText{{KitText{&kChannelMenuTexts, english}, KitText{&kChannelMenuTexts, english + 1},
+                                      KitText{&kChannelMenuTexts, english + 2}}});
+  }
+  set_state(this, kChannelFavorite1 + list - 1, name);
+}
+
+Menu::MenuKitClass ChannelMenuClass = widget_class<Menu::MenuKitClass>("MenuSystem::ChannelMenu", &SkinBin::MenuClass,
+                                                                       sizeof(ChannelMenu), [](Menu::MenuKitClass& c) {
+                                                                         c.Init = list_init;
+                                                                         c.Mark = list_mark;
+                                                                         c.RefreshItems = list_refresh;
+                                                                         c.UpdateFocusedItem = list_update;
+                                                                       });
+
+Menu::MenuKitClass AdditiveScanMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::AdditiveScanMenu", &SkinBin::MenuClass, sizeof(AdditiveScanMenu), [](Menu::MenuKitClass& c) {
+      c.Init = page_init;
+      c.Mark = page_mark;
+      c.UpdateFocusedItem = page_update;
+    });
+
+}  // namespace MenuSystem
+
+namespace {
+MenuSystem::ChannelMenu* channel_pane(Menu::MenuClass* pane) {
+  return kit_as<MenuSystem::ChannelMenu>(pane, MenuSystem::ChannelMenuClass);
+}
+}  // namespace
+
+void MenuSystem_ChannelMenu_RefreshTunerState(Menu::MenuClass* pane) {
+  if (auto* p = channel_pane(pane)) p->RefreshTunerState();
+}
+void MenuSystem_ChannelMenu_RefreshAdditiveScanState(Menu::MenuClass* pane) {
+  if (auto* p = channel_pane(pane)) p->RefreshAdditiveScanState();
+}
+void MenuSystem_ChannelMenu_RefreshFavoriteName1(Menu::MenuClass* pane) {
+  if (auto* p = channel_pane(pane)) p->RefreshFavoriteName(1);
+}
+void MenuSystem_ChannelMenu_RefreshFavoriteName2(Menu::MenuClass* pane) {
+  if (auto* p = channel_pane(pane)) p->RefreshFavoriteName(2);
+}
+void MenuSystem_ChannelMenu_RefreshFavoriteName3(Menu::MenuClass* pane) {
+  if (auto* p = channel_pane(pane)) p->RefreshFavoriteName(3);
+}

@@ -1,0 +1,105 @@
+// The Channel category's list and the music page on the composition
+// manager's screen (the widgets' screen board, ../../widgets/widgets_testing.h):
+// the panel's screenshot (the GUI surface scaled to 1920 x 1080) read back,
+// each caption and state text read by tesseract where the row draws it. The
+// tuner's medium stands in here (cable); no root, so no store: the
+// additive-scan row reads off and the favourite rows their default names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/standin.h"
+#include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/menus/categories/channel_menu.h"
+#include "tvapp/gui/menus/base/menu_system.h"
+#include "tvapp/gui/menus/multimedia/multimedia_menus.h"
+#include "tvapp/gui/multimedia/media_settings.h"
+#include "tvapp/gui/widgets/widgets_testing.h"
+
+VYR_STANDIN(int32_t, TMW_GetMedium, (uint32_t* medium)) {
+  *medium = 1;
+  return 0;
+}
+
+namespace {
+
+class ChannelOnScreen : public widgettest::WidgetScreen {
+ protected:
+  // The text inside a row or button's frame: the crop reaches 4 px past the rectangle.
+  std::string read_inside(const char* png, const KitRect& r) {
+    return words(read_line(png, {r.x1 + 6, r.y1 + 3, r.x2 - 6, r.y2 - 3}));
+  }
+  // The words tesseract read, without the line's end and stray spaces.
+  static std::string words(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\f')) s.pop_back();
+    return s;
+  }
+};
+
+TEST_F(ChannelOnScreen, TheListShowsItsCaptionsAndStateTextsAtTheirRows) {
+  auto* m = make<MenuSystem::MenuSystem>(MenuSystem::MenuSystemClass, nullptr);
+  kit_group_add(root_, m);
+  auto* list = make<MenuSystem::ChannelMenu>(MenuSystem::ChannelMenuClass, nullptr);
+  list->SetName("ChannelMenu");
+  kit_view_move_to(list, MenuSystem::kLeftPaneX, MenuSystem::kPaneY);
+  kit_group_add(m, list);
+  m->LeftPage = list;
+  list->UpdateFocusedItem();
+  kit_focus(list);
+  std::vector<uint32_t> shot = shoot("channel.png");
+  ASSERT_FALSE(shot.empty());
+  struct Row {
+    int32_t row;
+    const char* caption;  // what tesseract reads of it (the caption or its first word)
+    const char* state;    // null: no state text
+  };
+  const Row rows[] = {{MenuSystem::kChannelTuner, "Tuner Mode", "Cable"},
+                      {MenuSystem::kChannelAdditiveScan, "Additive", "Off"},
+                      {MenuSystem::kChannelMasterList, "Master List", nullptr},
+                      {MenuSystem::kChannelFavorite3, "Favorite List 3", "News"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.caption);
+    SkinBin::ButtonClass* row = list->Rows[static_cast<size_t>(r.row)];
+    const KitRect at = kit_view_screen(row);
+    EXPECT_EQ(at.x1, 265 + 12);
+    EXPECT_EQ(at.y1, 85 + 10 + 30 * r.row);
+    if (!r.state) {
+      auto* b = static_cast<MenuItem::SubMenuItem*>(row);
+      const std::string caption = read_line("channel.png", kit_view_screen(b->look->Caption));
+      EXPECT_NE(caption.find(r.caption), std::string::npos) << caption;
+      continue;
+    }
+    auto* s = static_cast<SkinBin::SubMenuStateItem*>(row);
+    ASSERT_NE(s->look, nullptr);
+    const std::string caption = read_line("channel.png", kit_view_screen(s->look->Caption));
+    EXPECT_NE(caption.find(r.caption), std::string::npos) << caption;
+    const std::string state = read_line("channel.png", kit_view_screen(s->look->StateText));
+    EXPECT_NE(state.find(r.state), std::string::npos) << state;
+  }
+}
+
+TEST_F(ChannelOnScreen, TheMusicPageShowsTheRecordsRepeatAndGapOnItsButtons) {
+  MultiMedia::MediaSettingsClass* s = MultiMedia::MediaSettingsClass::Get();
+  ASSERT_NE(s, nullptr);
+  MultiMedia::MediaSettingsClass::SetMusicRepeat(s, 2);
+  MultiMedia::MediaSettingsClass::SetMusicGap(s, 1);
+  auto* m = make<MenuSystem::MenuSystem>(MenuSystem::MenuSystemClass, nullptr);
+  kit_group_add(root_, m);
+  auto* p = make<MenuSystem::MusicMenuSTB>(MenuSystem::MusicMenuSTBClass, nullptr);
+  p->SetName("MusicMenuSTB");
+  kit_view_move_to(p, MenuSystem::kRightPaneX, MenuSystem::kPaneY);
+  kit_group_add(m, p);
+  m->RightPage = p;
+  p->UpdateFocusedItem();
+  flush();  // the posted refresh
+  std::vector<uint32_t> shot = shoot("music.png");
+  ASSERT_FALSE(shot.empty());
+  EXPECT_EQ(read_inside("music.png", kit_view_screen(p->RepeatButton)), "All songs");
+  EXPECT_EQ(read_inside("music.png", kit_view_screen(p->GapButton)), "1 second");
+  EXPECT_EQ(read_inside("music.png", kit_view_screen(p->MediaButton)), "Play Music");
+  const std::string title = read_line("music.png", kit_view_screen(p->Title));
+  EXPECT_NE(title.find("Music Settings"), std::string::npos) << title;
+}
+
+}  // namespace

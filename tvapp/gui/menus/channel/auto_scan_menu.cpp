@@ -1,0 +1,118 @@
+// The automatic scan page (auto_scan_menu.h).
+#include "tvapp/gui/menus/channel/auto_scan_menu.h"
+
+#include "scan_page_texts.h"
+#include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/menus/reset/reset_handles.h"
+#include "tvapp/gui/widgets/navigator.h"
+#include "tvapp/gui/widgets/widget_class.h"
+#include "widget_skin.h"
+
+namespace MenuSystem {
+namespace {
+
+constexpr uint32_t kRuleColour = 0xFA666666;
+constexpr uint32_t kTextColour = 0xFFDDDDDD;
+constexpr uint32_t kButtonFill = 0xFF3B3B3B;
+constexpr uint32_t kWarningColour = 0xFF9F9F9F;
+
+AutoScanMenu* as_page(XObject* self) { return static_cast<AutoScanMenu*>(self); }
+
+Core::String* lang(uint32_t english) {
+  return kit_lang_text(KitLangText{{KitText{&kScanPageTexts, english}, KitText{&kScanPageTexts, english + 1},
+                                    KitText{&kScanPageTexts, english + 2}}});
+}
+
+void set_texts(AutoScanMenu* p) {
+  kit_text_set(p->Title, lang(kScanPageTexts_AUTO_TITLE_0));
+  if (p->StartButton) p->StartButton->SetCaption(lang(kScanPageTexts_START_SCAN_0));
+  kit_text_set(p->Warning, lang(kScanPageTexts_WARNING_0));
+}
+
+void page_init(XObject* self) {
+  AutoScanMenu* p = as_page(self);
+  p->TitleRule = kit_line(p, {10, 50, 280, 50}, kRuleColour);
+  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, nullptr);
+  if (p->Title) {
+    kit_text_set_colour(p->Title, kTextColour);
+    kit_text_set_align(p->Title, 1, 1);
+  }
+  p->StartButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
+  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  if (p->Navigator) {
+    kit_set_bounds(p->Navigator, {60, 120, 262, 184});
+    kit_view_show(p->Navigator, 0);
+  }
+  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
+  if (p->FocusFrame) {
+    kit_set_bounds(p->FocusFrame, {120, 220, 298, 260});
+    p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
+    p->FocusFrame->Margin = 5;
+  }
+  p->Warning = kit_multiline_view(p, {30, 70, 250, 250}, &kSkinBook23, nullptr);
+  if (p->Warning) {
+    kit_text_set_colour(p->Warning, kWarningColour);
+    kit_text_set_align(p->Warning, 0, 0);
+  }
+  if (SkinBin::Button* b = p->StartButton) {
+    kit_set_bounds(b, {50, 270, 224, 300});
+    b->HelpText = kit_string(nullptr, 0);
+    b->OnActivate = kit_slot(p, Menu::Menu_NotifyOwner);
+    b->SetNavUp(0);
+    b->SetNavDown(0);
+    b->SetNavLeft(1);
+    b->FocusFrame = p->FocusFrame;
+    b->Navigator = p->Navigator;
+    b->SetColorNormal(kButtonFill);
+    b->SetColorFocused(kButtonFill);
+    b->SetFrameNormal(&kSkinCellFrame);
+    b->SetFrameFocused(&kSkinCellFrame);
+    b->SetFrameSelected(&kSkinCellFrame);
+    b->SetTextColorNormal(kTextColour);
+    b->SetTextColorFocused(kTextColour);
+    b->SetTextColorSelected(kTextColour);
+    b->SetCaptionAlignment(1);
+    b->SetCaptionInset(4);
+  }
+  set_texts(p);
+  kit_set_bounds(p, {0, 0, 290, 350});
+  if (p->StartButton) kit_group_focus(p, p->StartButton);
+}
+
+void page_done(XObject* self) {
+  AutoScanMenu* p = as_page(self);
+  p->TitleRule = nullptr;
+  p->Title = nullptr;
+  p->StartButton = nullptr;
+  p->Navigator = nullptr;
+  p->FocusFrame = nullptr;
+  p->Warning = nullptr;
+}
+
+void page_mark(XObject* self) {
+  AutoScanMenu* p = as_page(self);
+  kit_mark(p->TitleRule);
+  kit_mark(p->Title);
+  kit_mark(p->StartButton);
+  kit_mark(p->Navigator);
+  kit_mark(p->FocusFrame);
+  kit_mark(p->Warning);
+}
+
+}  // namespace
+
+void AutoScanMenu::NotifyOwner(XObject* self) {
+  VerifyPopup_StartNew(&VerifyPopup::ChannelScanPinSTBClass,
+                       kit_as<Core::View>(kit_owner(as_page(self)), Core::ViewClass));
+}
+
+Menu::MenuKitClass AutoScanMenuClass = widget_class<Menu::MenuKitClass>(
+    "MenuSystem::AutoScanMenu", &SkinBin::MenuClass, sizeof(AutoScanMenu), [](Menu::MenuKitClass& c) {
+      c.Init = page_init;
+      c.ReInit = [](XObject* self) { set_texts(as_page(self)); };
+      c.Done = page_done;
+      c.Mark = page_mark;
+      c.NotifyOwner = AutoScanMenu::NotifyOwner;
+    });
+
+}  // namespace MenuSystem

@@ -1,0 +1,266 @@
+// The favourite list pages (favorite_menus.h).
+#include "tvapp/gui/menus/channel/favorite_menus.h"
+
+#include <cstdio>
+
+#include "channel_tool_texts.h"
+#include "gui_settings_texts.h"
+#include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/kit/kit_timer.h"
+#include "tvapp/gui/menus/channel/channel_list_menus.h"
+#include "tvapp/gui/widgets/navigator.h"
+#include "tvapp/gui/widgets/widget_class.h"
+#include "widget_skin.h"
+
+namespace MenuSystem {
+namespace {
+
+constexpr uint16_t kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
+
+FavoriteMenu* as_page(XObject* self) { return static_cast<FavoriteMenu*>(self); }
+
+void stop_timer(FavoriteMenu* p) {
+  if (p->InactivityTimer) kit_timer_enable(p->InactivityTimer, 0);
+}
+
+Core::String* label(const FavoriteMenu* p) {
+  return kit_text({&kChannelToolTexts, kChannelToolTexts_FAV_LABEL_1 + static_cast<uint32_t>(p->ListNumber - 1)});
+}
+
+void set_texts(FavoriteMenu* p) {
+  kit_text_set(p->Title, label(p));
+  if (p->NameButton) p->NameButton->SetCaption(ChannelToolText(kChannelToolTexts_NAME_0));
+  if (p->ClearButton) p->ClearButton->SetCaption(ChannelToolText(kChannelToolTexts_CLEAR_0));
+}
+
+void page_init(FavoriteMenu* p, int32_t list, const KitRect& list_bounds) {
+  p->ListNumber = list;
+  p->Separator = kit_line(p, {23, 50, 283, 50}, 0xFA666666);
+  p->Title = kit_text_view(p, {35, 13, 255, 43}, &kSkinBold23, nullptr);
+  if (p->Title) {
+    kit_text_set_colour(p->Title, 0xFFDDDDDD);
+    kit_text_set_align(p->Title, 0, 1);
+  }
+  p->NameButton = ListPageButton(p, {17, 153, 93, 183}, FavoriteMenu::OnNamePressed, true, false);
+  p->ClearButton = ListPageButton(p, {17, 113, 93, 143}, FavoriteMenu::OnClearPressed, false, true);
+  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
+  if (p->FocusFrame) {
+    kit_set_bounds(p->FocusFrame, {12, 66, 92, 106});
+    p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
+    p->FocusFrame->Margin = 5;
+  }
+  p->FavoriteList = static_cast<Favorites::FavoriteListSTB*>(kit_new(&Favorites::FavoriteListSTBClass, p));
+  if (p->FavoriteList) {
+    kit_set_bounds(p->FavoriteList, list_bounds);
+    p->FavoriteList->OwnerPage = p;
+  }
+  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  if (p->Navigator) {
+    kit_set_bounds(p->Navigator, {0, 54, 104, 118});
+    kit_view_show(p->Navigator, 0);
+  }
+  for (SkinBin::Button* b : {p->NameButton, p->ClearButton}) {
+    if (!b) continue;
+    b->FocusFrame = p->FocusFrame;
+    b->Navigator = p->Navigator;
+  }
+  p->LastFocus = p->ReturnButton = p->ClearButton;
+  p->JumpDialog = nullptr;
+  p->ListName = nullptr;
+  set_texts(p);
+  kit_set_bounds(p, {0, 0, 310, 350});
+  // Nothing has the focus yet; the group's own pick (its first focusable child, "Name") must not win at the first gain.
+  if (p->ClearButton) kit_group_focus(p, p->ClearButton);
+}
+
+void page_done(XObject* self) {
+  FavoriteMenu* p = as_page(self);
+  // Removed with its timer running (a key, then the menu gone): no time-out may fire after it.
+  stop_timer(p);
+  p->Separator = nullptr;
+  p->Title = nullptr;
+  p->NameButton = p->ClearButton = nullptr;
+  p->FocusFrame = nullptr;
+  p->FavoriteList = nullptr;
+  p->Navigator = nullptr;
+  p->LastFocus = p->ReturnButton = nullptr;
+  p->JumpDialog = nullptr;
+  p->ListName = nullptr;
+}
+
+void page_mark(XObject* self) {
+  FavoriteMenu* p = as_page(self);
+  kit_mark(p->Separator);
+  kit_mark(p->Title);
+  kit_mark(p->NameButton);
+  kit_mark(p->ClearButton);
+  kit_mark(p->FocusFrame);
+  kit_mark(p->FavoriteList);
+  kit_mark(p->Navigator);
+  kit_mark(p->LastFocus);
+  kit_mark(p->JumpDialog);
+  kit_mark(p->ReturnButton);
+  kit_mark(p->ListName);
+}
+
+bool has_channels(const FavoriteMenu* p) {
+  return p->FavoriteList && p->FavoriteList->Table && p->FavoriteList->Table->Count > 0;
+}
+
+Menu::MenuKitClass favorite_class(const char* name, KitInitFn init) {
+  Menu::MenuKitClass c =
+      widget_class<Menu::MenuKitClass>(name, &SkinBin::MenuClass, sizeof(FavoriteMenu), [](Menu::MenuKitClass& d) {
+        d.ReInit = [](XObject* self) { set_texts(as_page(self)); };
+        d.Done = page_done;
+        d.Mark = page_mark;
+        d.HandleEvent = FavoriteMenu::HandleEvent;
+        d.OnFocusChanged = FavoriteMenu::OnFocusChanged;
+        d.UpdateFocusedItem = FavoriteMenu::UpdateFocusedItem;
+      });
+  c.Init = init;
+  return c;
+}
+
+}  // namespace
+
+Core::String* FavoriteNameKey(int32_t n) {
+  return kit_string_concat(kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_FAVOURITE_NAME_PREFIX}),
+                           kit_string_int(n));
+}
+
+void FavoriteMenu::UpdateFocusedItem(XObject* self) {
+  FavoriteMenu* p = as_page(self);
+  if (MainApp::Root* root = MainApp::Root::Get()) {
+    Core::String* name = PersistentData::PersistentData::GetValue(root->settings, FavoriteNameKey(p->ListNumber));
+    if (!kit_string_length(name)) name = ChannelToolText(kChannelToolTexts_LIST_0);
+    p->ListName = name;
+    kit_text_set(p->Title, kit_string_concat(kit_string_concat(label(p), kit_string_c(": ")), name));
+  }
+  if (p->FavoriteList) p->FavoriteList->SelectList(p->ListNumber);
+}
+
+int32_t FavoriteMenu::OnFocusChanged(XObject* self, uint8_t focused) {
+  // Not the page base's focus handling: focus changes start no timer and write no remembered row. A loss stops
+  // the timer, so a key's time-out cannot close the menu after the user has moved on.
+  FavoriteMenu* p = as_page(self);
+  if (focused) {
+    if (p->LastFocus) kit_group_focus(p, p->LastFocus);
+    return 0;
+  }
+  stop_timer(p);
+  if (p->focus && p->focus != p->JumpDialog) {
+    p->LastFocus = p->focus;
+    if (p->focus != p->FavoriteList) p->ReturnButton = p->focus;
+  }
+  return 0;
+}
+
+void FavoriteMenu::OnClearPressed(XObject* self, XObject*) {
+  FavoriteMenu* p = as_page(self);
+  std::printf("Unmark all channels\n");
+  if (p->FavoriteList) p->FavoriteList->ClearList();
+  p->RestartTimer();
+}
+
+void FavoriteMenu::OnJumpDialogClosed(XObject* self, XObject* sender) {
+  FavoriteMenu* p = as_page(self);
+  Core::View* box = p->JumpDialog ? p->JumpDialog : kit_as<Core::View>(sender, Core::ViewClass);
+  if (box && box->parent == p) kit_group_remove(box);
+  p->JumpDialog = nullptr;
+  p->RestartTimer();
+}
+
+void FavoriteMenu::OnNamePressed(XObject* self, XObject*) {
+  FavoriteMenu* p = as_page(self);
+  std::printf("pop up key pad for renaming\n");
+  auto* pad = static_cast<Favorites::RenameKeyPad*>(kit_new(&Favorites::RenameKeyPadClass, nullptr));
+  if (!pad) return;
+  kit_view_move_to(pad, kRenamePadX, kRenamePadY);
+  // The name kept, not the title cut by a fixed count: after a language change the title is the bare label.
+  pad->SetEditText(p->ListName ? p->ListName : kit_string(nullptr, 0));
+  kit_text_set(pad->Label, label(p));
+  pad->closed = kit_slot(p, FavoriteMenu::OnNameEntered);
+  p->RestartTimer();
+  stop_timer(p);
+  Core::Group* over = p->parent ? p->parent : static_cast<Core::Group*>(p);
+  kit_group_add(over, pad);
+  kit_modal_begin(pad);
+}
+
+void FavoriteMenu::OnNameEntered(XObject* self, XObject* sender) {
+  FavoriteMenu* p = as_page(self);
+  auto* pad = kit_as<Favorites::RenameKeyPad>(sender, Favorites::RenameKeyPadClass);
+  if (pad) {
+    Core::String* typed = pad->EditText ? pad->EditText : kit_string(nullptr, 0);
+    const bool changed = !p->ListName || !kit_string_equal(typed, p->ListName);
+    MainApp::Root* root = MainApp::Root::Get();
+    if (changed && root) root->settings->SetValue(FavoriteNameKey(p->ListNumber), typed);
+    UpdateFocusedItem(p);
+    if (pad->parent) kit_group_remove(pad);
+    p->RestartTimer();
+  }
+  kit_raise(p->OnValueChanged, p);
+}
+
+int32_t FavoriteMenu::HandleEvent(XObject* self, XObject* event) {
+  FavoriteMenu* p = as_page(self);
+  if (auto* u = kit_as<Events::PostUpdateEvent>(event, Events::PostUpdateEventClass)) {
+    if (u->Code != ChannelEntry::kUpdateJumpText || !p->FavoriteList) return Menu::MenuClass::HandleEvent(self, event);
+    bool moved = false;
+    if (p->focus && p->focus != p->FavoriteList) {
+      p->LastFocus = p->focus;
+      kit_focus(p->FavoriteList);
+      moved = true;
+    }
+    if (!p->FavoriteList->JumpToChannel(u->Text) && moved && p->LastFocus) kit_focus(p->LastFocus);
+    return 1;
+  }
+  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  if (!key || !key->Down) return Menu::MenuClass::HandleEvent(self, event);
+  switch (key->Code) {
+    case kUp:
+      if (p->focus != p->ClearButton) kit_focus_next(p, 1);
+      p->RestartTimer();
+      return 1;
+    case kDown:
+      kit_focus_next(p, 0);
+      p->RestartTimer();
+      return 1;
+    case kLeft:
+      if (p->FavoriteList && p->focus == p->FavoriteList) {
+        if (p->ReturnButton) kit_focus(p->ReturnButton);
+        p->RestartTimer();
+        return 1;
+      }
+      return Menu::MenuClass::HandleEvent(self, event);
+    case kRight:
+      if (has_channels(p) && p->focus != p->FavoriteList) {
+        p->ReturnButton = p->LastFocus = p->focus;
+        kit_focus(p->FavoriteList);
+      }
+      p->RestartTimer();
+      return 1;
+    default: break;
+  }
+  if (key->Code >= 10 && key->Code <= 19) {
+    if (!p->JumpDialog) {
+      p->JumpDialog = OpenJumpDialog(p, FavoriteMenu::OnJumpDialogClosed);
+      if (!p->JumpDialog) return 1;
+      stop_timer(p);
+    }
+    return kit_handle(p->JumpDialog, event);
+  }
+  return Menu::MenuClass::HandleEvent(self, event);
+}
+
+Menu::MenuKitClass FAV1MenuClass =
+    favorite_class("MenuSystem::FAV1Menu", [](XObject* self) { page_init(as_page(self), 1, {85, 50, 305, 350}); });
+Menu::MenuKitClass FAV2MenuClass =
+    favorite_class("MenuSystem::FAV2Menu", [](XObject* self) { page_init(as_page(self), 2, {85, 50, 315, 350}); });
+Menu::MenuKitClass FAV3MenuClass =
+    favorite_class("MenuSystem::FAV3Menu", [](XObject* self) { page_init(as_page(self), 3, {85, 50, 305, 350}); });
+
+}  // namespace MenuSystem

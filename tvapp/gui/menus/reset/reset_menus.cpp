@@ -1,0 +1,126 @@
+// The reset pages (reset_menus.h).
+#include "tvapp/gui/menus/reset/reset_menus.h"
+
+#include "gui_dialog_texts.h"
+#include "reset_texts.h"
+#include "setting_page_texts.h"
+#include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/widgets/widget_class.h"
+#include "widget_skin.h"
+
+namespace MenuSystem {
+
+namespace {
+
+ResetMenu* as_page(XObject* self) { return static_cast<ResetMenu*>(self); }
+const ResetMenuKitClass* page_class(const XObject* self) {
+  return static_cast<const ResetMenuKitClass*>(self->header.cls);
+}
+
+// The texts again from their constants (at the making and a language change).
+void set_texts(ResetMenu* p) {
+  const ResetMenuKitClass* c = page_class(p);
+  if (const KitStringTable* t = c->LanguageTexts) {
+    auto lang = [t](uint32_t english) {
+      return kit_lang_text(KitLangText{{KitText{t, english}, KitText{t, english + 1}, KitText{t, english + 2}}});
+    };
+    if (p->Text) kit_text_set(p->Text, lang(c->Text));
+    if (p->Button) p->Button->SetCaption(lang(c->Caption));
+    return;
+  }
+  if (p->Text) kit_text_set(p->Text, kit_text({&kResetTexts, c->Text}));
+  if (p->Button) p->Button->SetCaption(kit_text({&kDialogTexts, kDialogTexts_VERIFY_RIGHT}));
+}
+
+void page_init(XObject* self) {
+  ResetMenu* p = as_page(self);
+  kit_set_bounds(p, kResetPageBounds);
+  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  if (p->Navigator) {
+    kit_set_bounds(p->Navigator, {50, 160, 234, 224});
+    kit_view_show(p->Navigator, 0);
+  }
+  p->Separator = kit_line(p, {10, 50, 280, 50}, 0xFA666666);
+  p->Text = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, nullptr);
+  if (p->Text) {
+    kit_text_set_colour(p->Text, kResetTextColour);
+    kit_text_set_align(p->Text, 1, 1);
+  }
+  p->Button = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
+  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
+  if (p->FocusFrame) {
+    kit_set_bounds(p->FocusFrame, {60, 120, 220, 160});
+    p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
+    p->FocusFrame->Margin = 5;
+  }
+  if (SkinBin::Button* b = p->Button) {
+    kit_set_bounds(b, kResetButtonBounds);
+    b->HelpText = kit_string_c("");
+    b->SetNavUp(0);
+    b->SetNavDown(0);
+    b->SetNavLeft(1);
+    b->Navigator = p->Navigator;
+    b->FocusFrame = p->FocusFrame;
+    b->SetColorNormal(kResetButtonColour);
+    b->SetColorFocused(kResetButtonColour);
+    b->SetFrameNormal(&kSkinSubMenuFrame);
+    b->SetFrameFocused(&kSkinSubMenuFrame);
+    b->SetFrameSelected(&kSkinSubMenuFrame);
+    b->SetTextColorNormal(kResetTextColour);
+    b->SetTextColorFocused(kResetTextColour);
+    b->SetTextColorSelected(kResetTextColour);
+    b->SetCaptionAlignment(1);
+    b->OnActivate = kit_slot(p, Menu::Menu_NotifyOwner);
+    kit_group_focus(p, b);
+  }
+  set_texts(p);
+}
+
+void page_reinit(XObject* self) { set_texts(as_page(self)); }
+
+void page_mark(XObject* self) {
+  ResetMenu* p = as_page(self);
+  kit_mark(p->Navigator);
+  kit_mark(p->Separator);
+  kit_mark(p->Text);
+  kit_mark(p->Button);
+  kit_mark(p->FocusFrame);
+}
+
+ResetMenuKitClass reset_class(const char* name, uint32_t page_text, VerifyPopup::HandleKitClass* handle) {
+  ResetMenuKitClass c =
+      widget_class<ResetMenuKitClass>(name, &SkinBin::MenuClass, sizeof(ResetMenu), [](ResetMenuKitClass& k) {
+        k.Init = page_init;
+        k.ReInit = page_reinit;
+        k.Mark = page_mark;
+        k.NotifyOwner = ResetMenu::StartReset;
+      });
+  c.Text = page_text;
+  c.Handle = handle;
+  return c;
+}
+
+}  // namespace
+
+void ResetMenu::StartReset(XObject* self) {
+  auto* page = static_cast<ResetMenu*>(self);
+  VerifyPopup_StartNew(page_class(page)->Handle, kit_as<Core::View>(kit_owner(page), Core::ViewClass));
+}
+
+ResetMenuKitClass ResetPictureMenuClass =
+    reset_class("MenuSystem::ResetPictureMenu", kResetTexts_PAGE_PICTURE, &VerifyPopup::ResetPictureHandleClass);
+ResetMenuKitClass ResetAudioMenuClass =
+    reset_class("MenuSystem::ResetAudioMenu", kResetTexts_PAGE_AUDIO, &VerifyPopup::ResetAudioHandleClass);
+ResetMenuKitClass ResetCCMenuClass =
+    reset_class("MenuSystem::ResetCCMenu", kResetTexts_PAGE_CAPTIONS, &VerifyPopup::ResetCloseCaptionHandleClass);
+ResetMenuKitClass ResetLocksMenuClass =
+    reset_class("MenuSystem::ResetLocksMenu", kResetTexts_PAGE_LOCKS, &VerifyPopup::ResetLockHandleClass);
+ResetMenuKitClass ResetAllMenuClass = [] {
+  ResetMenuKitClass c =
+      reset_class("MenuSystem::ResetAllMenu", kSettingPageTexts_RESET_ALL_TITLE_0, &VerifyPopup::ResetAllHandleClass);
+  c.LanguageTexts = &kSettingPageTexts;
+  c.Caption = kSettingPageTexts_RESET_ALL_0;
+  return c;
+}();
+
+}  // namespace MenuSystem

@@ -1,0 +1,289 @@
+// The choice-list setting pages (choice_list_menus.h).
+#include "tvapp/gui/menus/setup/choice_list_menus.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "gui_settings_texts.h"
+#include "parental_menu_texts.h"
+#include "tvapp/TMW/QE/api/tmw_api_caption.h"
+#include "tvapp/TMW/QE/api/tmw_api_ratings.h"
+#include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/menus/base/page_controls.h"
+#include "tvapp/gui/menus/setup/setup_texts_access.h"
+#include "tvapp/gui/widgets/navigator.h"
+#include "tvapp/gui/widgets/widget_class.h"
+#include "widget_skin.h"
+
+namespace MenuSystem {
+
+namespace {
+
+constexpr uint32_t kTitleColour = 0xFFDDDDDD;
+constexpr uint32_t kLineColour = 0xFA666666;
+constexpr int32_t kNoValue = -1;
+
+// A caption or title: a language table (its English entry) of the page
+// texts or of the parental texts, or a text the same in every language.
+struct Text {
+  const KitStringTable* table;
+  uint32_t id;
+  bool language_table;
+};
+Core::String* fetch(const Text& t) {
+  if (!t.language_table) return kit_text({t.table, t.id});
+  return kit_lang_text(KitLangText{{KitText{t.table, t.id}, KitText{t.table, t.id + 1}, KitText{t.table, t.id + 2}}});
+}
+constexpr Text lang(uint32_t english) { return {&kSetupTexts, english, true}; }
+constexpr Text plain(uint32_t id) { return {&kSetupTexts, id, false}; }
+constexpr Text parental(uint32_t english) { return {&kParentalMenuTexts, english, true}; }
+
+Core::String* language_key() { return kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_MENU_LANGUAGE}); }
+
+// --- What each page reads and writes. ---
+
+int32_t read_language(ChoiceListPage*) {
+  MainApp::Root* root = MainApp::Root::Get();
+  Core::String* value = root ? PersistentData::PersistentData::GetValue(root->settings, language_key()) : nullptr;
+  if (!kit_string_length(value)) return 1;
+  for (int32_t n = 1; n <= 3; ++n) {
+    if (kit_string_equal(value, kit_string_int(n))) return n;
+  }
+  return kNoValue;
+}
+void write_language(ChoiceListPage*, int32_t value) {
+  // The kit fetches every language-table text on screen again, this page's too.
+  kit_set_language(value - 1);
+  if (MainApp::Root* root = MainApp::Root::Get()) root->settings->SetValue(language_key(), kit_string_int(value));
+}
+
+int32_t read_display(ChoiceListPage* p) {
+  uint32_t mode = 0;
+  if (TMW_GetCaptionDisplay(0, &mode) != 0) mode = 0;
+  p->CurrentMode = static_cast<int32_t>(mode);
+  return p->CurrentMode;
+}
+void write_display(ChoiceListPage* p, int32_t value) {
+  p->CurrentMode = value;
+  TMW_SetCaptionDisplay(0, static_cast<uint32_t>(value));
+}
+
+int32_t read_basic(ChoiceListPage*) {
+  uint32_t service = 1;
+  if (TMW_GetBasicCaptionService(&service) != 0) service = 1;
+  return static_cast<int32_t>(service);
+}
+void write_basic(ChoiceListPage*, int32_t value) {
+  TMW_SetBasicCaptionService(static_cast<uint32_t>(value));
+  std::printf("Save CC Basic Selection setting%d\n", static_cast<int>(value));
+}
+
+int32_t read_advanced(ChoiceListPage*) {
+  uint32_t service = 1;
+  if (TMW_GetAdvancedCaptionService(&service) != 0) service = 1;
+  return static_cast<int32_t>(service);
+}
+void write_advanced(ChoiceListPage*, int32_t value) {
+  TMW_SetAdvancedCaptionService(static_cast<uint32_t>(value));
+  std::printf("Save CC Advanced Selection setting%d\n", static_cast<int>(value));
+}
+
+int32_t read_decode_mode(ChoiceListPage*) {
+  TMW_CAPTION_DECODE_MODE mode = 2;
+  if (TMW_GetCaptionDecodeMode(&mode) != 0) mode = 2;
+  return static_cast<int32_t>(mode);
+}
+void write_decode_mode(ChoiceListPage*, int32_t value) {
+  TMW_SetCaptionDecodeMode(static_cast<TMW_CAPTION_DECODE_MODE>(value));
+  std::printf("Save CC Preference setting%d\n", static_cast<int>(value));
+}
+
+// The unrated block: 1 ("   Off" row) while unrated programmes are blocked.
+int32_t read_unrated(ChoiceListPage* p) {
+  // A refused read leaves the flag at 0, never an unset value.
+  int32_t block = 0;
+  if (TMW_GetUnratedBlock(&block) != 0) block = 0;
+  std::printf("%s\n", block ? "TMW_GetUnratedContent returned true" : "TMW_GetUnratedContent returned false");
+  p->ChoiceBlocked = block == 0 ? 1 : 0;
+  return block ? 1 : 0;
+}
+void write_unrated(ChoiceListPage* p, int32_t value) {
+  p->ChoiceBlocked = value == 0 ? 1 : 0;
+  const int32_t r = TMW_SetUnratedBlock(value);
+  std::printf("TMW_SetUnratedContent return code =%d\n", static_cast<int>(r));
+}
+
+struct Choice {
+  const Menu::MenuKitClass* cls;
+  int32_t width;  // the page's width
+  Text title;
+  int32_t count;
+  Text captions[kChoiceListMaxRows];
+  int32_t values[kChoiceListMaxRows];
+  int32_t first_top;    // the first row's y
+  int32_t rows_before;  // rows added before the navigator, the line and the title
+  int32_t no_down;      // the row without a down arrow besides the last (-1: none)
+  bool last_down;       // the last row shows its down arrow too
+  int32_t (*read)(ChoiceListPage* p);
+  void (*write)(ChoiceListPage* p, int32_t value);
+};
+
+// clang-format off
+const Choice kChoices[] = {
+    {&LanguageMenuClass, 300, lang(kSetupTexts_LANGUAGE_TITLE_0), 3,
+     {lang(kSetupTexts_ENGLISH_0), lang(kSetupTexts_FRENCH_0), lang(kSetupTexts_SPANISH_0)}, {1, 2, 3},
+     68, 3, -1, false, read_language, write_language},
+    {&CCModeMenuClass, 290, lang(kSetupTexts_CC_MODE_TITLE_0), 3,
+     {lang(kSetupTexts_ON_0), lang(kSetupTexts_OFF_0), lang(kSetupTexts_ON_WHEN_MUTED_0)}, {1, 0, 2},
+     68, 2, 1, false, read_display, write_display},
+    {&AnalogCaptionMenuClass, 290, lang(kSetupTexts_BASIC_TITLE_0), 8,
+     {plain(kSetupTexts_CC_1), plain(kSetupTexts_CC_2), plain(kSetupTexts_CC_3), plain(kSetupTexts_CC_4),
+      plain(kSetupTexts_TEXT_1), plain(kSetupTexts_TEXT_2), plain(kSetupTexts_TEXT_3), plain(kSetupTexts_TEXT_4)},
+     {1, 2, 3, 4, 5, 6, 7, 8}, 65, 3, -1, true, read_basic, write_basic},
+    {&DTVCaptionMenuClass, 290, lang(kSetupTexts_ADVANCED_TITLE_0), 6,
+     {lang(kSetupTexts_ADVANCED_CS_1_0), lang(kSetupTexts_ADVANCED_CS_2_0), lang(kSetupTexts_ADVANCED_CS_3_0),
+      lang(kSetupTexts_ADVANCED_CS_4_0), lang(kSetupTexts_ADVANCED_CS_5_0), lang(kSetupTexts_ADVANCED_CS_6_0)},
+     {1, 2, 3, 4, 5, 6}, 65, 3, -1, true, read_advanced, write_advanced},
+    {&CCPreferenceMenuClass, 290, lang(kSetupTexts_CC_PREFERENCE_0), 3,
+     {lang(kSetupTexts_BASIC_0), lang(kSetupTexts_ADVANCED_0), lang(kSetupTexts_AUTOMATIC_0)}, {0, 1, 2},
+     65, 3, -1, false, read_decode_mode, write_decode_mode},
+    {&UnratedShowMenuClass, 290, lang(kSetupTexts_UNRATED_TITLE_0), 2,
+     {parental(kParentalMenuTexts_UNRATED_ON_0), parental(kParentalMenuTexts_UNRATED_OFF_0)}, {0, 1},
+     68, 2, -1, false, read_unrated, write_unrated},
+};
+// clang-format on
+
+ChoiceListPage* as_page(XObject* self) { return static_cast<ChoiceListPage*>(self); }
+
+const Choice& choice_of(const XObject* page) {
+  for (const Choice& c : kChoices) {
+    if (kit_is(page, c.cls)) return c;
+  }
+  return kChoices[0];
+}
+
+void choice_selected(XObject* self, XObject* sender) { as_page(self)->OnChoiceSelected(sender); }
+
+void add_row(ChoiceListPage* p, const Choice& c, int32_t i) {
+  const int32_t top = c.first_top + 30 * i;
+  MenuItem::STBSubMenuSwitchItem* r =
+      pagecontrols::switch_row(p, {15, top, 265, top + 30}, fetch(c.captions[i]), choice_selected);
+  p->Rows[i] = r;
+  if (!r) return;
+  const bool last = i + 1 == c.count;
+  pagecontrols::set_arrows(r, i > 0, (!last && i != c.no_down) || (last && c.last_down), 1, 0);
+  r->Navigator = p->Navigator;
+  r->OnFocus = kit_slot(p, Menu::Menu_NotifyFocus);
+  r->SetFrameSelected(nullptr);
+}
+
+void set_texts(ChoiceListPage* p, const Choice& c) {
+  for (int32_t i = 0; i < p->Count; ++i) {
+    if (p->Rows[i]) p->Rows[i]->SetCaption(fetch(c.captions[i]));
+  }
+  if (p->Title) kit_text_set(p->Title, fetch(c.title));
+}
+
+void page_init(XObject* self) {
+  ChoiceListPage* p = as_page(self);
+  const Choice& c = choice_of(p);
+  for (MenuItem::STBSubMenuSwitchItem*& r : p->Rows) r = nullptr;
+  p->Count = c.count;
+  p->SelectedRow = nullptr;
+  p->CurrentMode = 2;
+  p->ChoiceBlocked = 0;
+  kit_set_bounds(p, {0, 0, c.width, 350});
+  // The rows are made before the navigator they share: their navigator is set once it is there.
+  for (int32_t i = 0; i < c.rows_before; ++i) add_row(p, c, i);
+  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
+  if (p->Navigator) {
+    kit_set_bounds(p->Navigator, {3, 56, 277, 110});
+    kit_view_show(p->Navigator, 0);
+  }
+  p->TitleLine = kit_line(p, {10, 50, 280, 50}, kLineColour);
+  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, fetch(c.title));
+  if (p->Title) {
+    kit_text_set_colour(p->Title, kTitleColour);
+    kit_text_set_align(p->Title, 1, 1);
+  }
+  for (int32_t i = c.rows_before; i < c.count; ++i) add_row(p, c, i);
+  for (int32_t i = 0; i < c.count; ++i) {
+    if (p->Rows[i]) p->Rows[i]->Navigator = p->Navigator;
+  }
+  if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);
+}
+
+void page_reinit(XObject* self) { set_texts(as_page(self), choice_of(self)); }
+
+void page_done(XObject* self) {
+  ChoiceListPage* p = as_page(self);
+  for (MenuItem::STBSubMenuSwitchItem*& r : p->Rows) r = nullptr;
+  p->Navigator = nullptr;
+  p->TitleLine = nullptr;
+  p->Title = nullptr;
+  p->SelectedRow = nullptr;
+}
+
+void page_mark(XObject* self) {
+  ChoiceListPage* p = as_page(self);
+  for (MenuItem::STBSubMenuSwitchItem* r : p->Rows) kit_mark(r);
+  for (XObject* o : {static_cast<XObject*>(p->Navigator), static_cast<XObject*>(p->TitleLine),
+                     static_cast<XObject*>(p->Title), static_cast<XObject*>(p->SelectedRow)})
+    kit_mark(o);
+}
+
+int32_t row_of_value(const Choice& c, int32_t value) {
+  for (int32_t i = 0; i < c.count; ++i) {
+    if (c.values[i] == value) return i;
+  }
+  return -1;
+}
+
+void page_update(XObject* self) {
+  ChoiceListPage* p = as_page(self);
+  SkinBin::MenuClass.UpdateFocusedItem(self);
+  const Choice& c = choice_of(p);
+  const int32_t row = row_of_value(c, c.read(p));
+  pagecontrols::move_mark(p->SelectedRow, row >= 0 ? p->Rows[row] : nullptr);
+}
+
+Menu::MenuKitClass page_class(const char* name) {
+  return widget_class<Menu::MenuKitClass>(name, &SkinBin::MenuClass, sizeof(ChoiceListPage), [](Menu::MenuKitClass& c) {
+    c.Init = page_init;
+    c.ReInit = page_reinit;
+    c.Done = page_done;
+    c.Mark = page_mark;
+    c.UpdateFocusedItem = page_update;
+  });
+}
+
+}  // namespace
+
+void ChoiceListPage::OnChoiceSelected(XObject* sender) {
+  int32_t row = -1;
+  for (int32_t i = 0; i < Count; ++i) {
+    if (Rows[i] && Rows[i] == sender) row = i;
+  }
+  if (row < 0) return;
+  const Choice& c = choice_of(this);
+  if (SelectedRow) SelectedRow->OnSetOn(0);
+  SelectedRow = nullptr;
+  const int32_t value = c.values[row];
+  // The language goes to the kit before the row is switched on: the kit's
+  // pass over its objects fetches the texts again, the row's switch stays.
+  c.write(this, value);
+  pagecontrols::move_mark(SelectedRow, Rows[row]);
+  kit_raise(OnValueChanged, this);
+}
+
+// clang-format off
+Menu::MenuKitClass LanguageMenuClass = page_class("MenuSystem::LanguageMenu");
+Menu::MenuKitClass CCModeMenuClass = page_class("MenuSystem::CCModeMenu");
+Menu::MenuKitClass AnalogCaptionMenuClass = page_class("MenuSystem::AnalogCaptionMenu");
+Menu::MenuKitClass DTVCaptionMenuClass = page_class("MenuSystem::DTVCaptionMenu");
+Menu::MenuKitClass CCPreferenceMenuClass = page_class("MenuSystem::CCPreferenceMenu");
+Menu::MenuKitClass UnratedShowMenuClass = page_class("MenuSystem::UnratedShowMenu");
+// clang-format on
+
+}  // namespace MenuSystem
