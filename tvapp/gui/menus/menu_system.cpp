@@ -38,7 +38,7 @@
 #include "tvapp/gui/menus/pin_menus.h"
 #include "tvapp/gui/menus/rating_level_menus.h"
 #include "tvapp/gui/menus/timers_menu.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "tvapp/gui/menus/main_menu.h"
 #include "tvapp/gui/menus/page_controls.h"
 #include "tvapp/gui/menus/setup_texts_access.h"
-#include "tvapp/gui/widgets/navigator.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/navigator.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace MenuSystem {
 
