@@ -10,7 +10,7 @@
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/gui_data.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "tvapp/gui/dialogs/source_labels.h"
 #include "widget_skin.h"
 

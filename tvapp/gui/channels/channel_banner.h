@@ -11,7 +11,7 @@
 
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/widgets/key_routers.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
 
 namespace ChannelBanner {
 

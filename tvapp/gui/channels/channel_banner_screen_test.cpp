@@ -13,7 +13,7 @@
 
 #include "tvapp/gui/channels/channel_banner.h"
 #include "tvapp/gui/data/gui_data_testing.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 #include "widget_skin.h"
 
 namespace {

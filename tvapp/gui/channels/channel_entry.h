@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "tvapp/gui/data/channel_navigator.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
-#include "tvapp/gui/widgets/skin_number_edit.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
+#include "tvapp/gui/widgets/looks/skin_number_edit.h"
 
 namespace ChannelEntry {
 

@@ -9,7 +9,7 @@
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 

@@ -25,9 +25,9 @@
 
 #include "tvapp/gui/data/channel_table.h"
 #include "tvapp/gui/menupage/menu.h"
-#include "tvapp/gui/widgets/button.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_channel_rows.h"
+#include "tvapp/gui/widgets/base/button.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/rows/skin_channel_rows.h"
 
 namespace VerifyPopup {
 struct VerifyDialog;

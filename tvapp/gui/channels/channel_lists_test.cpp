@@ -16,7 +16,7 @@
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/menus/channel/channel_list_menus.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "tvapp/gui/channels/channel_lists.h"
-#include "tvapp/gui/widgets/key_pad.h"
+#include "tvapp/gui/widgets/looks/key_pad.h"
 
 namespace ChannelNameEdit {
 

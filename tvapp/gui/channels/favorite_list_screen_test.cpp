@@ -14,7 +14,7 @@
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/kit/kit_layout.h"
 #include "tvapp/gui/menupage/menu.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 namespace {
 

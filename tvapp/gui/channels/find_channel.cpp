@@ -6,7 +6,7 @@
 #include "find_channel_texts.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/menupage/menu.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace FindChannel {
 

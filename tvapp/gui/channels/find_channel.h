@@ -16,7 +16,7 @@
 #include <array>
 #include <cstdint>
 
-#include "tvapp/gui/widgets/skin_entry_button.h"
+#include "tvapp/gui/widgets/looks/skin_entry_button.h"
 
 namespace FindChannel {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/steps/step_journal.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "tvapp/gui/channels/time_date_banner.h"
 #include "tvapp/gui/dialogs/source_labels.h"
 #include "tvapp/gui/kit/kit_keys.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace Guide {

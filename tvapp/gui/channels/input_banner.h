@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/widgets/dialog_box.h"
+#include "tvapp/gui/widgets/base/dialog_box.h"
 
 namespace Structures {
 struct ChannelNavigator;

@@ -5,7 +5,7 @@
 
 #include "channel_texts.h"
 #include "tvapp/gui/data/local_time.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 #include "widget_value_skin.h"
 

@@ -10,7 +10,7 @@
 #include "gui_settings_texts.h"
 #include "parental_texts.h"
 #include "tvapp/gui/kit/kit_loop.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace {

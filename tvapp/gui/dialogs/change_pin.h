@@ -17,7 +17,7 @@
 
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/dialogs/pin_entry.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
 
 namespace ChangePIN {
 

@@ -17,7 +17,7 @@
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/screen/program_manager.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "time_texts.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/kit/kit_string.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 #include "widget_value_skin.h"
 

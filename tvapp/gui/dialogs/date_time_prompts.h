@@ -17,9 +17,9 @@
 #include <cstdint>
 
 #include "tvapp/gui/menupage/menu.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
-#include "tvapp/gui/widgets/skin_spinner.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
+#include "tvapp/gui/widgets/looks/skin_spinner.h"
 
 namespace DateTime {
 

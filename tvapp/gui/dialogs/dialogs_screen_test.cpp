@@ -13,8 +13,8 @@
 #include "tvapp/gui/popups/aspect_popup.h"
 #include "tvapp/gui/dialogs/source_keypad.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 #include "widget_skin.h"
 
 #include "gui_dialog_skin.h"

@@ -3,7 +3,7 @@
 
 #include "parental_texts.h"
 #include "tvapp/gui/dialogs/new_rrt_notice.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace DynamicRatings {

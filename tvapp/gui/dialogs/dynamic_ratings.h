@@ -17,11 +17,11 @@
 #include "tvapp/gui/kit/kit_views.h"
 #include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/menupage/menu_items.h"
-#include "tvapp/gui/widgets/key_routers.h"
-#include "tvapp/gui/widgets/rating_item.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
-#include "tvapp/gui/widgets/skin_menu_rows.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
+#include "tvapp/gui/widgets/rows/rating_item.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
+#include "tvapp/gui/widgets/rows/skin_menu_rows.h"
 
 namespace DynamicRatings {
 

@@ -2,7 +2,7 @@
 #include "tvapp/gui/dialogs/equalizer_floater.h"
 
 #include "gui_dialog_skin.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace Equalizer {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/widgets/skin_help_floater.h"
+#include "tvapp/gui/widgets/media/skin_help_floater.h"
 
 namespace Equalizer {
 

@@ -3,7 +3,7 @@
 
 #include "parental_texts.h"
 #include "tvapp/gui/data/ratings.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace DynamicRatings {

@@ -7,7 +7,7 @@
 #include "gui_dialog_skin.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace PauseLiveTV {

@@ -10,7 +10,7 @@
 
 #include "tvapp/gui/kit/kit_signal.h"
 #include "tvapp/gui/kit/kit_timer.h"
-#include "tvapp/gui/widgets/skin_help_floater.h"
+#include "tvapp/gui/widgets/media/skin_help_floater.h"
 
 namespace PauseLiveTV {
 

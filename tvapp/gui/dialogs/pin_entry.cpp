@@ -2,7 +2,7 @@
 #include "tvapp/gui/dialogs/pin_entry.h"
 
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "parental_texts.h"
 #include "widget_skin.h"
 

@@ -14,9 +14,9 @@
 #include <array>
 #include <cstdint>
 
-#include "tvapp/gui/widgets/key_routers.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_pin_button.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/looks/skin_pin_button.h"
 
 namespace PINEntry {
 

@@ -9,7 +9,7 @@
 
 #include "tvapp/gui/dialogs/parental_testing.h"
 #include "tvapp/gui/kit/kit_loop.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 namespace {
 

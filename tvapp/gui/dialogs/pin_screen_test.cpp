@@ -12,7 +12,7 @@
 
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/graphics/graphics_testing.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 #include "widget_skin.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include "tvapp/gui/kit/kit_int32_effect.h"
 #include "tvapp/gui/kit/kit_views.h"
 #include "tvapp/gui/menupage/menu.h"
-#include "tvapp/gui/widgets/color_pad.h"
-#include "tvapp/gui/widgets/key_routers.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
+#include "tvapp/gui/widgets/media/color_pad.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
 
 namespace PersistentData {
 struct PersistentData;

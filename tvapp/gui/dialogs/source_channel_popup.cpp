@@ -12,7 +12,7 @@
 #include "tvapp/gui/dialogs/date_time_prompts.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/kit/kit_string.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "tvapp/gui/dialogs/source_labels.h"
 #include "widget_skin.h"
 

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "tvapp/gui/widgets/key_pad.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
+#include "tvapp/gui/widgets/looks/key_pad.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
 
 namespace SourceLabeling {
 

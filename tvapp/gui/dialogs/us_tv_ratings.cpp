@@ -2,7 +2,7 @@
 #include "tvapp/gui/dialogs/us_tv_ratings.h"
 
 #include "parental_texts.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace USATVRatings {

@@ -13,9 +13,9 @@
 
 #include "tvapp/gui/data/ratings.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/widgets/key_routers.h"
-#include "tvapp/gui/widgets/rating_item.h"
-#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
+#include "tvapp/gui/widgets/rows/rating_item.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
 
 namespace USATVRatings {
 

@@ -14,8 +14,8 @@
 
 #include "tvapp/gui/kit/kit_signal.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
 
 namespace VerifyPopup {
 

@@ -6,7 +6,7 @@
 #include "gui_dialog_skin.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace VolumeMute {

@@ -6,7 +6,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/factory/factory_common.h"
 #include "tvapp/gui/factory/factory_menu.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace FactoryMenu {

@@ -15,13 +15,13 @@
 
 #include "tvapp/gui/kit/kit_signal.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/widgets/focus_frame.h"
-#include "tvapp/gui/widgets/key_routers.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
-#include "tvapp/gui/widgets/skin_number_edit.h"
-#include "tvapp/gui/widgets/skin_slider.h"
-#include "tvapp/gui/widgets/skin_toggle.h"
+#include "tvapp/gui/widgets/base/focus_frame.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
+#include "tvapp/gui/widgets/looks/skin_number_edit.h"
+#include "tvapp/gui/widgets/looks/skin_slider.h"
+#include "tvapp/gui/widgets/looks/skin_toggle.h"
 
 namespace FactoryMenu {
 

@@ -16,8 +16,8 @@
 
 #include "platform/testing/standin.h"
 #include "tvapp/gui/factory/factory_menu.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 #include "gui_dialog_skin.h"
 

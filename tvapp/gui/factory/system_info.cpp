@@ -9,7 +9,7 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/data/local_time.h"
 #include "tvapp/gui/factory/factory_common.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace SystemInfo {

@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "tvapp/gui/kit/kit_timer.h"
-#include "tvapp/gui/widgets/key_routers.h"
-#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
 
 namespace SystemInfo {
 

@@ -18,7 +18,7 @@
 #include "tvapp/gui/kit/kit_testing.h"
 #include "tvapp/gui/menupage/menu_items.h"
 #include "tvapp/gui/menus/base/menu_system.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "tvapp/gui/guide/epg_list.h"
 #include "tvapp/gui/guide/guide_data.h"
 #include "tvapp/gui/kit/kit_timer.h"
-#include "tvapp/gui/widgets/key_routers.h"
-#include "tvapp/gui/widgets/skin_text_form.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
+#include "tvapp/gui/widgets/media/skin_text_form.h"
 
 namespace Structures {
 struct ChannelNavigator;

@@ -5,7 +5,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_epg.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/guide/guide_data.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 

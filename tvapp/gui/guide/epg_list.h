@@ -9,8 +9,8 @@
 
 #include "tvapp/gui/data/local_time.h"
 #include "tvapp/gui/kit/kit_forms.h"
-#include "tvapp/gui/widgets/key_routers.h"
-#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
 
 namespace Structures {
 struct TMW_VIRTUAL_CHANNEL;

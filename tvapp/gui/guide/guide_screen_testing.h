@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tvapp/gui/guide/guide_testing.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 namespace guidetest {
 

@@ -12,7 +12,7 @@
 #include "tvapp/gui/data/channel_table.h"
 #include "tvapp/gui/guide/surf_info_region.h"
 #include "tvapp/gui/kit/kit_keys.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace Guide {

@@ -15,8 +15,8 @@
 #include "tvapp/gui/guide/guide_data.h"
 #include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/kit/kit_timer.h"
-#include "tvapp/gui/widgets/key_routers.h"
-#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
 
 namespace Structures {
 struct ChannelNavigator;

@@ -12,7 +12,7 @@
 #include "tvapp/gui/kit/kit_text_form.h"
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/widgets/key_routers.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
 
 namespace Guide {
 

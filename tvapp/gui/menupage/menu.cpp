@@ -7,8 +7,8 @@
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/menupage/menu_items.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace Menu {
 

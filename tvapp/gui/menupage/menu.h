@@ -22,8 +22,8 @@
 
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/widgets/key_routers.h"
-#include "tvapp/gui/widgets/skin_look.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
+#include "tvapp/gui/widgets/base/skin_look.h"
 
 namespace Menu {
 

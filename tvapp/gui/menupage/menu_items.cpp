@@ -2,8 +2,8 @@
 #include "tvapp/gui/menupage/menu_items.h"
 
 #include "tvapp/gui/menupage/menu.h"
-#include "tvapp/gui/widgets/dialog_box.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/dialog_box.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuItem {

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "tvapp/gui/widgets/skin_main_menu.h"
-#include "tvapp/gui/widgets/skin_menu_rows.h"
-#include "tvapp/gui/widgets/skin_state_rows.h"
+#include "tvapp/gui/widgets/rows/skin_main_menu.h"
+#include "tvapp/gui/widgets/rows/skin_menu_rows.h"
+#include "tvapp/gui/widgets/rows/skin_state_rows.h"
 
 namespace MenuItem {
 

@@ -8,7 +8,7 @@
 
 #include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/menus/base/menus_testing.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
 #include "widget_skin.h"
 
 namespace {

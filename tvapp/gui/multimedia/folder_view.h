@@ -13,9 +13,9 @@
 
 #include "tvapp/gui/data/media_lists.h"
 #include "tvapp/gui/kit/kit_property.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
-#include "tvapp/gui/widgets/skin_file_browser.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
+#include "tvapp/gui/widgets/media/skin_file_browser.h"
 
 inline constexpr int32_t kFolderRowPitch = 117;
 inline constexpr int32_t kFolderListRows = 3;

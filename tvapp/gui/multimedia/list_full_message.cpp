@@ -4,7 +4,7 @@
 #include <map>
 
 #include "scan_status_texts.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 

@@ -20,7 +20,7 @@
 #include "tvapp/gui/multimedia/photo_grid.h"
 #include "tvapp/gui/multimedia/photo_viewer.h"
 #include "tvapp/gui/multimedia/music_player.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 

@@ -14,8 +14,8 @@
 
 #include "tvapp/gui/kit/kit_property.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/widgets/key_routers.h"
-#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
 
 namespace MainApp {
 struct ActiveApp;

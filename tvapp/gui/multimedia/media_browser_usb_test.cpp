@@ -23,7 +23,7 @@
 #include "tvapp/gui/multimedia/photo_grid.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_usb_testing.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 #include "tvapp/TMW/DDM/ddm_agent_context.h"
 
 using MultiMedia::MediaSettingsClass;

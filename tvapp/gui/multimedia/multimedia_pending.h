@@ -12,4 +12,4 @@
 #include "tvapp/gui/multimedia/music_list.h"
 #include "tvapp/gui/multimedia/music_panel.h"
 #include "tvapp/gui/multimedia/music_player.h"
-#include "tvapp/gui/widgets/skin_file_browser.h"
+#include "tvapp/gui/widgets/media/skin_file_browser.h"

@@ -32,7 +32,7 @@
 #include "tvapp/gui/multimedia/multimedia_usb_testing.h"
 #include "tvapp/gui/multimedia/music_list.h"
 #include "tvapp/gui/multimedia/music_player.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 #include "tvapp/media/mp3/mp3_player.h"
 #include "tvapp/media/mp3/mp3_testing.h"
 

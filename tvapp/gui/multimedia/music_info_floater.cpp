@@ -10,7 +10,7 @@
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/multimedia/music_list.h"
 #include "tvapp/gui/multimedia/music_player.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 

@@ -16,7 +16,7 @@
 #include "multimedia_texts.h"
 #include "tvapp/gui/multimedia/music_info_floater.h"
 #include "tvapp/gui/multimedia/music_player.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 using MultiMedia::MediaBrowser;

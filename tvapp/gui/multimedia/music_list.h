@@ -16,7 +16,7 @@
 #include "tvapp/gui/data/media_lists.h"
 #include "tvapp/gui/kit/kit_property.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/widgets/skin_file_browser.h"
+#include "tvapp/gui/widgets/media/skin_file_browser.h"
 
 namespace MultiMedia {
 

@@ -16,7 +16,7 @@
 #include "tvapp/gui/multimedia/music_info_floater.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/multimedia/music_testing.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 using MultiMedia::MediaSettingsClass;
 

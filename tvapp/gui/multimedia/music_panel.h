@@ -9,8 +9,8 @@
 
 #include "tvapp/gui/kit/kit_property.h"
 #include "tvapp/gui/multimedia/media_browser.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
 
 namespace MultiMedia {
 

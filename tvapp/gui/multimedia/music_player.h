@@ -13,8 +13,8 @@
 #include "tvapp/gui/kit/kit_property.h"
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/widgets/key_routers.h"
-#include "tvapp/gui/widgets/skin_slider.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
+#include "tvapp/gui/widgets/looks/skin_slider.h"
 
 namespace MultiMedia {
 

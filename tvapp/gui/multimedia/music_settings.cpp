@@ -7,7 +7,7 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/media_settings.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 using MultiMedia::MediaSettingsClass;

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "tvapp/gui/kit/kit_property.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
-#include "tvapp/gui/widgets/skin_toggle.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
+#include "tvapp/gui/widgets/looks/skin_toggle.h"
 
 namespace MultiMedia {
 

@@ -5,7 +5,7 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/multimedia/photo_viewer.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "viewer_texts.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"

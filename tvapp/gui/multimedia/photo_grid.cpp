@@ -17,7 +17,7 @@
 #include "tvapp/gui/multimedia/photo_edit.h"
 #include "tvapp/gui/multimedia/photo_popups.h"
 #include "tvapp/gui/multimedia/photo_settings.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 

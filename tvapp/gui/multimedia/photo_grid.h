@@ -15,8 +15,8 @@
 #include "tvapp/gui/kit/kit_property.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/photo_info.h"
-#include "tvapp/gui/widgets/skin_slider.h"
-#include "tvapp/gui/widgets/skin_thumbnail.h"
+#include "tvapp/gui/widgets/looks/skin_slider.h"
+#include "tvapp/gui/widgets/media/skin_thumbnail.h"
 
 namespace MultiMedia {
 

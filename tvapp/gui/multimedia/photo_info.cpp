@@ -7,7 +7,7 @@
 
 #include "photo_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 

@@ -12,7 +12,7 @@
 
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_timer.h"
-#include "tvapp/gui/widgets/skin_help_floater.h"
+#include "tvapp/gui/widgets/media/skin_help_floater.h"
 
 namespace MultiMedia {
 

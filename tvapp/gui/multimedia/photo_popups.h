@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "tvapp/gui/kit/kit_property.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
 
 namespace MultiMedia {
 

@@ -11,7 +11,7 @@
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/photo_info.h"
 #include "tvapp/gui/multimedia/photo_popups.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 

@@ -19,7 +19,7 @@
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/multimedia/photo_info.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "viewer_texts.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"

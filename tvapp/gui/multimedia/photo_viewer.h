@@ -14,10 +14,10 @@
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/kit/kit_views.h"
 #include "tvapp/gui/multimedia/photo_edit.h"
-#include "tvapp/gui/widgets/key_routers.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
-#include "tvapp/gui/widgets/skin_help_floater.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
+#include "tvapp/gui/widgets/media/skin_help_floater.h"
 
 namespace MultiMedia {
 

@@ -32,7 +32,7 @@
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/multimedia/photo_grid.h"
 #include "tvapp/gui/multimedia/photo_viewer.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 #include "tvapp/TMW/DDM/ddm_agent.h"
 #include "tvapp/TMW/DDM/ddm_render_context.h"
 #include "tvapp/media/mp3/mp3_player.h"

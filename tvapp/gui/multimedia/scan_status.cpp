@@ -12,7 +12,7 @@
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/multimedia/media_browser.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 

@@ -16,7 +16,7 @@
 #include "tvapp/gui/multimedia/list_full_message.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 #include "tvapp/gui/multimedia/photo_grid.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 using MultiMedia::FullScreenViewer;
 

@@ -33,7 +33,7 @@
 #include "tvapp/gui/multimedia/multimedia_usb_testing.h"
 #include "tvapp/gui/multimedia/photo_viewer.h"
 #include "tvapp/gui/multimedia/scan_status.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 using MultiMedia::FullScreenViewer;
 

@@ -10,7 +10,7 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace AspectPopUp {
 

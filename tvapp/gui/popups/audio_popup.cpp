@@ -7,7 +7,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace AudioPopup {
 

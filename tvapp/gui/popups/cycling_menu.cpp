@@ -8,7 +8,7 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/kit/kit_forms.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace CyclingMenu {
 

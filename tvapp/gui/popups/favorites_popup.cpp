@@ -11,7 +11,7 @@
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace FavoritesPopUp {

@@ -17,7 +17,7 @@
 #include "tvapp/gui/data/channel_table.h"
 #include "tvapp/gui/popups/cycling_menu.h"
 #include "tvapp/gui/kit/kit_forms.h"
-#include "tvapp/gui/widgets/key_routers.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
 
 namespace FavoritesPopUp {
 

@@ -7,7 +7,7 @@
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/dialogs/source_labels.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace InputPopUp {
 

@@ -3,7 +3,7 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace PicturePresetPopUp {
 

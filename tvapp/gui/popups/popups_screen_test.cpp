@@ -13,7 +13,7 @@
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/popups/favorites_popup.h"
 #include "tvapp/gui/popups/pip.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 #include "gui_dialog_skin.h"
 

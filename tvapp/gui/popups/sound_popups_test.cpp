@@ -16,7 +16,7 @@
 #include "tvapp/gui/dialogs/volume_mute.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/screen/active_app.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 
 #include "tvapp/gui/kit/kit_views.h"
 #include "tvapp/gui/scanlists/scan_lists.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
-#include "tvapp/gui/widgets/skin_slider.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
+#include "tvapp/gui/widgets/looks/skin_slider.h"
 
 namespace ScanChannels {
 

@@ -16,7 +16,7 @@
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/scan/scan_channels.h"
 #include "tvapp/gui/scan/scan_testing.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "tvapp/gui/app/gui_bridge.h"
-#include "tvapp/gui/widgets/navigator.h"
-#include "tvapp/gui/widgets/skin_channel_rows.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/navigator.h"
+#include "tvapp/gui/widgets/rows/skin_channel_rows.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 

@@ -15,9 +15,9 @@
 #include <cstdint>
 
 #include "tvapp/gui/data/channel_table.h"
-#include "tvapp/gui/widgets/button.h"
-#include "tvapp/gui/widgets/key_routers.h"
-#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/base/button.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
 
 namespace ScanChannels {
 

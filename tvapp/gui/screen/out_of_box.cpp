@@ -13,8 +13,8 @@
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/screen/setup_wizard.h"
-#include "tvapp/gui/widgets/navigator.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/navigator.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
 

@@ -16,9 +16,9 @@
 
 #include "tvapp/gui/kit/kit_views.h"
 #include "tvapp/gui/scan/scan_channels.h"
-#include "tvapp/gui/widgets/key_routers.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_dialog.h"
+#include "tvapp/gui/widgets/base/key_routers.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
 
 namespace OutOfBox {
 

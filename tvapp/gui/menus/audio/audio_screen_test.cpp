@@ -17,7 +17,7 @@
 #include "tvapp/gui/menus/audio/audio_testing.h"
 #include "tvapp/gui/menus/audio/equalizer_menu.h"
 #include "tvapp/gui/menus/base/menu_system.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 #include "gui_dialog_skin.h"
 

@@ -14,7 +14,7 @@
 
 #include "tvapp/gui/menus/picture/alert_message.h"
 #include "tvapp/gui/menupage/menu.h"
-#include "tvapp/gui/widgets/skin_slider_row.h"
+#include "tvapp/gui/widgets/rows/skin_slider_row.h"
 
 namespace MenuSystem {
 

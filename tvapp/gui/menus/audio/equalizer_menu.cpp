@@ -4,7 +4,7 @@
 #include "audio_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_sources.h"
 #include "tvapp/gui/menus/base/page_controls.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

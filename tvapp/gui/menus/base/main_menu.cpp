@@ -3,7 +3,7 @@
 
 #include "menu_texts.h"
 #include "tvapp/gui/app/input_source.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

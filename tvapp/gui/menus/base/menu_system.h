@@ -22,7 +22,7 @@
 #include "tvapp/gui/kit/kit_view.h"
 #include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/menupage/menu_items.h"
-#include "tvapp/gui/widgets/skin_backgrounds.h"
+#include "tvapp/gui/widgets/looks/skin_backgrounds.h"
 
 namespace MenuSystem {
 

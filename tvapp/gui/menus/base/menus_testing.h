@@ -11,8 +11,8 @@
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/screen/screen_testing.h"
-#include "tvapp/gui/widgets/skin_state_rows.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/rows/skin_state_rows.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace menutest {
 

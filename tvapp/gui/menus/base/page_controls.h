@@ -8,7 +8,7 @@
 
 #include "tvapp/gui/kit/kit_signal.h"
 #include "tvapp/gui/menupage/menu_items.h"
-#include "tvapp/gui/widgets/button.h"
+#include "tvapp/gui/widgets/base/button.h"
 
 namespace pagecontrols {
 

@@ -8,8 +8,8 @@
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/menus/categories/input_choice_menus.h"
 #include "tvapp/gui/menus/base/page_controls.h"
-#include "tvapp/gui/widgets/navigator.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/navigator.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

@@ -15,7 +15,7 @@
 #include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/menus/multimedia/multimedia_menus.h"
 #include "tvapp/gui/multimedia/media_settings.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 VYR_STANDIN(int32_t, TMW_GetMedium, (uint32_t* medium)) {
   *medium = 1;

@@ -13,8 +13,8 @@
 #include "tvapp/gui/menus/categories/audio_menu.h"
 #include "tvapp/gui/menus/categories/channel_menu.h"
 #include "tvapp/gui/menus/base/page_controls.h"
-#include "tvapp/gui/widgets/navigator.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/navigator.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

@@ -4,8 +4,8 @@
 #include "scan_page_texts.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/reset/reset_handles.h"
-#include "tvapp/gui/widgets/navigator.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/navigator.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

@@ -10,7 +10,7 @@
 
 #include "tvapp/gui/kit/kit_views.h"
 #include "tvapp/gui/menupage/menu.h"
-#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
 
 namespace MenuSystem {
 

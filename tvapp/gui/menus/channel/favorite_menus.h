@@ -15,7 +15,7 @@
 #include "tvapp/gui/channels/channel_lists.h"
 #include "tvapp/gui/channels/channel_name_edit.h"
 #include "tvapp/gui/menupage/menu.h"
-#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
 
 namespace MenuSystem {
 

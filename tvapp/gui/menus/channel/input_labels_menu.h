@@ -13,7 +13,7 @@
 #include "tvapp/gui/dialogs/source_keypad.h"
 #include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/menupage/menu_items.h"
-#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
 
 namespace MenuSystem {
 

@@ -17,7 +17,7 @@
 #include "tvapp/gui/menus/channel/manual_scan_menu.h"
 #include "tvapp/gui/menus/base/menus_testing.h"
 #include "tvapp/gui/scan/scan_channels.h"
-#include "tvapp/gui/widgets/navigator.h"
+#include "tvapp/gui/widgets/base/navigator.h"
 
 namespace {
 

@@ -38,7 +38,7 @@
 #include "tvapp/gui/menus/parental/pin_menus.h"
 #include "tvapp/gui/menus/parental/rating_level_menus.h"
 #include "tvapp/gui/menus/setup/timers_menu.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace {
 

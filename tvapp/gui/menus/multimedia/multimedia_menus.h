@@ -17,8 +17,8 @@
 #include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/menupage/menu_items.h"
 #include "tvapp/gui/multimedia/photo_settings.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_toggle.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/looks/skin_toggle.h"
 
 namespace MenuSystem {
 

@@ -15,7 +15,7 @@
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/channels/channel_lists.h"
 #include "tvapp/gui/menupage/menu.h"
-#include "tvapp/gui/widgets/skin_button0.h"
+#include "tvapp/gui/widgets/looks/skin_button0.h"
 
 namespace MenuSystem {
 

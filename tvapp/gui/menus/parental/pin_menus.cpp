@@ -7,7 +7,7 @@
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/base/menus_pending.h"
 #include "tvapp/gui/menus/parental/parental_menu.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

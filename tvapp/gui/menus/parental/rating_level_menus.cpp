@@ -7,8 +7,8 @@
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/parental/parental_menu.h"
-#include "tvapp/gui/widgets/navigator.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/navigator.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

@@ -14,7 +14,7 @@
 
 #include "tvapp/gui/dialogs/us_tv_ratings.h"
 #include "tvapp/gui/menupage/menu.h"
-#include "tvapp/gui/widgets/rating_item.h"
+#include "tvapp/gui/widgets/rows/rating_item.h"
 
 namespace MenuSystem {
 

@@ -2,7 +2,7 @@
 #include "tvapp/gui/menus/picture/alert_message.h"
 
 #include "picture_texts.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/widgets/dialog_box.h"
-#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/base/dialog_box.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
 
 namespace MenuSystem {
 

@@ -11,7 +11,7 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/menus/picture/picture_menu.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "tvapp/gui/menupage/menu.h"
-#include "tvapp/gui/widgets/skin_slider_row.h"
+#include "tvapp/gui/widgets/rows/skin_slider_row.h"
 
 namespace MenuSystem {
 

@@ -7,7 +7,7 @@
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/menus/picture/picture_settings_menu.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace PictureSettings {

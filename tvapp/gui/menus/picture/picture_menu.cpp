@@ -15,7 +15,7 @@
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/menus/base/page_controls.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

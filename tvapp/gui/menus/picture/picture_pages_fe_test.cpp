@@ -23,7 +23,7 @@
 #include "tvapp/gui/menus/picture/picture_dialogs.h"
 #include "tvapp/gui/menus/picture/picture_settings_menu.h"
 #include "tvapp/gui/screen/active_app.h"
-#include "tvapp/gui/widgets/slider.h"
+#include "tvapp/gui/widgets/base/slider.h"
 
 // The entry trace: a scripted answer refuses the call before the middleware sees it.
 #define TRACED_SETTER(name)                                                                                   \

@@ -12,7 +12,7 @@
 #include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/menus/picture/picture_dialogs.h"
 #include "tvapp/gui/menus/picture/picture_settings_menu.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 #include "widget_skin.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/menus/picture/picture_dialogs.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "tvapp/gui/dialogs/source_labels.h"
 #include "widget_skin.h"
 

@@ -20,7 +20,7 @@
 #include "tvapp/gui/kit/kit_view.h"
 #include "tvapp/gui/menus/parental/channel_locks_menu.h"
 #include "tvapp/gui/menus/reset/reset_handles.h"
-#include "tvapp/gui/widgets/skin_channel_rows.h"
+#include "tvapp/gui/widgets/rows/skin_channel_rows.h"
 
 namespace {
 

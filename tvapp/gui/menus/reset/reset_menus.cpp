@@ -5,7 +5,7 @@
 #include "reset_texts.h"
 #include "setting_page_texts.h"
 #include "tvapp/gui/kit/kit_string.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

@@ -14,7 +14,7 @@
 #include "tvapp/gui/kit/kit_views.h"
 #include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/menus/reset/reset_handles.h"
-#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
 
 namespace MenuSystem {
 

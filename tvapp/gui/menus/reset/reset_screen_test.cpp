@@ -14,8 +14,8 @@
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/menus/reset/reset_handles.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 #include "gui_dialog_skin.h"
 

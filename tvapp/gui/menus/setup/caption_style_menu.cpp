@@ -6,8 +6,8 @@
 #include "caption_style_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_caption.h"
 #include "tvapp/gui/kit/kit_string.h"
-#include "tvapp/gui/widgets/navigator.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/navigator.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

@@ -9,7 +9,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/base/page_controls.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

@@ -8,8 +8,8 @@
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/reset/reset_handles.h"
-#include "tvapp/gui/widgets/color_pad.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/media/color_pad.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

@@ -12,8 +12,8 @@
 
 #include "tvapp/gui/dialogs/screen_saver.h"
 #include "tvapp/gui/kit/kit_views.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/skin_media_buttons.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/media/skin_media_buttons.h"
 
 namespace MenuSystem {
 

@@ -26,7 +26,7 @@
 #include "tvapp/gui/menus/categories/channel_menu.h"
 #include "tvapp/gui/menus/categories/input_choice_menus.h"
 #include "tvapp/gui/menus/setup/system_info_menu.h"
-#include "tvapp/gui/widgets/skin_state_rows.h"
+#include "tvapp/gui/widgets/rows/skin_state_rows.h"
 
 namespace {
 

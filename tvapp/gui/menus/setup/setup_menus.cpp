@@ -11,8 +11,8 @@
 #include "tvapp/gui/menus/base/main_menu.h"
 #include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/menus/setup/setup_texts_access.h"
-#include "tvapp/gui/widgets/navigator.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/navigator.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace MenuSystem {
 

@@ -35,7 +35,7 @@
 #include "tvapp/gui/menus/picture/picture_menu.h"
 #include "tvapp/gui/menus/setup/setup_menus.h"
 #include "tvapp/gui/screen/active_app.h"
-#include "tvapp/gui/widgets/skin_state_rows.h"
+#include "tvapp/gui/widgets/rows/skin_state_rows.h"
 
 // The caption display's entries: the call recorded, a scripted status answered first.
 VYR_STANDIN(int32_t, TMW_SetCaptionDisplay, (int32_t window, uint32_t mode)) {

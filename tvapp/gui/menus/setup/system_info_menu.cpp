@@ -6,7 +6,7 @@
 #include "setting_page_texts.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/kit/kit_signal.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

@@ -17,8 +17,8 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/gui/menus/setup/date_time_menu.h"
-#include "tvapp/gui/widgets/skin_button.h"
-#include "tvapp/gui/widgets/widgets_testing.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/base/widgets_testing.h"
 
 #include "gui_dialog_skin.h"
 

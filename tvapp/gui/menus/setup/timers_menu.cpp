@@ -13,7 +13,7 @@
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/menus/base/menu_system.h"
-#include "tvapp/gui/widgets/widget_class.h"
+#include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {

@@ -1,0 +1,255 @@
+// The number and text spinner behaviours.
+#include "tvapp/gui/widgets/base/spinner.h"
+
+#include "tvapp/gui/widgets/base/widget_class.h"
+
+namespace Spinner {
+
+namespace {
+
+NumberSpinnerClass* as_number(XObject* self) { return static_cast<NumberSpinnerClass*>(self); }
+TextSpinnerClass* as_text(XObject* self) { return static_cast<TextSpinnerClass*>(self); }
+
+template <typename D, typename S, typename F, typename A>
+void call(S* s, F D::* op, const KitClass* top, A value) {
+  if (auto f = kit_op(s, op, top)) f(s, value);
+}
+
+template <typename F, typename A>
+void number_call(NumberSpinnerClass* s, F NumberSpinnerKitClass::* op, A value) {
+  call(s, op, &NumberSpinnerClassClass, value);
+}
+
+template <typename F, typename A>
+void text_call(TextSpinnerClass* s, F TextSpinnerKitClass::* op, A value) {
+  call(s, op, &TextSpinnerClassClass, value);
+}
+
+// ---- the number spinner
+
+void number_init(XObject* self) {
+  NumberSpinnerClass* s = as_number(self);
+  s->LeadingZeros = 1;
+  s->Caption = kit_string_c("Caption");
+  s->TextColorFocused = s->TextColorNormal = s->TextColorSelected = 0xFF000000;
+  s->TextMargin = 10;
+  s->Maximum = kLargestValue;
+  s->Step = 1;
+  s->EntryTimer = kit_timer(s, kEntryWindowMs, 0, kit_slot(s, NumberSpinnerClass::OnEntryTimeout));
+}
+
+void number_done(XObject* self) {
+  NumberSpinnerClass* s = as_number(self);
+  if (s->EntryTimer) kit_timer_enable(s->EntryTimer, 0);
+  s->EntryTimer = nullptr;
+  s->Caption = nullptr;
+}
+
+void number_mark(XObject* self) {
+  NumberSpinnerClass* s = as_number(self);
+  kit_mark(s->Caption);
+  kit_mark(s->OnChange.receiver);
+  kit_mark(s->EntryTimer);
+}
+
+void store_number_caption(XObject* self, Core::String* v) { as_number(self)->Caption = v; }
+void store_number_frame_normal(XObject* self, const Resources::Bitmap* v) { as_number(self)->FrameNormal = v; }
+void store_number_frame_focused(XObject* self, const Resources::Bitmap* v) { as_number(self)->FrameFocused = v; }
+void store_number_frame_selected(XObject* self, const Resources::Bitmap* v) { as_number(self)->FrameSelected = v; }
+void store_number_text_focused(XObject* self, uint32_t v) { as_number(self)->TextColorFocused = v; }
+void store_number_text_normal(XObject* self, uint32_t v) { as_number(self)->TextColorNormal = v; }
+void store_alignment(XObject* self, uint16_t v) { as_number(self)->TextAlignment = v; }
+void store_margin(XObject* self, int32_t v) { as_number(self)->TextMargin = v; }
+
+// The tens limit of digit entry: a value at or above it cannot take another digit.
+int32_t entry_limit(int32_t maximum) {
+  if (maximum >= 1000) return 1000;
+  if (maximum >= 100) return 100;
+  return 10;
+}
+
+// ---- the text spinner
+
+void text_init(XObject* self) {
+  TextSpinnerClass* s = as_text(self);
+  s->Caption = kit_string_c("Caption");
+  s->TextColorFocused = s->TextColorNormal = s->TextColorSelected = 0xFF000000;
+  s->TextMargin = 10;
+  s->Last = kTextEntries;
+  s->Step = 1;
+}
+
+void text_done(XObject* self) {
+  TextSpinnerClass* s = as_text(self);
+  s->Caption = nullptr;
+  s->Entries.fill(nullptr);
+}
+
+void text_mark(XObject* self) {
+  TextSpinnerClass* s = as_text(self);
+  kit_mark(s->Caption);
+  kit_mark(s->OnChange.receiver);
+  for (Core::String* e : s->Entries) kit_mark(e);
+}
+
+void store_text_caption(XObject* self, Core::String* v) { as_text(self)->Caption = v; }
+void store_text_frame_normal(XObject* self, const Resources::Bitmap* v) { as_text(self)->FrameNormal = v; }
+void store_text_frame_focused(XObject* self, const Resources::Bitmap* v) { as_text(self)->FrameFocused = v; }
+void store_text_frame_selected(XObject* self, const Resources::Bitmap* v) { as_text(self)->FrameSelected = v; }
+void store_text_colour(XObject* self, uint32_t v) { as_text(self)->TextColorNormal = v; }
+
+}  // namespace
+
+void NumberSpinnerClass::SetCaption(Core::String* v) { number_call(this, &NumberSpinnerKitClass::OnSetCaption, v); }
+void NumberSpinnerClass::SetFrameNormal(const Resources::Bitmap* v) {
+  number_call(this, &NumberSpinnerKitClass::OnSetFrameNormal, v);
+}
+void NumberSpinnerClass::SetFrameFocused(const Resources::Bitmap* v) {
+  number_call(this, &NumberSpinnerKitClass::OnSetFrameFocused, v);
+}
+void NumberSpinnerClass::SetFrameSelected(const Resources::Bitmap* v) {
+  number_call(this, &NumberSpinnerKitClass::OnSetFrameSelected, v);
+}
+void NumberSpinnerClass::SetTextColorFocused(uint32_t v) {
+  number_call(this, &NumberSpinnerKitClass::OnSetTextColorFocused, v);
+}
+void NumberSpinnerClass::SetTextColorNormal(uint32_t v) {
+  number_call(this, &NumberSpinnerKitClass::OnSetTextColorNormal, v);
+}
+void NumberSpinnerClass::SetAlignment(uint16_t v) { number_call(this, &NumberSpinnerKitClass::OnSetAlignment, v); }
+void NumberSpinnerClass::SetTextMargin(int32_t v) { number_call(this, &NumberSpinnerKitClass::OnSetTextMargin, v); }
+void NumberSpinnerClass::SetValue(int32_t v) { number_call(this, &NumberSpinnerKitClass::OnSetValue, v); }
+
+void NumberSpinnerClass::SetMinValue(int32_t v) {
+  if (v < 0) {
+    Minimum = 0;
+    return;
+  }
+  Minimum = v > Maximum ? Maximum : v;
+}
+
+void NumberSpinnerClass::SetMaxValue(int32_t v) {
+  if (v > kLargestValue) {
+    Maximum = kLargestValue;
+    return;
+  }
+  Maximum = v < Minimum ? Minimum : v;
+}
+
+void NumberSpinnerClass::SetStep(int32_t v) { Step = v < Minimum ? 1 : v; }
+
+void NumberSpinnerClass::OnSetValue(XObject* self, int32_t n) {
+  NumberSpinnerClass* s = as_number(self);
+  if (n < s->Minimum) {
+    s->Value = s->Wrap ? s->Maximum : (s->Typing ? n : s->Minimum);
+  } else if (n > s->Maximum) {
+    s->Value = s->Wrap ? s->Minimum : s->Maximum;
+  } else {
+    s->Value = n;
+  }
+  kit_raise(s->OnChange, s);
+}
+
+void NumberSpinnerClass::OnDigitKey(int32_t d) {
+  Typing = 1;
+  int32_t next = d;
+  if (Entering()) {
+    const int32_t limit = entry_limit(Maximum);
+    const bool starts_over = Maximum < 10 || Value >= limit || Value * 10 + d > Maximum;
+    if (!starts_over) next = Value * 10 + d;
+  }
+  SetValue(next);
+  kit_timer_enable(EntryTimer, 0);
+  kit_timer_enable(EntryTimer, 1);
+}
+
+void NumberSpinnerClass::EndEntry() {
+  kit_timer_enable(EntryTimer, 0);
+  if (Value >= Minimum && Value <= Maximum) return;
+  // The entry is over: the saved value is checked against the range
+  // rather than left to stand below the minimum as a typed one would.
+  Typing = 0;
+  SetValue(SavedValue);
+}
+
+void NumberSpinnerClass::OnEntryTimeout(XObject* self, XObject*) { as_number(self)->EndEntry(); }
+
+int32_t NumberSpinnerClass::HandleEvent(XObject* self, XObject* event) {
+  NumberSpinnerClass* s = as_number(self);
+  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  if (!key || !key->Down) return Button::ButtonClass::HandleEvent(self, event);
+  s->Typing = 0;
+  const uint16_t code = key->Code;
+  if (code == 4) {
+    s->SetValue(s->Value + s->Step);
+  } else if (code == 5) {
+    s->SetValue(s->Value - s->Step);
+  } else if (code >= 10 && code <= 19) {
+    s->OnDigitKey(code - 10);
+  } else {
+    return Button::ButtonClass::HandleEvent(self, event);
+  }
+  return 1;
+}
+
+NumberSpinnerKitClass NumberSpinnerClassClass = widget_class<NumberSpinnerKitClass>(
+    "Spinner::NumberSpinnerClass", &Button::ButtonClassClass, sizeof(NumberSpinnerClass), [](NumberSpinnerKitClass& c) {
+      c.Init = number_init;
+      c.Done = number_done;
+      c.Mark = number_mark;
+      c.HandleEvent = NumberSpinnerClass::HandleEvent;
+      c.OnSetCaption = store_number_caption;
+      c.OnSetFrameNormal = store_number_frame_normal;
+      c.OnSetFrameFocused = store_number_frame_focused;
+      c.OnSetFrameSelected = store_number_frame_selected;
+      c.OnSetTextColorFocused = store_number_text_focused;
+      c.OnSetTextColorNormal = store_number_text_normal;
+      c.OnSetAlignment = store_alignment;
+      c.OnSetTextMargin = store_margin;
+      c.OnSetValue = NumberSpinnerClass::OnSetValue;
+    });
+
+void TextSpinnerClass::SetCaption(Core::String* v) { text_call(this, &TextSpinnerKitClass::OnSetCaption, v); }
+void TextSpinnerClass::SetFrameNormal(const Resources::Bitmap* v) {
+  text_call(this, &TextSpinnerKitClass::OnSetFrameNormal, v);
+}
+void TextSpinnerClass::SetFrameFocused(const Resources::Bitmap* v) {
+  text_call(this, &TextSpinnerKitClass::OnSetFrameFocused, v);
+}
+void TextSpinnerClass::SetFrameSelected(const Resources::Bitmap* v) {
+  text_call(this, &TextSpinnerKitClass::OnSetFrameSelected, v);
+}
+void TextSpinnerClass::SetTextColor(uint32_t v) { text_call(this, &TextSpinnerKitClass::OnSetTextColor, v); }
+void TextSpinnerClass::SetSelection(int32_t v) { text_call(this, &TextSpinnerKitClass::OnSetSelection, v); }
+
+Core::String* TextSpinnerClass::SelectedEntry() const {
+  if (Selection < 0 || Selection >= kTextEntries) return nullptr;
+  return Entries[static_cast<size_t>(Selection)];
+}
+
+void TextSpinnerClass::OnSetSelection(XObject* self, int32_t i) {
+  TextSpinnerClass* s = as_text(self);
+  if (i < s->First) {
+    s->Selection = s->Wrap ? s->Last : s->First;
+  } else if (i > s->Last) {
+    s->Selection = s->Wrap ? s->First : s->Last;
+  } else {
+    s->Selection = i;
+  }
+  kit_raise(s->OnChange, s);
+}
+
+TextSpinnerKitClass TextSpinnerClassClass = widget_class<TextSpinnerKitClass>(
+    "Spinner::TextSpinnerClass", &Button::ButtonClassClass, sizeof(TextSpinnerClass), [](TextSpinnerKitClass& c) {
+      c.Init = text_init;
+      c.Done = text_done;
+      c.Mark = text_mark;
+      c.OnSetCaption = store_text_caption;
+      c.OnSetFrameNormal = store_text_frame_normal;
+      c.OnSetFrameFocused = store_text_frame_focused;
+      c.OnSetFrameSelected = store_text_frame_selected;
+      c.OnSetTextColor = store_text_colour;
+      c.OnSetSelection = TextSpinnerClass::OnSetSelection;
+    });
+
+}  // namespace Spinner

@@ -1,0 +1,52 @@
+// The menu system's two background panels, second-family templates on the
+// dialog box (so they are dialog forms with its keys and time-out) whose
+// looks draw frames and a coloured fill only: `SkinBin::DialogBoxBG`, the
+// outer panel (outer frame, inner frame, fill above them) with its look
+// `SkinBin::QuillonDialogBoxBG`, and `SkinBin::InnerDialogBoxBG`, the
+// darker panel behind the category list (fill under its frame) with its
+// look `SkinBin::QuillonInnerDialogBoxBG`. No frame draws its centre.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/kit/kit_views.h"
+#include "tvapp/gui/widgets/base/dialog_box.h"
+#include "tvapp/gui/widgets/base/skin_look.h"
+
+namespace SkinBin {
+
+struct QuillonDialogBoxBG;
+struct QuillonInnerDialogBoxBG;
+
+struct DialogBoxBG : ::DialogBox::DialogBoxClass {
+  QuillonDialogBoxBG* look;
+  uint32_t Color;      // 0xFF3A3A3A at Init
+  int32_t InnerInset;  // 20 after the look's Init
+
+  void OnSetColor(uint32_t argb);
+  void OnSetInnerInset(int32_t inset);
+};
+extern ::DialogBox::DialogBoxKitClass DialogBoxBGClass;
+
+struct QuillonDialogBoxBG : Look {
+  Views::Frame* OuterFrame;
+  Views::Frame* InnerFrame;
+  Views::Rectangle* Fill;
+};
+extern const LookClass QuillonDialogBoxBGClass;
+
+struct InnerDialogBoxBG : ::DialogBox::DialogBoxClass {
+  QuillonInnerDialogBoxBG* look;
+  uint32_t Color;  // 0xFF3A3A3A at Init
+
+  void OnSetColor(uint32_t argb);
+};
+extern ::DialogBox::DialogBoxKitClass InnerDialogBoxBGClass;
+
+struct QuillonInnerDialogBoxBG : Look {
+  Views::Rectangle* Fill;
+  Views::Frame* Frame;
+};
+extern const LookClass QuillonInnerDialogBoxBGClass;
+
+}  // namespace SkinBin

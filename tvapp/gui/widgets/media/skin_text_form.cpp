@@ -1,0 +1,68 @@
+// The application's scrolling text form.
+#include "tvapp/gui/widgets/media/skin_text_form.h"
+
+#include "tvapp/gui/widgets/base/widget_class.h"
+
+namespace SkinBin {
+
+namespace {
+
+TextForm* as_form(XObject* self) { return static_cast<TextForm*>(self); }
+
+void form_init(XObject* self) { kit_text_form_set_colour(as_form(self), kTextFormColour); }
+
+void form_mark(XObject* self) {
+  TextForm* f = as_form(self);
+  kit_mark(f->OnKey.receiver);
+  kit_mark(f->OnOK.receiver);
+}
+
+// The kit text form's own handling: a control's, which hands the event to its owner.
+int32_t kit_form_handle(XObject* self, XObject* event) { return kit_pass_to_owner(self, event); }
+
+// One step towards the start (-1) or the end (1); the owner's answer when the text was already there.
+int32_t scroll(TextForm* f, XObject* event, int32_t direction) {
+  kit_raise(f->OnKey, f);
+  const int32_t before = kit_text_form_position(f);
+  kit_text_form_scroll_by(f, 0, direction * kit_text_form_step(f));
+  if (kit_text_form_position(f) == before) return kit_pass_to_owner(f, event);
+  return 1;
+}
+
+void form_set_bounds(XObject* self, const KitRect* bounds) {
+  kit_view_set_bounds(as_form(self), *bounds);
+  kit_text_form_layout(as_form(self));
+}
+
+}  // namespace
+
+int32_t TextForm::HandleEvent(XObject* self, XObject* event) {
+  TextForm* f = as_form(self);
+  auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+  if (!key) return kit_form_handle(self, event);
+  switch (key->Code) {
+    case 1:
+      kit_raise(f->OnKey, f);
+      kit_raise(f->OnOK, f);
+      return 1;
+    case 4: return scroll(f, event, -1);
+    case 5: return scroll(f, event, 1);
+    default: return 0;
+  }
+}
+
+int32_t TextForm::OnFocusChanged(XObject* self, uint8_t focused) {
+  kit_text_form_set_colour(as_form(self), focused ? kTextFormFocusedColour : kTextFormColour);
+  return 0;
+}
+
+Forms::CtrlKitClass TextFormClass = widget_class<Forms::CtrlKitClass>("SkinBin::TextForm", &Forms::TextFormClass,
+                                                                      sizeof(TextForm), [](Forms::CtrlKitClass& c) {
+                                                                        c.Init = form_init;
+                                                                        c.Mark = form_mark;
+                                                                        c.HandleEvent = TextForm::HandleEvent;
+                                                                        c.OnFocusChanged = TextForm::OnFocusChanged;
+                                                                        c.SetBounds = form_set_bounds;
+                                                                      });
+
+}  // namespace SkinBin

@@ -1,0 +1,55 @@
+// The settings row of a numeric setting, `SkinBin::SubMenuItemSlider` (look
+// `SkinBin::KOVA_SubMenuItemSlider`): a caption on the left, the skin's
+// slider and the value as a 34-pixel number at the right end. OK on the row
+// sends its activation signal (the page then turns editing on); while
+// editing, the slider has the focus (Left and Right step it, OK ends
+// editing), Up and Down do nothing, and caption and value are amber, the
+// row's focus frame and navigator hidden. Every value the slider reports
+// is shown and sent through both value signals, in that order.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/kit/kit_signal.h"
+#include "tvapp/gui/kit/kit_views.h"
+#include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/base/skin_look.h"
+#include "tvapp/gui/widgets/looks/skin_slider.h"
+
+namespace SkinBin {
+
+// The look begins with the skinned button's three views; its caption is a
+// multi-line text.
+struct KOVA_SubMenuItemSlider : KOVA_Button {
+  Views::Text* ValueView;
+  Slider* RowSlider;
+};
+extern const LookClass KOVA_SubMenuItemSliderClass;
+
+inline constexpr int32_t kSliderRowValueWidth = 34;
+inline constexpr uint32_t kSliderRowEditing = 0xFFFFC200;
+
+struct SubMenuItemSlider : ButtonClass {
+  KOVA_SubMenuItemSlider* look;
+  uint8_t Editing;
+  uint8_t pad3[3];
+  Core::String* ValueText;  // "Value"
+  int32_t Value;
+  KitSlot OnValue;  // sent now, the row as sender, on each value the slider reports
+  int32_t Minimum;
+  int32_t Maximum;
+  KitSlot OnValue2;      // sent right after OnValue
+  int32_t CurrentValue;  // the value last reported by the slider or set by the page
+
+  void OnSetValueText(Core::String* text);
+  // The value given to the slider (clamped there); text and current value show it unclamped.
+  void OnSetValue(int32_t value);
+  void OnSetEditing(uint8_t editing);
+  // Each limit goes to the slider, whose value is set again within the new range.
+  void OnSetMinValue(int32_t value);
+  void OnSetMaxValue(int32_t value);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+};
+extern ButtonClassKitClass SubMenuItemSliderClass;
+
+}  // namespace SkinBin
