@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "hwaccess/hfw/hfw_debug.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_regs.h"
 
@@ -33,10 +34,6 @@ inline constexpr int HFW_OK = 0;
 inline constexpr int HFW_NULL_POINTER = 1;
 inline constexpr int HFW_OUT_OF_RANGE = 2;
 inline constexpr int HFW_NOT_INITIALISED = 3;
-
-// The firmware event log of register writes: register byte offset and the
-// value read back after the write.
-void hkd_log_RegWriteEvent(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t value);
 
 // Mask of a field of `width` bits at bit `shift`.
 constexpr uint32_t hfw_field_mask(uint32_t shift, uint32_t width) {

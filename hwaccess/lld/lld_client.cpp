@@ -2,9 +2,9 @@
 // firmware device information that carries their list.
 #include <cstring>
 
-#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/lld/bus/lld_bm.h"
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_frame_ops.h"
 #include "hwaccess/lld/lld_irq.h"
 #include "hwaccess/lld/lld_os.h"
 
@@ -86,7 +86,7 @@ int lld_init_device(tag_HKD_DEVICE_INFO* info, volatile uint8_t* regs, volatile 
   info->minus_one = -1;
   info->lock = lock;
   info->one = 1;
-  return hkd_init_device(info) ? 1 : 0;
+  return lld_frame_ops()->init_device(info) ? 1 : 0;
 }
 
 int lld_init_device_ex(tag_HKD_DEVICE_INFO* info, vyr_device* dev) {
@@ -101,12 +101,12 @@ int lld_init_device_ex(tag_HKD_DEVICE_INFO* info, vyr_device* dev) {
   info->minus_one = -1;
   info->lock = &dev->lock;
   info->one = 1;
-  return hkd_init_device(info) ? 1 : 0;
+  return lld_frame_ops()->init_device(info) ? 1 : 0;
 }
 
 int lld_free_device(tag_HKD_DEVICE_INFO* info) {
   while (info->clients) lld_client_remove(info, info->clients->file);
-  if (!hkd_deinit_device(info)) return 0;
+  if (!lld_frame_ops()->deinit_device(info)) return 0;
   std::memset(info, 0, sizeof *info);
   return 1;
 }

@@ -113,10 +113,10 @@ inline hk_file* lld_no_client() { return reinterpret_cast<hk_file*>(static_cast<
 
 // ---- Module frame -----------------------------------------------------------------
 
+// The core's load and unload; the module's entry (hwaccess/hkd/frame/hkd_module.h)
+// registers the frame's and the PLL library's operations first.
 int init_module_hwaccess();
 void cleanup_module_hwaccess();
-// The loader's description of the module (name, entry points, parameters).
-const hk_module* hwaccess_host_module();
 
 int hwaccess_open(hk_inode* inode, hk_file* file);
 int hwaccess_release(hk_inode* inode, hk_file* file);

@@ -2,16 +2,17 @@
 
 #include <initializer_list>
 
-#include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/lld/bus/lld_bm.h"
 #include "hwaccess/lld/bus/lld_i2c.h"
 #include "hwaccess/lld/clock/lld_reglog.h"
 #include "hwaccess/lld/clock/lld_rtc.h"
 #include "hwaccess/lld/door/lld_msg.h"
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_frame_ops.h"
+#include "hwaccess/lld/lld_irq_lists.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/lld/lld_timer_regs.h"
 
 lld_irq_block_state* lld_aud_state = nullptr;
 lld_irq_block_state* lld_mod_state = nullptr;
@@ -31,21 +32,21 @@ constexpr uint32_t kModHandled = 0x0C05;
 
 int firmware_switch(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t status_reg, uint32_t bits, uint32_t block) {
   uint32_t payload[5] = {status_reg, bits, block, 0, 0};
-  hkd_put_message(info, word, payload);
+  lld_frame_ops()->put_message(info, word, payload);
   return 1;
 }
 
 int counted_set(tag_HKD_DEVICE_INFO* info, void* client, uint32_t status_reg, uint32_t bits, uint32_t block) {
   IntsOff off;
-  uint32_t counted = increment_ref_counts(status_reg, bits, block, lld_irq_tables, client);
-  route_and_set_irq(info, status_reg, counted, block, lld_irq_tables);
+  uint32_t counted = lld_frame_ops()->increment_ref_counts(status_reg, bits, block, lld_irq_tables, client);
+  lld_frame_ops()->route_and_set_irq(info, status_reg, counted, block, lld_irq_tables);
   return 1;
 }
 
 int counted_clear(tag_HKD_DEVICE_INFO* info, void* client, uint32_t status_reg, uint32_t bits, uint32_t block) {
   IntsOff off;
-  uint32_t dropped = decrement_ref_counts(status_reg, bits, block, lld_irq_tables, client);
-  route_and_clear_irq(info, status_reg, dropped, block, lld_irq_tables);
+  uint32_t dropped = lld_frame_ops()->decrement_ref_counts(status_reg, bits, block, lld_irq_tables, client);
+  lld_frame_ops()->route_and_clear_irq(info, status_reg, dropped, block, lld_irq_tables);
   return 1;
 }
 
@@ -101,9 +102,9 @@ void lld_init_interrupt_data(tag_HKD_DEVICE_INFO* info) {
   lld_mod_state = info && info->window8 ? &g_mod : nullptr;
   for (int b = 0; b < LLD_IRQ_BLOCKS; ++b) {
     bool exists = b == 0 || b == 7 || b == 8;
-    lld_irq_tables[b] = exists ? hkd_isr_list(static_cast<uint32_t>(b)) : nullptr;
-    lld_irq_events[b] = exists ? g_hkd_irq_stacks[b] : nullptr;
-    if (lld_irq_tables[b]) init_interrupt_data(lld_irq_tables[b]);
+    lld_irq_tables[b] = exists ? lld_frame_ops()->isr_list(static_cast<uint32_t>(b)) : nullptr;
+    lld_irq_events[b] = exists ? lld_frame_ops()->irq_stack(static_cast<uint32_t>(b)) : nullptr;
+    if (lld_irq_tables[b]) lld_frame_ops()->init_isr_list(lld_irq_tables[b]);
   }
 }
 
@@ -127,16 +128,21 @@ int lld_irq_disable_message(tag_HKD_DEVICE_INFO* info, hk_file* client, uint32_t
 
 int lld_irq_enable(tag_HKD_DEVICE_INFO* info, uint32_t status_reg, uint32_t bits, uint32_t flag, uint32_t block) {
   if (bits == 0) return 1;
-  if (block == 7 && lld_aud_state) return static_cast<int>(hkd_irq_enable(info, status_reg, bits, flag, 7));
-  if (block == 8 && lld_mod_state) return static_cast<int>(hkd_irq_enable(info, status_reg, bits, flag, 8));
+  if (block == 7 && lld_aud_state)
+    return static_cast<int>(lld_frame_ops()->irq_enable(info, status_reg, bits, flag, 7));
+  if (block == 8 && lld_mod_state)
+    return static_cast<int>(lld_frame_ops()->irq_enable(info, status_reg, bits, flag, 8));
   return 0;
 }
 
 int lld_irq_disable(tag_HKD_DEVICE_INFO* info, uint32_t status_reg, uint32_t bits, uint32_t flag, uint32_t block) {
   if (bits == 0) return 1;
-  if (block == 7 && lld_aud_state) return static_cast<int>(hkd_irq_disable(info, status_reg, bits, flag, 7));
-  if (block == 8 && lld_mod_state) return static_cast<int>(hkd_irq_disable(info, status_reg, bits, flag, 8));
-  if (block == 0 && info->regbase) return static_cast<int>(hkd_irq_disable(info, status_reg, bits, flag, 0));
+  if (block == 7 && lld_aud_state)
+    return static_cast<int>(lld_frame_ops()->irq_disable(info, status_reg, bits, flag, 7));
+  if (block == 8 && lld_mod_state)
+    return static_cast<int>(lld_frame_ops()->irq_disable(info, status_reg, bits, flag, 8));
+  if (block == 0 && info->regbase)
+    return static_cast<int>(lld_frame_ops()->irq_disable(info, status_reg, bits, flag, 0));
   return 0;
 }
 
@@ -188,7 +194,7 @@ uint32_t lld_interrupt_handler(tag_HKD_DEVICE_INFO* info, HkdIrqResultStack* eve
 }
 
 uint32_t lld_peer_interrupt_handler(tag_HKD_DEVICE_INFO* info) {
-  if (resolve_interrupt_events(info, 1, lld_irq_tables, lld_irq_events)) {
+  if (lld_frame_ops()->resolve_interrupt_events(info, 1, lld_irq_tables, lld_irq_events)) {
     for (int b = 0; b < LLD_IRQ_BLOCKS; ++b) {
       if (lld_irq_tables[b] && lld_irq_events[b] && lld_irq_events[b]->count)
         lld_interrupt_handler(info, lld_irq_events[b], static_cast<uint32_t>(b));
@@ -237,6 +243,6 @@ int lld_oshw_free_irqs(tag_HKD_DEVICE_INFO* info, hk_file* client) {
   lld_print(6, "lld_oshw_free_irqs: clearing for client = %lX\n",
             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(client)));
   info->current_client = client;
-  hkd_put_message(info, kClearClientWord, nullptr);
+  lld_frame_ops()->put_message(info, kClearClientWord, nullptr);
   return 1;
 }

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_irq_lists.h"
 
 inline constexpr int LLD_IRQ_BLOCKS = 23;         // block index 0..22
 inline constexpr uint32_t LLD_IRQ_ENABLE = 0x40;  // bit 31: the driver's master switch

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/lld/bus/lld_bm.h"
 #include "hwaccess/lld/bus/lld_cec.h"
 #include "hwaccess/lld/bus/lld_gpio.h"
@@ -20,6 +19,7 @@
 #include "hwaccess/lld/door/lld_kobj.h"
 #include "hwaccess/lld/door/lld_msg.h"
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_frame_ops.h"
 #include "hwaccess/lld/lld_irq.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
@@ -178,12 +178,6 @@ int proc_entry(char* page, char** start, off_t off, int count, int* eof, void* d
   return hwaccess_read_proc(page, start, off, count, eof, data);
 }
 
-int module_init() { return init_module_hwaccess(); }
-void module_cleanup() { cleanup_module_hwaccess(); }
-
-const hk_module_param kParams[] = {{"card", &card}, {"debug", &debug}};
-const hk_module kModule = {"hwaccess", module_init, module_cleanup, kParams, 2};
-
 // Area operations of user mappings.
 void vma_open(hk_vm_area*) { lld_print(7, "hwaccess: mapping++\n"); }
 void vma_close(hk_vm_area*) { lld_print(7, "hwaccess: mapping--\n"); }
@@ -192,8 +186,6 @@ const hk_vm_operations kVmOps = {vma_open, vma_close};
 }  // namespace
 
 const hk_file_operations vyr_fops = {hwaccess_open, hwaccess_release, hwaccess_ioctl, hwaccess_mmap};
-
-const hk_module* hwaccess_host_module() { return &kModule; }
 
 int lld_device_id_class(uint16_t device_id) {
   for (const DeviceClass& c : kDeviceClasses) {
@@ -217,7 +209,7 @@ uint32_t lld_fb_length(uint32_t memcfg_840, uint32_t memcfg_848) {
 int init_module_hwaccess() {
   if (debug >= 0) g_debug_level = static_cast<uint32_t>(debug);
   lld_print(6, "hwaccess: generated on %s \n", kBuildStamp);
-  lld_init_hkd_tasklets();
+  lld_frame_ops()->init_tasklets();
   lld_init_message_queues();
   std::memset(&vyr_dev, 0, sizeof vyr_dev);
   std::memset(PciSubDev, 0, sizeof PciSubDev);

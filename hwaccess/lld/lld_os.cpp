@@ -1,11 +1,11 @@
 #include "hwaccess/lld/lld_os.h"
 
-#include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/lld/bus/lld_cec.h"
 #include "hwaccess/lld/bus/lld_i2c.h"
 #include "hwaccess/lld/bus/lld_i2wire.h"
 #include "hwaccess/lld/bus/lld_spi.h"
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_frame_ops.h"
 #include "hwaccess/lld/lld_regs.h"
 
 uint32_t lld_timestamp_low_reg = 0x296C;
@@ -39,7 +39,7 @@ constexpr uint32_t kSpiDmaStatus = 0x287C;
 
 hk_irqreturn_t main_callback(int, void* dev_id) {
   vyr_device* dev = static_cast<vyr_device*>(dev_id);
-  uint32_t r = hkd_interrupt_handler(&dev->info, 0);
+  uint32_t r = lld_frame_ops()->interrupt_handler(&dev->info, 0);
   if ((r & 1u) && lld_check_wait_q(&dev->int_wait_q)) lld_wakeup_wait_q(&dev->int_wait_q);
   if ((r & 2u) && lld_check_wait_q(&dev->bm_wait_q)) lld_wakeup_wait_q(&dev->bm_wait_q);
   return HK_IRQ_HANDLED;
@@ -50,13 +50,13 @@ template <uint32_t EnableReg, uint32_t Bit, int Line>
 hk_irqreturn_t block_callback(int, void* dev_id) {
   volatile uint8_t* regs = regs_of(dev_id);
   lld_wr32(regs, EnableReg, lld_rd32(regs, EnableReg) | Bit);
-  hkd_interrupt_handler(info_of(dev_id), Line);
+  lld_frame_ops()->interrupt_handler(info_of(dev_id), Line);
   return HK_IRQ_HANDLED;
 }
 
 template <int Line>
 hk_irqreturn_t line_callback(int, void* dev_id) {
-  hkd_interrupt_handler(info_of(dev_id), Line);
+  lld_frame_ops()->interrupt_handler(info_of(dev_id), Line);
   return HK_IRQ_HANDLED;
 }
 

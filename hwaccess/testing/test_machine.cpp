@@ -15,10 +15,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "hwaccess/lld/lld_device.h"
+#include "hwaccess/hkd/frame/hkd_module.h"
 #include "platform/board/board.h"
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
+#include "platform/kernel/hostkernel.h"
 #include "platform/testing/wait.h"
 
 extern char** environ;

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/ovl/vyrmath.h"
+#include "hwaccess/hfw/hfw_debug.h"
+#include "hwaccess/hfw/vyrmath.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
-// The firmware's print, trace and event services.
+// The firmware's print, trace and event services (the print levels, the
+// print, the assertion and the event log the libraries share are in
+// hwaccess/hfw/hfw_debug.h).
 //
 // Print lines pass a class mask and a minimum level (frame control word 4)
 // and go into the trace buffer in video memory, cut into blocks that are
@@ -10,29 +12,20 @@
 
 #include <cstdint>
 
+#include "hwaccess/hfw/hfw_debug.h"
 #include "hwaccess/lld/lld_device.h"
 
-// Print level words: bits 28-31 the level, bits 0-27 the classes.
-inline constexpr uint32_t HKD_PRINT_CHATTER = 0x20000001;
-inline constexpr uint32_t HKD_PRINT_INFO = 0x40000001;
-inline constexpr uint32_t HKD_PRINT_ERROR = 0x80000001;
-inline constexpr uint32_t HKD_PRINT_IRQ_ERROR = 0xA0000001;
-inline constexpr uint32_t HKD_PRINT_IRQ_TRACE = 0x80008000;
-inline constexpr uint32_t HKD_PRINT_ASSERT = 0xE8000000;
-inline constexpr uint32_t HKD_PRINT_FORCED = 1;
 // The print classes that exist; the print mask after start.
 inline constexpr uint32_t HKD_PRINT_CLASSES = 0x0D36A6BB;
 
 // Event ids of the frame.
 inline constexpr uint32_t HKD_EVENT_ASSERT = 0x3806;
 
-int hki_printf(uint32_t level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 uint32_t hki_dlevel(uint32_t level);
 void hkd_set_dbg_pdevice(tag_HKD_DEVICE_INFO* info);
 tag_HKD_DEVICE_INFO* hkd_get_dbg_pdevice();
 char* hki_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 const char* hki_base_file(const char* path);
-void hki_assert(uint32_t level, const char* path, int line, const char* message);
 void hki_assert_eventonly(const char* path, int line);
 
 uint64_t hkd_trace_get_timestamp64();
@@ -50,10 +43,8 @@ void hkd_flush_trace(tag_HKD_DEVICE_INFO* info, uint32_t message_word);
 void hkd_check_trace(tag_HKD_DEVICE_INFO* info);
 void hkd_log_to_trace(tag_HKD_DEVICE_INFO* info, const char* text, uint32_t length);
 
-void hkd_log_SwEvent(tag_HKD_DEVICE_INFO* info, uint32_t id, uint32_t value);
 void hkd_log_SwEventWithTime(tag_HKD_DEVICE_INFO* info, uint32_t id, uint32_t value, uint32_t ignored,
                              uint32_t time_low, uint32_t time_high);
-void hkd_log_RegWriteEvent(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t value);
 
 // A firmware register write: the write, then its register-write event.
 void hkd_reg_write(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t value);

@@ -14,6 +14,7 @@
 #include "hwaccess/hkd/fe/fe_hki.h"
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/hkd/frame/hkd_module.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 #include "hwaccess/hkd/smc/smc_isr.h"
@@ -116,6 +117,7 @@ uint32_t hkd_get_ref_freq(tag_HKD_DEVICE_INFO* info) { return info->ref_freq; }
 
 int hkd_init_device(tag_HKD_DEVICE_INFO* info) {
   if (!info) return 0;
+  hkd_register_with_core();
   IntsOff off;
   clear_pending_interrupts(info);
   std::memset(&g_hkd_device_state, 0, sizeof g_hkd_device_state);

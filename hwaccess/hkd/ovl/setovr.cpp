@@ -14,7 +14,7 @@
 #include "hwaccess/hkd/ovl/filter/sethfilt.h"
 #include "hwaccess/hkd/ovl/msg/ovl_enh.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/ovl/vyrmath.h"
+#include "hwaccess/hfw/vyrmath.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
 

@@ -2,7 +2,8 @@
 // PLL register access for power management and module load.
 #include "hwaccess/lld/clock/lld_clock.h"
 
-#include "hwaccess/hfw/pll/hfw_pll.h"
+#include "hwaccess/lld/clock/lld_pll_ops.h"
+#include "hwaccess/lld/clock/lld_pll_records.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
 
@@ -32,8 +33,10 @@ bool pll_query(tag_HKD_DEVICE_INFO* info, uint32_t pll, uint32_t tap, uint32_t* 
   req.dwRefFrequency = lld_get_reffreq(info);
   req.ePll = pll;
   req.dwTap = tap;
+  const LldPllOps* ops = lld_pll_ops();
+  if (!ops) return false;
   uint32_t s = lld_os_disable_ints();
-  int r = HfwPll_getPLL(info, &desc, &req, &st);
+  int r = ops->get_pll(info, &desc, &req, &st);
   lld_os_restore_ints(s);
   if (r != HFW_PLL_OK) return false;
   *hz = st.dwTunedFrequency;
@@ -42,13 +45,13 @@ bool pll_query(tag_HKD_DEVICE_INFO* info, uint32_t pll, uint32_t tap, uint32_t* 
 
 uint32_t mux(tag_HKD_DEVICE_INFO* info, uint32_t id) {
   uint32_t v = 999;
-  HfwPll_getClockMux(info, id, &v);
+  if (const LldPllOps* ops = lld_pll_ops()) ops->get_clock_mux(info, id, &v);
   return v;
 }
 
 uint32_t post(tag_HKD_DEVICE_INFO* info, uint32_t tap) {
   uint32_t v = 0;
-  HfwPll_getPostDivider(info, tap, &v);
+  if (const LldPllOps* ops = lld_pll_ops()) ops->get_post_divider(info, tap, &v);
   return v;
 }
 

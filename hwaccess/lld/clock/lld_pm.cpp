@@ -6,8 +6,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "hwaccess/hfw/pll/hfw_pll.h"
 #include "hwaccess/lld/clock/lld_clock.h"
+#include "hwaccess/lld/clock/lld_pll_ops.h"
+#include "hwaccess/lld/clock/lld_pll_records.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/lld/mem/lld_vidmem.h"
@@ -88,14 +89,16 @@ uint32_t* saved_word(uint8_t pll_register) {
 
 bool read_gate(tag_HKD_DEVICE_INFO* info, int gate, uint32_t* value) {
   IntsOff off;
-  if (HfwPll_getClockGate(info, static_cast<uint32_t>(gate), value) == HFW_PLL_OK) return true;
+  const LldPllOps* ops = lld_pll_ops();
+  if (ops && ops->get_clock_gate(info, static_cast<uint32_t>(gate), value) == HFW_PLL_OK) return true;
   lld_print(3, "[LLD]:PmPowerSaving - Could not read from PLL gating %d.\n", gate);
   return false;
 }
 
 void write_gate(tag_HKD_DEVICE_INFO* info, int gate, uint32_t value) {
   IntsOff off;
-  if (HfwPll_setClockGate(info, static_cast<uint32_t>(gate), value) != HFW_PLL_OK)
+  const LldPllOps* ops = lld_pll_ops();
+  if (!ops || ops->set_clock_gate(info, static_cast<uint32_t>(gate), value) != HFW_PLL_OK)
     lld_print(3, "[LLD]:PmPowerSaving - Could not write %d to PLL gating %d.\n", static_cast<int>(value), gate);
 }
 

@@ -3,7 +3,8 @@
 
 #include <cstring>
 
-#include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/lld/lld_frame_msg.h"
+#include "hwaccess/lld/lld_frame_ops.h"
 #include "hwaccess/lld/lld_os.h"
 
 namespace {
@@ -151,6 +152,6 @@ void lld_sign_of_life_print(tag_HKD_DEVICE_INFO* info) {
 int lld_enable_heart_beat(tag_HKD_DEVICE_INFO* info, uint32_t on) {
   IntsOff off;
   // Frame commands 6 (heartbeat on) and 5 (off), without payload.
-  hkd_put_message(info, (on ? FRAMEHKD_HEARTBEAT_ON : FRAMEHKD_HEARTBEAT_OFF) << 5, nullptr);
+  lld_frame_ops()->put_message(info, (on ? FRAMEHKD_HEARTBEAT_ON : FRAMEHKD_HEARTBEAT_OFF) << 5, nullptr);
   return 1;
 }

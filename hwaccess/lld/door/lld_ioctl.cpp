@@ -5,8 +5,6 @@
 // written back leaves the command's own result.
 #include <cstring>
 
-#include "hwaccess/hfw/pll/hfw_pll.h"
-#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/lld/bus/lld_bm.h"
 #include "hwaccess/lld/bus/lld_cec.h"
 #include "hwaccess/lld/bus/lld_gpio.h"
@@ -15,12 +13,15 @@
 #include "hwaccess/lld/bus/lld_pwm.h"
 #include "hwaccess/lld/bus/lld_spi.h"
 #include "hwaccess/lld/clock/lld_clock.h"
+#include "hwaccess/lld/clock/lld_pll_ops.h"
+#include "hwaccess/lld/clock/lld_pll_records.h"
 #include "hwaccess/lld/clock/lld_pm.h"
 #include "hwaccess/lld/clock/lld_reglog.h"
 #include "hwaccess/lld/clock/lld_rtc.h"
 #include "hwaccess/lld/door/lld_kobj.h"
 #include "hwaccess/lld/door/lld_msg.h"
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_frame_ops.h"
 #include "hwaccess/lld/lld_irq.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
@@ -226,55 +227,58 @@ int pll_command(tag_HKD_DEVICE_INFO* info, uint32_t cmd, unsigned long arg) {
   std::memcpy(&prop, rec.property_block, sizeof prop);
   rec.result = 1;
   int r = 1;
-  {
+  const LldPllOps* ops = lld_pll_ops();
+  if (!ops) {
+    r = HFW_PLL_NULL;
+  } else {
     IntsOff off;
     switch (cmd) {
       case VYRHWIOC_PLL_SET:
-        r = HfwPll_setPLL(info, &desc, &b1, &b2);
+        r = ops->set_pll(info, &desc, &b1, &b2);
         std::memcpy(rec.block2, &b2, sizeof b2);
         break;
       case VYRHWIOC_PLL_GET:
-        r = HfwPll_getPLL(info, &desc, &b1, &b2);
+        r = ops->get_pll(info, &desc, &b1, &b2);
         std::memcpy(rec.description, &desc, sizeof desc);
         std::memcpy(rec.block1, &b1, sizeof b1);
         std::memcpy(rec.block2, &b2, sizeof b2);
         break;
       case VYRHWIOC_PLL_SET_IO_RANGE:
-        r = HfwPll_setPLLIORange(info, &desc, &io);
+        r = ops->set_io_range(info, &desc, &io);
         std::memcpy(rec.io_range, &io, sizeof io);
         break;
       case VYRHWIOC_PLL_GET_IO_RANGE:
-        r = HfwPll_getPLLIORange(info, &desc, &io);
+        r = ops->get_io_range(info, &desc, &io);
         std::memcpy(rec.io_range, &io, sizeof io);
         break;
       case VYRHWIOC_PLL_SET_TUNE_RANGE:
-        r = HfwPll_setPLLTuneRange(info, &desc, &tune);
+        r = ops->set_tune_range(info, &desc, &tune);
         std::memcpy(rec.tune_range, &tune, sizeof tune);
         break;
       case VYRHWIOC_PLL_GET_TUNE_RANGE:
-        r = HfwPll_getPLLTuneRange(info, &desc, &tune);
+        r = ops->get_tune_range(info, &desc, &tune);
         std::memcpy(rec.tune_range, &tune, sizeof tune);
         break;
       case VYRHWIOC_PLL_INIT:
-        r = HfwPll_initPLL(info, &desc, &init);
+        r = ops->init_pll(info, &desc, &init);
         std::memcpy(rec.description, &desc, sizeof desc);
         break;
-      case VYRHWIOC_PLL_TEST: r = HfwPll_testPLL(info, &desc, &test); break;
-      case VYRHWIOC_PLL_SET_PROPERTY: r = HfwPll_setPLLProperty(info, &desc, &prop); break;
+      case VYRHWIOC_PLL_TEST: r = ops->test_pll(info, &desc, &test); break;
+      case VYRHWIOC_PLL_SET_PROPERTY: r = ops->set_property(info, &desc, &prop); break;
       case VYRHWIOC_PLL_GET_PROPERTY:
-        r = HfwPll_getPLLProperty(info, &desc, &prop);
+        r = ops->get_property(info, &desc, &prop);
         std::memcpy(rec.property_block, &prop, sizeof prop);
         break;
       case VYRHWIOC_PLL_SET_POST_DIVIDER:
-        r = HfwPll_setPostDivider(info, rec.post_divider_sel, rec.post_divider_val);
+        r = ops->set_post_divider(info, rec.post_divider_sel, rec.post_divider_val);
         break;
       case VYRHWIOC_PLL_GET_POST_DIVIDER:
-        r = HfwPll_getPostDivider(info, rec.post_divider_sel, &rec.post_divider_val);
+        r = ops->get_post_divider(info, rec.post_divider_sel, &rec.post_divider_val);
         break;
-      case VYRHWIOC_PLL_SET_CLOCK_GATE: r = HfwPll_setClockGate(info, rec.clock_gate_sel, rec.clock_gate_val); break;
-      case VYRHWIOC_PLL_GET_CLOCK_GATE: r = HfwPll_getClockGate(info, rec.clock_gate_sel, &rec.clock_gate_val); break;
-      case VYRHWIOC_PLL_SET_CLOCK_MUX: r = HfwPll_setClockMux(info, rec.clock_mux_sel, rec.clock_mux_val); break;
-      case VYRHWIOC_PLL_GET_CLOCK_MUX: r = HfwPll_getClockMux(info, rec.clock_mux_sel, &rec.clock_mux_val); break;
+      case VYRHWIOC_PLL_SET_CLOCK_GATE: r = ops->set_clock_gate(info, rec.clock_gate_sel, rec.clock_gate_val); break;
+      case VYRHWIOC_PLL_GET_CLOCK_GATE: r = ops->get_clock_gate(info, rec.clock_gate_sel, &rec.clock_gate_val); break;
+      case VYRHWIOC_PLL_SET_CLOCK_MUX: r = ops->set_clock_mux(info, rec.clock_mux_sel, rec.clock_mux_val); break;
+      case VYRHWIOC_PLL_GET_CLOCK_MUX: r = ops->get_clock_mux(info, rec.clock_mux_sel, &rec.clock_mux_val); break;
       default: break;
     }
   }
@@ -534,7 +538,7 @@ int dispatch(tag_HKD_DEVICE_INFO* info, hk_file* file, uint32_t cmd, unsigned lo
     case VYRHWIOC_FW_INIT: {
       uint32_t w;
       if (!word_in(arg, &w)) return VYRHW_EFAULT;
-      int started_or_stopped = w ? hkd_init_device(info) : hkd_deinit_device(info);
+      int started_or_stopped = w ? lld_frame_ops()->init_device(info) : lld_frame_ops()->deinit_device(info);
       return started_or_stopped ? 0 : VYRHW_EACCES;
     }
 
@@ -554,7 +558,7 @@ int dispatch(tag_HKD_DEVICE_INFO* info, hk_file* file, uint32_t cmd, unsigned lo
         lld_print(6, "VYRHWIOC_HW_SET_CLEANUP: Exit: Failure!\n");
         return -1;
       }
-      hccp_reset_flags();
+      lld_frame_ops()->reset_flags();
       return 0;
     }
 

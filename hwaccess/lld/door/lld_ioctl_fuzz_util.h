@@ -24,7 +24,7 @@
 #include <thread>
 #include <utility>
 #include <vector>
-#include "hwaccess/hfw/pll/hfw_pll.h"
+#include "hwaccess/lld/clock/lld_pll_records.h"
 #include "hwaccess/lld/clock/lld_pm.h"
 #include "hwaccess/lld/clock/lld_rtc.h"
 #include "hwaccess/lld/door/lld_kobj.h"

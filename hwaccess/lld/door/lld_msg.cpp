@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_frame_ops.h"
 #include "hwaccess/lld/lld_irq.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
@@ -408,7 +408,7 @@ int lld_process_msg_from_client(tag_HKD_DEVICE_INFO* info, const void* post) {
   uint32_t rec[35];
   std::memcpy(rec, post, LLD_MSG_MAX_BYTES);
   uint32_t word = rec[2];
-  return hkd_put_message(info, word, (word >> 31) ? &rec[3] : nullptr);
+  return lld_frame_ops()->put_message(info, word, (word >> 31) ? &rec[3] : nullptr);
 }
 
 uint32_t lld_get_hkd_version() { return LLD_VERSION; }

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_frame_ops.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
 
@@ -372,7 +372,7 @@ int post_vdc_buffer(tag_HKD_DEVICE_INFO* info, uint32_t offset, const uint8_t* b
   for (uint32_t i = 0; i < sizeof kStrmSeg; ++i) base[offset + i] = bytes ? bytes[i] : 0;
   std::atomic_thread_fence(std::memory_order_seq_cst);
   uint32_t payload = offset;
-  hkd_put_message(info, word, &payload);
+  lld_frame_ops()->put_message(info, word, &payload);
   return 0;
 }
 

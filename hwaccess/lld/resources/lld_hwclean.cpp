@@ -10,7 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/lld/lld_frame_ops.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/resources/lld_hwres.h"
 #include "hwaccess/lld/resources/lld_hwres_int.h"
@@ -28,7 +28,7 @@ int32_t lowered(int32_t value, uint32_t count) {
 }
 
 void post(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload = nullptr) {
-  hkd_put_message(info, word, payload);
+  lld_frame_ops()->put_message(info, word, payload);
 }
 
 // The record among `area`'s whose word `match_word` holds `id`, or -1.

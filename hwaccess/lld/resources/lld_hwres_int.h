@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_frame_msg.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/hwl_framex.h"
 

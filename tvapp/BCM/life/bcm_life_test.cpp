@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "hwaccess/lld/lld_device.h"
+#include "hwaccess/hkd/frame/hkd_module.h"
 #include "platform/board/board.h"
 #include "platform/board/board_keeper.h"
 #include "platform/board/board_testing.h"

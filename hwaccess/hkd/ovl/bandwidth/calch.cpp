@@ -2,7 +2,7 @@
 #include "hwaccess/hkd/ovl/bandwidth/calch.h"
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/ovl/vyrmath.h"
+#include "hwaccess/hfw/vyrmath.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/ovl/filter/filter.h"
 #include "hwaccess/hkd/ovl/filter/sethfilt.h"
-#include "hwaccess/hkd/ovl/vyrmath.h"
+#include "hwaccess/hfw/vyrmath.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
 

@@ -1,4 +1,4 @@
-#include "hwaccess/hkd/ovl/vyrmath.h"
+#include "hwaccess/hfw/vyrmath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "hwaccess/hkd/ovl/vyrmath.h"
+#include "hwaccess/hfw/vyrmath.h"
 
-#include "hwaccess/hkd/dbg/hkd_dbg.h"
+#include "hwaccess/hfw/hfw_debug.h"
 
 namespace {
 
-constexpr char kFile[] = "hkd/ovl/vyrmath";
+constexpr char kFile[] = "hfw/vyrmath";
 
 enum class Rounding { Floor, Ceil, Round };
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "hwaccess/hkd/ovl/vyrmath.h"
+#include "hwaccess/hfw/vyrmath.h"
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The overlay engine's integer helpers that the video firmware library
-// shares, and the two snapped floating-point roundings.
+// The integer helpers the video firmware library and the overlay engine
+// share, and the two snapped floating-point roundings.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,68 @@
+#include "hwaccess/hkd/frame/hkd_module.h"
+
+#include "hwaccess/hfw/pll/hfw_pll.h"
+#include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/lld/clock/lld_pll_ops.h"
+#include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_frame_ops.h"
+
+namespace {
+
+HkdIrqResultStack* irq_stack(uint32_t block) { return block < HKD_IRQ_BLOCKS ? g_hkd_irq_stacks[block] : nullptr; }
+
+const LldFrameOps kFrameOps = {
+    .init_device = hkd_init_device,
+    .deinit_device = hkd_deinit_device,
+    .reset_flags = hccp_reset_flags,
+    .init_tasklets = lld_init_hkd_tasklets,
+    .put_message = hkd_put_message,
+    .interrupt_handler = hkd_interrupt_handler,
+    .isr_list = hkd_isr_list,
+    .irq_stack = irq_stack,
+    .init_isr_list = init_interrupt_data,
+    .increment_ref_counts = increment_ref_counts,
+    .decrement_ref_counts = decrement_ref_counts,
+    .route_and_set_irq = route_and_set_irq,
+    .route_and_clear_irq = route_and_clear_irq,
+    .resolve_interrupt_events = resolve_interrupt_events,
+    .irq_enable = hkd_irq_enable,
+    .irq_disable = hkd_irq_disable,
+};
+
+const LldPllOps kPllOps = {
+    .set_pll = HfwPll_setPLL,
+    .get_pll = HfwPll_getPLL,
+    .init_pll = HfwPll_initPLL,
+    .test_pll = HfwPll_testPLL,
+    .set_io_range = HfwPll_setPLLIORange,
+    .get_io_range = HfwPll_getPLLIORange,
+    .set_tune_range = HfwPll_setPLLTuneRange,
+    .get_tune_range = HfwPll_getPLLTuneRange,
+    .set_property = HfwPll_setPLLProperty,
+    .get_property = HfwPll_getPLLProperty,
+    .get_post_divider = HfwPll_getPostDivider,
+    .set_post_divider = HfwPll_setPostDivider,
+    .get_clock_mux = HfwPll_getClockMux,
+    .set_clock_mux = HfwPll_setClockMux,
+    .get_clock_gate = HfwPll_getClockGate,
+    .set_clock_gate = HfwPll_setClockGate,
+};
+
+int module_init() {
+  hkd_register_with_core();
+  return init_module_hwaccess();
+}
+void module_cleanup() { cleanup_module_hwaccess(); }
+
+const hk_module_param kParams[] = {{"card", &card}, {"debug", &debug}};
+const hk_module kModule = {"hwaccess", module_init, module_cleanup, kParams, 2};
+
+}  // namespace
+
+const hk_module* hwaccess_host_module() { return &kModule; }
+
+void hkd_register_with_core() {
+  lld_register_frame_ops(&kFrameOps);
+  lld_register_pll_ops(&kPllOps);
+}
