@@ -56,7 +56,13 @@ int kio(int fd, uint32_t cmd, unsigned long value);
 // threads went to standard error where the host allows it (gdb), so that a
 // stuck child fails the test instead of hanging it. The deadline is the
 // tests' wait bound (platform/testing/wait.h), or `deadline_seconds` when a
-// child's work is longer by nature.
+// child's work is longer by nature. The fork passes the machine's fork gate
+// (platform/shared/fork_gate.h), as every fork of the process does: the
+// board's threads are at rest, so the child finds none of their locks held
+// (the sanitizer's allocator's, which a child's first allocation takes). The
+// child goes on from the fork rather than exec'ing itself: it shares the
+// parent's machine and what the parent set up for it (descriptors, the
+// context `ctx` points to).
 int run_in_child(int (*child)(void* ctx), void* ctx, int deadline_seconds = 0);
 
 // Waits for a child process (as run_in_child does): its exit status, or -1

@@ -223,7 +223,11 @@ void reader_main(Sim* s) {
   int have = 0;
   for (;;) {
     pollfd fds[2] = {{s->stop_pipe[0], POLLIN, 0}, {s->fd, POLLIN, 0}};
-    int r = ::poll(fds, 2, -1);
+    int r;
+    {
+      hs::Rest rest;
+      r = ::poll(fds, 2, -1);
+    }
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 || fds[0].revents) return;
     uint8_t buf[256];

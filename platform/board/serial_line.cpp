@@ -220,7 +220,11 @@ void relay_main() {
       }
     }
     g.unlock();
-    int r = ::poll(fds, static_cast<nfds_t>(n), any_closed && unwatched ? kReopenPollMs : -1);
+    int r;
+    {
+      hs::Rest rest;
+      r = ::poll(fds, static_cast<nfds_t>(n), any_closed && unwatched ? kReopenPollMs : -1);
+    }
     if (r < 0 && errno != EINTR) break;
     g.lock();
     if (fds[0].revents) {

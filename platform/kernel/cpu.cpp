@@ -543,7 +543,10 @@ void watch_in_turns() {
   __atomic_store_n(&g_watcher_mode, HK_REAPER_IN_TURNS, __ATOMIC_RELEASE);
   while (!g_watcher_stop.load()) {
     timespec ts{0, 20 * 1000 * 1000};
-    nanosleep(&ts, nullptr);
+    {
+      hs::Rest rest;
+      nanosleep(&ts, nullptr);
+    }
     if (g_watcher_stop.load()) break;
     hk_reap_dead_processes();
   }
@@ -595,7 +598,12 @@ void watcher_main() {
     fds[0] = {g_kick_fd, POLLIN, 0};
     for (int i = 0; i < count; ++i) fds[1 + i] = {watched[i].fd, POLLIN, 0};
     __atomic_store_n(&g_watcher_mode, HK_REAPER_ON_EVENTS, __ATOMIC_RELEASE);
-    if (::poll(fds, static_cast<nfds_t>(1 + count), -1) < 0 && errno != EINTR) {
+    int polled;
+    {
+      hs::Rest rest;
+      polled = ::poll(fds, static_cast<nfds_t>(1 + count), -1);
+    }
+    if (polled < 0 && errno != EINTR) {
       for (int i = 0; i < count; ++i) ::close(watched[i].fd);
       watch_in_turns();
       return;

@@ -177,6 +177,7 @@ void wake_give(sem_t* w) { sem_post(w); }
 // without its epilogue: it keeps no poisoned stack redzones behind for the
 // sanitizer to find later.
 __attribute__((no_sanitize("address"))) bool wake_wait(sem_t* w, uint64_t deadline_mono_ns) {
+  Rest rest;
   timespec ts = mono_at(deadline_mono_ns);
   int r;
   do {
@@ -190,7 +191,9 @@ std::thread* start_running_thread(void (*body)()) {
   sem_init(&running, 0, 0);
   auto* t = new std::thread([body, &running] {
     sem_post(&running);
+    thread_started();
     body();
+    thread_ended();
   });
   while (sem_wait(&running) != 0 && errno == EINTR) {
   }
@@ -209,18 +212,27 @@ void cond_init(pthread_cond_t* c) {
 
 bool cond_wait(pthread_cond_t* c, pthread_mutex_t* m, uint64_t deadline_mono_ns) {
   int r;
-  if (deadline_mono_ns == 0) {
-    r = pthread_cond_wait(c, m);
-  } else {
-    timespec ts;
-    ts.tv_sec = static_cast<time_t>(deadline_mono_ns / 1000000000ull);
-    ts.tv_nsec = static_cast<long>(deadline_mono_ns % 1000000000ull);
-    r = pthread_cond_timedwait(c, m, &ts);
-  }
-  if (r == EOWNERDEAD) {
-    pthread_mutex_consistent(m);
-    r = 0;
-  }
+  bool relock = false;
+  {
+    Rest rest;
+    if (deadline_mono_ns == 0) {
+      r = pthread_cond_wait(c, m);
+    } else {
+      timespec ts;
+      ts.tv_sec = static_cast<time_t>(deadline_mono_ns / 1000000000ull);
+      ts.tv_nsec = static_cast<long>(deadline_mono_ns % 1000000000ull);
+      r = pthread_cond_timedwait(c, m, &ts);
+    }
+    if (r == EOWNERDEAD) {
+      pthread_mutex_consistent(m);
+      r = 0;
+    }
+    if (!rest.end_unless_forking()) {
+      pthread_mutex_unlock(m);
+      relock = true;
+    }
+  }  // a rest not ended yet waits here for the fork, without the lock
+  if (relock) mutex_lock(m);
   return r != ETIMEDOUT;
 }
 

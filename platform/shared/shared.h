@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "platform/shared/fork_gate.h"
+
 namespace hs {
 
 // Turns the kernel libraries' data section into shared memory, keeping its
@@ -61,7 +63,9 @@ void wake_give(sem_t* w);
 bool wake_wait(sem_t* w, uint64_t deadline_mono_ns);
 
 // Process-shared condition variable on the monotonic clock, for host
-// layers outside the kernel (the board clock's sleepers). Waits at most
+// layers outside the kernel (the board clock's sleepers). A rest for a fork
+// (fork_gate.h): one that comes while the wait ends lets `m` go until the
+// fork is done and takes it again, as a spurious wake-up would. Waits at most
 // until the absolute monotonic deadline (nanoseconds); a deadline of 0 waits
 // without limit. Returns false on time-out. Kernel sleeps use the wake-ups
 // above, which a sleeper's death cannot spoil.
@@ -77,7 +81,8 @@ pid_t self_pid();
 // Starts a thread of the host machine and answers once the thread runs its
 // body: a process forked while a thread is still starting could inherit a
 // lock that the starting thread holds (the loader's, under the sanitizer)
-// and hang in its first thread.
+// and hang in its first thread. The thread is counted among the machine's
+// threads that a fork brings to rest (fork_gate.h) until its body returns.
 std::thread* start_running_thread(void (*body)());
 // The same for any callable body, answering the thread by value.
 template <typename F>
@@ -86,7 +91,9 @@ std::thread start_running(F body) {
   sem_init(&running, 0, 0);
   std::thread t([&running, body]() mutable {
     sem_post(&running);
+    thread_started();
     body();
+    thread_ended();
   });
   while (sem_wait(&running) != 0) {
   }

@@ -36,6 +36,7 @@ void RealtimeDriver::run() {
   t_running = this;
   if (name_[0]) pthread_setname_np(pthread_self(), name_);
   while (!stop_asked_.load()) {
+    hs::fork_point();  // between steps: one that answers "at once" again and again never sleeps
     state_.store(kStepping);
     const uint64_t wait = step_(context_, period_ns_);
     if (wait == kDone || stop_asked_.load()) break;
@@ -54,6 +55,7 @@ void RealtimeDriver::run() {
 
 void RealtimeDriver::sleep_until(uint64_t moment_ns, uint64_t wait_ns) {
   if (moment_ns == UINT64_MAX) {
+    hs::Rest rest;
     while (sem_wait(&wake_) != 0 && errno == EINTR) {
     }
   } else {
