@@ -1,5 +1,5 @@
 // The channel banner on the composition manager (the widgets' screen board,
-// ../widgets/widgets_testing.h, the channel map in memory,
+// ../widgets/base/widgets_testing.h, the channel map in memory,
 // ../data/gui_data_testing.h): the banner placed as the programme manager
 // places it shows the current channel; on the set's screenshot (PNG) its
 // number is in the number's blue and its name in white inside their

@@ -1,5 +1,5 @@
 // The favourite list's list-full notice on the composition manager (the
-// widgets' screen board, ../widgets/widgets_testing.h, the channel map in
+// widgets' screen board, ../widgets/base/widgets_testing.h, the channel map in
 // memory, ../data/gui_data_testing.h): a tick on a seventeenth channel of a
 // list of sixteen brings the notice, whose title and message tesseract reads
 // back from the set's screenshot, over a page as large as the canvas and over

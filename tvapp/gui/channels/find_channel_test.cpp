@@ -1,4 +1,4 @@
-// The RF channel entry on the widgets' board (../widgets/widgets_testing.h):
+// The RF channel entry on the widgets' board (../widgets/base/widgets_testing.h):
 // typing, completion once, the separator's rules, LEFT with nothing typed
 // going to the owner, deletion and ClearEntry.
 #include "tvapp/gui/channels/find_channel.h"

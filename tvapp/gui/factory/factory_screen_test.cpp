@@ -1,5 +1,5 @@
 // The factory menu on the composition manager's screen (the widgets' screen
-// board, ../widgets/widgets_testing.h): the panel's screenshot, the GUI
+// board, ../widgets/base/widgets_testing.h): the panel's screenshot, the GUI
 // surface scaled to 1920 x 1080, read back. Page 1 with the row's exit
 // button focused at (355, 465) and the next button beside it; page 2 with
 // its sliders' fills as long as their values and the three buttons from x 35

@@ -1,5 +1,5 @@
 // The programme guide on the composition manager (the widgets' screen board,
-// ../widgets/widgets_testing.h; the channel map in memory and the guide's
+// ../widgets/base/widgets_testing.h; the channel map in memory and the guide's
 // middleware answers, guide_testing.h): on the set's screenshot (PNG) the
 // twelve rows of the list carry the stored events' titles (read back by
 // tesseract), each row's text inside its rectangle, the picture window's

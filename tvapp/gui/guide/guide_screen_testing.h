@@ -1,5 +1,5 @@
 // The programme guide's screens on the composition manager: the widgets'
-// screen board (../widgets/widgets_testing.h) with the guide's middleware
+// screen board (../widgets/base/widgets_testing.h) with the guide's middleware
 // answers (guide_testing.h) reset around each test.
 #pragma once
 

@@ -1,5 +1,5 @@
 // The menu skin's scan dialog on the composition manager (the widgets'
-// screen board, ../widgets/widgets_testing.h; the middleware's scan entries
+// screen board, ../widgets/base/widgets_testing.h; the middleware's scan entries
 // standing in, scan_testing.h): mid-scan, after a progress event of two
 // channels at 40 %, the set's screenshot (PNG) shows the bar filled to 40 %
 // of its rectangle, the digital count "2" in the count's white inside its

@@ -1,5 +1,5 @@
 // The audio pages on the composition manager's screen (the widgets' screen
-// board, ../../widgets/widgets_testing.h): the panel's screenshot, the GUI
+// board, ../../widgets/base/widgets_testing.h): the panel's screenshot, the GUI
 // surface scaled to 1920 x 1080, read back. The equalizer page's floater:
 // each bar's level is the one frame of the level strip whose drawn column
 // (its opaque pixels, the floater's panel through its clear ones) the

@@ -1,5 +1,5 @@
 // The Channel category's list and the music page on the composition
-// manager's screen (the widgets' screen board, ../../widgets/widgets_testing.h):
+// manager's screen (the widgets' screen board, ../../widgets/base/widgets_testing.h):
 // the panel's screenshot (the GUI surface scaled to 1920 x 1080) read back,
 // each caption and state text read by tesseract where the row draws it. The
 // tuner's medium stands in here (cable); no root, so no store: the

@@ -1,5 +1,5 @@
 // The picture settings page and its slider bar on the composition manager's
-// screen (the widgets' screen board, ../../widgets/widgets_testing.h): the
+// screen (the widgets' screen board, ../../widgets/base/widgets_testing.h): the
 // panel's screenshot, the GUI surface scaled to 1920 x 1080, read back. The
 // page stands at (560, 75) over the menu's panels with its five slider rows;
 // the slider bar alone stays when OK opens it, every pixel of the panes

@@ -1,5 +1,5 @@
 // The screen saver and the reset-all confirmation on the composition
-// manager's screen (the widgets' screen board, ../../widgets/widgets_testing.h):
+// manager's screen (the widgets' screen board, ../../widgets/base/widgets_testing.h):
 // the panel's screenshot, the GUI surface scaled to 1920 x 1080, read back.
 // The screen saver's backdrop comes from the colour entry's pieces (the
 // board has no application root, so the test gives the window the colour

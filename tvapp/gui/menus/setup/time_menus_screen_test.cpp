@@ -1,5 +1,5 @@
 // The date and time page on the composition manager's screen (the widgets'
-// screen board, ../../widgets/widgets_testing.h), with automatic time on: the
+// screen board, ../../widgets/base/widgets_testing.h), with automatic time on: the
 // panel's screenshot (the GUI surface scaled to 1920 x 1080) read back shows
 // neither the focus frame's nor the button frame's colour inside the date
 // and time buttons while the zone button keeps its frame and the focused
