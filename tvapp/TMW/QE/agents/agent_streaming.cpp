@@ -629,10 +629,12 @@ int32_t streaming_agent_mute_audio(int32_t path, uint32_t outputs, int32_t is_sy
   } else {
     s.pathMute = flag;
   }
-  const uint32_t mask = destinations(path);
+  // The board path is asked once, for its destinations and its mute.
+  const uint32_t board_path = bcm_path(path);
+  uint32_t mask = 0;
+  BCM_GetDestination(static_cast<int32_t>(board_path), &mask);
   if (!(mask & BCM_DEST_AUDIO_I2S_0)) return 0;  // only the audio focus is muted in hardware
   const uint32_t handle = handle_of(path);
-  const uint32_t board_path = bcm_path(path);
 
   if (outputs & STREAMING_OUTPUT_PRIMARY) {
     if (mute) {
