@@ -82,7 +82,7 @@ class Guide : public psiptest::ServiceBoard {
     const InputConfig tuner = qetest::tuner_input();
     source_agent_store_input(0, 0, &tuner);
     ASSERT_EQ(edm_agent_init(nullptr), 0);
-    ASSERT_EQ(edm_agent_set_input_path(0), 0);
+    ASSERT_EQ(edm_agent_set_input_path(qetest::path_source(0)), 0);
     ASSERT_EQ(tmw_event_Init(), 0);
     ASSERT_EQ(tmw_event_Subscribe(gui, nullptr), 0);
     g_posted.clear();

@@ -133,7 +133,7 @@ class Database : public cmthread::CmThread {
     const InputConfig tuner = qetest::tuner_input();
     source_agent_store_input(0, 0, &tuner);
     ASSERT_EQ(edm_agent_init(nullptr), 0);
-    ASSERT_EQ(edm_agent_set_input_path(0), 0);
+    ASSERT_EQ(edm_agent_set_input_path(qetest::path_source(0)), 0);
     edm_ = edm_agent_get_handle(APP_PATHS);
     ASSERT_EQ(edm_, 0x010Du);
     set_now(kNow);

@@ -701,12 +701,12 @@ int32_t channel_agent_path_of_transaction(uint32_t transaction) {
   return -1;
 }
 
-int32_t channel_agent_attach_path(int32_t path) {
-  ChannelPathRecord* p = channel_agent_path_record(path);
+int32_t channel_agent_attach_path(const PathSource& source) {
+  ChannelPathRecord* p = channel_agent_path_record(source.path);
   if (!p) return 0;
-  if (source_agent_get_current_source_type(path) == 1) {
+  if (source.type == 1) {
     p->handleIdx = 0;
-    CM_SetAFT(g_instances[0].handle, source_agent_get_path(path));
+    CM_SetAFT(g_instances[0].handle, source.boardPath);
   } else {
     if (ChannelInstanceRecord* old = channel_agent_instance_record(p->handleIdx)) old->tempValid = 0;
     p->handleIdx = -1;

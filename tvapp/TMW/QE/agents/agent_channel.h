@@ -12,6 +12,8 @@
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/QE/api/tmw_api_types.h"
 
+struct PathSource;  // the source agent's record of a path (agent_source.h)
+
 // ---- Tuning ------------------------------------------------------------------------
 
 // Tunes the path to {major, minor}: 19 when the path does not show the
@@ -256,8 +258,8 @@ int32_t channel_agent_event_handler(int32_t path, uint32_t event, uint32_t lengt
 // else the first path whose instance has it. 0, or 0xFFFF000A (row 0).
 int32_t channel_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which);
 // After a source change of the path: binds or releases its channel-map
-// instance. 0.
-int32_t channel_agent_attach_path(int32_t path);
+// instance (the source agent's record of the path). 0.
+int32_t channel_agent_attach_path(const PathSource& source);
 // *digital := 1 for a digital channel. The channel map's result.
 int32_t channel_agent_is_digital(int32_t path, int32_t major, int32_t minor, int32_t* digital);
 

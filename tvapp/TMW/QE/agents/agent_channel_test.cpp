@@ -574,7 +574,7 @@ TEST_F(ChannelAgent, AnExternalInputIsReportedAsASourceAndAVgaInputIsAdjusted) {
   start();
   InputConfig vga = qetest::plain_input(BCM_INPUT_KIND_VGA);
   source_agent_store_input(0, 1, &vga);
-  channel_agent_attach_path(0);
+  channel_agent_attach_path(qetest::path_source(0));
   channel_agent_set_path_state(0, 3, 0);
   steps::clear();
   for (int32_t v : {1, 4, 8, 16, 32, 64, 2, 256}) qe_process_acquiring_event(0, v);

@@ -103,8 +103,9 @@ int32_t edm_agent_standby(int32_t enable) {
   return 0;
 }
 
-int32_t edm_agent_set_input_path(int32_t path) {
-  if (valid_path(path)) g_paths[path].handleIdx = source_agent_is_tuner_source(path) ? 0 : -1;
+int32_t edm_agent_set_input_path(const PathSource& source) {
+  const int32_t path = source.path;
+  if (valid_path(path)) g_paths[path].handleIdx = source.tuner ? 0 : -1;
   return 0;
 }
 

@@ -9,6 +9,8 @@
 
 #include "tvapp/TMW/CM/cm.h"
 
+struct PathSource;  // the source agent's record of a path (agent_source.h)
+
 struct EDM_EVENT_INFO;    // the event database's event record (a chain in one heap block)
 struct EDM_SERVICE_LIST;  // its list of caption services or ratings of the programme on air
 struct EDM_CHANNEL_INFO;  // a virtual channel with its own text
@@ -68,5 +70,5 @@ uint32_t edm_agent_get_handle(int32_t row);
 // modules 5, 8 and 13). 0, or 4.
 int32_t edm_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which);
 // After a source change: the path uses database instance 0 when it shows a
-// tuner, none otherwise. 0.
-int32_t edm_agent_set_input_path(int32_t path);
+// tuner, none otherwise (the source agent's record of the path). 0.
+int32_t edm_agent_set_input_path(const PathSource& source);

@@ -70,7 +70,7 @@ TEST_F(EdmAgent, QueriesUseTheTunerPathsInstanceAndAnswerNothingWithoutOne) {
   const InputConfig composite = qetest::plain_input(BCM_INPUT_KIND_COMPOSITE);
   source_agent_store_input(0, 1, &composite);
   source_agent_store_input(1, 1, &composite);
-  ASSERT_EQ(edm_agent_set_input_path(0), 0);
+  ASSERT_EQ(edm_agent_set_input_path(qetest::path_source(0)), 0);
   count = 9;
   first = reinterpret_cast<EDM_EVENT_INFO*>(&count);
   EXPECT_EQ(edm_agent_get_events(0, 10, 2, 0, 600, 10, &count, &first), 0);

@@ -499,9 +499,10 @@ int32_t psip_agent_standby(int32_t enable) {
 
 // ---- Paths and handles ----------------------------------------------------------------------------
 
-int32_t psip_agent_set_input_path(int32_t path) {
+int32_t psip_agent_set_input_path(const PathSource& source) {
+  const int32_t path = source.path;
   if (!valid_path(path)) return 0;
-  g_paths[path].instance = source_agent_get_current_source_type(path) == kTunerType && g_instance_count ? 0 : -1;
+  g_paths[path].instance = source.type == kTunerType && g_instance_count ? 0 : -1;
   return 0;
 }
 

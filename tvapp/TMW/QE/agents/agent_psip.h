@@ -9,6 +9,8 @@
 #include "tvapp/TMW/QE/api/tmw_api_types.h"
 #include "tvapp/TMW/QE/frame/tmw_time.h"
 
+struct PathSource;  // the source agent's record of a path (agent_source.h)
+
 // ---- The program on air -----------------------------------------------------------------
 
 // The program PID record of the tuner path's program on air, one heap block
@@ -167,8 +169,8 @@ uint32_t psip_agent_get_handle(int32_t row);
 // modules 5, 6, 8 and 13). 0, or 4.
 int32_t psip_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which);
 // After a source change: the path uses PSIP instance 0 when it shows a
-// tuner, none otherwise. 0.
-int32_t psip_agent_set_input_path(int32_t path);
+// tuner, none otherwise (the source agent's record of the path). 0.
+int32_t psip_agent_set_input_path(const PathSource& source);
 // The configuration step of a digital tuner source: does nothing. 0.
 int32_t psip_agent_stub();
 // Rating tables and the unrated flag cleared, format marker 1, saved.

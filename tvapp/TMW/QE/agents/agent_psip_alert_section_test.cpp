@@ -181,7 +181,7 @@ class AlertSections : public ::testing::Test {
     apitest::reset_settings();
     steps::answer("source_agent_get_current_source_type", 1);  // path 0 shows the tuner
     ASSERT_EQ(psip_agent_init(0x000E), 0);
-    ASSERT_EQ(psip_agent_set_input_path(0), 0);
+    ASSERT_EQ(psip_agent_set_input_path(qetest::tuner_path_source(0)), 0);
     ASSERT_EQ(psip_agent_standby(0), 0);
     const CmChannelKey current{10, 1};
     steps::output("channel_agent_get_current_channel", 1, &current, sizeof current);

@@ -108,7 +108,7 @@ class PsipAgent : public ::testing::Test {
     steps::output("PSIP_Initialize", 0, &handle, sizeof handle);
     steps::answer("source_agent_get_current_source_type", 1);  // path 0 (and 1) show the tuner
     ASSERT_EQ(psip_agent_init(0x000E), 0);
-    ASSERT_EQ(psip_agent_set_input_path(0), 0);
+    ASSERT_EQ(psip_agent_set_input_path(qetest::tuner_path_source(0)), 0);
     ASSERT_EQ(psip_agent_standby(0), 0);
     current(10, 1);
     in_map(1);

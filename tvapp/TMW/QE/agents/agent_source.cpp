@@ -65,6 +65,32 @@ bool is_media_source(int32_t source) {
   return source == profile_agent_get_media_source() || source == profile_agent_get_aux_source();
 }
 
+int32_t current_source_type(const PathState& p) {
+  if (p.source == kNoSource || is_media_source(p.source)) return 0;
+  return get_source_type(p.source, &p.config);
+}
+
+int32_t is_analog(const PathState& p) {
+  const uint32_t type = p.config.InputKind;
+  const bool digital_tuner =
+      (type == BCM_INPUT_KIND_TUNER_1 || type == BCM_INPUT_KIND_TUNER) && p.lastHybridMode == kHybridDigital;
+  return digital_tuner ? 0 : 1;
+}
+
+// The record of a valid path, each field as its entry answers it.
+PathSource read_path(int32_t path) {
+  const PathState& p = g_paths[path];
+  PathSource s{};
+  s.path = path;
+  s.source = p.source;
+  s.hybridMode = p.lastHybridMode;
+  s.type = current_source_type(p);
+  s.tuner = p.source != kNoSource && !is_media_source(p.source) ? 1 : 0;
+  s.analog = is_analog(p);
+  s.boardPath = g_destinations[path];
+  return s;
+}
+
 }  // namespace
 
 // ---- Start and end ------------------------------------------------------------------------
@@ -189,9 +215,7 @@ int32_t source_agent_get_path_source_info(int32_t path) {
 
 int32_t source_agent_get_current_source_type(int32_t path) {
   if (!valid_path(path)) return 0;
-  const PathState& p = g_paths[path];
-  if (p.source == kNoSource || is_media_source(p.source)) return 0;
-  return get_source_type(p.source, &p.config);
+  return current_source_type(g_paths[path]);
 }
 
 int32_t source_agent_is_tuner_source(int32_t path) {
@@ -223,20 +247,21 @@ int32_t source_agent_get_current_source(int32_t path, int32_t* source_id, int32_
 
 int32_t source_agent_is_current_source_analog(int32_t path, int32_t* analog) {
   if (!valid_path(path)) return kBadPath;
-  const PathState& p = g_paths[path];
-  const uint32_t type = p.config.InputKind;
-  const bool digital_tuner =
-      (type == BCM_INPUT_KIND_TUNER_1 || type == BCM_INPUT_KIND_TUNER) && p.lastHybridMode == kHybridDigital;
-  if (analog) *analog = digital_tuner ? 0 : 1;
+  if (analog) *analog = is_analog(g_paths[path]);
+  return 0;
+}
+
+int32_t source_agent_get_path_sources(PathSource* sources) {
+  for (int32_t path = 0; path < APP_PATHS; ++path) sources[path] = read_path(path);
   return 0;
 }
 
 int32_t source_agent_configure_path(int32_t path) {
   if (!valid_path(path)) return kBadPath;
-  if (source_agent_get_current_source_type(path) == 1 && g_paths[path].lastHybridMode == kHybridDigital) {
-    psip_agent_stub();
-  }
-  const int32_t r = streaming_agent_configure_path(path, 0);
+  // The stream manager's agent takes the path's source from this record.
+  const PathSource source = read_path(path);
+  if (source.type == 1 && source.hybridMode == kHybridDigital) psip_agent_stub();
+  const int32_t r = streaming_agent_configure_path(source, 0);
   if (r != 0) SRC_REPORT(r, app_handle(path), "streaming_agent_configure_path( path, vcbus)");
   return r;
 }
@@ -247,12 +272,15 @@ int32_t source_agent_set_input_path(int32_t path, int32_t hybrid_mode) {
   const uint32_t handle = app_handle(path);
 
   streaming_agent_set_freeze(0);
-  channel_agent_attach_path(path);
+  // The path's source is read once; the agents below take it from this
+  // record rather than asking the source agent again.
+  PathSource source = read_path(path);
+  channel_agent_attach_path(source);
 
   int32_t mode = hybrid_mode;
   if (hybrid_mode == kHybridAuto) {
     mode = kHybridAnalog;
-    if (source_agent_get_current_source_type(path) == 1) {
+    if (source.type == 1) {
       CmChannelKey channel{};
       int32_t digital = 0;
       channel_agent_get_current_channel(path, &channel);
@@ -261,19 +289,21 @@ int32_t source_agent_set_input_path(int32_t path, int32_t hybrid_mode) {
     }
   }
   p.lastHybridMode = mode;
+  source.hybridMode = mode;
+  source.analog = is_analog(p);
 
   // The agents follow the new source; the first failure ends the sequence.
-  int32_t r = psip_agent_set_input_path(path);
+  int32_t r = psip_agent_set_input_path(source);
   if (r != 0) {
     SRC_REPORT(r, handle, "psip_agent_set_input_path( path)");
-  } else if ((r = edm_agent_set_input_path(path)) != 0) {
+  } else if ((r = edm_agent_set_input_path(source)) != 0) {
     SRC_REPORT(r, handle, "edm_agent_set_input_path( path)");
-  } else if ((r = streaming_agent_set_input_path(path)) != 0) {
+  } else if ((r = streaming_agent_set_input_path(source)) != 0) {
     SRC_REPORT(r, handle, "streaming_agent_set_input_path( path)");
   }
 
   if (p.source != kNoSource) {
-    const int32_t board_path = source_agent_get_path(path);
+    const int32_t board_path = source.boardPath;
     BCM_SetSource(board_path, profile_agent_map_source(p.source));
 
     uint32_t destinations = 0;

@@ -27,6 +27,22 @@ int32_t source_agent_configure_path(int32_t path);
 // The board destinations of a board path. The board's result.
 int32_t source_agent_get_audio_destination(int32_t board_path, uint32_t* destinations);
 
+// What a source switch reads of a path once and hands to the steps that
+// follow it, instead of each step asking the source agent again: the
+// answers of the entries named, as they stood when it was read.
+struct PathSource {
+  int32_t path;
+  int32_t source;      // source_agent_get_current_source: the source id, -1 for none
+  int32_t hybridMode;  // source_agent_get_current_source: the input-path mode
+  int32_t type;        // source_agent_get_current_source_type
+  int32_t tuner;       // source_agent_is_tuner_source
+  int32_t analog;      // source_agent_is_current_source_analog's flag
+  int32_t boardPath;   // source_agent_get_path of the path's window
+};
+
+// The records of both paths, indexed by path (`sources` has room for two). 0.
+int32_t source_agent_get_path_sources(PathSource* sources);
+
 // The path's current source id (-1 for none) and its input-path (hybrid)
 // mode. 0.
 int32_t source_agent_get_current_source(int32_t path, int32_t* source_id, int32_t* hybrid_mode);

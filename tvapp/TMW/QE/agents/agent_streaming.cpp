@@ -356,13 +356,14 @@ int32_t streaming_agent_standby(int32_t enable) {
 
 // ---- Instances and paths -----------------------------------------------------------------------
 
-int32_t streaming_agent_set_input_path(int32_t path) {
+int32_t streaming_agent_set_input_path(const PathSource& source) {
+  const int32_t path = source.path;
   if (!valid_path(path)) return kBadPath;
   StreamSlot& s = slot_of(path);
   const int32_t previous = s.instance;
   int32_t next = kNoInstance;
-  if (source_agent_is_tuner_source(path)) {
-    if (!is_analog_source(path)) {
+  if (source.tuner) {
+    if (source.analog == 0) {
       next = g_digitalCount > 0 ? 0 : kNoInstance;
     } else if (is_analog_index(previous)) {
       next = previous;
@@ -375,18 +376,20 @@ int32_t streaming_agent_set_input_path(int32_t path) {
   mark_analog(previous, 1);
   mark_analog(next, 0);
   s.instance = next;
-  const int32_t r = AVSM_SetInputSource(handle_of(path), static_cast<int32_t>(bcm_path(path)));
+  const int32_t r = AVSM_SetInputSource(handle_of(path), source.boardPath);
   if (r != 0) SA_REPORT(r, "AVSM_SetInputSource( handle, bcmPath )");
   return 0;
 }
 
-int32_t streaming_agent_configure_path(int32_t path, uint32_t vcbus) {
+int32_t streaming_agent_configure_path(const PathSource& source, uint32_t vcbus) {
+  const int32_t path = source.path;
   if (!valid_path(path)) return kBadPath;
   AvsmCurrentState& st = g_avsmCurrentState;
-  const uint32_t mask = destinations(path);
+  uint32_t mask = 0;
+  BCM_GetDestination(source.boardPath, &mask);
   const uint32_t handle = handle_of(path);
 
-  if (!source_agent_is_tuner_source(path)) {
+  if (!source.tuner) {
     if (path == APP_MAIN && st.curhandles[0]) {
       SA_TRY(AVSM_VideoSink(st.curhandles[0], AVSM_VIDEOSINK_DISCONNECT_PRIMARY, 0));
     }
@@ -449,7 +452,7 @@ int32_t streaming_agent_configure_path(int32_t path, uint32_t vcbus) {
 
   AvsmVideoSignalInfo signal{};
   SA_TRY(AVSM_GetVideoSignalInfo(handle, &signal));
-  if (path == APP_PIPPOP && source_type(path) == kTypeComponent) {
+  if (path == APP_PIPPOP && source.type == kTypeComponent) {
     signal.capture[AVSM_CAPTURE_POSITION].top = 5;
     signal.capture[AVSM_CAPTURE_POSITION].left = 0;
   }
@@ -626,10 +629,12 @@ int32_t streaming_agent_mute_audio(int32_t path, uint32_t outputs, int32_t is_sy
   } else {
     s.pathMute = flag;
   }
-  const uint32_t mask = destinations(path);
+  // The board path is asked once, for its destinations and its mute.
+  const uint32_t board_path = bcm_path(path);
+  uint32_t mask = 0;
+  BCM_GetDestination(static_cast<int32_t>(board_path), &mask);
   if (!(mask & BCM_DEST_AUDIO_I2S_0)) return 0;  // only the audio focus is muted in hardware
   const uint32_t handle = handle_of(path);
-  const uint32_t board_path = bcm_path(path);
 
   if (outputs & STREAMING_OUTPUT_PRIMARY) {
     if (mute) {

@@ -12,6 +12,8 @@
 #include "tvapp/TMW/PSIP/si_program.h"
 #include "tvapp/TMW/QE/api/tmw_api_types.h"
 
+struct PathSource;  // the source agent's record of a path (agent_source.h)
+
 // Output selection bits.
 inline constexpr uint32_t STREAMING_OUTPUT_PRIMARY = 1;
 inline constexpr uint32_t STREAMING_OUTPUT_SECONDARY = 2;
@@ -220,10 +222,11 @@ int32_t streaming_agent_path_of_transaction(uint32_t transaction_id);
 // The picture is ready: acquisition flag 8 and the rating verdict.
 int32_t streaming_agent_check_rating(int32_t path);
 // After a source change: binds the path's stream-manager instance to its
-// source. 0 or the stream manager's result.
-int32_t streaming_agent_set_input_path(int32_t path);
-// Connects the path's video and audio sinks on capture bus `vcbus`.
-int32_t streaming_agent_configure_path(int32_t path, uint32_t vcbus);
+// source (the source agent's record of the path). 0 or the stream manager's result.
+int32_t streaming_agent_set_input_path(const PathSource& source);
+// Connects the path's video and audio sinks on capture bus `vcbus` (the
+// source agent's record of the path).
+int32_t streaming_agent_configure_path(const PathSource& source, uint32_t vcbus);
 // Re-applies scaling and the overlay source after an input change: the
 // source id, its input configuration, the board path's destination flags
 // and the input-path mode.

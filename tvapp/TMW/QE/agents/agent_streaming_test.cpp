@@ -209,9 +209,9 @@ TEST_F(Streaming, InitOpensEveryInstanceAndStopsAtTheFirstFailure) {
 }
 
 TEST_F(Streaming, StartAndStopKeepTheStreamsStartedFlag) {
-  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);  // the audio focus
+  ASSERT_EQ(streaming_agent_configure_path(qetest::path_source(APP_MAIN), 0), 0);  // the audio focus
   show(APP_PIPPOP, kHdmi, 2);
-  ASSERT_EQ(streaming_agent_configure_path(APP_PIPPOP, 0), 0);
+  ASSERT_EQ(streaming_agent_configure_path(qetest::path_source(APP_PIPPOP), 0), 0);
   struct Case {
     const char* what;
     int32_t path;
@@ -268,13 +268,13 @@ TEST_F(Streaming, StartAndStopKeepTheStreamsStartedFlag) {
 }
 
 TEST_F(Streaming, AMediaSourceOnThePipPathClosesItsWindowAndGivesTheSoundBack) {
-  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);
-  ASSERT_EQ(streaming_agent_configure_path(APP_PIPPOP, 0), 0);
+  ASSERT_EQ(streaming_agent_configure_path(qetest::path_source(APP_MAIN), 0), 0);
+  ASSERT_EQ(streaming_agent_configure_path(qetest::path_source(APP_PIPPOP), 0), 0);
   ASSERT_EQ(streaming_agent_connect_audio(APP_PIPPOP), 0);
   ASSERT_EQ(streaming_agent_get_dual_state(), 1);
   show(APP_PIPPOP, kUsb, 2);
   steps::clear();
-  ASSERT_EQ(streaming_agent_configure_path(APP_PIPPOP, 0), 0);
+  ASSERT_EQ(streaming_agent_configure_path(qetest::path_source(APP_PIPPOP), 0), 0);
   EXPECT_EQ(calls("AVSM_VideoSink"), (std::vector<Words>{{kAnalog1, AVSM_VIDEOSINK_DISCONNECT_PIP, 0}}));
   EXPECT_EQ(last_words("AVSM_SetVideoOutput"), (Words{kAnalog1, AVSM_VIDEOOUTPUT_PIP, 0}));
   EXPECT_EQ(streaming_agent_get_dual_state(), 0);
@@ -286,13 +286,13 @@ TEST_F(Streaming, TheChannelResolutionReachesTheConnectedVideo) {
   const StreamingChannelResolution hd{1, 1920, 1080};
   ASSERT_EQ(streaming_agent_set_channel_resolution(APP_MAIN, &hd), 0);
   steps::clear();
-  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);
+  ASSERT_EQ(streaming_agent_configure_path(qetest::path_source(APP_MAIN), 0), 0);
   Words words = last_words("AVSM_SetVideoProperties");
   ASSERT_EQ(words.size(), 6u);
   EXPECT_EQ(Words(words.begin() + 3, words.end()), (Words{1, 1920, 1080}));
   const StreamingChannelResolution half{1, 1920, 0};
   ASSERT_EQ(streaming_agent_set_channel_resolution(APP_MAIN, &half), 0);
-  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);
+  ASSERT_EQ(streaming_agent_configure_path(qetest::path_source(APP_MAIN), 0), 0);
   words = last_words("AVSM_SetVideoProperties");
   EXPECT_EQ(Words(words.begin() + 3, words.end()), (Words{0, 0, 0})) << "a zero dimension clears it";
 }
@@ -343,7 +343,7 @@ TEST_F(Streaming, MuteSelectBits) {
 }
 
 TEST_F(Streaming, TheSubwooferBitNeverUnmutesWithAHeadphoneIn) {
-  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);  // the audio focus
+  ASSERT_EQ(streaming_agent_configure_path(qetest::path_source(APP_MAIN), 0), 0);  // the audio focus
   unmute(APP_MAIN);
   streaming_agent_set_subwoofer(1);
   steps::clear();
@@ -359,10 +359,10 @@ TEST_F(Streaming, TheSubwooferBitNeverUnmutesWithAHeadphoneIn) {
 
 TEST_F(Streaming, OpeningThePipWithSoundFollowingItMovesTheTvAudio) {
   unmute(APP_MAIN);
-  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 3), 0);
+  ASSERT_EQ(streaming_agent_configure_path(qetest::path_source(APP_MAIN), 3), 0);
   streamtest::set_item_word(11, 1);
   steps::clear();
-  ASSERT_EQ(streaming_agent_configure_path(APP_PIPPOP, 4), 0);
+  ASSERT_EQ(streaming_agent_configure_path(qetest::path_source(APP_PIPPOP), 4), 0);
   EXPECT_EQ(recorded({"AVSM_BlankVideo", "AVSM_SetVideoOutput", "AVSM_VideoSink", "AVSM_MuteAudio", "AVSM_Stop",
                       "BCM_SetDestination"}),
             (std::vector<std::string>{"AVSM_BlankVideo", "AVSM_SetVideoOutput", "AVSM_VideoSink", "AVSM_MuteAudio",
@@ -378,7 +378,7 @@ TEST_F(Streaming, OpeningThePipWithSoundFollowingItMovesTheTvAudio) {
 }
 
 TEST_F(Streaming, TheAudioFocusMovesOnceAndAFullReconnectionIsForHdmiOnly) {
-  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);
+  ASSERT_EQ(streaming_agent_configure_path(qetest::path_source(APP_MAIN), 0), 0);
   EXPECT_EQ(streaming_agent_get_audio_focus(), APP_MAIN);
   steps::clear();
   ASSERT_EQ(streaming_agent_connect_audio(APP_MAIN), 0);
@@ -471,7 +471,7 @@ TEST_F(Streaming, SideBySideLayoutsAndTheViewModeTheyFix) {
 }
 
 TEST_F(Streaming, ASwapKeepsTheAudioOnItsPathReseatedOnTheNewHandle) {
-  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);
+  ASSERT_EQ(streaming_agent_configure_path(qetest::path_source(APP_MAIN), 0), 0);
   steps::clear();
   ASSERT_EQ(streaming_agent_swap_windows(), 0);
   EXPECT_EQ(last_words("AVSM_SwapVideoScalers"), (Words{kDigital, kAnalog1}));
@@ -543,7 +543,7 @@ TEST_F(Streaming, TheChannelAgentsBtscModeGoesStraightToTheStreamManager) {
 }
 
 TEST_F(Streaming, TheSpeakersSwitchWithAPauseBeforeTheBoardUnmutes) {
-  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);
+  ASSERT_EQ(streaming_agent_configure_path(qetest::path_source(APP_MAIN), 0), 0);
   steps::clear();
   streaming_agent_set_speakers(1);
   EXPECT_EQ(steps::count(), 0u) << "already on";
@@ -589,7 +589,7 @@ TEST_F(Streaming, AdvancedAudioEqualiserAndSpdifFormat) {
 }
 
 TEST_F(Streaming, VolumeLevellingMutesAPlayingPathAroundTheChange) {
-  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);
+  ASSERT_EQ(streaming_agent_configure_path(qetest::path_source(APP_MAIN), 0), 0);
   unmute(APP_MAIN);
   steps::clear();
   ASSERT_EQ(streaming_agent_set_volume_levelling(1), 0);
@@ -1176,7 +1176,7 @@ TEST_F(Streaming, VcVideoPropertyEvents) {
 }
 
 TEST_F(Streaming, AnAudioPropertyUpdateReseatsTheFocusPathOnly) {
-  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);
+  ASSERT_EQ(streaming_agent_configure_path(qetest::path_source(APP_MAIN), 0), 0);
   ASSERT_EQ(streaming_agent_start(APP_MAIN), 0);
   const uint32_t valid = 1;
   const AvsmInputSignalInfo input{48000, 2, 1, 0};

@@ -115,6 +115,9 @@ int32_t TMW_SetVideoMute(int32_t window, uint32_t state);
 // caller holds the API mutex): 0, or the mapped result of the first failing
 // step, which ends the sequence.
 int32_t tmw_stop_path(int32_t path);
+// The same for a path whose source the caller has read already: `tuner`
+// tells whether it shows the tuner (the source agent is not asked).
+int32_t tmw_stop_known_path(int32_t path, bool tuner);
 
 // ---- Start, standby, wake-up ----------------------------------------------------------------
 

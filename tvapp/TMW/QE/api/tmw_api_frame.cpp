@@ -210,8 +210,9 @@ int32_t TMW_SetVideoMute(int32_t window, uint32_t state) {
   return TMW_OK;
 }
 
-int32_t tmw_stop_path(int32_t path) {
-  const bool tuner = tmw_is_tuner_path(path) != 0;
+int32_t tmw_stop_path(int32_t path) { return tmw_stop_known_path(path, tmw_is_tuner_path(path) != 0); }
+
+int32_t tmw_stop_known_path(int32_t path, bool tuner) {
   auto failed = [](int32_t r, int32_t line, const char* text) { return tmw_call_failed(kFile, r, line, text); };
   int32_t r = 0;
   if (tuner && (r = psip_agent_stop(path, 0)) != 0) return failed(r, __LINE__, "psip_agent_stop( path, 0 )");

@@ -214,6 +214,17 @@ int32_t ready_out_idle(const T* out) {
   return TMW_OK;
 }
 
+// TMW_GetDualWindow's answer, `tuner_shown` telling whether either path
+// shows the tuner: 0 while not ready or while a scan runs on the tuner.
+uint32_t dual_window(bool tuner_shown) {
+  TmwApiLock lock;
+  if (!tmw_is_ready()) return 0;
+  if (tuner_shown && tmw_scan_running()) return 0;
+  uint32_t dual = 0;
+  streaming_agent_get_dual_window(&dual);
+  return dual;
+}
+
 int32_t audio_focus_board_path() { return source_agent_get_path(streaming_agent_get_audio_focus()); }
 
 // A property of the main path's board path, its failure reported and mapped.
@@ -282,10 +293,19 @@ void tmw_timing_trace(const char* name, int32_t line, bool restart) {
 
 // ---- The source switch ------------------------------------------------------------------------
 
-int32_t tmw_switch_source(int32_t path, int32_t source) {
+namespace {
+
+// Whether either path shows the tuner, by the paths' records.
+bool tuner_shown(const PathSource* shown) {
+  return shown[APP_MAIN].type == TMW_SOURCE_TUNER || shown[APP_PIPPOP].type == TMW_SOURCE_TUNER;
+}
+
+// The switch of the path to the source; `shown` holds both paths' records
+// as the caller read them, and the steps take the path's source from there
+// rather than asking the source agent again.
+int32_t switch_source(int32_t path, int32_t source, const PathSource* shown) {
   const int32_t other = 1 - path;
-  uint32_t dual = 0;
-  TMW_GetDualWindow(&dual);
+  const uint32_t dual = dual_window(tuner_shown(shown));
   if (dual != 0) {
     channel_agent_signal_monitor(other, kMonitorPause);
     const int32_t type = source_agent_get_source_info(source);
@@ -305,11 +325,10 @@ int32_t tmw_switch_source(int32_t path, int32_t source) {
   };
 
   qe_new_transaction_id(path);
-  int32_t current = -1, hybrid = 0;
-  source_agent_get_current_source(path, &current, &hybrid);
+  const int32_t current = shown[path].source;
   if (is_media(current)) leave_media(path);
-  if (source_agent_is_board_input(path)) {
-    if (const int32_t r = tmw_stop_path(path)) {
+  if (shown[path].tuner) {
+    if (const int32_t r = tmw_stop_known_path(path, shown[path].type == TMW_SOURCE_TUNER)) {
       resume_other();
       return r;
     }
@@ -344,6 +363,14 @@ int32_t tmw_switch_source(int32_t path, int32_t source) {
   return result;
 }
 
+}  // namespace
+
+int32_t tmw_switch_source(int32_t path, int32_t source) {
+  PathSource shown[APP_PATHS]{};
+  source_agent_get_path_sources(shown);
+  return switch_source(path, source, shown);
+}
+
 // ---- Sources ------------------------------------------------------------------------------------
 
 int32_t TMW_SetSource(int32_t window, int32_t source) {
@@ -351,24 +378,26 @@ int32_t TMW_SetSource(int32_t window, int32_t source) {
   TmwApiLock lock;
   if (const int32_t r = tmwapi::check_window(window, __LINE__, "window( PresWindow )")) return r;
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
+  // The paths' sources are read once, for the scan test, the entry's own
+  // tests and the switch.
+  PathSource shown[APP_PATHS]{};
+  if (const int32_t r = source_agent_get_path_sources(shown)) {
+    return failed(r, __LINE__, "source_agent_get_current_source( path , &currentSource , & lastHybridMode )");
+  }
+  if (tuner_shown(shown) && tmw_scan_running()) return TMW_SCAN_RUNNING;
   const int32_t path = tmw_window_to_path(window);
   if (path == APP_PIPPOP && !streaming_agent_is_pip_active()) return TMW_SECOND_WINDOW_NOT_SHOWN;
   uint32_t count = 0;
   BCM_GetNumSources(&count);
   if (source != kAlwaysAcceptedSource && source > static_cast<int32_t>(count)) return TMW_INVALID_ARGUMENT;
-  int32_t current = -1, hybrid = 0;
-  if (const int32_t r = source_agent_get_current_source(path, &current, &hybrid)) {
-    return failed(r, __LINE__, "source_agent_get_current_source( path , &currentSource , & lastHybridMode )");
-  }
-  if (current == source) return TMW_OK;
+  if (shown[path].source == source) return TMW_OK;
   uint32_t allowed = 0;
   // The board's source first, then the path's board path (each compiler
   // evaluates arguments in its own order).
   const int32_t board_source = profile_agent_map_source(source);
-  BCM_IsSourceAllowed(board_path(path), board_source, &allowed);
+  BCM_IsSourceAllowed(shown[path].boardPath, board_source, &allowed);
   if (!allowed) return TMW_SOURCE_NOT_ALLOWED;
-  tmw_switch_source(path, source);
+  switch_source(path, source, shown);
   return TMW_OK;
 }
 

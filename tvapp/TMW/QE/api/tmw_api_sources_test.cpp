@@ -64,28 +64,28 @@ class Sources : public apitest::Entries {
 
 TEST_F(Sources, TunerOnTheMainWindowRunsTheSwitchInOrder) {
   input_kind(BCM_INPUT_KIND_TUNER);
-  steps::answer("source_agent_is_board_input", 1);
+  board_input(1);
   out("channel_agent_get_current_channel", 1, CmChannelKey{5, 1});
   out("channel_agent_get_favorite_mask", 4, int32_t{1});
   qe_HostSetTransactionId(APP_MAIN, 0x01000007);
 
   EXPECT_EQ(TMW_SetSource(0, 0), TMW_OK);
 
-  EXPECT_EQ(journal(),
-            (Names{"BCM_GetNumSources", "source_agent_get_current_source", "profile_agent_map_source",
-                   "source_agent_get_path", "BCM_IsSourceAllowed",
-                   // the switch
-                   "streaming_agent_get_dual_window", "source_agent_get_current_source",
-                   "profile_agent_get_media_source", "profile_agent_get_aux_source", "source_agent_is_board_input",
-                   // the path stop
-                   "cc_agent_set_render_state", "cc_agent_stop", "streaming_agent_mute_video",
-                   "streaming_agent_mute_audio", "streaming_agent_stop",
-                   // the tuner
-                   "profile_agent_get_media_source", "profile_agent_get_aux_source", "BCM_GetInputConfig",
-                   "source_agent_set_input_record", "source_agent_set_input_path", "source_agent_configure_path",
-                   "channel_agent_start", "channel_agent_get_current_channel", "channel_agent_get_favorite_mask",
-                   "channel_agent_set_path_flags", "channel_agent_set_path_state", "channel_agent_get_current_channel",
-                   "channel_agent_tune", "tmw_set_time_source"}));
+  EXPECT_EQ(
+      journal(),
+      (Names{// the paths' records, read once for the entry and the switch
+             "source_agent_get_path_sources", "BCM_GetNumSources", "profile_agent_map_source", "BCM_IsSourceAllowed",
+             // the switch
+             "streaming_agent_get_dual_window", "profile_agent_get_media_source", "profile_agent_get_aux_source",
+             // the path stop
+             "cc_agent_set_render_state", "cc_agent_stop", "streaming_agent_mute_video", "streaming_agent_mute_audio",
+             "streaming_agent_stop",
+             // the tuner
+             "profile_agent_get_media_source", "profile_agent_get_aux_source", "BCM_GetInputConfig",
+             "source_agent_set_input_record", "source_agent_set_input_path", "source_agent_configure_path",
+             "channel_agent_start", "channel_agent_get_current_channel", "channel_agent_get_favorite_mask",
+             "channel_agent_set_path_flags", "channel_agent_set_path_state", "channel_agent_get_current_channel",
+             "channel_agent_tune", "tmw_set_time_source"}));
   EXPECT_EQ(last_words("source_agent_set_input_record"), (Words{0, 0, BCM_INPUT_KIND_TUNER}));
   EXPECT_EQ(last_words("source_agent_set_input_path"), (Words{0, 5}));
   EXPECT_EQ(last_words("channel_agent_set_path_state"), (Words{0, 3, 0}));
@@ -289,7 +289,7 @@ TEST_F(Sources, AFailedChannelSearchPostsChannelNotAcquired) {
 
 TEST_F(Sources, AFailedPathStopEndsTheSwitchWithTheOtherMonitorResumed) {
   dual_pip();
-  steps::answer("source_agent_is_board_input", 1);
+  board_input(1);
   steps::answer("cc_agent_stop", 3);
   TmwApiLock lock;
   EXPECT_EQ(tmw_switch_source(APP_MAIN, 2), tmw_map_result(3));

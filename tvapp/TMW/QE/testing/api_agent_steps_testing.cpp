@@ -10,6 +10,7 @@
 // (api_entry_testing.h); a scripted output still overrides them.
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
@@ -19,7 +20,9 @@
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/EDM/edm.h"
 #include "tvapp/TMW/PSIP/si_program.h"
+#include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/agents/agent_streaming.h"
+#include "tvapp/TMW/QE/frame/app.h"
 #include "tvapp/TMW/QE/api/tmw_api_types.h"
 
 using steps::clear_outputs;
@@ -78,6 +81,11 @@ STEP_STANDIN_OUT(int32_t, source_agent_get_audio_destination, "source_agent_get_
                  (int32_t bp, uint32_t* d), (d), bp, d)
 STEP_STANDIN_OUT(int32_t, source_agent_get_current_source, "source_agent_get_current_source",
                  (int32_t p, int32_t* s, int32_t* h), (s, h), p, s, h)
+// Both paths' records, cleared before the step fills what a test scripted.
+VYR_STANDIN(int32_t, source_agent_get_path_sources, (PathSource* sources)) {
+  std::memset(sources, 0, APP_PATHS * sizeof *sources);
+  return step("source_agent_get_path_sources", sources);
+}
 STEP_STANDIN(int32_t, source_agent_get_path_source_info, "source_agent_get_path_source_info", (int32_t p), p)
 STEP_STANDIN(int32_t, source_agent_get_source_info, "source_agent_get_source_info", (int32_t s), s)
 STEP_STANDIN(int32_t, source_agent_get_current_source_type, "source_agent_get_source_type", (int32_t p), p)

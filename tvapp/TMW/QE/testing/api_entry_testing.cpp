@@ -3,6 +3,8 @@
 
 #include "platform/clock/clock.h"
 #include "tvapp/BCM/base/bcm_records.h"
+#include "tvapp/TMW/QE/agents/agent_source.h"
+#include "tvapp/TMW/QE/frame/app.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
@@ -18,9 +20,28 @@ bool is_frame_query(const std::string& name) {
          name == "source_agent_get_source_type" || name == "profile_agent_get_num_paths";
 }
 
+// The paths' records the source agent's stand-in hands a switch, as the
+// fixture's helpers script them (zeros, as its other stand-ins answer,
+// until then).
+PathSource g_shown[APP_PATHS]{};
+
+void script_shown() { steps::output("source_agent_get_path_sources", 0, g_shown, sizeof g_shown); }
+
 }  // namespace
 
 namespace apitest {
+
+void Entries::current_source(int32_t source) {
+  out("source_agent_get_current_source", 1, source);
+  for (PathSource& s : g_shown) s.source = source;
+  script_shown();
+}
+
+void Entries::board_input(int32_t on) {
+  steps::answer("source_agent_is_board_input", on);
+  for (PathSource& s : g_shown) s.tuner = on;
+  script_shown();
+}
 
 void Entries::SetUp() {
   Api::SetUp();
@@ -31,6 +52,7 @@ void Entries::SetUp() {
 
 void Entries::restart() {
   steps::clear();
+  for (PathSource& s : g_shown) s = PathSource{};
   reset_board_answers();
   steps::answer("profile_agent_get_num_paths", 2);
   steps::answer("profile_agent_get_media_source", kMediaSource);
@@ -74,6 +96,8 @@ void Entries::input_kind(uint32_t kind) {
 
 void Entries::scan_runs(uint32_t state) {
   steps::answer("source_agent_get_source_type", 1);
+  g_shown[APP_MAIN].type = 1;
+  script_shown();
   out("channel_agent_get_scan_status", 0, state);
 }
 

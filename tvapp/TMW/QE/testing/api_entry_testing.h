@@ -63,11 +63,16 @@ class Entries : public Api {
   }
   // The board's source count, and the source the path shows now.
   static void sources(uint32_t count) { out("BCM_GetNumSources", 0, count); }
-  static void current_source(int32_t source) { out("source_agent_get_current_source", 1, source); }
+  // The source the source agent answers for any path, and the source in
+  // both paths' records that a switch reads.
+  static void current_source(int32_t source);
+  // Whether the source agent answers that a path shows a board input (for
+  // any path), and the same in both paths' records.
+  static void board_input(int32_t on);
   // The input kind BCM_GetInputConfig reports for every source.
   static void input_kind(uint32_t kind);
   // A scan of the tuner path runs (1 full, 2 single) while path 0 shows
-  // the tuner.
+  // the tuner (the source agent's answer, and path 0's record).
   static void scan_runs(uint32_t state);
 };
 

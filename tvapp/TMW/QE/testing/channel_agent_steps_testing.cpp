@@ -10,6 +10,7 @@
 #include "platform/steps/step_outputs.h"
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/CM/cm.h"
+#include "tvapp/TMW/QE/agents/agent_source.h"
 
 using steps::clear_outputs;
 using steps::step;
@@ -32,7 +33,7 @@ VYR_STANDIN(uint32_t, channel_agent_get_cm_handle, (int32_t row)) {
   return static_cast<uint32_t>(step("channel_agent_get_cm_handle", row));
 }
 
-VYR_STANDIN(int32_t, channel_agent_attach_path, (int32_t path)) { return step("channel_agent_attach_path", path); }
+VYR_STANDIN(int32_t, channel_agent_attach_path, (const PathSource& source)) { return step("channel_agent_attach_path", source.path); }
 
 VYR_STANDIN(int32_t, channel_agent_get_current_channel, (int32_t path, CmChannelKey* channel)) {
   clear_outputs(channel);

@@ -8,10 +8,13 @@
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "platform/testing/standin.h"
+#include "tvapp/TMW/QE/agents/agent_source.h"
 
 VYR_STANDIN(int32_t, edm_agent_init, (const uint32_t* handles)) { return steps::step("edm_agent_init", handles); }
 VYR_STANDIN(int32_t, edm_agent_terminate, ()) { return steps::step("edm_agent_terminate"); }
-VYR_STANDIN(int32_t, edm_agent_set_input_path, (int32_t path)) { return steps::step("edm_agent_set_input_path", path); }
+VYR_STANDIN(int32_t, edm_agent_set_input_path, (const PathSource& source)) {
+  return steps::step("edm_agent_set_input_path", source.path);
+}
 VYR_STANDIN(int32_t, edm_agent_handle_to_path, (uint32_t handle, int32_t* row, uint32_t which)) {
   steps::clear_outputs(row);
   return steps::step("edm_agent_handle_to_path", handle, row, which);

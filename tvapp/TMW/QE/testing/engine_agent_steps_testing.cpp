@@ -11,6 +11,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/PSIP/si_program.h"
+#include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/api/tmw_api_types.h"
 
 using steps::clear_outputs;
@@ -60,7 +61,7 @@ VYR_STANDIN(int32_t, psip_agent_handle_to_path, (uint32_t handle, int32_t* row, 
   clear_outputs(row);
   return step("psip_agent_handle_to_path", handle, row, which);
 }
-VYR_STANDIN(int32_t, psip_agent_set_input_path, (int32_t path)) { return step("psip_agent_set_input_path", path); }
+VYR_STANDIN(int32_t, psip_agent_set_input_path, (const PathSource& source)) { return step("psip_agent_set_input_path", source.path); }
 VYR_STANDIN(int32_t, psip_agent_stub, ()) { return step("psip_agent_stub"); }
 VYR_STANDIN(int32_t, psip_agent_acquire_pids, (SiProgramRecord** pids)) {
   clear_outputs(pids);

@@ -15,6 +15,7 @@
 #include "tvapp/TMW/QE/testing/board_sources_testing.h"
 #include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/QE/agents/agent_profile.h"
+#include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/frame/app.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 
@@ -45,6 +46,17 @@ inline InputConfig plain_input(uint32_t kind) {
   c.InputPortConfig[0] = 3;
   return c;
 }
+
+// The source agent's record of the path as the agent reads it now.
+inline PathSource path_source(int32_t path) {
+  PathSource sources[APP_PATHS]{};
+  source_agent_get_path_sources(sources);
+  return sources[path];
+}
+
+// The record of a path that shows a digital channel of tuner source 0 on
+// its own board path, for tests whose source agent stands in.
+inline PathSource tuner_path_source(int32_t path) { return PathSource{path, 0, 1, 1, 1, 0, path}; }
 
 // Board control's sources and its number of outputs (the viewing paths).
 inline void set_board(const std::vector<InputConfig>& sources, uint32_t outputs = 2) {

@@ -5,6 +5,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "platform/testing/standin.h"
+#include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/agents/agent_streaming.h"
 
 using steps::clear_outputs;
@@ -20,14 +21,16 @@ VYR_STANDIN(int32_t, streaming_agent_event_handler,
             (int32_t path, uint32_t event, uint32_t length, const void* payload)) {
   return step("streaming_agent_event_handler", path, event, length, payload);
 }
-VYR_STANDIN(int32_t, streaming_agent_configure_path, (int32_t path, uint32_t vcbus)) {
-  return step("streaming_agent_configure_path", path, vcbus);
+VYR_STANDIN(int32_t, streaming_agent_configure_path, (const PathSource& source, uint32_t vcbus)) {
+  return step("streaming_agent_configure_path", source.path, vcbus);
 }
 VYR_STANDIN(int32_t, streaming_agent_handle_to_path, (uint32_t handle, int32_t* path)) {
   clear_outputs(path);
   return step("streaming_agent_handle_to_path", handle, path);
 }
-VYR_STANDIN(int32_t, streaming_agent_set_input_path, (int32_t path)) { return step("streaming_agent_set_input_path", path); }
+VYR_STANDIN(int32_t, streaming_agent_set_input_path, (const PathSource& source)) {
+  return step("streaming_agent_set_input_path", source.path);
+}
 VYR_STANDIN(int32_t, streaming_agent_get_window_rect, (int32_t path, uint32_t window, HWL_RECT* rect)) {
   clear_outputs(rect);
   return step("streaming_agent_get_window_rect", path, window, rect);
