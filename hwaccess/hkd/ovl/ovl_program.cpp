@@ -58,25 +58,22 @@ uint32_t deint_control(uint32_t scaler) {
   }
 }
 
-}  // namespace
+// One programming's display record, mode, surface and the figures its
+// steps hand on.
+struct Program {
+  tag_HKD_DEVICE_INFO* info;
+  const DisplayOutput* out;
+  const ModeInfo* mode;
+  const VideoSurface& s;
+  OverlayDescriptor& d;
+  OverlayRegFields& r;
+  uint32_t n, device;
+  uint32_t format = 0, height = 0, walk_weave = 0;
+  bool decoder_format = false;
+};
 
-OverlayRegFields* ovl_program_regfields() { return &g_regs; }
-const OverlayDescriptor* ovl_program_descriptor() { return &g_descriptor; }
-
-uint32_t ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t flags, DisplayOutput* out, ModeInfo* mode) {
-  if (!info) return 1;
-  if (flags & 0x80) {
-    std::memset(&g_regs, 0, sizeof g_regs);
-    g_regs.Force = 1;
-    write_scaler(info, (flags & 2) ? 2 : (flags & 1) ? 1 : 0, &g_regs);
-    return 1;
-  }
-  const uint32_t n = flags & 0x7F;
-  const uint32_t device = info->chip_id;
-  OverlayRegFields& r = g_regs;
-  OverlayDescriptor& d = g_descriptor;
-
-  // 1. The auxiliary region and the register mode.
+// 1. The auxiliary region and the register mode.
+void aux_region(OverlayRegFields& r, const DisplayOutput* out) {
   r.val_OV0_126C_EN_A = r.val_OV0_126C_EN_B = r.val_OV0_126C_B19 = r.val_OV0_126C_B20 = 0;
   if (out && out->AuxRegionEnable == 1) {
     r.val_OV0_126C_EN_A = out->AuxRegionA;
@@ -85,20 +82,25 @@ uint32_t ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t flags, Disp
     r.val_OV0_126C_B20 = out->AuxRegionFlags & 1;
   }
   r.Skip = g_ovlhki.RegisterMode;
+}
 
-  // 2. The descriptor and the call record.
-  d = {};
+// 2. The descriptor and the call record.
+void call_record(uint32_t n, const DisplayOutput* out, ModeInfo* mode) {
+  g_descriptor = {};
   g_params = {};
   g_params.OverlayBlockNum = n;
   g_params.ModeInfo = mode;
-  g_params.OverlayDescriptor = &d;
-  g_params.OverlayRegFields = &r;
+  g_params.OverlayDescriptor = &g_descriptor;
+  g_params.OverlayRegFields = &g_regs;
   g_params.OvlScalerCoef = (out && out->OvlScalerCoef && n < OVL_UNITS) ? g_ovl_scaler_filters[n] : nullptr;
-  r.Force = 1;
-  if (!out || !out->DisplaySurface || !mode) return 1;
-  const auto& s = *static_cast<const VideoSurface*>(out->DisplaySurface);
+  g_regs.Force = 1;
+}
 
-  // 3. The fixed words.
+// 3., 4. The fixed words and the copies of the display record and the surface.
+void fixed_words_and_copies(const Program& p) {
+  OverlayDescriptor& d = p.d;
+  const DisplayOutput* out = p.out;
+  const VideoSurface& s = p.s;
   d.bLoopbackInput = 0;
   d.SourceEnable = 1;
   d.DeintWordA = 2;
@@ -108,7 +110,7 @@ uint32_t ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t flags, Disp
   d.NEW_PREDWNSC_EN = 0;
 
   // 4. The copies.
-  d.CRTCInterlaceEnable = mode->uwInterlaceEn;
+  d.CRTCInterlaceEnable = p.mode->uwInterlaceEn;
   d.OVERLAY_ENABLE = out->OVERLAY_ENABLE;
   d.HORZ_PICK_NEAREST = out->HORZ_PICK_NEAREST;
   d.VERT_PICK_NEAREST = out->VERT_PICK_NEAREST;
@@ -157,8 +159,12 @@ uint32_t ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t flags, Disp
   d.SURFACE_FORMAT = s.Format;
   d.MpegBufVertSpacing = s.LumaHeight;
   d.Chroma422 = s.Chroma422;
+}
 
-  // 5. The source rectangle and the destination on the display.
+// 5. The source rectangle and the destination on the display.
+void source_and_destination(Program& p) {
+  OverlayDescriptor& d = p.d;
+  const DisplayOutput* out = p.out;
   d.PHYSICAL_SrcLeft = out->PHYSICAL_SrcLeft;
   d.PHYSICAL_SrcRight = out->PHYSICAL_SrcRight;
   d.PHYSICAL_SrcTop = out->PHYSICAL_SrcTop;
@@ -175,20 +181,26 @@ uint32_t ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t flags, Disp
     d.PHYSICAL_Src16Bottom /= 2;
   }
   const uint32_t width = out->PHYSICAL_DestRight - out->PHYSICAL_DestLeft + 1;
-  const uint32_t height = out->PHYSICAL_DestBottom - out->PHYSICAL_DestTop + 1;
-  d.PHYSICAL_DestLeft = mode->ulHStart + out->PHYSICAL_DestLeft;
+  p.height = out->PHYSICAL_DestBottom - out->PHYSICAL_DestTop + 1;
+  d.PHYSICAL_DestLeft = p.mode->ulHStart + out->PHYSICAL_DestLeft;
   d.PHYSICAL_DestRight = d.PHYSICAL_DestLeft + width - 1;
-  d.PHYSICAL_DestTop = mode->uwYStart + out->PHYSICAL_DestTop;
-  d.PHYSICAL_DestBottom = d.PHYSICAL_DestTop + height - 1;
+  d.PHYSICAL_DestTop = p.mode->uwYStart + out->PHYSICAL_DestTop;
+  d.PHYSICAL_DestBottom = d.PHYSICAL_DestTop + p.height - 1;
+}
 
-  // 6. Adaptive de-interlacing.
-  const uint32_t format = s.Format;
-  const bool decoder_format = format == 13 || format == 16;
+// 6. Adaptive de-interlacing: on where the vertical scale allows it.
+void adaptive_deinterlacing(Program& p) {
+  OverlayDescriptor& d = p.d;
+  const DisplayOutput* out = p.out;
+  const ModeInfo* mode = p.mode;
+  const uint32_t height = p.height;
+  p.format = p.s.Format;
+  p.decoder_format = p.format == 13 || p.format == 16;
   uint32_t lines = out->PHYSICAL_Src16
                        ? static_cast<uint32_t>((d.PHYSICAL_Src16Bottom - d.PHYSICAL_Src16Top) / 65536)
                        : static_cast<uint32_t>(static_cast<int32_t>(d.PHYSICAL_SrcBottom - d.PHYSICAL_SrcTop + 0.5));
   uint32_t limit = 4000;
-  if (!decoder_format) {
+  if (!p.decoder_format) {
     lines *= 2;
     limit = 3360;
   }
@@ -205,13 +217,16 @@ uint32_t ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t flags, Disp
     }
     if (g >= m) d.AdaptiveDeintActive = 0;
   }
-  uint32_t walk_weave = 0;
   if (d.AdaptiveDeintActive == 1) {
     d.VideoImageType = 3;
-    walk_weave = out->WalkWeaveDeintEn;
+    p.walk_weave = out->WalkWeaveDeintEn;
   }
+}
 
-  // 7. Buffer numbers, pre-down-scaling and decimation.
+// 7. Buffer numbers, pre-down-scaling and decimation.
+void buffers_and_decimation(const Program& p) {
+  OverlayDescriptor& d = p.d;
+  const DisplayOutput* out = p.out;
   d.EvenBufferNumber = d.OddBufferNumber = d.ProgramF = out->BufferNumber;
   if (out->PreDownScale) {
     d.ForcePreDownScale = 1;
@@ -219,108 +234,126 @@ uint32_t ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t flags, Disp
     d.AllowPreDownScale = 1;
   }
   d.LOG_V_DECIMATION_FACT = ((out->VideoImageType == 1 || out->VideoImageType == 2) && !out->FieldPairSource) ? 1 : 0;
+}
 
-  if (!decoder_format) {
-    // 8. The packed formats.
-    if (ovl_early_chip(device)) report(__LINE__, "M410 and M415 are obsolete and unsupported.");
-    d.ExtFieldG = 1;
-    d.ExtFieldC = 0;
-    d.ExtFieldD = 1;
-    for (uint32_t i = 0; i < 4; ++i) d.BaseOffsetOfSurface[i] = s.LumaBase;
-    if (!out->FieldSplitOff) {
-      if (d.AdaptiveDeintActive == 1 && out->FirstStepDeinterlace) {
-        d.ExtFieldF = 1;
-        if (out->VideoImageType == 1) {
-          d.ExtFieldE = 1;
-          d.BaseOffsetOfSurface[0] = out->FirstStepBufferOffset;
-        } else if (out->VideoImageType == 2) {
-          d.ExtFieldE = 0;
-          d.BaseOffsetOfSurface[1] = out->FirstStepBufferOffset;
-        }
-        d.SrcHeight = 2 * out->SrcHeight;
-        d.PHYSICAL_Src16Top *= 2;
-        d.PHYSICAL_Src16Bottom *= 2;
-        if (!out->PHYSICAL_Src16) {
-          d.PHYSICAL_SrcTop *= 2;
-          d.PHYSICAL_SrcBottom *= 2;
-        }
-      } else {
-        d.ExtFieldF = 0;
-      }
-      d.LOG_V_DECIMATION_FACT = 0;
-    }
-    d.rfv_UV_PLANE_IS_WOVEN = 0;
-  } else {
-    // 9. The decoder formats.
-    if (format == 16) {
-      d.BaseOffsetOfSurface[0] = s.LumaBase;
-      d.BaseOffsetOfSurface[1] = s.LumaBase2;
-      d.BaseOffsetOfSurface[2] = s.ChromaBase;
-      d.BaseOffsetOfSurface[3] = s.ChromaBase2;
-      d.BaseOffsetOfSurface[4] = s.FurtherBase[0];
-      d.BaseOffsetOfSurface[5] = s.FurtherBase[2];
-      d.BaseOffsetOfSurface[6] = s.FurtherBase[1];
-      d.PartnerFieldByte = s.PartnerFieldByte;
-    } else if (out->DecoderBufferCtrl) {
-      d.BaseOffsetOfSurface[0] = d.BaseOffsetOfSurface[2] = s.LumaBase;
-      d.BaseOffsetOfSurface[1] = d.BaseOffsetOfSurface[3] = s.ChromaBase;
-      d.EvenBufferNumber = out->DecoderEvenBuffer;
-      d.OddBufferNumber = out->DecoderOddBuffer;
-      d.DecoderFieldWord = out->DecoderFieldWord;
-    } else {
-      uint32_t luma = s.LumaBase, chroma = s.ChromaBase;
-      if (s.BufferCount >= 5) {
-        walk_weave = 0;
-        d.EvenBufferNumber = d.OddBufferNumber = out->BufferNumber & 3;
-        const uint32_t f = out->BufferNumber >> 2;
-        luma += 4 * f * s.LumaPitch * s.LumaHeight;
-        chroma += 4 * f * s.ChromaPitch * s.ChromaHeight;
-      }
-      d.BaseOffsetOfSurface[0] = d.BaseOffsetOfSurface[2] = luma;
-      d.BaseOffsetOfSurface[1] = d.BaseOffsetOfSurface[3] = chroma;
-    }
-    d.rfv_UV_PLANE_IS_WOVEN = out->rfv_UV_PLANE_IS_WOVEN;
-    if (d.AdaptiveDeintActive == 1) {
-      const uint32_t control = deint_control(n);
-      const uint32_t not_bit6 = control ? ((lld_rd32(info->regbase, control) >> 6) & 1) ^ 1 : 1;
-      const bool newer = newer_deint_chip(device);
+// 8. The packed formats.
+void packed_formats(const Program& p) {
+  OverlayDescriptor& d = p.d;
+  const DisplayOutput* out = p.out;
+  if (ovl_early_chip(p.device)) report(__LINE__, "M410 and M415 are obsolete and unsupported.");
+  d.ExtFieldG = 1;
+  d.ExtFieldC = 0;
+  d.ExtFieldD = 1;
+  for (uint32_t i = 0; i < 4; ++i) d.BaseOffsetOfSurface[i] = p.s.LumaBase;
+  if (!out->FieldSplitOff) {
+    if (d.AdaptiveDeintActive == 1 && out->FirstStepDeinterlace) {
+      d.ExtFieldF = 1;
       if (out->VideoImageType == 1) {
-        if (walk_weave) d.EvenBufferNumber = out->EvenBufferNumber;
-        d.DeintWordF = not_bit6;
-        d.DeintWordE = 0;
-        if (newer) d.ExtFieldB = 0;
+        d.ExtFieldE = 1;
+        d.BaseOffsetOfSurface[0] = out->FirstStepBufferOffset;
       } else if (out->VideoImageType == 2) {
-        d.DeintWordE = 1;
-        if (walk_weave) d.OddBufferNumber = out->OddBufferNumber;
-        d.DeintWordF = not_bit6;
-        if (newer) d.ExtFieldB = 1;
+        d.ExtFieldE = 0;
+        d.BaseOffsetOfSurface[1] = out->FirstStepBufferOffset;
       }
-      d.DeintWordB = 750;
-      d.DeintWordC = 0;
-      if (newer) {
-        d.ExtFieldA = d.DeintWordH = 1;
-      } else {
-        d.ExtFieldA = d.ExtFieldB = d.DeintWordH = 0;
+      d.SrcHeight = 2 * out->SrcHeight;
+      d.PHYSICAL_Src16Top *= 2;
+      d.PHYSICAL_Src16Bottom *= 2;
+      if (!out->PHYSICAL_Src16) {
+        d.PHYSICAL_SrcTop *= 2;
+        d.PHYSICAL_SrcBottom *= 2;
       }
+    } else {
+      d.ExtFieldF = 0;
     }
-    if (format == 16) {
-      d.ExtFieldA = d.DeintWordH = d.ExtFieldH = 1;
-      d.LOG_V_DECIMATION_FACT = 0;
-      d.ExtFieldB = out->FieldIsOdd;
-    }
-    if (out->DecoderBufferCtrl) d.bDecoderBufferControlled = d.ExtFieldA = d.DeintWordH = 1;
+    d.LOG_V_DECIMATION_FACT = 0;
   }
-  d.ProgramA[0] = walk_weave;  // the walk-weave enable the programming keeps (SetupOverlay reads none of it)
+  d.rfv_UV_PLANE_IS_WOVEN = 0;
+}
 
-  // 10. The set-up.
-  d.ForceHStepBy = n < OVL_UNITS ? (g_ovlhki.words[n].UserOptions >> 27) & 1 : 0;
-  r.val_OV0_REQ_INTERVAL = 0;
-  SetupOverlay(info, &g_params);
-  r.val_OV0_12FC_B29 = 0;
+// 9. The decoder formats' addresses: a planar pair's seven, the decoder's
+// own buffer control, or the buffer of a store of five or more.
+void decoder_addresses(Program& p) {
+  OverlayDescriptor& d = p.d;
+  const DisplayOutput* out = p.out;
+  const VideoSurface& s = p.s;
+  if (p.format == 16) {
+    d.BaseOffsetOfSurface[0] = s.LumaBase;
+    d.BaseOffsetOfSurface[1] = s.LumaBase2;
+    d.BaseOffsetOfSurface[2] = s.ChromaBase;
+    d.BaseOffsetOfSurface[3] = s.ChromaBase2;
+    d.BaseOffsetOfSurface[4] = s.FurtherBase[0];
+    d.BaseOffsetOfSurface[5] = s.FurtherBase[2];
+    d.BaseOffsetOfSurface[6] = s.FurtherBase[1];
+    d.PartnerFieldByte = s.PartnerFieldByte;
+  } else if (out->DecoderBufferCtrl) {
+    d.BaseOffsetOfSurface[0] = d.BaseOffsetOfSurface[2] = s.LumaBase;
+    d.BaseOffsetOfSurface[1] = d.BaseOffsetOfSurface[3] = s.ChromaBase;
+    d.EvenBufferNumber = out->DecoderEvenBuffer;
+    d.OddBufferNumber = out->DecoderOddBuffer;
+    d.DecoderFieldWord = out->DecoderFieldWord;
+  } else {
+    uint32_t luma = s.LumaBase, chroma = s.ChromaBase;
+    if (s.BufferCount >= 5) {
+      p.walk_weave = 0;
+      d.EvenBufferNumber = d.OddBufferNumber = out->BufferNumber & 3;
+      const uint32_t f = out->BufferNumber >> 2;
+      luma += 4 * f * s.LumaPitch * s.LumaHeight;
+      chroma += 4 * f * s.ChromaPitch * s.ChromaHeight;
+    }
+    d.BaseOffsetOfSurface[0] = d.BaseOffsetOfSurface[2] = luma;
+    d.BaseOffsetOfSurface[1] = d.BaseOffsetOfSurface[3] = chroma;
+  }
+}
 
-  // 11. The registers, and the loopback reader off.
-  const uint32_t chroma_bit = (s.Chroma422 & 1u) << 19;
-  switch (n) {
+// 9. The decoder formats' de-interlace words, by the field shown.
+void decoder_deint_words(const Program& p) {
+  OverlayDescriptor& d = p.d;
+  const DisplayOutput* out = p.out;
+  const uint32_t control = deint_control(p.n);
+  const uint32_t not_bit6 = control ? ((lld_rd32(p.info->regbase, control) >> 6) & 1) ^ 1 : 1;
+  const bool newer = newer_deint_chip(p.device);
+  if (out->VideoImageType == 1) {
+    if (p.walk_weave) d.EvenBufferNumber = out->EvenBufferNumber;
+    d.DeintWordF = not_bit6;
+    d.DeintWordE = 0;
+    if (newer) d.ExtFieldB = 0;
+  } else if (out->VideoImageType == 2) {
+    d.DeintWordE = 1;
+    if (p.walk_weave) d.OddBufferNumber = out->OddBufferNumber;
+    d.DeintWordF = not_bit6;
+    if (newer) d.ExtFieldB = 1;
+  }
+  d.DeintWordB = 750;
+  d.DeintWordC = 0;
+  if (newer) {
+    d.ExtFieldA = d.DeintWordH = 1;
+  } else {
+    d.ExtFieldA = d.ExtFieldB = d.DeintWordH = 0;
+  }
+}
+
+// 9. The decoder formats.
+void decoder_formats(Program& p) {
+  OverlayDescriptor& d = p.d;
+  const DisplayOutput* out = p.out;
+  decoder_addresses(p);
+  d.rfv_UV_PLANE_IS_WOVEN = out->rfv_UV_PLANE_IS_WOVEN;
+  if (d.AdaptiveDeintActive == 1) decoder_deint_words(p);
+  if (p.format == 16) {
+    d.ExtFieldA = d.DeintWordH = d.ExtFieldH = 1;
+    d.LOG_V_DECIMATION_FACT = 0;
+    d.ExtFieldB = out->FieldIsOdd;
+  }
+  if (out->DecoderBufferCtrl) d.bDecoderBufferControlled = d.ExtFieldA = d.DeintWordH = 1;
+}
+
+// 11. The registers, and the loopback reader off.
+void write_registers(const Program& p) {
+  tag_HKD_DEVICE_INFO* info = p.info;
+  OverlayRegFields& r = p.r;
+  const uint32_t device = p.device;
+  const uint32_t chroma_bit = (p.s.Chroma422 & 1u) << 19;
+  switch (p.n) {
     case 0:
       WriteOverlayFields_OV0(info, &r);
       modify(info, 0x1300, 3, 0);
@@ -341,6 +374,44 @@ uint32_t ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t flags, Disp
       break;
     default: report(__LINE__, kIllegalBlock); break;
   }
+}
+
+}  // namespace
+
+OverlayRegFields* ovl_program_regfields() { return &g_regs; }
+const OverlayDescriptor* ovl_program_descriptor() { return &g_descriptor; }
+
+uint32_t ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t flags, DisplayOutput* out, ModeInfo* mode) {
+  if (!info) return 1;
+  if (flags & 0x80) {
+    std::memset(&g_regs, 0, sizeof g_regs);
+    g_regs.Force = 1;
+    write_scaler(info, (flags & 2) ? 2 : (flags & 1) ? 1 : 0, &g_regs);
+    return 1;
+  }
+  const uint32_t n = flags & 0x7F;
+  aux_region(g_regs, out);
+  call_record(n, out, mode);
+  if (!out || !out->DisplaySurface || !mode) return 1;
+  Program p{info,         out,    mode, *static_cast<const VideoSurface*>(out->DisplaySurface),
+            g_descriptor, g_regs, n,    info->chip_id};
+  fixed_words_and_copies(p);
+  source_and_destination(p);
+  adaptive_deinterlacing(p);
+  buffers_and_decimation(p);
+  if (!p.decoder_format) {
+    packed_formats(p);
+  } else {
+    decoder_formats(p);
+  }
+  p.d.ProgramA[0] = p.walk_weave;  // the walk-weave enable the programming keeps (SetupOverlay reads none of it)
+
+  // 10. The set-up.
+  p.d.ForceHStepBy = n < OVL_UNITS ? (g_ovlhki.words[n].UserOptions >> 27) & 1 : 0;
+  g_regs.val_OV0_REQ_INTERVAL = 0;
+  SetupOverlay(info, &g_params);
+  g_regs.val_OV0_12FC_B29 = 0;
+  write_registers(p);
   return 1;
 }
 

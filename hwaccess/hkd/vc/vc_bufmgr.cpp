@@ -129,6 +129,310 @@ bool display_active(tag_HKD_DEVICE_INFO* info, uint32_t d) {
   return (vc_rd(info, dispreg::CRTC_GEN_CNTL) >> (d ? 20 : 16)) & 1;
 }
 
+// One capture interrupt's channel, its buffers and the figures its steps hand on.
+struct Capture {
+  tag_HKD_DEVICE_INFO* info;
+  uint32_t slot_bits;
+  VcChannel* ch;
+  uint32_t c;
+  HKI_LIST* list;
+  VcBuffer* p = nullptr;  // the captured buffer
+  VcBuffer* n = nullptr;  // the next buffer for the hardware
+  bool bm2 = false;
+  // The slots: what is reported, what the picture holds, what N goes to.
+  uint32_t reported = 0, picture = 0, next = 0, sample = 0;
+  uint32_t rep1 = 0, rep2 = 0, pic1 = 0, pic2 = 0;
+  VcSurface* surface = nullptr;
+};
+
+bool usable(const VcChannel* ch, const VcBuffer* b) {
+  return b->index < ch->buffer_count && b->state != VC_BUF_HELD && b->state != VC_BUF_RELEASED;
+}
+
+// The captured buffer P: the head that is in use and not held; false when
+// the list has none.
+bool captured_buffer(Capture& x) {
+  HKI_LIST* list = x.list;
+  VcBuffer* p = reinterpret_cast<VcBuffer*>(HKI_RemoveFromHead(list));
+  for (uint32_t turns = 0; !usable(x.ch, p);) {
+    HKI_AddToTail(list, &p->link);
+    if (++turns >= 9) {
+      hki_printf(VC_ERROR, "ERROR CAP - No free buffers\n");
+      return false;
+    }
+    p = reinterpret_cast<VcBuffer*>(HKI_RemoveFromHead(list));
+  }
+  x.p = p;
+  return true;
+}
+
+// The next buffer N for the hardware: the first usable one, armed for a
+// hold when one is asked, else the one after it (a released one freed).
+void next_buffer(Capture& x) {
+  VcChannel* ch = x.ch;
+  HKI_LIST* list = x.list;
+  HKI_LIST_ELEMENT* e = HKI_ReWalk(list);
+  while (e) {
+    if (usable(ch, reinterpret_cast<VcBuffer*>(e))) break;
+    e = HKI_Walk(list);
+  }
+  if (!e) return;
+  VcBuffer* first = reinterpret_cast<VcBuffer*>(e);
+  if (ch->hold_request) {
+    first->state = VC_BUF_HOLD_ARMED;
+    hki_printf(VC_TRACE, "Capture then hold %d\n", static_cast<int>(first->index));
+    ch->hold_request = 0;
+    x.n = first;
+    return;
+  }
+  for (e = HKI_Walk(list); e; e = HKI_Walk(list)) {
+    VcBuffer* b = reinterpret_cast<VcBuffer*>(e);
+    if (b->index < ch->buffer_count && b->state != VC_BUF_HELD) {
+      if (b->state == VC_BUF_RELEASED) {
+        b->state = VC_BUF_FREE;
+        hki_printf(VC_TRACE, "Capture to Release %d \n", static_cast<int>(b->index));
+      }
+      x.n = b;
+      break;
+    }
+  }
+}
+
+// The slots by the interrupt's slot bit; false for another bit.
+bool choose_slots(Capture& x) {
+  const bool bm2 = x.bm2;
+  switch (x.slot_bits) {
+    case 0x1:
+      x.reported = 0;
+      x.picture = 2;
+      x.next = 1;
+      x.sample = 0;
+      return true;
+    case 0x2:
+      x.reported = 2;
+      x.picture = 1;
+      x.next = bm2 ? 0 : 3;
+      x.sample = 1;
+      return true;
+    case 0x4:
+      x.reported = 1;
+      x.picture = bm2 ? 0 : 3;
+      x.next = bm2 ? 2 : 0;
+      x.sample = 2;
+      return true;
+    case 0x8:
+      x.reported = 3;
+      x.picture = 0;
+      x.next = 2;
+      x.sample = 3;
+      return true;
+    default: return false;
+  }
+}
+
+// The slots read and N's programmed, the HV-delay sample and the subphase.
+void program_slots(Capture& x) {
+  tag_HKD_DEVICE_INFO* info = x.info;
+  VcChannel* ch = x.ch;
+  const uint32_t c = x.c;
+  tag_PICT_DESC& pd = x.p->picture;
+  const uint32_t s1 = vcreg::PLANE1_SLOT[c], s2 = vcreg::PLANE2_SLOT[c];
+  x.rep1 = vc_rd(info, s1 + 4 * x.reported);
+  x.rep2 = vc_rd(info, s2 + 4 * x.reported);
+  x.pic1 = vc_rd(info, s1 + 4 * x.picture);
+  x.pic2 = vc_rd(info, s2 + 4 * x.picture);
+  if (x.n) {
+    vc_wr(info, s1 + 4 * x.next, ch->plane_address[0][x.n->index]);
+    vc_wr(info, s2 + 4 * x.next, ch->plane_address[1][x.n->index]);
+  }
+  if (ch->hv_measuring) ch->hv_samples[x.sample] = static_cast<int32_t>(vc_rd(info, vcreg::MEASURE[c]));
+  if (x.slot_bits == 0x1) {
+    ch->latched_subphase = (ch->source == 1 || ch->source == 3) ? (vc_rd(info, vcreg::SUBPHASE[c]) >> 1) & 0x3FF
+                                                                : disp_display(c)->sch.control;
+  } else if (x.slot_bits == 0x8) {
+    pd.subphase = ch->latched_subphase;
+    pd.subphase_valid = 1;
+  }
+}
+
+// 1-4: the addresses, the picture's surface, the VBI records of the
+// picture and of the display, the picture counter.
+void surface_vbi_and_counter(Capture& x) {
+  VcChannel* ch = x.ch;
+  tag_PICT_DESC& pd = x.p->picture;
+  if (ch->pitch_adjust) {
+    const uint32_t back = 4 * ch->saved_pitch;
+    x.rep1 -= back;
+    x.rep2 -= back;
+    x.pic1 -= back;
+    x.pic2 -= back;
+  }
+  VcSurface* surface = &ch->surfaces[x.p->index];
+  x.surface = surface;
+  surface->plane1 = x.pic1;
+  surface->plane1_second = x.pic1 + surface->pitch1;
+  surface->plane2 = x.pic2;
+  surface->plane2_second = x.pic2 + surface->pitch2;
+
+  // 3: the VBI records of the picture and of the display.
+  VcVbiContext& v = ch->vbi;
+  v.picture_counter = static_cast<uint8_t>((v.picture_counter + 1) & 0x7F);
+  pd.vbi_field = nullptr;
+  pd.vbi = nullptr;
+  if (v.sequence != -1) {
+    const uint32_t t = static_cast<uint32_t>(v.sequence) % VC_BUFFERS;
+    pd.vbi_field = &v.field[(t + 1) % VC_BUFFERS];
+    pd.vbi = v.pass[x.bm2 ? (t + 1) % VC_BUFFERS : t];
+  }
+  // 4: the picture counter.
+  HkiDlm_DcNotifyPdReady(x.info, VC_COMPONENT, x.c, ch->captured);
+  if (ch->captured == kNone) ch->captured = 0;
+  pd.decoded_picture_counter = ++ch->captured;
+  std::memset(pd.dc_readback, 0, sizeof pd.dc_readback);
+}
+
+// 5: the field sequence.
+void field_sequence(const Capture& x) {
+  VcChannel* ch = x.ch;
+  tag_PICT_DESC& pd = x.p->picture;
+  const bool bm2 = x.bm2;
+  if (ch->field_mode == 2) {
+    pd.nTimesShown = 2;
+    pd.nFieldSequenceLength = 2;
+    pd.nFieldSequence = 3;
+  } else if (ch->field_mode == 1) {
+    pd.nTimesShown = 1;
+    pd.nFieldSequenceLength = 1;
+    if (ch->video_type == 2) {
+      pd.nFieldSequence = 3;
+    } else {
+      const bool odd = (vc_rd(x.info, vcreg::STATUS[x.c]) >> 4) & 1;
+      pd.nFieldSequence = bm2 ? (odd ? 1 : 2) : (odd ? 2 : 1);
+    }
+  } else {
+    pd.nFieldSequence = static_cast<uint8_t>(ch->last_sequence);
+  }
+  ch->last_sequence = pd.nFieldSequence;
+  if (pd.nFieldSequence == 1) pd.polarity = 2;
+  if (pd.nFieldSequence == 2) pd.polarity = 1;
+  char text[4] = {};
+  uint32_t len = pd.nFieldSequenceLength < 3 ? pd.nFieldSequenceLength : 3;
+  for (uint32_t i = 0; i < len; ++i) text[i] = field_letter((pd.nFieldSequence >> (2 * i)) & 3);
+  hki_printf(VC_TRACE, "VC %d New Buffer, nTimesShown %d, nFieldSequenceLength %d, nFieldSequence %s, VCBufNo %d\n",
+             static_cast<int>(x.c), pd.nTimesShown, pd.nFieldSequenceLength, text, static_cast<int>(x.p->index));
+}
+
+// 7-9: the descriptor, the video-buffer-ready notice, captions expected
+// inside the picture.
+void descriptor_and_captions(Capture& x) {
+  tag_HKD_DEVICE_INFO* info = x.info;
+  VcChannel* ch = x.ch;
+  const uint32_t c = x.c;
+  tag_PICT_DESC& pd = x.p->picture;
+  const bool window = ch->window.width && ch->window.height;
+  const uint16_t width = static_cast<uint16_t>(window ? ch->window.width : ch->width);
+  const uint16_t height = static_cast<uint16_t>(window ? ch->window.height : ch->height);
+  pd.channel_bytes[0] = ch->start_bytes[1];
+  pd.coded_width = pd.display_width = width;
+  pd.coded_height = pd.display_height = height;
+  pd.channel_bytes[1] = ch->start_bytes[0];
+  pd.plane1 = x.rep1;
+  pd.plane2 = x.rep2;
+  pd.surface = x.surface;
+  if (ch->svc.video_notify) vc_send(info, c, VC_HKI_VIDEO_BUFFER_READY, 1, &x.rep1);
+
+  // 9: captions expected inside the picture.
+  const VcVbiContext& v = ch->vbi;
+  if (ch->svc.xds.in_picture && pd.polarity == 2) {
+    if (uint8_t* at = vc_vmem(info, x.rep1, 2 * x.surface->pitch1 + v.line_length)) {
+      ProcessVbiData525iXDSActive(info, c, 0, 0, at);
+    }
+    ch->svc.xds.in_picture = 0;
+  }
+  if (ch->svc.cc.in_picture && pd.polarity == 1) {
+    if (uint8_t* at = vc_vmem(info, x.rep1, 2 * x.surface->pitch1 + v.line_length)) {
+      ProcessVbiData525iCCActive(info, c, 0, 0, at);
+    }
+    ch->svc.cc.in_picture = 0;
+  }
+}
+
+// 10-14: the HV-delay report, the danger zone, sequence number, field
+// offsets, gamut, the contrast read-back.
+void reports_and_readback(const Capture& x) {
+  tag_HKD_DEVICE_INFO* info = x.info;
+  VcChannel* ch = x.ch;
+  const uint32_t c = x.c;
+  tag_PICT_DESC& pd = x.p->picture;
+  hv_delay(info, ch);
+  if (ch->danger == 1 && c < HKD_CAPTURES) {
+    ch->danger = 2;
+    for (uint32_t d = 0; d < HKD_DISPLAYS; ++d) {
+      if (!display_active(info, d)) continue;
+      SS_Struct ss{};
+      ss.WhichDisplay = d;
+      ovl_snapshot(info, &ss);
+      vchki_update_dz(info, c, d, ss.line);
+    }
+  }
+  // 12-14: sequence number, field offsets, gamut, the contrast read-back.
+  pd.sequence_number = ch->sequence++;
+  for (uint32_t i = 0; i < 3; ++i) {
+    const bool shown = i < pd.nFieldSequenceLength;
+    pd.centre_h[i] = shown ? static_cast<int16_t>(-16 * static_cast<int32_t>(ch->window.left)) : 0;
+    pd.centre_v[i] = shown ? static_cast<int16_t>(-16 * static_cast<int32_t>(ch->window.top)) : 0;
+  }
+  pd.gamut_valid = VCHKI_GetGamutRange(info, c, pd.gamut) ? 1u : 0u;
+  HkiDlm_DcReadback(info, VC_COMPONENT, c, pd.dc_readback);
+}
+
+// 15-17: the ADC dither, the display list, the contrast set-up; the buffer
+// back on the free list.
+void to_display_list(const Capture& x) {
+  tag_HKD_DEVICE_INFO* info = x.info;
+  const uint32_t c = x.c;
+  tag_PICT_DESC& pd = x.p->picture;
+  apply_dither(info, x.ch);
+  HKI_AddToDispList(info, VC_COMPONENT, c, &pd);
+  const uint32_t field_code = pd.nFieldSequence == 1 ? 1u : pd.nFieldSequence == 2 ? 2u : 0u;
+  const uint32_t decimation_bits = (vc_rd(info, vcreg::CONTROL_B[c]) >> 19) & 3;
+  const uint32_t decimation = decimation_bits == 1 ? 2u : decimation_bits == 2 ? 4u : 1u;
+  const bool progressive = pd.nFieldSequence == 0 || pd.nFieldSequence > 2;
+  const HkiIcSourceWindow source_window = {0, 0, pd.display_width, pd.display_height};
+  uint32_t dc_setup = 0;
+  HkiDlm_DcSetup(info, VC_COMPONENT, c, &source_window, field_code, &dc_setup, decimation, progressive ? 1u : 0u);
+  vc_wr(info, vcreg::VBI_FORMAT[c], (vc_rd(info, vcreg::VBI_FORMAT[c]) & ~1u) | (dc_setup & 1u));
+  HKI_AddToTail(x.list, &x.p->link);
+}
+
+// 18: capture then hold: held while four buffers stay for the capture.
+void capture_then_hold(Capture& x) {
+  tag_HKD_DEVICE_INFO* info = x.info;
+  VcChannel* ch = x.ch;
+  VcBuffer* p = x.p;
+  const uint32_t c = x.c;
+  ch->last_captured = p;
+  if (p->state != VC_BUF_HOLD_ARMED) return;
+  uint32_t held = 0;
+  for (const VcBuffer& b : ch->buffers) {
+    if (&b != p && b.state == VC_BUF_HELD && b.index < ch->buffer_count) ++held;
+  }
+  if (ch->buffer_count - held >= 4) {
+    p->state = VC_BUF_HELD;
+    hkd_log_SwEvent(info, 0x2200 + c, p->index);
+  } else {
+    p->state = VC_BUF_FREE;
+    x.rep1 = 0;
+  }
+  if (ch->vga_mode != 0 && p->state == VC_BUF_HELD) {
+    uint32_t words[2] = {x.pic1, x.rep1};
+    vc_send(info, c, VC_HKI_VGA_PHASE_HELD, 2, words);
+  } else {
+    vc_send(info, c, VC_HKI_BUFFER_HELD, 1, &x.rep1);
+  }
+  hki_printf(VC_TRACE, "After Capture then hold \n");
+}
+
 }  // namespace
 
 // ---- The interrupt -------------------------------------------------------------------------
@@ -197,7 +501,6 @@ void VCHKI_Interrupt_Handler(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t statu
 
 uint32_t VCHKI_BufMngr(tag_HKD_DEVICE_INFO* info, uint32_t slot_bits, VcChannel* ch) {
   if (!info || !ch) return 6;
-  const uint32_t c = ch->index;
   if (ch->one_shot_pending) {
     if (slot_bits == 1) end_one_shot(info, ch);
     return 0;
@@ -207,256 +510,39 @@ uint32_t VCHKI_BufMngr(tag_HKD_DEVICE_INFO* info, uint32_t slot_bits, VcChannel*
     hki_printf(VC_TRACE, "CAP - Skip\n");
     return 0;
   }
-  HKI_LIST* list = &ch->free_list;
-  if (!HKI_GetHead(list)) {
+  Capture x{info, slot_bits, ch, ch->index, &ch->free_list};
+  if (!HKI_GetHead(x.list)) {
     ch->skip = 8;
     hki_printf(VC_ERROR, "ERROR CAP - No free buffers\n");
     return 6;
   }
-  // The captured buffer P: the head that is in use and not held.
-  VcBuffer* p = reinterpret_cast<VcBuffer*>(HKI_RemoveFromHead(list));
-  for (uint32_t turns = 0; p->index >= ch->buffer_count || p->state == VC_BUF_HELD || p->state == VC_BUF_RELEASED;) {
-    HKI_AddToTail(list, &p->link);
-    if (++turns >= 9) {
-      hki_printf(VC_ERROR, "ERROR CAP - No free buffers\n");
-      return 6;
-    }
-    p = reinterpret_cast<VcBuffer*>(HKI_RemoveFromHead(list));
-  }
-  // The next buffer N for the hardware.
-  VcBuffer* n = nullptr;
-  HKI_LIST_ELEMENT* e = HKI_ReWalk(list);
-  while (e) {
-    VcBuffer* b = reinterpret_cast<VcBuffer*>(e);
-    if (b->index < ch->buffer_count && b->state != VC_BUF_HELD && b->state != VC_BUF_RELEASED) break;
-    e = HKI_Walk(list);
-  }
-  if (e) {
-    VcBuffer* first = reinterpret_cast<VcBuffer*>(e);
-    if (ch->hold_request) {
-      first->state = VC_BUF_HOLD_ARMED;
-      hki_printf(VC_TRACE, "Capture then hold %d\n", static_cast<int>(first->index));
-      ch->hold_request = 0;
-      n = first;
-    } else {
-      for (e = HKI_Walk(list); e; e = HKI_Walk(list)) {
-        VcBuffer* b = reinterpret_cast<VcBuffer*>(e);
-        if (b->index < ch->buffer_count && b->state != VC_BUF_HELD) {
-          if (b->state == VC_BUF_RELEASED) {
-            b->state = VC_BUF_FREE;
-            hki_printf(VC_TRACE, "Capture to Release %d \n", static_cast<int>(b->index));
-          }
-          n = b;
-          break;
-        }
-      }
-    }
-  }
-  tag_PICT_DESC& pd = p->picture;
+  if (!captured_buffer(x)) return 6;
+  next_buffer(x);
+  tag_PICT_DESC& pd = x.p->picture;
   pd.subphase_valid = 0;
   pd.capture_chosen = 0;
-
-  // The slots: what is reported, what the picture holds, what N goes to.
-  const bool bm2 = ch->buffer_mode == 2;
-  uint32_t reported = 0, picture = 0, next = 0, sample = 0;
-  switch (slot_bits) {
-    case 0x1:
-      reported = 0;
-      picture = 2;
-      next = 1;
-      sample = 0;
-      break;
-    case 0x2:
-      reported = 2;
-      picture = 1;
-      next = bm2 ? 0 : 3;
-      sample = 1;
-      break;
-    case 0x4:
-      reported = 1;
-      picture = bm2 ? 0 : 3;
-      next = bm2 ? 2 : 0;
-      sample = 2;
-      break;
-    case 0x8:
-      reported = 3;
-      picture = 0;
-      next = 2;
-      sample = 3;
-      break;
-    default: HKI_AddToTail(list, &p->link); return 5;
+  x.bm2 = ch->buffer_mode == 2;
+  if (!choose_slots(x)) {
+    HKI_AddToTail(x.list, &x.p->link);
+    return 5;
   }
-  const uint32_t s1 = vcreg::PLANE1_SLOT[c], s2 = vcreg::PLANE2_SLOT[c];
-  uint32_t rep1 = vc_rd(info, s1 + 4 * reported), rep2 = vc_rd(info, s2 + 4 * reported);
-  uint32_t pic1 = vc_rd(info, s1 + 4 * picture), pic2 = vc_rd(info, s2 + 4 * picture);
-  if (n) {
-    vc_wr(info, s1 + 4 * next, ch->plane_address[0][n->index]);
-    vc_wr(info, s2 + 4 * next, ch->plane_address[1][n->index]);
-  }
-  if (ch->hv_measuring) ch->hv_samples[sample] = static_cast<int32_t>(vc_rd(info, vcreg::MEASURE[c]));
-  if (slot_bits == 0x1) {
-    ch->latched_subphase = (ch->source == 1 || ch->source == 3) ? (vc_rd(info, vcreg::SUBPHASE[c]) >> 1) & 0x3FF
-                                                                : disp_display(c)->sch.control;
-  } else if (slot_bits == 0x8) {
-    pd.subphase = ch->latched_subphase;
-    pd.subphase_valid = 1;
-  }
-
-  // 1-2: the addresses, the picture's surface.
-  if (ch->pitch_adjust) {
-    const uint32_t back = 4 * ch->saved_pitch;
-    rep1 -= back;
-    rep2 -= back;
-    pic1 -= back;
-    pic2 -= back;
-  }
-  VcSurface* surface = &ch->surfaces[p->index];
-  surface->plane1 = pic1;
-  surface->plane1_second = pic1 + surface->pitch1;
-  surface->plane2 = pic2;
-  surface->plane2_second = pic2 + surface->pitch2;
-
-  // 3: the VBI records of the picture and of the display.
-  VcVbiContext& v = ch->vbi;
-  v.picture_counter = static_cast<uint8_t>((v.picture_counter + 1) & 0x7F);
-  pd.vbi_field = nullptr;
-  pd.vbi = nullptr;
-  if (v.sequence != -1) {
-    const uint32_t t = static_cast<uint32_t>(v.sequence) % VC_BUFFERS;
-    pd.vbi_field = &v.field[(t + 1) % VC_BUFFERS];
-    pd.vbi = v.pass[bm2 ? (t + 1) % VC_BUFFERS : t];
-  }
-  // 4: the picture counter.
-  HkiDlm_DcNotifyPdReady(info, VC_COMPONENT, c, ch->captured);
-  if (ch->captured == kNone) ch->captured = 0;
-  pd.decoded_picture_counter = ++ch->captured;
-  std::memset(pd.dc_readback, 0, sizeof pd.dc_readback);
-
-  // 5: the field sequence.
-  if (ch->field_mode == 2) {
-    pd.nTimesShown = 2;
-    pd.nFieldSequenceLength = 2;
-    pd.nFieldSequence = 3;
-  } else if (ch->field_mode == 1) {
-    pd.nTimesShown = 1;
-    pd.nFieldSequenceLength = 1;
-    if (ch->video_type == 2) {
-      pd.nFieldSequence = 3;
-    } else {
-      const bool odd = (vc_rd(info, vcreg::STATUS[c]) >> 4) & 1;
-      pd.nFieldSequence = bm2 ? (odd ? 1 : 2) : (odd ? 2 : 1);
-    }
-  } else {
-    pd.nFieldSequence = static_cast<uint8_t>(ch->last_sequence);
-  }
-  ch->last_sequence = pd.nFieldSequence;
-  if (pd.nFieldSequence == 1) pd.polarity = 2;
-  if (pd.nFieldSequence == 2) pd.polarity = 1;
-  {
-    char text[4] = {};
-    uint32_t len = pd.nFieldSequenceLength < 3 ? pd.nFieldSequenceLength : 3;
-    for (uint32_t i = 0; i < len; ++i) text[i] = field_letter((pd.nFieldSequence >> (2 * i)) & 3);
-    hki_printf(VC_TRACE, "VC %d New Buffer, nTimesShown %d, nFieldSequenceLength %d, nFieldSequence %s, VCBufNo %d\n",
-               static_cast<int>(c), pd.nTimesShown, pd.nFieldSequenceLength, text, static_cast<int>(p->index));
-  }
-
+  program_slots(x);
+  surface_vbi_and_counter(x);
+  field_sequence(x);
   // 6: the first pictures after a start are dropped.
   if (ch->drop) {
     --ch->drop;
-    HKI_AddToTail(list, &p->link);
+    HKI_AddToTail(x.list, &x.p->link);
     return 0;
   }
-
-  // 7-8: the descriptor, the video-buffer-ready notice.
-  const bool window = ch->window.width && ch->window.height;
-  const uint16_t width = static_cast<uint16_t>(window ? ch->window.width : ch->width);
-  const uint16_t height = static_cast<uint16_t>(window ? ch->window.height : ch->height);
-  pd.channel_bytes[0] = ch->start_bytes[1];
-  pd.coded_width = pd.display_width = width;
-  pd.coded_height = pd.display_height = height;
-  pd.channel_bytes[1] = ch->start_bytes[0];
-  pd.plane1 = rep1;
-  pd.plane2 = rep2;
-  pd.surface = surface;
-  if (ch->svc.video_notify) vc_send(info, c, VC_HKI_VIDEO_BUFFER_READY, 1, &rep1);
-
-  // 9: captions expected inside the picture.
-  if (ch->svc.xds.in_picture && pd.polarity == 2) {
-    if (uint8_t* at = vc_vmem(info, rep1, 2 * surface->pitch1 + v.line_length)) {
-      ProcessVbiData525iXDSActive(info, c, 0, 0, at);
-    }
-    ch->svc.xds.in_picture = 0;
-  }
-  if (ch->svc.cc.in_picture && pd.polarity == 1) {
-    if (uint8_t* at = vc_vmem(info, rep1, 2 * surface->pitch1 + v.line_length)) {
-      ProcessVbiData525iCCActive(info, c, 0, 0, at);
-    }
-    ch->svc.cc.in_picture = 0;
-  }
-
-  // 10-11: the HV-delay report, the danger zone.
-  hv_delay(info, ch);
-  if (ch->danger == 1 && c < HKD_CAPTURES) {
-    ch->danger = 2;
-    for (uint32_t d = 0; d < HKD_DISPLAYS; ++d) {
-      if (!display_active(info, d)) continue;
-      SS_Struct ss{};
-      ss.WhichDisplay = d;
-      ovl_snapshot(info, &ss);
-      vchki_update_dz(info, c, d, ss.line);
-    }
-  }
-
-  // 12-14: sequence number, field offsets, gamut, the contrast read-back.
-  pd.sequence_number = ch->sequence++;
-  for (uint32_t i = 0; i < 3; ++i) {
-    const bool shown = i < pd.nFieldSequenceLength;
-    pd.centre_h[i] = shown ? static_cast<int16_t>(-16 * static_cast<int32_t>(ch->window.left)) : 0;
-    pd.centre_v[i] = shown ? static_cast<int16_t>(-16 * static_cast<int32_t>(ch->window.top)) : 0;
-  }
-  pd.gamut_valid = VCHKI_GetGamutRange(info, c, pd.gamut) ? 1u : 0u;
-  HkiDlm_DcReadback(info, VC_COMPONENT, c, pd.dc_readback);
-
-  // 15-17: the ADC dither, the display list, the contrast set-up.
-  apply_dither(info, ch);
-  HKI_AddToDispList(info, VC_COMPONENT, c, &pd);
-  const uint32_t field_code = pd.nFieldSequence == 1 ? 1u : pd.nFieldSequence == 2 ? 2u : 0u;
-  const uint32_t decimation_bits = (vc_rd(info, vcreg::CONTROL_B[c]) >> 19) & 3;
-  const uint32_t decimation = decimation_bits == 1 ? 2u : decimation_bits == 2 ? 4u : 1u;
-  const bool progressive = pd.nFieldSequence == 0 || pd.nFieldSequence > 2;
-  const HkiIcSourceWindow source_window = {0, 0, pd.display_width, pd.display_height};
-  uint32_t dc_setup = 0;
-  HkiDlm_DcSetup(info, VC_COMPONENT, c, &source_window, field_code, &dc_setup, decimation, progressive ? 1u : 0u);
-  vc_wr(info, vcreg::VBI_FORMAT[c], (vc_rd(info, vcreg::VBI_FORMAT[c]) & ~1u) | (dc_setup & 1u));
-  HKI_AddToTail(list, &p->link);
-
-  // 18: capture then hold.
-  ch->last_captured = p;
-  if (p->state == VC_BUF_HOLD_ARMED) {
-    uint32_t held = 0;
-    for (const VcBuffer& b : ch->buffers) {
-      if (&b != p && b.state == VC_BUF_HELD && b.index < ch->buffer_count) ++held;
-    }
-    if (ch->buffer_count - held >= 4) {
-      p->state = VC_BUF_HELD;
-      hkd_log_SwEvent(info, 0x2200 + c, p->index);
-    } else {
-      p->state = VC_BUF_FREE;
-      rep1 = 0;
-    }
-    if (ch->vga_mode != 0 && p->state == VC_BUF_HELD) {
-      uint32_t words[2] = {pic1, rep1};
-      vc_send(info, c, VC_HKI_VGA_PHASE_HELD, 2, words);
-    } else {
-      vc_send(info, c, VC_HKI_BUFFER_HELD, 1, &rep1);
-    }
-    hki_printf(VC_TRACE, "After Capture then hold \n");
-  }
-
+  descriptor_and_captions(x);
+  reports_and_readback(x);
+  to_display_list(x);
+  capture_then_hold(x);
   // 19: the VGA phase detector's new picture.
   hki_printf(VC_TRACE, "status= 0x%x, $=%ld =%lx %d\n", static_cast<unsigned>(slot_bits),
-             static_cast<long>(ch->captured), static_cast<unsigned long>(rep1), static_cast<int>(p->index));
-  if (vga_phase_on(ch)) HfwVGA_EventHandler(info, c, ch->vga_kind, HFW_VGA_EVENT_FRAME, nullptr);
+             static_cast<long>(ch->captured), static_cast<unsigned long>(x.rep1), static_cast<int>(x.p->index));
+  if (vga_phase_on(ch)) HfwVGA_EventHandler(info, x.c, ch->vga_kind, HFW_VGA_EVENT_FRAME, nullptr);
   return 0;
 }
 

@@ -67,6 +67,513 @@ bool rip_through(VdcCntxt* c) {
   return false;
 }
 
+// One picture header's decisions and the figures its steps hand on.
+struct PictureHeader {
+  tag_HKD_DEVICE_INFO* info;
+  uint32_t status;
+  VdcCntxt* c;
+  uint32_t physical = 0;
+  uint8_t type = 0;
+  // Working flags.
+  bool mute = false, rff_absorb = false, skip = false, sd = false, fast_rip = false;
+  // The picture being decoded before this header, and whether this header is its second field.
+  VdcFrameBuffer* t = nullptr;
+  bool second_field = false;
+  // This picture's frame buffer, and whether a picture was handed on to be shown.
+  VdcFrameBuffer* target = nullptr;
+  bool reference_picture = false, shown = false;
+  // Why the picture is skipped or ripped through, with its figure (none below 0).
+  const char* why = nullptr;
+  int why_arg = -1;
+};
+
+// 1., 2. The context's frame stores, the header and the working flags.
+void read_header(PictureHeader& h) {
+  VdcCntxt* c = h.c;
+  h.physical = c->physical;
+  VDCHKI_ProgCntxtReg(h.info, c);
+  g_vdc.current[h.physical] = c;
+  hki_printf(VDC_INFO_LEVEL, "VDC %d PicHdr: Struct %d, Type %d, TempRef %d\n", static_cast<int>(c->index),
+             c->structure, c->coding_type, c->temporal_reference);
+  if (c->coding_type == 4) c->coding_type = kTypeI;
+  h.type = c->coding_type;
+  h.sd = c->coded_width < 721;
+  h.fast_rip = h.sd && c->play_type == VDC_PLAY_FAST && c->muted_p_countdown == 0;
+  if (!c->coded_width || !c->coded_height) {
+    c->fast_skip = 0;
+    h.skip = true;
+  }
+}
+
+// 3. The synchronisation gate.
+void synchronisation_gate(tag_HKD_DEVICE_INFO* info, VdcCntxt* c) {
+  if (c->end_flush) {
+    c->stall_check = 0;
+    uint32_t fullness = 0;
+    CheckInputBufferFullness(info, c, &fullness, nullptr);
+    if (fullness < 0x7000) {
+      c->sync_start_countdown = 10;
+      c->sync_active = 0;
+    }
+  } else {
+    c->sync_active = c->sync_mode ? 1 : 0;
+  }
+}
+
+// 5. Is this header the second field of the picture being decoded?
+void second_field(PictureHeader& h) {
+  const VdcCntxt* c = h.c;
+  VdcFrameBuffer* t = c->decode_target;
+  const bool field = c->structure == 1 || c->structure == 2;
+  h.t = t;
+  h.second_field = t && c->field_pair_state != 3 && c->temporal_reference == t->desc.temporal_reference && field &&
+                   c->structure != c->field_pair_state;
+  h.target = t;
+}
+
+// 6. A new picture and its frame buffer.
+void new_picture(PictureHeader& h) {
+  VdcCntxt* c = h.c;
+  c->field_pair_state = 0;
+  c->decoded_pictures = c->decoded_pictures == 0xFFFFFFFFu ? 1 : c->decoded_pictures + 1;
+  c->drop_bits = 0;
+  h.target = NextTarget(h.info, c);
+  if (h.target) {
+    h.target->desc.submitted = 0;
+  } else {
+    h.target = &c->scratch;
+  }
+}
+
+// 7. The frame lock, and a repeated field that absorbs a late picture.
+void frame_lock(PictureHeader& h) {
+  VdcCntxt* c = h.c;
+  const uint8_t type = h.type;
+  VdcFrameBuffer* fourth = c->frame_buffers > 3 ? &c->buffers[3] : nullptr;
+  if (c->reserve_fourth_buffer && (type == kTypeI || type == kTypeP) && c->lock_state == 3 &&
+      c->forward_ref == fourth && fourth)
+    c->lock_state = 0;
+  if (c->lock_state == 0) c->locked = nullptr;
+  hki_printf(VDC_INFO_LEVEL, "For %d, Bak %d, Locked %d, PicType %d\n", idx(c->forward_ref), idx(c->backward_ref),
+             idx(c->locked), type);
+  if (c->repeat_first_field && c->pending_sync_delay < 0) {
+    c->pending_sync_delay = 0;
+    h.rff_absorb = true;
+  }
+}
+
+// 8. An I picture: the group's counts, what fast play keeps of the next
+// group, and the play type, fast play and synchronisation.
+void decide_i_picture(PictureHeader& h) {
+  VdcCntxt* c = h.c;
+  c->b_since_anchor = 0;
+  if (valid(c->backward_ref)) c->closed_group = c->broken_link = 0;
+  if (c->group_p == c->prev_group_p && c->group_b == c->prev_group_b) {
+    c->group_repeats = 1;
+  } else {
+    c->prev_group_p = c->group_p;
+    c->prev_group_b = c->group_b;
+    c->group_repeats = 0;
+  }
+  c->group_p = c->group_b = 0;
+  const int32_t prev_p = c->prev_group_p, prev_b = c->prev_group_b;
+  const int32_t speed = c->speed_factor ? c->speed_factor : 1;
+  int32_t drop = 0;
+  if (c->play_type == VDC_PLAY_FAST && prev_p + prev_b < 60) {
+    const int32_t g = prev_p + prev_b + 1;
+    drop = g - (speed / 2 + g) / speed;
+  }
+  const int32_t keep_b = prev_b - drop > 0 ? prev_b - drop : 0;
+  const int32_t keep_p = prev_p - (drop - (prev_b - keep_b));
+  c->keep_b = static_cast<uint16_t>(keep_b);
+  c->keep_p = static_cast<uint16_t>(keep_p > 0 ? keep_p : 0);
+  if (c->frame_selection_mode == 4) {
+    h.skip = true;
+    h.why = "Skip I picture due to PlayType\n";
+  } else if (h.fast_rip) {
+    if (rip_through(c)) {
+      h.mute = true;
+      hki_printf(VDC_INFO_LEVEL, "Rip through I frame for fast play\n");
+    }
+  } else if (c->pending_sync_delay < 0) {
+    if (h.sd) {
+      c->pending_sync_delay = 0;
+      h.mute = true;
+      hki_printf(VDC_INFO_LEVEL, "VDC %d Rip through I frame to synchronize\n", static_cast<int>(c->index));
+    } else if (c->prev_group_p + c->prev_group_b == 0) {
+      h.skip = true;
+      h.why = "VDC %d Skip I frame to synchronize\n";
+      h.why_arg = c->index;
+    }
+  }
+  if (h.skip) c->muted_p_countdown = c->p_mute_count;
+}
+
+// 8. A P picture: the play type, fast play and synchronisation.
+void decide_p_picture(PictureHeader& h) {
+  VdcCntxt* c = h.c;
+  c->b_since_anchor = 0;
+  c->closed_group = c->broken_link = 0;
+  ++c->group_p;
+  const uint32_t n = c->group_p;
+  if (c->frame_selection_mode == 0 || c->frame_selection_mode > 2) {
+    h.skip = true;
+    h.why = "Skip P frame due to PlayType\n";
+  } else if (h.fast_rip) {
+    if (rip_through(c)) {
+      h.mute = true;
+      hki_printf(VDC_INFO_LEVEL, "Rip through P frame for fast play\n");
+    }
+  } else if (c->keep_p < c->prev_group_p) {
+    if (!h.sd) {
+      if (n > c->keep_p) {
+        h.skip = true;
+        h.why = "Skip P frame %d for fast play\n";
+        h.why_arg = static_cast<int>(n);
+      }
+    } else if (c->keep_p < (n + c->keep_p * n) % (c->prev_group_p + 1u)) {
+      h.mute = true;
+      hki_printf(VDC_INFO_LEVEL, "Rip through P frame %d for fast play\n", static_cast<int>(n));
+    }
+  } else if (c->pending_sync_delay < 0) {
+    if (h.sd) {
+      c->pending_sync_delay = 0;
+      h.mute = true;
+      hki_printf(VDC_INFO_LEVEL, "VDC %d Rip through P frame to synchronize\n", static_cast<int>(c->index));
+    } else if (c->group_repeats && c->prev_group_b == 0 && n == c->prev_group_p) {
+      h.skip = true;
+      h.why = "VDC %d Skip P frame to synchronize\n";
+      h.why_arg = c->index;
+    }
+  }
+}
+
+// 8. A B picture: skipped unless its references, the play type, the
+// buffers, the synchronisation, fast play and the frame lock allow it.
+void decide_b_picture(PictureHeader& h) {
+  VdcCntxt* c = h.c;
+  ++c->b_since_anchor;
+  if (c->four_buffer_mode && !c->dbs_working && c->b_since_anchor > 2 && h.t) h.t->desc.four_buffer_field = 0;
+  if (c->decimated_stream) {
+    c->closed_group = 0;
+    invalidate(c->forward_ref);
+    c->decimated_stream = 0;
+  }
+  ++c->group_b;
+  if (c->prev_group_b == 0) c->group_repeats = 0;
+  const uint32_t m = c->group_b;
+  h.skip = true;
+  if (!valid(c->backward_ref) || !(valid(c->forward_ref) || c->closed_group)) {
+    h.why = "Skip B frame (ref frame missing)\n";
+  } else if (c->frame_selection_mode != 2) {
+    h.why = "Skip B frame due to PlayType\n";
+  } else if (c->frame_buffers < 3) {
+    h.why = "Skip B frame due to 2-buffer mode\n";
+  } else if (c->muted_p_countdown) {
+    h.why = "Skip B frame (ref frame missing)\n";
+  } else if (c->pending_sync_delay < 0) {
+    h.why = "VDC %d Skip B frame to synchronize\n";
+    h.why_arg = c->index;
+  } else if (h.fast_rip) {
+    ++c->fast_skip;
+    h.why = "Skip B frame for fast play\n";
+  } else if (c->keep_b < c->prev_group_b &&
+             (c->keep_b == 0 || c->keep_b < (m + c->keep_b * m) % (c->prev_group_b + 1u))) {
+    h.why = "Skip B frame %d for fast play\n";
+    h.why_arg = static_cast<int>(m);
+  } else if (c->lock_state == 4) {
+    h.why = "Skip B frame for 3 buffer capturing\n";
+  } else {
+    h.skip = false;
+  }
+}
+
+// 8. The decision by coding type, and why.
+void decide_by_type(PictureHeader& h) {
+  h.reference_picture = h.type == kTypeI || h.type == kTypeP;
+  if (!h.skip) {
+    if (h.type == kTypeI) {
+      decide_i_picture(h);
+    } else if (h.type == kTypeP) {
+      decide_p_picture(h);
+    } else if (h.type == kTypeB) {
+      decide_b_picture(h);
+    } else {
+      h.skip = true;
+      h.why = "Illegal picture coding type %d\r\n";
+      h.why_arg = h.type;
+    }
+  }
+  if (h.why) {
+    if (h.why_arg >= 0) {
+      hki_printf(VDC_INFO_LEVEL, h.why, h.why_arg);
+    } else {
+      hki_printf(VDC_INFO_LEVEL, "%s", h.why);
+    }
+  }
+}
+
+// 9. A decoded picture needs a frame buffer of its own; a skipped one
+// drops the references, a locked one takes the lock's buffer.
+void own_frame_buffer(PictureHeader& h) {
+  VdcCntxt* c = h.c;
+  if (!h.skip && h.target == &c->scratch) {
+    hki_printf(VDC_INFO_LEVEL, "No free buffers, skip frame\n");
+    lld_print(3, "No free buffers, skip frame\n");
+    h.skip = true;
+  }
+  if (h.skip) {
+    c->pending_sync_delay = c->pending_sync_delay >= 0 || c->structure == 3 ? 0 : -1;
+    c->drop_bits = kDropped;
+    hki_printf(VDC_INFO_LEVEL, "VDC %d Skipping this picture\n", static_cast<int>(c->index));
+    if (h.reference_picture) {
+      invalidate(c->forward_ref);
+      invalidate(c->backward_ref);
+    }
+    h.target = &c->scratch;
+  } else if (c->lock_state == 1) {
+    if (c->reserve_fourth_buffer && c->frame_buffers > 3) {
+      h.target = &c->buffers[3];
+    } else {
+      c->locked = h.target;
+    }
+    c->lock_state = 2;
+  }
+}
+
+// 10, 11. The descriptor of the picture.
+void picture_descriptor(PictureHeader& h) {
+  VdcCntxt* c = h.c;
+  tag_PICT_DESC& d = h.target->desc;
+  d.reference_valid = h.type != kTypeB && !h.skip ? 1 : 0;
+  c->decode_target = h.target == &c->scratch ? nullptr : h.target;
+  d.nTimesShown = 0;
+  d.nFieldSequenceLength = 0;
+  d.nFieldSequence = 0;
+  d.muted = 0;
+  d.progressive_frame = c->progressive_frame;
+  d.four_buffer_field = c->four_buffer_mode && !c->progressive_frame ? 1 : 0;
+  d.mpeg1 = c->mpeg1;
+  d.temporal_reference = c->temporal_reference;
+  if (!h.skip) {
+    d.decode_errors[0] = d.decode_errors[1] = 0;
+    d.decoded_picture_counter = c->decoded_pictures;
+    std::memset(d.dc_readback, 0, sizeof d.dc_readback);
+  }
+  d.field_repeat = 1;
+  d.field_picture = c->structure != 3 ? 1 : 0;
+  d.pts_valid = 0;
+}
+
+// 12. The PTS of the picture: the one the scan held back, or the
+// hardware's own; the first PTS seen again rebases the refresh cycles.
+void picture_pts(PictureHeader& h) {
+  tag_HKD_DEVICE_INFO* info = h.info;
+  VdcCntxt* c = h.c;
+  tag_PICT_DESC& d = h.target->desc;
+  if (c->pes_parser_off) return;
+  const uint32_t flags = vdc_rd(info, c, kRegPtsFlags);
+  const uint32_t extra = vdc_rd(info, c, kRegPtsExtra);
+  const uint32_t trick = (extra >> 5) & 7u;
+  if ((flags & (1u << 10)) && (trick == 1 || trick == 4)) d.field_repeat = static_cast<uint8_t>(extra & 0x1Fu);
+  if (c->scan_pts_pending) {
+    d.pts = c->scan_pts;
+    d.pts_bit0 = c->scan_pts_bit0;
+    d.pts_valid = 1;
+    c->scan_pts_pending = 0;
+  }
+  if ((flags & (1u << 7)) || (h.status & kIntPts)) {
+    const uint32_t word = vdc_rd(info, c, kRegPts);
+    const uint64_t hw = (static_cast<uint64_t>(word) << 1) | ((extra >> 29) & 1u);
+    if (hw != c->last_hw_pts) {
+      int32_t position = c->scan_position;
+      if (position == 0 && d.pts_valid) position = -1;
+      if (position == 1) {
+        d.pts = word;
+        d.pts_bit0 = static_cast<uint8_t>(hw & 1u);
+        d.pts_valid = 1;
+        c->last_hw_pts = hw;
+      } else if (position == -1) {
+        c->scan_pts = word;
+        c->scan_pts_bit0 = static_cast<uint8_t>(hw & 1u);
+        c->scan_pts_pending = 1;
+      } else {
+        c->last_hw_pts = hw;
+      }
+    }
+  }
+  if (d.pts_valid) {
+    const uint64_t pts = (static_cast<uint64_t>(d.pts) << 1) | d.pts_bit0;
+    if (!c->first_pts_seen) {
+      c->first_pts = pts;
+      c->first_pts_seen = 1;
+    }
+    if (pts == c->first_pts && c->refresh_cycle > 40) {
+      const uint32_t old = c->refresh_cycle;
+      auto rebase = [old](uint32_t v) { return v < old ? 1u : v - old + 2; };
+      c->refresh_cycle = 2;
+      c->active_cycle = rebase(c->active_cycle);
+      c->next_active_cycle = rebase(c->next_active_cycle);
+      if (c->postpone_mark) c->postpone_mark = rebase(c->postpone_mark);
+    }
+  }
+}
+
+// 13. The stream's description.
+void stream_description(PictureHeader& h) {
+  VdcCntxt* c = h.c;
+  tag_PICT_DESC& d = h.target->desc;
+  d.physical_decoder = c->physical;
+  d.virtual_decoder = c->virtual_decoder;
+  d.aspect_ratio = c->aspect_ratio;
+  d.display_format = c->display_format;
+  d.coded_width = c->coded_width;
+  d.coded_height = c->coded_height;
+  d.display_width = c->display_width;
+  d.display_height = c->display_height;
+  for (int k = 0; k < 3; ++k) {
+    d.centre_h[k] = c->centre_h[k];
+    d.centre_v[k] = c->centre_v[k];
+  }
+  d.reg98 = c->reg98;
+  if (c->frame_selection_mode == 0) c->end_flush = 1;
+}
+
+// 14. Display order: an anchor shows the anchor before it.
+void display_order(PictureHeader& h) {
+  VdcCntxt* c = h.c;
+  if (h.skip) return;
+  VdcFrameBuffer* show = nullptr;
+  if (h.reference_picture) {
+    show = c->end_flush ? c->decode_target : c->backward_ref;
+    c->forward_ref = c->backward_ref;
+    c->backward_ref = c->decode_target;
+    if (c->muted_p_countdown) {
+      c->countdown_muted = 1;
+      invalidate(show);
+      h.mute = true;
+      if (h.type == kTypeP) {
+        --c->muted_p_countdown;
+      } else if (c->decode_target) {
+        c->muted_p_countdown = 0;
+      }
+    }
+  } else {
+    show = c->decode_target;
+  }
+  if (!show) return;
+  show->desc.submitted = h.mute ? 1 : 0;
+  if (h.mute) return;
+  show->desc.fields_not_shown_before = c->fields_not_shown_total;
+  show->desc.fields_not_shown_since = c->fields_not_shown_since;
+  c->fields_not_shown_since = 0;
+  if (c->end_flush) {
+    c->saved = show;
+  } else {
+    c->waiting = show;
+  }
+  to_tail(c, show);
+  c->unprepared = show;
+  h.shown = true;
+}
+
+// 15. The field pair, user data, the field pattern and the throttle.
+void field_pair_and_throttle(PictureHeader& h) {
+  tag_HKD_DEVICE_INFO* info = h.info;
+  VdcCntxt* c = h.c;
+  c->field_pair_state = c->run_state != VDC_RUN_STOPPED ? (c->field_pair_state | c->structure) : 0;
+  CollectUserData(info, h.physical);
+  SetPictureInfo(info, c, &h.target->desc);
+  if (!h.second_field && !h.shown) {
+    c->fields_not_shown_total = static_cast<uint8_t>(c->fields_not_shown_total + h.target->desc.nFieldSequenceLength);
+    c->fields_not_shown_since = static_cast<uint8_t>(c->fields_not_shown_since + h.target->desc.nFieldSequenceLength);
+  }
+  SetVdcThrottle(info, c);
+  h.target->desc.frame_layout = c->layout_in_effect;
+  if (h.mute) {
+    c->waiting = nullptr;
+    hki_printf(VDC_INFO_LEVEL, "Setting DisplayPictureInfo = NULL\n");
+  }
+}
+
+// 16. A complete frame's time on screen: the repeats, the film cadence of
+// 23.976 and 24 Hz with what it takes up of a synchronisation delay, and
+// slow play.
+void time_on_screen(const PictureHeader& h, tag_PICT_DESC& d) {
+  VdcCntxt* c = h.c;
+  if (d.nTimesShown == 3 && h.rff_absorb) d.nTimesShown = 1;
+  if (d.field_repeat > 1) d.nTimesShown = static_cast<uint8_t>(d.nTimesShown * d.field_repeat);
+  if ((c->frame_rate_code == 1 || c->frame_rate_code == 2) && c->play_type != VDC_PLAY_FAST && c->frame_period < 3004) {
+    uint32_t n;
+    if (c->film_cadence == 63) {
+      d.nFieldSequence = 15;
+      d.nTimesShown = d.nFieldSequenceLength = 2;
+      n = 2;
+    } else {
+      d.nFieldSequence = 63;
+      d.nTimesShown = d.nFieldSequenceLength = 3;
+      if (d.pts_valid) d.pts -= 375;
+      n = 3;
+    }
+    c->film_cadence = d.nFieldSequence;
+    const int32_t ds = c->pending_sync_delay;
+    if (ds < 0) {
+      const int32_t sum = static_cast<int32_t>(n) + ds;
+      if (h.sd && (sum == 0 || sum == 1)) {
+        d.nFieldSequence = 3;
+        d.nTimesShown = d.nFieldSequenceLength = 1;
+        c->pending_sync_delay = ds + static_cast<int32_t>(n) - 1;
+      } else if (n == 3) {
+        d.nFieldSequence = 15;
+        d.nTimesShown = d.nFieldSequenceLength = 2;
+        c->pending_sync_delay = ds + 1;
+      }
+    }
+    if (c->sync_mode == 0) d.pts_valid = 0;
+  }
+  if (c->play_type == VDC_PLAY_SLOW) {
+    d.nTimesShown = static_cast<uint8_t>(d.nTimesShown * (c->speed_factor ? c->speed_factor : 1));
+    if ((d.nTimesShown & 1u) == 0) {
+      if (d.nFieldSequence == 25) ++d.nTimesShown;
+      if (d.nFieldSequence == 38) --d.nTimesShown;
+    }
+  }
+  if (d.nFieldSequence == 3 && (d.nTimesShown == 2 || d.nTimesShown == 3)) {
+    d.nFieldSequence = d.nTimesShown == 2 ? 15 : 63;
+    d.nFieldSequenceLength = d.nTimesShown;
+  }
+}
+
+// 16. A complete frame: its time on screen, then its submission.
+void complete_frame(PictureHeader& h) {
+  VdcCntxt* c = h.c;
+  if (c->field_pair_state != 3) return;
+  VdcFrameBuffer* w = c->end_flush ? c->saved : c->waiting;
+  if (w && w == c->unprepared) time_on_screen(h, w->desc);
+  if (c->pending_sync_delay > 0) {
+    c->next_active_cycle += static_cast<uint32_t>(c->pending_sync_delay);
+    c->active_cycle += static_cast<uint32_t>(c->pending_sync_delay);
+    hki_printf(VDC_INFO_LEVEL, "VDC %d Sync delay of %d refresh periods\n", static_cast<int>(c->index),
+               static_cast<int>(c->pending_sync_delay));
+    c->submission_postponed = 1;
+    c->pending_sync_delay = 0;
+  }
+  if (w && w == c->unprepared) {
+    c->refresh_total += w->desc.nTimesShown;
+    if (c->countdown_muted) w->desc.muted = 1;
+  }
+  c->unprepared = nullptr;
+  c->countdown_muted = 0;
+  if (!c->end_flush) {
+    if (c->refresh_cycle >= c->next_active_cycle) {
+      SubmitPicture(h.info, c);
+    } else {
+      hki_printf(VDC_INFO_LEVEL, "VDC %d Postpone submission\n", static_cast<int>(c->index));
+      c->active_cycle = c->next_active_cycle;
+    }
+  }
+}
+
 }  // namespace
 
 VdcFrameBuffer* NextTarget(tag_HKD_DEVICE_INFO*, VdcCntxt* c) {
@@ -205,441 +712,27 @@ void ProgramBufferCntrl(tag_HKD_DEVICE_INFO* info, VdcCntxt* c) {
 }
 
 void VDCHKI_BufMngr(tag_HKD_DEVICE_INFO* info, uint32_t status, VdcCntxt* c) {
-  const uint32_t p = c->physical;
-  // 1. The context's frame stores, and the header.
-  VDCHKI_ProgCntxtReg(info, c);
-  g_vdc.current[p] = c;
-  hki_printf(VDC_INFO_LEVEL, "VDC %d PicHdr: Struct %d, Type %d, TempRef %d\n", static_cast<int>(c->index),
-             c->structure, c->coding_type, c->temporal_reference);
-  if (c->coding_type == 4) c->coding_type = kTypeI;
-  const uint8_t type = c->coding_type;
-
-  // 2. Working flags.
-  bool mute = false, rff_absorb = false, skip = false;
-  const bool sd = c->coded_width < 721;
-  const bool fast_rip = sd && c->play_type == VDC_PLAY_FAST && c->muted_p_countdown == 0;
-  if (!c->coded_width || !c->coded_height) {
-    c->fast_skip = 0;
-    skip = true;
-  }
-
-  // 3. The synchronisation gate.
-  if (c->end_flush) {
-    c->stall_check = 0;
-    uint32_t fullness = 0;
-    CheckInputBufferFullness(info, c, &fullness, nullptr);
-    if (fullness < 0x7000) {
-      c->sync_start_countdown = 10;
-      c->sync_active = 0;
-    }
-  } else {
-    c->sync_active = c->sync_mode ? 1 : 0;
-  }
-
+  PictureHeader h{info, status, c};
+  read_header(h);
+  synchronisation_gate(info, c);
   // 4. Which picture the hardware PTS belongs to.
   ScanCompressedVideo(info, c);
-
   // 5. The second field of the picture being decoded keeps its decisions.
-  VdcFrameBuffer* t = c->decode_target;
-  const bool field = c->structure == 1 || c->structure == 2;
-  const bool second_field = t && c->field_pair_state != 3 && c->temporal_reference == t->desc.temporal_reference &&
-                            field && c->structure != c->field_pair_state;
-  bool shown = false;
-  VdcFrameBuffer* show = nullptr;
-  VdcFrameBuffer* target = t;
-  if (!second_field) {
-    c->field_pair_state = 0;
-    // 6. A new picture and its frame buffer.
-    c->decoded_pictures = c->decoded_pictures == 0xFFFFFFFFu ? 1 : c->decoded_pictures + 1;
-    c->drop_bits = 0;
-    target = NextTarget(info, c);
-    if (target) {
-      target->desc.submitted = 0;
-    } else {
-      target = &c->scratch;
-    }
-
-    // 7. The frame lock, and a repeated field that absorbs a late picture.
-    VdcFrameBuffer* fourth = c->frame_buffers > 3 ? &c->buffers[3] : nullptr;
-    if (c->reserve_fourth_buffer && (type == kTypeI || type == kTypeP) && c->lock_state == 3 &&
-        c->forward_ref == fourth && fourth)
-      c->lock_state = 0;
-    if (c->lock_state == 0) c->locked = nullptr;
-    hki_printf(VDC_INFO_LEVEL, "For %d, Bak %d, Locked %d, PicType %d\n", idx(c->forward_ref), idx(c->backward_ref),
-               idx(c->locked), type);
-    if (c->repeat_first_field && c->pending_sync_delay < 0) {
-      c->pending_sync_delay = 0;
-      rff_absorb = true;
-    }
-
-    // 8. The decision by coding type.
-    const char* why = nullptr;
-    int why_arg = -1;
-    const bool reference_picture = type == kTypeI || type == kTypeP;
-    if (!skip) {
-      if (type == kTypeI) {
-        c->b_since_anchor = 0;
-        if (valid(c->backward_ref)) c->closed_group = c->broken_link = 0;
-        if (c->group_p == c->prev_group_p && c->group_b == c->prev_group_b) {
-          c->group_repeats = 1;
-        } else {
-          c->prev_group_p = c->group_p;
-          c->prev_group_b = c->group_b;
-          c->group_repeats = 0;
-        }
-        c->group_p = c->group_b = 0;
-        const int32_t prev_p = c->prev_group_p, prev_b = c->prev_group_b;
-        const int32_t speed = c->speed_factor ? c->speed_factor : 1;
-        int32_t drop = 0;
-        if (c->play_type == VDC_PLAY_FAST && prev_p + prev_b < 60) {
-          const int32_t g = prev_p + prev_b + 1;
-          drop = g - (speed / 2 + g) / speed;
-        }
-        const int32_t keep_b = prev_b - drop > 0 ? prev_b - drop : 0;
-        const int32_t keep_p = prev_p - (drop - (prev_b - keep_b));
-        c->keep_b = static_cast<uint16_t>(keep_b);
-        c->keep_p = static_cast<uint16_t>(keep_p > 0 ? keep_p : 0);
-        if (c->frame_selection_mode == 4) {
-          skip = true;
-          why = "Skip I picture due to PlayType\n";
-        } else if (fast_rip) {
-          if (rip_through(c)) {
-            mute = true;
-            hki_printf(VDC_INFO_LEVEL, "Rip through I frame for fast play\n");
-          }
-        } else if (c->pending_sync_delay < 0) {
-          if (sd) {
-            c->pending_sync_delay = 0;
-            mute = true;
-            hki_printf(VDC_INFO_LEVEL, "VDC %d Rip through I frame to synchronize\n", static_cast<int>(c->index));
-          } else if (c->prev_group_p + c->prev_group_b == 0) {
-            skip = true;
-            why = "VDC %d Skip I frame to synchronize\n";
-            why_arg = c->index;
-          }
-        }
-        if (skip) c->muted_p_countdown = c->p_mute_count;
-      } else if (type == kTypeP) {
-        c->b_since_anchor = 0;
-        c->closed_group = c->broken_link = 0;
-        ++c->group_p;
-        const uint32_t n = c->group_p;
-        if (c->frame_selection_mode == 0 || c->frame_selection_mode > 2) {
-          skip = true;
-          why = "Skip P frame due to PlayType\n";
-        } else if (fast_rip) {
-          if (rip_through(c)) {
-            mute = true;
-            hki_printf(VDC_INFO_LEVEL, "Rip through P frame for fast play\n");
-          }
-        } else if (c->keep_p < c->prev_group_p) {
-          if (!sd) {
-            if (n > c->keep_p) {
-              skip = true;
-              why = "Skip P frame %d for fast play\n";
-              why_arg = static_cast<int>(n);
-            }
-          } else if (c->keep_p < (n + c->keep_p * n) % (c->prev_group_p + 1u)) {
-            mute = true;
-            hki_printf(VDC_INFO_LEVEL, "Rip through P frame %d for fast play\n", static_cast<int>(n));
-          }
-        } else if (c->pending_sync_delay < 0) {
-          if (sd) {
-            c->pending_sync_delay = 0;
-            mute = true;
-            hki_printf(VDC_INFO_LEVEL, "VDC %d Rip through P frame to synchronize\n", static_cast<int>(c->index));
-          } else if (c->group_repeats && c->prev_group_b == 0 && n == c->prev_group_p) {
-            skip = true;
-            why = "VDC %d Skip P frame to synchronize\n";
-            why_arg = c->index;
-          }
-        }
-      } else if (type == kTypeB) {
-        ++c->b_since_anchor;
-        if (c->four_buffer_mode && !c->dbs_working && c->b_since_anchor > 2 && t) t->desc.four_buffer_field = 0;
-        if (c->decimated_stream) {
-          c->closed_group = 0;
-          invalidate(c->forward_ref);
-          c->decimated_stream = 0;
-        }
-        ++c->group_b;
-        if (c->prev_group_b == 0) c->group_repeats = 0;
-        const uint32_t m = c->group_b;
-        skip = true;
-        if (!valid(c->backward_ref) || !(valid(c->forward_ref) || c->closed_group)) {
-          why = "Skip B frame (ref frame missing)\n";
-        } else if (c->frame_selection_mode != 2) {
-          why = "Skip B frame due to PlayType\n";
-        } else if (c->frame_buffers < 3) {
-          why = "Skip B frame due to 2-buffer mode\n";
-        } else if (c->muted_p_countdown) {
-          why = "Skip B frame (ref frame missing)\n";
-        } else if (c->pending_sync_delay < 0) {
-          why = "VDC %d Skip B frame to synchronize\n";
-          why_arg = c->index;
-        } else if (fast_rip) {
-          ++c->fast_skip;
-          why = "Skip B frame for fast play\n";
-        } else if (c->keep_b < c->prev_group_b &&
-                   (c->keep_b == 0 || c->keep_b < (m + c->keep_b * m) % (c->prev_group_b + 1u))) {
-          why = "Skip B frame %d for fast play\n";
-          why_arg = static_cast<int>(m);
-        } else if (c->lock_state == 4) {
-          why = "Skip B frame for 3 buffer capturing\n";
-        } else {
-          skip = false;
-        }
-      } else {
-        skip = true;
-        why = "Illegal picture coding type %d\r\n";
-        why_arg = type;
-      }
-    }
-    if (why) {
-      if (why_arg >= 0) {
-        hki_printf(VDC_INFO_LEVEL, why, why_arg);
-      } else {
-        hki_printf(VDC_INFO_LEVEL, "%s", why);
-      }
-    }
-
-    // 9. A decoded picture needs a frame buffer of its own.
-    if (!skip && target == &c->scratch) {
-      hki_printf(VDC_INFO_LEVEL, "No free buffers, skip frame\n");
-      lld_print(3, "No free buffers, skip frame\n");
-      skip = true;
-    }
-    if (skip) {
-      c->pending_sync_delay = c->pending_sync_delay >= 0 || c->structure == 3 ? 0 : -1;
-      c->drop_bits = kDropped;
-      hki_printf(VDC_INFO_LEVEL, "VDC %d Skipping this picture\n", static_cast<int>(c->index));
-      if (reference_picture) {
-        invalidate(c->forward_ref);
-        invalidate(c->backward_ref);
-      }
-      target = &c->scratch;
-    } else if (c->lock_state == 1) {
-      if (c->reserve_fourth_buffer && c->frame_buffers > 3) {
-        target = &c->buffers[3];
-      } else {
-        c->locked = target;
-      }
-      c->lock_state = 2;
-    }
-
-    // 10, 11. The descriptor of the picture.
-    tag_PICT_DESC& d = target->desc;
-    d.reference_valid = type != kTypeB && !skip ? 1 : 0;
-    c->decode_target = target == &c->scratch ? nullptr : target;
-    d.nTimesShown = 0;
-    d.nFieldSequenceLength = 0;
-    d.nFieldSequence = 0;
-    d.muted = 0;
-    d.progressive_frame = c->progressive_frame;
-    d.four_buffer_field = c->four_buffer_mode && !c->progressive_frame ? 1 : 0;
-    d.mpeg1 = c->mpeg1;
-    d.temporal_reference = c->temporal_reference;
-    if (!skip) {
-      d.decode_errors[0] = d.decode_errors[1] = 0;
-      d.decoded_picture_counter = c->decoded_pictures;
-      std::memset(d.dc_readback, 0, sizeof d.dc_readback);
-    }
-    d.field_repeat = 1;
-    d.field_picture = c->structure != 3 ? 1 : 0;
-    d.pts_valid = 0;
-
-    // 12. The PTS of the picture.
-    if (!c->pes_parser_off) {
-      const uint32_t flags = vdc_rd(info, c, kRegPtsFlags);
-      const uint32_t extra = vdc_rd(info, c, kRegPtsExtra);
-      const uint32_t trick = (extra >> 5) & 7u;
-      if ((flags & (1u << 10)) && (trick == 1 || trick == 4)) d.field_repeat = static_cast<uint8_t>(extra & 0x1Fu);
-      if (c->scan_pts_pending) {
-        d.pts = c->scan_pts;
-        d.pts_bit0 = c->scan_pts_bit0;
-        d.pts_valid = 1;
-        c->scan_pts_pending = 0;
-      }
-      if ((flags & (1u << 7)) || (status & kIntPts)) {
-        const uint32_t word = vdc_rd(info, c, kRegPts);
-        const uint64_t hw = (static_cast<uint64_t>(word) << 1) | ((extra >> 29) & 1u);
-        if (hw != c->last_hw_pts) {
-          int32_t position = c->scan_position;
-          if (position == 0 && d.pts_valid) position = -1;
-          if (position == 1) {
-            d.pts = word;
-            d.pts_bit0 = static_cast<uint8_t>(hw & 1u);
-            d.pts_valid = 1;
-            c->last_hw_pts = hw;
-          } else if (position == -1) {
-            c->scan_pts = word;
-            c->scan_pts_bit0 = static_cast<uint8_t>(hw & 1u);
-            c->scan_pts_pending = 1;
-          } else {
-            c->last_hw_pts = hw;
-          }
-        }
-      }
-      if (d.pts_valid) {
-        const uint64_t pts = (static_cast<uint64_t>(d.pts) << 1) | d.pts_bit0;
-        if (!c->first_pts_seen) {
-          c->first_pts = pts;
-          c->first_pts_seen = 1;
-        }
-        if (pts == c->first_pts && c->refresh_cycle > 40) {
-          const uint32_t old = c->refresh_cycle;
-          auto rebase = [old](uint32_t v) { return v < old ? 1u : v - old + 2; };
-          c->refresh_cycle = 2;
-          c->active_cycle = rebase(c->active_cycle);
-          c->next_active_cycle = rebase(c->next_active_cycle);
-          if (c->postpone_mark) c->postpone_mark = rebase(c->postpone_mark);
-        }
-      }
-    }
-
-    // 13. The stream's description.
-    d.physical_decoder = c->physical;
-    d.virtual_decoder = c->virtual_decoder;
-    d.aspect_ratio = c->aspect_ratio;
-    d.display_format = c->display_format;
-    d.coded_width = c->coded_width;
-    d.coded_height = c->coded_height;
-    d.display_width = c->display_width;
-    d.display_height = c->display_height;
-    for (int k = 0; k < 3; ++k) {
-      d.centre_h[k] = c->centre_h[k];
-      d.centre_v[k] = c->centre_v[k];
-    }
-    d.reg98 = c->reg98;
-    if (c->frame_selection_mode == 0) c->end_flush = 1;
-
-    // 14. Display order: an anchor shows the anchor before it.
-    if (!skip) {
-      if (reference_picture) {
-        show = c->end_flush ? c->decode_target : c->backward_ref;
-        c->forward_ref = c->backward_ref;
-        c->backward_ref = c->decode_target;
-        if (c->muted_p_countdown) {
-          c->countdown_muted = 1;
-          invalidate(show);
-          mute = true;
-          if (type == kTypeP) {
-            --c->muted_p_countdown;
-          } else if (c->decode_target) {
-            c->muted_p_countdown = 0;
-          }
-        }
-      } else {
-        show = c->decode_target;
-      }
-      if (show) {
-        show->desc.submitted = mute ? 1 : 0;
-        if (!mute) {
-          show->desc.fields_not_shown_before = c->fields_not_shown_total;
-          show->desc.fields_not_shown_since = c->fields_not_shown_since;
-          c->fields_not_shown_since = 0;
-          if (c->end_flush) {
-            c->saved = show;
-          } else {
-            c->waiting = show;
-          }
-          to_tail(c, show);
-          c->unprepared = show;
-          shown = true;
-        }
-      }
-    }
+  second_field(h);
+  if (!h.second_field) {
+    new_picture(h);
+    frame_lock(h);
+    decide_by_type(h);
+    own_frame_buffer(h);
+    picture_descriptor(h);
+    picture_pts(h);
+    stream_description(h);
+    display_order(h);
   }
-
-  // 15. The field pair, user data, the field pattern and the throttle.
-  c->field_pair_state = c->run_state != VDC_RUN_STOPPED ? (c->field_pair_state | c->structure) : 0;
-  CollectUserData(info, p);
-  SetPictureInfo(info, c, &target->desc);
-  if (!second_field && !shown) {
-    c->fields_not_shown_total = static_cast<uint8_t>(c->fields_not_shown_total + target->desc.nFieldSequenceLength);
-    c->fields_not_shown_since = static_cast<uint8_t>(c->fields_not_shown_since + target->desc.nFieldSequenceLength);
-  }
-  SetVdcThrottle(info, c);
-  target->desc.frame_layout = c->layout_in_effect;
-  if (mute) {
-    c->waiting = nullptr;
-    hki_printf(VDC_INFO_LEVEL, "Setting DisplayPictureInfo = NULL\n");
-  }
-
-  // 16. A complete frame: its time on screen, then its submission.
-  if (c->field_pair_state == 3) {
-    VdcFrameBuffer* w = c->end_flush ? c->saved : c->waiting;
-    if (w && w == c->unprepared) {
-      tag_PICT_DESC& d = w->desc;
-      if (d.nTimesShown == 3 && rff_absorb) d.nTimesShown = 1;
-      if (d.field_repeat > 1) d.nTimesShown = static_cast<uint8_t>(d.nTimesShown * d.field_repeat);
-      if ((c->frame_rate_code == 1 || c->frame_rate_code == 2) && c->play_type != VDC_PLAY_FAST &&
-          c->frame_period < 3004) {
-        uint32_t n;
-        if (c->film_cadence == 63) {
-          d.nFieldSequence = 15;
-          d.nTimesShown = d.nFieldSequenceLength = 2;
-          n = 2;
-        } else {
-          d.nFieldSequence = 63;
-          d.nTimesShown = d.nFieldSequenceLength = 3;
-          if (d.pts_valid) d.pts -= 375;
-          n = 3;
-        }
-        c->film_cadence = d.nFieldSequence;
-        const int32_t ds = c->pending_sync_delay;
-        if (ds < 0) {
-          const int32_t sum = static_cast<int32_t>(n) + ds;
-          if (sd && (sum == 0 || sum == 1)) {
-            d.nFieldSequence = 3;
-            d.nTimesShown = d.nFieldSequenceLength = 1;
-            c->pending_sync_delay = ds + static_cast<int32_t>(n) - 1;
-          } else if (n == 3) {
-            d.nFieldSequence = 15;
-            d.nTimesShown = d.nFieldSequenceLength = 2;
-            c->pending_sync_delay = ds + 1;
-          }
-        }
-        if (c->sync_mode == 0) d.pts_valid = 0;
-      }
-      if (c->play_type == VDC_PLAY_SLOW) {
-        d.nTimesShown = static_cast<uint8_t>(d.nTimesShown * (c->speed_factor ? c->speed_factor : 1));
-        if ((d.nTimesShown & 1u) == 0) {
-          if (d.nFieldSequence == 25) ++d.nTimesShown;
-          if (d.nFieldSequence == 38) --d.nTimesShown;
-        }
-      }
-      if (d.nFieldSequence == 3 && (d.nTimesShown == 2 || d.nTimesShown == 3)) {
-        d.nFieldSequence = d.nTimesShown == 2 ? 15 : 63;
-        d.nFieldSequenceLength = d.nTimesShown;
-      }
-    }
-    if (c->pending_sync_delay > 0) {
-      c->next_active_cycle += static_cast<uint32_t>(c->pending_sync_delay);
-      c->active_cycle += static_cast<uint32_t>(c->pending_sync_delay);
-      hki_printf(VDC_INFO_LEVEL, "VDC %d Sync delay of %d refresh periods\n", static_cast<int>(c->index),
-                 static_cast<int>(c->pending_sync_delay));
-      c->submission_postponed = 1;
-      c->pending_sync_delay = 0;
-    }
-    if (w && w == c->unprepared) {
-      c->refresh_total += w->desc.nTimesShown;
-      if (c->countdown_muted) w->desc.muted = 1;
-    }
-    c->unprepared = nullptr;
-    c->countdown_muted = 0;
-    if (!c->end_flush) {
-      if (c->refresh_cycle >= c->next_active_cycle) {
-        SubmitPicture(info, c);
-      } else {
-        hki_printf(VDC_INFO_LEVEL, "VDC %d Postpone submission\n", static_cast<int>(c->index));
-        c->active_cycle = c->next_active_cycle;
-      }
-    }
-  }
-
+  field_pair_and_throttle(h);
+  complete_frame(h);
   // 17. The decode.
-  const bool to_show = second_field ? c->drop_bits == 0 : shown;
+  const bool to_show = h.second_field ? c->drop_bits == 0 : h.shown;
   c->decode_cycle_state = to_show ? VDC_CYCLE_DECODING : VDC_CYCLE_RELEASED;
   if (!to_show) c->dbs_working = 0;
   ProgramBufferCntrl(info, c);

@@ -232,29 +232,205 @@ struct Parse {
     c->extension_data_write = 0;
   }
 
+  // A command that logs its name and sets one field.
+  template <typename T, typename V>
+  void log_and_set(const char* name, T& field, V value, bool tight = false) const {
+    log(name, tight);
+    field = static_cast<T>(value);
+  }
+  // A command that logs its name with the argument and sets one field to it.
+  template <typename T>
+  void log_arg_and_set(const char* name, T& field) const {
+    log_arg(name, arg);
+    field = static_cast<T>(arg);
+  }
+
+  void open_decoder() const {
+    log("OPEN");
+    VDCHKI_InitVirtualDecoder(info, physical, virt);
+    c->active = 0;
+    c->run_state = VDC_RUN_STOPPED;
+    c->stc_first = c->stc_second = 0;
+  }
+
+  void pause() const {
+    log("PAUSE");
+    c->run_state = VDC_RUN_RUNNING;
+    c->play_type = VDC_PLAY_PAUSED;
+  }
+
+  void resume() const {
+    log("RESUME");
+    c->play_type = VDC_PLAY_NORMAL;
+    c->run_state = VDC_RUN_RUNNING;
+    reset_sync();
+  }
+
+  // ERROR_REPORTS_ON and ERROR_REPORTS_AUTORECOVER.
+  void error_reports(const char* name, uint32_t auto_recover) const {
+    log(name, true);
+    c->error_reports = 1;
+    c->auto_recover = auto_recover;
+  }
+
+  void stop_playback() const {
+    log("STOP_PLAYBACK");
+    c->stop_reply_slot = slot;
+    c->run_state = VDC_RUN_STOPPED;
+    c->decode_cycle_state = VDC_CYCLE_DECODING;
+    c->field_pair_state = 0;
+    c->control_shadow &= ~vyrvdc::kControlEnable;
+    vdc_wr(info, c, vyrvdc::kRegControl, c->control_shadow);
+    vdc_wr(info, c, vyrvdc::kRegBufferControl, 0);
+    ReleaseDecoder(info, c);
+    reset_sync();
+    notify_reset();
+  }
+
+  void stop_immediate() const {
+    log("STOP_IMMEDIATE");
+    if (c->stop_reply_slot != 0) {
+      c->stop_reply_slot = slot;
+      VDCHKI_PlayCntrl(info, c, physical);
+    }
+    notify_reset();
+  }
+
+  void unlock_frame() const {
+    log("UNLOCK_FRAME");
+    if (!c->reserve_fourth_buffer) c->lock_state = 0;
+    c->locked = nullptr;
+  }
+
+  void seqhdr_reports_on() const {
+    log_arg("SEQHDR_REPORTS_ON", arg);
+    c->seqhdr_report_mode = arg == 0 ? 1 : 2;
+  }
+
+  void set_synch() const {
+    log("SET_SYNCH");
+    c->sync_mode = static_cast<uint8_t>(arg);
+    c->sync_active = 0;
+    reset_sync();
+  }
+
+  void start() const {
+    log("START", true);
+    activate();
+    c->run_state = VDC_RUN_STARTING;
+    c->decode_cycle_state = VDC_CYCLE_DECODING;
+    reset_sync();
+    c->decoded_pictures = 0;
+    hkd_log_SwEvent(info, 0x3D04 + (physical << 14), 0);
+    notify_reset();
+  }
+
+  void user_data_enable() const {
+    hki_printf(VDC_INFO_LEVEL, "OpCode USER_DATA_ENABLE(%ld%ld%ld%ld%ld)  PhysDec %ld  VirtDec %ld\n",
+               L((arg >> 4) & 1), L((arg >> 3) & 1), L((arg >> 2) & 1), L((arg >> 1) & 1), L(arg & 1), L(physical),
+               L(virt));
+    c->user_data_mask = static_cast<uint8_t>(arg);
+  }
+
+  void query_dynamic() const {
+    log_arg("QUERY_DYNAMIC", arg);
+    uint32_t out[6] = {};
+    uint32_t n = 0;
+    BuildReply(arg, c, out, &n);
+    reply(0x80000000u | (word & ~0x1Fu) | n, out);
+  }
+
+  void extension_data_enable() const {
+    hki_printf(VDC_INFO_LEVEL, "OpCode EXTENSION_DATA_ENABLE(%02x %02x %02x %02x)  PhysDec %ld  VirtDec %ld\n",
+               p[0] & 0xFF, (p[0] >> 8) & 0xFF, (p[0] >> 16) & 0xFF, p[0] >> 24, L(physical), L(virt));
+    c->extension_selectors = p[0];
+  }
+
+  void connect_si() const {
+    log_arg("CONNECT_SI", p[0] & 0xFFu);
+    // The connection indexes the stream controller's 128 elements.
+    if ((p[0] & 0xFFu) >= VYR_SI_ELEMENTS) {
+      hki_printf(HKD_PRINT_ERROR, "CONNECT_SI: connection %ld refused\n", L(p[0] & 0xFFu));
+      return;
+    }
+    c->si_connection = static_cast<uint8_t>(p[0]);
+  }
+
+  void assign_stc() const {
+    hki_printf(VDC_INFO_LEVEL, "OpCode ASSIGN_STC(%ld, %ld)  PhysDec %ld  VirtDec %ld\n", L((p[0] >> 16) & 0xF),
+               L(p[0] & 0xF), L(physical), L(virt));
+    c->stc_first = static_cast<uint8_t>((p[0] >> 16) & 0xF);
+    c->stc_second = static_cast<uint8_t>(p[0] & 0xF);
+  }
+
+  void initialize() const {
+    g_vdc.restore[physical] = static_cast<uint8_t>(p[0]);
+    g_vdc.save[physical] = static_cast<uint8_t>(p[0] >> 8);
+    hki_printf(VDC_INFO_LEVEL, "OpCode INITIALIZE PhysDec %ld  Save %d Restore %d\n", L(physical), g_vdc.save[physical],
+               g_vdc.restore[physical]);
+    EnableMpegInterrupts(info, physical);
+  }
+
+  void decode_error_control() const {
+    hki_printf(VDC_INFO_LEVEL, "OpCode SET_DECODE_ERROR_CNTRL 0x%08lx  PhysDec %ld  VirtDec %ld\n",
+               static_cast<unsigned long>(p[0]), L(physical), L(virt));
+    c->decode_error_control = p[0];
+  }
+
+  void mute_p_frames() const {
+    hki_printf(VDC_INFO_LEVEL, "OpCode MUTE_P_FRAMES 0x%08lx  PhysDec %ld  VirtDec %ld\n",
+               static_cast<unsigned long>(p[0]), L(physical), L(virt));
+    c->p_mute_count = p[0] == 0 ? 0 : p[0] == 255 ? 255 : static_cast<uint8_t>(p[0] + 1);
+  }
+
+  void error_policy() const {
+    c->error_options = static_cast<uint16_t>(p[0]);
+    c->retry_limit = static_cast<uint16_t>(p[0] >> 16);
+  }
+
+  void shift_stc() const {
+    hki_printf(VDC_INFO_LEVEL, "OpCode SHIFT_STC %ld  PhysDec %ld  VirtDec %ld\n",
+               static_cast<long>(static_cast<int32_t>(p[0])), L(physical), L(virt));
+    c->stc_shift = static_cast<int32_t>(p[0]);
+  }
+
+  void emergency_buffer() const {
+    hki_printf(VDC_INFO_LEVEL, "OpCode SET_EMERGENCY_BUFFER 0x%08lx\n", static_cast<unsigned long>(p[0]));
+    // The decoder reads the emergency stream's 128 bytes there.
+    if (!hkd_fb_range_ok(info, p[0], 128)) {
+      hki_printf(HKD_PRINT_ERROR, "SET_EMERGENCY_BUFFER: 0x%08lx refused\n", static_cast<unsigned long>(p[0]));
+      return;
+    }
+    g_vdc.emergency_buffer = p[0];
+  }
+
+  void inputflush_buffer() const {
+    hki_printf(VDC_INFO_LEVEL, "OpCode SET_INPUTFLUSH_BUFFER 0x%08lx\n", static_cast<unsigned long>(p[0]));
+    if (!hkd_fb_range_ok(info, p[0], 128)) {
+      hki_printf(HKD_PRINT_ERROR, "SET_INPUTFLUSH_BUFFER: 0x%08lx refused\n", static_cast<unsigned long>(p[0]));
+      return;
+    }
+    g_vdc.inputflush_buffer = p[0];
+  }
+
+  void bitrate_reports_on() const {
+    c->bitrate_interval_ms = p[0];
+    c->bitrate_restart = 1;
+  }
+
+  void not_recognized() const {
+    hki_printf(VDC_INFO_LEVEL, "OpCode %ld Not Recognized  PhysDec %ld  VirtDec %ld\n", L(command), L(physical),
+               L(virt));
+  }
+
   void run();
 };
 
 void Parse::run() {
   switch (command) {
-    case VDC_OPEN:
-      log("OPEN");
-      VDCHKI_InitVirtualDecoder(info, physical, virt);
-      c->active = 0;
-      c->run_state = VDC_RUN_STOPPED;
-      c->stc_first = c->stc_second = 0;
-      return;
-    case VDC_PAUSE:
-      log("PAUSE");
-      c->run_state = VDC_RUN_RUNNING;
-      c->play_type = VDC_PLAY_PAUSED;
-      return;
-    case VDC_RESUME:
-      log("RESUME");
-      c->play_type = VDC_PLAY_NORMAL;
-      c->run_state = VDC_RUN_RUNNING;
-      reset_sync();
-      return;
+    case VDC_OPEN: open_decoder(); return;
+    case VDC_PAUSE: pause(); return;
+    case VDC_RESUME: resume(); return;
     case VDC_SINGLE_STEP_START:
     case VDC_SINGLE_STEP_START_ASYNC:
       log("SINGLE_STEP_START");
@@ -265,224 +441,57 @@ void Parse::run() {
       log("PLAY_NEXT_PICTURE");
       step_start(false, command == VDC_PLAY_NEXT_PICTURE ? slot : 0);
       return;
-    case VDC_ENABLE_PES_PARSER:
-      log("ENABLE_PES_PARSER");
-      c->pes_parser_off = 0;
-      return;
-    case VDC_DISABLE_PES_PARSER:
-      log("DISABLE_PES_PARSER");
-      c->pes_parser_off = 1;
-      return;
-    case VDC_ENABLE_CRC:
-      log("ENABLE_CRC");
-      c->crc_reports = 1;
-      return;
-    case VDC_DISABLE_CRC:
-      log("DISABLE_CRC");
-      c->crc_reports = 0;
-      return;
-    case VDC_SYNC_REPORTS_ON:
-      log("SYNC_REPORTS_ON");
-      c->sync_reports = 1;
-      return;
-    case VDC_SYNC_REPORTS_OFF:
-      log("SYNC_REPORTS_OFF");
-      c->sync_reports = 0;
-      return;
-    case VDC_SEQHDR_REPORTS_OFF:
-      log("SEQHDR_REPORTS_OFF");
-      c->seqhdr_report_mode = 0;
-      return;
-    case VDC_ERROR_REPORTS_ON:
-      log("ERROR_REPORTS_ON", true);
-      c->error_reports = 1;
-      c->auto_recover = 0;
-      return;
-    case VDC_ERROR_REPORTS_AUTORECOVER:
-      log("ERROR_REPORTS_AUTORECOVER", true);
-      c->error_reports = 1;
-      c->auto_recover = 1;
-      return;
-    case VDC_ERROR_REPORTS_OFF:
-      log("ERROR_REPORTS_OFF", true);
-      c->error_reports = 0;
-      return;
-    case VDC_FRAME_REPORTS_ON:
-      log("FRAME_REPORTS_ON", true);
-      c->frame_reports = 1;
-      return;
-    case VDC_FRAME_REPORTS_OFF:
-      log("FRAME_REPORTS_OFF", true);
-      c->frame_reports = 0;
-      return;
-    case VDC_STOP_PLAYBACK:
-      log("STOP_PLAYBACK");
-      c->stop_reply_slot = slot;
-      c->run_state = VDC_RUN_STOPPED;
-      c->decode_cycle_state = VDC_CYCLE_DECODING;
-      c->field_pair_state = 0;
-      c->control_shadow &= ~vyrvdc::kControlEnable;
-      vdc_wr(info, c, vyrvdc::kRegControl, c->control_shadow);
-      vdc_wr(info, c, vyrvdc::kRegBufferControl, 0);
-      ReleaseDecoder(info, c);
-      reset_sync();
-      notify_reset();
-      return;
-    case VDC_STOP_IMMEDIATE:
-      log("STOP_IMMEDIATE");
-      if (c->stop_reply_slot != 0) {
-        c->stop_reply_slot = slot;
-        VDCHKI_PlayCntrl(info, c, physical);
-      }
-      notify_reset();
-      return;
+    case VDC_ENABLE_PES_PARSER: log_and_set("ENABLE_PES_PARSER", c->pes_parser_off, 0); return;
+    case VDC_DISABLE_PES_PARSER: log_and_set("DISABLE_PES_PARSER", c->pes_parser_off, 1); return;
+    case VDC_ENABLE_CRC: log_and_set("ENABLE_CRC", c->crc_reports, 1); return;
+    case VDC_DISABLE_CRC: log_and_set("DISABLE_CRC", c->crc_reports, 0); return;
+    case VDC_SYNC_REPORTS_ON: log_and_set("SYNC_REPORTS_ON", c->sync_reports, 1); return;
+    case VDC_SYNC_REPORTS_OFF: log_and_set("SYNC_REPORTS_OFF", c->sync_reports, 0); return;
+    case VDC_SEQHDR_REPORTS_OFF: log_and_set("SEQHDR_REPORTS_OFF", c->seqhdr_report_mode, 0); return;
+    case VDC_ERROR_REPORTS_ON: error_reports("ERROR_REPORTS_ON", 0); return;
+    case VDC_ERROR_REPORTS_AUTORECOVER: error_reports("ERROR_REPORTS_AUTORECOVER", 1); return;
+    case VDC_ERROR_REPORTS_OFF: log_and_set("ERROR_REPORTS_OFF", c->error_reports, 0, true); return;
+    case VDC_FRAME_REPORTS_ON: log_and_set("FRAME_REPORTS_ON", c->frame_reports, 1, true); return;
+    case VDC_FRAME_REPORTS_OFF: log_and_set("FRAME_REPORTS_OFF", c->frame_reports, 0, true); return;
+    case VDC_STOP_PLAYBACK: stop_playback(); return;
+    case VDC_STOP_IMMEDIATE: stop_immediate(); return;
     case VDC_DISABLE_INTERRUPTS: DisableMpegInterrupts(info, physical); return;
     case VDC_LOCK_FRAME: lock_frame(); return;
-    case VDC_UNLOCK_FRAME:
-      log("UNLOCK_FRAME");
-      if (!c->reserve_fourth_buffer) c->lock_state = 0;
-      c->locked = nullptr;
-      return;
+    case VDC_UNLOCK_FRAME: unlock_frame(); return;
     case VDC_DISCONNECT_SI: log_arg("DISCONNECT_SI", arg); return;
-    case VDC_SEQHDR_REPORTS_ON:
-      log_arg("SEQHDR_REPORTS_ON", arg);
-      c->seqhdr_report_mode = arg == 0 ? 1 : 2;
-      return;
-    case VDC_SET_SYNCH:
-      log("SET_SYNCH");
-      c->sync_mode = static_cast<uint8_t>(arg);
-      c->sync_active = 0;
-      reset_sync();
-      return;
+    case VDC_SEQHDR_REPORTS_ON: seqhdr_reports_on(); return;
+    case VDC_SET_SYNCH: set_synch(); return;
     case VDC_SET_SPEED_SLOW: speed("SET_SPEED_SLOW", VDC_PLAY_SLOW); return;
     case VDC_SET_SPEED_FAST: speed("SET_SPEED_FAST", VDC_PLAY_FAST); return;
-    case VDC_START:
-      log("START", true);
-      activate();
-      c->run_state = VDC_RUN_STARTING;
-      c->decode_cycle_state = VDC_CYCLE_DECODING;
-      reset_sync();
-      c->decoded_pictures = 0;
-      hkd_log_SwEvent(info, 0x3D04 + (physical << 14), 0);
-      notify_reset();
-      return;
-    case VDC_USER_DATA_ENABLE:
-      hki_printf(VDC_INFO_LEVEL, "OpCode USER_DATA_ENABLE(%ld%ld%ld%ld%ld)  PhysDec %ld  VirtDec %ld\n",
-                 L((arg >> 4) & 1), L((arg >> 3) & 1), L((arg >> 2) & 1), L((arg >> 1) & 1), L(arg & 1), L(physical),
-                 L(virt));
-      c->user_data_mask = static_cast<uint8_t>(arg);
-      return;
-    case VDC_QUERY_DYNAMIC: {
-      log_arg("QUERY_DYNAMIC", arg);
-      uint32_t out[6] = {};
-      uint32_t n = 0;
-      BuildReply(arg, c, out, &n);
-      reply(0x80000000u | (word & ~0x1Fu) | n, out);
-      return;
-    }
-    case VDC_DECODE_BEHIND_SCAN:
-      log_arg("DECODE_BEHIND_SCAN", arg);
-      c->decode_behind_scan = arg;
-      return;
-    case VDC_FORCE_SEARCH_SH:
-      log_arg("FORCE_SEARCH_SH", arg);
-      c->force_search_sh = arg;
-      return;
-    case VDC_BYPASS_MPEG1_FIX:
-      log_arg("BYPASS_MPEG1_FIX", arg);
-      c->bypass_mpeg1_fix = arg;
-      return;
-    case VDC_RESERVE_FOURTH_BUFFER:
-      log_arg("RESERVE_FOURTH_BUFFER", arg);
-      c->reserve_fourth_buffer = arg;
-      return;
-    case VDC_DECIMATED_STREAM:
-      log_arg("DECIMATED_STREAM", arg);
-      c->decimated_stream = arg;
-      return;
-    case VDC_IGNORE_ERRORS:
-      log_arg("IGNORE_ERRORS", arg);
-      c->ignore_errors = arg;
-      return;
-    case VDC_EXTENSION_DATA_ENABLE:
-      hki_printf(VDC_INFO_LEVEL, "OpCode EXTENSION_DATA_ENABLE(%02x %02x %02x %02x)  PhysDec %ld  VirtDec %ld\n",
-                 p[0] & 0xFF, (p[0] >> 8) & 0xFF, (p[0] >> 16) & 0xFF, p[0] >> 24, L(physical), L(virt));
-      c->extension_selectors = p[0];
-      return;
+    case VDC_START: start(); return;
+    case VDC_USER_DATA_ENABLE: user_data_enable(); return;
+    case VDC_QUERY_DYNAMIC: query_dynamic(); return;
+    case VDC_DECODE_BEHIND_SCAN: log_arg_and_set("DECODE_BEHIND_SCAN", c->decode_behind_scan); return;
+    case VDC_FORCE_SEARCH_SH: log_arg_and_set("FORCE_SEARCH_SH", c->force_search_sh); return;
+    case VDC_BYPASS_MPEG1_FIX: log_arg_and_set("BYPASS_MPEG1_FIX", c->bypass_mpeg1_fix); return;
+    case VDC_RESERVE_FOURTH_BUFFER: log_arg_and_set("RESERVE_FOURTH_BUFFER", c->reserve_fourth_buffer); return;
+    case VDC_DECIMATED_STREAM: log_arg_and_set("DECIMATED_STREAM", c->decimated_stream); return;
+    case VDC_IGNORE_ERRORS: log_arg_and_set("IGNORE_ERRORS", c->ignore_errors); return;
+    case VDC_EXTENSION_DATA_ENABLE: extension_data_enable(); return;
     case VDC_SELECT_FRAMES: select_frames(p[0]); return;
-    case VDC_CONNECT_SI:
-      log_arg("CONNECT_SI", p[0] & 0xFFu);
-      // The connection indexes the stream controller's 128 elements.
-      if ((p[0] & 0xFFu) >= VYR_SI_ELEMENTS) {
-        hki_printf(HKD_PRINT_ERROR, "CONNECT_SI: connection %ld refused\n", L(p[0] & 0xFFu));
-        return;
-      }
-      c->si_connection = static_cast<uint8_t>(p[0]);
-      return;
-    case VDC_ASSIGN_STC:
-      hki_printf(VDC_INFO_LEVEL, "OpCode ASSIGN_STC(%ld, %ld)  PhysDec %ld  VirtDec %ld\n", L((p[0] >> 16) & 0xF),
-                 L(p[0] & 0xF), L(physical), L(virt));
-      c->stc_first = static_cast<uint8_t>((p[0] >> 16) & 0xF);
-      c->stc_second = static_cast<uint8_t>(p[0] & 0xF);
-      return;
-    case VDC_INITIALIZE:
-      g_vdc.restore[physical] = static_cast<uint8_t>(p[0]);
-      g_vdc.save[physical] = static_cast<uint8_t>(p[0] >> 8);
-      hki_printf(VDC_INFO_LEVEL, "OpCode INITIALIZE PhysDec %ld  Save %d Restore %d\n", L(physical),
-                 g_vdc.save[physical], g_vdc.restore[physical]);
-      EnableMpegInterrupts(info, physical);
-      return;
-    case VDC_SET_DECODE_ERROR_CNTRL:
-      hki_printf(VDC_INFO_LEVEL, "OpCode SET_DECODE_ERROR_CNTRL 0x%08lx  PhysDec %ld  VirtDec %ld\n",
-                 static_cast<unsigned long>(p[0]), L(physical), L(virt));
-      c->decode_error_control = p[0];
-      return;
-    case VDC_MUTE_P_FRAMES:
-      hki_printf(VDC_INFO_LEVEL, "OpCode MUTE_P_FRAMES 0x%08lx  PhysDec %ld  VirtDec %ld\n",
-                 static_cast<unsigned long>(p[0]), L(physical), L(virt));
-      c->p_mute_count = p[0] == 0 ? 0 : p[0] == 255 ? 255 : static_cast<uint8_t>(p[0] + 1);
-      return;
-    case VDC_SET_ERROR_POLICY:
-      c->error_options = static_cast<uint16_t>(p[0]);
-      c->retry_limit = static_cast<uint16_t>(p[0] >> 16);
-      return;
-    case VDC_SHIFT_STC:
-      hki_printf(VDC_INFO_LEVEL, "OpCode SHIFT_STC %ld  PhysDec %ld  VirtDec %ld\n",
-                 static_cast<long>(static_cast<int32_t>(p[0])), L(physical), L(virt));
-      c->stc_shift = static_cast<int32_t>(p[0]);
-      return;
-    case VDC_SET_EMERGENCY_BUFFER:
-      hki_printf(VDC_INFO_LEVEL, "OpCode SET_EMERGENCY_BUFFER 0x%08lx\n", static_cast<unsigned long>(p[0]));
-      // The decoder reads the emergency stream's 128 bytes there.
-      if (!hkd_fb_range_ok(info, p[0], 128)) {
-        hki_printf(HKD_PRINT_ERROR, "SET_EMERGENCY_BUFFER: 0x%08lx refused\n", static_cast<unsigned long>(p[0]));
-        return;
-      }
-      g_vdc.emergency_buffer = p[0];
-      return;
-    case VDC_SET_INPUTFLUSH_BUFFER:
-      hki_printf(VDC_INFO_LEVEL, "OpCode SET_INPUTFLUSH_BUFFER 0x%08lx\n", static_cast<unsigned long>(p[0]));
-      if (!hkd_fb_range_ok(info, p[0], 128)) {
-        hki_printf(HKD_PRINT_ERROR, "SET_INPUTFLUSH_BUFFER: 0x%08lx refused\n", static_cast<unsigned long>(p[0]));
-        return;
-      }
-      g_vdc.inputflush_buffer = p[0];
-      return;
+    case VDC_CONNECT_SI: connect_si(); return;
+    case VDC_ASSIGN_STC: assign_stc(); return;
+    case VDC_INITIALIZE: initialize(); return;
+    case VDC_SET_DECODE_ERROR_CNTRL: decode_error_control(); return;
+    case VDC_MUTE_P_FRAMES: mute_p_frames(); return;
+    case VDC_SET_ERROR_POLICY: error_policy(); return;
+    case VDC_SHIFT_STC: shift_stc(); return;
+    case VDC_SET_EMERGENCY_BUFFER: emergency_buffer(); return;
+    case VDC_SET_INPUTFLUSH_BUFFER: inputflush_buffer(); return;
     case VDC_SET_PICTURE_BUFFER_PARAMS: picture_buffer_params(); return;
     case VDC_SET_FRAME_LAYOUT_ALT: std::memcpy(c->layout_alt, p, sizeof c->layout_alt); return;
     case VDC_SET_FRAME_LAYOUT: std::memcpy(c->layout_main, p, sizeof c->layout_main); return;
     case VDC_SET_USER_DATA_PARAMS: user_data_params(); return;
     case VDC_SET_EXTENSION_DATA_PARAMS: extension_data_params(); return;
     case VDC_TRICK_PLAY: log("TRICK_PLAY"); return;
-    case VDC_BITRATE_REPORTS_ON:
-      c->bitrate_interval_ms = p[0];
-      c->bitrate_restart = 1;
-      return;
+    case VDC_BITRATE_REPORTS_ON: bitrate_reports_on(); return;
     case VDC_BITRATE_REPORTS_OFF: c->bitrate_interval_ms = 0; return;
-    default:
-      hki_printf(VDC_INFO_LEVEL, "OpCode %ld Not Recognized  PhysDec %ld  VirtDec %ld\n", L(command), L(physical),
-                 L(virt));
-      return;
+    default: not_recognized(); return;
   }
 }
 

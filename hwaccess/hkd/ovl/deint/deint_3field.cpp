@@ -157,161 +157,196 @@ void take_in_field(DeintOpRecord* r, OvlhkiOverlayState* s, uint32_t format) {
   t.rfv_VLBW_HEIGHT = height;
   r->HistoryType[h] = r->FieldType;
 }
-}  // namespace
 
-uint32_t ThreeFieldDeinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, DeintOutputDescriptor* out) {
-  DeintOpRecord* r = &s->Deint;
-  DeintPassTemplate& t = r->Tmpl;
-  // 1. Start.
-  r->DeiShutdown = 0;
-  r->PassNo = 0;
-  if (r->PassesQueuedWord) *r->PassesQueuedWord = 0;
-  const uint32_t start_write = s->VLBTableWrite;
-  bool build = true;
-  bool take_in = true;
-  const uint32_t format = surface_format(s);
+// One call's overlay, its deinterlacer and the figures its steps hand on.
+struct ThreeFieldCall {
+  tag_HKD_DEVICE_INFO* info;
+  OvlhkiOverlayState* s;
+  DeintOpRecord* r;
+  DeintPassTemplate& t;
+  uint32_t start_write = 0, format = 0;
+  // Whether the program is built and the new field taken in.
+  bool build = true, take_in = true;
+  bool restart = false, reset_422 = false, reset_due = false;
+  // The history around the output and the fields' parity.
+  uint32_t nh = 0, slot[10] = {}, ref[10] = {};
+  uint32_t next = 0, curr = 0, prev = 0, curr_bot = 0, next_bot = 0, m = 0, missing_out = 0;
+  bool ta = false;
+  // What each line set shows, and the halves after the debug views.
+  uint32_t half[2] = {};
+  uint32_t missing = 0, present = 0;
+};
 
-  if (s->DeintWords.RepeatOutput && r->Active) {
-    VERBOSE("Deint3F: Repeat output picture.");
-    build = false;
-    take_in = false;
-  } else {
-    // 3. Eligibility.
-    bool disabled = false;
-    if (s->DeintWords.CurrentField)
-      DeintFieldSetup(r, &s->DeintWords.CurrentField->Picture, s->DeintWords.CurrentField->FieldIndex);
-    bool restart = DeintUpdateModeFlags(r, DEINT_KIND_NR_PROGRESSIVE) != 0;
-    if (format != 11 && format != 12 && format != 13) {
-      VERBOSE("Deint3f: Unsupported surface format.\n");
-      disabled = true;
-    }
-    r->OutFormat = 13;
-    const uint32_t is422 = format == 11 || format == 12;
-    r->UVShift = 1;
-    const bool reset_422 = is422 != r->Is422;
-    r->Is422 = is422;
-    DeintClipSourceWindow(r);
-    if (r->WinWidth > r->MaxWidth || r->WinHeight > r->MaxHeight) {
-      VERBOSE("Deint3f: Outside capabilities.\n");
-      disabled = true;
-    }
-    if (r->FieldType == 3) {
-      VERBOSE("Deint3f: Source is already progressive.\n");
-      disabled = true;
-    }
-    if (ovl_early_chip(info->chip_id)) {
-      VERBOSE("Deint3f: Unsupported chip.\n");
-      disabled = true;
-    } else if (info->chip_id == 0x14865 && !(s->PhysicalOverlay == 1 && bit(r->DeintFlags, 0))) {
-      if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "Multi-Field Deinterlacing: Unsupported overlay.\n");
-      disabled = true;
-    }
-    if (!bit(s->DeintWords.CapabilityFlags, 0)) {
-      VERBOSE("Deint3f: Advanced-Deinterlacing is disabled.\n");
-      disabled = true;
-    }
-    if (bit(static_cast<uint32_t>(r->Sera[4]), 3)) {
-      VERBOSE("Deint3f: Force disable.\n");
-      disabled = true;
-    }
-    // 4. Geometry, sized for the capability.
-    r->DPitch = (r->MaxWidth + 127) & ~127u;
-    r->FieldLinePixels = r->DPitch;
-    r->FieldLines = r->MaxHeight / 2;
-    r->FieldYSize = r->FieldLinePixels * (r->MaxHeight / 2);
-    r->FieldUVSize = r->FieldYSize >> r->UVShift;
-    const uint32_t total = r->FieldYSize + r->FieldUVSize;
-    if (total != r->FieldTotalSize) restart = true;
-    r->FieldTotalSize = total;
-    if (r->FieldUVSize % 128)
-      hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-                 "Deint3F: Unsupported resolution; FieldUVSize is not a multiple of 128.");
-    // 5. Buffers.
-    if (!layout(r, s)) disabled = true;
-    // 6. Activation.
-    if (!s->CmdListEnabled && !bit(r->DeintFlags, 0)) {
-      if (!disabled)
-        hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-                   "Multi-Field Deinterlacing: Command-list hardware does not exist or is not available.\n");
-      r->Active = 0;
-      return 0;
-    }
-    if (disabled) {
-      r->Active = 0;
-      return 0;
-    }
-    bool reset_due = false;
-    if (!r->Active) {
-      r->Active = 1;
-      VERBOSE("Deint3F: Newly Activated.");
-      restart = true;
-    }
-    if (restart) {
-      r->HistoryIndex = 0;
-      r->MotionMapInit[0] = r->MotionMapInit[1] = 0;
-      r->Primed = 0;
-      reset_due = true;
-    } else if (reset_422) {
-      r->Primed = 0;
-      reset_due = true;
-    }
-    if (!r->Primed) reset_due = true;
-    if (!out) return 1;
-    if (bit(static_cast<uint32_t>(r->Sera[4]), 0) && !reset_due) {
-      VERBOSE("Deint3F: Pausing.");
-      take_in = false;
-    }
-    // 7. The template.
-    ResetRegToDefault(r);
-    t.UvHeightShift = r->UVShift;
-    t.SrcLines = static_cast<uint16_t>(r->FieldLines);
-    t.StartVblankFlag = r->StartVblankWord;
-    t.SrcWidth = static_cast<uint16_t>(r->FieldLinePixels);
-    t.rv_VLBW_PITCH = static_cast<uint16_t>(r->DPitch);
-    t.rfv_VLBW_HEIGHT = static_cast<uint16_t>(r->FieldLines);
-    t.VRatio = 4096;
-    t.rfv_OV0_P1_H_STEP_BY = 0;
-    t.ReleaseDecoderWhenThisOpIsAccepted = 0;
-    // 8. The new field.
-    if (take_in) {
-      if (!r->Primed) VERBOSE("ThreeFieldDeinterlace: Primed.\n");
-      r->Primed = 1;
-      r->CadenceCounter = (r->CadenceCounter + 1) % 5;
-      r->CadencePhase = (r->CadenceOffset + r->CadenceCounter) % 5;
-      if (r->NumHistoryBuf == 0) {
-        hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "ThreeFieldDeinterlace: NumHistoryBuf = 0, div. by zero!!");
-        return 0;
-      }
-      // A due reset starts the history at slot 0 before the field takes its
-      // slot; the layout's slot-to-buffer order stays.
-      if (reset_due) {
-        uint8_t order[DEINT_HISTORY_SLOTS];
-        std::memcpy(order, r->HistoryOrder, sizeof order);
-        DeintResetHistory(r);
-        DeintResetBufferOrder(r);
-        std::memcpy(r->HistoryOrder, order, sizeof order);
-        VERBOSE("Deint3F: History Reset.");
-      }
-      const bool odd = (r->HistoryIndex & 1) != 0;
-      if ((r->FieldType == 1 && odd) || (r->FieldType == 2 && !odd)) {
-        r->HistoryIndex = (r->HistoryIndex + 1) % r->NumHistoryBuf;
-      } else if (!reset_due) {
-        hki_printf(kAlways, "Deint3F: Warning: Input-to-buffer resynchronization.\n");
-      }
-      r->History_[r->HistoryIndex] = static_cast<uint8_t>(r->HistoryIndex);
-      r->SlotChromaSeparate[r->HistoryIndex] = 0;
-      take_in_field(r, s, format);
-    }
-    // 9. Decoder release.
-    if (r->ReleaseDecoderRequest) {
-      t.ReleaseDecoderWhenThisOpIsAccepted = 1;
-      if (r->PassesQueuedWord) *r->PassesQueuedWord = 1;
-    }
+// 3. - 6. Eligibility, the geometry sized for the capability and the
+// buffers; false (the deinterlacer made inactive) when this call cannot
+// deinterlace.
+bool eligible(ThreeFieldCall& c) {
+  DeintOpRecord* r = c.r;
+  OvlhkiOverlayState* s = c.s;
+  const uint32_t format = c.format, chip = c.info->chip_id;
+  bool disabled = false;
+  if (s->DeintWords.CurrentField)
+    DeintFieldSetup(r, &s->DeintWords.CurrentField->Picture, s->DeintWords.CurrentField->FieldIndex);
+  c.restart = DeintUpdateModeFlags(r, DEINT_KIND_NR_PROGRESSIVE) != 0;
+  if (format != 11 && format != 12 && format != 13) {
+    VERBOSE("Deint3f: Unsupported surface format.\n");
+    disabled = true;
   }
-  if (!out) return 1;
+  r->OutFormat = 13;
+  const uint32_t is422 = format == 11 || format == 12;
+  r->UVShift = 1;
+  c.reset_422 = is422 != r->Is422;
+  r->Is422 = is422;
+  DeintClipSourceWindow(r);
+  if (r->WinWidth > r->MaxWidth || r->WinHeight > r->MaxHeight) {
+    VERBOSE("Deint3f: Outside capabilities.\n");
+    disabled = true;
+  }
+  if (r->FieldType == 3) {
+    VERBOSE("Deint3f: Source is already progressive.\n");
+    disabled = true;
+  }
+  if (ovl_early_chip(chip)) {
+    VERBOSE("Deint3f: Unsupported chip.\n");
+    disabled = true;
+  } else if (chip == 0x14865 && !(s->PhysicalOverlay == 1 && bit(r->DeintFlags, 0))) {
+    if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "Multi-Field Deinterlacing: Unsupported overlay.\n");
+    disabled = true;
+  }
+  if (!bit(s->DeintWords.CapabilityFlags, 0)) {
+    VERBOSE("Deint3f: Advanced-Deinterlacing is disabled.\n");
+    disabled = true;
+  }
+  if (bit(static_cast<uint32_t>(r->Sera[4]), 3)) {
+    VERBOSE("Deint3f: Force disable.\n");
+    disabled = true;
+  }
+  // 4. Geometry, sized for the capability.
+  r->DPitch = (r->MaxWidth + 127) & ~127u;
+  r->FieldLinePixels = r->DPitch;
+  r->FieldLines = r->MaxHeight / 2;
+  r->FieldYSize = r->FieldLinePixels * (r->MaxHeight / 2);
+  r->FieldUVSize = r->FieldYSize >> r->UVShift;
+  const uint32_t total = r->FieldYSize + r->FieldUVSize;
+  if (total != r->FieldTotalSize) c.restart = true;
+  r->FieldTotalSize = total;
+  if (r->FieldUVSize % 128)
+    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
+               "Deint3F: Unsupported resolution; FieldUVSize is not a multiple of 128.");
+  // 5. Buffers.
+  if (!layout(r, s)) disabled = true;
+  // 6. Activation.
+  if (!s->CmdListEnabled && !bit(r->DeintFlags, 0)) {
+    if (!disabled)
+      hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
+                 "Multi-Field Deinterlacing: Command-list hardware does not exist or is not available.\n");
+    r->Active = 0;
+    return false;
+  }
+  if (disabled) {
+    r->Active = 0;
+    return false;
+  }
+  return true;
+}
 
-  // 10. Output.
-  const uint32_t nh = r->NumHistoryBuf;
+// 6. Activation: a new start or a new layout restarts the history, a change
+// of 4:2:2 primes it again.
+void activate(ThreeFieldCall& c) {
+  DeintOpRecord* r = c.r;
+  if (!r->Active) {
+    r->Active = 1;
+    VERBOSE("Deint3F: Newly Activated.");
+    c.restart = true;
+  }
+  if (c.restart) {
+    r->HistoryIndex = 0;
+    r->MotionMapInit[0] = r->MotionMapInit[1] = 0;
+    r->Primed = 0;
+    c.reset_due = true;
+  } else if (c.reset_422) {
+    r->Primed = 0;
+    c.reset_due = true;
+  }
+  if (!r->Primed) c.reset_due = true;
+}
+
+// Whether the new field is taken in, or the history paused.
+void choose_intake(ThreeFieldCall& c) {
+  DeintOpRecord* r = c.r;
+  if (bit(static_cast<uint32_t>(r->Sera[4]), 0) && !c.reset_due) {
+    VERBOSE("Deint3F: Pausing.");
+    c.take_in = false;
+  }
+}
+
+// 7. The template.
+void prepare_template(ThreeFieldCall& c) {
+  DeintOpRecord* r = c.r;
+  DeintPassTemplate& t = c.t;
+  ResetRegToDefault(r);
+  t.UvHeightShift = r->UVShift;
+  t.SrcLines = static_cast<uint16_t>(r->FieldLines);
+  t.StartVblankFlag = r->StartVblankWord;
+  t.SrcWidth = static_cast<uint16_t>(r->FieldLinePixels);
+  t.rv_VLBW_PITCH = static_cast<uint16_t>(r->DPitch);
+  t.rfv_VLBW_HEIGHT = static_cast<uint16_t>(r->FieldLines);
+  t.VRatio = 4096;
+  t.rfv_OV0_P1_H_STEP_BY = 0;
+  t.ReleaseDecoderWhenThisOpIsAccepted = 0;
+}
+
+// 8. The new field into the history; false when the history has no slots.
+bool take_in_new_field(ThreeFieldCall& c) {
+  DeintOpRecord* r = c.r;
+  if (!r->Primed) VERBOSE("ThreeFieldDeinterlace: Primed.\n");
+  r->Primed = 1;
+  r->CadenceCounter = (r->CadenceCounter + 1) % 5;
+  r->CadencePhase = (r->CadenceOffset + r->CadenceCounter) % 5;
+  if (r->NumHistoryBuf == 0) {
+    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "ThreeFieldDeinterlace: NumHistoryBuf = 0, div. by zero!!");
+    return false;
+  }
+  // A due reset starts the history at slot 0 before the field takes its
+  // slot; the layout's slot-to-buffer order stays.
+  if (c.reset_due) {
+    uint8_t order[DEINT_HISTORY_SLOTS];
+    std::memcpy(order, r->HistoryOrder, sizeof order);
+    DeintResetHistory(r);
+    DeintResetBufferOrder(r);
+    std::memcpy(r->HistoryOrder, order, sizeof order);
+    VERBOSE("Deint3F: History Reset.");
+  }
+  const bool odd = (r->HistoryIndex & 1) != 0;
+  if ((r->FieldType == 1 && odd) || (r->FieldType == 2 && !odd)) {
+    r->HistoryIndex = (r->HistoryIndex + 1) % r->NumHistoryBuf;
+  } else if (!c.reset_due) {
+    hki_printf(kAlways, "Deint3F: Warning: Input-to-buffer resynchronization.\n");
+  }
+  r->History_[r->HistoryIndex] = static_cast<uint8_t>(r->HistoryIndex);
+  r->SlotChromaSeparate[r->HistoryIndex] = 0;
+  take_in_field(r, c.s, c.format);
+  return true;
+}
+
+// 9. Decoder release.
+void decoder_release(ThreeFieldCall& c) {
+  DeintOpRecord* r = c.r;
+  if (r->ReleaseDecoderRequest) {
+    c.t.ReleaseDecoderWhenThisOpIsAccepted = 1;
+    if (r->PassesQueuedWord) *r->PassesQueuedWord = 1;
+  }
+}
+
+// 10. The history around the output: its slots and buffers, the fields'
+// parity, the missing field's buffer and what each line set shows; false
+// when the history has no slots.
+bool history_around_output(ThreeFieldCall& c) {
+  DeintOpRecord* r = c.r;
+  c.nh = r->NumHistoryBuf;
+  const uint32_t nh = c.nh;
+  uint32_t* slot = c.slot;
+  uint32_t* ref = c.ref;
   if (r->Verbose) {
     for (uint32_t b = 0; b < DEINT_BUFFERS; ++b)
       hki_printf(kTrace, "BufInfo[%2d].YBase = %08x  UVBase = %08x %s\n", static_cast<int>(b),
@@ -320,9 +355,8 @@ uint32_t ThreeFieldDeinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s,
   }
   if (nh == 0) {
     hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "ThreeFieldDeinterlace: NumHistoryBuf = 0, div. by zero!!");
-    return 0;
+    return false;
   }
-  uint32_t slot[10], ref[10];
   for (uint32_t k = 0; k < 10; ++k) {
     slot[k] = (r->HistoryIndex + 10 * nh - k) % nh;
     ref[k] = r->HistoryOrder[slot[k]];
@@ -335,214 +369,271 @@ uint32_t ThreeFieldDeinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s,
           static_cast<int>(ref[1]), static_cast<int>(ref[2]), static_cast<int>(ref[3]), static_cast<int>(ref[4]),
           static_cast<int>(ref[5]), static_cast<int>(ref[6]), static_cast<int>(ref[7]), static_cast<int>(ref[8]),
           static_cast<int>(ref[9]));
-  const uint32_t next = ref[0], curr = ref[1], prev = ref[2];
-  const uint32_t curr_bot = r->HistoryType[slot[1]] != 1;
-  const uint32_t next_bot = r->HistoryType[slot[0]] != 1;
-  const uint32_t m = r->HistoryType[slot[1]] == 1;
+  c.next = ref[0];
+  c.curr = ref[1];
+  c.prev = ref[2];
+  c.curr_bot = r->HistoryType[slot[1]] != 1;
+  c.next_bot = r->HistoryType[slot[0]] != 1;
+  c.m = r->HistoryType[slot[1]] == 1;
   r->NextType = r->HistoryType[slot[0]];
   r->CurrType = r->HistoryType[slot[1]];
-  const bool ta = r->TemporalAverage != 0;
-  const uint32_t missing_out = curr ^ 1u;
-  if (!ta) {
-    BufLock(r, missing_out);
-    BufLock(r, prev ^ 1u);
+  c.ta = r->TemporalAverage != 0;
+  c.missing_out = c.curr ^ 1u;
+  if (!c.ta) {
+    BufLock(r, c.missing_out);
+    BufLock(r, c.prev ^ 1u);
   }
   VERBOSE("Deint3F: CurrImageIsBot(%d) NextImageIsBot(%d) MissingImageIsBot(%d) History_Curr(%d) MissingFieldBu(%d)\n",
-          static_cast<int>(curr_bot), static_cast<int>(next_bot), static_cast<int>(m),
-          static_cast<int>(r->History_[slot[1]]), static_cast<int>(missing_out));
+          static_cast<int>(c.curr_bot), static_cast<int>(c.next_bot), static_cast<int>(c.m),
+          static_cast<int>(r->History_[slot[1]]), static_cast<int>(c.missing_out));
 
   // What each line set shows: the program's outputs (a repeated picture shows them again).
-  uint32_t half[2];
-  half[m] = ta ? nh + m : missing_out;
-  half[1 - m] = ta ? nh + 1 - m : curr;
-  if (build) {
-    // The deinterlacing passes' template.
-    t.SRC_PITCH_IN_BYTES = static_cast<uint16_t>(r->DPitch);
-    t.PlaneSelect = 2;
-    t.rfv_VLBW_HEIGHT = static_cast<uint16_t>(r->FieldLines);
-    t.SrcWidth = static_cast<uint16_t>(r->FieldLinePixels);
-    t.rfv_VFIR_PRECISION = 1;
-    t.rfv_SURFACE_FORMAT = 13;
-    t.rfv_ODD_FLD_BUF_NO = 1;
-    t.rfv_EVEN_FLD_BUF_NO = 0;
-    t.rfv_SURFACES_ARE_TILED = 0;
-    t.rfv_UV_PLANE_IS_WOVEN = 0;
-    t.rfv_OV0_P23_V_ACCUM_INIT = 0;
-    t.CustomAddresses = 0;
-    t.ExplicitWindow = 0;
-    t.rfv_OV0_P1_H_STEP_BY = 0;
-    t.rfv_OV0_SKIP_LINES = 0;
-    t.VRatio = 0;
+  const uint32_t m = c.m;
+  c.half[m] = c.ta ? nh + m : c.missing_out;
+  c.half[1 - m] = c.ta ? nh + 1 - m : c.curr;
+  return true;
+}
 
-    const uint32_t A = r->MotionMap[next_bot];
-    uint32_t S = DeintOpSelectAboveBelow(r, DeintBufAlloc(r, 1), '<', r->MotionMap[1 - m], m);
-    if (bit(r->DeintFlags, 8)) S = DeintOpSelect(r, S, '>', r->MotionMap[m], S);
-    if (take_in) {
-      DeintOpScaleOffset(r, A, A, 32, -static_cast<int32_t>(r->MotionDecay));
-      int32_t offset = 0, weight = 32;
-      if (!(r->MotionMapInit[next_bot] && s->DeintWords.DebugView != 1)) {
-        r->MotionMapInit[next_bot] = 1;
-        offset = 63;
-        weight = 0;
-      }
-      const uint32_t far = ref[r->HistoryDistance < 10 ? r->HistoryDistance : 9];
-      if (bit(r->DeintFlags, 6) && bit(r->DeintFlags, 7)) {
-        const uint32_t w = DeintOpAbsDiffScale(r, DeintBufAlloc(r, 1), next, far, 0, 32);
-        const uint32_t u =
-            DeintOpAbsDiffScale(r, DeintBufAlloc(r, 1), next, prev, -static_cast<int32_t>(r->MotionThreshold), 32);
-        DeintBufFree(r, w);
-        DeintBufFree(r, u);
-        DeintOpSelectSumOffset(r, A, '>', w, u, static_cast<int32_t>(A), offset, weight);
-      } else {
-        const uint32_t b = bit(r->DeintFlags, 6) ? prev : far;
-        VERBOSE("DeintOpAbsDiffSumOff: inA:%d, inB:%d, out:%d, addIn:%d, off:%d\n", static_cast<int>(next),
-                static_cast<int>(b), static_cast<int>(A), static_cast<int>(A), static_cast<int>(offset));
-        t.VlbwSpacingX16 = r->VlbwSpacing[DEINT_SP_SELECT_SUM];
-        t.InBuf[0] = next;
-        t.InBuf[1] = b;
-        t.InBuf[2] = next;
-        t.InBuf[3] = A;
-        t.OutBuf = A;
-        t.rfv_OV0_V_INC = 0x4000;
-        t.rfv_OV0_P1_V_ACCUM_INIT = 128;
-        t.FourTapCoef = (static_cast<uint32_t>(weight) << 24) + 0x202000;
-        t.rv_VFIR_INPUT_CONST = static_cast<uint32_t>(offset) << 16;
-        t.rfv_VFIR_TAP0_INPUT_SEL = 2;
-        t.rfv_VFIR_TAP1_INPUT_SEL = 1;
-        t.rfv_VFIR_TAP2_INPUT_SEL = 2;
-        t.rfv_VFIR_TAP3_INPUT_SEL = 0;
-        t.rfv_PWLT_INPUT_SEL = 1;
-        t.SrcLineScale = 4;
-        t.Weave = 0;
-        t.WeaveSplit = 0;
-        t.rfv_VC_WEAVE_FOUR_FIELDS = 1;
-        t.LineFold = 1;
-        CreateDeintOp(r);
-      }
-    }
-    for (uint32_t j = 0; j < 2; ++j) {
-      uint32_t temps[6];
-      uint32_t nt = 0;
-      auto alloc = [&]() {
-        const uint32_t b = DeintBufAlloc(r, 1);
-        temps[nt++] = b;
-        return b;
-      };
-      uint32_t b, d;
-      if (j == m) {
-        b = ta ? DeintOpAvg(r, alloc(), next, ref[r->HistoryDistance / 2]) : next;
-        d = alloc();
-        VERBOSE("DeintOpBob: in:%d, out:%d\n", static_cast<int>(curr), static_cast<int>(d));
-        t.VlbwSpacingX16 = r->VlbwSpacing[DEINT_SP_BOB];
-        t.InBuf[0] = curr;
-        t.InBuf[1] = t.InBuf[2] = t.InBuf[3] = 0;
-        t.OutBuf = d;
-        t.FourTapCoef = 0xFD1313FD;
-        t.rv_VFIR_INPUT_CONST = 0;
-        t.rfv_OV0_V_INC = 4096;
-        t.rfv_OV0_P1_V_ACCUM_INIT = m == 1 ? 96 : 64;
-        t.SrcLineScale = 1;
-        t.Weave = 0;
-        t.rfv_VC_WEAVE_FOUR_FIELDS = 0;
-        t.rfv_VFIR_TAP0_INPUT_SEL = t.rfv_VFIR_TAP1_INPUT_SEL = t.rfv_VFIR_TAP2_INPUT_SEL = 0;
-        t.rfv_VFIR_TAP3_INPUT_SEL = 0;
-        t.rfv_PWLT_EN = 0;
-        t.rfv_PWLT_INPUT_SEL = 0;
-        t.LineFold = 0;
-        t.WeaveSplit = 1;
-        CreateDeintOp(r);
-        t.WeaveSplit = 0;
-      } else {
-        if (!ta) continue;  // the current field's own lines
-        b = DeintOpAvg(r, alloc(), curr, ref[r->HistoryDistance / 2 + 1]);
-        d = curr;
-      }
-      const uint32_t output = ta ? nh + j : missing_out;
-      half[j] = output;
-      const uint32_t method = s->DeintWords.DeintMethod;
-      if (method == 1) {
-        DeintOpScaleOffset(r, output, d, 32, 0);
-      } else if (method == 2) {
-        uint32_t w = b;
-        if (bit(static_cast<uint32_t>(r->Sera[4]), 8)) w = (r->CadencePhase == 1 || r->CadencePhase == 4) ? next : prev;
-        DeintOpScaleOffset(r, output, w, 32, 0);
-      } else {
-        uint32_t v;
-        if (j == m) {
-          v = DeintOpSelect(r, alloc(), '>', S, r->MotionMap[j]);
-        } else {
-          const uint32_t around = DeintOpSelectAboveBelow(r, alloc(), '<', r->MotionMap[1 - j], j);
-          v = DeintOpSelect(r, alloc(), '>', around, r->MotionMap[j]);
-        }
-        if (s->DeintWords.DebugView != 3) {
-          const uint32_t hi = DeintOpClampVOffset(r, alloc(), b, '+', v, 0, 0);
-          const uint32_t lo = DeintOpClampVOffset(r, alloc(), b, '-', v, 0, 0);
-          VERBOSE("DeintOpRangeClip\n");
-          VERBOSE("DeintOpMedian: inA:%d, inB:%d, inC:%d, out:%d\n", static_cast<int>(lo), static_cast<int>(d),
-                  static_cast<int>(hi), static_cast<int>(output));
-          t.VlbwSpacingX16 = r->VlbwSpacing[DEINT_SP_MEDIAN];
-          t.InBuf[0] = lo;
-          t.InBuf[1] = d;
-          t.InBuf[2] = hi;
-          t.InBuf[3] = hi;
-          t.OutBuf = output;
-          t.FourTapCoef = 0x2000;
-          t.rfv_VFIR_TAP0_INPUT_SEL = t.rfv_VFIR_TAP1_INPUT_SEL = t.rfv_VFIR_TAP2_INPUT_SEL = 0;
-          t.rfv_VFIR_TAP3_INPUT_SEL = 0;
-          t.rfv_OV0_V_INC = 0x4000;
-          t.rfv_OV0_P1_V_ACCUM_INIT = 128;
-          t.SrcLineScale = 4;
-          t.Weave = 0;
-          t.WeaveSplit = 0;
-          t.rfv_VC_WEAVE_FOUR_FIELDS = 1;
-          t.rfv_VLBW_DEINT_RES_OP6 = 1;
-          t.LineFold = 1;
-          CreateDeintOp(r);
-          t.rfv_VLBW_DEINT_RES_OP6 = 0;
-        } else {
-          DeintOpScaleOffset(r, output, v, 32, 0);
-        }
-      }
-      for (uint32_t i = 0; i < nt; ++i) DeintBufFree(r, temps[i]);
-    }
-    DeintBufFree(r, S);
+// The deinterlacing passes' template.
+void program_template(ThreeFieldCall& c) {
+  DeintOpRecord* r = c.r;
+  DeintPassTemplate& t = c.t;
+  t.SRC_PITCH_IN_BYTES = static_cast<uint16_t>(r->DPitch);
+  t.PlaneSelect = 2;
+  t.rfv_VLBW_HEIGHT = static_cast<uint16_t>(r->FieldLines);
+  t.SrcWidth = static_cast<uint16_t>(r->FieldLinePixels);
+  t.rfv_VFIR_PRECISION = 1;
+  t.rfv_SURFACE_FORMAT = 13;
+  t.rfv_ODD_FLD_BUF_NO = 1;
+  t.rfv_EVEN_FLD_BUF_NO = 0;
+  t.rfv_SURFACES_ARE_TILED = 0;
+  t.rfv_UV_PLANE_IS_WOVEN = 0;
+  t.rfv_OV0_P23_V_ACCUM_INIT = 0;
+  t.CustomAddresses = 0;
+  t.ExplicitWindow = 0;
+  t.rfv_OV0_P1_H_STEP_BY = 0;
+  t.rfv_OV0_SKIP_LINES = 0;
+  t.VRatio = 0;
+}
+
+// The motion map of the newest field's parity, decayed and raised by the
+// new field's difference from the field before it (or a farther one).
+void update_motion_map(ThreeFieldCall& c, uint32_t A) {
+  DeintOpRecord* r = c.r;
+  DeintPassTemplate& t = c.t;
+  const uint32_t next = c.next, prev = c.prev;
+  DeintOpScaleOffset(r, A, A, 32, -static_cast<int32_t>(r->MotionDecay));
+  int32_t offset = 0, weight = 32;
+  if (!(r->MotionMapInit[c.next_bot] && c.s->DeintWords.DebugView != 1)) {
+    r->MotionMapInit[c.next_bot] = 1;
+    offset = 63;
+    weight = 0;
   }
-  // 11. Debug views.
-  uint32_t missing = half[m], present = half[1 - m];
-  if (!ta) present = curr;
-  const uint32_t view = s->DeintWords.DebugView;
+  const uint32_t far = c.ref[r->HistoryDistance < 10 ? r->HistoryDistance : 9];
+  if (bit(r->DeintFlags, 6) && bit(r->DeintFlags, 7)) {
+    const uint32_t w = DeintOpAbsDiffScale(r, DeintBufAlloc(r, 1), next, far, 0, 32);
+    const uint32_t u =
+        DeintOpAbsDiffScale(r, DeintBufAlloc(r, 1), next, prev, -static_cast<int32_t>(r->MotionThreshold), 32);
+    DeintBufFree(r, w);
+    DeintBufFree(r, u);
+    DeintOpSelectSumOffset(r, A, '>', w, u, static_cast<int32_t>(A), offset, weight);
+    return;
+  }
+  const uint32_t b = bit(r->DeintFlags, 6) ? prev : far;
+  VERBOSE("DeintOpAbsDiffSumOff: inA:%d, inB:%d, out:%d, addIn:%d, off:%d\n", static_cast<int>(next),
+          static_cast<int>(b), static_cast<int>(A), static_cast<int>(A), static_cast<int>(offset));
+  t.VlbwSpacingX16 = r->VlbwSpacing[DEINT_SP_SELECT_SUM];
+  t.InBuf[0] = next;
+  t.InBuf[1] = b;
+  t.InBuf[2] = next;
+  t.InBuf[3] = A;
+  t.OutBuf = A;
+  t.rfv_OV0_V_INC = 0x4000;
+  t.rfv_OV0_P1_V_ACCUM_INIT = 128;
+  t.FourTapCoef = (static_cast<uint32_t>(weight) << 24) + 0x202000;
+  t.rv_VFIR_INPUT_CONST = static_cast<uint32_t>(offset) << 16;
+  t.rfv_VFIR_TAP0_INPUT_SEL = 2;
+  t.rfv_VFIR_TAP1_INPUT_SEL = 1;
+  t.rfv_VFIR_TAP2_INPUT_SEL = 2;
+  t.rfv_VFIR_TAP3_INPUT_SEL = 0;
+  t.rfv_PWLT_INPUT_SEL = 1;
+  t.SrcLineScale = 4;
+  t.Weave = 0;
+  t.WeaveSplit = 0;
+  t.rfv_VC_WEAVE_FOUR_FIELDS = 1;
+  t.LineFold = 1;
+  CreateDeintOp(r);
+}
+
+// The bob of the current field into d.
+void bob_pass(ThreeFieldCall& c, uint32_t d) {
+  DeintOpRecord* r = c.r;
+  DeintPassTemplate& t = c.t;
+  VERBOSE("DeintOpBob: in:%d, out:%d\n", static_cast<int>(c.curr), static_cast<int>(d));
+  t.VlbwSpacingX16 = r->VlbwSpacing[DEINT_SP_BOB];
+  t.InBuf[0] = c.curr;
+  t.InBuf[1] = t.InBuf[2] = t.InBuf[3] = 0;
+  t.OutBuf = d;
+  t.FourTapCoef = 0xFD1313FD;
+  t.rv_VFIR_INPUT_CONST = 0;
+  t.rfv_OV0_V_INC = 4096;
+  t.rfv_OV0_P1_V_ACCUM_INIT = c.m == 1 ? 96 : 64;
+  t.SrcLineScale = 1;
+  t.Weave = 0;
+  t.rfv_VC_WEAVE_FOUR_FIELDS = 0;
+  t.rfv_VFIR_TAP0_INPUT_SEL = t.rfv_VFIR_TAP1_INPUT_SEL = t.rfv_VFIR_TAP2_INPUT_SEL = 0;
+  t.rfv_VFIR_TAP3_INPUT_SEL = 0;
+  t.rfv_PWLT_EN = 0;
+  t.rfv_PWLT_INPUT_SEL = 0;
+  t.LineFold = 0;
+  t.WeaveSplit = 1;
+  CreateDeintOp(r);
+  t.WeaveSplit = 0;
+}
+
+// The median of the clamp's low bound, the interpolation and the high bound into output.
+void median_pass(ThreeFieldCall& c, uint32_t lo, uint32_t d, uint32_t hi, uint32_t output) {
+  DeintOpRecord* r = c.r;
+  DeintPassTemplate& t = c.t;
+  VERBOSE("DeintOpRangeClip\n");
+  VERBOSE("DeintOpMedian: inA:%d, inB:%d, inC:%d, out:%d\n", static_cast<int>(lo), static_cast<int>(d),
+          static_cast<int>(hi), static_cast<int>(output));
+  t.VlbwSpacingX16 = r->VlbwSpacing[DEINT_SP_MEDIAN];
+  t.InBuf[0] = lo;
+  t.InBuf[1] = d;
+  t.InBuf[2] = hi;
+  t.InBuf[3] = hi;
+  t.OutBuf = output;
+  t.FourTapCoef = 0x2000;
+  t.rfv_VFIR_TAP0_INPUT_SEL = t.rfv_VFIR_TAP1_INPUT_SEL = t.rfv_VFIR_TAP2_INPUT_SEL = 0;
+  t.rfv_VFIR_TAP3_INPUT_SEL = 0;
+  t.rfv_OV0_V_INC = 0x4000;
+  t.rfv_OV0_P1_V_ACCUM_INIT = 128;
+  t.SrcLineScale = 4;
+  t.Weave = 0;
+  t.WeaveSplit = 0;
+  t.rfv_VC_WEAVE_FOUR_FIELDS = 1;
+  t.rfv_VLBW_DEINT_RES_OP6 = 1;
+  t.LineFold = 1;
+  CreateDeintOp(r);
+  t.rfv_VLBW_DEINT_RES_OP6 = 0;
+}
+
+// One line set j of the output: the missing lines by bob, the present ones
+// (with the temporal average) from the current field; then the method's
+// copy, or the motion-adaptive clamp and median.
+void line_set(ThreeFieldCall& c, uint32_t j, uint32_t S) {
+  DeintOpRecord* r = c.r;
+  const uint32_t m = c.m, next = c.next, prev = c.prev, curr = c.curr;
+  const uint32_t* ref = c.ref;
+  const bool ta = c.ta;
+  uint32_t temps[6];
+  uint32_t nt = 0;
+  auto alloc = [&]() {
+    const uint32_t b = DeintBufAlloc(r, 1);
+    temps[nt++] = b;
+    return b;
+  };
+  uint32_t b, d;
+  if (j == m) {
+    b = ta ? DeintOpAvg(r, alloc(), next, ref[r->HistoryDistance / 2]) : next;
+    d = alloc();
+    bob_pass(c, d);
+  } else {
+    if (!ta) return;  // the current field's own lines
+    b = DeintOpAvg(r, alloc(), curr, ref[r->HistoryDistance / 2 + 1]);
+    d = curr;
+  }
+  const uint32_t output = ta ? c.nh + j : c.missing_out;
+  c.half[j] = output;
+  const uint32_t method = c.s->DeintWords.DeintMethod;
+  if (method == 1) {
+    DeintOpScaleOffset(r, output, d, 32, 0);
+  } else if (method == 2) {
+    uint32_t w = b;
+    if (bit(static_cast<uint32_t>(r->Sera[4]), 8)) w = (r->CadencePhase == 1 || r->CadencePhase == 4) ? next : prev;
+    DeintOpScaleOffset(r, output, w, 32, 0);
+  } else {
+    uint32_t v;
+    if (j == m) {
+      v = DeintOpSelect(r, alloc(), '>', S, r->MotionMap[j]);
+    } else {
+      const uint32_t around = DeintOpSelectAboveBelow(r, alloc(), '<', r->MotionMap[1 - j], j);
+      v = DeintOpSelect(r, alloc(), '>', around, r->MotionMap[j]);
+    }
+    if (c.s->DeintWords.DebugView != 3) {
+      const uint32_t hi = DeintOpClampVOffset(r, alloc(), b, '+', v, 0, 0);
+      const uint32_t lo = DeintOpClampVOffset(r, alloc(), b, '-', v, 0, 0);
+      median_pass(c, lo, d, hi, output);
+    } else {
+      DeintOpScaleOffset(r, output, v, 32, 0);
+    }
+  }
+  for (uint32_t i = 0; i < nt; ++i) DeintBufFree(r, temps[i]);
+}
+
+// 10. The program: the template, the motion maps and both line sets.
+void deinterlacing_program(ThreeFieldCall& c) {
+  DeintOpRecord* r = c.r;
+  const uint32_t m = c.m;
+  program_template(c);
+  const uint32_t A = r->MotionMap[c.next_bot];
+  uint32_t S = DeintOpSelectAboveBelow(r, DeintBufAlloc(r, 1), '<', r->MotionMap[1 - m], m);
+  if (bit(r->DeintFlags, 8)) S = DeintOpSelect(r, S, '>', r->MotionMap[m], S);
+  if (c.take_in) update_motion_map(c, A);
+  for (uint32_t j = 0; j < 2; ++j) line_set(c, j, S);
+  DeintBufFree(r, S);
+}
+
+// 11. Debug views.
+void debug_views(ThreeFieldCall& c) {
+  DeintOpRecord* r = c.r;
+  const uint32_t m = c.m;
+  uint32_t& missing = c.missing;
+  uint32_t& present = c.present;
+  missing = c.half[m];
+  present = c.half[1 - m];
+  if (!c.ta) present = c.curr;
+  const uint32_t view = c.s->DeintWords.DebugView;
   if (view == 1 || view == 2 || view == 5 || view == 7) {
     missing = r->MotionMap[m];
     present = r->MotionMap[1 - m];
   } else if (view == 4) {
-    missing = present = curr;
+    missing = present = c.curr;
   } else if (view == 0 || view >= 8) {
-    const uint32_t hsel = s->DeintWords.DebugBufferSelect;
+    const uint32_t hsel = c.s->DeintWords.DebugBufferSelect;
     if (hsel >= 1 && hsel <= 24) {
       missing = present = hsel - 1;
     } else if (hsel >= 25 && hsel <= 34) {
-      present = ref[hsel - 25];
+      present = c.ref[hsel - 25];
     } else if (hsel == 35) {
       present = missing;
     } else if (hsel == 36) {
       missing = present;
     } else if (hsel > 36) {
-      present = next;
+      present = c.next;
     }
   }
-  // 12. The output descriptor.
+}
+
+uint32_t base(const DeintOpRecord* r, uint32_t b, bool uv) {
+  const DeintBufInfo& e = r->BufInfo[b < DEINT_BUFFERS ? b : 0];
+  return uv ? e.UVBase : e.YBase;
+}
+
+// 12. The output descriptor: the two fields woven, top or bottom first;
+// false when the output has no field pitch.
+bool output_descriptor(const ThreeFieldCall& c, DeintOutputDescriptor* out) {
+  DeintOpRecord* r = c.r;
+  const uint32_t m = c.m, nh = c.nh, missing = c.missing, present = c.present;
   std::memset(out, 0, sizeof *out);
   const uint32_t top = m == 0 ? missing : present;
   const uint32_t bottom = m == 0 ? present : missing;
   r->DeintOutputFieldPitch = r->DPitch / 2;
-  const bool curr_top = !curr_bot;
-  const uint32_t uv_first = ta ? (curr_top ? nh : nh + 2) : (curr_top ? 0 : 2);
-  auto base = [&](uint32_t b, bool uv) {
-    const DeintBufInfo& e = r->BufInfo[b < DEINT_BUFFERS ? b : 0];
-    return uv ? e.UVBase : e.YBase;
-  };
-  uint32_t y_top = base(top, false), y_bot = base(bottom, false);
-  uint32_t uv_top = base(uv_first, true), uv_bot = base(uv_first + 1, true);
+  const bool curr_top = !c.curr_bot;
+  const uint32_t uv_first = c.ta ? (curr_top ? nh : nh + 2) : (curr_top ? 0 : 2);
+  uint32_t y_top = base(r, top, false), y_bot = base(r, bottom, false);
+  uint32_t uv_top = base(r, uv_first, true), uv_bot = base(r, uv_first + 1, true);
   const uint32_t pitch = r->DPitch;
   if (y_bot < y_top) {
     hki_printf(0x60002000, "Deint3F: Cannot weave two fields with BottomBase < TopYBase\n");
@@ -569,7 +660,7 @@ uint32_t ThreeFieldDeinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s,
   }
   if (r->DeintOutputFieldPitch == 0) {
     hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "ThreeFieldDeinterlace: DeintOutputFieldPitch = 0, div. by zero!!");
-    return 0;
+    return false;
   }
   out->Format = r->OutFormat;
   out->YBase[0] = y_top;
@@ -582,16 +673,20 @@ uint32_t ThreeFieldDeinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s,
   out->NotFrame = !r->SrcIsFrame;
   out->Is422 = r->Is422;
   if (bit(static_cast<uint32_t>(r->Sera[4]), 7)) {
-    out->Spacing[0] = t.VlbwSpacingX16 / 16u;
-    out->Spacing[1] = t.VlbwSpacingX16 % 16u;
+    out->Spacing[0] = c.t.VlbwSpacingX16 / 16u;
+    out->Spacing[1] = c.t.VlbwSpacingX16 % 16u;
   }
-  out->Counter = s->DeintWords.OutputCounter;
+  out->Counter = c.s->DeintWords.OutputCounter;
   out->CadenceOffset = r->CadenceOffset;
   out->AcceptedFields = &r->FieldsAccepted;
   out->ChromaLayout = r->ChromaOrder[curr_top ? 0 : 1] ? 2 : r->Is422;
   out->Two = 2;
   ++r->FieldsProduced;
-  // 13. Statistics.
+  return true;
+}
+
+// 13. Statistics: the buffers touched and the memory they used.
+void statistics(DeintOpRecord* r) {
   r->TouchedMaskTotal |= r->TouchedMask;
   r->MemoryOverrunsTotal += r->MemoryOverruns;
   uint32_t highest = 0;
@@ -607,11 +702,45 @@ uint32_t ThreeFieldDeinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s,
           static_cast<unsigned>(r->TouchedMask), static_cast<unsigned>(r->TouchedMaskTotal),
           static_cast<int>(r->MemoryUsed), static_cast<int>(r->MemoryOverruns),
           static_cast<int>(r->MemoryOverrunsTotal), static_cast<int>(r->FieldsProduced - r->FieldsAccepted));
+}
+}  // namespace
+
+uint32_t ThreeFieldDeinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, DeintOutputDescriptor* out) {
+  DeintOpRecord* r = &s->Deint;
+  ThreeFieldCall c{info, s, r, r->Tmpl};
+  // 1. Start.
+  r->DeiShutdown = 0;
+  r->PassNo = 0;
+  if (r->PassesQueuedWord) *r->PassesQueuedWord = 0;
+  c.start_write = s->VLBTableWrite;
+  c.format = surface_format(s);
+
+  if (s->DeintWords.RepeatOutput && r->Active) {
+    VERBOSE("Deint3F: Repeat output picture.");
+    c.build = false;
+    c.take_in = false;
+  } else {
+    if (!eligible(c)) return 0;
+    activate(c);
+    if (!out) return 1;
+    choose_intake(c);
+    prepare_template(c);
+    if (c.take_in && !take_in_new_field(c)) return 0;
+    decoder_release(c);
+  }
+  if (!out) return 1;
+
+  // 10. Output.
+  if (!history_around_output(c)) return 0;
+  if (c.build) deinterlacing_program(c);
+  debug_views(c);
+  if (!output_descriptor(c, out)) return 0;
+  statistics(r);
   // 14. A call short of work buffers is undone.
   if (r->MemoryOverruns) {
     r->Active = 0;
     hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "Multi-Field Deinterlacing: Insufficient memory.");
-    s->VLBTableWrite = start_write;
+    s->VLBTableWrite = c.start_write;
     return 0;
   }
   return 1;

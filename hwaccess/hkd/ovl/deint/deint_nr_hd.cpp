@@ -186,15 +186,34 @@ bool take_in(tag_HKD_DEVICE_INFO* info, DeintOpRecord* r, OvlhkiOverlayState* s,
   }
   return true;
 }
-}  // namespace
 
-uint32_t NRHD(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, DeintOutputDescriptor* out) {
-  DeintOpRecord* r = &s->Deint;
-  DeintPassTemplate& t = r->Tmpl;
-  DeintOverlayWords& words = s->DeintWords;
-  const uint32_t chip = info->chip_id;
-  // 1. Start: the per-call words the passes set.
+// One call's overlay, its noise reducer and the figures its steps hand on.
+struct NrHdCall {
+  tag_HKD_DEVICE_INFO* info;
+  OvlhkiOverlayState* s;
+  DeintOpRecord* r;
+  DeintPassTemplate& t;
+  DeintOverlayWords& words;
+  uint32_t chip;
   DeintWorkingSet ws{};
+  uint32_t start_write = 0, format = 0, features = 0, p0 = 0;
+  // Fields or frames, and what the call does with them.
+  bool restart = false, frame = false, own_field13 = false, nr = false, bypass = false, measure = false;
+  bool reset_due = false, taking = true, hdmfd = false;
+  bool raw_y = false, raw_uv = false, second_uv = false;
+  // The working set's parity and the program's buffers.
+  uint32_t curr_bot = 0, next_bot = 0, m = 0, method = 0, spatial = 0;
+  uint32_t uv_next = 0, uv_curr = 0, next = 0, curr = 0, prev = 0;
+  bool hd_program = false, raw_display = false;
+};
+
+bool valid(const NrHdCall& c, uint32_t k) { return DeintSlotValid(c.r, k); }
+
+// 1., 2. Start: the per-call words the passes set; the scene change with
+// the pass's own hold; the decoder's status.
+void start_call(NrHdCall& c) {
+  DeintOpRecord* r = c.r;
+  DeintOverlayWords& words = c.words;
   r->DeiShutdown = 0;
   r->PassNo = 0;
   for (uint32_t& f : words.SurfacePitchFlags) f = 0;
@@ -202,21 +221,21 @@ uint32_t NRHD(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, DeintOutputDescr
   words.ExtraWordFlag = 0;
   words.PulldownPassQueued = 0;
   if (r->PassesQueuedWord) *r->PassesQueuedWord = 0;
-  const uint32_t start_write = s->VLBTableWrite;
-  // 2. The scene change with the pass's own hold; the decoder's status.
+  c.start_write = c.s->VLBTableWrite;
   DeintScdTuning(r, &g_deint_module.HdScdHold);
-  DeintDecoderStatusTrace(info, r);
-  // 3. A repeated picture.
-  if (words.RepeatOutput && r->Active) {
-    VERBOSE("NRHD: Repeat output picture.");
-    if (out) *out = g_deint_module.HdLast;
-    return 1;
-  }
-  // 4. Eligibility.
-  const uint32_t format = surface_format(s);
+  DeintDecoderStatusTrace(c.info, r);
+}
+
+// 4. Eligibility; true when this call cannot run.
+bool ineligible(NrHdCall& c) {
+  DeintOpRecord* r = c.r;
+  DeintOverlayWords& words = c.words;
+  const uint32_t chip = c.chip;
+  c.format = surface_format(c.s);
+  const uint32_t format = c.format;
   bool disabled = false;
   if (words.CurrentField) DeintFieldSetup(r, &words.CurrentField->Picture, words.CurrentField->FieldIndex);
-  bool restart = DeintUpdateModeFlags(r, DEINT_KIND_NR_HD) != 0;
+  c.restart = DeintUpdateModeFlags(r, DEINT_KIND_NR_HD) != 0;
   if (format != 11 && format != 12 && format != 13 && format != 16) {
     VERBOSE("NRHD: Unsupported surface format.\n");
     disabled = true;
@@ -234,12 +253,12 @@ uint32_t NRHD(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, DeintOutputDescr
     if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "NRHD: Unsupported chip.\n");
     disabled = true;
   }
-  if (s->PhysicalOverlay == 0 && !bit(r->DeintFlags, 0)) {
+  if (c.s->PhysicalOverlay == 0 && !bit(r->DeintFlags, 0)) {
     if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "NRHD: Unsupported overlay.\n");
     disabled = true;
   }
-  const uint32_t features = s->LoopbackFeatureMask;
-  if (!bit(features, 8) && !bit(features, 11)) {
+  c.features = c.s->LoopbackFeatureMask;
+  if (!bit(c.features, 8) && !bit(c.features, 11)) {
     VERBOSE("%s: NR and MFD disabled.\n", "NRHD");
     disabled = true;
   }
@@ -247,118 +266,143 @@ uint32_t NRHD(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, DeintOutputDescr
     VERBOSE("NRHD: Force disable.\n");
     disabled = true;
   }
-  // Geometry of fields or frames; a format-13 field on the set's own chips keeps its picture's pitch.
-  const bool frame = r->FieldType == 3;
-  const bool own_field13 = own_chip(chip) && format == 13 && !frame;
-  r->FieldLines = frame ? r->MaxHeight : r->MaxHeight / 2;
-  r->DPitch = own_field13 ? words.InPitch : (r->MaxWidth + 127) & ~127u;
+  return disabled;
+}
+
+// Geometry of fields or frames; a format-13 field on the set's own chips
+// keeps its picture's pitch. Then whether noise reduction and its
+// measurement run.
+void field_geometry(NrHdCall& c) {
+  DeintOpRecord* r = c.r;
+  c.frame = r->FieldType == 3;
+  c.own_field13 = own_chip(c.chip) && c.format == 13 && !c.frame;
+  r->FieldLines = c.frame ? r->MaxHeight : r->MaxHeight / 2;
+  r->DPitch = c.own_field13 ? c.words.InPitch : (r->MaxWidth + 127) & ~127u;
   r->FieldLinePixels = r->DPitch;
   r->FieldYSize = r->FieldLinePixels * r->FieldLines;
   r->FieldUVSize = r->FieldLinePixels * (r->FieldLines >> r->UVShift);  // plane mode 2
   const uint32_t total = r->FieldYSize + r->FieldUVSize;
-  if (total != r->FieldTotalSize) restart = true;
+  if (total != r->FieldTotalSize) c.restart = true;
   r->FieldTotalSize = total;
   if (r->FieldUVSize % 128)
     hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
                "NRHD: Unsupported resolution; FieldUVSize is not a multiple of 128.");
-  const bool nr = bit(r->DeintFlags, 13);
-  const uint32_t p0 = static_cast<uint32_t>(r->NrParam[0]);
-  const bool bypass = bit(p0, 0);
-  const bool measure = hd_word(r, nmhd::ENABLE) != 0 && nr && !bypass;
-  // 5. The measurement window.
-  if (out && measure && !disabled) place_window(info, r, s);
-  // 6. The layout.
-  const uint8_t kind = frame ? 2 : 1;
-  if (restart || kind != r->LayoutKind || !r->Active) {
+  c.nr = bit(r->DeintFlags, 13);
+  c.p0 = static_cast<uint32_t>(r->NrParam[0]);
+  c.bypass = bit(c.p0, 0);
+  c.measure = hd_word(r, nmhd::ENABLE) != 0 && c.nr && !c.bypass;
+}
+
+// 6. The layout; false (the pass made inactive) when this call cannot run.
+bool buffer_layout(NrHdCall& c, bool disabled) {
+  DeintOpRecord* r = c.r;
+  const uint8_t kind = c.frame ? 2 : 1;
+  if (c.restart || kind != r->LayoutKind || !r->Active) {
     std::memset(r->BufInfo, 0, sizeof r->BufInfo);
     r->LayoutKind = kind;
   }
   r->InPlace = r->PlanarCapture;
-  if (!disabled && DeintBufLayout(r, info, DEINT_KIND_NR_HD) != 0) disabled = true;
+  if (!disabled && DeintBufLayout(r, c.info, DEINT_KIND_NR_HD) != 0) disabled = true;
   for (uint32_t p = 0; p < 2; ++p) r->NrMotionMap[p] = r->ExtraMap[2 + p];
   r->HdNmTarget = r->NrHdBuf;
-  if (!s->CmdListEnabled && !bit(r->DeintFlags, 0)) {
+  if (!c.s->CmdListEnabled && !bit(r->DeintFlags, 0)) {
     if (!disabled)
       hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
                  "NRHD: Command-list hardware does not exist or is not available.\n");
     r->Active = 0;
-    return 0;
+    return false;
   }
   if (disabled) {
     r->Active = 0;
-    return 0;
+    return false;
   }
-  // 7. Activation.
+  return true;
+}
+
+// 7. Activation: a new start restarts the rings and resets the history.
+void activate(NrHdCall& c) {
+  DeintOpRecord* r = c.r;
   if (!r->Active) {
     r->Active = 1;
     VERBOSE("NRHD: Newly Activated.");
-    restart = true;
+    c.restart = true;
   }
-  if (restart) DeintRingsRestart(r);
-  const bool reset_due = restart || !r->Primed;
-  if (r->Primed && !out) return 1;
-  bool taking = true;
-  if (!reset_due && (bit(static_cast<uint32_t>(r->Sera[4]), 0) || (nr && (bit(p0, 8) || r->NrParam[14] != 0)))) {
+  if (c.restart) DeintRingsRestart(r);
+  c.reset_due = c.restart || !r->Primed;
+}
+
+// Whether the new field or frame is taken in, or the history paused.
+void choose_intake(NrHdCall& c) {
+  DeintOpRecord* r = c.r;
+  if (!c.reset_due && (bit(static_cast<uint32_t>(r->Sera[4]), 0) || (c.nr && (bit(c.p0, 8) || r->NrParam[14] != 0)))) {
     if (r->Verbose) hki_printf(0x40002000, "NRHD: Pausing.");
-    taking = false;
+    c.taking = false;
   }
-  DeintPrepareTemplate(r);
-  const bool hdmfd = words.ChosenHdMFD != 0;
-  // 8., 9. The new field or frame.
-  if (taking) {
-    if (!r->Primed) VERBOSE("NRHD: Primed.\n");
-    r->Primed = 1;
-    const uint32_t newest = r->HistoryIndex % DEINT_HISTORY_SLOTS;
-    if (r->FieldType != r->HistoryType[newest] || frame || reset_due || !hdmfd) {
-      if (!DeintAdvanceRings(r, "NRHD")) return 0;
-    } else {
-      hki_printf(kAlways, "NRHD: Warning: Input-to-buffer resynchronization.\n");
-    }
-    DeintNewSlots(r);
-    if (reset_due) {
-      VERBOSE("NRHD: history reset.\n");
-      DeintRingsReset(r);
-    }
-    DeintPointNewestAtSlots(r);
-    DeintResolveWorkingSet(r, &ws);
-    const bool raw_y = nr && !bypass && r->RawYEnable, raw_uv = nr && !bypass && r->RawUVEnable;
-    if (!take_in(info, r, s, format, ws, raw_y, raw_uv)) {
-      r->Active = 0;
-      s->VLBTableWrite = start_write;
-      return 0;
-    }
-    if (nr && bypass) {
-      if (r->RawYEnable) entry(r, ws.RawY[0]).YBase = entry(r, ws.Y[0]).YBase;
-      if (r->RawUVEnable) {
-        entry(r, ws.RawUV[0]).UVBase = entry(r, ws.UV[0]).UVBase;
-        entry(r, ws.RawUV[0]).UV2Base = entry(r, ws.UV[0]).UV2Base;
-      }
-    }
-    r->HistoryValid[r->HistoryIndex % DEINT_HISTORY_SLOTS] = 1;
-    r->HistoryType[r->HistoryIndex % DEINT_HISTORY_SLOTS] = r->FieldType;
+}
+
+// 8., 9. The new field or frame into the rings and its history; false (the
+// pass made inactive where the copy failed) when it cannot be.
+bool take_in_new(NrHdCall& c) {
+  DeintOpRecord* r = c.r;
+  DeintWorkingSet& ws = c.ws;
+  if (!r->Primed) VERBOSE("NRHD: Primed.\n");
+  r->Primed = 1;
+  const uint32_t newest = r->HistoryIndex % DEINT_HISTORY_SLOTS;
+  if (r->FieldType != r->HistoryType[newest] || c.frame || c.reset_due || !c.hdmfd) {
+    if (!DeintAdvanceRings(r, "NRHD")) return false;
+  } else {
+    hki_printf(kAlways, "NRHD: Warning: Input-to-buffer resynchronization.\n");
   }
+  DeintNewSlots(r);
+  if (c.reset_due) {
+    VERBOSE("NRHD: history reset.\n");
+    DeintRingsReset(r);
+  }
+  DeintPointNewestAtSlots(r);
+  DeintResolveWorkingSet(r, &ws);
+  const bool raw_y = c.nr && !c.bypass && r->RawYEnable, raw_uv = c.nr && !c.bypass && r->RawUVEnable;
+  if (!take_in(c.info, r, c.s, c.format, ws, raw_y, raw_uv)) {
+    r->Active = 0;
+    c.s->VLBTableWrite = c.start_write;
+    return false;
+  }
+  if (c.nr && c.bypass) {
+    if (r->RawYEnable) entry(r, ws.RawY[0]).YBase = entry(r, ws.Y[0]).YBase;
+    if (r->RawUVEnable) {
+      entry(r, ws.RawUV[0]).UVBase = entry(r, ws.UV[0]).UVBase;
+      entry(r, ws.RawUV[0]).UV2Base = entry(r, ws.UV[0]).UV2Base;
+    }
+  }
+  r->HistoryValid[r->HistoryIndex % DEINT_HISTORY_SLOTS] = 1;
+  r->HistoryType[r->HistoryIndex % DEINT_HISTORY_SLOTS] = r->FieldType;
+  return true;
+}
+
+// The decoder's release, the working set and the template's program.
+void release_and_program(NrHdCall& c) {
+  DeintOpRecord* r = c.r;
   if (r->ReleaseDecoderRequest) {
-    t.ReleaseDecoderWhenThisOpIsAccepted = 1;
+    c.t.ReleaseDecoderWhenThisOpIsAccepted = 1;
     if (r->PassesQueuedWord) *r->PassesQueuedWord = 1;
   }
-  DeintResolveWorkingSet(r, &ws);
+  DeintResolveWorkingSet(r, &c.ws);
   DeintProgramTemplate(r);
-  const bool raw_y = nr && !bypass && r->RawYEnable, raw_uv = nr && !bypass && r->RawUVEnable;
-  const bool second_uv = format != 13 && format != 16 && !bit(r->DeintFlags, 16);
-  auto raw_to_filtered = [&] {
-    if (raw_y) DeintOpFwCopy(r, ws.Y[0], ws.RawY[0]);
-    if (raw_uv) DeintOpFwCopyUV(r, ws.UV[0], ws.RawUV[0], second_uv ? 1 : 0);
-  };
-  // 11. Without a descriptor.
-  if (!out) {
-    if (taking && nr && !bypass) {
-      if (!hdmfd) r->HistoryValid[r->HistoryIndex % DEINT_HISTORY_SLOTS] = 0;
-      else raw_to_filtered();
-    }
-    return DeintFinishCall(r, "NRHD: Insufficient memory.", start_write) ? 1 : 0;
-  }
-  // 10. The working set.
-  uint32_t* Y = ws.Y;
+  c.raw_y = c.nr && !c.bypass && r->RawYEnable;
+  c.raw_uv = c.nr && !c.bypass && r->RawUVEnable;
+  c.second_uv = c.format != 13 && c.format != 16 && !bit(r->DeintFlags, 16);
+}
+
+// The raw field brought into the filtered history where no blend runs.
+void raw_to_filtered(const NrHdCall& c) {
+  if (c.raw_y) DeintOpFwCopy(c.r, c.ws.Y[0], c.ws.RawY[0]);
+  if (c.raw_uv) DeintOpFwCopyUV(c.r, c.ws.UV[0], c.ws.RawUV[0], c.second_uv ? 1 : 0);
+}
+
+// 10. The working set: its trace and the fields' parity.
+void working_set(NrHdCall& c) {
+  DeintOpRecord* r = c.r;
+  const DeintWorkingSet& ws = c.ws;
+  const uint32_t* Y = ws.Y;
   hki_printf(kTrace, "History:    next curr prev prm1 prm2 prm3 prm4 prm5 prm6 prm7\n");
   hki_printf(kTrace, "History_     %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", r->History_[ws.Slot[0]],
              r->History_[ws.Slot[1]], r->History_[ws.Slot[2]], r->History_[ws.Slot[3]], r->History_[ws.Slot[4]],
@@ -369,129 +413,164 @@ uint32_t NRHD(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, DeintOutputDescr
              static_cast<int>(Y[5]), static_cast<int>(Y[6]), static_cast<int>(Y[7]), static_cast<int>(Y[8]),
              static_cast<int>(Y[9]));
   const uint32_t curr_type = r->HistoryType[ws.Slot[1]], next_type = r->HistoryType[ws.Slot[0]];
-  const uint32_t curr_bot = curr_type != 1, next_bot = next_type != 1;
-  const uint32_t m = curr_type == 1;
+  c.curr_bot = curr_type != 1;
+  c.next_bot = next_type != 1;
+  c.m = curr_type == 1;
   r->NextType = static_cast<uint8_t>(next_type);
   r->CurrType = static_cast<uint8_t>(curr_type);
-  r->MissingLinesBottom = m;
-  VERBOSE("NRHD: CurrImageIsBot(%d) NextImageIsBot(%d) MissingImageIsBot(%d)\n", static_cast<int>(curr_bot),
-          static_cast<int>(next_bot), static_cast<int>(m));
-  auto valid = [&](uint32_t k) { return DeintSlotValid(r, k); };
+  r->MissingLinesBottom = c.m;
+  VERBOSE("NRHD: CurrImageIsBot(%d) NextImageIsBot(%d) MissingImageIsBot(%d)\n", static_cast<int>(c.curr_bot),
+          static_cast<int>(c.next_bot), static_cast<int>(c.m));
+  c.method = c.words.DeintMethod;
+  c.hd_program = c.hdmfd && c.format != 13;
+}
+
+// 12.1 The noise measurement, every so many calls.
+void noise_measurement(const NrHdCall& c) {
+  DeintOpRecord* r = c.r;
   const int32_t* q = r->NrParam;
-  const int32_t* hp = r->Hdmfd;
-  const uint32_t method = words.DeintMethod;
-  const bool hd_program = hdmfd && format != 13;
-  // 12.1 The noise measurement.
-  if (nr && valid(3)) {
+  const uint32_t* Y = c.ws.Y;
+  if (c.nr && valid(c, 3)) {
     const int32_t period = q[64];
     if (period <= 0 || (++g_deint_module.HdNmCalls % static_cast<uint32_t>(period)) == 0) {
-      const uint32_t address = q[63] ? entry(r, Y[3]).YBase : entry(r, raw_y ? ws.RawY[3] : Y[3]).YBase;
-      DeintScheduleNoiseJob(info, r, address, frame ? 1 : 0, r->FieldLines, 1);
+      const uint32_t address = q[63] ? entry(r, Y[3]).YBase : entry(r, c.raw_y ? c.ws.RawY[3] : Y[3]).YBase;
+      DeintScheduleNoiseJob(c.info, r, address, c.frame ? 1 : 0, r->FieldLines, 1);
     }
   }
-  // 12.2 This call's spatial output buffer.
-  r->SpatialSelect ^= 1;
-  uint32_t spatial = r->ExtraMap[r->SpatialSelect & 1];
-  // 12.3 The partial chip measurement.
-  if (taking && measure) partial_measurement(r, s, raw_y ? ws.RawY[0] : Y[0], hd_program ? spatial : r->HdNmTarget);
-  // 12.4 The HD motion map of the missing lines.
-  if (hd_program) {
-    t.HardCodedSpacingX16 = 137;
-    if (taking && valid(2) && hp[19]) {
-      const bool pair = (chip == 0x34884 || chip == 0x24886) && words.HdFieldPair;
-      const uint32_t n = raw_y ? ws.RawY[0] : Y[0], p2 = raw_y ? ws.RawY[2] : Y[2];
-      const int32_t p4 = pair ? -1 : static_cast<int32_t>(raw_y ? ws.RawY[4] : Y[4]);
-      DeintOpFwUpdateNrMotionMap(info, r, r->NrMotionMap[m], n, p2, p4);
-    }
+}
+
+// 12.4 The HD motion map of the missing lines.
+void hd_motion_map(const NrHdCall& c) {
+  DeintOpRecord* r = c.r;
+  const DeintWorkingSet& ws = c.ws;
+  const uint32_t* Y = ws.Y;
+  const uint32_t chip = c.chip;
+  if (!c.hd_program) return;
+  c.t.HardCodedSpacingX16 = 137;
+  if (c.taking && valid(c, 2) && r->Hdmfd[19]) {
+    const bool pair = (chip == 0x34884 || chip == 0x24886) && c.words.HdFieldPair;
+    const uint32_t n = c.raw_y ? ws.RawY[0] : Y[0], p2 = c.raw_y ? ws.RawY[2] : Y[2];
+    const int32_t p4 = pair ? -1 : static_cast<int32_t>(c.raw_y ? ws.RawY[4] : Y[4]);
+    DeintOpFwUpdateNrMotionMap(c.info, r, r->NrMotionMap[c.m], n, p2, p4);
   }
-  // 12.5 The blend.
-  const uint32_t q13 = static_cast<uint32_t>(q[13]);
-  const bool raw_display = bit(p0, 7) || bit(q13, 0) || bit(q13, 1);
-  if (nr && !bypass && !(raw_display && !r->RawYEnable)) {
-    const bool runs = hdmfd ? (valid(2) || (valid(1) && format == 13 && own_chip(chip))) : valid(1);
-    if (runs) {
-      if ((bit(p0, 1) || q[15] != 0) && !r->RawYEnable)
-        hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-                   "NRHD: NR debug map shows corrupt data without Raw History buffers enabled.");
-      t.HardCodedSpacingX16 = 100;
-      if (hp[18]) {
-        const uint32_t compare = frame ? Y[1] : Y[2];
-        const uint32_t old = frame || chip == 0x34884 ? Y[1] : Y[2];
-        const uint32_t alt = frame ? (raw_y ? ws.RawY[1] : Y[1]) : (raw_y ? ws.RawY[2] : Y[2]);
-        DeintOpFwNrDiffBlend(info, r, 2, Y[0], q[8], q[4], q[5], q[6], q[7], q[9], compare, raw_y ? ws.RawY[0] : Y[0],
-                             old, alt, 0, 0, 2);
-      }
-      if (bit(r->DeintFlags, 17)) {
-        const uint32_t newest = raw_uv ? ws.RawUV[0] : ws.UV[0];
-        if (bit(q13, 2))
-          DeintOpFwNrDiffBlend(info, r, 3, ws.UV[0], q[67], q[65], q[66], q[10], q[11], q[12], newest, newest, newest,
-                               newest, 0, 0, 2);
-        else
-          DeintOpFwNrDiffBlend(info, r, 3, ws.UV[0], q[67], q[65], q[66], q[10], q[11], q[12], ws.UV[2], newest,
-                               ws.UV[2], raw_uv ? ws.RawUV[2] : ws.UV[2], 0, 0, 2);
-      }
-    } else if (taking) {
-      raw_to_filtered();
-    }
+}
+
+// 12.5 The blend of luma and chroma.
+void blend(NrHdCall& c) {
+  DeintOpRecord* r = c.r;
+  const DeintWorkingSet& ws = c.ws;
+  const uint32_t* Y = ws.Y;
+  const int32_t* q = r->NrParam;
+  const uint32_t chip = c.chip, q13 = static_cast<uint32_t>(q[13]);
+  const bool frame = c.frame, raw_y = c.raw_y, raw_uv = c.raw_uv;
+  c.raw_display = bit(c.p0, 7) || bit(q13, 0) || bit(q13, 1);
+  if (!(c.nr && !c.bypass && !(c.raw_display && !r->RawYEnable))) return;
+  const bool runs = c.hdmfd ? (valid(c, 2) || (valid(c, 1) && c.format == 13 && own_chip(chip))) : valid(c, 1);
+  if (!runs) {
+    if (c.taking) raw_to_filtered(c);
+    return;
   }
-  // 12.6 The raw fields shown instead.
-  if (raw_y && raw_display)
+  if ((bit(c.p0, 1) || q[15] != 0) && !r->RawYEnable)
+    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
+               "NRHD: NR debug map shows corrupt data without Raw History buffers enabled.");
+  c.t.HardCodedSpacingX16 = 100;
+  if (r->Hdmfd[18]) {
+    const uint32_t compare = frame ? Y[1] : Y[2];
+    const uint32_t old = frame || chip == 0x34884 ? Y[1] : Y[2];
+    const uint32_t alt = frame ? (raw_y ? ws.RawY[1] : Y[1]) : (raw_y ? ws.RawY[2] : Y[2]);
+    DeintOpFwNrDiffBlend(c.info, r, 2, Y[0], q[8], q[4], q[5], q[6], q[7], q[9], compare, raw_y ? ws.RawY[0] : Y[0],
+                         old, alt, 0, 0, 2);
+  }
+  if (bit(r->DeintFlags, 17)) {
+    const uint32_t newest = raw_uv ? ws.RawUV[0] : ws.UV[0];
+    if (bit(q13, 2))
+      DeintOpFwNrDiffBlend(c.info, r, 3, ws.UV[0], q[67], q[65], q[66], q[10], q[11], q[12], newest, newest, newest,
+                           newest, 0, 0, 2);
+    else
+      DeintOpFwNrDiffBlend(c.info, r, 3, ws.UV[0], q[67], q[65], q[66], q[10], q[11], q[12], ws.UV[2], newest, ws.UV[2],
+                           raw_uv ? ws.RawUV[2] : ws.UV[2], 0, 0, 2);
+  }
+}
+
+// 12.6 The raw fields shown instead.
+void shown_fields(NrHdCall& c) {
+  DeintWorkingSet& ws = c.ws;
+  uint32_t* Y = ws.Y;
+  const uint32_t q13 = static_cast<uint32_t>(c.r->NrParam[13]);
+  if (c.raw_y && c.raw_display)
     for (uint32_t k = 0; k < 10; ++k) Y[k] = ws.RawY[k < 4 ? k : 4];
-  uint32_t uv_next = ws.UV[0], uv_curr = ws.UV[1];
-  if (raw_uv && (bit(p0, 7) || bit(q13, 0) || bit(q13, 2))) {
-    uv_next = ws.RawUV[0];
-    uv_curr = ws.RawUV[1];
+  c.uv_next = ws.UV[0];
+  c.uv_curr = ws.UV[1];
+  if (c.raw_uv && (bit(c.p0, 7) || bit(q13, 0) || bit(q13, 2))) {
+    c.uv_next = ws.RawUV[0];
+    c.uv_curr = ws.RawUV[1];
   }
-  const uint32_t next = Y[0], curr = Y[1], prev = Y[2];
-  // 12.7 The HD multi-field deinterlacer.
-  if (hd_program) {
-    if ((method == 0 || method == 5) && valid(2)) {
-      t.HardCodedSpacingX16 = 123;
-      uint32_t maxdiff = r->NrMotionMap[1 - m];
-      if (hp[17]) {
-        const uint32_t o = hp[10] ? r->HdmfdBuf : spatial;
-        const int32_t c = chip == 0x14873 || hp[16] ? static_cast<int32_t>(r->NrDebugMap) : -1;
-        maxdiff = DeintOpFwMD(info, r, o, r->NrMotionMap[1 - m], r->NrMotionMap[m], c, 0);
-      }
-      uint32_t bob = curr;
-      if (bit(features, 11) && bit(features, 16)) bob = DeintOpFwBob(info, r, r->ExtraMapOne, curr, curr_bot, 0);
-      if (hp[15]) {
-        t.HardCodedSpacingX16 = 114;
-        const int32_t a = (chip == 0x34884 || chip == 0x24886) && bit(features, 11) && !bit(features, 16)
-                              ? static_cast<int32_t>(curr)
-                              : -1;
-        spatial = DeintOpFwMF(r, spatial, a, hp[13] ? prev : next, maxdiff, bob, 0);
-      }
-    } else if (method != 0 && method != 5) {
-      t.HardCodedSpacingX16 = 0;
-      DeintOpFwBob(info, r, spatial, curr, curr_bot, 0);
+  c.next = Y[0];
+  c.curr = Y[1];
+  c.prev = Y[2];
+}
+
+// 12.7 The HD multi-field deinterlacer: max difference, bob and mix, or a bob.
+void hd_deinterlacer(NrHdCall& c) {
+  DeintOpRecord* r = c.r;
+  DeintPassTemplate& t = c.t;
+  const int32_t* hp = r->Hdmfd;
+  const uint32_t chip = c.chip, features = c.features, m = c.m, method = c.method, curr = c.curr;
+  if (!c.hd_program) return;
+  if ((method == 0 || method == 5) && valid(c, 2)) {
+    t.HardCodedSpacingX16 = 123;
+    uint32_t maxdiff = r->NrMotionMap[1 - m];
+    if (hp[17]) {
+      const uint32_t o = hp[10] ? r->HdmfdBuf : c.spatial;
+      const int32_t cm = chip == 0x14873 || hp[16] ? static_cast<int32_t>(r->NrDebugMap) : -1;
+      maxdiff = DeintOpFwMD(c.info, r, o, r->NrMotionMap[1 - m], r->NrMotionMap[m], cm, 0);
     }
+    uint32_t bob = curr;
+    if (bit(features, 11) && bit(features, 16)) bob = DeintOpFwBob(c.info, r, r->ExtraMapOne, curr, c.curr_bot, 0);
+    if (hp[15]) {
+      t.HardCodedSpacingX16 = 114;
+      const int32_t a = (chip == 0x34884 || chip == 0x24886) && bit(features, 11) && !bit(features, 16)
+                            ? static_cast<int32_t>(curr)
+                            : -1;
+      c.spatial = DeintOpFwMF(r, c.spatial, a, hp[13] ? c.prev : c.next, maxdiff, bob, 0);
+    }
+  } else if (method != 0 && method != 5) {
+    t.HardCodedSpacingX16 = 0;
+    DeintOpFwBob(c.info, r, c.spatial, curr, c.curr_bot, 0);
   }
-  // 13. The output descriptor.
+}
+
+// 13. The output descriptor: the filtered newest picture, or the
+// deinterlaced halves.
+void output_descriptor(const NrHdCall& c, DeintOutputDescriptor* out) {
+  DeintOpRecord* r = c.r;
+  DeintOverlayWords& words = c.words;
+  const int32_t* hp = r->Hdmfd;
+  const uint32_t m = c.m, method = c.method, format = c.format;
   std::memset(out, 0, sizeof *out);
   r->DeintOutputFieldPitch = r->DPitch;
   auto Yb = [&](uint32_t b) { return entry(r, b).YBase; };
   auto UVb = [&](uint32_t b) { return entry(r, b).UVBase; };
-  if (!hdmfd) {
+  if (!c.hdmfd) {
     // The filtered newest picture itself; the display deinterlaces it.
-    uint32_t shown = next;
-    if (measure && hp[7] != 0) shown = hp[7] == 1 ? r->HdNmTarget : spatial;
+    uint32_t shown = c.next;
+    if (c.measure && hp[7] != 0) shown = hp[7] == 1 ? r->HdNmTarget : c.spatial;
     out->YBase[0] = out->YBase[1] = out->YBase2[0] = out->YBase2[1] = Yb(shown);
-    out->UVBase[0] = out->UVBase[1] = out->UVBase2[0] = out->UVBase2[1] = UVb(uv_next);
-    out->SourceIsField = !frame;
-    out->SourceIsFrame = frame;
+    out->UVBase[0] = out->UVBase[1] = out->UVBase2[0] = out->UVBase2[1] = UVb(c.uv_next);
+    out->SourceIsField = !c.frame;
+    out->SourceIsFrame = c.frame;
   } else {
-    uint32_t missing = format == 13 || method == 2 ? next : spatial, present = curr;
+    uint32_t missing = format == 13 || method == 2 ? c.next : c.spatial, present = c.curr;
     if ((method == 0 || method == 5) && words.DebugView == 2) {
       missing = r->NrMotionMap[m];
       present = r->NrMotionMap[1 - m];
     }
-    const uint32_t uv_missing = method == 2 || format == 13 ? UVb(uv_next) : UVb(uv_curr);
+    const uint32_t uv_missing = method == 2 || format == 13 ? UVb(c.uv_next) : UVb(c.uv_curr);
     const uint32_t top = m ? present : missing, bottom = m ? missing : present;
     out->YBase[0] = out->YBase2[0] = Yb(top);
     out->YBase[1] = out->YBase2[1] = Yb(bottom);
-    out->UVBase[0] = out->UVBase2[0] = m ? UVb(uv_curr) : uv_missing;
-    out->UVBase[1] = out->UVBase2[1] = m ? uv_missing : UVb(uv_curr);
+    out->UVBase[0] = out->UVBase2[0] = m ? UVb(c.uv_curr) : uv_missing;
+    out->UVBase[1] = out->UVBase2[1] = m ? uv_missing : UVb(c.uv_curr);
     if (format == 13) {
       out->MissingTop = m == 0;
       words.HdDisplayWords[0] = static_cast<uint32_t>(hp[11]);
@@ -501,18 +580,65 @@ uint32_t NRHD(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, DeintOutputDescr
     }
   }
   out->TopFirst = 1;
-  out->PrevY = Yb(prev);
-  out->Prm1Y = Yb(Y[3]);
-  out->NextY = Yb(next);
-  out->NextIsBot = next_bot;
-  if (own_field13) {
+  out->PrevY = Yb(c.prev);
+  out->Prm1Y = Yb(c.ws.Y[3]);
+  out->NextY = Yb(c.next);
+  out->NextIsBot = c.next_bot;
+  if (c.own_field13) {
     r->DeintOutputFieldPitch = words.InPitch;
     words.SurfacePitchFlag = 1;
   }
   DeintDescriptorTail(r, out);
   out->ChromaLayout = r->SlotChromaSeparate[r->UVHistoryIndex % DEINT_HISTORY_SLOTS] ? 2 : r->Is422;
+}
+
+}  // namespace
+
+uint32_t NRHD(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, DeintOutputDescriptor* out) {
+  DeintOpRecord* r = &s->Deint;
+  NrHdCall c{info, s, r, r->Tmpl, s->DeintWords, info->chip_id};
+  start_call(c);
+  // 3. A repeated picture.
+  if (c.words.RepeatOutput && r->Active) {
+    VERBOSE("NRHD: Repeat output picture.");
+    if (out) *out = g_deint_module.HdLast;
+    return 1;
+  }
+  const bool disabled = ineligible(c);
+  field_geometry(c);
+  // 5. The measurement window.
+  if (out && c.measure && !disabled) place_window(info, r, s);
+  if (!buffer_layout(c, disabled)) return 0;
+  activate(c);
+  if (r->Primed && !out) return 1;
+  choose_intake(c);
+  DeintPrepareTemplate(r);
+  c.hdmfd = c.words.ChosenHdMFD != 0;
+  if (c.taking && !take_in_new(c)) return 0;
+  release_and_program(c);
+  // 11. Without a descriptor.
+  if (!out) {
+    if (c.taking && c.nr && !c.bypass) {
+      if (!c.hdmfd) r->HistoryValid[r->HistoryIndex % DEINT_HISTORY_SLOTS] = 0;
+      else raw_to_filtered(c);
+    }
+    return DeintFinishCall(r, "NRHD: Insufficient memory.", c.start_write) ? 1 : 0;
+  }
+  working_set(c);
+  noise_measurement(c);
+  // 12.2 This call's spatial output buffer.
+  r->SpatialSelect ^= 1;
+  c.spatial = r->ExtraMap[r->SpatialSelect & 1];
+  // 12.3 The partial chip measurement.
+  if (c.taking && c.measure)
+    partial_measurement(r, s, c.raw_y ? c.ws.RawY[0] : c.ws.Y[0], c.hd_program ? c.spatial : r->HdNmTarget);
+  hd_motion_map(c);
+  blend(c);
+  shown_fields(c);
+  hd_deinterlacer(c);
+  output_descriptor(c, out);
   // 14. Statistics.
-  if (!DeintFinishCall(r, "NRHD: Insufficient memory.", start_write)) return 0;
+  if (!DeintFinishCall(r, "NRHD: Insufficient memory.", c.start_write)) return 0;
   g_deint_module.HdLast = *out;
   return 1;
 }

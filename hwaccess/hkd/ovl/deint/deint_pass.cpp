@@ -113,31 +113,32 @@ int32_t DeintHdmfdParam(const OvlhkiOverlayState* state, uint32_t index) {
   return index < DEINT_HDMFD_WORDS ? state->Deint.Hdmfd[index] : 0;
 }
 
-void CreateDeintOp(DeintOpRecord* record) {
-  DeintOpRecord* r = record;
-  OvlhkiOverlayState* s = r->State;
-  DeintPassTemplate& t = r->Tmpl;
-  ++r->PassNo;
-  if (r->Verbose) hki_printf(kTrace, "CreateDeintOp: PassNo %d\n", static_cast<int>(r->PassNo));
-  if (!s->VLB_Table || !may_emit(r)) return;  // a unit without a ring takes no pass
+namespace {
 
-  LOOP_BACK_OP* p = &s->VLB_Table[s->VLBTableWrite % VLB_RING_SLOTS];
-  std::memset(p, 0, sizeof *p);
-  p->rfv_SURFACE_FORMAT = t.rfv_SURFACE_FORMAT;
-  p->Name = t.Name;
-  if (t.ExtraValid == 1) {
-    p->ExtraValid = 1;
-    for (uint32_t i = 0; i < 3; ++i) p->Extra[i] = t.Extra[i];
-  }
-
-  // A woven format-13 pass: format 11 over the woven pair, or the two
-  // fields split into four inputs.
-  uint32_t width = t.SrcWidth;
-  uint32_t plane = t.PlaneSelect;
-  uint32_t weave = t.Weave;
-  uint32_t fold = t.LineFold;
-  uint8_t four_fields = t.rfv_VC_WEAVE_FOUR_FIELDS;
+// One pass's record, its template, the ring's operation it fills and the
+// figures the steps hand on.
+struct Emission {
+  DeintOpRecord* r;
+  OvlhkiOverlayState* s;
+  DeintPassTemplate& t;
+  LOOP_BACK_OP* p;
+  uint32_t width = 0, plane = 0, weave = 0, fold = 0, format = 0, pitch = 0;
+  uint8_t four_fields = 0;
   bool split = false;
+};
+
+// A woven format-13 pass: format 11 over the woven pair, or the two
+// fields split into four inputs.
+void woven_format(Emission& e) {
+  DeintPassTemplate& t = e.t;
+  LOOP_BACK_OP* p = e.p;
+  uint32_t& width = e.width;
+  uint32_t& plane = e.plane;
+  width = t.SrcWidth;
+  plane = t.PlaneSelect;
+  e.weave = t.Weave;
+  e.fold = t.LineFold;
+  e.four_fields = t.rfv_VC_WEAVE_FOUR_FIELDS;
   if (t.Weave && t.rfv_SURFACE_FORMAT == 13) {
     if (!t.WeaveSplit) {
       p->rfv_SURFACE_FORMAT = 11;
@@ -148,13 +149,20 @@ void CreateDeintOp(DeintOpRecord* record) {
         plane = t.ChromaLayout;
       }
     } else {
-      split = true;
-      four_fields = 1;
-      fold = 0;
-      weave = 0;
+      e.split = true;
+      e.four_fields = 1;
+      e.fold = 0;
+      e.weave = 0;
     }
   }
-  const uint32_t format = p->rfv_SURFACE_FORMAT;
+  e.format = p->rfv_SURFACE_FORMAT;
+}
+
+// The tiling, the field buffers and the buffers' bases.
+void buffer_bases(const Emission& e) {
+  DeintOpRecord* r = e.r;
+  DeintPassTemplate& t = e.t;
+  LOOP_BACK_OP* p = e.p;
   p->rfv_SURFACES_ARE_TILED = t.rfv_SURFACES_ARE_TILED;
   p->rfv_UV_PLANE_IS_WOVEN = t.rfv_UV_PLANE_IS_WOVEN;
   p->rfv_EVEN_FLD_BUF_NO = p->rfv_VC_EVEN_FLD_BUF_NO = t.rfv_EVEN_FLD_BUF_NO;
@@ -166,14 +174,21 @@ void CreateDeintOp(DeintOpRecord* record) {
   p->rv_VID_BUF2_BASE_ADRS = buffer_base(r, t.InBuf[2], false);
   p->rv_VID_BUF3_BASE_ADRS = buffer_base(r, t.InBuf[3], false);
   p->rv_VLBW_BUF_OFFSET = buffer_base(r, t.OutBuf, false);
+}
 
-  // Geometry, folded into longer lines where the line buffer takes them.
-  const uint32_t pitch = t.SRC_PITCH_IN_BYTES;
+// Geometry, folded into longer lines where the line buffer takes them.
+void geometry(Emission& e) {
+  DeintOpRecord* r = e.r;
+  OvlhkiOverlayState* s = e.s;
+  DeintPassTemplate& t = e.t;
+  LOOP_BACK_OP* p = e.p;
+  e.pitch = t.SRC_PITCH_IN_BYTES;
+  const uint32_t pitch = e.pitch, width = e.width, format = e.format;
   const uint32_t height = t.rfv_VLBW_HEIGHT;
   const uint32_t out_pitch = t.rv_VLBW_PITCH;
   const uint32_t lines = static_cast<uint32_t>(t.SrcLineScale) * t.SrcLines;
-  const bool folding = fold && !(pitch > s->DeintWords.LineBufferLength || t.rfv_OV0_SKIP_LINES != 0 ||
-                                 2 * width > 2047 || (height & 1));
+  const bool folding = e.fold && !(pitch > s->DeintWords.LineBufferLength || t.rfv_OV0_SKIP_LINES != 0 ||
+                                   2 * width > 2047 || (height & 1));
   if (!folding) {
     p->SRC_PITCH_IN_BYTES = static_cast<uint16_t>(pitch);
     p->rv_MPEG_BUF_VERT_SPACING = static_cast<uint16_t>(surface_word(s, 0));
@@ -204,12 +219,19 @@ void CreateDeintOp(DeintOpRecord* record) {
     p->DestHeight = static_cast<uint16_t>(height >> sh);
   }
   t.rfv_OV0_SOURCE_X_END = p->rfv_OV0_SOURCE_X_END;
-  if (split) {
+  if (e.split) {
     p->rv_VID_BUF2_BASE_ADRS = p->rv_VID_BUF0_BASE_ADRS + pitch;
     p->rv_VID_BUF3_BASE_ADRS = p->rv_VID_BUF1_BASE_ADRS + pitch;
     p->SRC_PITCH_IN_BYTES = static_cast<uint16_t>(p->SRC_PITCH_IN_BYTES * 2);
   }
+}
 
+// The buffer control, the planes, the adaptive de-interlacing, the
+// decoder release, the vertical blank and the filter taps.
+void control_words(const Emission& e) {
+  OvlhkiOverlayState* s = e.s;
+  DeintPassTemplate& t = e.t;
+  LOOP_BACK_OP* p = e.p;
   p->PassHRatio = 0x1000;
   p->rfv_OV0_CHOOSE_BUF_ACTV = 1;
   p->rfv_OV0_EVEN_BUF_ACTV = 1;
@@ -217,8 +239,8 @@ void CreateDeintOp(DeintOpRecord* record) {
   p->rfv_VC_SW_CNTRL_MODE = 1;
   p->Display_Read_Pntr = nullptr;
   p->LBBufferNumber = s->DeintWords.LineBufferNumber;
-  p->rfv_VLBW_DISABLE_P1 = plane == 3;
-  p->rfv_VLBW_DISABLE_P23 = plane == 1 || plane == 2;
+  p->rfv_VLBW_DISABLE_P1 = e.plane == 3;
+  p->rfv_VLBW_DISABLE_P23 = e.plane == 1 || e.plane == 2;
 
   if (t.rfv_VLBW_DEINT_RES_OP6 == 0 && t.AdaptiveDeint == 0) {
     p->FieldPolarityOfDispBuffer = 2;
@@ -237,19 +259,25 @@ void CreateDeintOp(DeintOpRecord* record) {
   }
   p->rv_OV0_FOUR_TAP_COEF_0 = p->rv_OV0_FOUR_TAP_COEF_1 = p->rv_OV0_FOUR_TAP_COEF_2 = t.FourTapCoef;
   p->rv_OV0_FOUR_TAP_COEF_3 = p->rv_OV0_FOUR_TAP_COEF_4 = t.FourTapCoef;
-  // The rest of the template as it stands.
+}
+
+// The rest of the template as it stands.
+void template_words(const Emission& e) {
+  DeintOpRecord* r = e.r;
+  DeintPassTemplate& t = e.t;
+  LOOP_BACK_OP* p = e.p;
   p->rfv_OV0_SKIP_LINES = t.rfv_OV0_SKIP_LINES;
   p->rfv_OV0_V_INC = t.rfv_OV0_V_INC;
   p->VRatio = t.VRatio;
   p->rfv_OV0_P1_V_ACCUM_INIT = t.rfv_OV0_P1_V_ACCUM_INIT;
   p->rfv_OV0_P23_V_ACCUM_INIT = t.rfv_OV0_P23_V_ACCUM_INIT;
   p->rfv_OV0_P1_H_STEP_BY = p->rfv_OV0_P23_H_STEP_BY = t.rfv_OV0_P1_H_STEP_BY;
-  p->rfv_MPEG_BUF_WEAVE_ON = p->rfv_VC_BUF_WEAVE_ON = static_cast<uint8_t>(weave);
+  p->rfv_MPEG_BUF_WEAVE_ON = p->rfv_VC_BUF_WEAVE_ON = static_cast<uint8_t>(e.weave);
   p->VIncFifo = t.VIncFifo;
   p->UV_Y_Same_Height = t.UV_Y_Same_Height;
   p->rfv_HIDE_DISP_SCAN_FROM_MPEG = t.rfv_HIDE_DISP_SCAN_FROM_MPEG;
   p->rfv_VC_CURR_FIELD_ODD = t.rfv_VC_CURR_FIELD_ODD;
-  p->rfv_VC_WEAVE_FOUR_FIELDS = four_fields;
+  p->rfv_VC_WEAVE_FOUR_FIELDS = e.four_fields;
   p->rfv_VLBW_DEINT_RES_OP1 = t.rfv_VLBW_DEINT_RES_OP1;
   p->rfv_VLBW_DEINT_RES_OP2 = t.rfv_VLBW_DEINT_RES_OP2;
   p->rfv_VLBW_DEINT_RES_OP3 = t.rfv_VLBW_DEINT_RES_OP3;
@@ -281,16 +309,21 @@ void CreateDeintOp(DeintOpRecord* record) {
   p->rv_OV_VFIR_TAP2_INPUT_SEL2 = t.rv_OV_VFIR_TAP2_INPUT_SEL2;
   p->rfv_OVx_DEBUG = t.rfv_OVx_DEBUG[0];
   p->rfv_OVx_DEBUG2 = t.rfv_OVx_DEBUG[1];
-  if (split && format == 13) p->rv_MPEG_BUF_VERT_SPACING = 0;
+  if (e.split && e.format == 13) p->rv_MPEG_BUF_VERT_SPACING = 0;
   if (r->Sera[4] & (1 << 7)) {
     p->rfv_VLBW_SPACING_M1 = static_cast<uint8_t>(t.VlbwSpacingX16 / 16);
     p->rfv_VLBW_SPACING_M1_LSB = static_cast<uint8_t>(t.VlbwSpacingX16 % 16);
   }
   p->OpFinished.hook = t.OpFinished.hook;
   p->OpFinished.context = t.OpFinished.context;
-  s->VLBTableWrite = (s->VLBTableWrite + 1) % VLB_INDEX_MODULO;
+}
 
-  // The full-picture form and the surface's own pitch.
+// The full-picture form and the surface's own pitch.
+void full_picture_pitch(const Emission& e) {
+  DeintOpRecord* r = e.r;
+  OvlhkiOverlayState* s = e.s;
+  DeintPassTemplate& t = e.t;
+  LOOP_BACK_OP* p = e.p;
   if (t.ExtraValid == 1 && t.Extra[2] == 1) {
     p->rfv_OV0_SKIP_LINES = 1;
     p->rfv_OV0_SOURCE_Y_END = static_cast<uint16_t>(4 * p->DestHeight - 1);
@@ -298,38 +331,47 @@ void CreateDeintOp(DeintOpRecord* record) {
   }
   if (r->SrcPitchFromSurface == 1 && s->DeintWords.SurfacePitchFlag == 1)
     p->SRC_PITCH_IN_BYTES = static_cast<uint16_t>(surface_word(s, 10));
+}
 
-  // The chroma twin of a two-plane pass.
-  LOOP_BACK_OP* last = p;
-  if (plane == 1) {
-    ++r->PassNo;
-    if (!may_emit(r)) return;
-    LOOP_BACK_OP* q = &s->VLB_Table[s->VLBTableWrite % VLB_RING_SLOTS];
-    *q = *p;
-    q->ReleaseDecoderWhenThisOpIsAccepted = 0;
-    q->bStartVblank = 0;
-    if (!t.CustomAddresses) {
-      q->rv_VID_BUF0_BASE_ADRS = buffer_base(r, t.InBuf[0], true);
-      q->rv_VID_BUF1_BASE_ADRS = buffer_base(r, t.InBuf[1], true);
-      q->rv_VID_BUF2_BASE_ADRS = buffer_base(r, t.InBuf[2], true);
-      q->rv_VID_BUF3_BASE_ADRS = buffer_base(r, t.InBuf[3], true);
-      q->rv_VLBW_BUF_OFFSET = buffer_base(r, t.OutBuf, true);
-      if (split) {
-        q->rv_VID_BUF2_BASE_ADRS = q->rv_VID_BUF0_BASE_ADRS + pitch;
-        q->rv_VID_BUF3_BASE_ADRS = q->rv_VID_BUF1_BASE_ADRS + pitch;
-      }
+// The chroma twin of a two-plane pass: the operation the extended fields
+// go to (the pass's own without a twin), none when the ring takes no more.
+LOOP_BACK_OP* chroma_twin(const Emission& e) {
+  DeintOpRecord* r = e.r;
+  OvlhkiOverlayState* s = e.s;
+  DeintPassTemplate& t = e.t;
+  LOOP_BACK_OP* p = e.p;
+  if (e.plane != 1) return p;
+  ++r->PassNo;
+  if (!may_emit(r)) return nullptr;
+  LOOP_BACK_OP* q = &s->VLB_Table[s->VLBTableWrite % VLB_RING_SLOTS];
+  *q = *p;
+  q->ReleaseDecoderWhenThisOpIsAccepted = 0;
+  q->bStartVblank = 0;
+  if (!t.CustomAddresses) {
+    q->rv_VID_BUF0_BASE_ADRS = buffer_base(r, t.InBuf[0], true);
+    q->rv_VID_BUF1_BASE_ADRS = buffer_base(r, t.InBuf[1], true);
+    q->rv_VID_BUF2_BASE_ADRS = buffer_base(r, t.InBuf[2], true);
+    q->rv_VID_BUF3_BASE_ADRS = buffer_base(r, t.InBuf[3], true);
+    q->rv_VLBW_BUF_OFFSET = buffer_base(r, t.OutBuf, true);
+    if (e.split) {
+      q->rv_VID_BUF2_BASE_ADRS = q->rv_VID_BUF0_BASE_ADRS + e.pitch;
+      q->rv_VID_BUF3_BASE_ADRS = q->rv_VID_BUF1_BASE_ADRS + e.pitch;
     }
-    q->rfv_VLBW_DISABLE_P23 = format == 13;
-    q->rfv_VLBW_DISABLE_P1 = 0;
-    q->rfv_VLBW_HEIGHT = static_cast<uint16_t>(p->rfv_VLBW_HEIGHT >> t.UvHeightShift);
-    q->DestHeight = q->rfv_VLBW_HEIGHT;
-    q->rfv_OV0_SOURCE_Y_END = static_cast<uint16_t>(((p->rfv_OV0_SOURCE_Y_END + 1u) >> t.UvHeightShift) - 1);
-    s->VLBTableWrite = (s->VLBTableWrite + 1) % VLB_INDEX_MODULO;
-    last = q;
   }
+  q->rfv_VLBW_DISABLE_P23 = e.format == 13;
+  q->rfv_VLBW_DISABLE_P1 = 0;
+  q->rfv_VLBW_HEIGHT = static_cast<uint16_t>(p->rfv_VLBW_HEIGHT >> t.UvHeightShift);
+  q->DestHeight = q->rfv_VLBW_HEIGHT;
+  q->rfv_OV0_SOURCE_Y_END = static_cast<uint16_t>(((p->rfv_OV0_SOURCE_Y_END + 1u) >> t.UvHeightShift) - 1);
+  s->VLBTableWrite = (s->VLBTableWrite + 1) % VLB_INDEX_MODULO;
+  return q;
+}
 
-  // The extended units' SERA, motion, line-buffer and pulldown fields.
-  if (!extended_unit(s)) return;
+// The extended units' SERA, motion, line-buffer and pulldown fields.
+void extended_fields(const Emission& e, LOOP_BACK_OP* last) {
+  DeintOpRecord* r = e.r;
+  OvlhkiOverlayState* s = e.s;
+  DeintPassTemplate& t = e.t;
   if (t.rfv_SRA_OP_SEL || t.rfv_PWLT_INPUT_SEL || t.rfv_PWLT_BYPASS_SEL) last->rfv_VLBW_DISABLE_P23 = 1;
   last->rfv_SRA_OP_SEL = t.rfv_SRA_OP_SEL;
   last->rfv_VLBW_CONFIDENCE_FOR_SAD_0 = t.rfv_VLBW_CONFIDENCE_FOR_SAD_0;
@@ -368,4 +410,36 @@ void CreateDeintOp(DeintOpRecord* record) {
   last->bLastSeraPass = 0;
   last->LastPassOffset = last->LastPassOffset2 = 0;
   if (s->LoopbackFeatureMask & (1u << 11)) last->rfv_OV0_REQ_INTERVAL = t.rfv_OV0_REQ_INTERVAL;
+}
+
+}  // namespace
+
+void CreateDeintOp(DeintOpRecord* record) {
+  DeintOpRecord* r = record;
+  OvlhkiOverlayState* s = r->State;
+  DeintPassTemplate& t = r->Tmpl;
+  ++r->PassNo;
+  if (r->Verbose) hki_printf(kTrace, "CreateDeintOp: PassNo %d\n", static_cast<int>(r->PassNo));
+  if (!s->VLB_Table || !may_emit(r)) return;  // a unit without a ring takes no pass
+
+  LOOP_BACK_OP* p = &s->VLB_Table[s->VLBTableWrite % VLB_RING_SLOTS];
+  std::memset(p, 0, sizeof *p);
+  p->rfv_SURFACE_FORMAT = t.rfv_SURFACE_FORMAT;
+  p->Name = t.Name;
+  if (t.ExtraValid == 1) {
+    p->ExtraValid = 1;
+    for (uint32_t i = 0; i < 3; ++i) p->Extra[i] = t.Extra[i];
+  }
+  Emission e{r, s, t, p};
+  woven_format(e);
+  buffer_bases(e);
+  geometry(e);
+  control_words(e);
+  template_words(e);
+  s->VLBTableWrite = (s->VLBTableWrite + 1) % VLB_INDEX_MODULO;
+  full_picture_pitch(e);
+  LOOP_BACK_OP* last = chroma_twin(e);
+  if (!last) return;
+  if (!extended_unit(s)) return;
+  extended_fields(e, last);
 }

@@ -118,43 +118,62 @@ void sera_pass(DeintOpRecord* r, uint32_t name, uint8_t op) {
   t.WeaveSplit = 0;
 }
 
-}  // namespace
-
-uint32_t Sera3Deinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, DeintOutputDescriptor* out) {
-  DeintOpRecord* r = &s->Deint;
-  DeintPassTemplate& t = r->Tmpl;
-  const uint32_t chip = info->chip_id;
-  const uint32_t options = static_cast<uint32_t>(r->Sera[4]);
-  // 1. Start.
+// One call's overlay, its deinterlacer and the figures its steps hand on.
+struct Sera3Call {
+  tag_HKD_DEVICE_INFO* info;
+  OvlhkiOverlayState* s;
+  DeintOpRecord* r;
+  DeintPassTemplate& t;
+  uint32_t chip, options;
   DeintWorkingSet ws{};
+  uint32_t start_write = 0, format = 0;
+  // What brings the new field in.
+  bool restart = false, reset_due = false, nr = false, bypass = false, take_in = true;
+  uint32_t p0 = 0;
+  bool raw_y = false, raw_uv = false, second_uv = false;
+  // The fields' parity and the motion maps.
+  uint32_t curr_bot = 0, next_bot = 0, m = 0, pitch = 0, method = 0;
+  uint32_t UVn = 0, UVc = 0, UVp2 = 0, UVp4 = 0, sera_map = 0, nr_map = 0;
+  bool update = false;
+  // The fields deinterlaced from and the program's buffers.
+  uint32_t next = 0, curr = 0, prev = 0, prm2 = 0;
+  uint32_t slope = 0, filtered = 0, spatial_buf = 0, spatial = 0, M = 0, maxdiff = 0;
+  uint32_t output = 0, bv = kSuppressed, chroma_out = 0, chroma_bob = kSuppressed;
+  // The output's top and bottom halves.
+  uint32_t top = 0, bottom = 0;
+};
+
+bool valid(const Sera3Call& c, uint32_t k) { return DeintSlotValid(c.r, k); }
+
+// 1. - 4. The start, the motion NR mode control, the global motion, the
+// scene change, the planar capture and the decoder's status.
+void start_call(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  OvlhkiOverlayState* s = c.s;
   r->DeiShutdown = 0;
   r->PassNo = 0;
   if (r->PassesQueuedWord) *r->PassesQueuedWord = 0;
   s->DeintWords.PulldownPassQueued = 0;
-  const uint32_t start_write = s->VLBTableWrite;
-  // 2. The motion NR mode control, the global motion and the scene change.
+  c.start_write = s->VLBTableWrite;
   exchange_pulldown_words(s);
-  MotionNrModeControl(info, r);
-  if (r->GlobalMotionAdaptive) GlobalMotionAdaptiveDEISettings(info, r, s);
+  MotionNrModeControl(c.info, r);
+  if (r->GlobalMotionAdaptive) GlobalMotionAdaptiveDEISettings(c.info, r, s);
   DeintScdTuning(r, &r->SeraScdHold);
-  // 3., 4. The planar capture and the decoder's status.
-  const uint32_t format = surface_format(s);
-  r->PlanarCapture = (format == 13 || format == 16) && s->DeintWords.InPlanarCapture;
-  DeintDecoderStatusTrace(info, r);
+  c.format = surface_format(s);
+  r->PlanarCapture = (c.format == 13 || c.format == 16) && s->DeintWords.InPlanarCapture;
+  DeintDecoderStatusTrace(c.info, r);
+}
 
-  // 5. A repeated picture shows the last output again.
-  if (s->DeintWords.RepeatOutput && r->Active) {
-    if (r->FieldType == 3) return 0;
-    VERBOSE("Sera3Deinterlace: Repeat output picture.");
-    if (out) *out = g_deint_module.SeraLast;
-    return 1;
-  }
-
-  // 6. Eligibility.
+// 6. Eligibility, the field layout and the history's buffers; false (the
+// deinterlacer made inactive) when this call cannot deinterlace.
+bool eligible(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  OvlhkiOverlayState* s = c.s;
+  const uint32_t chip = c.chip, format = c.format;
   bool disabled = false;
   if (s->DeintWords.CurrentField)
     DeintFieldSetup(r, &s->DeintWords.CurrentField->Picture, s->DeintWords.CurrentField->FieldIndex);
-  bool restart = DeintUpdateModeFlags(r, DEINT_KIND_SERA3) != 0;
+  c.restart = DeintUpdateModeFlags(r, DEINT_KIND_SERA3) != 0;
   if (format != 11 && format != 12 && format != 13 && format != 16) {
     VERBOSE("Sera3Deinterlace: Unsupported surface format.\n");
     disabled = true;
@@ -189,7 +208,7 @@ uint32_t Sera3Deinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, Dein
     VERBOSE("Sera3Deinterlace: SERA3 Deinterlacing is disabled.\n");
     disabled = true;
   }
-  if (bit(options, 3)) {
+  if (bit(c.options, 3)) {
     VERBOSE("Sera3Deinterlace: Force disable.\n");
     disabled = true;
   }
@@ -203,120 +222,131 @@ uint32_t Sera3Deinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, Dein
   r->FieldYSize = r->FieldLinePixels * (r->MaxHeight / 2);
   r->FieldUVSize = r->FieldYSize >> r->UVShift;
   const uint32_t total = r->FieldYSize + r->FieldUVSize;
-  if (total != r->FieldTotalSize) restart = true;
+  if (total != r->FieldTotalSize) c.restart = true;
   r->FieldTotalSize = total;
   if (r->FieldUVSize % 128)
     hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
                "Sera3Deinterlace: Unsupported resolution; FieldUVSize is not a multiple of 128.");
   const uint8_t kind = r->FieldType == 3 ? 2 : 1;
-  if (restart || kind != r->LayoutKind || !r->Active) {
+  if (c.restart || kind != r->LayoutKind || !r->Active) {
     std::memset(r->BufInfo, 0, sizeof r->BufInfo);
     r->LayoutKind = kind;
   }
   // A planar field of the history's pitch is used where it was captured.
   r->InPlace = format == 16 && s->DeintWords.InPitch == r->DPitch && !r->SrcIsFrame && !bit(r->DeintFlags, 2);
-  if (!disabled && DeintBufLayout(r, info, DEINT_KIND_SERA3) != 0) disabled = true;
+  if (!disabled && DeintBufLayout(r, c.info, DEINT_KIND_SERA3) != 0) disabled = true;
   for (uint32_t p = 0; p < 2; ++p) r->NrMotionMap[p] = bit(r->DeintFlags, 11) ? r->ExtraMap[2 + p] : r->MotionMap[p];
   if (!s->CmdListEnabled && !bit(r->DeintFlags, 0)) {
     if (!disabled)
       hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
                  "Sera3Deinterlace: Command-list hardware does not exist or is not available.\n");
     r->Active = 0;
-    return 0;
+    return false;
   }
   if (disabled) {
     r->Active = 0;
-    return 0;
+    return false;
   }
+  return true;
+}
 
-  // 7. Activation.
-  bool reset_due = false;
+// 7. Activation: a new start restarts the rings and resets the history.
+void activate(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
   if (!r->Active) {
     r->Active = 1;
     VERBOSE("Sera3Deinterlace: Newly Activated.");
-    restart = true;
+    c.restart = true;
   }
-  if (restart) {
+  if (c.restart) {
     DeintRingsRestart(r);
-    reset_due = true;
+    c.reset_due = true;
   }
-  if (!r->Primed) reset_due = true;
-  if (r->Primed && !out) return 1;
-  const bool nr = bit(r->DeintFlags, 11);
-  const uint32_t p0 = static_cast<uint32_t>(r->NrParam[0]);
-  const bool bypass = bit(p0, 0);
-  bool take_in = true;
-  if (!reset_due && (bit(options, 0) || (nr && (bit(p0, 8) || r->NrParam[14] != 0)))) {
-    if (r->Verbose) hki_printf(0x40002000, "Deint3F: Pausing.");
-    take_in = false;
-  }
-  // 8. The template.
-  DeintPrepareTemplate(r);
-  t.rfv_V1_PD_ENABLE = 0;
+  if (!r->Primed) c.reset_due = true;
+}
 
-  // 9. - 11. The new field.
-  if (take_in) {
-    if (!r->Primed) VERBOSE("Sera3Deinterlace: Primed.\n");
-    r->Primed = 1;
-    r->CadenceCounter = (r->CadenceCounter + 1) % 5;
-    r->CadencePhase = (r->CadenceOffset + r->CadenceCounter) % 5;
-    const bool odd = (r->HistoryIndex & 1) != 0;
-    if ((r->FieldType == 1 && odd) || (r->FieldType == 2 && !odd)) {
-      if (!DeintAdvanceRings(r, "Sera3Deinterlace")) return 0;
-    } else if (!reset_due) {
-      hki_printf(kAlways, "Sera3Deinterlace: Warning: Input-to-buffer resynchronization.\n");
-    }
-    DeintNewSlots(r);
-    if (reset_due) {
-      VERBOSE("Sera3Deinterlace: history reset.\n");
-      DeintRingsReset(r);
-    }
-    DeintPointNewestAtSlots(r);
-    DeintResolveWorkingSet(r, &ws);
-    const bool raw_y = nr && !bypass && r->RawYEnable, raw_uv = nr && !bypass && r->RawUVEnable;
-    if (!take_in_field(r, s, format, ws, raw_y, raw_uv)) {
-      r->Active = 0;
-      s->VLBTableWrite = start_write;
-      return 0;
-    }
-    if (nr && bypass) {
-      if (r->RawYEnable) r->BufInfo[ws.RawY[0] % DEINT_BUFFERS].YBase = Yb(r, ws.Y[0]);
-      if (r->RawUVEnable) {
-        r->BufInfo[ws.RawUV[0] % DEINT_BUFFERS].UVBase = UVb(r, ws.UV[0]);
-        r->BufInfo[ws.RawUV[0] % DEINT_BUFFERS].UV2Base = UV2b(r, ws.UV[0]);
-      }
-    }
-    r->HistoryValid[r->HistoryIndex % DEINT_HISTORY_SLOTS] = 1;
-    r->HistoryType[r->HistoryIndex % DEINT_HISTORY_SLOTS] = r->FieldType;
+// Whether the new field is taken in, or the history paused.
+void choose_intake(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  c.nr = bit(r->DeintFlags, 11);
+  c.p0 = static_cast<uint32_t>(r->NrParam[0]);
+  c.bypass = bit(c.p0, 0);
+  if (!c.reset_due && (bit(c.options, 0) || (c.nr && (bit(c.p0, 8) || r->NrParam[14] != 0)))) {
+    if (r->Verbose) hki_printf(0x40002000, "Deint3F: Pausing.");
+    c.take_in = false;
   }
-  // 12. Decoder release.
+}
+
+// 9. - 11. The new field into the rings and its history; false (the
+// deinterlacer made inactive where the copy failed) when it cannot be.
+bool take_in_new_field(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  DeintWorkingSet& ws = c.ws;
+  if (!r->Primed) VERBOSE("Sera3Deinterlace: Primed.\n");
+  r->Primed = 1;
+  r->CadenceCounter = (r->CadenceCounter + 1) % 5;
+  r->CadencePhase = (r->CadenceOffset + r->CadenceCounter) % 5;
+  const bool odd = (r->HistoryIndex & 1) != 0;
+  if ((r->FieldType == 1 && odd) || (r->FieldType == 2 && !odd)) {
+    if (!DeintAdvanceRings(r, "Sera3Deinterlace")) return false;
+  } else if (!c.reset_due) {
+    hki_printf(kAlways, "Sera3Deinterlace: Warning: Input-to-buffer resynchronization.\n");
+  }
+  DeintNewSlots(r);
+  if (c.reset_due) {
+    VERBOSE("Sera3Deinterlace: history reset.\n");
+    DeintRingsReset(r);
+  }
+  DeintPointNewestAtSlots(r);
+  DeintResolveWorkingSet(r, &ws);
+  const bool raw_y = c.nr && !c.bypass && r->RawYEnable, raw_uv = c.nr && !c.bypass && r->RawUVEnable;
+  if (!take_in_field(r, c.s, c.format, ws, raw_y, raw_uv)) {
+    r->Active = 0;
+    c.s->VLBTableWrite = c.start_write;
+    return false;
+  }
+  if (c.nr && c.bypass) {
+    if (r->RawYEnable) r->BufInfo[ws.RawY[0] % DEINT_BUFFERS].YBase = Yb(r, ws.Y[0]);
+    if (r->RawUVEnable) {
+      r->BufInfo[ws.RawUV[0] % DEINT_BUFFERS].UVBase = UVb(r, ws.UV[0]);
+      r->BufInfo[ws.RawUV[0] % DEINT_BUFFERS].UV2Base = UV2b(r, ws.UV[0]);
+    }
+  }
+  r->HistoryValid[r->HistoryIndex % DEINT_HISTORY_SLOTS] = 1;
+  r->HistoryType[r->HistoryIndex % DEINT_HISTORY_SLOTS] = r->FieldType;
+  return true;
+}
+
+// 12. The decoder's release, the working set and the template's program.
+void release_and_program(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
   if (r->ReleaseDecoderRequest) {
-    t.ReleaseDecoderWhenThisOpIsAccepted = 1;
+    c.t.ReleaseDecoderWhenThisOpIsAccepted = 1;
     if (r->PassesQueuedWord) *r->PassesQueuedWord = 1;
   }
-  DeintResolveWorkingSet(r, &ws);
+  DeintResolveWorkingSet(r, &c.ws);
   DeintProgramTemplate(r);
-  const bool raw_y = nr && !bypass && r->RawYEnable, raw_uv = nr && !bypass && r->RawUVEnable;
-  const bool second_uv = format != 13 && format != 16 && !bit(r->DeintFlags, 16);
-  // The raw field brought into the filtered history where no blend runs.
-  auto raw_to_filtered = [&] {
-    if (raw_y) DeintOpFwCopy(r, ws.Y[0], ws.RawY[0]);
-    if (raw_uv) DeintOpFwCopyUV(r, ws.UV[0], ws.RawUV[0], second_uv ? 1 : 0);
-  };
+  c.raw_y = c.nr && !c.bypass && r->RawYEnable;
+  c.raw_uv = c.nr && !c.bypass && r->RawUVEnable;
+  c.second_uv = c.format != 13 && c.format != 16 && !bit(r->DeintFlags, 16);
+}
 
-  // 14. Without a descriptor the filtered history keeps up.
-  if (!out) {
-    if (take_in && nr && !bypass) raw_to_filtered();
-    return DeintFinishCall(r, "Sera3Deinterlace: Insufficient memory.", start_write) ? 1 : 0;
-  }
+// The raw field brought into the filtered history where no blend runs.
+void raw_to_filtered(const Sera3Call& c) {
+  if (c.raw_y) DeintOpFwCopy(c.r, c.ws.Y[0], c.ws.RawY[0]);
+  if (c.raw_uv) DeintOpFwCopyUV(c.r, c.ws.UV[0], c.ws.RawUV[0], c.second_uv ? 1 : 0);
+}
 
-  // 13. The program.
+// 13. The history's trace, the fields' parity and the motion maps' choice.
+void history_and_parity(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  const DeintWorkingSet& ws = c.ws;
   if (r->Verbose && (g_deint_module.SeraTraceCalls++ % 8) == 0)
     for (uint32_t b = 0; b < DEINT_BUFFERS; ++b)
       hki_printf(kTrace, "BufInfo[%2d].YBase = %08x  UVBase = %08x  UV2Base = %08x %s\n", static_cast<int>(b),
                  static_cast<unsigned>(r->BufInfo[b].YBase), static_cast<unsigned>(r->BufInfo[b].UVBase),
                  static_cast<unsigned>(r->BufInfo[b].UV2Base), bit(r->LockedMask, b) ? "(locked)" : "");
-  uint32_t* Y = ws.Y;
+  const uint32_t* Y = ws.Y;
   hki_printf(kTrace, "History:    next curr prev prm1 prm2 prm3 prm4 prm5 prm6 prm7\n");
   hki_printf(kTrace, "History_     %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", r->History_[ws.Slot[0]],
              r->History_[ws.Slot[1]], r->History_[ws.Slot[2]], r->History_[ws.Slot[3]], r->History_[ws.Slot[4]],
@@ -331,315 +361,406 @@ uint32_t Sera3Deinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, Dein
   hki_printf(kTrace, "UVBuf        %d    %d    %d          %d\n", static_cast<int>(ws.UV[0]),
              static_cast<int>(ws.UV[1]), static_cast<int>(ws.UV[2]), static_cast<int>(ws.UV[4]));
   const uint32_t curr_type = r->HistoryType[ws.Slot[1]], next_type = r->HistoryType[ws.Slot[0]];
-  const uint32_t curr_bot = curr_type != 1, next_bot = next_type != 1;
-  const uint32_t m = curr_type == 1;
+  c.curr_bot = curr_type != 1;
+  c.next_bot = next_type != 1;
+  c.m = curr_type == 1;
   r->NextType = static_cast<uint8_t>(next_type);
   r->CurrType = static_cast<uint8_t>(curr_type);
-  r->MissingLinesBottom = m;
-  VERBOSE("Sera3Deinterlace: CurrImageIsBot(%d) NextImageIsBot(%d) MissingImageIsBot(%d)\n", static_cast<int>(curr_bot),
-          static_cast<int>(next_bot), static_cast<int>(m));
+  r->MissingLinesBottom = c.m;
+  VERBOSE("Sera3Deinterlace: CurrImageIsBot(%d) NextImageIsBot(%d) MissingImageIsBot(%d)\n",
+          static_cast<int>(c.curr_bot), static_cast<int>(c.next_bot), static_cast<int>(c.m));
 
-  const uint32_t pitch = r->DPitch;
-  const uint32_t method = s->DeintWords.DeintMethod;
-  auto valid = [&](uint32_t k) { return DeintSlotValid(r, k); };
-  uint32_t UVn = ws.UV[0], UVc = ws.UV[1], UVp2 = ws.UV[2], UVp4 = ws.UV[4];
-  const uint32_t sera_map = r->MotionMap[m];
-  uint32_t nr_map = sera_map;
+  c.pitch = r->DPitch;
+  c.method = c.s->DeintWords.DeintMethod;
+  c.UVn = ws.UV[0];
+  c.UVc = ws.UV[1];
+  c.UVp2 = ws.UV[2];
+  c.UVp4 = ws.UV[4];
+  c.sera_map = r->MotionMap[c.m];
+  c.nr_map = c.sera_map;
+}
 
-  // 1. The noise measurement.
-  if (nr && valid(3)) {
+// 1. The noise measurement, every so many calls.
+void noise_measurement(const Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  const uint32_t* Y = c.ws.Y;
+  if (c.nr && valid(c, 3)) {
     const int32_t period = r->NrParam[64];
     if (period <= 0 || (++g_deint_module.SeraNmCalls % static_cast<uint32_t>(period)) == 0) {
-      const uint32_t address = r->NrParam[63] ? Yb(r, Y[3]) : Yb(r, raw_y ? ws.RawY[3] : Y[3]);
-      DeintScheduleNoiseJob(info, r, address, 0, r->FieldLines, 0);
+      const uint32_t address = r->NrParam[63] ? Yb(r, Y[3]) : Yb(r, c.raw_y ? c.ws.RawY[3] : Y[3]);
+      DeintScheduleNoiseJob(c.info, r, address, 0, r->FieldLines, 0);
     }
   }
-  // 2. The motion maps.
-  const bool update = take_in && valid(2);
-  auto map_inputs = [&](bool filtered, uint32_t* n, uint32_t* p2, uint32_t* p4) {
-    *n = Y[0];
-    *p2 = Y[2];
-    *p4 = Y[4];
-    if (raw_y) {
-      *n = ws.RawY[0];
-      if (!filtered) {
-        *p2 = ws.RawY[2];
-        *p4 = ws.RawY[4];
-      }
-    }
-  };
-  uint32_t n, p2, p4;
-  if (bit(p0, 11)) {
-    nr_map = r->NrMotionMap[m];
-    if (update) {
-      map_inputs(bit(p0, 12), &n, &p2, &p4);
-      t.HardCodedSpacingX16 = 137;
-      DeintOpFwUpdateNrMotionMap(info, r, nr_map, n, p2, static_cast<int32_t>(p4));
-      if (nr) {
-        map_inputs(bit(p0, 9), &n, &p2, &p4);
-        t.HardCodedSpacingX16 = 137;
-        DeintOpFwUpdateMotionMap(r, sera_map, n, p2, p4, 0);
-      }
-    }
-  } else if (update) {
-    map_inputs(bit(p0, 9), &n, &p2, &p4);
-    t.HardCodedSpacingX16 = 137;
-    DeintOpFwUpdateMotionMap(r, sera_map, n, p2, p4, 0);
-  }
-  // 3. The recursive noise reduction.
-  if (nr && !bypass) {
-    if (valid(2)) {
-      const int32_t* q = r->NrParam;
-      const bool map_compare = bit(p0, 6) || q[3] != 0;
-      t.HardCodedSpacingX16 = 100;
-      DeintOpFwNrDiffBlend(info, r, t.PlaneSelect, Y[0], q[8], q[4], q[5], q[6], q[7], q[9],
-                           map_compare ? nr_map : Y[2], raw_y ? ws.RawY[0] : Y[0], chip == 0x34884 ? Y[1] : Y[2],
-                           raw_y ? ws.RawY[2] : Y[2], map_compare ? 1 : 0, 0, 0);
-      if (t.PlaneSelect == 2) {
-        const uint32_t newest = raw_uv ? ws.RawUV[0] : UVn;
-        if (bit(static_cast<uint32_t>(q[13]), 2))
-          DeintOpFwNrDiffBlend(info, r, 3, UVn, q[67], q[65], q[66], q[10], q[11], q[12], newest, newest, newest,
-                               newest, 0, second_uv ? 1 : 0, 0);
-        else
-          DeintOpFwNrDiffBlend(info, r, 3, UVn, q[67], q[65], q[66], q[10], q[11], q[12], UVp2, newest,
-                               chip == 0x34884 ? UVc : UVp2, raw_uv ? ws.RawUV[2] : UVp2, 0, second_uv ? 1 : 0, 0);
-      }
-    } else if (take_in) {
-      raw_to_filtered();
-    }
-  }
-  // 4. The slope information and the pulldown window.
-  const bool raw_slopes = raw_y && !bit(p0, 10);
-  t.HardCodedSpacingX16 = 123;
-  const uint32_t slope_buf = DeintBufAlloc(r, 1);
-  const uint32_t slope = raw_slopes ? DeintOpFwGenSlopeInfo(r, slope_buf, ws.RawY[1], ws.RawY[2], ws.RawY[0])
-                                    : DeintOpFwGenSlopeInfo(r, slope_buf, Y[1], Y[2], Y[0]);
-  const HFW_PD_WINDOW window = {0, s->DeintWords.SourceHeight <= 240 ? 478u : 574u, 714, 0};
-  if (SetPulldownWindow(info, 1, &window) != 0) hki_printf(0x80000001, "LbPdDetct: ERROR in SetPulldownWindow\n");
-  // 5. Deinterlacing from the raw fields.
-  const uint32_t q13 = static_cast<uint32_t>(r->NrParam[13]);
-  if (raw_y && (bit(p0, 7) || bit(q13, 0) || bit(q13, 1)))
-    for (uint32_t k = 0; k < 10; ++k) Y[k] = ws.RawY[k < 4 ? k : 4];
-  if (raw_uv && (bit(p0, 7) || bit(q13, 0) || bit(q13, 2))) {
-    UVn = ws.RawUV[0];
-    UVc = ws.RawUV[1];
-    UVp2 = ws.RawUV[2];
-    UVp4 = ws.RawUV[4];
-  }
-  const uint32_t next = Y[0], curr = Y[1], prev = Y[2], prm2 = Y[4];
-  // 6. The slope filter.
-  uint32_t filtered = slope;
-  if (method != 3) {
-    for (uint32_t i = 0; i < s->DeintWords.SlopeFilterPasses; ++i) {
-      if (options & ((1u << 16) | (1u << 17) | (1u << 20))) {
-        filtered = kSuppressed;
-        continue;
-      }
-      VERBOSE("DeintOpFwFiltSlopeInfo: out:%d, in:%d\n", static_cast<int>(filtered), static_cast<int>(filtered));
-      t.HardCodedSpacingX16 = 100;
-      sera_pass(r, 0x46536C49, 2);
-      t.InBuf[0] = Yb(r, filtered);
-      t.OutBuf = Yb(r, filtered);
-      t.rfv_OV0_V_INC = 4096;
-      t.rfv_OV0_P1_V_ACCUM_INIT = 96;
-      t.rfv_SR_CONF_NEEDED_TO_SKIP_MED5 = static_cast<uint8_t>(s->DeintWords.ConfNeededToSkipMed5);
-      CreateDeintOp(r);
-    }
-  }
-  // 7. This call's spatial output buffer.
-  r->SpatialSelect ^= 1;
-  const uint32_t spatial_buf = r->ExtraMap[r->SpatialSelect & 1];
-  uint32_t spatial = spatial_buf;
-  // 8. The max difference.
-  const uint32_t M = curr == next ? sera_map : r->MotionMap[1 - m];
-  uint32_t maxdiff = spatial;
-  if (valid(3)) {
-    if (options & (0xFu << 16)) {
-      maxdiff = kSuppressed;
-    } else {
-      t.HardCodedSpacingX16 = 123;
-      sera_pass(r, 0x20204D44, 3);
-      t.rfv_VLBW_DEINT_RES_OP3 = 1;
-      t.rfv_P1_MAX_LN_IN_PER_LN_OUT = 3;
-      t.rfv_VC_WEAVE_FOUR_FIELDS = 1;
-      t.rfv_OV0_V_INC = 0x4000;
-      t.rfv_OV0_P1_V_ACCUM_INIT = 128;
-      const uint32_t mode = s->DeintWords.TuningMode;
-      t.FourTapCoef = static_cast<uint32_t>(r->Sera[mode == 0   ? serap::MAXDIFF_TAPS[0]
-                                                    : mode == 1 ? serap::MAXDIFF_TAPS[1]
-                                                                : serap::MAXDIFF_TAPS[2]]) &
-                      0xFF;
-      t.InBuf[0] = Yb(r, M);
-      t.InBuf[1] = m ? Yb(r, M) + pitch : Yb(r, M);
-      t.InBuf[2] = Yb(r, sera_map);
-      t.InBuf[3] = Yb(r, filtered);
-      t.rfv_SR_SKIP_TOP_BOT_LINE = m ? 1 : 2;
-      maxdiff = DeintBufAlloc(r, 1);
-      t.OutBuf = Yb(r, maxdiff);
-      CreateDeintOp(r);
-    }
-  }
-  // 9. The spatial interpolation.
-  if (method == 1 || method == 5) {
-    t.HardCodedSpacingX16 = 0;
-    DeintOpFwBob(info, r, spatial, curr, curr_bot, 0);
-  } else {
-    if (filtered != kSuppressed) DeintBufFree(r, filtered);
-    if (options & ((1u << 16) | (1u << 17) | (1u << 18) | (1u << 20))) {
-      spatial = kSuppressed;
-    } else {
-      t.HardCodedSpacingX16 = 100;
-      sera_pass(r, 0x20205349, 4);
-      t.rfv_P1_MAX_LN_IN_PER_LN_OUT = 2;
-      t.rfv_VLBW_DEINT_RES_OP3 = 1;
-      t.rfv_SI_EDGE_OPTION = static_cast<uint8_t>(s->DeintWords.SiEdgeOption);
-      t.rfv_VC_WEAVE_FOUR_FIELDS = 1;
-      t.rfv_OV0_V_INC = 0x4000;
-      t.rfv_OV0_P1_V_ACCUM_INIT = 128;
-      const uint32_t yc = Yb(r, curr);
-      t.InBuf[0] = yc;
-      t.InBuf[1] = m ? yc + pitch : yc;
-      t.InBuf[2] = m ? yc + 2 * pitch : yc + pitch;
-      t.InBuf[3] = Yb(r, filtered);
-      t.rfv_SR_SKIP_TOP_BOT_LINE = m ? 1 : 2;
-      t.OutBuf = Yb(r, spatial);
-      CreateDeintOp(r);
-    }
-  }
-  // 10. The temporal mix.
-  uint32_t output = spatial, bv = kSuppressed;
-  if ((method == 0 || method == 5) && valid(3)) {
-    t.HardCodedSpacingX16 = 137;
-    bv = DeintOpFwBV(r, DeintBufAlloc(r, 1), next, prev, prm2, spatial, 0);
-    if (bv != kSuppressed) DeintBufFree(r, bv);
-    if (maxdiff != kSuppressed && maxdiff != spatial) DeintBufFree(r, maxdiff);
-    t.HardCodedSpacingX16 = 114;
-    output = DeintOpFwMF(r, spatial_buf, -1, bv, maxdiff, spatial, 0);
-  }
-  // 11. The chroma.
-  uint32_t chroma_out = UVc, chroma_bob = kSuppressed;
-  if (bit(r->DeintFlags, 16)) {
-    const uint16_t height = t.rfv_VLBW_HEIGHT, lines = t.SrcLines;
-    t.rfv_VLBW_HEIGHT = static_cast<uint16_t>(height >> t.UvHeightShift);
-    t.SrcLines = static_cast<uint16_t>(lines >> t.UvHeightShift);
-    if (update) {
-      t.HardCodedSpacingX16 = 137;
-      DeintOpFwUpdateMotionMap(r, sera_map, UVn, UVp2, UVp4, 1);
-    }
-    t.HardCodedSpacingX16 = 0;
-    const uint32_t cspatial = DeintOpFwBob(info, r, spatial_buf, UVc, curr_bot, 1);
-    chroma_out = cspatial;
-    if (valid(3)) {
-      if (chip == 0x14873) {
-        hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-                   "Sera3Deinterlace: M434 A11 does not support UV MFD: MaxDiff fSI buffer needs to be filled with "
-                   "constant value.");
-        r->Active = 0;
-        s->VLBTableWrite = start_write;
-        return 0;
-      }
-      t.HardCodedSpacingX16 = 123;
-      const uint32_t cmd = DeintOpFwMD(info, r, DeintBufAlloc(r, 1), M, sera_map, -1, 1);
-      t.HardCodedSpacingX16 = 137;
-      const uint32_t cbv = DeintOpFwBV(r, DeintBufAlloc(r, 1), UVn, UVp2, UVp4, cspatial, 1);
-      if (method == 0 || method == 5) {
-        t.HardCodedSpacingX16 = 114;
-        chroma_out = DeintOpFwMF(r, spatial_buf, -1, cbv, cmd, cspatial, 1);
-      }
-      if (cmd != kSuppressed) DeintBufFree(r, cmd);
-      if (cbv != kSuppressed) DeintBufFree(r, cbv);
-    }
-    t.rfv_VLBW_HEIGHT = height;
-    t.SrcLines = lines;
-  } else if (format == 13) {
-    chroma_bob = DeintBufAlloc(r, 1);
-    VERBOSE("Bob %d\n", static_cast<int>(chroma_bob));
-    ResetRegToDefault(r);
-    t.Name = 0x75426F62;
-    t.PlaneSelect = 3;
-    t.ExplicitWindow = 1;
-    t.rfv_OV0_SOURCE_X_START = 0;
-    t.rfv_OV0_SOURCE_X_END = static_cast<uint16_t>(r->FieldLinePixels - 1);
-    t.rfv_OV0_SOURCE_Y_START = 0;
-    t.rfv_OV0_SOURCE_Y_END = static_cast<uint16_t>((r->FieldLines >> r->UVShift) - 1);
-    t.SRC_PITCH_IN_BYTES = static_cast<uint16_t>(r->DPitch);
-    t.InBuf[0] = t.InBuf[1] = UVb(r, UVc);  // the chroma plane, whichever input the engine reads it from
-    t.rfv_OV0_V_INC = 4096u << r->UVShift;
-    t.rfv_OV0_P1_V_ACCUM_INIT = 64;
-    t.rfv_OV0_P23_V_ACCUM_INIT = curr_bot ? 48 : 80;
-    t.OutBuf = Yb(r, chroma_bob);
-    CreateDeintOp(r);
-    // The fill colour into the second chroma area of the current chroma.
-    ResetRegToDefault(r);
-    t.rfv_OVx_DEBUG[0] = 0x80000000u;
-    t.rfv_PWLT_ZONE1_START = static_cast<uint8_t>(r->FillColour[0]);
-    t.rfv_PWLT_ZONE2_START = static_cast<uint8_t>(r->FillColour[1]);
-    t.rfv_PWLT_ZONE3_START = static_cast<uint8_t>(r->FillColour[2]);
-    t.OutBuf = UV2b(r, UVc);
-    CreateDeintOp(r);
-    t.PlaneSelect = 2;
-    t.ExplicitWindow = 0;
-    chroma_out = chroma_bob;
-  }
+}
 
-  // The output choice.
-  uint32_t missing = output, present = curr;
-  if (method == 2) {
-    missing = next;
-  } else if (method != 1 && method != 3 && method != 4) {
-    const uint32_t view = s->DeintWords.DebugView;
+// A motion map's inputs: the newest field and the two and four before it,
+// raw where the raw history is kept (the older ones filtered if asked).
+void map_inputs(const Sera3Call& c, bool filtered, uint32_t* n, uint32_t* p2, uint32_t* p4) {
+  *n = c.ws.Y[0];
+  *p2 = c.ws.Y[2];
+  *p4 = c.ws.Y[4];
+  if (c.raw_y) {
+    *n = c.ws.RawY[0];
+    if (!filtered) {
+      *p2 = c.ws.RawY[2];
+      *p4 = c.ws.RawY[4];
+    }
+  }
+}
+
+// 2. The motion maps.
+void motion_maps(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  DeintPassTemplate& t = c.t;
+  c.update = c.take_in && valid(c, 2);
+  uint32_t n, p2, p4;
+  if (bit(c.p0, 11)) {
+    c.nr_map = r->NrMotionMap[c.m];
+    if (c.update) {
+      map_inputs(c, bit(c.p0, 12), &n, &p2, &p4);
+      t.HardCodedSpacingX16 = 137;
+      DeintOpFwUpdateNrMotionMap(c.info, r, c.nr_map, n, p2, static_cast<int32_t>(p4));
+      if (c.nr) {
+        map_inputs(c, bit(c.p0, 9), &n, &p2, &p4);
+        t.HardCodedSpacingX16 = 137;
+        DeintOpFwUpdateMotionMap(r, c.sera_map, n, p2, p4, 0);
+      }
+    }
+  } else if (c.update) {
+    map_inputs(c, bit(c.p0, 9), &n, &p2, &p4);
+    t.HardCodedSpacingX16 = 137;
+    DeintOpFwUpdateMotionMap(r, c.sera_map, n, p2, p4, 0);
+  }
+}
+
+// 3. The recursive noise reduction.
+void noise_reduction(const Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  DeintPassTemplate& t = c.t;
+  const DeintWorkingSet& ws = c.ws;
+  const uint32_t* Y = ws.Y;
+  const uint32_t chip = c.chip, UVn = c.UVn, UVc = c.UVc, UVp2 = c.UVp2;
+  if (!c.nr || c.bypass) return;
+  if (valid(c, 2)) {
+    const int32_t* q = r->NrParam;
+    const bool map_compare = bit(c.p0, 6) || q[3] != 0;
+    t.HardCodedSpacingX16 = 100;
+    DeintOpFwNrDiffBlend(c.info, r, t.PlaneSelect, Y[0], q[8], q[4], q[5], q[6], q[7], q[9],
+                         map_compare ? c.nr_map : Y[2], c.raw_y ? ws.RawY[0] : Y[0], chip == 0x34884 ? Y[1] : Y[2],
+                         c.raw_y ? ws.RawY[2] : Y[2], map_compare ? 1 : 0, 0, 0);
+    if (t.PlaneSelect == 2) {
+      const uint32_t newest = c.raw_uv ? ws.RawUV[0] : UVn;
+      if (bit(static_cast<uint32_t>(q[13]), 2))
+        DeintOpFwNrDiffBlend(c.info, r, 3, UVn, q[67], q[65], q[66], q[10], q[11], q[12], newest, newest, newest,
+                             newest, 0, c.second_uv ? 1 : 0, 0);
+      else
+        DeintOpFwNrDiffBlend(c.info, r, 3, UVn, q[67], q[65], q[66], q[10], q[11], q[12], UVp2, newest,
+                             chip == 0x34884 ? UVc : UVp2, c.raw_uv ? ws.RawUV[2] : UVp2, 0, c.second_uv ? 1 : 0, 0);
+    }
+  } else if (c.take_in) {
+    raw_to_filtered(c);
+  }
+}
+
+// 4. The slope information and the pulldown window.
+void slope_information(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  const DeintWorkingSet& ws = c.ws;
+  const uint32_t* Y = ws.Y;
+  const bool raw_slopes = c.raw_y && !bit(c.p0, 10);
+  c.t.HardCodedSpacingX16 = 123;
+  const uint32_t slope_buf = DeintBufAlloc(r, 1);
+  c.slope = raw_slopes ? DeintOpFwGenSlopeInfo(r, slope_buf, ws.RawY[1], ws.RawY[2], ws.RawY[0])
+                       : DeintOpFwGenSlopeInfo(r, slope_buf, Y[1], Y[2], Y[0]);
+  const HFW_PD_WINDOW window = {0, c.s->DeintWords.SourceHeight <= 240 ? 478u : 574u, 714, 0};
+  if (SetPulldownWindow(c.info, 1, &window) != 0) hki_printf(0x80000001, "LbPdDetct: ERROR in SetPulldownWindow\n");
+}
+
+// 5. The fields deinterlaced from: raw ones where asked.
+void deinterlaced_fields(Sera3Call& c) {
+  DeintWorkingSet& ws = c.ws;
+  uint32_t* Y = ws.Y;
+  const uint32_t q13 = static_cast<uint32_t>(c.r->NrParam[13]);
+  if (c.raw_y && (bit(c.p0, 7) || bit(q13, 0) || bit(q13, 1)))
+    for (uint32_t k = 0; k < 10; ++k) Y[k] = ws.RawY[k < 4 ? k : 4];
+  if (c.raw_uv && (bit(c.p0, 7) || bit(q13, 0) || bit(q13, 2))) {
+    c.UVn = ws.RawUV[0];
+    c.UVc = ws.RawUV[1];
+    c.UVp2 = ws.RawUV[2];
+    c.UVp4 = ws.RawUV[4];
+  }
+  c.next = Y[0];
+  c.curr = Y[1];
+  c.prev = Y[2];
+  c.prm2 = Y[4];
+}
+
+// 6. The slope filter, its passes in place.
+void slope_filter(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  DeintPassTemplate& t = c.t;
+  c.filtered = c.slope;
+  if (c.method == 3) return;
+  for (uint32_t i = 0; i < c.s->DeintWords.SlopeFilterPasses; ++i) {
+    if (c.options & ((1u << 16) | (1u << 17) | (1u << 20))) {
+      c.filtered = kSuppressed;
+      continue;
+    }
+    VERBOSE("DeintOpFwFiltSlopeInfo: out:%d, in:%d\n", static_cast<int>(c.filtered), static_cast<int>(c.filtered));
+    t.HardCodedSpacingX16 = 100;
+    sera_pass(r, 0x46536C49, 2);
+    t.InBuf[0] = Yb(r, c.filtered);
+    t.OutBuf = Yb(r, c.filtered);
+    t.rfv_OV0_V_INC = 4096;
+    t.rfv_OV0_P1_V_ACCUM_INIT = 96;
+    t.rfv_SR_CONF_NEEDED_TO_SKIP_MED5 = static_cast<uint8_t>(c.s->DeintWords.ConfNeededToSkipMed5);
+    CreateDeintOp(r);
+  }
+}
+
+// 7. This call's spatial output buffer.
+void spatial_output_buffer(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  r->SpatialSelect ^= 1;
+  c.spatial_buf = r->ExtraMap[r->SpatialSelect & 1];
+  c.spatial = c.spatial_buf;
+}
+
+// 8. The max difference.
+void max_difference(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  DeintPassTemplate& t = c.t;
+  const uint32_t m = c.m, pitch = c.pitch;
+  c.M = c.curr == c.next ? c.sera_map : r->MotionMap[1 - m];
+  c.maxdiff = c.spatial;
+  if (!valid(c, 3)) return;
+  if (c.options & (0xFu << 16)) {
+    c.maxdiff = kSuppressed;
+    return;
+  }
+  t.HardCodedSpacingX16 = 123;
+  sera_pass(r, 0x20204D44, 3);
+  t.rfv_VLBW_DEINT_RES_OP3 = 1;
+  t.rfv_P1_MAX_LN_IN_PER_LN_OUT = 3;
+  t.rfv_VC_WEAVE_FOUR_FIELDS = 1;
+  t.rfv_OV0_V_INC = 0x4000;
+  t.rfv_OV0_P1_V_ACCUM_INIT = 128;
+  const uint32_t mode = c.s->DeintWords.TuningMode;
+  t.FourTapCoef = static_cast<uint32_t>(r->Sera[mode == 0   ? serap::MAXDIFF_TAPS[0]
+                                                : mode == 1 ? serap::MAXDIFF_TAPS[1]
+                                                            : serap::MAXDIFF_TAPS[2]]) &
+                  0xFF;
+  t.InBuf[0] = Yb(r, c.M);
+  t.InBuf[1] = m ? Yb(r, c.M) + pitch : Yb(r, c.M);
+  t.InBuf[2] = Yb(r, c.sera_map);
+  t.InBuf[3] = Yb(r, c.filtered);
+  t.rfv_SR_SKIP_TOP_BOT_LINE = m ? 1 : 2;
+  c.maxdiff = DeintBufAlloc(r, 1);
+  t.OutBuf = Yb(r, c.maxdiff);
+  CreateDeintOp(r);
+}
+
+// 9. The spatial interpolation: a bob, or the slope interpolation.
+void spatial_interpolation(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  DeintPassTemplate& t = c.t;
+  const uint32_t m = c.m, pitch = c.pitch;
+  if (c.method == 1 || c.method == 5) {
+    t.HardCodedSpacingX16 = 0;
+    DeintOpFwBob(c.info, r, c.spatial, c.curr, c.curr_bot, 0);
+    return;
+  }
+  if (c.filtered != kSuppressed) DeintBufFree(r, c.filtered);
+  if (c.options & ((1u << 16) | (1u << 17) | (1u << 18) | (1u << 20))) {
+    c.spatial = kSuppressed;
+    return;
+  }
+  t.HardCodedSpacingX16 = 100;
+  sera_pass(r, 0x20205349, 4);
+  t.rfv_P1_MAX_LN_IN_PER_LN_OUT = 2;
+  t.rfv_VLBW_DEINT_RES_OP3 = 1;
+  t.rfv_SI_EDGE_OPTION = static_cast<uint8_t>(c.s->DeintWords.SiEdgeOption);
+  t.rfv_VC_WEAVE_FOUR_FIELDS = 1;
+  t.rfv_OV0_V_INC = 0x4000;
+  t.rfv_OV0_P1_V_ACCUM_INIT = 128;
+  const uint32_t yc = Yb(r, c.curr);
+  t.InBuf[0] = yc;
+  t.InBuf[1] = m ? yc + pitch : yc;
+  t.InBuf[2] = m ? yc + 2 * pitch : yc + pitch;
+  t.InBuf[3] = Yb(r, c.filtered);
+  t.rfv_SR_SKIP_TOP_BOT_LINE = m ? 1 : 2;
+  t.OutBuf = Yb(r, c.spatial);
+  CreateDeintOp(r);
+}
+
+// 10. The temporal mix.
+void temporal_mix(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  DeintPassTemplate& t = c.t;
+  c.output = c.spatial;
+  c.bv = kSuppressed;
+  if ((c.method == 0 || c.method == 5) && valid(c, 3)) {
+    t.HardCodedSpacingX16 = 137;
+    c.bv = DeintOpFwBV(r, DeintBufAlloc(r, 1), c.next, c.prev, c.prm2, c.spatial, 0);
+    if (c.bv != kSuppressed) DeintBufFree(r, c.bv);
+    if (c.maxdiff != kSuppressed && c.maxdiff != c.spatial) DeintBufFree(r, c.maxdiff);
+    t.HardCodedSpacingX16 = 114;
+    c.output = DeintOpFwMF(r, c.spatial_buf, -1, c.bv, c.maxdiff, c.spatial, 0);
+  }
+}
+
+// 11. The chroma of its own plane: its motion map, bob and temporal mix;
+// false (the deinterlacer made inactive) where the chip has no chroma mix.
+bool separate_chroma(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  DeintPassTemplate& t = c.t;
+  const uint16_t height = t.rfv_VLBW_HEIGHT, lines = t.SrcLines;
+  t.rfv_VLBW_HEIGHT = static_cast<uint16_t>(height >> t.UvHeightShift);
+  t.SrcLines = static_cast<uint16_t>(lines >> t.UvHeightShift);
+  if (c.update) {
+    t.HardCodedSpacingX16 = 137;
+    DeintOpFwUpdateMotionMap(r, c.sera_map, c.UVn, c.UVp2, c.UVp4, 1);
+  }
+  t.HardCodedSpacingX16 = 0;
+  const uint32_t cspatial = DeintOpFwBob(c.info, r, c.spatial_buf, c.UVc, c.curr_bot, 1);
+  c.chroma_out = cspatial;
+  if (valid(c, 3)) {
+    if (c.chip == 0x14873) {
+      hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
+                 "Sera3Deinterlace: M434 A11 does not support UV MFD: MaxDiff fSI buffer needs to be filled with "
+                 "constant value.");
+      r->Active = 0;
+      c.s->VLBTableWrite = c.start_write;
+      return false;
+    }
+    t.HardCodedSpacingX16 = 123;
+    const uint32_t cmd = DeintOpFwMD(c.info, r, DeintBufAlloc(r, 1), c.M, c.sera_map, -1, 1);
+    t.HardCodedSpacingX16 = 137;
+    const uint32_t cbv = DeintOpFwBV(r, DeintBufAlloc(r, 1), c.UVn, c.UVp2, c.UVp4, cspatial, 1);
+    if (c.method == 0 || c.method == 5) {
+      t.HardCodedSpacingX16 = 114;
+      c.chroma_out = DeintOpFwMF(r, c.spatial_buf, -1, cbv, cmd, cspatial, 1);
+    }
+    if (cmd != kSuppressed) DeintBufFree(r, cmd);
+    if (cbv != kSuppressed) DeintBufFree(r, cbv);
+  }
+  t.rfv_VLBW_HEIGHT = height;
+  t.SrcLines = lines;
+  return true;
+}
+
+// 11. The planar chroma's bob, and the fill colour into the second chroma
+// area of the current chroma.
+void planar_chroma_bob(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  DeintPassTemplate& t = c.t;
+  c.chroma_bob = DeintBufAlloc(r, 1);
+  VERBOSE("Bob %d\n", static_cast<int>(c.chroma_bob));
+  ResetRegToDefault(r);
+  t.Name = 0x75426F62;
+  t.PlaneSelect = 3;
+  t.ExplicitWindow = 1;
+  t.rfv_OV0_SOURCE_X_START = 0;
+  t.rfv_OV0_SOURCE_X_END = static_cast<uint16_t>(r->FieldLinePixels - 1);
+  t.rfv_OV0_SOURCE_Y_START = 0;
+  t.rfv_OV0_SOURCE_Y_END = static_cast<uint16_t>((r->FieldLines >> r->UVShift) - 1);
+  t.SRC_PITCH_IN_BYTES = static_cast<uint16_t>(r->DPitch);
+  t.InBuf[0] = t.InBuf[1] = UVb(r, c.UVc);  // the chroma plane, whichever input the engine reads it from
+  t.rfv_OV0_V_INC = 4096u << r->UVShift;
+  t.rfv_OV0_P1_V_ACCUM_INIT = 64;
+  t.rfv_OV0_P23_V_ACCUM_INIT = c.curr_bot ? 48 : 80;
+  t.OutBuf = Yb(r, c.chroma_bob);
+  CreateDeintOp(r);
+  ResetRegToDefault(r);
+  t.rfv_OVx_DEBUG[0] = 0x80000000u;
+  t.rfv_PWLT_ZONE1_START = static_cast<uint8_t>(r->FillColour[0]);
+  t.rfv_PWLT_ZONE2_START = static_cast<uint8_t>(r->FillColour[1]);
+  t.rfv_PWLT_ZONE3_START = static_cast<uint8_t>(r->FillColour[2]);
+  t.OutBuf = UV2b(r, c.UVc);
+  CreateDeintOp(r);
+  t.PlaneSelect = 2;
+  t.ExplicitWindow = 0;
+  c.chroma_out = c.chroma_bob;
+}
+
+// 11. The chroma paths; false when the chroma cannot be deinterlaced.
+bool chroma_paths(Sera3Call& c) {
+  c.chroma_out = c.UVc;
+  c.chroma_bob = kSuppressed;
+  if (bit(c.r->DeintFlags, 16)) return separate_chroma(c);
+  if (c.format == 13) planar_chroma_bob(c);
+  return true;
+}
+
+// The output choice: the missing and present halves, by the method, the
+// debug view and the options, and the buffers no longer needed freed.
+void output_choice(Sera3Call& c) {
+  DeintOpRecord* r = c.r;
+  const uint32_t options = c.options, m = c.m;
+  uint32_t missing = c.output, present = c.curr;
+  if (c.method == 2) {
+    missing = c.next;
+  } else if (c.method != 1 && c.method != 3 && c.method != 4) {
+    const uint32_t view = c.s->DeintWords.DebugView;
     if (view == 2) {
       missing = r->MotionMap[m];
       present = r->MotionMap[1 - m];
     } else if (view == 4) {
-      missing = curr;
-    } else if (const uint32_t h = s->DeintWords.DebugBufferSelect; h != 0) {
+      missing = c.curr;
+    } else if (const uint32_t h = c.s->DeintWords.DebugBufferSelect; h != 0) {
       if (h <= r->NumBuffers) {
         missing = present = h - 1;
       } else {
         const uint32_t k = h - r->NumBuffers;
         if (k >= 2 && k <= 9) {
-          present = Y[k];
+          present = c.ws.Y[k];
         } else if (k == 10) {
           present = missing;
         } else if (k == 11) {
           missing = present;
         } else if (k != 1) {
-          present = next;
+          present = c.next;
         }
       }
     }
   }
   if (bit(options, 17)) {
-    missing = slope;
+    missing = c.slope;
   } else if (bit(options, 18)) {
-    missing = filtered;
+    missing = c.filtered;
   } else if (bit(options, 19)) {
-    missing = spatial;
+    missing = c.spatial;
   } else if (bit(options, 16)) {
-    missing = next;
+    missing = c.next;
   } else if (bit(options, 21)) {
-    missing = maxdiff;
+    missing = c.maxdiff;
   } else if (bit(options, 22)) {
-    missing = bv;
+    missing = c.bv;
   }
-  if (chroma_bob != kSuppressed) DeintBufFree(r, chroma_bob);
-  if (slope != kSuppressed) DeintBufFree(r, slope);
-  const uint32_t top = m ? present : missing, bottom = m ? missing : present;
-  // The chroma pair, by the halves' parity.
+  if (c.chroma_bob != kSuppressed) DeintBufFree(r, c.chroma_bob);
+  if (c.slope != kSuppressed) DeintBufFree(r, c.slope);
+  c.top = m ? present : missing;
+  c.bottom = m ? missing : present;
+}
+
+// The output descriptor: the halves, the chroma pair by the halves' parity,
+// the neighbouring fields and the layout.
+void output_descriptor(const Sera3Call& c, DeintOutputDescriptor* out) {
+  DeintOpRecord* r = c.r;
+  const uint32_t m = c.m, format = c.format, UVc = c.UVc;
   uint32_t uv_missing, uv_present;
   uint32_t layout = r->Is422;
-  if (method == 2 && (format == 16 || format == 13 || bit(r->DeintFlags, 16))) {
-    uv_missing = UVb(r, UVn);
+  if (c.method == 2 && (format == 16 || format == 13 || bit(r->DeintFlags, 16))) {
+    uv_missing = UVb(r, c.UVn);
     uv_present = UVb(r, UVc);
   } else if (bit(r->DeintFlags, 16)) {
-    uv_missing = UVb(r, chroma_out);
+    uv_missing = UVb(r, c.chroma_out);
     uv_present = UVb(r, UVc);
   } else if (format == 16) {
     uv_missing = uv_present = UVb(r, UVc);
-    if (curr_bot) layout = 2;
+    if (c.curr_bot) layout = 2;
   } else if (format == 13) {
-    uv_missing = Yb(r, chroma_out);
+    uv_missing = Yb(r, c.chroma_out);
     uv_present = UVb(r, UVc);
   } else {
     // 4:2:2 input: the current chroma's two areas.
@@ -649,21 +770,65 @@ uint32_t Sera3Deinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, Dein
   std::memset(out, 0, sizeof *out);
   r->DeintOutputFieldPitch = r->DPitch;
   out->TopFirst = 1;
-  out->YBase[0] = out->YBase2[0] = Yb(r, top);
-  out->YBase[1] = out->YBase2[1] = Yb(r, bottom);
+  out->YBase[0] = out->YBase2[0] = Yb(r, c.top);
+  out->YBase[1] = out->YBase2[1] = Yb(r, c.bottom);
   out->UVBase[0] = out->UVBase2[0] = m ? uv_present : uv_missing;
   out->UVBase[1] = out->UVBase2[1] = m ? uv_missing : uv_present;
-  out->PrevY = Yb(r, prev);
-  out->Prm1Y = Yb(r, Y[3]);
-  out->NextY = Yb(r, next);
-  out->NextIsBot = next_bot;
+  out->PrevY = Yb(r, c.prev);
+  out->Prm1Y = Yb(r, c.ws.Y[3]);
+  out->NextY = Yb(r, c.next);
+  out->NextIsBot = c.next_bot;
   hki_printf(kTrace, "DOutFrame %08x %08x %08x %08x\n", static_cast<unsigned>(out->YBase[0]),
              static_cast<unsigned>(out->YBase[1]), static_cast<unsigned>(out->UVBase[0]),
              static_cast<unsigned>(out->UVBase[1]));
   DeintDescriptorTail(r, out);
   out->ChromaLayout = r->SlotChromaSeparate[r->UVHistoryIndex % DEINT_HISTORY_SLOTS] ? 2 : layout;
+}
+
+}  // namespace
+
+uint32_t Sera3Deinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, DeintOutputDescriptor* out) {
+  DeintOpRecord* r = &s->Deint;
+  Sera3Call c{info, s, r, r->Tmpl, info->chip_id, static_cast<uint32_t>(r->Sera[4])};
+  start_call(c);
+  // 5. A repeated picture shows the last output again.
+  if (s->DeintWords.RepeatOutput && r->Active) {
+    if (r->FieldType == 3) return 0;
+    VERBOSE("Sera3Deinterlace: Repeat output picture.");
+    if (out) *out = g_deint_module.SeraLast;
+    return 1;
+  }
+  if (!eligible(c)) return 0;
+  activate(c);
+  if (r->Primed && !out) return 1;
+  choose_intake(c);
+  // 8. The template.
+  DeintPrepareTemplate(r);
+  c.t.rfv_V1_PD_ENABLE = 0;
+  if (c.take_in && !take_in_new_field(c)) return 0;
+  release_and_program(c);
+  // 14. Without a descriptor the filtered history keeps up.
+  if (!out) {
+    if (c.take_in && c.nr && !c.bypass) raw_to_filtered(c);
+    return DeintFinishCall(r, "Sera3Deinterlace: Insufficient memory.", c.start_write) ? 1 : 0;
+  }
+  // 13. The program.
+  history_and_parity(c);
+  noise_measurement(c);
+  motion_maps(c);
+  noise_reduction(c);
+  slope_information(c);
+  deinterlaced_fields(c);
+  slope_filter(c);
+  spatial_output_buffer(c);
+  max_difference(c);
+  spatial_interpolation(c);
+  temporal_mix(c);
+  if (!chroma_paths(c)) return 0;
+  output_choice(c);
+  output_descriptor(c, out);
   // 15. Statistics.
-  if (!DeintFinishCall(r, "Sera3Deinterlace: Insufficient memory.", start_write)) return 0;
+  if (!DeintFinishCall(r, "Sera3Deinterlace: Insufficient memory.", c.start_write)) return 0;
   g_deint_module.SeraLast = *out;
   return 1;
 }

@@ -42,109 +42,144 @@ uint32_t bytes4(const uint32_t* w) {
 
 uint32_t dlim(uint32_t x) { return std::min<uint32_t>(120, std::max<uint32_t>(30, x * 26 / 64)); }
 
-void detect(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c, PdState* s) {
-  if (!pulldown_chip(info->chip_id)) return;
-  const uint32_t b = unit - 1;
-  // 1. The counts, once.
+// One detection's unit, its counts and state, and the figures its steps hand on.
+struct Detection {
+  tag_HKD_DEVICE_INFO* info;
+  uint32_t unit;
+  PdResult* r;
+  PdCounts* c;
+  PdState* s;
+  uint32_t sub_opp[4] = {}, sub_like[4] = {};
+  uint32_t L = 0, motion = 2;
+  bool recent_scene = false;
+  // The recent minimum like counts, the like test and the weave test.
+  uint32_t m[4] = {};
+  uint32_t lk_chngd = 0;
+  uint32_t weave[4] = {0, 0, 0, 0};
+  // The next-match counts before and after this field.
+  uint32_t N1 = 0, N2 = 0, N = 0;
+};
+
+// 1. The counts, once.
+void read_counts(Detection& d) {
+  PdCounts* c = d.c;
+  const uint32_t b = d.unit - 1;
   for (uint32_t i = 0; i < 4; ++i) {
-    c->opp_cnt[i] = lld_rd32(info->regbase, PD_OPP_REG[b][i]);
-    c->like_cnt[i] = lld_rd32(info->regbase, PD_LIKE_REG[b][i]);
+    c->opp_cnt[i] = lld_rd32(d.info->regbase, PD_OPP_REG[b][i]);
+    c->like_cnt[i] = lld_rd32(d.info->regbase, PD_LIKE_REG[b][i]);
   }
-  uint32_t sub_opp[4], sub_like[4];
   for (uint32_t i = 0; i < 3; ++i) {
-    sub_opp[i] = c->opp_cnt[i] - c->opp_cnt[i + 1];
-    sub_like[i] = c->like_cnt[i] - c->like_cnt[i + 1];
+    d.sub_opp[i] = c->opp_cnt[i] - c->opp_cnt[i + 1];
+    d.sub_like[i] = c->like_cnt[i] - c->like_cnt[i + 1];
   }
-  sub_opp[3] = c->opp_cnt[3];
-  sub_like[3] = c->like_cnt[3];
-  const uint32_t* like = c->like_cnt;
-  const uint32_t L = like[3];
-  // 2. Motion.
-  uint32_t motion = 2;
+  d.sub_opp[3] = c->opp_cnt[3];
+  d.sub_like[3] = c->like_cnt[3];
+  d.L = c->like_cnt[3];
+}
+
+// 2., 3. Motion, and the recent minimum like counts.
+void motion_and_minimum(Detection& d) {
+  PdState* s = d.s;
+  const uint32_t* like = d.c->like_cnt;
   if (like[2] > kSceneChange) {
-    motion = 3;
+    d.motion = 3;
     PD_TRACE("************ Scene change detected!\n");
   }
-  if (unit == 1) s->high_motion = like[2] > s->motion_threshold ? 1 : 0;
-  const bool recent_scene = s->motion_lvl[0] == 3 || s->motion_lvl[1] == 3 || s->motion_lvl[2] == 3;
+  if (d.unit == 1) s->high_motion = like[2] > s->motion_threshold ? 1 : 0;
+  d.recent_scene = s->motion_lvl[0] == 3 || s->motion_lvl[1] == 3 || s->motion_lvl[2] == 3;
   // 3. The recent minimum like counts.
-  uint32_t m[4];
   const bool two = s->motion_lvl[0] == 3 && (s->prev_lk_mismatch == 4 || s->prev_lk_mismatch == 9);
   for (uint32_t i = 0; i < 4; ++i) {
-    m[i] = std::min(s->like_hist[0][i], s->like_hist[1][i]);
-    if (!two) m[i] = std::min({m[i], s->like_hist[2][i], s->like_hist[3][i]});
+    d.m[i] = std::min(s->like_hist[0][i], s->like_hist[1][i]);
+    if (!two) d.m[i] = std::min({d.m[i], s->like_hist[2][i], s->like_hist[3][i]});
   }
-  // 4. The like test.
-  uint32_t lk_chngd;
-  uint32_t weave[4] = {0, 0, 0, 0};
-  if (sub_like[2] + std::max<uint32_t>(30, sub_like[2]) < L) {
-    lk_chngd = 1;
-  } else if ((like[1] >= 10 || L >= 10) && m[1] <= 15 * like[1] && (m[3] <= L + 70 || L > 10) &&
-             (m[3] <= 7 * L || L < 11 || L > 130) && (m[3] + 1040 <= 15 * L || L < 131 || L > 200) &&
-             (m[3] + 2040 <= 20 * L || L < 201)) {
-    lk_chngd = 2;
-  } else {
-    const uint32_t jump = recent_scene ? 250 : 150;
-    lk_chngd = (s->mode_is_32 && L > s->last_lk_matched_base + jump) ? 3 : 0;
+}
+
+// 4. The like test: has the like count changed, and how?
+uint32_t like_test(const Detection& d) {
+  const PdState* s = d.s;
+  const uint32_t* like = d.c->like_cnt;
+  const uint32_t* m = d.m;
+  const uint32_t L = d.L;
+  if (d.sub_like[2] + std::max<uint32_t>(30, d.sub_like[2]) < L) return 1;
+  if ((like[1] >= 10 || L >= 10) && m[1] <= 15 * like[1] && (m[3] <= L + 70 || L > 10) &&
+      (m[3] <= 7 * L || L < 11 || L > 130) && (m[3] + 1040 <= 15 * L || L < 131 || L > 200) &&
+      (m[3] + 2040 <= 20 * L || L < 201)) {
+    return 2;
   }
-  if (lk_chngd == 0) {
-    s->last_lk_matched_base = L;
-    for (uint32_t i = 0; i < 4; ++i) {
-      s->sub_opp_cnt_base[i] = s->prev_weave_det ? sub_opp[i] : s->sub_opp_hist[0][i];
+  const uint32_t jump = d.recent_scene ? 250 : 150;
+  return (s->mode_is_32 && L > s->last_lk_matched_base + jump) ? 3 : 0;
+}
+
+// 4. A like match: the bases taken from this field.
+void like_matched(const Detection& d) {
+  PdState* s = d.s;
+  s->last_lk_matched_base = d.L;
+  for (uint32_t i = 0; i < 4; ++i) {
+    s->sub_opp_cnt_base[i] = s->prev_weave_det ? d.sub_opp[i] : s->sub_opp_hist[0][i];
+    s->valid[i] = 0;
+  }
+  s->weave_det = 0;
+}
+
+// 5. The weave test of each band against its base, held or forced by the
+// film phase.
+void weave_test(Detection& d) {
+  PdState* s = d.s;
+  const uint32_t* sub_opp = d.sub_opp;
+  uint32_t* weave = d.weave;
+  const uint32_t P = s->prev_lk_mismatch;
+  const bool phase4 = P % 5 == 4 && s->mode_is_32;
+  const bool phase_odd = (P % 5 == 1 || P % 5 == 3) && s->mode_is_32;
+  const bool phased = phase4 || phase_odd;
+  bool forced = false;
+  for (uint32_t i = 1; i < 4; ++i) {
+    const uint32_t cc = sub_opp[i], bb = s->sub_opp_cnt_base[i], limit = i == 1 ? 600 : 250;
+    weave[i] =
+        (cc > limit || (cc > bb + dlim(bb) && (cc > sub_opp[i - 1] || cc > std::max<uint32_t>(10, 2 * bb)))) ? 1 : 0;
+    if (weave[i] && s->valid[i] && phased && cc <= s->last_sub_opp_cnt[i] + dlim(s->last_sub_opp_cnt[i]) && cc <= limit)
+      weave[i] = 0;
+    if (phase4 && !s->prev_weave_det && !weave[i] && s->sub_opp_hist[0][i] * 70 / 64 < cc) {
+      weave[i] = 1;
+      forced = true;
+    }
+  }
+  if (phased) {
+    const uint32_t* prev = s->sub_opp_hist[0];
+    if (7 * sub_opp[3] < prev[3]) weave[3] = 0;
+    if (7 * sub_opp[2] < prev[2]) weave[2] = 0;
+    if (18 * sub_opp[1] < prev[1] || (sub_opp[2] < 12 && sub_opp[3] < 3)) weave[1] = 0;
+  }
+  s->weave_det = (weave[1] | weave[2] | weave[3]) ? 1 : 0;
+  if (!phased) return;
+  for (uint32_t i = 1; i < 4; ++i) {
+    const uint32_t cc = sub_opp[i];
+    if (cc < s->sub_opp_cnt_base[i]) s->sub_opp_cnt_base[i] = (s->sub_opp_cnt_base[i] + cc) / 2;
+    if (!s->weave_det || forced) {
       s->valid[i] = 0;
-    }
-    s->weave_det = 0;
-  } else {
-    // 5. The weave test.
-    const uint32_t P = s->prev_lk_mismatch;
-    const bool phase4 = P % 5 == 4 && s->mode_is_32;
-    const bool phase_odd = (P % 5 == 1 || P % 5 == 3) && s->mode_is_32;
-    const bool phased = phase4 || phase_odd;
-    bool forced = false;
-    for (uint32_t i = 1; i < 4; ++i) {
-      const uint32_t cc = sub_opp[i], bb = s->sub_opp_cnt_base[i], limit = i == 1 ? 600 : 250;
-      weave[i] =
-          (cc > limit || (cc > bb + dlim(bb) && (cc > sub_opp[i - 1] || cc > std::max<uint32_t>(10, 2 * bb)))) ? 1 : 0;
-      if (weave[i] && s->valid[i] && phased && cc <= s->last_sub_opp_cnt[i] + dlim(s->last_sub_opp_cnt[i]) &&
-          cc <= limit)
-        weave[i] = 0;
-      if (phase4 && !s->prev_weave_det && !weave[i] && s->sub_opp_hist[0][i] * 70 / 64 < cc) {
-        weave[i] = 1;
-        forced = true;
-      }
-    }
-    if (phased) {
-      const uint32_t* prev = s->sub_opp_hist[0];
-      if (7 * sub_opp[3] < prev[3]) weave[3] = 0;
-      if (7 * sub_opp[2] < prev[2]) weave[2] = 0;
-      if (18 * sub_opp[1] < prev[1] || (sub_opp[2] < 12 && sub_opp[3] < 3)) weave[1] = 0;
-    }
-    s->weave_det = (weave[1] | weave[2] | weave[3]) ? 1 : 0;
-    if (phased) {
-      for (uint32_t i = 1; i < 4; ++i) {
-        const uint32_t cc = sub_opp[i];
-        if (cc < s->sub_opp_cnt_base[i]) s->sub_opp_cnt_base[i] = (s->sub_opp_cnt_base[i] + cc) / 2;
-        if (!s->weave_det || forced) {
-          s->valid[i] = 0;
-        } else {
-          s->last_sub_opp_cnt[i] = cc;
-          s->valid[i] = weave[i];
-        }
-      }
+    } else {
+      s->last_sub_opp_cnt[i] = cc;
+      s->valid[i] = weave[i];
     }
   }
-  // 6. Real motion.
-  if (motion == 2 && !((L >= 500 || recent_scene || s->weave_det) && (L > 9 || recent_scene))) motion = 0;
+}
+
+// 6. - 9. Real motion, the counters, entering film mode and no motion.
+void counters(Detection& d) {
+  PdState* s = d.s;
+  const uint32_t L = d.L;
+  if (d.motion == 2 && !((L >= 500 || d.recent_scene || s->weave_det) && (L > 9 || d.recent_scene))) d.motion = 0;
   // 7. Counters.
-  if (lk_chngd == 0) {
+  if (d.lk_chngd == 0) {
     s->lk_match = std::min(s->lk_match + 1, kCap15);
     s->lk_mismatch = 0;
   } else {
     s->lk_match = 0;
     s->lk_mismatch = std::min(s->lk_mismatch + 1, kCap15);
   }
-  const uint32_t N1 = s->nxt_match[0], N2 = s->nxt_match[1];
-  const uint32_t N = s->weave_det ? 0 : std::min<uint32_t>(N1 + 1, 255);
+  d.N1 = s->nxt_match[0];
+  d.N2 = s->nxt_match[1];
+  d.N = s->weave_det ? 0 : std::min<uint32_t>(d.N1 + 1, 255);
   // 8. Entering film mode.
   if (s->lk_match == 1 && s->prev_lk_mismatch == 4) {
     if (s->mode_is_32 == 0) PD_TRACE("************ Enter 3:2 pulldown detection sequence!\n");
@@ -153,7 +188,7 @@ void detect(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c, 
   }
   if (s->mode_is_32 && s->lk_mismatch > 14) s->lk_mismatch -= 5;
   // 9. No motion.
-  if (motion == 0) {
+  if (d.motion == 0) {
     s->no_real_motion = std::min<uint32_t>(s->no_real_motion + 1, 255);
     if (s->no_real_motion > 3 && s->mode_is_32) {
       PD_TRACE("************ Drop out of 3:2 pulldown detection sequence! (no motion)\n");
@@ -162,103 +197,125 @@ void detect(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c, 
   } else {
     s->no_real_motion = 0;
   }
-  auto drop = [s] {
-    s->mode_is_32 = 0;
-    s->mode = 0;
-    PD_TRACE("************ Drop out of 3:2 pulldown detection sequence!\n");
+}
+
+void drop(PdState* s) {
+  s->mode_is_32 = 0;
+  s->mode = 0;
+  PD_TRACE("************ Drop out of 3:2 pulldown detection sequence!\n");
+}
+
+void try_shift() { PD_TRACE("************ Try to shift 3:2 sequence, maybe it is just out of sync!\n"); }
+
+// 11. The phase at the lock's fields of the cycle (0, 5, 10).
+void phase_at_lock(const Detection& d) {
+  PdState* s = d.s;
+  if (s->mode_is_32 == 3 && s->lk_mismatch != 5) {
+    s->mode = 1;
+  } else if (d.N == 0) {
+    if (s->mode_is_32 == 1) {
+      drop(s);
+    } else {
+      s->mode_is_32 = 1;
+      s->mode = d.N1 ? 2 : d.N2 ? 3 : 0;
+    }
+  } else {
+    s->mode = 1;
+    if (s->mode_is_32 == 1) {
+      s->mode_is_32 = 2;
+      s->lk_mismatch = 0;
+    }
+  }
+}
+
+// 11. The phase at the fields one and three after the lock (1, 3, 6, 8, 11, 13).
+void phase_odd_fields(const Detection& d) {
+  PdState* s = d.s;
+  const bool odd_one = s->lk_mismatch % 5 == 1;
+  auto do_shift = [&] {
+    try_shift();
+    s->mode = 1;
+    s->mode_is_32 = 2;
+    s->lk_mismatch = odd_one ? 2 : 4;
   };
-  auto shift = [] { PD_TRACE("************ Try to shift 3:2 sequence, maybe it is just out of sync!\n"); };
-  // 10 to 12. The phase decision.
-  if (N > 10 && s->lk_mismatch > 10) {
+  if (s->mode_is_32 == 1) {
+    if (d.N == 1) {
+      do_shift();
+    } else {
+      s->mode = odd_one ? 3 : 0;
+    }
+  } else if (d.N1) {
+    s->mode = 2;
+  } else if (d.N == 1) {
+    do_shift();
+  } else {
+    s->mode_is_32 = 1;
+    s->mode = d.N2 ? 3 : 0;
+  }
+}
+
+// 11. The phase at the fields two and four after the lock (2, 4, 7, 9, 12, 14).
+void phase_even_fields(const Detection& d) {
+  PdState* s = d.s;
+  if (d.N > 0) {
+    s->mode = 1;
+    if (s->mode_is_32 == 1) s->mode_is_32 = 2;
+  } else if (s->mode_is_32 == 1) {
+    drop(s);
+  } else if (d.N2) {
+    s->mode_is_32 = 1;
+    s->mode = 3;
+  } else if (!d.N1) {
+    s->mode_is_32 = 1;
+    s->mode = 0;
+  } else {
+    try_shift();
+    s->lk_mismatch = 3;
+    s->mode_is_32 = 2;
+    s->mode = 2;
+  }
+}
+
+// 10 to 12. The phase decision.
+void phase_decision(const Detection& d) {
+  PdState* s = d.s;
+  if (d.N > 10 && s->lk_mismatch > 10) {
     if (s->mode_is_32) {
       PD_TRACE("************ Drop out of 3:2 pulldown detection sequence! (too many opp matched)\n");
       s->mode_is_32 = 0;
     }
     s->mode = 0;
-  } else if (s->mode_is_32 == 0) {
-    s->mode = 0;
-  } else {
-    switch (s->lk_mismatch) {
-      case 0:
-      case 5:
-      case 10:
-        if (s->mode_is_32 == 3 && s->lk_mismatch != 5) {
-          s->mode = 1;
-        } else if (N == 0) {
-          if (s->mode_is_32 == 1) {
-            drop();
-          } else {
-            s->mode_is_32 = 1;
-            s->mode = N1 ? 2 : N2 ? 3 : 0;
-          }
-        } else {
-          s->mode = 1;
-          if (s->mode_is_32 == 1) {
-            s->mode_is_32 = 2;
-            s->lk_mismatch = 0;
-          }
-        }
-        break;
-      case 1:
-      case 6:
-      case 11:
-      case 3:
-      case 8:
-      case 13: {
-        const bool odd_one = s->lk_mismatch % 5 == 1;
-        auto do_shift = [&] {
-          shift();
-          s->mode = 1;
-          s->mode_is_32 = 2;
-          s->lk_mismatch = odd_one ? 2 : 4;
-        };
-        if (s->mode_is_32 == 1) {
-          if (N == 1) {
-            do_shift();
-          } else {
-            s->mode = odd_one ? 3 : 0;
-          }
-        } else if (N1) {
-          s->mode = 2;
-        } else if (N == 1) {
-          do_shift();
-        } else {
-          s->mode_is_32 = 1;
-          s->mode = N2 ? 3 : 0;
-        }
-        break;
-      }
-      case 2:
-      case 4:
-      case 7:
-      case 9:
-      case 12:
-      case 14:
-        if (N > 0) {
-          s->mode = 1;
-          if (s->mode_is_32 == 1) s->mode_is_32 = 2;
-        } else if (s->mode_is_32 == 1) {
-          drop();
-        } else if (N2) {
-          s->mode_is_32 = 1;
-          s->mode = 3;
-        } else if (!N1) {
-          s->mode_is_32 = 1;
-          s->mode = 0;
-        } else {
-          shift();
-          s->lk_mismatch = 3;
-          s->mode_is_32 = 2;
-          s->mode = 2;
-        }
-        break;
-      default:
-        PD_TRACE("************ ERROR ************ Like_mismatched becase too big while in 32 pd mode!\n");
-        drop();
-        break;
-    }
+    return;
   }
-  // 13. The result.
+  if (s->mode_is_32 == 0) {
+    s->mode = 0;
+    return;
+  }
+  switch (s->lk_mismatch) {
+    case 0:
+    case 5:
+    case 10: phase_at_lock(d); break;
+    case 1:
+    case 6:
+    case 11:
+    case 3:
+    case 8:
+    case 13: phase_odd_fields(d); break;
+    case 2:
+    case 4:
+    case 7:
+    case 9:
+    case 12:
+    case 14: phase_even_fields(d); break;
+    default:
+      PD_TRACE("************ ERROR ************ Like_mismatched becase too big while in 32 pd mode!\n");
+      drop(s);
+      break;
+  }
+}
+
+// 13. The result.
+void result(PdResult* r, const PdState* s) {
   switch (s->mode) {
     case 1:
       r->FieldPairing = 1;
@@ -275,26 +332,40 @@ void detect(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c, 
     default: r->VideoMode = 1; break;
   }
   r->ResultUpdated = 1;
-  // 14. The histories.
+}
+
+// 14. The histories.
+void move_histories(const Detection& d) {
+  PdState* s = d.s;
+  const PdCounts* c = d.c;
   std::memmove(s->like_hist[1], s->like_hist[0], sizeof s->like_hist - sizeof s->like_hist[0]);
   std::memmove(s->opp_hist[1], s->opp_hist[0], sizeof s->opp_hist - sizeof s->opp_hist[0]);
   std::memmove(s->sub_opp_hist[1], s->sub_opp_hist[0], sizeof s->sub_opp_hist - sizeof s->sub_opp_hist[0]);
   std::memcpy(s->like_hist[0], c->like_cnt, sizeof s->like_hist[0]);
   std::memcpy(s->opp_hist[0], c->opp_cnt, sizeof s->opp_hist[0]);
-  std::memcpy(s->sub_opp_hist[0], sub_opp, sizeof s->sub_opp_hist[0]);
+  std::memcpy(s->sub_opp_hist[0], d.sub_opp, sizeof s->sub_opp_hist[0]);
   s->prev_weave_det = s->weave_det;
   std::memmove(&s->motion_lvl[1], &s->motion_lvl[0], 3 * sizeof(uint32_t));
-  s->motion_lvl[0] = motion;
+  s->motion_lvl[0] = d.motion;
   std::memmove(&s->nxt_match[1], &s->nxt_match[0], 4 * sizeof(uint32_t));
-  s->nxt_match[0] = N;
+  s->nxt_match[0] = d.N;
   s->prev_lk_mismatch = s->lk_mismatch;
-  // 15. The trace.
+}
+
+// 15. The trace.
+void trace(const Detection& d) {
+  const PdState* s = d.s;
+  const PdCounts* c = d.c;
+  const uint32_t* like = c->like_cnt;
+  const uint32_t* sub_opp = d.sub_opp;
+  const uint32_t* sub_like = d.sub_like;
+  const uint32_t* weave = d.weave;
   PD_TRACE("mode = %d, mode_is_32 = %d\n", static_cast<int>(s->mode), static_cast<int>(s->mode_is_32));
   PD_TRACE("weave_det = %d, motion_lvl %d, weave[1-3] = %d, %d, %d\n", static_cast<int>(s->weave_det),
-           static_cast<int>(motion), static_cast<int>(weave[1]), static_cast<int>(weave[2]),
+           static_cast<int>(d.motion), static_cast<int>(weave[1]), static_cast<int>(weave[2]),
            static_cast<int>(weave[3]));
   PD_TRACE("lk_match = %d, lk_mismatch = %d, nxt_match = %d, no_real_motion = %d\n", static_cast<int>(s->lk_match),
-           static_cast<int>(s->lk_mismatch), static_cast<int>(N), static_cast<int>(s->no_real_motion));
+           static_cast<int>(s->lk_mismatch), static_cast<int>(d.N), static_cast<int>(s->no_real_motion));
   PD_TRACE("opp_cnt[0-3] = %d, %d, %d, %d\n", static_cast<int>(c->opp_cnt[0]), static_cast<int>(c->opp_cnt[1]),
            static_cast<int>(c->opp_cnt[2]), static_cast<int>(c->opp_cnt[3]));
   PD_TRACE("like_cnt[0-3] = %d, %d, %d, %d, last_lk_matched_base = %d \n", static_cast<int>(like[0]),
@@ -311,8 +382,26 @@ void detect(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c, 
            static_cast<int>(s->valid[2]), static_cast<int>(s->valid[3]));
   PD_TRACE("sub_like_cnt[0-3] = %d, %d, %d, %d\n", static_cast<int>(sub_like[0]), static_cast<int>(sub_like[1]),
            static_cast<int>(sub_like[2]), static_cast<int>(sub_like[3]));
-  PD_TRACE("min_lk_cnts = %d, lk_chngd = %d\n", static_cast<int>(m[1]), static_cast<int>(lk_chngd));
+  PD_TRACE("min_lk_cnts = %d, lk_chngd = %d\n", static_cast<int>(d.m[1]), static_cast<int>(d.lk_chngd));
   PD_TRACE("-----------------------\n");
+}
+
+void detect(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c, PdState* s) {
+  if (!pulldown_chip(info->chip_id)) return;
+  Detection d{info, unit, r, c, s};
+  read_counts(d);
+  motion_and_minimum(d);
+  d.lk_chngd = like_test(d);
+  if (d.lk_chngd == 0) {
+    like_matched(d);
+  } else {
+    weave_test(d);
+  }
+  counters(d);
+  phase_decision(d);
+  result(r, s);
+  move_histories(d);
+  trace(d);
 }
 
 }  // namespace

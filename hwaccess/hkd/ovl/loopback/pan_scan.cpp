@@ -34,6 +34,413 @@ void clear_anamorphic(AnamorphicOptionRecord* r) {
   r->AnamorphicDirection = 0;
 }
 
+bool failed(int line, const char* text) {
+  fail(line, text);
+  return false;
+}
+
+// One field's pan and scan: the request, the picture, and the figures its
+// steps hand on.
+struct PanScanField {
+  PanScanDescriptor* ps;
+  const tag_PICT_DESC* pic;
+  const OvlhkiOverlayState& s;
+  AnamorphicOptionRecord& an;
+  PanScanResult& out;
+  uint32_t f;
+  int64_t active_w, active_h;
+  bool display_interlaced, capture;
+  // The window.
+  int64_t win_w = 0, win_h = 0, win_l = 0, win_t = 0;
+  // The source: its size, the part shown and whether the picture is cropped.
+  int64_t coded_w = 0, coded_h = 0, stored_h = 0, src_w = 0, src_h = 0, h = 0, v = 0;
+  bool cropped = false, interlaced = false;
+  int64_t src_l = 0, src_t = 0, src_r = 0, src_b = 0, h_centre = 0, v_centre = 0;
+  // The aspect factors and the fit.
+  bool aspect = false, swapped = false, pillar = false, letter = false, anamorphic = false;
+  int64_t pic_factor = 0, capped = 0, disp_factor = 0, screen = 0, image = 0;
+  // The ratios, the offsets and the destination.
+  int64_t h_ratio = 0, v_ratio = 0, off_h = 0, off_v = 0;
+  int64_t dst_l = 0, dst_t = 0, dst_r = 0, dst_b = 0;
+};
+
+// 1. The window: the active region where none is given.
+void field_window(PanScanField& x) {
+  const PanScanDescriptor* ps = x.ps;
+  x.win_w = ps->nWinWidth;
+  x.win_h = ps->nWinHeight;
+  x.win_l = ps->nWinLeft;
+  x.win_t = ps->nWinTop < 0 ? (x.s.LoopbackEnabled ? 0 : static_cast<uint16_t>(ps->nWinTop)) : ps->nWinTop;
+  if (x.win_w == 0 || x.win_h == 0) {
+    x.win_w = x.active_w;
+    x.win_h = x.active_h;
+    x.win_l = 0;
+    x.win_t = 0;
+  }
+}
+
+// 2. - 4. The source size, whether the picture is cropped, the 1088-line
+// picture's 1080 lines and the centring.
+void source_part(PanScanField& x) {
+  const tag_PICT_DESC* pic = x.pic;
+  x.coded_w = pic->coded_width;
+  x.coded_h = pic->coded_height;
+  x.stored_h = x.coded_h;  // the lines the picture holds, for the clipping
+  x.src_w = x.coded_w;
+  x.src_h = x.coded_h;
+  if (x.ps->PanVectors) {
+    x.src_w = pic->display_width;
+    x.src_h = x.ps->CodedHeight ? pic->coded_height : pic->display_height;
+    x.h = pic->centre_h[x.f];
+    x.v = pic->centre_v[x.f];
+  }
+  x.cropped = x.h != 0 || x.v != 0 || x.src_w != x.coded_w || x.src_h != x.coded_h;
+  const uint32_t type = field_type(pic, x.f);
+  x.interlaced = type == 1 || type == 2;
+  // 4. A 1088-line picture shows 1080 lines.
+  if (x.coded_h == 1088) {
+    if (x.src_h == 1088) {
+      x.src_h = 1080;
+    } else {
+      x.v -= 64;
+    }
+    x.coded_h = 1080;
+  }
+  // 3. Centring.
+  x.src_l = ((x.coded_w - x.src_w) - x.h / 8) / 2;
+  x.src_t = ((x.coded_h - x.src_h) - x.v / 8) / 2;
+  x.src_r = x.src_l + x.src_w;
+  x.src_b = x.src_t + x.src_h;
+}
+
+// 5. The picture's and the display's aspect factors; false on a zero size.
+bool shape_factors(PanScanField& x) {
+  const tag_PICT_DESC* pic = x.pic;
+  const int64_t src_w = x.src_w, src_h = x.src_h;
+  if (src_w == 0) return failed(__LINE__, "PanScanAlgorithm: nDisplayWidth = 0, div. by zero!!");
+  if (src_h == 0) return failed(__LINE__, "PanScanAlgorithm: nDisplayHeight = 0, div. by zero!!");
+  x.aspect = true;
+  if (pic->mpeg1) {
+    x.pic_factor = static_cast<int64_t>(ovl_mpeg1_pel_aspect(pic->aspect_ratio)) * src_h / src_w;
+  } else {
+    switch (pic->aspect_ratio) {
+      case 1:
+      case 2: x.pic_factor = kAspect4_3; break;
+      case 3: x.pic_factor = kAspect16_9; break;
+      case 4: x.pic_factor = kAspect221_1; break;
+      default: x.pic_factor = (src_h << 16) / src_w; break;
+    }
+  }
+  x.capped = x.pic_factor > 43689 ? kAspect4_3 : x.pic_factor;
+  switch (x.ps->AspectMode) {
+    case 1: x.disp_factor = kAspect1_1; break;
+    case 2: x.disp_factor = kAspect4_3; break;
+    case 3: x.disp_factor = kAspect16_9; break;
+    case 4: x.disp_factor = kAspect5_4; break;
+    default:
+      if (x.active_w == 0) return failed(__LINE__, "PanScanAlgorithm: nDisplayActiveRegionWidth = 0, div. by zero!!");
+      x.disp_factor = (x.active_h << 16) / x.active_w;
+      break;
+  }
+  return true;
+}
+
+// 8. The fit: pillar or letter box, the window narrowed to it without the
+// fill flag; false on a zero size.
+bool fit(PanScanField& x) {
+  const PanScanDescriptor* ps = x.ps;
+  if (x.active_h == 0) return failed(__LINE__, "PanScanAlgorithm: nDisplayActiveRegionHeight = 0, div. by zero!!");
+  x.screen = x.disp_factor * x.active_w / x.active_h;
+  x.image = x.src_w * x.pic_factor / x.src_h;
+  if (x.screen == 0) return failed(__LINE__, "PanScanAlgorithm: dScreenShapeFactor = 0, div. by zero!!");
+  const int64_t relative = (x.pic_factor << 16) / x.screen;
+  if (relative == 0) return failed(__LINE__, "PanScanAlgorithm: dPixelCountRatio = 0, div. by zero!!");
+  if (!ps->AspectCorrection) return true;
+  if (x.win_h < ((relative * x.win_w) >> 16)) {
+    x.pillar = true;
+    if (!ps->Fill) {
+      const int64_t width = ((x.win_h << 16) + relative / 2) / relative;
+      x.h_centre = (x.win_w - width) / 2;
+      x.win_w = width;
+    }
+  } else {
+    x.letter = true;
+    if (!ps->Fill) {
+      const int64_t height = (relative * x.win_w + 32768) >> 16;
+      x.v_centre = (x.win_h - height) / 2;
+      x.win_h = height;
+    }
+  }
+  return true;
+}
+
+// 5. - 8. The aspect correction of an uncropped picture: its factors, the
+// fill flag's swap of shapes, and the anamorphic stretch or the fit.
+bool aspect_correction(PanScanField& x) {
+  const PanScanDescriptor* ps = x.ps;
+  x.anamorphic = ps->AspectCorrection && x.an.AnamorphicEnable;
+  if (!((ps->AspectCorrection || ps->Fill) && !x.cropped)) return true;
+  if (!shape_factors(x)) return false;
+  // 6. The same shape with the fill flag: the other shape's crop.
+  const int64_t disp_factor = x.disp_factor;
+  if (ps->Fill && x.capped == disp_factor && (disp_factor == kAspect4_3 || disp_factor == kAspect16_9)) {
+    x.swapped = true;
+    const int64_t other = disp_factor == kAspect4_3 ? kAspect16_9 : kAspect4_3;
+    const int64_t lines = x.capture && x.interlaced ? 2 * x.src_h : x.src_h;
+    x.pic_factor = div_round(other * x.src_w, lines);
+    x.capped = other;
+  }
+  if (x.anamorphic) {
+    // 7. The anamorphic stretch: no bars, no crop.
+    AnamorphicAlgorithm(&x.an, static_cast<uint32_t>(x.src_w), static_cast<uint32_t>(x.win_w),
+                        static_cast<uint32_t>(x.pic_factor), static_cast<uint32_t>(disp_factor));
+    return true;
+  }
+  return fit(x);
+}
+
+// 9. Fill and zoom: the columns shown; false on a zero factor.
+bool fill_columns(PanScanField& x, int64_t win_factor, int64_t zoom) {
+  const PanScanDescriptor* ps = x.ps;
+  const int64_t coded_w = x.coded_w;
+  int64_t shown;
+  if (x.swapped && x.pillar) {
+    shown = (coded_w * x.pic_factor) >> 16;
+  } else if (ps->Fill) {
+    if (win_factor == 0) return failed(__LINE__, "PanScanAlgorithm: dWinAspectRatio = 0, div. by zero!!");
+    if (x.screen == 0) return failed(__LINE__, "PanScanAlgorithm: dScreenShapeFactor = 0, div. by zero!!");
+    shown = div_round(x.coded_h << 16, win_factor);
+    shown = div_round(shown * x.image, x.screen);
+    if (x.swapped) shown = mul16(shown, x.capped);
+  } else {
+    shown = coded_w;
+  }
+  if (ps->Zoom) shown = mul16(shown, zoom);
+  shown = std::min(shown, coded_w);
+  if (ps->Widening) shown = static_cast<int64_t>(static_cast<double>(shown) * 1.162);
+  x.src_l += (coded_w - shown) / 2;
+  x.src_r = x.src_l + shown;
+  if (ps->Widening) {
+    const auto up = static_cast<int64_t>(static_cast<double>(x.src_l) * 0.5625);
+    x.src_t -= up;
+    x.win_h -= up / 2;
+  }
+  return true;
+}
+
+// 9. Fill and zoom: the lines shown; false on a zero factor.
+bool fill_lines(PanScanField& x, int64_t win_factor, int64_t zoom) {
+  const PanScanDescriptor* ps = x.ps;
+  const int64_t coded_h = x.coded_h;
+  const int64_t w = x.capture && x.interlaced ? x.coded_w / 2 : x.coded_w;
+  int64_t shown;
+  if (x.swapped && x.letter) {
+    shown = (w * x.pic_factor) >> 16;
+  } else if (ps->Fill) {
+    if (x.image == 0) return failed(__LINE__, "PanScanAlgorithm: dImageShapeFactor = 0, div. by zero!!");
+    shown = mul16(w, win_factor);
+    shown = div_round(shown * x.screen, x.image);
+    if (x.swapped) {
+      if (x.capped == 0) return failed(__LINE__, "PanScanAlgorithm: dImageAspectFactor = 0, div. by zero!!");
+      shown = div_round(shown << 16, x.capped);
+    }
+  } else {
+    shown = coded_h;
+  }
+  if (ps->Zoom) shown = mul16(shown, zoom);
+  shown = std::min(shown, coded_h);
+  x.src_t += (coded_h - shown) / 2;
+  x.src_b = x.src_t + shown;
+  return true;
+}
+
+// 9. Fill and zoom; false on a zero size or factor.
+bool fill_and_zoom(PanScanField& x) {
+  const PanScanDescriptor* ps = x.ps;
+  if (!x.aspect || x.anamorphic) return true;
+  if (x.win_w == 0) return failed(__LINE__, "PanScanAlgorithm: nWinWidth = 0, div. by zero!!");
+  const int64_t win_factor = (x.win_h << 16) / x.win_w;
+  const uint32_t percent = ps->ZoomPercent & 0x7FFFu;
+  const int64_t zoom = percent ? (100 - static_cast<int64_t>(percent)) * 65536 / 100 : 62914;
+  const bool bars = ps->AspectCorrection && !ps->Fill && (x.pillar || x.letter);
+  const bool alternative = ps->Zoom && ((ps->ZoomPercent & 0x8000u) || bars);
+  if ((x.swapped && x.pillar) || (ps->AspectCorrection && ps->Fill && x.letter) || alternative) {
+    if (!fill_columns(x, win_factor, zoom)) return false;
+  }
+  if ((x.swapped && x.letter) || (ps->AspectCorrection && ps->Fill && x.pillar) || alternative) {
+    if (!fill_lines(x, win_factor, zoom)) return false;
+  }
+  return true;
+}
+
+// 10. Clipping to the picture, the window shrunk alike; false on an empty part.
+bool clip_to_picture(PanScanField& x) {
+  if (x.src_r > x.coded_w) {
+    const int64_t width = x.src_r - x.src_l;
+    if (width == 0) return failed(__LINE__, "PanScanAlgorithm: nTemp = 0, div. by zero!!");
+    x.win_w -= (x.src_r - x.coded_w) * x.win_w / width;
+    x.src_r = x.coded_w;
+  }
+  if (x.src_l < 0) {
+    const int64_t width = x.src_r - x.src_l;
+    if (width == 0) return failed(__LINE__, "PanScanAlgorithm: nTemp = 0, div. by zero!!");
+    const int64_t loss = -x.src_l * x.win_w / width;
+    x.win_w -= loss;
+    x.h_centre += loss;
+    x.src_l = 0;
+  }
+  if (x.src_b > x.stored_h) {
+    const int64_t height = x.src_b - x.src_t;
+    if (height == 0) return failed(__LINE__, "PanScanAlgorithm: nTemp = 0, div. by zero!!");
+    x.win_h -= (x.src_b - x.stored_h) * x.win_h / height;
+    x.src_b = x.stored_h;
+  }
+  if (x.src_t < 0) {
+    const int64_t height = x.src_b - x.src_t;
+    if (height == 0) return failed(__LINE__, "PanScanAlgorithm: nTemp = 0, div. by zero!!");
+    const int64_t loss = -x.src_t * x.win_h / height;
+    x.win_h -= loss;
+    x.v_centre += loss;
+    x.src_t = 0;
+  }
+  return true;
+}
+
+// A crop (width, height, left, top) in window pixels (or 1/16), mapped
+// through the ratios and kept inside the source part.
+void crop(PanScanField& x, const uint16_t* rect, int64_t unit) {
+  const int64_t l = x.src_l + mul16(rect[2], x.h_ratio) / unit, t = x.src_t + mul16(rect[3], x.v_ratio) / unit;
+  const int64_t r = l + mul16(rect[0], x.h_ratio) / unit, b = t + mul16(rect[1], x.v_ratio) / unit;
+  const int64_t nl = std::clamp(l, x.src_l, x.src_r), nt = std::clamp(t, x.src_t, x.src_b);
+  const int64_t nr = std::clamp(r, nl, x.src_r), nb = std::clamp(b, nt, x.src_b);
+  if (nr > nl && nb > nt) {
+    x.src_l = nl;
+    x.src_t = nt;
+    x.src_r = nr;
+    x.src_b = nb;
+  }
+}
+
+// 11. The ratios, then the crops; false on an empty window.
+bool ratios_and_crops(PanScanField& x) {
+  const PanScanDescriptor* ps = x.ps;
+  if (x.win_w <= 0) return failed(__LINE__, "PanScanAlgorithm: nWinWidth = 0, div. by zero!!");
+  if (x.win_h <= 0) return failed(__LINE__, "PanScanAlgorithm: nWinHeight = 0, div. by zero!!");
+  x.h_ratio = ((x.src_r - x.src_l) << 16) / x.win_w;
+  x.v_ratio = ((x.src_b - x.src_t) << 16) / x.win_h;
+  if (ps->UserCropMode == 1) crop(x, ps->UserCrop, 1);
+  if (ps->SecondCropMode == 1) crop(x, ps->SecondCrop, ps->SecondCropWord ? 16 : 1);
+  return true;
+}
+
+// 12. The overlay's percentage zoom.
+void percentage_zoom(PanScanField& x) {
+  const AnamorphicOptionRecord& an = x.an;
+  if (!(an.AnamorphicEnable && (an.HZoomPercent < 100 || an.VZoomPercent < 100))) return;
+  const int64_t width = x.src_r - x.src_l, height = x.src_b - x.src_t;
+  int64_t hz = an.HZoomPercent, hoff = an.HZoomOffsetPercent, vz = an.VZoomPercent, voff = an.VZoomOffsetPercent;
+  if ((x.aspect && x.disp_factor > x.pic_factor) || (x.pic_factor == kAspect16_9 && x.disp_factor == kAspect16_9)) {
+    std::swap(hz, vz);
+    std::swap(hoff, voff);
+  }
+  x.src_l += width * hoff / 100;
+  x.src_r = x.src_l + width * hz / 100;
+  x.src_t += height * voff / 100;
+  x.src_b = x.src_t + height * vz / 100;
+}
+
+// 13. The source offsets.
+void source_offsets(PanScanField& x) {
+  const uint32_t f = x.f;
+  x.off_h = 2 * static_cast<int64_t>(x.ps->SourceOffset[0]);
+  x.off_v = x.ps->SourceOffset[1];
+  const int64_t off_h = x.off_h, off_v = x.off_v;
+  if (off_h > 0) x.src_l += (off_h * x.h_ratio) >> 16;
+  if (off_h < 0) x.src_r -= (-off_h * x.h_ratio) >> 16;
+  if (off_v > 0) {
+    const int64_t p = off_v * x.v_ratio;
+    x.src_t += p >> 16;
+    x.out.StartOffsetTop[f] = static_cast<uint32_t>((p & 0xFFFF) >> 4);
+  } else if (off_v < 0) {
+    const int64_t p = -off_v * x.v_ratio;
+    x.src_b -= p >> 16;
+    x.out.StartOffsetBottom[f] = static_cast<uint32_t>((p & 0xFFFF) >> 4);
+  }
+}
+
+// 14. The destination, and 15. its parity.
+void destination(PanScanField& x) {
+  PanScanDescriptor* ps = x.ps;
+  const int64_t off_h = x.off_h, off_v = x.off_v;
+  int64_t height = x.win_h;
+  if (x.s.LoopbackEnabled) {
+    height = std::min(height, x.active_h);
+    if ((x.interlaced || x.display_interlaced) && (height & 1)) height -= 1;
+  }
+  x.dst_t = x.win_t + x.v_centre;
+  x.dst_b = x.dst_t + height - 1;
+  x.dst_l = x.win_l + x.h_centre;
+  x.dst_r = x.dst_l + x.win_w - 1;
+  if (off_h > 0) x.dst_r -= off_h;
+  if (off_h < 0) x.dst_l += -off_h;
+  if (off_v > 0) x.dst_b -= off_v;
+  if (off_v < 0) x.dst_t += -off_v;
+
+  // 15. Parity.
+  if (!x.cropped) ps->ParityLock = 0;
+  if (off_v != 0) ps->ParityLock = 1;
+  if (ps->ParityLock) return;
+  if (!x.capture) {
+    if (x.src_t & 1) {
+      x.src_t -= 1;
+      x.src_b -= 1;
+      if (off_v > 0) x.out.StartOffsetTop[x.f] += 4096;
+    }
+    if (x.src_b & 1) x.src_b -= 1;
+  }
+  if (x.dst_t & 1) {
+    x.dst_t -= 1;
+    x.dst_b -= 1;
+  }
+}
+
+// 16. The destination shift and the display's edges, then the field's rectangles.
+void shift_and_results(PanScanField& x) {
+  const int64_t active_w = x.active_w, active_h = x.active_h;
+  const int64_t shift_h =
+      std::clamp<int64_t>(2 * static_cast<int64_t>(x.ps->DestShift[0]), -(active_w - 1), active_w - 1);
+  const int64_t shift_v = std::clamp<int64_t>(x.ps->DestShift[1], -(active_h - 1), active_h - 1);
+  x.dst_l += shift_h;
+  x.dst_r += shift_h;
+  x.dst_t += shift_v;
+  x.dst_b += shift_v;
+  if (x.dst_l < 0) {
+    x.src_l +=
+        static_cast<int64_t>((static_cast<double>(-x.dst_l) * static_cast<double>(x.h_ratio) + 32768.0) / 65536.0);
+    x.dst_l = 0;
+  }
+  if (x.dst_r > active_w) {
+    x.src_r -= static_cast<int64_t>(
+        (static_cast<double>(x.dst_r - active_w) * static_cast<double>(x.h_ratio) + 32768.0) / 65536.0);
+    x.dst_r = active_w;
+  }
+  if (x.dst_t < 0) {
+    x.src_t +=
+        static_cast<int64_t>((static_cast<double>(-x.dst_t) * static_cast<double>(x.v_ratio) + 32768.0) / 65536.0);
+    x.dst_t = 0;
+  }
+  PanScanResult& out = x.out;
+  const uint32_t f = x.f;
+  out.SrcLeft[f] = static_cast<int32_t>(x.src_l);
+  out.SrcTop[f] = static_cast<int32_t>(x.src_t);
+  out.SrcRight[f] = static_cast<int32_t>(x.src_r);
+  out.SrcBottom[f] = static_cast<int32_t>(x.src_b);
+  out.DestLeft[f] = static_cast<int32_t>(x.dst_l);
+  out.DestTop[f] = static_cast<int32_t>(x.dst_t);
+  out.DestRight[f] = static_cast<int32_t>(x.dst_r);
+  out.DestBottom[f] = static_cast<int32_t>(x.dst_b);
+}
+
 }  // namespace
 
 uint32_t ovl_mpeg1_pel_aspect(uint32_t code) { return kPelAspect[code & 15]; }
@@ -107,308 +514,16 @@ void PanScanAlgorithm(PanScanDescriptor* ps, VLB_Info* vlb, const ModeInfo* mode
   const bool capture = source == kPanScanFromCapture;
 
   for (uint32_t f = 0; f < length; ++f) {
-    // 1. The window.
-    int64_t win_w = ps->nWinWidth, win_h = ps->nWinHeight, win_l = ps->nWinLeft;
-    int64_t win_t = ps->nWinTop < 0 ? (s.LoopbackEnabled ? 0 : static_cast<uint16_t>(ps->nWinTop)) : ps->nWinTop;
-    if (win_w == 0 || win_h == 0) {
-      win_w = active_w;
-      win_h = active_h;
-      win_l = 0;
-      win_t = 0;
-    }
-    // 2. The source size and whether the picture is cropped.
-    int64_t coded_w = pic->coded_width, coded_h = pic->coded_height;
-    const int64_t stored_h = coded_h;  // the lines the picture holds, for the clipping
-    int64_t src_w = coded_w, src_h = coded_h, h = 0, v = 0;
-    if (ps->PanVectors) {
-      src_w = pic->display_width;
-      src_h = ps->CodedHeight ? pic->coded_height : pic->display_height;
-      h = pic->centre_h[f];
-      v = pic->centre_v[f];
-    }
-    const bool cropped = h != 0 || v != 0 || src_w != coded_w || src_h != coded_h;
-    const uint32_t type = field_type(pic, f);
-    const bool interlaced = type == 1 || type == 2;
-    // 4. A 1088-line picture shows 1080 lines.
-    if (coded_h == 1088) {
-      if (src_h == 1088) {
-        src_h = 1080;
-      } else {
-        v -= 64;
-      }
-      coded_h = 1080;
-    }
-    // 3. Centring.
-    int64_t src_l = ((coded_w - src_w) - h / 8) / 2;
-    int64_t src_t = ((coded_h - src_h) - v / 8) / 2;
-    int64_t src_r = src_l + src_w, src_b = src_t + src_h;
-    int64_t h_centre = 0, v_centre = 0;
-
-    // 5. Aspect factors.
-    bool aspect = false, swapped = false, pillar = false, letter = false;
-    int64_t pic_factor = 0, capped = 0, disp_factor = 0, screen = 0, image = 0;
-    const bool anamorphic = ps->AspectCorrection && an.AnamorphicEnable;
-    if ((ps->AspectCorrection || ps->Fill) && !cropped) {
-      if (src_w == 0) return fail(__LINE__, "PanScanAlgorithm: nDisplayWidth = 0, div. by zero!!");
-      if (src_h == 0) return fail(__LINE__, "PanScanAlgorithm: nDisplayHeight = 0, div. by zero!!");
-      aspect = true;
-      if (pic->mpeg1) {
-        pic_factor = static_cast<int64_t>(ovl_mpeg1_pel_aspect(pic->aspect_ratio)) * src_h / src_w;
-      } else {
-        switch (pic->aspect_ratio) {
-          case 1:
-          case 2: pic_factor = kAspect4_3; break;
-          case 3: pic_factor = kAspect16_9; break;
-          case 4: pic_factor = kAspect221_1; break;
-          default: pic_factor = (src_h << 16) / src_w; break;
-        }
-      }
-      capped = pic_factor > 43689 ? kAspect4_3 : pic_factor;
-      switch (ps->AspectMode) {
-        case 1: disp_factor = kAspect1_1; break;
-        case 2: disp_factor = kAspect4_3; break;
-        case 3: disp_factor = kAspect16_9; break;
-        case 4: disp_factor = kAspect5_4; break;
-        default:
-          if (active_w == 0) return fail(__LINE__, "PanScanAlgorithm: nDisplayActiveRegionWidth = 0, div. by zero!!");
-          disp_factor = (active_h << 16) / active_w;
-          break;
-      }
-      // 6. The same shape with the fill flag: the other shape's crop.
-      if (ps->Fill && capped == disp_factor && (disp_factor == kAspect4_3 || disp_factor == kAspect16_9)) {
-        swapped = true;
-        const int64_t other = disp_factor == kAspect4_3 ? kAspect16_9 : kAspect4_3;
-        const int64_t lines = capture && interlaced ? 2 * src_h : src_h;
-        pic_factor = div_round(other * src_w, lines);
-        capped = other;
-      }
-      if (anamorphic) {
-        // 7. The anamorphic stretch: no bars, no crop.
-        AnamorphicAlgorithm(&an, static_cast<uint32_t>(src_w), static_cast<uint32_t>(win_w),
-                            static_cast<uint32_t>(pic_factor), static_cast<uint32_t>(disp_factor));
-      } else {
-        // 8. The fit.
-        if (active_h == 0) return fail(__LINE__, "PanScanAlgorithm: nDisplayActiveRegionHeight = 0, div. by zero!!");
-        screen = disp_factor * active_w / active_h;
-        image = src_w * pic_factor / src_h;
-        if (screen == 0) return fail(__LINE__, "PanScanAlgorithm: dScreenShapeFactor = 0, div. by zero!!");
-        const int64_t relative = (pic_factor << 16) / screen;
-        if (relative == 0) return fail(__LINE__, "PanScanAlgorithm: dPixelCountRatio = 0, div. by zero!!");
-        if (ps->AspectCorrection) {
-          if (win_h < ((relative * win_w) >> 16)) {
-            pillar = true;
-            if (!ps->Fill) {
-              const int64_t width = ((win_h << 16) + relative / 2) / relative;
-              h_centre = (win_w - width) / 2;
-              win_w = width;
-            }
-          } else {
-            letter = true;
-            if (!ps->Fill) {
-              const int64_t height = (relative * win_w + 32768) >> 16;
-              v_centre = (win_h - height) / 2;
-              win_h = height;
-            }
-          }
-        }
-      }
-    }
-
-    // 9. Fill and zoom.
-    if (aspect && !anamorphic) {
-      if (win_w == 0) return fail(__LINE__, "PanScanAlgorithm: nWinWidth = 0, div. by zero!!");
-      const int64_t win_factor = (win_h << 16) / win_w;
-      const uint32_t percent = ps->ZoomPercent & 0x7FFFu;
-      const int64_t zoom = percent ? (100 - static_cast<int64_t>(percent)) * 65536 / 100 : 62914;
-      const bool bars = ps->AspectCorrection && !ps->Fill && (pillar || letter);
-      const bool alternative = ps->Zoom && ((ps->ZoomPercent & 0x8000u) || bars);
-      if ((swapped && pillar) || (ps->AspectCorrection && ps->Fill && letter) || alternative) {
-        int64_t shown;
-        if (swapped && pillar) {
-          shown = (coded_w * pic_factor) >> 16;
-        } else if (ps->Fill) {
-          if (win_factor == 0) return fail(__LINE__, "PanScanAlgorithm: dWinAspectRatio = 0, div. by zero!!");
-          if (screen == 0) return fail(__LINE__, "PanScanAlgorithm: dScreenShapeFactor = 0, div. by zero!!");
-          shown = div_round(coded_h << 16, win_factor);
-          shown = div_round(shown * image, screen);
-          if (swapped) shown = mul16(shown, capped);
-        } else {
-          shown = coded_w;
-        }
-        if (ps->Zoom) shown = mul16(shown, zoom);
-        shown = std::min(shown, coded_w);
-        if (ps->Widening) shown = static_cast<int64_t>(static_cast<double>(shown) * 1.162);
-        src_l += (coded_w - shown) / 2;
-        src_r = src_l + shown;
-        if (ps->Widening) {
-          const auto up = static_cast<int64_t>(static_cast<double>(src_l) * 0.5625);
-          src_t -= up;
-          win_h -= up / 2;
-        }
-      }
-      if ((swapped && letter) || (ps->AspectCorrection && ps->Fill && pillar) || alternative) {
-        const int64_t w = capture && interlaced ? coded_w / 2 : coded_w;
-        int64_t shown;
-        if (swapped && letter) {
-          shown = (w * pic_factor) >> 16;
-        } else if (ps->Fill) {
-          if (image == 0) return fail(__LINE__, "PanScanAlgorithm: dImageShapeFactor = 0, div. by zero!!");
-          shown = mul16(w, win_factor);
-          shown = div_round(shown * screen, image);
-          if (swapped) {
-            if (capped == 0) return fail(__LINE__, "PanScanAlgorithm: dImageAspectFactor = 0, div. by zero!!");
-            shown = div_round(shown << 16, capped);
-          }
-        } else {
-          shown = coded_h;
-        }
-        if (ps->Zoom) shown = mul16(shown, zoom);
-        shown = std::min(shown, coded_h);
-        src_t += (coded_h - shown) / 2;
-        src_b = src_t + shown;
-      }
-    }
-
-    // 10. Clipping to the picture.
-    if (src_r > coded_w) {
-      const int64_t width = src_r - src_l;
-      if (width == 0) return fail(__LINE__, "PanScanAlgorithm: nTemp = 0, div. by zero!!");
-      win_w -= (src_r - coded_w) * win_w / width;
-      src_r = coded_w;
-    }
-    if (src_l < 0) {
-      const int64_t width = src_r - src_l;
-      if (width == 0) return fail(__LINE__, "PanScanAlgorithm: nTemp = 0, div. by zero!!");
-      const int64_t loss = -src_l * win_w / width;
-      win_w -= loss;
-      h_centre += loss;
-      src_l = 0;
-    }
-    if (src_b > stored_h) {
-      const int64_t height = src_b - src_t;
-      if (height == 0) return fail(__LINE__, "PanScanAlgorithm: nTemp = 0, div. by zero!!");
-      win_h -= (src_b - stored_h) * win_h / height;
-      src_b = stored_h;
-    }
-    if (src_t < 0) {
-      const int64_t height = src_b - src_t;
-      if (height == 0) return fail(__LINE__, "PanScanAlgorithm: nTemp = 0, div. by zero!!");
-      const int64_t loss = -src_t * win_h / height;
-      win_h -= loss;
-      v_centre += loss;
-      src_t = 0;
-    }
-
-    // 11. The ratios, then the crops.
-    if (win_w <= 0) return fail(__LINE__, "PanScanAlgorithm: nWinWidth = 0, div. by zero!!");
-    if (win_h <= 0) return fail(__LINE__, "PanScanAlgorithm: nWinHeight = 0, div. by zero!!");
-    const int64_t h_ratio = ((src_r - src_l) << 16) / win_w;
-    const int64_t v_ratio = ((src_b - src_t) << 16) / win_h;
-    auto crop = [&](const uint16_t* rect, int64_t unit) {
-      // (width, height, left, top) in window pixels (or 1/16), mapped
-      // through the ratios and kept inside the source part.
-      const int64_t l = src_l + mul16(rect[2], h_ratio) / unit, t = src_t + mul16(rect[3], v_ratio) / unit;
-      const int64_t r = l + mul16(rect[0], h_ratio) / unit, b = t + mul16(rect[1], v_ratio) / unit;
-      const int64_t nl = std::clamp(l, src_l, src_r), nt = std::clamp(t, src_t, src_b);
-      const int64_t nr = std::clamp(r, nl, src_r), nb = std::clamp(b, nt, src_b);
-      if (nr > nl && nb > nt) {
-        src_l = nl;
-        src_t = nt;
-        src_r = nr;
-        src_b = nb;
-      }
-    };
-    if (ps->UserCropMode == 1) crop(ps->UserCrop, 1);
-    if (ps->SecondCropMode == 1) crop(ps->SecondCrop, ps->SecondCropWord ? 16 : 1);
-
-    // 12. The overlay's percentage zoom.
-    if (an.AnamorphicEnable && (an.HZoomPercent < 100 || an.VZoomPercent < 100)) {
-      const int64_t width = src_r - src_l, height = src_b - src_t;
-      int64_t hz = an.HZoomPercent, hoff = an.HZoomOffsetPercent, vz = an.VZoomPercent, voff = an.VZoomOffsetPercent;
-      if ((aspect && disp_factor > pic_factor) || (pic_factor == kAspect16_9 && disp_factor == kAspect16_9)) {
-        std::swap(hz, vz);
-        std::swap(hoff, voff);
-      }
-      src_l += width * hoff / 100;
-      src_r = src_l + width * hz / 100;
-      src_t += height * voff / 100;
-      src_b = src_t + height * vz / 100;
-    }
-
-    // 13. The source offsets.
-    const int64_t off_h = 2 * static_cast<int64_t>(ps->SourceOffset[0]), off_v = ps->SourceOffset[1];
-    if (off_h > 0) src_l += (off_h * h_ratio) >> 16;
-    if (off_h < 0) src_r -= (-off_h * h_ratio) >> 16;
-    if (off_v > 0) {
-      const int64_t p = off_v * v_ratio;
-      src_t += p >> 16;
-      out.StartOffsetTop[f] = static_cast<uint32_t>((p & 0xFFFF) >> 4);
-    } else if (off_v < 0) {
-      const int64_t p = -off_v * v_ratio;
-      src_b -= p >> 16;
-      out.StartOffsetBottom[f] = static_cast<uint32_t>((p & 0xFFFF) >> 4);
-    }
-
-    // 14. The destination.
-    int64_t height = win_h;
-    if (s.LoopbackEnabled) {
-      height = std::min(height, active_h);
-      if ((interlaced || display_interlaced) && (height & 1)) height -= 1;
-    }
-    int64_t dst_t = win_t + v_centre, dst_b = dst_t + height - 1;
-    int64_t dst_l = win_l + h_centre, dst_r = dst_l + win_w - 1;
-    if (off_h > 0) dst_r -= off_h;
-    if (off_h < 0) dst_l += -off_h;
-    if (off_v > 0) dst_b -= off_v;
-    if (off_v < 0) dst_t += -off_v;
-
-    // 15. Parity.
-    if (!cropped) ps->ParityLock = 0;
-    if (off_v != 0) ps->ParityLock = 1;
-    if (!ps->ParityLock) {
-      if (!capture) {
-        if (src_t & 1) {
-          src_t -= 1;
-          src_b -= 1;
-          if (off_v > 0) out.StartOffsetTop[f] += 4096;
-        }
-        if (src_b & 1) src_b -= 1;
-      }
-      if (dst_t & 1) {
-        dst_t -= 1;
-        dst_b -= 1;
-      }
-    }
-
-    // 16. The destination shift and the display's edges.
-    const int64_t shift_h =
-        std::clamp<int64_t>(2 * static_cast<int64_t>(ps->DestShift[0]), -(active_w - 1), active_w - 1);
-    const int64_t shift_v = std::clamp<int64_t>(ps->DestShift[1], -(active_h - 1), active_h - 1);
-    dst_l += shift_h;
-    dst_r += shift_h;
-    dst_t += shift_v;
-    dst_b += shift_v;
-    if (dst_l < 0) {
-      src_l += static_cast<int64_t>((static_cast<double>(-dst_l) * static_cast<double>(h_ratio) + 32768.0) / 65536.0);
-      dst_l = 0;
-    }
-    if (dst_r > active_w) {
-      src_r -= static_cast<int64_t>((static_cast<double>(dst_r - active_w) * static_cast<double>(h_ratio) + 32768.0) /
-                                    65536.0);
-      dst_r = active_w;
-    }
-    if (dst_t < 0) {
-      src_t += static_cast<int64_t>((static_cast<double>(-dst_t) * static_cast<double>(v_ratio) + 32768.0) / 65536.0);
-      dst_t = 0;
-    }
-
-    out.SrcLeft[f] = static_cast<int32_t>(src_l);
-    out.SrcTop[f] = static_cast<int32_t>(src_t);
-    out.SrcRight[f] = static_cast<int32_t>(src_r);
-    out.SrcBottom[f] = static_cast<int32_t>(src_b);
-    out.DestLeft[f] = static_cast<int32_t>(dst_l);
-    out.DestTop[f] = static_cast<int32_t>(dst_t);
-    out.DestRight[f] = static_cast<int32_t>(dst_r);
-    out.DestBottom[f] = static_cast<int32_t>(dst_b);
+    PanScanField x{ps, pic, s, an, out, f, active_w, active_h, display_interlaced, capture};
+    field_window(x);
+    source_part(x);
+    if (!aspect_correction(x)) return;
+    if (!fill_and_zoom(x)) return;
+    if (!clip_to_picture(x)) return;
+    if (!ratios_and_crops(x)) return;
+    percentage_zoom(x);
+    source_offsets(x);
+    destination(x);
+    shift_and_results(x);
   }
 }

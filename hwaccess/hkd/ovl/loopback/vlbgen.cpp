@@ -385,325 +385,424 @@ void chroma_twin(VLB_Info* vlb, const LOOP_BACK_OP* luma, uint32_t bytes) {
   commit(vlb);
 }
 
+// One call's overlay, its picture, the fields it builds and the figures
+// its steps hand on.
+struct ListCall {
+  tag_HKD_DEVICE_INFO* info;
+  VLB_Info* vlb;
+  uint32_t overlay;
+  OvlhkiOverlayState& s;
+  LoopbackCntrl& c;
+  uint32_t passes;
+  tag_PICT_DESC* pic = nullptr;
+  uint32_t length = 0;
+  OvlFieldDescriptor* stage_fd = nullptr;
+  // The fields of this call and the formats of the stage and the temporary passes.
+  uint32_t first = 0, end = 0;
+  bool batch_call = false;
+  uint32_t pic_format = 0, stage_format = 0, temp_format = 0;
+  bool new_picture = true;
+  uint32_t n = 0;
+};
+
+// One field's display record and stage.
+struct ListField {
+  uint32_t f;
+  DisplayOutput* d = nullptr;
+  const VideoSurface* sf = nullptr;
+  uint32_t type = 0;
+  bool last_field = false;
+  DeintOutputDescriptor out{};
+  bool staged = false;
+};
+
+// 4. Later pictures' queued operations dropped.
+void drop_later_pictures(ListCall& l) {
+  VLB_Info* vlb = l.vlb;
+  OvlhkiOverlayState& s = l.s;
+  if (!l.passes || vlb->ListHold) return;
+  if (vlb->PauseCount) vlb->PauseCount -= 1;
+  if (s.CmdListEnabled) return;
+  s.DisplayBufRead = s.DisplayBufWrite;
+  bool kept_one = vlb->QueueMode != 1;
+  for (uint32_t i = s.VLBTableRead & 0xFFu; i != (s.VLBTableWrite & 0xFFu); i = (i + 1) & 0xFFu) {
+    if (!vlb->OpWords[slot(i)].NewPicture) continue;
+    if (!kept_one) {
+      kept_one = true;
+      continue;
+    }
+    s.VLBTableWrite = i;
+    break;
+  }
+}
+
+// 5. The fields of this call; the planar stage and temporary formats.
+void fields_and_formats(ListCall& l, const OvlFieldDescriptor* fd, uint32_t batch) {
+  l.first = fd ? fd->FieldIndex : 0;
+  l.end = std::min<uint32_t>(l.length, kPanScanFields);
+  if (fd && l.first + 1 < l.end) l.end = l.first + 1;
+  l.batch_call = l.end - l.first > 1 || batch;
+  l.pic_format = ovl_lb_picture_format(l.pic);
+  l.stage_format = l.temp_format = l.pic_format;
+  if (!l.passes) return;
+  switch (l.pic_format) {
+    case 11:
+    case 12: l.stage_format = l.temp_format = 11; break;
+    case 13: l.stage_format = l.temp_format = 13; break;
+    case 16:
+      l.stage_format = 16;
+      l.temp_format = 11;
+      break;
+    default: fail(__LINE__, "Format not supported by loopback"); break;
+  }
+}
+
+// 6.1 The display record: the delay line's next free one or the next
+// display buffer's; none when there is no room.
+DisplayOutput* display_record(const ListCall& l) {
+  const OvlhkiOverlayState& s = l.s;
+  const uint32_t n = l.n;
+  if (s.DelayLineMode) return static_cast<DisplayOutput*>(dl_get_free(s.DelayLineHandle));
+  if (n == 0) {
+    fail(__LINE__, "NumOfDisplayBuffers must be not null");
+    return nullptr;
+  }
+  if ((2 * n + s.DisplayBufWrite - s.DisplayBufRead) % (2 * n) >= n) {
+    fail(__LINE__, "No room in DisplayBuf");
+    return nullptr;
+  }
+  if (!s.DisplayOutputs) return nullptr;
+  return &s.DisplayOutputs[s.DisplayBufWrite % n];
+}
+
+// 6.1 The display record filled: the surface, the field, the pan and scan
+// rectangles and the overlay's settings.
+void fill_display_record(ListCall& l, ListField& x, const OvlFieldDescriptor* fd) {
+  VLB_Info* vlb = l.vlb;
+  OvlhkiOverlayState& s = l.s;
+  const tag_PICT_DESC* pic = l.pic;
+  DisplayOutput* d = x.d;
+  const uint32_t f = x.f;
+  std::memset(d, 0, sizeof *d);
+  if (!pic->surface) fail(__LINE__, "VLB_Info->PanScanResult->PictureDescriptor->pSurface was NULL");
+  const auto* sf = static_cast<const VideoSurface*>(pic->surface);
+  x.sf = sf;
+  const uint32_t type = DetermineFieldType(pic, f);
+  x.type = type;
+  const PanScanResult& r = vlb->PanScanResult;
+  d->DisplaySurface = pic->surface;
+  d->SURFACE_FORMAT = sf ? sf->Format : 0;
+  d->SurfaceIsTiled = sf ? sf->Tiled : 0;
+  // The surface's size bounds the scaler's source: its last column and line.
+  d->SrcWidth = sf ? sf->Width : 0;
+  d->SrcHeight = sf ? sf->Height : 0;
+  if (sf && sf->Format == 13 && sf->Tiled) {
+    // A decoder picture is read in its own buffer of the store; a buffer
+    // pair's chroma lines are woven, the last of an odd count's are not.
+    d->BufferNumber = pic->buffer_index;
+    d->rfv_UV_PLANE_IS_WOVEN = pic->buffer_kind == 2 ? 0 : 1;
+  }
+  d->PictureTag = fd ? fd->Tag : 0;
+  d->ListWords[0] = f;
+  d->VideoImageType = type;
+  d->LoopbackImageType = static_cast<uint8_t>(type);
+  d->FieldPolarityOfDispBuffer = type == 3 ? 0 : type;
+  d->PHYSICAL_Src16 = 1;
+  d->PHYSICAL_Src16Left = static_cast<uint32_t>(r.SrcLeft[f]) << 16;
+  d->PHYSICAL_Src16Right = static_cast<uint32_t>(r.SrcRight[f]) << 16;
+  d->PHYSICAL_Src16Top = static_cast<uint32_t>(r.SrcTop[f]) << 16;
+  d->PHYSICAL_Src16Bottom = static_cast<uint32_t>(r.SrcBottom[f]) << 16;
+  d->SrcClipWindow = {static_cast<uint32_t>(r.SrcTop[f]), static_cast<uint32_t>(r.SrcBottom[f] - 1),
+                      static_cast<uint32_t>(r.SrcLeft[f]), static_cast<uint32_t>(r.SrcRight[f] - 1)};
+  d->PHYSICAL_DestLeft = static_cast<uint32_t>(r.DestLeft[f]);
+  d->PHYSICAL_DestRight = static_cast<uint32_t>(r.DestRight[f]);
+  d->PHYSICAL_DestTop = static_cast<uint32_t>(r.DestTop[f]);
+  d->PHYSICAL_DestBottom = static_cast<uint32_t>(r.DestBottom[f]);
+  d->SrcTopFrac = r.StartOffsetTop[f];
+  d->SrcSpanFrac = r.StartOffsetBottom[f];
+  d->HorzFuzzFactor = s.HorzFuzzFactor;
+  d->VertFuzzFactor = s.VertFuzzFactor;
+  d->OVERLAY_ENABLE = 1;
+  d->DisplayInterlaced = s.DisplayInterlaced;
+  d->PreDwnScalePasses = l.c.PreDwnScalePasses;
+  d->SourceFormat = d->SURFACE_FORMAT;
+  if (ColConSetting* setting = GetColConSetting(d, &s)) d->ColConReg = setting->Kind;
+  if (f == 0) vlb->LastFieldReached = 0;
+  x.last_field = f + 1 == l.length;
+}
+
+// 6.3-6.5 The stage (a noise reducer or deinterlacer's output) and the pass sizes.
+void stage_and_pass_sizes(ListCall& l, ListField& x) {
+  VLB_Info* vlb = l.vlb;
+  OvlhkiOverlayState& s = l.s;
+  const LoopbackCntrl& c = l.c;
+  const uint32_t mask = s.LoopbackFeatureMask, type = x.type;
+  if (!vlb->DeintBypass && (mask & kStageBits) && !(vlb->LoopbackTestWord & kLbTestNoStage)) {
+    s.CurrentFieldDescriptor = l.stage_fd;
+    s.DeintWords.CurrentField = l.stage_fd;
+    if (c.ChosenForNRP) {
+      x.staged = NRProgressive(l.info, &s, &x.out) != 0;
+    } else if (c.ChosenForNRHD || c.ChosenForHDMFD) {
+      x.staged = NRHD(l.info, &s, &x.out) != 0;
+    } else if (mask & kFrameStageBits) {
+      x.staged = Sera3Deinterlace(l.info, &s, &x.out) != 0;
+    } else if (c.ChosenForAdv) {
+      x.staged = ThreeFieldDeinterlace(l.info, &s, &x.out) != 0;
+    }
+    x.staged = x.staged && x.out.YBase[0] != 0;
+  }
+  const bool field_pass = !x.staged && (type == 1 || type == 2);
+  // A planar picture holds both fields in one frame: the pass reads
+  // every other of its lines; other formats hold the field alone.
+  const bool woven = field_pass && l.pic_format == 13;
+  s.LBPassCount = l.passes;
+  s.LBHalvingPasses = c.PreDwnScalePasses;
+  s.LBHorzImageFormat = l.temp_format;
+  s.LBVertImageFormat = l.stage_format == 16 ? 16 : l.temp_format;
+  s.LBFieldMode = static_cast<uint8_t>(field_pass ? type : 3);
+  s.LBHalving = s.DisplayInterlaced;
+  s.LBFirstPassHalving = 0;
+  s.LBMaxVRatioFirstX16 = s.LBMaxVRatioLaterX16 = c.VRatio;
+  if (!(vlb->LoopbackTestWord & kLbTestNoStage)) {
+    if (s.DisplayLink) {
+      fill_link(s, vlb->PanScanResult, x.f, x.staged ? x.out.Pitch : (x.sf ? x.sf->LumaPitch : 0), woven, l.overlay);
+      HorzLoopBackCalc(&s, ScalingPassDesc, l.overlay, 0);
+      VertLoopBackCalc(&s, ScalingPassDesc, 0);
+    }
+  }
+}
+
+// 6.6 A pass's source (the stage, the picture or the temporary surface),
+// the buffer selection and the common tail.
+void pass_source(ListCall& l, const ListField& x, LOOP_BACK_OP* op, uint32_t p, uint32_t remaining) {
+  VLB_Info* vlb = l.vlb;
+  op->rfv_SURFACE_FORMAT = static_cast<uint8_t>(p == 0 ? (l.stage_format == 16 ? 13 : l.stage_format) : l.temp_format);
+  if (p == 0) {
+    if (x.staged) {
+      FillOutUsingDeinterlacerOutput(vlb, op, &x.out, x.f);
+    } else {
+      FillOutUsingVideoSurface(vlb, op, l.pic, x.f, x.type);
+    }
+  } else {
+    op->rfv_SURFACE_FORMAT = static_cast<uint8_t>(l.temp_format);
+    FillOutUsingTemporarySurface(vlb, op, &ScalingPassDesc[p]);
+  }
+  // The buffer selection: the newer chips read the addresses the
+  // operation gives (software control; the two fields of a format-16
+  // picture woven), the older ones choose the active buffer.
+  if (!ovl_early_chip(l.info->chip_id)) {
+    op->rfv_MPEG_BUF_WEAVE_ON = p == 0 && !x.staged && l.pic_format == 16 ? 1 : 0;
+    op->rfv_MPEG_SW_CNTRL_MODE = 1;
+    op->rfv_MPEG_CURR_FIELD_ODD = 0;
+  } else {
+    op->rfv_OV0_CHOOSE_BUF_ACTV = 1;
+    op->rfv_OV0_EVEN_BUF_ACTV = 1;
+  }
+  finish_op(vlb, op, p, l.overlay, x.d->PictureTag, remaining, l.new_picture);
+  l.new_picture = false;
+  LoopbackOpWords& w = words_of(vlb, op);
+  w.PictureFieldType = static_cast<uint8_t>(x.type);
+  if (op->rv_VLBW_PITCH == 0) {
+    fail(__LINE__, "The pitch of the loopback op must be not null.");
+    fail(__LINE__, "**** LoopbackListGeneratorEx2: VLB_Table->rv_VLBW_PITCH is ZERO ****\n");
+  }
+}
+
+// 6.6 A temporary pass into the loopback buffer (a planar one's chroma
+// operation after it).
+void temporary_pass(ListCall& l, const ListField& x, LOOP_BACK_OP* op, uint32_t p) {
+  VLB_Info* vlb = l.vlb;
+  LoopbackOpWords& w = words_of(vlb, op);
+  op->rv_VLBW_BUF_OFFSET = vlb->LoopbackBuffer.LumaBase;
+  w.DisplayBuffer = l.n;
+  const uint32_t bytes = l.temp_format == 13 ? vlb->LoopbackBuffer.LumaSize : vlb->LoopbackBuffer.TotalSize;
+  fit(op, bytes, "Loopback temporary buffer is too small.");
+  if (x.last_field && p == 0 && l.temp_format != 13 && !vlb->LastFieldReached) vlb->DummyRequest = 1;
+  if (l.temp_format == 13) {
+    w.LumaPlane = 1;
+    vlb->DummyRequest = 0;
+    w.DummyRequest = 0;
+    commit(vlb);
+    chroma_twin(vlb, op, vlb->LoopbackBuffer.ChromaSize);
+  } else {
+    commit(vlb);
+  }
+}
+
+// 6.6 The last pass writes the next display buffer, and the display record
+// reads what it wrote; false without display buffers.
+bool display_pass(ListCall& l, const ListField& x, LOOP_BACK_OP* op, uint32_t count) {
+  VLB_Info* vlb = l.vlb;
+  const OvlhkiOverlayState& s = l.s;
+  DisplayOutput* d = x.d;
+  const uint32_t n = l.n;
+  if (n == 0) {
+    fail(__LINE__, "**** LoopbackListGeneratorEx2: VLB_Info->LoopbackCntrl.NumofDisplayBuffers is ZERO ****\n");
+    return false;
+  }
+  LoopbackOpWords& w = words_of(vlb, op);
+  const uint32_t b = s.DisplayBufWrite % n;
+  const VideoSurface& buf = vlb->DisplayBufferSurface[b];
+  op->rv_VLBW_BUF_OFFSET = buf.LumaBase;
+  fit(op, buf.TotalSize, "Loopback display buffer is too small.");
+  op->Display_Read_Pntr = d;
+  op->FieldPolarityOfDispBuffer = static_cast<uint8_t>(d->FieldPolarityOfDispBuffer);
+  w.DisplayBuffer = b;
+  w.FirstField = x.f == 0 ? 1 : 0;
+  if (x.last_field && !vlb->LastFieldReached) vlb->DummyRequest = 1;
+  commit(vlb);
+  // The display record reads what the pass wrote.
+  const LbPassSize& final_size = ScalingPassDesc[count];
+  const uint32_t fw = final_size.SrcWidth, fh = op->rfv_VLBW_HEIGHT;
+  d->DisplaySurface = &vlb->DisplayBufferSurface[b];
+  d->LoopbackBaseOffset = buf.LumaBase;
+  d->BufferNumber = b;
+  d->SURFACE_FORMAT = 11;
+  d->SourceFormat = l.pic_format;
+  d->LoopbackImageType = static_cast<uint8_t>(s.DisplayInterlaced ? x.type : 3);
+  d->SrcClipWindow = {0, fh ? fh - 1 : 0, 0, fw ? fw - 1 : 0};
+  d->PHYSICAL_Src16Left = 0;
+  d->PHYSICAL_Src16Right = fw << 16;
+  d->PHYSICAL_Src16Top = 0;
+  d->PHYSICAL_Src16Bottom = fh << 16;
+  d->DirectRead = 0;
+  return true;
+}
+
+// 6.6 The operations of the field's passes; false without display buffers.
+bool operations(ListCall& l, const ListField& x) {
+  VLB_Info* vlb = l.vlb;
+  const uint32_t count = std::min(l.passes, kMaxPasses);
+  const uint32_t remaining = l.length - 1 - x.f;
+  for (uint32_t p = 0; p < count; ++p) {
+    const bool last = p + 1 == count;
+    LOOP_BACK_OP* op = append(vlb);
+    if (!op) continue;
+    pass_source(l, x, op, p, remaining);
+    if (!last) {
+      temporary_pass(l, x, op, p);
+      continue;
+    }
+    if (!display_pass(l, x, op, count)) return false;
+  }
+  if (x.last_field) vlb->LastFieldReached = 1;
+  return true;
+}
+
+// 6.7 EGAD on the display record, where the three delayed fields are of one size.
+void egad(ListCall& l, const ListField& x) {
+  const OvlhkiOverlayState& s = l.s;
+  if (x.staged || !l.c.ChosenForEGAD || !(x.type == 1 || x.type == 2)) return;
+  const OvlFieldDescriptor* a = delayed(s, 0);
+  const OvlFieldDescriptor* b = delayed(s, 1);
+  const OvlFieldDescriptor* e = delayed(s, 2);
+  if (a && b && e && a->Picture.coded_width == b->Picture.coded_width &&
+      b->Picture.coded_width == e->Picture.coded_width && a->Picture.coded_height == b->Picture.coded_height &&
+      b->Picture.coded_height == e->Picture.coded_height) {
+    if (l.batch_call) fail(__LINE__, "The EGAD feature is not compatible with batch command-list preparation.");
+    EGADDeinterlace(l.info, &l.s, x.d);
+  }
+}
+
+// 6.8 The trace; the ring's write index; false without display buffers.
+bool trace_and_advance(ListCall& l, const ListField& x) {
+  OvlhkiOverlayState& s = l.s;
+  const uint32_t n = l.n;
+  hki_printf(kTrace,
+             "VLBGen   (%d): Buf(%2d(%08x);%2d) <= VideoImageType(%d) FieldPolarityOfDisp(%d) "
+             "CRTC_CRNT_FRAME_VLINE(%4d %4d) Tag(%d)\n",
+             static_cast<int>(l.overlay), static_cast<int>(l.pic->buffer_index),
+             static_cast<unsigned>(x.sf ? x.sf->LumaBase : 0), static_cast<int>(n ? s.DisplayBufWrite % n : 0),
+             static_cast<int>(x.type), static_cast<int>(s.ShownPolarity), 0, 0, static_cast<int>(x.d->PictureTag));
+  if (s.DelayLineMode) return true;
+  if (n == 0) {
+    fail(__LINE__, "**** LoopbackListGeneratorEx2: VLB_Info->LoopbackCntrl.NumOfDisplayBuffers is ZERO ****\n");
+    return false;
+  }
+  s.DisplayBufWrite = static_cast<uint8_t>((s.DisplayBufWrite + 1) % (2 * n));
+  return true;
+}
+
+// 7. The dummy operation.
+void dummy_operation(ListCall& l) {
+  VLB_Info* vlb = l.vlb;
+  const OvlhkiOverlayState& s = l.s;
+  if (!(vlb->DummyRequest && !s.CmdListEnabled && s.VLB_Table && !list_full(s))) return;
+  LOOP_BACK_OP* op = append(vlb);
+  if (op) {
+    LoopbackOpWords& w = words_of(vlb, op);
+    op->rfv_SURFACE_FORMAT = 13;
+    op->rv_VLBW_BUF_OFFSET = vlb->LoopbackBuffer.LumaBase;
+    op->SRC_PITCH_IN_BYTES = 256;
+    op->rfv_OV0_SOURCE_X_START = 0;
+    op->rfv_OV0_SOURCE_X_END = 255;
+    op->rfv_OV0_SOURCE_Y_START = 0;
+    op->rfv_OV0_SOURCE_Y_END = 7;
+    op->rv_VLBW_PITCH = 256;
+    op->rfv_VLBW_HEIGHT = 8;
+    op->DestHeight = 8;
+    op->DestWidth = 256;
+    op->PassHRatio = 4096;
+    op->rfv_OV0_V_INC = 4096;
+    op->rfv_OV0_P1_V_ACCUM_INIT = 96;
+    op->rfv_OV0_P23_V_ACCUM_INIT = 96;
+    w.PassFieldType = 3;
+    w.ChromaVRatio = 4096;
+    w.LumaPlane = 1;
+    w.DisplayBuffer = l.n;
+    w.DummyRequest = 1;
+    commit(vlb);
+  }
+  vlb->DummyRequest = 0;
+}
+
 }  // namespace
 
 uint32_t LoopbackListGeneratorEx2(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, uint32_t overlay, OvlFieldDescriptor* fd,
                                   OvlFieldDescriptor* partner_fd, OvlFieldDescriptor* fill_fd, uint32_t batch) {
   if (!info || !vlb || overlay >= OVL_UNITS) return 0;
   OvlhkiOverlayState& s = vlb_state(vlb);
-  LoopbackCntrl& c = vlb->LoopbackCntrl;
-  const uint32_t passes = s.TotalNumOfPasses;
+  ListCall l{info, vlb, overlay, s, vlb->LoopbackCntrl, s.TotalNumOfPasses};
   // 1.
-  if (passes > kMaxPasses) fail(__LINE__, "You must increase the number of elements in ScalingPassDesc");
+  if (l.passes > kMaxPasses) fail(__LINE__, "You must increase the number of elements in ScalingPassDesc");
   if (fill_fd) fill_fd->Valid = -1;
   // 2. The fields and the picture.
-  tag_PICT_DESC* pic = fd ? &fd->Picture : vlb->PanScanResult.PictureDescriptor;
-  if (!pic) return 0;
-  const uint32_t length = pic->nFieldSequenceLength;
-  if (length < 1 || length > 3) {
+  l.pic = fd ? &fd->Picture : vlb->PanScanResult.PictureDescriptor;
+  if (!l.pic) return 0;
+  l.length = l.pic->nFieldSequenceLength;
+  if (l.length < 1 || l.length > 3) {
     fail(__LINE__, "VLB_Info->PanScanResult->PictureDescriptor->nFieldSequenceLength was out of legal range");
   }
   // 3. The line buffer's width; the partner's state.
   vlb->LineBufferWidth = ovl_lb_line_buffer_width(info->chip_id, overlay);
   VLB_Info* partner = s.PartnerActive ? ovl_vlb_info(s.PartnerOverlay) : nullptr;
   // OV1 sharing its partner's picture builds its stage from the partner's field.
-  OvlFieldDescriptor* stage_fd = fd;
-  if (overlay == 1 && partner && vlb->PartnerSharesPicture && ovlhki_fd_valid(partner_fd)) stage_fd = partner_fd;
-  // 4. Later pictures' queued operations dropped.
-  if (passes && !vlb->ListHold) {
-    if (vlb->PauseCount) vlb->PauseCount -= 1;
-    if (!s.CmdListEnabled) {
-      s.DisplayBufRead = s.DisplayBufWrite;
-      bool kept_one = vlb->QueueMode != 1;
-      for (uint32_t i = s.VLBTableRead & 0xFFu; i != (s.VLBTableWrite & 0xFFu); i = (i + 1) & 0xFFu) {
-        if (!vlb->OpWords[slot(i)].NewPicture) continue;
-        if (!kept_one) {
-          kept_one = true;
-          continue;
-        }
-        s.VLBTableWrite = i;
-        break;
-      }
-    }
-  }
+  l.stage_fd = fd;
+  if (overlay == 1 && partner && vlb->PartnerSharesPicture && ovlhki_fd_valid(partner_fd)) l.stage_fd = partner_fd;
+  drop_later_pictures(l);
   vlb->LatestListStart = s.VLBTableWrite;
   vlb->LatestRingWrite = s.DisplayBufWrite;
-  // 5. The fields of this call.
-  const uint32_t first = fd ? fd->FieldIndex : 0;
-  uint32_t end = std::min<uint32_t>(length, kPanScanFields);
-  if (fd && first + 1 < end) end = first + 1;
-  const bool batch_call = end - first > 1 || batch;
-  // The planar stage and temporary formats.
-  const uint32_t pic_format = ovl_lb_picture_format(pic);
-  uint32_t stage_format = pic_format, temp_format = pic_format;
-  if (passes) {
-    switch (pic_format) {
-      case 11:
-      case 12: stage_format = temp_format = 11; break;
-      case 13: stage_format = temp_format = 13; break;
-      case 16:
-        stage_format = 16;
-        temp_format = 11;
-        break;
-      default: fail(__LINE__, "Format not supported by loopback"); break;
-    }
-  }
-  bool new_picture = true;
-  const uint32_t n = s.NumOfDisplayBuffers;
+  fields_and_formats(l, fd, batch);
+  l.n = s.NumOfDisplayBuffers;
 
-  for (uint32_t f = first; f < end; ++f) {
-    // 6.1 The display record.
-    DisplayOutput* d = nullptr;
-    if (s.DelayLineMode) {
-      d = static_cast<DisplayOutput*>(dl_get_free(s.DelayLineHandle));
-      if (!d) break;
-    } else {
-      if (n == 0) {
-        fail(__LINE__, "NumOfDisplayBuffers must be not null");
-        break;
-      }
-      if ((2 * n + s.DisplayBufWrite - s.DisplayBufRead) % (2 * n) >= n) {
-        fail(__LINE__, "No room in DisplayBuf");
-        break;
-      }
-      if (!s.DisplayOutputs) break;
-      d = &s.DisplayOutputs[s.DisplayBufWrite % n];
-    }
-    std::memset(d, 0, sizeof *d);
-    if (!pic->surface) fail(__LINE__, "VLB_Info->PanScanResult->PictureDescriptor->pSurface was NULL");
-    const auto* sf = static_cast<const VideoSurface*>(pic->surface);
-    const uint32_t type = DetermineFieldType(pic, f);
-    const PanScanResult& r = vlb->PanScanResult;
-    d->DisplaySurface = pic->surface;
-    d->SURFACE_FORMAT = sf ? sf->Format : 0;
-    d->SurfaceIsTiled = sf ? sf->Tiled : 0;
-    // The surface's size bounds the scaler's source: its last column and line.
-    d->SrcWidth = sf ? sf->Width : 0;
-    d->SrcHeight = sf ? sf->Height : 0;
-    if (sf && sf->Format == 13 && sf->Tiled) {
-      // A decoder picture is read in its own buffer of the store; a buffer
-      // pair's chroma lines are woven, the last of an odd count's are not.
-      d->BufferNumber = pic->buffer_index;
-      d->rfv_UV_PLANE_IS_WOVEN = pic->buffer_kind == 2 ? 0 : 1;
-    }
-    d->PictureTag = fd ? fd->Tag : 0;
-    d->ListWords[0] = f;
-    d->VideoImageType = type;
-    d->LoopbackImageType = static_cast<uint8_t>(type);
-    d->FieldPolarityOfDispBuffer = type == 3 ? 0 : type;
-    d->PHYSICAL_Src16 = 1;
-    d->PHYSICAL_Src16Left = static_cast<uint32_t>(r.SrcLeft[f]) << 16;
-    d->PHYSICAL_Src16Right = static_cast<uint32_t>(r.SrcRight[f]) << 16;
-    d->PHYSICAL_Src16Top = static_cast<uint32_t>(r.SrcTop[f]) << 16;
-    d->PHYSICAL_Src16Bottom = static_cast<uint32_t>(r.SrcBottom[f]) << 16;
-    d->SrcClipWindow = {static_cast<uint32_t>(r.SrcTop[f]), static_cast<uint32_t>(r.SrcBottom[f] - 1),
-                        static_cast<uint32_t>(r.SrcLeft[f]), static_cast<uint32_t>(r.SrcRight[f] - 1)};
-    d->PHYSICAL_DestLeft = static_cast<uint32_t>(r.DestLeft[f]);
-    d->PHYSICAL_DestRight = static_cast<uint32_t>(r.DestRight[f]);
-    d->PHYSICAL_DestTop = static_cast<uint32_t>(r.DestTop[f]);
-    d->PHYSICAL_DestBottom = static_cast<uint32_t>(r.DestBottom[f]);
-    d->SrcTopFrac = r.StartOffsetTop[f];
-    d->SrcSpanFrac = r.StartOffsetBottom[f];
-    d->HorzFuzzFactor = s.HorzFuzzFactor;
-    d->VertFuzzFactor = s.VertFuzzFactor;
-    d->OVERLAY_ENABLE = 1;
-    d->DisplayInterlaced = s.DisplayInterlaced;
-    d->PreDwnScalePasses = c.PreDwnScalePasses;
-    d->SourceFormat = d->SURFACE_FORMAT;
-    if (ColConSetting* setting = GetColConSetting(d, &s)) d->ColConReg = setting->Kind;
-    if (f == 0) vlb->LastFieldReached = 0;
-    const bool last_field = f + 1 == length;
-
-    if (passes == 0) {
+  for (uint32_t f = l.first; f < l.end; ++f) {
+    ListField x{f};
+    x.d = display_record(l);
+    if (!x.d) break;
+    fill_display_record(l, x, fd);
+    if (l.passes == 0) {
       // 6.2 The overlay reads the picture itself.
-      if (c.PreDwnScalePasses > 1) fail(__LINE__, "VLB_Info->LoopbackCntrl.PreDwnScalePasses must be 0 or 1 here.");
-      d->DirectRead = 1;
+      if (l.c.PreDwnScalePasses > 1) fail(__LINE__, "VLB_Info->LoopbackCntrl.PreDwnScalePasses must be 0 or 1 here.");
+      x.d->DirectRead = 1;
     } else {
-      // 6.3-6.5 The stage and the pass sizes.
-      DeintOutputDescriptor out{};
-      bool staged = false;
-      const uint32_t mask = s.LoopbackFeatureMask;
-      if (!vlb->DeintBypass && (mask & kStageBits) && !(vlb->LoopbackTestWord & kLbTestNoStage)) {
-        s.CurrentFieldDescriptor = stage_fd;
-        s.DeintWords.CurrentField = stage_fd;
-        if (c.ChosenForNRP) {
-          staged = NRProgressive(info, &s, &out) != 0;
-        } else if (c.ChosenForNRHD || c.ChosenForHDMFD) {
-          staged = NRHD(info, &s, &out) != 0;
-        } else if (mask & kFrameStageBits) {
-          staged = Sera3Deinterlace(info, &s, &out) != 0;
-        } else if (c.ChosenForAdv) {
-          staged = ThreeFieldDeinterlace(info, &s, &out) != 0;
-        }
-        staged = staged && out.YBase[0] != 0;
-      }
-      const bool field_pass = !staged && (type == 1 || type == 2);
-      // A planar picture holds both fields in one frame: the pass reads
-      // every other of its lines; other formats hold the field alone.
-      const bool woven = field_pass && pic_format == 13;
-      s.LBPassCount = passes;
-      s.LBHalvingPasses = c.PreDwnScalePasses;
-      s.LBHorzImageFormat = temp_format;
-      s.LBVertImageFormat = stage_format == 16 ? 16 : temp_format;
-      s.LBFieldMode = static_cast<uint8_t>(field_pass ? type : 3);
-      s.LBHalving = s.DisplayInterlaced;
-      s.LBFirstPassHalving = 0;
-      s.LBMaxVRatioFirstX16 = s.LBMaxVRatioLaterX16 = c.VRatio;
-      if (!(vlb->LoopbackTestWord & kLbTestNoStage)) {
-        if (s.DisplayLink) {
-          fill_link(s, r, f, staged ? out.Pitch : (sf ? sf->LumaPitch : 0), woven, overlay);
-          HorzLoopBackCalc(&s, ScalingPassDesc, overlay, 0);
-          VertLoopBackCalc(&s, ScalingPassDesc, 0);
-        }
-      }
-      // 6.6 The operations.
-      if (!(vlb->LoopbackTestWord & (kLbTestNoOps | kLbTestNoStage))) {
-        const uint32_t count = std::min(passes, kMaxPasses);
-        const uint32_t remaining = length - 1 - f;
-        for (uint32_t p = 0; p < count; ++p) {
-          const bool last = p + 1 == count;
-          LOOP_BACK_OP* op = append(vlb);
-          if (!op) continue;
-          op->rfv_SURFACE_FORMAT =
-              static_cast<uint8_t>(p == 0 ? (stage_format == 16 ? 13 : stage_format) : temp_format);
-          if (p == 0) {
-            if (staged) {
-              FillOutUsingDeinterlacerOutput(vlb, op, &out, f);
-            } else {
-              FillOutUsingVideoSurface(vlb, op, pic, f, type);
-            }
-          } else {
-            op->rfv_SURFACE_FORMAT = static_cast<uint8_t>(temp_format);
-            FillOutUsingTemporarySurface(vlb, op, &ScalingPassDesc[p]);
-          }
-          // The buffer selection: the newer chips read the addresses the
-          // operation gives (software control; the two fields of a format-16
-          // picture woven), the older ones choose the active buffer.
-          if (!ovl_early_chip(info->chip_id)) {
-            op->rfv_MPEG_BUF_WEAVE_ON = p == 0 && !staged && pic_format == 16 ? 1 : 0;
-            op->rfv_MPEG_SW_CNTRL_MODE = 1;
-            op->rfv_MPEG_CURR_FIELD_ODD = 0;
-          } else {
-            op->rfv_OV0_CHOOSE_BUF_ACTV = 1;
-            op->rfv_OV0_EVEN_BUF_ACTV = 1;
-          }
-          finish_op(vlb, op, p, overlay, d->PictureTag, remaining, new_picture);
-          new_picture = false;
-          LoopbackOpWords& w = words_of(vlb, op);
-          w.PictureFieldType = static_cast<uint8_t>(type);
-          if (op->rv_VLBW_PITCH == 0) {
-            fail(__LINE__, "The pitch of the loopback op must be not null.");
-            fail(__LINE__, "**** LoopbackListGeneratorEx2: VLB_Table->rv_VLBW_PITCH is ZERO ****\n");
-          }
-          if (!last) {
-            // A temporary pass into the loopback buffer.
-            op->rv_VLBW_BUF_OFFSET = vlb->LoopbackBuffer.LumaBase;
-            w.DisplayBuffer = n;
-            const uint32_t bytes = temp_format == 13 ? vlb->LoopbackBuffer.LumaSize : vlb->LoopbackBuffer.TotalSize;
-            fit(op, bytes, "Loopback temporary buffer is too small.");
-            if (last_field && p == 0 && temp_format != 13 && !vlb->LastFieldReached) vlb->DummyRequest = 1;
-            if (temp_format == 13) {
-              w.LumaPlane = 1;
-              vlb->DummyRequest = 0;
-              w.DummyRequest = 0;
-              commit(vlb);
-              chroma_twin(vlb, op, vlb->LoopbackBuffer.ChromaSize);
-            } else {
-              commit(vlb);
-            }
-            continue;
-          }
-          // The last pass writes the next display buffer.
-          if (n == 0) {
-            fail(__LINE__, "**** LoopbackListGeneratorEx2: VLB_Info->LoopbackCntrl.NumofDisplayBuffers is ZERO ****\n");
-            return 0;
-          }
-          const uint32_t b = s.DisplayBufWrite % n;
-          const VideoSurface& buf = vlb->DisplayBufferSurface[b];
-          op->rv_VLBW_BUF_OFFSET = buf.LumaBase;
-          fit(op, buf.TotalSize, "Loopback display buffer is too small.");
-          op->Display_Read_Pntr = d;
-          op->FieldPolarityOfDispBuffer = static_cast<uint8_t>(d->FieldPolarityOfDispBuffer);
-          w.DisplayBuffer = b;
-          w.FirstField = f == 0 ? 1 : 0;
-          if (last_field && !vlb->LastFieldReached) vlb->DummyRequest = 1;
-          commit(vlb);
-          // The display record reads what the pass wrote.
-          const LbPassSize& final_size = ScalingPassDesc[count];
-          const uint32_t fw = final_size.SrcWidth, fh = op->rfv_VLBW_HEIGHT;
-          d->DisplaySurface = &vlb->DisplayBufferSurface[b];
-          d->LoopbackBaseOffset = buf.LumaBase;
-          d->BufferNumber = b;
-          d->SURFACE_FORMAT = 11;
-          d->SourceFormat = pic_format;
-          d->LoopbackImageType = static_cast<uint8_t>(s.DisplayInterlaced ? type : 3);
-          d->SrcClipWindow = {0, fh ? fh - 1 : 0, 0, fw ? fw - 1 : 0};
-          d->PHYSICAL_Src16Left = 0;
-          d->PHYSICAL_Src16Right = fw << 16;
-          d->PHYSICAL_Src16Top = 0;
-          d->PHYSICAL_Src16Bottom = fh << 16;
-          d->DirectRead = 0;
-        }
-        if (last_field) vlb->LastFieldReached = 1;
-      }
-      // 6.7 EGAD on the display record.
-      if (!staged && c.ChosenForEGAD && (type == 1 || type == 2)) {
-        const OvlFieldDescriptor* a = delayed(s, 0);
-        const OvlFieldDescriptor* b = delayed(s, 1);
-        const OvlFieldDescriptor* e = delayed(s, 2);
-        if (a && b && e && a->Picture.coded_width == b->Picture.coded_width &&
-            b->Picture.coded_width == e->Picture.coded_width && a->Picture.coded_height == b->Picture.coded_height &&
-            b->Picture.coded_height == e->Picture.coded_height) {
-          if (batch_call) fail(__LINE__, "The EGAD feature is not compatible with batch command-list preparation.");
-          EGADDeinterlace(info, &s, d);
-        }
-      }
+      stage_and_pass_sizes(l, x);
+      if (!(vlb->LoopbackTestWord & (kLbTestNoOps | kLbTestNoStage)) && !operations(l, x)) return 0;
+      egad(l, x);
     }
-    // 6.8 The trace; the ring's write index.
-    hki_printf(kTrace,
-               "VLBGen   (%d): Buf(%2d(%08x);%2d) <= VideoImageType(%d) FieldPolarityOfDisp(%d) "
-               "CRTC_CRNT_FRAME_VLINE(%4d %4d) Tag(%d)\n",
-               static_cast<int>(overlay), static_cast<int>(pic->buffer_index),
-               static_cast<unsigned>(sf ? sf->LumaBase : 0), static_cast<int>(n ? s.DisplayBufWrite % n : 0),
-               static_cast<int>(type), static_cast<int>(s.ShownPolarity), 0, 0, static_cast<int>(d->PictureTag));
-    if (!s.DelayLineMode) {
-      if (n == 0) {
-        fail(__LINE__, "**** LoopbackListGeneratorEx2: VLB_Info->LoopbackCntrl.NumOfDisplayBuffers is ZERO ****\n");
-        return 0;
-      }
-      s.DisplayBufWrite = static_cast<uint8_t>((s.DisplayBufWrite + 1) % (2 * n));
-    }
+    if (!trace_and_advance(l, x)) return 0;
   }
   (void)partner;
-  // 7. The dummy operation.
-  if (vlb->DummyRequest && !s.CmdListEnabled && s.VLB_Table && !list_full(s)) {
-    LOOP_BACK_OP* op = append(vlb);
-    if (op) {
-      LoopbackOpWords& w = words_of(vlb, op);
-      op->rfv_SURFACE_FORMAT = 13;
-      op->rv_VLBW_BUF_OFFSET = vlb->LoopbackBuffer.LumaBase;
-      op->SRC_PITCH_IN_BYTES = 256;
-      op->rfv_OV0_SOURCE_X_START = 0;
-      op->rfv_OV0_SOURCE_X_END = 255;
-      op->rfv_OV0_SOURCE_Y_START = 0;
-      op->rfv_OV0_SOURCE_Y_END = 7;
-      op->rv_VLBW_PITCH = 256;
-      op->rfv_VLBW_HEIGHT = 8;
-      op->DestHeight = 8;
-      op->DestWidth = 256;
-      op->PassHRatio = 4096;
-      op->rfv_OV0_V_INC = 4096;
-      op->rfv_OV0_P1_V_ACCUM_INIT = 96;
-      op->rfv_OV0_P23_V_ACCUM_INIT = 96;
-      w.PassFieldType = 3;
-      w.ChromaVRatio = 4096;
-      w.LumaPlane = 1;
-      w.DisplayBuffer = n;
-      w.DummyRequest = 1;
-      commit(vlb);
-    }
-    vlb->DummyRequest = 0;
-  }
+  dummy_operation(l);
   // 8. The analysis data.
   ovl_fw_ase_hkd_post_hkd_data(info);
   ovl_fw_vsnr_hkd_post_hkd_data(info);
