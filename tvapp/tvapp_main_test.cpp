@@ -4508,6 +4508,8 @@ TEST_F(Tvapp, AChannelWithoutStreamsShowsItsNumberAndNameAndWhyItIsDark) {
   auto number_blue = banner_number_blue;
   auto message_blue = banner_message_blue;
   const std::string shown = "(APP:ChannelBanner: Show type ", closed = "(APP:ProgramManager: banner closed)\n";
+  const std::string kEntry102 = "(APP:ChannelEntry: major 10 minor 2)\n";
+  const std::string kAcquired102 = "(APP:ActiveApp: channel 10.2 acquired)\n";
   MenuShot shot;
   size_t taken = 0;
   // Shots until `ready` holds of one, or the banner has closed since `closes`: the shot kept as `kept` when ready.
@@ -4529,11 +4531,22 @@ TEST_F(Tvapp, AChannelWithoutStreamsShowsItsNumberAndNameAndWhyItIsDark) {
       ASSERT_TRUE(enter_channel(r, root, 10, 1)) << r.out();
       ASSERT_TRUE(r.wait_for(closed, count_of(r.out(), closed) + 1)) << r.out();
     }
-    const size_t closes = count_of(r.out(), closed), shows = count_of(r.out(), shown);
+    const size_t closes = count_of(r.out(), closed), entries = count_of(r.out(), kEntry102);
     ASSERT_TRUE(enter_channel(r, root, 10, 2)) << r.out();
-    ASSERT_TRUE(r.wait_for(shown, shows + 1)) << r.out();
-    const std::string out = r.out();
-    type_after_entry = out.substr(out.rfind(shown) + shown.size(), 4);
+    // The banner 10.2's acquisition shows: 10.1's banner may show again while the number is typed.
+    size_t banner = std::string::npos;
+    std::string out;
+    ASSERT_TRUE(vyrtest::wait_until(
+        [&] {
+          out = r.out();
+          if (count_of(out, kEntry102) <= entries) return false;
+          const size_t acquired = out.find(kAcquired102, out.rfind(kEntry102));
+          banner = acquired == std::string::npos ? acquired : out.find(shown, acquired);
+          return banner != std::string::npos;
+        },
+        "the banner after 10.2 was entered and acquired"))
+        << r.out();
+    type_after_entry = out.substr(banner + shown.size(), 4);
     // The channel line: the number view's blue, read as 10.2 (not the line of the channel before).
     have_line = have_line || catch_banner(
                                  [&](const MenuShot& s) {
