@@ -125,6 +125,13 @@ enum class Tag { None, Img, Fnt, Clr, UlOn, UlOff, Lnk, Par, Lay, Col, End, Othe
 
 constexpr int32_t kLargestNumber = 32767;
 
+// The paragraph layout's records (below).
+struct Measure;
+enum class LineEnd;
+struct ParagraphState;
+struct Line;
+struct Placing;
+
 struct Parser {
   const AttrSet* set;
   const uint16_t* s;
@@ -209,6 +216,15 @@ struct Parser {
     return number(at);
   }
 
+  bool measure_tag(Tag t, Measure& m, int32_t width) const;
+  Measure measure_line(const ParagraphState& st, LineEnd* end) const;
+  int32_t justified_space(const Line& line, int32_t font) const;
+  Line line_at(const ParagraphState& st) const;
+  void close_run(ParagraphState& st, const Line& line, Placing& pl);
+  void place_area(const ParagraphState& st, const Line& line, const Placing& pl);
+  uint32_t place_tag(Tag t, uint32_t q, ParagraphState& st, const Line& line, Placing& pl);
+  void place_line(ParagraphState& st, const Line& line);
+  uint32_t next_line_start(const Line& line) const;
   int32_t paragraph(int32_t width, char align);
   int32_t level(int32_t width, int32_t y);
   int32_t block_paragraph(int32_t width, int32_t y);
@@ -235,282 +251,357 @@ struct LinkState {
   int32_t start = 0;
 };
 
-int32_t Parser::paragraph(int32_t width, char align) {
+// What a paragraph carries from line to line: its width and alignment,
+// the drawing state and the open link.
+struct ParagraphState {
+  int32_t width = 0;
+  char align = 'l';
   int32_t y = 0;
   int32_t font = 0, colour = 0;
   bool underline = false;
   LinkState link;
   int32_t thickness = 1;  // the underline's, kept from the last font that had a "-"
+};
 
+// A measured line: where it starts and ends, how it ended, its box and,
+// justified, the width of all the spaces it draws.
+struct Line {
+  uint32_t start = 0, end = 0;
+  Measure measured;
+  LineEnd how = LineEnd::Paragraph;
+  int32_t height = 0, baseline = 0;
+  bool justify = false;
+  int32_t total_space = 0;
+};
+
+// The pen on the line being placed and the text run it has open.
+struct Placing {
+  int32_t x = 0;
+  uint32_t run_at = 0;
+  bool run_open = false;
+  int32_t run_x = 0, run_space = 0, run_chars = 0, remainder = 0;
+};
+
+void add_metrics(Measure& st, GenFontRecord* f) {
+  if (!f) return;
+  st.ascent = std::max<int32_t>(st.ascent, f->ascent);
+  st.descent = std::max<int32_t>(st.descent, f->descent);
+  st.leading = std::max<int32_t>(st.leading, f->leading);
+}
+
+// An inline tag at m.p taken into the measure; false when it is an image
+// that does not fit the width, the measure then left as it was.
+bool Parser::measure_tag(Tag t, Measure& m, int32_t width) const {
+  uint32_t q = m.p + 4;
+  if (t == Tag::Img) {
+    if (s[q] == 'b' || s[q] == 'm' || s[q] == 't') ++q;
+    const int32_t n = number(&q);
+    if (s[q] == '.') {
+      ++q;
+      number(&q);
+    }
+    skip_brace(&q);
+    const GenBitmapRecord* b = bitmap_at(set, n);
+    const int32_t w = b ? b->frameWidth : 0, h = b ? b->frameHeight : 0;
+    if (m.items > 0 && m.width + w > width) return false;
+    m.width += w;
+    m.image = std::max(m.image, h);
+    ++m.items;
+  } else if (t == Tag::Fnt) {
+    m.font = number(&q);
+    skip_brace(&q);
+  } else if (t == Tag::Clr) {
+    m.colour = number(&q);
+    skip_brace(&q);
+  } else if (t == Tag::UlOn || t == Tag::UlOff) {
+    m.underline = t == Tag::UlOn;
+    q = m.p + 5;
+  } else {
+    skip_to_brace(&q);
+  }
+  m.p = q;
+  return true;
+}
+
+// The line from p measured as far as it fits the width: the measure at its
+// end, or at its last break when the width ran out, and how it ended.
+Measure Parser::measure_line(const ParagraphState& st, LineEnd* end) const {
+  const int32_t width = st.width;
+  Measure m;
+  m.p = p;
+  m.font = st.font, m.colour = st.colour, m.underline = st.underline;
+  Measure brk;
+  bool have_break = false;
+  *end = LineEnd::Paragraph;
+  for (;;) {
+    const uint16_t c = s[m.p];
+    if (c == 0) {
+      *end = LineEnd::Paragraph;
+      break;
+    }
+    const Tag t = tag_at(m.p);
+    if (t != Tag::None) {
+      if (!inline_tag(t)) {
+        *end = LineEnd::Paragraph;
+        break;
+      }
+      if (!measure_tag(t, m, width)) {
+        *end = LineEnd::Break;
+        break;
+      }
+      continue;
+    }
+    GenFontRecord* f = font_at(set, m.font);
+    if (c == 10) {
+      add_metrics(m, f);
+      ++m.p;
+      *end = LineEnd::Newline;
+      break;
+    }
+    if (c == ' ' || c == '^') {
+      if (m.width > 0) {
+        brk = m;
+        have_break = true;
+      }
+      if (c == '^') {
+        ++m.p;
+        continue;
+      }
+    }
+    if (c == '~') {
+      const int32_t hw = advance_of(f, '-');
+      if (m.width > 0 && hw > 0 && m.width + hw <= width) {
+        brk = m;
+        brk.width += hw;
+        add_metrics(brk, f);
+        brk.p = m.p + 1;
+        brk.hyphen = true;
+        have_break = true;
+      }
+      ++m.p;
+      continue;
+    }
+    const uint32_t item_end = c == '%' && s[m.p + 1] != 0 ? m.p + 2 : m.p + 1;
+    const uint16_t code = s[item_end - 1];
+    const int32_t a = advance_of(f, code);
+    if (a < 0) {  // no glyph: left out
+      m.p = item_end;
+      continue;
+    }
+    if (m.items > 0 && m.width + a > width) {
+      *end = LineEnd::Break;
+      break;
+    }
+    m.width += a;
+    add_metrics(m, f);
+    ++m.items;
+    m.p = item_end;
+  }
+  if (*end == LineEnd::Break && have_break) m = brk;
+  return m;
+}
+
+// The line's total space width, for a justified line, from the paragraph's
+// font at the line's start.
+int32_t Parser::justified_space(const Line& line, int32_t font) const {
+  int32_t total_space = 0;
+  int32_t f = font;
+  for (uint32_t q = line.start; q < line.end;) {
+    const Tag t = tag_at(q);
+    if (t == Tag::Fnt) {
+      q += 4;
+      f = number(&q);
+      skip_brace(&q);
+      continue;
+    }
+    if (t != Tag::None) {
+      q += 1;
+      skip_to_brace(&q);
+      continue;
+    }
+    // Every space the run draws counts, an escaped one too: the drawing
+    // spreads a justified run's width over all of them.
+    const uint32_t at = s[q] == '%' && s[q + 1] != 0 ? q + 1 : q;
+    if (s[at] == ' ') total_space += std::max(advance_of(font_at(set, f), ' '), 0);
+    q = at + 1;
+  }
+  return total_space;
+}
+
+// The line from p: measured, its box, and whether it is justified.
+Line Parser::line_at(const ParagraphState& st) const {
+  Line line;
+  line.start = p;
+  line.measured = measure_line(st, &line.how);
+  line.end = line.measured.p;
+  const Measure& m = line.measured;
+  line.height = std::max(m.ascent + m.descent, m.image);
+  line.baseline = m.ascent + (line.height - m.ascent - m.descent) / 2;
+  line.justify = st.align == 'j' && line.how == LineEnd::Break;
+  if (line.justify) line.total_space = justified_space(line, st.font);
+  return line;
+}
+
+// Ends the open text run: its length, a justified run's stretched width
+// and its underline.
+void Parser::close_run(ParagraphState& st, const Line& line, Placing& pl) {
+  if (!pl.run_open) return;
+  pl.run_open = false;
+  int32_t natural = pl.x - pl.run_x;
+  int32_t header = kAttrTextHeader;
+  if (line.justify && pl.run_space > 0 && line.total_space > 0) {
+    header = kAttrJustifiedHeader;
+    const int32_t mm = pl.remainder + pl.run_space * (st.width - line.measured.width);
+    const int32_t stretched = natural + mm / line.total_space;
+    pl.remainder = mm % line.total_space;
+    out.set(pl.run_at, 0, kAttrJustified);
+    out.put({stretched});
+    pl.x = pl.run_x + stretched;
+  }
+  out.set(pl.run_at, 3, header + pl.run_chars);
+  if (st.underline) {
+    const int32_t h = glyph_height(font_at(set, st.font), '-');
+    if (h >= 0) st.thickness = std::max(h, 1);
+    out.put({kAttrRect, pl.run_x, st.y + line.baseline + st.thickness, pl.x, st.y + line.baseline + 2 * st.thickness,
+             st.colour});
+  }
+}
+
+// The open link's area on the line up to the pen.
+void Parser::place_area(const ParagraphState& st, const Line& line, const Placing& pl) {
+  if (st.link.open && st.link.start < pl.x) {
+    out.put({kAttrArea, st.link.start, st.y, pl.x, st.y + line.height, line.baseline});
+  }
+}
+
+// An inline tag at q placed on the line (an image, a link) or taken into
+// the drawing state; answers the position after it.
+uint32_t Parser::place_tag(Tag t, uint32_t q, ParagraphState& st, const Line& line, Placing& pl) {
+  uint32_t r = q + 4;
+  if (t == Tag::Img) {
+    char v = 'm';
+    if (s[r] == 'b' || s[r] == 'm' || s[r] == 't') v = static_cast<char>(s[r++]);
+    const int32_t n = number(&r);
+    int32_t frame = 0;
+    if (s[r] == '.') {
+      ++r;
+      frame = number(&r);
+    }
+    skip_brace(&r);
+    const GenBitmapRecord* b = bitmap_at(set, n);
+    if (b) {
+      const int32_t off = v == 't' ? 0 : v == 'b' ? line.height - b->frameHeight : (line.height - b->frameHeight) / 2;
+      out.put({kAttrImage, pl.x, st.y + off, n, frame});
+      pl.x += b->frameWidth;
+    }
+  } else if (t == Tag::Fnt) {
+    st.font = number(&r);
+    skip_brace(&r);
+  } else if (t == Tag::Clr) {
+    st.colour = number(&r);
+    skip_brace(&r);
+  } else if (t == Tag::UlOn || t == Tag::UlOff) {
+    st.underline = t == Tag::UlOn;
+    r = q + 5;
+  } else {  // a link tag
+    place_area(st, line, pl);
+    st.link.open = false;
+    if (s[r] == ':') {
+      ++r;
+      const uint32_t name = r;
+      while (s[r] != 0 && s[r] != '}') ++r;
+      const uint32_t n = r - name;
+      out.put({kAttrLink, static_cast<int32_t>(n + 3)});
+      for (uint32_t i = 0; i < n; ++i) out.put({static_cast<int16_t>(s[name + i])});
+      out.put({0});
+      st.link.open = true;
+      st.link.start = pl.x;
+    }
+    // To the tag's end, as the measuring took it.
+    skip_to_brace(&r);
+  }
+  return r;
+}
+
+// The line's records: its text runs, images, underlines, links and link
+// areas, from its start x by the paragraph's alignment.
+void Parser::place_line(ParagraphState& st, const Line& line) {
+  const int32_t width = st.width, mw = line.measured.width;
+  Placing pl;
+  pl.x = st.align == 'r' ? width - mw : st.align == 'c' ? (width - mw) / 2 : 0;
+  st.link.start = 0;
+  for (uint32_t q = line.start; q < line.end;) {
+    const Tag t = tag_at(q);
+    if (t != Tag::None) {
+      close_run(st, line, pl);
+      q = place_tag(t, q, st, line, pl);
+      continue;
+    }
+    uint16_t c = s[q];
+    uint32_t next = q + 1;
+    if (c == '%' && s[q + 1] != 0) {
+      c = s[q + 1];
+      next = q + 2;
+    } else if (c == '^') {
+      q = next;
+      continue;
+    } else if (c == '~') {
+      if (!(line.measured.hyphen && next == line.end)) {
+        q = next;
+        continue;
+      }
+      c = '-';
+    } else if (c == 10) {
+      q = next;
+      continue;
+    }
+    GenFontRecord* f = font_at(set, st.font);
+    const int32_t a = advance_of(f, c);
+    if (a < 0) {
+      q = next;
+      continue;
+    }
+    if (!pl.run_open) {
+      pl.run_open = true;
+      pl.run_x = pl.x;
+      pl.run_space = 0;
+      pl.run_chars = 0;
+      pl.run_at = out.put({kAttrText, pl.x, st.y + line.baseline, 0, st.font, st.colour});
+    }
+    out.put({static_cast<int16_t>(c)});
+    ++pl.run_chars;
+    if (c == ' ') pl.run_space += a;
+    pl.x += a;
+    q = next;
+  }
+  close_run(st, line, pl);
+  place_area(st, line, pl);
+}
+
+// Where the next line starts: past the spaces and break marks a broken line
+// ended on.
+uint32_t Parser::next_line_start(const Line& line) const {
+  uint32_t at = line.end;
+  if (line.how == LineEnd::Break) {
+    while (s[at] == ' ' || s[at] == '~' || s[at] == '^') ++at;
+  }
+  return at;
+}
+
+int32_t Parser::paragraph(int32_t width, char align) {
+  ParagraphState st;
+  st.width = width;
+  st.align = align;
   for (;;) {
     const Tag first = tag_at(p);
     if (s[p] == 0 || (first != Tag::None && !inline_tag(first))) break;
-    const uint32_t line_start = p;
-    // 1. Measuring.
-    Measure m;
-    m.p = p;
-    m.font = font, m.colour = colour, m.underline = underline;
-    Measure brk;
-    bool have_break = false;
-    LineEnd end = LineEnd::Paragraph;
-    auto add_metrics = [&](Measure& st, GenFontRecord* f) {
-      if (!f) return;
-      st.ascent = std::max<int32_t>(st.ascent, f->ascent);
-      st.descent = std::max<int32_t>(st.descent, f->descent);
-      st.leading = std::max<int32_t>(st.leading, f->leading);
-    };
-    for (;;) {
-      const uint16_t c = s[m.p];
-      if (c == 0) {
-        end = LineEnd::Paragraph;
-        break;
-      }
-      const Tag t = tag_at(m.p);
-      if (t != Tag::None) {
-        if (!inline_tag(t)) {
-          end = LineEnd::Paragraph;
-          break;
-        }
-        uint32_t q = m.p + 4;
-        if (t == Tag::Img) {
-          if (s[q] == 'b' || s[q] == 'm' || s[q] == 't') ++q;
-          const int32_t n = number(&q);
-          if (s[q] == '.') {
-            ++q;
-            number(&q);
-          }
-          skip_brace(&q);
-          const GenBitmapRecord* b = bitmap_at(set, n);
-          const int32_t w = b ? b->frameWidth : 0, h = b ? b->frameHeight : 0;
-          if (m.items > 0 && m.width + w > width) {
-            end = LineEnd::Break;
-            break;
-          }
-          m.width += w;
-          m.image = std::max(m.image, h);
-          ++m.items;
-        } else if (t == Tag::Fnt) {
-          m.font = number(&q);
-          skip_brace(&q);
-        } else if (t == Tag::Clr) {
-          m.colour = number(&q);
-          skip_brace(&q);
-        } else if (t == Tag::UlOn || t == Tag::UlOff) {
-          m.underline = t == Tag::UlOn;
-          q = m.p + 5;
-        } else {
-          skip_to_brace(&q);
-        }
-        m.p = q;
-        continue;
-      }
-      GenFontRecord* f = font_at(set, m.font);
-      if (c == 10) {
-        add_metrics(m, f);
-        ++m.p;
-        end = LineEnd::Newline;
-        break;
-      }
-      if (c == ' ' || c == '^') {
-        if (m.width > 0) {
-          brk = m;
-          have_break = true;
-        }
-        if (c == '^') {
-          ++m.p;
-          continue;
-        }
-      }
-      if (c == '~') {
-        const int32_t hw = advance_of(f, '-');
-        if (m.width > 0 && hw > 0 && m.width + hw <= width) {
-          brk = m;
-          brk.width += hw;
-          add_metrics(brk, f);
-          brk.p = m.p + 1;
-          brk.hyphen = true;
-          have_break = true;
-        }
-        ++m.p;
-        continue;
-      }
-      const uint32_t item_end = c == '%' && s[m.p + 1] != 0 ? m.p + 2 : m.p + 1;
-      const uint16_t code = s[item_end - 1];
-      const int32_t a = advance_of(f, code);
-      if (a < 0) {  // no glyph: left out
-        m.p = item_end;
-        continue;
-      }
-      if (m.items > 0 && m.width + a > width) {
-        end = LineEnd::Break;
-        break;
-      }
-      m.width += a;
-      add_metrics(m, f);
-      ++m.items;
-      m.p = item_end;
-    }
-    if (end == LineEnd::Break && have_break) m = brk;
-    const uint32_t line_end = m.p;
-    // 2. The line box.
-    const int32_t line_height = std::max(m.ascent + m.descent, m.image);
-    const int32_t baseline = m.ascent + (line_height - m.ascent - m.descent) / 2;
-    // 3. Start x.
-    const bool justify = align == 'j' && end == LineEnd::Break;
-    int32_t x = align == 'r' ? width - m.width : align == 'c' ? (width - m.width) / 2 : 0;
-    // The line's total space width, for a justified line.
-    int32_t total_space = 0;
-    if (justify) {
-      int32_t f = font;
-      for (uint32_t q = line_start; q < line_end;) {
-        const Tag t = tag_at(q);
-        if (t == Tag::Fnt) {
-          q += 4;
-          f = number(&q);
-          skip_brace(&q);
-          continue;
-        }
-        if (t != Tag::None) {
-          q += 1;
-          skip_to_brace(&q);
-          continue;
-        }
-        // Every space the run draws counts, an escaped one too: the drawing
-        // spreads a justified run's width over all of them.
-        const uint32_t at = s[q] == '%' && s[q + 1] != 0 ? q + 1 : q;
-        if (s[at] == ' ') total_space += std::max(advance_of(font_at(set, f), ' '), 0);
-        q = at + 1;
-      }
-    }
-    // 4.-7. Output.
-    uint32_t run_at = 0;
-    bool run_open = false;
-    int32_t run_x = 0, run_space = 0, run_chars = 0, remainder = 0;
-    link.start = 0;
-    auto close_run = [&]() {
-      if (!run_open) return;
-      run_open = false;
-      int32_t natural = x - run_x;
-      int32_t header = kAttrTextHeader;
-      if (justify && run_space > 0 && total_space > 0) {
-        header = kAttrJustifiedHeader;
-        const int32_t mm = remainder + run_space * (width - m.width);
-        const int32_t stretched = natural + mm / total_space;
-        remainder = mm % total_space;
-        out.set(run_at, 0, kAttrJustified);
-        out.put({stretched});
-        x = run_x + stretched;
-      }
-      out.set(run_at, 3, header + run_chars);
-      if (underline) {
-        const int32_t h = glyph_height(font_at(set, font), '-');
-        if (h >= 0) thickness = std::max(h, 1);
-        out.put({kAttrRect, run_x, y + baseline + thickness, x, y + baseline + 2 * thickness, colour});
-      }
-    };
-    auto emit_area = [&]() {
-      if (link.open && link.start < x) out.put({kAttrArea, link.start, y, x, y + line_height, baseline});
-    };
-    for (uint32_t q = line_start; q < line_end;) {
-      const Tag t = tag_at(q);
-      if (t != Tag::None) {
-        close_run();
-        uint32_t r = q + 4;
-        if (t == Tag::Img) {
-          char v = 'm';
-          if (s[r] == 'b' || s[r] == 'm' || s[r] == 't') v = static_cast<char>(s[r++]);
-          const int32_t n = number(&r);
-          int32_t frame = 0;
-          if (s[r] == '.') {
-            ++r;
-            frame = number(&r);
-          }
-          skip_brace(&r);
-          const GenBitmapRecord* b = bitmap_at(set, n);
-          if (b) {
-            const int32_t off = v == 't'   ? 0
-                                : v == 'b' ? line_height - b->frameHeight
-                                           : (line_height - b->frameHeight) / 2;
-            out.put({kAttrImage, x, y + off, n, frame});
-            x += b->frameWidth;
-          }
-        } else if (t == Tag::Fnt) {
-          font = number(&r);
-          skip_brace(&r);
-        } else if (t == Tag::Clr) {
-          colour = number(&r);
-          skip_brace(&r);
-        } else if (t == Tag::UlOn || t == Tag::UlOff) {
-          underline = t == Tag::UlOn;
-          r = q + 5;
-        } else {  // a link tag
-          emit_area();
-          link.open = false;
-          if (s[r] == ':') {
-            ++r;
-            const uint32_t name = r;
-            while (s[r] != 0 && s[r] != '}') ++r;
-            const uint32_t n = r - name;
-            out.put({kAttrLink, static_cast<int32_t>(n + 3)});
-            for (uint32_t i = 0; i < n; ++i) out.put({static_cast<int16_t>(s[name + i])});
-            out.put({0});
-            link.open = true;
-            link.start = x;
-          }
-          // To the tag's end, as the measuring took it.
-          skip_to_brace(&r);
-        }
-        q = r;
-        continue;
-      }
-      uint16_t c = s[q];
-      uint32_t next = q + 1;
-      if (c == '%' && s[q + 1] != 0) {
-        c = s[q + 1];
-        next = q + 2;
-      } else if (c == '^') {
-        q = next;
-        continue;
-      } else if (c == '~') {
-        if (!(m.hyphen && next == line_end)) {
-          q = next;
-          continue;
-        }
-        c = '-';
-      } else if (c == 10) {
-        q = next;
-        continue;
-      }
-      GenFontRecord* f = font_at(set, font);
-      const int32_t a = advance_of(f, c);
-      if (a < 0) {
-        q = next;
-        continue;
-      }
-      if (!run_open) {
-        run_open = true;
-        run_x = x;
-        run_space = 0;
-        run_chars = 0;
-        run_at = out.put({kAttrText, x, y + baseline, 0, font, colour});
-      }
-      out.put({static_cast<int16_t>(c)});
-      ++run_chars;
-      if (c == ' ') run_space += a;
-      x += a;
-      q = next;
-    }
-    close_run();
-    emit_area();
-    // 8. After the line.
-    p = line_end;
-    if (end == LineEnd::Break) {
-      while (s[p] == ' ' || s[p] == '~' || s[p] == '^') ++p;
-    }
-    y += line_height + m.leading;
-    if (p == line_start) break;  // nothing taken: never loop on one place
+    const Line line = line_at(st);
+    place_line(st, line);
+    p = next_line_start(line);
+    st.y += line.height + line.measured.leading;
+    if (p == line.start) break;  // nothing taken: never loop on one place
   }
-  return y;
+  return st.y;
 }
 
 // A paragraph's text as a group at (0, y) of the level's width; left out

@@ -120,13 +120,24 @@ void undo_open(AvdcProcessInstance* pi, AvdcProcessContext* pc, AvdcContext* ctx
 
 // ---- Open --------------------------------------------------------------------------------------
 
-int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name, uint32_t mode, uint32_t* exists,
-                 const HwlAvdcInitParams* init) {
-  debug(6, "HwlAvdc_Open()\n");
-  debug(6, "HwlAvdc_Open pAvdcHandle 0x%p, chip 0x%x, name %d, mode %d, pExist 0x%p, pInitParams 0x%p\n",
-        static_cast<void*>(handle), static_cast<unsigned>(reinterpret_cast<uintptr_t>(chip)), static_cast<int>(name),
-        static_cast<int>(mode), static_cast<void*>(exists), static_cast<const void*>(init));
-  const uint32_t flags = init ? init->flags : 0;
+namespace {
+
+// What the open's steps hand on: the block asked for, its records and the
+// caller's share mode and flags.
+struct OpenFigures {
+  HwlProcessContext* chip = nullptr;
+  uint32_t mode = 0, flags = 0;
+  uint32_t hw = 0, type = 0, chip_index = 0;
+  uint32_t device = 0;  // the chip's device id
+  bool first = false;   // the block's first open
+  AvdcContext* ctx = nullptr;
+  AvdcInstance* in = nullptr;
+  AvdcProcessContext* pc = nullptr;
+  AvdcProcessInstance* pi = nullptr;
+};
+
+// The handle, context and name checks; HWL_OK or the refusal.
+int check_open_arguments(HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name, uint32_t* exists) {
   if (!handle) {
     debug(3, "HwlAvdc_Open() HWL_ERROR_INVALID_HANDLE\n");
     return HWL_ERROR_INVALID_HANDLE;
@@ -141,57 +152,72 @@ int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name, uin
     debug(3, "HwlAvdc_Open() HWL_ERROR_INVALID_NAME\n");
     return HWL_ERROR_INVALID_NAME;
   }
-  const uint32_t hw = name == HWL_AVDC_M430_VDEC ? 0 : 1;
-  const uint32_t type = hw == 0 ? kAvdcTypeVdec : kAvdcTypeYprpb;
-  const uint32_t chip_index = chip->frame->chip;
-  AvdcContext* ctx = Avdc_FrameContext(chip->frame);
-  AvdcInstance* in = &ctx->instance[hw];
-  AvdcProcessContext* pc = Avdc_ProcessData(chip);
-  AvdcProcessInstance* pi = &pc->instance[hw];
-  in->Type = type;
+  return HWL_OK;
+}
 
-  if (!pc->MutexHandle) pc->MutexHandle = VyrCore_MutexCreate(AvdcMutexKey(chip_index));
-  if (!pc->MutexHandle) {
-    debug(3, "HwlAvdc_Open() HWL_ERROR_OUT_OF_RESOURCE\n");
-    return HWL_ERROR_OUT_OF_RESOURCE;
-  }
-  debug(6, "HwlAvdc_Open:  Type %d, Mutex %x\n", static_cast<int>(type), static_cast<unsigned>(pc->MutexHandle));
-  VyrCore_MutexLock(pc->MutexHandle, -1);
-  auto refuse = [&](int rc) {
-    VyrCore_MutexUnlock(pc->MutexHandle);
-    if (pc->RefCount == 0) delete_mutex(pc->MutexHandle);
-    return rc;
-  };
+// The named block's records; the instance takes the block's type.
+OpenFigures locate_block(HwlProcessContext* chip, uint32_t name, uint32_t mode, uint32_t flags) {
+  OpenFigures f;
+  f.chip = chip;
+  f.mode = mode;
+  f.flags = flags;
+  f.hw = name == HWL_AVDC_M430_VDEC ? 0 : 1;
+  f.type = f.hw == 0 ? kAvdcTypeVdec : kAvdcTypeYprpb;
+  f.chip_index = chip->frame->chip;
+  f.ctx = Avdc_FrameContext(chip->frame);
+  f.in = &f.ctx->instance[f.hw];
+  f.pc = Avdc_ProcessData(chip);
+  f.pi = &f.pc->instance[f.hw];
+  f.in->Type = f.type;
+  return f;
+}
 
-  const bool first = in->RefCount == 0;
-  const uint32_t device = VyrCore_GetDeviceId(static_cast<int>(chip_index)) & 0xFFFF;
-  if (!first) {
-    if (in->ShareMode != HWL_MODE_SHARED || mode != HWL_MODE_SHARED) {
+// A refusal once the component mutex is held: released, and deleted when
+// the process has no open.
+int refuse(AvdcProcessContext* pc, int rc) {
+  VyrCore_MutexUnlock(pc->MutexHandle);
+  if (pc->RefCount == 0) delete_mutex(pc->MutexHandle);
+  return rc;
+}
+
+// A further open shares the block, a first needs a chip that has it; tells
+// the caller which. HWL_OK or the refusal.
+int check_sharing(const OpenFigures& f, uint32_t* exists) {
+  if (!f.first) {
+    if (f.in->ShareMode != HWL_MODE_SHARED || f.mode != HWL_MODE_SHARED) {
       debug(3, "HwlAvdc_Open() HWL_ERROR_NOT_SHARED\n");
-      return refuse(HWL_ERROR_NOT_SHARED);
+      return HWL_ERROR_NOT_SHARED;
     }
     *exists = 1;
   } else {
-    if (device != 0x4884 && device != 0x4872) {
-      debug(3, "HwlAvdc_Open() HWL_ERROR_NOT_SUPPORTED (device id 0x%x)\n", static_cast<unsigned>(device));
-      return refuse(HWL_ERROR_NOT_SUPPORTED);
+    if (f.device != 0x4884 && f.device != 0x4872) {
+      debug(3, "HwlAvdc_Open() HWL_ERROR_NOT_SUPPORTED (device id 0x%x)\n", static_cast<unsigned>(f.device));
+      return HWL_ERROR_NOT_SUPPORTED;
     }
     *exists = 0;
   }
+  return HWL_OK;
+}
 
-  if (ctx->RefCount == 0) {
+// The frame's, the process's and the process instance's first opens: the
+// monitor owners, the firmware mutex and message registration, the
+// instance mutex. False when the instance mutex cannot be made.
+bool prepare_contexts(const OpenFigures& f) {
+  AvdcProcessContext* pc = f.pc;
+  AvdcProcessInstance* pi = f.pi;
+  if (f.ctx->RefCount == 0) {
     debug(6, "HwlAvdc_Open: AvdcContext RefCount == 0\n");
-    ctx->MonitorThreadOwner = 0;
+    f.ctx->MonitorThreadOwner = 0;
   }
   if (pc->RefCount == 0) {
     pc->mThrdStatus = 0;
     pc->taskThrdID = nullptr;
     pc->MonitorThreadOwner = 0;
-    pc->FwMutexName = AvdcFwMutexKey(chip_index);
+    pc->FwMutexName = AvdcFwMutexKey(f.chip_index);
     pc->FwMutexID = VyrCore_MutexCreate(pc->FwMutexName);
     // The registration's word, so that the last close removes what was made.
-    pc->reserved = hw;
-    FwHki_CollectEnable(chip, AvdcCollectWord(hw), kAvdcCollectMask, Avdc_MsgDispatcher, pi);
+    pc->reserved = f.hw;
+    FwHki_CollectEnable(f.chip, AvdcCollectWord(f.hw), kAvdcCollectMask, Avdc_MsgDispatcher, pi);
     debug(6, "HwlAvdc_Open: AvdcProcessContext RefCount == 0\n");
     debug(6, " ========>> pAvdcProcessContext->FwMutexID   = %lu, pAvdcProcessContext->FwMutexName = 0x%lx\n",
           static_cast<unsigned long>(pc->FwMutexID), static_cast<unsigned long>(pc->FwMutexName));
@@ -202,136 +228,215 @@ int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name, uin
           static_cast<unsigned>(pi->InstMutexHandle));
     if (!pi->InstMutexHandle) {
       debug(3, "HwlAvdc_Open() HWL_ERROR_OUT_OF_RESOURCE\n");
-      return refuse(HWL_ERROR_OUT_OF_RESOURCE);
+      return false;
     }
     pi->taskCallbackThrdID = nullptr;
     pi->Events = 0;
     pi->vdecRunning = 0;
   }
+  return true;
+}
 
+// The open counted: the counts, the share mode of a first open, the
+// handle signed and handed out, the block powered.
+void count_open(const OpenFigures& f, HWL_HANDLE* handle) {
+  AvdcContext* ctx = f.ctx;
+  AvdcInstance* in = f.in;
+  AvdcProcessContext* pc = f.pc;
+  AvdcProcessInstance* pi = f.pi;
   ++ctx->RefCount;
   ++in->RefCount;
   ++pc->RefCount;
-  in->ShareMode = first ? mode : in->ShareMode;
+  in->ShareMode = f.first ? f.mode : in->ShareMode;
   pc->avdcContext = ctx;
   pi->Signature = kAvdcSignature;
   ++pi->RefCount;
-  pi->HwInstance = hw;
+  pi->HwInstance = f.hw;
   pi->pProcessContext = pc;
-  pi->chip = chip;
+  pi->chip = f.chip;
   debug(6, "HwlAvdc_Open: RefCounts AvdcCon %d, AvdcInst %d Process %d, Instance %d\n", static_cast<int>(ctx->RefCount),
         static_cast<int>(in->RefCount), static_cast<int>(in->RefCount), static_cast<int>(pi->RefCount));
   *handle = pi;
-  VyrCore_PmSetBlockPower(chip_index, 0, 0, power_mask(type));
+  VyrCore_PmSetBlockPower(f.chip_index, 0, 0, power_mask(f.type));
+}
 
-  if (first) {
-    if (VyrCore_GetBoardVersion() != 2) {
-      VyrCore_MutexUnlock(pc->MutexHandle);
-      if (device == 0x4872) {
-        for (const HwlAvdcConnectorSetup& s : kSetupsB) HwlAvdc_SetupConnector(pi, &s);
-      } else {
-        for (const HwlAvdcConnectorSetup& s : kSetupsA) HwlAvdc_SetupConnector(pi, &s);
-      }
-      VyrCore_MutexLock(pc->MutexHandle, -1);
-    }
+// The board's default connectors (board versions other than 2) and the
+// block's mode, with the component mutex released around them.
+void set_up_connectors(const OpenFigures& f) {
+  AvdcProcessContext* pc = f.pc;
+  if (VyrCore_GetBoardVersion() != 2) {
     VyrCore_MutexUnlock(pc->MutexHandle);
-    if (type == kAvdcTypeYprpb) {
-      Avdc_SetMode(pi, 2, 11);
+    if (f.device == 0x4872) {
+      for (const HwlAvdcConnectorSetup& s : kSetupsB) HwlAvdc_SetupConnector(f.pi, &s);
     } else {
-      Avdc_SetMode(pi, 1, 1);
+      for (const HwlAvdcConnectorSetup& s : kSetupsA) HwlAvdc_SetupConnector(f.pi, &s);
     }
     VyrCore_MutexLock(pc->MutexHandle, -1);
+  }
+  VyrCore_MutexUnlock(pc->MutexHandle);
+  if (f.type == kAvdcTypeYprpb) {
+    Avdc_SetMode(f.pi, 2, 11);
+  } else {
+    Avdc_SetMode(f.pi, 1, 1);
+  }
+  VyrCore_MutexLock(pc->MutexHandle, -1);
+}
 
-    debug(6, "HwlAvdc_Open: bOpenInit is TRUE\n");
-    in->CombBuffs = 1;
-    const int init_rc = Avdc_Command(pi, vdec::HFW_VDEC_CMD_INIT);
-    debug(6, " HwlAvdc_Open() VDEC Init ret = 0x%x\n", static_cast<unsigned>(init_rc));
-    if (init_rc != HWL_OK) {
-      undo_open(pi, pc, ctx, in);
+// The comb buffers at the preset places of the video aperture; handed to
+// the application when all three are set.
+void use_preset_comb_buffers(const OpenFigures& f, AvdcCombPreset& preset) {
+  AvdcInstance* in = f.in;
+  CombSlot slots[3];
+  comb_slots(in, slots);
+  debug(6, "HwlAvdc_Open() : UsePresetCombBuffs\n");
+  uint8_t* base = static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(static_cast<int>(f.chip_index), 1));
+  for (int i = 0; i < 3; ++i) {
+    *slots[i].chan = 0;
+    *slots[i].offset = preset.offset[i];
+    *slots[i].address = preset.offset[i] && base ? base + preset.offset[i] : nullptr;
+  }
+  in->CombHandledByApplication = 0;
+  if (preset.offset[0] && preset.offset[1] && preset.offset[2]) {
+    preset = {};
+    in->CombHandledByApplication = 1;
+  }
+}
+
+// The three comb buffers allocated in video memory, named; stops at the
+// first that fails. HWL_OK or HWL_ERROR_OUT_OF_RESOURCE.
+int allocate_comb_buffers(const OpenFigures& f) {
+  AvdcInstance* in = f.in;
+  CombSlot slots[3];
+  comb_slots(in, slots);
+  debug(6, "HwlAvdc_Open() : No UsePresetCombBuffs\n");
+  static const char* const kNames[3] = {"Comb Filter 1 buffer", "Comb Filter 2 buffer", "Comb Filter 3 buffer"};
+  static const char* const kLogs[3] = {"HwlAvdc_Open CombBuff 1, Offset = 0x%lx\n", " CombBuff 2, Offset = 0x%lx\n",
+                                       "HwlAvdc_Open CombBuff 3, Offset = 0x%lx\n"};
+  static const char* const kFails[3] = {"HwlAvdc_Open() HWL_ERROR_OUT_OF_RESOURCE 1\n",
+                                        "HwlAvdc_Open() HWL_ERROR_OUT_OF_RESOURCE 2\n",
+                                        "HwlAvdc_Open() HWL_ERROR_OUT_OF_RESOURCE 3\n"};
+  in->CombHandledByApplication = 0;
+  for (int i = 0; i < 3; ++i) {
+    uint32_t channel = f.flags & kAvdcInitMemChannel2 ? 2 : 1;
+    uint32_t offset = 0;
+    void* block = VyrCore_VideoMemAlloc(static_cast<int>(f.chip_index), &channel, kAvdcCombBytes, kAvdcCombAlign,
+                                        &offset, kAvdcCombFlags);
+    if (!block) {
+      debug(3, "%s", kFails[i]);
+      return HWL_ERROR_OUT_OF_RESOURCE;
+    }
+    *slots[i].chan = channel;
+    *slots[i].address = block;
+    *slots[i].offset = offset;
+    VyrCore_VideoMemSetName(block, kNames[i]);
+    debug(6, kLogs[i], static_cast<unsigned long>(offset));
+  }
+  return HWL_OK;
+}
+
+// The video decoder's comb buffers, preset or allocated, handed to the
+// engine. HWL_OK or the failure.
+int set_up_comb_buffers(const OpenFigures& f) {
+  AvdcInstance* in = f.in;
+  AvdcCombPreset& preset = Avdc_CombPreset();
+  int comb_rc = HWL_OK;
+  if (preset.use) {
+    use_preset_comb_buffers(f, preset);
+  } else {
+    comb_rc = allocate_comb_buffers(f);
+  }
+  if (comb_rc == HWL_OK) {
+    comb_rc =
+        Avdc_Command(f.pi, vdec::HFW_VDEC_CMD_SET_COMB_BUFFER, in->pComb1offset, in->pComb2offset, in->pComb3offset);
+    debug(6, "HwlAvdc_Open() : SET_COMB_BUFFER ret = %d\n", comb_rc);
+  }
+  return comb_rc;
+}
+
+// The instance's settings of a first open, from the caller's flags.
+void set_open_defaults(AvdcInstance* in, uint32_t flags) {
+  in->connectorChanged = 0;
+  in->IsConnected = 0;
+  in->inputSource.connectorType = 0;
+  in->inputSource.connectorNum = 0;
+  in->mdBuf[0].size = 0;
+  in->motionDetect = flags & kAvdcInitNoMotionDetect ? 0 : 1;
+  in->configFlags &= ~7u;
+  in->memChan = flags & kAvdcInitMemChannel2 ? 2 : 1;
+  in->snrThresholdHigh = 120;
+  in->snrThresholdLow = 65;
+  in->configAutoGain = 3;
+  std::memset(in->noiseReduction, 0, sizeof in->noiseReduction);
+  in->combFilter = 0;
+  in->stateInfo = flags & kAvdcInitNoAutoDetect ? 0 : kAvdcStateAutoDetect;
+  in->detectStandardMask = 31;
+}
+
+// A block's first open: connectors and mode, the engine's INIT, the comb
+// buffers and the settings. On a failure what the open took is given back
+// (the component mutex then released) and the failure answered.
+int open_first(const OpenFigures& f, HWL_HANDLE* handle) {
+  AvdcInstance* in = f.in;
+  set_up_connectors(f);
+  debug(6, "HwlAvdc_Open: bOpenInit is TRUE\n");
+  in->CombBuffs = 1;
+  const int init_rc = Avdc_Command(f.pi, vdec::HFW_VDEC_CMD_INIT);
+  debug(6, " HwlAvdc_Open() VDEC Init ret = 0x%x\n", static_cast<unsigned>(init_rc));
+  if (init_rc != HWL_OK) {
+    undo_open(f.pi, f.pc, f.ctx, in);
+    *handle = nullptr;
+    debug(3, "HwlAvdc_Open() HWL_ERROR_NOT_INITIALIZED\n");
+    return kNotInitialized;
+  }
+  in->Status = kAvdcStatusOpened;
+  if (f.type == kAvdcTypeVdec) {
+    const int comb_rc = set_up_comb_buffers(f);
+    if (comb_rc != HWL_OK) {
+      Avdc_FreeOwnCombBuffers(f.chip, in, nullptr);
+      Avdc_Command(f.pi, vdec::HFW_VDEC_CMD_CLOSE);
+      undo_open(f.pi, f.pc, f.ctx, in);
       *handle = nullptr;
-      debug(3, "HwlAvdc_Open() HWL_ERROR_NOT_INITIALIZED\n");
-      return kNotInitialized;
+      return comb_rc;
     }
-    in->Status = kAvdcStatusOpened;
+  }
+  set_open_defaults(in, f.flags);
+  return HWL_OK;
+}
 
-    if (type == kAvdcTypeVdec) {
-      CombSlot slots[3];
-      comb_slots(in, slots);
-      AvdcCombPreset& preset = Avdc_CombPreset();
-      int comb_rc = HWL_OK;
-      if (preset.use) {
-        debug(6, "HwlAvdc_Open() : UsePresetCombBuffs\n");
-        uint8_t* base = static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(static_cast<int>(chip_index), 1));
-        for (int i = 0; i < 3; ++i) {
-          *slots[i].chan = 0;
-          *slots[i].offset = preset.offset[i];
-          *slots[i].address = preset.offset[i] && base ? base + preset.offset[i] : nullptr;
-        }
-        in->CombHandledByApplication = 0;
-        if (preset.offset[0] && preset.offset[1] && preset.offset[2]) {
-          preset = {};
-          in->CombHandledByApplication = 1;
-        }
-      } else {
-        debug(6, "HwlAvdc_Open() : No UsePresetCombBuffs\n");
-        static const char* const kNames[3] = {"Comb Filter 1 buffer", "Comb Filter 2 buffer", "Comb Filter 3 buffer"};
-        static const char* const kLogs[3] = {"HwlAvdc_Open CombBuff 1, Offset = 0x%lx\n",
-                                             " CombBuff 2, Offset = 0x%lx\n",
-                                             "HwlAvdc_Open CombBuff 3, Offset = 0x%lx\n"};
-        static const char* const kFails[3] = {"HwlAvdc_Open() HWL_ERROR_OUT_OF_RESOURCE 1\n",
-                                              "HwlAvdc_Open() HWL_ERROR_OUT_OF_RESOURCE 2\n",
-                                              "HwlAvdc_Open() HWL_ERROR_OUT_OF_RESOURCE 3\n"};
-        in->CombHandledByApplication = 0;
-        for (int i = 0; i < 3 && comb_rc == HWL_OK; ++i) {
-          uint32_t channel = flags & kAvdcInitMemChannel2 ? 2 : 1;
-          uint32_t offset = 0;
-          void* block = VyrCore_VideoMemAlloc(static_cast<int>(chip_index), &channel, kAvdcCombBytes, kAvdcCombAlign,
-                                              &offset, kAvdcCombFlags);
-          if (!block) {
-            debug(3, "%s", kFails[i]);
-            comb_rc = HWL_ERROR_OUT_OF_RESOURCE;
-            break;
-          }
-          *slots[i].chan = channel;
-          *slots[i].address = block;
-          *slots[i].offset = offset;
-          VyrCore_VideoMemSetName(block, kNames[i]);
-          debug(6, kLogs[i], static_cast<unsigned long>(offset));
-        }
-      }
-      if (comb_rc == HWL_OK) {
-        comb_rc =
-            Avdc_Command(pi, vdec::HFW_VDEC_CMD_SET_COMB_BUFFER, in->pComb1offset, in->pComb2offset, in->pComb3offset);
-        debug(6, "HwlAvdc_Open() : SET_COMB_BUFFER ret = %d\n", comb_rc);
-      }
-      if (comb_rc != HWL_OK) {
-        Avdc_FreeOwnCombBuffers(chip, in, nullptr);
-        Avdc_Command(pi, vdec::HFW_VDEC_CMD_CLOSE);
-        undo_open(pi, pc, ctx, in);
-        *handle = nullptr;
-        return comb_rc;
-      }
-    }
+}  // namespace
 
-    in->connectorChanged = 0;
-    in->IsConnected = 0;
-    in->inputSource.connectorType = 0;
-    in->inputSource.connectorNum = 0;
-    in->mdBuf[0].size = 0;
-    in->motionDetect = flags & kAvdcInitNoMotionDetect ? 0 : 1;
-    in->configFlags &= ~7u;
-    in->memChan = flags & kAvdcInitMemChannel2 ? 2 : 1;
-    in->snrThresholdHigh = 120;
-    in->snrThresholdLow = 65;
-    in->configAutoGain = 3;
-    std::memset(in->noiseReduction, 0, sizeof in->noiseReduction);
-    in->combFilter = 0;
-    in->stateInfo = flags & kAvdcInitNoAutoDetect ? 0 : kAvdcStateAutoDetect;
-    in->detectStandardMask = 31;
+int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name, uint32_t mode, uint32_t* exists,
+                 const HwlAvdcInitParams* init) {
+  debug(6, "HwlAvdc_Open()\n");
+  debug(6, "HwlAvdc_Open pAvdcHandle 0x%p, chip 0x%x, name %d, mode %d, pExist 0x%p, pInitParams 0x%p\n",
+        static_cast<void*>(handle), static_cast<unsigned>(reinterpret_cast<uintptr_t>(chip)), static_cast<int>(name),
+        static_cast<int>(mode), static_cast<void*>(exists), static_cast<const void*>(init));
+  const uint32_t flags = init ? init->flags : 0;
+  int rc = check_open_arguments(handle, chip, name, exists);
+  if (rc != HWL_OK) return rc;
+  OpenFigures f = locate_block(chip, name, mode, flags);
+  AvdcProcessContext* pc = f.pc;
+
+  if (!pc->MutexHandle) pc->MutexHandle = VyrCore_MutexCreate(AvdcMutexKey(f.chip_index));
+  if (!pc->MutexHandle) {
+    debug(3, "HwlAvdc_Open() HWL_ERROR_OUT_OF_RESOURCE\n");
+    return HWL_ERROR_OUT_OF_RESOURCE;
+  }
+  debug(6, "HwlAvdc_Open:  Type %d, Mutex %x\n", static_cast<int>(f.type), static_cast<unsigned>(pc->MutexHandle));
+  VyrCore_MutexLock(pc->MutexHandle, -1);
+  f.first = f.in->RefCount == 0;
+  f.device = VyrCore_GetDeviceId(static_cast<int>(f.chip_index)) & 0xFFFF;
+  rc = check_sharing(f, exists);
+  if (rc != HWL_OK) return refuse(pc, rc);
+  if (!prepare_contexts(f)) return refuse(pc, HWL_ERROR_OUT_OF_RESOURCE);
+  count_open(f, handle);
+  if (f.first) {
+    rc = open_first(f, handle);
+    if (rc != HWL_OK) return rc;
   }
 
   VyrCore_MutexUnlock(pc->MutexHandle);
-  VyrCore_HwResourceAlloc(chip_index, HWL_AVDC, 0, 0);  // the open does not depend on it
+  VyrCore_HwResourceAlloc(f.chip_index, HWL_AVDC, 0, 0);  // the open does not depend on it
   debug(6, "HwlAvdc_Open ret = 0x%x\n", 0u);
   return HWL_OK;
 }

@@ -204,6 +204,212 @@ void remove_view(ActiveApp* a, Core::View*& slot, XObject* sender) {
   if (v->parent == a) a->Remove(v);
 }
 
+// ---- The keys' actions ------------------------------------------------------------------------
+
+// The menu system opened, with the key that opened it.
+void open_menu(ActiveApp* a, Core::KeyEvent* k) {
+  drop_popup(a);
+  if (a->menuSystem) return;
+  auto* m = static_cast<MenuSystem::MenuSystem*>(kit_new(&MenuSystem::MenuSystemClass, nullptr));
+  if (!m) return;
+  MenuSystem_MenuSystem_SetVolumeView(m, a->volumeBar);
+  a->menuSystem = m;
+  m->OnClosed = kit_slot(a, ActiveApp::OnMenuClosed);
+  a->Add(m);
+  kit_focus(m);
+  kit_handle(m, k);
+}
+
+void step_channel(ActiveApp* a, uint16_t code) {
+  if ((code == kChannelUp ? ChannelNavigator_ChannelUp(a->navigator) : ChannelNavigator_ChannelDown(a->navigator)))
+    update_banner(a);
+}
+
+void open_picture_popup(ActiveApp* a) {
+  close_menu(a);
+  drop_popup(a);
+  if (auto* p = new_popup<PicturePresetPopUp::PicturePresetPopUp>(PicturePresetPopUp::PicturePresetPopUpClass, kPopupX,
+                                                                  kPopupY))
+    open_popup(a, p);
+}
+
+void clear_views(ActiveApp* a) {
+  close_menu(a);
+  a->CloseVolumeView();
+}
+
+void recall_channel(ActiveApp* a) {
+  if (ChannelNavigator_Recall(a->navigator)) update_banner(a);
+}
+
+// Back to the TV source from the media views; the screen cleared unless a
+// banner is up.
+void switch_to_tv(ActiveApp* a) {
+  a->CloseMediaViews();
+  a->SetFreeze(0);
+  if (!a->banner) {
+    ChannelNavigator_SwitchToTV(a->navigator);
+    update_banner(a);
+    broadcast_clear(a);
+  }
+}
+
+// The programme guide, on the TV source only.
+void open_guide(ActiveApp* a) {
+  if (!sources(a)->IsMainSourceTV()) return;
+  close_menu(a);
+  drop_popup(a);
+  if (a->programmeGuide) return;
+  auto* g = static_cast<Guide::EPGDialog*>(kit_new(&Guide::EPGDialogClass, nullptr));
+  if (!g) return;
+  kit_set_bounds(g, kGuideBounds);
+  g->Navigator = a->navigator;
+  g->closed = kit_slot(a, ActiveApp::OnGuideClosed);
+  a->Add(g);
+  g->Refresh();
+  a->programmeGuide = g;
+  kit_modal_begin(g);
+}
+
+// The next dual-window mode; a notice when picture-in-picture is refused.
+void cycle_dual_window(ActiveApp* a) {
+  Structures::InputSource* src = sources(a);
+  if (MainApp::Root* root = MainApp::Root::Get()) root->tvWindow = src->FindTVWindow();
+  const int32_t mode = (src->GetDualWindow() + 1) % 4;
+  src->SetDualWindow(mode);
+  if (mode == 1 && src->GetDualWindow() != 1) show_notice(a, kGuiScreenTexts_NOTICE_PIP_REFUSED);
+}
+
+// The audio pop-up, when the TV window is the one heard.
+void open_audio_popup(ActiveApp* a) {
+  Structures::InputSource* src = sources(a);
+  close_menu(a);
+  drop_popup(a);
+  const int32_t w = src->FindTVWindow();
+  uint32_t swap = 0;
+  const int32_t heard = src->IsDualWindowOn() && TMW_GetAudioSwap(&swap) == 0 && swap == 1 ? 1 : 0;
+  if (w == heard) {
+    if (auto* p = new_popup<AudioPopup::AudioPopup>(AudioPopup::AudioPopupClass, kPopupX, kPopupY)) {
+      p->Window = w;
+      p->Refresh();
+      open_popup(a, p);
+    }
+  }
+}
+
+// Surfing ended, or started with a channel up when there is a TV window.
+void toggle_surfing(ActiveApp* a) {
+  if (a->surfing) {
+    a->SetSurfing(0);
+  } else if (sources(a)->FindTVWindow() >= 0) {
+    if (a->first) broadcast_clear(a);
+    if (ChannelNavigator_ChannelUp(a->navigator)) update_banner(a);
+    a->SetSurfing(1);
+  }
+}
+
+// The music or photo source as the single main source.
+void show_media_source(ActiveApp* a, uint16_t code) {
+  Structures::InputSource* src = sources(a);
+  close_menu(a);
+  const int32_t s =
+      Structures::InputSource::FindSourceByType(src, code == kMusic ? kSourceTypeMusic : kSourceTypePhotos);
+  src->SetDualWindowFlag(0);
+  src->SetMainSource(s);
+}
+
+void open_caption_popup(ActiveApp* a) {
+  close_menu(a);
+  drop_popup(a);
+  if (auto* p = new_popup<CCPopUp::CCPopUp>(CCPopUp::CCPopUpClass, kPopupX, kPopupY)) open_popup(a, p);
+}
+
+// The aspect pop-up, unless a second window is up.
+void open_aspect_popup(ActiveApp* a) {
+  close_menu(a);
+  drop_popup(a);
+  if (sources(a)->GetDualWindow() < 2) {
+    if (auto* p = new_popup<AspectPopUp::AspectPopUp>(AspectPopUp::AspectPopUpClass, kPopupX, kPopupY)) {
+      p->Refresh();
+      open_popup(a, p);
+    }
+  }
+}
+
+void open_factory_dialog(ActiveApp* a) {
+  close_menu(a);
+  if (a->factoryDialog) return;
+  // The dialog centres itself on the canvas when it is made.
+  FactoryMenu::FactoryDialog* f = FactoryMenu_Create();
+  if (!f) return;
+  f->closed = kit_slot(a, ActiveApp::OnFactoryDialogClosed);
+  a->Add(f);
+  kit_modal_begin(f);
+  a->factoryDialog = f;
+}
+
+void open_input_popup(ActiveApp* a) {
+  close_menu(a);
+  drop_popup(a);
+  if (auto* p = new_popup<InputPopUp::InputPopUp>(InputPopUp::InputPopUpClass, kInputPopupX, kInputPopupY)) {
+    p->SecondWindow = 0;
+    p->OwnerView = a;
+    p->Populate();
+    open_popup(a, p);
+  }
+}
+
+// The window heard swapped.
+void swap_audio() {
+  uint32_t swap = 0;
+  TMW_GetAudioSwap(&swap);
+  TMW_SetAudioSwap(swap ? 0 : 1);
+}
+
+// The two windows swapped, when both are up.
+void swap_windows(ActiveApp* a) {
+  if (!sources(a)->IsDualWindowOn()) return;
+  if (auto* h = static_cast<PIP::PIPCommandHandler*>(kit_new(&PIP::PIPCommandHandlerClass, nullptr))) {
+    h->Owner = a;
+    h->ScreenRemoveDialog = ActiveApp::OnNoticeClosed;
+    h->HandleCommand(PIP::kCommandSwap);
+  }
+}
+
+void open_sleep_popup(ActiveApp* a) {
+  close_menu(a);
+  drop_popup(a);
+  if (auto* p = new_popup<SleepPopup::SleepPopup>(SleepPopup::SleepPopupClass, kPopupX, kPopupY)) open_popup(a, p);
+}
+
+// The channel entry opened, with the digit that opened it.
+void open_channel_entry(ActiveApp* a, Core::KeyEvent* k) {
+  if (a->channelEntry) return;
+  auto* e = static_cast<ChannelEntry::ChannelEntry*>(kit_new(&ChannelEntry::ChannelEntryClass, nullptr));
+  if (!e) return;
+  e->OnClosed = kit_slot(a, ActiveApp::OnChannelEntryClosed);
+  kit_set_bounds(e, kChannelEntryBounds);
+  a->Add(e);
+  a->channelEntry = e;
+  kit_focus(e);
+  e->Navigator = a->navigator;
+  kit_handle(e, k);
+}
+
+// The favourites pop-up showing the list of the key.
+void open_favorites(ActiveApp* a, uint16_t code) {
+  close_menu(a);
+  drop_popup(a);
+  if (auto* p = new_popup<FavoritesPopUp::FavoritesPopUp>(FavoritesPopUp::FavoritesPopUpClass, kPopupX, kPopupY)) {
+    p->SetNavigator(a->navigator);
+    a->Add(p);
+    p->ShowList(code - kFav1 + 1);
+    open_popup(a, p);
+  }
+}
+
+// Every key is taken: codes 98 and up and those without an action are
+// swallowed.
 int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
   const uint16_t code = k->Code;
   if (a->surfing && code != kSurf) {
@@ -211,7 +417,6 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
     return 1;
   }
   log("key %d", code);
-  Structures::InputSource* src = sources(a);
   switch (code) {
     case kEnter:
     case kUp:
@@ -224,192 +429,38 @@ int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
       close_menu(a);
       banner_action(a);
       return 1;
-    case kMenu:
-      drop_popup(a);
-      if (!a->menuSystem) {
-        auto* m = static_cast<MenuSystem::MenuSystem*>(kit_new(&MenuSystem::MenuSystemClass, nullptr));
-        if (!m) return 1;
-        MenuSystem_MenuSystem_SetVolumeView(m, a->volumeBar);
-        a->menuSystem = m;
-        m->OnClosed = kit_slot(a, ActiveApp::OnMenuClosed);
-        a->Add(m);
-        kit_focus(m);
-        kit_handle(m, k);
-      }
-      return 1;
+    case kMenu: open_menu(a, k); return 1;
     case kChannelUp:
-    case kChannelDown:
-      if ((code == kChannelUp ? ChannelNavigator_ChannelUp(a->navigator) : ChannelNavigator_ChannelDown(a->navigator)))
-        update_banner(a);
-      return 1;
-    case kPicture:
-      close_menu(a);
-      drop_popup(a);
-      if (auto* p = new_popup<PicturePresetPopUp::PicturePresetPopUp>(PicturePresetPopUp::PicturePresetPopUpClass,
-                                                                      kPopupX, kPopupY))
-        open_popup(a, p);
-      return 1;
-    case kClear:
-      close_menu(a);
-      a->CloseVolumeView();
-      return 1;
+    case kChannelDown: step_channel(a, code); return 1;
+    case kPicture: open_picture_popup(a); return 1;
+    case kClear: clear_views(a); return 1;
     case kVolumeUp:
     case kVolumeDown:
     case kMute: a->ShowVolume(k); return 1;
-    case kLast:
-      if (ChannelNavigator_Recall(a->navigator)) update_banner(a);
-      return 1;
-    case kTv:
-      a->CloseMediaViews();
-      a->SetFreeze(0);
-      if (!a->banner) {
-        ChannelNavigator_SwitchToTV(a->navigator);
-        update_banner(a);
-        broadcast_clear(a);
-      }
-      return 1;
-    case kGuide:
-      if (!src->IsMainSourceTV()) return 1;
-      close_menu(a);
-      drop_popup(a);
-      if (!a->programmeGuide) {
-        auto* g = static_cast<Guide::EPGDialog*>(kit_new(&Guide::EPGDialogClass, nullptr));
-        if (!g) return 1;
-        kit_set_bounds(g, kGuideBounds);
-        g->Navigator = a->navigator;
-        g->closed = kit_slot(a, ActiveApp::OnGuideClosed);
-        a->Add(g);
-        g->Refresh();
-        a->programmeGuide = g;
-        kit_modal_begin(g);
-      }
-      return 1;
-    case kPip: {
-      if (MainApp::Root* root = MainApp::Root::Get()) root->tvWindow = src->FindTVWindow();
-      const int32_t mode = (src->GetDualWindow() + 1) % 4;
-      src->SetDualWindow(mode);
-      if (mode == 1 && src->GetDualWindow() != 1) show_notice(a, kGuiScreenTexts_NOTICE_PIP_REFUSED);
-      return 1;
-    }
-    case kAudio: {
-      close_menu(a);
-      drop_popup(a);
-      const int32_t w = src->FindTVWindow();
-      uint32_t swap = 0;
-      const int32_t heard = src->IsDualWindowOn() && TMW_GetAudioSwap(&swap) == 0 && swap == 1 ? 1 : 0;
-      if (w == heard) {
-        if (auto* p = new_popup<AudioPopup::AudioPopup>(AudioPopup::AudioPopupClass, kPopupX, kPopupY)) {
-          p->Window = w;
-          p->Refresh();
-          open_popup(a, p);
-        }
-      }
-      return 1;
-    }
-    case kSurf:
-      if (a->surfing) {
-        a->SetSurfing(0);
-      } else if (src->FindTVWindow() >= 0) {
-        if (a->first) broadcast_clear(a);
-        if (ChannelNavigator_ChannelUp(a->navigator)) update_banner(a);
-        a->SetSurfing(1);
-      }
-      return 1;
+    case kLast: recall_channel(a); return 1;
+    case kTv: switch_to_tv(a); return 1;
+    case kGuide: open_guide(a); return 1;
+    case kPip: cycle_dual_window(a); return 1;
+    case kAudio: open_audio_popup(a); return 1;
+    case kSurf: toggle_surfing(a); return 1;
     case kMusic:
-    case kPhoto: {
-      close_menu(a);
-      const int32_t s =
-          Structures::InputSource::FindSourceByType(src, code == kMusic ? kSourceTypeMusic : kSourceTypePhotos);
-      src->SetDualWindowFlag(0);
-      src->SetMainSource(s);
-      return 1;
-    }
-    case kCaption:
-      close_menu(a);
-      drop_popup(a);
-      if (auto* p = new_popup<CCPopUp::CCPopUp>(CCPopUp::CCPopUpClass, kPopupX, kPopupY)) open_popup(a, p);
-      return 1;
-    case kView:
-      close_menu(a);
-      drop_popup(a);
-      if (src->GetDualWindow() < 2) {
-        if (auto* p = new_popup<AspectPopUp::AspectPopUp>(AspectPopUp::AspectPopUpClass, kPopupX, kPopupY)) {
-          p->Refresh();
-          open_popup(a, p);
-        }
-      }
-      return 1;
-    case kConnect:
-      close_menu(a);
-      if (!a->factoryDialog) {
-        // The dialog centres itself on the canvas when it is made.
-        FactoryMenu::FactoryDialog* f = FactoryMenu_Create();
-        if (!f) return 1;
-        f->closed = kit_slot(a, ActiveApp::OnFactoryDialogClosed);
-        a->Add(f);
-        kit_modal_begin(f);
-        a->factoryDialog = f;
-      }
-      return 1;
-    case kInput:
-      close_menu(a);
-      drop_popup(a);
-      if (auto* p = new_popup<InputPopUp::InputPopUp>(InputPopUp::InputPopUpClass, kInputPopupX, kInputPopupY)) {
-        p->SecondWindow = 0;
-        p->OwnerView = a;
-        p->Populate();
-        open_popup(a, p);
-      }
-      return 1;
-    case kPipAudio: {
-      uint32_t swap = 0;
-      TMW_GetAudioSwap(&swap);
-      TMW_SetAudioSwap(swap ? 0 : 1);
-      return 1;
-    }
-    case kSwap:
-      if (src->IsDualWindowOn()) {
-        if (auto* h = static_cast<PIP::PIPCommandHandler*>(kit_new(&PIP::PIPCommandHandlerClass, nullptr))) {
-          h->Owner = a;
-          h->ScreenRemoveDialog = ActiveApp::OnNoticeClosed;
-          h->HandleCommand(PIP::kCommandSwap);
-        }
-      }
-      return 1;
+    case kPhoto: show_media_source(a, code); return 1;
+    case kCaption: open_caption_popup(a); return 1;
+    case kView: open_aspect_popup(a); return 1;
+    case kConnect: open_factory_dialog(a); return 1;
+    case kInput: open_input_popup(a); return 1;
+    case kPipAudio: swap_audio(); return 1;
+    case kSwap: swap_windows(a); return 1;
     case kFreeze: a->SetFreeze(a->GetFreeze() ? 0 : 1); return 1;
-    case kSleep:
-      close_menu(a);
-      drop_popup(a);
-      if (auto* p = new_popup<SleepPopup::SleepPopup>(SleepPopup::SleepPopupClass, kPopupX, kPopupY)) open_popup(a, p);
-      return 1;
+    case kSleep: open_sleep_popup(a); return 1;
     default: break;
   }
   if (code >= kDigit0 && code <= kDigit9) {
-    if (!a->channelEntry) {
-      auto* e = static_cast<ChannelEntry::ChannelEntry*>(kit_new(&ChannelEntry::ChannelEntryClass, nullptr));
-      if (!e) return 1;
-      e->OnClosed = kit_slot(a, ActiveApp::OnChannelEntryClosed);
-      kit_set_bounds(e, kChannelEntryBounds);
-      a->Add(e);
-      a->channelEntry = e;
-      kit_focus(e);
-      e->Navigator = a->navigator;
-      kit_handle(e, k);
-    }
-    return 1;
+    open_channel_entry(a, k);
+  } else if (code >= kFav1 && code <= kFav3) {
+    open_favorites(a, code);
   }
-  if (code >= kFav1 && code <= kFav3) {
-    close_menu(a);
-    drop_popup(a);
-    if (auto* p = new_popup<FavoritesPopUp::FavoritesPopUp>(FavoritesPopUp::FavoritesPopUpClass, kPopupX, kPopupY)) {
-      p->SetNavigator(a->navigator);
-      a->Add(p);
-      p->ShowList(code - kFav1 + 1);
-      open_popup(a, p);
-    }
-    return 1;
-  }
-  return 1;  // codes 98 and up and those without an action are swallowed
+  return 1;
 }
 
 bool is_media_browser_open(ActiveApp* a) { return a->mediaBrowser != nullptr; }

@@ -1,0 +1,545 @@
+// The support of tvapp's tests (tvapp_main_testing.h).
+#include "tvapp/tvapp_main_testing.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "platform/board/disk_images_testing.h"
+#include "platform/board/serial_line.h"
+#include "platform/testing/wait.h"
+#include "tvapp/gui/nine_part_testing.h"
+
+namespace tvapp_testing {
+std::string command_stdout(const std::string& command) {
+  std::string text;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    pclose(p);
+  }
+  return text;
+}
+
+std::string command_output(const std::string& command) { return command_stdout(command + " 2>&1"); }
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+bool read_in(int pid, const std::string& path) {
+  std::vector<int> processes{pid};
+  for (size_t i = 0; i < processes.size(); ++i) {
+    std::error_code ec;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(processes[i]) + "/task", ec)) {
+      std::istringstream in(slurp(task.path().string() + "/children"));
+      for (int child = 0; in >> child;) processes.push_back(child);
+    }
+  }
+  for (int process : processes) {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", ec)) {
+      const std::string stat = slurp(task.path().string() + "/stat");
+      const size_t name_end = stat.rfind(')');
+      if (name_end == std::string::npos || name_end + 2 >= stat.size() || stat[name_end + 2] != 'S') continue;
+      long call = -1;
+      unsigned long fd = 0;
+      if (std::sscanf(slurp(task.path().string() + "/syscall").c_str(), "%ld 0x%lx", &call, &fd) != 2 ||
+          call != SYS_read)
+        continue;
+      char link[PATH_MAX];
+      const std::string fd_path = "/proc/" + std::to_string(process) + "/fd/" + std::to_string(fd);
+      const ssize_t n = ::readlink(fd_path.c_str(), link, sizeof link - 1);
+      if (n > 0 && std::string(link, static_cast<size_t>(n)) == path) return true;
+    }
+  }
+  return false;
+}
+
+bool type_line(const std::string& far_end, const std::string& text) {
+  int fd = -1;
+  if (!vyrtest::wait_until([&] { return (fd = ::open(far_end.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) >= 0; },
+                           "the factory port's far end"))
+    return false;
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+  std::string got;
+  auto read_some = [&] {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20) == 1) {
+      char buf[256];
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<size_t>(n));
+    }
+  };
+  auto probed = Clock::now() - std::chrono::seconds(1);
+  const bool open = vyrtest::wait_until(
+      [&] {
+        if (Clock::now() - probed >= std::chrono::seconds(1)) {
+          if (::write(fd, "\r", 1) != 1) return false;
+          probed = Clock::now();
+        }
+        read_some();
+        return got.find("\r\n") != std::string::npos;
+      },
+      "the factory port's echo of an empty line");
+  const std::string line = text + "\r", want = text + "\r\n";
+  got.clear();
+  // The echo may come with what the set prints next, in one read.
+  const bool echoed = open && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+                      vyrtest::wait_until(
+                          [&] {
+                            read_some();
+                            return got.find(want) != std::string::npos;
+                          },
+                          ("the echo of \"" + text + "\"").c_str(), [&] { return got; });
+  ::close(fd);
+  return echoed;
+}
+
+std::string without_traces(const std::string& err) {
+  std::istringstream in(err);
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("{ TMW:", 0) != 0) kept += line + "\n";
+  }
+  return kept;
+}
+
+Outcome powered_off_run(const std::string& args, const std::string& scratch, const std::string& root) {
+  TvappRun r(args, scratch);
+  bool up = r.up();
+  bool typed = up && type_line(root + "/host/ttyS2", "power");
+  Outcome o{r.wait_exit(), r.out(), without_traces(r.err())};
+  if (!up) o.err += "[the set did not come up]";
+  if (up && !typed) o.err += "[no echo on the factory port]";
+  return o;
+}
+
+SkinImage skin_image(const std::string& skin) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, (std::string(VYR_GUI_DIR) + "/" + skin + ".png").c_str())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  SkinImage out;
+  out.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return {};
+  out.w = static_cast<int>(image.width);
+  out.h = static_cast<int>(image.height);
+  return out;
+}
+
+uint32_t skin_pixel(const std::string& skin, int x, int y) { return skin_image(skin).at(x, y); }
+
+uint32_t frame_pixel(const SkinImage& frame, const KitBox& b, int x, int y) {
+  if (x < b.x1 || x >= b.x2 || y < b.y1 || y >= b.y2) return 0;
+  return frame.at(guitest::frame_source(frame.w, b.x2 - b.x1, x - b.x1),
+                  guitest::frame_source(frame.h, b.y2 - b.y1, y - b.y1));
+}
+
+double broadcast_psnr(const MenuShot& shot, const std::string& ts, const PanelBox& part, int* frame) {
+  const int w = kPanelPicture.x2 - kPanelPicture.x1, h = kPanelPicture.y2 - kPanelPicture.y1;
+  if (shot.pixels().size() != 1280u * 720u * 3u) return 0;
+  const std::string cmd = "ffmpeg -v error -i " + ts + " -vf scale=" + std::to_string(w) + ":" + std::to_string(h) +
+                          " -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return 0;
+  std::vector<unsigned char> f(static_cast<size_t>(w) * static_cast<size_t>(h) * 3u);
+  double best = 0;
+  for (int k = 0; std::fread(f.data(), 1, f.size(), p) == f.size(); ++k) {
+    double squares = 0;
+    size_t samples = 0;
+    for (int y = part.y1; y < part.y2; ++y) {
+      for (int x = part.x1; x < part.x2; ++x) {
+        const size_t at = (static_cast<size_t>(y) * 1280u + static_cast<size_t>(x)) * 3u;
+        const size_t in = (static_cast<size_t>(y - kPanelPicture.y1) * static_cast<size_t>(w) +
+                           static_cast<size_t>(x - kPanelPicture.x1)) *
+                          3u;
+        for (size_t c = 0; c < 3; ++c) {
+          const double d = static_cast<double>(shot.pixels()[at + c]) - static_cast<double>(f[in + c]);
+          squares += d * d;
+        }
+        samples += 3;
+      }
+    }
+    const double mse = samples ? squares / static_cast<double>(samples) : 0;
+    const double db = mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+    if (db > best) {
+      best = db;
+      if (frame) *frame = k;
+    }
+  }
+  pclose(p);
+  return best;
+}
+
+bool ir_key(const std::string& root, uint8_t command) {
+  const int fd = ::open((root + "/dev/uirt0").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const uint32_t code = 0x00FF0000u | static_cast<uint32_t>(command) << 8 | static_cast<uint8_t>(~command);
+  unsigned char bytes[4] = {static_cast<unsigned char>(code), static_cast<unsigned char>(code >> 8),
+                            static_cast<unsigned char>(code >> 16), static_cast<unsigned char>(code >> 24)};
+  const bool sent = ::write(fd, bytes, sizeof bytes) == 4;
+  ::close(fd);
+  return sent;
+}
+
+KeyEffect console_line(TvappRun& r, const std::string& line, int seconds) {
+  const size_t before = count_of(r.out(), line);
+  return [&r, line, before, seconds] { return r.wait_for(line, before + 1, seconds); };
+}
+
+bool remote_key(TvappRun& r, const std::string& root, uint8_t command, const KeyEffect& effect,
+                const std::function<bool()>& send) {
+  char scancode[40];
+  std::snprintf(scancode, sizeof scancode, "HOSTLINK: Scancode[0x00FF%02X%02X]", command,
+                static_cast<uint8_t>(~command));
+  const size_t before = count_of(r.out(), scancode);
+  if (!vyrtest::wait_until([&] { return r.reads(root + "/dev/uirt0"); }, "the IR thread's read of its receiver"))
+    return false;
+  // Past the read's first 5 ms: a pace, not a wait for an event (the thread's read began before it was seen).
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!(send ? send() : ir_key(root, command))) return false;
+  return r.wait_for(scancode, before + 1) && effect();
+}
+
+bool shoot_until(TvappRun& r, const std::string& png, MenuShot& shot, size_t& taken,
+                 const std::function<bool(const MenuShot&)>& ready) {
+  bool written = true;
+  return vyrtest::wait_until(
+             [&] {
+               r.signal(SIGUSR1);
+               written = r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken);
+               return !written || (shot.load(png) && ready(shot));
+             },
+             "a screenshot that shows the step", [&] { return std::to_string(taken) + " shots taken"; }) &&
+         written;
+}
+
+bool timeouts_held(TvappRun& r, bool held) {
+  const std::string line = held ? "tvapp: GUI time-outs held\n" : "tvapp: GUI time-outs running\n";
+  const size_t before = count_of(r.out(), line);
+  r.signal(SIGUSR2);
+  return r.wait_for(line, before + 1);
+}
+
+bool holding_timeouts(TvappRun& r, const std::function<bool()>& look) {
+  if (!timeouts_held(r, true)) return false;
+  const bool seen = look();
+  return timeouts_held(r, false) && seen;
+}
+
+double running_picture_psnr(TvappRun& r, const std::string& png, size_t& taken, const MenuShot& shot,
+                            const std::string& ts, const PanelBox& part, int* frame) {
+  double best = broadcast_psnr(shot, ts, part, frame);
+  MenuShot again;
+  for (int tries = 0; best < kPictureFloorDb && tries < 10; ++tries) {
+    r.signal(SIGUSR1);
+    if (!r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken) || !again.load(png)) break;
+    int k = -1;
+    const double db = broadcast_psnr(again, ts, part, &k);
+    if (db > best) {
+      best = db;
+      if (frame) *frame = k;
+    }
+  }
+  return best;
+}
+
+bool shown_until(TvappRun& r, const std::string& png, size_t& shots, const std::function<bool()>& shown) {
+  bool written = true;
+  return vyrtest::wait_until(
+             [&] {
+               r.signal(SIGUSR1);
+               written = r.wait_for("tvapp: screenshot written to " + png + "\n", ++shots);
+               if (!written || shown()) return true;
+               std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the next look, not a wait for it
+               return false;
+             },
+             "a screenshot that shows the step", [&] { return std::to_string(shots) + " shots taken"; }) &&
+         written;
+}
+
+bool near(uint32_t c, uint32_t want, int tolerance) {
+  for (int s : {16, 8, 0}) {
+    if (std::abs(static_cast<int>(c >> s & 0xFF) - static_cast<int>(want >> s & 0xFF)) > tolerance) return false;
+  }
+  return true;
+}
+
+bool shows_frame(const MenuShot& s, const SkinImage& frame, const KitBox& b, int x, int y, int tolerance) {
+  const uint32_t px = frame_pixel(frame, b, x, y);
+  return px >> 24 == 0xFF && near(s.at(x, y), px & 0xFFFFFF, tolerance);
+}
+
+int near_count(const MenuShot& s, int x, int y, int reach, uint32_t want, int tolerance) {
+  return s.count({x - reach, y - reach, x + reach + 1, y + reach + 1},
+                 [&](uint32_t c) { return near(c, want, tolerance); });
+}
+
+uint32_t png_pixel(const std::string& png, int x, int y) {
+  const std::string cmd = "/usr/bin/convert " + png + " -format '%[fx:int(255*p{" + std::to_string(x) + "," +
+                          std::to_string(y) + "}.r)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
+                          "}.g)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.b)]' info:";
+  std::string text;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buffer[128];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    pclose(p);
+  }
+  unsigned r = 0, g = 0, b = 0;
+  if (std::sscanf(text.c_str(), "%u %u %u", &r, &g, &b) != 3) return 0xFFFFFFFFu;
+  return r << 16 | g << 8 | b;
+}
+
+bool scaled(uint32_t got, uint32_t colour, double k) {
+  for (int shift : {0, 8, 16}) {
+    const double want = static_cast<double>((colour >> shift) & 0xFF) * k;
+    if (std::abs(static_cast<double>((got >> shift) & 0xFF) - want) > 3) return false;
+  }
+  return true;
+}
+
+int channel_entry_text(const MenuShot& s) {
+  return s.count({60, 484, 180, 509}, [](uint32_t c) { return c == 0; });
+}
+
+std::vector<TvctChannel> dvbinfo_tvct(const std::string& ts) {
+  std::vector<TvctChannel> out;
+  FILE* p = popen(("dvbinfo -f " + ts + " -s table 2>/dev/null | grep -a 'number:'").c_str(), "r");
+  if (!p) return out;
+  char line[256];
+  int major = -1;
+  while (std::fgets(line, sizeof line, p)) {
+    int n = 0;
+    if (std::sscanf(line, " | Major number: %d", &n) == 1) major = n;
+    if (std::sscanf(line, " | Minor number: %d", &n) == 1)
+      out.push_back({std::to_string(major) + "." + std::to_string(n), -1});
+    if (std::sscanf(line, " | Program number: %d", &n) == 1 && !out.empty()) out.back().program = n;
+  }
+  pclose(p);
+  return out;
+}
+
+std::vector<std::string> dvbinfo_channels(const std::string& ts) {
+  std::vector<std::string> out;
+  for (const TvctChannel& c : dvbinfo_tvct(ts)) out.push_back(c.number);
+  return out;
+}
+
+std::vector<int> ffprobe_programs(const std::string& ts) {
+  std::vector<int> out;
+  FILE* p =
+      popen(("ffprobe -v error -show_entries program=program_num -of csv=p=0 " + ts + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char line[64];
+  while (std::fgets(line, sizeof line, p)) {
+    int n = 0;
+    if (std::sscanf(line, "%d", &n) == 1) out.push_back(n);
+  }
+  pclose(p);
+  return out;
+}
+
+void keep_file(const std::string& path, const std::string& name) {
+  const char* folder = std::getenv("VYR_SHOTS_DIR");
+  if (!folder || !*folder) return;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::filesystem::copy_file(path, std::string(folder) + "/" + name, std::filesystem::copy_options::overwrite_existing,
+                             ec);
+}
+
+bool banner_message_blue(uint32_t c) { return (c & 0xFF) > 170 && (c >> 8 & 0xFF) > 120 && (c >> 16 & 0xFF) < 90; }
+
+bool banner_number_blue(uint32_t c) { return (c & 0xFF) > 150 && (c >> 8 & 0xFF) < 110 && (c >> 16 & 0xFF) < 90; }
+
+std::vector<GuideEvent> generator_events(const std::string& script) {
+  std::vector<GuideEvent> out;
+  FILE* p = popen((std::string(VYR_PYTHON3) + " " + script + " --list").c_str(), "r");
+  if (!p) return out;
+  char line[256];
+  while (std::fgets(line, sizeof line, p)) {
+    GuideEvent e{};
+    int used = 0;
+    if (std::sscanf(line, "%u %u %n", &e.start, &e.length, &used) != 2) continue;
+    e.title = line + used;
+    while (!e.title.empty() && (e.title.back() == '\n' || e.title.back() == ' ')) e.title.pop_back();
+    out.push_back(e);
+  }
+  pclose(p);
+  return out;
+}
+
+std::string eastern_clock(uint32_t gps) {
+  const int64_t local = int64_t{gps} + 315964800 - 18 - 5 * 3600;
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(local % 86400 / 3600),
+                static_cast<int>(local % 3600 / 60));
+  return text;
+}
+
+std::vector<GuideEvent> guide_events_due(const std::vector<GuideEvent>& made) {
+  std::vector<GuideEvent> due;
+  for (const GuideEvent& e : made) {
+    if (e.start + e.length > kGuideStreamTime) due.push_back(e);
+  }
+  return due;
+}
+
+bool guide_light(uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) > 180 && (c & 0xFF) > 180; }
+
+bool guide_frame_shown(const MenuShot& s) {
+  int white = 0;
+  for (int y = kGuideMicro.y1; y < kGuideMicro.y2; ++y) white += s.at(kGuideMicro.x1, y) == 0xFFFFFFu ? 1 : 0;
+  return white >= (kGuideMicro.y2 - kGuideMicro.y1) / 2;
+}
+
+int guide_row_text(const MenuShot& s, int i) {
+  const int y = kGuideFirstRowY + kGuideRowHeight * i;
+  return s.count({kGuideListX + 72, y + 4, kGuideListX + 330, y + 28}, guide_light);
+}
+
+int open_guide_with(TvappRun& r, const std::string& root, const std::string& png, MenuShot& shot, size_t& taken,
+                    int want) {
+  constexpr uint8_t kIrGuide = 0xC2;
+  const std::string opened = "(APP:EPGDialog: ShowChannel ", found = "trace: Guide: events ",
+                    changed = "tvapp: middleware event 22 ";
+  int events = -1;
+  size_t changes = 0;
+  vyrtest::WallBound bound("the guide opened with every event");
+  while (events != want) {
+    if (events >= 0) {
+      if (!remote_key(r, root, kIrGuide, [&, closed = console_line(r, "(APP:EPGDialog: closed)\n")] {
+            return closed() &&
+                   shoot_until(r, png, shot, taken, [](const MenuShot& s) { return !guide_frame_shown(s); });
+          }))
+        return -1;
+      if (!r.wait_for(changed, changes + 1) || bound.passed()) return events;
+    }
+    changes = count_of(r.out(), changed);
+    if (!remote_key(r, root, kIrGuide, console_line(r, opened))) return -1;
+    std::string out;
+    size_t at = std::string::npos;
+    if (!vyrtest::wait_until(
+            [&] {
+              out = r.out();
+              at = out.find(found, out.rfind(opened));
+              return at != std::string::npos;
+            },
+            "the opened guide's count of events"))
+      return -1;
+    events = std::atoi(out.c_str() + at + found.size());
+  }
+  return events;
+}
+
+void expect_guide_rows(TvappRun& r, const std::string& png, const std::string& kept, MenuShot& shot, size_t& taken,
+                       const std::vector<GuideEvent>& due, const std::string& files) {
+  ASSERT_GE(due.size(), 12u);
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    for (int i = 0; i < 12; ++i) {
+      if (guide_row_text(s, i) < 15) return false;
+    }
+    return true;
+  })) << r.out();
+  std::filesystem::copy_file(png, kept, std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(shot.load(kept));
+  EXPECT_EQ(shot.count({kGuideListX, kGuideFirstRowY + kGuideRowHeight * 12 + 2, kGuideListX + 330,
+                        kGuideFirstRowY + kGuideRowHeight * 12 + 30},
+                       guide_light),
+            0)
+      << "no thirteenth row";
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(due[static_cast<size_t>(i)].title);
+    const int y = kGuideFirstRowY + kGuideRowHeight * i;
+    // The start time keyed by the rows' text colour (0xEEEEEE, the focused row's white counting whole): the focused
+    // row's mark lies behind its text in two colours, which a plain grey reading takes the colon and a 5 from.
+    const std::string time = shot.read_keyed(KitBox{kGuideListX + 8, y + 2, kGuideListX + 70, y + 30}, 0xEEEEEE, files);
+    const std::string title = shot.read(kGuideListX + 68, y + 2, kGuideListX + 338, y + 30, true, "eng", files);
+    EXPECT_NE(time.find(eastern_clock(due[static_cast<size_t>(i)].start)), std::string::npos)
+        << "row " << i << ": " << time;
+    EXPECT_NE(title.find(due[static_cast<size_t>(i)].title), std::string::npos) << "row " << i << ": " << title;
+  }
+}
+
+void open_parental_page(TvappRun& r, const std::string& port, const std::string& png, MenuShot& shot, size_t& taken,
+                        const std::string& typed) {
+  ASSERT_TRUE(type_line(port, "m"));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on6\n")) << r.out();
+  for (int id : {5, 4, 3, 9, 7}) {
+    ASSERT_TRUE(type_line(port, "d"));
+    ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on" + std::to_string(id) + "\n")) << r.out();
+  }
+  ASSERT_TRUE(type_line(port, "r"));
+  ASSERT_TRUE(r.wait_for("MenuSystem detected action on7\n")) << r.out();
+  // The gate's two entries in the left pane (265, 85): cells of 30 pixels every 40 from x 100 + 20 of the page, the
+  // first entry's at y 110 + 20, the second's at 160 + 20; a typed cell shows the mask, black on the cell's grey.
+  auto masked = [](const MenuShot& s, int entry, int cell) {
+    const int x = 265 + 100 + 20 + 40 * cell, y = 85 + (entry == 0 ? 110 : 160) + 20;
+    return s.count({x + 4, y + 4, x + 26, y + 26}, [](uint32_t c) { return c == 0u; }) > 0;
+  };
+  for (size_t i = 0; i < typed.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(type_line(port, typed.substr(i, 1)));
+    const int entry = static_cast<int>(i / 4), cell = static_cast<int>(i % 4);
+    if (i + 1 == typed.size()) break;  // the last digit completes the last entry: the gate goes
+    ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return masked(s, entry, cell); })) << r.out();
+    EXPECT_FALSE(masked(shot, entry, cell + 1)) << "one digit, one cell";
+  }
+  ASSERT_TRUE(r.wait_for("There are no dynamic ratings.\n")) << "the parental page: " << r.out();
+  ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on71\n")) << "\"Change PIN\" focused: " << r.out();
+}
+
+void keep_shot(const std::string& png, const std::string& name) { keep_file(png, name + ".png"); }
+
+}  // namespace tvapp_testing

@@ -1,0 +1,703 @@
+// tvapp's broadcast streams: the antenna's stream scanned and played, the
+// guide's events and picture window, the manual scan and the caption variant.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "platform/board/disk_images_testing.h"
+#include "platform/board/serial_line.h"
+#include "platform/testing/wait.h"
+#include "tvapp/gui/nine_part_testing.h"
+
+#include "tvapp/tvapp_main_testing.h"
+
+using namespace tvapp_testing;
+
+namespace {
+
+// The running set's channels from its antenna: with --antenna the board's RF
+// environment broadcasts the test stream as 8-VSB on RF channel 2 (57 MHz).
+// The remote's "2" and ENTER name no channel of the empty map, so the
+// middleware scans RF channel 2, finds the stream's virtual channels as
+// dvbinfo reads its TVCT, and tunes the first, 10.1. The TVCT names
+// programmes 3 to 6, the stream carries programme 3 alone (10.1, as ffprobe
+// reads its PAT): only 10.1 can play, so CH+ on 10.1 goes to a channel
+// only when the scan's preview found 10.1's picture or sound. The channel
+// banner at (50, 30)-(430, 70) of the GUI's surface then comes onto the
+// panel's screenshot with the text its status gives, read by tesseract:
+// none active (132) "Programme Locked"; 10.1 again, acquired (0) its
+// number "10.1" and name, no picture yet (3) "Searching", not confirmed by
+// the channel map (2) "No Channel". The picture round it is the broadcast's
+// when the preview found it, else dark.
+// What the speakers' WAVE file holds of a broadcast's sound: `want` is ffmpeg's decode of the stream's audio (16-bit
+// stereo frames, the left sample low). From the file's first loud frame on, the file is cut into half-second windows;
+// a window matches when some frame of the decode starts a run that equals it, the right channel within 1 LSB and the
+// left within `left_bound` (the path's gain is 1: the post-processing's chain is flat and the mixer passes the
+// decoder on). The stream plays in a loop, so each window is looked up on its own; a window that holds the loop point
+// (one in six) matches no one-pass decode: the AC-3 decoder fills zero-bit mantissas with dither drawn from a
+// generator its whole history moves, and the loop's first block is overlapped with the end of the loop before.
+struct SoundHeard {
+  uint32_t rate = 0;
+  size_t windows = 0, matched = 0;
+  int worst_right = 0, worst_left = 0;  // over the matched windows
+};
+
+SoundHeard broadcast_heard(const std::string& wav, const std::vector<uint32_t>& want, int left_bound) {
+  SoundHeard h;
+  const std::string bytes = slurp(wav);
+  if (bytes.size() <= 44 || bytes.compare(0, 4, "RIFF") != 0) return h;
+  std::memcpy(&h.rate, bytes.data() + 24, 4);
+  std::vector<uint32_t> heard((bytes.size() - 44) / 4);
+  std::memcpy(heard.data(), bytes.data() + 44, heard.size() * 4);
+  auto left = [](uint32_t f) { return static_cast<int>(static_cast<int16_t>(f & 0xFFFF)); };
+  auto right = [](uint32_t f) { return static_cast<int>(static_cast<int16_t>(f >> 16)); };
+  size_t loud = 0;
+  while (loud < heard.size() && std::abs(right(heard[loud])) < 500) ++loud;
+  constexpr size_t kWindow = 24000, kProbe = 96;
+  if (want.size() < kWindow) return h;
+  for (size_t at = loud; at + kWindow <= heard.size(); at += kWindow) {
+    ++h.windows;
+    for (size_t o = 0; o + kWindow <= want.size(); ++o) {
+      size_t i = 0;
+      while (i < kProbe && std::abs(right(heard[at + i]) - right(want[o + i])) <= 1) ++i;
+      if (i < kProbe) continue;
+      int worst_r = 0, worst_l = 0;
+      for (i = 0; i < kWindow; ++i) {
+        worst_r = std::max(worst_r, std::abs(right(heard[at + i]) - right(want[o + i])));
+        worst_l = std::max(worst_l, std::abs(left(heard[at + i]) - left(want[o + i])));
+        if (worst_r > 1 || worst_l > left_bound) break;
+      }
+      if (i < kWindow) continue;
+      ++h.matched;
+      h.worst_right = std::max(h.worst_right, worst_r);
+      h.worst_left = std::max(h.worst_left, worst_l);
+      break;
+    }
+  }
+  return h;
+}
+
+TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/banner.png";
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  const std::vector<std::string> oracle = dvbinfo_channels(stream);
+  ASSERT_EQ(oracle, (std::vector<std::string>{"10.1", "10.2", "10.3", "10.4"})) << "dvbinfo's reading of the stream";
+  std::vector<int> named;
+  for (const TvctChannel& c : dvbinfo_tvct(stream)) named.push_back(c.program);
+  ASSERT_EQ(named, (std::vector<int>{3, 4, 5, 6})) << "the TVCT's programme numbers";
+  ASSERT_EQ(ffprobe_programs(stream), std::vector<int>{3}) << "the programmes the stream carries";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrChannelUp = 0xA2;
+  ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, "(APP:ActiveApp: key 12)\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ChannelEntry: major 2 minor -1)\n"))) << r.out();
+  ASSERT_TRUE(r.wait_for("frequency = 57000, demod = 8VSB", 1)) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1)) << r.out();
+  const std::string scanned = r.out();
+  for (const std::string& channel : oracle) {
+    const std::string dot =
+        "Major=" + channel.substr(0, channel.find('.')) + ", Minor=" + channel.substr(channel.find('.') + 1);
+    EXPECT_EQ(count_of(scanned, "CMCU_AddChannel: virtual channel " + dot + "\n"), 1u) << channel << ": " << scanned;
+  }
+  // The scan previews the one channel whose programme plays (10.1): its verdict decides whether 10.1 is active.
+  const size_t verdict = scanned.find("AVSM_Thread, videoPresent = ");
+  ASSERT_NE(verdict, std::string::npos) << scanned;
+  const std::string said_by_preview = scanned.substr(verdict, scanned.find('\n', verdict) - verdict);
+  const bool picture = said_by_preview.find("videoPresent = TRUE") != std::string::npos;
+  const bool active = picture || said_by_preview.find("audioPresent = TRUE") != std::string::npos;
+
+  // The banner the key brings: the first "Show type" after the key.
+  const std::string shown = "(APP:ChannelBanner: Show type ";
+  ASSERT_TRUE(remote_key(r, root, kIrChannelUp, console_line(r, "(APP:ActiveApp: key 36)\n"))) << r.out();
+  const size_t from = r.out().find("(APP:ActiveApp: key 36)\n");
+  std::string out = r.out();
+  while (out.find(shown, from) == std::string::npos && r.wait_for(shown, count_of(out, shown) + 1, 60)) out = r.out();
+  const size_t at = out.find(shown, from);
+  ASSERT_NE(at, std::string::npos) << out;
+  const int type = std::atoi(out.c_str() + at + shown.size());
+  ASSERT_GE(type, 0) << r.out();
+  const std::string after_key = r.out().substr(from);
+  if (!active) {
+    EXPECT_EQ(type, 132) << "no channel passes the stepping filter: " << said_by_preview;
+  } else {
+    // The only active channel: CH+ wraps onto 10.1 and tunes it again; the recall channel is 10.1.
+    EXPECT_NE(after_key.find("trace: recall major stored 10\n"), std::string::npos) << after_key;
+    EXPECT_NE(after_key.find("trace: recall minor stored 1\n"), std::string::npos) << after_key;
+    EXPECT_NE(after_key.find("(APP:ActiveApp: channel 10.1 acquired)\n"), std::string::npos) << after_key;
+  }
+  // What tesseract must read in the banner, and where: the message view at (15, 5)-(132, 35) of the banner (cut
+  // at its right edge: "Programme L"), or the number view at (39, 5)-(81, 35) for the channel line.
+  const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35}, number{50 + 39, 30 + 5, 50 + 81, 30 + 35};
+  const KitBox name{50 + 140, 30 + 5, 50 + 202, 30 + 35};
+  struct Expected {
+    int type;
+    KitBox box;
+    const char* word;
+  };
+  const Expected table[] = {{132, message, "Programme"},
+                            {2, message, "Channel"},
+                            {130, message, "Channel"},
+                            {3, message, "Searching"},
+                            {0, number, "10.1"}};
+  auto expected = [&](int t) {
+    const Expected* want = nullptr;
+    for (const Expected& e : table) want = e.type == t ? &e : want;
+    return want;
+  };
+  ASSERT_NE(expected(type), nullptr) << "banner type " << type << " after CH+: " << after_key;
+  auto message_blue = banner_message_blue;
+  auto number_blue = banner_number_blue;
+  // The banner's newest type as the set printed it.
+  auto newest = [&] {
+    const std::string now = r.out();
+    const size_t last = now.rfind(shown);
+    return last == std::string::npos || last < at ? type : std::atoi(now.c_str() + last + shown.size());
+  };
+  // Shots until one, taken while the banner's type stood still, reads that type's text. The key's banner may give
+  // way to the next report of the tuned path (10.1 still without a picture: 3, whose message swaps in after 3 s).
+  MenuShot shot;
+  size_t taken = 0;
+  std::string said;
+  const Expected* read = nullptr;
+  // The banner of a channel with a picture hides after its 3 s: when it has gone unread, CH+ again brings the next.
+  const std::string closed = "(APP:ProgramManager: banner closed)\n";
+  auto banner_gone = [&] {
+    const std::string now = r.out();
+    const size_t last_close = now.rfind(closed), last_show = now.rfind(shown);
+    return last_close != std::string::npos && last_show != std::string::npos && last_close > last_show;
+  };
+  for (int tries = 0; tries < 200 && !read; ++tries) {
+    if (banner_gone()) {
+      ASSERT_TRUE(remote_key(r, root, kIrChannelUp, console_line(r, shown))) << r.out();
+    }
+    const int before = newest();
+    r.signal(SIGUSR1);
+    ASSERT_TRUE(r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken)) << r.out();
+    if (!shot.load(png) || newest() != before) continue;
+    const Expected* want = expected(before);
+    ASSERT_NE(want, nullptr) << "banner type " << before << ": " << r.out().substr(at);
+    if (shot.count(want->box, want->type == 0 ? number_blue : message_blue) <= 20) continue;
+    said = shot.read(want->box.x1, want->box.y1, want->box.x2, want->box.y2, true, "eng", files);
+    if (said.find(want->word) != std::string::npos) read = want;
+  }
+  ASSERT_NE(read, nullptr) << "the key's type " << type << ", read: " << said << "\n" << r.out();
+  RecordProperty("banner_text", said);
+  RecordProperty("banner_type", read->type);
+  const bool line = read->type == 0;
+  if (line) {
+    // The name's white over the translucent banner over the moving picture (whose bars of any colour may lie behind
+    // a letter): the text keyed by its colour against what lies beneath it.
+    const std::string channel_name = shot.read_keyed(name, 0xFFFFFF, files);
+    EXPECT_NE(channel_name.find("KULX"), std::string::npos) << "the TVCT's short name of 10.1: " << channel_name;
+  } else {
+    // Round the banner lies the broadcast's picture (cyan and blue bars among its colours, checked below): the
+    // message's colour is looked for only in the dark columns beside the picture (canvas x 16 to 75 and 885 on).
+    EXPECT_EQ(shot.count({16, 0, 50, 540}, message_blue) + shot.count({50, 0, 75, 30}, message_blue) +
+                  shot.count({50, 70, 75, 540}, message_blue) + shot.count({885, 0, 960, 540}, message_blue),
+              0)
+        << "nothing of it outside the banner";
+  }
+  // 10.1 plays from the scan's tune on: the video plane round the banner shows the broadcast's picture, below the
+  // banner (panel lines 100 on) within the floor of ffmpeg's decode of the frame shown; the panel's columns beside
+  // the picture stay dark.
+  int frame = -1;
+  const double db = running_picture_psnr(r, png, taken, shot, stream,
+                                         {kPanelPicture.x1, 100, kPanelPicture.x2, kPanelPicture.y2}, &frame);
+  RecordProperty("picture_psnr", std::to_string(db));
+  EXPECT_GE(db, kPictureFloorDb) << "ffmpeg's frame " << frame << " (" << said_by_preview << ")";
+  EXPECT_EQ(shot.at(40, 520), 0u) << "the dark panel beside the picture";
+  // The banner's left end, from (50, 30) of the canvas, lies over those dark columns: the skin's dialog panel composed
+  // over them at the background's and the banner's opacities, the panel's own pixel there (6, 7 of the frame) darkened
+  // in the same measure in all three channels.
+  const uint32_t skin = skin_pixel("widgets/skin/dialog_panel", 6, 7);
+  ASSERT_EQ(skin >> 24, 0xFFu);
+  const uint32_t panel = shot.at(50 + 6, 30 + 7);
+  const double k = static_cast<double>(panel >> 16 & 0xFF) / static_cast<double>(skin >> 16 & 0xFF);
+  EXPECT_TRUE(k > 0.1 && k < 1.0 && scaled(panel, skin & 0xFFFFFF, k)) << std::hex << panel << " for " << skin;
+  // The speakers play 10.1's sound: host/speakers.wav holds, at 48 kHz, at least three seconds (six half-second
+  // windows) of ffmpeg's decode of the stream's AC-3, both channels within 1 LSB: the decoder's input FIFO writes a
+  // 32-bit word a sample, as its format says, the post-processing's chain reads them so, and the audio processor
+  // reads them at its unpacked 16-bit resolution.
+  std::vector<uint32_t> sound;
+  {
+    FILE* p =
+        popen(("ffmpeg -nostdin -v error -i '" + stream + "' -map 0:a:0 -f s16le -ac 2 - 2>/dev/null").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    for (uint32_t f; std::fread(&f, 4, 1, p) == 1;) sound.push_back(f);
+    pclose(p);
+  }
+  ASSERT_GT(sound.size(), 48000u * 29 / 10) << "ffmpeg: 3 s at 48 kHz";
+  const std::string speakers = root + "/host/speakers.wav";
+  SoundHeard heard;
+  for (int looks = 0; looks < 100 && (heard = broadcast_heard(speakers, sound, 1)).matched < 6; ++looks)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  keep_file(speakers, "antenna-speakers.wav");
+  EXPECT_EQ(heard.rate, 48000u);
+  EXPECT_GE(heard.matched, 6u) << heard.windows << " half-second windows of sound in " << speakers;
+  RecordProperty("speakers_windows", static_cast<int>(heard.windows));
+  RecordProperty("speakers_matched", static_cast<int>(heard.matched));
+  RecordProperty("speakers_worst_right", heard.worst_right);
+  RecordProperty("speakers_worst_left", heard.worst_left);
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// The start and length of every event of source 1's EITs as dvbinfo reads the stream.
+std::vector<std::pair<uint32_t, uint32_t>> dvbinfo_events(const std::string& ts) {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  FILE* p = popen(("dvbinfo -f " + ts + " -s table 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char line[512];
+  bool eit = false, source1 = false;
+  uint32_t start = 0;
+  std::set<std::pair<uint32_t, uint32_t>> seen;
+  while (std::fgets(line, sizeof line, p)) {
+    uint32_t n = 0;
+    if (std::strstr(line, "ATSC ")) eit = std::strstr(line, "ATSC EIT") != nullptr;
+    if (eit && std::sscanf(line, " Source id : %u", &n) == 1) source1 = n == 1;
+    if (eit && source1 && std::sscanf(line, " | Start time: %u", &n) == 1) start = n;
+    if (eit && source1 && std::sscanf(line, " | Duration: %u", &n) == 1 && seen.insert({start, n}).second)
+      out.emplace_back(start, n);
+  }
+  pclose(p);
+  return out;
+}
+
+// The programme guide on the running set over the antenna's stream with a guide on the air (EIT-0, EIT-1 and ETT-0 of
+// 10.1 made by testdata/ts/make_eit_stream.py): the remote's "2" ENTER scans RF channel 2 and tunes 10.1, the
+// middleware's event database stores the stream's events as the broadcast repeats them (the guide of the watched
+// channel changes: event 22), and the remote's GUIDE (0xC2) opens the guide on 10.1 with every event not yet over at
+// the stream's time. The screenshot shows the list at (70, 80) of the GUI's canvas: twelve 32-pixel rows from y 98,
+// each row's start time (the set's zone) and title as tesseract reads them the stored events', in start order, and
+// the picture window (540, 80)-(860, 260) in its white frame with nothing of the GUI inside it.
+TEST_F(Tvapp, TheAntennasGuideStreamShowsItsEventsInTheGuidesTwelveRows) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/guide.png";
+  const std::string folder = std::string(VYR_DATA_DIR) + "/ts/", stream = folder + "atsc-av-psip-eit.ts";
+  // The stream in the tree is what its generator makes, and dvbinfo reads the events the generator lists.
+  ASSERT_EQ(std::system((std::string(VYR_PYTHON3) + " " + folder + "make_eit_stream.py " + folder + "atsc-av-psip.ts " +
+                         files + "/made.ts")
+                            .c_str()),
+            0);
+  ASSERT_EQ(slurp(files + "/made.ts"), slurp(stream)) << "the generator's stream";
+  const std::vector<GuideEvent> made = generator_events(folder + "make_eit_stream.py");
+  ASSERT_EQ(made.size(), 14u);
+  std::vector<std::pair<uint32_t, uint32_t>> listed;
+  for (const GuideEvent& e : made) listed.emplace_back(e.start, e.length);
+  ASSERT_EQ(dvbinfo_events(stream), listed) << "dvbinfo's reading of the stream's event tables";
+  // The events not over at the stream's time (its STT), in start order: the guide's.
+  const std::vector<GuideEvent> due = guide_events_due(made);
+  ASSERT_GE(due.size(), 13u);
+
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78;
+  ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, "(APP:ActiveApp: key 12)\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ActiveApp: channel 10.1 acquired)\n"))) << r.out();
+  ASSERT_TRUE(r.wait_for("tvapp: middleware event 22 (56 bytes)\n", 1)) << "10.1's guide changed: " << r.out();
+  // The guide as it opens with every event, then its rows on the panel.
+  MenuShot shot;
+  size_t taken = 0;
+  ASSERT_EQ(open_guide_with(r, root, png, shot, taken, static_cast<int>(due.size())), static_cast<int>(due.size()))
+      << r.out();
+  EXPECT_NE(r.out().find("(APP:EPGDialog: ShowChannel 10.1)\n"), std::string::npos) << r.out();
+  expect_guide_rows(r, png, files + "/guide-open.png", shot, taken, due, files);
+  if (HasFatalFailure()) return;
+  // The picture window: its white frame, and inside it the video plane, nothing of the GUI: the broadcast's picture
+  // (a test pattern: more than half of it lit, in many colours). The picture takes the window a few frames after the
+  // guide opens (the path's property 63 moves it there): screenshots until it shows, at most 50.
+  constexpr KitBox kMicro{540, 80, 860, 260};
+  EXPECT_EQ(shot.at(kMicro.x1, (kMicro.y1 + kMicro.y2) / 2), 0xFFFFFFu);
+  EXPECT_EQ(shot.at((kMicro.x1 + kMicro.x2) / 2, kMicro.y2 - 1), 0xFFFFFFu);
+  const KitBox inside{kMicro.x1 + 3, kMicro.y1 + 3, kMicro.x2 - 3, kMicro.y2 - 3};
+  std::set<uint32_t> colours;
+  int lit = 0;
+  const auto picture_shows = [&](const MenuShot& s) {
+    colours.clear();
+    lit = s.count(inside, [&](uint32_t c) {
+      colours.insert(c);
+      return c != 0;
+    });
+    return lit > (inside.x2 - inside.x1) * (inside.y2 - inside.y1) / 2 && colours.size() > 16u;
+  };
+  if (!picture_shows(shot)) shoot_until(r, png, shot, taken, picture_shows);
+  RecordProperty("micro_window_colours", static_cast<int>(colours.size()));
+  EXPECT_GT(lit, (inside.x2 - inside.x1) * (inside.y2 - inside.y1) / 2) << "the picture shows through";
+  EXPECT_GT(colours.size(), 16u) << "a picture, not a fill";
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// The picture keeps its box through the guide: 10.1 of the antenna's stream plays pillarboxed (the log's destination
+// is the panel's picture area), the guide's picture window takes it while the guide is up, and when GUIDE closes the
+// guide the picture is back in that box: the same destination in the log, the picture within the floor of ffmpeg's
+// decode below the banner's lines (a picture scaled to the whole panel shows about 7 dB there), the panel's columns
+// beside it dark.
+TEST_F(Tvapp, TheGuidesPictureWindowGivesThePictureItsBoxBackOnClosing) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/box.png";
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrGuide = 0xC2;
+  ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, "(APP:ActiveApp: key 12)\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ActiveApp: channel 10.1 acquired)\n"))) << r.out();
+  const std::string destination = "bcm_CalculateVideoRectangle: Destination[";
+  auto last_destination = [&] {
+    const std::string out = r.out();
+    const size_t at = out.rfind(destination);
+    return at == std::string::npos ? std::string() : out.substr(at, out.find(" $@", at) - at);
+  };
+  // The panel's picture area in the log's words (top, left, width, height).
+  const std::string box = "Top(" + std::to_string(kPanelPicture.y1) + ") Left(" + std::to_string(kPanelPicture.x1) +
+                          ") Width(" + std::to_string(kPanelPicture.x2 - kPanelPicture.x1) + ") Height(" +
+                          std::to_string(kPanelPicture.y2 - kPanelPicture.y1) + ")";
+  const PanelBox below_banner{kPanelPicture.x1, 100, kPanelPicture.x2, kPanelPicture.y2};
+  // Canvas columns 5-70 lie beside the picture area (panel columns below 100).
+  const KitBox beside{5, 150, 70, 530};
+  auto lit = [](uint32_t c) { return c != 0; };
+  MenuShot shot;
+  size_t taken = 0;
+  // The picture in its box before the guide (a shot before the stream's aspect has set the box shows the picture
+  // across the columns beside it).
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    return s.count({100, 150, 860, 530}, lit) > (860 - 100) * (530 - 150) / 2 && s.count(beside, lit) == 0;
+  })) << r.out();
+  const std::string before = last_destination();
+  ASSERT_NE(before.find(box), std::string::npos) << "the pillarboxed destination: " << before;
+  int frame = -1;
+  const double db_before = running_picture_psnr(r, png, taken, shot, stream, below_banner, &frame);
+  RecordProperty("picture_psnr_before", std::to_string(db_before));
+  EXPECT_GE(db_before, kPictureFloorDb) << "ffmpeg's frame " << frame;
+  EXPECT_EQ(shot.count(beside, lit), 0) << "the dark columns beside the picture";
+  // The guide: the picture shows in its picture window (540, 80)-(860, 260).
+  ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:EPGDialog: ShowChannel 10.1)\n"))) << r.out();
+  const KitBox inside{kGuideMicro.x1 + 3, kGuideMicro.y1 + 3, kGuideMicro.x2 - 3, kGuideMicro.y2 - 3};
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    return guide_frame_shown(s) && s.count(inside, lit) > (inside.x2 - inside.x1) * (inside.y2 - inside.y1) / 2;
+  })) << r.out();
+  // GUIDE closes it; shots until its frame has left the panel.
+  ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:EPGDialog: closed)\n"))) << r.out();
+  ASSERT_TRUE(shoot_until(r, png, shot, taken,
+                          [&](const MenuShot& s) { return !guide_frame_shown(s) && s.count(beside, lit) == 0; }))
+      << "the guide gone, the columns beside the picture dark: " << r.out();
+  EXPECT_EQ(last_destination(), before) << "the destination after the guide";
+  const double db_after = running_picture_psnr(r, png, taken, shot, stream, below_banner, &frame);
+  RecordProperty("picture_psnr_after", std::to_string(db_after));
+  EXPECT_GE(db_after, kPictureFloorDb) << "ffmpeg's frame " << frame;
+  EXPECT_EQ(shot.count(beside, lit), 0) << "the dark columns beside the picture";
+  std::filesystem::copy_file(png, files + "/after-guide.png", std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// The form on top owns the keys, over 10.1 of the guide stream. Over the surf guide (DOWN) GUIDE is the surf guide's
+// own key: the first shows its information, the second closes it. Over the channel banner (CH+) and once the surf
+// guide has gone, GUIDE opens the programme guide, and the DOWN after it moves the guide's selection to its second
+// event. The main screen sees none of those keys (a DOWN of its own would open the surf guide over the guide).
+TEST_F(Tvapp, TheGuideKeyAndTheDownAfterItGoToTheFormOnTop) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/keys.png";
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip-eit.ts";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrChannelUp = 0xA2, kIrGuide = 0xC2;
+  ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, "(APP:ActiveApp: key 12)\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ActiveApp: channel 10.1 acquired)\n"))) << r.out();
+  ASSERT_TRUE(r.wait_for("tvapp: middleware event 22 (56 bytes)\n", 1)) << "10.1's guide changed: " << r.out();
+  const std::string main_down = "(APP:ActiveApp: key 5)\n", main_guide = "(APP:ActiveApp: key 66)\n";
+  // GUIDE opens the programme guide; DOWN moves its selection and reaches nothing below it; GUIDE closes it.
+  auto guide_takes_down = [&] {
+    ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:EPGDialog: ShowChannel 10.1)\n"))) << r.out();
+    const size_t downs = count_of(r.out(), main_down), from = r.out().size();
+    ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, "(APP:EPGDialog: selection 1)\n")))
+        << r.out().substr(from);
+    EXPECT_EQ(count_of(r.out(), main_down), downs) << r.out().substr(from);
+    ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:EPGDialog: closed)\n"))) << r.out();
+  };
+  {
+    SCOPED_TRACE("the surf guide");
+    ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, "(APP:SurfGuide: ShowChannel 10.1)\n"))) << r.out();
+    const size_t guides = count_of(r.out(), main_guide), from = r.out().size();
+    ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:SurfGuide: information shown)\n")))
+        << r.out().substr(from);
+    ASSERT_TRUE(remote_key(r, root, kIrGuide, console_line(r, "(APP:SurfGuide: closed)\n"))) << r.out().substr(from);
+    EXPECT_EQ(count_of(r.out(), main_guide), guides) << r.out().substr(from);
+    guide_takes_down();
+    if (HasFatalFailure()) return;
+  }
+  {
+    SCOPED_TRACE("the channel banner");
+    ASSERT_TRUE(remote_key(r, root, kIrChannelUp, console_line(r, "(APP:ChannelBanner: Show type "))) << r.out();
+    guide_takes_down();
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// The channel menu's manual scan page on the running set, driven by the
+// remote: RF channel 2 typed, DOWN to Seek, OK scans it on the antenna
+// (the test stream as 8-VSB at 57 MHz). While the scan runs Seek's caption
+// is grey; its result fills the page's found list with the stream's
+// virtual channels as dvbinfo reads its TVCT, whose short names tesseract
+// reads on the list's rows, and Seek's caption is no longer grey. The page
+// stands at (560, 85) of the canvas, its list at (70, 60) of the page, the
+// rows 36 apart from (19, 29) of the list: number (8, 5)-(65, 28), name
+// (62, 5)-(124, 28) of a row.
+TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/manual_scan.png";
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  const std::vector<std::string> oracle = dvbinfo_channels(stream);
+  ASSERT_EQ(oracle, (std::vector<std::string>{"10.1", "10.2", "10.3", "10.4"})) << "dvbinfo's reading of the stream";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
+  constexpr uint8_t kIrRight = 0xF8, kIrOk = 0x78, kIrDigit2 = 0x90;
+  const std::string highlight = "MenuSystem detected highlight on";
+  ASSERT_TRUE(remote_key(r, root, kIrMenu, console_line(r, highlight + "6\n"))) << r.out();
+  for (int row = 1; row <= 3; ++row) {  // down to Channel
+    ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, highlight))) << r.out();
+  }
+  ASSERT_TRUE(r.wait_for(highlight + "3\n")) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrRight, console_line(r, "MenuSystem detected action on3\n"))) << r.out();
+  for (int id : {0x43, 0x53, 0x63}) {  // the additive, automatic and manual scan rows
+    ASSERT_TRUE(remote_key(r, root, kIrDown, console_line(r, highlight + std::to_string(id) + "\n"))) << r.out();
+  }
+  ASSERT_TRUE(
+      remote_key(r, root, kIrRight, console_line(r, "MenuSystem detected action on" + std::to_string(0x63) + "\n")))
+      << r.out();
+  MenuShot shot;
+  size_t taken = 0;
+  constexpr int kPageX = 560, kPageY = 85;
+  const KitBox seek{kPageX + 14, kPageY + 276, kPageX + 82, kPageY + 304};
+  auto grey = [](uint32_t c) { return near(c, 0x808080, 4); };
+  // The page has the focus: the focus frame's amber ring 6 pixels round the entry (19, 86)-(79, 116), counted
+  // between the two (whatever the entry's own fill).
+  const KitBox frame{kPageX + 13, kPageY + 80, kPageX + 85, kPageY + 122};
+  const KitBox entry_box{kPageX + 19, kPageY + 86, kPageX + 79, kPageY + 116};
+  auto entry_focused = [&] {
+    return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+      const auto amber = [](uint32_t c) { return near(c, kFocusAmber, 12); };
+      return s.count(frame, amber) - s.count(entry_box, amber) > 100;
+    });
+  };
+  ASSERT_TRUE(entry_focused()) << std::hex << shot.at(frame.x1 + 2, frame.y1 + 2) << "\n" << r.out();
+  // Seek focused: its amber fill.
+  auto seek_focused = [&] {
+    return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+      return s.count(seek, [](uint32_t c) { return near(c, 0xFFC200, 12); }) > 100;
+    });
+  };
+  // RF 70 is no antenna channel: the middleware refuses it (2), the page says so and empties the entry.
+  constexpr uint8_t kIrDigit7 = 0x08, kIrDigit0 = 0xA8, kIrUp = 0x98;
+  const std::string entry = "ChannelEntryButton: major ";
+  ASSERT_TRUE(remote_key(r, root, kIrDigit7, console_line(r, entry + "7 minor 0\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrDigit0, console_line(r, entry + "70 minor 0\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrDown, seek_focused)) << std::hex << shot.at(seek.x1 + 10, seek.y1 + 5);
+  ASSERT_TRUE(remote_key(r, root, kIrOk, console_line(r, "single scan error: 2\n"))) << r.out();
+  EXPECT_EQ(r.out().find("frequency = 57000, demod = 8VSB"), std::string::npos) << "nothing tuned";
+  // The entry focused again before the digit: the GUI keeps only the newest key still pending.
+  ASSERT_TRUE(remote_key(r, root, kIrUp, entry_focused)) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, entry + "2 minor 0\n")))
+      << "the emptied entry takes the 2: " << r.out();
+  EXPECT_EQ(shot.count(seek, grey), 0) << "Seek is not grey before the scan";
+  ASSERT_TRUE(remote_key(r, root, kIrDown, seek_focused)) << std::hex << shot.at(seek.x1 + 10, seek.y1 + 5) << "\n"
+                                                          << r.out();
+  const size_t before = r.out().size();
+  ASSERT_TRUE(remote_key(r, root, kIrOk, console_line(r, "frequency = 57000, demod = 8VSB"))) << r.out();
+  // While the scan runs (until the middleware's result reaches the page's list) Seek's caption is grey.
+  const std::string completed = "ScanList: found " + oracle.back() + "\n";
+  bool grey_seen = false;
+  int scanning_shots = 0;
+  for (; scanning_shots < 50 && !grey_seen && count_of(r.out().substr(before), completed) == 0; ++scanning_shots) {
+    r.signal(SIGUSR1);
+    ASSERT_TRUE(r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken)) << r.out();
+    // A shot taken after the result came shows the page unlocked already.
+    grey_seen = shot.load(png) && shot.count(seek, grey) > 0;
+  }
+  ASSERT_TRUE(r.wait_for(completed, count_of(r.out().substr(0, before), completed) + 1, 120)) << r.out();
+  const std::string scanned = r.out().substr(before);
+  for (const std::string& channel : oracle) {
+    const std::string dot =
+        "Major=" + channel.substr(0, channel.find('.')) + ", Minor=" + channel.substr(channel.find('.') + 1);
+    EXPECT_EQ(count_of(scanned, "CMCU_AddChannel: virtual channel " + dot + "\n"), 1u) << channel << ": " << scanned;
+    EXPECT_EQ(count_of(scanned, "ScanList: found " + channel + "\n"), 1u) << "the found list loaded " << channel;
+  }
+  EXPECT_EQ(scanned.find("single scan error: "), std::string::npos) << scanned;
+  // The scan takes seconds: only one that ended by the first shot may leave no grey Seek to see.
+  EXPECT_TRUE(grey_seen || scanning_shots <= 1) << "no grey Seek in " << scanning_shots << " shots while scanning";
+  RecordProperty("seek_grey_seen_while_scanning", grey_seen ? 1 : 0);
+  // The found list's four rows: light text in each row's name place, none in the fifth row's.
+  auto light = [](uint32_t c) { return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) > 150 && (c & 0xFF) > 150; };
+  auto name_box = [&](int k) {
+    const int x = kPageX + 70 + 19, y = kPageY + 60 + 29 + 36 * k;
+    return KitBox{x + 62, y + 5, x + 124, y + 28};
+  };
+  auto number_box = [&](int k) {
+    const int x = kPageX + 70 + 19, y = kPageY + 60 + 29 + 36 * k;
+    return KitBox{x + 8, y + 5, x + 65, y + 28};
+  };
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    for (int k = 0; k < 4; ++k)
+      if (s.count(name_box(k), light) <= 10) return false;
+    return s.count(seek, grey) == 0;
+  })) << r.out();
+  EXPECT_EQ(shot.count(name_box(4), light), 0) << "four rows only";
+  EXPECT_EQ(shot.count(seek, grey), 0) << "Seek no longer grey";
+  const char* names[] = {"KULX", "TelXito", "LightTV", "Quest"};
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(oracle[static_cast<size_t>(k)]);
+    const KitBox n = name_box(k), m = number_box(k);
+    const std::string name = shot.read(n.x1, n.y1, n.x2 + 40, n.y2, true, "eng", files);
+    EXPECT_NE(name.find(names[k]), std::string::npos) << "row " << k << ": " << name;
+    const std::string number = shot.read(m.x1, m.y1, m.x2, m.y2, true, "eng", files);
+    EXPECT_NE(number.find(oracle[static_cast<size_t>(k)]), std::string::npos) << "row " << k << ": " << number;
+  }
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// Captions on the antenna's caption variant: the caption generator rewrites the test stream's video in place (each
+// picture's user data gains a CEA-708 caption of service 1, window 0 defined and written again in place every 15
+// pictures; PSIP, PAT/PMT, audio and PIDs as they were), which zvbi-atsc-cc reads. The running set scans it from the
+// remote as the antenna's stream, plays 10.1, and the remote's CAPTION key opens the caption pop-up on "off";
+// CAPTION again applies the next mode at once, captions on (no third key: the GUI keeps only the newest key waiting,
+// and an ENTER that overtook it would apply the focused "off"). The caption decoder takes the
+// user data with the video decoder's picture reports: the caption's two rows come onto the picture in the pen's
+// white on its black background, where the window stands, and tesseract reads them.
+TEST_F(Tvapp, TheCaptionVariantOfTheAntennasStreamShowsItsCaptionInThePicture) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/captions.png";
+  const std::string stream = files + "/atsc-av-psip-cc.ts";
+  ASSERT_EQ(std::system((std::string(VYR_PYTHON3) + " " + VYR_CAPTION_GENERATOR + " " + VYR_DATA_DIR +
+                         "/ts/atsc-av-psip.ts " + stream + " inplace")
+                            .c_str()),
+            0)
+      << "the caption generator";
+  ASSERT_EQ(dvbinfo_channels(stream), (std::vector<std::string>{"10.1", "10.2", "10.3", "10.4"})) << "its TVCT";
+  ASSERT_EQ(ffprobe_programs(stream), std::vector<int>{3}) << "its programmes";
+  {
+    // Service 1 as Debian zvbi's zvbi-atsc-cc prints it (a window's rows each time it is cleared).
+    std::ofstream(files + "/channels.conf") << "TEST:57028615:8VSB:49:52:3\n";
+  }
+  ASSERT_EQ(std::system(("zvbi-atsc-cc --atsc -T -e " + files + "/channels.conf -p -9 " + files + "/s1.txt TEST < " +
+                         stream + " > /dev/null 2>&1")
+                            .c_str()),
+            0)
+      << "zvbi-atsc-cc (Debian zvbi)";
+  const std::string zvbi = slurp(files + "/s1.txt");
+  EXPECT_GE(count_of(zvbi, "HELLO FROM SERVICE ONE"), 5u) << zvbi;
+  EXPECT_GE(count_of(zvbi, "SECOND ROW OF ONE"), 5u) << zvbi;
+
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << "viewing, no channel yet: " << r.out();
+  constexpr uint8_t kIrDigit2 = 0x90, kIrEnter = 0x78, kIrCaption = 0x52;
+  ASSERT_TRUE(remote_key(r, root, kIrDigit2, console_line(r, "(APP:ActiveApp: key 12)\n"))) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ChannelEntry: major 2 minor -1)\n"))) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1)) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ProgramManager: banner closed)\n", 1)) << r.out();
+  // The caption window on the panel: (207, 167)-(1147, 241), its rows 37 lines high; on the GUI's canvas as below.
+  const KitBox window{155, 125, 860, 181}, first_row{155, 125, 860, 153}, second_row{155, 153, 860, 181};
+  const int area = (window.x2 - window.x1) * (window.y2 - window.y1);
+  auto black = [](uint32_t c) { return (c >> 16 & 0xFF) < 40 && (c >> 8 & 0xFF) < 40 && (c & 0xFF) < 40; };
+  MenuShot shot;
+  size_t taken = 0;
+  // Captions off (the settings' default): the picture's bars where the window will stand, once the picture shows.
+  EXPECT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return s.count(window, black) < area / 5; }))
+      << "the picture without a caption: " << shot.count(window, black) << " of " << area << " points black";
+  ASSERT_TRUE(remote_key(r, root, kIrCaption, console_line(r, "(APP:ActiveApp: key 76)\n")))
+      << "the pop-up opens: " << r.out();
+  // The window's rows come with the pictures' user data (written again every half second): shots until one shows
+  // both rows whole.
+  std::string first, second;
+  const bool read = remote_key(r, root, kIrCaption, [&] {
+    return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+      first = s.read(first_row.x1, first_row.y1, first_row.x2, first_row.y2, true, "eng", files);
+      second = s.read(second_row.x1, second_row.y1, second_row.x2, second_row.y2, true, "eng", files);
+      return first.find("HELLO FROM SERVICE ONE") != std::string::npos &&
+             second.find("SECOND ROW OF ONE") != std::string::npos;
+    });
+  });
+  ASSERT_TRUE(read) << "read: " << first << " / " << second << "\n" << r.out();
+  RecordProperty("caption_shots", static_cast<int>(taken));
+  // The pen's black background fills the window round the text; the picture goes on round it and below it.
+  EXPECT_GT(shot.count(window, black), area * 8 / 10) << "the caption's background";
+  EXPECT_FALSE(black(shot.at(window.x1 + 300, window.y2 + 6))) << std::hex << shot.at(window.x1 + 300, window.y2 + 6);
+  EXPECT_FALSE(black(shot.at(window.x1 + 300, window.y1 - 6))) << std::hex << shot.at(window.x1 + 300, window.y1 - 6);
+  int frame = -1;
+  const double db = running_picture_psnr(r, png, taken, shot, stream,
+                                         {kPanelPicture.x1, 260, kPanelPicture.x2, kPanelPicture.y2}, &frame);
+  RecordProperty("picture_psnr", std::to_string(db));
+  EXPECT_GE(db, kPictureFloorDb) << "ffmpeg's frame " << frame;
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+}  // namespace

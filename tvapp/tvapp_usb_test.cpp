@@ -1,0 +1,485 @@
+// tvapp's USB stick: scanned, browsed, its photo shown and its song played,
+// and the factory menu opened while it plays.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "platform/board/disk_images_testing.h"
+#include "platform/board/serial_line.h"
+#include "platform/testing/wait.h"
+#include "tvapp/gui/nine_part_testing.h"
+
+#include "tvapp/tvapp_main_testing.h"
+
+using namespace tvapp_testing;
+
+namespace {
+
+// ---- The viewer's evening on the USB and factory side (tests of this block run the set from outside only) ----
+
+// The focus frame's ring round (x, y), a point one or two pixels inside its corner.
+bool focus_ring_at(const MenuShot& s, int x, int y) { return near_count(s, x, y, 3, kFocusAmber) >= 4; }
+
+// A 40 MiB FAT32 stick of three photos and a song, made in `dir`: copies of the tree's JPEG data, each given an Exif
+// thumbnail of itself (the imaging engine draws a grid cell from the photo's Exif thumbnail), b_turned.jpg marked by
+// exiftool with orientation 6 (turned a quarter clockwise to stand upright), and eight seconds of a sox sweep encoded
+// by lame as song.mp3. The failing step's output in `log`.
+bool usb_stick(const std::string& dir, std::string* image, std::string* log) {
+  std::filesystem::create_directories(dir + "/tree");
+  const std::string jpeg = std::string(VYR_DATA_DIR) + "/jpeg/", cd = "cd '" + dir + "' && ";
+  const std::vector<std::string> steps = {
+      "cp '" + jpeg + "testorig.jpg' tree/a_plain.jpg",
+      "exiftool -q -q -n -Orientation=6 -o tree/b_turned.jpg '" + jpeg + "Landscape_0.jpg'",
+      "cp '" + jpeg + "restarts.jpg' tree/c_plain.jpg",
+      "for f in tree/*.jpg; do convert \"$f\" -thumbnail 160x120 ppm:- | cjpeg -quality 95 -baseline -outfile thumb.jpg"
+      " && exiftool -q -q -overwrite_original '-ThumbnailImage<=thumb.jpg' \"$f\" || exit 1; done",
+      "sox -R -q -n -r 44100 -c 2 -b 16 sweep.wav synth 8 sine 300-3000 gain -12",
+      "lame --quiet -t -b 128 sweep.wav tree/song.mp3"};
+  for (const std::string& step : steps) {
+    if (!disktest::run(cd + step, log)) return false;
+  }
+  *image = dir + "/stick.img";
+  return disktest::fat32_stick(*image, dir + "/tree", 40, log);
+}
+
+// mpg123's decode of an MP3 file: 16-bit stereo, interleaved.
+std::vector<int16_t> mpg123_decode(const std::string& file) {
+  std::vector<int16_t> pcm;
+  if (FILE* p = popen(("mpg123 -q -s '" + file + "' 2>/dev/null").c_str(), "r")) {
+    int16_t buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, sizeof buffer[0], 4096, p)) > 0) pcm.insert(pcm.end(), buffer, buffer + n);
+    pclose(p);
+  }
+  return pcm;
+}
+
+// What a WAVE file of the speakers holds of a song's decode: where the song starts in it, and over the first three
+// seconds of the song's sound the least-squares gain from the decode to what was heard and the largest difference of
+// a heard sample from the scaled decode's (enough: the file holds those three seconds).
+struct SongHeard {
+  uint32_t rate = 0;
+  long offset = 0;
+  double gain = 0;
+  int max_difference = 0;
+  size_t frames = 0;
+  bool enough = false;
+};
+
+SongHeard song_heard(const std::string& wav, const std::vector<int16_t>& decoded) {
+  SongHeard h;
+  const std::string bytes = slurp(wav);
+  if (bytes.size() <= 44 || bytes.compare(0, 4, "RIFF") != 0) return h;
+  std::memcpy(&h.rate, bytes.data() + 24, 4);
+  std::vector<int16_t> heard((bytes.size() - 44) / 4 * 2);
+  std::memcpy(heard.data(), bytes.data() + 44, heard.size() * 2);
+  const long n_heard = static_cast<long>(heard.size() / 2), n_song = static_cast<long>(decoded.size() / 2);
+  auto first_loud = [](const std::vector<int16_t>& pcm, int level) {
+    for (size_t i = 0; i < pcm.size(); ++i) {
+      if (std::abs(pcm[i]) > level) return static_cast<long>(i / 2);
+    }
+    return -1L;
+  };
+  const long song_at = first_loud(decoded, 1000), heard_at = first_loud(heard, 500);
+  constexpr long kWindow = 8192, kSearch = 3000;
+  if (song_at < 0 || heard_at < 0 || song_at + 1000 + kWindow > n_song) return h;
+  if (n_heard - heard_at < 3 * 44100 + kSearch) return h;  // not three seconds of sound yet
+  // The offset whose least-squares fit leaves the least error over a window of the song's left channel.
+  auto fit = [&](long offset, long from, long to, double* error) {
+    double num = 0, den = 0;
+    for (long k = from; k < to; ++k) {
+      num += static_cast<double>(heard[2 * (k + offset)]) * decoded[2 * k];
+      den += static_cast<double>(decoded[2 * k]) * decoded[2 * k];
+    }
+    const double g = den > 0 ? num / den : 0;
+    if (error) {
+      *error = 0;
+      for (long k = from; k < to; ++k) {
+        const double d = heard[2 * (k + offset)] - g * decoded[2 * k];
+        *error += d * d;
+      }
+    }
+    return g;
+  };
+  double best = -1;
+  const long from = song_at + 1000;
+  for (long offset = heard_at - song_at - kSearch; offset <= heard_at - song_at + kSearch; ++offset) {
+    if (from + offset < 0 || from + kWindow + offset > n_heard) continue;
+    double error = 0;
+    fit(offset, from, from + kWindow, &error);
+    if (best < 0 || error < best) best = error, h.offset = offset;
+  }
+  if (best < 0) return h;
+  // The first three seconds of the song's sound (a real-time output starved later on would play silence).
+  const long begin = song_at, end = song_at + 3 * 44100;
+  h.enough = end <= n_song && begin + h.offset >= 0 && end + h.offset <= n_heard;
+  if (!h.enough) return h;
+  h.frames = static_cast<size_t>(end - begin);
+  double num = 0, den = 0;
+  for (long k = 2 * begin; k < 2 * end; ++k) {
+    num += static_cast<double>(heard[k + 2 * h.offset]) * decoded[k];
+    den += static_cast<double>(decoded[k]) * decoded[k];
+  }
+  h.gain = den > 0 ? num / den : 0;
+  for (long k = 2 * begin; k < 2 * end; ++k) {
+    const int d = std::abs(heard[k + 2 * h.offset] - static_cast<int>(std::lround(h.gain * decoded[k])));
+    h.max_difference = std::max(h.max_difference, d);
+  }
+  return h;
+}
+
+// The panel's colour (0xRRGGBB) of a JPEG sample of full-range YCbCr (JFIF) of the colour `rgb` its decoder gives, as
+// the screen's studio-range conversion of the video plane shows it (as the browser's real-medium tests reckon it).
+uint32_t panel_colour_of_jpeg(uint32_t rgb) {
+  const double r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  const double y = 0.299 * r + 0.587 * g + 0.114 * b;
+  const double u = -0.168736 * r - 0.331264 * g + 0.5 * b, v = 0.5 * r - 0.418688 * g - 0.081312 * b;
+  const double l = 1.164383 * (y - 16);
+  auto clamp8 = [](double c) { return static_cast<uint32_t>(c < 0 ? 0 : c > 255 ? 255 : static_cast<int>(c + 0.5)); };
+  return clamp8(l + 1.596027 * v) << 16 | clamp8(l - 0.391762 * u - 0.812968 * v) << 8 | clamp8(l + 2.017232 * u);
+}
+
+// The smallest panel rectangle holding every lit pixel (channels summing above 3 x 24) of `within`: where a picture
+// shows on the dark video plane; empty (x2 <= x1) when nothing is lit.
+PanelBox lit_box(const MenuShot& shot, const PanelBox& within) {
+  PanelBox b{within.x2, within.y2, within.x1, within.y1};
+  for (int y = within.y1; y < within.y2; ++y) {
+    for (int x = within.x1; x < within.x2; ++x) {
+      const unsigned char* c = &shot.pixels()[(static_cast<size_t>(y) * 1280u + static_cast<size_t>(x)) * 3u];
+      if (c[0] + c[1] + c[2] > 3 * 24) {
+        b.x1 = std::min(b.x1, x), b.y1 = std::min(b.y1, y), b.x2 = std::max(b.x2, x + 1), b.y2 = std::max(b.y2, y + 1);
+      }
+    }
+  }
+  return b;
+}
+
+// The PSNR (dB) of the shot's rectangle `shown` against the picture the shell command `reference` writes (any format
+// ImageMagick reads) scaled by ImageMagick to the rectangle, each sample through the screen's conversion of a JPEG's
+// full-range YCbCr, the rectangle's outermost `inset` pixels left out (the screen's linear scaling blends a small
+// picture's edge with the black round it); 0 when the rectangle is empty or the reference cannot be made.
+double jpeg_psnr(const MenuShot& shot, const PanelBox& shown, const std::string& reference, int inset = 0) {
+  const int w = shown.x2 - shown.x1, h = shown.y2 - shown.y1;
+  if (w <= 2 * inset || h <= 2 * inset || shot.pixels().size() != 1280u * 720u * 3u) return 0;
+  FILE* p = popen(("(" + reference + ") | convert - -resize " + std::to_string(w) + "x" + std::to_string(h) +
+                   "! -depth 8 rgb:- 2>/dev/null")
+                      .c_str(),
+                  "r");
+  if (!p) return 0;
+  std::vector<unsigned char> ref(static_cast<size_t>(w) * static_cast<size_t>(h) * 3u);
+  const size_t got = std::fread(ref.data(), 1, ref.size(), p);
+  pclose(p);
+  if (got != ref.size()) return 0;
+  double squares = 0;
+  for (int y = inset; y < h - inset; ++y) {
+    for (int x = inset; x < w - inset; ++x) {
+      const unsigned char* r = &ref[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3u];
+      const uint32_t want = panel_colour_of_jpeg(static_cast<uint32_t>(r[0] << 16 | r[1] << 8 | r[2]));
+      const unsigned char* s =
+          &shot.pixels()[(static_cast<size_t>(shown.y1 + y) * 1280u + static_cast<size_t>(shown.x1 + x)) * 3u];
+      for (int c = 0; c < 3; ++c) {
+        const double d = static_cast<double>(want >> (16 - 8 * c) & 0xFF) - static_cast<double>(s[c]);
+        squares += d * d;
+      }
+    }
+  }
+  const double mse = squares / (3.0 * (w - 2 * inset) * (h - 2 * inset));
+  return mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+}
+
+// The floor of a grid cell's picture against djpeg's decode of its Exif thumbnail scaled to the lit rectangle (dB).
+// Measured on the set: 33.1 (a_plain), 23.5 (b_turned), 40.6 (c_plain, a smooth gradient); the turned thumbnail loses
+// most by its decode at 5/8 keeping whole pixel pairs, 66 of its 67 columns (against djpeg -scale 5/8 turned with its
+// first column dropped its luma reaches 30.0 dB), the rest by the two scalings (the decode's and the screen's linear
+// one). Wrong pictures fall far below: b_turned's cell against its thumbnail not turned 7.2, turned the other way 6.9,
+// against a_plain's thumbnail 7.1, two columns off 15.5.
+constexpr double kThumbnailFloorDb = 20.0;
+
+// The stick plugged at start into a set whose setup is done, driven by the remote alone. Board control mounts it and
+// the scan's dialog opens, "Close" focused; it counts the stick's files, photos and songs and shows its "Photos" and
+// "Music" buttons (the panel shows a change a composed frame after the dialog's trace, so the counts are waited for).
+// UP, UP and OK choose "Photos", which opens the browser on the photos: its grid shows the three photos' cells, the
+// first focused, each cell's Exif thumbnail drawn by the media agent without an error, and
+// the help line names the focused photo. RIGHT focuses the turned photo and PLAY shows it full screen (the viewer's
+// render done) in a slide show that repeats, so it runs until STOP goes back to the grid; MUSIC shows the song in the
+// music list and OK plays it on the speakers. The photos' pixels are on the panel: each cell's thumbnail (the turned
+// photo's turned too) and the full-screen photo upright as its Exif orientation says, each against djpeg's decode.
+TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  std::string image, log;
+  ASSERT_TRUE(usb_stick(dir_ + "/stick", &image, &log)) << log;
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n[SlideshowShuffle]=<false>\n[SlideshowRepeat]=<true>\n";
+  }
+  const std::string png = files + "/usb.png";
+  TvappRun r("--board-root " + root + " --usb " + image + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  EXPECT_NE(r.out().find("tvapp: USB disk " + image + " plugged as SCSI host 0: /dev/sda\n"), std::string::npos);
+  ASSERT_TRUE(r.wait_for("@$ BCM:MSD: /dev/sda1 is mounted sucessfully with file system type vfat on /mnt/sda1"))
+      << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: medium inserted)\n")) << r.out();
+  ASSERT_TRUE(r.wait_for("trace: media scan status: scan done\n")) << r.out();
+  MenuShot shot;
+  size_t taken = 0;
+  // The scan's dialog centred, its "Close" button focused at (505, 365)-(675, 415).
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 507, 368); }))
+      << std::hex << shot.at(507, 368) << "\n"
+      << r.out();
+  keep_shot(png, "usb-1-scan-dialog");
+  // The scan's counts at (270, 150)-(450, 270), one line each, and its "Photos" button at (510, 190)-(670, 230).
+  std::string counts;
+  const bool counted = shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    counts = s.read(270, 197, 450, 223, true, "eng", files);
+    return counts.find("3 photos") != std::string::npos;
+  });
+  keep_shot(png, "usb-2-scanned");
+  ASSERT_TRUE(counted) << counts << "\n" << r.out();
+  counts = shot.read(270, 147, 450, 173, true, "eng", files);
+  EXPECT_NE(counts.find("4 files scanned"), std::string::npos) << counts;
+  counts = shot.read(270, 247, 450, 273, true, "eng", files);
+  EXPECT_NE(counts.find("1 songs"), std::string::npos) << counts;
+  const std::string photos_button = shot.read(510, 190, 670, 230, true, "eng", files);
+  EXPECT_NE(photos_button.find("Photos"), std::string::npos) << photos_button;
+  // UP focuses "Music" at (510, 240)-(670, 280), UP again "Photos"; OK makes the photos the main window's source,
+  // which opens the browser.
+  ASSERT_TRUE(remote_key(
+      r, root, kIrUp,
+      [&] { return shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 507, 238); }); }))
+      << std::hex << shot.at(507, 238) << "\n"
+      << r.out();
+  ASSERT_TRUE(remote_key(
+      r, root, kIrUp,
+      [&] { return shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 507, 188); }); }))
+      << std::hex << shot.at(507, 188) << "\n"
+      << r.out();
+  keep_shot(png, "usb-2b-photos-focused");
+  const size_t chosen = r.out().size();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "trace: media scan status: source type 7 chosen\n")))
+      << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: media browser in mode 1)\n")) << r.out();
+  // The grid's first cell focused at (405, 31)-(521, 147); the help line "1 of 3 - DATE -" over "/a_plain.jpg".
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 409, 35); }))
+      << std::hex << shot.at(409, 35) << "\n"
+      << r.out();
+  keep_shot(png, "usb-3-browser");
+  EXPECT_NE(shot.read(20, 383, 215, 405, true, "eng", files).find("1 of 3"), std::string::npos);
+  EXPECT_NE(shot.read(20, 403, 200, 426, true, "eng", files).find("a_plain.jpg"), std::string::npos);
+  std::string browsed = r.out().substr(chosen);
+  EXPECT_EQ(browsed.find("returned error code"), std::string::npos) << "every cell's thumbnail drawn: " << browsed;
+  // A cell whose thumbnail the media agent drew is open onto the video plane: no cell shows the no-thumbnail
+  // picture (80 x 80, centred in the cell; a photo without an Exif thumbnail gets it): not its plate, its mountain
+  // and its sun, each at its place.
+  const int probes[][2] = {{8, 40}, {40, 55}, {56, 22}};
+  for (int cell = 0; cell < 3; ++cell) {
+    int alike = 0;
+    for (const auto& [x, y] : probes) {
+      const uint32_t skin = skin_pixel("multimedia/skin/no_thumbnail_small", x, y);
+      ASSERT_EQ(skin >> 24, 0xFFu) << "an opaque pixel of the picture at " << x << ", " << y;
+      alike += near(shot.at(423 + 136 * cell + x, 49 + y), skin & 0xFFFFFF, 6) ? 1 : 0;
+    }
+    EXPECT_LT(alike, 3) << "cell " << cell << " shows the no-thumbnail picture";
+  }
+  // Each cell not focused shows its photo's Exif thumbnail (turned as the photo's orientation says), centred in the
+  // cell and scaled to fit it: the lit rectangle of the cell's frame (canvas (405 + 136 k, 31)-(521 + 136 k, 147))
+  // against djpeg's decode of the thumbnail scaled to that rectangle. The focused cell's frame covers the picture's
+  // sides, so cell 0 is measured once RIGHT has moved the focus on.
+  const std::string tree = dir_ + "/stick/tree/";
+  const std::array<std::string, 3> names = {"a_plain.jpg", "b_turned.jpg", "c_plain.jpg"};
+  auto thumbnail_psnr = [&](const MenuShot& s, int cell, PanelBox* shown) {
+    *shown = lit_box(s, {(405 + 136 * cell) * 4 / 3, 31 * 4 / 3, (522 + 136 * cell) * 4 / 3, 148 * 4 / 3});
+    return jpeg_psnr(s, *shown,
+                     "exiftool -b -ThumbnailImage '" + tree + names[cell] + "' | djpeg -dct int -ppm" +
+                         (cell == 1 ? " | convert - -rotate 90 ppm:-" : ""),
+                     1);
+  };
+  // The thumbnails' shapes (width over height, turned): testorig's 227 x 149 and restarts' 33 x 33 made 160 x 105 and
+  // 120 x 120 by ImageMagick, Landscape_0's 1800 x 1200 made 160 x 107 and turned to stand.
+  const std::array<double, 3> shapes = {160.0 / 105, 107.0 / 160, 1.0};
+  auto expect_thumbnail = [&](const MenuShot& s, int cell) {
+    PanelBox b{};
+    const double db = thumbnail_psnr(s, cell, &b);
+    const double shape = static_cast<double>(b.x2 - b.x1) / std::max(1, b.y2 - b.y1);
+    EXPECT_NEAR(shape, shapes[cell], 0.03 * shapes[cell])
+        << names[cell] << " shown " << b.x2 - b.x1 << " x " << b.y2 - b.y1;
+    std::printf("cell %d %s: %.2f dB in (%d,%d)-(%d,%d)\n", cell, names[cell].c_str(), db, b.x1, b.y1, b.x2, b.y2);
+    EXPECT_GE(db, kThumbnailFloorDb) << names[cell] << " in (" << b.x1 << "," << b.y1 << ")-(" << b.x2 << "," << b.y2
+                                     << ")";
+    RecordProperty("thumbnail_" + std::to_string(cell) + "_centi_db", static_cast<int>(db * 100));
+  };
+  expect_thumbnail(shot, 1);
+  expect_thumbnail(shot, 2);
+
+  // RIGHT: the turned photo; PLAY shows it full screen.
+  ASSERT_TRUE(remote_key(
+      r, root, kIrRight,
+      [&] { return shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 545, 35); }); }))
+      << std::hex << shot.at(545, 35) << "\n"
+      << r.out();
+  EXPECT_NE(shot.read(20, 403, 200, 426, true, "eng", files).find("b_turned.jpg"), std::string::npos);
+  expect_thumbnail(shot, 0);
+  const size_t played = r.out().size();
+  const std::string rendered = "trace: full-screen viewer: photo rendered ",
+                    render_call = "Calling TMW_RenderPhoto for photo ";
+  ASSERT_TRUE(remote_key(r, root, kIrPlay, console_line(r, rendered))) << r.out();
+  const std::string viewed = r.out().substr(played);
+  EXPECT_NE(viewed.find(render_call), std::string::npos) << viewed;
+  EXPECT_NE(viewed.find("tvapp: middleware event 43 (8 bytes)\n"), std::string::npos) << "rendered without error";
+  // The slide show moves on 2 s after a photo is rendered, and repeats: a shot shows the photo PLAY rendered when it
+  // was asked for after that photo's render (the trace) and written before the show's next render began (the shots
+  // and the renders print on one console). The viewer's GUI is transparent: the browser's panels are gone from the
+  // panel. The shot is measured once STOP has closed the viewer.
+  const size_t id_at = viewed.find(rendered) + rendered.size();
+  const std::string photo_line = rendered + viewed.substr(id_at, viewed.find('\n', id_at) - id_at) + "\n";
+  const std::string written = "tvapp: screenshot written to " + png + "\n";
+  size_t shown_at = std::string::npos;
+  const bool full_screen = vyrtest::wait_until(
+      [&] {
+        const std::string before = r.out();
+        const size_t done = before.rfind(photo_line);
+        if (done == std::string::npos || done < played || before.find(render_call, done) != std::string::npos)
+          return false;  // the show is on another photo: it comes back to this one
+        r.signal(SIGUSR1);
+        if (!r.wait_for(written, ++taken) || !shot.load(png)) return false;
+        const std::string after = r.out();
+        const size_t next = after.find(render_call, done), at = after.rfind(written);
+        shown_at = at;
+        return at > done && (next == std::string::npos || next > at) && !near(shot.at(15, 450), 0x3D3D3D, 2);
+      },
+      "a full-screen shot of the photo PLAY rendered", [&] { return std::to_string(taken) + " shots taken"; });
+  ASSERT_TRUE(full_screen) << r.out();
+  keep_shot(png, "usb-4-full-screen");
+  ASSERT_TRUE(remote_key(r, root, kIrStop, console_line(r, "trace: media viewer closed\n"))) << r.out();
+  EXPECT_EQ(count_of(r.out().substr(shown_at), "trace: full-screen viewer: the slide show is over"), 0u)
+      << "STOP closed the viewer, not the show's end";
+  {
+    // The photo upright as its orientation 6 says (the stored 1800 x 1200 picture turned a quarter clockwise), fitted
+    // to the panel and centred: 480 x 720 at (400, 0). Against djpeg's decode turned by ImageMagick and scaled to it.
+    const PanelBox upright{400, 0, 880, 720};
+    const double db =
+        jpeg_psnr(shot, upright, "djpeg -dct int -ppm '" + tree + "b_turned.jpg' | convert - -rotate 90 ppm:-");
+    // The whole panel: only the photo is lit, the panel beside it dark (the bound master overlay OV1, which has no
+    // display, shows nothing however its scaler runs).
+    const PanelBox lit = lit_box(shot, {0, 0, 1280, 720});
+    std::printf("full screen: %.2f dB; lit (%d,%d)-(%d,%d)\n", db, lit.x1, lit.y1, lit.x2, lit.y2);
+    EXPECT_GE(db, 30.0);
+    EXPECT_LE(std::abs(lit.x1 - upright.x1) + std::abs(lit.x2 - upright.x2), 2) << lit.x1 << ".." << lit.x2;
+    EXPECT_EQ(lit.y2 - lit.y1, 720);
+    RecordProperty("full_screen_centi_db", static_cast<int>(db * 100));
+  }
+
+  // MUSIC: the music list, its one song focused; OK plays it and the player's strip names it.
+  ASSERT_TRUE(remote_key(r, root, kIrMusic, console_line(r, "(APP:ActiveApp: media browser in mode 2)\n"))) << r.out();
+  std::string help;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    help = s.read(20, 375, 215, 396, true, "eng", files);
+    return help.find("1 of 1") != std::string::npos;
+  })) << help;
+  EXPECT_NE(help.find("song"), std::string::npos) << help;
+  keep_shot(png, "usb-5-music-list");
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "trace: music play the chosen song "))) << r.out();
+  std::string title;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    title = s.read(245, 35, 400, 62, true, "eng", files);
+    return title.find("song") != std::string::npos;
+  })) << title;
+  keep_shot(png, "usb-6-playing");
+  // What the speakers played (host/speakers.wav, 44.1 kHz from the song's rate on) is mpg123's decode of the song
+  // times the path's gain, mixer 1's stream pair as the volume sets it: the first three seconds of its sound, every
+  // sample within 2 of the scaled decode (1 for the decoders' rounding, 1 for the mixer's).
+  const std::string speakers = root + "/host/speakers.wav";
+  const std::vector<int16_t> decoded = mpg123_decode(dir_ + "/stick/tree/song.mp3");
+  ASSERT_GT(decoded.size(), 2u * 44100 * 7) << "eight seconds";
+  SongHeard heard;
+  vyrtest::wait_until(
+      [&] {
+        if ((heard = song_heard(speakers, decoded)).enough) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the next look, not a wait for it
+        return false;
+      },
+      "three seconds of the song on the speakers");
+  ASSERT_TRUE(heard.enough) << heard.frames << " frames of the song after " << heard.offset << " in " << speakers;
+  EXPECT_EQ(heard.rate, 44100u);
+  EXPECT_GT(heard.gain, 0.5);
+  EXPECT_LE(heard.gain, 1.0);
+  EXPECT_LE(heard.max_difference, 2) << "gain " << heard.gain << " over " << heard.frames << " frames";
+  RecordProperty("speakers_gain_millionths", static_cast<int>(heard.gain * 1e6));
+  RecordProperty("speakers_max_difference", heard.max_difference);
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.wait_exit(), 255);
+}
+
+// The power-off while the music player plays a song: the GUI thread stops before anything of the program is
+// destroyed, and the run ends 0 through board control's destructor with nothing read after its end (under the
+// sanitizers, a read of a destroyed object ends the run with 1).
+TEST_F(Tvapp, AUsbStickSongPlayingWhenThePowerGoesOffEndsTheRunCleanly) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  std::string image, log;
+  ASSERT_TRUE(usb_stick(dir_ + "/stick", &image, &log)) << log;
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  const std::string png = files + "/music.png";
+  TvappRun r("--board-root " + root + " --usb " + image + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("trace: media scan status: scan done\n")) << r.out();
+  // The scan's dialog, "Close" focused; UP focuses "Music" and OK opens the music list, whose one song OK plays.
+  MenuShot shot;
+  size_t taken = 0;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 507, 368); }))
+      << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrUp, [&] {
+    return shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 507, 238); });
+  })) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ActiveApp: media browser in mode 2)\n"))) << r.out();
+  std::string help;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    help = s.read(20, 375, 215, 396, true, "eng", files);
+    return help.find("1 of 1") != std::string::npos;
+  })) << help;
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "trace: music play the chosen song "))) << r.out();
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.err();
+  EXPECT_NE(r.out().find("@$ BCM:#### Destructor #### $@\n"), std::string::npos) << r.out();
+  EXPECT_EQ(r.err().find("Sanitizer"), std::string::npos) << r.err();
+}
+
+}  // namespace
