@@ -47,6 +47,7 @@ struct Sim {
   std::vector<LogEntry> entries;
   size_t discarded = 0;
   std::deque<Late> late;
+  size_t late_sent = 0;  // late answers written to the line
   // The controller's own state.
   uint8_t power_state = 1;
   uint8_t dpms = 0;
@@ -266,6 +267,8 @@ void late_main(Sim* s) {
       s->late.pop_front();
     }
     write_all(s, l.frame, kFrameSize);
+    std::lock_guard<std::mutex> g(s->lock);
+    ++s->late_sent;
   }
 }
 
@@ -406,6 +409,12 @@ size_t log_size() {
   if (!g_sim) return 0;
   std::lock_guard<std::mutex> g(g_sim->lock);
   return g_sim->entries.size();
+}
+
+size_t late_sent() {
+  if (!g_sim) return 0;
+  std::lock_guard<std::mutex> g(g_sim->lock);
+  return g_sim->late_sent;
 }
 
 size_t discarded() {

@@ -104,6 +104,9 @@ size_t log(LogEntry* out, size_t max, size_t from = 0);
 size_t log_size();
 // Bytes dropped because they came outside a frame.
 size_t discarded();
+// Late answers (Reply::kLate) written to the line so far: the set has them
+// on its line before anything sent after this count grew.
+size_t late_sent();
 
 // kPowerRunning, kPowerOff or kPowerReset.
 int power_state();

@@ -273,11 +273,23 @@ TEST_F(SbmLink, ALateAnswerNeverSatisfiesTheNextRequest) {
   sim::set_reply(SBM_REQ_GET_VERSION, sim::Reply::kLate, 300 * kMs);
   sim::set_reply(SBM_REQ_GET_FP_LOCK, sim::Reply::kNever);
   uint8_t version = 0;
+  const size_t seen = sim::log_size();
   Call<int> first([&] { return bcm_sbm_RequestRead(SBM_REQ_GET_VERSION, &version); });
   ASSERT_TRUE(first.waiting());
+  // The simulator's reader has taken the request: the late answer is due 300 ms from now.
+  ASSERT_TRUE(boardtest::eventually([&] {
+    const auto l = log();
+    for (size_t i = seen; i < l.size(); ++i) {
+      if (l[i].type() == SBM_REQ_GET_VERSION) return true;
+    }
+    return false;
+  })) << "the request";
   pc::advance(200 * kMs);
   EXPECT_EQ(first.result(), 0);
   pc::advance(100 * kMs);  // the answer comes now, when nobody waits for it
+  // The simulator's late sender writes it on its own thread: only then is the
+  // settling frame sent behind it.
+  ASSERT_TRUE(boardtest::eventually([] { return sim::late_sent() == 1; })) << "the late answer";
   settle();
 
   const uint64_t start = pc::now_ns();
