@@ -396,24 +396,8 @@ bool history_around_output(ThreeFieldCall& c) {
 
 // The deinterlacing passes' template.
 void program_template(ThreeFieldCall& c) {
-  DeintOpRecord* r = c.r;
-  DeintPassTemplate& t = c.t;
-  t.SRC_PITCH_IN_BYTES = static_cast<uint16_t>(r->DPitch);
-  t.PlaneSelect = 2;
-  t.rfv_VLBW_HEIGHT = static_cast<uint16_t>(r->FieldLines);
-  t.SrcWidth = static_cast<uint16_t>(r->FieldLinePixels);
-  t.rfv_VFIR_PRECISION = 1;
-  t.rfv_SURFACE_FORMAT = 13;
-  t.rfv_ODD_FLD_BUF_NO = 1;
-  t.rfv_EVEN_FLD_BUF_NO = 0;
-  t.rfv_SURFACES_ARE_TILED = 0;
-  t.rfv_UV_PLANE_IS_WOVEN = 0;
-  t.rfv_OV0_P23_V_ACCUM_INIT = 0;
-  t.CustomAddresses = 0;
-  t.ExplicitWindow = 0;
-  t.rfv_OV0_P1_H_STEP_BY = 0;
-  t.rfv_OV0_SKIP_LINES = 0;
-  t.VRatio = 0;
+  DeintProgramTemplate(c.r);  // c.t is the record's own template
+  c.t.CustomAddresses = 0;
 }
 
 // The motion map of the newest field's parity, decayed and raised by the
