@@ -10,7 +10,7 @@
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/CM/cm_scan.h"
 #include "tvapp/TMW/PSIP/psip.h"
-#include "tvapp/TMW/QE/agents/agent_source.h"
+#include "tvapp/TMW/ace/tmw_handle_map.h"
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/chiplib/os/os_sync.h"

@@ -23,7 +23,7 @@
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/PSIP/psip.h"
-#include "tvapp/TMW/QE/agents/agent_source.h"
+#include "tvapp/TMW/ace/tmw_handle_map.h"
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/os/os_memory.h"

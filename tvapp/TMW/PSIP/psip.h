@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "tvapp/TMW/PSIP/si_engine.h"
-#include "tvapp/TMW/QE/agents/agent_profile.h"
+#include "tvapp/TMW/ace/ace_types.h"  // ACE_DIGITAL_SOURCE_SETTINGS
 
 inline constexpr uint32_t PSIP_MODULE_ID = 8;
 inline constexpr int32_t PSIP_ERROR_BAD_HANDLE = 4;
@@ -25,7 +25,7 @@ inline constexpr int32_t PSIP_ERROR_NO_RECORD = 27;
 inline constexpr int32_t PSIP_OUT_OF_BAND_STARTED = 28;
 
 // The demultiplexer pipe of the sections. The digital source settings
-// (agent_profile.h) are the engine's SiSourceSettings: ten words of
+// (ace/ace_types.h) are the engine's SiSourceSettings: ten words of
 // transport-stream input settings and the engine's mode word.
 using PSIP_PIPE = uint32_t;
 static_assert(sizeof(ACE_DIGITAL_SOURCE_SETTINGS) == sizeof(SiSourceSettings));
