@@ -23,7 +23,7 @@
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/TMW/QE/frame/tmw_time.h"
 #include "tvapp/chiplib/os/os_sync.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 
 using tmwapi::bcm_failed;
 using tmwapi::failed;

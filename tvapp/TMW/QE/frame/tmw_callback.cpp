@@ -30,7 +30,7 @@
 #include "tvapp/TMW/QE/frame/tmw_time.h"
 #include "tvapp/TMW/QE/frame/tmw_timer.h"
 #include "tvapp/chiplib/os/os_memory.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 
 namespace {
 
