@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "tvapp/TMW/CM/cm_psip_ops.h"
 #include "tvapp/TMW/PSIP/si_engine.h"
 #include "tvapp/TMW/ace/ace_types.h"  // ACE_DIGITAL_SOURCE_SETTINGS
 
@@ -90,3 +91,8 @@ int32_t PSIP_GetStatus(uint32_t handle, uint32_t* value1, uint32_t* value2);
 int32_t PSIP_ExitOutOfBand(uint32_t handle);
 // present 1: a CableCARD is present; any other value: none.
 int32_t PSIP_PODPresent(uint32_t handle, int32_t present);
+
+// The acquisition entries as the channel map's table (CM/cm_psip_ops.h),
+// which the floor above both registers before it starts the map.
+inline constexpr CmPsipOps kPsipAcquisitionOps = {PSIP_StartAcquisition, PSIP_StopAcquisition, PSIP_SetCurrentChannel,
+                                                  PSIP_Timeout};
