@@ -36,7 +36,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
-#include "tvapp/TMW/DDM/ddm_agent_context.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent_context.h"
 #include "tvapp/TMW/DDM/ddm_api.h"
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/mp3/mp3_track_info.h"

@@ -1,13 +1,15 @@
-// Empty steps of the middleware until their services are built (see
-// tmw_pending.h).
-#include "tvapp/TMW/tmw_pending.h"
+// Services that the middleware calls and that are built with their own
+// parts as they come. Until then each is an empty step, all of them kept
+// together here so that none is scattered or forgotten: building a service
+// means moving its entry from here into its own file. Each step records its
+// call in the journal of empty steps (platform/steps/step_journal.h), clears
+// the out-records it is given and answers (and fills) what a test scripts,
+// else 0. The steps are declared in the headers their owners build
+// (PSIP/si_oob.h: the CableCARD's out-of-band table source).
 
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
-#include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/PSIP/si_oob.h"
-#include "tvapp/TMW/QE/api/tmw_api_types.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
 
 using steps::clear_buffer;
 using steps::clear_outputs;

@@ -2,7 +2,6 @@
 // map that the API calls records its name and argument words, answers and
 // fills what a test scripts, and otherwise answers 0 with its outputs
 // cleared; the names the API uses reach the engine's operations.
-#include "tvapp/TMW/tmw_pending.h"
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,7 @@
 #include "tvapp/TMW/QE/agents/agent_psip.h"
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/agents/agent_streaming.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api_epg.h"
 #include "tvapp/TMW/QE/api/tmw_api_mutex.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"

@@ -8,7 +8,9 @@
 
 #include "platform/chip/models/frontend/rf_model.h"
 #include "tvapp/BCM/sources/bcm_source_testing.h"
+#include "tvapp/TMW/CM/cm_psip_ops.h"
 #include "tvapp/TMW/CM/cm_records.h"
+#include "tvapp/TMW/PSIP/psip.h"
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/testing/qe_testing.h"
 #include "tvapp/TMW/ace/ace_queue.h"
@@ -28,6 +30,7 @@ class CmFrontEndTune : public srctest::SourceBoard {
     ASSERT_EQ(Ace_OpenEventQueue(kEngine, nullptr), 0);
     steps::answer("psip_agent_get_handle", 0x0008);
     cm_host_forget();
+    cm_register_psip_ops(&kPsipAcquisitionOps);
     ASSERT_EQ(CM_Initialize(0x00010002, 1000, &cm_), 0);
     inst_ = cm_instance(cm_);
   }

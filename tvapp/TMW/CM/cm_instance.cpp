@@ -9,8 +9,8 @@
 #include "tvapp/BCM/sources/bcm_fe.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/CM/cm_scan.h"
-#include "tvapp/TMW/PSIP/psip.h"
-#include "tvapp/TMW/QE/agents/agent_source.h"
+#include "tvapp/TMW/CM/cm_psip_ops.h"
+#include "tvapp/TMW/ace/tmw_handle_map.h"
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -61,7 +61,7 @@ void post_frequency_set(CM_INSTANCE* inst, int32_t transaction, const CmChannelK
 // channel, starts the acquisition and waits for the virtual channel table.
 void tune_physical(CM_INSTANCE* inst, const CmChannelKey& key, int32_t transaction, uint32_t psip) {
   CM_MAP* map = inst->map;
-  PSIP_StopAcquisition(psip);
+  cm_psip_stop_acquisition(psip);
   bool found = false, analog = false;
   uint32_t physical = 0, frequency = 0;
   int32_t medium = 0, modulation = 0;
@@ -103,8 +103,8 @@ void tune_physical(CM_INSTANCE* inst, const CmChannelKey& key, int32_t transacti
     cm_post_channel_acquired(inst, key.major, key.minor, transaction, 0);
     return;
   }
-  const int32_t started = PSIP_StartAcquisition(psip, 1, vct_selection, static_cast<uint16_t>(physical));
-  if (started == 0 || started == 28) PSIP_SetCurrentChannel(psip, transaction, key.major, key.minor);
+  const int32_t started = cm_psip_start_acquisition(psip, 1, vct_selection, static_cast<uint16_t>(physical));
+  if (started == 0 || started == 28) cm_psip_set_current_channel(psip, transaction, key.major, key.minor);
   if (medium == 4 || (started != 0 && started != 28)) {
     cm_post_channel_acquired(inst, key.major, key.minor, transaction, medium == 4 ? 0 : started);
     return;
@@ -112,7 +112,7 @@ void tune_physical(CM_INSTANCE* inst, const CmChannelKey& key, int32_t transacti
   constexpr uint32_t kAbortOrNewTune = CM_INSTANCE_ABORT | CM_INSTANCE_TUNE_REQUESTED;
   if (cm_wait_lock(inst, CM_CONFIRM_WAIT_MS, CM_CONFIRM_STEP_MS, kAbortOrNewTune) == 90) {
     int32_t extension = 0;
-    PSIP_Timeout(psip, &extension);
+    cm_psip_timeout(psip, &extension);
     // The resolution report may never come: the wait ends with the engine's
     // resolution time and the extension, and takes the report it sees.
     const uint32_t limit = CM_RESOLUTION_TIMEOUT_MS + static_cast<uint32_t>(std::max(extension, 0));
@@ -161,7 +161,7 @@ void tune_job(CM_INSTANCE* inst) {
     tune_physical(inst, key, transaction, psip);
     return;
   }
-  PSIP_SetCurrentChannel(psip, transaction, key.major, key.minor);
+  cm_psip_set_current_channel(psip, transaction, key.major, key.minor);
   uint32_t frequency = 0, format = 0;
   BCM_GetFrequency(inst->tuner, &frequency, &format);
   post_frequency_set(inst, transaction, key, physical, frequency);
@@ -336,7 +336,7 @@ int32_t CM_Stop(uint32_t handle) {
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst || inst->state == CM_LIFE_STOPPED) return 0;
   pause_thread(inst);
-  PSIP_StopAcquisition(cm_psip_handle(inst));
+  cm_psip_stop_acquisition(cm_psip_handle(inst));
   cm_reset_current(inst, 1, 1);
   inst->state = CM_LIFE_STOPPED;
   return 0;

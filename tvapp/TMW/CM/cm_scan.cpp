@@ -22,8 +22,8 @@
 #include "tvapp/BCM/sources/bcm_fe.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/CM/cm_records.h"
-#include "tvapp/TMW/PSIP/psip.h"
-#include "tvapp/TMW/QE/agents/agent_source.h"
+#include "tvapp/TMW/CM/cm_psip_ops.h"
+#include "tvapp/TMW/ace/tmw_handle_map.h"
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/os/os_memory.h"
@@ -516,27 +516,27 @@ void CMCSSM_ProcessModulation(CM_INSTANCE* inst, uint32_t psip, int32_t modulati
   }
   if (!is_digital(modulation)) return;
   VyrCore_EventReset(map->event_b);
-  PSIP_StartAcquisition(psip, 0, kind, static_cast<uint16_t>(channel));
+  cm_psip_start_acquisition(psip, 0, kind, static_cast<uint16_t>(channel));
   int32_t extension = 0;
   if (cm_wait_lock(inst, CM_CONFIRM_WAIT_MS, CM_CONFIRM_STEP_MS, CM_INSTANCE_ABORT) == 90) {
-    PSIP_Timeout(psip, &extension);
+    cm_psip_timeout(psip, &extension);
     if (extension > 0) {
       cm_wait_lock(inst, static_cast<uint32_t>(extension), CM_CONFIRM_STEP_MS, CM_INSTANCE_ABORT);
-      PSIP_Timeout(psip, &extension);
+      cm_psip_timeout(psip, &extension);
     }
   }
   // The program tables' resolution follows the channel table: its report
   // may never come, so the wait ends with the engine's resolution time and
   // the extension.
   if (!aborted(inst)) wait_event_b(inst, CM_RESOLUTION_TIMEOUT_MS + static_cast<uint32_t>(std::max(extension, 0)));
-  PSIP_StopAcquisition(psip);
+  cm_psip_stop_acquisition(psip);
   check_pending(inst, channel);
 }
 
 int32_t CMCS_ChannelScan(CM_INSTANCE* inst) {
   const uint32_t psip = cm_psip_handle(inst);
   const uint64_t start = VyrCore_GetTimeMs();
-  PSIP_StopAcquisition(psip);
+  cm_psip_stop_acquisition(psip);
   AVSM_ReleaseScanInstance();
   BCM_SetLockType(inst->tuner, 1);
   int32_t medium, value, mode;
@@ -666,7 +666,7 @@ int32_t CMCS_ChannelDiscovery(CM_INSTANCE* inst) {
     post_discovery(inst, 0, channel, {}, {});
     return 0;
   }
-  PSIP_StopAcquisition(psip);
+  cm_psip_stop_acquisition(psip);
   AVSM_ReleaseScanInstance();
   const bool items = medium == 5 || medium == 6;
   if (items) BCM_DisableAFT(inst->tuner);

@@ -25,7 +25,9 @@
 #include "platform/testing/source_location.h"
 #include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
+#include "tvapp/TMW/CM/cm_psip_ops.h"
 #include "tvapp/TMW/CM/cm_records.h"
+#include "tvapp/TMW/PSIP/psip.h"
 #include "tvapp/TMW/CM/cm_testing.h"
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/testing/qe_testing.h"
@@ -90,6 +92,7 @@ class CmThread : public ::testing::Test {
     steps::answer("psip_agent_get_handle", static_cast<int32_t>(kPsip));
     drain();
     cm_host_forget();
+    cm_register_psip_ops(&kPsipAcquisitionOps);
     ASSERT_EQ(CM_Initialize(kMapId, 1000, &cm_), 0);
     inst_ = cm_instance(cm_);
     ASSERT_NE(inst_, nullptr);

@@ -16,8 +16,7 @@
 #include "tvapp/TMW/ADCC/caption_records.h"  // EDM_CC_SERVICE, EDM_CC_SERVICES, EDM_XDS_PROGRAM
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/ace/ace_mss.h"
-#include "tvapp/TMW/QE/frame/tmw_time.h"
-#include "tvapp/TMW/tmw_pending.h"
+#include "tvapp/TMW/ace/tmw_system_time.h"
 
 // ---- Result codes ---------------------------------------------------------------------
 

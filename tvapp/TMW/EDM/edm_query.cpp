@@ -7,7 +7,7 @@
 
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/EDM/edm_internal.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/EDM/edm_internal.h"
-#include "tvapp/TMW/QE/agents/agent_source.h"
+#include "tvapp/TMW/ace/tmw_handle_map.h"
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"

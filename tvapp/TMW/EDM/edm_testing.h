@@ -21,7 +21,7 @@
 #include "tvapp/TMW/EDM/edm_internal.h"
 #include "tvapp/TMW/QE/agents/agent_edm.h"
 #include "tvapp/TMW/QE/agents/agent_source.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 

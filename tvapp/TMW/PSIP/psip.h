@@ -14,8 +14,9 @@
 
 #include <cstdint>
 
+#include "tvapp/TMW/CM/cm_psip_ops.h"
 #include "tvapp/TMW/PSIP/si_engine.h"
-#include "tvapp/TMW/QE/agents/agent_profile.h"
+#include "tvapp/TMW/ace/ace_types.h"  // ACE_DIGITAL_SOURCE_SETTINGS
 
 inline constexpr uint32_t PSIP_MODULE_ID = 8;
 inline constexpr int32_t PSIP_ERROR_BAD_HANDLE = 4;
@@ -25,7 +26,7 @@ inline constexpr int32_t PSIP_ERROR_NO_RECORD = 27;
 inline constexpr int32_t PSIP_OUT_OF_BAND_STARTED = 28;
 
 // The demultiplexer pipe of the sections. The digital source settings
-// (agent_profile.h) are the engine's SiSourceSettings: ten words of
+// (ace/ace_types.h) are the engine's SiSourceSettings: ten words of
 // transport-stream input settings and the engine's mode word.
 using PSIP_PIPE = uint32_t;
 static_assert(sizeof(ACE_DIGITAL_SOURCE_SETTINGS) == sizeof(SiSourceSettings));
@@ -90,3 +91,8 @@ int32_t PSIP_GetStatus(uint32_t handle, uint32_t* value1, uint32_t* value2);
 int32_t PSIP_ExitOutOfBand(uint32_t handle);
 // present 1: a CableCARD is present; any other value: none.
 int32_t PSIP_PODPresent(uint32_t handle, int32_t present);
+
+// The acquisition entries as the channel map's table (CM/cm_psip_ops.h),
+// which the floor above both registers before it starts the map.
+inline constexpr CmPsipOps kPsipAcquisitionOps = {PSIP_StartAcquisition, PSIP_StopAcquisition, PSIP_SetCurrentChannel,
+                                                  PSIP_Timeout};

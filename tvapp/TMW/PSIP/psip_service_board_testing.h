@@ -18,6 +18,7 @@
 #include "platform/board/board_clock.h"
 #include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
+#include "tvapp/TMW/CM/cm_psip_ops.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/CM/cm_testing.h"
 #include "tvapp/TMW/DMX/dmx_testing.h"
@@ -158,6 +159,7 @@ class ServiceBoard : public dmxtest::DmxBoard {
     const uint32_t khz = 57000;
     steps::output("BCM_GetFrequency", 1, &khz, sizeof khz);
     cm_host_forget();
+    cm_register_psip_ops(&kPsipAcquisitionOps);
     ASSERT_EQ(CM_Initialize(0x00010002, 1000, &cm_), 0);
     inst_ = cm_instance(cm_);
     ASSERT_NE(inst_, nullptr);

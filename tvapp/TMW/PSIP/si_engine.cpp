@@ -8,7 +8,7 @@
 
 #include "tvapp/TMW/PSIP/si_dmx.h"
 #include "tvapp/TMW/PSIP/si_tables.h"
-#include "tvapp/TMW/QE/frame/tmw_clock.h"
+#include "tvapp/TMW/ace/tmw_clock.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_thread.h"
 

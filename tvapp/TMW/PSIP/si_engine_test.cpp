@@ -18,7 +18,7 @@
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/TMW/PSIP/si_testing.h"
-#include "tvapp/TMW/QE/frame/tmw_clock.h"
+#include "tvapp/TMW/ace/tmw_clock.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
 // Allocations of one size fail while a test asks (a stand-in of

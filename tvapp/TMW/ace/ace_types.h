@@ -215,3 +215,11 @@ static_assert(offsetof(ACE_EVENT_MSG, length) == 4 && offsetof(ACE_EVENT_MSG, pa
 // A poster's copy function for payloads that hold pointers: stores in *copy
 // a block that VyrCore_MemFree can release (null when none could be made).
 using ACE_EVENT_COPY_FUNC = void (*)(uint32_t event, uint32_t length, const void* payload, void** copy);
+
+// The digital reception settings of a tuner jack, handed to the PSIP
+// service's configuration: the tuner's port words 3 to 11, then the
+// reception kind and the tuner kind.
+struct ACE_DIGITAL_SOURCE_SETTINGS {
+  uint32_t words[11];
+};
+static_assert(sizeof(ACE_DIGITAL_SOURCE_SETTINGS) == 44);

@@ -22,7 +22,7 @@
 #include "tvapp/gui/data/media_lists.h"
 #include "tvapp/gui/data/media_usb_testing.h"
 #include "tvapp/TMW/DDM/ddm_api.h"
-#include "tvapp/TMW/DDM/ddm_probe_testing.h"
+#include "tvapp/TMW/QE/agents/media/ddm_probe_testing.h"
 
 namespace fs = std::filesystem;
 

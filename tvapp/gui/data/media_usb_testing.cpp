@@ -17,7 +17,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_frame.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/gui/kit/kit_loop.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 #include "tvapp/TMW/DDM/ddm_api.h"
 #include "tvapp/media/imaging/img_mem.h"
 

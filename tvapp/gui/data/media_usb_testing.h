@@ -18,7 +18,7 @@
 #include <string>
 
 #include "tvapp/BCM/testing/bcm_chip_testing.h"
-#include "tvapp/TMW/DDM/ddm_agent_context.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent_context.h"
 
 namespace guidatatest {
 

@@ -24,7 +24,7 @@
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_usb_testing.h"
 #include "tvapp/gui/widgets/base/widgets_testing.h"
-#include "tvapp/TMW/DDM/ddm_agent_context.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent_context.h"
 
 using MultiMedia::MediaSettingsClass;
 

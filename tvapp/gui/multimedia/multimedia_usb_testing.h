@@ -39,7 +39,7 @@
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/data/media_usb_testing.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 
 namespace mediatest {
 

@@ -33,8 +33,8 @@
 #include "tvapp/gui/multimedia/photo_grid.h"
 #include "tvapp/gui/multimedia/photo_viewer.h"
 #include "tvapp/gui/widgets/base/widgets_testing.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
-#include "tvapp/TMW/DDM/ddm_render_context.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_render_context.h"
 #include "tvapp/media/mp3/mp3_player.h"
 #include "tvapp/media/mp3/mp3_testing.h"
 

@@ -26,7 +26,7 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
-#include "tvapp/TMW/DDM/ddm_agent_context.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent_context.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/multimedia/list_full_message.h"
 #include "tvapp/gui/multimedia/media_browser.h"

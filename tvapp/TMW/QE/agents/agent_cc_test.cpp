@@ -22,7 +22,7 @@
 #include "tvapp/TMW/QE/agents/agent_cc.h"
 #include "tvapp/TMW/QE/agents/agent_psip.h"
 #include "tvapp/TMW/QE/testing/psip_ratings_testing.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/testing/tmw_api_testing.h"
 #include "tvapp/TMW/QE/api/tmw_api_types.h"
 #include "tvapp/TMW/QE/frame/tmw_time.h"

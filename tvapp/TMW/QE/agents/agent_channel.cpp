@@ -10,11 +10,13 @@
 #include "tvapp/TMW/QE/agents/agent_cc.h"
 #include "tvapp/TMW/QE/agents/agent_channel_records.h"
 #include "tvapp/TMW/QE/agents/agent_profile.h"
+#include "tvapp/TMW/CM/cm_psip_ops.h"
+#include "tvapp/TMW/PSIP/psip.h"
 #include "tvapp/TMW/QE/agents/agent_psip.h"
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/agents/agent_streaming.h"
 #include "tvapp/TMW/QE/frame/app.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/ace/ace_nvm.h"
@@ -145,6 +147,7 @@ int32_t init_instance(int32_t index) {
   std::memset(&in, 0, sizeof in);
   const ProfileInputJack* profile = tuner_profile();
   in.profileWord = profile ? profile->flags : 0;
+  cm_register_psip_ops(&kPsipAcquisitionOps);  // the map's tunes and scans drive the PSIP service
   CM_Initialize(in.profileWord, kMapCapacity, &in.handle);
   if (const int32_t r = CM_Standby(in.handle, 1); r != 0) {
     qe_report_error(r, g_engine_handle, kFile, __LINE__, "CM_Standby(p_handles[i].handle, TRUE)");

@@ -4,7 +4,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/TMW/ace/ace_types.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 #include "tvapp/media/mp3/mp3_player.h"
 #include "tvapp/media/mp3/mp3_tag.h"
 

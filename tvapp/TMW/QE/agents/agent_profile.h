@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tvapp/TMW/ace/ace_types.h"  // ACE_DIGITAL_SOURCE_SETTINGS
+
 // The null source: never remembered as a window's source.
 inline constexpr int32_t PROFILE_NULL_SOURCE = 14;
 
@@ -81,13 +83,8 @@ constexpr AvsmAnalogInstance avsm_analog_instances(uint32_t i) {
 
 // ---- Input jacks ------------------------------------------------------------------------
 
-// The digital reception settings of a tuner jack, handed to the PSIP
-// service's configuration: the tuner's port words 3 to 11, then the
-// reception kind and the tuner kind.
-struct ACE_DIGITAL_SOURCE_SETTINGS {
-  uint32_t words[11];
-};
-static_assert(sizeof(ACE_DIGITAL_SOURCE_SETTINGS) == 44);
+// The digital reception settings of a tuner jack (ACE_DIGITAL_SOURCE_SETTINGS) are the OS layer's
+// (ace/ace_types.h), handed to the PSIP service's configuration.
 
 // Capability flags of a jack.
 inline constexpr uint32_t PROFILE_JACK_DIGITAL = 0x20;  // bit 5: a tuner with reception settings

@@ -19,8 +19,8 @@
 #include "tvapp/TMW/QE/agents/agent_psip.h"
 #include "tvapp/TMW/QE/agents/agent_streaming.h"
 #include "tvapp/TMW/QE/frame/app.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "tvapp/TMW/QE/agents/agent_psip.h"
 #include "tvapp/TMW/QE/testing/nvs_testing.h"
 #include "tvapp/TMW/QE/testing/qe_testing.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 
 namespace {
 

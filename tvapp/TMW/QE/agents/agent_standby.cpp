@@ -17,11 +17,11 @@
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/agents/agent_streaming.h"
 #include "tvapp/TMW/QE/frame/app.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/TMW/ace/ace_nvm.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "tvapp/TMW/QE/agents/agent_psip.h"
 #include "tvapp/TMW/QE/testing/engine_agents_testing.h"
 #include "tvapp/TMW/QE/testing/qe_testing.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api_mutex.h"
 #include "tvapp/TMW/QE/testing/tmw_api_testing.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"

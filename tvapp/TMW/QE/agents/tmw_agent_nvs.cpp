@@ -1,6 +1,6 @@
 // The persistent settings block: the block list, the RAM cache written
 // through to the settings file, the sections' CRCs and their defaults.
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 
 #include <cstring>
 

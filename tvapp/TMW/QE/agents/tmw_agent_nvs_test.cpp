@@ -3,7 +3,7 @@
 // writes nothing, a damaged section defaulted alone, the write-through of
 // items with their section's CRC and flush, the refused items, a failing
 // write, the block checks and the factory reset.
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/frame/tmw_timer.h"
 
 #include <gtest/gtest.h>

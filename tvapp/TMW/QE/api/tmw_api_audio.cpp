@@ -13,7 +13,7 @@
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_guards.h"
 #include "tvapp/TMW/QE/api/tmw_api_mutex.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/ace/ace_mss.h"
 #include "tvapp/chiplib/os/os_memory.h"
 

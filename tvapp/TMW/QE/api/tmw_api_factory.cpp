@@ -11,7 +11,7 @@
 #include "tvapp/TMW/QE/agents/agent_psip.h"
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/agents/agent_streaming.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_audio.h"
 #include "tvapp/TMW/QE/api/tmw_api_caption.h"
@@ -22,7 +22,6 @@
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
-#include "tvapp/TMW/tmw_pending.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
 namespace {

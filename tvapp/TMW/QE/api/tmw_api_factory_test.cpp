@@ -20,7 +20,6 @@
 #include "tvapp/TMW/QE/testing/tmw_api_testing.h"
 #include "tvapp/TMW/QE/testing/tmw_api_env_testing.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
-#include "tvapp/TMW/tmw_pending.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "tvapp/TMW/QE/agents/agent_media.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 
 inline constexpr int32_t TMW_MEDIA_NOT_MOUNTED = 17;
 inline constexpr int32_t TMW_MEDIA_LIST_INVALID = 18;

@@ -7,7 +7,7 @@
 #include "tvapp/TMW/QE/agents/agent_channel.h"
 #include "tvapp/TMW/QE/agents/agent_psip.h"
 #include "tvapp/TMW/QE/frame/app.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_checks.h"
 #include "tvapp/TMW/QE/api/tmw_api_mutex.h"

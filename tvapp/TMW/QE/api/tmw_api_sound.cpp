@@ -10,7 +10,7 @@
 #include "tvapp/TMW/QE/agents/agent_cc.h"
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/agents/agent_streaming.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_frame.h"
 #include "tvapp/TMW/QE/api/tmw_api_mutex.h"

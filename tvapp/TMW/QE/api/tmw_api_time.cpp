@@ -14,14 +14,14 @@
 #include "tvapp/TMW/QE/agents/agent_psip.h"
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/agents/agent_streaming.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_checks.h"
 #include "tvapp/TMW/QE/api/tmw_api_frame.h"
 #include "tvapp/TMW/QE/api/tmw_api_mutex.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/TMW/QE/api/tmw_api_sources.h"
 #include "tvapp/TMW/QE/frame/tmw_time.h"
-#include "tvapp/TMW/tmw_pending.h"
 
 namespace {
 

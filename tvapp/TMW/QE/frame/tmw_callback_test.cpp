@@ -6,7 +6,7 @@
 
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/base/bcm_records.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/testing/tmw_api_testing.h"
 #include "tvapp/TMW/QE/testing/tmw_api_env_testing.h"

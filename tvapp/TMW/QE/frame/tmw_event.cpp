@@ -10,7 +10,7 @@
 #include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/chiplib/os/os_memory.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 
 uint32_t g_tmwDebugMask = TMW_DEBUG_TRACE;
 

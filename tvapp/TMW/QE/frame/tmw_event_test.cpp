@@ -22,7 +22,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_mutex.h"
 #include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/chiplib/os/os_memory.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 
 namespace {
 

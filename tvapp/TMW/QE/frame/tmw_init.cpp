@@ -9,7 +9,7 @@
 #include "tvapp/TMW/QE/agents/agent_channel.h"
 #include "tvapp/TMW/QE/agents/agent_profile.h"
 #include "tvapp/TMW/QE/agents/agent_standby.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_epg.h"
 #include "tvapp/TMW/QE/api/tmw_api_frame.h"

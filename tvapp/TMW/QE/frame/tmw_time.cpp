@@ -7,7 +7,7 @@
 
 #include "platform/board/board.h"
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_frame.h"
 #include "tvapp/TMW/tz/tmw_tz.h"

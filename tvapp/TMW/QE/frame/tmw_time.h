@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "tvapp/TMW/ace/tmw_system_time.h"  // TMW_SYSTEM_TIME, localTime, tmw_get_gps_time, tmw_time_to_gps
+#include "tvapp/TMW/ace/tmw_system_time.h"  // TMW_SYSTEM_TIME, TMW_XDS_TIME and the conversions below the engine
 
 // GPS seconds count from 1980-01-06 00:00:00: Unix time = GPS + this.
 inline constexpr int32_t TMW_GPS_EPOCH = 315964800;
@@ -21,18 +21,6 @@ inline constexpr uint32_t TMW_TIME_ZONES = 9;
 // The zone table, indexes 0 to 8; "GST-0" stands for UTC.
 extern const char* const kTmwTimeZones[TMW_TIME_ZONES];
 inline constexpr const char* TMW_ZONE_UTC = "GST-0";
-
-// XDS time of day from the caption decoders: 7 bytes.
-struct TMW_XDS_TIME {
-  uint8_t minute;
-  uint8_t hour;
-  uint8_t day;    // of the month
-  uint8_t month;  // 1 to 12
-  uint8_t unused;
-  uint8_t year;  // since 1990
-  uint8_t flags;
-};
-static_assert(sizeof(TMW_XDS_TIME) == 7);
 
 // The settings items of the clock.
 inline constexpr uint32_t TMW_ITEM_TIME_ZONE = 17;     // index, 0x8000 with daylight saving observed
@@ -64,13 +52,10 @@ void tmw_update_dst();
 // The standby controller's daylight-saving tick: an offset of 0 becomes 3600.
 void tmw_set_dst_offset();
 
-void tmw_gps_to_local_tm(uint32_t gps, struct tm* out);
 // Years since 1900 and month 1 to 12 of the local time of GPS seconds.
 void tmw_gps_to_year_month(uint32_t gps, int32_t* year, int32_t* month);
-void tmw_xds_time_to_gps(const TMW_XDS_TIME* xds, TMW_SYSTEM_TIME* out);
 
 void tmw_set_time_request();
-uint32_t tmw_get_time_request();
 // Time requested, broadcast valid and the leaving latch := 0.
 void tmw_clear_time_state();
 void tmw_set_time_source(uint32_t value);

@@ -2,7 +2,7 @@
 #include "tvapp/TMW/QE/frame/tmw_timer.h"
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_mutex.h"
 

@@ -21,7 +21,7 @@
 #include "tvapp/TMW/QE/frame/app.h"
 #include "tvapp/TMW/QE/testing/long_stream_testing.h"
 #include "tvapp/TMW/QE/testing/qe_testing.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_frame.h"
 #include "tvapp/TMW/QE/api/tmw_api_mutex.h"

@@ -11,7 +11,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/EDM/edm.h"
 #include "tvapp/TMW/QE/agents/agent_psip.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/testing/tmw_api_testing.h"
 #include "tvapp/chiplib/os/os_memory.h"
 

@@ -11,7 +11,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/base/bcm_records.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 
 namespace {
 

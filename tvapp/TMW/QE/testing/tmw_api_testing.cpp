@@ -8,7 +8,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "tvapp/BCM/base/bcm_records.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 
 namespace {
 

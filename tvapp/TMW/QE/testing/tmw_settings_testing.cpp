@@ -5,7 +5,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
-#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/testing/tmw_api_testing.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/QE/agents/agent_profile.h"
 #include "tvapp/TMW/QE/agents/agent_streaming.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 #include "tvapp/TMW/DDM/ddm_api.h"
-#include "tvapp/TMW/DDM/ddm_render_context.h"
+#include "tvapp/TMW/QE/agents/media/ddm_render_context.h"
 #include "tvapp/media/imaging/img_engine.h"
 #include "tvapp/media/imaging/img_pool.h"
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tvapp/TMW/DDM/ddm_agent.h"
-#include "tvapp/TMW/DDM/ddm_agent_context.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent_context.h"
 #include "tvapp/TMW/DDM/ddm_api.h"
 #include "tvapp/media/imaging/img_pool.h"
 

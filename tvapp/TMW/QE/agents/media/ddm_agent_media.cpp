@@ -10,8 +10,8 @@
 #include "tvapp/TMW/QE/agents/agent_streaming.h"
 #include "tvapp/TMW/QE/frame/app.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
-#include "tvapp/TMW/DDM/ddm_agent_context.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent_context.h"
 #include "tvapp/TMW/DDM/ddm_api.h"
 #include "tvapp/media/imaging/img_engine.h"
 

@@ -1,11 +1,11 @@
 // The photo probe stand-in of the media scan's tests and benchmark (see
 // ddm_probe_testing.h).
-#include "tvapp/TMW/DDM/ddm_probe_testing.h"
+#include "tvapp/TMW/QE/agents/media/ddm_probe_testing.h"
 
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
-#include "tvapp/TMW/DDM/ddm_agent_context.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent_context.h"
 #include "tvapp/media/imaging/img_engine.h"
 #include "tvapp/media/imaging/img_decode.h"
 #include "tvapp/media/imaging/img_reader.h"

@@ -3,7 +3,7 @@
 // records its words and answers as scripted, unscripted ones clear their
 // outputs, the media status record is kept field by field, and the
 // key-activity word holds what the event dispatch wrote.
-#include "tvapp/TMW/DDM/ddm_agent_steps_testing.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent_steps_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "platform/steps/step_contract_testing.h"
 #include "platform/steps/step_journal.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 #include "tvapp/media/mp3/mp3_player.h"
 
 namespace {

@@ -3,14 +3,14 @@
 // those tests start no scan thread or render worker and describe the calls
 // the middleware makes. Each stand-in records its call, clears the
 // out-records it is given and answers (and fills) what a test scripts, else 0.
-#include "tvapp/TMW/DDM/ddm_agent_steps_testing.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent_steps_testing.h"
 
 #include <mutex>
 
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "platform/testing/standin.h"
-#include "tvapp/TMW/DDM/ddm_agent.h"
+#include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 
 using steps::clear_outputs;
 using steps::step;

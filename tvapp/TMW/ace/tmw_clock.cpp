@@ -1,5 +1,5 @@
 // The middleware's microsecond clock (see tmw_clock.h).
-#include "tvapp/TMW/QE/frame/tmw_clock.h"
+#include "tvapp/TMW/ace/tmw_clock.h"
 
 #include "platform/board/board_clock.h"
 

@@ -6,7 +6,9 @@
 // not match, or the whole block when item 0 is 0, gets its defaults. Every
 // other part of the middleware reads and writes its settings by item
 // number. The block has no lock of its own: callers hold the middleware API
-// mutex (or run in the single-threaded start-up).
+// mutex (or run in the single-threaded start-up). Declared in the OS layer
+// for the floors below the engine that keep items (the PSIP service, the
+// event database); the engine answers it (QE/agents/tmw_agent_nvs.cpp).
 #pragma once
 
 #include <array>
