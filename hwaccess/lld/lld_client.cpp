@@ -7,6 +7,7 @@
 #include "hwaccess/lld/lld_frame_ops.h"
 #include "hwaccess/lld/lld_irq.h"
 #include "hwaccess/lld/lld_os.h"
+#include "hwaccess/lld/mem/lld_osmem.h"
 
 namespace {
 

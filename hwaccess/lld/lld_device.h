@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/kernel/hostkernel.h"
-#include "hwaccess/lld/mem/lld_osmem.h"
+#include "hwaccess/lld/lld_mem_records.h"
 
 // ---- Kernel OS glue types -----------------------------------------------------
 

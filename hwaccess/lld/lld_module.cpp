@@ -23,6 +23,7 @@
 #include "hwaccess/lld/lld_irq.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/lld/mem/lld_osmem.h"
 #include "hwaccess/lld/mem/lld_vidmem.h"
 #include "hwaccess/lld/resources/lld_hwres.h"
 #include "hwaccess/lld/strmif/lld_strmif.h"
