@@ -114,10 +114,6 @@ inline hk_file* lld_no_client() { return reinterpret_cast<hk_file*>(static_cast<
 
 // ---- The device's services ---------------------------------------------------------
 
-// The door's ioctl entry (door/lld_ioctl.cpp); the module frame
-// (module/lld_module.h) holds the other file operations.
-int hwaccess_ioctl(hk_inode* inode, hk_file* file, unsigned int cmd, unsigned long arg);
-
 int lld_print(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 uint32_t hwaccess_set_debug_level(uint32_t level);
 uint32_t hwaccess_debug_level();
