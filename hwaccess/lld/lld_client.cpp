@@ -1,26 +1,15 @@
 // Clients: one per open file of the device, in registration order, and the
-// firmware device information that carries their list.
+// firmware device information that carries their list. A client's removal,
+// which frees what the rooms keep for it, is the module's
+// (module/lld_device_stop.cpp).
 #include <cstring>
 
-#include "hwaccess/lld/bus/lld_bm.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_frame_ops.h"
 #include "hwaccess/lld/lld_irq.h"
 #include "hwaccess/lld/lld_os.h"
 
 namespace {
-
-// Holds the device lock for a scope.
-class DeviceLock {
- public:
-  explicit DeviceLock(tag_HKD_DEVICE_INFO* info) : lock_(info->lock) { lld_os_get_lock(lock_); }
-  ~DeviceLock() { lld_os_release_lock(lock_); }
-  DeviceLock(const DeviceLock&) = delete;
-  DeviceLock& operator=(const DeviceLock&) = delete;
-
- private:
-  lld_os_lock* lock_;
-};
 
 lld_client* find(tag_HKD_DEVICE_INFO* info, hk_file* file) {
   for (lld_client* c = info->clients; c; c = c->next) {
@@ -44,22 +33,6 @@ int lld_client_add(tag_HKD_DEVICE_INFO* info, hk_file* file) {
   while (*tail) tail = &(*tail)->next;
   *tail = c;
   lld_irq_restore_device_int(info, state);
-  return 1;
-}
-
-int lld_client_remove(tag_HKD_DEVICE_INFO* info, hk_file* file) {
-  DeviceLock lock(info);
-  lld_client* c = find(info, file);
-  if (!c) return 0;
-  lld_irq_local_remove_client(info, file);
-  lld_bm_local_close_all(info, file);
-  lld_osmem_free_all_contiguous(info, file);
-  uint32_t state = lld_irq_disable_device_int(info);
-  lld_client** link = &info->clients;
-  while (*link != c) link = &(*link)->next;
-  *link = c->next;
-  lld_irq_restore_device_int(info, state);
-  lld_os_free(c);
   return 1;
 }
 
@@ -102,11 +75,4 @@ int lld_init_device_ex(tag_HKD_DEVICE_INFO* info, vyr_device* dev) {
   info->lock = &dev->lock;
   info->one = 1;
   return lld_frame_ops()->init_device(info) ? 1 : 0;
-}
-
-int lld_free_device(tag_HKD_DEVICE_INFO* info) {
-  while (info->clients) lld_client_remove(info, info->clients->file);
-  if (!lld_frame_ops()->deinit_device(info)) return 0;
-  std::memset(info, 0, sizeof *info);
-  return 1;
 }

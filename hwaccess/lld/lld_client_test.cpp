@@ -10,6 +10,7 @@
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/module/lld_module.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/devnode/devnode.h"
 #include "platform/testing/wait.h"

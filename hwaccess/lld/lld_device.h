@@ -1,11 +1,12 @@
 // The driver's device record, the firmware device information that every
-// kernel routine receives, and the entry points of the driver frame.
+// kernel routine receives, the device's services every room uses and the
+// clients. The module frame's entry points are in module/lld_module.h.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/kernel/hostkernel.h"
-#include "hwaccess/lld/mem/lld_osmem.h"
+#include "hwaccess/lld/lld_mem_records.h"
 
 // ---- Kernel OS glue types -----------------------------------------------------
 
@@ -111,19 +112,7 @@ extern hk_file* current_filp;
 // The value of current_filp while no client is served (around sleeps).
 inline hk_file* lld_no_client() { return reinterpret_cast<hk_file*>(static_cast<intptr_t>(-16)); }
 
-// ---- Module frame -----------------------------------------------------------------
-
-// The core's load and unload; the module's entry (hwaccess/hkd/frame/hkd_module.h)
-// registers the frame's and the PLL library's operations first.
-int init_module_hwaccess();
-void cleanup_module_hwaccess();
-
-int hwaccess_open(hk_inode* inode, hk_file* file);
-int hwaccess_release(hk_inode* inode, hk_file* file);
-int hwaccess_mmap(hk_file* file, hk_vm_area* vma);
-int hwaccess_ioctl(hk_inode* inode, hk_file* file, unsigned int cmd, unsigned long arg);
-int hwaccess_read_proc(char* page, char** start, off_t off, int count, int* eof, void* data);
-extern const hk_file_operations vyr_fops;
+// ---- The device's services ---------------------------------------------------------
 
 int lld_print(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 uint32_t hwaccess_set_debug_level(uint32_t level);
@@ -131,8 +120,6 @@ uint32_t hwaccess_debug_level();
 
 // Aperture-layout class of a PCI device id: 0..5, or 6 when not supported.
 int lld_device_id_class(uint16_t device_id);
-// Frame-buffer length from the memory-configuration registers 0x840, 0x848.
-uint32_t lld_fb_length(uint32_t memcfg_840, uint32_t memcfg_848);
 
 // Exported register access.
 uint32_t lld_ReadReg32(int chip, uint32_t offset);
@@ -166,11 +153,9 @@ struct lld_client {
 };
 
 int lld_client_add(tag_HKD_DEVICE_INFO* info, hk_file* file);
-int lld_client_remove(tag_HKD_DEVICE_INFO* info, hk_file* file);
 int lld_client_valid(tag_HKD_DEVICE_INFO* info, hk_file* file);
 lld_client* lld_client_local_get(tag_HKD_DEVICE_INFO* info, hk_file* file);
 lld_client* lld_client_local_get_next(tag_HKD_DEVICE_INFO* info, lld_client* client);
 int lld_init_device_ex(tag_HKD_DEVICE_INFO* info, vyr_device* dev);
 int lld_init_device(tag_HKD_DEVICE_INFO* info, volatile uint8_t* regs, volatile uint8_t* const windows[2],
                     volatile uint8_t* fb, uint32_t chip_id, lld_os_lock* lock);
-int lld_free_device(tag_HKD_DEVICE_INFO* info);

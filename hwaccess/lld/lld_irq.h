@@ -1,8 +1,7 @@
 // Interrupt clients and the driver's interrupt glue: the block tables and
 // event lists set up at module start, switching interrupt sources on and
-// off for clients, the per-event step of every interrupt (kernel callback,
-// then a notification to the subscribed user queues), the driver's master
-// interrupt switch and the small kernel interrupt routines.
+// off for clients and the driver's master interrupt switch. The per-event
+// step that serves the rooms is the module's (module/lld_irq_dispatch.h).
 #pragma once
 
 #include <cstdint>
@@ -40,11 +39,6 @@ void lld_irq_reset_device_int(tag_HKD_DEVICE_INFO* info);
 uint32_t lld_irq_disable_device_int(tag_HKD_DEVICE_INFO* info);
 void lld_irq_enable_device_int(tag_HKD_DEVICE_INFO* info);
 void lld_irq_restore_device_int(tag_HKD_DEVICE_INFO* info, uint32_t state);
-// The per-event step; bit 1 of the answer asks to wake the bus-master waiters.
-uint32_t lld_interrupt_handler(tag_HKD_DEVICE_INFO* info, HkdIrqResultStack* events, uint32_t block);
-uint32_t lld_peer_interrupt_handler(tag_HKD_DEVICE_INFO* info);
-void lld_heart_beat_handler(tag_HKD_DEVICE_INFO* info);
-void lld_notification_handler(tag_HKD_DEVICE_INFO* info);
 
 // Commands of the interrupt family that the driver answers with a line and 0.
 struct vyrhw_int_client_req;

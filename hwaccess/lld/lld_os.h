@@ -1,6 +1,6 @@
 // Kernel OS services of the driver: interrupt state, time, memory, user
-// copies, counting locks, wait queues, the current process and the chip's
-// interrupt lines. Every sleeping service sets current_filp to the no-client
+// copies, counting locks, wait queues, the current process and the flexbus
+// line. Every sleeping service sets current_filp to the no-client
 // value while asleep and restores it on waking.
 #pragma once
 
@@ -44,6 +44,18 @@ int lld_os_init_lock(lld_os_lock* lock, int32_t count);
 int lld_os_get_lock(lld_os_lock* lock);
 int lld_os_release_lock(lld_os_lock* lock);
 
+// Holds the device lock for a scope.
+class DeviceLock {
+ public:
+  explicit DeviceLock(tag_HKD_DEVICE_INFO* info) : lock_(info->lock) { lld_os_get_lock(lock_); }
+  ~DeviceLock() { lld_os_release_lock(lock_); }
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
+
+ private:
+  lld_os_lock* lock_;
+};
+
 hk_file* lld_os_get_usermode_process_id();
 int lld_os_signal_detected();
 
@@ -55,27 +67,5 @@ int lld_wakeup_wait_q(lld_wait_q* q);
 int lld_force_wakeup_wait_q(lld_wait_q* q);
 void lld_wait_for_interrupt(lld_wait_q* q);
 
-// Kernel interrupt numbers of the chip's lines.
-enum : int {
-  LLD_IRQ_MAIN = 65,
-  LLD_IRQ_AUDIO = 9,
-  LLD_IRQ_MOD = 10,
-  LLD_IRQ_TIMER = 101,
-  LLD_IRQ_115 = 115,
-  LLD_IRQ_HOST_WRITE = 121,
-  LLD_IRQ_130 = 130,
-  LLD_IRQ_131 = 131,
-  LLD_IRQ_I2C0 = 113,
-  LLD_IRQ_I2C1 = 114,
-  LLD_IRQ_I2C2 = 119,
-  LLD_IRQ_I2C3 = 125,
-  LLD_IRQ_2WIRE = 126,
-  LLD_IRQ_SPI = 128,
-  LLD_IRQ_SPI_DMA = 97,
-  LLD_IRQ_CEC = 120,
-};
-
-int lld_os_request_irq(tag_HKD_DEVICE_INFO* info, void* client);
-void lld_os_free_irq(tag_HKD_DEVICE_INFO* info, void* client);
 void lld_os_request_flexbus_irq();
 void lld_os_free_flexbus_irq();

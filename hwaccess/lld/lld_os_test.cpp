@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "hwaccess/lld/lld_os.h"
+#include "hwaccess/lld/module/lld_irq_lines.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/wait.h"

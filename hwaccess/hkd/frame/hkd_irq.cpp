@@ -10,9 +10,10 @@
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/lld/lld_device.h"
-#include "hwaccess/lld/lld_irq.h"
+#include "hwaccess/lld/lld_irq_lists.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/lld/module/lld_irq_dispatch.h"
 
 namespace {
 

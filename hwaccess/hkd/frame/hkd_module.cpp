@@ -6,6 +6,7 @@
 #include "hwaccess/lld/clock/lld_pll_ops.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_frame_ops.h"
+#include "hwaccess/lld/module/lld_module.h"
 
 namespace {
 

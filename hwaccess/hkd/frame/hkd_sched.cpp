@@ -22,9 +22,9 @@
 #include "hwaccess/hkd/stc/pvr.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_device.h"
-#include "hwaccess/lld/lld_irq.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/lld/module/lld_irq_dispatch.h"
 
 HkdDeviceState g_hkd_device_state;
 

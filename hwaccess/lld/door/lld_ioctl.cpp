@@ -18,6 +18,7 @@
 #include "hwaccess/lld/clock/lld_pm.h"
 #include "hwaccess/lld/clock/lld_reglog.h"
 #include "hwaccess/lld/clock/lld_rtc.h"
+#include "hwaccess/lld/door/lld_ioctl.h"
 #include "hwaccess/lld/door/lld_kobj.h"
 #include "hwaccess/lld/door/lld_msg.h"
 #include "hwaccess/lld/lld_device.h"

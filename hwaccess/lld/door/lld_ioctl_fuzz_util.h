@@ -29,6 +29,7 @@
 #include "hwaccess/lld/clock/lld_rtc.h"
 #include "hwaccess/lld/door/lld_kobj.h"
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/mem/lld_osmem.h"
 #include "hwaccess/lld/resources/lld_hwres.h"
 #include "hwaccess/testing/test_machine.h"
 #include "hwaccess/uapi/hwaccess_ioctl.h"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/module/lld_module.h"
 #include "hwaccess/testing/test_machine.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
 #include "platform/board/board.h"
