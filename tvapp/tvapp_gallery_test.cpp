@@ -3,10 +3,11 @@
 // of each page, dialog and pop-up kept in the build's tvapp-gallery folder,
 // each read by tesseract against the texts the screen shows (the GUI's own
 // list, which a test build writes beside its layout report). Every screen
-// must come and none may show a look's own placeholder text; over the walk
-// the GUI kit's layout check (layout-report.txt, its "layout: " lines)
-// finds no text cut, too wide, too tall or covered by another view (the
-// covered ones also kept as covered.txt), and every text a screen
+// must come and none may show a look's own placeholder text; over each
+// test's screens the GUI kit's layout check (layout-report.txt, its
+// "layout: " lines) finds no text cut, too wide, too tall or, over the
+// wizard's and the walk's, covered by another view (the covered ones also
+// kept as covered.txt), and every text a screen
 // shows is read whole: in the reading of the whole screenshot, or else in
 // a reading of the text's own place, enlarged, as one line (what was not
 // read is kept as NN-step.unread, summed in unread.txt), and so is every
@@ -255,11 +256,14 @@ bool read_whole(const std::vector<std::vector<std::string>>& lines, const std::s
   return multiline && next == want.size() && want.size() > 3;
 }
 
-// What the gallery keeps: each screenshot as NN-step.png, what tesseract
-// read of it as NN-step.txt, the texts the screen showed as NN-step.shown.
+// What the gallery keeps of one test, in its own folder of tvapp-gallery
+// (the tests run side by side): each screenshot as NN-step.png, what
+// tesseract read of it as NN-step.txt, the texts the screen showed as
+// NN-step.shown, numbered from 01 in the test's order.
 class Gallery {
  public:
-  Gallery() : folder_(std::filesystem::absolute("tvapp-gallery").string()) {
+  void open(const std::string& name) {
+    folder_ = std::filesystem::absolute("tvapp-gallery/" + name).string();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
     std::filesystem::create_directories(folder_, ec);
@@ -505,16 +509,20 @@ struct Step {
   const char* shot;
 };
 
+// Each test's gallery folder is the start of its name up to "Screens"
+// ("WizardScreens..." keeps tvapp-gallery/Wizard), its layout report
+// layout-report.txt there.
 class TvappGallery : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/vyr-gallery-XXXXXX";
     dir_ = mkdtemp(tmpl);
     root_ = dir_ + "/board";
-    keys_ = root_;
     files_ = dir_ + "/run";
     std::error_code ec;
     ASSERT_TRUE(std::filesystem::create_directories(files_, ec)) << files_ << ": " << ec.message();
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    gallery_.open(name.substr(0, name.find("Screens")));
     report_ = gallery_.folder() + "/layout-report.txt";
     RecordProperty("gallery", gallery_.folder());
   }
@@ -700,12 +708,48 @@ class TvappGallery : public ::testing::Test {
     return issues;
   }
 
+  // The last run's console kept as console.txt, and the GUI kit's layout
+  // check over the test's runs: no text cut, too wide or too tall, and
+  // with `covered` none covered by another view either (kept as
+  // covered.txt).
+  void check_layout(bool covered) {
+    keep(files_ + "/out", gallery_.folder() + "/console.txt");
+    EXPECT_EQ(layout_issues(false), "") << "the GUI kit's layout check over the test's screens";
+    if (!covered) return;
+    const std::string texts = layout_issues(true);
+    std::ofstream(gallery_.folder() + "/covered.txt") << texts;
+    EXPECT_EQ(texts, "") << "texts covered by another view over the test's screens (covered.txt)";
+  }
+
+  // The arguments of a run on the test's board that takes its screenshots
+  // in the scratch folder, with `more` (the antenna's stream, a stick).
+  std::string set_args(const std::string& more) const {
+    return "--board-root " + root_ + more + " --screenshot " + files_ + "/panel.png";
+  }
+
+  // The test's board as a finished setup: made by a run powered off at
+  // once from the factory port, the wizard's last step and English then
+  // written into its NVRAM file.
+  void finish_setup() {
+    const std::string off = dir_ + "/off";
+    std::error_code ec;
+    std::filesystem::create_directories(off, ec);
+    {
+      GalleryRun made("--board-root " + root_, off, "", 120);
+      ASSERT_TRUE(made.wait_for("picocom -b 115200 ")) << made.out();
+      ASSERT_TRUE(type_line(root_ + "/host/ttyS2", "power"));
+      ASSERT_EQ(made.wait_exit(), 0) << made.out();
+    }
+    std::ofstream(root_ + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+
   // The step's key and its console line.
   // A step without a console line has the port's echo as its sign.
   void press(GalleryRun& r, const Step& s) {
     const size_t before = s.line[0] ? count_of(r.out(), s.line) : 0;
     const bool sent =
-        s.code >= 0 ? remote_key(r, keys_, static_cast<uint8_t>(s.code)) : type_line(keys_ + "/host/ttyS2", s.word);
+        s.code >= 0 ? remote_key(r, root_, static_cast<uint8_t>(s.code)) : type_line(root_ + "/host/ttyS2", s.word);
     ASSERT_TRUE(sent) << s.word;
     if (!s.line[0]) return;
     const std::string out = r.out();
@@ -714,7 +758,6 @@ class TvappGallery : public ::testing::Test {
   }
 
   std::string dir_, root_, files_, report_;
-  std::string keys_;  // the board root of the run the keys go to
   Gallery gallery_;
   std::vector<Screen> screens_;
 };
@@ -741,58 +784,47 @@ bool usb_stick(const std::string& dir, std::string* image, std::string* log) {
 
 std::string highlight(int id) { return "MenuSystem detected highlight on" + std::to_string(id) + "\n"; }
 
-// The first-time setup's steps on a new board, from the remote: the
-// wizard's language, time zone, daylight saving and input pages (UP to
-// the antenna), the scan dialog while it scans the antenna's stream and
-// once the scan is over, and the completion page.
+// The remote's codes the walks press.
 constexpr int kOk = 0x78, kUp = 0x98, kDown = 0x42, kDigit2 = 0x90, kGuide = 0xC2, kInfo = 0x00, kPhoto = 0x20,
               kMusic = 0xA0;
 // The whole scan of the antenna's band (channels 2 to 69, some 3.5 minutes).
 constexpr long long kScanMs = 420000;
 
-TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder) {
-  const std::string antenna = " --antenna " + std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip-eit.ts";
-  // The wizard on a board of its own (its scan fills that board's channel
-  // map); meanwhile the walk's board is made, a run powered off at once,
-  // and the stick the media browser shows.
-  std::string image, log;
-  {
-    keys_ = dir_ + "/wizard";
-    GalleryRun r("--board-root " + keys_ + antenna + " --screenshot " + files_ + "/panel.png", files_, report_, 700);
-    ASSERT_TRUE(r.wait_for("picocom -b 115200 ")) << r.out();
-    ASSERT_TRUE(r.wait_for("(APP:SetupWizard: resumes at step 1)\n")) << r.out();
-    const std::vector<Step> wizard = {
-        {"", -1, "", "Choose the language", "wizard-language"},
-        {"", kOk, "(APP:SetupWizard: step 2)\n", "Time Zone", "wizard-time-zone"},
-        {"", kOk, "(APP:SetupWizard: step 3)\n", "Daylight", "wizard-daylight-saving"},
-        {"", kOk, "(APP:SetupWizard: step 4)\n", "Antenna", "wizard-input"},
-        {"", kUp, "(APP:SetupWizard: input 0 focused)\n", "", ""},
-        {"", kOk, "(APP:SetupWizard: step 5)\n", "Channel Scan", "scan-dialog-scanning"},
-    };
-    walk(r, wizard);
-    {
-      const std::string off = dir_ + "/off";
-      std::error_code ec;
-      std::filesystem::create_directories(off, ec);
-      GalleryRun made("--board-root " + root_, off, "", 120);
-      ASSERT_TRUE(made.wait_for("picocom -b 115200 ")) << made.out();
-      ASSERT_TRUE(type_line(root_ + "/host/ttyS2", "power"));
-      ASSERT_EQ(made.wait_exit(), 0) << made.out();
-    }
-    ASSERT_TRUE(usb_stick(dir_ + "/stick", &image, &log)) << log;
-    ASSERT_TRUE(r.wait_for("Total scan time: ", 1, kScanMs)) << r.out();
-    walk(r, {{"", -1, "", "Scan finished", "scan-dialog-done"},
-             {"", kOk, "(APP:SetupWizard: step 8)\n", "Setup Complete", "wizard-setup-complete"}});
-    r.signal(SIGTERM);
-    r.wait_exit();
-    keys_ = root_;
-    read_all();
-  }
-  {
-    std::ofstream(root_ + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
-        << "[SetupStep]=<9>\n[Language]=<1>\n";
-  }
-  GalleryRun r("--board-root " + root_ + antenna + " --screenshot " + files_ + "/panel.png", files_, report_, 900);
+// The antenna: the stream with the guide's event tables.
+std::string antenna() { return " --antenna " + std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip-eit.ts"; }
+
+// The first-time setup's steps on a new board, from the remote: the
+// wizard's language, time zone, daylight saving and input pages (UP to
+// the antenna), the scan dialog while it scans the antenna's stream and
+// once the scan is over, and the completion page.
+TEST_F(TvappGallery, WizardScreensAreShotAndReadAndShowNoLooksPlaceholder) {
+  GalleryRun r(set_args(antenna()), files_, report_, 700);
+  ASSERT_TRUE(r.wait_for("picocom -b 115200 ")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:SetupWizard: resumes at step 1)\n")) << r.out();
+  const std::vector<Step> wizard = {
+      {"", -1, "", "Choose the language", "wizard-language"},
+      {"", kOk, "(APP:SetupWizard: step 2)\n", "Time Zone", "wizard-time-zone"},
+      {"", kOk, "(APP:SetupWizard: step 3)\n", "Daylight", "wizard-daylight-saving"},
+      {"", kOk, "(APP:SetupWizard: step 4)\n", "Antenna", "wizard-input"},
+      {"", kUp, "(APP:SetupWizard: input 0 focused)\n", "", ""},
+      {"", kOk, "(APP:SetupWizard: step 5)\n", "Channel Scan", "scan-dialog-scanning"},
+  };
+  walk(r, wizard);
+  ASSERT_TRUE(r.wait_for("Total scan time: ", 1, kScanMs)) << r.out();
+  walk(r, {{"", -1, "", "Scan finished", "scan-dialog-done"},
+           {"", kOk, "(APP:SetupWizard: step 8)\n", "Setup Complete", "wizard-setup-complete"}});
+  check_layout(true);
+  r.signal(SIGTERM);
+  r.wait_exit();
+  read_all();
+}
+
+// A finished setup on an empty channel map: the menus, the parental pages,
+// a channel scanned from the remote, its surf guide and guide, and the
+// factory pages.
+TEST_F(TvappGallery, WalkScreensAreShotAndReadAndShowNoLooksPlaceholder) {
+  ASSERT_NO_FATAL_FAILURE(finish_setup());
+  GalleryRun r(set_args(antenna()), files_, report_, 900);
   ASSERT_TRUE(r.wait_for("picocom -b 115200 ")) << r.out();
   // The empty map's no-channel banner, until it goes after its few seconds.
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
@@ -922,24 +954,23 @@ TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder
   steps.push_back({"r", k, "", "", ""});
   steps.push_back({"ok", k, "trace: FactoryDialog: page 3\n", "Map ID", "factory-channel-map"});
   walk(r, steps);
-  keep(files_ + "/out", gallery_.folder() + "/console.txt");
-  EXPECT_EQ(layout_issues(false), "") << "the GUI kit's layout check over the walk";
-  {
-    const std::string covered = layout_issues(true);
-    std::ofstream(gallery_.folder() + "/covered.txt") << covered;
-    EXPECT_EQ(covered, "") << "texts covered by another view over the walk (covered.txt)";
-  }
+  check_layout(true);
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);
   read_all();
-  // The media browser on a stick plugged at start into the finished setup:
-  // the stick's scan dialog once it has counted the files, UP twice to its
-  // Photos button (its message names the focused button) and OK the photo
-  // grid, INFO the focused photo's information, MUSIC the music list, INFO
-  // the song's information, OK the song playing in the player's strip;
-  // PHOTO the grid again and OK the photo's options.
-  GalleryRun m("--board-root " + root_ + " --usb " + image + " --screenshot " + files_ + "/panel.png", files_, report_,
-               600);
+}
+
+// The media browser on a stick plugged at start into a finished setup:
+// the stick's scan dialog once it has counted the files, UP twice to its
+// Photos button (its message names the focused button) and OK the photo
+// grid, INFO the focused photo's information, MUSIC the music list, INFO
+// the song's information, OK the song playing in the player's strip;
+// PHOTO the grid again and OK the photo's options.
+TEST_F(TvappGallery, MediaBrowserScreensAreShotAndReadAndShowNoLooksPlaceholder) {
+  std::string image, log;
+  ASSERT_TRUE(usb_stick(dir_ + "/stick", &image, &log)) << log;
+  ASSERT_NO_FATAL_FAILURE(finish_setup());
+  GalleryRun m(set_args(" --usb " + image), files_, report_, 600);
   ASSERT_TRUE(m.wait_for("picocom -b 115200 ")) << m.out();
   ASSERT_TRUE(m.wait_for("trace: media scan status: scan done\n")) << m.out();
   walk(m, {{"", -1, "", "USB device scanned", "media-scan-dialog"},
@@ -952,8 +983,7 @@ TEST_F(TvappGallery, EveryScreenOfTheWalkIsShotAndReadAndShowsNoLooksPlaceholder
            {"", kOk, "trace: music play the chosen song ", "-00:00:0", "media-music-playing"},
            {"", kPhoto, "(APP:ActiveApp: media browser in mode 1)\n", "a_plain.jpg", ""},
            {"", kOk, "", "Done", "media-photo-options"}});
-  keep(files_ + "/out", gallery_.folder() + "/media-console.txt");
-  EXPECT_EQ(layout_issues(false), "") << "the GUI kit's layout check over the walk and the media browser";
+  check_layout(false);
   m.signal(SIGTERM);
   EXPECT_EQ(m.wait_exit(), 255);
   read_all();
