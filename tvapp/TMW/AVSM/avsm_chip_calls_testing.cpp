@@ -30,7 +30,7 @@
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/display/periphery/disp_notify.h"
 #include "tvapp/chiplib/display/periphery/disp_vbi.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
 #include "tvapp/chiplib/fw/fw_audio.h"
 #include "tvapp/chiplib/fw/hwl_context.h"

@@ -11,7 +11,7 @@
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_shared.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/audio/aadc.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"

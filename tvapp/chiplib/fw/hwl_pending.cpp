@@ -6,7 +6,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
-#include "tvapp/chiplib/display/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
 #include "tvapp/chiplib/avdc/avdc_state.h"
 #include "tvapp/chiplib/display/colour/disp_picture.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"

@@ -16,7 +16,7 @@
 
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/gfx/hwl_gfx.h"
 #include "tvapp/chiplib/hdmi/hwl_hdmi.h"

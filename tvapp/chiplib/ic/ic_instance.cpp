@@ -5,8 +5,8 @@
 // to a display, and the capability and information queries.
 #include <cstring>
 
-#include "tvapp/chiplib/display/disp_state.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/ic/ic_cm.h"
 #include "tvapp/chiplib/ic/ic_state.h"
 #include "tvapp/chiplib/os/os_sync.h"

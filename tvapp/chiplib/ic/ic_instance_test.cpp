@@ -10,7 +10,7 @@
 
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/ic/ic_cm.h"
 #include "tvapp/chiplib/ic/ic_testing.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "tvapp/chiplib/display/disp_state.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/ic/ic_state.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"

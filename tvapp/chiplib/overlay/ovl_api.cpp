@@ -2,8 +2,8 @@
 // arguments checked, then the worker runs. The checks change nothing.
 #include <cstdint>
 
-#include "tvapp/chiplib/display/disp_state.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/fw/hwl_pending.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"

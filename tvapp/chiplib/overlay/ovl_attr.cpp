@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/display/disp_state.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/fw/hwl_context.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "hwaccess/uapi/hwl_framex.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_attr.h"

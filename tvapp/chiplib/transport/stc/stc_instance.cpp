@@ -10,7 +10,7 @@
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/fw/hwl_pending.h"
 #include "tvapp/chiplib/os/os_sync.h"

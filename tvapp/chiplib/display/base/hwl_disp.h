@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "tvapp/chiplib/display/disp_state.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 
 // ---- Records -------------------------------------------------------------------------
