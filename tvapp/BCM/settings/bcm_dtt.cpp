@@ -27,7 +27,6 @@
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/display/base/hwl_disp.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/os/os_thread.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"

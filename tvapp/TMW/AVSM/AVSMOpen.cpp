@@ -21,7 +21,7 @@
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/capture/vc_state.h"
 #include "tvapp/chiplib/display/base/hwl_disp.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"

@@ -32,7 +32,7 @@
 #include "tvapp/chiplib/display/periphery/disp_vbi.h"
 #include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"

@@ -22,8 +22,8 @@
 #include "tvapp/chiplib/fw/fw_irq.h"
 #include "tvapp/chiplib/os/os_aperture.h"
 #include "tvapp/chiplib/os/os_thread.h"
-#include "tvapp/chiplib/transport/si/si_records.h"
-#include "tvapp/chiplib/transport/vdc/vdc_records.h"
+#include "tvapp/chiplib/fw/si_records.h"
+#include "tvapp/chiplib/fw/vdc_records.h"
 
 // ---- Component codes ----------------------------------------------------------------
 //

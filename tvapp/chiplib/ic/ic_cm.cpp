@@ -6,7 +6,7 @@
 
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
-#include "tvapp/chiplib/fw/hwl_firmware.h"
+#include "tvapp/chiplib/hwl_firmware.h"
 
 namespace {
 

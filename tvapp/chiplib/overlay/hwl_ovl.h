@@ -5,7 +5,7 @@
 // This header is the component's interface to the other components and
 // board control: the entries the display, image correction, capture, the
 // video decoder and board control call. Until the overlay is built they
-// are empty steps (fw/hwl_pending.cpp).
+// are empty steps (open/hwl_pending.cpp).
 #pragma once
 
 #include <cstdint>
@@ -70,6 +70,11 @@ int Ovl_UpdateBackgroundColour(OvlProcessData* process, OvlSharedRecord* record,
 
 // ---- Entries board control and the stream manager call -----------------------------------------
 
+// The enhancement unit's reset, enable and mode, which board control calls;
+// not built yet (empty steps in open/hwl_pending.cpp).
+int HwlOvl_HEEReset(HWL_HANDLE ovl);
+int HwlOvl_HEESetEnable(HWL_HANDLE ovl, uint32_t on);
+int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode);
 int HwlOvl_Enable(HWL_HANDLE handle, uint32_t enable);
 int HwlOvl_Mute(HWL_HANDLE handle, uint32_t mute);
 int HwlOvl_SetZOrder(HWL_HANDLE first, HWL_HANDLE second, HWL_HANDLE third);

@@ -12,7 +12,7 @@
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/audio/ap.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 #include "tvapp/chiplib/transport/stc/stc_internal.h"
