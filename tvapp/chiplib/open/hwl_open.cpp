@@ -360,6 +360,7 @@ int Hwl_Open(uint32_t chip, HwlProcessContext** context) {
 int HwlOpen(uint32_t chip, HwlProcessContext** context, uint32_t channel) {
   if (!context) return HWL_ERROR_NULL_POINTER;
   if (chip >= static_cast<uint32_t>(kVyrChips)) return HWL_ERROR_BAD_ARGUMENT;
+  Ovl_RegisterIcOps();
   OpenLock lock(chip);
   if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
   HwlProcessContext* ctx = HwlProcessContextTable[chip];

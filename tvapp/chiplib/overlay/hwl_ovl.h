@@ -19,11 +19,7 @@ struct OvlSharedBlock;
 struct OvlSharedRecord;
 struct OvlLBBuffer;  // the loopback line buffer's settings record
 
-inline constexpr uint32_t HWL_OVL_GR0 = 1;
-inline constexpr uint32_t HWL_OVL_GR1 = 2;
-inline constexpr uint32_t HWL_OVL_V0SCALE = 3;
-inline constexpr uint32_t HWL_OVL_V1SCALE = 4;
-inline constexpr uint32_t HWL_OVL_V2SCALE = 5;
+// The overlays' names (HWL_OVL_GR0 to HWL_OVL_V2SCALE): hwl_context.h.
 
 // ---- Instances ---------------------------------------------------------------------
 
@@ -48,6 +44,9 @@ int Ovl_SetMode(HwlProcessContext* context, uint32_t name, const DispCrtcInfo* t
 int Ovl_ClearPixelDoubling(HwlProcessContext* context);
 // The routing rule for an overlay behind an image-correction instance.
 int OvlIc_CheckRestriction(HWL_HANDLE handle, uint32_t name, uint32_t display);
+// Hands image correction the overlay's entries it calls (IcOverlayOps,
+// ic/hwl_ic.h); chip open calls it in every process.
+void Ovl_RegisterIcOps();
 
 // ---- Colour converters and background ------------------------------------------------------
 
