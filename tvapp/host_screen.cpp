@@ -4,8 +4,8 @@
 
 #include "platform/board/host_panel.h"
 #include "platform/chip/models/video/screen_model.h"
-#include "tvapp/chiplib/display/disp_state.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 
 namespace {

@@ -453,7 +453,7 @@ inline constexpr HwlFramexArea kHwlFramexArRoute = {kHwlFramexAudioInputFlags.of
 // The audio clock and FIFO arbiter's state, one per chip: the clock state
 // last programmed, the audio-mux flags the audio components set, and the
 // audio FIFOs' owners, reservations, selectors and interrupt owners
-// (tvapp/chiplib/fw/fw_audio.h).
+// (tvapp/chiplib/audio/fw_audio.h).
 inline constexpr HwlFramexArea kHwlFramexAudioFifo = {0x2EC00, 36 * 4, 1};
 
 // The owners of the chip's four analogue-to-digital converters (a component

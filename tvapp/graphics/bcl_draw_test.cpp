@@ -11,7 +11,7 @@
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/video/engine2d_model.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/graphics/bcl_2dm_context.h"

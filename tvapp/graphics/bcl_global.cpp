@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "tvapp/chiplib/core/vyrcore_shared.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"

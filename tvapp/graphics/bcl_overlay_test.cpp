@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/graphics/bcl_2dm_context.h"

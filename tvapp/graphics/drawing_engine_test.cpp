@@ -12,7 +12,7 @@
 
 #include "platform/fonts/font_engine.h"
 #include "platform/fs/boardfs.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/bcl_draw.h"
 #include "tvapp/graphics/graphics_testing.h"

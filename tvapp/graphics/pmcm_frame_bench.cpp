@@ -18,7 +18,7 @@
 #include "platform/chip/models/video/engine2d_model.h"
 #include "platform/fs/workdir.h"
 #include "platform/testing/bench_result.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/graphics/bcl.h"

@@ -12,7 +12,7 @@
 #include "platform/testing/wait.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/base/bcm_records.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
 
 namespace {

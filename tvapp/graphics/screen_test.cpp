@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tvapp/chiplib/display/disp_state.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"

@@ -4,8 +4,8 @@
 // entries belong to the kit's interface.
 #include <cstdint>
 
-#include "tvapp/chiplib/display/hwl_disp.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/graphics/bcl_draw.h"

@@ -16,7 +16,7 @@
 
 #include "platform/fonts/shipped_fonts.h"
 #include "platform/fs/workdir.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/graphics_testing.h"
 #include "tvapp/graphics/pmcm.h"

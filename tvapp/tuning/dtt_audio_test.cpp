@@ -13,7 +13,7 @@
 #include "tvapp/chiplib/audio/am.h"
 #include "tvapp/chiplib/audio/apr.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/fw/hwl_firmware.h"
+#include "tvapp/chiplib/hwl_firmware.h"
 #include "tvapp/tuning/dtt_modules.h"
 #include "tvapp/tuning/dtt_testing.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "tvapp/chiplib/display/disp_state.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/tuning/dtt_modules.h"
 #include "tvapp/tuning/dtt_testing.h"
 

@@ -19,11 +19,11 @@
 #include "platform/chip/models/video/display_raster_model.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/wait.h"
-#include "tvapp/chiplib/display/disp_state.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/display/periphery/disp_notify.h"
 #include "tvapp/chiplib/display/periphery/disp_vbi.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 
 namespace disptest {

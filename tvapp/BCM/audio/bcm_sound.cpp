@@ -17,7 +17,6 @@
 #include "tvapp/BCM/audio/bcm_wm8593.h"
 #include "tvapp/chiplib/audio/am.h"
 #include "tvapp/chiplib/audio/apr.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
 
 using bcm_tuning::send;
 using bcm_tuning::W;

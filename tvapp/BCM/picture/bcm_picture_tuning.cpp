@@ -14,7 +14,7 @@
 #include "tvapp/BCM/settings/bcm_property.h"
 #include "tvapp/BCM/picture/bcm_tuning_words.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 
 using bcm_tuning::send;
 using bcm_tuning::send_words;

@@ -9,7 +9,7 @@
 #include "tvapp/BCM/sources/bcm_fe.h"
 #include "tvapp/BCM/base/bcm_pending.h"
 #include "tvapp/BCM/sources/bcm_sources.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 
 namespace {
 

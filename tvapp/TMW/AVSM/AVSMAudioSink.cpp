@@ -11,7 +11,7 @@
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/chiplib/audio/ap.h"
 #include "tvapp/chiplib/audio/i2si.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"

@@ -12,7 +12,7 @@
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"

@@ -26,7 +26,7 @@
 #include "tvapp/chiplib/audio/spdif.h"
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
 #include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 #include "tvapp/chiplib/os/os_sync.h"

@@ -18,7 +18,7 @@
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
 #include "tvapp/chiplib/display/periphery/disp_vbi.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"

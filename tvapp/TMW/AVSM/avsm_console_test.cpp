@@ -32,7 +32,7 @@
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/TMW/AVSM/avsm_testing.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 

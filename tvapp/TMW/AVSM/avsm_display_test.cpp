@@ -16,7 +16,7 @@
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/TMW/AVSM/avsm_testing.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "tvapp/TMW/AVSM/avsm_testing.h"
 #include "tvapp/chiplib/audio/i2so.h"
 #include "tvapp/chiplib/audio/spdif.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 

@@ -37,7 +37,7 @@
 #include "tvapp/TMW/DMX/dmx_internal.h"
 #include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/audio/ap.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/transport/stc/hwl_stc.h"
 #include "tvapp/chiplib/transport/tspf/hwl_tspf.h"

@@ -10,8 +10,8 @@
 #include "tvapp/chiplib/audio/i2so.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
-#include "tvapp/chiplib/fw/hwl_firmware.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/hwl_firmware.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 

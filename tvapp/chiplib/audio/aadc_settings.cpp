@@ -12,8 +12,8 @@
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/fw/hwl_firmware.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/hwl_firmware.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
 namespace {

@@ -31,7 +31,7 @@
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"

@@ -6,8 +6,8 @@
 #include "tvapp/chiplib/audio/ar_routing.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
+#include "tvapp/chiplib/audio/ap.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 
 namespace {

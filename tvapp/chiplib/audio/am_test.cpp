@@ -9,7 +9,7 @@
 #include "tvapp/chiplib/audio/ar_routing.h"
 #include "tvapp/chiplib/audio/audio_testing.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "tvapp/chiplib/audio/spdif.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 

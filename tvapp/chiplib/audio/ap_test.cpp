@@ -13,7 +13,7 @@
 #include "tvapp/chiplib/audio/audio_testing.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/audio/i2so.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "platform/clock/clock.h"

@@ -160,6 +160,9 @@ int HwlApr_GetEnabled(HWL_HANDLE handle, uint32_t* mask);
 // parameter group and, once the kernel took it, stores it, sets or clears
 // the effect's enabled bit by the record's enable word and marks the
 // effect configured; a refused or failed setter keeps the stored values.
+// The BBE setter, not built yet (an empty step in open/hwl_pending.cpp):
+// record {on, 1, level 1, level 2}.
+int HwlApr_SetBBE(HWL_HANDLE handle, const int32_t* record);
 int HwlApr_SetTLV(HWL_HANDLE handle, const int32_t* record);
 int HwlApr_GetTLV(HWL_HANDLE handle, int32_t* record);
 int HwlApr_SetToneCutoffFreq(HWL_HANDLE handle, int32_t bass_hz, int32_t treble_hz);

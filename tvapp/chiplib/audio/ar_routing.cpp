@@ -12,7 +12,9 @@
 #include "tvapp/chiplib/audio/i2so.h"
 #include "tvapp/chiplib/audio/spdif.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/hdmi/hwl_hdmi.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
+#include "tvapp/chiplib/audio/ap.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_irq.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 
 namespace {

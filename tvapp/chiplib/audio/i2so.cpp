@@ -7,7 +7,6 @@
 #include "tvapp/chiplib/audio/i2si.h"
 #include "tvapp/chiplib/audio/i2so_internal.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 
 namespace i2so {

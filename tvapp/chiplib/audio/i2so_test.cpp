@@ -22,7 +22,7 @@
 #include "tvapp/chiplib/core/vyrcore_mem.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_stream.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 
 namespace {
 

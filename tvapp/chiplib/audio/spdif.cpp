@@ -7,7 +7,6 @@
 
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_shared.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"

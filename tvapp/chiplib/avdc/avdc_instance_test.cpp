@@ -7,7 +7,7 @@
 #include "hwaccess/testing/test_machine.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/avdc/avdc_testing.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/os/os_device.h"

@@ -18,7 +18,7 @@
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/avdc/hwl_avdc.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_thread.h"
 

@@ -12,8 +12,8 @@
 // the shared lock is always taken first.
 //
 // This header declares the component's entries that are built. Entries
-// that board control calls and that are not built yet are declared in
-// fw/hwl_pending.h (empty steps in fw/hwl_pending.cpp).
+// that board control calls and that are not built yet are empty steps in
+// open/hwl_pending.cpp.
 #pragma once
 
 #include <cstddef>

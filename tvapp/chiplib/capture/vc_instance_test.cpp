@@ -13,7 +13,7 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/capture/capture_testing.h"
 #include "tvapp/chiplib/capture/vc_regs.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "tvapp/chiplib/capture/vc_hki.h"
 #include "tvapp/chiplib/capture/vc_regs.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/capture/vc_regs.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 

@@ -5,9 +5,9 @@
 //
 // The blender registers are changed by both displays' routines, so each
 // read-modify-write goes under the chip-wide register lock.
-#include "tvapp/chiplib/display/disp_io.h"
-#include "tvapp/chiplib/display/disp_output.h"
-#include "tvapp/chiplib/display/disp_regs.h"
+#include "tvapp/chiplib/display/base/disp_io.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_regs.h"
 
 using namespace dispio;
 using namespace dispreg;

@@ -8,8 +8,9 @@
 //
 // Connections are made by the stream manager's graph building on one
 // thread; the masks change without the display mutex.
-#include "tvapp/chiplib/display/disp_io.h"
-#include "tvapp/chiplib/display/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_io.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
+#include "tvapp/chiplib/display/colour/disp_csc.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "tvapp/chiplib/display/colour/disp_csc.h"
-#include "tvapp/chiplib/display/disp_io.h"
+#include "tvapp/chiplib/display/base/disp_io.h"
 #include "tvapp/chiplib/display/outputs/disp_analog.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 
 using namespace dispio;

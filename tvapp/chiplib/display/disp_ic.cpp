@@ -3,7 +3,7 @@
 // level, each one read-modify-write of the instance's picture-control
 // record.
 #include "tvapp/chiplib/display/colour/disp_picture.h"
-#include "tvapp/chiplib/display/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
 #include "tvapp/chiplib/ic/ic_state.h"
 
 namespace {

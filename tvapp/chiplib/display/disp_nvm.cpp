@@ -13,7 +13,7 @@
 #include "hwaccess/uapi/vyr_chip_ids.h"
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/display/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
 
 namespace {
 

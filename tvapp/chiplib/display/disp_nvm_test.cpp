@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
-#include "tvapp/chiplib/display/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
 #include "tvapp/chiplib/display/display_testing.h"
 
 namespace {

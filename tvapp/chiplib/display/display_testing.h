@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "hwaccess/testing/test_machine.h"
-#include "tvapp/chiplib/display/disp_state.h"
-#include "tvapp/chiplib/display/timing/disp_timing.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
+#include "tvapp/chiplib/display/base/disp_timing.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_testing.h"

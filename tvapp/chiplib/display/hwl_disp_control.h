@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-#include "tvapp/chiplib/display/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
 #include "tvapp/chiplib/display/outputs/disp_panel.h"
 #include "tvapp/chiplib/display/outputs/disp_clock.h"
 #include "tvapp/chiplib/display/colour/disp_picture.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 
 // ---- State and output -------------------------------------------------------------------
 

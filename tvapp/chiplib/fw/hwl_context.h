@@ -22,8 +22,8 @@
 #include "tvapp/chiplib/fw/fw_irq.h"
 #include "tvapp/chiplib/os/os_aperture.h"
 #include "tvapp/chiplib/os/os_thread.h"
-#include "tvapp/chiplib/transport/si/si_records.h"
-#include "tvapp/chiplib/transport/vdc/vdc_records.h"
+#include "tvapp/chiplib/fw/si_records.h"
+#include "tvapp/chiplib/fw/vdc_records.h"
 
 // ---- Component codes ----------------------------------------------------------------
 //
@@ -59,6 +59,14 @@ enum HWL_COMPONENT : uint32_t {
   // 26 and 27 name no component but have print levels and reply slots.
   HWL_COMPONENT_MAX = 28,
 };
+
+// The overlay's instance names, which image correction and the display
+// name too: two graphics overlays and three video overlays.
+inline constexpr uint32_t HWL_OVL_GR0 = 1;
+inline constexpr uint32_t HWL_OVL_GR1 = 2;
+inline constexpr uint32_t HWL_OVL_V0SCALE = 3;
+inline constexpr uint32_t HWL_OVL_V1SCALE = 4;
+inline constexpr uint32_t HWL_OVL_V2SCALE = 5;
 
 // A handle points at a component instance record whose first word is the
 // type word: the component code shifted left by 24 bits.

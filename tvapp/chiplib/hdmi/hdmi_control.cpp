@@ -6,7 +6,9 @@
 #include "tvapp/chiplib/audio/ar_routing.h"
 #include "tvapp/chiplib/audio/i2si.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/hdmi/hwl_hdmi.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/hdmi/hdmi_state.h"
 #include "tvapp/chiplib/os/os_sync.h"
 

@@ -18,6 +18,25 @@ struct IcHistogramAnalysis;     // dynamic contrast's histogram analysis
 inline constexpr uint32_t HWL_PRI_IC1 = 1;
 inline constexpr uint32_t HWL_SEC_IC = 2;
 
+// ---- What image correction asks of the overlay ---------------------------------------------
+//
+// The overlay stands on image correction and calls it; image correction
+// reaches the overlay it is connected to through this table, which the
+// overlay fills in each process at chip open (Ovl_RegisterIcOps). Until
+// then a connection that needs the overlay is refused with
+// HWL_ERROR_NOT_CONNECTED and the background colour's refresh is skipped.
+struct IcOverlayOps {
+  // Whether the overlay `name` may be shown on `display` through an instance.
+  int (*check_restriction)(HWL_HANDLE overlay, uint32_t name, uint32_t display);
+  // The overlay's connection to the display through image correction, its
+  // locks held by the caller.
+  int (*connect_through_ic_locked)(HwlProcessContext* context, uint32_t name, uint32_t display, uint32_t ic_name,
+                                   HWL_HANDLE overlay, HWL_HANDLE display_handle);
+  // The overlay's background colour after a picture-control change.
+  int (*refresh_background_colour)(HwlProcessContext* context, uint32_t name, uint32_t ic_name, uint32_t colour);
+};
+void Ic_RegisterOverlayOps(const IcOverlayOps* ops);
+
 // ---- Instances and connections -----------------------------------------------------------
 
 int HwlIc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* existed);

@@ -6,7 +6,6 @@
 
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
-#include "tvapp/chiplib/fw/hwl_firmware.h"
 
 namespace {
 
@@ -94,7 +93,9 @@ constexpr uint32_t field_mask(const Field& f) {
 // ---- Argument checks ----------------------------------------------------------------------------
 
 IccmState* state_of(const HwlChipInfo* context) {
-  return context && context->firmware ? &static_cast<HWLFIRMWARE*>(context->firmware)->iccm : nullptr;
+  // Colour management owns the start of the firmware block (hwl_firmware.h
+  // places its state at offset 0).
+  return context && context->firmware ? static_cast<IccmState*>(context->firmware) : nullptr;
 }
 
 int check(const HwlChipInfo* context, uint32_t instance) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
-#include "tvapp/chiplib/fw/hwl_firmware.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
+#include "tvapp/chiplib/hwl_firmware.h"
 #include "tvapp/chiplib/ic/hwl_ic_tuning.h"
 #include "tvapp/chiplib/ic/ic_cm.h"
 #include "tvapp/chiplib/ic/ic_testing.h"

@@ -2,7 +2,7 @@
 // the user's settings of the four hue regions and of the blue stretch, and
 // the register image computed from them. One per system, at the start of
 // the chip library's shared firmware block (see
-// tvapp/chiplib/fw/hwl_firmware.h), all zero until the first reset fills
+// tvapp/chiplib/hwl_firmware.h), all zero until the first reset fills
 // the defaults.
 //
 // Angles are signed values in 1/10000 degree; gains and stretches run 0 to

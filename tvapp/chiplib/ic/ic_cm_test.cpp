@@ -11,7 +11,7 @@
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
-#include "tvapp/chiplib/fw/hwl_firmware.h"
+#include "tvapp/chiplib/hwl_firmware.h"
 #include "tvapp/chiplib/ic/ic_cm.h"
 #include "tvapp/chiplib/os/os_device.h"
 

@@ -5,13 +5,12 @@
 // to a display, and the capability and information queries.
 #include <cstring>
 
-#include "tvapp/chiplib/display/disp_state.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/ic/ic_cm.h"
 #include "tvapp/chiplib/ic/ic_state.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
-#include "tvapp/chiplib/overlay/ovl_state.h"
 
 namespace {
 
@@ -123,6 +122,14 @@ int drop_open(HwlProcessContext* context, IcProcessContext* pc, IcProcessInstanc
 }
 
 }  // namespace
+
+namespace {
+const IcOverlayOps* overlay_ops = nullptr;  // this process's, from chip open
+}  // namespace
+
+void Ic_RegisterOverlayOps(const IcOverlayOps* ops) { overlay_ops = ops; }
+
+const IcOverlayOps* Ic_OverlayOps() { return overlay_ops; }
 
 int Ic_SetDefaultOvlIndex(IcInstance* instance) {
   if (!instance) return HWL_ERROR_NULL_POINTER;
@@ -331,8 +338,9 @@ int HwlIc_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE display) {
   } else {
     in->display_handle = display;
     if (in->ovl_connected && in->ovl_component == HWL_OVL) {
-      r = OvlIc_CheckRestriction(in->ovl_handle, in->ovl_name, index);
-      if (r == HWL_OK) r = Ovl_ConnectThroughIcLocked(context, in->ovl_name, index, in->name, in->ovl_handle, display);
+      r = overlay_ops ? overlay_ops->check_restriction(in->ovl_handle, in->ovl_name, index) : HWL_ERROR_NOT_CONNECTED;
+      if (r == HWL_OK)
+        r = overlay_ops->connect_through_ic_locked(context, in->ovl_name, index, in->name, in->ovl_handle, display);
     }
   }
   if (r != HWL_OK) Hwl_DebugPrint(kModule, kFailure, "HwlIc_Connect: IC connect FAILURE. %d \n", r);
@@ -441,7 +449,7 @@ int Ic_SetConnect(HWL_HANDLE handle, uint32_t component, uint32_t scaler, HWL_HA
     return HWL_ERROR_NULL_POINTER;
   }
   if (in->display_connected) {
-    r = OvlIc_CheckRestriction(overlay, overlay_name, in->display);
+    r = overlay_ops ? overlay_ops->check_restriction(overlay, overlay_name, in->display) : HWL_ERROR_NOT_CONNECTED;
     if (r != HWL_OK) return r;
   }
   in->ovl_connected = 1;

@@ -10,9 +10,12 @@
 
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/ic/ic_cm.h"
+#include "tvapp/chiplib/ic/ic_state.h"
 #include "tvapp/chiplib/ic/ic_testing.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
+#include "tvapp/chiplib/overlay/ovl_state.h"
 
 namespace {
 
@@ -51,6 +54,15 @@ std::vector<uint32_t> ids(const std::vector<Message>& m) {
 struct ChildResult {
   uint32_t existed, open_count, mutex_made;
 };
+
+// Chip open hands image correction the overlay's entries it calls.
+TEST_F(IcInstances, ChipOpenRegistersTheOverlaysEntries) {
+  const IcOverlayOps* ops = Ic_OverlayOps();
+  ASSERT_NE(ops, nullptr);
+  EXPECT_EQ(ops->check_restriction, &OvlIc_CheckRestriction);
+  EXPECT_EQ(ops->connect_through_ic_locked, &Ovl_ConnectThroughIcLocked);
+  EXPECT_EQ(ops->refresh_background_colour, &Ovl_RefreshBackgroundColour);
+}
 
 TEST_F(IcInstances, FirstOpenResetsTheKernelSideAndAnotherProcessSeesTheInstance) {
   chip::reg_poke(0x6500, 0x5);  // colour management on, as a previous user left it

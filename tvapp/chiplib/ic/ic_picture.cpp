@@ -7,12 +7,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "tvapp/chiplib/display/disp_state.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/ic/ic_state.h"
 #include "tvapp/chiplib/os/os_sync.h"
-#include "tvapp/chiplib/overlay/hwl_ovl.h"
 
 namespace {
 
@@ -565,11 +564,11 @@ int Ic_PcApply(HwlProcessContext* context, IcInstance* in) {
     Hwl_DebugPrint(kModule, kFailure, "Ic_PcApply: Error (x%08x) updating Mute colour.\n", static_cast<unsigned>(r));
     return r;
   }
-  if (in->attached_scaler != kIcNone) {
+  if (const IcOverlayOps* ops = Ic_OverlayOps(); ops && in->attached_scaler != kIcNone) {
     const uint8_t* c = in->pc.backgroundColour;
     // The display's colour word: red in byte 0, green in byte 1, blue in byte 2.
-    Ovl_RefreshBackgroundColour(context, in->ovl_name, in->name,
-                                c[0] | static_cast<uint32_t>(c[1]) << 8 | static_cast<uint32_t>(c[2]) << 16);
+    ops->refresh_background_colour(context, in->ovl_name, in->name,
+                                   c[0] | static_cast<uint32_t>(c[1]) << 8 | static_cast<uint32_t>(c[2]) << 16);
   }
   return HWL_OK;
 }

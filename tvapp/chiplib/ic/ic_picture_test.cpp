@@ -9,7 +9,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/ic/ic_testing.h"
 
 namespace {

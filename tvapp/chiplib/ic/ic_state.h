@@ -260,3 +260,6 @@ int IcByPass_SetColCon(HwlProcessContext* context, IcInstance* instance);
 
 // Dynamic contrast switched on or off for the instance.
 int Ic_DcEnable(HwlProcessContext* context, IcInstance* instance, uint32_t enable);
+
+// The overlay's entries this process registered (hwl_ic.h), or null.
+const IcOverlayOps* Ic_OverlayOps();

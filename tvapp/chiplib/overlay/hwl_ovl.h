@@ -5,7 +5,7 @@
 // This header is the component's interface to the other components and
 // board control: the entries the display, image correction, capture, the
 // video decoder and board control call. Until the overlay is built they
-// are empty steps (fw/hwl_pending.cpp).
+// are empty steps (open/hwl_pending.cpp).
 #pragma once
 
 #include <cstdint>
@@ -19,11 +19,7 @@ struct OvlSharedBlock;
 struct OvlSharedRecord;
 struct OvlLBBuffer;  // the loopback line buffer's settings record
 
-inline constexpr uint32_t HWL_OVL_GR0 = 1;
-inline constexpr uint32_t HWL_OVL_GR1 = 2;
-inline constexpr uint32_t HWL_OVL_V0SCALE = 3;
-inline constexpr uint32_t HWL_OVL_V1SCALE = 4;
-inline constexpr uint32_t HWL_OVL_V2SCALE = 5;
+// The overlays' names (HWL_OVL_GR0 to HWL_OVL_V2SCALE): hwl_context.h.
 
 // ---- Instances ---------------------------------------------------------------------
 
@@ -48,6 +44,9 @@ int Ovl_SetMode(HwlProcessContext* context, uint32_t name, const DispCrtcInfo* t
 int Ovl_ClearPixelDoubling(HwlProcessContext* context);
 // The routing rule for an overlay behind an image-correction instance.
 int OvlIc_CheckRestriction(HWL_HANDLE handle, uint32_t name, uint32_t display);
+// Hands image correction the overlay's entries it calls (IcOverlayOps,
+// ic/hwl_ic.h); chip open calls it in every process.
+void Ovl_RegisterIcOps();
 
 // ---- Colour converters and background ------------------------------------------------------
 
@@ -70,6 +69,11 @@ int Ovl_UpdateBackgroundColour(OvlProcessData* process, OvlSharedRecord* record,
 
 // ---- Entries board control and the stream manager call -----------------------------------------
 
+// The enhancement unit's reset, enable and mode, which board control calls;
+// not built yet (empty steps in open/hwl_pending.cpp).
+int HwlOvl_HEEReset(HWL_HANDLE ovl);
+int HwlOvl_HEESetEnable(HWL_HANDLE ovl, uint32_t on);
+int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode);
 int HwlOvl_Enable(HWL_HANDLE handle, uint32_t enable);
 int HwlOvl_Mute(HWL_HANDLE handle, uint32_t mute);
 int HwlOvl_SetZOrder(HWL_HANDLE first, HWL_HANDLE second, HWL_HANDLE third);

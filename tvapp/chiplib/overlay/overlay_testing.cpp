@@ -16,7 +16,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "platform/testing/wait.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 
 namespace ovltest {

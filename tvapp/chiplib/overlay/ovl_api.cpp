@@ -2,10 +2,10 @@
 // arguments checked, then the worker runs. The checks change nothing.
 #include <cstdint>
 
-#include "tvapp/chiplib/display/disp_state.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/chiplib/overlay/ovl_gr.h"

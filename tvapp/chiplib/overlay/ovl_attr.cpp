@@ -11,12 +11,13 @@
 #include <cstring>
 
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/display/disp_state.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/chiplib/overlay/ovl_attr.h"

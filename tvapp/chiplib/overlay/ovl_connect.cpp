@@ -679,3 +679,9 @@ int Ovl_UpdateBackgroundColour(OvlProcessData* process, OvlSharedRecord* record,
   }
   return r;
 }
+
+namespace {
+const IcOverlayOps kIcOverlayOps = {OvlIc_CheckRestriction, Ovl_ConnectThroughIcLocked, Ovl_RefreshBackgroundColour};
+}  // namespace
+
+void Ovl_RegisterIcOps() { Ic_RegisterOverlayOps(&kIcOverlayOps); }

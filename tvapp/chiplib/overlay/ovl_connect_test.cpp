@@ -10,7 +10,7 @@
 #include "platform/chip/chip.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/overlay/ovl_lb.h"
 #include "tvapp/chiplib/overlay/overlay_testing.h"

@@ -14,8 +14,8 @@
 #include "platform/chip/chip.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
-#include "tvapp/chiplib/display/disp_state.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
 #include "tvapp/chiplib/overlay/ovl_gr.h"
 #include "tvapp/chiplib/overlay/overlay_testing.h"
 

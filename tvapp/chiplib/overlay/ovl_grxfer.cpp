@@ -8,7 +8,8 @@
 
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
+#include "tvapp/chiplib/overlay/ovl_state.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/overlay/ovl_grplane.h"

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/overlay/ovl_gr.h"
 #include "tvapp/chiplib/overlay/ovl_state.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "hwaccess/uapi/hwl_framex.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_attr.h"
@@ -221,7 +221,6 @@ enum OvlHkiId : uint32_t {
 int OvlHki_GetIndices(uint32_t name, uint32_t* physical, uint32_t* virtual_index);
 // Sends without waiting; the handle only decides the loopback flag.
 int OvlHki_Send(HWL_HANDLE handle, uint32_t name, uint32_t id, uint32_t count, const uint32_t* payload);
-// OvlHki_SendReceive: fw/hwl_pending.h declares it for the graphics planes.
 int OvlHki_SendReceive(HWL_HANDLE handle, uint32_t name, uint32_t id, uint32_t count, const uint32_t* payload,
                        uint32_t reply_count, uint32_t* reply);
 // The payload of OVL_HKI_SET_INDEX.

@@ -41,7 +41,7 @@
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/chiplib/audio/apr.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/media/ddm_stick_testing.h"

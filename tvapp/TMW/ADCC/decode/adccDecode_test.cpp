@@ -20,7 +20,7 @@
 #include "platform/testing/wait.h"
 #include "tvapp/TMW/ADCC/adcc_testing.h"
 #include "tvapp/TMW/ADCC/decode/adccDecode_testing.h"
-#include "tvapp/chiplib/display/disp_state.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
 #include "tvapp/chiplib/display/periphery/disp_vbi.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/transport/vdc/hwl_vdc.h"

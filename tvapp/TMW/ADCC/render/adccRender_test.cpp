@@ -31,7 +31,7 @@
 #include "tvapp/TMW/ADCC/decode/cc608.h"
 #include "tvapp/TMW/ADCC/render/adccRender_internal.h"
 #include "tvapp/TMW/ADCC/state/adccState.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/graphics/bcl.h"
 #include "tvapp/graphics/bcl_2dm_context.h"

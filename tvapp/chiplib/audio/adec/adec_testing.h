@@ -18,7 +18,7 @@
 #include "tvapp/chiplib/audio/adec/adec_engine.h"
 #include "tvapp/chiplib/audio/adec/adec_fir.h"
 #include "tvapp/chiplib/core/vyrcore_board_testing.h"
-#include "tvapp/chiplib/fw/hwl_firmware.h"
+#include "tvapp/chiplib/hwl_firmware.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "platform/chip/models/frontend/demod_model.h"
 #include "platform/clock/clock.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "tvapp/chiplib/display/disp_io.h"
-#include "tvapp/chiplib/display/disp_regs.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_io.h"
+#include "tvapp/chiplib/display/base/disp_regs.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_colcon.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 
 // Rows are output channels (green, blue, red for an RGB output; Y, Cb, Cr
 // otherwise); columns 0-2 the source channels in the same convention,

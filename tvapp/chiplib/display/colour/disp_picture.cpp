@@ -7,9 +7,9 @@
 
 #include "tvapp/chiplib/display/colour/disp_csc.h"
 #include "tvapp/chiplib/display/colour/disp_picture.h"
-#include "tvapp/chiplib/display/disp_io.h"
-#include "tvapp/chiplib/display/disp_output.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_io.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 
 using namespace dispio;
 

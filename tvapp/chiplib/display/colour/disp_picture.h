@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 
 // Three values in the order green, blue, red.
 struct DispRgb {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "tvapp/chiplib/display/hwl_disp.h"
-#include "tvapp/chiplib/display/timing/disp_timing.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
+#include "tvapp/chiplib/display/base/disp_timing.h"
 
 // ---- TV encoders -------------------------------------------------------------------------------
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 
 // ---- The PLL requests ------------------------------------------------------------------------
 

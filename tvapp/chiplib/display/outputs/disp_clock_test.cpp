@@ -16,11 +16,11 @@
 #include "platform/chip/models/system/pll_model.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
-#include "tvapp/chiplib/display/disp_regs.h"
+#include "tvapp/chiplib/display/base/disp_regs.h"
 #include "tvapp/chiplib/display/display_testing.h"
 #include "tvapp/chiplib/display/outputs/disp_clock.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
-#include "tvapp/chiplib/display/timing/disp_timing.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_timing.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 //
 // Level arithmetic runs in double precision unless a value is kept in
 // single precision by the record; rounding adds 0.5 and truncates.
-#include "tvapp/chiplib/display/disp_io.h"
-#include "tvapp/chiplib/display/disp_output.h"
-#include "tvapp/chiplib/display/disp_regs.h"
+#include "tvapp/chiplib/display/base/disp_io.h"
+#include "tvapp/chiplib/display/colour/disp_csc.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_regs.h"
 #include "tvapp/chiplib/display/outputs/disp_analog.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 
 using namespace dispreg;

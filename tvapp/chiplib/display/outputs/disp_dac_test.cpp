@@ -17,7 +17,7 @@
 #include "platform/chip/models/video/display_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
-#include "tvapp/chiplib/display/disp_regs.h"
+#include "tvapp/chiplib/display/base/disp_regs.h"
 #include "tvapp/chiplib/display/display_testing.h"
 #include "tvapp/chiplib/display/outputs/disp_analog.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"

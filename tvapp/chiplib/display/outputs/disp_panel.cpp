@@ -2,11 +2,11 @@
 // output levels, sync widths and the active-window trim.
 #include <cstring>
 
-#include "tvapp/chiplib/display/disp_io.h"
-#include "tvapp/chiplib/display/disp_output.h"
-#include "tvapp/chiplib/display/disp_regs.h"
+#include "tvapp/chiplib/display/base/disp_io.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_regs.h"
 #include "tvapp/chiplib/display/outputs/disp_panel.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 
 using namespace dispreg;
 using namespace dispio;

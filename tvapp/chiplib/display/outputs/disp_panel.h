@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 
 // The panel module's state: the chip it programs.
 struct DispPanelModule {

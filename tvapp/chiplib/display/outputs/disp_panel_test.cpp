@@ -9,10 +9,10 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/video/display_model.h"
 #include "platform/steps/step_journal.h"
-#include "tvapp/chiplib/display/disp_regs.h"
+#include "tvapp/chiplib/display/base/disp_regs.h"
 #include "tvapp/chiplib/display/display_testing.h"
 #include "tvapp/chiplib/display/outputs/disp_panel.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 
 namespace {
 

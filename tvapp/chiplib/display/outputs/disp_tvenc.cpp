@@ -6,8 +6,8 @@
 // standards (2730 clocks a 525-line line: SMPTE 170M's 227.5 subcarrier
 // cycles; 3405 a 625-line line: 283.75 cycles), 1715, 3432, 1573 and 2304
 // clocks a line for the component timings of presets P1, P2, P3 and P5.
-#include "tvapp/chiplib/display/disp_io.h"
-#include "tvapp/chiplib/display/disp_regs.h"
+#include "tvapp/chiplib/display/base/disp_io.h"
+#include "tvapp/chiplib/display/base/disp_regs.h"
 #include "tvapp/chiplib/display/outputs/disp_analog.h"
 
 using namespace dispreg;

@@ -6,8 +6,8 @@
 #include <cinttypes>
 
 #include "tvapp/chiplib/core/vyrcore_clock.h"
-#include "tvapp/chiplib/display/disp_io.h"
-#include "tvapp/chiplib/display/disp_regs.h"
+#include "tvapp/chiplib/display/base/disp_io.h"
+#include "tvapp/chiplib/display/base/disp_regs.h"
 #include "tvapp/chiplib/display/outputs/disp_clock.h"
 #include "tvapp/chiplib/os/os_console.h"
 #include "tvapp/chiplib/os/os_sync.h"

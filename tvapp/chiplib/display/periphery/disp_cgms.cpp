@@ -3,7 +3,7 @@
 // the insertion line and position per mode, and the state kept for the
 // read-back.
 #include "tvapp/chiplib/display/periphery/disp_notify.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 
 namespace {

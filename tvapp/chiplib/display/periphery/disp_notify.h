@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 
 // ---- Copy-generation signalling (display 1, HD modes 40, 41, 46 to 51) ---------------------------
 

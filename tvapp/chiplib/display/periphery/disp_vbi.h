@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 
 // ---- Insertion queues -------------------------------------------------------------------------
 

@@ -12,11 +12,11 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/video/display_model.h"
 #include "platform/testing/wait.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
-#include "tvapp/chiplib/display/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
 #include "tvapp/chiplib/display/periphery/disp_vbi.h"
 #include "tvapp/chiplib/display/display_testing.h"
-#include "tvapp/chiplib/display/disp_regs.h"
+#include "tvapp/chiplib/display/base/disp_regs.h"
 
 namespace {
 

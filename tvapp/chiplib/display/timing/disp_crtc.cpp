@@ -5,9 +5,9 @@
 // to chip 0, and the callers hold the display's mutex.
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_shared.h"
-#include "tvapp/chiplib/display/disp_regs.h"
-#include "tvapp/chiplib/display/disp_state.h"
-#include "tvapp/chiplib/display/timing/disp_timing.h"
+#include "tvapp/chiplib/display/base/disp_regs.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
+#include "tvapp/chiplib/display/base/disp_timing.h"
 
 using namespace dispreg;
 

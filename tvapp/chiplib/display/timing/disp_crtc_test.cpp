@@ -7,8 +7,8 @@
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/video/display_model.h"
-#include "tvapp/chiplib/display/disp_output.h"
-#include "tvapp/chiplib/display/disp_regs.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_regs.h"
 #include "tvapp/chiplib/display/display_testing.h"
 
 namespace {

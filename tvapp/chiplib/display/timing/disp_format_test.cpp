@@ -12,11 +12,11 @@
 #include "platform/chip/models/system/pll_model.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
-#include "tvapp/chiplib/display/disp_output.h"
-#include "tvapp/chiplib/display/disp_regs.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_regs.h"
 #include "tvapp/chiplib/display/display_testing.h"
 #include "tvapp/chiplib/display/outputs/disp_analog.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 
 namespace {
 

@@ -5,10 +5,11 @@
 // record the overlays and the kernel receive.
 #include <cstring>
 
-#include "tvapp/chiplib/display/disp_io.h"
-#include "tvapp/chiplib/display/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_io.h"
+#include "tvapp/chiplib/display/colour/disp_csc.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
 #include "tvapp/chiplib/display/outputs/disp_clock.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"

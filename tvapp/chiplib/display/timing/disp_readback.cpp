@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "tvapp/chiplib/core/vyrcore_clock.h"
-#include "tvapp/chiplib/display/disp_io.h"
-#include "tvapp/chiplib/display/disp_output.h"
-#include "tvapp/chiplib/display/disp_regs.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_io.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_regs.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/os/os_console.h"
 
 using namespace dispreg;

@@ -15,7 +15,7 @@
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_device.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 namespace {

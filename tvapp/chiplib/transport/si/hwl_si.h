@@ -15,7 +15,7 @@
 #include "hwaccess/uapi/hwl_framex.h"
 #include "tvapp/chiplib/audio/audio_component.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
-#include "tvapp/chiplib/transport/si/si_records.h"
+#include "tvapp/chiplib/fw/si_records.h"
 
 // ---- Enumerations ---------------------------------------------------------------------
 

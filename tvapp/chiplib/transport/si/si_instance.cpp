@@ -9,7 +9,7 @@
 #include "tvapp/chiplib/core/vyrcore_shared.h"
 #include "tvapp/chiplib/core/vyrcore_stream.h"
 #include "tvapp/chiplib/fw/fw_irq.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_wrappers.h"

@@ -27,7 +27,7 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/system/strmif_model.h"
 #include "platform/testing/wait.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/wait.h"

@@ -14,6 +14,7 @@
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 #include "tvapp/chiplib/transport/tspf/tspf_trace.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 
 #include "hwaccess/uapi/hwl_framex.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
 #include "tvapp/chiplib/transport/tspf/hwl_tspf.h"
 
 // ---- The object store -----------------------------------------------------------------------

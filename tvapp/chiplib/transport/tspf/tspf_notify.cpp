@@ -12,6 +12,7 @@
 #include "tvapp/chiplib/fw/fw_irq.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 #include "tvapp/chiplib/transport/tspf/tspf_section.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "hwaccess/uapi/vyr_print_args.h"
 
 namespace {

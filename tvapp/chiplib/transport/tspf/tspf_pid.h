@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tvapp/chiplib/transport/si/si_records.h"
+#include "tvapp/chiplib/fw/si_records.h"
 #include "tvapp/chiplib/transport/stc/hwl_stc.h"  // the STC entries of the PCR filter
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
 

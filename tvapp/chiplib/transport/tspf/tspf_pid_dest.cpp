@@ -10,6 +10,7 @@
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 #include "tvapp/chiplib/transport/tspf/tspf_section.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "hwaccess/uapi/vyr_print_args.h"
 
 namespace {

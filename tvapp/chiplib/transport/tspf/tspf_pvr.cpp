@@ -16,6 +16,7 @@
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 #include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
 
 namespace {
 

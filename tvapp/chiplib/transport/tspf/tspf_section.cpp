@@ -11,6 +11,7 @@
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 #include "tvapp/chiplib/transport/tspf/tspf_section.h"
 #include "tvapp/chiplib/transport/tspf/tspf_trace.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tvapp/chiplib/transport/si/si_records.h"
+#include "tvapp/chiplib/fw/si_records.h"
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
 
 // One notification binding (pipe events, a section filter's sections, a

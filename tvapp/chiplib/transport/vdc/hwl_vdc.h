@@ -9,7 +9,7 @@
 
 #include "hwaccess/uapi/vyr_vdc_ops.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
-#include "tvapp/chiplib/transport/vdc/vdc_records.h"
+#include "tvapp/chiplib/fw/vdc_records.h"
 
 // Component results (0x15000000 plus a code).
 inline constexpr int HWL_VDC_ERROR_INVALID_NAME = 0x15000001;

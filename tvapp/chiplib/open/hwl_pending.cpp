@@ -1,12 +1,21 @@
-// Empty steps for the services that chip open and close call, and for the
-// chip components' entries that board control calls, until they are built
-// (see hwl_pending.h). Each records its call in the journal of empty steps
-// and answers what a test scripted, else 0.
-#include "tvapp/chiplib/fw/hwl_pending.h"
+// Services that chip open and close call, and the chip components' entries
+// that board control calls, that other units of the chip library build in
+// their own files as they come. Until then each is an empty step, all of
+// them here: each is declared by its owner's header, and building a
+// service means deleting its entry here and implementing it in its own
+// file.
+//
+// Every empty step records its name and argument words in the journal of
+// empty steps (platform/steps/step_journal.h) and answers what a test has
+// scripted for it, else 0; scripted outputs are written through its
+// pointer arguments.
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
+#include "tvapp/chiplib/overlay/ovl_state.h"
+#include "tvapp/chiplib/audio/apr.h"
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
-#include "tvapp/chiplib/display/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
 #include "tvapp/chiplib/avdc/avdc_state.h"
 #include "tvapp/chiplib/display/colour/disp_picture.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"

@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "tvapp/chiplib/display/colour/disp_csc.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
-#include "tvapp/chiplib/display/timing/disp_timing.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
+#include "tvapp/chiplib/display/base/disp_timing.h"
 
 // ---- Output register routines ----------------------------------------------------------
 

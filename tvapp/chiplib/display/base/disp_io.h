@@ -9,7 +9,7 @@
 
 #include "hwaccess/uapi/vyr_chip_ids.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/display/disp_state.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
 
 namespace dispio {
 

@@ -5,7 +5,7 @@
 // open, the audio PLLs read back from the PLL model, FIFO and A2D ownership
 // across two real processes, FIFO interrupt owners, flushes and drains. The
 // I2S input's instance name is a scripted stand-in (link-time wrapping).
-#include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The chip components' empty steps record what board control hands them,
 // answer and fill their outputs as a test scripts, and answer 0 otherwise.
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
 
 #include <gtest/gtest.h>
 

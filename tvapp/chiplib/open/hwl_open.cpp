@@ -11,15 +11,18 @@
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_shared.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/base/hwl_disp.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/audio/aadc.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/fw/fw_irq.h"
 #include "tvapp/chiplib/fw/fw_notify.h"
-#include "tvapp/chiplib/fw/fw_throttle.h"
+#include "tvapp/chiplib/transport/si/fw_throttle.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/avdc/hwl_avdc.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
+#include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_pending.h"
@@ -357,6 +360,7 @@ int Hwl_Open(uint32_t chip, HwlProcessContext** context) {
 int HwlOpen(uint32_t chip, HwlProcessContext** context, uint32_t channel) {
   if (!context) return HWL_ERROR_NULL_POINTER;
   if (chip >= static_cast<uint32_t>(kVyrChips)) return HWL_ERROR_BAD_ARGUMENT;
+  Ovl_RegisterIcOps();
   OpenLock lock(chip);
   if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
   HwlProcessContext* ctx = HwlProcessContextTable[chip];

@@ -6,7 +6,7 @@
 // library and its callers: the handle, the records the display hands out,
 // and every entry that other components (overlay, image correction,
 // capture, the system time clock) and board control call. Entries whose
-// work is not built yet are empty steps (fw/hwl_pending.cpp).
+// work is not built yet are empty steps (open/hwl_pending.cpp).
 //
 // Every public entry validates its handle first (Disp_ValidateHandle) and
 // answers 3 when that fails. The state that all processes share lives in
@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "tvapp/chiplib/display/disp_state.h"
+#include "tvapp/chiplib/display/base/disp_state.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 
 // ---- Records -------------------------------------------------------------------------

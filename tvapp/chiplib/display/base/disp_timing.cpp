@@ -2,7 +2,7 @@
 // CRTC register words from a timing record.
 #include <cmath>
 
-#include "tvapp/chiplib/display/timing/disp_timing.h"
+#include "tvapp/chiplib/display/base/disp_timing.h"
 
 namespace {
 

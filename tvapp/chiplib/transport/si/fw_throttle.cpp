@@ -1,11 +1,12 @@
 // Stream-interface FIFO throttling: hardware throttling of a bus-master fed
 // pipe and its buffers, and the throttling thread of each bus-master input.
-#include "tvapp/chiplib/fw/fw_throttle.h"
+#include "tvapp/chiplib/transport/si/fw_throttle.h"
 
 #include <initializer_list>
 
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
+#include "tvapp/chiplib/transport/tspf/hwl_tspf.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_thread.h"
 

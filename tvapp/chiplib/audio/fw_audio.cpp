@@ -1,6 +1,6 @@
 // The audio clock container, the audio PLL programming, the A2D owners and
 // the audio FIFOs (see fw_audio.h).
-#include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/audio/fw_audio.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -9,11 +9,12 @@
 #include "tvapp/chiplib/audio/ar_routing.h"
 #include "tvapp/chiplib/audio/i2si.h"
 #include "tvapp/chiplib/audio/i2so.h"
+#include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 

@@ -5,9 +5,9 @@
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_shared.h"
-#include "tvapp/chiplib/display/timing/disp_mode_table.h"
-#include "tvapp/chiplib/display/disp_output.h"
-#include "tvapp/chiplib/display/disp_regs.h"
+#include "tvapp/chiplib/display/base/disp_mode_table.h"
+#include "tvapp/chiplib/display/base/disp_output.h"
+#include "tvapp/chiplib/display/base/disp_regs.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
 
 using namespace dispreg;

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "tvapp/chiplib/display/timing/disp_timing.h"
+#include "tvapp/chiplib/display/base/disp_timing.h"
 
 namespace {
 
