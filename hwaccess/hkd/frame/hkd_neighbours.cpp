@@ -22,21 +22,6 @@
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "platform/steps/step_journal.h"
 
-// What the capture service (hkd/vc) calls of the overlay engine; its own
-// entries and the capture records below it takes over from VCHKI_Init on.
-uint32_t ovl_dither_level = 100;
-
-// ---- The capture services and the overlay engine as the display-list
-// manager, the decoder host and the display service see them --------------
-
-uint32_t vc_danger_zone[HKD_CAPTURES][HKD_DISPLAYS];
-tag_VC_DROP_STATE vc_drop_state;
-uint32_t vc_vbi_data_format[HKD_CAPTURES];
-
-tag_OVL_ENGINE_STATE ovl_engine_state[HKD_OVERLAYS];
-tag_OVL_DISPLAY_RECORD ovl_display_record[HKD_DISPLAYS];
-uint32_t ovl_scan_record[HKD_OVERLAYS][2];
-
 // The engine's start as far as it is neutral: no genlock followed, no
 // frame-rate conversion; the capture services hold no danger zone, drop
 // state or VBI format yet.

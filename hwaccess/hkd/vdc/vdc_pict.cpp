@@ -6,7 +6,6 @@
 
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"

@@ -17,7 +17,6 @@
 using namespace ovlhki;
 
 OvlHkiDevice g_ovlhki;
-uint16_t ovl_overlay_display[HKD_OVERLAYS];
 ScalerFilterSlot g_ovl_scaler_filters[OVL_UNITS][OVL_FILTER_KINDS];
 
 namespace {
