@@ -113,7 +113,7 @@ inline hk_file* lld_no_client() { return reinterpret_cast<hk_file*>(static_cast<
 
 // ---- Module frame -----------------------------------------------------------------
 
-// The core's load and unload; the module's entry (hwaccess/hkd/frame/hkd_module.h)
+// The core's load and unload; the module's entry (hwaccess/hkd/module/hkd_module.h)
 // registers the frame's and the PLL library's operations first.
 int init_module_hwaccess();
 void cleanup_module_hwaccess();

@@ -1,8 +1,19 @@
-#include "hwaccess/hkd/frame/hkd_module.h"
+#include "hwaccess/hkd/module/hkd_module.h"
 
 #include "hwaccess/hfw/pll/hfw_pll.h"
+#include "hwaccess/hkd/disp/disp.h"
+#include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
+#include "hwaccess/hkd/hdmi/hkd_hdmi.h"
+#include "hwaccess/hkd/ic/hki_ic.h"
+#include "hwaccess/hkd/ovl/deint/deint_record.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/vc/hki_vc.h"
+#include "hwaccess/hkd/vc/vc_avdc.h"
+#include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/clock/lld_pll_ops.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_frame_ops.h"
@@ -49,6 +60,42 @@ const LldPllOps kPllOps = {
     .set_clock_gate = HfwPll_setClockGate,
 };
 
+const HkdServiceOps kServiceOps = {
+    .ovl_init = ovlhki_init,
+    .disp_init = disphki_init,
+    .vdc_init = VDCHKI_Init,
+    .vc_init = VCHKI_Init,
+    .ic_init = HkiIc_Init,
+    .dlm_init = DLMHKI_Init,
+    .hdmi_module_init = hkd_hdmi_module_init,
+    .hdmi_timer = HkdHdmi_Timer,
+    .nm_tasklet_intr = HKIOVL_NMTasklet_intr,
+    .nm_tasklet_prog = HKIOVL_NMTasklet_prog,
+    .vc_parse = HKI_ParseVCCommand,
+    .gfx_parse = gfxhki_parse_message,
+    .c3_vblank = c3hki_vblank_handler,
+    .avdc_parse = HKI_ParseAVDCCommand,
+    .hdmi_parse = HKI_ParseHdmiCommand,
+    .disp_parse = HkiDispParseMsg,
+    .ic_parse = HkiIcParseMsg,
+    .ovl_parse = ovlhki_parse_message,
+    .vdc_parse = HKI_ParseVDCCommand,
+    .vdc_picture = VDCHKI_PictureHandler,
+    .vc_interrupt = VCHKI_Interrupt_Handler,
+    .vlbop_interrupt = ovlhki_vlbop_handler,
+    .vlbop_isr = vlbop_isr_handler,
+    .disp_vline = hki_vline_handler,
+    .disp_vblank = hki_vblank_handler,
+    .disp_vsync = disphki_vsync_handler,
+    .disp_snapshot = disphki_snapshot_handler,
+    .disp_vbi = hki_vbi_handler,
+    .ovl_vline = ovlhki_vline_handler,
+    .ovl_vtimer_vline = ovlhki_vtimer_vline_handler,
+    .ovl_wfrc_mode = ovlhki_get_wfrc_mode,
+    .hdmi_isr = HkdHdmi_Isr,
+    .vc_mode_heartbeat = VCHKIModeDetect_HeartBeat,
+};
+
 int module_init() {
   hkd_register_with_core();
   return init_module_hwaccess();
@@ -65,4 +112,5 @@ const hk_module* hwaccess_host_module() { return &kModule; }
 void hkd_register_with_core() {
   lld_register_frame_ops(&kFrameOps);
   lld_register_pll_ops(&kPllOps);
+  hkd_register_service_ops(&kServiceOps);
 }
