@@ -7,8 +7,9 @@
 
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/lld/lld_os.h"
+#include "hwaccess/hkd/vc/hki_vc.h"
 
 namespace {
 

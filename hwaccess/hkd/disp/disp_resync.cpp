@@ -4,8 +4,8 @@
 // display 0 re-timed to follow a latched input event by a delay, and the
 // retired reset of display 0.
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/dlm.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/dlm/dlm.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 
 namespace {

@@ -7,9 +7,11 @@
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/hkd/ovl/ovl_gnlk.h"
+#include "hwaccess/hkd/ovl/ovl_scan.h"
 
 namespace {
 

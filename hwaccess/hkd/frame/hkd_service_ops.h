@@ -50,6 +50,11 @@ struct HkdServiceOps {
   uint32_t (*ovl_wfrc_mode)(tag_HKD_DEVICE_INFO* info);
   void (*hdmi_isr)(tag_HKD_DEVICE_INFO* info, uint32_t hwInst, const uint8_t* status);
   void (*vc_mode_heartbeat)(tag_HKD_DEVICE_INFO* info, void* arg);
+  // What clock recovery asks of the decoder host when it reloads an STC: the
+  // active, synchronising decoder on those STCs (255: none), and its genlock
+  // restarted.
+  uint32_t (*vdc_stc_decoder)(tag_HKD_DEVICE_INFO* info, uint32_t stc_first, uint32_t stc_second);
+  void (*vdc_restart_genlock)(tag_HKD_DEVICE_INFO* info, uint32_t decoder_index, uint32_t keep_phase);
 };
 
 // The services' operations (registered again: replaced).

@@ -8,7 +8,6 @@
 #include "hwaccess/hfw/hdmi/hfw_hdmi.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 #include "hwaccess/hkd/vc/hki_vc.h"
 #include "hwaccess/lld/lld_regs.h"

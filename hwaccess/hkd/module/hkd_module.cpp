@@ -2,10 +2,10 @@
 
 #include "hwaccess/hfw/pll/hfw_pll.h"
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 #include "hwaccess/hkd/ic/hki_ic.h"
@@ -94,6 +94,8 @@ const HkdServiceOps kServiceOps = {
     .ovl_wfrc_mode = ovlhki_get_wfrc_mode,
     .hdmi_isr = HkdHdmi_Isr,
     .vc_mode_heartbeat = VCHKIModeDetect_HeartBeat,
+    .vdc_stc_decoder = MapStcCounterToVdcIndex,
+    .vdc_restart_genlock = RestartVdcGenlocking,
 };
 
 int module_init() {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
@@ -16,6 +16,7 @@
 #include "hwaccess/hkd/ovl/ovl_state.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 
 OvlHandlerRecord g_ovl_handlers;
 

@@ -10,10 +10,11 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 
 HkdVcState g_hkd_vc;
 uint32_t g_vc_heartbeats;

@@ -439,6 +439,10 @@ extern uint32_t g_vc_heartbeats;
 
 uint32_t VCHKI_Init(tag_HKD_DEVICE_INFO* info);
 uint32_t HKI_ParseVCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
+// The graphics parser's and the display callback's idle entries of the
+// frame's interface table (vc_idle.cpp).
+uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
+void c3hki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t display);
 void VCHKI_Interrupt_Handler(tag_HKD_DEVICE_INFO* info, uint32_t ignored, uint32_t status);
 uint32_t VCHKI_BufMngr(tag_HKD_DEVICE_INFO* info, uint32_t slot_bits, VcChannel* ch);
 VcBuffer* VCHKI_LockLastBuffer(tag_HKD_DEVICE_INFO* info, VcChannel* ch);

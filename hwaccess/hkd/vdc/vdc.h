@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/frame/hkd_records.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/hkd/vdc/vdc_pict.h"
 #include "hwaccess/uapi/vyr_vdc.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hwaccess/hfw/pulldown/hfw_pulldown.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/ovl/ovl_gnlk.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"

@@ -1,16 +1,18 @@
 // The display-list manager (see dlm.h).
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 
 #include <cstring>
 #include <initializer_list>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_print_args.h"
+#include "hwaccess/hkd/disp/disp.h"
+#include "hwaccess/hkd/ovl/ovl_gnlk.h"
 
 HkdDlmState g_hkd_dlm;
 
@@ -25,7 +27,7 @@ constexpr uint32_t kDropLevel = 0x20008000;
 constexpr uint32_t kDoorLevel = 0x20000001;
 
 constexpr uint32_t kDisplayStatus[HKD_DISPLAYS] = {0x1008, 0x1808};
-constexpr char kFile[] = "hkd/frame/dlm";
+constexpr char kFile[] = "hkd/dlm/dlm";
 
 tag_DLM_OVERLAY& ovl(uint32_t o) { return g_hkd_dlm.overlay[o]; }
 

@@ -1,54 +1,24 @@
-// What the firmware frame calls of the kernel display and capture services,
-// the overlay and scaler engine and the deinterlacing and noise-reduction
-// passes. Those subsystems are built on their own; until they are, their
-// routines are the neutral steps in hkd_neighbours.cpp, the one place to
-// replace when each arrives. The display service is built (hkd/disp/disp.h),
-// and so are the overlay engine's snapshots, clock adjustment and genlock
-// (hkd/ovl/ovl_gnlk.h), the overlay component (hkd/ovl/msg/ovl_msg.h) and the
-// capture family's idle entries of the interface table (hkd/vc/vc_idle.cpp),
-// and the overlay engine field by field (hkd/ovl/ovl_fd.h, ovl_legacy.h,
-// ovl_state.h, ovl_handlers.h, ovl_heartbeat.h, ovl_clock.h, ovl_scan.h),
-// whose entries the frame's callers see through the declarations below.
+// The overlay engine's entries its neighbours call: the display-list
+// manager, the decoder host, the display and capture services and the
+// overlay component. Most are built in the engine's files (ovl_fd.cpp,
+// ovl_legacy.cpp, ovl_state.cpp, ovl_handlers.cpp, ovl_frame.cpp,
+// ovl_enable.cpp, loopback/vlbop.cpp); the rest are the neutral steps in
+// ovl_neighbours.cpp, the one place to replace when each arrives. The
+// records the engine shares with the frame are hkd/frame/hkd_records.h's.
 #pragma once
 
 #include <cstdint>
 
-#include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_records.h"
-#include "hwaccess/hkd/hdmi/hkd_hdmi.h"
-#include "hwaccess/hkd/vc/vc_avdc.h"
-#include "hwaccess/hkd/ovl/filter/filter.h"
-#include "hwaccess/hkd/ovl/ovl_gnlk.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/ovl/ovl_scan.h"
 #include "hwaccess/lld/lld_device.h"
 
-// Deinterlacing and noise reduction: the functions of tasklets 0 and 1
-// (the noise measurement, hkd/ovl/deint/deint_record.h).
-#include "hwaccess/hkd/ovl/deint/deint_record.h"
-
-// What the capture service (hkd/vc/hki_vc.h, whose entries are declared
-// below too) asks of the others: the overlay engine's VBI work of a capture
-// channel on a display's vertical blank (a callback of its list: the
-// channel, the display; its dither level is a shared record,
-// hkd/frame/hkd_records.h); the mode
-// detected on a channel fed by the HDMI receiver (the format detected on
-// the analogue decoder's instance is vc/vc_avdc.h's).
+// The overlay engine's VBI work of a capture channel on a display's vertical
+// blank (a callback of its list: the channel, the display).
 void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display);
-void HkdHdmi_NotifyVcModeDetect(tag_HKD_DEVICE_INFO* info, uint32_t channel);
 
-// Display and capture services.
-uint32_t VCHKI_Init(tag_HKD_DEVICE_INFO* info);
-uint32_t HkiIc_Init(tag_HKD_DEVICE_INFO* info);
-uint32_t HkiIcParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
-uint32_t HKI_ParseVCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
-uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
-void c3hki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t display);
-
-// Interrupt routines of the display and capture services and of the overlay
-// engine, reached from the interrupt core's service lists and its display
-// event dispatch, and the per-tick jobs of the timer interrupt.
-void VCHKI_Interrupt_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+// Interrupt routines of the overlay engine, reached from the interrupt core's
+// service lists and its display event dispatch (through the services'
+// operations, hkd/frame/hkd_service_ops.h).
 void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void vlbop_isr_handler(tag_HKD_DEVICE_INFO* info, uint32_t arg);
 void ovlhki_vline_handler();
@@ -56,7 +26,6 @@ void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO* info);
 // The overlay engine's frame-rate conversion mode (ovl/ovl_frame.cpp): 0 off,
 // 1 running on the virtual timer, 2 overlay 1 bound to a partner.
 uint32_t ovlhki_get_wfrc_mode(tag_HKD_DEVICE_INFO* info);
-void VCHKIModeDetect_HeartBeat(tag_HKD_DEVICE_INFO* info, void* arg);
 
 // ---- What the display-list manager and the decoder host use of the capture
 // services and of the overlay engine -------------------------------------------

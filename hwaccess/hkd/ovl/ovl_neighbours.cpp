@@ -1,13 +1,11 @@
-// Neutral steps for the routines of the capture services, the overlay and
-// scaler engine and the deinterlacing passes that the frame, the display
-// service and the overlay component call (see hkd_neighbours.h).
-// Initialisations succeed, parsers accept, timers do nothing. Each is
-// replaced here when its subsystem is built.
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+// The overlay engine's records start, its refresh of a display and its
+// neutral steps, as its neighbours see them (see ovl_neighbours.h). Each
+// neutral step is replaced here when its part of the engine is built.
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 
 #include <cstring>
 
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/ovl/bandwidth/calcbw.h"
 #include "hwaccess/hkd/ovl/deint/deint_pass.h"
