@@ -12,7 +12,7 @@
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_print_args.h"
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/ovl/ovl_gnlk.h"
+#include "hwaccess/hkd/disp/ovl_gnlk.h"
 
 HkdDlmState g_hkd_dlm;
 

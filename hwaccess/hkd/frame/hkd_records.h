@@ -4,6 +4,7 @@
 // below the services, which fill them; the frame only reads and marks them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "hwaccess/hkd/frame/hkd_units.h"
@@ -69,6 +70,19 @@ extern tag_OVL_DISPLAY_RECORD ovl_display_record[HKD_DISPLAYS];
 // The scan timing the engine keeps per overlay: start and duration in
 // microseconds (the scan timing's, hkd/ovl/ovl_scan.h).
 extern uint32_t ovl_scan_record[HKD_OVERLAYS][2];
+// The record the scan timing of one overlay fills (4 words).
+struct OvlScanTiming {
+  uint64_t LineFactor;  // the line period x 1,000,000, scaled by the clock generator
+  uint32_t Duration;    // microseconds
+  uint32_t Start;       // microseconds from the start of the field
+};
+static_assert(sizeof(OvlScanTiming) == 16 && offsetof(OvlScanTiming, Duration) == 8);
+
+// The display-list manager's sources (hkd/dlm/dlm.h): an overlay's loopback,
+// a capture channel, a decoder.
+inline constexpr uint32_t DLM_SOURCE_OVERLAY = 0;
+inline constexpr uint32_t DLM_SOURCE_CAPTURE = 20;
+inline constexpr uint32_t DLM_SOURCE_VDC = 21;
 
 // Each overlay unit's display index (0, 1, or HKD_NO_DISPLAY for none), set
 // by the overlay component, read by the display-list manager, the decoder

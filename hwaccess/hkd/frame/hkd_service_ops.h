@@ -8,7 +8,10 @@
 
 #include <cstdint>
 
+#include "hwaccess/hkd/frame/hkd_records.h"
 #include "hwaccess/lld/lld_device.h"
+
+struct HFW_MODE_INFO;
 
 struct HkdServiceOps {
   // The services' starts, in the order of the frame's component start, and
@@ -55,6 +58,27 @@ struct HkdServiceOps {
   // restarted.
   uint32_t (*vdc_stc_decoder)(tag_HKD_DEVICE_INFO* info, uint32_t stc_first, uint32_t stc_second);
   void (*vdc_restart_genlock)(tag_HKD_DEVICE_INFO* info, uint32_t decoder_index, uint32_t keep_phase);
+  // What the display service asks of the services above it: the capture's
+  // display callback (c3_vblank above); of the overlay engine whether an
+  // overlay is busy or running, its bound overlay, the frame-rate
+  // conversion's compensation and each overlay's scan timing and events; of
+  // the display-list manager an overlay's source, a list flushed, a VBI
+  // pass-through set; of the decoder host a genlock restarted (above).
+  uint32_t (*ovl_busy)(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
+  uint32_t (*ovl_running)(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
+  uint32_t (*ovl_bound_overlay)(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t* bound);
+  void (*ovl_frc_compensate)(tag_HKD_DEVICE_INFO* info);
+  void (*ovl_scan_timing)(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t overlay, OvlScanTiming* timing);
+  void (*ovl_scan_events)(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t overlay, const OvlScanTiming* timing,
+                          uint32_t position, uint64_t time);
+  uint32_t (*dlm_get_source)(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t* slave, uint32_t* source,
+                             uint32_t* instance);
+  uint32_t (*dlm_flush)(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, uint32_t slot);
+  // What the HDMI receiver reads of the capture service: a channel's
+  // detected mode (nullptr for a channel above 1).
+  const HFW_MODE_INFO* (*vc_channel_mode)(uint32_t channel);
+  uint32_t (*dlm_set_vbi_pass_through)(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, uint32_t value,
+                                       uint32_t display);
 };
 
 // The services' operations (registered again: replaced).

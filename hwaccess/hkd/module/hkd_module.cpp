@@ -11,6 +11,7 @@
 #include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/ovl/deint/deint_record.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_scan.h"
 #include "hwaccess/hkd/vc/hki_vc.h"
 #include "hwaccess/hkd/vc/vc_avdc.h"
 #include "hwaccess/hkd/vdc/vdc.h"
@@ -96,6 +97,16 @@ const HkdServiceOps kServiceOps = {
     .vc_mode_heartbeat = VCHKIModeDetect_HeartBeat,
     .vdc_stc_decoder = MapStcCounterToVdcIndex,
     .vdc_restart_genlock = RestartVdcGenlocking,
+    .ovl_busy = ovlhki_overlay_busy,
+    .ovl_running = ovlhki_overlay_running,
+    .ovl_bound_overlay = ovlhki_get_bound_overlay,
+    .ovl_frc_compensate = ovlhki_frc_compensate,
+    .ovl_scan_timing = OvlHki_CalculateScanTiming,
+    .ovl_scan_events = OvlHki_ScanEvents,
+    .dlm_get_source = HKI_GetSource,
+    .dlm_flush = HKI_FlushDispList,
+    .vc_channel_mode = vc_channel_mode,
+    .dlm_set_vbi_pass_through = HKI_SetVbiPassThrough,
 };
 
 int module_init() {

@@ -365,6 +365,11 @@ void vc_send(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t opcode, uint3
 }
 VcChannel* vc_channel(uint32_t channel) { return channel < HKD_CAPTURES ? &g_hkd_vc.channel[channel] : nullptr; }
 
+const HFW_MODE_INFO* vc_channel_mode(uint32_t channel) {
+  const VcChannel* ch = vc_channel(channel);
+  return ch ? &ch->mode : nullptr;
+}
+
 // ---- Start -------------------------------------------------------------------------------
 
 uint32_t VCHKI_Init(tag_HKD_DEVICE_INFO* info) {

@@ -535,6 +535,9 @@ uint8_t* vc_vmem(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t bytes);
 // A message of the component to user space.
 void vc_send(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t opcode, uint32_t length, const uint32_t* payload);
 VcChannel* vc_channel(uint32_t channel);
+// A channel's detected mode (nullptr for a channel above 1), as the HDMI
+// receiver reads it when the mode is confirmed.
+const HFW_MODE_INFO* vc_channel_mode(uint32_t channel);
 
 // The trace categories.
 inline constexpr uint32_t VC_TRACE = 0x20100000;

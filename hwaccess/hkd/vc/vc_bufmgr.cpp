@@ -11,7 +11,7 @@
 #include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_records.h"
 #include "hwaccess/hkd/ic/hki_ic.h"
-#include "hwaccess/hkd/ovl/ovl_gnlk.h"
+#include "hwaccess/hkd/disp/ovl_gnlk.h"
 #include "hwaccess/hkd/vc/hki_vc.h"
 
 using namespace hkivc;

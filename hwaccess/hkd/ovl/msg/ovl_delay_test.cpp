@@ -10,7 +10,7 @@
 #include "hwaccess/hfw/pulldown/hfw_pulldown.h"
 #include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
-#include "hwaccess/hkd/ovl/ovl_gnlk.h"
+#include "hwaccess/hkd/disp/ovl_gnlk.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "platform/steps/step_journal.h"
