@@ -1,9 +1,11 @@
-// What the frame calls of the services above it (the display-list manager,
-// the decoder host, the display, capture, image-correction and HDMI services
-// and the overlay engine): a table of operations the module's entry fills
-// and registers (hkd/module/hkd_module.cpp), the way the driver core calls
-// the frame through LldFrameOps. The frame's scheduler, message dispatch and
-// interrupt core call the services through hkd_service_ops() only.
+// What the frame, and each service, calls of the services above it (the
+// display-list manager, the decoder host, the display, capture,
+// image-correction and HDMI services and the overlay engine): a table of
+// operations the module's entry fills and registers (hkd/module/hkd_module.cpp),
+// the way the driver core calls the frame through LldFrameOps. The frame's
+// scheduler, message dispatch and interrupt core, clock recovery, the display
+// service, the HDMI receiver and the overlay engine's calls into the capture
+// service go through hkd_service_ops() only.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +79,11 @@ struct HkdServiceOps {
   // What the HDMI receiver reads of the capture service: a channel's
   // detected mode (nullptr for a channel above 1).
   const HFW_MODE_INFO* (*vc_channel_mode)(uint32_t channel);
+  // What the overlay engine asks of the capture service: a channel's danger
+  // zone updated from a display's snapshot line, a channel's capture port
+  // source (0xFFFFFFFF for a channel above 1).
+  void (*vc_update_dz)(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display, uint32_t snapshot_line);
+  uint32_t (*vc_channel_source)(uint32_t channel);
   uint32_t (*dlm_set_vbi_pass_through)(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, uint32_t value,
                                        uint32_t display);
 };

@@ -106,6 +106,8 @@ const HkdServiceOps kServiceOps = {
     .dlm_get_source = HKI_GetSource,
     .dlm_flush = HKI_FlushDispList,
     .vc_channel_mode = vc_channel_mode,
+    .vc_update_dz = vchki_update_dz,
+    .vc_channel_source = vc_channel_source,
     .dlm_set_vbi_pass_through = HKI_SetVbiPassThrough,
 };
 

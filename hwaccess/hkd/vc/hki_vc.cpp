@@ -370,6 +370,11 @@ const HFW_MODE_INFO* vc_channel_mode(uint32_t channel) {
   return ch ? &ch->mode : nullptr;
 }
 
+uint32_t vc_channel_source(uint32_t channel) {
+  const VcChannel* ch = vc_channel(channel);
+  return ch ? ch->source : 0xFFFFFFFFu;
+}
+
 // ---- Start -------------------------------------------------------------------------------
 
 uint32_t VCHKI_Init(tag_HKD_DEVICE_INFO* info) {

@@ -538,6 +538,9 @@ VcChannel* vc_channel(uint32_t channel);
 // A channel's detected mode (nullptr for a channel above 1), as the HDMI
 // receiver reads it when the mode is confirmed.
 const HFW_MODE_INFO* vc_channel_mode(uint32_t channel);
+// A channel's capture port source (0xFFFFFFFF for a channel above 1), as the
+// overlay engine's dynamic contrast reads it.
+uint32_t vc_channel_source(uint32_t channel);
 
 // The trace categories.
 inline constexpr uint32_t VC_TRACE = 0x20100000;
