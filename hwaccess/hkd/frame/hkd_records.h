@@ -78,6 +78,9 @@ struct OvlScanTiming {
 };
 static_assert(sizeof(OvlScanTiming) == 16 && offsetof(OvlScanTiming, Duration) == 8);
 
+// The decoder host's PTS minus STC while it is unknown.
+inline constexpr int32_t VDC_PTS_UNKNOWN = 0x7FFFFFFF;
+
 // The display-list manager's sources (hkd/dlm/dlm.h): an overlay's loopback,
 // a capture channel, a decoder.
 inline constexpr uint32_t DLM_SOURCE_OVERLAY = 0;

@@ -4,8 +4,8 @@
 // operations the module's entry fills and registers (hkd/module/hkd_module.cpp),
 // the way the driver core calls the frame through LldFrameOps. The frame's
 // scheduler, message dispatch and interrupt core, clock recovery, the display
-// service, the HDMI receiver and the overlay engine's calls into the capture
-// service go through hkd_service_ops() only.
+// service, the HDMI receiver, the display-list manager and the overlay engine
+// call the services above them through hkd_service_ops() only.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "hwaccess/lld/lld_device.h"
 
 struct HFW_MODE_INFO;
+struct tag_PICT_DESC;
 
 struct HkdServiceOps {
   // The services' starts, in the order of the frame's component start, and
@@ -84,6 +85,33 @@ struct HkdServiceOps {
   // source (0xFFFFFFFF for a channel above 1).
   void (*vc_update_dz)(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display, uint32_t snapshot_line);
   uint32_t (*vc_channel_source)(uint32_t channel);
+  // What the overlay engine and the display-list manager ask of the decoder
+  // host: a decoder's display list walked (with a visitor and its value), PTS
+  // compared with STC for a picture on a display, PTS minus STC in ms
+  // (VDC_PTS_UNKNOWN while unknown), the chip's physical decoders; a genlock
+  // restarted (vdc_restart_genlock above).
+  uint32_t (*vdc_walk_list)(tag_HKD_DEVICE_INFO* info, uint32_t unused, uint32_t decoder_index,
+                            void (*callback)(tag_HKD_DEVICE_INFO* info, uint32_t value), uint32_t value);
+  void (*vdc_compare_pts)(tag_HKD_DEVICE_INFO* info, tag_PICT_DESC* picture, const tag_OVL_DISPLAY_RECORD* record,
+                          uint32_t slot, uint32_t decoder_index, uint32_t flags);
+  int32_t (*vdc_pts_minus_stc)(tag_HKD_DEVICE_INFO* info, uint32_t decoder_index);
+  uint32_t (*vdc_physical_count)();
+  // What the display-list manager asks of the overlay engine: a picture's
+  // descriptor taken (0: the caller also runs the vertical-blank and
+  // loopback steps), those steps, a display clock event, the dynamic-contrast
+  // set-up, read-back, analysis and reset, a picture error reported.
+  uint32_t (*ovl_process_pict_desc)(tag_HKD_DEVICE_INFO* info, void* device_data, tag_PICT_DESC* picture,
+                                    uint32_t overlay, uint32_t flag);
+  void (*ovl_process_vblank)(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay);
+  void (*ovl_process_lb)(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay);
+  uint32_t (*ovl_hb_clock)(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t channel);
+  uint32_t (*ovl_dc_setup)(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t source, uint32_t instance,
+                           const HkiIcSourceWindow* window, uint32_t picture_id, uint32_t* setup, uint32_t decimation,
+                           uint32_t progressive);
+  uint32_t (*ovl_dc_readback)(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint8_t* area);
+  uint32_t (*ovl_dc_pd_ready)(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t tag);
+  uint32_t (*ovl_notify_source_reset)(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
+  void (*ovl_picture_error)(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32_t error, uint32_t detail);
   uint32_t (*dlm_set_vbi_pass_through)(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, uint32_t value,
                                        uint32_t display);
 };

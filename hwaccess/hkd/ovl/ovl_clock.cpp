@@ -10,7 +10,6 @@
 #include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_fd.h"
-#include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_os.h"
 
@@ -170,7 +169,8 @@ uint32_t SetDisplayClock(tag_HKD_DEVICE_INFO* info, const ModeInfo* mode, uint32
     hki_printf(kTrace, "DISP%d VDC%d pull method %d STC Group %d Counter %d\n", static_cast<int>(display),
                static_cast<int>(index), static_cast<int>(r.PullMethod), static_cast<int>(r.StcGroup),
                static_cast<int>(r.StcCounter));
-    if (ovlhki_get_wfrc_mode(info) != 1) ComparePtsToStc(info, nullptr, nullptr, display, index, r.PullMethod);
+    if (ovlhki_get_wfrc_mode(info) != 1)
+      hkd_service_ops()->vdc_compare_pts(info, nullptr, nullptr, display, index, r.PullMethod);
   } else if (kind == kOvlSourceOverlay) {
   } else if (kind != kOvlSourceCapture) {
     report(__LINE__, "No display pulling support for this source");

@@ -17,7 +17,7 @@
 #include "hwaccess/hkd/ovl/ovl_heartbeat.h"
 #include "hwaccess/hkd/ovl/ovl_legacy.h"
 #include "hwaccess/hkd/ovl/ovl_state.h"
-#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "platform/steps/step_journal.h"
 
 // The engine's start as far as it is neutral: no genlock followed, no
@@ -55,7 +55,7 @@ void ovlhki_refresh(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t display) {
   for (uint32_t o = 0; o < HKD_OVERLAYS; ++o) {
     if (ovl_overlay_display[o] == display) HKI_GetFrmDispList(info, o);
   }
-  for (uint32_t p = 0; p < g_vdc.physical_count && p < VDC_PHYSICAL; ++p) {
+  for (uint32_t p = 0; p < hkd_service_ops()->vdc_physical_count() && p < VDC_PHYSICAL; ++p) {
     uint32_t shown_on = 0;
     bool found = false;
     for (uint32_t v = 0; v < VDC_VIRTUAL && !found; ++v) {
@@ -67,7 +67,7 @@ void ovlhki_refresh(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t display) {
         }
       }
     }
-    if (shown_on == display) VDCHKI_WalkList(info, 0, p * VDC_VIRTUAL, nullptr, 0);
+    if (shown_on == display) hkd_service_ops()->vdc_walk_list(info, 0, p * VDC_VIRTUAL, nullptr, 0);
   }
 }
 

@@ -19,7 +19,7 @@
 #include "hwaccess/hfw/md/hfw_md.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_units.h"
-#include "hwaccess/hkd/vdc/vdc_pict.h"
+#include "hwaccess/hkd/frame/hkd_pict_desc.h"
 #include "hwaccess/lld/lld_device.h"
 
 struct tag_VBI_RECORD;

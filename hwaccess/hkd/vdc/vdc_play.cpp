@@ -18,6 +18,8 @@
 
 VdcDeviceState g_vdc;
 
+uint32_t vdc_physical_count() { return g_vdc.physical_count; }
+
 namespace {
 
 using namespace vyrvdc;

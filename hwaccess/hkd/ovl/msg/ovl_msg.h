@@ -22,7 +22,7 @@
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_records.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
-#include "hwaccess/hkd/vdc/vdc_pict.h"
+#include "hwaccess/hkd/frame/hkd_pict_desc.h"
 #include "hwaccess/lld/lld_device.h"
 
 inline constexpr uint32_t OVL_COMPONENT = 13;
