@@ -1,6 +1,6 @@
 #include "tvapp/host_modules.h"
 
-#include "hwaccess/hkd/frame/hkd_module.h"
+#include "hwaccess/hkd/module/hkd_module.h"
 
 namespace {
 

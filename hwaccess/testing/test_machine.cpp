@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "hwaccess/hkd/frame/hkd_module.h"
+#include "hwaccess/hkd/module/hkd_module.h"
 #include "platform/board/board.h"
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"

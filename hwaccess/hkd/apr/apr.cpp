@@ -7,7 +7,6 @@
 #include "hwaccess/hkd/adc/hkd_audio.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/clock/lld_pm.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_regs.h"
@@ -705,7 +704,7 @@ uint32_t HkiApr_ParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* pay
     case APR_CMD_CLOSE: hkd_apr_close(info, instance); break;
     case APR_CMD_START: {
       uint32_t result = hkd_apr_start(info, instance);
-      HKI_SndMsg(info, HKD_MSG_PAYLOAD | (word & ~0x1Fu) | 1u, &result);
+      hkd_put_lld_message(info, HKD_MSG_PAYLOAD | (word & ~0x1Fu) | 1u, &result);
       break;
     }
     case APR_CMD_STOP: hkd_apr_stop(info, instance); break;

@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "hwaccess/hkd/frame/hkd_units.h"
-#include "hwaccess/hkd/ovl/ovl_gnlk.h"
+#include "hwaccess/hkd/disp/ovl_gnlk.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/uapi/vyr_disp_modes.h"
 #include "hwaccess/uapi/vyr_disp_ops.h"

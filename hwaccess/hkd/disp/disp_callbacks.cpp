@@ -7,7 +7,7 @@
 
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_os.h"
 
 namespace {
@@ -185,9 +185,10 @@ void hki_cdisp_handler(tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t stat
 }
 
 void hki_cvblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t display) {
-  if (ovlhki_get_wfrc_mode(info) == 2) {
+  const HkdServiceOps* s = hkd_service_ops();
+  if (s->ovl_wfrc_mode(info) == 2) {
     if (display == 1) {
-      ovlhki_frc_compensate(info);
+      s->ovl_frc_compensate(info);
       return;
     }
   } else if (display != g_hkd_disp.combined.current) {
@@ -210,7 +211,7 @@ void hki_cvblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t display) {
 }
 
 void hki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t status) {
-  c3hki_vblank_handler(info, 0, 0);
+  hkd_service_ops()->c3_vblank(info, 0, 0);
   hki_cdisp_handler(info, 0, status);
   if (status & DISP_VBLANK_BIT[0]) {
     hki_printf(kVblankTrace, "vblank0\n");

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/frame/hkd_records.h"
 #include "hwaccess/uapi/vyr_print_args.h"
 
 HkdDispState g_hkd_disp;
@@ -291,7 +291,7 @@ uint32_t HkiDispParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* pay
       if (capture >= HKD_CAPTURES) return DISP_BAD;
       const uint32_t on = length != 0 ? 1 : 0;
       disp->vbi_pass_through = disp->vbi_pass_rearm = on;
-      HKI_SetVbiPassThrough(info, DLM_SOURCE_CAPTURE, capture, on, d);
+      hkd_service_ops()->dlm_set_vbi_pass_through(info, DLM_SOURCE_CAPTURE, capture, on, d);
       return 0;
     }
     case DISP_HKI_ENABLE_GENLOCK: {

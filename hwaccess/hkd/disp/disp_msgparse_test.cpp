@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "hwaccess/hkd/disp/testing/disp_fixture.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/hkd/frame/hkd_records.h"
 #include "platform/chip/chip.h"
 
 namespace disptest {

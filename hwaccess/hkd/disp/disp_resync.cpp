@@ -3,10 +3,9 @@
 // generator and encoder at a chosen line: display 1 re-timed onto display 0,
 // display 0 re-timed to follow a latched input event by a delay, and the
 // retired reset of display 0.
+#include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/dlm.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
-#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 
 namespace {
 
@@ -78,9 +77,10 @@ void interrupt_sequence(tag_HKD_DEVICE_INFO* info) {
 void reset_genlocks(tag_HKD_DEVICE_INFO* info) {
   for (uint32_t d = 0; d < HKD_DISPLAYS; ++d) ovl_genlock_reset(d);
   uint32_t source = 0, instance = 0;
-  if (HKI_GetSource(info, ovl_genlock[1].followed_overlay, nullptr, &source, &instance) == 0 &&
+  const HkdServiceOps* s = hkd_service_ops();
+  if (s->dlm_get_source(info, ovl_genlock[1].followed_overlay, nullptr, &source, &instance) == 0 &&
       source == DLM_SOURCE_VDC)
-    RestartVdcGenlocking(info, instance, 0);
+    s->vdc_restart_genlock(info, instance, 0);
 }
 
 }  // namespace
@@ -167,10 +167,11 @@ uint32_t hki_disp_set_sync(tag_HKD_DEVICE_INFO* info, uint32_t delay_ms, uint32_
     if (ovl_overlay_display[o] == display) overlay = o;
   }
   if (overlay == HKD_OVERLAYS) return DISP_BAD;  // nothing shown there to follow
-  if (ovlhki_overlay_busy(info, overlay)) return 13;
+  const HkdServiceOps* s = hkd_service_ops();
+  if (s->ovl_busy(info, overlay)) return 13;
   uint32_t bound = HKD_OVERLAYS;
   bool other = false;
-  if (ovlhki_get_bound_overlay(info, overlay, &bound) == 0 && bound < HKD_OVERLAYS) {
+  if (s->ovl_bound_overlay(info, overlay, &bound) == 0 && bound < HKD_OVERLAYS) {
     const uint32_t bd = ovl_overlay_display[bound];
     other = bd < HKD_DISPLAYS && bd != display;
   }
@@ -212,7 +213,7 @@ uint32_t hki_disp_set_sync(tag_HKD_DEVICE_INFO* info, uint32_t delay_ms, uint32_
     disp_set_bits(info, dispreg::CRTC_GEN_CNTL, 1u << 20);
   }
   // 5. The captured pictures queued for the overlay are dropped.
-  HKI_FlushDispList(info, DLM_SOURCE_CAPTURE, 0, overlay);
-  HKI_FlushDispList(info, DLM_SOURCE_CAPTURE, 1, overlay);
+  hkd_service_ops()->dlm_flush(info, DLM_SOURCE_CAPTURE, 0, overlay);
+  hkd_service_ops()->dlm_flush(info, DLM_SOURCE_CAPTURE, 1, overlay);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hwaccess/hkd/disp/testing/disp_fixture.h"
+#include "hwaccess/hkd/frame/hkd_records.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/video/display_model.h"
 #include "platform/chip/models/video/display_raster_model.h"

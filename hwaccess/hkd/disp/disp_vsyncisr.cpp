@@ -7,9 +7,10 @@
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/hkd/disp/ovl_gnlk.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ void disphki_crc_message(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t v
     uint32_t field = 0xFF;
     for (uint32_t o = 0; o < HKD_OVERLAYS; ++o) {
       if (ovl_overlay_display[o] != display) continue;
-      if ((disp_rd(info, dispreg::OVERLAY_CONTROL[o]) & (1u << 12)) && ovlhki_overlay_running(info, o)) {
+      if ((disp_rd(info, dispreg::OVERLAY_CONTROL[o]) & (1u << 12)) && hkd_service_ops()->ovl_running(info, o)) {
         field = g_hkd_disp.display[display].colour_field_counter;
         break;
       }
@@ -301,11 +302,12 @@ void disphki_crc_message(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t v
 void DispHki_ProcessOvlScans(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t position, uint64_t time) {
   for (uint32_t o = 0; o < HKD_OVERLAYS; ++o) {
     if (ovl_overlay_display[o] != display) continue;
+    const HkdServiceOps* s = hkd_service_ops();
     OvlScanTiming timing = {};
-    OvlHki_CalculateScanTiming(info, display, o, &timing);
+    s->ovl_scan_timing(info, display, o, &timing);
     ovl_scan_record[o][0] = timing.Start;
     ovl_scan_record[o][1] = timing.Duration;
-    OvlHki_ScanEvents(info, display, o, &timing, position, time);
+    s->ovl_scan_events(info, display, o, &timing, position, time);
   }
 }
 

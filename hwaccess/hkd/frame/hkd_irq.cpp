@@ -8,7 +8,7 @@
 #include "hwaccess/hfw/vdec/hfw_vdec.h"
 #include "hwaccess/hkd/adc/hkd_audio.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_irq_lists.h"
 #include "hwaccess/lld/lld_os.h"
@@ -211,23 +211,24 @@ void hkd_display_event_dispatch(tag_HKD_DEVICE_INFO* info, uint32_t status_regis
   HkdIsrListEntry* row = get_isr_list_entry(GEN_INT_STATUS, 0, g_hkd_isr_lists);
   uint32_t flags = status & ((hkd_isr_fw_owned(row) & hkd_isr_cpu_enabled(row)) | 0x200u);
   if (flags & 0x04000002u) {
-    hki_vline_handler(info, status_register, flags);
-    ovlhki_vline_handler();
-    if (ovlhki_get_wfrc_mode(info) == 1) ovlhki_vtimer_vline_handler(info);
+    const HkdServiceOps* s = hkd_service_ops();
+    s->disp_vline(info, status_register, flags);
+    s->ovl_vline();
+    if (s->ovl_wfrc_mode(info) == 1) s->ovl_vtimer_vline(info);
     hki_printf(HKD_PRINT_IRQ_TRACE, " hkd %05d %s\n", 0, "VLINE");
   }
   if (flags & 0x02060001u) {
     if (flags & 1u) vblank_substitute_step(info);
-    hki_vblank_handler(info, status_register, flags);
+    hkd_service_ops()->disp_vblank(info, status_register, flags);
     lld_notification_handler(info);
     hki_printf(HKD_PRINT_IRQ_TRACE, " hkd %05d %s\n", 0, "VBLANK");
   }
   if (flags & 0x08000004u) {
-    disphki_vsync_handler(info, status_register, flags);
+    hkd_service_ops()->disp_vsync(info, status_register, flags);
     hki_printf(HKD_PRINT_IRQ_TRACE, " hkd %05d %s\n", 0, "VSYNC");
   }
   if (flags & 0x20000008u) {
-    disphki_snapshot_handler(info, status_register, flags);
+    hkd_service_ops()->disp_snapshot(info, status_register, flags);
     hki_printf(HKD_PRINT_IRQ_TRACE, " hkd %05d %s\n", 0, "SNAPSHOT");
   }
   if (flags & 0x10u) hki_printf(HKD_PRINT_IRQ_TRACE, " hkd %05d %s\n", 0, "COMMPORT");
@@ -236,7 +237,7 @@ void hkd_display_event_dispatch(tag_HKD_DEVICE_INFO* info, uint32_t status_regis
     for (uint32_t i = 0; i < 7; ++i) bytes[i] = lld_rd8(info->regbase, 0x0E031 + i);
     for (uint32_t i = 0; i < 6; ++i) lld_wr8(info->regbase, 0x0E031 + i, bytes[i]);
     lld_wr8(info->regbase, 0x0E037, static_cast<uint8_t>(bytes[6] & 0x0F));
-    HkdHdmi_Isr(info, 0, bytes);
+    hkd_service_ops()->hdmi_isr(info, 0, bytes);
   }
   if (flags & 0x800u) hki_printf(0x40000000, "GEN_INT_STATUS__FP2_DETECT_STAT__MASK\n");
   if (flags & 0x10000u) hki_printf(0x40000000, "GEN_INT_STATUS__BUSMASTER_EOL_INT__MASK\n");
@@ -250,19 +251,19 @@ void hkd_timer_interrupt(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t status) {
     // Timer 1 is the vertical-blank substitute while that runs, and the
     // first virtual timer otherwise.
     if (g_hkd_device_state.vblank_substitute_state == 2) {
-      hki_vblank_handler(info, GEN_INT_STATUS, 1);
+      hkd_service_ops()->disp_vblank(info, GEN_INT_STATUS, 1);
     } else if (g_hkd_device_state.vtimer[0].running) {
       HkiVTimer_IrqHandler(info, 1);
     }
   }
   if (status & 0x4u) {
-    if (ovlhki_get_wfrc_mode(info) == 1) HkiVTimer_IrqHandler(info, 2);
+    if (hkd_service_ops()->ovl_wfrc_mode(info) == 1) HkiVTimer_IrqHandler(info, 2);
     LogHitMiss(info);
     LogLatency(info);
   }
   if (status & 0x20u) {
     hccp_run_next_task(info);
-    VCHKIModeDetect_HeartBeat(info, nullptr);
+    hkd_service_ops()->vc_mode_heartbeat(info, nullptr);
     HkiAdcFsDetection(info);
     HfwVdec_MonitorAgc(info);
   }
@@ -271,7 +272,7 @@ void hkd_timer_interrupt(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t status) {
 void hkd_host_write_detect(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 
 void hkd_irq_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t display) {
-  hki_vbi_handler(info, 0, display);
+  hkd_service_ops()->disp_vbi(info, 0, display);
   uint32_t* fw = g_hkd_device_state.frame;
   if (display == 0 && (fw[HKD_FW_CONFIG] & HKD_CFG_VBLANK_TICK) && fw[HKD_FW_TICK_PERIOD] != 0) {
     if (fw[HKD_FW_TICK_COUNTDOWN] <= 1) {

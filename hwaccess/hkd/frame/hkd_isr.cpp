@@ -8,10 +8,9 @@
 #include "hwaccess/hkd/adc/hkd_audio.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/hkd/smc/smc_isr.h"
 #include "hwaccess/hkd/stc/clkpull.h"
-#include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
@@ -19,6 +18,17 @@
 namespace {
 
 constexpr uint32_t kAll = 0xFFFFFFFFu;
+
+// The services' routines of the lists, reached through their operations.
+void vdc_picture(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status) {
+  hkd_service_ops()->vdc_picture(info, status_register, status);
+}
+void vc_interrupt(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status) {
+  hkd_service_ops()->vc_interrupt(info, status_register, status);
+}
+void vlbop_interrupt(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status) {
+  hkd_service_ops()->vlbop_interrupt(info, status_register, status);
+}
 
 // ---- Service lists: the one place where routines enter ----
 
@@ -30,11 +40,11 @@ HkdIsrListEntry g_block0_rows[] = {
     {0x241C, HkiAudIsrHandler, "AUD_INT_STATUS", 0, 0, 0, 0, kAll, {}, {}},
     {0x0A14, nullptr, "M432_PCU_INT_STATUS", 0, 0, 0, 0, 0, {}, {}},
     {0x0A1C, nullptr, "SB_INT_STATUS", 0, 0, 0, 0, 0, {}, {}},
-    {0x204C, VDCHKI_PictureHandler, "MPEG_0_INTERRUPT_STATUS", 0, 0, kAll, 0, 0x10900000, {}, {}},
+    {0x204C, vdc_picture, "MPEG_0_INTERRUPT_STATUS", 0, 0, kAll, 0, 0x10900000, {}, {}},
     {0x2054, nullptr, "MPEG_0_DECODE_ERROR_INT_STATUS", 0, 0, 0, 0, 0, {}, {}},
-    {0x224C, VDCHKI_PictureHandler, "MPEG_1_INTERRUPT_STATUS", 0, 0, kAll, 0, 0x10900000, {}, {}},
+    {0x224C, vdc_picture, "MPEG_1_INTERRUPT_STATUS", 0, 0, kAll, 0, 0x10900000, {}, {}},
     {0x02254, nullptr, "MPEG_1_DECODE_ERROR_INT_STATUS", 0, 0, 0, 0, 0, {}, {}},
-    {0x3B0C, VCHKI_Interrupt_Handler, "M434_CAP_INT_STATUS", 0, 0, 0, 0, 0x1FFF1FFF, {}, {}},
+    {0x3B0C, vc_interrupt, "M434_CAP_INT_STATUS", 0, 0, 0, 0, 0x1FFF1FFF, {}, {}},
     {0x3400, nullptr, "STRM_INT_STATUS0", 0, 0, 0, 0, 0, {}, {}},
     {0x3404, nullptr, "STRM_INT_STATUS1", 0, 0, 0, 0, 0, {}, {}},
     {0x3408, nullptr, "STRM_INT_STATUS2", 0, 0, 0, 0, 0, {}, {}},
@@ -69,7 +79,7 @@ HkdIsrListEntry g_block0_rows[] = {
     {0x360C, ISR_SMC_0_Handler, "SMC_0_STATUS", 0, 0, 0, 0, 0x1FFF, {}, {}},
     {0x368C, ISR_SMC_1_Handler, "SMC_1_STATUS", 0, 0, 0, 0, 0x1FFF, {}, {}},
     {0x370C, ISR_SMC_2_Handler, "SMC_2_STATUS", 0, 0, 0, 0, 0x1FFF, {}, {}},
-    {0x1078, ovlhki_vlbop_handler, "VLB_OP_INT_STATUS", 0, 0, 0, 0, 0x71003, {}, {}},
+    {0x1078, vlbop_interrupt, "VLB_OP_INT_STATUS", 0, 0, 0, 0, 0x71003, {}, {}},
     {0x2920, hkd_timer_interrupt, "TIMER_INTRR_STATS_REG", 0, 0, 0, 0, 0x3F, {}, {}},
     {0x2920, hkd_timer_interrupt, "TIMER_INTRR_STATS_REG", 0, 0, 0, 0, 0x3F, {}, {}},
     {0x0984, hkd_host_write_detect, "HOST_WRITE_DETECT_FLAGS_STATUS", 0, 0, 0, 0, kAll, {}, {}},
@@ -290,7 +300,7 @@ uint32_t resolve_interrupt_events(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdI
   uint32_t flags = rd(info, GEN_INT_STATUS) & rd(info, gen_enable(side)) & 0x7FFFFFFFu & ~(side ? 0x10u : 0x20u);
   uint32_t answer = 1;
   if (flags & HKD_SUMMARY_BITS) wr(info, HKD_IRQ_DONE, 5);
-  if (flags & 0x1000u) vlbop_isr_handler(info, 0);
+  if (flags & 0x1000u) hkd_service_ops()->vlbop_isr(info, 0);
   if (flags & 0x2E070A3Fu) {
     push(s0, GEN_INT_STATUS, flags, flags);
     ack(info, GEN_INT_STATUS, flags & 0x2E070A3Fu);

@@ -10,18 +10,32 @@
 #include "hwaccess/hkd/fe/fe_hki.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/hkd/smc/smc_isr.h"
 #include "hwaccess/hkd/stc/clkpull.h"
 #include "hwaccess/hkd/stc/pvr.h"
-#include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/door/lld_msg.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
 
-const HkdInterface g_Hkd_Interface = {HKI_SmcHandler, HKI_ParseVCCommand, gfxhki_parse_message, c3hki_vblank_handler,
-                                      HKI_ParseAVDCCommand};
+namespace {
+
+// The services' parsers and the display callback, reached through their
+// operations.
+uint32_t vc_parse(tag_HKD_DEVICE_INFO* i, uint32_t w, uint32_t* p) { return hkd_service_ops()->vc_parse(i, w, p); }
+uint32_t gfx_parse(tag_HKD_DEVICE_INFO* i, uint32_t w, uint32_t* p) { return hkd_service_ops()->gfx_parse(i, w, p); }
+void c3_vblank(tag_HKD_DEVICE_INFO* i, uint32_t w, uint32_t d) { hkd_service_ops()->c3_vblank(i, w, d); }
+uint32_t avdc_parse(tag_HKD_DEVICE_INFO* i, uint32_t w, uint32_t* p) { return hkd_service_ops()->avdc_parse(i, w, p); }
+uint32_t hdmi_parse(tag_HKD_DEVICE_INFO* i, uint32_t w, uint32_t* p) { return hkd_service_ops()->hdmi_parse(i, w, p); }
+uint32_t disp_parse(tag_HKD_DEVICE_INFO* i, uint32_t w, uint32_t* p) { return hkd_service_ops()->disp_parse(i, w, p); }
+uint32_t ic_parse(tag_HKD_DEVICE_INFO* i, uint32_t w, uint32_t* p) { return hkd_service_ops()->ic_parse(i, w, p); }
+uint32_t ovl_parse(tag_HKD_DEVICE_INFO* i, uint32_t w, uint32_t* p) { return hkd_service_ops()->ovl_parse(i, w, p); }
+uint32_t vdc_parse(tag_HKD_DEVICE_INFO* i, uint32_t w, uint32_t* p) { return hkd_service_ops()->vdc_parse(i, w, p); }
+
+}  // namespace
+
+const HkdInterface g_Hkd_Interface = {HKI_SmcHandler, vc_parse, gfx_parse, c3_vblank, avdc_parse};
 
 namespace {
 
@@ -45,16 +59,16 @@ constexpr ParserRow kParsers[HKD_MAX_COMPONENT + 1] = {
     {nullptr, true},                // 1
     {nullptr, true},                // 2
     {HkiApr_ParseMsg, true},        // 3 APR
-    {HKI_ParseHdmiCommand, true},   // 4 HDMI
+    {hdmi_parse, true},             // 4 HDMI
     {HkiAudParseMsg, true},         // 5 ADC
     {nullptr, true},                // 6
     {HkiAudParseMsg, true},         // 7 AP
     {via_avdc, false},              // 8 AVDC
-    {HkiDispParseMsg, true},        // 9 DISP
-    {HkiIcParseMsg, true},          // 10 IC
+    {disp_parse, true},             // 9 DISP
+    {ic_parse, true},               // 10 IC
     {nullptr, true},                // 11
     {nullptr, true},                // 12
-    {ovlhki_parse_message, true},   // 13 OVL
+    {ovl_parse, true},              // 13 OVL
     {nullptr, true},                // 14
     {via_smc, false},               // 15 SMC
     {nullptr, true},                // 16
@@ -62,7 +76,7 @@ constexpr ParserRow kParsers[HKD_MAX_COMPONENT + 1] = {
     {HkiPVRParseMsg, true},         // 18 TSPF
     {nullptr, true},                // 19
     {via_vc, false},                // 20 VC
-    {HKI_ParseVDCCommand, false},   // 21 VDC
+    {vdc_parse, false},             // 21 VDC
     {via_gfx, false},               // 22 GFX
     {nullptr, true},                // 23
     {fehki_parse, true},            // 24 FE

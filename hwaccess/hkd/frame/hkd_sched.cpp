@@ -12,15 +12,11 @@
 #include "hwaccess/hkd/adc/hkd_audio.h"
 #include "hwaccess/hkd/apr/apr.h"
 #include "hwaccess/hkd/fe/fe_hki.h"
-#include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/frame/hkd_module.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
-#include "hwaccess/hkd/hdmi/hkd_hdmi.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/hkd/smc/smc_isr.h"
 #include "hwaccess/hkd/stc/clkpull.h"
 #include "hwaccess/hkd/stc/pvr.h"
-#include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
@@ -43,24 +39,31 @@ hk_tasklet g_tasklets[kTasklets];
 
 // ---- Tables: the one place to add components, tasks and jobs ----
 
+// The services' starts and jobs, reached through their operations.
+uint32_t vdc_init(tag_HKD_DEVICE_INFO* info) { return hkd_service_ops()->vdc_init(info); }
+uint32_t vc_init(tag_HKD_DEVICE_INFO* info) { return hkd_service_ops()->vc_init(info); }
+uint32_t ic_init(tag_HKD_DEVICE_INFO* info) { return hkd_service_ops()->ic_init(info); }
+void nm_tasklet_intr(unsigned long data) { hkd_service_ops()->nm_tasklet_intr(data); }
+void nm_tasklet_prog(unsigned long data) { hkd_service_ops()->nm_tasklet_prog(data); }
+
 using InitFunction = uint32_t (*)(tag_HKD_DEVICE_INFO*);
 constexpr InitFunction kComponentInit[] = {
     hkd_frame_component_init,  // 1 overlay, then display
     HkiVTimer_Init,            // 2
     HkiAudIsrInit,             // 3
-    VDCHKI_Init,               // 4
+    vdc_init,                  // 4
     HkiPVRIsrInit,             // 5
     fehki_init,                // 6
-    VCHKI_Init,                // 7
+    vc_init,                   // 7
     HkiClockRecoveryInit,      // 8
     ISR_SMC_Init,              // 9
-    HkiIc_Init,                // 10
+    ic_init,                   // 10
 };
 
 constexpr HkdTaskFunction kTaskFunctions[HKD_TASKS] = {hccp_idle_task, nullptr, nullptr};
 
 void job_apr_tasklet(tag_HKD_DEVICE_INFO*) { lld_hkdtasklet_hi_schedule(2); }
-void job_hdmi_timer(tag_HKD_DEVICE_INFO* info) { HkdHdmi_Timer(info, 8); }
+void job_hdmi_timer(tag_HKD_DEVICE_INFO* info) { hkd_service_ops()->hdmi_timer(info, 8); }
 
 struct IdleJob {
   uint32_t reason;
@@ -79,8 +82,7 @@ constexpr IdleJob kIdleJobs[] = {
 // clang-format on
 
 using TaskletFunction = void (*)(unsigned long);
-constexpr TaskletFunction kTaskletFunctions[kTasklets] = {HKIOVL_NMTasklet_intr, HKIOVL_NMTasklet_prog,
-                                                          HKIAPR_PostProcessTasklet};
+constexpr TaskletFunction kTaskletFunctions[kTasklets] = {nm_tasklet_intr, nm_tasklet_prog, HKIAPR_PostProcessTasklet};
 
 bool any_reason() {
   for (uint32_t r = 1; r < kReasons; ++r) {
@@ -108,8 +110,9 @@ void hkd_timer_start(tag_HKD_DEVICE_INFO* info, int n, uint32_t load) {
 }
 
 uint32_t hkd_frame_component_init(tag_HKD_DEVICE_INFO* info) {
-  uint32_t r = ovlhki_init(info);
-  if (r == 0) disphki_init(info);
+  const HkdServiceOps* s = hkd_service_ops();
+  uint32_t r = s->ovl_init(info);
+  if (r == 0) s->disp_init(info);
   return r;
 }
 
@@ -117,7 +120,6 @@ uint32_t hkd_get_ref_freq(tag_HKD_DEVICE_INFO* info) { return info->ref_freq; }
 
 int hkd_init_device(tag_HKD_DEVICE_INFO* info) {
   if (!info) return 0;
-  hkd_register_with_core();
   IntsOff off;
   clear_pending_interrupts(info);
   std::memset(&g_hkd_device_state, 0, sizeof g_hkd_device_state);
@@ -133,7 +135,7 @@ int hkd_init_device(tag_HKD_DEVICE_INFO* info) {
       return 0;
     }
   }
-  DLMHKI_Init(info);
+  hkd_service_ops()->dlm_init(info);
   hkd_init_interrupt_data();
   hkd_irq_reset_device_int(info);
   hkd_irq_sync_setregs_config(info);
@@ -306,7 +308,7 @@ void lld_init_hkd_tasklets() {
   hkd_dbg_module_init();
   hkd_log_module_init();
   hkd_irq_module_init();
-  hkd_hdmi_module_init();
+  hkd_service_ops()->hdmi_module_init();
   for (uint32_t r = 0; r < kReasons; ++r) g_reason[r] = kReasonInitial[r];
   for (int i = 0; i < kTasklets; ++i) hk_tasklet_init(&g_tasklets[i], kTaskletFunctions[i], 0);
 }

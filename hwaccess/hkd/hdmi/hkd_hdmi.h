@@ -96,6 +96,8 @@ void HkdHdmi_Notify(tag_HKD_DEVICE_INFO* info, uint32_t instance, uint32_t code,
 void HkdHdmi_Isr(tag_HKD_DEVICE_INFO* info, uint32_t hwInst, const uint8_t* status);
 // The idle task's HDMI step (elapsed 8 ms).
 void HkdHdmi_Timer(tag_HKD_DEVICE_INFO* info, uint32_t elapsed);
+// The mode detected on a capture channel fed by the receiver.
+void HkdHdmi_NotifyVcModeDetect(tag_HKD_DEVICE_INFO* info, uint32_t channel);
 // 1 stored, 0 for another hwInst.
 uint32_t HkdHdmi_RegisterGamutChangeCallback(tag_HKD_DEVICE_INFO* info, uint32_t hwInst,
                                              void (*callback)(tag_HKD_DEVICE_INFO*, uint32_t, uint8_t*), uint32_t data);

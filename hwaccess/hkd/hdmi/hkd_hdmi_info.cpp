@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "hwaccess/hfw/hdmi/hfw_hdmi.h"
+#include "hwaccess/hfw/md/hfw_md.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/hdmi/hkd_hdmi.h"
-#include "hwaccess/hkd/vc/hki_vc.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "platform/kernel/hostkernel.h"
 
@@ -257,15 +257,15 @@ void HkdHdmi_NotifyVcModeDetect(tag_HKD_DEVICE_INFO* info, uint32_t channel) {
     hk_printk("HfwHDMI_GetVideoInfo returned ERROR! (%ld)\n", static_cast<long>(r));
     return;
   }
-  const VcChannel* ch = vc_channel(channel);
-  if (!ch) return;
-  b.vcRateValue = ch->mode.dwRefreshRateMilli;
+  const HFW_MODE_INFO* mode = hkd_service_ops()->vc_channel_mode(channel);
+  if (!mode) return;
+  b.vcRateValue = mode->dwRefreshRateMilli;
   b.videoState = 0;
   uint32_t w[kInfoWords] = {};
   w[0] = kVideoConfirmed;
   video_record(v, false, true, w, __func__);
-  w[7] = ch->mode.wHTotal;
-  w[8] = ch->mode.wVTotal;
+  w[7] = mode->wHTotal;
+  w[8] = mode->wVTotal;
   w[11] = b.vcRateValue;
   send(info, w, kInfoWords);
   acquired(info);

@@ -12,6 +12,7 @@
 
 #include "hwaccess/hfw/ic/hfw_icdc.h"
 #include "hwaccess/hkd/disp/disp.h"
+#include "hwaccess/hkd/frame/hkd_records.h"
 
 struct tag_HKD_DEVICE_INFO;
 
@@ -118,9 +119,6 @@ uint32_t HkiIcParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* paylo
 uint32_t HkiIc_ProgramColourConverter(tag_HKD_DEVICE_INFO* info, uint32_t ic, uint32_t format, uint32_t mute);
 
 // Dynamic contrast, per field (IC 1 or 2).
-struct HkiIcSourceWindow {
-  uint16_t x, y, width, height;
-};
 uint32_t HkiIc_DcHistogramSetup(tag_HKD_DEVICE_INFO* info, uint32_t ic, uint32_t source, uint32_t instance,
                                 const HkiIcSourceWindow* window, uint32_t field_code, uint32_t decimation,
                                 uint32_t progressive);

@@ -9,7 +9,6 @@
 #include "hwaccess/hfw/ic/hfw_icim.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ic/hki_ic.h"
 
 HkiIcState g_hki_ic;

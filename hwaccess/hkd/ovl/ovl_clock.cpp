@@ -5,13 +5,12 @@
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_fd.h"
-#include "hwaccess/hkd/vc/hki_vc.h"
-#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_os.h"
 
 OvlClockPull g_ovl_clock_pull[HKD_DISPLAYS];
@@ -170,7 +169,8 @@ uint32_t SetDisplayClock(tag_HKD_DEVICE_INFO* info, const ModeInfo* mode, uint32
     hki_printf(kTrace, "DISP%d VDC%d pull method %d STC Group %d Counter %d\n", static_cast<int>(display),
                static_cast<int>(index), static_cast<int>(r.PullMethod), static_cast<int>(r.StcGroup),
                static_cast<int>(r.StcCounter));
-    if (ovlhki_get_wfrc_mode(info) != 1) ComparePtsToStc(info, nullptr, nullptr, display, index, r.PullMethod);
+    if (ovlhki_get_wfrc_mode(info) != 1)
+      hkd_service_ops()->vdc_compare_pts(info, nullptr, nullptr, display, index, r.PullMethod);
   } else if (kind == kOvlSourceOverlay) {
   } else if (kind != kOvlSourceCapture) {
     report(__LINE__, "No display pulling support for this source");
@@ -280,7 +280,7 @@ uint32_t SetDisplayClock(tag_HKD_DEVICE_INFO* info, const ModeInfo* mode, uint32
           }
           if (next != target) {
             const int32_t rt = ref < HKD_DISPLAYS ? static_cast<int32_t>(g_ovl_clock_pull[ref].TargetPhase) : half;
-            vchki_update_dz(info, index, display, static_cast<uint32_t>(target + rt - half));
+            hkd_service_ops()->vc_update_dz(info, index, display, static_cast<uint32_t>(target + rt - half));
             r.TargetPhase = static_cast<uint32_t>(next);
           }
         } else if (!r.Locked) {
@@ -290,7 +290,7 @@ uint32_t SetDisplayClock(tag_HKD_DEVICE_INFO* info, const ModeInfo* mode, uint32
           if (t < band + 1) t = band + 1;
           if (t >= total - band) t = total - band - 1;
           r.TargetPhase = static_cast<uint32_t>(t);
-          vchki_update_dz(info, index, display, r.TargetPhase);
+          hkd_service_ops()->vc_update_dz(info, index, display, r.TargetPhase);
         }
         const int32_t m = bands.dead;
         int32_t step = 0;

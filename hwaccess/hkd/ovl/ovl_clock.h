@@ -11,7 +11,7 @@
 
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_units.h"
-#include "hwaccess/hkd/ovl/ovl_gnlk.h"
+#include "hwaccess/hkd/disp/ovl_gnlk.h"
 #include "hwaccess/lld/lld_device.h"
 
 inline constexpr uint32_t OVL_PHASE_HISTORY = 16;

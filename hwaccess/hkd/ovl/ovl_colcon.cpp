@@ -8,11 +8,11 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/vc/hki_vc.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "platform/kernel/hostkernel.h"
 
@@ -116,7 +116,7 @@ uint32_t ovlhki_dc_setup(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t s
 
 void ovlhki_update_cmng(tag_HKD_DEVICE_INFO* info, uint32_t overlay, OvlFieldDescriptor* fd) {
   if (!fd || overlay >= OVL_UNITS) return;
-  if (const VcChannel* ch = vc_channel(overlay); ch && ch->source == kCaptureWithoutDc) return;
+  if (hkd_service_ops()->vc_channel_source(overlay) == kCaptureWithoutDc) return;
   if (g_hki_ic.dc_request == 2) return;
   const int32_t unit = dc_unit(info, overlay);
   if (unit < 0 || static_cast<uint32_t>(unit) != g_ovlhki.words[overlay].IcIndex) return;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "hwaccess/hfw/ic/hfw_icim.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ic/testing/ic_kernel_testing.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/ovl_fd.h"
 #include "hwaccess/hkd/ovl/loopback/vlb_info.h"

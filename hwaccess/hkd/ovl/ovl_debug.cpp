@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/lld/lld_regs.h"
 
 namespace {

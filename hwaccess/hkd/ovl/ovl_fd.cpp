@@ -5,8 +5,8 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/dlm.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/dlm/dlm.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/ovl/bandwidth/calcbw.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
@@ -22,7 +22,7 @@
 #include "hwaccess/hkd/ovl/ovl_legacy.h"
 #include "hwaccess/hkd/ovl/ovl_state.h"
 #include "hwaccess/hkd/ovl/setovr.h"
-#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_regs.h"
 
 OvlFieldRecord g_ovl_fd[OVL_UNITS];
@@ -112,12 +112,14 @@ uint32_t ovlhki_source_feedback(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, tag_PI
   uint32_t kind = 0, instance = 0;
   if (HKI_GetSource(info, src, nullptr, &kind, &instance) != 0 || kind != kOvlSourceDecoder) return 21;
   const uint32_t d = display_of(o);
-  if (d < HKD_DISPLAYS) ComparePtsToStc(info, picture, &ovl_display_record[d], d, instance, ovl_pull_method_of(d, o));
+  if (d < HKD_DISPLAYS)
+    hkd_service_ops()->vdc_compare_pts(info, picture, &ovl_display_record[d], d, instance, ovl_pull_method_of(d, o));
   const OvlhkiOverlayState& s = vlb_state(vlb);
   if (s.PartnerActive && s.PartnerOverlay < OVL_UNITS) {
     const uint32_t pd = display_of(s.PartnerOverlay);
     if (pd < HKD_DISPLAYS && pd != d)
-      ComparePtsToStc(info, picture, &ovl_display_record[pd], pd, instance, ovl_pull_method_of(pd, o));
+      hkd_service_ops()->vdc_compare_pts(info, picture, &ovl_display_record[pd], pd, instance,
+                                         ovl_pull_method_of(pd, o));
   }
   return 0;
 }

@@ -9,7 +9,7 @@
 #include "hwaccess/hkd/ovl/loopback/vlb_info.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
-#include "hwaccess/hkd/vdc/vdc_pict.h"
+#include "hwaccess/hkd/frame/hkd_pict_desc.h"
 #include "hwaccess/lld/lld_device.h"
 
 // The polarity of field i (from 0) of a sequence of length L with code S:

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/dlm.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/dlm/dlm.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/ovl_clock.h"
 #include "hwaccess/hkd/ovl/ovl_fd.h"

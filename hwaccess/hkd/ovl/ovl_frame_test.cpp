@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/loopback/ovl_vlb0r.h"
 #include "hwaccess/hkd/ovl/ovl_program.h"
 #include "hwaccess/hkd/ovl/ovl_regfields.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
@@ -14,8 +14,9 @@
 #include "hwaccess/hkd/ovl/ovl_heartbeat.h"
 #include "hwaccess/hkd/ovl/ovl_legacy.h"
 #include "hwaccess/hkd/ovl/ovl_state.h"
-#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 
 OvlHandlerRecord g_ovl_handlers;
 
@@ -444,7 +445,8 @@ void ovlhki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t index
         // nothing takes this field's loopback output back.
         const bool pending = s.TotalNumOfPasses && !L.ParallelMode && s.VLBTableWrite != s.VLBTableRead;
         vlb->DispatchRequest = pending ? 1 : 0;
-        const uint32_t found = VDCHKI_WalkList(info, 0, instance, pending ? ovlhki_vdc_lb : nullptr, o);
+        const uint32_t found =
+            hkd_service_ops()->vdc_walk_list(info, 0, instance, pending ? ovlhki_vdc_lb : nullptr, o);
         if (!found && pending) {
           s.CurrentReadBuffer = -1;
           s.DisplayBufWrite = static_cast<uint8_t>(vlb->LatestRingWrite);
@@ -533,7 +535,7 @@ void ovlhki_vtimer_handler(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t) {
 void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO* info) {
   if (ovlhki_get_wfrc_mode(info) != 1) return;
   hkd_reg_write(info, kWfrcForceReg, rd(info, kWfrcForceReg) & ~(1u << 1));
-  VDCHKI_WalkList(info, 0, 0, nullptr, 0);
+  hkd_service_ops()->vdc_walk_list(info, 0, 0, nullptr, 0);
 }
 
 void ovlhki_vline_handler() {}

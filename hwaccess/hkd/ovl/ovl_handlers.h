@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/frame/hkd_records.h"
 #include "hwaccess/hkd/ovl/loopback/vlb_info.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/lld/lld_device.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/frame/dlm.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/dlm/dlm.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/ovl_frame.h"
-#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/hkd/ovl/ovl_fd.h"
 
@@ -50,9 +50,9 @@ void ovlhki_hb_clock_source(tag_HKD_DEVICE_INFO* info, OvlHeartbeat* hb) {
   if (!hb) return;
   uint32_t kind = 0, instance = 0;
   if (source_of(info, hb->Source, &kind, &instance) && kind == kOvlSourceDecoder) {
-    VDCHKI_WalkList(info, 0, instance, nullptr, 0);
+    hkd_service_ops()->vdc_walk_list(info, 0, instance, nullptr, 0);
   } else if (hb->DualSource && source_of(info, hb->SecondSource, &kind, &instance) && kind == kOvlSourceDecoder) {
-    VDCHKI_WalkList(info, 0, instance, nullptr, 0);
+    hkd_service_ops()->vdc_walk_list(info, 0, instance, nullptr, 0);
   }
 }
 

@@ -5,8 +5,8 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/dlm.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/dlm/dlm.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/bandwidth/calcbw.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/ovl/loopback/pan_scan.h"
@@ -20,7 +20,7 @@
 #include "hwaccess/hkd/ovl/ovl_frame.h"
 #include "hwaccess/hkd/ovl/ovl_handlers.h"
 #include "hwaccess/hkd/ovl/setovr.h"
-#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_regs.h"
 
 OvlLegacyRecord g_ovl_legacy[OVL_UNITS];
@@ -421,7 +421,7 @@ uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* data, tag_PICT
   rec.BufferReset = (g_ovlhki.words[o].UserOptions & kOptionKeepBuffers) ? 0 : 1;
   // 15. The decoder's presentation time at the sequence's first field.
   if (x.kind == kOvlSourceDecoder && L.FieldIndex == 0 && ovlhki_get_wfrc_mode(info) != 1 && !L.Processing)
-    ComparePtsToStc(info, &p, &ovl_display_record[d], d, x.instance, ovl_pull_method_of(d, o));
+    hkd_service_ops()->vdc_compare_pts(info, &p, &ovl_display_record[d], d, x.instance, ovl_pull_method_of(d, o));
   // 16.
   if (!L.ParallelMode) {
     L.CatchUp = static_cast<uint8_t>(L.CatchUp + (p.field_repeat ? p.field_repeat - 1 : 0));

@@ -8,7 +8,7 @@
 
 #include "hwaccess/hkd/ovl/loopback/vlb_info.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
-#include "hwaccess/hkd/vdc/vdc_pict.h"
+#include "hwaccess/hkd/frame/hkd_pict_desc.h"
 #include "hwaccess/lld/lld_device.h"
 
 // What the legacy path keeps per overlay.

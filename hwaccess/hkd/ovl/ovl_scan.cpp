@@ -3,7 +3,7 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/hkd/ovl/ovl_fd.h"

@@ -9,15 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hwaccess/hkd/frame/hkd_records.h"
 #include "hwaccess/lld/lld_device.h"
 
-// The record OvlHki_CalculateScanTiming fills (4 words).
-struct OvlScanTiming {
-  uint64_t LineFactor;  // the line period x 1,000,000, scaled by the clock generator
-  uint32_t Duration;    // microseconds
-  uint32_t Start;       // microseconds from the start of the field
-};
-static_assert(sizeof(OvlScanTiming) == 16 && offsetof(OvlScanTiming, Duration) == 8);
+// The record OvlHki_CalculateScanTiming fills is OvlScanTiming
+// (hkd/frame/hkd_records.h), which the display service reads too.
 
 // The events OvlHki_ScanEvents logs (plus the overlay in bits 14 and 15).
 inline constexpr uint32_t OVL_SCAN_EVENT_START = 0x23A01;

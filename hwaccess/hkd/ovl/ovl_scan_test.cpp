@@ -11,7 +11,7 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/testing/event_tap.h"
 #include "platform/chip/chip.h"

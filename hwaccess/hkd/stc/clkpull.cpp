@@ -10,7 +10,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/stc/pvr.h"
-#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
@@ -292,8 +292,9 @@ void RestartChannels(tag_HKD_DEVICE_INFO* info, uint32_t n) {
     for (uint32_t c = first; c < first + count; ++c) {
       if (ch(c).clockType && ch(c).runState) force_load(info, c);
     }
-    const uint32_t vdc = MapStcCounterToVdcIndex(info, config, (cfg >> 8) & 3u);
-    if (vdc != 255) RestartVdcGenlocking(info, vdc, 1);
+    const HkdServiceOps* s = hkd_service_ops();
+    const uint32_t vdc = s->vdc_stc_decoder(info, config, (cfg >> 8) & 3u);
+    if (vdc != 255) s->vdc_restart_genlock(info, vdc, 1);
   }
   for (uint32_t a = 0; a < 2; ++a) {
     if (ch(10 + a).sourceMask & touched) {

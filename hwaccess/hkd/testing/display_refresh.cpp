@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/lld/lld_os.h"
 #include "platform/chip/models/system/intc_model.h"
 #include "platform/clock/clock.h"

@@ -13,8 +13,9 @@
 
 #include <cstdint>
 
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/hkd/disp/disp.h"
 
 namespace hkdtest {
 

@@ -10,10 +10,11 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 
 HkdVcState g_hkd_vc;
 uint32_t g_vc_heartbeats;
@@ -363,6 +364,16 @@ void vc_send(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t opcode, uint3
   hkd_put_lld_message(info, vc_notice_word(channel, opcode, length), const_cast<uint32_t*>(payload));
 }
 VcChannel* vc_channel(uint32_t channel) { return channel < HKD_CAPTURES ? &g_hkd_vc.channel[channel] : nullptr; }
+
+const HFW_MODE_INFO* vc_channel_mode(uint32_t channel) {
+  const VcChannel* ch = vc_channel(channel);
+  return ch ? &ch->mode : nullptr;
+}
+
+uint32_t vc_channel_source(uint32_t channel) {
+  const VcChannel* ch = vc_channel(channel);
+  return ch ? ch->source : 0xFFFFFFFFu;
+}
 
 // ---- Start -------------------------------------------------------------------------------
 

@@ -19,7 +19,7 @@
 #include "hwaccess/hfw/md/hfw_md.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_units.h"
-#include "hwaccess/hkd/vdc/vdc_pict.h"
+#include "hwaccess/hkd/frame/hkd_pict_desc.h"
 #include "hwaccess/lld/lld_device.h"
 
 struct tag_VBI_RECORD;
@@ -439,6 +439,10 @@ extern uint32_t g_vc_heartbeats;
 
 uint32_t VCHKI_Init(tag_HKD_DEVICE_INFO* info);
 uint32_t HKI_ParseVCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
+// The graphics parser's and the display callback's idle entries of the
+// frame's interface table (vc_idle.cpp).
+uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
+void c3hki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t display);
 void VCHKI_Interrupt_Handler(tag_HKD_DEVICE_INFO* info, uint32_t ignored, uint32_t status);
 uint32_t VCHKI_BufMngr(tag_HKD_DEVICE_INFO* info, uint32_t slot_bits, VcChannel* ch);
 VcBuffer* VCHKI_LockLastBuffer(tag_HKD_DEVICE_INFO* info, VcChannel* ch);
@@ -531,6 +535,12 @@ uint8_t* vc_vmem(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t bytes);
 // A message of the component to user space.
 void vc_send(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t opcode, uint32_t length, const uint32_t* payload);
 VcChannel* vc_channel(uint32_t channel);
+// A channel's detected mode (nullptr for a channel above 1), as the HDMI
+// receiver reads it when the mode is confirmed.
+const HFW_MODE_INFO* vc_channel_mode(uint32_t channel);
+// A channel's capture port source (0xFFFFFFFF for a channel above 1), as the
+// overlay engine's dynamic contrast reads it.
+uint32_t vc_channel_source(uint32_t channel);
 
 // The trace categories.
 inline constexpr uint32_t VC_TRACE = 0x20100000;

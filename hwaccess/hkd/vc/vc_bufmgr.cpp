@@ -8,10 +8,10 @@
 #include "hwaccess/hfw/vga/hfw_vga.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/dlm.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/dlm/dlm.h"
+#include "hwaccess/hkd/frame/hkd_records.h"
 #include "hwaccess/hkd/ic/hki_ic.h"
-#include "hwaccess/hkd/ovl/ovl_gnlk.h"
+#include "hwaccess/hkd/disp/ovl_gnlk.h"
 #include "hwaccess/hkd/vc/hki_vc.h"
 
 using namespace hkivc;

@@ -3,7 +3,7 @@
 // chip library's capture component, and with slot interrupts raised by
 // hand), buffer hold and release, the ANC ring and the one-shot.
 #include "hwaccess/hkd/vc/testing/vc_fixture.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/video/capture_model.h"
 #include "platform/steps/step_journal.h"

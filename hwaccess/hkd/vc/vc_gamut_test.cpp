@@ -12,7 +12,6 @@
 
 #include "hwaccess/hfw/hdmi/hfw_hdmi.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 #include "hwaccess/hkd/testing/event_tap.h"
 #include "hwaccess/hkd/testing/kernel_board_testing.h"

@@ -6,8 +6,9 @@
 
 #include "hwaccess/hfw/md/hfw_md.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/vc/hki_vc.h"
+#include "hwaccess/hkd/hdmi/hkd_hdmi.h"
+#include "hwaccess/hkd/vc/vc_avdc.h"
 
 using namespace hkivc;
 

@@ -6,6 +6,7 @@
 
 #include "hwaccess/hkd/vc/testing/vc_fixture.h"
 #include "hwaccess/testing/edid_list.h"
+#include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 #include "platform/chip/models/video/capture_mode_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"

@@ -8,7 +8,7 @@
 
 #include "hwaccess/hfw/vbi/hfw_vbi.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/frame/hkd_records.h"
 #include "hwaccess/hkd/vc/hki_vc.h"
 
 using namespace hkivc;

@@ -6,9 +6,9 @@
 
 #include "hwaccess/hfw/vga/hfw_vga.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/vc/hki_vc.h"
 #include "hwaccess/lld/lld_os.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 
 using namespace hkivc;
 

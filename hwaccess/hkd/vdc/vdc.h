@@ -14,14 +14,12 @@
 #include <cstdint>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/frame/hkd_records.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
-#include "hwaccess/hkd/vdc/vdc_pict.h"
+#include "hwaccess/hkd/frame/hkd_pict_desc.h"
 #include "hwaccess/uapi/vyr_vdc.h"
 #include "hwaccess/uapi/vyr_vdc_ops.h"
 
-inline constexpr uint32_t VDC_PHYSICAL = 2;
-inline constexpr uint32_t VDC_VIRTUAL = 4;
 inline constexpr uint32_t VDC_FRAME_BUFFERS = 8;
 inline constexpr uint32_t VDC_LAYOUT_WORDS = 29;
 inline constexpr uint32_t VDC_COMPONENT = 21;
@@ -353,7 +351,6 @@ inline constexpr uint32_t VDC_SCAN_MAX_BYTES = 65536;
 // ---- PTS/STC synchronisation and display genlock ------------------------------------
 
 inline constexpr uint32_t VDC_NO_PREVIOUS_PTS = 0x38524337;  // a slot's previous PTS after a reset
-inline constexpr int32_t VDC_PTS_UNKNOWN = 0x7FFFFFFF;
 inline constexpr uint32_t VDC_SNAPSHOT_WORDS = 19;
 inline constexpr uint32_t VDC_SLOTS = 3;
 inline constexpr uint32_t VDC_NO_SLOT = 0xFFFF;
@@ -374,6 +371,8 @@ void ResetPtsStcSync(VdcCntxt* context);
 void RestartVdcGenlocking(tag_HKD_DEVICE_INFO* info, uint32_t decoder_index, uint32_t keep_phase);
 // PTS minus STC in milliseconds (VDC_PTS_UNKNOWN while unknown).
 int32_t VdcPtsMinusSTC(tag_HKD_DEVICE_INFO* info, uint32_t decoder_index);
+// The decoders the chip has (g_vdc's count), as the overlay engine's refresh reads it.
+uint32_t vdc_physical_count();
 // The active, synchronising decoder on those STCs, or 255.
 uint32_t MapStcCounterToVdcIndex(tag_HKD_DEVICE_INFO* info, uint32_t stc_first, uint32_t stc_second);
 

@@ -9,7 +9,7 @@
 // order of reuse: a picture to be shown moves its buffer to the tail.
 #include <cstring>
 
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/clock/lld_clock.h"
 #include "hwaccess/lld/lld_os.h"

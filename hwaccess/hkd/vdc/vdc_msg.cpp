@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/vdc/vdc.h"

@@ -4,12 +4,13 @@
 // error recovery.
 #include <cstring>
 
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 
 using namespace vyrvdc;
 

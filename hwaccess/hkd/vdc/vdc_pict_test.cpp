@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/vdc/testing/vdc_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/video/mpeg_model.h"

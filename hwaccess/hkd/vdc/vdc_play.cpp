@@ -4,9 +4,9 @@
 // every display refresh.
 #include <cstring>
 
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
@@ -14,8 +14,11 @@
 #include "hwaccess/uapi/vyr_chip_ids.h"
 #include "hwaccess/uapi/vyr_print_args.h"
 #include "hwaccess/uapi/vyr_strmif.h"
+#include "hwaccess/hkd/disp/disp.h"
 
 VdcDeviceState g_vdc;
+
+uint32_t vdc_physical_count() { return g_vdc.physical_count; }
 
 namespace {
 

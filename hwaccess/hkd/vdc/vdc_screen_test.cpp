@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/hkd/vdc/testing/vdc_testing.h"
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/system/intc_model.h"
 #include "platform/chip/models/video/screen_model.h"

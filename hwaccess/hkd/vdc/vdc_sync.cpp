@@ -8,9 +8,12 @@
 // the 27 MHz STC is the 90 kHz STC x 300 plus its 9-bit extension.
 #include <cstring>
 
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_os.h"
+#include "hwaccess/hkd/disp/disp.h"
+#include "hwaccess/hkd/disp/ovl_gnlk.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 
 namespace {
 

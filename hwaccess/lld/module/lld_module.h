@@ -7,7 +7,7 @@
 #include "hwaccess/lld/lld_device.h"
 #include "platform/kernel/hostkernel.h"
 
-// The core's load and unload; the module's entry (hwaccess/hkd/frame/hkd_module.h)
+// The core's load and unload; the module's entry (hwaccess/hkd/module/hkd_module.h)
 // registers the frame's and the PLL library's operations first.
 int init_module_hwaccess();
 void cleanup_module_hwaccess();

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "hwaccess/hkd/frame/hkd_module.h"
+#include "hwaccess/hkd/module/hkd_module.h"
 #include "platform/board/board.h"
 #include "platform/board/board_keeper.h"
 #include "platform/board/board_testing.h"

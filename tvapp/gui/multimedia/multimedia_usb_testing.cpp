@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/dlm.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/dlm/dlm.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
+#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "platform/chip/chip.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/testing/standin.h"

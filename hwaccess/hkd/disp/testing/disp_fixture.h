@@ -18,7 +18,6 @@
 
 #include "hwaccess/hfw/pll/hfw_pll.h"
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"

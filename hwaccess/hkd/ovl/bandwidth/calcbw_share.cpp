@@ -6,10 +6,10 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/ovl/bandwidth/calcbw.h"
 #include "hwaccess/hkd/ovl/deint/deint_pass.h"
-#include "hwaccess/hkd/ovl/ovl_gnlk.h"
+#include "hwaccess/hkd/disp/ovl_gnlk.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_print_args.h"
 

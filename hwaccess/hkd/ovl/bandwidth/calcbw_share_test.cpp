@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/ovl/bandwidth/calcbw.h"
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "platform/chip/models/video/display_model.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/frame/dlm.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
-#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/hkd/dlm/dlm.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/hkd/ovl/loopback/dsptlbcm.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/deint/pulldown.h"
@@ -206,7 +206,7 @@ void walk_decoder(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, uint32_t uni
   uint32_t slave = 0, source = 0, instance = 0;
   if (HKI_GetSource(info, unit, &slave, &source, &instance) != 0 || source != kMpegDecoder || slave) return;
   while (s->DecoderBufsToRelease > 1) {
-    VDCHKI_WalkList(info, 0, instance, ovlhki_vdc_lb, unit);
+    hkd_service_ops()->vdc_walk_list(info, 0, instance, ovlhki_vdc_lb, unit);
     --s->DecoderBufsToRelease;
   }
   s->DecoderReleased = 1;

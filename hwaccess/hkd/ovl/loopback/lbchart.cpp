@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/ovl/ovl_debug.h"
 #include "hwaccess/lld/lld_regs.h"

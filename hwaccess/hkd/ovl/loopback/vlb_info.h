@@ -17,7 +17,7 @@
 
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
-#include "hwaccess/hkd/vdc/vdc_pict.h"
+#include "hwaccess/hkd/frame/hkd_pict_desc.h"
 
 struct ModeInfo;
 

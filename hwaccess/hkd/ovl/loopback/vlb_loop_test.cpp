@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/ovl/loopback/pan_scan.h"
 #include "hwaccess/hkd/ovl/loopback/vlbalgor.h"

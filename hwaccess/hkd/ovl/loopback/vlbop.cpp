@@ -6,9 +6,9 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/ovl/ovl_fd.h"
 #include "hwaccess/hkd/ovl/ovl_frame.h"
 #include "hwaccess/hkd/ovl/ovl_handlers.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "hwaccess/hfw/pulldown/hfw_pulldown.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
-#include "hwaccess/hkd/ovl/ovl_gnlk.h"
+#include "hwaccess/hkd/disp/ovl_gnlk.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "platform/steps/step_journal.h"

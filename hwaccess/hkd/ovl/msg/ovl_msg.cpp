@@ -7,9 +7,9 @@
 #include <initializer_list>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/msg/ovl_enh.h"
 #include "hwaccess/hkd/ovl/ovl_program.h"
@@ -17,7 +17,6 @@
 using namespace ovlhki;
 
 OvlHkiDevice g_ovlhki;
-uint16_t ovl_overlay_display[HKD_OVERLAYS];
 ScalerFilterSlot g_ovl_scaler_filters[OVL_UNITS][OVL_FILTER_KINDS];
 
 namespace {

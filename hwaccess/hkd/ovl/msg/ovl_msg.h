@@ -20,9 +20,9 @@
 #include <cstdint>
 
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/hkd_units.h"
+#include "hwaccess/hkd/frame/hkd_records.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
-#include "hwaccess/hkd/vdc/vdc_pict.h"
+#include "hwaccess/hkd/frame/hkd_pict_desc.h"
 #include "hwaccess/lld/lld_device.h"
 
 inline constexpr uint32_t OVL_COMPONENT = 13;
@@ -238,9 +238,6 @@ struct OvlHkiDevice {
   DisplayOutput DisplayBuffers[OVL_UNITS][OVL_DISPLAY_BUFFERS];
 };
 extern OvlHkiDevice g_ovlhki;
-// Each unit's display index (0, 1, or 0xFFFF for none), read by the
-// display-list manager, the decoder host and the display service.
-extern uint16_t ovl_overlay_display[HKD_OVERLAYS];
 
 // ---- Start and parser ------------------------------------------------------------
 

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/deint/deint_record.h"
 #include "hwaccess/hkd/ovl/loopback/vlb_info.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"

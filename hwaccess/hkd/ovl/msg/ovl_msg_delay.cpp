@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 
 using namespace ovlhki;
 
@@ -54,7 +54,7 @@ void ovlhki_video_delay_handler(tag_HKD_DEVICE_INFO* info, uint32_t u) {
   int32_t d = 0;
   bool d_known = true;
   if (component == DLM_SOURCE_VDC) {
-    const int32_t r = VdcPtsMinusSTC(info, instance);
+    const int32_t r = hkd_service_ops()->vdc_pts_minus_stc(info, instance);
     if (r == VDC_PTS_UNKNOWN || r == -VDC_PTS_UNKNOWN || r == INT32_MIN) {
       d_known = false;
     } else {

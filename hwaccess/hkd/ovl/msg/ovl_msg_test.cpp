@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "hwaccess/hfw/ic/hfw_icdc.h"
-#include "hwaccess/hkd/frame/dlm.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/dlm/dlm.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/ovl_program.h"

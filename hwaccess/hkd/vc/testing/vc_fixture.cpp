@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "hwaccess/hfw/vga/hfw_vga.h"
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/video/capture_model.h"
 #include "platform/chip/models/system/intc_model.h"

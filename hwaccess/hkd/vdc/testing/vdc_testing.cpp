@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/testing/display_refresh.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/lld/lld_device.h"

@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/hkd/vdc/testing/mpeg_stream_testing.h"
 #include "hwaccess/hkd/vdc/vdc.h"

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/frame/hkd_records.h"
 #include "hwaccess/hkd/testing/display_refresh.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/door/lld_kobj.h"

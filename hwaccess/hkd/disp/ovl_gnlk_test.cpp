@@ -2,7 +2,7 @@
 // snapshot and its STC from the rasters' latches and the kept hardware
 // latch, the refresh adjustment by PLL, DTO, synthesiser or vertical total,
 // and the genlock state machine with its reports.
-#include "hwaccess/hkd/ovl/ovl_gnlk.h"
+#include "hwaccess/hkd/disp/ovl_gnlk.h"
 
 #include <gtest/gtest.h>
 

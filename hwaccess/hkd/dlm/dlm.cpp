@@ -1,16 +1,17 @@
 // The display-list manager (see dlm.h).
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 
 #include <cstring>
 #include <initializer_list>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
-#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_print_args.h"
+#include "hwaccess/hkd/disp/disp.h"
+#include "hwaccess/hkd/disp/ovl_gnlk.h"
 
 HkdDlmState g_hkd_dlm;
 
@@ -25,7 +26,7 @@ constexpr uint32_t kDropLevel = 0x20008000;
 constexpr uint32_t kDoorLevel = 0x20000001;
 
 constexpr uint32_t kDisplayStatus[HKD_DISPLAYS] = {0x1008, 0x1808};
-constexpr char kFile[] = "hkd/frame/dlm";
+constexpr char kFile[] = "hkd/dlm/dlm";
 
 tag_DLM_OVERLAY& ovl(uint32_t o) { return g_hkd_dlm.overlay[o]; }
 
@@ -155,7 +156,7 @@ int master_of(uint32_t o, bool enabled_only) {
   return -1;
 }
 
-bool per_overlay_mode(tag_HKD_DEVICE_INFO* info) { return ovlhki_get_wfrc_mode(info) == 1; }
+bool per_overlay_mode(tag_HKD_DEVICE_INFO* info) { return hkd_service_ops()->ovl_wfrc_mode(info) == 1; }
 
 // ---- Scan positions (master and slave distance) ----
 
@@ -342,11 +343,12 @@ tag_VBI_RECORD* master_vbi(uint32_t o) {
 
 // The overlay engine shows a picture at once and runs the steps it asks for.
 void show_now(tag_HKD_DEVICE_INFO* info, uint32_t o, tag_PICT_DESC* p) {
-  if (ovlhki_process_PictDesc(info, info->dev_state, p, o, 1) != 0) return;
-  ovlhki_process_vblank(info, info->dev_state, o);
+  const HkdServiceOps* s = hkd_service_ops();
+  if (s->ovl_process_pict_desc(info, info->dev_state, p, o, 1) != 0) return;
+  s->ovl_process_vblank(info, info->dev_state, o);
   const tag_OVL_ENGINE_STATE& es = ovl_engine_state[o];
   if (es.loopback_active && es.loopback_state[0] == 1 && es.loopback_state[1] == 1)
-    ovlhki_process_lb(info, info->dev_state, o);
+    s->ovl_process_lb(info, info->dev_state, o);
 }
 
 }  // namespace
@@ -424,7 +426,7 @@ uint32_t HKI_RouteDispList(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t sourc
       break;
     }
     if (!ovl(m).slave) {
-      v.slave = ovlhki_get_wfrc_mode(info) == 1 ? 0 : 1;
+      v.slave = hkd_service_ops()->ovl_wfrc_mode(info) == 1 ? 0 : 1;
       v.current = ovl(m).current;
       break;
     }
@@ -573,7 +575,7 @@ uint32_t HKI_AddToDispList(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t 
       put(v.display_list, e);
       if (shown) shown->holder = DLM_HOLDER_LIST;  // the list holds it; the overlay only shows it
       ++p->list_count;
-      if (hb_clock) ovlhki_hb_clock(info, 3, hb_channel);
+      if (hb_clock) hkd_service_ops()->ovl_hb_clock(info, 3, hb_channel);
     }
     if (source == DLM_SOURCE_CAPTURE || (per_overlay && !slave_met)) continue;
     return 0;
@@ -800,7 +802,7 @@ uint32_t HKI_ResetGenLock(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t i
   if (o >= DLM_OVERLAYS) return kBad;
   const uint32_t d = display_of(o);
   if (d >= HKD_DISPLAYS) return kBad;
-  if (source == DLM_SOURCE_VDC) RestartVdcGenlocking(info, instance, 0);
+  if (source == DLM_SOURCE_VDC) hkd_service_ops()->vdc_restart_genlock(info, instance, 0);
   if (ovl_genlock[d].followed_overlay == o) ovl_genlock_reset(d);
   return 0;
 }
@@ -815,19 +817,19 @@ uint32_t HkiDlm_DcSetup(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t ins
     if (setup) *setup = 0;
     return kBad;
   }
-  return ovlhki_dc_setup(info, 0, source, instance, window, field_code, setup, decimation, progressive);
+  return hkd_service_ops()->ovl_dc_setup(info, 0, source, instance, window, field_code, setup, decimation, progressive);
 }
 
 uint32_t HkiDlm_DcReadback(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, uint8_t* area) {
-  return HKI_IsDcCapable(info, source, instance) ? ovlhki_dc_readback(info, 0, area) : kBad;
+  return HKI_IsDcCapable(info, source, instance) ? hkd_service_ops()->ovl_dc_readback(info, 0, area) : kBad;
 }
 
 uint32_t HkiDlm_DcNotifyPdReady(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, uint32_t counter) {
-  return HKI_IsDcCapable(info, source, instance) ? ovlhki_dc_pd_ready(info, 0, counter) : kBad;
+  return HKI_IsDcCapable(info, source, instance) ? hkd_service_ops()->ovl_dc_pd_ready(info, 0, counter) : kBad;
 }
 
 uint32_t HkiDlm_NotifySourceReset(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance) {
-  return HKI_IsDcCapable(info, source, instance) ? ovlhki_notify_source_reset(info, 0) : kBad;
+  return HKI_IsDcCapable(info, source, instance) ? hkd_service_ops()->ovl_notify_source_reset(info, 0) : kBad;
 }
 
 uint32_t HKI_GetRefreshPeriodIn_us(tag_HKD_DEVICE_INFO*, uint32_t display) {
@@ -892,6 +894,6 @@ uint32_t DLM_QueryOVL(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t decod
 
 uint32_t ReportError(tag_HKD_DEVICE_INFO* info, uint32_t decoder, uint32_t error, uint32_t detail) {
   const uint32_t mask = HKI_GetPhysicalOverlay(info, DLM_SOURCE_VDC, decoder);
-  PictureErrorReport(info, mask, error, detail);
+  hkd_service_ops()->ovl_picture_error(info, mask, error, detail);
   return mask;
 }

@@ -7,7 +7,7 @@
 // them, and the genlock events the manager raises are recorded on their way
 // to the state machine (link-time wrapping); firmware print lines are read
 // back from a trace buffer.
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "hwaccess/testing/test_machine.h"
+#include "hwaccess/hkd/disp/ovl_gnlk.h"
+#include "hwaccess/hkd/ovl/deint/deint_record.h"
+#include "hwaccess/hkd/disp/disp.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/video/display_model.h"
 #include "platform/steps/step_journal.h"

@@ -1,13 +1,11 @@
-// Neutral steps for the routines of the capture services, the overlay and
-// scaler engine and the deinterlacing passes that the frame, the display
-// service and the overlay component call (see hkd_neighbours.h).
-// Initialisations succeed, parsers accept, timers do nothing. Each is
-// replaced here when its subsystem is built.
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
+// The overlay engine's records start, its refresh of a display and its
+// neutral steps, as its neighbours see them (see ovl_neighbours.h). Each
+// neutral step is replaced here when its part of the engine is built.
+#include "hwaccess/hkd/ovl/ovl_neighbours.h"
 
 #include <cstring>
 
-#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/ovl/bandwidth/calcbw.h"
 #include "hwaccess/hkd/ovl/deint/deint_pass.h"
@@ -19,23 +17,8 @@
 #include "hwaccess/hkd/ovl/ovl_heartbeat.h"
 #include "hwaccess/hkd/ovl/ovl_legacy.h"
 #include "hwaccess/hkd/ovl/ovl_state.h"
-#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "platform/steps/step_journal.h"
-
-// What the capture service (hkd/vc) calls of the overlay engine; its own
-// entries and the capture records below it takes over from VCHKI_Init on.
-uint32_t ovl_dither_level = 100;
-
-// ---- The capture services and the overlay engine as the display-list
-// manager, the decoder host and the display service see them --------------
-
-uint32_t vc_danger_zone[HKD_CAPTURES][HKD_DISPLAYS];
-tag_VC_DROP_STATE vc_drop_state;
-uint32_t vc_vbi_data_format[HKD_CAPTURES];
-
-tag_OVL_ENGINE_STATE ovl_engine_state[HKD_OVERLAYS];
-tag_OVL_DISPLAY_RECORD ovl_display_record[HKD_DISPLAYS];
-uint32_t ovl_scan_record[HKD_OVERLAYS][2];
 
 // The engine's start as far as it is neutral: no genlock followed, no
 // frame-rate conversion; the capture services hold no danger zone, drop
@@ -72,7 +55,7 @@ void ovlhki_refresh(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t display) {
   for (uint32_t o = 0; o < HKD_OVERLAYS; ++o) {
     if (ovl_overlay_display[o] == display) HKI_GetFrmDispList(info, o);
   }
-  for (uint32_t p = 0; p < g_vdc.physical_count && p < VDC_PHYSICAL; ++p) {
+  for (uint32_t p = 0; p < hkd_service_ops()->vdc_physical_count() && p < VDC_PHYSICAL; ++p) {
     uint32_t shown_on = 0;
     bool found = false;
     for (uint32_t v = 0; v < VDC_VIRTUAL && !found; ++v) {
@@ -84,7 +67,7 @@ void ovlhki_refresh(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t display) {
         }
       }
     }
-    if (shown_on == display) VDCHKI_WalkList(info, 0, p * VDC_VIRTUAL, nullptr, 0);
+    if (shown_on == display) hkd_service_ops()->vdc_walk_list(info, 0, p * VDC_VIRTUAL, nullptr, 0);
   }
 }
 

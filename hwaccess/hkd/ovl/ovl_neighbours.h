@@ -1,55 +1,24 @@
-// What the firmware frame calls of the kernel display and capture services,
-// the overlay and scaler engine and the deinterlacing and noise-reduction
-// passes. Those subsystems are built on their own; until they are, their
-// routines are the neutral steps in hkd_neighbours.cpp, the one place to
-// replace when each arrives. The display service is built (hkd/disp/disp.h),
-// and so are the overlay engine's snapshots, clock adjustment and genlock
-// (hkd/ovl/ovl_gnlk.h), the overlay component (hkd/ovl/msg/ovl_msg.h) and the
-// capture family's idle entries of the interface table (hkd/vc/vc_idle.cpp),
-// and the overlay engine field by field (hkd/ovl/ovl_fd.h, ovl_legacy.h,
-// ovl_state.h, ovl_handlers.h, ovl_heartbeat.h, ovl_clock.h, ovl_scan.h),
-// whose entries the frame's callers see through the declarations below.
+// The overlay engine's entries its neighbours call: the display-list
+// manager, the decoder host, the display and capture services and the
+// overlay component. Most are built in the engine's files (ovl_fd.cpp,
+// ovl_legacy.cpp, ovl_state.cpp, ovl_handlers.cpp, ovl_frame.cpp,
+// ovl_enable.cpp, loopback/vlbop.cpp); the rest are the neutral steps in
+// ovl_neighbours.cpp, the one place to replace when each arrives. The
+// records the engine shares with the frame are hkd/frame/hkd_records.h's.
 #pragma once
 
 #include <cstdint>
 
-#include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/frame/hkd_units.h"
-#include "hwaccess/hkd/hdmi/hkd_hdmi.h"
-#include "hwaccess/hkd/vc/vc_avdc.h"
-#include "hwaccess/hkd/ovl/filter/filter.h"
-#include "hwaccess/hkd/ovl/ovl_gnlk.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/ovl/ovl_scan.h"
+#include "hwaccess/hkd/frame/hkd_records.h"
 #include "hwaccess/lld/lld_device.h"
 
-// Deinterlacing and noise reduction: the functions of tasklets 0 and 1
-// (the noise measurement, hkd/ovl/deint/deint_record.h).
-#include "hwaccess/hkd/ovl/deint/deint_record.h"
-
-// What the capture service (hkd/vc/hki_vc.h, whose entries are declared
-// below too) asks of the others: the overlay engine's VBI work of a capture
-// channel on a display's vertical blank (a callback of its list: the
-// channel, the display) and its dither level (100 from the start), the key
-// of the capture's ADC dither table; the mode
-// detected on a channel fed by the HDMI receiver (the format detected on
-// the analogue decoder's instance is vc/vc_avdc.h's).
+// The overlay engine's VBI work of a capture channel on a display's vertical
+// blank (a callback of its list: the channel, the display).
 void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display);
-extern uint32_t ovl_dither_level;
-void HkdHdmi_NotifyVcModeDetect(tag_HKD_DEVICE_INFO* info, uint32_t channel);
 
-// Display and capture services.
-uint32_t VCHKI_Init(tag_HKD_DEVICE_INFO* info);
-uint32_t HkiIc_Init(tag_HKD_DEVICE_INFO* info);
-uint32_t HkiIcParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
-uint32_t HKI_ParseVCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
-uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
-void c3hki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t display);
-
-// Interrupt routines of the display and capture services and of the overlay
-// engine, reached from the interrupt core's service lists and its display
-// event dispatch, and the per-tick jobs of the timer interrupt.
-void VCHKI_Interrupt_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+// Interrupt routines of the overlay engine, reached from the interrupt core's
+// service lists and its display event dispatch (through the services'
+// operations, hkd/frame/hkd_service_ops.h).
 void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void vlbop_isr_handler(tag_HKD_DEVICE_INFO* info, uint32_t arg);
 void ovlhki_vline_handler();
@@ -57,74 +26,16 @@ void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO* info);
 // The overlay engine's frame-rate conversion mode (ovl/ovl_frame.cpp): 0 off,
 // 1 running on the virtual timer, 2 overlay 1 bound to a partner.
 uint32_t ovlhki_get_wfrc_mode(tag_HKD_DEVICE_INFO* info);
-void VCHKIModeDetect_HeartBeat(tag_HKD_DEVICE_INFO* info, void* arg);
 
 // ---- What the display-list manager and the decoder host use of the capture
 // services and of the overlay engine -------------------------------------------
 //
-// Neutral data: every value as those services would leave it after their
-// start (ovlhki_init sets it), changed by tests. Neutral routines record
+// The records those services keep for the manager are hkd/frame/hkd_records.h's.
+// Neutral routines record
 // their calls in the step journal (platform/steps) and answer what a test
 // scripts there, else 0.
 
 struct tag_PICT_DESC;
-
-// Danger-zone flags per (capture instance, display).
-extern uint32_t vc_danger_zone[HKD_CAPTURES][HKD_DISPLAYS];
-// Capture drop state: a value per capture instance and a mode word.
-struct tag_VC_DROP_STATE {
-  uint32_t value[HKD_CAPTURES];
-  uint32_t mode;
-};
-extern tag_VC_DROP_STATE vc_drop_state;
-// The VBI data format word the capture services keep per capture instance.
-extern uint32_t vc_vbi_data_format[HKD_CAPTURES];
-// The capture services' VBI pass-through record of a picture: how many
-// pass-through overlays still insert its data (the display-list manager's
-// count, the overlay engine's hold count), the mode (2: one-shot, the
-// register restored on the next field), a tag, the VBI offset and the
-// value restored after a one-shot.
-struct tag_VBI_RECORD {
-  uint8_t pending;
-  uint8_t mode;
-  uint8_t tag;
-  uint8_t reserved;
-  uint32_t offset;
-  uint32_t restore_value;
-};
-static_assert(sizeof(tag_VBI_RECORD) == 12);
-
-// Per overlay: what the engine keeps that the manager reads or writes.
-struct tag_OVL_ENGINE_STATE {
-  uint32_t hb_clock_mode;
-  uint32_t hb_clock_channel;
-  uint32_t genlock_partner;  // the overlay has a genlock partner
-  uint32_t partner_overlay;
-  uint32_t delayed_picture;  // a delayed field descriptor is in use
-  uint32_t loopback_catchup;
-  uint32_t throttle;  // the decoder throttle rows carry mode 5
-  uint32_t loopback_active;
-  uint32_t loopback_state[2];
-};
-extern tag_OVL_ENGINE_STATE ovl_engine_state[HKD_OVERLAYS];
-// (The display of each overlay is the overlay component's
-// ovl_overlay_display, ovl_msg.h.)
-
-// The display record of each display: the overlay engine's view of the
-// display's timing for the decoder host.
-struct tag_OVL_DISPLAY_RECORD {
-  uint32_t htotal_minus1;
-  uint32_t vtotal_minus1;
-  uint32_t reference_dot;
-  uint32_t reference_line;
-  uint32_t second_field_line;
-  uint8_t interlaced;
-  uint8_t mode_index;
-  uint8_t reserved[2];
-  uint32_t nominal_speed;
-  uint32_t alt_nominal_speed;
-};
-extern tag_OVL_DISPLAY_RECORD ovl_display_record[HKD_DISPLAYS];
 
 // What the display service asks of the overlay engine: whether an overlay
 // is busy (a display resynchronisation waits for it), the overlay bound to
@@ -138,9 +49,6 @@ uint32_t ovlhki_overlay_busy(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 uint32_t ovlhki_get_bound_overlay(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t* bound);
 uint32_t ovlhki_overlay_running(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 void ovlhki_frc_compensate(tag_HKD_DEVICE_INFO* info);
-// The scan timing the engine keeps per overlay: start and duration in
-// microseconds (the scan timing's, hkd/ovl/ovl_scan.h).
-extern uint32_t ovl_scan_record[HKD_OVERLAYS][2];
 
 // 0: the caller also runs the vertical-blank and loopback steps.
 uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* device_data, tag_PICT_DESC* picture, uint32_t overlay,
@@ -155,7 +63,6 @@ uint32_t ovlhki_hb_clock(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t cha
 // dynamic-contrast unit), the read-back into a picture's block, the analysis
 // of the picture with a tag, the analysis reset; 11 for an overlay without a
 // dynamic-contrast unit.
-struct HkiIcSourceWindow;
 uint32_t ovlhki_dc_setup(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t source, uint32_t instance,
                          const HkiIcSourceWindow* window, uint32_t picture_id, uint32_t* setup, uint32_t decimation,
                          uint32_t progressive);

@@ -18,11 +18,8 @@
 #include <cstdint>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/vdc/vdc_pict.h"
-
-inline constexpr uint32_t DLM_SOURCE_OVERLAY = 0;
-inline constexpr uint32_t DLM_SOURCE_CAPTURE = 20;
-inline constexpr uint32_t DLM_SOURCE_VDC = 21;
+#include "hwaccess/hkd/frame/hkd_records.h"
+#include "hwaccess/hkd/frame/hkd_pict_desc.h"
 inline constexpr uint32_t DLM_OVERLAYS = 3;
 inline constexpr uint32_t DLM_POOL_SLOTS = 3;
 inline constexpr uint32_t DLM_VDC_INSTANCES = 8;

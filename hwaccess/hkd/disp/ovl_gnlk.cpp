@@ -1,5 +1,5 @@
 // Display snapshots, clock adjustment and genlock (see ovl_gnlk.h).
-#include "hwaccess/hkd/ovl/ovl_gnlk.h"
+#include "hwaccess/hkd/disp/ovl_gnlk.h"
 
 #include <cstring>
 
@@ -13,7 +13,7 @@ tag_KEPT_SNAPSHOT ovl_kept_snapshot[HKD_DISPLAYS];
 
 namespace {
 
-constexpr char kFile[] = "hkd/ovl/ovl_gnlk";
+constexpr char kFile[] = "hkd/disp/ovl_gnlk";
 constexpr uint32_t kLatched = 1u << 24;
 constexpr uint32_t kSnapNow = 1u << 25;
 constexpr uint32_t kStcValue[HKD_DISPLAYS] = {0x7110, 0x7114};
