@@ -147,20 +147,29 @@ TEST_F(Tvapp, RemoteDigitsOpenTheChannelEntryOnThePanel) {
   auto inside = [&] { return png_pixel(shot, 160, 667); };
   auto beside = [&] { return png_pixel(shot, 53, 667); };
   EXPECT_TRUE(until_shown([&] { return inside() == 0u; })) << "no entry yet: " << std::hex << inside();
-  // 4
-  ASSERT_TRUE(remote_key(r, root, 0x30, console_line(r, "(APP:ActiveApp: key 14)\n"))) << r.out();
+  // 4, 5 and ENTER with the set's time-outs held: the entry enters what it holds on its own 3 s after a key, which
+  // the screenshots between the keys can outlast on a loaded host.
   MenuShot typed;
-  // What follows reads this shot: without it the test ends here.
-  ASSERT_TRUE(until_shown([&] { return inside() != 0u && typed.load(shot) && channel_entry_text(typed) > 0; }))
-      << "the entry is drawn with its digit";
-  EXPECT_EQ(beside(), 0u) << "the dark picture beside it";
-  // 5, to the open entry: its field holds more of its black text (ENTER before it is drawn might overtake it).
-  const int four = channel_entry_text(typed);
-  ASSERT_TRUE(remote_key(
-      r, root, 0xB0, [&] { return until_shown([&] { return typed.load(shot) && channel_entry_text(typed) > four; }); }))
-      << four << " points of \"4\"";
-  // ENTER
-  ASSERT_TRUE(remote_key(r, root, 0x78, console_line(r, "(APP:ChannelEntry: major 45 minor -1)\n"))) << r.out();
+  const bool entered = holding_timeouts(r, [&] {
+    // 4
+    if (!remote_key(r, root, 0x30, console_line(r, "(APP:ActiveApp: key 14)\n"))) return false;
+    if (!until_shown([&] { return inside() != 0u && typed.load(shot) && channel_entry_text(typed) > 0; })) {
+      ADD_FAILURE() << "the entry is drawn with its digit";
+      return false;
+    }
+    EXPECT_EQ(beside(), 0u) << "the dark picture beside it";
+    // 5, to the open entry: its field holds more of its black text (ENTER before it is drawn might overtake it).
+    const int four = channel_entry_text(typed);
+    if (!remote_key(r, root, 0xB0, [&] {
+          return until_shown([&] { return typed.load(shot) && channel_entry_text(typed) > four; });
+        })) {
+      ADD_FAILURE() << four << " points of \"4\"";
+      return false;
+    }
+    // ENTER
+    return remote_key(r, root, 0x78, console_line(r, "(APP:ChannelEntry: major 45 minor -1)\n"));
+  });
+  ASSERT_TRUE(entered) << r.out();
   EXPECT_EQ(count_of(r.out(), "(APP:ActiveApp: key 15)\n"), 0u) << "the entry had the second digit";
   EXPECT_TRUE(until_shown([&] { return inside() == 0u; })) << "closed: " << std::hex << inside();
   // The middleware scans RF channel 45 (656-662 MHz: nothing there) and reports the end of the channel discovery.
