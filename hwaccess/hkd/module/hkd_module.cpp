@@ -9,7 +9,7 @@
 #include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 #include "hwaccess/hkd/ic/hki_ic.h"
-#include "hwaccess/hkd/ovl/deint/deint_record.h"
+#include "hwaccess/hkd/ovl/deint/deint_params.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_scan.h"
 #include "hwaccess/hkd/vc/hki_vc.h"

@@ -21,8 +21,8 @@
 #include <cstdint>
 
 #include "hwaccess/hfw/pulldown/hfw_pulldown.h"
-#include "hwaccess/hkd/ovl/deint/deint_record.h"
-#include "hwaccess/hkd/ovl/deint/pulldown.h"
+#include "hwaccess/hkd/ovl/deint_record.h"
+#include "hwaccess/hkd/ovl/pulldown_record.h"
 #include "hwaccess/hkd/frame/hkd_pict_desc.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"

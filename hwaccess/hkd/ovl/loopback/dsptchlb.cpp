@@ -12,6 +12,7 @@
 #include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/hkd/ovl/loopback/dsptlbcm.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/deint/deint_params.h"
 #include "hwaccess/hkd/ovl/deint/pulldown.h"
 #include "hwaccess/hkd/ovl/loopback/vlb_info.h"
 #include "hwaccess/lld/lld_regs.h"

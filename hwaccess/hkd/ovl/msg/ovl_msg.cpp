@@ -11,6 +11,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/ovl/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
+#include "hwaccess/hkd/ovl/deint/deint_params.h"
 #include "hwaccess/hkd/ovl/msg/ovl_enh.h"
 #include "hwaccess/hkd/ovl/ovl_program.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "hwaccess/hkd/ovl/deint/deint_record.h"
+#include "hwaccess/hkd/ovl/deint/deint_params.h"
 #include "hwaccess/hkd/ovl/loopback/vlb_info.h"
 #include "hwaccess/hkd/ovl/ovl_fd.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
