@@ -96,13 +96,6 @@ uint32_t ovlhki_dc_readback(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint8_t
   return HkiIc_DcReadHistogram(info, static_cast<uint32_t>(unit), reinterpret_cast<uint32_t*>(area));
 }
 
-uint32_t ovlhki_fd_valid(const OvlFieldDescriptor* fd) {
-  if (!fd || fd->Valid == 0) return 0;
-  const tag_PICT_DESC& p = fd->Picture;
-  if (p.nFieldSequenceLength == 0 || p.nFieldSequenceLength <= fd->FieldIndex) return 0;
-  return p.coded_width && p.coded_height && p.display_width && p.display_height ? 1 : 0;
-}
-
 uint32_t ovlhki_dc_setup(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t source, uint32_t instance,
                          const HkiIcSourceWindow* window, uint32_t picture_id, uint32_t* setup, uint32_t decimation,
                          uint32_t progressive) {

@@ -6,7 +6,7 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
 #include "hwaccess/hkd/ovl/ovl_regfields.h"
 #include "hwaccess/hkd/ovl/setovr.h"
 #include "hwaccess/lld/lld_regs.h"
