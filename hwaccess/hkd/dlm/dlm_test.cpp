@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"

@@ -10,7 +10,7 @@
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/engine/setovr.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"

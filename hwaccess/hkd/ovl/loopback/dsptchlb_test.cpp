@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/deint/pulldown.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_debug.h"

@@ -11,8 +11,8 @@
 #include "hwaccess/hkd/ovl/loopback/vlbalgor.h"
 #include "hwaccess/hkd/ovl/loopback/vlbop.h"
 #include "hwaccess/hkd/ovl/msg/ovl_enh.h"
-#include "hwaccess/hkd/ovl/ovl_program.h"
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/engine/ovl_program.h"
+#include "hwaccess/hkd/ovl/engine/setovr.h"
 
 LbPassSize ScalingPassDesc[kScalingPassEntries];
 

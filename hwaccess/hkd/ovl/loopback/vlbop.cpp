@@ -6,13 +6,13 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/dlm/dlm.h"
-#include "hwaccess/hkd/ovl/ovl_fd.h"
-#include "hwaccess/hkd/ovl/ovl_frame.h"
-#include "hwaccess/hkd/ovl/ovl_handlers.h"
-#include "hwaccess/hkd/ovl/ovl_legacy.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
+#include "hwaccess/hkd/ovl/engine/ovl_frame.h"
+#include "hwaccess/hkd/ovl/engine/ovl_handlers.h"
+#include "hwaccess/hkd/ovl/engine/ovl_legacy.h"
 #include "hwaccess/lld/lld_regs.h"
 
 namespace {

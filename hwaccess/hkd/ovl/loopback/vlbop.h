@@ -2,7 +2,7 @@
 // an operation accepted (bits 0, 1, 12 for OV0, OV1, OV2) or finished (16,
 // 17, 18) in 0x1078; the hardware rule every new operation is checked
 // against. The entries the frame and the dispatch call are declared with
-// the engine's others (ovl/ovl_neighbours.h).
+// the engine's others (ovl/engine/ovl_neighbours.h).
 #pragma once
 
 #include <cstdint>

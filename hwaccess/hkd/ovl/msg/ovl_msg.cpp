@@ -9,11 +9,11 @@
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/deint/deint_params.h"
 #include "hwaccess/hkd/ovl/msg/ovl_enh.h"
-#include "hwaccess/hkd/ovl/ovl_program.h"
+#include "hwaccess/hkd/ovl/engine/ovl_program.h"
 
 using namespace ovlhki;
 

@@ -12,7 +12,7 @@
 #include "platform/chip/chip.h"
 #include "hwaccess/hkd/ovl/deint/deint_params.h"
 #include "hwaccess/hkd/ovl/loopback/vlb_info.h"
-#include "hwaccess/hkd/ovl/ovl_fd.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"

@@ -1,5 +1,5 @@
 // The overlay interrupt handlers (see ovl_handlers.h).
-#include "hwaccess/hkd/ovl/ovl_handlers.h"
+#include "hwaccess/hkd/ovl/engine/ovl_handlers.h"
 
 #include <cstring>
 
@@ -8,15 +8,15 @@
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/ovl/ovl_clock.h"
-#include "hwaccess/hkd/ovl/ovl_fd.h"
-#include "hwaccess/hkd/ovl/ovl_frame.h"
-#include "hwaccess/hkd/ovl/ovl_heartbeat.h"
-#include "hwaccess/hkd/ovl/ovl_legacy.h"
-#include "hwaccess/hkd/ovl/ovl_state.h"
+#include "hwaccess/hkd/ovl/engine/ovl_clock.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
+#include "hwaccess/hkd/ovl/engine/ovl_frame.h"
+#include "hwaccess/hkd/ovl/engine/ovl_heartbeat.h"
+#include "hwaccess/hkd/ovl/engine/ovl_legacy.h"
+#include "hwaccess/hkd/ovl/engine/ovl_state.h"
 #include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_regs.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 
 OvlHandlerRecord g_ovl_handlers;
 

@@ -1,5 +1,5 @@
 // The overlay-to-display programming and the colour control.
-#include "hwaccess/hkd/ovl/ovl_program.h"
+#include "hwaccess/hkd/ovl/engine/ovl_program.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/ovl/ovl_device.h"
 #include "hwaccess/hkd/ovl/ovl_regfields.h"
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/engine/setovr.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
 

@@ -1,7 +1,7 @@
 // The overlay set-up: an overlay request into its scaler's register
 // values, in the 21 steps of the scaler's programming, and the scaler's
 // memory request interval.
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/engine/setovr.h"
 
 #include <algorithm>
 #include <cstring>

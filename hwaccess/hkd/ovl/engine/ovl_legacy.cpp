@@ -1,12 +1,12 @@
 // The legacy picture path (see ovl_legacy.h).
-#include "hwaccess/hkd/ovl/ovl_legacy.h"
+#include "hwaccess/hkd/ovl/engine/ovl_legacy.h"
 
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/dlm/dlm.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/bandwidth/calcbw.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/ovl/loopback/pan_scan.h"
@@ -15,11 +15,11 @@
 #include "hwaccess/hkd/ovl/loopback/vlbgen.h"
 #include "hwaccess/hkd/ovl/loopback/vlbop.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/ovl/ovl_clock.h"
-#include "hwaccess/hkd/ovl/ovl_fd.h"
-#include "hwaccess/hkd/ovl/ovl_frame.h"
-#include "hwaccess/hkd/ovl/ovl_handlers.h"
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/engine/ovl_clock.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
+#include "hwaccess/hkd/ovl/engine/ovl_frame.h"
+#include "hwaccess/hkd/ovl/engine/ovl_handlers.h"
+#include "hwaccess/hkd/ovl/engine/setovr.h"
 #include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_regs.h"
 

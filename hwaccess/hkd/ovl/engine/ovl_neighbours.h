@@ -23,7 +23,7 @@ void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, u
 void vlbop_isr_handler(tag_HKD_DEVICE_INFO* info, uint32_t arg);
 void ovlhki_vline_handler();
 void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO* info);
-// The overlay engine's frame-rate conversion mode (ovl/ovl_frame.cpp): 0 off,
+// The overlay engine's frame-rate conversion mode (ovl/engine/ovl_frame.cpp): 0 off,
 // 1 running on the virtual timer, 2 overlay 1 bound to a partner.
 uint32_t ovlhki_get_wfrc_mode(tag_HKD_DEVICE_INFO* info);
 
@@ -39,7 +39,7 @@ struct tag_PICT_DESC;
 
 // What the display service asks of the overlay engine: whether an overlay
 // is busy (a display resynchronisation waits for it), the overlay bound to
-// it (the frame engine's, ovl/ovl_frame.cpp: 0 and the partner, or the
+// it (the frame engine's, ovl/engine/ovl_frame.cpp: 0 and the partner, or the
 // overlay itself when unbound; 11 for an overlay above 2), whether it is
 // enabled and in its normal running state (the colour-field number of a CRC
 // report), and the engine's per-field scan timing and events and its
@@ -53,12 +53,12 @@ void ovlhki_frc_compensate(tag_HKD_DEVICE_INFO* info);
 // 0: the caller also runs the vertical-blank and loopback steps.
 uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* device_data, tag_PICT_DESC* picture, uint32_t overlay,
                                  uint32_t flag);
-// The frame engine's (hkd/ovl/ovl_frame.cpp): the next display buffer shown.
+// The frame engine's (hkd/ovl/engine/ovl_frame.cpp): the next display buffer shown.
 void ovlhki_process_vblank(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay);
 void ovlhki_process_lb(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay);
 // Events 1 to 3; events above 3 are refused (answer 1).
 uint32_t ovlhki_hb_clock(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t channel);
-// The overlay's dynamic-contrast hooks (hkd/ovl/ovl_colcon.cpp): the
+// The overlay's dynamic-contrast hooks (hkd/ovl/engine/ovl_colcon.cpp): the
 // histogram window of a source (the set-up flag 1 when the overlay has a
 // dynamic-contrast unit), the read-back into a picture's block, the analysis
 // of the picture with a tag, the analysis reset; 11 for an overlay without a
@@ -103,7 +103,7 @@ void ovl_engine_records_init(tag_HKD_DEVICE_INFO* info);
 // later request groups ---------------------------------------------------------
 
 // The unit's overlay enabled or disabled (bound part 1: the second unit of a
-// bound pair; hkd/ovl/ovl_enable.cpp).
+// bound pair; hkd/ovl/engine/ovl_enable.cpp).
 void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t unit, uint32_t mode, uint32_t bound_part,
                            uint32_t enable);
 // An event posted to the unit's overlay state machine (flag 1: at once);
