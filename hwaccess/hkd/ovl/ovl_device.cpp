@@ -33,3 +33,11 @@ uint32_t ovlhki_fd_valid(const OvlFieldDescriptor* fd) {
   if (p.nFieldSequenceLength == 0 || p.nFieldSequenceLength <= fd->FieldIndex) return 0;
   return p.coded_width && p.coded_height && p.display_width && p.display_height ? 1 : 0;
 }
+
+ColConSetting* GetColConSetting(const DisplayOutput* out, OvlhkiOverlayState* state) {
+  if (!state) return nullptr;
+  uint32_t id = out ? out->ColConMatrixId : 1;
+  if (id >= OVL_COLCON_MATRIX_IDS) id = 1;
+  const uint32_t index = state->ColConMap[id] & 0xFF;
+  return &state->ColConSettings[index < OVL_COLCON_MATRIX_IDS ? index : 0];
+}

@@ -234,3 +234,7 @@ uint32_t ovlhki_reply(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* 
 // Whether a field descriptor is usable: present, valid, a field index below
 // its sequence length and all four picture sizes set.
 uint32_t ovlhki_fd_valid(const OvlFieldDescriptor* fd);
+
+// The colour-control setting of a buffer's colour matrix id (ids above 8
+// as id 1), from the overlay's map and settings.
+ColConSetting* GetColConSetting(const DisplayOutput* output, OvlhkiOverlayState* state);

@@ -19,8 +19,6 @@ void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t di
 // Interrupt routines of the overlay engine, reached from the interrupt core's
 // service lists and its display event dispatch (through the services'
 // operations, hkd/frame/hkd_service_ops.h).
-void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
-void vlbop_isr_handler(tag_HKD_DEVICE_INFO* info, uint32_t arg);
 void ovlhki_vline_handler();
 void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO* info);
 // The overlay engine's frame-rate conversion mode (ovl/engine/ovl_frame.cpp): 0 off,
@@ -71,19 +69,7 @@ uint32_t ovlhki_dc_pd_ready(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_
 uint32_t ovlhki_notify_source_reset(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32_t error, uint32_t detail);
 
-// What the loopback writers ask of the overlay engine: a unit's loopback
-// writer disabled (its accept and finished interrupts off, its writer
-// enable cleared); 2 for a unit above 2.
-uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
-// The loopback dispatch's: a unit's writer enabled (its accept and finished
-// interrupts on, the writer started).
-void ovlhki_enable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
 struct OvlhkiOverlayState;
-// The decoder path's loopback step (ovl/loopback/vlbop.cpp), the visitor the
-// register-only dispatch and the legacy vertical blank hand the decoder's
-// list walk: one decoder picture of the overlay released, the loopback's
-// time measured and the list handed on to the dispatch.
-void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 
 // The overlay engine's refresh of a display, as the display-list manager and
 // the decoder host see it: each enabled overlay on that display takes its
@@ -106,10 +92,8 @@ void ovl_engine_records_init(tag_HKD_DEVICE_INFO* info);
 // bound pair; hkd/ovl/engine/ovl_enable.cpp).
 void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t unit, uint32_t mode, uint32_t bound_part,
                            uint32_t enable);
-// An event posted to the unit's overlay state machine (flag 1: at once);
-// the unit's loopback reader stopped.
+// An event posted to the unit's overlay state machine (flag 1: at once).
 void ovlhki_state_switch_async(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, uint32_t event, uint32_t flag);
-void ovlhki_disable_vlbr(tag_HKD_DEVICE_INFO* info, uint32_t unit);
 // The frame-rate conversion's virtual-timer callback.
 void ovlhki_vtimer_handler(tag_HKD_DEVICE_INFO* info, uint32_t key, uint32_t index);
 // Which units one display clock drives.

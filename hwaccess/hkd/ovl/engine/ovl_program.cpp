@@ -415,14 +415,6 @@ uint32_t ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t flags, Disp
   return 1;
 }
 
-ColConSetting* GetColConSetting(const DisplayOutput* out, OvlhkiOverlayState* state) {
-  if (!state) return nullptr;
-  uint32_t id = out ? out->ColConMatrixId : 1;
-  if (id >= OVL_COLCON_MATRIX_IDS) id = 1;
-  const uint32_t index = state->ColConMap[id] & 0xFF;
-  return &state->ColConSettings[index < OVL_COLCON_MATRIX_IDS ? index : 0];
-}
-
 void SetColConRegister(tag_HKD_DEVICE_INFO* info, const ColConSetting* c, uint32_t scaler) {
   if (!info || !c || c->Kind == 0 || scaler > 2) return;
   constexpr uint32_t kCoef[3] = {0x12C0, 0x1AC0, 0x16C0};

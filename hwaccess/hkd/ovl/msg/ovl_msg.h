@@ -26,9 +26,6 @@
 #include "hwaccess/hkd/frame/hkd_pict_desc.h"
 #include "hwaccess/lld/lld_device.h"
 
-// The kind of a filter key (class << 16 | taps << 8 | 2 x phases - 2), 35
-// for a key outside the table.
-uint32_t FindFilterSetSlot(uint32_t key);
 // A loaded coefficient record (key, id, 32 rows of 10 coefficient words, the
 // flag word 322 that takes every row from row 16 for id 0x1000) resized to
 // unit p's hardware and added, or with add false the entry of its id
@@ -73,19 +70,6 @@ uint32_t ovlhki_deinterlace_request(tag_HKD_DEVICE_INFO* info, uint32_t word, co
 // The device-wide deinterlace and noise-measurement data afresh (the
 // overlay component's start).
 void ovlhki_deint_init();
-
-// The colour-converter hook (ovl_colcon.cpp): the picture format code (or the
-// mute) chooses the source format the overlay's image-correction unit
-// programs. The dynamic-contrast unit of an overlay: 1 while the enable mode
-// is 2, else its image-correction unit when dynamic contrast is on there,
-// else -1; the result is always 0.
-uint32_t ovlhki_update_colcon(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t format_code, uint32_t mute);
-uint32_t ovlhki_dc_get_enabled(tag_HKD_DEVICE_INFO* info, uint32_t overlay, int32_t* unit);
-// The dynamic-contrast curve of a field: its analysed histogram, then the
-// user curve, written by the overlay's image-correction unit; nothing without
-// a descriptor, for capture port source 4, in enable mode 2, or when the
-// dynamic-contrast unit is not the overlay's.
-void ovlhki_update_cmng(tag_HKD_DEVICE_INFO* info, uint32_t overlay, OvlFieldDescriptor* fd);
 
 // ---- Video delay and notices ---------------------------------------------------------
 

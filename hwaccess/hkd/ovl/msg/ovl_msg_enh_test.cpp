@@ -12,6 +12,7 @@
 #include "hwaccess/hfw/enh/hfw_dr.h"
 #include "hwaccess/hfw/enh/hfw_hbe.h"
 #include "hwaccess/hfw/enh/hfw_hee.h"
+#include "hwaccess/hkd/ovl/filter/sethfilt.h"
 #include "hwaccess/hkd/ovl/deint/deint_params.h"
 #include "hwaccess/hkd/ovl/msg/ovl_enh.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
