@@ -2,8 +2,9 @@
 // result codes, the message opcodes and the fields of a message word, each
 // unit's window record and loaded scaler filters, and the device block's
 // overlay part (g_ovlhki) that the parser, the engine and its rooms share;
-// with the two helpers every piece uses, the bounded video-memory view and
-// the reply to a request.
+// with the helpers every piece uses: the bounded video-memory view, the
+// reply to a request, the field-descriptor check and a buffer's colour-control
+// setting.
 //
 // Nothing here sleeps, allocates or takes a lock.
 #pragma once

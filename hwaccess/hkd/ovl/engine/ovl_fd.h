@@ -55,7 +55,7 @@ extern OvlFieldRecord g_ovl_fd[OVL_UNITS];
 OvlFieldRecord* ovl_fd_record(uint32_t overlay);
 void ovl_fd_init();
 
-// (ovlhki_fd_valid is the overlay component's, ovl_msg.h.)
+// (ovlhki_fd_valid is on the engine's floor, ovl_device.h.)
 
 // This field's input field descriptor, added to the source delay line.
 void ovlhki_get_next_fd(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb);

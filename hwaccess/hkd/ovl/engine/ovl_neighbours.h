@@ -2,9 +2,10 @@
 // manager, the decoder host, the display and capture services and the
 // overlay component. Most are built in the engine's files (ovl_fd.cpp,
 // ovl_legacy.cpp, ovl_state.cpp, ovl_handlers.cpp, ovl_frame.cpp,
-// ovl_enable.cpp, loopback/vlbop.cpp); the rest are the neutral steps in
-// ovl_neighbours.cpp, the one place to replace when each arrives. The
-// records the engine shares with the frame are hkd/frame/hkd_records.h's.
+// ovl_enable.cpp; the loopback's own are in loopback/vlbop.h); the rest
+// are the neutral steps in ovl_neighbours.cpp, the one place to replace
+// when each arrives. The records the engine shares with the frame are
+// hkd/frame/hkd_records.h's.
 #pragma once
 
 #include <cstdint>

@@ -12,8 +12,9 @@
 // Nothing here sleeps, allocates or takes a lock: the parser runs with
 // local interrupts off and the video-delay handler in the overlay engine's
 // interrupt-time handlers. The state lives in g_ovlhki (the device block's
-// overlay part), ovl_overlay_display (each unit's display index) and the
-// units' scaler filter slots, set to their defaults by ovlhki_init.
+// overlay part, on the engine's floor: hwaccess/hkd/ovl/ovl_device.h),
+// ovl_overlay_display (each unit's display index) and the units' scaler
+// filter slots, set to their defaults by ovlhki_init.
 #pragma once
 
 #include <cstddef>
