@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hwaccess/hkd/disp/testing/disp_fixture.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/testing/wfrc_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/video/display_model.h"

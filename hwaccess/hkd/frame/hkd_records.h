@@ -68,7 +68,7 @@ struct tag_OVL_DISPLAY_RECORD {
 extern tag_OVL_DISPLAY_RECORD ovl_display_record[HKD_DISPLAYS];
 
 // The scan timing the engine keeps per overlay: start and duration in
-// microseconds (the scan timing's, hkd/ovl/ovl_scan.h).
+// microseconds (the scan timing's, hkd/ovl/engine/ovl_scan.h).
 extern uint32_t ovl_scan_record[HKD_OVERLAYS][2];
 // The record the scan timing of one overlay fills (4 words).
 struct OvlScanTiming {

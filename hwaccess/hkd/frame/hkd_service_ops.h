@@ -114,6 +114,18 @@ struct HkdServiceOps {
   void (*ovl_picture_error)(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32_t error, uint32_t detail);
   uint32_t (*dlm_set_vbi_pass_through)(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, uint32_t value,
                                        uint32_t display);
+  // What the overlay engine's rooms and drivers ask of the rooms above them:
+  // of the overlay component a unit's video-delay report, the cadence notice
+  // (the send result), the per-field ASE and VSNR updates, the
+  // edge-enhancement and de-ringing enables after a set-up; of the drivers
+  // the decoder path's loopback step, the visitor of a decoder's list walk.
+  void (*ovl_video_delay)(tag_HKD_DEVICE_INFO* info, uint32_t unit);
+  uint32_t (*ovl_cadence_event)(tag_HKD_DEVICE_INFO* info, const uint32_t* code);
+  void (*ovl_ase_field)(tag_HKD_DEVICE_INFO* info);
+  void (*ovl_vsnr_field)(tag_HKD_DEVICE_INFO* info);
+  void (*ovl_adjust_vee)(tag_HKD_DEVICE_INFO* info, uint32_t p1, uint32_t p23);
+  void (*ovl_adjust_dr)(tag_HKD_DEVICE_INFO* info, uint32_t p1, uint32_t p23);
+  void (*ovl_vdc_lb)(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 };
 
 // The services' operations (registered again: replaced).

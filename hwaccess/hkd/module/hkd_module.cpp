@@ -5,13 +5,16 @@
 #include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_legacy.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 #include "hwaccess/hkd/ic/hki_ic.h"
-#include "hwaccess/hkd/ovl/deint/deint_record.h"
+#include "hwaccess/hkd/ovl/deint/deint_params.h"
+#include "hwaccess/hkd/ovl/loopback/vlbop.h"
+#include "hwaccess/hkd/ovl/msg/ovl_enh.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/ovl/ovl_scan.h"
+#include "hwaccess/hkd/ovl/engine/ovl_scan.h"
 #include "hwaccess/hkd/vc/hki_vc.h"
 #include "hwaccess/hkd/vc/vc_avdc.h"
 #include "hwaccess/hkd/vdc/vdc.h"
@@ -123,6 +126,13 @@ const HkdServiceOps kServiceOps = {
     .ovl_notify_source_reset = ovlhki_notify_source_reset,
     .ovl_picture_error = PictureErrorReport,
     .dlm_set_vbi_pass_through = HKI_SetVbiPassThrough,
+    .ovl_video_delay = ovlhki_video_delay_handler,
+    .ovl_cadence_event = ovl_CadenceDetection_event,
+    .ovl_ase_field = ovl_fw_ase_hkd_post_hkd_data,
+    .ovl_vsnr_field = ovl_fw_vsnr_hkd_post_hkd_data,
+    .ovl_adjust_vee = AdjustVeeEnable,
+    .ovl_adjust_dr = AdjustDrEnable,
+    .ovl_vdc_lb = ovlhki_vdc_lb,
 };
 
 int module_init() {

@@ -21,8 +21,8 @@
 #include <cstdint>
 
 #include "hwaccess/hfw/pulldown/hfw_pulldown.h"
-#include "hwaccess/hkd/ovl/deint/deint_record.h"
-#include "hwaccess/hkd/ovl/deint/pulldown.h"
+#include "hwaccess/hkd/ovl/deint_record.h"
+#include "hwaccess/hkd/ovl/pulldown_record.h"
 #include "hwaccess/hkd/frame/hkd_pict_desc.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
@@ -815,7 +815,7 @@ inline constexpr uint32_t OVL_PASS_CONTEXT_BYTES = 948;
 // a default. The records of the deinterlacers (the deinterlace operation
 // record with its parameter blocks) and the film-pulldown blocks join this
 // record with the services that own them; the overlay component's fields
-// (ovl_msg.h) and the field-descriptor pool close it.
+// (ovl_device.h) and the field-descriptor pool close it.
 
 // One colour-control setting (40 bytes): the kind (0 none, 7 bypass), six
 // coefficient words, the three control bytes of the colour-control

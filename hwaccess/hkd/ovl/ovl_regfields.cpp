@@ -7,7 +7,7 @@
 
 #include "hwaccess/hfw/enh/hfw_dr.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
 

@@ -53,3 +53,6 @@ uint32_t WC_SETVLBW_Function(uint32_t* image, uint32_t offset, uint32_t mask, co
 // column above 4095 and packs on.
 void WriteLBInstructionFields(tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS* fields, uint32_t* image,
                               uint32_t unit);
+
+// The buffer word of an instruction for a field-buffer address.
+constexpr uint32_t lb_buffer_word(uint32_t a) { return (a >> 11) | (((a & 0x7FFu) >> 6) << 24); }

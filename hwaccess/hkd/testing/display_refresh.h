@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/hkd/disp/disp.h"
 

@@ -1,7 +1,7 @@
 // The capture component's parser: the message forms, START and STOP, the
 // display binding, the buffer release and the refusals.
 #include "hwaccess/hfw/hdmi/hfw_hdmi.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 #include "hwaccess/hkd/testing/event_tap.h"
 #include "hwaccess/hkd/vc/testing/scaler_golden_testing.h"

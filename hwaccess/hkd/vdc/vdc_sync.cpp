@@ -13,7 +13,7 @@
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/disp/ovl_gnlk.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 
 namespace {
 

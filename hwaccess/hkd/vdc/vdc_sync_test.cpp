@@ -11,7 +11,7 @@
 #include "hwaccess/hkd/vdc/testing/vdc_testing.h"
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/disp/ovl_gnlk.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "platform/chip/models/video/display_raster_model.h"
 #include "platform/chip/models/system/pll_model.h"
 #include "platform/chip/models/transport/tps_model.h"

@@ -4,7 +4,7 @@
 // one runs.
 #include <cstdint>
 
-#include "hwaccess/hkd/ovl/ovl_scan.h"
+#include "hwaccess/hkd/ovl/engine/ovl_scan.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 

@@ -1,7 +1,7 @@
 // The EGAD deinterlacer kind: its parameter record's defaults and its entry,
 // which this chip revision does not serve (no pass is built).
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/ovl/deint/deint_record.h"
+#include "hwaccess/hkd/ovl/deint/deint_params.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/ovl/deint/deint_record.h"
+#include "hwaccess/hkd/ovl/deint/deint_params.h"
 
 uint32_t g_dbg_fb_rect[3][4];
 

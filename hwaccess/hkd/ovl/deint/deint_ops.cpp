@@ -6,7 +6,7 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/ovl/deint/deint_pass.h"
-#include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
+#include "hwaccess/hkd/ovl/deint/deint_finished.h"
 #include "hwaccess/lld/lld_regs.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/ovl/deint/deint_record.h"
+#include "hwaccess/hkd/ovl/deint/deint_params.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
 
 int32_t NR_PARAM_CURVE_MIN_STATIC;

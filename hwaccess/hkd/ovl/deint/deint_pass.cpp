@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/ovl_setup.h"
 
 namespace {
 constexpr char kFile[] = "hkd/ovl/dintsera";

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "hwaccess/hkd/ovl/deint/deint_record.h"
+#include "hwaccess/hkd/ovl/deint/deint_params.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/lld/lld_device.h"
 

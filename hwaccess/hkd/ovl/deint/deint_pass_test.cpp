@@ -2,6 +2,7 @@
 // pass builders on a host machine with the CPU held: templates turned into
 // the records of a unit's pass ring, read back from the ring; the prints
 // from the firmware's trace.
+#include "hwaccess/hkd/ovl/deint/deint_finished.h"
 #include "hwaccess/hkd/ovl/deint/deint_pass.h"
 
 #include <gtest/gtest.h>

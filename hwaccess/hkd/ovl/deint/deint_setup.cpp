@@ -6,7 +6,7 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/ovl/deint/deint_pass.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
 
 namespace {
 constexpr char kFile[] = "hkd/ovl/dintsera";

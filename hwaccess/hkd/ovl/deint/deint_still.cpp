@@ -5,7 +5,7 @@
 // built; Still_NR is one record for the system.
 #include <cstdint>
 
-#include "hwaccess/hkd/ovl/deint/deint_record.h"
+#include "hwaccess/hkd/ovl/deint/deint_params.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "platform/kernel/hostkernel.h"

@@ -9,8 +9,7 @@
 #include "hwaccess/hfw/enh/hfw_dr.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
@@ -387,4 +386,19 @@ void SetupHorzVideoFilter(tag_HKD_DEVICE_INFO* info, SetupOverlay_Params* params
   }
   WriteTenTapVidFilter(info, &f);
   WriteSixTapVidFilter(info, &f);
+}
+
+uint32_t FindFilterSetSlot(uint32_t key) {
+  // clang-format off
+  static constexpr uint32_t kKeys[OVL_FILTER_KINDS] = {
+      0x00208, 0x00408, 0x00608, 0x00808, 0x00A08, 0x10208, 0x10408, 0x10608, 0x10808, 0x10A08,
+      0x00210, 0x00410, 0x00610, 0x00810, 0x00A10, 0x10210, 0x10410, 0x10610, 0x10810, 0x10A10,
+      0x00220, 0x00420, 0x00620, 0x00820, 0x00A20, 0x10220, 0x10420, 0x10620, 0x10820, 0x10A20,
+      0x80408, 0x80420, 0x90420, 0x20620, 0x30620,
+  };
+  // clang-format on
+  for (uint32_t i = 0; i < OVL_FILTER_KINDS; ++i) {
+    if (kKeys[i] == key) return i;
+  }
+  return OVL_FILTER_KINDS;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "hwaccess/hkd/ovl/filter/filter.h"
+#include "hwaccess/hkd/ovl/ovl_setup.h"
 #include "hwaccess/lld/lld_device.h"
 
 inline constexpr uint32_t HFILT_PHASES = 17;  // ten-tap phases stored (9 on a 16-phase scaler)
@@ -76,3 +77,9 @@ const VideoCoefSet* OvlLoadedCoefSets(const ScalerFilterSlot* store, uint32_t ke
 // A 9-phase ten-tap table into 17 phases (phase i repeats phase i / 2), for
 // a new target of 10 or 11 other than the present one.
 void FilterChangeSize_FilterDesc(HorzFilterParams* filter, uint32_t target);
+
+// The overlay's horizontal filters built and written (sethfilt.cpp).
+void SetupHorzVideoFilter(tag_HKD_DEVICE_INFO* info, SetupOverlay_Params* params);
+// The kind of a filter key (class << 16 | taps << 8 | 2 x phases - 2), 35
+// for a key outside the table.
+uint32_t FindFilterSetSlot(uint32_t key);

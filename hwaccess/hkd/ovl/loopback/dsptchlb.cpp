@@ -8,10 +8,11 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/dlm/dlm.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/loopback/vlbop.h"
 #include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/hkd/ovl/loopback/dsptlbcm.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
+#include "hwaccess/hkd/ovl/deint/deint_params.h"
 #include "hwaccess/hkd/ovl/deint/pulldown.h"
 #include "hwaccess/hkd/ovl/loopback/vlb_info.h"
 #include "hwaccess/lld/lld_regs.h"
@@ -206,7 +207,7 @@ void walk_decoder(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, uint32_t uni
   uint32_t slave = 0, source = 0, instance = 0;
   if (HKI_GetSource(info, unit, &slave, &source, &instance) != 0 || source != kMpegDecoder || slave) return;
   while (s->DecoderBufsToRelease > 1) {
-    hkd_service_ops()->vdc_walk_list(info, 0, instance, ovlhki_vdc_lb, unit);
+    hkd_service_ops()->vdc_walk_list(info, 0, instance, hkd_service_ops()->ovl_vdc_lb, unit);
     --s->DecoderBufsToRelease;
   }
   s->DecoderReleased = 1;
@@ -283,95 +284,10 @@ void ovlhki_vlbop_finished(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s) {
   s->OpFinishedRead = (s->OpFinishedRead + 1) & 0xFFu;
 }
 
-namespace {
-uint32_t g_last_cadence = 0;  // one value for every overlay
-
-void write_logged(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t value) {
-  lld_wr32(info->regbase, offset, value);
-  hkd_log_RegWriteEvent(info, offset, value);
-}
-
-void patch_word(tag_HKD_DEVICE_INFO* info, uint32_t instruction, uint32_t byte, uint32_t address) {
-  uint8_t* at = ovlhki_video_memory(info, instruction + byte, 4);
-  if (!at) return;
-  const uint32_t w = lb_buffer_word(address);
-  std::memcpy(at, &w, 4);
-}
-}  // namespace
-
-void LoopbackCadenceReset() { g_last_cadence = 0; }
-
 void LoopbackPulldownRestart(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, uint32_t unit) {
   fw_pulldown_init(info, unit, &s->PulldownResult, &s->PulldownCounts, &s->PulldownState);
   InitPulldownParams(info, 1, &s->Cadence, &s->CadenceParams);
   InitPulldownRegs(info, 1);
   const HFW_PD_WINDOW window = {0, 474, 714, 0};
   SetPulldownWindow(info, 1, &window);
-}
-
-void LoopbackHDInterrupt(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, OP_FINISHED_ENTRY*) {
-  if (s->PhysicalOverlay != 1 || (s->DeintIntRequest[0] == 0 && s->DeintIntRequest[1] == 0)) return;
-  RecordNM(info, s);
-  SetupNM(info, s);
-}
-
-void LoopbackPulldownDetect(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, OP_FINISHED_ENTRY*) {
-  const uint32_t unit = s->PhysicalOverlay;
-  if (unit == 1 && s->DeintIntRequest[0] != 0) {
-    RecordNM(info, s);
-    SetupNM(info, s);
-  }
-  LOOP_BACK_REG_TABLE* e = s->LBRegTable ? &s->LBRegTable[s->LBRegLastDispatched % VLB_RING_SLOTS] : nullptr;
-  if (PulldownGlobalDataAnalyzer(info, 1, &s->Cadence, &s->CadenceParams) != HFW_PD_OK)
-    hki_printf(0x20000001, "LbPdDetct: ERROR in PulldownGlobalDataAnalyzer\n");
-  uint32_t code = 3;
-  if (s->CadenceForce[0] || s->CadenceForce[1]) {
-    code = 5;
-  } else if (s->Cadence.mode_is_animation) {
-    code = 4;
-  } else if (s->Cadence.mode_is_22) {
-    code = 2;
-  } else if (s->Cadence.mode_is_32) {
-    code = 1;
-  }
-  if (code != g_last_cadence) {
-    const uint32_t words[1] = {code};
-    if (ovl_CadenceDetection_event(info, words) != 0)
-      hki_printf(0x20000001, "Sera3Deinterlace : Cadence Detection Callback: ovl_CadenceDetection_event failed\n");
-    g_last_cadence = code;
-  }
-  const uint32_t mode = static_cast<uint32_t>(s->Cadence.mode);
-  if (mode != 0 && !s->PulldownPatchDisable) {
-    if (s->PulldownDirectRead && !s->PulldownDirectHold) {
-      const uint32_t first = mode == 1 ? s->PulldownRegNext : s->PulldownRegPrev;
-      const uint32_t second = mode == 3 ? s->PulldownRegPrev2 : 0;
-      const uint32_t r0 = s->PulldownSwap ? 0x1244 : 0x1240, r1 = s->PulldownSwap ? 0x1240 : 0x1244;
-      write_logged(info, r0, first);
-      if (second) write_logged(info, r1, second);
-    }
-    if (!e) {
-      hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "There must be a LOOP_BACK_REG_TABLE element!\n");
-    } else {
-      const uint32_t a = mode == 1 ? e->NextBufOffset : e->PrevBufOffset;
-      const uint32_t b = mode == 3 ? e->PPrevBufOffset : 0;
-      bool patch = true;
-      if (s->PulldownCheckLastPass) {
-        s->PulldownCheckLastPass = 0;
-        if (e->LastPassOffset == 0) {
-          hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "The cmd list ptr of the last Sera pass must be not null!\n");
-          patch = false;
-        }
-      }
-      if (patch) {
-        for (uint32_t inst : {e->LastPassOffset, e->LastPassOffset2}) {
-          if (!inst) continue;
-          patch_word(info, inst, e->bCurrBufTop ? 24 : 20, a);
-          if (b) patch_word(info, inst, e->bCurrBufTop ? 20 : 24, b);
-        }
-        __sync_synchronize();
-      }
-    }
-  }
-  if (unit == 1) fw_v1_pulldown_isr(info, &s->PulldownResult, &s->PulldownCounts, &s->PulldownState);
-  if (unit == 2) fw_v2_pulldown_isr(info, &s->PulldownResult, &s->PulldownCounts, &s->PulldownState);
 }

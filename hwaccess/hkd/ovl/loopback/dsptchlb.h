@@ -49,15 +49,6 @@ void DispatchLoopbackOperation(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* st
 void PackOpFinished(OvlhkiOverlayState* state, const OP_FINISHED_ENTRY* entry);
 void ovlhki_vlbop_finished(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state);
 
-// Op-finished hooks of the deinterlacing passes: the noise measurement
-// after an HD pass; the cadence analysis, its report (opcode 86), the field
-// pairing patched into the last packed SERA pass, and the 3:2 detector.
-void LoopbackHDInterrupt(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, OP_FINISHED_ENTRY* entry);
-void LoopbackPulldownDetect(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, OP_FINISHED_ENTRY* entry);
-// The buffer word of an instruction for a field-buffer address.
-constexpr uint32_t lb_buffer_word(uint32_t a) { return (a >> 11) | (((a & 0x7FFu) >> 6) << 24); }
-// Forgets the cadence last reported (the set's start).
-void LoopbackCadenceReset();
 // The film pulldown of a unit started again (after a hardware reset).
 void LoopbackPulldownRestart(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, uint32_t unit);
 

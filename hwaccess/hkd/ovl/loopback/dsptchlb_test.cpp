@@ -4,6 +4,7 @@
 // loopback units. The instruction packing is the engine's recorded step;
 // its stand-in here keeps what each instruction was told (linked, next).
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
+#include "hwaccess/hkd/ovl/loopback/vlbop.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/ovl/ovl_regfields.h"
 
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/deint/pulldown.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 #include "hwaccess/hkd/ovl/ovl_debug.h"

@@ -5,7 +5,7 @@
 #include "hwaccess/hkd/ovl/loopback/dsptlbcm.h"
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/loopback/vlbop.h"
 #include "hwaccess/lld/lld_regs.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/hkd/frame/hkd_pict_desc.h"
 

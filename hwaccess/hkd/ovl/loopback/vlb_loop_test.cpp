@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/ovl/loopback/pan_scan.h"
 #include "hwaccess/hkd/ovl/loopback/vlbalgor.h"
 #include "hwaccess/hkd/ovl/loopback/vlbbuf.h"
 #include "hwaccess/hkd/ovl/loopback/vlbgen.h"
 #include "hwaccess/hkd/ovl/loopback/vlbop.h"
-#include "hwaccess/hkd/ovl/ovl_frame.h"
+#include "hwaccess/hkd/ovl/engine/ovl_frame.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
 #include "platform/chip/chip.h"

@@ -10,9 +10,9 @@
 #include "hwaccess/hkd/ovl/filter/filter.h"
 #include "hwaccess/hkd/ovl/loopback/vlbalgor.h"
 #include "hwaccess/hkd/ovl/loopback/vlbop.h"
-#include "hwaccess/hkd/ovl/msg/ovl_enh.h"
-#include "hwaccess/hkd/ovl/ovl_program.h"
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
+#include "hwaccess/hkd/ovl/ovl_setup.h"
 
 LbPassSize ScalingPassDesc[kScalingPassEntries];
 
@@ -804,8 +804,8 @@ uint32_t LoopbackListGeneratorEx2(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb, uint
   (void)partner;
   dummy_operation(l);
   // 8. The analysis data.
-  ovl_fw_ase_hkd_post_hkd_data(info);
-  ovl_fw_vsnr_hkd_post_hkd_data(info);
+  hkd_service_ops()->ovl_ase_field(info);
+  hkd_service_ops()->ovl_vsnr_field(info);
   return 0;
 }
 

@@ -2,7 +2,7 @@
 // an operation accepted (bits 0, 1, 12 for OV0, OV1, OV2) or finished (16,
 // 17, 18) in 0x1078; the hardware rule every new operation is checked
 // against. The entries the frame and the dispatch call are declared with
-// the engine's others (ovl/ovl_neighbours.h).
+// the engine's others (ovl/engine/ovl_neighbours.h).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,17 @@ void ovlhki_disable_overlay_reader(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 // Every operation from the latest list's start to the write position whose
 // writer rounds its height to the pitch's parity gets an even pitch.
 void ovlhki_validate_loopback_passes(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb);
-// The overlay's operation-list dispatch: the command-list dispatch in
-// parallel mode or with command lists on, else the register-only one.
-void ovl_dispatch_op_list(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
+
+// The loopback's interrupt routines, reached from the interrupt core's
+// service lists (through the services' operations, hkd/frame/hkd_service_ops.h).
+void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+void vlbop_isr_handler(tag_HKD_DEVICE_INFO* info, uint32_t arg);
+// What the loopback writers ask of the overlay engine: a unit's loopback
+// writer disabled (its accept and finished interrupts off, its writer
+// enable cleared); 2 for a unit above 2.
+uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
+// The loopback dispatch's: a unit's writer enabled (its accept and finished
+// interrupts on, the writer started).
+void ovlhki_enable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
+// The unit's loopback reader stopped.
+void ovlhki_disable_vlbr(tag_HKD_DEVICE_INFO* info, uint32_t unit);

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/testing/event_tap.h"
 #include "hwaccess/hkd/testing/kernel_board_testing.h"

@@ -9,6 +9,8 @@
 
 #include "hwaccess/hfw/pulldown/hfw_pulldown.h"
 #include "hwaccess/hkd/dlm/dlm.h"
+#include "hwaccess/hkd/ovl/ovl_regfields.h"
+#include "hwaccess/hkd/ovl/deint/deint_finished.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/disp/ovl_gnlk.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"

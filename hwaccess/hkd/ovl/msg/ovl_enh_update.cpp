@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "hwaccess/hfw/enh/hfw_ase.h"
-#include "hwaccess/hkd/ovl/deint/deint_record.h"
+#include "hwaccess/hkd/ovl/deint/deint_params.h"
 #include "hwaccess/hkd/ovl/msg/ovl_enh.h"
 #include "hwaccess/hkd/ovl/msg/ovl_msg.h"
 

@@ -9,15 +9,13 @@
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
+#include "hwaccess/hkd/ovl/deint/deint_params.h"
 #include "hwaccess/hkd/ovl/msg/ovl_enh.h"
-#include "hwaccess/hkd/ovl/ovl_program.h"
+#include "hwaccess/hkd/ovl/engine/ovl_program.h"
 
 using namespace ovlhki;
-
-OvlHkiDevice g_ovlhki;
-ScalerFilterSlot g_ovl_scaler_filters[OVL_UNITS][OVL_FILTER_KINDS];
 
 namespace {
 
@@ -553,19 +551,6 @@ uint32_t ovlhki_initspecificoverlay(tag_HKD_DEVICE_INFO* info, uint32_t u) {
 }
 
 // ---- Shared services -----------------------------------------------------------------------
-
-uint8_t* ovlhki_video_memory(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t bytes) {
-  if (!info || !info->fb_base || !hkd_fb_range_ok(info, offset, bytes)) return nullptr;
-  return const_cast<uint8_t*>(info->fb_base) + offset;
-}
-
-uint32_t ovlhki_reply(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* words, uint32_t n) {
-  if (n == 0) return hkd_put_lld_message(info, word & ~(HKD_MSG_PAYLOAD | 0x1Fu), nullptr);
-  uint32_t copy[kMaxPayload] = {};
-  if (n > kMaxPayload) n = kMaxPayload;
-  std::memcpy(copy, words, 4 * n);
-  return hkd_put_lld_message(info, (word & ~0x1Fu) | HKD_MSG_PAYLOAD | n, copy);
-}
 
 void OvlApplyStep(tag_HKD_DEVICE_INFO* info, uint32_t physical, uint32_t overlay, bool surface_only) {
   uint32_t component = kNoSource;

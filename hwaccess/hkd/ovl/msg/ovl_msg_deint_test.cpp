@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
-#include "hwaccess/hkd/ovl/deint/deint_record.h"
+#include "hwaccess/hkd/ovl/deint/deint_params.h"
 #include "hwaccess/hkd/ovl/loopback/vlb_info.h"
-#include "hwaccess/hkd/ovl/ovl_fd.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"

@@ -11,10 +11,10 @@
 
 #include "hwaccess/hfw/ic/hfw_icdc.h"
 #include "hwaccess/hkd/dlm/dlm.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
-#include "hwaccess/hkd/ovl/ovl_program.h"
+#include "hwaccess/hkd/ovl/engine/ovl_program.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/ovl/testing/wfrc_testing.h"
 #include "platform/steps/step_journal.h"

@@ -6,6 +6,7 @@
 // them when it programs the unit for its next picture.
 #include <cstring>
 
+#include "hwaccess/hkd/ovl/filter/sethfilt.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/ovl/filter/filter.h"
@@ -262,21 +263,6 @@ uint32_t ovlhki_store_scaler_record(uint32_t p, const uint32_t* record, bool add
   }
   computed_flag(p, key) = 0;
   return 1;
-}
-
-uint32_t FindFilterSetSlot(uint32_t key) {
-  // clang-format off
-  static constexpr uint32_t kKeys[OVL_FILTER_KINDS] = {
-      0x00208, 0x00408, 0x00608, 0x00808, 0x00A08, 0x10208, 0x10408, 0x10608, 0x10808, 0x10A08,
-      0x00210, 0x00410, 0x00610, 0x00810, 0x00A10, 0x10210, 0x10410, 0x10610, 0x10810, 0x10A10,
-      0x00220, 0x00420, 0x00620, 0x00820, 0x00A20, 0x10220, 0x10420, 0x10620, 0x10820, 0x10A20,
-      0x80408, 0x80420, 0x90420, 0x20620, 0x30620,
-  };
-  // clang-format on
-  for (uint32_t i = 0; i < OVL_FILTER_KINDS; ++i) {
-    if (kKeys[i] == key) return i;
-  }
-  return OVL_FILTER_KINDS;
 }
 
 uint32_t ovlhki_window_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* w) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "hwaccess/hkd/dlm/dlm.h"
+#include "hwaccess/hkd/ovl/filter/sethfilt.h"
 #include "hwaccess/hkd/ovl/filter/filter.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "platform/steps/step_journal.h"

@@ -3,8 +3,8 @@
 // (its arguments in order), then the real one runs.
 #include <cstdint>
 
-#include "hwaccess/hkd/ovl/ovl_heartbeat.h"
-#include "hwaccess/hkd/ovl/ovl_state.h"
+#include "hwaccess/hkd/ovl/engine/ovl_heartbeat.h"
+#include "hwaccess/hkd/ovl/engine/ovl_state.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 

@@ -5,7 +5,7 @@
 // parser, either in kernel context as the frame's dispatcher calls it or
 // through the chip library's overlay component. Register writes are read
 // from the display model's write log; the overlay engine's services are
-// the recorded neutral steps of ovl/ovl_neighbours.cpp.
+// the recorded neutral steps of ovl/engine/ovl_neighbours.cpp.
 #pragma once
 
 #include <cstdint>

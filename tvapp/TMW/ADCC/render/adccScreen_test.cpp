@@ -18,7 +18,7 @@
 
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/dlm/dlm.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"

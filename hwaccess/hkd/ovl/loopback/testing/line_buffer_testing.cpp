@@ -2,7 +2,7 @@
 // recorded in the step journal (the request, then the register values the
 // split reads: format, source end, luma and chroma step-by, the two
 // pre-down-scalers) and then runs the real split.
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/engine/setovr.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 

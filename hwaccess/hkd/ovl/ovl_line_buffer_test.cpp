@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/ovl_setup.h"
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
 
 namespace {

@@ -3,20 +3,21 @@
 // display it follows, and the display list's processing of its source.
 #include <cstring>
 
+#include "hwaccess/hkd/ovl/loopback/vlbop.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/dlm/dlm.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/deint/pulldown.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/ovl/ovl_fd.h"
-#include "hwaccess/hkd/ovl/ovl_frame.h"
-#include "hwaccess/hkd/ovl/ovl_handlers.h"
-#include "hwaccess/hkd/ovl/ovl_heartbeat.h"
-#include "hwaccess/hkd/ovl/ovl_legacy.h"
-#include "hwaccess/hkd/ovl/ovl_state.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
+#include "hwaccess/hkd/ovl/engine/ovl_frame.h"
+#include "hwaccess/hkd/ovl/engine/ovl_handlers.h"
+#include "hwaccess/hkd/ovl/engine/ovl_heartbeat.h"
+#include "hwaccess/hkd/ovl/engine/ovl_legacy.h"
+#include "hwaccess/hkd/ovl/engine/ovl_state.h"
 
 uint32_t g_ovl_deint_reset = 0;
 

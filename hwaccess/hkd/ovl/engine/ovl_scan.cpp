@@ -1,12 +1,12 @@
 // The overlays' scan timing and scan events (see ovl_scan.h).
-#include "hwaccess/hkd/ovl/ovl_scan.h"
+#include "hwaccess/hkd/ovl/engine/ovl_scan.h"
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/lld/lld_regs.h"
-#include "hwaccess/hkd/ovl/ovl_fd.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
 
 namespace {
 

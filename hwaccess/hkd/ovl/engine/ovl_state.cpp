@@ -1,18 +1,18 @@
 // The overlay state machine, its clock, the configuration rows and the
 // vertical-line interrupt (see ovl_state.h).
-#include "hwaccess/hkd/ovl/ovl_state.h"
+#include "hwaccess/hkd/ovl/engine/ovl_state.h"
 
 #include <cstring>
 #include <initializer_list>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/dlm/dlm.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/ovl/loopback/vlbop.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/ovl/ovl_fd.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
 #include "hwaccess/lld/lld_regs.h"
 
 // clang-format off

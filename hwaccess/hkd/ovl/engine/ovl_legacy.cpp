@@ -1,12 +1,13 @@
 // The legacy picture path (see ovl_legacy.h).
-#include "hwaccess/hkd/ovl/ovl_legacy.h"
+#include "hwaccess/hkd/ovl/engine/ovl_legacy.h"
 
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/dlm/dlm.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_colcon.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/bandwidth/calcbw.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/ovl/loopback/pan_scan.h"
@@ -14,12 +15,12 @@
 #include "hwaccess/hkd/ovl/loopback/vlbbuf.h"
 #include "hwaccess/hkd/ovl/loopback/vlbgen.h"
 #include "hwaccess/hkd/ovl/loopback/vlbop.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/ovl/ovl_clock.h"
-#include "hwaccess/hkd/ovl/ovl_fd.h"
-#include "hwaccess/hkd/ovl/ovl_frame.h"
-#include "hwaccess/hkd/ovl/ovl_handlers.h"
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
+#include "hwaccess/hkd/ovl/engine/ovl_clock.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
+#include "hwaccess/hkd/ovl/engine/ovl_frame.h"
+#include "hwaccess/hkd/ovl/engine/ovl_handlers.h"
+#include "hwaccess/hkd/ovl/engine/setovr.h"
 #include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_regs.h"
 
@@ -373,6 +374,67 @@ bool operation_list(PictureCall& x) {
 }
 
 }  // namespace
+
+namespace {
+constexpr uint32_t kVdcLbTrace = 0x2000;
+constexpr uint32_t kFieldUs = 16666;          // a field of the 60 Hz display the measurement is scaled to
+constexpr uint32_t kDurationLimitUs = 14166;  // a field's worth of loopback, less its margin
+}  // namespace
+
+void ovl_dispatch_op_list(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
+  if (overlay >= OVL_UNITS) return;
+  OvlhkiOverlayState& s = g_ovlhki.unit[overlay];
+  if (s.CmdListEnabled || g_ovl_legacy[overlay].ParallelMode) {
+    DispatchLoopbackOperation_CmndList(info, &s, 0, overlay);
+  } else {
+    DispatchLoopbackOperation(info, &s, 0, overlay);
+  }
+}
+
+void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t n) {
+  hki_printf(kVdcLbTrace, "ovlhki_vdc_lb\n");
+  if (!info || n >= OVL_UNITS || ovl_overlay_display[n] == kNoDisplay) return;
+  OvlhkiOverlayState& s = g_ovlhki.unit[n];
+  if (s.DelayLineMode) return;  // the delay lines pace themselves
+  VLB_Info* vlb = ovl_vlb_info(n);
+  OvlLegacyRecord& L = g_ovl_legacy[n];
+  L.LoopbackBusy = 1;
+  uint32_t empty = 1;
+  HKI_IsDLMEmpty(info, n, &empty);
+  if (!empty) {
+    L.PicturesWaiting = 1;
+    L.LoopbackDuration = 0;
+    L.LoopbackStartValid = 0;
+  } else {
+    L.PicturesWaiting = 0;
+  }
+  if (L.LoopbackStartValid == 1) {
+    // The loopback's time since the picture's list was made, scaled from
+    // the overlay's measured vertical-blank interval to a 16666 us field.
+    L.LoopbackStartValid = 0;
+    const uint32_t tics = static_cast<uint32_t>(uint64_t{g_ovl_handlers.VblankInterval[n]} * 100 / kFieldUs);
+    if (tics == 0) {
+      hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "ovlhki_vdc_lb: TicsInMsec = 0, div. by zero!!");
+      return;
+    }
+    const uint32_t now = ~lld_rd32(info->regbase, OVL_COUNTER_27M);
+    const auto elapsed = static_cast<uint32_t>(uint64_t{now - L.LoopbackStartTime} * 100 / tics);
+    const tag_PICT_DESC* shown = g_ovl_fd[n].PanScan.picture ? g_ovl_fd[n].PanScan.picture : &L.Pending;
+    L.LoopbackDuration = elapsed < shown->nFieldSequenceLength * kDurationLimitUs ? elapsed : 0;
+  }
+  if (!s.StillDispatching) {
+    // The list up to the write position goes to the dispatch; the last
+    // operation already started on the way is remembered.
+    uint32_t at = vlb->DispatchPosition & 0xFFu;
+    for (uint32_t k = 0; at != (s.VLBTableWrite & 0xFFu) && k < VLB_RING_SLOTS; ++k) {
+      if (vlb->OpWords[at % VLB_RING_SLOTS].Started) vlb->LastStartedOp = at;
+      at = (at + 1) & 0xFFu;
+    }
+    vlb->DispatchPosition = at;
+    ovl_dispatch_op_list(info, n);
+  }
+  vlb->DispatchRequest = 0;
+}
 
 void ovl_legacy_init() {
   std::memset(static_cast<void*>(g_ovl_legacy), 0, sizeof g_ovl_legacy);

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "hwaccess/hfw/ic/hfw_icim.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_colcon.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ic/testing/ic_kernel_testing.h"
 #include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
-#include "hwaccess/hkd/ovl/ovl_fd.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
 #include "hwaccess/hkd/ovl/loopback/vlb_info.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
 #include "hwaccess/hkd/vc/hki_vc.h"
 #include "platform/chip/chip.h"
 #include "hwaccess/hfw/ic/hfw_icdc.h"

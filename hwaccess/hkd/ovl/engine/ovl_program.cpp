@@ -1,14 +1,14 @@
 // The overlay-to-display programming and the colour control.
-#include "hwaccess/hkd/ovl/ovl_program.h"
+#include "hwaccess/hkd/ovl/engine/ovl_program.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
 #include "hwaccess/hkd/ovl/ovl_regfields.h"
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/engine/setovr.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
 
@@ -413,14 +413,6 @@ uint32_t ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t flags, Disp
   g_regs.val_OV0_12FC_B29 = 0;
   write_registers(p);
   return 1;
-}
-
-ColConSetting* GetColConSetting(const DisplayOutput* out, OvlhkiOverlayState* state) {
-  if (!state) return nullptr;
-  uint32_t id = out ? out->ColConMatrixId : 1;
-  if (id >= OVL_COLCON_MATRIX_IDS) id = 1;
-  const uint32_t index = state->ColConMap[id] & 0xFF;
-  return &state->ColConSettings[index < OVL_COLCON_MATRIX_IDS ? index : 0];
 }
 
 void SetColConRegister(tag_HKD_DEVICE_INFO* info, const ColConSetting* c, uint32_t scaler) {

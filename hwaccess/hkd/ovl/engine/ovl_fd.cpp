@@ -1,12 +1,13 @@
 // The delay-line path's field descriptors (see ovl_fd.h).
-#include "hwaccess/hkd/ovl/ovl_fd.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
 
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/dlm/dlm.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_colcon.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/ovl/bandwidth/calcbw.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
@@ -16,12 +17,12 @@
 #include "hwaccess/hkd/ovl/loopback/vlbbuf.h"
 #include "hwaccess/hkd/ovl/loopback/vlbgen.h"
 #include "hwaccess/hkd/ovl/loopback/vlbop.h"
-#include "hwaccess/hkd/ovl/ovl_clock.h"
-#include "hwaccess/hkd/ovl/ovl_frame.h"
-#include "hwaccess/hkd/ovl/ovl_handlers.h"
-#include "hwaccess/hkd/ovl/ovl_legacy.h"
-#include "hwaccess/hkd/ovl/ovl_state.h"
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/engine/ovl_clock.h"
+#include "hwaccess/hkd/ovl/engine/ovl_frame.h"
+#include "hwaccess/hkd/ovl/engine/ovl_handlers.h"
+#include "hwaccess/hkd/ovl/engine/ovl_legacy.h"
+#include "hwaccess/hkd/ovl/engine/ovl_state.h"
+#include "hwaccess/hkd/ovl/engine/setovr.h"
 #include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_regs.h"
 

@@ -1,5 +1,5 @@
 // The overlay interrupt handlers (see ovl_handlers.h).
-#include "hwaccess/hkd/ovl/ovl_handlers.h"
+#include "hwaccess/hkd/ovl/engine/ovl_handlers.h"
 
 #include <cstring>
 
@@ -7,16 +7,17 @@
 #include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/ovl/ovl_clock.h"
-#include "hwaccess/hkd/ovl/ovl_fd.h"
-#include "hwaccess/hkd/ovl/ovl_frame.h"
-#include "hwaccess/hkd/ovl/ovl_heartbeat.h"
-#include "hwaccess/hkd/ovl/ovl_legacy.h"
-#include "hwaccess/hkd/ovl/ovl_state.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
+#include "hwaccess/hkd/ovl/loopback/vlbop.h"
+#include "hwaccess/hkd/ovl/engine/ovl_clock.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
+#include "hwaccess/hkd/ovl/engine/ovl_frame.h"
+#include "hwaccess/hkd/ovl/engine/ovl_heartbeat.h"
+#include "hwaccess/hkd/ovl/engine/ovl_legacy.h"
+#include "hwaccess/hkd/ovl/engine/ovl_state.h"
 #include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_regs.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 
 OvlHandlerRecord g_ovl_handlers;
 
@@ -211,8 +212,8 @@ void ovlhki_ovl_handler(tag_HKD_DEVICE_INFO* info, uint32_t o) {
     if (partner && pvlb->PartnerSharesPicture) ovlhki_get_next_fd(info, pvlb);
     ovlhki_process_fd(info, info->dev_state, o);
     ovlhki_process_readers(info, info->dev_state, o);
-    if (h.VideoDelayEnabled[o]) ovlhki_video_delay_handler(info, o);
-    if (partner && h.VideoDelayEnabled[s.PartnerOverlay]) ovlhki_video_delay_handler(info, s.PartnerOverlay);
+    if (h.VideoDelayEnabled[o]) hkd_service_ops()->ovl_video_delay(info, o);
+    if (partner && h.VideoDelayEnabled[s.PartnerOverlay]) hkd_service_ops()->ovl_video_delay(info, s.PartnerOverlay);
     // The statistics' end.
     const uint32_t end = now_ticks(info);
     h.RunningHandlerUs += ticks_to_us(info, end - start);
@@ -461,7 +462,7 @@ void ovlhki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t o, uint32_t index
     DispatchLoopbackOperation_CmndList(info, &s, 0, o);
   }
   // 10.
-  if (h.VideoDelayEnabled[o]) ovlhki_video_delay_handler(info, o);
+  if (h.VideoDelayEnabled[o]) hkd_service_ops()->ovl_video_delay(info, o);
   log_event(info, OVL_HANDLER_EVENT_END, o);
 }
 

@@ -5,7 +5,7 @@
 // reader's increments, even top line and 1:1 check; and a frame of
 // ffmpeg's testsrc in the ring shown on the panel against ffmpeg's own
 // bilinear scaling, with a graphics plane blended over it.
-#include "hwaccess/hkd/ovl/ovl_frame.h"
+#include "hwaccess/hkd/ovl/engine/ovl_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "hwaccess/hkd/disp/disp.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/loopback/ovl_vlb0r.h"
-#include "hwaccess/hkd/ovl/ovl_program.h"
+#include "hwaccess/hkd/ovl/engine/ovl_program.h"
 #include "hwaccess/hkd/ovl/ovl_regfields.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"

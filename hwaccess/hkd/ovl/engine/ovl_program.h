@@ -20,9 +20,6 @@ uint32_t ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t flags, Disp
 OverlayRegFields* ovl_program_regfields();
 const OverlayDescriptor* ovl_program_descriptor();
 
-// The colour-control setting of a buffer's colour matrix id (ids above 8
-// as id 1), from the overlay's map and settings.
-ColConSetting* GetColConSetting(const DisplayOutput* output, OvlhkiOverlayState* state);
 // The setting into scaler s's colour-converter registers (0x12C0-0x12D4
 // and 0x1278 on OV0, 0x800 higher on OV1, 0x400 higher on OV2); kind 0 or
 // a scaler above 2 writes nothing.

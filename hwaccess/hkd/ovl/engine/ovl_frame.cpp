@@ -1,6 +1,6 @@
 // The overlay frame engine: the display-buffer rings, the per-field choice
 // of what each overlay shows, the dummy scans and the raster questions.
-#include "hwaccess/hkd/ovl/ovl_frame.h"
+#include "hwaccess/hkd/ovl/engine/ovl_frame.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,13 +8,15 @@
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/dlm/dlm.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_colcon.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/loopback/vlbop.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/loopback/dsptchlb.h"
 #include "hwaccess/hkd/ovl/loopback/ovl_vlb0r.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
 #include "hwaccess/hkd/ovl/ovl_debug.h"
-#include "hwaccess/hkd/ovl/ovl_program.h"
+#include "hwaccess/hkd/ovl/engine/ovl_program.h"
 #include "hwaccess/lld/lld_regs.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Display clock tracking (see ovl_clock.h).
-#include "hwaccess/hkd/ovl/ovl_clock.h"
+#include "hwaccess/hkd/ovl/engine/ovl_clock.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
-#include "hwaccess/hkd/ovl/ovl_fd.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
 #include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_os.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/ovl_setup.h"
 
 namespace {
 

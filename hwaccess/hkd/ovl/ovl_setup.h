@@ -1,10 +1,8 @@
-// The overlay set-up: one OverlayDescriptor (what a video overlay scaler
-// is to show) turned into the scaler's register values (OverlayRegFields):
-// source window, base shift, vertical window and extension, line-buffer
-// fit and step-by, surface addresses, increments, accumulators, filters,
-// decoder-buffer control, destination and the memory request interval.
-// Nothing here touches the scaler: the register writers do, from the
-// record. The display's active-area register is read, nothing written.
+// The overlay set-up's call records every stage of it reads (the set-up
+// itself in engine/setovr.h, the horizontal filters in filter/sethfilt.h,
+// the deinterlacers' and loopback's line-buffer fits): the set-up's call
+// record, the scaler clock, the display's active-area register and the
+// line-buffer split with its request (ovl_line_buffer.cpp).
 #pragma once
 
 #include <cstdint>
@@ -47,11 +45,6 @@ struct LineBufferRequest {
 };
 static_assert(sizeof(LineBufferRequest) == 7 * 4);
 
-void SetupOverlay(tag_HKD_DEVICE_INFO* info, SetupOverlay_Params* params);
-// val_OV0_REQ_INTERVAL and val_OV0_REQ_INTERVAL_EN of the record.
-void AutoSetVideoScalerRequestInterval(tag_HKD_DEVICE_INFO* info, SetupOverlay_Params* params);
-// The overlay's horizontal filters built and written (sethfilt.cpp).
-void SetupHorzVideoFilter(tag_HKD_DEVICE_INFO* info, SetupOverlay_Params* params);
 // The advanced line-buffer mode: the scaler's line buffer split between
 // the luma (P1) and chroma (P23) planes with their wrap room, in octwords
 // (ovl_line_buffer.cpp). Any early stop leaves the mode off with zero

@@ -46,3 +46,13 @@ void ovl_legacy_init();
 // overlay has no display. fresh: 1 for a picture just taken from the list.
 uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* device_data, tag_PICT_DESC* picture, uint32_t overlay,
                                  uint32_t fresh);
+
+// The overlay's operation-list dispatch: the command-list dispatch in
+// parallel mode or with command lists on, else the register-only one.
+void ovl_dispatch_op_list(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
+// The decoder path's loopback step, the visitor the register-only dispatch
+// (through the services' operations, ovl_vdc_lb) and the legacy vertical
+// blank hand the decoder's list walk: one decoder picture of the overlay
+// released, the loopback's time measured and the list handed on to the
+// dispatch.
+void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay);

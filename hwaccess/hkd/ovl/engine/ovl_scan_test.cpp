@@ -2,7 +2,7 @@
 // the line factor with and without the clock generator, the interlaced
 // halving, the window's start and duration worked by hand, the index error,
 // and the decoder picture's two events with their start address and time.
-#include "hwaccess/hkd/ovl/ovl_scan.h"
+#include "hwaccess/hkd/ovl/engine/ovl_scan.h"
 
 #include <gtest/gtest.h>
 

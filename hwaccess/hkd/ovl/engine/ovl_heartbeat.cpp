@@ -1,15 +1,15 @@
 // The overlay heartbeat (see ovl_heartbeat.h).
-#include "hwaccess/hkd/ovl/ovl_heartbeat.h"
+#include "hwaccess/hkd/ovl/engine/ovl_heartbeat.h"
 
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/dlm/dlm.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
-#include "hwaccess/hkd/ovl/ovl_frame.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_frame.h"
 #include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_regs.h"
-#include "hwaccess/hkd/ovl/ovl_fd.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
 
 OvlHeartbeat g_ovl_heartbeat[OVL_UNITS];
 

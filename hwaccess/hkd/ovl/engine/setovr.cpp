@@ -1,7 +1,7 @@
 // The overlay set-up: an overlay request into its scaler's register
 // values, in the 21 steps of the scaler's programming, and the scaler's
 // memory request interval.
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/engine/setovr.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,8 +12,8 @@
 #include "hwaccess/hkd/ovl/bandwidth/calch.h"
 #include "hwaccess/hkd/ovl/filter/filter.h"
 #include "hwaccess/hkd/ovl/filter/sethfilt.h"
-#include "hwaccess/hkd/ovl/msg/ovl_enh.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/frame/hkd_service_ops.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
 #include "hwaccess/hfw/vyrmath.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
@@ -534,8 +534,8 @@ void horizontal_increments(Setup& s) {
                          d.AllowPreDownScale, d.ForcePreDownScale, &r.val_OV0_P1_H_INC, &r.val_OV0_P1_H_STEP_BY,
                          &r.val_OV0_P23_H_INC, &r.val_OV0_P23_H_STEP_BY, &g_luma_group, &g_p1_step, &g_p23_step,
                          &r.val_OV0_P1_PREDWNSC, &r.val_OV0_P23_PREDWNSC, &calc_mode);
-  AdjustVeeEnable(s.info, r.val_OV0_P1_H_STEP_BY != 0, r.val_OV0_P23_H_STEP_BY != 0);
-  AdjustDrEnable(s.info, r.val_OV0_P1_H_STEP_BY != 0, r.val_OV0_P23_H_STEP_BY != 0);
+  hkd_service_ops()->ovl_adjust_vee(s.info, r.val_OV0_P1_H_STEP_BY != 0, r.val_OV0_P23_H_STEP_BY != 0);
+  hkd_service_ops()->ovl_adjust_dr(s.info, r.val_OV0_P1_H_STEP_BY != 0, r.val_OV0_P23_H_STEP_BY != 0);
   if ((s.format == 13 || s.format == 16) && r.val_OV0_P1_PREDWNSC && !r.val_OV0_P23_PREDWNSC) {
     fail(__LINE__, "You must predownscale either the CrCb only, or both the CrCb and the Y together in planer modes.");
   }

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "hwaccess/hkd/ovl/loopback/vlb_info.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
 #include "hwaccess/hkd/ovl/ovl_engine.h"
 #include "hwaccess/hkd/frame/hkd_pict_desc.h"
 #include "hwaccess/lld/lld_device.h"
@@ -55,7 +55,7 @@ extern OvlFieldRecord g_ovl_fd[OVL_UNITS];
 OvlFieldRecord* ovl_fd_record(uint32_t overlay);
 void ovl_fd_init();
 
-// (ovlhki_fd_valid is the overlay component's, ovl_msg.h.)
+// (ovlhki_fd_valid is on the engine's floor, ovl_device.h.)
 
 // This field's input field descriptor, added to the source delay line.
 void ovlhki_get_next_fd(tag_HKD_DEVICE_INFO* info, VLB_Info* vlb);

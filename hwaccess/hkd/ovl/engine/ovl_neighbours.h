@@ -2,9 +2,10 @@
 // manager, the decoder host, the display and capture services and the
 // overlay component. Most are built in the engine's files (ovl_fd.cpp,
 // ovl_legacy.cpp, ovl_state.cpp, ovl_handlers.cpp, ovl_frame.cpp,
-// ovl_enable.cpp, loopback/vlbop.cpp); the rest are the neutral steps in
-// ovl_neighbours.cpp, the one place to replace when each arrives. The
-// records the engine shares with the frame are hkd/frame/hkd_records.h's.
+// ovl_enable.cpp; the loopback's own are in loopback/vlbop.h); the rest
+// are the neutral steps in ovl_neighbours.cpp, the one place to replace
+// when each arrives. The records the engine shares with the frame are
+// hkd/frame/hkd_records.h's.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +20,9 @@ void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t di
 // Interrupt routines of the overlay engine, reached from the interrupt core's
 // service lists and its display event dispatch (through the services'
 // operations, hkd/frame/hkd_service_ops.h).
-void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
-void vlbop_isr_handler(tag_HKD_DEVICE_INFO* info, uint32_t arg);
 void ovlhki_vline_handler();
 void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO* info);
-// The overlay engine's frame-rate conversion mode (ovl/ovl_frame.cpp): 0 off,
+// The overlay engine's frame-rate conversion mode (ovl/engine/ovl_frame.cpp): 0 off,
 // 1 running on the virtual timer, 2 overlay 1 bound to a partner.
 uint32_t ovlhki_get_wfrc_mode(tag_HKD_DEVICE_INFO* info);
 
@@ -39,7 +38,7 @@ struct tag_PICT_DESC;
 
 // What the display service asks of the overlay engine: whether an overlay
 // is busy (a display resynchronisation waits for it), the overlay bound to
-// it (the frame engine's, ovl/ovl_frame.cpp: 0 and the partner, or the
+// it (the frame engine's, ovl/engine/ovl_frame.cpp: 0 and the partner, or the
 // overlay itself when unbound; 11 for an overlay above 2), whether it is
 // enabled and in its normal running state (the colour-field number of a CRC
 // report), and the engine's per-field scan timing and events and its
@@ -53,12 +52,12 @@ void ovlhki_frc_compensate(tag_HKD_DEVICE_INFO* info);
 // 0: the caller also runs the vertical-blank and loopback steps.
 uint32_t ovlhki_process_PictDesc(tag_HKD_DEVICE_INFO* info, void* device_data, tag_PICT_DESC* picture, uint32_t overlay,
                                  uint32_t flag);
-// The frame engine's (hkd/ovl/ovl_frame.cpp): the next display buffer shown.
+// The frame engine's (hkd/ovl/engine/ovl_frame.cpp): the next display buffer shown.
 void ovlhki_process_vblank(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay);
 void ovlhki_process_lb(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay);
 // Events 1 to 3; events above 3 are refused (answer 1).
 uint32_t ovlhki_hb_clock(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t channel);
-// The overlay's dynamic-contrast hooks (hkd/ovl/ovl_colcon.cpp): the
+// The overlay's dynamic-contrast hooks (hkd/ovl/engine/ovl_colcon.cpp): the
 // histogram window of a source (the set-up flag 1 when the overlay has a
 // dynamic-contrast unit), the read-back into a picture's block, the analysis
 // of the picture with a tag, the analysis reset; 11 for an overlay without a
@@ -71,19 +70,7 @@ uint32_t ovlhki_dc_pd_ready(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_
 uint32_t ovlhki_notify_source_reset(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32_t error, uint32_t detail);
 
-// What the loopback writers ask of the overlay engine: a unit's loopback
-// writer disabled (its accept and finished interrupts off, its writer
-// enable cleared); 2 for a unit above 2.
-uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
-// The loopback dispatch's: a unit's writer enabled (its accept and finished
-// interrupts on, the writer started).
-void ovlhki_enable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
 struct OvlhkiOverlayState;
-// The decoder path's loopback step (ovl/loopback/vlbop.cpp), the visitor the
-// register-only dispatch and the legacy vertical blank hand the decoder's
-// list walk: one decoder picture of the overlay released, the loopback's
-// time measured and the list handed on to the dispatch.
-void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 
 // The overlay engine's refresh of a display, as the display-list manager and
 // the decoder host see it: each enabled overlay on that display takes its
@@ -103,13 +90,11 @@ void ovl_engine_records_init(tag_HKD_DEVICE_INFO* info);
 // later request groups ---------------------------------------------------------
 
 // The unit's overlay enabled or disabled (bound part 1: the second unit of a
-// bound pair; hkd/ovl/ovl_enable.cpp).
+// bound pair; hkd/ovl/engine/ovl_enable.cpp).
 void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t unit, uint32_t mode, uint32_t bound_part,
                            uint32_t enable);
-// An event posted to the unit's overlay state machine (flag 1: at once);
-// the unit's loopback reader stopped.
+// An event posted to the unit's overlay state machine (flag 1: at once).
 void ovlhki_state_switch_async(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, uint32_t event, uint32_t flag);
-void ovlhki_disable_vlbr(tag_HKD_DEVICE_INFO* info, uint32_t unit);
 // The frame-rate conversion's virtual-timer callback.
 void ovlhki_vtimer_handler(tag_HKD_DEVICE_INFO* info, uint32_t key, uint32_t index);
 // Which units one display clock drives.

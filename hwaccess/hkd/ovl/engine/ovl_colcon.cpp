@@ -8,10 +8,11 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/hkd/ovl/ovl_neighbours.h"
+#include "hwaccess/hkd/ovl/engine/ovl_colcon.h"
+#include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
-#include "hwaccess/hkd/ovl/msg/ovl_msg.h"
+#include "hwaccess/hkd/ovl/ovl_device.h"
 #include "hwaccess/hkd/frame/hkd_service_ops.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "platform/kernel/hostkernel.h"
@@ -94,13 +95,6 @@ uint32_t ovlhki_dc_readback(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint8_t
   ovlhki_dc_get_enabled(info, overlay, &unit);
   if (unit < 0 || !area) return 11;
   return HkiIc_DcReadHistogram(info, static_cast<uint32_t>(unit), reinterpret_cast<uint32_t*>(area));
-}
-
-uint32_t ovlhki_fd_valid(const OvlFieldDescriptor* fd) {
-  if (!fd || fd->Valid == 0) return 0;
-  const tag_PICT_DESC& p = fd->Picture;
-  if (p.nFieldSequenceLength == 0 || p.nFieldSequenceLength <= fd->FieldIndex) return 0;
-  return p.coded_width && p.coded_height && p.display_width && p.display_height ? 1 : 0;
 }
 
 uint32_t ovlhki_dc_setup(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t source, uint32_t instance,

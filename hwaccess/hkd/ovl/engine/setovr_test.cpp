@@ -3,7 +3,7 @@
 // compression checks, the request interval, and the horizontal filters it
 // builds and writes (none in the four-tap mode; no chroma table for a
 // chroma line of no width).
-#include "hwaccess/hkd/ovl/setovr.h"
+#include "hwaccess/hkd/ovl/engine/setovr.h"
 
 #include <gtest/gtest.h>
 
