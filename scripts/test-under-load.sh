@@ -40,9 +40,10 @@ for run in $(seq 1 "$RUNS"); do
     echo "under load: run $run of $RUNS FAILED in $seconds s (stress-ng --cpu $CPUS, load $load1):"
     sed -n '/The following tests FAILED:/,$p' "$logs/run$run"
   fi
-  # The slowest entries of the run, to see what the load stretches.
+  # The slowest entries of the run, to see what the load stretches (awk reads to the end: under pipefail a
+  # `head` that stops reading would end the script with sort's SIGPIPE).
   grep -E 'Test +#[0-9]+: ' "$logs/run$run" | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/' |
-    sort -rn | head -5 | awk '{printf "  %8.1f s  %s\n", $1, $2}'
+    sort -rn | awk 'NR <= 5 {printf "  %8.1f s  %s\n", $1, $2}'
 done
 if [ "$failed_runs" -ne 0 ]; then
   echo "under load: $failed_runs of $RUNS runs failed"
