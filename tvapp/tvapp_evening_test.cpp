@@ -701,6 +701,13 @@ std::string tvct_short_name(const std::string& ts, int major, int minor) {
   return name;
 }
 
+// What tesseract read with the gaps it may see between a condensed face's letters taken out.
+std::string name_letters(const std::string& read) {
+  std::string letters;
+  for (char c : read) letters += c == ' ' ? "" : std::string(1, c);
+  return letters;
+}
+
 // A channel that cannot play: the antenna's stream names 10.2 in its TVCT (programme 4 as dvbinfo reads it, its short
 // name from the record's bytes) but its PAT carries programme 3 alone (ffprobe), so 10.2 has no streams. The set on a
 // finished setup scans RF channel 2 ("2" ENTER) and plays 10.1; the channel entry "10.2" tunes 10.2, whose acquisition
@@ -775,12 +782,18 @@ TEST_F(Tvapp, AChannelWithoutStreamsShowsItsNumberAndNameAndWhyItIsDark) {
         "the banner after 10.2 was entered and acquired"))
         << r.out();
     type_after_entry = out.substr(banner + shown.size(), 4);
-    // The channel line: the number view's blue, read as 10.2 (not the line of the channel before).
+    // The channel line: the number view's blue, read as 10.2 (not the line of the channel before), and its name. The
+    // name view (62 pixels wide) may cut the name's end; tesseract may read a gap between its letters. The name's light
+    // grey over the translucent banner is keyed by its colour (a threshold cuts the condensed face's thin strokes:
+    // "Texte"); a shot taken while the channel before still lit the picture behind the banner keys that light in too,
+    // so such a shot is passed over for the next.
     have_line = have_line || catch_banner(
                                  [&](const MenuShot& s) {
                                    if (s.count(number, number_blue) <= 20) return false;
                                    read_number = s.read(number.x1, number.y1, number.x2, number.y2, true, "eng", files);
-                                   return read_number.find("10.2") != std::string::npos;
+                                   if (read_number.find("10.2") == std::string::npos) return false;
+                                   read_name = s.read_keyed(name_box, 0xFFFFFF, files);
+                                   return name_letters(read_name).find(name.substr(0, 4)) != std::string::npos;
                                  },
                                  closes, "line.png", &line);
     // Then the message in its colour, the channel line gone.
@@ -794,14 +807,9 @@ TEST_F(Tvapp, AChannelWithoutStreamsShowsItsNumberAndNameAndWhyItIsDark) {
                                closes, "why.png", &why);
   }
   EXPECT_EQ(type_after_entry.substr(0, 2), "3)") << "no picture on 10.2: " << r.out();
-  ASSERT_TRUE(have_line) << "10.2's channel line never read, last: " << read_number << "\n" << r.out();
-  // The name view (62 pixels wide) may cut the name's end; tesseract may read a gap between its letters. The name's
-  // light grey over the translucent banner is keyed by its colour (a threshold cuts the condensed face's thin strokes:
-  // "Texte").
-  read_name = line.read_keyed(name_box, 0xFFFFFF, files);
-  std::string letters;
-  for (char c : read_name) letters += c == ' ' ? "" : std::string(1, c);
-  EXPECT_NE(letters.find(name.substr(0, 4)), std::string::npos) << "the TVCT's name of 10.2: " << read_name;
+  ASSERT_TRUE(have_line) << "10.2's channel line never read whole, last: " << read_number << " / " << read_name
+                         << " for the TVCT's name " << name << "\n"
+                         << r.out();
   RecordProperty("banner_number", read_number);
   RecordProperty("banner_name", read_name);
   ASSERT_TRUE(have_why) << "the banner's message never read, last: " << read_why << "\n" << r.out();
