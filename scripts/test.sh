@@ -14,6 +14,8 @@ sha256sum -c --quiet testdata/SHA256SUMS || { echo "testdata/SHA256SUMS: a data 
 # differs from what the formatter makes of it fails here with its name.
 git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format-19 --dry-run -Werror \
   || { echo "clang-format: the files above differ from the house style (clang-format-19 -i FILE)"; exit 1; }
+# Commit subjects of at most 72 characters, from the commit the rule began at.
+scripts/check-subjects.sh || { echo "check-subjects: the commits above need shorter subjects (git rebase -i, reword)"; exit 1; }
 # shellcheck source=scripts/test-build.sh
 . scripts/test-build.sh
 
