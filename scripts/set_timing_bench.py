@@ -4,7 +4,7 @@ and channel changes (CH+ to the first picture), driven from outside.
 
 A fresh board whose first-time setup is marked done is put on the tree's
 broadcast (--antenna testdata/ts/atsc-av-psip.ts, RF channel 2) and scans
-RF channel 2 to play 10.1, as scripts/channel_changes.py does. Then:
+RF channel 2 to play 10.1 (scripts/running_set.py). Then:
 
   - the set is started again --boots times on that board: each boot's time
     runs from the start of tvapp to the middleware's CHANNEL_ACQUIRED
@@ -24,88 +24,18 @@ Prints the medians beside their goals and one RESULT line per figure
 """
 import argparse
 import os
-import queue
 import shutil
-import signal
 import statistics
-import subprocess
 import sys
 import tempfile
-import threading
-import time
 
-BOUND = 180.0  # seconds any one step may take on a loaded host
-ACQUIRED = "tvapp: middleware event 17 (12 bytes)"
-CHANNEL_UP = "(APP:ActiveApp: key 36)"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from running_set import ACQUIRED, BOUND, CHANNEL_UP, STATE, Set, bring_to_10_1, has  # noqa: E402
+
 TUNED = "@$ BCM:SetFrequency["
-STATE = "qe_process_acquiring_event: oldstate = "
 CHANNEL_FOUND = 0x002  # the acquisition word's "channel acquired" bit
 BOOT_GOAL = 5.0
 CHANGE_GOAL = 1.5
-
-
-class Set:
-    """A running tvapp whose output lines are kept with the time each was read."""
-
-    def __init__(self, tvapp, args):
-        self.lines = []  # (seconds since the start, line)
-        self.fresh = queue.Queue()
-        self.started = time.monotonic()
-        self.proc = subprocess.Popen([tvapp] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for raw in self.proc.stdout:
-            line = raw.decode(errors="replace").rstrip("\n")
-            entry = (time.monotonic() - self.started, line)
-            self.lines.append(entry)
-            self.fresh.put(entry)
-        self.fresh.put(None)
-
-    def wait_for(self, test, after=0.0):
-        """The time of the first line read after `after` that passes `test`; None within the bound."""
-        for t, line in list(self.lines):
-            if t >= after and test(line):
-                return t
-        end = time.monotonic() + BOUND
-        while True:
-            try:
-                entry = self.fresh.get(timeout=max(0.0, end - time.monotonic()))
-            except queue.Empty:
-                return None
-            if entry is None:
-                return None
-            t, line = entry
-            if t >= after and test(line):
-                return t
-
-    def type(self, words):
-        try:
-            self.proc.stdin.write((words + "\n").encode())
-            self.proc.stdin.flush()
-        except BrokenPipeError:
-            pass  # the set has ended: the waits after this see its end
-        return time.monotonic() - self.started
-
-    def power_off(self):
-        self.type("power")
-        try:
-            return self.proc.wait(BOUND)
-        except subprocess.TimeoutExpired:
-            return None
-
-    def kill(self):
-        try:
-            os.killpg(self.proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        self.proc.wait()
-
-
-def has(text):
-    return lambda line: text in line
 
 
 def channel_found(line):
@@ -118,25 +48,11 @@ def channel_found(line):
 
 
 def prepare(tvapp, board, antenna):
-    """The board: a first run makes it, its setup is marked done, a scan finds 10.1. None or why not."""
-    first = Set(tvapp, ["--board-root", board])
+    """The board: made by a first run, its setup marked done, a scan has found 10.1. None or why not."""
+    s, why = bring_to_10_1(tvapp, board, antenna)
+    if not s:
+        return why
     try:
-        if first.wait_for(has("picocom -b 115200 ")) is None or first.power_off() != 0:
-            return "the first run did not start and end"
-    finally:
-        first.kill()
-    with open(os.path.join(board, "mnt", "nvram", "APP_NVRAM.dat"), "w") as f:
-        f.write("[SetupStep]=<9>\n[Language]=<1>\n")
-    s = Set(tvapp, ["--board-root", board, "--antenna", antenna])
-    try:
-        if s.wait_for(has("(APP:ActiveApp: channel -2.-2 acquired)")) is None:
-            return "the set did not come up viewing"
-        s.type("2")
-        if s.wait_for(has("(APP:ActiveApp: key 12)")) is None:
-            return "the digit was not taken"
-        s.type("ok")
-        if s.wait_for(has(ACQUIRED)) is None:
-            return "the scan of RF channel 2 did not end playing 10.1"
         if s.power_off() != 0:
             return "\"power\" did not end the scan's run"
     finally:

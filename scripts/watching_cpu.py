@@ -3,9 +3,9 @@
 
 A fresh board whose first-time setup is marked done is put on the tree's
 broadcast (--antenna testdata/ts/atsc-av-psip.ts); "2" and OK on the
-console scan RF channel 2 and tune 10.1, as scripts/channel_changes.py
-does. Once the picture is on, the processor time of the set's processes
-(tvapp and the GUI program it forks) is read from /proc over --seconds of
+console scan RF channel 2 and tune 10.1 (scripts/running_set.py). Once
+the picture is on, the processor time of the set's processes (tvapp and
+the GUI program it forks) is read from /proc over --seconds of
 watching and printed as a share of one core beside the goal, "met" or
 "missed". With --threads it also prints each thread's share and wake-ups
 a second (its context switches), the busiest first.
@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from channel_changes import ACQUIRED, Set  # noqa: E402
+from running_set import bring_to_10_1  # noqa: E402
 
 GOAL_PERCENT = 4.0
 SETTLE_SECONDS = 3.0  # after the picture, before the measure: the tune's own work is done
@@ -68,30 +68,6 @@ def sample(pids):
     return seen
 
 
-def bring_up(tvapp, antenna, folder):
-    """The set on 10.1, or None (and why)."""
-    board = os.path.join(folder, "board")
-    first = Set(tvapp, ["--board-root", board], folder, "first")
-    try:
-        if not first.wait_for("picocom -b 115200 ") or first.power_off() != 0:
-            return None, "the first run did not start and end"
-    finally:
-        first.kill()
-    with open(os.path.join(board, "mnt", "nvram", "APP_NVRAM.dat"), "w") as f:
-        f.write("[SetupStep]=<9>\n[Language]=<1>\n")
-    s = Set(tvapp, ["--board-root", board, "--antenna", antenna], folder, "out")
-    steps = [(None, "(APP:ActiveApp: channel -2.-2 acquired)\n", "the set did not come up viewing"),
-             ("2", "(APP:ActiveApp: key 12)\n", "the digit was not taken"),
-             ("ok", ACQUIRED, "the scan of RF channel 2 did not end playing 10.1")]
-    for words, wanted, why in steps:
-        if words:
-            s.type(words)
-        if not s.wait_for(wanted):
-            s.kill()
-            return None, why
-    return s, None
-
-
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
@@ -102,7 +78,7 @@ def main():
     a = parser.parse_args()
     folder = tempfile.mkdtemp(prefix="vyr-watching-")
     try:
-        s, why = bring_up(a.tvapp, a.antenna, folder)
+        s, why = bring_to_10_1(a.tvapp, os.path.join(folder, "board"), a.antenna)
         if not s:
             print(why)
             return 2
