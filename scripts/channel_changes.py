@@ -19,7 +19,6 @@ and the figure at the end; exits 1 when a change failed, 2 when the set
 could not be brought to 10.1. Long by nature: it is run by hand, not by the
 test suite.
 """
-import argparse
 import os
 import shutil
 import statistics
@@ -28,7 +27,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from running_set import ACQUIRED, BOUND, CHANNEL_UP, NOT_ACQUIRED, STATE, bring_to_10_1, has  # noqa: E402
+from running_set import ACQUIRED, BOUND, CHANNEL_UP, NOT_ACQUIRED, STATE, arguments, bring_to_10_1, has  # noqa: E402
 
 
 def change(s):
@@ -50,10 +49,7 @@ def change(s):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tvapp", default=os.path.join(here, "..", "build", "run", "tvapp", "tvapp"))
-    parser.add_argument("--antenna", default=os.path.join(here, "..", "testdata", "ts", "atsc-av-psip.ts"))
+    parser = arguments("run")
     parser.add_argument("--changes", type=int, default=100)
     a = parser.parse_args()
     folder = tempfile.mkdtemp(prefix="vyr-changes-")

@@ -8,6 +8,7 @@ first-time setup done and scans RF channel 2 of the tree's broadcast ("2"
 and OK on the console), which tunes 10.1, the one channel of the stream
 whose programme is on the air.
 """
+import argparse
 import os
 import queue
 import signal
@@ -92,6 +93,15 @@ class Set:
         except ProcessLookupError:
             pass
         self.proc.wait()
+
+
+def arguments(build):
+    """A parser of the options every running-set script takes: the tvapp (of `build`, e.g. "bench") and the antenna."""
+    tree = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tvapp", default=os.path.join(tree, "build", build, "tvapp", "tvapp"))
+    parser.add_argument("--antenna", default=os.path.join(tree, "testdata", "ts", "atsc-av-psip.ts"))
+    return parser
 
 
 def has(text):

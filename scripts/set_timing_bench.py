@@ -22,7 +22,6 @@ Prints the medians beside their goals and one RESULT line per figure
 
     scripts/set_timing_bench.py [--tvapp BUILD/tvapp/tvapp] [--boots 5] [--changes 15]
 """
-import argparse
 import os
 import shutil
 import statistics
@@ -30,7 +29,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from running_set import ACQUIRED, BOUND, CHANNEL_UP, STATE, Set, bring_to_10_1, has  # noqa: E402
+from running_set import ACQUIRED, BOUND, CHANNEL_UP, STATE, Set, arguments, bring_to_10_1, has  # noqa: E402
 
 TUNED = "@$ BCM:SetFrequency["
 CHANNEL_FOUND = 0x002  # the acquisition word's "channel acquired" bit
@@ -85,10 +84,7 @@ def result(name, seconds, goal):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tvapp", default=os.path.join(here, "..", "build", "bench", "tvapp", "tvapp"))
-    parser.add_argument("--antenna", default=os.path.join(here, "..", "testdata", "ts", "atsc-av-psip.ts"))
+    parser = arguments("bench")
     parser.add_argument("--boots", type=int, default=5)
     parser.add_argument("--changes", type=int, default=15)
     a, _ = parser.parse_known_args()  # bench.sh hands every benchmark its own arguments

@@ -16,7 +16,6 @@ Run by scripts/bench.sh as one of the benchmarks (watching_cpu), on a
 Release build; its RESULT line goes into bench.sh's table. Exits 2 when the
 set could not be brought to 10.1.
 """
-import argparse
 import os
 import shutil
 import subprocess
@@ -25,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from running_set import bring_to_10_1  # noqa: E402
+from running_set import arguments, bring_to_10_1  # noqa: E402
 
 GOAL_PERCENT = 4.0
 SETTLE_SECONDS = 3.0  # after the picture, before the measure: the tune's own work is done
@@ -69,10 +68,7 @@ def sample(pids):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tvapp", default=os.path.join(here, "..", "build", "bench", "tvapp", "tvapp"))
-    parser.add_argument("--antenna", default=os.path.join(here, "..", "testdata", "ts", "atsc-av-psip.ts"))
+    parser = arguments("bench")
     parser.add_argument("--seconds", type=float, default=30.0)
     parser.add_argument("--threads", action="store_true")
     a = parser.parse_args()
