@@ -103,11 +103,11 @@ void GenFont_DonePort() {
 
 int GenFont_RegisterFile(const char* path) {
   if (!path) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return GEN_ERR_INVALID_PARAMETER;
   }
   if (!g_engine) {
-    GEN_REPORT(GEN_ERR_NOT_INITIALIZED);
+    gen_report(GEN_ERR_NOT_INITIALIZED);
     return GEN_ERR_NOT_INITIALIZED;
   }
   const int r = fonts::font_register_file(g_engine, path, nullptr);
@@ -122,12 +122,12 @@ int GenFont_RegisterFile(const char* path) {
 
 GenFontRecord* GenFont_Open(const GenFontResource* resource) {
   if (!resource) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return nullptr;
   }
   auto* font = static_cast<GenFontRecord*>(std::calloc(1, sizeof(GenFontRecord)));
   if (!font) {
-    GEN_REPORT(GEN_ERR_NO_MEMORY);
+    gen_report(GEN_ERR_NO_MEMORY);
     return nullptr;
   }
   font->faces =
@@ -147,7 +147,7 @@ GenFontRecord* GenFont_Open(const GenFontResource* resource) {
     if (face.italic) name += " Italic";
     FontClient* client = nullptr;
     if (!g_engine || fonts::font_client_create(g_engine, &client) != fonts::kFontOk) {
-      GEN_REPORT(GEN_ERR_NO_MEMORY);
+      gen_report(GEN_ERR_NO_MEMORY);
       delete_clients(font);
       std::free(font->faces);
       std::free(font);
@@ -184,7 +184,7 @@ GenFontRecord* GenFont_Open(const GenFontResource* resource) {
 
 void GenFont_Close(GenFontRecord* font) {
   if (!font) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return;
   }
   delete_clients(font);
@@ -206,7 +206,7 @@ void GenFont_TrimCache() {
 
 GenGlyph* GenFont_GetGlyph(GenFontRecord* font, uint16_t code) {
   if (!font || code == 0) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return nullptr;
   }
   GenFont_TrimCache();
@@ -231,7 +231,7 @@ GenGlyph* GenFont_GetGlyph(GenFontRecord* font, uint16_t code) {
     hit = static_cast<GenGlyph*>(std::malloc(sizeof(GenGlyph) + w * h));
     if (!hit) {
       fonts::font_glyph_release(client, rendered);
-      GEN_REPORT(GEN_ERR_NO_MEMORY);
+      gen_report(GEN_ERR_NO_MEMORY);
       return nullptr;
     }
     std::memset(hit, 0, sizeof(GenGlyph));
@@ -265,12 +265,12 @@ GenGlyph* GenFont_GetGlyph(GenFontRecord* font, uint16_t code) {
 
 int32_t GenFont_ReleaseGlyph(GenGlyph* glyph) {
   if (!glyph) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return 0;
   }
   if (glyph->useCount <= 0) {
     // An unpaired release: reported, the count stays at 0.
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return glyph->useCount;
   }
   return --glyph->useCount;

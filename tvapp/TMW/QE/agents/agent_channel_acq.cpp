@@ -26,9 +26,6 @@ constexpr uint32_t kAudioLedPause = 800;  // ms before an audio-led stream is he
 constexpr int32_t kBootStageChannel = 42;
 constexpr int32_t kBootStageSource = 40;
 
-#define CA_REPORT(result, path, text) \
-  qe_report_error((result), channel_agent_report_handle(path), kFile, __LINE__, (text))
-
 bool has(uint32_t word, uint32_t mask) { return (word & mask) == mask; }
 
 // The word after event value v: v = 2^n sets bit n (and its known bit up
@@ -165,7 +162,8 @@ int32_t channel_agent_is_external_audio(int32_t path) {
   if (type != 5) return 0;
   AudioSignalInfo info{};
   if (const int32_t r = streaming_agent_get_audio_signal_info(path, &info); r != 0) {
-    CA_REPORT(r, path, "streaming_agent_get_audio_signal_info( path, &audioSignalInfo )");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                    "streaming_agent_get_audio_signal_info( path, &audioSignalInfo )");
     return 0;
   }
   return info.SamplingFrequency != 0 ? 1 : 0;
@@ -181,8 +179,9 @@ int32_t channel_agent_acquired(int32_t path, uint32_t outputs, int32_t video, in
     CM_CHANNEL_DATA data{};
     if (const int32_t r = CM_GetVirtualChannelInfo(channel_agent_path_handle(path), -2, -2, &mask, &data, nullptr);
         r != 0) {
-      CA_REPORT(r, path,
-                "CM_GetVirtualChannelInfo(APP_GET_MODULE_INDEX_HANDLE(path), channel, &favorite_mask, &data, NULL)");
+      qe_report_error(
+          r, channel_agent_report_handle(path), kFile, __LINE__,
+          "CM_GetVirtualChannelInfo(APP_GET_MODULE_INDEX_HANDLE(path), channel, &favorite_mask, &data, NULL)");
       return r;
     }
     if (data.flags & CM_FLAG_STATUS) {
@@ -198,14 +197,16 @@ int32_t channel_agent_acquired(int32_t path, uint32_t outputs, int32_t video, in
   }
   if (video) {
     if (const int32_t r = streaming_agent_mute_video(path, outputs, 0); r != 0) {
-      CA_REPORT(r, path, "streaming_agent_mute_video(path, outputSelect, FALSE)");
+      qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                      "streaming_agent_mute_video(path, outputSelect, FALSE)");
       return r;
     }
     p->videoOn = 1;
   }
   if (audio) {
     if (const int32_t r = streaming_agent_mute_audio(path, outputs, 0, 0); r != 0) {
-      CA_REPORT(r, path, "streaming_agent_mute_audio(path, outputSelect, FALSE, FALSE)");
+      qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                      "streaming_agent_mute_audio(path, outputSelect, FALSE, FALSE)");
       return r;
     }
     p->audioOn = 1;
@@ -346,7 +347,7 @@ int32_t channel_agent_rating(int32_t path, int32_t allowed) {
   ChannelPathRecord* p = channel_agent_path_record(path);
   if (!p) return 0;
   if (const int32_t r = event_agent_ignore_keys(0); r != 0) {
-    CA_REPORT(r, path, "event_agent_ignore_keys( FALSE )");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__, "event_agent_ignore_keys( FALSE )");
     return r;
   }
   if (p->lockEnabled == 0) allowed = 1;

@@ -93,7 +93,7 @@ int32_t streaming_agent_set_dual_window_option(uint32_t mode) {
   const uint32_t stored = mode <= 3 ? mode : 0;
   g_avsmCurrentState.dualWindowMode = stored;
   const int32_t r = AVSM_SetOutputOption(stored);
-  if (r != 0) SA_REPORT(r, "AVSM_SetOutputOption( mode )");
+  if (r != 0) qe_report_error(r, g_moduleHandle, kFile, __LINE__, "AVSM_SetOutputOption( mode )");
   return 0;
 }
 
@@ -180,7 +180,8 @@ int32_t streaming_agent_set_scaling(int32_t path, uint32_t view_mode, int32_t st
   if (store) {
     const int32_t r = BCM_SetPathProperty(bcm_path(path), KOVA_PROP_VIDEO_VIEW_MODE, static_cast<int32_t>(view_mode));
     if (r != 0) {
-      SA_REPORT(r, "BCM_SetPathProperty( bcmPath, KOVA_PROP_VIDEO_VIEW_MODE, viewMode )");
+      qe_report_error(r, g_moduleHandle, kFile, __LINE__,
+                      "BCM_SetPathProperty( bcmPath, KOVA_PROP_VIDEO_VIEW_MODE, viewMode )");
       return tmw_map_bcm_result(r);
     }
   }
@@ -198,7 +199,8 @@ int32_t streaming_agent_configure_output(int32_t path) {
   int32_t view_mode = 0;
   const int32_t r = BCM_GetPathProperty(bcm_path(path), KOVA_PROP_VIDEO_VIEW_MODE, &view_mode);
   if (r != 0) {
-    SA_REPORT(r, "BCM_GetPathProperty( bcmPath, KOVA_PROP_VIDEO_VIEW_MODE, &viewMode )");
+    qe_report_error(r, g_moduleHandle, kFile, __LINE__,
+                    "BCM_GetPathProperty( bcmPath, KOVA_PROP_VIDEO_VIEW_MODE, &viewMode )");
     return tmw_map_bcm_result(r);
   }
   if (st.pipActive) {
