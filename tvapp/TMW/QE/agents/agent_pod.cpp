@@ -22,6 +22,7 @@
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/TMW/ace/ace_os.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_thread.h"
@@ -407,9 +408,9 @@ int32_t pod_agent_get_applications(void** block, uint32_t* size) {
 }
 
 int32_t pod_agent_get_system_params(uint32_t count, const uint32_t* params) {
-  if (count) std::printf("Requested number of params = %d, supporting 0\n", static_cast<int>(count));
+  if (count) tmw_console("Requested number of params = %d, supporting 0\n", static_cast<int>(count));
   for (uint32_t i = 0; params && i < count; ++i) {
-    if (params[i] != 8) std::printf("Unsupported System parameter = %d\n", static_cast<int>(params[i]));
+    if (params[i] != 8) tmw_console("Unsupported System parameter = %d\n", static_cast<int>(params[i]));
   }
   return 1;
 }

@@ -15,6 +15,7 @@
 #include "tvapp/TMW/QE/agents/agent_cc.h"
 #include "tvapp/TMW/QE/agents/agent_channel.h"
 #include "tvapp/TMW/QE/agents/agent_pmcm.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/graphics/pmcm.h"
 #include "tvapp/TMW/QE/agents/agent_pod.h"
 #include "tvapp/TMW/QE/agents/agent_profile.h"
@@ -249,7 +250,7 @@ void alert_thread(void*) {
       }
       const int r = VyrCore_EventWait(a.wake, 1, 5);
       if (r == 0) break;
-      if (r != 1) std::printf("ERROR: Core Event Wait failed\n");
+      if (r != 1) tmw_console("ERROR: Core Event Wait failed\n");
     }
     if (locked) {
       const bool detach = give_up_handle(a);

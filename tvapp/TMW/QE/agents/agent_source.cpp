@@ -21,6 +21,7 @@
 #include "tvapp/TMW/QE/frame/app.h"
 #include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/agents/media/ddm_agent.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ int32_t get_source_type(int32_t source, const InputConfig* config) {
     case BCM_INPUT_KIND_HDMI: return 5;
     case BCM_INPUT_KIND_VGA: return 6;
     case BCM_INPUT_KIND_USB: return TMW_SOURCE_TYPE_MEDIA;
-    default: std::printf("agent_source get_source_type SYSTEM CRASH HERE\n"); return 1;
+    default: tmw_console("agent_source get_source_type SYSTEM CRASH HERE\n"); return 1;
   }
 }
 
@@ -326,7 +327,7 @@ int32_t source_agent_set_input_path(int32_t path, int32_t hybrid_mode) {
       }
     }
   }
-  std::printf("source_agent_set_input_path: set input source to %lu.\n",
+  tmw_console("source_agent_set_input_path: set input source to %lu.\n",
               static_cast<unsigned long>(static_cast<uint32_t>(p.source)));
   return 0;
 }

@@ -27,6 +27,7 @@
 #include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -414,7 +415,7 @@ int32_t streaming_agent_start(int32_t path) {
   if (HandleEntry* e = entry_of(path)) e->started = 1;
 
   if (path == g_avsmCurrentState.audioFocusPath && (acquisition(path) & kAcqFormatSupported)) {
-    std::printf("\n===TMW_SOURCE_VIDEO_FORMAT_SUPPORTED==");
+    tmw_console("\n===TMW_SOURCE_VIDEO_FORMAT_SUPPORTED==");
     bool streams = true;
     if (source_type(path) == kTypeHdmi) {
       AudioSignalInfo audio{};

@@ -24,6 +24,7 @@
 #include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -366,7 +367,7 @@ void streaming_agent_YUV_auto_sync(int32_t path) {
   if (!valid_path(path)) return;
   int32_t horizontal = 0;
   if (!property(path, KOVA_PROP_VIDEO_HORIZONTAL_POSITION, &horizontal) || avsm_dbg_ppauto_forced()) {
-    std::printf("####streaming_agent_YUV_auto_sync");
+    tmw_console("####streaming_agent_YUV_auto_sync");
     adjust(path, true);
     return;
   }
