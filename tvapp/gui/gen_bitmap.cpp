@@ -7,6 +7,7 @@
 
 #include "tvapp/graphics/bcl_draw.h"
 #include "tvapp/gui/gen_port.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit_resource.h"
 
 BclContext* gen_port_context = nullptr;
@@ -40,9 +41,9 @@ const char* module_of(const char* path) {
 int Gen_ReportError(int code, const char* path, int line) {
   const char* module = module_of(path);
   for (const ErrorText& e : kErrorTexts) {
-    if (e.code == code) return std::printf("\nERROR: %s Module %s at line %d\n", e.text, module, line);
+    if (e.code == code) return gui_console("\nERROR: %s Module %s at line %d\n", e.text, module, line);
   }
-  return std::printf("\nERROR: Error code 0x%02X in module %s at line %d\n", static_cast<unsigned>(code), module, line);
+  return gui_console("\nERROR: Error code 0x%02X in module %s at line %d\n", static_cast<unsigned>(code), module, line);
 }
 
 uint32_t gen_port_create_surface(uint32_t width, uint32_t height) {

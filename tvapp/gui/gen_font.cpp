@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tvapp/gui/gen_port.h"
+#include "tvapp/gui/gui_console.h"
 
 using fonts::FontClient;
 using fonts::FontEngine;
@@ -112,7 +113,7 @@ int GenFont_RegisterFile(const char* path) {
   }
   const int r = fonts::font_register_file(g_engine, path, nullptr);
   if (r != fonts::kFontOk) {
-    std::printf(
+    gui_console(
         "The registration of the font file '%s' is failed. The iType(R) font engine has raised the error code "
         "'%d'.\n",
         path, r);
@@ -156,7 +157,7 @@ GenFontRecord* GenFont_Open(const GenFontResource* resource) {
     font->faces[i] = client;
     const int selected = fonts::font_select(client, name.c_str());
     if (selected != fonts::kFontOk) {
-      std::printf(
+      gui_console(
           "The font '%s' is not available. The iType(R) font engine has raised the error code '%d'. Ensure, "
           "that the font is installed and registered properly by the font engine.\n",
           name.c_str(), selected);
