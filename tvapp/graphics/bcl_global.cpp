@@ -14,6 +14,7 @@
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/bcl_internal.h"
 #include "tvapp/graphics/bcl_process.h"
+#include "tvapp/graphics/graphics_console.h"
 #include "tvapp/graphics/packet_server.h"
 
 namespace {
@@ -61,7 +62,7 @@ BclChip* open_chip(uint32_t index, uint32_t* device) {
   if (!c->chip) return c;
   uint32_t planes = planes_of(*device);
   if (planes == 0) {
-    std::printf("New Chip ID not handled yet in BCL!!! %lx\n", static_cast<unsigned long>(*device));
+    graphics_console("New Chip ID not handled yet in BCL!!! %lx\n", static_cast<unsigned long>(*device));
     planes = 1;
   }
   c->displayCount = planes;
@@ -295,7 +296,7 @@ void bclDebugPrintDescriptors() {
   }
   line[kBclDescriptors] = '\r';
   line[kBclDescriptors + 1] = 0;
-  std::printf("%s", line);
+  graphics_console("%s", line);
 }
 
 uint32_t bclDebugCountChips() {
@@ -303,7 +304,7 @@ uint32_t bclDebugCountChips() {
   if (!g) return 0;
   uint32_t n = 0;
   for (const BclChip* c = g->chips; c; c = c->next) ++n;
-  if (n != g->chipCount) std::printf("YOWSA\n");
+  if (n != g->chipCount) graphics_console("YOWSA\n");
   return n;
 }
 

@@ -11,6 +11,7 @@
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/graphics/bcl_internal.h"
+#include "tvapp/graphics/graphics_console.h"
 
 namespace {
 
@@ -316,7 +317,7 @@ int bclShowOnOverlay(BclSurfaceObject* surface, uint32_t value) {
   } else {
     uint32_t mode = 0;
     if (HwlDisp_GetMode(display_handle(index), &mode) != 0) {
-      std::printf("PMCM Can't Get display mode\n");
+      graphics_console("PMCM Can't Get display mode\n");
       mode = 0;
     }
     const uint32_t word = DispModeWord(mode);

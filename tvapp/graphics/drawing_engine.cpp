@@ -14,6 +14,7 @@
 #include "tvapp/graphics/bcl_draw.h"
 #include "tvapp/graphics/bcl_internal.h"
 #include "tvapp/graphics/glyph_blit.h"
+#include "tvapp/graphics/graphics_console.h"
 
 namespace {
 
@@ -296,7 +297,7 @@ void glyphCacheFlush(BclContext* context) {
   if (!c || !c->glyphCache) return;
   uint32_t n = 0;
   for (GlyphCacheEntry* e = c->glyphCache; e && n < kGlyphCacheEntries; e = e->next, ++n) e->key = kGlyphCacheEmpty;
-  if (n < kGlyphCacheEntries) std::printf("ERROR ran off glyph cache list!!!");
+  if (n < kGlyphCacheEntries) graphics_console("ERROR ran off glyph cache list!!!");
 }
 
 // ---- Fonts --------------------------------------------------------------------------------------------
@@ -375,7 +376,7 @@ int drawingEngineSetFont(BclContext* context, const char* name) {
   FontClient* cl = client(gc);
   if (!cl || !name || fonts::font_select(cl, engine_name) != fonts::kFontOk ||
       fonts::font_select_charmap(cl, 3, 1) != fonts::kFontOk) {
-    std::printf("vyr2DMDrawString (PVQ) (%s) could not set font\n", engine_name);
+    graphics_console("vyr2DMDrawString (PVQ) (%s) could not set font\n", engine_name);
     return kBclNotSupported;
   }
   return apply_current_size(gc);
@@ -495,7 +496,7 @@ int text_call(BclContext* context, int32_t x, int32_t y, const char* string, uin
               uint32_t draw, uint32_t* width, uint32_t* height, int32_t* top, DrawingEngineInk* ink) {
   Bcl2dmContext* c = bcl2dmContextOf(context);
   if (!c) {
-    std::printf("drawingEngine: Bad gc");
+    graphics_console("drawingEngine: Bad gc");
     return kBclBadContext;
   }
   if (draw) {
@@ -509,7 +510,7 @@ int text_call(BclContext* context, int32_t x, int32_t y, const char* string, uin
   const bool eight = draw && c->drawSurface->descriptor->formatBits == 8;
   if (draw && !eight) {
     if (bclEnsureScratch(context) != kBclOk) {
-      std::printf("DrawingEngine: bad scratch");
+      graphics_console("DrawingEngine: bad scratch");
       return kBclOutOfMemory;
     }
     const int32_t saved[4] = {c->clipX, c->clipY, c->clipWidth, c->clipHeight};

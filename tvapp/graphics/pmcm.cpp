@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/graphics/graphics_console.h"
 #include "tvapp/graphics/pmcm_internal.h"
 
 namespace {
@@ -92,7 +93,7 @@ int32_t PMCM_SetRendSurface(uint32_t handle, PmcmSurface* surface, uint32_t prio
   // A fifth surface has no slot: refused rather than keyed -1.
   const uint32_t key = pmcm_AllocSlot();
   if (key == kPmcmSlotTaken) {
-    std::printf("PMCM_SetRendSurface: no free surface slot\n");
+    graphics_console("PMCM_SetRendSurface: no free surface slot\n");
     return PMCM_REFUSED;
   }
   surface->priority = priority & 0xFF;

@@ -15,6 +15,7 @@
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/bcl_draw.h"
 #include "tvapp/graphics/drawing_engine.h"
+#include "tvapp/graphics/graphics_console.h"
 #include "tvapp/graphics/pmcm_internal.h"
 
 namespace {
@@ -40,7 +41,7 @@ void copy_from(BclContext* c, uint32_t source, int32_t sx, int32_t sy, int32_t w
   const int copied = bclCopyRect(c, sx, sy, w, h, dx, dy, w, h);
   bclBindSurface(c, source, kBclUnbind, 0);
   if (bound != 0 || copied != 0) {
-    std::printf("PMCM copy of surface 0x%lX failed (%d, %d)\n", static_cast<unsigned long>(source), bound, copied);
+    graphics_console("PMCM copy of surface 0x%lX failed (%d, %d)\n", static_cast<unsigned long>(source), bound, copied);
   }
 }
 
@@ -293,8 +294,8 @@ void ComposeEnvironments() {
   const int finished = bcl2dmFinish(bcl2dmContextOf(c)->engine);
   const volatile uint32_t* first = reinterpret_cast<const volatile uint32_t*>(static_cast<uintptr_t>(address));
   if (finished != 0 || first == nullptr || (*first & 0xFFFFFF) != g.frameCounter) {
-    std::printf("PMCM frame %lu not drawn by the 2D engine (%d), not shown\n",
-                static_cast<unsigned long>(g.frameCounter), finished);
+    graphics_console("PMCM frame %lu not drawn by the 2D engine (%d), not shown\n",
+                     static_cast<unsigned long>(g.frameCounter), finished);
     for (size_t i = 0; i < count; ++i) taken[i]->dirty = 1;
     pmcm_store(g.frameUndrawn, 1);
     VyrCore_MutexUnlock(g.surfaceLock);
@@ -303,13 +304,13 @@ void ComposeEnvironments() {
   pmcm_store(g.frameUndrawn, 0);
 
   if (const int r = HwlOvl_SetSrcOffset(g.overlay, offset, 1); r != 0) {
-    std::printf("\nHwlOvl_SetSrcOffset() returned an error = 0x%X line %d of %s\n", static_cast<unsigned>(r), 270,
-                "ComposeEnvironments");
+    graphics_console("\nHwlOvl_SetSrcOffset() returned an error = 0x%X line %d of %s\n", static_cast<unsigned>(r), 270,
+                     "ComposeEnvironments");
   }
   if (in.surfaces != nullptr && in.surfaces->visible == 1) {
     if (const int r = HwlOvl_Enable(g.overlay, 1); r != 0) {
-      std::printf("\nHwlOvl_Enable() returned an error = 0x%X line %d of %s\n", static_cast<unsigned>(r), 281,
-                  "ComposeEnvironments");
+      graphics_console("\nHwlOvl_Enable() returned an error = 0x%X line %d of %s\n", static_cast<unsigned>(r), 281,
+                       "ComposeEnvironments");
     }
   }
 
@@ -382,7 +383,7 @@ int32_t PMCM_Scroll(uint32_t /*handle*/, uint32_t mode, const char* text) {
   }
   if (g.tickerSurface == 0) {
     VyrCore_MutexUnlock(g.compLock);
-    std::printf("PMCM_Scroll surface failed");
+    graphics_console("PMCM_Scroll surface failed");
     return 0;
   }
   g.tickerTextWidth = static_cast<uint16_t>(w);

@@ -15,6 +15,7 @@
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/graphics/bcl_draw.h"
 #include "tvapp/graphics/drawing_engine.h"
+#include "tvapp/graphics/graphics_console.h"
 #include "tvapp/graphics/pmcm_internal.h"
 
 namespace {
@@ -23,24 +24,25 @@ constexpr char kTickerFont[] = "fonts/cctv_ssm.ttf";
 constexpr uint32_t kWidthOverrideControl = 0x3E01007;
 
 void pmcm_SetupOutputPlane(PmcmGlobal& g, uint32_t index) {
-  if (Hwl_Open(0, &g.chip) != 0) std::printf("PMCM Error Hwl_Open()\n");
+  if (Hwl_Open(0, &g.chip) != 0) graphics_console("PMCM Error Hwl_Open()\n");
   if (index > 2) {
-    std::printf("Invalid Index\n");
+    graphics_console("Invalid Index\n");
   } else {
     uint32_t already = 0;
-    if (HwlDisp_Open(&g.display, g.chip, 1, HWL_MODE_SHARED, &already) != 0) std::printf("PMCM Error HwlDisp_Open()\n");
+    if (HwlDisp_Open(&g.display, g.chip, 1, HWL_MODE_SHARED, &already) != 0)
+      graphics_console("PMCM Error HwlDisp_Open()\n");
     if (HwlOvl_Open(&g.overlay, g.chip, HWL_OVL_GR0, HWL_MODE_SHARED, &already) != 0) {
-      std::printf("PMCM Error HwlOvl_Open()\n");
+      graphics_console("PMCM Error HwlOvl_Open()\n");
     }
   }
-  if (HwlOvl_Connect(g.overlay, HWL_DISP, g.display) != 0) std::printf("Error HwlOvl_Connect()\n");
+  if (HwlOvl_Connect(g.overlay, HWL_DISP, g.display) != 0) graphics_console("Error HwlOvl_Connect()\n");
   uint32_t alignment = 0, pitch = 0;
-  if (HwlOvl_SetSrcFormat(g.overlay, 0, &alignment) != 0) std::printf("PMCM Error HwlOvl_SetSrcFormat()\n");
+  if (HwlOvl_SetSrcFormat(g.overlay, 0, &alignment) != 0) graphics_console("PMCM Error HwlOvl_SetSrcFormat()\n");
   if (HwlOvl_SetSrcWindowSize(g.overlay, g.osdWidth, g.osdHeight, &pitch) != 0) {
-    std::printf("PMCM Error HwlOvl_SetSrcWindow()\n");
+    graphics_console("PMCM Error HwlOvl_SetSrcWindow()\n");
   }
   if (const int r = HwlOvl_SetDstWindow(g.overlay, &g.primaryRect, 0); r != 0) {
-    std::printf("PMCM Error (%d) HwlOvl_SetDstWindow()\n", r);
+    graphics_console("PMCM Error (%d) HwlOvl_SetDstWindow()\n", r);
   }
   HwlOvl_SetGraphicsAlpha(g.overlay, 1, 0, 255);
 }
@@ -90,10 +92,10 @@ int32_t PMCM_Initialize(uint32_t instance, uint32_t* handle, HWL_RECT primary_re
     return 0;
   }
 
-  if (bclInitialize() != 0) std::printf("PMCM Error bclInitialize()\n");
-  if (bclCreateContext(&g.context, 0x3E00003) != 0) std::printf("PMCM Error bclCreateContext()\n");
+  if (bclInitialize() != 0) graphics_console("PMCM Error bclInitialize()\n");
+  if (bclCreateContext(&g.context, 0x3E00003) != 0) graphics_console("PMCM Error bclCreateContext()\n");
   if (drawingEngineLoadFont(g.context, kTickerFont, &g.font) != 0) {
-    std::printf("PMCM Error drawingEngineLoadFont(%s)\n", kTickerFont);
+    graphics_console("PMCM Error drawingEngineLoadFont(%s)\n", kTickerFont);
   } else {
     drawingEngineSetFont(g.context, g.font);
     drawingEngineSetFontStyle(g.context, 0);
@@ -117,7 +119,7 @@ int32_t PMCM_Initialize(uint32_t instance, uint32_t* handle, HWL_RECT primary_re
 
   BcmOutputConfig output{};
   if (const int32_t r = BCM_GetOutputConfig(1, &output); r != 0) {
-    std::printf("\n BCM_GetOutputConfig returned brc = %d, setting aspect ratio to 4x3\n", static_cast<int>(r));
+    graphics_console("\n BCM_GetOutputConfig returned brc = %d, setting aspect ratio to 4x3\n", static_cast<int>(r));
     g.aspect = 2;
   } else {
     g.aspect = output.AspectRatio;
@@ -134,7 +136,7 @@ int32_t PMCM_Initialize(uint32_t instance, uint32_t* handle, HWL_RECT primary_re
   const uint32_t attributes[] = {kBclHeight, g.osdHeight,       kBclWidth, g.osdWidth, kBclShareable,
                                  1,          kBclDisplayBuffer, 0,         kBclEnd};
   if (configs == nullptr || count == 0 || bclCreateSurface(g.context, configs[0], attributes, &g.compSurface) != 0) {
-    std::printf("PMCM Error bclCreateSurface()\n");
+    graphics_console("PMCM Error bclCreateSurface()\n");
   }
   if (configs != nullptr) bclDestroyFormat(configs);
   if (single) {
@@ -157,8 +159,8 @@ int32_t PMCM_Initialize(uint32_t instance, uint32_t* handle, HWL_RECT primary_re
   bclGetSurfaceAttribute(g.buffers[0], kBclVideoOffset, &offset);
 
   if (index < kPmcmInstances) g.instances[index].magic = index | kPmcmMagic;
-  if (HwlOvl_SetSrcOffset(g.overlay, offset, 0) != 0) std::printf("PMCM Error HwlOvl_SetSrcOffset()\n");
-  if (HwlOvl_Enable(g.overlay, 1) != 0) std::printf("PMCM Error HwlOvl_Enable(TRUE)\n");
+  if (HwlOvl_SetSrcOffset(g.overlay, offset, 0) != 0) graphics_console("PMCM Error HwlOvl_SetSrcOffset()\n");
+  if (HwlOvl_Enable(g.overlay, 1) != 0) graphics_console("PMCM Error HwlOvl_Enable(TRUE)\n");
 
   VyrCore_MutexLock(g.threadLock, -1);
   pmcm_store(g.threadCommand, kThreadRun);

@@ -7,6 +7,7 @@
 
 #include "tvapp/graphics/bcl_draw.h"
 #include "tvapp/gui/gen_port.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit_resource.h"
 
 BclContext* gen_port_context = nullptr;
@@ -40,9 +41,9 @@ const char* module_of(const char* path) {
 int Gen_ReportError(int code, const char* path, int line) {
   const char* module = module_of(path);
   for (const ErrorText& e : kErrorTexts) {
-    if (e.code == code) return std::printf("\nERROR: %s Module %s at line %d\n", e.text, module, line);
+    if (e.code == code) return gui_console("\nERROR: %s Module %s at line %d\n", e.text, module, line);
   }
-  return std::printf("\nERROR: Error code 0x%02X in module %s at line %d\n", static_cast<unsigned>(code), module, line);
+  return gui_console("\nERROR: Error code 0x%02X in module %s at line %d\n", static_cast<unsigned>(code), module, line);
 }
 
 uint32_t gen_port_create_surface(uint32_t width, uint32_t height) {
@@ -72,17 +73,17 @@ namespace {
 GenBitmapRecord* new_bitmap(int32_t width, int32_t height) {
   auto* b = static_cast<GenBitmapRecord*>(std::calloc(1, sizeof(GenBitmapRecord)));
   if (!b) {
-    GEN_REPORT(GEN_ERR_NO_MEMORY);
+    gen_report(GEN_ERR_NO_MEMORY);
     return nullptr;
   }
   if (!gen_port_context) {
-    GEN_REPORT(GEN_ERR_NOT_INITIALIZED);
+    gen_report(GEN_ERR_NOT_INITIALIZED);
     std::free(b);
     return nullptr;
   }
   b->surface = gen_port_create_surface(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
   if (!b->surface) {
-    GEN_REPORT(GEN_ERR_NO_MEMORY);
+    gen_report(GEN_ERR_NO_MEMORY);
     std::free(b);
     return nullptr;
   }
@@ -101,7 +102,7 @@ GenBitmapRecord* new_bitmap(int32_t width, int32_t height) {
 
 GenBitmapRecord* GenBitmap_Create(int32_t width, int32_t height, int32_t format) {
   if (width < 1 || height < 1) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return nullptr;
   }
   GenBitmapRecord* b = new_bitmap(width, height);
@@ -115,14 +116,14 @@ GenBitmapRecord* GenBitmap_Create(int32_t width, int32_t height, int32_t format)
 
 GenBitmapRecord* GenBitmap_CreateFromResource(const GenBitmapResource* resource) {
   if (!resource) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return nullptr;
   }
   if (resource->width < 1 || resource->height < 1 || !resource->data) {
-    GEN_REPORT(GEN_ERR_CORRUPT_RESOURCE);
+    gen_report(GEN_ERR_CORRUPT_RESOURCE);
     return nullptr;
   }
-  if (resource->format != 0) GEN_REPORT(GEN_ERR_COLOR_FORMAT);
+  if (resource->format != 0) gen_report(GEN_ERR_COLOR_FORMAT);
   GenBitmapRecord* b = new_bitmap(resource->width, resource->height);
   if (!b) return nullptr;
   b->format = resource->format;
@@ -137,18 +138,18 @@ GenBitmapRecord* GenBitmap_CreateFromResource(const GenBitmapResource* resource)
                                static_cast<uint32_t>(b->width) * 4, static_cast<uint32_t>(b->rowGap) * 4,
                                static_cast<uint32_t>(b->height)) != 0) {
     // A resource whose data does not unpack to its size stays cleared.
-    GEN_REPORT(GEN_ERR_CORRUPT_RESOURCE);
+    gen_report(GEN_ERR_CORRUPT_RESOURCE);
   }
   return b;
 }
 
 void GenBitmap_Destroy(GenBitmapRecord* bitmap) {
   if (!bitmap) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return;
   }
   if (!gen_port_context) {
-    GEN_REPORT(GEN_ERR_NOT_INITIALIZED);
+    gen_report(GEN_ERR_NOT_INITIALIZED);
     return;
   }
   if (bitmap->surface) bclDestroySurface(bitmap->surface);
@@ -157,13 +158,13 @@ void GenBitmap_Destroy(GenBitmapRecord* bitmap) {
 
 GenIndexedBitmap* GenBitmap_CreateIndexed(int32_t width, int32_t height) {
   if (width < 1 || height < 1) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return nullptr;
   }
   const size_t size = kGenIndexedHeader + static_cast<size_t>(width) * static_cast<size_t>(height);
   auto* b = static_cast<GenIndexedBitmap*>(std::calloc(1, size));
   if (!b) {
-    GEN_REPORT(GEN_ERR_NO_MEMORY);
+    gen_report(GEN_ERR_NO_MEMORY);
     return nullptr;
   }
   b->width = width;
@@ -176,7 +177,7 @@ GenIndexedBitmap* GenBitmap_CreateIndexed(int32_t width, int32_t height) {
 
 void GenBitmap_DestroyIndexed(GenIndexedBitmap* bitmap) {
   if (!bitmap) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return;
   }
   std::free(bitmap);
@@ -184,19 +185,19 @@ void GenBitmap_DestroyIndexed(GenIndexedBitmap* bitmap) {
 
 uint8_t* GenBitmap_LockIndexed(GenIndexedBitmap* bitmap) {
   if (!bitmap) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return nullptr;
   }
   return bitmap->pixels;
 }
 
 void GenBitmap_UnlockIndexed(GenIndexedBitmap* bitmap) {
-  if (!bitmap) GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+  if (!bitmap) gen_report(GEN_ERR_INVALID_PARAMETER);
 }
 
 void GenBitmap_SetPalette(GenIndexedBitmap* bitmap, const uint32_t* colours, int32_t first, int32_t count) {
   if (!bitmap || !colours) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return;
   }
   if (first < 0 || first > 255 || count <= 0) return;

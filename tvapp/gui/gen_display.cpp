@@ -25,10 +25,10 @@ HWL_HANDLE g_overlay = nullptr;
 
 int GenDisplay_Init(GenDisplayRecord* display, int32_t width, int32_t height, int32_t format) {
   if (!display) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return GEN_ERR_INVALID_PARAMETER;
   }
-  if (format != 0) GEN_REPORT(GEN_ERR_BITMAP_FORMAT);
+  if (format != 0) gen_report(GEN_ERR_BITMAP_FORMAT);
   display->width = width;
   display->height = height;
   display->format = format;
@@ -36,14 +36,14 @@ int GenDisplay_Init(GenDisplayRecord* display, int32_t width, int32_t height, in
   int r = bclInitialize();
   if (!gen_port_context) r = bclCreateContext(&gen_port_context, BCL_RENDERER_VYR_2DM);
   if (!gen_port_context) {
-    GEN_REPORT(GEN_ERR_NOT_INITIALIZED);
+    gen_report(GEN_ERR_NOT_INITIALIZED);
     return GEN_ERR_NOT_INITIALIZED;
   }
   const uint32_t surface = width > 0 && height > 0
                                ? gen_port_create_surface(static_cast<uint32_t>(width), static_cast<uint32_t>(height))
                                : 0;
   if (!surface) {
-    GEN_REPORT(GEN_ERR_NO_MEMORY);
+    gen_report(GEN_ERR_NO_MEMORY);
     return GEN_ERR_NO_MEMORY;
   }
   bclBindSurface(gen_port_context, surface, kBclBindDraw, 0);
@@ -79,11 +79,11 @@ int GenDisplay_Init(GenDisplayRecord* display, int32_t width, int32_t height, in
 
 int GenDisplay_Done(GenDisplayRecord* display) {
   if (!display) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return GEN_ERR_INVALID_PARAMETER;
   }
   if (!gen_port_context) {
-    GEN_REPORT(GEN_ERR_NOT_INITIALIZED);
+    gen_report(GEN_ERR_NOT_INITIALIZED);
     return GEN_ERR_NOT_INITIALIZED;
   }
   if (display->surface) {
@@ -98,23 +98,23 @@ int GenDisplay_Done(GenDisplayRecord* display) {
 
 void GenDisplay_Update(GenDisplayRecord* display, const GenBitmapRecord* bitmap, const int32_t* rect) {
   if (!display || !bitmap) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return;
   }
   if (bitmap->width != display->width || bitmap->height != display->height) {
-    GEN_REPORT(GEN_ERR_BITMAP_FORMAT);
+    gen_report(GEN_ERR_BITMAP_FORMAT);
     return;
   }
   if (bitmap->format != 0) {
-    GEN_REPORT(GEN_ERR_COLOR_FORMAT);
+    gen_report(GEN_ERR_COLOR_FORMAT);
     return;
   }
   if (!gen_port_context) {
-    GEN_REPORT(GEN_ERR_NOT_INITIALIZED);
+    gen_report(GEN_ERR_NOT_INITIALIZED);
     return;
   }
   if (!bitmap->surface || !display->surface) {
-    GEN_REPORT(GEN_ERR_BITMAP_FORMAT);
+    gen_report(GEN_ERR_BITMAP_FORMAT);
     return;
   }
   int32_t x1 = 0, y1 = 0, x2 = display->width, y2 = display->height;

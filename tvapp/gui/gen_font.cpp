@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tvapp/gui/gen_port.h"
+#include "tvapp/gui/gui_console.h"
 
 using fonts::FontClient;
 using fonts::FontEngine;
@@ -103,16 +104,16 @@ void GenFont_DonePort() {
 
 int GenFont_RegisterFile(const char* path) {
   if (!path) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return GEN_ERR_INVALID_PARAMETER;
   }
   if (!g_engine) {
-    GEN_REPORT(GEN_ERR_NOT_INITIALIZED);
+    gen_report(GEN_ERR_NOT_INITIALIZED);
     return GEN_ERR_NOT_INITIALIZED;
   }
   const int r = fonts::font_register_file(g_engine, path, nullptr);
   if (r != fonts::kFontOk) {
-    std::printf(
+    gui_console(
         "The registration of the font file '%s' is failed. The iType(R) font engine has raised the error code "
         "'%d'.\n",
         path, r);
@@ -122,12 +123,12 @@ int GenFont_RegisterFile(const char* path) {
 
 GenFontRecord* GenFont_Open(const GenFontResource* resource) {
   if (!resource) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return nullptr;
   }
   auto* font = static_cast<GenFontRecord*>(std::calloc(1, sizeof(GenFontRecord)));
   if (!font) {
-    GEN_REPORT(GEN_ERR_NO_MEMORY);
+    gen_report(GEN_ERR_NO_MEMORY);
     return nullptr;
   }
   font->faces =
@@ -147,7 +148,7 @@ GenFontRecord* GenFont_Open(const GenFontResource* resource) {
     if (face.italic) name += " Italic";
     FontClient* client = nullptr;
     if (!g_engine || fonts::font_client_create(g_engine, &client) != fonts::kFontOk) {
-      GEN_REPORT(GEN_ERR_NO_MEMORY);
+      gen_report(GEN_ERR_NO_MEMORY);
       delete_clients(font);
       std::free(font->faces);
       std::free(font);
@@ -156,7 +157,7 @@ GenFontRecord* GenFont_Open(const GenFontResource* resource) {
     font->faces[i] = client;
     const int selected = fonts::font_select(client, name.c_str());
     if (selected != fonts::kFontOk) {
-      std::printf(
+      gui_console(
           "The font '%s' is not available. The iType(R) font engine has raised the error code '%d'. Ensure, "
           "that the font is installed and registered properly by the font engine.\n",
           name.c_str(), selected);
@@ -184,7 +185,7 @@ GenFontRecord* GenFont_Open(const GenFontResource* resource) {
 
 void GenFont_Close(GenFontRecord* font) {
   if (!font) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return;
   }
   delete_clients(font);
@@ -206,7 +207,7 @@ void GenFont_TrimCache() {
 
 GenGlyph* GenFont_GetGlyph(GenFontRecord* font, uint16_t code) {
   if (!font || code == 0) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return nullptr;
   }
   GenFont_TrimCache();
@@ -231,7 +232,7 @@ GenGlyph* GenFont_GetGlyph(GenFontRecord* font, uint16_t code) {
     hit = static_cast<GenGlyph*>(std::malloc(sizeof(GenGlyph) + w * h));
     if (!hit) {
       fonts::font_glyph_release(client, rendered);
-      GEN_REPORT(GEN_ERR_NO_MEMORY);
+      gen_report(GEN_ERR_NO_MEMORY);
       return nullptr;
     }
     std::memset(hit, 0, sizeof(GenGlyph));
@@ -265,12 +266,12 @@ GenGlyph* GenFont_GetGlyph(GenFontRecord* font, uint16_t code) {
 
 int32_t GenFont_ReleaseGlyph(GenGlyph* glyph) {
   if (!glyph) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return 0;
   }
   if (glyph->useCount <= 0) {
     // An unpaired release: reported, the count stays at 0.
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return glyph->useCount;
   }
   return --glyph->useCount;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <source_location>
 
 #include "platform/fonts/font_engine.h"
 #include "tvapp/graphics/bcl.h"
@@ -34,8 +35,10 @@ inline constexpr int GEN_ERR_BITMAP_FORMAT = 33;
 // Prints the report of `code` raised at `line` of the source `path` on
 // standard output; answers what the print answers.
 int Gen_ReportError(int code, const char* path, int line);
-// A port operation's report: its own source and line.
-#define GEN_REPORT(code) Gen_ReportError((code), __FILE__, __LINE__)
+// A port operation's report: the calling source's name and line.
+inline int gen_report(int code, std::source_location where = std::source_location::current()) {
+  return Gen_ReportError(code, where.file_name(), static_cast<int>(where.line()));
+}
 
 // ---- The port context ----------------------------------------------------------------------------
 

@@ -36,7 +36,7 @@ Clip clip_of(const GenBitmapRecord* b, const int32_t* clip) {
 }
 
 void check_format(const GenBitmapRecord* b) {
-  if (b && b->format != 0) GEN_REPORT(GEN_ERR_COLOR_FORMAT);
+  if (b && b->format != 0) gen_report(GEN_ERR_COLOR_FORMAT);
 }
 
 // One library call drawing into `dest` (reading `source` when given), the
@@ -74,14 +74,14 @@ int blended(uint32_t blend, uint32_t dest, uint32_t source, Call call) {
 bool open_colour_drawing(const GenBitmapRecord* bitmap, const int32_t* clip, uint32_t colour, uint32_t* blend,
                          Clip* c) {
   if (!bitmap) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return false;
   }
   check_format(bitmap);
   *c = clip_of(bitmap, clip);
   if (colour >> 24 == 255 && *blend == 1) *blend = 0;
   if (!ctx()) {
-    GEN_REPORT(GEN_ERR_NOT_INITIALIZED);
+    gen_report(GEN_ERR_NOT_INITIALIZED);
     return false;
   }
   return *blend <= 1;
@@ -223,7 +223,7 @@ int GraphicsEngine_CopyBitmap(GenBitmapRecord* bitmap, const int32_t* clip, cons
                               int32_t dy, int32_t sx, int32_t sy, int32_t width, int32_t height, uint32_t blend,
                               uint8_t opacity) {
   if (!bitmap || !source) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return 1;
   }
   check_format(bitmap);
@@ -246,7 +246,7 @@ int GraphicsEngine_CopyBitmap(GenBitmapRecord* bitmap, const int32_t* clip, cons
   sx += left - dx;
   sy += top - dy;
   if (!ctx()) {
-    GEN_REPORT(GEN_ERR_NOT_INITIALIZED);
+    gen_report(GEN_ERR_NOT_INITIALIZED);
     return 1;
   }
   auto copy = [&] { return bclCopyRect(ctx(), sx, sy, w, h, left, top, w, h); };
@@ -256,7 +256,7 @@ int GraphicsEngine_CopyBitmap(GenBitmapRecord* bitmap, const int32_t* clip, cons
   if (opacity == 0) return 0;
   const uint32_t temporary = gen_port_create_surface(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
   if (!temporary) {
-    GEN_REPORT(GEN_ERR_NO_MEMORY);
+    gen_report(GEN_ERR_NO_MEMORY);
     return 1;
   }
   bound(temporary, source->surface, [&] { return bclCopyRect(ctx(), sx, sy, w, h, 0, 0, w, h); });
@@ -270,7 +270,7 @@ int GraphicsEngine_CopyFrame(GenBitmapRecord* bitmap, const int32_t* clip, const
                              int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t width, int32_t height,
                              uint32_t blend, uint8_t opacity) {
   if (!source) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return 1;
   }
   int32_t fx = 0, fy = 0;
@@ -294,7 +294,7 @@ int GraphicsEngine_TileFrame(GenBitmapRecord* bitmap, const int32_t* clip, const
                              int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t area_width, int32_t area_height,
                              int32_t tile_width, int32_t tile_height, uint32_t blend, uint8_t opacity) {
   if (!bitmap) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return 1;
   }
   if (tile_width <= 0 || tile_height <= 0) return 0;
@@ -308,7 +308,7 @@ int GraphicsEngine_TileFrame(GenBitmapRecord* bitmap, const int32_t* clip, const
   }
   int32_t start_x = x0 - ((x0 - dx) % tile_width), start_y = y0 - ((y0 - dy) % tile_height);
   if (!source) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return 1;
   }
   check_format(bitmap);
@@ -333,7 +333,7 @@ int GraphicsEngine_TileFrame(GenBitmapRecord* bitmap, const int32_t* clip, const
   if (blend > 1) return 1;
   const uint32_t tile = gen_port_create_surface(static_cast<uint32_t>(tile_width), static_cast<uint32_t>(tile_height));
   if (!tile) {
-    GEN_REPORT(GEN_ERR_NO_MEMORY);
+    gen_report(GEN_ERR_NO_MEMORY);
     return 1;
   }
   bound(tile, source->surface,
@@ -359,7 +359,7 @@ int GraphicsEngine_CopyIndexed(GenBitmapRecord* bitmap, const int32_t* clip, Gen
                                int32_t dy, int32_t sx, int32_t sy, int32_t width, int32_t height, uint32_t blend,
                                uint8_t opacity) {
   if (!bitmap || !source) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return 1;
   }
   check_format(bitmap);
@@ -419,7 +419,7 @@ int draw_text(GenBitmapRecord* bitmap, const int32_t* clip, int32_t x, int32_t y
               GenFontRecord* font, const uint16_t* string, int32_t start, int32_t count, uint32_t colour,
               uint32_t blend) {
   if (!bitmap || !font || !string) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return 1;
   }
   check_format(bitmap);
@@ -429,7 +429,7 @@ int draw_text(GenBitmapRecord* bitmap, const int32_t* clip, int32_t x, int32_t y
     table[1] = static_cast<uint8_t>(alpha);
     if (alpha == 255 && blend == 1) blend = 0;
   } else {
-    if (font->glyphFormat != kGenGlyphGrey4) GEN_REPORT(GEN_ERR_COLOR_FORMAT);
+    if (font->glyphFormat != kGenGlyphGrey4) gen_report(GEN_ERR_COLOR_FORMAT);
     for (uint32_t i = 0; i < 16; ++i) table[i] = static_cast<uint8_t>(i * (alpha / 15));
   }
   if (blend > 1) return 1;
@@ -448,7 +448,7 @@ int draw_text(GenBitmapRecord* bitmap, const int32_t* clip, int32_t x, int32_t y
     const uint16_t code = string[start + i];
     GenGlyph* g = GenFont_GetGlyph(font, code);
     if (!g) {
-      GEN_REPORT(GEN_ERR_FAILED);
+      gen_report(GEN_ERR_FAILED);
       continue;
     }
     const int32_t gx = pen_x + g->xOffset, gy = pen_y + g->yOffset;
@@ -507,7 +507,7 @@ int32_t GraphicsEngine_TextAdvance(GenFontRecord* font, const uint16_t* string, 
   for (int32_t i = 0; i < n; ++i) {
     GenGlyph* g = GenFont_GetGlyph(font, string[start + i]);
     if (!g) {
-      GEN_REPORT(GEN_ERR_FAILED);
+      gen_report(GEN_ERR_FAILED);
       continue;
     }
     sum += g->advanceX;
@@ -520,7 +520,7 @@ int32_t GraphicsEngine_TextExtent(GenFontRecord* font, const uint16_t* string, i
                                   int32_t* rect) {
   int32_t left = 65535, top = 65535, right = -65535, bottom = -65535;
   if (!font || !string) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return 1;
   }
   const int32_t n = length_of(string, start, count);
@@ -528,7 +528,7 @@ int32_t GraphicsEngine_TextExtent(GenFontRecord* font, const uint16_t* string, i
   for (int32_t i = 0; i < n; ++i) {
     GenGlyph* g = GenFont_GetGlyph(font, string[start + i]);
     if (!g) {
-      GEN_REPORT(GEN_ERR_FAILED);
+      gen_report(GEN_ERR_FAILED);
       continue;
     }
     left = std::min(left, pen_x + g->xOffset);
@@ -551,20 +551,20 @@ int32_t GraphicsEngine_TextExtent(GenFontRecord* font, const uint16_t* string, i
 uint16_t* GraphicsEngine_WrapText(GenFontRecord* font, const uint16_t* string, int32_t start, int32_t max_width,
                                   int32_t max_height) {
   if (!font || !string) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return nullptr;
   }
   int32_t length = 0;
   while (string[start + length] != 0) ++length;
   auto* out = static_cast<uint16_t*>(std::calloc(3 * static_cast<size_t>(length) + 2, sizeof(uint16_t)));
   if (!out) {
-    GEN_REPORT(GEN_ERR_NO_MEMORY);
+    gen_report(GEN_ERR_NO_MEMORY);
     return nullptr;
   }
   auto advance = [&](uint16_t code) {
     GenGlyph* g = GenFont_GetGlyph(font, code);
     if (!g) {
-      GEN_REPORT(GEN_ERR_FAILED);
+      gen_report(GEN_ERR_FAILED);
       return 0;
     }
     const int32_t a = g->advanceX;
@@ -628,7 +628,7 @@ uint16_t* GraphicsEngine_WrapText(GenFontRecord* font, const uint16_t* string, i
 
 void GraphicsEngine_FreeWrappedText(uint16_t* wrapped) {
   if (!wrapped) {
-    GEN_REPORT(GEN_ERR_INVALID_PARAMETER);
+    gen_report(GEN_ERR_INVALID_PARAMETER);
     return;
   }
   std::free(wrapped);

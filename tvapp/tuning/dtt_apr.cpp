@@ -5,6 +5,7 @@
 
 #include "tvapp/chiplib/audio/apr.h"
 #include "tvapp/tuning/dtt_audio.h"
+#include "tvapp/tuning/dtt_console.h"
 #include "tvapp/tuning/dtt_modules.h"
 
 namespace {
@@ -24,7 +25,7 @@ const DttOpcodeTable kTable = {
 int32_t g_bbe[3][kBbeWords];
 
 void console(const char* format, int32_t value) {
-  std::printf(format, static_cast<int>(value));
+  dtt_console(format, static_cast<int>(value));
   std::fflush(stdout);
 }
 
@@ -141,7 +142,7 @@ int32_t DttApr_SrsDefinition(DttParamRequest* r, int32_t) {
     conf[2] = v[3];
     conf[3] = v[4];
     conf[4] = v[2];
-    std::printf("SRS HD Setting \n");
+    dtt_console("SRS HD Setting \n");
     console("srsConf.defEnable = %d \n", conf[0]);
     console("srsConf.defControl = %d \n", conf[1]);
     console("srsConf.defInputGain = %d \n", conf[2]);
@@ -178,9 +179,9 @@ int32_t DttApr_SrsTruVolume(DttParamRequest* r, int32_t opcode) {
       "mode",    "speakerSize", "maxGain",    "bNoiseManagerEnable", "noiseManagerThreshold"};
   (void)opcode;
   if (r->values && r->direction == kDttSet) {
-    std::printf("SRS TruVolume Setting \n");
+    dtt_console("SRS TruVolume Setting \n");
     for (uint32_t w = 0; w < kAprTruVolumeWords; ++w)
-      std::printf("srsConf.%s = %d \n%s", kNames[w], static_cast<int>(r->values[w]),
+      dtt_console("srsConf.%s = %d \n%s", kNames[w], static_cast<int>(r->values[w]),
                   w + 1 == kAprTruVolumeWords ? "\n" : "");
     std::fflush(stdout);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
+#include "tvapp/tuning/dtt_console.h"
 #include "tvapp/tuning/dtt_modules.h"
 
 namespace {
@@ -107,7 +108,7 @@ int32_t option(DttParamRequest* r, int32_t opcode) {
   const uint32_t which = opcode == 11 ? 14 : opcode == 18 ? 17 : HWL_AVDC_CONFIG_OPTION_HACTIVE;
   DTT_DebugPrint("HwlAvdc Set/Get Config option = %d\n", static_cast<int>(which));
   if (r->direction == kDttSet) {
-    if (opcode == 19) std::printf("H_Active = %lu\n", static_cast<unsigned long>(static_cast<uint32_t>(v[0])));
+    if (opcode == 19) dtt_console("H_Active = %lu\n", static_cast<unsigned long>(static_cast<uint32_t>(v[0])));
     const uint32_t value = static_cast<uint32_t>(v[0]);
     DTT_DebugPrint("AVDC set config vlaue = %d (0x%X)\n", static_cast<int>(value), value);
     DTT_CallText("ret = HwlAvdc_SetConfig(handle, option, value)");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "tvapp/tuning/dtt_console.h"
 #include "tvapp/tuning/dtt_modules.h"
 
 namespace {
@@ -104,7 +105,7 @@ void DTT_ResetModule(DttModule* module, DttOpcodeFn* entries, uint32_t size) {
 }
 
 int DTT_Initialize() {
-  std::printf("Init Tuning Modules \n");
+  dtt_console("Init Tuning Modules \n");
   std::fflush(stdout);
   std::lock_guard<std::recursive_mutex> hold(core_lock());
   if (!g_chip) {

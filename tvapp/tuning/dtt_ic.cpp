@@ -8,6 +8,7 @@
 
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/ic/hwl_ic_tuning.h"
+#include "tvapp/tuning/dtt_console.h"
 #include "tvapp/tuning/dtt_modules.h"
 
 namespace {
@@ -43,7 +44,7 @@ void put_lut(HWL_IC_DC_DYNAMIC_CONTRAST* dc, const int16_t* lut) {
 
 // A plain-printed failure with its line report.
 int32_t plain_failed(const char* call, int32_t code, int line) {
-  std::printf("%s failed. (code=0x%X)\n!!!!! Line = %d\n", call, static_cast<unsigned>(code), line);
+  dtt_console("%s failed. (code=0x%X)\n!!!!! Line = %d\n", call, static_cast<unsigned>(code), line);
   std::fflush(stdout);
   return code;
 }
@@ -159,7 +160,7 @@ int32_t Ic_Dc_SetParameter(DttParamRequest* r, int32_t opcode) {
     if (opcode == 13) {
       dc.eDynamicContrastControl = 0x4;
       for (int i = 0; i < 4; ++i) dc.wHistogramSetup[i] = static_cast<uint16_t>((v[i] & 0xFFFF) * 100);
-      std::printf(" Top : %d \n", static_cast<int>(dc.wHistogramSetup[0]));
+      dtt_console(" Top : %d \n", static_cast<int>(dc.wHistogramSetup[0]));
       std::fflush(stdout);
     } else if (field) {
       dc.eDynamicContrastControl = field->bit;

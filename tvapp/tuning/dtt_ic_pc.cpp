@@ -6,6 +6,7 @@
 
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/ic/ic_state.h"
+#include "tvapp/tuning/dtt_console.h"
 #include "tvapp/tuning/dtt_ic.h"
 
 namespace {
@@ -20,7 +21,7 @@ double from_tool(int32_t value) { return static_cast<double>(value) / kDttFloatS
 int32_t to_tool(double value) { return static_cast<int32_t>(value * kDttFloatScale); }
 
 int32_t plain_failed(const char* call, int32_t code, int line) {
-  std::printf("%s failed. (code=0x%X)\n!!!!! Line = %d\n", call, static_cast<unsigned>(code), line);
+  dtt_console("%s failed. (code=0x%X)\n!!!!! Line = %d\n", call, static_cast<unsigned>(code), line);
   std::fflush(stdout);
   return code;
 }
@@ -124,24 +125,24 @@ int32_t rgb(DttParamRequest* r, int32_t opcode) {
 // ---- Levels, matrices and chromaticity (always printed) ---------------------------------------
 
 void say(const char* format, double value) {
-  std::printf(format, value);
+  dtt_console(format, value);
   std::fflush(stdout);
 }
 void say(const char* format, int value) {
-  std::printf(format, value);
+  dtt_console(format, value);
   std::fflush(stdout);
 }
 
 void print_matrices(const HWL_IC_PC_CSC_MATRICES_VALUES& m) {
-  std::printf("====  601 ====\n");
+  dtt_console("====  601 ====\n");
   for (const auto& row : m.matrix601) {
-    for (double x : row) std::printf("%f  ", x);
-    std::printf("\n");
+    for (double x : row) dtt_console("%f  ", x);
+    dtt_console("\n");
   }
-  std::printf("====  709 ====\n");
+  dtt_console("====  709 ====\n");
   for (const auto& row : m.matrix709) {
-    for (double x : row) std::printf("%f  ", x);
-    std::printf("\n");
+    for (double x : row) dtt_console("%f  ", x);
+    dtt_console("\n");
   }
   std::fflush(stdout);
 }
@@ -237,7 +238,7 @@ int32_t Ic_DestinationSpace_SetParameter(DttParamRequest* r, int32_t) {
   if (!v) return kDttOk;
   if (r->direction == kDttSet) {
     if (v[0] < 0 || v[0] > 5) {
-      std::printf("Unknown value for HWL_IC_PC_DSTSPACE.\n");
+      dtt_console("Unknown value for HWL_IC_PC_DSTSPACE.\n");
       std::fflush(stdout);
       return kDttOk;
     }

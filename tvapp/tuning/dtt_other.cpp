@@ -14,6 +14,7 @@
 
 #include "platform/fs/boardfs.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/tuning/dtt_console.h"
 #include "tvapp/tuning/dtt_core.h"
 #include "tvapp/tuning/dtt_modules.h"
 
@@ -99,7 +100,7 @@ int32_t backlight(DttParamRequest* r, int32_t) {
     if (const auto set = DTT_BoardOps()->set_backlight_level)
       set(static_cast<float>(static_cast<uint32_t>(r->values[0])));
   } else if (r->direction == kDttGet) {
-    std::printf("Not supported get DTT_Pic_Backlight!\n");
+    dtt_console("Not supported get DTT_Pic_Backlight!\n");
     std::fflush(stdout);
   }
   return kDttOk;
@@ -168,12 +169,12 @@ int32_t open_file(DttParamRequest* r, int32_t) {
     v[0] = 0;
     return -1;
   }
-  std::printf("DTT:Reading file: %s\n", path);
+  dtt_console("DTT:Reading file: %s\n", path);
   // Only files of the board: a path that climbs out of the board root, or
   // a link that leads out of it, is refused.
   char host[PATH_MAX];
   if (bfs::resolve(path, host, sizeof host) != 0) {
-    std::printf("DTT:ERROR! %s lies outside the board's file system, refused\n", path);
+    dtt_console("DTT:ERROR! %s lies outside the board's file system, refused\n", path);
     std::fflush(stdout);
     v[0] = 0;
     return -1;
@@ -185,7 +186,7 @@ int32_t open_file(DttParamRequest* r, int32_t) {
   if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     size = st.st_size > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<uint32_t>(st.st_size);
   }
-  std::printf("DTT:Size: %d\n", static_cast<int>(size));
+  dtt_console("DTT:Size: %d\n", static_cast<int>(size));
   std::fflush(stdout);
   if (size != 0) {
     close_file();
@@ -205,14 +206,14 @@ int32_t read_segment(DttParamRequest* r, int32_t) {
   if (!v) return kDttOk;
   if (!g_file) {
     v[0] = 0;
-    std::printf("DTT:ERROR! the file poniter is null!\n");
+    dtt_console("DTT:ERROR! the file poniter is null!\n");
     std::fflush(stdout);
     return kDttOk;
   }
   // The tool names the segment's words; at most one values array of them.
   uint32_t n = v[0] < 0 ? 0 : static_cast<uint32_t>(v[0]);
   if (n > kDttMaxValues) n = kDttMaxValues;
-  std::printf("DTT:this seg read length: %d\n", static_cast<int>(4 * n));
+  dtt_console("DTT:this seg read length: %d\n", static_cast<int>(4 * n));
   std::fflush(stdout);
   std::fread(v, 4, n, g_file);
   if (std::feof(g_file) || std::ferror(g_file)) close_file();

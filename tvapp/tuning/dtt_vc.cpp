@@ -11,6 +11,7 @@
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/tuning/dtt_console.h"
 #include "tvapp/tuning/dtt_modules.h"
 
 namespace {
@@ -48,7 +49,7 @@ int32_t traced_failed(const char* call, int32_t code, int line) {
   return code;
 }
 int32_t loud_failed(const char* call, int32_t code) {
-  std::printf("!!!!!!!!!!!!!!! %s() failed. (code=0x%X)\n", call, static_cast<unsigned>(code));
+  dtt_console("!!!!!!!!!!!!!!! %s() failed. (code=0x%X)\n", call, static_cast<unsigned>(code));
   std::fflush(stdout);
   return code;
 }
@@ -248,7 +249,7 @@ int32_t get_rectangle(DttParamRequest* r, int32_t) {
 int32_t set_window(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
-  std::printf("Cap Window = %d  %d  %d  %d\n", static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+  dtt_console("Cap Window = %d  %d  %d  %d\n", static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
               static_cast<int>(v[3]));
   std::fflush(stdout);
   const HWL_RECT rect = {static_cast<uint16_t>(v[0]), static_cast<uint16_t>(v[1]), static_cast<uint16_t>(v[3]),
@@ -269,8 +270,8 @@ int32_t set_window(DttParamRequest* r, int32_t) {
   Planar p{};
   result = relay_buffers(r->handle, rect.width, align, 787, 811, &p);
   if (result != 0) return result;
-  std::printf("Plane1Pitch = %lu\n", static_cast<unsigned long>(p.pitch1));
-  std::printf("Plane2Pitch = %lu\n", static_cast<unsigned long>(p.pitch2));
+  dtt_console("Plane1Pitch = %lu\n", static_cast<unsigned long>(p.pitch1));
+  dtt_console("Plane2Pitch = %lu\n", static_cast<unsigned long>(p.pitch2));
   std::fflush(stdout);
   HwlVc_SetScalerRatioCoeff(r->handle, 1, kRatioOne, rect.width, nullptr, nullptr);
   DTT_CallText("result = HwlVc_Start(hHandle, VcCaptureMode)");
@@ -338,12 +339,12 @@ int32_t dither_lut(DttParamRequest* r, int32_t) {
   static_assert(sizeof lut == 1088);
   lut[0] = rows;
   lut[1] = static_cast<uint32_t>(v[1]) & 0xFF;
-  std::printf("\n========== vcadcLUT  Table (%d) apl_enable (%d)=============\n", static_cast<int>(rows),
+  dtt_console("\n========== vcadcLUT  Table (%d) apl_enable (%d)=============\n", static_cast<int>(rows),
               static_cast<int>(lut[1]));
   for (uint32_t row = 0; row < rows; ++row) {
     const int32_t* w = v + 2 + kDitherRowWords * row;
     std::memcpy(lut + 2 + kDitherRowWords * row, w, kDitherRowWords * sizeof(uint32_t));
-    std::printf(
+    dtt_console(
         "%d  %d  %d vc: %d  %d  %d %d adc: %d  %d  %d %d  %d  %d %d  %d  %d %d  %d  %d %d  %d %d  %d  %d  %d %d  %d \n",
         w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11], w[12], w[13], w[14], w[15], w[16],
         w[17], w[18], w[19], w[20], w[21], w[22], w[23], w[24], w[25], w[26]);

@@ -13,6 +13,7 @@
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/ace/ace_os.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/display/periphery/disp_notify.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
@@ -171,7 +172,7 @@ AVSM_MEMORY_INFO g_avsmMemoryInfo;
 AVSM_MONITOR g_avsmMonitor[AVSM_MONITORS];
 
 void avsm_report_failure(const char* file, int line, const char* call, int32_t code) {
-  std::printf("%s:line %d %s FAILED : code=0x%X \n", file, line, call, static_cast<unsigned>(code));
+  tmw_console("%s:line %d %s FAILED : code=0x%X \n", file, line, call, static_cast<unsigned>(code));
 }
 
 // ---- Memory ------------------------------------------------------------------------------------------
@@ -207,7 +208,7 @@ int32_t AVSM_InitMemory(uint32_t) {
   int32_t result = AVSM_SUCCESS;
   uint32_t pool = 0;
   if (!avsm_video_mem_alloc(kPoolBytes, kPoolAlignment, kPoolFlags, &pool, "AVSM Memory Pool")) {
-    std::printf("Failure to ALLOC main pool\n");
+    tmw_console("Failure to ALLOC main pool\n");
     result = AVSM_ERROR_NO_VIDEO_MEMORY;
   } else {
     avsm_vmem_init(pool);

@@ -19,6 +19,7 @@
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_entry.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -257,13 +258,13 @@ int32_t AVSM_ClearVCMemory(uint32_t handle) {
   if (running) pause(c);
   const VideoMemory memory;
   if (c.ctx->VideoSignalInfo.ColorSpaceFormat == 1 && c.decode->pixelFormat != 1) {
-    std::printf("\n========AVSM_ClearVCMemory======%s=========================\n", "CLEAR_MODE_RGB");
+    tmw_console("\n========AVSM_ClearVCMemory======%s=========================\n", "CLEAR_MODE_RGB");
     uint32_t buffers[kMaxBuffers] = {}, pitch = 0;
     const uint32_t n = packed_buffers(c, buffers, &pitch);
     const uint64_t bytes = uint64_t{c.ctx->VideoSignalInfo.VideoWindow.height} * pitch;
     for (uint32_t i = 0; i < n; ++i) memory.fill(buffers[i], bytes, 0);
   } else {
-    std::printf("\n========AVSM_ClearVCMemory======%s=========================\n", "CLEAR_MODE_YUV");
+    tmw_console("\n========AVSM_ClearVCMemory======%s=========================\n", "CLEAR_MODE_YUV");
     Planar b;
     if (planar_buffers(c, &b)) {
       memory.fill(b.plane1Offset, b.plane1Size, 0);
@@ -316,7 +317,7 @@ int32_t AVSM_ApplyVgaAutoSyncOffset(uint32_t handle) {
   const int32_t belowVbi = static_cast<int32_t>(signal.AuxWindow.top) + signal.AuxWindow.height;
   if (top < belowVbi) top = belowVbi;
   window.top = static_cast<uint16_t>(clamp16(top));
-  if (vga) std::printf("%s : Applying VGA auto-sync offset\n", "AVSM_SetVideoWindow");
+  if (vga) tmw_console("%s : Applying VGA auto-sync offset\n", "AVSM_SetVideoWindow");
   stop(c);
   set_window(c, window);
   start(c);
@@ -341,7 +342,7 @@ int32_t AVSM_AutoPhase(uint32_t handle, int32_t* phase) {
   const uint32_t columns = window.width / 2u < 100u ? window.width / 2u : 100u;
 
   if (HwlVc_SetVGAPhaseDetectMode(c.VcHandle, 0, 0) != 0) {
-    std::printf("%s: Unable to VGA Phase Detect Mode!\n", "AVSM_AutoPhase");
+    tmw_console("%s: Unable to VGA Phase Detect Mode!\n", "AVSM_AutoPhase");
     if (phase) *phase = 0;
     return AVSM_SUCCESS;
   }
@@ -370,7 +371,7 @@ int32_t AVSM_AutoPhase(uint32_t handle, int32_t* phase) {
       best = p;
     }
   }
-  std::printf("\n\n%s: The best phase is %d, \n\n", "AVSM_AutoPhase", static_cast<int>(best));
+  tmw_console("\n\n%s: The best phase is %d, \n\n", "AVSM_AutoPhase", static_cast<int>(best));
   if (phase) *phase = static_cast<int32_t>(best);
   BCM_SetPathProperty(c.ctx->SourcePath, KOVA_PROP_VIDEO_PHASE, static_cast<int32_t>(best));
   return AVSM_SUCCESS;
@@ -382,8 +383,8 @@ int32_t AVSM_AutoSync(uint32_t handle, AvsmVideoSignalInfo* info) {
   AvsmModuleLock lock;
   if (!c.decode) return AVSM_SUCCESS;
   HWL_RECT window = c.ctx->VideoSignalInfo.VideoWindow;
-  std::printf("AVSM_AutoSync started\n");
-  std::printf("%s:   Original Video Window: (l:%d, t:%d) - (%d, %d)\n", "AVSM_AutoSync", window.left, window.top,
+  tmw_console("AVSM_AutoSync started\n");
+  tmw_console("%s:   Original Video Window: (l:%d, t:%d) - (%d, %d)\n", "AVSM_AutoSync", window.left, window.top,
               window.height, window.width);
   const HWL_RECT scan{0, 0, window.height, window.width};
   stop(c);
@@ -408,7 +409,7 @@ int32_t AVSM_AutoSync(uint32_t handle, AvsmVideoSignalInfo* info) {
       window.left = static_cast<uint16_t>(candidate);
     }
   }
-  std::printf("%s:  Shifted Video Window: (l:%d, t:%d) - (%d, %d)\n", "AVSM_AutoSync", window.left, window.top,
+  tmw_console("%s:  Shifted Video Window: (l:%d, t:%d) - (%d, %d)\n", "AVSM_AutoSync", window.left, window.top,
               window.height, window.width);
   stop(c);
   set_window(c, window);
@@ -439,7 +440,7 @@ int32_t AVSM_AutoClock(uint32_t handle, int32_t* clock, AvsmVideoSignalInfo*) {
   const bool left = first_column_from_left(first_packed(c, memory), window.height, window.width, &column);
   const int32_t cutoff = left && column != 0 ? static_cast<int32_t>(column) : 0;
   const int32_t leftPart = (static_cast<int32_t>(window.left) + 50) - cutoff;
-  std::printf("%s: cutoff = %d, leftPart = %d\n", "AVSM_AutoClock", cutoff, leftPart);
+  tmw_console("%s: cutoff = %d, leftPart = %d\n", "AVSM_AutoClock", cutoff, leftPart);
 
   const HWL_RECT shifted{0, static_cast<uint16_t>(window.left + 50), window.height, window.width};
   resume(c);
@@ -454,16 +455,16 @@ int32_t AVSM_AutoClock(uint32_t handle, int32_t* clock, AvsmVideoSignalInfo*) {
   if (first_column_from_right(first_packed(c, memory), window.height, window.width, &right)) {
     const int32_t rightPart = static_cast<int32_t>(right);
     const int32_t total = leftPart + rightPart + 1;
-    std::printf("%s: rightPart=%ld, total = %ld\n", "AVSM_AutoClock", static_cast<long>(rightPart),
+    tmw_console("%s: rightPart=%ld, total = %ld\n", "AVSM_AutoClock", static_cast<long>(rightPart),
                 static_cast<long>(total));
     if (total != 0) {
       const float ratio = static_cast<float>(window.width) / static_cast<float>(static_cast<uint32_t>(total));
-      std::printf("%s: LineWidth = %d, Valid_Length = %d\n", "AVSM_AutoClock", window.width, total);
+      tmw_console("%s: LineWidth = %d, Valid_Length = %d\n", "AVSM_AutoClock", window.width, total);
       uint32_t htotal = 0;
       BCM_GetVGAHtotal(static_cast<int32_t>(path), &htotal);
       const int32_t offset = static_cast<int32_t>(static_cast<float>(htotal) * ratio - static_cast<float>(htotal));
       const int32_t diff = std::abs(offset);
-      std::printf("%s: htotal = %d, clock_offset = %d, diff = %d\n", "AVSM_AutoClock", static_cast<int>(htotal), offset,
+      tmw_console("%s: htotal = %d, clock_offset = %d, diff = %d\n", "AVSM_AutoClock", static_cast<int>(htotal), offset,
                   diff);
       if (diff >= 2 && diff <= 50) result = offset;
     }
@@ -481,7 +482,7 @@ int32_t AVSM_YUVAutoSync(uint32_t handle, AvsmVideoSignalInfo* info) {
   AVSM_INSTANCE_CONTEXT* ctx = c.ctx;
   HWL_RECT window = ctx->VideoSignalInfo.VideoWindow;
   const uint32_t height = window.height, width = window.width;
-  std::printf("%s:   Original Video Window: (l:%d, t:%d) - (%d, %d)\n", "AVSM_YUVAutoSync", window.left, window.top,
+  tmw_console("%s:   Original Video Window: (l:%d, t:%d) - (%d, %d)\n", "AVSM_YUVAutoSync", window.left, window.top,
               window.height, window.width);
   const bool vga = ctx->InputConfig.InputKind == BCM_INPUT_KIND_VGA;
   const HWL_RECT scan = vga ? HWL_RECT{0, 0, window.height, window.width} : window;
@@ -500,7 +501,7 @@ int32_t AVSM_YUVAutoSync(uint32_t handle, AvsmVideoSignalInfo* info) {
   if (first_column_from_left(picture, height, width, &column) && column != 0) {
     window.left = static_cast<uint16_t>(scan.left + column);
   }
-  std::printf("%s:  Shifted Video Window: (l:%d, t:%d) - (%d, %d)\n", "AVSM_YUVAutoSync", window.left, window.top,
+  tmw_console("%s:  Shifted Video Window: (l:%d, t:%d) - (%d, %d)\n", "AVSM_YUVAutoSync", window.left, window.top,
               window.height, window.width);
 
   resume(c);
@@ -520,7 +521,7 @@ int32_t AVSM_YUVAutoSync(uint32_t handle, AvsmVideoSignalInfo* info) {
   }
   if (centredTop > 0) window.top = static_cast<uint16_t>(centredTop);
   if (centredLeft > 0) window.left = static_cast<uint16_t>(centredLeft);
-  std::printf("%s:  TTT Shifted Video Window: (l:%d, t:%d) - (%d, %d)\n", "AVSM_YUVAutoSync", window.left, window.top,
+  tmw_console("%s:  TTT Shifted Video Window: (l:%d, t:%d) - (%d, %d)\n", "AVSM_YUVAutoSync", window.left, window.top,
               window.height, window.width);
   resume(c);
   stop(c);

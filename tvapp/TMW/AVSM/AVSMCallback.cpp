@@ -16,6 +16,7 @@
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/TMW/ace/ace_types.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/TMW/ace/tmw_handle_map.h"
 #include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -96,7 +97,7 @@ uint32_t sound_present() {
     uint32_t type = 0;
     HwlAdcStreamStatus status{};
     const int r = pcm ? HwlAdc_GetStreamStatus(pcm->hAdc, &type, &status) : -1;
-    std::printf("Adc GetStreamStatus %d\n", r);
+    tmw_console("Adc GetStreamStatus %d\n", r);
     if (r == 0 && (type == kStreamMpeg || type == kStreamAc3)) return 1;
   }
   return 0;
@@ -168,7 +169,7 @@ int32_t avsm_monitor_pass(AVSM_MONITOR* monitor, int32_t signalled, int32_t wait
       if (!play->active) return kForever;
       const uint32_t picture = play->done == 1 ? 1 : 0;
       if (!picture && !sound) sound = sound_present();
-      std::printf("%s, videoPresent = %s, audioPresent = %s\n", "AVSM_Thread", picture ? "TRUE" : "FALSE",
+      tmw_console("%s, videoPresent = %s, audioPresent = %s\n", "AVSM_Thread", picture ? "TRUE" : "FALSE",
                   sound ? "TRUE" : "FALSE");
       if (play->callback) play->callback(sound, picture, play->context, play->major, play->minor);
       play->done = 0;
@@ -187,7 +188,7 @@ int VideoDecoderFrameCompleteCallback(void* instance, void*) {
   ModuleLock hold;
   ++avsm->frameReports;
   if (gpAVSM->playRequest.active) {
-    std::printf("video Frame Completion %d\n", static_cast<int>(avsm->frameReports));
+    tmw_console("video Frame Completion %d\n", static_cast<int>(avsm->frameReports));
     if (avsm->frameReports < kPreviewPictures) return 0;
     gpAVSM->playRequest.done = 1;
     if (AVSM_MONITOR* monitor = monitor_of(avsm)) {

@@ -15,6 +15,7 @@
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_entry.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -336,7 +337,7 @@ int32_t ConfigVideoCaptureProperties(uint32_t handle, const VideoSignalInfo* inf
   if (type >= BCM_INPUT_KIND_TUNER && type <= BCM_INPUT_KIND_VGA && type != BCM_INPUT_KIND_HDMI) {
     const uint32_t below = uint32_t{info->AuxWindow.top} + info->AuxWindow.height;
     if (rect.top < below) rect.top = static_cast<uint16_t>(below);
-    if (type == BCM_INPUT_KIND_VGA) std::printf("%s : Applying VGA auto-sync offset\n", "ConfigVideoCaptureProperties");
+    if (type == BCM_INPUT_KIND_VGA) tmw_console("%s : Applying VGA auto-sync offset\n", "ConfigVideoCaptureProperties");
   }
   AVSM_TRY(HwlVc_SetVideoRectangle(hVC, rect));
 
@@ -472,7 +473,7 @@ int32_t ResetPIPPackedCaptureBuffers(uint32_t instance) {
   AVSM_INSTANCE_CONTEXT* ctx = context_of(instance);
   AVSM_ANALOG_VIDEO_DECODE* analog = capture_of(ctx);
   if (!analog) return AVSM_SUCCESS;
-  std::printf("\n\n\n=======\n\nResetPIPPackedCaptureBuffers\n\n========\n\n");
+  tmw_console("\n\n\n=======\n\nResetPIPPackedCaptureBuffers\n\n========\n\n");
   HWL_HANDLE hVC = analog->hVcConnected;
   const uint32_t w = window_of(ctx);
   AVSM_VIDEO_OUTPUT_GRAPH* graph = output_of_window(w);

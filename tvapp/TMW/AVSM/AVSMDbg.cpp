@@ -18,6 +18,7 @@
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_entry.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/audio/spdif.h"
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
@@ -70,14 +71,14 @@ bool args(const char* text, const char* format, int want, A*... out) {
   char full[64];
   std::snprintf(full, sizeof full, "%%31s %s", format);
   if (std::sscanf(text, full, word, out...) == want + 1) return true;
-  std::printf("AVSM: \"%s\" needs %d argument(s) (%s)\n", word, want, format);
+  tmw_console("AVSM: \"%s\" needs %d argument(s) (%s)\n", word, want, format);
   return false;
 }
 
 // A window index of the output records, or false with a console line.
 bool window_ok(long window) {
   if (window >= 0 && window < static_cast<long>(AVSM_VIDEOOUTPUTS)) return true;
-  std::printf("AVSM: no window %ld\n", window);
+  tmw_console("AVSM: no window %ld\n", window);
   return false;
 }
 
@@ -157,7 +158,7 @@ void toggle_freeze(long window) {
     HWL_HANDLE vdc = ctx->graph.digital.videoDecode->hVdc;
     rc = HwlVdc_SelectFrames(vdc, freeze ? HWL_VDC_PARSE_ONLY_ON_FRAME_BOUNDARY : HWL_VDC_ALL_FRAMES);
     if (rc != 0) {
-      std::printf(freeze ? "HwlVdc_SelectFrames(HWL_VDC_PARSE_ONLY_ON_FRAME_BOUNDARY) FAILED: 0x%x\n"
+      tmw_console(freeze ? "HwlVdc_SelectFrames(HWL_VDC_PARSE_ONLY_ON_FRAME_BOUNDARY) FAILED: 0x%x\n"
                          : "HwlVdc_SelectFrames(HWL_VDC_ALL_FRAMES) FAILED: 0x%x\n",
                   static_cast<unsigned>(rc));
     }
@@ -166,7 +167,7 @@ void toggle_freeze(long window) {
     HWL_HANDLE vc = ctx->graph.analog.videoDecode->hVcConnected;
     rc = freeze ? HwlVc_Pause(vc, 1) : HwlVc_Resume(vc, 1);
     if (rc != 0)
-      std::printf(freeze ? "HwlVc_Pause FAILED: 0x%x\n" : "HwlVc_Resume FAILED: 0x%x\n", static_cast<unsigned>(rc));
+      tmw_console(freeze ? "HwlVc_Pause FAILED: 0x%x\n" : "HwlVc_Resume FAILED: 0x%x\n", static_cast<unsigned>(rc));
   }
   if (rc == 0) gpAVSM->videoFrozen = freeze;
 }
@@ -241,7 +242,7 @@ void fill_image_buffer(unsigned long value) {
   auto* base = static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(kChip, kVideoMemoryAperture));
   const uint32_t size = VyrCore_GetAperSize(kChip, kVideoMemoryAperture);
   if (offset == 0 || !base || offset > size || size - offset < bytes) {
-    std::printf("AVSM: fillimagebuf: no image buffer is set, nothing written\n");
+    tmw_console("AVSM: fillimagebuf: no image buffer is set, nothing written\n");
     return;
   }
   auto* words = reinterpret_cast<uint32_t*>(base + offset);
@@ -254,7 +255,7 @@ void hkdtrace(unsigned long on, const char* name) {
     if (g_fileHKDTraces) return;  // a second start keeps the first file
     g_fileHKDTraces = std::fopen(name, "w+");
     if (!g_fileHKDTraces) {
-      std::printf("AVSM: hkdtrace: cannot open %s\n", name);
+      tmw_console("AVSM: hkdtrace: cannot open %s\n", name);
       return;
     }
     g_traceBytes = 0;
@@ -322,11 +323,11 @@ bool main_chain(const char* text) {
     if (args(text, "%ld", 1, &a) && window_ok(a)) {
       OvlLBBuffer lb{};
       AVSM_TRY(HwlOvl_LBGetBuffer(output(a).hLb, &lb));
-      std::printf("Handle: 0x%x\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(output(a).hLb)));
-      std::printf("FeatureMask: 0x%x\n", static_cast<unsigned>(lb.features));
-      std::printf("Enable: 0x%x\n", static_cast<unsigned>(lb.enable));
-      std::printf("LBMode: 0x%x\n", static_cast<unsigned>(lb.mode1));
-      std::printf("Buff: 0x%x\n", static_cast<unsigned>(lb.address));
+      tmw_console("Handle: 0x%x\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(output(a).hLb)));
+      tmw_console("FeatureMask: 0x%x\n", static_cast<unsigned>(lb.features));
+      tmw_console("Enable: 0x%x\n", static_cast<unsigned>(lb.enable));
+      tmw_console("LBMode: 0x%x\n", static_cast<unsigned>(lb.mode1));
+      tmw_console("Buff: 0x%x\n", static_cast<unsigned>(lb.address));
     }
   } else if (is(text, "ovlconnect")) {
     if (args(text, "%lu %lu", 2, &u, &v) && window_ok(static_cast<long>(u))) {
@@ -439,13 +440,13 @@ bool main_chain(const char* text) {
     char word[kCommandWordBytes] = {};
     const int got = std::sscanf(text, "%31s %lu %255s", word, &w, name);
     if (got < 2 || (w && got < 3)) {
-      std::printf("AVSM: \"%s\" needs 1 argument to stop, 2 to start (%%lu %%s)\n", word);
+      tmw_console("AVSM: \"%s\" needs 1 argument to stop, 2 to start (%%lu %%s)\n", word);
     } else {
       hkdtrace(w, name);
     }
   } else if (is(text, "regdumpaudio")) {
     for (uint32_t offset = kAudioRegFirst; offset <= kAudioRegLast; offset += 4) {
-      std::printf("audioreg[0x%x]=0x%x\n", static_cast<unsigned>(offset),
+      tmw_console("audioreg[0x%x]=0x%x\n", static_cast<unsigned>(offset),
                   static_cast<unsigned>(VyrCore_ReadReg32(kChip, offset)));
     }
   } else {
@@ -465,7 +466,7 @@ int avsm_dbg_command(void*, uint32_t, const void* payload, uint32_t length) {
   char* text = static_cast<char*>(const_cast<void*>(payload));
   const size_t n = strnlen(text, kMaxLine + 1);
   if (n > kMaxLine || length > kMaxLine) {
-    std::printf("AVSM: console line longer than %u characters refused\n", static_cast<unsigned>(kMaxLine));
+    tmw_console("AVSM: console line longer than %u characters refused\n", static_cast<unsigned>(kMaxLine));
     return 0;
   }
   long a = 0, b = 0;
@@ -478,7 +479,7 @@ int avsm_dbg_command(void*, uint32_t, const void* payload, uint32_t length) {
   if (is(text, "vctsld")) {
     uint32_t vct = 0, sld = 0;
     if (tmw_get_tuner_status) tmw_get_tuner_status(&vct, &sld);
-    std::printf("########vct = %d,sld = %d\n", static_cast<int>(vct), static_cast<int>(sld));
+    tmw_console("########vct = %d,sld = %d\n", static_cast<int>(vct), static_cast<int>(sld));
   }
   if (is(text, "ppauto")) {
     if (args(text, "%ld", 1, &a)) {
@@ -487,7 +488,7 @@ int avsm_dbg_command(void*, uint32_t, const void* payload, uint32_t length) {
         if (streaming_agent_YUV_auto_sync) streaming_agent_YUV_auto_sync(1);
         g_consoleAutoAdjust = 0;
       }
-      std::printf("########Auto sync window %d\n", static_cast<int>(a));
+      tmw_console("########Auto sync window %d\n", static_cast<int>(a));
     }
   }
   if (main_chain(text)) text[0] = 0;
@@ -546,15 +547,15 @@ uint64_t source_row_bytes(uint32_t format, uint32_t width) {
 // the sizes); a buffer that does not lie inside video memory is not read.
 void avsm_DumpBufToBitmap(uint32_t offset, uint32_t width, uint32_t height, uint32_t pitch, const char* filename,
                           uint32_t format) {
-  std::printf("avsm_DumpBufToBitmap offset.. is 0x%lx\n", static_cast<unsigned long>(offset));
-  std::printf("avsm_DumpBufToBitmap width.. is %ld\n", static_cast<long>(width));
-  std::printf("avsm_DumpBufToBitmap height.. is %ld\n", static_cast<long>(height));
-  std::printf("avsm_DumpBufToBitmap pitch.. is %ld\n", static_cast<long>(pitch));
-  std::printf("avsm_DumpBufToBitmap filename.. is %s\n", filename ? filename : "");
-  std::printf("avsm_DumpBufToBitmap Format (%ld)\n", static_cast<long>(format));
+  tmw_console("avsm_DumpBufToBitmap offset.. is 0x%lx\n", static_cast<unsigned long>(offset));
+  tmw_console("avsm_DumpBufToBitmap width.. is %ld\n", static_cast<long>(width));
+  tmw_console("avsm_DumpBufToBitmap height.. is %ld\n", static_cast<long>(height));
+  tmw_console("avsm_DumpBufToBitmap pitch.. is %ld\n", static_cast<long>(pitch));
+  tmw_console("avsm_DumpBufToBitmap filename.. is %s\n", filename ? filename : "");
+  tmw_console("avsm_DumpBufToBitmap Format (%ld)\n", static_cast<long>(format));
   FILE* f = filename ? std::fopen(filename, "wb") : nullptr;
   if (!f) {
-    std::printf("Could not open filename %s for writing.\n", filename ? filename : "");
+    tmw_console("Could not open filename %s for writing.\n", filename ? filename : "");
     return;
   }
   const uint32_t row = (width * 3 + 3) & ~3u;
@@ -574,7 +575,7 @@ void avsm_DumpBufToBitmap(uint32_t offset, uint32_t width, uint32_t height, uint
   const auto* base = static_cast<const uint8_t*>(VyrCore_GetAperVirtBaseAddr(kChip, kVideoMemoryAperture));
   const uint64_t size = VyrCore_GetAperSize(kChip, kVideoMemoryAperture);
   const bool known = format == 0 || read != 0;
-  if (!known) std::printf("Invalid Video Format (%ld)\n", static_cast<long>(format));
+  if (!known) tmw_console("Invalid Video Format (%ld)\n", static_cast<long>(format));
   const bool inside = base && height > 0 && uint64_t{offset} + uint64_t{pitch} * (height - 1) + read <= size;
   if (format != 0 && read != 0 && inside) {
     std::vector<uint8_t> line(row, 0);
@@ -605,7 +606,7 @@ void avsm_DumpBufToBitmap(uint32_t offset, uint32_t width, uint32_t height, uint
       std::fwrite(line.data(), row, 1, f);
     }
   } else if (format != 0 && read != 0) {
-    std::printf("avsm_DumpBufToBitmap: the buffer does not lie inside video memory\n");
+    tmw_console("avsm_DumpBufToBitmap: the buffer does not lie inside video memory\n");
   }
   std::fclose(f);
 }

@@ -12,6 +12,7 @@
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/audio/aadc.h"
 #include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/audio/am.h"
@@ -210,7 +211,7 @@ int32_t avsm_init_video_output(AVSM_VIDEO_OUTPUT_GRAPH* graph, uint32_t selector
       DispModeRequest timing{};
       std::memcpy(timing.timing_dvi, output->Panel + AVSM_PANEL_TIMING_WORD, sizeof timing.timing_dvi);
       AVSM_TRY(HwlDisp_SetModeEx1(graph->hVideodisplay, HWL_VIDEO_FMT_DVI_XXXXxXXXXP, &timing, 0));
-      std::printf("\n Display Refresh Rate = %.2f \n", avsm_panel_refresh_rate(timing.timing_dvi));
+      tmw_console("\n Display Refresh Rate = %.2f \n", avsm_panel_refresh_rate(timing.timing_dvi));
     } else {
       const DispPanelTableRequest table = panel_table(output);
       HwlDisp_SetPanelTable(graph->hVideodisplay, &table);

@@ -17,6 +17,7 @@
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/TMW/ace/ace_types.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/TMW/ace/tmw_handle_map.h"
 
 namespace {
@@ -200,7 +201,7 @@ void VideoCaptureModeDetectCallback(void* cookie, uint32_t* report, uint32_t, ui
   AVSM_INSTANCE_CONTEXT* ctx = path_instance(path);
   if (!ctx || ctx->transactionId == 0 || ctx->graphType != AVSM_GRAPH_ANALOG) return;
   if (ctx->videoPathArg == kSourcePatternGenerator) {
-    std::printf("[TMW]: ignore VGA callback events when current source is PG.\n");
+    tmw_console("[TMW]: ignore VGA callback events when current source is PG.\n");
     return;
   }
   AVSM_PATH_STATE& state = gpAVSM->pathState[path];
@@ -322,8 +323,8 @@ int32_t avsm_signal_info_equal(const VideoSignalInfo* a, const VideoSignalInfo* 
                     a->vSyncPolarity == b->vSyncPolarity && a->IsHdmi == b->IsHdmi;
   if (!rest) return 0;
   if (same_rate_family(a->FrameRateCode, b->FrameRateCode)) return 1;
-  std::printf("\tRefreshRate: [%d][%d]\n", static_cast<int>(a->FrameRateCode), static_cast<int>(b->FrameRateCode));
-  std::printf("\tPixelRate: [%ld][%ld]", static_cast<long>(a->PixelRate), static_cast<long>(b->PixelRate));
+  tmw_console("\tRefreshRate: [%d][%d]\n", static_cast<int>(a->FrameRateCode), static_cast<int>(b->FrameRateCode));
+  tmw_console("\tPixelRate: [%ld][%ld]", static_cast<long>(a->PixelRate), static_cast<long>(b->PixelRate));
   return 0;
 }
 

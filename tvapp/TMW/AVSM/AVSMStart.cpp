@@ -16,6 +16,7 @@
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/TMW/DMX/dmx.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/audio/aadc.h"
 #include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/audio/am.h"
@@ -612,7 +613,7 @@ int32_t avsm_enable_picture(AVSM_INSTANCE_CONTEXT* avsm) {
     uint32_t index = 0;
     BCM_GetSource(static_cast<int32_t>(avsm->SourcePath), &source, &index);
     if (source != static_cast<int32_t>(kUsbSource)) return AVSM_SUCCESS;
-    std::printf("AVSM: Line = %d     File = %s     Start DISPLAY at USB source\n", __LINE__, kAvsmSource);
+    tmw_console("AVSM: Line = %d     File = %s     Start DISPLAY at USB source\n", __LINE__, kAvsmSource);
     switch_display(primary->hVideodisplay, TRUE);
     switch_overlay(primary->hVideooverlay, TRUE);
   }

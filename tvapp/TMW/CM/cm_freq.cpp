@@ -11,6 +11,7 @@
 #include "tvapp/BCM/sources/bcm_fe.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/ace/ace_types.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 
 namespace {
 
@@ -127,18 +128,18 @@ constexpr int kUnsupportedLine = 623;
 
 int32_t detected_code(uint32_t format) {
   switch (format) {
-    case 2: std::printf("FE detect modulation [8VSB]\n"); return 4;
-    case 3: std::printf("FE detect modulation [64QAM]\n"); return 2;
-    case 4: std::printf("FE detect modulation [256QAM]\n"); return 3;
+    case 2: tmw_console("FE detect modulation [8VSB]\n"); return 4;
+    case 3: tmw_console("FE detect modulation [64QAM]\n"); return 2;
+    case 4: tmw_console("FE detect modulation [256QAM]\n"); return 3;
     case 5:
-      std::printf("!!!!Get Mode is SCD_MOD_FORMAT__FAT_AUTO! In %s:%d, Check...\n", kSourcePath, kAutoLine);
+      tmw_console("!!!!Get Mode is SCD_MOD_FORMAT__FAT_AUTO! In %s:%d, Check...\n", kSourcePath, kAutoLine);
       return 7;
     case 7:
     case 8:
     case 9:
-    case 10: std::printf("FE detect modulation [NTSC]\n"); return 1;
+    case 10: tmw_console("FE detect modulation [NTSC]\n"); return 1;
     default:
-      std::printf("!!!!!!Un-supported SCD modulation type[%d] detected! In %s:%d\n", static_cast<int>(format),
+      tmw_console("!!!!!!Un-supported SCD modulation type[%d] detected! In %s:%d\n", static_cast<int>(format),
                   kSourcePath, kUnsupportedLine);
       return 5;
   }

@@ -23,6 +23,7 @@
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/CM/cm_psip_ops.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/TMW/ace/tmw_handle_map.h"
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
@@ -157,7 +158,7 @@ void timing_line(Timing* t, int32_t point, uint64_t since_ms) {
   localtime_r(&wall.tv_sec, &tm);
   const uint64_t step = now - t->previous_ms;
   const uint64_t since = now - since_ms;
-  std::printf(">>>>%40s:%d, \t[%d:%02d.%03d s][%d.%03d ms][%d.%03d ms]\n", "CMCS_ChannelScan", point, tm.tm_min,
+  tmw_console(">>>>%40s:%d, \t[%d:%02d.%03d s][%d.%03d ms][%d.%03d ms]\n", "CMCS_ChannelScan", point, tm.tm_min,
               tm.tm_sec, static_cast<int>(wall.tv_nsec / 1000000), static_cast<int>(step), 0, static_cast<int>(since),
               0);
   t->previous_ms = now;
@@ -413,17 +414,17 @@ void check_pending(CM_INSTANCE* inst, uint32_t channel) {
         inst->deferred_flush = 1;
         continue;
       }
-      std::printf("%s: index=%d, video_pid=%d, audio_pid=%d, audio_type=%d\n", "CMCSSM_ProcessModulation", i,
+      tmw_console("%s: index=%d, video_pid=%d, audio_pid=%d, audio_type=%d\n", "CMCSSM_ProcessModulation", i,
                   static_cast<int>(r->video_pid), static_cast<int>(r->audio_pid), static_cast<int>(r->audio_type));
       const bool scrambled = (r->data.status & CM_STATUS_SCRAMBLED) != 0;
       if (!scrambled && r->audio_pid == r->pcr_pid) {
-        std::printf("****** no try to descramble ******************************\n");
+        tmw_console("****** no try to descramble ******************************\n");
         r->active = 1;
         cm_store_save_channel(inst, r, 1, 0);
         inst->deferred_flush = 1;
         continue;
       }
-      std::printf("****** try to descramble ******************************\n");
+      tmw_console("****** try to descramble ******************************\n");
       request.audio_pid = r->audio_pid;
       request.video_pid = r->video_pid;
       request.pcr_pid = r->pcr_pid;
@@ -624,7 +625,7 @@ int32_t CMCS_ChannelScan(CM_INSTANCE* inst) {
       p.found_here = 0;
       p.probe = {};
     }
-    std::printf("**************Total time is:************\n\t");
+    tmw_console("**************Total time is:************\n\t");
     timing_line(&timing, 634, pass_start);
   }
   if (rule->item_lists) BCM_EnableAFT(inst->tuner);
@@ -637,10 +638,10 @@ int32_t CMCS_ChannelScan(CM_INSTANCE* inst) {
   }
   clear_abort(inst);
   const uint64_t total = VyrCore_GetTimeMs() - start;
-  std::printf("****************************************\n");
-  std::printf("Total scan time: %u min %u s %u ms\n", static_cast<unsigned>(total / 60000),
+  tmw_console("****************************************\n");
+  tmw_console("Total scan time: %u min %u s %u ms\n", static_cast<unsigned>(total / 60000),
               static_cast<unsigned>(total / 1000 % 60), static_cast<unsigned>(total % 1000));
-  std::printf("****************************************\n");
+  tmw_console("****************************************\n");
   const CmScanDoneEvent done{p.result, p.current, p.found_total};
   cm_post_event(inst, CM_EVENT_SCAN_DONE, sizeof done, &done);
   return 0;

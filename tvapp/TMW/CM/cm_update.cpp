@@ -12,6 +12,7 @@
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/ace/ace_types.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
@@ -86,7 +87,7 @@ void move_counts(CM_MAP* map, const CM_VIRTUAL_CHANNEL* r, uint32_t to) {
 CM_VIRTUAL_CHANNEL* update_channel(CM_INSTANCE* inst, CM_VIRTUAL_CHANNEL* r, const CmChannelKey& key, uint16_t physical,
                                    int32_t batch, CM_CHANNEL_DATA* data, bool analog_only, int32_t* changed) {
   CM_MAP* map = inst->map;
-  std::printf("%s: Channel already in channel map\n", kAdd);
+  tmw_console("%s: Channel already in channel map\n", kAdd);
   data->status = (data->status & ~CM_STATUS_SCRAMBLED) | (r->data.status & CM_STATUS_SCRAMBLED);
   if (r->data.flags & CM_FLAG_NAME_BY_USER) {
     data->flags |= CM_FLAG_NAME_BY_USER;
@@ -120,7 +121,7 @@ CM_VIRTUAL_CHANNEL* update_channel(CM_INSTANCE* inst, CM_VIRTUAL_CHANNEL* r, con
   const bool digital = !analog_only && status_present(*data) && service_of(*data) != CM_SERVICE_ANALOG;
   const bool kind_differs = by_program_table(r->data) != by_program_table(*data);
   if (digital && (kind_differs || (r->data.flags & CM_FLAG_RENUMBERED))) {
-    std::printf("%s: update pChannel\n", kAdd);
+    tmw_console("%s: update pChannel\n", kAdd);
     r->physical_channel = physical;
     data->flags = (data->flags & ~CM_FLAG_RENUMBERED) | (r->data.flags & CM_FLAG_RENUMBERED);
     if (kind_differs) {
@@ -173,17 +174,17 @@ int32_t CMCU_AddChannel(CM_INSTANCE* inst, const CmChannelKey* key_in, uint16_t 
   CM_VIRTUAL_CHANNEL* r = nullptr;
   bool is_new = false;
   if (!found) {
-    std::printf("%s, %d: Not found the channel by physical channel/program id.\n", kAdd, __LINE__);
-    std::printf("%s: virtual channel Major=%d, Minor=%d\n", kAdd, key.major, key.minor);
+    tmw_console("%s, %d: Not found the channel by physical channel/program id.\n", kAdd, __LINE__);
+    tmw_console("%s: virtual channel Major=%d, Minor=%d\n", kAdd, key.major, key.minor);
     CM_VIRTUAL_CHANNEL* holder = find_key(inst, key.major, key.minor);
     if (!holder) {
       is_new = true;
     } else if (analog_only) {
       r = update_channel(inst, holder, key, physical, batch, data, analog_only, changed);
     } else {
-      std::printf("%s, %d: Found the duplicate virtual channel number.\n", kAdd, __LINE__);
+      tmw_console("%s, %d: Found the duplicate virtual channel number.\n", kAdd, __LINE__);
       if (!by_program_table(*data)) {
-        std::printf("%s, %d\n", kAdd, __LINE__);
+        tmw_console("%s, %d\n", kAdd, __LINE__);
         const int32_t program = data->program_number;
         if (!find_key(inst, physical, program)) {
           key = {physical, program};
@@ -207,11 +208,11 @@ int32_t CMCU_AddChannel(CM_INSTANCE* inst, const CmChannelKey* key_in, uint16_t 
   } else {
     const bool keys_differ = found->major != key.major || found->minor != key.minor;
     if (by_program_table(*data) && by_program_table(found->data) && keys_differ) {
-      std::printf("%s, %d\n", kAdd, __LINE__);
+      tmw_console("%s, %d\n", kAdd, __LINE__);
       is_new = true;
     } else if (!by_program_table(*data) && !by_program_table(found->data) && keys_differ &&
                !(found->data.flags & CM_FLAG_RENUMBERED)) {
-      std::printf("%s, %d\n", kAdd, __LINE__);
+      tmw_console("%s, %d\n", kAdd, __LINE__);
       is_new = true;
     } else {
       r = update_channel(inst, found, key, physical, batch, data, analog_only, changed);

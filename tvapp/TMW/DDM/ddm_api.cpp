@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "tvapp/TMW/DDM/ddm_store.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 
 static_assert(alignof(DdmPhotoRecord) <= 4 && alignof(DdmMp3Record) <= 4 && alignof(DdmDirRecord) <= 4,
               "a record copy starts one word into its heap block");
@@ -26,7 +27,7 @@ Slot& slot(int n) {
 
 namespace {
 
-void no_such_list() { std::printf("default =========ddm_api.c=========== "); }
+void no_such_list() { tmw_console("default =========ddm_api.c=========== "); }
 
 }  // namespace
 
@@ -365,7 +366,7 @@ int32_t DDM_GetNumMedia(int32_t* count) {
 int32_t DDM_PrintMediaTable() {
   Guard g(ddm::lock());
   if (!ddm::slot(ddm::kMediaSlot).list) return DDM_ERR_NO_LIST;
-  std::printf(" Media MountPoint \t  Media ID \t Media Status");
+  tmw_console(" Media MountPoint \t  Media ID \t Media Status");
   return DDM_OK;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/board/board.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/TMW/tz/tmw_tz.h"
 #include "tvapp/TMW/DDM/ddm_api.h"
 #include "tvapp/TMW/DDM/ddm_store.h"
@@ -168,7 +169,7 @@ int32_t shuffle_next(Slot* s, int32_t id, int32_t* out, bool wrap, bool mp3) {
   if (id == -1 || s->shuffle_cursor < 0) s->shuffle_cursor = 0;
   if (s->shuffle_cursor >= n) {
     if (!wrap) {
-      if (mp3) std::printf("\nDDM_GetNextShuffleMp3: returning error");
+      if (mp3) tmw_console("\nDDM_GetNextShuffleMp3: returning error");
       return DDM_ERR_NO_ENTRY;
     }
     s->shuffle_cursor = 0;

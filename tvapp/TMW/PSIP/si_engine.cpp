@@ -9,6 +9,7 @@
 #include "tvapp/TMW/PSIP/si_dmx.h"
 #include "tvapp/TMW/PSIP/si_tables.h"
 #include "tvapp/TMW/ace/tmw_clock.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_thread.h"
 
@@ -272,7 +273,7 @@ uint32_t cmd_start(SiEngineInstance* in, const SiStartParams* p) {
 uint32_t cmd_timeout(SiEngineInstance* in, SiCmdRecord* rec) {
   DalLockGuard g(&in->data_lock);
   int32_t* out = *params_of<int32_t*>(rec);
-  std::printf("Received timeout %d, ptr_params = 0x%x\n", in->extended_timeout_given,
+  tmw_console("Received timeout %d, ptr_params = 0x%x\n", in->extended_timeout_given,
               static_cast<uint32_t>(reinterpret_cast<uintptr_t>(rec)));
   if (!in->viewing && !in->extended_timeout_given && (!in->pat_complete || !in->all_pmts_checked)) {
     in->extended_timeout_given = 1;
@@ -610,7 +611,7 @@ uint32_t psip_engine_start(SiEngineInstance* in, uint32_t tune, uint32_t vct_sel
 uint32_t psip_engine_get_timeout(SiEngineInstance* in, int32_t* timeout_ms, SiCompletion* completion) {
   const uint32_t r = submit(in, SI_CMD_TIMEOUT, &timeout_ms, sizeof timeout_ms, completion);
   if (r == SI_OK && (!completion || completion->mode == SI_COMPLETE_REPLY)) {
-    std::printf("Received extended timeout = %d\n", *timeout_ms);
+    tmw_console("Received extended timeout = %d\n", *timeout_ms);
   }
   return r;
 }

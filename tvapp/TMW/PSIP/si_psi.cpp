@@ -10,6 +10,7 @@
 #include "tvapp/TMW/PSIP/si_program.h"
 #include "tvapp/TMW/PSIP/si_tables.h"
 #include "tvapp/TMW/ace/ace_crc.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 
 namespace {
 
@@ -364,8 +365,8 @@ uint32_t si_pat_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
     const uint8_t* e = s + kPatLoopAt + kPatEntryBytes * i;
     const uint16_t program = static_cast<uint16_t>(e[0] << 8 | e[1]);
     const uint16_t pid = static_cast<uint16_t>((e[2] & kPidHighMask) << 8 | e[3]);
-    std::printf("\n* pmt_pid = %ld", static_cast<long>(pid));
-    std::printf("\n* program_number = %d.\n", program);
+    tmw_console("\n* pmt_pid = %ld", static_cast<long>(pid));
+    tmw_console("\n* program_number = %d.\n", program);
     if (program == 0) continue;
     SiPatEntry& entry = in->pat[in->pat_count++];
     entry = {};
@@ -390,7 +391,7 @@ uint32_t si_pat_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
   } else if (started) {
     in->all_pmts_checked = in->all_pmts_checked_scan = 0;
     si_scramble_stop(in);
-    std::printf("PAT: TS programs checked = %d\n", 0);
+    tmw_console("PAT: TS programs checked = %d\n", 0);
     in->scan_selected = 0;
     for (uint32_t slot = 0; slot < SI_PMT_SLOTS && slot < n; ++slot) si_pmt_slot_next(in, slot);
   }
@@ -684,7 +685,7 @@ uint32_t si_pmt_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
         }
       }
       if (p->ca_flag) {
-        std::printf("* indicating that ca descriptor is present for program %d\n", program);
+        tmw_console("* indicating that ca descriptor is present for program %d\n", program);
         entry->flags |= kEntryCa;
       }
     }

@@ -10,6 +10,7 @@
 
 #include "tvapp/TMW/PSIP/si_engine.h"
 #include "tvapp/TMW/PSIP/si_tables.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 
 uint32_t g_si_vct_dump = 0;
 
@@ -311,7 +312,7 @@ void si_vct_reset(SiEngineInstance* in) {
 uint32_t si_vct_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t* s, uint32_t length,
                         uint32_t generation, uint32_t) {
   if (g_si_vct_dump) {
-    std::printf("VCT:Received VCT section: ");
+    tmw_console("VCT:Received VCT section: ");
     dal_dump_indent_t indent{};
     dal_dump_hex(&indent, s, length);
   }
@@ -411,7 +412,7 @@ uint32_t si_vct_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
     for (uint32_t i = 0; i < kept; ++i) {
       e->channels[i] = {set->numbers[i].major, set->numbers[i].minor, set->records[i].program_number, 0};
     }
-    std::printf("VCT sequence number = %04X\n", e->sequence);
+    tmw_console("VCT sequence number = %04X\n", e->sequence);
     dal_list_append(&in->vct_list, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e)));
     if (completed) {
       for (uint32_t i = vct_count(in); i-- > 0;) {
@@ -495,7 +496,7 @@ void si_resolve_pat_vct(SiEngineInstance* in) {
   in->resolve_timer = -1;
   const uint8_t pat_version = in->tables.pat_version == SI_ANY_VERSION ? 0 : in->tables.pat_version;
   uint32_t sequence = 0x6000u + uint32_t{in->counter} * 32 + pat_version;
-  std::printf("Resolving PAT and VCT\n");
+  tmw_console("Resolving PAT and VCT\n");
   in->resolution_done = 1;
 
   std::vector<const SiPatEntry*> viewable;
@@ -513,7 +514,7 @@ void si_resolve_pat_vct(SiEngineInstance* in) {
       if (!in->viewing) {
         if (p->pmt_state == 2) {
           ch.not_viewable = (p->flags >> 3) & 1;
-          std::printf("Marking channel %d.%d as %s using TS\n", ch.major, ch.minor,
+          tmw_console("Marking channel %d.%d as %s using TS\n", ch.major, ch.minor,
                       ch.not_viewable ? "scrambled" : "unscrambled");
           if (!p->has_streams) ch.not_viewable = 1;
         } else {
@@ -578,7 +579,7 @@ void si_resolve_pat_vct(SiEngineInstance* in) {
     }
     complete = 0;
     if (!in->viewing) {
-      std::printf("num extra channels %d\n", static_cast<int>(extra.size()));
+      tmw_console("num extra channels %d\n", static_cast<int>(extra.size()));
       announce_pids(in, extra);
     }
   }

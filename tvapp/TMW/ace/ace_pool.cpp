@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/os/os_console.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
@@ -149,7 +150,7 @@ int Ace_MemFree(ACE_MEMORY_POOL* pool, void* block) {
 void Ace_DumpMemPoolMap(ACE_MEMORY_POOL* pool) {
   if (!valid(pool)) return;
   for (uint32_t u = 0; u < pool->unitCount; ++u) {
-    std::printf("dmx: Block %03d, Size %d, Status = %d\n", static_cast<int>(u), class_of(pool->map[u]),
+    tmw_console("dmx: Block %03d, Size %d, Status = %d\n", static_cast<int>(u), class_of(pool->map[u]),
                 pool->map[u] & ACE_POOL_USED);
   }
 }
@@ -168,11 +169,11 @@ int Ace_CheckMemPool(ACE_MEMORY_POOL* pool) {
       const uint8_t entry = pool->map[u];
       bool bad = true;
       if (class_of(entry) != c) {
-        std::printf("dmx: block %d size does not match (%d != %d)\n", static_cast<int>(u), class_of(entry), c);
+        tmw_console("dmx: block %d size does not match (%d != %d)\n", static_cast<int>(u), class_of(entry), c);
       } else if (c == ACE_POOL_CLASS_MAX && !is_free_start(entry)) {
-        std::printf("dmx: block %d, of size 4096 is not free\n", static_cast<int>(u));
+        tmw_console("dmx: block %d, of size 4096 is not free\n", static_cast<int>(u));
       } else if (c != ACE_POOL_CLASS_MAX && is_free_start(entry)) {
-        std::printf("dmx: block %d, of size %d is free\n", static_cast<int>(u), c);
+        tmw_console("dmx: block %d, of size %d is free\n", static_cast<int>(u), c);
       } else {
         bad = false;
       }

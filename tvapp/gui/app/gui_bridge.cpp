@@ -20,6 +20,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "tvapp/gui/gui_console.h"
+
 uint32_t gui_debug_mask = 3;
 VyrCoreQueue* gui_event_queue = nullptr;
 VyrCoreQueue* gui_key_queue = nullptr;
@@ -84,7 +86,7 @@ void make_room(VyrCoreQueue* queue, std::deque<GuiMessage*>& handed_over, size_t
   handed_over.push_back(m);
   if (handed_over.size() <= bound) return;
   if (gui_debug_mask & 1) {
-    std::printf("(APP:tmwEventCallback: %u keys waiting, the oldest dropped\n)\n", static_cast<unsigned>(bound));
+    gui_console("(APP:tmwEventCallback: %u keys waiting, the oldest dropped\n)\n", static_cast<unsigned>(bound));
   }
   forget(handed_over.front());
   gui_message_free(handed_over.front());
@@ -207,13 +209,13 @@ void gui_queues_delete() {
 
 void tmwEventCallback(void* cookie, uint32_t event, const void* payload, uint32_t length) {
   if (gui_debug_mask & 4) {
-    std::printf("(APP:tmwEventCallback: Event = %d Params = 0x%08X ParamSize = %d\n)\n", static_cast<int>(event),
+    gui_console("(APP:tmwEventCallback: Event = %d Params = 0x%08X ParamSize = %d\n)\n", static_cast<int>(event),
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(payload)), static_cast<int>(length));
   }
   if (event == kEventGuideUpdate) return;
   auto* m = static_cast<GuiMessage*>(std::calloc(1, sizeof(GuiMessage)));
   if (m == nullptr) {
-    if (gui_debug_mask & 1) std::printf("(APP:tmwEventCallback: Out of memory\n)\n");
+    if (gui_debug_mask & 1) gui_console("(APP:tmwEventCallback: Out of memory\n)\n");
     return;
   }
   m->cookie = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cookie));
@@ -221,7 +223,7 @@ void tmwEventCallback(void* cookie, uint32_t event, const void* payload, uint32_
   if (payload != nullptr && length != 0) {
     m->params = std::malloc(length);
     if (m->params == nullptr) {
-      if (gui_debug_mask & 1) std::printf("(APP:tmwEventCallback: Out of memory\n)\n");
+      if (gui_debug_mask & 1) gui_console("(APP:tmwEventCallback: Out of memory\n)\n");
       std::free(m);
       return;
     }
@@ -231,7 +233,7 @@ void tmwEventCallback(void* cookie, uint32_t event, const void* payload, uint32_
   if (m->event == 6 || m->event == 10) {
     if (m->size != 0 && !scan_record_whole(m)) {
       if (gui_debug_mask & 1) {
-        std::printf("(APP:tmwEventCallback: Event = %d short payload of %d bytes refused\n)\n", static_cast<int>(event),
+        gui_console("(APP:tmwEventCallback: Event = %d short payload of %d bytes refused\n)\n", static_cast<int>(event),
                     static_cast<int>(length));
       }
       gui_message_free(m);
@@ -259,7 +261,7 @@ void tmwEventCallback(void* cookie, uint32_t event, const void* payload, uint32_
   }
   if (r != kQueueOk) {
     if (gui_debug_mask & 1) {
-      std::printf("(APP:tmwEventCallback: VyrCore_QueuePost = 0x%08X Failed\n)\n", static_cast<unsigned>(r));
+      gui_console("(APP:tmwEventCallback: VyrCore_QueuePost = 0x%08X Failed\n)\n", static_cast<unsigned>(r));
     }
     forget(m);
     gui_message_free(m);

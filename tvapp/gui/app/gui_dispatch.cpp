@@ -17,6 +17,7 @@
 #include "tvapp/graphics/pmcm.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/gui_console.h"
 
 volatile uint32_t gui_awake = 1;
 volatile uint32_t gui_running = 0;
@@ -36,7 +37,7 @@ uint32_t word(const void* params, uint32_t index) {
 }
 
 void trace(const char* name) {
-  if (gui_debug_mask & kTraceBit) std::printf("(APP:ew_tmwEventCallback: TMW_EVENT_%s\n)\n", name);
+  if (gui_debug_mask & kTraceBit) gui_console("(APP:ew_tmwEventCallback: TMW_EVENT_%s\n)\n", name);
 }
 
 template <typename T>
@@ -51,24 +52,24 @@ void deliver_plain(KitClass& cls) {
 
 void scan_progress(const void* p) {
   const uint32_t count = word(p, 7);
-  if (gui_debug_mask & kTraceBit) std::printf("(APP:Channel[%2lu:] )\n", static_cast<unsigned long>(word(p, 0)));
+  if (gui_debug_mask & kTraceBit) gui_console("(APP:Channel[%2lu:] )\n", static_cast<unsigned long>(word(p, 0)));
   auto* e = make<Events::ChannelScanProgressEvent>(Events::ChannelScanProgressEventClass);
   if (!e) return;
   e->ScanWord0 = word(p, 0);
   e->ScanWord1 = word(p, 1);
   e->Percent = word(p, 2);
   if (count == 0) {
-    if (gui_debug_mask & kTraceBit) std::printf("(APP:: No lock\n)\n");
+    if (gui_debug_mask & kTraceBit) gui_console("(APP:: No lock\n)\n");
     e->ChannelCount = 0;
   } else {
     if (gui_debug_mask & kTraceBit) {
-      std::printf("(APP: %d   NumChannels =%ld \n)\n", static_cast<int>(word(p, 9)), static_cast<long>(count));
+      gui_console("(APP: %d   NumChannels =%ld \n)\n", static_cast<int>(word(p, 9)), static_cast<long>(count));
     }
     e->ChannelCount = count < Events::kScanChannels ? count : Events::kScanChannels;
     for (uint32_t i = 0; i < e->ChannelCount; ++i) {
       const int32_t major = static_cast<int32_t>(word(p, 9 + 2 * i));
       const int32_t minor = static_cast<int32_t>(word(p, 10 + 2 * i));
-      if (gui_debug_mask & kTraceBit) std::printf("(APP:%d Channel %d.%d\n)\n", static_cast<int>(i + 1), major, minor);
+      if (gui_debug_mask & kTraceBit) gui_console("(APP:%d Channel %d.%d\n)\n", static_cast<int>(i + 1), major, minor);
       auto* c = make<Structures::TMW_VIRTUAL_CHANNEL>(Structures::TMW_VIRTUAL_CHANNELClass);
       if (c) {
         c->Major = major;
@@ -76,7 +77,7 @@ void scan_progress(const void* p) {
       }
       e->Channels[i] = c;
       if (gui_debug_mask & kTraceBit) {
-        std::printf("(APP:%d post Channel %d.%d\n)\n", static_cast<int>(i + 1), major, minor);
+        gui_console("(APP:%d post Channel %d.%d\n)\n", static_cast<int>(i + 1), major, minor);
       }
     }
   }
@@ -87,7 +88,7 @@ void key(const void* p) {
   const uint32_t source = word(p, 0);
   const uint32_t code = word(p, 1);
   if (gui_debug_mask & kTraceBit) {
-    std::printf("(APP:ew_tmwEventCallback: Key[%s]: %ld\n)\n", source == 1 ? "FP" : "IR", static_cast<long>(code));
+    gui_console("(APP:ew_tmwEventCallback: Key[%s]: %ld\n)\n", source == 1 ? "FP" : "IR", static_cast<long>(code));
   }
   auto* k = make<Events::KeyEvent>(Events::KeyEventClass);
   if (k) {
@@ -154,7 +155,7 @@ void ew_tmwEventCallback(uint32_t, uint32_t event, uint32_t size, const void* pa
   const uint32_t needed = gui_payload_needed(event, size, params);
   if (needed != 0 && (params == nullptr || size < needed)) {
     if (gui_debug_mask & kErrorBit) {
-      std::printf("(APP:ew_tmwEventCallback: Event = %d short payload of %d bytes refused\n)\n",
+      gui_console("(APP:ew_tmwEventCallback: Event = %d short payload of %d bytes refused\n)\n",
                   static_cast<int>(event), static_cast<int>(size));
     }
     return;
@@ -302,12 +303,12 @@ void ew_tmwEventCallback(uint32_t, uint32_t event, uint32_t size, const void* pa
       return;
     }
     case 62:
-      std::printf("ew_tmwEventCallback:TMW_EVENT_FACTORY_RESET\n");
+      gui_console("ew_tmwEventCallback:TMW_EVENT_FACTORY_RESET\n");
       deliver_plain(Events::FactoryResetEventClass);
       return;
     default:
       if (gui_debug_mask & kTraceBit) {
-        std::printf("(APP:ew_tmwEventCallback: 0x%08X unhandled\n)\n", static_cast<unsigned>(event));
+        gui_console("(APP:ew_tmwEventCallback: 0x%08X unhandled\n)\n", static_cast<unsigned>(event));
       }
       return;
   }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/gui/gui_console.h"
 
 namespace {
 
@@ -232,9 +233,9 @@ int32_t HashTable_Load() {
 }
 
 void HashTable_Dump() {
-  std::printf("-------------Item Number is %d\n", static_cast<int>(g_count));
+  gui_console("-------------Item Number is %d\n", static_cast<int>(g_count));
   for (const HashTableEntry* e = g_head; e != nullptr; e = e->next) {
-    std::printf("-------------key =  %s\n", e->key);
-    std::printf("-------------value =  %s\n", e->value);
+    gui_console("-------------key =  %s\n", e->key);
+    gui_console("-------------value =  %s\n", e->value);
   }
 }

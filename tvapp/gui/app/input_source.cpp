@@ -6,6 +6,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_sources.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_signal.h"
 #include "tvapp/gui/kit/kit_string.h"
 
@@ -48,13 +49,13 @@ using Structures::AcquiredStatus;
 using Structures::InputSource;
 
 namespace {
-void trace_num(const char* text, int32_t n) { std::printf("trace: %s %d\n", text, static_cast<int>(n)); }
+void trace_num(const char* text, int32_t n) { gui_console("trace: %s %d\n", text, static_cast<int>(n)); }
 }  // namespace
 
 int32_t InputSource::GetNumSources(InputSource*) {
   uint32_t count = 0;
   if (TMW_GetNumSources(&count) != 0) {
-    std::printf("\n TMW_GetNumSources returns error!");
+    gui_console("\n TMW_GetNumSources returns error!");
     return 0;
   }
   return static_cast<int32_t>(count);
@@ -63,7 +64,7 @@ int32_t InputSource::GetNumSources(InputSource*) {
 int32_t InputSource::GetCurrentSource(InputSource*, int32_t window) {
   int32_t source = 0;
   if (TMW_GetCurrentSource(window, &source) != 0) {
-    std::printf("\n TMW_GetCurrentSource of window %d returns error!", static_cast<int>(window));
+    gui_console("\n TMW_GetCurrentSource of window %d returns error!", static_cast<int>(window));
     return 0;
   }
   return source;
@@ -82,7 +83,7 @@ int32_t InputSource::UpdatePIPSource() {
 void InputSource::SetSource(InputSource*, int32_t window, int32_t source) {
   const int32_t r = TMW_SetSource(window, source);
   if (r != 0) {
-    std::printf("\n TMW_SetSource of window %d to source %d returns error %d!", static_cast<int>(window),
+    gui_console("\n TMW_SetSource of window %d to source %d returns error %d!", static_cast<int>(window),
                 static_cast<int>(source), static_cast<int>(r));
   }
 }
@@ -102,7 +103,7 @@ void InputSource::SetPIPSource(int32_t source) {
 uint32_t InputSource::GetSourceType(InputSource*, int32_t source) {
   uint32_t type = 0;
   if (TMW_GetSourceType(static_cast<uint32_t>(source), &type) != 0) {
-    std::printf("\n TMW_GetSourceType of %d returns error!", static_cast<int>(source));
+    gui_console("\n TMW_GetSourceType of %d returns error!", static_cast<int>(source));
     return 0;
   }
   return type;
@@ -119,15 +120,15 @@ int32_t InputSource::FindSourceByType(InputSource* self, uint32_t type) {
   const int32_t n = InputSource::GetNumSources(self);
   int32_t found = n;
   for (int32_t i = 0; i < n; ++i) {
-    std::printf("in while loop...");
+    gui_console("in while loop...");
     const uint32_t t = InputSource::GetSourceType(self, i);
-    std::printf("Called TMW_GetSourceType with %d and got back %u\n", static_cast<int>(i), t);
+    gui_console("Called TMW_GetSourceType with %d and got back %u\n", static_cast<int>(i), t);
     if (t == type) {
       found = i;
       break;
     }
   }
-  if (found == n) std::printf("\n Can find target source type %u!!!!!", type);
+  if (found == n) gui_console("\n Can find target source type %u!!!!!", type);
   trace_num("InputSource::FindSourceByType", found);
   return found;
 }
@@ -160,7 +161,7 @@ void InputSource::SetDualWindow(int32_t mode) {
   if (r == 0) {
     DualMode = mode;
   } else {
-    std::printf("\n TMW_SetDualWindow of mode %d returns error %d!", static_cast<int>(mode), static_cast<int>(r));
+    gui_console("\n TMW_SetDualWindow of mode %d returns error %d!", static_cast<int>(mode), static_cast<int>(r));
   }
 }
 

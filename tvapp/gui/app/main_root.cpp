@@ -13,6 +13,7 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/gui_program.h"
 #include "tvapp/gui/app/gui_settings.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_signal.h"
 #include "tvapp/gui/kit/kit_string.h"
 
@@ -35,7 +36,7 @@ constexpr uint16_t kFrontPanelRemap[][2] = {{36, 4}, {37, 5}, {46, 7}, {47, 6}, 
 // clang-format on
 
 void log(const char* line) {
-  if (gui_debug_mask & kLogBit) std::printf("(APP:Root: %s)\n", line);
+  if (gui_debug_mask & kLogBit) gui_console("(APP:Root: %s)\n", line);
 }
 
 Core::String* setting(Root* self, uint32_t key) {
@@ -193,7 +194,7 @@ int32_t Root::HandleEvent(XObject* object, XObject* event) {
       return 1;
     }
     main_screen(self);
-    if (gui_debug_mask & kLogBit) std::printf("(APP:Root: key %u)\n", key->Code);
+    if (gui_debug_mask & kLogBit) gui_console("(APP:Root: key %u)\n", key->Code);
     PersistentData::PersistentData::Dump(self->settings);
     return hand_to_main_screen(self, event);
   }
@@ -208,7 +209,7 @@ int32_t Root::DispatchEvent(XObject* object, XObject* event) {
   self->RemapFrontPanelKey(event);
   if (kit_is(event, &Events::FactoryResetEventClass)) {
     log("factory reset");
-    if (TMW_ResetAllSettings() != 0) std::printf("To reset system all is failed.\n");
+    if (TMW_ResetAllSettings() != 0) gui_console("To reset system all is failed.\n");
     self->settings->ResetAll();
     log("settings reset");
     self->setupFinished = 0;
@@ -260,7 +261,7 @@ void Root::RemapFrontPanelKey(XObject* event) {
   if (!key || key->Source != 1 || !IsFrontPanelNavigation()) return;
   for (const auto& [from, to] : kFrontPanelRemap) {
     if (key->Code != from) continue;
-    if (gui_debug_mask & kLogBit) std::printf("(APP:Root: front panel key %u acts as %u)\n", from, to);
+    if (gui_debug_mask & kLogBit) gui_console("(APP:Root: front panel key %u acts as %u)\n", from, to);
     key->Code = to;
     return;
   }
@@ -286,7 +287,7 @@ void Root::SetSleepTimer(int32_t minutes) {
     kit_timer_restart(sleepTimer);
     return;
   }
-  if (gui_debug_mask & kLogBit) std::printf("(APP:Root: sleep time %d refused)\n", static_cast<int>(minutes));
+  if (gui_debug_mask & kLogBit) gui_console("(APP:Root: sleep time %d refused)\n", static_cast<int>(minutes));
 }
 
 void Root::OnSleepTick(XObject* object, XObject*) {

@@ -10,6 +10,7 @@
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/gui_data.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "tvapp/gui/dialogs/source_labels.h"
 #include "widget_skin.h"
@@ -26,9 +27,9 @@ Core::String* text(uint32_t id) { return kit_text({&kChannelTexts, id}); }
 
 void trace(const char* format, const char* label, int32_t n) {
   if (!(gui_debug_mask & 1)) return;
-  std::printf("(APP:ChannelBanner: ");
-  std::printf(format, label, static_cast<int>(n));
-  std::printf(")\n");
+  gui_console("(APP:ChannelBanner: ");
+  gui_console(format, label, static_cast<int>(n));
+  gui_console(")\n");
 }
 
 Views::Text* banner_text(ChannelBanner* b, const KitRect& r, uint32_t colour, Core::String* s) {

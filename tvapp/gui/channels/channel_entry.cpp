@@ -10,6 +10,7 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
@@ -78,7 +79,7 @@ void box_dismiss(XObject* self, XObject*) { as_box(self)->Close(); }
 
 void trace_parse(const ChannelEntryBox* b) {
   if (!(gui_debug_mask & 1)) return;
-  std::printf("(APP:ChannelEntry: %s%i%s%i)\n", "major ", static_cast<int>(b->Major), " minor ",
+  gui_console("(APP:ChannelEntry: %s%i%s%i)\n", "major ", static_cast<int>(b->Major), " minor ",
               static_cast<int>(b->Minor));
 }
 
@@ -92,7 +93,7 @@ void trace_typed(const ChannelEntryBox* b) {
     const uint16_t c = kit_string_at(typed, i);
     line[i] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
   }
-  std::printf("(APP:ChannelEntry: typed %s)\n", line);
+  gui_console("(APP:ChannelEntry: typed %s)\n", line);
 }
 
 // ---- ChannelEntry ----

@@ -9,6 +9,7 @@
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
@@ -200,7 +201,7 @@ void locks_init(XObject* self) {
 
 void print_lock(int32_t flag, int32_t major, int32_t minor, int32_t r) {
   if (gui_debug_mask & 1)
-    std::printf("TMW_SetChannelLock called with [%d] for channel [%d.%d] returned with result [%d]\n",
+    gui_console("TMW_SetChannelLock called with [%d] for channel [%d.%d] returned with result [%d]\n",
                 static_cast<int>(flag), static_cast<int>(major), static_cast<int>(minor), static_cast<int>(r));
 }
 
@@ -486,7 +487,7 @@ void ChannelLocksListSTB::LockAll() {
     for (uint32_t i = 0; i < Table->Count; ++i) Table->Channels[i]->Locked = 1;
   const int32_t r = TMW_SetChannelLock(ChannelLists::kAll, ChannelLists::kAll, 1);
   if (r != 0) {
-    std::printf("\n error %d occurs when set channel lock to true", static_cast<int>(r));
+    gui_console("\n error %d occurs when set channel lock to true", static_cast<int>(r));
     if (Table) TMW_Channels_LoadFromChannelMap(Table);  // what the middleware holds
   }
   ShowRows();
@@ -498,7 +499,7 @@ void ChannelLocksListSTB::UnlockAll() {
     for (uint32_t i = 0; i < Table->Count; ++i) Table->Channels[i]->Locked = 0;
   const int32_t r = TMW_SetChannelLock(ChannelLists::kAll, ChannelLists::kAll, 0);
   if (r != 0) {
-    if (gui_debug_mask & 1) std::printf("(APP:ChannelLocks: unlock all error %d)\n", static_cast<int>(r));
+    if (gui_debug_mask & 1) gui_console("(APP:ChannelLocks: unlock all error %d)\n", static_cast<int>(r));
     if (Table) TMW_Channels_LoadFromChannelMap(Table);
   }
   ShowRows();

@@ -5,6 +5,7 @@
 
 #include "find_channel_texts.h"
 #include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 
@@ -141,7 +142,7 @@ int32_t entry_handle(XObject* self, XObject* event) {
     handled = kit_pass_to_owner(self, event);
   }
   if (gui_debug_mask & 1) {
-    std::printf("%s%i%s%i\n", "ChannelEntryButton: major ", static_cast<int>(b->Major), " minor ",
+    gui_console("%s%i%s%i\n", "ChannelEntryButton: major ", static_cast<int>(b->Major), " minor ",
                 static_cast<int>(b->Minor));
   }
   return handled;

@@ -14,6 +14,7 @@
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/channels/time_date_banner.h"
 #include "tvapp/gui/dialogs/source_labels.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -38,9 +39,9 @@ Core::String* text(uint32_t id) { return kit_text({&kChannelTexts, id}); }
 
 void trace(const char* line, int32_t n = 0) {
   if (!(gui_debug_mask & 1)) return;
-  std::printf("(APP:InputBanner: ");
-  std::printf(line, static_cast<int>(n));
-  std::printf(")\n");
+  gui_console("(APP:InputBanner: ");
+  gui_console(line, static_cast<int>(n));
+  gui_console(")\n");
 }
 
 Views::Text* line(InputBanner* b, const KitRect& r, uint32_t colour, const GenFontResource* font) {

@@ -9,6 +9,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/data/gui_data.h"
+#include "tvapp/gui/gui_console.h"
 
 using Structures::ChannelData;
 using Structures::ChannelNavigator;
@@ -223,7 +224,7 @@ int32_t ChannelNavigator_Step(ChannelNavigator* self, int32_t up) {
       set_channel(self->TunedChannel, -2, -2);
       store_recall(self, *r);
     } else if (const int32_t s = TMW_SetChannel(w, n.major, n.minor); s != TMW_OK) {
-      std::printf("TMW_SetChannel to %d.%d returned with %d\n", n.major, n.minor, s);
+      gui_console("TMW_SetChannel to %d.%d returned with %d\n", n.major, n.minor, s);
       set_channel(self->TunedChannel, n.major, n.minor);
       store_recall(self, *r);
     } else {
@@ -267,7 +268,7 @@ int32_t ChannelNavigator_Recall(ChannelNavigator* self) {
     CmChannelKey c{-2, -2};
     TMW_GetCurrentChannel(w, &c);
     if (const int32_t s = TMW_SetChannel(w, r->Major, r->Minor); s != TMW_OK) {
-      std::printf("TMW_SetChannel to %d.%d returned %d\n", r->Major, r->Minor, s);
+      gui_console("TMW_SetChannel to %d.%d returned %d\n", r->Major, r->Minor, s);
       if (s == TMW_NOT_FOUND) status = kNavigatorTuneRefused;
       store_recall(self, *r);
     } else {
@@ -304,7 +305,7 @@ int32_t ChannelNavigator_TuneChannel(ChannelNavigator* self, int32_t major, int3
       if (TMW_GetNextChannel(kWholeMap, major, -1, &first, 0, 0, 1) == TMW_OK) want = first;
     }
     if (const int32_t s = TMW_SetChannel(w, want.major, want.minor); s != TMW_OK) {
-      std::printf("TMW_SetChannel to %d.%d returned error code %d, staying on channel %d.%d\n", want.major, want.minor,
+      gui_console("TMW_SetChannel to %d.%d returned error code %d, staying on channel %d.%d\n", want.major, want.minor,
                   s, c.major, c.minor);
       status = kNavigatorTuneRefused;
       set_channel(self->TunedChannel, r->Major, r->Minor);
@@ -334,7 +335,7 @@ int32_t ChannelNavigator_SwitchToTV(ChannelNavigator* self) {
   self->Sources.SelectTVSource();
   CmChannelKey c{-2, -2};
   const int32_t got = TMW_GetCurrentChannel(0, &c);
-  if (got == TMW_OK && TMW_SetChannel(0, c.major, c.minor) != TMW_OK) std::printf("Channel %d.%d\n", c.major, c.minor);
+  if (got == TMW_OK && TMW_SetChannel(0, c.major, c.minor) != TMW_OK) gui_console("Channel %d.%d\n", c.major, c.minor);
   if (got == TMW_NOT_FOUND) return finish(self, kNavigatorNoChannel);
   return 1;
 }
@@ -347,7 +348,7 @@ int32_t ChannelNavigator_LoadFavorites(ChannelNavigator* self, TMW_Channels* tab
   table->Word1Count = 0;
   int32_t total = 0;
   if (TMW_GetChannelListCount(0, &total) != TMW_OK) return 1;
-  std::printf("\n favorite : total = %d\n", total);
+  gui_console("\n favorite : total = %d\n", total);
 
   int32_t w = 0;
   if (self->Sources.IsDualWindowOn()) {
@@ -369,7 +370,7 @@ int32_t ChannelNavigator_LoadFavorites(ChannelNavigator* self, TMW_Channels* tab
   if (!current) return 1;
   TMW_CHANNEL_INFO info{};
   current->Active = TMW_GetChannelInfo(c.major, c.minor, &info) == TMW_OK ? (info.active ? 1 : 0) : 1;
-  std::printf("\n current chan : major %d, minor %d, enable %d\n", c.major, c.minor, current->Active);
+  gui_console("\n current chan : major %d, minor %d, enable %d\n", c.major, c.minor, current->Active);
 
   bool inserted = false;
   bool taken = false;
@@ -381,7 +382,7 @@ int32_t ChannelNavigator_LoadFavorites(ChannelNavigator* self, TMW_Channels* tab
     int32_t member = 0;
     TMW_IsChannelInList(static_cast<uint32_t>(list), n.major, n.minor, &member);
     const bool is_current = n.major == c.major && n.minor == c.minor;
-    if (member) std::printf("\n favorite : Major = %d -- Minor = %d inring: %d\n", n.major, n.minor, member);
+    if (member) gui_console("\n favorite : Major = %d -- Minor = %d inring: %d\n", n.major, n.minor, member);
     if (!member && !is_current) continue;
     const bool after = n.major > c.major || (n.major == c.major && n.minor > c.minor);
     if (!inserted && after) {

@@ -7,6 +7,7 @@
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/data/gui_data.h"
+#include "tvapp/gui/gui_console.h"
 
 using Structures::FileData;
 using Structures::TMW_FolderPatrilineage;
@@ -139,7 +140,7 @@ int32_t TMW_Photos_QueryLastEntry(TMW_Photos*, int32_t folders) {
 int32_t TMW_MP3s_QueryTrackCount(TMW_MP3s* self) {
   int32_t n = 0;
   if (TMW_GetNumMp3s(&n) != TMW_OK) {
-    std::printf("\n Error !!!! can not get mps number");
+    gui_console("\n Error !!!! can not get mps number");
     n = 0;
   }
   self->FileCount = n;

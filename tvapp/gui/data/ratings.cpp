@@ -7,6 +7,7 @@
 #include "gui_data_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/gui/data/gui_data.h"
+#include "tvapp/gui/gui_console.h"
 
 namespace {
 
@@ -67,14 +68,14 @@ bool USTVRating_IsBlocked(Structures::USTVRating*, int32_t group, int32_t level,
   int32_t blocked = 0;
   if (group == kUsTvAgeGroup) {
     if (TMW_GetUsTvAgeRating(index, mask, &blocked) != 0) {
-      std::printf("Get the US TV rating age group block status error!\n");
+      gui_console("Get the US TV rating age group block status error!\n");
       return false;
     }
     return blocked != 0;
   }
   if (group == kUsTvChildGroup) {
     if (TMW_GetUsTvChildRating(index, mask, &blocked) != 0) {
-      std::printf("Get the US TV rating child group block status error!\n");
+      gui_console("Get the US TV rating child group block status error!\n");
       return false;
     }
     return blocked != 0;
@@ -91,17 +92,17 @@ int32_t USTVRating_SetBlocked(Structures::USTVRating*, int32_t group, int32_t le
   kit_trace_num(kit_text(gui_data_text(kGuiDataTexts_TRACE_RATING_MASK)), static_cast<int32_t>(mask));
   if (group == kUsTvAgeGroup) {
     const int32_t r = TMW_SetUsTvAgeRating(index, mask, blocked, 1);
-    if (r != 0) std::printf("Set the US TV rating age group error!\n");
+    if (r != 0) gui_console("Set the US TV rating age group error!\n");
     return r;
   }
   const int32_t r = TMW_SetUsTvChildRating(index, mask, blocked, 1);
-  if (r != 0) std::printf("Set the US TV rating child group error!\n");
+  if (r != 0) gui_console("Set the US TV rating child group error!\n");
   return r;
 }
 
 int32_t DynamicRating_SetRatingLevel(Structures::DynamicRating*, uint32_t position, int32_t blocked) {
   const int32_t r = TMW_SetRrtLevelBlock(position & 0xFF, (position >> 8) & 0xFF, (position >> 16) & 0xFF, blocked, 1);
-  std::printf(r == 0 ? "Set Rating leve to %s is OK.\n" : "Set Rating leve to %s is failed.\n",
+  gui_console(r == 0 ? "Set Rating leve to %s is OK.\n" : "Set Rating leve to %s is failed.\n",
               blocked ? "true" : "false");
   return r;
 }
@@ -123,7 +124,7 @@ bool DynamicRating_Query(Structures::DynamicRating*, int16_t kind, DynamicRating
     return true;
   }
   if (kind == 2) {
-    std::printf("Call TMW_GetRatingLevelInfo and TMW_GetRatingLevel..");
+    gui_console("Call TMW_GetRatingLevelInfo and TMW_GetRatingLevel..");
     TMW_GetRatingLevelInfo(region, dimension, level, name, text);
     int32_t blocked = 0;
     if (TMW_GetRatingLevel(region, dimension, level, &blocked) != 0) return false;

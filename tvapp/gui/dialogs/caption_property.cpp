@@ -5,6 +5,7 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_caption.h"
 #include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/gui_console.h"
 
 namespace CCAdvancedAppearance {
 
@@ -17,7 +18,7 @@ constexpr std::array<uint16_t, kPreferences> kAsBroadcast = {4, 0, 4, 3, 7, 0, 6
 
 void trace(const char* label, int32_t index, const char* value_label, uint32_t value) {
   if (gui_debug_mask & 1) {
-    std::printf("%s%i%s%u\n", label, static_cast<int>(index), value_label, static_cast<unsigned>(value));
+    gui_console("%s%i%s%u\n", label, static_cast<int>(index), value_label, static_cast<unsigned>(value));
   }
 }
 
@@ -79,7 +80,7 @@ int32_t CaptionProperty::SetProperty(int32_t index, uint32_t value) {
   trace("CaptionProperty::SetProperty: preference ", index, " value ", value);
   const int32_t result = TMW_SetCaptionPreference(static_cast<uint32_t>(index), static_cast<int32_t>(value));
   if (result != 0 && (gui_debug_mask & 1))
-    std::printf("%s%u\n", "CaptionProperty::SetProperty: failed, result ", static_cast<unsigned>(result));
+    gui_console("%s%u\n", "CaptionProperty::SetProperty: failed, result ", static_cast<unsigned>(result));
   return result;
 }
 

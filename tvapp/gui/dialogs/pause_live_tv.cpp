@@ -7,6 +7,7 @@
 #include "gui_dialog_skin.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
@@ -101,7 +102,7 @@ void PLTVFloater::SetExpanded(bool expanded) {
 
 void PLTVFloater::UpdateTime() {
   uint32_t seconds = 0;
-  if (TMW_PvrTimeShift(&seconds) != 0) std::printf("\ncalling to TMW_PvrTimeShift returns error!");
+  if (TMW_PvrTimeShift(&seconds) != 0) gui_console("\ncalling to TMW_PvrTimeShift returns error!");
   Core::String* label = kit_string(kit_string_chars(TimeText->String),
                                    std::min<uint32_t>(kit_string_length(TimeText->String), kLabelChars));
   Core::String* t = kit_string_concat(label, two_digits(seconds / 60));

@@ -11,6 +11,7 @@
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/dialogs/date_time_prompts.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "tvapp/gui/dialogs/source_labels.h"
@@ -79,7 +80,7 @@ void SourceAndChannel::Fill() {
     Add(0, i, -2, -2);
   }
   while (TMW_GetNextChannel(0, g_walk.major, g_walk.minor, &g_walk, kChannelProperty, 0, 0) == 0) {
-    std::printf("\n Major = %d -- Minor = %d\n", static_cast<int>(g_walk.major), static_cast<int>(g_walk.minor));
+    gui_console("\n Major = %d -- Minor = %d\n", static_cast<int>(g_walk.major), static_cast<int>(g_walk.minor));
     Add(1, tv, g_walk.major, g_walk.minor);
   }
   g_walk = {-1, -1};

@@ -6,6 +6,7 @@
 #include "gui_dialog_skin.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
@@ -105,7 +106,7 @@ int32_t VolumeMute::GetVolume() {
 void VolumeMute::SetVolume(int32_t volume) {
   if (volume < Minimum || volume > Maximum) return;
   if (const int32_t rc = TMW_SetVolume(volume); rc != 0)
-    std::printf("\n******** TMW_SetVolume failed with result code %d\n", static_cast<int>(rc));
+    gui_console("\n******** TMW_SetVolume failed with result code %d\n", static_cast<int>(rc));
   Volume = volume;
   Slider->SetValue(volume);
 }

@@ -10,6 +10,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/factory/factory_common.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
@@ -335,7 +336,7 @@ void show_version(FactoryMenuPage01* p) {
   std::memset(buffer, 0, 255);
   buffer[255] = 0;
   if (TMW_GetFirmwareVersion(buffer) != 0) {
-    std::printf("Cannot get the firmware version info.\n");
+    gui_console("Cannot get the firmware version info.\n");
     return;
   }
   buffer[255] = 0;

@@ -9,6 +9,7 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/data/local_time.h"
 #include "tvapp/gui/factory/factory_common.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
@@ -283,7 +284,7 @@ void TMWInterface::Refresh() {
   if (tv) {
     uint32_t physical = 0;
     if (TMW_GetCurrentPhysicalChannel(0, &physical) == 0) {
-      std::printf("\n here physical channel = %d\n", static_cast<int>(physical));
+      gui_console("\n here physical channel = %d\n", static_cast<int>(physical));
       PhysicalChannel = static_cast<int32_t>(physical);
     }
     if (TMW_GetCurrentChannelInfo(0, &info) == 0) Frequency = static_cast<int32_t>(info.frequency);
@@ -317,14 +318,14 @@ void TMWInterface::Refresh() {
           static_cast<int32_t>(video.height) > kMaxInputHeight ? kMaxInputHeight : static_cast<int32_t>(video.height);
       InScan = static_cast<int32_t>(video.scan);
       InFormat = static_cast<int32_t>(type == 5 || type == 6 || type == 9 ? video.formatCode : video.frameRate);
-      std::printf("channel content: %d %d %d %d %d...\n", static_cast<int>(InWidth), static_cast<int>(InHeight),
+      gui_console("channel content: %d %d %d %d %d...\n", static_cast<int>(InWidth), static_cast<int>(InHeight),
                   static_cast<int>(InScan), static_cast<int>(InFormat), -1);
     }
     TMW_CURRENT_AUDIO_SERVICE_INFO audio{};
     if (TMW_GetCurrentAudioServiceInfo(0, &audio) == 0) {
       AudioType = static_cast<int32_t>(audio.Type);
       SampleRate = static_cast<int32_t>(audio.SampleRate);
-      std::printf("audio service: %d  %d ...\n", static_cast<int>(AudioType), static_cast<int>(SampleRate));
+      gui_console("audio service: %d  %d ...\n", static_cast<int>(AudioType), static_cast<int>(SampleRate));
     }
   }
   TMW_VIDEO_OUTPUT_PROPERTIES out{};

@@ -10,6 +10,7 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/data/channel_table.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -34,9 +35,9 @@ MicroWindow* as_micro(XObject* self) { return static_cast<MicroWindow*>(self); }
 
 void trace(const char* format, const char* a, int32_t x, const char* b, int32_t y) {
   if (!(gui_debug_mask & 1)) return;
-  std::printf("(APP:EPGDialog: ");
-  std::printf(format, a, static_cast<int>(x), b, static_cast<int>(y));
-  std::printf(")\n");
+  gui_console("(APP:EPGDialog: ");
+  gui_console(format, a, static_cast<int>(x), b, static_cast<int>(y));
+  gui_console(")\n");
 }
 
 Views::Text* text_view(XObject* owner, const KitRect& r, uint32_t colour, const GenFontResource* font) {
@@ -388,7 +389,7 @@ void EPGDialog::ShowEventTime() {
 
 void EPGDialog::Close() {
   TMW_SetPathProperty(0, kGuidePathProperty, 0);
-  if (gui_debug_mask & 1) std::printf("(APP:EPGDialog: closed)\n");
+  if (gui_debug_mask & 1) gui_console("(APP:EPGDialog: closed)\n");
   if (List) List->Release();
   if (Source) DataSource_Release(Source);
   kit_timer_enable(InactivityTimer, 0);
@@ -412,7 +413,7 @@ void EPGDialog::OnSelection(XObject* self, XObject*) {
   restart(d);
   if (!d->List || !d->Info) return;
   EPGProgramList* l = d->List;
-  if (gui_debug_mask & 1) std::printf("(APP:EPGDialog: selection %d)\n", static_cast<int>(l->Selection));
+  if (gui_debug_mask & 1) gui_console("(APP:EPGDialog: selection %d)\n", static_cast<int>(l->Selection));
   auto* selected = static_cast<EventInfo*>(kit_new(&EventInfoClass, nullptr));
   if (selected) {
     selected->Flag = l->Flag;
@@ -428,7 +429,7 @@ void EPGDialog::OnSelection(XObject* self, XObject*) {
 
 void EPGDialog::OnStatusChanged(XObject* self, XObject*) {
   EPGDialog* d = as_dialog(self);
-  if (gui_debug_mask & 1) std::printf("(APP:EPGDialog: acquisition status changed)\n");
+  if (gui_debug_mask & 1) gui_console("(APP:EPGDialog: acquisition status changed)\n");
   if (!d->parent || !d->Status || (d->Status->MainStatus & kStatusBusyMask) != 0) return;
   d->ShowChannel(DataSource_GetCurrentChannel(0));
   TMW_SetPathProperty(0, kGuidePathProperty, 1);

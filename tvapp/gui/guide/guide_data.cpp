@@ -12,6 +12,7 @@
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/data/channel_table.h"
+#include "tvapp/gui/gui_console.h"
 
 namespace Guide {
 
@@ -182,7 +183,7 @@ Core::String* append_ratings(Core::String* list, const EventInfo* e, Core::Strin
   list = append_label(list, DataSource_GetCanadianRatingLabel(e ? e->CanadianRating : 0), separator);
   list = append_label(list, DataSource_GetRatingText(), separator);
   if (gui_debug_mask & 1)
-    std::printf("%s%i%i\n", "Guide: ratings ", static_cast<int>(e ? e->USRating : 0),
+    gui_console("%s%i%i\n", "Guide: ratings ", static_cast<int>(e ? e->USRating : 0),
                 static_cast<int>(e ? e->CanadianRating : 0));
   return list;
 }
@@ -439,15 +440,15 @@ Core::String* DataSource_GetAudioLabel(DataSource* self, int32_t window) {
   int32_t mode = 3;
   const int32_t r = TMW_GetCurrentAudioServiceInfo(window, &info);
   if (r == 0) {
-    std::printf("_CurrentAudioServiceInfo.ChannelInfo = %d\n", static_cast<int>(info.ChannelInfo));
+    gui_console("_CurrentAudioServiceInfo.ChannelInfo = %d\n", static_cast<int>(info.ChannelInfo));
     mode = static_cast<int32_t>(info.ChannelInfo) + 3;
   } else {
-    std::printf("TMW_GetCurrentAudioServiceInfo had returned with result code %d\n", static_cast<int>(r));
-    std::printf("So, calling TMW_GetAudioDecodeMode...\n");
+    gui_console("TMW_GetCurrentAudioServiceInfo had returned with result code %d\n", static_cast<int>(r));
+    gui_console("So, calling TMW_GetAudioDecodeMode...\n");
     uint32_t m = 0;
     if (TMW_GetAudioDecodeMode(window, &m) == 0) {
       mode = static_cast<int32_t>(m);
-      std::printf("AudioDecodeMode is %d\n", static_cast<int>(m));
+      gui_console("AudioDecodeMode is %d\n", static_cast<int>(m));
     }
   }
   if (mode < 0 || mode >= Guide::kAudioLabels) {

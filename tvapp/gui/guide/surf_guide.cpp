@@ -10,6 +10,7 @@
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/channels/time_date_banner.h"
 #include "tvapp/gui/data/channel_table.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/guide/surf_info_region.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -36,9 +37,9 @@ ChannelRowItem* as_cell(XObject* self) { return static_cast<ChannelRowItem*>(sel
 
 void trace(const char* format, const char* a, int32_t x, const char* b, int32_t y) {
   if (!(gui_debug_mask & 1)) return;
-  std::printf("(APP:SurfGuide: ");
-  std::printf(format, a, static_cast<int>(x), b, static_cast<int>(y));
-  std::printf(")\n");
+  gui_console("(APP:SurfGuide: ");
+  gui_console(format, a, static_cast<int>(x), b, static_cast<int>(y));
+  gui_console(")\n");
 }
 
 Views::Text* text_view(XObject* owner, const KitRect& r, uint32_t colour) {
@@ -235,7 +236,7 @@ bool toggle(SurfGuideMain* g) {
     return true;
   }
   g->InfoRegion->SetVisible(1);
-  if (gui_debug_mask & 1) std::printf("(APP:SurfGuide: information shown)\n");
+  if (gui_debug_mask & 1) gui_console("(APP:SurfGuide: information shown)\n");
   restart(g);
   return false;
 }
@@ -580,7 +581,7 @@ void SurfGuideMain::PlaceTimeLabels() {
 
 void SurfGuideMain::Close() {
   Closed = 1;
-  if (gui_debug_mask & 1) std::printf("(APP:SurfGuide: closed)\n");
+  if (gui_debug_mask & 1) gui_console("(APP:SurfGuide: closed)\n");
   if (InfoRegion) {
     kit_timer_enable(InfoRegion->SignalTimer, 0);
     if (InfoRegion->parent) kit_group_remove(InfoRegion);

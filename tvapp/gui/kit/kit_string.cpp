@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hwaccess/uapi/vyr_print_args.h"
+#include "tvapp/gui/gui_console.h"
 
 namespace Core {
 KitClass StringClass = {"Core::String", &XObjectClass, sizeof(String), nullptr, nullptr, nullptr,
@@ -126,10 +127,10 @@ void kit_texts_release() {
   g_language = 0;
 }
 
-void kit_trace(const Core::String* text) { std::printf("trace: %s\n", utf8(text).c_str()); }
+void kit_trace(const Core::String* text) { gui_console("trace: %s\n", utf8(text).c_str()); }
 
 void kit_trace_num(const Core::String* text, int32_t number) {
-  std::printf("trace: %s %ld\n", utf8(text).c_str(), vyr::L(number));
+  gui_console("trace: %s %ld\n", utf8(text).c_str(), vyr::L(number));
 }
 
-void kit_trace_c(const char* text) { std::printf("trace: %s\n", text ? text : ""); }
+void kit_trace_c(const char* text) { gui_console("trace: %s\n", text ? text : ""); }

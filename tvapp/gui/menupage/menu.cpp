@@ -6,6 +6,7 @@
 
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menupage/menu_items.h"
 #include "tvapp/gui/widgets/base/skin_button.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -22,7 +23,7 @@ constexpr uint16_t kKeyDot = 44;
 
 MenuClass* as_page(XObject* self) { return static_cast<MenuClass*>(self); }
 
-void say(const char* line) { std::printf("%s\n", line); }
+void say(const char* line) { gui_console("%s\n", line); }
 
 // The application root at the top of the page's tree, or null.
 MainApp::Root* page_root(const Core::View* page) {

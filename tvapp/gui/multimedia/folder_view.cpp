@@ -8,6 +8,7 @@
 #include "multimedia_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/media_settings.h"
@@ -419,7 +420,7 @@ void FolderList::OnItemActivated(XObject* self, XObject* row) {
   Core::String* path = l->Path->Paths[entry];
   const std::string bytes = path_bytes(path);
   const int32_t rc = l->IsPhoto ? TMW_SetPhotoDirectory(0, bytes.c_str(), 0) : TMW_SetMp3Directory(0, bytes.c_str(), 0);
-  if (rc != 0) std::printf("!! Unable to set directory!\n");
+  if (rc != 0) gui_console("!! Unable to set directory!\n");
   MultiMedia::MediaSettingsClass* s = MediaSettingsClass::Get();
   if (l->IsPhoto) {
     MediaSettingsClass::SetPhotoFolder(s, path);
@@ -474,7 +475,7 @@ void FolderColumn::OnFolderChanged(XObject* self, XObject*) {
   TMW_FolderPatrilineage_SetPath(l->Path, path);
   const int32_t n = entries(l);
   const std::string text = path_bytes(path);
-  std::printf("trace: folder column %s, ancestors %i\n", text.c_str(), static_cast<int>(n));
+  gui_console("trace: folder column %s, ancestors %i\n", text.c_str(), static_cast<int>(n));
   const int32_t rows = c->Rows;
   int32_t row = 0;
   bool more_above = false;

@@ -11,6 +11,7 @@
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/multimedia/folder_view.h"
@@ -66,7 +67,7 @@ bool among(uint16_t code, const uint16_t (&codes)[N]) {
 MultiMedia::MediaSettingsClass* settings() { return MediaSettingsClass::Get(); }
 const KitLangText* lang(uint32_t first) { return MediaSettings_LangText(first); }
 
-void trace(const char* line) { std::printf("trace: %s\n", line); }
+void trace(const char* line) { gui_console("trace: %s\n", line); }
 
 // A list the last scan filled up while no browser was open (the main
 // screen's flag): the list-full notice, once.
@@ -475,10 +476,10 @@ KitStringRef MediaBrowser::HelpTextRef() { return {HelpText, help_get, help_set}
 bool MediaBrowser::IsMediaPresent() {
   int32_t present = 0;
   if (TMW_IsMediaPresent(&present) == 0 && present) {
-    std::printf("TMW reports that media is present as %d\n", static_cast<int>(present));
+    gui_console("TMW reports that media is present as %d\n", static_cast<int>(present));
     return true;
   }
-  std::printf("TMW reports that media is not present\n");
+  gui_console("TMW reports that media is not present\n");
   return false;
 }
 
@@ -489,7 +490,7 @@ void MediaBrowser::SetPositionRef(const KitIntRef& ref) {
 void MediaBrowser::OnPositionChanged(XObject* self, XObject*) {
   MediaBrowser* b = as_browser(self);
   b->Position = kit_ref_get(b->PositionRef);
-  std::printf("trace: media browser position %i\n", static_cast<int>(b->Position));
+  gui_console("trace: media browser position %i\n", static_cast<int>(b->Position));
 }
 
 void MediaBrowser::HidePanels() {
@@ -851,7 +852,7 @@ int32_t MediaBrowser::HandleEvent(XObject* self, XObject* event) {
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     const uint16_t code = k->Code;
     if (b->ScanText->visible) {
-      std::printf("trace: media browser scanning, key %u swallowed\n", code);
+      gui_console("trace: media browser scanning, key %u swallowed\n", code);
       return 1;
     }
     if (code >= kFirstSwallowedCode) return 1;
@@ -955,7 +956,7 @@ int32_t MediaBrowser::DispatchEvent(XObject* self, XObject* event) {
   MediaBrowser* b = as_browser(self);
   if (!b->IsMediaPresent()) b->ShowEmptyMessage(0);
   if (kit_pressed_key(event) && b->ScanText->visible) {
-    std::printf("trace: media browser scanning, key %u swallowed\n", kit_pressed_key(event)->Code);
+    gui_console("trace: media browser scanning, key %u swallowed\n", kit_pressed_key(event)->Code);
     return 1;
   }
   return kit_route(b, event);

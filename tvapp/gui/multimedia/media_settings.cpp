@@ -8,6 +8,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/gui_console.h"
 
 using MultiMedia::MediaSettingsClass;
 
@@ -190,7 +191,7 @@ void MediaSettingsClass::SetSlideshowTransition(XObject* self, int32_t value) {
   set_int(self, &MediaSettingsClass::SlideshowTransition, kMultimediaTexts_KEY_SLIDESHOW_TRANSITION, value);
   const uint32_t effect = value >= 0 && value <= 4 ? static_cast<uint32_t>(value) : 0;
   if (const int32_t rc = TMW_SetPhotoTransition(effect); rc != 0)
-    std::printf("\n TMW_SetPhotoTransition with %i returns %i", static_cast<int>(effect), static_cast<int>(rc));
+    gui_console("\n TMW_SetPhotoTransition with %i returns %i", static_cast<int>(effect), static_cast<int>(rc));
 }
 KitIntRef MediaSettings_SlideshowTransitionRef() {
   return {MediaSettingsClass::Get(), MediaSettingsClass::GetSlideshowTransition,
@@ -241,10 +242,10 @@ void MediaSettingsClass::Load(MediaSettingsClass* self, XObject* object) {
     MediaSettingsClass::SetMusicFolder(self, folder(kMultimediaTexts_KEY_MUSIC_FOLDER));
     MediaSettingsClass::SetMusicFolderView(self, is_true_text(text(kMultimediaTexts_KEY_MUSIC_FOLDER_VIEW)));
     MediaSettingsClass::SetPhotosWithMusic(self, !is_false_text(text(kMultimediaTexts_KEY_PHOTOS_WITH_MUSIC)));
-    std::printf("trace: media settings: photo order %d, transition %d, photo folder view %d, shuffle %d, repeat %d\n",
+    gui_console("trace: media settings: photo order %d, transition %d, photo folder view %d, shuffle %d, repeat %d\n",
                 static_cast<int>(self->PhotoOrder), static_cast<int>(self->SlideshowTransition), self->PhotoFolderView,
                 self->SlideshowShuffle, self->SlideshowRepeat);
-    std::printf("trace: media settings: music order %d, gap %d, repeat %d, shuffle %d, folder view %d\n",
+    gui_console("trace: media settings: music order %d, gap %d, repeat %d, shuffle %d, folder view %d\n",
                 static_cast<int>(self->MusicOrder), static_cast<int>(self->MusicGap),
                 static_cast<int>(self->MusicRepeat), self->MusicShuffle, self->MusicFolderView);
   }

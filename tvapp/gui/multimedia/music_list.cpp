@@ -8,6 +8,7 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/multimedia/media_browser.h"
@@ -49,11 +50,11 @@ MusicList* as_list(XObject* self) { return static_cast<MusicList*>(self); }
 
 // The list's own trace lines, one a line (its log lines of a fixed text go
 // through say()).
-void trace(const std::string& line) { std::printf("trace: %s\n", line.c_str()); }
+void trace(const std::string& line) { gui_console("trace: %s\n", line.c_str()); }
 
 // A log line printed as it is written, its line breaks where the text has
 // them.
-void say(const char* text) { std::fputs(text, stdout); }
+void say(const char* text) { gui_console("%s", text); }
 
 constexpr const char* kUnableToScan = "!! Unable to set/scan mp3 directory!";
 
@@ -89,11 +90,11 @@ void on_order_changed(XObject* self, XObject*) {
   if (kit_ref_bound(l->OrderRef)) {
     const int32_t order = kit_ref_get(l->OrderRef);
     if (const int32_t r = TMW_SetMp3Order(static_cast<uint32_t>(order)); r != 0) {
-      std::printf("!! Unable to set mp3 order to %d, error code %d", static_cast<int>(order), static_cast<int>(r));
+      gui_console("!! Unable to set mp3 order to %d, error code %d", static_cast<int>(order), static_cast<int>(r));
     }
     if (folders_shown()) {
       if (const int32_t r = TMW_SetDirectoryOrder(kMusicKind, static_cast<uint32_t>(order)); r != 0) {
-        std::printf("!! Unable to set dir order to %d, error code %d", static_cast<int>(order), static_cast<int>(r));
+        gui_console("!! Unable to set dir order to %d, error code %d", static_cast<int>(order), static_cast<int>(r));
       }
     }
   }
@@ -293,7 +294,7 @@ Structures::FileData* MusicList::RowData(int32_t index) {
       say("!! Unable to get mp3 directory info!");
       d->Name = kit_string_concat(kit_string_c("Folder "), kit_string_int(folder));
     } else {
-      std::printf(" calling TMW_GetDirectoryInfo get folder name as %s\n", name);
+      gui_console(" calling TMW_GetDirectoryInfo get folder name as %s\n", name);
       d->Name = kit_string_c(name);
     }
     return d;
@@ -307,7 +308,7 @@ Structures::FileData* MusicList::RowData(int32_t index) {
   if (r.title[0]) {
     d->Name = kit_string_c((std::string(r.title) + "\n" + r.artist + "\n" + r.album).c_str());
   } else {
-    std::printf("\n music %d, file name %s\n", static_cast<int>(id), r.path ? r.path : "");
+    gui_console("\n music %d, file name %s\n", static_cast<int>(id), r.path ? r.path : "");
     d->Name = MusicPlayer::TitleFromPath(r.path ? r.path : "");
   }
   d->Checked = r.playlist_flag ? 0 : 1;
@@ -370,7 +371,7 @@ void MusicList::OnItemToggled(XObject* self, XObject* sender) {
   if (id < 0) return;
   trace("music list toggles " + std::to_string(id));
   if (TMW_SetMp3Membership(id, row->Item->Checked ? 0 : 1) != 0) {
-    std::printf("\n there is error in adding/removing mp3_%d", static_cast<int>(id));
+    gui_console("\n there is error in adding/removing mp3_%d", static_cast<int>(id));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/data/channel_navigator.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/data/media_lists.h"
 #include "tvapp/gui/multimedia/media_settings.h"
@@ -59,15 +60,15 @@ MusicPlayer* as_player(XObject* self) { return static_cast<MusicPlayer*>(self); 
 // all), one a line; the lines of the player's log that have a fixed text go
 // through say().
 void trace(const char* format, int32_t value) {
-  std::printf("trace: ");
-  std::printf(format, static_cast<int>(value));
-  std::printf("\n");
+  gui_console("trace: ");
+  gui_console(format, static_cast<int>(value));
+  gui_console("\n");
 }
 
 // A log line printed as it is written, its line breaks where the text has
 // them.
-void say(const char* text) { std::fputs(text, stdout); }
-void say(const char* format, int32_t value) { std::printf(format, static_cast<int>(value)); }
+void say(const char* text) { gui_console("%s", text); }
+void say(const char* format, int32_t value) { gui_console(format, static_cast<int>(value)); }
 
 const KitLangText* lang(uint32_t first) { return MediaSettings_LangText(first); }
 
@@ -733,18 +734,18 @@ void MusicPlayer::PlayNextAfterGap(XObject* self, XObject*) {
     if (!record_of(f, &r)) {
       if (f < kPlayListIds) {
         next = search(false, f, 1, shuffle, 0, &found);
-        std::printf("\33[31m 1Slideshow list is not empty, current mp3 %d,next is %d\n\33[0m", static_cast<int>(f),
+        gui_console("\33[31m 1Slideshow list is not empty, current mp3 %d,next is %d\n\33[0m", static_cast<int>(f),
                     static_cast<int>(next));
       }
     } else if (r.playlist_flag) {
       next = search(false, f < kPlayListIds ? f : r.id, 1, shuffle, 0, &found);
-      std::printf("\33[31m 2Slideshow list is not empty, current mp3 %d,next is %d\n\33[0m", static_cast<int>(f),
+      gui_console("\33[31m 2Slideshow list is not empty, current mp3 %d,next is %d\n\33[0m", static_cast<int>(f),
                   static_cast<int>(next));
       if (!found && repeat != 0) {
         if (shuffle) TMW_ShuffleMp3s();
         next = first_song(1, shuffle, &found);
         restart_mark = -2;
-        std::printf("\33[31m Reat all songs, first one is %d\n\33[0m", static_cast<int>(next));
+        gui_console("\33[31m Reat all songs, first one is %d\n\33[0m", static_cast<int>(next));
       }
     } else {
       next = search(false, f, 1, shuffle, 0, &found);

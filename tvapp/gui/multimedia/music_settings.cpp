@@ -5,6 +5,7 @@
 
 #include "multimedia_texts.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -302,7 +303,7 @@ void MusicSettings::OpenGapPopup(XObject* self, XObject*) {
 void MusicSettings::OnShuffleToggled(XObject* self, XObject*) {
   MusicSettings* d = as_dialog(self);
   kit_timer_restart(d->InactivityTimer);
-  std::printf("trace: music shuffle %s\n", d->ShuffleBox->Checked ? "on" : "off");
+  gui_console("trace: music shuffle %s\n", d->ShuffleBox->Checked ? "on" : "off");
   if (!d->Settings) return;
   MediaSettingsClass::SetMusicShuffle(d->Settings, d->ShuffleBox->Checked);
   kit_ref_notify(MediaSettings_MusicShuffleRef());

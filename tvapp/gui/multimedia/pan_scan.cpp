@@ -3,6 +3,7 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/multimedia/photo_viewer.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -113,7 +114,7 @@ int32_t pan_handle(XObject* self, XObject* event) {
     }
   }
   if (kit_is(event, &Events::MediaRemovedEventClass)) {
-    std::printf("trace: pan form: medium removed\n");
+    gui_console("trace: pan form: medium removed\n");
     MultiMedia::FullScreenViewer* v = viewer_of(p);
     kit_modal_end(kit_modal_top());
     return v ? FullScreenViewer::HandleEvent(v, event) : 1;
@@ -154,18 +155,18 @@ KeyRouters::KeyRoutingFormKitClass PanScanClass =
 }  // namespace MultiMedia
 
 void PanScan::QueryDirections() {
-  std::printf("Calling TMW_QueryPanDirections for photoid %d\n", static_cast<int>(PhotoId));
+  gui_console("Calling TMW_QueryPanDirections for photoid %d\n", static_cast<int>(PhotoId));
   uint8_t bits = 0;
   if (const int32_t r = TMW_QueryPanDirections(PhotoId, &bits); r != 0) {
-    std::printf("TMW_QueryPanDirections returned error %d\n", static_cast<int>(r));
+    gui_console("TMW_QueryPanDirections returned error %d\n", static_cast<int>(r));
     bits = 0;
   } else {
-    std::printf("Following directions were reported as valid:\n");
+    gui_console("Following directions were reported as valid:\n");
   }
-  if (bits & MultiMedia::kPanLeft) std::printf("LEFT\n");
-  if (bits & MultiMedia::kPanRight) std::printf("RIGHT\n");
-  if (bits & MultiMedia::kPanUp) std::printf("UP\n");
-  if (bits & MultiMedia::kPanDown) std::printf("DOWN\n");
+  if (bits & MultiMedia::kPanLeft) gui_console("LEFT\n");
+  if (bits & MultiMedia::kPanRight) gui_console("RIGHT\n");
+  if (bits & MultiMedia::kPanUp) gui_console("UP\n");
+  if (bits & MultiMedia::kPanDown) gui_console("DOWN\n");
   SetCanPanUp(bits & MultiMedia::kPanUp);
   SetCanPanDown(bits & MultiMedia::kPanDown);
   SetCanPanLeft(bits & MultiMedia::kPanLeft);
@@ -182,10 +183,10 @@ void PanScan::PanBy(int32_t id, int32_t zoom, int32_t dx, int32_t dy) {
   int16_t x = 0, y = 0;
   TMW_GetZoomPanSettings(id, &level, &x, &y);
   const int32_t nx = x + dx, ny = y + dy;
-  std::printf("Calling TMW_ZoomPhoto with photo=%d, zoomlevel=%d, offsetx=%d, offsety=%d\n", static_cast<int>(id),
+  gui_console("Calling TMW_ZoomPhoto with photo=%d, zoomlevel=%d, offsetx=%d, offsety=%d\n", static_cast<int>(id),
               static_cast<int>(zoom), static_cast<int>(nx), static_cast<int>(ny));
   if (const int32_t r = TMW_ZoomPhoto(0, id, static_cast<uint32_t>(zoom), nx, ny); r != 0) {
-    std::printf("TMW_ZoomPhoto called with photo=%d, zoomlevel=%d, offsetx=%d, offsety=%d returned error %d\n",
+    gui_console("TMW_ZoomPhoto called with photo=%d, zoomlevel=%d, offsetx=%d, offsety=%d returned error %d\n",
                 static_cast<int>(id), static_cast<int>(zoom), static_cast<int>(nx), static_cast<int>(ny),
                 static_cast<int>(r));
   }

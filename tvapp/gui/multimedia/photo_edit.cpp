@@ -7,6 +7,7 @@
 #include "photo_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/photo_grid.h"
@@ -335,7 +336,7 @@ int32_t dialog_handle(XObject* self, XObject* event) {
     }
   }
   if (kit_is(event, &Events::MediaRemovedEventClass)) {
-    std::printf("trace: photo edit dialog: medium removed\n");
+    gui_console("trace: photo edit dialog: medium removed\n");
     d->Dismiss(d);
     return kit_pass_to_owner(self, event);
   }
@@ -422,9 +423,9 @@ void ModifyPhotoInBrowser::ShowPhoto() {
     TMW_SetThumbnailGrid(1, 1, static_cast<uint32_t>(screen.x1), static_cast<uint32_t>(screen.y1), 0, 0,
                          static_cast<uint32_t>(left), static_cast<uint32_t>(top), static_cast<uint32_t>(right),
                          static_cast<uint32_t>(bottom), MultiMedia::kHoleSize, MultiMedia::kHoleSize, 0, 0);
-    std::printf("Calling TMW_RenderThumbnail at center, photoid:  %d\n", static_cast<int>(PhotoId));
+    gui_console("Calling TMW_RenderThumbnail at center, photoid:  %d\n", static_cast<int>(PhotoId));
     if (const int32_t r = TMW_RenderThumbnail(0, 0, PhotoId); r != 0) {
-      std::printf("TMW_RenderThumbnail called with photoid=%d, direction=%d returned error code %d\n",
+      gui_console("TMW_RenderThumbnail called with photoid=%d, direction=%d returned error code %d\n",
                   static_cast<int>(PhotoId), 0, static_cast<int>(r));
     }
     kit_view_show(NoPicture, 0);
@@ -433,7 +434,7 @@ void ModifyPhotoInBrowser::ShowPhoto() {
   }
   int32_t member = 1;
   if (const int32_t r = TMW_GetSlideShowMembership(PhotoId, &member); r != 0) {
-    std::printf("TMW_GetSlideShowMembership called with %d returned error code %d\n", static_cast<int>(PhotoId),
+    gui_console("TMW_GetSlideShowMembership called with %d returned error code %d\n", static_cast<int>(PhotoId),
                 static_cast<int>(r));
     member = 1;
   }
@@ -442,7 +443,7 @@ void ModifyPhotoInBrowser::ShowPhoto() {
 }
 
 void ModifyPhotoInBrowser::ClearThumbnail() {
-  std::printf("trace: photo edit dialog clears its thumbnail of %d\n", static_cast<int>(PhotoId));
+  gui_console("trace: photo edit dialog clears its thumbnail of %d\n", static_cast<int>(PhotoId));
   TMW_RenderThumbnail(0, 0, -1);
 }
 
@@ -456,12 +457,12 @@ void ModifyPhotoInBrowser::OnView(XObject* self, XObject*) {
 
 void ModifyPhotoInBrowser::OnToggleMembership(XObject* self, XObject*) {
   ModifyPhotoInBrowser* d = as_dialog(self);
-  std::printf("trace: photo edit dialog toggles the slide-show membership\n");
-  std::printf("Calling TMW_SetSlideShowMembership with  photoid=%d, %d\n", static_cast<int>(d->PhotoId),
+  gui_console("trace: photo edit dialog toggles the slide-show membership\n");
+  gui_console("Calling TMW_SetSlideShowMembership with  photoid=%d, %d\n", static_cast<int>(d->PhotoId),
               static_cast<int>(d->IsLeftOut));
   const int32_t next = d->IsLeftOut ? 0 : 1;
   if (const int32_t r = TMW_SetSlideShowMembership(d->PhotoId, next); r != 0) {
-    std::printf("TMW_SetSlideShowMembership called with photoid=%d & %d returned error code %d\n",
+    gui_console("TMW_SetSlideShowMembership called with photoid=%d & %d returned error code %d\n",
                 static_cast<int>(d->PhotoId), static_cast<int>(next), static_cast<int>(r));
   }
   d->IsLeftOut = static_cast<uint8_t>(next);
@@ -470,10 +471,10 @@ void ModifyPhotoInBrowser::OnToggleMembership(XObject* self, XObject*) {
 
 void ModifyPhotoInBrowser::OnRotate(XObject* self, XObject*) {
   ModifyPhotoInBrowser* d = as_dialog(self);
-  std::printf("Calling TMW_RotateThumbnail with  photoid=%d, direction=%d\n", static_cast<int>(d->PhotoId),
+  gui_console("Calling TMW_RotateThumbnail with  photoid=%d, direction=%d\n", static_cast<int>(d->PhotoId),
               kRotateClockwise);
   if (const int32_t r = TMW_RotateThumbnail(0, 0, d->PhotoId, kRotateClockwise); r != 0) {
-    std::printf("TMW_RotateThumbnail called with photoid=%d, direction=%d returned error code %d\n",
+    gui_console("TMW_RotateThumbnail called with photoid=%d, direction=%d returned error code %d\n",
                 static_cast<int>(d->PhotoId), kRotateClockwise, static_cast<int>(r));
   }
 }

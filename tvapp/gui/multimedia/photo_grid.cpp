@@ -13,6 +13,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/photo_edit.h"
 #include "tvapp/gui/multimedia/photo_popups.h"
@@ -374,7 +375,7 @@ void PhotoGrid::SetLayout(int16_t mode) {
   uint32_t g[14] = {};
   const int32_t got = TMW_GetThumbnailGrid(&g[0], &g[1], &g[2], &g[3], &g[4], &g[5], &g[6], &g[7], &g[8], &g[9], &g[10],
                                            &g[11], &g[12], &g[13]);
-  if (got != 0) std::printf("TMW_GetThumbnailGrid returned error code %d\n", static_cast<int>(got));
+  if (got != 0) gui_console("TMW_GetThumbnailGrid returned error code %d\n", static_cast<int>(got));
   const KitRect screen = kit_view_screen(this);
   const int32_t set = TMW_SetThumbnailGrid(
       static_cast<uint32_t>(Rows), static_cast<uint32_t>(Columns), static_cast<uint32_t>(screen.x1 + OffsetX),
@@ -383,7 +384,7 @@ void PhotoGrid::SetLayout(int16_t mode) {
       static_cast<uint32_t>(BottomMargin), static_cast<uint32_t>(CellWidth), static_cast<uint32_t>(CellHeight),
       static_cast<uint32_t>(HGap), static_cast<uint32_t>(VGap));
   if (set != 0) {
-    std::printf("\n\nTMW_SetThumbnailGrid called with rows %d, columns %d, returned error code %d\n\n",
+    gui_console("\n\nTMW_SetThumbnailGrid called with rows %d, columns %d, returned error code %d\n\n",
                 static_cast<int>(Rows), static_cast<int>(Columns), static_cast<int>(set));
   }
   for (int32_t c = 0; c < Columns; ++c) {
@@ -428,7 +429,7 @@ void PhotoGrid::SetLayout(int16_t mode) {
 void PhotoGrid::ClearThumbnails() {
   for (int32_t r = 0; r < Rows; ++r) {
     for (int32_t c = 0; c < Columns; ++c) {
-      std::printf("trace: photo grid clears cell %d, %d\n", static_cast<int>(r), static_cast<int>(c));
+      gui_console("trace: photo grid clears cell %d, %d\n", static_cast<int>(r), static_cast<int>(c));
       if (SkinBin::Thumbnail* t = cell(this, r, c)) kit_view_show(t, 0);
       TMW_RenderThumbnail(static_cast<uint32_t>(r), static_cast<uint32_t>(c), -1);
     }
@@ -517,10 +518,10 @@ int32_t PhotoGrid::RingCount(int32_t row, int32_t column) {
 bool PhotoGrid::IsMediaPresent() {
   int32_t present = 0;
   if (TMW_IsMediaPresent(&present) == 0 && present) {
-    std::printf("TMW reports that media is present as %d\n", static_cast<int>(present));
+    gui_console("TMW reports that media is present as %d\n", static_cast<int>(present));
     return true;
   }
-  std::printf("TMW reports that media is not present\n");
+  gui_console("TMW reports that media is not present\n");
   return false;
 }
 int32_t PhotoGrid::CellId(int32_t row, int32_t column) {
@@ -538,7 +539,7 @@ int32_t PhotoGrid::ShowCell(int32_t row, int32_t column, int32_t id) {
   if (id < 0) {
     t->PhotoId = -1;
     kit_view_show(t, 0);
-    std::printf("Calling TMW_RenderThumbnail with row, col, photoid: %d, %d, %d\n", static_cast<int>(row),
+    gui_console("Calling TMW_RenderThumbnail with row, col, photoid: %d, %d, %d\n", static_cast<int>(row),
                 static_cast<int>(column), -1);
     TMW_RenderThumbnail(r, c, -1);
   } else {
@@ -549,10 +550,10 @@ int32_t PhotoGrid::ShowCell(int32_t row, int32_t column, int32_t id) {
       Core::String* label = kit_string_int(id & ~kMediaFolderBit);
       char* name = nullptr;
       if (TMW_GetDirectoryInfo(kMediaPhotos, id & ~kMediaFolderBit, &name) == 0 && name) {
-        std::printf(" calling TMW_GetDirectoryInfo get folder name as %s\n", name);
+        gui_console(" calling TMW_GetDirectoryInfo get folder name as %s\n", name);
         label = kit_string_bytes(name, static_cast<uint32_t>(std::strlen(name)));
       } else {
-        std::printf("!! Unable to get photo directory info!\n");
+        gui_console("!! Unable to get photo directory info!\n");
       }
       t->OnSetLabel(label);
       t->OnSetPlaceholder(1);
@@ -560,14 +561,14 @@ int32_t PhotoGrid::ShowCell(int32_t row, int32_t column, int32_t id) {
     } else {
       const int32_t rendered = TMW_RenderThumbnail(r, c, id);
       if (rendered != 0) {
-        std::printf("TMW_RenderThumbnail called with %d, %d, %d returned error code %d\n", static_cast<int>(row),
+        gui_console("TMW_RenderThumbnail called with %d, %d, %d returned error code %d\n", static_cast<int>(row),
                     static_cast<int>(column), static_cast<int>(id), static_cast<int>(rendered));
       }
       t->OnActivate = kit_slot(this, PhotoGrid::OpenEditDialog);
       int32_t member = 0;
       bool left_out = true;
       if (const int32_t got = TMW_GetSlideShowMembership(id, &member); got != 0) {
-        std::printf("TMW_GetSlideShowMembership called with %d returned error code %d\n", static_cast<int>(id),
+        gui_console("TMW_GetSlideShowMembership called with %d returned error code %d\n", static_cast<int>(id),
                     static_cast<int>(got));
       } else {
         left_out = member != 0;
@@ -852,11 +853,11 @@ void PhotoGrid::OnOrderChanged(XObject* self, XObject*) {
   const int32_t v = kit_ref_get(g->OrderRef);
   const uint32_t order = static_cast<uint32_t>(v) & 0xFFFF;
   if (const int32_t r = TMW_SetPhotoOrder(order); r != 0)
-    std::printf("!! Unable to set photo order to %d, error code %d\n", static_cast<int>(order), static_cast<int>(r));
+    gui_console("!! Unable to set photo order to %d, error code %d\n", static_cast<int>(order), static_cast<int>(r));
   const bool folder_view = MediaSettingsClass::GetPhotoFolderView(settings()) != 0;
   if (folder_view) {
     if (const int32_t r = TMW_SetDirectoryOrder(kMediaPhotos, order); r != 0)
-      std::printf("!! Unable to set dir order to %d, error code %d\n", static_cast<int>(order), static_cast<int>(r));
+      gui_console("!! Unable to set dir order to %d, error code %d\n", static_cast<int>(order), static_cast<int>(r));
   }
   g->SetLayout(PhotoGrid::ModeFor(static_cast<int32_t>(static_cast<uint32_t>(v) >> 16), folder_view));
   forget_entries(g);
@@ -879,7 +880,7 @@ void PhotoGrid::OnFolderViewChanged(XObject* self, XObject*) {
   const bool fits = folder_path(MediaSettingsClass::GetPhotoFolder(settings()), path, sizeof path);
   const int32_t recursive = MediaSettingsClass::GetPhotoFolderView(settings()) ? 0 : 1;
   if (!fits || TMW_SetPhotoDirectory(0, path, recursive) != 0 || TMW_StartMediaScan(kMediaPhotos) != 0) {
-    std::printf("!! Unable to set/scan photo directory!\n");
+    gui_console("!! Unable to set/scan photo directory!\n");
   }
   g->SetEnabled(0);
   forget_entries(g);
@@ -896,16 +897,16 @@ void PhotoGrid::OnFolderSelected(XObject* self, XObject*) {
   for (uint32_t i = 0; ends && i < sn; ++i) ends = kit_string_at(path, n - sn + i) == kit_string_at(separator, i);
   if (!ends) path = cat(path, separator);
   path = cat(path, t->Label);
-  std::printf("trace: photo grid enters folder of %u characters\n", static_cast<unsigned>(kit_string_length(path)));
+  gui_console("trace: photo grid enters folder of %u characters\n", static_cast<unsigned>(kit_string_length(path)));
   char buffer[MultiMedia::kFolderPathBytes];
   // A path the middleware cannot take (256 bytes with its NUL) is refused: the folder stays as it was.
   if (!folder_path(path, buffer, sizeof buffer)) {
-    std::printf("!! Unable to set/scan photo directory!\n");
+    gui_console("!! Unable to set/scan photo directory!\n");
     return;
   }
   forget_entries(g);
   if (TMW_SetPhotoDirectory(0, buffer, 0) != 0 || TMW_StartMediaScan(kMediaPhotos) != 0)
-    std::printf("!! Unable to set/scan photo directory!\n");
+    gui_console("!! Unable to set/scan photo directory!\n");
   g->SetEnabled(0);
   MediaSettingsClass::SetPhotoFolder(settings(), path);
   kit_ref_notify(MediaSettings_PhotoFolderRef());

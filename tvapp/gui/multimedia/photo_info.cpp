@@ -7,6 +7,7 @@
 
 #include "photo_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
@@ -182,7 +183,7 @@ void PhotoInfo::Load(int32_t id) {
   DdmPhotoRecord r{};
   const int32_t result = TMW_GetPhotoInfo(id, &r);
   if (result != 0) {
-    std::printf("TMW_GetPhotoInfo returned %d\n", static_cast<int>(result));
+    gui_console("TMW_GetPhotoInfo returned %d\n", static_cast<int>(result));
     r = DdmPhotoRecord{};
   }
   FileSize = r.size;

@@ -6,6 +6,7 @@
 #include "multimedia_texts.h"
 #include "photo_texts.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/photo_info.h"
@@ -163,7 +164,7 @@ int32_t transition_focus_changed(XObject* self, uint8_t focused) {
 int32_t popup_handle(XObject* self, XObject* event) {
   auto* p = static_cast<SkinBin::DialogBox*>(self);
   if (kit_is(event, &Events::MediaRemovedEventClass)) {
-    if (kit_is(p, &MultiMedia::DisplayOrderPopupClass)) std::printf("trace: display order pop-up: medium removed\n");
+    if (kit_is(p, &MultiMedia::DisplayOrderPopupClass)) gui_console("trace: display order pop-up: medium removed\n");
     p->Dismiss(p);
     return kit_pass_to_owner(self, event);
   }
@@ -244,7 +245,7 @@ void DisplayOrderPopup::OnChoice(XObject* self, XObject*) {
   // The focused button's value: the choice is the button that holds the focus.
   const int32_t at = p->IndexOf(p->focus);
   const int32_t value = at <= 0 ? 4 : at - 1;
-  std::printf("trace: display order %d chosen\n", static_cast<int>(value));
+  gui_console("trace: display order %d chosen\n", static_cast<int>(value));
   const int32_t current = kit_ref_get(p->ValueRef);
   const int32_t next =
       static_cast<int32_t>((static_cast<uint32_t>(current) & 0xFFFF0000u) | static_cast<uint32_t>(value & 0xFFFF));

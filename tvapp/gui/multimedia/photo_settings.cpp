@@ -6,6 +6,7 @@
 #include "multimedia_texts.h"
 #include "photo_texts.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/media_settings.h"
@@ -123,7 +124,7 @@ int32_t checks_handle(XObject* self, XObject* event) {
 void toggled(SettingsCheckboxes* c, SkinBin::CheckBox* box, const char* name, void (*set)(XObject*, uint8_t),
              const KitBoolRef& ref) {
   SettingsColumn_RestartOwnerTimeout(c);
-  std::printf("trace: slide show %s %s\n", name, box->Checked ? "on" : "off");
+  gui_console("trace: slide show %s %s\n", name, box->Checked ? "on" : "off");
   if (MultiMedia::MediaSettingsClass* s = MediaSettingsClass::Get()) set(s, box->Checked);
   kit_ref_notify(ref);
 }
@@ -265,7 +266,7 @@ int32_t dialog_focus_changed(XObject* self, uint8_t focused) {
 int32_t dialog_handle(XObject* self, XObject* event) {
   PhotoSettings* d = as_dialog(self);
   if (kit_is(event, &Events::MediaRemovedEventClass)) {
-    std::printf("trace: photo settings: medium removed\n");
+    gui_console("trace: photo settings: medium removed\n");
     d->Dismiss(d);
     return kit_pass_to_owner(self, event);
   }

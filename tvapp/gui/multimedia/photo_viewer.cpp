@@ -13,6 +13,7 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/data/channel_navigator.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/multimedia/media_browser.h"
@@ -33,7 +34,7 @@ namespace {
 
 FullScreenViewer* as_viewer(XObject* self) { return static_cast<FullScreenViewer*>(self); }
 void trace(const char* what, int32_t value = 0) {
-  std::printf("trace: full-screen viewer: %s %d\n", what, static_cast<int>(value));
+  gui_console("trace: full-screen viewer: %s %d\n", what, static_cast<int>(value));
 }
 void remove_view(Core::View* v) {
   if (v && v->parent) kit_group_remove(v);
@@ -53,7 +54,7 @@ void notify_current(FullScreenViewer* v) { kit_ref_notify(current_ref(v)); }
 void shuffle(FullScreenViewer* v) {
   v->ShownCount = 0;
   if (const int32_t r = TMW_ShufflePhotos(); r != 0)
-    std::printf("TMW_ShufflePhotos returned error %d\n", static_cast<int>(r));
+    gui_console("TMW_ShufflePhotos returned error %d\n", static_cast<int>(r));
 }
 
 // Arms the slide timer at the interval the speed text selects.
@@ -401,13 +402,13 @@ void FullScreenViewer::RenderPhoto(int32_t id) {
     trace("no photo to render");
     return;
   }
-  std::printf("\nCalling TMW_RenderPhoto for photo %d\n", static_cast<int>(id));
+  gui_console("\nCalling TMW_RenderPhoto for photo %d\n", static_cast<int>(id));
   if (const int32_t r = TMW_RenderPhoto(0, id); r != 0) {
-    std::printf("\nTMW_RenderPhoto for photo %d returned error code %d\n", static_cast<int>(id), static_cast<int>(r));
+    gui_console("\nTMW_RenderPhoto for photo %d returned error code %d\n", static_cast<int>(id), static_cast<int>(r));
   }
   int32_t member = 0;
   if (const int32_t r = TMW_GetSlideShowMembership(id, &member); r != 0) {
-    std::printf("TMW_GetSlideShowMembership called with %d returned error code %d\n", static_cast<int>(id),
+    gui_console("TMW_GetSlideShowMembership called with %d returned error code %d\n", static_cast<int>(id),
                 static_cast<int>(r));
   }
   RenderingPhoto = id;
@@ -421,7 +422,7 @@ void FullScreenViewer::OnDecodePoll(XObject* self, XObject*) {
   FullScreenViewer* v = as_viewer(self);
   uint32_t percent = 0xFFFFFFFFu;
   const int32_t r = TMW_QueryDecodeProgress(v->RenderingPhoto, &percent);
-  std::printf("TMW_QueryDecodeProgress called for photoid %d returned %d percent and result code %d\n",
+  gui_console("TMW_QueryDecodeProgress called for photoid %d returned %d percent and result code %d\n",
               static_cast<int>(v->RenderingPhoto), static_cast<int>(percent), static_cast<int>(r));
   if (percent == 0xFFFFFFFFu || percent == 100) {
     kit_timer_enable(v->DecodeTimer, 0);
@@ -439,20 +440,20 @@ int32_t neighbour(FullScreenViewer* v, int32_t from, bool wrap, bool forward) {
   int32_t out = -1;
   int32_t r = 0;
   if (forward) {
-    std::printf("\nCalling TMW_GetNextPhoto with current photo %d wraparound is %d\n", static_cast<int>(from),
+    gui_console("\nCalling TMW_GetNextPhoto with current photo %d wraparound is %d\n", static_cast<int>(from),
                 wrap ? 1 : 0);
     r = TMW_GetNextPhoto(from, &out, 0, skip, random, wrap ? 1 : 0);
   } else {
-    std::printf("\nCalling TMW_GetPrevPhoto with current photo %d\n", static_cast<int>(from));
+    gui_console("\nCalling TMW_GetPrevPhoto with current photo %d\n", static_cast<int>(from));
     r = TMW_GetPrevPhoto(from, &out, 0, skip, random, wrap ? 1 : 0);
   }
   const char* name = forward ? "TMW_GetNextPhoto" : "TMW_GetPrevPhoto";
   if (r != 0) {
-    std::printf("\n%s called with parameter %d returned error code %d\n", name, static_cast<int>(from),
+    gui_console("\n%s called with parameter %d returned error code %d\n", name, static_cast<int>(from),
                 static_cast<int>(r));
     return -1;
   }
-  std::printf("\n%s called with parameter %d returned photoid %d\n", name, static_cast<int>(from),
+  gui_console("\n%s called with parameter %d returned photoid %d\n", name, static_cast<int>(from),
               static_cast<int>(out));
   return out;
 }
@@ -463,11 +464,11 @@ int32_t FullScreenViewer::GetNextPhoto(int32_t from, bool wrap) { return neighbo
 int32_t FullScreenViewer::GetPrevPhoto(int32_t from, bool wrap) { return neighbour(this, from, wrap, false); }
 
 int32_t FullScreenViewer::GetZoomLevel() {
-  std::printf("Calling TMW_GetZoomPanSettings with photoid = %d\n", static_cast<int>(CurrentPhoto));
+  gui_console("Calling TMW_GetZoomPanSettings with photoid = %d\n", static_cast<int>(CurrentPhoto));
   uint8_t zoom = 0;
   int16_t x = 0, y = 0;
   if (const int32_t r = TMW_GetZoomPanSettings(CurrentPhoto, &zoom, &x, &y); r != 0) {
-    std::printf("TMW_GetZoomPanSettings called with photoid = %d returned error code %d\n",
+    gui_console("TMW_GetZoomPanSettings called with photoid = %d returned error code %d\n",
                 static_cast<int>(CurrentPhoto), static_cast<int>(r));
     return 0;
   }
@@ -592,9 +593,9 @@ void FullScreenViewer::OnSlideTimer(XObject* self, XObject*) {
 }
 
 void FullScreenViewer::Close() {
-  std::printf("Calling TMW_StopRenderPhoto before exiting full-screen view\n");
+  gui_console("Calling TMW_StopRenderPhoto before exiting full-screen view\n");
   if (const int32_t r = TMW_StopRenderPhoto(0); r != 0) {
-    std::printf("TMW_StopRenderPhoto returned error %d\n", static_cast<int>(r));
+    gui_console("TMW_StopRenderPhoto returned error %d\n", static_cast<int>(r));
   }
   kit_timer_enable(DecodeTimer, 0);
 }
@@ -659,7 +660,7 @@ void FullScreenViewer::ToggleInfo(int32_t id) {
   DdmPhotoRecord record{};
   const int32_t r = TMW_GetPhotoInfo(id, &record);
   const int32_t index = r == 0 ? static_cast<int32_t>(record.position) : -1;
-  std::printf("TMW_GetPhotoInfo res is %d ,photoid is %d,index is %d\n", static_cast<int>(r), static_cast<int>(id),
+  gui_console("TMW_GetPhotoInfo res is %d ,photoid is %d,index is %d\n", static_cast<int>(r), static_cast<int>(id),
               static_cast<int>(index));
   Core::String* sp = PhotoView_Fixed(kPhotoTexts_COUNT_SEPARATOR);
   Core::String* h = kit_string_concat(kit_string_int(index + 1), sp);

@@ -10,6 +10,7 @@
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/data/channel_navigator.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -25,7 +26,7 @@ constexpr int32_t kFocusFrameValue = 5;
 
 MediaScanStatus* as_dialog(XObject* self) { return static_cast<MediaScanStatus*>(self); }
 
-void trace(const char* line) { std::printf("trace: %s\n", line); }
+void trace(const char* line) { gui_console("trace: %s\n", line); }
 
 // The dialog's texts: one lasting record per language text (text views keep the constant they show).
 const KitLangText* lang(uint32_t first) {
@@ -314,7 +315,7 @@ void MediaScanStatus::OnMediaChosen(XObject* self, XObject* button) {
   MainApp::Root* root = MainApp::Root::Get();
   MainApp::ActiveApp* app = root ? root->activeApp : nullptr;
   if (button == d->SlideshowButton && app) app->noFocusOnce = 1;  // the browser opens straight into the slide show
-  std::printf("trace: media scan status: source type %u chosen\n", type);
+  gui_console("trace: media scan status: source type %u chosen\n", type);
   if (app && app->navigator) {
     Structures::InputSource* sources = &app->navigator->Sources;
     const int32_t source = Structures::InputSource::FindSourceByType(sources, type);

@@ -3,6 +3,7 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/photo_viewer.h"
@@ -108,7 +109,7 @@ int32_t edit_handle(XObject* self, XObject* event) {
     }
   }
   if (kit_is(event, &Events::MediaRemovedEventClass)) {
-    std::printf("trace: viewer edit dialog: medium removed\n");
+    gui_console("trace: viewer edit dialog: medium removed\n");
     MultiMedia::FullScreenViewer* v = d->Viewer;
     d->Dismiss(d);
     return v ? FullScreenViewer::HandleEvent(v, event) : 1;
@@ -149,14 +150,14 @@ void ModifyPhotoInFullScreen::SetZoomLevel(XObject* self, int32_t level) {
   uint8_t zoom = 0;
   int16_t x = 0, y = 0;
   if (const int32_t r = TMW_GetZoomPanSettings(d->PhotoId, &zoom, &x, &y); r != 0) {
-    std::printf("TMW_GetZoomPanSettings called with photoid = %d returned error code %d\n",
+    gui_console("TMW_GetZoomPanSettings called with photoid = %d returned error code %d\n",
                 static_cast<int>(d->PhotoId), static_cast<int>(r));
     return;
   }
-  std::printf("Calling TMW_ZoomPhoto with photoid = %d, zoomlevel = %d, offsetx = %d, offsety = %d\n",
+  gui_console("Calling TMW_ZoomPhoto with photoid = %d, zoomlevel = %d, offsetx = %d, offsety = %d\n",
               static_cast<int>(d->PhotoId), static_cast<int>(level), static_cast<int>(x), static_cast<int>(y));
   if (const int32_t r = TMW_ZoomPhoto(0, d->PhotoId, static_cast<uint32_t>(level), x, y); r != 0) {
-    std::printf(
+    gui_console(
         "TMW_ZoomPhoto called with photoid = %d, zoomlevel = %d, offsetx = 0, offsety = 0 returned error code %d\n",
         static_cast<int>(d->PhotoId), static_cast<int>(level), static_cast<int>(r));
   }
@@ -171,12 +172,12 @@ void ModifyPhotoInFullScreen::OnLeave(XObject* self, XObject*) {
 
 void ModifyPhotoInFullScreen::OnToggleLeftOut(XObject* self, XObject*) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
-  std::printf("trace: viewer edit dialog toggles the slide-show membership\n");
-  std::printf("Calling TMW_SetSlideShowMembership with  photoid=%d, %d\n", static_cast<int>(d->PhotoId),
+  gui_console("trace: viewer edit dialog toggles the slide-show membership\n");
+  gui_console("Calling TMW_SetSlideShowMembership with  photoid=%d, %d\n", static_cast<int>(d->PhotoId),
               static_cast<int>(d->LeftOut));
   const int32_t next = d->LeftOut ? 0 : 1;
   if (const int32_t r = TMW_SetSlideShowMembership(d->PhotoId, next); r != 0) {
-    std::printf("TMW_SetSlideShowMembership called with photoid=%d & %d returned error code %d\n",
+    gui_console("TMW_SetSlideShowMembership called with photoid=%d & %d returned error code %d\n",
                 static_cast<int>(d->PhotoId), static_cast<int>(next), static_cast<int>(r));
   }
   d->LeftOut = static_cast<uint8_t>(next);

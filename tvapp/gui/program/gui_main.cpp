@@ -12,6 +12,7 @@
 
 #include "platform/fs/boardfs.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/program/gui_thread.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool network_root() {
 void gui_program_main(int, char**, char**) {
   pid_t child = 0;
   if (!network_root() && (child = ::fork()) < 0)
-    std::printf("GUI: no child process (%s): the program runs in the first\n", std::strerror(errno));
+    gui_console("GUI: no child process (%s): the program runs in the first\n", std::strerror(errno));
   if (child <= 0) app_main();
   for (;;) VyrCore_Sleep(kSleepMs);
 }

@@ -31,6 +31,7 @@
 #include "tvapp/gui/app/gui_dispatch.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/gen_port.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/kit/kit_timer.h"
 
@@ -50,7 +51,7 @@ constexpr size_t kWorkdirBytes = 80;
 constexpr size_t kFontPathBytes = 100;
 
 void say(const char* line) {
-  if (gui_debug_mask & kStartBit) std::printf("%s", line);
+  if (gui_debug_mask & kStartBit) gui_console("%s", line);
 }
 
 void register_fonts() {
@@ -164,7 +165,7 @@ void suspend_captions() {
 int app_main() {
   say("(APP:main(): Starting)\n");
   const long ms = VyrCore_PrintBootStage(0, 31);
-  std::printf("\n APP  BOOTSTAGE%02d:%ldms\n", 31, ms);
+  gui_console("\n APP  BOOTSTAGE%02d:%ldms\n", 31, ms);
   std::fflush(stdout);
   gui_done_event = VyrCore_EventCreate(0, 0);
   {

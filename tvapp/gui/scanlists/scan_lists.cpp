@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/widgets/base/navigator.h"
 #include "tvapp/gui/widgets/rows/skin_channel_rows.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -144,7 +145,7 @@ void trace_channels(const Events::ChannelScanProgressEvent* e) {
   if (!(gui_debug_mask & 1)) return;
   for (uint32_t i = 0; i < e->ChannelCount && i < Events::kScanChannels; ++i) {
     if (!e->Channels[i]) continue;
-    std::printf("%s%i%s%i\n", "ScanList: found ", static_cast<int>(e->Channels[i]->Major), ".",
+    gui_console("%s%i%s%i\n", "ScanList: found ", static_cast<int>(e->Channels[i]->Major), ".",
                 static_cast<int>(e->Channels[i]->Minor));
   }
 }

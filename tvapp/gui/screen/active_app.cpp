@@ -21,6 +21,7 @@
 #include "tvapp/gui/channels/time_date_banner.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/channel_navigator.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/popups/aspect_popup.h"
 #include "tvapp/gui/popups/audio_popup.h"
 #include "tvapp/gui/popups/cc_popup.h"
@@ -73,9 +74,9 @@ constexpr uint32_t kCecSourceType = 5;
 
 void log(const char* line, int32_t a = 0, int32_t b = 0) {
   if (!(gui_debug_mask & 1)) return;
-  std::printf("(APP:ActiveApp: ");
-  std::printf(line, static_cast<int>(a), static_cast<int>(b));
-  std::printf(")\n");
+  gui_console("(APP:ActiveApp: ");
+  gui_console(line, static_cast<int>(a), static_cast<int>(b));
+  gui_console(")\n");
 }
 
 PersistentData::PersistentData* store() {
@@ -475,7 +476,7 @@ void record_channel(ActiveApp* a, Events::ChannelAcquiredEvent* e) {
   s->SetWindow(static_cast<int32_t>(e->Window));
   s->Changed();
   if (e->Status == kStatusNoChannel || e->Status == 2) {
-    std::printf("*********  Display message No Channel  *******\n");
+    gui_console("*********  Display message No Channel  *******\n");
     BCM_NotifyChannelStatus(1, 0, 0);
   }
   (void)a;
@@ -695,7 +696,7 @@ void ActiveApp::StartMediaScan(uint8_t show_status) {
   TMW_SetPhotoDirectory(0, "/", 1);
   int32_t rc = TMW_SetMp3Directory(0, "/", 1);
   if (rc == 0) rc = TMW_StartMediaScan(kMediaPhotosAndMusic);
-  if (rc != 0) std::printf("TMW_StartMediaScan returned error code %d\n", static_cast<int>(rc));
+  if (rc != 0) gui_console("TMW_StartMediaScan returned error code %d\n", static_cast<int>(rc));
   if (MainApp::Root* root = MainApp::Root::Get()) root->mediaScanRunning = 1;
   if (!show_status) return;
   auto* d = static_cast<MultiMedia::MediaScanStatus*>(kit_new(&MultiMedia::MediaScanStatusClass, nullptr));
@@ -777,9 +778,9 @@ void ActiveApp::OpenMediaBrowser(int32_t media_type) {
 void ActiveApp::SetGameMode(uint8_t flag) {
   gameMode = flag;
   store()->SetIntValue(kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_GAME_MODE}), flag ? 1 : 0);
-  std::printf("Calling TMW_SetGameMode with %d\n", flag);
+  gui_console("Calling TMW_SetGameMode with %d\n", flag);
   if (const int32_t rc = TMW_SetGameMode(flag); rc != 0)
-    std::printf("TMW_SetGameMode returned error %d\n", static_cast<int>(rc));
+    gui_console("TMW_SetGameMode returned error %d\n", static_cast<int>(rc));
 }
 
 void ActiveApp::ShowSwitchNotice() {
@@ -800,7 +801,7 @@ bool ActiveApp::IsNavigating() {
 int32_t ActiveApp::ReadPvrStatus() {
   int32_t status = 0;
   if (TMW_GetPvrStatus(&status) != 0) {
-    std::printf(" attempt to get PVR status failed\n");
+    gui_console(" attempt to get PVR status failed\n");
   } else {
     recorderStatus = status;
   }

@@ -11,6 +11,7 @@
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/main_screen.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/screen/setup_wizard.h"
 #include "tvapp/gui/widgets/base/navigator.h"
@@ -439,7 +440,7 @@ void input_activate_slot(XObject* self, XObject* sender) {
 void input_focus_slot(XObject* self, XObject* sender) {
   ChoiceForm* f = as_form(self);
   if (!(gui_debug_mask & 1) || !wizard_of(f->Dialog)) return;
-  std::printf("(APP:SetupWizard: input %d focused)\n", sender == f->First ? 0 : 1);
+  gui_console("(APP:SetupWizard: input %d focused)\n", sender == f->First ? 0 : 1);
 }
 void back_focus_slot(XObject* self, XObject*) {
   ChoiceDialog* d = as_choice(self);

@@ -15,6 +15,7 @@
 #include "tvapp/gui/dialogs/new_rrt_notice.h"
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "gui_screen_texts.h"
 #include "tvapp/gui/scan/scan_channels.h"
@@ -30,9 +31,9 @@ constexpr uint32_t kLiftRatingLock = 1;
 
 void trace(const char* line, int32_t n = 0) {
   if (!(gui_debug_mask & 1)) return;
-  std::printf("(APP:ProgramManager: ");
-  std::printf(line, static_cast<int>(n));
-  std::printf(")\n");
+  gui_console("(APP:ProgramManager: ");
+  gui_console(line, static_cast<int>(n));
+  gui_console(")\n");
 }
 
 PersistentData::PersistentData* store() {
@@ -188,9 +189,9 @@ void Structures::ProgramManager::OnPinAccepted(XObject* object, XObject*) {
   CmChannelKey channel{-2, -2};
   TMW_GetCurrentChannel(0, &channel);
   if (TMW_SetLockMode(kLiftRatingLock) == 0) {
-    std::printf("Turn off the Rating lock unit re-boot\n");
+    gui_console("Turn off the Rating lock unit re-boot\n");
   } else {
-    std::printf("It is failed to turn off the Rating Lock\n");
+    gui_console("It is failed to turn off the Rating Lock\n");
   }
   if (!self->Owner) return;
   auto* d = static_cast<VerifyPopup::VerifyDialog*>(kit_new(&VerifyPopup::VerifyDialogClass, nullptr));

@@ -8,6 +8,7 @@
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/scan/scan_channels.h"
 #include "tvapp/gui/screen/active_app.h"
@@ -74,7 +75,7 @@ void ChannelRingFullHandle::OpenScan(XObject* self, XObject*) {
   uint32_t medium = 1;
   const int32_t result = TMW_GetMedium(&medium);
   if (result != 0) {
-    std::printf("\nTMW_GetMedium returns error %d", static_cast<int>(result));
+    gui_console("\nTMW_GetMedium returns error %d", static_cast<int>(result));
     std::fflush(stdout);
   }
   kit_trace_num(VerifyPopup::text(kGuiScreenTexts_RING_FULL_TRACE_MEDIUM), static_cast<int32_t>(medium));

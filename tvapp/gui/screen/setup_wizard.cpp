@@ -10,6 +10,7 @@
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/scan/scan_channels.h"
 #include "tvapp/gui/screen/out_of_box.h"
@@ -24,9 +25,9 @@ constexpr int32_t kRatingRegion = 5;
 
 void log(const char* line, int32_t n = 0) {
   if (!(gui_debug_mask & 1)) return;
-  std::printf("(APP:SetupWizard: ");
-  std::printf(line, static_cast<int>(n));
-  std::printf(")\n");
+  gui_console("(APP:SetupWizard: ");
+  gui_console(line, static_cast<int>(n));
+  gui_console(")\n");
 }
 
 // The root the view hangs in, or null.
@@ -210,12 +211,12 @@ void WizardData::SetTimeZone(int32_t n) {
   const int32_t zone = WizardData::GetTimeZone(this);
   uint32_t index = 0, daylight = 0;
   TMW_GetTimeZone(&index, &daylight);
-  std::printf("Calling TMW_SetTimeZone\n");
+  gui_console("Calling TMW_SetTimeZone\n");
   // The zone index itself, as the daylight-saving step applies it.
   const int32_t rc = TMW_SetTimeZone(static_cast<uint32_t>(zone), daylight);
   if (rc != 0) {
     // Refused: the stored zone stays the one the middleware has.
-    std::printf("TMW_SetTimeZone refused zone %d (%d): the time zone stays as it was\n", static_cast<int>(n),
+    gui_console("TMW_SetTimeZone refused zone %d (%d): the time zone stays as it was\n", static_cast<int>(n),
                 static_cast<int>(rc));
     timeZone = old_zone;
     if (before) s->SetValue(key(kGuiSettingsTexts_KEY_TIME_ZONE), before);

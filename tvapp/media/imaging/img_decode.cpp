@@ -12,6 +12,7 @@
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/imaging/img_status.h"
 #include "tvapp/media/imaging/img_writer.h"
+#include "tvapp/media/media_console.h"
 
 #define JPEG_TRY(expr)        \
   do {                        \
@@ -138,7 +139,7 @@ int colour_layout(const JpegDecoder* c, uint8_t* layout) {
 
 void* alloc_or_report(uint32_t size, const char* label) {
   void* block = mem_alloc(size, label);
-  if (!block) std::printf("   *** MemAlloc FAILED: %lu bytes\n", static_cast<unsigned long>(size));
+  if (!block) media_console("   *** MemAlloc FAILED: %lu bytes\n", static_cast<unsigned long>(size));
   return block;
 }
 

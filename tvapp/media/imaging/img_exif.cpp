@@ -8,6 +8,7 @@
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/imaging/img_status.h"
 #include "tvapp/media/jpeg/jpeg_decoder.h"
+#include "tvapp/media/media_console.h"
 
 namespace {
 
@@ -324,7 +325,7 @@ int exif_read_app1(JpegDecoder* c) {
   int status = IMG_SUCCESS;
   auto* section = static_cast<uint8_t*>(mem_alloc(d, "Exif Section"));
   if (!section) {
-    std::printf("   *** MemAlloc FAILED: %u bytes\n", static_cast<unsigned>(d - t));
+    media_console("   *** MemAlloc FAILED: %u bytes\n", static_cast<unsigned>(d - t));
     if ((st = databuf_skip_bytes(src, d - t)) != IMG_SUCCESS) return st;
     status = IMG_OUT_OF_MEMORY;
   } else {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tvapp/media/imaging/img_status.h"
+#include "tvapp/media/media_console.h"
 
 namespace {
 
@@ -29,10 +30,10 @@ void plain_free(void* block) { std::free(block); }
 
 void* counting_alloc(uint32_t size, const char* label) {
   MemCounters& c = g_mem.counters;
-  std::printf("EDE Alloc %7lu bytes for %s", static_cast<unsigned long>(size), label ? label : "");
+  media_console("EDE Alloc %7lu bytes for %s", static_cast<unsigned long>(size), label ? label : "");
   c.sequence += 1;
   if (c.sequence == c.fail_at) return nullptr;
-  std::printf(" (#%li)\n", static_cast<long>(c.sequence));
+  media_console(" (#%li)\n", static_cast<long>(c.sequence));
   auto* header = static_cast<CountHeader*>(std::malloc(size + sizeof(CountHeader)));
   if (!header) return nullptr;
   c.allocations += 1;
@@ -49,7 +50,7 @@ void counting_free(void* block) {
   MemCounters& c = g_mem.counters;
   c.in_use -= static_cast<int32_t>(header->size);
   c.releases += 1;
-  std::printf("Free  %7li bytes (#%li)\n", static_cast<long>(header->size), static_cast<long>(header->sequence));
+  media_console("Free  %7li bytes (#%li)\n", static_cast<long>(header->size), static_cast<long>(header->sequence));
   std::free(header);
 }
 
@@ -86,12 +87,12 @@ int mem_report() {
   if (g_mem.kind == 0) return 0;
   if (g_mem.kind == kMemCounting) {
     const MemCounters& c = g_mem.counters;
-    std::printf("---MEMORY REPORT---\n");
-    std::printf("Total Allocs: %li\n", static_cast<long>(c.allocations));
-    std::printf("Total Frees:  %li\n", static_cast<long>(c.releases));
-    std::printf("Memory still in use: %li bytes\n\n", static_cast<long>(c.in_use));
-    std::printf("Maximum memory used: %li bytes\n", static_cast<long>(c.most_in_use));
-    std::printf("Largest alloc: %lu bytes\n", static_cast<unsigned long>(c.largest));
+    media_console("---MEMORY REPORT---\n");
+    media_console("Total Allocs: %li\n", static_cast<long>(c.allocations));
+    media_console("Total Frees:  %li\n", static_cast<long>(c.releases));
+    media_console("Memory still in use: %li bytes\n\n", static_cast<long>(c.in_use));
+    media_console("Maximum memory used: %li bytes\n", static_cast<long>(c.most_in_use));
+    media_console("Largest alloc: %lu bytes\n", static_cast<unsigned long>(c.largest));
   }
   return 1;
 }

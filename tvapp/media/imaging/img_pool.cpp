@@ -6,6 +6,7 @@
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/imaging/img_status.h"
+#include "tvapp/media/media_console.h"
 
 namespace {
 
@@ -98,21 +99,21 @@ int pool_init() {
   const uint32_t node_bytes = n * static_cast<uint32_t>(sizeof(FullSizeBufferNode));
   p.nodes = static_cast<FullSizeBufferNode*>(mem_alloc(node_bytes, "Array of Full-size Buffer Nodes"));
   if (!p.nodes) {
-    std::printf("   *** MemAlloc FAILED: %ld bytes\n", static_cast<long>(node_bytes));
+    media_console("   *** MemAlloc FAILED: %ld bytes\n", static_cast<long>(node_bytes));
     pool_release();
     return IMG_OUT_OF_MEMORY;
   }
   const uint32_t slot_bytes = thumb_count * static_cast<uint32_t>(sizeof(ThumbnailSlot));
   p.thumbs = static_cast<ThumbnailSlot*>(mem_alloc(slot_bytes, "Array of Full-size Buffer Nodes"));
   if (!p.thumbs) {
-    std::printf("   *** MemAlloc FAILED: %lu bytes\n", static_cast<unsigned long>(slot_bytes));
+    media_console("   *** MemAlloc FAILED: %lu bytes\n", static_cast<unsigned long>(slot_bytes));
     pool_release();
     return IMG_OUT_OF_MEMORY;
   }
   if (p.thumbs_on_heap) {
     p.thumb_area = static_cast<uint8_t*>(mem_alloc(p.thumb_area_size, "Thumbnail cache"));
     if (!p.thumb_area) {
-      std::printf("   *** MemAlloc FAILED: %d bytes\n", static_cast<int>(thumb_count * kPoolThumbBytes));
+      media_console("   *** MemAlloc FAILED: %d bytes\n", static_cast<int>(thumb_count * kPoolThumbBytes));
       pool_release();
       return IMG_OUT_OF_MEMORY;
     }

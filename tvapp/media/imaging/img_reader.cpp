@@ -8,6 +8,7 @@
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/imaging/img_status.h"
+#include "tvapp/media/media_console.h"
 
 namespace {
 
@@ -97,14 +98,14 @@ int reader_open(const char* path, FileReader* reader, int32_t offset) {
   } else if (reader->media_type == kReaderPlain) {
     reader->file = bfs::fopen(path, "rb");
   } else {
-    std::printf("--EDE FileReader:\n  Sig=%lx, MediaType=%ld, FileID=%lx\n",
-                static_cast<unsigned long>(reader->signature), static_cast<long>(reader->media_type),
-                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(reader->file)));
+    media_console("--EDE FileReader:\n  Sig=%lx, MediaType=%ld, FileID=%lx\n",
+                  static_cast<unsigned long>(reader->signature), static_cast<long>(reader->media_type),
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(reader->file)));
     return IMG_UNKNOWN_MEDIA;
   }
   if (!reader->file) {
-    std::printf("   --EDE FileReader (%s):\n   Sig=%lx, MediaType=%ld, FileID=%lx\n", path,
-                static_cast<unsigned long>(reader->signature), static_cast<long>(reader->media_type), 0ul);
+    media_console("   --EDE FileReader (%s):\n   Sig=%lx, MediaType=%ld, FileID=%lx\n", path,
+                  static_cast<unsigned long>(reader->signature), static_cast<long>(reader->media_type), 0ul);
     return IMG_FILE_OPEN_FAILED;
   }
   return reader->seek_to(reader, offset);
@@ -134,7 +135,7 @@ int databuf_create(DataBufMgr** out, FileReader* reader, int32_t offset) {
   m->size = reader->buffer_size(reader);
   m->buffer = static_cast<uint8_t*>(mem_alloc(m->size, "Data Buffer"));
   if (!m->buffer) {
-    std::printf("   *** MemAlloc FAILED: %ld bytes\n", static_cast<long>(m->size));
+    media_console("   *** MemAlloc FAILED: %ld bytes\n", static_cast<long>(m->size));
     mem_free(m);
     return IMG_OUT_OF_MEMORY;
   }

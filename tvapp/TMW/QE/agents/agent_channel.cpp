@@ -76,9 +76,6 @@ int32_t g_current_key = CHANNEL_CURRENT_INSTANCE_KEY;
 
 bool valid_path(int32_t path) { return path >= 0 && path < APP_PATHS; }
 
-#define CA_REPORT(result, path, text) \
-  qe_report_error((result), channel_agent_report_handle(path), kFile, __LINE__, (text))
-
 CurrentChannels read_current() {
   CurrentChannels c{};
   nvs_agent_get_item(g_engine_handle, kItemCurrent, &c);
@@ -317,7 +314,7 @@ int32_t channel_agent_stop(int32_t path) {
   for (ChannelInstanceRecord& in : g_instances) {
     in.started = 0;
     if (const int32_t r = CM_Stop(in.handle); r != 0) {
-      CA_REPORT(r, path, "CM_Stop(p_handles[i].handle)");
+      qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__, "CM_Stop(p_handles[i].handle)");
       return r;
     }
   }
@@ -328,7 +325,7 @@ int32_t channel_agent_start(int32_t path) {
   for (ChannelInstanceRecord& in : g_instances) {
     in.started = 1;
     if (const int32_t r = CM_Start(in.handle); r != 0) {
-      CA_REPORT(r, path, "CM_Start(p_handles[i].handle)");
+      qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__, "CM_Start(p_handles[i].handle)");
       return r;
     }
   }
@@ -375,7 +372,9 @@ int32_t channel_agent_get_current_source_id(int32_t path, uint16_t* source_id) {
   CmChannelKey current = kNone;
   channel_agent_get_current_channel(path, &current);
   const int32_t r = CM_GetSourceID(channel_agent_path_handle(path), current.major, current.minor, source_id);
-  if (r != 0) CA_REPORT(r, path, "CM_GetSourceID(APP_GET_MODULE_INDEX_HANDLE(path), current, source_id)");
+  if (r != 0)
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                    "CM_GetSourceID(APP_GET_MODULE_INDEX_HANDLE(path), current, source_id)");
   return r;
 }
 
@@ -397,7 +396,8 @@ int32_t channel_agent_tune(int32_t path, int32_t major, int32_t minor, int32_t t
 
   CmChannelKey current = kNone;
   if (const int32_t r = CM_GetCurrentVirtualChannel(h, &current); r != 0) {
-    CA_REPORT(r, path, "CM_GetCurrentVirtualChannel(APP_GET_MODULE_INDEX_HANDLE(path), &current_channel)");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                    "CM_GetCurrentVirtualChannel(APP_GET_MODULE_INDEX_HANDLE(path), &current_channel)");
     return r;
   }
   if (!same(current, kFirst) && !force && in->started == 1 && same(current, channel)) return 0;
@@ -408,31 +408,33 @@ int32_t channel_agent_tune(int32_t path, int32_t major, int32_t minor, int32_t t
   p->blocked = 0;
 
   if (const int32_t r = streaming_agent_mute_video(path, kOutputsBoth, 1); r != 0) {
-    CA_REPORT(r, path, "streaming_agent_mute_video(path, OUTPUT_PRIMARY|OUTPUT_SECONDARY,TRUE)");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                    "streaming_agent_mute_video(path, OUTPUT_PRIMARY|OUTPUT_SECONDARY,TRUE)");
     return r;
   }
   cc_agent_set_render_state(path, 0);
   if (const int32_t r = cc_agent_stop(path); r != 0) {
-    CA_REPORT(r, path, "cc_agent_stop(path)");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__, "cc_agent_stop(path)");
     return r;
   }
   if (const int32_t r = streaming_agent_mute_audio(path, kOutputsBoth, 0, 1); r != 0) {
-    CA_REPORT(r, path, "streaming_agent_mute_audio(path, OUTPUT_PRIMARY|OUTPUT_SECONDARY, FALSE, TRUE)");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                    "streaming_agent_mute_audio(path, OUTPUT_PRIMARY|OUTPUT_SECONDARY, FALSE, TRUE)");
     return r;
   }
   if (const int32_t r = streaming_agent_stop(path); r != 0) {
-    CA_REPORT(r, path, "streaming_agent_stop(path)");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__, "streaming_agent_stop(path)");
     return r;
   }
   if (same(channel, kFirst)) {
     if (const int32_t r = CM_GetNextVirtualChannelByProperty(h, static_cast<uint32_t>(in->ring), -1, -1, &channel,
                                                              kEnabledNavigable, 0, 1);
         r != 0) {
-      CA_REPORT(r, path,
-                "CM_GetNextVirtualChannelByProperty(APP_GET_MODULE_INDEX_HANDLE(path), "
-                "p_handles[p_module[APP_PATH_TO_INDEX(path)].handleIdx].ring, channel, &channel, "
-                "TMW_VIRTUAL_CHANNEL_ENABLED_PROPERTY|TMW_VIRTUAL_CHANNEL_NAVIGATION_PROPERTY, "
-                "TMW_VIRTUAL_CHANNEL_ENABLED_TRUE|TMW_VIRTUAL_CHANNEL_NAVIGATION_ALLOWED, TRUE)");
+      qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                      "CM_GetNextVirtualChannelByProperty(APP_GET_MODULE_INDEX_HANDLE(path), "
+                      "p_handles[p_module[APP_PATH_TO_INDEX(path)].handleIdx].ring, channel, &channel, "
+                      "TMW_VIRTUAL_CHANNEL_ENABLED_PROPERTY|TMW_VIRTUAL_CHANNEL_NAVIGATION_PROPERTY, "
+                      "TMW_VIRTUAL_CHANNEL_ENABLED_TRUE|TMW_VIRTUAL_CHANNEL_NAVIGATION_ALLOWED, TRUE)");
       return r;
     }
   }
@@ -454,7 +456,8 @@ int32_t channel_agent_tune(int32_t path, int32_t major, int32_t minor, int32_t t
   // A channel whose kind cannot be read is tuned as a digital one.
   int32_t analog = 0;
   if (const int32_t r = CM_IsVirtualChannelAnalog(h, channel.major, channel.minor, &analog); r != 0) {
-    CA_REPORT(r, path, "CM_IsVirtualChannelAnalog(APP_GET_MODULE_INDEX_HANDLE(path), channel, &analog)");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                    "CM_IsVirtualChannelAnalog(APP_GET_MODULE_INDEX_HANDLE(path), channel, &analog)");
     analog = 0;
   }
   if (analog) {
@@ -467,9 +470,9 @@ int32_t channel_agent_tune(int32_t path, int32_t major, int32_t minor, int32_t t
     if (const int32_t r =
             CM_GetResolutionForVirtualChannel(h, channel.major, channel.minor, &width, &height, &interlaced);
         r != 0) {
-      CA_REPORT(r, path,
-                "CM_GetResolutionForVirtualChannel(APP_GET_MODULE_INDEX_HANDLE(path), channel, &width, &height, "
-                "&tempInfo.streamInterlaced)");
+      qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                      "CM_GetResolutionForVirtualChannel(APP_GET_MODULE_INDEX_HANDLE(path), channel, &width, &height, "
+                      "&tempInfo.streamInterlaced)");
     }
     const StreamingChannelResolution resolution{static_cast<uint32_t>(interlaced), width, height};
     streaming_agent_set_channel_resolution(path, &resolution);
@@ -485,8 +488,8 @@ int32_t channel_agent_tune(int32_t path, int32_t major, int32_t minor, int32_t t
   int32_t result =
       CM_SetChannel(h, static_cast<int32_t>(qe_get_current_transaction_id(path)), channel.major, channel.minor);
   if (result != 0) {
-    CA_REPORT(result, path,
-              "CM_SetChannel(APP_GET_MODULE_INDEX_HANDLE(path), qe_get_current_transaction_id(path), channel)");
+    qe_report_error(result, channel_agent_report_handle(path), kFile, __LINE__,
+                    "CM_SetChannel(APP_GET_MODULE_INDEX_HANDLE(path), qe_get_current_transaction_id(path), channel)");
   }
   if (!analog) {
     uint32_t pids[3] = {kNoPid, kNoPid, kNoPid};
@@ -505,7 +508,8 @@ int32_t channel_agent_tune(int32_t path, int32_t major, int32_t minor, int32_t t
 int32_t channel_agent_tune_off_frequency(int32_t path, uint32_t frequency, int32_t modulation) {
   const int32_t r = CM_TuneByFrequency(channel_agent_path_handle(path), frequency, modulation);
   if (r != 0) {
-    CA_REPORT(r, path, "CM_TuneByFrequency(APP_GET_MODULE_INDEX_HANDLE(path), frequency, modulation_mode)");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                    "CM_TuneByFrequency(APP_GET_MODULE_INDEX_HANDLE(path), frequency, modulation_mode)");
   }
   return r;
 }
@@ -522,8 +526,9 @@ int32_t channel_agent_find_channel(int32_t path, uint16_t source_id, CmChannelKe
     uint16_t mask = 0;
     CM_CHANNEL_DATA data{};
     if (const int32_t r = CM_GetVirtualChannelInfo(h, k.major, k.minor, &mask, &data, nullptr); r != 0) {
-      CA_REPORT(r, path,
-                "CM_GetVirtualChannelInfo(APP_GET_MODULE_INDEX_HANDLE(path), channel, &favorite_mask, &data, NULL)");
+      qe_report_error(
+          r, channel_agent_report_handle(path), kFile, __LINE__,
+          "CM_GetVirtualChannelInfo(APP_GET_MODULE_INDEX_HANDLE(path), channel, &favorite_mask, &data, NULL)");
       return r;
     }
     if (data.source_id == source_id) {
@@ -540,7 +545,8 @@ int32_t channel_agent_tune_vc(int32_t path, uint16_t source_id) {
   int32_t r = channel_agent_find_channel(path, source_id, &vc, 1);
   if (r != 0) return r;
   r = channel_agent_tune(path, vc.major, vc.minor, 1, 0);
-  if (r != 0) CA_REPORT(r, path, "channel_agent_tune(path, vc, TRUE, FALSE)");
+  if (r != 0)
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__, "channel_agent_tune(path, vc, TRUE, FALSE)");
   return r;
 }
 
@@ -559,7 +565,8 @@ void channel_agent_retune_current(int32_t path) {
     CmChannelKey current = kNone;
     channel_agent_get_current_channel(path, &current);
     if (const int32_t r = channel_agent_tune(path, current.major, current.minor, 0, 1); r != 0) {
-      CA_REPORT(r, path, "channel_agent_tune(path, current, FALSE, TRUE)");
+      qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                      "channel_agent_tune(path, current, FALSE, TRUE)");
     }
     return;
   }
@@ -579,7 +586,8 @@ void channel_agent_tune_previous(int32_t path, int32_t back_from_temporary) {
     nvs_agent_get_item(g_engine_handle, kItemPrevious, &channel);
   }
   if (const int32_t r = channel_agent_tune(path, channel.major, channel.minor, 0, 1); r != 0) {
-    CA_REPORT(r, path, "channel_agent_tune(path, previous, FALSE, TRUE)");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                    "channel_agent_tune(path, previous, FALSE, TRUE)");
   }
 }
 
@@ -606,7 +614,8 @@ int32_t channel_agent_is_channel_scrambled(int32_t path, int32_t major, int32_t 
 int32_t channel_agent_is_digital(int32_t path, int32_t major, int32_t minor, int32_t* digital) {
   const int32_t r = CM_IsVirtualChannelDigital(channel_agent_path_handle(path), major, minor, digital);
   if (r != 0) {
-    CA_REPORT(r, path, "CM_IsVirtualChannelDigital(APP_GET_MODULE_INDEX_HANDLE(path), virtualChannel, digital)");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                    "CM_IsVirtualChannelDigital(APP_GET_MODULE_INDEX_HANDLE(path), virtualChannel, digital)");
   }
   return r;
 }
@@ -614,18 +623,21 @@ int32_t channel_agent_is_digital(int32_t path, int32_t major, int32_t minor, int
 int32_t channel_agent_is_analog(int32_t path, int32_t major, int32_t minor, int32_t* analog) {
   const int32_t r = CM_IsVirtualChannelAnalog(channel_agent_path_handle(path), major, minor, analog);
   if (r != 0) {
-    CA_REPORT(r, path, "CM_IsVirtualChannelAnalog(APP_GET_MODULE_INDEX_HANDLE(path), virtualChannel, analog)");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                    "CM_IsVirtualChannelAnalog(APP_GET_MODULE_INDEX_HANDLE(path), virtualChannel, analog)");
   }
   return r;
 }
 
 int32_t channel_agent_clear_map_and_tune_off(int32_t path) {
   if (const int32_t r = CM_ClearChannelMap(channel_agent_path_handle(path), 0); r != 0) {
-    CA_REPORT(r, path, "CM_ClearChannelMap( APP_GET_MODULE_INDEX_HANDLE( path ), FALSE )");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                    "CM_ClearChannelMap( APP_GET_MODULE_INDEX_HANDLE( path ), FALSE )");
     return r;
   }
   if (const int32_t r = channel_agent_tune_off_frequency(path, 0, 1); r != 0) {
-    CA_REPORT(r, path, "channel_agent_tune_off_frequency( path, 0, ACE_MOD_MODE_NTSC )");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                    "channel_agent_tune_off_frequency( path, 0, ACE_MOD_MODE_NTSC )");
     return r;
   }
   channel_agent_update_blocking(path, 0);
@@ -771,12 +783,14 @@ void channel_acquired(uint32_t length, const void* payload) {
     qe_process_acquiring_event(path, 2);
     int32_t analog = 0;
     if (const int32_t r = CM_IsVirtualChannelAnalog(in->handle, e.major, e.minor, &analog); r != 0) {
-      CA_REPORT(r, path, "CM_IsVirtualChannelAnalog(APP_GET_MODULE_INDEX_HANDLE(path), channel, &analog)");
+      qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                      "CM_IsVirtualChannelAnalog(APP_GET_MODULE_INDEX_HANDLE(path), channel, &analog)");
       return;
     }
     if (analog) {
       if (const int32_t r = streaming_agent_set_channel(path, e.major, e.minor, nullptr); r != 0) {
-        CA_REPORT(r, path, "streaming_agent_set_channel(path, channel, NULL)");
+        qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                        "streaming_agent_set_channel(path, channel, NULL)");
       }
       if (path == APP_MAIN && !same(channel, kNone)) {
         bcm_superdcr_Enable(static_cast<uint32_t>(source_agent_get_path(APP_MAIN)), 0);

@@ -14,6 +14,7 @@
 #include "tvapp/TMW/QE/frame/app.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
@@ -25,9 +26,6 @@ constexpr uint32_t kAllKnown = 0x7F0000;  // conditions 0 to 6 known
 constexpr uint32_t kAudioLedPause = 800;  // ms before an audio-led stream is heard
 constexpr int32_t kBootStageChannel = 42;
 constexpr int32_t kBootStageSource = 40;
-
-#define CA_REPORT(result, path, text) \
-  qe_report_error((result), channel_agent_report_handle(path), kFile, __LINE__, (text))
 
 bool has(uint32_t word, uint32_t mask) { return (word & mask) == mask; }
 
@@ -93,7 +91,7 @@ void timing_line(int32_t line) {
   const auto wall = std::chrono::system_clock::now().time_since_epoch();
   const int64_t wall_ms = std::chrono::duration_cast<std::chrono::milliseconds>(wall).count() % 3600000;
   const uint64_t since = now - g_previous_line_ms;
-  std::printf(">>>>%40s:%d, \t[%d:%02d.%03d s][%d.%03d ms][%d.%03d ms]\n", "qe_dispatch_source_playing", line,
+  tmw_console(">>>>%40s:%d, \t[%d:%02d.%03d s][%d.%03d ms][%d.%03d ms]\n", "qe_dispatch_source_playing", line,
               static_cast<int>(wall_ms / 60000), static_cast<int>(wall_ms / 1000 % 60),
               static_cast<int>(wall_ms % 1000), static_cast<int>(since), 0, static_cast<int>(now), 0);
   g_previous_line_ms = now;
@@ -113,7 +111,7 @@ void qe_process_acquiring_event(int32_t path, int32_t value) {
     return;
   }
   p->acqState = w;
-  std::printf("%s: oldstate = %lx, new state =%lx\n", "qe_process_acquiring_event",
+  tmw_console("%s: oldstate = %lx, new state =%lx\n", "qe_process_acquiring_event",
               static_cast<unsigned long>(old_word), static_cast<unsigned long>(w));
 
   bool shown = false;
@@ -165,7 +163,8 @@ int32_t channel_agent_is_external_audio(int32_t path) {
   if (type != 5) return 0;
   AudioSignalInfo info{};
   if (const int32_t r = streaming_agent_get_audio_signal_info(path, &info); r != 0) {
-    CA_REPORT(r, path, "streaming_agent_get_audio_signal_info( path, &audioSignalInfo )");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                    "streaming_agent_get_audio_signal_info( path, &audioSignalInfo )");
     return 0;
   }
   return info.SamplingFrequency != 0 ? 1 : 0;
@@ -181,8 +180,9 @@ int32_t channel_agent_acquired(int32_t path, uint32_t outputs, int32_t video, in
     CM_CHANNEL_DATA data{};
     if (const int32_t r = CM_GetVirtualChannelInfo(channel_agent_path_handle(path), -2, -2, &mask, &data, nullptr);
         r != 0) {
-      CA_REPORT(r, path,
-                "CM_GetVirtualChannelInfo(APP_GET_MODULE_INDEX_HANDLE(path), channel, &favorite_mask, &data, NULL)");
+      qe_report_error(
+          r, channel_agent_report_handle(path), kFile, __LINE__,
+          "CM_GetVirtualChannelInfo(APP_GET_MODULE_INDEX_HANDLE(path), channel, &favorite_mask, &data, NULL)");
       return r;
     }
     if (data.flags & CM_FLAG_STATUS) {
@@ -198,14 +198,16 @@ int32_t channel_agent_acquired(int32_t path, uint32_t outputs, int32_t video, in
   }
   if (video) {
     if (const int32_t r = streaming_agent_mute_video(path, outputs, 0); r != 0) {
-      CA_REPORT(r, path, "streaming_agent_mute_video(path, outputSelect, FALSE)");
+      qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                      "streaming_agent_mute_video(path, outputSelect, FALSE)");
       return r;
     }
     p->videoOn = 1;
   }
   if (audio) {
     if (const int32_t r = streaming_agent_mute_audio(path, outputs, 0, 0); r != 0) {
-      CA_REPORT(r, path, "streaming_agent_mute_audio(path, outputSelect, FALSE, FALSE)");
+      qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                      "streaming_agent_mute_audio(path, outputSelect, FALSE, FALSE)");
       return r;
     }
     p->audioOn = 1;
@@ -259,7 +261,7 @@ void channel_agent_post_not_acquired(int32_t path, int32_t value) {
   const Reason* reason = reason_of(value);
   if (source_agent_get_current_source_type(path) == 1) {
     if (!reason) {
-      std::printf("Invalid channel not acquired reason = %lu\n",
+      tmw_console("Invalid channel not acquired reason = %lu\n",
                   static_cast<unsigned long>(static_cast<uint32_t>(value)));
       return;
     }
@@ -272,7 +274,7 @@ void channel_agent_post_not_acquired(int32_t path, int32_t value) {
   if (value == -9) return;
   if (!reason || reason->source < 0) {
     // Nothing meaningful to tell the GUI: the line is the only trace.
-    std::printf("Invalid source not acquired reason = %lu\n", static_cast<unsigned long>(static_cast<uint32_t>(value)));
+    tmw_console("Invalid source not acquired reason = %lu\n", static_cast<unsigned long>(static_cast<uint32_t>(value)));
     return;
   }
   int32_t source = -1;
@@ -284,9 +286,9 @@ void channel_agent_post_not_acquired(int32_t path, int32_t value) {
 void qe_dispatch_source_playing(int32_t path) {
   const uint32_t window = tmw_window_index(path);
   if (source_agent_get_current_source_type(path) == 1) {
-    std::printf("\n Tuned to Channel  BOOTSTAGE%02d:%ldms\n", kBootStageChannel,
+    tmw_console("\n Tuned to Channel  BOOTSTAGE%02d:%ldms\n", kBootStageChannel,
                 VyrCore_PrintBootStage(0, kBootStageChannel));
-    std::printf("\n===Tuned to Channel=====:");
+    tmw_console("\n===Tuned to Channel=====:");
     timing_line(__LINE__);
     CmChannelKey channel{-2, -2};
     channel_agent_get_current_channel(path, &channel);
@@ -294,9 +296,9 @@ void qe_dispatch_source_playing(int32_t path) {
     tmw_post_event(window, TMW_EVENT_CHANNEL_ACQUIRED, sizeof payload, payload);
     return;
   }
-  std::printf("\n Tuned to Source  BOOTSTAGE%02d:%ldms\n", kBootStageSource,
+  tmw_console("\n Tuned to Source  BOOTSTAGE%02d:%ldms\n", kBootStageSource,
               VyrCore_PrintBootStage(0, kBootStageSource));
-  std::printf("\n===Tuned to Source=====:");
+  tmw_console("\n===Tuned to Source=====:");
   timing_line(__LINE__);
   int32_t source = -1;
   source_agent_get_current_source(path, &source, nullptr);
@@ -346,7 +348,7 @@ int32_t channel_agent_rating(int32_t path, int32_t allowed) {
   ChannelPathRecord* p = channel_agent_path_record(path);
   if (!p) return 0;
   if (const int32_t r = event_agent_ignore_keys(0); r != 0) {
-    CA_REPORT(r, path, "event_agent_ignore_keys( FALSE )");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__, "event_agent_ignore_keys( FALSE )");
     return r;
   }
   if (p->lockEnabled == 0) allowed = 1;

@@ -21,6 +21,7 @@
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_mutex.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_thread.h"
@@ -204,7 +205,7 @@ void signal_monitor_check(MonitorRecord& m, bool examine, const Noted& n) {
       if (large && source_agent_is_tuner_source(1) == 1) {
         AvsmVideoSignalInfo stream{};
         streaming_agent_get_video_signal_info(path, &stream);
-        std::printf(
+        tmw_console(
             "\n===do not sent TMW_SOURCE_VIDEO_FORMAT_SUPPORTED for pip restriction, IsSignalUnsupported=[%s]==\n",
             stream.condition ? "TRUE" : "FALSE");
       } else {
@@ -371,7 +372,7 @@ void poll(MonitorRecord& m) {
   }
 
   m.last_unsupported = static_cast<int32_t>(m.video.Unsupported);
-  std::printf("signalMonitor: %s\n", locked ? "LOCKED" : "UNLOCKED");
+  tmw_console("signalMonitor: %s\n", locked ? "LOCKED" : "UNLOCKED");
   if (locked) {
     if (n.analog) {
       BCM_GetInputVideoSignalInfo(n.board_path, &m.video);
@@ -387,7 +388,7 @@ void poll(MonitorRecord& m) {
     tmw_api_unlock();
     apply_properties(n.board_path);
   } else {
-    if (g_bcmDbg & 0x4) std::printf("{ TMW:signalMonitor: unlocked for other inputs signal }\n");
+    if (g_bcmDbg & 0x4) tmw_console("{ TMW:signalMonitor: unlocked for other inputs signal }\n");
     m.locked = 0;
     if (!verify(m)) return;
     signal_monitor_check(m, n.analog != 0, n);

@@ -80,9 +80,6 @@ void settle_tuner_path(ChannelInstanceRecord* in, bool channel) {
   channel_agent_set_path_state(tuner, channel ? 3 : 0, 0);
 }
 
-#define CA_REPORT(result, path, text) \
-  qe_report_error((result), channel_agent_report_handle(path), kFile, __LINE__, (text))
-
 // The GUI's scan record (36 bytes and its entries in one block, its entry
 // pointer pointing at them; the GUI re-points it in its copy) posted as
 // `event`. Without memory for the entries the record goes without them.
@@ -132,7 +129,7 @@ int32_t start_scan(int32_t path, ChannelInstanceRecord* in, bool autodetect, int
   channel_agent_set_path_state(path, 1, 0);
   channel_agent_blank_path(path, kBothOutputs, 1, 1);
   if (const int32_t r = streaming_agent_stop(path); r != 0) {
-    CA_REPORT(r, path, "streaming_agent_stop( path )");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__, "streaming_agent_stop( path )");
     return r;
   }
   in->started = 0;
@@ -318,13 +315,13 @@ int32_t channel_agent_scan_single_channel(int32_t path, uint32_t physical_channe
   if (!in) return kMapFailed;
   cc_agent_set_render_state(path, 0);
   if (const int32_t r = cc_agent_stop(path); r != 0) {
-    CA_REPORT(r, path, "cc_agent_stop(path)");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__, "cc_agent_stop(path)");
     return r;
   }
   channel_agent_set_path_state(path, 2, 0);
   channel_agent_blank_path(path, kBothOutputs, 1, 1);
   if (const int32_t r = streaming_agent_stop(path); r != 0) {
-    CA_REPORT(r, path, "streaming_agent_stop( path )");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__, "streaming_agent_stop( path )");
     return r;
   }
   in->scanEventSet = kind >= 3 && kind <= 6 ? 1 : 0;
@@ -339,7 +336,8 @@ int32_t channel_agent_scan_abort(int32_t path) {
   const ChannelPathRecord* p = channel_agent_path_record(path);
   if (!p || (p->pathState != 1 && p->pathState != 2)) return 0;
   if (const int32_t r = CM_AbortScan(channel_agent_path_handle(path), 0); r != 0) {
-    CA_REPORT(r, path, "CM_AbortScan(APP_GET_MODULE_INDEX_HANDLE(path))");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                    "CM_AbortScan(APP_GET_MODULE_INDEX_HANDLE(path))");
     return r;
   }
   return 0;
@@ -456,7 +454,8 @@ int32_t channel_agent_get_rf_band(int32_t, uint32_t* band) {
 
 int32_t channel_agent_get_signal_quality(int32_t path, uint8_t* quality) {
   if (const int32_t r = CM_GetSignalQuality(channel_agent_path_handle(path), quality); r != 0) {
-    CA_REPORT(r, path, "CM_GetSignalQuality(APP_GET_MODULE_INDEX_HANDLE( path ), pSignalStrength)");
+    qe_report_error(r, channel_agent_report_handle(path), kFile, __LINE__,
+                    "CM_GetSignalQuality(APP_GET_MODULE_INDEX_HANDLE( path ), pSignalStrength)");
     return r;
   }
   return 0;
@@ -472,8 +471,9 @@ int32_t channel_agent_walk_channels(int32_t path) {
     CM_CHANNEL_DATA data{};
     if (const int32_t read = CM_GetVirtualChannelInfo(h, next.major, next.minor, &favorite_mask, &data, nullptr);
         read != 0) {
-      CA_REPORT(read, path,
-                "(CM_GetVirtualChannelInfo(APP_GET_MODULE_INDEX_HANDLE(path), next, &favorite_mask, &data, NULL))");
+      qe_report_error(
+          read, channel_agent_report_handle(path), kFile, __LINE__,
+          "(CM_GetVirtualChannelInfo(APP_GET_MODULE_INDEX_HANDLE(path), next, &favorite_mask, &data, NULL))");
       return read;
     }
   }

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr const char* kFile = "agent_edm";
-#define EDM_REPORT(result, handle, text) qe_report_error((result), (handle), kFile, __LINE__, (text))
 
 constexpr uint32_t kEpgInfoUpdated = 22;
 constexpr uint32_t kMaxInstances = APP_PATHS;
@@ -64,12 +63,12 @@ int32_t edm_agent_init(const uint32_t*) {
   for (uint32_t i = 0; i < instance_count(); ++i) {
     int32_t r = EDM_Initialize(static_cast<uint32_t>(edm_instances(i)), &p_handles[i].handle);
     if (r != 0) {
-      EDM_REPORT(r, 0, "EDM_Initialize(edm_instances[i], ( & p_handles[ i ].handle ) )");
+      qe_report_error(r, 0, kFile, __LINE__, "EDM_Initialize(edm_instances[i], ( & p_handles[ i ].handle ) )");
       return r;
     }
     r = EDM_Standby(p_handles[i].handle, 1);
     if (r != 0) {
-      EDM_REPORT(r, p_handles[i].handle, "EDM_Standby( p_handles[ i ].handle, TRUE )");
+      qe_report_error(r, p_handles[i].handle, kFile, __LINE__, "EDM_Standby( p_handles[ i ].handle, TRUE )");
       return r;
     }
     Ace_NullHook(1, p_handles[i].handle);
@@ -83,7 +82,7 @@ int32_t edm_agent_terminate() {
     if (p_handles[i].handle == 0) continue;
     const int32_t r = EDM_Terminate(p_handles[i].handle);
     if (r != 0) {
-      EDM_REPORT(r, p_handles[i].handle, "EDM_Terminate( p_handles[ i ].handle )");
+      qe_report_error(r, p_handles[i].handle, kFile, __LINE__, "EDM_Terminate( p_handles[ i ].handle )");
       return r;
     }
     p_handles[i].handle = 0;
@@ -96,7 +95,7 @@ int32_t edm_agent_standby(int32_t enable) {
   for (uint32_t i = 0; i < instance_count(); ++i) {
     const int32_t r = EDM_Standby(p_handles[i].handle, enable);
     if (r != 0) {
-      EDM_REPORT(r, p_handles[i].handle, "EDM_Standby( p_handles[ i ].handle, enable )");
+      qe_report_error(r, p_handles[i].handle, kFile, __LINE__, "EDM_Standby( p_handles[ i ].handle, enable )");
       return r;
     }
   }
@@ -127,9 +126,10 @@ int32_t edm_agent_get_events(int32_t, int32_t major, int32_t minor, uint32_t sta
   const CmChannelKey vc{major, minor};
   const int32_t r = EDM_GetEvents(handle, &vc, start, span, max_count, count, first);
   if (r != 0) {
-    EDM_REPORT(r, app,
-               "EDM_GetEvents( p_handles[ handleIdx ].handle , vc , startTime , timeSpan , MaxEvents, numOfEntries , "
-               "firstEvent )");
+    qe_report_error(
+        r, app, kFile, __LINE__,
+        "EDM_GetEvents( p_handles[ handleIdx ].handle , vc , startTime , timeSpan , MaxEvents, numOfEntries , "
+        "firstEvent )");
   }
   return r;
 }
@@ -141,7 +141,9 @@ int32_t edm_agent_get_current_virtual_channel(int32_t, uint16_t* count, EDM_CHAN
   const uint32_t handle = query_handle(&app);
   if (!handle) return 0;
   const int32_t r = EDM_GetCurrentVirtualChannel(handle, count, channels);
-  if (r != 0) EDM_REPORT(r, app, "EDM_GetCurrentVirtualChannel( p_handles[ handleIdx ].handle, count, channels )");
+  if (r != 0)
+    qe_report_error(r, app, kFile, __LINE__,
+                    "EDM_GetCurrentVirtualChannel( p_handles[ handleIdx ].handle, count, channels )");
   return r;
 }
 
@@ -153,7 +155,9 @@ int32_t edm_agent_get_next_virtual_channel(int32_t, const CmChannelKey* last, ui
   const uint32_t handle = query_handle(&app);
   if (!handle) return 0;
   const int32_t r = EDM_GetNextVirtualChannel(handle, last, count, channel);
-  if (r != 0) EDM_REPORT(r, app, "EDM_GetNextVirtualChannel( p_handles[ handleIdx ].handle, lastVc, count, vc )");
+  if (r != 0)
+    qe_report_error(r, app, kFile, __LINE__,
+                    "EDM_GetNextVirtualChannel( p_handles[ handleIdx ].handle, lastVc, count, vc )");
   return r;
 }
 
@@ -165,7 +169,9 @@ int32_t edm_agent_get_virtual_channel(int32_t, const CmChannelKey* channel, uint
   const uint32_t handle = query_handle(&app);
   if (!handle) return 0;
   const int32_t r = EDM_GetVirtualChannel(handle, channel, count, channels);
-  if (r != 0) EDM_REPORT(r, app, "EDM_GetVirtualChannel( p_handles[ handleIdx ].handle, vc, count, channels )");
+  if (r != 0)
+    qe_report_error(r, app, kFile, __LINE__,
+                    "EDM_GetVirtualChannel( p_handles[ handleIdx ].handle, vc, count, channels )");
   return r;
 }
 
@@ -176,7 +182,8 @@ int32_t edm_agent_get_current_event(int32_t, const CmChannelKey* channel, uint16
   const uint32_t handle = query_handle(&app);
   if (!handle) return 0;
   const int32_t r = EDM_GetCurrentEvent(handle, channel, count, event);
-  if (r != 0) EDM_REPORT(r, app, "EDM_GetCurrentEvent( p_handles[ handleIdx ].handle, vc, count, event )");
+  if (r != 0)
+    qe_report_error(r, app, kFile, __LINE__, "EDM_GetCurrentEvent( p_handles[ handleIdx ].handle, vc, count, event )");
   return r;
 }
 
@@ -189,7 +196,9 @@ int32_t edm_agent_get_current_cc_services(int32_t, int32_t major, int32_t minor,
   if (!handle) return 0;
   const CmChannelKey vc{major, minor};
   const int32_t r = EDM_GetCurrentCcServices(handle, &vc, count, services);
-  if (r != 0) EDM_REPORT(r, app, "EDM_GetCurrentCcServices( p_handles[ handleIdx ].handle, &vc, count, services )");
+  if (r != 0)
+    qe_report_error(r, app, kFile, __LINE__,
+                    "EDM_GetCurrentCcServices( p_handles[ handleIdx ].handle, &vc, count, services )");
   return r;
 }
 
@@ -202,7 +211,9 @@ int32_t edm_agent_get_current_ratings(int32_t, int32_t major, int32_t minor, uin
   if (!handle) return 0;
   const CmChannelKey vc{major, minor};
   const int32_t r = EDM_GetCurrentRatings(handle, &vc, count, ratings);
-  if (r != 0) EDM_REPORT(r, app, "EDM_GetCurrentRatings( p_handles[ handleIdx ].handle, &vc, count, ratings )");
+  if (r != 0)
+    qe_report_error(r, app, kFile, __LINE__,
+                    "EDM_GetCurrentRatings( p_handles[ handleIdx ].handle, &vc, count, ratings )");
   return r;
 }
 
@@ -213,25 +224,30 @@ int32_t edm_agent_update_xds_ratings(int32_t path, int32_t major, int32_t minor,
   const CmChannelKey channel{major, minor};
   const int32_t r = EDM_UpdateXDSRatings(handle, &channel, advisory);
   if (r != 0)
-    EDM_REPORT(r, qe_app_handle(path), "EDM_UpdateXDSRatings(p_handles[ handleIdx ].handle, &channel, xdsRatings)");
+    qe_report_error(r, qe_app_handle(path), kFile, __LINE__,
+                    "EDM_UpdateXDSRatings(p_handles[ handleIdx ].handle, &channel, xdsRatings)");
   return r;
 }
 
 int32_t edm_agent_set_current_level(int32_t path, uint32_t level) {
   const int32_t r = EDM_SetCurrentLevel(p_handles[0].handle, level);
-  if (r != 0) EDM_REPORT(r, qe_app_handle(path), "EDM_SetCurrentLevel( p_handles[ 0 ].handle, level )");
+  if (r != 0)
+    qe_report_error(r, qe_app_handle(path), kFile, __LINE__, "EDM_SetCurrentLevel( p_handles[ 0 ].handle, level )");
   return r;
 }
 
 int32_t edm_agent_get_current_level(int32_t path, uint32_t* level) {
   const int32_t r = EDM_GetCurrentLevel(p_handles[0].handle, level);
-  if (r != 0) EDM_REPORT(r, qe_app_handle(path), "EDM_GetCurrentLevel( p_handles[ 0 ].handle, level )");
+  if (r != 0)
+    qe_report_error(r, qe_app_handle(path), kFile, __LINE__, "EDM_GetCurrentLevel( p_handles[ 0 ].handle, level )");
   return r;
 }
 
 int32_t edm_agent_clear_database(int32_t path) {
   const int32_t r = EDM_ClearDatabase_SingleInstance(p_handles[0].handle);
-  if (r != 0) EDM_REPORT(r, qe_app_handle(path), "EDM_ClearDatabase_SingleInstance( p_handles[ 0 ].handle)");
+  if (r != 0)
+    qe_report_error(r, qe_app_handle(path), kFile, __LINE__,
+                    "EDM_ClearDatabase_SingleInstance( p_handles[ 0 ].handle)");
   return r;
 }
 
@@ -245,20 +261,23 @@ int32_t edm_agent_update_xds(int32_t path, const void* payload) {
   CmChannelKey refPt{};
   int32_t r = channel_agent_get_current_channel(path, &refPt);
   if (r != 0) {
-    EDM_REPORT(r, qe_app_handle(path), "channel_agent_get_current_channel( path, &refPt )");
+    qe_report_error(r, qe_app_handle(path), kFile, __LINE__, "channel_agent_get_current_channel( path, &refPt )");
     return r;
   }
   int32_t analog = 0;
   r = channel_agent_is_analog(path, refPt.major, refPt.minor, &analog);
   if (r != 0) {
-    EDM_REPORT(r, qe_app_handle(path), "channel_agent_is_analog( path, refPt.major, refPt.minor, &analog )");
+    qe_report_error(r, qe_app_handle(path), kFile, __LINE__,
+                    "channel_agent_is_analog( path, refPt.major, refPt.minor, &analog )");
     return r;
   }
   if (!analog) return 0;
   const uint32_t handle = path_handle(path);
   if (!handle) return 0;
   r = EDM_UpdateXDSInfo(handle, &refPt, static_cast<const EDM_XDS_PROGRAM*>(payload));
-  if (r != 0) EDM_REPORT(r, qe_app_handle(path), "EDM_UpdateXDSInfo(p_handles[ handleIdx ].handle, &refPt, Event)");
+  if (r != 0)
+    qe_report_error(r, qe_app_handle(path), kFile, __LINE__,
+                    "EDM_UpdateXDSInfo(p_handles[ handleIdx ].handle, &refPt, Event)");
   return r;
 }
 

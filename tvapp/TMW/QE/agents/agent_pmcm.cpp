@@ -19,8 +19,6 @@ struct PmcmModule {
 PmcmModule p_module[APP_PATHS];
 uint32_t g_main_handle;  // the main path's application handle, for reports
 
-#define PMCM_REPORT(result, handle, text) qe_report_error((result), (handle), kFile, __LINE__, (text))
-
 bool valid_path(int32_t path) { return path >= 0 && path < APP_PATHS; }
 
 uint32_t number_of_paths() {
@@ -39,31 +37,32 @@ int32_t pmcm_agent_init(const uint32_t* handles) {
     HWL_RECT pip{};
     int32_t r = streaming_agent_get_window_rect(0, 0, &primary);
     if (r != 0) {
-      PMCM_REPORT(r, g_main_handle, "streaming_agent_get_window_rect( 0, 0, &primaryDisplayRect )");
+      qe_report_error(r, g_main_handle, kFile, __LINE__,
+                      "streaming_agent_get_window_rect( 0, 0, &primaryDisplayRect )");
       return r;
     }
     r = streaming_agent_get_window_rect(1, 1, &pip);
     if (r != 0) {
-      PMCM_REPORT(r, g_main_handle, "streaming_agent_get_window_rect( 1, 1, &pipDisplayRect )");
+      qe_report_error(r, g_main_handle, kFile, __LINE__, "streaming_agent_get_window_rect( 1, 1, &pipDisplayRect )");
       return r;
     }
     r = PMCM_Initialize(PMCM_INSTANCE_1 + i, &p_module[i].handle, primary, pip);
     if (r != 0) {
-      PMCM_REPORT(r, g_main_handle,
-                  "PMCM_Initialize( ( PMCM_INSTANCE_1 + i ) , & p_module[ i ].handle, primaryDisplayRect, "
-                  "pipDisplayRect)");
+      qe_report_error(r, g_main_handle, kFile, __LINE__,
+                      "PMCM_Initialize( ( PMCM_INSTANCE_1 + i ) , & p_module[ i ].handle, primaryDisplayRect, "
+                      "pipDisplayRect)");
       return r;
     }
     r = PMCM_Stop(p_module[i].handle);
     if (r != 0) {
-      PMCM_REPORT(r, g_main_handle, "PMCM_Stop( p_module[ i ].handle )");
+      qe_report_error(r, g_main_handle, kFile, __LINE__, "PMCM_Stop( p_module[ i ].handle )");
       return r;
     }
     p_module[i].running = 0;
     Ace_NullHook(1, p_module[i].handle);
   }
   const int32_t r = PMCM_Refresh();
-  if (r != 0) PMCM_REPORT(r, g_main_handle, "PMCM_Refresh()");
+  if (r != 0) qe_report_error(r, g_main_handle, kFile, __LINE__, "PMCM_Refresh()");
   return r;
 }
 
@@ -73,7 +72,7 @@ int32_t pmcm_agent_terminate() {
     if (r != 0) return r;
     r = PMCM_Terminate(p_module[i].handle);
     if (r != 0) {
-      PMCM_REPORT(r, g_main_handle, "PMCM_Terminate( p_module[ i ].handle )");
+      qe_report_error(r, g_main_handle, kFile, __LINE__, "PMCM_Terminate( p_module[ i ].handle )");
       return r;
     }
     p_module[i].handle = 0;
@@ -94,7 +93,7 @@ int32_t pmcm_agent_stop(int32_t path) {
   if (!valid_path(path)) return kBadPath;
   const int32_t r = PMCM_Stop(p_module[path].handle);
   if (r != 0) {
-    PMCM_REPORT(r, path_handle(path), "PMCM_Stop( p_module[ path ].handle )");
+    qe_report_error(r, path_handle(path), kFile, __LINE__, "PMCM_Stop( p_module[ path ].handle )");
     return r;
   }
   p_module[path].running = 0;
@@ -105,26 +104,29 @@ int32_t pmcm_agent_start(int32_t path) {
   if (!valid_path(path)) return kBadPath;
   int32_t r = PMCM_Start(p_module[path].handle);
   if (r != 0) {
-    PMCM_REPORT(r, path_handle(path), "PMCM_Start( p_module[ path ].handle )");
+    qe_report_error(r, path_handle(path), kFile, __LINE__, "PMCM_Start( p_module[ path ].handle )");
     return r;
   }
   p_module[path].running = 1;
   r = PMCM_Refresh();
-  if (r != 0) PMCM_REPORT(r, path_handle(path), "PMCM_Refresh()");
+  if (r != 0) qe_report_error(r, path_handle(path), kFile, __LINE__, "PMCM_Refresh()");
   return r;
 }
 
 int32_t pmcm_agent_register_surface(int32_t path, PmcmSurface* surface) {
   if (!valid_path(path)) return kBadPath;
   const int32_t r = PMCM_SetRendSurface(p_module[path].handle, surface, 0);
-  if (r != 0) PMCM_REPORT(r, path_handle(path), "PMCM_SetRendSurface( p_module[ path ].handle , pSurface , 0 )");
+  if (r != 0)
+    qe_report_error(r, path_handle(path), kFile, __LINE__,
+                    "PMCM_SetRendSurface( p_module[ path ].handle , pSurface , 0 )");
   return r;
 }
 
 int32_t pmcm_agent_lock_comp_env(int32_t path, int32_t lock) {
   if (!valid_path(path)) return kBadPath;
   const int32_t r = PMCM_LockCompEnv(p_module[path].handle, static_cast<uint32_t>(lock));
-  if (r != 0) PMCM_REPORT(r, path_handle(path), "PMCM_LockCompEnv( p_module[ path ].handle , Lock )");
+  if (r != 0)
+    qe_report_error(r, path_handle(path), kFile, __LINE__, "PMCM_LockCompEnv( p_module[ path ].handle , Lock )");
   return r;
 }
 
@@ -136,24 +138,27 @@ int32_t pmcm_agent_lock_surface(int32_t path, PmcmSurface* surface, int32_t lock
   if (lock == 1) {
     r = PMCM_SetSurfaceVisibleState(handle, surface->index, surface->visible);
     if (r != 0) {
-      PMCM_REPORT(r, path_handle(path),
-                  "PMCM_SetSurfaceVisibleState(p_module[ path ].handle,pSurface->index,pSurface->visible)");
+      qe_report_error(r, path_handle(path), kFile, __LINE__,
+                      "PMCM_SetSurfaceVisibleState(p_module[ path ].handle,pSurface->index,pSurface->visible)");
       return r;
     }
     r = PMCM_LockRendSurface(handle, surface, 1);
-    if (r != 0) PMCM_REPORT(r, path_handle(path), "PMCM_LockRendSurface( p_module[ path ].handle , pSurface , Lock )");
+    if (r != 0)
+      qe_report_error(r, path_handle(path), kFile, __LINE__,
+                      "PMCM_LockRendSurface( p_module[ path ].handle , pSurface , Lock )");
     return r;
   }
   uint32_t held = 0;
   r = PMCM_GetSurfaceVisibleState(handle, surface->index, &held);
   if (r != 0) {
-    PMCM_REPORT(r, path_handle(path),
-                "PMCM_GetSurfaceVisibleState(p_module[ path ].handle,pSurface->index,&SurfaceVisibleFlag)");
+    qe_report_error(r, path_handle(path), kFile, __LINE__,
+                    "PMCM_GetSurfaceVisibleState(p_module[ path ].handle,pSurface->index,&SurfaceVisibleFlag)");
     return r;
   }
   r = PMCM_LockRendSurface(handle, surface, static_cast<uint32_t>(lock));
   if (r != 0) {
-    PMCM_REPORT(r, path_handle(path), "PMCM_LockRendSurface( p_module[ path ].handle , pSurface , Lock )");
+    qe_report_error(r, path_handle(path), kFile, __LINE__,
+                    "PMCM_LockRendSurface( p_module[ path ].handle , pSurface , Lock )");
     return r;
   }
   if (surface->visible != held || surface->dirty) return pmcm_agent_start(path);
@@ -163,14 +168,17 @@ int32_t pmcm_agent_lock_surface(int32_t path, PmcmSurface* surface, int32_t lock
 int32_t pmcm_agent_scroll_text(int32_t path, uint32_t mode, const char* text) {
   if (!valid_path(path)) return kBadPath;
   const int32_t r = PMCM_Scroll(p_module[path].handle, mode, text);
-  if (r != 0) PMCM_REPORT(r, path_handle(path), "PMCM_Scroll( p_module[ path ].handle, scroll, text )");
+  if (r != 0)
+    qe_report_error(r, path_handle(path), kFile, __LINE__, "PMCM_Scroll( p_module[ path ].handle, scroll, text )");
   return r;
 }
 
 int32_t pmcm_agent_reset(int32_t path, uint32_t aspect_ratio) {
   if (!valid_path(path)) return kBadPath;
   const int32_t r = PMCM_Reset(p_module[path].handle, aspect_ratio);
-  if (r != 0) PMCM_REPORT(r, path_handle(path), "PMCM_Reset( p_module[ path ].handle, videoOutputAspectRatio )");
+  if (r != 0)
+    qe_report_error(r, path_handle(path), kFile, __LINE__,
+                    "PMCM_Reset( p_module[ path ].handle, videoOutputAspectRatio )");
   return r;
 }
 
@@ -179,12 +187,14 @@ int32_t pmcm_agent_set_pip_position(int32_t path, uint32_t position) {
   HWL_RECT pip{};
   int32_t r = streaming_agent_get_destination_window(1, 1, &pip);
   if (r != 0) {
-    PMCM_REPORT(r, path_handle(path), "streaming_agent_get_destination_window( 1, 1, &pipDisplayRect )");
+    qe_report_error(r, path_handle(path), kFile, __LINE__,
+                    "streaming_agent_get_destination_window( 1, 1, &pipDisplayRect )");
     return r;
   }
   r = PMCM_SetPIPposition(p_module[path].handle, position, pip);
   if (r != 0) {
-    PMCM_REPORT(r, path_handle(path), "PMCM_SetPIPposition( p_module[ path ].handle, PipPosition, pipDisplayRect )");
+    qe_report_error(r, path_handle(path), kFile, __LINE__,
+                    "PMCM_SetPIPposition( p_module[ path ].handle, PipPosition, pipDisplayRect )");
   }
   return r;
 }
@@ -193,7 +203,9 @@ int32_t pmcm_agent_set_pip(int32_t path, int32_t shown) {
   int32_t r = pmcm_agent_set_pip_position(path, 0);
   if (r != 0) return r;
   r = PMCM_SetPIP(p_module[path].handle, static_cast<uint32_t>(shown));
-  if (r != 0) PMCM_REPORT(r, path_handle(path), "PMCM_SetPIP( p_module[ path ].handle, isSecondaryWindowSet )");
+  if (r != 0)
+    qe_report_error(r, path_handle(path), kFile, __LINE__,
+                    "PMCM_SetPIP( p_module[ path ].handle, isSecondaryWindowSet )");
   return r;
 }
 

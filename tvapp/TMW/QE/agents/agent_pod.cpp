@@ -22,6 +22,7 @@
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/TMW/ace/ace_os.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_thread.h"
@@ -64,11 +65,6 @@ uint32_t g_handle = 0;
 uint32_t g_instance_count = 0;
 std::array<uint32_t, APP_PATHS> g_instances{};
 PodPathRecord g_path;
-
-void report(int32_t result, int32_t line, const char* text) {
-  qe_report_error(result, qe_app_handle(APP_MAIN), kFile, line, text);
-}
-#define POD_REPORT(r, text) report((r), __LINE__, (text))
 
 uint32_t manager_handle() { return g_instance_count ? g_instances[0] : 0; }
 
@@ -169,7 +165,7 @@ void inserted(const PodmCardRecord* card) {
     }
     set_item_present(1);
     if (const int32_t r = psip_agent_pod_inserted(); r != 0) {
-      POD_REPORT(r, "psip_agent_pod_inserted()");
+      qe_report_error(r, qe_app_handle(APP_MAIN), kFile, __LINE__, "psip_agent_pod_inserted()");
     } else {
       if (path_state == 1) post(TMW_EVENT_FULL_CHANNEL_SCAN_COMPLETED, 0, nullptr);
       free_texts();
@@ -226,11 +222,13 @@ int32_t pod_agent_init(uint32_t handle) {
   if (g_instance_count > APP_PATHS) g_instance_count = APP_PATHS;
   for (uint32_t i = 0; i < g_instance_count; ++i) {
     if (const int32_t r = PODM_Initialize(&g_instances[i], podm_instances(i)); r != 0) {
-      POD_REPORT(r, "PODM_Initialize( & p_handles[ i ].handle , podm_instances[ i ] )");
+      qe_report_error(r, qe_app_handle(APP_MAIN), kFile, __LINE__,
+                      "PODM_Initialize( & p_handles[ i ].handle , podm_instances[ i ] )");
       return r;
     }
     if (const int32_t r = PODM_ReportStandbyStatus(g_instances[i], 1); r != 0) {
-      POD_REPORT(r, "PODM_ReportStandbyStatus( p_handles[ i ].handle , TRUE )");
+      qe_report_error(r, qe_app_handle(APP_MAIN), kFile, __LINE__,
+                      "PODM_ReportStandbyStatus( p_handles[ i ].handle , TRUE )");
       return r;
     }
   }
@@ -256,7 +254,7 @@ int32_t pod_agent_init(uint32_t handle) {
 int32_t pod_agent_terminate() {
   for (uint32_t i = 0; i < g_instance_count; ++i) {
     if (const int32_t r = PODM_Terminate(g_instances[i]); r != 0) {
-      POD_REPORT(r, "PODM_Terminate( p_handles[ i ].handle )");
+      qe_report_error(r, qe_app_handle(APP_MAIN), kFile, __LINE__, "PODM_Terminate( p_handles[ i ].handle )");
       return r;
     }
     g_instances[i] = 0;
@@ -276,8 +274,9 @@ int32_t pod_agent_terminate() {
 int32_t pod_agent_standby(int32_t enable) {
   g_path.standby = enable ? 1 : 0;
   if (const int32_t r = PODM_ReportStandbyStatus(manager_handle(), enable ? 1 : 0); r != 0) {
-    POD_REPORT(r, enable ? "PODM_ReportStandbyStatus( APP_GET_HANDLE ( focus ) , TRUE )"
-                         : "PODM_ReportStandbyStatus( APP_GET_HANDLE ( focus ) , FALSE )");
+    qe_report_error(r, qe_app_handle(APP_MAIN), kFile, __LINE__,
+                    enable ? "PODM_ReportStandbyStatus( APP_GET_HANDLE ( focus ) , TRUE )"
+                           : "PODM_ReportStandbyStatus( APP_GET_HANDLE ( focus ) , FALSE )");
     return r;
   }
   return 0;
@@ -287,8 +286,9 @@ int32_t pod_agent_set_current_program(CmChannelKey channel, const uint8_t* pmt, 
                                       uint32_t count) {
   g_path.scramble = 0;
   if (const int32_t r = PODM_SetCurrentProgram(manager_handle(), channel, pmt, pmt_size, pids, count); r != 0) {
-    POD_REPORT(r,
-               "PODM_SetCurrentProgram( APP_GET_HANDLE ( focus ) , current, pmt , pmt_size , pid_list , pid_count )");
+    qe_report_error(
+        r, qe_app_handle(APP_MAIN), kFile, __LINE__,
+        "PODM_SetCurrentProgram( APP_GET_HANDLE ( focus ) , current, pmt , pmt_size , pid_list , pid_count )");
     return r;
   }
   return 0;
@@ -335,19 +335,25 @@ int32_t pod_agent_homing_response(int32_t path) {
   channel_agent_blank_path(path, 3, 1, 1);
   cc_agent_set_render_state(path, 0);
   int32_t r;
-  if ((r = cc_agent_stop(path)) != 0) return POD_REPORT(r, "cc_agent_stop(path)"), r;
-  if ((r = streaming_agent_stop(path)) != 0) return POD_REPORT(r, "streaming_agent_stop(path)"), r;
-  if ((r = channel_agent_stop(path)) != 0) return POD_REPORT(r, "channel_agent_stop(path)"), r;
+  if ((r = cc_agent_stop(path)) != 0)
+    return qe_report_error(r, qe_app_handle(APP_MAIN), kFile, __LINE__, "cc_agent_stop(path)"), r;
+  if ((r = streaming_agent_stop(path)) != 0)
+    return qe_report_error(r, qe_app_handle(APP_MAIN), kFile, __LINE__, "streaming_agent_stop(path)"), r;
+  if ((r = channel_agent_stop(path)) != 0)
+    return qe_report_error(r, qe_app_handle(APP_MAIN), kFile, __LINE__, "channel_agent_stop(path)"), r;
   g_path.homing = 2;
   if ((r = PODM_HomingResponse(manager_handle(), 1)) != 0) {
-    return POD_REPORT(r, "PODM_HomingResponse( APP_GET_HANDLE ( path ), TRUE )"), r;
+    return qe_report_error(r, qe_app_handle(APP_MAIN), kFile, __LINE__,
+                           "PODM_HomingResponse( APP_GET_HANDLE ( path ), TRUE )"),
+           r;
   }
   return 0;
 }
 
 int32_t pod_agent_dialog_closed(int32_t, uint32_t dialog) {
   if (const int32_t r = PODM_ReportDialogClose(manager_handle(), dialog); r != 0) {
-    POD_REPORT(r, "PODM_ReportDialogClose( APP_GET_HANDLE ( path ) , dialogNumber )");
+    qe_report_error(r, qe_app_handle(APP_MAIN), kFile, __LINE__,
+                    "PODM_ReportDialogClose( APP_GET_HANDLE ( path ) , dialogNumber )");
     return r;
   }
   return 0;
@@ -355,7 +361,8 @@ int32_t pod_agent_dialog_closed(int32_t, uint32_t dialog) {
 
 int32_t pod_agent_url_request(int32_t, uint32_t transaction, const char* url) {
   if (const int32_t r = PODM_URLRequest(manager_handle(), transaction, url); r != 0) {
-    POD_REPORT(r, "PODM_URLRequest( APP_GET_HANDLE( path ), transactionId, url )");
+    qe_report_error(r, qe_app_handle(APP_MAIN), kFile, __LINE__,
+                    "PODM_URLRequest( APP_GET_HANDLE( path ), transactionId, url )");
     return r;
   }
   return 0;
@@ -401,9 +408,9 @@ int32_t pod_agent_get_applications(void** block, uint32_t* size) {
 }
 
 int32_t pod_agent_get_system_params(uint32_t count, const uint32_t* params) {
-  if (count) std::printf("Requested number of params = %d, supporting 0\n", static_cast<int>(count));
+  if (count) tmw_console("Requested number of params = %d, supporting 0\n", static_cast<int>(count));
   for (uint32_t i = 0; params && i < count; ++i) {
-    if (params[i] != 8) std::printf("Unsupported System parameter = %d\n", static_cast<int>(params[i]));
+    if (params[i] != 8) tmw_console("Unsupported System parameter = %d\n", static_cast<int>(params[i]));
   }
   return 1;
 }
@@ -549,7 +556,8 @@ int32_t pod_agent_event_handler(int32_t path, uint32_t event, uint32_t length, c
           CmChannelKey current{-2, -2};
           channel_agent_get_current_channel(APP_MAIN, &current);
           if (const int32_t r = channel_agent_tune(APP_MAIN, current.major, current.minor, 0, 1); r != 0) {
-            POD_REPORT(r, "channel_agent_tune( focus , current, FALSE, TRUE )");
+            qe_report_error(r, qe_app_handle(APP_MAIN), kFile, __LINE__,
+                            "channel_agent_tune( focus , current, FALSE, TRUE )");
           }
         }
       }

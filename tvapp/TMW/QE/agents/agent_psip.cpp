@@ -15,6 +15,7 @@
 #include "tvapp/TMW/QE/agents/agent_cc.h"
 #include "tvapp/TMW/QE/agents/agent_channel.h"
 #include "tvapp/TMW/QE/agents/agent_pmcm.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/graphics/pmcm.h"
 #include "tvapp/TMW/QE/agents/agent_pod.h"
 #include "tvapp/TMW/QE/agents/agent_profile.h"
@@ -85,10 +86,8 @@ std::array<PathRecord, APP_PATHS> g_paths;
 // itself, or psip_agent_stop, which joins it).
 std::mutex g_thread_lock;
 
-void report(int32_t result, int32_t path, int32_t line, const char* text) {
-  qe_report_error(result, qe_app_handle(path < 0 ? APP_MAIN : path), kFile, line, text);
-}
-#define PSIP_REPORT(r, path, text) report((r), (path), __LINE__, (text))
+// The handle a path's failing call is reported under (the main path's for none).
+uint32_t report_handle(int32_t path) { return qe_app_handle(path < 0 ? APP_MAIN : path); }
 
 bool valid_path(int32_t path) { return path >= 0 && path < APP_PATHS; }
 
@@ -190,8 +189,8 @@ void alert_thread(void*) {
   psip_agent_post_emergency_alert(path, 1);
   if (forced) {
     if (const int32_t r = channel_agent_tune(path, a.details.major, a.details.minor, 1, 0); r != 0) {
-      PSIP_REPORT(r, path,
-                  "channel_agent_tune( path, p_module[ path ].eas.emergency_alert.detailsChannel, TRUE, FALSE )");
+      qe_report_error(r, report_handle(path), kFile, __LINE__,
+                      "channel_agent_tune( path, p_module[ path ].eas.emergency_alert.detailsChannel, TRUE, FALSE )");
       end_failed(a);
       return;
     }
@@ -206,7 +205,8 @@ void alert_thread(void*) {
   }
   if (has_text) {
     if (const int32_t r = pmcm_agent_scroll_text(path, PMCM_SCROLL, a.text); r != 0) {
-      PSIP_REPORT(r, path, "pmcm_agent_scroll_text( path, PMCM_SCROLL , p_module[ path ].eas.emergency_alert.text )");
+      qe_report_error(r, report_handle(path), kFile, __LINE__,
+                      "pmcm_agent_scroll_text( path, PMCM_SCROLL , p_module[ path ].eas.emergency_alert.text )");
       end_failed(a);
       return;
     }
@@ -233,7 +233,8 @@ void alert_thread(void*) {
   if (has_text) {
     const uint32_t scroll = timed_out ? PMCM_SCROLL_FINISH : PMCM_SCROLL_STOP;
     if (const int32_t r = pmcm_agent_scroll_text(path, scroll, a.text); r != 0) {
-      PSIP_REPORT(r, path, "pmcm_agent_scroll_text( path, scroll , p_module[ path ].eas.emergency_alert.text )");
+      qe_report_error(r, report_handle(path), kFile, __LINE__,
+                      "pmcm_agent_scroll_text( path, scroll , p_module[ path ].eas.emergency_alert.text )");
       end_failed(a);
       return;
     }
@@ -249,7 +250,7 @@ void alert_thread(void*) {
       }
       const int r = VyrCore_EventWait(a.wake, 1, 5);
       if (r == 0) break;
-      if (r != 1) std::printf("ERROR: Core Event Wait failed\n");
+      if (r != 1) tmw_console("ERROR: Core Event Wait failed\n");
     }
     if (locked) {
       const bool detach = give_up_handle(a);
@@ -369,7 +370,7 @@ void switch_sources(int32_t path, const uint32_t* words) {
       return;
     }
     if (const int32_t r = channel_agent_tune(path, -1, -1, 0, 0); r != 0) {
-      PSIP_REPORT(r, path, "channel_agent_tune( focus, first, FALSE, FALSE )");
+      qe_report_error(r, report_handle(path), kFile, __LINE__, "channel_agent_tune( focus, first, FALSE, FALSE )");
     }
     return;
   }
@@ -380,12 +381,17 @@ void switch_sources(int32_t path, const uint32_t* words) {
   }
   channel_agent_blank_path(path, 3, 1, 1);
   int32_t r;
-  if ((r = cc_agent_stop(path)) != 0) return PSIP_REPORT(r, path, "cc_agent_stop( path )");
-  if ((r = streaming_agent_stop(path)) != 0) return PSIP_REPORT(r, path, "streaming_agent_stop( path )");
-  if ((r = channel_agent_stop(path)) != 0) return PSIP_REPORT(r, path, "channel_agent_stop( path )");
-  if ((r = channel_agent_map_clear()) != 0) return PSIP_REPORT(r, path, "channel_agent_map_clear()");
+  if ((r = cc_agent_stop(path)) != 0)
+    return qe_report_error(r, report_handle(path), kFile, __LINE__, "cc_agent_stop( path )");
+  if ((r = streaming_agent_stop(path)) != 0)
+    return qe_report_error(r, report_handle(path), kFile, __LINE__, "streaming_agent_stop( path )");
+  if ((r = channel_agent_stop(path)) != 0)
+    return qe_report_error(r, report_handle(path), kFile, __LINE__, "channel_agent_stop( path )");
+  if ((r = channel_agent_map_clear()) != 0)
+    return qe_report_error(r, report_handle(path), kFile, __LINE__, "channel_agent_map_clear()");
   if ((r = rescan(path)) != 0)
-    return PSIP_REPORT(r, path, "channel_agent_medium_scan( focus, medium, TRUE, TRUE, TRUE )");
+    return qe_report_error(r, report_handle(path), kFile, __LINE__,
+                           "channel_agent_medium_scan( focus, medium, TRUE, TRUE, TRUE )");
   p.rescan_pending = 0;
 }
 
@@ -407,18 +413,20 @@ int32_t psip_agent_init(uint32_t handle) {
     g_instances[i] = {0, psip_instances(i)};
     int32_t r = PSIP_Initialize(&g_instances[i].handle, g_instances[i].code);
     if (r != 0) {
-      PSIP_REPORT(r, APP_MAIN, "PSIP_Initialize( &p_handles[ i ].handle, psip_instances[ i ] )");
+      qe_report_error(r, report_handle(APP_MAIN), kFile, __LINE__,
+                      "PSIP_Initialize( &p_handles[ i ].handle, psip_instances[ i ] )");
       return r;
     }
     if (tuner && tuner->sourceSettings) {
       r = PSIP_Configure(g_instances[i].handle, *tuner->sourceSettings, 0);
       if (r != 0) {
-        PSIP_REPORT(r, APP_MAIN, "PSIP_Configure( p_handles[ i ].handle, settings, PSIP_PIPE )");
+        qe_report_error(r, report_handle(APP_MAIN), kFile, __LINE__,
+                        "PSIP_Configure( p_handles[ i ].handle, settings, PSIP_PIPE )");
         return r;
       }
     }
     if ((r = PSIP_Standby(g_instances[i].handle, 1)) != 0) {
-      PSIP_REPORT(r, APP_MAIN, "PSIP_Standby( p_handles[ i ].handle, TRUE )");
+      qe_report_error(r, report_handle(APP_MAIN), kFile, __LINE__, "PSIP_Standby( p_handles[ i ].handle, TRUE )");
       return r;
     }
   }
@@ -450,7 +458,7 @@ int32_t psip_agent_init(uint32_t handle) {
 int32_t psip_agent_terminate() {
   for (uint32_t i = 0; i < g_instance_count; ++i) {
     if (const int32_t r = PSIP_Terminate(g_instances[i].handle); r != 0) {
-      PSIP_REPORT(r, APP_MAIN, "PSIP_Terminate( p_handles[ i ].handle )");
+      qe_report_error(r, report_handle(APP_MAIN), kFile, __LINE__, "PSIP_Terminate( p_handles[ i ].handle )");
       return r;
     }
     g_instances[i].handle = 0;
@@ -469,8 +477,8 @@ int32_t psip_agent_terminate() {
 int32_t psip_agent_standby(int32_t enable) {
   for (uint32_t i = 0; i < g_instance_count; ++i) {
     if (const int32_t r = PSIP_Standby(g_instances[i].handle, enable); r != 0) {
-      PSIP_REPORT(
-          r, APP_MAIN,
+      qe_report_error(
+          r, report_handle(APP_MAIN), kFile, __LINE__,
           enable ? "PSIP_Standby( p_handles[ i ].handle, TRUE )" : "PSIP_Standby( p_handles[ i ].handle, FALSE )");
       return r;
     }
@@ -482,14 +490,15 @@ int32_t psip_agent_standby(int32_t enable) {
   if (enable) return psip_agent_stop(path, 0);
   if (p.rescan_pending) {
     if (const int32_t r = rescan(path); r != 0) {
-      PSIP_REPORT(r, path, "channel_agent_medium_scan( focus, medium, TRUE, TRUE, TRUE )");
+      qe_report_error(r, report_handle(path), kFile, __LINE__,
+                      "channel_agent_medium_scan( focus, medium, TRUE, TRUE, TRUE )");
       return r;
     }
     p.rescan_pending = 0;
   }
   if (p.retune_pending) {
     if (const int32_t r = channel_agent_tune(path, -1, -1, 0, 0); r != 0) {
-      PSIP_REPORT(r, path, "channel_agent_tune( focus, first, FALSE, FALSE )");
+      qe_report_error(r, report_handle(path), kFile, __LINE__, "channel_agent_tune( focus, first, FALSE, FALSE )");
       return r;
     }
     p.retune_pending = 0;
@@ -550,7 +559,7 @@ int32_t psip_agent_pod_inserted() {
   nvs_agent_get_item(g_handle, kItemCardPresent, &present);
   for (uint32_t i = 0; i < g_instance_count; ++i) {
     if (const int32_t r = PSIP_PODPresent(g_instances[i].handle, present); r != 0) {
-      PSIP_REPORT(r, APP_MAIN, "PSIP_PODPresent( p_handles[ i ].handle, present )");
+      qe_report_error(r, report_handle(APP_MAIN), kFile, __LINE__, "PSIP_PODPresent( p_handles[ i ].handle, present )");
       return r;
     }
   }
@@ -561,7 +570,8 @@ int32_t psip_agent_set_current_channel(int32_t path, uint32_t transaction, int32
   if (!valid_path(path) || g_paths[path].standby) return 0;
   if (const int32_t r = PSIP_SetCurrentChannel(handle_of(path), static_cast<int32_t>(transaction), major, minor);
       r != 0) {
-    PSIP_REPORT(r, path, "PSIP_SetCurrentChannel( APP_GET_HANDLE( path ), transaction, major, minor )");
+    qe_report_error(r, report_handle(path), kFile, __LINE__,
+                    "PSIP_SetCurrentChannel( APP_GET_HANDLE( path ), transaction, major, minor )");
   }
   return 0;
 }
@@ -571,7 +581,8 @@ int32_t psip_agent_get_event_info(int32_t path, TMW_EVENT_INFO** info) {
   *info = nullptr;
   void* record = nullptr;
   if (const int32_t r = PSIP_GetCurrentEventInformation(handle_of(path), &record); r != 0) {
-    PSIP_REPORT(r, path, "PSIP_GetCurrentEventInformation( APP_GET_HANDLE( path ), &detailedEventInfo )");
+    qe_report_error(r, report_handle(path), kFile, __LINE__,
+                    "PSIP_GetCurrentEventInformation( APP_GET_HANDLE( path ), &detailedEventInfo )");
     return r;
   }
   if (!record) return 0;

@@ -17,6 +17,7 @@
 #include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/ace/ace_mss.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
 namespace {
@@ -117,7 +118,7 @@ void text_of(const void* record, char* out, uint32_t size) {
 
 int32_t psip_agent_set_us_tv_rating(uint32_t level, uint32_t content, int32_t block, int32_t cascade) {
   if (level >= kTvLevels) return 2;
-  std::printf("###################AGE:%0x, CONTENT: %0x\n", level, content);
+  tmw_console("###################AGE:%0x, CONTENT: %0x\n", level, content);
   const uint32_t m = content & kTvMask;
   uint32_t first = level, last = level;
   if (cascade && block) {
@@ -256,7 +257,7 @@ void psip_agent_save_ratings() {
   r.english_bits = to_bits(g_tables.english, kEnglishLevels);
   r.french_bits = to_bits(g_tables.french, kFrenchLevels);
   r.unrated = g_tables.unrated;
-  std::printf("Childrens Ratings :\n=================================");
+  tmw_console("Childrens Ratings :\n=================================");
   write_record(r);
 }
 

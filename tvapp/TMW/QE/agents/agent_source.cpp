@@ -21,6 +21,7 @@
 #include "tvapp/TMW/QE/frame/app.h"
 #include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/agents/media/ddm_agent.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 
 namespace {
 
@@ -54,8 +55,6 @@ struct PathState {
 PathState g_paths[APP_PATHS];
 // Which board path feeds the main (0) and the PIP (1) video destination.
 int32_t g_destinations[APP_PATHS] = {0, 1};
-
-#define SRC_REPORT(result, handle, text) qe_report_error((result), (handle), kFile, __LINE__, (text))
 
 bool valid_path(int32_t path) { return path >= 0 && path < APP_PATHS; }
 
@@ -164,7 +163,7 @@ uint32_t handle_2_instance(uint32_t handle, uint32_t which) {
       break;
   }
   if (r != 0) {
-    SRC_REPORT(r, handle, "handle_2_instance( this, TRUE, & instance, which)");
+    qe_report_error(r, handle, kFile, __LINE__, "handle_2_instance( this, TRUE, & instance, which)");
     return static_cast<uint32_t>(r);
   }
   switch (which) {
@@ -196,7 +195,7 @@ int32_t get_source_type(int32_t source, const InputConfig* config) {
     case BCM_INPUT_KIND_HDMI: return 5;
     case BCM_INPUT_KIND_VGA: return 6;
     case BCM_INPUT_KIND_USB: return TMW_SOURCE_TYPE_MEDIA;
-    default: std::printf("agent_source get_source_type SYSTEM CRASH HERE\n"); return 1;
+    default: tmw_console("agent_source get_source_type SYSTEM CRASH HERE\n"); return 1;
   }
 }
 
@@ -262,7 +261,7 @@ int32_t source_agent_configure_path(int32_t path) {
   const PathSource source = read_path(path);
   if (source.type == 1 && source.hybridMode == kHybridDigital) psip_agent_stub();
   const int32_t r = streaming_agent_configure_path(source, 0);
-  if (r != 0) SRC_REPORT(r, app_handle(path), "streaming_agent_configure_path( path, vcbus)");
+  if (r != 0) qe_report_error(r, app_handle(path), kFile, __LINE__, "streaming_agent_configure_path( path, vcbus)");
   return r;
 }
 
@@ -295,11 +294,11 @@ int32_t source_agent_set_input_path(int32_t path, int32_t hybrid_mode) {
   // The agents follow the new source; the first failure ends the sequence.
   int32_t r = psip_agent_set_input_path(source);
   if (r != 0) {
-    SRC_REPORT(r, handle, "psip_agent_set_input_path( path)");
+    qe_report_error(r, handle, kFile, __LINE__, "psip_agent_set_input_path( path)");
   } else if ((r = edm_agent_set_input_path(source)) != 0) {
-    SRC_REPORT(r, handle, "edm_agent_set_input_path( path)");
+    qe_report_error(r, handle, kFile, __LINE__, "edm_agent_set_input_path( path)");
   } else if ((r = streaming_agent_set_input_path(source)) != 0) {
-    SRC_REPORT(r, handle, "streaming_agent_set_input_path( path)");
+    qe_report_error(r, handle, kFile, __LINE__, "streaming_agent_set_input_path( path)");
   }
 
   if (p.source != kNoSource) {
@@ -309,7 +308,9 @@ int32_t source_agent_set_input_path(int32_t path, int32_t hybrid_mode) {
     uint32_t destinations = 0;
     source_agent_get_audio_destination(board_path, &destinations);
     r = streaming_agent_reconfigure_path(path, p.source, &p.config, destinations, p.lastHybridMode);
-    if (r != 0) SRC_REPORT(r, handle, "streaming_agent_reconfigure_path( path, source, &config, destinations, mode)");
+    if (r != 0)
+      qe_report_error(r, handle, kFile, __LINE__,
+                      "streaming_agent_reconfigure_path( path, source, &config, destinations, mode)");
     if (is_media_source(p.source)) streaming_agent_configure_output(path);
 
     if (p.source != profile_agent_get_null_source()) {
@@ -326,7 +327,7 @@ int32_t source_agent_set_input_path(int32_t path, int32_t hybrid_mode) {
       }
     }
   }
-  std::printf("source_agent_set_input_path: set input source to %lu.\n",
+  tmw_console("source_agent_set_input_path: set input source to %lu.\n",
               static_cast<unsigned long>(static_cast<uint32_t>(p.source)));
   return 0;
 }

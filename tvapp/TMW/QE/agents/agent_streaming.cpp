@@ -27,6 +27,7 @@
 #include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -253,7 +254,7 @@ int32_t streaming_agent_standby(int32_t enable) {
   for (uint32_t i = 0; i < g_instanceCount; ++i) {
     const int32_t r = AVSM_EnableStream(p_handles[i].handle, enable);
     if (r != 0) {
-      SA_REPORT(r, "AVSM_EnableStream( handle, enable )");
+      qe_report_error(r, g_moduleHandle, kFile, __LINE__, "AVSM_EnableStream( handle, enable )");
       if (first == 0) first = r;
     }
   }
@@ -283,7 +284,7 @@ int32_t streaming_agent_set_input_path(const PathSource& source) {
   mark_analog(next, 0);
   s.instance = next;
   const int32_t r = AVSM_SetInputSource(handle_of(path), source.boardPath);
-  if (r != 0) SA_REPORT(r, "AVSM_SetInputSource( handle, bcmPath )");
+  if (r != 0) qe_report_error(r, g_moduleHandle, kFile, __LINE__, "AVSM_SetInputSource( handle, bcmPath )");
   return 0;
 }
 
@@ -414,7 +415,7 @@ int32_t streaming_agent_start(int32_t path) {
   if (HandleEntry* e = entry_of(path)) e->started = 1;
 
   if (path == g_avsmCurrentState.audioFocusPath && (acquisition(path) & kAcqFormatSupported)) {
-    std::printf("\n===TMW_SOURCE_VIDEO_FORMAT_SUPPORTED==");
+    tmw_console("\n===TMW_SOURCE_VIDEO_FORMAT_SUPPORTED==");
     bool streams = true;
     if (source_type(path) == kTypeHdmi) {
       AudioSignalInfo audio{};
@@ -592,7 +593,7 @@ int32_t streaming_agent_pids(int32_t path, const SiProgramRecord* pids) {
   CmChannelKey channel{};
   int32_t r = channel_agent_get_current_channel(path, &channel);
   if (r != 0) {
-    SA_REPORT(r, "channel_agent_get_current_channel( path, &channel )");
+    qe_report_error(r, g_moduleHandle, kFile, __LINE__, "channel_agent_get_current_channel( path, &channel )");
   } else {
     r = streaming_agent_set_channel(path, channel.major, channel.minor, pids);
   }
@@ -627,7 +628,8 @@ int32_t streaming_agent_select_audio_program(int32_t path, uint32_t index) {
   const int32_t r = AVSM_SetAudioChannel(handle_of(path), selected.audio_pid, entry.kind);
   streaming_agent_mute_audio(path, both, 0, static_cast<int32_t>(lastSystemMute));
   if (r != 0) {
-    SA_REPORT(r, "AVSM_SetAudioChannel( handle, ace_pids.audioPID, ace_program_audio_type )");
+    qe_report_error(r, g_moduleHandle, kFile, __LINE__,
+                    "AVSM_SetAudioChannel( handle, ace_pids.audioPID, ace_program_audio_type )");
     return r;
   }
   SA_TRY(store_channel_data(path, channel.major, channel.minor, selected, record->video_kind, entry.kind, index));

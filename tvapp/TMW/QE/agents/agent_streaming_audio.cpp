@@ -135,7 +135,7 @@ void streaming_agent_set_speakers(int32_t on) {
   const uint32_t select = st.subwooferOn && !st.headphoneIn ? AVSM_AUDIO_MAIN | AVSM_AUDIO_SUBWOOFER : AVSM_AUDIO_MAIN;
   if (!flag) BCM_MuteDestination(bcm_path(path), destinations(path));
   const int32_t r = AVSM_MuteAudio(handle, select, flag ? 0 : 1);
-  if (r != 0) SA_REPORT(r, "AVSM_MuteAudio( handle, select, !on )");
+  if (r != 0) qe_report_error(r, g_moduleHandle, kFile, __LINE__, "AVSM_MuteAudio( handle, select, !on )");
   if (flag) {
     VyrCore_Sleep(200);
     BCM_UnmuteDestination(bcm_path(path), destinations(path));
@@ -147,7 +147,7 @@ void streaming_agent_set_subwoofer(int32_t on) {
   const int32_t path = focus_settings_path();
   if (!st.headphoneIn && !st.systemMute && !slot_of(path).pathMute && st.speakersOn) {
     const int32_t r = AVSM_MuteAudio(handle_of(path), AVSM_AUDIO_SUBWOOFER, on ? 0 : 1);
-    if (r != 0) SA_REPORT(r, "AVSM_MuteAudio( handle, 8, !on )");
+    if (r != 0) qe_report_error(r, g_moduleHandle, kFile, __LINE__, "AVSM_MuteAudio( handle, 8, !on )");
   }
   st.subwooferOn = on ? 1 : 0;
 }
@@ -157,7 +157,7 @@ void streaming_agent_set_headphone(int32_t inserted) {
   const int32_t path = focus_settings_path();
   if (st.subwooferOn && !st.systemMute && !slot_of(path).pathMute && st.speakersOn) {
     const int32_t r = AVSM_MuteAudio(handle_of(path), AVSM_AUDIO_SUBWOOFER, inserted ? 1 : 0);
-    if (r != 0) SA_REPORT(r, "AVSM_MuteAudio( handle, 8, inserted )");
+    if (r != 0) qe_report_error(r, g_moduleHandle, kFile, __LINE__, "AVSM_MuteAudio( handle, 8, inserted )");
   }
   st.headphoneIn = inserted ? 1 : 0;
 }
@@ -232,7 +232,7 @@ void streaming_agent_set_btsc_mode(int32_t path, uint32_t mode) {
   if (heard) VyrCore_Sleep(200);
   const int32_t r = AVSM_SetBtscMode(handle_of(path), btsc_code(mode));
   if (r != 0) {
-    SA_REPORT(r, "AVSM_SetBtscMode( handle, mode )");
+    qe_report_error(r, g_moduleHandle, kFile, __LINE__, "AVSM_SetBtscMode( handle, mode )");
     return;
   }
   if (heard) VyrCore_Sleep(200);
@@ -244,7 +244,7 @@ void streaming_agent_apply_btsc_mode(int32_t path) {
   const uint32_t mode = item_word(kItemBtscMode);
   slot_of(path).btscMode = mode;
   const int32_t r = AVSM_SetBtscMode(handle_of(path), btsc_code(mode));
-  if (r != 0) SA_REPORT(r, "AVSM_SetBtscMode( handle, mode )");
+  if (r != 0) qe_report_error(r, g_moduleHandle, kFile, __LINE__, "AVSM_SetBtscMode( handle, mode )");
 }
 
 void streaming_agent_get_audio_decode_mode(int32_t path, uint32_t* mode) {
@@ -255,7 +255,7 @@ void streaming_agent_get_btsc_mode(int32_t path, int32_t* stereo, int32_t* sap) 
   if (!valid_path(path)) return;
   uint32_t status = 0;
   const int32_t r = AVSM_GetBtscMode(handle_of(path), &status);
-  if (r != 0) SA_REPORT(r, "AVSM_GetBtscMode( handle, &status )");
+  if (r != 0) qe_report_error(r, g_moduleHandle, kFile, __LINE__, "AVSM_GetBtscMode( handle, &status )");
   if (stereo) *stereo = (status & 2) ? 1 : 0;
   if (sap) *sap = (status & 4) ? 1 : 0;
 }

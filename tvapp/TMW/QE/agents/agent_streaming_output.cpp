@@ -126,7 +126,8 @@ void streaming_agent_set_display_mode() {
   const uint32_t code = streaming_agent_display_code(config.TimingNumber, config.OutputKind);
   int32_t r = AVSM_DynSetDisplayMode(slot0_handle(), AVSM_VIDEOOUTPUT_PRIMARY, code);
   if (r != 0) {
-    SA_REPORT(r, "AVSM_DynSetDisplayMode( handle, AVSM_VIDEOOUTPUT_PRIMARY, code )");
+    qe_report_error(r, g_moduleHandle, kFile, __LINE__,
+                    "AVSM_DynSetDisplayMode( handle, AVSM_VIDEOOUTPUT_PRIMARY, code )");
     return;
   }
   uint32_t platform = 8;
@@ -142,7 +143,8 @@ void streaming_agent_set_display_mode() {
   r = AVSM_SwitchSetPlatform(handle_of(APP_MAIN), AVSM_VIDEOOUTPUT_SETPLATFORM, AVSM_VIDEOOUTPUT_FORMAT,
                              platformValues);
   if (r != 0) {
-    SA_REPORT(r, "AVSM_SwitchSetPlatform( handle, AVSM_VIDEOOUTPUT_SETPLATFORM, AVSM_VIDEOOUTPUT_FORMAT, &values )");
+    qe_report_error(r, g_moduleHandle, kFile, __LINE__,
+                    "AVSM_SwitchSetPlatform( handle, AVSM_VIDEOOUTPUT_SETPLATFORM, AVSM_VIDEOOUTPUT_FORMAT, &values )");
     return;
   }
   pmcm_agent_reset(APP_MAIN, config.AspectRatio != 2 ? 3 : 2);

@@ -133,13 +133,12 @@ CardPids card_pids(const AceSelectedPids& p);
 
 }  // namespace streaming
 
-#define SA_REPORT(result, text) qe_report_error((result), g_moduleHandle, kFile, __LINE__, (text))
 // Calls a fallible entry: a failure is reported and returned.
-#define SA_TRY(call)           \
-  do {                         \
-    const int32_t r_ = (call); \
-    if (r_ != 0) {             \
-      SA_REPORT(r_, #call);    \
-      return r_;               \
-    }                          \
+#define SA_TRY(call)                                               \
+  do {                                                             \
+    const int32_t r_ = (call);                                     \
+    if (r_ != 0) {                                                 \
+      qe_report_error(r_, g_moduleHandle, kFile, __LINE__, #call); \
+      return r_;                                                   \
+    }                                                              \
   } while (0)

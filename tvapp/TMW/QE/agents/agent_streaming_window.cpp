@@ -24,6 +24,7 @@
 #include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -93,7 +94,7 @@ int32_t streaming_agent_set_dual_window_option(uint32_t mode) {
   const uint32_t stored = mode <= 3 ? mode : 0;
   g_avsmCurrentState.dualWindowMode = stored;
   const int32_t r = AVSM_SetOutputOption(stored);
-  if (r != 0) SA_REPORT(r, "AVSM_SetOutputOption( mode )");
+  if (r != 0) qe_report_error(r, g_moduleHandle, kFile, __LINE__, "AVSM_SetOutputOption( mode )");
   return 0;
 }
 
@@ -180,7 +181,8 @@ int32_t streaming_agent_set_scaling(int32_t path, uint32_t view_mode, int32_t st
   if (store) {
     const int32_t r = BCM_SetPathProperty(bcm_path(path), KOVA_PROP_VIDEO_VIEW_MODE, static_cast<int32_t>(view_mode));
     if (r != 0) {
-      SA_REPORT(r, "BCM_SetPathProperty( bcmPath, KOVA_PROP_VIDEO_VIEW_MODE, viewMode )");
+      qe_report_error(r, g_moduleHandle, kFile, __LINE__,
+                      "BCM_SetPathProperty( bcmPath, KOVA_PROP_VIDEO_VIEW_MODE, viewMode )");
       return tmw_map_bcm_result(r);
     }
   }
@@ -198,7 +200,8 @@ int32_t streaming_agent_configure_output(int32_t path) {
   int32_t view_mode = 0;
   const int32_t r = BCM_GetPathProperty(bcm_path(path), KOVA_PROP_VIDEO_VIEW_MODE, &view_mode);
   if (r != 0) {
-    SA_REPORT(r, "BCM_GetPathProperty( bcmPath, KOVA_PROP_VIDEO_VIEW_MODE, &viewMode )");
+    qe_report_error(r, g_moduleHandle, kFile, __LINE__,
+                    "BCM_GetPathProperty( bcmPath, KOVA_PROP_VIDEO_VIEW_MODE, &viewMode )");
     return tmw_map_bcm_result(r);
   }
   if (st.pipActive) {
@@ -364,7 +367,7 @@ void streaming_agent_YUV_auto_sync(int32_t path) {
   if (!valid_path(path)) return;
   int32_t horizontal = 0;
   if (!property(path, KOVA_PROP_VIDEO_HORIZONTAL_POSITION, &horizontal) || avsm_dbg_ppauto_forced()) {
-    std::printf("####streaming_agent_YUV_auto_sync");
+    tmw_console("####streaming_agent_YUV_auto_sync");
     adjust(path, true);
     return;
   }

@@ -48,13 +48,11 @@ struct {
   uint8_t* Data;
 } p_tmw_nvs_cache;
 
-#define NVS_REPORT(result, text) tmw_report_error((result), g_handle, kFile, __LINE__, (text))
-
 bool is_tmw_block(const NvsBlockDescriptor* node) { return std::strcmp(node->name, NVS_BLOCK_NAME) == 0; }
 
 int32_t tmw_block_id(uint32_t* id) {
   const int32_t r = nvs_agent_get_id(NVS_BLOCK_NAME, id);
-  if (r != 0) NVS_REPORT(r, "nvs_agent_get_id( p_TMW_NVS_BLOCK_DESCRIPTOR_TMW, &id )");
+  if (r != 0) tmw_report_error(r, g_handle, kFile, __LINE__, "nvs_agent_get_id( p_TMW_NVS_BLOCK_DESCRIPTOR_TMW, &id )");
   return r;
 }
 
@@ -150,13 +148,13 @@ int32_t nvs_agent_get_block(uint32_t id, uint32_t offset, uint32_t size, void* d
   NvsBlockDescriptor* node = nullptr;
   int32_t r = nvs_agent_validate_block(id, offset, size, data, &node);
   if (r != 0) {
-    NVS_REPORT(r, "nvs_agent_validate_block( id, offset, size, data, &pBlock )");
+    tmw_report_error(r, g_handle, kFile, __LINE__, "nvs_agent_validate_block( id, offset, size, data, &pBlock )");
     return r;
   }
   if (!is_tmw_block(node)) {
     r = Ace_NvmReadBuffer(node->Begin + offset, data, size);
     if (r != 0) {
-      NVS_REPORT(r, "Ace_NvmReadBuffer( (pBlock->Begin + offset), data, size )");
+      tmw_report_error(r, g_handle, kFile, __LINE__, "Ace_NvmReadBuffer( (pBlock->Begin + offset), data, size )");
       return tmw_map_result(r);
     }
     return 0;
@@ -170,7 +168,7 @@ int32_t nvs_agent_set_block(uint32_t id, uint32_t section, uint32_t offset, uint
   NvsBlockDescriptor* node = nullptr;
   int32_t r = nvs_agent_validate_block(id, offset, size, data, &node);
   if (r != 0) {
-    NVS_REPORT(r, "nvs_agent_validate_block( id, offset, size, data, &pBlock )");
+    tmw_report_error(r, g_handle, kFile, __LINE__, "nvs_agent_validate_block( id, offset, size, data, &pBlock )");
     return r;
   }
   const bool tmw = is_tmw_block(node);
@@ -180,7 +178,7 @@ int32_t nvs_agent_set_block(uint32_t id, uint32_t section, uint32_t offset, uint
   }
   r = Ace_NvmWriteBuffer(node->Begin + offset, data, size);
   if (r != 0) {
-    NVS_REPORT(r, "Ace_NvmWriteBuffer( (pBlock->Begin + offset), data, size )");
+    tmw_report_error(r, g_handle, kFile, __LINE__, "Ace_NvmWriteBuffer( (pBlock->Begin + offset), data, size )");
     return tmw_map_result(r);
   }
   if (!tmw || section >= NVS_SECTIONS) return 0;  // no CRC, no flush
@@ -193,14 +191,15 @@ int32_t nvs_agent_set_block(uint32_t id, uint32_t section, uint32_t offset, uint
     std::memcpy(p_tmw_nvs_cache.Data + crcOffset, &checksum, crcSize);
     r = Ace_NvmWriteBuffer(node->Begin + crcOffset, &checksum, crcSize);
     if (r != 0) {
-      NVS_REPORT(r, "Ace_NvmWriteBuffer( (pBlock->Begin + crcOffset), (UCHAR8 *)&checksum, crcSize )");
+      tmw_report_error(r, g_handle, kFile, __LINE__,
+                       "Ace_NvmWriteBuffer( (pBlock->Begin + crcOffset), (UCHAR8 *)&checksum, crcSize )");
       return tmw_map_result(r);
     }
   }
   if (s.flush) {
     r = Ace_NvmFlush();
     if (r != 0) {
-      NVS_REPORT(r, "Ace_NvmFlush()");
+      tmw_report_error(r, g_handle, kFile, __LINE__, "Ace_NvmFlush()");
       return tmw_map_result(r);
     }
   }
@@ -226,7 +225,8 @@ int32_t nvs_agent_init(uint32_t handle) {
   g_handle = handle;
   int32_t r = nvs_agent_add_block_name(NVS_BLOCK_NAME, NVS_BLOCK_BYTES);
   if (r != 0) {
-    NVS_REPORT(r, "nvs_agent_add_block_name( p_TMW_NVS_BLOCK_DESCRIPTOR_TMW , p_TMW_NVS_SIZE_TMW )");
+    tmw_report_error(r, g_handle, kFile, __LINE__,
+                     "nvs_agent_add_block_name( p_TMW_NVS_BLOCK_DESCRIPTOR_TMW , p_TMW_NVS_SIZE_TMW )");
     return NVS_ERROR_NO_MEMORY;
   }
   uint32_t id = 0;
@@ -234,17 +234,18 @@ int32_t nvs_agent_init(uint32_t handle) {
   if (r != 0) return r;
   NvsBlockDescriptor* pDescriptor = nvs_agent_get_block_by_id(id);
   if (!pDescriptor) {
-    NVS_REPORT(NVS_ERROR_NULL, "nvs_agent_get_block_by_id( id )");
+    tmw_report_error(NVS_ERROR_NULL, g_handle, kFile, __LINE__, "nvs_agent_get_block_by_id( id )");
     return NVS_ERROR_NULL;
   }
   p_tmw_nvs_cache.Data = static_cast<uint8_t*>(VyrCore_MemAlloc(pDescriptor->Size));
   if (!p_tmw_nvs_cache.Data) {
-    NVS_REPORT(NVS_ERROR_NO_MEMORY, "VyrCore_MemAlloc( pDescriptor->Size )");
+    tmw_report_error(NVS_ERROR_NO_MEMORY, g_handle, kFile, __LINE__, "VyrCore_MemAlloc( pDescriptor->Size )");
     return NVS_ERROR_NO_MEMORY;
   }
   r = Ace_NvmReadBuffer(pDescriptor->Begin, p_tmw_nvs_cache.Data, pDescriptor->Size);
   if (r != 0) {
-    NVS_REPORT(r, "Ace_NvmReadBuffer( pDescriptor->Begin , p_tmw_nvs_cache.Data , pDescriptor->Size )");
+    tmw_report_error(r, g_handle, kFile, __LINE__,
+                     "Ace_NvmReadBuffer( pDescriptor->Begin , p_tmw_nvs_cache.Data , pDescriptor->Size )");
     return tmw_map_result(r);
   }
 
@@ -255,7 +256,7 @@ int32_t nvs_agent_init(uint32_t handle) {
     for (uint32_t i = 0; i < NVS_SECTIONS; ++i) {
       r = nvs_agent_tmw_default(i);
       if (r != 0) {
-        NVS_REPORT(r, "nvs_agent_tmw_default(i)");
+        tmw_report_error(r, g_handle, kFile, __LINE__, "nvs_agent_tmw_default(i)");
         return r;
       }
     }
@@ -267,10 +268,10 @@ int32_t nvs_agent_init(uint32_t handle) {
       uint32_t stored = 0;
       nvs_agent_get_item(handle, s.crc_item, &stored);
       if (section_crc(i) == stored) continue;
-      NVS_REPORT(NVS_ERROR_CRC, "nvs_agent_block_crc( pDescriptor, i )");
+      tmw_report_error(NVS_ERROR_CRC, g_handle, kFile, __LINE__, "nvs_agent_block_crc( pDescriptor, i )");
       r = nvs_agent_tmw_default(i);
       if (r != 0) {
-        NVS_REPORT(r, "nvs_agent_tmw_default(i)");
+        tmw_report_error(r, g_handle, kFile, __LINE__, "nvs_agent_tmw_default(i)");
         return r;
       }
       defaulted = true;
@@ -278,7 +279,7 @@ int32_t nvs_agent_init(uint32_t handle) {
   }
   if (!defaulted) return 0;
   r = Ace_NvmFlush();
-  if (r != 0) NVS_REPORT(r, "Ace_NvmFlush()");
+  if (r != 0) tmw_report_error(r, g_handle, kFile, __LINE__, "Ace_NvmFlush()");
   return nvs_agent_tmw_print();
 }
 
@@ -372,7 +373,7 @@ int32_t nvs_agent_reset_all() {
   for (uint32_t i = 0; i < NVS_SECTIONS; ++i) {
     const int32_t r = nvs_agent_tmw_default(i);
     if (r != 0) {
-      NVS_REPORT(r, "nvs_agent_tmw_default(i)");
+      tmw_report_error(r, g_handle, kFile, __LINE__, "nvs_agent_tmw_default(i)");
       return r;
     }
   }

@@ -22,6 +22,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
@@ -101,13 +102,13 @@ int32_t white_balance_element(BcmFactoryCommand* c, int32_t element) {
 // before the pattern property takes the requested value.
 int32_t white_pattern(BcmFactoryCommand* c) {
   if (c->set) {
-    std::printf("\r\n DEBUG: open white pattern : %s, %d \r\n", kFile, __LINE__);
+    tmw_console("\r\n DEBUG: open white pattern : %s, %d \r\n", kFile, __LINE__);
     TMW_SetProperty(kSysPropPattern, 255);
     TMW_SetSource(0, kPatternSource);
     VyrCore_Sleep(kPatternPauseMs);
     TMW_SetProperty(kSysPropPattern, c->value);
   } else {
-    std::printf("\r\n DEBUG: close white pattern : %s, %d \r\n", kFile, __LINE__);
+    tmw_console("\r\n DEBUG: close white pattern : %s, %d \r\n", kFile, __LINE__);
     TMW_SetProperty(kSysPropPattern, 0);
     TMW_SetSource(0, kPatternEndSource);
   }

@@ -9,6 +9,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_media_checks.h"
 #include "tvapp/TMW/QE/api/tmw_api_mutex.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 
 namespace {
 
@@ -287,11 +288,11 @@ int32_t TMW_StartMediaScan(uint32_t media_types) {
     uint32_t state = 0;
     BCM_GetMediaStatus(static_cast<uint32_t>(id), &state);
     if (state != BCM_MEDIA_MOUNTED_STATE && BCM_Mount(static_cast<uint32_t>(id)) != 0) {
-      std::puts("############Mount Failed !!!!: Media not supported");
+      tmw_console("############Mount Failed !!!!: Media not supported\n");
       tmw_post_event(0, TMW_EVENT_MEDIA_NOT_SUPPORTED, 0, nullptr);
       return TMW_MEDIA_NOT_MOUNTED;
     }
   }
-  std::printf("############Calling scan media type=%x\n", static_cast<unsigned>(media_types));
+  tmw_console("############Calling scan media type=%x\n", static_cast<unsigned>(media_types));
   return ddm_agent_start_scan(media_types);
 }

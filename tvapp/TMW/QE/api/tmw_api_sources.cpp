@@ -22,6 +22,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_mutex.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/TMW/QE/frame/tmw_time.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 
@@ -143,7 +144,7 @@ void switch_to_external(int32_t path, int32_t source) {
   channel_agent_set_path_flags(path, 1, 1, 0);
   channel_agent_set_path_state(path, 3, kExternalAcqFlags);
   if (source == 4 || source == 5 || source == 6) {
-    std::printf("Adding Delay for SourceId = %d \n", static_cast<int>(source));
+    tmw_console("Adding Delay for SourceId = %d \n", static_cast<int>(source));
     VyrCore_Sleep(800);
   }
   streaming_agent_set_channel(path, -2, -2, nullptr);
@@ -283,7 +284,7 @@ void tmw_timing_trace(const char* name, int32_t line, bool restart) {
   // The first line of the run has no previous one: it counts from itself.
   const int64_t since_previous = g_trace.previous_us != 0 ? now - g_trace.previous_us : 0;
   const int64_t since_reference = now - g_trace.reference_us;
-  std::printf(">>>>%40s:%d, \t[%d:%02d.%03d s][%d.%03d ms][%d.%03d ms]\n", name, static_cast<int>(line),
+  tmw_console(">>>>%40s:%d, \t[%d:%02d.%03d s][%d.%03d ms][%d.%03d ms]\n", name, static_cast<int>(line),
               static_cast<int>(in_hour_ms / 60000), static_cast<int>(in_hour_ms / 1000 % 60),
               static_cast<int>(in_hour_ms % 1000), static_cast<int>(since_previous / 1000),
               static_cast<int>(since_previous % 1000), static_cast<int>(since_reference / 1000),

@@ -46,8 +46,6 @@ std::atomic<int32_t> g_ignore_keys{0};
 std::atomic<VyrCore_TaskId> g_key_thread{nullptr};
 uint32_t g_key_event;
 
-#define QE_REPORT(result, handle, text) qe_report_error((result), (handle), kFile, __LINE__, (text))
-
 uint32_t number_of_paths() {
   const uint32_t paths = profile_agent_get_num_paths();
   return paths < APP_PATHS ? paths : APP_PATHS;
@@ -71,7 +69,8 @@ void qe_path_worker(void* arg) {
     const int r = Ace_WaitForEvent(handle, &timestamp, &event, &length, &payload, kForever);
     if (r != ACE_OK) {
       // The path receives no further events; its running word stays 1.
-      QE_REPORT(r, handle, "Ace_WaitForEvent( appHandle, & timestamp, & event, & payloadlength, & ppayload, -1 )");
+      qe_report_error(r, handle, kFile, __LINE__,
+                      "Ace_WaitForEvent( appHandle, & timestamp, & event, & payloadlength, & ppayload, -1 )");
       break;
     }
     if (event == ACE_EVENT_PRE_SHUTDOWN) {
@@ -98,7 +97,7 @@ void start_path(int32_t path) {
   Ace_NullHook(1, ACE_MAKE_HANDLE(ACE_MODULE_ACE, static_cast<uint32_t>(path)));
   const int r = Ace_OpenEventQueue(handle, &p_module[path].queueID);
   if (r != ACE_OK) {
-    QE_REPORT(r, handle, "Ace_OpenEventQueue( appHandle, & p_module[ path ].queueID )");
+    qe_report_error(r, handle, kFile, __LINE__, "Ace_OpenEventQueue( appHandle, & p_module[ path ].queueID )");
     return;  // the path gets no worker
   }
   event_agent_init(handle);
@@ -107,7 +106,7 @@ void start_path(int32_t path) {
   p_module[path].thread =
       VyrCore_TaskCreate(qe_path_worker, reinterpret_cast<void*>(static_cast<uintptr_t>(path)), VYRCORE_PRIO_40);
   if (!p_module[path].thread) {
-    QE_REPORT(QE_ERROR_OS, handle, "VyrCore_TaskCreate( qe_path_worker, path, 0x400000 )");
+    qe_report_error(QE_ERROR_OS, handle, kFile, __LINE__, "VyrCore_TaskCreate( qe_path_worker, path, 0x400000 )");
   } else {
     VyrCore_SemLock(g_start_sem, kForever);
   }
@@ -124,7 +123,8 @@ void qe_app_thread(void*) {
   standby_agent_init(APP_GET_APP_HANDLE(APP_MAIN));
   const int32_t r = source_agent_init(&APP_GET_APP_HANDLE(APP_MAIN));
   if (r != 0) {
-    QE_REPORT(r, APP_GET_APP_HANDLE(APP_MAIN), "source_agent_init( &APP_GET_APP_HANDLE( APP_MAIN ) )");
+    qe_report_error(r, APP_GET_APP_HANDLE(APP_MAIN), kFile, __LINE__,
+                    "source_agent_init( &APP_GET_APP_HANDLE( APP_MAIN ) )");
     // The engine does not run: tmw_initialize learns it from the flag and
     // answers the failure instead of waiting for ever.
     g_app_ended.store(true);

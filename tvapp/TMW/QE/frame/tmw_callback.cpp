@@ -29,6 +29,7 @@
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/TMW/QE/frame/tmw_time.h"
 #include "tvapp/TMW/QE/frame/tmw_timer.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 
@@ -130,26 +131,26 @@ constexpr Command kCommands[] = {
 // clang-format on
 
 void video_memory_test() {
-  std::puts("Checking Video Memory");
+  tmw_console("Checking Video Memory\n");
   tmw_stop_path(APP_MAIN);
   channel_agent_set_monitor_mode(APP_MAIN, 1);
   streaming_agent_standby(1);
   void* address = nullptr;
   uint32_t size = 0;
   AVSM_GetVideoMemory(&address, &size);
-  std::printf("Got Video Memory at 0x%x (size: %d bytes)\n",
+  tmw_console("Got Video Memory at 0x%x (size: %d bytes)\n",
               static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)), static_cast<int>(size));
   uint8_t* bytes = static_cast<uint8_t*>(address);
   if (!bytes) size = 0;
   for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i % 16);
-  std::puts("Finished writing certain pattern to Video memory");
+  tmw_console("Finished writing certain pattern to Video memory\n");
   for (uint32_t i = 0; i < size; ++i) {
     const int8_t read = static_cast<int8_t>(bytes[i]);
     if (static_cast<uint8_t>(read) != i % 16) {
-      std::printf("Corrupted Data at (offset 0x%x) - read(%d): expected(%d)\n", i, read, static_cast<int>(i % 16));
+      tmw_console("Corrupted Data at (offset 0x%x) - read(%d): expected(%d)\n", i, read, static_cast<int>(i % 16));
     }
   }
-  std::puts("Finished verifying data!!!");
+  tmw_console("Finished verifying data!!!\n");
   streaming_agent_standby(0);
   channel_agent_set_monitor_mode(APP_MAIN, 0);
 }
@@ -191,11 +192,11 @@ void run_command(const Command& c, long n, long n2, unsigned long u) {
     if (n != 0) {
       DdmMp3Record mp3{};
       TMW_GetMp3Info(static_cast<int32_t>(n2), &mp3);
-      std::printf("MP3 Info Got :%s,%s,%s \n", mp3.title, mp3.album, mp3.artist);
+      tmw_console("MP3 Info Got :%s,%s,%s \n", mp3.title, mp3.album, mp3.artist);
     } else {
       DdmPhotoRecord photo{};
       TMW_GetPhotoInfo(static_cast<int32_t>(n2), &photo);
-      std::printf("Photo Info Got :%s \n", photo.path ? photo.path : "");
+      tmw_console("Photo Info Got :%s \n", photo.path ? photo.path : "");
     }
   } else if (w == "list") {
     if (n == -1) TMW_ShuffleMp3s();
@@ -211,29 +212,29 @@ void run_command(const Command& c, long n, long n2, unsigned long u) {
     int16_t x = 0;
     int16_t y = 0;
     TMW_GetZoomPanSettings(static_cast<int32_t>(n), &zoom, &x, &y);
-    std::printf("Zoom pan values are : %d,%d,%d\n", zoom, x, y);
+    tmw_console("Zoom pan values are : %d,%d,%d\n", zoom, x, y);
   } else if (w == "sortm") {
     TMW_SetMp3Order(static_cast<uint32_t>(n));
   } else if (w == "music") {
     TMW_SetMusicMode(static_cast<uint32_t>(n));
   } else if (w == "dpms") {
-    std::puts("Calling TMW_setDPMS....");
+    tmw_console("Calling TMW_setDPMS....\n");
     TMW_setDPMS(1);
   } else if (w == "subw") {
-    std::printf("Calling TMW_SetSubwoofer with %s....\n", u ? "True" : "False");
+    tmw_console("Calling TMW_SetSubwoofer with %s....\n", u ? "True" : "False");
     TMW_SetSubwoofer(u ? 1 : 0);
   } else if (w == "startoad") {
-    std::printf("Calling TMW_StartUpdate(%s)...\n", u ? "TRUE" : "FALSE");
+    tmw_console("Calling TMW_StartUpdate(%s)...\n", u ? "TRUE" : "FALSE");
     TMW_StartUpdate(u ? 1 : 0);
   } else if (w == "checkschedule") {
-    std::puts("Calling tmw_startschedulechecking...");
+    tmw_console("Calling tmw_startschedulechecking...\n");
   } else if (w == "statusoad") {
-    std::puts("Calling TMW_GetUpdateStatus...");
+    tmw_console("Calling TMW_GetUpdateStatus...\n");
     uint32_t state = 0;
     uint32_t progress = 0;
     TMW_GetUpdateStatus(&state, &progress);
   } else if (w == "abortoad") {
-    std::puts("Calling TMW_UpdateAbort...");
+    tmw_console("Calling TMW_UpdateAbort...\n");
     TMW_AbortUpdate();
   } else if (w == "checkvideomemory") {
     video_memory_test();
@@ -264,11 +265,11 @@ bool console_command(const void* payload, uint32_t length) {
     text[0] = '\0';
     const bool optional = std::strcmp(c.word, "startoad") == 0;
     if ((c.args == Args::kSigned || c.args == Args::kUnsigned) && got < 2 && !optional) {
-      std::printf("usage: %s <number>\n", c.word);
+      tmw_console("usage: %s <number>\n", c.word);
       return true;
     }
     if (c.args == Args::kTwo && got < 3) {
-      std::printf("usage: %s <kind> <index>\n", c.word);
+      tmw_console("usage: %s <kind> <index>\n", c.word);
       return true;
     }
     run_command(c, number, number2, unsigned_number);
@@ -370,7 +371,7 @@ int tmw_bcm_event_callback(void* cookie, uint32_t event, const void* payload, ui
       if (source_agent_get_source_type(APP_MAIN) == TMW_SOURCE_COMPUTER && word == 0) tmw_enter_standby(3);
       break;
     case BCM_EVENT_MEDIA_STATUS_CHANGED:
-      std::puts("TMW received the BCM_EVENT_MEDIA_STATUS_CHANGED event ");
+      tmw_console("TMW received the BCM_EVENT_MEDIA_STATUS_CHANGED event \n");
       if (payload && length >= sizeof(BcmMediaStatusInfo)) {
         ddm_agent_media_changed(static_cast<const BcmMediaStatusInfo*>(payload));
       }

@@ -18,6 +18,7 @@
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/TMW/QE/frame/tmw_time.h"
 #include "tvapp/TMW/ace/ace_os.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 
 namespace {
@@ -33,7 +34,7 @@ int32_t g_front_panel_lock_permission = 0;
 // the same two numbers.
 void boot_stage(int stage, const char* format) {
   const long ms = VyrCore_PrintBootStage(0, stage);
-  std::printf(format, stage, ms);
+  tmw_console(format, stage, ms);
   std::fflush(stdout);
 }
 

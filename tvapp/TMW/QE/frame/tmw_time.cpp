@@ -10,6 +10,7 @@
 #include "tvapp/TMW/ace/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_frame.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/TMW/tz/tmw_tz.h"
 #include "tvapp/TMW/ace/ace_os.h"
 
@@ -180,7 +181,7 @@ void localTime(struct tm* out) {
   } else {
     const int32_t linux_time = now();
     t = linux_time + g.manualOffset + g.daylightOffset;
-    std::printf("localTime:  linuxTime%d ,gLocalTimeOffset%d\n", linux_time, g.manualOffset);
+    tmw_console("localTime:  linuxTime%d ,gLocalTimeOffset%d\n", linux_time, g.manualOffset);
   }
   tmw_tz_localtime(static_cast<time_t>(t), out);
 }

@@ -9,6 +9,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -62,7 +63,7 @@ void send_row(XObject* self, XObject* sender) {
   if (i < 0) return;
   const int32_t value = p->Rows[i]->CurrentValue;
   kRowInfo[i].set(value);
-  std::printf("%s%i\n", i == kBass ? "Bass: " : i == kTreble ? "Treble: " : "Balance: ", static_cast<int>(value));
+  gui_console("%s%i\n", i == kBass ? "Bass: " : i == kTreble ? "Treble: " : "Balance: ", static_cast<int>(value));
 }
 
 void toggle_editing(XObject* self, XObject* sender) {
@@ -150,16 +151,16 @@ void page_update(XObject* self) {
   const int32_t balance = read_or_zero(TMW_GetBalance);
   int32_t preset = 0;
   if (TMW_GetEqualizerPreset(&preset) != 0) preset = 0;
-  std::printf("%s%u%u%i\n", "AudioSettingsMenu: ", static_cast<unsigned>(bass), static_cast<unsigned>(treble),
+  gui_console("%s%u%u%i\n", "AudioSettingsMenu: ", static_cast<unsigned>(bass), static_cast<unsigned>(treble),
               static_cast<int>(balance));
   for (int32_t i = 0; i < kSoundRows; ++i) {
     const int32_t value = i == kBass ? bass : i == kTreble ? treble : balance;
     show_value(p->Rows[i], kRowInfo[i].minimum, kRowInfo[i].maximum, value);
   }
   uint32_t mode = 0;
-  std::printf("Calling TMW_GetAdvancedAudio with %d\n", 0);
+  gui_console("Calling TMW_GetAdvancedAudio with %d\n", 0);
   if (const int32_t r = TMW_GetAdvancedAudio(&mode); r != 0)
-    std::printf("TMW_GetAdvancedAudio returned error %d\n", static_cast<int>(r));
+    gui_console("TMW_GetAdvancedAudio returned error %d\n", static_cast<int>(r));
   TMW_VIDEO_OUTPUT_PROPERTIES output{};
   uint32_t kind = 1;
   if (TMW_GetVideoOutputProperties(0, &output) == 0) kind = output.outputType;

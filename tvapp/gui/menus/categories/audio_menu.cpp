@@ -9,6 +9,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_sources.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menus/categories/input_choice_menus.h"
 #include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -41,7 +42,7 @@ constexpr uint32_t kPresetNames[] = {kAudioTexts_EQ_PRESET_1, kAudioTexts_EQ_PRE
 bool read_levelling() {
   uint32_t on = 0;
   if (TMW_GetAutoVolumeLevel(&on) != 0) on = 0;
-  std::printf("%s\n", on ? "AudioMenu: levelling on" : "AudioMenu: levelling off");
+  gui_console("%s\n", on ? "AudioMenu: levelling on" : "AudioMenu: levelling off");
   return on != 0;
 }
 
@@ -56,9 +57,9 @@ int32_t analog_row() {
 // Whether the surround effect is on (advanced-audio mode 1), with the surround page's console lines.
 bool read_surround() {
   uint32_t mode = 0;
-  std::printf("Calling TMW_GetAdvancedAudio with %d\n", 0);
+  gui_console("Calling TMW_GetAdvancedAudio with %d\n", 0);
   if (const int32_t r = TMW_GetAdvancedAudio(&mode); r != 0) {
-    std::printf("TMW_GetAdvancedAudio returned error %d\n", static_cast<int>(r));
+    gui_console("TMW_GetAdvancedAudio returned error %d\n", static_cast<int>(r));
     return false;
   }
   return mode == kSurroundMode;
@@ -68,10 +69,10 @@ bool read_surround() {
 uint32_t read_advanced() {
   uint32_t mode = 0;
   if (const int32_t r = TMW_GetAdvancedAudio(&mode); r != 0) {
-    std::printf("TMW_GetAdvancedAudio returned error code %d\n", static_cast<int>(r));
+    gui_console("TMW_GetAdvancedAudio returned error code %d\n", static_cast<int>(r));
     return 0;
   }
-  std::printf("TMW_GetAdvancedAudio reported %d\n", static_cast<int>(mode));
+  gui_console("TMW_GetAdvancedAudio reported %d\n", static_cast<int>(mode));
   return mode;
 }
 
@@ -184,26 +185,26 @@ struct Choice {
 int32_t on_off_row(bool on) { return on ? 0 : 1; }
 
 void send_levelling(int32_t on, int32_t) {
-  std::printf("%s\n", on ? "AudioMenu: levelling on" : "AudioMenu: levelling off");
+  gui_console("%s\n", on ? "AudioMenu: levelling on" : "AudioMenu: levelling off");
   const int32_t r = TMW_SetAutoVolumeLevel(static_cast<uint32_t>(on));
-  std::printf("%s%i\n", "TMW_SetAutoVolumeLevel returned ", static_cast<int>(r));
+  gui_console("%s%i\n", "TMW_SetAutoVolumeLevel returned ", static_cast<int>(r));
 }
 
 void send_analog(int32_t mode, int32_t row) {
-  std::printf("%s\n", kAnalogNames[row]);
-  std::printf("%s%i\n", "AnalogAudioMenu: mode ", static_cast<int>(mode));
+  gui_console("%s\n", kAnalogNames[row]);
+  gui_console("%s%i\n", "AnalogAudioMenu: mode ", static_cast<int>(mode));
   TMW_SetBtscMode(static_cast<uint32_t>(mode));
 }
 
 void send_advanced(int32_t mode, int32_t) {
-  std::printf("Calling TMW_SetAdvancedAudio with %d\n", static_cast<int>(mode));
+  gui_console("Calling TMW_SetAdvancedAudio with %d\n", static_cast<int>(mode));
   if (const int32_t r = TMW_SetAdvancedAudio(static_cast<uint32_t>(mode)); r != 0)
-    std::printf("TMW_SetAdvancedAudio returned error %d\n", static_cast<int>(r));
+    gui_console("TMW_SetAdvancedAudio returned error %d\n", static_cast<int>(r));
 }
 
 void send_surround(int32_t on, int32_t) {
   const int32_t r = TMW_SetAdvancedAudio(on ? kSurroundMode : 0);
-  std::printf("%s%i\n", "TMW_SetAdvancedAudio returned ", static_cast<int>(r));
+  gui_console("%s%i\n", "TMW_SetAdvancedAudio returned ", static_cast<int>(r));
 }
 
 void send_tru_volume(int32_t on, int32_t) { TMW_SetPathProperty(0, kTruVolumeProperty, on); }

@@ -10,6 +10,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_audio.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menus/categories/audio_menu.h"
 #include "tvapp/gui/menus/categories/channel_menu.h"
 #include "tvapp/gui/menus/base/page_controls.h"
@@ -129,7 +130,7 @@ void tuner_choice(XObject* self, XObject* sender) {
   // Told after the write, so the category row reads the medium the middleware now holds.
   kit_raise(p->OnValueChanged, p);
   if (result != 0) {
-    std::printf("%s\n", "\nTMW_SetMedium return error");
+    gui_console("%s\n", "\nTMW_SetMedium return error");
     return;
   }
   CmChannelKey current{kNoChannel, kNoChannel};
@@ -152,8 +153,8 @@ void optical_choice(XObject* self, XObject* sender) {
   const int32_t row = select_row(p, sender);
   if (row < 0) return;
   const uint32_t mode = row == 0 ? 1 : 0;
-  std::printf("%s %u\n", mode ? "AC3 was selected" : "PCM was selected", static_cast<unsigned>(mode));
-  std::printf("%s %u\n", "Save Audio Optical Out setting", static_cast<unsigned>(mode));
+  gui_console("%s %u\n", mode ? "AC3 was selected" : "PCM was selected", static_cast<unsigned>(mode));
+  gui_console("%s %u\n", "Save Audio Optical Out setting", static_cast<unsigned>(mode));
   TMW_SetSpdifMode(mode);
   kit_raise(p->OnValueChanged, p);
 }
@@ -163,7 +164,7 @@ void optical_update(XObject* self) {
   SkinBin::MenuClass.UpdateFocusedItem(self);
   uint32_t mode = 1;
   if (TMW_GetSpdifMode(&mode) != 0) mode = 1;
-  std::printf("%s %u\n", "Get Audio Optical Out Format", static_cast<unsigned>(mode));
+  gui_console("%s %u\n", "Get Audio Optical Out Format", static_cast<unsigned>(mode));
   pagecontrols::move_mark(p->SelectedRow, mode == 1 ? row_at(p, 0) : mode == 0 ? row_at(p, 1) : nullptr);
 }
 
@@ -174,8 +175,8 @@ void digital_choice(XObject* self, XObject* sender) {
   const int32_t row = select_row(p, sender);
   if (row < 0 || row >= 3) return;
   const char* code = kLanguageCodes[row];
-  std::printf("%s was selected %s\n", kLanguageNames[row], code);
-  std::printf("%s %s\n", "Save Audio Digital Preference setting", code);
+  gui_console("%s was selected %s\n", kLanguageNames[row], code);
+  gui_console("%s %s\n", "Save Audio Digital Preference setting", code);
   char language[4] = {};
   std::memcpy(language, code, 3);
   TMW_SetAudioLanguage(language);
@@ -234,7 +235,7 @@ void OpticalOutMenu::ShowStateOnCategory(Menu::MenuClass* category) {
   if (!list) return;
   uint32_t mode = 1;
   if (TMW_GetSpdifMode(&mode) != 0) mode = 1;
-  std::printf("%s %u\n", "Get Audio Optical Out Format", static_cast<unsigned>(mode));
+  gui_console("%s %u\n", "Get Audio Optical Out Format", static_cast<unsigned>(mode));
   set_category_state(list->Rows[kAudioListOpticalOut],
                      kit_text({&kAudioTexts, mode == 0 ? kAudioTexts_OPTICAL_PCM : kAudioTexts_OPTICAL_AC3}));
 }

@@ -5,6 +5,7 @@
 
 #include "channel_tool_texts.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/widgets/base/navigator.h"
@@ -244,14 +245,14 @@ void MasterListMenu::RestartTimeout(XObject* self, XObject*) { RestartRunningTim
 
 void MasterListMenu::OnAllPressed(XObject* self, XObject*) {
   MasterListMenu* p = as_master(self);
-  std::printf("Mark all channels\n");
+  gui_console("Mark all channels\n");
   if (p->List) p->List->SelectAll();
   RestartRunningTimer(p);
 }
 
 void MasterListMenu::OnClearPressed(XObject* self, XObject*) {
   MasterListMenu* p = as_master(self);
-  std::printf("Unmark all channels\n");
+  gui_console("Unmark all channels\n");
   if (p->List) p->List->DeselectAll();
   RestartRunningTimer(p);
 }

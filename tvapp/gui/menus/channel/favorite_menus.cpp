@@ -8,6 +8,7 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/menus/channel/channel_list_menus.h"
@@ -160,7 +161,7 @@ int32_t FavoriteMenu::OnFocusChanged(XObject* self, uint8_t focused) {
 
 void FavoriteMenu::OnClearPressed(XObject* self, XObject*) {
   FavoriteMenu* p = as_page(self);
-  std::printf("Unmark all channels\n");
+  gui_console("Unmark all channels\n");
   if (p->FavoriteList) p->FavoriteList->ClearList();
   p->RestartTimer();
 }
@@ -175,7 +176,7 @@ void FavoriteMenu::OnJumpDialogClosed(XObject* self, XObject* sender) {
 
 void FavoriteMenu::OnNamePressed(XObject* self, XObject*) {
   FavoriteMenu* p = as_page(self);
-  std::printf("pop up key pad for renaming\n");
+  gui_console("pop up key pad for renaming\n");
   auto* pad = static_cast<Favorites::RenameKeyPad*>(kit_new(&Favorites::RenameKeyPadClass, nullptr));
   if (!pad) return;
   kit_view_move_to(pad, kRenamePadX, kRenamePadY);

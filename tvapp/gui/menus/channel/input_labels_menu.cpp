@@ -9,6 +9,7 @@
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/dialogs/source_labels.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_timer.h"
@@ -118,7 +119,7 @@ void InputLabelsMenu::LoadLabel(int32_t index) {
 
 void InputLabelsMenu::UpdateFocusedItem(XObject* self) {
   InputLabelsMenu* p = as_page(self);
-  std::printf("Supposed to read actual saved label name for sources\n");
+  gui_console("Supposed to read actual saved label name for sources\n");
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
   const int32_t count = sources ? Structures::InputSource::GetNumSources(sources) : 0;
   const int32_t watched = sources ? sources->UpdateMainSource() : -1;
@@ -139,12 +140,12 @@ void InputLabelsMenu::UpdateFocusedItem(XObject* self) {
     row->OnFocus = kit_slot(p, ::Menu::Menu_NotifyFocus);
     row->Navigator = p->Navigator;
     if (have_root) {
-      std::printf("Accessing NVRAM to look up %s\n", narrow(dialogs::source_label_key(i)).c_str());
+      gui_console("Accessing NVRAM to look up %s\n", narrow(dialogs::source_label_key(i)).c_str());
       Core::String* caption = shown_label(p, i);
       row->SetCaption(caption);
-      std::printf("NVRAM says: %s\n", narrow(caption).c_str());
+      gui_console("NVRAM says: %s\n", narrow(caption).c_str());
     } else {
-      std::printf("Unable to get root for NVRAM access\n");
+      gui_console("Unable to get root for NVRAM access\n");
     }
     row->SetState(dialogs::is_skip_label(stored_label(i)) ? 1 : 0);
     row->SetNavLeft(1);
@@ -188,9 +189,9 @@ int32_t InputLabelsMenu::OnFocusChanged(XObject* self, uint8_t focused) {
   if (MenuItem::STBInputMenuSwitchItem* row = as_row(p->focus)) {
     const int32_t i = index_of_id(row->RowId);
     if (i >= 0) {
-      std::printf("Reload label for source %ld\n", static_cast<long>(i));
+      gui_console("Reload label for source %ld\n", static_cast<long>(i));
       Core::String* caption = shown_label(p, i);
-      std::printf("NVRAM says: %s\n", narrow(caption).c_str());
+      gui_console("NVRAM says: %s\n", narrow(caption).c_str());
       if (caption) row->SetCaption(caption);
     }
   }
@@ -199,7 +200,7 @@ int32_t InputLabelsMenu::OnFocusChanged(XObject* self, uint8_t focused) {
 
 void InputLabelsMenu::OnToggleSkip(XObject* self, XObject* sender) {
   InputLabelsMenu* p = as_page(self);
-  std::printf("Set and save label for source number %ld as:\n", static_cast<long>(p->LabelIndex));
+  gui_console("Set and save label for source number %ld as:\n", static_cast<long>(p->LabelIndex));
   MenuItem::STBInputMenuSwitchItem* row = as_row(sender);
   if (!row) return;
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
@@ -244,7 +245,7 @@ void InputLabelsMenu::OnAlertClosed(XObject* self, XObject* sender) {
 
 void InputLabelsMenu::OnEditLabel(XObject* self, XObject* sender) {
   InputLabelsMenu* p = as_page(self);
-  std::printf("Custom label is needed for source %ld\n", static_cast<long>(p->LabelIndex));
+  gui_console("Custom label is needed for source %ld\n", static_cast<long>(p->LabelIndex));
   MenuItem::STBInputMenuSwitchItem* row = as_row(sender);
   if (!row) return;
   p->LastRow = row;
@@ -266,11 +267,11 @@ void InputLabelsMenu::OnLabelEntered(XObject* self, XObject* sender) {
   Core::String* typed = pad->EditText ? pad->EditText : kit_string(nullptr, 0);
   if (!p->CurrentLabel || !kit_string_equal(typed, p->CurrentLabel)) {
     Core::String* key = dialogs::source_label_key(p->LabelIndex);
-    std::printf("Saving %s as%sin NVRAM.\n", narrow(key).c_str(), narrow(typed).c_str());
+    gui_console("Saving %s as%sin NVRAM.\n", narrow(key).c_str(), narrow(typed).c_str());
     if (PersistentData::PersistentData* s = store()) s->SetValue(key, typed);
     if (p->LastRow) p->LastRow->SetCaption(typed);
   } else {
-    std::printf("No change was made to label name for source %ld\n", static_cast<long>(p->LabelIndex));
+    gui_console("No change was made to label name for source %ld\n", static_cast<long>(p->LabelIndex));
   }
   if (pad->parent) kit_group_remove(pad);
 }

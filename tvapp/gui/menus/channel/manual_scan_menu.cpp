@@ -7,6 +7,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/input_source.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/widgets/base/navigator.h"
@@ -235,7 +236,7 @@ void ManualScanMenu::OnSeek(XObject* self, XObject*) {
   if (p->FoundList) p->FoundList->Clear();
   const int32_t r = TMW_ScanSingleChannel(static_cast<uint32_t>(channel));
   if (r != 0) {
-    std::printf("%s%i\n", "single scan error: ", static_cast<int>(r));
+    gui_console("%s%i\n", "single scan error: ", static_cast<int>(r));
     std::fflush(stdout);
     if (p->EntryButton) p->EntryButton->ClearEntry();
     return;
@@ -252,7 +253,7 @@ void ManualScanMenu::OnSeek(XObject* self, XObject*) {
 
 void ManualScanMenu::OnBackKey(XObject* self, XObject*) {
   ManualScanMenu* p = as_page(self);
-  std::printf("*** DoneSlot signaled ***\n");
+  gui_console("*** DoneSlot signaled ***\n");
   std::fflush(stdout);
   stop_timer(p);
   kit_raise(p->OnBack, p);

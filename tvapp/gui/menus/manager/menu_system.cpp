@@ -10,6 +10,7 @@
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/dynamic_ratings.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menus/categories/audio_menu.h"
 #include "tvapp/gui/menus/audio/audio_settings_menu.h"
 #include "tvapp/gui/menus/channel/auto_scan_menu.h"
@@ -145,7 +146,7 @@ constexpr int32_t kRatingDialogId = 0x1417;
 
 Manager* as_manager(XObject* self) { return static_cast<Manager*>(self); }
 
-void say(const char* text, int32_t id) { std::printf("%s%i\n", text, static_cast<int>(id)); }
+void say(const char* text, int32_t id) { gui_console("%s%i\n", text, static_cast<int>(id)); }
 
 template <size_t N>
 const PageEntry* find(const PageEntry (&table)[N], int32_t id) {
@@ -352,7 +353,7 @@ int32_t MenuSystem_MenuSystem_HandleEvent(XObject* self, XObject* event) {
   Manager* m = as_manager(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (key && key->Down && key->Code == kKeyMenu) {
-    std::printf("Menu key received by MenuSystem\n");
+    gui_console("Menu key received by MenuSystem\n");
     if (m->MainPage) {
       MenuSystem_MenuSystem_CloseAll(m);
     } else {
@@ -361,7 +362,7 @@ int32_t MenuSystem_MenuSystem_HandleEvent(XObject* self, XObject* event) {
     return 1;
   }
   if (key && key->Down && key->Code == kKeyLeft) {
-    std::printf("Left key received by MenuSystem\n");
+    gui_console("Left key received by MenuSystem\n");
     if (m->RightPage && m->RightPage->focused && m->LeftPage) {
       kit_focus(m->LeftPage);
     } else if (m->LeftPage && m->LeftPage->focused && m->MainPage) {
@@ -372,7 +373,7 @@ int32_t MenuSystem_MenuSystem_HandleEvent(XObject* self, XObject* event) {
     return 1;
   }
   if (kit_is(event, &Events::ChannelRingFullEventClass)) {
-    std::printf("*** ChannelRingFullEvent received by MenuSystem, passing upwards to ActiveApp ***\n");
+    gui_console("*** ChannelRingFullEvent received by MenuSystem, passing upwards to ActiveApp ***\n");
     // The owner is taken first: closing makes the main screen remove the manager.
     XObject* owner = kit_owner(self);
     if (Core::View* modal = kit_modal_top()) kit_modal_end(modal);

@@ -9,6 +9,7 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/main_screen.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/media_settings.h"
@@ -147,7 +148,7 @@ void option_toggled(XObject* self, XObject*) {
   MusicMenuSTB* p = as_music(self);
   p->RestartTimer();
   if (!p->OptionBox) return;
-  std::printf("trace: music option %s\n", p->OptionBox->Checked ? "on" : "off");
+  gui_console("trace: music option %s\n", p->OptionBox->Checked ? "on" : "off");
   if (!p->Settings) return;
   MultiMedia::MediaSettingsClass::SetMusicOption(p->Settings, p->OptionBox->Checked);
   kit_ref_notify(MediaSettings_MusicOptionRef());

@@ -5,6 +5,7 @@
 
 #include "parental_menu_texts.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/parental/parental_menu.h"
 #include "tvapp/gui/widgets/base/navigator.h"
@@ -136,14 +137,14 @@ bool has_channels(ChannelLocksMenu* p) { return p->LocksList && p->LocksList->Ta
 
 void ChannelLocksMenu::OnLockAllPressed(XObject* self, XObject*) {
   ChannelLocksMenu* p = as_page(self);
-  std::printf("Lock all channels\n");
+  gui_console("Lock all channels\n");
   if (p->LocksList) p->LocksList->LockAll();
   p->RestartTimer();
 }
 
 void ChannelLocksMenu::OnUnlockAllPressed(XObject* self, XObject*) {
   ChannelLocksMenu* p = as_page(self);
-  std::printf("Unlock all channels\n");
+  gui_console("Unlock all channels\n");
   if (p->LocksList) p->LocksList->UnlockAll();
   p->RestartTimer();
 }

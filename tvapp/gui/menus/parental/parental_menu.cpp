@@ -6,6 +6,7 @@
 
 #include "parental_menu_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/base/menus_pending.h"
 #include "tvapp/gui/widgets/base/navigator.h"
@@ -140,7 +141,7 @@ void ParentalMenu::SetStore(PersistentData::PersistentData* store) {
     ratings->Store = store;
     shown = ratings->ShowRegionMenuItem(RegionRow);
   }
-  std::printf("%s\n", shown ? "Dynamic ratings are detected" : "There are no dynamic ratings.");
+  gui_console("%s\n", shown ? "Dynamic ratings are detected" : "There are no dynamic ratings.");
   if (Rows[kResetRow]) Rows[kResetRow]->SetNavDown(shown ? 1 : 0);
 }
 
@@ -153,7 +154,7 @@ void ParentalMenu::RefreshUnrated() {
   // A read that fails leaves the block at 0 (unrated programmes shown), never an unset value.
   int32_t block = 0;
   if (TMW_GetUnratedBlock(&block) != 0) block = 0;
-  std::printf("%s\n", block ? "TMW_GetUnratedContent returned true" : "TMW_GetUnratedContent returned false");
+  gui_console("%s\n", block ? "TMW_GetUnratedContent returned true" : "TMW_GetUnratedContent returned false");
   auto* row = kit_as<SkinBin::SubMenuStateItem>(Rows[kUnratedRow], SkinBin::SubMenuStateItemClass);
   if (row) row->OnSetStateText(lang(block ? kParentalMenuTexts_UNRATED_OFF_0 : kParentalMenuTexts_UNRATED_ON_0));
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "parental_menu_texts.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/base/menus_pending.h"
 #include "tvapp/gui/menus/parental/parental_menu.h"
@@ -180,13 +181,13 @@ void NewPINMenu::CheckPIN() {
   const bool accepted = (FirstEntry && FirstEntry->IsOverrideCode(typed)) || (PinRecord && PinRecord->CheckPIN(typed));
   if (accepted) {
     PinsMatch = 1;
-    std::printf("ChangePIN::EnterPIN.DoneSlot:Good PIN\nChangePIN::EnterPIN.DoneSlot:signaling Good slot\n");
+    gui_console("ChangePIN::EnterPIN.DoneSlot:Good PIN\nChangePIN::EnterPIN.DoneSlot:signaling Good slot\n");
     kit_raise(OnBack, this);
     if (PinRecord) kit_raise(PinRecord->OnAccepted, this);
     return;
   }
   PinsMatch = 0;
-  std::printf("ChangePIN::EnterPIN.DoneSlot:Bad PIN\nChangePIN::EnterPIN.DoneSlot:signaling Bad slot\n");
+  gui_console("ChangePIN::EnterPIN.DoneSlot:Bad PIN\nChangePIN::EnterPIN.DoneSlot:signaling Bad slot\n");
   kit_text_set(Message, lang(kParentalMenuTexts_INVALID_PIN_0));
   kit_view_show(Message, 1);
   if (FirstEntry) FirstEntry->Clear();
@@ -285,7 +286,7 @@ void ChangePINMenu::OnEntryComplete(XObject* self, XObject* sender) {
   }
   if (sender != p->ConfirmEntry) return;
   p->PinsMatch = same_typed(p->EnterEntry, p->ConfirmEntry) ? 1 : 0;
-  std::printf("ChangePINMenu: PINs match %d\n", static_cast<int>(p->PinsMatch));
+  gui_console("ChangePINMenu: PINs match %d\n", static_cast<int>(p->PinsMatch));
   p->ApplyNewPIN();
 }
 

@@ -5,6 +5,7 @@
 
 #include "parental_menu_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/parental/parental_menu.h"
 #include "tvapp/gui/widgets/base/navigator.h"
@@ -157,11 +158,11 @@ void RatingLevelMenu::ReadLevels() {
     const char* entry = System->canada < 0 ? "TMW_GetUsMovieRating" : "TMW_GetCanadaLevel";
     if (!row || !row->LinkedToggle) continue;
     if (r != 0) {
-      std::printf("%s->%s returned an error %d\n", System->name, entry, static_cast<int>(r));
+      gui_console("%s->%s returned an error %d\n", System->name, entry, static_cast<int>(r));
       row->LinkedToggle->OnSetOn(row->LinkedToggle->On);
       continue;
     }
-    if (System->canada != 0) std::printf("%s->%s Get %d\n", System->name, entry, static_cast<int>(value));
+    if (System->canada != 0) gui_console("%s->%s Get %d\n", System->name, entry, static_cast<int>(value));
     row->LinkedToggle->OnSetOn(value != 0 ? 1 : 0);
   }
 }
@@ -179,10 +180,10 @@ void RatingLevelMenu::OnLevelChanged(XObject* self, XObject*) {
   if (p->System->canada < 0) {
     r = TMW_SetUsMovieRating(static_cast<uint32_t>(level), state, 1);
   } else {
-    std::printf("Set the CAN %s Rating block to: %d %d\n", p->System->canada == 0 ? "English" : "French",
+    gui_console("Set the CAN %s Rating block to: %d %d\n", p->System->canada == 0 ? "English" : "French",
                 static_cast<int>(level), static_cast<int>(state));
     r = TMW_SetCanadaLevel(static_cast<uint32_t>(p->System->canada), static_cast<uint32_t>(level), state, 1);
-    if (r != 0) std::printf("%s->TMW_SetCanadaLevel returned an error %d\n", p->System->name, static_cast<int>(r));
+    if (r != 0) gui_console("%s->TMW_SetCanadaLevel returned an error %d\n", p->System->name, static_cast<int>(r));
   }
   // A refused write: the flipped mark goes back before the read-back, so that a row never claims a block
   // the middleware does not hold, even when the reads are refused too.

@@ -10,6 +10,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/input_source.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menus/picture/picture_menu.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -64,7 +65,7 @@ void toggle_editing(XObject* self, XObject* sender) {
 }
 
 void on_status_changed(XObject* self, XObject*) {
-  std::printf("%s", "PCSettingsMenu: acquisition status changed\n");
+  gui_console("%s", "PCSettingsMenu: acquisition status changed\n");
   if ((Structures::AcquiredStatus::Shared())->GetStatus(false) == kPcStatusReread) as_page(self)->ReadValues();
 }
 

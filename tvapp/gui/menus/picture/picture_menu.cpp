@@ -13,6 +13,7 @@
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -59,14 +60,14 @@ const OnOff& on_off_of(const XObject* page) {
 
 // The state through the middleware with its console lines; a failed read is off.
 uint8_t read_state(const OnOff& o) {
-  std::printf("Calling %s\n", o.name);
+  gui_console("Calling %s\n", o.name);
   int32_t value = 0;
   const int32_t result = o.get(&value);
   if (result != 0) {
-    std::printf("%s returned error %d\n", o.name, static_cast<int>(result));
+    gui_console("%s returned error %d\n", o.name, static_cast<int>(result));
     return 0;
   }
-  std::printf("%s returned %d\n", o.name, static_cast<int>(value & 0xFF));
+  gui_console("%s returned %d\n", o.name, static_cast<int>(value & 0xFF));
   return (value & 0xFF) != 0;
 }
 
@@ -198,7 +199,7 @@ void on_off_choice(XObject* self, XObject* sender) {
   const OnOff& o = on_off_of(p);
   if (o.set) {
     const int32_t result = o.set(on);
-    std::printf("%s%i\n", "PictureMenu: set returned ", static_cast<int>(result));
+    gui_console("%s%i\n", "PictureMenu: set returned ", static_cast<int>(result));
   } else if (MainApp::ActiveApp* a = active_app(p)) {
     if (const MainScreenViews* v = MainApp_Root_Views(); v && v->setGameMode)
       v->setGameMode(a, static_cast<uint8_t>(on));

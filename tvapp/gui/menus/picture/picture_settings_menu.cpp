@@ -10,6 +10,7 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/menus/picture/picture_dialogs.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -77,7 +78,7 @@ void on_bar_closed(XObject* self, XObject* sender) {
   if (p->SliderBar == bar) p->SliderBar = nullptr;
   p->LastExit = bar->Result;
   auto* reason = kit_as<PictureSettings::ExitReason>(bar->Result, PictureSettings::ExitReasonClass);
-  std::printf("PictureSettingsMenu: slider bar closed, exit %d\n", reason ? static_cast<int>(reason->Kind) : 0);
+  gui_console("PictureSettingsMenu: slider bar closed, exit %d\n", reason ? static_cast<int>(reason->Kind) : 0);
   const int32_t i = p->RowIndex(p->Remembered);
   if (i >= 0 && bar->Slider && bar->Slider->Value != p->Rows[i]->CurrentValue) {
     p->Rows[i]->OnSetValue(bar->Slider->Value);
@@ -152,7 +153,7 @@ void open_chooser(XObject* self, XObject*) {
   kit_modal_begin(c);
 }
 
-void on_status_changed(XObject*, XObject*) { std::printf("PictureSettingsMenu: acquisition status changed\n"); }
+void on_status_changed(XObject*, XObject*) { gui_console("PictureSettingsMenu: acquisition status changed\n"); }
 
 SkinBin::Button* value_button(Page* p, const KitRect& bounds, Core::String* caption, uint32_t help) {
   auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
@@ -351,7 +352,7 @@ void page_update(XObject* self) {
 Core::String* input_label(Page* p) {
   MainApp::Root* root = root_of(p);
   if (!root || !root->settings) {
-    std::printf("%s", "PictureSettingsMenu: no root for the input label\n");
+    gui_console("%s", "PictureSettingsMenu: no root for the input label\n");
     return kit_string_c("");
   }
   auto* sources = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
@@ -360,7 +361,7 @@ Core::String* input_label(Page* p) {
   if (!value) value = kit_string_c("");
   std::string shown;
   for (uint32_t i = 0; i < kit_string_length(value); ++i) shown += static_cast<char>(kit_string_at(value, i));
-  std::printf("%s%u%s%s\n", "PictureSettingsMenu: input label ", static_cast<unsigned>(index + 1), " ", shown.c_str());
+  gui_console("%s%u%s%s\n", "PictureSettingsMenu: input label ", static_cast<unsigned>(index + 1), " ", shown.c_str());
   return value;
 }
 
@@ -369,7 +370,7 @@ Core::String* input_label(Page* p) {
 int32_t SendPictureValue(int32_t which, int32_t value) {
   if (which < 0 || which >= kPictureValueRows) return 2;
   const int32_t result = kValueCalls[which].set(0, value);
-  if (result != 0) std::printf(kValueCalls[which].refused, static_cast<int>(result));
+  if (result != 0) gui_console(kValueCalls[which].refused, static_cast<int>(result));
   return result;
 }
 
@@ -419,7 +420,7 @@ int32_t PictureSettingsMenu::RowIndex(const Core::View* row) const {
 void PictureSettingsMenu::UpdatePresetItem() {
   int32_t preset = 7;
   TMW_GetVideoPreset(0, &preset);
-  std::printf("%s%i\n", "PictureSettingsMenu: preset ", static_cast<int>(preset));
+  gui_console("%s%i\n", "PictureSettingsMenu: preset ", static_cast<int>(preset));
   if (PresetButton) PresetButton->SetCaption(PresetName(preset));
   if (Title) kit_text_set(Title, kit_string_concat(text(kPictureTexts_PICTURE_SETTINGS), input_label(this)));
   Preset = preset;
@@ -432,7 +433,7 @@ void PictureSettingsMenu::UpdatePictureValues() {
     v[i] = kUnreadPictureValue;
     ReadPictureValue(i, &v[i]);
   }
-  std::printf("%s%u%u%u%u%u\n", "PictureSettingsMenu: values ", static_cast<unsigned>(v[0]),
+  gui_console("%s%u%u%u%u%u\n", "PictureSettingsMenu: values ", static_cast<unsigned>(v[0]),
               static_cast<unsigned>(v[1]), static_cast<unsigned>(v[2]), static_cast<unsigned>(v[3]),
               static_cast<unsigned>(v[4]));
   for (int32_t i = 0; i < kPictureValueRows; ++i) {

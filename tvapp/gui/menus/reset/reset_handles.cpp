@@ -19,6 +19,7 @@
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/screen_saver.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/categories/channel_menu.h"
 #include "tvapp/gui/menus/base/menu_system.h"
@@ -44,7 +45,7 @@ PersistentData::PersistentData* store() {
 // A failing middleware call's line: with a line end (false for reset-all's).
 void failed(int32_t result, const char* line, bool line_end = true) {
   if (result == 0) return;
-  std::printf(line_end ? "%s\n" : "%s", line);
+  gui_console(line_end ? "%s\n" : "%s", line);
   std::fflush(stdout);
 }
 
@@ -292,7 +293,7 @@ void ChannelScanPinSTB_OpenScan(XObject* self, XObject*) {
   uint32_t medium = 0;
   int32_t medium_flag = 0;
   if (TMW_GetMedium(&medium) != 0) {
-    std::printf("\nTMW_GetMedium returned error");
+    gui_console("\nTMW_GetMedium returned error");
     std::fflush(stdout);
   } else {
     medium_flag = medium == 1 ? 1 : 0;

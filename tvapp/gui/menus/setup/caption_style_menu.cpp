@@ -5,6 +5,7 @@
 
 #include "caption_style_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_caption.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/widgets/base/navigator.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -228,7 +229,7 @@ void page_update(XObject* self) {
 
 int32_t page_focus(XObject* self, uint8_t focused) {
   const int32_t r = SkinBin::MenuClass.OnFocusChanged(self, focused);
-  if (focused) std::printf("%s\n", "Asking TMW to display sample text");
+  if (focused) gui_console("%s\n", "Asking TMW to display sample text");
   TMW_ShowCaptionSample(focused ? 1 : 0, kSampleRow);
   return r;
 }

@@ -10,6 +10,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/menus/setup/setup_texts_access.h"
 #include "tvapp/gui/widgets/base/navigator.h"
@@ -76,7 +77,7 @@ int32_t read_basic(ChoiceListPage*) {
 }
 void write_basic(ChoiceListPage*, int32_t value) {
   TMW_SetBasicCaptionService(static_cast<uint32_t>(value));
-  std::printf("Save CC Basic Selection setting%d\n", static_cast<int>(value));
+  gui_console("Save CC Basic Selection setting%d\n", static_cast<int>(value));
 }
 
 int32_t read_advanced(ChoiceListPage*) {
@@ -86,7 +87,7 @@ int32_t read_advanced(ChoiceListPage*) {
 }
 void write_advanced(ChoiceListPage*, int32_t value) {
   TMW_SetAdvancedCaptionService(static_cast<uint32_t>(value));
-  std::printf("Save CC Advanced Selection setting%d\n", static_cast<int>(value));
+  gui_console("Save CC Advanced Selection setting%d\n", static_cast<int>(value));
 }
 
 int32_t read_decode_mode(ChoiceListPage*) {
@@ -96,7 +97,7 @@ int32_t read_decode_mode(ChoiceListPage*) {
 }
 void write_decode_mode(ChoiceListPage*, int32_t value) {
   TMW_SetCaptionDecodeMode(static_cast<TMW_CAPTION_DECODE_MODE>(value));
-  std::printf("Save CC Preference setting%d\n", static_cast<int>(value));
+  gui_console("Save CC Preference setting%d\n", static_cast<int>(value));
 }
 
 // The unrated block: 1 ("   Off" row) while unrated programmes are blocked.
@@ -104,14 +105,14 @@ int32_t read_unrated(ChoiceListPage* p) {
   // A refused read leaves the flag at 0, never an unset value.
   int32_t block = 0;
   if (TMW_GetUnratedBlock(&block) != 0) block = 0;
-  std::printf("%s\n", block ? "TMW_GetUnratedContent returned true" : "TMW_GetUnratedContent returned false");
+  gui_console("%s\n", block ? "TMW_GetUnratedContent returned true" : "TMW_GetUnratedContent returned false");
   p->ChoiceBlocked = block == 0 ? 1 : 0;
   return block ? 1 : 0;
 }
 void write_unrated(ChoiceListPage* p, int32_t value) {
   p->ChoiceBlocked = value == 0 ? 1 : 0;
   const int32_t r = TMW_SetUnratedBlock(value);
-  std::printf("TMW_SetUnratedContent return code =%d\n", static_cast<int>(r));
+  gui_console("TMW_SetUnratedContent return code =%d\n", static_cast<int>(r));
 }
 
 struct Choice {

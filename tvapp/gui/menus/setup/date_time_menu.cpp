@@ -7,6 +7,7 @@
 #include "gui_dialog_skin.h"
 #include "time_menu_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -28,7 +29,7 @@ DateTimeMenu* as_page(XObject* self) { return static_cast<DateTimeMenu*>(self); 
 
 Core::String* text(uint32_t index) { return kit_text({&kTimeMenuTexts, index}); }
 
-void say(const char* line) { std::printf("%s\n", line); }
+void say(const char* line) { gui_console("%s\n", line); }
 
 Views::Text* label(DateTimeMenu* p, const KitRect& bounds, Core::String* s) {
   Views::Text* t = kit_text_view(p, bounds, &kSkinBook20, s);

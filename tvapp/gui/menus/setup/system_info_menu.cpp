@@ -5,6 +5,7 @@
 
 #include "setting_page_texts.h"
 #include "tvapp/gui/app/input_source.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_signal.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -96,7 +97,7 @@ void SystemInfoMenu::OnStatusChanged(XObject* self, XObject*) {
     stop_observing(p);
     return;
   }
-  std::printf("%s\n", "SystemInfo received status change event");
+  gui_console("%s\n", "SystemInfo received status change event");
   auto* status =
       kit_as<Structures::AcquiredStatus>(Structures::AcquiredStatusClass.shared, Structures::AcquiredStatusClass);
   if (!status || (status->Status & kIgnoredStatusBits) != 0) return;

@@ -10,6 +10,7 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/dialogs/source_channel_popup.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/menus/base/menu_system.h"
@@ -213,7 +214,7 @@ int32_t TimersMenu::LoadTimer(int32_t k, Timers::TimerClass* t) {
   int32_t hour = 0, minute = 0, duration = 0, days = 0, on = 0, source = 0, major = 0, minor = 0;
   const int32_t result = TMW_GetTimerProperties(k, &hour, &minute, &duration, &days, &on, &source, &major, &minor);
   if (result != 0) {
-    std::printf("An error occured while retrieving timer %d properties!\n", static_cast<int>(k));
+    gui_console("An error occured while retrieving timer %d properties!\n", static_cast<int>(k));
     major = -2;
     minor = -2;
   }
@@ -252,7 +253,7 @@ int32_t TimersMenu::SaveTimer(int32_t k, Timers::TimerClass* t) {
   const int32_t result = TMW_SetTimerProperties(k, hour, t->Minute, 3600 * t->DurationHours + 60 * t->DurationMinutes,
                                                 mask, on, t->Source, t->Major, t->Minor);
   if (result != 0) {
-    std::printf("An error %x occured while setting timer %d properties!\n", static_cast<unsigned>(result),
+    gui_console("An error %x occured while setting timer %d properties!\n", static_cast<unsigned>(result),
                 static_cast<int>(k));
   }
   if (t->Enabled && mask == 0) return kTimerOnWithoutDay;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tvapp/gui/gui_console.h"
+
 namespace SkinBin {
 
 uint32_t StyleMask = 0;
@@ -23,7 +25,7 @@ const LookClass* choose_look(const LookEntry* table) {
 Look* new_look_block(const LookClass* cls) {
   auto* block = static_cast<Look*>(std::calloc(1, cls->size < sizeof(Look) ? sizeof(Look) : cls->size));
   if (!block) {
-    std::printf("Can not create an object. Out of memory\n");
+    gui_console("Can not create an object. Out of memory\n");
     std::fflush(stdout);
     std::abort();
   }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/widgets/base/button.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -85,7 +86,7 @@ R* as(XObject* self) {
   return static_cast<R*>(self);
 }
 
-void simple_on_toggled(XObject*, XObject*) { std::printf("toggle slot called\n"); }
+void simple_on_toggled(XObject*, XObject*) { gui_console("toggle slot called\n"); }
 
 // The lock of a rating row or a channel-lock row: a toggle on the dark cell
 // background without a caption, the cell frame in every state and the lock
@@ -285,7 +286,7 @@ DynamicRatings::RatingData* DynamicRatingItem::SetRating(XObject* object) {
 
 void DynamicRatingItem::OnToggledSlot(XObject* self, XObject*) {
   auto* r = static_cast<DynamicRatingItem*>(self);
-  std::printf("toggle slot called\n");
+  gui_console("toggle slot called\n");
   const uint8_t blocked = r->LinkedToggle ? r->LinkedToggle->On : 0;
   if (r->Record) {
     auto* access = static_cast<Structures::DynamicRating*>(kit_new(&Structures::DynamicRatingClass, nullptr));

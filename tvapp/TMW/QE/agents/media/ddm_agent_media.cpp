@@ -13,6 +13,7 @@
 #include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 #include "tvapp/TMW/QE/agents/media/ddm_agent_context.h"
 #include "tvapp/TMW/DDM/ddm_api.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/media/imaging/img_engine.h"
 
 std::atomic<uint32_t> ddm_key_activity{0};
@@ -83,18 +84,18 @@ void inserted(const BcmMediaStatusInfo& m) {
   int32_t count = 0;
   DDM_AddMedia(m.mediaId, &record, &count);
   DDM_GetNumMedia(&count);
-  std::printf("@@@@@@@@@@@@@########Media Inserted :  , Media Count : %d, MediaID: %d ####\n", static_cast<int>(count),
+  tmw_console("@@@@@@@@@@@@@########Media Inserted :  , Media Count : %d, MediaID: %d ####\n", static_cast<int>(count),
               static_cast<int>(m.mediaId));
   if (count == 2) {
-    std::printf("@@@@@@@@@@@@@#### Dispatching Multiple media detected Event ");
+    tmw_console("@@@@@@@@@@@@@#### Dispatching Multiple media detected Event ");
     post(TMW_EVENT_MULTIPLE_MEDIA_DETECTED);
     return;
   }
   if (count > 2) {
-    std::printf("@@@@@@@@@@@@@#### Media Count is : %d\n", static_cast<int>(count));
+    tmw_console("@@@@@@@@@@@@@#### Media Count is : %d\n", static_cast<int>(count));
     return;
   }
-  std::printf("@@@@@@@@@@@@@###### Media Inserted !!! ####");
+  tmw_console("@@@@@@@@@@@@@###### Media Inserted !!! ####");
   bool internal;
   {
     Lock g;
@@ -117,7 +118,7 @@ void removed(const BcmMediaStatusInfo& m) {
   DDM_RemoveMedia(m.mediaId, &count);
   DDM_GetNumMedia(&count);
   ddm_agent_display_list();
-  std::printf("@@@@@@@@@@@@@###########Media Removed :  MediaID: %d, Media Count : %d\n", static_cast<int>(m.mediaId),
+  tmw_console("@@@@@@@@@@@@@###########Media Removed :  MediaID: %d, Media Count : %d\n", static_cast<int>(m.mediaId),
               static_cast<int>(count));
   DdmScanCounters& counters = ddm_scan_counters();
   bool active;
@@ -127,7 +128,7 @@ void removed(const BcmMediaStatusInfo& m) {
     active = m.mediaId == c.media_id && c.selector != -1;
   }
   if (active) {
-    std::printf("@@@@@@@@@@@@@#######Active media is being removed ####");
+    tmw_console("@@@@@@@@@@@@@#######Active media is being removed ####");
     {
       // The walk stopped and silenced before the removal is told: no count
       // or scan end of this medium follows it.
@@ -156,7 +157,7 @@ void removed(const BcmMediaStatusInfo& m) {
     }
     make_active(id, record.media_type, record.mount_point);
   } else if (count >= 2) {
-    std::printf("@@@@@@@@@@@@@####### Media Removed !!! ####");
+    tmw_console("@@@@@@@@@@@@@####### Media Removed !!! ####");
     post(TMW_EVENT_MEDIA_REMOVED);
   }
 }
@@ -229,13 +230,13 @@ int32_t ddm_agent_media_changed(const BcmMediaStatusInfo* record) {
   if (!record) return 0;
   BcmMediaStatusInfo m = *record;
   m.mountPoint[sizeof m.mountPoint - 1] = '\0';
-  std::printf("@@@@@@@@@@@@@#### Media changed Event Status: %d\n", static_cast<int>(m.status));
-  std::printf("@@@@@@@@@@@@@#### Media changed Event Media ID : %d\n", static_cast<int>(m.mediaId));
-  std::printf("@@@@@@@@@@@@@#### Media changed Event MediaType: %d\n", static_cast<int>(m.mediaType));
-  std::printf("@@@@@@@@@@@@@#### Media changed Event MountPoint: %s\n", m.mountPoint);
+  tmw_console("@@@@@@@@@@@@@#### Media changed Event Status: %d\n", static_cast<int>(m.status));
+  tmw_console("@@@@@@@@@@@@@#### Media changed Event Media ID : %d\n", static_cast<int>(m.mediaId));
+  tmw_console("@@@@@@@@@@@@@#### Media changed Event MediaType: %d\n", static_cast<int>(m.mediaType));
+  tmw_console("@@@@@@@@@@@@@#### Media changed Event MountPoint: %s\n", m.mountPoint);
   switch (m.status) {
     case kStatusNotSupported:
-      std::printf("@@@@@@@@@@@@@###### Media Not Supported !!! ####");
+      tmw_console("@@@@@@@@@@@@@###### Media Not Supported !!! ####");
       post(TMW_EVENT_MEDIA_NOT_SUPPORTED);
       break;
     case kStatusInserted: inserted(m); break;
@@ -263,7 +264,7 @@ int32_t ddm_agent_get_active_media_type(int32_t* type) {
 int32_t ddm_agent_is_media_present(int32_t* count) { return DDM_GetNumMedia(count); }
 
 int32_t ddm_agent_display_list() {
-  std::printf("############Inside ddm_agent_display_list");
+  tmw_console("############Inside ddm_agent_display_list");
   DDM_PrintPhotoList(DDM_LIST_PHOTO);
   DDM_PrintMp3List(DDM_LIST_MP3);
   DDM_PrintPhotoList(2);
@@ -291,22 +292,22 @@ int32_t ddm_agent_select_reader(int32_t kind, int32_t value) { return img_set_so
 
 int32_t ddm_agent_get_num_photos(int32_t* count) {
   const int32_t r = DDM_GetNumPhotos(DDM_LIST_PHOTO, count);
-  std::printf("@@@@@@@@@@@@@#####Num Photos : %d\n", count ? static_cast<int>(*count) : 0);
+  tmw_console("@@@@@@@@@@@@@#####Num Photos : %d\n", count ? static_cast<int>(*count) : 0);
   return r;
 }
 int32_t ddm_agent_get_num_slideshow_photos(int32_t* count) {
   const int32_t r = DDM_GetNumPhotos(DDM_LIST_SLIDESHOW, count);
-  std::printf("@@@@@@@@@@@@@#####Num Photos : %d\n", count ? static_cast<int>(*count) : 0);
+  tmw_console("@@@@@@@@@@@@@#####Num Photos : %d\n", count ? static_cast<int>(*count) : 0);
   return r;
 }
 int32_t ddm_agent_get_num_mp3s(int32_t* count) {
   const int32_t r = DDM_GetNumMp3s(DDM_LIST_MP3, count);
-  std::printf("@@@@@@@@@@@@@#####MP3s : %d\n", count ? static_cast<int>(*count) : 0);
+  tmw_console("@@@@@@@@@@@@@#####MP3s : %d\n", count ? static_cast<int>(*count) : 0);
   return r;
 }
 int32_t ddm_agent_get_num_playlist_mp3s(int32_t* count) {
   const int32_t r = DDM_GetNumMp3s(DDM_LIST_PLAYLIST, count);
-  std::printf("@@@@@@@@@@@@@#####MP3s : %d\n", count ? static_cast<int>(*count) : 0);
+  tmw_console("@@@@@@@@@@@@@#####MP3s : %d\n", count ? static_cast<int>(*count) : 0);
   return r;
 }
 

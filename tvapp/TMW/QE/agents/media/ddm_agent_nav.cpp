@@ -9,6 +9,7 @@
 #include "tvapp/TMW/QE/agents/media/ddm_agent.h"
 #include "tvapp/TMW/QE/agents/media/ddm_agent_context.h"
 #include "tvapp/TMW/DDM/ddm_api.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/media/imaging/img_pool.h"
 
 namespace {
@@ -61,7 +62,7 @@ int32_t pick_mp3(int32_t list, int32_t id, int32_t* next, int32_t direction, uin
     r = direction ? DDM_GetNextMp3(list, id, next, w) : DDM_GetPrevMp3(list, id, next, w);
   } else if (mode == 1) {
     r = direction ? DDM_GetNextShuffleMp3(list, id, next, w) : DDM_GetPrevShuffleMp3(list, id, next, w);
-    std::printf("@@@@@@@@@@@@@####@Shuffled next item is : %d, RetVal : %d\n", static_cast<int>(*next),
+    tmw_console("@@@@@@@@@@@@@####@Shuffled next item is : %d, RetVal : %d\n", static_cast<int>(*next),
                 static_cast<int>(r));
   }
   return r;
@@ -81,15 +82,15 @@ int32_t walk(const Family& f, int32_t start, int32_t* out, uint32_t flags, uint3
                                : pick_mp3(list, last, &next, direction, mode, wrap);
     if (r != 0) break;
     if (f.photos)
-      std::printf(direction ? "Next Photo Found internally : %d\n" : "Prev Photo Found internally : %d\n",
+      tmw_console(direction ? "Next Photo Found internally : %d\n" : "Prev Photo Found internally : %d\n",
                   static_cast<int>(next));
     ++taken;
     bool end = false;
     if (mode == 1 && taken >= entries) {
-      std::printf("@@@@@@@@@@@@Reached end of list:Shuffle Pointer Count:%d\n", static_cast<int>(taken));
+      tmw_console("@@@@@@@@@@@@Reached end of list:Shuffle Pointer Count:%d\n", static_cast<int>(taken));
       end = true;
     } else if (mode == 0 && start != -1 && next == start) {
-      std::printf(f.photos || !direction ? "@@@@@@@@@@@@Reached end of list"
+      tmw_console(f.photos || !direction ? "@@@@@@@@@@@@Reached end of list"
                                          : "@@@@@@@@@@@@@####@@@@@@Reached end of list");
       end = true;
     }
@@ -98,17 +99,17 @@ int32_t walk(const Family& f, int32_t start, int32_t* out, uint32_t flags, uint3
     int32_t flag = 0;
     if (!f.flag_of(list, next, &flag)) break;
     if (matches(list_bit, filter_bit, flag)) {
-      std::printf(f.photos && direction ? "@@@@@@@@@@@@MNatching entry found for %d is %d\n"
+      tmw_console(f.photos && direction ? "@@@@@@@@@@@@MNatching entry found for %d is %d\n"
                                         : "@@@@@@@@@@@@MNatching entry found",
                   static_cast<int>(start), static_cast<int>(next));
       if (out) *out = next;
       return 0;
     }
-    if (!f.photos) std::printf("@@@@@@@@@@@@MNatching entry NOT found");
+    if (!f.photos) tmw_console("@@@@@@@@@@@@MNatching entry NOT found");
     if (end || taken >= entries) break;
     last = next;
   }
-  std::printf("@@@@@@@@@@@@No matching item found for %d\n", static_cast<int>(start));
+  tmw_console("@@@@@@@@@@@@No matching item found for %d\n", static_cast<int>(start));
   if (out) *out = -1;
   return kResultNoEntry;
 }
@@ -126,7 +127,7 @@ int32_t walk_dirs(uint32_t list, int32_t id, int32_t* out, bool next) {
     r = next ? DDM_GetNextMp3Dir(id, &found) : DDM_GetPrevMp3Dir(id, &found);
   }
   if (r != DDM_OK) found = -1;
-  std::printf(next ? "@@@@@@@@@@@@@####Next DIR Found internally : %d\n" : "Prev DIR Found internally : %d\n",
+  tmw_console(next ? "@@@@@@@@@@@@@####Next DIR Found internally : %d\n" : "Prev DIR Found internally : %d\n",
               static_cast<int>(found));
   if (out) *out = found;
   return found == -1 ? kResultNoEntry : 0;
@@ -140,7 +141,7 @@ void forget_copy(int32_t id) {
 // ---- Slide show ------------------------------------------------------------------------------------
 
 int32_t tick_photo(int32_t id, DdmPhotoRecord& photo) {
-  std::printf("@@@@@@@@@@@@@####Inserting into Slideshow:%s -- %d\n", photo.path ? photo.path : "",
+  tmw_console("@@@@@@@@@@@@@####Inserting into Slideshow:%s -- %d\n", photo.path ? photo.path : "",
               static_cast<int>(id));
   int32_t shown = 0;
   DDM_GetNumPhotos(DDM_LIST_SLIDESHOW, &shown);
@@ -183,7 +184,7 @@ int32_t tick_photo(int32_t id, DdmPhotoRecord& photo) {
 }
 
 int32_t untick_photo(int32_t id, DdmPhotoRecord& photo, int32_t flag) {
-  std::printf("Remove from Slideshow:%s -- %d---%d\n", photo.path ? photo.path : "", static_cast<int>(id),
+  tmw_console("Remove from Slideshow:%s -- %d---%d\n", photo.path ? photo.path : "", static_cast<int>(id),
               static_cast<int>(photo.linked_id));
   int32_t copy_id = photo.linked_id;
   DdmPhotoRecord copy{};
@@ -311,7 +312,7 @@ int32_t ddm_agent_pick_next_ordered_photo(int32_t list, int32_t id, int32_t* nex
   } else {
     return 0;
   }
-  std::printf("@@@@@@@@@@@@@RESULT ddm_agent_pick_next_ordered_photo: Next - %d, Result - %d\n",
+  tmw_console("@@@@@@@@@@@@@RESULT ddm_agent_pick_next_ordered_photo: Next - %d, Result - %d\n",
               next ? static_cast<int>(*next) : -1, static_cast<int>(r));
   return r;
 }

@@ -23,6 +23,7 @@
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/frame/app.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/TMW/tz/tmw_tz.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/TMW/QE/agents/media/ddm_agent.h"
@@ -152,7 +153,7 @@ void reset_mp3_counters() {
 // The result of the last append (the walk's result).
 int32_t add_directory(const char* name, const struct stat& st, uint32_t mask) {
   int32_t result = DDM_OK;
-  std::printf("@@@@@@@@@@@@@I am trying to add dir:%s\n", name);
+  tmw_console("@@@@@@@@@@@@@I am trying to add dir:%s\n", name);
   struct Target {
     uint32_t bit;
     int32_t* next_id;
@@ -174,7 +175,7 @@ int32_t add_directory(const char* name, const struct stat& st, uint32_t mask) {
       std::free(record.name);
       continue;
     }
-    std::printf("@@@@@@@@@@@@@added dir:%d\n", static_cast<int>(*t.count));
+    tmw_console("@@@@@@@@@@@@@added dir:%d\n", static_cast<int>(*t.count));
     ++*t.next_id;
   }
   return result;
@@ -182,7 +183,7 @@ int32_t add_directory(const char* name, const struct stat& st, uint32_t mask) {
 
 void scan_mp3(const char* path, size_t length, const struct stat& st) {
   if (g_counters.mp3_count >= kDdmMaxMp3s) {
-    std::printf("@@@@@@@@@@@@@Dispatching full Mp3 list event ");
+    tmw_console("@@@@@@@@@@@@@Dispatching full Mp3 list event ");
     post_for_walk(TMW_EVENT_MP3_LIST_FULL);
     g_counters.mp3_full = 1;
     return;
@@ -192,7 +193,7 @@ void scan_mp3(const char* path, size_t length, const struct stat& st) {
   if (!record.path) return;
   record.size = static_cast<uint32_t>(st.st_size);
   record.date = local_date(st.st_ctime);
-  std::printf("@@@@@@@@@@@@@Mp3 FileName : %s, length : %d, FileSize : %lu\n", path, static_cast<int>(length),
+  tmw_console("@@@@@@@@@@@@@Mp3 FileName : %s, length : %d, FileSize : %lu\n", path, static_cast<int>(length),
               static_cast<unsigned long>(record.size));
   // Every rate a frame header names plays (MPEG-1, MPEG-2 and MPEG-2.5),
   // not only the three the outputs run at: the player brings the others to
@@ -222,7 +223,7 @@ void scan_mp3(const char* path, size_t length, const struct stat& st) {
 // 107 when the medium has gone away (the probe could not open the file).
 int32_t scan_photo(const char* path, const struct stat& st) {
   if (g_counters.photo_count >= kDdmMaxPhotos) {
-    std::printf("@@@@@@@@@@@@@Dispatching Photo full list event ");
+    tmw_console("@@@@@@@@@@@@@Dispatching Photo full list event ");
     post_for_walk(TMW_EVENT_PHOTO_LIST_FULL);
     g_counters.photo_full = 1;
     return DDM_OK;
@@ -264,7 +265,7 @@ int32_t scan_photo(const char* path, const struct stat& st) {
 
 int32_t close_folder(DIR* d, const char* failure) {
   if (::closedir(d) != 0) {
-    std::printf("%s", failure);
+    tmw_console("%s", failure);
     return DDM_SCAN_CLOSE_FAILED;
   }
   return DDM_OK;
@@ -286,7 +287,7 @@ int32_t walk(uint32_t recursive, const char* directory, int depth, EnteredFolder
   std::vector<char> host(static_cast<size_t>(kDdmPathBytes) * 2);
   DIR* d = bfs::resolve(directory, host.data(), host.size()) == 0 ? ::opendir(host.data()) : nullptr;
   if (!d) {
-    std::printf("@@@ open dir failed for %s\n", directory);
+    tmw_console("@@@ open dir failed for %s\n", directory);
     return DDM_SCAN_OPEN_FAILED;
   }
   std::vector<char> path(static_cast<size_t>(kDdmPathBytes));
@@ -313,7 +314,7 @@ int32_t walk(uint32_t recursive, const char* directory, int depth, EnteredFolder
     errno = 0;
     if (board::stat(path.data(), &st) != 0) {
       if (errno == EIO) {
-        std::printf("@@@@@@@@@@@@@DIR Stat Failed !!!...");
+        tmw_console("@@@@@@@@@@@@@DIR Stat Failed !!!...");
         errno = 0;
         ::closedir(d);
         return DDM_SCAN_STOPPED;  // the medium went away
@@ -324,7 +325,7 @@ int32_t walk(uint32_t recursive, const char* directory, int depth, EnteredFolder
       if (recursive) {
         if (depth + 1 > kDdmScanDepth) continue;  // so deep: not entered
         if (!entered.insert({st.st_dev, st.st_ino}).second) {
-          std::printf("@@@@@@@@@@@@@ folder seen before, not entered: %s\n", path.data());
+          tmw_console("@@@@@@@@@@@@@ folder seen before, not entered: %s\n", path.data());
           continue;
         }
         if (walk(recursive, path.data(), depth + 1, entered, linked || is_link(path.data())) == DDM_SCAN_STOPPED) {
@@ -352,7 +353,7 @@ int32_t walk(uint32_t recursive, const char* directory, int depth, EnteredFolder
     if (g_counters.files_examined % 5 == 0) post_progress();
     if (g_counters.photo_full && g_counters.mp3_full) {
       ::closedir(d);
-      std::printf("@@@@@@@@@@@@@#### Photo List is Full ####");
+      tmw_console("@@@@@@@@@@@@@#### Photo List is Full ####");
       return DDM_SCAN_LISTS_FULL;
     }
     int32_t command;
@@ -361,7 +362,7 @@ int32_t walk(uint32_t recursive, const char* directory, int depth, EnteredFolder
       command = g_context.command;
     }
     if (command == DDM_SCAN_STOP) {
-      std::printf("@@@@@@@@@@@@@#### ABORTING Scan Process... ####");
+      tmw_console("@@@@@@@@@@@@@#### ABORTING Scan Process... ####");
       close_folder(d, "@@@@@@@@@@@@@######## Close DIR Failed ####");
       return DDM_SCAN_STOPPED;
     }
@@ -393,13 +394,13 @@ void prepare_photo_lists(uint32_t recursive) {
 void prepare_mp3_lists(uint32_t recursive) {
   const int32_t songs = list_count(DDM_GetNumMp3s, DDM_LIST_MP3);
   if (songs > 0) {
-    std::printf("TTTTTTTTTT %s, %d TTTTTTTTTT\n", "ScanForFilesThread", 510);
+    tmw_console("TTTTTTTTTT %s, %d TTTTTTTTTT\n", "ScanForFilesThread", 510);
     MediaMp3Status status{};
     media_agent_mp3_get_status(&status);
     if (status.state == 2) {
-      std::printf("mp3_status = %d\n", 2);
+      tmw_console("mp3_status = %d\n", 2);
     } else {
-      std::printf("TTTTTTTTTT %s, %d TTTTTTTTTT\n", "ScanForFilesThread", 514);
+      tmw_console("TTTTTTTTTT %s, %d TTTTTTTTTT\n", "ScanForFilesThread", 514);
       media_agent_mp3_stop();
     }
     DDM_DeleteMp3List(DDM_LIST_MP3);
@@ -526,7 +527,7 @@ int32_t ddm_delete_media_list(int32_t source_kind) {
   g_counters.last_slideshow_id = kDdmCopyIdBase;
   if (main_path_shows_media()) {
     mp3_SetMute(1);
-    std::printf("TTTTTTTTTT %s, %d TTTTTTTTTT\n", "ddm_delete_media_list", 183);
+    tmw_console("TTTTTTTTTT %s, %d TTTTTTTTTT\n", "ddm_delete_media_list", 183);
     media_agent_mp3_stop();
     media_agent_mp3_close();
   }
@@ -567,7 +568,7 @@ static int32_t walk_from(uint32_t recursive, const char* directory) {
 int32_t ddm_scan_directory(uint32_t recursive, const char* directory) { return walk_from(recursive, directory); }
 
 int32_t ddm_scan_media() {
-  std::printf(" ###########starting to scan :");
+  tmw_console(" ###########starting to scan :");
   char directory[kDdmDirectoryBytes];
   char mount_point[sizeof g_context.mount_point];
   uint32_t recursive;
@@ -585,21 +586,21 @@ int32_t ddm_scan_media() {
   std::vector<char> path(static_cast<size_t>(kDdmPathBytes));
   const int n =
       std::snprintf(path.data(), path.size(), "%s%s", selector == -1 ? kDdmInternalStorage : mount_point, directory);
-  std::printf("###############Scan path:%s\n", path.data());
+  tmw_console("###############Scan path:%s\n", path.data());
   struct stat st{};
   if (n < 0 || static_cast<size_t>(n) >= path.size() || board::stat(path.data(), &st) != 0) {
-    std::printf("@@@@@@@@@@@@@####DIR Stat Failed !!! ####");
+    tmw_console("@@@@@@@@@@@@@####DIR Stat Failed !!! ####");
     post_pair(TMW_EVENT_MEDIA_SCAN_FAILED);
     return DDM_SCAN_STAT_FAILED;
   }
   if (!S_ISDIR(st.st_mode)) {
-    std::printf("@@@@@@@@@@@@@##### INVALID Directory !!! ####");
+    tmw_console("@@@@@@@@@@@@@##### INVALID Directory !!! ####");
     post_pair(TMW_EVENT_MEDIA_SCAN_FAILED);
     return DDM_SCAN_NOT_A_DIRECTORY;
   }
   const int32_t walked = walk_from(recursive, path.data());
   if (walked == DDM_SCAN_LISTS_FULL)
-    std::printf("@@@@@@@@@@@@@#### Photo List is full..did not scan the entire media!!! ####");
+    tmw_console("@@@@@@@@@@@@@#### Photo List is full..did not scan the entire media!!! ####");
   if (walked == DDM_SCAN_STOPPED) {
     if (selector == -1 || mounted(media_id)) {
       post_pair(TMW_EVENT_MEDIA_SCAN_DONE);
@@ -622,7 +623,7 @@ int32_t ddm_scan_media() {
   DDM_InitShuffle(DDM_LIST_MP3, g_counters.mp3_count);
   if (g_counters.photo_count > 0 || g_counters.mp3_count > 0) {
     post_progress();
-    std::printf("@@@@@@@@@@@@@###### SENT Final Progress Event ####");
+    tmw_console("@@@@@@@@@@@@@###### SENT Final Progress Event ####");
   }
   if (selector == -1 || mounted(media_id)) {
     post_pair(TMW_EVENT_MEDIA_SCAN_DONE);
@@ -660,7 +661,7 @@ void ScanForFilesThread(void* context) {
     ddm_scan_media();
     const int32_t seconds = board_now() - start;
     set_walking(false);
-    std::printf("        ### DDM ### file scan time: [%02dm:%02ds]\n", static_cast<int>(seconds / 60),
+    tmw_console("        ### DDM ### file scan time: [%02dm:%02ds]\n", static_cast<int>(seconds / 60),
                 static_cast<int>(seconds % 60));
   }
   g_thread_ended.store(true);

@@ -1,0 +1,12 @@
+#include "tvapp/TMW/ace/tmw_console.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+int tmw_console(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  const int n = std::vprintf(format, ap);
+  va_end(ap);
+  return n;
+}

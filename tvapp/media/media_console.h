@@ -1,0 +1,8 @@
+// The media layer's console lines: every line it prints for the set's console
+// goes through media_console, so that a reader tells a console line from the
+// logic around it and a test can catch its lines.
+#pragma once
+
+// Prints the formatted text on the standard output exactly as printf does
+// (the same stream and buffering); answers what printf answers.
+int media_console(const char* format, ...) __attribute__((format(printf, 1, 2)));
