@@ -283,4 +283,109 @@ void DeintDecoderStatusTrace(tag_HKD_DEVICE_INFO* info, DeintOpRecord* r) {
 
 DeintModuleStatics g_deint_module;
 
+bool DeintEligibilityStart(DeintOpRecord* r, const DeintOverlayWords& words, uint32_t kind) {
+  if (words.CurrentField) DeintFieldSetup(r, &words.CurrentField->Picture, words.CurrentField->FieldIndex);
+  return DeintUpdateModeFlags(r, kind) != 0;
+}
+
+namespace {
+// An assertion whose message begins with the pass's name.
+void assert_named(int line, const char* name, const char* what) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%s: %s", name, what);
+  hki_assert(HKD_PRINT_ASSERT, kFile, line, text);
+}
+}  // namespace
+
+bool DeintChipOrOverlayUnsupported(DeintOpRecord* r, const OvlhkiOverlayState* s, uint32_t chip, bool disabled,
+                                   const char* name) {
+  if (ovl_early_chip(chip) || chip == 0x14865 || chip == 0x24865) {
+    if (!disabled) assert_named(__LINE__, name, "Unsupported chip.\n");
+    disabled = true;
+  }
+  if (s->PhysicalOverlay == 0 && !bit(r->DeintFlags, 0)) {
+    if (!disabled) assert_named(__LINE__, name, "Unsupported overlay.\n");
+    disabled = true;
+  }
+  return disabled;
+}
+
+bool DeintFieldGeometry(DeintOpRecord* r, uint32_t lines, const char* name) {
+  r->DPitch = (r->MaxWidth + 127) & ~127u;
+  r->FieldLinePixels = r->DPitch;
+  r->FieldLines = lines;
+  r->FieldYSize = r->FieldLinePixels * lines;
+  r->FieldUVSize = r->FieldYSize >> r->UVShift;
+  return DeintFieldTotal(r, name);
+}
+
+bool DeintFieldTotal(DeintOpRecord* r, const char* name) {
+  const uint32_t total = r->FieldYSize + r->FieldUVSize;
+  const bool changed = total != r->FieldTotalSize;
+  r->FieldTotalSize = total;
+  if (r->FieldUVSize % 128)
+    assert_named(__LINE__, name, "Unsupported resolution; FieldUVSize is not a multiple of 128.");
+  return changed;
+}
+
+void DeintNewLayoutKind(DeintOpRecord* r, bool restart) {
+  const uint8_t kind = r->FieldType == 3 ? 2 : 1;
+  if (restart || kind != r->LayoutKind || !r->Active) {
+    std::memset(r->BufInfo, 0, sizeof r->BufInfo);
+    r->LayoutKind = kind;
+  }
+}
+
+bool DeintEligibilityEnd(DeintOpRecord* r, const OvlhkiOverlayState* s, bool disabled, const char* name) {
+  if (!s->CmdListEnabled && !bit(r->DeintFlags, 0)) {
+    if (!disabled) assert_named(__LINE__, name, "Command-list hardware does not exist or is not available.\n");
+    r->Active = 0;
+    return false;
+  }
+  if (disabled) {
+    r->Active = 0;
+    return false;
+  }
+  return true;
+}
+
+bool DeintActivate(DeintOpRecord* r, bool verbose, const char* name) {
+  if (r->Active) return false;
+  r->Active = 1;
+  if (verbose) hki_printf(kTrace, "%s: Newly Activated.", name);
+  return true;
+}
+
+void DeintPrime(DeintOpRecord* r, bool verbose, const char* name) {
+  if (!r->Primed && verbose) hki_printf(kTrace, "%s: Primed.\n", name);
+  r->Primed = 1;
+}
+
+void DeintMarkNewest(DeintOpRecord* r) {
+  r->HistoryValid[r->HistoryIndex % DEINT_HISTORY_SLOTS] = 1;
+  r->HistoryType[r->HistoryIndex % DEINT_HISTORY_SLOTS] = r->FieldType;
+}
+
+void DeintRawFromFiltered(DeintOpRecord* r, const DeintWorkingSet& ws, bool with_uv2) {
+  DeintBufInfo* table = r->BufInfo;
+  auto entry = [table](uint32_t b) -> DeintBufInfo& { return table[b < DEINT_BUFFERS ? b : 0]; };
+  if (r->RawYEnable) entry(ws.RawY[0]).YBase = entry(ws.Y[0]).YBase;
+  if (r->RawUVEnable) {
+    entry(ws.RawUV[0]).UVBase = entry(ws.UV[0]).UVBase;
+    if (with_uv2) entry(ws.RawUV[0]).UV2Base = entry(ws.UV[0]).UV2Base;
+  }
+}
+
+void DeintReleaseDecoder(DeintOpRecord* r) {
+  if (!r->ReleaseDecoderRequest) return;
+  r->Tmpl.ReleaseDecoderWhenThisOpIsAccepted = 1;
+  if (r->PassesQueuedWord) *r->PassesQueuedWord = 1;
+}
+
+void DeintReleaseAndProgram(DeintOpRecord* r, DeintWorkingSet* ws) {
+  DeintReleaseDecoder(r);
+  DeintResolveWorkingSet(r, ws);
+  DeintProgramTemplate(r);
+}
+
 void DeintHistoryModuleInit() { std::memset(&g_deint_module, 0, sizeof g_deint_module); }

@@ -59,6 +59,45 @@ void DeintDescriptorTail(DeintOpRecord* record, DeintOutputDescriptor* out);
 bool DeintFinishCall(DeintOpRecord* record, const char* memory_message, uint32_t start_write);
 // The decoder status trace every NrParam[30]-th field.
 void DeintDecoderStatusTrace(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record);
+// The steps every pass's call takes alike, each naming the pass in its
+// messages (`name`) and printing its trace where the caller's `verbose` is.
+//
+// The eligibility's opening: the newest field's set-up and the mode flags
+// of the pass kind; true when the flags ask for a restart.
+bool DeintEligibilityStart(DeintOpRecord* record, const DeintOverlayWords& words, uint32_t kind);
+// The chip without the SERA engine and the overlay it cannot serve, each
+// asserted where the call is not disabled already; the call's new
+// disabled state.
+bool DeintChipOrOverlayUnsupported(DeintOpRecord* record, const OvlhkiOverlayState* state, uint32_t chip, bool disabled,
+                                   const char* name);
+// The field's geometry for the capability: the history's pitch and `lines`
+// lines a field; true when the field's size changed (the call restarts).
+bool DeintFieldGeometry(DeintOpRecord* record, uint32_t lines, const char* name);
+// The field's total size recorded (true when it changed) and its chroma
+// size checked against the video memory's 128-byte steps.
+bool DeintFieldTotal(DeintOpRecord* record, const char* name);
+// The buffer table cleared when a restart, a new layout kind (field or
+// frame) or an inactive pass asks for a new layout.
+void DeintNewLayoutKind(DeintOpRecord* record, bool restart);
+// The eligibility's close: the command-list hardware's check (asserted
+// where the call is not disabled already); false (the pass made inactive)
+// when this call cannot run.
+bool DeintEligibilityEnd(DeintOpRecord* record, const OvlhkiOverlayState* state, bool disabled, const char* name);
+// An inactive pass made active; true when it was newly activated.
+bool DeintActivate(DeintOpRecord* record, bool verbose, const char* name);
+// The history primed (traced the first time).
+void DeintPrime(DeintOpRecord* record, bool verbose, const char* name);
+// The newest slot marked valid and given the field's type.
+void DeintMarkNewest(DeintOpRecord* record);
+// A bypassed noise reduction's raw history pointed at the filtered
+// history's newest buffers (the second chroma plane too where `with_uv2`).
+void DeintRawFromFiltered(DeintOpRecord* record, const DeintWorkingSet& ws, bool with_uv2);
+// The decoder's release asked of the template's next pass where the
+// record asks for it.
+void DeintReleaseDecoder(DeintOpRecord* record);
+// The decoder's release, the working set resolved afresh and the
+// template's program.
+void DeintReleaseAndProgram(DeintOpRecord* record, DeintWorkingSet* ws);
 // The passes' module-level storage (there is one SERA engine, so one set
 // serves every unit): the remembered high-motion flag, the call counters of
 // the noise measurement and of the buffer trace, the scene-change hold

@@ -234,8 +234,7 @@ bool ineligible(NrHdCall& c) {
   c.format = surface_format(c.s);
   const uint32_t format = c.format;
   bool disabled = false;
-  if (words.CurrentField) DeintFieldSetup(r, &words.CurrentField->Picture, words.CurrentField->FieldIndex);
-  c.restart = DeintUpdateModeFlags(r, DEINT_KIND_NR_HD) != 0;
+  c.restart = DeintEligibilityStart(r, words, DEINT_KIND_NR_HD);
   if (format != 11 && format != 12 && format != 13 && format != 16) {
     VERBOSE("NRHD: Unsupported surface format.\n");
     disabled = true;
@@ -249,14 +248,7 @@ bool ineligible(NrHdCall& c) {
     VERBOSE("NRHD: Outside capabilities.\n");
     disabled = true;
   }
-  if (ovl_early_chip(chip) || chip == 0x14865 || chip == 0x24865) {
-    if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "NRHD: Unsupported chip.\n");
-    disabled = true;
-  }
-  if (c.s->PhysicalOverlay == 0 && !bit(r->DeintFlags, 0)) {
-    if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "NRHD: Unsupported overlay.\n");
-    disabled = true;
-  }
+  disabled = DeintChipOrOverlayUnsupported(r, c.s, chip, disabled, "NRHD");
   c.features = c.s->LoopbackFeatureMask;
   if (!bit(c.features, 8) && !bit(c.features, 11)) {
     VERBOSE("%s: NR and MFD disabled.\n", "NRHD");
@@ -281,12 +273,7 @@ void field_geometry(NrHdCall& c) {
   r->FieldLinePixels = r->DPitch;
   r->FieldYSize = r->FieldLinePixels * r->FieldLines;
   r->FieldUVSize = r->FieldLinePixels * (r->FieldLines >> r->UVShift);  // plane mode 2
-  const uint32_t total = r->FieldYSize + r->FieldUVSize;
-  if (total != r->FieldTotalSize) c.restart = true;
-  r->FieldTotalSize = total;
-  if (r->FieldUVSize % 128)
-    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-               "NRHD: Unsupported resolution; FieldUVSize is not a multiple of 128.");
+  if (DeintFieldTotal(r, "NRHD")) c.restart = true;
   c.nr = bit(r->DeintFlags, 13);
   c.p0 = static_cast<uint32_t>(r->NrParam[0]);
   c.bypass = bit(c.p0, 0);
@@ -296,37 +283,18 @@ void field_geometry(NrHdCall& c) {
 // 6. The layout; false (the pass made inactive) when this call cannot run.
 bool buffer_layout(NrHdCall& c, bool disabled) {
   DeintOpRecord* r = c.r;
-  const uint8_t kind = c.frame ? 2 : 1;
-  if (c.restart || kind != r->LayoutKind || !r->Active) {
-    std::memset(r->BufInfo, 0, sizeof r->BufInfo);
-    r->LayoutKind = kind;
-  }
+  DeintNewLayoutKind(r, c.restart);
   r->InPlace = r->PlanarCapture;
   if (!disabled && DeintBufLayout(r, c.info, DEINT_KIND_NR_HD) != 0) disabled = true;
   for (uint32_t p = 0; p < 2; ++p) r->NrMotionMap[p] = r->ExtraMap[2 + p];
   r->HdNmTarget = r->NrHdBuf;
-  if (!c.s->CmdListEnabled && !bit(r->DeintFlags, 0)) {
-    if (!disabled)
-      hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-                 "NRHD: Command-list hardware does not exist or is not available.\n");
-    r->Active = 0;
-    return false;
-  }
-  if (disabled) {
-    r->Active = 0;
-    return false;
-  }
-  return true;
+  return DeintEligibilityEnd(r, c.s, disabled, "NRHD");
 }
 
 // 7. Activation: a new start restarts the rings and resets the history.
 void activate(NrHdCall& c) {
   DeintOpRecord* r = c.r;
-  if (!r->Active) {
-    r->Active = 1;
-    VERBOSE("NRHD: Newly Activated.");
-    c.restart = true;
-  }
+  if (DeintActivate(r, r->Verbose != 0, "NRHD")) c.restart = true;
   if (c.restart) DeintRingsRestart(r);
   c.reset_due = c.restart || !r->Primed;
 }
@@ -345,8 +313,7 @@ void choose_intake(NrHdCall& c) {
 bool take_in_new(NrHdCall& c) {
   DeintOpRecord* r = c.r;
   DeintWorkingSet& ws = c.ws;
-  if (!r->Primed) VERBOSE("NRHD: Primed.\n");
-  r->Primed = 1;
+  DeintPrime(r, r->Verbose != 0, "NRHD");
   const uint32_t newest = r->HistoryIndex % DEINT_HISTORY_SLOTS;
   if (r->FieldType != r->HistoryType[newest] || c.frame || c.reset_due || !c.hdmfd) {
     if (!DeintAdvanceRings(r, "NRHD")) return false;
@@ -366,27 +333,15 @@ bool take_in_new(NrHdCall& c) {
     c.s->VLBTableWrite = c.start_write;
     return false;
   }
-  if (c.nr && c.bypass) {
-    if (r->RawYEnable) entry(r, ws.RawY[0]).YBase = entry(r, ws.Y[0]).YBase;
-    if (r->RawUVEnable) {
-      entry(r, ws.RawUV[0]).UVBase = entry(r, ws.UV[0]).UVBase;
-      entry(r, ws.RawUV[0]).UV2Base = entry(r, ws.UV[0]).UV2Base;
-    }
-  }
-  r->HistoryValid[r->HistoryIndex % DEINT_HISTORY_SLOTS] = 1;
-  r->HistoryType[r->HistoryIndex % DEINT_HISTORY_SLOTS] = r->FieldType;
+  if (c.nr && c.bypass) DeintRawFromFiltered(r, ws, true);
+  DeintMarkNewest(r);
   return true;
 }
 
 // The decoder's release, the working set and the template's program.
 void release_and_program(NrHdCall& c) {
   DeintOpRecord* r = c.r;
-  if (r->ReleaseDecoderRequest) {
-    c.t.ReleaseDecoderWhenThisOpIsAccepted = 1;
-    if (r->PassesQueuedWord) *r->PassesQueuedWord = 1;
-  }
-  DeintResolveWorkingSet(r, &c.ws);
-  DeintProgramTemplate(r);
+  DeintReleaseAndProgram(r, &c.ws);
   c.raw_y = c.nr && !c.bypass && r->RawYEnable;
   c.raw_uv = c.nr && !c.bypass && r->RawUVEnable;
   c.second_uv = c.format != 13 && c.format != 16 && !bit(r->DeintFlags, 16);

@@ -94,9 +94,7 @@ bool eligible(NrProgressiveCall& c) {
   OvlhkiOverlayState* s = c.s;
   const uint32_t chip = c.chip, format = c.format;
   bool disabled = false;
-  if (s->DeintWords.CurrentField)
-    DeintFieldSetup(r, &s->DeintWords.CurrentField->Picture, s->DeintWords.CurrentField->FieldIndex);
-  c.restart = DeintUpdateModeFlags(r, DEINT_KIND_NR_PROGRESSIVE) != 0;
+  c.restart = DeintEligibilityStart(r, s->DeintWords, DEINT_KIND_NR_PROGRESSIVE);
   if (chip == 0x114865) r->SeraRevision = 1;
   if (format != 11 && format != 12 && format != 13 && format != 16) {
     VERBOSE("NRProgressive: Unsupported surface format.\n");
@@ -115,14 +113,7 @@ bool eligible(NrProgressiveCall& c) {
     VERBOSE("NRProgressive: Source is not progressive.\n");
     disabled = true;
   }
-  if (ovl_early_chip(chip) || chip == 0x14865 || chip == 0x24865) {
-    if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "NRProgressive: Unsupported chip.\n");
-    disabled = true;
-  }
-  if (s->PhysicalOverlay == 0 && !bit(r->DeintFlags, 0)) {
-    if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "NRProgressive: Unsupported overlay.\n");
-    disabled = true;
-  }
+  disabled = DeintChipOrOverlayUnsupported(r, s, chip, disabled, "NRProgressive");
   if (!bit(s->LoopbackFeatureMask, 6)) {
     VERBOSE("NRProgressive: NR is disabled.\n");
     disabled = true;
@@ -132,47 +123,18 @@ bool eligible(NrProgressiveCall& c) {
     disabled = true;
   }
   // Geometry of whole frames.
-  r->DPitch = (r->MaxWidth + 127) & ~127u;
-  r->FieldLinePixels = r->DPitch;
-  r->FieldLines = r->MaxHeight;
-  r->FieldYSize = r->FieldLinePixels * r->MaxHeight;
-  r->FieldUVSize = r->FieldYSize >> r->UVShift;
-  const uint32_t total = r->FieldYSize + r->FieldUVSize;
-  if (total != r->FieldTotalSize) c.restart = true;
-  r->FieldTotalSize = total;
-  if (r->FieldUVSize % 128)
-    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-               "NRProgressive: Unsupported resolution; FieldUVSize is not a multiple of 128.");
-  const uint8_t kind = r->FieldType == 3 ? 2 : 1;
-  if (c.restart || kind != r->LayoutKind || !r->Active) {
-    std::memset(r->BufInfo, 0, sizeof r->BufInfo);
-    r->LayoutKind = kind;
-  }
+  if (DeintFieldGeometry(r, r->MaxHeight, "NRProgressive")) c.restart = true;
+  DeintNewLayoutKind(r, c.restart);
   r->InPlace = format == 16;  // a planar frame is used where it was captured
   if (!disabled && DeintBufLayout(r, c.info, DEINT_KIND_NR_PROGRESSIVE) != 0) disabled = true;
   c.nr_map = r->ExtraMap[2];
-  if (!s->CmdListEnabled && !bit(r->DeintFlags, 0)) {
-    if (!disabled)
-      hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-                 "NRProgressive: Command-list hardware does not exist or is not available.\n");
-    r->Active = 0;
-    return false;
-  }
-  if (disabled) {
-    r->Active = 0;
-    return false;
-  }
-  return true;
+  return DeintEligibilityEnd(r, s, disabled, "NRProgressive");
 }
 
 // 6., 7. Activation; taking in, or a pause.
 void activate_and_choose_intake(NrProgressiveCall& c) {
   DeintOpRecord* r = c.r;
-  if (!r->Active) {
-    r->Active = 1;
-    VERBOSE("NRProgressive: Newly Activated.");
-    c.restart = true;
-  }
+  if (DeintActivate(r, r->Verbose == 1, "NRProgressive")) c.restart = true;
   if (c.restart) DeintRingsRestart(r);
   c.reset_due = c.restart || !r->Primed;
   // 7. Taking in, or a pause.
@@ -189,8 +151,7 @@ void activate_and_choose_intake(NrProgressiveCall& c) {
 bool take_in_new_frame(NrProgressiveCall& c) {
   DeintOpRecord* r = c.r;
   DeintWorkingSet& ws = c.ws;
-  if (!r->Primed) VERBOSE("NRProgressive: Primed.\n");
-  r->Primed = 1;
+  DeintPrime(r, r->Verbose == 1, "NRProgressive");
   if (!DeintAdvanceRings(r, "NRProgressive")) return false;
   DeintNewSlots(r);
   if (c.reset_due) {
@@ -201,12 +162,8 @@ bool take_in_new_frame(NrProgressiveCall& c) {
   DeintResolveWorkingSet(r, &ws);
   const bool raw_y = c.nr && !c.bypass && r->RawYEnable, raw_uv = c.nr && !c.bypass && r->RawUVEnable;
   take_in_frame(r, c.s, c.format, ws, raw_y, raw_uv);
-  if (c.nr && c.bypass) {
-    if (r->RawYEnable) entry(r, ws.RawY[0]).YBase = entry(r, ws.Y[0]).YBase;
-    if (r->RawUVEnable) entry(r, ws.RawUV[0]).UVBase = entry(r, ws.UV[0]).UVBase;
-  }
-  r->HistoryValid[r->HistoryIndex % DEINT_HISTORY_SLOTS] = 1;
-  r->HistoryType[r->HistoryIndex % DEINT_HISTORY_SLOTS] = r->FieldType;
+  if (c.nr && c.bypass) DeintRawFromFiltered(r, ws, false);
+  DeintMarkNewest(r);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/ovl/deint/deint_pass.h"
 #include "hwaccess/hkd/ovl/deint/deint_finished.h"
+#include "hwaccess/hkd/ovl/deint/deint_history.h"
 #include "hwaccess/lld/lld_regs.h"
 
 namespace {
@@ -524,12 +525,6 @@ uint32_t DeintOpFwBob(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t
 namespace {
 bool bit(uint32_t word, uint32_t n) { return ((word >> n) & 1u) != 0; }
 uint32_t sera_word(const DeintOpRecord* r, uint32_t n) { return static_cast<uint32_t>(r->Sera[n]); }
-// The luma slot k fields back holds a field.
-bool slot_valid(const DeintOpRecord* r, uint32_t k) {
-  const uint32_t n = r->NumHistoryBuf;
-  if (n == 0 || k >= n) return false;
-  return r->HistoryValid[(r->HistoryIndex + n - k) % n] != 0;
-}
 // The four-field gain's forcing by the tuning mode and the record's mode bits (HD multi-field off only).
 uint8_t four_field_gain(const DeintOpRecord* r, uint8_t gain) {
   const OvlhkiOverlayState* s = r->State;
@@ -564,7 +559,7 @@ uint32_t DeintOpFwUpdateMotionMap(DeintOpRecord* record, uint32_t out, uint32_t 
   t.rfv_PWLT_EN = 0;
   t.rfv_NEW_2FMOT_SLACK = static_cast<uint8_t>(sera_word(r, serap::SLACK_2F));
   t.rfv_NEW_4FMOT_SLACK = static_cast<uint8_t>(sera_word(r, serap::SLACK_4F));
-  const bool two = slot_valid(r, 0) && slot_valid(r, 2), four = two && slot_valid(r, 4);
+  const bool two = DeintSlotValid(r, 0) && DeintSlotValid(r, 2), four = two && DeintSlotValid(r, 4);
   t.rfv_NEW_2FMOT_GAIN = two ? static_cast<uint8_t>(sera_word(r, serap::GAIN_2F)) : 7;
   t.rfv_NEW_4FMOT_GAIN = four_field_gain(r, four ? static_cast<uint8_t>(sera_word(r, serap::GAIN_4F)) : 7);
   t.rv_VFIR_INPUT_CONST =
@@ -608,7 +603,7 @@ uint32_t DeintOpFwUpdateNrMotionMap(tag_HKD_DEVICE_INFO*, DeintOpRecord* record,
   t.rfv_PWLT_EN = 0;
   t.rfv_NEW_2FMOT_SLACK = static_cast<uint8_t>(w[0]);
   t.rfv_NEW_4FMOT_SLACK = static_cast<uint8_t>(w[1]);
-  const bool two = slot_valid(r, 0) && slot_valid(r, 2), four = two && slot_valid(r, 4);
+  const bool two = DeintSlotValid(r, 0) && DeintSlotValid(r, 2), four = two && DeintSlotValid(r, 4);
   t.rfv_NEW_2FMOT_GAIN = two ? static_cast<uint8_t>(w[2]) : 7;
   t.rfv_NEW_4FMOT_GAIN = four_field_gain(r, four ? static_cast<uint8_t>(w[3]) : 7);
   t.InBuf[0] = luma_of(r, next);

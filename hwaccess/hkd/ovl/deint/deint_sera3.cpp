@@ -171,9 +171,7 @@ bool eligible(Sera3Call& c) {
   OvlhkiOverlayState* s = c.s;
   const uint32_t chip = c.chip, format = c.format;
   bool disabled = false;
-  if (s->DeintWords.CurrentField)
-    DeintFieldSetup(r, &s->DeintWords.CurrentField->Picture, s->DeintWords.CurrentField->FieldIndex);
-  c.restart = DeintUpdateModeFlags(r, DEINT_KIND_SERA3) != 0;
+  c.restart = DeintEligibilityStart(r, s->DeintWords, DEINT_KIND_SERA3);
   if (format != 11 && format != 12 && format != 13 && format != 16) {
     VERBOSE("Sera3Deinterlace: Unsupported surface format.\n");
     disabled = true;
@@ -196,14 +194,7 @@ bool eligible(Sera3Call& c) {
     VERBOSE("Sera3Deinterlace: Source is already progressive.\n");
     disabled = true;
   }
-  if (ovl_early_chip(chip) || chip == 0x14865 || chip == 0x24865) {
-    if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "Sera3Deinterlace: Unsupported chip.\n");
-    disabled = true;
-  }
-  if (s->PhysicalOverlay == 0 && !bit(r->DeintFlags, 0)) {
-    if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "Sera3Deinterlace: Unsupported overlay.\n");
-    disabled = true;
-  }
+  disabled = DeintChipOrOverlayUnsupported(r, s, chip, disabled, "Sera3Deinterlace");
   if (!bit(s->LoopbackFeatureMask, 3)) {
     VERBOSE("Sera3Deinterlace: SERA3 Deinterlacing is disabled.\n");
     disabled = true;
@@ -216,48 +207,19 @@ bool eligible(Sera3Call& c) {
     VERBOSE("Sera3Deinterlace: Fmt 16 and pitch not 768!\n");
     disabled = true;
   }
-  r->DPitch = (r->MaxWidth + 127) & ~127u;
-  r->FieldLinePixels = r->DPitch;
-  r->FieldLines = r->MaxHeight / 2;
-  r->FieldYSize = r->FieldLinePixels * (r->MaxHeight / 2);
-  r->FieldUVSize = r->FieldYSize >> r->UVShift;
-  const uint32_t total = r->FieldYSize + r->FieldUVSize;
-  if (total != r->FieldTotalSize) c.restart = true;
-  r->FieldTotalSize = total;
-  if (r->FieldUVSize % 128)
-    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-               "Sera3Deinterlace: Unsupported resolution; FieldUVSize is not a multiple of 128.");
-  const uint8_t kind = r->FieldType == 3 ? 2 : 1;
-  if (c.restart || kind != r->LayoutKind || !r->Active) {
-    std::memset(r->BufInfo, 0, sizeof r->BufInfo);
-    r->LayoutKind = kind;
-  }
+  if (DeintFieldGeometry(r, r->MaxHeight / 2, "Sera3Deinterlace")) c.restart = true;
+  DeintNewLayoutKind(r, c.restart);
   // A planar field of the history's pitch is used where it was captured.
   r->InPlace = format == 16 && s->DeintWords.InPitch == r->DPitch && !r->SrcIsFrame && !bit(r->DeintFlags, 2);
   if (!disabled && DeintBufLayout(r, c.info, DEINT_KIND_SERA3) != 0) disabled = true;
   for (uint32_t p = 0; p < 2; ++p) r->NrMotionMap[p] = bit(r->DeintFlags, 11) ? r->ExtraMap[2 + p] : r->MotionMap[p];
-  if (!s->CmdListEnabled && !bit(r->DeintFlags, 0)) {
-    if (!disabled)
-      hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-                 "Sera3Deinterlace: Command-list hardware does not exist or is not available.\n");
-    r->Active = 0;
-    return false;
-  }
-  if (disabled) {
-    r->Active = 0;
-    return false;
-  }
-  return true;
+  return DeintEligibilityEnd(r, s, disabled, "Sera3Deinterlace");
 }
 
 // 7. Activation: a new start restarts the rings and resets the history.
 void activate(Sera3Call& c) {
   DeintOpRecord* r = c.r;
-  if (!r->Active) {
-    r->Active = 1;
-    VERBOSE("Sera3Deinterlace: Newly Activated.");
-    c.restart = true;
-  }
+  if (DeintActivate(r, r->Verbose != 0, "Sera3Deinterlace")) c.restart = true;
   if (c.restart) {
     DeintRingsRestart(r);
     c.reset_due = true;
@@ -282,8 +244,7 @@ void choose_intake(Sera3Call& c) {
 bool take_in_new_field(Sera3Call& c) {
   DeintOpRecord* r = c.r;
   DeintWorkingSet& ws = c.ws;
-  if (!r->Primed) VERBOSE("Sera3Deinterlace: Primed.\n");
-  r->Primed = 1;
+  DeintPrime(r, r->Verbose != 0, "Sera3Deinterlace");
   r->CadenceCounter = (r->CadenceCounter + 1) % 5;
   r->CadencePhase = (r->CadenceOffset + r->CadenceCounter) % 5;
   const bool odd = (r->HistoryIndex & 1) != 0;
@@ -305,27 +266,15 @@ bool take_in_new_field(Sera3Call& c) {
     c.s->VLBTableWrite = c.start_write;
     return false;
   }
-  if (c.nr && c.bypass) {
-    if (r->RawYEnable) r->BufInfo[ws.RawY[0] % DEINT_BUFFERS].YBase = Yb(r, ws.Y[0]);
-    if (r->RawUVEnable) {
-      r->BufInfo[ws.RawUV[0] % DEINT_BUFFERS].UVBase = UVb(r, ws.UV[0]);
-      r->BufInfo[ws.RawUV[0] % DEINT_BUFFERS].UV2Base = UV2b(r, ws.UV[0]);
-    }
-  }
-  r->HistoryValid[r->HistoryIndex % DEINT_HISTORY_SLOTS] = 1;
-  r->HistoryType[r->HistoryIndex % DEINT_HISTORY_SLOTS] = r->FieldType;
+  if (c.nr && c.bypass) DeintRawFromFiltered(r, ws, true);
+  DeintMarkNewest(r);
   return true;
 }
 
 // 12. The decoder's release, the working set and the template's program.
 void release_and_program(Sera3Call& c) {
   DeintOpRecord* r = c.r;
-  if (r->ReleaseDecoderRequest) {
-    c.t.ReleaseDecoderWhenThisOpIsAccepted = 1;
-    if (r->PassesQueuedWord) *r->PassesQueuedWord = 1;
-  }
-  DeintResolveWorkingSet(r, &c.ws);
-  DeintProgramTemplate(r);
+  DeintReleaseAndProgram(r, &c.ws);
   c.raw_y = c.nr && !c.bypass && r->RawYEnable;
   c.raw_uv = c.nr && !c.bypass && r->RawUVEnable;
   c.second_uv = c.format != 13 && c.format != 16 && !bit(r->DeintFlags, 16);
