@@ -46,6 +46,15 @@ struct StateRule {
 };
 int check_state(const char* op, const Contexts& c, const StateRule& rule, const char* message, bool with_code = false);
 
+// The opening of an entry on a handle: the handle's contexts into `c`
+// (HWL_ERROR_INVALID_HANDLE for a handle that is not one), then the
+// operation's state rule (its refusal, as check_state); HWL_OK to go on.
+int enter(HWL_HANDLE handle, const char* op, Contexts* c, const StateRule& rule, const char* message,
+          bool with_code = false);
+
+// A pointer as the word the traces print.
+inline uint32_t hex(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
 inline void lock(uint32_t id) { VyrCore_MutexLock(id, -1); }
 inline void unlock(uint32_t id) { VyrCore_MutexUnlock(id); }
 

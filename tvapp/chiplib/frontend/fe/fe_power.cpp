@@ -46,8 +46,6 @@ void demod_write(uint32_t chip, uint32_t reg, uint32_t value) {
   VyrCore_WriteReg32(static_cast<int>(chip), kDemodPort, 0x80000000u | reg << 8 | (value & 0xFFu));
 }
 
-uint32_t hex(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
 int power_down(const char* op, const Contexts& c) {
   FeInstance* inst = c.instance;
   const uint32_t name = c.handle->name;
@@ -319,9 +317,7 @@ int HwlFe_EnableAGCNoise(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_EnableAGCNoise";
   Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  const int refused = check_state(op, c, kAgcRule, nullptr);
-  if (refused) return refused;
+  if (const int refused = enter(handle, op, &c, kAgcRule, nullptr)) return refused;
   BothLocks locks(c);
   const int chip = static_cast<int>(c.chip);
   VyrCore_WriteReg32(chip, 0xB80, VyrCore_ReadReg32(chip, 0xB80) & ~0x30u);
@@ -350,9 +346,7 @@ int HwlFe_DisableAGCNoise(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_DisableAGCNoise";
   Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  const int refused = check_state(op, c, kAgcRule, nullptr);
-  if (refused) return refused;
+  if (const int refused = enter(handle, op, &c, kAgcRule, nullptr)) return refused;
   BothLocks locks(c);
   demod_write(c.chip, 0xF18A, 0x00);
   demod_write(c.chip, 0xF18B, 0x00);
