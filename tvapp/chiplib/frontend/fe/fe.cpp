@@ -66,7 +66,6 @@ using namespace fe;
 namespace {
 
 constexpr uint32_t kPowerBlock = 0x8000000;
-constexpr char kWrongState[] = "%s: component in wrong state!\n";
 constexpr char kFeWrongState[] = "%s: FE in wrong state!\n";
 
 uint32_t mask_of(uint32_t from, uint32_t to) {
@@ -272,11 +271,7 @@ int HwlFe_Close(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_Close";
   Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (const int refused = enter(handle, op, &c,
-                                {FE_STATE_OPENED | FE_STATE_INITIALISED, 0, 0, HWL_FE_ERROR_STILL_CONNECTED,
-                                 HWL_FE_ERROR_STILL_STARTED, HWL_FE_ERROR_WRONG_STATE},
-                                "%s: FE in wrong state %d!\n", true))
-    return refused;
+  if (const int refused = enter(handle, op, &c, kNotConnectedRule, "%s: FE in wrong state %d!\n", true)) return refused;
   FeProcessContext* pc = c.process;
   FeProcessInstance* h = c.handle;
   FeInstance* inst = c.instance;
@@ -363,11 +358,7 @@ int HwlFe_Init(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_Init";
   Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (const int refused = enter(handle, op, &c,
-                                {FE_STATE_OPENED | FE_STATE_INITIALISED, 0, 0, HWL_FE_ERROR_STILL_CONNECTED,
-                                 HWL_FE_ERROR_STILL_STARTED, HWL_FE_ERROR_WRONG_STATE},
-                                kWrongState))
-    return refused;
+  if (const int refused = enter(handle, op, &c, kNotConnectedRule, kWrongState)) return refused;
   ProcessLock l(c);
   c.instance->state = FE_STATE_INITIALISED;
   return HWL_OK;
@@ -386,10 +377,7 @@ int HwlFe_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE destination,
     Hwl_DebugPrint(kModule, 3, "%s: invalid hDestinationInstance!\n", op);
     return HWL_ERROR_INVALID_HANDLE;
   }
-  const int refused = check_state(op, c,
-                                  {FE_STATE_INITIALISED, HWL_FE_ERROR_NOT_INITIALIZED, 0, HWL_FE_ERROR_STILL_CONNECTED,
-                                   HWL_FE_ERROR_STILL_STARTED, HWL_FE_ERROR_WRONG_STATE},
-                                  kWrongState);
+  const int refused = check_state(op, c, kConnectableRule, kWrongState);
   if (refused) return refused;
   if (component == HWL_TSPI) VyrCore_WriteReg32(static_cast<int>(c.chip), 0x8B40, 0);
   ProcessLock l(c);
@@ -413,10 +401,7 @@ int HwlFe_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE connected
     Hwl_DebugPrint(kModule, 3, "%s: invalid hConnectedInstance!\n", op);
     return HWL_ERROR_INVALID_HANDLE;
   }
-  const int refused = check_state(op, c,
-                                  {FE_STATE_CONNECTED, HWL_FE_ERROR_NOT_INITIALIZED, HWL_FE_ERROR_NOT_CONNECTED, 0,
-                                   HWL_FE_ERROR_STILL_STARTED, HWL_FE_ERROR_WRONG_STATE},
-                                  kWrongState);
+  const int refused = check_state(op, c, kConnectedRule, kWrongState);
   if (refused) return refused;
   ProcessLock l(c);
   c.instance->state = FE_STATE_INITIALISED;
@@ -428,11 +413,7 @@ int HwlFe_Acquire(HWL_HANDLE handle, uint32_t frequency_khz) {
   static constexpr char op[] = "HwlFe_Acquire";
   Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u)\n", op, hex(handle), frequency_khz);
   Contexts c;
-  if (const int refused = enter(handle, op, &c,
-                                {FE_STATE_CONNECTED | FE_STATE_STARTED, HWL_FE_ERROR_NOT_INITIALIZED,
-                                 HWL_FE_ERROR_NOT_CONNECTED, 0, 0, HWL_FE_ERROR_WRONG_STATE},
-                                kWrongState))
-    return refused;
+  if (const int refused = enter(handle, op, &c, kTunableRule, kWrongState)) return refused;
   const uint32_t hz = frequency_khz * 1000u;
   ProcessLock l(c);
   Hwl_DebugPrint(kModule, 5, "%s: scdSetTunerFrequency(%08x, %u, %u)\n", op, hex(c.instance->receiver), hz,
@@ -450,11 +431,7 @@ int HwlFe_Start(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_Start";
   Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (const int refused = enter(handle, op, &c,
-                                {FE_STATE_CONNECTED, HWL_FE_ERROR_NOT_INITIALIZED, HWL_FE_ERROR_NOT_CONNECTED, 0,
-                                 HWL_FE_ERROR_STILL_STARTED, HWL_FE_ERROR_WRONG_STATE},
-                                kWrongState))
-    return refused;
+  if (const int refused = enter(handle, op, &c, kConnectedRule, kWrongState)) return refused;
   BothLocks locks(c);
   FeInstance* inst = c.instance;
   const uint32_t name = c.handle->name;
@@ -487,11 +464,7 @@ int HwlFe_Stop(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_Stop";
   Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (const int refused = enter(handle, op, &c,
-                                {FE_STATE_STARTED, HWL_FE_ERROR_NOT_INITIALIZED, HWL_FE_ERROR_NOT_CONNECTED,
-                                 HWL_FE_ERROR_NOT_STARTED, 0, HWL_FE_ERROR_WRONG_STATE},
-                                kFeWrongState))
-    return refused;
+  if (const int refused = enter(handle, op, &c, kStartedRule, kFeWrongState)) return refused;
   ProcessLock l(c);
   FeInstance* inst = c.instance;
   Hwl_DebugPrint(kModule, 5, "%s: scdStop(%08x)\n", op, hex(inst->receiver));
@@ -518,11 +491,7 @@ int HwlFe_SetModulationFormat(HWL_HANDLE handle, uint32_t format) {
   static constexpr char op[] = "HwlFe_SetModulationFormat";
   Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u)\n", op, hex(handle), format);
   Contexts c;
-  if (const int refused = enter(handle, op, &c,
-                                {FE_STATE_CONNECTED | FE_STATE_STARTED, HWL_FE_ERROR_NOT_INITIALIZED,
-                                 HWL_FE_ERROR_NOT_CONNECTED, 0, 0, HWL_FE_ERROR_WRONG_STATE},
-                                kWrongState))
-    return refused;
+  if (const int refused = enter(handle, op, &c, kTunableRule, kWrongState)) return refused;
   if (is_digital(c.instance->format) != is_digital(format)) {
     Hwl_DebugPrint(kModule, 3,
                    "%s: Transition between analog and digital demodulation                           modes can not be "
@@ -558,11 +527,7 @@ int HwlFe_SetADC(HWL_HANDLE handle, uint32_t adc) {
   static constexpr char op[] = "HwlFe_SetADC";
   Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u)\n", op, hex(handle), adc);
   Contexts c;
-  if (const int refused = enter(handle, op, &c,
-                                {FE_STATE_OPENED | FE_STATE_INITIALISED | FE_STATE_CONNECTED, 0, 0, 0,
-                                 HWL_FE_ERROR_STILL_STARTED, HWL_FE_ERROR_WRONG_STATE},
-                                "%s: invalid feState!\n"))
-    return refused;
+  if (const int refused = enter(handle, op, &c, kNotStartedRule, "%s: invalid feState!\n")) return refused;
   if (adc != 0 && adc != 1 && adc != 3) {
     Hwl_DebugPrint(kModule, 3, "%s: adc out of range!", op);
     return HWL_FE_ERROR_RANGE;
@@ -594,10 +559,7 @@ int HwlFe_GetVersion(HWL_HANDLE handle, uint32_t kind, ScdVersion* version) {
     Hwl_DebugPrint(kModule, 3, "%s: version is NULL!\n", op);
     return HWL_ERROR_NULL_POINTER;
   }
-  const int refused = check_state(op, c,
-                                  {FE_STATE_OPENED | FE_STATE_INITIALISED | FE_STATE_CONNECTED | FE_STATE_STARTED, 0, 0,
-                                   0, 0, HWL_FE_ERROR_WRONG_STATE},
-                                  kWrongState);
+  const int refused = check_state(op, c, kAnyStateRule, kWrongState);
   if (refused) return refused;
   const uint32_t instance = kind == SCD_VERSION_TUNER ? version->extra : 0;
   return scdGetVersion(kind, instance, version) == 0 ? HWL_OK : HWL_FE_ERROR_FRAMEWORK;

@@ -16,21 +16,7 @@ namespace {
 
 constexpr uint32_t kPowerBlock = 0x8000000;
 constexpr uint32_t kDemodPort = 0x4400;
-constexpr char kWrongState[] = "%s: component in wrong state!\n";
 constexpr char kAgcActive[] = "%s: AGC noise generator is active.  Ignoring PM request.\n";
-
-constexpr StateRule kPoweredRule = {FE_STATE_INITIALISED | FE_STATE_CONNECTED | FE_STATE_STARTED,
-                                    HWL_FE_ERROR_NOT_INITIALIZED,
-                                    0,
-                                    0,
-                                    0,
-                                    HWL_FE_ERROR_WRONG_STATE};
-constexpr StateRule kAgcRule = {FE_STATE_OPENED | FE_STATE_INITIALISED | FE_STATE_CONNECTED,
-                                0,
-                                0,
-                                0,
-                                HWL_FE_ERROR_STILL_STARTED,
-                                HWL_FE_ERROR_WRONG_STATE};
 
 // Item sizes by driver item.
 constexpr uint32_t kConfigSize[16] = {12, 36, 12, 20, 4, 68, 16, 4, 16, 8, 52, 12, 4, 40, 4, 4};
@@ -120,7 +106,7 @@ int HwlFe_SetPowerResetControl(HWL_HANDLE handle, const void* record) {
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (!record) return HWL_ERROR_NULL_POINTER;
-  const int refused = check_state(op, c, kPoweredRule, kWrongState);
+  const int refused = check_state(op, c, kInitialisedRule, kWrongState);
   if (refused) return refused;
   if (c.shared->agc_noise) {
     Hwl_DebugPrint(kModule, 4, kAgcActive, op);
@@ -147,7 +133,7 @@ int HwlFe_GetPowerResetControl(HWL_HANDLE handle, void* record) {
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (!record) return HWL_ERROR_NULL_POINTER;
-  const int refused = check_state(op, c, kPoweredRule, kWrongState);
+  const int refused = check_state(op, c, kInitialisedRule, kWrongState);
   if (refused) return refused;
   const HwlFePowerResetControl now = {c.shared->reset, c.shared->power};
   std::memcpy(record, &now, sizeof now);
@@ -194,7 +180,7 @@ int HwlFe_SetExtendedConfig(HWL_HANDLE handle, uint32_t item, uint32_t size, voi
     Hwl_DebugPrint(kModule, 3, "%s: NULL pFe_Config!\n", op);
     return HWL_ERROR_NULL_POINTER;
   }
-  const int refused = check_state(op, c, kPoweredRule, "%s: FE in wrong state!\n");
+  const int refused = check_state(op, c, kInitialisedRule, "%s: FE in wrong state!\n");
   if (refused) return refused;
   if (item < HWL_FE_SCD_CONFIG_ITEM_FIRST || item > HWL_FE_SCD_CONFIG_ITEM_LAST) return HWL_FE_ERROR_RANGE;
   const uint32_t driver_item = item - HWL_FE_SCD_CONFIG_ITEM_FIRST;
@@ -226,7 +212,7 @@ int HwlFe_GetExtendedStatus(HWL_HANDLE handle, uint32_t item, uint32_t size, voi
     Hwl_DebugPrint(kModule, 3, "%s: invalid pFe_status!\n", op);
     return HWL_ERROR_NULL_POINTER;
   }
-  const int refused = check_state(op, c, kPoweredRule, "%s: invalid feState!\n");
+  const int refused = check_state(op, c, kInitialisedRule, "%s: invalid feState!\n");
   if (refused) return refused;
   if (item < HWL_FE_SCD_STATUS_ITEM_FIRST || item > HWL_FE_SCD_STATUS_ITEM_LAST) return HWL_FE_ERROR_RANGE;
   const uint32_t driver_item = item - HWL_FE_SCD_STATUS_ITEM_FIRST;
@@ -317,7 +303,7 @@ int HwlFe_EnableAGCNoise(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_EnableAGCNoise";
   Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (const int refused = enter(handle, op, &c, kAgcRule, nullptr)) return refused;
+  if (const int refused = enter(handle, op, &c, kNotStartedRule, nullptr)) return refused;
   BothLocks locks(c);
   const int chip = static_cast<int>(c.chip);
   VyrCore_WriteReg32(chip, 0xB80, VyrCore_ReadReg32(chip, 0xB80) & ~0x30u);
@@ -346,7 +332,7 @@ int HwlFe_DisableAGCNoise(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_DisableAGCNoise";
   Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (const int refused = enter(handle, op, &c, kAgcRule, nullptr)) return refused;
+  if (const int refused = enter(handle, op, &c, kNotStartedRule, nullptr)) return refused;
   BothLocks locks(c);
   demod_write(c.chip, 0xF18A, 0x00);
   demod_write(c.chip, 0xF18B, 0x00);

@@ -99,10 +99,7 @@ int HwlFe_SetConfigCallback(HWL_HANDLE handle, uint32_t event_mask, HwlFeConfigC
     Hwl_DebugPrint(kModule, 3, "%s: invalid eventSource!\n", op);
     return HWL_FE_ERROR_RANGE;
   }
-  const int refused = check_state(op, c,
-                                  {FE_STATE_INITIALISED | FE_STATE_CONNECTED | FE_STATE_STARTED,
-                                   HWL_FE_ERROR_NOT_INITIALIZED, 0, 0, 0, HWL_FE_ERROR_WRONG_STATE},
-                                  "%s: invalid feState!\n");
+  const int refused = check_state(op, c, kInitialisedRule, "%s: invalid feState!\n");
   if (refused) return refused;
   BothLocks locks(c);
   c.handle->event_mask = event_mask;
