@@ -89,6 +89,18 @@ struct Plane {
 
 uint32_t bits(uint32_t value, uint32_t lo, uint32_t width) { return (value >> lo) & ((1u << width) - 1); }
 
+// A plane's destination and memory from its registers: the top-left and
+// bottom-right corners (x in bits 0-13, y in 16-26), the start and the
+// pitch (both in 128-byte steps from bit 7).
+void place(Plane* p, uint32_t top_left, uint32_t bottom_right, uint32_t start, uint32_t pitch) {
+  p->left = bits(reg_peek(top_left), 0, 14);
+  p->top = bits(reg_peek(top_left), 16, 11);
+  p->right = bits(reg_peek(bottom_right), 0, 14);
+  p->bottom = bits(reg_peek(bottom_right), 16, 11);
+  p->start = bits(reg_peek(start), 7, 21) << 7;
+  p->pitch = bits(reg_peek(pitch), 7, 6) << 7;
+}
+
 Plane plane1() {
   Plane p{};
   const uint32_t control = reg_peek(0x1100);
@@ -99,12 +111,7 @@ Plane plane1() {
   p.global_on = (control >> 16) & 1;
   p.src_height = bits(reg_peek(0x1104), 0, 11);
   p.src_width = bits(reg_peek(0x1104), 16, 12);
-  p.left = bits(reg_peek(0x100C), 0, 14);
-  p.top = bits(reg_peek(0x100C), 16, 11);
-  p.right = bits(reg_peek(0x1010), 0, 14);
-  p.bottom = bits(reg_peek(0x1010), 16, 11);
-  p.start = bits(reg_peek(0x1118), 7, 21) << 7;
-  p.pitch = bits(reg_peek(0x111C), 7, 6) << 7;
+  place(&p, 0x100C, 0x1010, 0x1118, 0x111C);
   return p;
 }
 
@@ -117,12 +124,7 @@ Plane plane2() {
   const uint32_t left = bits(reg_peek(0x6904), 0, 12), right = bits(reg_peek(0x6908), 0, 12);
   p.src_width = right > left ? right - left : 0;
   p.src_height = bits(reg_peek(0x6908), 16, 11);
-  p.left = bits(reg_peek(0x690C), 0, 14);
-  p.top = bits(reg_peek(0x690C), 16, 11);
-  p.right = bits(reg_peek(0x6910), 0, 14);
-  p.bottom = bits(reg_peek(0x6910), 16, 11);
-  p.start = bits(reg_peek(0x6914), 7, 21) << 7;
-  p.pitch = bits(reg_peek(0x6918), 7, 6) << 7;
+  place(&p, 0x690C, 0x6910, 0x6914, 0x6918);
   return p;
 }
 
