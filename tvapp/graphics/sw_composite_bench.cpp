@@ -17,8 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "hwaccess/testing/test_machine.h"
-#include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/fw/bench_chip_testing.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/graphics/sw_composite.h"
@@ -31,8 +30,6 @@ constexpr int kFrames = 60;
 constexpr double kGoal = 1.5;  // our time over pixman's, at most
 
 using Clock = std::chrono::steady_clock;
-
-void no_sleep(uint32_t) {}
 
 // Source pixels of every alpha, destination pixels mostly opaque.
 void fill(uint32_t* src, uint32_t* dst) {
@@ -86,20 +83,9 @@ double one_frame(uint32_t* dst, const std::vector<uint32_t>& start, F frame) {
 }  // namespace
 
 int main() {
-  vyrtest::MachineOptions o;
-  o.echo_kernel_log = false;
-  vyrtest::TestMachine machine(o);
-  if (!machine.ok()) {
-    std::fprintf(stderr, "sw_composite_bench: the host machine did not start\n");
-    return 1;
-  }
-  VyrCore_HostSetSleeper(no_sleep);  // the chip's start waits for an NVM file the bench board lacks
-  HwlProcessContext* context = nullptr;
-  if (Hwl_Open(0, &context) != 0) {
-    std::fprintf(stderr, "sw_composite_bench: the chip did not open\n");
-    return 1;
-  }
-  VyrCore_HostSetSleeper(nullptr);
+  chiptest::BenchChip bench;
+  HwlProcessContext* context = bench.open("sw_composite_bench");
+  if (!context) return 1;
   Bcl2dmState* state = nullptr;
   uint32_t channel = 33, src_offset = 0, dst_offset = 0, drawn_offset = 0;
   auto* src = static_cast<uint32_t*>(VyrCore_VideoMemAlloc(0, &channel, kPixels * 4, 4096, &src_offset, 1));
