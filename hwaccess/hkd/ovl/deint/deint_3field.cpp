@@ -22,10 +22,6 @@ bool bit(uint32_t word, uint32_t n) { return (word >> n & 1u) != 0; }
     if (r->Verbose) hki_printf(kTrace, __VA_ARGS__); \
   } while (0)
 
-uint32_t surface_format(const OvlhkiOverlayState* s) {
-  return s->DeintWords.SourceSurface ? s->DeintWords.SourceSurface->words[3] : 0;
-}
-
 // The layout of this pass; false when the window is too small.
 bool layout(DeintOpRecord* r, const OvlhkiOverlayState* s) {
   std::memset(r->LockCount, 0, sizeof r->LockCount);
@@ -186,20 +182,13 @@ bool eligible(ThreeFieldCall& c) {
   const uint32_t format = c.format, chip = c.info->chip_id;
   bool disabled = false;
   c.restart = DeintEligibilityStart(r, s->DeintWords, DEINT_KIND_NR_PROGRESSIVE);
-  if (format != 11 && format != 12 && format != 13) {
-    VERBOSE("Deint3f: Unsupported surface format.\n");
-    disabled = true;
-  }
+  if (DeintUnsupportedFormat(format, false, r->Verbose != 0, "Deint3f")) disabled = true;
   r->OutFormat = 13;
   const uint32_t is422 = format == 11 || format == 12;
   r->UVShift = 1;
   c.reset_422 = is422 != r->Is422;
   r->Is422 = is422;
-  DeintClipSourceWindow(r);
-  if (r->WinWidth > r->MaxWidth || r->WinHeight > r->MaxHeight) {
-    VERBOSE("Deint3f: Outside capabilities.\n");
-    disabled = true;
-  }
+  if (DeintOutsideCapabilities(r, r->Verbose != 0, "Deint3f")) disabled = true;
   if (r->FieldType == 3) {
     VERBOSE("Deint3f: Source is already progressive.\n");
     disabled = true;
@@ -215,10 +204,7 @@ bool eligible(ThreeFieldCall& c) {
     VERBOSE("Deint3f: Advanced-Deinterlacing is disabled.\n");
     disabled = true;
   }
-  if (bit(static_cast<uint32_t>(r->Sera[4]), 3)) {
-    VERBOSE("Deint3f: Force disable.\n");
-    disabled = true;
-  }
+  if (DeintForcedOff(static_cast<uint32_t>(r->Sera[4]), r->Verbose != 0, "Deint3f")) disabled = true;
   // 4. Geometry, sized for the capability.
   if (DeintFieldGeometry(r, r->MaxHeight / 2, "Deint3F")) c.restart = true;
   // 5. Buffers.
@@ -644,7 +630,7 @@ uint32_t ThreeFieldDeinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s,
   r->PassNo = 0;
   if (r->PassesQueuedWord) *r->PassesQueuedWord = 0;
   c.start_write = s->VLBTableWrite;
-  c.format = surface_format(s);
+  c.format = DeintSourceFormat(s);
 
   if (s->DeintWords.RepeatOutput && r->Active) {
     VERBOSE("Deint3F: Repeat output picture.");

@@ -62,9 +62,21 @@ void DeintDecoderStatusTrace(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record);
 // The steps every pass's call takes alike, each naming the pass in its
 // messages (`name`) and printing its trace where the caller's `verbose` is.
 //
+// The start of a call: no shutdown, no passes yet (nor queued), no pulldown
+// pass queued; the line-buffer table's write position the call starts from.
+uint32_t DeintStartCall(DeintOpRecord* record, OvlhkiOverlayState* state);
 // The eligibility's opening: the newest field's set-up and the mode flags
 // of the pass kind; true when the flags ask for a restart.
 bool DeintEligibilityStart(DeintOpRecord* record, const DeintOverlayWords& words, uint32_t kind);
+// The source format the pass takes (11, 12, 13, and 16 where `planar`);
+// true (traced) when it is another.
+bool DeintUnsupportedFormat(uint32_t format, bool planar, bool verbose, const char* name);
+// The source window clipped; true (traced) when it is larger than the
+// record's capability.
+bool DeintOutsideCapabilities(DeintOpRecord* record, bool verbose, const char* name);
+// The tuning's forced disable (bit 3 of the SERA options word, `options`);
+// true (traced) when set.
+bool DeintForcedOff(uint32_t options, bool verbose, const char* name);
 // The chip without the SERA engine and the overlay it cannot serve, each
 // asserted where the call is not disabled already; the call's new
 // disabled state.
@@ -87,6 +99,19 @@ bool DeintEligibilityEnd(DeintOpRecord* record, const OvlhkiOverlayState* state,
 bool DeintActivate(DeintOpRecord* record, bool verbose, const char* name);
 // The history primed (traced the first time).
 void DeintPrime(DeintOpRecord* record, bool verbose, const char* name);
+// The new field's slots: their order entries afresh, the history reset
+// (traced) when due, the newest table entries on the slots' memory and the
+// working set resolved.
+void DeintIntoNewSlots(DeintOpRecord* record, bool reset_due, bool verbose, const char* name, DeintWorkingSet* ws);
+// The buffer table's trace every 8th call (counted in *calls) where
+// `verbose`.
+void DeintTraceBuffers(const DeintOpRecord* record, bool verbose, uint32_t* calls);
+// The working set's trace: the luma slots' history numbers and buffers.
+void DeintTraceHistory(const DeintOpRecord* record, const DeintWorkingSet& ws);
+// The raw field brought into the filtered history where no blend runs: its
+// luma where `raw_y`, its chroma (and second chroma plane where
+// `second_uv`) where `raw_uv`.
+void DeintRawToFiltered(DeintOpRecord* record, const DeintWorkingSet& ws, bool raw_y, bool raw_uv, bool second_uv);
 // The newest slot marked valid and given the field's type.
 void DeintMarkNewest(DeintOpRecord* record);
 // A bypassed noise reduction's raw history pointed at the filtered

@@ -21,10 +21,6 @@ bool bit(uint32_t word, uint32_t n) { return (word >> n & 1u) != 0; }
     if (r->Verbose) hki_printf(kTrace, __VA_ARGS__); \
   } while (0)
 
-uint32_t surface_format(const OvlhkiOverlayState* s) {
-  return s->DeintWords.SourceSurface ? s->DeintWords.SourceSurface->words[3] : 0;
-}
-
 DeintBufInfo& entry(DeintOpRecord* r, uint32_t b) { return r->BufInfo[b < DEINT_BUFFERS ? b : 0]; }
 
 // The set's own chips, which read format-13 fields in place.
@@ -214,14 +210,10 @@ bool valid(const NrHdCall& c, uint32_t k) { return DeintSlotValid(c.r, k); }
 void start_call(NrHdCall& c) {
   DeintOpRecord* r = c.r;
   DeintOverlayWords& words = c.words;
-  r->DeiShutdown = 0;
-  r->PassNo = 0;
+  c.start_write = DeintStartCall(r, c.s);
   for (uint32_t& f : words.SurfacePitchFlags) f = 0;
   words.FieldPairCode = 0;
   words.ExtraWordFlag = 0;
-  words.PulldownPassQueued = 0;
-  if (r->PassesQueuedWord) *r->PassesQueuedWord = 0;
-  c.start_write = c.s->VLBTableWrite;
   DeintScdTuning(r, &g_deint_module.HdScdHold);
   DeintDecoderStatusTrace(c.info, r);
 }
@@ -231,33 +223,23 @@ bool ineligible(NrHdCall& c) {
   DeintOpRecord* r = c.r;
   DeintOverlayWords& words = c.words;
   const uint32_t chip = c.chip;
-  c.format = surface_format(c.s);
+  c.format = DeintSourceFormat(c.s);
   const uint32_t format = c.format;
   bool disabled = false;
   c.restart = DeintEligibilityStart(r, words, DEINT_KIND_NR_HD);
-  if (format != 11 && format != 12 && format != 13 && format != 16) {
-    VERBOSE("NRHD: Unsupported surface format.\n");
-    disabled = true;
-  }
+  if (DeintUnsupportedFormat(format, true, r->Verbose != 0, "NRHD")) disabled = true;
   r->OutFormat = 13;
   r->Is422 = 0;
   r->UVShift = format == 13 ? 1 : 0;
   r->PlanarCapture = format == 16;
-  DeintClipSourceWindow(r);
-  if (r->WinWidth > r->MaxWidth || r->WinHeight > r->MaxHeight) {
-    VERBOSE("NRHD: Outside capabilities.\n");
-    disabled = true;
-  }
+  if (DeintOutsideCapabilities(r, r->Verbose != 0, "NRHD")) disabled = true;
   disabled = DeintChipOrOverlayUnsupported(r, c.s, chip, disabled, "NRHD");
   c.features = c.s->LoopbackFeatureMask;
   if (!bit(c.features, 8) && !bit(c.features, 11)) {
     VERBOSE("%s: NR and MFD disabled.\n", "NRHD");
     disabled = true;
   }
-  if (bit(static_cast<uint32_t>(r->Sera[4]), 3)) {
-    VERBOSE("NRHD: Force disable.\n");
-    disabled = true;
-  }
+  if (DeintForcedOff(static_cast<uint32_t>(r->Sera[4]), r->Verbose != 0, "NRHD")) disabled = true;
   return disabled;
 }
 
@@ -320,13 +302,7 @@ bool take_in_new(NrHdCall& c) {
   } else {
     hki_printf(kAlways, "NRHD: Warning: Input-to-buffer resynchronization.\n");
   }
-  DeintNewSlots(r);
-  if (c.reset_due) {
-    VERBOSE("NRHD: history reset.\n");
-    DeintRingsReset(r);
-  }
-  DeintPointNewestAtSlots(r);
-  DeintResolveWorkingSet(r, &ws);
+  DeintIntoNewSlots(r, c.reset_due, r->Verbose != 0, "NRHD", &ws);
   const bool raw_y = c.nr && !c.bypass && r->RawYEnable, raw_uv = c.nr && !c.bypass && r->RawUVEnable;
   if (!take_in(c.info, r, c.s, c.format, ws, raw_y, raw_uv)) {
     r->Active = 0;
@@ -348,25 +324,13 @@ void release_and_program(NrHdCall& c) {
 }
 
 // The raw field brought into the filtered history where no blend runs.
-void raw_to_filtered(const NrHdCall& c) {
-  if (c.raw_y) DeintOpFwCopy(c.r, c.ws.Y[0], c.ws.RawY[0]);
-  if (c.raw_uv) DeintOpFwCopyUV(c.r, c.ws.UV[0], c.ws.RawUV[0], c.second_uv ? 1 : 0);
-}
+void raw_to_filtered(const NrHdCall& c) { DeintRawToFiltered(c.r, c.ws, c.raw_y, c.raw_uv, c.second_uv); }
 
 // 10. The working set: its trace and the fields' parity.
 void working_set(NrHdCall& c) {
   DeintOpRecord* r = c.r;
   const DeintWorkingSet& ws = c.ws;
-  const uint32_t* Y = ws.Y;
-  hki_printf(kTrace, "History:    next curr prev prm1 prm2 prm3 prm4 prm5 prm6 prm7\n");
-  hki_printf(kTrace, "History_     %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", r->History_[ws.Slot[0]],
-             r->History_[ws.Slot[1]], r->History_[ws.Slot[2]], r->History_[ws.Slot[3]], r->History_[ws.Slot[4]],
-             r->History_[ws.Slot[5]], r->History_[ws.Slot[6]], r->History_[ws.Slot[7]], r->History_[ws.Slot[8]],
-             r->History_[ws.Slot[9]]);
-  hki_printf(kTrace, "RefBuffers[] %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", static_cast<int>(Y[0]),
-             static_cast<int>(Y[1]), static_cast<int>(Y[2]), static_cast<int>(Y[3]), static_cast<int>(Y[4]),
-             static_cast<int>(Y[5]), static_cast<int>(Y[6]), static_cast<int>(Y[7]), static_cast<int>(Y[8]),
-             static_cast<int>(Y[9]));
+  DeintTraceHistory(r, ws);
   const uint32_t curr_type = r->HistoryType[ws.Slot[1]], next_type = r->HistoryType[ws.Slot[0]];
   c.curr_bot = curr_type != 1;
   c.next_bot = next_type != 1;

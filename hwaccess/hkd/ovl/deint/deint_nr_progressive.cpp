@@ -19,10 +19,6 @@ bool bit(uint32_t word, uint32_t n) { return (word >> n & 1u) != 0; }
     if (r->Verbose == 1) hki_printf(kTrace, __VA_ARGS__); \
   } while (0)
 
-uint32_t surface_format(const OvlhkiOverlayState* s) {
-  return s->DeintWords.SourceSurface ? s->DeintWords.SourceSurface->words[3] : 0;
-}
-
 DeintBufInfo& entry(DeintOpRecord* r, uint32_t b) { return r->BufInfo[b < DEINT_BUFFERS ? b : 0]; }
 
 // The frame into its history (or raw history) slot.
@@ -77,14 +73,10 @@ bool valid(const NrProgressiveCall& c, uint32_t k) { return DeintSlotValid(c.r, 
 void start_call(NrProgressiveCall& c) {
   DeintOpRecord* r = c.r;
   OvlhkiOverlayState* s = c.s;
-  r->DeiShutdown = 0;
-  r->PassNo = 0;
-  if (r->PassesQueuedWord) *r->PassesQueuedWord = 0;
-  s->DeintWords.PulldownPassQueued = 0;
-  c.start_write = s->VLBTableWrite;
+  c.start_write = DeintStartCall(r, s);
   DeintScdTuning(r, &g_deint_module.ProgScdHold);
   DeintDecoderStatusTrace(c.info, r);
-  c.format = surface_format(s);
+  c.format = DeintSourceFormat(s);
 }
 
 // 5. Eligibility, the geometry of whole frames and the buffers; false (the
@@ -96,19 +88,12 @@ bool eligible(NrProgressiveCall& c) {
   bool disabled = false;
   c.restart = DeintEligibilityStart(r, s->DeintWords, DEINT_KIND_NR_PROGRESSIVE);
   if (chip == 0x114865) r->SeraRevision = 1;
-  if (format != 11 && format != 12 && format != 13 && format != 16) {
-    VERBOSE("NRProgressive: Unsupported surface format.\n");
-    disabled = true;
-  }
+  if (DeintUnsupportedFormat(format, true, r->Verbose == 1, "NRProgressive")) disabled = true;
   r->OutFormat = 13;
   r->Is422 = 0;
   r->UVShift = format == 13 ? 1 : 0;
   r->PlanarCapture = format == 16;
-  DeintClipSourceWindow(r);
-  if (r->WinWidth > r->MaxWidth || r->WinHeight > r->MaxHeight) {
-    VERBOSE("NRProgressive: Outside capabilities.\n");
-    disabled = true;
-  }
+  if (DeintOutsideCapabilities(r, r->Verbose == 1, "NRProgressive")) disabled = true;
   if (r->FieldType != 3) {
     VERBOSE("NRProgressive: Source is not progressive.\n");
     disabled = true;
@@ -118,10 +103,7 @@ bool eligible(NrProgressiveCall& c) {
     VERBOSE("NRProgressive: NR is disabled.\n");
     disabled = true;
   }
-  if (bit(static_cast<uint32_t>(r->Sera[4]), 3)) {
-    VERBOSE("NRProgressive: Force disable.\n");
-    disabled = true;
-  }
+  if (DeintForcedOff(static_cast<uint32_t>(r->Sera[4]), r->Verbose == 1, "NRProgressive")) disabled = true;
   // Geometry of whole frames.
   if (DeintFieldGeometry(r, r->MaxHeight, "NRProgressive")) c.restart = true;
   DeintNewLayoutKind(r, c.restart);
@@ -171,22 +153,9 @@ bool take_in_new_frame(NrProgressiveCall& c) {
 void working_set(NrProgressiveCall& c) {
   DeintOpRecord* r = c.r;
   DeintWorkingSet& ws = c.ws;
-  if (r->Verbose == 1 && (g_deint_module.ProgTraceCalls++ % 8) == 0)
-    for (uint32_t b = 0; b < DEINT_BUFFERS; ++b)
-      hki_printf(kTrace, "BufInfo[%2d].YBase = %08x  UVBase = %08x  UV2Base = %08x %s\n", static_cast<int>(b),
-                 static_cast<unsigned>(r->BufInfo[b].YBase), static_cast<unsigned>(r->BufInfo[b].UVBase),
-                 static_cast<unsigned>(r->BufInfo[b].UV2Base), bit(r->LockedMask, b) ? "(locked)" : "");
+  DeintTraceBuffers(r, r->Verbose == 1, &g_deint_module.ProgTraceCalls);
   DeintResolveWorkingSet(r, &ws);
-  const uint32_t* Y = ws.Y;
-  hki_printf(kTrace, "History:    next curr prev prm1 prm2 prm3 prm4 prm5 prm6 prm7\n");
-  hki_printf(kTrace, "History_     %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", r->History_[ws.Slot[0]],
-             r->History_[ws.Slot[1]], r->History_[ws.Slot[2]], r->History_[ws.Slot[3]], r->History_[ws.Slot[4]],
-             r->History_[ws.Slot[5]], r->History_[ws.Slot[6]], r->History_[ws.Slot[7]], r->History_[ws.Slot[8]],
-             r->History_[ws.Slot[9]]);
-  hki_printf(kTrace, "RefBuffers[] %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", static_cast<int>(Y[0]),
-             static_cast<int>(Y[1]), static_cast<int>(Y[2]), static_cast<int>(Y[3]), static_cast<int>(Y[4]),
-             static_cast<int>(Y[5]), static_cast<int>(Y[6]), static_cast<int>(Y[7]), static_cast<int>(Y[8]),
-             static_cast<int>(Y[9]));
+  DeintTraceHistory(r, ws);
   DeintProgramTemplate(r);
   r->MissingLinesBottom = 0;
   c.raw_y = c.nr && !c.bypass && r->RawYEnable;

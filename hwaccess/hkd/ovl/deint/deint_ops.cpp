@@ -380,10 +380,6 @@ bool motion_suppressed(const DeintOpRecord* r) { return (static_cast<uint32_t>(r
 uint32_t plane_of(const DeintOpRecord* r, uint32_t buffer, uint32_t chroma) {
   return chroma ? chroma_of(r, buffer, false) : luma_of(r, buffer);
 }
-uint32_t input_format(const DeintOpRecord* r) {
-  const OvlSurfaceRecord* surface = r->State->DeintWords.SourceSurface;
-  return surface ? surface->words[3] : 0;
-}
 constexpr uint32_t kSuppressed = 0xFFFF;
 }  // namespace
 
@@ -455,7 +451,8 @@ uint32_t DeintOpFwMD(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t 
   t.OutBuf = plane_of(r, out, chroma);
   const OvlhkiOverlayState* s = r->State;
   if (!chroma && device_4884_4872(info->chip_id) && s->DeintWords.ChosenHdMFD &&
-      (s->LoopbackFeatureMask & (1u << 16)) && (s->LoopbackFeatureMask & (1u << 8)) && input_format(r) == 16)
+      (s->LoopbackFeatureMask & (1u << 16)) && (s->LoopbackFeatureMask & (1u << 8)) &&
+      DeintSourceFormat(r->State) == 16)
     t.OpSkew = 1;
   CreateDeintOp(r);
   return out;
@@ -516,7 +513,7 @@ uint32_t DeintOpFwBob(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t
   t.HardCodedSpacingX16 = 0;
   const OvlhkiOverlayState* s = r->State;
   if (device_4884_4872(info->chip_id) && s->DeintWords.ChosenHdMFD && (s->LoopbackFeatureMask & (1u << 16)) &&
-      (s->LoopbackFeatureMask & (1u << 8)) && input_format(r) == 16)
+      (s->LoopbackFeatureMask & (1u << 8)) && DeintSourceFormat(r->State) == 16)
     t.OpSkew = -2;
   CreateDeintOp(r);
   return out;

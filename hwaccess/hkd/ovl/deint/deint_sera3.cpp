@@ -25,10 +25,6 @@ bool bit(uint32_t word, uint32_t n) { return (word >> n & 1u) != 0; }
     if (r->Verbose) hki_printf(kTrace, __VA_ARGS__); \
   } while (0)
 
-uint32_t surface_format(const OvlhkiOverlayState* s) {
-  return s->DeintWords.SourceSurface ? s->DeintWords.SourceSurface->words[3] : 0;
-}
-
 const DeintBufInfo& entry(const DeintOpRecord* r, uint32_t b) { return r->BufInfo[b < DEINT_BUFFERS ? b : 0]; }
 uint32_t Yb(const DeintOpRecord* r, uint32_t b) { return entry(r, b).YBase; }
 uint32_t UVb(const DeintOpRecord* r, uint32_t b) { return entry(r, b).UVBase; }
@@ -150,16 +146,12 @@ bool valid(const Sera3Call& c, uint32_t k) { return DeintSlotValid(c.r, k); }
 void start_call(Sera3Call& c) {
   DeintOpRecord* r = c.r;
   OvlhkiOverlayState* s = c.s;
-  r->DeiShutdown = 0;
-  r->PassNo = 0;
-  if (r->PassesQueuedWord) *r->PassesQueuedWord = 0;
-  s->DeintWords.PulldownPassQueued = 0;
-  c.start_write = s->VLBTableWrite;
+  c.start_write = DeintStartCall(r, s);
   exchange_pulldown_words(s);
   MotionNrModeControl(c.info, r);
   if (r->GlobalMotionAdaptive) GlobalMotionAdaptiveDEISettings(c.info, r, s);
   DeintScdTuning(r, &r->SeraScdHold);
-  c.format = surface_format(s);
+  c.format = DeintSourceFormat(s);
   r->PlanarCapture = (c.format == 13 || c.format == 16) && s->DeintWords.InPlanarCapture;
   DeintDecoderStatusTrace(c.info, r);
 }
@@ -172,10 +164,7 @@ bool eligible(Sera3Call& c) {
   const uint32_t chip = c.chip, format = c.format;
   bool disabled = false;
   c.restart = DeintEligibilityStart(r, s->DeintWords, DEINT_KIND_SERA3);
-  if (format != 11 && format != 12 && format != 13 && format != 16) {
-    VERBOSE("Sera3Deinterlace: Unsupported surface format.\n");
-    disabled = true;
-  }
+  if (DeintUnsupportedFormat(format, true, r->Verbose != 0, "Sera3Deinterlace")) disabled = true;
   if (chip == 0x114865) r->SeraRevision = 1;
   r->OutFormat = 13;
   if (format == 11 || format == 12) {
@@ -185,11 +174,7 @@ bool eligible(Sera3Call& c) {
     r->Is422 = 0;
     r->UVShift = r->PlanarCapture ? 0 : 1;
   }
-  DeintClipSourceWindow(r);
-  if (r->WinWidth > r->MaxWidth || r->WinHeight > r->MaxHeight) {
-    VERBOSE("Sera3Deinterlace: Outside capabilities.\n");
-    disabled = true;
-  }
+  if (DeintOutsideCapabilities(r, r->Verbose != 0, "Sera3Deinterlace")) disabled = true;
   if (r->FieldType == 3) {
     VERBOSE("Sera3Deinterlace: Source is already progressive.\n");
     disabled = true;
@@ -199,10 +184,7 @@ bool eligible(Sera3Call& c) {
     VERBOSE("Sera3Deinterlace: SERA3 Deinterlacing is disabled.\n");
     disabled = true;
   }
-  if (bit(c.options, 3)) {
-    VERBOSE("Sera3Deinterlace: Force disable.\n");
-    disabled = true;
-  }
+  if (DeintForcedOff(c.options, r->Verbose != 0, "Sera3Deinterlace")) disabled = true;
   if (format == 16 && s->DeintWords.InPitch != 768) {
     VERBOSE("Sera3Deinterlace: Fmt 16 and pitch not 768!\n");
     disabled = true;
@@ -253,13 +235,7 @@ bool take_in_new_field(Sera3Call& c) {
   } else if (!c.reset_due) {
     hki_printf(kAlways, "Sera3Deinterlace: Warning: Input-to-buffer resynchronization.\n");
   }
-  DeintNewSlots(r);
-  if (c.reset_due) {
-    VERBOSE("Sera3Deinterlace: history reset.\n");
-    DeintRingsReset(r);
-  }
-  DeintPointNewestAtSlots(r);
-  DeintResolveWorkingSet(r, &ws);
+  DeintIntoNewSlots(r, c.reset_due, r->Verbose != 0, "Sera3Deinterlace", &ws);
   const bool raw_y = c.nr && !c.bypass && r->RawYEnable, raw_uv = c.nr && !c.bypass && r->RawUVEnable;
   if (!take_in_field(r, c.s, c.format, ws, raw_y, raw_uv)) {
     r->Active = 0;
@@ -281,30 +257,14 @@ void release_and_program(Sera3Call& c) {
 }
 
 // The raw field brought into the filtered history where no blend runs.
-void raw_to_filtered(const Sera3Call& c) {
-  if (c.raw_y) DeintOpFwCopy(c.r, c.ws.Y[0], c.ws.RawY[0]);
-  if (c.raw_uv) DeintOpFwCopyUV(c.r, c.ws.UV[0], c.ws.RawUV[0], c.second_uv ? 1 : 0);
-}
+void raw_to_filtered(const Sera3Call& c) { DeintRawToFiltered(c.r, c.ws, c.raw_y, c.raw_uv, c.second_uv); }
 
 // 13. The history's trace, the fields' parity and the motion maps' choice.
 void history_and_parity(Sera3Call& c) {
   DeintOpRecord* r = c.r;
   const DeintWorkingSet& ws = c.ws;
-  if (r->Verbose && (g_deint_module.SeraTraceCalls++ % 8) == 0)
-    for (uint32_t b = 0; b < DEINT_BUFFERS; ++b)
-      hki_printf(kTrace, "BufInfo[%2d].YBase = %08x  UVBase = %08x  UV2Base = %08x %s\n", static_cast<int>(b),
-                 static_cast<unsigned>(r->BufInfo[b].YBase), static_cast<unsigned>(r->BufInfo[b].UVBase),
-                 static_cast<unsigned>(r->BufInfo[b].UV2Base), bit(r->LockedMask, b) ? "(locked)" : "");
-  const uint32_t* Y = ws.Y;
-  hki_printf(kTrace, "History:    next curr prev prm1 prm2 prm3 prm4 prm5 prm6 prm7\n");
-  hki_printf(kTrace, "History_     %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", r->History_[ws.Slot[0]],
-             r->History_[ws.Slot[1]], r->History_[ws.Slot[2]], r->History_[ws.Slot[3]], r->History_[ws.Slot[4]],
-             r->History_[ws.Slot[5]], r->History_[ws.Slot[6]], r->History_[ws.Slot[7]], r->History_[ws.Slot[8]],
-             r->History_[ws.Slot[9]]);
-  hki_printf(kTrace, "RefBuffers[] %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", static_cast<int>(Y[0]),
-             static_cast<int>(Y[1]), static_cast<int>(Y[2]), static_cast<int>(Y[3]), static_cast<int>(Y[4]),
-             static_cast<int>(Y[5]), static_cast<int>(Y[6]), static_cast<int>(Y[7]), static_cast<int>(Y[8]),
-             static_cast<int>(Y[9]));
+  DeintTraceBuffers(r, r->Verbose != 0, &g_deint_module.SeraTraceCalls);
+  DeintTraceHistory(r, ws);
   hki_printf(kTrace, "HistoryUV_   %d    %d    %d          %d\n", r->HistoryUV_[ws.UVSlot[0]],
              r->HistoryUV_[ws.UVSlot[1]], r->HistoryUV_[ws.UVSlot[2]], r->HistoryUV_[ws.UVSlot[4]]);
   hki_printf(kTrace, "UVBuf        %d    %d    %d          %d\n", static_cast<int>(ws.UV[0]),
