@@ -59,6 +59,12 @@ int enter(HWL_HANDLE handle, const char* op, Contexts* c, const StateRule& rule,
   return check_state(op, *c, rule, message, with_code);
 }
 
+int enter_traced(HWL_HANDLE handle, const char* op, Contexts* c, const StateRule& rule, const char* message,
+                 bool with_code) {
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
+  return enter(handle, op, c, rule, message, with_code);
+}
+
 }  // namespace fe
 
 using namespace fe;
@@ -78,6 +84,23 @@ uint32_t put(uint32_t word, uint32_t from, uint32_t to, uint32_t value) {
 
 bool valid_component(uint32_t component) {
   return component == HWL_TSPI || component == HWL_AVDC || component == HWL_AADC;
+}
+
+// The opening of Connect and Disconnect: the handle, the component (one the
+// front end feeds), the other side's handle (`missing` printed when it is
+// null) and the state rule; HWL_OK to go on.
+int enter_link(HWL_HANDLE handle, const char* op, uint32_t component, HWL_HANDLE other, const char* missing,
+               const StateRule& rule, Contexts* c) {
+  if (!get_contexts(handle, c)) return HWL_ERROR_INVALID_HANDLE;
+  if (!valid_component(component)) {
+    Hwl_DebugPrint(kModule, 3, "%s: invalid destComponent!\n", op);
+    return HWL_FE_ERROR_BAD_COMPONENT;
+  }
+  if (!other) {
+    Hwl_DebugPrint(kModule, 3, missing, op);
+    return HWL_ERROR_INVALID_HANDLE;
+  }
+  return check_state(op, *c, rule, kWrongState);
 }
 
 uint32_t open_receiver(const char* op, uint32_t name, SCD_HANDLE* receiver) {
@@ -269,9 +292,9 @@ int HwlFe_OpenEx(HWL_HANDLE* pHandle, HwlProcessContext* ctx, uint32_t name, uin
 
 int HwlFe_Close(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_Close";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (const int refused = enter(handle, op, &c, kNotConnectedRule, "%s: FE in wrong state %d!\n", true)) return refused;
+  if (const int refused = enter_traced(handle, op, &c, kNotConnectedRule, "%s: FE in wrong state %d!\n", true))
+    return refused;
   FeProcessContext* pc = c.process;
   FeProcessInstance* h = c.handle;
   FeInstance* inst = c.instance;
@@ -356,9 +379,8 @@ int HwlFe_Close(HWL_HANDLE handle) {
 
 int HwlFe_Init(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_Init";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (const int refused = enter(handle, op, &c, kNotConnectedRule, kWrongState)) return refused;
+  if (const int refused = enter_traced(handle, op, &c, kNotConnectedRule, kWrongState)) return refused;
   ProcessLock l(c);
   c.instance->state = FE_STATE_INITIALISED;
   return HWL_OK;
@@ -368,17 +390,9 @@ int HwlFe_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE destination,
   static constexpr char op[] = "HwlFe_Connect";
   Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x, %u)\n", op, hex(handle), component, hex(destination), format);
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  if (!valid_component(component)) {
-    Hwl_DebugPrint(kModule, 3, "%s: invalid destComponent!\n", op);
-    return HWL_FE_ERROR_BAD_COMPONENT;
-  }
-  if (!destination) {
-    Hwl_DebugPrint(kModule, 3, "%s: invalid hDestinationInstance!\n", op);
-    return HWL_ERROR_INVALID_HANDLE;
-  }
-  const int refused = check_state(op, c, kConnectableRule, kWrongState);
-  if (refused) return refused;
+  if (const int refused =
+          enter_link(handle, op, component, destination, "%s: invalid hDestinationInstance!\n", kConnectableRule, &c))
+    return refused;
   if (component == HWL_TSPI) VyrCore_WriteReg32(static_cast<int>(c.chip), 0x8B40, 0);
   ProcessLock l(c);
   c.instance->state = FE_STATE_CONNECTED;
@@ -392,17 +406,9 @@ int HwlFe_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE connected
   static constexpr char op[] = "HwlFe_Disconnect";
   Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x)\n", op, hex(handle), component, hex(connected));
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  if (!valid_component(component)) {
-    Hwl_DebugPrint(kModule, 3, "%s: invalid destComponent!\n", op);
-    return HWL_FE_ERROR_BAD_COMPONENT;
-  }
-  if (!connected) {
-    Hwl_DebugPrint(kModule, 3, "%s: invalid hConnectedInstance!\n", op);
-    return HWL_ERROR_INVALID_HANDLE;
-  }
-  const int refused = check_state(op, c, kConnectedRule, kWrongState);
-  if (refused) return refused;
+  if (const int refused =
+          enter_link(handle, op, component, connected, "%s: invalid hConnectedInstance!\n", kConnectedRule, &c))
+    return refused;
   ProcessLock l(c);
   c.instance->state = FE_STATE_INITIALISED;
   c.instance->connected = 0;
@@ -429,9 +435,8 @@ int HwlFe_Acquire(HWL_HANDLE handle, uint32_t frequency_khz) {
 
 int HwlFe_Start(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_Start";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (const int refused = enter(handle, op, &c, kConnectedRule, kWrongState)) return refused;
+  if (const int refused = enter_traced(handle, op, &c, kConnectedRule, kWrongState)) return refused;
   BothLocks locks(c);
   FeInstance* inst = c.instance;
   const uint32_t name = c.handle->name;
@@ -462,9 +467,8 @@ int HwlFe_Start(HWL_HANDLE handle) {
 
 int HwlFe_Stop(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_Stop";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (const int refused = enter(handle, op, &c, kStartedRule, kFeWrongState)) return refused;
+  if (const int refused = enter_traced(handle, op, &c, kStartedRule, kFeWrongState)) return refused;
   ProcessLock l(c);
   FeInstance* inst = c.instance;
   Hwl_DebugPrint(kModule, 5, "%s: scdStop(%08x)\n", op, hex(inst->receiver));

@@ -102,6 +102,10 @@ inline constexpr char kWrongState[] = "%s: component in wrong state!\n";
 // operation's state rule (its refusal, as check_state); HWL_OK to go on.
 int enter(HWL_HANDLE handle, const char* op, Contexts* c, const StateRule& rule, const char* message,
           bool with_code = false);
+// The same opening of an entry whose only argument is the handle, after
+// the entry's trace ("<op>: (<handle>)").
+int enter_traced(HWL_HANDLE handle, const char* op, Contexts* c, const StateRule& rule, const char* message,
+                 bool with_code = false);
 
 // A pointer as the word the traces print.
 inline uint32_t hex(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }

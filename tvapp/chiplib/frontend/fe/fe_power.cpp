@@ -301,9 +301,8 @@ int HwlFe_ReadTunerI2C(uint32_t address, uint32_t sub_address, uint32_t sub_leng
 
 int HwlFe_EnableAGCNoise(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_EnableAGCNoise";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (const int refused = enter(handle, op, &c, kNotStartedRule, nullptr)) return refused;
+  if (const int refused = enter_traced(handle, op, &c, kNotStartedRule, nullptr)) return refused;
   BothLocks locks(c);
   const int chip = static_cast<int>(c.chip);
   VyrCore_WriteReg32(chip, 0xB80, VyrCore_ReadReg32(chip, 0xB80) & ~0x30u);
@@ -330,9 +329,8 @@ int HwlFe_EnableAGCNoise(HWL_HANDLE handle) {
 
 int HwlFe_DisableAGCNoise(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_DisableAGCNoise";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (const int refused = enter(handle, op, &c, kNotStartedRule, nullptr)) return refused;
+  if (const int refused = enter_traced(handle, op, &c, kNotStartedRule, nullptr)) return refused;
   BothLocks locks(c);
   demod_write(c.chip, 0xF18A, 0x00);
   demod_write(c.chip, 0xF18B, 0x00);
