@@ -2,7 +2,8 @@
 // share: their four history rings (filtered luma and chroma, raw luma and
 // chroma), the working set a call resolves from them, the noise
 // measurement handed to a tasklet, the template's preparation, the output
-// descriptor's common tail and the call's statistics and undo.
+// descriptor's common tail and the call's statistics and undo; and the
+// steps every pass's call takes, the three-field deinterlacer's included.
 #pragma once
 
 #include <cstdint>
