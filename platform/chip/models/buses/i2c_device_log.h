@@ -46,15 +46,15 @@ struct I2cDeviceLog {
 
 // A board device on I2C port 0 whose registers are addressed by one byte
 // and whose every transaction goes into its log: the first byte of a write
-// selects a register, the device's own part takes the bytes after it and
-// gives the bytes of a read. The device's state, its own part's included,
-// is kept under the device's lock `mx`, which the I2C controller model's
-// callbacks and the device's test access take (the callbacks run under the
-// controller model's lock too).
+// selects a register, the device's own handlers take the bytes after it
+// and give the bytes of a read. The device's state, its handlers' registers
+// included, is kept under the device's lock `mx`, which the I2C controller
+// model's callbacks and the device's test access take (the callbacks run
+// under the controller model's lock too).
 struct I2cLoggedDevice {
-  // The device's own part: a write's byte number `at` (1 for the byte after
-  // the register's) with the register selected, which it may move on; and a
-  // read's byte number `index` from the register selected.
+  // The device's own handlers: a write's byte number `at` (1 for the byte
+  // after the register's) with the register selected, which it may move on;
+  // and a read's byte number `index` from the register selected.
   void (*write_byte)(uint8_t* selected, int at, uint8_t b);
   uint8_t (*read_byte)(uint8_t selected, int index);
   uint8_t address;  // the write form of the address byte
@@ -65,7 +65,7 @@ struct I2cLoggedDevice {
   pthread_mutex_t mx;
 
   // The device afresh (its log empty, its lock made) and attached to port 0
-  // at `address_byte` (the write form) with its own part.
+  // at `address_byte` (the write form) with its own handlers.
   void attach(uint8_t address_byte, void (*on_write)(uint8_t*, int, uint8_t), uint8_t (*on_read)(uint8_t, int));
   // Test access: the transactions from number `from` on (the answer is how
   // many there were in all; *copied how many were copied), start conditions

@@ -41,7 +41,7 @@ struct Axis {
 };
 
 // A destination's panel rectangle: its edges (right and bottom exclusive)
-// and the part of it on the panel.
+// and what of it lies on the panel.
 struct PanelRect {
   int64_t l, r, t, b;
   int64_t c0, c1, r0, r1;
@@ -65,8 +65,8 @@ bool panel_rect(const Axis& h, const Axis& v, int64_t left, int64_t right, int64
   return true;
 }
 
-// Paints the rectangle's part on the panel row by row: `row_of(row)` gives
-// the row's painter, which `pixel(col, out)` paints each pixel of the row with.
+// Paints what of the rectangle lies on the panel, row by row: `row_of(row)`
+// gives the row's painter, `pixel(col, out)`, which paints each of its pixels.
 template <typename RowOf>
 void paint(const PanelRect& p, uint32_t width, uint32_t* frame, RowOf row_of) {
   for (int64_t row = p.r0; row < p.r1; ++row) {
