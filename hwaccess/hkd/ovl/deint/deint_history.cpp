@@ -439,6 +439,18 @@ void DeintRawFromFiltered(DeintOpRecord* r, const DeintWorkingSet& ws, bool with
   }
 }
 
+bool DeintIntakeDone(DeintOpRecord* r, OvlhkiOverlayState* s, bool copied, uint32_t start_write, bool bypassed,
+                     const DeintWorkingSet& ws) {
+  if (!copied) {
+    r->Active = 0;
+    s->VLBTableWrite = start_write;
+    return false;
+  }
+  if (bypassed) DeintRawFromFiltered(r, ws, true);
+  DeintMarkNewest(r);
+  return true;
+}
+
 void DeintReleaseDecoder(DeintOpRecord* r) {
   if (!r->ReleaseDecoderRequest) return;
   r->Tmpl.ReleaseDecoderWhenThisOpIsAccepted = 1;

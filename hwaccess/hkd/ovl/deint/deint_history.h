@@ -115,6 +115,13 @@ void DeintTraceHistory(const DeintOpRecord* record, const DeintWorkingSet& ws);
 void DeintRawToFiltered(DeintOpRecord* record, const DeintWorkingSet& ws, bool raw_y, bool raw_uv, bool second_uv);
 // The newest slot marked valid and given the field's type.
 void DeintMarkNewest(DeintOpRecord* record);
+// The close of the new field's intake: where its copy failed (not
+// `copied`), false with the pass made inactive and the line-buffer table
+// back at `start_write`; else true, the raw history on the filtered one's
+// buffers where the noise reduction is `bypassed`, and the newest slot
+// marked.
+bool DeintIntakeDone(DeintOpRecord* record, OvlhkiOverlayState* state, bool copied, uint32_t start_write, bool bypassed,
+                     const DeintWorkingSet& ws);
 // A bypassed noise reduction's raw history pointed at the filtered
 // history's newest buffers (the second chroma plane too where `with_uv2`).
 void DeintRawFromFiltered(DeintOpRecord* record, const DeintWorkingSet& ws, bool with_uv2);

@@ -304,14 +304,8 @@ bool take_in_new(NrHdCall& c) {
   }
   DeintIntoNewSlots(r, c.reset_due, r->Verbose != 0, "NRHD", &ws);
   const bool raw_y = c.nr && !c.bypass && r->RawYEnable, raw_uv = c.nr && !c.bypass && r->RawUVEnable;
-  if (!take_in(c.info, r, c.s, c.format, ws, raw_y, raw_uv)) {
-    r->Active = 0;
-    c.s->VLBTableWrite = c.start_write;
-    return false;
-  }
-  if (c.nr && c.bypass) DeintRawFromFiltered(r, ws, true);
-  DeintMarkNewest(r);
-  return true;
+  const bool copied = take_in(c.info, r, c.s, c.format, ws, raw_y, raw_uv);
+  return DeintIntakeDone(r, c.s, copied, c.start_write, c.nr && c.bypass, ws);
 }
 
 // The decoder's release, the working set and the template's program.

@@ -237,14 +237,8 @@ bool take_in_new_field(Sera3Call& c) {
   }
   DeintIntoNewSlots(r, c.reset_due, r->Verbose != 0, "Sera3Deinterlace", &ws);
   const bool raw_y = c.nr && !c.bypass && r->RawYEnable, raw_uv = c.nr && !c.bypass && r->RawUVEnable;
-  if (!take_in_field(r, c.s, c.format, ws, raw_y, raw_uv)) {
-    r->Active = 0;
-    c.s->VLBTableWrite = c.start_write;
-    return false;
-  }
-  if (c.nr && c.bypass) DeintRawFromFiltered(r, ws, true);
-  DeintMarkNewest(r);
-  return true;
+  const bool copied = take_in_field(r, c.s, c.format, ws, raw_y, raw_uv);
+  return DeintIntakeDone(r, c.s, copied, c.start_write, c.nr && c.bypass, ws);
 }
 
 // 12. The decoder's release, the working set and the template's program.
