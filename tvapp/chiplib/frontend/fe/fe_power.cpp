@@ -171,21 +171,47 @@ int Fe_PMNotifier(HWL_HANDLE handle, uint32_t command) {
 
 // ---- Driver items --------------------------------------------------------------------------------
 
-int HwlFe_SetExtendedConfig(HWL_HANDLE handle, uint32_t item, uint32_t size, void* data) {
-  static constexpr char op[] = "HwlFe_SetExtendedConfig";
+namespace {
+
+// The driver-item entries' opening: their trace, the handle, the data
+// (`missing` printed when it is null), the state rule (`wrong_state`) and
+// the item within [first, last] with room for its size (`sizes` by driver
+// item); HWL_OK with the driver's item number and size.
+struct ItemKind {
+  uint32_t first, last;
+  const uint32_t* sizes;
+  const char* missing;
+  const char* wrong_state;
+};
+
+int enter_item(HWL_HANDLE handle, const char* op, uint32_t item, uint32_t size, const void* data, const ItemKind& kind,
+               Contexts* c, uint32_t* driver_item, uint32_t* bytes) {
   Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %u, %08x)\n", op, hex(handle), item, size, hex(data));
-  Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
+  if (!get_contexts(handle, c)) return HWL_ERROR_INVALID_HANDLE;
   if (!data) {
-    Hwl_DebugPrint(kModule, 3, "%s: NULL pFe_Config!\n", op);
+    Hwl_DebugPrint(kModule, 3, kind.missing, op);
     return HWL_ERROR_NULL_POINTER;
   }
-  const int refused = check_state(op, c, kInitialisedRule, "%s: FE in wrong state!\n");
-  if (refused) return refused;
-  if (item < HWL_FE_SCD_CONFIG_ITEM_FIRST || item > HWL_FE_SCD_CONFIG_ITEM_LAST) return HWL_FE_ERROR_RANGE;
-  const uint32_t driver_item = item - HWL_FE_SCD_CONFIG_ITEM_FIRST;
-  const uint32_t bytes = kConfigSize[driver_item];
-  if (size < bytes) return HWL_FE_ERROR_RANGE;
+  if (const int refused = check_state(op, *c, kInitialisedRule, kind.wrong_state)) return refused;
+  if (item < kind.first || item > kind.last) return HWL_FE_ERROR_RANGE;
+  *driver_item = item - kind.first;
+  *bytes = kind.sizes[*driver_item];
+  return size < *bytes ? HWL_FE_ERROR_RANGE : HWL_OK;
+}
+
+constexpr ItemKind kConfigItems = {HWL_FE_SCD_CONFIG_ITEM_FIRST, HWL_FE_SCD_CONFIG_ITEM_LAST, kConfigSize,
+                                   "%s: NULL pFe_Config!\n", "%s: FE in wrong state!\n"};
+constexpr ItemKind kStatusItems = {HWL_FE_SCD_STATUS_ITEM_FIRST, HWL_FE_SCD_STATUS_ITEM_LAST, kStatusSize,
+                                   "%s: invalid pFe_status!\n", "%s: invalid feState!\n"};
+
+}  // namespace
+
+int HwlFe_SetExtendedConfig(HWL_HANDLE handle, uint32_t item, uint32_t size, void* data) {
+  static constexpr char op[] = "HwlFe_SetExtendedConfig";
+  Contexts c;
+  uint32_t driver_item = 0, bytes = 0;
+  if (const int refused = enter_item(handle, op, item, size, data, kConfigItems, &c, &driver_item, &bytes))
+    return refused;
   if (item == 37) {
     auto* w = static_cast<uint8_t*>(data);
     bool all_zero = true;
@@ -205,19 +231,10 @@ int HwlFe_SetExtendedConfig(HWL_HANDLE handle, uint32_t item, uint32_t size, voi
 
 int HwlFe_GetExtendedStatus(HWL_HANDLE handle, uint32_t item, uint32_t size, void* data) {
   static constexpr char op[] = "HwlFe_GetExtendedStatus";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %u, %08x)\n", op, hex(handle), item, size, hex(data));
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  if (!data) {
-    Hwl_DebugPrint(kModule, 3, "%s: invalid pFe_status!\n", op);
-    return HWL_ERROR_NULL_POINTER;
-  }
-  const int refused = check_state(op, c, kInitialisedRule, "%s: invalid feState!\n");
-  if (refused) return refused;
-  if (item < HWL_FE_SCD_STATUS_ITEM_FIRST || item > HWL_FE_SCD_STATUS_ITEM_LAST) return HWL_FE_ERROR_RANGE;
-  const uint32_t driver_item = item - HWL_FE_SCD_STATUS_ITEM_FIRST;
-  const uint32_t bytes = kStatusSize[driver_item];
-  if (size < bytes) return HWL_FE_ERROR_RANGE;
+  uint32_t driver_item = 0, bytes = 0;
+  if (const int refused = enter_item(handle, op, item, size, data, kStatusItems, &c, &driver_item, &bytes))
+    return refused;
   if ((item == HWL_FE_SCD_STATUS_ITEM__FAT || item == HWL_FE_SCD_STATUS_ITEM__FDC) && word_at(data, 0) == 0) {
     const uint32_t all = 0xFFFFFFFFu;
     std::memcpy(data, &all, 4);
