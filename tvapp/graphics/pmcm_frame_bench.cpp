@@ -32,11 +32,6 @@ constexpr double kGoalMs = 16.0;
 
 using Clock = std::chrono::steady_clock;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // The GUI's picture: squares of 30 px, opaque, half-transparent and clear.
 uint32_t gui_pixel(uint32_t x, uint32_t y) {
   switch ((x / 30 + y / 30) % 3) {
@@ -131,7 +126,7 @@ int main() {
     any_moment.push_back(frame());
   }
   for (int i = 0; i < kFrames; ++i) back_to_back.push_back(frame());
-  const double any = median(any_moment), animation = median(back_to_back);
+  const double any = vyrbench::median(any_moment), animation = vyrbench::median(back_to_back);
   std::printf(
       "one GUI frame of the composition manager: a full-screen %u x %u redraw, %u pixels through the 2D "
       "engine, the flip waiting for the display; median of %d frames\n",

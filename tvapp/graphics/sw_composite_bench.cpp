@@ -66,11 +66,6 @@ double share_of_alpha(const uint32_t* p, uint32_t alpha) {
   return 100.0 * n / kPixels;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // Milliseconds of one frame of `frame`, from the destination `start`.
 template <typename F>
 double one_frame(uint32_t* dst, const std::vector<uint32_t>& start, F frame) {
@@ -139,7 +134,7 @@ int main() {
       ours_ms.push_back(one_frame(dst, c.start, our_frame));
       theirs_ms.push_back(one_frame(dst, c.start, their_frame));
     }
-    const double ours = median(ours_ms), theirs = median(theirs_ms);
+    const double ours = vyrbench::median(ours_ms), theirs = vyrbench::median(theirs_ms);
     const double ratio = theirs > 0 ? ours / theirs : 0.0;
     std::printf("  %-28s swComposite %8.3f ms/frame   pixman OVER %8.3f ms/frame   ratio %.2f   goal <= %.1f %s\n",
                 c.name, ours, theirs, ratio, kGoal, ratio > 0 && ratio <= kGoal ? "met" : "missed");
