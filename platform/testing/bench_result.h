@@ -10,7 +10,9 @@
 // none.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace vyrbench {
 
@@ -25,6 +27,13 @@ inline void result(const char* name, double ours, double peer, const char* unit,
   std::printf("RESULT name=%s ours=%.6g peer=%s unit=%s ratio=%s goal=%s\n", name, ours, theirs, unit, ratio,
               goal && *goal ? goal : "-");
   std::fflush(stdout);
+}
+
+// The median of a benchmark's samples (the mean of the middle two of an
+// even count).
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 }  // namespace vyrbench

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "hwaccess/testing/test_machine.h"
 #include "platform/chip/models/video/engine2d_model.h"
 #include "platform/fs/workdir.h"
 #include "platform/testing/bench_result.h"
 #include "tvapp/chiplib/display/base/hwl_disp.h"
+#include "tvapp/chiplib/fw/bench_chip_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/graphics/bcl.h"
@@ -32,13 +32,6 @@ constexpr double kGoalMs = 16.0;
 
 using Clock = std::chrono::steady_clock;
 
-void no_sleep(uint32_t) {}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // The GUI's picture: squares of 30 px, opaque, half-transparent and clear.
 uint32_t gui_pixel(uint32_t x, uint32_t y) {
   switch ((x / 30 + y / 30) % 3) {
@@ -51,20 +44,9 @@ uint32_t gui_pixel(uint32_t x, uint32_t y) {
 }  // namespace
 
 int main() {
-  vyrtest::MachineOptions options;
-  options.echo_kernel_log = false;
-  vyrtest::TestMachine machine(options);
-  if (!machine.ok()) {
-    std::fprintf(stderr, "pmcm_frame_bench: the host machine did not start\n");
-    return 1;
-  }
-  VyrCore_HostSetSleeper(no_sleep);  // the chip's start waits for an NVM file the bench board lacks
-  HwlProcessContext* chip = nullptr;
-  if (Hwl_Open(0, &chip) != 0) {
-    std::fprintf(stderr, "pmcm_frame_bench: the chip did not open\n");
-    return 1;
-  }
-  VyrCore_HostSetSleeper(nullptr);
+  chiptest::BenchChip bench;
+  HwlProcessContext* chip = bench.open("pmcm_frame_bench");
+  if (!chip) return 1;
   // The panel's display on the full-HD mode, as the set runs it.
   HWL_HANDLE display = nullptr;
   uint32_t already = 0;
@@ -144,7 +126,7 @@ int main() {
     any_moment.push_back(frame());
   }
   for (int i = 0; i < kFrames; ++i) back_to_back.push_back(frame());
-  const double any = median(any_moment), animation = median(back_to_back);
+  const double any = vyrbench::median(any_moment), animation = vyrbench::median(back_to_back);
   std::printf(
       "one GUI frame of the composition manager: a full-screen %u x %u redraw, %u pixels through the 2D "
       "engine, the flip waiting for the display; median of %d frames\n",

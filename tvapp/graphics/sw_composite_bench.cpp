@@ -17,8 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "hwaccess/testing/test_machine.h"
-#include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/fw/bench_chip_testing.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/graphics/sw_composite.h"
@@ -31,8 +30,6 @@ constexpr int kFrames = 60;
 constexpr double kGoal = 1.5;  // our time over pixman's, at most
 
 using Clock = std::chrono::steady_clock;
-
-void no_sleep(uint32_t) {}
 
 // Source pixels of every alpha, destination pixels mostly opaque.
 void fill(uint32_t* src, uint32_t* dst) {
@@ -69,11 +66,6 @@ double share_of_alpha(const uint32_t* p, uint32_t alpha) {
   return 100.0 * n / kPixels;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // Milliseconds of one frame of `frame`, from the destination `start`.
 template <typename F>
 double one_frame(uint32_t* dst, const std::vector<uint32_t>& start, F frame) {
@@ -86,20 +78,9 @@ double one_frame(uint32_t* dst, const std::vector<uint32_t>& start, F frame) {
 }  // namespace
 
 int main() {
-  vyrtest::MachineOptions o;
-  o.echo_kernel_log = false;
-  vyrtest::TestMachine machine(o);
-  if (!machine.ok()) {
-    std::fprintf(stderr, "sw_composite_bench: the host machine did not start\n");
-    return 1;
-  }
-  VyrCore_HostSetSleeper(no_sleep);  // the chip's start waits for an NVM file the bench board lacks
-  HwlProcessContext* context = nullptr;
-  if (Hwl_Open(0, &context) != 0) {
-    std::fprintf(stderr, "sw_composite_bench: the chip did not open\n");
-    return 1;
-  }
-  VyrCore_HostSetSleeper(nullptr);
+  chiptest::BenchChip bench;
+  HwlProcessContext* context = bench.open("sw_composite_bench");
+  if (!context) return 1;
   Bcl2dmState* state = nullptr;
   uint32_t channel = 33, src_offset = 0, dst_offset = 0, drawn_offset = 0;
   auto* src = static_cast<uint32_t*>(VyrCore_VideoMemAlloc(0, &channel, kPixels * 4, 4096, &src_offset, 1));
@@ -153,7 +134,7 @@ int main() {
       ours_ms.push_back(one_frame(dst, c.start, our_frame));
       theirs_ms.push_back(one_frame(dst, c.start, their_frame));
     }
-    const double ours = median(ours_ms), theirs = median(theirs_ms);
+    const double ours = vyrbench::median(ours_ms), theirs = vyrbench::median(theirs_ms);
     const double ratio = theirs > 0 ? ours / theirs : 0.0;
     std::printf("  %-28s swComposite %8.3f ms/frame   pixman OVER %8.3f ms/frame   ratio %.2f   goal <= %.1f %s\n",
                 c.name, ours, theirs, ratio, kGoal, ratio > 0 && ratio <= kGoal ? "met" : "missed");

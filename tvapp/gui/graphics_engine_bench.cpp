@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hwaccess/testing/test_machine.h"
-#include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/fw/bench_chip_testing.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/gui/graphics_engine.h"
@@ -27,8 +26,6 @@ constexpr const char* kLine = "The quick brown fox jumps over the lazy dog: 0123
 
 using Clock = std::chrono::steady_clock;
 
-void no_sleep(uint32_t) {}
-
 double seconds_of(const std::string& command) {
   const auto t0 = Clock::now();
   if (std::system(command.c_str()) != 0) return -1;
@@ -38,21 +35,13 @@ double seconds_of(const std::string& command) {
 }  // namespace
 
 int main() {
-  vyrtest::MachineOptions o;
-  o.echo_kernel_log = false;
-  vyrtest::TestMachine machine(o);
-  if (!machine.ok()) {
-    std::fprintf(stderr, "graphics_engine_bench: the host machine did not start\n");
-    return 1;
-  }
-  VyrCore_HostSetSleeper(no_sleep);  // the chip's start waits for an NVM file the bench board lacks
-  HwlProcessContext* chip = nullptr;
-  if (Hwl_Open(0, &chip) != 0 || bclInitialize() != 0 ||
-      bclCreateContext(&gen_port_context, BCL_RENDERER_VYR_2DM) != 0) {
-    std::fprintf(stderr, "graphics_engine_bench: the chip or the 2D library did not open\n");
-    return 1;
-  }
-  VyrCore_HostSetSleeper(nullptr);
+  chiptest::BenchChip bench;
+  vyrtest::TestMachine& machine = bench.machine;
+  const auto library = [] {
+    return bclInitialize() == 0 && bclCreateContext(&gen_port_context, BCL_RENDERER_VYR_2DM) == 0;
+  };
+  HwlProcessContext* chip = bench.open("graphics_engine_bench", "the chip or the 2D library did not open", library);
+  if (!chip) return 1;
   if (GenFont_InitPort(20000) != 0 || GenFont_RegisterFile("/KOVA/fonts/offisnw_.ttf") != 0) {
     std::fprintf(stderr, "graphics_engine_bench: the font port did not start\n");
     return 1;

@@ -46,6 +46,50 @@ void clear_words(const FrameBlock& f, uint32_t record, std::initializer_list<uin
 // The primary (resource id 1) or secondary (2) record of a pair, or -1.
 int32_t pair_index(uint32_t id) { return id == 1 || id == 2 ? static_cast<int32_t>(id - 1) : -1; }
 
+// The offset of the record among `area`'s whose word `match_word` holds
+// `id` into `rec`; false (after `missing` at `level`) when none does.
+bool found_record(const FrameBlock& f, const HwlFramexArea& area, uint32_t id, uint32_t match_word, int level,
+                  const char* missing, uint32_t* rec) {
+  const int32_t i = find_record(f, area, id, match_word);
+  if (i < 0) {
+    lld_print(level, "%s", missing);
+    return false;
+  }
+  *rec = area.record(static_cast<uint32_t>(i));
+  return true;
+}
+
+// A reference count that must hold the references dropped: lowered by
+// them, or false (after `mismatch` at `level`, the count unchanged) when it
+// holds fewer.
+bool dropped(uint32_t& refs, uint32_t count, int level, const char* mismatch) {
+  if (refs < count) {
+    lld_print(level, "%s", mismatch);
+    return false;
+  }
+  refs -= count;
+  return true;
+}
+
+// The trace of a clean-up that goes on to the hardware ("cleanup" or
+// "shutdown", the component's name, its resource id and the block).
+void announce(const char* verb, const char* what, uint32_t id, const void* block) {
+  lld_print(6, "%s %s %d in 0x%x\n", verb, what, static_cast<int>(id), lld_hw_address(block));
+}
+
+// The clean-up of a pair's record (primary or secondary I2S input or
+// output, S/PDIF output): its trace, its count (word 2) lowered; true with
+// the record's offset in `rec` when no reference is left.
+bool pair_released(const FrameBlock& f, const HwlFramexArea& area, uint32_t id, uint32_t count, const char* what,
+                   uint32_t* rec) {
+  const int32_t i = pair_index(id);
+  lld_print(6, "cleanup %s %s component\n", i == 0 ? "primary" : "secondary", what);
+  *rec = area.record(static_cast<uint32_t>(i));
+  uint32_t& refs = f.word(*rec, 2);
+  refs = lowered(refs, count);
+  return refs == 0;
+}
+
 }  // namespace
 
 uint32_t& FrameBlock::scratch() {
@@ -56,7 +100,7 @@ uint32_t& FrameBlock::scratch() {
 // ---- 1394, AADC, APR --------------------------------------------------------------
 
 int lld_1394_cleanup(tag_HKD_DEVICE_INFO*, hk_file*, void* block, uint32_t id, uint32_t, uint32_t forced) {
-  if (forced) lld_print(6, "cleanup 1394 components %d in 0x%x\n", static_cast<int>(id), lld_hw_address(block));
+  if (forced) announce("cleanup", "1394 components", id, block);
   return 0;
 }
 
@@ -78,11 +122,7 @@ int lld_aadc_cleanup(tag_HKD_DEVICE_INFO*, hk_file*, void* block, uint32_t id, u
   FrameBlock f(block);
   const uint32_t rec = kHwlFramexAadc.record(instance);
   uint32_t& refs = f.word(rec, kHwlAadcOpenCountWord);
-  if (refs < count) {
-    lld_print(3, "%s: Reference count does not match.\n", kName);
-    return 0;
-  }
-  refs -= count;
+  if (!dropped(refs, count, 3, "lld_aadc_cleanup: Reference count does not match.\n")) return 0;
   if (refs == 0) clear_words(f, rec, {0, 1});
   return 0;
 }
@@ -97,11 +137,7 @@ int lld_apr_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t i
   FrameBlock f(block);
   const uint32_t rec = HwlFramexAprBlockOffset(id);
   uint32_t& refs = f.word(rec, kHwlAprRefCountWord);
-  if (refs < count) {
-    lld_print(3, "%s: Reference count does not match.\n", kName);
-    return 0;
-  }
-  refs -= count;
+  if (!dropped(refs, count, 3, "lld_apr_cleanup: Reference count does not match.\n")) return 0;
   if (refs != 0 || !forced) return 0;
   // Component 3, command 4 + 0x4000 x (id - 1): stop that instance.
   post(info, ((((id - 1) << 19) | 0x80u) & 0x1FFFFFu) | 0x600000u);
@@ -122,16 +158,11 @@ int lld_adc_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t i
   lld_print(6, "lld_adc_cleanup:found AdcInstance[%d]\n", i);
   const uint32_t rec = kHwlFramexAdc.record(static_cast<uint32_t>(i));
   uint32_t& refs = f.word(rec, kHwlAdcRefCountWord);
-  if (refs < count) {
-    lld_print(0, "lld_adc_cleanup: Reference count does not match!\n");
-    return 0;
-  }
-  refs -= count;
-  if (refs != 0) return 0;
+  if (!dropped(refs, count, 0, "lld_adc_cleanup: Reference count does not match!\n") || refs != 0) return 0;
   clear_words(f, rec, {0, 1, 3, 4, 5, 12, 14});
   f.word(rec, 13) = 1;
   if (!forced) return 0;
-  lld_print(6, "cleanup adc components %d in 0x%x\n", static_cast<int>(id), lld_hw_address(block));
+  announce("cleanup", "adc components", id, block);
   ChipRegs regs(info);
   if (id == 1) regs.toggle(0x0240C, 1u << 18);
   if (id == 2) regs.toggle(0x2638, 1u << 10);
@@ -144,12 +175,8 @@ namespace {
 // the record is freed (also for an explicit release) when no reference is left.
 bool audio_unit_cleanup(const FrameBlock& f, const HwlFramexArea& area, uint32_t id, uint32_t count,
                         uint32_t cleared_words, const char* missing) {
-  const int32_t i = find_record(f, area, id, kHwlAmResourceIdWord);
-  if (i < 0) {
-    lld_print(6, "%s", missing);
-    return false;
-  }
-  const uint32_t rec = area.record(static_cast<uint32_t>(i));
+  uint32_t rec = 0;
+  if (!found_record(f, area, id, kHwlAmResourceIdWord, 6, missing, &rec)) return false;
   uint32_t& refs = f.word(rec, kHwlAmRefCountWord);
   if (refs != 0) refs = lowered(refs, count);
   if (refs != 0) return false;
@@ -164,7 +191,7 @@ int lld_am_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t id
   FrameBlock f(block);
   if (!audio_unit_cleanup(f, kHwlFramexAm, id, count, 10, "lld_am_cleanup: pAmInstance == NULL, ERROR!\n") || !forced)
     return 0;
-  lld_print(6, "cleanup am components %d in 0x%x\n", static_cast<int>(id), lld_hw_address(block));
+  announce("cleanup", "am components", id, block);
   ChipRegs regs(info);
   if (id == 1) regs.clear(0x02400, (1u << 3) | (1u << 4));
   if (id == 2) regs.clear(0x25EC, 1u << 0);
@@ -176,7 +203,7 @@ int lld_ap_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t id
   FrameBlock f(block);
   if (!audio_unit_cleanup(f, kHwlFramexAp, id, count, 7, "lld_ap_cleanup: pApInstance == NULL, ERROR!\n") || !forced)
     return 0;
-  lld_print(6, "cleanup ap components %d in 0x%x\n", static_cast<int>(id), lld_hw_address(block));
+  announce("cleanup", "ap components", id, block);
   ChipRegs regs(info);
   switch (id) {
     case 1: regs.clear(0x0240C, 1u << 16); break;
@@ -196,15 +223,10 @@ int lld_avdc_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t 
   if (!block || !forced) return 0;
   FrameBlock f(block);
   uint32_t& refs = f.word(kHwlFramexAvdc.offset);
-  if (refs < count) {
-    lld_print(3, "%s: Reference count does not match.\n", "lld_avdc_cleanup");
-    return 0;
-  }
-  refs -= count;
-  if (refs != 0) return 0;
+  if (!dropped(refs, count, 3, "lld_avdc_cleanup: Reference count does not match.\n") || refs != 0) return 0;
   f.word(0x27CEC) = 0;
   f.word(0x27CD8) = 0;
-  lld_print(6, "shutdown avdc component %d in 0x%x\n", static_cast<int>(id), lld_hw_address(block));
+  announce("shutdown", "avdc component", id, block);
   ChipRegs regs(info);
   regs.set(0xA02C, (1u << 1) | (1u << 17));
   regs.clear(0xA02C, (1u << 2) | (1u << 18));
@@ -270,18 +292,14 @@ int lld_ic_cleanup(tag_HKD_DEVICE_INFO*, hk_file*, void* block, uint32_t id, uin
 // ---- I2S inputs and outputs, overlay -----------------------------------------------------
 
 int lld_i2si_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t id, uint32_t count, uint32_t forced) {
-  const int32_t i = pair_index(id);
-  if (!block || i < 0) return 0;
-  lld_print(6, "%s", i == 0 ? "cleanup primary I2SI component\n" : "cleanup secondary I2SI component\n");
+  if (!block || pair_index(id) < 0) return 0;
   FrameBlock f(block);
-  const uint32_t rec = kHwlFramexI2si.record(static_cast<uint32_t>(i));
-  uint32_t& refs = f.word(rec, 2);
-  refs = lowered(refs, count);
-  if (refs != 0) return 0;
+  uint32_t rec = 0;
+  if (!pair_released(f, kHwlFramexI2si, id, count, "I2SI", &rec)) return 0;
   f.word(rec, 1) = 0;
   if (!forced) return 0;
   f.word(rec, 0) = 0;
-  lld_print(6, "cleanup i2si components %d in 0x%x\n", static_cast<int>(id), lld_hw_address(block));
+  announce("cleanup", "i2si components", id, block);
   ChipRegs regs(info);
   if (id == 1) regs.toggle(0x0240C, 1u << 13);
   if (id == 2) regs.toggle(0x2648, 1u << 21);
@@ -289,17 +307,13 @@ int lld_i2si_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t 
 }
 
 int lld_i2so_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t id, uint32_t count, uint32_t forced) {
-  const int32_t i = pair_index(id);
-  if (!block || i < 0) return 0;
-  lld_print(6, "%s", i == 0 ? "cleanup primary i2so component\n" : "cleanup secondary i2so component\n");
+  if (!block || pair_index(id) < 0) return 0;
   FrameBlock f(block);
-  const uint32_t rec = kHwlFramexI2so.record(static_cast<uint32_t>(i));
-  uint32_t& refs = f.word(rec, 2);
-  refs = lowered(refs, count);
-  if (refs != 0) return 0;
+  uint32_t rec = 0;
+  if (!pair_released(f, kHwlFramexI2so, id, count, "i2so", &rec)) return 0;
   clear_words(f, rec, {0, 1});
   if (!forced) return 0;
-  lld_print(6, "cleanup i2so components %d in 0x%x\n", static_cast<int>(id), lld_hw_address(block));
+  announce("cleanup", "i2so components", id, block);
   ChipRegs regs(info);
   const uint32_t output = id == 1 ? 0x02444 : 0x02448;
   regs.clear(output, (1u << 0) | (1u << 14));
@@ -314,18 +328,15 @@ int lld_ovl_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t i
   if (!block || !forced) return 0;
   FrameBlock f(block);
   HwlFramexArea records = {kHwlFramexOvlSharedOffset, kHwlOvlRecordBytes, kHwlOvlRecords};
-  const int32_t i = find_record(f, records, id, kHwlOvlResourceIdWord);
-  if (i < 0) {
-    lld_print(6, "lld_ovl_cleanup: pOvlInstance == NULL, ERROR!\n");
+  uint32_t rec = 0;
+  if (!found_record(f, records, id, kHwlOvlResourceIdWord, 6, "lld_ovl_cleanup: pOvlInstance == NULL, ERROR!\n", &rec))
     return 0;
-  }
-  const uint32_t rec = records.record(static_cast<uint32_t>(i));
   uint32_t& refs = f.word(rec, kHwlOvlRefCountWord);
   if (refs != 0) refs = lowered(refs, count);
   if (refs != 0) return 0;
   f.word(rec, kHwlOvlBoundWord) = 0;
   clear_words(f, rec, {0, 1, 2, 4, 5, 6, 10, 11, 12, 13});
-  lld_print(6, "cleanup ovl components %d in 0x%x\n", static_cast<int>(id), lld_hw_address(block));
+  announce("cleanup", "ovl components", id, block);
   ChipRegs regs(info);
   if (id == 1) {
     regs.clear(0x1100, 3u);
@@ -361,12 +372,10 @@ uint32_t fifo_write_client(uint32_t party, uint32_t connection) {
 int lld_si_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t id, uint32_t count, uint32_t forced) {
   if (!block) return 0;
   FrameBlock f(block);
-  const int32_t i = find_record(f, kHwlFramexSiObjects, id, kHwlSiAssignedNameWord);
-  if (i < 0) {
-    lld_print(6, "lld_si_cleanup: pSiInstance == NULL, ERROR!\n");
+  uint32_t rec = 0;
+  if (!found_record(f, kHwlFramexSiObjects, id, kHwlSiAssignedNameWord, 6,
+                    "lld_si_cleanup: pSiInstance == NULL, ERROR!\n", &rec))
     return 0;
-  }
-  const uint32_t rec = kHwlFramexSiObjects.record(static_cast<uint32_t>(i));
   // Everything the hardware steps need is read before anything changes.
   const uint32_t type = f.word(rec, kHwlSiBufferTypeWord);
   const uint32_t e0 = f.word(rec, kHwlSiElement0Word);
@@ -394,7 +403,7 @@ int lld_si_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t id
   }
   if (!forced) return 0;
 
-  lld_print(6, "lld_si_cleanup: cleanup si components %d in 0x%x\n", static_cast<int>(id), lld_hw_address(block));
+  announce("lld_si_cleanup: cleanup", "si components", id, block);
   // The engine refuses element numbers it does not have.
   if (instance_gone) {
     switch (type) {
@@ -434,7 +443,7 @@ int lld_smc_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t i
   if (refs != 0) return 0;
   clear_words(f, rec, {0, 1, 3, 4, 5, 6, 7, 8, 13, 14});
   if (!forced) return 0;
-  lld_print(6, "shutdown smc components %d in 0x%x\n", static_cast<int>(id), lld_hw_address(block));
+  announce("shutdown", "smc components", id, block);
   if (id < 1 || id > 3) return 0;
   ChipRegs regs(info);
   const uint32_t reg = 0x3608 + 0x80 * (id - 1);
@@ -445,17 +454,13 @@ int lld_smc_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t i
 }
 
 int lld_spdif_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t id, uint32_t count, uint32_t forced) {
-  const int32_t i = pair_index(id);
-  if (!block || i < 0) return 0;
-  lld_print(6, "%s", i == 0 ? "cleanup primary SPDIF component\n" : "cleanup secondary SPDIF component\n");
+  if (!block || pair_index(id) < 0) return 0;
   FrameBlock f(block);
-  const uint32_t rec = kHwlFramexSpdif.record(static_cast<uint32_t>(i));
-  uint32_t& refs = f.word(rec, 2);
-  refs = lowered(refs, count);
-  if (refs != 0) return 0;
+  uint32_t rec = 0;
+  if (!pair_released(f, kHwlFramexSpdif, id, count, "SPDIF", &rec)) return 0;
   clear_words(f, rec, {0, 1});
   if (!forced) return 0;
-  lld_print(6, "cleanup spdif components %d in 0x%x\n", static_cast<int>(id), lld_hw_address(block));
+  announce("cleanup", "spdif components", id, block);
   ChipRegs(info).toggle(0x02400, id == 1 ? 1u << 13 : 1u << 14);
   return 0;
 }
@@ -463,19 +468,11 @@ int lld_spdif_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t
 int lld_stc_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t id, uint32_t count, uint32_t forced) {
   if (!block) return 0;
   FrameBlock f(block);
-  const int32_t i = find_record(f, kHwlFramexStc, id, kHwlStcNameWord);
-  if (i < 0) {
-    lld_print(0, "lld_stc_cleanup: resource_id does not match!\n");
+  uint32_t rec = 0;
+  if (!found_record(f, kHwlFramexStc, id, kHwlStcNameWord, 0, "lld_stc_cleanup: resource_id does not match!\n", &rec))
     return 0;
-  }
-  const uint32_t rec = kHwlFramexStc.record(static_cast<uint32_t>(i));
   uint32_t& refs = f.word(rec, kHwlStcRefCountWord);
-  if (refs < count) {
-    lld_print(0, "lld_stc_cleanup: Reference count does not match!\n");
-    return 0;
-  }
-  refs -= count;
-  if (refs != 0) return 0;
+  if (!dropped(refs, count, 0, "lld_stc_cleanup: Reference count does not match!\n") || refs != 0) return 0;
   const uint32_t increment = f.word(rec, kHwlStcIncrementWord);
   clear_words(f, rec, {0, 1, 3, 5});
   f.word(rec, kHwlStcPoweredDownWord) = 1;
@@ -485,7 +482,7 @@ int lld_stc_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t i
     if (stc != 0 && unit == stc) unit = 0;
   }
   if (!forced) return 0;
-  lld_print(6, "shutdown stc components %d in 0x%x\n", static_cast<int>(id), lld_hw_address(block));
+  announce("shutdown", "stc components", id, block);
   ChipRegs regs(info);
   if (stc == 1) {
     regs.wr(0x70D8, increment);
@@ -581,7 +578,7 @@ int lld_tspi_cleanup(tag_HKD_DEVICE_INFO*, hk_file*, void* block, uint32_t id, u
   if (!forced) return 0;
   clear_words(f, rec, {kHwlTspiNameWord, 1, kHwlTspiSlotCountWord});
   for (uint32_t w = kHwlTspiPipeSlotWord; w < kHwlTspiPipeSlotWord + 12; ++w) f.word(rec, w) = 0;
-  lld_print(6, "cleanup tspi components %d in 0x%x\n", static_cast<int>(id), lld_hw_address(block));
+  announce("cleanup", "tspi components", id, block);
   return 0;
 }
 
@@ -607,7 +604,7 @@ int lld_vc_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t id
   if (f.word(rec, 0) == 0) {
     for (uint32_t w = 0; w < 9; ++w) f.word(rec, w) = 0;
   }
-  lld_print(6, "cleanup vc components %d in 0x%x\n", static_cast<int>(id), lld_hw_address(block));
+  announce("cleanup", "vc components", id, block);
   ChipRegs regs(info);
   if (vc == 0) {
     regs.wr(0x3B50, 0);

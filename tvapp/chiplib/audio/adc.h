@@ -151,22 +151,10 @@ constexpr uint32_t AdcMutexKey(uint32_t chip) { return HwlAudioMutexKey(kHwlAdcM
 
 // What an entry works on: the handle, its process context, the process's
 // area, the name's shared record, the chip and the name.
-struct AdcView {
-  AdcHandle* handle;
-  HwlProcessContext* context;
-  AdcProcessArea* area;
-  AdcSharedRecord* record;
-  uint32_t chip;
-  uint32_t name;
-};
+using AdcView = HwlAudioView<AdcHandle, AdcProcessArea, AdcSharedRecord>;
 // Fills the view of a valid handle: HWL_OK, or HWL_ERROR_INVALID_HANDLE.
 inline int Adc_ViewOf(HWL_HANDLE h, AdcView* out) {
-  auto* handle = static_cast<AdcHandle*>(h);
-  if (!HwlAudioHandleValid(handle, HWL_ADC, 1, 2) || !handle->head.context->frame) return HWL_ERROR_INVALID_HANDLE;
-  HwlProcessContext* c = handle->head.context;
-  *out = {handle,           c, Adc_ProcessArea(c), Adc_SharedRecord(c->frame, handle->head.name), c->frame->chip,
-          handle->head.name};
-  return HWL_OK;
+  return HwlAudioHeadView(h, HWL_ADC, 1, 2, Adc_ProcessArea, Adc_SharedRecord, out) ? HWL_OK : HWL_ERROR_INVALID_HANDLE;
 }
 // The decoder's volume slot in the configuration store.
 constexpr uint32_t AdcVolumeSlot(uint32_t name) { return 5 * name + 507; }

@@ -18,14 +18,7 @@ constexpr uint32_t kPowerMask = 4;
 constexpr uint32_t kMaximum = 1150;
 constexpr uint32_t kThird = 1148;
 
-struct View {
-  AmHandle* handle;
-  HwlProcessContext* context;
-  AmProcessArea* area;
-  AmSharedRecord* record;
-  uint32_t chip;
-  uint32_t name;
-};
+using View = HwlAudioView<AmHandle, AmProcessArea, AmSharedRecord>;
 
 int fail(int code, const char* text) {
   Hwl_DebugPrint(kModule, 3, "%s", text);
@@ -42,8 +35,7 @@ int view_of(HWL_HANDLE h, View* out) {
   if (name != HWL_AM_PRIMARY && name != HWL_AM_SECONDARY) {
     return fail(HWL_ERROR_INVALID_NAME, "Am_GetContexts: Invalid name\n");
   }
-  HwlProcessContext* context = handle->head.context;
-  *out = {handle, context, Am_ProcessArea(context), Am_SharedRecord(context->frame, name), context->frame->chip, name};
+  *out = HwlAudioViewOf(handle, handle->head.context, name, Am_ProcessArea, Am_SharedRecord);
   return HWL_OK;
 }
 

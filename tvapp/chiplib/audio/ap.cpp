@@ -21,14 +21,7 @@ constexpr uint32_t kNameModule = 6;  // the name query prints as module 6
 constexpr uint32_t kChips = 4;
 constexpr uint32_t kInputFifo2 = 6;
 
-struct View {
-  ApHandle* handle;
-  HwlProcessContext* context;
-  ApProcessArea* area;
-  ApSharedRecord* record;
-  uint32_t chip;
-  uint32_t name;
-};
+using View = HwlAudioView<ApHandle, ApProcessArea, ApSharedRecord>;
 
 int fail(int code, const char* text) {
   Hwl_DebugPrint(kModule, 3, "%s", text);
@@ -45,8 +38,7 @@ int view_of(HWL_HANDLE h, View* out) {
   }
   const uint32_t name = handle->head.name;
   if (!valid_name(name)) return fail(HWL_ERROR_INVALID_NAME, "Ap_GetContexts: Invalid name\n");
-  HwlProcessContext* context = handle->head.context;
-  *out = {handle, context, Ap_ProcessArea(context), Ap_SharedRecord(context->frame, name), context->frame->chip, name};
+  *out = HwlAudioViewOf(handle, handle->head.context, name, Ap_ProcessArea, Ap_SharedRecord);
   return HWL_OK;
 }
 

@@ -128,13 +128,7 @@ int AprGetContexts(HWL_HANDLE h, const char* text, AprView* out) {
   if (handle->name < 1 || handle->name > 3 || !handle->context || !handle->context->frame) {
     return fail(HWL_ERROR_INVALID_HANDLE, text);
   }
-  HwlProcessContext* context = handle->context;
-  *out = {handle,
-          context,
-          Apr_ProcessArea(context),
-          Apr_SharedRecord(context->frame, handle->name),
-          context->frame->chip,
-          handle->name};
+  *out = HwlAudioViewOf(handle, handle->context, handle->name, Apr_ProcessArea, Apr_SharedRecord);
   return HWL_OK;
 }
 

@@ -182,14 +182,7 @@ int HwlApr_GetSrsVirtualization(HWL_HANDLE handle, int32_t* record);
 
 // ---- Inside the component ---------------------------------------------------------------------------
 
-struct AprView {
-  AprHandle* handle;
-  HwlProcessContext* context;
-  AprProcessArea* area;
-  AprSharedRecord* record;
-  uint32_t chip;
-  uint32_t name;
-};
+using AprView = HwlAudioView<AprHandle, AprProcessArea, AprSharedRecord>;
 // The handle check; prints `text` (the entry's invalid-handle message)
 // and answers 3 when the handle is not valid.
 int AprGetContexts(HWL_HANDLE handle, const char* text, AprView* out);

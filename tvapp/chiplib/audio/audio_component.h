@@ -144,6 +144,41 @@ bool HwlAudioHandleValid(const Handle* handle, uint32_t component, uint32_t firs
          handle->head.name <= last && handle->head.context;
 }
 
+// What an entry works on: the handle record, its process context, the
+// component's process area, the instance's shared record, the chip and the
+// instance name.
+template <typename Handle, typename Area, typename Record>
+struct HwlAudioView {
+  Handle* handle;
+  HwlProcessContext* context;
+  Area* area;
+  Record* record;
+  uint32_t chip;
+  uint32_t name;
+};
+
+// The view of a handle record of instance `name` whose context has a frame
+// block, through the component's own area and record lookups.
+template <typename Handle, typename Area, typename Record>
+HwlAudioView<Handle, Area, Record> HwlAudioViewOf(Handle* handle, HwlProcessContext* context, uint32_t name,
+                                                  Area* (*area_of)(HwlProcessContext*),
+                                                  Record* (*record_of)(HWLFramex*, uint32_t)) {
+  return {handle, context, area_of(context), record_of(context->frame, name), context->frame->chip, name};
+}
+
+// The view of a handle whose record opens with the common head: false for
+// a handle that fails HwlAudioHandleValid (names `first` to `last`) or whose
+// context has no frame block.
+template <typename Handle, typename Area, typename Record>
+bool HwlAudioHeadView(HWL_HANDLE h, uint32_t component, uint32_t first, uint32_t last,
+                      Area* (*area_of)(HwlProcessContext*), Record* (*record_of)(HWLFramex*, uint32_t),
+                      HwlAudioView<Handle, Area, Record>* out) {
+  auto* handle = static_cast<Handle*>(h);
+  if (!HwlAudioHandleValid(handle, component, first, last) || !handle->head.context->frame) return false;
+  *out = HwlAudioViewOf(handle, handle->head.context, handle->head.name, area_of, record_of);
+  return true;
+}
+
 // Opens a handle record in this process: the handle mutex on first use, then
 // under it the first open (count 1, name, context, type word) or one more.
 // Answers true on the first open in the process; false otherwise. When the

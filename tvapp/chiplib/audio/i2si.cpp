@@ -16,21 +16,10 @@ namespace {
 constexpr uint32_t kModule = HWL_I2SI;
 
 // An entry's view of a valid handle.
-struct I2si {
-  I2siHandle* handle;
-  HwlProcessContext* context;
-  I2siProcessArea* area;
-  I2siSharedRecord* record;
-  uint32_t chip;
-};
+using I2si = HwlAudioView<I2siHandle, I2siProcessArea, I2siSharedRecord>;
 
 bool view_of(HWL_HANDLE h, I2si* out) {
-  auto* handle = static_cast<I2siHandle*>(h);
-  if (!HwlAudioHandleValid(handle, HWL_I2SI, 1, 2) || !handle->head.context->frame) return false;
-  HwlProcessContext* context = handle->head.context;
-  *out = {handle, context, I2si_ProcessArea(context), I2si_SharedRecord(context->frame, handle->head.name),
-          context->frame->chip};
-  return true;
+  return HwlAudioHeadView(h, HWL_I2SI, 1, 2, I2si_ProcessArea, I2si_SharedRecord, out);
 }
 
 void set_bits(uint32_t chip, uint32_t reg, uint32_t clear, uint32_t set) {

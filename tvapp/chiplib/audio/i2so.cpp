@@ -12,13 +12,7 @@
 namespace i2so {
 
 bool view_of(HWL_HANDLE h, View* out) {
-  auto* handle = static_cast<I2soHandle*>(h);
-  if (!HwlAudioHandleValid(handle, HWL_I2SO, 1, 3) || !handle->head.context->frame) return false;
-  HwlProcessContext* context = handle->head.context;
-  const uint32_t name = handle->head.name;
-  *out = {handle, context, I2so_ProcessArea(context), I2so_SharedRecord(context->frame, name), context->frame->chip,
-          name};
-  return true;
+  return HwlAudioHeadView(h, HWL_I2SO, 1, 3, I2so_ProcessArea, I2so_SharedRecord, out);
 }
 
 }  // namespace i2so

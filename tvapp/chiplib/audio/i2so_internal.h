@@ -14,14 +14,7 @@ namespace i2so {
 inline constexpr uint32_t kModule = HWL_I2SO;
 
 // An entry's view of a valid handle.
-struct View {
-  I2soHandle* handle;
-  HwlProcessContext* context;
-  I2soProcessArea* area;
-  I2soSharedRecord* record;
-  uint32_t chip;
-  uint32_t name;
-};
+using View = HwlAudioView<I2soHandle, I2soProcessArea, I2soSharedRecord>;
 // True and the view for a valid handle (non-null, type word, name 1..3, a
 // context with a frame block).
 bool view_of(HWL_HANDLE h, View* out);

@@ -13,21 +13,10 @@ namespace {
 
 constexpr uint32_t kModule = HWL_SPDIF;
 
-struct View {
-  SpdifHandle* handle;
-  HwlProcessContext* context;
-  SpdifProcessArea* area;
-  SpdifSharedRecord* record;
-  uint32_t chip;
-};
+using View = HwlAudioView<SpdifHandle, SpdifProcessArea, SpdifSharedRecord>;
 
 bool view_of(HWL_HANDLE h, View* out) {
-  auto* handle = static_cast<SpdifHandle*>(h);
-  if (!HwlAudioHandleValid(handle, HWL_SPDIF, 1, 2) || !handle->head.context->frame) return false;
-  HwlProcessContext* context = handle->head.context;
-  *out = {handle, context, Spdif_ProcessArea(context), Spdif_SharedRecord(context->frame, handle->head.name),
-          context->frame->chip};
-  return true;
+  return HwlAudioHeadView(h, HWL_SPDIF, 1, 2, Spdif_ProcessArea, Spdif_SharedRecord, out);
 }
 
 uint32_t read(uint32_t chip, uint32_t reg) { return VyrCore_ReadReg32(static_cast<int>(chip), reg); }

@@ -22,10 +22,6 @@ bool bit(uint32_t word, uint32_t n) { return (word >> n & 1u) != 0; }
     if (r->Verbose) hki_printf(kTrace, __VA_ARGS__); \
   } while (0)
 
-uint32_t surface_format(const OvlhkiOverlayState* s) {
-  return s->DeintWords.SourceSurface ? s->DeintWords.SourceSurface->words[3] : 0;
-}
-
 // The layout of this pass; false when the window is too small.
 bool layout(DeintOpRecord* r, const OvlhkiOverlayState* s) {
   std::memset(r->LockCount, 0, sizeof r->LockCount);
@@ -185,23 +181,14 @@ bool eligible(ThreeFieldCall& c) {
   OvlhkiOverlayState* s = c.s;
   const uint32_t format = c.format, chip = c.info->chip_id;
   bool disabled = false;
-  if (s->DeintWords.CurrentField)
-    DeintFieldSetup(r, &s->DeintWords.CurrentField->Picture, s->DeintWords.CurrentField->FieldIndex);
-  c.restart = DeintUpdateModeFlags(r, DEINT_KIND_NR_PROGRESSIVE) != 0;
-  if (format != 11 && format != 12 && format != 13) {
-    VERBOSE("Deint3f: Unsupported surface format.\n");
-    disabled = true;
-  }
+  c.restart = DeintEligibilityStart(r, s->DeintWords, DEINT_KIND_NR_PROGRESSIVE);
+  if (DeintUnsupportedFormat(format, false, r->Verbose != 0, "Deint3f")) disabled = true;
   r->OutFormat = 13;
   const uint32_t is422 = format == 11 || format == 12;
   r->UVShift = 1;
   c.reset_422 = is422 != r->Is422;
   r->Is422 = is422;
-  DeintClipSourceWindow(r);
-  if (r->WinWidth > r->MaxWidth || r->WinHeight > r->MaxHeight) {
-    VERBOSE("Deint3f: Outside capabilities.\n");
-    disabled = true;
-  }
+  if (DeintOutsideCapabilities(r, r->Verbose != 0, "Deint3f")) disabled = true;
   if (r->FieldType == 3) {
     VERBOSE("Deint3f: Source is already progressive.\n");
     disabled = true;
@@ -217,48 +204,20 @@ bool eligible(ThreeFieldCall& c) {
     VERBOSE("Deint3f: Advanced-Deinterlacing is disabled.\n");
     disabled = true;
   }
-  if (bit(static_cast<uint32_t>(r->Sera[4]), 3)) {
-    VERBOSE("Deint3f: Force disable.\n");
-    disabled = true;
-  }
+  if (DeintForcedOff(static_cast<uint32_t>(r->Sera[4]), r->Verbose != 0, "Deint3f")) disabled = true;
   // 4. Geometry, sized for the capability.
-  r->DPitch = (r->MaxWidth + 127) & ~127u;
-  r->FieldLinePixels = r->DPitch;
-  r->FieldLines = r->MaxHeight / 2;
-  r->FieldYSize = r->FieldLinePixels * (r->MaxHeight / 2);
-  r->FieldUVSize = r->FieldYSize >> r->UVShift;
-  const uint32_t total = r->FieldYSize + r->FieldUVSize;
-  if (total != r->FieldTotalSize) c.restart = true;
-  r->FieldTotalSize = total;
-  if (r->FieldUVSize % 128)
-    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-               "Deint3F: Unsupported resolution; FieldUVSize is not a multiple of 128.");
+  if (DeintFieldGeometry(r, r->MaxHeight / 2, "Deint3F")) c.restart = true;
   // 5. Buffers.
   if (!layout(r, s)) disabled = true;
   // 6. Activation.
-  if (!s->CmdListEnabled && !bit(r->DeintFlags, 0)) {
-    if (!disabled)
-      hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-                 "Multi-Field Deinterlacing: Command-list hardware does not exist or is not available.\n");
-    r->Active = 0;
-    return false;
-  }
-  if (disabled) {
-    r->Active = 0;
-    return false;
-  }
-  return true;
+  return DeintEligibilityEnd(r, s, disabled, "Multi-Field Deinterlacing");
 }
 
 // 6. Activation: a new start or a new layout restarts the history, a change
 // of 4:2:2 primes it again.
 void activate(ThreeFieldCall& c) {
   DeintOpRecord* r = c.r;
-  if (!r->Active) {
-    r->Active = 1;
-    VERBOSE("Deint3F: Newly Activated.");
-    c.restart = true;
-  }
+  if (DeintActivate(r, r->Verbose != 0, "Deint3F")) c.restart = true;
   if (c.restart) {
     r->HistoryIndex = 0;
     r->MotionMapInit[0] = r->MotionMapInit[1] = 0;
@@ -280,27 +239,10 @@ void choose_intake(ThreeFieldCall& c) {
   }
 }
 
-// 7. The template.
-void prepare_template(ThreeFieldCall& c) {
-  DeintOpRecord* r = c.r;
-  DeintPassTemplate& t = c.t;
-  ResetRegToDefault(r);
-  t.UvHeightShift = r->UVShift;
-  t.SrcLines = static_cast<uint16_t>(r->FieldLines);
-  t.StartVblankFlag = r->StartVblankWord;
-  t.SrcWidth = static_cast<uint16_t>(r->FieldLinePixels);
-  t.rv_VLBW_PITCH = static_cast<uint16_t>(r->DPitch);
-  t.rfv_VLBW_HEIGHT = static_cast<uint16_t>(r->FieldLines);
-  t.VRatio = 4096;
-  t.rfv_OV0_P1_H_STEP_BY = 0;
-  t.ReleaseDecoderWhenThisOpIsAccepted = 0;
-}
-
 // 8. The new field into the history; false when the history has no slots.
 bool take_in_new_field(ThreeFieldCall& c) {
   DeintOpRecord* r = c.r;
-  if (!r->Primed) VERBOSE("ThreeFieldDeinterlace: Primed.\n");
-  r->Primed = 1;
+  DeintPrime(r, r->Verbose != 0, "ThreeFieldDeinterlace");
   r->CadenceCounter = (r->CadenceCounter + 1) % 5;
   r->CadencePhase = (r->CadenceOffset + r->CadenceCounter) % 5;
   if (r->NumHistoryBuf == 0) {
@@ -327,15 +269,6 @@ bool take_in_new_field(ThreeFieldCall& c) {
   r->SlotChromaSeparate[r->HistoryIndex] = 0;
   take_in_field(r, c.s, c.format);
   return true;
-}
-
-// 9. Decoder release.
-void decoder_release(ThreeFieldCall& c) {
-  DeintOpRecord* r = c.r;
-  if (r->ReleaseDecoderRequest) {
-    c.t.ReleaseDecoderWhenThisOpIsAccepted = 1;
-    if (r->PassesQueuedWord) *r->PassesQueuedWord = 1;
-  }
 }
 
 // 10. The history around the output: its slots and buffers, the fields'
@@ -697,7 +630,7 @@ uint32_t ThreeFieldDeinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s,
   r->PassNo = 0;
   if (r->PassesQueuedWord) *r->PassesQueuedWord = 0;
   c.start_write = s->VLBTableWrite;
-  c.format = surface_format(s);
+  c.format = DeintSourceFormat(s);
 
   if (s->DeintWords.RepeatOutput && r->Active) {
     VERBOSE("Deint3F: Repeat output picture.");
@@ -708,9 +641,9 @@ uint32_t ThreeFieldDeinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s,
     activate(c);
     if (!out) return 1;
     choose_intake(c);
-    prepare_template(c);
+    DeintPrepareTemplate(r);  // 7. The template.
     if (c.take_in && !take_in_new_field(c)) return 0;
-    decoder_release(c);
+    DeintReleaseDecoder(r);  // 9. The decoder's release.
   }
   if (!out) return 1;
 

@@ -283,4 +283,184 @@ void DeintDecoderStatusTrace(tag_HKD_DEVICE_INFO* info, DeintOpRecord* r) {
 
 DeintModuleStatics g_deint_module;
 
+uint32_t DeintStartCall(DeintOpRecord* r, OvlhkiOverlayState* s) {
+  r->DeiShutdown = 0;
+  r->PassNo = 0;
+  if (r->PassesQueuedWord) *r->PassesQueuedWord = 0;
+  s->DeintWords.PulldownPassQueued = 0;
+  return s->VLBTableWrite;
+}
+
+bool DeintEligibilityStart(DeintOpRecord* r, const DeintOverlayWords& words, uint32_t kind) {
+  if (words.CurrentField) DeintFieldSetup(r, &words.CurrentField->Picture, words.CurrentField->FieldIndex);
+  return DeintUpdateModeFlags(r, kind) != 0;
+}
+
+namespace {
+// An assertion whose message begins with the pass's name.
+void assert_named(int line, const char* name, const char* what) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%s: %s", name, what);
+  hki_assert(HKD_PRINT_ASSERT, kFile, line, text);
+}
+}  // namespace
+
+bool DeintUnsupportedFormat(uint32_t format, bool planar, bool verbose, const char* name) {
+  if (format == 11 || format == 12 || format == 13 || (planar && format == 16)) return false;
+  if (verbose) hki_printf(kTrace, "%s: Unsupported surface format.\n", name);
+  return true;
+}
+
+bool DeintOutsideCapabilities(DeintOpRecord* r, bool verbose, const char* name) {
+  DeintClipSourceWindow(r);
+  if (r->WinWidth <= r->MaxWidth && r->WinHeight <= r->MaxHeight) return false;
+  if (verbose) hki_printf(kTrace, "%s: Outside capabilities.\n", name);
+  return true;
+}
+
+bool DeintForcedOff(uint32_t options, bool verbose, const char* name) {
+  if (!bit(options, 3)) return false;
+  if (verbose) hki_printf(kTrace, "%s: Force disable.\n", name);
+  return true;
+}
+
+bool DeintChipOrOverlayUnsupported(DeintOpRecord* r, const OvlhkiOverlayState* s, uint32_t chip, bool disabled,
+                                   const char* name) {
+  if (ovl_early_chip(chip) || chip == 0x14865 || chip == 0x24865) {
+    if (!disabled) assert_named(__LINE__, name, "Unsupported chip.\n");
+    disabled = true;
+  }
+  if (s->PhysicalOverlay == 0 && !bit(r->DeintFlags, 0)) {
+    if (!disabled) assert_named(__LINE__, name, "Unsupported overlay.\n");
+    disabled = true;
+  }
+  return disabled;
+}
+
+bool DeintFieldGeometry(DeintOpRecord* r, uint32_t lines, const char* name) {
+  r->DPitch = (r->MaxWidth + 127) & ~127u;
+  r->FieldLinePixels = r->DPitch;
+  r->FieldLines = lines;
+  r->FieldYSize = r->FieldLinePixels * lines;
+  r->FieldUVSize = r->FieldYSize >> r->UVShift;
+  return DeintFieldTotal(r, name);
+}
+
+bool DeintFieldTotal(DeintOpRecord* r, const char* name) {
+  const uint32_t total = r->FieldYSize + r->FieldUVSize;
+  const bool changed = total != r->FieldTotalSize;
+  r->FieldTotalSize = total;
+  if (r->FieldUVSize % 128)
+    assert_named(__LINE__, name, "Unsupported resolution; FieldUVSize is not a multiple of 128.");
+  return changed;
+}
+
+void DeintNewLayoutKind(DeintOpRecord* r, bool restart) {
+  const uint8_t kind = r->FieldType == 3 ? 2 : 1;
+  if (restart || kind != r->LayoutKind || !r->Active) {
+    std::memset(r->BufInfo, 0, sizeof r->BufInfo);
+    r->LayoutKind = kind;
+  }
+}
+
+bool DeintEligibilityEnd(DeintOpRecord* r, const OvlhkiOverlayState* s, bool disabled, const char* name) {
+  if (!s->CmdListEnabled && !bit(r->DeintFlags, 0)) {
+    if (!disabled) assert_named(__LINE__, name, "Command-list hardware does not exist or is not available.\n");
+    r->Active = 0;
+    return false;
+  }
+  if (disabled) {
+    r->Active = 0;
+    return false;
+  }
+  return true;
+}
+
+bool DeintActivate(DeintOpRecord* r, bool verbose, const char* name) {
+  if (r->Active) return false;
+  r->Active = 1;
+  if (verbose) hki_printf(kTrace, "%s: Newly Activated.", name);
+  return true;
+}
+
+void DeintPrime(DeintOpRecord* r, bool verbose, const char* name) {
+  if (!r->Primed && verbose) hki_printf(kTrace, "%s: Primed.\n", name);
+  r->Primed = 1;
+}
+
+void DeintIntoNewSlots(DeintOpRecord* r, bool reset_due, bool verbose, const char* name, DeintWorkingSet* ws) {
+  DeintNewSlots(r);
+  if (reset_due) {
+    if (verbose) hki_printf(kTrace, "%s: history reset.\n", name);
+    DeintRingsReset(r);
+  }
+  DeintPointNewestAtSlots(r);
+  DeintResolveWorkingSet(r, ws);
+}
+
+void DeintTraceBuffers(const DeintOpRecord* r, bool verbose, uint32_t* calls) {
+  if (!verbose || ((*calls)++ % 8) != 0) return;
+  for (uint32_t b = 0; b < DEINT_BUFFERS; ++b)
+    hki_printf(kTrace, "BufInfo[%2d].YBase = %08x  UVBase = %08x  UV2Base = %08x %s\n", static_cast<int>(b),
+               static_cast<unsigned>(r->BufInfo[b].YBase), static_cast<unsigned>(r->BufInfo[b].UVBase),
+               static_cast<unsigned>(r->BufInfo[b].UV2Base), bit(r->LockedMask, b) ? "(locked)" : "");
+}
+
+void DeintTraceHistory(const DeintOpRecord* r, const DeintWorkingSet& ws) {
+  const uint32_t* Y = ws.Y;
+  hki_printf(kTrace, "History:    next curr prev prm1 prm2 prm3 prm4 prm5 prm6 prm7\n");
+  hki_printf(kTrace, "History_     %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", r->History_[ws.Slot[0]],
+             r->History_[ws.Slot[1]], r->History_[ws.Slot[2]], r->History_[ws.Slot[3]], r->History_[ws.Slot[4]],
+             r->History_[ws.Slot[5]], r->History_[ws.Slot[6]], r->History_[ws.Slot[7]], r->History_[ws.Slot[8]],
+             r->History_[ws.Slot[9]]);
+  hki_printf(kTrace, "RefBuffers[] %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", static_cast<int>(Y[0]),
+             static_cast<int>(Y[1]), static_cast<int>(Y[2]), static_cast<int>(Y[3]), static_cast<int>(Y[4]),
+             static_cast<int>(Y[5]), static_cast<int>(Y[6]), static_cast<int>(Y[7]), static_cast<int>(Y[8]),
+             static_cast<int>(Y[9]));
+}
+
+void DeintRawToFiltered(DeintOpRecord* r, const DeintWorkingSet& ws, bool raw_y, bool raw_uv, bool second_uv) {
+  if (raw_y) DeintOpFwCopy(r, ws.Y[0], ws.RawY[0]);
+  if (raw_uv) DeintOpFwCopyUV(r, ws.UV[0], ws.RawUV[0], second_uv ? 1 : 0);
+}
+
+void DeintMarkNewest(DeintOpRecord* r) {
+  r->HistoryValid[r->HistoryIndex % DEINT_HISTORY_SLOTS] = 1;
+  r->HistoryType[r->HistoryIndex % DEINT_HISTORY_SLOTS] = r->FieldType;
+}
+
+void DeintRawFromFiltered(DeintOpRecord* r, const DeintWorkingSet& ws, bool with_uv2) {
+  DeintBufInfo* table = r->BufInfo;
+  auto entry = [table](uint32_t b) -> DeintBufInfo& { return table[b < DEINT_BUFFERS ? b : 0]; };
+  if (r->RawYEnable) entry(ws.RawY[0]).YBase = entry(ws.Y[0]).YBase;
+  if (r->RawUVEnable) {
+    entry(ws.RawUV[0]).UVBase = entry(ws.UV[0]).UVBase;
+    if (with_uv2) entry(ws.RawUV[0]).UV2Base = entry(ws.UV[0]).UV2Base;
+  }
+}
+
+bool DeintIntakeDone(DeintOpRecord* r, OvlhkiOverlayState* s, bool copied, uint32_t start_write, bool bypassed,
+                     const DeintWorkingSet& ws) {
+  if (!copied) {
+    r->Active = 0;
+    s->VLBTableWrite = start_write;
+    return false;
+  }
+  if (bypassed) DeintRawFromFiltered(r, ws, true);
+  DeintMarkNewest(r);
+  return true;
+}
+
+void DeintReleaseDecoder(DeintOpRecord* r) {
+  if (!r->ReleaseDecoderRequest) return;
+  r->Tmpl.ReleaseDecoderWhenThisOpIsAccepted = 1;
+  if (r->PassesQueuedWord) *r->PassesQueuedWord = 1;
+}
+
+void DeintReleaseAndProgram(DeintOpRecord* r, DeintWorkingSet* ws) {
+  DeintReleaseDecoder(r);
+  DeintResolveWorkingSet(r, ws);
+  DeintProgramTemplate(r);
+}
+
 void DeintHistoryModuleInit() { std::memset(&g_deint_module, 0, sizeof g_deint_module); }

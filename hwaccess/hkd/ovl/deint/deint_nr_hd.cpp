@@ -21,10 +21,6 @@ bool bit(uint32_t word, uint32_t n) { return (word >> n & 1u) != 0; }
     if (r->Verbose) hki_printf(kTrace, __VA_ARGS__); \
   } while (0)
 
-uint32_t surface_format(const OvlhkiOverlayState* s) {
-  return s->DeintWords.SourceSurface ? s->DeintWords.SourceSurface->words[3] : 0;
-}
-
 DeintBufInfo& entry(DeintOpRecord* r, uint32_t b) { return r->BufInfo[b < DEINT_BUFFERS ? b : 0]; }
 
 // The set's own chips, which read format-13 fields in place.
@@ -214,14 +210,10 @@ bool valid(const NrHdCall& c, uint32_t k) { return DeintSlotValid(c.r, k); }
 void start_call(NrHdCall& c) {
   DeintOpRecord* r = c.r;
   DeintOverlayWords& words = c.words;
-  r->DeiShutdown = 0;
-  r->PassNo = 0;
+  c.start_write = DeintStartCall(r, c.s);
   for (uint32_t& f : words.SurfacePitchFlags) f = 0;
   words.FieldPairCode = 0;
   words.ExtraWordFlag = 0;
-  words.PulldownPassQueued = 0;
-  if (r->PassesQueuedWord) *r->PassesQueuedWord = 0;
-  c.start_write = c.s->VLBTableWrite;
   DeintScdTuning(r, &g_deint_module.HdScdHold);
   DeintDecoderStatusTrace(c.info, r);
 }
@@ -231,41 +223,23 @@ bool ineligible(NrHdCall& c) {
   DeintOpRecord* r = c.r;
   DeintOverlayWords& words = c.words;
   const uint32_t chip = c.chip;
-  c.format = surface_format(c.s);
+  c.format = DeintSourceFormat(c.s);
   const uint32_t format = c.format;
   bool disabled = false;
-  if (words.CurrentField) DeintFieldSetup(r, &words.CurrentField->Picture, words.CurrentField->FieldIndex);
-  c.restart = DeintUpdateModeFlags(r, DEINT_KIND_NR_HD) != 0;
-  if (format != 11 && format != 12 && format != 13 && format != 16) {
-    VERBOSE("NRHD: Unsupported surface format.\n");
-    disabled = true;
-  }
+  c.restart = DeintEligibilityStart(r, words, DEINT_KIND_NR_HD);
+  if (DeintUnsupportedFormat(format, true, r->Verbose != 0, "NRHD")) disabled = true;
   r->OutFormat = 13;
   r->Is422 = 0;
   r->UVShift = format == 13 ? 1 : 0;
   r->PlanarCapture = format == 16;
-  DeintClipSourceWindow(r);
-  if (r->WinWidth > r->MaxWidth || r->WinHeight > r->MaxHeight) {
-    VERBOSE("NRHD: Outside capabilities.\n");
-    disabled = true;
-  }
-  if (ovl_early_chip(chip) || chip == 0x14865 || chip == 0x24865) {
-    if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "NRHD: Unsupported chip.\n");
-    disabled = true;
-  }
-  if (c.s->PhysicalOverlay == 0 && !bit(r->DeintFlags, 0)) {
-    if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "NRHD: Unsupported overlay.\n");
-    disabled = true;
-  }
+  if (DeintOutsideCapabilities(r, r->Verbose != 0, "NRHD")) disabled = true;
+  disabled = DeintChipOrOverlayUnsupported(r, c.s, chip, disabled, "NRHD");
   c.features = c.s->LoopbackFeatureMask;
   if (!bit(c.features, 8) && !bit(c.features, 11)) {
     VERBOSE("%s: NR and MFD disabled.\n", "NRHD");
     disabled = true;
   }
-  if (bit(static_cast<uint32_t>(r->Sera[4]), 3)) {
-    VERBOSE("NRHD: Force disable.\n");
-    disabled = true;
-  }
+  if (DeintForcedOff(static_cast<uint32_t>(r->Sera[4]), r->Verbose != 0, "NRHD")) disabled = true;
   return disabled;
 }
 
@@ -281,12 +255,7 @@ void field_geometry(NrHdCall& c) {
   r->FieldLinePixels = r->DPitch;
   r->FieldYSize = r->FieldLinePixels * r->FieldLines;
   r->FieldUVSize = r->FieldLinePixels * (r->FieldLines >> r->UVShift);  // plane mode 2
-  const uint32_t total = r->FieldYSize + r->FieldUVSize;
-  if (total != r->FieldTotalSize) c.restart = true;
-  r->FieldTotalSize = total;
-  if (r->FieldUVSize % 128)
-    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-               "NRHD: Unsupported resolution; FieldUVSize is not a multiple of 128.");
+  if (DeintFieldTotal(r, "NRHD")) c.restart = true;
   c.nr = bit(r->DeintFlags, 13);
   c.p0 = static_cast<uint32_t>(r->NrParam[0]);
   c.bypass = bit(c.p0, 0);
@@ -296,37 +265,18 @@ void field_geometry(NrHdCall& c) {
 // 6. The layout; false (the pass made inactive) when this call cannot run.
 bool buffer_layout(NrHdCall& c, bool disabled) {
   DeintOpRecord* r = c.r;
-  const uint8_t kind = c.frame ? 2 : 1;
-  if (c.restart || kind != r->LayoutKind || !r->Active) {
-    std::memset(r->BufInfo, 0, sizeof r->BufInfo);
-    r->LayoutKind = kind;
-  }
+  DeintNewLayoutKind(r, c.restart);
   r->InPlace = r->PlanarCapture;
   if (!disabled && DeintBufLayout(r, c.info, DEINT_KIND_NR_HD) != 0) disabled = true;
   for (uint32_t p = 0; p < 2; ++p) r->NrMotionMap[p] = r->ExtraMap[2 + p];
   r->HdNmTarget = r->NrHdBuf;
-  if (!c.s->CmdListEnabled && !bit(r->DeintFlags, 0)) {
-    if (!disabled)
-      hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-                 "NRHD: Command-list hardware does not exist or is not available.\n");
-    r->Active = 0;
-    return false;
-  }
-  if (disabled) {
-    r->Active = 0;
-    return false;
-  }
-  return true;
+  return DeintEligibilityEnd(r, c.s, disabled, "NRHD");
 }
 
 // 7. Activation: a new start restarts the rings and resets the history.
 void activate(NrHdCall& c) {
   DeintOpRecord* r = c.r;
-  if (!r->Active) {
-    r->Active = 1;
-    VERBOSE("NRHD: Newly Activated.");
-    c.restart = true;
-  }
+  if (DeintActivate(r, r->Verbose != 0, "NRHD")) c.restart = true;
   if (c.restart) DeintRingsRestart(r);
   c.reset_due = c.restart || !r->Primed;
 }
@@ -345,73 +295,36 @@ void choose_intake(NrHdCall& c) {
 bool take_in_new(NrHdCall& c) {
   DeintOpRecord* r = c.r;
   DeintWorkingSet& ws = c.ws;
-  if (!r->Primed) VERBOSE("NRHD: Primed.\n");
-  r->Primed = 1;
+  DeintPrime(r, r->Verbose != 0, "NRHD");
   const uint32_t newest = r->HistoryIndex % DEINT_HISTORY_SLOTS;
   if (r->FieldType != r->HistoryType[newest] || c.frame || c.reset_due || !c.hdmfd) {
     if (!DeintAdvanceRings(r, "NRHD")) return false;
   } else {
     hki_printf(kAlways, "NRHD: Warning: Input-to-buffer resynchronization.\n");
   }
-  DeintNewSlots(r);
-  if (c.reset_due) {
-    VERBOSE("NRHD: history reset.\n");
-    DeintRingsReset(r);
-  }
-  DeintPointNewestAtSlots(r);
-  DeintResolveWorkingSet(r, &ws);
+  DeintIntoNewSlots(r, c.reset_due, r->Verbose != 0, "NRHD", &ws);
   const bool raw_y = c.nr && !c.bypass && r->RawYEnable, raw_uv = c.nr && !c.bypass && r->RawUVEnable;
-  if (!take_in(c.info, r, c.s, c.format, ws, raw_y, raw_uv)) {
-    r->Active = 0;
-    c.s->VLBTableWrite = c.start_write;
-    return false;
-  }
-  if (c.nr && c.bypass) {
-    if (r->RawYEnable) entry(r, ws.RawY[0]).YBase = entry(r, ws.Y[0]).YBase;
-    if (r->RawUVEnable) {
-      entry(r, ws.RawUV[0]).UVBase = entry(r, ws.UV[0]).UVBase;
-      entry(r, ws.RawUV[0]).UV2Base = entry(r, ws.UV[0]).UV2Base;
-    }
-  }
-  r->HistoryValid[r->HistoryIndex % DEINT_HISTORY_SLOTS] = 1;
-  r->HistoryType[r->HistoryIndex % DEINT_HISTORY_SLOTS] = r->FieldType;
-  return true;
+  const bool copied = take_in(c.info, r, c.s, c.format, ws, raw_y, raw_uv);
+  return DeintIntakeDone(r, c.s, copied, c.start_write, c.nr && c.bypass, ws);
 }
 
 // The decoder's release, the working set and the template's program.
 void release_and_program(NrHdCall& c) {
   DeintOpRecord* r = c.r;
-  if (r->ReleaseDecoderRequest) {
-    c.t.ReleaseDecoderWhenThisOpIsAccepted = 1;
-    if (r->PassesQueuedWord) *r->PassesQueuedWord = 1;
-  }
-  DeintResolveWorkingSet(r, &c.ws);
-  DeintProgramTemplate(r);
+  DeintReleaseAndProgram(r, &c.ws);
   c.raw_y = c.nr && !c.bypass && r->RawYEnable;
   c.raw_uv = c.nr && !c.bypass && r->RawUVEnable;
   c.second_uv = c.format != 13 && c.format != 16 && !bit(r->DeintFlags, 16);
 }
 
 // The raw field brought into the filtered history where no blend runs.
-void raw_to_filtered(const NrHdCall& c) {
-  if (c.raw_y) DeintOpFwCopy(c.r, c.ws.Y[0], c.ws.RawY[0]);
-  if (c.raw_uv) DeintOpFwCopyUV(c.r, c.ws.UV[0], c.ws.RawUV[0], c.second_uv ? 1 : 0);
-}
+void raw_to_filtered(const NrHdCall& c) { DeintRawToFiltered(c.r, c.ws, c.raw_y, c.raw_uv, c.second_uv); }
 
 // 10. The working set: its trace and the fields' parity.
 void working_set(NrHdCall& c) {
   DeintOpRecord* r = c.r;
   const DeintWorkingSet& ws = c.ws;
-  const uint32_t* Y = ws.Y;
-  hki_printf(kTrace, "History:    next curr prev prm1 prm2 prm3 prm4 prm5 prm6 prm7\n");
-  hki_printf(kTrace, "History_     %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", r->History_[ws.Slot[0]],
-             r->History_[ws.Slot[1]], r->History_[ws.Slot[2]], r->History_[ws.Slot[3]], r->History_[ws.Slot[4]],
-             r->History_[ws.Slot[5]], r->History_[ws.Slot[6]], r->History_[ws.Slot[7]], r->History_[ws.Slot[8]],
-             r->History_[ws.Slot[9]]);
-  hki_printf(kTrace, "RefBuffers[] %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", static_cast<int>(Y[0]),
-             static_cast<int>(Y[1]), static_cast<int>(Y[2]), static_cast<int>(Y[3]), static_cast<int>(Y[4]),
-             static_cast<int>(Y[5]), static_cast<int>(Y[6]), static_cast<int>(Y[7]), static_cast<int>(Y[8]),
-             static_cast<int>(Y[9]));
+  DeintTraceHistory(r, ws);
   const uint32_t curr_type = r->HistoryType[ws.Slot[1]], next_type = r->HistoryType[ws.Slot[0]];
   c.curr_bot = curr_type != 1;
   c.next_bot = next_type != 1;

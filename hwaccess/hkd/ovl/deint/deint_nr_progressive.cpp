@@ -19,10 +19,6 @@ bool bit(uint32_t word, uint32_t n) { return (word >> n & 1u) != 0; }
     if (r->Verbose == 1) hki_printf(kTrace, __VA_ARGS__); \
   } while (0)
 
-uint32_t surface_format(const OvlhkiOverlayState* s) {
-  return s->DeintWords.SourceSurface ? s->DeintWords.SourceSurface->words[3] : 0;
-}
-
 DeintBufInfo& entry(DeintOpRecord* r, uint32_t b) { return r->BufInfo[b < DEINT_BUFFERS ? b : 0]; }
 
 // The frame into its history (or raw history) slot.
@@ -77,14 +73,10 @@ bool valid(const NrProgressiveCall& c, uint32_t k) { return DeintSlotValid(c.r, 
 void start_call(NrProgressiveCall& c) {
   DeintOpRecord* r = c.r;
   OvlhkiOverlayState* s = c.s;
-  r->DeiShutdown = 0;
-  r->PassNo = 0;
-  if (r->PassesQueuedWord) *r->PassesQueuedWord = 0;
-  s->DeintWords.PulldownPassQueued = 0;
-  c.start_write = s->VLBTableWrite;
+  c.start_write = DeintStartCall(r, s);
   DeintScdTuning(r, &g_deint_module.ProgScdHold);
   DeintDecoderStatusTrace(c.info, r);
-  c.format = surface_format(s);
+  c.format = DeintSourceFormat(s);
 }
 
 // 5. Eligibility, the geometry of whole frames and the buffers; false (the
@@ -94,85 +86,37 @@ bool eligible(NrProgressiveCall& c) {
   OvlhkiOverlayState* s = c.s;
   const uint32_t chip = c.chip, format = c.format;
   bool disabled = false;
-  if (s->DeintWords.CurrentField)
-    DeintFieldSetup(r, &s->DeintWords.CurrentField->Picture, s->DeintWords.CurrentField->FieldIndex);
-  c.restart = DeintUpdateModeFlags(r, DEINT_KIND_NR_PROGRESSIVE) != 0;
+  c.restart = DeintEligibilityStart(r, s->DeintWords, DEINT_KIND_NR_PROGRESSIVE);
   if (chip == 0x114865) r->SeraRevision = 1;
-  if (format != 11 && format != 12 && format != 13 && format != 16) {
-    VERBOSE("NRProgressive: Unsupported surface format.\n");
-    disabled = true;
-  }
+  if (DeintUnsupportedFormat(format, true, r->Verbose == 1, "NRProgressive")) disabled = true;
   r->OutFormat = 13;
   r->Is422 = 0;
   r->UVShift = format == 13 ? 1 : 0;
   r->PlanarCapture = format == 16;
-  DeintClipSourceWindow(r);
-  if (r->WinWidth > r->MaxWidth || r->WinHeight > r->MaxHeight) {
-    VERBOSE("NRProgressive: Outside capabilities.\n");
-    disabled = true;
-  }
+  if (DeintOutsideCapabilities(r, r->Verbose == 1, "NRProgressive")) disabled = true;
   if (r->FieldType != 3) {
     VERBOSE("NRProgressive: Source is not progressive.\n");
     disabled = true;
   }
-  if (ovl_early_chip(chip) || chip == 0x14865 || chip == 0x24865) {
-    if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "NRProgressive: Unsupported chip.\n");
-    disabled = true;
-  }
-  if (s->PhysicalOverlay == 0 && !bit(r->DeintFlags, 0)) {
-    if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "NRProgressive: Unsupported overlay.\n");
-    disabled = true;
-  }
+  disabled = DeintChipOrOverlayUnsupported(r, s, chip, disabled, "NRProgressive");
   if (!bit(s->LoopbackFeatureMask, 6)) {
     VERBOSE("NRProgressive: NR is disabled.\n");
     disabled = true;
   }
-  if (bit(static_cast<uint32_t>(r->Sera[4]), 3)) {
-    VERBOSE("NRProgressive: Force disable.\n");
-    disabled = true;
-  }
+  if (DeintForcedOff(static_cast<uint32_t>(r->Sera[4]), r->Verbose == 1, "NRProgressive")) disabled = true;
   // Geometry of whole frames.
-  r->DPitch = (r->MaxWidth + 127) & ~127u;
-  r->FieldLinePixels = r->DPitch;
-  r->FieldLines = r->MaxHeight;
-  r->FieldYSize = r->FieldLinePixels * r->MaxHeight;
-  r->FieldUVSize = r->FieldYSize >> r->UVShift;
-  const uint32_t total = r->FieldYSize + r->FieldUVSize;
-  if (total != r->FieldTotalSize) c.restart = true;
-  r->FieldTotalSize = total;
-  if (r->FieldUVSize % 128)
-    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-               "NRProgressive: Unsupported resolution; FieldUVSize is not a multiple of 128.");
-  const uint8_t kind = r->FieldType == 3 ? 2 : 1;
-  if (c.restart || kind != r->LayoutKind || !r->Active) {
-    std::memset(r->BufInfo, 0, sizeof r->BufInfo);
-    r->LayoutKind = kind;
-  }
+  if (DeintFieldGeometry(r, r->MaxHeight, "NRProgressive")) c.restart = true;
+  DeintNewLayoutKind(r, c.restart);
   r->InPlace = format == 16;  // a planar frame is used where it was captured
   if (!disabled && DeintBufLayout(r, c.info, DEINT_KIND_NR_PROGRESSIVE) != 0) disabled = true;
   c.nr_map = r->ExtraMap[2];
-  if (!s->CmdListEnabled && !bit(r->DeintFlags, 0)) {
-    if (!disabled)
-      hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-                 "NRProgressive: Command-list hardware does not exist or is not available.\n");
-    r->Active = 0;
-    return false;
-  }
-  if (disabled) {
-    r->Active = 0;
-    return false;
-  }
-  return true;
+  return DeintEligibilityEnd(r, s, disabled, "NRProgressive");
 }
 
 // 6., 7. Activation; taking in, or a pause.
 void activate_and_choose_intake(NrProgressiveCall& c) {
   DeintOpRecord* r = c.r;
-  if (!r->Active) {
-    r->Active = 1;
-    VERBOSE("NRProgressive: Newly Activated.");
-    c.restart = true;
-  }
+  if (DeintActivate(r, r->Verbose == 1, "NRProgressive")) c.restart = true;
   if (c.restart) DeintRingsRestart(r);
   c.reset_due = c.restart || !r->Primed;
   // 7. Taking in, or a pause.
@@ -189,8 +133,7 @@ void activate_and_choose_intake(NrProgressiveCall& c) {
 bool take_in_new_frame(NrProgressiveCall& c) {
   DeintOpRecord* r = c.r;
   DeintWorkingSet& ws = c.ws;
-  if (!r->Primed) VERBOSE("NRProgressive: Primed.\n");
-  r->Primed = 1;
+  DeintPrime(r, r->Verbose == 1, "NRProgressive");
   if (!DeintAdvanceRings(r, "NRProgressive")) return false;
   DeintNewSlots(r);
   if (c.reset_due) {
@@ -201,12 +144,8 @@ bool take_in_new_frame(NrProgressiveCall& c) {
   DeintResolveWorkingSet(r, &ws);
   const bool raw_y = c.nr && !c.bypass && r->RawYEnable, raw_uv = c.nr && !c.bypass && r->RawUVEnable;
   take_in_frame(r, c.s, c.format, ws, raw_y, raw_uv);
-  if (c.nr && c.bypass) {
-    if (r->RawYEnable) entry(r, ws.RawY[0]).YBase = entry(r, ws.Y[0]).YBase;
-    if (r->RawUVEnable) entry(r, ws.RawUV[0]).UVBase = entry(r, ws.UV[0]).UVBase;
-  }
-  r->HistoryValid[r->HistoryIndex % DEINT_HISTORY_SLOTS] = 1;
-  r->HistoryType[r->HistoryIndex % DEINT_HISTORY_SLOTS] = r->FieldType;
+  if (c.nr && c.bypass) DeintRawFromFiltered(r, ws, false);
+  DeintMarkNewest(r);
   return true;
 }
 
@@ -214,22 +153,9 @@ bool take_in_new_frame(NrProgressiveCall& c) {
 void working_set(NrProgressiveCall& c) {
   DeintOpRecord* r = c.r;
   DeintWorkingSet& ws = c.ws;
-  if (r->Verbose == 1 && (g_deint_module.ProgTraceCalls++ % 8) == 0)
-    for (uint32_t b = 0; b < DEINT_BUFFERS; ++b)
-      hki_printf(kTrace, "BufInfo[%2d].YBase = %08x  UVBase = %08x  UV2Base = %08x %s\n", static_cast<int>(b),
-                 static_cast<unsigned>(r->BufInfo[b].YBase), static_cast<unsigned>(r->BufInfo[b].UVBase),
-                 static_cast<unsigned>(r->BufInfo[b].UV2Base), bit(r->LockedMask, b) ? "(locked)" : "");
+  DeintTraceBuffers(r, r->Verbose == 1, &g_deint_module.ProgTraceCalls);
   DeintResolveWorkingSet(r, &ws);
-  const uint32_t* Y = ws.Y;
-  hki_printf(kTrace, "History:    next curr prev prm1 prm2 prm3 prm4 prm5 prm6 prm7\n");
-  hki_printf(kTrace, "History_     %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", r->History_[ws.Slot[0]],
-             r->History_[ws.Slot[1]], r->History_[ws.Slot[2]], r->History_[ws.Slot[3]], r->History_[ws.Slot[4]],
-             r->History_[ws.Slot[5]], r->History_[ws.Slot[6]], r->History_[ws.Slot[7]], r->History_[ws.Slot[8]],
-             r->History_[ws.Slot[9]]);
-  hki_printf(kTrace, "RefBuffers[] %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", static_cast<int>(Y[0]),
-             static_cast<int>(Y[1]), static_cast<int>(Y[2]), static_cast<int>(Y[3]), static_cast<int>(Y[4]),
-             static_cast<int>(Y[5]), static_cast<int>(Y[6]), static_cast<int>(Y[7]), static_cast<int>(Y[8]),
-             static_cast<int>(Y[9]));
+  DeintTraceHistory(r, ws);
   DeintProgramTemplate(r);
   r->MissingLinesBottom = 0;
   c.raw_y = c.nr && !c.bypass && r->RawYEnable;

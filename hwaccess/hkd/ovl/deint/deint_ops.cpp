@@ -7,6 +7,7 @@
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/ovl/deint/deint_pass.h"
 #include "hwaccess/hkd/ovl/deint/deint_finished.h"
+#include "hwaccess/hkd/ovl/deint/deint_history.h"
 #include "hwaccess/lld/lld_regs.h"
 
 namespace {
@@ -379,10 +380,6 @@ bool motion_suppressed(const DeintOpRecord* r) { return (static_cast<uint32_t>(r
 uint32_t plane_of(const DeintOpRecord* r, uint32_t buffer, uint32_t chroma) {
   return chroma ? chroma_of(r, buffer, false) : luma_of(r, buffer);
 }
-uint32_t input_format(const DeintOpRecord* r) {
-  const OvlSurfaceRecord* surface = r->State->DeintWords.SourceSurface;
-  return surface ? surface->words[3] : 0;
-}
 constexpr uint32_t kSuppressed = 0xFFFF;
 }  // namespace
 
@@ -454,7 +451,8 @@ uint32_t DeintOpFwMD(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t 
   t.OutBuf = plane_of(r, out, chroma);
   const OvlhkiOverlayState* s = r->State;
   if (!chroma && device_4884_4872(info->chip_id) && s->DeintWords.ChosenHdMFD &&
-      (s->LoopbackFeatureMask & (1u << 16)) && (s->LoopbackFeatureMask & (1u << 8)) && input_format(r) == 16)
+      (s->LoopbackFeatureMask & (1u << 16)) && (s->LoopbackFeatureMask & (1u << 8)) &&
+      DeintSourceFormat(r->State) == 16)
     t.OpSkew = 1;
   CreateDeintOp(r);
   return out;
@@ -515,7 +513,7 @@ uint32_t DeintOpFwBob(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t
   t.HardCodedSpacingX16 = 0;
   const OvlhkiOverlayState* s = r->State;
   if (device_4884_4872(info->chip_id) && s->DeintWords.ChosenHdMFD && (s->LoopbackFeatureMask & (1u << 16)) &&
-      (s->LoopbackFeatureMask & (1u << 8)) && input_format(r) == 16)
+      (s->LoopbackFeatureMask & (1u << 8)) && DeintSourceFormat(r->State) == 16)
     t.OpSkew = -2;
   CreateDeintOp(r);
   return out;
@@ -524,12 +522,6 @@ uint32_t DeintOpFwBob(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t
 namespace {
 bool bit(uint32_t word, uint32_t n) { return ((word >> n) & 1u) != 0; }
 uint32_t sera_word(const DeintOpRecord* r, uint32_t n) { return static_cast<uint32_t>(r->Sera[n]); }
-// The luma slot k fields back holds a field.
-bool slot_valid(const DeintOpRecord* r, uint32_t k) {
-  const uint32_t n = r->NumHistoryBuf;
-  if (n == 0 || k >= n) return false;
-  return r->HistoryValid[(r->HistoryIndex + n - k) % n] != 0;
-}
 // The four-field gain's forcing by the tuning mode and the record's mode bits (HD multi-field off only).
 uint8_t four_field_gain(const DeintOpRecord* r, uint8_t gain) {
   const OvlhkiOverlayState* s = r->State;
@@ -564,7 +556,7 @@ uint32_t DeintOpFwUpdateMotionMap(DeintOpRecord* record, uint32_t out, uint32_t 
   t.rfv_PWLT_EN = 0;
   t.rfv_NEW_2FMOT_SLACK = static_cast<uint8_t>(sera_word(r, serap::SLACK_2F));
   t.rfv_NEW_4FMOT_SLACK = static_cast<uint8_t>(sera_word(r, serap::SLACK_4F));
-  const bool two = slot_valid(r, 0) && slot_valid(r, 2), four = two && slot_valid(r, 4);
+  const bool two = DeintSlotValid(r, 0) && DeintSlotValid(r, 2), four = two && DeintSlotValid(r, 4);
   t.rfv_NEW_2FMOT_GAIN = two ? static_cast<uint8_t>(sera_word(r, serap::GAIN_2F)) : 7;
   t.rfv_NEW_4FMOT_GAIN = four_field_gain(r, four ? static_cast<uint8_t>(sera_word(r, serap::GAIN_4F)) : 7);
   t.rv_VFIR_INPUT_CONST =
@@ -608,7 +600,7 @@ uint32_t DeintOpFwUpdateNrMotionMap(tag_HKD_DEVICE_INFO*, DeintOpRecord* record,
   t.rfv_PWLT_EN = 0;
   t.rfv_NEW_2FMOT_SLACK = static_cast<uint8_t>(w[0]);
   t.rfv_NEW_4FMOT_SLACK = static_cast<uint8_t>(w[1]);
-  const bool two = slot_valid(r, 0) && slot_valid(r, 2), four = two && slot_valid(r, 4);
+  const bool two = DeintSlotValid(r, 0) && DeintSlotValid(r, 2), four = two && DeintSlotValid(r, 4);
   t.rfv_NEW_2FMOT_GAIN = two ? static_cast<uint8_t>(w[2]) : 7;
   t.rfv_NEW_4FMOT_GAIN = four_field_gain(r, four ? static_cast<uint8_t>(w[3]) : 7);
   t.InBuf[0] = luma_of(r, next);

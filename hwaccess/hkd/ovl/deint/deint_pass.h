@@ -36,6 +36,8 @@ uint32_t DetermineFieldType(const tag_PICT_DESC* picture, uint32_t field_index);
 enum DeintPassKind : uint32_t { DEINT_KIND_SERA3 = 0, DEINT_KIND_NR_PROGRESSIVE = 1, DEINT_KIND_NR_HD = 2 };
 
 uint32_t DeintFieldSetup(DeintOpRecord* record, const tag_PICT_DESC* picture, uint32_t field_index);
+// The format of the overlay's source surface (0 without one).
+uint32_t DeintSourceFormat(const OvlhkiOverlayState* state);
 void DeintClipSourceWindow(DeintOpRecord* record);
 uint32_t DeintUpdateModeFlags(DeintOpRecord* record, uint32_t kind);
 // A field descriptor: its picture and field index.

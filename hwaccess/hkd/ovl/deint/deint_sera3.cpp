@@ -25,10 +25,6 @@ bool bit(uint32_t word, uint32_t n) { return (word >> n & 1u) != 0; }
     if (r->Verbose) hki_printf(kTrace, __VA_ARGS__); \
   } while (0)
 
-uint32_t surface_format(const OvlhkiOverlayState* s) {
-  return s->DeintWords.SourceSurface ? s->DeintWords.SourceSurface->words[3] : 0;
-}
-
 const DeintBufInfo& entry(const DeintOpRecord* r, uint32_t b) { return r->BufInfo[b < DEINT_BUFFERS ? b : 0]; }
 uint32_t Yb(const DeintOpRecord* r, uint32_t b) { return entry(r, b).YBase; }
 uint32_t UVb(const DeintOpRecord* r, uint32_t b) { return entry(r, b).UVBase; }
@@ -150,16 +146,12 @@ bool valid(const Sera3Call& c, uint32_t k) { return DeintSlotValid(c.r, k); }
 void start_call(Sera3Call& c) {
   DeintOpRecord* r = c.r;
   OvlhkiOverlayState* s = c.s;
-  r->DeiShutdown = 0;
-  r->PassNo = 0;
-  if (r->PassesQueuedWord) *r->PassesQueuedWord = 0;
-  s->DeintWords.PulldownPassQueued = 0;
-  c.start_write = s->VLBTableWrite;
+  c.start_write = DeintStartCall(r, s);
   exchange_pulldown_words(s);
   MotionNrModeControl(c.info, r);
   if (r->GlobalMotionAdaptive) GlobalMotionAdaptiveDEISettings(c.info, r, s);
   DeintScdTuning(r, &r->SeraScdHold);
-  c.format = surface_format(s);
+  c.format = DeintSourceFormat(s);
   r->PlanarCapture = (c.format == 13 || c.format == 16) && s->DeintWords.InPlanarCapture;
   DeintDecoderStatusTrace(c.info, r);
 }
@@ -171,13 +163,8 @@ bool eligible(Sera3Call& c) {
   OvlhkiOverlayState* s = c.s;
   const uint32_t chip = c.chip, format = c.format;
   bool disabled = false;
-  if (s->DeintWords.CurrentField)
-    DeintFieldSetup(r, &s->DeintWords.CurrentField->Picture, s->DeintWords.CurrentField->FieldIndex);
-  c.restart = DeintUpdateModeFlags(r, DEINT_KIND_SERA3) != 0;
-  if (format != 11 && format != 12 && format != 13 && format != 16) {
-    VERBOSE("Sera3Deinterlace: Unsupported surface format.\n");
-    disabled = true;
-  }
+  c.restart = DeintEligibilityStart(r, s->DeintWords, DEINT_KIND_SERA3);
+  if (DeintUnsupportedFormat(format, true, r->Verbose != 0, "Sera3Deinterlace")) disabled = true;
   if (chip == 0x114865) r->SeraRevision = 1;
   r->OutFormat = 13;
   if (format == 11 || format == 12) {
@@ -187,77 +174,34 @@ bool eligible(Sera3Call& c) {
     r->Is422 = 0;
     r->UVShift = r->PlanarCapture ? 0 : 1;
   }
-  DeintClipSourceWindow(r);
-  if (r->WinWidth > r->MaxWidth || r->WinHeight > r->MaxHeight) {
-    VERBOSE("Sera3Deinterlace: Outside capabilities.\n");
-    disabled = true;
-  }
+  if (DeintOutsideCapabilities(r, r->Verbose != 0, "Sera3Deinterlace")) disabled = true;
   if (r->FieldType == 3) {
     VERBOSE("Sera3Deinterlace: Source is already progressive.\n");
     disabled = true;
   }
-  if (ovl_early_chip(chip) || chip == 0x14865 || chip == 0x24865) {
-    if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "Sera3Deinterlace: Unsupported chip.\n");
-    disabled = true;
-  }
-  if (s->PhysicalOverlay == 0 && !bit(r->DeintFlags, 0)) {
-    if (!disabled) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "Sera3Deinterlace: Unsupported overlay.\n");
-    disabled = true;
-  }
+  disabled = DeintChipOrOverlayUnsupported(r, s, chip, disabled, "Sera3Deinterlace");
   if (!bit(s->LoopbackFeatureMask, 3)) {
     VERBOSE("Sera3Deinterlace: SERA3 Deinterlacing is disabled.\n");
     disabled = true;
   }
-  if (bit(c.options, 3)) {
-    VERBOSE("Sera3Deinterlace: Force disable.\n");
-    disabled = true;
-  }
+  if (DeintForcedOff(c.options, r->Verbose != 0, "Sera3Deinterlace")) disabled = true;
   if (format == 16 && s->DeintWords.InPitch != 768) {
     VERBOSE("Sera3Deinterlace: Fmt 16 and pitch not 768!\n");
     disabled = true;
   }
-  r->DPitch = (r->MaxWidth + 127) & ~127u;
-  r->FieldLinePixels = r->DPitch;
-  r->FieldLines = r->MaxHeight / 2;
-  r->FieldYSize = r->FieldLinePixels * (r->MaxHeight / 2);
-  r->FieldUVSize = r->FieldYSize >> r->UVShift;
-  const uint32_t total = r->FieldYSize + r->FieldUVSize;
-  if (total != r->FieldTotalSize) c.restart = true;
-  r->FieldTotalSize = total;
-  if (r->FieldUVSize % 128)
-    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-               "Sera3Deinterlace: Unsupported resolution; FieldUVSize is not a multiple of 128.");
-  const uint8_t kind = r->FieldType == 3 ? 2 : 1;
-  if (c.restart || kind != r->LayoutKind || !r->Active) {
-    std::memset(r->BufInfo, 0, sizeof r->BufInfo);
-    r->LayoutKind = kind;
-  }
+  if (DeintFieldGeometry(r, r->MaxHeight / 2, "Sera3Deinterlace")) c.restart = true;
+  DeintNewLayoutKind(r, c.restart);
   // A planar field of the history's pitch is used where it was captured.
   r->InPlace = format == 16 && s->DeintWords.InPitch == r->DPitch && !r->SrcIsFrame && !bit(r->DeintFlags, 2);
   if (!disabled && DeintBufLayout(r, c.info, DEINT_KIND_SERA3) != 0) disabled = true;
   for (uint32_t p = 0; p < 2; ++p) r->NrMotionMap[p] = bit(r->DeintFlags, 11) ? r->ExtraMap[2 + p] : r->MotionMap[p];
-  if (!s->CmdListEnabled && !bit(r->DeintFlags, 0)) {
-    if (!disabled)
-      hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-                 "Sera3Deinterlace: Command-list hardware does not exist or is not available.\n");
-    r->Active = 0;
-    return false;
-  }
-  if (disabled) {
-    r->Active = 0;
-    return false;
-  }
-  return true;
+  return DeintEligibilityEnd(r, s, disabled, "Sera3Deinterlace");
 }
 
 // 7. Activation: a new start restarts the rings and resets the history.
 void activate(Sera3Call& c) {
   DeintOpRecord* r = c.r;
-  if (!r->Active) {
-    r->Active = 1;
-    VERBOSE("Sera3Deinterlace: Newly Activated.");
-    c.restart = true;
-  }
+  if (DeintActivate(r, r->Verbose != 0, "Sera3Deinterlace")) c.restart = true;
   if (c.restart) {
     DeintRingsRestart(r);
     c.reset_due = true;
@@ -282,8 +226,7 @@ void choose_intake(Sera3Call& c) {
 bool take_in_new_field(Sera3Call& c) {
   DeintOpRecord* r = c.r;
   DeintWorkingSet& ws = c.ws;
-  if (!r->Primed) VERBOSE("Sera3Deinterlace: Primed.\n");
-  r->Primed = 1;
+  DeintPrime(r, r->Verbose != 0, "Sera3Deinterlace");
   r->CadenceCounter = (r->CadenceCounter + 1) % 5;
   r->CadencePhase = (r->CadenceOffset + r->CadenceCounter) % 5;
   const bool odd = (r->HistoryIndex & 1) != 0;
@@ -292,70 +235,30 @@ bool take_in_new_field(Sera3Call& c) {
   } else if (!c.reset_due) {
     hki_printf(kAlways, "Sera3Deinterlace: Warning: Input-to-buffer resynchronization.\n");
   }
-  DeintNewSlots(r);
-  if (c.reset_due) {
-    VERBOSE("Sera3Deinterlace: history reset.\n");
-    DeintRingsReset(r);
-  }
-  DeintPointNewestAtSlots(r);
-  DeintResolveWorkingSet(r, &ws);
+  DeintIntoNewSlots(r, c.reset_due, r->Verbose != 0, "Sera3Deinterlace", &ws);
   const bool raw_y = c.nr && !c.bypass && r->RawYEnable, raw_uv = c.nr && !c.bypass && r->RawUVEnable;
-  if (!take_in_field(r, c.s, c.format, ws, raw_y, raw_uv)) {
-    r->Active = 0;
-    c.s->VLBTableWrite = c.start_write;
-    return false;
-  }
-  if (c.nr && c.bypass) {
-    if (r->RawYEnable) r->BufInfo[ws.RawY[0] % DEINT_BUFFERS].YBase = Yb(r, ws.Y[0]);
-    if (r->RawUVEnable) {
-      r->BufInfo[ws.RawUV[0] % DEINT_BUFFERS].UVBase = UVb(r, ws.UV[0]);
-      r->BufInfo[ws.RawUV[0] % DEINT_BUFFERS].UV2Base = UV2b(r, ws.UV[0]);
-    }
-  }
-  r->HistoryValid[r->HistoryIndex % DEINT_HISTORY_SLOTS] = 1;
-  r->HistoryType[r->HistoryIndex % DEINT_HISTORY_SLOTS] = r->FieldType;
-  return true;
+  const bool copied = take_in_field(r, c.s, c.format, ws, raw_y, raw_uv);
+  return DeintIntakeDone(r, c.s, copied, c.start_write, c.nr && c.bypass, ws);
 }
 
 // 12. The decoder's release, the working set and the template's program.
 void release_and_program(Sera3Call& c) {
   DeintOpRecord* r = c.r;
-  if (r->ReleaseDecoderRequest) {
-    c.t.ReleaseDecoderWhenThisOpIsAccepted = 1;
-    if (r->PassesQueuedWord) *r->PassesQueuedWord = 1;
-  }
-  DeintResolveWorkingSet(r, &c.ws);
-  DeintProgramTemplate(r);
+  DeintReleaseAndProgram(r, &c.ws);
   c.raw_y = c.nr && !c.bypass && r->RawYEnable;
   c.raw_uv = c.nr && !c.bypass && r->RawUVEnable;
   c.second_uv = c.format != 13 && c.format != 16 && !bit(r->DeintFlags, 16);
 }
 
 // The raw field brought into the filtered history where no blend runs.
-void raw_to_filtered(const Sera3Call& c) {
-  if (c.raw_y) DeintOpFwCopy(c.r, c.ws.Y[0], c.ws.RawY[0]);
-  if (c.raw_uv) DeintOpFwCopyUV(c.r, c.ws.UV[0], c.ws.RawUV[0], c.second_uv ? 1 : 0);
-}
+void raw_to_filtered(const Sera3Call& c) { DeintRawToFiltered(c.r, c.ws, c.raw_y, c.raw_uv, c.second_uv); }
 
 // 13. The history's trace, the fields' parity and the motion maps' choice.
 void history_and_parity(Sera3Call& c) {
   DeintOpRecord* r = c.r;
   const DeintWorkingSet& ws = c.ws;
-  if (r->Verbose && (g_deint_module.SeraTraceCalls++ % 8) == 0)
-    for (uint32_t b = 0; b < DEINT_BUFFERS; ++b)
-      hki_printf(kTrace, "BufInfo[%2d].YBase = %08x  UVBase = %08x  UV2Base = %08x %s\n", static_cast<int>(b),
-                 static_cast<unsigned>(r->BufInfo[b].YBase), static_cast<unsigned>(r->BufInfo[b].UVBase),
-                 static_cast<unsigned>(r->BufInfo[b].UV2Base), bit(r->LockedMask, b) ? "(locked)" : "");
-  const uint32_t* Y = ws.Y;
-  hki_printf(kTrace, "History:    next curr prev prm1 prm2 prm3 prm4 prm5 prm6 prm7\n");
-  hki_printf(kTrace, "History_     %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", r->History_[ws.Slot[0]],
-             r->History_[ws.Slot[1]], r->History_[ws.Slot[2]], r->History_[ws.Slot[3]], r->History_[ws.Slot[4]],
-             r->History_[ws.Slot[5]], r->History_[ws.Slot[6]], r->History_[ws.Slot[7]], r->History_[ws.Slot[8]],
-             r->History_[ws.Slot[9]]);
-  hki_printf(kTrace, "RefBuffers[] %d    %d    %d    %d    %d    %d    %d    %d    %d    %d\n", static_cast<int>(Y[0]),
-             static_cast<int>(Y[1]), static_cast<int>(Y[2]), static_cast<int>(Y[3]), static_cast<int>(Y[4]),
-             static_cast<int>(Y[5]), static_cast<int>(Y[6]), static_cast<int>(Y[7]), static_cast<int>(Y[8]),
-             static_cast<int>(Y[9]));
+  DeintTraceBuffers(r, r->Verbose != 0, &g_deint_module.SeraTraceCalls);
+  DeintTraceHistory(r, ws);
   hki_printf(kTrace, "HistoryUV_   %d    %d    %d          %d\n", r->HistoryUV_[ws.UVSlot[0]],
              r->HistoryUV_[ws.UVSlot[1]], r->HistoryUV_[ws.UVSlot[2]], r->HistoryUV_[ws.UVSlot[4]]);
   hki_printf(kTrace, "UVBuf        %d    %d    %d          %d\n", static_cast<int>(ws.UV[0]),

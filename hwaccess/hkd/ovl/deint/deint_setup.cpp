@@ -14,10 +14,6 @@ constexpr uint32_t kTrace = 0x2000;
 // The surface record's word whose low byte says the surface is interlaced.
 constexpr uint32_t kSurfaceInterlaceWord = 4;
 
-uint32_t surface_format(const OvlhkiOverlayState* s) {
-  return s->DeintWords.SourceSurface ? s->DeintWords.SourceSurface->words[3] : 0;
-}
-
 bool bit(uint32_t word, uint32_t n) { return (word >> n & 1u) != 0; }
 
 // The shared part of the eligibility tests: the field set up and clipped,
@@ -29,7 +25,7 @@ uint32_t fd_compatible(OvlhkiOverlayState* s, const OvlFieldDescriptor* fd, cons
   DeintOpRecord* r = &s->Deint;
   DeintFieldSetup(r, &fd->Picture, fd->FieldIndex);
   DeintClipSourceWindow(r);
-  const uint32_t format = surface_format(s);
+  const uint32_t format = DeintSourceFormat(s);
   bool ok = false;
   for (uint32_t i = 0; i < n; ++i) ok = ok || formats[i] == format;
   ok = ok && r->WinWidth <= r->MaxWidth && r->WinHeight <= r->MaxHeight;
@@ -42,6 +38,10 @@ constexpr uint32_t kFormats3[] = {11, 12, 13};
 constexpr uint32_t kFormats4[] = {11, 12, 13, 16};
 constexpr uint32_t kFormatsHd[] = {13, 16};
 }  // namespace
+
+uint32_t DeintSourceFormat(const OvlhkiOverlayState* s) {
+  return s->DeintWords.SourceSurface ? s->DeintWords.SourceSurface->words[3] : 0;
+}
 
 uint32_t DeintFieldSetup(DeintOpRecord* record, const tag_PICT_DESC* picture, uint32_t field_index) {
   DeintOpRecord* r = record;
@@ -111,7 +111,7 @@ uint32_t DeintUpdateModeFlags(DeintOpRecord* record, uint32_t kind) {
     } else {
       uint32_t f = p0 | base;
       if (kind == DEINT_KIND_SERA3 || kind == DEINT_KIND_NR_HD) f &= ~(1u << 2);
-      const uint32_t format = surface_format(s);
+      const uint32_t format = DeintSourceFormat(s);
       if (kind == DEINT_KIND_SERA3 && bit(features, 10) && (bit(features, 12) || format == 13 || format == 16))
         f |= 1u << 16;
       if (bit(features, 5)) f |= 0x800;
@@ -245,7 +245,7 @@ int32_t DeintAddCapped(int32_t a, int32_t b, int32_t cap) {
 int32_t DeintBufLayout(DeintOpRecord* record, tag_HKD_DEVICE_INFO* info, uint32_t kind) {
   DeintOpRecord* r = record;
   OvlhkiOverlayState* s = r->State;
-  const uint32_t format = surface_format(s);
+  const uint32_t format = DeintSourceFormat(s);
   const bool nrhd = s->DeintWords.ChosenNRHD != 0, hdmfd = s->DeintWords.ChosenHdMFD != 0;
   const bool progressive = r->FieldType == 3, interlaced = !progressive;
   const uint32_t f = r->DeintFlags;

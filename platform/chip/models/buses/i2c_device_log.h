@@ -11,6 +11,8 @@
 // I2C controller model's lock.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
 
 namespace chip {
@@ -40,6 +42,37 @@ struct I2cDeviceLog {
   // Copies the transactions from number `from` on (0 the first), at most
   // `max`; answers how many there were in all.
   uint32_t copy(I2cTransaction* out, int max, uint32_t from, int* copied) const;
+};
+
+// A board device on I2C port 0 whose registers are addressed by one byte
+// and whose every transaction goes into its log: the first byte of a write
+// selects a register, the device's own handlers take the bytes after it
+// and give the bytes of a read. The device's state, its handlers' registers
+// included, is kept under the device's lock `mx`, which the I2C controller
+// model's callbacks and the device's test access take (the callbacks run
+// under the controller model's lock too).
+struct I2cLoggedDevice {
+  // The device's own handlers: a write's byte number `at` (1 for the byte
+  // after the register's) with the register selected, which it may move on;
+  // and a read's byte number `index` from the register selected.
+  void (*write_byte)(uint8_t* selected, int at, uint8_t b);
+  uint8_t (*read_byte)(uint8_t selected, int index);
+  uint8_t address;  // the write form of the address byte
+  uint8_t selected;
+  int written;     // bytes of the current write so far
+  int read_index;  // bytes of the current read so far
+  I2cDeviceLog log;
+  pthread_mutex_t mx;
+
+  // The device afresh (its log empty, its lock made) and attached to port 0
+  // at `address_byte` (the write form) with its own handlers.
+  void attach(uint8_t address_byte, void (*on_write)(uint8_t*, int, uint8_t), uint8_t (*on_read)(uint8_t, int));
+  // Test access: the transactions from number `from` on (the answer is how
+  // many there were in all; *copied how many were copied), start conditions
+  // to refuse from now on, and those refused so far.
+  uint32_t transactions(I2cTransaction* out, int max, uint32_t from, int* copied);
+  void fail_starts(uint32_t count);
+  uint32_t refused_starts();
 };
 
 }  // namespace chip

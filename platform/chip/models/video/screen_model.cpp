@@ -40,6 +40,42 @@ struct Axis {
   int64_t to_panel(int64_t v) const { return floor_div((v - origin) * 2 * pixels + span, 2 * span); }
 };
 
+// A destination's panel rectangle: its edges (right and bottom exclusive)
+// and what of it lies on the panel.
+struct PanelRect {
+  int64_t l, r, t, b;
+  int64_t c0, c1, r0, r1;
+};
+
+// The panel rectangle of the raster destination [left, right) x [top,
+// bottom); false when it covers no panel pixel.
+bool panel_rect(const Axis& h, const Axis& v, int64_t left, int64_t right, int64_t top, int64_t bottom, uint32_t width,
+                uint32_t height, PanelRect* out) {
+  const int64_t l = h.to_panel(left), r = h.to_panel(right);
+  const int64_t t = v.to_panel(top), b = v.to_panel(bottom);
+  if (r <= l || b <= t) return false;
+  *out = {l,
+          r,
+          t,
+          b,
+          std::max<int64_t>(l, 0),
+          std::min<int64_t>(r, width),
+          std::max<int64_t>(t, 0),
+          std::min<int64_t>(b, height)};
+  return true;
+}
+
+// Paints what of the rectangle lies on the panel, row by row: `row_of(row)`
+// gives the row's painter, `pixel(col, out)`, which paints each of its pixels.
+template <typename RowOf>
+void paint(const PanelRect& p, uint32_t width, uint32_t* frame, RowOf row_of) {
+  for (int64_t row = p.r0; row < p.r1; ++row) {
+    auto pixel = row_of(row);
+    uint32_t* line = frame + static_cast<uint64_t>(row) * width;
+    for (int64_t col = p.c0; col < p.c1; ++col) pixel(col, line[col]);
+  }
+}
+
 struct Plane {
   bool enabled;
   uint32_t format;  // 0 and 1: 32-bit ARGB
@@ -53,6 +89,18 @@ struct Plane {
 
 uint32_t bits(uint32_t value, uint32_t lo, uint32_t width) { return (value >> lo) & ((1u << width) - 1); }
 
+// A plane's destination and memory from its registers: the top-left and
+// bottom-right corners (x in bits 0-13, y in 16-26), the start and the
+// pitch (both in 128-byte steps from bit 7).
+void place(Plane* p, uint32_t top_left, uint32_t bottom_right, uint32_t start, uint32_t pitch) {
+  p->left = bits(reg_peek(top_left), 0, 14);
+  p->top = bits(reg_peek(top_left), 16, 11);
+  p->right = bits(reg_peek(bottom_right), 0, 14);
+  p->bottom = bits(reg_peek(bottom_right), 16, 11);
+  p->start = bits(reg_peek(start), 7, 21) << 7;
+  p->pitch = bits(reg_peek(pitch), 7, 6) << 7;
+}
+
 Plane plane1() {
   Plane p{};
   const uint32_t control = reg_peek(0x1100);
@@ -63,12 +111,7 @@ Plane plane1() {
   p.global_on = (control >> 16) & 1;
   p.src_height = bits(reg_peek(0x1104), 0, 11);
   p.src_width = bits(reg_peek(0x1104), 16, 12);
-  p.left = bits(reg_peek(0x100C), 0, 14);
-  p.top = bits(reg_peek(0x100C), 16, 11);
-  p.right = bits(reg_peek(0x1010), 0, 14);
-  p.bottom = bits(reg_peek(0x1010), 16, 11);
-  p.start = bits(reg_peek(0x1118), 7, 21) << 7;
-  p.pitch = bits(reg_peek(0x111C), 7, 6) << 7;
+  place(&p, 0x100C, 0x1010, 0x1118, 0x111C);
   return p;
 }
 
@@ -81,12 +124,7 @@ Plane plane2() {
   const uint32_t left = bits(reg_peek(0x6904), 0, 12), right = bits(reg_peek(0x6908), 0, 12);
   p.src_width = right > left ? right - left : 0;
   p.src_height = bits(reg_peek(0x6908), 16, 11);
-  p.left = bits(reg_peek(0x690C), 0, 14);
-  p.top = bits(reg_peek(0x690C), 16, 11);
-  p.right = bits(reg_peek(0x6910), 0, 14);
-  p.bottom = bits(reg_peek(0x6910), 16, 11);
-  p.start = bits(reg_peek(0x6914), 7, 21) << 7;
-  p.pitch = bits(reg_peek(0x6918), 7, 6) << 7;
+  place(&p, 0x690C, 0x6910, 0x6914, 0x6918);
   return p;
 }
 
@@ -268,27 +306,22 @@ void compose_video(const Video& o, const Axis& h, const Axis& v, uint32_t width,
   const uint8_t* memory = chip::kernel_view(0, dram);
   if (!memory) return;
   auto byte = [&](uint64_t address) -> double { return address < dram ? memory[address] : 0; };
-  const int64_t l = h.to_panel(o.left), r = h.to_panel(o.right + 1);
-  const int64_t t = v.to_panel(o.top), b = v.to_panel(o.bottom + 1);
-  if (r <= l || b <= t) return;
-  const int64_t c0 = std::max<int64_t>(l, 0), c1 = std::min<int64_t>(r, width);
-  const int64_t r0 = std::max<int64_t>(t, 0), r1 = std::min<int64_t>(b, height);
+  PanelRect rect;
+  if (!panel_rect(h, v, o.left, o.right + 1, o.top, o.bottom + 1, width, height, &rect)) return;
+  const int64_t l = rect.l, r = rect.r, t = rect.t, b = rect.b;
   const double sx0 = o.src_x0, sx1 = o.src_x1, sy0 = o.src_y0, sy1 = o.src_y1;
   // Panel pixel centres to raster positions, then to source samples.
   const double raster_per_col = static_cast<double>(o.right + 1 - o.left) / static_cast<double>(r - l);
   const double raster_per_row = static_cast<double>(o.bottom + 1 - o.top) / static_cast<double>(b - t);
   const double hs = o.h_inc / 4096.0, vs = o.v_inc / 4096.0;
   if (uint32_t rgb = 0; constant_colour(o.converter, &rgb)) {
-    for (int64_t row = r0; row < r1; ++row) {
-      std::fill(frame + static_cast<uint64_t>(row) * width + static_cast<uint64_t>(c0),
-                frame + static_cast<uint64_t>(row) * width + static_cast<uint64_t>(c1), rgb);
-    }
+    paint(rect, width, frame, [rgb](int64_t) { return [rgb](int64_t, uint32_t& out) { out = rgb; }; });
     return;
   }
-  for (int64_t row = r0; row < r1; ++row) {
+  paint(rect, width, frame, [&](int64_t row) {
     const double dy = (static_cast<double>(row - t) + 0.5) * raster_per_row;
     const double y = sy0 + dy * vs - 0.5;
-    for (int64_t col = c0; col < c1; ++col) {
+    return [&, y](int64_t col, uint32_t& out) {
       const double dx = (static_cast<double>(col - l) + 0.5) * raster_per_col;
       const double x = sx0 + dx * hs - 0.5;
       double yy, cb, cr;
@@ -336,9 +369,9 @@ void compose_video(const Video& o, const Axis& h, const Axis& v, uint32_t width,
         cb = plane(1);
         cr = plane(3);
       }
-      frame[static_cast<uint64_t>(row) * width + static_cast<uint64_t>(col)] = to_rgb(yy, cb, cr);
-    }
-  }
+      out = to_rgb(yy, cb, cr);
+    };
+  });
 }
 
 uint32_t over(uint32_t below, uint32_t pixel, uint32_t alpha) {
@@ -354,28 +387,25 @@ void compose_plane(const Plane& p, const Axis& h, const Axis& v, uint32_t width,
   if (!p.enabled || p.format > 1 || p.src_width == 0 || p.src_height == 0 || p.right <= p.left || p.bottom <= p.top) {
     return;
   }
-  const int64_t l = h.to_panel(p.left), r = h.to_panel(p.right);
-  const int64_t t = v.to_panel(p.top), b = v.to_panel(p.bottom);
-  if (r <= l || b <= t) return;
+  PanelRect rect;
+  if (!panel_rect(h, v, p.left, p.right, p.top, p.bottom, width, height, &rect)) return;
   const uint32_t dram = chip::config().dram_bytes;
   const uint8_t* memory = chip::kernel_view(0, dram);
   if (!memory) return;
-  const int64_t c0 = std::max<int64_t>(l, 0), c1 = std::min<int64_t>(r, width);
-  const int64_t r0 = std::max<int64_t>(t, 0), r1 = std::min<int64_t>(b, height);
-  for (int64_t row = r0; row < r1; ++row) {
+  const int64_t l = rect.l, r = rect.r, t = rect.t, b = rect.b;
+  paint(rect, width, frame, [&](int64_t row) {
     const uint64_t sy = static_cast<uint64_t>((2 * (row - t) + 1) * p.src_height / (2 * (b - t)));
-    for (int64_t col = c0; col < c1; ++col) {
+    return [&, sy](int64_t col, uint32_t& out) {
       const uint64_t sx = static_cast<uint64_t>((2 * (col - l) + 1) * p.src_width / (2 * (r - l)));
       const uint64_t address = p.start + sy * p.pitch + sx * 4;
-      if (address + 4 > dram) continue;
+      if (address + 4 > dram) return;
       uint32_t pixel = 0;
       std::memcpy(&pixel, memory + address, 4);
       uint32_t alpha = p.own_alpha ? pixel >> 24 : 255;
       if (p.global_on) alpha = (alpha * p.global_alpha + 127) / 255;
-      uint32_t& out = frame[static_cast<uint64_t>(row) * width + static_cast<uint64_t>(col)];
       out = over(out, pixel & 0xFFFFFF, alpha);
-    }
-  }
+    };
+  });
 }
 
 }  // namespace

@@ -54,6 +54,17 @@ int check_state(const char* op, const Contexts& c, const StateRule& rule, const 
   return answer;
 }
 
+int enter(HWL_HANDLE handle, const char* op, Contexts* c, const StateRule& rule, const char* message, bool with_code) {
+  if (!get_contexts(handle, c)) return HWL_ERROR_INVALID_HANDLE;
+  return check_state(op, *c, rule, message, with_code);
+}
+
+int enter_traced(HWL_HANDLE handle, const char* op, Contexts* c, const StateRule& rule, const char* message,
+                 bool with_code) {
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
+  return enter(handle, op, c, rule, message, with_code);
+}
+
 }  // namespace fe
 
 using namespace fe;
@@ -61,7 +72,6 @@ using namespace fe;
 namespace {
 
 constexpr uint32_t kPowerBlock = 0x8000000;
-constexpr char kWrongState[] = "%s: component in wrong state!\n";
 constexpr char kFeWrongState[] = "%s: FE in wrong state!\n";
 
 uint32_t mask_of(uint32_t from, uint32_t to) {
@@ -74,6 +84,23 @@ uint32_t put(uint32_t word, uint32_t from, uint32_t to, uint32_t value) {
 
 bool valid_component(uint32_t component) {
   return component == HWL_TSPI || component == HWL_AVDC || component == HWL_AADC;
+}
+
+// The opening of Connect and Disconnect: the handle, the component (one the
+// front end feeds), the other side's handle (`missing` printed when it is
+// null) and the state rule; HWL_OK to go on.
+int enter_link(HWL_HANDLE handle, const char* op, uint32_t component, HWL_HANDLE other, const char* missing,
+               const StateRule& rule, Contexts* c) {
+  if (!get_contexts(handle, c)) return HWL_ERROR_INVALID_HANDLE;
+  if (!valid_component(component)) {
+    Hwl_DebugPrint(kModule, 3, "%s: invalid destComponent!\n", op);
+    return HWL_FE_ERROR_BAD_COMPONENT;
+  }
+  if (!other) {
+    Hwl_DebugPrint(kModule, 3, missing, op);
+    return HWL_ERROR_INVALID_HANDLE;
+  }
+  return check_state(op, *c, rule, kWrongState);
 }
 
 uint32_t open_receiver(const char* op, uint32_t name, SCD_HANDLE* receiver) {
@@ -141,10 +168,7 @@ void config_adc(uint32_t chip, uint32_t adc, uint32_t name) {
 
 int HwlFe_Open(HWL_HANDLE* pHandle, HwlProcessContext* ctx, uint32_t name, uint32_t mode, uint32_t* pExist) {
   static constexpr char op[] = "HwlFe_Open";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x, %u, %u, %08x)\n", op,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pHandle)),
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ctx)), name, mode,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pExist)));
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x, %u, %u, %08x)\n", op, hex(pHandle), hex(ctx), name, mode, hex(pExist));
   if (!pHandle) {
     Hwl_DebugPrint(kModule, 3, "%s: NULL pFeHandle!\n", op);
     return HWL_ERROR_NULL_POINTER;
@@ -255,11 +279,8 @@ int HwlFe_Open(HWL_HANDLE* pHandle, HwlProcessContext* ctx, uint32_t name, uint3
 int HwlFe_OpenEx(HWL_HANDLE* pHandle, HwlProcessContext* ctx, uint32_t name, uint32_t mode, const void* init_values,
                  uint32_t* pExist) {
   static constexpr char op[] = "HwlFe_OpenEx";
-  Hwl_DebugPrint(kModule, 5, "HwlFe_OpenEx: (%08x, %08x, %08x, %08x, %08x, %08x)\n",
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pHandle)),
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ctx)), name, mode,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(init_values)),
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pExist)));
+  Hwl_DebugPrint(kModule, 5, "HwlFe_OpenEx: (%08x, %08x, %08x, %08x, %08x, %08x)\n", hex(pHandle), hex(ctx), name, mode,
+                 hex(init_values), hex(pExist));
   Hwl_DebugPrint(kModule, 4,
                  "%s: WARNING: HwlFe_OpenEx is depreciated!\n"
                  "                       Your initialization values have been discarded!\n",
@@ -271,14 +292,9 @@ int HwlFe_OpenEx(HWL_HANDLE* pHandle, HwlProcessContext* ctx, uint32_t name, uin
 
 int HwlFe_Close(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_Close";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)));
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  const int refused = check_state(op, c,
-                                  {FE_STATE_OPENED | FE_STATE_INITIALISED, 0, 0, HWL_FE_ERROR_STILL_CONNECTED,
-                                   HWL_FE_ERROR_STILL_STARTED, HWL_FE_ERROR_WRONG_STATE},
-                                  "%s: FE in wrong state %d!\n", true);
-  if (refused) return refused;
+  if (const int refused = enter_traced(handle, op, &c, kNotConnectedRule, "%s: FE in wrong state %d!\n", true))
+    return refused;
   FeProcessContext* pc = c.process;
   FeProcessInstance* h = c.handle;
   FeInstance* inst = c.instance;
@@ -309,13 +325,11 @@ int HwlFe_Close(HWL_HANDLE handle) {
 
   if (inst->open_count == 0) {
     if (name == 1) {
-      Hwl_DebugPrint(kModule, 5, "%s: scdCloseFDC(%08x)\n", op,
-                     static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst->receiver)));
+      Hwl_DebugPrint(kModule, 5, "%s: scdCloseFDC(%08x)\n", op, hex(inst->receiver));
       const uint32_t r = scdCloseFDC(inst->receiver);
       if (r) Hwl_DebugPrint(kModule, 3, "%s: Error %d in scdCloseFDC!\n", op, static_cast<int>(r));
     } else {
-      Hwl_DebugPrint(kModule, 5, "%s: scdCloseFAT(%08x)\n", op,
-                     static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst->receiver)));
+      Hwl_DebugPrint(kModule, 5, "%s: scdCloseFAT(%08x)\n", op, hex(inst->receiver));
       const uint32_t r = scdCloseFAT(inst->receiver);
       if (r) Hwl_DebugPrint(kModule, 3, "%s: Error %d in scdCloseFAT!\n", op, static_cast<int>(r));
     }
@@ -365,14 +379,8 @@ int HwlFe_Close(HWL_HANDLE handle) {
 
 int HwlFe_Init(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_Init";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)));
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  const int refused = check_state(op, c,
-                                  {FE_STATE_OPENED | FE_STATE_INITIALISED, 0, 0, HWL_FE_ERROR_STILL_CONNECTED,
-                                   HWL_FE_ERROR_STILL_STARTED, HWL_FE_ERROR_WRONG_STATE},
-                                  kWrongState);
-  if (refused) return refused;
+  if (const int refused = enter_traced(handle, op, &c, kNotConnectedRule, kWrongState)) return refused;
   ProcessLock l(c);
   c.instance->state = FE_STATE_INITIALISED;
   return HWL_OK;
@@ -380,24 +388,11 @@ int HwlFe_Init(HWL_HANDLE handle) {
 
 int HwlFe_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE destination, uint32_t format) {
   static constexpr char op[] = "HwlFe_Connect";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x, %u)\n", op,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), component,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(destination)), format);
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x, %u)\n", op, hex(handle), component, hex(destination), format);
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  if (!valid_component(component)) {
-    Hwl_DebugPrint(kModule, 3, "%s: invalid destComponent!\n", op);
-    return HWL_FE_ERROR_BAD_COMPONENT;
-  }
-  if (!destination) {
-    Hwl_DebugPrint(kModule, 3, "%s: invalid hDestinationInstance!\n", op);
-    return HWL_ERROR_INVALID_HANDLE;
-  }
-  const int refused = check_state(op, c,
-                                  {FE_STATE_INITIALISED, HWL_FE_ERROR_NOT_INITIALIZED, 0, HWL_FE_ERROR_STILL_CONNECTED,
-                                   HWL_FE_ERROR_STILL_STARTED, HWL_FE_ERROR_WRONG_STATE},
-                                  kWrongState);
-  if (refused) return refused;
+  if (const int refused =
+          enter_link(handle, op, component, destination, "%s: invalid hDestinationInstance!\n", kConnectableRule, &c))
+    return refused;
   if (component == HWL_TSPI) VyrCore_WriteReg32(static_cast<int>(c.chip), 0x8B40, 0);
   ProcessLock l(c);
   c.instance->state = FE_STATE_CONNECTED;
@@ -409,23 +404,11 @@ int HwlFe_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE destination,
 
 int HwlFe_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE connected) {
   static constexpr char op[] = "HwlFe_Disconnect";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)),
-                 component, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(connected)));
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x)\n", op, hex(handle), component, hex(connected));
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  if (!valid_component(component)) {
-    Hwl_DebugPrint(kModule, 3, "%s: invalid destComponent!\n", op);
-    return HWL_FE_ERROR_BAD_COMPONENT;
-  }
-  if (!connected) {
-    Hwl_DebugPrint(kModule, 3, "%s: invalid hConnectedInstance!\n", op);
-    return HWL_ERROR_INVALID_HANDLE;
-  }
-  const int refused = check_state(op, c,
-                                  {FE_STATE_CONNECTED, HWL_FE_ERROR_NOT_INITIALIZED, HWL_FE_ERROR_NOT_CONNECTED, 0,
-                                   HWL_FE_ERROR_STILL_STARTED, HWL_FE_ERROR_WRONG_STATE},
-                                  kWrongState);
-  if (refused) return refused;
+  if (const int refused =
+          enter_link(handle, op, component, connected, "%s: invalid hConnectedInstance!\n", kConnectedRule, &c))
+    return refused;
   ProcessLock l(c);
   c.instance->state = FE_STATE_INITIALISED;
   c.instance->connected = 0;
@@ -434,19 +417,13 @@ int HwlFe_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE connected
 
 int HwlFe_Acquire(HWL_HANDLE handle, uint32_t frequency_khz) {
   static constexpr char op[] = "HwlFe_Acquire";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)),
-                 frequency_khz);
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u)\n", op, hex(handle), frequency_khz);
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  const int refused = check_state(op, c,
-                                  {FE_STATE_CONNECTED | FE_STATE_STARTED, HWL_FE_ERROR_NOT_INITIALIZED,
-                                   HWL_FE_ERROR_NOT_CONNECTED, 0, 0, HWL_FE_ERROR_WRONG_STATE},
-                                  kWrongState);
-  if (refused) return refused;
+  if (const int refused = enter(handle, op, &c, kTunableRule, kWrongState)) return refused;
   const uint32_t hz = frequency_khz * 1000u;
   ProcessLock l(c);
-  Hwl_DebugPrint(kModule, 5, "%s: scdSetTunerFrequency(%08x, %u, %u)\n", op,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.instance->receiver)), hz, c.instance->format);
+  Hwl_DebugPrint(kModule, 5, "%s: scdSetTunerFrequency(%08x, %u, %u)\n", op, hex(c.instance->receiver), hz,
+                 c.instance->format);
   const uint32_t r = scdSetTunerFrequency(c.instance->receiver, hz, c.instance->format);
   if (r) {
     Hwl_DebugPrint(kModule, 3, "%s: Error %d in scdSetTunerFrequency!\n", op, static_cast<int>(r));
@@ -458,14 +435,8 @@ int HwlFe_Acquire(HWL_HANDLE handle, uint32_t frequency_khz) {
 
 int HwlFe_Start(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_Start";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)));
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  const int refused = check_state(op, c,
-                                  {FE_STATE_CONNECTED, HWL_FE_ERROR_NOT_INITIALIZED, HWL_FE_ERROR_NOT_CONNECTED, 0,
-                                   HWL_FE_ERROR_STILL_STARTED, HWL_FE_ERROR_WRONG_STATE},
-                                  kWrongState);
-  if (refused) return refused;
+  if (const int refused = enter_traced(handle, op, &c, kConnectedRule, kWrongState)) return refused;
   BothLocks locks(c);
   FeInstance* inst = c.instance;
   const uint32_t name = c.handle->name;
@@ -476,8 +447,7 @@ int HwlFe_Start(HWL_HANDLE handle) {
     }
     config_adc(c.chip, inst->adc, name);
   }
-  Hwl_DebugPrint(kModule, 5, "%s: scdStart(%x, %d)\n", op,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst->receiver)), static_cast<int>(inst->format));
+  Hwl_DebugPrint(kModule, 5, "%s: scdStart(%x, %d)\n", op, hex(inst->receiver), static_cast<int>(inst->format));
   const uint32_t r = scdStart(inst->receiver, inst->format);
   if (r) {
     Hwl_DebugPrint(kModule, 3, "%s: scdStart returned error %d!\n", op, static_cast<int>(r));
@@ -497,18 +467,11 @@ int HwlFe_Start(HWL_HANDLE handle) {
 
 int HwlFe_Stop(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_Stop";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)));
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  const int refused = check_state(op, c,
-                                  {FE_STATE_STARTED, HWL_FE_ERROR_NOT_INITIALIZED, HWL_FE_ERROR_NOT_CONNECTED,
-                                   HWL_FE_ERROR_NOT_STARTED, 0, HWL_FE_ERROR_WRONG_STATE},
-                                  kFeWrongState);
-  if (refused) return refused;
+  if (const int refused = enter_traced(handle, op, &c, kStartedRule, kFeWrongState)) return refused;
   ProcessLock l(c);
   FeInstance* inst = c.instance;
-  Hwl_DebugPrint(kModule, 5, "%s: scdStop(%08x)\n", op,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst->receiver)));
+  Hwl_DebugPrint(kModule, 5, "%s: scdStop(%08x)\n", op, hex(inst->receiver));
   const uint32_t r = scdStop(inst->receiver);
   if (r) {
     Hwl_DebugPrint(kModule, 3, "%s: scdStop returned error %d!\n", op, static_cast<int>(r));
@@ -530,15 +493,9 @@ int HwlFe_Stop(HWL_HANDLE handle) {
 
 int HwlFe_SetModulationFormat(HWL_HANDLE handle, uint32_t format) {
   static constexpr char op[] = "HwlFe_SetModulationFormat";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)),
-                 format);
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u)\n", op, hex(handle), format);
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  const int refused = check_state(op, c,
-                                  {FE_STATE_CONNECTED | FE_STATE_STARTED, HWL_FE_ERROR_NOT_INITIALIZED,
-                                   HWL_FE_ERROR_NOT_CONNECTED, 0, 0, HWL_FE_ERROR_WRONG_STATE},
-                                  kWrongState);
-  if (refused) return refused;
+  if (const int refused = enter(handle, op, &c, kTunableRule, kWrongState)) return refused;
   if (is_digital(c.instance->format) != is_digital(format)) {
     Hwl_DebugPrint(kModule, 3,
                    "%s: Transition between analog and digital demodulation                           modes can not be "
@@ -554,8 +511,7 @@ int HwlFe_SetModulationFormat(HWL_HANDLE handle, uint32_t format) {
 
 int HwlFe_StartScan(HWL_HANDLE handle, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f) {
   static constexpr char op[] = "HwlFe_StartScan";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x, %08x, %08x, %08x, %08x, %08x)\n", op,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), a, b, c, d, e, f);
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x, %08x, %08x, %08x, %08x, %08x)\n", op, hex(handle), a, b, c, d, e, f);
   Hwl_DebugPrint(kModule, 5, "%s: returned -> %s\n", op, "Failed!");
   return HWL_FE_ERROR_NOT_SUPPORTED;
 }
@@ -573,14 +529,9 @@ int HwlFe_GetStatus(HWL_HANDLE, uint32_t, void*) {
 
 int HwlFe_SetADC(HWL_HANDLE handle, uint32_t adc) {
   static constexpr char op[] = "HwlFe_SetADC";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), adc);
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u)\n", op, hex(handle), adc);
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  const int refused = check_state(op, c,
-                                  {FE_STATE_OPENED | FE_STATE_INITIALISED | FE_STATE_CONNECTED, 0, 0, 0,
-                                   HWL_FE_ERROR_STILL_STARTED, HWL_FE_ERROR_WRONG_STATE},
-                                  "%s: invalid feState!\n");
-  if (refused) return refused;
+  if (const int refused = enter(handle, op, &c, kNotStartedRule, "%s: invalid feState!\n")) return refused;
   if (adc != 0 && adc != 1 && adc != 3) {
     Hwl_DebugPrint(kModule, 3, "%s: adc out of range!", op);
     return HWL_FE_ERROR_RANGE;
@@ -592,8 +543,7 @@ int HwlFe_SetADC(HWL_HANDLE handle, uint32_t adc) {
 
 int HwlFe_GetADC(HWL_HANDLE handle, uint32_t* adc) {
   static constexpr char op[] = "HwlFe_GetADC";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)),
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(adc)));
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x)\n", op, hex(handle), hex(adc));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (!adc) {
@@ -606,18 +556,14 @@ int HwlFe_GetADC(HWL_HANDLE handle, uint32_t* adc) {
 
 int HwlFe_GetVersion(HWL_HANDLE handle, uint32_t kind, ScdVersion* version) {
   static constexpr char op[] = "HwlFe_GetVersion";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)),
-                 kind, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(version)));
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x)\n", op, hex(handle), kind, hex(version));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (!version) {
     Hwl_DebugPrint(kModule, 3, "%s: version is NULL!\n", op);
     return HWL_ERROR_NULL_POINTER;
   }
-  const int refused = check_state(op, c,
-                                  {FE_STATE_OPENED | FE_STATE_INITIALISED | FE_STATE_CONNECTED | FE_STATE_STARTED, 0, 0,
-                                   0, 0, HWL_FE_ERROR_WRONG_STATE},
-                                  kWrongState);
+  const int refused = check_state(op, c, kAnyStateRule, kWrongState);
   if (refused) return refused;
   const uint32_t instance = kind == SCD_VERSION_TUNER ? version->extra : 0;
   return scdGetVersion(kind, instance, version) == 0 ? HWL_OK : HWL_FE_ERROR_FRAMEWORK;

@@ -46,6 +46,70 @@ struct StateRule {
 };
 int check_state(const char* op, const Contexts& c, const StateRule& rule, const char* message, bool with_code = false);
 
+// The state rules the entries share.
+// Opened or initialised, not connected yet (close, init).
+inline constexpr StateRule kNotConnectedRule = {FE_STATE_OPENED | FE_STATE_INITIALISED,
+                                                0,
+                                                0,
+                                                HWL_FE_ERROR_STILL_CONNECTED,
+                                                HWL_FE_ERROR_STILL_STARTED,
+                                                HWL_FE_ERROR_WRONG_STATE};
+// Initialised only (connect).
+inline constexpr StateRule kConnectableRule = {
+    FE_STATE_INITIALISED,         HWL_FE_ERROR_NOT_INITIALIZED, 0,
+    HWL_FE_ERROR_STILL_CONNECTED, HWL_FE_ERROR_STILL_STARTED,   HWL_FE_ERROR_WRONG_STATE};
+// Connected, not started (disconnect, start).
+inline constexpr StateRule kConnectedRule = {FE_STATE_CONNECTED,         HWL_FE_ERROR_NOT_INITIALIZED,
+                                             HWL_FE_ERROR_NOT_CONNECTED, 0,
+                                             HWL_FE_ERROR_STILL_STARTED, HWL_FE_ERROR_WRONG_STATE};
+// Connected or started (acquire, modulation format).
+inline constexpr StateRule kTunableRule = {FE_STATE_CONNECTED | FE_STATE_STARTED,
+                                           HWL_FE_ERROR_NOT_INITIALIZED,
+                                           HWL_FE_ERROR_NOT_CONNECTED,
+                                           0,
+                                           0,
+                                           HWL_FE_ERROR_WRONG_STATE};
+// Started (stop).
+inline constexpr StateRule kStartedRule = {
+    FE_STATE_STARTED,        HWL_FE_ERROR_NOT_INITIALIZED, HWL_FE_ERROR_NOT_CONNECTED, HWL_FE_ERROR_NOT_STARTED, 0,
+    HWL_FE_ERROR_WRONG_STATE};
+// Any state but started (ADC, AGC noise).
+inline constexpr StateRule kNotStartedRule = {FE_STATE_OPENED | FE_STATE_INITIALISED | FE_STATE_CONNECTED,
+                                              0,
+                                              0,
+                                              0,
+                                              HWL_FE_ERROR_STILL_STARTED,
+                                              HWL_FE_ERROR_WRONG_STATE};
+// Initialised, connected or started (power, driver items, callbacks).
+inline constexpr StateRule kInitialisedRule = {FE_STATE_INITIALISED | FE_STATE_CONNECTED | FE_STATE_STARTED,
+                                               HWL_FE_ERROR_NOT_INITIALIZED,
+                                               0,
+                                               0,
+                                               0,
+                                               HWL_FE_ERROR_WRONG_STATE};
+// Any open state (version).
+inline constexpr StateRule kAnyStateRule = {
+    FE_STATE_OPENED | FE_STATE_INITIALISED | FE_STATE_CONNECTED | FE_STATE_STARTED,
+    0,
+    0,
+    0,
+    0,
+    HWL_FE_ERROR_WRONG_STATE};
+inline constexpr char kWrongState[] = "%s: component in wrong state!\n";
+
+// The opening of an entry on a handle: the handle's contexts into `c`
+// (HWL_ERROR_INVALID_HANDLE for a handle that is not one), then the
+// operation's state rule (its refusal, as check_state); HWL_OK to go on.
+int enter(HWL_HANDLE handle, const char* op, Contexts* c, const StateRule& rule, const char* message,
+          bool with_code = false);
+// The same opening of an entry whose only argument is the handle, after
+// the entry's trace ("<op>: (<handle>)").
+int enter_traced(HWL_HANDLE handle, const char* op, Contexts* c, const StateRule& rule, const char* message,
+                 bool with_code = false);
+
+// A pointer as the word the traces print.
+inline uint32_t hex(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
 inline void lock(uint32_t id) { VyrCore_MutexLock(id, -1); }
 inline void unlock(uint32_t id) { VyrCore_MutexUnlock(id); }
 

@@ -16,21 +16,7 @@ namespace {
 
 constexpr uint32_t kPowerBlock = 0x8000000;
 constexpr uint32_t kDemodPort = 0x4400;
-constexpr char kWrongState[] = "%s: component in wrong state!\n";
 constexpr char kAgcActive[] = "%s: AGC noise generator is active.  Ignoring PM request.\n";
-
-constexpr StateRule kPoweredRule = {FE_STATE_INITIALISED | FE_STATE_CONNECTED | FE_STATE_STARTED,
-                                    HWL_FE_ERROR_NOT_INITIALIZED,
-                                    0,
-                                    0,
-                                    0,
-                                    HWL_FE_ERROR_WRONG_STATE};
-constexpr StateRule kAgcRule = {FE_STATE_OPENED | FE_STATE_INITIALISED | FE_STATE_CONNECTED,
-                                0,
-                                0,
-                                0,
-                                HWL_FE_ERROR_STILL_STARTED,
-                                HWL_FE_ERROR_WRONG_STATE};
 
 // Item sizes by driver item.
 constexpr uint32_t kConfigSize[16] = {12, 36, 12, 20, 4, 68, 16, 4, 16, 8, 52, 12, 4, 40, 4, 4};
@@ -45,8 +31,6 @@ uint32_t word_at(const void* p, uint32_t offset) {
 void demod_write(uint32_t chip, uint32_t reg, uint32_t value) {
   VyrCore_WriteReg32(static_cast<int>(chip), kDemodPort, 0x80000000u | reg << 8 | (value & 0xFFu));
 }
-
-uint32_t hex(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 int power_down(const char* op, const Contexts& c) {
   FeInstance* inst = c.instance;
@@ -122,7 +106,7 @@ int HwlFe_SetPowerResetControl(HWL_HANDLE handle, const void* record) {
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (!record) return HWL_ERROR_NULL_POINTER;
-  const int refused = check_state(op, c, kPoweredRule, kWrongState);
+  const int refused = check_state(op, c, kInitialisedRule, kWrongState);
   if (refused) return refused;
   if (c.shared->agc_noise) {
     Hwl_DebugPrint(kModule, 4, kAgcActive, op);
@@ -149,7 +133,7 @@ int HwlFe_GetPowerResetControl(HWL_HANDLE handle, void* record) {
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (!record) return HWL_ERROR_NULL_POINTER;
-  const int refused = check_state(op, c, kPoweredRule, kWrongState);
+  const int refused = check_state(op, c, kInitialisedRule, kWrongState);
   if (refused) return refused;
   const HwlFePowerResetControl now = {c.shared->reset, c.shared->power};
   std::memcpy(record, &now, sizeof now);
@@ -187,21 +171,47 @@ int Fe_PMNotifier(HWL_HANDLE handle, uint32_t command) {
 
 // ---- Driver items --------------------------------------------------------------------------------
 
-int HwlFe_SetExtendedConfig(HWL_HANDLE handle, uint32_t item, uint32_t size, void* data) {
-  static constexpr char op[] = "HwlFe_SetExtendedConfig";
+namespace {
+
+// The driver-item entries' opening: their trace, the handle, the data
+// (`missing` printed when it is null), the state rule (`wrong_state`) and
+// the item within [first, last] with room for its size (`sizes` by driver
+// item); HWL_OK with the driver's item number and size.
+struct ItemKind {
+  uint32_t first, last;
+  const uint32_t* sizes;
+  const char* missing;
+  const char* wrong_state;
+};
+
+int enter_item(HWL_HANDLE handle, const char* op, uint32_t item, uint32_t size, const void* data, const ItemKind& kind,
+               Contexts* c, uint32_t* driver_item, uint32_t* bytes) {
   Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %u, %08x)\n", op, hex(handle), item, size, hex(data));
-  Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
+  if (!get_contexts(handle, c)) return HWL_ERROR_INVALID_HANDLE;
   if (!data) {
-    Hwl_DebugPrint(kModule, 3, "%s: NULL pFe_Config!\n", op);
+    Hwl_DebugPrint(kModule, 3, kind.missing, op);
     return HWL_ERROR_NULL_POINTER;
   }
-  const int refused = check_state(op, c, kPoweredRule, "%s: FE in wrong state!\n");
-  if (refused) return refused;
-  if (item < HWL_FE_SCD_CONFIG_ITEM_FIRST || item > HWL_FE_SCD_CONFIG_ITEM_LAST) return HWL_FE_ERROR_RANGE;
-  const uint32_t driver_item = item - HWL_FE_SCD_CONFIG_ITEM_FIRST;
-  const uint32_t bytes = kConfigSize[driver_item];
-  if (size < bytes) return HWL_FE_ERROR_RANGE;
+  if (const int refused = check_state(op, *c, kInitialisedRule, kind.wrong_state)) return refused;
+  if (item < kind.first || item > kind.last) return HWL_FE_ERROR_RANGE;
+  *driver_item = item - kind.first;
+  *bytes = kind.sizes[*driver_item];
+  return size < *bytes ? HWL_FE_ERROR_RANGE : HWL_OK;
+}
+
+constexpr ItemKind kConfigItems = {HWL_FE_SCD_CONFIG_ITEM_FIRST, HWL_FE_SCD_CONFIG_ITEM_LAST, kConfigSize,
+                                   "%s: NULL pFe_Config!\n", "%s: FE in wrong state!\n"};
+constexpr ItemKind kStatusItems = {HWL_FE_SCD_STATUS_ITEM_FIRST, HWL_FE_SCD_STATUS_ITEM_LAST, kStatusSize,
+                                   "%s: invalid pFe_status!\n", "%s: invalid feState!\n"};
+
+}  // namespace
+
+int HwlFe_SetExtendedConfig(HWL_HANDLE handle, uint32_t item, uint32_t size, void* data) {
+  static constexpr char op[] = "HwlFe_SetExtendedConfig";
+  Contexts c;
+  uint32_t driver_item = 0, bytes = 0;
+  if (const int refused = enter_item(handle, op, item, size, data, kConfigItems, &c, &driver_item, &bytes))
+    return refused;
   if (item == 37) {
     auto* w = static_cast<uint8_t*>(data);
     bool all_zero = true;
@@ -221,19 +231,10 @@ int HwlFe_SetExtendedConfig(HWL_HANDLE handle, uint32_t item, uint32_t size, voi
 
 int HwlFe_GetExtendedStatus(HWL_HANDLE handle, uint32_t item, uint32_t size, void* data) {
   static constexpr char op[] = "HwlFe_GetExtendedStatus";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %u, %08x)\n", op, hex(handle), item, size, hex(data));
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  if (!data) {
-    Hwl_DebugPrint(kModule, 3, "%s: invalid pFe_status!\n", op);
-    return HWL_ERROR_NULL_POINTER;
-  }
-  const int refused = check_state(op, c, kPoweredRule, "%s: invalid feState!\n");
-  if (refused) return refused;
-  if (item < HWL_FE_SCD_STATUS_ITEM_FIRST || item > HWL_FE_SCD_STATUS_ITEM_LAST) return HWL_FE_ERROR_RANGE;
-  const uint32_t driver_item = item - HWL_FE_SCD_STATUS_ITEM_FIRST;
-  const uint32_t bytes = kStatusSize[driver_item];
-  if (size < bytes) return HWL_FE_ERROR_RANGE;
+  uint32_t driver_item = 0, bytes = 0;
+  if (const int refused = enter_item(handle, op, item, size, data, kStatusItems, &c, &driver_item, &bytes))
+    return refused;
   if ((item == HWL_FE_SCD_STATUS_ITEM__FAT || item == HWL_FE_SCD_STATUS_ITEM__FDC) && word_at(data, 0) == 0) {
     const uint32_t all = 0xFFFFFFFFu;
     std::memcpy(data, &all, 4);
@@ -317,11 +318,8 @@ int HwlFe_ReadTunerI2C(uint32_t address, uint32_t sub_address, uint32_t sub_leng
 
 int HwlFe_EnableAGCNoise(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_EnableAGCNoise";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  const int refused = check_state(op, c, kAgcRule, nullptr);
-  if (refused) return refused;
+  if (const int refused = enter_traced(handle, op, &c, kNotStartedRule, nullptr)) return refused;
   BothLocks locks(c);
   const int chip = static_cast<int>(c.chip);
   VyrCore_WriteReg32(chip, 0xB80, VyrCore_ReadReg32(chip, 0xB80) & ~0x30u);
@@ -348,11 +346,8 @@ int HwlFe_EnableAGCNoise(HWL_HANDLE handle) {
 
 int HwlFe_DisableAGCNoise(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_DisableAGCNoise";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  const int refused = check_state(op, c, kAgcRule, nullptr);
-  if (refused) return refused;
+  if (const int refused = enter_traced(handle, op, &c, kNotStartedRule, nullptr)) return refused;
   BothLocks locks(c);
   demod_write(c.chip, 0xF18A, 0x00);
   demod_write(c.chip, 0xF18B, 0x00);

@@ -91,20 +91,15 @@ void fe::status_stop_hook(void* process) {
 
 int HwlFe_SetConfigCallback(HWL_HANDLE handle, uint32_t event_mask, HwlFeConfigCallback callback, void* user) {
   static constexpr char op[] = "HwlFe_SetConfigCallback";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x, %08x, %08x)\n", op,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), event_mask,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(callback)),
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user)));
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x, %08x, %08x)\n", op, hex(handle), event_mask,
+                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(callback)), hex(user));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (event_mask & ~0xFu) {
     Hwl_DebugPrint(kModule, 3, "%s: invalid eventSource!\n", op);
     return HWL_FE_ERROR_RANGE;
   }
-  const int refused = check_state(op, c,
-                                  {FE_STATE_INITIALISED | FE_STATE_CONNECTED | FE_STATE_STARTED,
-                                   HWL_FE_ERROR_NOT_INITIALIZED, 0, 0, 0, HWL_FE_ERROR_WRONG_STATE},
-                                  "%s: invalid feState!\n");
+  const int refused = check_state(op, c, kInitialisedRule, "%s: invalid feState!\n");
   if (refused) return refused;
   BothLocks locks(c);
   c.handle->event_mask = event_mask;
@@ -137,8 +132,7 @@ int HwlFe_SetConfigCallback(HWL_HANDLE handle, uint32_t event_mask, HwlFeConfigC
 
 int HwlFe_SetCallbackFreq(HWL_HANDLE handle, uint32_t period_ms) {
   static constexpr char op[] = "HwlFe_SetCallbackFreq";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %d)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)),
-                 static_cast<int>(period_ms));
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %d)\n", op, hex(handle), static_cast<int>(period_ms));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   ProcessLock l(c);
@@ -148,8 +142,7 @@ int HwlFe_SetCallbackFreq(HWL_HANDLE handle, uint32_t period_ms) {
 
 int HwlFe_GetCallbackFreq(HWL_HANDLE handle, uint32_t* period_ms) {
   static constexpr char op[] = "HwlFe_GetCallbackFreq";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)),
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(period_ms)));
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x)\n", op, hex(handle), hex(period_ms));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (!period_ms) {
