@@ -66,12 +66,6 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
-
 bool read_in(int pid, const std::string& path) {
   std::vector<int> processes{pid};
   for (size_t i = 0; i < processes.size(); ++i) {
@@ -262,13 +256,6 @@ bool shoot_until(TvappRun& r, const std::string& png, MenuShot& shot, size_t& ta
              },
              "a screenshot that shows the step", [&] { return std::to_string(taken) + " shots taken"; }) &&
          written;
-}
-
-bool timeouts_held(TvappRun& r, bool held) {
-  const std::string line = held ? "tvapp: GUI time-outs held\n" : "tvapp: GUI time-outs running\n";
-  const size_t before = count_of(r.out(), line);
-  r.signal(SIGUSR2);
-  return r.wait_for(line, before + 1);
 }
 
 bool holding_timeouts(TvappRun& r, const std::function<bool()>& look) {
