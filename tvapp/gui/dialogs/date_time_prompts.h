@@ -133,6 +133,17 @@ void restart_dialog_timer(XObject* dialog);
 // difference of the sizes on each axis.
 void centre_over(Core::View* dialog, const Core::View* page);
 
+// A field's caption in a prompt or pop-up of the clock's numbers (the time
+// prompt, the duration pop-up): the 20-pixel book face, white, centred.
+Views::Text* field_label(XObject* dialog, const KitRect& bounds, Core::String* caption);
+// A number field of such a dialog: `minimum` to `maximum` a step at a time,
+// wrapping, at `bounds`, on the dialog's navigator with its up, down and left
+// arrows (the right one when `right`), the spinner's frame, the focused
+// button's frame when focused and white digits; OK dismisses the dialog and
+// a change calls its `on_change`.
+void dress_number_field(SkinBin::NumberSpinner* field, XObject* dialog, SkinBin::Navigator* navigator,
+                        const KitRect& bounds, int32_t minimum, int32_t maximum, uint8_t right, KitSlotFn on_change);
+
 }  // namespace DateTime
 
 namespace TimePrompt {
