@@ -67,6 +67,14 @@ Core::String* date_text(Core::String* month, int32_t day, int32_t year) {
   return kit_string_concat(s, kit_string_int(year));
 }
 
+Core::String* hours_minutes(int32_t hour, int32_t minute, bool padded_hour) {
+  return kit_string_concat(kit_string_concat(decimal(hour, padded_hour), time_separator()), decimal(minute, true));
+}
+
+Core::String* clock_text(int32_t hour, int32_t minute, bool padded_hour, const Core::String* am_pm) {
+  return kit_string_concat(kit_string_concat(hours_minutes(hour, minute, padded_hour), time_separator_2()), am_pm);
+}
+
 void dismiss_dialog(::DialogBox::DialogBoxClass* d) {
   kit_timer_enable(d->InactivityTimer, 0);
   kit_modal_end(d);

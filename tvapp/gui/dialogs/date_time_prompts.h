@@ -49,6 +49,11 @@ Core::String* hour_to_12(int32_t hour24, int32_t* hour12);
 int32_t hour_to_24(int32_t hour12, const Core::String* am_pm);
 // The date as the page and the prompt show it: "<month name> <day>, <year>".
 Core::String* date_text(Core::String* month_name, int32_t day, int32_t year);
+// A time as the pages and the duration show it: the hour (with the leading
+// zero below 10 when `padded_hour`), the time separator, the minute with
+// its leading zero; with the AM/PM text after the second separator.
+Core::String* hours_minutes(int32_t hour, int32_t minute, bool padded_hour);
+Core::String* clock_text(int32_t hour, int32_t minute, bool padded_hour, const Core::String* am_pm);
 
 // The operations of the date and time page the chooser and the date prompt
 // call, and the page's fields they read.

@@ -35,10 +35,7 @@ Core::String* timer_name(int32_t timer) {
   return nullptr;
 }
 
-Core::String* duration_text(int32_t hours, int32_t minutes) {
-  Core::String* s = kit_string_concat(DateTime::decimal(hours, true), DateTime::time_separator());
-  return kit_string_concat(s, DateTime::decimal(minutes, true));
-}
+Core::String* duration_text(int32_t hours, int32_t minutes) { return DateTime::hours_minutes(hours, minutes, true); }
 
 KitClass TimerClassClass =
     widget_class<KitClass>("Timers::TimerClass", &XObjectClass, sizeof(TimerClass), [](KitClass& c) {

@@ -1,7 +1,9 @@
 // Controls the menu pages build alike (page_controls.h).
 #include "tvapp/gui/menus/base/page_controls.h"
 
+#include "gui_dialog_skin.h"
 #include "tvapp/gui/menupage/menu.h"
+#include "widget_skin.h"
 
 namespace pagecontrols {
 
@@ -20,6 +22,32 @@ MenuItem::STBSubMenuSwitchItem* switch_row(XObject* page, const KitRect& bounds,
   r->SetCaption(caption);
   r->OnActivate = kit_slot(page, on_ok);
   return r;
+}
+
+SkinBin::Button* value_button(XObject* page, const KitRect& bounds, uint32_t fill, uint32_t ink, bool selected_too,
+                              Core::String* caption, KitSlotFn on_ok) {
+  auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, page));
+  if (!b) return nullptr;
+  kit_set_bounds(b, bounds);
+  b->SetColorNormal(fill);
+  b->SetColorFocused(fill);
+  if (selected_too) b->SetColorSelected(fill);
+  b->SetTextColorNormal(ink);
+  b->SetTextColorFocused(ink);
+  if (selected_too) b->SetTextColorSelected(ink);
+  b->SetFrameNormal(&kDialogButtonFrame);
+  b->SetFrameFocused(&kDialogButtonFrame);
+  b->SetFrameSelected(&kDialogButtonFrame);
+  b->SetCaptionAlignment(1);
+  if (caption) b->SetCaption(caption);
+  b->OnActivate = kit_slot(page, on_ok);
+  return b;
+}
+
+Views::Text* value_label(XObject* page, const KitRect& bounds, Core::String* caption, uint32_t ink) {
+  Views::Text* t = kit_text_view(page, bounds, &kSkinBook20, caption);
+  kit_text_set_colour(t, ink);
+  return t;
 }
 
 SkinBin::ButtonClass* category_row(XObject* list, SkinBin::Navigator* navigator, int32_t index, int32_t count,

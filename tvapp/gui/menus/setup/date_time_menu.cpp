@@ -18,6 +18,8 @@ namespace {
 
 using pagecontrols::set_arrows;
 using pagecontrols::switch_row;
+using pagecontrols::value_button;
+using pagecontrols::value_label;
 
 constexpr uint16_t kKeyUp = 4;
 constexpr uint16_t kKeyDown = 5;
@@ -29,28 +31,6 @@ DateTimeMenu* as_page(XObject* self) { return static_cast<DateTimeMenu*>(self); 
 Core::String* text(uint32_t index) { return kit_text({&kTimeMenuTexts, index}); }
 
 void say(const char* line) { std::printf("%s\n", line); }
-
-Views::Text* label(DateTimeMenu* p, const KitRect& bounds, Core::String* s) {
-  Views::Text* t = kit_text_view(p, bounds, &kSkinBook20, s);
-  kit_text_set_colour(t, kDateTimeTextColor);
-  return t;
-}
-
-SkinBin::Button* value_button(DateTimeMenu* p, const KitRect& bounds, KitSlotFn on_ok) {
-  auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
-  if (!b) return nullptr;
-  kit_set_bounds(b, bounds);
-  b->SetColorNormal(kDateTimeButtonColor);
-  b->SetColorFocused(kDateTimeButtonColor);
-  b->SetTextColorNormal(kDateTimeTextColor);
-  b->SetTextColorFocused(kDateTimeTextColor);
-  b->SetFrameNormal(&kDialogButtonFrame);
-  b->SetFrameFocused(&kDialogButtonFrame);
-  b->SetFrameSelected(&kDialogButtonFrame);
-  b->SetCaptionAlignment(1);
-  b->OnActivate = kit_slot(p, on_ok);
-  return b;
-}
 
 void load_month_names(DateTimeMenu* p) {
   for (int32_t i = 0; i < DateTime::kMonths; ++i) p->MonthNames[static_cast<size_t>(i)] = DateTime::month_name(i);
@@ -70,12 +50,15 @@ void page_init(XObject* self) {
   load_month_names(p);
   // The look's date button (20, 100)-(150, 130) and time button (170, 100)-(270, 130) cut "September 30, 2026" and
   // "12:58 PM" in the 23-pixel face: side by side they take the pane's width, each the room of its widest text.
-  p->DateButton = value_button(p, {2, 100, 188, 130}, DateTimeMenu::OpenDatePrompt);
-  p->TimeButton = value_button(p, {191, 100, 288, 130}, DateTimeMenu::OpenTimePrompt);
-  p->ZoneButton = value_button(p, {20, 180, 210, 210}, DateTimeMenu::OpenTimeZonePopUp);
-  p->DateLabel = label(p, {20, 70, 116, 92}, text(kTimeMenuTexts_DATE_LABEL));
-  p->TimeLabel = label(p, {201, 70, 285, 92}, text(kTimeMenuTexts_TIME_LABEL));
-  p->ZoneLabel = label(p, {20, 150, 96, 172}, text(kTimeMenuTexts_ZONE_LABEL));
+  p->DateButton = value_button(p, {2, 100, 188, 130}, kDateTimeButtonColor, kDateTimeTextColor, false, nullptr,
+                               DateTimeMenu::OpenDatePrompt);
+  p->TimeButton = value_button(p, {191, 100, 288, 130}, kDateTimeButtonColor, kDateTimeTextColor, false, nullptr,
+                               DateTimeMenu::OpenTimePrompt);
+  p->ZoneButton = value_button(p, {20, 180, 210, 210}, kDateTimeButtonColor, kDateTimeTextColor, false, nullptr,
+                               DateTimeMenu::OpenTimeZonePopUp);
+  p->DateLabel = value_label(p, {20, 70, 116, 92}, text(kTimeMenuTexts_DATE_LABEL), kDateTimeTextColor);
+  p->TimeLabel = value_label(p, {201, 70, 285, 92}, text(kTimeMenuTexts_TIME_LABEL), kDateTimeTextColor);
+  p->ZoneLabel = value_label(p, {20, 150, 96, 172}, text(kTimeMenuTexts_ZONE_LABEL), kDateTimeTextColor);
   p->AutoSwitch =
       switch_row(p, {20, 290, 270, 320}, text(kTimeMenuTexts_AUTO_TIME), DateTimeMenu::ToggleAutoTimeUpdate);
   p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
@@ -202,12 +185,7 @@ void show_dialog(DateTimeMenu* p, Core::View* dialog) {
 
 }  // namespace
 
-Core::String* DateTimeMenu::TimeText() const {
-  Core::String* s = kit_string_concat(DateTime::decimal(Hour, false), DateTime::time_separator());
-  s = kit_string_concat(s, DateTime::decimal(Minute, true));
-  s = kit_string_concat(s, DateTime::time_separator_2());
-  return kit_string_concat(s, AmPm);
-}
+Core::String* DateTimeMenu::TimeText() const { return DateTime::clock_text(Hour, Minute, false, AmPm); }
 
 Core::String* DateTimeMenu::DateText() const {
   Core::String* name = Month >= 0 && Month < DateTime::kMonths ? MonthNames[static_cast<size_t>(Month)] : nullptr;
