@@ -7,6 +7,59 @@
 
 namespace pagecontrols {
 
+Views::Text* page_title(XObject* page, Core::String* text, Views::Line** rule, const KitRect& bounds,
+                        const KitRect& rule_at, uint8_t align) {
+  Views::Line* l = kit_line(page, rule_at, kTitleRuleColour);
+  if (rule) *rule = l;
+  Views::Text* t = kit_text_view(page, bounds, &kSkinBold23, text);
+  if (t) {
+    kit_text_set_colour(t, kTitleColour);
+    kit_text_set_align(t, align, 1);
+  }
+  return t;
+}
+
+SkinBin::Navigator* hidden_navigator(XObject* page, const KitRect& bounds) {
+  auto* n = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, page));
+  if (!n) return nullptr;
+  kit_set_bounds(n, bounds);
+  kit_view_show(n, 0);
+  return n;
+}
+
+SkinBin::FocusFrame* focus_frame(XObject* page, const KitRect& bounds, int32_t margin) {
+  auto* f = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, page));
+  if (!f) return nullptr;
+  kit_set_bounds(f, bounds);
+  f->OnSetBitmap(&kSkinFocusFrame);
+  if (margin >= 0) f->Margin = margin;
+  return f;
+}
+
+void serve(std::initializer_list<Button::ButtonClass*> buttons, SkinBin::FocusFrame* frame,
+           SkinBin::Navigator* navigator) {
+  for (Button::ButtonClass* b : buttons) {
+    if (!b) continue;
+    b->FocusFrame = frame;
+    b->Navigator = navigator;
+  }
+}
+
+namespace {
+bool placed(const KitRect& r) { return r.x1 != 0 || r.y1 != 0 || r.x2 != 0 || r.y2 != 0; }
+}  // namespace
+
+void page_frame(XObject* page, const PageFrameLayout& layout, const PageFrameParts& parts) {
+  SkinBin::Navigator* navigator = nullptr;
+  if (layout.navigator_first && placed(layout.navigator)) navigator = hidden_navigator(page, layout.navigator);
+  Views::Text* title = page_title(page, layout.title, parts.rule, layout.title_bounds, layout.rule);
+  if (parts.title) *parts.title = title;
+  if (!layout.navigator_first && placed(layout.navigator)) navigator = hidden_navigator(page, layout.navigator);
+  if (parts.navigator) *parts.navigator = navigator;
+  SkinBin::FocusFrame* frame = placed(layout.frame) ? focus_frame(page, layout.frame, layout.margin) : nullptr;
+  if (parts.frame) *parts.frame = frame;
+}
+
 void set_arrows(Button::ButtonClass* b, uint8_t up, uint8_t down, uint8_t left, uint8_t right) {
   b->SetNavUp(up);
   b->SetNavDown(down);

@@ -1,4 +1,6 @@
-// Controls the menu pages that hold their own buttons build alike (the date
+// What every menu page sets up alike (its title, navigator and focus
+// frame), and the controls the menu pages that hold their own buttons build
+// alike (the date
 // and time page, the timers page): a button's four arrows, a switch row
 // whose OK is a slot of its page, their value buttons and captions; a
 // category list's row whole (every category list) and a choice page's on
@@ -6,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "tvapp/gui/kit/kit_signal.h"
 #include "tvapp/gui/kit/kit_views.h"
@@ -14,6 +17,46 @@
 #include "tvapp/gui/widgets/base/skin_button.h"
 
 namespace pagecontrols {
+
+// A page's title: its rule (made first) and its text in the bold 23-pixel
+// face, grey, centred (on the left with `align` 0) and in the middle of its
+// height; its places on most pages.
+inline constexpr uint32_t kTitleColour = 0xFFDDDDDD;
+inline constexpr uint32_t kTitleRuleColour = 0xFA666666;
+inline constexpr KitRect kTitleBounds{0, 17, 290, 43};
+inline constexpr KitRect kTitleRule{10, 50, 280, 50};
+// The title's text view (the rule into `*rule` when given); null when none is made.
+Views::Text* page_title(XObject* page, Core::String* text, Views::Line** rule, const KitRect& bounds = kTitleBounds,
+                        const KitRect& rule_at = kTitleRule, uint8_t align = 1);
+// A page's navigator, hidden until a control it serves takes the focus.
+SkinBin::Navigator* hidden_navigator(XObject* page, const KitRect& bounds);
+// A page's focus frame on the skin's frame bitmap, with `margin` (-1: the frame's own).
+SkinBin::FocusFrame* focus_frame(XObject* page, const KitRect& bounds, int32_t margin = -1);
+
+// The page's buttons on its focus frame and navigator (null ones passed over).
+void serve(std::initializer_list<Button::ButtonClass*> buttons, SkinBin::FocusFrame* frame,
+           SkinBin::Navigator* navigator);
+
+// A page's set-up: its title, its hidden navigator and its focus frame, made
+// in that order (the navigator first when `navigator_first`: the order they
+// stand in among the page's views), those whose place is empty not made.
+struct PageFrameLayout {
+  Core::String* title;
+  KitRect navigator = {};
+  KitRect frame = {};
+  int32_t margin = -1;
+  bool navigator_first = false;
+  KitRect title_bounds = kTitleBounds;
+  KitRect rule = kTitleRule;
+};
+// Where the page keeps what is made (null: not kept).
+struct PageFrameParts {
+  Views::Line** rule;
+  Views::Text** title;
+  SkinBin::Navigator** navigator = nullptr;
+  SkinBin::FocusFrame** frame = nullptr;
+};
+void page_frame(XObject* page, const PageFrameLayout& layout, const PageFrameParts& parts);
 
 // Which of the button's arrows show: up, down, left, right.
 void set_arrows(Button::ButtonClass* b, uint8_t up, uint8_t down, uint8_t left, uint8_t right);
