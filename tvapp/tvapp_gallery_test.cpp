@@ -40,26 +40,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
+using tvapp_testing::command_stdout;
 using tvapp_testing::count_of;
+using tvapp_testing::slurp;
 using tvapp_testing::timeouts_held;
-
-std::string command_stdout(const std::string& command) {
-  std::string text;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-    pclose(p);
-  }
-  return text;
-}
 
 // One run of tvapp on a board root: its output in files, the layout report
 // in `report`, at most `limit_seconds`.

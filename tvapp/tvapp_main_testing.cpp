@@ -46,25 +46,7 @@
 #include "tvapp/gui/nine_part_testing.h"
 
 namespace tvapp_testing {
-std::string command_stdout(const std::string& command) {
-  std::string text;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-    pclose(p);
-  }
-  return text;
-}
-
 std::string command_output(const std::string& command) { return command_stdout(command + " 2>&1"); }
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 bool read_in(int pid, const std::string& path) {
   std::vector<int> processes{pid};

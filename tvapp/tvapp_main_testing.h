@@ -2,8 +2,8 @@
 // (TvappRun), the factory port's far end, the fixture, the panel's
 // screenshots and the skin, the remote, the broadcast streams' readings
 // and the guide, shared by the test files. The gallery (tvapp_gallery_tests)
-// takes what the header defines itself: the count of a text, the time-outs'
-// hold.
+// takes what the header defines itself: a command's output, a file's bytes,
+// the count of a text, the time-outs' hold.
 #pragma once
 
 #include <arpa/inet.h>
@@ -53,11 +53,26 @@
 namespace tvapp_testing {
 
 // What a shell command prints on its standard output (all of it; nothing when it cannot be run).
-std::string command_stdout(const std::string& command);
+inline std::string command_stdout(const std::string& command) {
+  std::string text;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    pclose(p);
+  }
+  return text;
+}
 // What a shell command prints on its standard output and error.
 std::string command_output(const std::string& command);
 
-std::string slurp(const std::string& path);
+// A file's bytes (none when it cannot be read).
+inline std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
 
 // How many times `what` stands in `text`, not overlapping.
 inline size_t count_of(const std::string& text, const std::string& what) {
