@@ -75,20 +75,20 @@ struct DateOwner : SkinBin::Menu {
 };
 extern DateOwnerKitClass DateOwnerClass;
 
-// A field of a prompt: its dialog as `Owner`; `InKey` while its own key
-// handling runs (what a key changes reaches the dialog, nothing else does).
-struct NumberSpinner : SkinBin::NumberSpinner {
+// A field of a prompt (the date prompt's, the time prompt's): its dialog as
+// `Owner`; `InKey` while its own key handling runs (what a key changes
+// reaches the dialog, nothing else does).
+template <typename Spinner>
+struct PromptField : Spinner {
   XObject* Owner;
   uint8_t InKey;
   uint8_t pad4[3];
 };
+
+struct NumberSpinner : PromptField<SkinBin::NumberSpinner> {};
 extern ::Spinner::NumberSpinnerKitClass NumberSpinnerClass;
 
-struct TextSpinner : SkinBin::TextSpinner {
-  XObject* Owner;
-  uint8_t InKey;
-  uint8_t pad4[3];
-};
+struct TextSpinner : PromptField<SkinBin::TextSpinner> {};
 extern ::Spinner::TextSpinnerKitClass TextSpinnerClass;
 
 struct TimeZonePopUp : SkinBin::DialogBox {
@@ -153,18 +153,10 @@ void dress_number_field(SkinBin::NumberSpinner* field, XObject* dialog, SkinBin:
 
 namespace TimePrompt {
 
-struct NumberSpinner : SkinBin::NumberSpinner {
-  XObject* Owner;
-  uint8_t InKey;
-  uint8_t pad4[3];
-};
+struct NumberSpinner : DateTime::PromptField<SkinBin::NumberSpinner> {};
 extern ::Spinner::NumberSpinnerKitClass NumberSpinnerClass;
 
-struct TextSpinner : SkinBin::TextSpinner {
-  XObject* Owner;
-  uint8_t InKey;
-  uint8_t pad4[3];
-};
+struct TextSpinner : DateTime::PromptField<SkinBin::TextSpinner> {};
 extern ::Spinner::TextSpinnerKitClass TextSpinnerClass;
 
 struct TimePrompt : SkinBin::DialogBox {
