@@ -84,20 +84,11 @@ void page_init(XObject* self) {
       p, {.title = text(kAudioTexts_SOUND_SETTINGS), .navigator = {3, 51, 307, 115}, .frame = {15, 63, 295, 103}},
       {&p->TitleLine, &p->Title, &p->Navigator, &p->FocusFrame});
   for (int32_t i = 0; i < kSoundRows; ++i) {
-    auto* r = static_cast<SkinBin::SubMenuItemSlider*>(kit_new(&SkinBin::SubMenuItemSliderClass, p));
+    auto* r = pagecontrols::slider_row(p, 68 + 34 * i, text(kRowInfo[i].caption), kRowInfo[i].up, kRowInfo[i].down,
+                                       p->Navigator, p->FocusFrame);
     p->Rows[i] = r;
     if (!r) continue;
-    const int32_t top = 68 + 34 * i;
-    kit_set_bounds(r, {20, top, 290, top + 30});
-    r->SetCaption(text(kRowInfo[i].caption));
-    r->SetTextColorNormal(kWhite);
     r->SetTextColorFocused(kWhite);
-    r->SetNavUp(kRowInfo[i].up);
-    r->SetNavDown(kRowInfo[i].down);
-    r->SetNavLeft(1);
-    r->SetNavRight(0);
-    r->Navigator = p->Navigator;
-    r->FocusFrame = p->FocusFrame;
     r->OnSetMaxValue(100);
     r->OnSetValue(50);
     r->OnActivate = kit_slot(p, toggle_editing);

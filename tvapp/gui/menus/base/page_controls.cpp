@@ -103,6 +103,19 @@ Views::Text* value_label(XObject* page, const KitRect& bounds, Core::String* cap
   return t;
 }
 
+SkinBin::SubMenuItemSlider* slider_row(XObject* page, int32_t top, Core::String* caption, uint8_t up, uint8_t down,
+                                       SkinBin::Navigator* navigator, SkinBin::FocusFrame* frame) {
+  auto* r = static_cast<SkinBin::SubMenuItemSlider*>(kit_new(&SkinBin::SubMenuItemSliderClass, page));
+  if (!r) return nullptr;
+  kit_set_bounds(r, {20, top, 290, top + 30});
+  r->SetCaption(caption);
+  r->SetTextColorNormal(0xFFFFFFFF);
+  set_arrows(r, up, down, 1, 0);
+  r->Navigator = navigator;
+  r->FocusFrame = frame;
+  return r;
+}
+
 SkinBin::ButtonClass* category_row(XObject* list, SkinBin::Navigator* navigator, int32_t index, int32_t count,
                                    bool choice, int32_t id, Core::String* caption, int32_t right) {
   SkinBin::ButtonClass* row = nullptr;

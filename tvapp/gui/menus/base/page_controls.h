@@ -15,6 +15,7 @@
 #include "tvapp/gui/menupage/menu_items.h"
 #include "tvapp/gui/widgets/base/button.h"
 #include "tvapp/gui/widgets/base/skin_button.h"
+#include "tvapp/gui/widgets/rows/skin_slider_row.h"
 
 namespace pagecontrols {
 
@@ -82,6 +83,13 @@ SkinBin::Button* value_button(XObject* page, const KitRect& bounds, uint32_t fil
                               Core::String* caption, KitSlotFn on_ok);
 // A caption of those pages over their buttons: the 20-pixel book face in `ink`.
 Views::Text* value_label(XObject* page, const KitRect& bounds, Core::String* caption, uint32_t ink);
+
+// A slider row of the settings pages (sound, picture, PC), 30 high from
+// `top` at x 20 to 290, with `caption` in white, its up and down arrows as
+// given, left and not right, on the page's navigator and focus frame; null
+// when none is made.
+SkinBin::SubMenuItemSlider* slider_row(XObject* page, int32_t top, Core::String* caption, uint8_t up, uint8_t down,
+                                       SkinBin::Navigator* navigator, SkinBin::FocusFrame* frame);
 
 // Moves a choice page's on mark from `marked` to `row` (none: no mark) and remembers it.
 void move_mark(MenuItem::STBSubMenuSwitchItem*& marked, MenuItem::STBSubMenuSwitchItem* row);

@@ -75,19 +75,10 @@ void page_init(XObject* self) {
       p, {.title = text(kPictureTexts_PC_SETTINGS), .navigator = {3, 51, 307, 115}, .frame = {15, 63, 295, 103}},
       {&p->TitleLine, &p->Title, &p->Navigator, &p->FocusFrame});
   for (int32_t i = 0; i < kPcRows; ++i) {
-    auto* r = static_cast<SkinBin::SubMenuItemSlider*>(kit_new(&SkinBin::SubMenuItemSliderClass, p));
+    auto* r = pagecontrols::slider_row(p, 68 + 34 * i, text(kPcRowTable[i].caption), i > 0, i + 1 < kPcRows,
+                                       p->Navigator, p->FocusFrame);
     p->Rows[i] = r;
     if (!r) continue;
-    const int32_t top = 68 + 34 * i;
-    kit_set_bounds(r, {20, top, 290, top + 30});
-    r->SetCaption(text(kPcRowTable[i].caption));
-    r->SetTextColorNormal(0xFFFFFFFF);
-    r->SetNavUp(i > 0);
-    r->SetNavDown(i + 1 < kPcRows);
-    r->SetNavLeft(1);
-    r->SetNavRight(0);
-    r->Navigator = p->Navigator;
-    r->FocusFrame = p->FocusFrame;
     r->OnSetMaxValue(kPcRowTable[i].maximum);
     r->OnSetMinValue(0);
     r->OnSetValue(i < 2 ? 0 : 100);

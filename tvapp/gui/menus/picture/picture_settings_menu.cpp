@@ -189,20 +189,11 @@ void page_init(XObject* self) {
                             .rule = {12, 50, 282, 50}},
                            {&p->TitleLine, &p->Title, &p->Navigator, &p->FocusFrame});
   for (int32_t i = 0; i < kPictureValueRows; ++i) {
-    auto* r = static_cast<SkinBin::SubMenuItemSlider*>(kit_new(&SkinBin::SubMenuItemSliderClass, p));
+    auto* r =
+        pagecontrols::slider_row(p, 64 + 32 * i, text(kValueCalls[i].label), i > 0, 1, p->Navigator, p->FocusFrame);
     p->Rows[i] = r;
     if (!r) continue;
-    const int32_t top = 64 + 32 * i;
-    kit_set_bounds(r, {20, top, 290, top + 30});
-    r->SetCaption(text(kValueCalls[i].label));
-    r->SetTextColorNormal(0xFFFFFFFF);
     r->SetFrameSelected(nullptr);
-    r->SetNavUp(i > 0);
-    r->SetNavDown(1);
-    r->SetNavLeft(1);
-    r->SetNavRight(0);
-    r->Navigator = p->Navigator;
-    r->FocusFrame = p->FocusFrame;
     // The start values are set before the value signals are bound: making the page sends nothing.
     r->OnSetMaxValue(row_max(i));
     r->OnSetMinValue(row_min(i));
