@@ -34,34 +34,16 @@
 
 #include "platform/board/disk_images_testing.h"
 #include "platform/testing/wait.h"
+#include "tvapp/tvapp_main_testing.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
-
-std::string command_stdout(const std::string& command) {
-  std::string text;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-    pclose(p);
-  }
-  return text;
-}
+using tvapp_testing::command_stdout;
+using tvapp_testing::count_of;
+using tvapp_testing::slurp;
+using tvapp_testing::timeouts_held;
 
 // One run of tvapp on a board root: its output in files, the layout report
 // in `report`, at most `limit_seconds`.
@@ -588,15 +570,6 @@ class TvappGallery : public ::testing::Test {
     }
     EXPECT_TRUE(!held || timeouts_held(r, false)) << s.shot << ": the GUI's time-outs not running again";
     return screen;
-  }
-
-  // The GUI's time-outs held (or running on again): SIGUSR2, waited for
-  // until the set's line says so.
-  static bool timeouts_held(GalleryRun& r, bool held) {
-    const std::string line = held ? "tvapp: GUI time-outs held\n" : "tvapp: GUI time-outs running\n";
-    const size_t before = count_of(r.out(), line);
-    r.signal(SIGUSR2);
-    return r.wait_for(line, before + 1);
   }
 
   // Screenshots until the GUI's list of shown texts holds `marker` (a

@@ -46,31 +46,7 @@
 #include "tvapp/gui/nine_part_testing.h"
 
 namespace tvapp_testing {
-std::string command_stdout(const std::string& command) {
-  std::string text;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-    pclose(p);
-  }
-  return text;
-}
-
 std::string command_output(const std::string& command) { return command_stdout(command + " 2>&1"); }
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
 
 bool read_in(int pid, const std::string& path) {
   std::vector<int> processes{pid};
@@ -262,13 +238,6 @@ bool shoot_until(TvappRun& r, const std::string& png, MenuShot& shot, size_t& ta
              },
              "a screenshot that shows the step", [&] { return std::to_string(taken) + " shots taken"; }) &&
          written;
-}
-
-bool timeouts_held(TvappRun& r, bool held) {
-  const std::string line = held ? "tvapp: GUI time-outs held\n" : "tvapp: GUI time-outs running\n";
-  const size_t before = count_of(r.out(), line);
-  r.signal(SIGUSR2);
-  return r.wait_for(line, before + 1);
 }
 
 bool holding_timeouts(TvappRun& r, const std::function<bool()>& look) {

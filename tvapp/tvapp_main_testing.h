@@ -1,7 +1,9 @@
 // The support of tvapp's tests (the tvapp_tests binary): the running set
 // (TvappRun), the factory port's far end, the fixture, the panel's
 // screenshots and the skin, the remote, the broadcast streams' readings
-// and the guide, shared by the test files.
+// and the guide, shared by the test files. The gallery (tvapp_gallery_tests)
+// takes what the header defines itself: a command's output, a file's bytes,
+// the count of a text, the time-outs' hold.
 #pragma once
 
 #include <arpa/inet.h>
@@ -51,13 +53,33 @@
 namespace tvapp_testing {
 
 // What a shell command prints on its standard output (all of it; nothing when it cannot be run).
-std::string command_stdout(const std::string& command);
+inline std::string command_stdout(const std::string& command) {
+  std::string text;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    pclose(p);
+  }
+  return text;
+}
 // What a shell command prints on its standard output and error.
 std::string command_output(const std::string& command);
 
-std::string slurp(const std::string& path);
+// A file's bytes (none when it cannot be read).
+inline std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
 
-size_t count_of(const std::string& text, const std::string& what);
+// How many times `what` stands in `text`, not overlapping.
+inline size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
 
 // Whether a thread of the process `pid` or of a process it forked (at any depth) waits in read() on a descriptor of
 // the host file `path` right now (from /proc: the thread asleep in the read system call, its descriptor's target).
@@ -411,8 +433,15 @@ inline constexpr uint8_t kIrMenu = 0x58, kIrDown = 0x42;
 bool shoot_until(TvappRun& r, const std::string& png, MenuShot& shot, size_t& taken,
                  const std::function<bool(const MenuShot&)>& ready);
 
-// The GUI's time-outs held (or running on again): SIGUSR2, waited for until the set's line says so.
-bool timeouts_held(TvappRun& r, bool held);
+// The GUI's time-outs held (or running on again): SIGUSR2, waited for until the set's line says so. Of any run of
+// the set that prints to `out()`, takes a `signal` and waits for a line (`wait_for`): a TvappRun, the gallery's run.
+template <typename Run>
+bool timeouts_held(Run& r, bool held) {
+  const std::string line = held ? "tvapp: GUI time-outs held\n" : "tvapp: GUI time-outs running\n";
+  const size_t before = count_of(r.out(), line);
+  r.signal(SIGUSR2);
+  return r.wait_for(line, before + 1);
+}
 
 // The set's GUI time-outs held still while `look` runs (SIGUSR2, its line waited for, and again after): a look at the
 // panel that takes a loaded host seconds then races no pop-up's, menu's or dialog's own time-out. What `look`

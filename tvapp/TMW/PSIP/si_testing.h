@@ -33,8 +33,12 @@ class MachineEnvironment : public ostest::MachineEnvironment {
 // The tests' one wait for an event (platform/testing/wait.h).
 using vyrtest::eventually;
 
-// Threads asleep in the kernel on a semaphore or an event.
+// Threads asleep in the kernel on a semaphore, or on one of the chip library's events (timed or not; 0 for no
+// event, or before the table is there).
 inline uint32_t sem_sleepers(uint32_t id) { return lld_sem_table()[id - 1].wq.sleepers; }
-inline uint32_t event_sleepers(uint32_t id) { return lld_event_table()[id - 1].wq.sleepers; }
+inline uint32_t event_sleepers(uint32_t id) {
+  const lld_event_entry* table = lld_event_table();
+  return table && id >= 1 && id <= 128 ? table[id - 1].wq.sleepers : 0;
+}
 
 }  // namespace sitest

@@ -16,8 +16,11 @@ using Structures::TMW_Photos;
 
 namespace {
 
-void photos_init(XObject* self) { static_cast<TMW_Photos*>(self)->LastIndex = -1; }
-void mp3s_init(XObject* self) { static_cast<TMW_MP3s*>(self)->LastIndex = -1; }
+// A list (TMW_Photos or TMW_MP3s) made with no entry fetched.
+template <typename List>
+void list_init(XObject* self) {
+  static_cast<List*>(self)->LastIndex = -1;
+}
 void chain_done(XObject* self) {
   auto* c = static_cast<TMW_FolderPatrilineage*>(self);
   for (Core::String*& p : c->Paths) p = nullptr;
@@ -62,11 +65,41 @@ int32_t folder_count(uint32_t kind) {
   return TMW_GetNumDirectories(kind, &n) == TMW_OK ? n : 0;
 }
 
+// What both lists keep alike: the files' count, the folders' count of their
+// kind, the total of the two (asked again), and an entry the list has
+// settled already (none past the total, or one fetched before): whether it
+// has, `*id` then its id (-1 for none).
+template <typename List>
+int32_t keep_file_count(List* self, int32_t n) {
+  self->FileCount = n;
+  return n;
+}
+template <typename List>
+int32_t keep_folder_count(List* self, uint32_t kind) {
+  self->FolderCount = folder_count(kind);
+  return self->FolderCount;
+}
+template <typename List>
+int32_t keep_total(List* self, int32_t (*files)(List*), int32_t (*folders)(List*)) {
+  self->TotalCount = files(self) + folders(self);
+  return self->TotalCount;
+}
+template <typename List>
+bool settled_entry(List* self, int32_t index, int32_t (*total)(List*), int32_t* id) {
+  total(self);
+  *id = -1;
+  if (index < 0 || index >= self->TotalCount) return true;
+  if (index > self->LastIndex) return false;
+  *id = self->Ids[index];
+  return true;
+}
+
 }  // namespace
 
 namespace Structures {
-KitClass TMW_PhotosClass = data_class("Structures::TMW_Photos", sizeof(TMW_Photos), photos_init, nullptr, nullptr);
-KitClass TMW_MP3sClass = data_class("Structures::TMW_MP3s", sizeof(TMW_MP3s), mp3s_init, nullptr, nullptr);
+KitClass TMW_PhotosClass =
+    data_class("Structures::TMW_Photos", sizeof(TMW_Photos), list_init<TMW_Photos>, nullptr, nullptr);
+KitClass TMW_MP3sClass = data_class("Structures::TMW_MP3s", sizeof(TMW_MP3s), list_init<TMW_MP3s>, nullptr, nullptr);
 KitClass TMW_FolderPatrilineageClass =
     data_class("Structures::TMW_FolderPatrilineage", sizeof(TMW_FolderPatrilineage), nullptr, chain_done, chain_mark);
 KitClass FileDataClass = data_class("Structures::FileData", sizeof(FileData), file_init, file_done, file_mark);
@@ -77,24 +110,17 @@ KitClass FileDataClass = data_class("Structures::FileData", sizeof(FileData), fi
 int32_t TMW_Photos_QueryPhotoCount(TMW_Photos* self) {
   int32_t n = 0;
   if (TMW_GetNumPhotos(&n) != TMW_OK) n = 0;
-  self->FileCount = n;
-  return n;
+  return keep_file_count(self, n);
 }
 
-int32_t TMW_Photos_QueryFolderCount(TMW_Photos* self) {
-  self->FolderCount = folder_count(kMediaPhotos);
-  return self->FolderCount;
-}
+int32_t TMW_Photos_QueryFolderCount(TMW_Photos* self) { return keep_folder_count(self, kMediaPhotos); }
 
 int32_t TMW_Photos_GetTotalCount(TMW_Photos* self) {
-  self->TotalCount = TMW_Photos_QueryPhotoCount(self) + TMW_Photos_QueryFolderCount(self);
-  return self->TotalCount;
+  return keep_total(self, TMW_Photos_QueryPhotoCount, TMW_Photos_QueryFolderCount);
 }
 
 int32_t TMW_Photos_GetEntry(TMW_Photos* self, int32_t index, int32_t folders) {
-  TMW_Photos_GetTotalCount(self);
-  if (index < 0 || index >= self->TotalCount) return -1;
-  if (index <= self->LastIndex) return self->Ids[index];
+  if (int32_t id = -1; settled_entry(self, index, TMW_Photos_GetTotalCount, &id)) return id;
   if (self->LastIndex < 0) {
     int32_t first = next_photo(-1);
     if (first < 0 && folders) first = next_folder(kMediaPhotos, -1);
@@ -143,24 +169,17 @@ int32_t TMW_MP3s_QueryTrackCount(TMW_MP3s* self) {
     gui_console("\n Error !!!! can not get mps number");
     n = 0;
   }
-  self->FileCount = n;
-  return n;
+  return keep_file_count(self, n);
 }
 
-int32_t TMW_MP3s_QueryFolderCount(TMW_MP3s* self) {
-  self->FolderCount = folder_count(kMediaMusic);
-  return self->FolderCount;
-}
+int32_t TMW_MP3s_QueryFolderCount(TMW_MP3s* self) { return keep_folder_count(self, kMediaMusic); }
 
 int32_t TMW_MP3s_GetTotalCount(TMW_MP3s* self) {
-  self->TotalCount = TMW_MP3s_QueryTrackCount(self) + TMW_MP3s_QueryFolderCount(self);
-  return self->TotalCount;
+  return keep_total(self, TMW_MP3s_QueryTrackCount, TMW_MP3s_QueryFolderCount);
 }
 
 int32_t TMW_MP3s_GetEntry(TMW_MP3s* self, int32_t index, int32_t selection, int32_t folders) {
-  TMW_MP3s_GetTotalCount(self);
-  if (index < 0 || index >= self->TotalCount) return -1;
-  if (index <= self->LastIndex) return self->Ids[index];
+  if (int32_t id = -1; settled_entry(self, index, TMW_MP3s_GetTotalCount, &id)) return id;
   if (self->LastIndex + 1 >= static_cast<int32_t>(kMediaListSize)) return -1;
   int32_t id = -1;
   const int32_t last = self->LastIndex >= 0 ? self->Ids[self->LastIndex] : -1;

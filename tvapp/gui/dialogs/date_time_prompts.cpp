@@ -67,6 +67,14 @@ Core::String* date_text(Core::String* month, int32_t day, int32_t year) {
   return kit_string_concat(s, kit_string_int(year));
 }
 
+Core::String* hours_minutes(int32_t hour, int32_t minute, bool padded_hour) {
+  return kit_string_concat(kit_string_concat(decimal(hour, padded_hour), time_separator()), decimal(minute, true));
+}
+
+Core::String* clock_text(int32_t hour, int32_t minute, bool padded_hour, const Core::String* am_pm) {
+  return kit_string_concat(kit_string_concat(hours_minutes(hour, minute, padded_hour), time_separator_2()), am_pm);
+}
+
 void dismiss_dialog(::DialogBox::DialogBoxClass* d) {
   kit_timer_enable(d->InactivityTimer, 0);
   kit_modal_end(d);
@@ -85,6 +93,32 @@ void restart_dialog_timer(XObject* dialog) {
 void centre_over(Core::View* dialog, const Core::View* page) {
   kit_view_move_to(dialog, page->bounds.x1 + (kit_view_width(page) - kit_view_width(dialog)) / 2,
                    page->bounds.y1 + (kit_view_height(page) - kit_view_height(dialog)) / 2);
+}
+
+Views::Text* field_label(XObject* dialog, const KitRect& bounds, Core::String* caption) {
+  Views::Text* t = kit_text_view(dialog, bounds, &kSkinBook20, caption);
+  kit_text_set_colour(t, kFieldTextColor);
+  kit_text_set_align(t, 1, 1);
+  return t;
+}
+
+void dress_number_field(SkinBin::NumberSpinner* f, XObject* dialog, SkinBin::Navigator* navigator,
+                        const KitRect& bounds, int32_t minimum, int32_t maximum, uint8_t right, KitSlotFn on_change) {
+  f->SetMinValue(minimum);
+  f->SetMaxValue(maximum);
+  f->SetStep(1);
+  f->Wrap = 1;
+  kit_set_bounds(f, bounds);
+  f->Navigator = navigator;
+  f->SetNavUp(1);
+  f->SetNavDown(1);
+  f->SetNavLeft(1);
+  f->SetNavRight(right);
+  f->SetFrameNormal(&kSkinSpinnerFrame);
+  f->SetFrameFocused(&kDialogButtonFrameFocused);
+  f->SetTextColorNormal(kFieldTextColor);
+  f->OnActivate = kit_slot(dialog, dismiss_slot);
+  f->OnChange = kit_slot(dialog, on_change);
 }
 
 // ---- the owner page's operations
@@ -395,59 +429,25 @@ TimePrompt* as_time(XObject* self) { return static_cast<TimePrompt*>(self); }
 
 Core::String* text(uint32_t index) { return kit_text({&kTimeTexts, index}); }
 
-template <typename S>
-int32_t field_key(XObject* self, XObject* event, int32_t (*base)(XObject*, XObject*)) {
-  auto* s = static_cast<S*>(self);
-  if (s->Owner) DateTime::restart_dialog_timer(s->Owner);
-  s->InKey = 1;
-  const int32_t handled = base(self, event);
-  s->InKey = 0;
-  return handled;
-}
-
-Views::Text* label(TimePrompt* p, const KitRect& bounds, Core::String* s) {
-  Views::Text* t = kit_text_view(p, bounds, &kSkinBook20, s);
-  kit_text_set_colour(t, DateTime::kFieldTextColor);
-  kit_text_set_align(t, 1, 1);
-  return t;
-}
-
-void dress_number(NumberSpinner* f, TimePrompt* p, const KitRect& bounds, int32_t min, int32_t max) {
-  f->Owner = p;
-  f->SetMinValue(min);
-  f->SetMaxValue(max);
-  f->SetStep(1);
-  f->Wrap = 1;
-  kit_set_bounds(f, bounds);
-  f->Navigator = p->Navigator;
-  f->SetNavUp(1);
-  f->SetNavDown(1);
-  f->SetNavLeft(1);
-  f->SetNavRight(1);
-  f->SetFrameNormal(&kSkinSpinnerFrame);
-  f->SetFrameFocused(&kDialogButtonFrameFocused);
-  f->SetTextColorNormal(DateTime::kFieldTextColor);
-  f->OnActivate = kit_slot(p, DateTime::dismiss_slot);
-  f->OnChange = kit_slot(p, TimePrompt::OnFieldChanged);
-}
-
 void time_init(XObject* self) {
   TimePrompt* p = as_time(self);
   kit_set_bounds(p, {0, 0, 330, 160});
   p->SetTitleVisible(0);
   p->SetMessageVisible(0);
   p->OnSetPanelFrame(&kSkinDialogPanel);
-  p->HourLabel = label(p, {50, 30, 100, 70}, text(kTimeTexts_HOUR_LABEL));
+  p->HourLabel = DateTime::field_label(p, {50, 30, 100, 70}, text(kTimeTexts_HOUR_LABEL));
   p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
   kit_set_bounds(p->Navigator, {40, 58, 114, 122});
   p->HourField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
-  p->MinuteLabel = label(p, {142, 30, 192, 70}, text(kTimeTexts_MINUTE_LABEL));
+  p->MinuteLabel = DateTime::field_label(p, {142, 30, 192, 70}, text(kTimeTexts_MINUTE_LABEL));
   p->MinuteField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
-  p->Separator = label(p, {102, 70, 142, 110}, text(kTimeTexts_TIME_SEPARATOR));
-  p->AmPmLabel = label(p, {220, 30, 290, 70}, text(kTimeTexts_AMPM_LABEL));
+  p->Separator = DateTime::field_label(p, {102, 70, 142, 110}, text(kTimeTexts_TIME_SEPARATOR));
+  p->AmPmLabel = DateTime::field_label(p, {220, 30, 290, 70}, text(kTimeTexts_AMPM_LABEL));
   p->AmPmField = static_cast<TextSpinner*>(kit_new(&TextSpinnerClass, p));
-  dress_number(p->HourField, p, {50, 70, 100, 110}, 1, 12);
-  dress_number(p->MinuteField, p, {142, 70, 192, 110}, 0, 59);
+  for (NumberSpinner* f : {p->HourField, p->MinuteField}) f->Owner = p;
+  DateTime::dress_number_field(p->HourField, p, p->Navigator, {50, 70, 100, 110}, 1, 12, 1, TimePrompt::OnFieldChanged);
+  DateTime::dress_number_field(p->MinuteField, p, p->Navigator, {142, 70, 192, 110}, 0, 59, 1,
+                               TimePrompt::OnFieldChanged);
   TextSpinner* a = p->AmPmField;
   a->Owner = p;
   a->Entries[0] = DateTime::am_text();
@@ -529,21 +529,9 @@ int32_t TimePrompt::HandleEvent(XObject* self, XObject* event) {
 
 void TimePrompt::OnDismiss(XObject* self, XObject*) { DateTime::dismiss_dialog(as_time(self)); }
 
-::Spinner::NumberSpinnerKitClass NumberSpinnerClass = widget_class<::Spinner::NumberSpinnerKitClass>(
-    "TimePrompt::NumberSpinner", &SkinBin::NumberSpinnerClass, sizeof(NumberSpinner),
-    [](::Spinner::NumberSpinnerKitClass& c) {
-      c.HandleEvent = [](XObject* self, XObject* event) {
-        return field_key<NumberSpinner>(self, event, ::Spinner::NumberSpinnerClass::HandleEvent);
-      };
-    });
-
-::Spinner::TextSpinnerKitClass TextSpinnerClass = widget_class<::Spinner::TextSpinnerKitClass>(
-    "TimePrompt::TextSpinner", &SkinBin::TextSpinnerClass, sizeof(TextSpinner), [](::Spinner::TextSpinnerKitClass& c) {
-      c.HandleEvent = [](XObject* self, XObject* event) {
-        return field_key<TextSpinner>(
-            self, event, [](XObject* s, XObject* e) { return SkinBin::TextSpinnerClass.HandleEvent(s, e); });
-      };
-    });
+::Spinner::NumberSpinnerKitClass NumberSpinnerClass =
+    DateTime::number_field_class<NumberSpinner>("TimePrompt::NumberSpinner");
+::Spinner::TextSpinnerKitClass TextSpinnerClass = DateTime::text_field_class<TextSpinner>("TimePrompt::TextSpinner");
 
 ::DialogBox::DialogBoxKitClass TimePromptClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "TimePrompt::TimePrompt", &SkinBin::DialogBoxClass, sizeof(TimePrompt), [](::DialogBox::DialogBoxKitClass& c) {

@@ -49,6 +49,11 @@ Core::String* hour_to_12(int32_t hour24, int32_t* hour12);
 int32_t hour_to_24(int32_t hour12, const Core::String* am_pm);
 // The date as the page and the prompt show it: "<month name> <day>, <year>".
 Core::String* date_text(Core::String* month_name, int32_t day, int32_t year);
+// A time as the pages and the duration show it: the hour (with the leading
+// zero below 10 when `padded_hour`), the time separator, the minute with
+// its leading zero; with the AM/PM text after the second separator.
+Core::String* hours_minutes(int32_t hour, int32_t minute, bool padded_hour);
+Core::String* clock_text(int32_t hour, int32_t minute, bool padded_hour, const Core::String* am_pm);
 
 // The operations of the date and time page the chooser and the date prompt
 // call, and the page's fields they read.
@@ -70,20 +75,20 @@ struct DateOwner : SkinBin::Menu {
 };
 extern DateOwnerKitClass DateOwnerClass;
 
-// A field of a prompt: its dialog as `Owner`; `InKey` while its own key
-// handling runs (what a key changes reaches the dialog, nothing else does).
-struct NumberSpinner : SkinBin::NumberSpinner {
+// A field of a prompt (the date prompt's, the time prompt's): its dialog as
+// `Owner`; `InKey` while its own key handling runs (what a key changes
+// reaches the dialog, nothing else does).
+template <typename Spinner>
+struct PromptField : Spinner {
   XObject* Owner;
   uint8_t InKey;
   uint8_t pad4[3];
 };
+
+struct NumberSpinner : PromptField<SkinBin::NumberSpinner> {};
 extern ::Spinner::NumberSpinnerKitClass NumberSpinnerClass;
 
-struct TextSpinner : SkinBin::TextSpinner {
-  XObject* Owner;
-  uint8_t InKey;
-  uint8_t pad4[3];
-};
+struct TextSpinner : PromptField<SkinBin::TextSpinner> {};
 extern ::Spinner::TextSpinnerKitClass TextSpinnerClass;
 
 struct TimeZonePopUp : SkinBin::DialogBox {
@@ -133,22 +138,25 @@ void restart_dialog_timer(XObject* dialog);
 // difference of the sizes on each axis.
 void centre_over(Core::View* dialog, const Core::View* page);
 
+// A field's caption in a prompt or pop-up of the clock's numbers (the time
+// prompt, the duration pop-up): the 20-pixel book face, white, centred.
+Views::Text* field_label(XObject* dialog, const KitRect& bounds, Core::String* caption);
+// A number field of such a dialog: `minimum` to `maximum` a step at a time,
+// wrapping, at `bounds`, on the dialog's navigator with its up, down and left
+// arrows (the right one when `right`), the spinner's frame, the focused
+// button's frame when focused and white digits; OK dismisses the dialog and
+// a change calls its `on_change`.
+void dress_number_field(SkinBin::NumberSpinner* field, XObject* dialog, SkinBin::Navigator* navigator,
+                        const KitRect& bounds, int32_t minimum, int32_t maximum, uint8_t right, KitSlotFn on_change);
+
 }  // namespace DateTime
 
 namespace TimePrompt {
 
-struct NumberSpinner : SkinBin::NumberSpinner {
-  XObject* Owner;
-  uint8_t InKey;
-  uint8_t pad4[3];
-};
+struct NumberSpinner : DateTime::PromptField<SkinBin::NumberSpinner> {};
 extern ::Spinner::NumberSpinnerKitClass NumberSpinnerClass;
 
-struct TextSpinner : SkinBin::TextSpinner {
-  XObject* Owner;
-  uint8_t InKey;
-  uint8_t pad4[3];
-};
+struct TextSpinner : DateTime::PromptField<SkinBin::TextSpinner> {};
 extern ::Spinner::TextSpinnerKitClass TextSpinnerClass;
 
 struct TimePrompt : SkinBin::DialogBox {

@@ -35,10 +35,7 @@ Core::String* timer_name(int32_t timer) {
   return nullptr;
 }
 
-Core::String* duration_text(int32_t hours, int32_t minutes) {
-  Core::String* s = kit_string_concat(DateTime::decimal(hours, true), DateTime::time_separator());
-  return kit_string_concat(s, DateTime::decimal(minutes, true));
-}
+Core::String* duration_text(int32_t hours, int32_t minutes) { return DateTime::hours_minutes(hours, minutes, true); }
 
 KitClass TimerClassClass =
     widget_class<KitClass>("Timers::TimerClass", &XObjectClass, sizeof(TimerClass), [](KitClass& c) {
@@ -164,31 +161,6 @@ namespace {
 
 DurationPopUp* as_duration(XObject* self) { return static_cast<DurationPopUp*>(self); }
 
-Views::Text* label(DurationPopUp* p, const KitRect& bounds, Core::String* s) {
-  Views::Text* t = kit_text_view(p, bounds, &kSkinBook20, s);
-  kit_text_set_colour(t, DateTime::kFieldTextColor);
-  kit_text_set_align(t, 1, 1);
-  return t;
-}
-
-void dress_field(NumberSpinner* f, DurationPopUp* p, const KitRect& bounds, int32_t max, bool right) {
-  f->Owner = p;
-  f->SetMaxValue(max);
-  f->SetStep(1);
-  f->Wrap = 1;
-  kit_set_bounds(f, bounds);
-  f->Navigator = p->Navigator;
-  f->SetNavUp(1);
-  f->SetNavDown(1);
-  f->SetNavLeft(1);
-  f->SetNavRight(right);
-  f->SetFrameNormal(&kSkinSpinnerFrame);
-  f->SetFrameFocused(&kDialogButtonFrameFocused);
-  f->SetTextColorNormal(DateTime::kFieldTextColor);
-  f->OnChange = kit_slot(p, DurationPopUp::OnFieldChanged);
-  f->OnActivate = kit_slot(p, DateTime::dismiss_slot);
-}
-
 void duration_init(XObject* self) {
   DurationPopUp* p = as_duration(self);
   kit_set_bounds(p, {0, 0, 240, 160});
@@ -196,15 +168,18 @@ void duration_init(XObject* self) {
   p->SetTitleVisible(0);
   p->SetMessageVisible(0);
   p->OnSetPanelFrame(&kSkinDialogPanel);
-  p->HoursLabel = label(p, {50, 30, 100, 70}, text(kTimeTexts_HOUR_LABEL));
+  p->HoursLabel = DateTime::field_label(p, {50, 30, 100, 70}, text(kTimeTexts_HOUR_LABEL));
   p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
   kit_set_bounds(p->Navigator, {40, 58, 114, 122});
   p->HoursField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
-  p->MinutesLabel = label(p, {142, 30, 192, 70}, text(kTimeTexts_MINUTE_LABEL));
+  p->MinutesLabel = DateTime::field_label(p, {142, 30, 192, 70}, text(kTimeTexts_MINUTE_LABEL));
   p->MinutesField = static_cast<NumberSpinner*>(kit_new(&NumberSpinnerClass, p));
-  p->Separator = label(p, {102, 70, 142, 110}, text(kTimeTexts_TIME_SEPARATOR));
-  dress_field(p->HoursField, p, {50, 70, 100, 110}, 23, true);
-  dress_field(p->MinutesField, p, {142, 70, 192, 110}, 59, false);
+  p->Separator = DateTime::field_label(p, {102, 70, 142, 110}, text(kTimeTexts_TIME_SEPARATOR));
+  for (NumberSpinner* f : {p->HoursField, p->MinutesField}) f->Owner = p;
+  DateTime::dress_number_field(p->HoursField, p, p->Navigator, {50, 70, 100, 110}, 0, 23, 1,
+                               DurationPopUp::OnFieldChanged);
+  DateTime::dress_number_field(p->MinutesField, p, p->Navigator, {142, 70, 192, 110}, 0, 59, 0,
+                               DurationPopUp::OnFieldChanged);
   kit_group_focus(p, p->HoursField);
   p->OnTimeoutSignal = kit_slot(p, DateTime::dismiss_slot);
 }

@@ -28,6 +28,7 @@
 #include "tvapp/TMW/PSIP/si_engine_testing.h"
 #include "tvapp/TMW/PSIP/si_program.h"
 #include "tvapp/TMW/PSIP/si_tables.h"
+#include "tvapp/TMW/PSIP/si_testing.h"
 #include "tvapp/TMW/QE/agents/agent_psip.h"
 #include "tvapp/TMW/QE/testing/engine_agents_testing.h"
 #include "tvapp/TMW/QE/testing/qe_testing.h"
@@ -228,7 +229,7 @@ class AlertSections : public ::testing::Test {
   void waiting_for(uint32_t waits) {
     ASSERT_TRUE(eventually([&] {
       return psip_agent_HostAlertWaits(0) == waits_before_ + waits &&
-             engine_agents_testing::event_sleepers(psip_agent_HostAlertWakeEvent(0)) == 1;
+             sitest::event_sleepers(psip_agent_HostAlertWakeEvent(0)) == 1;
     }));
   }
   uint32_t waits_before_ = psip_agent_HostAlertWaits(0);

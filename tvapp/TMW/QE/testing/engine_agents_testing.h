@@ -66,7 +66,8 @@ inline Words posted_values(uint32_t event) {
 }
 
 // Threads asleep on the chip library's events (timed or not): the agents'
-// threads wait there for their time or their next request.
+// threads wait there for their time or their next request (on one event:
+// sitest::event_sleepers, tvapp/TMW/PSIP/si_testing.h).
 inline uint32_t event_sleepers() {
   const lld_event_entry* table = lld_event_table();
   uint32_t n = 0;
@@ -74,12 +75,6 @@ inline uint32_t event_sleepers() {
     if (table[i].state != -1) n += table[i].wq.sleepers;
   }
   return n;
-}
-
-// Threads asleep on one of the chip library's events (0 for no event).
-inline uint32_t event_sleepers(uint32_t event) {
-  const lld_event_entry* table = lld_event_table();
-  return table && event >= 1 && event <= 128 ? table[event - 1].wq.sleepers : 0;
 }
 
 }  // namespace engine_agents_testing

@@ -11,6 +11,7 @@
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menus/base/menu_system.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
@@ -80,37 +81,15 @@ int32_t read_or_zero(int32_t (*get)(int32_t*)) {
 
 void page_init(XObject* self) {
   Page* p = as_page(self);
-  p->TitleLine = kit_line(p, {10, 50, 280, 50}, 0xFA666666);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, text(kAudioTexts_SOUND_SETTINGS));
-  if (p->Title) {
-    kit_text_set_colour(p->Title, 0xFFDDDDDD);
-    kit_text_set_align(p->Title, 1, 1);
-  }
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {3, 51, 307, 115});
-    kit_view_show(p->Navigator, 0);
-  }
-  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
-  if (p->FocusFrame) {
-    kit_set_bounds(p->FocusFrame, {15, 63, 295, 103});
-    p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
-  }
+  pagecontrols::page_frame(
+      p, {.title = text(kAudioTexts_SOUND_SETTINGS), .navigator = {3, 51, 307, 115}, .frame = {15, 63, 295, 103}},
+      {&p->TitleLine, &p->Title, &p->Navigator, &p->FocusFrame});
   for (int32_t i = 0; i < kSoundRows; ++i) {
-    auto* r = static_cast<SkinBin::SubMenuItemSlider*>(kit_new(&SkinBin::SubMenuItemSliderClass, p));
+    auto* r = pagecontrols::slider_row(p, 68 + 34 * i, text(kRowInfo[i].caption), kRowInfo[i].up, kRowInfo[i].down,
+                                       p->Navigator, p->FocusFrame);
     p->Rows[i] = r;
     if (!r) continue;
-    const int32_t top = 68 + 34 * i;
-    kit_set_bounds(r, {20, top, 290, top + 30});
-    r->SetCaption(text(kRowInfo[i].caption));
-    r->SetTextColorNormal(kWhite);
     r->SetTextColorFocused(kWhite);
-    r->SetNavUp(kRowInfo[i].up);
-    r->SetNavDown(kRowInfo[i].down);
-    r->SetNavLeft(1);
-    r->SetNavRight(0);
-    r->Navigator = p->Navigator;
-    r->FocusFrame = p->FocusFrame;
     r->OnSetMaxValue(100);
     r->OnSetValue(50);
     r->OnActivate = kit_slot(p, toggle_editing);

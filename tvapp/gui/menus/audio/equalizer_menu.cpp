@@ -11,7 +11,6 @@ namespace MenuSystem {
 
 namespace {
 
-constexpr uint32_t kTitleColour = 0xFFDDDDDD;
 constexpr int32_t kFloaterX = 170, kFloaterAbove = 8;
 constexpr uint32_t kBands[kEqualizerPresets] = {0x00000, 0x54746, 0x46664, 0x64346, 0x45465, 0x44444};
 constexpr uint32_t kCaptions[kEqualizerPresets] = {kAudioTexts_EQ_OFF,      kAudioTexts_EQ_PRESET_1,
@@ -51,17 +50,9 @@ void row_pressed(XObject* self, XObject* sender) {
 void page_init(XObject* self) {
   EqualizerMenu* p = as_page(self);
   kit_set_bounds(p, {0, 0, 290, 350});
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {3, 56, 277, 110});
-    kit_view_show(p->Navigator, 0);
-  }
-  p->TitleLine = kit_line(p, {10, 50, 280, 50}, 0xFA666666);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, text(kAudioTexts_EQUALIZER));
-  if (p->Title) {
-    kit_text_set_colour(p->Title, kTitleColour);
-    kit_text_set_align(p->Title, 1, 1);
-  }
+  pagecontrols::page_frame(
+      p, {.title = text(kAudioTexts_EQUALIZER), .navigator = {3, 56, 277, 110}, .navigator_first = true},
+      {&p->TitleLine, &p->Title, &p->Navigator});
   for (int32_t i = 0; i < kEqualizerPresets; ++i) {
     auto* r = static_cast<MenuItem::STBSubMenuSwitchItem*>(kit_new(&MenuItem::STBSubMenuSwitchItemClass, p));
     p->Rows[i] = r;

@@ -3,6 +3,7 @@
 
 #include "menu_texts.h"
 #include "tvapp/gui/app/input_source.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
@@ -68,11 +69,7 @@ void main_init(XObject* self) {
   for (int32_t i = 0; i < 6; ++i) p->Rows[i] = make_row(p, i);
   p->Lines[5] = line(p, kLineY[5], 0xFAAAAAAA);
   p->Rows[kMultiMedia] = make_row(p, kMultiMedia);
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {50, -2, 172, 60});
-    kit_view_show(p->Navigator, 0);
-  }
+  p->Navigator = pagecontrols::hidden_navigator(p, {50, -2, 172, 60});
   for (MenuItem::MainMenuItem* r : p->Rows) {
     if (r) r->Navigator = p->Navigator;
   }

@@ -19,7 +19,6 @@ namespace MenuSystem {
 
 namespace {
 
-constexpr uint32_t kTitleColour = 0xFFDDDDDD;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr uint32_t kOutputKindNoEffects = 9;
 constexpr uint32_t kSurroundMode = 1, kBbeMode = 2;
@@ -106,11 +105,7 @@ const ListRow kListRows[kAudioListRows] = {
 void list_init(XObject* self) {
   AudioMenuSTB* p = as_list(self);
   kit_set_bounds(p, {0, 0, 300, 350});
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {0, -2, 299, 52});
-    kit_view_show(p->Navigator, 0);
-  }
+  p->Navigator = pagecontrols::hidden_navigator(p, {0, -2, 299, 52});
   for (int32_t i = 0; i < kAudioListRows; ++i) {
     const ListRow& r = kListRows[i];
     p->Rows[i] = pagecontrols::category_row(p, p->Navigator, i, kAudioListRows, r.state, r.id, text(r.caption));
@@ -261,17 +256,8 @@ void choice_init(XObject* self) {
   AudioChoicePage* p = as_choice(self);
   const Choice& c = choice_of(p);
   kit_set_bounds(p, {0, 0, 290, 350});
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {3, 56, 277, 110});
-    kit_view_show(p->Navigator, 0);
-  }
-  p->TitleLine = kit_line(p, {10, 50, 280, 50}, 0xFA666666);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, text(c.title));
-  if (p->Title) {
-    kit_text_set_colour(p->Title, kTitleColour);
-    kit_text_set_align(p->Title, 1, 1);
-  }
+  pagecontrols::page_frame(p, {.title = text(c.title), .navigator = {3, 56, 277, 110}, .navigator_first = true},
+                           {&p->TitleLine, &p->Title, &p->Navigator});
   p->Count = c.count;
   for (int32_t i = 0; i < c.count; ++i) {
     const int32_t top = 68 + 30 * i;

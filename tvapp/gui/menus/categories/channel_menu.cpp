@@ -16,9 +16,6 @@ namespace MenuSystem {
 
 namespace {
 
-constexpr uint32_t kTitleColour = 0xFFDDDDDD;
-constexpr uint32_t kLineColour = 0xFA666666;
-
 Core::String* text(uint32_t id) { return kit_text({&kChannelMenuTexts, id}); }
 
 struct RowSpec {
@@ -56,11 +53,7 @@ void list_init(XObject* self) {
   ChannelMenu* p = as_list(self);
   p->Rows.fill(nullptr);
   kit_set_bounds(p, {0, 0, 300, 350});
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {0, -2, 299, 52});
-    kit_view_show(p->Navigator, 0);
-  }
+  p->Navigator = pagecontrols::hidden_navigator(p, {0, -2, 299, 52});
   for (int32_t i = 0; i < kChannelRows; ++i) {
     const RowSpec& r = kRows[i];
     p->Rows[static_cast<size_t>(i)] = pagecontrols::category_row(p, p->Navigator, i, kChannelRows, r.state, r.id,
@@ -101,17 +94,8 @@ void choice_pressed(XObject* self, XObject* sender) {
 void page_init(XObject* self) {
   AdditiveScanMenu* p = as_page(self);
   kit_set_bounds(p, {0, 0, 290, 350});
-  p->TitleLine = kit_line(p, {10, 50, 280, 50}, kLineColour);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, text(kChannelMenuTexts_ADDITIVE_SCAN));
-  if (p->Title) {
-    kit_text_set_colour(p->Title, kTitleColour);
-    kit_text_set_align(p->Title, 1, 1);
-  }
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {3, 56, 277, 110});
-    kit_view_show(p->Navigator, 0);
-  }
+  pagecontrols::page_frame(p, {.title = text(kChannelMenuTexts_ADDITIVE_SCAN), .navigator = {3, 56, 277, 110}},
+                           {&p->TitleLine, &p->Title, &p->Navigator});
   p->OnRow = pagecontrols::switch_row(p, {15, 68, 265, 98}, text(kChannelMenuTexts_ON), choice_pressed);
   p->OffRow = pagecontrols::switch_row(p, {15, 98, 265, 128}, text(kChannelMenuTexts_OFF), choice_pressed);
   for (MenuItem::STBSubMenuSwitchItem* r : {p->OnRow, p->OffRow}) {

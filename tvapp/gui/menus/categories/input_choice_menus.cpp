@@ -22,8 +22,6 @@ namespace MenuSystem {
 
 namespace {
 
-constexpr uint32_t kTitleColour = 0xFFDDDDDD;
-constexpr uint32_t kLineColour = 0xFA666666;
 constexpr int32_t kNoChannel = -2;
 
 // What tells the three pages apart.
@@ -76,19 +74,15 @@ void page_init(InputChoiceMenu* p, const PageSpec& s, KitSlotFn on_choice) {
     pagecontrols::set_arrows(r, i > 0, i < s.rows - 1, 1, 0);
     r->OnFocus = kit_slot(p, Menu::Menu_NotifyFocus);
   }
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, s.navigator);
-    kit_view_show(p->Navigator, 0);
-  }
+  pagecontrols::page_frame(p,
+                           {.title = nullptr,
+                            .navigator = s.navigator,
+                            .navigator_first = true,
+                            .title_bounds = s.titleBounds,
+                            .rule = {10, 50, s.ruleRight, 50}},
+                           {&p->TitleLine, &p->Title, &p->Navigator});
   for (MenuItem::STBSubMenuSwitchItem* r : p->Rows) {
     if (r) r->Navigator = p->Navigator;
-  }
-  p->TitleLine = kit_line(p, {10, 50, s.ruleRight, 50}, kLineColour);
-  p->Title = kit_text_view(p, s.titleBounds, &kSkinBold23, nullptr);
-  if (p->Title) {
-    kit_text_set_colour(p->Title, kTitleColour);
-    kit_text_set_align(p->Title, 1, 1);
   }
   set_texts(p, s);
   if (p->Rows[0]) kit_group_focus(p, p->Rows[0]);

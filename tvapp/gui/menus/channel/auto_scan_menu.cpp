@@ -3,6 +3,7 @@
 
 #include "scan_page_texts.h"
 #include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/menus/reset/reset_handles.h"
 #include "tvapp/gui/widgets/base/navigator.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -11,7 +12,6 @@
 namespace MenuSystem {
 namespace {
 
-constexpr uint32_t kRuleColour = 0xFA666666;
 constexpr uint32_t kTextColour = 0xFFDDDDDD;
 constexpr uint32_t kButtonFill = 0xFF3B3B3B;
 constexpr uint32_t kWarningColour = 0xFF9F9F9F;
@@ -31,24 +31,10 @@ void set_texts(AutoScanMenu* p) {
 
 void page_init(XObject* self) {
   AutoScanMenu* p = as_page(self);
-  p->TitleRule = kit_line(p, {10, 50, 280, 50}, kRuleColour);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, nullptr);
-  if (p->Title) {
-    kit_text_set_colour(p->Title, kTextColour);
-    kit_text_set_align(p->Title, 1, 1);
-  }
+  p->Title = pagecontrols::page_title(p, nullptr, &p->TitleRule);
   p->StartButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {60, 120, 262, 184});
-    kit_view_show(p->Navigator, 0);
-  }
-  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
-  if (p->FocusFrame) {
-    kit_set_bounds(p->FocusFrame, {120, 220, 298, 260});
-    p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
-    p->FocusFrame->Margin = 5;
-  }
+  p->Navigator = pagecontrols::hidden_navigator(p, {60, 120, 262, 184});
+  p->FocusFrame = pagecontrols::focus_frame(p, {120, 220, 298, 260}, 5);
   p->Warning = kit_multiline_view(p, {30, 70, 250, 250}, &kSkinBook23, nullptr);
   if (p->Warning) {
     kit_text_set_colour(p->Warning, kWarningColour);

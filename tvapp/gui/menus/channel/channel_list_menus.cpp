@@ -8,6 +8,7 @@
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_timer.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/widgets/base/navigator.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -16,7 +17,6 @@ namespace MenuSystem {
 namespace {
 
 constexpr uint16_t kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
-constexpr uint32_t kRuleColour = 0xFA666666;
 constexpr uint32_t kTitleColour = 0xFFDDDDDD;
 constexpr uint32_t kButtonFill = 0xFF3B3B3B;
 
@@ -46,9 +46,7 @@ void name_texts(ChannelNameEditMenu* p) {
 
 void name_init(XObject* self) {
   ChannelNameEditMenu* p = as_name_page(self);
-  Views::Line* line = nullptr;
-  p->Title = ListPageTitle(p, {0, 13, 290, 43}, {10, 50, 280, 50}, &line);
-  p->Separator = line;
+  p->Title = pagecontrols::page_title(p, nullptr, &p->Separator, {0, 13, 290, 43});
   p->List =
       static_cast<ChannelNameEdit::ChannelRenameListSTB*>(kit_new(&ChannelNameEdit::ChannelRenameListSTBClass, p));
   if (p->List) {
@@ -90,33 +88,18 @@ void master_texts(MasterListMenu* p) {
 
 void master_init(XObject* self) {
   MasterListMenu* p = as_master(self);
-  Views::Line* line = nullptr;
-  p->Title = ListPageTitle(p, {10, 13, 290, 43}, {18, 50, 290, 50}, &line);
-  p->Separator = line;
+  p->Title = pagecontrols::page_title(p, nullptr, &p->Separator, {10, 13, 290, 43}, {18, 50, 290, 50});
   p->ClearButton = ListPageButton(p, {17, 113, 93, 143}, MasterListMenu::OnClearPressed, true, false);
   p->AllButton = ListPageButton(p, {17, 71, 93, 101}, MasterListMenu::OnAllPressed, false, true);
-  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
-  if (p->FocusFrame) {
-    kit_set_bounds(p->FocusFrame, {12, 66, 92, 106});
-    p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
-    p->FocusFrame->Margin = 5;
-  }
+  p->FocusFrame = pagecontrols::focus_frame(p, {12, 66, 92, 106}, 5);
   p->List = static_cast<MasterList::MasterListSTB*>(kit_new(&MasterList::MasterListSTBClass, p));
   if (p->List) {
     kit_set_bounds(p->List, {84, 50, 314, 350});
     p->List->OwnerPage = p;
     p->List->OnChanged = kit_slot(p, MasterListMenu::RestartTimeout);
   }
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {0, 54, 104, 118});
-    kit_view_show(p->Navigator, 0);
-  }
-  for (SkinBin::Button* b : {p->ClearButton, p->AllButton}) {
-    if (!b) continue;
-    b->FocusFrame = p->FocusFrame;
-    b->Navigator = p->Navigator;
-  }
+  p->Navigator = pagecontrols::hidden_navigator(p, {0, 54, 104, 118});
+  pagecontrols::serve({p->ClearButton, p->AllButton}, p->FocusFrame, p->Navigator);
   p->ReturnButton = p->LastFocus = p->AllButton;
   p->JumpDialog = nullptr;
   master_texts(p);
@@ -173,17 +156,6 @@ ChannelEntry::JumpToDialog* OpenJumpDialog(Menu::MenuClass* page, void (*closed)
   kit_group_add(page, jump);
   kit_modal_begin(jump);
   return jump;
-}
-
-Views::Text* ListPageTitle(Menu::MenuClass* page, const KitRect& title, const KitRect& rule, Views::Line** line) {
-  Views::Line* l = kit_line(page, rule, kRuleColour);
-  if (line) *line = l;
-  Views::Text* t = kit_text_view(page, title, &kSkinBold23, nullptr);
-  if (t) {
-    kit_text_set_colour(t, kTitleColour);
-    kit_text_set_align(t, 1, 1);
-  }
-  return t;
 }
 
 SkinBin::Button* ListPageButton(Menu::MenuClass* page, const KitRect& bounds, void (*pressed)(XObject*, XObject*),

@@ -62,8 +62,6 @@ extern Menu::MenuKitClass MasterListMenuClass;
 void RestartRunningTimer(Menu::MenuClass* page);
 // A jump box opened over `page` at (70, 260) with `closed` as its closed slot, made the root's modal view.
 ChannelEntry::JumpToDialog* OpenJumpDialog(Menu::MenuClass* page, void (*closed)(XObject*, XObject*));
-// A title text and the rule under it on `page`, in the menus' title colour.
-Views::Text* ListPageTitle(Menu::MenuClass* page, const KitRect& title, const KitRect& rule, Views::Line** line);
 // A "Clear", "All" or "Name" button of a list page: its bounds, press and up and down arrows.
 SkinBin::Button* ListPageButton(Menu::MenuClass* page, const KitRect& bounds, void (*pressed)(XObject*, XObject*),
                                 bool up, bool down);

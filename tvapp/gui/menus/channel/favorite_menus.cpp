@@ -11,6 +11,7 @@
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_timer.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/menus/channel/channel_list_menus.h"
 #include "tvapp/gui/widgets/base/navigator.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -39,35 +40,17 @@ void set_texts(FavoriteMenu* p) {
 
 void page_init(FavoriteMenu* p, int32_t list, const KitRect& list_bounds) {
   p->ListNumber = list;
-  p->Separator = kit_line(p, {23, 50, 283, 50}, 0xFA666666);
-  p->Title = kit_text_view(p, {35, 13, 255, 43}, &kSkinBold23, nullptr);
-  if (p->Title) {
-    kit_text_set_colour(p->Title, 0xFFDDDDDD);
-    kit_text_set_align(p->Title, 0, 1);
-  }
+  p->Title = pagecontrols::page_title(p, nullptr, &p->Separator, {35, 13, 255, 43}, {23, 50, 283, 50}, 0);
   p->NameButton = ListPageButton(p, {17, 153, 93, 183}, FavoriteMenu::OnNamePressed, true, false);
   p->ClearButton = ListPageButton(p, {17, 113, 93, 143}, FavoriteMenu::OnClearPressed, false, true);
-  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
-  if (p->FocusFrame) {
-    kit_set_bounds(p->FocusFrame, {12, 66, 92, 106});
-    p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
-    p->FocusFrame->Margin = 5;
-  }
+  p->FocusFrame = pagecontrols::focus_frame(p, {12, 66, 92, 106}, 5);
   p->FavoriteList = static_cast<Favorites::FavoriteListSTB*>(kit_new(&Favorites::FavoriteListSTBClass, p));
   if (p->FavoriteList) {
     kit_set_bounds(p->FavoriteList, list_bounds);
     p->FavoriteList->OwnerPage = p;
   }
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {0, 54, 104, 118});
-    kit_view_show(p->Navigator, 0);
-  }
-  for (SkinBin::Button* b : {p->NameButton, p->ClearButton}) {
-    if (!b) continue;
-    b->FocusFrame = p->FocusFrame;
-    b->Navigator = p->Navigator;
-  }
+  p->Navigator = pagecontrols::hidden_navigator(p, {0, 54, 104, 118});
+  pagecontrols::serve({p->NameButton, p->ClearButton}, p->FocusFrame, p->Navigator);
   p->LastFocus = p->ReturnButton = p->ClearButton;
   p->JumpDialog = nullptr;
   p->ListName = nullptr;

@@ -13,6 +13,7 @@
 #include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_timer.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/menus/channel/channel_list_menus.h"
 #include "tvapp/gui/widgets/base/navigator.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -66,13 +67,8 @@ void page_init(XObject* self) {
   InputLabelsMenu* p = as_page(self);
   p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
   if (p->Navigator) kit_set_bounds(p->Navigator, {0, 350, 254, 404});
-  p->Separator = kit_line(p, {10, 50, 280, 50}, 0xFA666666);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23,
-                           kit_text({&kChannelToolTexts, kChannelToolTexts_INPUT_LABELS_TITLE}));
-  if (p->Title) {
-    kit_text_set_colour(p->Title, 0xFFDDDDDD);
-    kit_text_set_align(p->Title, 1, 1);
-  }
+  p->Title =
+      pagecontrols::page_title(p, kit_text({&kChannelToolTexts, kChannelToolTexts_INPUT_LABELS_TITLE}), &p->Separator);
   p->LabelIndex = 0;
   p->CurrentLabel = nullptr;
   p->Alert = nullptr;

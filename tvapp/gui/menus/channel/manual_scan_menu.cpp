@@ -10,6 +10,7 @@
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_timer.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/widgets/base/navigator.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -18,8 +19,6 @@ namespace MenuSystem {
 namespace {
 
 constexpr uint16_t kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
-constexpr uint32_t kRuleColour = 0xFA666666;
-constexpr uint32_t kTitleColour = 0xFFDDDDDD;
 constexpr uint32_t kEntryCaption = 0xFFDDDDDD;
 constexpr uint32_t kHintColour = 0xFF9A9A9A;
 constexpr uint32_t kSeekSelectedFill = 0xFF5D838D;
@@ -99,12 +98,7 @@ void seek_settings(ManualScanMenu* p) {
 
 void page_init(XObject* self) {
   ManualScanMenu* p = as_page(self);
-  p->TitleRule = kit_line(p, {10, 50, 280, 50}, kRuleColour);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, nullptr);
-  if (p->Title) {
-    kit_text_set_colour(p->Title, kTitleColour);
-    kit_text_set_align(p->Title, 1, 1);
-  }
+  p->Title = pagecontrols::page_title(p, nullptr, &p->TitleRule);
   p->EntryBackground = kit_rectangle(p, {19, 86, 79, 116}, 0xFF000000);
   p->EntryButton = static_cast<FindChannel::ChannelEntryButton*>(kit_new(&FindChannel::ChannelEntryButtonClass, p));
   p->SeekButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
@@ -113,17 +107,8 @@ void page_init(XObject* self) {
     kit_text_set_colour(p->Hint, kHintColour);
     kit_text_set_align(p->Hint, 0, 1);
   }
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {1, 68, 97, 134});
-    kit_view_show(p->Navigator, 0);
-  }
-  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
-  if (p->FocusFrame) {
-    kit_set_bounds(p->FocusFrame, {13, 80, 85, 122});
-    p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
-    p->FocusFrame->Margin = 6;
-  }
+  p->Navigator = pagecontrols::hidden_navigator(p, {1, 68, 97, 134});
+  p->FocusFrame = pagecontrols::focus_frame(p, {13, 80, 85, 122}, 6);
   p->FoundList = static_cast<ScanChannels::FindChannelList*>(kit_new(&ScanChannels::FindChannelListClass, p));
   if (p->FoundList) {
     kit_set_bounds(p->FoundList, {70, 60, 300, 360});

@@ -22,8 +22,6 @@ namespace MenuSystem {
 
 namespace {
 
-constexpr uint32_t kTitleColour = 0xFFDDDDDD;
-constexpr uint32_t kLineColour = 0xFA666666;
 constexpr uint16_t kKeyRight = 7;
 
 Core::String* text(uint32_t id) { return kit_text({&kMultimediaMenuTexts, id}); }
@@ -42,20 +40,7 @@ Core::String* gap_caption(int32_t gap) {
 
 void page_frame(SkinBin::Menu* p, int32_t height, Core::String* title, Views::Line** line, Views::Text** t) {
   kit_set_bounds(p, {0, 0, 290, height});
-  *line = kit_line(p, {10, 50, 280, 50}, kLineColour);
-  *t = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, title);
-  if (*t) {
-    kit_text_set_colour(*t, kTitleColour);
-    kit_text_set_align(*t, 1, 1);
-  }
-}
-
-SkinBin::Navigator* hidden_navigator(XObject* page, const KitRect& bounds) {
-  auto* n = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, page));
-  if (!n) return nullptr;
-  kit_set_bounds(n, bounds);
-  kit_view_show(n, 0);
-  return n;
+  *t = pagecontrols::page_title(p, title, line);
 }
 
 SkinBin::Button* page_button(XObject* page, const KitRect& r, SkinBin::Navigator* nav, SkinBin::FocusFrame* frame,
@@ -116,7 +101,7 @@ MenuItem::SubMenuItem* list_row(MultimediaMenuSTB* p, int32_t index, int32_t pag
 void list_init(XObject* self) {
   MultimediaMenuSTB* p = as_list(self);
   kit_set_bounds(p, {0, 0, 300, 350});
-  p->Navigator = hidden_navigator(p, {0, -2, 299, 52});
+  p->Navigator = pagecontrols::hidden_navigator(p, {0, -2, 299, 52});
   p->MusicRow = list_row(p, 0, 0x12, kMultimediaMenuTexts_MUSIC);
   p->PhotosRow = list_row(p, 1, 0x22, kMultimediaMenuTexts_PHOTOS);
   if (p->MusicRow) kit_group_focus(p, p->MusicRow);

@@ -7,6 +7,7 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/menus/parental/parental_menu.h"
 #include "tvapp/gui/widgets/base/navigator.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -69,25 +70,10 @@ void page_init(XObject* self) {
     p->LocksList->OwnerPage = p;
     p->LocksList->OnChanged = kit_slot(p, ChannelLocksMenu::RestartTimeout);
   }
-  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
-  if (p->FocusFrame) {
-    kit_set_bounds(p->FocusFrame, {33, 282, 133, 322});
-    p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
-    p->FocusFrame->Margin = 5;
-  }
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {21, 270, 145, 334});
-    kit_view_show(p->Navigator, 0);
-  }
-  for (SkinBin::ButtonLock* b : {p->UnlockAllButton, p->LockAllButton}) {
-    if (!b) continue;
-    b->FocusFrame = p->FocusFrame;
-    b->Navigator = p->Navigator;
-  }
-  Views::Line* line = nullptr;
-  p->Title = parental_page_title(p, {0, 17, 290, 43}, 280, &line);
-  p->Separator = line;
+  p->FocusFrame = pagecontrols::focus_frame(p, {33, 282, 133, 322}, 5);
+  p->Navigator = pagecontrols::hidden_navigator(p, {21, 270, 145, 334});
+  pagecontrols::serve({p->UnlockAllButton, p->LockAllButton}, p->FocusFrame, p->Navigator);
+  p->Title = pagecontrols::page_title(p, nullptr, &p->Separator);
   if (p->Title) kit_text_set_font(p->Title, &kSkinBold23);
   p->LastFocus = p->LockAllButton;
   p->ReturnButton = p->LockAllButton;

@@ -178,17 +178,6 @@ Menu::MenuKitClass ParentalMenuClass = widget_class<Menu::MenuKitClass>(
       c.UpdateFocusedItem = [](XObject* self) { as_page(self)->UpdateFocusedItem(); };
     });
 
-Views::Text* parental_page_title(Menu::MenuClass* page, const KitRect& bounds, int32_t line_end, Views::Line** line) {
-  Views::Line* l = kit_line(page, {10, 50, line_end, 50}, kParentalLineColor);
-  if (line) *line = l;
-  Views::Text* t = kit_text_view(page, bounds, &kSkinBold23, nullptr);
-  if (t) {
-    kit_text_set_colour(t, kParentalTitleColor);
-    kit_text_set_align(t, 1, 1);
-  }
-  return t;
-}
-
 }  // namespace MenuSystem
 
 void MenuSystem_ParentalMenu_SetStore(Menu::MenuClass* page, PersistentData::PersistentData* store) {

@@ -21,7 +21,6 @@ namespace MenuSystem {
 inline constexpr int32_t kParentalRows = 8;
 inline constexpr uint32_t kParentalFocusColor = 0xFFFFC200;
 inline constexpr uint32_t kParentalTitleColor = 0xFFDDDDDD;
-inline constexpr uint32_t kParentalLineColor = 0xFA666666;
 
 struct ParentalMenu : SkinBin::Menu {
   std::array<SkinBin::ButtonClass*, kParentalRows> Rows;  // top to bottom; row 3 the unrated-show state row
@@ -38,10 +37,6 @@ struct ParentalMenu : SkinBin::Menu {
   void UpdateFocusedItem();
 };
 extern Menu::MenuKitClass ParentalMenuClass;
-
-// The title (centred, 0xFFDDDDDD in the menu title font) over the separator
-// line (10, 50) to (x_end, 50) of the parental branch's right-hand pages.
-Views::Text* parental_page_title(Menu::MenuClass* page, const KitRect& bounds, int32_t line_end, Views::Line** line);
 
 }  // namespace MenuSystem
 

@@ -7,6 +7,7 @@
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/base/menus_pending.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/menus/parental/parental_menu.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -127,7 +128,7 @@ void change_texts(ChangePINMenu* p) {
 void change_init(XObject* self) {
   ChangePINMenu* p = as_change(self);
   kit_set_bounds(p, {0, 0, 280, 350});
-  p->Title = parental_page_title(p, {20, 17, 243, 43}, 270, &p->Separator);
+  p->Title = pagecontrols::page_title(p, nullptr, &p->Separator, {20, 17, 243, 43}, {10, 50, 270, 50});
   p->EnterLabel = label_view(p, {17, 150, 109, 173}, nullptr);
   p->ConfirmLabel = label_view(p, {17, 200, 96, 223}, nullptr);
   p->Message = label_view(p, {17, 100, 230, 123}, nullptr);

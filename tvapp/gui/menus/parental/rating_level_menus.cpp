@@ -7,6 +7,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/menus/parental/parental_menu.h"
 #include "tvapp/gui/widgets/base/navigator.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -78,7 +79,7 @@ void levels_init(XObject* self) {
   RatingLevelMenu* p = as_levels(self);
   p->System = kSystem;
   p->Rows.fill(nullptr);
-  p->Title = parental_page_title(p, {0, 17, 290, 43}, 280, &p->Separator);
+  p->Title = pagecontrols::page_title(p, nullptr, &p->Separator);
   for (int32_t i = 0; i < kSystem->count; ++i) {
     auto* row = static_cast<SkinBin::SimpleRatingItem*>(kit_new(&SkinBin::SimpleRatingItemClass, p));
     if (!row) continue;
@@ -208,7 +209,7 @@ USATVMenu* as_tv(XObject* self) { return static_cast<USATVMenu*>(self); }
 void tv_init(XObject* self) {
   USATVMenu* p = as_tv(self);
   kit_set_bounds(p, {0, 0, 290, 350});
-  p->Title = parental_page_title(p, {0, 17, 290, 43}, 280, &p->Separator);
+  p->Title = pagecontrols::page_title(p, nullptr, &p->Separator);
   kit_text_set(p->Title, lang(kParentalMenuTexts_USA_TV_TITLE_0));
   p->Grid = static_cast<USATVRatings::USATVRatingArraySTB*>(kit_new(&USATVRatings::USATVRatingArraySTBClass, p));
   if (!p->Grid) return;

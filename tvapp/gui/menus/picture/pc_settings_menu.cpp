@@ -11,6 +11,7 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/gui_console.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/menus/picture/picture_menu.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -71,36 +72,14 @@ void on_status_changed(XObject* self, XObject*) {
 
 void page_init(XObject* self) {
   Page* p = as_page(self);
-  p->TitleLine = kit_line(p, {10, 50, 280, 50}, 0xFA666666);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, text(kPictureTexts_PC_SETTINGS));
-  if (p->Title) {
-    kit_text_set_colour(p->Title, 0xFFDDDDDD);
-    kit_text_set_align(p->Title, 1, 1);
-  }
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {3, 51, 307, 115});
-    kit_view_show(p->Navigator, 0);
-  }
-  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
-  if (p->FocusFrame) {
-    kit_set_bounds(p->FocusFrame, {15, 63, 295, 103});
-    p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
-  }
+  pagecontrols::page_frame(
+      p, {.title = text(kPictureTexts_PC_SETTINGS), .navigator = {3, 51, 307, 115}, .frame = {15, 63, 295, 103}},
+      {&p->TitleLine, &p->Title, &p->Navigator, &p->FocusFrame});
   for (int32_t i = 0; i < kPcRows; ++i) {
-    auto* r = static_cast<SkinBin::SubMenuItemSlider*>(kit_new(&SkinBin::SubMenuItemSliderClass, p));
+    auto* r = pagecontrols::slider_row(p, 68 + 34 * i, text(kPcRowTable[i].caption), i > 0, i + 1 < kPcRows,
+                                       p->Navigator, p->FocusFrame);
     p->Rows[i] = r;
     if (!r) continue;
-    const int32_t top = 68 + 34 * i;
-    kit_set_bounds(r, {20, top, 290, top + 30});
-    r->SetCaption(text(kPcRowTable[i].caption));
-    r->SetTextColorNormal(0xFFFFFFFF);
-    r->SetNavUp(i > 0);
-    r->SetNavDown(i + 1 < kPcRows);
-    r->SetNavLeft(1);
-    r->SetNavRight(0);
-    r->Navigator = p->Navigator;
-    r->FocusFrame = p->FocusFrame;
     r->OnSetMaxValue(kPcRowTable[i].maximum);
     r->OnSetMinValue(0);
     r->OnSetValue(i < 2 ? 0 : 100);

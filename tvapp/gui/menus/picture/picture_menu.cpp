@@ -23,8 +23,6 @@ namespace MenuSystem {
 
 namespace {
 
-constexpr uint32_t kTitleColour = 0xFFDDDDDD;
-
 Core::String* text(uint32_t id) { return kit_text({&kPictureTexts, id}); }
 
 MainApp::Root* root_of(const Core::View* v) {
@@ -102,11 +100,7 @@ const ListRow kListRows[kPictureListRows] = {
 void list_init(XObject* self) {
   PictureMenuSTB* p = as_list(self);
   kit_set_bounds(p, {0, 0, 300, 350});
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {10, 80, 309, 134});
-    kit_view_show(p->Navigator, 0);
-  }
+  p->Navigator = pagecontrols::hidden_navigator(p, {10, 80, 309, 134});
   for (int32_t i = 0; i < kPictureListRows; ++i) {
     const ListRow& r = kListRows[i];
     p->Rows[i] = pagecontrols::category_row(p, p->Navigator, i, kPictureListRows, r.state, r.id, text(r.caption));
@@ -168,17 +162,8 @@ MenuItem::STBSubMenuSwitchItem* choice_row(ChoicePage* p, int32_t top, Core::Str
 
 void choice_frame(ChoicePage* p, Core::String* title) {
   kit_set_bounds(p, {0, 0, 290, 350});
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {3, 56, 277, 110});
-    kit_view_show(p->Navigator, 0);
-  }
-  p->TitleLine = kit_line(p, {10, 50, 280, 50}, 0xFA666666);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, title);
-  if (p->Title) {
-    kit_text_set_colour(p->Title, kTitleColour);
-    kit_text_set_align(p->Title, 1, 1);
-  }
+  pagecontrols::page_frame(p, {.title = title, .navigator = {3, 56, 277, 110}, .navigator_first = true},
+                           {&p->TitleLine, &p->Title, &p->Navigator});
 }
 
 void mark_row(ChoicePage* p, MenuItem::STBSubMenuSwitchItem* row) { pagecontrols::move_mark(p->Marked, row); }

@@ -12,6 +12,7 @@
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menus/base/menu_system.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/menus/picture/picture_dialogs.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "tvapp/gui/dialogs/source_labels.h"
@@ -182,37 +183,18 @@ Views::Text* label(Page* p, const KitRect& bounds, uint32_t id) {
 
 void page_init(XObject* self) {
   Page* p = as_page(self);
-  p->TitleLine = kit_line(p, {12, 50, 282, 50}, 0xFA666666);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, text(kPictureTexts_PICTURE_SETTINGS));
-  if (p->Title) {
-    kit_text_set_colour(p->Title, kLabelColour);
-    kit_text_set_align(p->Title, 1, 1);
-  }
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {3, 51, 307, 115});
-    kit_view_show(p->Navigator, 0);
-  }
-  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
-  if (p->FocusFrame) {
-    kit_set_bounds(p->FocusFrame, {177, 235, 297, 275});
-    p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
-  }
+  pagecontrols::page_frame(p,
+                           {.title = text(kPictureTexts_PICTURE_SETTINGS),
+                            .navigator = {3, 51, 307, 115},
+                            .frame = {177, 235, 297, 275},
+                            .rule = {12, 50, 282, 50}},
+                           {&p->TitleLine, &p->Title, &p->Navigator, &p->FocusFrame});
   for (int32_t i = 0; i < kPictureValueRows; ++i) {
-    auto* r = static_cast<SkinBin::SubMenuItemSlider*>(kit_new(&SkinBin::SubMenuItemSliderClass, p));
+    auto* r =
+        pagecontrols::slider_row(p, 64 + 32 * i, text(kValueCalls[i].label), i > 0, 1, p->Navigator, p->FocusFrame);
     p->Rows[i] = r;
     if (!r) continue;
-    const int32_t top = 64 + 32 * i;
-    kit_set_bounds(r, {20, top, 290, top + 30});
-    r->SetCaption(text(kValueCalls[i].label));
-    r->SetTextColorNormal(0xFFFFFFFF);
     r->SetFrameSelected(nullptr);
-    r->SetNavUp(i > 0);
-    r->SetNavDown(1);
-    r->SetNavLeft(1);
-    r->SetNavRight(0);
-    r->Navigator = p->Navigator;
-    r->FocusFrame = p->FocusFrame;
     // The start values are set before the value signals are bound: making the page sends nothing.
     r->OnSetMaxValue(row_max(i));
     r->OnSetMinValue(row_min(i));

@@ -5,6 +5,7 @@
 #include "reset_texts.h"
 #include "setting_page_texts.h"
 #include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
@@ -35,24 +36,10 @@ void set_texts(ResetMenu* p) {
 void page_init(XObject* self) {
   ResetMenu* p = as_page(self);
   kit_set_bounds(p, kResetPageBounds);
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {50, 160, 234, 224});
-    kit_view_show(p->Navigator, 0);
-  }
-  p->Separator = kit_line(p, {10, 50, 280, 50}, 0xFA666666);
-  p->Text = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, nullptr);
-  if (p->Text) {
-    kit_text_set_colour(p->Text, kResetTextColour);
-    kit_text_set_align(p->Text, 1, 1);
-  }
+  pagecontrols::page_frame(p, {.title = nullptr, .navigator = {50, 160, 234, 224}, .navigator_first = true},
+                           {&p->Separator, &p->Text, &p->Navigator});
   p->Button = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
-  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
-  if (p->FocusFrame) {
-    kit_set_bounds(p->FocusFrame, {60, 120, 220, 160});
-    p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
-    p->FocusFrame->Margin = 5;
-  }
+  p->FocusFrame = pagecontrols::focus_frame(p, {60, 120, 220, 160}, 5);
   if (SkinBin::Button* b = p->Button) {
     kit_set_bounds(b, kResetButtonBounds);
     b->HelpText = kit_string_c("");

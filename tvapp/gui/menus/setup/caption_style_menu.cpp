@@ -7,6 +7,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_caption.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/widgets/base/navigator.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -20,7 +21,6 @@ constexpr uint32_t kTextColour = 0xFFDDDDDD;
 // pane's right arrow (12 pixels past the focused row, into this page) lies
 // under a caption's first letter.
 constexpr int32_t kCaptionLeft = 8;
-constexpr uint32_t kLineColour = 0xFA666666;
 constexpr uint32_t kButtonColour = 0xFF3B3B3B;
 constexpr uint16_t kKeyLeft = 6, kKeyRight = 7;
 
@@ -124,12 +124,7 @@ void page_init(XObject* self) {
   p->Positions.fill(1);
   p->OnBack = {};
   kit_set_bounds(p, {0, 0, 290, 350});
-  p->TitleLine = kit_line(p, {10, 50, 280, 50}, kLineColour);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, nullptr);
-  if (p->Title) {
-    kit_text_set_colour(p->Title, kTextColour);
-    kit_text_set_align(p->Title, 1, 1);
-  }
+  p->Title = pagecontrols::page_title(p, nullptr, &p->TitleLine);
   // The first row's caption before its button, every other row's button before its caption.
   for (int32_t i = 0; i < kStyleRows; ++i) {
     const int32_t top = 62 + 35 * i;
@@ -138,17 +133,8 @@ void page_init(XObject* self) {
     p->Buttons[k] = value_button(p, i, top);
     if (i != 0) p->Captions[k] = caption_view(p, top);
   }
-  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
-  if (p->FocusFrame) {
-    kit_set_bounds(p->FocusFrame, {132, 56, 289, 98});
-    p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
-    p->FocusFrame->Margin = 6;
-  }
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {109, 44, 285, 110});
-    kit_view_show(p->Navigator, 0);
-  }
+  p->FocusFrame = pagecontrols::focus_frame(p, {132, 56, 289, 98}, 6);
+  p->Navigator = pagecontrols::hidden_navigator(p, {109, 44, 285, 110});
   for (SkinBin::Button* b : p->Buttons) {
     if (!b) continue;
     b->FocusFrame = p->FocusFrame;

@@ -21,8 +21,6 @@ namespace MenuSystem {
 
 namespace {
 
-constexpr uint32_t kTitleColour = 0xFFDDDDDD;
-constexpr uint32_t kLineColour = 0xFA666666;
 constexpr int32_t kNoValue = -1;
 
 // A caption or title: a language table (its English entry) of the page
@@ -197,17 +195,8 @@ void page_init(XObject* self) {
   kit_set_bounds(p, {0, 0, c.width, 350});
   // The rows are made before the navigator they share: their navigator is set once it is there.
   for (int32_t i = 0; i < c.rows_before; ++i) add_row(p, c, i);
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {3, 56, 277, 110});
-    kit_view_show(p->Navigator, 0);
-  }
-  p->TitleLine = kit_line(p, {10, 50, 280, 50}, kLineColour);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, fetch(c.title));
-  if (p->Title) {
-    kit_text_set_colour(p->Title, kTitleColour);
-    kit_text_set_align(p->Title, 1, 1);
-  }
+  pagecontrols::page_frame(p, {.title = fetch(c.title), .navigator = {3, 56, 277, 110}, .navigator_first = true},
+                           {&p->TitleLine, &p->Title, &p->Navigator});
   for (int32_t i = c.rows_before; i < c.count; ++i) add_row(p, c, i);
   for (int32_t i = 0; i < c.count; ++i) {
     if (p->Rows[i]) p->Rows[i]->Navigator = p->Navigator;

@@ -31,28 +31,6 @@ Core::String* text(uint32_t index) { return kit_text({&kTimeMenuTexts, index}); 
 
 void say(const char* line) { gui_console("%s\n", line); }
 
-Views::Text* label(DateTimeMenu* p, const KitRect& bounds, Core::String* s) {
-  Views::Text* t = kit_text_view(p, bounds, &kSkinBook20, s);
-  kit_text_set_colour(t, kDateTimeTextColor);
-  return t;
-}
-
-SkinBin::Button* value_button(DateTimeMenu* p, const KitRect& bounds, KitSlotFn on_ok) {
-  auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
-  if (!b) return nullptr;
-  kit_set_bounds(b, bounds);
-  b->SetColorNormal(kDateTimeButtonColor);
-  b->SetColorFocused(kDateTimeButtonColor);
-  b->SetTextColorNormal(kDateTimeTextColor);
-  b->SetTextColorFocused(kDateTimeTextColor);
-  b->SetFrameNormal(&kDialogButtonFrame);
-  b->SetFrameFocused(&kDialogButtonFrame);
-  b->SetFrameSelected(&kDialogButtonFrame);
-  b->SetCaptionAlignment(1);
-  b->OnActivate = kit_slot(p, on_ok);
-  return b;
-}
-
 void load_month_names(DateTimeMenu* p) {
   for (int32_t i = 0; i < DateTime::kMonths; ++i) p->MonthNames[static_cast<size_t>(i)] = DateTime::month_name(i);
 }
@@ -60,10 +38,8 @@ void load_month_names(DateTimeMenu* p) {
 void page_init(XObject* self) {
   DateTimeMenu* p = as_page(self);
   kit_set_bounds(p, {0, 0, 290, 370});
-  p->Separator = kit_line(p, {10, 50, 280, 51}, kPageLineColor);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, text(kTimeMenuTexts_DATE_TIME_TITLE));
-  kit_text_set_colour(p->Title, kDateTimeTextColor);
-  kit_text_set_align(p->Title, 1, 1);
+  p->Title = pagecontrols::page_title(p, text(kTimeMenuTexts_DATE_TIME_TITLE), &p->Separator,
+                                      pagecontrols::kTitleBounds, {10, 50, 280, 51});
   p->DaylightSwitch =
       switch_row(p, {20, 250, 270, 280}, text(kTimeMenuTexts_DAYLIGHT_SAVING), DateTimeMenu::ToggleDaylightSaving);
   p->RefreshTimer = kit_timer(p, kDateTimeRefreshMs, kDateTimeRefreshMs, kit_slot(p, DateTimeMenu::OnReadLocalTime));
@@ -71,36 +47,30 @@ void page_init(XObject* self) {
   load_month_names(p);
   // The look's date button (20, 100)-(150, 130) and time button (170, 100)-(270, 130) cut "September 30, 2026" and
   // "12:58 PM" in the 23-pixel face: side by side they take the pane's width, each the room of its widest text.
-  p->DateButton = value_button(p, {2, 100, 188, 130}, DateTimeMenu::OpenDatePrompt);
-  p->TimeButton = value_button(p, {191, 100, 288, 130}, DateTimeMenu::OpenTimePrompt);
-  p->ZoneButton = value_button(p, {20, 180, 210, 210}, DateTimeMenu::OpenTimeZonePopUp);
-  p->DateLabel = label(p, {20, 70, 116, 92}, text(kTimeMenuTexts_DATE_LABEL));
-  p->TimeLabel = label(p, {201, 70, 285, 92}, text(kTimeMenuTexts_TIME_LABEL));
-  p->ZoneLabel = label(p, {20, 150, 96, 172}, text(kTimeMenuTexts_ZONE_LABEL));
+  p->DateButton = pagecontrols::value_button(p, {2, 100, 188, 130}, kDateTimeButtonColor, kDateTimeTextColor, false,
+                                             nullptr, DateTimeMenu::OpenDatePrompt);
+  p->TimeButton = pagecontrols::value_button(p, {191, 100, 288, 130}, kDateTimeButtonColor, kDateTimeTextColor, false,
+                                             nullptr, DateTimeMenu::OpenTimePrompt);
+  p->ZoneButton = pagecontrols::value_button(p, {20, 180, 210, 210}, kDateTimeButtonColor, kDateTimeTextColor, false,
+                                             nullptr, DateTimeMenu::OpenTimeZonePopUp);
+  p->DateLabel = pagecontrols::value_label(p, {20, 70, 116, 92}, text(kTimeMenuTexts_DATE_LABEL), kDateTimeTextColor);
+  p->TimeLabel = pagecontrols::value_label(p, {201, 70, 285, 92}, text(kTimeMenuTexts_TIME_LABEL), kDateTimeTextColor);
+  p->ZoneLabel = pagecontrols::value_label(p, {20, 150, 96, 172}, text(kTimeMenuTexts_ZONE_LABEL), kDateTimeTextColor);
   p->AutoSwitch =
       switch_row(p, {20, 290, 270, 320}, text(kTimeMenuTexts_AUTO_TIME), DateTimeMenu::ToggleAutoTimeUpdate);
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
+  p->Navigator = pagecontrols::hidden_navigator(p, {10, 240, 284, 294});
+  p->FocusFrame = pagecontrols::focus_frame(p, {0, 40, 320, 65});
   if (!p->DaylightSwitch || !p->DateButton || !p->TimeButton || !p->ZoneButton || !p->AutoSwitch || !p->Navigator ||
       !p->FocusFrame)
     return;
-  kit_set_bounds(p->Navigator, {10, 240, 284, 294});
-  kit_view_show(p->Navigator, 0);
-  kit_set_bounds(p->FocusFrame, {0, 40, 320, 65});
-  p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
   kit_view_show(p->FocusFrame, 0);
   set_arrows(p->DaylightSwitch, 1, 1, 1, 0);
   set_arrows(p->DateButton, 0, 1, 1, 1);
   set_arrows(p->TimeButton, 0, 1, 1, 0);
   set_arrows(p->ZoneButton, 1, 1, 1, 0);
   set_arrows(p->AutoSwitch, 1, 0, 1, 0);
-  for (Button::ButtonClass* b :
-       {static_cast<Button::ButtonClass*>(p->DaylightSwitch), static_cast<Button::ButtonClass*>(p->DateButton),
-        static_cast<Button::ButtonClass*>(p->TimeButton), static_cast<Button::ButtonClass*>(p->ZoneButton),
-        static_cast<Button::ButtonClass*>(p->AutoSwitch)}) {
-    b->Navigator = p->Navigator;
-    b->FocusFrame = p->FocusFrame;
-  }
+  pagecontrols::serve({p->DaylightSwitch, p->DateButton, p->TimeButton, p->ZoneButton, p->AutoSwitch}, p->FocusFrame,
+                      p->Navigator);
   kit_group_focus(p, p->DaylightSwitch);
 }
 
@@ -203,12 +173,7 @@ void show_dialog(DateTimeMenu* p, Core::View* dialog) {
 
 }  // namespace
 
-Core::String* DateTimeMenu::TimeText() const {
-  Core::String* s = kit_string_concat(DateTime::decimal(Hour, false), DateTime::time_separator());
-  s = kit_string_concat(s, DateTime::decimal(Minute, true));
-  s = kit_string_concat(s, DateTime::time_separator_2());
-  return kit_string_concat(s, AmPm);
-}
+Core::String* DateTimeMenu::TimeText() const { return DateTime::clock_text(Hour, Minute, false, AmPm); }
 
 Core::String* DateTimeMenu::DateText() const {
   Core::String* name = Month >= 0 && Month < DateTime::kMonths ? MonthNames[static_cast<size_t>(Month)] : nullptr;

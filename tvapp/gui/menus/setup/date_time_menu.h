@@ -24,7 +24,6 @@ namespace MenuSystem {
 inline constexpr int32_t kDateTimeRefreshMs = 10000;
 inline constexpr uint32_t kDateTimeButtonColor = 0xFF3B3B3B;
 inline constexpr uint32_t kDateTimeTextColor = 0xFFDDDDDD;
-inline constexpr uint32_t kPageLineColor = 0xFA666666;
 
 struct DateTimeMenu : DateTime::DateOwner {
   uint8_t DateTimeEditable;  // the date and time buttons can be used

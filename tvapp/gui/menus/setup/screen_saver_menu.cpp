@@ -7,6 +7,7 @@
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/kit/kit_string.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/menus/reset/reset_handles.h"
 #include "tvapp/gui/widgets/media/color_pad.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -113,22 +114,9 @@ void set_color_caption(XObject* self, uint32_t colour) {
 void page_init(XObject* self) {
   Page* p = as_page(self);
   kit_set_bounds(p, {0, 0, 290, 350});
-  p->Separator = kit_line(p, {10, 50, 280, 50}, 0xFA666666);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, text(kScreenSaverTexts_PAGE_TITLE));
-  if (p->Title) {
-    kit_text_set_colour(p->Title, 0xFFDDDDDD);
-    kit_text_set_align(p->Title, 1, 1);
-  }
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (p->Navigator) {
-    kit_set_bounds(p->Navigator, {143, 70, 297, 134});
-    kit_view_show(p->Navigator, 0);
-  }
-  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
-  if (p->FocusFrame) {
-    kit_set_bounds(p->FocusFrame, {155, 82, 285, 122});
-    p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
-  }
+  pagecontrols::page_frame(
+      p, {.title = text(kScreenSaverTexts_PAGE_TITLE), .navigator = {143, 70, 297, 134}, .frame = {155, 82, 285, 122}},
+      {&p->Separator, &p->Title, &p->Navigator, &p->FocusFrame});
   p->DelayLabel = make_label(p, {10, 90, 138, 113}, kScreenSaverTexts_PAGE_DELAY);
   p->DelayButton = make_button(p, {160, 87, 280, 117}, 0);
   p->ColorLabel = make_label(p, {10, 153, 149, 176}, kScreenSaverTexts_PAGE_COLOUR);

@@ -60,10 +60,7 @@ void set_state(Page* p, int32_t row, Core::String* text) {
 // The page's hidden navigator, shared by its rows.
 template <typename Page>
 void make_navigator(Page* p, int32_t right) {
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  if (!p->Navigator) return;
-  kit_set_bounds(p->Navigator, {0, -2, right, 52});
-  kit_view_show(p->Navigator, 0);
+  p->Navigator = pagecontrols::hidden_navigator(p, {0, -2, right, 52});
 }
 
 // The rows of `specs` from y 10, x 12 to `row_right`, the navigator (right

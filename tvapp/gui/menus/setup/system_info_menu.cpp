@@ -7,15 +7,13 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_signal.h"
+#include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {
 
 namespace {
-
-constexpr uint32_t kTitleColour = 0xFFDDDDDD;
-constexpr uint32_t kLineColour = 0xFA666666;
 
 SystemInfoMenu* as_page(XObject* self) { return static_cast<SystemInfoMenu*>(self); }
 
@@ -44,12 +42,7 @@ void page_init(XObject* self) {
   SystemInfoMenu* p = as_page(self);
   p->Observing = 0;
   kit_set_bounds(p, {0, 0, 300, 370});
-  p->TitleLine = kit_line(p, {10, 50, 280, 50}, kLineColour);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, lang(kSettingPageTexts_SYSTEM_INFO_0));
-  if (p->Title) {
-    kit_text_set_colour(p->Title, kTitleColour);
-    kit_text_set_align(p->Title, 1, 1);
-  }
+  p->Title = pagecontrols::page_title(p, lang(kSettingPageTexts_SYSTEM_INFO_0), &p->TitleLine);
   p->List = static_cast<SystemInfo::SystemInfoListSTB*>(kit_new(&SystemInfo::SystemInfoListSTBClass, p));
   if (p->List) kit_set_bounds(p->List, {0, 55, 300, 290});
   p->Image = kit_image(p, {100, 300, 200, 340}, nullptr);

@@ -36,43 +36,16 @@ TimersMenu* as_page(XObject* self) { return static_cast<TimersMenu*>(self); }
 
 Core::String* text(uint32_t index) { return kit_text({&kTimeMenuTexts, index}); }
 
-Views::Text* label(TimersMenu* p, const KitRect& bounds, Core::String* s) {
-  Views::Text* t = kit_text_view(p, bounds, &kSkinBook20, s);
-  kit_text_set_colour(t, kTimerTextColor);
-  return t;
-}
-
-SkinBin::Button* value_button(TimersMenu* p, const KitRect& bounds, Core::String* caption, KitSlotFn on_ok) {
-  auto* b = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
-  if (!b) return nullptr;
-  kit_set_bounds(b, bounds);
-  b->SetColorNormal(kTimerButtonColor);
-  b->SetColorFocused(kTimerButtonColor);
-  b->SetColorSelected(kTimerButtonColor);
-  b->SetTextColorNormal(kTimerTextColor);
-  b->SetTextColorFocused(kTimerTextColor);
-  b->SetTextColorSelected(kTimerTextColor);
-  b->SetFrameNormal(&kDialogButtonFrame);
-  b->SetFrameFocused(&kDialogButtonFrame);
-  b->SetFrameSelected(&kDialogButtonFrame);
-  b->SetCaptionAlignment(1);
-  b->SetCaption(caption);
-  b->OnActivate = kit_slot(p, on_ok);
-  return b;
-}
-
 void page_init(XObject* self) {
   TimersMenu* p = as_page(self);
   kit_set_bounds(p, {0, 0, 290, 370});
   p->CurrentTimer = 1;
   p->Timer1 = static_cast<Timers::TimerClass*>(kit_new(&Timers::TimerClassClass, p));
   p->Timer2 = static_cast<Timers::TimerClass*>(kit_new(&Timers::TimerClassClass, p));
-  p->TimerButton =
-      value_button(p, {22, 92, 112, 122}, text(kTimeMenuTexts_TIMER_PLACEHOLDER), TimersMenu::OpenTimerChooser);
-  p->Separator = kit_line(p, {10, 50, 280, 51}, kTimersLineColor);
-  p->Title = kit_text_view(p, {0, 17, 290, 43}, &kSkinBold23, text(kTimeMenuTexts_TIMERS_TITLE));
-  kit_text_set_colour(p->Title, kTimerTextColor);
-  kit_text_set_align(p->Title, 1, 1);
+  p->TimerButton = pagecontrols::value_button(p, {22, 92, 112, 122}, kTimerButtonColor, kTimerTextColor, true,
+                                              text(kTimeMenuTexts_TIMER_PLACEHOLDER), TimersMenu::OpenTimerChooser);
+  p->Title = pagecontrols::page_title(p, text(kTimeMenuTexts_TIMERS_TITLE), &p->Separator, pagecontrols::kTitleBounds,
+                                      {10, 50, 280, 51});
   p->OnOffSwitch = switch_row(p, {142, 92, 272, 122}, text(kTimeMenuTexts_ON_OFF), TimersMenu::ToggleTimerOn);
   for (int32_t d = 1; d <= Timers::kDays; ++d) {
     MenuItem::STBSubMenuSwitchItem* s =
@@ -84,27 +57,27 @@ void page_init(XObject* self) {
     s->OnSetCaptionAbove(1);
     kit_set_bounds(s, {18 + 36 * (d - 1), 160, 54 + 36 * (d - 1), 216});
   }
-  p->StartButton =
-      value_button(p, {20, 251, 130, 281}, text(kTimeMenuTexts_TIME_PLACEHOLDER), TimersMenu::OpenTimePrompt);
-  p->DurationButton =
-      value_button(p, {160, 251, 280, 281}, text(kTimeMenuTexts_TIME_PLACEHOLDER), TimersMenu::OpenDurationPopUp);
+  p->StartButton = pagecontrols::value_button(p, {20, 251, 130, 281}, kTimerButtonColor, kTimerTextColor, true,
+                                              text(kTimeMenuTexts_TIME_PLACEHOLDER), TimersMenu::OpenTimePrompt);
+  p->DurationButton = pagecontrols::value_button(p, {160, 251, 280, 281}, kTimerButtonColor, kTimerTextColor, true,
+                                                 text(kTimeMenuTexts_TIME_PLACEHOLDER), TimersMenu::OpenDurationPopUp);
   p->SourceButton =
-      value_button(p, {20, 320, 160, 350}, text(kTimeMenuTexts_SOURCE_PLACEHOLDER), TimersMenu::OpenSourceChannelPopup);
-  p->TimerLabel = label(p, {20, 60, 118, 82}, text(kTimeMenuTexts_TIMER_LABEL));
-  p->DaysLabel = label(p, {20, 139, 56, 161}, text(kTimeMenuTexts_DAYS_LABEL));
-  p->StartLabel = label(p, {20, 220, 100, 243}, text(kTimeMenuTexts_START_LABEL));
-  p->DurationLabel = label(p, {160, 221, 229, 244}, text(kTimeMenuTexts_DURATION_LABEL));
-  p->SourceLabel = label(p, {20, 290, 145, 313}, text(kTimeMenuTexts_SOURCE_LABEL));
-  p->SaveButton = value_button(p, {190, 320, 280, 350}, text(kTimeMenuTexts_SAVE), TimersMenu::OnSave);
-  p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
-  p->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
+      pagecontrols::value_button(p, {20, 320, 160, 350}, kTimerButtonColor, kTimerTextColor, true,
+                                 text(kTimeMenuTexts_SOURCE_PLACEHOLDER), TimersMenu::OpenSourceChannelPopup);
+  p->TimerLabel = pagecontrols::value_label(p, {20, 60, 118, 82}, text(kTimeMenuTexts_TIMER_LABEL), kTimerTextColor);
+  p->DaysLabel = pagecontrols::value_label(p, {20, 139, 56, 161}, text(kTimeMenuTexts_DAYS_LABEL), kTimerTextColor);
+  p->StartLabel = pagecontrols::value_label(p, {20, 220, 100, 243}, text(kTimeMenuTexts_START_LABEL), kTimerTextColor);
+  p->DurationLabel =
+      pagecontrols::value_label(p, {160, 221, 229, 244}, text(kTimeMenuTexts_DURATION_LABEL), kTimerTextColor);
+  p->SourceLabel =
+      pagecontrols::value_label(p, {20, 290, 145, 313}, text(kTimeMenuTexts_SOURCE_LABEL), kTimerTextColor);
+  p->SaveButton = pagecontrols::value_button(p, {190, 320, 280, 350}, kTimerButtonColor, kTimerTextColor, true,
+                                             text(kTimeMenuTexts_SAVE), TimersMenu::OnSave);
+  p->Navigator = pagecontrols::hidden_navigator(p, {10, 80, 124, 134});
+  p->FocusFrame = pagecontrols::focus_frame(p, {60, 120, 220, 160});
   if (!p->Navigator || !p->FocusFrame || !p->TimerButton || !p->OnOffSwitch || !p->StartButton || !p->DurationButton ||
       !p->SourceButton || !p->SaveButton)
     return;
-  kit_set_bounds(p->Navigator, {10, 80, 124, 134});
-  kit_view_show(p->Navigator, 0);
-  kit_set_bounds(p->FocusFrame, {60, 120, 220, 160});
-  p->FocusFrame->OnSetBitmap(&kSkinFocusFrame);
   set_arrows(p->TimerButton, 0, 1, 1, 1);
   set_arrows(p->OnOffSwitch, 0, 1, 1, 0);
   for (int32_t d = 1; d <= Timers::kDays; ++d) {
@@ -270,10 +243,7 @@ int32_t TimersMenu::SaveTimers() {
 }
 
 Core::String* TimersMenu::StartText(const Timers::TimerClass* t) const {
-  Core::String* s = kit_string_concat(DateTime::decimal(t->Hour, true), DateTime::time_separator());
-  s = kit_string_concat(s, DateTime::decimal(t->Minute, true));
-  s = kit_string_concat(s, DateTime::time_separator_2());
-  return kit_string_concat(s, t->AmPm);
+  return DateTime::clock_text(t->Hour, t->Minute, true, t->AmPm);
 }
 
 Core::String* TimersMenu::SourceText(const Timers::TimerClass* t) const {

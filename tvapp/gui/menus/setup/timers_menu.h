@@ -25,7 +25,6 @@ namespace MenuSystem {
 
 inline constexpr uint32_t kTimerButtonColor = 0xFF3B3B3B;
 inline constexpr uint32_t kTimerTextColor = 0xFFDDDDDD;
-inline constexpr uint32_t kTimersLineColor = 0xFA666666;
 // The save result of a timer switched on without a day.
 inline constexpr int32_t kTimerOnWithoutDay = -1;
 
