@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/BCM/bcm.h"
+#include "tvapp/BCM/input/bcm_keys.h"
 #include "tvapp/gui/app/gui_app_testing.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/kit/kit_testing.h"
@@ -401,6 +404,27 @@ TEST(KeyTable, HoldsItsTableAndZeroElsewhere) {
   EXPECT_EQ(gui_key_code(106), 90);
   EXPECT_EQ(gui_key_code(43), 0);
   EXPECT_EQ(gui_key_code(0xFFFFFFFF), 0);
+}
+
+// Every key the remote sends (board control's IR map) reaches the GUI as a key
+// code of its own; POWER is board control's and never dispatched.
+TEST(KeyTable, EveryKeyOfTheRemoteGivesAKeyCodeOfItsOwn) {
+  std::set<uint32_t> remote;
+  for (uint32_t board : bcm_ir_keymap) {
+    // 0 for a byte without a command; an unnamed code is a command without a key.
+    if (board != KOVA_KEY_INVALID && board != KOVA_KEY_POWER && *bcm_key_Name(board) != '\0') remote.insert(board);
+  }
+  EXPECT_EQ(remote.size(), 47u) << "the remote's keys but POWER";
+  std::set<uint16_t> gui;
+  for (uint32_t board : remote) {
+    SCOPED_TRACE(bcm_key_Name(board));
+    EXPECT_NE(gui_key_code(board), 0);
+    EXPECT_LT(gui_key_code(board), kKeyCodesEnd);
+    gui.insert(gui_key_code(board));
+  }
+  EXPECT_EQ(gui.size(), remote.size()) << "no two keys give one key code";
+  EXPECT_EQ(gui_key_code(KOVA_KEY_ENTER), kKeyEnter);
+  EXPECT_EQ(gui_key_code(KOVA_KEY_FORWARD), kKeyPlay);
 }
 
 }  // namespace
