@@ -8,6 +8,7 @@
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/gui_console.h"
@@ -18,7 +19,6 @@ namespace ChannelEntry {
 
 namespace {
 
-constexpr uint16_t kOk = 1, kLeft = 6, kDigit0 = 10, kDigit9 = 19, kSeparator = 44;
 constexpr uint32_t kTitleColour = 0xFF00C2FF;
 constexpr int32_t kFrameInset = 2;
 constexpr int32_t kEntryCaptionInset = 4;
@@ -210,7 +210,7 @@ int32_t ChannelEntryBox::HandleEvent(XObject* self, XObject* event) {
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (key && key->Down && b->Field) {
     const uint16_t c = key->Code;
-    if (c == kOk || c == kLeft || (c >= kDigit0 && c <= kDigit9) || c == kSeparator) {
+    if (c == kKeyEnter || c == kKeyLeft || gui_key_is_digit(c) || c == kKeyDot) {
       SkinBin::NumberEditField::HandleEvent(b->Field, event);
       return 1;
     }
