@@ -12,6 +12,7 @@
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/data/channel_table.h"
 #include "tvapp/gui/gui_console.h"
+#include "tvapp/gui/guide/guide_keys.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -165,10 +166,7 @@ int32_t micro_focus_changed(XObject* self, uint8_t focused) {
 
 // ---- The dialog ----
 
-void restart(EPGDialog* d) {
-  kit_timer_enable(d->InactivityTimer, 1);
-  kit_timer_restart(d->InactivityTimer);
-}
+void restart(EPGDialog* d) { guide_restart_timer(d->InactivityTimer); }
 
 void post_close(EPGDialog* d) { kit_post(kit_slot(d, EPGDialog::CloseSlot), d); }
 
@@ -274,19 +272,10 @@ int32_t dialog_handle(XObject* self, XObject* event) {
     case kKeyClear:
     case kKeyGuide: post_close(d); return 1;
     default:
-      if (gui_key_is_digit(code) || code == kKeyDot) {
-        if (d->Entry) return kit_handle(d->Entry, k);
-        if (code == kKeyDot) return 1;
-        auto* e = static_cast<ChannelEntry::ChannelEntry*>(kit_new(&ChannelEntry::ChannelEntryClass, nullptr));
-        if (!e) return 1;
-        kit_set_bounds(e, kDialogEntry);
-        e->Navigator = d->Navigator;
-        e->OnClosed = kit_slot(d, EPGDialog::OnEntryClosed);
-        if (Core::Root* root = kit_root()) kit_group_add(root, e);
-        d->Entry = e;
-        kit_timer_enable(d->InactivityTimer, 0);
-        kit_handle(e, k);
-        return 1;
+      if (guide_is_entry_key(code)) {
+        const GuideEntryOpening opening{d->Navigator, kit_slot(d, EPGDialog::OnEntryClosed), d->InactivityTimer,
+                                        [](ChannelEntry::ChannelEntry* e) { kit_set_bounds(e, kDialogEntry); }};
+        return guide_entry_key(&d->Entry, k, opening);
       }
       post_close(d);
       restart(d);

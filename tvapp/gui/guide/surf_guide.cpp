@@ -12,6 +12,7 @@
 #include "tvapp/gui/channels/time_date_banner.h"
 #include "tvapp/gui/data/channel_table.h"
 #include "tvapp/gui/gui_console.h"
+#include "tvapp/gui/guide/guide_keys.h"
 #include "tvapp/gui/guide/surf_info_region.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -196,10 +197,7 @@ int32_t row_focus_changed(XObject* self, uint8_t focused) {
 
 // ---- The guide ----
 
-void restart(SurfGuideMain* g) {
-  kit_timer_enable(g->InactivityTimer, 1);
-  kit_timer_restart(g->InactivityTimer);
-}
+void restart(SurfGuideMain* g) { guide_restart_timer(g->InactivityTimer); }
 
 void post_close(SurfGuideMain* g) { kit_post(kit_slot(g, SurfGuideMain::CloseSlot), g); }
 
@@ -378,19 +376,11 @@ int32_t guide_handle(XObject* self, XObject* event) {
       }
       break;
     default:
-      if (gui_key_is_digit(code) || code == kKeyDot) {
-        if (g->Entry) return kit_handle(g->Entry, k);
-        if (code == kKeyDot) return 1;
-        auto* e = static_cast<ChannelEntry::ChannelEntry*>(kit_new(&ChannelEntry::ChannelEntryClass, nullptr));
-        if (!e) return 1;
-        kit_view_move_to(e, kSurfEntryBounds.x1, kSurfEntryBounds.y1);
-        e->OnClosed = kit_slot(g, SurfGuideMain::OnEntryDone);
-        e->Navigator = g->Navigator;
-        if (Core::Root* root = kit_root()) kit_group_add(root, e);
-        g->Entry = e;
-        kit_timer_enable(g->InactivityTimer, 0);
-        kit_handle(e, k);
-        return 1;
+      if (guide_is_entry_key(code)) {
+        const GuideEntryOpening opening{
+            g->Navigator, kit_slot(g, SurfGuideMain::OnEntryDone), g->InactivityTimer,
+            [](ChannelEntry::ChannelEntry* e) { kit_view_move_to(e, kSurfEntryBounds.x1, kSurfEntryBounds.y1); }};
+        return guide_entry_key(&g->Entry, k, opening);
       }
       post_close(g);
       return kit_pass_to_owner(self, event);
