@@ -276,14 +276,21 @@ TEST_F(Dispatch, AShortPayloadIsRefusedAndNothingBeyondItIsRead) {
 }
 
 TEST_F(Dispatch, KeysGoThroughTheKeyTableAndTheMediaKeysNeedPhotosOrMusic) {
+  // clang-format off
   struct Case {
     uint32_t code;
     uint32_t source_type;
     int32_t delivered;  // the kit's key code, -1 dropped
-  } cases[] = {{35, 1, 36}, {36, 1, 37}, {19, 1, 1},  {8, 1, 10},  {17, 1, 19},  {1, 1, 0},   {108, 1, 0},
-               {49, 1, 73}, {94, 1, 0},  {109, 1, 0}, {110, 1, 0}, {1000, 1, 0}, {92, 1, -1}, {92, 7, 53},
-               {92, 8, 53}, {93, 1, -1}, {93, 7, 51}, {95, 5, -1}, {95, 7, 50},  {96, 8, 58}, {97, 7, 59},
-               {98, 7, 56}, {99, 1, -1}, {99, 8, 57}, {106, 1, -1}};
+  } cases[] = {
+      {KOVA_KEY_CHANNEL_UP, 1, kKeyChannelUp}, {KOVA_KEY_CHANNEL_DOWN, 1, kKeyChannelDown},
+      {KOVA_KEY_ENTER, 1, kKeyEnter}, {KOVA_KEY_DIGIT_0, 1, kKeyDigit0}, {KOVA_KEY_DIGIT_9, 1, kKeyDigit9},
+      {KOVA_KEY_POWER, 1, 0}, {KOVA_KEY_QUIT, 1, 0}, {49, 1, kKeySurf}, {KOVA_KEY_BACKWARD, 1, 0}, {109, 1, 0},
+      {110, 1, 0}, {1000, 1, 0}, {KOVA_KEY_STOP, 1, -1}, {KOVA_KEY_STOP, 7, kKeyStop}, {KOVA_KEY_STOP, 8, kKeyStop},
+      {KOVA_KEY_PAUSE, 1, -1}, {KOVA_KEY_PAUSE, 7, kKeyPause}, {KOVA_KEY_FORWARD, 5, -1},
+      {KOVA_KEY_FORWARD, 7, kKeyPlay}, {KOVA_KEY_PREV, 8, kKeyPrev}, {KOVA_KEY_NEXT, 7, kKeyNext},
+      {KOVA_KEY_FAST_BACKWARD, 7, kKeyFastBackward}, {KOVA_KEY_FAST_FORWARD, 1, -1},
+      {KOVA_KEY_FAST_FORWARD, 8, kKeyFastForward}, {KOVA_KEY_SWITCH_CHANGED, 1, -1}};
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     g_sources.type = c.source_type;
@@ -299,7 +306,7 @@ TEST_F(Dispatch, KeysGoThroughTheKeyTableAndTheMediaKeysNeedPhotosOrMusic) {
     EXPECT_EQ(k->Code, c.delivered);
     EXPECT_EQ(k->Down, 1);
     EXPECT_EQ(k->Source, 1u);
-    EXPECT_EQ(gui_running, c.code == 108 ? 0u : 1u) << "QUIT ends the loop after its delivery";
+    EXPECT_EQ(gui_running, c.code == KOVA_KEY_QUIT ? 0u : 1u) << "QUIT ends the loop after its delivery";
   }
   EXPECT_EQ(steps::count("TMW_NextDisplayMode"), 1u) << "the switch key acts outside the delivery";
   steps::Entry e{};
@@ -309,7 +316,7 @@ TEST_F(Dispatch, KeysGoThroughTheKeyTableAndTheMediaKeysNeedPhotosOrMusic) {
 }
 
 TEST_F(Dispatch, ThreeQuickChannelUpPressesAreThreeKeys) {
-  for (int i = 0; i < 3; ++i) tmwEventCallback(nullptr, 1, std::vector<uint32_t>{0, 35}.data(), 8);
+  for (int i = 0; i < 3; ++i) tmwEventCallback(nullptr, 1, std::vector<uint32_t>{0, KOVA_KEY_CHANNEL_UP}.data(), 8);
   // The GUI thread, busy meanwhile, reads the key queue (the board's clock
   // stands still: no wait): each press is a key of its own.
   for (int i = 0; i < 3; ++i) {
@@ -320,7 +327,7 @@ TEST_F(Dispatch, ThreeQuickChannelUpPressesAreThreeKeys) {
     gui_message_free(m);
     auto* k = one<Events::KeyEvent>(Events::KeyEventClass);
     ASSERT_NE(k, nullptr);
-    EXPECT_EQ(k->Code, 36);
+    EXPECT_EQ(k->Code, kKeyChannelUp);
   }
   GuiMessage* m = nullptr;
   EXPECT_EQ(gui_take_event(&m, 0), 1) << "nothing else waits";

@@ -94,7 +94,7 @@ TEST_F(ScreenSaverTest, AfterOneMinuteWithoutAPictureTheLogoFadesOutAndJumpsWher
 TEST_F(ScreenSaverTest, TheFirstKeyOkOrADigitOnlyRemovesTheWindow) {
   MainApp::ActiveApp* a = open_without_picture("[ScreenSaverMinutes]=<1>\n");
   ASSERT_NE(a, nullptr);
-  for (uint16_t code : {uint16_t{1}, uint16_t{13}}) {
+  for (uint16_t code : {kKeyEnter, kKeyDigit3}) {
     SCOPED_TRACE(code);
     run_ms(60 * 1000);
     ScreenSaverWindow* w = saver();

@@ -199,7 +199,7 @@ TEST_F(VerifyDialogTest, ANoticeHasOneCentredButtonThatOkCloses) {
   EXPECT_EQ(d->bounds.y1, 165) << "centred before its message grew it";
   kit_set_bounds(d, {100, 100, 600, 400});
   EXPECT_EQ(d->LeftButton->bounds.x1, 170) << "still centred at another size";
-  for (uint16_t k : {7, 4, 5}) {
+  for (uint16_t k : {kKeyRight, kKeyUp, kKeyDown}) {
     key(k);
     EXPECT_EQ(d->focus, d->LeftButton) << k;
     EXPECT_EQ(kit_modal_top(), d) << k;

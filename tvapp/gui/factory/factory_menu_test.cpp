@@ -108,9 +108,9 @@ TEST_F(FactoryMenuTest, TheRowLaysOutEachPageAndKeepsTheFocusOnExit) {
 TEST_F(FactoryMenuTest, KeysSixAndEightyOneAreConsumedAndAnIndexOutOfRangeChangesNothing) {
   FactoryDialog* d = menu();
   ASSERT_NE(d, nullptr);
-  for (uint16_t code : {6, 81, 3, 45, 10, 1}) {
-    if (code == 1) kit_group_focus(d->Row, d->Row->ExitButton);
-    if (code == 1) continue;  // OK on the exit button would close it
+  for (uint16_t code : {kKeyLeft, kKeyConnect, kKeyMenu, kKeyClear, kKeyDigit0, kKeyEnter}) {
+    if (code == kKeyEnter) kit_group_focus(d->Row, d->Row->ExitButton);
+    if (code == kKeyEnter) continue;  // OK on the exit button would close it
     key(code);
     EXPECT_EQ(screen_->factoryDialog, d) << "key " << code;
     EXPECT_EQ(kit_modal_top(), d) << "key " << code;
@@ -170,18 +170,18 @@ TEST_F(FactoryMenuTest, NoOrAClosingKeyRunsNothing) {
   FactoryDialog* d = menu();
   ASSERT_NE(d, nullptr);
   auto* p1 = static_cast<FactoryMenu::FactoryMenuPage01*>(d->Page);
-  for (uint16_t answer : {5, 3, 81, 6}) {
+  for (uint16_t answer : {kKeyDown, kKeyMenu, kKeyConnect, kKeyLeft}) {
     key(kKeyUp);
     key(kKeyEnter);
     ASSERT_NE(p1->Confirm, nullptr) << answer;
-    if (answer == 5) {
+    if (answer == kKeyDown) {
       key(kKeyDown);  // down to no
       EXPECT_EQ(focused(), p1->Confirm->NoButton);
       key(kKeyEnter);
     } else {
       key(answer);
     }
-    if (answer == 81 || answer == 6) {
+    if (answer == kKeyConnect || answer == kKeyLeft) {
       EXPECT_NE(p1->Confirm, nullptr) << "key " << answer << " is consumed by the question";
       key(kKeyDown);
       key(kKeyEnter);  // no
@@ -434,7 +434,7 @@ TEST_F(FactoryMenuTest, PageThreeLoadsErasesAndOffersTheFrequencyOnlyForMapOne) 
   // Down into the frequency region: digits, Right to add, add reads the number.
   key(kKeyDown);
   EXPECT_EQ(focused(), p3->Frequencies->Field);
-  for (uint16_t digit : {15, 17, 10, 10, 10}) key(digit);  // 5 7 0 0 0
+  for (uint16_t digit : {kKeyDigit5, kKeyDigit7, kKeyDigit0, kKeyDigit0, kKeyDigit0}) key(digit);  // 5 7 0 0 0
   key(kKeyRight);
   EXPECT_EQ(focused(), p3->Frequencies->AddButton);
   key(kKeyEnter);

@@ -129,8 +129,8 @@ TEST_F(MenuPage, TheTimeOutComesOnceFifteenSecondsAfterTheLastNavigationKey) {
     uint16_t code;
     bool postpones;
   };
-  for (const Case& c : {Case{4, true}, Case{5, true}, Case{10, true}, Case{19, true}, Case{44, true}, Case{6, false},
-                        Case{7, false}, Case{1, false}}) {
+  for (const Case& c : {Case{kKeyUp, true}, Case{kKeyDown, true}, Case{kKeyDigit0, true}, Case{kKeyDigit9, true},
+                        Case{kKeyDot, true}, Case{kKeyLeft, false}, Case{kKeyRight, false}, Case{kKeyEnter, false}}) {
     SCOPED_TRACE(c.code);
     g_timeouts = 0;
     kit_timer_restart(p->InactivityTimer);

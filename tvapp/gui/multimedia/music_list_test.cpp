@@ -161,16 +161,8 @@ TEST_F(MusicListTest, EveryKeyButVolumeAndMuteSignalsActivity) {
   const struct {
     uint16_t key;
     int activity;
-  } keys[] = {{kKeyDown, 1},
-              {kKeyUp, 1},
-              {kKeyChannelDown, 1},
-              {kKeyChannelUp, 1},
-              {kKeyInfo, 1},
-              {kKeyClear, 1},
-              {46, 0},
-              {47, 0},
-              {84, 0},
-              {12, 1}};
+  } keys[] = {{kKeyDown, 1},  {kKeyUp, 1},       {kKeyChannelDown, 1}, {kKeyChannelUp, 1}, {kKeyInfo, 1},
+              {kKeyClear, 1}, {kKeyVolumeUp, 0}, {kKeyVolumeDown, 0},  {kKeyMute, 0},      {kKeyDigit2, 1}};
   for (const auto& k : keys) {
     SCOPED_TRACE(k.key);
     g_activity = 0;

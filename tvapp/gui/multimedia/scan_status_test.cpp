@@ -218,7 +218,7 @@ TEST_F(ScanStatus, ItKeepsItsKeysHasNoTimeOutAndAnyOtherKeyClosesItAndReachesThe
   ASSERT_NE(d, nullptr);
   progress(5, 2, 0);
   // Left (which dismisses other dialogs), right and the two source shortcuts stay with the dialog.
-  for (uint16_t code : {6, 7, 74, 88}) {
+  for (uint16_t code : {kKeyLeft, kKeyRight, kKeyMusic, kKeyPhoto}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(key(code), 1);
     EXPECT_EQ(dialog(), d);

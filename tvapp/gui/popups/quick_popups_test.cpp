@@ -158,7 +158,7 @@ TEST_F(QuickPopUpTest, KeysThatOpenSomethingElseCloseThePopUpAndTheVolumeKeysPas
 TEST_F(QuickPopUpTest, APopUpLeftAloneClosesAfterFiveSecondsAndEveryKeyRestartsThem) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  for (uint16_t opening : {77, 38}) {
+  for (uint16_t opening : {kKeyView, kKeyPicture}) {
     SCOPED_TRACE(opening);
     steps::clear();
     key(opening);

@@ -232,7 +232,7 @@ TEST_F(SoundTest, SpeakersOffShowTheMuteBoxAndChangeNothing) {
   g_pas.speakers = 0;
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  for (uint16_t k : {46, 47, 84}) {
+  for (uint16_t k : {kKeyVolumeUp, kKeyVolumeDown, kKeyMute}) {
     key(k);
     VolumeMute::VolumeMute* v = bar(a);
     ASSERT_NE(v, nullptr);

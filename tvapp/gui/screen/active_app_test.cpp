@@ -122,13 +122,13 @@ TEST_F(MainScreenTest, PopUpsOpenAtTheirCorners) {
     int32_t x, y;
     int32_t width;  // the stand-ins' 300, the pop-ups' own
   };
-  const Case cases[] = {{76, &CCPopUp::CCPopUpClass, 50, 90, 190},
-                        {77, &AspectPopUp::AspectPopUpClass, 50, 90, 180},
-                        {97, &SleepPopup::SleepPopupClass, 50, 90, 180},
-                        {83, &InputPopUp::InputPopUpClass, 50, 50, 180},
-                        {38, &PicturePresetPopUp::PicturePresetPopUpClass, 50, 90, 180},
-                        {70, &AudioPopup::AudioPopupClass, 50, 90, 140},  // an analogue channel's sound modes
-                        {20, &FavoritesPopUp::FavoritesPopUpClass, 50, 90, 240}};
+  const Case cases[] = {{kKeyCaption, &CCPopUp::CCPopUpClass, 50, 90, 190},
+                        {kKeyView, &AspectPopUp::AspectPopUpClass, 50, 90, 180},
+                        {kKeySleep, &SleepPopup::SleepPopupClass, 50, 90, 180},
+                        {kKeyInput, &InputPopUp::InputPopUpClass, 50, 50, 180},
+                        {kKeyPicture, &PicturePresetPopUp::PicturePresetPopUpClass, 50, 90, 180},
+                        {kKeyAudio, &AudioPopup::AudioPopupClass, 50, 90, 140},  // an analogue channel's sound modes
+                        {kKeyFav1, &FavoritesPopUp::FavoritesPopUpClass, 50, 90, 240}};
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
   for (const Case& c : cases) {

@@ -409,10 +409,10 @@ TEST_F(MenuManager, TheManualScanPageTakesAnRfChannelInItsEntry) {
   auto* entry = kit_as<FindChannel::ChannelEntryButton>(m->RightPage->focus, FindChannel::ChannelEntryButtonClass);
   ASSERT_NE(entry, nullptr) << "the entry has the page's focus: "
                             << (m->RightPage->focus ? m->RightPage->focus->header.cls->name : "none");
-  for (uint16_t d : {10 + 4, 10 + 5}) press(d);
+  for (uint16_t d : {kKeyDigit4, kKeyDigit5}) press(d);
   EXPECT_EQ(entry->Major, 45);
   EXPECT_FALSE(entry->Complete);
-  for (uint16_t d : {10 + 6, 10 + 7, 10 + 8}) press(d);
+  for (uint16_t d : {kKeyDigit6, kKeyDigit7, kKeyDigit8}) press(d);
   EXPECT_TRUE(entry->Complete) << "the fourth digit completes it";
   EXPECT_EQ(entry->Major, 4567) << "a fifth digit is not taken";
   entry->ClearEntry();

@@ -158,10 +158,10 @@ TEST_F(ResetPages, ResetAllAsksForTheStoredPinFirstAndThenResetsEverythingAndSta
   EXPECT_EQ(pin->bounds.x1, 340);
   EXPECT_EQ(pin->bounds.y1, 150);
   EXPECT_EQ(pin->parent, manager());
-  for (uint16_t digit : {10 + 1, 10 + 2, 10 + 3, 10 + 4}) key(digit);
+  for (uint16_t digit : {kKeyDigit1, kKeyDigit2, kKeyDigit3, kKeyDigit4}) key(digit);
   EXPECT_EQ(kit_modal_top(), pin) << "a wrong PIN keeps the dialog";
   EXPECT_EQ(dialog(), nullptr);
-  for (uint16_t digit : {10 + 0, 10 + 0, 10 + 4, 10 + 2}) key(digit);
+  for (uint16_t digit : {kKeyDigit0, kKeyDigit0, kKeyDigit4, kKeyDigit2}) key(digit);
   VerifyPopup::VerifyDialog* d = dialog();
   ASSERT_NE(d, nullptr) << "the right PIN: the confirmation";
   EXPECT_EQ(d->bounds.x1, (960 - kit_view_width(d)) / 2);
@@ -351,7 +351,7 @@ TEST_F(ResetPages, TheAutomaticScanAsksForAStoredPinFirst) {
   kit_pass();
   ASSERT_NE(kit_as<ChangePIN::PinDialog>(kit_modal_top(), ChangePIN::PinDialogClass), nullptr);
   EXPECT_EQ(kit_modal_top()->bounds.x1, 340);
-  for (uint16_t digit : {10 + 0, 10 + 0, 10 + 4, 10 + 2}) key(digit);
+  for (uint16_t digit : {kKeyDigit0, kKeyDigit0, kKeyDigit4, kKeyDigit2}) key(digit);
   ASSERT_TRUE(kit_is(kit_modal_top(), &ScanChannels::ScanChannelsSTBClass));
   EXPECT_EQ(static_cast<ScanChannels::ScanDialog*>(kit_modal_top())->KeepMap, 1u);
 }

@@ -148,7 +148,7 @@ TEST_F(SkinDialog, EveryHotKeyDismissesThenReachesTheOwner) {
 }
 
 TEST_F(SkinDialog, LeftOnlyDismissesAndDigitsAreSwallowed) {
-  for (const uint16_t code : {7, 10, 15, 19, 44}) {
+  for (const uint16_t code : {kKeyRight, kKeyDigit0, kKeyDigit5, kKeyDigit9, kKeyDot}) {
     EXPECT_EQ(dispatch(code), 1) << code;
   }
   EXPECT_EQ(g_dismissed, 0u);

@@ -81,7 +81,7 @@ TEST_F(TextFormTest, OkSendsTheKeyThenTheOkSignalAndOtherKeysAreNotHandled) {
   EXPECT_FALSE(reached_root(kKeyEnter, &handled));
   EXPECT_EQ(handled, 1);
   EXPECT_EQ(g_signals, (std::vector<std::string>{"key", "ok"}));
-  for (uint16_t code : {uint16_t{12}, kKeyLeft}) {
+  for (uint16_t code : {kKeyDigit2, kKeyLeft}) {
     EXPECT_FALSE(reached_root(code, &handled)) << code;
     EXPECT_EQ(handled, 0) << code;
   }
