@@ -26,12 +26,12 @@ constexpr int32_t kNumberLimit = 32767;
 constexpr uint32_t kWholeMap = 0;
 constexpr uint32_t kMaskMapChannel = 4;   // status bit 30 clear
 constexpr uint32_t kMaskListChannel = 5;  // active, status bit 30 clear
-constexpr uint16_t kDot = '.';
+constexpr uint16_t kDotCharacter = '.';
 
 ChannelEntryBox* as_box(XObject* self) { return static_cast<ChannelEntryBox*>(self); }
 Core::String* text(uint32_t id) { return kit_text({&kChannelTexts, id}); }
 
-Core::String* dot() { return kit_string(&kDot, 1); }
+Core::String* dot() { return kit_string(&kDotCharacter, 1); }
 
 void box_init(XObject* self) {
   ChannelEntryBox* b = as_box(self);
@@ -161,7 +161,7 @@ void ChannelEntryBox::ParseEntry(Core::String* typed) {
   const uint32_t n = kit_string_length(typed);
   uint32_t i = n;
   for (uint32_t k = 0; k < n; ++k) {
-    if (kit_string_at(typed, k) == kDot) {
+    if (kit_string_at(typed, k) == kDotCharacter) {
       i = k;
       break;
     }
