@@ -250,6 +250,7 @@ int32_t dialog_handle(XObject* self, XObject* event) {
   Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);  // left to the owner
   const uint16_t code = k->Code;
+  if (guide_is_owner_key(code)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
   switch (code) {
     case kKeyUp:
       if (focused_in(d->Info)) kit_focus(d->Micro);
@@ -263,12 +264,6 @@ int32_t dialog_handle(XObject* self, XObject* event) {
     case kKeyRight:
       if (focused_in(d->List)) kit_focus(d->Micro);
       break;
-    case kKeyChannelUp:
-    case kKeyChannelDown:
-    case kKeyVolumeUp:
-    case kKeyVolumeDown:
-    case kKeyLast:
-    case kKeyMute: return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
     case kKeyClear:
     case kKeyGuide: post_close(d); return 1;
     default:

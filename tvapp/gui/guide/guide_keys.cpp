@@ -11,6 +11,18 @@ void guide_restart_timer(Core::Timer* timer) {
   kit_timer_restart(timer);
 }
 
+bool guide_is_owner_key(uint16_t code) {
+  switch (code) {
+    case kKeyChannelUp:
+    case kKeyChannelDown:
+    case kKeyVolumeUp:
+    case kKeyVolumeDown:
+    case kKeyLast:
+    case kKeyMute: return true;
+    default: return false;
+  }
+}
+
 bool guide_is_entry_key(uint16_t code) { return gui_key_is_digit(code) || code == kKeyDot; }
 
 int32_t guide_entry_key(ChannelEntry::ChannelEntry** entry, Core::KeyEvent* key, const GuideEntryOpening& opening) {

@@ -22,6 +22,10 @@ namespace Guide {
 // The inactivity timer running again, its whole time from now.
 void guide_restart_timer(Core::Timer* timer);
 
+// Whether a guide hands a key on to the key routing (its owner) untouched:
+// CH+, CH-, VOL+, VOL-, LAST and MUTE.
+bool guide_is_owner_key(uint16_t code);
+
 // Whether a key goes to the channel number entry: a digit or the dot.
 bool guide_is_entry_key(uint16_t code);
 

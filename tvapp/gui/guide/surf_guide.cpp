@@ -328,14 +328,9 @@ int32_t guide_handle(XObject* self, XObject* event) {
     return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
   }
   const uint16_t code = k->Code;
+  if (guide_is_owner_key(code)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
   const int32_t count = g->Source ? g->Source->Count : 0;
   switch (code) {
-    case kKeyChannelUp:
-    case kKeyChannelDown:
-    case kKeyVolumeUp:
-    case kKeyVolumeDown:
-    case kKeyLast:
-    case kKeyMute: return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
     case kKeyGuide:
     case kKeyInfo:
       if (g->Entry) {
