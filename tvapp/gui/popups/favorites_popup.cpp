@@ -230,7 +230,7 @@ int32_t popup_handle(XObject* self, XObject* event) {
       if (p->List && p->List->EnableFlag && p->focus == p->List) kit_group_focus(p, p->Toggle);
       return 1;
     case kKeyFav1:
-    case kKeyFav1 + 1:
+    case kKeyFav2:
     case kKeyFav3:
       dialogs::restart(p->InactivityTimer);
       p->ShowList(k->Code - kKeyFav1 + 1);
