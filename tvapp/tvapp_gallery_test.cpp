@@ -757,8 +757,8 @@ bool usb_stick(const std::string& dir, std::string* image, std::string* log) {
 
 std::string highlight(int id) { return "MenuSystem detected highlight on" + std::to_string(id) + "\n"; }
 
-// The remote's codes the walks press.
-constexpr int kOk = 0x78, kUp = 0x98, kDown = 0x42, kDigit2 = 0x90, kGuide = 0xC2, kInfo = 0x00, kPhoto = 0x20,
+// The remote's command bytes the walks press (docs/REMOTE_KEYS.md).
+constexpr int kEnter = 0x78, kUp = 0x98, kDown = 0x42, kDigit2 = 0x90, kGuide = 0xC2, kInfo = 0x00, kPhoto = 0x20,
               kMusic = 0xA0;
 // The whole scan of the antenna's band (channels 2 to 69, some 3.5 minutes).
 constexpr long long kScanMs = 420000;
@@ -776,16 +776,16 @@ TEST_F(TvappGallery, WizardScreensAreShotAndReadAndShowNoLooksPlaceholder) {
   ASSERT_TRUE(r.wait_for("(APP:SetupWizard: resumes at step 1)\n")) << r.out();
   const std::vector<Step> wizard = {
       {"", -1, "", "Choose the language", "wizard-language"},
-      {"", kOk, "(APP:SetupWizard: step 2)\n", "Time Zone", "wizard-time-zone"},
-      {"", kOk, "(APP:SetupWizard: step 3)\n", "Daylight", "wizard-daylight-saving"},
-      {"", kOk, "(APP:SetupWizard: step 4)\n", "Antenna", "wizard-input"},
+      {"", kEnter, "(APP:SetupWizard: step 2)\n", "Time Zone", "wizard-time-zone"},
+      {"", kEnter, "(APP:SetupWizard: step 3)\n", "Daylight", "wizard-daylight-saving"},
+      {"", kEnter, "(APP:SetupWizard: step 4)\n", "Antenna", "wizard-input"},
       {"", kUp, "(APP:SetupWizard: input 0 focused)\n", "", ""},
-      {"", kOk, "(APP:SetupWizard: step 5)\n", "Channel Scan", "scan-dialog-scanning"},
+      {"", kEnter, "(APP:SetupWizard: step 5)\n", "Channel Scan", "scan-dialog-scanning"},
   };
   walk(r, wizard);
   ASSERT_TRUE(r.wait_for("Total scan time: ", 1, kScanMs)) << r.out();
   walk(r, {{"", -1, "", "Scan finished", "scan-dialog-done"},
-           {"", kOk, "(APP:SetupWizard: step 8)\n", "Setup Complete", "wizard-setup-complete"}});
+           {"", kEnter, "(APP:SetupWizard: step 8)\n", "Setup Complete", "wizard-setup-complete"}});
   check_layout(true);
   r.signal(SIGTERM);
   r.wait_exit();
@@ -901,7 +901,7 @@ TEST_F(TvappGallery, WalkScreensAreShotAndReadAndShowNoLooksPlaceholder) {
   // guide, GUIDE its information, GUIDE again closes it; GUIDE opens the
   // programme guide, GUIDE closes it.
   walk(r, {{"", kDigit2, "(APP:ActiveApp: key 12)\n", "", ""},
-           {"", kOk, "(APP:ActiveApp: channel 10.1 acquired)\n", "", ""}});
+           {"", kEnter, "(APP:ActiveApp: channel 10.1 acquired)\n", "", ""}});
   ASSERT_TRUE(r.wait_for("tvapp: middleware event 22 (56 bytes)\n")) << "10.1's guide: " << r.out();
   walk(r, {{"", kDown, "(APP:SurfGuide: ShowChannel 10.1)\n", "Garden Hour", "surf-guide"},
            {"", kGuide, "(APP:SurfGuide: information shown)\n", "Gardeners answer", "surf-guide-information"},
@@ -949,13 +949,13 @@ TEST_F(TvappGallery, MediaBrowserScreensAreShotAndReadAndShowNoLooksPlaceholder)
   walk(m, {{"", -1, "", "USB device scanned", "media-scan-dialog"},
            {"", kUp, "", "Press OK to open: Music", ""},
            {"", kUp, "", "Press OK to open: Photos", ""},
-           {"", kOk, "(APP:ActiveApp: media browser in mode 1)\n", "a_plain.jpg", "media-photos"},
+           {"", kEnter, "(APP:ActiveApp: media browser in mode 1)\n", "a_plain.jpg", "media-photos"},
            {"", kInfo, "", "Dimensions", "media-photo-information"},
            {"", kMusic, "(APP:ActiveApp: media browser in mode 2)\n", "1 of 1", "media-music"},
            {"", kInfo, "", "Bit rate", "media-music-information"},
-           {"", kOk, "trace: music play the chosen song ", "-00:00:0", "media-music-playing"},
+           {"", kEnter, "trace: music play the chosen song ", "-00:00:0", "media-music-playing"},
            {"", kPhoto, "(APP:ActiveApp: media browser in mode 1)\n", "a_plain.jpg", ""},
-           {"", kOk, "", "Done", "media-photo-options"}});
+           {"", kEnter, "", "Done", "media-photo-options"}});
   check_layout(false);
   m.signal(SIGTERM);
   EXPECT_EQ(m.wait_exit(), 255);

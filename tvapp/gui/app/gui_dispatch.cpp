@@ -100,13 +100,14 @@ void key(const void* p) {
   uint32_t type = 0;
   TMW_GetCurrentSource(0, &current);
   TMW_GetSourceType(static_cast<uint32_t>(current), &type);
-  const bool media_key = code == kKovaKeyStop || code == kKovaKeyPause || (code >= 95 && code <= kKovaKeyFastForward);
-  if (code == kKovaKeySwitchChanged) {
+  const bool media_key =
+      code == KOVA_KEY_STOP || code == KOVA_KEY_PAUSE || (code >= KOVA_KEY_FORWARD && code <= KOVA_KEY_FAST_FORWARD);
+  if (code == KOVA_KEY_SWITCH_CHANGED) {
     MainApp::Root::OnSwitchChanged();
   } else if (!media_key || type == kSourcePhotos || type == kSourceMusic) {
     if (k) ew_deliver_event(k);
   }
-  if (code == kKovaKeyQuit) gui_running = 0;
+  if (code == KOVA_KEY_QUIT) gui_running = 0;
 }
 
 }  // namespace

@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/BCM/bcm.h"
+#include "tvapp/BCM/input/bcm_keys.h"
 #include "tvapp/gui/app/gui_app_testing.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/kit/kit_testing.h"
@@ -273,14 +276,21 @@ TEST_F(Dispatch, AShortPayloadIsRefusedAndNothingBeyondItIsRead) {
 }
 
 TEST_F(Dispatch, KeysGoThroughTheKeyTableAndTheMediaKeysNeedPhotosOrMusic) {
+  // clang-format off
   struct Case {
     uint32_t code;
     uint32_t source_type;
     int32_t delivered;  // the kit's key code, -1 dropped
-  } cases[] = {{35, 1, 36}, {36, 1, 37}, {19, 1, 1},  {8, 1, 10},  {17, 1, 19},  {1, 1, 0},   {108, 1, 0},
-               {49, 1, 73}, {94, 1, 0},  {109, 1, 0}, {110, 1, 0}, {1000, 1, 0}, {92, 1, -1}, {92, 7, 53},
-               {92, 8, 53}, {93, 1, -1}, {93, 7, 51}, {95, 5, -1}, {95, 7, 50},  {96, 8, 58}, {97, 7, 59},
-               {98, 7, 56}, {99, 1, -1}, {99, 8, 57}, {106, 1, -1}};
+  } cases[] = {
+      {KOVA_KEY_CHANNEL_UP, 1, kKeyChannelUp}, {KOVA_KEY_CHANNEL_DOWN, 1, kKeyChannelDown},
+      {KOVA_KEY_ENTER, 1, kKeyEnter}, {KOVA_KEY_DIGIT_0, 1, kKeyDigit0}, {KOVA_KEY_DIGIT_9, 1, kKeyDigit9},
+      {KOVA_KEY_POWER, 1, 0}, {KOVA_KEY_QUIT, 1, 0}, {49, 1, kKeySurf}, {KOVA_KEY_BACKWARD, 1, 0}, {109, 1, 0},
+      {110, 1, 0}, {1000, 1, 0}, {KOVA_KEY_STOP, 1, -1}, {KOVA_KEY_STOP, 7, kKeyStop}, {KOVA_KEY_STOP, 8, kKeyStop},
+      {KOVA_KEY_PAUSE, 1, -1}, {KOVA_KEY_PAUSE, 7, kKeyPause}, {KOVA_KEY_FORWARD, 5, -1},
+      {KOVA_KEY_FORWARD, 7, kKeyPlay}, {KOVA_KEY_PREV, 8, kKeyPrev}, {KOVA_KEY_NEXT, 7, kKeyNext},
+      {KOVA_KEY_FAST_BACKWARD, 7, kKeyFastBackward}, {KOVA_KEY_FAST_FORWARD, 1, -1},
+      {KOVA_KEY_FAST_FORWARD, 8, kKeyFastForward}, {KOVA_KEY_SWITCH_CHANGED, 1, -1}};
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     g_sources.type = c.source_type;
@@ -296,7 +306,7 @@ TEST_F(Dispatch, KeysGoThroughTheKeyTableAndTheMediaKeysNeedPhotosOrMusic) {
     EXPECT_EQ(k->Code, c.delivered);
     EXPECT_EQ(k->Down, 1);
     EXPECT_EQ(k->Source, 1u);
-    EXPECT_EQ(gui_running, c.code == 108 ? 0u : 1u) << "QUIT ends the loop after its delivery";
+    EXPECT_EQ(gui_running, c.code == KOVA_KEY_QUIT ? 0u : 1u) << "QUIT ends the loop after its delivery";
   }
   EXPECT_EQ(steps::count("TMW_NextDisplayMode"), 1u) << "the switch key acts outside the delivery";
   steps::Entry e{};
@@ -306,7 +316,7 @@ TEST_F(Dispatch, KeysGoThroughTheKeyTableAndTheMediaKeysNeedPhotosOrMusic) {
 }
 
 TEST_F(Dispatch, ThreeQuickChannelUpPressesAreThreeKeys) {
-  for (int i = 0; i < 3; ++i) tmwEventCallback(nullptr, 1, std::vector<uint32_t>{0, 35}.data(), 8);
+  for (int i = 0; i < 3; ++i) tmwEventCallback(nullptr, 1, std::vector<uint32_t>{0, KOVA_KEY_CHANNEL_UP}.data(), 8);
   // The GUI thread, busy meanwhile, reads the key queue (the board's clock
   // stands still: no wait): each press is a key of its own.
   for (int i = 0; i < 3; ++i) {
@@ -317,7 +327,7 @@ TEST_F(Dispatch, ThreeQuickChannelUpPressesAreThreeKeys) {
     gui_message_free(m);
     auto* k = one<Events::KeyEvent>(Events::KeyEventClass);
     ASSERT_NE(k, nullptr);
-    EXPECT_EQ(k->Code, 36);
+    EXPECT_EQ(k->Code, kKeyChannelUp);
   }
   GuiMessage* m = nullptr;
   EXPECT_EQ(gui_take_event(&m, 0), 1) << "nothing else waits";
@@ -401,6 +411,27 @@ TEST(KeyTable, HoldsItsTableAndZeroElsewhere) {
   EXPECT_EQ(gui_key_code(106), 90);
   EXPECT_EQ(gui_key_code(43), 0);
   EXPECT_EQ(gui_key_code(0xFFFFFFFF), 0);
+}
+
+// Every key the remote sends (board control's IR map) reaches the GUI as a key
+// code of its own; POWER is board control's and never dispatched.
+TEST(KeyTable, EveryKeyOfTheRemoteGivesAKeyCodeOfItsOwn) {
+  std::set<uint32_t> remote;
+  for (uint32_t board : bcm_ir_keymap) {
+    // 0 for a byte without a command; an unnamed code is a command without a key.
+    if (board != KOVA_KEY_INVALID && board != KOVA_KEY_POWER && *bcm_key_Name(board) != '\0') remote.insert(board);
+  }
+  EXPECT_EQ(remote.size(), 47u) << "the remote's keys but POWER";
+  std::set<uint16_t> gui;
+  for (uint32_t board : remote) {
+    SCOPED_TRACE(bcm_key_Name(board));
+    EXPECT_NE(gui_key_code(board), 0);
+    EXPECT_LT(gui_key_code(board), kKeyCodesEnd);
+    gui.insert(gui_key_code(board));
+  }
+  EXPECT_EQ(gui.size(), remote.size()) << "no two keys give one key code";
+  EXPECT_EQ(gui_key_code(KOVA_KEY_ENTER), kKeyEnter);
+  EXPECT_EQ(gui_key_code(KOVA_KEY_FORWARD), kKeyPlay);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // The GUI's event classes and the key table.
 #include "tvapp/gui/app/gui_events.h"
 
+#include <iterator>
+
+#include "tvapp/BCM/bcm.h"
+#include "tvapp/gui/app/gui_keys.h"
+
 namespace {
 
 using Structures::TMW_VIRTUAL_CHANNEL;
@@ -35,20 +40,66 @@ constexpr KitClass event_class(const char* name, uint32_t size, KitInitFn init =
   return KitClass{name, base, size, init, nullptr, done, mark, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 
+// The board code the surf guide's key arrives as: bcm.h gives it no name, as
+// no key of the remote or the front panel sends it.
+constexpr uint32_t kBoardCodeSurf = 49;
+
+struct KeyPair {
+  uint32_t board;  // KOVA_KEY_*
+  uint16_t gui;    // gui_keys.h
+};
+
+// The board's codes that reach the GUI and the GUI's key code of each.
 // clang-format off
+constexpr KeyPair kKeyPairs[] = {
+    {KOVA_KEY_TV,            kKeyTv},            {KOVA_KEY_PHOTO,        kKeyPhoto},
+    {KOVA_KEY_MUSIC,         kKeyMusic},         {KOVA_KEY_PICTURE,      kKeyPicture},
+    {KOVA_KEY_VIEW,          kKeyView},          {KOVA_KEY_INPUT,        kKeyInput},
+    {KOVA_KEY_DIGIT_0,       kKeyDigit0},        {KOVA_KEY_DIGIT_1,      kKeyDigit1},
+    {KOVA_KEY_DIGIT_2,       kKeyDigit2},        {KOVA_KEY_DIGIT_3,      kKeyDigit3},
+    {KOVA_KEY_DIGIT_4,       kKeyDigit4},        {KOVA_KEY_DIGIT_5,      kKeyDigit5},
+    {KOVA_KEY_DIGIT_6,       kKeyDigit6},        {KOVA_KEY_DIGIT_7,      kKeyDigit7},
+    {KOVA_KEY_DIGIT_8,       kKeyDigit8},        {KOVA_KEY_DIGIT_9,      kKeyDigit9},
+    {KOVA_KEY_DOT,           kKeyDot},           {KOVA_KEY_ENTER,        kKeyEnter},
+    {KOVA_KEY_GUIDE,         kKeyGuide},         {KOVA_KEY_MENU,         kKeyMenu},
+    {KOVA_KEY_INFO,          kKeyInfo},          {KOVA_KEY_CLEAR,        kKeyClear},
+    {KOVA_KEY_FAV_1,         kKeyFav1},          {KOVA_KEY_FAV_2,        kKeyFav2},
+    {KOVA_KEY_FAV_3,         kKeyFav3},          {KOVA_KEY_LAST,         kKeyLast},
+    {KOVA_KEY_LEFT,          kKeyLeft},          {KOVA_KEY_RIGHT,        kKeyRight},
+    {KOVA_KEY_UP,            kKeyUp},            {KOVA_KEY_DOWN,         kKeyDown},
+    {KOVA_KEY_VOLUME_UP,     kKeyVolumeUp},      {KOVA_KEY_VOLUME_DOWN,  kKeyVolumeDown},
+    {KOVA_KEY_MUTE,          kKeyMute},          {KOVA_KEY_CHANNEL_UP,   kKeyChannelUp},
+    {KOVA_KEY_CHANNEL_DOWN,  kKeyChannelDown},   {KOVA_KEY_FREEZE,       kKeyFreeze},
+    {KOVA_KEY_AUDIO,         kKeyAudio},         {KOVA_KEY_CAPTION,      kKeyCaption},
+    {KOVA_KEY_SLEEP,         kKeySleep},         {KOVA_KEY_PIP,          kKeyPip},
+    {KOVA_KEY_SWAP,          kKeySwap},          {KOVA_KEY_PIP_AUDIO,    kKeyPipAudio},
+    {KOVA_KEY_CONNECT,       kKeyConnect},       {kBoardCodeSurf,        kKeySurf},
+    {KOVA_KEY_STOP,          kKeyStop},          {KOVA_KEY_PAUSE,        kKeyPause},
+    {KOVA_KEY_FORWARD,       kKeyPlay},          {KOVA_KEY_PREV,         kKeyPrev},
+    {KOVA_KEY_NEXT,          kKeyNext},          {KOVA_KEY_FAST_BACKWARD, kKeyFastBackward},
+    {KOVA_KEY_FAST_FORWARD,  kKeyFastForward},   {KOVA_KEY_SWITCH_CHANGED, kKeySwitchChanged},
+};
+// clang-format on
+
+// Each board code is listed once, inside the table, and gives a key code of
+// its own below kKeyCodesEnd: no two board codes give one key.
+constexpr bool pairs_map_each_key_once() {
+  for (size_t i = 0; i < std::size(kKeyPairs); ++i) {
+    const KeyPair& p = kKeyPairs[i];
+    if (p.board >= kGuiKeyTableEntries || p.gui == 0 || p.gui >= kKeyCodesEnd) return false;
+    for (size_t j = i + 1; j < std::size(kKeyPairs); ++j) {
+      if (kKeyPairs[j].board == p.board || kKeyPairs[j].gui == p.gui) return false;
+    }
+  }
+  return true;
+}
+static_assert(pairs_map_each_key_once());
+
 constexpr std::array<uint16_t, kGuiKeyTableEntries> make_key_table() {
   std::array<uint16_t, kGuiKeyTableEntries> t{};
-  const uint16_t pairs[][2] = {
-      {2, 63}, {3, 88}, {4, 74}, {5, 38}, {6, 77}, {7, 83},
-      {18, 44}, {19, 1}, {20, 66}, {21, 3}, {22, 79}, {23, 45}, {24, 20}, {25, 21}, {26, 22}, {27, 54},
-      {28, 6}, {29, 7}, {30, 4}, {31, 5}, {32, 46}, {33, 47}, {34, 84}, {35, 36}, {36, 37}, {37, 89},
-      {38, 70}, {39, 76}, {40, 97}, {41, 69}, {42, 87}, {46, 86}, {47, 81}, {49, 73},
-      {92, 53}, {93, 51}, {95, 50}, {96, 58}, {97, 59}, {98, 56}, {99, 57}, {106, 90}};
-  for (const auto& p : pairs) t[p[0]] = p[1];
-  for (uint16_t digit = 0; digit < 10; ++digit) t[8 + digit] = static_cast<uint16_t>(10 + digit);
+  for (const KeyPair& p : kKeyPairs) t[p.board] = p.gui;
   return t;
 }
-// clang-format on
 
 }  // namespace
 

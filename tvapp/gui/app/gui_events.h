@@ -142,15 +142,8 @@ extern KitClass FactoryResetEventClass;
 
 inline constexpr uint32_t kGuiKeyTableEntries = 110;
 
-// KOVA_KEY_* codes the bridge treats apart.
-inline constexpr uint32_t kKovaKeyStop = 92;
-inline constexpr uint32_t kKovaKeyPause = 93;
-inline constexpr uint32_t kKovaKeyFastForward = 99;
-inline constexpr uint32_t kKovaKeySwitchChanged = 106;
-inline constexpr uint32_t kKovaKeyQuit = 108;
-
-// The kit's key code of each KOVA_KEY_* code 0 to 109; 0 for a code the
-// table does not list.
+// The kit's key code (gui_keys.h) of each KOVA_KEY_* code 0 to 109; 0 for a
+// code the table does not list.
 extern const std::array<uint16_t, kGuiKeyTableEntries> kGuiKeyTable;
 // The kit's key code of any code (0 outside the table).
 uint16_t gui_key_code(uint32_t kova_code);

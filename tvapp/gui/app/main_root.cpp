@@ -11,6 +11,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/gui_program.h"
 #include "tvapp/gui/app/gui_settings.h"
 #include "tvapp/gui/gui_console.h"
@@ -32,7 +33,11 @@ constexpr int32_t kLanguages = 3;
 // The front panel's keys as navigation keys: channel up and down act as up
 // and down, volume up and down as right and left, input as OK.
 // clang-format off
-constexpr uint16_t kFrontPanelRemap[][2] = {{36, 4}, {37, 5}, {46, 7}, {47, 6}, {83, 1}};
+constexpr uint16_t kFrontPanelRemap[][2] = {{kKeyChannelUp, kKeyUp},
+                                            {kKeyChannelDown, kKeyDown},
+                                            {kKeyVolumeUp, kKeyRight},
+                                            {kKeyVolumeDown, kKeyLeft},
+                                            {kKeyInput, kKeyEnter}};
 // clang-format on
 
 void log(const char* line) {

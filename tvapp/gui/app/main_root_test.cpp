@@ -16,6 +16,7 @@
 #include "tvapp/gui/app/gui_app_testing.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/app/root_views_testing.h"
 #include "tvapp/gui/gui_testing.h"
@@ -151,7 +152,7 @@ TEST_F(RootTest, AnEmptyStoreResetsTheMiddlewaresSettingsAndOpensTheWizardAtStep
   EXPECT_NE(stored_setting("SetupStep"), "(none)") << "the store wrote its defaults: " << g_nvm.bytes;
   EXPECT_NE(out_.find("(APP:SetupWizard (stand-in): step 1)"), std::string::npos) << out_;
   // Keys go to the wizard; a power-key wake-up keeps the one wizard.
-  EXPECT_EQ(key(5), 1);
+  EXPECT_EQ(key(kKeyDown), 1);
   EXPECT_EQ(steps::count("MainApp::SetupWizard::HandleEvent"), 1u);
   MainApp::SetupWizard* wizard = r->setupWizard;
   wake_up(1);
@@ -303,7 +304,7 @@ TEST_F(RootTest, AFactoryResetResetsBothSettingsAndStartsTheWizardEvenWhenTheMid
   g_channels = {{10, 1}};
   MainApp::Root* r = start("[SetupStep]=<9>\n[Language]=<1>\n");
   ASSERT_NE(r, nullptr);
-  key(20);
+  key(kKeyFav1);
   ASSERT_NE(r->activeApp, nullptr);
   steps::answer("TMW_ResetAllSettings", 1);
   const std::string out = guitest::printed([&] { event(Events::FactoryResetEventClass); });
@@ -346,7 +347,7 @@ TEST_F(RootTest, StandbyMediaAndKeyEvents) {
   EXPECT_EQ(steps::count("TMW_Standby"), 1u);
   EXPECT_EQ(r->activeApp, nullptr);
   // A key makes the main screen, dumps the settings and hands it the key.
-  const std::string out = guitest::printed([&] { EXPECT_EQ(key(20), 1); });
+  const std::string out = guitest::printed([&] { EXPECT_EQ(key(kKeyFav1), 1); });
   ASSERT_NE(r->activeApp, nullptr);
   EXPECT_EQ(last_words("MainApp::ActiveApp::HandleEvent"), std::vector<uint32_t>{20});
   EXPECT_NE(out.find("SetupStep"), std::string::npos) << "the store's dump: " << out;
@@ -364,22 +365,22 @@ TEST_F(RootTest, StandbyMediaAndKeyEvents) {
 TEST_F(RootTest, WithTheMenuOpenTheFrontPanelsChannelUpMovesTheMenuFocus) {
   g_channels = {{10, 1}};
   MainApp::Root* r = start("[SetupStep]=<9>\n");
-  key(36, 1);
+  key(kKeyChannelUp, 1);
   ASSERT_NE(r->activeApp, nullptr);
   EXPECT_EQ(last_words("MainApp::ActiveApp::HandleEvent"), std::vector<uint32_t>{36})
       << "no menu: the front panel's CH+ is a channel key";
-  key(3);  // MENU
+  key(kKeyMenu);  // MENU
   roottest::MenuStandIn* menu = roottest::menu(r->activeApp);
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(kit_focused(r), menu);
   EXPECT_EQ(r->guiShown, 1);
   EXPECT_EQ(menu->focusItem, 0);
-  key(36, 1);
+  key(kKeyChannelUp, 1);
   EXPECT_EQ(last_code_, 4) << "CH+ acts as up";
   EXPECT_EQ(menu->focusItem, 4) << "the focus moved up (round to the last item)";
-  key(37, 1);
+  key(kKeyChannelDown, 1);
   EXPECT_EQ(menu->focusItem, 0) << "CH- acts as down";
-  key(36, 0);
+  key(kKeyChannelUp, 0);
   EXPECT_EQ(last_code_, 36) << "the remote's CH+ stays";
   EXPECT_EQ(menu->focusItem, 0);
   // The other keys of the front panel: volume as right and left, input as OK.
@@ -389,21 +390,21 @@ TEST_F(RootTest, WithTheMenuOpenTheFrontPanelsChannelUpMovesTheMenuFocus) {
   }
   // With the volume bar shown the channel keys stay channel keys.
   r->activeApp->volumeBar = roottest::menu(r->activeApp);
-  key(36, 1);
+  key(kKeyChannelUp, 1);
   EXPECT_EQ(last_code_, 36);
   r->activeApp->volumeBar = nullptr;
   // MENU again closes the menu.
-  key(3);
+  key(kKeyMenu);
   EXPECT_EQ(r->activeApp->menuSystem, nullptr);
   EXPECT_EQ(r->guiShown, 0);
-  key(36, 1);
+  key(kKeyChannelUp, 1);
   EXPECT_EQ(last_code_, 36);
 }
 
 TEST_F(RootTest, TheWizardTakesTheFrontPanelAsNavigation) {
   MainApp::Root* r = start("");
   ASSERT_NE(r->setupWizard, nullptr);
-  key(47, 1);
+  key(kKeyVolumeDown, 1);
   EXPECT_EQ(last_words("MainApp::SetupWizard::HandleEvent"), (std::vector<uint32_t>{6, 1}));
 }
 
@@ -411,7 +412,7 @@ TEST_F(RootTest, TheMenusEffectsAnimate) {
   g_channels = {{10, 1}};
   MainApp::Root* r = start("[SetupStep]=<9>\n");
   EXPECT_EQ(MainApp::Root::IsAnimating(), 0);
-  key(3);
+  key(kKeyMenu);
   ASSERT_NE(r->activeApp->menuSystem, nullptr);
   EXPECT_EQ(MainApp::Root::IsAnimating(), 0);
   roottest::menu(r->activeApp)->effects[2]->Duration = 200;
@@ -458,7 +459,7 @@ TEST_F(RootTest, TheSleepReminderGoesWithAKeyAndTheSleepTimeCanBeSwitchedOff) {
   r->SetSleepTimer(30);
   run_for(29 * 60);
   ASSERT_NE(kit_modal_top(), nullptr);
-  key(20);
+  key(kKeyFav1);
   EXPECT_EQ(steps::count("SleepPopup::SleepReminder::HandleEvent"), 1u) << "the modal reminder took the key";
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(r->guiShown, 0);
@@ -485,7 +486,7 @@ TEST_F(RootTest, TheScreenSaverWaitsForNoPictureInAnyWindow) {
   channel_status(1, 4);
   EXPECT_EQ(r->inactivityTimer->enabled, 1) << "no picture anywhere: the delay runs";
   run_for(4 * 60);
-  key(20);  // a key counts the delay again
+  key(kKeyFav1);  // a key counts the delay again
   run_for(4 * 60 + 59);
   EXPECT_EQ(r->screenSaver, nullptr);
   run_for(1);
@@ -496,7 +497,7 @@ TEST_F(RootTest, TheScreenSaverWaitsForNoPictureInAnyWindow) {
   EXPECT_EQ(r->inactivityTimer->enabled, 0);
   // A key dismisses it: the delay counts again and the main window's
   // status is selected again.
-  key(20);
+  key(kKeyFav1);
   EXPECT_EQ(r->screenSaver, nullptr);
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(r->inactivityTimer->enabled, 1);
@@ -555,7 +556,7 @@ TEST_F(RootTest, TwoSwitchEventsWithinThreeSecondsStepTheDisplayModeOnce) {
   EXPECT_EQ(steps::count("TMW_SetPathProperty"), 0u);
   // With the programme guide shown, the guide's window is applied again.
   run_for(3);
-  key(20);
+  key(kKeyFav1);
   r->activeApp->programmeGuide = r->activeApp;
   MainApp::Root::OnSwitchChanged();
   EXPECT_EQ(last_words("TMW_SetPathProperty"), (std::vector<uint32_t>{0, 63, 1}));

@@ -10,6 +10,7 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
@@ -19,10 +20,6 @@
 using steps::step;
 
 namespace {
-
-constexpr uint16_t kKeyMenu = 3;
-constexpr uint16_t kKeyUp = 4;
-constexpr uint16_t kKeyDown = 5;
 
 void menu_init(XObject* self) {
   auto* m = static_cast<roottest::MenuStandIn*>(self);

@@ -8,6 +8,7 @@
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/gui_console.h"
@@ -18,7 +19,6 @@ namespace ChannelEntry {
 
 namespace {
 
-constexpr uint16_t kOk = 1, kLeft = 6, kDigit0 = 10, kDigit9 = 19, kSeparator = 44;
 constexpr uint32_t kTitleColour = 0xFF00C2FF;
 constexpr int32_t kFrameInset = 2;
 constexpr int32_t kEntryCaptionInset = 4;
@@ -26,12 +26,12 @@ constexpr int32_t kNumberLimit = 32767;
 constexpr uint32_t kWholeMap = 0;
 constexpr uint32_t kMaskMapChannel = 4;   // status bit 30 clear
 constexpr uint32_t kMaskListChannel = 5;  // active, status bit 30 clear
-constexpr uint16_t kDot = '.';
+constexpr uint16_t kDotCharacter = '.';
 
 ChannelEntryBox* as_box(XObject* self) { return static_cast<ChannelEntryBox*>(self); }
 Core::String* text(uint32_t id) { return kit_text({&kChannelTexts, id}); }
 
-Core::String* dot() { return kit_string(&kDot, 1); }
+Core::String* dot() { return kit_string(&kDotCharacter, 1); }
 
 void box_init(XObject* self) {
   ChannelEntryBox* b = as_box(self);
@@ -161,7 +161,7 @@ void ChannelEntryBox::ParseEntry(Core::String* typed) {
   const uint32_t n = kit_string_length(typed);
   uint32_t i = n;
   for (uint32_t k = 0; k < n; ++k) {
-    if (kit_string_at(typed, k) == kDot) {
+    if (kit_string_at(typed, k) == kDotCharacter) {
       i = k;
       break;
     }
@@ -210,7 +210,7 @@ int32_t ChannelEntryBox::HandleEvent(XObject* self, XObject* event) {
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (key && key->Down && b->Field) {
     const uint16_t c = key->Code;
-    if (c == kOk || c == kLeft || (c >= kDigit0 && c <= kDigit9) || c == kSeparator) {
+    if (c == kKeyEnter || c == kKeyLeft || gui_key_is_digit(c) || c == kKeyDot) {
       SkinBin::NumberEditField::HandleEvent(b->Field, event);
       return 1;
     }

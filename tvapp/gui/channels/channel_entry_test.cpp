@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/channels/channels_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/screen/active_app.h"
@@ -20,7 +21,6 @@ using channelstest::str;
 using guidatatest::calls;
 using guidatatest::g_mw;
 
-constexpr uint16_t kOk = 1, kMenu = 3, kDot = 44;
 constexpr uint16_t digit(int d) { return static_cast<uint16_t>(10 + d); }
 
 struct Tuned {
@@ -54,7 +54,7 @@ TEST_F(ChannelEntryTest, OneZeroOkTunesTenOneOnceDirectly) {
   EXPECT_EQ(e->bounds.y2, 520);
   EXPECT_EQ(str(e->Field->Caption), "10_") << "the typed digits and the field's mark";
   EXPECT_EQ(e->Navigator, a_->navigator);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(a_->channelEntry, nullptr) << "closed and forgotten";
   EXPECT_EQ(current(), (Tuned{10, 1}));
   EXPECT_EQ(calls("TMW_SetChannel"), 1) << "the first channel of major 10, and no second tune by the navigator";
@@ -75,7 +75,7 @@ TEST_F(ChannelEntryTest, TheTuningDecisionByWhatWasTypedAndWhatTheMapHolds) {
   };
   const Case cases[] = {
       {"12 OK: the first channel of major 12, once",
-       {digit(1), digit(2), kOk},
+       {digit(1), digit(2), kKeyEnter},
        {{12, 1, "A"}, {12, 2, "B"}},
        {},
        12,
@@ -83,7 +83,7 @@ TEST_F(ChannelEntryTest, TheTuningDecisionByWhatWasTypedAndWhatTheMapHolds) {
        {},
        1},
       {"12. OK: as without the dot",
-       {digit(1), digit(2), kDot, kOk},
+       {digit(1), digit(2), kKeyDot, kKeyEnter},
        {{12, 1, "A"}, {12, 2, "B"}},
        {},
        12,
@@ -91,16 +91,23 @@ TEST_F(ChannelEntryTest, TheTuningDecisionByWhatWasTypedAndWhatTheMapHolds) {
        {},
        1},
       {"7.3 OK: the navigator tunes 7.3",
-       {digit(7), kDot, digit(3), kOk},
+       {digit(7), kKeyDot, digit(3), kKeyEnter},
        {{7, 1, "A"}, {7, 3, "B"}},
        {},
        7,
        {7, 3},
        {},
        1},
-      {"45 OK, nothing on RF 45: a scan of RF 45", {digit(4), digit(5), kOk}, {{7, 1, "A"}}, {}, 45, {10, 1}, {45}, 0},
+      {"45 OK, nothing on RF 45: a scan of RF 45",
+       {digit(4), digit(5), kKeyEnter},
+       {{7, 1, "A"}},
+       {},
+       45,
+       {10, 1},
+       {45},
+       0},
       {"45 OK, RF 45 carries 7.1 and 7.2: 7.1",
-       {digit(4), digit(5), kOk},
+       {digit(4), digit(5), kKeyEnter},
        {{7, 1, "A"}, {7, 2, "B"}},
        {{7, 1}, {7, 2}},
        45,
@@ -108,15 +115,15 @@ TEST_F(ChannelEntryTest, TheTuningDecisionByWhatWasTypedAndWhatTheMapHolds) {
        {},
        1},
       {"30 OK, RF 30 carries one channel: it is tuned",
-       {digit(3), digit(0), kOk},
+       {digit(3), digit(0), kKeyEnter},
        {{10, 1, "A"}, {10, 3, "C"}},
        {{10, 3}},
        30,
        {10, 3},
        {},
        1},
-      {"an empty map: 45 scans", {digit(4), digit(5), kOk}, {}, {{7, 1}}, 45, {10, 1}, {45}, 0},
-      {"OK alone: nothing", {kOk}, {{10, 1, "A"}}, {}, 0, {10, 1}, {}, 0},
+      {"an empty map: 45 scans", {digit(4), digit(5), kKeyEnter}, {}, {{7, 1}}, 45, {10, 1}, {45}, 0},
+      {"OK alone: nothing", {kKeyEnter}, {{10, 1, "A"}}, {}, 0, {10, 1}, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,7 +144,7 @@ TEST_F(ChannelEntryTest, TheTuningDecisionByWhatWasTypedAndWhatTheMapHolds) {
 
 TEST_F(ChannelEntryTest, AScanThatCannotStartIsAborted) {
   g_answers.scan_answer = 7;
-  type({digit(9), digit(9), kOk});
+  type({digit(9), digit(9), kKeyEnter});
   EXPECT_EQ(g_answers.scanned, std::vector<uint32_t>{99});
   EXPECT_EQ(calls("TMW_AbortSingleChannelScan"), 1);
 }
@@ -161,7 +168,7 @@ TEST_F(ChannelEntryTest, TheTimeOutCountsThreeSecondsFromTheLastKey) {
 TEST_F(ChannelEntryTest, MenuClosesTheEntryWithoutTuningAndOpensTheMenu) {
   g_mw.current[0][1] = 4;
   ASSERT_NE(type({digit(1), digit(0)}), nullptr);
-  key(kMenu);
+  key(kKeyMenu);
   kit_pass();
   EXPECT_EQ(a_->channelEntry, nullptr);
   EXPECT_NE(a_->menuSystem, nullptr);

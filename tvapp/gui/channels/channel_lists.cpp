@@ -7,6 +7,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/gui_console.h"
@@ -18,7 +19,6 @@ namespace ChannelLists {
 
 namespace {
 
-constexpr uint16_t kUp = 4, kDown = 5, kRight = 7;
 constexpr int32_t kAll = -1;
 
 ChannelListPage* as_page(XObject* self) { return static_cast<ChannelListPage*>(self); }
@@ -157,8 +157,8 @@ void master_toggle(XObject* self) {
 int32_t master_handle(XObject* self, XObject* event) {
   ChannelListPage* p = as_page(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (key && key->Down && (key->Code == kUp || key->Code == kDown)) {
-    if (key->Code == kUp) {
+  if (key && key->Down && (key->Code == kKeyUp || key->Code == kKeyDown)) {
+    if (key->Code == kKeyUp) {
       p->Scroll(-1, 1);
       p->ShowRows(true);
       if (p->FocusedRow() == p->Rows[0]) reskin(p->Rows[0]);
@@ -220,17 +220,17 @@ void locks_toggle(XObject* self) {
 int32_t locks_handle(XObject* self, XObject* event) {
   ChannelListPage* p = as_page(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (key && key->Down && (key->Code == kUp || key->Code == kDown)) {
-    if (key->Code == kDown && p->Current >= p->RowCount - 1) {
+  if (key && key->Down && (key->Code == kKeyUp || key->Code == kKeyDown)) {
+    if (key->Code == kKeyDown && p->Current >= p->RowCount - 1) {
       const int32_t handled = kit_pass_to_owner(self, event);  // the focus may leave the list downwards
       changed(p);
       return handled;
     }
-    p->Scroll(key->Code == kUp ? -1 : 1, 1);
+    p->Scroll(key->Code == kKeyUp ? -1 : 1, 1);
     p->ShowRows(true);
     ::Button::ButtonClass* row = p->FocusedRow();
-    if (key->Code == kUp && row == p->Rows[0]) reskin(row);
-    if (key->Code == kDown && row == p->Rows[static_cast<size_t>(p->Rows_ - 1)]) reskin(row);
+    if (key->Code == kKeyUp && row == p->Rows[0]) reskin(row);
+    if (key->Code == kKeyDown && row == p->Rows[static_cast<size_t>(p->Rows_ - 1)]) reskin(row);
     changed(p);
     return 1;
   }
@@ -311,15 +311,15 @@ int32_t fav_handle(XObject* self, XObject* event) {
   if (!key->Down) return 0;
   restart_owner(p);
   switch (key->Code) {
-    case kUp:
-    case kDown: {
-      p->Scroll(key->Code == kUp ? -1 : 1, 1);
+    case kKeyUp:
+    case kKeyDown: {
+      p->Scroll(key->Code == kKeyUp ? -1 : 1, 1);
       p->ShowRows(true);
       ::Button::ButtonClass* row = p->FocusedRow();
       if (row == p->Rows[0] || row == p->Rows[static_cast<size_t>(p->Rows_ - 1)]) reskin(row);
       return 1;
     }
-    case kRight: return 1;
+    case kKeyRight: return 1;
     default: return kit_pass_to_owner(self, event);
   }
 }

@@ -18,6 +18,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/channels/channel_lists.h"
 #include "tvapp/gui/data/channel_scan_fe_testing.h"
@@ -51,8 +52,6 @@ VYR_STANDIN(int, VyrCore_MemFree, (void* block)) {
 namespace {
 
 using guidatatest::Key;
-
-constexpr uint16_t kOk = 1, kDown = 5;
 
 class ChannelToolsOnTheStream : public guidatatest::ScannedStream {
  protected:
@@ -105,10 +104,10 @@ TEST_F(ListPagesOnTheStream, TheListPagesTickLockAndCollectThroughTheMiddleware)
   auto* master = page<MasterList::MasterChannelListSTB>(&MasterList::MasterChannelListSTBClass);
   ASSERT_NE(master, nullptr);
   EXPECT_EQ(keys(master), oracle);
-  press(master->FocusedRow(), kOk);
+  press(master->FocusedRow(), kKeyEnter);
   EXPECT_FALSE(in_list(0, oracle[0]));
   EXPECT_EQ(master->Current, 1);
-  press(master->FocusedRow(), kOk);
+  press(master->FocusedRow(), kKeyEnter);
   EXPECT_FALSE(in_list(0, oracle[1]));
   master->SelectAll();
   for (const Key& k : oracle) EXPECT_TRUE(in_list(0, k)) << k.major << "." << k.minor;
@@ -123,12 +122,12 @@ TEST_F(ListPagesOnTheStream, TheListPagesTickLockAndCollectThroughTheMiddleware)
   // The lock list: OK locks the one channel, the focus stays; lock all and unlock all.
   auto* locks = page<ChannelLocks::ChannelLocksListSTB>(&ChannelLocks::ChannelLocksListSTBClass);
   ASSERT_NE(locks, nullptr);
-  press(locks, kDown);
-  press(locks->FocusedRow(), kOk);
+  press(locks, kKeyDown);
+  press(locks->FocusedRow(), kKeyEnter);
   EXPECT_TRUE(locked(oracle[1]));
   EXPECT_FALSE(locked(oracle[0]));
   EXPECT_EQ(locks->Current, 1);
-  press(locks->FocusedRow(), kOk);
+  press(locks->FocusedRow(), kKeyEnter);
   EXPECT_FALSE(locked(oracle[1]));
   locks->LockAll();
   for (const Key& k : oracle) EXPECT_TRUE(locked(k));
@@ -145,16 +144,16 @@ TEST_F(ListPagesOnTheStream, TheListPagesTickLockAndCollectThroughTheMiddleware)
   ASSERT_NE(fav, nullptr);
   EXPECT_EQ(fav->SelectList(2), 1);
   ASSERT_EQ(fav->Table->Count, 17u);
-  for (int i = 0; i < 16; ++i) press(fav->FocusedRow(), kOk);
+  for (int i = 0; i < 16; ++i) press(fav->FocusedRow(), kKeyEnter);
   int32_t count = 0;
   ASSERT_EQ(TMW_GetChannelListCount(2, &count), 0);
   EXPECT_EQ(count, 16);
   EXPECT_EQ(fav->Current, 16);
-  press(fav->FocusedRow(), kOk);  // the seventeenth
+  press(fav->FocusedRow(), kKeyEnter);  // the seventeenth
   ASSERT_NE(fav->Notice, nullptr) << "the list-full notice";
   const Key seventeenth{fav->Table->Channels[16]->Major, fav->Table->Channels[16]->Minor};
   EXPECT_FALSE(in_list(2, seventeenth));
-  press(fav->Notice->LeftButton, kOk);
+  press(fav->Notice->LeftButton, kKeyEnter);
   kit_pass();
   EXPECT_EQ(fav->Notice, nullptr);
   EXPECT_EQ(fav->Table->Channels[16]->InList, 0) << "the tick went";
@@ -179,9 +178,9 @@ TEST_F(EntryOnTheStream, TheEntryTunesThroughTheChannelAgentAndFreesTheRfChannel
     std::vector<uint16_t> keys;
     Key tuned;
   } const cases[] = {
-      {{11, 10, kOk}, oracle[0]},  // "1" "0": the first channel of major 10
-      {{11, 10, 44, 14, kOk}, oracle[3]},
-      {{12, kOk}, oracle[0]},  // RF 2 carries the stream's four channels: the first
+      {{11, 10, kKeyEnter}, oracle[0]},  // "1" "0": the first channel of major 10
+      {{11, 10, 44, 14, kKeyEnter}, oracle[3]},
+      {{12, kKeyEnter}, oracle[0]},  // RF 2 carries the stream's four channels: the first
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tuned.minor);

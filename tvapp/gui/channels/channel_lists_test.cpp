@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/channels/channels_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
@@ -25,7 +26,6 @@ using channelstest::str;
 using guidatatest::calls;
 using guidatatest::g_mw;
 
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kDot = 44;
 constexpr uint16_t digit(int d) { return static_cast<uint16_t>(10 + d); }
 
 using Call = std::vector<int32_t>;
@@ -95,7 +95,7 @@ TEST_F(ChannelListsTest, AnEmptyMapShowsThePlaceholderRowOnWhichOkAndSelectAllDo
   EXPECT_EQ(d->FirstRow, 1);
   EXPECT_EQ(d->LastRow, 1);
   EXPECT_EQ(row_data(p, 1), nullptr);
-  key(kOk);
+  key(kKeyEnter);
   p->SelectAll();
   p->DeselectAll();
   EXPECT_TRUE(g_answers.list_calls.empty());
@@ -119,7 +119,7 @@ TEST_F(ChannelListsTest, ATickGoesToTheMiddlewareAndMovesTheFocusDown) {
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(ChannelLists::GetCount(p), 4);
   EXPECT_TRUE(in_list(0, 10, 1));
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(g_answers.list_calls, (std::vector<Call>{{0, 0, 10, 1}})) << "10.1 leaves the active list";
   EXPECT_FALSE(in_list(0, 10, 1));
   EXPECT_EQ(p->Current, 1);
@@ -127,15 +127,15 @@ TEST_F(ChannelListsTest, ATickGoesToTheMiddlewareAndMovesTheFocusDown) {
   EXPECT_TRUE(p->Rows[1]->focused);
   EXPECT_EQ(row_data(p, 0)->ListFlag, 0);
   EXPECT_EQ(g_changed, 1);
-  key(kUp);
-  key(kOk);
+  key(kKeyUp);
+  key(kKeyEnter);
   EXPECT_TRUE(in_list(0, 10, 1)) << "ticked again";
   EXPECT_EQ(row_data(p, 0)->ListFlag, 1);
   // The last channel: the focus stays, the change is still told.
   p->Scroll(3, 0);
   p->ShowRows(true);
   const int before = g_changed;
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(p->Current, 3);
   EXPECT_EQ(g_changed, before + 1);
 }
@@ -144,7 +144,7 @@ TEST_F(ChannelListsTest, ATickTheMiddlewareRefusesShowsWhatItHolds) {
   auto* p = page<MasterList::MasterChannelListSTB>(&MasterList::MasterChannelListSTBClass);
   ASSERT_NE(p, nullptr);
   g_answers.list_answer = 8;
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_TRUE(in_list(0, 10, 1));
   EXPECT_EQ(row_data(p, 0)->ListFlag, 1) << "still ticked, as the middleware holds it";
   EXPECT_EQ(p->Current, 1);
@@ -167,15 +167,15 @@ TEST_F(ChannelListsTest, UpAndDownMoveTheCurrentChannelWithinTheList) {
   many(10);
   auto* p = page<MasterList::MasterChannelListSTB>(&MasterList::MasterChannelListSTBClass);
   ASSERT_NE(p, nullptr);
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(p->Current, 0);
-  for (int i = 0; i < 9; ++i) key(kDown);
+  for (int i = 0; i < 9; ++i) key(kKeyDown);
   EXPECT_EQ(p->Current, 9);
   EXPECT_EQ(p->TopItem, 3);
   EXPECT_EQ(row_data(p, 6)->Minor, 10);
   EXPECT_EQ(row_data(p, 6)->LastRow, 1);
   EXPECT_EQ(p->Navigator->DownArrow, 0) << "no item after the last";
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(p->Current, 9);
   EXPECT_EQ(g_changed, 11);
 }
@@ -193,9 +193,9 @@ TEST_F(ChannelListsTest, TheJumpBoxOverTheMasterListPageFocusesTheTypedChannel) 
     std::vector<uint16_t> keys;
     int32_t current;
   } const cases[] = {
-      {{digit(1), digit(0), kDot, digit(3), kOk}, 2}, {{digit(1), digit(0), kOk}, 0},
-      {{digit(1), digit(0), kDot, digit(2), kOk}, 1}, {{digit(1), digit(0), kDot, kOk}, 0},
-      {{digit(1), digit(0), kDot, digit(4), kOk}, 3}, {{digit(7), kOk}, 3},
+      {{digit(1), digit(0), kKeyDot, digit(3), kKeyEnter}, 2}, {{digit(1), digit(0), kKeyEnter}, 0},
+      {{digit(1), digit(0), kKeyDot, digit(2), kKeyEnter}, 1}, {{digit(1), digit(0), kKeyDot, kKeyEnter}, 0},
+      {{digit(1), digit(0), kKeyDot, digit(4), kKeyEnter}, 3}, {{digit(7), kKeyEnter}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.current);
@@ -217,7 +217,7 @@ TEST_F(ChannelListsTest, TheJumpBoxEntersFiveSecondsAfterTheLastKey) {
   ASSERT_NE(host, nullptr);
   key(digit(1));
   key(digit(0));
-  key(kDot);
+  key(kKeyDot);
   key(digit(4));
   run_ms(4900);
   EXPECT_NE(kit_modal_top(), nullptr);
@@ -238,18 +238,18 @@ TEST_F(ChannelListsTest, OkTogglesOneLockAndTheFocusStays) {
   EXPECT_EQ(kittest::corners(p->bounds), (kittest::Corners{0, 0, 240, 220}));
   EXPECT_EQ(p->Rows_, 5);
   EXPECT_EQ(p->PageStep, 6);
-  key(kDown);
-  key(kOk);
+  key(kKeyDown);
+  key(kKeyEnter);
   EXPECT_EQ(g_answers.locks, (std::vector<Call>{{10, 2, 1}}));
   EXPECT_EQ(g_mw.channels[1].lock, 1u);
   EXPECT_EQ(g_mw.channels[0].lock, 0u);
   EXPECT_EQ(p->Current, 1) << "the focus stays";
   EXPECT_EQ(row_data(p, 1)->Locked, 1);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(g_mw.channels[1].lock, 0u);
   EXPECT_EQ(row_data(p, 1)->Locked, 0);
   g_answers.lock_answer = 8;
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(row_data(p, 1)->Locked, 0) << "a refused lock is not shown";
 }
 
@@ -260,13 +260,13 @@ TEST_F(ChannelListsTest, DownOnTheLastLockRowGoesToTheOwner) {
   ASSERT_NE(p, nullptr);
   kit_focus(p);
   kit_pass();
-  for (int i = 0; i < 3; ++i) key(kDown);
+  for (int i = 0; i < 3; ++i) key(kKeyDown);
   EXPECT_EQ(p->Current, 3);
   EXPECT_EQ(owner->count, 0);
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(p->Current, 3);
   EXPECT_EQ(owner->count, 1);
-  EXPECT_EQ(owner->last, kDown);
+  EXPECT_EQ(owner->last, kKeyDown);
 }
 
 TEST_F(ChannelListsTest, LockAllOnAnEmptyMapStillCallsTheMiddlewareOnce) {
@@ -298,14 +298,14 @@ TEST_F(ChannelListsTest, TheSeventeenthTickBringsTheNoticeThenTheTickGoesAndTheF
   EXPECT_EQ(p->SelectList(2), 1);
   p->Scroll(16, 0);
   p->ShowRows(true);
-  key(kOk);
+  key(kKeyEnter);
   auto* notice = kit_as<VerifyPopup::VerifyDialog>(kit_modal_top(), VerifyPopup::VerifyDialogClass);
   ASSERT_NE(notice, nullptr) << "the list-full notice";
   EXPECT_EQ(notice->Mode, 1);
   EXPECT_FALSE(in_list(2, 10, 17)) << "not added";
   EXPECT_TRUE(g_answers.list_calls.empty());
   EXPECT_EQ(p->Current, 16);
-  key(kOk);  // the notice's button
+  key(kKeyEnter);  // the notice's button
   kit_pass();
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(p->Notice, nullptr);
@@ -318,7 +318,7 @@ TEST_F(ChannelListsTest, TheSeventeenthTickBringsTheNoticeThenTheTickGoesAndTheF
   // A removal from the full list needs no notice.
   p->Scroll(0, 0);
   p->ShowRows(true);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_FALSE(in_list(2, 10, 1));
   EXPECT_EQ(g_answers.list_calls, (std::vector<Call>{{0, 2, 10, 1}}));

@@ -4,6 +4,7 @@
 #include "channel_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
@@ -11,7 +12,6 @@ namespace ChannelNameEdit {
 
 namespace {
 
-constexpr uint16_t kLeft = 6, kDigit0 = 10, kDigit9 = 19;
 constexpr uint32_t kDoneSelected = 0xFF8D835D;
 constexpr int32_t kAnalogueMinor = -2;
 
@@ -132,11 +132,11 @@ int32_t pad_handle(XObject* self, XObject* event) {
   ::KeyPad::KeyPad* k = as_pad(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (key && key->Down) {
-    if (key->Code == kLeft && k->focus == k->DoneKey()) {
+    if (key->Code == kKeyLeft && k->focus == k->DoneKey()) {
       k->Dismiss(k);
       return 1;
     }
-    if (key->Code >= kDigit0 && key->Code <= kDigit9) return 1;  // the remote's digits type nothing here
+    if (gui_key_is_digit(key->Code)) return 1;  // the remote's digits type nothing here
   }
   return ::KeyPad::KeyPad::HandleEvent(self, event);
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/channels/channels_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 
@@ -17,8 +18,6 @@ using channelstest::g_answers;
 using channelstest::str;
 using guidatatest::calls;
 using guidatatest::g_mw;
-
-constexpr uint16_t kOk = 1, kLeft = 6;
 
 class ChannelNameEditTest : public channelstest::ChannelsBoard {
  protected:
@@ -31,7 +30,7 @@ class ChannelNameEditTest : public channelstest::ChannelsBoard {
   ChannelNameEdit::RenameKeyPad* open_pad() {
     list_ = open_page<ChannelNameEdit::ChannelRenameListSTB>(&ChannelNameEdit::ChannelRenameListSTBClass);
     if (!list_) return nullptr;
-    key(kOk);
+    key(kKeyEnter);
     return kit_as<ChannelNameEdit::RenameKeyPad>(kit_modal_top(), ChannelNameEdit::RenameKeyPadClass);
   }
   static std::string name_of(int32_t i) { return g_mw.channels[static_cast<size_t>(i)].name; }
@@ -50,7 +49,7 @@ TEST_F(ChannelNameEditTest, OkOpensTheKeypadWithTheNameAndNumberAndTheSameNameCa
   EXPECT_EQ(kittest::corners(pad->DoneKey()->bounds), (kittest::Corners{220, 345, 290, 375}));
   EXPECT_EQ(kittest::corners(pad->Keys[0]->bounds), (kittest::Corners{20, 105, 50, 135}));
   kit_focus(pad->DoneKey());
-  key(kOk);  // Done
+  key(kKeyEnter);  // Done
   kit_pass();
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_FALSE(holds(holder_, pad)) << "removed";
@@ -61,7 +60,7 @@ TEST_F(ChannelNameEditTest, ATimeOutStillStoresTheChangedNameAndTheRowShowsIt) {
   ChannelNameEdit::RenameKeyPad* pad = open_pad();
   ASSERT_NE(pad, nullptr);
   pad->SetEditText(kit_string_c("NEWS"));
-  key(12);  // the remote's digits type nothing
+  key(kKeyDigit2);  // the remote's digits type nothing
   EXPECT_EQ(str(pad->EditText), "NEWS");
   run_ms(15100);
   EXPECT_EQ(kit_modal_top(), nullptr);
@@ -78,7 +77,7 @@ TEST_F(ChannelNameEditTest, LeftOnDoneClosesAndARefusedLabelKeepsTheOldName) {
   g_answers.label_answer = 2;
   pad->SetEditText(kit_string_c("NEWS"));
   kit_focus(pad->DoneKey());
-  key(kLeft);
+  key(kKeyLeft);
   kit_pass();
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(g_answers.labels.size(), 1u);

@@ -9,6 +9,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/kit/kit_loop.h"
 
@@ -25,7 +26,7 @@ void ChannelsBoard::SetUp() {
 
 MainApp::ActiveApp* ChannelsBoard::open_screen() {
   if (!start()) return nullptr;
-  key(45);  // a first key makes the main screen
+  key(kKeyClear);  // a first key makes the main screen
   return app_->activeApp;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/channels/channel_lists.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
@@ -17,8 +18,6 @@
 #include "tvapp/gui/widgets/base/widgets_testing.h"
 
 namespace {
-
-constexpr uint16_t kOk = 1;
 
 using FavoriteListOnScreen = widgettest::WidgetScreen;
 
@@ -62,7 +61,7 @@ TEST_F(FavoriteListOnScreen, TheSeventeenthTickShowsTheListLimitNoticeWithinItsP
     ASSERT_EQ(p->SelectList(2), 1);
     p->Scroll(ChannelLists::kMaxFavorites, 0);
     p->ShowRows(true);
-    dispatch(kOk);
+    dispatch(kKeyEnter);
     VerifyPopup::VerifyDialog* notice = p->Notice;
     ASSERT_NE(notice, nullptr) << "the list-full notice";
     ASSERT_NE(notice->look, nullptr);
@@ -82,7 +81,7 @@ TEST_F(FavoriteListOnScreen, TheSeventeenthTickShowsTheListLimitNoticeWithinItsP
     EXPECT_EQ(read_lines("favorite_full.png", kit_view_screen(notice->QuestionView), 150),
               "Only 16 favorite Channels can be added to a list. Remove one of your favorite channels before adding "
               "another.");
-    dispatch(kOk);
+    dispatch(kKeyEnter);
     kit_pass();
     EXPECT_EQ(p->Notice, nullptr) << "OK closes it";
     kit_group_remove(owner);

@@ -5,6 +5,7 @@
 
 #include "find_channel_texts.h"
 #include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -12,8 +13,6 @@
 namespace FindChannel {
 
 namespace {
-
-constexpr uint16_t kOk = 1, kLeft = 6, kDigit0 = 10, kDigit9 = 19, kDot = 44;
 
 ChannelEntryButton* as_entry(XObject* self) { return static_cast<ChannelEntryButton*>(self); }
 Core::String* text(uint32_t id) { return kit_text({&kFindChannelTexts, id}); }
@@ -127,16 +126,16 @@ int32_t entry_handle(XObject* self, XObject* event) {
   if (b->ReadOnly || !k || !k->Down) return SkinBin::EntryButton::HandleEvent(self, event);
   if (auto* page = kit_as<Menu::MenuClass>(b->parent, Menu::MenuClassClass)) page->RestartTimer();
   int32_t handled = 1;
-  if (k->Code == kLeft) {
+  if (k->Code == kKeyLeft) {
     if (b->TypedCount == 0) return kit_pass_to_owner(self, event);
     --b->TypedCount;
     b->Complete = 0;
     numbers(b);
     show(b);
-  } else if (k->Code == kOk) {
-  } else if (k->Code >= kDigit0 && k->Code <= kDigit9) {
-    type(b, static_cast<uint16_t>('0' + (k->Code - kDigit0)));
-  } else if (k->Code == kDot) {
+  } else if (k->Code == kKeyEnter) {
+  } else if (gui_key_is_digit(k->Code)) {
+    type(b, static_cast<uint16_t>('0' + (k->Code - kKeyDigit0)));
+  } else if (k->Code == kKeyDot) {
     if (kit_string_equal(b->Separator, kit_string_c(".")) && b->TypedCount > 0 && !has_dot(b)) type(b, '.');
   } else {
     handled = kit_pass_to_owner(self, event);

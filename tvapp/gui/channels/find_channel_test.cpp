@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/steps/step_journal.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/widgets_testing.h"
 
 namespace {
@@ -18,7 +19,6 @@ std::string str(const Core::String* s) {
   return out;
 }
 
-constexpr uint16_t kDot = 44, kLeft = 6, kOk = 1;
 uint16_t digit(int d) { return static_cast<uint16_t>(10 + d); }
 
 int g_completed = 0;
@@ -67,7 +67,7 @@ TEST_F(EntryTest, TheFourthCharacterCompletesOnceAndAFifthIsIgnored) {
   dispatch(digit(8));
   EXPECT_EQ(caption(), "4567");
   EXPECT_EQ(g_completed, 1) << "signalled once";
-  dispatch(kLeft);
+  dispatch(kKeyLeft);
   EXPECT_FALSE(entry_->Complete);
   EXPECT_EQ(caption(), "456_");
   EXPECT_EQ(entry_->Major, 456);
@@ -83,9 +83,9 @@ TEST_F(EntryTest, TheSeparatorIsRefusedFirstAndTwice) {
     int32_t major, minor;
   };
   const Case cases[] = {
-      {{kDot}, "_", 0, 0},
-      {{digit(1), kDot, digit(2)}, "1.2_", 1, 2},
-      {{digit(1), kDot, kDot, digit(3)}, "1.3_", 1, 3},
+      {{kKeyDot}, "_", 0, 0},
+      {{digit(1), kKeyDot, digit(2)}, "1.2_", 1, 2},
+      {{digit(1), kKeyDot, kKeyDot, digit(3)}, "1.3_", 1, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
@@ -100,12 +100,12 @@ TEST_F(EntryTest, TheSeparatorIsRefusedFirstAndTwice) {
 
 TEST_F(EntryTest, LeftWithNothingTypedGoesToTheOwnerAndOkIsConsumed) {
   const uint64_t before = root_events();
-  dispatch(kOk);
+  dispatch(kKeyEnter);
   EXPECT_EQ(root_events(), before) << "OK consumed";
-  dispatch(kLeft);
+  dispatch(kKeyLeft);
   EXPECT_EQ(root_events(), before + 1) << "LEFT climbed to the root";
   dispatch(digit(3));
-  dispatch(kLeft);
+  dispatch(kKeyLeft);
   EXPECT_EQ(root_events(), before + 1) << "a typed character is deleted instead";
   EXPECT_EQ(caption(), "_");
 }

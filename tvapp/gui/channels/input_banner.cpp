@@ -7,6 +7,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
@@ -23,12 +24,6 @@ namespace Guide {
 
 namespace {
 
-// clang-format off
-enum Key : uint16_t {
-  kOk = 1, kDigit0 = 10, kDigit9 = 19, kChannelUp = 36, kChannelDown = 37, kDot = 44, kVolumeUp = 46,
-  kVolumeDown = 47, kLast = 54, kGuide = 66, kInfo = 79, kMute = 84,
-};
-// clang-format on
 constexpr uint32_t kTypeComputer = 6, kTypeComponent = 5, kTypeHdmi = 9;
 // The refresh rates of the computer timings' frame-rate codes 1 to 13; any larger code is 85 Hz.
 constexpr int32_t kRates[] = {23, 24, 25, 29, 30, 50, 56, 59, 60, 67, 70, 72, 75};
@@ -135,23 +130,23 @@ int32_t banner_handle(XObject* self, XObject* event) {
   }
   const uint16_t code = k->Code;
   switch (code) {
-    case kOk:
-    case kGuide:
-    case kInfo:
+    case kKeyEnter:
+    case kKeyGuide:
+    case kKeyInfo:
       if (b->Entry) return kit_handle(b->Entry, k);
       post_close(b);
       return 1;
-    case kChannelUp:
-    case kChannelDown:
-    case kVolumeUp:
-    case kVolumeDown:
-    case kLast:
-    case kMute: return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+    case kKeyChannelUp:
+    case kKeyChannelDown:
+    case kKeyVolumeUp:
+    case kKeyVolumeDown:
+    case kKeyLast:
+    case kKeyMute: return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
     default: break;
   }
-  if ((code >= kDigit0 && code <= kDigit9) || code == kDot) {
+  if (gui_key_is_digit(code) || code == kKeyDot) {
     if (b->Entry) return kit_handle(b->Entry, k);
-    if (code == kDot) return 1;
+    if (code == kKeyDot) return 1;
     auto* e = static_cast<ChannelEntry::ChannelEntry*>(kit_new(&ChannelEntry::ChannelEntryClass, nullptr));
     if (!e) return 1;
     kit_set_bounds(e, kInputEntryBounds);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/channels/channel_banner.h"
@@ -39,7 +40,7 @@ class InputBannerTest : public guidetest::GuideBoard {
     g_mw.current[0][0] = 10;
     g_mw.current[0][1] = 1;
     ASSERT_NE(start(), nullptr);
-    key(45);  // the main screen is made on the first key
+    key(kKeyClear);  // the main screen is made on the first key
     app_a_ = app_->activeApp;
     ASSERT_NE(app_a_, nullptr);
     label(1, "DVD");
@@ -49,7 +50,7 @@ class InputBannerTest : public guidetest::GuideBoard {
     app_->settings->SetValue(dialogs::source_label_key(source), kit_string_c(text));
   }
   Guide::InputBanner* open() {
-    key(79);  // INFO
+    key(kKeyInfo);  // INFO
     return banner();
   }
   Guide::InputBanner* banner() { return kit_as<Guide::InputBanner>(app_a_->banner, Guide::InputBannerClass); }
@@ -79,7 +80,7 @@ TEST_F(InputBannerTest, TheBannerKeysOnAnInputOpenItWithTheLabelTheFormatAndTheT
   ASSERT_NE(b->TimeBanner, nullptr);
   EXPECT_TRUE(b->TimeBanner->visible);
   EXPECT_EQ(text(b->TimeBanner->Date), "Sat Dec 19 8:30 PM");
-  key(1);  // OK closes
+  key(kKeyEnter);  // OK closes
   expect_closed("OK");
 }
 
@@ -203,7 +204,7 @@ TEST_F(InputBannerTest, AnAcquisitionClosesItAndStillReachesTheMainScreen) {
 TEST_F(InputBannerTest, KeysTimeOutAndTheChannelEntry) {
   Guide::InputBanner* b = open();
   ASSERT_NE(b, nullptr);
-  key(46);  // volume: the dialog's own handling; the banner stays
+  key(kKeyVolumeUp);  // volume: the dialog's own handling; the banner stays
   EXPECT_EQ(banner(), b);
   run_ms(19900);
   ASSERT_EQ(banner(), b);
@@ -211,36 +212,36 @@ TEST_F(InputBannerTest, KeysTimeOutAndTheChannelEntry) {
   expect_closed("20 s without a key");
   b = open();
   ASSERT_NE(b, nullptr);
-  key(66);
+  key(kKeyGuide);
   expect_closed("the guide key");
   b = open();
   ASSERT_NE(b, nullptr);
-  key(3);  // MENU: closes, and the main screen opens the menu
+  key(kKeyMenu);  // MENU: closes, and the main screen opens the menu
   expect_closed("menu");
   EXPECT_NE(app_a_->menuSystem, nullptr);
-  key(3);
+  key(kKeyMenu);
   b = open();
   ASSERT_NE(b, nullptr);
-  key(44);
+  key(kKeyDot);
   EXPECT_EQ(b->Entry, nullptr) << "the dot alone opens nothing";
-  key(11);
+  key(kKeyDigit1);
   ASSERT_NE(b->Entry, nullptr);
   EXPECT_EQ(b->Entry->bounds.x1, 50);
   EXPECT_EQ(b->Entry->bounds.y1, 460);
   EXPECT_EQ(b->Entry->Navigator, app_a_->navigator);
   EXPECT_EQ(b->InactivityTimer->enabled, 0);
-  key(12);
+  key(kKeyDigit2);
   EXPECT_EQ(text(b->Entry->Field->Entry()), "12") << "digits go to the open entry";
   EXPECT_EQ(banner(), b);
-  key(1);  // OK enters: the entry tunes, is done, and the banner closes
+  key(kKeyEnter);  // OK enters: the entry tunes, is done, and the banner closes
   expect_closed("the entry done");
   EXPECT_EQ(g_mw.source[0], 0) << "the entry tuned on the TV source";
   g_mw.source[0] = 1;
   b = open();
   ASSERT_NE(b, nullptr);
-  key(13);
+  key(kKeyDigit3);
   ASSERT_NE(b->Entry, nullptr);
-  key(66);  // to the entry, which the guide key dismisses: the banner goes with it
+  key(kKeyGuide);  // to the entry, which the guide key dismisses: the banner goes with it
   expect_closed("the entry dismissed");
 }
 
@@ -254,7 +255,7 @@ TEST_F(InputBannerTest, TheChannelBannerIsHiddenWhileTheBannerHasTheFocus) {
   ASSERT_NE(b, nullptr);
   EXPECT_FALSE(cb->visible);
   EXPECT_EQ(b->HidChannelBanner, 1);
-  key(79);
+  key(kKeyInfo);
   expect_closed("info");
   EXPECT_TRUE(cb->visible) << "shown again when the banner lost the focus";
 }

@@ -9,6 +9,7 @@
 
 #include "gui_settings_texts.h"
 #include "parental_texts.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -18,7 +19,6 @@ namespace {
 using ChangePIN::PinData;
 using ChangePIN::PinDialog;
 
-constexpr uint16_t kUp = 4, kDown = 5;
 constexpr const char* kHashPrefix = "$y$";  // yescrypt at libcrypt's default cost
 constexpr int32_t kContentInset = 16, kFrameInset = 7;
 
@@ -291,7 +291,7 @@ void PinDialog::RestartTimeout(XObject* self, XObject*) {
 
 int32_t PinDialog::HandleEvent(XObject* self, XObject* event) {
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (key && key->Down && (key->Code == kUp || key->Code == kDown)) return 1;
+  if (key && key->Down && (key->Code == kKeyUp || key->Code == kKeyDown)) return 1;
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 

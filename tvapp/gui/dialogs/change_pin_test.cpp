@@ -12,6 +12,7 @@
 
 #include "tvapp/BCM/nvm/bcm_sysinfo.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/dialogs/parental_testing.h"
 #include "tvapp/gui/gui_testing.h"
@@ -22,8 +23,6 @@
 namespace {
 
 using parentaltest::g_slots;
-
-constexpr uint16_t kLeft = 6;
 
 class PinTest : public parentaltest::ParentalBoard {
  protected:
@@ -121,7 +120,7 @@ TEST_F(PinTest, LeftInCellOneClosesWithNeitherSlot) {
   choose_0042();
   ChangePIN::PinDialog* d = show(record());
   kit_add_root(d);  // kept for the check after it closed
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_FALSE(shown(d));
   EXPECT_EQ(g_slots.closed, 1);
   EXPECT_EQ(g_slots.accepted + g_slots.rejected, 0);
@@ -132,7 +131,7 @@ TEST_F(PinTest, MismatchingEntriesClearBothAndStoreNothing) {
   auto* d = static_cast<ChangePIN::NewPIN*>(show(record()));
   ASSERT_TRUE(kit_is(d, &ChangePIN::NewPINClass));
   type("1234");
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(kit_focused(app_), d->First->Cells[3]) << "back from the confirmation keeps the first digits";
   EXPECT_EQ(text(d->First->Typed), "1234");
   kit_focus(d->Confirm);
@@ -144,7 +143,7 @@ TEST_F(PinTest, MismatchingEntriesClearBothAndStoreNothing) {
   EXPECT_EQ(text(d->Confirm->Typed), "");
   EXPECT_EQ(kit_focused(app_), d->First->Cells[0]);
   EXPECT_EQ(stored_pin(), "");
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_FALSE(shown(d)) << "Left in the first form's cell 1";
   EXPECT_EQ(stored_pin(), "");
 }

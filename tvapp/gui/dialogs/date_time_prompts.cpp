@@ -3,6 +3,7 @@
 
 #include "gui_dialog_skin.h"
 #include "time_texts.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -12,9 +13,6 @@
 namespace DateTime {
 
 namespace {
-
-constexpr uint16_t kKeyLeft = 6;
-constexpr uint16_t kKeyRight = 7;
 
 Core::String* text(uint32_t index) { return kit_text({&kTimeTexts, index}); }
 
@@ -421,9 +419,6 @@ void DatePrompt::OnDismiss(XObject* self, XObject*) { dismiss_dialog(as_date(sel
 namespace TimePrompt {
 
 namespace {
-
-constexpr uint16_t kKeyLeft = 6;
-constexpr uint16_t kKeyRight = 7;
 
 TimePrompt* as_time(XObject* self) { return static_cast<TimePrompt*>(self); }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/screen/screen_testing.h"
 
 namespace dialogstest {
@@ -51,7 +52,7 @@ class DialogBoard : public screentest::ScreenBoard {
   }
   MainApp::ActiveApp* open(const std::string& file = "[SetupStep]=<9>\n") {
     if (!start(file)) return nullptr;
-    key(45);  // CLEAR: the main screen is made on the first key
+    key(kKeyClear);  // CLEAR: the main screen is made on the first key
     return app_->activeApp;
   }
 };

@@ -2,6 +2,7 @@
 #include "tvapp/gui/dialogs/dynamic_ratings.h"
 
 #include "parental_texts.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/new_rrt_notice.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -10,7 +11,6 @@ namespace DynamicRatings {
 
 namespace {
 
-constexpr uint16_t kUp = 4, kDown = 5, kLeft = 6;
 constexpr int32_t kScreenWidth = 960, kScreenHeight = 540;
 constexpr uint32_t kCloseFocused = 0xFF00C2FF, kCloseSelected = 0xFF8D835D;
 
@@ -397,10 +397,10 @@ void RatingMenu::UpdateFocusedItem() {
 int32_t RatingMenu::HandleEvent(XObject* self, XObject* event) {
   RatingMenu* m = as_menu(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (key && key->Down && (key->Code == kUp || key->Code == kDown)) {
+  if (key && key->Down && (key->Code == kKeyUp || key->Code == kKeyDown)) {
     const int32_t row = menu_focused_row(m);
     if (row >= 0) m->Cursor = m->TopItem + row;
-    m->Cursor += key->Code == kUp ? -1 : 1;
+    m->Cursor += key->Code == kKeyUp ? -1 : 1;
     show_menu(m, true);
     m->RestartTimer();
     return 1;
@@ -481,22 +481,22 @@ int32_t RatingItemList::HandleEvent(XObject* self, XObject* event) {
   const int32_t row = focused_row(l);
   if (row >= 0) l->Cursor = l->TopItem + row;
   switch (key->Code) {
-    case kUp:
+    case kKeyUp:
       restart(dialog_of(l));
       if (l->Cursor > 0) {
         --l->Cursor;
         show_rows(l, true);
       }
       return 1;
-    case kDown:
+    case kKeyDown:
       if (l->Cursor < l->Count - 1) {
         restart(dialog_of(l));
         ++l->Cursor;
         show_rows(l, true);
         return 1;
       }
-      return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);            // the dialog focuses its close button
-    case kLeft: return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);  // the dialog closes
+      return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);  // the dialog focuses its close button
+    case kKeyLeft: return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);  // the dialog closes
     default: return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
   }
 }
@@ -552,9 +552,9 @@ void RatingDialogBox::CloseSlot(XObject* self, XObject*) { as_dialog(self)->Clos
 int32_t RatingDialogBox::HandleEvent(XObject* self, XObject* event) {
   RatingDialogBox* d = as_dialog(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (key && key->Down && (key->Code == kUp || key->Code == kDown)) {
+  if (key && key->Down && (key->Code == kKeyUp || key->Code == kKeyDown)) {
     restart(d);
-    if (key->Code == kDown) {
+    if (key->Code == kKeyDown) {
       kit_focus(d->CloseButton);
     } else if (d->List->Enabled && d->List->visible) {
       kit_focus(d->List);

@@ -14,14 +14,13 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/TMW/QE/testing/rrt_image_testing.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/new_rrt_notice.h"
 #include "tvapp/gui/kit/kit_loop.h"
 
 namespace {
 
 using DynamicRatings::RatingData;
-
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6;
 
 std::string chars(const Core::String* s) {
   std::string out;
@@ -129,7 +128,7 @@ TEST_F(RatingScreens, TheNoticeNamesTheRegionIsCentredWithTheFocusOnCloseAndNeve
   kit_group_add(group, n);
   ::DialogBox::DialogBoxClass::OnTimeout(n, n->InactivityTimer);
   EXPECT_EQ(n->parent, group) << "still open";
-  EXPECT_EQ(press(n, kOk), 1);
+  EXPECT_EQ(press(n, kKeyEnter), 1);
   EXPECT_EQ(n->parent, nullptr) << "OK on close";
   EXPECT_EQ(status(), "New") << "closing does not change it";
 }
@@ -176,11 +175,11 @@ TEST_F(RatingScreens, TheRatingDialogListsTheLevelsAndBlockingAGraduatedLevelBlo
   EXPECT_EQ(list->Levels[0]->FirstLevel, 1);
   EXPECT_EQ(list->Levels[2]->DimensionFlag, 1) << "the dimension's graduated flag";
   EXPECT_EQ(shown_blocks(list), (std::vector<int>{0, 0, 0, 0, 0}));
-  EXPECT_EQ(press(d, kUp), 1);
+  EXPECT_EQ(press(d, kKeyUp), 1);
   EXPECT_EQ(d->focus, list) << "up from close";
-  for (int i = 0; i < 2; ++i) press(d, kUp);
+  for (int i = 0; i < 2; ++i) press(d, kKeyUp);
   EXPECT_EQ(list->Cursor, 2);
-  EXPECT_EQ(press(d, kOk), 1);
+  EXPECT_EQ(press(d, kKeyEnter), 1);
   EXPECT_EQ(block_of(0, 2), 1);
   kit_pass();  // the row's change and reload signals
   for (uint32_t l = 2; l < 5; ++l) EXPECT_EQ(block_of(0, l), 1) << l;
@@ -197,10 +196,10 @@ TEST_F(RatingScreens, APlainDimensionChangesOnlyItsLevel) {
   receive(ten_dimensions());
   DynamicRatings::RatingDialogBox* d = dialog_of(1);
   ASSERT_NE(d, nullptr);
-  press(d, kUp);
-  press(d, kUp);
+  press(d, kKeyUp);
+  press(d, kKeyUp);
   ASSERT_EQ(d->List->Cursor, 0);
-  press(d, kOk);
+  press(d, kKeyEnter);
   kit_pass();
   EXPECT_EQ(shown_blocks(d->List), (std::vector<int>{1, 0}));
   EXPECT_EQ(block_of(1, 1), 0);
@@ -213,13 +212,13 @@ TEST_F(RatingScreens, DownOnTheLastLevelFocusesCloseAndLeftInTheListCloses) {
   auto* group = static_cast<Core::Group*>(kit_new(&Core::GroupClass, nullptr));
   kit_add_root(group);
   kit_group_add(group, d);
-  press(d, kUp);
+  press(d, kKeyUp);
   ASSERT_EQ(d->focus, d->List);
   EXPECT_EQ(d->List->Cursor, 1) << "the last level";
-  press(d, kDown);
+  press(d, kKeyDown);
   EXPECT_EQ(d->focus, d->CloseButton);
-  press(d, kUp);
-  press(d, kLeft);
+  press(d, kKeyUp);
+  press(d, kKeyLeft);
   EXPECT_EQ(d->parent, nullptr) << "left closes the dialog";
 }
 
@@ -231,7 +230,7 @@ TEST_F(RatingScreens, ADimensionWithoutLevelsHidesTheListAndUpDoesNothing) {
   EXPECT_EQ(d->List->Enabled, 0);
   EXPECT_EQ(d->CloseButton->UpArrow, 0);
   EXPECT_EQ(d->focus, d->CloseButton);
-  press(d, kUp);
+  press(d, kKeyUp);
   EXPECT_EQ(d->focus, d->CloseButton);
 }
 
@@ -259,13 +258,13 @@ TEST_F(RatingScreens, TheRatingMenuShowsEightDimensionRowsThatScrollAndFocusesTh
   EXPECT_TRUE(m->DownArrow->visible);
   EXPECT_FALSE(m->UpArrow->visible);
   EXPECT_EQ(m->focus, m->Rows[0]);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(press(m, kDown), 1);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(press(m, kKeyDown), 1);
   EXPECT_EQ(m->Cursor, 8);
   EXPECT_EQ(captions(), (std::vector<std::string>{"Violence", "Dim2", "Dim3", "Dim4", "Dim5", "Dim6", "Dim7", "Dim8"}))
       << "the page answers the list's request for the ninth";
   EXPECT_TRUE(m->UpArrow->visible);
-  press(m, kDown);
-  press(m, kDown);
+  press(m, kKeyDown);
+  press(m, kKeyDown);
   EXPECT_EQ(m->Cursor, 9) << "clamped to the last dimension";
   EXPECT_EQ(chars(static_cast<DynamicRatings::RatingMenuItem*>(m->focus)->Caption), "Empty");
   EXPECT_EQ(static_cast<DynamicRatings::RatingMenuItem*>(m->focus)->DownArrow, 0);
@@ -280,7 +279,7 @@ TEST_F(RatingScreens, TheRatingMenuShowsEightDimensionRowsThatScrollAndFocusesTh
   EXPECT_EQ(again->Cursor, 9);
   EXPECT_EQ(chars(static_cast<DynamicRatings::RatingMenuItem*>(again->focus)->Caption), "Empty");
   // A dimension row of the menu opens its rating dialog.
-  for (int i = 0; i < 9; ++i) press(again, kUp);
+  for (int i = 0; i < 9; ++i) press(again, kKeyUp);
   ASSERT_EQ(again->Cursor, 0);
   auto* age = static_cast<DynamicRatings::RatingMenuItem*>(again->focus);
   DynamicRatings::RatingDialogBox* d = DynamicRatings::RatingItemList::CreateRatingDialog(age);

@@ -1,6 +1,7 @@
 // Test support of the parental screens (parental_testing.h).
 #include "tvapp/gui/dialogs/parental_testing.h"
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/kit/kit_loop.h"
 
 namespace parentaltest {
@@ -31,7 +32,7 @@ void ParentalBoard::SetUp() {
 
 MainApp::Root* ParentalBoard::open(const std::string& file) {
   if (!start(file)) return nullptr;
-  key(45);  // CLEAR: the TV screen is made for the first key
+  key(kKeyClear);  // CLEAR: the TV screen is made for the first key
   return app_->activeApp ? app_ : nullptr;
 }
 

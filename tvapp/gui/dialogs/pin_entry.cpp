@@ -2,6 +2,7 @@
 #include "tvapp/gui/dialogs/pin_entry.h"
 
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "parental_texts.h"
 #include "widget_skin.h"
@@ -10,7 +11,6 @@ namespace PINEntry {
 
 namespace {
 
-constexpr uint16_t kOk = 1, kLeft = 6, kFirstDigit = 10, kLastDigit = 19;
 constexpr int32_t kCellSize = 30, kCellPitch = 40, kFirstCellX = 20, kCellY = 20;
 constexpr uint32_t kCodeChars = 16;
 
@@ -113,13 +113,13 @@ int32_t PINEntry::HandleEvent(XObject* self, XObject* event) {
   if (!key || !key->Down) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
   int32_t result = 1;
   const int32_t cell = PINEntry_FocusedCell(f);
-  if (key->Code >= kFirstDigit && key->Code <= kLastDigit) {
+  if (gui_key_is_digit(key->Code)) {
     if (cell < 0) {
       kit_focus_next(f, 1);
     } else {
-      type_digit(f, cell, static_cast<uint16_t>(key->Code - kFirstDigit));
+      type_digit(f, cell, static_cast<uint16_t>(key->Code - kKeyDigit0));
     }
-  } else if (key->Code == kLeft) {
+  } else if (key->Code == kKeyLeft) {
     if (cell == 0) {
       kit_raise(f->OnBack, f);
     } else if (cell > 0) {
@@ -128,7 +128,7 @@ int32_t PINEntry::HandleEvent(XObject* self, XObject* event) {
       kit_focus(before);
       before->SetCaption(kit_string(nullptr, 0));
     }
-  } else if (key->Code != kOk) {
+  } else if (key->Code != kKeyEnter) {
     result = KeyRouters::KeyRoutingForm::HandleEvent(self, event);
   }
   // The form may be gone from its owner by now (a completion that closed the dialog): the signal still goes.

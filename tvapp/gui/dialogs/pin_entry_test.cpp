@@ -7,13 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/parental_testing.h"
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/widgets/base/widgets_testing.h"
 
 namespace {
-
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 
 int g_completions = 0;
 void count_completion(XObject*, XObject*) { ++g_completions; }
@@ -56,7 +55,7 @@ TEST_F(PinEntryTest, FourCellsOfThirtyPixelsAtAPitchOfFortyWithTheFocusOnTheFirs
 TEST_F(PinEntryTest, TwoDigitsLeftAndTwoDigitsKeepTheFirstThirdAndFourthAndWaitOnCellFour) {
   type("12");
   EXPECT_EQ(cell(), 2);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(cell(), 1);
   EXPECT_EQ(caption(1), "") << "the cell left and the one before are cleared";
   EXPECT_EQ(caption(2), "");
@@ -73,7 +72,7 @@ TEST_F(PinEntryTest, TwoDigitsLeftAndTwoDigitsKeepTheFirstThirdAndFourthAndWaitO
 
 TEST_F(PinEntryTest, OkUpDownAndRightChangeNothing) {
   type("58");
-  for (uint16_t code : {kOk, kUp, kDown, kRight}) {
+  for (uint16_t code : {kKeyEnter, kKeyUp, kKeyDown, kKeyRight}) {
     SCOPED_TRACE(code);
     key(code);
     EXPECT_EQ(text(entry_->Typed), "58");
@@ -92,10 +91,10 @@ TEST_F(PinEntryTest, LeftInCellOneSignalsBackAndEveryKeyTheActivity) {
   a = &activity;
   entry_->OnBack = kit_slot(entry_, [](XObject*, XObject*) { ++*b; });
   entry_->OnActivity = kit_slot(entry_, [](XObject*, XObject*) { ++*a; });
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(backs, 1);
-  key(kOk);
-  key(kRight);
+  key(kKeyEnter);
+  key(kKeyRight);
   type("3");
   EXPECT_EQ(activity, 4) << "handled or passed on";
   EXPECT_EQ(backs, 1);

@@ -7,6 +7,7 @@
 #include "gui_dialog_skin.h"
 #include "gui_settings_texts.h"
 #include "screen_saver_texts.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
@@ -378,19 +379,19 @@ int32_t BackgroundColor::OnFocusChanged(XObject* self, uint8_t focused) {
 int32_t BackgroundColor::HandleEvent(XObject* self, XObject* event) {
   BackgroundColor* p = as_colour(self);
   Core::KeyEvent* key = kit_pressed_key(event);
-  if (!key || key->Code < 4 || key->Code > 7) return ::ColorPad::ColorPad::HandleEvent(self, event);
+  if (!key || key->Code < kKeyUp || key->Code > kKeyRight) return ::ColorPad::ColorPad::HandleEvent(self, event);
   switch (key->Code) {
-    case 4:
+    case kKeyUp:
       if (p->Row > 0) {
         --p->Row;
         focus_cell(p);
       }
       break;
-    case 5:
+    case kKeyDown:
       if (p->Row < ::ColorPad::kRows - 1) ++p->Row;
       focus_cell(p);
       break;
-    case 6:
+    case kKeyLeft:
       if (p->Column == 0) {
         p->Dismiss(p);
         return 1;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/dialogs_testing.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST_F(ScreenSaverTest, AfterOneMinuteWithoutAPictureTheLogoFadesOutAndJumpsWher
 TEST_F(ScreenSaverTest, TheFirstKeyOkOrADigitOnlyRemovesTheWindow) {
   MainApp::ActiveApp* a = open_without_picture("[ScreenSaverMinutes]=<1>\n");
   ASSERT_NE(a, nullptr);
-  for (uint16_t code : {uint16_t{1}, uint16_t{13}}) {
+  for (uint16_t code : {kKeyEnter, kKeyDigit3}) {
     SCOPED_TRACE(code);
     run_ms(60 * 1000);
     ScreenSaverWindow* w = saver();
@@ -105,7 +106,7 @@ TEST_F(ScreenSaverTest, TheFirstKeyOkOrADigitOnlyRemovesTheWindow) {
     EXPECT_EQ(a->quickPopup, nullptr);
     EXPECT_EQ(kit_modal_top(), nullptr);
   }
-  key(13);
+  key(kKeyDigit3);
   EXPECT_NE(a->channelEntry, nullptr) << "the next digit goes to the main screen";
 }
 
@@ -175,9 +176,9 @@ TEST_F(ScreenSaverChoosers, TheDelayChooserFocusesTheStoredDelayAndStoresAndTime
   EXPECT_EQ(kit_focused(app_), d->Buttons[7]) << "30 minutes";
   // Up to Off, and OK: the delay stops.
   EXPECT_TRUE(app_->inactivityTimer->enabled);
-  for (int i = 0; i < 7; ++i) key(4);
+  for (int i = 0; i < 7; ++i) key(kKeyUp);
   EXPECT_EQ(kit_focused(app_), d->Buttons[0]);
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(stored("ScreenSaverMinutes"), "0");
   EXPECT_FALSE(app_->inactivityTimer->enabled) << "Off stops the timer";
   EXPECT_FALSE(holds(app_->activeApp, d)) << "dismissed";
@@ -186,8 +187,8 @@ TEST_F(ScreenSaverChoosers, TheDelayChooserFocusesTheStoredDelayAndStoresAndTime
   app_->settings->SetValue(ScreenSaver::DelayKey(), str("4"));
   d = show<ScreenSaver::ActivationDelayPopup>(&ScreenSaver::ActivationDelayPopupClass);
   EXPECT_EQ(kit_focused(app_), d->Buttons[0]);
-  for (int i = 0; i < 5; ++i) key(5);
-  key(1);
+  for (int i = 0; i < 5; ++i) key(kKeyDown);
+  key(kKeyEnter);
   EXPECT_EQ(stored("ScreenSaverMinutes"), "10");
   EXPECT_TRUE(app_->inactivityTimer->enabled);
   EXPECT_EQ(app_->inactivityTimer->begin, 10 * 60 * 1000);
@@ -197,8 +198,8 @@ TEST_F(ScreenSaverChoosers, TheDelayChooserFocusesTheStoredDelayAndStoresAndTime
   EXPECT_FALSE(app_->inactivityTimer->enabled);
   d = show<ScreenSaver::ActivationDelayPopup>(&ScreenSaver::ActivationDelayPopupClass);
   EXPECT_EQ(kit_focused(app_), d->Buttons[5]) << "10 minutes";
-  key(5);
-  key(1);
+  key(kKeyDown);
+  key(kKeyEnter);
   EXPECT_EQ(stored("ScreenSaverMinutes"), "15");
   EXPECT_FALSE(app_->inactivityTimer->enabled);
 }
@@ -208,7 +209,7 @@ TEST_F(ScreenSaverChoosers, TheDelayChooserDismissesAfterItsTimeOutWithoutAChang
   auto* d = show<ScreenSaver::ActivationDelayPopup>(&ScreenSaver::ActivationDelayPopupClass);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(kit_focused(app_), d->Buttons[4]);
-  key(5);
+  key(kKeyDown);
   run_ms(14900);
   EXPECT_TRUE(holds(app_->activeApp, d));
   run_ms(200);
@@ -228,26 +229,26 @@ TEST_F(ScreenSaverChoosers, TheColourChooserMovesByRowAndColumnAndStoresTheFocus
   EXPECT_EQ(kit_focused(app_), p->Cell(4, 6));
   // RIGHT on column 6 and DOWN on row 4 change nothing but restart the time-out.
   run_ms(10000);
-  key(7);
-  key(5);
+  key(kKeyRight);
+  key(kKeyDown);
   EXPECT_EQ(kit_focused(app_), p->Cell(4, 6));
   run_ms(10000);
   EXPECT_TRUE(holds(app_->activeApp, p)) << "the time-out started again";
   // Up three rows, left six columns: row 1, column 0.
-  for (int i = 0; i < 3; ++i) key(4);
-  for (int i = 0; i < 6; ++i) key(6);
+  for (int i = 0; i < 3; ++i) key(kKeyUp);
+  for (int i = 0; i < 6; ++i) key(kKeyLeft);
   EXPECT_EQ(kit_focused(app_), p->Cell(1, 0));
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(stored("ScreenSaverColor"), "10212025000");
   EXPECT_FALSE(holds(app_->activeApp, p));
 
   // UP on row 0 stays; the time-out stores the focused swatch.
   p = show<ScreenSaver::BackgroundColor>(&ScreenSaver::BackgroundColorClass);
   EXPECT_EQ(kit_focused(app_), p->Cell(1, 0));
-  key(4);
-  key(4);
+  key(kKeyUp);
+  key(kKeyUp);
   EXPECT_EQ(p->Row, 0);
-  key(7);
+  key(kKeyRight);
   EXPECT_EQ(kit_focused(app_), p->Cell(0, 1));
   run_ms(15100);
   EXPECT_EQ(stored("ScreenSaverColor"), "01217217217") << "0xFFD9D9D9 at row 0, column 1";
@@ -255,8 +256,8 @@ TEST_F(ScreenSaverChoosers, TheColourChooserMovesByRowAndColumnAndStoresTheFocus
 
   // LEFT on column 0 dismisses without a change.
   p = show<ScreenSaver::BackgroundColor>(&ScreenSaver::BackgroundColorClass);
-  key(6);
-  key(6);
+  key(kKeyLeft);
+  key(kKeyLeft);
   EXPECT_FALSE(holds(app_->activeApp, p));
   EXPECT_EQ(stored("ScreenSaverColor"), "01217217217");
 }
@@ -266,7 +267,7 @@ TEST_F(ScreenSaverChoosers, FreshSettingsFocusSwatchZeroAndTheWindowKeepsTheDefa
   auto* p = show<ScreenSaver::BackgroundColor>(&ScreenSaver::BackgroundColorClass);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(kit_focused(app_), p->Cell(0, 0));
-  key(6);
+  key(kKeyLeft);
   run_ms(60 * 1000);
   ASSERT_NE(saver(), nullptr);
   EXPECT_EQ(saver()->Backdrop->Colour, ScreenSaver::kDefaultBackdrop);

@@ -6,6 +6,7 @@
 #include "gui_dialog_skin.h"
 #include "time_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
@@ -20,9 +21,6 @@
 namespace Timers {
 
 namespace {
-
-constexpr uint16_t kKeyUp = 4;
-constexpr uint16_t kKeyDown = 5;
 
 Core::String* text(uint32_t index) { return kit_text({&kTimeTexts, index}); }
 

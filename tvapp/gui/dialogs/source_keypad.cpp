@@ -2,6 +2,7 @@
 #include "tvapp/gui/dialogs/source_keypad.h"
 
 #include "gui_dialog_skin.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -11,7 +12,6 @@ namespace SourceLabeling {
 
 namespace {
 
-constexpr uint16_t kKeyOk = 1, kKeyLeft = 6;
 constexpr int32_t kCharacterKeys = 35;
 
 SourceKeyPad* as_pad(XObject* self) { return static_cast<SourceKeyPad*>(self); }
@@ -111,7 +111,7 @@ void alert_mark(XObject* self) {
 
 int32_t alert_handle(XObject* self, XObject* event) {
   Core::KeyEvent* key = kit_pressed_key(event);
-  if (key && key->Code == kKeyOk) {
+  if (key && key->Code == kKeyEnter) {
     as_alert(self)->Dismiss(self);
     return 1;
   }

@@ -7,14 +7,13 @@
 
 #include <string>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/date_time_prompts.h"
 #include "tvapp/gui/dialogs/dialogs_testing.h"
 #include "tvapp/gui/dialogs/source_channel_popup.h"
 #include "tvapp/gui/dialogs/timer_dialogs.h"
 
 namespace {
-
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 
 std::string narrow(const Core::String* s) {
   std::string out;
@@ -69,11 +68,11 @@ TEST_F(TimeDialogs, TheZoneChooserIsAColumnOfNineAndOpensOnItsZone) {
   }
   EXPECT_EQ(narrow(z->ZoneButtons[0]->Caption), "Alaska");
   EXPECT_EQ(z->focus, z->ZoneButtons[6]);
-  key(kDown);
-  key(kDown);
-  key(kDown);
+  key(kKeyDown);
+  key(kKeyDown);
+  key(kKeyDown);
   EXPECT_EQ(z->focus, z->ZoneButtons[8]) << "no wrap";
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(kit_modal_top(), nullptr) << "a choice closes the chooser even without an owner";
 }
 
@@ -88,14 +87,14 @@ TEST_F(TimeDialogs, TheDatePromptShowsADayWithoutALeadingZeroAndEveryKeyKeepsItO
   EXPECT_EQ(narrow(d->DayField->Caption), "7");
   EXPECT_EQ(narrow(d->YearField->Caption), "2024");
   EXPECT_EQ(d->Navigator->visible, 1) << "shown once the prompt has the focus";
-  key(kRight);
-  key(kRight);
+  key(kKeyRight);
+  key(kKeyRight);
   run_ms(14000);
-  key(kRight);  // nothing moves, but the time-out starts again
+  key(kKeyRight);  // nothing moves, but the time-out starts again
   EXPECT_EQ(d->focus, d->YearField);
   run_ms(14000);
   EXPECT_EQ(kit_modal_top(), d);
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(d->Year, 2025) << "without an owner the prompt keeps its own values";
   run_ms(14000);
   EXPECT_EQ(kit_modal_top(), d);
@@ -113,14 +112,14 @@ TEST_F(TimeDialogs, TheDurationPopUpsFieldsAndItsLeftKey) {
   EXPECT_EQ(d->MinutesField->Maximum, 59);
   EXPECT_EQ(d->focus, d->HoursField);
   d->LoadTimer();  // without an owner: nothing
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(d->HoursField->Value, 1) << "a change without an owner goes nowhere";
-  key(kRight);
-  key(kRight);
+  key(kKeyRight);
+  key(kKeyRight);
   EXPECT_EQ(d->focus, d->MinutesField);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(d->focus, d->HoursField);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(kit_modal_top(), nullptr) << "left on the hours field closes";
 }
 

@@ -3,6 +3,7 @@
 
 #include "gui_dialog_skin.h"
 #include "time_texts.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/date_time_prompts.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/kit/kit_string.h"
@@ -13,9 +14,6 @@
 namespace Timers {
 
 namespace {
-
-constexpr uint16_t kKeyLeft = 6;
-constexpr uint16_t kKeyRight = 7;
 
 Core::String* text(uint32_t index) { return kit_text({&kTimeTexts, index}); }
 

@@ -2,6 +2,7 @@
 #include "tvapp/gui/dialogs/us_tv_ratings.h"
 
 #include "parental_texts.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
@@ -9,7 +10,6 @@ namespace USATVRatings {
 
 namespace {
 
-constexpr uint16_t kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 constexpr int32_t kNone = -1;
 constexpr uint32_t kLabelColour = 0xFFDDDDDD;
 constexpr int32_t kFocusMargin = 5;
@@ -241,10 +241,10 @@ int32_t USATVRatingArraySTB::HandleEvent(XObject* self, XObject* event) {
   USATVRatingData* d = g->Current;
   USATVRatingData* to = nullptr;
   switch (key->Code) {
-    case kUp: to = d->up; break;
-    case kDown: to = d->down; break;
-    case kRight: to = d->right; break;
-    case kLeft:
+    case kKeyUp: to = d->up; break;
+    case kKeyDown: to = d->down; break;
+    case kKeyRight: to = d->right; break;
+    case kKeyLeft:
       if (!d->left) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
       to = d->left;
       break;

@@ -13,11 +13,11 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/TMW/QE/testing/rrt_image_testing.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/kit/kit_loop.h"
 
 namespace {
 
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 enum Cell : int32_t { TvY, TvY7, TvG, TvPG, Tv14, TvMA, Y7FV, PGD, D14, PGL, L14, MAL, PGS, S14, MAS, PGV, V14, MAV };
 
 int g_activity = 0;
@@ -78,11 +78,11 @@ TEST_F(UsTvGrid, TvYIsFocusedAndEveryCellShowsTheMiddlewaresState) {
 }
 
 TEST_F(UsTvGrid, OkOnAnUnblockedTvGBlocksItAndEveryStricterCellAsReadBack) {
-  for (int i = 0; i < 2; ++i) press(kDown);
+  for (int i = 0; i < 2; ++i) press(kKeyDown);
   ASSERT_EQ(current(), TvG);
   ASSERT_FALSE(shown_locked(TvG));
   g_activity = 0;
-  EXPECT_EQ(press(kOk), 1);
+  EXPECT_EQ(press(kKeyEnter), 1);
   EXPECT_EQ(g_activity, 1);
   for (int32_t c : {TvG, TvPG, Tv14, TvMA, PGD, D14, PGL, L14, MAL, PGS, S14, MAS, PGV, V14, MAV}) {
     EXPECT_TRUE(middleware_blocked(c)) << c;
@@ -90,23 +90,23 @@ TEST_F(UsTvGrid, OkOnAnUnblockedTvGBlocksItAndEveryStricterCellAsReadBack) {
   }
   for (int32_t c = 0; c < USATVRatings::kCells; ++c) EXPECT_EQ(shown_locked(c), middleware_blocked(c)) << c;
   // Again: TV-G alone by the grid (its unblock list is empty); the refresh shows what the middleware then holds.
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_FALSE(middleware_blocked(TvG));
   for (int32_t c = 0; c < USATVRatings::kCells; ++c) EXPECT_EQ(shown_locked(c), middleware_blocked(c)) << c;
 }
 
 TEST_F(UsTvGrid, OkOnABlockedTvMAUnblocksItsLetterCellsAndTv14D) {
-  for (int i = 0; i < 5; ++i) press(kDown);
+  for (int i = 0; i < 5; ++i) press(kKeyDown);
   ASSERT_EQ(current(), TvMA);
-  press(kOk);  // blocked first
+  press(kKeyEnter);  // blocked first
   ASSERT_TRUE(shown_locked(TvMA));
   kit_focus(grid_->Buttons[D14]);
   grid_->Current = grid_->Records[D14];
-  if (!shown_locked(D14)) press(kOk);
+  if (!shown_locked(D14)) press(kKeyEnter);
   ASSERT_TRUE(middleware_blocked(D14));
   kit_focus(grid_->Buttons[TvMA]);
   grid_->Current = grid_->Records[TvMA];
-  press(kOk);
+  press(kKeyEnter);
   for (int32_t c : {TvMA, MAL, MAS, MAV, D14}) {
     EXPECT_FALSE(middleware_blocked(c)) << c;
     EXPECT_FALSE(shown_locked(c)) << c;
@@ -122,10 +122,10 @@ TEST_F(UsTvGrid, TheArrowsFollowTheNeighbourTable) {
   };
   // clang-format off
   const std::vector<Move> moves = {
-      {PGS, kUp, Y7FV}, {PGD, kUp, Y7FV}, {PGL, kUp, Y7FV}, {PGV, kUp, Y7FV}, {Y7FV, kDown, PGD}, {D14, kDown, MAL},
-      {TvY7, kRight, Y7FV}, {Y7FV, kLeft, TvY7}, {TvPG, kRight, PGD}, {PGD, kRight, PGL}, {PGL, kRight, PGS},
-      {PGS, kRight, PGV}, {PGV, kRight, PGV}, {TvG, kRight, TvG}, {TvY, kUp, TvY}, {MAV, kDown, MAV},
-      {TvMA, kRight, MAL}, {MAL, kLeft, TvMA}, {L14, kDown, MAL}, {S14, kUp, PGS}, {V14, kLeft, S14},
+      {PGS, kKeyUp, Y7FV}, {PGD, kKeyUp, Y7FV}, {PGL, kKeyUp, Y7FV}, {PGV, kKeyUp, Y7FV}, {Y7FV, kKeyDown, PGD}, {D14, kKeyDown, MAL},
+      {TvY7, kKeyRight, Y7FV}, {Y7FV, kKeyLeft, TvY7}, {TvPG, kKeyRight, PGD}, {PGD, kKeyRight, PGL}, {PGL, kKeyRight, PGS},
+      {PGS, kKeyRight, PGV}, {PGV, kKeyRight, PGV}, {TvG, kKeyRight, TvG}, {TvY, kKeyUp, TvY}, {MAV, kKeyDown, MAV},
+      {TvMA, kKeyRight, MAL}, {MAL, kKeyLeft, TvMA}, {L14, kKeyDown, MAL}, {S14, kKeyUp, PGS}, {V14, kKeyLeft, S14},
   };
   // clang-format on
   for (const Move& m : moves) {
@@ -145,7 +145,7 @@ TEST_F(UsTvGrid, LeftOnAWholeRatingGoesToThePageWithoutActivity) {
     kit_focus(grid_->Buttons[static_cast<size_t>(c)]);
     grid_->Current = grid_->Records[static_cast<size_t>(c)];
     g_activity = 0;
-    press(kLeft);
+    press(kKeyLeft);
     EXPECT_EQ(current(), c);
     EXPECT_EQ(g_activity, 0) << c;
   }

@@ -2,6 +2,7 @@
 #include "tvapp/gui/dialogs/verify_popup.h"
 
 #include "gui_dialog_skin.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -13,7 +14,6 @@ namespace {
 
 using dialogs::text;
 
-constexpr uint16_t kKeyUp = 4, kKeyDown = 5, kKeyLeft = 6, kKeyRight = 7;
 constexpr int32_t kCanvasWidth = 960, kCanvasHeight = 540;
 
 VerifyDialog* as_verify(XObject* self) { return static_cast<VerifyDialog*>(self); }

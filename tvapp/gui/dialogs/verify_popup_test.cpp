@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/dialogs_testing.h"
 #include "tvapp/gui/screen/active_app.h"
 
@@ -69,9 +70,9 @@ TEST_F(VerifyDialogTest, TheRightSlotRunsWhileShownThenTheDialogGoesThenTheDefer
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(kit_modal_top(), d);
   EXPECT_EQ(d->focus, d->LeftButton) << "the left button first";
-  key(7);
+  key(kKeyRight);
   EXPECT_EQ(d->focus, d->RightButton);
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(g_log, (std::vector<std::string>{"right shown", "left deferred shown", "right deferred gone"}));
   EXPECT_FALSE(holds(g_app, d));
   EXPECT_EQ(kit_modal_top(), nullptr);
@@ -116,14 +117,14 @@ TEST_F(VerifyDialogTest, TheLeftKeyOnTheRightButtonOnlyMovesTheFocusAndRestartsT
   VerifyPopup::VerifyDialog* d = question();
   ASSERT_NE(d, nullptr);
   run_ms(10000);
-  key(7);
-  key(6);
+  key(kKeyRight);
+  key(kKeyLeft);
   EXPECT_EQ(d->focus, d->LeftButton);
   EXPECT_TRUE(holds(g_app, d));
   run_ms(14900);
   EXPECT_TRUE(holds(g_app, d)) << "15,000 ms from the left key";
-  key(4);  // Up and Down restart nothing
-  key(5);
+  key(kKeyUp);  // Up and Down restart nothing
+  key(kKeyDown);
   run_ms(100);
   EXPECT_FALSE(holds(g_app, d));
   EXPECT_EQ(g_log, std::vector<std::string>{"left deferred shown"});
@@ -133,7 +134,7 @@ TEST_F(VerifyDialogTest, TheMessageLineShowsTheFocusedButtonsHelpText) {
   VerifyPopup::VerifyDialog* d = question();
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(kit_string_equal(d->Message, kit_string_c("Keep the settings.")));
-  key(7);
+  key(kKeyRight);
   EXPECT_TRUE(kit_string_equal(d->Message, kit_string_c("Reset the settings.")));
 }
 
@@ -198,13 +199,13 @@ TEST_F(VerifyDialogTest, ANoticeHasOneCentredButtonThatOkCloses) {
   EXPECT_EQ(d->bounds.y1, 165) << "centred before its message grew it";
   kit_set_bounds(d, {100, 100, 600, 400});
   EXPECT_EQ(d->LeftButton->bounds.x1, 170) << "still centred at another size";
-  for (uint16_t k : {7, 4, 5}) {
+  for (uint16_t k : {kKeyRight, kKeyUp, kKeyDown}) {
     key(k);
     EXPECT_EQ(d->focus, d->LeftButton) << k;
     EXPECT_EQ(kit_modal_top(), d) << k;
   }
   EXPECT_TRUE(g_log.empty());
-  key(1);
+  key(kKeyEnter);
   EXPECT_FALSE(holds(a, d));
   EXPECT_EQ(g_log, (std::vector<std::string>{"left deferred shown", "left deferred gone"}))
       << "the close's, then the button's posted one";

@@ -5,6 +5,7 @@
 
 #include "gui_dialog_skin.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -15,8 +16,6 @@ namespace VolumeMute {
 namespace {
 
 using dialogs::text;
-
-constexpr uint16_t kKeyVolumeUp = 46, kKeyVolumeDown = 47, kKeyMute = 84;
 
 VolumeMute* as_bar(XObject* self) { return static_cast<VolumeMute*>(self); }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "factory_texts.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/factory/factory_menu.h"
 #include "tvapp/gui/kit/kit_keys.h"
@@ -16,8 +17,6 @@
 namespace factory {
 
 inline Core::String* text(uint32_t index) { return kit_text({&kFactoryTexts, index}); }
-
-inline constexpr uint16_t kKeyOk = 1, kKeyUp = 4, kKeyDown = 5, kKeyLeft = 6, kKeyRight = 7;
 
 // A skinned button of the factory menu: caption and help text, the dialogs'
 // frames and colours, centred caption, `pressed` on OK (when given).

@@ -8,6 +8,7 @@
 #include "gui_dialog_skin.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/factory/factory_common.h"
 #include "tvapp/gui/gui_console.h"
@@ -429,7 +430,7 @@ int32_t confirm_handle(XObject* self, XObject* event) {
       case kKeyUp: kit_group_focus(c, c->YesButton); return 1;
       case kKeyDown: kit_group_focus(c, c->NoButton); return 1;
       case kKeyLeft:
-      case 81: return 1;
+      case kKeyConnect: return 1;
       default: break;
     }
   }

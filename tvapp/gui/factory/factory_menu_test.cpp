@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/steps/step_journal.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/factory/factory_menu.h"
 #include "tvapp/gui/factory/factory_testing.h"
@@ -61,20 +62,20 @@ TEST_F(FactoryMenuTest, Key81OpensPageOneCentredWithTheExitButtonFocused) {
   bool page_before_row = false;
   for (Core::View* v = d->Row; v; v = v->prev) page_before_row = page_before_row || v == d->Page;
   EXPECT_TRUE(page_before_row);
-  key(4);
+  key(kKeyUp);
   EXPECT_EQ(focused(), static_cast<FactoryMenu::FactoryMenuPage01*>(d->Page)->ResetButton);
-  key(5);
+  key(kKeyDown);
   EXPECT_EQ(focused(), d->Row->ExitButton);
 }
 
 TEST_F(FactoryMenuTest, TheRowLaysOutEachPageAndKeepsTheFocusOnExit) {
   FactoryDialog* d = menu();
   ASSERT_NE(d, nullptr);
-  key(7);  // Right: to the next button
+  key(kKeyRight);  // Right: to the next button
   EXPECT_EQ(focused(), d->Row->NextButton);
-  key(7);  // none further right: consumed
+  key(kKeyRight);  // none further right: consumed
   EXPECT_EQ(focused(), d->Row->NextButton);
-  key(1);
+  key(kKeyEnter);
   ASSERT_TRUE(kit_is(d->Page, &FactoryMenu::FactoryMenuPage02Class));
   EXPECT_EQ(title(d), "Factory Menu - 2/3 - ADC Correction");
   EXPECT_EQ(focused(), d->Row->ExitButton);
@@ -85,13 +86,13 @@ TEST_F(FactoryMenuTest, TheRowLaysOutEachPageAndKeepsTheFocusOnExit) {
   EXPECT_EQ(d->Row->NextButton->bounds.x1, 255);
   EXPECT_EQ(d->Row->ExitButton->LeftArrow, 1);
   EXPECT_EQ(d->Row->ExitButton->RightArrow, 1);
-  key(6);
+  key(kKeyLeft);
   EXPECT_EQ(focused(), d->Row->PreviousButton);
-  key(6);
+  key(kKeyLeft);
   EXPECT_EQ(focused(), d->Row->PreviousButton) << "consumed at the left end";
-  key(7);
-  key(7);
-  key(1);
+  key(kKeyRight);
+  key(kKeyRight);
+  key(kKeyEnter);
   ASSERT_TRUE(kit_is(d->Page, &FactoryMenu::FactoryMenuPage03Class));
   EXPECT_EQ(title(d), "Factory Menu - 3/3 - Channel Map");
   EXPECT_FALSE(d->Row->NextButton->visible);
@@ -99,17 +100,17 @@ TEST_F(FactoryMenuTest, TheRowLaysOutEachPageAndKeepsTheFocusOnExit) {
   EXPECT_EQ(d->Row->ExitButton->bounds.x1, 200);
   EXPECT_EQ(d->Row->ExitButton->RightArrow, 0);
   EXPECT_EQ(focused(), d->Row->ExitButton);
-  key(6);
-  key(1);
+  key(kKeyLeft);
+  key(kKeyEnter);
   EXPECT_TRUE(kit_is(d->Page, &FactoryMenu::FactoryMenuPage02Class));
 }
 
 TEST_F(FactoryMenuTest, KeysSixAndEightyOneAreConsumedAndAnIndexOutOfRangeChangesNothing) {
   FactoryDialog* d = menu();
   ASSERT_NE(d, nullptr);
-  for (uint16_t code : {6, 81, 3, 45, 10, 1}) {
-    if (code == 1) kit_group_focus(d->Row, d->Row->ExitButton);
-    if (code == 1) continue;  // OK on the exit button would close it
+  for (uint16_t code : {kKeyLeft, kKeyConnect, kKeyMenu, kKeyClear, kKeyDigit0, kKeyEnter}) {
+    if (code == kKeyEnter) kit_group_focus(d->Row, d->Row->ExitButton);
+    if (code == kKeyEnter) continue;  // OK on the exit button would close it
     key(code);
     EXPECT_EQ(screen_->factoryDialog, d) << "key " << code;
     EXPECT_EQ(kit_modal_top(), d) << "key " << code;
@@ -134,15 +135,15 @@ TEST_F(FactoryMenuTest, LeavingAfterTheResetStartsTheWizardAndWithoutItDoesNot) 
   FactoryDialog* d = menu();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(app_->setupFinished, 1);
-  key(1);  // exit
+  key(kKeyEnter);  // exit
   EXPECT_EQ(screen_->factoryDialog, nullptr);
   EXPECT_EQ(app_->setupWizard, nullptr) << "a set that was set up starts no wizard";
 
   d = open_menu();
   ASSERT_NE(d, nullptr);
   steps::answer("TMW_ResetAllSettings", 6);  // a scan runs: the middleware refuses
-  key(4);                                    // into page 1, onto the reset button
-  key(1);
+  key(kKeyUp);                               // into page 1, onto the reset button
+  key(kKeyEnter);
   auto* p1 = static_cast<FactoryMenu::FactoryMenuPage01*>(d->Page);
   ASSERT_NE(p1->Confirm, nullptr);
   EXPECT_EQ(kit_modal_top(), p1->Confirm);
@@ -150,7 +151,7 @@ TEST_F(FactoryMenuTest, LeavingAfterTheResetStartsTheWizardAndWithoutItDoesNot) 
   EXPECT_EQ(p1->Confirm->bounds.y1, 130);
   EXPECT_EQ(focused(), p1->Confirm->YesButton);
   app_->settings->SetValue(kit_string_c("Language"), kit_string_c("2"));
-  key(1);  // yes
+  key(kKeyEnter);  // yes
   EXPECT_EQ(steps::count("TMW_ResetAllSettings"), 1u);
   EXPECT_EQ(app_->setupFinished, 0);
   EXPECT_EQ(PersistentData::PersistentData::GetValue(app_->settings, kit_string_c("Language")), nullptr)
@@ -160,7 +161,7 @@ TEST_F(FactoryMenuTest, LeavingAfterTheResetStartsTheWizardAndWithoutItDoesNot) 
   EXPECT_EQ(d->Page, p1);
   kit_group_focus(d, d->Row);
   kit_focus_sync();
-  key(1);  // exit
+  key(kKeyEnter);  // exit
   EXPECT_NE(app_->setupWizard, nullptr) << "leaving after the reset starts the wizard";
   EXPECT_NE(kit_modal_top(), d) << "the menu is gone";
 }
@@ -169,21 +170,21 @@ TEST_F(FactoryMenuTest, NoOrAClosingKeyRunsNothing) {
   FactoryDialog* d = menu();
   ASSERT_NE(d, nullptr);
   auto* p1 = static_cast<FactoryMenu::FactoryMenuPage01*>(d->Page);
-  for (uint16_t answer : {5, 3, 81, 6}) {
-    key(4);
-    key(1);
+  for (uint16_t answer : {kKeyDown, kKeyMenu, kKeyConnect, kKeyLeft}) {
+    key(kKeyUp);
+    key(kKeyEnter);
     ASSERT_NE(p1->Confirm, nullptr) << answer;
-    if (answer == 5) {
-      key(5);  // down to no
+    if (answer == kKeyDown) {
+      key(kKeyDown);  // down to no
       EXPECT_EQ(focused(), p1->Confirm->NoButton);
-      key(1);
+      key(kKeyEnter);
     } else {
       key(answer);
     }
-    if (answer == 81 || answer == 6) {
+    if (answer == kKeyConnect || answer == kKeyLeft) {
       EXPECT_NE(p1->Confirm, nullptr) << "key " << answer << " is consumed by the question";
-      key(5);
-      key(1);  // no
+      key(kKeyDown);
+      key(kKeyEnter);  // no
     }
     EXPECT_EQ(p1->Confirm, nullptr) << "key " << answer;
     EXPECT_EQ(steps::count("TMW_ResetAllSettings"), 0u);
@@ -191,7 +192,7 @@ TEST_F(FactoryMenuTest, NoOrAClosingKeyRunsNothing) {
     kit_group_focus(d, d->Row);
     kit_focus_sync();
   }
-  key(1);  // exit
+  key(kKeyEnter);  // exit
   EXPECT_EQ(app_->setupWizard, nullptr);
 }
 
@@ -220,7 +221,7 @@ TEST_F(FactoryMenuTest, PageOneShowsTheVersionFromItsFirstSeparator) {
     auto* p1 = static_cast<FactoryMenu::FactoryMenuPage01*>(d->Page);
     EXPECT_EQ(caption(p1->VersionText->String), c.shown) << c.version;
     EXPECT_EQ(out.find("Cannot get the firmware version info.") != std::string::npos, c.answer != 0);
-    key(1);  // exit
+    key(kKeyEnter);  // exit
     ASSERT_EQ(screen_->factoryDialog, nullptr);
   }
 }
@@ -248,45 +249,45 @@ TEST_F(FactoryMenuTest, PageTwoReadsWritesAndStepsItsProperties) {
   EXPECT_EQ(caption(low->Values[2]->String), "60");
   EXPECT_EQ(up->Sliders[0]->Maximum, 1023);
   // Up into the page: the upper group's first slider; a step writes 2, 3 and 7.
-  key(4);
+  key(kKeyUp);
   EXPECT_EQ(focused(), up->Sliders[0]);
   steps::clear();
-  key(7);
+  key(kKeyRight);
   EXPECT_EQ(factorytest::property_writes(), (Writes{{2, 1}, {3, 0}, {7, 701}}));
   EXPECT_EQ(caption(up->Values[0]->String), "701");
   // Down through the sliders to the lower group's second one: 2, 3 and 5.
-  key(5);
-  key(5);
-  key(5);
-  key(5);
+  key(kKeyDown);
+  key(kKeyDown);
+  key(kKeyDown);
+  key(kKeyDown);
   EXPECT_EQ(focused(), low->Sliders[1]);
   steps::clear();
-  key(6);
+  key(kKeyLeft);
   EXPECT_EQ(factorytest::property_writes(), (Writes{{2, 1}, {3, 0}, {5, 49}}));
   // Up from the upper group's first slider: the calibration, then the check boxes.
   kit_group_focus(p2->Correction, up);
   kit_group_focus(up, up->Sliders[0]);
   kit_focus_sync();
-  key(4);
+  key(kKeyUp);
   EXPECT_EQ(focused(), p2->CalibrateButton);
   steps::clear();
-  key(1);  // calibrate: 3 and 10, then a load of the chosen input
+  key(kKeyEnter);  // calibrate: 3 and 10, then a load of the chosen input
   EXPECT_EQ(factorytest::property_writes(), (Writes{{3, 0}, {10, 1}, {2, 1}, {3, 0}}));
-  key(4);
+  key(kKeyUp);
   EXPECT_EQ(focused(), p2->Inputs->Boxes[1]);
-  key(6);
+  key(kKeyLeft);
   EXPECT_EQ(focused(), p2->Inputs->Boxes[0]);
   steps::clear();
-  key(1);  // the first input
+  key(kKeyEnter);  // the first input
   EXPECT_EQ(p2->Inputs->Selection, 0);
   EXPECT_EQ(p2->Inputs->Boxes[0]->Checked, 1);
   EXPECT_EQ(p2->Inputs->Boxes[1]->Checked, 0);
   EXPECT_EQ(factorytest::property_writes(), (Writes{{2, 0}, {3, 0}}));
   steps::clear();
-  key(1);  // again on the ticked box: still ticked, loaded again
+  key(kKeyEnter);  // again on the ticked box: still ticked, loaded again
   EXPECT_EQ(p2->Inputs->Boxes[0]->Checked, 1);
   EXPECT_EQ(factorytest::property_reads(), (std::vector<uint32_t>{7, 8, 9, 4, 5, 6}));
-  key(4);  // at the top: to the dialog, which has nothing above the page
+  key(kKeyUp);  // at the top: to the dialog, which has nothing above the page
   EXPECT_EQ(focused(), p2->Inputs->Boxes[0]);
 }
 
@@ -310,11 +311,11 @@ TEST_F(FactoryMenuTest, AValueAbove1023ShowsZerosAndDisablesBothGroups) {
     }
     EXPECT_EQ(p2->Correction->Enabled, 0);
     // Up from the row lands on the calibration button: the correction takes no focus.
-    key(4);
+    key(kKeyUp);
     EXPECT_EQ(focused(), p2->CalibrateButton) << id;
-    key(5);
+    key(kKeyDown);
     EXPECT_EQ(focused(), d->Row->ExitButton) << id;
-    key(1);  // exit
+    key(kKeyEnter);  // exit
     ASSERT_EQ(screen_->factoryDialog, nullptr);
   }
   // 0 and 1023 are shown as they are, white.
@@ -344,7 +345,7 @@ TEST_F(FactoryMenuTest, PageTwoStartsOnTheBoxOfTheReportedInput) {
     EXPECT_EQ(p2->Correction->Input, box) << reported;
     kit_group_focus(d, d->Row);
     kit_focus_sync();
-    key(1);  // exit
+    key(kKeyEnter);  // exit
   }
 }
 
@@ -360,13 +361,13 @@ TEST_F(FactoryMenuTest, PageThreeLoadsErasesAndOffersTheFrequencyOnlyForMapOne) 
   EXPECT_EQ(r->OptionBox->Enabled, 0);
   EXPECT_EQ(r->OptionBox->CaptionVisible, 0);
   EXPECT_EQ(p3->Frequencies->Enabled, 0) << "disabled until the first change, though map 2 is loaded";
-  key(4);
+  key(kKeyUp);
   EXPECT_EQ(focused(), r->MapButton);
-  key(5);
+  key(kKeyDown);
   EXPECT_EQ(focused(), d->Row->ExitButton) << "the frequency region takes no focus";
-  key(4);
+  key(kKeyUp);
   // The pop-up: its button of the chosen id focused.
-  key(1);
+  key(kKeyEnter);
   auto* pop = kit_as<FactoryMenu::ChooseMapIDPopup>(r->Popup, FactoryMenu::ChooseMapIDPopupClass);
   ASSERT_NE(pop, nullptr);
   EXPECT_EQ(kit_modal_top(), pop);
@@ -375,23 +376,23 @@ TEST_F(FactoryMenuTest, PageThreeLoadsErasesAndOffersTheFrequencyOnlyForMapOne) 
   EXPECT_EQ(pop->BackgroundColor, 0xFF413F3Eu);
   EXPECT_EQ(focused(), pop->Buttons[2]);
   steps::clear();
-  key(1);  // the same id: nothing
+  key(kKeyEnter);  // the same id: nothing
   EXPECT_EQ(r->Popup, nullptr);
   EXPECT_EQ(steps::count("TMW_GetChannelMapType"), 0u);
   // Id 3: the box usable and unticked; erase refused (map 2 loaded).
-  key(1);
-  key(5);
-  key(1);
+  key(kKeyEnter);
+  key(kKeyDown);
+  key(kKeyEnter);
   EXPECT_EQ(r->MapId, 3);
   EXPECT_EQ(r->OptionBox->Enabled, 1);
   EXPECT_EQ(r->OptionLabel->Colour, 0xFFFFFFFFu);
   EXPECT_EQ(r->EraseButton->Enabled, 0);
   EXPECT_EQ(r->EraseButton->TextColorNormal, 0xFF969696u);
   // Load with the box unticked: option 1; the erase button then usable.
-  key(7);
-  key(7);
+  key(kKeyRight);
+  key(kKeyRight);
   EXPECT_EQ(focused(), r->LoadButton);
-  key(1);
+  key(kKeyEnter);
   steps::Entry e{};
   ASSERT_TRUE(steps::last("TMW_LoadChannelMap", &e));
   EXPECT_EQ(e.words[0], 3u);
@@ -399,21 +400,21 @@ TEST_F(FactoryMenuTest, PageThreeLoadsErasesAndOffersTheFrequencyOnlyForMapOne) 
   EXPECT_EQ(r->EraseButton->Enabled, 1);
   EXPECT_EQ(r->EraseButton->TextColorSelected, 0xFF000000u);
   // Ticked: option 0.
-  key(6);
-  key(1);  // tick
+  key(kKeyLeft);
+  key(kKeyEnter);  // tick
   EXPECT_EQ(r->OptionBox->Checked, 1);
-  key(7);
-  key(1);
+  key(kKeyRight);
+  key(kKeyEnter);
   ASSERT_TRUE(steps::last("TMW_LoadChannelMap", &e));
   EXPECT_EQ(e.words[1], 0u);
   // Id 1: the box disabled, its tick kept; the frequency region usable.
   kit_group_focus(r, r->MapButton);
   kit_focus_sync();
-  key(1);
-  key(4);
-  key(4);
+  key(kKeyEnter);
+  key(kKeyUp);
+  key(kKeyUp);
   EXPECT_EQ(focused(), static_cast<FactoryMenu::ChooseMapIDPopup*>(r->Popup)->Buttons[1]);
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(r->MapId, 1);
   EXPECT_EQ(r->OptionBox->Enabled, 0);
   EXPECT_EQ(r->OptionBox->Checked, 1);
@@ -421,32 +422,32 @@ TEST_F(FactoryMenuTest, PageThreeLoadsErasesAndOffersTheFrequencyOnlyForMapOne) 
   EXPECT_EQ(p3->Frequencies->Label->Colour, 0xFFFFFFFFu);
   EXPECT_EQ(p3->Frequencies->FieldBorder->Colour, 0xFF3B3B3Bu);
   // A load of id 1 is refused: nothing changes.
-  key(7);
-  key(7);
+  key(kKeyRight);
+  key(kKeyRight);
   const uint8_t erase_before = r->EraseButton->Enabled;
-  key(1);
+  key(kKeyEnter);
   ASSERT_TRUE(steps::last("TMW_LoadChannelMap", &e));
   EXPECT_EQ(e.words[0], 1u);
   EXPECT_EQ(e.words[1], 0u) << "id 1 never takes the option";
   EXPECT_EQ(r->EraseButton->Enabled, erase_before);
   EXPECT_EQ(g_fmw.map_type, 3u);
   // Down into the frequency region: digits, Right to add, add reads the number.
-  key(5);
+  key(kKeyDown);
   EXPECT_EQ(focused(), p3->Frequencies->Field);
-  for (uint16_t digit : {15, 17, 10, 10, 10}) key(digit);  // 5 7 0 0 0
-  key(7);
+  for (uint16_t digit : {kKeyDigit5, kKeyDigit7, kKeyDigit0, kKeyDigit0, kKeyDigit0}) key(digit);  // 5 7 0 0 0
+  key(kKeyRight);
   EXPECT_EQ(focused(), p3->Frequencies->AddButton);
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(p3->Frequencies->LastAdded, 57000);
-  key(6);
+  key(kKeyLeft);
   EXPECT_EQ(focused(), p3->Frequencies->Field);
-  key(4);
+  key(kKeyUp);
   EXPECT_EQ(focused(), r->LoadButton);
   // Erase: the middleware's erase, then the change (id 1 keeps the region usable).
   kit_group_focus(r, r->EraseButton);
   kit_focus_sync();
   if (r->EraseButton->Enabled) {
-    key(1);
+    key(kKeyEnter);
     EXPECT_EQ(steps::count("TMW_EraseChannelMap"), 1u);
     EXPECT_EQ(p3->Frequencies->Enabled, 1);
   }
@@ -457,11 +458,11 @@ TEST_F(FactoryMenuTest, TheMapPopupClosesItself15SecondsAfterItsLastKey) {
   ASSERT_NE(d, nullptr);
   go_to_page(d, 2);
   auto* p3 = static_cast<FactoryMenu::FactoryMenuPage03*>(d->Page);
-  key(4);
-  key(1);
+  key(kKeyUp);
+  key(kKeyEnter);
   ASSERT_NE(p3->Maps->Popup, nullptr);
   run_ms(10000);
-  key(5);  // a key restarts the time-out
+  key(kKeyDown);  // a key restarts the time-out
   run_ms(10000);
   ASSERT_NE(p3->Maps->Popup, nullptr);
   run_ms(5100);
@@ -508,7 +509,7 @@ TEST_F(FactoryMenuTest, TheLoadOptionIsOneOnlyForIdsTwoAndThreeUnticked) {
     r->OptionBox->OnSetChecked(c.ticked ? 1 : 0);
     kit_focus(r->LoadButton);
     kit_focus_sync();
-    key(1);
+    key(kKeyEnter);
     steps::Entry e{};
     ASSERT_TRUE(steps::last("TMW_LoadChannelMap", &e));
     EXPECT_EQ(e.words[0], c.id);

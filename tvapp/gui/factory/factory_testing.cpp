@@ -7,6 +7,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/factory/factory_common.h"
 
@@ -42,14 +43,14 @@ void FactoryBoard::SetUp() {
 
 MainApp::ActiveApp* FactoryBoard::open(const std::string& file) {
   if (!start(file)) return nullptr;
-  key(45);  // CLEAR: the main screen is made on the first key
+  key(kKeyClear);  // CLEAR: the main screen is made on the first key
   screen_ = app_->activeApp;
   return screen_;
 }
 
 FactoryMenu::FactoryDialog* FactoryBoard::open_menu() {
   if (!screen_) return nullptr;
-  key(81);
+  key(kKeyConnect);
   return kit_as<FactoryMenu::FactoryDialog>(screen_->factoryDialog, FactoryMenu::FactoryDialogClass);
 }
 
@@ -58,13 +59,13 @@ void FactoryBoard::go_to_page(FactoryMenu::FactoryDialog* d, int32_t index) {
     kit_group_focus(d, d->Row);
     kit_group_focus(d->Row, d->Row->NextButton);
     kit_focus_sync();
-    key(1);
+    key(kKeyEnter);
   }
   while (d->Row->PageIndex > index) {
     kit_group_focus(d, d->Row);
     kit_group_focus(d->Row, d->Row->PreviousButton);
     kit_focus_sync();
-    key(1);
+    key(kKeyEnter);
   }
 }
 

@@ -248,13 +248,13 @@ int32_t list_handle(XObject* self, XObject* event) {
   auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (k) {
     switch (k->Code) {
-      case factory::kKeyUp:
-      case factory::kKeyDown:
-        scroll_by(l, k->Code == factory::kKeyUp ? -1 : 1);
+      case kKeyUp:
+      case kKeyDown:
+        scroll_by(l, k->Code == kKeyUp ? -1 : 1);
         kit_pass_to_owner(self, event);
         return 1;
-      case factory::kKeyOk:
-      case factory::kKeyLeft: kit_pass_to_owner(self, event); return 1;
+      case kKeyEnter:
+      case kKeyLeft: kit_pass_to_owner(self, event); return 1;
       default: break;
     }
   }

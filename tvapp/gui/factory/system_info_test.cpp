@@ -12,6 +12,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/factory/factory_testing.h"
@@ -207,18 +208,18 @@ TEST_F(SystemInfoTest, UpAndDownScrollByOneAndStillReachThePage) {
     EXPECT_EQ(g_page_keys, ++pressed) << "key " << code << " reaches the page";
     kit_pass();
   };
-  press(4);
+  press(kKeyUp);
   EXPECT_EQ(l->TopItem, 0) << "at the first line Up does not move";
-  press(5);
+  press(kKeyDown);
   EXPECT_EQ(l->TopItem, 1);
   EXPECT_EQ(caption(l->Items[0]->Caption), "Source Type: --");
-  for (int i = 0; i < 30; ++i) press(5);
+  for (int i = 0; i < 30; ++i) press(kKeyDown);
   EXPECT_EQ(l->TopItem, 18) << "the last line at the top";
   EXPECT_EQ(caption(l->Items[0]->Caption), "Date and Time: --");
   EXPECT_EQ(l->Items[1]->Caption, nullptr);
-  press(5);
+  press(kKeyDown);
   EXPECT_EQ(l->TopItem, 18);
-  press(4);
+  press(kKeyUp);
   EXPECT_EQ(l->TopItem, 17);
   EXPECT_EQ(l->Interface->Scroll(0, 9), -17) << "another origin goes to line 0";
   EXPECT_EQ(l->Interface->Scroll(-3, 2), 15);
@@ -247,7 +248,7 @@ namespace {
 TEST_F(SystemInfoTest, TheMenusSystemInformationPageHostsTheListAndRefreshesItOnAStatusChange) {
   tuned();
   ASSERT_NE(open(), nullptr);
-  key(3);  // MENU
+  key(kKeyMenu);  // MENU
   MenuSystem::MenuSystem* m = screen_->menuSystem;
   ASSERT_NE(m, nullptr);
   auto* row = static_cast<MenuItem::SubMenuItem*>(kit_new(&MenuItem::SubMenuItemClass, nullptr));

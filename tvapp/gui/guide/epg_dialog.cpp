@@ -7,10 +7,12 @@
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/data/channel_table.h"
 #include "tvapp/gui/gui_console.h"
+#include "tvapp/gui/guide/guide_keys.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -19,12 +21,6 @@ namespace Guide {
 
 namespace {
 
-// clang-format off
-enum Key : uint16_t {
-  kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7, kDigit0 = 10, kDigit9 = 19, kChannelUp = 36, kChannelDown = 37,
-  kDot = 44, kClear = 45, kVolumeUp = 46, kVolumeDown = 47, kLast = 54, kGuide = 66, kMute = 84,
-};
-// clang-format on
 constexpr int32_t kStatusBusyMask = 0x90;
 constexpr uint32_t kInfoBackground = 0xff141e32;
 constexpr uint32_t kInfoText = 0xffeeeeee, kTitleColour = 0xff11beff;
@@ -117,12 +113,12 @@ void info_mark(XObject* self) {
 int32_t info_handle(XObject* self, XObject* event) {
   EPGInfoForm* f = as_info(self);
   Core::KeyEvent* k = kit_pressed_key(event);
-  if (k && k->Code == kLeft && f->focus == f->DescriptionForm) {
+  if (k && k->Code == kKeyLeft && f->focus == f->DescriptionForm) {
     kit_focus(f->LabelForm);
     kit_raise(f->OnChanged, f);
     return 1;
   }
-  if (k && k->Code == kRight && f->focus == f->LabelForm) {
+  if (k && k->Code == kKeyRight && f->focus == f->LabelForm) {
     kit_focus(f->DescriptionForm);
     kit_raise(f->OnChanged, f);
     return 1;
@@ -151,7 +147,7 @@ void micro_set_bounds(XObject* self, const KitRect* r) {
 }
 int32_t micro_handle(XObject* self, XObject* event) {
   Core::KeyEvent* k = kit_pressed_key(event);
-  if (k && k->Code == kOk) {
+  if (k && k->Code == kKeyEnter) {
     kit_raise(as_micro(self)->OnOK, self);
     return 1;
   }
@@ -170,10 +166,7 @@ int32_t micro_focus_changed(XObject* self, uint8_t focused) {
 
 // ---- The dialog ----
 
-void restart(EPGDialog* d) {
-  kit_timer_enable(d->InactivityTimer, 1);
-  kit_timer_restart(d->InactivityTimer);
-}
+void restart(EPGDialog* d) { guide_restart_timer(d->InactivityTimer); }
 
 void post_close(EPGDialog* d) { kit_post(kit_slot(d, EPGDialog::CloseSlot), d); }
 
@@ -257,41 +250,27 @@ int32_t dialog_handle(XObject* self, XObject* event) {
   Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);  // left to the owner
   const uint16_t code = k->Code;
+  if (guide_is_owner_key(code)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
   switch (code) {
-    case kUp:
+    case kKeyUp:
       if (focused_in(d->Info)) kit_focus(d->Micro);
       break;
-    case kDown:
+    case kKeyDown:
       if (focused_in(d->Micro)) kit_focus(d->Info);
       break;
-    case kLeft:
+    case kKeyLeft:
       if (!focused_in(d->List)) kit_focus(d->List);
       break;
-    case kRight:
+    case kKeyRight:
       if (focused_in(d->List)) kit_focus(d->Micro);
       break;
-    case kChannelUp:
-    case kChannelDown:
-    case kVolumeUp:
-    case kVolumeDown:
-    case kLast:
-    case kMute: return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-    case kClear:
-    case kGuide: post_close(d); return 1;
+    case kKeyClear:
+    case kKeyGuide: post_close(d); return 1;
     default:
-      if ((code >= kDigit0 && code <= kDigit9) || code == kDot) {
-        if (d->Entry) return kit_handle(d->Entry, k);
-        if (code == kDot) return 1;
-        auto* e = static_cast<ChannelEntry::ChannelEntry*>(kit_new(&ChannelEntry::ChannelEntryClass, nullptr));
-        if (!e) return 1;
-        kit_set_bounds(e, kDialogEntry);
-        e->Navigator = d->Navigator;
-        e->OnClosed = kit_slot(d, EPGDialog::OnEntryClosed);
-        if (Core::Root* root = kit_root()) kit_group_add(root, e);
-        d->Entry = e;
-        kit_timer_enable(d->InactivityTimer, 0);
-        kit_handle(e, k);
-        return 1;
+      if (guide_is_entry_key(code)) {
+        const GuideEntryOpening opening{d->Navigator, kit_slot(d, EPGDialog::OnEntryClosed), d->InactivityTimer,
+                                        [](ChannelEntry::ChannelEntry* e) { kit_set_bounds(e, kDialogEntry); }};
+        return guide_entry_key(&d->Entry, k, opening);
       }
       post_close(d);
       restart(d);

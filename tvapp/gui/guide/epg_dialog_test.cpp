@@ -12,6 +12,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_epg.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/data/gui_data_testing.h"
@@ -52,12 +53,12 @@ class GuideDialog : public guidetest::GuideBoard {
     guidatatest::g_mw.current[0][0] = 10;
     guidatatest::g_mw.current[0][1] = 1;
     ASSERT_NE(start(), nullptr);
-    key(45);  // the main screen is made on the first key
+    key(kKeyClear);  // the main screen is made on the first key
     app_a_ = app_->activeApp;
     ASSERT_NE(app_a_, nullptr);
   }
   Guide::EPGDialog* open() {
-    key(66);
+    key(kKeyGuide);
     return guide();
   }
   Guide::EPGDialog* guide() { return kit_as<Guide::EPGDialog>(app_a_->programmeGuide, Guide::EPGDialogClass); }
@@ -83,7 +84,7 @@ TEST_F(GuideDialog, TheGuideKeyOpensItWithTheChannelAndTheFirstProgramme) {
   EXPECT_EQ(utf8(g->Info->Date), "Saturday, December 19, 2026");
   EXPECT_EQ(utf8(g->Info->TimeRange), "20:30 - 20:40");
   EXPECT_EQ(utf8(g->Info->Labels), "Digital, CC, TV-PG-DLV, English-C8+");
-  key(5);
+  key(kKeyDown);
   EXPECT_EQ(utf8(g->Info->Title), "P1");
   EXPECT_EQ(utf8(g->Info->Labels), "Digital");
   EXPECT_EQ(utf8(g->Info->TimeRange), "20:40 - 20:50");
@@ -117,22 +118,22 @@ TEST_F(GuideDialog, EveryClosePathResetsPropertySixtyThreeAndReleasesTheList) {
     const uint32_t handle = g->List->Handle;
     ASSERT_NE(handle, 0u);
     switch (way) {
-      case kGuideKey: key(66); break;
-      case kClearKey: key(45); break;
+      case kGuideKey: key(kKeyGuide); break;
+      case kClearKey: key(kKeyClear); break;
       case kOkOnThePicture:
-        key(7);
+        key(kKeyRight);
         ASSERT_TRUE(g->Micro->focused);
-        key(1);
+        key(kKeyEnter);
         break;
       case kTimeOut:
         run_ms(15000);
-        key(5);  // a key restarts the 20 s
+        key(kKeyDown);  // a key restarts the 20 s
         run_ms(15000);
         ASSERT_EQ(guide(), g) << "still open 15 s after the key";
         run_ms(5200);
         break;
       case kStandby: dispatch(kit_new(&Events::StandbyEventClass, nullptr)); break;
-      case kMenuKey: key(3); break;
+      case kMenuKey: key(kKeyMenu); break;
     }
     kit_pass();
     EXPECT_EQ(app_a_->programmeGuide, nullptr) << way;
@@ -141,7 +142,7 @@ TEST_F(GuideDialog, EveryClosePathResetsPropertySixtyThreeAndReleasesTheList) {
     EXPECT_NE(TMW_GetEpgEventCount(handle, &n), 0) << way << ": the list was released";
     if (way == kMenuKey) {
       EXPECT_NE(app_a_->menuSystem, nullptr) << "the key went on to the main screen";
-      key(45);
+      key(kKeyClear);
     }
   }
 }
@@ -151,24 +152,24 @@ TEST_F(GuideDialog, FocusMovesAmongTheThreeRegions) {
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->Micro->Frame->Width, 2);
   EXPECT_EQ(g->Micro->Frame->Colour, Guide::kMicroBorder);
-  key(5);
-  key(5);
+  key(kKeyDown);
+  key(kKeyDown);
   ASSERT_TRUE(g->List->Rows[2]->focused);
-  key(7);
+  key(kKeyRight);
   EXPECT_TRUE(g->Micro->focused);
   EXPECT_EQ(g->Micro->Frame->Width, 3);
   EXPECT_EQ(g->Micro->Frame->Colour, Guide::kMicroBorderFocused);
-  key(5);
+  key(kKeyDown);
   EXPECT_TRUE(g->Info->focused);
   EXPECT_TRUE(g->Info->DescriptionForm->focused);
   EXPECT_EQ(g->Micro->Frame->Width, 2);
-  key(6);
+  key(kKeyLeft);
   EXPECT_TRUE(g->Info->LabelForm->focused) << "left inside the form";
-  key(7);
+  key(kKeyRight);
   EXPECT_TRUE(g->Info->DescriptionForm->focused);
-  key(4);
+  key(kKeyUp);
   EXPECT_TRUE(g->Micro->focused);
-  key(6);
+  key(kKeyLeft);
   EXPECT_TRUE(g->List->focused);
   EXPECT_TRUE(g->List->Rows[2]->focused) << "the row that had the focus has it again";
   EXPECT_EQ(utf8(g->Info->Title), "P2");
@@ -180,7 +181,7 @@ TEST_F(GuideDialog, ChannelUpTunesAndTheStatusObserverReloads) {
   Guide::EPGDialog* g = open();
   ASSERT_NE(g, nullptr);
   const int queries = g_db.queries;
-  key(36);  // channel up: the main screen's action
+  key(kKeyChannelUp);  // channel up: the main screen's action
   EXPECT_EQ(guide(), g) << "the guide stays";
   EXPECT_EQ(guidatatest::g_mw.current[0][1], 2);
   channel_event(10, 2, 0);
@@ -205,7 +206,7 @@ TEST_F(GuideDialog, AChannelWithoutEventsOrARefusedCallShowsTheNoInformationRow)
     EXPECT_EQ(g->List->Handle, 0u);
     EXPECT_EQ(utf8(g->Info->Labels), "") << "no digital indicator";
     EXPECT_EQ(utf8(g->Info->TimeRange), "");
-    key(66);
+    key(kKeyGuide);
     EXPECT_EQ(app_a_->programmeGuide, nullptr);
   }
 }
@@ -213,12 +214,12 @@ TEST_F(GuideDialog, AChannelWithoutEventsOrARefusedCallShowsTheNoInformationRow)
 TEST_F(GuideDialog, DigitsOpenTheChannelEntryAndStopTheTimer) {
   Guide::EPGDialog* g = open();
   ASSERT_NE(g, nullptr);
-  key(11);
+  key(kKeyDigit1);
   ASSERT_NE(g->Entry, nullptr);
   EXPECT_EQ(g->Entry->bounds.x1, 50);
   EXPECT_EQ(g->Entry->bounds.y1, 460);
   EXPECT_EQ(g->InactivityTimer->enabled, 0);
-  key(44);
+  key(kKeyDot);
   run_ms(4000);  // the entry's own time-out tunes and closes it; the guide stays
   EXPECT_EQ(g->Entry, nullptr);
   EXPECT_EQ(guide(), g);

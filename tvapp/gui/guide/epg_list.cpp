@@ -4,6 +4,7 @@
 #include "guide_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_epg.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/guide/guide_data.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
@@ -13,7 +14,6 @@ namespace Guide {
 
 namespace {
 
-constexpr uint16_t kUp = 4, kDown = 5, kPageUp = 58, kPageDown = 59;
 constexpr uint32_t kRowNormal = 0xFF262C3A, kRowFocused = 0xFF1743E8;
 constexpr uint32_t kRowText = 0xFFEEEEEE, kRowTextFocused = 0xFFFFFFFF;
 
@@ -223,13 +223,13 @@ void post_selection(EPGProgramList* l) { kit_post(kit_slot(l, EPGProgramList::Se
 int32_t list_handle(XObject* self, XObject* event) {
   EPGProgramList* l = as_list(self);
   auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (k && k->Down && (k->Code == kUp || k->Code == kDown || k->Code == kPageUp || k->Code == kPageDown)) {
+  if (k && k->Down && (k->Code == kKeyUp || k->Code == kKeyDown || k->Code == kKeyPrev || k->Code == kKeyNext)) {
     const int32_t page = l->RowCount > 0 ? l->RowCount : 1;
     int32_t moved = 0;
     switch (k->Code) {
-      case kUp: moved = l->Move(-1, false); break;
-      case kDown: moved = l->Move(1, false); break;
-      case kPageUp: moved = l->Move(-page, true); break;
+      case kKeyUp: moved = l->Move(-1, false); break;
+      case kKeyDown: moved = l->Move(1, false); break;
+      case kKeyPrev: moved = l->Move(-page, true); break;
       default: moved = l->Move(page, true); break;
     }
     if (moved != 0) post_selection(l);

@@ -8,6 +8,7 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_epg.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/guide/guide_board_testing.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST_F(ProgrammeList, ThirtyEventsShowTwelveRowsAndPageByTwelve) {
   EXPECT_EQ(list_->Rows[0]->UpArrow, 0);
   EXPECT_TRUE(list_->Rows[0]->focused);
 
-  press(59);  // page down
+  press(kKeyNext);  // page down
   EXPECT_EQ(list_->Selection, 12);
   EXPECT_EQ(list_->TopItem, 12);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(utf8(list_->Rows[i]->Caption), "P" + std::to_string(12 + i));
@@ -88,13 +89,13 @@ TEST_F(ProgrammeList, ThirtyEventsShowTwelveRowsAndPageByTwelve) {
   EXPECT_EQ(g_moves, 1);
   EXPECT_EQ(list_->Rows[0]->UpArrow, 1);
   EXPECT_EQ(list_->Rows[0]->DownArrow, 1);
-  press(59);
+  press(kKeyNext);
   EXPECT_EQ(list_->Selection, 24);
   EXPECT_EQ(list_->TopItem, 18) << "the last page ends with the last entry";
   EXPECT_EQ(utf8(list_->SelectedRow()->Caption), "P24");
-  press(58);  // page up
+  press(kKeyPrev);  // page up
   EXPECT_EQ(list_->Selection, 12);
-  press(4);
+  press(kKeyUp);
   EXPECT_EQ(list_->Selection, 11);
   EXPECT_EQ(utf8(list_->Title), "P11");
   EXPECT_EQ(g_moves, 4);
@@ -108,12 +109,12 @@ TEST_F(ProgrammeList, FiveEventsHideTheOtherRowsAndTheLastDoesNotMove) {
     EXPECT_EQ(kit_view_shown(list_->Rows[i]) != 0, i < 5) << i;
     EXPECT_EQ(list_->Rows[i]->Enabled != 0, i < 5) << i;
   }
-  for (int i = 0; i < 4; ++i) press(5);
+  for (int i = 0; i < 4; ++i) press(kKeyDown);
   EXPECT_EQ(list_->Selection, 4);
   EXPECT_EQ(list_->Rows[4]->DownArrow, 0);
   EXPECT_EQ(list_->Rows[4]->UpArrow, 1);
   const int selections = g_selections;
-  press(5);
+  press(kKeyDown);
   EXPECT_EQ(list_->Selection, 4) << "Down on the last entry";
   EXPECT_EQ(g_selections, selections) << "nothing posted";
   EXPECT_EQ(g_moves, 5) << "the moved signal still goes out";
@@ -131,7 +132,7 @@ TEST_F(ProgrammeList, NoEventsOrARefusedCallShowOneNoInformationRow) {
     EXPECT_EQ(utf8(list_->Rows[0]->Caption), "No Information");
     EXPECT_EQ(utf8(list_->Rows[0]->StartText->String), "");
     EXPECT_FALSE(kit_view_shown(list_->Rows[1]));
-    press(5);
+    press(kKeyDown);
     EXPECT_EQ(list_->Selection, 0);
   }
 }

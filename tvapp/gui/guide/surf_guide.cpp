@@ -6,11 +6,13 @@
 #include "guide_texts.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/channels/time_date_banner.h"
 #include "tvapp/gui/data/channel_table.h"
 #include "tvapp/gui/gui_console.h"
+#include "tvapp/gui/guide/guide_keys.h"
 #include "tvapp/gui/guide/surf_info_region.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -20,12 +22,6 @@ namespace Guide {
 
 namespace {
 
-// clang-format off
-enum Key : uint16_t {
-  kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7, kDigit0 = 10, kDigit9 = 19, kChannelUp = 36, kChannelDown = 37,
-  kDot = 44, kVolumeUp = 46, kVolumeDown = 47, kLast = 54, kGuide = 66, kInfo = 79, kMute = 84,
-};
-// clang-format on
 constexpr int32_t kStatusBusyMask = 0x90;
 constexpr uint32_t kRegionClosing = 5;
 constexpr KitRect kBackgrounds[3] = {{0, 0, 8, 114}, {8, 0, 718, 114}, {718, 0, 726, 114}};
@@ -157,14 +153,14 @@ void row_mark(XObject* self) {
 int32_t row_handle(XObject* self, XObject* event) {
   ChannelRow* r = as_row(self);
   Core::KeyEvent* k = kit_pressed_key(event);
-  if (k && (k->Code == kRight || k->Code == kLeft)) {
-    const int32_t moved = r->Scroll(k->Code == kRight ? 1 : -1, 1);
+  if (k && (k->Code == kKeyRight || k->Code == kKeyLeft)) {
+    const int32_t moved = r->Scroll(k->Code == kKeyRight ? 1 : -1, 1);
     if (moved != 0) {
       r->Reload();
       kit_raise(r->OnMoved, r);
       return 1;
     }
-    if (k->Code == kLeft) return kit_pass_to_owner(self, event);  // already at the first entry
+    if (k->Code == kKeyLeft) return kit_pass_to_owner(self, event);  // already at the first entry
     return 1;
   }
   return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
@@ -201,10 +197,7 @@ int32_t row_focus_changed(XObject* self, uint8_t focused) {
 
 // ---- The guide ----
 
-void restart(SurfGuideMain* g) {
-  kit_timer_enable(g->InactivityTimer, 1);
-  kit_timer_restart(g->InactivityTimer);
-}
+void restart(SurfGuideMain* g) { guide_restart_timer(g->InactivityTimer); }
 
 void post_close(SurfGuideMain* g) { kit_post(kit_slot(g, SurfGuideMain::CloseSlot), g); }
 
@@ -224,7 +217,7 @@ bool toggle(SurfGuideMain* g) {
   if (g->Entry) {
     auto* ok = static_cast<Core::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
     if (ok) {
-      ok->Code = kOk;
+      ok->Code = kKeyEnter;
       ok->Down = 1;
       kit_handle(g->Entry, ok);
     }
@@ -335,16 +328,11 @@ int32_t guide_handle(XObject* self, XObject* event) {
     return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
   }
   const uint16_t code = k->Code;
+  if (guide_is_owner_key(code)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
   const int32_t count = g->Source ? g->Source->Count : 0;
   switch (code) {
-    case kChannelUp:
-    case kChannelDown:
-    case kVolumeUp:
-    case kVolumeDown:
-    case kLast:
-    case kMute: return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-    case kGuide:
-    case kInfo:
+    case kKeyGuide:
+    case kKeyInfo:
       if (g->Entry) {
         kit_handle(g->Entry, k);
         if (g->InfoRegion && g->InfoRegion->visible) g->InfoRegion->SetVisible(0);
@@ -352,8 +340,8 @@ int32_t guide_handle(XObject* self, XObject* event) {
         return 1;
       }
       break;
-    case kUp:
-    case kDown:
+    case kKeyUp:
+    case kKeyDown:
       if (g->InfoRegion) {
         if (g->InfoRegion->visible) {
           kit_handle(g->InfoRegion, k);
@@ -362,7 +350,7 @@ int32_t guide_handle(XObject* self, XObject* event) {
         }
       }
       break;
-    case kLeft:
+    case kKeyLeft:
       if (g->Entry) {
         kit_handle(g->Entry, k);
       } else if (count >= 2 && focused_in(g->Row)) {
@@ -372,7 +360,7 @@ int32_t guide_handle(XObject* self, XObject* event) {
         return 1;
       }
       break;
-    case kRight:
+    case kKeyRight:
       if (g->Entry) {
         kit_handle(g->Entry, k);
       } else if (count >= 2 && focused_in(g->ChannelButton)) {
@@ -383,19 +371,11 @@ int32_t guide_handle(XObject* self, XObject* event) {
       }
       break;
     default:
-      if ((code >= kDigit0 && code <= kDigit9) || code == kDot) {
-        if (g->Entry) return kit_handle(g->Entry, k);
-        if (code == kDot) return 1;
-        auto* e = static_cast<ChannelEntry::ChannelEntry*>(kit_new(&ChannelEntry::ChannelEntryClass, nullptr));
-        if (!e) return 1;
-        kit_view_move_to(e, kSurfEntryBounds.x1, kSurfEntryBounds.y1);
-        e->OnClosed = kit_slot(g, SurfGuideMain::OnEntryDone);
-        e->Navigator = g->Navigator;
-        if (Core::Root* root = kit_root()) kit_group_add(root, e);
-        g->Entry = e;
-        kit_timer_enable(g->InactivityTimer, 0);
-        kit_handle(e, k);
-        return 1;
+      if (guide_is_entry_key(code)) {
+        const GuideEntryOpening opening{
+            g->Navigator, kit_slot(g, SurfGuideMain::OnEntryDone), g->InactivityTimer,
+            [](ChannelEntry::ChannelEntry* e) { kit_view_move_to(e, kSurfEntryBounds.x1, kSurfEntryBounds.y1); }};
+        return guide_entry_key(&g->Entry, k, opening);
       }
       post_close(g);
       return kit_pass_to_owner(self, event);

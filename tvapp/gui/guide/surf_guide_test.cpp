@@ -13,6 +13,7 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/TMW/QE/api/tmw_api_epg.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/channels/time_date_banner.h"
@@ -40,12 +41,12 @@ class SurfGuide : public guidetest::GuideBoard {
     guidatatest::g_mw.current[0][0] = 10;
     guidatatest::g_mw.current[0][1] = 1;
     ASSERT_NE(start(), nullptr);
-    key(45);  // the main screen is made on the first key
+    key(kKeyClear);  // the main screen is made on the first key
     app_a_ = app_->activeApp;
     ASSERT_NE(app_a_, nullptr);
   }
   Guide::SurfGuideMain* open() {
-    key(79);  // INFO
+    key(kKeyInfo);  // INFO
     return guide();
   }
   Guide::SurfGuideMain* guide() { return kit_as<Guide::SurfGuideMain>(app_a_->banner, Guide::SurfGuideMainClass); }
@@ -150,7 +151,7 @@ TEST_F(SurfGuide, TheRowPlacesEachCellAfterTheOtherAndHidesThoseThatStartTooFarR
 TEST_F(SurfGuide, RightOpensTheRowOnTheNextProgrammeAndLeftWalksBackThenCloses) {
   Guide::SurfGuideMain* g = open();
   ASSERT_NE(g, nullptr);
-  key(7);
+  key(kKeyRight);
   EXPECT_TRUE(g->Row->visible);
   EXPECT_FALSE(g->ChannelButton->visible);
   EXPECT_TRUE(g->Row->focused);
@@ -161,14 +162,14 @@ TEST_F(SurfGuide, RightOpensTheRowOnTheNextProgrammeAndLeftWalksBackThenCloses) 
   EXPECT_EQ(kit_view_width(g->Row->Cells[1]), 273);
   EXPECT_EQ(text(g->TimeLabels[0]->String), "8:45") << "the focused cell's start";
   EXPECT_EQ(text(g->InfoRegion->Description->Text->String), "A long film. [Digital]");
-  key(7);
+  key(kKeyRight);
   EXPECT_EQ(g->Source->Position, 1) << "the last entry";
-  key(6);
+  key(kKeyLeft);
   EXPECT_EQ(g->Source->Position, 0);
   EXPECT_TRUE(g->Row->visible) << "the row moved back one entry";
   EXPECT_EQ(text(g->Row->Cells[0]->Caption), "News");
   EXPECT_EQ(text(g->TimeLabels[0]->String), "8:00");
-  key(6);
+  key(kKeyLeft);
   EXPECT_TRUE(g->ChannelButton->visible) << "at the first entry: back to the button";
   EXPECT_TRUE(g->ChannelButton->focused);
   EXPECT_FALSE(g->Row->visible);
@@ -176,7 +177,7 @@ TEST_F(SurfGuide, RightOpensTheRowOnTheNextProgrammeAndLeftWalksBackThenCloses) 
   EXPECT_FALSE(g->Separators[1]->visible);
   EXPECT_EQ(guide(), g);
   const uint32_t handle = g->Source->Handle;
-  key(6);  // LEFT at the first entry with the button
+  key(kKeyLeft);  // LEFT at the first entry with the button
   expect_closed(g, handle, "left at the first entry");
 }
 
@@ -187,10 +188,10 @@ TEST_F(SurfGuide, AChannelWithoutEventsHasOneEntryRightDoesNothingAndLeftCloses)
   EXPECT_EQ(g->Source->Count, 1);
   EXPECT_EQ(text(g->ChannelButton->Caption), "No Information");
   EXPECT_EQ(g->ChannelButton->RightArrow, 0);
-  key(7);
+  key(kKeyRight);
   EXPECT_TRUE(g->ChannelButton->focused);
   EXPECT_FALSE(g->Row->visible);
-  key(6);
+  key(kKeyLeft);
   expect_closed(g, 0, "left with one entry");
 }
 
@@ -201,7 +202,7 @@ TEST_F(SurfGuide, OneProgrammeBegunOpensTheRowOnTheHourOfNoInformationAfterIt) {
   EXPECT_EQ(g->Source->Count, 2);
   EXPECT_EQ(text(g->ChannelButton->Caption), "Quiz");
   EXPECT_EQ(g->ChannelButton->RightArrow, 1);
-  key(7);
+  key(kKeyRight);
   EXPECT_EQ(text(g->Row->Cells[0]->Caption), "No Information");
   EXPECT_EQ(text(g->TimeLabels[0]->String), "9:00");
 }
@@ -210,11 +211,11 @@ TEST_F(SurfGuide, TheGuideClosesTwentySecondsAfterTheLastKeyAndADigitStopsTheCou
   Guide::SurfGuideMain* g = open();
   ASSERT_NE(g, nullptr);
   run_ms(15000);
-  key(4);  // the info region opens; the 20 s count again
+  key(kKeyUp);  // the info region opens; the 20 s count again
   EXPECT_TRUE(g->InfoRegion->visible);
   run_ms(15000);
   ASSERT_EQ(guide(), g) << "still open 15 s after the key";
-  key(12);  // a digit: the entry opens and the count stops
+  key(kKeyDigit2);  // a digit: the entry opens and the count stops
   ASSERT_NE(g->Entry, nullptr);
   EXPECT_EQ(g->Entry->bounds.x1, 50);
   EXPECT_EQ(g->Entry->bounds.y1, 460);
@@ -222,8 +223,8 @@ TEST_F(SurfGuide, TheGuideClosesTwentySecondsAfterTheLastKeyAndADigitStopsTheCou
   EXPECT_EQ(g->Entry->Navigator, app_a_->navigator);
   EXPECT_EQ(g->InactivityTimer->enabled, 0) << "no time-out while the entry is open";
   EXPECT_EQ(text(g->Entry->Field->Entry()), "2");
-  key(7);  // right, OK and the digits go to the entry while it is open
-  key(13);
+  key(kKeyRight);  // right, OK and the digits go to the entry while it is open
+  key(kKeyDigit3);
   EXPECT_EQ(text(g->Entry->Field->Entry()), "23");
   EXPECT_EQ(guide(), g);
   run_ms(3500);  // the entry's own time-out: it tunes and closes; the guide stays
@@ -242,7 +243,7 @@ TEST_F(SurfGuide, OkShowsTheInfoRegionThenClosesAndUpDownScrollIt) {
   ASSERT_NE(g, nullptr);
   Guide::SurfGuideInfoRegion* r = g->InfoRegion;
   steps::clear();
-  key(1);  // OK on the button: the toggle shows the region
+  key(kKeyEnter);  // OK on the button: the toggle shows the region
   EXPECT_TRUE(r->visible);
   EXPECT_EQ(r->SignalTimer->enabled, 1);
   EXPECT_GE(steps::count("TMW_GetSignalQuality"), 1u) << "an immediate signal update";
@@ -251,17 +252,17 @@ TEST_F(SurfGuide, OkShowsTheInfoRegionThenClosesAndUpDownScrollIt) {
   ASSERT_GT(kit_text_form_max_scroll(r->Description), 0) << "a description longer than the field";
   EXPECT_FALSE(r->ScrollBar->Up->visible);
   EXPECT_TRUE(r->ScrollBar->Down->visible);
-  key(5);
+  key(kKeyDown);
   EXPECT_GT(kit_text_form_position(r->Description), 0) << "down scrolls the description";
   EXPECT_TRUE(r->ScrollBar->Up->visible);
-  key(4);
+  key(kKeyUp);
   EXPECT_EQ(kit_text_form_position(r->Description), 0);
-  key(5);
+  key(kKeyDown);
   g->UpdateInfoRegion();  // new data while shown: back to the first line
   EXPECT_EQ(kit_text_form_position(r->Description), 0);
   EXPECT_EQ(guide(), g);
   const uint32_t handle = g->Source->Handle;
-  key(1);  // OK with the region shown closes
+  key(kKeyEnter);  // OK with the region shown closes
   expect_closed(g, handle, "OK with the info region shown");
 }
 
@@ -276,7 +277,7 @@ TEST_F(SurfGuide, TheMeterShowsTheQualityInBarsOnTwoStripsAndOneBarForAFailedRea
                {100, 5, 1, &kSkinSignalWeak}};
   Guide::SurfGuideMain* g = open();
   ASSERT_NE(g, nullptr);
-  key(4);
+  key(kKeyUp);
   Guide::SurfGuideInfoRegion* r = g->InfoRegion;
   ASSERT_TRUE(r->visible);
   for (const auto& c : cases) {
@@ -289,20 +290,20 @@ TEST_F(SurfGuide, TheMeterShowsTheQualityInBarsOnTwoStripsAndOneBarForAFailedRea
     EXPECT_EQ(r->Meter->Frame, c.bars) << c.quality;
     EXPECT_EQ(r->Meter->Bitmap, c.strip) << c.quality;
     EXPECT_EQ(Guide::InfoRegion_SignalBars(c.answer ? 0 : c.quality).bars, c.bars);
-    key(4);  // keeps the guide open
+    key(kKeyUp);  // keeps the guide open
   }
 }
 
 TEST_F(SurfGuide, AShortDescriptionHidesBothIndicatorsAndTheKeysChangeNothing) {
   Guide::SurfGuideMain* g = open();
   ASSERT_NE(g, nullptr);
-  key(5);
+  key(kKeyDown);
   Guide::SurfGuideInfoRegion* r = g->InfoRegion;
   ASSERT_TRUE(r->visible);
   EXPECT_FALSE(r->ScrollBar->Up->visible);
   EXPECT_FALSE(r->ScrollBar->Down->visible);
-  key(5);
-  key(4);
+  key(kKeyDown);
+  key(kKeyUp);
   EXPECT_EQ(kit_text_form_position(r->Description), 0);
   EXPECT_FALSE(r->ScrollBar->Down->visible);
   r->ScrollBar->UpdateIndicators(3, 10, 0);
@@ -319,7 +320,7 @@ TEST_F(SurfGuide, WhileHiddenTheInfoRegionReadsNoSignal) {
   steps::clear();
   run_ms(5000);
   EXPECT_EQ(steps::count("TMW_GetSignalQuality"), 0u);
-  key(4);
+  key(kKeyUp);
   run_ms(3000);
   EXPECT_GE(steps::count("TMW_GetSignalQuality"), 3u);
   g->InfoRegion->SetVisible(0);
@@ -331,7 +332,7 @@ TEST_F(SurfGuide, WhileHiddenTheInfoRegionReadsNoSignal) {
 TEST_F(SurfGuide, ChannelUpGoesToTheMainScreenAndTheObserverRefreshesUnlessTheStatusIsBusy) {
   Guide::SurfGuideMain* g = open();
   ASSERT_NE(g, nullptr);
-  key(36);
+  key(kKeyChannelUp);
   EXPECT_EQ(guide(), g) << "the guide stays";
   EXPECT_EQ(guidatatest::g_mw.current[0][1], 2) << "the main screen changed the channel";
   const int queries = g_db.queries;
@@ -358,7 +359,7 @@ TEST_F(SurfGuide, AnAnalogueOrUnknownChannelHidesTheSignalAndLabels) {
   EXPECT_FALSE(g->InfoRegion->SignalCaption->visible);
   EXPECT_FALSE(g->InfoRegion->VideoText->visible);
   EXPECT_FALSE(g->InfoRegion->AudioText->visible);
-  key(45);
+  key(kKeyClear);
   kit_pass();
   guidatatest::g_mw.current[0][0] = 3;
   guidatatest::g_mw.current[0][1] = -2;
@@ -372,10 +373,10 @@ TEST_F(SurfGuide, EveryOtherKeyClosesItAndStillReachesTheMainScreen) {
   Guide::SurfGuideMain* g = open();
   ASSERT_NE(g, nullptr);
   uint32_t handle = g->Source->Handle;
-  key(3);  // MENU
+  key(kKeyMenu);  // MENU
   expect_closed(g, handle, "menu");
   EXPECT_NE(app_a_->menuSystem, nullptr) << "the key went on to the main screen";
-  key(3);
+  key(kKeyMenu);
   kit_pass();
   g = open();
   ASSERT_NE(g, nullptr);
@@ -396,7 +397,7 @@ TEST_F(SurfGuide, TheBannerKeysWithTheGuideUpShowItsInfoRegion) {
   EXPECT_FALSE(g->InfoRegion->visible);
   MainApp::ActiveApp::HandleEvent(app_a_, [] {
     auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
-    k->Code = 79;
+    k->Code = kKeyInfo;
     k->Down = 1;
     return k;
   }());

@@ -3,6 +3,7 @@
 
 #include "guide_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/guide/guide_data.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -13,7 +14,6 @@ namespace Guide {
 
 namespace {
 
-constexpr uint16_t kUp = 4, kDown = 5;
 constexpr int32_t kScrollBarWidth = 30, kIndicatorHeight = 15;
 
 SurfGuideInfoRegion* as_region(XObject* self) { return static_cast<SurfGuideInfoRegion*>(self); }
@@ -118,8 +118,8 @@ void region_set_bounds(XObject* self, const KitRect* b) {
 int32_t region_handle(XObject* self, XObject* event) {
   SurfGuideInfoRegion* r = as_region(self);
   Core::KeyEvent* k = kit_pressed_key(event);
-  if (k && (k->Code == kUp || k->Code == kDown)) {
-    r->ScrollText(k->Code == kUp ? -1 : 1);
+  if (k && (k->Code == kKeyUp || k->Code == kKeyDown)) {
+    r->ScrollText(k->Code == kKeyUp ? -1 : 1);
     return 1;
   }
   return KeyRouters::KeyRoutingForm::HandleEvent(self, event);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/gui_console.h"
@@ -14,12 +15,6 @@
 namespace Menu {
 
 namespace {
-
-constexpr uint16_t kKeyUp = 4;
-constexpr uint16_t kKeyDown = 5;
-constexpr uint16_t kKeyDigit0 = 10;
-constexpr uint16_t kKeyDigit9 = 19;
-constexpr uint16_t kKeyDot = 44;
 
 MenuClass* as_page(XObject* self) { return static_cast<MenuClass*>(self); }
 
@@ -312,7 +307,7 @@ int32_t MenuClass::HandleEvent(XObject* self, XObject* event) {
       p->RestartTimer();
       return 1;
     }
-    if ((code >= kKeyDigit0 && code <= kKeyDigit9) || code == kKeyDot) {
+    if (gui_key_is_digit(code) || code == kKeyDot) {
       p->RestartTimer();
       return 1;
     }

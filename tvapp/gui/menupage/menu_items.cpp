@@ -1,6 +1,7 @@
 // The menu rows.
 #include "tvapp/gui/menupage/menu_items.h"
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/widgets/base/dialog_box.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -9,9 +10,6 @@
 namespace MenuItem {
 
 namespace {
-
-constexpr uint16_t kKeyOk = 1;
-constexpr uint16_t kKeyRight = 7;
 
 using Kit = SkinBin::ButtonClassKitClass;
 
@@ -89,7 +87,7 @@ int32_t state_handle(XObject* self, XObject* event) {
 int32_t switch_handle(XObject* self, XObject* event, bool dialogs) {
   auto* r = row<Button::ButtonClass>(self);
   const uint16_t code = pressed(event);
-  if (code == kKeyOk) restart_owner_timer(self, dialogs);
+  if (code == kKeyEnter) restart_owner_timer(self, dialogs);
   if (code == kKeyRight && !r->RightArrow) return 1;
   return Button::ButtonClass::HandleEvent(self, event);
 }
@@ -101,7 +99,7 @@ int32_t input_handle(XObject* self, XObject* event) {
     kit_raise(r->OnRightKey, r);
     return 1;
   }
-  if (code == kKeyOk) restart_owner_timer(self, true);
+  if (code == kKeyEnter) restart_owner_timer(self, true);
   return Button::ButtonClass::HandleEvent(self, event);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/menus/base/menus_testing.h"
 #include "tvapp/gui/widgets/looks/skin_dialog.h"
@@ -122,7 +123,7 @@ TEST_F(MenuRows, RightActsAsOkOnlyWhereTheRowShowsItsRightArrow) {
     EXPECT_EQ(menutest::g_held_events, c.reaches_page ? 1 : 0) << "what the row does not take climbs past the page";
     EXPECT_EQ(kit_focused(app_), r) << "RIGHT never moves the focus off the row";
     g_activations = 0;
-    key(1);
+    key(kKeyEnter);
     EXPECT_EQ(g_activations, 1) << "OK signals the activation slot";
     kit_group_remove(r);
   }
@@ -134,7 +135,7 @@ TEST_F(MenuRows, OkOnASwitchRowRestartsThePagesTimeOutAndTheDialogsToo) {
   kit_pass();
   ASSERT_EQ(page_->InactivityTimer->enabled, 1);
   run_ms(10000);
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(g_activations, 1);
   const int64_t left = kit_timers_next_ms();
   EXPECT_GE(left, 14900) << "restarted by OK";
@@ -147,7 +148,7 @@ TEST_F(MenuRows, OkOnASwitchRowRestartsThePagesTimeOutAndTheDialogsToo) {
   kit_timer_enable(page_->InactivityTimer, 0);
   const uint64_t due = dialog->InactivityTimer->due_ns;
   run_ms(5000);
-  key(1);
+  key(kKeyEnter);
   EXPECT_GT(dialog->InactivityTimer->due_ns, due) << "the dialog's time-out restarted";
   EXPECT_EQ(dialog->InactivityTimer->enabled, 1);
 }

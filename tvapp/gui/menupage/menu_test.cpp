@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/menupage/menu_items.h"
@@ -107,12 +108,12 @@ TEST_F(MenuPage, UpAndDownStopAtTheEndsAndSkipRowsThatCannotTakeTheFocus) {
   kit_focus(p);
   kit_pass();
   EXPECT_EQ(focused_row(p), p->ControlAt(0)) << "no remembered row: the first";
-  EXPECT_EQ(key(4), 1);
+  EXPECT_EQ(key(kKeyUp), 1);
   EXPECT_EQ(focused_row(p), p->ControlAt(0)) << "no wrap at the top";
-  key(5);
-  key(5);
+  key(kKeyDown);
+  key(kKeyDown);
   EXPECT_EQ(focused_row(p), p->ControlAt(3)) << "the disabled row is skipped";
-  EXPECT_EQ(key(5), 1);
+  EXPECT_EQ(key(kKeyDown), 1);
   EXPECT_EQ(focused_row(p), p->ControlAt(3)) << "no wrap at the bottom";
 }
 
@@ -128,8 +129,8 @@ TEST_F(MenuPage, TheTimeOutComesOnceFifteenSecondsAfterTheLastNavigationKey) {
     uint16_t code;
     bool postpones;
   };
-  for (const Case& c : {Case{4, true}, Case{5, true}, Case{10, true}, Case{19, true}, Case{44, true}, Case{6, false},
-                        Case{7, false}, Case{1, false}}) {
+  for (const Case& c : {Case{kKeyUp, true}, Case{kKeyDown, true}, Case{kKeyDigit0, true}, Case{kKeyDigit9, true},
+                        Case{kKeyDot, true}, Case{kKeyLeft, false}, Case{kKeyRight, false}, Case{kKeyEnter, false}}) {
     SCOPED_TRACE(c.code);
     g_timeouts = 0;
     kit_timer_restart(p->InactivityTimer);
@@ -170,8 +171,8 @@ TEST_F(MenuPage, TheRememberedRowIsWrittenOnlyWhenItChangesAndReopensThere) {
   EXPECT_EQ(guiapptest::g_nvm.writes, writes);
   kit_focus(p);
   kit_pass();
-  key(5);
-  key(5);
+  key(kKeyDown);
+  key(kKeyDown);
   kit_focus(other_);
   kit_pass();
   EXPECT_EQ(stored("Memory_LastChoice"), "2");
@@ -225,7 +226,7 @@ TEST_F(MenuPage, AnUnnamedPageSaysSoAtItsMakingAndItsFocusLossAndOpensOnRowZero)
   EXPECT_NE(made.find("Menu was not given a name while being instantiated\n"), std::string::npos) << made;
   kit_focus(p);
   kit_pass();
-  key(5);
+  key(kKeyDown);
   const std::string lost = focus_and_print(other_);
   EXPECT_NE(lost.find("Menu was not given a name while being instantiated\n"), std::string::npos) << lost;
   EXPECT_EQ(stored("_LastChoice"), "(none)");
@@ -244,7 +245,7 @@ TEST_F(MenuPage, TheRowThatHadTheFocusKeepsItsSelectedLookUntilThePageGetsTheFoc
   row->SetFrameSelected(&kSkinStateFrame);
   kit_focus(p);
   kit_pass();
-  key(5);
+  key(kKeyDown);
   EXPECT_EQ(row->look->Frame->Bitmap, &kSkinSubMenuFrame) << "focused";
   kit_focus(other_);
   kit_pass();

@@ -8,6 +8,7 @@
 #include "multimedia_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/multimedia/media_browser.h"
@@ -24,12 +25,9 @@ using MultiMedia::MediaSettingsClass;
 
 namespace {
 
-constexpr uint16_t kKeyUp = 4;
-constexpr uint16_t kKeyDown = 5;
-constexpr uint16_t kKeyLeft = 6;
-constexpr uint16_t kKeyRight = 7;
-constexpr uint16_t kTransportKeys[] = {50, 51, 53, 56, 57, 58, 59};
-constexpr uint16_t kPopupSwallowed[] = {36, 37, 50, 51, 53};
+constexpr uint16_t kTransportKeys[] = {kKeyPlay,        kKeyPause, kKeyStop, kKeyFastBackward,
+                                       kKeyFastForward, kKeyPrev,  kKeyNext};
+constexpr uint16_t kPopupSwallowed[] = {kKeyChannelUp, kKeyChannelDown, kKeyPlay, kKeyPause, kKeyStop};
 constexpr int32_t kFocusFrameValue = 6;
 
 FolderList* as_list(XObject* self) { return static_cast<FolderList*>(self); }

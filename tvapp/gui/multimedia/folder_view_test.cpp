@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 
@@ -129,7 +130,7 @@ TEST_F(Folders, TheButtonAlreadyInForceClosesThePopupWithNothingNotified) {
   EXPECT_EQ(p->focus, p->FolderButton) << "folder view is on";
   EXPECT_EQ(p->InitialButton, 1);
   EXPECT_EQ(ascii(p->FolderName), "b");
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(kit_modal_top(), nullptr) << "closed";
   EXPECT_EQ(dump_line("MultiMedia::FolderViewPopup"), "") << "and removed from the browser";
   EXPECT_EQ(r->notified, 0);
@@ -148,7 +149,7 @@ TEST_F(Folders, TheFlatViewFromASubFolderResetsTheFolderBeforeTheFlagChanges) {
   p->FolderViewRef = own;  // the flag this test watches being set
   kit_ref_attach(own, kit_slot(r, count));
   kit_focus(p->FlatButton);
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(r->flag, 0);
   EXPECT_EQ(ascii(r->folder_when_set), "/") << "the folder was the root when the flag was set";
   EXPECT_EQ(r->notified, 1);
@@ -183,7 +184,7 @@ TEST_F(Folders, TheFlatViewThroughTheSettingsRemovesTheColumn) {
   MultiMedia::FolderViewPopup* p = open_popup(b);
   ASSERT_NE(p, nullptr);
   kit_focus(p->FlatButton);
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(MediaSettingsClass::GetPhotoFolderView(MediaSettingsClass::Get()), 0);
   EXPECT_EQ(b->Column, nullptr);
   EXPECT_EQ(ascii(b->Panel->FolderButton->Caption), "All") << "the panel shows the root folder";

@@ -8,6 +8,7 @@
 #include "multimedia_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/app/persistent_data.h"
@@ -36,22 +37,12 @@ using MultiMedia::PhotoGrid;
 
 namespace {
 
-constexpr uint16_t kKeyOk = 1;
-constexpr uint16_t kKeyUp = 4;
-constexpr uint16_t kKeyDown = 5;
-constexpr uint16_t kKeyLeft = 6;
-constexpr uint16_t kKeyRight = 7;
-constexpr uint16_t kKeyPlay = 50;
-constexpr uint16_t kKeyTv = 63;
-constexpr uint16_t kKeyMusicInput = 74;
-constexpr uint16_t kKeyInfo = 79;
-constexpr uint16_t kKeyPhotoInput = 88;
-constexpr uint16_t kFirstSwallowedCode = 98;
-// The keys the browser hands its owner (OK, menu, picture preset, volume view close, volume, aspect, input, mute,
-// sleep).
-constexpr uint16_t kOwnerKeys[] = {kKeyOk, 3, 38, 45, 46, 47, 77, 83, 84, 97};
+// The keys the browser hands its owner.
+constexpr uint16_t kOwnerKeys[] = {kKeyEnter,      kKeyMenu, kKeyPicture, kKeyClear, kKeyVolumeUp,
+                                   kKeyVolumeDown, kKeyView, kKeyInput,   kKeyMute,  kKeySleep};
 // The transport keys the panels offer to the owner's children (the music player).
-constexpr uint16_t kTransportKeys[] = {50, 51, 53, 56, 57, 58, 59};
+constexpr uint16_t kTransportKeys[] = {kKeyPlay,        kKeyPause, kKeyStop, kKeyFastBackward,
+                                       kKeyFastForward, kKeyPrev,  kKeyNext};
 
 MediaBrowser* as_browser(XObject* self) { return static_cast<MediaBrowser*>(self); }
 MediaBrowserPanel* as_panel(XObject* self) { return static_cast<MediaBrowserPanel*>(self); }
@@ -227,9 +218,9 @@ int32_t panel_handle(XObject* self, XObject* event) {
         kit_raise(p->ActivitySlot, p);
       }
       return 1;
-    case 46:
-    case 47:
-    case 84: return kit_pass_to_owner(self, event);
+    case kKeyVolumeUp:
+    case kKeyVolumeDown:
+    case kKeyMute: return kit_pass_to_owner(self, event);
     default: break;
   }
   if (among(k->Code, kTransportKeys)) return MediaBrowser::HandOnTransportKey(self, event);
@@ -855,7 +846,7 @@ int32_t MediaBrowser::HandleEvent(XObject* self, XObject* event) {
       gui_console("trace: media browser scanning, key %u swallowed\n", code);
       return 1;
     }
-    if (code >= kFirstSwallowedCode) return 1;
+    if (code >= kKeyCodesEnd) return 1;
     if (among(code, kOwnerKeys)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
     switch (code) {
       case kKeyLeft: kit_focus_next(b, 0); return 1;
@@ -866,9 +857,8 @@ int32_t MediaBrowser::HandleEvent(XObject* self, XObject* event) {
         if (b->MediaType != kMediaTypeMusic && b->IsMediaPresent() && b->Panel && b->Panel->visible) b->OpenViewer(1);
         return 1;
       case kKeyTv: b->HidePanels(); return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-      case kKeyMusicInput:
-        return b->MediaType == kMediaTypeMusic ? 1 : KeyRouters::KeyRoutingForm::HandleEvent(self, event);
-      case kKeyPhotoInput:
+      case kKeyMusic: return b->MediaType == kMediaTypeMusic ? 1 : KeyRouters::KeyRoutingForm::HandleEvent(self, event);
+      case kKeyPhoto:
         return b->MediaType == kMediaTypePhotos ? 1 : KeyRouters::KeyRoutingForm::HandleEvent(self, event);
       case kKeyInfo:
         if (Core::View* v = viewer_of(b)) return kit_handle(v, event);

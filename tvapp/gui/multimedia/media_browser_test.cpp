@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tvapp/graphics/graphics_testing.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/multimedia/folder_view.h"
 #include "tvapp/gui/multimedia/list_full_message.h"
 #include "tvapp/gui/multimedia/media_settings.h"
@@ -113,8 +114,8 @@ TEST_F(Browser, APluggedMediumStartsTheScanWhoseProgressAnimatesUntilATickOfTwen
     EXPECT_TRUE(b->MessageText->visible) << "19 scanned: only the animation";
   }
   // While the scan text shows, keys are swallowed, even OK and MENU.
-  EXPECT_EQ(key(1), 1);
-  EXPECT_EQ(key(3), 1);
+  EXPECT_EQ(key(kKeyEnter), 1);
+  EXPECT_EQ(key(kKeyMenu), 1);
   EXPECT_EQ(app()->menuSystem, nullptr) << "MENU never reached the main screen";
   progress(20, 0, 3);
   EXPECT_TRUE(b->MessageText->visible) << "20 scanned but no photo found yet";
@@ -128,7 +129,7 @@ TEST_F(Browser, APluggedMediumStartsTheScanWhoseProgressAnimatesUntilATickOfTwen
   event(kScanDone, {0, 0});
   EXPECT_FALSE(b->ScanText->visible);
   EXPECT_FALSE(b->MessageText->visible);
-  key(3);
+  key(kKeyMenu);
   EXPECT_NE(app()->menuSystem, nullptr) << "scan over: MENU reaches the main screen again";
 }
 
@@ -186,7 +187,7 @@ TEST_F(Browser, AListFilledWhileNoBrowserWasOpenIsToldOnceWhenItsBrowserOpens) {
     ASSERT_NE(notice, nullptr) << kit_dump();
     EXPECT_EQ(ascii(notice->UpperLine->String), c.text);
     EXPECT_EQ(flag, 0) << "told once";
-    key(3);  // the notice's key
+    key(kKeyMenu);  // the notice's key
     EXPECT_EQ(kit_as<MultiMedia::ListFullMessage>(b->focus, MultiMedia::ListFullMessageClass), nullptr);
     app()->CloseMediaViews();
     b = open(c.type);
@@ -223,12 +224,12 @@ TEST_F(Browser, TheMusicListMovesRightOnceBesideTheFolderColumnAndBackOnRemoval)
   // Key 7 while the list has the focus does nothing; 74 is swallowed in music mode, 88 goes on.
   kit_focus(b->Content);
   ASSERT_EQ(b->focus, b->Content);
-  EXPECT_EQ(key(7), 1);
+  EXPECT_EQ(key(kKeyRight), 1);
   EXPECT_EQ(b->focus, b->Content);
   const int sets = guidatatest::calls("TMW_SetSource");
-  key(74);
+  key(kKeyMusic);
   EXPECT_EQ(guidatatest::calls("TMW_SetSource"), sets) << "the music key in music mode";
-  key(88);
+  key(kKeyPhoto);
   EXPECT_EQ(guidatatest::calls("TMW_SetSource"), sets + 1) << "the photo key went on to the main screen";
 
   g_medium.present = 0;
@@ -248,7 +249,7 @@ TEST_F(Browser, PlayOpensTheViewerAndARemovalWhileItIsOpenClosesItFirst) {
   event(kScanDone, {0, 0});
   ASSERT_TRUE(b->Panel->visible);
   steps::clear();
-  key(50);
+  key(kKeyPlay);
   ASSERT_NE(app()->fullScreenViewer, nullptr);
   EXPECT_EQ(b->Viewer, app()->fullScreenViewer);
   EXPECT_FALSE(b->visible) << "the browser hides under the viewer";
@@ -280,9 +281,9 @@ TEST_F(Browser, ThePhotoKeyIsSwallowedInPhotoModeAndTheMusicKeyGoesOn) {
   MultiMedia::MediaBrowser* b = open(kMediaTypePhotos);
   ASSERT_NE(b, nullptr);
   const int sets = guidatatest::calls("TMW_SetSource");
-  key(88);
+  key(kKeyPhoto);
   EXPECT_EQ(guidatatest::calls("TMW_SetSource"), sets);
-  key(74);
+  key(kKeyMusic);
   EXPECT_EQ(guidatatest::calls("TMW_SetSource"), sets + 1);
 }
 
@@ -317,7 +318,7 @@ TEST_F(Browser, WithoutAMediumTheBrowserResetsTheStoredFoldersAndInfoAsksTheMain
   EXPECT_EQ(MediaSettingsClass::GetPhotoFolderView(MediaSettingsClass::Get()), 0);
   EXPECT_EQ(b->Column, nullptr);
   EXPECT_EQ(app()->notice, nullptr);
-  key(79);
+  key(kKeyInfo);
   EXPECT_NE(app()->notice, nullptr) << "the main screen's message";
 }
 

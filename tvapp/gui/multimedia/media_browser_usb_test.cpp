@@ -19,6 +19,7 @@
 
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/photo_grid.h"
 #include "tvapp/gui/multimedia/media_settings.h"
@@ -119,8 +120,8 @@ TEST_F(BrowserOnAStick, PluggingScansBothTypesWhoseProgressAnimatesUntilATickOfT
     if (w[0] == 15) {
       EXPECT_GT(w[1], 0u) << "photos found before the tick of 20";
       // Keys are swallowed while the scan text shows, even OK and MENU.
-      EXPECT_EQ(key(1), 1);
-      EXPECT_EQ(key(3), 1);
+      EXPECT_EQ(key(kKeyEnter), 1);
+      EXPECT_EQ(key(kKeyMenu), 1);
       EXPECT_EQ(app()->menuSystem, nullptr) << "MENU never reached the main screen";
       const std::vector<uint32_t> shot = shoot("scanning.png");
       EXPECT_EQ(read_line("scanning.png", kit_view_screen(b->ScanText)).rfind("Scanning", 0), 0u);

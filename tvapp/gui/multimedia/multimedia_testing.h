@@ -21,6 +21,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/app/gui_program.h"
 #include "tvapp/gui/app/main_root.h"
@@ -88,7 +89,7 @@ class BrowserTest : public Base {
     }
     kit_pass();
     // The main screen comes with the first key (45, the volume view's close, does nothing more).
-    if (app_) key(45);
+    if (app_) key(kKeyClear);
     return app_;
   }
   MainApp::ActiveApp* app() const { return app_ ? app_->activeApp : nullptr; }

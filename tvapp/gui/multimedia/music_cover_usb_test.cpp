@@ -25,6 +25,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/multimedia/media_browser.h"
@@ -44,7 +45,6 @@ namespace {
 
 using mediatest::ascii;
 
-constexpr uint16_t kDown = 5, kOk = 1;
 constexpr uint32_t kCover = 0xC03020;
 constexpr uint32_t kPlayingMark = 0x2B373A;
 constexpr uint32_t kMusicSourceType = 8;
@@ -164,9 +164,9 @@ TEST_F(MusicOnThePanel, OkPlaysTheTaggedSongWhoseCoverShowsInThePlayersWindowBes
 
   // OK on the tagged song's row plays it through the real player.
   kit_focus(list);
-  for (int32_t i = 0; i < row; ++i) key(kDown);
+  for (int32_t i = 0; i < row; ++i) key(kKeyDown);
   ASSERT_EQ(list->SelectedSong, song);
-  key_on_clock(kOk);
+  key_on_clock(kKeyEnter);
   EXPECT_EQ(player->CurrentSong, song);
   MediaMp3Status s{};
   ASSERT_EQ(TMW_GetMp3PlaybackStatus(&s), 0);
@@ -181,7 +181,7 @@ TEST_F(MusicOnThePanel, OkPlaysTheTaggedSongWhoseCoverShowsInThePlayersWindowBes
   const HWL_RECT d = mediatest::video_destination();
   ASSERT_GT(d.width, 0u) << "the cover handed to the stream manager";
   mediatest::video_fields(4);
-  key(kDown);  // the focus frame off the playing row
+  key(kKeyDown);  // the focus frame off the playing row
   const std::vector<uint32_t> shot = shoot("cover.png");
   const KitRect window = kit_view_screen(player->Placeholder);
   const uint32_t want = mediatest::panel_colour_of_jpeg(kCover);
@@ -217,7 +217,7 @@ TEST_F(MusicOnThePanel, ASongPlayedToItsEndStartsTheNextTwoSecondsLaterWithAGapO
   ASSERT_EQ(MediaSettingsClass::GetMusicShuffle(MediaSettingsClass::Get()), 0) << "the list's order";
   const int32_t first = list->EntryId(0), second = list->EntryId(1);
   kit_focus(list);
-  key_on_clock(kOk);
+  key_on_clock(kKeyEnter);
   ASSERT_EQ(player->CurrentSong, first);
   uint32_t exists = 0;
   ASSERT_EQ(HwlSi_Open(&si_, context_, MP3_SI_RING, HWL_MODE_SHARED, &exists, HWL_SI_BUFFER_READ), 0);

@@ -8,6 +8,7 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/kit/kit_string.h"
@@ -28,20 +29,10 @@ using MultiMedia::MusicPlayer;
 
 namespace {
 
-constexpr uint16_t kTransportKeys[] = {50, 51, 53, 56, 57, 58, 59};
+constexpr uint16_t kTransportKeys[] = {kKeyPlay,        kKeyPause, kKeyStop, kKeyFastBackward,
+                                       kKeyFastForward, kKeyPrev,  kKeyNext};
 constexpr uint32_t kMusicKind = 2;
 constexpr int32_t kRows = 12;
-enum : uint16_t {
-  kKeyUp = 4,
-  kKeyDown = 5,
-  kKeyPageUp = 36,
-  kKeyPageDown = 37,
-  kKeyClear = 45,
-  kKeyVolumeUp = 46,
-  kKeyVolumeDown = 47,
-  kKeyInfo = 79,
-  kKeyMute = 84,
-};
 // The headings' places before the layout spreads the last three over the columns.
 constexpr KitRect kHeadingBounds[MultiMedia::kMusicHeadings] = {
     {15, 0, 50, 26}, {57, 0, 107, 26}, {140, 0, 190, 26}, {400, 0, 450, 26}};
@@ -146,8 +137,8 @@ int32_t list_handle(XObject* self, XObject* event) {
     switch (k->Code) {
       case kKeyUp: l->Move(-1, 0); break;
       case kKeyDown: l->Move(1, 0); break;
-      case kKeyPageUp: l->Move(-kRows, 1); break;
-      case kKeyPageDown: l->Move(kRows, 1); break;
+      case kKeyChannelUp: l->Move(-kRows, 1); break;
+      case kKeyChannelDown: l->Move(kRows, 1); break;
       case kKeyClear: l->CloseInfo(); break;
       case kKeyInfo:
         if (!is_folder(l->EntryId(l->CurrentIndex))) l->ToggleInfo();

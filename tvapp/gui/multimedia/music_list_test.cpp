@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tvapp/graphics/graphics_testing.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 #include "tvapp/gui/multimedia/music_info_floater.h"
@@ -27,7 +28,6 @@ using mediatest::g_medium;
 using musictest::g_music;
 using musictest::Song;
 
-constexpr uint16_t kUp = 4, kDown = 5, kPageUp = 36, kPageDown = 37, kClear = 45, kInfo = 79;
 constexpr uint32_t kScanDone = 47;
 
 class MusicListTest : public musictest::MusicTest<kittest::KitBoard> {
@@ -96,9 +96,13 @@ TEST_F(MusicListTest, UpAndDownMoveTheCurrentRowWithItsArrowsTheSelectionAndTheP
     const char* line;
   };
   const Step steps[] = {
-      {0, 0, 0, 1, "1 of 3 - One"},       {kDown, 1, 1, 1, "2 of 3 - b/two.mp3"}, {kDown, 2, 1, 0, "3 of 3 - Three"},
-      {kDown, 2, 1, 0, "3 of 3 - Three"}, {kUp, 1, 1, 1, "2 of 3 - b/two.mp3"},   {kUp, 0, 0, 1, "1 of 3 - One"},
-      {kUp, 0, 0, 1, "1 of 3 - One"},
+      {0, 0, 0, 1, "1 of 3 - One"},
+      {kKeyDown, 1, 1, 1, "2 of 3 - b/two.mp3"},
+      {kKeyDown, 2, 1, 0, "3 of 3 - Three"},
+      {kKeyDown, 2, 1, 0, "3 of 3 - Three"},
+      {kKeyUp, 1, 1, 1, "2 of 3 - b/two.mp3"},
+      {kKeyUp, 0, 0, 1, "1 of 3 - One"},
+      {kKeyUp, 0, 0, 1, "1 of 3 - One"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.line);
@@ -116,8 +120,8 @@ TEST_F(MusicListTest, UpAndDownMoveTheCurrentRowWithItsArrowsTheSelectionAndTheP
     EXPECT_EQ(help(), s.line);
   }
   // OK plays the current row.
-  key(kDown);
-  key(1);
+  key(kKeyDown);
+  key(kKeyEnter);
   EXPECT_EQ(g_music.last(), "play 1 0");
 }
 
@@ -129,8 +133,9 @@ TEST_F(MusicListTest, ChannelUpAndDownPageTheRowsAndALoneRowHasNoArrows) {
   const struct {
     uint16_t key;
     int32_t index, top;
-  } pages[] = {{kPageUp, 0, 0},     {kPageDown, 12, 12}, {kPageDown, 24, 24}, {kPageDown, 36, 28},
-               {kPageDown, 39, 28}, {kPageUp, 27, 16},   {kUp, 26, 16},       {kPageUp, 14, 4}};
+  } pages[] = {{kKeyChannelUp, 0, 0},     {kKeyChannelDown, 12, 12}, {kKeyChannelDown, 24, 24},
+               {kKeyChannelDown, 36, 28}, {kKeyChannelDown, 39, 28}, {kKeyChannelUp, 27, 16},
+               {kKeyUp, 26, 16},          {kKeyChannelUp, 14, 4}};
   for (const auto& s : pages) {
     SCOPED_TRACE(s.index);
     key(s.key);
@@ -156,8 +161,8 @@ TEST_F(MusicListTest, EveryKeyButVolumeAndMuteSignalsActivity) {
   const struct {
     uint16_t key;
     int activity;
-  } keys[] = {{kDown, 1},  {kUp, 1}, {kPageDown, 1}, {kPageUp, 1}, {kInfo, 1},
-              {kClear, 1}, {46, 0},  {47, 0},        {84, 0},      {12, 1}};
+  } keys[] = {{kKeyDown, 1},  {kKeyUp, 1},       {kKeyChannelDown, 1}, {kKeyChannelUp, 1}, {kKeyInfo, 1},
+              {kKeyClear, 1}, {kKeyVolumeUp, 0}, {kKeyVolumeDown, 0},  {kKeyMute, 0},      {kKeyDigit2, 1}};
   for (const auto& k : keys) {
     SCOPED_TRACE(k.key);
     g_activity = 0;
@@ -186,7 +191,7 @@ TEST_F(MusicListTest, ReEnablingKeepsTheRowFromThirtySixEntriesOnAndGoesBackToTh
     ASSERT_NE(open_music(songs(c.entries)), nullptr);
     MultiMedia::MusicList* l = list();
     ASSERT_NE(l, nullptr);
-    for (int i = 0; i < 5; ++i) key(kDown);
+    for (int i = 0; i < 5; ++i) key(kKeyDown);
     ASSERT_EQ(l->CurrentIndex, 5);
     l->SetEnabled(0);
     EXPECT_EQ(l->Enabled, 0);
@@ -221,7 +226,7 @@ TEST_F(MusicListTest, TheInfoKeyShowsTheSongsTagsFollowsTheRowAndClearOrAFolderR
   ASSERT_NE(l, nullptr);
   ASSERT_EQ(MediaSettingsClass::GetMusicFolderView(MediaSettingsClass::Get()), 1) << "a new set's folder view";
   ASSERT_EQ(l->ItemCount, 4) << "three songs, then the folder";
-  key(kInfo);
+  key(kKeyInfo);
   MultiMedia::MusicInfoFloater* f = l->InfoFloater;
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->parent, l);
@@ -232,29 +237,29 @@ TEST_F(MusicListTest, TheInfoKeyShowsTheSongsTagsFollowsTheRowAndClearOrAFolderR
   EXPECT_EQ(lines(),
             (std::vector<std::string>{"File: one.mp3", "Title: One", "Album: First", "Artist: Alpha", "Year: 1999",
                                       "Track: 3", "Duration: 00:00:30", "Bit rate: 128 kbps", "Size: 2.50 MB"}));
-  key(kDown);
+  key(kKeyDown);
   ASSERT_EQ(l->InfoFloater, f) << "the floater follows the current row";
   EXPECT_EQ(f->bounds.y1, l->FocusedRow()->bounds.y2);
   EXPECT_EQ(lines(), (std::vector<std::string>{"File: two.mp3", "Title: ", "Album: ", "Artist: ", "Year: -", "Track: -",
                                                "Duration: 00:00:20", "Bit rate: -", "Size: -"}));
-  key(kInfo);
+  key(kKeyInfo);
   EXPECT_EQ(l->InfoFloater, nullptr) << "info again closes it";
   EXPECT_EQ(dump_line("MultiMedia::MusicInfoFloater"), "") << "removed from the list";
-  key(kInfo);
+  key(kKeyInfo);
   ASSERT_NE(l->InfoFloater, nullptr);
-  key(kClear);
+  key(kKeyClear);
   EXPECT_EQ(l->InfoFloater, nullptr);
 
   // Onto the folder row: the floater closes, info opens none, the line counts folders.
-  key(kInfo);
-  key(kDown);
+  key(kKeyInfo);
+  key(kKeyDown);
   ASSERT_NE(l->InfoFloater, nullptr);
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(l->CurrentIndex, 3);
   EXPECT_EQ(l->InfoFloater, nullptr);
   EXPECT_EQ(l->SelectedSong, MultiMedia::kFolderEntryBit);
   EXPECT_EQ(help(), "1 of 1 - Jazz");
-  key(kInfo);
+  key(kKeyInfo);
   EXPECT_EQ(l->InfoFloater, nullptr) << "a folder row has no info";
 }
 
@@ -262,8 +267,8 @@ TEST_F(MusicListTest, TheFloaterGoesTwentySecondsAfterTheLastListKeyAndStandsAbo
   ASSERT_NE(open_music(songs(10)), nullptr);
   MultiMedia::MusicList* l = list();
   ASSERT_NE(l, nullptr);
-  for (int i = 0; i < 7; ++i) key(kDown);
-  key(kInfo);
+  for (int i = 0; i < 7; ++i) key(kKeyDown);
+  key(kKeyInfo);
   MultiMedia::MusicInfoFloater* f = l->InfoFloater;
   ASSERT_NE(f, nullptr);
   EXPECT_NE(dump_line("MultiMedia::MusicInfoFloater"), "");
@@ -275,7 +280,7 @@ TEST_F(MusicListTest, TheFloaterGoesTwentySecondsAfterTheLastListKeyAndStandsAbo
   EXPECT_EQ(f->bounds.y2, l->FocusedRow()->bounds.y1) << "above a row of the lower half";
   EXPECT_EQ(lines()[1], "Title: Song 8");
   wait(15000);
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(lines()[1], "Title: Song 7");
   wait(15000);
   EXPECT_EQ(l->InfoFloater, f) << "the key restarted its 20 s";
@@ -354,10 +359,10 @@ TEST_F(MusicListScreen, TheRowsWithThePlayingMarkTheHeadingsThePositionLineAndTh
   ASSERT_NE(p, nullptr);
   auto* l = kit_as<MultiMedia::MusicList>(browser()->Content, MultiMedia::MusicListClass);
   ASSERT_NE(l, nullptr);
-  key(kDown);
-  key(1);  // OK on the second row plays its song
+  key(kKeyDown);
+  key(kKeyEnter);  // OK on the second row plays its song
   ASSERT_EQ(g_music.last(), "play 1 0");
-  key(kDown);  // the focus frame moves on to the third row
+  key(kKeyDown);  // the focus frame moves on to the third row
   g_music.elapsed = 10;
   wait(1100);
   ASSERT_EQ(p->Progress->Value, 50);

@@ -8,6 +8,7 @@
 #include "multimedia_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/data/channel_navigator.h"
@@ -40,19 +41,6 @@ constexpr uint32_t kStatePaused = 1;
 constexpr uint32_t kStateStopped = 2;
 constexpr uint32_t kBackgroundColour = 0xFF3A372B;
 constexpr uint32_t kIndicatorColour = 0xFF201E18;
-
-enum : uint16_t {
-  kKeyPlay = 50,
-  kKeyPause = 51,
-  kKeySwallowedA = 52,
-  kKeyStop = 53,
-  kKeySwallowedB = 54,
-  kKeySwallowedC = 55,
-  kKeyRewind = 56,
-  kKeyForward = 57,
-  kKeyPrevious = 58,
-  kKeyNext = 59,
-};
 
 MusicPlayer* as_player(XObject* self) { return static_cast<MusicPlayer*>(self); }
 
@@ -388,21 +376,18 @@ int32_t player_handle_event(XObject* self, XObject* event) {
       case kKeyPlay: on_play(p); break;
       case kKeyPause: on_pause(p); break;
       case kKeyStop: on_stop(p); break;
-      case kKeyRewind:
-      case kKeyForward:
-        show_command_icon(p, k->Code == kKeyForward ? &kMediaIconForward : &kMediaIconRewind, 1);
-        p->Seek(k->Code == kKeyForward);
+      case kKeyFastBackward:
+      case kKeyFastForward:
+        show_command_icon(p, k->Code == kKeyFastForward ? &kMediaIconForward : &kMediaIconRewind, 1);
+        p->Seek(k->Code == kKeyFastForward);
         break;
-      case kKeyPrevious:
+      case kKeyPrev:
       case kKeyNext:
         kit_timer_enable(p->SeekTimer, 0);
         show_command_icon(p, k->Code == kKeyNext ? &kMediaIconNext : &kMediaIconPrevious, 1);
         stop_gap(p);
-        p->Skip(k->Code == kKeyPrevious);
+        p->Skip(k->Code == kKeyPrev);
         break;
-      case kKeySwallowedA:
-      case kKeySwallowedB:
-      case kKeySwallowedC: break;
       default: break;
     }
     MusicPlayer::Idle(p, p);

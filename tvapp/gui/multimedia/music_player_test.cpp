@@ -15,6 +15,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/graphics/graphics_testing.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/data/channel_navigator.h"
@@ -312,7 +313,8 @@ TEST_F(Player, EachTransportCommandShowsItsOwnIconInTheFloater) {
   play(p, 0);
   // Pause first: a new floater holds the play icon at its first place, and
   // only an icon other than the one it holds is placed afresh.
-  const IconCase cases[] = {{51, 0}, {50, 1}, {53, 1}, {56, 1}, {57, 1}, {58, 1}, {59, 1}};
+  const IconCase cases[] = {{kKeyPause, 0},       {kKeyPlay, 1}, {kKeyStop, 1}, {kKeyFastBackward, 1},
+                            {kKeyFastForward, 1}, {kKeyPrev, 1}, {kKeyNext, 1}};
   std::vector<const void*> icons;
   for (const IconCase& c : cases) {
     SCOPED_TRACE(c.key);
@@ -503,11 +505,11 @@ TEST_F(MusicView, WithShuffleOnOkOnTheFocusedRowPlaysThatSongAndTheStripNamesIt)
   kit_ref_notify(MediaSettings_MusicShuffleRef());
   kit_pass();
   kit_focus(list);
-  key(5);
-  key(5);
+  key(kKeyDown);
+  key(kKeyDown);
   ASSERT_EQ(list->CurrentIndex, 2);
   const size_t shuffles = g_music.count("shuffle");
-  key(1);  // OK
+  key(kKeyEnter);  // OK
   EXPECT_EQ(g_music.last(), "play 2 0") << "the focused row's song";
   EXPECT_EQ(g_music.count("shuffle"), shuffles + 1) << "the play order is reshuffled";
   EXPECT_EQ(p->CurrentSong, 2);

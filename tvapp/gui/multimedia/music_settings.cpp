@@ -5,6 +5,7 @@
 
 #include "multimedia_texts.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/media_settings.h"
@@ -128,10 +129,11 @@ int32_t settings_handle(XObject* self, XObject* event) {
     return kit_pass_to_owner(self, event);
   }
   if (kit_is(event, &Events::MP3PlaybackDoneEventClass)) return d->prev ? kit_handle(d->prev, event) : 0;
-  if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass); k && k->Down && k->Code >= 4 && k->Code <= 7) {
+  if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+      k && k->Down && k->Code >= kKeyUp && k->Code <= kKeyRight) {
     kit_timer_restart(d->InactivityTimer);
-    if (k->Code == 4 || k->Code == 5) kit_focus_next(d, k->Code == 5);
-    if (k->Code == 6) d->Dismiss(d);
+    if (k->Code == kKeyUp || k->Code == kKeyDown) kit_focus_next(d, k->Code == kKeyDown);
+    if (k->Code == kKeyLeft) d->Dismiss(d);
     return 1;
   }
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);

@@ -3,6 +3,7 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/multimedia/photo_viewer.h"
@@ -87,29 +88,29 @@ int32_t pan_handle(XObject* self, XObject* event) {
   PanScan* p = as_pan(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
-      case 4:
+      case kKeyUp:
         if (p->CanPanUp) PanScan::PanBy(p->PhotoId, p->ZoomLevel, 0, 1);
         return 1;
-      case 5:
+      case kKeyDown:
         if (p->CanPanDown) PanScan::PanBy(p->PhotoId, p->ZoomLevel, 0, -1);
         return 1;
-      case 6:
+      case kKeyLeft:
         if (p->CanPanLeft) PanScan::PanBy(p->PhotoId, p->ZoomLevel, -1, 0);
         return 1;
-      case 7:
+      case kKeyRight:
         if (p->CanPanRight) PanScan::PanBy(p->PhotoId, p->ZoomLevel, 1, 0);
         return 1;
-      case 58:
-      case 59: return change_photo(p, event);
-      case 63:
-      case 83: {
+      case kKeyPrev:
+      case kKeyNext: return change_photo(p, event);
+      case kKeyTv:
+      case kKeyInput: {
         MultiMedia::FullScreenViewer* v = viewer_of(p);
         kit_modal_end(kit_modal_top());
         return v ? kit_broadcast(v, event) : 1;
       }
-      case 1:
-      case 45:
-      case 79: kit_modal_end(kit_modal_top()); return 1;
+      case kKeyEnter:
+      case kKeyClear:
+      case kKeyInfo: kit_modal_end(kit_modal_top()); return 1;
       default: return 1;
     }
   }

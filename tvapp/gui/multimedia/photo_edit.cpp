@@ -7,6 +7,7 @@
 #include "photo_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/multimedia/media_browser.h"
@@ -123,9 +124,9 @@ int32_t form1_handle(XObject* self, XObject* event) {
   OptionButtonsForm1* f = as_form1(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
-      case 6: return step_focus(f, f->Buttons, -1) ? 1 : kit_pass_to_owner(self, event);
-      case 7: step_focus(f, f->Buttons, 1); return 1;
-      case 50: return 1;
+      case kKeyLeft: return step_focus(f, f->Buttons, -1) ? 1 : kit_pass_to_owner(self, event);
+      case kKeyRight: step_focus(f, f->Buttons, 1); return 1;
+      case kKeyPlay: return 1;
       default: break;
     }
   }
@@ -178,12 +179,12 @@ int32_t form2_handle(XObject* self, XObject* event) {
   OptionButtonsForm2* f = as_form2(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
-      case 6:
+      case kKeyLeft:
         if (step_focus(f, f->Buttons, -1)) return 1;
         if (!f->Buttons[0]->Enabled && f->focus == f->Buttons[1]) return 1;
         return kit_pass_to_owner(self, event);
-      case 7: step_focus(f, f->Buttons, 1); return 1;
-      case 50: return 1;
+      case kKeyRight: step_focus(f, f->Buttons, 1); return 1;
+      case kKeyPlay: return 1;
       default: break;
     }
   }
@@ -241,16 +242,16 @@ int32_t switch_handle(XObject* self, XObject* event) {
   SwitchDoneButtons* f = as_switch(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
-      case 6:
+      case kKeyLeft:
         if (f->focus == f->DoneButton) {
           kit_group_focus(f, f->ViewButton);
           return 1;
         }
         return kit_pass_to_owner(self, event);
-      case 7:
+      case kKeyRight:
         if (f->focus == f->ViewButton) kit_group_focus(f, f->DoneButton);
         return 1;
-      case 5: return 1;
+      case kKeyDown: return 1;
       default: break;
     }
   }
@@ -309,29 +310,29 @@ int32_t dialog_handle(XObject* self, XObject* event) {
   ModifyPhotoInBrowser* d = as_dialog(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
-      case 4:
+      case kKeyUp:
         kit_group_focus(d, d->Options);
         kit_timer_restart(d->InactivityTimer);
         return 1;
-      case 5:
+      case kKeyDown:
         kit_group_focus(d, d->Buttons);
         kit_timer_restart(d->InactivityTimer);
         return 1;
-      case 6: d->Dismiss(d); return 1;
-      case 7: kit_timer_restart(d->InactivityTimer); return 1;
-      case 36:
-      case 37:
-      case 50:
-      case 51:
-      case 53: return 1;
-      case 46:
-      case 47:
-      case 84: {
+      case kKeyLeft: d->Dismiss(d); return 1;
+      case kKeyRight: kit_timer_restart(d->InactivityTimer); return 1;
+      case kKeyChannelUp:
+      case kKeyChannelDown:
+      case kKeyPlay:
+      case kKeyPause:
+      case kKeyStop: return 1;
+      case kKeyVolumeUp:
+      case kKeyVolumeDown:
+      case kKeyMute: {
         const int32_t r = kit_pass_to_owner(self, event);
         kit_timer_restart(d->InactivityTimer);
         return r;
       }
-      case 79: ModifyPhotoInBrowser::ToggleInfoFloater(d, nullptr); return 1;
+      case kKeyInfo: ModifyPhotoInBrowser::ToggleInfoFloater(d, nullptr); return 1;
       default: break;
     }
   }

@@ -12,6 +12,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/multimedia/media_settings.h"
@@ -752,7 +753,7 @@ int32_t PhotoGrid::HandleEvent(XObject* self, XObject* event) {
   SkinBin::Thumbnail* t = focused_cell(g);
   const int32_t r = g->FocusRow, c = g->FocusColumn;
   switch (k->Code) {
-    case 4:
+    case kKeyUp:
       if (!t || !t->UpArrow) break;
       if (r == 0) {
         if (g->CellId(0, 0) != g->FirstEntry()) g->ScrollUp();
@@ -760,7 +761,7 @@ int32_t PhotoGrid::HandleEvent(XObject* self, XObject* event) {
         g->FocusRow = r - 1;
       }
       break;
-    case 5:
+    case kKeyDown:
       if (!t || !t->DownArrow) break;
       if (r == g->Rows - 1) {
         if (!g->RowContains(r, g->LastEntry())) g->ScrollDown();
@@ -768,12 +769,12 @@ int32_t PhotoGrid::HandleEvent(XObject* self, XObject* event) {
         g->FocusRow = r + 1;
       }
       break;
-    case 6:
+    case kKeyLeft:
       if (!t || !t->LeftArrow) break;
       if (c == 0) return kit_pass_to_owner(self, event);
       g->FocusColumn = c - 1;
       break;
-    case 7:
+    case kKeyRight:
       if (!t || !t->RightArrow) break;
       if (last_cell(g, r, c)) {
         g->ScrollDown();
@@ -785,9 +786,9 @@ int32_t PhotoGrid::HandleEvent(XObject* self, XObject* event) {
         g->FocusColumn = c + 1;
       }
       break;
-    case 36: g->PreviousPage(); break;
-    case 37: g->NextPage(); break;
-    case 79:
+    case kKeyChannelUp: g->PreviousPage(); break;
+    case kKeyChannelDown: g->NextPage(); break;
+    case kKeyInfo:
       if (g->InfoFloater) {
         g->CloseInfoFloater();
       } else if (t && t->PhotoId >= 0 && !is_folder(t->PhotoId)) {

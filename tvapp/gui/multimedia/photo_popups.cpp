@@ -6,6 +6,7 @@
 #include "multimedia_texts.h"
 #include "photo_texts.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/multimedia/media_settings.h"
@@ -171,11 +172,11 @@ int32_t popup_handle(XObject* self, XObject* event) {
   if (kit_is(p, &MultiMedia::DisplayOrderPopupClass)) {
     if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass); k && k->Down) {
       switch (k->Code) {
-        case 36:
-        case 37:
-        case 50:
-        case 51:
-        case 53: return 1;
+        case kKeyChannelUp:
+        case kKeyChannelDown:
+        case kKeyPlay:
+        case kKeyPause:
+        case kKeyStop: return 1;
         default: break;
       }
     }

@@ -6,6 +6,7 @@
 #include "multimedia_texts.h"
 #include "photo_texts.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/multimedia/media_browser.h"
@@ -102,13 +103,14 @@ void checks_mark(XObject* self) {
 
 int32_t checks_handle(XObject* self, XObject* event) {
   SettingsCheckboxes* c = as_checks(self);
-  if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass); k && k->Down && (k->Code == 4 || k->Code == 5)) {
+  if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
+      k && k->Down && (k->Code == kKeyUp || k->Code == kKeyDown)) {
     SkinBin::CheckBox* order[3] = {c->RepeatCheck, c->ShuffleCheck, c->MusicCheck};
     int32_t at = 0;
     for (int32_t i = 0; i < 3; ++i) {
       if (c->focus == order[i]) at = i;
     }
-    if (k->Code == 4) {
+    if (k->Code == kKeyUp) {
       if (at > 0) kit_group_focus(c, order[at - 1]);
       SettingsColumn_RestartOwnerTimeout(c);
       return 1;
@@ -183,15 +185,15 @@ void buttons_mark(XObject* self) {
 int32_t buttons_handle(XObject* self, XObject* event) {
   SettingsButtons* c = as_buttons(self);
   if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass); k && k->Down) {
-    if (k->Code == 4 || k->Code == 5) {
+    if (k->Code == kKeyUp || k->Code == kKeyDown) {
       SkinBin::Button* other = c->focus == c->SpeedButton ? c->TransitionButton : c->SpeedButton;
-      const bool has = k->Code == 4 ? c->focus == c->TransitionButton : c->focus == c->SpeedButton;
+      const bool has = k->Code == kKeyUp ? c->focus == c->TransitionButton : c->focus == c->SpeedButton;
       if (!has || !kit_can_focus(other)) return kit_pass_to_owner(self, event);
       kit_group_focus(c, other);
       SettingsColumn_RestartOwnerTimeout(c);
       return 1;
     }
-    if (k->Code == 7) {
+    if (k->Code == kKeyRight) {
       SettingsColumn_RestartOwnerTimeout(c);
       return 1;
     }
@@ -272,30 +274,30 @@ int32_t dialog_handle(XObject* self, XObject* event) {
   }
   if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass); k && k->Down) {
     switch (k->Code) {
-      case 4:
+      case kKeyUp:
         if (d->focus != d->Buttons) kit_focus_next(d, 0);
         kit_timer_restart(d->InactivityTimer);
         return 1;
-      case 5:
+      case kKeyDown:
         if (d->focus != d->Checkboxes) kit_focus_next(d, 1);
         kit_timer_restart(d->InactivityTimer);
         return 1;
-      case 6:
+      case kKeyLeft:
         if (d->focus == d->DoneButton) {
           d->Dismiss(d);
         } else {
           kit_focus_next(d, 0);
         }
         return 1;
-      case 7:
+      case kKeyRight:
         if (d->focus != d->Buttons) kit_focus_next(d, 1);
         kit_timer_restart(d->InactivityTimer);
         return 1;
-      case 36:
-      case 37:
-      case 50:
-      case 51:
-      case 53: return 1;
+      case kKeyChannelUp:
+      case kKeyChannelDown:
+      case kKeyPlay:
+      case kKeyPause:
+      case kKeyStop: return 1;
       default: break;
     }
   }

@@ -24,6 +24,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/multimedia/media_settings.h"
@@ -328,9 +329,6 @@ VYR_STANDIN(int32_t, TMW_GetPhotoDetails, (int32_t id, PhotoDetails* details)) {
 
 namespace {
 
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7, kChannelUp = 36, kChannelDown = 37;
-constexpr uint16_t kInfo = 79;
-
 std::vector<Photo> numbered(int32_t n) {
   std::vector<Photo> out;
   for (int32_t i = 0; i < n; ++i) {
@@ -446,7 +444,7 @@ TEST_F(PhotoScreen, ThirteenPhotosInTheLargeLayoutTellTheMiddlewareTheGridAndFra
   }
   EXPECT_EQ(kit_view_screen(g->Cells[0][0]).x1, 275) << "the picture (276,42)-(412,178) grown by the border";
   EXPECT_EQ(kit_view_screen(g->Cells[0][0]).y2, 179);
-  keys({kRight, kDown});  // the focus frame away from the first cell
+  keys({kKeyRight, kKeyDown});  // the focus frame away from the first cell
 
   flush();
   kit_view_invalidate(app_);
@@ -486,31 +484,31 @@ TEST_F(PhotoScreen, ThirteenPhotosInTheLargeLayoutTellTheMiddlewareTheGridAndFra
 TEST_F(PhotoView, ArrowsWalkTheGridScrollARowAtItsEdgesAndNeverWrap) {
   PhotoGrid* g = open_photos(numbered(13));
   ASSERT_NE(g, nullptr) << out_;
-  keys({kRight, kRight, kRight});
+  keys({kKeyRight, kKeyRight, kKeyRight});
   EXPECT_EQ(focused_id(g), 3);
-  key(kRight);
+  key(kKeyRight);
   EXPECT_EQ(focused_id(g), 4) << "the end of a row goes on to the next row's first cell";
-  keys({kDown, kRight, kRight, kRight});
+  keys({kKeyDown, kKeyRight, kKeyRight, kKeyRight});
   EXPECT_EQ(focused_id(g), 11) << "the last cell";
-  key(kRight);
+  key(kKeyRight);
   EXPECT_EQ(ids(g), range(4, 13, 3)) << "one row scrolled: the 13th photo in the last row";
   EXPECT_EQ(g->FocusRow, 2);
   EXPECT_EQ(g->FocusColumn, 0);
   EXPECT_EQ(focused_id(g), 12);
-  key(kRight);
+  key(kKeyRight);
   EXPECT_EQ(focused_id(g), 12) << "right is not allowed on the last entry";
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(ids(g), range(4, 13, 3)) << "the row holds the last entry: nothing moves";
-  keys({kUp, kUp});
+  keys({kKeyUp, kKeyUp});
   EXPECT_EQ(focused_id(g), 4);
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(ids(g), range(0, 12)) << "up in row 0 scrolls back one row";
   EXPECT_EQ(g->FocusRow, 0);
   EXPECT_EQ(focused_id(g), 0);
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(ids(g), range(0, 12)) << "the first entry in cell [0][0]: nothing moves";
   EXPECT_FALSE(g->Cells[0][0]->UpArrow) << "and no up arrow";
-  EXPECT_EQ(key(kLeft), 1) << "left in column 0 goes to the browser";
+  EXPECT_EQ(key(kKeyLeft), 1) << "left in column 0 goes to the browser";
   EXPECT_NE(browser()->focus, g) << "the browser moved the focus out of the grid";
 }
 
@@ -521,33 +519,33 @@ TEST_F(PhotoView, ThreePhotosFillTheFirstRowAndLeaveTheOtherCellsHidden) {
   for (int32_t r = 0; r < 3; ++r) {
     for (int32_t c = 0; c < 4; ++c) EXPECT_EQ(g->Cells[r][c]->visible != 0, r == 0 && c < 3) << r << "," << c;
   }
-  keys({kRight, kRight, kRight});
+  keys({kKeyRight, kKeyRight, kKeyRight});
   EXPECT_EQ(focused_id(g), 2) << "right on the last photo does nothing";
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(focused_id(g), 2) << "down: the row holds the last entry";
 }
 
 TEST_F(PhotoView, ChannelKeysPageFromTheFocusedCellAndStopAtBothEnds) {
   PhotoGrid* g = open_photos(numbered(30));
   ASSERT_NE(g, nullptr) << out_;
-  keys({kRight, kDown});
+  keys({kKeyRight, kKeyDown});
   EXPECT_EQ(focused_id(g), 5);
-  key(kChannelUp);
+  key(kKeyChannelUp);
   EXPECT_EQ(ids(g), range(0, 12)) << "channel up on the first page does nothing";
   g_photos.calls.clear();
-  key(kChannelDown);
+  key(kKeyChannelDown);
   EXPECT_EQ(ids(g), range(12, 24));
   ASSERT_FALSE(g_photos.calls.empty());
   EXPECT_EQ(g_photos.calls[0], "render 1 1 17") << "the focused cell's thumbnail first";
   EXPECT_EQ(focused_id(g), 17);
-  key(kChannelDown);
+  key(kKeyChannelDown);
   EXPECT_EQ(ids(g), range(24, 30, 6));
   EXPECT_EQ(focused_id(g), 29) << "the focused cell stayed empty: the last filled cell";
-  key(kChannelDown);
+  key(kKeyChannelDown);
   EXPECT_EQ(ids(g), range(24, 30, 6)) << "the last page: nothing";
-  key(kChannelUp);
+  key(kKeyChannelUp);
   EXPECT_EQ(ids(g), range(12, 24));
-  key(kChannelUp);
+  key(kKeyChannelUp);
   EXPECT_EQ(ids(g), range(0, 12));
   EXPECT_EQ(g->CurrentPhoto, focused_id(g)) << "the current photo follows the focus";
   EXPECT_EQ(browser()->Position, g->CurrentPhoto) << "and the browser observes it";
@@ -600,7 +598,7 @@ TEST_F(PhotoView, ControlCharactersOfANameAreShownVisiblyInTheHelpLine) {
   ASSERT_NE(g, nullptr) << out_;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.help);
-    key(kRight);
+    key(kKeyRight);
     EXPECT_EQ(ascii(browser()->HelpText->String), r.help);
   }
 }
@@ -614,14 +612,14 @@ TEST_F(PhotoView, WithTheFolderViewTheSubFoldersFollowThePhotosAndOkOnOneRescans
   EXPECT_TRUE(g->Cells[0][2]->Placeholder) << "the folder look";
   EXPECT_EQ(ascii(g->Cells[0][2]->Label), "holiday");
   EXPECT_FALSE(g->Cells[0][0]->Placeholder);
-  keys({kRight, kRight});
+  keys({kKeyRight, kKeyRight});
   ASSERT_EQ(focused_id(g), 0x8000);
   EXPECT_EQ(ascii(browser()->HelpText->String), "1/2 - holiday");
-  key(kInfo);
+  key(kKeyInfo);
   EXPECT_EQ(g->InfoFloater, nullptr) << "INFO on a folder does nothing";
   g_medium.directories.clear();
   steps::clear();
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(g_medium.directories, std::vector<std::string>{"photo /a/holiday"}) << "the separator added";
   steps::Entry e{};
   ASSERT_TRUE(steps::last("TMW_SetPhotoDirectory", &e));
@@ -639,10 +637,10 @@ TEST_F(PhotoView, AFolderPathTooLongForTheMiddlewareIsRefusedAndTheFolderStays) 
   ASSERT_NE(g, nullptr) << out_;
   MultiMedia::MediaSettingsClass* s = MediaSettingsClass::Get();
   MediaSettingsClass::SetPhotoFolder(s, kit_string_c(deep.c_str()));
-  key(kRight);
+  key(kKeyRight);
   ASSERT_EQ(focused_id(g), 0x8000);
   g_medium.directories.clear();
-  key(kOk);  // into "sub" below the deep folder
+  key(kKeyEnter);  // into "sub" below the deep folder
   EXPECT_NE(out_.find("!! Unable to set/scan photo directory!"), std::string::npos) << out_;
   EXPECT_TRUE(g_medium.directories.empty()) << "the middleware never saw the path";
   EXPECT_EQ(ascii(MediaSettingsClass::GetPhotoFolder(s)), deep) << "the folder as it was";
@@ -675,9 +673,9 @@ TEST_F(PhotoView, FailedCallsAreLoggedAndTheGridCarriesOn) {
 TEST_F(PhotoView, OkOnAPhotoOpensTheEditDialogWithAOneCellGridAtItsHole) {
   PhotoGrid* g = open_photos(numbered(13));
   ASSERT_NE(g, nullptr) << out_;
-  keys({kRight, kDown});  // photo 5
+  keys({kKeyRight, kKeyDown});  // photo 5
   g_photos.grids.clear();
-  key(kOk);
+  key(kKeyEnter);
   auto* d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
   ASSERT_NE(d, nullptr) << out_;
   EXPECT_EQ(d->PhotoId, 5);
@@ -696,7 +694,7 @@ TEST_F(PhotoView, OkOnAPhotoOpensTheEditDialogWithAOneCellGridAtItsHole) {
   EXPECT_EQ((g_photos.cells[{0, 0}]), 5);
   EXPECT_FALSE(d->NoPicture->visible);
 
-  key(kLeft);  // on the view button: the dialog dismisses
+  key(kKeyLeft);  // on the view button: the dialog dismisses
   EXPECT_EQ(kit_modal_top(), nullptr) << out_;
   EXPECT_EQ(dump_line("MultiMedia::ModifyPhotoInBrowser"), "") << "the grid removed the dialog";
   EXPECT_FALSE(g->Backdrop->visible);
@@ -707,11 +705,11 @@ TEST_F(PhotoView, OkOnAPhotoOpensTheEditDialogWithAOneCellGridAtItsHole) {
 
   // The same photo again: the 1 x 1 grid is emptied first, so the render is a change.
   g_photos.grids.clear();
-  key(kOk);
+  key(kKeyEnter);
   ASSERT_NE(kit_modal_top(), nullptr);
   EXPECT_EQ(g_photos.grids, (std::vector<std::array<uint32_t, 2>>{{1, 1}})) << "from 3 x 4 straight to 1 x 1";
-  key(kLeft);
-  key(kOk);
+  key(kKeyLeft);
+  key(kKeyEnter);
   ASSERT_NE(kit_modal_top(), nullptr);
   EXPECT_EQ((std::vector<std::array<uint32_t, 2>>(g_photos.grids.end() - 2, g_photos.grids.end())),
             (std::vector<std::array<uint32_t, 2>>{{3, 4}, {1, 1}}));
@@ -731,9 +729,9 @@ TEST_F(PhotoView, APhotoNotYetDecodedShowsNoPictureAndTheGridsNoThumbnailMark) {
   EXPECT_NE(g->Cells[0][1]->Picture, nullptr) << "the no-thumbnail bitmap";
   EXPECT_TRUE(g->Cells[0][1]->BorderVisible);
   EXPECT_EQ(g->Cells[0][0]->Picture, nullptr) << "a decoded photo shows through";
-  key(kRight);
+  key(kKeyRight);
   g_photos.calls.clear();
-  key(kOk);
+  key(kKeyEnter);
   auto* d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->NoPicture->visible);
@@ -747,49 +745,49 @@ TEST_F(PhotoView, TheOptionButtonsToggleMembershipEvenWhenTheCallFailsAndRotateB
   ASSERT_NE(g, nullptr) << out_;
   EXPECT_TRUE(g->Cells[0][0]->BadgeVisible) << "the left-out icon on the cell";
   EXPECT_FALSE(g->Cells[0][1]->BadgeVisible);
-  key(kOk);
+  key(kKeyEnter);
   auto* d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->LeftOutMark->visible);
-  key(kUp);  // the option buttons, the third focused
+  key(kKeyUp);  // the option buttons, the third focused
   EXPECT_EQ(d->focus, d->Options);
-  keys({kLeft, kLeft});
+  keys({kKeyLeft, kKeyLeft});
   EXPECT_EQ(d->Options->focus, d->Options->Buttons[0]);
   EXPECT_EQ(ascii(d->Message), "Add to or remove from the slide show.");
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(g_photos.count("membership 0 0"), 1u);
   EXPECT_FALSE(d->LeftOutMark->visible);
   g_photos.membership_result = 7;
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(g_photos.count("membership 0 1"), 1u);
   EXPECT_TRUE(d->LeftOutMark->visible) << "the mark flips though the call failed";
-  key(kRight);
-  key(kOk);
+  key(kKeyRight);
+  key(kKeyEnter);
   EXPECT_EQ(g_photos.count("rotate 0 0 0 3"), 1u);
-  keys({kLeft, kLeft});
+  keys({kKeyLeft, kKeyLeft});
   EXPECT_EQ(kit_modal_top(), nullptr) << "left on the first button closes the dialog";
-  key(kOk);
+  key(kKeyEnter);
   d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
   ASSERT_NE(d, nullptr);
   const size_t before = g_photos.calls.size();
-  for (uint16_t k : {uint16_t{36}, uint16_t{37}, uint16_t{50}, uint16_t{51}, uint16_t{53}, kDown})
+  for (uint16_t k : {kKeyChannelUp, kKeyChannelDown, kKeyPlay, kKeyPause, kKeyStop, kKeyDown})
     EXPECT_EQ(key(k), 1) << "swallowed: " << k;
   EXPECT_EQ(g_photos.calls.size(), before);
   EXPECT_EQ(kit_modal_top(), d);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(kit_modal_top(), nullptr) << "left on the view button closes it";
 }
 
 TEST_F(PhotoView, InfoInTheEditDialogCentresDialogAndFloaterAsAPairAndTheViewButtonKeepsThePageForTheViewer) {
   PhotoGrid* g = open_photos(numbered(5));
   ASSERT_NE(g, nullptr) << out_;
-  key(kRight);
-  key(kOk);
+  key(kKeyRight);
+  key(kKeyEnter);
   auto* d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
   ASSERT_NE(d, nullptr) << out_;
   const int32_t alone = d->bounds.x1;
   g_photos.calls.clear();
-  key(kInfo);
+  key(kKeyInfo);
   MultiMedia::PhotoInfoFloater* f = g->InfoFloater;
   ASSERT_NE(f, nullptr) << out_;
   EXPECT_EQ(d->bounds.x1, (720 + 15 - 306 - 279 - f->Margin) / 2) << "the pair centred";
@@ -802,12 +800,12 @@ TEST_F(PhotoView, InfoInTheEditDialogCentresDialogAndFloaterAsAPairAndTheViewBut
   EXPECT_EQ(g_photos.grid[6], static_cast<uint32_t>(d->bounds.x1 + 85)) << "and showed it at the hole's new place";
   EXPECT_EQ((g_photos.cells[{0, 0}]), 1);
   EXPECT_EQ(lines_of(f)[0], "2 of 5");
-  key(kInfo);
+  key(kKeyInfo);
   EXPECT_EQ(g->InfoFloater, nullptr);
   EXPECT_EQ(d->bounds.x1, alone) << "alone again in the middle";
 
   // The view button: the dialog goes, the page stays for the viewer, the grid is laid out again when it closes.
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(dump_line("MultiMedia::ModifyPhotoInBrowser"), "");
   ASSERT_NE(browser()->Viewer, nullptr) << "the full-screen viewer opened";
   EXPECT_EQ(g->LayoutMode, 2) << "the dialog's layout stays while the viewer shows";
@@ -823,7 +821,7 @@ TEST_F(PhotoView, InfoInTheEditDialogCentresDialogAndFloaterAsAPairAndTheViewBut
   EXPECT_EQ(focused_id(g), 1) << "the current photo";
 
   // A medium pulled under the dialog closes it, and the browser still hears of it.
-  key(kOk);
+  key(kKeyEnter);
   ASSERT_NE(kit_modal_top(), nullptr);
   g_medium.present = 0;
   event(39);
@@ -874,7 +872,7 @@ TEST_F(PhotoView, TheZoomRowEnablesItsButtonsByLevelAndWritesTheLevelItMovesTo) 
   EXPECT_EQ(f->focus, b[1]) << "at the deepest zoom the focus goes to zooming out";
   EXPECT_FALSE(b[1]->LeftArrow);
   kit_focus(f);
-  EXPECT_EQ(kit_handle(f, key_of(kLeft)), 1) << "the first disabled and the second focused: left is swallowed";
+  EXPECT_EQ(kit_handle(f, key_of(kKeyLeft)), 1) << "the first disabled and the second focused: left is swallowed";
   EXPECT_EQ(f->focus, b[1]);
   out_ = guitest::printed([&] {
     kit_raise(b[1]->OnActivate, b[1]);
@@ -962,7 +960,7 @@ TEST_F(PhotoInfoView, InfoOpensTheFloaterBesideTheCellWithTheExifValuesExiftoolR
   ASSERT_EQ(exif(hosts_[0], "EXIF:Flash"), "1");
   ASSERT_EQ(exif(hosts_[1], "EXIF:Flash"), "65");
   ASSERT_EQ(exif(hosts_[0], "ISO"), "200");
-  key(kInfo);
+  key(kKeyInfo);
   MultiMedia::PhotoInfoFloater* f = g->InfoFloater;
   ASSERT_NE(f, nullptr) << out_;
   EXPECT_EQ(kit_view_width(f), 279);
@@ -986,7 +984,7 @@ TEST_F(PhotoInfoView, InfoOpensTheFloaterBesideTheCellWithTheExifValuesExiftoolR
   EXPECT_EQ(l[10], "Exposure bias: +0.7");
   EXPECT_EQ(ascii(g->Info->TimeText), "12:05:09 AM") << "hour 0 shows as 12";
 
-  key(kRight);  // the floater follows the focus
+  key(kKeyRight);  // the floater follows the focus
   ASSERT_EQ(g->InfoFloater, f);
   l = lines_of(f);
   ASSERT_GE(l.size(), 11u);
@@ -998,7 +996,7 @@ TEST_F(PhotoInfoView, InfoOpensTheFloaterBesideTheCellWithTheExifValuesExiftoolR
   EXPECT_EQ(l[10], "Exposure bias: -0.3");
   EXPECT_EQ(ascii(g->Info->TimeText), "12:30:00 PM");
 
-  key(kRight);
+  key(kKeyRight);
   EXPECT_EQ(g->Info->Orientation, 6);
   EXPECT_EQ(g->Info->Width, 1800);
   EXPECT_EQ(g->Info->Shape, 2) << "a wide photo turned a quarter is taller than wide";
@@ -1075,10 +1073,10 @@ TEST_F(PhotoView, TheOrderPopUpWritesTheLowHalfOfItsButtonAndKeepsTheThumbnailSi
     EXPECT_EQ(d->bounds.x1, (960 - 220) / 2);
     const int32_t stored = MediaSettingsClass::GetPhotoOrder(MediaSettingsClass::Get()) & 0xFFFF;
     EXPECT_EQ(d->focus, d->Buttons[stored == 4 ? 0 : stored + 1]) << "the stored order focused";
-    for (int32_t k = 0; k < 5; ++k) key(kUp);
-    for (int32_t k = 0; k < button; ++k) key(kDown);
+    for (int32_t k = 0; k < 5; ++k) key(kKeyUp);
+    for (int32_t k = 0; k < button; ++k) key(kKeyDown);
     g_photos.calls.clear();
-    key(kOk);
+    key(kKeyEnter);
     EXPECT_EQ(kit_modal_top(), nullptr);
     const int32_t order = MediaSettingsClass::GetPhotoOrder(MediaSettingsClass::Get());
     EXPECT_EQ(order & 0xFFFF, kDisplayOrderValues[button]) << "button " << button;
@@ -1093,7 +1091,7 @@ TEST_F(PhotoView, TheOrderPopUpWritesTheLowHalfOfItsButtonAndKeepsTheThumbnailSi
   });
   ASSERT_NE(kit_modal_top(), nullptr);
   g_photos.calls.clear();
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_TRUE(g_photos.calls.empty()) << "no order sent again";
 }
@@ -1111,38 +1109,38 @@ TEST_F(PhotoView, TheSettingsDialogKeepsDownInItsColumnsRestartsItsTimeoutAndIts
   EXPECT_EQ(ascii(d->Buttons->TransitionButton->Caption), "None") << "7: the no-transition caption";
   EXPECT_EQ(ascii(d->Buttons->SpeedButton->Caption), "Short") << "an unknown interval leaves the caption";
   EXPECT_EQ(d->Buttons->TransitionLabel->Colour, 0xFFFFFFFFu) << "activated";
-  key(kUp);
-  key(kUp);
-  key(kLeft);  // from the button column to the check boxes
+  key(kKeyUp);
+  key(kKeyUp);
+  key(kKeyLeft);  // from the button column to the check boxes
   ASSERT_EQ(d->focus, d->Checkboxes);
-  keys({kDown, kDown, kDown, kDown});
+  keys({kKeyDown, kKeyDown, kKeyDown, kKeyDown});
   EXPECT_EQ(d->Checkboxes->focus, d->Checkboxes->MusicCheck);
   EXPECT_EQ(d->focus, d->Checkboxes) << "down on the music check stays in the dialog";
   const uint64_t due = d->InactivityTimer->due_ns;
   wait(1000);
-  key(kUp);
+  key(kKeyUp);
   EXPECT_GT(d->InactivityTimer->due_ns, due) << "a handled key restarts the time-out";
   EXPECT_EQ(d->Checkboxes->focus, d->Checkboxes->ShuffleCheck);
   const uint8_t shuffle = MediaSettingsClass::GetSlideshowShuffle(MediaSettingsClass::Get());
   EXPECT_EQ(d->Checkboxes->ShuffleCheck->Checked, shuffle) << "the check box mirrors the record";
-  key(kOk);  // the shuffle check: toggled and stored
+  key(kKeyEnter);  // the shuffle check: toggled and stored
   EXPECT_EQ(MediaSettingsClass::GetSlideshowShuffle(MediaSettingsClass::Get()), shuffle ? 0 : 1);
   // Every handled key and every change counts as activity: the time-out starts over.
-  for (uint16_t k : {kUp, kUp, kDown, kOk, kDown}) {
+  for (uint16_t k : {kKeyUp, kKeyUp, kKeyDown, kKeyEnter, kKeyDown}) {
     const uint64_t before = d->InactivityTimer->due_ns;
     wait(500);
     key(k);
     EXPECT_GT(d->InactivityTimer->due_ns, before) << "key " << k;
   }
   EXPECT_EQ(d->Checkboxes->focus, d->Checkboxes->MusicCheck);
-  key(kUp);
+  key(kKeyUp);
 
   // The transition pop-up on a stored 7 focuses no button.
-  key(kRight);
+  key(kKeyRight);
   ASSERT_EQ(d->focus, d->Buttons);
-  key(kDown);
+  key(kKeyDown);
   ASSERT_EQ(d->Buttons->focus, d->Buttons->TransitionButton);
-  key(kOk);
+  key(kKeyEnter);
   auto* t = kit_as<MultiMedia::TransitionStylePopup>(kit_modal_top(), MultiMedia::TransitionStylePopupClass);
   ASSERT_NE(t, nullptr) << out_;
   EXPECT_EQ(t->focus, nullptr) << "a transition out of range focuses nothing";
@@ -1156,14 +1154,14 @@ TEST_F(PhotoView, TheSettingsDialogKeepsDownInItsColumnsRestartsItsTimeoutAndIts
   // The speed pop-up on an unknown interval opens on its first button; the second writes the long text.
   ASSERT_EQ(d->focus, d->Buttons);
   ASSERT_EQ(d->Buttons->focus, d->Buttons->TransitionButton);
-  EXPECT_EQ(key(kUp), 1);
+  EXPECT_EQ(key(kKeyUp), 1);
   ASSERT_EQ(d->Buttons->focus, d->Buttons->SpeedButton) << out_;
-  key(kOk);
+  key(kKeyEnter);
   auto* s = kit_as<MultiMedia::SlideshowSpeedPopup>(kit_modal_top(), MultiMedia::SlideshowSpeedPopupClass);
   ASSERT_NE(s, nullptr) << out_ << kit_dump();
   EXPECT_EQ(s->focus, s->Buttons[0]);
-  key(kDown);
-  key(kOk);
+  key(kKeyDown);
+  key(kKeyEnter);
   EXPECT_EQ(ascii(MediaSettingsClass::GetSlideshowSpeed(MediaSettingsClass::Get())), "long");
   EXPECT_EQ(ascii(d->Buttons->SpeedButton->Caption), "Long");
   // The medium pulled: the dialog closes and the browser still hears of it.
@@ -1200,7 +1198,7 @@ TEST_F(PhotoView, InAMenuPageTheColumnsLetTheFocusLeaveAndRestartThePagesTimer) 
   const uint64_t due = page->InactivityTimer->due_ns;
   wait(500);
   out_ = guitest::printed([&] {
-    kit_handle(checks->MusicCheck, key_of(kDown));
+    kit_handle(checks->MusicCheck, key_of(kKeyDown));
     kit_pass();
   });
   EXPECT_NE(page->focus, checks) << "in a menu page down leaves the column";
@@ -1209,7 +1207,7 @@ TEST_F(PhotoView, InAMenuPageTheColumnsLetTheFocusLeaveAndRestartThePagesTimer) 
   kit_group_focus(checks, checks->ShuffleCheck);
   wait(500);
   out_ = guitest::printed([&] {
-    kit_handle(checks->ShuffleCheck, key_of(kUp));
+    kit_handle(checks->ShuffleCheck, key_of(kKeyUp));
     kit_pass();
   });
   EXPECT_EQ(checks->focus, checks->RepeatCheck);
@@ -1218,7 +1216,6 @@ TEST_F(PhotoView, InAMenuPageTheColumnsLetTheFocusLeaveAndRestartThePagesTimer) 
 
 // ---- The full-screen viewer, its edit dialog and the pan form --------------------------------------
 
-constexpr uint16_t kPlay = 50, kPause = 51, kNext = 59, kClear = 45;
 constexpr uint32_t kPhotoRendered = 42, kPhotoDone = 43, kPhotoUpdate = 52;
 
 using MultiMedia::FullScreenViewer;
@@ -1341,11 +1338,11 @@ TEST_F(Viewer, PhotosViewedBeforeAShuffledShowWithRepeatDoNotCountTowardsItsResh
       open_viewer(5, false, "[SlideshowSpeed]=<long>\n[SlideshowShuffle]=<true>\n[SlideshowRepeat]=<true>\n");
   ASSERT_NE(v, nullptr) << out_;
   rendered(0);
-  key(kNext);
+  key(kKeyNext);
   rendered(1);
   EXPECT_EQ(v->ShownCount, 2) << "two photos viewed one by one";
   g_photos.calls.clear();
-  key(kPlay);
+  key(kKeyPlay);
   EXPECT_EQ(g_photos.shuffles, 1) << "the show shuffles at its start";
   EXPECT_EQ(v->ShownCount, 0) << "the count of photos shown since that shuffle";
   std::vector<int32_t> shown;
@@ -1368,9 +1365,9 @@ TEST_F(Viewer, NextWhileAPhotoDecodesCountsFromThatPhotoAndTheKeysWrapAtBothEnds
   rendered(0);
   g_photos.percent = 40;  // the next photo stays in decoding
   g_photos.calls.clear();
-  key(kNext);
+  key(kKeyNext);
   EXPECT_TRUE(v->DecodeTimer->enabled) << "the decode poll runs every 500 ms";
-  key(kRight);
+  key(kKeyRight);
   EXPECT_EQ(renders(), (std::vector<int32_t>{1, 2})) << "the second key counts from the photo in decoding";
   EXPECT_EQ(v->CurrentPhoto, 0) << "the screen still shows the first";
   g_photos.percent = 100;
@@ -1378,14 +1375,14 @@ TEST_F(Viewer, NextWhileAPhotoDecodesCountsFromThatPhotoAndTheKeysWrapAtBothEnds
   EXPECT_FALSE(v->DecodeTimer->enabled) << "the poll ends at 100 percent";
   rendered(2);
   EXPECT_EQ(v->CurrentPhoto, 2);
-  keys({kNext, kNext});
+  keys({kKeyNext, kKeyNext});
   rendered(4);
   g_photos.calls.clear();
-  key(kNext);
+  key(kKeyNext);
   EXPECT_EQ(renders(), std::vector<int32_t>{0}) << "next on the last wraps to the first";
   rendered(0);
   g_photos.calls.clear();
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(renders(), std::vector<int32_t>{4}) << "previous on the first wraps to the last";
 }
 
@@ -1394,11 +1391,11 @@ TEST_F(Viewer, PlayDuringTheShowNeitherRestartsItNorShowsAnIconAndPauseKeepsItsI
   ASSERT_NE(v, nullptr) << out_;
   rendered(0);
   g_photos.calls.clear();
-  key(kPlay);
+  key(kKeyPlay);
   EXPECT_TRUE(g_photos.calls.empty()) << "no render, no shuffle";
   EXPECT_EQ(v->TransportIndicator, nullptr) << "no play icon";
   EXPECT_TRUE(v->SlideTimer->enabled) << "the show's timer runs on";
-  key(kPause);
+  key(kKeyPause);
   ASSERT_NE(v->TransportIndicator, nullptr);
   EXPECT_EQ(v->TransportIndicator->IconBitmap, &kMediaIconPause);
   EXPECT_EQ(kit_view_screen(v->TransportIndicator).x1, 91);
@@ -1409,7 +1406,7 @@ TEST_F(Viewer, PlayDuringTheShowNeitherRestartsItNorShowsAnIconAndPauseKeepsItsI
   ASSERT_NE(v->TransportIndicator, nullptr) << "the pause icon stays";
   EXPECT_TRUE(v->TransportIndicator->visible);
   EXPECT_TRUE(renders().empty()) << "the show stood still";
-  key(kPlay);
+  key(kKeyPlay);
   ASSERT_NE(v->TransportIndicator, nullptr);
   EXPECT_EQ(v->TransportIndicator->IconBitmap, &kMediaIconPlay);
   EXPECT_TRUE(v->SlideShowOn);
@@ -1446,7 +1443,7 @@ TEST_F(Viewer, TheEditDialogZoomsOnceALevelAndTheMoveButtonOpensThePanForm) {
   ASSERT_NE(v, nullptr) << out_;
   g_photos.zoom[0] = {0, 3, -2};
   rendered(0);
-  key(kOk);
+  key(kKeyEnter);
   MultiMedia::ModifyPhotoInFullScreen* d = v->EditDialog;
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(kit_modal_top(), d);
@@ -1486,10 +1483,10 @@ TEST_F(Viewer, TheEditDialogZoomsOnceALevelAndTheMoveButtonOpensThePanForm) {
   EXPECT_EQ(pan->HelpText->bounds.y1, 437);
 
   g_photos.calls.clear();
-  keys({kLeft, kUp});
+  keys({kKeyLeft, kKeyUp});
   EXPECT_TRUE(g_photos.calls.empty()) << "arrows towards an edge call nothing";
-  key(kRight);
-  key(kDown);
+  key(kKeyRight);
+  key(kKeyDown);
   EXPECT_EQ(g_photos.calls,
             (std::vector<std::string>{"zoom query 0", "zoom 0 0 1 4 -2", "zoom query 0", "zoom 0 0 1 4 -3"}))
       << "one step each: x right +1, y down -1";
@@ -1497,13 +1494,13 @@ TEST_F(Viewer, TheEditDialogZoomsOnceALevelAndTheMoveButtonOpensThePanForm) {
   EXPECT_TRUE(pan->CanPanLeft);
   EXPECT_FALSE(pan->CanPanRight || pan->CanPanDown || pan->CanPanUp);
   g_photos.calls.clear();
-  key(kRight);
+  key(kKeyRight);
   EXPECT_TRUE(g_photos.calls.empty());
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(g_photos.calls.back(), "zoom 0 0 1 3 -3");
 
   g_photos.calls.clear();
-  key(kNext);
+  key(kKeyNext);
   EXPECT_EQ(v->ZoomLevel, 0) << "next resets the zoom display";
   EXPECT_FALSE(v->ZoomIndicator->visible);
   EXPECT_EQ(kit_modal_top(), nullptr) << "and closes the pan form";
@@ -1516,7 +1513,7 @@ TEST_F(Viewer, TheLeftOutButtonFlipsTheIconAndSendsTheOppositeEvenWhenTheMiddlew
   ASSERT_NE(v, nullptr) << out_;
   rendered(0);
   EXPECT_TRUE(v->LeftOutIndicator->visible) << "the left-out photo's icon";
-  key(kOk);
+  key(kKeyEnter);
   MultiMedia::ModifyPhotoInFullScreen* d = v->EditDialog;
   ASSERT_NE(d, nullptr);
   g_photos.calls.clear();
@@ -1535,7 +1532,7 @@ TEST_F(Viewer, TheLeftOutButtonFlipsTheIconAndSendsTheOppositeEvenWhenTheMiddlew
   });
   EXPECT_EQ(v->EditDialog, nullptr);
   EXPECT_TRUE(v->SlideShowOn);
-  key(kClear);
+  key(kKeyClear);
   EXPECT_EQ(app()->fullScreenViewer, nullptr) << "clear leaves the viewer";
 }
 

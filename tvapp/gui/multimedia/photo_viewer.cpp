@@ -10,6 +10,7 @@
 #include "photo_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/data/channel_navigator.h"
@@ -252,23 +253,23 @@ int32_t FullScreenViewer::HandleEvent(XObject* self, XObject* event) {
   FullScreenViewer* v = as_viewer(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
-      case 1:
+      case kKeyEnter:
         if (v->MediaType == kMediaTypePhotos) {
           v->OpenEditDialog();
         } else {
           v->Exit();
         }
         return 1;
-      case 4:
-      case 7:
-      case 59: next_by_key(v, true); return 1;
-      case 5:
-      case 6:
-      case 58: next_by_key(v, false); return 1;
-      case 10: TMW_PanPhoto(0, v->CurrentPhoto, 1); return 1;
-      case 45:
-      case 53: v->Exit(); return 1;
-      case 50:
+      case kKeyUp:
+      case kKeyRight:
+      case kKeyNext: next_by_key(v, true); return 1;
+      case kKeyDown:
+      case kKeyLeft:
+      case kKeyPrev: next_by_key(v, false); return 1;
+      case kKeyDigit0: TMW_PanPhoto(0, v->CurrentPhoto, 1); return 1;
+      case kKeyClear:
+      case kKeyStop: v->Exit(); return 1;
+      case kKeyPlay:
         if (!v->SlideShowOn) {
           v->Play(true);
           v->ShowTransportIndicator();
@@ -282,7 +283,7 @@ int32_t FullScreenViewer::HandleEvent(XObject* self, XObject* event) {
         }
         forward_to_music(v, event);
         return 1;
-      case 51:
+      case kKeyPause:
         v->ShowTransportIndicator();
         if (MultiMedia::TransportCommandIndicator* t = v->TransportIndicator) {
           t->IconBitmap = &kMediaIconPause;
@@ -294,13 +295,13 @@ int32_t FullScreenViewer::HandleEvent(XObject* self, XObject* event) {
         if (v->SlideShowOn) v->SetSlideShow(false);
         forward_to_music(v, event);
         return 1;
-      case 63: {
+      case kKeyTv: {
         trace("TV key");
         v->Exit();
         trace("TV key to the browser");
         return to_browser(v, event);
       }
-      case 79: v->ToggleInfo(v->CurrentPhoto); return 1;
+      case kKeyInfo: v->ToggleInfo(v->CurrentPhoto); return 1;
       default: return to_browser(v, event);
     }
   }

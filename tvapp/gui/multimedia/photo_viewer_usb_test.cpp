@@ -26,6 +26,7 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/multimedia/multimedia_usb_testing.h"
@@ -51,7 +52,6 @@ const std::string kShortInOrder = "[SlideshowSpeed]=<short>\n[SlideshowShuffle]=
 const std::string kShortShuffledRepeated =
     "[SlideshowSpeed]=<short>\n[SlideshowShuffle]=<true>\n[SlideshowRepeat]=<true>\n";
 
-constexpr uint16_t kOk = 1, kLeft = 6, kClear = 45, kNext = 59;
 constexpr uint32_t kInserted = 38, kScanProgress = 46, kScanDone = 47, kRendered = 42, kRenderedOk = 43;
 
 struct Picture {
@@ -266,7 +266,7 @@ TEST_F(ViewerOnAStick, EachPhotoTheViewerRendersShowsItsPixelsOnThePanelUnderThe
                 static_cast<int>(shown_.y1), static_cast<int>(shown_.x2), static_cast<int>(shown_.y2));
     EXPECT_GE(db, 30.0) << "step " << i << ": " << name << " on the panel in (" << shown_.x1 << "," << shown_.y1
                         << ")-(" << shown_.x2 << "," << shown_.y2 << ")";
-    key(kNext);
+    key(kKeyNext);
   }
   uint32_t status = 99;
   EXPECT_EQ(next_render(&status), ids[0]) << "next on the last wraps to the first";
@@ -290,7 +290,7 @@ TEST_F(ViewerOnAStick, ASlideShowShowsEachPhotoForFiveSecondsSkipsTheLeftOutOneA
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(next_render(), ids[2]);
   EXPECT_FALSE(v->LeftOut) << "a scanned photo is in the slide show";
-  key(kOk);
+  key(kKeyEnter);
   ASSERT_NE(v->EditDialog, nullptr) << "OK opens the edit dialog";
   out_ = guitest::printed([&] { ModifyPhotoInFullScreen::OnToggleLeftOut(v->EditDialog, nullptr); });
   EXPECT_NE(out_.find("Calling TMW_SetSlideShowMembership with  photoid=" + std::to_string(ids[2]) + ", 0"),
@@ -301,9 +301,9 @@ TEST_F(ViewerOnAStick, ASlideShowShowsEachPhotoForFiveSecondsSkipsTheLeftOutOneA
   EXPECT_EQ(member, 1) << "1 leaves the photo out of slide shows";
   EXPECT_TRUE(v->LeftOut);
   EXPECT_TRUE(v->LeftOutIndicator->visible);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(v->EditDialog, nullptr) << "left closes the dialog";
-  key(kClear);
+  key(kKeyClear);
   ASSERT_EQ(viewer(), nullptr) << "clear leaves the viewer";
   ASSERT_EQ(TMW_GetSlideShowMembership(ids[2], &member), 0);
   EXPECT_EQ(member, 1) << "the value stays";
@@ -461,13 +461,13 @@ TEST_F(ViewerOnAStick, ACutJpegShowsTheErrorBoxUntilTheNextPhotoIsShown) {
   ASSERT_NE(v, nullptr);
   uint32_t status = 99;
   ASSERT_EQ(next_render(&status), ids[0]);
-  key(kNext);
+  key(kKeyNext);
   ASSERT_EQ(next_render(&status), ids[1]);
   EXPECT_NE(status, 0u) << "the cut photo does not decode";
   ASSERT_NE(v->ErrorBox, nullptr) << out_;
   EXPECT_NE(mediatest::ascii(v->ErrorBox->PathLine->String).find("p2.jpg"), std::string::npos);
   EXPECT_EQ(v->CurrentPhoto, ids[0]) << "outside a show the photo on screen stays";
-  key(kNext);
+  key(kKeyNext);
   ASSERT_EQ(next_render(&status), ids[2]);
   EXPECT_EQ(status, 0u);
   EXPECT_EQ(v->ErrorBox, nullptr) << "the next photo shown removes the box";

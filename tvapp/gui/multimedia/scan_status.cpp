@@ -6,6 +6,7 @@
 
 #include "scan_status_texts.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/main_screen.h"
@@ -232,12 +233,12 @@ int32_t dialog_handle(XObject* self, XObject* event) {
   MediaScanStatus* d = as_dialog(self);
   if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass); k && k->Down) {
     switch (k->Code) {
-      case 4:
-      case 5:
-      case 7: return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
-      case 6:
-      case 74:
-      case 88: return 1;
+      case kKeyUp:
+      case kKeyDown:
+      case kKeyRight: return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
+      case kKeyLeft:
+      case kKeyMusic:
+      case kKeyPhoto: return 1;
       default: {
         // Any other key closes the dialog and goes on to the main screen.
         XObject* owner = kit_owner(d);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/multimedia/list_full_message.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
@@ -103,16 +104,16 @@ TEST_F(ScanStatus, PhotosOnlyOfferTheSlideShowAtTheEndWhichOpensTheBrowserStraig
   EXPECT_FALSE(usable(d->MusicButton));
 
   // Up from close reaches the slide show, then the photos, past the music button that never came.
-  key(4);
+  key(kKeyUp);
   EXPECT_EQ(d->focus, d->SlideshowButton);
   EXPECT_EQ(ascii(d->Message), "Press OK to open: Slide Show");
-  key(4);
+  key(kKeyUp);
   EXPECT_EQ(d->focus, d->PhotosButton);
   EXPECT_EQ(ascii(d->Message), "Press OK to open: Photos");
-  key(5);
+  key(kKeyDown);
   ASSERT_EQ(d->focus, d->SlideshowButton);
   g_mw.dual = 1;
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(dialog(), nullptr);
   EXPECT_FALSE(holds_dialog()) << "the main screen removed it";
   EXPECT_EQ(g_mw.source[0], kPhotoInput) << "the photo input in the main window";
@@ -148,7 +149,7 @@ TEST_F(ScanStatus, SongsOnlyPutTheMusicButtonInThePhotosSlotAndPhotosFoundLaterP
   EXPECT_EQ(corners(d->MusicButton->bounds), corners(MultiMedia::kPhotosButtonBounds));
   EXPECT_EQ(d->MusicButton->UpArrow, 0) << "nothing above it";
   EXPECT_EQ(d->CloseButton->UpArrow, 1);
-  key(4);
+  key(kKeyUp);
   ASSERT_EQ(d->focus, d->MusicButton);
   EXPECT_EQ(d->ScanNavigator->UpArrow, 0);
   EXPECT_EQ(ascii(d->Message), "Press OK to open: Music");
@@ -169,7 +170,7 @@ TEST_F(ScanStatus, SongsOnlyPutTheMusicButtonInThePhotosSlotAndPhotosFoundLaterP
   EXPECT_FALSE(usable(d->SlideshowButton)) << "songs were found: no slide show";
 
   // Music chosen: the music input, and its browser opens focused (no direct start).
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(dialog(), nullptr);
   EXPECT_EQ(g_mw.source[0], kMusicInput);
   EXPECT_EQ(app()->noFocusOnce, 0);
@@ -202,9 +203,9 @@ TEST_F(ScanStatus, NothingFoundLeavesOnlyCloseWhichClosesWithoutChangingTheInput
   EXPECT_FALSE(shown(d->PhotosLine));
   EXPECT_FALSE(shown(d->SongsLine));
   EXPECT_EQ(d->CloseButton->UpArrow, 0);
-  key(4);
+  key(kKeyUp);
   EXPECT_EQ(d->focus, d->CloseButton) << "nowhere to go";
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(dialog(), nullptr);
   EXPECT_FALSE(holds_dialog());
   EXPECT_EQ(g_mw.source[0], 0) << "the main window keeps its input";
@@ -217,7 +218,7 @@ TEST_F(ScanStatus, ItKeepsItsKeysHasNoTimeOutAndAnyOtherKeyClosesItAndReachesThe
   ASSERT_NE(d, nullptr);
   progress(5, 2, 0);
   // Left (which dismisses other dialogs), right and the two source shortcuts stay with the dialog.
-  for (uint16_t code : {6, 7, 74, 88}) {
+  for (uint16_t code : {kKeyLeft, kKeyRight, kKeyMusic, kKeyPhoto}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(key(code), 1);
     EXPECT_EQ(dialog(), d);
@@ -227,7 +228,7 @@ TEST_F(ScanStatus, ItKeepsItsKeysHasNoTimeOutAndAnyOtherKeyClosesItAndReachesThe
   for (uint64_t t = 0; t < 40000; t += 1000) pass_at(now_ms() + 1000);
   EXPECT_EQ(dialog(), d) << "no time-out";
   // MENU closes it and opens the menu.
-  EXPECT_EQ(key(3), 1);
+  EXPECT_EQ(key(kKeyMenu), 1);
   EXPECT_EQ(dialog(), nullptr);
   EXPECT_FALSE(holds_dialog());
   EXPECT_NE(app()->menuSystem, nullptr) << "the key reached the main screen";
@@ -273,9 +274,9 @@ TEST_F(ScanStatus, APulledMediumIsToldDuringTheScanClosesTheDialogAfterItAndWith
     EXPECT_FALSE(usable(d->SlideshowButton));
     steps::clear();
     if (c.then == 0) {
-      key(4);
+      key(kKeyUp);
       EXPECT_EQ(d->focus, d->CloseButton) << "nothing above close";
-      key(45);  // any other key closes it (45 does nothing more on the main screen)
+      key(kKeyClear);  // any other key closes it (45 does nothing more on the main screen)
     } else {
       g_medium.present = c.then == kMediaInserted;
       event(c.then);
@@ -285,12 +286,12 @@ TEST_F(ScanStatus, APulledMediumIsToldDuringTheScanClosesTheDialogAfterItAndWith
       MediaScanStatus* again = dialog();
       ASSERT_NE(again, nullptr) << "with its own dialog";
       EXPECT_EQ(ascii(again->Title), "Scanning the USB device:");
-      key(45);
+      key(kKeyClear);
     }
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_FALSE(holds_dialog());
   }
-  key(3);
+  key(kKeyMenu);
   ASSERT_NE(app()->menuSystem, nullptr);
   steps::clear();
   g_medium.present = 1;
@@ -345,12 +346,12 @@ TEST_F(ListFull, ThePhotoListFullNoticeIsCentredAndItsDismissingKeyDoesNothingEl
   EXPECT_TRUE(m->LowerLine->focused) << "the focus on the lower line";
 
   // MENU dismisses it and nothing else: no menu, the grid keeps its photo and takes the focus back.
-  EXPECT_EQ(key(3), 1);
+  EXPECT_EQ(key(kKeyMenu), 1);
   EXPECT_TRUE(notices(b).empty());
   EXPECT_EQ(app()->menuSystem, nullptr);
   EXPECT_EQ(b->focus, before);
   EXPECT_EQ(grid->CurrentPhoto, photo);
-  key(3);
+  key(kKeyMenu);
   EXPECT_NE(app()->menuSystem, nullptr) << "the next key is the main screen's again";
 }
 

@@ -27,6 +27,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/TMW/QE/agents/media/ddm_agent_context.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/multimedia/list_full_message.h"
 #include "tvapp/gui/multimedia/media_browser.h"
@@ -157,9 +158,9 @@ TEST_F(ScanStatusOnAStick, FivePhotosOfferTheSlideShowWhichOpensTheBrowserStraig
   EXPECT_GT(focused, 1000) << "the focused close button";
 
   // Up to the slide show, OK: the photo input; its acquisition opens the browser straight into the slide show.
-  key(4);
+  key(kKeyUp);
   ASSERT_EQ(d->focus, d->SlideshowButton);
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(dialog(), nullptr);
   EXPECT_EQ(guidatatest::g_mw.source[0], kPhotoInput);
   EXPECT_EQ(app()->noFocusOnce, 1);
@@ -214,7 +215,7 @@ TEST_F(ScanStatusOnAStick, SongsOnlyTakeThePhotosSlotAndAStickWithNothingLeavesO
   EXPECT_EQ(d->CloseButton->UpArrow, 0);
   EXPECT_EQ(d->focus, d->CloseButton);
   // MENU closes it and reaches the main screen.
-  key(3);
+  key(kKeyMenu);
   EXPECT_EQ(dialog(), nullptr);
   EXPECT_NE(app()->menuSystem, nullptr);
 }
@@ -261,7 +262,7 @@ TEST_F(ScanStatusOnAStick, AStickOf3001PhotosShowsTheListFullNoticeWhoseKeyDoesN
   EXPECT_EQ(b->focus, notice);
 
   // The dismissing key (MENU) does nothing else.
-  key(3);
+  key(kKeyMenu);
   EXPECT_EQ(kit_as<MultiMedia::ListFullMessage>(b->focus, MultiMedia::ListFullMessageClass), nullptr);
   bool left = false;  // the notice is freed once removed: only the browser's children are looked at
   for (Core::View* v = b->first; v; v = v->next) left = left || kit_is(v, &MultiMedia::ListFullMessageClass);
@@ -332,7 +333,7 @@ TEST_F(ScanStatusOnAStick, AKeyDuringATenThousandFileScanIsServedAtOnceAndTheBro
   ASSERT_EQ(app()->photoListFull, 1) << "the main screen noted the full list";
 
   // Photos: the browser, once its input is acquired, tells that the list is full.
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(dialog(), nullptr);
   EXPECT_EQ(guidatatest::g_mw.source[0], kPhotoInput);
   event(kSourceAcquired, {0, static_cast<uint32_t>(kPhotoInput)});
@@ -382,7 +383,7 @@ TEST_F(ScanStatusOnAStick, AStickPulledDuringTheScanIsToldAndTheBrowserOffersNot
   gui_message_free(m);
 
   // Closed; the photo browser then shows the no-medium message and nothing of the stick.
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(dialog(), nullptr);
   MultiMedia::MediaBrowser* b = open(kMediaTypePhotos);
   ASSERT_NE(b, nullptr);

@@ -3,6 +3,7 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_keys.h"
 #include "tvapp/gui/multimedia/media_browser.h"
@@ -95,16 +96,16 @@ int32_t edit_handle(XObject* self, XObject* event) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
-      case 4:
+      case kKeyUp:
         kit_focus_next(d, 0);
         kit_timer_restart(d->InactivityTimer);
         return 1;
-      case 5:
+      case kKeyDown:
         kit_focus_next(d, 1);
         kit_timer_restart(d->InactivityTimer);
         return 1;
-      case 6: d->Dismiss(d); return 1;
-      case 7: kit_timer_restart(d->InactivityTimer); return 1;
+      case kKeyLeft: d->Dismiss(d); return 1;
+      case kKeyRight: kit_timer_restart(d->InactivityTimer); return 1;
       default: return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
     }
   }

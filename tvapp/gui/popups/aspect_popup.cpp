@@ -5,6 +5,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/app/input_source.h"
@@ -16,7 +17,6 @@ namespace AspectPopUp {
 
 namespace {
 
-constexpr uint16_t kKeyUp = 4, kKeyDown = 5, kKeyView = 77;
 constexpr int32_t kCustomMode = 6;
 
 AspectPopUp* as_popup(XObject* self) { return static_cast<AspectPopUp*>(self); }

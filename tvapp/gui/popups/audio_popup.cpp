@@ -5,6 +5,7 @@
 
 #include "tvapp/TMW/QE/api/tmw_api_audio.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -15,7 +16,6 @@ namespace {
 
 using dialogs::text;
 
-constexpr uint16_t kKeyUp = 4, kKeyDown = 5, kKeyAudio = 70;
 constexpr int32_t kFailureBits = 0x10 | 0x80;
 constexpr int32_t kServiceCountFallback = 3;
 

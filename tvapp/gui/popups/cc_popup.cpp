@@ -2,14 +2,13 @@
 #include "tvapp/gui/popups/cc_popup.h"
 
 #include "tvapp/TMW/QE/api/tmw_api_caption.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace CCPopUp {
 
 namespace {
-
-constexpr uint16_t kKeyUp = 4, kKeyDown = 5, kKeyCaption = 76;
 
 CCPopUp* as_popup(XObject* self) { return static_cast<CCPopUp*>(self); }
 

@@ -6,6 +6,7 @@
 
 #include "gui_dialog_skin.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -14,11 +15,12 @@ namespace CyclingMenu {
 
 namespace {
 
-constexpr uint16_t kKeyLeft = 6;
 // The keys that remove the pop-up and then do at its owner what they always do.
-constexpr std::array<uint16_t, 30> kPassingKeys = {3,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 36,
-                                                   37, 38, 45, 63, 66, 69, 70, 74, 76, 77, 79, 81, 83, 87, 88};
-constexpr uint16_t kKeySleep = 97;
+constexpr std::array<uint16_t, 30> kPassingKeys = {
+    kKeyMenu,    kKeyDigit0, kKeyDigit1,  kKeyDigit2, kKeyDigit3, kKeyDigit4, kKeyDigit5,    kKeyDigit6,
+    kKeyDigit7,  kKeyDigit8, kKeyDigit9,  kKeyFav1,   kKeyFav2,   kKeyFav3,   kKeyChannelUp, kKeyChannelDown,
+    kKeyPicture, kKeyClear,  kKeyTv,      kKeyGuide,  kKeyPip,    kKeyAudio,  kKeyMusic,     kKeyCaption,
+    kKeyView,    kKeyInfo,   kKeyConnect, kKeyInput,  kKeySwap,   kKeyPhoto};
 
 bool passes(uint16_t code) {
   return code == kKeySleep || std::find(kPassingKeys.begin(), kPassingKeys.end(), code) != kPassingKeys.end();

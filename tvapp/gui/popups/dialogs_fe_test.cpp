@@ -14,6 +14,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/gui_fe_testing.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/popups/aspect_popup.h"
 #include "tvapp/gui/popups/cc_popup.h"
@@ -45,7 +46,7 @@ class PopUpsOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
     kit_add_root(root_);
     gui_root = root_;
     kit_pass();
-    key(45);  // CLEAR: the main screen is made on the first key
+    key(kKeyClear);  // CLEAR: the main screen is made on the first key
     return root_->activeApp;
   }
   void key(uint16_t code) {
@@ -67,23 +68,23 @@ TEST_F(PopUpsOnTheMiddleware, ViewStepsTheMiddlewaresViewModeAndWrapsAndPictureI
   MainApp::ActiveApp* a = start();
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(TMW_SetViewMode(0, 0), 0);
-  key(77);
+  key(kKeyView);
   ASSERT_NE(kit_as<AspectPopUp::AspectPopUp>(a->quickPopup, AspectPopUp::AspectPopUpClass), nullptr);
   std::vector<int32_t> modes;
   for (int i = 0; i < 8; ++i) {
-    key(77);
+    key(kKeyView);
     modes.push_back(view_mode());
   }
   EXPECT_EQ(modes, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 0, 1}));
-  key(6);
+  key(kKeyLeft);
   EXPECT_EQ(a->quickPopup, nullptr);
   // The preset in force, then the next one at each PICTURE.
   ASSERT_EQ(TMW_SetVideoPreset(0, 2), 0);
-  key(38);
+  key(kKeyPicture);
   auto* p = kit_as<PicturePresetPopUp::PicturePresetPopUp>(a->quickPopup, PicturePresetPopUp::PicturePresetPopUpClass);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(CyclingMenu::row_index(p, p->focus), 2);
-  key(38);
+  key(kKeyPicture);
   int32_t preset = -1;
   EXPECT_EQ(TMW_GetVideoPreset(0, &preset), 0);
   EXPECT_EQ(preset, 3);
@@ -93,13 +94,13 @@ TEST_F(PopUpsOnTheMiddleware, CaptionStepsTheMiddlewaresCaptionDisplayAndWraps) 
   MainApp::ActiveApp* a = start();
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(TMW_SetCaptionDisplay(0, 1), 0);
-  key(76);
+  key(kKeyCaption);
   auto* p = kit_as<CCPopUp::CCPopUp>(a->quickPopup, CCPopUp::CCPopUpClass);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->focus, p->Rows[1]) << "the mode in force";
   std::vector<uint32_t> modes;
   for (int i = 0; i < 3; ++i) {
-    key(76);
+    key(kKeyCaption);
     uint32_t mode = 9;
     EXPECT_EQ(TMW_GetCaptionDisplay(0, &mode), 0);
     modes.push_back(mode);
@@ -115,9 +116,9 @@ TEST_F(PopUpsOnTheMiddleware, TheSleepRemindersTurnOffPutsTheSetIntoStandbyAtOnc
   MainApp::ActiveApp* a = start();
   ASSERT_NE(a, nullptr);
   set_pump_step(100 * kMs);
-  key(97);
+  key(kKeySleep);
   ASSERT_NE(kit_as<SleepPopup::SleepPopup>(a->quickPopup, SleepPopup::SleepPopupClass), nullptr);
-  key(97);
+  key(kKeySleep);
   EXPECT_EQ(root_->sleepMinutes, 15) << "SLEEP once more: 15 minutes";
   // Fourteen minutes of the board's clock to the reminder, a second a step: at a tenth of a second each the
   // passes ran for minutes on a loaded host, near the binary's bound.

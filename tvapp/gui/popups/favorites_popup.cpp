@@ -6,6 +6,7 @@
 #include "gui_dialog_skin.h"
 #include "gui_settings_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
@@ -18,7 +19,6 @@ namespace FavoritesPopUp {
 
 namespace {
 
-constexpr uint16_t kKeyUp = 4, kKeyDown = 5, kKeyLeft = 6, kKeyRight = 7, kKeyFav1 = 20, kKeyFav3 = 22;
 constexpr int32_t kListWidth = 140;
 
 int32_t tuned_minor(int32_t minor) { return minor < 0 ? -2 : minor; }
@@ -230,7 +230,7 @@ int32_t popup_handle(XObject* self, XObject* event) {
       if (p->List && p->List->EnableFlag && p->focus == p->List) kit_group_focus(p, p->Toggle);
       return 1;
     case kKeyFav1:
-    case kKeyFav1 + 1:
+    case kKeyFav2:
     case kKeyFav3:
       dialogs::restart(p->InactivityTimer);
       p->ShowList(k->Code - kKeyFav1 + 1);

@@ -8,6 +8,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/popups/favorites_popup.h"
 #include "tvapp/gui/popups/popups_testing.h"
@@ -20,8 +21,6 @@ namespace {
 
 using guidatatest::Channel;
 using guidatatest::g_mw;
-
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7, kFav1 = 20, kFav2 = 21;
 
 std::string utf8(const Core::String* s) {
   std::string out;
@@ -70,7 +69,7 @@ TEST_F(FavouritesPopUpTest, ASeventeenthAddShowsTheNoticeKeepsTheListAndMovesThe
   channel_map(20, 1, members);
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(kFav1);
+  key(kKeyFav1);
   FavoritesPopUp::FavoritesPopUp* p = fav(a);
   ASSERT_NE(p, nullptr);
   FavoritesPopUp::FavoritePopupList* l = p->List;
@@ -81,9 +80,9 @@ TEST_F(FavouritesPopUpTest, ASeventeenthAddShowsTheNoticeKeepsTheListAndMovesThe
   EXPECT_EQ(utf8(p->Toggle->Caption), "Add");
   EXPECT_EQ(utf8(l->Title->String), "Favorites 1");
   EXPECT_EQ(list_count(1), 16);
-  key(kRight);
+  key(kKeyRight);
   EXPECT_EQ(p->focus, p->Toggle);
-  key(kOk);
+  key(kKeyEnter);
   auto* notice = kit_as<VerifyPopup::VerifyDialog>(kit_modal_top(), VerifyPopup::VerifyDialogClass);
   ASSERT_NE(notice, nullptr) << "the one-button notice";
   EXPECT_EQ(notice->Mode, 1);
@@ -96,7 +95,7 @@ TEST_F(FavouritesPopUpTest, ASeventeenthAddShowsTheNoticeKeepsTheListAndMovesThe
   EXPECT_EQ(p->focus, l);
   run_ms(10000);
   EXPECT_EQ(a->quickPopup, p) << "no time-out under the notice";
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_FALSE(holds(app_, notice)) << "removed from the root";
   run_ms(4800);
@@ -109,7 +108,7 @@ TEST_F(FavouritesPopUpTest, TheOwnFavKeyJumpsToTheNextMemberWithWrapAndTunesIt) 
   channel_map(6, 1, {2, 5});
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(kFav1);
+  key(kKeyFav1);
   FavoritesPopUp::FavoritesPopUp* p = fav(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(minors(p->List), (std::vector<int32_t>{1, 2, 5}));
@@ -122,7 +121,7 @@ TEST_F(FavouritesPopUpTest, TheOwnFavKeyJumpsToTheNextMemberWithWrapAndTunesIt) 
     EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
   std::vector<int32_t> tuned;
   for (int i = 0; i < 3; ++i) {
-    key(kFav1);
+    key(kKeyFav1);
     tuned.push_back(g_mw.current[0][1]);
   }
   EXPECT_EQ(tuned, (std::vector<int32_t>{2, 5, 2})) << "10.1 is no member";
@@ -136,14 +135,14 @@ TEST_F(FavouritesPopUpTest, TheJumpTunesNothingWhenItComesBackToTheSelectedChann
   g_mw.current[0][1] = 3;
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(kFav1);
+  key(kKeyFav1);
   FavoritesPopUp::FavoritesPopUp* p = fav(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(minors(p->List), (std::vector<int32_t>{1, 3}));
   EXPECT_EQ(p->List->Selected, 1) << "the channel on air";
-  key(kFav1);
+  key(kKeyFav1);
   EXPECT_EQ(g_mw.current[0][1], 1);
-  key(kFav1);
+  key(kKeyFav1);
   EXPECT_EQ(guidatatest::calls("TMW_SetChannel"), 1) << "back on 10.1, which was selected";
   EXPECT_EQ(p->List->Selected, 0);
 }
@@ -153,7 +152,7 @@ TEST_F(FavouritesPopUpTest, OpenedOnAnExternalInputTheMainWindowGoesToTheTunerFi
   g_mw.source[0] = 1;
   MainApp::ActiveApp* a = open("[SetupStep]=<9>\n[FAV 2]=<Sports>\n");
   ASSERT_NE(a, nullptr);
-  key(kFav2);
+  key(kKeyFav2);
   FavoritesPopUp::FavoritesPopUp* p = fav(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(g_mw.source[0], 0) << "the tuner";
@@ -166,29 +165,29 @@ TEST_F(FavouritesPopUpTest, RemovingTheSelectedChannelMovesTheSelectionAddingDoe
   g_mw.current[0][1] = 2;
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(kFav2);
+  key(kKeyFav2);
   FavoritesPopUp::FavoritesPopUp* p = fav(a);
   ASSERT_NE(p, nullptr);
   FavoritesPopUp::FavoritePopupList* l = p->List;
   EXPECT_EQ(minors(l), (std::vector<int32_t>{2, 3}));
   EXPECT_EQ(utf8(p->Toggle->Caption), "Remove");
-  key(kRight);
-  key(kOk);
+  key(kKeyRight);
+  key(kKeyEnter);
   EXPECT_EQ(last_words("TMW_RemoveChannelFromList"), (std::vector<uint32_t>{2, 10, 2}));
   EXPECT_EQ(list_count(2), 1);
   EXPECT_EQ(l->Selected, 1) << "the next entry";
   EXPECT_EQ(p->Toggle->bounds.y1, l->Rows[1]->bounds.y1) << "the toggle beside the selected row";
   EXPECT_EQ(p->Highlight->bounds.y1, l->Rows[1]->bounds.y1);
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(l->Selected, 0);
   EXPECT_EQ(utf8(p->Toggle->Caption), "Add");
-  key(kRight);
-  key(kOk);
+  key(kKeyRight);
+  key(kKeyEnter);
   EXPECT_EQ(last_words("TMW_AddChannelToList"), (std::vector<uint32_t>{2, 10, 2}));
   EXPECT_EQ(l->Selected, 0) << "adding keeps the selection";
   EXPECT_EQ(utf8(p->Toggle->Caption), "Remove");
   EXPECT_EQ(p->focus, l);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(a->quickPopup, nullptr) << "Left from the list closes it";
 }
 
@@ -199,7 +198,7 @@ TEST_F(FavouritesPopUpTest, TwelveEntriesScrollAndTheEndsStayAndAnotherFavKeySwi
   guidatatest::g_mw.channels[3].lists.push_back(2);
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(kFav1);
+  key(kKeyFav1);
   FavoritesPopUp::FavoritesPopUp* p = fav(a);
   ASSERT_NE(p, nullptr);
   FavoritesPopUp::FavoritePopupList* l = p->List;
@@ -208,13 +207,13 @@ TEST_F(FavouritesPopUpTest, TwelveEntriesScrollAndTheEndsStayAndAnotherFavKeySwi
   EXPECT_EQ(shown(l).size(), 9u);
   EXPECT_EQ(l->ScrollDown->State, 1);
   EXPECT_EQ(l->ScrollUp->State, 0);
-  for (int i = 0; i < 13; ++i) key(kDown);
+  for (int i = 0; i < 13; ++i) key(kKeyDown);
   EXPECT_EQ(l->Selected, 11) << "Down on the last entry does nothing";
   EXPECT_EQ(l->TopItem, 3);
   EXPECT_EQ(utf8(static_cast<FavoritesPopUp::FavoritePopupItem*>(l->focus)->Caption), "10-12");
   EXPECT_EQ(l->ScrollUp->State, 1);
   EXPECT_EQ(l->ScrollDown->State, 0);
-  key(kFav2);
+  key(kKeyFav2);
   EXPECT_EQ(p->ListNumber, 2);
   EXPECT_EQ(minors(l), (std::vector<int32_t>{1, 4})) << "list 2 with the channel on air";
   EXPECT_EQ(l->Selected, 0);

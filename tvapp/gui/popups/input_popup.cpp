@@ -3,6 +3,7 @@
 
 #include "gui_settings_texts.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
@@ -13,7 +14,6 @@ namespace InputPopUp {
 
 namespace {
 
-constexpr uint16_t kKeyInput = 83;
 constexpr uint32_t kHdmiSourceType = 5;
 
 InputPopUp* as_popup(XObject* self) { return static_cast<InputPopUp*>(self); }

@@ -2,6 +2,7 @@
 #include "tvapp/gui/popups/picture_preset_popup.h"
 
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 
@@ -9,7 +10,6 @@ namespace PicturePresetPopUp {
 
 namespace {
 
-constexpr uint16_t kKeyUp = 4, kKeyDown = 5, kKeyPicture = 38;
 constexpr int32_t kUnreadPresetRow = 3;  // row 4
 
 PicturePresetPopUp* as_popup(XObject* self) { return static_cast<PicturePresetPopUp*>(self); }

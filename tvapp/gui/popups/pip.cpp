@@ -3,6 +3,7 @@
 
 #include "gui_dialog_skin.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
@@ -16,8 +17,6 @@
 namespace PIP {
 
 namespace {
-
-constexpr uint16_t kKeyUp = 4, kKeyDown = 5, kKeyLeft = 6, kKeyRight = 7;
 
 MenuSystem::MenuSystem* menu_owner(XObject* owner) {
   return kit_as<MenuSystem::MenuSystem>(owner, MenuSystem::MenuSystemClass);

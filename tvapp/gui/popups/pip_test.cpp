@@ -8,6 +8,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/popups/input_popup.h"
@@ -22,8 +23,6 @@ namespace {
 
 using guidatatest::g_mw;
 using popupstest::g_win;
-
-constexpr uint16_t kOk = 1, kMenu = 3, kUp = 4, kDown = 5, kLeft = 6, kRight = 7, kSwap = 87;
 
 std::string utf8(const Core::String* s) {
   std::string out;
@@ -40,7 +39,7 @@ class PipTest : public popupstest::PopupBoard {
     return h;
   }
   MenuSystem::MenuSystem* menu(MainApp::ActiveApp* a) {
-    key(kMenu);
+    key(kKeyMenu);
     return a->menuSystem;
   }
   void command(XObject* owner, int32_t c) {
@@ -55,7 +54,7 @@ class PipTest : public popupstest::PopupBoard {
 TEST_F(PipTest, SwapWithTheDualWindowOffShowsTheNoticeNamingTheSwapAndTheKeyNeverReachesTheHandler) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(kSwap);
+  key(kKeySwap);
   EXPECT_EQ(kit_modal_top(), nullptr) << "the main screen checks the mode first";
   EXPECT_EQ(steps::count("TMW_SwapWindows"), 0u);
   command(a, PIP::kCommandSwap);
@@ -67,7 +66,7 @@ TEST_F(PipTest, SwapWithTheDualWindowOffShowsTheNoticeNamingTheSwapAndTheKeyNeve
   EXPECT_EQ(n->bounds.x1, (960 - kit_view_width(n)) / 2);
   EXPECT_EQ(n->parent, a) << "over the main screen";
   EXPECT_EQ(steps::count("TMW_SwapWindows"), 0u);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_FALSE(holds(a, n));
   struct Case {
@@ -79,7 +78,7 @@ TEST_F(PipTest, SwapWithTheDualWindowOffShowsTheNoticeNamingTheSwapAndTheKeyNeve
     command(a, c.command);
     ASSERT_NE(notice(), nullptr) << c.command;
     EXPECT_EQ(utf8(notice()->Title), c.title);
-    key(kOk);
+    key(kKeyEnter);
   }
 }
 
@@ -87,7 +86,7 @@ TEST_F(PipTest, TheSwapKeyWithTheDualWindowOnSwapsAndTheMenusOwnerClosesEveryLev
   g_mw.dual = 1;
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(kSwap);
+  key(kKeySwap);
   EXPECT_EQ(steps::count("TMW_SwapWindows"), 1u);
   EXPECT_EQ(g_mw.source[0], 1);
   EXPECT_EQ(g_mw.source[1], 0);
@@ -115,26 +114,26 @@ TEST_F(PipTest, WalkingTheCornersMovesTheSecondWindowAndUpOnCloseReturnsToTheSho
   EXPECT_EQ(d->Screen->Style, Views::kBevelScreen);
   EXPECT_EQ(kittest::corners(d->Screen->bounds), (kittest::Corners{50, 80, 370, 260}));
   EXPECT_FALSE(kit_view_shown(m->MainPage)) << "the menu hidden while the dialog has the focus";
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(d->focus, d->TopLeft) << "nothing above";
-  key(kRight);
-  key(kDown);
+  key(kKeyRight);
+  key(kKeyDown);
   EXPECT_EQ(d->focus, d->BottomRight);
   EXPECT_EQ(g_win.positionsSet, (std::vector<uint32_t>{PIP::kTopLeft, PIP::kTopRight, PIP::kBottomRight}));
   uint32_t now = 9;
   TMW_GetPipPosition(&now);
   EXPECT_EQ(now, PIP::kBottomRight);
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(d->focus, d->CloseButton);
   EXPECT_EQ(d->ShownPosition, PIP::kBottomRight);
   EXPECT_TRUE(kit_view_shown(d->Highlight));
   EXPECT_EQ(kittest::corners(d->Highlight->bounds), (kittest::Corners{254, 187, 342, 238}));
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(d->focus, d->BottomRight) << "the corner read when the close button got the focus";
   EXPECT_FALSE(kit_view_shown(d->Highlight));
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(d->focus, d->CloseButton) << "OK on a corner";
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(kit_modal_top(), nullptr) << "dismissed";
   EXPECT_FALSE(holds(m, d)) << "the menu system removed it";
   EXPECT_TRUE(kit_view_shown(m->MainPage));
@@ -174,7 +173,7 @@ TEST_F(PipTest, TheSizePopUpOpenedAtSizeTwoFocusesItsThirdButtonAndPressingItSet
   EXPECT_EQ(d->focus, d->Sizes[2]);
   EXPECT_EQ(d->TitleVisible, 0);
   EXPECT_EQ(d->MessageVisible, 0);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(last_words("TMW_SetPipSize"), std::vector<uint32_t>{2});
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_FALSE(holds(m, d));
@@ -183,7 +182,7 @@ TEST_F(PipTest, TheSizePopUpOpenedAtSizeTwoFocusesItsThirdButtonAndPressingItSet
   d = kit_as<PIP::PIPSizePopup>(kit_modal_top(), PIP::PIPSizePopupClass);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->focus, d->Sizes[0]);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(kit_modal_top(), nullptr) << "Left dismisses without a change";
   EXPECT_EQ(steps::count("TMW_SetPipSize"), 1u);
 }
@@ -200,7 +199,7 @@ TEST_F(PipTest, TheSourceCommandListsTheSecondWindowsSourcesOrShowsTheNoSourceNo
   ASSERT_NE(notice(), nullptr) << "every source skipped";
   EXPECT_EQ(utf8(notice()->Title), "PIP - Source");
   EXPECT_EQ(utf8(notice()->Question), "No input can be shown in the second window.");
-  key(kOk);
+  key(kKeyEnter);
   app_->settings->SetValue(kit_string_c("Source3Label"), kit_string_c("Game"));
   command(m, PIP::kCommandSource);
   EXPECT_EQ(kit_modal_top(), nullptr);
@@ -214,7 +213,7 @@ TEST_F(PipTest, TheSourceCommandListsTheSecondWindowsSourcesOrShowsTheNoSourceNo
   EXPECT_EQ(p->bounds.y1, 160);
   EXPECT_EQ(CyclingMenu::row_count(p), 1);
   EXPECT_EQ(m->focus, p);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(g_mw.source[1], 2) << "the second window's source";
 }
 

@@ -9,6 +9,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/popups/aspect_popup.h"
 #include "tvapp/gui/popups/audio_popup.h"
@@ -48,7 +49,7 @@ TEST_F(QuickPopUpTest, ViewSixTimesWithAComputerSignalStepsOverModesThreeAndFour
   g_pas.pcSignal = 1;
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(77);
+  key(kKeyView);
   AspectPopUp::AspectPopUp* p = aspect(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->bounds.x1, 50);
@@ -63,7 +64,7 @@ TEST_F(QuickPopUpTest, ViewSixTimesWithAComputerSignalStepsOverModesThreeAndFour
   EXPECT_EQ(steps::count("TMW_SetViewMode"), 0u) << "opening applies nothing";
   std::vector<int32_t> modes;
   for (int i = 0; i < 6; ++i) {
-    key(77);
+    key(kKeyView);
     int32_t read = -1;
     TMW_GetPathProperty(0, AspectPopUp::kViewModeProperty, &read);
     modes.push_back(read);
@@ -71,12 +72,12 @@ TEST_F(QuickPopUpTest, ViewSixTimesWithAComputerSignalStepsOverModesThreeAndFour
   EXPECT_EQ(modes, (std::vector<int32_t>{1, 2, 5, 6, 0, 1}));
   EXPECT_EQ(last_words("TMW_SetPathProperty"), (std::vector<uint32_t>{0, 38, 6})) << "mode 6 written directly";
   EXPECT_EQ(a->quickPopup, p) << "VIEW keeps it open";
-  key(5);  // from mode 1's row down twice: mode 2, then mode 5
-  key(5);
+  key(kKeyDown);  // from mode 1's row down twice: mode 2, then mode 5
+  key(kKeyDown);
   EXPECT_EQ(p->ViewMode, 5);
   EXPECT_EQ(p->focus, p->Rows[5]);
   EXPECT_EQ(g_pas.viewMode, 1) << "Up and Down apply nothing";
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(g_pas.viewMode, 5) << "OK applies the row's mode";
   EXPECT_EQ(a->quickPopup, nullptr) << "and closes";
   EXPECT_FALSE(holds(a, p));
@@ -89,40 +90,40 @@ TEST_F(QuickPopUpTest, AViewModeOutOfRangeFocusesTheFirstRowAsModeZero) {
     SCOPED_TRACE(read);
     g_pas.viewMode = read;
     g_pas.pcSignal = read == 3 ? 1 : 0;  // mode 3 has no row with a computer signal
-    key(77);
+    key(kKeyView);
     AspectPopUp::AspectPopUp* p = aspect(a);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->ViewMode, 0);
     EXPECT_EQ(focused_row(p), 1);
-    key(6);  // LEFT closes without applying
+    key(kKeyLeft);  // LEFT closes without applying
     EXPECT_EQ(a->quickPopup, nullptr);
   }
   EXPECT_EQ(steps::count("TMW_SetViewMode"), 0u);
   g_pas.viewMode = 4;
   g_pas.pcSignal = 0;
-  key(77);
+  key(kKeyView);
   EXPECT_EQ(focused_row(aspect(a)), 5) << "mode m on row m + 1";
 }
 
 TEST_F(QuickPopUpTest, UpOnTheFirstRowAndDownOnTheLastChangeNothing) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(77);
+  key(kKeyView);
   AspectPopUp::AspectPopUp* p = aspect(a);
   ASSERT_NE(p, nullptr);
-  key(4);
+  key(kKeyUp);
   EXPECT_EQ(p->ViewMode, 0);
   EXPECT_EQ(focused_row(p), 1);
-  for (int i = 0; i < 8; ++i) key(5);
+  for (int i = 0; i < 8; ++i) key(kKeyDown);
   EXPECT_EQ(p->ViewMode, 6);
   EXPECT_EQ(focused_row(p), 7);
-  key(38);  // PICTURE: closes the aspect pop-up and opens the preset one
+  key(kKeyPicture);  // PICTURE: closes the aspect pop-up and opens the preset one
   g_pas.preset = 4;
   PicturePresetPopUp::PicturePresetPopUp* q = preset(a);
   ASSERT_NE(q, nullptr);
-  for (int i = 0; i < 6; ++i) key(5);
+  for (int i = 0; i < 6; ++i) key(kKeyDown);
   EXPECT_EQ(focused_row(q), 5);
-  key(4);
+  key(kKeyUp);
   EXPECT_EQ(focused_row(q), 4);
   EXPECT_EQ(steps::count("TMW_SetVideoPreset"), 0u);
 }
@@ -130,24 +131,24 @@ TEST_F(QuickPopUpTest, UpOnTheFirstRowAndDownOnTheLastChangeNothing) {
 TEST_F(QuickPopUpTest, KeysThatOpenSomethingElseCloseThePopUpAndTheVolumeKeysPassWithItOpen) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(77);
+  key(kKeyView);
   AspectPopUp::AspectPopUp* p = aspect(a);
   ASSERT_NE(p, nullptr);
   // VOL+, MUTE, LAST and FREEZE reach the main screen with the pop-up open.
-  key(46);
+  key(kKeyVolumeUp);
   EXPECT_NE(a->volumeBar, nullptr) << "VOL+ showed the volume bar";
-  key(84);
+  key(kKeyMute);
   EXPECT_EQ(g_pas.mute, 1u) << "MUTE muted";
-  key(54);
+  key(kKeyLast);
   EXPECT_EQ(guidatatest::calls("TMW_SetChannel"), 1) << "LAST recalled a channel";
-  key(89);
+  key(kKeyFreeze);
   EXPECT_EQ(last_words("TMW_SetFreeze"), std::vector<uint32_t>{1}) << "FREEZE froze";
   EXPECT_EQ(a->quickPopup, p);
   EXPECT_TRUE(holds(a, p));
   EXPECT_EQ(kit_focused(app_), p->focus) << "its row keeps the focus";
-  key(7);  // RIGHT is consumed
+  key(kKeyRight);  // RIGHT is consumed
   EXPECT_EQ(a->quickPopup, p);
-  key(3);  // MENU closes it and opens the menu
+  key(kKeyMenu);  // MENU closes it and opens the menu
   EXPECT_EQ(a->quickPopup, nullptr);
   EXPECT_FALSE(holds(a, p));
   EXPECT_NE(a->menuSystem, nullptr);
@@ -157,14 +158,14 @@ TEST_F(QuickPopUpTest, KeysThatOpenSomethingElseCloseThePopUpAndTheVolumeKeysPas
 TEST_F(QuickPopUpTest, APopUpLeftAloneClosesAfterFiveSecondsAndEveryKeyRestartsThem) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  for (uint16_t opening : {77, 38}) {
+  for (uint16_t opening : {kKeyView, kKeyPicture}) {
     SCOPED_TRACE(opening);
     steps::clear();
     key(opening);
     Core::View* p = a->quickPopup;
     ASSERT_NE(p, nullptr);
     run_ms(3000);
-    key(5);
+    key(kKeyDown);
     run_ms(4900);
     EXPECT_EQ(a->quickPopup, p) << "5,000 ms from the last key";
     run_ms(100);
@@ -180,20 +181,20 @@ TEST_F(QuickPopUpTest, PictureWhileThePresetPopUpIsOpenAppliesTheNextPresetAndAu
   g_pas.preset = 3;
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(38);
+  key(kKeyPicture);
   PicturePresetPopUp::PicturePresetPopUp* p = preset(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(kit_view_height(p), 220);
   EXPECT_EQ(focused_row(p), 4);
   std::vector<int32_t> presets;
   for (int i = 0; i < 3; ++i) {
-    key(38);
+    key(kKeyPicture);
     presets.push_back(g_pas.preset);
   }
   EXPECT_EQ(presets, (std::vector<int32_t>{4, 0, 1})) << "stepping on, wrapping";
   EXPECT_EQ(preset(a), p) << "no second pop-up";
   EXPECT_EQ(steps::count("PicturePresetPopUp::PicturePresetPopUp::Create"), 0u);
-  key(70);
+  key(kKeyAudio);
   EXPECT_FALSE(holds(a, p));
   EXPECT_NE(popup<AudioPopup::AudioPopup>(a, AudioPopup::AudioPopupClass), nullptr);
 }
@@ -202,12 +203,12 @@ TEST_F(QuickPopUpTest, AnUnreadablePresetFocusesTheFourthRowAndOkAppliesTheFocus
   g_pas.presetAnswer = 4;
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(38);
+  key(kKeyPicture);
   PicturePresetPopUp::PicturePresetPopUp* p = preset(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(focused_row(p), 4);
-  key(4);
-  key(1);
+  key(kKeyUp);
+  key(kKeyEnter);
   EXPECT_EQ(last_words("TMW_SetVideoPreset"), (std::vector<uint32_t>{0, 2})) << "row 3 is preset 2";
   EXPECT_EQ(a->quickPopup, nullptr);
 }
@@ -217,14 +218,14 @@ TEST_F(QuickPopUpTest, ViewInTheDualWindowModesTwoAndThreeOpensNothing) {
   ASSERT_NE(a, nullptr);
   for (uint32_t mode : {2u, 3u}) {
     guidatatest::g_mw.dual = mode;
-    key(77);
+    key(kKeyView);
     EXPECT_EQ(a->quickPopup, nullptr) << mode;
   }
   guidatatest::g_mw.dual = 1;
-  key(77);
+  key(kKeyView);
   ASSERT_NE(aspect(a), nullptr);
   guidatatest::g_mw.dual = 2;
-  key(77);
+  key(kKeyView);
   EXPECT_NE(aspect(a), nullptr) << "an open pop-up handles VIEW itself";
   EXPECT_EQ(g_pas.viewMode, 1);
 }
@@ -237,10 +238,10 @@ TEST_F(QuickPopUpTest, TheCustomModeOverMusicBlanksThePictureAndAsksTheBrowsersP
   ASSERT_NE(a, nullptr);
   a->OpenMediaBrowser(2);
   ASSERT_NE(a->mediaBrowser, nullptr);
-  key(77);
+  key(kKeyView);
   AspectPopUp::AspectPopUp* p = aspect(a);
   ASSERT_NE(p, nullptr);
-  key(77);  // mode 6
+  key(kKeyView);  // mode 6
   EXPECT_EQ(g_pas.viewMode, 6);
   EXPECT_EQ(last_words("TMW_SetPictureMute"), (std::vector<uint32_t>{0, 1}));
   auto* player = kit_as<MultiMedia::MusicPlayer>(MultiMedia_MediaBrowser_GetMusicPlayer(a->mediaBrowser),
@@ -250,18 +251,18 @@ TEST_F(QuickPopUpTest, TheCustomModeOverMusicBlanksThePictureAndAsksTheBrowsersP
   // With a current song (on a shown player) its picture is drawn again at the player's window.
   player->CurrentSong = 2;
   kit_view_show(player, 1);
-  for (int i = 0; i < 10 && g_pas.viewMode != 5; ++i) key(77);
+  for (int i = 0; i < 10 && g_pas.viewMode != 5; ++i) key(kKeyView);
   ASSERT_EQ(g_pas.viewMode, 5);
   steps::clear();
-  key(77);  // mode 6
+  key(kKeyView);  // mode 6
   const KitRect window = player->Placeholder->bounds;
   EXPECT_EQ(last_words("TMW_RenderMp3Picture"),
             (std::vector<uint32_t>{2, static_cast<uint32_t>(player->bounds.y1 + window.y1),
                                    static_cast<uint32_t>(player->bounds.x1 + window.x1), 120, 120}));
   player->CurrentSong = -1;
-  for (int i = 0; i < 10 && g_pas.viewMode != 6; ++i) key(77);
+  for (int i = 0; i < 10 && g_pas.viewMode != 6; ++i) key(kKeyView);
   steps::clear();
-  key(77);  // mode 0: no blanking
+  key(kKeyView);  // mode 0: no blanking
   EXPECT_EQ(steps::count("TMW_SetPictureMute"), 0u);
   EXPECT_EQ(last_words("TMW_SetViewMode"), (std::vector<uint32_t>{0, 0}));
   EXPECT_EQ(steps::count("TMW_RenderMp3Picture"), 0u);
@@ -270,7 +271,7 @@ TEST_F(QuickPopUpTest, TheCustomModeOverMusicBlanksThePictureAndAsksTheBrowsersP
 TEST_F(QuickPopUpTest, TheRowsCarryTheRowLookAndTheirArrows) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(77);
+  key(kKeyView);
   AspectPopUp::AspectPopUp* p = aspect(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->Opacity, 240);

@@ -2,6 +2,7 @@
 #include "tvapp/gui/popups/sleep_popup.h"
 
 #include "gui_dialog_skin.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -11,7 +12,6 @@ namespace SleepPopup {
 
 namespace {
 
-constexpr uint16_t kKeyUp = 4, kKeyDown = 5, kKeyLeft = 6, kKeyRight = 7, kKeySleep = 97;
 constexpr int32_t kLastIndex = kChoices - 1;
 
 SleepPopup* as_popup(XObject* self) { return static_cast<SleepPopup*>(self); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/steps/step_journal.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/popups/audio_popup.h"
@@ -57,7 +58,7 @@ TEST_F(SoundTest, AnAnalogueChannelOffersTheThreeSoundModesAndAudioStepsThem) {
   g_pas.decodeMode = 2;
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(70);
+  key(kKeyAudio);
   AudioPopup::AudioPopup* p = sound(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->Kind, AudioPopup::kKindAnalogue);
@@ -69,12 +70,12 @@ TEST_F(SoundTest, AnAnalogueChannelOffersTheThreeSoundModesAndAudioStepsThem) {
   EXPECT_EQ(caption_of(CyclingMenu::row_at(p, 1)), "Stereo");
   std::vector<uint32_t> modes;
   for (int i = 0; i < 3; ++i) {
-    key(70);
+    key(kKeyAudio);
     modes.push_back(g_pas.decodeMode);
   }
   EXPECT_EQ(modes, (std::vector<uint32_t>{0, 1, 2})) << "wrapping to the first";
-  key(4);
-  key(1);
+  key(kKeyUp);
+  key(kKeyEnter);
   EXPECT_EQ(last_words("TMW_SetAudioDecodeMode"), (std::vector<uint32_t>{0, 1})) << "OK on the focused row";
   EXPECT_EQ(a->quickPopup, nullptr);
 }
@@ -86,7 +87,7 @@ TEST_F(SoundTest, TenAudioProgrammesGiveEightRowsAndNoneGivesTheNoChoiceRow) {
   g_pas.currentService = 1;
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(70);
+  key(kKeyAudio);
   AudioPopup::AudioPopup* p = sound(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->Kind, AudioPopup::kKindDigital);
@@ -98,11 +99,11 @@ TEST_F(SoundTest, TenAudioProgrammesGiveEightRowsAndNoneGivesTheNoChoiceRow) {
     EXPECT_EQ(c, "Audio " + std::to_string(i + 1) + ":  " + (i % 2 ? "Spanish" : "English")) << i;
   }
   EXPECT_EQ(p->focus, CyclingMenu::row_at(p, 1));
-  key(70);
+  key(kKeyAudio);
   EXPECT_EQ(last_words("TMW_SelectAudioService"), (std::vector<uint32_t>{0, 2}));
-  key(6);
+  key(kKeyLeft);
   digital({});
-  key(70);
+  key(kKeyAudio);
   p = sound(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->Kind, AudioPopup::kKindNoServices);
@@ -111,7 +112,7 @@ TEST_F(SoundTest, TenAudioProgrammesGiveEightRowsAndNoneGivesTheNoChoiceRow) {
   EXPECT_EQ(kit_view_width(p), 190);
   EXPECT_EQ(kit_view_height(p), 60);
   steps::clear();
-  key(1);
+  key(kKeyEnter);
   EXPECT_EQ(steps::count("TMW_SelectAudioService") + steps::count("TMW_SetAudioDecodeMode"), 0u);
 }
 
@@ -120,7 +121,7 @@ TEST_F(SoundTest, ALongestCaptionOfTwentyCharactersWidensTheRowsTo230InA250WideP
   digital({{"Commentary", "zzz"}, {"", "eng"}, {"Unknown", "fre"}});  // 20, 17 and 16 characters
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(70);
+  key(kKeyAudio);
   AudioPopup::AudioPopup* p = sound(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(caption_of(CyclingMenu::row_at(p, 0)), "Audio 1: Commentary ");
@@ -137,14 +138,14 @@ TEST_F(SoundTest, AudioOpensNothingWhenTheHeardWindowIsNotTheTunersOne) {
   g_mw.source[0] = 1;
   g_mw.source[1] = 0;
   g_mw.dual = 1;
-  key(70);
+  key(kKeyAudio);
   EXPECT_EQ(a->quickPopup, nullptr);
   EXPECT_EQ(steps::count("TMW_GetAudioDecodeMode"), 0u);
   // Swapped, the second window is heard: its pop-up opens for window 1.
   screentest::g_answers.audio_swap = 1;
   g_mw.current[1][0] = 10;
   g_mw.current[1][1] = 1;
-  key(70);
+  key(kKeyAudio);
   AudioPopup::AudioPopup* p = sound(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->Window, 1);
@@ -154,7 +155,7 @@ TEST_F(SoundTest, AudioOpensNothingWhenTheHeardWindowIsNotTheTunersOne) {
 TEST_F(SoundTest, AnAcquisitionThatIsNoFailureRebuildsTheRows) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(70);
+  key(kKeyAudio);
   AudioPopup::AudioPopup* p = sound(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->Kind, AudioPopup::kKindAnalogue);
@@ -172,7 +173,7 @@ TEST_F(SoundTest, VolumeDownWhileMutedLowersAndStaysMutedThenVolumeUpUnmutesWith
   g_pas.volume = 30;
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(84);
+  key(kKeyMute);
   VolumeMute::VolumeMute* v = bar(a);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(text_of(v->bounds), "(50, 460, 910, 525)");
@@ -180,21 +181,21 @@ TEST_F(SoundTest, VolumeDownWhileMutedLowersAndStaysMutedThenVolumeUpUnmutesWith
   EXPECT_TRUE(kit_view_shown(v->MuteBox) && kit_view_shown(v->MuteIcon));
   EXPECT_FALSE(kit_view_shown(v->Slider));
   EXPECT_NE(kit_focused(app_), v) << "the bar never takes the focus";
-  key(47);
+  key(kKeyVolumeDown);
   EXPECT_EQ(g_pas.volume, 29);
   EXPECT_EQ(g_pas.mute, 1u) << "still muted";
   EXPECT_EQ(v->MuteState, VolumeMute::kMutedLowering);
   EXPECT_TRUE(kit_view_shown(v->Slider)) << "the slider shows the lowered volume";
   EXPECT_EQ(v->Slider->Value, 29);
-  key(46);
+  key(kKeyVolumeUp);
   EXPECT_EQ(g_pas.mute, 0u);
   EXPECT_EQ(g_pas.volume, 29) << "unmuted, not raised";
-  key(46);
+  key(kKeyVolumeUp);
   EXPECT_EQ(g_pas.volume, 30);
   // MUTE twice: the mute box, then the strip at the old volume.
-  key(84);
+  key(kKeyMute);
   EXPECT_TRUE(kit_view_shown(v->MuteBox));
-  key(84);
+  key(kKeyMute);
   EXPECT_FALSE(kit_view_shown(v->MuteBox));
   EXPECT_TRUE(kit_view_shown(v->VolumeBox) && kit_view_shown(v->Slider));
   EXPECT_EQ(v->Slider->Value, 30);
@@ -221,9 +222,9 @@ TEST_F(SoundTest, TheVolumeHoldsAtItsEndsAndTheBarHidesFiveSecondsAfterTheLastKe
     EXPECT_EQ(a->volumeBar, nullptr);
     EXPECT_FALSE(holds(a, v));
   }
-  key(46);
+  key(kKeyVolumeUp);
   ASSERT_NE(bar(a), nullptr);
-  key(45);  // CLEAR closes it at once
+  key(kKeyClear);  // CLEAR closes it at once
   EXPECT_EQ(a->volumeBar, nullptr);
 }
 
@@ -231,7 +232,7 @@ TEST_F(SoundTest, SpeakersOffShowTheMuteBoxAndChangeNothing) {
   g_pas.speakers = 0;
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  for (uint16_t k : {46, 47, 84}) {
+  for (uint16_t k : {kKeyVolumeUp, kKeyVolumeDown, kKeyMute}) {
     key(k);
     VolumeMute::VolumeMute* v = bar(a);
     ASSERT_NE(v, nullptr);
@@ -246,7 +247,7 @@ TEST_F(SoundTest, ARefusingMiddlewareLeavesTheBarAtItsFallbackAndPrintsTheFailur
   g_pas.volume = 30;
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  const std::string out = guitest::printed([&] { key(46); });
+  const std::string out = guitest::printed([&] { key(kKeyVolumeUp); });
   VolumeMute::VolumeMute* v = bar(a);
   ASSERT_NE(v, nullptr);
   EXPECT_NE(out.find("\n******** TMW_SetVolume failed with result code 4\n"), std::string::npos) << out;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/steps/step_journal.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/popups/input_popup.h"
@@ -16,8 +17,6 @@
 #include "tvapp/gui/screen/active_app.h"
 
 namespace {
-
-constexpr uint16_t kOk = 1, kLeft = 6, kInput = 83;
 
 std::string utf8(const Core::String* s) {
   std::string out;
@@ -115,7 +114,7 @@ class SourceKeyPadTest : public popupstest::PopupBoard {
   // OK on a key of the pad.
   void press(SourceLabeling::SourceKeyPad* k, SkinBin::Button* b) {
     kit_focus(b);
-    key(kOk);
+    key(kKeyEnter);
     (void)k;
   }
   std::string label(int32_t input) {
@@ -153,11 +152,11 @@ TEST_F(SourceKeyPadTest, LeftMovesBetweenKeysAndOnTheDoneKeyClosesItAndThePageSt
   ASSERT_NE(k, nullptr);
   press(k, k->Keys[6]);  // "G"
   press(k, k->Keys[0]);  // "A"
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(kit_modal_top(), k) << "Left on a character key moves";
   EXPECT_NE(kit_focused(app_), k->Keys[0]);
   kit_focus(k->DoneKey());
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(kit_modal_top(), nullptr) << "closed";
   EXPECT_EQ(page_->KeyPad, nullptr) << "the page removed it";
   EXPECT_EQ(label(2), "GA");
@@ -211,7 +210,7 @@ TEST_F(SourceKeyPadTest, ANameHoldingBracketAndAngleSurvivesARestartAndShowsInTh
   page_ = nullptr;
   ASSERT_NE(open(file), nullptr);
   EXPECT_EQ(label(0), "Game]>Box<[C");
-  key(kInput);
+  key(kKeyInput);
   auto* p = kit_as<InputPopUp::InputPopUp>(app_->activeApp->quickPopup, InputPopUp::InputPopUpClass);
   ASSERT_NE(p, nullptr);
   ASSERT_NE(p->RowOf(0), nullptr);
@@ -226,11 +225,11 @@ TEST_F(SourceKeyPadTest, TheAlertClosesOnOkOnLeftAndAfterFifteenSecondsOneAtATim
   EXPECT_EQ(kittest::corners(d->bounds), (kittest::Corners{555, 190, 905, 380})) << "centred over the page";
   EXPECT_EQ(d->focus, d->Button);
   EXPECT_EQ(d->FrameVisible, 0);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(steps::count("MenuSystem::InputLabelsMenu::AlertClosed"), 1u);
   ASSERT_NE(open_alert(), nullptr);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(kit_modal_top(), nullptr);
   ASSERT_NE(open_alert(), nullptr);
   run_ms(15100);

@@ -7,6 +7,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/popups/cc_popup.h"
@@ -21,8 +22,6 @@ namespace {
 
 using guidatatest::g_mw;
 using popupstest::g_win;
-
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kCaption = 76, kInput = 83, kSleep = 97;
 
 std::string utf8(const Core::String* s) {
   std::string out;
@@ -57,7 +56,7 @@ TEST_F(SourcePopUpTest, InputWithAllButOneSourceSkippedAlwaysReturnsToItAndTheSk
   MainApp::ActiveApp* a = open(
       "[SetupStep]=<9>\n[Source1Label]=<Tuner>\n[Source2Label]=<SKIP>\n[Source3Label]=<SKIP>\n[Source4Label]=<SKIP>\n");
   ASSERT_NE(a, nullptr);
-  key(kInput);
+  key(kKeyInput);
   InputPopUp::InputPopUp* p = input(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(kittest::corners(p->bounds), (kittest::Corners{50, 50, 230, 50 + 4 * 40 + 20}));
@@ -72,7 +71,7 @@ TEST_F(SourcePopUpTest, InputWithAllButOneSourceSkippedAlwaysReturnsToItAndTheSk
   EXPECT_EQ(row(p, 0)->FirstRow, 1);
   EXPECT_EQ(row(p, 3)->DownArrow, 0);
   for (int i = 0; i < 3; ++i) {
-    key(kInput);
+    key(kKeyInput);
     EXPECT_EQ(g_mw.source[0], 0) << "press " << i;
     EXPECT_EQ(p->focus, row(p, 0));
     EXPECT_EQ(a->quickPopup, p) << "INPUT keeps it open";
@@ -90,15 +89,15 @@ TEST_F(SourcePopUpTest, OkSwitchesToTheRowsSourceAndClosesAndTheHiddenAndUnavail
       "[SetupStep]=<9>\n[Source1Label]=<Tuner>\n[Source2Label]=<<Hidden>>\n[Source3Label]=<Game>\n[Source4Label]=<DVD>"
       "\n");
   ASSERT_NE(a, nullptr);
-  key(kInput);
+  key(kKeyInput);
   InputPopUp::InputPopUp* p = input(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(captions(p), (std::vector<std::string>{"Tuner", "Game", "DVD"}));
   EXPECT_EQ(kit_view_height(p), 3 * 40 + 20);
-  key(kDown);
-  key(kDown);
+  key(kKeyDown);
+  key(kKeyDown);
   EXPECT_EQ(g_mw.source[0], 0) << "Down switches nothing";
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(g_mw.source[0], 3);
   EXPECT_EQ(a->quickPopup, nullptr);
   EXPECT_EQ(utf8(PersistentData::PersistentData::GetValue(app_->settings, kit_string_c("PreviousSource"))), "0");
@@ -107,7 +106,7 @@ TEST_F(SourcePopUpTest, OkSwitchesToTheRowsSourceAndClosesAndTheHiddenAndUnavail
 TEST_F(SourcePopUpTest, AnInputWithoutALabelIsNamedByItsDefaultNameElseByItsNumberAndTheDumpShowsTheCaptions) {
   MainApp::ActiveApp* a = open("[SetupStep]=<9>\n[InputName1]=<Cable>\n[Source3Label]=<Game>\n");
   ASSERT_NE(a, nullptr);
-  key(kInput);
+  key(kKeyInput);
   InputPopUp::InputPopUp* p = input(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(captions(p), (std::vector<std::string>{"Input 1", "Cable", "Game"}));
@@ -122,7 +121,7 @@ TEST_F(SourcePopUpTest, AnHdmiNameRenamesTheRowOfTheFirstHdmiSourcePlusThePortBu
       "[SetupStep]=<9>\n[Source1Label]=<Tuner>\n[Source2Label]=<AV>\n[Source3Label]=<HDMI 1>\n"
       "[Source4Label]=<<Hidden>>\n[Source5Label]=<SKIP>\n");
   ASSERT_NE(a, nullptr);
-  key(kInput);
+  key(kKeyInput);
   InputPopUp::InputPopUp* p = input(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(captions(p), (std::vector<std::string>{"Tuner", "AV", "HDMI 1", "SKIP"}));
@@ -150,8 +149,8 @@ TEST_F(SourcePopUpTest, TheSecondWindowsListLeavesOutTheSkippedAndTheSourcesItCa
   EXPECT_EQ(captions(p), (std::vector<std::string>{"Tuner", "DVD"}));
   EXPECT_EQ(p->focus, row(p, 0)) << "the second window's source 1 is not listed";
   kit_focus(p);
-  key(kDown);
-  key(kOk);
+  key(kKeyDown);
+  key(kKeyEnter);
   EXPECT_EQ(g_mw.source[1], 3);
   EXPECT_EQ(g_mw.source[0], 0);
   EXPECT_FALSE(holds(a, p));
@@ -167,7 +166,7 @@ TEST_F(SourcePopUpTest, InputOnTheSecondWindowsListClosesItAndPassesTheKeyOn) {
   a->Add(p);
   p->Populate();
   kit_focus(p);
-  key(kInput);
+  key(kKeyInput);
   EXPECT_FALSE(holds(a, p)) << "closed";
   InputPopUp::InputPopUp* main = input(a);
   ASSERT_NE(main, nullptr) << "the main screen took INPUT: its own source list";
@@ -186,7 +185,7 @@ TEST_F(CaptionPopUpTest, CaptionStepsAndAppliesWrappingUpAndDownOnlyMove) {
   g_win.captionDisplay = 1;
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(kCaption);
+  key(kKeyCaption);
   CCPopUp::CCPopUp* p = cc(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(kittest::corners(p->bounds), (kittest::Corners{50, 90, 240, 230}));
@@ -194,19 +193,19 @@ TEST_F(CaptionPopUpTest, CaptionStepsAndAppliesWrappingUpAndDownOnlyMove) {
   EXPECT_EQ(kittest::corners(p->Rows[2]->bounds), (kittest::Corners{10, 90, 180, 130}));
   std::vector<uint32_t> modes;
   for (int i = 0; i < 4; ++i) {
-    key(kCaption);
+    key(kKeyCaption);
     modes.push_back(g_win.captionDisplay);
   }
   EXPECT_EQ(modes, (std::vector<uint32_t>{2, 0, 1, 2}));
   EXPECT_EQ(a->quickPopup, p);
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(p->Mode, 2) << "not beyond the last row";
-  key(kUp);
-  key(kUp);
-  key(kUp);
+  key(kKeyUp);
+  key(kKeyUp);
+  key(kKeyUp);
   EXPECT_EQ(p->Mode, 0);
   EXPECT_EQ(g_win.captionDisplay, 2u) << "Up and Down apply nothing";
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(g_win.captionDisplay, 0u);
   EXPECT_EQ(a->quickPopup, nullptr);
 }
@@ -222,16 +221,16 @@ TEST_F(CaptionPopUpTest, AFailedReadIsModeZeroAndAModeOutOfRangeFocusesNoRow) {
     g_win.captionDisplay = c.mode;
     MainApp::ActiveApp* a = app_ ? app_->activeApp : open();
     ASSERT_NE(a, nullptr);
-    key(kCaption);
+    key(kKeyCaption);
     CCPopUp::CCPopUp* p = cc(a);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->focus, c.row < 0 ? nullptr : p->Rows[c.row]) << c.answer << " " << c.mode;
     if (c.row < 0) {
-      key(kDown);
+      key(kKeyDown);
       EXPECT_EQ(p->focus, p->Rows[0]) << "Down without a focused row: the first";
       EXPECT_EQ(p->Mode, 0);
     }
-    key(kLeft);
+    key(kKeyLeft);
     EXPECT_EQ(a->quickPopup, nullptr);
   }
 }
@@ -239,10 +238,10 @@ TEST_F(CaptionPopUpTest, AFailedReadIsModeZeroAndAModeOutOfRangeFocusesNoRow) {
 TEST_F(CaptionPopUpTest, ThePopUpClosesFiveSecondsAfterTheLastKeyApplyingNothing) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(kCaption);
+  key(kKeyCaption);
   ASSERT_NE(cc(a), nullptr);
   run_ms(4000);
-  key(kDown);
+  key(kKeyDown);
   run_ms(4500);
   EXPECT_NE(a->quickPopup, nullptr) << "restarted by Down";
   run_ms(600);
@@ -265,7 +264,7 @@ class SleepPopUpTest : public popupstest::PopupBoard {
 TEST_F(SleepPopUpTest, SleepSixTimesWithoutATimerGivesFifteenToNinetyMinutesThenOff) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(kSleep);
+  key(kKeySleep);
   SleepPopup::SleepPopup* p = sleep(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(kittest::corners(p->bounds), (kittest::Corners{50, 90, 230, 350})) << "laid out after the placement";
@@ -275,7 +274,7 @@ TEST_F(SleepPopUpTest, SleepSixTimesWithoutATimerGivesFifteenToNinetyMinutesThen
   EXPECT_EQ(p->RemainingView, nullptr);
   std::vector<int32_t> minutes;
   for (int i = 0; i < 6; ++i) {
-    key(kSleep);
+    key(kKeySleep);
     minutes.push_back(app_->sleepMinutes);
   }
   EXPECT_EQ(minutes, (std::vector<int32_t>{15, 30, 45, 60, 90, 0}));
@@ -287,7 +286,7 @@ TEST_F(SleepPopUpTest, OpenedWithATimerRunningItShowsSevenRowsOnRowZeroWhichKeep
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
   app_->SetSleepTimer(30);
-  key(kSleep);
+  key(kKeySleep);
   SleepPopup::SleepPopup* p = sleep(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(kittest::corners(p->bounds), (kittest::Corners{50, 90, 500, 440}));
@@ -296,19 +295,19 @@ TEST_F(SleepPopUpTest, OpenedWithATimerRunningItShowsSevenRowsOnRowZeroWhichKeep
   EXPECT_EQ(kittest::corners(p->Rows[3]->bounds), (kittest::Corners{20, 195, 430, 230}));
   ASSERT_NE(p->RemainingView, nullptr);
   EXPECT_EQ(utf8(p->RemainingView->String), "Time left: 30 min");
-  key(kDown);
-  key(kDown);
+  key(kKeyDown);
+  key(kKeyDown);
   EXPECT_EQ(p->Index, 2);
   EXPECT_EQ(app_->sleepMinutes, 30) << "Down applies nothing";
-  key(kSleep);
+  key(kKeySleep);
   EXPECT_EQ(app_->sleepMinutes, 30) << "row 3: 30 minutes anew";
   EXPECT_EQ(utf8(p->RemainingView->String), "Time left: 30 min");
-  key(kUp);
-  key(kUp);
-  key(kUp);
-  key(kUp);
+  key(kKeyUp);
+  key(kKeyUp);
+  key(kKeyUp);
+  key(kKeyUp);
   EXPECT_EQ(p->Index, 0);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(a->quickPopup, nullptr);
   EXPECT_EQ(app_->sleepMinutes, 30) << "row 0 keeps the timer";
   EXPECT_EQ(app_->sleepTimer->enabled, 1);
@@ -328,7 +327,7 @@ TEST_F(SleepPopUpTest, TheReminderOpensWithAMinuteLeftAndCancelKeepsTheSetOn) {
   EXPECT_EQ(r->focus, r->CancelButton);
   run_ms(30 * 1000);
   EXPECT_EQ(reminder(), r) << "no time-out of its own";
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(reminder(), nullptr);
   EXPECT_EQ(app_->sleepMinutes, 0);
   EXPECT_FALSE(holds(app_, r)) << "the root removed it";
@@ -343,10 +342,10 @@ TEST_F(SleepPopUpTest, TurnOffPutsTheSetIntoStandbyAtOnceAndADismissingKeyCancel
   run_ms(14 * 60 * 1000 + 100);
   SleepPopup::SleepReminder* r = reminder();
   ASSERT_NE(r, nullptr);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(r->focus, r->TurnOffButton);
   EXPECT_EQ(steps::count("TMW_Standby"), 0u);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(steps::count("TMW_Standby"), 1u) << "at once";
   EXPECT_EQ(app_->sleepMinutes, 0);
   EXPECT_EQ(reminder(), nullptr);
@@ -357,8 +356,8 @@ TEST_F(SleepPopUpTest, TurnOffPutsTheSetIntoStandbyAtOnceAndADismissingKeyCancel
   run_ms(14 * 60 * 1000 + 100);
   r = reminder();
   ASSERT_NE(r, nullptr);
-  key(kLeft);
-  key(kLeft);  // on the turn-off button: the dialog's dismissal, which cancels
+  key(kKeyLeft);
+  key(kKeyLeft);  // on the turn-off button: the dialog's dismissal, which cancels
   EXPECT_EQ(reminder(), nullptr);
   EXPECT_EQ(app_->sleepMinutes, 0);
   run_ms(2 * 60 * 1000);

@@ -9,6 +9,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/menus/base/menu_system.h"
@@ -20,7 +21,6 @@ namespace ScanChannels {
 
 namespace {
 
-constexpr uint16_t kLeft = 6, kRight = 7, kDialogKey = 54;
 constexpr uint32_t kSelectedColour = 0xFF8D835D, kFocusedColour = 0xFF00C2FF, kNormalColour = 0xFF6D6D6D;
 constexpr uint32_t kLabelColour = 0xFFDDDDDD, kCountColour = 0xFFFFFFFF;
 constexpr int32_t kMaxSaverMinutes = 30;
@@ -271,17 +271,17 @@ void scan_end(ScanDialog* d, bool completed) {
 
 int32_t keys(ScanDialog* d, Core::KeyEvent* k) {
   switch (k->Code) {
-    case kRight:
+    case kKeyRight:
       if (d->ActionButton && d->focus == d->ActionButton && d->ActionButton->RightArrow) kit_focus_next(d, 1);
       if (d->Ended()) kit_timer_restart(d->InactivityTimer);
       return 1;
-    case kLeft: {
+    case kKeyLeft: {
       const int moved = kit_focus_next(d, 0);
       if (moved && d->Ended()) kit_timer_restart(d->InactivityTimer);
       if (!moved && d->Ended()) kit_post(kit_slot(d, close_slot), d);
       return 1;
     }
-    case kDialogKey:
+    case kKeyLast:
       if (d->Ended()) return ::DialogBox::DialogBoxClass::HandleEvent(d, k);
       return 1;
     default: return 1;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/steps/step_journal.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/data/channel_events_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
@@ -38,7 +39,7 @@ class ScanDialogTest : public screentest::ScreenBoard {
   bool ready() {
     if (app_) return true;
     if (!start()) return false;
-    key(45);  // CLEAR: the main screen is made on the first key
+    key(kKeyClear);  // CLEAR: the main screen is made on the first key
     return app_->activeApp != nullptr;
   }
   template <typename D>
@@ -109,7 +110,7 @@ TEST_F(ScanDialogTest, AnEventThroughTheFocusedListIsLoadedOnceAndCountedOnce) {
   ScanChannels::ScanChannelsSTB* d = stb();
   ASSERT_NE(d, nullptr);
   dispatch(scan_event({{10, 1}}));
-  key(7);  // RIGHT: into the list
+  key(kKeyRight);  // RIGHT: into the list
   ASSERT_EQ(d->focus, d->List);
   dispatch(scan_event({{10, 3}, {10, 4}}));
   EXPECT_EQ(d->List->Table->Count, 3u);
@@ -154,16 +155,16 @@ TEST_F(ScanDialogTest, TheEndTunesTheFirstChannelAndOnlyThenTheDialogTimesOut) {
 TEST_F(ScanDialogTest, TheButtonOnlyAsksForTheAbortAndLeftOnTheButtonClosesAfterTheEnd) {
   ScanChannels::ScanChannelsSTB* d = stb();
   ASSERT_NE(d, nullptr);
-  key(1);  // OK on the button
+  key(kKeyEnter);  // OK on the button
   EXPECT_EQ(steps::count("TMW_AbortChannelScan"), 1u);
   EXPECT_TRUE(open_now(d));
   EXPECT_FALSE(d->Ended()) << "the dialog waits for the aborted event";
-  key(6);
+  key(kKeyLeft);
   EXPECT_TRUE(open_now(d)) << "LEFT does nothing while scanning";
   dispatch(static_cast<XObject*>(kit_new(&Events::FullScanAbortedEventClass, nullptr)));
   EXPECT_EQ(tunes(), 1) << "an aborted scan tunes too";
   EXPECT_EQ(tuned(), (std::vector<int32_t>{10, 1}));
-  key(6);
+  key(kKeyLeft);
   EXPECT_NE(kit_modal_top(), d) << "LEFT on the first child closes";
 }
 
@@ -276,16 +277,16 @@ TEST_F(ScanListTest, DownWalksTheRowsAndScrollsAtTheLastRow) {
   std::vector<guidatatest::Key> keys;
   for (int32_t m = 1; m <= 10; ++m) keys.push_back({m, 1});
   dispatch(scan_event(keys));
-  key(7);
+  key(kKeyRight);
   ScanChannels::ScanListForm* l = d->List;
   ASSERT_EQ(d->focus, l);
-  for (int32_t i = 0; i < 9; ++i) key(5);
+  for (int32_t i = 0; i < 9; ++i) key(kKeyDown);
   EXPECT_EQ(l->FocusedRow(), 7) << "the last row";
   EXPECT_EQ(l->First, 2) << "the window scrolled twice";
   EXPECT_FALSE(l->Rows[7]->DownArrow) << "nothing below the tenth channel";
-  key(5);
+  key(kKeyDown);
   EXPECT_EQ(l->First, 2);
-  key(4);
+  key(kKeyUp);
   EXPECT_EQ(l->FocusedRow(), 6);
 }
 

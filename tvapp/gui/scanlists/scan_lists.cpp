@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/widgets/base/navigator.h"
 #include "tvapp/gui/widgets/rows/skin_channel_rows.h"
@@ -15,8 +16,6 @@
 namespace ScanChannels {
 
 namespace {
-
-constexpr uint16_t kUp = 4, kDown = 5;
 
 ScanListForm* as_list(XObject* self) { return static_cast<ScanListForm*>(self); }
 
@@ -152,8 +151,8 @@ void trace_channels(const Events::ChannelScanProgressEvent* e) {
 
 int32_t list_handle(XObject* self, XObject* event) {
   ScanListForm* l = as_list(self);
-  if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass); k && (k->Code == kUp || k->Code == kDown)) {
-    move(l, k->Code == kDown);
+  if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass); k && (k->Code == kKeyUp || k->Code == kKeyDown)) {
+    move(l, k->Code == kKeyDown);
     l->UpdateArrows();
     kit_raise(l->OnSelection, l);
     return 1;

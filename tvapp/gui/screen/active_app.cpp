@@ -13,6 +13,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
@@ -52,15 +53,6 @@ using MainApp::ActiveApp;
 
 namespace {
 
-// clang-format off
-enum Key : uint16_t {
-  kEnter = 1, kMenu = 3, kUp = 4, kRight = 7, kDigit0 = 10, kDigit9 = 19, kFav1 = 20, kFav3 = 22,
-  kChannelUp = 36, kChannelDown = 37, kPicture = 38, kClear = 45, kVolumeUp = 46, kVolumeDown = 47, kLast = 54,
-  kTv = 63, kGuide = 66, kPip = 69, kAudio = 70, kSurf = 73, kMusic = 74, kCaption = 76, kView = 77, kInfo = 79,
-  kConnect = 81, kInput = 83, kMute = 84, kPipAudio = 86, kSwap = 87, kPhoto = 88, kFreeze = 89, kSleep = 97,
-  kFirstUnused = 98,
-};
-// clang-format on
 constexpr int32_t kPopupX = 50, kPopupY = 90;
 constexpr int32_t kInputPopupX = 50, kInputPopupY = 50;
 constexpr KitRect kChannelEntryBounds{50, 460, 190, 520};
@@ -146,7 +138,7 @@ void show_notice(ActiveApp* a, uint32_t message) {
 void broadcast_clear(ActiveApp* a) {
   auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
   if (!k) return;
-  k->Code = kClear;
+  k->Code = kKeyClear;
   k->Down = 1;
   kit_broadcast(a, k);
 }
@@ -222,7 +214,7 @@ void open_menu(ActiveApp* a, Core::KeyEvent* k) {
 }
 
 void step_channel(ActiveApp* a, uint16_t code) {
-  if ((code == kChannelUp ? ChannelNavigator_ChannelUp(a->navigator) : ChannelNavigator_ChannelDown(a->navigator)))
+  if ((code == kKeyChannelUp ? ChannelNavigator_ChannelUp(a->navigator) : ChannelNavigator_ChannelDown(a->navigator)))
     update_banner(a);
 }
 
@@ -314,7 +306,7 @@ void show_media_source(ActiveApp* a, uint16_t code) {
   Structures::InputSource* src = sources(a);
   close_menu(a);
   const int32_t s =
-      Structures::InputSource::FindSourceByType(src, code == kMusic ? kSourceTypeMusic : kSourceTypePhotos);
+      Structures::InputSource::FindSourceByType(src, code == kKeyMusic ? kSourceTypeMusic : kSourceTypePhotos);
   src->SetDualWindowFlag(0);
   src->SetMainSource(s);
 }
@@ -404,7 +396,7 @@ void open_favorites(ActiveApp* a, uint16_t code) {
   if (auto* p = new_popup<FavoritesPopUp::FavoritesPopUp>(FavoritesPopUp::FavoritesPopUpClass, kPopupX, kPopupY)) {
     p->SetNavigator(a->navigator);
     a->Add(p);
-    p->ShowList(code - kFav1 + 1);
+    p->ShowList(code - kKeyFav1 + 1);
     open_popup(a, p);
   }
 }
@@ -413,52 +405,52 @@ void open_favorites(ActiveApp* a, uint16_t code) {
 // swallowed.
 int32_t handle_key(ActiveApp* a, Core::KeyEvent* k) {
   const uint16_t code = k->Code;
-  if (a->surfing && code != kSurf) {
+  if (a->surfing && code != kKeySurf) {
     log("surfing: key %d ignored", code);
     return 1;
   }
   log("key %d", code);
   switch (code) {
-    case kEnter:
-    case kUp:
-    case kUp + 1:
-    case kUp + 2:
-    case kRight:
+    case kKeyEnter:
+    case kKeyUp:
+    case kKeyDown:
+    case kKeyLeft:
+    case kKeyRight:
       if (!a->menuSystem) banner_action(a);
       return 1;
-    case kInfo:
+    case kKeyInfo:
       close_menu(a);
       banner_action(a);
       return 1;
-    case kMenu: open_menu(a, k); return 1;
-    case kChannelUp:
-    case kChannelDown: step_channel(a, code); return 1;
-    case kPicture: open_picture_popup(a); return 1;
-    case kClear: clear_views(a); return 1;
-    case kVolumeUp:
-    case kVolumeDown:
-    case kMute: a->ShowVolume(k); return 1;
-    case kLast: recall_channel(a); return 1;
-    case kTv: switch_to_tv(a); return 1;
-    case kGuide: open_guide(a); return 1;
-    case kPip: cycle_dual_window(a); return 1;
-    case kAudio: open_audio_popup(a); return 1;
-    case kSurf: toggle_surfing(a); return 1;
-    case kMusic:
-    case kPhoto: show_media_source(a, code); return 1;
-    case kCaption: open_caption_popup(a); return 1;
-    case kView: open_aspect_popup(a); return 1;
-    case kConnect: open_factory_dialog(a); return 1;
-    case kInput: open_input_popup(a); return 1;
-    case kPipAudio: swap_audio(); return 1;
-    case kSwap: swap_windows(a); return 1;
-    case kFreeze: a->SetFreeze(a->GetFreeze() ? 0 : 1); return 1;
-    case kSleep: open_sleep_popup(a); return 1;
+    case kKeyMenu: open_menu(a, k); return 1;
+    case kKeyChannelUp:
+    case kKeyChannelDown: step_channel(a, code); return 1;
+    case kKeyPicture: open_picture_popup(a); return 1;
+    case kKeyClear: clear_views(a); return 1;
+    case kKeyVolumeUp:
+    case kKeyVolumeDown:
+    case kKeyMute: a->ShowVolume(k); return 1;
+    case kKeyLast: recall_channel(a); return 1;
+    case kKeyTv: switch_to_tv(a); return 1;
+    case kKeyGuide: open_guide(a); return 1;
+    case kKeyPip: cycle_dual_window(a); return 1;
+    case kKeyAudio: open_audio_popup(a); return 1;
+    case kKeySurf: toggle_surfing(a); return 1;
+    case kKeyMusic:
+    case kKeyPhoto: show_media_source(a, code); return 1;
+    case kKeyCaption: open_caption_popup(a); return 1;
+    case kKeyView: open_aspect_popup(a); return 1;
+    case kKeyConnect: open_factory_dialog(a); return 1;
+    case kKeyInput: open_input_popup(a); return 1;
+    case kKeyPipAudio: swap_audio(); return 1;
+    case kKeySwap: swap_windows(a); return 1;
+    case kKeyFreeze: a->SetFreeze(a->GetFreeze() ? 0 : 1); return 1;
+    case kKeySleep: open_sleep_popup(a); return 1;
     default: break;
   }
-  if (code >= kDigit0 && code <= kDigit9) {
+  if (gui_key_is_digit(code)) {
     open_channel_entry(a, k);
-  } else if (code >= kFav1 && code <= kFav3) {
+  } else if (code >= kKeyFav1 && code <= kKeyFav3) {
     open_favorites(a, code);
   }
   return 1;

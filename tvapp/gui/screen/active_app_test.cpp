@@ -9,6 +9,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/popups/aspect_popup.h"
 #include "tvapp/gui/popups/audio_popup.h"
@@ -37,7 +38,7 @@ class MainScreenTest : public screentest::ScreenBoard {
  protected:
   MainApp::ActiveApp* open(const std::string& file = "[SetupStep]=<9>\n") {
     if (!start(file)) return nullptr;
-    key(45);  // CLEAR: the main screen is made on the first key
+    key(kKeyClear);  // CLEAR: the main screen is made on the first key
     return app_->activeApp;
   }
 };
@@ -46,21 +47,21 @@ TEST_F(MainScreenTest, MenuWhileTheMenuIsOpenIsConsumedWithoutASecondMenu) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
   EXPECT_STREQ(a->header.cls->name, "MainApp::ActiveApp");
-  key(3);
+  key(kKeyMenu);
   MenuSystem::MenuSystem* menu = a->menuSystem;
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(a->focus, menu);
   EXPECT_EQ(menu->focused, 1) << "the menu (and its main page within it) has the focus";
   EXPECT_EQ(app_->guiShown, 1);
   auto* k = static_cast<Events::KeyEvent*>(kit_new(&Events::KeyEventClass, nullptr));
-  k->Code = 3;
+  k->Code = kKeyMenu;
   k->Down = 1;
   EXPECT_EQ(MainApp::ActiveApp::HandleEvent(a, k), 1) << "consumed";
   kit_pass();
   EXPECT_EQ(a->menuSystem, menu) << "no second menu";
   EXPECT_TRUE(holds(a, menu));
   // The menu closes itself on MENU; the main screen forgets it.
-  key(3);
+  key(kKeyMenu);
   EXPECT_EQ(a->menuSystem, nullptr);
   EXPECT_EQ(app_->guiShown, 0);
 }
@@ -68,10 +69,10 @@ TEST_F(MainScreenTest, MenuWhileTheMenuIsOpenIsConsumedWithoutASecondMenu) {
 TEST_F(MainScreenTest, ADigitDuringChannelEntryOpensNoSecondEntryAndClosingItUnfreezes) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(89);  // FREEZE
+  key(kKeyFreeze);  // FREEZE
   EXPECT_EQ(g_answers.freeze, 1);
   EXPECT_EQ(a->frozen, 1);
-  key(12);
+  key(kKeyDigit2);
   Core::View* entry = a->channelEntry;
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->bounds.x1, 50);
@@ -83,14 +84,14 @@ TEST_F(MainScreenTest, ADigitDuringChannelEntryOpensNoSecondEntryAndClosingItUnf
   EXPECT_EQ(kit_string_length(e->Field->Entry()), 1u) << "handed the digit";
   EXPECT_EQ(kit_string_at(e->Field->Entry(), 0), '2');
   EXPECT_EQ(e->Navigator, a->navigator);
-  key(13);
+  key(kKeyDigit3);
   EXPECT_EQ(a->channelEntry, entry);
   EXPECT_EQ(kit_string_length(e->Field->Entry()), 2u) << "the second digit went to the open entry";
-  key(6);  // Left erases the last digit; the entry stays
-  key(6);
+  key(kKeyLeft);  // Left erases the last digit; the entry stays
+  key(kKeyLeft);
   EXPECT_EQ(a->channelEntry, entry);
   EXPECT_EQ(kit_string_length(e->Field->Entry()), 0u);
-  key(1);  // OK with nothing typed: closes and tunes nothing
+  key(kKeyEnter);  // OK with nothing typed: closes and tunes nothing
   kit_pass();
   EXPECT_EQ(a->channelEntry, nullptr);
   EXPECT_FALSE(holds(a, entry));
@@ -101,11 +102,11 @@ TEST_F(MainScreenTest, ADigitDuringChannelEntryOpensNoSecondEntryAndClosingItUnf
 TEST_F(MainScreenTest, FavTwoOverThePicturePopUpReplacesItWithTheFavouritesOfListTwo) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(38);
+  key(kKeyPicture);
   Core::View* picture = a->quickPopup;
   ASSERT_NE(picture, nullptr);
   EXPECT_TRUE(kit_is(picture, &PicturePresetPopUp::PicturePresetPopUpClass));
-  key(21);
+  key(kKeyFav2);
   auto* fav = kit_as<FavoritesPopUp::FavoritesPopUp>(a->quickPopup, FavoritesPopUp::FavoritesPopUpClass);
   ASSERT_NE(fav, nullptr);
   EXPECT_EQ(fav->ListNumber, 2);
@@ -121,13 +122,13 @@ TEST_F(MainScreenTest, PopUpsOpenAtTheirCorners) {
     int32_t x, y;
     int32_t width;  // the stand-ins' 300, the pop-ups' own
   };
-  const Case cases[] = {{76, &CCPopUp::CCPopUpClass, 50, 90, 190},
-                        {77, &AspectPopUp::AspectPopUpClass, 50, 90, 180},
-                        {97, &SleepPopup::SleepPopupClass, 50, 90, 180},
-                        {83, &InputPopUp::InputPopUpClass, 50, 50, 180},
-                        {38, &PicturePresetPopUp::PicturePresetPopUpClass, 50, 90, 180},
-                        {70, &AudioPopup::AudioPopupClass, 50, 90, 140},  // an analogue channel's sound modes
-                        {20, &FavoritesPopUp::FavoritesPopUpClass, 50, 90, 240}};
+  const Case cases[] = {{kKeyCaption, &CCPopUp::CCPopUpClass, 50, 90, 190},
+                        {kKeyView, &AspectPopUp::AspectPopUpClass, 50, 90, 180},
+                        {kKeySleep, &SleepPopup::SleepPopupClass, 50, 90, 180},
+                        {kKeyInput, &InputPopUp::InputPopUpClass, 50, 50, 180},
+                        {kKeyPicture, &PicturePresetPopUp::PicturePresetPopUpClass, 50, 90, 180},
+                        {kKeyAudio, &AudioPopup::AudioPopupClass, 50, 90, 140},  // an analogue channel's sound modes
+                        {kKeyFav1, &FavoritesPopUp::FavoritesPopUpClass, 50, 90, 240}};
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
   for (const Case& c : cases) {
@@ -141,7 +142,7 @@ TEST_F(MainScreenTest, PopUpsOpenAtTheirCorners) {
     EXPECT_EQ(kit_view_width(p), c.width) << "the pop-up keeps its size";
   }
   EXPECT_EQ(a->quickPopup->header.owner, nullptr);
-  key(83);
+  key(kKeyInput);
   auto* input = kit_as<InputPopUp::InputPopUp>(a->quickPopup, InputPopUp::InputPopUpClass);
   ASSERT_NE(input, nullptr);
   EXPECT_EQ(input->OwnerView, a) << "the input pop-up reaches the settings through the main screen";
@@ -153,7 +154,7 @@ TEST_F(MainScreenTest, PipFourTimesWalksOneTwoThreeAndBackToZero) {
   ASSERT_NE(a, nullptr);
   std::vector<uint32_t> modes;
   for (int i = 0; i < 4; ++i) {
-    key(69);
+    key(kKeyPip);
     modes.push_back(g_mw.dual);
   }
   EXPECT_EQ(modes, (std::vector<uint32_t>{1, 2, 3, 0}));
@@ -164,7 +165,7 @@ TEST_F(MainScreenTest, PipFourTimesWalksOneTwoThreeAndBackToZero) {
 TEST_F(MainScreenTest, TheBannerKeysOpenTheSurfGuideOnTvAndTheGuideIsModal) {
   MainApp::ActiveApp* a = open();
   ASSERT_NE(a, nullptr);
-  key(79);  // INFO
+  key(kKeyInfo);  // INFO
   ASSERT_NE(a->banner, nullptr);
   EXPECT_TRUE(kit_is(a->banner, &Guide::SurfGuideMainClass));
   EXPECT_EQ(a->banner->bounds.x1, 117);
@@ -174,10 +175,10 @@ TEST_F(MainScreenTest, TheBannerKeysOpenTheSurfGuideOnTvAndTheGuideIsModal) {
   kit_pass();
   EXPECT_EQ(a->banner, nullptr);
   EXPECT_EQ(a->first, nullptr) << "the info region and time banner went with it";
-  key(66);  // GUIDE
+  key(kKeyGuide);  // GUIDE
   ASSERT_NE(a->programmeGuide, nullptr);
   EXPECT_EQ(kit_modal_top(), a->programmeGuide);
-  key(81);  // CONNECT
+  key(kKeyConnect);  // CONNECT
   ASSERT_NE(a->factoryDialog, nullptr);
   EXPECT_TRUE(kit_is(a->factoryDialog, &FactoryMenu::FactoryDialogClass));
   EXPECT_EQ(a->factoryDialog->bounds.x1, (960 - 530) / 2);
@@ -213,20 +214,20 @@ TEST_P(SurfingTest, SurfingTunesEveryIntervalAndIgnoresEveryKeyButSurf) {
   MainApp::ActiveApp* a = open(GetParam().first);
   ASSERT_NE(a, nullptr);
   const uint64_t interval = GetParam().second;
-  key(73);
+  key(kKeySurf);
   EXPECT_EQ(a->surfing, 1);
   EXPECT_EQ(g_mw.current[0][1], 2) << "the first step at once";
   run_ms(interval - 100);
   EXPECT_EQ(g_mw.current[0][1], 2);
   run_ms(100);
   EXPECT_EQ(g_mw.current[0][1], 3) << interval << " ms later";
-  key(37);  // CH- ignored
-  key(3);   // MENU ignored
+  key(kKeyChannelDown);  // CH- ignored
+  key(kKeyMenu);         // MENU ignored
   EXPECT_EQ(g_mw.current[0][1], 3);
   EXPECT_EQ(a->menuSystem, nullptr);
   run_ms(interval);
   EXPECT_EQ(g_mw.current[0][1], 4);
-  key(73);
+  key(kKeySurf);
   EXPECT_EQ(a->surfing, 0);
   run_ms(2 * interval);
   EXPECT_EQ(g_mw.current[0][1], 4) << "surfing stopped";
@@ -250,7 +251,7 @@ TEST_F(MainScreenTest, GuideAndTheDownAfterItGoToTheFormOnTop) {
     const std::string line = "(APP:ActiveApp: key " + std::to_string(code) + ")";
     return guitest::printed([&] { key(code); }).find(line) != std::string::npos;
   };
-  key(36);  // CH+: the banner of the tuned channel
+  key(kKeyChannelUp);  // CH+: the banner of the tuned channel
   channel_event(10, 2, 0);
   ASSERT_NE(a->programManager, nullptr);
   ASSERT_NE(a->programManager->Banner, nullptr);

@@ -9,6 +9,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/gui_console.h"
@@ -25,7 +26,6 @@ namespace {
 
 using MainApp::SetupWizard;
 
-constexpr uint16_t kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr uint32_t kBackNormal = 0xFF8D835D, kBackFocused = 0xFF00C2FF;
 constexpr KitRect kDialogSize{0, 0, 520, 330};
@@ -310,8 +310,8 @@ void zones_mark(XObject* self) {
 int32_t zones_handle(XObject* self, XObject* event) {
   TimeZoneList* l = as_zones(self);
   if (auto* k = kit_pressed_key(event)) {
-    if (k->Code == kUp || k->Code == kDown) {
-      l->Scroll(1, k->Code == kUp ? -1 : 1);
+    if (k->Code == kKeyUp || k->Code == kKeyDown) {
+      l->Scroll(1, k->Code == kKeyUp ? -1 : 1);
       kit_post(kit_slot(l, zones_arrows), l);
       return 1;
     }
@@ -380,10 +380,10 @@ int32_t step_keys(Core::Group* d, XObject* event) {
   Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return -1;
   switch (k->Code) {
-    case kLeft: kit_focus_next(d, 0); return 1;
-    case kRight: kit_focus_next(d, 1); return 1;
-    case kUp:
-    case kDown: return 1;
+    case kKeyLeft: kit_focus_next(d, 0); return 1;
+    case kKeyRight: kit_focus_next(d, 1); return 1;
+    case kKeyUp:
+    case kKeyDown: return 1;
     default: return -1;
   }
 }
@@ -498,8 +498,8 @@ void form_mark(XObject* self) {
 int32_t form_handle(XObject* self, XObject* event) {
   ChoiceForm* f = as_form(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
-    if (k->Code == kUp) return kit_focus_next(f, 0), 1;
-    if (k->Code == kDown) return kit_focus_next(f, 1), 1;
+    if (k->Code == kKeyUp) return kit_focus_next(f, 0), 1;
+    if (k->Code == kKeyDown) return kit_focus_next(f, 1), 1;
     if (f->Dialog) {
       if (auto h = kit_op(f->Dialog, &KitClass::HandleEvent, nullptr)) return h(f->Dialog, event);
     }
@@ -571,7 +571,7 @@ void choice_mark(XObject* self) {
 int32_t choice_handle(XObject* self, XObject* event) {
   ChoiceDialog* d = as_choice(self);
   Core::KeyEvent* k = kit_pressed_key(event);
-  if (k && k->Code == 1 && is_dst(d)) {
+  if (k && k->Code == kKeyEnter && is_dst(d)) {
     kit_post(kit_slot(d, next_with_time_zone), d);
     return 1;
   }
@@ -714,8 +714,8 @@ void result_mark(XObject* self) {
 
 int32_t two_button_handle(XObject* self, XObject* event) {
   Core::KeyEvent* k = kit_pressed_key(event);
-  if (k && (k->Code == kUp || k->Code == kDown)) {
-    kit_focus_next(as_result(self), k->Code == kDown ? 1 : 0);
+  if (k && (k->Code == kKeyUp || k->Code == kKeyDown)) {
+    kit_focus_next(as_result(self), k->Code == kKeyDown ? 1 : 0);
     return 1;
   }
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
@@ -723,8 +723,8 @@ int32_t two_button_handle(XObject* self, XObject* event) {
 
 int32_t completed_handle(XObject* self, XObject* event) {
   Core::KeyEvent* k = kit_pressed_key(event);
-  if (k && (k->Code == kLeft || k->Code == kRight)) {
-    kit_focus_next(as_result(self), k->Code == kRight ? 1 : 0);
+  if (k && (k->Code == kKeyLeft || k->Code == kKeyRight)) {
+    kit_focus_next(as_result(self), k->Code == kKeyRight ? 1 : 0);
     return 1;
   }
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);

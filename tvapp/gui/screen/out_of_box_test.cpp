@@ -13,6 +13,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/data/channel_events_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/scan/scan_testing.h"
@@ -28,8 +29,6 @@ namespace {
 
 using guidatatest::scan_event;
 using screentest::g_answers;
-
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6;
 
 std::string str(const Core::String* s) {
   std::string out;
@@ -59,33 +58,33 @@ TEST_F(SetupDialogsTest, AScriptedRunEndsAtStepNineWithItsAnswersStored) {
   ASSERT_TRUE(showing(OutOfBox::LanguageDialogClass));
   auto* lang = static_cast<OutOfBox::LanguageDialog*>(dialog());
   EXPECT_EQ(lang->focus, lang->Languages[0]) << "language 1 at Init";
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(kit_language(), 1) << "the second button switches the texts at once";
   EXPECT_EQ(str(lang->Title), "Bienvenue");
   EXPECT_EQ(stored("Language"), "2");
   EXPECT_EQ(last_words("TMW_SetAudioLanguage"), std::vector<uint32_t>{'f' | 'r' << 8 | 'e' << 16});
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(kit_language(), 0);
-  key(kOk);
+  key(kKeyEnter);
   ASSERT_TRUE(showing(OutOfBox::TimeZoneDialogClass));
   EXPECT_EQ(step(), 2);
-  for (int i = 0; i < 5; ++i) key(kDown);
+  for (int i = 0; i < 5; ++i) key(kKeyDown);
   EXPECT_EQ(stored("TimeZone"), "5");
   EXPECT_EQ(g_answers.zone, 5u) << "the preview applies the index";
-  key(kOk);
+  key(kKeyEnter);
   ASSERT_TRUE(showing(OutOfBox::DaylightSavingDialogClass));
   auto* dst = static_cast<OutOfBox::ChoiceDialog*>(dialog());
   EXPECT_EQ(dst->Form->focus, dst->Form->Second) << "nothing stored: No";
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(stored("DaylightSaving"), "1") << "stored on focus";
   const uint64_t zones = steps::count("TMW_SetTimeZone");
-  key(kOk);
+  key(kKeyEnter);
   ASSERT_TRUE(showing(OutOfBox::RFInputSourceDialogClass));
   EXPECT_EQ(steps::count("TMW_SetTimeZone"), zones + 1);
   EXPECT_EQ(last_words("TMW_SetTimeZone"), (std::vector<uint32_t>{5, 1})) << "zone and daylight saving leaving forward";
   auto* input = static_cast<OutOfBox::ChoiceDialog*>(dialog());
   EXPECT_EQ(input->Form->focus, input->Form->Second) << "the input 1 of Init: Cable";
-  key(kOk);
+  key(kKeyEnter);
   ASSERT_TRUE(showing(OutOfBox::ScanProgressDialogClass));
   EXPECT_EQ(stored("SetupInput"), "1");
   EXPECT_EQ(last_words("TMW_StartChannelScan"), (std::vector<uint32_t>{1, 1, 1, 0})) << "cable, map cleared";
@@ -94,9 +93,9 @@ TEST_F(SetupDialogsTest, AScriptedRunEndsAtStepNineWithItsAnswersStored) {
   EXPECT_EQ(guidatatest::g_mw.calls["TMW_SetChannel"], 0) << "the setup tunes nothing itself";
   EXPECT_EQ(str(scan()->ActionButton->Caption), "Continue");
   EXPECT_EQ(scan()->List->Table->Count, 4u);
-  key(kOk);
+  key(kKeyEnter);
   ASSERT_TRUE(showing(OutOfBox::SetupCompletedDialogClass));
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(app_->setupWizard, nullptr) << "step 9 ended the setup";
   EXPECT_NE(app_->activeApp, nullptr);
   EXPECT_EQ(stored("SetupStep"), "9");
@@ -165,7 +164,7 @@ TEST_F(SetupDialogsTest, AnAbortLeadsToStepSixWithChannelsAndSevenWithout) {
     SCOPED_TRACE(c.step);
     ASSERT_NE(wizard("[SetupStep]=<5>\n"), nullptr);
     if (c.found) dispatch(scan_event({{10, 1}}));
-    key(kOk);  // the button asks for the abort
+    key(kKeyEnter);  // the button asks for the abort
     EXPECT_EQ(steps::count("TMW_AbortChannelScan"), 1u);
     EXPECT_EQ(step(), 5) << "waiting for the aborted event";
     const int tunes = guidatatest::g_mw.calls["TMW_SetChannel"];
@@ -195,7 +194,7 @@ TEST_F(SetupDialogsTest, ACompletedScanWithChannelsGoesToStepEightByLeft) {
   ASSERT_NE(wizard("[SetupStep]=<5>\n"), nullptr);
   dispatch(scan_event({{10, 1}}));
   event(Events::FullScanCompletedEventClass);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(step(), 8);
   EXPECT_TRUE(showing(OutOfBox::SetupCompletedDialogClass));
 }
@@ -216,12 +215,12 @@ TEST_F(SetupDialogsTest, TheResultDialogsButtonsLeadToFourAndNine) {
     auto* d = static_cast<OutOfBox::ResultDialog*>(dialog());
     EXPECT_EQ(d->focus, d->Buttons[0]);
     if (c.second) {
-      key(kDown);
+      key(kKeyDown);
       EXPECT_EQ(d->focus, d->Buttons[1]);
     }
     const std::string message = str(d->Message);
     EXPECT_FALSE(message.empty()) << "the focused button's text";
-    key(kOk);
+    key(kKeyEnter);
     EXPECT_EQ(stored("SetupStep"), std::to_string(c.step));
     if (c.step == 4) {
       EXPECT_TRUE(showing(OutOfBox::RFInputSourceDialogClass)) << "the input first, not the scan";
@@ -255,11 +254,11 @@ TEST_F(SetupDialogsTest, BackFromDaylightSavingSetsNoZoneAndReturnsToTheStoredZo
   ASSERT_NE(wizard("[SetupStep]=<3>\n[TimeZone]=<4>\n"), nullptr);
   auto* d = static_cast<OutOfBox::ChoiceDialog*>(dialog());
   ASSERT_TRUE(showing(OutOfBox::DaylightSavingDialogClass));
-  key(kUp);  // Yes, stored on focus
+  key(kKeyUp);  // Yes, stored on focus
   const uint64_t zones = steps::count("TMW_SetTimeZone");
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(d->focus, d->Back);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(step(), 2);
   EXPECT_EQ(stored("DaylightSaving"), "1") << "the one focused last";
   ASSERT_TRUE(showing(OutOfBox::TimeZoneDialogClass));
@@ -272,18 +271,18 @@ TEST_F(SetupDialogsTest, BackFromDaylightSavingSetsNoZoneAndReturnsToTheStoredZo
 TEST_F(SetupDialogsTest, CableChosenScannedAndBackAtTheInputStepFocusesCable) {
   ASSERT_NE(wizard("[SetupStep]=<4>\n"), nullptr);
   auto* d = static_cast<OutOfBox::ChoiceDialog*>(dialog());
-  key(kUp);  // Antenna
-  key(kOk);
+  key(kKeyUp);  // Antenna
+  key(kKeyEnter);
   EXPECT_EQ(stored("SetupInput"), "0");
   EXPECT_EQ(scan()->Medium, 0);
   event(Events::FullScanAbortedEventClass);
   ASSERT_TRUE(showing(OutOfBox::NoChannelsFoundDialogClass));
-  key(kOk);
+  key(kKeyEnter);
   ASSERT_TRUE(showing(OutOfBox::RFInputSourceDialogClass));
   d = static_cast<OutOfBox::ChoiceDialog*>(dialog());
   EXPECT_EQ(d->Form->focus, d->Form->First) << "Antenna, the answer given";
-  key(kDown);
-  key(kOk);
+  key(kKeyDown);
+  key(kKeyEnter);
   EXPECT_EQ(step(), 5) << "Cable goes on to the scan";
   EXPECT_EQ(scan()->Medium, 1);
 }
@@ -295,7 +294,7 @@ TEST_F(SetupDialogsTest, TheZoneListStaysWithinItsNineZones) {
   EXPECT_EQ(z->List->Current, 8);
   EXPECT_EQ(str(z->List->Rows[0]->Caption), "Samoa");
   for (int k = 1; k < OutOfBox::kZoneRows; ++k) EXPECT_FALSE(kit_view_shown(z->List->Rows[static_cast<size_t>(k)]));
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(z->List->Current, 8) << "DOWN stays";
   EXPECT_EQ(stored("TimeZone"), "8");
   TearDown();
@@ -303,7 +302,7 @@ TEST_F(SetupDialogsTest, TheZoneListStaysWithinItsNineZones) {
   ASSERT_NE(wizard("[SetupStep]=<2>\n"), nullptr);
   z = static_cast<OutOfBox::TimeZoneDialog*>(dialog());
   EXPECT_EQ(z->List->Current, 0) << "nothing stored: zone 0";
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(z->List->Current, 0) << "UP at 0 stays";
   EXPECT_EQ(g_answers.zone, 0u) << "zone 0 previewed, no more refused";
   for (int k = 0; k < OutOfBox::kZoneRows; ++k) EXPECT_TRUE(kit_view_shown(z->List->Rows[static_cast<size_t>(k)]));

@@ -9,6 +9,7 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/new_rrt_notice.h"
@@ -31,7 +32,7 @@ class ProgramManagerTest : public screentest::ScreenBoard {
  protected:
   Structures::ProgramManager* open() {
     if (!start()) return nullptr;
-    key(45);
+    key(kKeyClear);
     return app_->activeApp ? app_->activeApp->programManager : nullptr;
   }
 };
@@ -40,14 +41,14 @@ TEST_F(ProgramManagerTest, APinDialogWaitsForTheMenuAndAClearStatusClosesItAndSh
   Structures::ProgramManager* pm = open();
   ASSERT_NE(pm, nullptr);
   MainApp::ActiveApp* a = app_->activeApp;
-  key(3);
+  key(kKeyMenu);
   ASSERT_NE(a->menuSystem, nullptr);
   channel_event(10, 1, 4);
   EXPECT_EQ(pm->PinPending, 1);
   EXPECT_EQ(pm->MainBlocked, 1);
   run_ms(3000);
   EXPECT_EQ(pm->PinDialog, nullptr) << "not over the menu";
-  key(3);  // the menu closes
+  key(kKeyMenu);  // the menu closes
   ASSERT_EQ(a->menuSystem, nullptr);
   EXPECT_EQ(pm->PinDialog, nullptr);
   run_ms(1000);
@@ -152,7 +153,7 @@ TEST_F(ProgramManagerTest, TurningTheLockOffShowsTheNoticeAlsoWhenRefused) {
     ASSERT_NE(verify, nullptr);
     EXPECT_EQ(verify->Mode, 1) << "a one-button notice";
     EXPECT_EQ(kit_modal_top(), notice);
-    key(1);  // OK on its one button
+    key(kKeyEnter);  // OK on its one button
     kit_pass();
     EXPECT_FALSE(holds(app_->activeApp, notice));
     channel_event(10, 1, 0);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/chip/models/frontend/rf_model.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/scan/scan_channels.h"
 #include "tvapp/gui/screen/out_of_box.h"
 #include "tvapp/gui/screen/screen_fe_testing.h"
@@ -22,8 +23,6 @@
 namespace {
 
 using screenfetest::kMs;
-
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5;
 
 // The channel map's channels in its order, as the middleware walks them.
 std::vector<guidatatest::Key> map_channels() {
@@ -83,15 +82,15 @@ TEST_F(SetupRunOnTheStream, AScriptedRunScansTheStreamAndEndsAtStepNine) {
   ASSERT_NE(r, nullptr);
   ASSERT_NE(r->setupWizard, nullptr);
   ASSERT_TRUE(kit_is(dialog(), &OutOfBox::LanguageDialogClass));
-  key(kDown);  // French, previewed
-  key(kUp);    // English again
-  key(kOk);
+  key(kKeyDown);  // French, previewed
+  key(kKeyUp);    // English again
+  key(kKeyEnter);
   ASSERT_EQ(step(), 2);
-  for (int i = 0; i < 4; ++i) key(kDown);  // zone 4
-  key(kOk);
+  for (int i = 0; i < 4; ++i) key(kKeyDown);  // zone 4
+  key(kKeyEnter);
   ASSERT_EQ(step(), 3);
-  key(kUp);  // Yes
-  key(kOk);
+  key(kKeyUp);  // Yes
+  key(kKeyEnter);
   ASSERT_EQ(step(), 4);
   uint32_t zone = 99, daylight = 99;
   EXPECT_EQ(TMW_GetTimeZone(&zone, &daylight), 0);
@@ -101,7 +100,7 @@ TEST_F(SetupRunOnTheStream, AScriptedRunScansTheStreamAndEndsAtStepNine) {
   ASSERT_TRUE(kit_is(input, &OutOfBox::RFInputSourceDialogClass));
   EXPECT_EQ(input->Form->focus, input->Form->Second) << "Cable";
   set_pump_step(1000000);  // the multiplex's tables arrive while the stream plays
-  key(kOk);
+  key(kKeyEnter);
   ASSERT_EQ(step(), 5);
   auto* scan = static_cast<ScanChannels::ScanDialog*>(dialog());
   ASSERT_TRUE(kit_is(scan, &OutOfBox::ScanProgressDialogClass));
@@ -117,9 +116,9 @@ TEST_F(SetupRunOnTheStream, AScriptedRunScansTheStreamAndEndsAtStepNine) {
   EXPECT_EQ(scan->List->Table->Count, 4u);
   EXPECT_EQ(scan->List->Table->DigitalCount, 4u);
   EXPECT_EQ(scan->Bar->Value, 100);
-  key(kOk);  // continue
+  key(kKeyEnter);  // continue
   ASSERT_EQ(step(), 8);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(step(), 9);
   EXPECT_EQ(r->setupWizard, nullptr) << "the setup finished";
   EXPECT_EQ(channel_map(), (std::vector<guidatatest::Key>{{10, 1}, {10, 2}, {10, 3}, {10, 4}}));

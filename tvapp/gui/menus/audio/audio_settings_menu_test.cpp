@@ -7,6 +7,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/menus/picture/alert_message.h"
 #include "tvapp/gui/menus/audio/audio_settings_menu.h"
 #include "tvapp/gui/menus/audio/audio_testing.h"
@@ -15,8 +16,6 @@
 namespace {
 
 using audiotest::g_audio;
-
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 
 class AudioSettingsPage : public menutest::MenuBoard {
  protected:
@@ -33,13 +32,13 @@ class AudioSettingsPage : public menutest::MenuBoard {
     app_->pictureInWindow0 = signal ? 1 : 0;
     m_ = open_menu();
     if (!m_) return nullptr;
-    press(kDown);
+    press(kKeyDown);
     return kit_as<MenuSystem::AudioSettingsMenu>(m_->RightPage, MenuSystem::AudioSettingsMenuClass);
   }
   // Into the page from the category list: RIGHT to the list, OK on its first row.
   void enter() {
-    press(kRight);
-    press(kOk);
+    press(kKeyRight);
+    press(kKeyEnter);
   }
   MenuSystem::MenuSystem* m_ = nullptr;
 };
@@ -60,33 +59,33 @@ TEST_F(AudioSettingsPage, TheRowsShowTheStoredValuesAndEachStepReachesTheMiddlew
   ASSERT_TRUE(p->focused);
   ASSERT_EQ(p->GetFocusedItem(), p->Rows[MenuSystem::kBass]);
   // Bass up to the top: one setter call per step, read back, never past 100.
-  press(kOk);
+  press(kKeyEnter);
   ASSERT_TRUE(p->Rows[MenuSystem::kBass]->Editing);
   steps::clear();
-  for (int i = 0; i < 45; ++i) press(kRight);
+  for (int i = 0; i < 45; ++i) press(kKeyRight);
   EXPECT_EQ(steps::count("TMW_SetBass"), 40u) << "one call per step, none past the top";
   int32_t bass = -1;
   EXPECT_EQ(TMW_GetBass(&bass), 0);
   EXPECT_EQ(bass, 100);
   EXPECT_EQ(p->Rows[MenuSystem::kBass]->CurrentValue, 100);
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(p->GetFocusedItem(), p->Rows[MenuSystem::kBass]) << "editing keeps the focus on the row";
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_FALSE(p->Rows[MenuSystem::kBass]->Editing);
   // Treble down to the bottom, never below 0.
-  press(kDown);
+  press(kKeyDown);
   ASSERT_EQ(p->GetFocusedItem(), p->Rows[MenuSystem::kTreble]);
-  press(kOk);
-  for (int i = 0; i < 45; ++i) press(kLeft);
+  press(kKeyEnter);
+  for (int i = 0; i < 45; ++i) press(kKeyLeft);
   int32_t treble = -1;
   EXPECT_EQ(TMW_GetTreble(&treble), 0);
   EXPECT_EQ(treble, 0);
-  press(kOk);
+  press(kKeyEnter);
   // Balance down to -50.
-  press(kDown);
+  press(kKeyDown);
   ASSERT_EQ(p->GetFocusedItem(), p->Rows[MenuSystem::kBalance]);
-  press(kOk);
-  for (int i = 0; i < 50; ++i) press(kLeft);
+  press(kKeyEnter);
+  for (int i = 0; i < 50; ++i) press(kKeyLeft);
   int32_t balance = 0;
   EXPECT_EQ(TMW_GetBalance(&balance), 0);
   EXPECT_EQ(balance, -50);
@@ -121,7 +120,7 @@ TEST_F(AudioSettingsPage, APresetTheSurroundOrOutputKindNineLeaveOnlyBalanceFocu
     if (c.locked) {
       enter();
       EXPECT_EQ(p->GetFocusedItem(), p->Rows[MenuSystem::kBalance]);
-      press(kUp);
+      press(kKeyUp);
       EXPECT_EQ(p->GetFocusedItem(), p->Rows[MenuSystem::kBalance]) << "balance is the top";
     }
     TearDown();
@@ -133,14 +132,14 @@ TEST_F(AudioSettingsPage, WithoutASignalOffTheTunerTheAlertShowsAndTheNextFocusG
   MenuSystem::AudioSettingsMenu* p = open_audio(false);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(steps::count("TMW_GetBass"), 0u) << "nothing read without sound settings";
-  press(kRight);
-  press(kOk);
+  press(kKeyRight);
+  press(kKeyEnter);
   ASSERT_NE(p->Alert, nullptr);
   EXPECT_TRUE(p->Alert->focused);
   EXPECT_EQ(p->Alert->bounds.x1, p->bounds.x1 + 10);
   EXPECT_EQ(p->Alert->bounds.y1, p->bounds.y1);
   EXPECT_EQ(p->focus, nullptr) << "no row takes the focus";
-  press(kLeft);  // LEFT closes the alert
+  press(kKeyLeft);  // LEFT closes the alert
   EXPECT_EQ(p->Alert, nullptr);
   EXPECT_TRUE(m_->LeftPage->focused) << "the focus gain after the alert goes to the category list";
 }

@@ -11,6 +11,7 @@
 #include "tvapp/gui/menus/audio/audio_testing.h"
 #include "tvapp/gui/menus/audio/equalizer_menu.h"
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/menus/categories/audio_menu.h"
 #include "tvapp/gui/menus/base/menus_testing.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 using audiotest::g_audio;
 
-constexpr uint16_t kOk = 1, kDown = 5, kUp = 4, kLeft = 6, kRight = 7;
 constexpr int32_t kEqualizerListRow = 7;  // the Audio category's row of the equalizer choice
 
 std::vector<int32_t> levels(const Equalizer::EqualizerFloater* f) {
@@ -38,9 +38,9 @@ class EqualizerPage : public menutest::MenuBoard {
     if (!begin()) return nullptr;
     m_ = open_menu();
     if (!m_) return nullptr;
-    press(kDown);
-    press(kRight);
-    for (int32_t i = 0; i < kEqualizerListRow; ++i) press(kDown);
+    press(kKeyDown);
+    press(kKeyRight);
+    for (int32_t i = 0; i < kEqualizerListRow; ++i) press(kKeyDown);
     return kit_as<MenuSystem::EqualizerMenu>(m_->RightPage, MenuSystem::EqualizerMenuClass);
   }
   MenuSystem::MenuSystem* m_ = nullptr;
@@ -91,13 +91,13 @@ TEST_F(EqualizerPage, TheFloaterFollowsTheFocusedRowWithItsPresetsShape) {
   EXPECT_EQ(p->Marked, p->Rows[1]) << "the mark on the stored preset";
   EXPECT_TRUE(p->Rows[1]->On);
   EXPECT_FALSE(p->Floater->visible) << "hidden while the page has no focus";
-  press(kRight);
+  press(kKeyRight);
   ASSERT_TRUE(p->focused) << "RIGHT enters the page";
   EXPECT_TRUE(p->Floater->visible);
   const std::vector<std::vector<int32_t>> shapes = {{0, 0, 0, 0, 0}, {5, 4, 7, 4, 6}, {4, 6, 6, 6, 4},
                                                     {6, 4, 3, 4, 6}, {4, 5, 4, 6, 5}, {4, 4, 4, 4, 4}};
   // From the top row down to the last and back up: the shape and place follow every move.
-  for (int i = 0; i < 8 && p->GetFocusedItem() != p->Rows[0]; ++i) press(kUp);
+  for (int i = 0; i < 8 && p->GetFocusedItem() != p->Rows[0]; ++i) press(kKeyUp);
   ASSERT_EQ(p->GetFocusedItem(), p->Rows[0]) << "the first preset's row has the focus";
   for (int32_t i = 0; i < MenuSystem::kEqualizerPresets; ++i) {
     SCOPED_TRACE(i);
@@ -106,14 +106,14 @@ TEST_F(EqualizerPage, TheFloaterFollowsTheFocusedRowWithItsPresetsShape) {
     EXPECT_EQ(p->Floater->bounds.x1, 170);
     EXPECT_EQ(p->Floater->bounds.y1, p->Rows[i]->bounds.y1 - 8) << "8 px above the row's top";
     EXPECT_EQ(p->Floater->bounds.y2 - p->Floater->bounds.y1, 84);
-    if (i + 1 < MenuSystem::kEqualizerPresets) press(kDown);
+    if (i + 1 < MenuSystem::kEqualizerPresets) press(kKeyDown);
   }
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(p->GetFocusedItem(), p->Rows[5]) << "no wrap below the last row";
-  press(kRight);
+  press(kKeyRight);
   EXPECT_EQ(p->GetFocusedItem(), p->Rows[5]) << "RIGHT stays put";
   // LEFT back to the list hides the floater.
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_EQ(m_->RightPage, p);
   EXPECT_FALSE(p->Floater->visible);
 }
@@ -123,7 +123,7 @@ TEST_F(EqualizerPage, APressMovesTheMarkSetsThePresetAndTellsTheManager) {
   MenuSystem::EqualizerMenu* p = open_equalizer();
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(p->Marked, p->Rows[4]);
-  press(kRight);
+  press(kKeyRight);
   // Up or down by the focused row's place (the rows' addresses say nothing of their order).
   auto place = [&] {
     for (int32_t r = 0; r < MenuSystem::kEqualizerPresets; ++r) {
@@ -131,10 +131,10 @@ TEST_F(EqualizerPage, APressMovesTheMarkSetsThePresetAndTellsTheManager) {
     }
     return -1;
   };
-  for (int i = 0; i < 8 && place() != 2; ++i) press(place() > 2 ? kUp : kDown);
+  for (int i = 0; i < 8 && place() != 2; ++i) press(place() > 2 ? kKeyUp : kKeyDown);
   ASSERT_EQ(p->GetFocusedItem(), p->Rows[2]) << "the third preset's row has the focus";
   steps::clear();
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_EQ(steps::count("TMW_SetEqualizerPreset"), 1u);
   EXPECT_EQ(last_words("TMW_SetEqualizerPreset"), (std::vector<uint32_t>{2}));
   int32_t read = -1;

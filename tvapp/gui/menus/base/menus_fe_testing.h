@@ -13,6 +13,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/gui_fe_testing.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/screen/active_app.h"
 
@@ -37,7 +38,7 @@ class MenusOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
     kit_add_root(root_);
     gui_root = root_;
     kit_pass();
-    key(45);  // CLEAR: the main screen is made on the first key
+    key(kKeyClear);  // CLEAR: the main screen is made on the first key
     return root_->activeApp;
   }
   void key(uint16_t code) {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/screen/screen_testing.h"
@@ -33,12 +34,12 @@ class MenuBoard : public screentest::ScreenBoard {
   // The root on `file`, the main screen made by a first key.
   MainApp::ActiveApp* begin(const std::string& file = "[SetupStep]=<9>\n") {
     if (!start(file)) return nullptr;
-    key(45);
+    key(kKeyClear);
     return app_->activeApp;
   }
   // MENU through the root; the open manager (null when none).
   MenuSystem::MenuSystem* open_menu() {
-    out_ = guitest::printed([&] { key(3); });
+    out_ = guitest::printed([&] { key(kKeyMenu); });
     return manager();
   }
   MenuSystem::MenuSystem* manager() const { return app_ && app_->activeApp ? app_->activeApp->menuSystem : nullptr; }

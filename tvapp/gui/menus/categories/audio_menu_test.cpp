@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/steps/step_journal.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/dialogs_testing.h"
 #include "tvapp/gui/menus/categories/audio_menu.h"
 #include "tvapp/gui/menus/audio/audio_settings_menu.h"
@@ -26,7 +27,6 @@ using dialogstest::g_pas;
 using MenuSystem::AudioChoicePage;
 using MenuSystem::AudioMenuSTB;
 
-constexpr uint16_t kOk = 1, kMenu = 3, kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 // The pages that signalled a choice, in order; each signal goes on to the manager's handler.
@@ -49,7 +49,7 @@ class AudioPages : public menutest::MenuBoard {
     if (!begin()) return nullptr;
     m_ = open_menu();
     if (!m_) return nullptr;
-    press(kDown);
+    press(kKeyDown);
     return kit_as<AudioMenuSTB>(m_->LeftPage, MenuSystem::AudioMenuSTBClass);
   }
   // The choice page of `id` as the manager opens it from a state row, given the focus; its choice
@@ -78,7 +78,7 @@ class AudioPages : public menutest::MenuBoard {
     kit_focus(l->Rows[from]);
     std::vector<int32_t> visited = {from};
     for (int32_t n = 0; n < MenuSystem::kAudioListRows; ++n) {
-      press(kDown);
+      press(kKeyDown);
       const Core::View* f = l->GetFocusedItem();
       int32_t i = 0;
       while (i < MenuSystem::kAudioListRows && l->Rows[i] != f) ++i;
@@ -133,13 +133,13 @@ TEST_F(AudioPages, TheListHasNineRowsThatOpenTheirPagesAndShowTheStatesRead) {
       &MenuSystem::AudioSettingsMenuClass, &MenuSystem::LevelSetMenuClass,     &MenuSystem::OpticalOutMenuClass,
       &MenuSystem::AnalogAudioMenuClass,   &MenuSystem::DigitalAudioMenuClass, &MenuSystem::SRSMenuClass,
       &MenuSystem::TruVolumeMenuClass,     &MenuSystem::EqualizerMenuClass,    &MenuSystem::ResetAudioMenuClass};
-  press(kRight);
+  press(kKeyRight);
   ASSERT_TRUE(l->focused);
   for (int32_t i = 0; i < MenuSystem::kAudioListRows; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(l->GetFocusedItem(), l->Rows[i]);
     EXPECT_TRUE(m_->RightPage && m_->RightPage->header.cls == pages[i]);
-    press(kDown);
+    press(kKeyDown);
   }
 }
 
@@ -212,21 +212,21 @@ TEST_F(AudioPages, TheSurroundGreysTheEqualizerRowWhichSwitchingItOffFreesAtOnce
   EXPECT_EQ(state_of(l->Rows[MenuSystem::kAudioListSurround]), "On");
   EXPECT_FALSE(can_focus(eq));
   EXPECT_EQ(eq->TextColorNormal, MenuSystem::kAudioRowGrey);
-  press(kRight);
+  press(kKeyRight);
   EXPECT_EQ(walk_down(l, MenuSystem::kAudioListSurround), (std::vector<int32_t>{5, 6, 8}))
       << "the equalizer row is skipped";
-  press(kUp);
-  press(kUp);
+  press(kKeyUp);
+  press(kKeyUp);
   ASSERT_EQ(l->GetFocusedItem(), l->Rows[MenuSystem::kAudioListSurround]) << "UP skips it too";
   auto* srs = kit_as<AudioChoicePage>(m_->RightPage, MenuSystem::SRSMenuClass);
   ASSERT_NE(srs, nullptr);
   EXPECT_EQ(srs->Marked, srs->Rows[0]) << "on";
   srs->OnValueChanged = kit_slot(m_, signalled);
-  press(kOk);
+  press(kKeyEnter);
   ASSERT_TRUE(srs->focused);
-  press(kDown);
+  press(kKeyDown);
   steps::clear();
-  const std::string out = press(kOk);
+  const std::string out = press(kKeyEnter);
   EXPECT_EQ(steps::count("TMW_SetAdvancedAudio"), 1u);
   EXPECT_EQ(g_audio.advancedMode, 0u);
   EXPECT_NE(out.find("TMW_SetAdvancedAudio returned 0\n"), std::string::npos) << out;
@@ -236,7 +236,7 @@ TEST_F(AudioPages, TheSurroundGreysTheEqualizerRowWhichSwitchingItOffFreesAtOnce
   EXPECT_EQ(state_of(l->Rows[MenuSystem::kAudioListSurround]), "Off");
   EXPECT_TRUE(can_focus(eq));
   EXPECT_EQ(eq->TextColorNormal, kWhite);
-  press(kLeft);
+  press(kKeyLeft);
   ASSERT_TRUE(l->focused);
   EXPECT_EQ(walk_down(l, MenuSystem::kAudioListSurround), (std::vector<int32_t>{5, 6, 7, 8}));
   // On again through the page: the state operation greys it again.
@@ -264,7 +264,7 @@ TEST_F(AudioPages, OutputKindNineGreysTheThreeEffectRowsEvenWithTheSurroundOff) 
       EXPECT_EQ(l->Rows[i]->TextColorNormal, c.held ? MenuSystem::kAudioRowGrey : kWhite) << i;
     }
     // The focus gain refreshes the states: the surround being off does not free the equalizer row.
-    press(kRight);
+    press(kKeyRight);
     EXPECT_EQ(can_focus(l->Rows[MenuSystem::kAudioListEqualizer]), !c.held);
     if (c.held) {
       EXPECT_EQ(walk_down(l, MenuSystem::kAudioListDigitalAudio), (std::vector<int32_t>{4, 8}));
@@ -277,23 +277,23 @@ TEST_F(AudioPages, OutputKindNineGreysTheThreeEffectRowsEvenWithTheSurroundOff) 
 TEST_F(AudioPages, ARememberedRowThatOutputKindNineGreysIsForgotten) {
   AudioMenuSTB* l = open_audio();
   ASSERT_NE(l, nullptr);
-  press(kRight);
-  for (int32_t i = 0; i < MenuSystem::kAudioListEqualizer; ++i) press(kDown);
+  press(kKeyRight);
+  for (int32_t i = 0; i < MenuSystem::kAudioListEqualizer; ++i) press(kKeyDown);
   ASSERT_EQ(l->GetFocusedItem(), l->Rows[MenuSystem::kAudioListEqualizer]);
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_EQ(stored("AudioMenuSTB_LastChoice"), "7");
-  press(kMenu);
+  press(kKeyMenu);
   ASSERT_EQ(manager(), nullptr);
   g_audio.outputKind = 9;
   m_ = open_menu();
   ASSERT_NE(m_, nullptr);
-  if (!kit_as<AudioMenuSTB>(m_->LeftPage, MenuSystem::AudioMenuSTBClass)) press(kDown);  // the main page's row kept
+  if (!kit_as<AudioMenuSTB>(m_->LeftPage, MenuSystem::AudioMenuSTBClass)) press(kKeyDown);  // the main page's row kept
   l = kit_as<AudioMenuSTB>(m_->LeftPage, MenuSystem::AudioMenuSTBClass);
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(l->LastStateItem, nullptr);
   EXPECT_TRUE(m_->RightPage && m_->RightPage->header.cls == &MenuSystem::AudioSettingsMenuClass)
       << "the greyed row's page is not opened";
-  press(kRight);
+  press(kKeyRight);
   EXPECT_EQ(l->GetFocusedItem(), l->Rows[0]);
 }
 
@@ -399,16 +399,16 @@ TEST_F(AudioPages, EachPressSendsTheRowsValueMovesTheMarkAndSignalsTheChoice) {
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->focused);
     // Top down, each row pressed (twice for the last): one write each, the mark on it, one signal each.
-    for (int32_t i = 0; p->GetFocusedItem() != p->Rows[0] && i < 3; ++i) press(kUp);
+    for (int32_t i = 0; p->GetFocusedItem() != p->Rows[0] && i < 3; ++i) press(kKeyUp);
     ASSERT_EQ(p->GetFocusedItem(), p->Rows[0]);
     std::vector<XObject*> expected;
     for (int32_t i = 0; i < p->Count; ++i) {
       SCOPED_TRACE(i);
-      if (i > 0) press(kDown);
+      if (i > 0) press(kKeyDown);
       ASSERT_EQ(p->GetFocusedItem(), p->Rows[i]);
       for (int32_t again = 0; again < (i + 1 == p->Count ? 2 : 1); ++again) {
         steps::clear();
-        press(kOk);
+        press(kKeyEnter);
         EXPECT_EQ(steps::count(c.setter), 1u);
         EXPECT_EQ(c.value(), c.values[static_cast<size_t>(i)]);
         EXPECT_EQ(p->Marked, p->Rows[i]);
@@ -431,9 +431,9 @@ TEST_F(AudioPages, TheChoicePagesWriteTheirConsoleLinesAndARefusedWriteKeepsTheM
   EXPECT_NE(out_.find("TMW_GetAdvancedAudio returned error code 4\n"), std::string::npos) << out_;
   g_audio.advancedAnswer = 0;
   g_audio.advancedSetAnswer = 6;  // refused while a scan runs
-  press(kDown);
-  press(kDown);
-  const std::string out = press(kOk);
+  press(kKeyDown);
+  press(kKeyDown);
+  const std::string out = press(kKeyEnter);
   EXPECT_NE(out.find("Calling TMW_SetAdvancedAudio with 2\n"), std::string::npos) << out;
   EXPECT_NE(out.find("TMW_SetAdvancedAudio returned error 6\n"), std::string::npos) << out;
   EXPECT_EQ(p->Marked, p->Rows[2]) << "the mark stays on the pressed row";
@@ -491,9 +491,9 @@ TEST_F(AudioPages, TheStateOperationsOnTheAudioListFollowWhatTheChoicePagesWrote
     MenuSystem_MenuSystem_OpenChoicePage(m_, row);
     Menu::MenuClass* p = m_->RightPage;
     kit_focus(p);
-    for (int32_t i = 0; i < 3; ++i) press(kUp);
-    for (int32_t i = 0; i < c.presses; ++i) press(kDown);
-    press(kOk);
+    for (int32_t i = 0; i < 3; ++i) press(kKeyUp);
+    for (int32_t i = 0; i < c.presses; ++i) press(kKeyDown);
+    press(kKeyEnter);
     EXPECT_EQ(state_of(l->Rows[c.row]), c.state) << "the manager's choice table refreshed the row at once";
     // The state operation, on another pane than the audio list, changes nothing; on the list it reads again.
     static_cast<SkinBin::SubMenuStateItem*>(l->Rows[c.row])->OnSetStateText(kit_string_c("-"));

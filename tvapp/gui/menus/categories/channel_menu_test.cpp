@@ -12,6 +12,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/menus/categories/audio_menu.h"
 #include "tvapp/gui/menus/channel/auto_scan_menu.h"
@@ -46,8 +47,6 @@ VYR_STANDIN(int32_t, TMW_GetMedium, (uint32_t* medium)) {
 
 namespace {
 
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
-
 // The names of the steps recorded since the last clear.
 std::string recorded() {
   steps::Entry e[16];
@@ -76,7 +75,7 @@ class ChannelPages : public menutest::MenuBoard {
     if (!begin(file)) return nullptr;
     m_ = open_menu();
     if (!m_) return nullptr;
-    for (int i = 0; i < MenuSystem::kChannel; ++i) press(kDown);
+    for (int i = 0; i < MenuSystem::kChannel; ++i) press(kKeyDown);
     return kit_as<MenuSystem::ChannelMenu>(m_->LeftPage, MenuSystem::ChannelMenuClass);
   }
   static std::string state(MenuSystem::ChannelMenu* list, int32_t row) {
@@ -85,10 +84,10 @@ class ChannelPages : public menutest::MenuBoard {
   }
   // From the list's first row down to the additive-scan row, then into its page.
   MenuSystem::AdditiveScanMenu* enter_additive_scan() {
-    press(kRight);
-    press(kDown);
+    press(kKeyRight);
+    press(kKeyDown);
     auto* p = kit_as<MenuSystem::AdditiveScanMenu>(m_->RightPage, MenuSystem::AdditiveScanMenuClass);
-    if (p) press(kOk);
+    if (p) press(kKeyEnter);
     return p;
   }
   MenuSystem::MenuSystem* m_ = nullptr;
@@ -140,7 +139,7 @@ TEST_F(ChannelPages, TheListHasNineRowsWithTheirIdsAndArrows) {
   EXPECT_EQ(list->Navigator->bounds.x2, 299);
   EXPECT_TRUE(kit_is(m_->RightPage, &MenuSystem::TunerMenuClass)) << "the category's first page";
   // Into the list: the first row has the focus; each row opens its page on the right.
-  press(kRight);
+  press(kKeyRight);
   EXPECT_EQ(focused_row(list), list->Rows[0]);
   const KitClass* pages[] = {&MenuSystem::AdditiveScanMenuClass,
                              &MenuSystem::AutoScanMenuClass,
@@ -151,13 +150,13 @@ TEST_F(ChannelPages, TheListHasNineRowsWithTheirIdsAndArrows) {
                              &MenuSystem::FAV2MenuClass,
                              &MenuSystem::FAV3MenuClass};
   for (const KitClass* c : pages) {
-    press(kDown);
+    press(kKeyDown);
     EXPECT_TRUE(kit_is(m_->RightPage, c)) << c->name;
   }
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(focused_row(list), list->Rows[8]) << "no wrap";
-  for (int i = 0; i < 8; ++i) press(kUp);
-  press(kUp);
+  for (int i = 0; i < 8; ++i) press(kKeyUp);
+  press(kKeyUp);
   EXPECT_EQ(focused_row(list), list->Rows[0]) << "no wrap at the top";
 }
 
@@ -178,7 +177,7 @@ TEST_F(ChannelPages, TheStateTextsFollowTheMediumTheFlagAndTheStoredListNames) {
     m_ = open_menu();
     ASSERT_NE(m_, nullptr);
     std::string out;
-    for (int i = 0; i < MenuSystem::kChannel; ++i) out += press(kDown);
+    for (int i = 0; i < MenuSystem::kChannel; ++i) out += press(kKeyDown);
     auto* list = kit_as<MenuSystem::ChannelMenu>(m_->LeftPage, MenuSystem::ChannelMenuClass);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(state(list, MenuSystem::kChannelTuner), c.tuner);
@@ -220,7 +219,7 @@ TEST_F(ChannelPages, ChoosingAdditiveScanOnStoresOneAndTheListRowFollowsWhileThe
   EXPECT_EQ(stored("AdditiveScan"), "(none)");
   // On: stored as 1, the list's row says so at once, the page stays open with the focus.
   ASSERT_EQ(focused_row(p), p->OnRow);
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_EQ(stored("AdditiveScan"), "1");
   EXPECT_EQ(MenuSystem::AdditiveScanFlag(), 1);
   EXPECT_EQ(p->Marked, p->OnRow);
@@ -230,18 +229,18 @@ TEST_F(ChannelPages, ChoosingAdditiveScanOnStoresOneAndTheListRowFollowsWhileThe
   EXPECT_EQ(m_->RightPage, p);
   EXPECT_TRUE(p->focused);
   // On again keeps it on; Off stores 0.
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_EQ(stored("AdditiveScan"), "1");
   EXPECT_EQ(state(list, MenuSystem::kChannelAdditiveScan), "On");
-  press(kDown);
-  press(kOk);
+  press(kKeyDown);
+  press(kKeyEnter);
   EXPECT_EQ(stored("AdditiveScan"), "0");
   EXPECT_EQ(p->Marked, p->OffRow);
   EXPECT_EQ(state(list, MenuSystem::kChannelAdditiveScan), "Off");
   // RIGHT on the page's rows does nothing; LEFT back to the list.
-  press(kRight);
+  press(kKeyRight);
   EXPECT_EQ(focused_row(p), p->OffRow);
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_TRUE(list->focused);
 }
 

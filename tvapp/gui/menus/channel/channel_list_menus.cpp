@@ -5,6 +5,7 @@
 
 #include "channel_tool_texts.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_timer.h"
@@ -16,11 +17,10 @@
 namespace MenuSystem {
 namespace {
 
-constexpr uint16_t kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 constexpr uint32_t kTitleColour = 0xFFDDDDDD;
 constexpr uint32_t kButtonFill = 0xFF3B3B3B;
 
-bool is_digit(const Core::KeyEvent* key) { return key->Code >= 10 && key->Code <= 19; }
+bool is_digit(const Core::KeyEvent* key) { return gui_key_is_digit(key->Code); }
 
 void stop_timer(Menu::MenuClass* p) {
   if (p->InactivityTimer) kit_timer_enable(p->InactivityTimer, 0);
@@ -249,22 +249,22 @@ int32_t MasterListMenu::HandleEvent(XObject* self, XObject* event) {
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (!key || !key->Down) return Menu::MenuClass::HandleEvent(self, event);
   switch (key->Code) {
-    case kUp:
+    case kKeyUp:
       if (p->focus != p->AllButton) kit_focus_next(p, 1);
       RestartRunningTimer(p);
       return 1;
-    case kDown:
+    case kKeyDown:
       kit_focus_next(p, 0);
       RestartRunningTimer(p);
       return 1;
-    case kLeft:
+    case kKeyLeft:
       if (p->List && p->focus == p->List) {
         if (p->ReturnButton) kit_focus(p->ReturnButton);
         RestartRunningTimer(p);
         return 1;
       }
       return Menu::MenuClass::HandleEvent(self, event);
-    case kRight:
+    case kKeyRight:
       if (has_channels(p->List) && p->focus != p->List) {
         p->ReturnButton = p->LastFocus = p->focus;
         kit_focus(p->List);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/channels/channels_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/kit/kit_string.h"
@@ -27,14 +28,13 @@ class ChannelPagesBoard : public MenuBoard {
   }
   // The menu open, the Channel list's row `row` highlighted (its page on the right) and the page entered.
   Menu::MenuClass* channel_page(int row, const std::string& file = "[SetupStep]=<9>\n") {
-    constexpr uint16_t kDown = 5, kRight = 7;
     if (!begin(file) || !open_menu()) return nullptr;
-    for (int i = 0; i < MenuSystem::kChannel; ++i) press(kDown);
-    press(kRight);
-    for (int i = 0; i < row; ++i) press(kDown);
+    for (int i = 0; i < MenuSystem::kChannel; ++i) press(kKeyDown);
+    press(kKeyRight);
+    for (int i = 0; i < row; ++i) press(kKeyDown);
     MenuSystem::MenuSystem* m = manager();
     if (!m || !m->RightPage) return nullptr;
-    press(kRight);
+    press(kKeyRight);
     return m->RightPage;
   }
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/data/channel_scan_fe_testing.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/kit/kit_view.h"
@@ -16,8 +17,6 @@
 #include "tvapp/gui/menus/channel/favorite_menus.h"
 
 namespace {
-
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5;
 
 class ChannelToolPagesOnTheStream : public guidatatest::ScannedStream {
  protected:
@@ -47,14 +46,14 @@ TEST_F(ChannelToolPagesOnTheStream,
   ASSERT_NE(page->List->Table, nullptr);
   ASSERT_EQ(page->List->Table->Count, 4u) << "the scanned map";
   EXPECT_EQ(page->focus, page->AllButton) << "opens on All";
-  EXPECT_EQ(press(page, kDown), 1);
+  EXPECT_EQ(press(page, kKeyDown), 1);
   ASSERT_EQ(page->focus, page->ClearButton);
-  std::string out = guitest::printed([&] { EXPECT_EQ(press(page, kOk), 1); });
+  std::string out = guitest::printed([&] { EXPECT_EQ(press(page, kKeyEnter), 1); });
   EXPECT_NE(out.find("Unmark all channels\n"), std::string::npos) << out;
   for (int32_t minor = 1; minor <= 4; ++minor) EXPECT_EQ(in_list(0, minor), 0);
-  EXPECT_EQ(press(page, kUp), 1);
+  EXPECT_EQ(press(page, kKeyUp), 1);
   ASSERT_EQ(page->focus, page->AllButton);
-  out = guitest::printed([&] { EXPECT_EQ(press(page, kOk), 1); });
+  out = guitest::printed([&] { EXPECT_EQ(press(page, kKeyEnter), 1); });
   EXPECT_NE(out.find("Mark all channels\n"), std::string::npos) << out;
   for (int32_t minor = 1; minor <= 4; ++minor) {
     EXPECT_EQ(in_list(0, minor), 1);
@@ -73,7 +72,7 @@ TEST_F(ChannelToolPagesOnTheStream,
   ASSERT_EQ(fav->FavoriteList->Table->Count, 4u);
   EXPECT_EQ(fav->FavoriteList->Table->Channels[1]->InList, 1) << "10.2 in list 2";
   ASSERT_EQ(fav->focus, fav->ClearButton);
-  out = guitest::printed([&] { EXPECT_EQ(press(fav, kOk), 1); });
+  out = guitest::printed([&] { EXPECT_EQ(press(fav, kKeyEnter), 1); });
   EXPECT_NE(out.find("Unmark all channels\n"), std::string::npos) << out;
   for (int32_t minor = 1; minor <= 4; ++minor) {
     EXPECT_EQ(in_list(2, minor), 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/channels/channel_entry.h"
 #include "tvapp/gui/channels/channels_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7, kDot = 44;
 constexpr uint16_t digit(int d) { return static_cast<uint16_t>(10 + d); }
 
 using channelstest::str;
@@ -45,11 +45,11 @@ class ChannelToolPages : public menutest::ChannelPagesBoard {
   // The menu open, the Setup list's Input Labels row highlighted and its page entered.
   MenuSystem::InputLabelsMenu* inputs(const std::string& file = "[SetupStep]=<9>\n") {
     if (!begin(file) || !open_menu()) return nullptr;
-    press(kRight);
-    for (int i = 0; i < MenuSystem::kSetupInputLabels; ++i) press(kDown);
+    press(kKeyRight);
+    for (int i = 0; i < MenuSystem::kSetupInputLabels; ++i) press(kKeyDown);
     MenuSystem::MenuSystem* m = manager();
     auto* p = m ? kit_as<MenuSystem::InputLabelsMenu>(m->RightPage, MenuSystem::InputLabelsMenuClass) : nullptr;
-    if (p) press(kRight);
+    if (p) press(kKeyRight);
     return p;
   }
   static std::vector<MenuItem::STBInputMenuSwitchItem*> rows(MenuSystem::InputLabelsMenu* p) {
@@ -79,23 +79,23 @@ TEST_F(ChannelToolPages, TheMasterListWalksItsButtonsAndTheListAndAllAndClearTic
   EXPECT_EQ(caption_of(p->AllButton), "All");
   EXPECT_EQ(caption_of(p->ClearButton), "Clear");
   ASSERT_TRUE(p->AllButton->focused) << "opens on All";
-  press(kUp);
+  press(kKeyUp);
   EXPECT_TRUE(p->AllButton->focused) << "Up on All does nothing";
-  press(kDown);
+  press(kKeyDown);
   EXPECT_TRUE(p->ClearButton->focused);
-  press(kRight);
+  press(kKeyRight);
   EXPECT_TRUE(p->List->focused) << "Right enters the list";
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_TRUE(p->ClearButton->focused) << "Left returns to the button it came from";
-  press(kUp);
+  press(kKeyUp);
   ASSERT_TRUE(p->AllButton->focused);
   for (int32_t minor = 1; minor <= 4; ++minor) ASSERT_EQ(TMW_RemoveChannelFromList(0, 10, minor), 0);
-  std::string out = press(kOk);
+  std::string out = press(kKeyEnter);
   EXPECT_NE(out.find("Mark all channels\n"), std::string::npos) << out;
   for (int32_t minor = 1; minor <= 4; ++minor) EXPECT_EQ(in_list(0, minor), 1) << "10." << minor;
   for (uint32_t k = 0; k < p->List->Table->Count; ++k) EXPECT_EQ(p->List->Table->Channels[k]->Active, 1);
-  press(kDown);
-  out = press(kOk);
+  press(kKeyDown);
+  out = press(kKeyEnter);
   EXPECT_NE(out.find("Unmark all channels\n"), std::string::npos) << out;
   for (int32_t minor = 1; minor <= 4; ++minor) EXPECT_EQ(in_list(0, minor), 0) << "10." << minor;
   for (uint32_t k = 0; k < p->List->Table->Count; ++k) EXPECT_EQ(p->List->Table->Channels[k]->Active, 0);
@@ -105,7 +105,7 @@ TEST_F(ChannelToolPages, RightOnAnEmptyMasterListKeepsTheFocus) {
   guidatatest::set_map({});
   MenuSystem::MasterListMenu* p = master();
   ASSERT_NE(p, nullptr);
-  press(kRight);
+  press(kKeyRight);
   EXPECT_TRUE(p->AllButton->focused);
 }
 
@@ -126,7 +126,7 @@ TEST_F(ChannelToolPages, DigitsOnTheMasterListOpenOneJumpBoxAndNoTimeOutComesUnt
   run_ms(4900);  // the box enters on its own 5 s after its last key
   EXPECT_EQ(jump_box(), box);
   EXPECT_FALSE(p->InactivityTimer->enabled);
-  type({kDot, digit(3), kOk});
+  type({kKeyDot, digit(3), kKeyEnter});
   kit_pass();
   EXPECT_EQ(jump_box(), nullptr);
   EXPECT_EQ(p->JumpDialog, nullptr);
@@ -135,7 +135,7 @@ TEST_F(ChannelToolPages, DigitsOnTheMasterListOpenOneJumpBoxAndNoTimeOutComesUnt
   EXPECT_EQ(p->List->Current, 2) << "10.3";
   ASSERT_TRUE(p->InactivityTimer->enabled) << "the close starts the timer";
   run_ms(5000);
-  press(kDown);  // the list's activity restarts the running timer
+  press(kKeyDown);  // the list's activity restarts the running timer
   run_ms(14900);
   EXPECT_NE(manager(), nullptr);
   run_ms(200);
@@ -147,13 +147,13 @@ TEST_F(ChannelToolPages, DigitsOnTheMasterListOpenOneJumpBoxAndNoTimeOutComesUnt
 TEST_F(ChannelToolPages, TheMasterListTimerEndsWithItsFocus) {
   MenuSystem::MasterListMenu* p = master();
   ASSERT_NE(p, nullptr);
-  type({digit(1), digit(0), kOk});
+  type({digit(1), digit(0), kKeyEnter});
   kit_pass();
   ASSERT_TRUE(p->InactivityTimer->enabled);
   ASSERT_TRUE(p->List->focused);
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_TRUE(p->AllButton->focused) << "Left returns to All";
-  press(kLeft);  // on All: the manager moves one pane left
+  press(kKeyLeft);  // on All: the manager moves one pane left
   kit_pass();
   EXPECT_FALSE(p->focused);
   EXPECT_FALSE(p->InactivityTimer->enabled);
@@ -177,7 +177,7 @@ TEST_F(ChannelToolPages, DigitsOnTheChannelNamePageOpenOneJumpBoxThatFocusesTheT
   EXPECT_EQ(box->bounds.y1, 260);
   press(digit(0));
   EXPECT_EQ(jump_box(), box);
-  type({kDot, digit(2), kOk});
+  type({kKeyDot, digit(2), kKeyEnter});
   kit_pass();
   EXPECT_EQ(jump_box(), nullptr);
   EXPECT_EQ(p->JumpDialog, nullptr);
@@ -200,12 +200,12 @@ TEST_F(ChannelToolPages, AFreshSetTitlesEveryFavouriteListWithItsLabelAndList) {
 TEST_F(ChannelToolPages, RenamingListTwoStoresTheNameUnderItsKeyAndAnUnchangedPadStoresNothing) {
   MenuSystem::FavoriteMenu* p = favourites(2);
   ASSERT_NE(p, nullptr);
-  press(kUp);
+  press(kKeyUp);
   EXPECT_TRUE(p->ClearButton->focused) << "Up on Clear does nothing";
-  press(kDown);
+  press(kKeyDown);
   ASSERT_TRUE(p->NameButton->focused);
   // Closed unchanged: nothing stored.
-  std::string out = press(kOk);
+  std::string out = press(kKeyEnter);
   EXPECT_NE(out.find("pop up key pad for renaming\n"), std::string::npos) << out;
   auto* pad = kit_as<Favorites::RenameKeyPad>(kit_modal_top(), Favorites::RenameKeyPadClass);
   ASSERT_NE(pad, nullptr);
@@ -216,19 +216,19 @@ TEST_F(ChannelToolPages, RenamingListTwoStoresTheNameUnderItsKeyAndAnUnchangedPa
   EXPECT_EQ(str(pad->Label->String), "FAV 2");
   EXPECT_FALSE(p->InactivityTimer->enabled) << "no time-out while the pad is open";
   kit_group_focus(pad, pad->DoneKey());
-  press(kOk);
+  press(kKeyEnter);
   kit_pass();
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_FALSE(holds(manager(), pad)) << "the pad is gone";
   EXPECT_EQ(stored("FAV 2"), "(none)");
   EXPECT_TRUE(p->InactivityTimer->enabled) << "the close restarts the timer";
   // Renamed.
-  press(kOk);
+  press(kKeyEnter);
   pad = kit_as<Favorites::RenameKeyPad>(kit_modal_top(), Favorites::RenameKeyPadClass);
   ASSERT_NE(pad, nullptr);
   pad->SetEditText(kit_string_c("Kids"));
   kit_group_focus(pad, pad->DoneKey());
-  press(kOk);
+  press(kKeyEnter);
   kit_pass();
   EXPECT_EQ(stored("FAV 2"), "Kids");
   EXPECT_EQ(str(p->Title->String), "FAV 2: Kids");
@@ -245,14 +245,14 @@ TEST_F(ChannelToolPages, RenamingAfterALanguageChangePresetsTheStoredName) {
   kit_set_language(1);
   EXPECT_EQ(str(p->Title->String), "FAV 2") << "the language change leaves the bare label";
   EXPECT_EQ(caption_of(p->NameButton), "Nom");
-  press(kDown);
+  press(kKeyDown);
   ASSERT_TRUE(p->NameButton->focused);
-  press(kOk);
+  press(kKeyEnter);
   auto* pad = kit_as<Favorites::RenameKeyPad>(kit_modal_top(), Favorites::RenameKeyPadClass);
   ASSERT_NE(pad, nullptr);
   EXPECT_EQ(str(pad->EditText), "Kids");
   kit_group_focus(pad, pad->DoneKey());
-  press(kOk);
+  press(kKeyEnter);
   kit_pass();
   EXPECT_EQ(stored("FAV 2"), "Kids") << "unchanged: the name stays";
   EXPECT_EQ(str(p->Title->String), "FAV 2: Kids");
@@ -266,7 +266,7 @@ TEST_F(ChannelToolPages, ClearEmptiesTheFavouriteListInTheMiddlewareAndOnThePage
   ASSERT_EQ(p->FavoriteList->Table->Channels[0]->InList, 1);
   ASSERT_TRUE(p->ClearButton->focused);
   EXPECT_FALSE(p->InactivityTimer->enabled);
-  const std::string out = press(kOk);
+  const std::string out = press(kKeyEnter);
   EXPECT_NE(out.find("Unmark all channels\n"), std::string::npos) << out;
   for (int32_t minor = 1; minor <= 4; ++minor) EXPECT_EQ(in_list(2, minor), 0) << "10." << minor;
   for (uint32_t k = 0; k < p->FavoriteList->Table->Count; ++k)
@@ -277,18 +277,18 @@ TEST_F(ChannelToolPages, ClearEmptiesTheFavouriteListInTheMiddlewareAndOnThePage
 TEST_F(ChannelToolPages, ADigitOnAFavouriteButtonJumpsIntoTheListAndTheTimerEndsWithTheFocus) {
   MenuSystem::FavoriteMenu* p = favourites(1);
   ASSERT_NE(p, nullptr);
-  type({digit(1), digit(0), kDot, digit(4)});
+  type({digit(1), digit(0), kKeyDot, digit(4)});
   ASSERT_NE(jump_box(), nullptr);
   EXPECT_EQ(jump_box()->bounds.x1, 70);
   EXPECT_EQ(jump_box()->bounds.y1, 260);
-  press(kOk);
+  press(kKeyEnter);
   kit_pass();
   EXPECT_TRUE(p->FavoriteList->focused);
   EXPECT_EQ(p->FavoriteList->Current, 3) << "10.4";
   ASSERT_TRUE(p->InactivityTimer->enabled);
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_TRUE(p->ClearButton->focused) << "Left returns to the button";
-  press(kLeft);  // on Clear: one pane left
+  press(kKeyLeft);  // on Clear: one pane left
   kit_pass();
   EXPECT_FALSE(p->focused);
   EXPECT_FALSE(p->InactivityTimer->enabled) << "a focus loss stops the timer";
@@ -321,15 +321,15 @@ TEST_F(ChannelToolPages, TheWatchedSourcesRowIsGreyAndSkippedAndTheNextHasNoUpAr
     EXPECT_EQ(r[i]->RowId, static_cast<int32_t>(0x1116 + 0x1000 * i));
     EXPECT_EQ(r[i]->bounds.y1, static_cast<int32_t>(65 + 28 * i));
   }
-  press(kUp);
+  press(kKeyUp);
   EXPECT_TRUE(r[1]->focused) << "Up passes over the grey row: nothing above";
   // OK skips the active row, OK again brings the default name back, never the custom label.
-  press(kDown);
+  press(kKeyDown);
   ASSERT_TRUE(r[2]->focused);
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_EQ(stored("Source3Label"), "SKIP");
   EXPECT_EQ(r[2]->State, 1);
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_EQ(stored("Source3Label"), "S-Video");
   EXPECT_EQ(caption_of(r[2]), "S-Video");
   EXPECT_EQ(r[2]->State, 0);
@@ -343,7 +343,7 @@ TEST_F(ChannelToolPages, SkippingTheOnlyActiveSourceShowsTheAlertAndStoresNothin
   const auto r = rows(p);
   ASSERT_EQ(r.size(), 3u);
   ASSERT_TRUE(r[0]->focused);
-  press(kOk);
+  press(kKeyEnter);
   auto* alert = kit_as<SourceLabeling::AlertDialog>(kit_modal_top(), SourceLabeling::AlertDialogClass);
   ASSERT_NE(alert, nullptr) << "every other source is skipped";
   EXPECT_EQ(p->Alert, alert);
@@ -351,7 +351,7 @@ TEST_F(ChannelToolPages, SkippingTheOnlyActiveSourceShowsTheAlertAndStoresNothin
   EXPECT_EQ(alert->bounds.y1, p->bounds.y1 + (kit_view_height(p) - kit_view_height(alert)) / 2);
   EXPECT_EQ(stored("Source1Label"), "(none)");
   EXPECT_EQ(r[0]->State, 0);
-  press(kOk);  // the alert's OK
+  press(kKeyEnter);  // the alert's OK
   kit_pass();
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(p->Alert, nullptr);
@@ -370,9 +370,9 @@ TEST_F(ChannelToolPages, TheTenthSourceIsStoredUnderSource10LabelAndNoRowComesPa
   ASSERT_EQ(r.size(), 10u);
   EXPECT_EQ(caption_of(r[9]), "Music");
   EXPECT_EQ(r[9]->InputIndex, 9);
-  for (int i = 0; i < 8; ++i) press(kDown);
+  for (int i = 0; i < 8; ++i) press(kKeyDown);
   ASSERT_TRUE(r[9]->focused);
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_EQ(stored("Source10Label"), "SKIP");
   EXPECT_EQ(stored("Source9Label"), "(none)");
 }
@@ -389,19 +389,19 @@ TEST_F(ChannelToolPages, InSpanishSkippingStoresPaseAndAnInputStoredSkipStillCou
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[2]->State, 1) << "\"SKIP\" is skipped in Spanish too";
   ASSERT_TRUE(r[1]->focused);
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_NE(kit_as<SourceLabeling::AlertDialog>(kit_modal_top(), SourceLabeling::AlertDialogClass), nullptr);
   EXPECT_EQ(stored("Source2Label"), "(none)");
-  press(kOk);
+  press(kKeyEnter);
   kit_pass();
   ASSERT_EQ(kit_modal_top(), nullptr);
   // With source 2 active again (its default name in Spanish), source 1 can be skipped: "PASE".
-  press(kDown);
+  press(kKeyDown);
   ASSERT_TRUE(r[2]->focused);
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_EQ(stored("Source3Label"), "S-Video");
-  press(kUp);
-  press(kOk);
+  press(kKeyUp);
+  press(kKeyEnter);
   EXPECT_EQ(stored("Source2Label"), "PASE");
   EXPECT_EQ(r[1]->State, 1);
   TearDown();
@@ -421,7 +421,7 @@ TEST_F(ChannelToolPages, RightOpensTheLabelPadWithTheStoredLabelAndOnlyAChangeIs
   ASSERT_NE(p, nullptr);
   const auto r = rows(p);
   ASSERT_TRUE(r[1]->focused);
-  press(kRight);
+  press(kKeyRight);
   auto* pad = kit_as<SourceLabeling::SourceKeyPad>(kit_modal_top(), SourceLabeling::SourceKeyPadClass);
   ASSERT_NE(pad, nullptr);
   EXPECT_EQ(str(pad->EditText), "DVD");
@@ -429,17 +429,17 @@ TEST_F(ChannelToolPages, RightOpensTheLabelPadWithTheStoredLabelAndOnlyAChangeIs
   EXPECT_EQ(pad->bounds.y1, (540 - kit_view_height(pad)) / 2);
   EXPECT_FALSE(p->InactivityTimer->enabled);
   kit_group_focus(pad, pad->DoneKey());
-  std::string out = press(kOk);
+  std::string out = press(kKeyEnter);
   out += guitest::printed([] { kit_pass(); });
   EXPECT_NE(out.find("No change was made to label name for source 1"), std::string::npos) << out;
   EXPECT_EQ(stored("Source2Label"), "DVD");
   EXPECT_TRUE(r[1]->focused);
-  press(kRight);
+  press(kKeyRight);
   pad = kit_as<SourceLabeling::SourceKeyPad>(kit_modal_top(), SourceLabeling::SourceKeyPadClass);
   ASSERT_NE(pad, nullptr);
   pad->SetEditText(kit_string_c("Blu-ray"));
   kit_group_focus(pad, pad->DoneKey());
-  press(kOk);
+  press(kKeyEnter);
   kit_pass();
   EXPECT_EQ(stored("Source2Label"), "Blu-ray");
   EXPECT_EQ(caption_of(r[1]), "Blu-ray");

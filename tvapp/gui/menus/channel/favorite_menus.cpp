@@ -6,6 +6,7 @@
 #include "channel_tool_texts.h"
 #include "gui_settings_texts.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/gui_console.h"
@@ -19,8 +20,6 @@
 
 namespace MenuSystem {
 namespace {
-
-constexpr uint16_t kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 
 FavoriteMenu* as_page(XObject* self) { return static_cast<FavoriteMenu*>(self); }
 
@@ -205,22 +204,22 @@ int32_t FavoriteMenu::HandleEvent(XObject* self, XObject* event) {
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (!key || !key->Down) return Menu::MenuClass::HandleEvent(self, event);
   switch (key->Code) {
-    case kUp:
+    case kKeyUp:
       if (p->focus != p->ClearButton) kit_focus_next(p, 1);
       p->RestartTimer();
       return 1;
-    case kDown:
+    case kKeyDown:
       kit_focus_next(p, 0);
       p->RestartTimer();
       return 1;
-    case kLeft:
+    case kKeyLeft:
       if (p->FavoriteList && p->focus == p->FavoriteList) {
         if (p->ReturnButton) kit_focus(p->ReturnButton);
         p->RestartTimer();
         return 1;
       }
       return Menu::MenuClass::HandleEvent(self, event);
-    case kRight:
+    case kKeyRight:
       if (has_channels(p) && p->focus != p->FavoriteList) {
         p->ReturnButton = p->LastFocus = p->focus;
         kit_focus(p->FavoriteList);
@@ -229,7 +228,7 @@ int32_t FavoriteMenu::HandleEvent(XObject* self, XObject* event) {
       return 1;
     default: break;
   }
-  if (key->Code >= 10 && key->Code <= 19) {
+  if (gui_key_is_digit(key->Code)) {
     if (!p->JumpDialog) {
       p->JumpDialog = OpenJumpDialog(p, FavoriteMenu::OnJumpDialogClosed);
       if (!p->JumpDialog) return 1;

@@ -6,6 +6,7 @@
 #include "scan_page_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
@@ -18,7 +19,6 @@
 namespace MenuSystem {
 namespace {
 
-constexpr uint16_t kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 constexpr uint32_t kEntryCaption = 0xFFDDDDDD;
 constexpr uint32_t kHintColour = 0xFF9A9A9A;
 constexpr uint32_t kSeekSelectedFill = 0xFF5D838D;
@@ -183,23 +183,23 @@ int32_t key_event(ManualScanMenu* p, XObject* event, const Core::KeyEvent* key) 
   const bool scanning = p->Scanning != 0;
   int32_t handled = 1;
   switch (key->Code) {
-    case kUp:
+    case kKeyUp:
       if (!scanning && p->EntryButton && p->focus != p->EntryButton) {
         kit_focus(p->EntryButton);
         p->EntryButton->SetNavRight(found(p) > 0 ? 1 : 0);
       }
       break;
-    case kDown:
+    case kKeyDown:
       if (!scanning && p->SeekButton) kit_focus(p->SeekButton);
       break;
-    case kLeft:
+    case kKeyLeft:
       if (list_focused(p)) {
         if (p->ReturnButton) kit_focus(p->ReturnButton);
       } else if (!scanning) {
         ManualScanMenu::OnBackKey(p, p);
       }
       break;
-    case kRight:
+    case kKeyRight:
       if (!list_focused(p) && found(p) > 0) {
         p->ReturnButton = kit_as<::Button::ButtonClass>(p->focus, ::Button::ButtonClassClass);
         kit_focus(p->FoundList);

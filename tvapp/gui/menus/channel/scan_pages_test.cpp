@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/channels/channels_testing.h"
 #include "tvapp/gui/data/channel_events_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr uint16_t kOk = 1, kMenu = 3, kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 constexpr uint16_t digit(int d) { return static_cast<uint16_t>(10 + d); }
 
 using channelstest::str;
@@ -68,7 +68,7 @@ TEST_F(ScanPages, TheManualScanPageShowsItsControlsAndOpensOnTheEntryWithTheTune
   EXPECT_EQ(guidatatest::g_mw.source[0], 0) << "the main window shows the tuner";
   // No dot: the entry takes one number only.
   press(digit(4));
-  press(44);
+  press(kKeyDot);
   press(digit(5));
   EXPECT_EQ(caption_of(p->EntryButton), "45_");
   EXPECT_EQ(p->EntryButton->Major, 45);
@@ -84,23 +84,23 @@ TEST_F(ScanPages, ASeekScansTheTypedChannelLockedUntilItsResultFillsTheFoundList
   MenuSystem::ManualScanMenu* p = manual();
   ASSERT_NE(p, nullptr);
   press(digit(2));
-  press(kDown);
+  press(kKeyDown);
   ASSERT_TRUE(p->SeekButton->focused);
   EXPECT_EQ(caption_colour(p->SeekButton), MenuSystem::kSeekCaptionNormal);
-  press(kOk);
+  press(kKeyEnter);
   ASSERT_EQ(scanned(), std::vector<uint32_t>{2});
   EXPECT_EQ(p->Scanning, 1);
   EXPECT_EQ(caption_colour(p->SeekButton), MenuSystem::kSeekCaptionScanning) << "grey on the focused Seek";
   EXPECT_FALSE(p->InactivityTimer->enabled);
   EXPECT_FALSE(p->EntryButton->LeftArrow);
   EXPECT_FALSE(p->EntryButton->DownArrow);
-  for (uint16_t k : {kUp, kDown, kOk, digit(7), kMenu}) press(k);
+  for (uint16_t k : {kKeyUp, kKeyDown, kKeyEnter, digit(7), kKeyMenu}) press(k);
   EXPECT_TRUE(p->SeekButton->focused) << "nothing moves while scanning";
   EXPECT_EQ(scanned().size(), 1u) << "OK does not scan again";
   EXPECT_EQ(p->EntryButton->Major, 2) << "the locked entry took no digit";
   run_ms(30000);
   ASSERT_NE(manager(), nullptr) << "no time-out during a scan";
-  press(kUp);
+  press(kKeyUp);
   EXPECT_TRUE(p->SeekButton->focused);
 
   dispatch(scan_event({{10, 1}, {10, 2}, {10, 3}, {10, 4}}, 7, 1, 100));
@@ -119,17 +119,17 @@ TEST_F(ScanPages, ASeekScansTheTypedChannelLockedUntilItsResultFillsTheFoundList
   EXPECT_TRUE(p->EntryButton->DownArrow);
   EXPECT_FALSE(p->EntryButton->ReadOnly);
   EXPECT_TRUE(p->InactivityTimer->enabled) << "the time-out runs again";
-  press(kRight);
+  press(kKeyRight);
   EXPECT_TRUE(p->FoundList->focused) << "RIGHT into the list";
-  press(kDown);
+  press(kKeyDown);
   EXPECT_TRUE(p->FoundList->focused) << "DOWN walks the list";
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_TRUE(p->SeekButton->focused) << "LEFT back to the button it came from";
-  press(kUp);
+  press(kKeyUp);
   EXPECT_TRUE(p->EntryButton->focused);
-  press(kRight);
+  press(kKeyRight);
   EXPECT_TRUE(p->FoundList->focused);
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_TRUE(p->EntryButton->focused) << "and from the entry back to the entry";
   run_ms(14900);
   EXPECT_NE(manager(), nullptr);
@@ -145,8 +145,8 @@ TEST_F(ScanPages, ARefusedChannelClearsTheEntryAndAnEmptyResultSetsNoRightArrow)
   channelstest::g_answers.scan_answer = 2;
   press(digit(7));
   press(digit(0));
-  press(kDown);
-  const std::string out = press(kOk);
+  press(kKeyDown);
+  const std::string out = press(kKeyEnter);
   ASSERT_EQ(scanned(), std::vector<uint32_t>{70});
   EXPECT_NE(out.find("single scan error: 2\n"), std::string::npos) << out;
   EXPECT_EQ(p->Scanning, 0);
@@ -154,25 +154,25 @@ TEST_F(ScanPages, ARefusedChannelClearsTheEntryAndAnEmptyResultSetsNoRightArrow)
   EXPECT_EQ(p->EntryButton->TypedCount, 0);
   EXPECT_EQ(caption_colour(p->SeekButton), MenuSystem::kSeekCaptionNormal);
   EXPECT_TRUE(p->SeekButton->focused);
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_EQ(scanned(), (std::vector<uint32_t>{70, 0})) << "an empty entry scans channel 0";
 
   channelstest::g_answers.scan_answer = 0;
-  press(kOk);
+  press(kKeyEnter);
   dispatch(scan_event({{10, 1}}, 7, 1, 100));
   ASSERT_EQ(p->FoundList->Table->Count, 1u);
   EXPECT_TRUE(p->SeekButton->RightArrow);
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_EQ(p->FoundList->Table->Count, 0u) << "the next Seek clears the list";
   dispatch(scan_event({}, 7, 1, 100));
   EXPECT_EQ(p->Scanning, 0);
   EXPECT_EQ(p->FoundList->Table->Count, 0u);
   EXPECT_FALSE(p->SeekButton->RightArrow) << "nothing found: no right arrow";
   EXPECT_FALSE(p->EntryButton->RightArrow);
-  press(kRight);
+  press(kKeyRight);
   EXPECT_TRUE(p->SeekButton->focused) << "RIGHT does nothing";
   // An abort ends a scan too.
-  press(kOk);
+  press(kKeyEnter);
   ASSERT_EQ(p->Scanning, 1);
   dispatch(kit_new(&Events::SingleScanAbortedEventClass, nullptr));
   EXPECT_EQ(p->Scanning, 0);
@@ -185,15 +185,15 @@ TEST_F(ScanPages, LeftGivesTheFocusBackAndTheTimeOutStaysWithThePage) {
   MenuSystem::ManualScanMenu* p = manual();
   ASSERT_NE(p, nullptr);
   MenuSystem::MenuSystem* m = manager();
-  std::string out = press(kLeft);
+  std::string out = press(kKeyLeft);
   EXPECT_NE(out.find("*** DoneSlot signaled ***\n"), std::string::npos) << out;
   EXPECT_TRUE(m->LeftPage->focused);
   EXPECT_FALSE(p->InactivityTimer->enabled);
-  press(kRight);
+  press(kKeyRight);
   ASSERT_TRUE(p->focused);
   EXPECT_TRUE(p->EntryButton->focused) << "each focus gain on the entry";
-  press(kDown);
-  press(kLeft);
+  press(kKeyDown);
+  press(kKeyLeft);
   EXPECT_TRUE(m->LeftPage->focused) << "from Seek too";
   EXPECT_FALSE(p->InactivityTimer->enabled) << "LEFT left no timer running";
   run_ms(10000);
@@ -215,8 +215,8 @@ TEST_F(ScanPages, StartScanOpensTheScanDialogAtOnceWithoutAPinAndThePinDialogFir
     EXPECT_EQ(caption_of(p->StartButton), "Start Scan");
     EXPECT_NE(str(p->Warning->String).find("Are you sure you want to scan?"), std::string::npos);
     ASSERT_TRUE(p->StartButton->focused);
-    press(kUp);
-    press(kDown);
+    press(kKeyUp);
+    press(kKeyDown);
     EXPECT_TRUE(p->StartButton->focused) << "one button: UP and DOWN move nothing";
     ASSERT_NE(p->Navigator->look, nullptr);
     EXPECT_EQ(std::vector<int>({p->StartButton->UpArrow, p->StartButton->DownArrow, p->StartButton->LeftArrow,
@@ -224,7 +224,7 @@ TEST_F(ScanPages, StartScanOpensTheScanDialogAtOnceWithoutAPinAndThePinDialogFir
               std::vector<int>({0, 0, 1, 0}))
         << "its navigator shows only the left arrow";
     EXPECT_TRUE(kit_view_shown(p->Navigator));
-    press(kOk);
+    press(kKeyEnter);
     if (*pin) {
       ASSERT_NE(kit_as<ChangePIN::PinDialog>(kit_modal_top(), ChangePIN::PinDialogClass), nullptr) << "the PIN first";
       for (int d : {0, 0, 4, 2}) press(digit(d));

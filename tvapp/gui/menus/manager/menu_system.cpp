@@ -6,6 +6,7 @@
 #include "menu_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/dynamic_ratings.h"
@@ -46,8 +47,6 @@ namespace {
 using Manager = MenuSystem::MenuSystem;
 using Page = Menu::MenuClass;
 
-constexpr uint16_t kKeyMenu = 3;
-constexpr uint16_t kKeyLeft = 6;
 constexpr uint32_t kLocksOn = 2;
 
 // What a table's page needs beyond its class and name.

@@ -12,6 +12,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/data/gui_data_testing.h"
@@ -47,8 +48,6 @@ std::string narrow(const Core::String* s) {
 
 using guidatatest::g_mw;
 using screentest::g_answers;
-
-constexpr uint16_t kOk = 1, kMenu = 3, kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 
 class MenuManager : public menutest::MenuBoard {
  protected:
@@ -161,13 +160,13 @@ TEST_F(MenuManager, TheMainPagesRowsLinesAndNavigator) {
 TEST_F(MenuManager, TheAudioCategorysRightPageSitsTenPixelsNearer) {
   MenuSystem::MenuSystem* m = open();
   ASSERT_NE(m, nullptr);
-  const std::string out = press(kDown);
+  const std::string out = press(kKeyDown);
   EXPECT_NE(out.find("MenuSystem detected highlight on5\n"), std::string::npos) << out;
   ASSERT_TRUE(is(m->LeftPage, MenuSystem::AudioMenuSTBClass));
   EXPECT_EQ(name_of(m->LeftPage), "AudioMenuSTB");
   ASSERT_TRUE(is(m->RightPage, MenuSystem::AudioSettingsMenuClass));
   EXPECT_EQ(at(m->RightPage), (kittest::Corners{550, 85, 850, 435})) << "the page is 300 x 350";
-  press(kDown);
+  press(kKeyDown);
   ASSERT_TRUE(is(m->RightPage, MenuSystem::PictureSettingsMenuClass));
   EXPECT_EQ(m->RightPage->bounds.x1, 560) << "the picture settings page sits 10 px higher instead";
   EXPECT_EQ(m->RightPage->bounds.y1, 75);
@@ -177,21 +176,21 @@ TEST_F(MenuManager, LeftWalksBackFromTheRightPaneToTheMainPageAndThenCloses) {
   MenuSystem::MenuSystem* m = open();
   ASSERT_NE(m, nullptr);
   MainApp::ActiveApp* a = app_->activeApp;
-  press(kRight);
+  press(kKeyRight);
   EXPECT_TRUE(m->LeftPage->focused) << "RIGHT on the main row moves the focus into the left pane";
   EXPECT_FALSE(main_page()->focused);
   EXPECT_EQ(main_page()->Rows[MenuSystem::kSetUp]->Selected, 1);
   EXPECT_EQ(main_page()->Rows[MenuSystem::kSetUp]->look->Fill->visible, 0) << "selected, not focused";
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_TRUE(m->RightPage->focused) << "OK on the left page's row moves the focus into the right pane";
-  std::string out = press(kLeft);
+  std::string out = press(kKeyLeft);
   EXPECT_NE(out.find("Left key received by MenuSystem\n"), std::string::npos) << out;
   EXPECT_TRUE(m->LeftPage->focused);
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_TRUE(main_page()->focused);
   EXPECT_EQ(focused_row(main_page()), main_page()->Rows[MenuSystem::kSetUp]);
   EXPECT_EQ(main_page()->Rows[MenuSystem::kSetUp]->Selected, 0);
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_EQ(a->menuSystem, nullptr) << "closed: OnClosed, and the main screen removed the manager";
   EXPECT_FALSE(holds(a, m));
   EXPECT_EQ(app_->guiShown, 0);
@@ -202,12 +201,12 @@ TEST_F(MenuManager, MenuClosesFromEveryPane) {
     SCOPED_TRACE(depth);
     MenuSystem::MenuSystem* m = depth == 0 ? open() : open_menu();
     ASSERT_NE(m, nullptr);
-    for (int i = 0; i < depth; ++i) press(kRight);
+    for (int i = 0; i < depth; ++i) press(kKeyRight);
     EXPECT_TRUE((depth == 0   ? static_cast<Core::View*>(m->MainPage)
                  : depth == 1 ? static_cast<Core::View*>(m->LeftPage)
                               : static_cast<Core::View*>(m->RightPage))
                     ->focused);
-    press(kMenu);
+    press(kKeyMenu);
     EXPECT_EQ(manager(), nullptr);
   }
 }
@@ -237,31 +236,31 @@ TEST_F(MenuManager, TheSameCategoryKeepsItsPagesAndAnotherOpensOnItsRememberedRo
   ASSERT_NE(m, nullptr);
   Menu::MenuClass* left = m->LeftPage;
   Menu::MenuClass* right = m->RightPage;
-  press(kRight);
-  press(kLeft);  // the main page again highlights "Set Up"
+  press(kKeyRight);
+  press(kKeyLeft);  // the main page again highlights "Set Up"
   EXPECT_EQ(m->LeftPage, left);
   EXPECT_EQ(m->RightPage, right);
   EXPECT_EQ(steps::count("MenuSystem::SetupMenu::Create"), 1u);
   // Audio: walk to its fourth row (a choice), leave, take another category and come back.
-  press(kDown);
+  press(kKeyDown);
   ASSERT_TRUE(is(m->LeftPage, MenuSystem::AudioMenuSTBClass));
-  press(kRight);
-  for (int i = 0; i < 3; ++i) press(kDown);
+  press(kKeyRight);
+  for (int i = 0; i < 3; ++i) press(kKeyDown);
   ASSERT_TRUE(is(m->RightPage, MenuSystem::AnalogAudioMenuClass)) << "the highlighted row's page";
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_EQ(stored("AudioMenuSTB_LastChoice"), "3");
-  press(kDown);
+  press(kKeyDown);
   ASSERT_TRUE(is(m->LeftPage, MenuSystem::PictureMenuSTBClass));
-  press(kRight);
-  press(kDown);
-  press(kLeft);
+  press(kKeyRight);
+  press(kKeyDown);
+  press(kKeyLeft);
   EXPECT_EQ(stored("PictureMenuSTB_LastChoice"), "1") << "a key of its own";
   EXPECT_EQ(stored("AudioMenuSTB_LastChoice"), "3");
-  press(kUp);
+  press(kKeyUp);
   ASSERT_TRUE(is(m->LeftPage, MenuSystem::AudioMenuSTBClass));
   EXPECT_TRUE(is(m->RightPage, MenuSystem::AnalogAudioMenuClass)) << "the remembered row's page";
   EXPECT_EQ(m->RightPage->bounds.x1, 560);
-  press(kRight);
+  press(kKeyRight);
   EXPECT_EQ(caption_of(focused_row(m->LeftPage)), "Analog Audio");
 }
 
@@ -277,7 +276,7 @@ TEST_F(MenuManager, UnknownIdsAreLoggedAndLeaveThePanes) {
   left->AddItem(odd);
   odd->OnActivate = kit_slot(left, Menu::Menu_NotifyOwner);
   odd->OnFocus = kit_slot(left, Menu::Menu_NotifyFocus);
-  press(kRight);
+  press(kKeyRight);
   std::string out = guitest::printed([&] {
     kit_focus(odd);
     kit_pass();
@@ -285,7 +284,7 @@ TEST_F(MenuManager, UnknownIdsAreLoggedAndLeaveThePanes) {
   EXPECT_NE(out.find("MenuSystem detected highlight on153\n"), std::string::npos) << out;
   EXPECT_NE(out.find("UNHANDLED sub menu highlight triggered on153\n"), std::string::npos) << out;
   EXPECT_EQ(m->RightPage, right);
-  out = press(kOk);
+  out = press(kKeyEnter);
   EXPECT_NE(out.find("UNHANDLED sub menu action triggered on153\n"), std::string::npos) << out;
   EXPECT_TRUE(left->focused) << "the focus stays";
   auto* state = static_cast<MenuItem::SubMenuStateItem*>(kit_new(&MenuItem::SubMenuStateItemClass, nullptr));
@@ -310,12 +309,12 @@ TEST_F(MenuManager, TheFocusedPagesTimeOutClosesEverythingAndNavigationPostpones
   // In the left pane: Down postpones it, RIGHT does not.
   m = open_menu();
   ASSERT_NE(m, nullptr);
-  press(kRight);
+  press(kKeyRight);
   run_ms(10000);
-  press(kDown);
+  press(kKeyDown);
   run_ms(10000);
   EXPECT_EQ(manager(), m) << "postponed by Down";
-  press(kRight);  // a sub-menu row with its arrow: the right page takes the focus and starts its own time
+  press(kKeyRight);  // a sub-menu row with its arrow: the right page takes the focus and starts its own time
   run_ms(14900);
   EXPECT_EQ(manager(), m);
   run_ms(200);
@@ -326,20 +325,20 @@ TEST_F(MenuManager, TheMainPagesRowIsStoredOnlyOnAChangeAndReopens) {
   MenuSystem::MenuSystem* m = open();
   ASSERT_NE(m, nullptr);
   const int32_t before = writes();
-  press(kMenu);
+  press(kKeyMenu);
   EXPECT_EQ(stored("MainMenu_LastChoice"), "(none)") << "closed on the row it opened on";
   EXPECT_EQ(writes(), before);
   open_menu();
-  press(kDown);
-  press(kDown);
-  press(kMenu);
+  press(kKeyDown);
+  press(kKeyDown);
+  press(kKeyMenu);
   EXPECT_EQ(stored("MainMenu_LastChoice"), "2");
   const int32_t after = writes();
   m = open_menu();
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(focused_row(main_page()), main_page()->Rows[MenuSystem::kPicture]);
   EXPECT_TRUE(is(m->LeftPage, MenuSystem::PictureMenuSTBClass));
-  press(kMenu);
+  press(kKeyMenu);
   EXPECT_EQ(writes(), after) << "unchanged: not written again";
 }
 
@@ -359,10 +358,10 @@ TEST_F(MenuManager, AnHdmiSourceGreysMultiMediaAndChannelAndTheFocusStopsAtParen
   const MenuSystem::MainRow walk[] = {MenuSystem::kAudio, MenuSystem::kPicture, MenuSystem::kCaption,
                                       MenuSystem::kParental, MenuSystem::kParental};
   for (MenuSystem::MainRow r : walk) {
-    press(kDown);
+    press(kKeyDown);
     EXPECT_EQ(focused_row(main), main->Rows[r]) << r;
   }
-  press(kMenu);
+  press(kKeyMenu);
   // The TV enables "Channel" only; the USB photo source "MultiMedia" only.
   struct Case {
     int32_t source;
@@ -375,7 +374,7 @@ TEST_F(MenuManager, AnHdmiSourceGreysMultiMediaAndChannelAndTheFocusStopsAtParen
     EXPECT_EQ(main_page()->Rows[MenuSystem::kChannel]->Enabled, c.channel);
     EXPECT_EQ(main_page()->Rows[MenuSystem::kMultiMedia]->Enabled, c.multimedia);
     EXPECT_EQ(main_page()->Rows[MenuSystem::kParental]->DownArrow, c.multimedia);
-    press(kMenu);
+    press(kKeyMenu);
   }
 }
 
@@ -387,7 +386,7 @@ TEST_F(MenuManager, ARememberedChannelRowOffTheTvOpensOnSetUp) {
   EXPECT_EQ(focused_row(main_page()), main_page()->Rows[MenuSystem::kChannel]) << "on the TV";
   EXPECT_TRUE(is(m->LeftPage, MenuSystem::ChannelMenuClass));
   EXPECT_TRUE(is(m->RightPage, MenuSystem::TunerMenuClass));
-  press(kMenu);
+  press(kKeyMenu);
   g_mw.source[0] = 1;
   m = open_menu();
   ASSERT_NE(m, nullptr);
@@ -402,45 +401,45 @@ TEST_F(MenuManager, ARememberedChannelRowOffTheTvOpensOnSetUp) {
 TEST_F(MenuManager, TheManualScanPageTakesAnRfChannelInItsEntry) {
   MenuSystem::MenuSystem* m = open();
   ASSERT_NE(m, nullptr);
-  for (int i = 0; i < 3; ++i) press(kDown);  // Channel
-  press(kRight);
-  for (int i = 0; i < 3; ++i) press(kDown);  // the manual scan
+  for (int i = 0; i < 3; ++i) press(kKeyDown);  // Channel
+  press(kKeyRight);
+  for (int i = 0; i < 3; ++i) press(kKeyDown);  // the manual scan
   ASSERT_TRUE(is(m->RightPage, MenuSystem::ManualScanMenuClass));
-  press(kOk);
+  press(kKeyEnter);
   auto* entry = kit_as<FindChannel::ChannelEntryButton>(m->RightPage->focus, FindChannel::ChannelEntryButtonClass);
   ASSERT_NE(entry, nullptr) << "the entry has the page's focus: "
                             << (m->RightPage->focus ? m->RightPage->focus->header.cls->name : "none");
-  for (uint16_t d : {10 + 4, 10 + 5}) press(d);
+  for (uint16_t d : {kKeyDigit4, kKeyDigit5}) press(d);
   EXPECT_EQ(entry->Major, 45);
   EXPECT_FALSE(entry->Complete);
-  for (uint16_t d : {10 + 6, 10 + 7, 10 + 8}) press(d);
+  for (uint16_t d : {kKeyDigit6, kKeyDigit7, kKeyDigit8}) press(d);
   EXPECT_TRUE(entry->Complete) << "the fourth digit completes it";
   EXPECT_EQ(entry->Major, 4567) << "a fifth digit is not taken";
   entry->ClearEntry();
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_TRUE(m->LeftPage->focused) << "LEFT on the empty entry: back to the left pane";
 }
 
 TEST_F(MenuManager, ThePageTablesSpecialPages) {
   MenuSystem::MenuSystem* m = open();
   ASSERT_NE(m, nullptr);
-  for (int i = 0; i < 3; ++i) press(kDown);  // Channel
+  for (int i = 0; i < 3; ++i) press(kKeyDown);  // Channel
   ASSERT_TRUE(is(m->LeftPage, MenuSystem::ChannelMenuClass));
-  press(kRight);
-  for (int i = 0; i < 4; ++i) press(kDown);  // the master list: the wider page
+  press(kKeyRight);
+  for (int i = 0; i < 4; ++i) press(kKeyDown);  // the master list: the wider page
   ASSERT_TRUE(is(m->RightPage, MenuSystem::MasterListMenuClass));
   EXPECT_EQ(m->RightPage->bounds.x1, 550);
   EXPECT_EQ(m->RightPage->OnValueChanged.method, nullptr) << "a page of a sub-menu row";
-  press(kUp);  // the manual scan, just above: its back slot gives the focus to the left pane
+  press(kKeyUp);  // the manual scan, just above: its back slot gives the focus to the left pane
   ASSERT_TRUE(is(m->RightPage, MenuSystem::ManualScanMenuClass));
   auto* scan = static_cast<MenuSystem::ManualScanMenu*>(m->RightPage);
   EXPECT_EQ(scan->OnBack.method, MenuSystem_MenuSystem_FocusLeftPane);
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_TRUE(scan->focused);
   kit_raise(scan->OnBack, scan);
   kit_pass();
   EXPECT_TRUE(m->LeftPage->focused);
-  for (int i = 0; i < 3; ++i) press(kDown);  // the first favourite list: a choice page moved nearer
+  for (int i = 0; i < 3; ++i) press(kKeyDown);  // the first favourite list: a choice page moved nearer
   ASSERT_TRUE(is(m->RightPage, MenuSystem::FAV1MenuClass));
   EXPECT_EQ(m->RightPage->bounds.x1, 550);
   EXPECT_EQ(m->RightPage->OnValueChanged.method, MenuSystem_MenuSystem_OnChoiceChanged);
@@ -469,7 +468,7 @@ class ParentalGate : public MenuManager {
   MenuSystem::MenuSystem* to_parental() {
     MenuSystem::MenuSystem* m = open();
     if (!m) return nullptr;
-    for (int i = 0; i < 5; ++i) press(kDown);
+    for (int i = 0; i < 5; ++i) press(kKeyDown);
     return m;
   }
 };
@@ -488,7 +487,7 @@ TEST_F(ParentalGate, WithTheLocksOnTheParentalPageFollowsThePin) {
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->Store, app_->settings);
   EXPECT_EQ(record->OnAccepted.method, MenuSystem_MenuSystem_CheckLocks);
-  press(kRight);
+  press(kKeyRight);
   EXPECT_TRUE(pin->focused);
   MenuSystem_NewPINMenu_Accept(pin);
   kit_pass();
@@ -502,9 +501,9 @@ TEST_F(ParentalGate, WithTheLocksOnTheParentalPageFollowsThePin) {
   EXPECT_EQ(m->LeftPage->OnTimeout.method, MenuSystem_MenuSystem_CloseAllSlot);
   EXPECT_TRUE(is(m->RightPage, MenuSystem::ChangePINMenuClass)) << "its focused row opened the right pane";
   // The category again asks for the PIN again.
-  press(kLeft);
-  press(kUp);
-  press(kDown);
+  press(kKeyLeft);
+  press(kKeyUp);
+  press(kKeyDown);
   EXPECT_TRUE(is(m->LeftPage, MenuSystem::NewPINMenuClass));
 }
 
@@ -520,9 +519,9 @@ TEST_F(ParentalGate, WithTheLocksOffTheNoticeComesFirstAndAFailedQueryCountsAsOn
     g_answers.lock_mode_status = c.status;
     MenuSystem::MenuSystem* m = manager() ? manager() : to_parental();
     if (!is(m->LeftPage, MenuSystem::NewPINMenuClass)) {
-      press(kMenu);
+      press(kKeyMenu);
       m = open_menu();
-      for (int i = 0; i < 5; ++i) press(kDown);
+      for (int i = 0; i < 5; ++i) press(kKeyDown);
     }
     ASSERT_TRUE(is(m->LeftPage, MenuSystem::NewPINMenuClass));
     const std::string out = guitest::printed([&] {
@@ -563,7 +562,7 @@ TEST_F(ParentalGate, TheRatingRegionPageAndTheRatingDialog) {
   kit_pass();
   ASSERT_TRUE(is(m->LeftPage, MenuSystem::ParentalMenuClass));
   auto* parental = static_cast<MenuSystem::ParentalMenu*>(m->LeftPage);
-  for (int i = 0; i < 8; ++i) press(kDown);  // no region table: the region row is hidden and takes no focus
+  for (int i = 0; i < 8; ++i) press(kKeyDown);  // no region table: the region row is hidden and takes no focus
   EXPECT_FALSE(parental->RegionRow->visible);
   EXPECT_EQ(focused_row(parental), parental->Rows[7]) << "the walk ends on RESET LOCKS";
   // A region row with a received table of three dimensions opens the rating page.
@@ -589,11 +588,11 @@ TEST_F(ParentalGate, TheRatingRegionPageAndTheRatingDialog) {
   // OK on a dimension row: its rating dialog, a modal form in the manager, removed when it ends.
   kit_focus(m->RightPage);
   run_ms(10000);
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(ratings->Cursor, 1);
   run_ms(10000);
   EXPECT_NE(manager(), nullptr) << "Down restarted the rating page's time-out";
-  press(kOk);
+  press(kKeyEnter);
   Core::View* dialog = kit_modal_top();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(kit_is(dialog, &DynamicRatings::RatingDialogBoxClass));

@@ -6,6 +6,7 @@
 #include "multimedia_menu_texts.h"
 #include "multimedia_texts.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/main_screen.h"
@@ -21,8 +22,6 @@
 namespace MenuSystem {
 
 namespace {
-
-constexpr uint16_t kKeyRight = 7;
 
 Core::String* text(uint32_t id) { return kit_text({&kMultimediaMenuTexts, id}); }
 // A text of the media browser in the menu's language.
@@ -141,7 +140,7 @@ void option_toggled(XObject* self, XObject*) {
 
 void music_source_pressed(XObject* self, XObject*) {
   if (main_source_type() == kSourceTypeMusic) return;
-  inject_key(as_music(self), kMusicSourceKey);
+  inject_key(as_music(self), kKeyMusic);
 }
 
 void chooser_closed(XObject* self, XObject* chooser) {
@@ -251,7 +250,7 @@ void photo_source(PhotosMenuSTB* p, bool keep_focus) {
   if (keep_focus) {
     if (MainApp::ActiveApp* a = active_app()) a->noFocusOnce = 1;
   }
-  inject_key(p, kPhotoSourceKey);
+  inject_key(p, kKeyPhoto);
 }
 void photo_pressed(XObject* self, XObject*) { photo_source(as_photos(self), false); }
 void photo_no_focus_pressed(XObject* self, XObject*) { photo_source(as_photos(self), true); }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/menupage/menu.h"
 #include "tvapp/gui/menupage/menu_items.h"
 #include "tvapp/gui/multimedia/photo_settings.h"
@@ -21,9 +22,6 @@
 #include "tvapp/gui/widgets/looks/skin_toggle.h"
 
 namespace MenuSystem {
-
-inline constexpr uint16_t kMusicSourceKey = 74;
-inline constexpr uint16_t kPhotoSourceKey = 88;
 
 struct MultimediaMenuSTB : SkinBin::Menu {
   MenuItem::SubMenuItem* MusicRow;   // page 0x12

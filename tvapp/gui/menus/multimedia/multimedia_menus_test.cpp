@@ -11,6 +11,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/menus/base/main_menu.h"
@@ -22,8 +23,7 @@ namespace {
 
 using guidatatest::g_mw;
 
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
-constexpr int32_t kTv = 0, kPhotoSource = 2, kMusicSource = 3;
+constexpr int32_t kTvSource = 0, kPhotoSource = 2, kMusicSource = 3;
 
 std::string text_of(const Core::String* s) {
   std::string t;
@@ -53,21 +53,21 @@ class MediaPages : public menutest::MenuBoard {
     if (!begin(file)) return nullptr;
     m_ = open_menu();
     if (!m_) return nullptr;
-    for (int i = 0; i < MenuSystem::kMultiMedia; ++i) press(kDown);
+    for (int i = 0; i < MenuSystem::kMultiMedia; ++i) press(kKeyDown);
     return kit_as<MenuSystem::MultimediaMenuSTB>(m_->LeftPage, MenuSystem::MultimediaMenuSTBClass);
   }
   // Into the music page from the list's first row.
   MenuSystem::MusicMenuSTB* enter_music() {
-    press(kRight);
+    press(kKeyRight);
     auto* p = kit_as<MenuSystem::MusicMenuSTB>(m_->RightPage, MenuSystem::MusicMenuSTBClass);
-    if (p) press(kOk);
+    if (p) press(kKeyEnter);
     return p;
   }
   MenuSystem::PhotosMenuSTB* enter_photos() {
-    press(kRight);
-    press(kDown);
+    press(kKeyRight);
+    press(kKeyDown);
     auto* p = kit_as<MenuSystem::PhotosMenuSTB>(m_->RightPage, MenuSystem::PhotosMenuSTBClass);
-    if (p) press(kOk);
+    if (p) press(kKeyEnter);
     return p;
   }
   MenuSystem::MenuSystem* m_ = nullptr;
@@ -95,12 +95,12 @@ TEST_F(MediaPages, TheListHasTheMusicAndPhotosRowsAndTheMusicPageIsTheCategorysF
   EXPECT_FALSE(list->Navigator->visible);
   EXPECT_TRUE(kit_is(m_->RightPage, &MenuSystem::MusicMenuSTBClass)) << "the category's first page";
   EXPECT_EQ(m_->RightPage->bounds.x1, 560);
-  press(kRight);
-  press(kDown);
+  press(kKeyRight);
+  press(kKeyDown);
   EXPECT_TRUE(kit_is(m_->RightPage, &MenuSystem::PhotosMenuSTBClass));
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(focused_row(list), list->PhotosRow) << "no wrap";
-  press(kUp);
+  press(kKeyUp);
   EXPECT_TRUE(kit_is(m_->RightPage, &MenuSystem::MusicMenuSTBClass));
 }
 
@@ -155,9 +155,9 @@ TEST_F(MediaPages, TheGapChooserOpensCentredAndItsChoiceShowsWithoutLeavingThePa
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(p->focused);
   EXPECT_EQ(text_of(p->GapButton->Caption), "No gap") << "a gap never stored";
-  press(kDown);
+  press(kKeyDown);
   ASSERT_EQ(focused_row(p), p->GapButton);
-  press(kOk);
+  press(kKeyEnter);
   MultiMedia::ValuePopup* chooser = nullptr;
   for (Core::View* v = p->first; v; v = v->next) {
     if (kit_is(v, &MultiMedia::GapPopupClass)) chooser = static_cast<MultiMedia::ValuePopup*>(v);
@@ -167,9 +167,9 @@ TEST_F(MediaPages, TheGapChooserOpensCentredAndItsChoiceShowsWithoutLeavingThePa
   EXPECT_EQ(chooser->bounds.x1, (290 - kit_view_width(chooser)) / 2);
   EXPECT_EQ(chooser->bounds.y1, (350 - kit_view_height(chooser)) / 2);
   EXPECT_EQ(chooser->focus, chooser->Buttons[2]) << "the button of the gap shown (0)";
-  press(kUp);
-  press(kUp);
-  press(kOk);  // the first button: 2 seconds
+  press(kKeyUp);
+  press(kKeyUp);
+  press(kKeyEnter);  // the first button: 2 seconds
   EXPECT_EQ(MultiMedia::MediaSettingsClass::GetMusicGap(MultiMedia::MediaSettingsClass::Get()), 2);
   EXPECT_EQ(stored("MusicGap"), "2");
   EXPECT_FALSE(holds(p, chooser)) << "removed once its modal state ended";
@@ -177,12 +177,12 @@ TEST_F(MediaPages, TheGapChooserOpensCentredAndItsChoiceShowsWithoutLeavingThePa
   EXPECT_EQ(m_->RightPage, p);
   EXPECT_TRUE(p->focused);
   // The repeat chooser the same way, mode 1 from its third button.
-  press(kUp);
+  press(kKeyUp);
   ASSERT_EQ(focused_row(p), p->RepeatButton);
-  press(kOk);
-  press(kDown);
-  press(kDown);
-  press(kOk);
+  press(kKeyEnter);
+  press(kKeyDown);
+  press(kKeyDown);
+  press(kKeyEnter);
   EXPECT_EQ(MultiMedia::MediaSettingsClass::GetMusicRepeat(MultiMedia::MediaSettingsClass::Get()), 1);
   EXPECT_EQ(text_of(p->RepeatButton->Caption), "Current song");
 }
@@ -191,7 +191,7 @@ TEST_F(MediaPages, WhileAChooserIsUpThePagesTimeOutWaitsAndItRunsAgainFromItsClo
   ASSERT_NE(open_media(), nullptr);
   MenuSystem::MusicMenuSTB* p = enter_music();
   ASSERT_NE(p, nullptr);
-  press(kOk);  // the repeat chooser
+  press(kKeyEnter);  // the repeat chooser
   MultiMedia::ValuePopup* chooser = nullptr;
   for (Core::View* v = p->first; v; v = v->next) {
     if (kit_is(v, &MultiMedia::RepeatPopupClass)) chooser = static_cast<MultiMedia::ValuePopup*>(v);
@@ -199,11 +199,11 @@ TEST_F(MediaPages, WhileAChooserIsUpThePagesTimeOutWaitsAndItRunsAgainFromItsClo
   ASSERT_NE(chooser, nullptr);
   // A user still stepping through the choices after 15 s keeps the menu.
   run_ms(10000);
-  press(kDown);
+  press(kKeyDown);
   run_ms(10000);
   ASSERT_EQ(manager(), m_) << "the menu stays while the chooser is used";
   EXPECT_TRUE(holds(p, chooser));
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_FALSE(holds(p, chooser));
   run_ms(14000);
   EXPECT_EQ(manager(), m_) << "the page's time-out counts from the chooser's close";
@@ -215,17 +215,17 @@ TEST_F(MediaPages, TogglingTheOptionTwiceLeavesItAsItWasStoredTwice) {
   ASSERT_NE(open_media("[SetupStep]=<9>\n[MusicOption]=<false>\n"), nullptr);
   MenuSystem::MusicMenuSTB* p = enter_music();
   ASSERT_NE(p, nullptr);
-  press(kDown);
-  press(kDown);
+  press(kKeyDown);
+  press(kKeyDown);
   ASSERT_EQ(focused_row(p), p->OptionBox);
   ASSERT_EQ(p->OptionBox->Checked, 0);
   const int32_t saves = guiapptest::g_nvm.flushes;
-  std::string out = press(kOk);
+  std::string out = press(kKeyEnter);
   EXPECT_NE(out.find("trace: music option on"), std::string::npos) << out;
   EXPECT_EQ(stored("MusicOption"), "true");
   EXPECT_EQ(p->OptionBox->Checked, 1);
   EXPECT_EQ(guiapptest::g_nvm.flushes, saves + 1) << "the settings file saved";
-  out = press(kOk);
+  out = press(kKeyEnter);
   EXPECT_NE(out.find("trace: music option off"), std::string::npos) << out;
   EXPECT_EQ(stored("MusicOption"), "false") << "as it was";
   EXPECT_EQ(p->OptionBox->Checked, 0);
@@ -241,26 +241,26 @@ TEST_F(MediaPages, RightStaysPutOnEveryControlOfBothPages) {
                         static_cast<Core::View*>(music->OptionBox), static_cast<Core::View*>(music->MediaButton)}) {
     ASSERT_EQ(focused_row(music), c);
     const uint8_t checked = music->OptionBox->Checked;
-    press(kRight);
+    press(kKeyRight);
     EXPECT_EQ(focused_row(music), c);
     EXPECT_TRUE(music->focused);
     EXPECT_EQ(music->OptionBox->Checked, checked) << "RIGHT is no OK";
-    press(kDown);
+    press(kKeyDown);
   }
   EXPECT_EQ(focused_row(music), music->MediaButton) << "no wrap";
-  press(kLeft);
-  press(kDown);
+  press(kKeyLeft);
+  press(kKeyDown);
   MenuSystem::PhotosMenuSTB* photos = kit_as<MenuSystem::PhotosMenuSTB>(m_->RightPage, MenuSystem::PhotosMenuSTBClass);
   ASSERT_NE(photos, nullptr);
-  press(kOk);
+  press(kKeyEnter);
   ASSERT_TRUE(photos->focused);
   for (Core::View* c :
        {static_cast<Core::View*>(photos->PhotoButton), static_cast<Core::View*>(photos->PhotoNoFocusButton)}) {
     ASSERT_EQ(focused_row(photos), c);
-    press(kRight);
+    press(kKeyRight);
     EXPECT_EQ(focused_row(photos), c);
     EXPECT_TRUE(photos->focused);
-    press(kDown);
+    press(kKeyDown);
   }
 }
 
@@ -268,17 +268,17 @@ TEST_F(MediaPages, TheMediaButtonSendsTheMusicKeyOnlyOffTheMusicSource) {
   ASSERT_NE(open_media(), nullptr);
   MenuSystem::MusicMenuSTB* p = enter_music();
   ASSERT_NE(p, nullptr);
-  for (int i = 0; i < 3; ++i) press(kDown);
+  for (int i = 0; i < 3; ++i) press(kKeyDown);
   ASSERT_EQ(focused_row(p), p->MediaButton);
   EXPECT_EQ(text_of(p->MediaButton->Caption), "Play Music");
   // The music source shown: nothing.
-  std::string out = press(kOk);
+  std::string out = press(kKeyEnter);
   EXPECT_EQ(out.find("key 74"), std::string::npos) << out;
   EXPECT_EQ(g_mw.source[0], kMusicSource);
   EXPECT_EQ(manager(), m_) << "the menu stays";
   // The TV shown: key 74 climbs to the main screen, which shows the music source and closes the menu.
-  g_mw.source[0] = kTv;
-  out = press(kOk);
+  g_mw.source[0] = kTvSource;
+  out = press(kKeyEnter);
   EXPECT_NE(out.find("(APP:ActiveApp: key 74)"), std::string::npos) << out;
   EXPECT_EQ(g_mw.source[0], kMusicSource);
   EXPECT_EQ(manager(), nullptr);
@@ -309,15 +309,15 @@ TEST_F(MediaPages, ThePhotoButtonsSendThePhotoKeyTheSecondLeavingTheFocus) {
   MainApp::ActiveApp* a = app_->activeApp;
   // The photo source shown: neither button does anything.
   g_mw.source[0] = kPhotoSource;
-  std::string out = press(kOk);
+  std::string out = press(kKeyEnter);
   EXPECT_EQ(out.find("key 88"), std::string::npos) << out;
-  press(kDown);
-  out = press(kOk);
+  press(kKeyDown);
+  out = press(kKeyEnter);
   EXPECT_EQ(out.find("key 88"), std::string::npos) << out;
   EXPECT_EQ(a->noFocusOnce, 0);
   // Off it the second button asks the next browser to leave the focus, then sends PHOTO.
   g_mw.source[0] = kMusicSource;
-  out = press(kOk);
+  out = press(kKeyEnter);
   EXPECT_NE(out.find("(APP:ActiveApp: key 88)"), std::string::npos) << out;
   EXPECT_EQ(g_mw.source[0], kPhotoSource);
   EXPECT_EQ(a->noFocusOnce, 1);
@@ -330,7 +330,7 @@ TEST_F(MediaPages, ThePhotoButtonsSendThePhotoKeyTheSecondLeavingTheFocus) {
   ASSERT_NE(p, nullptr);
   a = app_->activeApp;
   ASSERT_EQ(focused_row(p), p->PhotoButton);
-  out = press(kOk);
+  out = press(kKeyEnter);
   EXPECT_NE(out.find("(APP:ActiveApp: key 88)"), std::string::npos) << out;
   EXPECT_EQ(g_mw.source[0], kPhotoSource);
   EXPECT_EQ(a->noFocusOnce, 0);

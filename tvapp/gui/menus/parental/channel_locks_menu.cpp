@@ -5,6 +5,7 @@
 
 #include "parental_menu_texts.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/base/page_controls.h"
@@ -16,7 +17,6 @@
 namespace MenuSystem {
 namespace {
 
-constexpr uint16_t kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 constexpr uint32_t kButtonFill = 0xFF3B3B3B;
 
 ChannelLocksMenu* as_page(XObject* self) { return static_cast<ChannelLocksMenu*>(self); }
@@ -161,31 +161,31 @@ int32_t ChannelLocksMenu::HandleEvent(XObject* self, XObject* event) {
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (!key || !key->Down) return Menu::MenuClass::HandleEvent(self, event);
   switch (key->Code) {
-    case kUp:
+    case kKeyUp:
       if (has_channels(p) && p->focus != p->LocksList) {
         p->ReturnButton = p->LastFocus = p->focus;
         kit_focus(p->LocksList);
       }
       p->RestartTimer();
       return 1;
-    case kDown:
+    case kKeyDown:
       if (p->ReturnButton) kit_focus(p->ReturnButton);
       p->RestartTimer();
       return 1;
-    case kLeft:
+    case kKeyLeft:
       if (p->UnlockAllButton && p->focus == p->UnlockAllButton) {
         kit_focus(p->LockAllButton);
         p->RestartTimer();
         return 1;
       }
       return Menu::MenuClass::HandleEvent(self, event);
-    case kRight:
+    case kKeyRight:
       if (p->LockAllButton && p->focus == p->LockAllButton) kit_focus(p->UnlockAllButton);
       p->RestartTimer();
       return 1;
     default: break;
   }
-  if (key->Code >= 10 && key->Code <= 19) {
+  if (gui_key_is_digit(key->Code)) {
     if (!p->JumpDialog) {
       auto* jump = static_cast<ChannelEntry::JumpToDialog*>(kit_new(&ChannelEntry::JumpToDialogClass, nullptr));
       if (!jump) return 1;

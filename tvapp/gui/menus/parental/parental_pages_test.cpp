@@ -12,6 +12,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/channels/channels_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/dialogs/change_pin.h"
@@ -45,7 +46,6 @@ VYR_STANDIN(int32_t, TMW_GetUnratedBlock, (int32_t* block)) {
 namespace {
 
 using screentest::g_answers;
-constexpr uint16_t kOk = 1, kMenu = 3, kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 
 std::string narrow(const Core::String* s) {
   std::string out;
@@ -66,10 +66,10 @@ class ParentalBranch : public menutest::MenuBoard {
     if (!started_ && !begin()) return nullptr;
     started_ = true;
     if (!open_menu()) return nullptr;
-    for (int i = 0; i < 5; ++i) press(kDown);
+    for (int i = 0; i < 5; ++i) press(kKeyDown);
     MenuSystem::MenuSystem* m = manager();
     if (!m || !is(m->LeftPage, MenuSystem::NewPINMenuClass)) return nullptr;
-    press(kRight);
+    press(kKeyRight);
     return static_cast<MenuSystem::NewPINMenu*>(m->LeftPage);
   }
   void type(const char* digits) {
@@ -101,7 +101,7 @@ TEST_F(ParentalBranch, AFirstPinTypedTwiceIsStoredAndTheLockModeDecidesOnTheNoti
   for (uint32_t mode : {2u, 1u}) {
     SCOPED_TRACE(mode);
     g_answers.lock_mode = mode;
-    if (manager()) press(kMenu);
+    if (manager()) press(kKeyMenu);
     if (app_) app_->settings->SetValue(ChangePIN_PinKey(), kit_string_c(""));
     MenuSystem::NewPINMenu* gate = to_gate();
     ASSERT_NE(gate, nullptr);
@@ -145,8 +145,8 @@ TEST_F(ParentalBranch, TwoDifferentPinsShowTheMismatchAndStartOver) {
   EXPECT_TRUE(gate->FirstEntry->focused);
   EXPECT_EQ(kit_string_length(stored_pin()), 0u) << "nothing stored";
   EXPECT_TRUE(is(manager()->LeftPage, MenuSystem::NewPINMenuClass));
-  press(kUp);
-  press(kDown);
+  press(kKeyUp);
+  press(kKeyDown);
   EXPECT_TRUE(gate->FirstEntry->focused) << "Up and Down do nothing";
 }
 
@@ -155,8 +155,8 @@ TEST_F(ParentalBranch, WithAStoredPinOnlyEnterShowsAndAWrongOneIsRefused) {
   started_ = true;
   store_pin("1234");
   ASSERT_NE(open_menu(), nullptr);
-  for (int i = 0; i < 5; ++i) press(kDown);
-  press(kRight);
+  for (int i = 0; i < 5; ++i) press(kKeyDown);
+  press(kKeyRight);
   auto* gate = static_cast<MenuSystem::NewPINMenu*>(manager()->LeftPage);
   ASSERT_TRUE(is(gate, MenuSystem::NewPINMenuClass));
   EXPECT_EQ(gate->TwoStep, 0);
@@ -164,7 +164,7 @@ TEST_F(ParentalBranch, WithAStoredPinOnlyEnterShowsAndAWrongOneIsRefused) {
   EXPECT_FALSE(gate->ConfirmLabel->visible);
   EXPECT_FALSE(gate->SecondEntry->visible);
   EXPECT_FALSE(gate->SecondEntry->Enabled);
-  const std::string out = press(19);
+  const std::string out = press(kKeyDigit9);
   type("999");
   EXPECT_TRUE(gate->Message->visible);
   EXPECT_EQ(narrow(gate->Message->String), "Invalid PIN, try again");
@@ -180,10 +180,10 @@ TEST_F(ParentalBranch, LeftOnTheFirstEntryReturnsToTheMainPageAndOnTheConfirmati
   ASSERT_NE(gate, nullptr);
   type("1234");
   ASSERT_TRUE(gate->SecondEntry->focused);
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_TRUE(gate->FirstEntry->focused);
   gate->FirstEntry->Clear();
-  press(kLeft);
+  press(kKeyLeft);
   kit_pass();
   EXPECT_TRUE(manager()->MainPage->focused);
   EXPECT_EQ(kit_string_length(stored_pin()), 0u);
@@ -204,7 +204,7 @@ TEST_F(ParentalBranch, TheParentalPageHasEightRowsWithoutARegionTableAndReadsThe
   EXPECT_EQ(p->Rows[7]->DownArrow, 0) << "RESET LOCKS last: no down arrow";
   auto* unrated = static_cast<SkinBin::SubMenuStateItem*>(p->Rows[2]);
   EXPECT_EQ(narrow(unrated->StateText), "   Off");
-  for (int i = 0; i < 9; ++i) press(kDown);
+  for (int i = 0; i < 9; ++i) press(kKeyDown);
   EXPECT_EQ(focused_row(p), p->Rows[7]);
   // A refused read that scribbles over its out value reads as not blocked.
   g_unrated = {4, 1, true};
@@ -225,7 +225,7 @@ TEST_F(ParentalBranch, AShownRegionRowIsReachableAndATwoLineNameMakesIt50High) {
   p->UpdateFocusedItem();
   EXPECT_EQ(r->bounds.y1, 250);
   EXPECT_EQ(r->bounds.y2, 300) << "twice 30, less 10";
-  for (int i = 0; i < 9; ++i) press(kDown);
+  for (int i = 0; i < 9; ++i) press(kKeyDown);
   EXPECT_EQ(focused_row(p), r) << "row 9 reachable";
 }
 
@@ -237,7 +237,7 @@ TEST_F(ParentalBranch, ChangePinStoresMatchingPinsAndStartsOverOnAMismatch) {
   auto* c = static_cast<MenuSystem::ChangePINMenu*>(m->RightPage);
   EXPECT_EQ(narrow(c->Title->String), "Change PIN");
   const std::string before = narrow(stored_pin());
-  press(kRight);
+  press(kKeyRight);
   ASSERT_TRUE(c->EnterEntry->focused);
   type("1234");
   EXPECT_TRUE(c->ConfirmEntry->focused);
@@ -247,12 +247,12 @@ TEST_F(ParentalBranch, ChangePinStoresMatchingPinsAndStartsOverOnAMismatch) {
   EXPECT_TRUE(c->EnterEntry->focused);
   EXPECT_TRUE(typed_empty(c->EnterEntry) && typed_empty(c->ConfirmEntry));
   EXPECT_EQ(narrow(stored_pin()), before);
-  press(kLeft);  // Left in Enter's first cell: back to the left pane, nothing stored
+  press(kKeyLeft);  // Left in Enter's first cell: back to the left pane, nothing stored
   kit_pass();
   EXPECT_TRUE(m->LeftPage->focused);
   EXPECT_FALSE(c->Message->visible) << "hidden with the focus gone";
   EXPECT_EQ(narrow(stored_pin()), before);
-  press(kRight);
+  press(kKeyRight);
   type("56785678");
   kit_pass();
   EXPECT_TRUE(m->LeftPage->focused) << "the focus goes to the left pane";
@@ -268,17 +268,17 @@ TEST_F(ParentalBranch, TheLocksPageButtonsLockEverythingAndItsTimeOutEndsWithIts
   MenuSystem::ParentalMenu* p = to_parental();
   ASSERT_NE(p, nullptr);
   MenuSystem::MenuSystem* m = manager();
-  press(kDown);
+  press(kKeyDown);
   ASSERT_TRUE(is(m->RightPage, MenuSystem::ChannelLocksMenuClass));
   auto* locks = static_cast<MenuSystem::ChannelLocksMenu*>(m->RightPage);
   EXPECT_EQ(narrow(locks->Title->String), "Channel Locks");
-  press(kRight);
+  press(kKeyRight);
   EXPECT_TRUE(locks->LockAllButton->focused) << "opens on Lock All";
-  press(kRight);
+  press(kKeyRight);
   EXPECT_TRUE(locks->UnlockAllButton->focused);
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_TRUE(locks->LockAllButton->focused);
-  press(kOk);
+  press(kKeyEnter);
   for (int minor = 1; minor <= 4; ++minor) {
     int32_t lock = 0;
     EXPECT_EQ(TMW_GetChannelLock(10, minor, &lock), 0);
@@ -287,18 +287,18 @@ TEST_F(ParentalBranch, TheLocksPageButtonsLockEverythingAndItsTimeOutEndsWithIts
   ASSERT_NE(locks->LocksList->Table, nullptr);
   for (uint32_t i = 0; i < locks->LocksList->Table->Count; ++i)
     EXPECT_EQ(locks->LocksList->Table->Channels[i]->Locked, 1);
-  press(kUp);
+  press(kKeyUp);
   EXPECT_TRUE(locks->LocksList->focused) << "Up enters the list";
-  for (int i = 0; i < 3; ++i) press(kDown);  // down the list's four rows
+  for (int i = 0; i < 3; ++i) press(kKeyDown);  // down the list's four rows
   EXPECT_TRUE(locks->LocksList->focused);
-  press(kDown);  // past the last row the list hands Down to the page
+  press(kKeyDown);  // past the last row the list hands Down to the page
   EXPECT_TRUE(locks->LockAllButton->focused) << "Down returns to the button left";
-  press(kLeft);
+  press(kKeyLeft);
   kit_pass();
   EXPECT_TRUE(p->focused) << "Left on Lock All: the category list";
   // The key on the locks page had started its timer; the left page's own keys keep the menu open.
   run_ms(10000);
-  press(10);
+  press(kKeyDigit0);
   run_ms(10000);
   EXPECT_NE(manager(), nullptr) << "no time-out of the page that lost the focus";
   EXPECT_FALSE(locks->InactivityTimer->enabled);
@@ -308,12 +308,12 @@ TEST_F(ParentalBranch, UpOnAnEmptyLocksListDoesNothing) {
   guidatatest::set_map({});
   MenuSystem::ParentalMenu* p = to_parental();
   ASSERT_NE(p, nullptr);
-  press(kDown);
+  press(kKeyDown);
   auto* locks = static_cast<MenuSystem::ChannelLocksMenu*>(manager()->RightPage);
   ASSERT_TRUE(is(locks, MenuSystem::ChannelLocksMenuClass));
-  press(kRight);
+  press(kKeyRight);
   ASSERT_TRUE(locks->LockAllButton->focused);
-  press(kUp);
+  press(kKeyUp);
   EXPECT_TRUE(locks->LockAllButton->focused);
 }
 

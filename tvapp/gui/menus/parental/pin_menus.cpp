@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "parental_menu_texts.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/base/menus_pending.h"
@@ -14,8 +15,6 @@
 
 namespace MenuSystem {
 namespace {
-
-constexpr uint16_t kUp = 4, kDown = 5;
 
 Core::String* lang(uint32_t english) {
   return kit_lang_text(KitLangText{{KitText{&kParentalMenuTexts, english}, KitText{&kParentalMenuTexts, english + 1},
@@ -50,7 +49,7 @@ PINEntry::PINEntry* entry(XObject* owner, const KitRect& bounds, void (*complete
 int32_t pin_page_keys(XObject* self, XObject* event) {
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (key && key->Down) {
-    if (key->Code == kUp || key->Code == kDown) return 1;
+    if (key->Code == kKeyUp || key->Code == kKeyDown) return 1;
     XObject* owner = kit_owner(self);
     return owner ? kit_handle(owner, event) : 0;
   }

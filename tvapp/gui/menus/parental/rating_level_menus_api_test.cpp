@@ -16,6 +16,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/TMW/QE/testing/rrt_image_testing.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/kit/kit_string.h"
 
@@ -33,8 +34,6 @@ VYR_STANDIN(int32_t, TMW_SetUsMovieRating, (uint32_t index, int32_t value, int32
 }
 
 namespace {
-
-constexpr uint16_t kOk = 1, kDown = 5;
 
 std::string narrow(const Core::String* s) {
   std::string out;
@@ -57,7 +56,7 @@ class RatingPages : public ratingstest::RatingsApi {
   static void ok_on(MenuSystem::RatingLevelMenu* p, int32_t row) {
     kit_focus(p->Rows[static_cast<size_t>(row)]);
     auto* key = static_cast<Core::KeyEvent*>(kit_new(&Core::KeyEventClass, nullptr));
-    key->Code = kOk;
+    key->Code = kKeyEnter;
     key->Down = 1;
     kit_handle(p->Rows[static_cast<size_t>(row)], key);
   }
@@ -169,7 +168,7 @@ TEST_F(RatingPages, TheUsTvPageFramesTheGridAndItsActivityRestartsARunningTimeOu
   kit_timer_enable(p->InactivityTimer, 1);  // as the page base runs it while the page has the focus
   p->InactivityTimer->due_ns = 1;           // a time-out nearly due
   auto* key = static_cast<Core::KeyEvent*>(kit_new(&Core::KeyEventClass, nullptr));
-  key->Code = kDown;
+  key->Code = kKeyDown;
   key->Down = 1;
   EXPECT_EQ(kit_handle(p->Grid->focus, key), 1) << "the grid takes the arrow";
   EXPECT_TRUE(p->InactivityTimer->enabled);

@@ -2,14 +2,13 @@
 #include "tvapp/gui/menus/picture/alert_message.h"
 
 #include "picture_texts.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
 namespace MenuSystem {
 
 namespace {
-
-constexpr uint16_t kKeyLeft = 6;
 
 AlertMessageSTB* as_alert(XObject* self) { return static_cast<AlertMessageSTB*>(self); }
 Core::String* text(uint32_t id) { return kit_text({&kPictureTexts, id}); }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
 #include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/menus/picture/picture_settings_menu.h"
@@ -13,8 +14,6 @@
 namespace PictureSettings {
 
 namespace {
-
-constexpr uint16_t kKeyUp = 4, kKeyDown = 5, kKeyChannelUp = 36, kKeyChannelDown = 37;
 
 PopUpEditSetting* as_bar(XObject* self) { return static_cast<PopUpEditSetting*>(self); }
 Chooser* as_chooser(XObject* self) { return static_cast<Chooser*>(self); }

@@ -17,6 +17,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/gui_fe_testing.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/menus/base/menus_fe_testing.h"
@@ -40,7 +41,6 @@ TRACED_SETTER(TMW_SetSharpness)
 
 namespace {
 
-constexpr uint16_t kRight = 7;
 const char* const kSetters[] = {"TMW_SetBrightness", "TMW_SetContrast", "TMW_SetSaturation", "TMW_SetHue",
                                 "TMW_SetSharpness"};
 
@@ -85,14 +85,14 @@ TEST_F(PicturePageOnTheMiddleware, OpeningSendsTheValuesBackUnchangedAndTheBarSt
   PictureSettings::PopUpEditSetting* bar = p->SliderBar;
   ASSERT_NE(bar, nullptr);
   steps::clear();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Slider::step_key(bar->Slider, kRight), 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Slider::step_key(bar->Slider, kKeyRight), 1);
   EXPECT_EQ(steps::count("TMW_SetBrightness"), 3u) << "one call per step";
   int32_t brightness = 0;
   ASSERT_EQ(TMW_GetBrightness(0, &brightness), 0);
   EXPECT_EQ(brightness, 43);
   // A refused set (a scan runs: 6) puts the slider back to what the middleware holds.
   steps::answer_once("TMW_SetBrightness", 6);
-  Slider::step_key(bar->Slider, kRight);
+  Slider::step_key(bar->Slider, kKeyRight);
   ASSERT_EQ(TMW_GetBrightness(0, &brightness), 0);
   EXPECT_EQ(brightness, 43);
   EXPECT_EQ(bar->Slider->Value, 43);

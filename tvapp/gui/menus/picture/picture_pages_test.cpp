@@ -13,6 +13,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/data/gui_data_testing.h"
@@ -50,8 +51,6 @@ namespace {
 using dialogstest::g_pas;
 using picturetest::g_picture;
 
-constexpr uint16_t kOk = 1, kMenu = 3, kUp = 4, kDown = 5, kLeft = 6, kRight = 7, kChannelUp = 36;
-
 std::string text_of(const Core::String* s) {
   std::string t;
   for (uint32_t i = 0; i < kit_string_length(s); ++i) t += static_cast<char>(kit_string_at(s, i));
@@ -72,8 +71,8 @@ class PicturePages : public menutest::MenuBoard {
     app_->pictureInWindow0 = picture ? 1 : 0;
     MenuSystem::MenuSystem* m = open_menu();
     if (!m) return nullptr;
-    press(kDown);
-    press(kDown);
+    press(kKeyDown);
+    press(kKeyDown);
     return kit_is(m->LeftPage, &MenuSystem::PictureMenuSTBClass) ? m : nullptr;
   }
   MenuSystem::PictureSettingsMenu* settings(MenuSystem::MenuSystem* m) {
@@ -81,17 +80,17 @@ class PicturePages : public menutest::MenuBoard {
   }
   // Into the picture settings page: RIGHT to the list, OK on its first row.
   MenuSystem::PictureSettingsMenu* enter_settings(MenuSystem::MenuSystem* m) {
-    press(kRight);
-    press(kOk);
+    press(kKeyRight);
+    press(kKeyEnter);
     return settings(m);
   }
   static kittest::Corners at(const Core::View* v) { return kittest::corners(kit_view_screen(v)); }
   static std::vector<uint32_t> last(const char* name) { return screentest::ScreenBoard::last_words(name); }
   // The slider bar over the brightness row: UP five times from the preset button, then OK.
   PictureSettings::PopUpEditSetting* brightness_bar(MenuSystem::PictureSettingsMenu* p) {
-    for (int i = 0; i < 5; ++i) press(kUp);
+    for (int i = 0; i < 5; ++i) press(kKeyUp);
     EXPECT_EQ(p->focus, p->Rows[MenuSystem::kBrightness]);
-    press(kOk);
+    press(kKeyEnter);
     return p->SliderBar;
   }
 };
@@ -128,13 +127,13 @@ TEST_F(PicturePages, OpeningThePageSendsEachValueBackThreeTimesAndOnlyAChangedPr
   ASSERT_EQ(enter_settings(m), p);
   EXPECT_EQ(p->focus, p->PresetButton) << "nothing remembered yet";
   steps::clear();
-  press(kOk);
+  press(kKeyEnter);
   auto* c = kit_as<PictureSettings::Chooser>(p->OpenChooser, PictureSettings::PopUpPresetsClass);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->focus, c->Buttons[1]);
   EXPECT_EQ(last("TMW_SetVideoPreset"), (std::vector<uint32_t>{0, 1}));
   EXPECT_EQ(steps::count("TMW_GetBrightness"), 0u) << "the same preset reads nothing again";
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(g_pas.preset, 2);
   EXPECT_EQ(p->Preset, 2);
   EXPECT_EQ(text_of(p->PresetButton->Caption), text_of(MenuSystem::PresetName(2)));
@@ -142,15 +141,15 @@ TEST_F(PicturePages, OpeningThePageSendsEachValueBackThreeTimesAndOnlyAChangedPr
   EXPECT_EQ(steps::count("TMW_GetNoiseReduction"), 1u);
   EXPECT_EQ(steps::count("TMW_GetColorTemperature"), 1u);
   // Through all five presets: each one sent.
-  press(kUp);
-  press(kUp);
+  press(kKeyUp);
+  press(kKeyUp);
   steps::clear();
-  for (int i = 0; i < 4; ++i) press(kDown);
+  for (int i = 0; i < 4; ++i) press(kKeyDown);
   EXPECT_EQ(steps::count("TMW_SetVideoPreset"), 4u);
   EXPECT_EQ(g_pas.preset, 4);
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(g_pas.preset, 4) << "no wrap below the last";
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_EQ(p->OpenChooser, nullptr) << "LEFT closed the chooser";
   EXPECT_EQ(g_pas.preset, 4) << "the last choice stays";
   EXPECT_EQ(text_of(p->PresetButton->Caption), text_of(MenuSystem::PresetName(4)));
@@ -171,27 +170,27 @@ TEST_F(PicturePages, TheSliderBarStepsOneValueAtATimeAndUpAndDownWalkTheValuesWi
   for (Core::View* v : {static_cast<Core::View*>(m->MainPage), static_cast<Core::View*>(m->LeftPage),
                         static_cast<Core::View*>(m->RightPage), static_cast<Core::View*>(m->Background)})
     EXPECT_FALSE(v->visible) << "the whole menu is hidden";
-  for (int i = 0; i < 3; ++i) press(kRight);
+  for (int i = 0; i < 3; ++i) press(kKeyRight);
   EXPECT_EQ(steps::count("TMW_SetBrightness"), 3u) << "one call per step";
   int32_t read = 0;
   EXPECT_EQ(TMW_GetBrightness(0, &read), 0);
   EXPECT_EQ(read, 43);
   EXPECT_EQ(text_of(bar->ValueView->String), "43");
-  press(kUp);
+  press(kKeyUp);
   EXPECT_EQ(p->SliderBar, bar) << "UP in brightness does nothing";
-  press(kDown);
+  press(kKeyDown);
   ASSERT_NE(p->SliderBar, nullptr);
   EXPECT_NE(p->SliderBar, bar);
   EXPECT_EQ(text_of(p->SliderBar->Caption), text_of(MenuSystem::PictureValueLabel(MenuSystem::kContrast)));
   EXPECT_FALSE(m->MainPage->visible) << "still hidden";
-  for (int i = 0; i < 3; ++i) press(kDown);
+  for (int i = 0; i < 3; ++i) press(kKeyDown);
   PictureSettings::PopUpEditSetting* sharpness = p->SliderBar;
   ASSERT_NE(sharpness, nullptr);
   EXPECT_EQ(text_of(sharpness->Caption), text_of(MenuSystem::PictureValueLabel(MenuSystem::kSharpness)));
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(p->SliderBar, sharpness) << "DOWN in sharpness does nothing";
-  press(kRight);
-  const std::string out = press(kOk);
+  press(kKeyRight);
+  const std::string out = press(kKeyEnter);
   EXPECT_EQ(p->SliderBar, nullptr);
   EXPECT_TRUE(m->MainPage->visible);
   EXPECT_TRUE(p->visible);
@@ -209,7 +208,7 @@ TEST_F(PicturePages, ARefusedSetPutsTheSliderBackAndEveryCloseButOkHandsOverExit
   PictureSettings::PopUpEditSetting* bar = brightness_bar(p);
   ASSERT_NE(bar, nullptr);
   g_picture.setAnswer = 6;  // a scan runs
-  const std::string out = press(kRight);
+  const std::string out = press(kKeyRight);
   EXPECT_NE(out.find("TMW_SetBrightness returned ERROR result code = 6\n"), std::string::npos) << out;
   EXPECT_EQ(bar->Slider->Value, 50) << "back to the value read";
   EXPECT_EQ(bar->Slider->Bar->Value, 50);
@@ -225,12 +224,12 @@ TEST_F(PicturePages, ARefusedSetPutsTheSliderBackAndEveryCloseButOkHandsOverExit
   EXPECT_TRUE(p->focused) << "page focused after the time-out";
   EXPECT_EQ(p->focus, p->Rows[0]);
   ASSERT_NE(brightness_bar(p), nullptr);
-  press(kChannelUp);
+  press(kKeyChannelUp);
   reason = kit_as<PictureSettings::ExitReason>(p->LastExit, PictureSettings::ExitReasonClass);
   ASSERT_NE(reason, nullptr);
   EXPECT_EQ(reason->Kind, 1);
   ASSERT_NE(brightness_bar(p), nullptr);
-  const std::string menu = press(kMenu);
+  const std::string menu = press(kKeyMenu);
   EXPECT_NE(menu.find("slider bar closed, exit 1"), std::string::npos) << menu;
   EXPECT_EQ(manager(), nullptr) << "MENU went on and closed the menu";
 }
@@ -243,11 +242,11 @@ TEST_F(PicturePages, TheChoosersOrderTheirValuesAndAStoredValueOfNoButtonFocuses
   MenuSystem::PictureSettingsMenu* p = enter_settings(m);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(text_of(p->TemperatureButton->Caption), text_of(MenuSystem::ColorTemperatureName(2)));
-  press(kDown);
-  press(kDown);
+  press(kKeyDown);
+  press(kKeyDown);
   ASSERT_EQ(p->focus, p->TemperatureButton);
   steps::clear();
-  press(kOk);
+  press(kKeyEnter);
   auto* c = kit_as<PictureSettings::Chooser>(p->OpenChooser, PictureSettings::PopUpColorTemperatureClass);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->Count, 3);
@@ -256,26 +255,26 @@ TEST_F(PicturePages, TheChoosersOrderTheirValuesAndAStoredValueOfNoButtonFocuses
             (std::vector<int32_t>{1, 2, 0}));
   EXPECT_EQ(c->focus, c->Buttons[1]) << "the middle button";
   EXPECT_EQ(last("TMW_SetColorTemperature"), std::vector<uint32_t>{2});
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(g_picture.temperature, 0);
   EXPECT_EQ(p->ColorTemperature, 0);
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_EQ(p->OpenChooser, nullptr);
   // Hue below zero, with its minus sign, down to -50 in the bar.
   EXPECT_EQ(text_of(p->Rows[MenuSystem::kHue]->ValueText), "-49");
-  press(kUp);
-  press(kUp);
-  press(kUp);
-  press(kUp);
+  press(kKeyUp);
+  press(kKeyUp);
+  press(kKeyUp);
+  press(kKeyUp);
   ASSERT_EQ(p->focus, p->Rows[MenuSystem::kHue]);
-  press(kOk);
+  press(kKeyEnter);
   ASSERT_NE(p->SliderBar, nullptr);
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_EQ(g_picture.values[3], -50);
   EXPECT_EQ(text_of(p->SliderBar->ValueView->String), "-50");
   EXPECT_FALSE(p->SliderBar->Slider->LeftArrow) << "at the minimum";
   steps::clear();
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_EQ(steps::count("TMW_SetHue"), 0u) << "nothing below the minimum";
 }
 
@@ -290,19 +289,19 @@ TEST_F(PicturePages, TheTitleIsFollowedDirectlyByTheInputsLabelAndTheNoiseChoose
   EXPECT_EQ(text_of(p->Title->String), "Picture SettingsCable Box");
   EXPECT_EQ(text_of(p->NoiseButton->Caption), text_of(MenuSystem::NoiseReductionName(2)));
   ASSERT_EQ(enter_settings(m), p);
-  press(kDown);
+  press(kKeyDown);
   ASSERT_EQ(p->focus, p->NoiseButton);
   steps::clear();
-  press(kOk);
+  press(kKeyEnter);
   auto* c = kit_as<PictureSettings::Chooser>(p->OpenChooser, PictureSettings::PopUpNoiseReductionClass);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->Count, 4);
   EXPECT_EQ(c->focus, c->Buttons[2]);
   EXPECT_EQ(last("TMW_SetNoiseReduction"), std::vector<uint32_t>{2}) << "opening sends the level again";
   // Every step applies its level; the page's button follows.
-  press(kDown);
-  press(kUp);
-  press(kUp);
+  press(kKeyDown);
+  press(kKeyUp);
+  press(kKeyUp);
   EXPECT_EQ(steps::count("TMW_SetNoiseReduction"), 4u);
   EXPECT_EQ(g_picture.noise, 1u);
   EXPECT_EQ(p->NoiseReduction, 1);
@@ -323,8 +322,8 @@ TEST_F(PicturePages, WithoutAPictureThePageShowsTheAlertAndLeftGoesBackToTheList
   MenuSystem::PictureSettingsMenu* p = settings(m);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(steps::count("TMW_GetBrightness"), 0u) << "no refresh without a picture";
-  press(kRight);
-  press(kOk);
+  press(kKeyRight);
+  press(kKeyEnter);
   MenuSystem::AlertMessageSTB* alert = p->Alert;
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->parent, m);
@@ -332,17 +331,17 @@ TEST_F(PicturePages, WithoutAPictureThePageShowsTheAlertAndLeftGoesBackToTheList
   EXPECT_TRUE(alert->Button->focused);
   EXPECT_EQ(p->focus, nullptr) << "no row takes the focus";
   EXPECT_EQ(text_of(alert->Text), text_of(kit_text({&kPictureTexts, kPictureTexts_ALERT_NO_PICTURE})));
-  press(kDown);
+  press(kKeyDown);
   EXPECT_TRUE(holds(m, alert)) << "DOWN goes on to the menu and leaves the alert";
-  const std::string out = press(kLeft);
+  const std::string out = press(kKeyLeft);
   EXPECT_EQ(out.find("Left key received by MenuSystem"), std::string::npos) << "LEFT is the alert's own";
   EXPECT_FALSE(holds(m, alert));
   EXPECT_EQ(p->Alert, nullptr);
   EXPECT_TRUE(m->LeftPage->focused) << "the next focus gain goes to the category list";
   // MENU under a new alert reaches the manager.
-  press(kOk);
+  press(kKeyEnter);
   ASSERT_NE(p->Alert, nullptr);
-  const std::string menu = press(kMenu);
+  const std::string menu = press(kKeyMenu);
   EXPECT_NE(menu.find("Menu key received by MenuSystem"), std::string::npos) << menu;
   EXPECT_EQ(manager(), nullptr);
 }
@@ -386,8 +385,8 @@ TEST_F(PicturePages, OnAComputerPictureTheAspectPageHasFiveRowsAndTheCustomModeO
   guidatatest::g_mw.source[0] = 2;  // the USB music source in the main window
   MenuSystem::MenuSystem* m = open_picture();
   ASSERT_NE(m, nullptr);
-  press(kRight);
-  press(kDown);  // the aspect row
+  press(kKeyRight);
+  press(kKeyDown);  // the aspect row
   auto* page = kit_as<MenuSystem::ChoicePage>(m->RightPage, MenuSystem::AspectRatioMenuClass);
   ASSERT_NE(page, nullptr);
   std::vector<int32_t> shown;
@@ -399,12 +398,12 @@ TEST_F(PicturePages, OnAComputerPictureTheAspectPageHasFiveRowsAndTheCustomModeO
   EXPECT_EQ(page->Rows[6]->bounds.y1, 188);
   EXPECT_EQ(page->Marked, page->Rows[0]) << "a stored mode 4 is marked as mode 0";
   // Mode 6 on music without a loaded track: blanked, written, no album art.
-  press(kOk);
+  press(kKeyEnter);
   ASSERT_TRUE(page->focused);
-  for (int i = 0; i < 4; ++i) press(kDown);
+  for (int i = 0; i < 4; ++i) press(kKeyDown);
   ASSERT_EQ(page->focus, page->Rows[6]);
   steps::clear();
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_EQ(last("TMW_SetPictureMute"), (std::vector<uint32_t>{0, 1}));
   EXPECT_EQ(last("TMW_SetPathProperty"), (std::vector<uint32_t>{0, 38, 6}));
   EXPECT_EQ(g_pas.viewMode, 6);
@@ -421,13 +420,13 @@ TEST_F(PicturePages, OnAComputerPictureTheAspectPageHasFiveRowsAndTheCustomModeO
   player->CurrentSong = 3;
   g_player = player;
   kit_pass();  // the player lays its views out for its width
-  press(kOk);
+  press(kKeyEnter);
   const KitRect window = player->Placeholder->bounds;
   EXPECT_EQ(last("TMW_RenderMp3Picture"), (std::vector<uint32_t>{3, static_cast<uint32_t>(window.y1),
                                                                  static_cast<uint32_t>(250 + window.x1), 120, 120}));
   player->CurrentSong = -1;
   steps::clear();
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_EQ(steps::count("TMW_RenderMp3Picture"), 0u) << "no song loaded";
   kit_group_remove(player);
   g_player = nullptr;
@@ -438,16 +437,16 @@ TEST_F(PicturePages, TheOnOffPagesMarkWhatTheyReadAndSendTheChoice) {
   g_picture.onOff[0] = 1;
   MenuSystem::MenuSystem* m = open_picture();
   ASSERT_NE(m, nullptr);
-  press(kRight);
-  press(kDown);
-  const std::string out = press(kDown);  // dynamic contrast
+  press(kKeyRight);
+  press(kKeyDown);
+  const std::string out = press(kKeyDown);  // dynamic contrast
   auto* page = kit_as<MenuSystem::ChoicePage>(m->RightPage, MenuSystem::DynamicContrastMenuClass);
   ASSERT_NE(page, nullptr);
   EXPECT_NE(out.find("Calling TMW_GetDynamicContrast\nTMW_GetDynamicContrast returned 1\n"), std::string::npos) << out;
   EXPECT_EQ(page->Marked, page->Rows[0]);
-  press(kOk);
-  press(kDown);
-  press(kOk);
+  press(kKeyEnter);
+  press(kKeyDown);
+  press(kKeyEnter);
   EXPECT_EQ(last("TMW_SetDynamicContrast"), std::vector<uint32_t>{0});
   EXPECT_EQ(g_picture.onOff[0], 0);
   EXPECT_EQ(page->Marked, page->Rows[1]);
@@ -458,24 +457,24 @@ TEST_F(PicturePages, TheOnOffPagesMarkWhatTheyReadAndSendTheChoice) {
             "Off")
       << "the owner notification refreshes the list's row at once";
   steps::clear();
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_EQ(steps::count("TMW_SetDynamicContrast"), 1u) << "the marked row again sends again";
   // A failed read marks the off row.
   g_picture.onOffAnswer = 4;
-  press(kLeft);
-  const std::string flesh = press(kDown);
+  press(kKeyLeft);
+  const std::string flesh = press(kKeyDown);
   page = kit_as<MenuSystem::ChoicePage>(m->RightPage, MenuSystem::FleshToneMenuClass);
   ASSERT_NE(page, nullptr);
   EXPECT_NE(flesh.find("TMW_GetFleshToneCorrection returned error 4\n"), std::string::npos) << flesh;
   EXPECT_EQ(page->Marked, page->Rows[1]);
   // The game mode follows the main screen's flag and sets it.
   g_picture.onOffAnswer = 0;
-  press(kDown);
+  press(kKeyDown);
   page = kit_as<MenuSystem::ChoicePage>(m->RightPage, MenuSystem::GameModeMenuClass);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->Marked, page->Rows[1]);
-  press(kOk);
-  press(kOk);
+  press(kKeyEnter);
+  press(kKeyEnter);
   EXPECT_EQ(app_->activeApp->gameMode, 1);
   EXPECT_EQ(last("TMW_SetGameMode"), std::vector<uint32_t>{1});
 }
@@ -490,10 +489,10 @@ TEST_F(PicturePages, ThePcPageWritesTheStoredWindowAndModeSixAndReadsAgainOnStat
   app_->pictureInWindow0 = 1;
   MenuSystem::MenuSystem* m = open_menu();  // on Set Up
   ASSERT_NE(m, nullptr);
-  press(kRight);
-  press(kDown);
+  press(kKeyRight);
+  press(kKeyDown);
   steps::clear();
-  press(kDown);  // PC settings
+  press(kKeyDown);  // PC settings
   auto* page = kit_as<MenuSystem::PCSettingsMenu>(m->RightPage, MenuSystem::PCSettingsMenuClass);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(g_pas.viewMode, 6);
@@ -504,17 +503,17 @@ TEST_F(PicturePages, ThePcPageWritesTheStoredWindowAndModeSixAndReadsAgainOnStat
   EXPECT_EQ(steps::count("TMW_SetPathProperty"), 4u * 3u * 2u) << "each of the three sets of a row, then mode 6";
   EXPECT_EQ(steps::count("TMW_SetPictureMute"), 0u) << "not the music source";
   // Editing in place: OK, RIGHT, OK.
-  press(kOk);
+  press(kKeyEnter);
   ASSERT_TRUE(page->focused);
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_EQ(page->Rows[0]->Editing, 1);
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(page->focus, page->Rows[0]) << "DOWN is swallowed while editing";
-  press(kRight);
+  press(kKeyRight);
   EXPECT_EQ(g_pas.window[0], 5);
-  press(kOk);
+  press(kKeyEnter);
   EXPECT_EQ(page->Rows[0]->Editing, 0);
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(page->focus, page->Rows[1]);
   // Status 16 reads the values again; other statuses only trace.
   g_pas.window[3] = 120;

@@ -7,6 +7,7 @@
 #include "gui_settings_texts.h"
 #include "picture_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
@@ -24,7 +25,6 @@ namespace {
 
 using Page = PictureSettingsMenu;
 
-constexpr uint16_t kKeyUp = 4, kKeyDown = 5, kKeyChannelUp = 36, kKeyChannelDown = 37;
 constexpr uint32_t kLabelColour = 0xFFDDDDDD;
 constexpr uint32_t kButtonColour = 0xFF3B3B3B;
 constexpr uint32_t kButtonText = 0xFFA0A0A0, kButtonTextFocused = 0xFFF0F0F0;

@@ -14,6 +14,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_caption.h"
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/data/channel_scan_fe_testing.h"
 #include "tvapp/gui/dialogs/caption_property.h"
 #include "tvapp/gui/gui_testing.h"
@@ -209,13 +210,12 @@ TEST_F(LockAllOnTheStream, LockAllOnTheLocksPageLocksEveryScannedChannelInTheMid
     kit_pass();
     return handled;
   };
-  constexpr uint16_t kOk = 1, kLeft = 6, kRight = 7;
   EXPECT_EQ(page->focus, page->LockAllButton) << "opens on Lock All";
-  EXPECT_EQ(press(kRight), 1);
+  EXPECT_EQ(press(kKeyRight), 1);
   EXPECT_EQ(page->focus, page->UnlockAllButton);
-  EXPECT_EQ(press(kLeft), 1);
+  EXPECT_EQ(press(kKeyLeft), 1);
   ASSERT_EQ(page->focus, page->LockAllButton);
-  const std::string out = guitest::printed([&] { EXPECT_EQ(press(kOk), 1); });
+  const std::string out = guitest::printed([&] { EXPECT_EQ(press(kKeyEnter), 1); });
   EXPECT_NE(out.find("Lock all channels\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("error"), std::string::npos) << "the middleware took the lock: " << out;
   for (int32_t minor = 1; minor <= 4; ++minor) EXPECT_EQ(locked(minor), 1) << "10." << minor;

@@ -17,6 +17,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_sources.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/dialogs/change_pin.h"
@@ -44,8 +45,6 @@ VYR_STANDIN(int32_t, TMW_GetMedium, (uint32_t* medium)) {
 namespace {
 
 using steps::count;
-
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kRight = 7;
 
 std::string narrow(const Core::String* s) {
   std::string out;
@@ -107,21 +106,21 @@ TEST_F(ResetPages, EachPageHasItsTextAndOneButtonWhoseOkAsksAndTheLeftAnswerRese
     EXPECT_EQ(p->Button->TextColorFocused, 0xFFDDDDDDu);
     EXPECT_EQ(kit_focused(app_), p->Button);
     // OK at once: the left button (focused) answers; nothing is reset.
-    key(kOk);
+    key(kKeyEnter);
     VerifyPopup::VerifyDialog* d = dialog();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->bounds.x1, (960 - kit_view_width(d)) / 2) << "centred";
     EXPECT_EQ(d->bounds.y1, (540 - kit_view_height(d)) / 2);
     EXPECT_EQ(d->parent, manager());
     EXPECT_EQ(kit_focused(app_), d->LeftButton);
-    std::string out = press(kOk);
+    std::string out = press(kKeyEnter);
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(out.find(c.trace), std::string::npos) << out;
     // A new press: a new handle and a new confirmation; the right button resets.
-    key(kOk);
+    key(kKeyEnter);
     ASSERT_NE(dialog(), nullptr);
-    key(kRight);
-    out = press(kOk);
+    key(kKeyRight);
+    out = press(kKeyEnter);
     EXPECT_NE(out.find(c.trace), std::string::npos) << out;
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(kit_focused(app_), p->Button) << "the page as it was";
@@ -134,9 +133,9 @@ TEST_F(ResetPages, TheAudioResetCallsItsFourEntriesAndPrintsEachFailureWithALine
   auto* p = page<MenuSystem::ResetMenu>(MenuSystem::ResetAudioMenuClass);
   ASSERT_NE(p, nullptr);
   steps::answer("TMW_SetSpdifMode", 2);
-  key(kOk);
-  key(kRight);
-  const std::string out = guitest::printed([&] { key(kOk); });
+  key(kKeyEnter);
+  key(kKeyRight);
+  const std::string out = guitest::printed([&] { key(kKeyEnter); });
   EXPECT_EQ(count("TMW_ResetAudioPresets"), 1u);
   EXPECT_EQ(last_word("TMW_SetSpdifMode", 0), 0u);
   EXPECT_EQ(last_word("TMW_SetBtscMode", 0), 1u);
@@ -153,24 +152,24 @@ TEST_F(ResetPages, ResetAllAsksForTheStoredPinFirstAndThenResetsEverythingAndSta
   auto* p = page<MenuSystem::ResetMenu>(MenuSystem::ResetAllMenuClass, "[SetupStep]=<9>\n[PINString]=<0042>\n");
   ASSERT_NE(p, nullptr);
   steps::clear();
-  key(kOk);
+  key(kKeyEnter);
   auto* pin = kit_as<ChangePIN::PinDialog>(kit_modal_top(), ChangePIN::PinDialogClass);
   ASSERT_NE(pin, nullptr) << "the PIN first";
   EXPECT_EQ(pin->bounds.x1, 340);
   EXPECT_EQ(pin->bounds.y1, 150);
   EXPECT_EQ(pin->parent, manager());
-  for (uint16_t digit : {10 + 1, 10 + 2, 10 + 3, 10 + 4}) key(digit);
+  for (uint16_t digit : {kKeyDigit1, kKeyDigit2, kKeyDigit3, kKeyDigit4}) key(digit);
   EXPECT_EQ(kit_modal_top(), pin) << "a wrong PIN keeps the dialog";
   EXPECT_EQ(dialog(), nullptr);
-  for (uint16_t digit : {10 + 0, 10 + 0, 10 + 4, 10 + 2}) key(digit);
+  for (uint16_t digit : {kKeyDigit0, kKeyDigit0, kKeyDigit4, kKeyDigit2}) key(digit);
   VerifyPopup::VerifyDialog* d = dialog();
   ASSERT_NE(d, nullptr) << "the right PIN: the confirmation";
   EXPECT_EQ(d->bounds.x1, (960 - kit_view_width(d)) / 2);
   EXPECT_EQ(d->bounds.y1, (540 - kit_view_height(d)) / 2);
   EXPECT_EQ(narrow(d->Question), "Reset every setting to its factory value and start the setup again?");
   EXPECT_EQ(narrow(d->Title), "Please Confirm") << "the dialog's own title";
-  key(kRight);
-  key(kOk);
+  key(kKeyRight);
+  key(kKeyEnter);
   EXPECT_EQ(count("TMW_SetVideoMute"), 1u);
   EXPECT_EQ(last_word("TMW_SetVideoMute", 0), 0u);
   EXPECT_EQ(last_word("TMW_SetVideoMute", 1), 1u) << "the picture blanked";
@@ -199,9 +198,9 @@ TEST_F(ResetPages, ResetAllWithoutAPinConfirmsAtOnceAndOkAloneResetsNothing) {
   auto* p = page<MenuSystem::ResetMenu>(MenuSystem::ResetAllMenuClass);
   ASSERT_NE(p, nullptr);
   steps::clear();
-  key(kOk);
+  key(kKeyEnter);
   ASSERT_NE(dialog(), nullptr) << "no PIN stored: the confirmation at once";
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(dialog(), nullptr);
   EXPECT_EQ(count("TMW_ResetAllSettings"), 0u);
   EXPECT_EQ(count("TMW_SetVideoMute"), 0u);
@@ -213,9 +212,9 @@ TEST_F(ResetPages, AFailedMiddlewareResetIsPrintedWithoutALineEndAndTheGuiResetG
   auto* p = page<MenuSystem::ResetMenu>(MenuSystem::ResetAllMenuClass);
   ASSERT_NE(p, nullptr);
   steps::answer("TMW_ResetAllSettings", 6);
-  key(kOk);
-  key(kRight);
-  const std::string out = guitest::printed([&] { key(kOk); });
+  key(kKeyEnter);
+  key(kKeyRight);
+  const std::string out = guitest::printed([&] { key(kKeyEnter); });
   EXPECT_NE(out.find("To reset system all is failed."), std::string::npos) << out;
   EXPECT_EQ(out.find("To reset system all is failed.\n"), std::string::npos) << out;
   EXPECT_NE(app_->setupWizard, nullptr);
@@ -259,52 +258,52 @@ TEST_F(ResetPages, TheScreenSaverPageMovesWithoutWrapAndItsChoosersAndPreviewAnd
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(kit_focused(app_), p->DelayButton);
   p->InactivityTimer->enabled = 0;
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(kit_focused(app_), p->DelayButton) << "no wrap";
   EXPECT_TRUE(p->InactivityTimer->enabled) << "still restarts the time-out";
   // The delay chooser centred over the page; 15 minutes chosen.
-  key(kOk);
+  key(kKeyEnter);
   auto* delay = kit_as<ScreenSaver::ActivationDelayPopup>(kit_modal_top(), ScreenSaver::ActivationDelayPopupClass);
   ASSERT_NE(delay, nullptr);
   EXPECT_EQ(at(delay), (kittest::Corners{560 + 50, 85 - 15, 560 + 240, 85 + 365}));
-  for (int i = 0; i < 6; ++i) key(kDown);
-  key(kOk);
+  for (int i = 0; i < 6; ++i) key(kKeyDown);
+  key(kKeyEnter);
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(stored("ScreenSaverMinutes"), "15");
   EXPECT_EQ(menutest::MenuBoard::caption_of(p->DelayButton), "15 Minutes");
   // The colour chooser: row 1, column 0.
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(kit_focused(app_), p->ColorSwatch);
-  key(kOk);
+  key(kKeyEnter);
   auto* colour = kit_as<ScreenSaver::BackgroundColor>(kit_modal_top(), ScreenSaver::BackgroundColorClass);
   ASSERT_NE(colour, nullptr);
-  key(kDown);
-  key(kOk);
+  key(kKeyDown);
+  key(kKeyEnter);
   EXPECT_EQ(stored("ScreenSaverColor"), "10212025000");
   EXPECT_EQ(p->ColorSwatch->Color, 0xFFD41900u);
   // The preview: the window over the canvas until a key, the root's shown screen saver meanwhile.
-  key(kDown);
-  key(kOk);
+  key(kKeyDown);
+  key(kKeyEnter);
   auto* w = kit_as<ScreenSaver::ScreenSaverWindow>(kit_modal_top(), ScreenSaver::ScreenSaverWindowClass);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(app_->screenSaver, w);
   EXPECT_EQ(at(w), (kittest::Corners{0, 0, 960, 540}));
   EXPECT_EQ(w->Backdrop->Colour, 0xFFD41900u);
-  key(13);
+  key(kKeyDigit3);
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(app_->screenSaver, nullptr);
   EXPECT_FALSE(holds(manager(), w));
   EXPECT_EQ(kit_focused(app_), p->PreviewButton) << "the focus back on the page";
   // The reset: confirmation, then the two entries' reset values.
-  key(kDown);
-  key(kDown);
+  key(kKeyDown);
+  key(kKeyDown);
   EXPECT_EQ(kit_focused(app_), p->ResetButton) << "no wrap";
-  key(kOk);
+  key(kKeyEnter);
   VerifyPopup::VerifyDialog* d = dialog();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(narrow(d->Title), "Reset Screen Saver");
-  key(kRight);
-  key(kOk);
+  key(kKeyRight);
+  key(kKeyEnter);
   EXPECT_EQ(stored("ScreenSaverMinutes"), "0");
   EXPECT_EQ(stored("ScreenSaverColor"), "06017017017");
 }
@@ -352,7 +351,7 @@ TEST_F(ResetPages, TheAutomaticScanAsksForAStoredPinFirst) {
   kit_pass();
   ASSERT_NE(kit_as<ChangePIN::PinDialog>(kit_modal_top(), ChangePIN::PinDialogClass), nullptr);
   EXPECT_EQ(kit_modal_top()->bounds.x1, 340);
-  for (uint16_t digit : {10 + 0, 10 + 0, 10 + 4, 10 + 2}) key(digit);
+  for (uint16_t digit : {kKeyDigit0, kKeyDigit0, kKeyDigit4, kKeyDigit2}) key(digit);
   ASSERT_TRUE(kit_is(kit_modal_top(), &ScanChannels::ScanChannelsSTBClass));
   EXPECT_EQ(static_cast<ScanChannels::ScanDialog*>(kit_modal_top())->KeepMap, 1u);
 }
@@ -372,7 +371,7 @@ TEST_F(ResetPages, TheRingFullNoticeConfirmsOnAPlainOkAndThenOpensTheScanDialog)
   EXPECT_EQ(menutest::MenuBoard::caption_of(d->RightButton), "Scan");
   EXPECT_EQ(menutest::MenuBoard::caption_of(d->LeftButton), "Later");
   EXPECT_EQ(d->bounds.x1, (960 - kit_view_width(d)) / 2);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(a->notice, nullptr);
   Core::View* scan = kit_modal_top();
   ASSERT_TRUE(kit_is(scan, &ScanChannels::ScanChannelsClass)) << "after the notice has gone";

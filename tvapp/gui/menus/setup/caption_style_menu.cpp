@@ -5,6 +5,7 @@
 
 #include "caption_style_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_caption.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/base/page_controls.h"
@@ -22,7 +23,6 @@ constexpr uint32_t kTextColour = 0xFFDDDDDD;
 // under a caption's first letter.
 constexpr int32_t kCaptionLeft = 8;
 constexpr uint32_t kButtonColour = 0xFF3B3B3B;
-constexpr uint16_t kKeyLeft = 6, kKeyRight = 7;
 
 #define T(name) kCaptionStyleTexts_##name##_0
 // clang-format off

@@ -8,13 +8,12 @@
 
 #include <string>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/menus/setup/choice_list_menus.h"
 #include "tvapp/gui/menus/base/menus_testing.h"
 #include "tvapp/gui/menus/setup/setup_menus.h"
 
 namespace {
-
-constexpr uint16_t kOk = 1, kDown = 5, kLeft = 6, kRight = 7;
 
 class ChoiceListKeys : public menutest::MenuBoard {
  protected:
@@ -22,8 +21,8 @@ class ChoiceListKeys : public menutest::MenuBoard {
   MenuSystem::CaptionMenu* open_caption() {
     if (!begin()) return nullptr;
     m_ = open_menu();
-    for (int i = 0; i < 5 && m_ && !kit_is(m_->LeftPage, &MenuSystem::CaptionMenuClass); ++i) press(kDown);
-    press(kRight);
+    for (int i = 0; i < 5 && m_ && !kit_is(m_->LeftPage, &MenuSystem::CaptionMenuClass); ++i) press(kKeyDown);
+    press(kKeyRight);
     return m_ ? kit_as<MenuSystem::CaptionMenu>(m_->LeftPage, MenuSystem::CaptionMenuClass) : nullptr;
   }
   static std::string on_rows(const MenuSystem::ChoiceListPage* p) {
@@ -58,23 +57,23 @@ TEST_F(ChoiceListKeys, EachCaptionPageTakesOkOnEveryRowAndTheMenuStaysOpen) {
     SCOPED_TRACE(pg.cls->name);
     for (int i = 0; i < MenuSystem::kCaptionRows && focused_row(list) != list->Rows[static_cast<size_t>(pg.list_row)];
          ++i)
-      press(kDown);
+      press(kKeyDown);
     ASSERT_EQ(focused_row(list), list->Rows[static_cast<size_t>(pg.list_row)]);
     auto* p = kit_as<MenuSystem::ChoiceListPage>(m_->RightPage, *pg.cls);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(on_rows(p), pg.first_on);
-    press(kRight);
+    press(kKeyRight);
     ASSERT_TRUE(p->focused) << "RIGHT on the list row gives the page the focus";
     for (int32_t row = 0; row < p->Count; ++row) {
-      if (row > 0) press(kDown);
+      if (row > 0) press(kKeyDown);
       ASSERT_EQ(focused_row(p), p->Rows[row]);
-      press(kOk);
+      press(kKeyEnter);
       ASSERT_EQ(manager(), m_) << "the menu stays open";
       EXPECT_EQ(m_->RightPage, p);
       EXPECT_TRUE(p->focused);
       EXPECT_EQ(on_rows(p), caption_of(p->Rows[row])) << "exactly the chosen row on";
     }
-    press(kLeft);
+    press(kKeyLeft);
     ASSERT_TRUE(list->focused) << "LEFT back to the list";
   }
 }

@@ -7,6 +7,7 @@
 #include "gui_dialog_skin.h"
 #include "time_menu_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/menus/base/page_controls.h"
@@ -19,11 +20,6 @@ namespace {
 
 using pagecontrols::set_arrows;
 using pagecontrols::switch_row;
-
-constexpr uint16_t kKeyUp = 4;
-constexpr uint16_t kKeyDown = 5;
-constexpr uint16_t kKeyLeft = 6;
-constexpr uint16_t kKeyRight = 7;
 
 DateTimeMenu* as_page(XObject* self) { return static_cast<DateTimeMenu*>(self); }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/steps/step_journal.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/kit/kit_layout.h"
 #include "tvapp/gui/menus/base/menus_testing.h"
 #include "tvapp/gui/menus/setup/time_testing.h"
@@ -24,7 +25,6 @@ namespace {
 using screentest::g_answers;
 using timetest::g_clock;
 
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 constexpr uint32_t kNotSet = 0xFFFFFFFFu;
 
 std::string narrow(const Core::String* s) {
@@ -58,12 +58,12 @@ class DateTimePage : public menutest::MenuBoard {
   MenuSystem::DateTimeMenu* open_page(bool focus = true) {
     if (!begin()) return nullptr;
     open_menu();
-    key(kRight);
+    key(kKeyRight);
     // Five rows down, four while "Scale Window" is not offered (no picture here).
     MenuSystem::MenuSystem* m = manager();
-    for (int i = 0; i < 5 && m && !kit_is(m->RightPage, &MenuSystem::DateTimeMenuClass); ++i) key(kDown);
+    for (int i = 0; i < 5 && m && !kit_is(m->RightPage, &MenuSystem::DateTimeMenuClass); ++i) key(kKeyDown);
     auto* p = m ? kit_as<MenuSystem::DateTimeMenu>(m->RightPage, MenuSystem::DateTimeMenuClass) : nullptr;
-    if (p && focus) key(kOk);
+    if (p && focus) key(kKeyEnter);
     return p;
   }
   static std::string caption(SkinBin::Button* b) { return b ? narrow(b->Caption) : std::string(); }
@@ -93,7 +93,7 @@ TEST_F(DateTimePage, OpeningShowsTheClockInTwelveHourFormWithTheZoneAndTheSwitch
   EXPECT_EQ(last_words("TMW_SetTimeZone"), (std::vector<uint32_t>{4, 1})) << "what was read is written back";
   EXPECT_EQ(last_words("TMW_SetAutoTimeUpdate"), (std::vector<uint32_t>{0}));
   EXPECT_EQ(sets(), 0u) << "opening sets no clock";
-  key(kOk);
+  key(kKeyEnter);
   ASSERT_TRUE(p->focused);
   // Every 10 s the page reads the clock again.
   const uint64_t reads = steps::count("TMW_GetLocalTime");
@@ -102,7 +102,7 @@ TEST_F(DateTimePage, OpeningShowsTheClockInTwelveHourFormWithTheZoneAndTheSwitch
   run_ms(100);
   EXPECT_EQ(steps::count("TMW_GetLocalTime"), reads + 1);
   EXPECT_EQ(shown(p), "April 30, 2024 9:05 PM");
-  key(10);  // a digit keeps the menu open
+  key(kKeyDigit0);  // a digit keeps the menu open
   run_ms(10000);
   EXPECT_EQ(caption(p->TimeButton), "9:06 PM") << "the clock ran on with the manual clock";
 }
@@ -124,8 +124,8 @@ TEST_F(DateTimePage, TheWidestDatesAndTimesStandWholeInTheirButtons) {
   for (const Clock& c : kClocks) {
     SCOPED_TRACE(c.shown);
     timetest::set_local(c.year, c.month, c.day, c.hour, c.minute, 0);
-    key(10);        // a digit keeps the menu open
-    run_ms(10000);  // the page reads the clock again
+    key(kKeyDigit0);  // a digit keeps the menu open
+    run_ms(10000);    // the page reads the clock again
     ASSERT_EQ(shown(p), c.shown);
     std::string issues;
     for (const KitLayoutIssue& i : kit_layout_check(p)) issues += kit_layout_describe(i) + "\n";
@@ -140,17 +140,17 @@ TEST_F(DateTimePage, ChoosingZoneSixSetsMiddlewareZoneFiveWithTheFlagAndTheTimeM
   MenuSystem::DateTimeMenu* p = open_page();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(shown(p), "April 30, 2024 11:59 PM");
-  key(kUp);  // to the zone button
+  key(kKeyUp);  // to the zone button
   ASSERT_EQ(p->focus, p->ZoneButton);
-  key(kOk);
+  key(kKeyEnter);
   auto* z = kit_as<DateTime::TimeZonePopUp>(kit_modal_top(), DateTime::TimeZonePopUpClass);
   ASSERT_NE(z, nullptr);
   EXPECT_EQ(z->focus, z->ZoneButtons[4]) << "the chooser opens on the page's zone";
   EXPECT_EQ(z->bounds.x1, p->bounds.x1 + (290 - 270) / 2) << "centred over the page";
   EXPECT_EQ(z->bounds.y1, p->bounds.y1 + (370 - 400) / 2);
   steps::clear();
-  key(kDown);
-  key(kOk);
+  key(kKeyDown);
+  key(kKeyEnter);
   EXPECT_EQ(last_words("TMW_SetTimeZone"), (std::vector<uint32_t>{5, 1})) << "zone 5 with the current flag";
   EXPECT_FALSE(holds(manager(), z)) << "the chooser closed and was removed";
   EXPECT_EQ(caption(p->ZoneButton), "Eastern");
@@ -167,28 +167,28 @@ TEST_F(DateTimePage, EachStepOfTheTimePromptSetsTheClockOnceAtTheStartOfTheMinut
   timetest::set_local(2024, 4, 30, 11, 7, 42);
   MenuSystem::DateTimeMenu* p = open_page();
   ASSERT_NE(p, nullptr);
-  key(kUp);
-  key(kUp);
-  key(kRight);
+  key(kKeyUp);
+  key(kKeyUp);
+  key(kKeyRight);
   ASSERT_EQ(p->focus, p->TimeButton);
-  key(kOk);
+  key(kKeyEnter);
   auto* t = kit_as<TimePrompt::TimePrompt>(kit_modal_top(), TimePrompt::TimePromptClass);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(p->TimePromptShown, t);
   EXPECT_EQ(t->focus, t->HourField);
   EXPECT_EQ(narrow(t->MinuteField->Caption), "07") << "the minute opens with two digits";
   EXPECT_EQ(t->AmPmField->Selection, 0);
-  key(kRight);
-  key(kUp);  // minute 07 to 08
+  key(kKeyRight);
+  key(kKeyUp);  // minute 07 to 08
   ASSERT_EQ(sets(), 1u) << "exactly one setting";
   EXPECT_EQ(last_set(), (std::vector<uint32_t>{0, 8, 11, 30, 3, 124, kNotSet}));
   EXPECT_EQ(caption(p->TimeButton), "11:08 AM");
-  key(kLeft);
-  key(kUp);  // 11 AM to 12 AM
+  key(kKeyLeft);
+  key(kKeyUp);  // 11 AM to 12 AM
   ASSERT_EQ(sets(), 2u);
   EXPECT_EQ(last_set()[2], 0u) << "12 AM is midnight";
   EXPECT_EQ(timetest::stamp(timetest::local_now()), "2024-04-30 00:08");
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(kit_modal_top(), nullptr) << "left on the hour field closes";
   EXPECT_EQ(p->TimePromptShown, nullptr);
 }
@@ -199,18 +199,18 @@ TEST_F(DateTimePage, ElevenPmToTwelvePmIsNoonAndAmPmSwitchesBothWays) {
   MenuSystem::DateTimeMenu* p = open_page();
   ASSERT_NE(p, nullptr);
   kit_focus(p->TimeButton);
-  key(kOk);
+  key(kKeyEnter);
   auto* t = kit_as<TimePrompt::TimePrompt>(kit_modal_top(), TimePrompt::TimePromptClass);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->AmPmField->Selection, 1) << "a PM time opens on PM";
-  key(kUp);  // 11 PM to 12 PM
+  key(kKeyUp);  // 11 PM to 12 PM
   EXPECT_EQ(last_set()[2], 12u) << "12 PM is noon";
-  key(kRight);
-  key(kRight);
-  key(kDown);  // PM to AM
+  key(kKeyRight);
+  key(kKeyRight);
+  key(kKeyDown);  // PM to AM
   EXPECT_EQ(caption(p->TimeButton), "12:07 AM");
   EXPECT_EQ(last_set()[2], 0u);
-  key(kDown);  // and back
+  key(kKeyDown);  // and back
   EXPECT_EQ(last_set()[2], 12u);
   EXPECT_EQ(sets(), 3u);
 }
@@ -221,17 +221,17 @@ TEST_F(DateTimePage, DayThirtyOneInAprilShowsMayTheFirstAfterTheNextRefresh) {
   MenuSystem::DateTimeMenu* p = open_page();
   ASSERT_NE(p, nullptr);
   kit_focus(p->DateButton);
-  key(kOk);
+  key(kKeyEnter);
   auto* d = kit_as<DateTime::DatePrompt>(kit_modal_top(), DateTime::DatePromptClass);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(sets(), 0u) << "filling the prompt sets nothing";
   EXPECT_EQ(narrow(d->DayField->Caption), "30");
-  key(kRight);
-  key(kUp);
+  key(kKeyRight);
+  key(kKeyUp);
   ASSERT_EQ(sets(), 1u);
   EXPECT_EQ(last_set(), (std::vector<uint32_t>{0, 0, 10, 31, 3, 124, kNotSet})) << "the date as entered";
   EXPECT_EQ(caption(p->DateButton), "April 31, 2024") << "until the page reads the clock";
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(kit_modal_top(), nullptr) << "OK on a field closes the prompt";
   run_ms(10000);
   EXPECT_EQ(python("d.datetime(2024, 4, 30, 10, 0) + d.timedelta(days=1)"), "2024-05-01 10:00");
@@ -250,13 +250,13 @@ TEST_P(DatePromptFill, OpeningAndClosingTheDatePromptOnAClockOutsideItsYearsLeav
   ASSERT_NE(p, nullptr);
   const std::string before = timetest::stamp(timetest::local_now());
   kit_focus(p->DateButton);
-  key(kOk);
+  key(kKeyEnter);
   auto* d = kit_as<DateTime::DatePrompt>(kit_modal_top(), DateTime::DatePromptClass);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->YearField->Value, year < 2000 ? 2000 : 2030) << "the field keeps to its years";
   EXPECT_EQ(d->Year, year);
   EXPECT_EQ(p->Year, year);
-  key(kLeft);  // closes from the month field
+  key(kKeyLeft);  // closes from the month field
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(sets(), 0u);
   EXPECT_EQ(timetest::stamp(timetest::local_now()), before);
@@ -271,34 +271,34 @@ TEST_F(DateTimePage, TheDateFieldsWrapButTheYearStopsAtTwoThousandAndTwentyThirt
   MenuSystem::DateTimeMenu* p = open_page();
   ASSERT_NE(p, nullptr);
   kit_focus(p->DateButton);
-  key(kOk);
+  key(kKeyEnter);
   auto* d = kit_as<DateTime::DatePrompt>(kit_modal_top(), DateTime::DatePromptClass);
   ASSERT_NE(d, nullptr);
-  key(kUp);  // December to January
+  key(kKeyUp);  // December to January
   EXPECT_EQ(d->Month, 0);
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(d->Month, 11);
-  key(kRight);
-  key(kUp);  // 31 to 1
+  key(kKeyRight);
+  key(kKeyUp);  // 31 to 1
   EXPECT_EQ(d->Day, 1);
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(d->Day, 31);
-  key(kRight);
+  key(kKeyRight);
   const uint64_t before = sets();
-  key(kDown);  // 2000 stays
+  key(kKeyDown);  // 2000 stays
   EXPECT_EQ(d->YearField->Value, 2000);
   EXPECT_EQ(p->Year, 2000);
   EXPECT_EQ(sets(), before) << "an unchanged year sets nothing";
-  for (int i = 0; i < 31; ++i) key(kUp);
+  for (int i = 0; i < 31; ++i) key(kKeyUp);
   EXPECT_EQ(d->YearField->Value, 2030) << "and stops at 2030";
   EXPECT_EQ(p->Year, 2030);
-  key(kRight);
+  key(kKeyRight);
   EXPECT_EQ(d->focus, d->YearField) << "nothing right of the year";
-  key(kLeft);
-  key(kLeft);
+  key(kKeyLeft);
+  key(kKeyLeft);
   EXPECT_EQ(d->focus, d->MonthField);
   EXPECT_EQ(kit_modal_top(), d);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(kit_modal_top(), nullptr) << "left on the first field closes";
 }
 
@@ -308,17 +308,17 @@ TEST_F(DateTimePage, TheTimeFieldsWrap) {
   MenuSystem::DateTimeMenu* p = open_page();
   ASSERT_NE(p, nullptr);
   kit_focus(p->TimeButton);
-  key(kOk);
+  key(kKeyEnter);
   auto* t = kit_as<TimePrompt::TimePrompt>(kit_modal_top(), TimePrompt::TimePromptClass);
   ASSERT_NE(t, nullptr);
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(t->Hour, 1) << "12 to 1";
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(t->Hour, 12);
-  key(kRight);
-  key(kUp);
+  key(kKeyRight);
+  key(kKeyUp);
   EXPECT_EQ(t->Minute, 0) << "59 to 0";
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(t->Minute, 59);
   // Without a key for 15,000 ms the prompt closes; each key restarted that time.
   run_ms(14900);
@@ -340,23 +340,23 @@ TEST_F(DateTimePage, WithAutomaticTimeTheDateAndTimeButtonsTakeNoFocusUntilItIsS
     EXPECT_EQ(b->FrameSelected, nullptr);
   }
   EXPECT_EQ(shown(p), "April 30, 2024 9:05 AM") << "still shown";
-  key(kUp);
+  key(kKeyUp);
   ASSERT_EQ(p->focus, p->ZoneButton);
   EXPECT_EQ(p->ZoneButton->UpArrow, 0);
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(p->focus, p->ZoneButton) << "nothing above to reach";
-  key(kDown);
-  key(kDown);
+  key(kKeyDown);
+  key(kKeyDown);
   ASSERT_EQ(p->focus, p->AutoSwitch);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(last_words("TMW_SetAutoTimeUpdate"), (std::vector<uint32_t>{0}));
   EXPECT_EQ(p->AutoSwitch->On, 0);
   EXPECT_EQ(p->DateButton->focusable, 1);
   EXPECT_NE(p->DateButton->FrameNormal, nullptr);
   EXPECT_EQ(p->ZoneButton->UpArrow, 1);
-  key(kUp);
-  key(kUp);
-  key(kUp);
+  key(kKeyUp);
+  key(kKeyUp);
+  key(kKeyUp);
   EXPECT_EQ(p->focus, p->DateButton) << "usable at once";
 }
 
@@ -366,16 +366,16 @@ TEST_F(DateTimePage, LeftGoesBackToTheListButOnTheTimeButtonAndDownOnItGoesToThe
   ASSERT_NE(p, nullptr);
   MenuSystem::MenuSystem* m = manager();
   kit_focus(p->TimeButton);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(p->focus, p->DateButton);
   EXPECT_TRUE(p->focused);
   kit_focus(p->TimeButton);
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(p->focus, p->ZoneButton) << "down on the time button always to the zone";
   for (Core::View* v : {static_cast<Core::View*>(p->DateButton), static_cast<Core::View*>(p->ZoneButton),
                         static_cast<Core::View*>(p->DaylightSwitch), static_cast<Core::View*>(p->AutoSwitch)}) {
     kit_focus(v);
-    key(kLeft);
+    key(kKeyLeft);
     EXPECT_TRUE(m->LeftPage->focused) << "back to the category list";
     EXPECT_FALSE(p->focused);
   }
@@ -385,7 +385,7 @@ TEST_F(DateTimePage, LeftGoesBackToTheListButOnTheTimeButtonAndDownOnItGoesToThe
   kit_focus(p->DaylightSwitch);  // then the switch
   ASSERT_EQ(p->focus, p->DaylightSwitch);
   const uint8_t was = p->DaylightSaving;
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_NE(p->DaylightSaving, was);
   EXPECT_EQ(last_words("TMW_SetTimeZone"), (std::vector<uint32_t>{3, p->DaylightSaving}));
 }
@@ -398,11 +398,11 @@ TEST_F(DateTimePage, AZoneOutsideTheNineRowsKeepsTheCaptionAndTheChooserOpensOnZ
   EXPECT_EQ(p->Zone, 10);
   EXPECT_EQ(caption(p->ZoneButton), "") << "no caption on a page just opened";
   kit_focus(p->ZoneButton);
-  key(kOk);
+  key(kKeyEnter);
   auto* z = kit_as<DateTime::TimeZonePopUp>(kit_modal_top(), DateTime::TimeZonePopUpClass);
   ASSERT_NE(z, nullptr);
   EXPECT_EQ(z->focus, z->ZoneButtons[0]);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(kit_modal_top(), nullptr) << "left closes the chooser";
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "screen_saver_texts.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/kit/kit_string.h"
@@ -187,9 +188,9 @@ int32_t handle_event(XObject* self, XObject* event) {
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (!key || !key->Down) return Menu::MenuClass::HandleEvent(self, event);
   p->RestartTimer();
-  if (key->Code != 4 && key->Code != 5) return Menu::MenuClass::HandleEvent(self, event);
+  if (key->Code != kKeyUp && key->Code != kKeyDown) return Menu::MenuClass::HandleEvent(self, event);
   const int32_t at = page_index(p, p->focus);
-  const int32_t to = at < 0 ? 0 : key->Code == 4 ? at - 1 : at + 1;
+  const int32_t to = at < 0 ? 0 : key->Code == kKeyUp ? at - 1 : at + 1;
   if (to >= 0 && to < kSaverControls && to != at && p->Control(to)) {
     kit_focus(p->Control(to));
     p->Remembered = p->Control(to);

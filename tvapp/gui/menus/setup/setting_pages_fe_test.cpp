@@ -19,6 +19,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_caption.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/data/channel_scan_fe_testing.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/kit/kit_view.h"
@@ -52,8 +53,6 @@ VYR_STANDIN(int32_t, TMW_SetChannel, (int32_t window, int32_t major, int32_t min
 }
 
 namespace {
-
-constexpr uint16_t kOk = 1, kLeft = 6, kRight = 7;
 
 std::string narrow(const Core::String* s) {
   std::string out;
@@ -129,7 +128,7 @@ TEST_F(TunerPageOnTheStream, CableToAntennaSelectsTheAntennaMapTunesTheCurrentCh
   EXPECT_EQ(page->SelectedRow, page->Rows[1]) << "Cable on";
   ASSERT_EQ(page->focus, page->Rows[0]) << "Antenna focused";
 
-  EXPECT_EQ(press(page, kOk), 1);
+  EXPECT_EQ(press(page, kKeyEnter), 1);
   ASSERT_EQ(g_writes.size(), 2u);
   EXPECT_EQ(g_writes[0].name, "TMW_SetMedium");
   EXPECT_EQ(g_writes[0].args, (std::vector<int32_t>{0}));
@@ -172,13 +171,13 @@ TEST_F(CaptionStylePageOnTheStream, RightAndLeftWriteThePreferencesAndTheFocusSh
       {"Small", 0}, {"Standard", 1}, {"Large", 2}, {"As Broadcast", 3}};
   for (const auto& [caption, value] : sizes) {
     SCOPED_TRACE(caption);
-    EXPECT_EQ(press(p, kRight), 1);
+    EXPECT_EQ(press(p, kKeyRight), 1);
     EXPECT_EQ(narrow(p->Buttons[MenuSystem::kStyleTextSize]->Caption), caption);
     EXPECT_EQ(preference(3), value) << "the pen size in the middleware";
   }
   // Edge Color LEFT: Cyan.
   kit_group_focus(p, p->Buttons[MenuSystem::kStyleEdgeColour]);
-  EXPECT_EQ(press(p, kLeft), 1);
+  EXPECT_EQ(press(p, kKeyLeft), 1);
   EXPECT_EQ(narrow(p->Buttons[MenuSystem::kStyleEdgeColour]->Caption), "Cyan");
   EXPECT_EQ(static_cast<uint32_t>(preference(5)), 0xFF14F0F0u);
 
@@ -210,7 +209,7 @@ TEST_F(SoundAndInformationPagesOnTheStream,
   optical->UpdateFocusedItem();
   EXPECT_EQ(optical->SelectedRow, mode == 1 ? optical->Rows[0] : mode == 0 ? optical->Rows[1] : nullptr);
   kit_group_focus(optical, optical->Rows[1]);
-  EXPECT_EQ(press(optical, kOk), 1);
+  EXPECT_EQ(press(optical, kKeyEnter), 1);
   ASSERT_EQ(TMW_GetSpdifMode(&mode), 0);
   EXPECT_EQ(mode, 0u) << "PCM stored";
   EXPECT_EQ(optical->SelectedRow, optical->Rows[1]);
@@ -221,7 +220,7 @@ TEST_F(SoundAndInformationPagesOnTheStream,
   ASSERT_NE(audio, nullptr);
   audio->UpdateFocusedItem();
   kit_group_focus(audio, audio->Rows[1]);
-  EXPECT_EQ(press(audio, kOk), 1);
+  EXPECT_EQ(press(audio, kKeyEnter), 1);
   char language[8] = {};
   ASSERT_EQ(TMW_GetAudioLanguage(language), 0);
   EXPECT_EQ(std::string(language), "fre");

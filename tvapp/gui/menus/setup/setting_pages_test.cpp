@@ -21,6 +21,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_caption.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/kit/kit_signal.h"
@@ -112,8 +113,6 @@ VYR_STANDIN(int32_t, TMW_GetCurrentChannelInfo, (int32_t window, TMW_CURRENT_CHA
 }
 
 namespace {
-
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 
 std::string narrow(const Core::String* s) {
   std::string out;
@@ -207,7 +206,7 @@ class CaptionStylePage : public SettingPages {
   // Focuses row `row`'s button from the first by DOWN.
   void go_to(MenuSystem::DTVCaptionStyleMenu* p, int32_t row) {
     kit_focus(p->Buttons[0]);
-    for (int32_t i = 0; i < row; ++i) key(kDown);
+    for (int32_t i = 0; i < row; ++i) key(kKeyDown);
   }
   static std::vector<uint32_t> last_write() {
     steps::Entry e{};
@@ -257,7 +256,7 @@ TEST_F(CaptionStylePage, TextSizeRightCyclesThroughItsFourChoicesWritingEachAtOn
   for (const Step& s : steps_right) {
     SCOPED_TRACE(s.caption);
     steps::clear();
-    key(kRight);
+    key(kKeyRight);
     EXPECT_EQ(caption_of(p->Buttons[MenuSystem::kStyleTextSize]), s.caption);
     EXPECT_EQ(steps::count("TMW_SetCaptionPreference"), 1u) << "one write per press";
     EXPECT_EQ(last_write(), (std::vector<uint32_t>{3, s.value})) << "item 3, the pen size";
@@ -293,15 +292,15 @@ TEST_F(CaptionStylePage, EachRowsFirstRightAndFirstLeftWriteItsFirstAndLastChoic
     ASSERT_NE(p, nullptr);
     go_to(p, c.row);
     ASSERT_EQ(p->focus, p->Buttons[static_cast<size_t>(c.row)]);
-    key(kLeft);
+    key(kKeyLeft);
     EXPECT_EQ(caption_of(p->Buttons[static_cast<size_t>(c.row)]), c.left);
     EXPECT_EQ(last_write(), (std::vector<uint32_t>{c.item, c.left_value}));
-    key(kRight);  // back to "As Broadcast"
-    key(kRight);
+    key(kKeyRight);  // back to "As Broadcast"
+    key(kKeyRight);
     EXPECT_EQ(caption_of(p->Buttons[static_cast<size_t>(c.row)]), c.right);
     EXPECT_EQ(last_write(), (std::vector<uint32_t>{c.item, c.right_value}));
     EXPECT_EQ(MenuSystem::caption_style_item(c.row), c.item);
-    press(3);  // MENU closes it for the next case
+    press(kKeyMenu);  // MENU closes it for the next case
   }
 }
 
@@ -315,13 +314,13 @@ TEST_F(CaptionStylePage, TheSampleShowsOnRowFourteenWhileThePageHasTheFocusAndOk
   EXPECT_NE(out.find("Asking TMW to display sample text\n"), std::string::npos) << out;
   EXPECT_EQ(calls("TMW_ShowCaptionSample"), (std::vector<std::vector<uint32_t>>{{1, 14}}));
   // Moving between the page's rows keeps it.
-  key(kDown);
-  key(kDown);
-  key(kUp);
+  key(kKeyDown);
+  key(kKeyDown);
+  key(kKeyUp);
   EXPECT_EQ(p->focus, p->Buttons[1]);
   EXPECT_EQ(steps::count("TMW_ShowCaptionSample"), 1u);
   // OK: the focus back to the category list, the sample hidden, nothing written.
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_TRUE(m->LeftPage->focused);
   EXPECT_EQ(calls("TMW_ShowCaptionSample"), (std::vector<std::vector<uint32_t>>{{1, 14}, {0, 14}}));
   EXPECT_EQ(steps::count("TMW_SetCaptionPreference"), 0u);
@@ -343,9 +342,9 @@ TEST_F(CaptionStylePage, TheButtonsShowTheStoredChoicesAndAnythingElseAsBroadcas
   EXPECT_EQ(p->Positions, (std::array<int32_t, 8>{1, 1, 1, 1, 1, 1, 1, 1})) << "the positions start at 1";
   // The first RIGHT applies the row's first real choice whatever is stored.
   go_to(p, MenuSystem::kStyleFont);
-  key(kRight);
+  key(kKeyRight);
   EXPECT_EQ(caption_of(p->Buttons[0]), "Computer");
-  press(3);
+  press(kKeyMenu);
   // Nothing readable: every row as broadcast.
   g_held.preferenceAnswer = 4;
   p = open_style();
@@ -357,13 +356,13 @@ TEST_F(CaptionStylePage, ALanguageChangeShowsAsBroadcastEverywhereAndKeepsThePos
   MenuSystem::DTVCaptionStyleMenu* p = open_style();
   ASSERT_NE(p, nullptr);
   go_to(p, MenuSystem::kStyleTextSize);
-  key(kRight);
+  key(kKeyRight);
   ASSERT_EQ(caption_of(p->Buttons[MenuSystem::kStyleTextSize]), "Small");
   kit_set_language(1);
   EXPECT_EQ(narrow(p->Title->String), "Apparence avancée des ST");
   EXPECT_EQ(narrow(p->Captions[MenuSystem::kStyleTextSize]->String), "Taille texte");
   for (SkinBin::Button* b : p->Buttons) EXPECT_EQ(narrow(b->Caption), "Comme diffusé");
-  key(kRight);
+  key(kKeyRight);
   EXPECT_EQ(caption_of(p->Buttons[MenuSystem::kStyleTextSize]), "Standard") << "position 3 after 2";
   EXPECT_EQ(last_write(), (std::vector<uint32_t>{3, 1}));
   kit_set_language(2);
@@ -376,7 +375,7 @@ TEST_F(CaptionStylePage, ARefusedWriteIsOnlyReportedAndTheButtonShowsTheChoice) 
   ASSERT_NE(p, nullptr);
   go_to(p, MenuSystem::kStyleEdgeColour);
   steps::answer("TMW_SetCaptionPreference", 6);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(caption_of(p->Buttons[MenuSystem::kStyleEdgeColour]), "Cyan");
   EXPECT_EQ(last_write(), (std::vector<uint32_t>{5, 0xFF14F0F0}));
   EXPECT_EQ(g_held.preferences[5], static_cast<int32_t>(0xFF000000)) << "the middleware kept its value";
@@ -408,7 +407,7 @@ TEST_F(SettingPages, CableToAntennaWritesTheMediumThenTellsTheListAndTunesTheCur
   auto tunes = [] { return guidatatest::calls("TMW_SetChannel"); };
   const int tuned = tunes();
   steps::clear();
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(order({"TMW_SetMedium", "TMW_GetMedium"}), (std::vector<std::string>{"TMW_SetMedium", "TMW_GetMedium"}))
       << "the list reads the medium after the write";
   EXPECT_EQ(calls("TMW_SetMedium"), (std::vector<std::vector<uint32_t>>{{0, static_cast<uint32_t>(tuned)}}))
@@ -422,7 +421,7 @@ TEST_F(SettingPages, CableToAntennaWritesTheMediumThenTellsTheListAndTunesTheCur
   EXPECT_EQ(state_of(list->Rows[MenuSystem::kChannelTuner]), "Antenna");
   // The row already on: on still, the same medium written again.
   steps::clear();
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(calls("TMW_SetMedium").size(), 1u);
   EXPECT_EQ(calls("TMW_SetMedium")[0][0], 0u);
   EXPECT_EQ(p->Rows[0]->On, 1);
@@ -431,8 +430,8 @@ TEST_F(SettingPages, CableToAntennaWritesTheMediumThenTellsTheListAndTunesTheCur
   guidatatest::g_mw.current[0][1] = 5;
   const int before = tunes();
   steps::clear();
-  key(kDown);
-  key(kOk);
+  key(kKeyDown);
+  key(kKeyEnter);
   EXPECT_EQ(calls("TMW_SetMedium")[0][0], 1u);
   EXPECT_EQ(tunes(), before);
   EXPECT_EQ(state_of(list->Rows[MenuSystem::kChannelTuner]), "Cable");
@@ -440,8 +439,8 @@ TEST_F(SettingPages, CableToAntennaWritesTheMediumThenTellsTheListAndTunesTheCur
   guidatatest::g_mw.current[0][0] = 10;
   guidatatest::g_mw.current[0][1] = 1;
   g_held.setMediumAnswer = 6;
-  key(kUp);
-  const std::string out = press(kOk);
+  key(kKeyUp);
+  const std::string out = press(kKeyEnter);
   EXPECT_NE(out.find("\nTMW_SetMedium return error\n"), std::string::npos) << out;
   EXPECT_EQ(tunes(), before);
   EXPECT_EQ(p->SelectedRow, p->Rows[0]);
@@ -465,7 +464,7 @@ TEST_F(SettingPages, TheTunerPageSwitchesOnAntennaForAnyMediumButCable) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->SelectedRow, p->Rows[static_cast<size_t>(c.on)]);
     EXPECT_EQ(p->Rows[static_cast<size_t>(1 - c.on)]->On, 0);
-    press(3);
+    press(kKeyMenu);
   }
 }
 
@@ -491,7 +490,7 @@ TEST_F(SettingPages, TheOpticalOutputPageMarksTheStoredFormatAndWritesTheChosenO
     EXPECT_EQ(p->SelectedRow, c.on < 0 ? nullptr : p->Rows[static_cast<size_t>(c.on)]);
     EXPECT_EQ(at(p), (kittest::Corners{560, 85, 840, 435}));
     EXPECT_EQ(narrow(p->Title->String), "SPDIF Output");
-    press(3);
+    press(kKeyMenu);
   }
   g_held.spdif = 1;
   g_held.spdifAnswer = 0;
@@ -502,9 +501,9 @@ TEST_F(SettingPages, TheOpticalOutputPageMarksTheStoredFormatAndWritesTheChosenO
   auto* list = kit_as<MenuSystem::AudioMenuSTB>(m->LeftPage, MenuSystem::AudioMenuSTBClass);
   ASSERT_NE(list, nullptr);
   kit_focus(p);
-  key(kDown);
+  key(kKeyDown);
   steps::clear();
-  const std::string out = press(kOk);
+  const std::string out = press(kKeyEnter);
   EXPECT_NE(out.find("PCM was selected 0\nSave Audio Optical Out setting 0\n"), std::string::npos) << out;
   EXPECT_EQ(calls("TMW_SetSpdifMode"), (std::vector<std::vector<uint32_t>>{{0}}));
   EXPECT_EQ(p->SelectedRow, p->Rows[1]);
@@ -553,7 +552,7 @@ TEST_F(SettingPages, TheDigitalAudioPageSendsTheBibliographicCodeOfTheChosenLang
     SCOPED_TRACE(row);
     kit_focus(p->Rows[static_cast<size_t>(row)]);
     steps::clear();
-    const std::string out = press(kOk);
+    const std::string out = press(kKeyEnter);
     EXPECT_NE(out.find(std::string(states[row]) + " was selected " + want[row] + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Save Audio Digital Preference setting " + want[row] + "\n"), std::string::npos) << out;
     const auto c = codes[row];
@@ -574,7 +573,7 @@ TEST_F(SettingPages, AnUnknownStoredLanguageSwitchesNoRowOnAndTheListShowsSpanis
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->SelectedRow, nullptr);
   for (MenuItem::STBSubMenuSwitchItem* r : p->Rows) EXPECT_EQ(r->On, 0);
-  press(3);
+  press(kKeyMenu);
   // A failed read counts as English on both.
   g_held.languageAnswer = 4;
   m = open_on(MenuSystem::kAudio);
@@ -696,8 +695,8 @@ TEST_F(SystemInfoPage, OnceThePageIsGoneAStatusChangeReadsNothingAndClosesNothin
   EXPECT_EQ(p->InactivityTimer->enabled, 0);
   // The user keeps the menu busy on the left page: nothing closes it 15 s after the change.
   run_ms(10000);
-  press(kDown);
-  press(kUp);
+  press(kKeyDown);
+  press(kKeyUp);
   run_ms(6000);
   EXPECT_EQ(manager(), m);
   EXPECT_EQ(status_change(0x01).find("SystemInfo received"), std::string::npos) << "a later change reaches no page";

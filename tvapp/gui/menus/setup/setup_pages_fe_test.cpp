@@ -22,6 +22,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/gui_fe_testing.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/factory/factory_common.h"
@@ -62,8 +63,6 @@ VYR_STANDIN(int32_t, TMW_SetUnratedBlock, (int32_t block)) {
 }
 
 namespace {
-
-constexpr uint16_t kUp = 4, kDown = 5;
 
 using factory::utf8;
 
@@ -230,9 +229,9 @@ TEST_F(SetupPagesOnTheMiddleware, ScaleWindowIsOfferedOnlyWhilePropertyThirtyEig
   EXPECT_EQ(scale->Enabled, 0);
   EXPECT_EQ(scale->TextColorNormal, MenuSystem::kDisabledTextColor);
   kit_group_focus(setup, setup->Rows[MenuSystem::kSetupInputLabels]);
-  page_key(setup, kDown);
+  page_key(setup, kKeyDown);
   EXPECT_EQ(setup->GetFocusedItem(), setup->Rows[MenuSystem::kSetupScreenSaver]) << "DOWN skips Scale Window";
-  page_key(setup, kUp);
+  page_key(setup, kKeyUp);
   EXPECT_EQ(setup->GetFocusedItem(), setup->Rows[MenuSystem::kSetupInputLabels]) << "UP too";
   // A page remembered on "Scale Window" forgets it.
   setup->LastSubMenuItem = scale;

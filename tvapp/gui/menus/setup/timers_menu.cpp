@@ -7,6 +7,7 @@
 #include "gui_dialog_skin.h"
 #include "time_menu_texts.h"
 #include "tvapp/TMW/QE/frame/tmw_timer.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/dialogs/source_channel_popup.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
@@ -24,10 +25,6 @@ namespace {
 using pagecontrols::set_arrows;
 using pagecontrols::switch_row;
 
-constexpr uint16_t kKeyUp = 4;
-constexpr uint16_t kKeyDown = 5;
-constexpr uint16_t kKeyLeft = 6;
-constexpr uint16_t kKeyRight = 7;
 constexpr int32_t kOverlap = 34;
 constexpr int32_t kOverlapToo = 37;
 constexpr int32_t kBadDuration = 36;

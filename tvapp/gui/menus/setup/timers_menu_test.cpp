@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/steps/step_journal.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/dialogs/source_channel_popup.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
@@ -24,8 +25,6 @@ namespace {
 
 using guidatatest::g_mw;
 using timetest::g_clock;
-
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 
 std::string narrow(const Core::String* s) {
   std::string out;
@@ -47,19 +46,19 @@ class TimersPage : public menutest::MenuBoard {
   MenuSystem::TimersMenu* open_page() {
     if (!begin()) return nullptr;
     open_menu();
-    key(kRight);
+    key(kKeyRight);
     // Four rows down, three while "Scale Window" is not offered (no picture here).
     MenuSystem::MenuSystem* m = manager();
-    for (int i = 0; i < 4 && m && !kit_is(m->RightPage, &MenuSystem::TimersMenuClass); ++i) key(kDown);
+    for (int i = 0; i < 4 && m && !kit_is(m->RightPage, &MenuSystem::TimersMenuClass); ++i) key(kKeyDown);
     auto* p = m ? kit_as<MenuSystem::TimersMenu>(m->RightPage, MenuSystem::TimersMenuClass) : nullptr;
-    if (p) key(kOk);
+    if (p) key(kKeyEnter);
     return p;
   }
   static std::string caption(Core::View* b) { return caption_of(b); }
   // OK on the save button; the notice that came up (none when none did).
   VerifyPopup::VerifyDialog* save(MenuSystem::TimersMenu* p) {
     kit_focus(p->SaveButton);
-    key(kOk);
+    key(kKeyEnter);
     return kit_as<VerifyPopup::VerifyDialog>(kit_modal_top(), VerifyPopup::VerifyDialogClass);
   }
   static std::string message_of(VerifyPopup::VerifyDialog* d) { return d ? narrow(d->Question) : std::string(); }
@@ -122,7 +121,7 @@ TEST_F(TimersPage, TheStartShowsOnTheTwelveHourClockAndSavesOnTheTwentyFourHourO
     EXPECT_EQ(save(p), nullptr) << c.shown;
     EXPECT_EQ(set_of(0).at(1), static_cast<uint32_t>(c.hour)) << c.shown;
     EXPECT_TRUE(manager()->LeftPage->focused) << "a saved page gives the focus to the category list";
-    key(kRight);  // back to the page: OK on the Setup list's timers row
+    key(kKeyRight);  // back to the page: OK on the Setup list's timers row
   }
 }
 
@@ -142,7 +141,7 @@ TEST_F(TimersPage, OverlappingTimersGiveTheOverlapMessageAndTheRefusedTimerIsRea
   EXPECT_EQ(p->Timer1->Enabled, 0) << "the page read the refused timer back";
   EXPECT_EQ(p->OnOffSwitch->On, 0);
   EXPECT_EQ(p->Timer2->Enabled, 1);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_FALSE(holds(manager(), d)) << "the notice was removed";
   EXPECT_TRUE(p->focused) << "the page stays open";
@@ -209,11 +208,11 @@ TEST_F(TimersPage, FourMinutesAreRefusedFiveMinutesAndTwentyThreeHoursFiftyNineP
     if (c.refused) {
       ASSERT_NE(d, nullptr) << c.duration;
       EXPECT_EQ(message_of(d), "A timer's duration must lie between 5 minutes and 23 hours 59 minutes.");
-      key(kOk);
+      key(kKeyEnter);
     } else {
       EXPECT_EQ(d, nullptr) << c.duration;
       EXPECT_EQ(g_clock.timers[0].on, 1);
-      key(kRight);
+      key(kKeyRight);
     }
   }
 }
@@ -227,7 +226,7 @@ TEST_F(TimersPage, ARefusedSaveShowsTheStoredTimer) {
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(p->OnOffSwitch->On, 0);
   kit_focus(p->OnOffSwitch);
-  key(kOk);
+  key(kKeyEnter);
   ASSERT_EQ(p->OnOffSwitch->On, 1);
   ASSERT_EQ(p->Timer1->Enabled, 1);
   g_clock.set_timer_answer = 2;
@@ -244,16 +243,16 @@ TEST_F(TimersPage, SwitchingADayOnSwitchesTheTimerOnAndOffAgainLeavesItOn) {
   ASSERT_NE(p, nullptr);
   MenuItem::STBSubMenuSwitchItem* day3 = p->DaySwitches[2];
   kit_focus(day3);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(day3->On, 1);
   EXPECT_EQ(p->Timer1->Day(3), 1);
   EXPECT_EQ(p->Timer1->Days[4], 1) << "stored seventh day first";
   EXPECT_EQ(p->Timer1->Enabled, 1);
   EXPECT_EQ(p->OnOffSwitch->On, 1);
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(day3->On, 0);
   EXPECT_EQ(p->Timer1->Enabled, 1) << "switching a day off never switches the timer off";
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(save(p), nullptr);
   EXPECT_EQ(set_of(0).at(4), static_cast<uint32_t>(kDay3));
 }
@@ -261,24 +260,24 @@ TEST_F(TimersPage, SwitchingADayOnSwitchesTheTimerOnAndOffAgainLeavesItOn) {
 TEST_F(TimersPage, TheKeysMoveByGeometryAndLeftOnARowsFirstControlGoesBack) {
   MenuSystem::TimersMenu* p = open_page();
   ASSERT_NE(p, nullptr);
-  key(kRight);
+  key(kKeyRight);
   EXPECT_EQ(p->focus, p->OnOffSwitch);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(p->focus, p->TimerButton) << "left on the on/off switch";
   kit_focus(p->DurationButton);
-  key(kRight);
+  key(kKeyRight);
   EXPECT_EQ(p->focus, p->DurationButton) << "right on the duration button moves nothing";
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(p->focus, p->SaveButton);
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(p->focus, p->SourceButton);
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(p->focus, p->StartButton);
   for (Core::View* v : {static_cast<Core::View*>(p->TimerButton), static_cast<Core::View*>(p->DaySwitches[0]),
                         static_cast<Core::View*>(p->StartButton), static_cast<Core::View*>(p->SourceButton)}) {
     kit_focus(p);
     kit_focus(v);
-    key(kLeft);
+    key(kKeyLeft);
     EXPECT_TRUE(manager()->LeftPage->focused) << caption(v);
   }
 }
@@ -289,20 +288,20 @@ TEST_F(TimersPage, TheTimerChooserFollowsItsFocusAndChoosingTimerTwoShowsIt) {
   g_clock.timers[1].on = 0;
   MenuSystem::TimersMenu* p = open_page();
   ASSERT_NE(p, nullptr);
-  key(kOk);
+  key(kKeyEnter);
   auto* c = kit_as<Timers::ChooseTimerPopUp>(kit_modal_top(), Timers::ChooseTimerPopUpClass);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->parent, p) << "added to the page itself";
   EXPECT_EQ(kittest::corners(c->bounds), (kittest::Corners{60, 135, 230, 235}));
   EXPECT_EQ(c->focus, c->Button1) << "on the current timer";
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(caption(p->TimerButton), "Timer 2") << "the page's timer button follows the focus at once";
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(p->CurrentTimer, 1) << "left keeps the current timer";
-  key(kOk);
-  key(kDown);
-  key(kOk);
+  key(kKeyEnter);
+  key(kKeyDown);
+  key(kKeyEnter);
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(p->CurrentTimer, 2);
   EXPECT_EQ(p->focus, p->TimerButton);
@@ -319,21 +318,21 @@ TEST_F(TimersPage, TheDurationPopUpEditsTheCaptionInPlaceAndWraps) {
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(caption(p->DurationButton), "10:30");
   kit_focus(p->DurationButton);
-  key(kOk);
+  key(kKeyEnter);
   auto* d = kit_as<Timers::DurationPopUp>(kit_modal_top(), Timers::DurationPopUpClass);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->focus, d->HoursField);
-  key(kDown);  // 10 to 9
+  key(kKeyDown);  // 10 to 9
   EXPECT_EQ(caption(p->DurationButton), "09:30");
   EXPECT_EQ(p->Timer1->DurationHours, 9);
-  key(kRight);
-  key(15);  // the digit 5
+  key(kKeyRight);
+  key(kKeyDigit5);  // the digit 5
   EXPECT_EQ(caption(p->DurationButton), "09:05");
   EXPECT_EQ(p->Timer1->DurationMinutes, 5);
-  key(kLeft);
-  for (int i = 0; i < 15; ++i) key(kUp);
+  key(kKeyLeft);
+  for (int i = 0; i < 15; ++i) key(kKeyUp);
   EXPECT_EQ(p->Timer1->DurationHours, 0) << "23 wraps to 0";
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(p->Timer1->DurationHours, 23);
   run_ms(15100);
   EXPECT_EQ(kit_modal_top(), nullptr) << "15,000 ms without a key close it";
@@ -345,15 +344,15 @@ TEST_F(TimersPage, TheStartTimeComesFromTheTimePrompt) {
   MenuSystem::TimersMenu* p = open_page();
   ASSERT_NE(p, nullptr);
   kit_focus(p->StartButton);
-  key(kOk);
+  key(kKeyEnter);
   auto* t = kit_as<TimePrompt::TimePrompt>(kit_modal_top(), TimePrompt::TimePromptClass);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(narrow(t->HourField->Caption), "07");
-  key(kRight);
-  key(kRight);
-  key(kUp);  // AM to PM
+  key(kKeyRight);
+  key(kKeyRight);
+  key(kKeyUp);  // AM to PM
   EXPECT_EQ(caption(p->StartButton), "07:30 PM");
-  key(kOk);
+  key(kKeyEnter);
   EXPECT_EQ(save(p), nullptr);
   EXPECT_EQ(set_of(0).at(1), 19u);
 }
@@ -362,7 +361,7 @@ class SourceChannelChooser : public TimersPage {
  protected:
   Timers::SourceChannelPopup* open_chooser(MenuSystem::TimersMenu* p) {
     kit_focus(p->SourceButton);
-    key(kOk);
+    key(kKeyEnter);
     return kit_as<Timers::SourceChannelPopup>(kit_modal_top(), Timers::SourceChannelPopupClass);
   }
   static std::vector<std::string> entries(Timers::SourceChannelList* l) {
@@ -401,12 +400,12 @@ TEST_F(SourceChannelChooser, TheChannelsFollowTheSourcesInChannelOrderAndMovesRe
   EXPECT_EQ(narrow(l->Rows[2]->Caption), "10-1");
   EXPECT_EQ(l->Selection(), 0) << "a choice not in the list leaves the first entry";
   EXPECT_EQ(guidatatest::calls("TMW_GetNextChannel") - walks_before, 5) << "four channels and the end";
-  key(kUp);
+  key(kKeyUp);
   EXPECT_EQ(l->Selection(), 0);
   EXPECT_EQ(p->Timer1->Source, 9) << "up on the first entry signals nothing";
   run_ms(14000);
-  key(kDown);
-  key(kDown);
+  key(kKeyDown);
+  key(kKeyDown);
   EXPECT_EQ(l->Selection(), 2);
   EXPECT_EQ(p->Timer1->Source, 0) << "each move reached the page";
   EXPECT_EQ(p->Timer1->Major, 10);
@@ -414,7 +413,7 @@ TEST_F(SourceChannelChooser, TheChannelsFollowTheSourcesInChannelOrderAndMovesRe
   EXPECT_EQ(caption(p->SourceButton), "10-1");
   run_ms(14000);
   EXPECT_EQ(kit_modal_top(), c) << "the moves restarted the time-out";
-  key(kLeft);
+  key(kKeyLeft);
   EXPECT_EQ(kit_modal_top(), nullptr);
   EXPECT_EQ(p->Timer1->Minor, 1) << "left keeps what was reported";
   // Opened again on the timer's choice.
@@ -442,13 +441,13 @@ TEST_F(SourceChannelChooser, AnAnalogueChannelShowsItsMajorOnlyAndAListLongerTha
   EXPECT_EQ(narrow(l->Rows[7]->Caption), "20-9");
   EXPECT_EQ(l->Rows[7]->DownArrow, 0) << "the last entry";
   EXPECT_EQ(l->Rows[0]->UpArrow, 1) << "entries above the first row";
-  key(kDown);
+  key(kKeyDown);
   EXPECT_EQ(l->Selection(), 11) << "down on the last entry moves nothing";
-  for (int i = 0; i < 11; ++i) key(kUp);
+  for (int i = 0; i < 11; ++i) key(kKeyUp);
   EXPECT_EQ(l->Selection(), 0);
   EXPECT_EQ(l->Top, 0);
-  key(kDown);
-  key(kDown);
+  key(kKeyDown);
+  key(kKeyDown);
   EXPECT_EQ(l->Selection(), 2);
   EXPECT_EQ(narrow(l->Rows[2]->Caption), "3") << "an analogue channel's major only";
   EXPECT_EQ(caption(p->SourceButton), "3");

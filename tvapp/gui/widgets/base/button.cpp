@@ -1,6 +1,7 @@
 // The button base.
 #include "tvapp/gui/widgets/base/button.h"
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/skin_button.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 
@@ -57,7 +58,7 @@ void ButtonClass::OnSetNavRight(XObject* self, uint8_t on) { static_cast<ButtonC
 int32_t ButtonClass::HandleEvent(XObject* self, XObject* event) {
   auto* b = static_cast<ButtonClass*>(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (key && key->Down && key->Code == 1) {
+  if (key && key->Down && key->Code == kKeyEnter) {
     kit_raise(b->OnActivate, b);
     return 1;
   }

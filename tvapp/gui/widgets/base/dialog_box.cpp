@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace DialogBox {
@@ -87,16 +88,16 @@ int32_t DialogBoxClass::HandleEvent(XObject* self, XObject* event) {
     kit_timer_enable(d->InactivityTimer, 0);
     kit_timer_enable(d->InactivityTimer, 1);
     const uint16_t code = key->Code;
-    if (code == 4 || code == 5) {
-      kit_focus_next(d, code == 5);
+    if (code == kKeyUp || code == kKeyDown) {
+      kit_focus_next(d, code == kKeyDown);
       return 1;
     }
-    if (code == 6) {
+    if (code == kKeyLeft) {
       kit_timer_enable(d->InactivityTimer, 0);
       d->Dismiss(d);
       return 1;
     }
-    if (code == 7 || (code >= 10 && code <= 19) || code == 44) return 1;
+    if (code == kKeyRight || gui_key_is_digit(code) || code == kKeyDot) return 1;
     if (is_hot_key(code)) return dismiss_and_hand_on(d, event);
     return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
   }

@@ -10,18 +10,18 @@
 #include <array>
 #include <cstdint>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/kit/kit_timer.h"
 #include "tvapp/gui/widgets/base/key_routers.h"
 
 namespace DialogBox {
 
-// The hot keys (the GUI program's key table's codes): 3 menu, 20-22 the
-// favourite lists, 38 picture preset, 45 volume view close, 63 TV, 66 guide,
-// 69 dual window, 70 audio, 74 and 88 source shortcuts, 76 captions,
-// 77 aspect, 79 info, 81 service dialog, 83 input, 87 picture in picture,
-// 97 sleep.
-inline constexpr std::array<uint16_t, 19> kHotKeys = {3,  20, 21, 22, 38, 45, 63, 66, 69, 70,
-                                                      74, 76, 77, 79, 81, 83, 87, 88, 97};
+// The hot keys, the main screen's own (CLEAR closes the volume view, PIP
+// steps the dual window, CONNECT opens the service dialog, SWAP the picture
+// in picture; MUSIC and PHOTO are the source shortcuts).
+inline constexpr std::array<uint16_t, 19> kHotKeys = {
+    kKeyMenu,  kKeyFav1,    kKeyFav2, kKeyFav3, kKeyPicture, kKeyClear, kKeyTv,   kKeyGuide, kKeyPip,  kKeyAudio,
+    kKeyMusic, kKeyCaption, kKeyView, kKeyInfo, kKeyConnect, kKeyInput, kKeySwap, kKeyPhoto, kKeySleep};
 inline constexpr int32_t kDefaultTimeoutMs = 15000;
 
 struct DialogBoxKitClass : KeyRouters::KeyRoutingFormKitClass {

@@ -1,6 +1,7 @@
 // The slider, the progress bar and the thumb behaviours.
 #include "tvapp/gui/widgets/base/slider.h"
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/progress_bar.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 
@@ -87,11 +88,11 @@ void SliderClass::OnSetNavLeft(XObject* self, uint8_t v) { as_slider(self)->Left
 void SliderClass::OnSetNavRight(XObject* self, uint8_t v) { as_slider(self)->RightArrow = v; }
 
 int32_t step_key(SliderClass* s, uint16_t code) {
-  if (code == 6) {
+  if (code == kKeyLeft) {
     if (s->Value > s->Minimum) s->SetValue(s->Value - s->Step);
     return 1;
   }
-  if (code == 7) {
+  if (code == kKeyRight) {
     if (s->Value < s->Maximum) s->SetValue(s->Value + s->Step);
     return 1;
   }

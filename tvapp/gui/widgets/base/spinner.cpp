@@ -1,6 +1,7 @@
 // The number and text spinner behaviours.
 #include "tvapp/gui/widgets/base/spinner.h"
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace Spinner {
@@ -180,11 +181,11 @@ int32_t NumberSpinnerClass::HandleEvent(XObject* self, XObject* event) {
   if (!key || !key->Down) return Button::ButtonClass::HandleEvent(self, event);
   s->Typing = 0;
   const uint16_t code = key->Code;
-  if (code == 4) {
+  if (code == kKeyUp) {
     s->SetValue(s->Value + s->Step);
-  } else if (code == 5) {
+  } else if (code == kKeyDown) {
     s->SetValue(s->Value - s->Step);
-  } else if (code >= 10 && code <= 19) {
+  } else if (gui_key_is_digit(code)) {
     s->OnDigitKey(code - 10);
   } else {
     return Button::ButtonClass::HandleEvent(self, event);

@@ -1,6 +1,7 @@
 // The on-screen key pad.
 #include "tvapp/gui/widgets/looks/key_pad.h"
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_value_skin.h"
 #include "widget_value_texts.h"
@@ -279,19 +280,19 @@ int32_t KeyPad::HandleEvent(XObject* self, XObject* event) {
   if (!key || !key->Down) return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
   const Core::View* before = k->focus;
   switch (key->Code) {
-    case 1: return 1;
-    case 4:
-    case 5:
-      if (key->Code == 4 && k->Row != 6) ++k->Row;
-      if (key->Code == 5 && k->Row != 0) --k->Row;
+    case kKeyEnter: return 1;
+    case kKeyUp:
+    case kKeyDown:
+      if (key->Code == kKeyUp && k->Row != 6) ++k->Row;
+      if (key->Code == kKeyDown && k->Row != 0) --k->Row;
       focus_cursor(k);
       kit_raise(k->OnVerticalMove, k);
       return 1;
-    case 6:
+    case kKeyLeft:
       move_left(k, before);
       focus_cursor(k);
       return 1;
-    case 7:
+    case kKeyRight:
       move_right(k, before);
       focus_cursor(k);
       return 1;

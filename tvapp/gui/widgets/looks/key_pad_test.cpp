@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/looks/value_entry_testing.h"
 #include "widget_value_skin.h"
 
@@ -18,8 +19,6 @@ namespace {
 
 using valuetest::Signals;
 using valuetest::text;
-
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 
 uint32_t g_timeouts = 0;
 void count_timeout(XObject*, XObject*) { ++g_timeouts; }
@@ -46,7 +45,7 @@ class KeyPadTest : public valuetest::ValueEntryBoard {
   // OK on the key with that caption (focused first, as the cursor would).
   void type(const std::string& c) {
     kit_focus(key(c));
-    EXPECT_EQ(dispatch(kOk), 1) << c;
+    EXPECT_EQ(dispatch(kKeyEnter), 1) << c;
   }
   std::string edit() const { return text(pad_->EditText); }
   std::string field() const { return text(pad_->EditField->String); }
@@ -141,45 +140,45 @@ TEST_F(KeyPadTest, EraseDropsTheLastCharacter) {
   type("Erase");
   EXPECT_EQ(edit(), "");
   // OK on the pad itself (no key under it) is consumed and types nothing.
-  EXPECT_EQ(kit_handle(pad_, key_event(kOk)), 1);
+  EXPECT_EQ(kit_handle(pad_, key_event(kKeyEnter)), 1);
   KeyPad::KeyPad::KeyButton(pad_, pad_->Label);
   EXPECT_EQ(edit(), "") << "a sender that is not a key is ignored";
 }
 
 TEST_F(KeyPadTest, TheCursorWrapsFromRowToRow) {
   pad_->OnVerticalMove = counter();
-  EXPECT_EQ(move(kUp, 6), "G");
+  EXPECT_EQ(move(kKeyUp, 6), "G");
   EXPECT_EQ(Signals::count, 6u);
   EXPECT_EQ(Signals::sender, pad_);
-  EXPECT_EQ(move(kUp), "G") << "the top row";
-  EXPECT_EQ(move(kRight), "H") << "RIGHT on G: the left end of the row below";
-  EXPECT_EQ(move(kLeft), "G") << "LEFT on H: the right end of the row above";
-  EXPECT_EQ(move(kLeft, 6), "A");
-  EXPECT_EQ(move(kLeft), "A") << "LEFT on A stays";
-  EXPECT_EQ(move(kDown, 3), "V");
-  EXPECT_EQ(move(kLeft), "U");
-  EXPECT_EQ(move(kDown, 2), "9");
-  EXPECT_EQ(move(kDown), "Erase") << "row 1 keeps the column...";
+  EXPECT_EQ(move(kKeyUp), "G") << "the top row";
+  EXPECT_EQ(move(kKeyRight), "H") << "RIGHT on G: the left end of the row below";
+  EXPECT_EQ(move(kKeyLeft), "G") << "LEFT on H: the right end of the row above";
+  EXPECT_EQ(move(kKeyLeft, 6), "A");
+  EXPECT_EQ(move(kKeyLeft), "A") << "LEFT on A stays";
+  EXPECT_EQ(move(kKeyDown, 3), "V");
+  EXPECT_EQ(move(kKeyLeft), "U");
+  EXPECT_EQ(move(kKeyDown, 2), "9");
+  EXPECT_EQ(move(kKeyDown), "Erase") << "row 1 keeps the column...";
   EXPECT_EQ(pad_->Column, 6) << "...6, the right half of Erase";
-  EXPECT_EQ(move(kDown), "Done");
-  EXPECT_EQ(move(kUp, 2), "9");
-  EXPECT_EQ(move(kRight), "0") << "RIGHT on 9 goes to 0";
-  EXPECT_EQ(move(kLeft), "9") << "LEFT on 0 goes to 9";
-  EXPECT_EQ(move(kRight, 3), "Aa");
+  EXPECT_EQ(move(kKeyDown), "Done");
+  EXPECT_EQ(move(kKeyUp, 2), "9");
+  EXPECT_EQ(move(kKeyRight), "0") << "RIGHT on 9 goes to 0";
+  EXPECT_EQ(move(kKeyLeft), "9") << "LEFT on 0 goes to 9";
+  EXPECT_EQ(move(kKeyRight, 3), "Aa");
   EXPECT_EQ(Signals::count, 6u + 1 + 3 + 3 + 1 + 2);
   EXPECT_EQ(root_events(), 0u) << "every arrow stays in the pad";
 }
 
 TEST_F(KeyPadTest, TheWideKeysLeadToTheirNeighbours) {
-  EXPECT_EQ(move(kRight), "Done") << "RIGHT on Done stays";
-  EXPECT_EQ(move(kLeft), "Done") << "LEFT on Done stays";
-  EXPECT_EQ(move(kUp), "Erase");
-  EXPECT_EQ(move(kLeft), "Space");
-  EXPECT_EQ(move(kLeft), "Aa");
-  EXPECT_EQ(move(kRight), "Space");
-  EXPECT_EQ(move(kRight), "Erase");
-  EXPECT_EQ(move(kRight), "Done");
-  EXPECT_EQ(move(kRight), "Done");
+  EXPECT_EQ(move(kKeyRight), "Done") << "RIGHT on Done stays";
+  EXPECT_EQ(move(kKeyLeft), "Done") << "LEFT on Done stays";
+  EXPECT_EQ(move(kKeyUp), "Erase");
+  EXPECT_EQ(move(kKeyLeft), "Space");
+  EXPECT_EQ(move(kKeyLeft), "Aa");
+  EXPECT_EQ(move(kKeyRight), "Space");
+  EXPECT_EQ(move(kKeyRight), "Erase");
+  EXPECT_EQ(move(kKeyRight), "Done");
+  EXPECT_EQ(move(kKeyRight), "Done");
   EXPECT_EQ(pad_->Row, 0);
   EXPECT_EQ(pad_->Column, 6);
   EXPECT_EQ(kit_modal_top(), pad_) << "LEFT does not dismiss the pad";
@@ -192,12 +191,12 @@ TEST_F(KeyPadTest, DownFromRowOneReachesDoneAndUpReturnsToTheColumn) {
     pad_->Row = 0;
     pad_->Column = c;
     kit_focus(pad_->DoneKey());
-    EXPECT_EQ(dispatch(kUp), 1);
+    EXPECT_EQ(dispatch(kKeyUp), 1);
     SkinBin::Button* above = pad_->Key(1, c);
     EXPECT_EQ(focused(), above);
-    EXPECT_EQ(move(kDown), "Done");
+    EXPECT_EQ(move(kKeyDown), "Done");
     EXPECT_EQ(pad_->Column, c);
-    EXPECT_EQ(dispatch(kUp), 1);
+    EXPECT_EQ(dispatch(kKeyUp), 1);
     EXPECT_EQ(focused(), above) << "UP from Done returns to the column";
   }
 }
@@ -251,7 +250,7 @@ TEST_F(KeyPadTest, TheMessageFollowsTheFocusedKey) {
 TEST_F(KeyPadTest, KeysRestartTheInactivityTimeout) {
   pad_->OnTimeoutSignal = kit_slot(form_, count_timeout);
   after(14000);
-  EXPECT_EQ(dispatch(kUp), 1);
+  EXPECT_EQ(dispatch(kKeyUp), 1);
   after(14000);
   type("A");  // OK on a key restarts it too (handled by the key, not the pad)
   after(14999);
@@ -264,7 +263,7 @@ TEST_F(KeyPadTest, DoneSignalsAndOtherKeysFollowTheDialog) {
   pad_->OnDone = counter();
   type("A");
   kit_focus(pad_->DoneKey());
-  EXPECT_EQ(dispatch(kOk), 1);
+  EXPECT_EQ(dispatch(kKeyEnter), 1);
   EXPECT_EQ(Signals::count, 1u);
   EXPECT_EQ(Signals::sender, pad_);
   EXPECT_EQ(edit(), "A") << "Done types nothing";

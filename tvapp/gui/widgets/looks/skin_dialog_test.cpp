@@ -11,6 +11,7 @@
 
 #include "platform/clock/clock.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/skin_button.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "tvapp/gui/widgets/base/widgets_testing.h"
@@ -28,7 +29,7 @@ KitClass AppStandInClass =
       c.HandleEvent = [](XObject* self, XObject* event) -> int32_t {
         if (auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass)) {
           g_app_keys.push_back(static_cast<uint16_t>(key->Code + (key->Down ? 0 : 1000)));
-          if (key->Down && key->Code == 3) {
+          if (key->Down && key->Code == kKeyMenu) {
             kit_new(&MenuStandInClass, self);
             return 1;
           }
@@ -147,7 +148,7 @@ TEST_F(SkinDialog, EveryHotKeyDismissesThenReachesTheOwner) {
 }
 
 TEST_F(SkinDialog, LeftOnlyDismissesAndDigitsAreSwallowed) {
-  for (const uint16_t code : {7, 10, 15, 19, 44}) {
+  for (const uint16_t code : {kKeyRight, kKeyDigit0, kKeyDigit5, kKeyDigit9, kKeyDot}) {
     EXPECT_EQ(dispatch(code), 1) << code;
   }
   EXPECT_EQ(g_dismissed, 0u);

@@ -1,6 +1,7 @@
 // The number edit field and its look.
 #include "tvapp/gui/widgets/looks/skin_number_edit.h"
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace SkinBin {
@@ -233,15 +234,15 @@ int32_t NumberEditField::HandleEvent(XObject* self, XObject* event) {
   Core::String* digits = f->Entry();
   const int32_t n = length(digits);
   const uint16_t code = key->Code;
-  if (code == 6) {
+  if (code == kKeyLeft) {
     if (n > 0) {
       digits = head(digits, n - 1);
     } else if (!f->KeepLeft) {
       return ::Button::ButtonClass::HandleEvent(self, event);
     }
-  } else if (code >= 10 && code <= 19) {
+  } else if (gui_key_is_digit(code)) {
     digits = append(digits, static_cast<char>('0' + (code - 10)));
-  } else if (code == 44) {
+  } else if (code == kKeyDot) {
     const uint16_t dot = '.';
     Core::String* point = kit_string(&dot, 1);
     if (kit_string_equal(f->Separator, point) && n > 0 && n < f->MaxDigits && !contains(digits, point)) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/looks/skin_entry_button.h"
 #include "tvapp/gui/widgets/looks/value_entry_testing.h"
 #include "widget_skin.h"
@@ -20,8 +21,6 @@ namespace {
 using valuetest::FormEvents;
 using valuetest::Signals;
 using valuetest::text;
-
-constexpr uint16_t kLeft = 6, kDot = 44, kOk = 1;
 
 class SkinNumberEdit : public valuetest::ValueEntryBoard {
  protected:
@@ -37,7 +36,7 @@ class SkinNumberEdit : public valuetest::ValueEntryBoard {
   // The key codes of a typed text: digits and "." (the dot key).
   static std::vector<uint16_t> keys_of(const std::string& typed) {
     std::vector<uint16_t> codes;
-    for (char c : typed) codes.push_back(c == '.' ? kDot : static_cast<uint16_t>(10 + (c - '0')));
+    for (char c : typed) codes.push_back(c == '.' ? kKeyDot : static_cast<uint16_t>(10 + (c - '0')));
     return codes;
   }
   static std::string caption(const SkinBin::NumberEditField* f) { return text(f->Caption); }
@@ -83,18 +82,18 @@ TEST_F(SkinNumberEdit, LeftErasesThenFollowsTheKeepLeftFlag) {
   EXPECT_EQ(dispatch(17), 1);
   EXPECT_EQ(caption(f), "7_");
   Signals::reset();
-  EXPECT_EQ(dispatch(kLeft), 1);
+  EXPECT_EQ(dispatch(kKeyLeft), 1);
   EXPECT_EQ(caption(f), "_") << "the trailing mark alone";
-  EXPECT_EQ(dispatch(kLeft), 1) << "consumed with keep-left 1";
+  EXPECT_EQ(dispatch(kKeyLeft), 1) << "consumed with keep-left 1";
   EXPECT_EQ(Signals::count, 2u) << "and still signalled";
   EXPECT_EQ(FormEvents::count, 0u);
   f->KeepLeft = 0;
-  EXPECT_EQ(dispatch(kLeft), 0);
+  EXPECT_EQ(dispatch(kKeyLeft), 0);
   EXPECT_EQ(FormEvents::count, 1u) << "passed on to the form";
-  EXPECT_EQ(FormEvents::last_key, kLeft);
+  EXPECT_EQ(FormEvents::last_key, kKeyLeft);
   EXPECT_EQ(Signals::count, 2u);
   EXPECT_EQ(dispatch(18), 1);
-  EXPECT_EQ(dispatch(kLeft), 1) << "an entry to erase is the field's whatever the flag";
+  EXPECT_EQ(dispatch(kKeyLeft), 1) << "an entry to erase is the field's whatever the flag";
   EXPECT_EQ(caption(f), "_");
 }
 
@@ -105,13 +104,13 @@ TEST_F(SkinNumberEdit, EditingOffAndReleasesGoToTheButtonBase) {
   Signals::reset();
   EXPECT_EQ(dispatch(12, 0), 0) << "a release goes on";
   EXPECT_EQ(caption(f), "1_");
-  EXPECT_EQ(dispatch(kOk), 1);
+  EXPECT_EQ(dispatch(kKeyEnter), 1);
   EXPECT_EQ(Signals::count, 1u) << "OK activates";
   f->Editing = 0;
   EXPECT_EQ(dispatch(13), 0) << "digits go on to the form";
-  EXPECT_EQ(dispatch(kLeft), 0);
+  EXPECT_EQ(dispatch(kKeyLeft), 0);
   EXPECT_EQ(caption(f), "1_") << "frozen";
-  EXPECT_EQ(dispatch(kOk), 1);
+  EXPECT_EQ(dispatch(kKeyEnter), 1);
   EXPECT_EQ(Signals::count, 2u) << "OK still activates";
   f->Editing = 1;
   EXPECT_EQ(dispatch(13), 1);
@@ -138,7 +137,7 @@ TEST_F(SkinNumberEdit, TheLimitTheMarkAndTheEntry) {
   EXPECT_EQ(text(f->Entry()), "56");
   f->SetTrailingMark(nullptr);
   EXPECT_EQ(caption(f), "56") << "no mark";
-  dispatch(kLeft);
+  dispatch(kKeyLeft);
   EXPECT_EQ(caption(f), "5");
   f->SetTrailingMark(kit_string_c("_"));
   f->ClearEntry();
@@ -233,9 +232,9 @@ TEST_F(SkinEntryButton, EveryEventGoesToTheOwner) {
   SkinBin::EntryButton* b = button(form_);
   b->OnActivate = counter();
   kit_focus(b);
-  EXPECT_EQ(dispatch(kOk), 0);
+  EXPECT_EQ(dispatch(kKeyEnter), 0);
   EXPECT_EQ(FormEvents::count, 1u) << "OK reached the form";
-  EXPECT_EQ(FormEvents::last_key, kOk);
+  EXPECT_EQ(FormEvents::last_key, kKeyEnter);
   EXPECT_EQ(Signals::count, 0u) << "not the button's activation";
   EXPECT_EQ(dispatch(15), 0);
   EXPECT_EQ(FormEvents::count, 2u);
@@ -243,7 +242,7 @@ TEST_F(SkinEntryButton, EveryEventGoesToTheOwner) {
   // A button without an owner handles OK itself.
   SkinBin::EntryButton* alone = button(nullptr);
   alone->OnActivate = counter();
-  EXPECT_EQ(kit_handle(alone, key_event(kOk)), 1);
+  EXPECT_EQ(kit_handle(alone, key_event(kKeyEnter)), 1);
   EXPECT_EQ(Signals::count, 1u);
   EXPECT_EQ(Signals::sender, alone);
   EXPECT_EQ(kit_handle(alone, key_event(4)), 0);

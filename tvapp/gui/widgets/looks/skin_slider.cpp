@@ -1,6 +1,7 @@
 // The skinned progress bar, thumb and slider and their looks.
 #include "tvapp/gui/widgets/looks/skin_slider.h"
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/button.h"
 #include "tvapp/gui/widgets/base/skin_button.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -225,7 +226,7 @@ int32_t slider_handle(XObject* self, XObject* event) {
   Slider* s = as_slider(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (key && key->Down) {
-    if (key->Code == 1) {
+    if (key->Code == kKeyEnter) {
       kit_raise(s->OnActivate, s);
       return 1;
     }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/navigator.h"
 #include "tvapp/gui/widgets/base/skin_button.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -247,8 +248,8 @@ int32_t text_focus_changed(XObject* self, uint8_t focused) {
 int32_t text_handle_event(XObject* self, XObject* event) {
   TextSpinner* s = as_text(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (s->look && key && key->Down && (key->Code == 4 || key->Code == 5)) {
-    s->SetSelection(key->Code == 4 ? s->Selection + s->Step : s->Selection - s->Step);
+  if (s->look && key && key->Down && (key->Code == kKeyUp || key->Code == kKeyDown)) {
+    s->SetSelection(key->Code == kKeyUp ? s->Selection + s->Step : s->Selection - s->Step);
     return 1;
   }
   return ::Button::ButtonClass::HandleEvent(self, event);

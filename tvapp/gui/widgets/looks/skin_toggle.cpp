@@ -1,6 +1,7 @@
 // The toggle button and the check box with their looks.
 #include "tvapp/gui/widgets/looks/skin_toggle.h"
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
@@ -117,7 +118,7 @@ int32_t check_focus_changed(XObject* self, uint8_t focused) {
 int32_t check_handle_event(XObject* self, XObject* event) {
   CheckBox* c = as_check(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (c->look && key && key->Down && key->Code == 1) {
+  if (c->look && key && key->Down && key->Code == kKeyEnter) {
     c->OnSetChecked(!c->Checked);
     kit_raise(c->OnActivate, c);
     return 1;

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/looks/skin_pin_button.h"
 #include "tvapp/gui/widgets/base/widgets_testing.h"
 #include "widget_skin.h"
@@ -87,7 +88,7 @@ TEST_F(Toggles, ACheckBoxWithoutItsCaptionCentresItsMarkAndOKFlipsIt) {
     uint32_t activations;
   };
   // clang-format off
-  const Press presses[] = {{1, 1, 1, 1}, {1, 1, 0, 2}, {1, 0, 0, 2}, {5, 1, 0, 2}, {1, 1, 1, 3}};
+  const Press presses[] = {{kKeyEnter, 1, 1, 1}, {kKeyEnter, 1, 0, 2}, {kKeyEnter, 0, 0, 2}, {kKeyDown, 1, 0, 2}, {kKeyEnter, 1, 1, 3}};
   // clang-format on
   for (const Press& p : presses) {
     dispatch(p.code, p.down);
@@ -154,7 +155,7 @@ TEST_F(Toggles, APinCellKeepsItsDarkBackgroundAndHandsEveryKeyToItsForm) {
   EXPECT_TRUE(cell->look->Background->visible);
   cell->OnActivate = {cell, count_activation};
   kit_focus(cell);
-  for (uint16_t code : {1, 12, 6, 7}) dispatch(code);
+  for (uint16_t code : {kKeyEnter, kKeyDigit2, kKeyLeft, kKeyRight}) dispatch(code);
   EXPECT_EQ(g_form_keys, (std::vector<uint16_t>{1, 12, 6, 7}));
   EXPECT_EQ(g_activations, 0u);
   // A focused cell keeps its focused frame when given a new normal one.

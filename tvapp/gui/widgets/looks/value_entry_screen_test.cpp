@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/looks/key_pad.h"
 #include "tvapp/gui/widgets/looks/skin_spinner.h"
 #include "tvapp/gui/widgets/looks/value_entry_testing.h"
@@ -62,20 +63,20 @@ TEST_F(ValueEntryOnScreen, TheKeyPadAndASpinner) {
   auto press = [&](uint16_t code, int times) {
     for (int i = 0; i < times; ++i) ASSERT_EQ(dispatch(code), 1);
   };
-  press(4, 6);  // Done to G
-  press(6, 6);  // G to A
-  press(1, 1);
-  press(5, 5);  // A down to "0" (row 1, column 0)
-  press(7, 2);  // to the page key
-  press(1, 1);
-  press(4, 5);  // up to c (row 6, column 2), then left to b
-  press(6, 1);
-  press(1, 1);
-  press(5, 5);
-  press(7, 1);  // from "-" back on the page key
-  press(1, 1);
-  press(4, 5);  // up to C
-  press(1, 1);
+  press(kKeyUp, 6);    // Done to G
+  press(kKeyLeft, 6);  // G to A
+  press(kKeyEnter, 1);
+  press(kKeyDown, 5);   // A down to "0" (row 1, column 0)
+  press(kKeyRight, 2);  // to the page key
+  press(kKeyEnter, 1);
+  press(kKeyUp, 5);  // up to c (row 6, column 2), then left to b
+  press(kKeyLeft, 1);
+  press(kKeyEnter, 1);
+  press(kKeyDown, 5);
+  press(kKeyRight, 1);  // from "-" back on the page key
+  press(kKeyEnter, 1);
+  press(kKeyUp, 5);  // up to C
+  press(kKeyEnter, 1);
   ASSERT_EQ(valuetest::text(pad->EditText), "AbC");
   SkinBin::Button* c = pad->Key(6, 2);
   ASSERT_EQ(pad->focus, c);

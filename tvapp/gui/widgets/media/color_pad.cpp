@@ -1,6 +1,7 @@
 // The colour pad.
 #include "tvapp/gui/widgets/media/color_pad.h"
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
@@ -93,7 +94,7 @@ int32_t ColorPad::HandleEvent(XObject* self, XObject* event) {
   if (!key) return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
   const bool on_broadcast = p->focus == p->BroadcastButton;
   switch (key->Code) {
-    case 4:
+    case kKeyUp:
       if (p->Row > 0) {
         --p->Row;
         focus_cell(p);
@@ -101,11 +102,11 @@ int32_t ColorPad::HandleEvent(XObject* self, XObject* event) {
         kit_focus(p->BroadcastButton);
       }
       break;
-    case 5:
+    case kKeyDown:
       if (!on_broadcast && p->Row < kRows - 1) ++p->Row;
       focus_cell(p);
       break;
-    case 6:
+    case kKeyLeft:
       if (on_broadcast || p->Column == 0) {
         p->Dismiss(p);
         return 1;
@@ -113,7 +114,7 @@ int32_t ColorPad::HandleEvent(XObject* self, XObject* event) {
       --p->Column;
       focus_cell(p);
       break;
-    case 7:
+    case kKeyRight:
       if (!on_broadcast && p->Column < kColumns - 1) {
         ++p->Column;
         focus_cell(p);

@@ -9,11 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/widgets_testing.h"
 
 namespace {
-
-constexpr uint16_t kUp = 4, kDown = 5, kLeft = 6, kRight = 7;
 
 uint32_t g_timeouts = 0, g_closed = 0;
 XObject* g_closed_sender = nullptr;
@@ -75,35 +74,35 @@ TEST_F(ColorPadTest, TheGridHoldsEveryColourAtItsPlace) {
 
 TEST_F(ColorPadTest, ArrowsMoveOverTheGridFromTheRememberedCell) {
   EXPECT_TRUE(on_broadcast()) << "the pad opens on #As Broadcast";
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(focused_color(), 0xFFEBEBEBu);
-  press(kRight, 6);
+  press(kKeyRight, 6);
   EXPECT_EQ(focused_color(), 0xFF111111u);
-  press(kRight);
+  press(kKeyRight);
   EXPECT_EQ(focused_color(), 0xFF111111u) << "a seventh Right moves nothing";
-  press(kDown, 4);
+  press(kKeyDown, 4);
   EXPECT_EQ(focused_color(), 0xFF392459u) << "row 4, column 6";
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(pad_->Row, 4) << "a fifth Down stays on row 4";
   EXPECT_EQ(focused_color(), 0xFF392459u);
-  press(kUp, 4);
-  press(kLeft, 2);
+  press(kKeyUp, 4);
+  press(kKeyLeft, 2);
   EXPECT_EQ(focused_color(), 0xFF555555u);
-  press(kUp);
+  press(kKeyUp);
   EXPECT_TRUE(on_broadcast()) << "Up from row 0";
   EXPECT_EQ(pad_->Column, 4) << "the cell is remembered";
-  press(kRight);
+  press(kKeyRight);
   EXPECT_TRUE(on_broadcast()) << "Right on the broadcast button moves nothing";
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(focused_color(), 0xFF555555u) << "back to the same column of row 0";
   EXPECT_EQ(kit_modal_top(), pad_);
 }
 
 TEST_F(ColorPadTest, ASeventhRightOnlyRestartsTheTimeout) {
-  press(kDown);
-  press(kRight, 6);
+  press(kKeyDown);
+  press(kKeyRight, 6);
   after(14000);
-  press(kRight);
+  press(kKeyRight);
   after(14999);
   EXPECT_EQ(g_timeouts, 0u) << "restarted 14 s in";
   after(1);
@@ -111,12 +110,12 @@ TEST_F(ColorPadTest, ASeventhRightOnlyRestartsTheTimeout) {
 }
 
 TEST_F(ColorPadTest, LeftOnColumnZeroEndsTheModalStateAndSignalsTheClosedSlot) {
-  press(kDown);
-  press(kRight);
-  press(kLeft);
+  press(kKeyDown);
+  press(kKeyRight);
+  press(kKeyLeft);
   EXPECT_EQ(kit_modal_top(), pad_) << "Left from column 1 moves";
   EXPECT_EQ(focused_color(), 0xFFEBEBEBu);
-  press(kLeft);
+  press(kKeyLeft);
   EXPECT_EQ(kit_modal_top(), nullptr);
   kit_pass();
   EXPECT_EQ(g_closed, 1u);
@@ -126,10 +125,10 @@ TEST_F(ColorPadTest, LeftOnColumnZeroEndsTheModalStateAndSignalsTheClosedSlot) {
 }
 
 TEST_F(ColorPadTest, LeftOnTheBroadcastButtonClosesThePad) {
-  press(kDown);
-  press(kRight, 3);
-  press(kUp);
-  press(kLeft);
+  press(kKeyDown);
+  press(kKeyRight, 3);
+  press(kKeyUp);
+  press(kKeyLeft);
   EXPECT_EQ(kit_modal_top(), nullptr);
   kit_pass();
   EXPECT_EQ(g_closed, 1u);

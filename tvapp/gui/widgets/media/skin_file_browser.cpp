@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_media_skin.h"
 #include "widget_skin.h"
@@ -218,15 +219,15 @@ int32_t file_handle_event(XObject* self, XObject* event) {
   uint16_t code = 0;
   if (!f->look || !pressed(event, &code)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
   switch (code) {
-    case 1:
+    case kKeyEnter:
       if (!f->InnerFocus()) kit_raise(f->OnActivate, f);
       return 1;
-    case 6:
+    case kKeyLeft:
       if (!move_inner_focus(f, 0)) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
       file_refocus(f, f->focused);
       kit_raise(f->OnLeft, f);
       return 1;
-    case 7:
+    case kKeyRight:
       move_inner_focus(f, 1);
       file_refocus(f, f->focused);
       kit_raise(f->OnRight, f);
@@ -330,7 +331,7 @@ XObject* folder_set_data(XObject* self, XObject* item) {
 int32_t folder_handle_event(XObject* self, XObject* event) {
   FolderListItem* f = as_folder(self);
   uint16_t code = 0;
-  if (pressed(event, &code) && code == 1) {
+  if (pressed(event, &code) && code == kKeyEnter) {
     kit_raise(f->OnActivate, f);
     return 1;
   }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/kit/kit_layout.h"
 #include "tvapp/gui/widgets/media/skin_file_browser_testing.h"
 #include "tvapp/gui/widgets/base/widgets_testing.h"
@@ -22,7 +23,6 @@ namespace {
 
 using filetest::file_record;
 
-constexpr uint16_t kOk = 1, kLeft = 6, kRight = 7;
 constexpr uint32_t kBlack = 0xFF000000, kShade = SkinBin::kFileShadeColour;
 
 std::vector<XObject*> g_activated, g_checked;
@@ -147,15 +147,15 @@ TEST_F(FileBrowserTest, OkActivatesARowUnlessItsCheckBoxHasTheFocusWhichTicksIt)
   SkinBin::FileBrowserList* l = list(3, 1);
   SkinBin::FileItem* first = row(l, 0);
   kit_focus(first);
-  EXPECT_EQ(dispatch(kOk), 1);
+  EXPECT_EQ(dispatch(kKeyEnter), 1);
   EXPECT_EQ(g_activated, (std::vector<XObject*>{first}));
   EXPECT_EQ(first->GetData(), records_[0]);
   // Left puts every row into the check-box column.
-  EXPECT_EQ(dispatch(kLeft), 1);
+  EXPECT_EQ(dispatch(kKeyLeft), 1);
   EXPECT_EQ(first->focus, first->look->CheckBox);
   EXPECT_EQ(row(l, 1)->focus, row(l, 1)->look->CheckBox) << "kept in step";
   EXPECT_EQ(row(l, 2)->focus, nullptr) << "a folder row takes no inner focus";
-  EXPECT_EQ(dispatch(kOk), 1);
+  EXPECT_EQ(dispatch(kKeyEnter), 1);
   EXPECT_EQ(g_activated.size(), 1u) << "OK on the check box sends no activation";
   EXPECT_EQ(records_[0]->Checked, 1) << "ticked into the record";
   EXPECT_EQ(g_checked, (std::vector<XObject*>{first}));
@@ -166,7 +166,7 @@ TEST_F(FileBrowserTest, OkActivatesARowUnlessItsCheckBoxHasTheFocusWhichTicksIt)
   EXPECT_TRUE(l->look->FocusFrame->visible);
   EXPECT_EQ(l->look->Navigator->RightArrow, 1);
   // Right brings the whole list back to the names.
-  EXPECT_EQ(dispatch(kRight), 1);
+  EXPECT_EQ(dispatch(kKeyRight), 1);
   EXPECT_EQ(first->focus, nullptr);
   EXPECT_EQ(row(l, 1)->focus, nullptr);
   EXPECT_EQ(l->look->Navigator->RightArrow, 0);
@@ -183,7 +183,7 @@ TEST_F(FileBrowserTest, AFolderRowPassesLeftToTheList) {
   SkinBin::FileBrowserList* l = list(1, 1);
   kit_focus(row(l, 0));
   const uint64_t before = root_events();
-  dispatch(kLeft);
+  dispatch(kKeyLeft);
   EXPECT_EQ(root_events(), before + 1) << "through the list to the root";
   EXPECT_EQ(row(l, 0)->focus, nullptr);
 }
@@ -253,7 +253,7 @@ TEST_F(FileBrowserTest, AFolderItemShowsItsIconAndNameAndSendsItselfOnOk) {
   EXPECT_NE(at(260, 140), 0xFF000000u);
   kit_focus(item);
   EXPECT_EQ(widgettest::rect_text(frame->Target), "(210, 100, 313, 200)") << "narrowed by 10 at either side";
-  EXPECT_EQ(dispatch(kOk), 1);
+  EXPECT_EQ(dispatch(kKeyEnter), 1);
   EXPECT_EQ(g_activated, (std::vector<XObject*>{item}));
   kit_ctrl_set_data(item, file_record(""));
   EXPECT_FALSE(item->visible);

@@ -1,6 +1,7 @@
 // The application's scrolling text form.
 #include "tvapp/gui/widgets/media/skin_text_form.h"
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 
 namespace SkinBin {
@@ -41,12 +42,12 @@ int32_t TextForm::HandleEvent(XObject* self, XObject* event) {
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (!key) return kit_form_handle(self, event);
   switch (key->Code) {
-    case 1:
+    case kKeyEnter:
       kit_raise(f->OnKey, f);
       kit_raise(f->OnOK, f);
       return 1;
-    case 4: return scroll(f, event, -1);
-    case 5: return scroll(f, event, 1);
+    case kKeyUp: return scroll(f, event, -1);
+    case kKeyDown: return scroll(f, event, 1);
     default: return 0;
   }
 }

@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/key_routers.h"
 #include "tvapp/gui/widgets/base/widgets_testing.h"
 #include "widget_skin.h"
 
 namespace {
-
-constexpr uint16_t kOk = 1, kUp = 4, kDown = 5, kLeft = 6;
 
 std::vector<std::string> g_signals;
 void on_key(XObject*, XObject*) { g_signals.push_back("key"); }
@@ -49,8 +48,8 @@ class TextFormTest : public widgettest::WidgetBoard {
 
 TEST_F(TextFormTest, AShortTextSendsTheKeySignalThenHandsUpAndDownOn) {
   kit_text_form_set_text(form_, kit_string_c("A short text"));
-  EXPECT_TRUE(reached_root(kUp));
-  EXPECT_TRUE(reached_root(kDown));
+  EXPECT_TRUE(reached_root(kKeyUp));
+  EXPECT_TRUE(reached_root(kKeyDown));
   EXPECT_EQ(g_signals, (std::vector<std::string>{"key", "key"}));
   EXPECT_EQ(kit_text_form_position(form_), 0);
 }
@@ -63,14 +62,14 @@ TEST_F(TextFormTest, ALongTextScrollsAndHandsDownOnAtItsEnd) {
   ASSERT_GT(end, 2 * line);
   int steps = 0;
   int32_t handled = 0;
-  while (!reached_root(kDown, &handled) && steps < 20) {
+  while (!reached_root(kKeyDown, &handled) && steps < 20) {
     EXPECT_EQ(handled, 1);
     ++steps;
     EXPECT_EQ(kit_text_form_position(form_), std::min(steps * line, end));
   }
   EXPECT_EQ(kit_text_form_position(form_), end) << "handed on at the end";
   EXPECT_EQ(steps, (end + line - 1) / line);
-  EXPECT_FALSE(reached_root(kUp, &handled)) << "Up scrolls back";
+  EXPECT_FALSE(reached_root(kKeyUp, &handled)) << "Up scrolls back";
   EXPECT_EQ(handled, 1);
   EXPECT_EQ(kit_text_form_position(form_), end - line);
   EXPECT_EQ(form_->Text->bounds.y1, -(end - line));
@@ -79,10 +78,10 @@ TEST_F(TextFormTest, ALongTextScrollsAndHandsDownOnAtItsEnd) {
 
 TEST_F(TextFormTest, OkSendsTheKeyThenTheOkSignalAndOtherKeysAreNotHandled) {
   int32_t handled = 0;
-  EXPECT_FALSE(reached_root(kOk, &handled));
+  EXPECT_FALSE(reached_root(kKeyEnter, &handled));
   EXPECT_EQ(handled, 1);
   EXPECT_EQ(g_signals, (std::vector<std::string>{"key", "ok"}));
-  for (uint16_t code : {uint16_t{12}, kLeft}) {
+  for (uint16_t code : {kKeyDigit2, kKeyLeft}) {
     EXPECT_FALSE(reached_root(code, &handled)) << code;
     EXPECT_EQ(handled, 0) << code;
   }

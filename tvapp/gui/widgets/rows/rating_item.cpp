@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/widgets/base/button.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -41,7 +42,7 @@ void RatingItemClass::SetOnChange(const KitSlot& slot) {
 int32_t RatingItemClass::HandleEvent(XObject* self, XObject* event) {
   RatingItemClass* r = as_row(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (key && key->Down && key->Code == 1) {
+  if (key && key->Down && key->Code == kKeyEnter) {
     if (r->LinkedToggle) r->LinkedToggle->OnSetOn(!r->LinkedToggle->On);
     kit_raise(r->OnChange, r);
     return 1;
@@ -220,7 +221,7 @@ void cell_set_bounds(XObject* self, const KitRect* r) {
 int32_t cell_handle_event(XObject* self, XObject* event) {
   USTVRatingButton* c = as_cell(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (c->cellLook && key && key->Down && key->Code == 1) {
+  if (c->cellLook && key && key->Down && key->Code == kKeyEnter) {
     if (c->Lock) c->Lock->OnSetOn(!c->Lock->On);
     kit_raise(c->OnActivate, c);
     return 1;

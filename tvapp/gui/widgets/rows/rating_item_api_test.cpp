@@ -9,6 +9,7 @@
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/TMW/QE/testing/rrt_image_testing.h"
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/widgets/rows/rating_item.h"
 
@@ -52,7 +53,7 @@ class DynamicRowOnTheRegionTable : public ratingstest::RatingsApi {
   }
   static Core::KeyEvent* ok() {
     auto* key = static_cast<Core::KeyEvent*>(kit_new(&Core::KeyEventClass, nullptr));
-    key->Code = 1;
+    key->Code = kKeyEnter;
     key->Down = 1;
     return key;
   }

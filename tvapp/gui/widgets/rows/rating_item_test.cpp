@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/base/widgets_testing.h"
 #include "widget_skin.h"
 
@@ -54,7 +55,7 @@ TEST_F(Ratings, OKOnASimpleRowFlipsTheLockAndSendsTheChangeOncePerPress) {
     uint8_t on;
     uint32_t changes;
   };
-  const Press presses[] = {{1, 1, 1, 1}, {1, 0, 1, 1}, {7, 1, 1, 1}, {1, 1, 0, 2}};
+  const Press presses[] = {{kKeyEnter, 1, 1, 1}, {kKeyEnter, 0, 1, 1}, {kKeyRight, 1, 1, 1}, {kKeyEnter, 1, 0, 2}};
   for (const Press& p : presses) {
     dispatch(p.code, p.down);
     EXPECT_EQ(row->look->Lock->On, p.on);

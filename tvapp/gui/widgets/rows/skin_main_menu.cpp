@@ -1,6 +1,7 @@
 // The second family's button base and the main menu row with its look.
 #include "tvapp/gui/widgets/rows/skin_main_menu.h"
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/rows/skin_menu_rows.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -87,7 +88,7 @@ void set_icon(MainMenuItem* r, const Resources::Bitmap*& field, const Resources:
 int32_t ButtonClassSTB::HandleEvent(XObject* self, XObject* event) {
   auto* b = static_cast<ButtonClassSTB*>(self);
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (key && key->Down && key->Code == 1) {
+  if (key && key->Down && key->Code == kKeyEnter) {
     kit_raise(b->OnActivate, b);
     return 1;
   }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/widgets/looks/skin_kova_row.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
@@ -106,7 +107,7 @@ const LookClass KOVA_SubMenuItemSliderClass = {"SkinBin::KOVA_SubMenuItemSlider"
 
 int32_t SubMenuItemSlider::HandleEvent(XObject* self, XObject* event) {
   auto* key = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
-  if (key && key->Down && (key->Code == 4 || key->Code == 5) && as_row(self)->Editing) return 1;
+  if (key && key->Down && (key->Code == kKeyUp || key->Code == kKeyDown) && as_row(self)->Editing) return 1;
   return ::Button::ButtonClass::HandleEvent(self, event);
 }
 
