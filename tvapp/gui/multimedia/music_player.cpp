@@ -16,7 +16,7 @@
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/data/media_lists.h"
 #include "tvapp/gui/multimedia/media_settings.h"
-#include "tvapp/gui/multimedia/multimedia_pending.h"
+#include "tvapp/gui/multimedia/music_list.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 

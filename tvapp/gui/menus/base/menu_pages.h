@@ -1,10 +1,7 @@
-// The menu pages not built yet: none at present (every page the manager's
-// tables name is built). A page not built yet would be
-// a recording stand-in of its class here (a `SkinBin::Menu` page whose class
-// name ends in "(stand-in)"), recording its making in the journal of empty
-// steps (platform/steps); building it moves it into its own file. The
-// manager makes every page through `MenuPages_New` and fills the back slot
-// of the pages that have one through `MenuPages_SetBack`.
+// How the menu manager makes its pages: every page through `MenuPages_New`,
+// its making recorded in the journal of steps (platform/steps) as
+// "<class>::Create", and the back slot of the pages that have one filled
+// through `MenuPages_SetBack`.
 #pragma once
 
 #include "tvapp/gui/kit/kit_signal.h"
