@@ -67,8 +67,6 @@ constexpr KitClass view_class(const char* name) {
 }  // namespace
 
 // clang-format off
-namespace MultiMedia {
-}  // namespace MultiMedia
 namespace FindChannel { KitClass FindChannelDlgClass = view_class("FindChannel::FindChannelDlg (stand-in)"); }
 // clang-format on
 
