@@ -15,8 +15,6 @@ using steps::clear_buffer;
 using steps::clear_outputs;
 using steps::step;
 
-// ---- API entries of the families built later -------------------------------------------------
-
 // ---- The out-of-band table source and the CableCARD manager's hook (PSIP/si_oob.h) ---------
 
 uint32_t si_oob_open(uint32_t psip, SiOobTableHook table, SiOobTableHook status, SiOobTableHook error,

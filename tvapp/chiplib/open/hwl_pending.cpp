@@ -43,5 +43,3 @@ int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode) { return steps::step("HwlOv
 
 // The post-processing's BBE setter.
 int HwlApr_SetBBE(HWL_HANDLE handle, const int32_t* record) { return steps::step("HwlApr_SetBBE", handle, record); }
-
-// ---- The analogue decoder's decoding engine ----

@@ -2,4 +2,6 @@
 // os_pending.h).
 #include "tvapp/chiplib/os/os_pending.h"
 
-int Os_TimerClockInit() { return 1; }
+#include "platform/steps/step_journal.h"
+
+int Os_TimerClockInit() { return steps::step_or(1, "Os_TimerClockInit"); }

@@ -24,8 +24,8 @@ int32_t record(XObject*, XObject* event) {
 }
 }  // namespace
 
-KitClass RecorderClass = {"Test::Recorder", &Core::ViewClass, sizeof(Recorder), nullptr, nullptr, nullptr,
-                          nullptr,          nullptr,          record,           nullptr, nullptr, nullptr};
+KitClass RecorderClass = widget_class<KitClass>("Test::Recorder", &Core::ViewClass, sizeof(Recorder),
+                                                [](KitClass& c) { c.HandleEvent = record; });
 
 Recorder* add_recorder(Core::Root* root) {
   auto* r = static_cast<Recorder*>(kit_new(&RecorderClass, root));

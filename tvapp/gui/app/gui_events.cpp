@@ -37,7 +37,11 @@ void cec_done(XObject* self) { static_cast<Events::HDMICECEvent*>(self)->Text = 
 
 constexpr KitClass event_class(const char* name, uint32_t size, KitInitFn init = nullptr, KitInitFn done = nullptr,
                                KitMarkFn mark = nullptr, const KitClass* base = &Core::EventClass) {
-  return KitClass{name, base, size, init, nullptr, done, mark, nullptr, nullptr, nullptr, nullptr, nullptr};
+  KitClass c = widget_class<KitClass>(name, base, size);
+  c.Init = init;
+  c.Done = done;
+  c.Mark = mark;
+  return c;
 }
 
 // The board code the surf guide's key arrives as: bcm.h gives it no name, as
@@ -104,18 +108,8 @@ constexpr std::array<uint16_t, kGuiKeyTableEntries> make_key_table() {
 }  // namespace
 
 namespace Structures {
-KitClass TMW_VIRTUAL_CHANNELClass = {"Structures::TMW_VIRTUAL_CHANNEL",
-                                     &XObjectClass,
-                                     sizeof(TMW_VIRTUAL_CHANNEL),
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr};
+KitClass TMW_VIRTUAL_CHANNELClass =
+    widget_class<KitClass>("Structures::TMW_VIRTUAL_CHANNEL", &XObjectClass, sizeof(TMW_VIRTUAL_CHANNEL));
 }  // namespace Structures
 
 namespace Events {

@@ -48,27 +48,16 @@ int32_t view_handle(XObject* self, XObject* event) {
 }
 
 constexpr KitClass view_class(const char* name) {
-  return KitClass{name,
-                  &Core::GroupClass,
-                  sizeof(Pending::StandInView),
-                  view_init,
-                  nullptr,
-                  nullptr,
-                  view_mark,
-                  nullptr,
-                  view_handle,
-                  nullptr,
-                  nullptr,
-                  nullptr,
-                  nullptr,
-                  nullptr};
+  return widget_class<KitClass>(name, &Core::GroupClass, sizeof(Pending::StandInView), [](KitClass& c) {
+    c.Init = view_init;
+    c.Mark = view_mark;
+    c.HandleEvent = view_handle;
+  });
 }
 
 }  // namespace
 
 // clang-format off
-namespace MultiMedia {
-}  // namespace MultiMedia
 namespace FindChannel { KitClass FindChannelDlgClass = view_class("FindChannel::FindChannelDlg (stand-in)"); }
 // clang-format on
 

@@ -19,30 +19,9 @@ void acquired_init(XObject* self) {
 }
 }  // namespace
 
-KitClass InputSourceClass = {"Structures::InputSource",
-                             &XObjectClass,
-                             sizeof(InputSource),
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr};
-KitClass AcquiredStatusClass = {"Structures::AcquiredStatus",
-                                &XObjectClass,
-                                sizeof(AcquiredStatus),
-                                acquired_init,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr};
+KitClass InputSourceClass = widget_class<KitClass>("Structures::InputSource", &XObjectClass, sizeof(InputSource));
+KitClass AcquiredStatusClass = widget_class<KitClass>(
+    "Structures::AcquiredStatus", &XObjectClass, sizeof(AcquiredStatus), [](KitClass& c) { c.Init = acquired_init; });
 }  // namespace Structures
 
 using Structures::AcquiredStatus;

@@ -139,9 +139,14 @@ void decide_setup(Root* self) {
 }  // namespace
 
 namespace MainApp {
-KitClass RootClass = {
-    "MainApp::Root",   &Core::RootClass,    sizeof(Root),         root_init, nullptr, root_done, root_mark, nullptr,
-    Root::HandleEvent, Root::DispatchEvent, Root::BroadcastEvent, nullptr};
+KitClass RootClass = widget_class<KitClass>("MainApp::Root", &Core::RootClass, sizeof(Root), [](KitClass& c) {
+  c.Init = root_init;
+  c.Done = root_done;
+  c.Mark = root_mark;
+  c.HandleEvent = Root::HandleEvent;
+  c.DispatchEvent = Root::DispatchEvent;
+  c.BroadcastEvent = Root::BroadcastEvent;
+});
 }  // namespace MainApp
 
 MainApp::Root* Root::Create() { return static_cast<Root*>(kit_new(&MainApp::RootClass, nullptr)); }

@@ -228,10 +228,8 @@ TEST_F(RootTest, AStoredStepNineWithAChannelBroadcastsNothing) {
 // A view of the main screen that hands every event it is given on to its owner, as the screen's banners and
 // dialogs hand on what they do not take.
 int32_t hands_on(XObject* self, XObject* event) { return kit_pass_to_owner(self, event); }
-KitClass g_hands_on_class = {"Test::HandsOn", &Core::GroupClass, sizeof(Core::Group),
-                             nullptr,         nullptr,           nullptr,
-                             nullptr,         nullptr,           hands_on,
-                             nullptr,         nullptr,           nullptr};
+KitClass g_hands_on_class = widget_class<KitClass>("Test::HandsOn", &Core::GroupClass, sizeof(Core::Group),
+                                                   [](KitClass& c) { c.HandleEvent = hands_on; });
 
 // The root's broadcast gives the event to each child in turn until one handles it: the navigator's status (a
 // channel event of (-2, -2), here "none active", 132) reaches the main screen once, however many of the screen's

@@ -11,18 +11,11 @@ namespace {
 void table_init(XObject*) { HashTable_Reset(); }
 void table_done(XObject*) { HashTable_Clear(); }
 }  // namespace
-KitClass HashTableClass = {"HashTable::HashTable",
-                           &XObjectClass,
-                           sizeof(HashTable),
-                           table_init,
-                           nullptr,
-                           table_done,
-                           nullptr,
-                           nullptr,
-                           nullptr,
-                           nullptr,
-                           nullptr,
-                           nullptr};
+KitClass HashTableClass =
+    widget_class<KitClass>("HashTable::HashTable", &XObjectClass, sizeof(HashTable), [](KitClass& c) {
+      c.Init = table_init;
+      c.Done = table_done;
+    });
 }  // namespace HashTable
 
 namespace PersistentData {
@@ -35,18 +28,11 @@ void store_init(XObject* self) {
 }
 void store_mark(XObject* self) { kit_mark(static_cast<PersistentData*>(self)->table); }
 }  // namespace
-KitClass PersistentDataClass = {"PersistentData::PersistentData",
-                                &XObjectClass,
-                                sizeof(PersistentData),
-                                store_init,
-                                nullptr,
-                                nullptr,
-                                store_mark,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr};
+KitClass PersistentDataClass =
+    widget_class<KitClass>("PersistentData::PersistentData", &XObjectClass, sizeof(PersistentData), [](KitClass& c) {
+      c.Init = store_init;
+      c.Mark = store_mark;
+    });
 }  // namespace PersistentData
 
 namespace {

@@ -120,30 +120,18 @@ int32_t saver_handle(XObject* self, XObject* event) {
   return 1;
 }
 
-KitClass g_app_class = {"MainApp::ActiveApp (stand-in)",
-                        &Core::GroupClass,
-                        sizeof(MainApp::ActiveApp),
-                        app_init,
-                        nullptr,
-                        nullptr,
-                        app_mark,
-                        nullptr,
-                        app_handle,
-                        nullptr,
-                        nullptr,
-                        nullptr};
-KitClass g_wizard_class = {"MainApp::SetupWizard (stand-in)",
-                           &Core::GroupClass,
-                           sizeof(MainApp::SetupWizard),
-                           wizard_init,
-                           nullptr,
-                           nullptr,
-                           wizard_mark,
-                           nullptr,
-                           wizard_handle,
-                           nullptr,
-                           nullptr,
-                           nullptr};
+KitClass g_app_class = widget_class<KitClass>("MainApp::ActiveApp (stand-in)", &Core::GroupClass,
+                                              sizeof(MainApp::ActiveApp), [](KitClass& c) {
+                                                c.Init = app_init;
+                                                c.Mark = app_mark;
+                                                c.HandleEvent = app_handle;
+                                              });
+KitClass g_wizard_class = widget_class<KitClass>("MainApp::SetupWizard (stand-in)", &Core::GroupClass,
+                                                 sizeof(MainApp::SetupWizard), [](KitClass& c) {
+                                                   c.Init = wizard_init;
+                                                   c.Mark = wizard_mark;
+                                                   c.HandleEvent = wizard_handle;
+                                                 });
 
 bool is_navigating(MainApp::ActiveApp* self) {
   step("MainApp::ActiveApp::IsNavigating");

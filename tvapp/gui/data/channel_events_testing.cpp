@@ -15,18 +15,8 @@ int32_t record_status(XObject*, XObject* event) {
   g_statuses.push_back(e->Status);
   return 1;
 }
-KitClass StatusRecorderClass = {"Test::StatusRecorder",
-                                &Core::ViewClass,
-                                sizeof(Core::View),
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                record_status,
-                                nullptr,
-                                nullptr,
-                                nullptr};
+KitClass StatusRecorderClass = widget_class<KitClass>("Test::StatusRecorder", &Core::ViewClass, sizeof(Core::View),
+                                                      [](KitClass& c) { c.HandleEvent = record_status; });
 }  // namespace
 
 Core::View* add_status_recorder(XObject* group) {

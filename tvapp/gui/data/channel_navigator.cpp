@@ -134,18 +134,12 @@ int32_t finish(ChannelNavigator* self, uint32_t status) {
 }  // namespace
 
 namespace Structures {
-KitClass ChannelNavigatorClass = {"Structures::ChannelNavigator",
-                                  &XObjectClass,
-                                  sizeof(ChannelNavigator),
-                                  navigator_init,
-                                  nullptr,
-                                  navigator_done,
-                                  navigator_mark,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr};
+KitClass ChannelNavigatorClass =
+    widget_class<KitClass>("Structures::ChannelNavigator", &XObjectClass, sizeof(ChannelNavigator), [](KitClass& c) {
+      c.Init = navigator_init;
+      c.Done = navigator_done;
+      c.Mark = navigator_mark;
+    });
 }  // namespace Structures
 
 int32_t ChannelNavigator_ParseNumber(const Core::String* text) {

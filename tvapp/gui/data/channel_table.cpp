@@ -64,30 +64,19 @@ uint8_t is_digital(int32_t minor) { return minor != 0 && minor != -2 ? 1 : 0; }
 }  // namespace
 
 namespace Structures {
-KitClass ChannelDataClass = {"Structures::ChannelData",
-                             &XObjectClass,
-                             sizeof(ChannelData),
-                             data_init,
-                             nullptr,
-                             data_done,
-                             data_mark,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr};
-KitClass TMW_ChannelsClass = {"Structures::TMW_Channels",
-                              &XObjectClass,
-                              sizeof(TMW_Channels),
-                              table_init,
-                              table_reinit,
-                              table_done,
-                              table_mark,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr};
+KitClass ChannelDataClass =
+    widget_class<KitClass>("Structures::ChannelData", &XObjectClass, sizeof(ChannelData), [](KitClass& c) {
+      c.Init = data_init;
+      c.Done = data_done;
+      c.Mark = data_mark;
+    });
+KitClass TMW_ChannelsClass =
+    widget_class<KitClass>("Structures::TMW_Channels", &XObjectClass, sizeof(TMW_Channels), [](KitClass& c) {
+      c.Init = table_init;
+      c.ReInit = table_reinit;
+      c.Done = table_done;
+      c.Mark = table_mark;
+    });
 }  // namespace Structures
 
 ChannelData* ChannelData_New(int32_t major, int32_t minor) {

@@ -13,18 +13,7 @@
 using Structures::LocalTime;
 
 namespace Structures {
-KitClass LocalTimeClass = {"Structures::LocalTime",
-                           &XObjectClass,
-                           sizeof(LocalTime),
-                           nullptr,
-                           nullptr,
-                           nullptr,
-                           nullptr,
-                           nullptr,
-                           nullptr,
-                           nullptr,
-                           nullptr,
-                           nullptr};
+KitClass LocalTimeClass = widget_class<KitClass>("Structures::LocalTime", &XObjectClass, sizeof(LocalTime));
 }  // namespace Structures
 
 namespace {

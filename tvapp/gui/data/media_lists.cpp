@@ -39,7 +39,11 @@ void file_done(XObject* self) { static_cast<FileData*>(self)->Name = nullptr; }
 void file_mark(XObject* self) { kit_mark(static_cast<FileData*>(self)->Name); }
 
 constexpr KitClass data_class(const char* name, uint32_t size, KitInitFn init, KitInitFn done, KitMarkFn mark) {
-  return KitClass{name, &XObjectClass, size, init, nullptr, done, mark, nullptr, nullptr, nullptr, nullptr, nullptr};
+  KitClass c = widget_class<KitClass>(name, &XObjectClass, size);
+  c.Init = init;
+  c.Done = done;
+  c.Mark = mark;
+  return c;
 }
 
 int32_t next_photo(int32_t after) {

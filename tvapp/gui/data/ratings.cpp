@@ -12,7 +12,10 @@
 namespace {
 
 constexpr KitClass plain_class(const char* name, uint32_t size, KitInitFn done = nullptr, KitMarkFn mark = nullptr) {
-  return KitClass{name, &XObjectClass, size, nullptr, nullptr, done, mark, nullptr, nullptr, nullptr, nullptr, nullptr};
+  KitClass c = widget_class<KitClass>(name, &XObjectClass, size);
+  c.Done = done;
+  c.Mark = mark;
+  return c;
 }
 
 void rating_data_done(XObject* self) {

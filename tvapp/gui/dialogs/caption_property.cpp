@@ -84,17 +84,8 @@ int32_t CaptionProperty::SetProperty(int32_t index, uint32_t value) {
   return result;
 }
 
-KitClass CaptionPropertyClass = {"CCAdvancedAppearance::CaptionProperty",
-                                 &XObjectClass,
-                                 sizeof(CaptionProperty),
-                                 property_init,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr};
+KitClass CaptionPropertyClass =
+    widget_class<KitClass>("CCAdvancedAppearance::CaptionProperty", &XObjectClass, sizeof(CaptionProperty),
+                           [](KitClass& c) { c.Init = property_init; });
 
 }  // namespace CCAdvancedAppearance

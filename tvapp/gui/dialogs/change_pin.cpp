@@ -214,18 +214,10 @@ Core::String* ChangePIN_PinKey() { return kit_text({&kGuiSettingsTexts, kGuiSett
 
 namespace ChangePIN {
 
-KitClass PinDataClass = {"ChangePIN::PinData",
-                         &XObjectClass,
-                         sizeof(PinData),
-                         nullptr,
-                         nullptr,
-                         pin_done,
-                         pin_mark,
-                         nullptr,
-                         nullptr,
-                         nullptr,
-                         nullptr,
-                         nullptr};
+KitClass PinDataClass = widget_class<KitClass>("ChangePIN::PinData", &XObjectClass, sizeof(PinData), [](KitClass& c) {
+  c.Done = pin_done;
+  c.Mark = pin_mark;
+});
 
 void PinData::AttachStore(PersistentData::PersistentData* store) {
   Store = store;

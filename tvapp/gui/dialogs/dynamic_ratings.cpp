@@ -302,18 +302,11 @@ void rating_dialog_dismiss(XObject* self, XObject*) { as_dialog(self)->Close(); 
 
 // ---- DynamicRating ----
 
-KitClass DynamicRatingClass = {"DynamicRatings::DynamicRating",
-                               &XObjectClass,
-                               sizeof(DynamicRating),
-                               nullptr,
-                               nullptr,
-                               dynamic_done,
-                               dynamic_mark,
-                               nullptr,
-                               nullptr,
-                               nullptr,
-                               nullptr,
-                               nullptr};
+KitClass DynamicRatingClass =
+    widget_class<KitClass>("DynamicRatings::DynamicRating", &XObjectClass, sizeof(DynamicRating), [](KitClass& c) {
+      c.Done = dynamic_done;
+      c.Mark = dynamic_mark;
+    });
 
 bool DynamicRating::ShowRegionMenuItem(RatingMenuItem* region_row) {
   if (!Store || !region_row) return false;

@@ -186,18 +186,8 @@ void make_current(USATVRatingArraySTB* g, USATVRatingData* d) {
 
 }  // namespace
 
-KitClass USATVRatingDataClass = {"USATVRatings::USATVRatingData",
-                                 &XObjectClass,
-                                 sizeof(USATVRatingData),
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 data_mark,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr};
+KitClass USATVRatingDataClass = widget_class<KitClass>(
+    "USATVRatings::USATVRatingData", &XObjectClass, sizeof(USATVRatingData), [](KitClass& c) { c.Mark = data_mark; });
 
 USATVRatingData* USATVRatings_Record(const USATVRatingArraySTB* grid, int32_t cell) {
   return cell >= 0 && cell < kCells ? grid->Records[static_cast<size_t>(cell)] : nullptr;

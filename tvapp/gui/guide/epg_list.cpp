@@ -394,30 +394,12 @@ void EPGProgramList::UpdateArrows() {
   }
 }
 
-KitClass ListDataSourceClass = {"Guide::ListDataSource",
-                                &XObjectClass,
-                                sizeof(ListDataSource),
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr};
-KitClass EPGListCourierClass = {"Guide::EPGListCourier",
-                                &XObjectClass,
-                                sizeof(EPGListCourier),
-                                nullptr,
-                                nullptr,
-                                courier_done,
-                                courier_mark,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr};
+KitClass ListDataSourceClass = widget_class<KitClass>("Guide::ListDataSource", &XObjectClass, sizeof(ListDataSource));
+KitClass EPGListCourierClass =
+    widget_class<KitClass>("Guide::EPGListCourier", &XObjectClass, sizeof(EPGListCourier), [](KitClass& c) {
+      c.Done = courier_done;
+      c.Mark = courier_mark;
+    });
 
 SkinBin::ButtonClassKitClass EPGListItemClass = widget_class<SkinBin::ButtonClassKitClass>(
     "Guide::EPGListItem", &SkinBin::ButtonTemplateClass, sizeof(EPGListItem), [](SkinBin::ButtonClassKitClass& c) {

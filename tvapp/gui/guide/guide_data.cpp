@@ -80,44 +80,26 @@ void source_mark(XObject* self) {
 
 }  // namespace
 
-KitClass EventInfoClass = {"Guide::EventInfo", &XObjectClass, sizeof(EventInfo), nullptr, nullptr, event_done,
-                           event_mark,         nullptr,       nullptr,           nullptr, nullptr, nullptr};
-KitClass ChannelRowCourierClass = {"Guide::ChannelRowCourier",
-                                   &XObjectClass,
-                                   sizeof(ChannelRowCourier),
-                                   nullptr,
-                                   nullptr,
-                                   cell_done,
-                                   cell_mark,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr};
-KitClass InfoRegionCourierClass = {"Guide::InfoRegionCourier",
-                                   &XObjectClass,
-                                   sizeof(InfoRegionCourier),
-                                   nullptr,
-                                   nullptr,
-                                   info_done,
-                                   info_mark,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr};
-KitClass DataSourceClass = {"Guide::DataSource",
-                            &XObjectClass,
-                            sizeof(DataSource),
-                            source_init,
-                            nullptr,
-                            source_done,
-                            source_mark,
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            nullptr};
+KitClass EventInfoClass = widget_class<KitClass>("Guide::EventInfo", &XObjectClass, sizeof(EventInfo), [](KitClass& c) {
+  c.Done = event_done;
+  c.Mark = event_mark;
+});
+KitClass ChannelRowCourierClass =
+    widget_class<KitClass>("Guide::ChannelRowCourier", &XObjectClass, sizeof(ChannelRowCourier), [](KitClass& c) {
+      c.Done = cell_done;
+      c.Mark = cell_mark;
+    });
+KitClass InfoRegionCourierClass =
+    widget_class<KitClass>("Guide::InfoRegionCourier", &XObjectClass, sizeof(InfoRegionCourier), [](KitClass& c) {
+      c.Done = info_done;
+      c.Mark = info_mark;
+    });
+KitClass DataSourceClass =
+    widget_class<KitClass>("Guide::DataSource", &XObjectClass, sizeof(DataSource), [](KitClass& c) {
+      c.Init = source_init;
+      c.Done = source_done;
+      c.Mark = source_mark;
+    });
 
 }  // namespace Guide
 

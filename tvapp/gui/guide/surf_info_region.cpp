@@ -200,20 +200,13 @@ void SurfGuideInfoRegion::SignalSlot(XObject* self, XObject*) {
   if (kit_alive(r) && r->visible && r->parent) r->UpdateSignal();
 }
 
-KitClass InfoRegionScrollBarClass = {"Guide::InfoRegionScrollBar",
-                                     &Core::GroupClass,
-                                     sizeof(InfoRegionScrollBar),
-                                     bar_init,
-                                     nullptr,
-                                     bar_done,
-                                     bar_mark,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     bar_set_bounds,
-                                     nullptr};
+KitClass InfoRegionScrollBarClass = widget_class<KitClass>("Guide::InfoRegionScrollBar", &Core::GroupClass,
+                                                           sizeof(InfoRegionScrollBar), [](KitClass& c) {
+                                                             c.Init = bar_init;
+                                                             c.Done = bar_done;
+                                                             c.Mark = bar_mark;
+                                                             c.SetBounds = bar_set_bounds;
+                                                           });
 
 KeyRouters::KeyRoutingFormKitClass SurfGuideInfoRegionClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "Guide::SurfGuideInfoRegion", &KeyRouters::KeyRoutingFormClass, sizeof(SurfGuideInfoRegion),

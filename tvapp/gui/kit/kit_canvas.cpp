@@ -14,18 +14,8 @@ void canvas_done(XObject* self) {
 }  // namespace
 
 namespace Graphics {
-KitClass CanvasClass = {"Graphics::Canvas",
-                        &XObjectClass,
-                        sizeof(Canvas),
-                        nullptr,
-                        nullptr,
-                        canvas_done,
-                        nullptr,
-                        nullptr,
-                        nullptr,
-                        nullptr,
-                        nullptr,
-                        nullptr};
+KitClass CanvasClass = widget_class<KitClass>("Graphics::Canvas", &XObjectClass, sizeof(Canvas),
+                                              [](KitClass& c) { c.Done = canvas_done; });
 }  // namespace Graphics
 
 int kit_canvas_resize(Graphics::Canvas* canvas, int32_t width, int32_t height) {

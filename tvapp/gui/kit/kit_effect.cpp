@@ -39,8 +39,11 @@ void effect_mark(XObject* self) {
 }  // namespace
 
 namespace Effects {
-KitClass EffectClass = {"Effects::Effect", &XObjectClass, sizeof(Effect), effect_init, nullptr, effect_done,
-                        effect_mark,       nullptr,       nullptr,        nullptr,     nullptr, nullptr};
+KitClass EffectClass = widget_class<KitClass>("Effects::Effect", &XObjectClass, sizeof(Effect), [](KitClass& c) {
+  c.Init = effect_init;
+  c.Done = effect_done;
+  c.Mark = effect_mark;
+});
 }  // namespace Effects
 
 void kit_effect_start(Effects::Effect* effect) {

@@ -37,26 +37,19 @@ void list_update_slot(XObject* receiver, XObject*) { kit_list_update(static_cast
 }  // namespace
 
 namespace Forms {
-CtrlKitClass CtrlClass = {
-    {"Forms::Ctrl", &Core::GroupClass, sizeof(Ctrl), ctrl_init, nullptr, nullptr, nullptr, nullptr, kit_pass_to_owner},
-    nullptr,
-    nullptr};
-CtrlKitClass FormClass = {{"Forms::Form", &CtrlClass, sizeof(Form)}, nullptr, nullptr};
-ListFormKitClass ListFormClass = {
-    {{"Forms::ListForm", &FormClass, sizeof(ListForm), nullptr, nullptr, nullptr, list_mark}, nullptr, nullptr},
-    nullptr};
-KitClass ImageIndicatorClass = {"Forms::ImageIndicator",
-                                &Core::ViewClass,
-                                sizeof(ImageIndicator),
-                                indicator_init,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                indicator_draw,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr};
+CtrlKitClass CtrlClass =
+    widget_class<CtrlKitClass>("Forms::Ctrl", &Core::GroupClass, sizeof(Ctrl), [](CtrlKitClass& c) {
+      c.Init = ctrl_init;
+      c.HandleEvent = kit_pass_to_owner;
+    });
+CtrlKitClass FormClass = widget_class<CtrlKitClass>("Forms::Form", &CtrlClass, sizeof(Form));
+ListFormKitClass ListFormClass = widget_class<ListFormKitClass>("Forms::ListForm", &FormClass, sizeof(ListForm),
+                                                                [](ListFormKitClass& c) { c.Mark = list_mark; });
+KitClass ImageIndicatorClass =
+    widget_class<KitClass>("Forms::ImageIndicator", &Core::ViewClass, sizeof(ImageIndicator), [](KitClass& c) {
+      c.Init = indicator_init;
+      c.Draw = indicator_draw;
+    });
 }  // namespace Forms
 
 XObject* kit_ctrl_get_data(Forms::Ctrl* ctrl) {

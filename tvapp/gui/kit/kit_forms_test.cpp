@@ -30,10 +30,12 @@ int32_t named_focus(XObject* self, uint8_t focused) {
 }
 XObject* named_get(XObject* self) { return static_cast<Named*>(self)->item; }
 XObject* named_set(XObject* self, XObject* item) { return static_cast<Named*>(self)->item = item; }
-Forms::CtrlKitClass NamedClass = {{"Test::Named", &Forms::CtrlClass, sizeof(Named), nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, named_focus},
-                                  named_get,
-                                  named_set};
+Forms::CtrlKitClass NamedClass =
+    widget_class<Forms::CtrlKitClass>("Test::Named", &Forms::CtrlClass, sizeof(Named), [](Forms::CtrlKitClass& c) {
+      c.OnFocusChanged = named_focus;
+      c.GetData = named_get;
+      c.SetData = named_set;
+    });
 
 // A list of rows whose items are the kit strings "0", "1", ... made once.
 struct Items : Forms::ListForm {
@@ -43,9 +45,11 @@ XObject* items_get(XObject* self, int32_t index) { return static_cast<Items*>(se
 void items_mark(XObject* self) {
   for (Core::String* s : static_cast<Items*>(self)->item) kit_mark(s);
 }
-Forms::ListFormKitClass ItemsClass = {
-    {{"Test::Items", &Forms::ListFormClass, sizeof(Items), nullptr, nullptr, nullptr, items_mark}, nullptr, nullptr},
-    items_get};
+Forms::ListFormKitClass ItemsClass = widget_class<Forms::ListFormKitClass>(
+    "Test::Items", &Forms::ListFormClass, sizeof(Items), [](Forms::ListFormKitClass& c) {
+      c.Mark = items_mark;
+      c.GetItem = items_get;
+    });
 
 class KitForms : public kittest::KitBoard {
  protected:

@@ -106,7 +106,8 @@ TEST_F(KitMediaViews, InsertionAboveASiblingPutsTheViewDirectlyOverIt) {
 // A list of ten items over three rows.
 struct Ten : Forms::ListForm {};
 XObject* ten_get(XObject* self, int32_t) { return self; }
-Forms::ListFormKitClass TenClass = {{{"Test::Ten", &Forms::ListFormClass, sizeof(Ten)}, nullptr, nullptr}, ten_get};
+Forms::ListFormKitClass TenClass = widget_class<Forms::ListFormKitClass>(
+    "Test::Ten", &Forms::ListFormClass, sizeof(Ten), [](Forms::ListFormKitClass& c) { c.GetItem = ten_get; });
 
 TEST_F(KitMediaViews, TheListsIndicatorsAreOnWhileThereIsMoreToScrollTheirWay) {
   auto* list = static_cast<Ten*>(kit_new(&TenClass, root_));

@@ -6,8 +6,7 @@
 
 #include "tvapp/gui/kit/kit_view.h"
 
-KitClass XObjectClass = {"XObject", nullptr, sizeof(XObject), nullptr, nullptr, nullptr,
-                         nullptr,   nullptr, nullptr,         nullptr, nullptr, nullptr};
+KitClass XObjectClass = widget_class<KitClass>("XObject", nullptr, sizeof(XObject));
 
 namespace {
 

@@ -112,6 +112,26 @@ inline int kit_dying(const XObject* object) { return object && !(object->header.
 // collection frees what only they held (the program's end, a test's tear-down).
 void kit_forget_roots();
 
+// How a class is described: a descriptor of type `D` (KitClass, or a type
+// derived from it that adds the operations of the class that introduced it)
+// made from the class's name, base and size and the slots `define` sets;
+// every slot it leaves empty is taken from the base. A definition whose
+// slots are plain functions is made at compile time.
+template <typename D>
+constexpr D widget_class(const char* name, const KitClass* base, uint32_t size) {
+  D d{};
+  d.name = name;
+  d.base = base;
+  d.size = size;
+  return d;
+}
+template <typename D, typename Define>
+constexpr D widget_class(const char* name, const KitClass* base, uint32_t size, Define define) {
+  D d = widget_class<D>(name, base, size);
+  define(d);
+  return d;
+}
+
 // A class's own operations beyond the kit's slots: a class that introduces
 // operations describes itself (and every class derived from it) with a
 // descriptor type derived from KitClass that adds them. The operation of an

@@ -41,10 +41,17 @@ void derived_done(XObject*) { g_calls.push_back("Derived::Done"); }
 void derived_reinit(XObject*) { g_calls.push_back("Derived::ReInit"); }
 void derived_mark(XObject* self) { kit_mark(static_cast<Derived*>(self)->held); }
 
-KitClass BaseClass = {"Test::Base", &XObjectClass, sizeof(Base), base_init, base_reinit, base_done,
-                      nullptr,      nullptr,       nullptr,      nullptr,   nullptr,     nullptr};
-KitClass DerivedClass = {"Test::Derived", &BaseClass, sizeof(Derived), derived_init, derived_reinit, derived_done,
-                         derived_mark,    nullptr,    nullptr,         nullptr,      nullptr,        nullptr};
+KitClass BaseClass = widget_class<KitClass>("Test::Base", &XObjectClass, sizeof(Base), [](KitClass& c) {
+  c.Init = base_init;
+  c.ReInit = base_reinit;
+  c.Done = base_done;
+});
+KitClass DerivedClass = widget_class<KitClass>("Test::Derived", &BaseClass, sizeof(Derived), [](KitClass& c) {
+  c.Init = derived_init;
+  c.ReInit = derived_reinit;
+  c.Done = derived_done;
+  c.Mark = derived_mark;
+});
 
 void noted(XObject* receiver, XObject* sender) {
   g_calls.push_back("delivered");
@@ -146,8 +153,8 @@ void clinging_done(XObject* self) {
   kit_post(kit_slot(self, noted), self);
   kit_add_root(self);
 }
-KitClass ClingingClass = {"Test::Clinging", &XObjectClass, sizeof(XObject), nullptr, nullptr, clinging_done,
-                          nullptr,          nullptr,       nullptr,         nullptr, nullptr, nullptr};
+KitClass ClingingClass = widget_class<KitClass>("Test::Clinging", &XObjectClass, sizeof(XObject),
+                                                [](KitClass& c) { c.Done = clinging_done; });
 
 TEST_F(Objects, WhatADoneSlotLeavesBehindDoesNotPointAtTheFreed) {
   kit_new(&ClingingClass, nullptr);

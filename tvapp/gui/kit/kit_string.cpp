@@ -11,8 +11,7 @@
 #include "tvapp/gui/gui_console.h"
 
 namespace Core {
-KitClass StringClass = {"Core::String", &XObjectClass, sizeof(String), nullptr, nullptr, nullptr,
-                        nullptr,        nullptr,       nullptr,        nullptr, nullptr, nullptr};
+KitClass StringClass = widget_class<KitClass>("Core::String", &XObjectClass, sizeof(String));
 }  // namespace Core
 
 namespace {

@@ -26,11 +26,13 @@ void text_form_set_bounds(XObject* self, const KitRect* bounds) {
 }  // namespace
 
 namespace Forms {
-CtrlKitClass TextFormClass = {
-    {"Forms::TextForm", &FormClass, sizeof(TextForm), text_form_init, nullptr, text_form_done, text_form_mark, nullptr,
-     nullptr, nullptr, nullptr, nullptr, text_form_set_bounds, nullptr},
-    nullptr,
-    nullptr};
+CtrlKitClass TextFormClass =
+    widget_class<CtrlKitClass>("Forms::TextForm", &FormClass, sizeof(TextForm), [](CtrlKitClass& c) {
+      c.Init = text_form_init;
+      c.Done = text_form_done;
+      c.Mark = text_form_mark;
+      c.SetBounds = text_form_set_bounds;
+    });
 }  // namespace Forms
 
 int32_t kit_text_form_max_scroll(const Forms::TextForm* form) {

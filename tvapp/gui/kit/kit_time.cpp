@@ -2,10 +2,8 @@
 #include "tvapp/gui/kit/kit_time.h"
 
 namespace Core {
-KitClass TimeClass = {"Core::Time", &XObjectClass, sizeof(Time), nullptr, nullptr, nullptr,
-                      nullptr,      nullptr,       nullptr,      nullptr, nullptr, nullptr};
-KitClass TimeSpanClass = {"Core::TimeSpan", &XObjectClass, sizeof(TimeSpan), nullptr, nullptr, nullptr,
-                          nullptr,          nullptr,       nullptr,          nullptr, nullptr, nullptr};
+KitClass TimeClass = widget_class<KitClass>("Core::Time", &XObjectClass, sizeof(Time));
+KitClass TimeSpanClass = widget_class<KitClass>("Core::TimeSpan", &XObjectClass, sizeof(TimeSpan));
 }  // namespace Core
 
 namespace {

@@ -37,8 +37,10 @@ uint64_t timers_now() {
 }  // namespace
 
 namespace Core {
-KitClass TimerClass = {"Core::Timer", &XObjectClass, sizeof(Timer), nullptr, nullptr, timer_done,
-                       timer_mark,    nullptr,       nullptr,       nullptr, nullptr, nullptr};
+KitClass TimerClass = widget_class<KitClass>("Core::Timer", &XObjectClass, sizeof(Timer), [](KitClass& c) {
+  c.Done = timer_done;
+  c.Mark = timer_mark;
+});
 }  // namespace Core
 
 Core::Timer* kit_timer(XObject* owner, int32_t begin_ms, int32_t period_ms, const KitSlot& trigger) {

@@ -19,8 +19,8 @@ struct Counter : XObject {
   Core::View* owner_view;
 };
 void counter_mark(XObject* self) { kit_mark(static_cast<Counter*>(self)->timer); }
-KitClass CounterClass = {"Test::Counter", &XObjectClass, sizeof(Counter), nullptr, nullptr, nullptr,
-                         counter_mark,    nullptr,       nullptr,         nullptr, nullptr, nullptr};
+KitClass CounterClass =
+    widget_class<KitClass>("Test::Counter", &XObjectClass, sizeof(Counter), [](KitClass& c) { c.Mark = counter_mark; });
 
 std::vector<uint64_t> g_fired_ms;
 uint64_t g_start_ns = 0;
@@ -195,7 +195,7 @@ struct Pair : XObject {
   int32_t a;
   int32_t b;
 };
-KitClass PairClass = {"Test::Pair", &XObjectClass, sizeof(Pair)};
+KitClass PairClass = widget_class<KitClass>("Test::Pair", &XObjectClass, sizeof(Pair));
 int32_t get_a(XObject* o) { return static_cast<Pair*>(o)->a; }
 void set_a(XObject* o, int32_t v) { static_cast<Pair*>(o)->a = v; }
 int32_t get_b(XObject* o) { return static_cast<Pair*>(o)->b; }

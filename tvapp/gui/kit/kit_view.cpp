@@ -160,16 +160,23 @@ void root_done(XObject* self) {
 }  // namespace
 
 namespace Core {
-KitClass EventClass = {"Core::Event", &XObjectClass, sizeof(Event), nullptr, nullptr, nullptr,
-                       nullptr,       nullptr,       nullptr,       nullptr, nullptr, nullptr};
-KitClass KeyEventClass = {"Core::KeyEvent", &EventClass, sizeof(KeyEvent), nullptr, nullptr, nullptr,
-                          nullptr,          nullptr,     nullptr,          nullptr, nullptr, nullptr};
-KitClass ViewClass = {"Core::View", &XObjectClass, sizeof(View), view_init, nullptr, nullptr,
-                      view_mark,    nullptr,       nullptr,      nullptr,   nullptr, nullptr};
-KitClass GroupClass = {"Core::Group", &ViewClass, sizeof(Group), group_init, nullptr,         nullptr,
-                       group_mark,    nullptr,    nullptr,       nullptr,    group_broadcast, nullptr};
-KitClass RootClass = {"Core::Root", &GroupClass, sizeof(Root), nullptr,       nullptr,        root_done,
-                      root_mark,    nullptr,     nullptr,      root_dispatch, root_broadcast, nullptr};
+KitClass EventClass = widget_class<KitClass>("Core::Event", &XObjectClass, sizeof(Event));
+KitClass KeyEventClass = widget_class<KitClass>("Core::KeyEvent", &EventClass, sizeof(KeyEvent));
+KitClass ViewClass = widget_class<KitClass>("Core::View", &XObjectClass, sizeof(View), [](KitClass& c) {
+  c.Init = view_init;
+  c.Mark = view_mark;
+});
+KitClass GroupClass = widget_class<KitClass>("Core::Group", &ViewClass, sizeof(Group), [](KitClass& c) {
+  c.Init = group_init;
+  c.Mark = group_mark;
+  c.BroadcastEvent = group_broadcast;
+});
+KitClass RootClass = widget_class<KitClass>("Core::Root", &GroupClass, sizeof(Root), [](KitClass& c) {
+  c.Done = root_done;
+  c.Mark = root_mark;
+  c.DispatchEvent = root_dispatch;
+  c.BroadcastEvent = root_broadcast;
+});
 }  // namespace Core
 
 KitRect kit_rect_union(const KitRect& a, const KitRect& b) {

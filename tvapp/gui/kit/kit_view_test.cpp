@@ -27,15 +27,16 @@ int32_t catcher_handle(XObject* self, XObject* event) {
   return key && key->Code == c->handles;
 }
 void catcher_mark(XObject* self) { kit_mark(static_cast<Catcher*>(self)->button); }
-KitClass CatcherClass = {"Test::Catcher", &Core::GroupClass, sizeof(Catcher), nullptr, nullptr, nullptr,
-                         catcher_mark,    nullptr,           catcher_handle,  nullptr, nullptr, nullptr};
+KitClass CatcherClass = widget_class<KitClass>("Test::Catcher", &Core::GroupClass, sizeof(Catcher), [](KitClass& c) {
+  c.Mark = catcher_mark;
+  c.HandleEvent = catcher_handle;
+});
 
 struct Closed : XObject {
   std::vector<XObject*>* senders;
 };
 void closed_slot(XObject* receiver, XObject* sender) { static_cast<Closed*>(receiver)->senders->push_back(sender); }
-KitClass ClosedClass = {"Test::Closed", &XObjectClass, sizeof(Closed), nullptr, nullptr, nullptr,
-                        nullptr,        nullptr,       nullptr,        nullptr, nullptr, nullptr};
+KitClass ClosedClass = widget_class<KitClass>("Test::Closed", &XObjectClass, sizeof(Closed));
 
 class Views_ : public KitBoard {
  protected:
@@ -65,8 +66,8 @@ int32_t root_handle(XObject*, XObject* event) {
   g_log.push_back("root:" + std::to_string(key ? key->Code : 0));
   return key && key->Code == 9;
 }
-KitClass NotingRootClass = {"Test::Root", &Core::RootClass, sizeof(Core::Root), nullptr, nullptr, nullptr,
-                            nullptr,      nullptr,          root_handle,        nullptr, nullptr, nullptr};
+KitClass NotingRootClass = widget_class<KitClass>("Test::Root", &Core::RootClass, sizeof(Core::Root),
+                                                  [](KitClass& c) { c.HandleEvent = root_handle; });
 
 TEST_F(Views_, AKeyReachesTheModalViewFirstAndAnUnhandledOneClimbsToTheRoot) {
   // This test's root notes the keys that reach it; the fixture's root goes.
@@ -119,8 +120,8 @@ int32_t router_dispatch(XObject* self, XObject* event) {
   if (key && key->Code == 5) return 1;
   return kit_route(static_cast<Core::View*>(self), event);
 }
-KitClass RouterClass = {"Test::Router", &CatcherClass, sizeof(Catcher), nullptr, nullptr,
-                        nullptr,        nullptr,       nullptr,         nullptr, router_dispatch};
+KitClass RouterClass = widget_class<KitClass>("Test::Router", &CatcherClass, sizeof(Catcher),
+                                              [](KitClass& c) { c.DispatchEvent = router_dispatch; });
 
 TEST_F(Views_, AViewWithARoutingOfItsOwnGetsEachEventBeforeItsFocusedChain) {
   Catcher* router = catcher(root_, "router", 1, {0, 0, 960, 540});
@@ -179,8 +180,10 @@ int32_t button_handle(XObject* self, XObject* event) {
   return 1;
 }
 void button_mark(XObject* self) { kit_mark(static_cast<Button*>(self)->pressed.receiver); }
-KitClass ButtonClass = {"Test::Button", &Core::ViewClass, sizeof(Button), nullptr, nullptr, nullptr,
-                        button_mark,    nullptr,          button_handle,  nullptr, nullptr, nullptr};
+KitClass ButtonClass = widget_class<KitClass>("Test::Button", &Core::ViewClass, sizeof(Button), [](KitClass& c) {
+  c.Mark = button_mark;
+  c.HandleEvent = button_handle;
+});
 
 TEST_F(Views_, ADialogEndingItselfFromItsOwnButtonLeavesTheTreeWhole) {
   Catcher* screen = catcher(root_, "screen", 0, {0, 0, 960, 540});

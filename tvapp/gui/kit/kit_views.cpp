@@ -273,38 +273,47 @@ T* join(T* view, XObject* owner) {
 }  // namespace
 
 namespace Views {
-KitClass RectangleClass = {
-    "Views::Rectangle", &Core::ViewClass, sizeof(Rectangle), rectangle_init, nullptr, nullptr, nullptr,
-    rectangle_draw,     nullptr,          nullptr,           nullptr,        nullptr};
-KitClass LineClass = {"Views::Line", &Core::ViewClass, sizeof(Line), nullptr, nullptr, nullptr,
-                      nullptr,       line_draw,        nullptr,      nullptr, nullptr, nullptr};
-KitClass ImageClass = {"Views::Image", &Core::ViewClass, sizeof(Image), image_init, nullptr, image_done,
-                       image_mark,     image_draw,       nullptr,       nullptr,    nullptr, nullptr};
-KitClass BorderClass = {"Views::Border", &Core::ViewClass, sizeof(Border), border_init, nullptr, nullptr,
-                        nullptr,         border_draw,      nullptr,        nullptr,     nullptr, nullptr};
-KitClass BevelClass = {"Views::Bevel", &Core::ViewClass, sizeof(Bevel), bevel_init, nullptr, nullptr,
-                       nullptr,        bevel_draw,       nullptr,       nullptr,    nullptr, nullptr};
-KitClass TextClass = {"Views::Text", &Core::ViewClass, sizeof(Text), text_init, text_reinit, nullptr,
-                      text_mark,     text_draw,        nullptr,      nullptr,   nullptr,     nullptr};
-KitClass MultilineTextClass = {"Views::MultilineText",
-                               &TextClass,
-                               sizeof(MultilineText),
-                               nullptr,
-                               nullptr,
-                               nullptr,
-                               nullptr,
-                               multiline_draw,
-                               nullptr,
-                               nullptr,
-                               nullptr,
-                               nullptr,
-                               multiline_set_bounds,
-                               nullptr};
-KitClass ImageListClass = {
-    "Views::ImageList", &Core::ViewClass, sizeof(ImageList), image_list_init, nullptr, nullptr, nullptr,
-    image_list_draw,    nullptr,          nullptr,           nullptr,         nullptr};
-KitClass FrameClass = {"Views::Frame", &Core::ViewClass, sizeof(Frame), frame_init, nullptr, nullptr,
-                       nullptr,        frame_draw,       nullptr,       nullptr,    nullptr, nullptr};
+KitClass RectangleClass =
+    widget_class<KitClass>("Views::Rectangle", &Core::ViewClass, sizeof(Rectangle), [](KitClass& c) {
+      c.Init = rectangle_init;
+      c.Draw = rectangle_draw;
+    });
+KitClass LineClass =
+    widget_class<KitClass>("Views::Line", &Core::ViewClass, sizeof(Line), [](KitClass& c) { c.Draw = line_draw; });
+KitClass ImageClass = widget_class<KitClass>("Views::Image", &Core::ViewClass, sizeof(Image), [](KitClass& c) {
+  c.Init = image_init;
+  c.Done = image_done;
+  c.Mark = image_mark;
+  c.Draw = image_draw;
+});
+KitClass BorderClass = widget_class<KitClass>("Views::Border", &Core::ViewClass, sizeof(Border), [](KitClass& c) {
+  c.Init = border_init;
+  c.Draw = border_draw;
+});
+KitClass BevelClass = widget_class<KitClass>("Views::Bevel", &Core::ViewClass, sizeof(Bevel), [](KitClass& c) {
+  c.Init = bevel_init;
+  c.Draw = bevel_draw;
+});
+KitClass TextClass = widget_class<KitClass>("Views::Text", &Core::ViewClass, sizeof(Text), [](KitClass& c) {
+  c.Init = text_init;
+  c.ReInit = text_reinit;
+  c.Mark = text_mark;
+  c.Draw = text_draw;
+});
+KitClass MultilineTextClass =
+    widget_class<KitClass>("Views::MultilineText", &TextClass, sizeof(MultilineText), [](KitClass& c) {
+      c.Draw = multiline_draw;
+      c.SetBounds = multiline_set_bounds;
+    });
+KitClass ImageListClass =
+    widget_class<KitClass>("Views::ImageList", &Core::ViewClass, sizeof(ImageList), [](KitClass& c) {
+      c.Init = image_list_init;
+      c.Draw = image_list_draw;
+    });
+KitClass FrameClass = widget_class<KitClass>("Views::Frame", &Core::ViewClass, sizeof(Frame), [](KitClass& c) {
+  c.Init = frame_init;
+  c.Draw = frame_draw;
+});
 }  // namespace Views
 
 Views::Rectangle* kit_rectangle(XObject* owner, const KitRect& bounds, uint32_t colour) {

@@ -28,8 +28,8 @@ struct Recorder : XObject {
   Core::String* folder_when_set;
 };
 void recorder_mark(XObject* self) { kit_mark(static_cast<Recorder*>(self)->folder_when_set); }
-KitClass RecorderClass = {
-    "FolderViewTest::Recorder", nullptr, sizeof(Recorder), nullptr, nullptr, nullptr, recorder_mark};
+KitClass RecorderClass = widget_class<KitClass>("FolderViewTest::Recorder", nullptr, sizeof(Recorder),
+                                                [](KitClass& c) { c.Mark = recorder_mark; });
 void count(XObject* self, XObject*) { ++static_cast<Recorder*>(self)->notified; }
 uint8_t recorder_get(XObject* self) { return static_cast<Recorder*>(self)->flag; }
 void recorder_set(XObject* self, uint8_t on) {

@@ -16,7 +16,7 @@
 #include "tvapp/gui/multimedia/media_browser.h"
 #include "tvapp/gui/data/media_lists.h"
 #include "tvapp/gui/multimedia/media_settings.h"
-#include "tvapp/gui/multimedia/multimedia_pending.h"
+#include "tvapp/gui/multimedia/music_list.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
@@ -470,28 +470,18 @@ void background_set_bounds(XObject* self, const KitRect* bounds) {
 
 namespace MultiMedia {
 
-KitClass TransportCommandIndicatorClass = [] {
-  KitClass c{"MultiMedia::TransportCommandIndicator",
-             &Core::GroupClass,
-             sizeof(TransportCommandIndicator),
-             indicator_init,
-             nullptr,
-             nullptr,
-             indicator_mark};
-  return c;
-}();
+KitClass TransportCommandIndicatorClass = widget_class<KitClass>(
+    "MultiMedia::TransportCommandIndicator", &Core::GroupClass, sizeof(TransportCommandIndicator), [](KitClass& c) {
+      c.Init = indicator_init;
+      c.Mark = indicator_mark;
+    });
 
-KitClass PlayerBackgroundClass = [] {
-  KitClass c{"MultiMedia::PlayerBackground",
-             &Core::GroupClass,
-             sizeof(PlayerBackground),
-             background_init,
-             nullptr,
-             nullptr,
-             background_mark};
-  c.SetBounds = background_set_bounds;
-  return c;
-}();
+KitClass PlayerBackgroundClass = widget_class<KitClass>("MultiMedia::PlayerBackground", &Core::GroupClass,
+                                                        sizeof(PlayerBackground), [](KitClass& c) {
+                                                          c.Init = background_init;
+                                                          c.Mark = background_mark;
+                                                          c.SetBounds = background_set_bounds;
+                                                        });
 
 KeyRouters::KeyRoutingFormKitClass MusicPlayerClass =
     widget_class<KeyRouters::KeyRoutingFormKitClass>("MultiMedia::MusicPlayer", &KeyRouters::KeyRoutingFormClass,

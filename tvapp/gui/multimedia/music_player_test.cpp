@@ -20,7 +20,6 @@
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/multimedia/media_settings.h"
-#include "tvapp/gui/multimedia/multimedia_pending.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 #include "tvapp/gui/multimedia/music_testing.h"
 #include "multimedia_skin.h"

@@ -342,8 +342,8 @@ void PIPCommandHandler::HandleCommand(int32_t command) {
   }
 }
 
-KitClass PIPCommandHandlerClass = {
-    "PIP::PIPCommandHandler", &XObjectClass, sizeof(PIPCommandHandler), nullptr, nullptr, nullptr, handler_mark};
+KitClass PIPCommandHandlerClass = widget_class<KitClass>(
+    "PIP::PIPCommandHandler", &XObjectClass, sizeof(PIPCommandHandler), [](KitClass& c) { c.Mark = handler_mark; });
 
 ::DialogBox::DialogBoxKitClass PIPPositionDialogClass =
     widget_class<::DialogBox::DialogBoxKitClass>("PIP::PIPPositionDialog", &SkinBin::DialogBoxClass,

@@ -39,18 +39,8 @@ void page_mark(XObject* self) {
   kit_mark(p->Alert);
 }
 
-KitClass LabelsPageClass = {"MenuSystem::InputLabelsMenu (stand-in)",
-                            &Core::GroupClass,
-                            sizeof(LabelsPage),
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            page_mark,
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            nullptr};
+KitClass LabelsPageClass = widget_class<KitClass>("MenuSystem::InputLabelsMenu (stand-in)", &Core::GroupClass,
+                                                  sizeof(LabelsPage), [](KitClass& c) { c.Mark = page_mark; });
 
 void on_keypad_closed(XObject* self, XObject* sender) {
   auto* p = static_cast<LabelsPage*>(self);

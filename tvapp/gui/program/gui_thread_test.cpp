@@ -78,8 +78,8 @@ int32_t watch(XObject* self, XObject* event) {
   ++g_handled;
   return 1;
 }
-KitClass WatcherClass = {"Test::Watcher", &Core::ViewClass, sizeof(Watcher), nullptr, nullptr, nullptr,
-                         nullptr,         nullptr,          watch,           nullptr, nullptr, nullptr};
+KitClass WatcherClass = widget_class<KitClass>("Test::Watcher", &Core::ViewClass, sizeof(Watcher),
+                                               [](KitClass& c) { c.HandleEvent = watch; });
 
 }  // namespace
 

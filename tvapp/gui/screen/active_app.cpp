@@ -615,9 +615,13 @@ void app_mark(XObject* self) {
 }  // namespace
 
 namespace MainApp {
-KitClass ActiveAppClass = {
-    "MainApp::ActiveApp",   &Core::GroupClass, sizeof(ActiveApp), app_init, nullptr, app_done, app_mark, nullptr,
-    ActiveApp::HandleEvent, nullptr,           nullptr,           nullptr};
+KitClass ActiveAppClass =
+    widget_class<KitClass>("MainApp::ActiveApp", &Core::GroupClass, sizeof(ActiveApp), [](KitClass& c) {
+      c.Init = app_init;
+      c.Done = app_done;
+      c.Mark = app_mark;
+      c.HandleEvent = ActiveApp::HandleEvent;
+    });
 }  // namespace MainApp
 
 int32_t ActiveApp::HandleEvent(XObject* self, XObject* event) {

@@ -100,18 +100,12 @@ void pm_mark(XObject* object) {
 }  // namespace
 
 namespace ProgramManager {
-KitClass ProgramManagerClass = {"ProgramManager::ProgramManager",
-                                &XObjectClass,
-                                sizeof(PM),
-                                pm_init,
-                                nullptr,
-                                pm_done,
-                                pm_mark,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr};
+KitClass ProgramManagerClass =
+    widget_class<KitClass>("ProgramManager::ProgramManager", &XObjectClass, sizeof(PM), [](KitClass& c) {
+      c.Init = pm_init;
+      c.Done = pm_done;
+      c.Mark = pm_mark;
+    });
 }  // namespace ProgramManager
 
 void Structures::ProgramManager::RequestPin(uint8_t flag) {

@@ -29,18 +29,9 @@ void handle_mark(XObject* self) { kit_mark(static_cast<ChannelRingFullHandle*>(s
 
 }  // namespace
 
-KitClass ChannelRingFullHandleClass = {"VerifyPopup::ChannelRingFullHandle",
-                                       &XObjectClass,
-                                       sizeof(ChannelRingFullHandle),
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       handle_mark,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr};
+KitClass ChannelRingFullHandleClass =
+    widget_class<KitClass>("VerifyPopup::ChannelRingFullHandle", &XObjectClass, sizeof(ChannelRingFullHandle),
+                           [](KitClass& c) { c.Mark = handle_mark; });
 
 }  // namespace VerifyPopup
 

@@ -114,32 +114,19 @@ void show_step(SetupWizard* w) {
 }  // namespace
 
 namespace MainApp {
-KitClass WizardDataClass = {"MainApp::WizardData",
-                            &XObjectClass,
-                            sizeof(WizardData),
-                            data_init,
-                            nullptr,
-                            nullptr,
-                            data_mark,
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            nullptr};
-KitClass SetupWizardClass = {"MainApp::SetupWizard",
-                             &Core::GroupClass,
-                             sizeof(SetupWizard),
-                             wizard_init,
-                             nullptr,
-                             wizard_done,
-                             wizard_mark,
-                             nullptr,
-                             SetupWizard::HandleEvent,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             SetupWizard::OnFocusChanged};
+KitClass WizardDataClass =
+    widget_class<KitClass>("MainApp::WizardData", &XObjectClass, sizeof(WizardData), [](KitClass& c) {
+      c.Init = data_init;
+      c.Mark = data_mark;
+    });
+KitClass SetupWizardClass =
+    widget_class<KitClass>("MainApp::SetupWizard", &Core::GroupClass, sizeof(SetupWizard), [](KitClass& c) {
+      c.Init = wizard_init;
+      c.Done = wizard_done;
+      c.Mark = wizard_mark;
+      c.HandleEvent = SetupWizard::HandleEvent;
+      c.OnFocusChanged = SetupWizard::OnFocusChanged;
+    });
 }  // namespace MainApp
 
 void SetupWizard::SetStep(int32_t step) {

@@ -2,9 +2,9 @@
 // manager, the decoder host, the display and capture services and the
 // overlay component. Most are built in the engine's files (ovl_fd.cpp,
 // ovl_legacy.cpp, ovl_state.cpp, ovl_handlers.cpp, ovl_frame.cpp,
-// ovl_enable.cpp; the loopback's own are in loopback/vlbop.h); the rest
-// are the neutral steps in ovl_neighbours.cpp, the one place to replace
-// when each arrives. The records the engine shares with the frame are
+// ovl_enable.cpp, ovl_engine_init.cpp, ovl_refresh.cpp; the loopback's own
+// are in loopback/vlbop.h); the rest are the named empty steps in
+// ovl_pending.cpp, the one place to replace when each arrives. The records the engine shares with the frame are
 // hkd/frame/hkd_records.h's.
 #pragma once
 

@@ -4,8 +4,8 @@
 // disp/testing/disp_fixture.h) with the overlay messages reaching the real
 // parser, either in kernel context as the frame's dispatcher calls it or
 // through the chip library's overlay component. Register writes are read
-// from the display model's write log; the overlay engine's services are
-// the recorded neutral steps of ovl/engine/ovl_neighbours.cpp.
+// from the display model's write log; the overlay engine's entries not
+// built yet are the recorded steps of ovl/engine/ovl_pending.cpp.
 #pragma once
 
 #include <cstdint>

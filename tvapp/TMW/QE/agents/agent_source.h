@@ -86,17 +86,9 @@ void source_agent_swap_paths();
 // ---- The same operations under the names the middleware API uses ----------------------
 
 inline int32_t source_agent_get_source_type(int32_t path) { return source_agent_get_current_source_type(path); }
-inline int32_t source_agent_is_board_input(int32_t path) { return source_agent_is_tuner_source(path); }
 inline int32_t source_agent_set_destination(int32_t board_path, uint32_t destinations) {
   return source_agent_set_path(board_path, destinations);
 }
 inline int32_t source_agent_set_input_record(int32_t path, int32_t source_id, const InputConfig* config) {
   return source_agent_store_input(path, source_id, config);
 }
-inline int32_t source_agent_get_path_id(int32_t board_path, uint32_t destinations) {
-  return source_agent_set_path(board_path, destinations);
-}
-inline int32_t source_agent_clear_input(int32_t path, int32_t source_id, const InputConfig* config) {
-  return source_agent_store_input(path, source_id, config);
-}
-inline int32_t source_agent_get_source_record(int32_t path) { return source_agent_get_current_source_type(path); }

@@ -320,12 +320,11 @@ TEST_F(SourceAgent, TheOtherNamesReachTheSameOperations) {
   const InputConfig tuner = tuner_input();
   EXPECT_EQ(source_agent_set_input_record(0, kTuner, &tuner), 0);
   EXPECT_EQ(source_agent_get_source_type(0), 1);
-  EXPECT_EQ(source_agent_get_source_record(0), 1);
-  EXPECT_EQ(source_agent_is_board_input(0), 1);
-  EXPECT_EQ(source_agent_clear_input(0, -1, nullptr), 0);
-  EXPECT_EQ(source_agent_is_board_input(0), 0);
+  EXPECT_EQ(source_agent_is_tuner_source(0), 1);
+  EXPECT_EQ(source_agent_store_input(0, -1, nullptr), 0);
+  EXPECT_EQ(source_agent_is_tuner_source(0), 0);
   EXPECT_EQ(source_agent_set_destination(0, BCM_DEST_MAIN_VIDEO), 0);
-  EXPECT_EQ(source_agent_get_path_id(1, BCM_DEST_PIP_VIDEO), 0);
+  EXPECT_EQ(source_agent_set_path(1, BCM_DEST_PIP_VIDEO), 0);
   EXPECT_EQ(recorded({"BCM_SetDestination"}), (std::vector<std::string>{"BCM_SetDestination", "BCM_SetDestination"}));
   EXPECT_EQ(profile_agent_get_flags(), kTuner);
 }

@@ -244,20 +244,9 @@ int32_t streaming_agent_get_destination_window(int32_t path, uint32_t window, HW
 inline int32_t streaming_agent_is_stream_running(int32_t path, int32_t* running) {
   return streaming_agent_is_started(path, running);
 }
-inline int32_t streaming_agent_is_video_present(int32_t path) { return streaming_agent_is_audio_only(path); }
-inline int32_t streaming_agent_is_audio_present(int32_t path) { return streaming_agent_is_pcr_on_audio(path); }
 inline int32_t streaming_agent_get_temp_mute(int32_t path, uint32_t* mute) {
   return streaming_agent_get_path_mute(path, mute);
 }
 inline void streaming_agent_mute_focus_audio(int32_t mute) { streaming_agent_set_headphone(mute); }
-inline void streaming_agent_set_audio_swap(int32_t on) { streaming_agent_set_subwoofer(on); }
-inline int32_t streaming_agent_get_audio_swap(int32_t path, int32_t* running) {
-  return streaming_agent_is_started(path, running);
-}
-inline int32_t streaming_agent_set_path_property(int32_t path, uint32_t* mute) {
-  return streaming_agent_get_path_mute(path, mute);
-}
-inline void streaming_agent_yuv_auto_sync(int32_t path) { streaming_agent_YUV_auto_sync(path); }
-inline uint32_t streaming_agent_get_photo_window(int32_t path) { return streaming_agent_get_photo_handle(path); }
 inline int32_t streaming_agent_set_pop_layout() { return streaming_agent_layout_pop(); }
 inline int32_t streaming_agent_set_split_layout() { return streaming_agent_layout_split(); }

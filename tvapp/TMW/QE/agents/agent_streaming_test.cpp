@@ -989,6 +989,40 @@ TEST_F(Streaming, TheStreamsProgram3PlaysAndTheSamePidsAgainOnlyInformTheCard) {
             (Words{kDigital, 0, static_cast<uint32_t>(-2), static_cast<uint32_t>(-2), 0, 0, 0, 0, 3}));
 }
 
+// What the path's streams say of it: whether it plays audio without video,
+// and whether its clock rides on its audio stream (TMW_IsAvPresent answers
+// either); a program without streams leaves both 0.
+TEST_F(Streaming, AudioOnlyAndPcrOnAudioFollowThePathsStreams) {
+  struct Case {
+    uint32_t video, pcr, audio;
+    int32_t audio_only, pcr_on_audio;
+  };
+  // clang-format off
+  const Case cases[] = {
+      // video        PCR          audio        audio only  PCR on audio
+      {0x31,          0x31,        0x34,        0,          0},
+      {0x31,          0x34,        0x34,        0,          1},
+      {SI_PID_NONE,   0x35,        0x34,        1,          0},
+      {SI_PID_NONE,   0x34,        0x34,        1,          1},
+      {SI_PID_NONE,   SI_PID_NONE, SI_PID_NONE, 0,          0},
+  };
+  // clang-format on
+  const CmChannelKey channel{10, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "video 0x" << c.video << " PCR 0x" << c.pcr << " audio 0x"
+                                    << c.audio);
+    steps::clear();
+    steps::answer("qe_get_current_transaction_id", static_cast<int32_t>(kMainTransaction));
+    steps::output("channel_agent_get_current_channel", 1, &channel, sizeof channel);
+    SiProgramRecord* p = c.audio == SI_PID_NONE ? program(c.video, c.pcr, {})
+                                                : program(c.video, c.pcr, {{SI_AUDIO_AC3, "eng", c.audio, 0}});
+    streaming_agent_pids(APP_MAIN, p);
+    EXPECT_EQ(streaming_agent_is_audio_only(APP_MAIN), c.audio_only);
+    EXPECT_EQ(streaming_agent_is_pcr_on_audio(APP_MAIN), c.pcr_on_audio);
+    release(p);
+  }
+}
+
 TEST_F(Streaming, TheFastStartPlaysTheCachedPidsOnce) {
   steps::answer("qe_get_current_transaction_id", static_cast<int32_t>(kMainTransaction));
   const AceSelectedPids cached{0x34, 0x31, 0x31};

@@ -212,7 +212,8 @@ int32_t TMW_GetFreeze(int32_t* on) {
 
 int32_t TMW_IsAvPresent(uint32_t* present) {
   TmwApiLock lock;
-  const bool av = streaming_agent_is_video_present(APP_MAIN) || streaming_agent_is_audio_present(APP_MAIN);
+  // An audio-only service, or one whose clock rides on its audio stream.
+  const bool av = streaming_agent_is_audio_only(APP_MAIN) || streaming_agent_is_pcr_on_audio(APP_MAIN);
   if (present) *present = av ? 1 : 0;
   return TMW_OK;
 }

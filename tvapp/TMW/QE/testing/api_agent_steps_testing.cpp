@@ -89,7 +89,7 @@ VYR_STANDIN(int32_t, source_agent_get_path_sources, (PathSource* sources)) {
 STEP_STANDIN(int32_t, source_agent_get_path_source_info, "source_agent_get_path_source_info", (int32_t p), p)
 STEP_STANDIN(int32_t, source_agent_get_source_info, "source_agent_get_source_info", (int32_t s), s)
 STEP_STANDIN(int32_t, source_agent_get_current_source_type, "source_agent_get_source_type", (int32_t p), p)
-STEP_STANDIN(int32_t, source_agent_is_tuner_source, "source_agent_is_board_input", (int32_t p), p)
+STEP_STANDIN(int32_t, source_agent_is_tuner_source, "source_agent_is_tuner_source", (int32_t p), p)
 STEP_STANDIN_OUT(int32_t, source_agent_is_current_source_analog, "source_agent_is_current_source_analog",
                  (int32_t p, int32_t* a), (a), p, a)
 STEP_STANDIN(int32_t, source_agent_set_input_path, "source_agent_set_input_path", (int32_t p, int32_t m), p, m)

@@ -38,7 +38,7 @@ void Entries::current_source(int32_t source) {
 }
 
 void Entries::board_input(int32_t on) {
-  steps::answer("source_agent_is_board_input", on);
+  steps::answer("source_agent_is_tuner_source", on);
   for (PathSource& s : g_shown) s.tuner = on;
   script_shown();
 }

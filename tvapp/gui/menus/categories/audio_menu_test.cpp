@@ -16,7 +16,7 @@
 #include "tvapp/gui/menus/audio/audio_testing.h"
 #include "tvapp/gui/menus/audio/equalizer_menu.h"
 #include "tvapp/gui/menus/categories/input_choice_menus.h"
-#include "tvapp/gui/menus/base/menus_pending.h"
+#include "tvapp/gui/menus/base/menu_pages.h"
 #include "tvapp/gui/menus/base/menus_testing.h"
 #include "tvapp/gui/menus/reset/reset_menus.h"
 

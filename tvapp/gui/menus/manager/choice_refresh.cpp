@@ -10,7 +10,7 @@
 #include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/menus/categories/input_choice_menus.h"
 #include "tvapp/gui/menus/channel/favorite_menus.h"
-#include "tvapp/gui/menus/base/menus_pending.h"
+#include "tvapp/gui/menus/base/menu_pages.h"
 #include "tvapp/gui/menus/parental/parental_menu.h"
 #include "tvapp/gui/menus/picture/picture_menu.h"
 #include "tvapp/gui/menus/setup/setup_menus.h"

@@ -27,7 +27,7 @@
 #include "tvapp/gui/menus/channel/favorite_menus.h"
 #include "tvapp/gui/menus/channel/input_labels_menu.h"
 #include "tvapp/gui/menus/channel/manual_scan_menu.h"
-#include "tvapp/gui/menus/base/menus_pending.h"
+#include "tvapp/gui/menus/base/menu_pages.h"
 #include "tvapp/gui/menus/multimedia/multimedia_menus.h"
 #include "tvapp/gui/menus/reset/reset_menus.h"
 #include "tvapp/gui/menus/setup/screen_saver_menu.h"

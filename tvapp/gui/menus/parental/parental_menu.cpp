@@ -8,7 +8,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
-#include "tvapp/gui/menus/base/menus_pending.h"
+#include "tvapp/gui/menus/base/menu_pages.h"
 #include "tvapp/gui/widgets/base/navigator.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"

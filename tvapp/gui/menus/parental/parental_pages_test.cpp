@@ -18,7 +18,7 @@
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/menus/parental/channel_locks_menu.h"
-#include "tvapp/gui/menus/base/menus_pending.h"
+#include "tvapp/gui/menus/base/menu_pages.h"
 #include "tvapp/gui/menus/base/menus_testing.h"
 #include "tvapp/gui/menus/parental/parental_menu.h"
 #include "tvapp/gui/menus/parental/pin_menus.h"

@@ -7,7 +7,7 @@
 #include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/kit/kit_string.h"
-#include "tvapp/gui/menus/base/menus_pending.h"
+#include "tvapp/gui/menus/base/menu_pages.h"
 #include "tvapp/gui/menus/base/page_controls.h"
 #include "tvapp/gui/menus/parental/parental_menu.h"
 #include "tvapp/gui/widgets/base/widget_class.h"

@@ -35,7 +35,7 @@ int32_t test_root_handle(XObject*, XObject* event) {
 
 namespace widgettest {
 
-KitClass TestRootClass = {"test::Root", &Core::RootClass, sizeof(Core::Root), nullptr, nullptr, nullptr,
-                          nullptr,      nullptr,          test_root_handle,   nullptr, nullptr, nullptr};
+KitClass TestRootClass = widget_class<KitClass>("test::Root", &Core::RootClass, sizeof(Core::Root),
+                                                [](KitClass& c) { c.HandleEvent = test_root_handle; });
 
 }  // namespace widgettest

@@ -1,5 +1,5 @@
-// The menu pages still to come (menus_pending.h): none at present; the manager's page making and back slots.
-#include "tvapp/gui/menus/base/menus_pending.h"
+// The manager's page making and the pages' back slots (menu_pages.h).
+#include "tvapp/gui/menus/base/menu_pages.h"
 
 #include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/menus/setup/caption_style_menu.h"

@@ -1,7 +1,7 @@
-// The table handlers' empty steps (those the engine's own tests keep in
-// si_tables_steps_testing.cpp, and the event tables' still to be built):
-// each records its name and argument words, answers what a test scripts,
-// and otherwise answers 0 with its out-records cleared.
+// The table handlers as the engine's own tests keep them, empty steps in
+// si_tables_steps_testing.cpp: each records its name and argument words,
+// answers what a test scripts, and otherwise answers 0 with its out-records
+// cleared.
 #include "tvapp/TMW/PSIP/si_tables.h"
 
 #include <gtest/gtest.h>
