@@ -11,7 +11,6 @@
 
 #include <cstdint>
 
-#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/app/persistent_data.h"

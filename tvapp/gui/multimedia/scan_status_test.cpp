@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "tvapp/gui/app/gui_keys.h"
-#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/multimedia/list_full_message.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 #include "tvapp/gui/multimedia/photo_grid.h"

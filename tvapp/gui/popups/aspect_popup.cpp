@@ -6,7 +6,6 @@
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/gui/app/gui_keys.h"
-#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_screen.h"

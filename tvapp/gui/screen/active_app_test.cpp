@@ -10,7 +10,6 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/gui_keys.h"
-#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/popups/aspect_popup.h"
 #include "tvapp/gui/popups/audio_popup.h"
 #include "tvapp/gui/popups/cc_popup.h"

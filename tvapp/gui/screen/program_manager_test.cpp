@@ -10,7 +10,6 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/TMW/QE/api/tmw_api_system.h"
 #include "tvapp/gui/app/gui_keys.h"
-#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/new_rrt_notice.h"
 #include "tvapp/gui/dialogs/verify_popup.h"

@@ -5,7 +5,6 @@
 
 #include "gui_screen_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
-#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/main_screen.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/gui_console.h"

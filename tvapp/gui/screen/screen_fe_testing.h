@@ -37,7 +37,6 @@
 #include "tvapp/graphics/bcl.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_program.h"
-#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/channel_scan_fe_testing.h"

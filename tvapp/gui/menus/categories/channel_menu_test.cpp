@@ -25,6 +25,7 @@
 #include "tvapp/gui/menus/channel/channel_list_menus.h"
 #include "tvapp/gui/menus/channel/favorite_menus.h"
 #include "tvapp/gui/menus/base/menu_pages.h"
+#include "tvapp/gui/app/stand_in_view.h"
 #include "tvapp/gui/menus/base/menus_testing.h"
 #include "tvapp/gui/menus/parental/parental_menu.h"
 #include "tvapp/gui/menus/picture/picture_menu.h"

@@ -1,7 +1,7 @@
 // The manager's page making and the pages' back slots (menu_pages.h).
 #include "tvapp/gui/menus/base/menu_pages.h"
 
-#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/app/stand_in_view.h"
 #include "tvapp/gui/menus/setup/caption_style_menu.h"
 #include "tvapp/gui/menus/channel/manual_scan_menu.h"
 #include "tvapp/gui/menus/parental/pin_menus.h"

@@ -12,7 +12,6 @@
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/main_screen.h"
-#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/multimedia/music_player.h"
 #include "tvapp/gui/menus/base/page_controls.h"

@@ -14,7 +14,6 @@
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/gui_keys.h"
-#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/dialogs/dialogs_testing.h"

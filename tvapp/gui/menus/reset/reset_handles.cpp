@@ -13,7 +13,6 @@
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_sources.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
-#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/dialogs/change_pin.h"

@@ -19,7 +19,6 @@
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/app/gui_nvm_testing.h"
-#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/menus/base/menus_testing.h"
