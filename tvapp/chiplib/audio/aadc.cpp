@@ -42,34 +42,6 @@ void record_event(AadcInstance* instance, uint32_t chip, uint32_t kind) {
   instance->event_time[kind - 1] = now;
 }
 
-// The open lock, created and locked for a scope, then unlocked and deleted.
-class OpenLock {
- public:
-  OpenLock(uint32_t chip, const char* create_text, const char* lock_text) {
-    id_ = VyrCore_MutexCreate(AadcOpenLockKey(chip));
-    if (!id_) {
-      Hwl_DebugPrint(kModule, 3, "%s", create_text);
-      return;
-    }
-    if (VyrCore_MutexLock(id_, -1) != 0) {
-      Hwl_DebugPrint(kModule, 3, "%s", lock_text);
-      VyrCore_MutexDelete(id_);
-      id_ = 0;
-    }
-  }
-  ~OpenLock() {
-    if (!id_) return;
-    VyrCore_MutexUnlock(id_);
-    VyrCore_MutexDelete(id_);
-  }
-  OpenLock(const OpenLock&) = delete;
-  OpenLock& operator=(const OpenLock&) = delete;
-  bool ok() const { return id_ != 0; }
-
- private:
-  uint32_t id_ = 0;
-};
-
 void Aadc_MonitorThread(void* arg);
 
 // Stops the monitor thread of a handle record: the run flag is cleared, the
@@ -345,8 +317,13 @@ int HwlAadc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
   AadcInstance* inst = &instances[name - 1];
   AadcHandle* h = &area->handle[name - 1];
 
-  OpenLock open_lock(chip, "HwlAadc_Open: Mutex create failure\n", "HwlAadc_Open: Mutex lock failure\n");
-  if (!open_lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreStepMutexGuard open_lock(AadcOpenLockKey(chip));
+  if (!open_lock.held()) {
+    Hwl_DebugPrint(
+        kModule, 3, "%s",
+        open_lock.status() == 1 ? "HwlAadc_Open: Mutex create failure\n" : "HwlAadc_Open: Mutex lock failure\n");
+    return HWL_ERROR_CORE_DRIVER;
+  }
   if (!area->mutex && !(area->mutex = VyrCore_MutexCreate(AadcComponentKey(chip)))) {
     Hwl_DebugPrint(kModule, 3, "HwlAadc_Open: Mutex create failure\n");
     return HWL_ERROR_CORE_DRIVER;
@@ -446,8 +423,13 @@ int HwlAadc_Close(HWL_HANDLE handle) {
   AadcHandle* h = v.handle;
   AadcInstance* inst = v.instance;
   int rc = HWL_OK;
-  OpenLock open_lock(v.chip, "HwlAadc_Close: Mutex create failure\n", "HwlAadc_Close: Mutex lock failure\n");
-  if (!open_lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreStepMutexGuard open_lock(AadcOpenLockKey(v.chip));
+  if (!open_lock.held()) {
+    Hwl_DebugPrint(
+        kModule, 3, "%s",
+        open_lock.status() == 1 ? "HwlAadc_Close: Mutex create failure\n" : "HwlAadc_Close: Mutex lock failure\n");
+    return HWL_ERROR_CORE_DRIVER;
+  }
   if (h->open_count == 1 && v.name == HWL_AADC_0) {
     rc = stop_monitor(h);
   }

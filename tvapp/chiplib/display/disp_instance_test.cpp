@@ -22,6 +22,7 @@
 #include "tvapp/chiplib/display/display_testing.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -416,7 +417,7 @@ int hold_register_lock(HwlProcessContext* context, void* arg) {
   HWL_HANDLE h = nullptr;
   if (HwlDisp_Open(&h, context, 2, HWL_MODE_SHARED, nullptr) != 0) return 40;
   {
-    DispRegisterGuard guard(0);
+    VyrCoreMutexGuard guard(Disp_RegisterLock(0));
     if (write(fds[0], "L", 1) != 1) return 41;
     char c;
     if (read(fds[1], &c, 1) != 1) return 42;
