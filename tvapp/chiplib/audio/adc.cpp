@@ -226,7 +226,7 @@ int Adc_InitEngine(uint32_t chip, uint32_t name, uint32_t work_offset, uint32_t 
   set_bit(chip, kAdcCommandReg, 30, false);
   set_bit(chip, 0x25E8, 13, true);
   Adc_ResetEngine(chip, name, device_code);
-  AdcEngineLock lock(chip);
+  std::lock_guard<std::recursive_mutex> lock(Adc_EngineMutex(chip));
   if (!Adc_WriteParam(chip, 0xFFFF, kAdcParamLevels, 3) || !Adc_WriteParam(chip, 0x0800, kAdcParamMode, 3) ||
       !Adc_WriteParam(chip, 0x0F00, kAdcParamControl, 3)) {
     return HWL_ADC_ERROR_ENGINE;
@@ -236,7 +236,7 @@ int Adc_InitEngine(uint32_t chip, uint32_t name, uint32_t work_offset, uint32_t 
 }
 
 void Adc_ResetEngine(uint32_t chip, uint32_t, uint32_t) {
-  AdcEngineLock lock(chip);
+  std::lock_guard<std::recursive_mutex> lock(Adc_EngineMutex(chip));
   uint32_t v[4] = {};
   for (uint32_t i = 0; i < 4; ++i) Adc_ReadParam(chip, kAdcParamMode + i, &v[i]);
   set_bit(chip, 0x2638, 28, false);
@@ -580,7 +580,7 @@ int HwlAdc_Start(HWL_HANDLE handle) {
   if (int e = adc_start(s)) return e;
   const uint32_t type = s.record->stream_type;
   if (type == 256 || type == 512) {
-    AdcEngineLock engine(s.chip);
+    std::lock_guard<std::recursive_mutex> engine(Adc_EngineMutex(s.chip));
     Adc_SetAudioModeParam(s.chip, type, s.record->audio_mode, s.name);
     if (type == 256) Adc_WriteParam(s.chip, s.record->channel_select & 0xFFu, kAdcParamMode, 1);
   }

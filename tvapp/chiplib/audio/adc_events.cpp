@@ -256,7 +256,7 @@ void Adc_SwStreamDetectCallback(void* handle, uint32_t, uint32_t*) {
   AdcSharedRecord* rec = Adc_SharedRecord(c->frame, h->head.name);
   if (type == rec->stream_type) return;
   Adc_SetFormatRegisters(chip, h->head.name, type, c->frame->device_id & 0xFFFFu);
-  AdcEngineLock engine(chip);
+  std::lock_guard<std::recursive_mutex> engine(Adc_EngineMutex(chip));
   if (type == 256) Adc_WriteParam(chip, rec->channel_select & 0xFFu, kAdcParamMode, 1);
   {
     HwlAudioLock lock(&Adc_ProcessArea(c)->mutex, AdcMutexKey(chip));

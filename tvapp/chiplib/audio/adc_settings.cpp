@@ -47,7 +47,7 @@ int ac3_header(const AdcView& s, HwlAdcStreamStatus* st) {
   if (rd(s.chip, kAdcKindReg) >> 30 != 0) return HWL_ADC_ERROR_FORMAT;
   uint32_t a = 0, b = 0, c = 0, d = 0;
   {
-    AdcEngineLock lock(s.chip);
+    std::lock_guard<std::recursive_mutex> lock(Adc_EngineMutex(s.chip));
     if (!Adc_ReadParam(s.chip, kAdcParamAc3Info, &a) || !Adc_ReadParam(s.chip, kAdcParamAc3Info + 1, &b) ||
         !Adc_ReadParam(s.chip, kAdcParamAc3Info + 2, &c) || !Adc_ReadParam(s.chip, kAdcParamAc3Info + 3, &d)) {
       return HWL_ADC_ERROR_ENGINE;
@@ -184,7 +184,7 @@ int HwlAdc_SetAc3CompMode(HWL_HANDLE handle, uint32_t mode) {
   AdcView s;
   if (int e = Adc_ViewOf(handle, &s)) return e;
   if (mode > 3) return HWL_ADC_ERROR_COMP_MODE;
-  AdcEngineLock lock(s.chip);
+  std::lock_guard<std::recursive_mutex> lock(Adc_EngineMutex(s.chip));
   uint32_t v = 0;
   if (int e = read_param(s.chip, kAdcParamMode, &v)) return e;
   return write_param(s.chip, (mode << 10) | (v & 0x03FFu), kAdcParamMode, 3);
@@ -206,7 +206,7 @@ int HwlAdc_SetAc3ChannelSelect(HWL_HANDLE handle, uint32_t select) {
   if (select > 2) return HWL_ADC_ERROR_CHANNEL_SELECT;
   store(s, [&](AdcSharedRecord* r) { r->channel_select = select; });
   if (!started(s) || s.record->stream_type != 256) return HWL_OK;
-  AdcEngineLock lock(s.chip);
+  std::lock_guard<std::recursive_mutex> lock(Adc_EngineMutex(s.chip));
   uint32_t volume = 0;
   if (select == 1) {
     Adc_ReadParam(s.chip, kAdcParamVolume, &volume);
