@@ -23,6 +23,7 @@
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -303,9 +304,7 @@ TEST_F(DispInstances, ConcurrentOpensAndClosesOfSeveralProcessesLoseNone) {
   ASSERT_EQ(pipe(go), 0);
   pid_t children[kChildren];
   for (pid_t& child : children) {
-    child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    child = vyrtest::start_child([&]() -> int {
       close(go[1]);
       HwlProcessContext* context = chiptest::open_chip_as_own_process();
       int r = context ? 0 : 30;
@@ -314,7 +313,8 @@ TEST_F(DispInstances, ConcurrentOpensAndClosesOfSeveralProcessesLoseNone) {
       if (r == 0) r = cycle_display(context);
       if (context && HwlClose(context) != 0 && r == 0) r = 32;
       _exit(r);
-    }
+    });
+    ASSERT_GE(child, 0);
   }
   close(go[0]);
   const char start[kChildren] = {};
@@ -322,8 +322,8 @@ TEST_F(DispInstances, ConcurrentOpensAndClosesOfSeveralProcessesLoseNone) {
   close(go[1]);
   EXPECT_EQ(cycle_display(context_), 0);
   for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    int status = vyrtest::wait_child_status(child);
+    ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
   EXPECT_EQ(state(2)->open_count, 1);
