@@ -27,7 +27,7 @@ void set_bit(uint32_t chip, uint32_t reg, uint32_t b, bool on) {
 // Stores into the shared record under the process lock.
 template <typename F>
 void store(const AdcView& s, F f) {
-  HwlAudioLock lock(&s.area->mutex, AdcMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AdcMutexKey(s.chip)));
   f(s.record);
 }
 
@@ -382,7 +382,7 @@ int HwlAdc_SetInputFormat(HWL_HANDLE handle, uint32_t format) {
   AdcView s;
   if (int e = Adc_ViewOf(handle, &s)) return e;
   if (started(s)) return HWL_ADC_ERROR_CONFLICT;
-  HwlAudioLock lock(&s.area->mutex, AdcMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AdcMutexKey(s.chip)));
   if (format & 0xFF00u) {
     if (int e = Adc_SetFormatRegisters(s.chip, s.name, format, s.context->frame->device_id & 0xFFFFu)) return e;
   } else {
