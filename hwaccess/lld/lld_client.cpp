@@ -21,7 +21,7 @@ lld_client* find(tag_HKD_DEVICE_INFO* info, hk_file* file) {
 }  // namespace
 
 int lld_client_add(tag_HKD_DEVICE_INFO* info, hk_file* file) {
-  DeviceLock lock(info);
+  LldLockGuard lock(info->lock);
   if (find(info, file)) return 1;
   auto* c = static_cast<lld_client*>(lld_os_malloc(sizeof(lld_client)));
   if (!c) return 0;
@@ -37,7 +37,7 @@ int lld_client_add(tag_HKD_DEVICE_INFO* info, hk_file* file) {
 }
 
 int lld_client_valid(tag_HKD_DEVICE_INFO* info, hk_file* file) {
-  DeviceLock lock(info);
+  LldLockGuard lock(info->lock);
   return find(info, file) ? 1 : 0;
 }
 

@@ -44,13 +44,18 @@ int lld_os_init_lock(lld_os_lock* lock, int32_t count);
 int lld_os_get_lock(lld_os_lock* lock);
 int lld_os_release_lock(lld_os_lock* lock);
 
-// Holds the device lock for a scope.
-class DeviceLock {
+// Holds a lock of the OS services for a scope (a null lock is not taken):
+// the device's, a client's, a service's own.
+class LldLockGuard {
  public:
-  explicit DeviceLock(tag_HKD_DEVICE_INFO* info) : lock_(info->lock) { lld_os_get_lock(lock_); }
-  ~DeviceLock() { lld_os_release_lock(lock_); }
-  DeviceLock(const DeviceLock&) = delete;
-  DeviceLock& operator=(const DeviceLock&) = delete;
+  explicit LldLockGuard(lld_os_lock* lock) : lock_(lock) {
+    if (lock_) lld_os_get_lock(lock_);
+  }
+  ~LldLockGuard() {
+    if (lock_) lld_os_release_lock(lock_);
+  }
+  LldLockGuard(const LldLockGuard&) = delete;
+  LldLockGuard& operator=(const LldLockGuard&) = delete;
 
  private:
   lld_os_lock* lock_;

@@ -31,6 +31,7 @@
 #include "platform/kernel/hostkernel.h"
 #include "platform/shared/shared.h"
 #include "platform/testing/wait.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -102,12 +103,10 @@ void use_a_queue(int fd, std::mt19937& rng) {
 pid_t start_client(uint32_t seed) {
   int ready[2];
   if (pipe(ready) != 0) return -1;
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
+  pid_t pid = vyrtest::start_child([&]() -> int {
     close(ready[0]);
     client(seed, ready[1]);
-  }
+  });
   close(ready[1]);
   char c = 0;
   bool up = pid > 0 && read(ready[0], &c, 1) == 1 && c == 'r';
@@ -142,7 +141,7 @@ int storm(void* p) {
     pid_t& victim = clients[rng() % kClients];
     if (victim > 0) {
       kill(victim, SIGKILL);
-      waitpid(victim, nullptr, 0);
+      vyrtest::wait_child_status(victim);
       ++plan->kills;
     }
     victim = start_client(rng());
@@ -151,7 +150,7 @@ int storm(void* p) {
   for (pid_t c : clients) {
     if (c <= 0) continue;
     kill(c, SIGKILL);
-    waitpid(c, nullptr, 0);
+    vyrtest::wait_child_status(c);
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/board/board_keeper.h"
 #include "platform/chip/chip.h"
+#include "platform/testing/child.h"
 
 namespace vyrtest {
 
@@ -48,25 +49,5 @@ class TestMachine {
 // -errno for an error (the call's -1).
 int kio(int fd, uint32_t cmd, const void* arg);
 int kio(int fd, uint32_t cmd, unsigned long value);
-
-// Runs `child` in a forked process and answers its exit status, or -1 when
-// it did not end by itself. The child ends with _exit, never returning into
-// the test runner, and is killed should the test process die. A child
-// still running at its deadline is stopped, after the stacks of its
-// threads went to standard error where the host allows it (gdb), so that a
-// stuck child fails the test instead of hanging it. The deadline is the
-// tests' wait bound (platform/testing/wait.h), or `deadline_seconds` when a
-// child's work is longer by nature. The fork passes the machine's fork gate
-// (platform/shared/fork_gate.h), as every fork of the process does: the
-// board's threads are at rest, so the child finds none of their locks held
-// (the sanitizer's allocator's, which a child's first allocation takes). The
-// child goes on from the fork rather than exec'ing itself: it shares the
-// parent's machine and what the parent set up for it (descriptors, the
-// context `ctx` points to).
-int run_in_child(int (*child)(void* ctx), void* ctx, int deadline_seconds = 0);
-
-// Waits for a child process (as run_in_child does): its exit status, or -1
-// when it did not end by itself or by the deadline (it is stopped then).
-int wait_child(pid_t pid, int deadline_seconds = 0);
 
 }  // namespace vyrtest

@@ -57,7 +57,7 @@ TEST_F(BoardClock, OneAdvanceStepsThroughEverySleepOnTheWayInEveryProcess) {
   });
   int status = -1;
   std::thread parent([&] {
-    status = boardtest::in_child([start] {
+    status = vyrtest::run_in_child_status([start] {
       board::sleep(2);
       return pc::now_ns() == start + 2 * kSec ? 0 : 1;
     });

@@ -18,6 +18,7 @@
 
 #include "platform/board/board_keeper.h"
 #include "platform/testing/wait.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -49,9 +50,7 @@ TEST(ScratchRoot, GoesWithItsSegmentsAtTheEndOfItsScope) {
 TEST(ScratchRoot, AKilledOwnerLeavesNothingBehind) {
   int report[2];
   ASSERT_EQ(pipe(report), 0);
-  pid_t owner = fork();
-  if (owner == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never left waiting by a test that dies
+  pid_t owner = vyrtest::start_child([&]() -> int {
     board::ScratchRoot root("vyr-board");
     key_t key = -1;
     if (!root.ok() || make_segment(root.path(), &key) < 0) _exit(1);
@@ -59,7 +58,7 @@ TEST(ScratchRoot, AKilledOwnerLeavesNothingBehind) {
     int n = std::snprintf(line, sizeof line, "%d %s", static_cast<int>(key), root.path().c_str());
     if (write(report[1], line, static_cast<size_t>(n) + 1) != n + 1) _exit(2);
     for (;;) pause();  // killed here, with the board in use
-  }
+  });
   close(report[1]);
   char line[256] = {};
   ASSERT_GT(read(report[0], line, sizeof line - 1), 0);
@@ -69,7 +68,7 @@ TEST(ScratchRoot, AKilledOwnerLeavesNothingBehind) {
   ASSERT_EQ(std::sscanf(line, "%d %199s", &key, path), 2);
   EXPECT_TRUE(std::filesystem::exists(path));
   kill(owner, SIGKILL);
-  waitpid(owner, nullptr, 0);
+  vyrtest::wait_child_status(owner);
   // The keeper, a process of its own, removes what the owner left.
   EXPECT_TRUE(
       vyrtest::wait_until([&] { return !std::filesystem::exists(path) && !segment_exists(static_cast<key_t>(key)); },

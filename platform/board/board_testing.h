@@ -15,6 +15,7 @@
 #include "platform/board/board.h"
 #include "platform/board/sbm_sim.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/child.h"
 #include "platform/testing/source_location.h"
 #include "platform/testing/wait.h"
 
@@ -69,22 +70,6 @@ inline int sbm_power_change(vyrtest::source_location where = vyrtest::source_loc
   vyrtest::wait_until([] { return board::sbm::power_state() != board::sbm::kPowerRunning; },
                       "the set's power-off or reset", 0, where);
   return board::sbm::power_state();
-}
-
-// Runs `child` in a forked process (which ends itself once the wait bound
-// has passed) and answers its wait status.
-template <typename F>
-int in_child(F child) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    alarm(static_cast<unsigned>(vyrtest::wait_bound_seconds()));
-    _exit(child());
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return status;
 }
 
 }  // namespace boardtest

@@ -29,13 +29,13 @@ int store(uint64_t armed_at) {
 }
 
 TEST_F(CrashPoints, AChildArmedAtItsThirdFileOperationDiesThere) {
-  int status = boardtest::in_child([] { return store(3); });
+  int status = vyrtest::run_in_child_status([] { return store(3); });
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
   EXPECT_TRUE(std::filesystem::exists(host("/mnt/nvram/dtt/DTT_av.dat.new")));
   EXPECT_FALSE(std::filesystem::exists(host("/mnt/nvram/dtt/DTT_av.dat")));
   // Unarmed, the same store counts its three operations and completes.
-  status = boardtest::in_child([] { return store(0); });
+  status = vyrtest::run_in_child_status([] { return store(0); });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(std::filesystem::exists(host("/mnt/nvram/dtt/DTT_av.dat")));
@@ -47,7 +47,7 @@ TEST_F(CrashPoints, EveryCountedCallIsAPointAndFlashErasesCountPerBlock) {
   for (uint64_t k = 1; k <= 5; ++k) {
     SCOPED_TRACE(k);
     bfs::remove("/etc/rec");
-    int status = boardtest::in_child([k] {
+    int status = vyrtest::run_in_child_status([k] {
       bfs::crash_at(k);
       int fd = bfs::open("/etc/rec", O_RDWR | O_CREAT, 0644);  // 1
       bfs::write(fd, "ab", 2);                                 // 2
@@ -69,7 +69,7 @@ TEST_F(CrashPoints, EveryCountedCallIsAPointAndFlashErasesCountPerBlock) {
   std::vector<uint8_t> zeros(128 * 1024, 0);
   ASSERT_EQ(board::write(fd, zeros.data(), zeros.size()), static_cast<ssize_t>(zeros.size()));
   close(fd);
-  int status = boardtest::in_child([] {
+  int status = vyrtest::run_in_child_status([] {
     int f = bfs::open("/dev/mtd5", O_RDWR);
     erase_info_user e{0, 128 * 1024};
     bfs::crash_at(2);

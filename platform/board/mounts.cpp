@@ -98,9 +98,7 @@ Mount* find(const std::string& target) {
 }
 
 bool beneath(const std::string& path, const std::string& folder) {
-  if (folder == "/") return true;
-  return path == folder ||
-         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+  return bfs::lies_beneath(path.c_str(), folder.c_str());
 }
 
 // Moves every entry of one folder into another (same file system).

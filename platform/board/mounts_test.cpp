@@ -67,7 +67,7 @@ TEST_F(Mounts, FlashMountsAreListedAndRamfsIsLostAtPowerOff) {
 
 TEST_F(Mounts, RamfsOfAProcessThatDiedIsGoneAtTheNextPowerOn) {
   ASSERT_EQ(bfs::write_file("/mnt/factory/factory_perm.dat", "kept", 4), 0);
-  int status = boardtest::in_child([] {
+  int status = vyrtest::run_in_child_status([] {
     if (board::mount("none", "/mnt/factory", "ramfs", 0, nullptr) != 0) return 1;
     if (bfs::write_file("/mnt/factory/factory_perm.dat", "lost", 4) != 0) return 2;
     kill(getpid(), SIGKILL);  // no power-off

@@ -65,7 +65,7 @@ TEST_F(Speakers, TheSpeakersOutputGoesIntoSpeakersWavAsItSoundsWithSilenceWhereI
 
   // A forked child moves the clock 10 ms: its frames follow in the file.
   ASSERT_EQ(chip::audio::supply_fifo(2, tone.data(), 480 * 4), 480u * 4);
-  const int status = boardtest::in_child([] {
+  const int status = vyrtest::run_in_child_status([] {
     pc::advance(10 * kMs);
     return 0;
   });

@@ -51,15 +51,6 @@ pthread_mutex_t* advance_lock() {
   return &g_advance_lock;
 }
 
-struct AdvanceGuard {
-  AdvanceGuard() {
-    if (pthread_mutex_lock(advance_lock()) == EOWNERDEAD) pthread_mutex_consistent(advance_lock());
-  }
-  ~AdvanceGuard() { pthread_mutex_unlock(advance_lock()); }
-  AdvanceGuard(const AdvanceGuard&) = delete;
-  AdvanceGuard& operator=(const AdvanceGuard&) = delete;
-};
-
 // Moves manual time forward to t; time that another advance has moved
 // further meanwhile stays (the clock never runs back).
 void move_to(uint64_t t) {
@@ -102,7 +93,7 @@ void advance(uint64_t delta_ns) {
   // own target, taken when it asks, and none moves it back below another's.
   // The listeners are run by one advance at a time.
   const uint64_t target = __atomic_load_n(&g_manual_now, __ATOMIC_ACQUIRE) + delta_ns;
-  AdvanceGuard one_at_a_time;
+  hs::MutexGuard one_at_a_time(advance_lock());
   // A listener must consume the events that are due when it is called; the
   // bound only keeps a faulty one from hanging the caller.
   for (int steps = 0; steps < 10000000; ++steps) {

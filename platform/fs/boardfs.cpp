@@ -80,7 +80,7 @@ bool walk(std::deque<std::string> todo, bool follow_last, std::vector<std::strin
     done->pop_back();
     std::vector<std::string> from = *done;  // where a relative link starts
     if (target[0] == '/') {
-      if (std::strncmp(target, g_root, rl) != 0 || (target[rl] != 0 && target[rl] != '/')) return false;
+      if (!lies_beneath(target, g_root)) return false;
       from.clear();
     }
     std::deque<std::string> rest = components(target[0] == '/' ? target + rl : target);
@@ -126,6 +126,17 @@ int set_root(const char* host_dir) {
 }
 
 const char* root() { return g_root; }
+
+bool is_entry_name(const char* name) {
+  return name && *name && !std::strchr(name, '/') && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
+bool lies_beneath(const char* path, const char* folder) {
+  if (!path || !folder || path[0] != '/') return false;
+  if (std::strcmp(folder, "/") == 0) return true;
+  const size_t n = std::strlen(folder);
+  return std::strncmp(path, folder, n) == 0 && (path[n] == 0 || path[n] == '/');
+}
 
 int resolve(const char* target_path, char* out, size_t size) { return resolve_beneath(target_path, false, out, size); }
 

@@ -26,6 +26,16 @@ int resolve(const char* target_path, char* out, size_t size);
 // that a link (wherever it leads) can be removed or replaced.
 int resolve_entry(const char* target_path, char* out, size_t size);
 
+// The checks of a path given from outside, before it is opened.
+// A name of one entry of a folder, to be joined to the folder: not null,
+// not empty, no '/' (so neither absolute nor of several components), not
+// "." or "..". Its length is left to the open.
+bool is_entry_name(const char* name);
+// Whether `path` is `folder` or lies beneath it, by their text: both
+// absolute and normalised (no "." or ".." components); every absolute path
+// lies beneath "/". "/mnt/nvram2" does not lie beneath "/mnt/nvram".
+bool lies_beneath(const char* path, const char* folder);
+
 // File access by target path, with the results of the C library.
 int open(const char* target_path, int flags, int mode = 0644);
 FILE* fopen(const char* target_path, const char* mode);

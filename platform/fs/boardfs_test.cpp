@@ -50,6 +50,47 @@ TEST_F(BoardFs, ResolvesTargetPathsUnderTheRoot) {
   }
 }
 
+TEST(BoardFsPathChecks, AnEntryNameIsOneNameOfItsFolder) {
+  const std::string very_long(4096, 'n');
+  struct Case {
+    const char* name;
+    bool entry;
+  } cases[] = {
+      {nullptr, false},          {"", false},    {".", false},        {"..", false}, {"a/../b", false}, {"/etc", false},
+      {"record/", false},        {"a/b", false}, {"record.ts", true}, {"...", true}, {".hidden", true}, {"..a", true},
+      {very_long.c_str(), true},  // the open answers for its length
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "(null)");
+    EXPECT_EQ(bfs::is_entry_name(c.name), c.entry);
+  }
+}
+
+TEST(BoardFsPathChecks, APathLiesBeneathAFolderByWholeComponents) {
+  const std::string very_long = "/mnt/nvram/" + std::string(4096, 'n');
+  struct Case {
+    const char* path;
+    const char* folder;
+    bool beneath;
+  } cases[] = {
+      {"", "/mnt/nvram", false},
+      {"mnt/nvram/x", "/mnt/nvram", false},  // not absolute
+      {"/mnt/nvram", "/mnt/nvram", true},
+      {"/mnt/nvram/", "/mnt/nvram", true},  // a trailing slash
+      {"/mnt/nvram/a/b", "/mnt/nvram", true},
+      {"/mnt/nvram2", "/mnt/nvram", false},
+      {"/mnt", "/mnt/nvram", false},
+      {"/etc/passwd", "/mnt/nvram", false},
+      {"/etc/passwd", "/", true},
+      {very_long.c_str(), "/mnt/nvram", true},
+      {nullptr, "/mnt/nvram", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path ? c.path : "(null)").substr(0, 40) + " in " + c.folder);
+    EXPECT_EQ(bfs::lies_beneath(c.path, c.folder), c.beneath);
+  }
+}
+
 TEST_F(BoardFs, FilesRoundTripAndEscapesAreRefused) {
   ASSERT_EQ(bfs::mkdirs("/mnt/nvram/dtt"), 0);
   ASSERT_EQ(bfs::write_file("/mnt/nvram/dtt/DTT_av.dat", "abc", 3), 0);

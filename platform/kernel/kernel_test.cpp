@@ -29,6 +29,7 @@
 #include "platform/kernel/hostkernel.h"
 #include "platform/shared/shared.h"
 #include "platform/testing/wait.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -197,16 +198,15 @@ TEST_F(HostKernel, ARecordPastTheTopOfTheCallersStackIsRefused) {
 
 TEST_F(HostKernel, AProcessKilledAsleepInTheKernelIsTakenOffTheQueue) {
   ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
-  pid_t child = fork();
-  if (child == 0) {
+  pid_t child = vyrtest::start_child([&]() -> int {
     int fd = hd::open("/dev/toy0", O_RDWR);
     hd::ioctl(fd, 3, nullptr);  // sleeps until killed
     _exit(0);
-  }
+  });
   const bool asleep =
       vyrtest::wait_until([] { return hk_waitqueue_active(g_toy_q); }, "the child asleep in the kernel");
   kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  vyrtest::wait_child_status(child);
   ASSERT_TRUE(asleep);
   hk_reap_dead_processes();
   EXPECT_FALSE(hk_waitqueue_active(g_toy_q));
@@ -229,15 +229,14 @@ TEST_F(HostKernel, TheWatcherReapsAProcessWhenItEnds) {
   ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
   ASSERT_TRUE(vyrtest::wait_until([] { return hk_reaper_mode() == HK_REAPER_ON_EVENTS; },
                                   "the watcher waiting for processes to come and go"));
-  pid_t child = fork();
-  if (child == 0) {
+  pid_t child = vyrtest::start_child([&]() -> int {
     int fd = hd::open("/dev/toy0", O_RDWR);
     hd::ioctl(fd, 3, nullptr);  // sleeps until killed
     _exit(0);
-  }
+  });
   ASSERT_TRUE(vyrtest::wait_until([] { return hk_waitqueue_active(g_toy_q); }, "the child asleep in the kernel"));
   kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  vyrtest::wait_child_status(child);
   EXPECT_TRUE(vyrtest::wait_until([] { return !hk_waitqueue_active(g_toy_q) && g_releases == 1; },
                                   "the watcher's reap of the killed child"));
   EXPECT_TRUE(vyrtest::wait_until([] { return hk_reaper_mode() == HK_REAPER_ON_EVENTS; }, "the watcher waiting again"));
@@ -251,8 +250,7 @@ TEST_F(HostKernel, AnEndingProcessWaitsForItsThreadsInsideTheKernel) {
   *g_toy_done = 0;
   int asleep[2];
   ASSERT_EQ(pipe(asleep), 0);
-  pid_t child = fork();
-  if (child == 0) {
+  pid_t child = vyrtest::start_child([&]() -> int {
     int fd = hd::open("/dev/toy0", O_RDWR);
     std::thread woken([fd] { hd::ioctl(fd, 4, nullptr); });
     std::thread signalled([fd] { hd::ioctl(fd, 5, nullptr); });
@@ -261,7 +259,7 @@ TEST_F(HostKernel, AnEndingProcessWaitsForItsThreadsInsideTheKernel) {
     if (write(asleep[1], &both, 1) != 1) _exit(1);
     hk_process_exit(vyrtest::wait_bound_seconds() * 1000);  // the parent wakes the other sleeper
     _exit(0);
-  }
+  });
   close(asleep[1]);
   char both = 0;
   ASSERT_EQ(read(asleep[0], &both, 1), 1) << "both calls asleep in the kernel";
@@ -314,31 +312,28 @@ TEST_F(HostKernel, AForkedChildHoldsTheFilesItInherits) {
   *g_shared_releases = 0;
   int fd = hd::open("/dev/toy0", O_RDWR);
   ASSERT_GE(fd, 0);
-  pid_t child = fork();
-  if (child == 0) {
+  pid_t child = vyrtest::start_child([&]() -> int {
     uint32_t w = 1;
     int ok = hd::ioctl(fd, 2, &w) == 0 && w == 2;  // the inherited descriptor works
     hd::close(fd);                                 // drops only the child's hold
     _exit(ok && *g_shared_releases == 0 ? 0 : 1);
-  }
-  int status = -1;
-  waitpid(child, &status, 0);
+  });
+  int status = vyrtest::wait_child_status(child);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(*g_shared_releases, 0);
   // A child that still holds the file keeps it open after the parent closes.
   int go[2];
   ASSERT_EQ(pipe(go), 0);
-  child = fork();
-  if (child == 0) {
+  child = vyrtest::start_child([&]() -> int {
     char c;
     close(go[1]);
     _exit(read(go[0], &c, 1) == 0 ? 0 : 1);  // until the parent is done
-  }
+  });
   close(go[0]);
   EXPECT_EQ(hd::close(fd), 0);
   EXPECT_EQ(*g_shared_releases, 0);
   close(go[1]);
-  waitpid(child, nullptr, 0);
+  vyrtest::wait_child_status(child);
   hk_reap_dead_processes();
   EXPECT_EQ(*g_shared_releases, 1) << "released when its last holder ended";
   g_shared_releases = nullptr;
@@ -672,19 +667,17 @@ void counting_tasklet(unsigned long) { ++g_death->later_runs; }
 // Forks a child that runs `inside` and is killed once it reports from
 // inside the kernel. Answers true when it was.
 bool kill_inside(void (*inside)()) {
-  pid_t child = fork();
-  if (child == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never left waiting by a test that dies
+  pid_t child = vyrtest::start_child([&]() -> int {
     inside();
     _exit(2);  // never reached
-  }
+  });
   // The child reports from inside the kernel; a child that never gets there
   // fails the test instead of hanging it.
   char c = 0;
   const bool reported = vyrtest::wait_ready(g_death->in_kernel[0], POLLIN, "the child's report from the kernel") &&
                         read(g_death->in_kernel[0], &c, 1) == 1;
   kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  vyrtest::wait_child_status(child);
   return reported;
 }
 
@@ -788,14 +781,13 @@ TEST_F(HostKernel, FortyChildrenForkedWithTheFileOpenLeaveTheParentsFileWorking)
   constexpr int kChildren = 40;
   pid_t children[kChildren];
   for (pid_t& child : children) {
-    child = fork();
-    if (child == 0) {
+    child = vyrtest::start_child([&]() -> int {
       close(go[1]);
       uint32_t w = 7;
       char c = hd::ioctl(fd, 2, &w) == 0 && w == 8 ? 'y' : 'n';
       if (write(ready[1], &c, 1) != 1) _exit(3);
       _exit(read(go[0], &c, 1) == 0 ? 0 : 4);  // holds the file until let go
-    }
+    });
     ASSERT_GT(child, 0);
   }
   close(go[0]);
@@ -810,8 +802,7 @@ TEST_F(HostKernel, FortyChildrenForkedWithTheFileOpenLeaveTheParentsFileWorking)
   EXPECT_EQ(hd::ioctl(fd, 2, &w), 0) << "the parent's file works with every child holding it";
   close(go[1]);
   for (pid_t child : children) {
-    int status = -1;
-    waitpid(child, &status, 0);
+    int status = vyrtest::wait_child_status(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   hk_reap_dead_processes();
@@ -840,13 +831,11 @@ TEST_F(HostKernel, AHoldThatCannotBeKeptFailsVisiblyAndStealsNothing) {
   while (hk_vfs_hold_for_child(filler, 1000 + tokens) == 0) ++tokens;  // every hold taken
   ASSERT_GT(tokens, 0u);
   hk_log_clear();
-  pid_t child = fork();
-  if (child == 0) {
+  pid_t child = vyrtest::start_child([&]() -> int {
     uint32_t w = 1;
     _exit(hd::ioctl(fd, 2, &w) == -1 && errno == EBADF ? 0 : 1);
-  }
-  int status = -1;
-  waitpid(child, &status, 0);
+  });
+  int status = vyrtest::wait_child_status(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's descriptor is not inherited";
   EXPECT_TRUE(hk_log_contains("no room to hold a file for a child"));
   for (uint32_t t = 0; t < tokens; ++t) hk_vfs_drop_child_holds(filler, 1000 + t);
@@ -867,7 +856,7 @@ int fork_fails_then_close(int fd) {
   pid_t pid = fork();
   if (pid == 0) _exit(0);
   if (pid > 0) {
-    waitpid(pid, nullptr, 0);
+    vyrtest::wait_child_status(pid);
     return 20;  // the host let it fork
   }
   return hd::close(fd) == 0 && *g_shared_releases == 1 ? 0 : 1;
@@ -877,13 +866,11 @@ TEST_F(HostKernel, AForkThatFailsLeavesNoExtraHold) {
   ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
   g_shared_releases = static_cast<int*>(hk_kmalloc(sizeof(int)));
   *g_shared_releases = 0;
-  pid_t child = fork();
-  if (child == 0) {
+  pid_t child = vyrtest::start_child([&]() -> int {
     int fd = hd::open("/dev/toy0", O_RDWR);  // the child's own file
     _exit(fd < 0 ? 10 : fork_fails_then_close(fd));
-  }
-  int status = -1;
-  waitpid(child, &status, 0);
+  });
+  int status = vyrtest::wait_child_status(child);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 20) GTEST_SKIP() << "this host does not let a fork be refused";
   EXPECT_EQ(WEXITSTATUS(status), 0);

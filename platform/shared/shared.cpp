@@ -281,16 +281,6 @@ void arena_rebuild() {
   g_arena_in_use = in_use;
 }
 
-class ArenaGuard {
- public:
-  ArenaGuard() {
-    if (mutex_lock(&g_arena_lock)) arena_rebuild();
-  }
-  ~ArenaGuard() { mutex_unlock(&g_arena_lock); }
-  ArenaGuard(const ArenaGuard&) = delete;
-  ArenaGuard& operator=(const ArenaGuard&) = delete;
-};
-
 }  // namespace
 
 int arena_init(size_t size) {
@@ -312,7 +302,7 @@ int arena_init(size_t size) {
 void* arena_alloc(size_t size, pid_t owner) {
   if (!g_arena || size == 0 || size > g_arena_size) return nullptr;
   uint32_t need = static_cast<uint32_t>((size + 15) & ~size_t{15});
-  ArenaGuard guard;
+  MutexGuard guard(&g_arena_lock, arena_rebuild);
   for (Block* b = g_arena_head; b; b = b->next) {
     if (b->used || b->size < need) continue;
     if (b->size >= need + sizeof(Block) + 16) {
@@ -358,13 +348,13 @@ void free_locked(Block* target) {
 
 void arena_free(void* p) {
   if (!p || !g_arena) return;
-  ArenaGuard guard;
+  MutexGuard guard(&g_arena_lock, arena_rebuild);
   free_locked(static_cast<Block*>(p) - 1);
 }
 
 size_t arena_bytes_in_use() {
   if (!g_arena) return 0;
-  ArenaGuard guard;
+  MutexGuard guard(&g_arena_lock, arena_rebuild);
   return g_arena_in_use;
 }
 
@@ -398,7 +388,7 @@ size_t arena_reclaim(bool (*owner_gone)(pid_t)) {
   // The owners, asked outside the lock (the question may be slow).
   std::vector<pid_t> owners;
   {
-    ArenaGuard guard;
+    MutexGuard guard(&g_arena_lock, arena_rebuild);
     for_each_block([&](Block* b) {
       if (b->used && b->owner > 0 && std::find(owners.begin(), owners.end(), b->owner) == owners.end())
         owners.push_back(b->owner);
@@ -409,7 +399,7 @@ size_t arena_reclaim(bool (*owner_gone)(pid_t)) {
     if (owner_gone(pid)) gone.push_back(pid);
   }
   if (gone.empty()) return 0;
-  ArenaGuard guard;
+  MutexGuard guard(&g_arena_lock, arena_rebuild);
   // Candidates, in address order; each is kept once something refers to it.
   std::vector<Block*> candidates;
   for_each_block([&](Block* b) {
@@ -461,7 +451,7 @@ void find_referenced(const RefRange* ranges, int count, bool* referenced, const 
   uintptr_t skip = reinterpret_cast<uintptr_t>(ignore);
   for_each_word(__hwk_shared_start, __hwk_shared_end, skip, skip + ignore_len, refer);
   if (!g_arena) return;
-  ArenaGuard guard;
+  MutexGuard guard(&g_arena_lock, arena_rebuild);
   for_each_block([&](Block* b) {
     if (b->used) for_each_word(payload(b), payload(b) + b->size, skip, skip + ignore_len, refer);
   });

@@ -101,9 +101,14 @@ std::thread start_running(F body) {
   return t;
 }
 
+// Holds a mutex of this layer (mutex_lock) for a scope. When its owner had
+// died, `repair` (if given) runs first, with the lock held, to repair what
+// the dead owner left half done.
 class MutexGuard {
  public:
-  explicit MutexGuard(pthread_mutex_t* m) : m_(m) { mutex_lock(m_); }
+  explicit MutexGuard(pthread_mutex_t* m, void (*repair)() = nullptr) : m_(m) {
+    if (mutex_lock(m_) && repair) repair();
+  }
   ~MutexGuard() { mutex_unlock(m_); }
   MutexGuard(const MutexGuard&) = delete;
   MutexGuard& operator=(const MutexGuard&) = delete;

@@ -13,20 +13,10 @@
 #include <thread>
 
 #include "platform/shared/shared.h"
+#include "platform/testing/child.h"
 #include "platform/testing/wait.h"
 
 namespace {
-
-int fork_and_wait(void (*child)()) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    child();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 int* g_arena_word = nullptr;
 pthread_mutex_t* g_lock = nullptr;
@@ -56,7 +46,11 @@ TEST(SharedMemory, AChildWritesWhatTheParentReads) {
   ASSERT_EQ(hs::arena_init(16u << 20), 0);
   g_arena_word = static_cast<int*>(hs::arena_alloc(sizeof(int)));
   *g_arena_word = 1;
-  ASSERT_EQ(fork_and_wait([] { *g_arena_word = 42; }), 0);
+  ASSERT_EQ(vyrtest::run_in_child([] {
+              *g_arena_word = 42;
+              return 0;
+            }),
+            0);
   EXPECT_EQ(*g_arena_word, 42);
   hs::arena_free(g_arena_word);
 }
@@ -65,13 +59,13 @@ TEST(SharedMemory, AChildWritesWhatTheParentReads) {
 // child) and in a thread of it, as getpid answers.
 TEST(SharedMemory, TheKeptProcessIdFollowsForks) {
   ASSERT_EQ(hs::self_pid(), getpid());
-  ASSERT_EQ(fork_and_wait([] {
-              if (hs::self_pid() != getpid()) _exit(1);
-              if (fork_and_wait([] { _exit(hs::self_pid() == getpid() ? 0 : 1); }) != 0) _exit(2);
+  ASSERT_EQ(vyrtest::run_in_child([] {
+              if (hs::self_pid() != getpid()) return 1;
+              if (vyrtest::run_in_child([] { return hs::self_pid() == getpid() ? 0 : 1; }) != 0) return 2;
               pid_t in_thread = 0;
               std::thread t([&in_thread] { in_thread = hs::self_pid(); });
               t.join();
-              _exit(in_thread == getpid() ? 0 : 3);
+              return in_thread == getpid() ? 0 : 3;
             }),
             0);
   EXPECT_EQ(hs::self_pid(), getpid());
@@ -81,7 +75,11 @@ TEST(SharedMemory, ALockWhoseHolderDiedIsRepaired) {
   ASSERT_EQ(hs::arena_init(16u << 20), 0);
   g_lock = static_cast<pthread_mutex_t*>(hs::arena_alloc(sizeof(pthread_mutex_t)));
   hs::mutex_init(g_lock);
-  ASSERT_EQ(fork_and_wait([] { hs::mutex_lock(g_lock); }), 0);  // dies holding it
+  ASSERT_EQ(vyrtest::run_in_child([] {
+              hs::mutex_lock(g_lock);
+              return 0;
+            }),
+            0);  // dies holding it
   EXPECT_TRUE(hs::mutex_trylock(g_lock));
   hs::mutex_unlock(g_lock);
   hs::arena_free(g_lock);
@@ -138,13 +136,12 @@ TEST(SharedMemory, AWaiterGetsTheLockOfAHolderThatDies) {
   hs::mutex_init(g_lock);
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
+  const pid_t holder = vyrtest::start_child([&]() -> int {
     hs::mutex_lock(g_lock);
     const char c = 1;
-    if (write(ready[1], &c, 1) != 1) _exit(1);
+    if (write(ready[1], &c, 1) != 1) return 1;
     for (;;) pause();
-  }
+  });
   ASSERT_GT(holder, 0);
   char c = 0;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
@@ -159,7 +156,7 @@ TEST(SharedMemory, AWaiterGetsTheLockOfAHolderThatDies) {
                                   "the waiter asleep on the lock"));
   EXPECT_EQ(repaired.load(), -1) << "the holder still holds it";
   kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
+  vyrtest::wait_child_status(holder);
   waiter.join();
   EXPECT_EQ(repaired.load(), 1);
   close(ready[0]);
@@ -179,15 +176,12 @@ TEST(SharedMemory, BlocksOfAnEndedProcessThatNothingRefersToAreReclaimed) {
   g_root = static_cast<void**>(hs::arena_alloc(sizeof(void*)));
   *g_root = nullptr;
   size_t before = hs::arena_bytes_in_use();
-  pid_t child = fork();
-  if (child == 0) {
+  const pid_t child = vyrtest::start_child([] {
     *g_root = hs::arena_alloc(100, getpid());     // stored: referenced
     void* lost = hs::arena_alloc(200, getpid());  // in hand only
-    _exit(*g_root && lost ? 0 : 1);
-  }
-  int status = -1;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return *g_root && lost ? 0 : 1;
+  });
+  ASSERT_EQ(vyrtest::wait_child(child), 0);
   g_ended = child;
   EXPECT_EQ(hs::arena_reclaim(ended), 208u) << "the block in hand only";
   EXPECT_EQ(hs::arena_bytes_in_use(), before + 112);
@@ -210,7 +204,11 @@ TEST(SharedMemory, KernelGlobalsAreOneForEveryProcess) {
   pc::use_manual();
   uint64_t t = pc::now_ns();
   // The clock's state is a kernel global: the child's advance moves it here.
-  ASSERT_EQ(fork_and_wait([] { pc::advance(5000); }), 0);
+  ASSERT_EQ(vyrtest::run_in_child([] {
+              pc::advance(5000);
+              return 0;
+            }),
+            0);
   EXPECT_EQ(pc::now_ns(), t + 5000);
   pc::use_real();
 }
@@ -228,9 +226,10 @@ TEST(SharedMemory, AProcessThatEndsWhileItAdvancesLeavesTheClockToTheOthers) {
   pc::clear_listeners();
   pc::use_manual();
   g_exit_at = pc::now_ns() + 100;
-  ASSERT_EQ(fork_and_wait([] {
+  ASSERT_EQ(vyrtest::run_in_child([] {
               pc::add_listener({exit_next, exit_on_time, nullptr});
               pc::advance(1000);
+              return 0;
             }),
             0);
   pc::clear_listeners();  // the child's listener is in the shared list
@@ -239,7 +238,11 @@ TEST(SharedMemory, AProcessThatEndsWhileItAdvancesLeavesTheClockToTheOthers) {
   const uint64_t t = pc::now_ns();
   pc::advance(50);
   EXPECT_EQ(pc::now_ns(), t + 50);
-  ASSERT_EQ(fork_and_wait([] { pc::advance(50); }), 0);
+  ASSERT_EQ(vyrtest::run_in_child([] {
+              pc::advance(50);
+              return 0;
+            }),
+            0);
   EXPECT_EQ(pc::now_ns(), t + 100);
   pc::use_real();
 }

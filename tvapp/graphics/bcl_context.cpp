@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t kPlainAllocFlags = 33;
 
 bool known(BclGlobal* g, const BclContext* context) {
-  bcl::ListLock lists;
+  std::lock_guard<std::recursive_mutex> lists(bcl::list_lock());
   for (BclContext* c = g ? g->contexts : nullptr; c; c = c->next) {
     if (c == context) return true;
   }
@@ -123,7 +123,7 @@ int bind_composite(BclContext* context, BclSurfaceObject* o, uint32_t mode) {
 }  // namespace
 
 int bclCreateContext(BclContext** out, uint32_t renderer) {
-  bcl::ListLock lists;
+  std::lock_guard<std::recursive_mutex> lists(bcl::list_lock());
   if (!out) return kBclBadRenderer;
   *out = nullptr;
   BclGlobal* g = bcl::global();
@@ -153,7 +153,7 @@ int bclCreateContext(BclContext** out, uint32_t renderer) {
 }
 
 int bclDestroyContext(BclContext* context) {
-  bcl::ListLock lists;
+  std::lock_guard<std::recursive_mutex> lists(bcl::list_lock());
   BclGlobal* g = bcl::global();
   if (!context || !known(g, context)) return kBclBadContext;
   // Its views, then every surface it made (the shareable ones live in the

@@ -10,6 +10,7 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/graphics_testing.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -324,9 +325,7 @@ TEST_F(BclContextTest, AContextOfAnotherProcessThatDrawsASurfaceKeepsItsDrawer) 
   BclContext* a = new_context();
   const uint32_t s = argb(16, 16, 1);
   Pipe bound, done;
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  const pid_t pid = vyrtest::start_child([&]() -> int {
     int code = 0;
     HwlProcessContext* context = graphicstest::become_library_process();
     BclContext* theirs = nullptr;
@@ -339,7 +338,8 @@ TEST_F(BclContextTest, AContextOfAnotherProcessThatDrawsASurfaceKeepsItsDrawer) 
     bclTerminate();
     HwlClose(context);
     _exit(code);
-  }
+  });
+  ASSERT_GE(pid, 0);
   ASSERT_TRUE(bound.hear());
   EXPECT_EQ(bclBindSurface(a, s, kBclBindDraw, 0), 3085) << "the child draws it";
   EXPECT_EQ(bclBindSurface(a, s, kBclBindRead, 0), 0);

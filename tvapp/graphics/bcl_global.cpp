@@ -137,8 +137,7 @@ namespace {
 std::recursive_mutex g_list_lock;
 }  // namespace
 
-ListLock::ListLock() { g_list_lock.lock(); }
-ListLock::~ListLock() { g_list_lock.unlock(); }
+std::recursive_mutex& list_lock() { return g_list_lock; }
 
 TableLock::TableLock(BclSharedGlobal* shared) : shared_(shared) {
   while (__atomic_exchange_n(&shared_->tableLock, 1u, __ATOMIC_ACQUIRE) != 0) VyrCore_Sleep(kTableLockSleepMs);

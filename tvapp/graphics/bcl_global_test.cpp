@@ -13,6 +13,7 @@
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/graphics_testing.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -119,10 +120,7 @@ TEST_F(BclGlobalTest, AForkedChildJoinsTheSharedBlockWithoutInitialisingItAgain)
 
   int out[2];
   ASSERT_EQ(pipe(out), 0);
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  const pid_t pid = vyrtest::start_child([&]() -> int {
     dup2(out[1], 1);
     close(out[0]);
     int code = 0;
@@ -147,7 +145,8 @@ TEST_F(BclGlobalTest, AForkedChildJoinsTheSharedBlockWithoutInitialisingItAgain)
     if (HwlClose(context) != 0 && code == 0) code = 59;
     std::fflush(stdout);
     _exit(code);
-  }
+  });
+  ASSERT_GE(pid, 0);
   close(out[1]);
   std::string child_out;
   char buffer[512];

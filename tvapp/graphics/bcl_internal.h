@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "tvapp/graphics/bcl.h"
 
@@ -34,13 +35,7 @@ class TableLock {
 // while the composition thread looks its own up in the same lists (a lookup
 // also moves what it finds to the front). Recursive: the library's entries
 // call each other.
-class ListLock {
- public:
-  ListLock();
-  ~ListLock();
-  ListLock(const ListLock&) = delete;
-  ListLock& operator=(const ListLock&) = delete;
-};
+std::recursive_mutex& list_lock();  // held with a std::lock_guard
 
 // The lists a context's surfaces and views hang in: the pseudo-context's
 // are kept by each process in its global.

@@ -48,7 +48,7 @@ BclSurfaceDescriptor* descriptor_of(uint32_t handle) {
     BclSurfaceDescriptor* d = &s->descriptors[handle & 0xFFFFFF];
     return d->id == handle ? d : nullptr;
   }
-  bcl::ListLock lists;
+  std::lock_guard<std::recursive_mutex> lists(bcl::list_lock());
   BclGlobal* g = bcl::global();
   auto find = [handle](BclSurfaceObject* o) -> BclSurfaceDescriptor* {
     for (; o; o = o->next) {

@@ -531,7 +531,7 @@ void destroy_buffers(BclSurfaceObject* const* buffers, uint32_t n, BclComposite*
 namespace bcl {
 
 BclSurfaceObject* lookup(uint32_t handle) {
-  ListLock lists;
+  std::lock_guard<std::recursive_mutex> lists(list_lock());
   BclGlobal* g = global();
   if (!g || handle == 0) return nullptr;
   if (handle & kBclViewBits) {
@@ -617,7 +617,7 @@ void forget_context(BclContext* c) {
 }
 
 void release_all() {
-  ListLock lists;
+  std::lock_guard<std::recursive_mutex> lists(list_lock());
   BclGlobal* g = global();
   auto drop = [](BclSurfaceObject** list) {
     while (BclSurfaceObject* o = *list) {
@@ -642,7 +642,7 @@ void release_all() {
 }
 
 int destroy(BclSurfaceObject* o, bool refuse_shown) {
-  ListLock lists;
+  std::lock_guard<std::recursive_mutex> lists(list_lock());
   if (!o || o->isView) return kBclBadSurface;
   if (!o->owner) return -1;
   BclSurfaceObject* buffers[2 * kBclDescriptors];
@@ -671,7 +671,7 @@ int destroy(BclSurfaceObject* o, bool refuse_shown) {
 }  // namespace bcl
 
 int bclCreateSurface(BclContext* context, const BclConfig* config, const uint32_t* attributes, uint32_t* surface) {
-  bcl::ListLock lists;
+  std::lock_guard<std::recursive_mutex> lists(bcl::list_lock());
   if (surface) *surface = 0;
   BclGlobal* g = bcl::global();
   if (!g) return kBclCannotCreate;
@@ -802,7 +802,7 @@ int bclGetSurfaceAttribute(uint32_t surface, uint32_t code, uint32_t* value) {
 }
 
 uint32_t bclGetSubSurface(BclContext* context, uint32_t surface, uint32_t kind, uint32_t index) {
-  bcl::ListLock lists;
+  std::lock_guard<std::recursive_mutex> lists(bcl::list_lock());
   BclSurfaceObject* o = bcl::lookup(surface);
   if (!o || !o->composite) return 0;
   BclComposite* c = o->composite;
@@ -825,7 +825,7 @@ uint32_t bclGetSubSurface(BclContext* context, uint32_t surface, uint32_t kind, 
 }
 
 int bclReleaseSubSurface(BclContext* context, uint32_t view) {
-  bcl::ListLock lists;
+  std::lock_guard<std::recursive_mutex> lists(bcl::list_lock());
   BclGlobal* g = bcl::global();
   if (!g || !(view & kBclViewBits)) return kBclBadSurface;
   BclSurfaceObject** list = !(view & kBclPrivateId) ? &g->sharedViews : bcl::view_list(context);
@@ -848,7 +848,7 @@ uint32_t bclGetOverlaySurface() {
 }
 
 int bclCreateSurfaceFromMemory(BclContext* context, const uint32_t* attributes, uint32_t* surface) {
-  bcl::ListLock lists;
+  std::lock_guard<std::recursive_mutex> lists(bcl::list_lock());
   if (surface) *surface = 0;
   BclGlobal* g = bcl::global();
   if (!g || !attributes || !surface) return kBclBadRenderer;

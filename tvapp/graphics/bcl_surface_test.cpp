@@ -20,6 +20,7 @@
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/graphics_testing.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -278,9 +279,7 @@ TEST_F(BclSurfaceTest, AnotherProcessFindsAShareableSurfaceByItsHandleAndFillsIt
   ASSERT_NE(s, 0u);
   const uint32_t offset = attribute(s, kBclVideoOffset);
   Pipe filled, done;
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  const pid_t pid = vyrtest::start_child([&]() -> int {
     int code = 0;
     HwlProcessContext* context = graphicstest::become_library_process();
     BclContext* c = nullptr;
@@ -308,7 +307,8 @@ TEST_F(BclSurfaceTest, AnotherProcessFindsAShareableSurfaceByItsHandleAndFillsIt
     bclTerminate();
     HwlClose(context);
     _exit(code);
-  }
+  });
+  ASSERT_GE(pid, 0);
   ASSERT_TRUE(filled.hear());
   EXPECT_EQ(slot(s)->useCount, 2u) << "both processes hold it";
   for (uint32_t y = 0; y < 16; ++y) {
@@ -364,9 +364,7 @@ TEST_F(BclSurfaceTest, AProcessLeavingTheLibraryKeepsItsSurfaceForTheOneStillRea
   auto* handle = static_cast<uint32_t*>(mmap(nullptr, 4, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(handle, MAP_FAILED);
   Pipe made, bound, left;
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  const pid_t pid = vyrtest::start_child([&]() -> int {
     HwlProcessContext* context = graphicstest::become_library_process();
     if (!context) _exit(100);
     const uint32_t list[] = {kBclSearch, 0, kBclGroup, kBclKindColour, kBclFormat, kBclArgb8888, kBclEnd};
@@ -384,7 +382,8 @@ TEST_F(BclSurfaceTest, AProcessLeavingTheLibraryKeepsItsSurfaceForTheOneStillRea
     HwlClose(context);
     left.say();
     _exit(0);
-  }
+  });
+  ASSERT_GE(pid, 0);
   ASSERT_TRUE(made.hear());
   const uint32_t s = *handle;
   ASSERT_EQ(bclBindSurface(reader, s, kBclBindRead, 0), 0);
@@ -472,44 +471,44 @@ TEST_F(BclSurfaceTest, TwoProcessesTakingSlotsAtOnceNeverShareOne) {
   auto stopped = [shared] { return __atomic_load_n(&shared->stop, __ATOMIC_ACQUIRE) != 0; };
   pid_t pids[2];
   for (int who = 0; who < 2; ++who) {
-    pids[who] = fork();
+    pids[who] = vyrtest::start_child([&, who]() -> int {
+      auto give_up = [shared, who](int code) {
+        shared->failed[who] = static_cast<uint32_t>(code);
+        __atomic_store_n(&shared->stop, 1, __ATOMIC_RELEASE);
+        _exit(code);
+      };
+      HwlProcessContext* context = graphicstest::become_library_process();
+      if (!context) give_up(90);
+      const uint32_t list[] = {kBclSearch, 0, kBclGroup, kBclKindColour, kBclFormat, kBclArgb8888, kBclEnd};
+      // No pixel memory: the processes spend their time taking slots.
+      const uint32_t attributes[] = {kBclWidth, 4, kBclHeight, 2, kBclShareable, 1, kBclAllocateNow, 0, kBclEnd};
+      uint32_t n = 0;
+      BclConfig** configs = bclChooseFormat(list, &n);
+      for (int round = 0; round < kRounds; ++round) {
+        Round& r = shared->rounds[round];
+        __atomic_add_fetch(&r.ready, 1, __ATOMIC_ACQ_REL);
+        while (__atomic_load_n(&r.go, __ATOMIC_ACQUIRE) == 0 && !stopped()) {
+        }
+        for (int i = 0; i < kEach && !stopped(); ++i) {
+          uint32_t h = 0;
+          if (bclCreateSurface(nullptr, configs[0], attributes, &h) != 0) give_up(91);
+          r.handles[who][i] = h;
+        }
+        __atomic_add_fetch(&r.made[who], 1, __ATOMIC_ACQ_REL);
+        // Both have all theirs before either gives one back.
+        while (__atomic_load_n(&r.made[1 - who], __ATOMIC_ACQUIRE) == 0 && !stopped()) {
+        }
+        if (stopped()) _exit(93);
+        for (int i = 0; i < kEach; ++i) {
+          if (bclDestroySurface(r.handles[who][i]) != 0) give_up(92);
+        }
+      }
+      bclDestroyFormat(configs);
+      bclTerminate();
+      HwlClose(context);
+      _exit(0);
+    });
     ASSERT_GE(pids[who], 0);
-    if (pids[who] != 0) continue;
-    auto give_up = [shared, who](int code) {
-      shared->failed[who] = static_cast<uint32_t>(code);
-      __atomic_store_n(&shared->stop, 1, __ATOMIC_RELEASE);
-      _exit(code);
-    };
-    HwlProcessContext* context = graphicstest::become_library_process();
-    if (!context) give_up(90);
-    const uint32_t list[] = {kBclSearch, 0, kBclGroup, kBclKindColour, kBclFormat, kBclArgb8888, kBclEnd};
-    // No pixel memory: the processes spend their time taking slots.
-    const uint32_t attributes[] = {kBclWidth, 4, kBclHeight, 2, kBclShareable, 1, kBclAllocateNow, 0, kBclEnd};
-    uint32_t n = 0;
-    BclConfig** configs = bclChooseFormat(list, &n);
-    for (int round = 0; round < kRounds; ++round) {
-      Round& r = shared->rounds[round];
-      __atomic_add_fetch(&r.ready, 1, __ATOMIC_ACQ_REL);
-      while (__atomic_load_n(&r.go, __ATOMIC_ACQUIRE) == 0 && !stopped()) {
-      }
-      for (int i = 0; i < kEach && !stopped(); ++i) {
-        uint32_t h = 0;
-        if (bclCreateSurface(nullptr, configs[0], attributes, &h) != 0) give_up(91);
-        r.handles[who][i] = h;
-      }
-      __atomic_add_fetch(&r.made[who], 1, __ATOMIC_ACQ_REL);
-      // Both have all theirs before either gives one back.
-      while (__atomic_load_n(&r.made[1 - who], __ATOMIC_ACQUIRE) == 0 && !stopped()) {
-      }
-      if (stopped()) _exit(93);
-      for (int i = 0; i < kEach; ++i) {
-        if (bclDestroySurface(r.handles[who][i]) != 0) give_up(92);
-      }
-    }
-    bclDestroyFormat(configs);
-    bclTerminate();
-    HwlClose(context);
-    _exit(0);
   }
   for (int round = 0; round < kRounds && !stopped(); ++round) {
     Round& r = shared->rounds[round];

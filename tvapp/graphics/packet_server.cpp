@@ -19,21 +19,6 @@ PacketServer*& process_server() { return bclProcess()->packetServer; }
 
 bool mine(const PacketServer* server) { return server && server == process_server(); }
 
-// The server mutex for a scope.
-class Held {
- public:
-  explicit Held(PacketServer* server) : server_(server) { locked_ = VyrCore_MutexLock(server_->mutex, -1) == 0; }
-  ~Held() {
-    if (locked_) VyrCore_MutexUnlock(server_->mutex);
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-
- private:
-  PacketServer* server_;
-  bool locked_ = false;
-};
-
 void write_register(PacketServer* server, uint32_t reg, uint32_t value) {
   if (reg == kEngineWindowReg && server->windowCheck) {
     PacketServer_SetWindow(server, value);
@@ -70,7 +55,7 @@ int PacketServer_Open(PacketServer** out) {
   if (!out) return 1;
   *out = nullptr;
   if (PacketServer* s = process_server()) {
-    Held held(s);
+    VyrCoreMutexGuard held(s->mutex);
     ++s->openCount;
     *out = s;
     return 0;
@@ -159,7 +144,7 @@ int PacketServer_Close(PacketServer* server) {
 
 int PacketServer_GetBuffer(PacketServer* server, PacketNode** list) {
   if (!mine(server) || !list) return 2;
-  Held held(server);
+  VyrCoreMutexGuard held(server->mutex);
   PacketServer_Kick(server);
   uint32_t index = 0;
   if (PacketServer_FindBuffer(server, &index) != 0) return 2;
@@ -180,7 +165,7 @@ int PacketServer_GetBuffer(PacketServer* server, PacketNode** list) {
 
 int PacketServer_ReleaseLastBuffer(PacketServer* server, PacketNode** list) {
   if (!mine(server) || !list) return 2;
-  Held held(server);
+  VyrCoreMutexGuard held(server->mutex);
   if (!*list) return 0;
   PacketNode** last = list;
   while ((*last)->next) last = &(*last)->next;
@@ -192,14 +177,14 @@ int PacketServer_ReleaseLastBuffer(PacketServer* server, PacketNode** list) {
 
 int PacketServer_SetCount(PacketServer* server, PacketNode* node, uint32_t words) {
   if (!mine(server) || !node) return 2;
-  Held held(server);
+  VyrCoreMutexGuard held(server->mutex);
   node->buffer[0] = words;
   return 0;
 }
 
 int PacketServer_Submit(PacketServer* server, PacketNode** list) {
   if (!mine(server) || !list) return 2;
-  Held held(server);
+  VyrCoreMutexGuard held(server->mutex);
   PacketNode* node = *list;
   *list = nullptr;
   while (node) {
@@ -215,7 +200,7 @@ int PacketServer_Submit(PacketServer* server, PacketNode** list) {
 
 int PacketServer_AllocSync(PacketServer* server, uint32_t* slot) {
   if (!mine(server) || !slot) return 2;
-  Held held(server);
+  VyrCoreMutexGuard held(server->mutex);
   PacketServer_Kick(server);
   if (PacketServer_FindSync(server, slot) != 0) return 1;
   PacketServer_MarkSync(server, *slot, 1);
@@ -224,7 +209,7 @@ int PacketServer_AllocSync(PacketServer* server, uint32_t* slot) {
 
 int PacketServer_AppendFence(PacketServer* server, PacketNode* list, uint32_t slot, uint32_t value) {
   if (!mine(server) || slot > kPacketSyncSlots) return 2;
-  Held held(server);
+  VyrCoreMutexGuard held(server->mutex);
   PacketServer_Kick(server);
   const uint32_t window = ((server->memoryAddress >> 20) & 0xFF) << 8;
   PacketServer_SetWindow(server, window);
@@ -265,7 +250,7 @@ int PacketServer_WaitSync(PacketServer* server, uint32_t slot, uint32_t value, u
 
 int PacketServer_FreeSync(PacketServer* server, uint32_t slot) {
   if (!mine(server) || slot == 0 || slot > kPacketSyncSlots) return 2;
-  Held held(server);
+  VyrCoreMutexGuard held(server->mutex);
   PacketServer_MarkSync(server, slot, 0);
   server->syncValues[slot] = 0;
   return 0;

@@ -24,6 +24,7 @@
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/graphics/bcl_2dm.h"
 #include "tvapp/graphics/graphics_testing.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -220,9 +221,7 @@ TEST_F(PacketServerTest, AForkedProcessSharesThePacketMemoryAndTheirInterleavedF
   ASSERT_EQ(bcl2dmFillRect(mine, &left, 0), 0);  // queued, not submitted
   const uint32_t engine_address = mine->server->memoryAddress;
   Pipe to_parent, to_child;
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  const pid_t pid = vyrtest::start_child([&]() -> int {
     int code = 0;
     HwlProcessContext* context = become_own_process();
     Bcl2dmState* theirs = nullptr;
@@ -247,7 +246,8 @@ TEST_F(PacketServerTest, AForkedProcessSharesThePacketMemoryAndTheirInterleavedF
       if (HwlClose(context) != 0 && code == 0) code = 18;
     }
     _exit(code);
-  }
+  });
+  ASSERT_GE(pid, 0);
   ASSERT_TRUE(to_parent.hear());
   EXPECT_EQ(mine->server->shared->attached, 2u);
   EXPECT_EQ(dst.at(25, 5), 0u) << "the child's fill is still queued";
@@ -270,9 +270,7 @@ TEST_F(PacketServerTest, ThePacketMemoryOutlivesTheProcessThatCreatedIt) {
   // allocation takes over.
   Pipe created, attached, attached_too, left;
   Surface dst = new_surface(16, 16);
-  const pid_t creator = fork();
-  ASSERT_GE(creator, 0);
-  if (creator == 0) {
+  const pid_t creator = vyrtest::start_child([&]() -> int {
     int code = 0;
     HwlProcessContext* context = become_own_process();
     PacketServer* s = nullptr;
@@ -282,11 +280,10 @@ TEST_F(PacketServerTest, ThePacketMemoryOutlivesTheProcessThatCreatedIt) {
     if (PacketServer_Close(s) != 0) code = 22;
     HwlClose(context);
     _exit(code);
-  }
+  });
+  ASSERT_GE(creator, 0);
   ASSERT_TRUE(created.hear());
-  const pid_t other = fork();
-  ASSERT_GE(other, 0);
-  if (other == 0) {
+  const pid_t other = vyrtest::start_child([&]() -> int {
     int code = 0;
     HwlProcessContext* context = become_own_process();
     Bcl2dmState* st = nullptr;
@@ -308,7 +305,8 @@ TEST_F(PacketServerTest, ThePacketMemoryOutlivesTheProcessThatCreatedIt) {
     bcl2dmDestroyState(st);
     HwlClose(context);
     _exit(code);
-  }
+  });
+  ASSERT_GE(other, 0);
   ASSERT_TRUE(attached_too.hear());
   ASSERT_EQ(vyrtest::wait_child(creator), 0);
   left.say();

@@ -249,7 +249,7 @@ TEST_F(PmcmCallers, AnAlertTextFromThePsipAgentScrollsAndFinishesItsPassWhenTheA
   record.details_major = 0;
   record.details_minor = 0;
   {
-    TmwApiLock lock;
+    AceMutexGuard lock(tmw_api_mutex());
     psip_agent_event_handler(0, PSIP_EVENT_ALERT, sizeof record, &record);
   }
   EXPECT_EQ(psip_agent_alert_active(0), 1);

@@ -327,7 +327,7 @@ int32_t execute_call(uint8_t* frame, uint32_t size, const char* name) {
 // A FIFO, a device, a folder or a link there is refused, so a recording
 // never writes into a device, a store or a module of the set.
 FILE* open_record(const char* name) {
-  if (!*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+  if (!bfs::is_entry_name(name)) {
     say("LOMA: \"%s\" is no file name of the recording folder %s, refused\n", name, kLomaRecordFolder);
     return nullptr;
   }

@@ -47,14 +47,6 @@ volatile uint8_t* g_hb = nullptr;
 uint32_t rd(uint32_t off) { return lld_rd32(g_regs, off); }
 void wr(uint32_t off, uint32_t v) { lld_wr32(g_regs, off, v); }
 
-class BmLock {
- public:
-  BmLock() { lld_os_get_lock(&g_bm.lock); }
-  ~BmLock() { lld_os_release_lock(&g_bm.lock); }
-  BmLock(const BmLock&) = delete;
-  BmLock& operator=(const BmLock&) = delete;
-};
-
 // Keeps the completion interrupt out while the lists change: bit 16 of the
 // general enable is cleared and then set back as it was.
 class CompletionMasked {
@@ -427,7 +419,7 @@ int lld_bm_terminate(tag_HKD_DEVICE_INFO*, hk_file*) {
 
 int lld_bm_open(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req) {
   if (!lld_client_valid(info, client) || !geometry_ok(*req)) return 0;
-  BmLock lock;
+  LldLockGuard lock(&g_bm.lock);
   BmClient* b = bm_client(info, client, true);
   auto* t = static_cast<BM_TRANSFER*>(lld_os_malloc(sizeof(BM_TRANSFER)));
   if (!b || !t) {
@@ -456,7 +448,7 @@ int lld_bm_open(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req) {
 }
 
 int lld_bm_submit(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req) {
-  BmLock lock;
+  LldLockGuard lock(&g_bm.lock);
   BM_TRANSFER* t = find(req->handle);
   if (!t || t->client != client || t->state != LLD_BM_IDLE) return 0;
   const vyrhw_bm_req& old = t->req;
@@ -539,7 +531,7 @@ BM_TRANSFER* take_own_transfer(tag_HKD_DEVICE_INFO* info, hk_file* client, const
 }  // namespace
 
 int lld_bm_cancel(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req) {
-  BmLock lock;
+  LldLockGuard lock(&g_bm.lock);
   BmClient* b = nullptr;
   if (!take_own_transfer(info, client, req, true, &b)) return 0;
   sem_give(b);
@@ -547,7 +539,7 @@ int lld_bm_cancel(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req)
 }
 
 int lld_bm_close(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req) {
-  BmLock lock;
+  LldLockGuard lock(&g_bm.lock);
   BmClient* b = nullptr;
   BM_TRANSFER* t = take_own_transfer(info, client, req, false, &b);
   if (!t) return 0;
@@ -562,7 +554,7 @@ void lld_bm_local_close_all(tag_HKD_DEVICE_INFO* info, hk_file* client) {
   if (!c || !c->bm_state) return;
   BmClient* b = static_cast<BmClient*>(c->bm_state);
   {
-    BmLock lock;
+    LldLockGuard lock(&g_bm.lock);
     if (g_bm.active && g_bm.active->client == client) {
       g_bm.flags |= kPaused;
       wait_engine_idle();
@@ -597,12 +589,12 @@ int lld_bm_client_valid(tag_HKD_DEVICE_INFO* info, hk_file* client) {
 }
 
 int lld_bm_any_completed(tag_HKD_DEVICE_INFO*, hk_file* client) {
-  BmLock lock;
+  LldLockGuard lock(&g_bm.lock);
   return first_of(g_bm.completed, client) ? 1 : 0;
 }
 
 vyrhw_bm_req* lld_bm_get_completed(tag_HKD_DEVICE_INFO*, hk_file* client) {
-  BmLock lock;
+  LldLockGuard lock(&g_bm.lock);
   BM_TRANSFER* t = first_of(g_bm.completed, client);
   if (!t) return nullptr;
   CompletionMasked masked;

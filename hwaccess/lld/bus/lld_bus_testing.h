@@ -21,6 +21,7 @@
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/shared/shared.h"
+#include "platform/testing/child.h"
 #include "platform/testing/source_location.h"
 #include "platform/testing/wait.h"
 
@@ -98,15 +99,12 @@ class Forked {
  public:
   explicit Forked(const std::function<int(Forked&)>& body) {
     if (pipe(to_child_) != 0 || pipe(to_parent_) != 0) return;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_ = fork();
-    if (pid_ == 0) {
+    pid_ = vyrtest::start_child([&] {
       close(to_child_[1]);
       close(to_parent_[0]);
       in_child_ = true;
-      _exit(body(*this));
-    }
+      return body(*this);
+    });
     close(to_child_[0]);
     close(to_parent_[1]);
   }
@@ -136,8 +134,7 @@ class Forked {
   // The child's exit status (-1 when it did not exit normally).
   int wait() {
     if (status_ >= -1) return status_;
-    int st = 0;
-    status_ = waitpid(pid_, &st, 0) == pid_ && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    status_ = vyrtest::wait_child(pid_);
     return status_;
   }
   bool exited() {

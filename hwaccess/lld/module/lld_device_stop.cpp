@@ -12,7 +12,7 @@
 #include "hwaccess/lld/module/lld_module.h"
 
 int lld_client_remove(tag_HKD_DEVICE_INFO* info, hk_file* file) {
-  DeviceLock lock(info);
+  LldLockGuard lock(info->lock);
   lld_client* c = lld_client_local_get(info, file);
   if (!c) return 0;
   lld_irq_local_remove_client(info, file);

@@ -167,22 +167,11 @@ void* user_ptr(uint32_t address) { return reinterpret_cast<void*>(static_cast<ui
 
 // Holds the calling client's lock for a scope (the controller's control and
 // client-reset registers change under it).
-class ClientLock {
- public:
-  explicit ClientLock(tag_HKD_DEVICE_INFO* info) {
-    lld_client* c = lld_client_local_get(info, lld_os_get_usermode_process_id());
-    lock_ = c ? &c->lock : nullptr;
-    if (lock_) lld_os_get_lock(lock_);
-  }
-  ~ClientLock() {
-    if (lock_) lld_os_release_lock(lock_);
-  }
-  ClientLock(const ClientLock&) = delete;
-  ClientLock& operator=(const ClientLock&) = delete;
-
- private:
-  lld_os_lock* lock_ = nullptr;
-};
+// The lock of the calling process's client record (null when it has none).
+lld_os_lock* client_lock(tag_HKD_DEVICE_INFO* info) {
+  lld_client* c = lld_client_local_get(info, lld_os_get_usermode_process_id());
+  return c ? &c->lock : nullptr;
+}
 
 uint32_t bus_of(const void* kernel_address) {
   uint32_t phys = 0;
@@ -348,7 +337,7 @@ uint32_t lld_StreamControlInitialize(tag_HKD_DEVICE_INFO* info) {
   g.initialised = 1;
   wr(info, VYR_SI_CONFIG, 0x800003E8u);
   {
-    ClientLock lock(info);
+    LldLockGuard lock(client_lock(info));
     wr(info, VYR_SI_CONTROL, rd(info, VYR_SI_CONTROL) & ~2u);
   }
   // Elements left from before a shut-down give their memory back.
@@ -358,7 +347,7 @@ uint32_t lld_StreamControlInitialize(tag_HKD_DEVICE_INFO* info) {
 
 uint32_t lld_StreamControlShutdown(tag_HKD_DEVICE_INFO* info) {
   if (g.initialised) {
-    ClientLock lock(info);
+    LldLockGuard lock(client_lock(info));
     wr(info, VYR_SI_CONTROL, rd(info, VYR_SI_CONTROL) & ~2u);
     g.initialised = 0;
   }
@@ -613,7 +602,7 @@ uint32_t lld_StreamStart(tag_HKD_DEVICE_INFO* info, uint32_t e) {
   std::memcpy(copy, desc(e, c), sizeof copy);
   copy[0] = vyrsi::start_addr(copy) + offset;
   {
-    ClientLock lock(info);
+    LldLockGuard lock(client_lock(info));
     wr(info, VYR_SI_CLIENT_RESET_REG, 0);
     wr(info, VYR_SI_CONTROL, rd(info, VYR_SI_CONTROL) | 2u);
   }

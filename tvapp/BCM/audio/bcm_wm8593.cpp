@@ -57,12 +57,6 @@ uint32_t codec_lock() {
   return g_codec_lock;
 }
 
-// Groups of register changes: the codec lock, then (in each access) the bus lock.
-struct CodecLock {
-  CodecLock() { VyrCore_MutexLock(codec_lock(), -1); }
-  ~CodecLock() { VyrCore_MutexUnlock(codec_lock()); }
-};
-
 uint32_t rd(uint32_t reg) { return VyrCore_ReadReg32(0, reg); }
 void wr(uint32_t reg, uint32_t value) { VyrCore_WriteReg32(0, reg, value); }
 
@@ -166,7 +160,7 @@ void wm8593_task(void*) {
   wr(0x958, 0x3FF);
   WM8593_power(1);
   {
-    CodecLock hold;
+    VyrCoreMutexGuard hold(codec_lock());
     for (int i = 0; i < kWm8593InitWrites; ++i) {
       WM8593_Write(kWm8593InitTable[i].reg, kWm8593InitTable[i].value);
       if (i == 2) board::usleep(1000000);  // the codec settles after its third write
@@ -192,7 +186,7 @@ int WM8593_SetInput(uint32_t source) {
     }
     board::usleep(10000);
   }
-  CodecLock hold;
+  VyrCoreMutexGuard hold(codec_lock());
   switch (source) {
     case 2:
       bcm_dbg_Raw("=======SVideo=============\n");
@@ -221,7 +215,7 @@ int WM8593_SetInput(uint32_t source) {
 }
 
 void wm8593_MuteGroupA(uint32_t mute) {
-  CodecLock hold;
+  VyrCoreMutexGuard hold(codec_lock());
   MuteReg m;
   if (mute) {
     for (uint8_t r : {0x13, 0x14, 0x17, 0x18}) WM8593_Write(r, kMuted);
@@ -234,7 +228,7 @@ void wm8593_MuteGroupA(uint32_t mute) {
 }
 
 void wm8593_MuteGroupB(uint32_t mute) {
-  CodecLock hold;
+  VyrCoreMutexGuard hold(codec_lock());
   MuteReg m;
   for (uint8_t r : {0x15, 0x16}) WM8593_Write(r, mute ? kMuted : kUnmuted);
   m.write_back(static_cast<uint16_t>(mute ? m.value | 0x18 : m.value & ~0x18));
@@ -243,7 +237,7 @@ void wm8593_MuteGroupB(uint32_t mute) {
 int wm8593_MuteAll(uint32_t, uint32_t mute) {
   wm8593_MuteGroupA(mute);
   wm8593_MuteGroupB(mute);
-  CodecLock hold;
+  VyrCoreMutexGuard hold(codec_lock());
   MuteReg m;
   uint16_t v = static_cast<uint16_t>(mute ? m.value | 0x06 : m.value & ~0x06);
   m.write_back(v);
@@ -264,12 +258,12 @@ void wm8593_MuteCycle() {
 }
 
 int wm8593_ReadLocked(uint8_t reg, uint16_t* value) {
-  CodecLock hold;
+  VyrCoreMutexGuard hold(codec_lock());
   return WM8593_Read(reg, value);
 }
 
 int wm8593_WriteLocked(uint8_t reg, uint16_t value) {
-  CodecLock hold;
+  VyrCoreMutexGuard hold(codec_lock());
   return WM8593_Write(reg, value);
 }
 

@@ -18,3 +18,18 @@ int32_t bcm_mutex_Lock(BCM_MUTEX* mutex);     // 0, or 1
 int32_t bcm_mutex_Unlock(BCM_MUTEX* mutex);   // 0, or 1
 int32_t bcm_mutex_TryLock(BCM_MUTEX* mutex);  // 0 locked (also again by its holder), 6 busy, 1 invalid
 int32_t bcm_mutex_Destroy(BCM_MUTEX* mutex);  // 6 while locked (it then stays), else 0
+
+// A board control mutex held for a scope, locked without a time-out. A null
+// mutex is not taken, nor one whose lock failed.
+class BcmMutexGuard {
+ public:
+  explicit BcmMutexGuard(BCM_MUTEX* mutex) : mutex_(mutex && bcm_mutex_Lock(mutex) == 0 ? mutex : nullptr) {}
+  ~BcmMutexGuard() {
+    if (mutex_) bcm_mutex_Unlock(mutex_);
+  }
+  BcmMutexGuard(const BcmMutexGuard&) = delete;
+  BcmMutexGuard& operator=(const BcmMutexGuard&) = delete;
+
+ private:
+  BCM_MUTEX* mutex_;
+};

@@ -584,7 +584,7 @@ template <typename F>
 std::pair<int, std::string> child(F f) {
   int p[2];
   if (pipe(p) != 0) return {-1, ""};
-  const int status = boardtest::in_child([&] {
+  const int status = vyrtest::run_in_child_status([&] {
     ::close(p[0]);
     g_in_child = true;
     g_exit_pipe = p[1];
@@ -617,7 +617,7 @@ TEST(BoardSignals, SignalsTwoElevenAndFifteenEndTheProcessWithStatusMinusOneFrom
 TEST(BoardSignals, AChildForkedAfterTheInstallEndsThroughItsOwnWaitingThread) {
   const auto r = child([] {
     bcm_signal_Install();
-    const int status = boardtest::in_child([] {
+    const int status = vyrtest::run_in_child_status([] {
       g_main_tid = tid();
       raise(SIGTERM);
       for (;;) pause();

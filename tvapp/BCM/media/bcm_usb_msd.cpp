@@ -87,18 +87,6 @@ int g_disk_count = 0;
 NodeBlock* g_nodes = nullptr;
 uint32_t g_next_id = 1;
 
-class Hold {
- public:
-  Hold() {
-    if (g_mutex_made) bcm_mutex_Lock(&g_mutex);
-  }
-  ~Hold() {
-    if (g_mutex_made) bcm_mutex_Unlock(&g_mutex);
-  }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-};
-
 // Copies at most size - 1 characters and the zero.
 void copy_text(char* out, size_t size, const char* text) {
   size_t n = strnlen(text, size - 1);
@@ -541,7 +529,7 @@ int32_t usb_msd_Init() {
 
 int32_t usb_msd_Terminate() {
   {
-    Hold hold;
+    BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
     while (g_disks) drop_disk(g_disks);
     g_disk_count = 0;
     free_node_table();
@@ -559,7 +547,7 @@ void scan_scsi_dev() {
   static Events events;
   std::lock_guard<std::mutex> one_scan(scan_lock);
   {
-    Hold hold;
+    BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
     events.count = 0;
     pass_discovery();
     pass_removal(&events);
@@ -569,7 +557,7 @@ void scan_scsi_dev() {
 }
 
 int32_t usb_msd_Mount(uint32_t media_id) {
-  Hold hold;
+  BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
   PartitionSlot* slot = slot_of(media_id);
   if (!slot) return 3;
   if (slot->state == MSD_SLOT_MOUNTED) {
@@ -586,7 +574,7 @@ int32_t usb_msd_Mount(uint32_t media_id) {
 }
 
 int32_t usb_msd_Unmount(uint32_t media_id) {
-  Hold hold;
+  BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
   PartitionSlot* slot = slot_of(media_id);
   if (!slot) return 3;
   if (slot->state == MSD_SLOT_UNMOUNTED) {
@@ -599,7 +587,7 @@ int32_t usb_msd_Unmount(uint32_t media_id) {
 }
 
 int32_t usb_msd_GetMountPoint(uint32_t media_id, char* text) {
-  Hold hold;
+  BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
   PartitionSlot* slot =
       find_slot([&](const PartitionSlot& s) { return s.media_id == media_id && s.state == MSD_SLOT_MOUNTED; });
   if (!slot || !text) return 3;
@@ -611,7 +599,7 @@ int32_t usb_msd_GetSpace(uint32_t media_id, uint64_t* available, uint64_t* block
   if (available) *available = 0;
   if (block_size) *block_size = 0;
   if (!available || !block_size) return 3;
-  Hold hold;
+  BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
   PartitionSlot* slot =
       find_slot([&](const PartitionSlot& s) { return s.media_id == media_id && s.state == MSD_SLOT_MOUNTED; });
   struct statfs st;
@@ -623,7 +611,7 @@ int32_t usb_msd_GetSpace(uint32_t media_id, uint64_t* available, uint64_t* block
 
 int32_t usb_msd_IsAnyMounted(uint32_t* mounted) {
   if (mounted) *mounted = 0;
-  Hold hold;
+  BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
   if (!find_slot([](const PartitionSlot& s) { return s.state == MSD_SLOT_MOUNTED; })) return 3;
   if (mounted) *mounted = 1;
   return 0;
@@ -631,7 +619,7 @@ int32_t usb_msd_IsAnyMounted(uint32_t* mounted) {
 
 int32_t usb_msd_IsMediaIdMounted(uint32_t media_id, uint32_t* mounted) {
   if (mounted) *mounted = 0;
-  Hold hold;
+  BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
   if (!find_slot([&](const PartitionSlot& s) { return s.media_id == media_id && s.state == MSD_SLOT_MOUNTED; }))
     return 3;
   if (mounted) *mounted = 1;
@@ -639,7 +627,7 @@ int32_t usb_msd_IsMediaIdMounted(uint32_t media_id, uint32_t* mounted) {
 }
 
 int32_t usb_msd_GetMediaState(uint32_t media_id, uint32_t* state) {
-  Hold hold;
+  BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
   PartitionSlot* slot = slot_of(media_id);
   if (!slot) return 3;
   if (state) *state = slot->state;
@@ -647,6 +635,6 @@ int32_t usb_msd_GetMediaState(uint32_t media_id, uint32_t* state) {
 }
 
 int usb_msd_HostDiskCount() {
-  Hold hold;
+  BcmMutexGuard hold(g_mutex_made ? &g_mutex : nullptr);
   return g_disk_count;
 }

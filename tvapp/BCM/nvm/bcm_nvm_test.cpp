@@ -145,7 +145,7 @@ TEST_F(BcmNvm, AFileChangesOnFlashOnlyAtItsSyncAndWholly) {
 // Writes the new content and flushes it, then truncates, in a child armed
 // at its k-th file operation.
 int change_in_child(uint64_t k, const Bytes& content, uint32_t cut) {
-  return boardtest::in_child([&] {
+  return vyrtest::run_in_child_status([&] {
     bfs::crash_at(k);
     if (BCM_NvmWrite(BCM_NVM_ID_CM, 0, content.data(), static_cast<uint32_t>(content.size())) != 0) return 1;
     if (BCM_NvmFlush(BCM_NVM_ID_CM) != 0) return 2;
@@ -243,7 +243,7 @@ TEST_F(BcmNvm, TheUnmountWritesAndClosesEveryFileAndTheNextUseReopens) {
   EXPECT_EQ(read_host("/mnt/nvram/HDMICEC_MAP.dat"), Bytes({'c', 'e', 'c'}));
   EXPECT_EQ(read_host("/mnt/factory/factory_perm.dat").size(), 13u);
   // With nothing mounted an open goes on with what is there, at once.
-  int status = boardtest::in_child([] {
+  int status = vyrtest::run_in_child_status([] {
     char b[3] = {};
     return BCM_NvmRead(BCM_NVM_ID_HDMICEC_MAP, 0, b, 3) == 0 && std::memcmp(b, "cec", 3) == 0 ? 0 : 1;
   });
@@ -324,7 +324,7 @@ TEST_F(BcmNvm, AFailingFlashMountFallsBackToRamForTheRun) {
     EXPECT_EQ(text.find("jffs2"), std::string::npos);
     // The flash files are out of sight, and an open goes on at once
     // without waiting for a mount that is not coming.
-    int status = boardtest::in_child([] {
+    int status = vyrtest::run_in_child_status([] {
       uint8_t b[3] = {1, 1, 1};
       return BCM_NvmRead(BCM_NVM_ID_TMW, 0, b, 3) == 0 && b[0] == 0 ? 0 : 1;
     });
@@ -334,7 +334,7 @@ TEST_F(BcmNvm, AFailingFlashMountFallsBackToRamForTheRun) {
   bcm_NvmUmount();
   // A run on RAM (a process that dies on it, as the set is switched off):
   // what it wrote is gone at the next power-on and flash is back.
-  int status = boardtest::in_child([this] {
+  int status = vyrtest::run_in_child_status([this] {
     board::fail_mount("/mnt/nvram", EIO, 1);
     if (BCM_NvmMount() != 4) return 1;
     if (BCM_NvmWrite(BCM_NVM_ID_TMW, 0, "ram", 3) != 0 || BCM_NvmFlush(BCM_NVM_ID_TMW) != 0) return 2;

@@ -153,7 +153,7 @@ TEST_F(BcmRecords, AStoreKilledAtAnyFileOperationLeavesTheOldOrTheNewRecord) {
   uint64_t k = 1;
   for (; k < 32; ++k) {
     SCOPED_TRACE(k);
-    status = boardtest::in_child([&] {
+    status = vyrtest::run_in_child_status([&] {
       std::memcpy(bcm_NVRAM_GetImage(BCM_NVM_ID_BCM), new_rec.data(), new_rec.size());
       bfs::crash_at(k);
       return bcm_NVRAM_Store(BCM_NVM_ID_BCM);

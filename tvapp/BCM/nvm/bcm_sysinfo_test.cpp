@@ -283,7 +283,7 @@ TEST_F(BcmSysinfo, ASetKilledAtAnyFlashOperationLeavesTheOldOrTheNewVariables) {
   for (; k < 32; ++k) {
     SCOPED_TRACE(k);
     put_flash({make_block({"ptyp=LG_42_120", "pcfg=1", "version=3QR.61.22.04"})});
-    status = boardtest::in_child([k] {
+    status = vyrtest::run_in_child_status([k] {
       bfs::crash_at(k);
       return bcm_sysinfo_Set("ptyp", "CMO_37_60");  // a change of length
     });

@@ -38,13 +38,6 @@ BCM_MUTEX& storage_lock() {
   return *m;
 }
 
-struct Hold {
-  Hold() { bcm_mutex_Lock(&storage_lock()); }
-  ~Hold() { bcm_mutex_Unlock(&storage_lock()); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-};
-
 // Writes the RAM copy into the record's image and the image to its file.
 int32_t write_record() {
   std::memcpy(bcm_NVRAM_GetImage(BCM_NVM_ID_BCM), &g_rec, sizeof g_rec);
@@ -322,7 +315,7 @@ int32_t bcm_path_storage_Set(uint32_t path, uint32_t id, int32_t value) {
   const Slot s = slot_of(id);
   // The video-mode table asks the source manager first and takes the lock itself.
   if (s.place == Place::VideoMode) bcm_storage_SetAutoProperty(path, id, value);
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   if (s.place != Place::VideoMode) {
     if (int32_t* w = word_of(id, static_cast<uint32_t>(input), nullptr)) {
       *w = value;
@@ -351,7 +344,7 @@ int32_t bcm_path_storage_Get(uint32_t path, uint32_t id, int32_t* value) {
   const Slot s = slot_of(id);
   if (s.place == Place::VideoMode) return bcm_storage_GetAutoProperty(path, id, value);
   {
-    Hold hold;
+    BcmMutexGuard hold(&storage_lock());
     uint32_t ct = 0;
     const int32_t* w = word_of(id, static_cast<uint32_t>(input), &ct);
     if (!w) {
@@ -373,7 +366,7 @@ int32_t bcm_storage_SetAutoProperty(uint32_t path, uint32_t id, int32_t value) {
   if (id < KOVA_PROP_VIDEO_HORIZONTAL_POSITION || id > KOVA_PROP_VIDEO_CLOCK) return BCM_ERR_INVALID;
   int32_t mode = 0;
   if (!reported_video_mode(path, __func__, &mode)) return BCM_ERR_INVALID;
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   uint32_t index = kBcmVideoModes;
   for (uint32_t i = 0; i < kBcmVideoModes && index == kBcmVideoModes; ++i)
     if (g_rec.videoModes[i][0] == mode) index = i;
@@ -396,7 +389,7 @@ int32_t bcm_storage_GetAutoProperty(uint32_t path, uint32_t id, int32_t* value) 
   if (id < KOVA_PROP_VIDEO_HORIZONTAL_POSITION || id > KOVA_PROP_VIDEO_CLOCK || !value) return BCM_ERR_INVALID;
   int32_t mode = 0;
   if (!reported_video_mode(path, __func__, &mode)) return BCM_ERR_INVALID;
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   for (uint32_t i = 0; i < kBcmVideoModes; ++i) {
     if (mode != 0 && g_rec.videoModes[i][0] == mode) {
       *value = g_rec.videoModes[i][id - 39];
@@ -444,7 +437,7 @@ int32_t bcm_storage_system_Set(uint32_t id, int32_t value) {
     return BCM_ERR_INVALID;
   }
   if (int32_t* w = system_ram_word(id)) {
-    Hold hold;
+    BcmMutexGuard hold(&storage_lock());
     *w = value;
     return BCM_SUCCESS;
   }
@@ -457,17 +450,17 @@ int32_t bcm_storage_system_Set(uint32_t id, int32_t value) {
     case KOVA_SYS_PROP_RESERVED_15:
     case KOVA_SYS_PROP_RESERVED_21: return BCM_SUCCESS;
     case KOVA_SYS_PROP_AUDIO_CODEC_RESET: {
-      Hold hold;
+      BcmMutexGuard hold(&storage_lock());
       g_rec.audioCodecReset = value;  // reaches flash with the next write
       return BCM_SUCCESS;
     }
     case KOVA_SYS_PROP_RESERVED_24: {
-      Hold hold;
+      BcmMutexGuard hold(&storage_lock());
       g_rec.reserved24 = value >= 0 && value < 6 ? value : 0;
       return write_record();
     }
     case KOVA_SYS_PROP_DPMS_ENABLED: {
-      Hold hold;
+      BcmMutexGuard hold(&storage_lock());
       g_rec.dpmsEnabled = value;
       bcm_dbg_Print(BCM_DBG_INFO, "Set KOVA_SYS_PROP_DPMS_ENABLED, value=[%ld]\n", static_cast<long>(value));
       return write_record();
@@ -479,7 +472,7 @@ int32_t bcm_storage_system_Set(uint32_t id, int32_t value) {
     default: break;
   }
   if (int32_t* w = system_record_word(id)) {
-    Hold hold;
+    BcmMutexGuard hold(&storage_lock());
     *w = value;
     return write_record();
   }
@@ -506,14 +499,14 @@ int32_t bcm_storage_system_Get(uint32_t id, int32_t* value) {
     case KOVA_SYS_PROP_RESERVED_21:
     case KOVA_SYS_PROP_FACTORY_OUTPUT_LINE: return BCM_SUCCESS;
     case KOVA_SYS_PROP_DPMS_ENABLED: {
-      Hold hold;
+      BcmMutexGuard hold(&storage_lock());
       *value = g_rec.dpmsEnabled;
       bcm_dbg_Print(BCM_DBG_INFO, "Get KOVA_SYS_PROP_DPMS_ENABLED, value=[%ld]\n", static_cast<long>(*value));
       return BCM_SUCCESS;
     }
     default: break;
   }
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   if (const int32_t* w = system_ram_word(id)) {
     *value = *w;
     return BCM_SUCCESS;
@@ -530,7 +523,7 @@ int32_t bcm_storage_system_Get(uint32_t id, int32_t* value) {
 
 int32_t bcm_storage_Init() {
   if (bcm_NVRAM_Retrieve(BCM_NVM_ID_FACTORY) != BCM_SUCCESS) bcm_storage_ClearFactory();
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   if (bcm_NVRAM_Retrieve(BCM_NVM_ID_BCM) == BCM_SUCCESS) {
     std::memcpy(&g_rec, bcm_NVRAM_GetImage(BCM_NVM_ID_BCM), sizeof g_rec);
     bcm_dbg_Print(BCM_DBG_ALWAYS, "Property storage: settings record loaded");
@@ -543,47 +536,47 @@ int32_t bcm_storage_Init() {
 }
 
 void bcm_storage_DefaultPicture(uint32_t input, uint32_t preset) {
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   default_picture_locked(input, preset);
 }
 
 void bcm_storage_DefaultAllVideo() {
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   default_all_video_locked();
 }
 
 void bcm_storage_DefaultAllAudio() {
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   default_all_audio_locked();
 }
 
 int32_t bcm_storage_ResetPresetVideo(uint32_t path) {
   const int32_t input = path_input(path);
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   const uint32_t in = clamp(input, kBcmInputs - 1);
   default_picture_locked(in, clamp(g_rec.picture[in][0][kPicPreset], kBcmPicturePresets - 1));
   return write_record();
 }
 
 int32_t bcm_storage_ResetVideo(uint32_t) {
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   default_all_video_locked();
   return write_record();
 }
 
 int32_t bcm_storage_ResetAudio(uint32_t) {
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   default_all_audio_locked();
   return write_record();
 }
 
 int32_t bcm_storage_ResetAll() {
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   return reset_all_locked();
 }
 
 int32_t bcm_storage_SetAllVideoPresets(int32_t preset) {
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   for (uint32_t i = 0; i < kBcmInputs; ++i) g_rec.picture[i][0][kPicPreset] = preset;
   return write_record();
 }
@@ -594,17 +587,17 @@ int32_t bcm_storage_ClearFactory() {
 }
 
 int32_t bcm_storage_Save() {
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   return write_record();
 }
 
 void bcm_storage_Snapshot(BcmSettingsRecord* out) {
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   if (out) *out = g_rec;
 }
 
 void bcm_storage_HostForget() {
-  Hold hold;
+  BcmMutexGuard hold(&storage_lock());
   std::memset(&g_rec, 0, sizeof g_rec);
   g_sbm_switch = g_adc_calibration = g_pattern_generator = 0;
   g_next_video_mode = 0;

@@ -278,7 +278,7 @@ int32_t AVSM_ClearVCMemory(uint32_t handle) {
 int32_t AVSM_RestartCapture(uint32_t handle) {
   Capture c;
   if (const int32_t r = capture_of(handle, &c)) return r;
-  AvsmModuleLock lock;
+  VyrCoreMutexGuard lock(gpAVSM->mutex);
   if (!c.decode) return AVSM_SUCCESS;
   stop(c);
   const VideoSignalInfo VideoSignalInfo = c.ctx->VideoSignalInfo;
@@ -294,7 +294,7 @@ int32_t AVSM_ApplyVgaAutoSyncOffset(uint32_t handle) {
   Capture c;
   if (const int32_t r = capture_of(handle, &c)) return r;
   VyrCore_Sleep(150);
-  AvsmModuleLock lock;
+  VyrCoreMutexGuard lock(gpAVSM->mutex);
   if (!c.decode) return AVSM_SUCCESS;
   AVSM_INSTANCE_CONTEXT* ctx = c.ctx;
   const uint32_t path = ctx->SourcePath;
@@ -329,7 +329,7 @@ int32_t AVSM_ApplyVgaAutoSyncOffset(uint32_t handle) {
 int32_t AVSM_AutoPhase(uint32_t handle, int32_t* phase) {
   Capture c;
   if (const int32_t r = capture_of(handle, &c)) return r;
-  AvsmModuleLock lock;
+  VyrCoreMutexGuard lock(gpAVSM->mutex);
   if (!c.decode) return AVSM_SUCCESS;
   const HWL_RECT window = c.ctx->VideoSignalInfo.VideoWindow;
   const VideoMemory memory;
@@ -380,7 +380,7 @@ int32_t AVSM_AutoPhase(uint32_t handle, int32_t* phase) {
 int32_t AVSM_AutoSync(uint32_t handle, AvsmVideoSignalInfo* info) {
   Capture c;
   if (const int32_t r = capture_of(handle, &c)) return r;
-  AvsmModuleLock lock;
+  VyrCoreMutexGuard lock(gpAVSM->mutex);
   if (!c.decode) return AVSM_SUCCESS;
   HWL_RECT window = c.ctx->VideoSignalInfo.VideoWindow;
   tmw_console("AVSM_AutoSync started\n");
@@ -421,7 +421,7 @@ int32_t AVSM_AutoSync(uint32_t handle, AvsmVideoSignalInfo* info) {
 int32_t AVSM_AutoClock(uint32_t handle, int32_t* clock, AvsmVideoSignalInfo*) {
   Capture c;
   if (const int32_t r = capture_of(handle, &c)) return r;
-  AvsmModuleLock lock;
+  VyrCoreMutexGuard lock(gpAVSM->mutex);
   if (!c.decode) return AVSM_SUCCESS;
   AVSM_INSTANCE_CONTEXT* ctx = c.ctx;
   const HWL_RECT window = ctx->VideoSignalInfo.VideoWindow;
@@ -477,7 +477,7 @@ int32_t AVSM_AutoClock(uint32_t handle, int32_t* clock, AvsmVideoSignalInfo*) {
 int32_t AVSM_YUVAutoSync(uint32_t handle, AvsmVideoSignalInfo* info) {
   Capture c;
   if (const int32_t r = capture_of(handle, &c)) return r;
-  AvsmModuleLock lock;
+  VyrCoreMutexGuard lock(gpAVSM->mutex);
   if (!c.decode) return AVSM_SUCCESS;
   AVSM_INSTANCE_CONTEXT* ctx = c.ctx;
   HWL_RECT window = ctx->VideoSignalInfo.VideoWindow;

@@ -246,7 +246,7 @@ void disconnect_line_out(AVSM_INSTANCE_CONTEXT* ctx) {
 int32_t AVSM_AudioSink(uint32_t handle, uint32_t sink, int32_t record, uint32_t) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   const bool digital = ctx->graphType == AVSM_GRAPH_DIGITAL;
   switch (sink) {
     case AVSM_AUDIOSINK_CONNECT_TV: {
@@ -294,7 +294,7 @@ int32_t AVSM_StopAndDisconnect() {
   AVSM_VideoSink(kMainInstance, AVSM_VIDEOSINK_DISCONNECT_PRIMARY, 0);
   AVSM_AudioSink(kMainInstance, AVSM_AUDIOSINK_DISCONNECT_TV, 0, 0);
   if (gpAVSM) {
-    AvsmModuleLock hold;
+    VyrCoreMutexGuard hold(gpAVSM->mutex);
     gpAVSM->playRequest.active = 0;
   }
   return AVSM_SUCCESS;

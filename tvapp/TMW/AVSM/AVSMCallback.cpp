@@ -44,14 +44,6 @@ constexpr uint32_t kPostRetrySleep = 1;
 // The sound flag of each monitor thread's scan preview.
 uint32_t g_soundFound[AVSM_MONITORS];
 
-class ModuleLock {
- public:
-  ModuleLock() { VyrCore_MutexLock(gpAVSM->mutex, kForever); }
-  ~ModuleLock() { VyrCore_MutexUnlock(gpAVSM->mutex); }
-  ModuleLock(const ModuleLock&) = delete;
-  ModuleLock& operator=(const ModuleLock&) = delete;
-};
-
 AVSM_MONITOR* monitor_of(const AVSM_INSTANCE_CONTEXT* avsm) {
   if (avsm->SourcePath >= AVSM_MONITORS || !g_avsmMonitor[avsm->SourcePath].mutex) return nullptr;
   return &g_avsmMonitor[avsm->SourcePath];
@@ -185,7 +177,7 @@ int32_t avsm_monitor_pass(AVSM_MONITOR* monitor, int32_t signalled, int32_t wait
 int VideoDecoderFrameCompleteCallback(void* instance, void*) {
   auto* avsm = static_cast<AVSM_INSTANCE_CONTEXT*>(instance);
   if (!avsm || !gpAVSM) return 0;
-  ModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   ++avsm->frameReports;
   if (gpAVSM->playRequest.active) {
     tmw_console("video Frame Completion %d\n", static_cast<int>(avsm->frameReports));
@@ -212,7 +204,7 @@ int VideoDecoderFrameCompleteCallback(void* instance, void*) {
 void VideoCaptureFieldCompleteCallback(void* instance, uint32_t, uint32_t*) {
   auto* avsm = static_cast<AVSM_INSTANCE_CONTEXT*>(instance);
   if (!avsm || !gpAVSM) return;
-  ModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   ++avsm->fieldReports;
   if (avsm->fieldReports < kFieldsForReady || avsm->streamState != AVSM_STREAM_RUNNING) return;
   avsm_stop_video_delay(avsm->instance);
@@ -227,7 +219,7 @@ void VideoCaptureFieldCompleteCallback(void* instance, uint32_t, uint32_t*) {
 int VideoDecoderErrorCallback(void* instance, void* payload) {
   auto* avsm = static_cast<AVSM_INSTANCE_CONTEXT*>(instance);
   if (!avsm || !gpAVSM || !payload) return 0;
-  ModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (gpAVSM->playRequest.active || *static_cast<const uint32_t*>(payload) != 0) return 0;
   const AVSM_DIGITAL_VIDEO_DECODE* video = avsm->graph.digital.videoDecode;
   if (avsm->graphType != AVSM_GRAPH_DIGITAL || !video || video->stopped) return 0;

@@ -20,6 +20,7 @@
 #include "tvapp/chiplib/display/periphery/disp_vbi.h"
 #include "tvapp/chiplib/overlay/ovl_lb.h"
 #include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void set_pip_line_buffer(AVSM_VIDEO_OUTPUT_GRAPH* graph, uint8_t enable) {
 int32_t AVSM_BlankVideo(uint32_t handle, uint32_t targets, int32_t enable) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   const uint32_t on = static_cast<uint32_t>(enable);
   AVSM_VIDEO_OUTPUT_GRAPH** displays = avsm_entry_displays(ctx);
   const bool pip = displays && displays[AVSM_VIDEOOUTPUT_PIP];
@@ -78,7 +79,7 @@ int32_t AVSM_BlankVideo(uint32_t handle, uint32_t targets, int32_t enable) {
 int32_t AVSM_EnableMacrovision(uint32_t handle, uint32_t level) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   ctx->macrovisionLevel = level;
   AVSM_VIDEO_OUTPUT_GRAPH** displays = avsm_entry_displays(ctx);
   if (displays && displays[AVSM_VIDEOOUTPUT_VCR])
@@ -89,7 +90,7 @@ int32_t AVSM_EnableMacrovision(uint32_t handle, uint32_t level) {
 int32_t AVSM_SetMacrovisionCpc(uint32_t handle, uint32_t cpc) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (ctx->graphType == AVSM_GRAPH_DIGITAL && ctx->graph.digital.videoDisplay[AVSM_VIDEOOUTPUT_VCR]) {
     AVSM_TRY_AS(
         "HwlDisp_SetMacrovisionCpc(gpAVSM->instanceContext[instance].graph.digital.videoDisplay[AVSM_VIDEOOUTPUT_VCR]->"
@@ -113,7 +114,7 @@ int32_t AVSM_SetDNC3(uint32_t handle, uint32_t block, uint32_t operation, const 
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   uint32_t path = 0;
   {
-    AvsmModuleLock hold;
+    VyrCoreMutexGuard hold(gpAVSM->mutex);
     path = ctx->SourcePath;
   }
   if (operation != AVSM_DNC3_ON && operation != AVSM_DNC3_OFF) return AVSM_SUCCESS;
@@ -151,7 +152,7 @@ int32_t AVSM_SetVideoOutputWindow(uint32_t handle, uint32_t window, const HWL_RE
   AVSM_INSTANCE_CONTEXT* ctx = nullptr;
   if (!window_instance(handle, &ctx)) return AVSM_ERROR_BAD_HANDLE;
   if (window >= AVSM_VIDEOOUTPUTS || !rect) return AVSM_ERROR_UNKNOWN_CODE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   AVSM_VIDEO_OUTPUT& output = gpAVSM->videoOutput[window];
   output.graph.config.videoSizePosition = *rect;
   if (!ctx || output.connected != 1) return AVSM_SUCCESS;
@@ -174,7 +175,7 @@ int32_t AVSM_GetVideoOutputWindow(uint32_t handle, uint32_t window, HWL_RECT* re
   AVSM_INSTANCE_CONTEXT* ctx = nullptr;
   if (!window_instance(handle, &ctx)) return AVSM_ERROR_BAD_HANDLE;
   if (window >= AVSM_VIDEOOUTPUTS || !rect) return AVSM_ERROR_UNKNOWN_CODE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   *rect = gpAVSM->videoOutput[window].graph.config.videoSizePosition;
   return AVSM_SUCCESS;
 }
@@ -183,21 +184,21 @@ int32_t AVSM_GetDestnationWindow(uint32_t handle, uint32_t window, HWL_RECT* rec
   AVSM_INSTANCE_CONTEXT* ctx = nullptr;
   if (!window_instance(handle, &ctx)) return AVSM_ERROR_BAD_HANDLE;
   if (window >= AVSM_VIDEOOUTPUTS || !rect) return AVSM_ERROR_UNKNOWN_CODE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   *rect = window_graph(ctx, window)->config.destinationRect;
   return AVSM_SUCCESS;
 }
 
 int32_t AVSM_SetOutputOption(uint32_t option) {
   if (!gpAVSM) return AVSM_SUCCESS;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   gpAVSM->dualWindowMode = option;
   return AVSM_SUCCESS;
 }
 
 int32_t AVSM_GetOutputOption(uint32_t* option) {
   if (!gpAVSM || !option) return AVSM_SUCCESS;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   *option = gpAVSM->dualWindowMode;
   return AVSM_SUCCESS;
 }
@@ -210,7 +211,7 @@ int32_t AVSM_GetOutputOption(uint32_t* option) {
 int32_t AVSM_SetVideoFreeze(uint32_t handle, int32_t freeze) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   const uint32_t frozen = freeze ? 1 : 0;
   if (frozen == gpAVSM->videoFrozen) return AVSM_SUCCESS;
   int32_t rc = -1;
@@ -234,7 +235,7 @@ int32_t AVSM_GetVideoFreeze(uint32_t, int32_t* freeze) {
   if (!freeze) return AVSM_ERROR_UNKNOWN_CODE;
   *freeze = 0;
   if (!gpAVSM) return AVSM_SUCCESS;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   *freeze = static_cast<int32_t>(gpAVSM->videoFrozen);
   return AVSM_SUCCESS;
 }

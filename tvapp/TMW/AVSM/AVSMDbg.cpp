@@ -36,6 +36,7 @@
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/chiplib/overlay/ovl_lb.h"
 #include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 // The middleware's front-end status and the streaming agent's component
 // and VGA adjustment, where the middleware is linked: a program with the
@@ -275,7 +276,7 @@ bool main_chain(const char* text) {
   long a = 0, b = 0;
   unsigned long u = 0, v = 0, w = 0;
   short dx = 0, dy = 0;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (is(text, "pvct")) {
     if (args(text, "%ld", 1, &a)) g_vctTrace = static_cast<uint32_t>(a);
   } else if (is(text, "freeze")) {
@@ -472,7 +473,7 @@ int avsm_dbg_command(void*, uint32_t, const void* payload, uint32_t length) {
   long a = 0, b = 0;
   if (is(text, "videoblank")) {
     if (args(text, "%ld %ld", 2, &a, &b) && window_ok(a)) {
-      AvsmModuleLock hold;
+      VyrCoreMutexGuard hold(gpAVSM->mutex);
       AVSM_TRY(HwlIc_PcMutePicture(output(a).hIC, b ? TRUE : FALSE));
     }
   }

@@ -33,14 +33,6 @@ constexpr const char* kAspectText =
     "HwlDisp_SetAspectRatio(gpAVSM->videoOutput[window].graph.hVideodisplay, "
     "gpAVSM->videoOutput[window].graph.config.aspectRatio)";
 
-class ModuleLock {
- public:
-  ModuleLock() { VyrCore_MutexLock(gpAVSM->mutex, kForever); }
-  ~ModuleLock() { VyrCore_MutexUnlock(gpAVSM->mutex); }
-  ModuleLock(const ModuleLock&) = delete;
-  ModuleLock& operator=(const ModuleLock&) = delete;
-};
-
 struct FormatName {
   uint32_t code;
   const char* name;
@@ -144,7 +136,7 @@ const char* avsm_video_format_name(uint32_t format) {
 int32_t AVSM_DynSetDisplayMode(uint32_t, uint32_t, uint32_t resolution) {
   if (!dynamic_format(resolution)) return AVSM_ERROR_GRAPH_KIND;
   if (!gpAVSM) return AVSM_SUCCESS;
-  ModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   HWL_HANDLE hDisp = gpAVSM->videoOutput[AVSM_VIDEOOUTPUT_PRIMARY].graph.hVideodisplay;
   AVSM_TRY_AS("HwlDisp_SetMode (hDisp, resolution)", HwlDisp_SetMode(hDisp, resolution));
   return AVSM_SUCCESS;
@@ -152,7 +144,7 @@ int32_t AVSM_DynSetDisplayMode(uint32_t, uint32_t, uint32_t resolution) {
 
 int32_t AVSM_SetPLL(uint32_t, uint32_t window, uint32_t resolution) {
   if (!gpAVSM || window >= AVSM_VIDEOOUTPUTS) return AVSM_SUCCESS;
-  ModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   HWL_HANDLE hDisp = gpAVSM->videoOutput[window].graph.hVideodisplay;
   AVSM_TRY_AS("HwlDisp_SetPLL (hDisp, resolution)", HwlDisp_SetPLL(hDisp, resolution));
   return AVSM_SUCCESS;
@@ -166,7 +158,7 @@ int32_t AVSM_SwitchSetPlatform(uint32_t handle, uint32_t zero, uint32_t code, co
   const uint32_t kind = code & 0xF0;
   if (zero != 0 || window >= AVSM_VIDEOOUTPUTS || !values) return AVSM_ERROR_UNKNOWN_CODE;
   if (kind != kKindAspectRatio && kind != kKindOutputFormat) return AVSM_ERROR_UNKNOWN_CODE;
-  ModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   AVSM_VIDEO_OUTPUT* output = &gpAVSM->videoOutput[window];
   if (kind == kKindAspectRatio) {
     if (!output->connected) {

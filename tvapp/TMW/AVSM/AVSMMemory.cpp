@@ -7,6 +7,7 @@
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_entry.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int32_t AVSM_GetVideoMemory(void** address, uint32_t* size) {
       }
     };
     if (gpAVSM && gpAVSM->mutex) {
-      AvsmModuleLock hold;
+      VyrCoreMutexGuard hold(gpAVSM->mutex);
       take();
     } else {
       take();

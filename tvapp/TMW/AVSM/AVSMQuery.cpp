@@ -13,6 +13,7 @@
 #include "tvapp/TMW/AVSM/avsm_entry.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/TMW/DMX/dmx.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int32_t AVSM_GetVideoProperties(uint32_t handle, AvsmVideoProperties* properties
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   if (!properties) return AVSM_ERROR_UNKNOWN_CODE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   *properties = ctx->videoProperties;
   return AVSM_SUCCESS;
 }
@@ -51,7 +52,7 @@ int32_t AVSM_GetInputSignalInfo(uint32_t handle, uint32_t* valid, AvsmInputSigna
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   if (!valid || !info) return AVSM_ERROR_UNKNOWN_CODE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   *valid = 0;
   if (ctx->SourcePath >= AVSM_PATHS) return AVSM_SUCCESS;
   AVSM_PATH_STATE& path = gpAVSM->pathState[ctx->SourcePath];
@@ -72,7 +73,7 @@ int32_t AVSM_SetInputSignalInfo(uint32_t handle, const AvsmInputSignalInfo* info
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   if (!info) return AVSM_ERROR_UNKNOWN_CODE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (ctx->graphType != AVSM_GRAPH_ANALOG || ctx->SourcePath >= AVSM_PATHS) return AVSM_SUCCESS;
   ctx->AudioSignalInfo = gpAVSM->pathState[ctx->SourcePath].audioInfo;
   ctx->AudioSignalInfo.SamplingFrequency = info->sample_rate;
@@ -83,7 +84,7 @@ int32_t AVSM_GetPictureState(uint32_t handle, uint32_t* state) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   if (!state) return AVSM_ERROR_UNKNOWN_CODE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   *state = ctx->SourcePath < AVSM_PATHS ? gpAVSM->pathState[ctx->SourcePath].startCounter : 0;
   return AVSM_SUCCESS;
 }
@@ -93,7 +94,7 @@ int32_t AVSM_IsVideoPresent(uint32_t handle, uint32_t* present, uint32_t) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   if (!present) return AVSM_ERROR_UNKNOWN_CODE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   switch (ctx->InputConfig.InputKind) {
     case BCM_INPUT_KIND_VGA: *present = 1; break;
     case BCM_INPUT_KIND_HDMI: *present = television_timing(ctx->VideoSignalInfo) ? 0 : 1; break;
@@ -106,7 +107,7 @@ int32_t AVSM_GetAudioContainer(HWL_HANDLE* container) {
   if (!container) return AVSM_ERROR_UNKNOWN_CODE;
   *container = nullptr;
   if (!gpAVSM) return AVSM_SUCCESS;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   *container = gpAVSM->audioContainer[AVSM_AUDIO_DECODE_1];
   return AVSM_SUCCESS;
 }
@@ -114,7 +115,7 @@ int32_t AVSM_GetAudioContainer(HWL_HANDLE* container) {
 int32_t AVSM_SetControlWord(uint32_t handle, uint32_t kind, const DmxKeyRecord* key) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (ctx->graphType == AVSM_GRAPH_DIGITAL) DMX_SetControlWord(gpAVSM->dmxHandle, kind, key);
   return AVSM_SUCCESS;
 }

@@ -19,6 +19,7 @@
 #include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/TMW/ace/tmw_handle_map.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ int VideoDecoderResolutionChangeCallback(void* instance, void* payload) {
   auto* ctx = static_cast<AVSM_INSTANCE_CONTEXT*>(instance);
   const auto* report = static_cast<const uint32_t*>(payload);
   if (!gpAVSM || !ctx || !report) return 0;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   uint32_t width = report[0] & 0xFFFF;
   uint32_t height = report[0] >> 16;
   if (width == 704) width = 720;
@@ -197,7 +198,7 @@ int32_t avsm_is_graphics_mode(uint32_t code) {
 void VideoCaptureModeDetectCallback(void* cookie, uint32_t* report, uint32_t, uint32_t) {
   const uint32_t path = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cookie));
   if (!gpAVSM || !report) return;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   AVSM_INSTANCE_CONTEXT* ctx = path_instance(path);
   if (!ctx || ctx->transactionId == 0 || ctx->graphType != AVSM_GRAPH_ANALOG) return;
   if (ctx->videoPathArg == kSourcePatternGenerator) {
@@ -342,7 +343,7 @@ int avsm_hdmi_info_event(void*, uint32_t, const void* payload, uint32_t length) 
   if (has_video) video = *e.video;
   if (has_audio) audio = *e.audio;
 
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   AVSM_INSTANCE_CONTEXT* ctx = path_instance(e.path);
   if (!ctx || ctx->graphType != AVSM_GRAPH_ANALOG || ctx->InputConfig.InputKind != BCM_INPUT_KIND_HDMI ||
       ctx->transactionId == 0 || ctx->videoPathArg != static_cast<uint32_t>(e.source))

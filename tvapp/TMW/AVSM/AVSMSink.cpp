@@ -137,7 +137,7 @@ int32_t AVSM_VideoSink(uint32_t handle, uint32_t sink, uint32_t) {
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   const uint32_t w = sink & 0x0F;
   if (w >= AVSM_VIDEOOUTPUTS) return AVSM_SUCCESS;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   AVSM_VIDEO_OUTPUT& out = gpAVSM->videoOutput[w];
   if (sink & 0xF0) {
     if (ctx->connectedGraphType == AVSM_GRAPH_DIGITAL) {

@@ -45,7 +45,7 @@ void mute_destination(uint32_t path, uint32_t destination, uint32_t mute) {
 
 // The instance's path under the module mutex, then released.
 uint32_t path_of(AVSM_INSTANCE_CONTEXT* ctx) {
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   return ctx->SourcePath;
 }
 
@@ -54,7 +54,7 @@ uint32_t path_of(AVSM_INSTANCE_CONTEXT* ctx) {
 int32_t AVSM_MuteAudio(uint32_t handle, uint32_t select, int32_t mute) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   AVSM_AUDIO_OUTPUT_GRAPH** playback = avsm_entry_playbacks(ctx);
   if (!playback) return AVSM_SUCCESS;
   const uint32_t on = mute ? 1 : 0;
@@ -96,7 +96,7 @@ int32_t AVSM_MuteAudio(uint32_t handle, uint32_t select, int32_t mute) {
 
 int32_t AVSM_GetMute(uint32_t handle, uint32_t* muted) {
   if (!avsm_entry_instance(handle)) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (muted) *muted = gpAVSM->audioOutput[AUDIOOUTPUT_TV].muted;
   return AVSM_SUCCESS;
 }
@@ -104,7 +104,7 @@ int32_t AVSM_GetMute(uint32_t handle, uint32_t* muted) {
 int32_t AVSM_SetVolume(uint32_t handle, uint32_t select, int32_t volume) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   gpAVSM->audioOutput[AUDIOOUTPUT_TV].volume = volume;
   if (select & AVSM_AUDIO_MAIN) BCM_SetPathProperty(ctx->SourcePath, KOVA_PROP_AUDIO_VOLUME, volume);
   return AVSM_SUCCESS;
@@ -112,7 +112,7 @@ int32_t AVSM_SetVolume(uint32_t handle, uint32_t select, int32_t volume) {
 
 int32_t AVSM_GetVolume(uint32_t handle, int32_t* volume) {
   if (!avsm_entry_instance(handle)) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (volume) *volume = gpAVSM->audioOutput[AUDIOOUTPUT_TV].volume;
   return AVSM_SUCCESS;
 }
@@ -171,7 +171,7 @@ int32_t AVSM_SetAdvancedAudio(uint32_t handle, int32_t enable) {
 int32_t AVSM_EnableSPDIF(uint32_t handle, int32_t enable) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   ctx->spdifEnabled = static_cast<uint32_t>(enable);
   return AVSM_SUCCESS;
 }
@@ -181,7 +181,7 @@ int32_t AVSM_EnableSPDIF(uint32_t handle, int32_t enable) {
 int32_t AVSM_SetBtscMode(uint32_t handle, uint32_t mode) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (ctx->graphType != AVSM_GRAPH_ANALOG || !ctx->graph.analog.pcmDecode) return AVSM_SUCCESS;
   HWL_HANDLE aadc = ctx->graph.analog.pcmDecode->hAadc;
   const uint32_t aadcMode = aadc_mode_of(mode);
@@ -207,7 +207,7 @@ int32_t AVSM_GetBtscMode(uint32_t handle, uint32_t* status) {
   if (!status) return AVSM_ERROR_UNKNOWN_CODE;
   HWL_HANDLE aadc = nullptr;
   {
-    AvsmModuleLock hold;
+    VyrCoreMutexGuard hold(gpAVSM->mutex);
     if (ctx->graphType != AVSM_GRAPH_ANALOG) return AVSM_ERROR_GRAPH_KIND;
     if (ctx->graph.analog.pcmDecode) aadc = ctx->graph.analog.pcmDecode->hAadc;
   }

@@ -63,7 +63,7 @@ int32_t AVSM_SetInputSource(uint32_t handle, int32_t board_path) {
   if (!gpAVSM || board_path < 0 || static_cast<uint32_t>(board_path) >= AVSM_PATHS) return AVSM_SUCCESS;
   const uint32_t path = static_cast<uint32_t>(board_path);
   quiet_monitor(path);
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (gpAVSM->pathInstance[path] >= 0)
     avsm_blank_for_format_change(static_cast<uint32_t>(gpAVSM->pathInstance[path]), 0);
   if (handle == 0) {
@@ -86,7 +86,7 @@ int32_t AVSM_SetInputSource(uint32_t handle, int32_t board_path) {
 int32_t AVSM_Start(uint32_t handle) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (ctx->graphType == AVSM_GRAPH_DIGITAL) {
     avsm_start_digital(ctx);
   } else {
@@ -98,7 +98,7 @@ int32_t AVSM_Start(uint32_t handle) {
 int32_t AVSM_Stop(uint32_t handle, uint32_t selector) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (ctx->streamState == AVSM_STREAM_PIDS_STORED || ctx->streamState == AVSM_STREAM_STOPPED) return AVSM_SUCCESS;
   if (ctx->graphType == AVSM_GRAPH_DIGITAL) {
     avsm_stop_digital(ctx, selector);
@@ -113,7 +113,7 @@ int32_t AVSM_Stop(uint32_t handle, uint32_t selector) {
 int32_t AVSM_EnableStream(uint32_t handle, int32_t enable) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   ctx->captureReportWord = 0;
   if (enable) {
     ctx->streamState = AVSM_STREAM_STANDBY;
@@ -137,7 +137,7 @@ int32_t AVSM_GetVideoSignalInfo(uint32_t handle, AvsmVideoSignalInfo* info) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   if (!info) return AVSM_ERROR_UNKNOWN_CODE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   std::memcpy(info, &ctx->VideoSignalInfo, sizeof(VideoSignalInfo));
   return AVSM_SUCCESS;
 }
@@ -146,7 +146,7 @@ int32_t AVSM_GetAudioSignalInfo(uint32_t handle, AudioSignalInfo* info) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   if (!info) return AVSM_ERROR_UNKNOWN_CODE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (ctx->graphType == AVSM_GRAPH_ANALOG) *info = ctx->AudioSignalInfo;
   return AVSM_SUCCESS;
 }
@@ -155,7 +155,7 @@ int32_t AVSM_SetAudioSignalInfo(uint32_t handle, const AudioSignalInfo* info) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   if (!info) return AVSM_ERROR_UNKNOWN_CODE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (ctx->graphType == AVSM_GRAPH_ANALOG) ctx->AudioSignalInfo = *info;
   return AVSM_SUCCESS;
 }
@@ -165,7 +165,7 @@ int32_t AVSM_SetAudioSignalInfo(uint32_t handle, const AudioSignalInfo* info) {
 int32_t AVSM_GetAudioStreamStatus(uint32_t handle, uint32_t* coding, uint32_t* channel_mode, uint32_t* third) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   uint32_t c = 2, mode = 0, code = 0;
   const AVSM_DIGITAL_AUDIO_DECODE* pcm = ctx->graphType == AVSM_GRAPH_DIGITAL ? ctx->graph.digital.pcmDecode : nullptr;
   if (pcm) {
@@ -198,7 +198,7 @@ int32_t AVSM_SetChannel(uint32_t handle, uint32_t transaction_id, const AvsmChan
                         const AvsmSelectedPids* pids, uint32_t audio_kind) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   const AvsmChannel c = channel ? *channel : AvsmChannel{ctx->channelMajor, ctx->channelMinor};
   if (traced())
     std::fprintf(stderr, "{ TMW:Channel: Major = %ld Minor = %ld }\n", static_cast<long>(c.major),
@@ -244,7 +244,7 @@ int32_t AVSM_SetChannel(uint32_t handle, uint32_t transaction_id, const AvsmChan
 int32_t AVSM_SetAudioChannel(uint32_t handle, uint32_t audio_pid, uint32_t audio_kind) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (ctx->graphType != AVSM_GRAPH_DIGITAL || !running(ctx)) return AVSM_SUCCESS;
   if (audio_kind != ctx->audioType) {
     avsm_stop_digital(ctx, kRestartAudio);
@@ -283,7 +283,7 @@ uint32_t& path_flags(const AVSM_INSTANCE_CONTEXT* ctx) {
 int32_t AVSM_SetVideoProperties(uint32_t handle, const AvsmVideoSignalInfo* info, const AvsmResolution* resolution) {
   AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   const uint32_t instance = ctx->instance;
   uint32_t& flags = path_flags(ctx);
   const auto* given = reinterpret_cast<const VideoSignalInfo*>(info);
@@ -402,7 +402,7 @@ int32_t AVSM_ReconfigureVideoPath(uint32_t handle, int32_t source, uint32_t tran
   if (handle != 0 && !avsm_entry_instance(handle)) return AVSM_ERROR_BAD_HANDLE;
   if (!gpAVSM) return AVSM_SUCCESS;
   AVSM_INSTANCE_CONTEXT* ctx = handle ? avsm_entry_instance(handle) : &gpAVSM->instanceContext[0];
-  AvsmModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   const uint32_t window = (destinations & 2) ? AVSM_VIDEOOUTPUT_PIP : AVSM_VIDEOOUTPUT_PRIMARY;
   switch (input_mode) {
     case kPathDigitalInput:
@@ -445,7 +445,7 @@ int32_t AVSM_PlayChannel(const AvsmPlayRequest* request, AvsmPreviewDone done, v
   // The scan's request carries no transaction of its own.
   const uint32_t transaction = 0;
   {
-    AvsmModuleLock hold;
+    VyrCoreMutexGuard hold(gpAVSM->mutex);
     gpAVSM->playRequest = AVSM_PLAY_REQUEST{1, done, context, major, minor, 0};
   }
   AVSM_SetInputSource(handle, request->tuner);

@@ -373,14 +373,6 @@ constexpr uint32_t kMfdFeatures = 1;
 constexpr uint32_t kSpdifMask = AVSM_STOP_SPDIF;
 constexpr uint32_t kSpdifCompressedMode = 2;
 
-class ModuleLock {
- public:
-  ModuleLock() { VyrCore_MutexLock(gpAVSM->mutex, kForever); }
-  ~ModuleLock() { VyrCore_MutexUnlock(gpAVSM->mutex); }
-  ModuleLock(const ModuleLock&) = delete;
-  ModuleLock& operator=(const ModuleLock&) = delete;
-};
-
 AVSM_INSTANCE_CONTEXT* handle_context(uint32_t handle) {
   if (!avsm_is_module_handle(handle) || !gpAVSM) return nullptr;
   return context_of(avsm_instance_of(handle));
@@ -525,7 +517,7 @@ int32_t AVSM_MutePicture(uint32_t, uint32_t select, int32_t mute) {
   if (!gpAVSM) return AVSM_SUCCESS;
   const uint32_t window = window_of_flags(select);
   const uint32_t blank = mute ? 1u : 0u;
-  ModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   gpAVSM->pictureBlanked[window] = blank;
   AVSM_TRY_AS("HwlIc_PcMutePicture(gpAVSM->videoOutput[window].graph.hIC, blank)",
               HwlIc_PcMutePicture(gpAVSM->videoOutput[window].graph.hIC, blank));
@@ -535,7 +527,7 @@ int32_t AVSM_MutePicture(uint32_t, uint32_t select, int32_t mute) {
 
 int32_t AVSM_GetScalingMode(uint32_t handle, uint32_t* mode) {
   if (!handle_context(handle)) return AVSM_ERROR_BAD_HANDLE;
-  ModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (mode) *mode = gpAVSM->videoOutput[AVSM_VIDEOOUTPUT_PRIMARY].graph.config.scalingMode;
   return AVSM_SUCCESS;
 }
@@ -670,7 +662,7 @@ void configure_audio(AVSM_INSTANCE_CONTEXT* ctx, uint32_t code) {
 int32_t AVSM_Configure(uint32_t handle, uint32_t what, uint32_t code, uint32_t* values) {
   AVSM_INSTANCE_CONTEXT* ctx = handle_context(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  ModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   if (what == AVSM_VIDEOOUTPUT_CONFIGURE) {
     configure_video(ctx, code, values);
   } else if (what == AVSM_AUDIOOUTPUT_CONFIGURE) {
@@ -755,7 +747,7 @@ void pip_off() {
 int32_t AVSM_SetVideoOutput(uint32_t handle, uint32_t output, int32_t on) {
   if (!handle_context(handle)) return AVSM_ERROR_BAD_HANDLE;
   if (output != AVSM_VIDEOOUTPUT_PIP) return AVSM_SUCCESS;
-  ModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   on ? pip_on() : pip_off();
   return AVSM_SUCCESS;
 }
@@ -793,7 +785,7 @@ int32_t AVSM_SwapVideoScalers(uint32_t main_handle, uint32_t pip_handle) {
   AVSM_INSTANCE_CONTEXT* c1 = handle_context(main_handle);
   AVSM_INSTANCE_CONTEXT* c2 = handle_context(pip_handle);
   if (!c1 || !c2) return AVSM_ERROR_BAD_HANDLE;
-  ModuleLock hold;
+  VyrCoreMutexGuard hold(gpAVSM->mutex);
   const uint32_t s1 = (c1->windowFlags & 1) ? AVSM_VIDEOOUTPUT_PRIMARY : AVSM_VIDEOOUTPUT_PIP;
   const uint32_t s2 = (c2->windowFlags & 1) ? AVSM_VIDEOOUTPUT_PRIMARY : AVSM_VIDEOOUTPUT_PIP;
   AVSM_VIDEO_OUTPUT_GRAPH* d1 = displays_slot(c1, s1);

@@ -18,15 +18,6 @@ inline constexpr uint32_t AVSM_PATH_AUDIO_WAITING = 0x02;
 inline constexpr uint32_t AVSM_PATH_DETECTING = 0x08;
 inline constexpr uint32_t AVSM_PATH_REREAD_SIGNAL = 0x10;
 
-// Holds the module mutex (no time-out) from its construction to its end.
-class AvsmModuleLock {
- public:
-  AvsmModuleLock() { VyrCore_MutexLock(gpAVSM->mutex, -1); }
-  ~AvsmModuleLock() { VyrCore_MutexUnlock(gpAVSM->mutex); }
-  AvsmModuleLock(const AvsmModuleLock&) = delete;
-  AvsmModuleLock& operator=(const AvsmModuleLock&) = delete;
-};
-
 // The instance of a handle, or null when the low byte is not the module's,
 // the instance byte is above 3 or the module does not exist yet.
 inline AVSM_INSTANCE_CONTEXT* avsm_entry_instance(uint32_t handle) {

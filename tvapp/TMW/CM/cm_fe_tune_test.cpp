@@ -81,7 +81,7 @@ TEST_F(CmFrontEndTune, TheChannelIsTunedOnTheRfSourceAndConfirmedByTheTable) {
   const std::vector<CmChannelKey> keys = {{10, 1}, {10, 2}};
   const std::vector<CM_CHANNEL_DATA> data = {digital(1), digital(2)};
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     inst_->map->medium = 5;
     inst_->map->physical[2] = {4, 255, 0, 0, 57000};
     for (size_t i = 0; i < keys.size(); ++i) {

@@ -117,7 +117,7 @@ void reset_entry(CM_PHYSICAL_CHANNEL* e) {
 template <typename F>
 int32_t maybe_locked(CM_INSTANCE* inst, int32_t no_lock, F f) {
   if (no_lock == 1) return f();
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   return f();
 }
 
@@ -354,7 +354,7 @@ int32_t cm_get_physical_channel(uint32_t handle, uint32_t frequency, uint16_t* c
   if (!inst->map->enabled) return CM_ERROR_NULL_POINTER;
   if (frequency == 0) {
     {
-      CmMapLock lock(inst->map);
+      AceMutexGuard lock(&inst->map->mutex);
       if (cm_current_is_valid(inst) && cm_is_reserved_quota(inst->map->current)) {
         *channel = inst->map->current->physical_channel;
         return 0;
@@ -363,6 +363,6 @@ int32_t cm_get_physical_channel(uint32_t handle, uint32_t frequency, uint16_t* c
     uint32_t format = 0;
     if (BCM_GetFrequency(inst->tuner, &frequency, &format) != 0) return 1;
   }
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   return cm_frequency_channel(inst, static_cast<uint32_t>(inst->map->medium), frequency, channel);
 }

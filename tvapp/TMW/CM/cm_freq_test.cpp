@@ -12,11 +12,11 @@ namespace {
 class CmFreq : public cmtest::CmBoard {
  protected:
   int32_t frequency(uint32_t plan, uint32_t channel, uint32_t* f) {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     return cm_channel_frequency(inst_, plan, channel, f);
   }
   int32_t channel(uint32_t plan, uint32_t f, uint16_t* c) {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     return cm_frequency_channel(inst_, plan, f, c);
   }
 };

@@ -41,7 +41,7 @@ int32_t wait_rounds(CM_INSTANCE* inst, uint32_t event, int32_t auto_reset, uint3
     if (VyrCore_EventWait(event, auto_reset, ticks_of(step_ms)) == 0) return 0;
     uint32_t flags;
     {
-      CmInstanceLock lock(inst);
+      AceMutexGuard lock(&inst->mutex);
       flags = inst->flags;
     }
     if (flags & flags_mask) return CM_ERROR_ABORTED;
@@ -66,7 +66,7 @@ void tune_physical(CM_INSTANCE* inst, const CmChannelKey& key, int32_t transacti
   uint32_t physical = 0, frequency = 0;
   int32_t medium = 0, modulation = 0;
   {
-    CmMapLock lock(map);
+    AceMutexGuard lock(&map->mutex);
     map->batch_active = 0;
     medium = map->medium;
     cm_pending_clear(inst);
@@ -118,7 +118,7 @@ void tune_physical(CM_INSTANCE* inst, const CmChannelKey& key, int32_t transacti
     const uint32_t limit = CM_RESOLUTION_TIMEOUT_MS + static_cast<uint32_t>(std::max(extension, 0));
     wait_rounds(inst, map->event_b, 1, limit, CM_CONFIRM_STEP_MS, kAbortOrNewTune);
   }
-  CmMapLock lock(map);
+  AceMutexGuard lock(&map->mutex);
   if (cm_current_is_valid(inst) && map->current->pending) return;  // confirmed and reported by the update
   cm_post_channel_acquired(inst, key.major, key.minor, transaction, CM_ERROR_NOT_FOUND);
 }
@@ -128,7 +128,7 @@ void tune_job(CM_INSTANCE* inst) {
   CmChannelKey key;
   int32_t transaction;
   {
-    CmInstanceLock lock(inst);
+    AceMutexGuard lock(&inst->mutex);
     key = inst->requested_key;
     inst->flags &= ~CM_INSTANCE_TUNE_REQUESTED;
     inst->current_key = key;
@@ -138,7 +138,7 @@ void tune_job(CM_INSTANCE* inst) {
   CM_MAP* map = inst->map;
   uint32_t physical = 0;
   {
-    CmMapLock lock(map);
+    AceMutexGuard lock(&map->mutex);
     map->tune_transaction = transaction;
     CM_VIRTUAL_CHANNEL* r = nullptr;
     if (cm_find_channel(inst, &key, &r) != 0) {
@@ -171,7 +171,7 @@ void tune_job(CM_INSTANCE* inst) {
 void cm_thread(void* arg) {
   CM_INSTANCE* inst = static_cast<CM_INSTANCE*>(arg);
   {
-    CmInstanceLock lock(inst);
+    AceMutexGuard lock(&inst->mutex);
     inst->thread_state = CM_THREAD_IDLE;
   }
   VyrCore_EventSet(inst->ack_event);
@@ -181,7 +181,7 @@ void cm_thread(void* arg) {
     for (;;) {
       int32_t state;
       {
-        CmInstanceLock lock(inst);
+        AceMutexGuard lock(&inst->mutex);
         state = inst->thread_state;
       }
       if (state >= CM_THREAD_IDLE && state <= CM_THREAD_ENDED) break;
@@ -191,7 +191,7 @@ void cm_thread(void* arg) {
         case CM_THREAD_AUTODETECT_SCAN: CMCS_AutoDetect(inst); break;
         case CM_THREAD_TUNE: tune_job(inst); break;
         case CM_THREAD_PAUSE_REQUEST: {
-          CmInstanceLock lock(inst);
+          AceMutexGuard lock(&inst->mutex);
           inst->thread_state = CM_THREAD_PAUSED;
           VyrCore_EventSet(inst->ack_event);
           // The pause is answered: a start and a new pause request may
@@ -201,12 +201,12 @@ void cm_thread(void* arg) {
         }
         case CM_THREAD_EXIT_REQUEST: exit = true; break;
         default: {
-          CmInstanceLock lock(inst);
+          AceMutexGuard lock(&inst->mutex);
           inst->thread_state = CM_THREAD_IDLE;
           break;
         }
       }
-      CmInstanceLock lock(inst);
+      AceMutexGuard lock(&inst->mutex);
       if (inst->thread_state == state) {
         // A tune requested while this one ran runs next.
         if (state == CM_THREAD_TUNE && (inst->flags & CM_INSTANCE_TUNE_REQUESTED)) continue;
@@ -218,7 +218,7 @@ void cm_thread(void* arg) {
     }
   }
   {
-    CmInstanceLock lock(inst);
+    AceMutexGuard lock(&inst->mutex);
     inst->thread_state = CM_THREAD_ENDED;
   }
   VyrCore_EventSet(inst->ack_event);
@@ -229,7 +229,7 @@ void cm_thread(void* arg) {
 void pause_thread(CM_INSTANCE* inst) {
   if (!inst->thread) return;
   {
-    CmInstanceLock lock(inst);
+    AceMutexGuard lock(&inst->mutex);
     if (inst->thread_state == CM_THREAD_PAUSED) return;
     VyrCore_EventReset(inst->ack_event);
     inst->flags |= CM_INSTANCE_ABORT;
@@ -237,7 +237,7 @@ void pause_thread(CM_INSTANCE* inst) {
     VyrCore_EventSet(inst->map->wake);
   }
   VyrCore_EventWait(inst->ack_event, 0, -1);
-  CmInstanceLock lock(inst);
+  AceMutexGuard lock(&inst->mutex);
   inst->flags &= ~CM_INSTANCE_ABORT;
 }
 
@@ -324,7 +324,7 @@ int32_t CM_Start(uint32_t handle) {
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst || inst->state == CM_LIFE_STARTED) return 0;
   {
-    CmInstanceLock lock(inst);
+    AceMutexGuard lock(&inst->mutex);
     inst->thread_state = CM_THREAD_IDLE;
   }
   inst->state = CM_LIFE_STARTED;
@@ -364,7 +364,7 @@ int32_t CM_Terminate(uint32_t handle) {
     CM_Stop(handle);
     VyrCore_EventReset(inst->ack_event);
     {
-      CmInstanceLock lock(inst);
+      AceMutexGuard lock(&inst->mutex);
       inst->thread_state = CM_THREAD_EXIT_REQUEST;
     }
     VyrCore_EventSet(inst->map->wake);
@@ -394,7 +394,7 @@ int32_t CM_SetChannel(uint32_t handle, int32_t transaction, int32_t major, int32
   if (major < 0 || (minor < 0 && minor != -2)) return CM_ERROR_NULL_POINTER;
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst || !inst->thread) return 0;
-  CmInstanceLock lock(inst);
+  AceMutexGuard lock(&inst->mutex);
   if (!accepts_jobs(inst)) return CM_ERROR_BUSY;
   inst->requested_key = {major, minor};
   inst->flags |= CM_INSTANCE_TUNE_REQUESTED;
@@ -410,7 +410,7 @@ int32_t CM_GetCurrentVirtualChannel(uint32_t handle, CmChannelKey* key) {
   *key = {-2, -2};
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return 0;
-  CmInstanceLock lock(inst);
+  AceMutexGuard lock(&inst->mutex);
   *key = inst->current_key;
   return 0;
 }
@@ -420,7 +420,7 @@ int32_t CM_TuneByFrequency(uint32_t handle, uint32_t frequency, int32_t modulati
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return CM_ERROR_NOT_INITIALISED;
   {
-    CmInstanceLock lock(inst);
+    AceMutexGuard lock(&inst->mutex);
     if (inst->thread_state != CM_THREAD_IDLE) return CM_ERROR_BUSY;
   }
   return cm_tune_frequency(inst, frequency, modulation);
@@ -434,7 +434,7 @@ int32_t CM_StartScan(uint32_t handle, uint32_t type, int32_t value, int32_t mode
   if (medium == -2) return CM_ERROR_BAD_SCAN_TYPE;
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst || !inst->thread) return 0;
-  CmInstanceLock lock(inst);
+  AceMutexGuard lock(&inst->mutex);
   if (!accepts_jobs(inst)) return CM_ERROR_BUSY;
   if (inst->thread_state == CM_THREAD_IDLE) cm_reset_current(inst, 1, 0);
   if (type == 0) {
@@ -454,7 +454,7 @@ int32_t CM_AbortScan(uint32_t handle, uint32_t) {
   if (!is_cm(handle)) return CM_ERROR_BAD_HANDLE;
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return 0;
-  CmInstanceLock lock(inst);
+  AceMutexGuard lock(&inst->mutex);
   const int32_t s = inst->thread_state;
   if (s == CM_THREAD_FULL_SCAN || s == CM_THREAD_SINGLE_SCAN || s == CM_THREAD_AUTODETECT_SCAN) {
     inst->flags |= CM_INSTANCE_ABORT;
@@ -466,9 +466,9 @@ int32_t CM_ScanSingleChannel(uint32_t handle, uint32_t physical_channel, uint32_
   if (!is_cm(handle)) return CM_ERROR_BAD_HANDLE;
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst || !inst->thread) return 0;
-  CmInstanceLock lock(inst);
+  AceMutexGuard lock(&inst->mutex);
   if (!accepts_jobs(inst)) return CM_ERROR_BUSY;
-  CmMapLock map_lock(inst->map);
+  AceMutexGuard map_lock(&inst->map->mutex);
   if (type == 0 || type > 6) return CM_ERROR_BAD_SCAN_TYPE;
   const int32_t medium = inst->map->medium;
   const bool by_medium = type <= 2;
@@ -501,8 +501,8 @@ int32_t CM_GetSignalQuality(uint32_t handle, uint8_t* quality) {
   if (!quality) return CM_ERROR_NULL_POINTER;
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return CM_ERROR_NO_QUALITY;
-  CmInstanceLock lock(inst);
-  CmMapLock map_lock(inst->map);
+  AceMutexGuard lock(&inst->mutex);
+  AceMutexGuard map_lock(&inst->map->mutex);
   if (!cm_current_is_valid(inst)) return CM_ERROR_NO_QUALITY;
   BcmSignalQuality record{};
   if (BCM_GetSignalQuality(inst->tuner, &record) != 0) return CM_ERROR_NO_QUALITY;
@@ -519,7 +519,7 @@ int32_t medium_code(uint32_t handle, const void* out, int32_t* code) {
   if (!out) return CM_ERROR_NULL_POINTER;
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return CM_ERROR_NOT_INITIALISED;
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   *code = inst->map->medium;
   return 0;
 }
@@ -558,7 +558,7 @@ int32_t CM_SetMedium(uint32_t handle, int32_t cable, int32_t store) {
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return CM_ERROR_NOT_INITIALISED;
   {
-    CmMapLock lock(inst->map);
+    AceMutexGuard lock(&inst->map->mutex);
     const int32_t code = cable ? 6 : 5;
     const bool change = inst->map->medium != code;
     inst->map->medium = code;

@@ -236,7 +236,7 @@ TEST_F(CmTune, ScanStatesRefuseRequestsAndScanJobsRunOnTheThread) {
   // clang-format on
   for (const Case& c : cases) {
     {
-      CmInstanceLock lock(inst_);
+      AceMutexGuard lock(&inst_->mutex);
       inst_->thread_state = c.state;
     }
     EXPECT_EQ(CM_SetChannel(cm_, 1, 10, 1), c.result) << c.state;
@@ -244,7 +244,7 @@ TEST_F(CmTune, ScanStatesRefuseRequestsAndScanJobsRunOnTheThread) {
     EXPECT_EQ(CM_ScanSingleChannel(cm_, 2, 2), c.result) << c.state;
   }
   {
-    CmInstanceLock lock(inst_);
+    AceMutexGuard lock(&inst_->mutex);
     inst_->thread_state = CM_THREAD_IDLE;
   }
   EXPECT_EQ(CM_SetChannel(cm_, 1, -1, 1), CM_ERROR_NULL_POINTER);

@@ -10,17 +10,6 @@
 
 namespace {
 
-class InstanceLock {
- public:
-  explicit InstanceLock(CM_INSTANCE* inst) : inst_(inst) { Ace_LockMutex(&inst_->mutex); }
-  ~InstanceLock() { Ace_UnlockMutex(&inst_->mutex); }
-  InstanceLock(const InstanceLock&) = delete;
-  InstanceLock& operator=(const InstanceLock&) = delete;
-
- private:
-  CM_INSTANCE* inst_;
-};
-
 bool scan_running(const CM_INSTANCE* inst) {
   return inst->thread_state == CM_THREAD_FULL_SCAN || inst->thread_state == CM_THREAD_SINGLE_SCAN;
 }
@@ -35,13 +24,13 @@ int32_t edit(uint32_t handle, bool guarded, int32_t major, int32_t minor, const 
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return CM_ERROR_BAD_HANDLE;
   auto body = [&]() {
-    CmMapLock lock(inst->map);
+    AceMutexGuard lock(&inst->map->mutex);
     const CmChannelKey k{major, minor};
     CM_VIRTUAL_CHANNEL* r = nullptr;
     return f(inst, cm_find_channel(inst, &k, &r) == 0 ? r : nullptr);
   };
   if (!guarded) return body();
-  InstanceLock lock(inst);
+  AceMutexGuard lock(&inst->mutex);
   if (scan_running(inst)) return CM_ERROR_SCAN_BUSY;
   return body();
 }
@@ -53,9 +42,9 @@ int32_t edit_map(uint32_t handle, const void* required, F f) {
   if (!required) return CM_ERROR_NULL_POINTER;
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return CM_ERROR_BAD_HANDLE;
-  InstanceLock ilock(inst);
+  AceMutexGuard ilock(&inst->mutex);
   if (scan_running(inst)) return CM_ERROR_SCAN_BUSY;
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   return f(inst);
 }
 

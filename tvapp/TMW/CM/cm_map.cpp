@@ -180,7 +180,7 @@ int32_t walk(uint32_t handle, uint32_t list, int32_t major, int32_t minor, CmCha
   *key = {-2, -2};
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return CM_ERROR_BAD_HANDLE;
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   if (list == 0) return walk_map(inst, major, minor, key, mask, values, wrap, forward);
   return walk_list(inst, list, major, minor, key, mask, values, wrap, forward);
 }
@@ -193,7 +193,7 @@ int32_t with_channel(uint32_t handle, int32_t major, int32_t minor, const void* 
   if (!out) return CM_ERROR_NULL_POINTER;
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return CM_ERROR_BAD_HANDLE;
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   const CmChannelKey k{major, minor};
   CM_VIRTUAL_CHANNEL* r = nullptr;
   const int32_t found = cm_find_channel(inst, &k, &r);
@@ -697,7 +697,7 @@ int32_t CM_GetVirtualChannelInfo(uint32_t handle, int32_t major, int32_t minor, 
   if (physical) std::memset(physical, 0, sizeof *physical);
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return CM_ERROR_BAD_HANDLE;
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   CM_VIRTUAL_CHANNEL* r = nullptr;
   if (major == -2 && minor == -2) {
     if (!cm_current_is_valid(inst)) return CM_ERROR_NOT_FOUND;
@@ -800,7 +800,7 @@ int32_t CM_GetChannelCount(uint32_t handle, uint32_t physical_channel, CmChannel
   *count = 0;
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return CM_ERROR_BAD_HANDLE;
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   const int32_t n = cm_channel_keys(inst, physical_channel, nullptr, -1);
   *count = n;
   if (n == 0) return 0;

@@ -53,7 +53,7 @@ TEST_F(CmMap, RecordsStaySortedPerHalfWithTheProgramIndexAndListsFollowingInsert
   // A favourite taken early must still name its channel after later inserts.
   ASSERT_NE(add(channels[0]), nullptr);
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     ASSERT_EQ(cm_list_add(inst_, &inst_->map->records[0], 3), 0);
   }
   for (size_t i = 1; i < channels.size(); ++i) ASSERT_NE(add(channels[i]), nullptr);
@@ -132,7 +132,7 @@ TEST_F(CmMap, LookupByProgramUsesTheProgramIndexOfTheHalf) {
   };
   for (const Entry& e :
        {Entry{7, 1, 30, 3, 0}, Entry{5, 2, 20, 2, 0}, Entry{5, 1, 20, 1, 0}, Entry{8, 1, 20, 1, kCable}}) {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     CM_CHANNEL_DATA d{};
     d.flags = e.flags | CM_FLAG_PROGRAM_NUMBER;
     d.program_number = e.program;
@@ -150,7 +150,7 @@ TEST_F(CmMap, LookupByProgramUsesTheProgramIndexOfTheHalf) {
   // clang-format on
   for (const Case& c : cases) {
     inst_->map->medium = c.medium;
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     CM_VIRTUAL_CHANNEL* r = nullptr;
     ASSERT_EQ(cm_find_by_program(inst_, c.physical, c.program, &r), c.result) << c.physical << "/" << c.program;
     if (c.result == 0) {
@@ -212,7 +212,7 @@ TEST_F(CmMap, WalksByPropertyStopWrapAndKeepToOneMajor) {
 TEST_F(CmMap, FavouriteWalksIgnoreTheActiveFlag) {
   fill();
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     for (CmChannelKey k : {CmChannelKey{5, 1}, CmChannelKey{7, 1}})
       ASSERT_EQ(cm_list_add(inst_, find(k.major, k.minor), 3), 0);
   }
@@ -309,7 +309,7 @@ TEST_F(CmMap, TheCurrentChannelsPhysicalDataComesFromTheFrontEnd) {
 
 TEST_F(CmMap, ReadsOfTypeSourceProgramAndHidden) {
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     CM_CHANNEL_DATA d{};
     d.flags = CM_FLAG_STATUS | CM_FLAG_SOURCE_ID | CM_FLAG_PROGRAM_NUMBER;
     d.status = CM_SERVICE_AUDIO_ONLY | CM_STATUS_HIDDEN;

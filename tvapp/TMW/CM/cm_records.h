@@ -219,18 +219,6 @@ CM_INSTANCE* cm_instance(uint32_t handle);
 // after program start (tests).
 void cm_host_forget();
 
-// Locks the map mutex for a scope.
-class CmMapLock {
- public:
-  explicit CmMapLock(CM_MAP* map) : map_(map) { Ace_LockMutex(&map_->mutex); }
-  ~CmMapLock() { Ace_UnlockMutex(&map_->mutex); }
-  CmMapLock(const CmMapLock&) = delete;
-  CmMapLock& operator=(const CmMapLock&) = delete;
-
- private:
-  CM_MAP* map_;
-};
-
 // ---- Records, lookups and walks (map mutex held) -------------------------------------
 
 int32_t cm_medium_is_cable(int32_t medium);
@@ -384,18 +372,6 @@ void cm_post_event(CM_INSTANCE* inst, uint32_t event, uint32_t length, const voi
 void cm_reset_current(CM_INSTANCE* inst, int32_t lock_map, int32_t lock_instance);
 // The PSIP handle of the instance's path.
 uint32_t cm_psip_handle(CM_INSTANCE* inst);
-
-// Locks the instance mutex for a scope.
-class CmInstanceLock {
- public:
-  explicit CmInstanceLock(CM_INSTANCE* inst) : inst_(inst) { Ace_LockMutex(&inst_->mutex); }
-  ~CmInstanceLock() { Ace_UnlockMutex(&inst_->mutex); }
-  CmInstanceLock(const CmInstanceLock&) = delete;
-  CmInstanceLock& operator=(const CmInstanceLock&) = delete;
-
- private:
-  CM_INSTANCE* inst_;
-};
 
 // ---- Updates (map mutex held) -------------------------------------------------------------
 

@@ -124,12 +124,12 @@ int32_t plan_of_code(int32_t code) {
 }
 
 int32_t aborted(CM_INSTANCE* inst) {
-  CmInstanceLock lock(inst);
+  AceMutexGuard lock(&inst->mutex);
   return (inst->flags & CM_INSTANCE_ABORT) ? 1 : 0;
 }
 
 void clear_abort(CM_INSTANCE* inst) {
-  CmInstanceLock lock(inst);
+  AceMutexGuard lock(&inst->mutex);
   inst->flags &= ~CM_INSTANCE_ABORT;
 }
 
@@ -403,7 +403,7 @@ void check_pending(CM_INSTANCE* inst, uint32_t channel) {
   for (int32_t i = 0;; ++i) {
     AvsmPlayRequest request{};
     {
-      CmMapLock lock(map);
+      AceMutexGuard lock(&map->mutex);
       if (i > map->pending_last) return;
       if (map->pending[i] > map->last_index) continue;
       CM_VIRTUAL_CHANNEL* r = &map->records[map->pending[i]];
@@ -462,7 +462,7 @@ void cmcs_preview_done(uint32_t audio_present, uint32_t video_present, void* pre
   p->answered = true;
   CM_INSTANCE* inst = p->inst;
   {
-    CmMapLock lock(inst->map);
+    AceMutexGuard lock(&inst->map->mutex);
     const CmChannelKey key{major, minor};
     CM_VIRTUAL_CHANNEL* r = nullptr;
     if (cm_find_channel(inst, &key, &r) == 0) {
@@ -481,7 +481,7 @@ int32_t cmcs_probe_channel(CM_INSTANCE* inst, int32_t medium, int32_t kind, uint
   uint32_t frequency = 0;
   int32_t r;
   {
-    CmMapLock lock(inst->map);
+    AceMutexGuard lock(&inst->map->mutex);
     r = cm_channel_frequency(inst, static_cast<uint32_t>(medium), channel, &frequency);
   }
   if (r != 0) return r;
@@ -495,7 +495,7 @@ void CMCSSM_ProcessModulation(CM_INSTANCE* inst, uint32_t psip, int32_t modulati
                               uint32_t frequency) {
   CM_MAP* map = inst->map;
   {
-    CmMapLock lock(map);
+    AceMutexGuard lock(&map->mutex);
     int32_t changed = 0;
     cm_set_physical_channel(inst, channel, 0, static_cast<uint32_t>(modulation), frequency, &changed);
     if (changed) {
@@ -511,7 +511,7 @@ void CMCSSM_ProcessModulation(CM_INSTANCE* inst, uint32_t psip, int32_t modulati
     data.status = CM_SERVICE_ANALOG;
     const CmChannelKey key{static_cast<int32_t>(channel), 0};
     int32_t changed = 0;
-    CmMapLock lock(map);
+    AceMutexGuard lock(&map->mutex);
     CMCU_AddChannel(inst, &key, static_cast<uint16_t>(channel), 1, &data, &changed);
     return;
   }
@@ -542,7 +542,7 @@ int32_t CMCS_ChannelScan(CM_INSTANCE* inst) {
   BCM_SetLockType(inst->tuner, 1);
   int32_t medium, value, mode;
   {
-    CmInstanceLock lock(inst);
+    AceMutexGuard lock(&inst->mutex);
     medium = inst->scan_medium;
     value = inst->scan_value;
     mode = inst->scan_mode;
@@ -551,7 +551,7 @@ int32_t CMCS_ChannelScan(CM_INSTANCE* inst) {
   if (!rule) return CM_ERROR_NULL_POINTER;
   CM_MAP* map = inst->map;
   {
-    CmMapLock lock(map);
+    AceMutexGuard lock(&map->mutex);
     if (value == 1) cm_clear_medium(inst, medium);
     if (rule->kind == kCable) cm_set_cable_plan(inst, kNoPlan, 1);
     inst->deferred_flush = 0;
@@ -597,7 +597,7 @@ int32_t CMCS_ChannelScan(CM_INSTANCE* inst) {
       }
       std::vector<CmChannelKey> keys;
       {
-        CmMapLock lock(map);
+        AceMutexGuard lock(&map->mutex);
         cm_store_write_header(inst);
         if (rule->kind == kCable && is_digital(p.probe.modulation)) {
           int32_t plan = kNoPlan;
@@ -613,7 +613,7 @@ int32_t CMCS_ChannelScan(CM_INSTANCE* inst) {
       post_progress(inst, p, keys);
       bool full;
       {
-        CmMapLock lock(map);
+        AceMutexGuard lock(&map->mutex);
         cm_pending_clear(inst);
         full = cm_map_is_full(inst);
       }
@@ -630,7 +630,7 @@ int32_t CMCS_ChannelScan(CM_INSTANCE* inst) {
   }
   if (rule->item_lists) BCM_EnableAFT(inst->tuner);
   {
-    CmMapLock lock(map);
+    AceMutexGuard lock(&map->mutex);
     if (inst->deferred_flush) {
       BCM_NvmFlush(BCM_NVM_ID_CM);
       inst->deferred_flush = 0;
@@ -654,8 +654,8 @@ int32_t CMCS_ChannelDiscovery(CM_INSTANCE* inst) {
   int32_t medium;
   uint32_t channel;
   {
-    CmInstanceLock lock(inst);
-    CmMapLock map_lock(map);
+    AceMutexGuard lock(&inst->mutex);
+    AceMutexGuard map_lock(&map->mutex);
     medium = map->medium;
     cm_pending_clear(inst);
     channel = static_cast<uint32_t>(inst->scan_medium) & 0xFFFF;
@@ -685,12 +685,12 @@ int32_t CMCS_ChannelDiscovery(CM_INSTANCE* inst) {
     return 0;
   }
   {
-    CmMapLock lock(map);
+    AceMutexGuard lock(&map->mutex);
     inst->deferred_flush = 0;
   }
   CMCSSM_ProcessModulation(inst, psip, probe.modulation, kind, channel, probe.frequency);
   {
-    CmMapLock lock(map);
+    AceMutexGuard lock(&map->mutex);
     cm_store_write_header(inst);
     if (inst->deferred_flush) {
       BCM_NvmFlush(BCM_NVM_ID_CM);
@@ -700,7 +700,7 @@ int32_t CMCS_ChannelDiscovery(CM_INSTANCE* inst) {
   if (aborted(inst)) {
     clear_abort(inst);
     {
-      CmMapLock lock(map);
+      AceMutexGuard lock(&map->mutex);
       cm_pending_clear(inst);
     }
     post_discovery(inst, 1, channel, {}, {});
@@ -708,11 +708,11 @@ int32_t CMCS_ChannelDiscovery(CM_INSTANCE* inst) {
   }
   std::vector<CmChannelKey> keys;
   {
-    CmMapLock lock(map);
+    AceMutexGuard lock(&map->mutex);
     keys = pending_keys(inst, false);
   }
   post_discovery(inst, 0, channel, probe, keys);
-  CmMapLock lock(map);
+  AceMutexGuard lock(&map->mutex);
   cm_pending_clear(inst);
   return 0;
 }

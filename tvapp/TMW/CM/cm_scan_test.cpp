@@ -73,7 +73,7 @@ class CmScan : public cmthread::CmThread {
   }
   uint32_t plan_khz(uint32_t plan, uint32_t channel) {
     uint32_t f = 0;
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     EXPECT_EQ(cm_channel_frequency(inst_, plan, channel, &f), 0);
     return f;
   }
@@ -113,7 +113,7 @@ class CmScan : public cmthread::CmThread {
     return out;
   }
   CM_PHYSICAL_CHANNEL physical(uint32_t entry) {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     return inst_->map->physical[entry];
   }
 };
@@ -205,7 +205,7 @@ TEST_F(CmScan, ADigitalOnlyScanReportsAnAnalogueLockAsNothing) {
 
 TEST_F(CmScan, ACableScanTriesNtscAutomaticAndVsbAboveTheStandardPlanAndTheFirstMultiplexFixesThePlan) {
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     inst_->map->medium = 6;
   }
   const uint32_t hrc9 = plan_khz(2, 9);
@@ -271,7 +271,7 @@ TEST_F(CmScan, AnAbortDuringTheTableWaitFinishesTheChannelAndEndsTheScan) {
   EXPECT_EQ(steps::count("PSIP_StartAcquisition"), 1u);
   EXPECT_EQ(scantuner::tunes().back(), (Tune{57000, kVsb}));
   ASSERT_TRUE(idle());
-  CmInstanceLock lock(inst_);
+  AceMutexGuard lock(&inst_->mutex);
   EXPECT_EQ(inst_->flags & CM_INSTANCE_ABORT, 0u);
 }
 
@@ -297,7 +297,7 @@ TEST_F(CmScan, AnAbortDuringASingleChannelScansTableWaitReportsTheAbort) {
   EXPECT_EQ(e.id, CM_EVENT_DISCOVERY_DONE);
   EXPECT_EQ(e.words, (std::vector<int32_t>{1, 2, 0, 0, 0, 0, 0, 0, 0}));
   ASSERT_TRUE(idle());
-  CmInstanceLock lock(inst_);
+  AceMutexGuard lock(&inst_->mutex);
   EXPECT_EQ(inst_->flags & CM_INSTANCE_ABORT, 0u);
 }
 
@@ -442,13 +442,13 @@ TEST_F(CmScan, AnAnswerThatComesAfterTheInstanceHasEndedDoesNothing) {
   CM_VIRTUAL_CHANNEL* r = insert(kProgram3.channel);
   ASSERT_NE(r, nullptr);
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     r->active = 1;
     inst_->deferred_flush = 0;
   }
   AVSM_HostDeliverHeldPreviews();
   EXPECT_EQ(AVSM_HostHeldPreviews(), 0u);
-  CmMapLock lock(inst_->map);
+  AceMutexGuard lock(&inst_->map->mutex);
   EXPECT_EQ(r->active, 1);
   EXPECT_EQ(inst_->deferred_flush, 0) << "nothing to store";
 }

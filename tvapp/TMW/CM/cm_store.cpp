@@ -369,7 +369,7 @@ int32_t cm_store_load(CM_INSTANCE* inst, int32_t capacity, const CmLoadDescripto
 int32_t CM_LoadChannelMap(uint32_t handle, int32_t capacity, CmLoadDescriptor descriptor) {
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return CM_ERROR_BAD_HANDLE;
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   g_store.nvm_id = static_cast<BcmNvmId>(descriptor.nvm_id);
   g_store.read_only = descriptor.read_only != 0;
   inst->map->no_add = static_cast<int32_t>(descriptor.no_add);
@@ -382,7 +382,7 @@ int32_t CM_LoadChannelMap(uint32_t handle, int32_t capacity, CmLoadDescriptor de
 int32_t CM_CreateChannelMap(uint32_t handle, uint32_t nvm_id) {
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return CM_ERROR_BAD_HANDLE;
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   g_store.nvm_id = static_cast<BcmNvmId>(nvm_id);
   g_store.read_only = 0;
   if (read_file_header() != 0) return 0;

@@ -133,7 +133,7 @@ TEST_F(CmStore, TenChannelsEndTheFileAfterTheirSlotsAndEveryBlockChecks) {
   EXPECT_EQ(check(), "file ok map ok phys 256 slots [oooooooooo]");
   // A deleted channel's slot is written empty and never checks.
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     ASSERT_EQ(cm_store_erase_slot(slot_of(13)), 0);
   }
   EXPECT_EQ(check(), "file ok map ok phys 256 slots [oooeoooooo]");
@@ -159,7 +159,7 @@ TEST_F(CmStore, AReloadBringsBackEveryStoredAttribute) {
   ASSERT_EQ(CM_SetVirtualChannelName(cm_, 15, 1, "VYR", 1), 0);
   inst_->map->medium = 5;
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     ASSERT_EQ(cm_store_save_all(inst_), 0);
   }
   ASSERT_EQ(open_map(), 0);
@@ -216,7 +216,7 @@ TEST_F(CmStore, AnUnreadableOrDuplicateSlotLosesOnlyItself) {
 TEST_F(CmStore, ChannelsOnAPhysicalEntryWithoutModulationVanish) {
   save_ten();
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     inst_->map->physical[23].modulation = 0;
     ASSERT_EQ(cm_store_write_physical(inst_, 23), 0);
   }
@@ -294,7 +294,7 @@ TEST_F(CmStore, CreateChannelMapStartsTheMapAfresh) {
 
 TEST_F(CmStore, SavingWithoutAFreeSlotAnswers6) {
   CM_VIRTUAL_CHANNEL* r = add({5, 1, 20, kTv});
-  CmMapLock lock(inst_->map);
+  AceMutexGuard lock(&inst_->map->mutex);
   inst_->header.used_slots = static_cast<uint16_t>(inst_->header.slots);
   EXPECT_EQ(cm_store_save_channel(inst_, r, 0, 1), 6);
   EXPECT_EQ(r->nvram_slot, 0u);
@@ -304,7 +304,7 @@ TEST_F(CmStore, ASlotWhoseWriteFailedIsNotKeptByTheRecord) {
   save_ten();
   CM_VIRTUAL_CHANNEL* a = add({30, 1, 20, kTv});
   CM_VIRTUAL_CHANNEL* b = add({31, 1, 20, kTv});
-  CmMapLock lock(inst_->map);
+  AceMutexGuard lock(&inst_->map->mutex);
   // An appended slot: the used count stays, the next channel takes it.
   g_failing_write = slot_of(20);
   EXPECT_EQ(cm_store_save_channel(inst_, a, 0, 1), 2);
@@ -336,7 +336,7 @@ class CmManual : public cmtest::CmBoard {
   // An empty map, stored anew.
   void fresh() {
     ASSERT_EQ(open_map(), 0);
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     cm_clear_map(inst_, 0);
   }
   int32_t manual(uint32_t physical, int32_t major, int32_t minor, uint32_t plan = 0, int32_t modulation = kVsb,
@@ -345,7 +345,7 @@ class CmManual : public cmtest::CmBoard {
   }
   // The keys with their program numbers, in record order.
   std::vector<std::pair<CmChannelKey, uint16_t>> channels() {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     std::vector<std::pair<CmChannelKey, uint16_t>> out;
     for (int32_t i = 0; i <= inst_->map->last_index; ++i) {
       const CM_VIRTUAL_CHANNEL& r = inst_->map->records[i];
@@ -404,7 +404,7 @@ TEST_F(CmManual, RefusedArgumentsAnswer14AndChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     {
-      CmMapLock lock(inst_->map);
+      AceMutexGuard lock(&inst_->map->mutex);
       cm_clear_map(inst_, 1);  // nothing of a refused addition reaches the file
       inst_->map->normal_quota = inst_->map->capacity;
     }
@@ -483,7 +483,7 @@ TEST_F(CmManual, ADigitalChannelOnItsOwnMajorIsNumberedByProgramAndSurvivesARelo
     EXPECT_NE(r->data.status & CM_STATUS_PROGRAM_TABLE_NUMBER, 0u);
     EXPECT_NE(r->data.flags & CM_FLAG_PROGRAM_NUMBER, 0u);
     CM_VIRTUAL_CHANNEL* by_program = nullptr;
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     EXPECT_EQ(cm_find_by_program(inst_, 30, r->data.program_number, &by_program), 0);
     EXPECT_EQ(by_program, r);
   }

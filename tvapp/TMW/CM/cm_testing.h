@@ -57,7 +57,7 @@ class CmBoard : public bcmtest::NvmBoard {
   }
 
   CM_VIRTUAL_CHANNEL* add(const Channel& c) {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     if (cm_medium_is_cable(inst_->map->medium) != ((c.flags & CM_FLAG_CABLE) != 0) || inst_->map->medium == 255) {
       inst_->map->medium = (c.flags & CM_FLAG_CABLE) ? 6 : 5;
     }
@@ -68,7 +68,7 @@ class CmBoard : public bcmtest::NvmBoard {
   CM_VIRTUAL_CHANNEL* add_stored(const Channel& c, int32_t modulation = 4) {
     CM_VIRTUAL_CHANNEL* r = add(c);
     if (!r) return nullptr;
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     const uint32_t e = cm_physical_index(c.physical, (c.flags & CM_FLAG_CABLE) != 0);
     inst_->map->physical[e].modulation = modulation;
     cm_store_write_physical(inst_, e);
@@ -77,13 +77,13 @@ class CmBoard : public bcmtest::NvmBoard {
   }
   // Gives a physical channel of a half a modulation and stores the entry.
   void modulate(uint16_t physical, bool cable = false, int32_t modulation = 4) {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     const uint32_t e = cm_physical_index(physical, cable);
     inst_->map->physical[e].modulation = modulation;
     cm_store_write_physical(inst_, e);
   }
   CM_VIRTUAL_CHANNEL* find(int32_t major, int32_t minor) {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     const CmChannelKey k{major, minor};
     CM_VIRTUAL_CHANNEL* r = nullptr;
     return cm_find_channel(inst_, &k, &r) == 0 ? r : nullptr;

@@ -97,7 +97,7 @@ class CmThread : public ::testing::Test {
     inst_ = cm_instance(cm_);
     ASSERT_NE(inst_, nullptr);
     ASSERT_EQ(CM_CreateChannelMap(cm_, BCM_NVM_ID_CM), 0);  // an empty stored map
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     inst_->map->medium = 5;
     inst_->map->physical[2] = {4, 255, 0, 0, 57000};  // 8-VSB at 57 MHz
   }
@@ -114,12 +114,12 @@ class CmThread : public ::testing::Test {
   }
 
   CM_VIRTUAL_CHANNEL* insert(const Channel& c) {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     const CM_CHANNEL_DATA d = data_of(c);
     return cm_insert_channel(inst_, c.major, c.minor, c.physical, 0, &d, 0);
   }
   CM_VIRTUAL_CHANNEL* find(int32_t major, int32_t minor) {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     const CmChannelKey k{major, minor};
     CM_VIRTUAL_CHANNEL* r = nullptr;
     return cm_find_channel(inst_, &k, &r) == 0 ? r : nullptr;
@@ -166,7 +166,7 @@ class CmThread : public ::testing::Test {
     return ACE_EVENT_QUEUE_ENTRIES - free;
   }
   int32_t thread_state() {
-    CmInstanceLock lock(inst_);
+    AceMutexGuard lock(&inst_->mutex);
     return inst_->thread_state;
   }
   // Waits until the thread has taken up its job and is idle again.

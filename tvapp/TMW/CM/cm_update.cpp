@@ -447,7 +447,7 @@ int32_t cm_add_vct_channels(uint32_t handle, uint16_t physical_channel, int32_t 
   if (const int32_t r = instance_of(handle, &inst); r != 0) return r;
   if (!keys || !data) return CM_ERROR_NULL_POINTER;
   if (physical_channel == 0xFFFF) cm_get_physical_channel(handle, 0, &physical_channel);
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   for (int32_t i = 0; i < count; ++i) {
     if ((data[i].status & CM_STATUS_SERVICE_MASK) == CM_SERVICE_ANALOG) continue;
     CM_CHANNEL_DATA d = data[i];
@@ -460,7 +460,7 @@ int32_t cm_add_vct_channels(uint32_t handle, uint16_t physical_channel, int32_t 
 int32_t cm_end_channel_update(uint32_t handle) {
   CM_INSTANCE* inst = nullptr;
   if (const int32_t r = instance_of(handle, &inst); r != 0) return r;
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   cm_end_batch(inst);
   return 0;
 }
@@ -477,7 +477,7 @@ int32_t cm_set_scrambled_by_program(uint32_t handle, uint16_t physical_channel, 
   CM_INSTANCE* inst = nullptr;
   if (const int32_t r = instance_of(handle, &inst); r != 0) return r;
   if (!data) return CM_ERROR_NULL_POINTER;
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   if (cm_current_is_valid(inst)) return 0;
   CM_VIRTUAL_CHANNEL* r = nullptr;
   if (cm_find_by_program(inst, physical_channel, data->program_number, &r) != 0) return CM_ERROR_NOT_FOUND;
@@ -488,7 +488,7 @@ int32_t cm_set_scrambled_by_program(uint32_t handle, uint16_t physical_channel, 
 int32_t cm_set_scrambled_by_number(uint32_t handle, int32_t major, int32_t minor, int32_t scrambled) {
   CM_INSTANCE* inst = nullptr;
   if (const int32_t r = instance_of(handle, &inst); r != 0) return r;
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   if (cm_current_is_valid(inst)) return 0;
   CM_VIRTUAL_CHANNEL* r = find_key(inst, major, minor);
   if (!r) return CM_ERROR_NOT_FOUND;
@@ -500,7 +500,7 @@ int32_t cm_get_scrambled(uint32_t handle, int32_t major, int32_t minor, int32_t*
   CM_INSTANCE* inst = nullptr;
   if (const int32_t r = instance_of(handle, &inst); r != 0) return r;
   if (!scrambled) return CM_ERROR_NULL_POINTER;
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   CM_VIRTUAL_CHANNEL* r = find_key(inst, major, minor);
   if (!r) return CM_ERROR_NOT_FOUND;
   *scrambled = cm_is_digital(r) && (r->data.status & CM_STATUS_SCRAMBLED) ? 1 : 0;
@@ -512,7 +512,7 @@ int32_t cm_set_stream_data_by_program(uint32_t handle, uint16_t physical_channel
   if (ACE_HANDLE_MODULE(handle) != ACE_MODULE_CM) return CM_ERROR_BAD_HANDLE;
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return CM_ERROR_NOT_FOUND;  // no map holds the channel
-  CmMapLock lock(inst->map);
+  AceMutexGuard lock(&inst->map->mutex);
   CM_VIRTUAL_CHANNEL* r = nullptr;
   if (cm_find_by_program(inst, physical_channel, program, &r) != 0) return CM_ERROR_NOT_FOUND;
   r->audio_pid = audio_pid;
@@ -529,7 +529,7 @@ int32_t CM_ClearChannelMap(uint32_t handle, int32_t keep_storage) {
   const bool started = inst->state == CM_LIFE_STARTED;
   if (started) CM_Stop(handle);
   {
-    CmMapLock lock(inst->map);
+    AceMutexGuard lock(&inst->map->mutex);
     cm_clear_map(inst, keep_storage);
   }
   if (started) CM_Start(handle);
@@ -618,7 +618,7 @@ int32_t cm_add_manual_channel(CM_INSTANCE* inst, uint32_t physical, int32_t majo
                               int32_t modulation, int32_t active, int32_t defer_flush) {
   if (!inst || plan > kLastPlan || !modulation_accepted(modulation)) return CM_ERROR_NULL_POINTER;
   CM_MAP* map = inst->map;
-  CmMapLock lock(map);
+  AceMutexGuard lock(&map->mutex);
   uint32_t frequency = 0;
   if (!manual_frequency(inst, plan, physical, &frequency)) return CM_ERROR_NULL_POINTER;
 
@@ -682,7 +682,7 @@ int32_t cm_add_reserved_channel(CM_INSTANCE* inst, int32_t major, int32_t minor,
                                 int32_t save, int32_t defer_flush) {
   if (!inst) return CM_ERROR_IO;
   CM_MAP* map = inst->map;
-  CmMapLock lock(map);
+  AceMutexGuard lock(&map->mutex);
   const int32_t cable = cm_medium_is_cable(map->medium);
   const uint32_t lowest = cable ? 1 : 2, highest = cable ? 135 : 69;
   if (physical < lowest || physical > highest) return CM_ERROR_IO;

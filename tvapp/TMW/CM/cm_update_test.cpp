@@ -20,20 +20,20 @@ class CmUpdate : public cmthread::CmThread {
  protected:
   // CMCU_AddChannel as the scan calls it, with the map mutex held.
   int32_t add(const Channel& c, int32_t* changed, int32_t batch = 1, CM_CHANNEL_DATA* data = nullptr) {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     CM_CHANNEL_DATA d = data ? *data : data_of(c);
     const CmChannelKey k{c.major, c.minor};
     return CMCU_AddChannel(inst_, &k, c.physical, batch, &d, changed);
   }
   std::vector<CmChannelKey> keys() {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     std::vector<CmChannelKey> out;
     for (int32_t i = 0; i <= inst_->map->last_index; ++i)
       out.push_back({inst_->map->records[i].major, inst_->map->records[i].minor});
     return out;
   }
   std::vector<CmChannelKey> list(uint32_t n) {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     std::vector<CmChannelKey> out;
     for (int32_t p = 0; p < cm_list_count(inst_, n); ++p) {
       const CM_VIRTUAL_CHANNEL* r = cm_list_entry(inst_, n, p);
@@ -43,7 +43,7 @@ class CmUpdate : public cmthread::CmThread {
   }
   // Every channel is found again by its program.
   void expect_program_index_whole() {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     for (int32_t i = 0; i <= inst_->map->last_index; ++i) {
       const CM_VIRTUAL_CHANNEL& r = inst_->map->records[i];
       CM_VIRTUAL_CHANNEL* f = nullptr;
@@ -110,7 +110,7 @@ TEST_F(CmUpdate, TheAddDecidesBetweenNewUpdateAndClash) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     {
-      CmMapLock lock(inst_->map);
+      AceMutexGuard lock(&inst_->map->mutex);
       cm_clear_map(inst_, 1);
       inst_->map->medium = 5;
     }
@@ -149,7 +149,7 @@ TEST_F(CmUpdate, AnUpdateOfTheSourceIdAloneIsAChangeAndKeepsTheUsersName) {
 
 TEST_F(CmUpdate, TheChannelAfterAFullMapPostsEvent17AndAnswers6) {
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     for (int32_t i = 0; i < 1000; ++i) {
       const CM_CHANNEL_DATA d = data_of({100 + i, 1, static_cast<uint16_t>(2 + i % 60), static_cast<uint16_t>(i + 1)});
       ASSERT_NE(cm_insert_channel(inst_, 100 + i, 1, 2 + i % 60, 0, &d, 0), nullptr) << i;
@@ -175,7 +175,7 @@ TEST_F(CmUpdate, RemovalsKeepEveryIndexListAndCount) {
   ASSERT_EQ(CM_SetFavoriteList(cm_, 7, 1, 3, 1), 0);
   ASSERT_EQ(CM_SetFavoriteList(cm_, 8, 1, 3, 1), 0);
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     inst_->map->current = find(7, 1);
     CM_VIRTUAL_CHANNEL* next = nullptr;
     cm_delete_channel(inst_, find(6, 1), &next);
@@ -188,7 +188,7 @@ TEST_F(CmUpdate, RemovalsKeepEveryIndexListAndCount) {
   EXPECT_EQ(list(3), (std::vector<CmChannelKey>{{7, 1}, {8, 1}}));
   expect_program_index_whole();
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     cm_delete_channel(inst_, inst_->map->current, nullptr);
     EXPECT_EQ(inst_->map->current, nullptr);
     EXPECT_EQ(cm_current_is_valid(inst_), 0);
@@ -203,7 +203,7 @@ TEST_F(CmUpdate, ScrambledMarksAndStreamDataByProgram) {
   insert({30, -2, 2, 0, CM_SERVICE_ANALOG, 0});
   const CM_CHANNEL_DATA program1 = data_of({10, 1, 2, 1});
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     inst_->map->current = find(30, -2);
   }
   EXPECT_EQ(cm_set_scrambled_by_program(cm_, 2, 0, &program1, 1), 0);

@@ -298,7 +298,7 @@ int DMX_Open(uint32_t index, uint32_t* handle, uint32_t pipe_count, uint32_t, ui
   if (gpDMX && gpDMX->instanceContext[index].state == 1) {
     DmxInstance& inst = gpDMX->instanceContext[index];
     if (inst.mode != 1 || mode != 1) return DMX_ERROR_OPEN_REFUSED;
-    DmxLock lock(&inst);
+    AceMutexGuard lock(&inst.graph.mutex);
     ++inst.refCount;
     return 0;
   }
@@ -352,7 +352,7 @@ int DMX_SetInputSettings(uint32_t handle, const uint32_t* settings) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
   if (!settings) return ACE_ERROR_NULL_POINTER;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   DmxGlobal& g = gpDMX->globalContext;
   HWL_HANDLE pipe = inst->graph.kind == 2 ? inst->graph.pipe.handle : nullptr;
   if (pipe) {
@@ -377,7 +377,7 @@ int DMX_OpenDescrambler(uint32_t handle, uint32_t pipe_index, uint32_t with_desc
                         HWL_HANDLE* pid_filter, HWL_HANDLE* ca_pid_filter) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   uint32_t index = 0;
   if (const int r = dmx_open_pid_filter(inst, pipe_index, with_descrambler, 1, &index)) return r;
   const DmxPidFilter& f = inst->graph.pipe.pidFilter[index];
@@ -389,7 +389,7 @@ int DMX_OpenDescrambler(uint32_t handle, uint32_t pipe_index, uint32_t with_desc
 int DMX_ClosePidFilters(uint32_t handle, HWL_HANDLE pid_filter) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   DmxPipe& pipe = inst->graph.pipe;
   if (for_each_entry(inst, pid_filter, [&](DmxPidFilter& f) {
         dmx_close_pid_filter_entry(inst, static_cast<uint32_t>(&f - pipe.pidFilter));
@@ -403,7 +403,7 @@ int DMX_ClosePidFilters(uint32_t handle, HWL_HANDLE pid_filter) {
 int DMX_ConnectPidFilter(uint32_t handle, HWL_HANDLE pid_filter, uint32_t type, HWL_HANDLE party) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   for_each_entry(inst, pid_filter, [&](DmxPidFilter& f) {
     if (type < HWL_COMPONENT_MAX) {
       DMX_CHECK(HwlTspf_ConnectEx(f.pidFilterHandle, type, party, 1));
@@ -417,7 +417,7 @@ int DMX_ConnectPidFilter(uint32_t handle, HWL_HANDLE pid_filter, uint32_t type, 
 int DMX_DisconnectPidFilter(uint32_t handle, HWL_HANDLE pid_filter, uint32_t type, HWL_HANDLE party) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   for_each_entry(inst, pid_filter,
                  [&](DmxPidFilter& f) { DMX_CHECK(HwlTspf_Disconnect(f.pidFilterHandle, type, party)); });
   return 0;
@@ -426,7 +426,7 @@ int DMX_DisconnectPidFilter(uint32_t handle, HWL_HANDLE pid_filter, uint32_t typ
 int DMX_StartPipe(uint32_t handle, HWL_HANDLE pid_filter) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   const bool any = for_each_entry(inst, pid_filter, [&](DmxPidFilter& f) {
     f.stopped = 0;
     if (f.capidfilter) DMX_CHECK(HwlCa_EnablePidFilter(f.capidfilter, 1));
@@ -442,7 +442,7 @@ int DMX_StartPipe(uint32_t handle, HWL_HANDLE pid_filter) {
 int DMX_StopPipe(uint32_t handle, HWL_HANDLE pid_filter) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   const bool any = for_each_entry(inst, pid_filter, [&](DmxPidFilter& f) {
     DMX_CHECK(HwlTspf_StopPIDFilter(f.pidFilterHandle));
     f.stopped = 1;
@@ -460,7 +460,7 @@ int DMX_StopPipe(uint32_t handle, HWL_HANDLE pid_filter) {
 int DMX_SetPidFilter(uint32_t handle, HWL_HANDLE pid_filter, uint32_t pid, HWL_HANDLE stc) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   for_each_entry(inst, pid_filter, [&](DmxPidFilter& f) {
     f.pid = pid;
     if (stc) {
@@ -476,7 +476,7 @@ int DMX_SetPidFilter(uint32_t handle, HWL_HANDLE pid_filter, uint32_t pid, HWL_H
 int DMX_SetControlWord(uint32_t handle, uint32_t kind, const DmxKeyRecord* key) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   DmxGraph& gr = inst->graph;
   if (gr.kind == 1) return DMX_ERROR_NO_DESCRAMBLER;
   if (kind != 1 || !key) return 0;

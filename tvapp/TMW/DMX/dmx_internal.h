@@ -161,22 +161,6 @@ int dmx_check(int result, int line, const char* call);
 // The instance of a handle, checked: 4 (printed) or 5; on 0 *out is set.
 int dmx_instance_of(uint32_t handle, DmxInstance** out);
 
-// The instance mutex, held for a scope (unlock() lets go early).
-class DmxLock {
- public:
-  explicit DmxLock(DmxInstance* i) : m_(&i->graph.mutex) { Ace_LockMutex(m_); }
-  ~DmxLock() { unlock(); }
-  void unlock() {
-    if (m_) Ace_UnlockMutex(m_);
-    m_ = nullptr;
-  }
-  DmxLock(const DmxLock&) = delete;
-  DmxLock& operator=(const DmxLock&) = delete;
-
- private:
-  ACE_MUTEX* m_;
-};
-
 // ---- The pipe's tables ----
 
 // Sets the lowest free entry and one past the highest taken entry of a

@@ -107,7 +107,7 @@ void count_task(void* arg) {
 
 // Hands the request to the count thread and waits for its answer; the
 // caller's lock is let go first.
-void request(DmxInstance* inst, DmxLock& lock, const char* waiting, const char* received) {
+void request(DmxInstance* inst, AceMutexGuard& lock, const char* waiting, const char* received) {
   DmxScramble& sc = inst->graph.scramble;
   VyrCore_EventSet(sc.requestEvent);
   lock.unlock();
@@ -126,7 +126,7 @@ void clear_request(DmxScramble& sc) {
 
 // Ends the count in hand: the request cleared, the count thread told and
 // its answer waited for.
-void cancel(DmxInstance* inst, DmxLock& lock) {
+void cancel(DmxInstance* inst, AceMutexGuard& lock) {
   clear_request(inst->graph.scramble);
   request(inst, lock, "Waiting for response event", "Received response event");
 }
@@ -162,7 +162,7 @@ void dmx_end_count_task(DmxInstance* inst) {
 int DMX_InitTSScramblingDetection(uint32_t handle) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   DmxScramble& sc = inst->graph.scramble;
   if (sc.active || inst->graph.kind != 2) return 0;
   dmx_console("Intializing scrambe detect task");
@@ -182,7 +182,7 @@ int DMX_StartTSScramblingDetection(uint32_t handle, uint32_t video_pid, uint32_t
                                    uint32_t context) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   dmx_console("DMX_StartTSScramblingDetection: audio PID 0x%X (%u), video PID 0x%X (%u), sequence %u, timeout %u ms\n",
               audio_pid, audio_pid, video_pid, video_pid, sequence, timeout_ms);
   DmxScramble& sc = inst->graph.scramble;
@@ -201,7 +201,7 @@ int DMX_StartTSScramblingDetection(uint32_t handle, uint32_t video_pid, uint32_t
 int DMX_StopTSScramblingDetection(uint32_t handle) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   DmxScramble& sc = inst->graph.scramble;
   if (!sc.active) return 0;
   cancel(inst, lock);
@@ -211,12 +211,12 @@ int DMX_StopTSScramblingDetection(uint32_t handle) {
 int DMX_TermTSScramblingDetection(uint32_t handle) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   DmxScramble& sc = inst->graph.scramble;
   if (!sc.active) return 0;
   sc.active = 0;
   cancel(inst, lock);
-  DmxLock again(inst);
+  AceMutexGuard again(&inst->graph.mutex);
   HWL_HANDLE audio = filter_handle(inst, sc.audioPidFilter), video = filter_handle(inst, sc.videoPidFilter);
   DMX_CHECK(HwlTspf_StopPIDFilter(audio));
   DMX_CHECK(HwlTspf_StopPIDFilter(video));

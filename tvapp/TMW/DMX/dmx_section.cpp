@@ -604,7 +604,7 @@ int DMX_AllocateSectionFilter(uint32_t handle, uint32_t pipe_index, uint32_t pid
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
   if (!filter) return ACE_ERROR_NULL_POINTER;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   DmxPipe& p = pipe_of(inst);
   const uint32_t t = p.tidFirstFree;
   if (t >= DMX_TID_FILTERS) return DMX_ERROR_NO_FILTER;
@@ -645,7 +645,7 @@ int DMX_AllocateSectionFilter(uint32_t handle, uint32_t pipe_index, uint32_t pid
 int DMX_SetSectionFilterCallback(uint32_t handle, DmxTidFilter* filter, DmxSectionCallback callback, uint32_t cookie) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   uint32_t t = 0;
   if (!own_tid(inst, filter, &t)) return DMX_ERROR_NOT_ALLOCATED;
   filter->callback = callback;
@@ -658,7 +658,7 @@ int DMX_SetSectionFilter(uint32_t handle, DmxTidFilter* filter, const uint8_t* m
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
   if (!mask || !match || !not_match) return ACE_ERROR_NULL_POINTER;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   uint32_t t = 0;
   if (!own_tid(inst, filter, &t) || filter->sectionFilter >= DMX_SECTION_FILTERS) return DMX_ERROR_NOT_ALLOCATED;
   for (int b = 0; b < 7; ++b) {
@@ -681,7 +681,7 @@ int DMX_SetSectionFilter(uint32_t handle, DmxTidFilter* filter, const uint8_t* m
 int DMX_StartSectionFilter(uint32_t handle, DmxTidFilter* filter) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   if (const int r = changing_tid(inst, filter)) return r;
   if (!filter->stopped) return DMX_ERROR_NOT_STOPPED;
   if (const int r = start_section_filter(inst, filter->sectionFilter)) return r;
@@ -692,7 +692,7 @@ int DMX_StartSectionFilter(uint32_t handle, DmxTidFilter* filter) {
 int DMX_StopSectionFilter(uint32_t handle, DmxTidFilter* filter) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   if (const int r = changing_tid(inst, filter)) return r;
   if (filter->stopped) {
     // The section filter answers for itself, with its message.
@@ -705,7 +705,7 @@ int DMX_StopSectionFilter(uint32_t handle, DmxTidFilter* filter) {
 int DMX_FreeSectionFilter(uint32_t handle, DmxTidFilter* filter) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   uint32_t t = 0;
   if (!own_tid(inst, filter, &t)) return DMX_ERROR_NOT_ALLOCATED;
   ++filter->generation;
@@ -724,7 +724,7 @@ int DMX_IsSectionFilterCurrent(uint32_t handle, DmxTidFilter* filter, uint32_t g
   if (current) *current = 0;
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
-  DmxLock lock(inst);
+  AceMutexGuard lock(&inst->graph.mutex);
   if (current && filter && filter->generation == generation) *current = 1;
   return 0;
 }

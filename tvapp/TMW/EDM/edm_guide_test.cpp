@@ -126,7 +126,7 @@ class Guide : public psiptest::ServiceBoard {
     d.source_id = 1;
     d.status = CM_SERVICE_DIGITAL_TV;
     {
-      CmMapLock lock(inst_->map);
+      AceMutexGuard lock(&inst_->map->mutex);
       ASSERT_NE(cm_insert_channel(inst_, 10, 1, 2, 0, &d, 0), nullptr);
     }
     ASSERT_EQ(CM_SetChannel(cm_, 7, 10, 1), 0);

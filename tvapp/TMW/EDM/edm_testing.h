@@ -149,7 +149,7 @@ class Database : public cmthread::CmThread {
   void set_source(int32_t major, int32_t minor, uint16_t source) {
     CM_VIRTUAL_CHANNEL* vc = find(major, minor);
     ASSERT_NE(vc, nullptr);
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     vc->data.source_id = source;
     vc->data.flags |= CM_FLAG_SOURCE_ID;
   }

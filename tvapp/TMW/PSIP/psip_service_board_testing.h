@@ -165,7 +165,7 @@ class ServiceBoard : public dmxtest::DmxBoard {
     ASSERT_NE(inst_, nullptr);
     ASSERT_EQ(CM_CreateChannelMap(cm_, BCM_NVM_ID_CM), 0);
     {
-      CmMapLock lock(inst_->map);
+      AceMutexGuard lock(&inst_->map->mutex);
       inst_->map->medium = 5;
       inst_->map->physical[2] = {4, 255, 0, 0, 57000};  // 8-VSB at 57 MHz
     }

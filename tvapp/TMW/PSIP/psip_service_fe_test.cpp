@@ -151,7 +151,7 @@ TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgr
   d.source_id = 1;
   d.status = CM_SERVICE_DIGITAL_TV;
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     ASSERT_NE(cm_insert_channel(inst_, 10, 1, 2, 0, &d, 0), nullptr);
   }
   ASSERT_EQ(CM_SetChannel(cm_, 7, 10, 1), 0);
@@ -271,7 +271,7 @@ TEST_F(PsipServiceScan, AnAntennaScanOfTheRfBandFillsTheMapFromTheMultiplex) {
   EXPECT_EQ(std::vector<int32_t>(ch2.begin() + 11, ch2.end()), (std::vector<int32_t>{10, 1, 10, 2, 10, 3, 10, 4}));
   EXPECT_EQ(progress.back().words()[0], 68);
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     EXPECT_EQ(inst_->map->physical[2].modulation, 4);
     EXPECT_EQ(inst_->map->physical[2].frequency, 57000u);
     EXPECT_EQ(inst_->map->normal_count, 4) << "the four channels of the multiplex, nothing else";

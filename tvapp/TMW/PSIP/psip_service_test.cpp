@@ -173,7 +173,7 @@ TEST_F(PsipService, ATunedChannelFillsTheMapAndPostsItsProgramAndTime) {
     return x;
   }();
   {
-    CmMapLock lock(inst_->map);
+    AceMutexGuard lock(&inst_->map->mutex);
     ASSERT_NE(cm_insert_channel(inst_, 10, 1, 2, 0, &d, 0), nullptr);
   }
   ASSERT_EQ(CM_SetChannel(cm_, 7, 10, 1), 0);

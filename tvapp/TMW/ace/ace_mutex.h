@@ -22,6 +22,24 @@ int Ace_UnlockMutex(ACE_MUTEX* mutex);
 int Ace_TryLockMutex(ACE_MUTEX* mutex);  // 0 locked (also by its holder again), 71 held by another thread
 int Ace_DeleteMutex(ACE_MUTEX* mutex);   // 71 while locked (it then stays)
 
+// A middleware mutex held for a scope, locked without a time-out. A null
+// mutex is not taken, nor one whose lock failed; unlock() lets go early.
+class AceMutexGuard {
+ public:
+  explicit AceMutexGuard(ACE_MUTEX* mutex) : mutex_(mutex && Ace_LockMutex(mutex) == 0 ? mutex : nullptr) {}
+  ~AceMutexGuard() { unlock(); }
+  AceMutexGuard(const AceMutexGuard&) = delete;
+  AceMutexGuard& operator=(const AceMutexGuard&) = delete;
+  void unlock() {
+    if (mutex_) Ace_UnlockMutex(mutex_);
+    mutex_ = nullptr;
+  }
+  bool held() const { return mutex_ != nullptr; }
+
+ private:
+  ACE_MUTEX* mutex_;
+};
+
 // The one timed wait of the set's mutexes (the board's lock uses it too):
 // waits for the mutex at most `timeout_ms` from now on the board's
 // monotonic clock, so that setting the time of day neither stretches nor

@@ -48,25 +48,10 @@ uint32_t queue_mutex(bool create) {
   return m;
 }
 
-class QueueLock {
- public:
-  explicit QueueLock(uint32_t mutex) : mutex_(mutex), held_(mutex && VyrCore_MutexLock(mutex, -1) == 0) {}
-  ~QueueLock() {
-    if (held_) VyrCore_MutexUnlock(mutex_);
-  }
-  QueueLock(const QueueLock&) = delete;
-  QueueLock& operator=(const QueueLock&) = delete;
-  bool held() const { return held_; }
-
- private:
-  uint32_t mutex_;
-  bool held_;
-};
-
 // The handle's queue as the table holds it now (null when none, or when the
 // mutex does not exist: no queue was ever opened).
 VyrCoreQueue* queue_at(int slot) {
-  QueueLock lock(queue_mutex(false));
+  VyrCoreMutexGuard lock(queue_mutex(false));
   return lock.held() ? g_queues[slot] : nullptr;
 }
 
@@ -87,7 +72,7 @@ void* copy_payload(uint32_t event, uint32_t length, const void* payload, ACE_EVE
 int Ace_OpenEventQueue(uint32_t handle, VyrCoreQueue** queue) {
   const int slot = slot_of(handle);
   if (slot < 0) return ACE_ERROR_BAD_HANDLE;
-  QueueLock lock(queue_mutex(true));
+  VyrCoreMutexGuard lock(queue_mutex(true));
   if (!lock.held() || g_queues[slot]) return ACE_ERROR_QUEUE_OPEN;
   VyrCoreQueue* q = VyrCore_QueueCreate(handle, ACE_EVENT_QUEUE_ENTRIES, sizeof(ACE_EVENT_MSG) / 4);
   if (!q) return ACE_ERROR_QUEUE_OPEN;
@@ -104,7 +89,7 @@ int Ace_CloseEventQueue(uint32_t handle) {
   {
     // The entry goes first, so that no post reaches the queue once the
     // close has begun.
-    QueueLock lock(queue_mutex(false));
+    VyrCoreMutexGuard lock(queue_mutex(false));
     if (lock.held()) {
       q = g_queues[slot];
       g_queues[slot] = nullptr;
@@ -136,7 +121,7 @@ int Ace_PostEvent(uint32_t event, uint32_t handle, uint32_t, uint32_t length, co
   bool stamped = false;
   for (uint32_t attempt = 1;; ++attempt) {
     {
-      QueueLock lock(mutex);
+      VyrCoreMutexGuard lock(mutex);
       if (!lock.held() || !g_queues[slot]) break;  // closed meanwhile
       if (!stamped) {
         msg.sequence = g_sequence++;
@@ -167,7 +152,7 @@ int Ace_WaitForEvent(uint32_t handle, uint32_t* stamp, uint32_t* event, uint32_t
   if (r == kQueueTimedOut) return ACE_ERROR_WAIT_TIMEOUT;
   if (r != kQueueOk) return ACE_ERROR_WAIT;
   {
-    QueueLock lock(queue_mutex(false));
+    VyrCoreMutexGuard lock(queue_mutex(false));
     if (lock.held()) ++g_free[slot];
   }
   if (!valid_event(msg.event)) {
@@ -186,7 +171,7 @@ int Ace_GetQueueFreeCount(uint32_t handle, uint32_t* count) {
   const int slot = wait_slot_of(handle);
   if (slot < 0) return ACE_ERROR_BAD_HANDLE;
   if (!count) return ACE_ERROR_NULL_POINTER;
-  QueueLock lock(queue_mutex(false));
+  VyrCoreMutexGuard lock(queue_mutex(false));
   *count = g_free[slot];
   return ACE_OK;
 }

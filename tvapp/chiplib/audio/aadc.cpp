@@ -42,34 +42,6 @@ void record_event(AadcInstance* instance, uint32_t chip, uint32_t kind) {
   instance->event_time[kind - 1] = now;
 }
 
-// The open lock, created and locked for a scope, then unlocked and deleted.
-class OpenLock {
- public:
-  OpenLock(uint32_t chip, const char* create_text, const char* lock_text) {
-    id_ = VyrCore_MutexCreate(AadcOpenLockKey(chip));
-    if (!id_) {
-      Hwl_DebugPrint(kModule, 3, "%s", create_text);
-      return;
-    }
-    if (VyrCore_MutexLock(id_, -1) != 0) {
-      Hwl_DebugPrint(kModule, 3, "%s", lock_text);
-      VyrCore_MutexDelete(id_);
-      id_ = 0;
-    }
-  }
-  ~OpenLock() {
-    if (!id_) return;
-    VyrCore_MutexUnlock(id_);
-    VyrCore_MutexDelete(id_);
-  }
-  OpenLock(const OpenLock&) = delete;
-  OpenLock& operator=(const OpenLock&) = delete;
-  bool ok() const { return id_ != 0; }
-
- private:
-  uint32_t id_ = 0;
-};
-
 void Aadc_MonitorThread(void* arg);
 
 // Stops the monitor thread of a handle record: the run flag is cleared, the
@@ -84,8 +56,8 @@ void monitor_stop_hook(void* arg) { stop_monitor(static_cast<AadcHandle*>(arg));
 int stop_monitor(AadcHandle* h) {
   VyrCore_TaskId thread = nullptr;
   {
-    HwlAudioHandleLock lock(&h->mutex);
-    if (!lock.ok()) {
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&h->mutex, 0));
+    if (!lock.held()) {
       Hwl_DebugPrint(kModule, 3, "HwlAadc_Close: Core Driver error\n");
       return HWL_ERROR_CORE_DRIVER;
     }
@@ -176,7 +148,7 @@ int link(HWL_HANDLE handle, uint32_t type, HWL_HANDLE party, bool connect, const
                         : Ar_Detach(v.context, HWL_AADC, handle, type, party);
   if (r != 0) return r;  // the link stays as it was
   {
-    HwlAudioHandleLock lock(&v.handle->mutex);
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&v.handle->mutex, 0));
     v.handle->connected = connect ? 1 : 0;
   }
   if (type == HWL_I2SI) I2SO_SetConnected(party, connect ? 1 : 0);
@@ -187,8 +159,8 @@ int link(HWL_HANDLE handle, uint32_t type, HWL_HANDLE party, bool connect, const
 
 // One engine step and what its answer asks to record.
 void process_service(const AadcView& v) {
-  HwlAudioLock lock(&v.area->mutex, AadcComponentKey(v.chip));
-  if (!lock.ok()) return;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&v.area->mutex, AadcComponentKey(v.chip)));
+  if (!lock.held()) return;
   const AdecEngineContext context = engine_context(v);
   const int answer = Adec_Monitor(&context, 0);
   AadcInstance* inst = v.instance;
@@ -222,9 +194,9 @@ void callback_dispatcher(const AadcView& v) {
     uint32_t mask = 0;
     uint64_t event = 0, delivered = 0;
     {
-      HwlAudioLock lock(&v.area->mutex, AadcComponentKey(v.chip));
-      HwlAudioHandleLock hlock(&h->mutex);
-      if (!lock.ok() || !hlock.ok()) return;
+      VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&v.area->mutex, AadcComponentKey(v.chip)));
+      VyrCoreMutexGuard hlock(VyrCore_MutexMadeOnce(&h->mutex, 0));
+      if (!lock.held() || !hlock.held()) return;
       slot = h->slot[kind - 1];
       mask = h->enabled_mask;
       event = v.instance->event_time[kind - 1];
@@ -232,7 +204,7 @@ void callback_dispatcher(const AadcView& v) {
     }
     if (!slot.callback || !(mask & (1u << (kind - 1))) || event == delivered) continue;
     slot.callback(slot.user, 0x20000u | v.instance->index, slot.kind, value_word(v.instance, kind));
-    HwlAudioHandleLock hlock(&h->mutex);
+    VyrCoreMutexGuard hlock(VyrCore_MutexMadeOnce(&h->mutex, 0));
     h->delivered[kind - 1] = event;
   }
 }
@@ -242,7 +214,7 @@ void Aadc_MonitorThread(void* arg) {
   if (!Aadc_GetContexts(arg, &v, "Aadc_MonitorThread")) return;
   AadcHandle* h = v.handle;
   {
-    HwlAudioHandleLock lock(&h->mutex);
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&h->mutex, 0));
     store(&h->alive, 1);
   }
   Hwl_DebugPrint(kModule, 5, "Aadc_MonitorThread() started\n");
@@ -257,7 +229,7 @@ void Aadc_MonitorThread(void* arg) {
     VyrCore_Sleep(kAadcMonitorPeriodMs);
   }
   {
-    HwlAudioHandleLock lock(&h->mutex);
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&h->mutex, 0));
     store(&h->alive, 0);
   }
   Hwl_DebugPrint(kModule, 5, "Aadc_MonitorThread() exiting\n");
@@ -296,8 +268,8 @@ int Aadc_SendHostCommand(HWL_HANDLE handle, AadcHostCommand* command) {
 int DbgAadc_SendHostCommand(HWL_HANDLE handle, AadcHostCommand* command) {
   AadcView v;
   if (!Aadc_GetContexts(handle, &v, "DbgAadc_SendHostCommand")) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioLock lock(&v.area->mutex, AadcComponentKey(v.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&v.area->mutex, AadcComponentKey(v.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   return Aadc_SendHostCommand(handle, command);
 }
 
@@ -345,19 +317,24 @@ int HwlAadc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
   AadcInstance* inst = &instances[name - 1];
   AadcHandle* h = &area->handle[name - 1];
 
-  OpenLock open_lock(chip, "HwlAadc_Open: Mutex create failure\n", "HwlAadc_Open: Mutex lock failure\n");
-  if (!open_lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreStepMutexGuard open_lock(AadcOpenLockKey(chip));
+  if (!open_lock.held()) {
+    Hwl_DebugPrint(
+        kModule, 3, "%s",
+        open_lock.status() == 1 ? "HwlAadc_Open: Mutex create failure\n" : "HwlAadc_Open: Mutex lock failure\n");
+    return HWL_ERROR_CORE_DRIVER;
+  }
   if (!area->mutex && !(area->mutex = VyrCore_MutexCreate(AadcComponentKey(chip)))) {
     Hwl_DebugPrint(kModule, 3, "HwlAadc_Open: Mutex create failure\n");
     return HWL_ERROR_CORE_DRIVER;
   }
-  HwlAudioLock lock(&area->mutex, AadcComponentKey(chip));
-  HwlAudioHandleLock* hlock = nullptr;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&area->mutex, AadcComponentKey(chip)));
+  VyrCoreMutexGuard* hlock = nullptr;
   bool started = false;
   // Every failure from here releases in reverse order what it took.
   auto fail = [&](int code) {
-    if (hlock) hlock->unlock();
-    lock.unlock();
+    if (hlock) hlock->release();
+    lock.release();
     if (started) stop_monitor(h);
     if (h->open_count == 0) {
       h->type_word = 0;
@@ -366,7 +343,7 @@ int HwlAadc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
     if (area->open_count == 0) HwlAudioMutexForget(&area->mutex);
     return code;
   };
-  if (!lock.ok()) {
+  if (!lock.held()) {
     Hwl_DebugPrint(kModule, 3, "HwlAadc_Open: Mutex lock failure\n");
     return fail(HWL_ERROR_CORE_DRIVER);
   }
@@ -378,9 +355,9 @@ int HwlAadc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
     Hwl_DebugPrint(kModule, 3, "HwlAadc_Open: Mutex create failure\n");
     return fail(HWL_ERROR_CORE_DRIVER);
   }
-  HwlAudioHandleLock handle_lock(&h->mutex);
+  VyrCoreMutexGuard handle_lock(VyrCore_MutexMadeOnce(&h->mutex, 0));
   hlock = &handle_lock;
-  if (!handle_lock.ok()) {
+  if (!handle_lock.held()) {
     Hwl_DebugPrint(kModule, 3, "HwlAadc_Open: Mutex lock failure\n");
     return fail(HWL_ERROR_CORE_DRIVER);
   }
@@ -446,16 +423,21 @@ int HwlAadc_Close(HWL_HANDLE handle) {
   AadcHandle* h = v.handle;
   AadcInstance* inst = v.instance;
   int rc = HWL_OK;
-  OpenLock open_lock(v.chip, "HwlAadc_Close: Mutex create failure\n", "HwlAadc_Close: Mutex lock failure\n");
-  if (!open_lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreStepMutexGuard open_lock(AadcOpenLockKey(v.chip));
+  if (!open_lock.held()) {
+    Hwl_DebugPrint(
+        kModule, 3, "%s",
+        open_lock.status() == 1 ? "HwlAadc_Close: Mutex create failure\n" : "HwlAadc_Close: Mutex lock failure\n");
+    return HWL_ERROR_CORE_DRIVER;
+  }
   if (h->open_count == 1 && v.name == HWL_AADC_0) {
     rc = stop_monitor(h);
   }
   bool handle_free = false;
   {
-    HwlAudioLock lock(&v.area->mutex, AadcComponentKey(v.chip));
-    HwlAudioHandleLock hlock(&h->mutex);
-    if (!lock.ok() || !hlock.ok()) {
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&v.area->mutex, AadcComponentKey(v.chip)));
+    VyrCoreMutexGuard hlock(VyrCore_MutexMadeOnce(&h->mutex, 0));
+    if (!lock.held() || !hlock.held()) {
       Hwl_DebugPrint(kModule, 3, "HwlAadc_Close: Core Driver error\n");
       return HWL_ERROR_CORE_DRIVER;
     }
@@ -515,8 +497,8 @@ int HwlAadc_StartTransfer(HWL_HANDLE handle, uint32_t kind) {
       return HWL_ERROR_CORE_DRIVER;
     }
   }
-  HwlAudioLock lock(&v.area->mutex, AadcComponentKey(v.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&v.area->mutex, AadcComponentKey(v.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   AadcInstance* inst = v.instance;
   if (v.name == HWL_AADC_1) {
     inst->streaming = 1;
@@ -558,8 +540,8 @@ int HwlAadc_StopTransfer(HWL_HANDLE handle, uint32_t kind) {
   AadcView v;
   if (!Aadc_GetContexts(handle, &v, "HwlAadc_StopTransfer")) return HWL_ERROR_INVALID_HANDLE;
   if (kind < 1 || kind > 6) return HWL_ERROR_INVALID_PARAMETER;
-  HwlAudioLock lock(&v.area->mutex, AadcComponentKey(v.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&v.area->mutex, AadcComponentKey(v.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   AadcInstance* inst = v.instance;
   if (v.name == HWL_AADC_1) {
     inst->streaming = 0;
@@ -578,16 +560,16 @@ int HwlAadc_SetLowPowerState(HWL_HANDLE handle, uint32_t state) {
   AadcView v;
   if (!Aadc_GetContexts(handle, &v, "HwlAadc_SetLowPowerState")) return HWL_ERROR_INVALID_HANDLE;
   if (state != 1 && state != 2) return 5;
-  HwlAudioLock lock(&v.area->mutex, AadcComponentKey(v.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&v.area->mutex, AadcComponentKey(v.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   return set_low_power(v.instance, state, v.chip);
 }
 
 int Aadc_PMNotifier(HWL_HANDLE handle, uint32_t event) {
   AadcView v;
   if (!Aadc_GetContexts(handle, &v, "Aadc_PMNotifier")) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioLock lock(&v.area->mutex, AadcComponentKey(v.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&v.area->mutex, AadcComponentKey(v.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   if (event == 1 && v.instance->low_power != 1) set_low_power(v.instance, 1, v.chip);
   if (event == 2 && v.instance->low_power) set_low_power(v.instance, 2, v.chip);
   return HWL_OK;
@@ -609,8 +591,8 @@ int HwlAadc_InfoNotify(HWL_HANDLE handle, HwlAadcInfoCallback callback, void* us
   if (mask < 1 || mask > 7) return HWL_ERROR_INVALID_PARAMETER;
   if (v.name == HWL_AADC_1) return HWL_ERROR_INVALID_NAME;
   AadcHandle* h = v.handle;
-  HwlAudioHandleLock lock(&h->mutex);
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&h->mutex, 0));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   for (uint32_t kind = 1; kind <= 3; ++kind) {
     if (!(mask & (1u << (kind - 1)))) continue;
     AadcNotifySlot& s = h->slot[kind - 1];
@@ -630,8 +612,8 @@ int HwlAadc_InfoFilter(HWL_HANDLE handle, uint32_t mask) {
   if (!Aadc_GetContexts(handle, &v, "HwlAadc_InfoFilter")) return HWL_ERROR_INVALID_HANDLE;
   if (mask < 1 || mask > 7) return HWL_ERROR_INVALID_PARAMETER;
   if (v.name == HWL_AADC_1) return HWL_ERROR_INVALID_NAME;
-  HwlAudioHandleLock lock(&v.handle->mutex);
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&v.handle->mutex, 0));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   v.handle->enabled_mask = mask;
   return HWL_OK;
 }
@@ -647,11 +629,11 @@ int HwlAadc_InfoGet(HWL_HANDLE handle, uint32_t kind, uint32_t** value) {
   uint32_t read = 0;
   if (kind == HWL_AADC_INFO_STANDARD && inst->streaming) {
     HwlAadc_GetStandard(handle, &read);
-    HwlAudioLock lock(&v.area->mutex, AadcComponentKey(v.chip));
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&v.area->mutex, AadcComponentKey(v.chip)));
     *value_word(inst, kind) = read;
   } else {
-    HwlAudioLock lock(&v.area->mutex, AadcComponentKey(v.chip));
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&v.area->mutex, AadcComponentKey(v.chip)));
+    if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
     const uint32_t option = kind == HWL_AADC_INFO_STATUS ? 24 : kind == HWL_AADC_INFO_PILOT ? 18 : 26;
     const int r = Aadc_GetConfigLocked(v, option, &read);
     if (r != 0) return r;

@@ -39,18 +39,19 @@ uint32_t pair_of(const AadcHostCommand& r) { return (r.p[1] & 0xFFFF) << 16 | (r
 class Locked {
  public:
   Locked(HWL_HANDLE handle, const char* call) {
-    if (Aadc_GetContexts(handle, &v_, call)) lock_.emplace(&v_.area->mutex, AadcComponentKey(v_.chip));
+    if (Aadc_GetContexts(handle, &v_, call))
+      lock_.emplace(VyrCore_MutexMadeOnce(&v_.area->mutex, AadcComponentKey(v_.chip)));
   }
   // 0, 3 for an invalid handle, 13 when the mutex failed.
-  int status() const { return !lock_ ? HWL_ERROR_INVALID_HANDLE : lock_->ok() ? HWL_OK : HWL_ERROR_CORE_DRIVER; }
+  int status() const { return !lock_ ? HWL_ERROR_INVALID_HANDLE : lock_->held() ? HWL_OK : HWL_ERROR_CORE_DRIVER; }
   void unlock() {
-    if (lock_) lock_->unlock();
+    if (lock_) lock_->release();
   }
   const AadcView& view() const { return v_; }
 
  private:
   AadcView v_{};
-  std::optional<HwlAudioLock> lock_;
+  std::optional<VyrCoreMutexGuard> lock_;
 };
 
 // The view of a valid handle without a lock (3 when invalid).
@@ -97,7 +98,7 @@ int restart(const AadcView& v, uint32_t command, uint32_t p0, const RestartTexts
 }
 
 uint64_t detection_time(const AadcView& v) {
-  HwlAudioLock lock(&v.area->mutex, AadcComponentKey(v.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&v.area->mutex, AadcComponentKey(v.chip)));
   return v.instance->event_time[HWL_AADC_INFO_STANDARD - 1];
 }
 

@@ -226,7 +226,7 @@ int Adc_InitEngine(uint32_t chip, uint32_t name, uint32_t work_offset, uint32_t 
   set_bit(chip, kAdcCommandReg, 30, false);
   set_bit(chip, 0x25E8, 13, true);
   Adc_ResetEngine(chip, name, device_code);
-  AdcEngineLock lock(chip);
+  std::lock_guard<std::recursive_mutex> lock(Adc_EngineMutex(chip));
   if (!Adc_WriteParam(chip, 0xFFFF, kAdcParamLevels, 3) || !Adc_WriteParam(chip, 0x0800, kAdcParamMode, 3) ||
       !Adc_WriteParam(chip, 0x0F00, kAdcParamControl, 3)) {
     return HWL_ADC_ERROR_ENGINE;
@@ -236,7 +236,7 @@ int Adc_InitEngine(uint32_t chip, uint32_t name, uint32_t work_offset, uint32_t 
 }
 
 void Adc_ResetEngine(uint32_t chip, uint32_t, uint32_t) {
-  AdcEngineLock lock(chip);
+  std::lock_guard<std::recursive_mutex> lock(Adc_EngineMutex(chip));
   uint32_t v[4] = {};
   for (uint32_t i = 0; i < 4; ++i) Adc_ReadParam(chip, kAdcParamMode + i, &v[i]);
   set_bit(chip, 0x2638, 28, false);
@@ -257,11 +257,11 @@ int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
   AdcHandle* h = &area->handle[name - 1];
   void* buffer = nullptr;
   {
-    HwlAudioLock lock(&area->mutex, AdcMutexKey(chip));
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&area->mutex, AdcMutexKey(chip)));
+    if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
     if (rec->name == name) {
       if (rec->sharing == HWL_MODE_EXCLUSIVE) {
-        lock.unlock();
+        lock.release();
         *handle = nullptr;
         return HWL_ERROR_NOT_SHARED;
       }
@@ -310,8 +310,8 @@ int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
   }
   bool first = false;
   {
-    HwlAudioHandleLock lock(&h->head.mutex);
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&h->head.mutex, 0));
+    if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
     if (h->head.open_count != 0) {
       ++h->head.open_count;
       if (buffer && !h->work_buffer) h->work_buffer = buffer;
@@ -332,7 +332,7 @@ int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
     // A refused reservation undoes the open: the kernel would never lower
     // a count it did not see raised.
     {
-      HwlAudioHandleLock lock(&h->head.mutex);
+      VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&h->head.mutex, 0));
       if (--h->head.open_count == 0) {
         h->head.name = 0;
         h->head.context = nullptr;
@@ -340,7 +340,7 @@ int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
       }
     }
     if (first) HwlAudioMutexForget(&h->head.mutex);
-    HwlAudioLock lock(&area->mutex, AdcMutexKey(chip));
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&area->mutex, AdcMutexKey(chip)));
     --area->open_count;
     if (--rec->open_count == 0) {
       rec->name = rec->sharing = 0;
@@ -364,7 +364,7 @@ int HwlAdc_Close(HWL_HANDLE handle) {
   void* buffer = nullptr;
   bool last_in_process = false;
   {
-    HwlAudioHandleLock lock(&s.handle->head.mutex);
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.handle->head.mutex, 0));
     if (s.handle->head.open_count > 0) --s.handle->head.open_count;
     if (s.handle->head.open_count == 0) {
       last_in_process = true;
@@ -382,7 +382,7 @@ int HwlAdc_Close(HWL_HANDLE handle) {
   }
   if (last_in_process) HwlAudioMutexForget(&s.handle->head.mutex);
   if (VyrCore_HwResourceFree(s.chip, HWL_ADC, 0, s.name) != 0) result = HWL_ERROR_CORE_DRIVER;
-  HwlAudioLock lock(&s.area->mutex, AdcMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AdcMutexKey(s.chip)));
   const uint32_t process_count = s.area->open_count;
   if (s.area->open_count > 0) --s.area->open_count;
   // The engine works in the buffer while any process decodes: it is freed
@@ -397,7 +397,7 @@ int HwlAdc_Close(HWL_HANDLE handle) {
   }
   if (s.record->open_count == 0) {
     free_parked(s.chip);
-    lock.unlock();
+    lock.release();
     if (process_count == 1) HwlAudioMutexForget(&s.area->mutex);
     VyrCore_PmSetBlockPower(s.chip, 1, 0, kPowerMask);
   }
@@ -409,9 +409,9 @@ int HwlAdc_Close(HWL_HANDLE handle) {
 int HwlAdc_Connect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE destination) {
   AdcView s;
   if (int e = Adc_ViewOf(handle, &s)) return e;
-  HwlAudioLock plock(&s.area->mutex, AdcMutexKey(s.chip));
-  HwlAudioHandleLock hlock(&s.handle->head.mutex);
-  if (!plock.ok() || !hlock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard plock(VyrCore_MutexMadeOnce(&s.area->mutex, AdcMutexKey(s.chip)));
+  VyrCoreMutexGuard hlock(VyrCore_MutexMadeOnce(&s.handle->head.mutex, 0));
+  if (!plock.held() || !hlock.held()) return HWL_ERROR_CORE_DRIVER;
   AdcSharedRecord* rec = s.record;
   const auto attach = [&](uint32_t bit) {
     if (int e = Ar_Attach(s.context, HWL_ADC, handle, type, destination)) return e;
@@ -487,9 +487,9 @@ int HwlAdc_Connect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE destination) {
 int HwlAdc_Disconnect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE destination) {
   AdcView s;
   if (int e = Adc_ViewOf(handle, &s)) return e;
-  HwlAudioLock plock(&s.area->mutex, AdcMutexKey(s.chip));
-  HwlAudioHandleLock hlock(&s.handle->head.mutex);
-  if (!plock.ok() || !hlock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard plock(VyrCore_MutexMadeOnce(&s.area->mutex, AdcMutexKey(s.chip)));
+  VyrCoreMutexGuard hlock(VyrCore_MutexMadeOnce(&s.handle->head.mutex, 0));
+  if (!plock.held() || !hlock.held()) return HWL_ERROR_CORE_DRIVER;
   AdcSharedRecord* rec = s.record;
   const auto detach = [&](uint32_t bit) {
     if (!(s.handle->connections & bit)) return HWL_ERROR_NOT_CONNECTED;
@@ -580,11 +580,11 @@ int HwlAdc_Start(HWL_HANDLE handle) {
   if (int e = adc_start(s)) return e;
   const uint32_t type = s.record->stream_type;
   if (type == 256 || type == 512) {
-    AdcEngineLock engine(s.chip);
+    std::lock_guard<std::recursive_mutex> engine(Adc_EngineMutex(s.chip));
     Adc_SetAudioModeParam(s.chip, type, s.record->audio_mode, s.name);
     if (type == 256) Adc_WriteParam(s.chip, s.record->channel_select & 0xFFu, kAdcParamMode, 1);
   }
-  HwlAudioLock lock(&s.area->mutex, AdcMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AdcMutexKey(s.chip)));
   s.record->state |= kAdcStarted;
   return HWL_OK;
 }
@@ -595,7 +595,7 @@ int HwlAdc_Stop(HWL_HANDLE handle) {
   if (!(s.record->state & kAdcStarted)) return HWL_ADC_ERROR_NOT_STARTED;
   FwIrq_NotifyDisablePrivate(s.context, 0, kAdcIrqReg, 0x20000);
   const int result = adc_stop(s);
-  HwlAudioLock lock(&s.area->mutex, AdcMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AdcMutexKey(s.chip)));
   s.record->state &= ~kAdcStarted;
   return result;
 }
@@ -605,11 +605,11 @@ void Adc_PMNotifier(HWL_HANDLE handle, uint32_t command) {
   if (Adc_ViewOf(handle, &s)) return;
   if (command == 1 && !s.record->standby) {
     VyrCore_PmSetBlockPower(s.chip, 1, 0, kPowerMask);
-    HwlAudioLock lock(&s.area->mutex, AdcMutexKey(s.chip));
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AdcMutexKey(s.chip)));
     s.record->standby = 1;
   } else if (command == 2 && s.record->standby) {
     VyrCore_PmSetBlockPower(s.chip, 0, 0, kPowerMask);
-    HwlAudioLock lock(&s.area->mutex, AdcMutexKey(s.chip));
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AdcMutexKey(s.chip)));
     s.record->standby = 0;
     uint32_t fifo = 0;
     uint32_t running = 0;

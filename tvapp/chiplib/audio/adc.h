@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "tvapp/chiplib/audio/ap.h"
 #include "tvapp/chiplib/audio/audio_component.h"
@@ -165,23 +166,16 @@ static_assert(AdcVolumeSlot(1) == 512);
 // 1 on success, 0 on failure. Every access holds the chip's engine lock,
 // which serialises the register sequences of all threads of the process;
 // a caller that needs several accesses as one (read, change, write) holds
-// an AdcEngineLock across them.
+// the engine mutex across them.
 int Adc_WriteParam(uint32_t chip, uint32_t value, uint32_t parameter, uint32_t byte_mask);
 int Adc_ReadParam(uint32_t chip, uint32_t parameter, uint32_t* value);
 void Adc_Delay(uint32_t chip, uint32_t count);
 int Adc_EngineCommand(uint32_t chip, uint32_t command);
 int Adc_SetAudioModeParam(uint32_t chip, uint32_t stream_type, uint32_t mode, uint32_t name);
 
-class AdcEngineLock {
- public:
-  explicit AdcEngineLock(uint32_t chip);
-  ~AdcEngineLock();
-  AdcEngineLock(const AdcEngineLock&) = delete;
-  AdcEngineLock& operator=(const AdcEngineLock&) = delete;
-
- private:
-  uint32_t chip_;
-};
+// The engine mutex of a chip (recursive: the engine's entries call each
+// other), held with a std::lock_guard.
+std::recursive_mutex& Adc_EngineMutex(uint32_t chip);
 
 // ---- Instances, connections, streaming -----------------------------------------------------------------
 

@@ -58,8 +58,7 @@ void write_command(uint32_t chip, uint32_t command) {
 
 }  // namespace
 
-AdcEngineLock::AdcEngineLock(uint32_t chip) : chip_(chip % kChips) { g_engine[chip_].lock(); }
-AdcEngineLock::~AdcEngineLock() { g_engine[chip_].unlock(); }
+std::recursive_mutex& Adc_EngineMutex(uint32_t chip) { return g_engine[chip % kChips]; }
 
 void Adc_Delay(uint32_t chip, uint32_t count) {
   const uint32_t reads = count / 50 == 0 ? 1 : count / 50;
@@ -68,7 +67,7 @@ void Adc_Delay(uint32_t chip, uint32_t count) {
 
 int Adc_WriteParam(uint32_t chip, uint32_t value, uint32_t parameter, uint32_t byte_mask) {
   if (parameter >= kAdcParamCount || value >= 0x10000u || byte_mask >= 4) return 0;
-  AdcEngineLock lock(chip);
+  std::lock_guard<std::recursive_mutex> lock(Adc_EngineMutex(chip));
   if (!param_idle(chip)) return 0;
   const uint32_t word = (read(chip, kAdcParamReg) & kKept) | byte_mask << 28 | parameter << 16 | value;
   write(chip, kAdcParamReg, word);
@@ -81,7 +80,7 @@ int Adc_WriteParam(uint32_t chip, uint32_t value, uint32_t parameter, uint32_t b
 
 int Adc_ReadParam(uint32_t chip, uint32_t parameter, uint32_t* value) {
   if (parameter >= kAdcParamCount || !value) return 0;
-  AdcEngineLock lock(chip);
+  std::lock_guard<std::recursive_mutex> lock(Adc_EngineMutex(chip));
   if (!param_idle(chip)) return 0;
   const uint32_t word = (read(chip, kAdcParamReg) & 0xC800FFFFu) | parameter << 16;
   write(chip, kAdcParamReg, word);
@@ -97,7 +96,7 @@ int Adc_ReadParam(uint32_t chip, uint32_t parameter, uint32_t* value) {
 
 int Adc_EngineCommand(uint32_t chip, uint32_t command) {
   if (command < 3 || command > 7) return 0;
-  AdcEngineLock lock(chip);
+  std::lock_guard<std::recursive_mutex> lock(Adc_EngineMutex(chip));
   write_command(chip, 0);
   if (!wait_command_ack(chip, false, 50)) return 0;
   write_command(chip, command);
@@ -107,7 +106,7 @@ int Adc_EngineCommand(uint32_t chip, uint32_t command) {
 }
 
 int Adc_SetAudioModeParam(uint32_t chip, uint32_t stream_type, uint32_t mode, uint32_t) {
-  AdcEngineLock lock(chip);
+  std::lock_guard<std::recursive_mutex> lock(Adc_EngineMutex(chip));
   uint32_t value = 0;
   if (!Adc_ReadParam(chip, kAdcParamMode, &value)) return 0;
   const uint32_t next = stream_type == 256 ? (mode << 8 | (value & 0xFCFFu)) : (mode | (value & 0xFFFCu));

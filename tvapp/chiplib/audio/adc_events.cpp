@@ -32,7 +32,7 @@ bool mpeg_id(uint32_t id) { return id >= 0xC0 && id <= 0xDF; }
 // Registers or withdraws the plain and the two-word forms.
 int event_notify(AdcHandle* h, uint32_t events, void* callback, void* user, void* second, uint32_t two_word) {
   if (!valid(h)) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioHandleLock lock(&h->head.mutex);
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&h->head.mutex, 0));
   if (callback) {
     if (events & h->event_mask) return HWL_ADC_ERROR_CONFLICT;
     void* const old_cb = h->event_callback;
@@ -83,7 +83,7 @@ int lock_notify(AdcHandle* h, HwlAdcLockCallback callback, void* user, uint32_t 
   const uint32_t word = loss ? 0x80A002E1u : 0x80A00321u;
   const uint32_t report = loss ? kLossReport : kLockReport;
   const HwlCollectCallback forward = loss ? forward_loss : forward_lock;
-  HwlAudioHandleLock lock(&h->head.mutex);
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&h->head.mutex, 0));
   if (callback) {
     if (cb) return HWL_ADC_ERROR_CONFLICT;
     cb = callback;
@@ -256,10 +256,10 @@ void Adc_SwStreamDetectCallback(void* handle, uint32_t, uint32_t*) {
   AdcSharedRecord* rec = Adc_SharedRecord(c->frame, h->head.name);
   if (type == rec->stream_type) return;
   Adc_SetFormatRegisters(chip, h->head.name, type, c->frame->device_id & 0xFFFFu);
-  AdcEngineLock engine(chip);
+  std::lock_guard<std::recursive_mutex> engine(Adc_EngineMutex(chip));
   if (type == 256) Adc_WriteParam(chip, rec->channel_select & 0xFFu, kAdcParamMode, 1);
   {
-    HwlAudioLock lock(&Adc_ProcessArea(c)->mutex, AdcMutexKey(chip));
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&Adc_ProcessArea(c)->mutex, AdcMutexKey(chip)));
     rec->stream_type = type;
   }
   Adc_SetAudioModeParam(chip, type, rec->audio_mode, h->head.name);
@@ -277,7 +277,7 @@ int HwlAdc_EventNotifyEx(HWL_HANDLE handle, uint32_t events, HwlAdcEventCallback
 int HwlAdc_StreamStatusNotify(HWL_HANDLE handle, HwlAdcStreamStatusCallback callback, void* user) {
   auto* h = static_cast<AdcHandle*>(handle);
   if (!valid(h)) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioHandleLock lock(&h->head.mutex);
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&h->head.mutex, 0));
   if (h->event_mask & (HWL_ADC_TYPE_CHANGED | HWL_ADC_FRAME_HEADER)) return HWL_ADC_ERROR_CONFLICT;
   if (callback) {
     if (h->status_callback) return HWL_ADC_ERROR_CONFLICT;

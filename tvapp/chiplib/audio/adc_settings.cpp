@@ -27,7 +27,7 @@ void set_bit(uint32_t chip, uint32_t reg, uint32_t b, bool on) {
 // Stores into the shared record under the process lock.
 template <typename F>
 void store(const AdcView& s, F f) {
-  HwlAudioLock lock(&s.area->mutex, AdcMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AdcMutexKey(s.chip)));
   f(s.record);
 }
 
@@ -47,7 +47,7 @@ int ac3_header(const AdcView& s, HwlAdcStreamStatus* st) {
   if (rd(s.chip, kAdcKindReg) >> 30 != 0) return HWL_ADC_ERROR_FORMAT;
   uint32_t a = 0, b = 0, c = 0, d = 0;
   {
-    AdcEngineLock lock(s.chip);
+    std::lock_guard<std::recursive_mutex> lock(Adc_EngineMutex(s.chip));
     if (!Adc_ReadParam(s.chip, kAdcParamAc3Info, &a) || !Adc_ReadParam(s.chip, kAdcParamAc3Info + 1, &b) ||
         !Adc_ReadParam(s.chip, kAdcParamAc3Info + 2, &c) || !Adc_ReadParam(s.chip, kAdcParamAc3Info + 3, &d)) {
       return HWL_ADC_ERROR_ENGINE;
@@ -184,7 +184,7 @@ int HwlAdc_SetAc3CompMode(HWL_HANDLE handle, uint32_t mode) {
   AdcView s;
   if (int e = Adc_ViewOf(handle, &s)) return e;
   if (mode > 3) return HWL_ADC_ERROR_COMP_MODE;
-  AdcEngineLock lock(s.chip);
+  std::lock_guard<std::recursive_mutex> lock(Adc_EngineMutex(s.chip));
   uint32_t v = 0;
   if (int e = read_param(s.chip, kAdcParamMode, &v)) return e;
   return write_param(s.chip, (mode << 10) | (v & 0x03FFu), kAdcParamMode, 3);
@@ -206,7 +206,7 @@ int HwlAdc_SetAc3ChannelSelect(HWL_HANDLE handle, uint32_t select) {
   if (select > 2) return HWL_ADC_ERROR_CHANNEL_SELECT;
   store(s, [&](AdcSharedRecord* r) { r->channel_select = select; });
   if (!started(s) || s.record->stream_type != 256) return HWL_OK;
-  AdcEngineLock lock(s.chip);
+  std::lock_guard<std::recursive_mutex> lock(Adc_EngineMutex(s.chip));
   uint32_t volume = 0;
   if (select == 1) {
     Adc_ReadParam(s.chip, kAdcParamVolume, &volume);
@@ -382,7 +382,7 @@ int HwlAdc_SetInputFormat(HWL_HANDLE handle, uint32_t format) {
   AdcView s;
   if (int e = Adc_ViewOf(handle, &s)) return e;
   if (started(s)) return HWL_ADC_ERROR_CONFLICT;
-  HwlAudioLock lock(&s.area->mutex, AdcMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AdcMutexKey(s.chip)));
   if (format & 0xFF00u) {
     if (int e = Adc_SetFormatRegisters(s.chip, s.name, format, s.context->frame->device_id & 0xFFFFu)) return e;
   } else {

@@ -39,6 +39,7 @@
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -210,9 +211,7 @@ TEST_F(Decoder, TheWorkBufferIsFreedAtTheInstancesLastClose) {
   int opened[2], release[2];
   ASSERT_EQ(pipe(opened), 0);
   ASSERT_EQ(pipe(release), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const pid_t child = vyrtest::start_child([&]() -> int {
     Os_HostForgetDevice();
     VyrCore_HostForgetCore();
     Hwl_HostForgetContexts();
@@ -224,7 +223,8 @@ TEST_F(Decoder, TheWorkBufferIsFreedAtTheInstancesLastClose) {
     (void)!read(release[0], &byte, 1);
     const int code = HwlAdc_Close(other) == 0 && HwlClose(c) == 0 ? 0 : 1;
     _exit(code);
-  }
+  });
+  ASSERT_GE(child, 0);
   char byte = 0;
   ASSERT_EQ(read(opened[0], &byte, 1), 1);
   ASSERT_EQ(byte, 1);
@@ -233,8 +233,8 @@ TEST_F(Decoder, TheWorkBufferIsFreedAtTheInstancesLastClose) {
   EXPECT_EQ(record()->open_count, 1u);
   EXPECT_EQ(calls("VyrCore_VideoMemFree"), 0u) << "the other process still decodes";
   ASSERT_EQ(write(release[1], &byte, 1), 1);
-  int status = -1;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  int status = vyrtest::wait_child_status(child);
+  ASSERT_NE(status, -1);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(record()->name, 0u);
   // The instance is free again: the kept buffer goes before a new one is

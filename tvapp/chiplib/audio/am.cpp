@@ -150,11 +150,11 @@ int HwlAm_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
   AmHandle* h = &area->handle[name - 1];
   bool first_on_chip = false;
   {
-    HwlAudioLock lock(&area->mutex, AmMutexKey(chip));
-    if (!lock.ok()) return fail(HWL_ERROR_CORE_DRIVER, "HwlAm_Open: Invalid process context mutex ID\n");
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&area->mutex, AmMutexKey(chip)));
+    if (!lock.held()) return fail(HWL_ERROR_CORE_DRIVER, "HwlAm_Open: Invalid process context mutex ID\n");
     if (rec->name == name) {
       if (rec->sharing == HWL_MODE_EXCLUSIVE) {
-        lock.unlock();
+        lock.release();
         *handle = nullptr;
         return fail(HWL_ERROR_NOT_SHARED, "HwlAm_Open: Cannot open as shared\n");
       }
@@ -179,7 +179,7 @@ int HwlAm_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
   HwlAudioHandleOpen(h, name, context, HWL_AM, &ok);
   if (!ok) {
     // Nothing of this open may stay behind a refusal.
-    HwlAudioLock lock(&area->mutex, AmMutexKey(chip));
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&area->mutex, AmMutexKey(chip)));
     --area->open_count;
     if (--rec->open_count == 0) rec->name = rec->sharing = 0;
     return fail(HWL_ERROR_CORE_DRIVER, "HwlAm_Open: Invalid process instance mutex ID\n");
@@ -190,7 +190,7 @@ int HwlAm_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
     // never lower a count it did not see raised.
     HwlAudioHandleClose(h, true, [](AmHandle* r) { r->type_word = 0; });
     {
-      HwlAudioLock lock(&area->mutex, AmMutexKey(chip));
+      VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&area->mutex, AmMutexKey(chip)));
       --area->open_count;
       if (--rec->open_count == 0) rec->name = rec->sharing = 0;
     }
@@ -236,9 +236,9 @@ int HwlAm_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE output) {
     return fail(HWL_ERROR_INVALID_TYPE, "HwlAm_Connect: Invalid component\n");
   }
   if (int e = Ar_Connect(s.context, HWL_AM, handle, component, output, 1, 0)) return e;
-  HwlAudioLock lock(&s.area->mutex, AmMutexKey(s.chip));
-  HwlAudioHandleLock inner(&s.handle->head.mutex);
-  if (!lock.ok() || !inner.ok()) {
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AmMutexKey(s.chip)));
+  VyrCoreMutexGuard inner(VyrCore_MutexMadeOnce(&s.handle->head.mutex, 0));
+  if (!lock.held() || !inner.held()) {
     Ar_Connect(s.context, HWL_AM, handle, component, output, 0, 0);
     return HWL_ERROR_CORE_DRIVER;
   }
@@ -259,9 +259,9 @@ int HwlAm_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE output) {
   View s;
   if (int e = view_of(handle, &s)) return e;
   if (s.record->link_count == 0) return fail(HWL_ERROR_NOT_CONNECTED, "HwlAm_Disconnect: Not connected\n");
-  HwlAudioLock lock(&s.area->mutex, AmMutexKey(s.chip));
-  HwlAudioHandleLock inner(&s.handle->head.mutex);
-  if (!lock.ok() || !inner.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AmMutexKey(s.chip)));
+  VyrCoreMutexGuard inner(VyrCore_MutexMadeOnce(&s.handle->head.mutex, 0));
+  if (!lock.held() || !inner.held()) return HWL_ERROR_CORE_DRIVER;
   // The slot first: a link that is not recorded here must not route off
   // multiplexers another link holds.
   for (uint32_t n = 0; n < kAmLinkSlots; ++n) {
@@ -419,8 +419,8 @@ int HwlAm_Stop(HWL_HANDLE handle, uint32_t reset) {
 int HwlAm_SetStreamPcmRes(HWL_HANDLE handle, uint32_t code) {
   View s;
   if (int e = view_of(handle, &s)) return e;
-  HwlAudioLock lock(&s.area->mutex, AmMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AmMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   if (s.record->source_type != 0) {
     uint32_t fifo = 0;
     if (!fifo_of(s.context, s.record->source_type, s.record->source_name, &fifo)) return HWL_ERROR_NOT_CONNECTED;
@@ -443,8 +443,8 @@ int HwlAm_GetStreamPcmRes(HWL_HANDLE handle, uint32_t* code) {
 int HwlAm_SetHostPcmRes(HWL_HANDLE handle, uint32_t code) {
   View s;
   if (int e = view_of(handle, &s)) return e;
-  HwlAudioLock lock(&s.area->mutex, AmMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AmMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   if (s.record->host_link == 1) {
     uint32_t fifo = 0;
     if (!fifo_of(s.context, HWL_AM, s.name, &fifo) || fifo != 3) return HWL_ERROR_NOT_CONNECTED;

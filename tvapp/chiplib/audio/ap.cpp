@@ -249,11 +249,11 @@ int HwlAp_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
   ApSharedRecord* rec = Ap_SharedRecord(context->frame, name);
   ApHandle* h = &area->handle[name - 1];
   {
-    HwlAudioLock lock(&area->mutex, ApMutexKey(chip));
-    if (!lock.ok()) return fail(HWL_ERROR_CORE_DRIVER, "HwlAp_Open: Invalid process context mutex ID\n");
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&area->mutex, ApMutexKey(chip)));
+    if (!lock.held()) return fail(HWL_ERROR_CORE_DRIVER, "HwlAp_Open: Invalid process context mutex ID\n");
     if (rec->name == name) {
       if (rec->sharing == HWL_MODE_EXCLUSIVE) {
-        lock.unlock();
+        lock.release();
         *handle = nullptr;
         return fail(HWL_ERROR_NOT_SHARED, "HwlAp_Open: Cannot open as shared\n");
       }
@@ -271,7 +271,7 @@ int HwlAp_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
   }
   // Undoes this open's counts (under the process-context mutex).
   const auto undo_counts = [&] {
-    HwlAudioLock lock(&area->mutex, ApMutexKey(chip));
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&area->mutex, ApMutexKey(chip)));
     if (area->open_count > 0) --area->open_count;
     if (rec->open_count > 0 && --rec->open_count == 0) rec->name = rec->sharing = 0;
   };
@@ -308,13 +308,13 @@ int HwlAp_Close(HWL_HANDLE handle) {
   if (int e = view_of(handle, &s)) return e;
   const uint32_t name = s.name;
   if (s.record->open_count == 1) {
-    HwlAudioLock lock(&s.area->mutex, ApMutexKey(s.chip));
-    HwlAudioHandleLock inner(&s.handle->head.mutex);
-    if (lock.ok() && inner.ok()) unlink_all(s);
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, ApMutexKey(s.chip)));
+    VyrCoreMutexGuard inner(VyrCore_MutexMadeOnce(&s.handle->head.mutex, 0));
+    if (lock.held() && inner.held()) unlink_all(s);
   }
   int result;
   {
-    HwlAudioHandleLock inner(&s.handle->head.mutex);
+    VyrCoreMutexGuard inner(VyrCore_MutexMadeOnce(&s.handle->head.mutex, 0));
     result = HwlAp_SetPcmRes(handle, 0);
     if (s.area->open_count > 0) --s.area->open_count;
     if (s.handle->head.open_count == 1) {
@@ -341,9 +341,9 @@ int HwlAp_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE target) {
   if (component != HWL_AM && component != HWL_I2SO && component != HWL_SI && component != HWL_SPDIF) {
     return fail(HWL_ERROR_INVALID_TYPE, "HwlAp_Connect: Invalid component\n");
   }
-  HwlAudioLock lock(&s.area->mutex, ApMutexKey(s.chip));
-  HwlAudioHandleLock inner(&s.handle->head.mutex);
-  if (!lock.ok() || !inner.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, ApMutexKey(s.chip)));
+  VyrCoreMutexGuard inner(VyrCore_MutexMadeOnce(&s.handle->head.mutex, 0));
+  if (!lock.held() || !inner.held()) return HWL_ERROR_CORE_DRIVER;
   const int r = link(s, component, target);
   if (r == HWL_OK) s.record->linked = 1;
   return r;
@@ -355,9 +355,9 @@ int HwlAp_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE target) {
   if (!bit(s.chip, kApDisconnectReg, 7) && s.record->streaming == 1) {
     return fail(HWL_ERROR_STILL_STREAMING, "HwlAp_Disconnect: Still streaming\n");
   }
-  HwlAudioLock lock(&s.area->mutex, ApMutexKey(s.chip));
-  HwlAudioHandleLock inner(&s.handle->head.mutex);
-  if (!lock.ok() || !inner.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, ApMutexKey(s.chip)));
+  VyrCoreMutexGuard inner(VyrCore_MutexMadeOnce(&s.handle->head.mutex, 0));
+  if (!lock.held() || !inner.held()) return HWL_ERROR_CORE_DRIVER;
   const int r = unlink(s, component, target);
   if (r == HWL_OK && s.record->links == 0) s.record->linked = 0;
   return r;

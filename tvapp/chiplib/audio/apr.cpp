@@ -35,22 +35,6 @@ bool ValidateHandle(HWL_HANDLE h, uint32_t component) {
   return false;
 }
 
-// The named open/close mutex, made, taken, given back and deleted around
-// every Open and Close.
-class OpenCloseLock {
- public:
-  explicit OpenCloseLock(uint32_t chip) : lock_(&slot_, HwlAudioOpenCloseKey(chip, kHwlAprKeyNumber)) {}
-  ~OpenCloseLock() {
-    lock_.unlock();
-    HwlAudioMutexForget(&slot_);
-  }
-  bool ok() const { return lock_.ok(); }
-
- private:
-  uint32_t slot_ = 0;
-  HwlAudioLock lock_;
-};
-
 AprSharedRecord* other_of(const AprView& s) {
   if (s.name == HWL_APR_INST_PREPROC) return nullptr;
   AprSharedRecord* o = Apr_SharedRecord(s.context->frame, s.name == HWL_APR_INST_SPEAKER ? 2 : 1);
@@ -165,12 +149,12 @@ int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
   AprProcessArea* area = Apr_ProcessArea(context);
   AprSharedRecord* rec = Apr_SharedRecord(context->frame, name);
   AprHandle* h = &area->handle[name - 1];
-  OpenCloseLock open_close(chip);
-  if (!open_close.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreStepMutexGuard open_close(HwlAudioOpenCloseKey(chip, kHwlAprKeyNumber));
+  if (!open_close.held()) return HWL_ERROR_CORE_DRIVER;
   bool made = false;
   {
-    HwlAudioLock lock(&area->mutex, AprMutexKey(chip));
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&area->mutex, AprMutexKey(chip)));
+    if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
     if (rec->open_count != 0) {
       if (rec->sharing == HWL_MODE_EXCLUSIVE || sharing == HWL_MODE_EXCLUSIVE) {
         return fail(HWL_ERROR_NOT_SHARED, "HwlApr_Open: Inst not shared\n");
@@ -194,7 +178,7 @@ int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
   }
   // Undoes this open (the counts, and a record it made, with its close sent).
   const auto undo = [&] {
-    HwlAudioLock lock(&area->mutex, AprMutexKey(chip));
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&area->mutex, AprMutexKey(chip)));
     if (area->open_count > 0) --area->open_count;
     if (rec->open_count > 0) --rec->open_count;
     if (made && rec->open_count == 0) {
@@ -203,8 +187,8 @@ int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
     }
   };
   {
-    HwlAudioHandleLock inner(&h->mutex);
-    if (!inner.ok()) {
+    VyrCoreMutexGuard inner(VyrCore_MutexMadeOnce(&h->mutex, 0));
+    if (!inner.held()) {
       undo();
       if (area->open_count == 0) HwlAudioMutexForget(&area->mutex);
       return HWL_ERROR_CORE_DRIVER;
@@ -223,7 +207,7 @@ int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
     // A refused reservation undoes the open: the kernel's clean-up would
     // never lower a count it did not see raised.
     {
-      HwlAudioHandleLock inner(&h->mutex);
+      VyrCoreMutexGuard inner(VyrCore_MutexMadeOnce(&h->mutex, 0));
       if (h->open_count > 0 && --h->open_count == 0) h->type_word = 0;
     }
     if (h->open_count == 0) HwlAudioMutexForget(&h->mutex);
@@ -237,14 +221,14 @@ int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
 int HwlApr_Close(HWL_HANDLE handle) {
   AprView s;
   if (int e = AprGetContexts(handle, "HwlApr_Close: Invalid handle\n", &s)) return e;
-  OpenCloseLock open_close(s.chip);
-  if (!open_close.ok()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_Close: Close Mutex create failed\n");
-  HwlAudioLock lock(&s.area->mutex, AprMutexKey(s.chip));
-  if (!lock.ok()) return fail(HWL_ERROR_CORE_DRIVER, "Core Driver error\n");
+  VyrCoreStepMutexGuard open_close(HwlAudioOpenCloseKey(s.chip, kHwlAprKeyNumber));
+  if (!open_close.held()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_Close: Close Mutex create failed\n");
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AprMutexKey(s.chip)));
+  if (!lock.held()) return fail(HWL_ERROR_CORE_DRIVER, "Core Driver error\n");
   const uint32_t name = s.name;
   {
-    HwlAudioHandleLock inner(&s.handle->mutex);
-    if (!inner.ok()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_Close: Core Driver error\n");
+    VyrCoreMutexGuard inner(VyrCore_MutexMadeOnce(&s.handle->mutex, 0));
+    if (!inner.held()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_Close: Core Driver error\n");
     if (s.area->open_count > 0) --s.area->open_count;
     if (s.handle->open_count > 0) --s.handle->open_count;
   }
@@ -267,7 +251,7 @@ int HwlApr_Close(HWL_HANDLE handle) {
     std::memset(s.record, 0, sizeof *s.record);
     result = AprSend(s.context, name, kAprMsgClose, 0, nullptr, 0, nullptr);
   }
-  lock.unlock();
+  lock.release();
   if (s.area->open_count == 0) HwlAudioMutexForget(&s.area->mutex);
   return result;
 }
@@ -290,8 +274,8 @@ int Apr_Connect(HWL_HANDLE handle, HWL_HANDLE source, uint32_t component, uint32
       return fail(e, "Apr_Connect: Si_GetStreamBufferIndexFromHandle failed\n");
     }
     if (index == 0) return fail(HWL_APR_ERROR_SI_INDEX, "Apr_Connect: Invalid SI index\n");
-    HwlAudioLock lock(&s.area->mutex, AprMutexKey(s.chip));
-    if (!lock.ok()) return fail(HWL_ERROR_CORE_DRIVER, "Apr_Connect: Core Driver error\n");
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AprMutexKey(s.chip)));
+    if (!lock.held()) return fail(HWL_ERROR_CORE_DRIVER, "Apr_Connect: Core Driver error\n");
     AprSharedRecord mine = *rec;
     mine.source_linked = 1;
     mine.source_component = HWL_SI;
@@ -301,7 +285,7 @@ int Apr_Connect(HWL_HANDLE handle, HWL_HANDLE source, uint32_t component, uint32
     rec->source_index = index;
     rec->source_component = HWL_SI;
     {
-      HwlAudioHandleLock inner(&s.handle->mutex);
+      VyrCoreMutexGuard inner(VyrCore_MutexMadeOnce(&s.handle->mutex, 0));
       s.handle->source = source;
     }
     if (rec->sink_component == HWL_AP && !rec->paired) {
@@ -319,8 +303,8 @@ int Apr_Connect(HWL_HANDLE handle, HWL_HANDLE source, uint32_t component, uint32
   }
   if (!rec->source_linked || s.handle->source != source)
     return fail(HWL_ERROR_NOT_CONNECTED, "Apr_Connect: invalid handle\n");
-  HwlAudioLock lock(&s.area->mutex, AprMutexKey(s.chip));
-  if (!lock.ok()) return fail(HWL_ERROR_CORE_DRIVER, "Apr_Connect: Core Driver error\n");
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AprMutexKey(s.chip)));
+  if (!lock.held()) return fail(HWL_ERROR_CORE_DRIVER, "Apr_Connect: Core Driver error\n");
   const int32_t zero = 0;
   int result = AprSend(s.context, s.name, kAprMsgConnectSource, 0, &zero, 1, nullptr);
   const bool was_paired = rec->paired != 0;
@@ -331,7 +315,7 @@ int Apr_Connect(HWL_HANDLE handle, HWL_HANDLE source, uint32_t component, uint32
     if (int e = AprConnectPhys(s, false)) result = e;
   }
   rec->source_linked = rec->source_index = rec->source_component = 0;
-  HwlAudioHandleLock inner(&s.handle->mutex);
+  VyrCoreMutexGuard inner(VyrCore_MutexMadeOnce(&s.handle->mutex, 0));
   s.handle->source = nullptr;
   return result;
 }
@@ -368,8 +352,8 @@ int HwlApr_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink) {
     }
     if (instance == 0) return fail(HWL_APR_ERROR_SI_INDEX, "HwlApr_Connect: Invalid SI index\n");
   }
-  HwlAudioLock lock(&s.area->mutex, AprMutexKey(s.chip));
-  if (!lock.ok()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_Connect: Core Driver error\n");
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AprMutexKey(s.chip)));
+  if (!lock.held()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_Connect: Core Driver error\n");
   AprSharedRecord mine = *rec;
   mine.sink_linked = 1;
   mine.sink_component = component;
@@ -379,8 +363,8 @@ int HwlApr_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink) {
   rec->sink_instance = static_cast<int32_t>(instance);
   rec->sink_component = component;
   {
-    HwlAudioHandleLock inner(&s.handle->mutex);
-    if (!inner.ok()) return fail(HWL_ERROR_CORE_DRIVER, "Apr_Connect: Core Driver error\n");
+    VyrCoreMutexGuard inner(VyrCore_MutexMadeOnce(&s.handle->mutex, 0));
+    if (!inner.held()) return fail(HWL_ERROR_CORE_DRIVER, "Apr_Connect: Core Driver error\n");
     s.handle->sink = sink;
   }
   if (component == HWL_AP) {
@@ -425,8 +409,8 @@ int HwlApr_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink) {
       return fail(e, "Apr_Connect: Apr_SendReceive() has failed.\n");
     }
   }
-  HwlAudioLock lock(&s.area->mutex, AprMutexKey(s.chip));
-  if (!lock.ok()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_Disconnect: Core Driver error\n");
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AprMutexKey(s.chip)));
+  if (!lock.held()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_Disconnect: Core Driver error\n");
   const bool was_paired = rec->paired != 0;
   unpair(s);
   if (two_channels_unless_needed(s) != HWL_OK) {
@@ -438,8 +422,8 @@ int HwlApr_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink) {
   }
   rec->sink_instance = -1;
   rec->sink_linked = rec->sink_component = 0;
-  HwlAudioHandleLock inner(&s.handle->mutex);
-  if (!inner.ok()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_Disconnect: Core Driver error\n");
+  VyrCoreMutexGuard inner(VyrCore_MutexMadeOnce(&s.handle->mutex, 0));
+  if (!inner.held()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_Disconnect: Core Driver error\n");
   s.handle->sink = nullptr;
   return result;
 }
@@ -453,8 +437,8 @@ int HwlApr_Start(HWL_HANDLE handle) {
   if (!rec->sink_linked) return fail(HWL_ERROR_NOT_CONNECTED, "HwlApr_Start: destination not connected\n");
   if (!rec->source_linked) return fail(HWL_ERROR_NOT_CONNECTED, "HwlApr_Start: source not connected\n");
   if (rec->streaming) return fail(HWL_ERROR_STILL_STREAMING, "HwlApr_Start: already streaming\n");
-  HwlAudioLock lock(&s.area->mutex, AprMutexKey(s.chip));
-  if (!lock.ok()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_Start: Core Driver error\n");
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AprMutexKey(s.chip)));
+  if (!lock.held()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_Start: Core Driver error\n");
   if (((rec->enabled & kAprSubwoofer) || rec->paired) && rec->sink_component != HWL_SI) {
     return fail(HWL_ERROR_INVALID_TYPE, "HwlApr_Start: Invalid destination for four channel configuration\n");
   }
@@ -473,8 +457,8 @@ int HwlApr_Stop(HWL_HANDLE handle) {
   AprView s;
   if (int e = AprGetContexts(handle, "HwlApr_Stop: Invalid handle\n", &s)) return e;
   if (!s.record->streaming) return fail(HWL_APR_ERROR_NOT_STREAMING, "not streaming\n");
-  HwlAudioLock lock(&s.area->mutex, AprMutexKey(s.chip));
-  if (!lock.ok()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_Stop: Core Driver error\n");
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AprMutexKey(s.chip)));
+  if (!lock.held()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_Stop: Core Driver error\n");
   if (int e = AprSend(s.context, s.name, kAprMsgStop, 0, nullptr, 0, nullptr)) {
     return fail(e, "HwlApr_Stop: Apr_SendReceive has failed\n");
   }
@@ -509,8 +493,8 @@ int HwlApr_SetEnabled(HWL_HANDLE handle, uint32_t mask) {
       }
     }
   }
-  HwlAudioLock lock(&s.area->mutex, AprMutexKey(s.chip));
-  if (!lock.ok()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_SetEnabled: Core Driver error\n");
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AprMutexKey(s.chip)));
+  if (!lock.held()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_SetEnabled: Core Driver error\n");
   rec->enabled = mask;
   const int32_t word = static_cast<int32_t>(mask);
   if (int e = AprSend(s.context, s.name, kAprMsgSetEnabled, 0, &word, 1, nullptr)) {

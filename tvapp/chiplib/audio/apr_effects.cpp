@@ -35,8 +35,8 @@ int setter_view(HWL_HANDLE handle, const char* handle_text, uint32_t instances, 
 // enabled and configured bits.
 int send_and_store(const AprView& s, uint32_t group, uint32_t effect, const int32_t* record, int32_t* stored,
                    uint32_t words, const char* lock_text, const char* send_text) {
-  HwlAudioLock lock(&s.area->mutex, AprMutexKey(s.chip));
-  if (!lock.ok()) return fail(HWL_ERROR_CORE_DRIVER, lock_text);
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AprMutexKey(s.chip)));
+  if (!lock.held()) return fail(HWL_ERROR_CORE_DRIVER, lock_text);
   if (int e = AprSend(s.context, s.name, kAprMsgSetParameters, group, record, words, nullptr)) {
     return fail(e, send_text);
   }
@@ -105,8 +105,8 @@ int HwlApr_SetTLV(HWL_HANDLE handle, const int32_t* t) {
   if (!in(t[6], 0, 1) || !in(t[7], 0, 1)) {
     return fail(HWL_ERROR_INVALID_PARAMETER, "HwlApr_SetTLV: Loudness out of range\n");
   }
-  HwlAudioLock lock(&s.area->mutex, AprMutexKey(s.chip));
-  if (!lock.ok()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_SetTLV: Core Driver error\n");
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AprMutexKey(s.chip)));
+  if (!lock.held()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_SetTLV: Core Driver error\n");
   // One value per pair: the left one. Words 2-3 are treble, 4-5 bass, as
   // the kernel reads them.
   AprSharedRecord* r = s.record;
@@ -141,8 +141,8 @@ int HwlApr_SetToneCutoffFreq(HWL_HANDLE handle, int32_t bass_hz, int32_t treble_
     return fail(HWL_ERROR_INVALID_PARAMETER,
                 "HwlApr_SetToneCutoffFreq: Treble cutoff frequency invalid. Must be 10000Hz or 4000Hz\n");
   }
-  HwlAudioLock lock(&s.area->mutex, AprMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AprMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   int32_t* tone = s.record->tone;
   const int32_t old_bass = tone[9], old_treble = tone[10];
   tone[9] = bass_hz;
@@ -199,8 +199,8 @@ int HwlApr_SetSubwoofer(HWL_HANDLE handle, const int32_t* w) {
   AprView s;
   if (int e = setter_view(handle, "HwlApr_SetSubwoofer: Invalid handle\n", kSpeaker, w, &s)) return e;
   AprSharedRecord* r = s.record;
-  HwlAudioLock lock(&s.area->mutex, AprMutexKey(s.chip));
-  if (!lock.ok()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_SetSubwoofer: Core Driver error\n");
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, AprMutexKey(s.chip)));
+  if (!lock.held()) return fail(HWL_ERROR_CORE_DRIVER, "HwlApr_SetSubwoofer: Core Driver error\n");
   uint32_t old_mode = HWL_AP_TWO_CHANNEL;
   Ap_GetChannelMode(s.chip, &old_mode);
   if (w[0] == 1) {

@@ -10,30 +10,6 @@
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 
-namespace {
-
-bool lock_slot(uint32_t* slot, uint32_t key, uint32_t* id) {
-  if (*slot == 0) *slot = VyrCore_MutexCreate(key);
-  *id = *slot;
-  return *id != 0 && VyrCore_MutexLock(*id, -1) == 0;
-}
-
-}  // namespace
-
-HwlAudioLock::HwlAudioLock(uint32_t* slot, uint32_t key) { locked_ = lock_slot(slot, key, &id_); }
-
-void HwlAudioLock::unlock() {
-  if (locked_) VyrCore_MutexUnlock(id_);
-  locked_ = false;
-}
-
-HwlAudioHandleLock::HwlAudioHandleLock(uint32_t* slot) { locked_ = lock_slot(slot, 0, &id_); }
-
-void HwlAudioHandleLock::unlock() {
-  if (locked_) VyrCore_MutexUnlock(id_);
-  locked_ = false;
-}
-
 void HwlAudioMutexForget(uint32_t* slot) {
   if (*slot) VyrCore_MutexDelete(*slot);
   *slot = 0;
@@ -48,8 +24,8 @@ void HwlAudioFreeReservation(uint32_t chip, uint32_t component, uint32_t name) {
 }
 
 int HwlAudioResetCount(uint32_t* mutex, uint32_t key, uint32_t* count) {
-  HwlAudioLock lock(mutex, key);
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(mutex, key));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   *count = 0;
   return HWL_OK;
 }

@@ -22,6 +22,7 @@
 #include "hwaccess/uapi/hwl_framex.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/hdmi/hwl_hdmi.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 // ---- Results -----------------------------------------------------------------------------
 
@@ -195,35 +196,10 @@ bool HwlAudioHandleClose(Handle* handle, bool delete_mutex, Clear clear);
 // ---- The component mutex ----------------------------------------------------------------------------------
 //
 // The named mutex of a component, made on first use in the process (its
-// handle kept in the process area's word `*slot`) and taken without a
-// time-out; the guard unlocks when it goes.
-class HwlAudioLock {
- public:
-  HwlAudioLock(uint32_t* slot, uint32_t key);
-  ~HwlAudioLock() { unlock(); }
-  HwlAudioLock(const HwlAudioLock&) = delete;
-  HwlAudioLock& operator=(const HwlAudioLock&) = delete;
-  bool ok() const { return locked_; }
-  void unlock();
+// handle kept in the process area's word `*slot`, VyrCore_MutexMadeOnce
+// with the component's key), and a handle's unnamed mutex (key 0) are held
+// with a VyrCoreMutexGuard, taken without a time-out.
 
- private:
-  uint32_t id_ = 0;
-  bool locked_ = false;
-};
-// Locks an unnamed mutex (a handle's) made on first use in `*slot`.
-class HwlAudioHandleLock {
- public:
-  explicit HwlAudioHandleLock(uint32_t* slot);
-  ~HwlAudioHandleLock() { unlock(); }
-  HwlAudioHandleLock(const HwlAudioHandleLock&) = delete;
-  HwlAudioHandleLock& operator=(const HwlAudioHandleLock&) = delete;
-  bool ok() const { return locked_; }
-  void unlock();
-
- private:
-  uint32_t id_ = 0;
-  bool locked_ = false;
-};
 // Deletes the mutex in `*slot`, if any, and forgets it.
 void HwlAudioMutexForget(uint32_t* slot);
 
@@ -366,8 +342,8 @@ int HwlAudioEnableUnderflowInt(const HwlAudioUnderflowInt& irq, HWL_HANDLE handl
 
 template <typename Handle>
 bool HwlAudioHandleOpen(Handle* handle, uint32_t name, HwlProcessContext* context, uint32_t component, bool* ok) {
-  HwlAudioHandleLock lock(&handle->head.mutex);
-  *ok = lock.ok();
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&handle->head.mutex, 0));
+  *ok = lock.held();
   if (!*ok) return false;
   if (handle->head.open_count != 0) {
     ++handle->head.open_count;
@@ -382,14 +358,14 @@ bool HwlAudioHandleOpen(Handle* handle, uint32_t name, HwlProcessContext* contex
 
 template <typename Handle, typename Clear>
 bool HwlAudioHandleClose(Handle* handle, bool delete_mutex, Clear clear) {
-  HwlAudioHandleLock lock(&handle->head.mutex);
-  if (!lock.ok()) return false;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&handle->head.mutex, 0));
+  if (!lock.held()) return false;
   if (handle->head.open_count > 0) --handle->head.open_count;
   if (handle->head.open_count != 0) return false;
   handle->head.name = 0;
   handle->head.context = nullptr;
   clear(handle);
-  lock.unlock();
+  lock.release();
   if (delete_mutex) HwlAudioMutexForget(&handle->head.mutex);
   return true;
 }
@@ -399,15 +375,15 @@ int HwlAudioOpenInstance(const HwlAudioOpen& open, Area* area, Record* record, F
                          FirstHandle first_handle) {
   const uint32_t name = open.name;
   auto* h = &area->handle[name - 1];
-  HwlAudioHandleLock probe(&h->head.mutex);
-  if (!probe.ok()) return HWL_ERROR_CORE_DRIVER;
-  probe.unlock();
+  VyrCoreMutexGuard probe(VyrCore_MutexMadeOnce(&h->head.mutex, 0));
+  if (!probe.held()) return HWL_ERROR_CORE_DRIVER;
+  probe.release();
   {
-    HwlAudioLock lock(&area->mutex, open.key);
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&area->mutex, open.key));
+    if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
     if (record->name == name) {
       if (record->sharing == HWL_MODE_EXCLUSIVE) {
-        lock.unlock();
+        lock.release();
         *open.handle = nullptr;
         Hwl_DebugPrint(open.component, 3, "%s", open.not_shared);
         return HWL_ERROR_NOT_SHARED;
@@ -433,15 +409,15 @@ int HwlAudioOpenInstance(const HwlAudioOpen& open, Area* area, Record* record, F
 template <typename Area, typename Record, typename Steps>
 int HwlAudioCloseInstance(uint32_t chip, uint32_t component, uint32_t name, uint32_t key, Area* area, Record* record,
                           Steps& steps) {
-  HwlAudioLock lock(&area->mutex, key);
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&area->mutex, key));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   steps.before_free();
   HwlAudioFreeReservation(chip, component, name);
   steps.after_free();
   if (area->open_count > 0) --area->open_count;
   if (record->open_count == 0) {
     steps.release();
-    lock.unlock();
+    lock.release();
     if (area->open_count == 0) HwlAudioMutexForget(&area->mutex);
     steps.released();
   }
@@ -454,10 +430,10 @@ int HwlAudioNotifySubscribe(const View& s, Callback Handle::* callback_field, ui
                             const HwlAudioNotifyRefusal& refusal) {
   Handle* handle = s.handle;
   {
-    HwlAudioHandleLock lock(&handle->head.mutex);
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&handle->head.mutex, 0));
+    if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
     if (s.record->notify_enabled && !(handle->*callback_field)) {
-      lock.unlock();
+      lock.release();
       Hwl_DebugPrint(refusal.module, 3, "%s", refusal.text);
       return refusal.result;
     }
@@ -465,7 +441,7 @@ int HwlAudioNotifySubscribe(const View& s, Callback Handle::* callback_field, ui
     handle->*callback_field = callback;
     enable(handle, callback ? 1 : 0);
   }
-  HwlAudioLock lock(&s.area->mutex, key);
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, key));
   s.record->notify_enabled = callback ? 1 : 0;
   return HWL_OK;
 }

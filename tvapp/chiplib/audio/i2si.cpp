@@ -173,7 +173,7 @@ int HwlI2SI_Connect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE stream) {
     Ar_DetachEx(s.context, HWL_I2SI, handle, HWL_SI, stream, n);
     return HWL_ERROR_INVALID_HANDLE;
   }
-  HwlAudioLock lock(&s.area->mutex, I2siMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2siMutexKey(s.chip)));
   s.record->connected = 1;
   s.record->stream[n] = stream;
   s.record->link_count = static_cast<uint8_t>(n + 1);
@@ -204,7 +204,7 @@ int HwlI2SI_Disconnect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE stream) {
   if (Si_SourceDisconnect(stream) != HWL_OK) return HWL_ERROR_INVALID_HANDLE;
   const int r = Ar_DetachEx(s.context, HWL_I2SI, handle, HWL_SI, stream, slot);
   if (r != HWL_OK) return r;
-  HwlAudioLock lock(&s.area->mutex, I2siMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2siMutexKey(s.chip)));
   s.record->stream[slot] = nullptr;
   if (s.record->link_count > 0) --s.record->link_count;
   if (s.record->link_count == 0) s.record->connected = 0;
@@ -224,7 +224,7 @@ int HwlI2SI_SetMode(HWL_HANDLE handle, const HwlI2SIMode* mode) {
     Hwl_DebugPrint(kModule, 3, "HwlI2SI_SetMode: Invalid mode\r\n");
     return HWL_I2SI_ERROR_INVALID_MODE;
   }
-  HwlAudioLock lock(&s.area->mutex, I2siMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2siMutexKey(s.chip)));
   s.record->mode = *mode;
   s.record->mode_set = 1;
   program_mode(s.chip, mode->selector);
@@ -253,7 +253,7 @@ int HwlI2SI_SetPin(HWL_HANDLE handle, uint32_t pin) {
   }
   I2si s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioLock lock(&s.area->mutex, I2siMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2siMutexKey(s.chip)));
   set_bit(s.chip, kI2siPinReg, 26, pin == HWL_I2SD);
   set_bit(s.chip, kI2siSecondLinkReg, 8, pin == HWL_I2SC);
   const uint32_t now = pin == HWL_I2SD ? kI2siPowerMaskI2SD : kI2siPowerMaskI2SC;
@@ -272,7 +272,7 @@ int HwlI2SI_GetPin(HWL_HANDLE handle, uint32_t* pin) {
   }
   I2si s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioLock lock(&s.area->mutex, I2siMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2siMutexKey(s.chip)));
   *pin = (VyrCore_ReadReg32(static_cast<int>(s.chip), kI2siPinReg) >> 26) & 1u;
   return HWL_OK;
 }
@@ -282,9 +282,9 @@ int HwlI2SI_GetPin(HWL_HANDLE handle, uint32_t* pin) {
 int HwlI2SI_SetPowerState(HWL_HANDLE handle, uint32_t state) {
   I2si s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioLock lock(&s.area->mutex, I2siMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2siMutexKey(s.chip)));
   if (s.record->streaming && state == 1) {
-    lock.unlock();
+    lock.release();
     Hwl_DebugPrint(kModule, 3, "HwlI2SI_SetPowerState: Still streaming\r\n");
     return HWL_ERROR_STILL_STREAMING;
   }
@@ -307,7 +307,7 @@ int HwlI2SI_GetPowerState(HWL_HANDLE handle, uint32_t* state) {
 int HwlI2SI_SetPowerDown(HWL_HANDLE handle, uint32_t value) {
   I2si s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioLock lock(&s.area->mutex, I2siMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2siMutexKey(s.chip)));
   s.record->power_down = value;
   set_bit(s.chip, kI2siControlReg, 27, value == 1);
   return HWL_OK;
@@ -334,9 +334,9 @@ int HwlI2SI_StartStream(HWL_HANDLE handle) {
     Hwl_DebugPrint(kModule, 3, "HwlI2SI_StartStream: power in standby\r\n");
     return HWL_ERROR_POWER_STANDBY;
   }
-  HwlAudioLock lock(&s.area->mutex, I2siMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2siMutexKey(s.chip)));
   if (!s.record->mode_set || !s.record->connected) {
-    lock.unlock();
+    lock.release();
     Hwl_DebugPrint(kModule, 3, "HwlI2SI_StartStream: Not ready\r\n");
     return HWL_I2SI_ERROR_NOT_READY;
   }
@@ -357,7 +357,7 @@ int HwlI2SI_StopStream(HWL_HANDLE handle) {
   I2si s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
   if (!s.record->streaming) return HWL_OK;
-  HwlAudioLock lock(&s.area->mutex, I2siMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2siMutexKey(s.chip)));
   if (!s.record->source_linked) Ar_Detach(s.context, HWL_I2SI, handle, HWL_I2SI, handle);
   program_stop(s);
   s.record->streaming = 0;
@@ -384,7 +384,7 @@ int HwlI2SI_OverflowNotify(HWL_HANDLE handle, HwlI2SIOverflowCallback callback, 
 int HwlI2SI_ResetIRQCounter(HWL_HANDLE handle) {
   I2si s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioLock lock(&s.area->mutex, I2siMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2siMutexKey(s.chip)));
   s.record->overflow_count = 0;
   return HWL_OK;
 }
@@ -424,7 +424,7 @@ int I2SI_GetInstanceName(HWL_HANDLE handle, uint32_t* name) {
 int I2SO_SetConnected(HWL_HANDLE handle, uint32_t linked) {
   I2si s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioLock lock(&s.area->mutex, I2siMutexKey(s.chip));
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2siMutexKey(s.chip)));
   s.record->source_linked = linked;
   return HWL_OK;
 }

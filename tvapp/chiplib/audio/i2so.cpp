@@ -343,13 +343,13 @@ int HwlI2SO_Connect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE input) {
   }
   if (s.record->connected) return HWL_OK;
   {
-    HwlAudioLock lock(&s.area->mutex, I2soMutexKey(s.chip));
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2soMutexKey(s.chip)));
+    if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
     Ar_Attach(s.context, HWL_I2SO, handle, HWL_I2SI, input);
     I2SO_SetConnected(input, 1);
     s.record->connected = 1;
   }
-  HwlAudioHandleLock lock(&s.handle->head.mutex);
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.handle->head.mutex, 0));
   s.handle->input = input;
   return HWL_OK;
 }
@@ -367,13 +367,13 @@ int HwlI2SO_Disconnect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE input) {
   }
   if (!s.record->connected) return HWL_OK;
   {
-    HwlAudioLock lock(&s.area->mutex, I2soMutexKey(s.chip));
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2soMutexKey(s.chip)));
+    if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
     Ar_Detach(s.context, HWL_I2SO, handle, HWL_I2SI, input);
     I2SO_SetConnected(input, 0);
     s.record->connected = 0;
   }
-  HwlAudioHandleLock lock(&s.handle->head.mutex);
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.handle->head.mutex, 0));
   s.handle->input = nullptr;
   return HWL_OK;
 }
@@ -403,8 +403,8 @@ int HwlI2SO_SetMode(HWL_HANDLE handle, const HwlI2SODeviceMode* deviceMode) {
     Hwl_DebugPrint(kModule, 3, "HwlI2SO_SetMode: Incompatible Serial Burst with Tx1b streaming\n");
     return HWL_ERROR_NOT_SUPPORTED;
   }
-  HwlAudioLock lock(&s.area->mutex, I2soMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2soMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   s.record->mode = m;
   s.record->mode_set = 1;
   I2soSharedRecord* partner = partner_of(s.context->frame, s.name);
@@ -453,8 +453,8 @@ int HwlI2SO_SetConfig(HWL_HANDLE handle, const HwlI2SODeviceConfig* deviceConfig
     Hwl_DebugPrint(kModule, 3, "HwlI2SO_SetConfig: invalid config\r\n");
     return HWL_ERROR_INVALID_PARAMETER;
   }
-  HwlAudioLock lock(&s.area->mutex, I2soMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2soMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   s.record->config = c;
   s.record->configured = 1;
   I2soSharedRecord* partner = partner_of(s.context->frame, s.name);
@@ -492,10 +492,10 @@ int HwlI2SO_SetPowerState(HWL_HANDLE handle, uint32_t state) {
     Hwl_DebugPrint(kModule, 3, "HwlI2SO_SetPowerState: invalid parameter\r\n");
     return HWL_ERROR_INVALID_PARAMETER;
   }
-  HwlAudioLock lock(&s.area->mutex, I2soMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2soMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   if (s.record->streaming && state == 1) {
-    lock.unlock();
+    lock.release();
     Hwl_DebugPrint(kModule, 3, "HwlI2SO_SetPowerState: still streaming\r\n");
     return HWL_ERROR_STILL_STREAMING;
   }
@@ -556,21 +556,21 @@ int HwlI2SO_StartStream(HWL_HANDLE handle) {
     Hwl_DebugPrint(kModule, 3, "start failure: Incompatible streamType or mode\n");
     return HWL_ERROR_NOT_SUPPORTED;
   }
-  HwlAudioLock lock(&s.area->mutex, I2soMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2soMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   if (!s.record->mode_set) {
-    lock.unlock();
+    lock.release();
     Hwl_DebugPrint(kModule, 3, "HwlI2SO_StartStream: mode not set\r\n");
     return HWL_I2SO_ERROR_MODE_NOT_SET;
   }
   if (!s.record->configured) {
-    lock.unlock();
+    lock.release();
     Hwl_DebugPrint(kModule, 3, "HwlI2SO_StartStream: not configured\r\n");
     return HWL_I2SO_ERROR_NOT_CONFIGURED;
   }
   const bool partner_busy = partner_streaming(s.context->frame, s.name);
   if (s.name == HWL_I2SO_PRIMARY && partner_busy && s.record->mode.streamType != HWL_STREAM_AUDIO_PCM) {
-    lock.unlock();
+    lock.release();
     Hwl_DebugPrint(kModule, 3, "start failure: Incompatible streamType or mode\n");
     return HWL_ERROR_NOT_SUPPORTED;
   }
@@ -578,7 +578,7 @@ int HwlI2SO_StartStream(HWL_HANDLE handle) {
   const I2soSharedRecord& r = *s.record;
   program_start(s.chip, s.name, r.config.pins, r.config.serialBurst, r.output_mode, partner_busy);
   if (!I2SO_ExternalMute(s.chip, s.name, r.config.pins, 0)) {
-    lock.unlock();
+    lock.release();
     Hwl_DebugPrint(kModule, 3, "HwlI2SO_StartStream: VyrCore_ExternalAudioControl failed\r\n");
     return HWL_ERROR_NOT_SUPPORTED;
   }
@@ -593,8 +593,8 @@ int HwlI2SO_StopStream(HWL_HANDLE handle) {
   if (!I2SO_ExternalMute(s.chip, s.name, s.record->config.pins, 1)) {
     Hwl_DebugPrint(kModule, 4, "HwlI2SO_StopStream: VyrCore_ExternalAudioControl failed\r\n");
   }
-  HwlAudioLock lock(&s.area->mutex, I2soMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2soMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   I2SO_EnableUnderflowInt(handle, 0);
   s.record->streaming = 0;
   const I2soSharedRecord& r = *s.record;

@@ -203,8 +203,8 @@ void notify_dac_mute(HwlProcessContext* context, uint32_t name, const DacMuteCha
   HwlI2SODacMuteCallback callback = nullptr;
   void* user_data = nullptr;
   {
-    HwlAudioHandleLock lock(&h->head.mutex);
-    if (!lock.ok() || h->head.open_count == 0) return;
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&h->head.mutex, 0));
+    if (!lock.held() || h->head.open_count == 0) return;
     callback = h->dac_mute_callback;
     user_data = h->dac_mute_user_data;
   }
@@ -226,8 +226,8 @@ int I2SO_SetSamplingFreq(HwlProcessContext* context, uint32_t name, uint32_t fsC
   // process's last close of an output.
   DacMuteChange change;
   {
-    HwlAudioLock lock(&area->mutex, I2soMutexKey(chip));
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&area->mutex, I2soMutexKey(chip)));
+    if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
     change = set_sampling_freq(I2so_SharedRecord(context->frame, name), chip, fsCode);
   }
   notify_dac_mute(context, name, change);
@@ -245,8 +245,8 @@ int HwlI2SO_SetI2SOutputMode(HWL_HANDLE handle, uint32_t mode) {
   }
   DacMuteChange change;
   {
-    HwlAudioLock lock(&s.area->mutex, I2soMutexKey(s.chip));
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+    VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2soMutexKey(s.chip)));
+    if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
     I2soSharedRecord* rec = s.record;
     I2SO_SelectOutputPins(rec, s.chip, mode);
     if (rec->output_mode == HWL_I2SO_USE_DAC && mode == HWL_I2SO_USE_I2SO && rec->dac_muted) {
@@ -268,8 +268,8 @@ int HwlI2SO_SetADACPLLMode(HWL_HANDLE handle, uint32_t mode) {
     return HWL_ERROR_NOT_SUPPORTED;
   }
   if (mode > 2) return HWL_I2SO_ERROR_DAC;
-  HwlAudioLock lock(&s.area->mutex, I2soMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2soMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   const uint32_t bits = mode == 1 ? 1u << 19 : mode == 2 ? 1u << 20 : 0;
   for_each_dac(s.record, [&](uint32_t c, bool) { set_bits(s.chip, c, 3u << 19, bits); });
   s.record->pll_mode = mode;
@@ -303,8 +303,8 @@ int HwlI2SO_MuteAudioDac(HWL_HANDLE handle, uint32_t mute) {
     return HWL_OK;
   }
   if (I2SO_IsDacInactive(s.record, s.chip)) return HWL_I2SO_ERROR_DAC;
-  HwlAudioLock lock(&s.area->mutex, I2soMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2soMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   I2SO_SetDacMute(s.record, s.chip, mute);
   s.record->dac_muted = mute;
   return HWL_OK;
@@ -321,8 +321,8 @@ int HwlI2SO_DacMuteNotify(HWL_HANDLE handle, HwlI2SODacMuteCallback callback, vo
   if (reserved != 0) return HWL_ERROR_INVALID_PARAMETER;
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioHandleLock lock(&s.handle->head.mutex);
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.handle->head.mutex, 0));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   s.handle->dac_mute_callback = callback;
   s.handle->dac_mute_user_data = userData;
   return HWL_OK;
@@ -333,8 +333,8 @@ int HwlI2SO_DacMuteNotify(HWL_HANDLE handle, HwlI2SODacMuteCallback callback, vo
 int HwlI2SO_SetPadControl(HWL_HANDLE handle, uint32_t value) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioLock lock(&s.area->mutex, I2soMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2soMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   const uint32_t v = value & 0x3FFu;
   const uint32_t pins = s.record->config.pins;
   if (uses_dac_a(pins)) write(s.chip, kI2soPadAReg, (read(s.chip, kI2soPadAReg) & ~0x3FCu) | v);
@@ -349,8 +349,8 @@ int HwlI2SO_SetPadControl(HWL_HANDLE handle, uint32_t value) {
 int HwlI2SO_GetPadControl(HWL_HANDLE handle, uint32_t* value) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioLock lock(&s.area->mutex, I2soMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, I2soMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   if (value) *value = s.record->pad_value & 0x3FFu;
   return HWL_OK;
 }

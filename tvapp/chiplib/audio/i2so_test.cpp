@@ -283,15 +283,15 @@ TEST_F(I2so, TheSamplingFrequencyWaitsForTheComponentMutex) {
   configure(h);
   I2soProcessArea* area = I2so_ProcessArea(context_);
   ASSERT_NE(area->mutex, 0u);
-  HwlAudioLock held(&area->mutex, I2soMutexKey(0));
-  ASSERT_TRUE(held.ok());
+  VyrCoreMutexGuard held(VyrCore_MutexMadeOnce(&area->mutex, I2soMutexKey(0)));
+  ASSERT_TRUE(held.held());
   std::atomic<int> result{-1};
   std::thread reporter([&] { result = I2SO_SetSamplingFreq(context_, HWL_I2SO_PRIMARY, kI2soFsOther); });
   const lld_wait_q& queue = lld_sem_table()[area->mutex - 1].wq;
   EXPECT_TRUE(vyrtest::wait_until([&] { return queue.sleepers == 1; }, "the call asleep on the component mutex"));
   EXPECT_EQ(result.load(), -1);
   EXPECT_EQ(record(HWL_I2SO_PRIMARY)->fs_code, kI2soFs48000);
-  held.unlock();
+  held.release();
   reporter.join();
   EXPECT_EQ(result.load(), 0);
   EXPECT_EQ(record(HWL_I2SO_PRIMARY)->fs_code, kI2soFsOther);

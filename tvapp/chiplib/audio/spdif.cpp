@@ -126,8 +126,8 @@ int HwlSPDIF_SetMode(HWL_HANDLE handle, const HwlSPDIFDeviceMode* deviceMode) {
     Hwl_DebugPrint(kModule, 3, "HwlSPDIF_SetMode: 24 bit res not supported\r\n");
     return HWL_SPDIF_ERROR_NOT_SUPPORTED;
   }
-  HwlAudioLock lock(&s.area->mutex, SpdifMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, SpdifMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   s.record->mode = *deviceMode;
   set_bit(s.chip, kSpdifControlReg, 1, deviceMode->dataType == 1);
   write(s.chip, kSpdifFormatReg, ((read(s.chip, kSpdifFormatReg) & 0xFF9FFFFFu) | 0x00400000u) & 0xFF5FFFFFu);
@@ -151,8 +151,8 @@ int HwlSPDIF_SetConfig(HWL_HANDLE handle, const uint32_t* outputs) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
   if (!outputs) return invalid("HwlSPDIF_SetConfig: Invalid parameter\r\n");
-  HwlAudioLock lock(&s.area->mutex, SpdifMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, SpdifMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   s.record->outputs = *outputs;
   uint32_t v = read(s.chip, kSpdifRoutingReg);
   if (*outputs == 0) {
@@ -182,8 +182,8 @@ int HwlSPDIF_SetClockConfig(HWL_HANDLE handle, const uint32_t* clockConfig) {
     Hwl_DebugPrint(kModule, 3, "HwlSPDIF_SetClockConfig: still streaming\r\n");
     return HWL_ERROR_STILL_STREAMING;
   }
-  HwlAudioLock lock(&s.area->mutex, SpdifMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, SpdifMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   s.record->clock_config = *clockConfig;
   s.record->clock_set = 1;
   return HWL_OK;
@@ -195,10 +195,10 @@ int HwlSPDIF_SetPowerState(HWL_HANDLE handle, uint32_t state) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
   if (state != 1 && state != 2) return invalid("HwlSPDIF_SetPowerState: Invalid parameter\r\n");
-  HwlAudioLock lock(&s.area->mutex, SpdifMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, SpdifMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   if (s.record->streaming && state == 1) {
-    lock.unlock();
+    lock.release();
     Hwl_DebugPrint(kModule, 3, "HwlSPDIF_SetPowerState: still streaming\r\n");
     return HWL_ERROR_STILL_STREAMING;
   }
@@ -234,8 +234,8 @@ int HwlSPDIF_SetChannelStatus(HWL_HANDLE handle, uint32_t channels, const uint8_
     Hwl_DebugPrint(kModule, 3, "HwlSPDIF_SetChannelStatus: single channel selection not supported\r\n");
     return HWL_SPDIF_ERROR_NOT_SUPPORTED;
   }
-  HwlAudioLock lock(&s.area->mutex, SpdifMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, SpdifMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   std::memcpy(s.record->status, status, kSpdifStatusBytes);
   const uint32_t word =
       uint32_t{status[0]} | uint32_t{status[1]} << 8 | uint32_t{status[2]} << 16 | uint32_t{status[3]} << 24;
@@ -267,8 +267,8 @@ int HwlSPDIF_Mute(HWL_HANDLE handle, uint32_t mute) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
   if ((mute == 1 && s.record->muted == 1) || (mute == 0 && s.record->muted == 0)) return HWL_OK;
-  HwlAudioLock lock(&s.area->mutex, SpdifMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, SpdifMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   s.record->muted = mute;
   set_bit(s.chip, kSpdifControlReg, 2, mute == 1);
   return HWL_OK;
@@ -285,8 +285,8 @@ int HwlSPDIF_IsMuted(HWL_HANDLE handle, uint32_t* muted) {
 int HwlSPDIF_SetUserDataBit(HWL_HANDLE handle, uint32_t bit) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioLock lock(&s.area->mutex, SpdifMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, SpdifMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   set_bit(s.chip, kSpdifControlReg, 0, bit == 1);
   return HWL_OK;
 }
@@ -305,15 +305,15 @@ int HwlSPDIF_StartStream(HWL_HANDLE handle) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
   if (s.record->streaming) return HWL_OK;
-  HwlAudioLock lock(&s.area->mutex, SpdifMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, SpdifMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   if (!s.record->mode_set) {
-    lock.unlock();
+    lock.release();
     Hwl_DebugPrint(kModule, 3, "HwlSPDIF_StartStream: Mode not set\r\n");
     return HWL_SPDIF_ERROR_MODE_NOT_SET;
   }
   if (!s.record->status_set) {
-    lock.unlock();
+    lock.release();
     Hwl_DebugPrint(kModule, 3, "HwlSPDIF_StartStream: channel status not set\r\n");
     return HWL_SPDIF_ERROR_STATUS_NOT_SET;
   }
@@ -334,8 +334,8 @@ int HwlSPDIF_StopStream(HWL_HANDLE handle) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
   if (!s.record->streaming) return HWL_OK;
-  HwlAudioLock lock(&s.area->mutex, SpdifMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&s.area->mutex, SpdifMutexKey(s.chip)));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   SPDIF_EnableUnderflowInt(handle, 0);
   const uint32_t outputs = s.record->outputs;
   if (outputs == 0 || outputs == 2) set_bit(s.chip, kSpdifRoutingReg, 13, false);

@@ -11,6 +11,7 @@
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ int set_sample_rate(HWL_HANDLE handle, AvdcProcessInstance* pi, const HwlAvdcCon
   settings[11] = settings[13] = settings[15] = 1;
   VyrCore_PllSet(static_cast<int>(pi->chip->chip_info.chip), description, settings, result);
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     AvdcInstance* in = Avdc_Shared(pi);
     in->configSampleRate = reply;
     in->stateInfo = c.decimator0 ? in->stateInfo | kAvdcStateDecimator0 : in->stateInfo & ~kAvdcStateDecimator0;
@@ -77,7 +78,7 @@ int set_auto_detection(HWL_HANDLE handle, AvdcProcessInstance* pi, uint32_t valu
   AvdcInstance* in = Avdc_Shared(pi);
   bool engine_call = false;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     const bool on = (in->stateInfo & kAvdcStateAutoDetect) != 0;
     if (on == (value == 1)) return HWL_OK;
     if (value == 1) {
@@ -99,7 +100,7 @@ int set_auto_detection(HWL_HANDLE handle, AvdcProcessInstance* pi, uint32_t valu
 
 int set_motion_detect(HWL_HANDLE handle, AvdcProcessInstance* pi, uint32_t value) {
   if (value <= 1) {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     Avdc_Shared(pi)->motionDetect = value;
   }
   HfwVdecHostCmd status{};
@@ -118,7 +119,7 @@ int set_motion_detect(HWL_HANDLE handle, AvdcProcessInstance* pi, uint32_t value
 int set_detect_mask(HWL_HANDLE handle, AvdcProcessInstance* pi, uint32_t value) {
   if (!is_vdec(pi)) return HWL_OK;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     AvdcInstance* in = Avdc_Shared(pi);
     in->detectStandardMask = value;
     if (value != 1) in->stateInfo |= kAvdcStateRestartDetect;
@@ -135,7 +136,7 @@ int set_option(HWL_HANDLE handle, AvdcProcessInstance* pi, const HwlAvdcConfig& 
       if (lo > 1 || hi > 1) return HWL_ERROR_BAD_PARAMETER;
       uint32_t flags;
       {
-        AvdcLockGuard lock(pi);
+        VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
         uint32_t& f = Avdc_Shared(pi)->configFlags;
         f = lo ? f | 1u << hi : f & ~(1u << hi);
         flags = f;
@@ -143,7 +144,7 @@ int set_option(HWL_HANDLE handle, AvdcProcessInstance* pi, const HwlAvdcConfig& 
       return Avdc_Command(handle, vdec::HFW_VDEC_CMD_SET_REG_8914, flags & 1, flags >> 1 & 1);
     }
     case 2: {
-      AvdcLockGuard lock(pi);
+      VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
       Avdc_Shared(pi)->snrThresholdLow = v & 0xFF;
       Avdc_Shared(pi)->snrThresholdHigh = v >> 8 & 0xFF;
       return HWL_OK;
@@ -189,12 +190,12 @@ int get_option(HWL_HANDLE handle, AvdcProcessInstance* pi, uint32_t option, uint
   AvdcInstance* in = Avdc_Shared(pi);
   switch (option) {
     case 1: {
-      AvdcLockGuard lock(pi);
+      VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
       *value |= in->configFlags & 3u;
       return HWL_OK;
     }
     case 3: {
-      AvdcLockGuard lock(pi);
+      VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
       *value = in->motionDetect ? 1 : 0;
       return HWL_OK;
     }
@@ -237,7 +238,7 @@ int get_option(HWL_HANDLE handle, AvdcProcessInstance* pi, uint32_t option, uint
       return get_word(handle, vdec::HFW_VDEC_CMD_GET_OUTPUT_WIDTH, 1, value);
     case 19: {
       if (!is_vdec(pi)) return HWL_ERROR_NOT_SUPPORTED;
-      AvdcLockGuard lock(pi);
+      VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
       *value = in->detectStandardMask;
       return HWL_OK;
     }
@@ -252,7 +253,7 @@ int HwlAvdc_SetConfig(HWL_HANDLE handle, uint32_t option, uint32_t value) {
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   HwlAvdcConfig c{option, value, 0, 0};
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     const uint32_t state = Avdc_Shared(pi)->stateInfo;
     c.decimator0 = (state & kAvdcStateDecimator0) ? 1 : 0;
     c.decimator1 = (state & kAvdcStateDecimator1) ? 1 : 0;

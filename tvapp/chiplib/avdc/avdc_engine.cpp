@@ -12,7 +12,7 @@
 
 void Avdc_SetEngineBooks(AvdcProcessInstance* pi, bool running) {
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     AvdcInstance* in = Avdc_Shared(pi);
     if (running) {
       in->stateInfo |= kAvdcStateRunning;
@@ -47,7 +47,7 @@ int Avdc_VdecStart(HWL_HANDLE handle) {
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   uint32_t state = 0;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     state = Avdc_Shared(pi)->stateInfo;
   }
   if (state & kAvdcStateRunning) return HWL_OK;
@@ -62,7 +62,7 @@ int Avdc_VdecStop(HWL_HANDLE handle) {
   AvdcProcessInstance* pi = Avdc_Handle(handle, "Avdc_VdecStop");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     if (!(Avdc_Shared(pi)->stateInfo & kAvdcStateRunning)) return HWL_OK;
   }
   if (Avdc_IsSourceCVBS(handle) == 1) Avdc_AutoDetectionStop(handle);
@@ -77,7 +77,7 @@ int auto_detection(HWL_HANDLE handle, bool start) {
   AvdcProcessInstance* pi = static_cast<AvdcProcessInstance*>(handle);
   uint32_t connector = 0, mask = 0;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     connector = Avdc_Shared(pi)->inputSource.connectorType;
     mask = Avdc_Shared(pi)->detectStandardMask;
   }
@@ -98,7 +98,7 @@ int Avdc_UpdateMotionDetect(HWL_HANDLE handle) {
   AvdcInstance* in = Avdc_Shared(pi);
   bool wanted = false;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     wanted = in->vdecMode == 1 && !no_motion_standard(in->inputSource.videoStandard) && in->motionDetect == 1;
   }
   bool changed = false;
@@ -112,7 +112,7 @@ int Avdc_UpdateMotionDetect(HWL_HANDLE handle) {
     if (in->mdBuf[0].size == 0) {
       AvdcMemBuffer buffer = {kAvdcMotionBytes, kAvdcMotionAlign, 0, kAvdcMotionType, nullptr};
       if (Avdc_AllocateMemoryBuffer(handle, &buffer, "Motion buffer 0") != HWL_OK) return HWL_ERROR_OUT_OF_RESOURCE;
-      AvdcLockGuard lock(pi);
+      VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
       in->mdBuf[0] = buffer;
       changed = true;
     }
@@ -141,7 +141,7 @@ int Avdc_AllocateMemoryBuffer(HWL_HANDLE handle, AvdcMemBuffer* buffer, const ch
     rc = HWL_ERROR_OUT_OF_RESOURCE;
   } else {
     VyrCore_VideoMemSetName(buffer->pBlock, name);
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     ++in->MemBuffCount;
   }
   Hwl_DebugPrint(kAvdcPrintModule, 6,
@@ -160,7 +160,7 @@ int Avdc_FreeMemoryBuffer(HWL_HANDLE handle, AvdcMemBuffer* buffer) {
   if (!buffer) return HWL_ERROR_NULL_POINTER;
   const int rc = VyrCore_VideoMemFree(0, buffer->pBlock);
   if (rc == HWL_OK) {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     AvdcInstance* in = Avdc_Shared(pi);
     if (in->MemBuffCount) --in->MemBuffCount;
   }
@@ -187,7 +187,7 @@ int HwlAvdc_SetCombBuffer(HWL_HANDLE handle, uint32_t offset1, uint32_t offset2,
   uint8_t* base = static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(static_cast<int>(pi->chip->frame->chip), 1));
   AvdcInstance before;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     before = *in;
     in->CombHandledByApplication = 1;
     in->Comb1MemChan = in->Comb2MemChan = in->Comb3MemChan = 0;
@@ -203,7 +203,7 @@ int HwlAvdc_SetCombBuffer(HWL_HANDLE handle, uint32_t offset1, uint32_t offset2,
     AvdcInstance old = before;
     Avdc_FreeOwnCombBuffers(pi->chip, &old, nullptr);
   } else {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     in->CombHandledByApplication = before.CombHandledByApplication;
     in->Comb1MemChan = before.Comb1MemChan;
     in->Comb2MemChan = before.Comb2MemChan;
@@ -255,7 +255,7 @@ int DbgAvdc_YPrPbDecimatorEnable(HWL_HANDLE handle, uint32_t decimator, uint32_t
     return HWL_ERROR_INVALID_HANDLE;
   }
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     AvdcInstance* in = Avdc_Shared(pi);
     const uint32_t bit = decimator == 0 ? kAvdcStateDecimator0 : decimator == 1 ? kAvdcStateDecimator1 : 0;
     if (value) {

@@ -87,13 +87,6 @@ AvdcInstance* Avdc_Shared(const AvdcProcessInstance* pi) {
   return &pi->pProcessContext->avdcContext->instance[pi->HwInstance];
 }
 
-AvdcLockGuard::AvdcLockGuard(const AvdcProcessInstance* pi) : id_(pi->pProcessContext->MutexHandle) {
-  if (id_ && VyrCore_MutexLock(id_, -1) != 0) id_ = 0;
-}
-AvdcLockGuard::~AvdcLockGuard() {
-  if (id_) VyrCore_MutexUnlock(id_);
-}
-
 // ---- Host commands ---------------------------------------------------------------------------
 
 vdec::HfwVdecContext Avdc_EngineContext(const AvdcProcessInstance* pi) {
@@ -147,7 +140,7 @@ int Avdc_SetMode(HWL_HANDLE handle, uint32_t mode, uint32_t connector) {
   const int sent = Avdc_KernelSend(pi, kAvdcKernelSetMode, words, 2);
   if (sent != HWL_OK) return sent;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     Avdc_Shared(pi)->vdecMode = mode;
   }
   return Avdc_UpdateAGC(handle);
@@ -184,7 +177,7 @@ int HwlAvdc_SetupConnector(HWL_HANDLE handle, const HwlAvdcConnectorSetup* setup
   if (!setup || setup->connector > 28) return HWL_ERROR_BAD_PARAMETER;
   int rc = HWL_OK;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     HwlAvdcConnectorSetup* r = Avdc_ConnectorRow(setup->connector);
     if (!r) {
       rc = HWL_ERROR_BAD_PARAMETER;
@@ -203,7 +196,7 @@ int Avdc_HwlConnectorToVdecConnector(uint32_t connector, uint32_t* out, HWL_HAND
   if (!out || !pi) return HWL_ERROR_BAD_PARAMETER;
   int rc = HWL_OK;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     const uint32_t kind = connector < 29 ? decoder_connector(connector) : 0;
     if (kind == 0) {
       rc = HWL_ERROR_BAD_PARAMETER;
@@ -219,7 +212,7 @@ int Avdc_HwlConnectorToVdecConnector(uint32_t connector, uint32_t* out, HWL_HAND
 int Avdc_IsSourceCVBS(HWL_HANDLE handle) {
   AvdcProcessInstance* pi = Avdc_Handle(handle, "Avdc_IsSourceCVBS");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
-  AvdcLockGuard lock(pi);
+  VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
   const uint32_t c = Avdc_Shared(pi)->inputSource.connectorType;
   return c < 29 && (kCompositeDecoded >> c & 1u) ? 1 : 0;
 }
@@ -238,7 +231,7 @@ int HwlAvdc_Connect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE target) {
   if (type != HWL_VC) return HWL_ERROR_BAD_ARGUMENT;
   AvdcInstance* in = Avdc_Shared(pi);
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     if (in->IsConnected) return 19;
     in->IsConnected = 1;
     in->outputHandle = target;
@@ -256,12 +249,12 @@ int HwlAvdc_Disconnect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE target) {
   AvdcInstance* in = Avdc_Shared(pi);
   HWL_HANDLE linked = nullptr;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     if (!in->IsConnected) return 15;
     linked = in->outputHandle;
   }
   Vc_UnlinkDecoder(linked);
-  AvdcLockGuard lock(pi);
+  VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
   in->IsConnected = 0;
   return HWL_OK;
 }

@@ -38,7 +38,7 @@ bool scart_connector(uint32_t c) { return c == 13 || c == 27; }
 // The SCART row of the instance's connector, or null.
 const HwlAvdcConnectorSetup* scart_row(AvdcProcessInstance* pi, uint32_t* connector) {
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     *connector = Avdc_Shared(pi)->inputSource.connectorType;
   }
   return scart_connector(*connector) ? Avdc_ConnectorRow(*connector) : nullptr;
@@ -186,11 +186,11 @@ int HwlAvdc_DetectInputSignal(HWL_HANDLE handle, const HwlAvdcConnectorSetup* se
   uint32_t result[4] = {f.param1, 0, 0, 0};
   if (!wait) {
     // The monitor reports the end of the scan (event 0x100).
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     in->stateInfo |= kAvdcStateDetectPending;
   } else {
     {
-      AvdcLockGuard lock(pi);
+      VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
       in->stateInfo |= kAvdcStateServiceOwned;  // the monitor leaves the engine's service to this call
     }
     bool done = false;
@@ -199,7 +199,7 @@ int HwlAvdc_DetectInputSignal(HWL_HANDLE handle, const HwlAvdcConnectorSetup* se
       done = Avdc_ProcessService(handle) == kAvdcServiceInput;
     }
     {
-      AvdcLockGuard lock(pi);
+      VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
       in->stateInfo &= ~kAvdcStateServiceOwned;
     }
     if (!done) {

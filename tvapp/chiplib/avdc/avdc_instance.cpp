@@ -523,7 +523,7 @@ int HwlAvdc_Start(HWL_HANDLE handle) {
   if (input.param1 != kIfDemodInput) {
     uint32_t connector = 0;
     {
-      AvdcLockGuard lock(pi);
+      VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
       connector = Avdc_Shared(pi)->inputSource.connectorType;
     }
     rc = HwlAvdc_SetConnector(handle, connector);
@@ -626,7 +626,7 @@ int HwlAvdc_SetLowPowerState(HWL_HANDLE handle, uint32_t state) {
     if (rc == HWL_OK && status.param2 == kEngineRunning) return HWL_OK;
     uint32_t connector = 0, standard = 0;
     {
-      AvdcLockGuard lock(pi);
+      VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
       connector = in->inputSource.connectorType;
       standard = in->inputSource.videoStandard;
     }

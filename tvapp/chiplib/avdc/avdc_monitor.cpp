@@ -55,21 +55,6 @@ int time_index(uint32_t event) {
   return -1;
 }
 
-class InstGuard {
- public:
-  explicit InstGuard(const AvdcProcessInstance* pi) : id_(pi->InstMutexHandle) {
-    if (id_ && VyrCore_MutexLock(id_, -1) != 0) id_ = 0;
-  }
-  ~InstGuard() {
-    if (id_) VyrCore_MutexUnlock(id_);
-  }
-  InstGuard(const InstGuard&) = delete;
-  InstGuard& operator=(const InstGuard&) = delete;
-
- private:
-  uint32_t id_;
-};
-
 bool poll_status(const AvdcProcessContext* pc, uint32_t status) {
   for (uint32_t i = 0; i < kPolls; ++i) {
     if (load(&pc->mThrdStatus) == status) return true;
@@ -148,7 +133,7 @@ int Avdc_UpdateAGC(HWL_HANDLE handle) {
   if (Avdc_IsSourceCVBS(handle) != 1) return HWL_OK;
   uint32_t gain_word;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     gain_word = Avdc_Shared(pi)->configAutoGain;
   }
   const uint32_t mode = gain_word & 0xFFFF;
@@ -163,7 +148,7 @@ int HwlAvdc_SetAgcModeEx(HWL_HANDLE handle, uint32_t mode, uint32_t gain) {
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_SetAgcModeEx");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     Avdc_Shared(pi)->configAutoGain = (mode & 0xFFFF) | gain << 16;
   }
   return Avdc_UpdateAGC(handle);
@@ -173,7 +158,7 @@ int HwlAvdc_SetAgcMode(HWL_HANDLE handle, uint32_t mode) {
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_SetAgcMode");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     uint32_t& word = Avdc_Shared(pi)->configAutoGain;
     word = (word & 0xFFFF0000u) | (mode & 0xFFFF);
   }
@@ -184,7 +169,7 @@ int HwlAvdc_GetAgcModeEx(HWL_HANDLE handle, uint32_t* mode, uint32_t* gain) {
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_GetAgcModeEx");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   if (!mode || !gain) return HWL_OK;
-  AvdcLockGuard lock(pi);
+  VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
   const uint32_t word = Avdc_Shared(pi)->configAutoGain;
   *mode = word & 0xFFFF;
   *gain = word >> 16;
@@ -195,7 +180,7 @@ int HwlAvdc_GetAgcMode(HWL_HANDLE handle, uint32_t* mode) {
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_GetAgcMode");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   if (!mode) return HWL_ERROR_BAD_PARAMETER;
-  AvdcLockGuard lock(pi);
+  VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
   *mode = Avdc_Shared(pi)->configAutoGain & 0xFFFF;
   return HWL_OK;
 }
@@ -268,10 +253,10 @@ int HwlAvdc_InstallCallback(HWL_HANDLE handle, HwlAvdcEventCallback callback, vo
     const AvdcInstance* in = Avdc_Shared(pi);
     uint64_t times[kAvdcEventTimes];
     {
-      AvdcLockGuard lock(pi);
+      VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
       std::memcpy(times, in->EventTime, sizeof times);
     }
-    InstGuard guard(pi);
+    VyrCoreMutexGuard guard(pi->InstMutexHandle);
     for (int i = 0; i < 10; ++i) pi->EventSnapshot[i] = times[i];
     pi->cBack = callback;
     pi->userContext = context;
@@ -287,7 +272,7 @@ int HwlAvdc_CallbackEvents(HWL_HANDLE handle, uint32_t mask) {
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_CallbackEvents");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   debug(6, "HwlAvdc_CallbackEvents: maskedEvents %x\n", mask);
-  InstGuard guard(pi);
+  VyrCoreMutexGuard guard(pi->InstMutexHandle);
   pi->Events = mask;
   return HWL_OK;
 }
@@ -296,7 +281,7 @@ int HwlAvdc_MonitorControl(HWL_HANDLE handle, uint32_t control) {
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_Monitorcontrol");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     if (control == 1 || control == 2) pi->pProcessContext->bMonitorActive = 1;
     if (control == 4 || control == 8) pi->pProcessContext->bMonitorActive = 0;
   }
@@ -311,7 +296,7 @@ int HwlAvdc_SetCallbackFreq(HWL_HANDLE handle, uint32_t period) {
     debug(3, "HwlAvdc_SetCallbackFreq: Invalid CallbackFreq\r\n");
     return HWL_ERROR_BAD_PARAMETER;
   }
-  InstGuard guard(pi);
+  VyrCoreMutexGuard guard(pi->InstMutexHandle);
   store(&pi->CallbackFreq, period);
   return HWL_OK;
 }
@@ -341,7 +326,7 @@ void AvdcEventCounter(HWL_HANDLE handle, uint32_t event) {
   const int i = time_index(event);
   if (i < 0) return;
   const uint64_t now = VyrCore_ReadTimeBase(pi->chip->chip_info.chip);
-  AvdcLockGuard lock(pi);
+  VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
   __atomic_store_n(&Avdc_Shared(pi)->EventTime[i], now, __ATOMIC_RELEASE);
 }
 
@@ -425,13 +410,13 @@ void visit(AvdcProcessInstance* pi, MonitorPass* pass) {
   AvdcInstance* in = Avdc_Shared(pi);
   uint32_t state;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     state = in->stateInfo;
   }
   const int result = (state & kAvdcStateServiceOwned) ? kAvdcServiceNone : Avdc_ProcessService(pi);
   uint32_t active;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     active = pc->bMonitorActive;
   }
   if (!active) return;
@@ -439,7 +424,7 @@ void visit(AvdcProcessInstance* pi, MonitorPass* pass) {
     const bool locked = AvdcLock(pi) != 0;
     bool was;
     {
-      AvdcLockGuard lock(pi);
+      VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
       was = (in->stateInfo & kAvdcStateLocked) != 0;
       in->stateInfo = locked ? in->stateInfo | kAvdcStateLocked : in->stateInfo & ~kAvdcStateLocked;
     }
@@ -448,7 +433,7 @@ void visit(AvdcProcessInstance* pi, MonitorPass* pass) {
   } else if (result == kAvdcServiceInput) {
     bool was;
     {
-      AvdcLockGuard lock(pi);
+      VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
       was = (in->stateInfo & kAvdcStateDetectPending) != 0;
       in->stateInfo &= ~kAvdcStateDetectPending;
     }
@@ -459,7 +444,7 @@ void visit(AvdcProcessInstance* pi, MonitorPass* pass) {
       bool restart = false;
       uint32_t saved;
       {
-        AvdcLockGuard lock(pi);
+        VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
         saved = in->inputSource.videoStandard;
         if ((in->stateInfo & kAvdcStateRestartDetect) && standard == 0) {
           in->stateInfo &= ~kAvdcStateRestartDetect;
@@ -499,7 +484,7 @@ void Avdc_MonitorThread(void* arg) {
   for (;;) {
     bool owner;
     {
-      AvdcLockGuard lock(P);
+      VyrCoreMutexGuard lock(P->pProcessContext->MutexHandle);
       if (!shared->MonitorThreadOwner) {
         debug(6, "Avdc_MonitorThread: Process %x taking MonitorThread\n", static_cast<unsigned>(getpid()));
         shared->MonitorThreadOwner = 1;
@@ -531,7 +516,7 @@ void Avdc_MonitorThread(void* arg) {
   debug(6, "Thrd: Closing\n");
   store(&pc->mThrdStatus, kStatusClosing);
   {
-    AvdcLockGuard lock(P);
+    VyrCoreMutexGuard lock(P->pProcessContext->MutexHandle);
     if (pc->MonitorThreadOwner) {
       debug(6, "MonitorThread:  Process %x releasing Thread Ownership\n", static_cast<unsigned>(getpid()));
       shared->MonitorThreadOwner = 0;
@@ -591,7 +576,7 @@ void AvdcCallbackFreqThread(void* arg) {
         if (last != Reported::Unlock) AvdcTriggerCallback(H, 0x2);
         last = Reported::Unlock;
       }
-      InstGuard guard(H);
+      VyrCoreMutexGuard guard(H->InstMutexHandle);
       H->EventSnapshot[0] = lock_time;
       H->EventSnapshot[1] = unlock_time;
     }
@@ -601,7 +586,7 @@ void AvdcCallbackFreqThread(void* arg) {
       if (t == H->EventSnapshot[i]) continue;
       debug(6, "%s", e.message);
       AvdcTriggerCallback(H, e.bit);
-      InstGuard guard(H);
+      VyrCoreMutexGuard guard(H->InstMutexHandle);
       H->EventSnapshot[i] = t;
     }
   }
@@ -635,7 +620,7 @@ void Avdc_MsgDispatcher(void* context, uint32_t word, uint32_t* payload) {
   uint32_t changed, saved, connector;
   HWL_HANDLE capture;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     if (in->Type != kAvdcTypeYprpb || !(in->stateInfo & kAvdcStateAutoDetect)) return;
     changed = in->connectorChanged;
     in->connectorChanged = 0;
@@ -671,7 +656,7 @@ void Avdc_MsgDispatcher(void* context, uint32_t word, uint32_t* payload) {
     return;
   }
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     in->inputSource.videoStandard = 0;
   }
   if (saved == 0) return;

@@ -14,6 +14,7 @@
 #include "tvapp/chiplib/avdc/avdc_state.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/yprpb/yprpb_types.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ int HwlAvdc_SetCombFilter(HWL_HANDLE handle, uint32_t filter) {
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   if (filter > 5) return HWL_ERROR_BAD_PARAMETER;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     Avdc_Shared(pi)->combFilter = filter;
   }
   return call(handle, "HwlAvdc_SetCombFilter", vdec::HFW_VDEC_CMD_SET_COMB_FILTER, kCombEngine[filter]);

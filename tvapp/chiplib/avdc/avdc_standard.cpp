@@ -169,7 +169,7 @@ int HwlAvdc_SetConnector(HWL_HANDLE handle, uint32_t connector) {
              Avdc_PinToVdecInput(row->pin[2])};
   }
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     in->connectorChanged = 1;
     in->inputSource.connectorType = connector;
   }
@@ -219,7 +219,7 @@ int HwlAvdc_GetConnector(HWL_HANDLE handle, uint32_t* connector) {
       for (uint32_t c = 1; c <= 29; ++c) {
         const HwlAvdcConnectorSetup* row = Avdc_ConnectorRow(c);
         if (row && row->pin[0] == pins[0] && row->pin[1] == pins[1] && row->pin[2] == pins[2]) {
-          AvdcLockGuard lock(pi);
+          VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
           out = Avdc_Shared(pi)->inputSource.connectorType;
           break;
         }
@@ -269,7 +269,7 @@ int Avdc_UpdateCombFilter(HWL_HANDLE handle) {
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   uint32_t setting = 5;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     const AvdcInstance* in = Avdc_Shared(pi);
     const uint32_t s = in->inputSource.videoStandard;
     if (in->vdecMode == 1) setting = (s >= 785 && s <= 792) || s == 795 ? 5 : in->combFilter;
@@ -287,7 +287,7 @@ int HwlAvdc_SetStandardEx(HWL_HANDLE handle, uint32_t standard) {
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   AvdcInstance* in = Avdc_Shared(pi);
   if (standard == 0 || standard == 767) {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     in->inputSource.videoStandard = standard;
     return HWL_OK;
   }
@@ -321,7 +321,7 @@ int HwlAvdc_SetStandardEx(HWL_HANDLE handle, uint32_t standard) {
   if (rc == HWL_OK) rc = Avdc_SetMode(handle, entry.klass, connector);
   if (rc == HWL_OK) {
     {
-      AvdcLockGuard lock(pi);
+      VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
       in->inputSource.videoStandard = standard;
     }
     if (in->Type == kAvdcTypeVdec) {
@@ -343,7 +343,7 @@ int HwlAvdc_GetStandardEx(HWL_HANDLE handle, uint32_t* standard) {
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   if (is_type(pi, kAvdcTypeYprpb)) {
     const uint32_t locked = AvdcLock(handle) ? 1 : 0;
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     *standard = locked ? Avdc_Shared(pi)->inputSource.videoStandard : 0;
     return HWL_OK;
   }
@@ -373,7 +373,7 @@ int HwlAvdc_SetStandard(HWL_HANDLE handle, uint32_t legacy) {
   }
   uint32_t connector = 0;
   {
-    AvdcLockGuard lock(pi);
+    VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
     connector = Avdc_Shared(pi)->inputSource.connectorType;
   }
   if (!known) return HWL_ERROR_BAD_PARAMETER;
@@ -436,7 +436,7 @@ int HwlAvdc_SetStandardUser(HWL_HANDLE handle, const HwlAvdcUserStandard* record
   }
   if (rc == HWL_OK) {
     {
-      AvdcLockGuard lock(pi);
+      VyrCoreMutexGuard lock(pi->pProcessContext->MutexHandle);
       Avdc_Shared(pi)->inputSource.videoStandard = record->standard;
     }
     Avdc_UpdateMotionDetect(handle);

@@ -223,18 +223,6 @@ AvdcProcessInstance* Avdc_Handle(HWL_HANDLE handle, const char* entry);
 inline int Avdc_HandleNumber(HWL_HANDLE handle) { return static_cast<int>(reinterpret_cast<uintptr_t>(handle)); }
 AvdcInstance* Avdc_Shared(const AvdcProcessInstance* pi);
 
-// The component mutex, taken and released (for the scope of a guard).
-class AvdcLockGuard {
- public:
-  explicit AvdcLockGuard(const AvdcProcessInstance* pi);
-  ~AvdcLockGuard();
-  AvdcLockGuard(const AvdcLockGuard&) = delete;
-  AvdcLockGuard& operator=(const AvdcLockGuard&) = delete;
-
- private:
-  uint32_t id_;
-};
-
 // One host command to the engine module of the instance's type, under the
 // host-command mutex: 0, 0x08000001 for any engine refusal, 3 or 7.
 int AvdcHfwVdec_HostCommand(HWL_HANDLE handle, vdec::HfwVdecHostCmd* frame);

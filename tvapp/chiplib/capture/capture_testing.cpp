@@ -24,6 +24,7 @@
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
+#include "platform/testing/child.h"
 
 namespace vctest {
 namespace {
@@ -143,13 +144,7 @@ HeldOpen::HeldOpen(uint32_t name, uint32_t mode) {
     close(up[1]);
     return;
   }
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t parent = getpid();
-  pid_ = fork();
-  if (pid_ == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(126);
+  pid_ = vyrtest::start_child([&]() -> int {
     close(up[0]);
     close(down[1]);
     HwlProcessContext* context = chiptest::open_chip_as_own_process();
@@ -167,7 +162,7 @@ HeldOpen::HeldOpen(uint32_t name, uint32_t mode) {
     if (answer[0] == 0 && HwlVc_Close(h) != 0) status = 122;
     if (context && HwlClose(context) != 0) status = 123;
     _exit(status);
-  }
+  });
   close(up[1]);
   close(down[0]);
   to_child_ = down[1];

@@ -10,31 +10,6 @@
 #include "tvapp/chiplib/capture/vc_state.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
-// One lock held for a scope (nothing when the lock does not exist).
-class VcHeld {
- public:
-  VcHeld() = default;
-  explicit VcHeld(uint32_t id) { take(id); }
-  ~VcHeld() { release(); }
-  VcHeld(const VcHeld&) = delete;
-  VcHeld& operator=(const VcHeld&) = delete;
-  // 0, or the lock's failure.
-  int take(uint32_t id) {
-    release();
-    if (!id) return HWL_OK;
-    const int r = VyrCore_MutexLock(id, -1);
-    if (r == 0) id_ = id;
-    return r;
-  }
-  void release() {
-    if (id_) VyrCore_MutexUnlock(id_);
-    id_ = 0;
-  }
-
- private:
-  uint32_t id_ = 0;
-};
-
 // The process's two lock handles are made and deleted under one
 // process-local mutex, and only when no other thread of the process is in
 // an operation that may use them (VcLockUse counts those).
@@ -93,8 +68,8 @@ class VcLocks {
 
  private:
   VcLockUse use_;
-  VcHeld shared_;
-  VcHeld process_;
+  VyrCoreMutexGuard shared_;
+  VyrCoreMutexGuard process_;
 };
 
 // A data callback of the instance as its enable and disable entries handle it: where the callback and its cookie

@@ -208,7 +208,7 @@ int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
   // Everything up to the handle runs under the shared lock.
   VcLockUse use(pd);
   if (make_lock(&pd->SharedLockHandle, kVcSharedLockKey) != HWL_OK) return HWL_ERROR_OUT_OF_RESOURCE;
-  VcHeld shared_lock;
+  VyrCoreMutexGuard shared_lock;
   if (shared_lock.take(pd->SharedLockHandle) != 0) return HWL_ERROR_CORE_DRIVER;
   shared->SharedLock = pd->SharedLockHandle;
   // A refusal from here on changes no count and leaves both locks free.
@@ -267,7 +267,7 @@ int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
     }
   }
   {
-    VcHeld process_lock(pd->ProcessLock);
+    VyrCoreMutexGuard process_lock(pd->ProcessLock);
     for (const TypeFields& t : kTypes) {
       if (!(types & t.type)) continue;
       us->*t.held = 1;
@@ -285,7 +285,7 @@ int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
 
   ++us->OpenCount;
   {
-    VcHeld process_lock(pd->ProcessLock);
+    VyrCoreMutexGuard process_lock(pd->ProcessLock);
     in->TypeWord = kVcTypeWord;
     in->Unit = unit;
     in->CaptureState = kVcStopped;
@@ -312,7 +312,7 @@ int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
       // The kernel side does not know the unit is open: the open is taken
       // back whole, so that the unit is not left counted with no opener.
       {
-        VcHeld process_lock(pd->ProcessLock);
+        VyrCoreMutexGuard process_lock(pd->ProcessLock);
         for (const TypeFields& t : kTypes) {
           if (!(types & t.type)) continue;
           --(us->*t.count);
@@ -365,8 +365,8 @@ int HwlVc_Close(HWL_HANDLE handle) {
     return HWL_ERROR_INVALID_HANDLE;
   }
   VcLockUse use(pd);
-  VcHeld shared_lock(pd->SharedLockHandle);
-  VcHeld process_lock(pd->ProcessLock);
+  VyrCoreMutexGuard shared_lock(pd->SharedLockHandle);
+  VyrCoreMutexGuard process_lock(pd->ProcessLock);
 
   if (in->CaptureBufferCallback) {
     const int r = FwHki_CollectDisable(context, VcNotifyKey(unit, VC_HKI_BUFFER_HELD));
@@ -441,7 +441,7 @@ int HwlVc_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink) {
     return HWL_ERROR_INVALID_HANDLE;
   }
   VcLockUse use(pd);
-  VcHeld process_lock(pd->ProcessLock);
+  VyrCoreMutexGuard process_lock(pd->ProcessLock);
   if (!sink) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_Connect: Invalid handle\r\n");
     return HWL_ERROR_INVALID_HANDLE;
@@ -521,7 +521,7 @@ int HwlVc_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink) {
     return HWL_ERROR_INVALID_HANDLE;
   }
   VcLockUse use(pd);
-  VcHeld process_lock(pd->ProcessLock);
+  VyrCoreMutexGuard process_lock(pd->ProcessLock);
   if (!sink) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_Disconnect: Invalid handle\r\n");
     return HWL_ERROR_INVALID_HANDLE;

@@ -11,6 +11,7 @@
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ int HwlVc_SetDDRFlipBytes(HWL_HANDLE handle, uint32_t flag) {
   VcCall c;
   if (!Vc_Enter(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   VcLockUse use(c.pd);
-  VcHeld process_lock;
+  VyrCoreMutexGuard process_lock;
   if (process_lock.take(c.pd->ProcessLock) != 0) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_SetDDRFlipBytes: Core Driver error\n");
     return HWL_ERROR_CORE_DRIVER;

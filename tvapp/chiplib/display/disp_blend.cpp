@@ -8,6 +8,7 @@
 #include "tvapp/chiplib/display/base/disp_io.h"
 #include "tvapp/chiplib/display/base/disp_output.h"
 #include "tvapp/chiplib/display/base/disp_regs.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 using namespace dispio;
 using namespace dispreg;
@@ -53,7 +54,7 @@ int Disp_RouteOverlayPlane(HWL_HANDLE display, uint32_t overlay) {
   const uint32_t d = instance->state->display;
   if (d != 1 && d != 2) return HWL_ERROR_NOT_SUPPORTED;
   if (overlay != 4 && overlay != 5) return HWL_OK;
-  DispRegisterGuard guard(chip);
+  VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
   const uint32_t pclk = pll_rd(chip, PCLK_SELECT);
   if (d == 1 && overlay == 4) {
     rmw(chip, CRTC_OVL_MIX_CNTL, 0, kOverlay4OnDisplay1);
@@ -79,14 +80,14 @@ int Disp_CopyOverlayEnable(HWL_HANDLE display, uint32_t overlay) {
   const uint32_t chip = instance->state->chip;
   const uint32_t d = instance->state->display;
   if (d != 1 && d != 2) return HWL_ERROR_NOT_SUPPORTED;
-  DispRegisterGuard guard(chip);
+  VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
   copy_clock(chip, d, overlay, pll_rd(chip, PCLK_SELECT));
   return HWL_OK;
 }
 
 int Disp_MuteOverlay(uint32_t chip, uint32_t device_word, uint32_t overlay, uint32_t mute, uint32_t release) {
   (void)device_word;  // the same registers on every chip
-  DispRegisterGuard guard(chip);
+  VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
   const uint32_t mix = rd(chip, CRTC_OVL_MIX_CNTL);
   if (overlay == 4) {
     if (release) {
@@ -112,7 +113,7 @@ int Disp_MuteOverlay(uint32_t chip, uint32_t device_word, uint32_t overlay, uint
 
 int Disp_SetZOrder(uint32_t chip, uint32_t device_word, uint32_t first, uint32_t second, uint32_t third) {
   (void)device_word;  // the same registers on every chip
-  DispRegisterGuard guard(chip);
+  VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
   const uint32_t mix = rd(chip, CRTC_OVL_MIX_CNTL);
   const bool r4 = (mix & kOverlay4OnDisplay1) != 0;
   const bool r5 = (mix & kOverlay5OnDisplay1) != 0;
@@ -159,7 +160,7 @@ int Disp_SetZOrder(uint32_t chip, uint32_t device_word, uint32_t first, uint32_t
 }
 
 int Disp_MirrorSecondaryTiming(uint32_t chip) {
-  DispRegisterGuard guard(chip);
+  VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
   mirror_secondary(chip);
   return HWL_OK;
 }

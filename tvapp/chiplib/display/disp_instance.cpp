@@ -138,17 +138,11 @@ int Disp_Unlock(DispInstance* instance) {
   return VyrCore_MutexUnlock(instance->display_mutex);
 }
 
-DispRegisterGuard::DispRegisterGuard(uint32_t chip) : mutex_(process_register_lock(chip)) {
-  if (mutex_ && VyrCore_MutexLock(mutex_, -1) != 0) mutex_ = 0;
-}
-
-DispRegisterGuard::~DispRegisterGuard() {
-  if (mutex_) VyrCore_MutexUnlock(mutex_);
-}
+uint32_t Disp_RegisterLock(uint32_t chip) { return process_register_lock(chip); }
 
 void Disp_UpdateSharedReg(uint32_t chip, uint32_t offset, uint32_t clear, uint32_t set) {
   const int c = static_cast<int>(chip);
-  DispRegisterGuard guard(chip);
+  VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
   VyrCore_WriteReg32(c, offset, (VyrCore_ReadReg32(c, offset) & ~clear) | set);
 }
 

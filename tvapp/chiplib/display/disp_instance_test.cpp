@@ -22,6 +22,8 @@
 #include "tvapp/chiplib/display/display_testing.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
+#include "tvapp/chiplib/os/os_sync.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -302,9 +304,7 @@ TEST_F(DispInstances, ConcurrentOpensAndClosesOfSeveralProcessesLoseNone) {
   ASSERT_EQ(pipe(go), 0);
   pid_t children[kChildren];
   for (pid_t& child : children) {
-    child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    child = vyrtest::start_child([&]() -> int {
       close(go[1]);
       HwlProcessContext* context = chiptest::open_chip_as_own_process();
       int r = context ? 0 : 30;
@@ -313,7 +313,8 @@ TEST_F(DispInstances, ConcurrentOpensAndClosesOfSeveralProcessesLoseNone) {
       if (r == 0) r = cycle_display(context);
       if (context && HwlClose(context) != 0 && r == 0) r = 32;
       _exit(r);
-    }
+    });
+    ASSERT_GE(child, 0);
   }
   close(go[0]);
   const char start[kChildren] = {};
@@ -321,8 +322,8 @@ TEST_F(DispInstances, ConcurrentOpensAndClosesOfSeveralProcessesLoseNone) {
   close(go[1]);
   EXPECT_EQ(cycle_display(context_), 0);
   for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    int status = vyrtest::wait_child_status(child);
+    ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
   EXPECT_EQ(state(2)->open_count, 1);
@@ -416,7 +417,7 @@ int hold_register_lock(HwlProcessContext* context, void* arg) {
   HWL_HANDLE h = nullptr;
   if (HwlDisp_Open(&h, context, 2, HWL_MODE_SHARED, nullptr) != 0) return 40;
   {
-    DispRegisterGuard guard(0);
+    VyrCoreMutexGuard guard(Disp_RegisterLock(0));
     if (write(fds[0], "L", 1) != 1) return 41;
     char c;
     if (read(fds[1], &c, 1) != 1) return 42;

@@ -17,18 +17,6 @@ constexpr int32_t kEndOfTracesTicks = 3000;
 constexpr uint32_t kTraceInfoCommand = 0x4328;
 constexpr uint32_t kTraceInfoLastCommand = 0x4329;
 
-// The collect semaphore (shared by the processes of the chip), held for a scope.
-class CollectLock {
- public:
-  explicit CollectLock(uint32_t sem) : sem_(sem) { VyrCore_SemLock(sem_, -1); }
-  ~CollectLock() { VyrCore_SemUnlock(sem_); }
-  CollectLock(const CollectLock&) = delete;
-  CollectLock& operator=(const CollectLock&) = delete;
-
- private:
-  uint32_t sem_;
-};
-
 // The collect entry for a message word: the first active entry of this
 // process that matches it; when only another process's entry matches,
 // *foreign is set. A process never stops at another process's entry, so
@@ -67,7 +55,7 @@ void HkiCollectingThread(void* arg) {
     void* user_data = nullptr;
     bool foreign = false;
     {
-      CollectLock lock(ctx->collect_sem);
+      VyrCoreSemGuard lock(ctx->collect_sem);
       if (HwlCollectEntry* e = find_recipient(ctx, word, queue, &foreign)) {
         callback = e->callback;
         user_data = e->user_data;
@@ -179,7 +167,7 @@ int FwHki_CollectEnable(HwlProcessContext* context, uint32_t word, uint32_t mask
       return r;
     }
   }
-  CollectLock lock(context->collect_sem);
+  VyrCoreSemGuard lock(context->collect_sem);
   HWLFramex* f = context->frame;
   HwlCollectEntry* chosen = nullptr;
   HwlCollectEntry* duplicate = nullptr;
@@ -212,7 +200,7 @@ int FwHki_CollectDisable(HwlProcessContext* context, uint32_t word) {
   }
   bool stop = false;
   {
-    CollectLock lock(context->collect_sem);
+    VyrCoreSemGuard lock(context->collect_sem);
     HwlCollectEntry* found = nullptr;
     for (HwlCollectEntry& e : context->frame->collect) {
       if (e.queue && e.word == word) {
@@ -283,7 +271,7 @@ void FwCollectCleanup(HwlProcessContext* context) {
   if (context->collect_sem) {
     int n = 0;
     {
-      CollectLock lock(context->collect_sem);
+      VyrCoreSemGuard lock(context->collect_sem);
       for (HwlCollectEntry& e : context->frame->collect) {
         if (old_queue && e.queue == old_queue) {
           e = {};

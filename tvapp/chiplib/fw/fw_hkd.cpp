@@ -19,18 +19,6 @@ constexpr uint32_t kAutoEventBytes = 0x8000;
 constexpr uint32_t kAutoEventMaskBytes = 8192;
 constexpr uint32_t kLargePayloadFlags = 65569;
 
-// The messaging semaphore (shared by the processes of the chip), held for a scope.
-class MsgLock {
- public:
-  explicit MsgLock(uint32_t sem) : sem_(sem) { VyrCore_SemLock(sem_, -1); }
-  ~MsgLock() { VyrCore_SemUnlock(sem_); }
-  MsgLock(const MsgLock&) = delete;
-  MsgLock& operator=(const MsgLock&) = delete;
-
- private:
-  uint32_t sem_;
-};
-
 constexpr uint32_t slot_bit(uint32_t slot) { return 1u << (slot - 1); }
 
 // Under the messaging semaphore: the lowest free slot of the component, or
@@ -55,7 +43,7 @@ uint32_t take_slot(HWLFramex* f, uint32_t component) {
 }
 
 void free_slot(HwlProcessContext* ctx, uint32_t component, uint32_t slot) {
-  MsgLock lock(ctx->msg_sem);
+  VyrCoreSemGuard lock(ctx->msg_sem);
   ctx->frame->reply_slots[component] &= ~slot_bit(slot);
 }
 
@@ -124,7 +112,7 @@ void FwHkdCommunicationThread(void* arg) {
     const uint32_t word = msg.word;
     const uint32_t expected = 4 + 4 * ((word & kHkdPayloadFlag) ? HkdMsgLength(word) : 0);
     if (msg.count != expected) {
-      MsgLock lock(ctx->msg_sem);
+      VyrCoreSemGuard lock(ctx->msg_sem);
       ++ctx->frame->malformed_replies;
       continue;
     }
@@ -136,7 +124,7 @@ void FwHkdCommunicationThread(void* arg) {
     if (component >= HWL_COMPONENT_MAX || slot > kHwlReplySlots) continue;
     HwlPendingRequest* e;
     {
-      MsgLock lock(ctx->msg_sem);
+      VyrCoreSemGuard lock(ctx->msg_sem);
       e = take_entry(ctx, tag, queue);
       if (!e && (ctx->late_slots[component] & slot_bit(slot))) {
         // The late reply of a request of this process that gave up: its
@@ -159,7 +147,7 @@ void FwHkdCommunicationThread(void* arg) {
     if (e->reply_buffer) std::memcpy(e->reply_buffer, msg.payload, carried < room ? carried : room);
     if (carried > room && (e->reply_buffer || room != 0)) {
       {
-        MsgLock lock(ctx->msg_sem);
+        VyrCoreSemGuard lock(ctx->msg_sem);
         ++ctx->frame->oversized_replies;
       }
       Hwl_DebugPrint(0, 3,
@@ -222,7 +210,7 @@ int FwHki_SendWait(HwlProcessContext* context, uint32_t word, const uint32_t* pa
   if (!entry) return HWL_ERROR_OUT_OF_RESOURCE;
   uint32_t slot;
   {
-    MsgLock lock(context->msg_sem);
+    VyrCoreSemGuard lock(context->msg_sem);
     if (pending_count(context) >= kHkdMaxPending) {
       VyrCore_MemFree(entry);
       return HWL_ERROR_OUT_OF_RESOURCE;
@@ -242,7 +230,7 @@ int FwHki_SendWait(HwlProcessContext* context, uint32_t word, const uint32_t* pa
 
   auto drop_entry = [&] {
     {
-      MsgLock lock(context->msg_sem);
+      VyrCoreSemGuard lock(context->msg_sem);
       unlink(context, entry);
       context->frame->reply_slots[component] &= ~slot_bit(slot);
     }
@@ -280,7 +268,7 @@ int FwHki_SendWait(HwlProcessContext* context, uint32_t word, const uint32_t* pa
         if (!armed) return;
         bool still_waiting;
         {
-          MsgLock lock(context->msg_sem);
+          VyrCoreSemGuard lock(context->msg_sem);
           still_waiting = unlink(context, entry);
           if (still_waiting) {
             context->frame->late_slots[component] |= slot_bit(slot);
@@ -303,7 +291,7 @@ int FwHki_SendWait(HwlProcessContext* context, uint32_t word, const uint32_t* pa
   if (core != 0) {
     bool still_waiting;
     {
-      MsgLock lock(context->msg_sem);
+      VyrCoreSemGuard lock(context->msg_sem);
       still_waiting = unlink(context, entry);
       if (still_waiting && core == 1) {
         // A reply that comes after the time-out must not be taken for the
@@ -414,7 +402,7 @@ void FwHkdCleanup(HwlProcessContext* context) {
   if (context->msg_sem) {
     HwlPendingRequest* list;
     {
-      MsgLock lock(context->msg_sem);
+      VyrCoreSemGuard lock(context->msg_sem);
       list = context->pending;
       context->pending = nullptr;
     }

@@ -48,21 +48,6 @@ bool claim(uint32_t& word, uint32_t value) {
   return __atomic_compare_exchange_n(&word, &expected, value, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
 }
 
-// A kernel mutex held while in scope (no time-out).
-class MutexHold {
- public:
-  explicit MutexHold(uint32_t id) : id_(id), held_(VyrCore_MutexLock(id, kForever) == 0) {}
-  ~MutexHold() {
-    if (held_) VyrCore_MutexUnlock(id_);
-  }
-  MutexHold(const MutexHold&) = delete;
-  MutexHold& operator=(const MutexHold&) = delete;
-
- private:
-  uint32_t id_;
-  bool held_;
-};
-
 // The running record of a queue handle (optionally of an owner too).
 FwIrqQueueRecord* find_record(const FwIrqBinding& b, uint32_t queue, const uint32_t* owner = nullptr) {
   if (queue == 0) return nullptr;
@@ -106,7 +91,7 @@ int create_queue(const FwIrqBinding& b, HwlProcessContext* context, uint32_t own
   FwIrqQueueRecord* r = nullptr;
   int index = -1;
   {
-    MutexHold hold(b.irq->irq_mutex);
+    VyrCoreMutexGuard hold(b.irq->irq_mutex);
     for (int i = 0; i < kFwIrqQueues; ++i) {
       if (load(b.irq->record[i].queue) == 0) {
         index = i;
@@ -183,7 +168,7 @@ int create_queue(const FwIrqBinding& b, HwlProcessContext* context, uint32_t own
 // entry). False when there is none.
 bool next_client(const FwIrqQueueRecord& r, uint32_t queue, const vyrhw_irq_note& note, uint32_t bits,
                  FwIrqClient* out) {
-  MutexHold hold(r.queue_mutex);
+  VyrCoreMutexGuard hold(r.queue_mutex);
   for (const FwIrqClient& e : r.clients->entry) {
     if (load(e.queue) != queue || !same_source(e, note.block, note.status_reg) || (e.mask & bits) == 0) continue;
     *out = e;
@@ -314,11 +299,11 @@ int FwIrq_QueueDestroy(HwlProcessContext* context, uint32_t owner, uint32_t queu
   }
   r->thread = nullptr;
   {
-    MutexHold hold(b.irq->irq_mutex);
+    VyrCoreMutexGuard hold(b.irq->irq_mutex);
     VyrCore_MutexDelete(sync);
     r->startup_mutex = 0;
     {
-      MutexHold table(r->queue_mutex);
+      VyrCoreMutexGuard table(r->queue_mutex);
       uint32_t left = 0;
       for (FwIrqClient& e : r->clients->entry) {
         if (load(e.queue) != queue) continue;
@@ -363,7 +348,7 @@ int FwIrq_QueueJoinPrivate(HwlProcessContext* context, uint32_t queue, uint32_t 
   }
   int activated = 0;
   {
-    MutexHold hold(r->queue_mutex);
+    VyrCoreMutexGuard hold(r->queue_mutex);
     FwIrqClient* entry = nullptr;
     for (FwIrqClient& e : r->clients->entry) {
       if (load(e.queue) == queue && same_source(e, block, status_reg) && (e.mask & mask) != 0) {
@@ -432,7 +417,7 @@ int FwIrq_QueueLeave(HwlProcessContext* context, uint32_t queue, uint32_t block,
   bool foreign = false;
   int deactivated = 0;
   {
-    MutexHold hold(r->queue_mutex);
+    VyrCoreMutexGuard hold(r->queue_mutex);
     for (FwIrqClient& e : r->clients->entry) {
       const uint32_t owner_queue = load(e.queue);
       if (owner_queue == 0 || !same_source(e, block, status_reg) || e.mask != mask) continue;

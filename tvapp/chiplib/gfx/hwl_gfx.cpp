@@ -23,21 +23,6 @@ constexpr uint32_t kUnitInUse = 0x40000000;
 constexpr uint32_t kGraphicsPowerMask = 0x800;
 constexpr uint32_t kUnitsOffset = 128;  // units 0 and 1, then units 2 to 31
 
-class MutexHold {
- public:
-  explicit MutexHold(uint32_t id) : id_(id) { VyrCore_MutexLock(id_, -1); }
-  ~MutexHold() { release(); }
-  void release() {
-    if (id_) VyrCore_MutexUnlock(id_);
-    id_ = 0;
-  }
-  MutexHold(const MutexHold&) = delete;
-  MutexHold& operator=(const MutexHold&) = delete;
-
- private:
-  uint32_t id_;
-};
-
 // The block's CPU address through the video-memory aperture (0 when it is
 // not mapped or no block is allocated).
 uint8_t* block_of(const GfxContext* gfx, uint32_t chip) {
@@ -129,7 +114,7 @@ int HwlGfx_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
     return HWL_ERROR_CORE_DRIVER;
   }
   {
-    MutexHold lock(g->context_mutex);
+    VyrCoreMutexGuard lock(g->context_mutex);
     if (shared->name == name) {
       if (shared->exclusive) {
         lock.release();
@@ -167,7 +152,7 @@ int HwlGfx_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
     return HWL_ERROR_CORE_DRIVER;
   }
   {
-    MutexHold lock(g->instance_mutex);
+    VyrCoreMutexGuard lock(g->instance_mutex);
     if (g->open_count) {
       ++g->open_count;
     } else {
@@ -179,7 +164,7 @@ int HwlGfx_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
   }
   *handle = g;
   {
-    MutexHold lock(g->context_mutex);
+    VyrCoreMutexGuard lock(g->context_mutex);
     if (g->user_count == 1) GfxHki_Send(g, GFX_HKI_SET_COMMAND_BLOCK, 1, &g->block_offset);
   }
   VyrCore_HwResourceAlloc(0, HWL_GFX, 0, 0);
@@ -194,7 +179,7 @@ int HwlGfx_Close(HWL_HANDLE handle) {
   const int r = Gfx_GetContexts(handle, &context, &g, &shared, &chip);
   if (r != HWL_OK) return r;
   {
-    MutexHold lock(g->context_mutex);
+    VyrCoreMutexGuard lock(g->context_mutex);
     if (shared->count) --shared->count;
     if (g->user_count) --g->user_count;
     if (shared->count == 0) {
@@ -216,7 +201,7 @@ int HwlGfx_Close(HWL_HANDLE handle) {
     }
   }
   {
-    MutexHold lock(g->instance_mutex);
+    VyrCoreMutexGuard lock(g->instance_mutex);
     if (g->open_count) --g->open_count;
     if (g->open_count == 0) {
       g->name = 0;
@@ -243,7 +228,7 @@ int HwlGfx_AllocCommandSpace(HWL_HANDLE handle, uint32_t* address, uint32_t size
   const uint64_t start = VyrCore_GetTimeMs();
   for (;;) {
     {
-      MutexHold lock(g->context_mutex);
+      VyrCoreMutexGuard lock(g->context_mutex);
       if (uint8_t* block = block_of(g, chip)) {
         for (uint32_t first = kGfxFirstUnit; first + units <= kGfxUnits; ++first) {
           bool free_run = true;
@@ -266,7 +251,7 @@ int HwlGfx_FreeCommandSpace(HWL_HANDLE handle, uint32_t address) {
   uint32_t chip = 0;
   const int r = Gfx_GetContexts(handle, nullptr, &g, nullptr, &chip);
   if (r != HWL_OK) return r;
-  MutexHold lock(g->context_mutex);
+  VyrCoreMutexGuard lock(g->context_mutex);
   uint8_t* block = block_of(g, chip);
   if (!block || !usable_address(chip, address)) return HWL_OK;
   const uint32_t first = unit_of(block, address);
@@ -283,7 +268,7 @@ int HwlGfx_PostCommand(HWL_HANDLE handle, uint32_t address, uint32_t wait, uint3
   uint32_t chip = 0;
   const int r = Gfx_GetContexts(handle, nullptr, &g, nullptr, &chip);
   if (r != HWL_OK) return r;
-  MutexHold lock(g->context_mutex);
+  VyrCoreMutexGuard lock(g->context_mutex);
   uint8_t* block = block_of(g, chip);
   if (!block || !usable_address(chip, address)) return HWL_OK;
   const uint32_t unit = unit_of(block, address);
@@ -306,7 +291,7 @@ int HwlGfx_SendCommand(HWL_HANDLE handle, uint32_t code, uint32_t mode, uint32_t
   const int r = Gfx_GetContexts(handle, nullptr, &g, nullptr, nullptr);
   if (r != HWL_OK) return r;
   if (!value) return HWL_ERROR_NULL_POINTER;
-  MutexHold lock(g->context_mutex);
+  VyrCoreMutexGuard lock(g->context_mutex);
   const uint32_t payload[2] = {code << 16 | mode | operand, *value};
   if (mode == 0x8000) return GfxHki_SendReceive(g, GFX_HKI_COMMAND, 2, payload, 1, value);
   return GfxHki_Send(g, GFX_HKI_COMMAND, 2, payload);

@@ -20,24 +20,6 @@ constexpr int kNoSlot = 19;
 constexpr uint32_t kPartyStreamInterface = HWL_SI;
 constexpr uint32_t kPartyVideoCapture = HWL_VC;
 
-// The chip-wide system mutex, held for a scope.
-class SystemLock {
- public:
-  explicit SystemLock(const HdmiProcessInstance* inst) : id_(Hdmi_SystemMutex(inst)) {
-    ok_ = id_ != 0 && VyrCore_MutexLock(id_, -1) == 0;
-  }
-  ~SystemLock() {
-    if (ok_) VyrCore_MutexUnlock(id_);
-  }
-  SystemLock(const SystemLock&) = delete;
-  SystemLock& operator=(const SystemLock&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  uint32_t id_;
-  bool ok_;
-};
-
 void print(int level, const char* format, const char* name) { Hwl_DebugPrint(kHdmiPrintModule, level, format, name); }
 
 uint32_t audio_fifo(uint32_t slot) { return kHdmiFirstAudioFifo + slot; }
@@ -79,8 +61,8 @@ int HwlHdmi_EnableOutput(HWL_HANDLE handle, uint32_t outputs, uint32_t enable) {
   const HdmiProcessInstance* inst = Hdmi_OpenInstance(handle);
   if (!inst) return HWL_ERROR_INVALID_HANDLE;
   if (outputs == 0 || (outputs & ~(HWL_HDMI_OUTPUT_AUDIO | HWL_HDMI_OUTPUT_VIDEO)) != 0) return HWL_ERROR_BAD_PARAMETER;
-  SystemLock lock(inst);
-  if (!lock.ok()) {
+  VyrCoreMutexGuard lock(Hdmi_SystemMutex(inst));
+  if (!lock.held()) {
     print(3, "%s: Core Driver error\n", kName);
     return HWL_ERROR_CORE_DRIVER;
   }
@@ -157,8 +139,8 @@ int HwlHdmi_ConnectOutput(HWL_HANDLE handle, uint32_t output, uint32_t party_typ
     print(3, "%s: Invalid Param\n", kName);
     return HWL_ERROR_INVALID_HANDLE;
   }
-  SystemLock lock(inst);
-  if (!lock.ok()) {
+  VyrCoreMutexGuard lock(Hdmi_SystemMutex(inst));
+  if (!lock.held()) {
     print(3, "%s: Mutex Lock Failure\n", kName);
     return HWL_ERROR_CORE_DRIVER;
   }
@@ -212,8 +194,8 @@ int HwlHdmi_DisconnectOutput(HWL_HANDLE handle, uint32_t output, uint32_t party_
     print(3, "%s: Invalid Param\n", kName);
     return HWL_ERROR_BAD_ARGUMENT;
   }
-  SystemLock lock(inst);
-  if (!lock.ok()) {
+  VyrCoreMutexGuard lock(Hdmi_SystemMutex(inst));
+  if (!lock.held()) {
     print(3, "%s: Mutex Lock Failure\n", kName);
     return HWL_ERROR_CORE_DRIVER;
   }
@@ -278,8 +260,8 @@ int HwlHdmi_Start(HWL_HANDLE handle) {
   Hwl_DebugPrint(kHdmiPrintModule, 5, "%s: h=0x%08x\n", kName, Hdmi_HandleWord(handle));
   const HdmiProcessInstance* inst = Hdmi_OpenInstance(handle);
   if (!inst) return HWL_ERROR_INVALID_HANDLE;
-  SystemLock lock(inst);
-  if (!lock.ok()) {
+  VyrCoreMutexGuard lock(Hdmi_SystemMutex(inst));
+  if (!lock.held()) {
     print(3, "%s: Mutex Lock Failure\n", kName);
     return HWL_ERROR_CORE_DRIVER;
   }
@@ -306,8 +288,8 @@ int HwlHdmi_Stop(HWL_HANDLE handle) {
   Hwl_DebugPrint(kHdmiPrintModule, 5, "%s: h=0x%08x\n", kName, Hdmi_HandleWord(handle));
   const HdmiProcessInstance* inst = Hdmi_OpenInstance(handle);
   if (!inst) return HWL_ERROR_INVALID_HANDLE;
-  SystemLock lock(inst);
-  if (!lock.ok()) {
+  VyrCoreMutexGuard lock(Hdmi_SystemMutex(inst));
+  if (!lock.held()) {
     print(3, "%s: Mutex Lock Failure\n", kName);
     return HWL_ERROR_CORE_DRIVER;
   }
@@ -392,8 +374,8 @@ int HwlHdmi_SetPowerMode(HWL_HANDLE handle, uint32_t mode) {
   if (!inst) return HWL_ERROR_INVALID_HANDLE;
   if (mode > 1) return HWL_ERROR_BAD_PARAMETER;
   {
-    SystemLock lock(inst);
-    if (!lock.ok()) {
+    VyrCoreMutexGuard lock(Hdmi_SystemMutex(inst));
+    if (!lock.held()) {
       print(3, "%s: Mutex lock failure\n", kName);
       return HWL_ERROR_CORE_DRIVER;
     }

@@ -176,24 +176,6 @@ bool type_of_kind(uint32_t kind, uint32_t* type) {
   }
 }
 
-// The instance mutex of the handle, held for a scope.
-class InstanceLock {
- public:
-  explicit InstanceLock(const HdmiProcessInstance* inst) : id_(inst->mutex) {
-    ok_ = id_ != 0 && VyrCore_MutexLock(id_, -1) == 0;
-  }
-  ~InstanceLock() {
-    if (ok_) VyrCore_MutexUnlock(id_);
-  }
-  InstanceLock(const InstanceLock&) = delete;
-  InstanceLock& operator=(const InstanceLock&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  uint32_t id_;
-  bool ok_;
-};
-
 }  // namespace
 
 int Hdmi_UpdateInfo(HWL_HANDLE handle, const uint32_t* message, uint32_t words) {
@@ -308,8 +290,8 @@ int HwlHdmi_InfoNotify(HWL_HANDLE handle, HwlHdmiInfoCallback callback, void* co
   HdmiProcessInstance* inst = Hdmi_OpenInstance(handle);
   if (!inst) return HWL_ERROR_INVALID_HANDLE;
   if (callback && (event_mask & ~kHdmiInfoEventMask) != 0) return HWL_ERROR_BAD_PARAMETER;
-  InstanceLock lock(inst);
-  if (!lock.ok()) {
+  VyrCoreMutexGuard lock(inst->mutex);
+  if (!lock.held()) {
     Hwl_DebugPrint(kHdmiPrintModule, 3, "%s: Mutex Lock Failure\n", kName);
     return HWL_ERROR_CORE_DRIVER;
   }
@@ -338,8 +320,8 @@ int HwlHdmi_InfoGet(HWL_HANDLE handle, uint32_t kind, void** record) {
   uint32_t type = 0;
   if (!type_of_kind(kind, &type)) return HWL_ERROR_BAD_PARAMETER;
   if (!record) return HWL_ERROR_NULL_POINTER;
-  InstanceLock lock(inst);
-  if (!lock.ok()) {
+  VyrCoreMutexGuard lock(inst->mutex);
+  if (!lock.held()) {
     Hwl_DebugPrint(kHdmiPrintModule, 3, "%s: Mutex Lock Failure\n", kName);
     return HWL_ERROR_CORE_DRIVER;
   }
@@ -376,8 +358,8 @@ int HwlHdmi_InfoFilter(HWL_HANDLE handle, uint32_t filter_mask) {
   if ((filter_mask & ~0xFFu) != 0) return HWL_ERROR_BAD_PARAMETER;
   const HdmiProcessInstance* inst = Hdmi_OpenInstance(handle);
   if (!inst) return HWL_ERROR_INVALID_HANDLE;
-  InstanceLock lock(inst);
-  if (!lock.ok()) {
+  VyrCoreMutexGuard lock(inst->mutex);
+  if (!lock.held()) {
     Hwl_DebugPrint(kHdmiPrintModule, 3, "%s: Mutex Lock Failure\n", kName);
     return HWL_ERROR_CORE_DRIVER;
   }

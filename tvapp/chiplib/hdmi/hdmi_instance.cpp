@@ -19,35 +19,6 @@ void trace(const char* format, const char* name, const void* handle) {
   Hwl_DebugPrint(kHdmiPrintModule, 5, format, name, Hdmi_HandleWord(handle));
 }
 
-// The transient open mutex of a chip: created and locked for the scope of
-// an open, then unlocked and deleted.
-class OpenMutex {
- public:
-  explicit OpenMutex(uint32_t chip) : id_(VyrCore_MutexCreate(HdmiOpenMutexKey(chip))) {
-    if (!id_) {
-      status_ = 1;
-    } else if (VyrCore_MutexLock(id_, -1) != 0) {
-      VyrCore_MutexDelete(id_);
-      id_ = 0;
-      status_ = 2;
-    }
-  }
-  ~OpenMutex() {
-    if (id_) {
-      VyrCore_MutexUnlock(id_);
-      VyrCore_MutexDelete(id_);
-    }
-  }
-  OpenMutex(const OpenMutex&) = delete;
-  OpenMutex& operator=(const OpenMutex&) = delete;
-  // 0 held, 1 not created, 2 not locked.
-  int status() const { return status_; }
-
- private:
-  uint32_t id_;
-  int status_ = 0;
-};
-
 // Drops this process's handle of the system mutex.
 void forget_system_mutex(HdmiProcessContext* pd) {
   if (pd->system_mutex) VyrCore_MutexDelete(pd->system_mutex);
@@ -125,7 +96,7 @@ int HwlHdmi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
     return HWL_ERROR_BAD_PARAMETER;
   }
   const uint32_t chip = context->frame->chip;
-  OpenMutex open_mutex(chip);
+  VyrCoreStepMutexGuard open_mutex(HdmiOpenMutexKey(chip));
   if (open_mutex.status() != 0) {
     Hwl_DebugPrint(kHdmiPrintModule, 3,
                    open_mutex.status() == 1 ? "%s: Mutex create failure\n" : "%s: Mutex lock failure\n", kName);

@@ -9,6 +9,7 @@
 #include "tvapp/chiplib/ic/hwl_ic_tuning.h"
 #include "tvapp/chiplib/ic/ic_cm.h"
 #include "tvapp/chiplib/ic/ic_state.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -382,8 +383,8 @@ int HwlIc_CmEnable(HWL_HANDLE handle, uint32_t enable) {
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_CmEnable: Not connected.\n");
     return HWL_ERROR_NOT_CONNECTED;
   }
-  IcMutexHold ctx_lock(e.pc->mutex);
-  IcMutexHold handle_lock(e.rec->mutex);
+  VyrCoreMutexGuard ctx_lock(e.pc->mutex);
+  VyrCoreMutexGuard handle_lock(e.rec->mutex);
   r = HfwIccm_Enable(e.fw(), e.in->ovl_index, enable);
   if (r != 0) r = module_failed("Ic_CmEnable: HfwIccm_Enable firmware %02d ERROR.\n", r);
   return failed_entry(r, "HwlIc_CmEnable: CM enable FAILURE.\n");
@@ -403,8 +404,8 @@ int HwlIc_CmIsEnabled(HWL_HANDLE handle, uint32_t* enabled) {
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_CmIsEnabled: Pointer pbIsEnabled is NULL.\n");
     return HWL_ERROR_NULL_POINTER;
   }
-  IcMutexHold ctx_lock(e.pc->mutex);
-  IcMutexHold handle_lock(e.rec->mutex);
+  VyrCoreMutexGuard ctx_lock(e.pc->mutex);
+  VyrCoreMutexGuard handle_lock(e.rec->mutex);
   int on = 0;
   r = HfwIccm_IsEnabled(e.fw(), e.in->ovl_index, &on);
   if (r != 0) {
@@ -429,8 +430,8 @@ int HwlIc_CmSet(HWL_HANDLE handle, uint32_t apply, const HWL_IC_CM_SET_COLOR* re
     return HWL_ERROR_NULL_POINTER;
   }
   if ((r = validate_set(*record)) != HWL_OK) return r;
-  IcMutexHold ctx_lock(e.pc->mutex);
-  IcMutexHold handle_lock(e.rec->mutex);
+  VyrCoreMutexGuard ctx_lock(e.pc->mutex);
+  VyrCoreMutexGuard handle_lock(e.rec->mutex);
   return failed_entry(cm_set(e, apply, *record), "HwlIc_CmSet: CM set FAILURE.\n");
 }
 
@@ -448,8 +449,8 @@ int HwlIc_CmGet(HWL_HANDLE handle, HWL_IC_CM_SET_COLOR* record) {
     return HWL_ERROR_NULL_POINTER;
   }
   if ((r = check_get("HwlIc_CmGet", record)) != HWL_OK) return r;
-  IcMutexHold ctx_lock(e.pc->mutex);
-  IcMutexHold handle_lock(e.rec->mutex);
+  VyrCoreMutexGuard ctx_lock(e.pc->mutex);
+  VyrCoreMutexGuard handle_lock(e.rec->mutex);
   return failed_entry(cm_get(e, record, kGetLines), "HwlIc_CmGet: CM get FAILURE.\n");
 }
 
@@ -464,8 +465,8 @@ int HwlIc_CmApplyNew(HWL_HANDLE handle) {
     return HWL_ERROR_NULL_POINTER;
   }
   if (!e.in->dnc3_capable) return not_capable("HwlIc_CmApplyNew");
-  IcMutexHold ctx_lock(e.pc->mutex);
-  IcMutexHold handle_lock(e.rec->mutex);
+  VyrCoreMutexGuard ctx_lock(e.pc->mutex);
+  VyrCoreMutexGuard handle_lock(e.rec->mutex);
   int r = HfwIccm_ApplyNewSettings(e.fw(), e.in->ovl_index);
   if (r != 0) r = module_failed("Ic_CmApplyNew: HfwIccm_ApplyNewSettings firmware %02d ERROR.\n", r);
   return failed_entry(r, "HwlIc_CmApplyNew: CM apply FAILURE.\n");
@@ -480,8 +481,8 @@ int HwlIc_CmApplyDefault(HWL_HANDLE handle) {
     return HWL_ERROR_NULL_POINTER;
   }
   if (!e.in->dnc3_capable) return not_capable("HwlIc_CmApplyDefault");
-  IcMutexHold ctx_lock(e.pc->mutex);
-  IcMutexHold handle_lock(e.rec->mutex);
+  VyrCoreMutexGuard ctx_lock(e.pc->mutex);
+  VyrCoreMutexGuard handle_lock(e.rec->mutex);
   return failed_entry(cm_apply_default(e), "HwlIc_CmApplyDefault: CM apply FAILURE.\n");
 }
 
@@ -495,8 +496,8 @@ int DbgIc_CmShow(HWL_HANDLE handle, uint32_t colour_type, uint32_t show_area, in
     return refuse("DbgIc_CmShow: ShowDetectedArea value is INVALID.\n");
   }
   if (!angle_ok(show_angle)) return refuse("DbgIc_CmShow: ShowColourAngle value is INVALID.\n");
-  IcMutexHold ctx_lock(e.pc->mutex);
-  IcMutexHold handle_lock(e.rec->mutex);
+  VyrCoreMutexGuard ctx_lock(e.pc->mutex);
+  VyrCoreMutexGuard handle_lock(e.rec->mutex);
   return failed_entry(cm_show(e, colour_type, show_area, show_angle), "DbgIc_CmShow: CM debug show FAILURE.\n");
 }
 
@@ -510,7 +511,7 @@ int DbgIc_CmGet(HWL_HANDLE handle, HWL_IC_CM_SET_COLOR* record) {
     return HWL_ERROR_NULL_POINTER;
   }
   if ((r = check_get("DbgIc_CmGet", record)) != HWL_OK) return r;
-  IcMutexHold ctx_lock(e.pc->mutex);
-  IcMutexHold handle_lock(e.rec->mutex);
+  VyrCoreMutexGuard ctx_lock(e.pc->mutex);
+  VyrCoreMutexGuard handle_lock(e.rec->mutex);
   return failed_entry(cm_get(e, record, kGetDbgLines), "DbgIc_CmGet: CM get FAILURE.\n");
 }

@@ -13,6 +13,7 @@
 #include "tvapp/chiplib/ic/hwl_ic_tuning.h"
 #include "tvapp/chiplib/ic/ic_state.h"
 #include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -550,8 +551,8 @@ int refuse(const char* line, int answer) {
 // Runs the worker under the context mutex, then the handle's.
 template <typename Work>
 int run(const Entry& e, const char* failure, Work work) {
-  IcMutexHold ctx_lock(e.pc->mutex);
-  IcMutexHold handle_lock(e.rec->mutex);
+  VyrCoreMutexGuard ctx_lock(e.pc->mutex);
+  VyrCoreMutexGuard handle_lock(e.rec->mutex);
   const int r = work();
   if (r != HWL_OK) Hwl_DebugPrint(kModule, kFailure, "%s", failure);
   return r;

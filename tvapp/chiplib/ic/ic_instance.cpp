@@ -108,7 +108,7 @@ int drop_open(HwlProcessContext* context, IcProcessContext* pc, IcProcessInstanc
   if (in->open_count == 0) result = ic_exit(context, in);
   const uint32_t mutex = rec->mutex;
   if (mutex == 0) return result;
-  IcMutexHold handle(mutex);
+  VyrCoreMutexGuard handle(mutex);
   if (rec->ref_count) --rec->ref_count;
   if (rec->ref_count == 0) {
     rec->name = 0;
@@ -194,7 +194,7 @@ int HwlIc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_Open: IC process context mutex is INVALID.\n");
     return HWL_ERROR_CORE_DRIVER;
   }
-  IcMutexHold ctx_lock(pc->mutex);
+  VyrCoreMutexGuard ctx_lock(pc->mutex);
   int init_result = HWL_OK;
   if (in->name == name) {
     *existed = 1;
@@ -236,7 +236,7 @@ int HwlIc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
     return HWL_IC_ERROR_SHARING;
   }
   {
-    IcMutexHold lock(rec->mutex);
+    VyrCoreMutexGuard lock(rec->mutex);
     if (rec->ref_count == 0) {
       rec->ref_count = 1;
       rec->type_word = kIcTypeWord;
@@ -274,7 +274,7 @@ int HwlIc_Close(HWL_HANDLE handle) {
     return r;
   }
   const uint32_t name = rec->name;
-  IcMutexHold ctx_lock(pc->mutex);
+  VyrCoreMutexGuard ctx_lock(pc->mutex);
   const int freed = VyrCore_HwResourceFree(chip, HWL_IC, 0, name);
   // The counts come down, and a last close resets the instance, whether or
   // not the kernel released the reservation.
@@ -310,8 +310,8 @@ int HwlIc_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE display) {
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_Connect: Display instance is invalid.\n");
     return r;
   }
-  IcMutexHold ctx_lock(pc->mutex);
-  IcMutexHold handle_lock(rec->mutex);
+  VyrCoreMutexGuard ctx_lock(pc->mutex);
+  VyrCoreMutexGuard handle_lock(rec->mutex);
   const uint32_t dnc3_before = in->dnc3_capable;
   in->display_component = HWL_DISP;
   in->display_connected = 1;
@@ -371,8 +371,8 @@ int HwlIc_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE display) 
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_Disconnect: Display instance is invalid.\n");
     return r;
   }
-  IcMutexHold ctx_lock(pc->mutex);
-  IcMutexHold handle_lock(rec->mutex);
+  VyrCoreMutexGuard ctx_lock(pc->mutex);
+  VyrCoreMutexGuard handle_lock(rec->mutex);
   r = Disp_disconnect(display, HWL_IC, handle);
   if (r != HWL_OK) {
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_Disconnect: Disp disconnection failed.\n");
@@ -525,8 +525,8 @@ int IcByPass_Open(HwlProcessContext* context, HWL_HANDLE display, uint32_t scale
     Hwl_DebugPrint(kModule, kFailure, "IcByPass_Open: Handle phIcHandle is INVALID.\n");
     return r;
   }
-  IcMutexHold ctx_lock(pc->mutex);
-  IcMutexHold handle_lock(rec->mutex);
+  VyrCoreMutexGuard ctx_lock(pc->mutex);
+  VyrCoreMutexGuard handle_lock(rec->mutex);
   Ic_DcEnable(context, in, 0);
   in->display_mode = mode;
   in->output_format = format;
@@ -623,8 +623,8 @@ int HwlIc_InfoGet(HWL_HANDLE handle, uint32_t descriptor, void** info) {
       default: break;
     }
   }
-  IcMutexHold ctx_lock(pc->mutex);
-  IcMutexHold handle_lock(rec->mutex);
+  VyrCoreMutexGuard ctx_lock(pc->mutex);
+  VyrCoreMutexGuard handle_lock(rec->mutex);
   *info = descriptor == 0 ? static_cast<void*>(&in->info0) : static_cast<void*>(&in->info);
   return HWL_OK;
 }

@@ -600,8 +600,8 @@ int HwlIc_PcSetPicture(HWL_HANDLE handle, const HWL_IC_PC_COLOR_VALUES* record) 
     return HWL_ERROR_BAD_PARAMETER;
   }
   if (record->ePictureControl == HWL_IC_PC_CHROMATICITY) g_chromaticity_given = 1;
-  IcMutexHold ctx_lock(pc->mutex);
-  IcMutexHold handle_lock(rec->mutex);
+  VyrCoreMutexGuard ctx_lock(pc->mutex);
+  VyrCoreMutexGuard handle_lock(rec->mutex);
   store(in, record);
   r = Ic_PcApply(context, in);
   if (r != HWL_OK) {
@@ -626,8 +626,8 @@ int HwlIc_PcGetPicture(HWL_HANDLE handle, HWL_IC_PC_COLOR_VALUES* record) {
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_PcGetPicture: ePictureControl value is INVALID.\n");
     return HWL_ERROR_BAD_PARAMETER;
   }
-  IcMutexHold ctx_lock(pc->mutex);
-  IcMutexHold handle_lock(rec->mutex);
+  VyrCoreMutexGuard ctx_lock(pc->mutex);
+  VyrCoreMutexGuard handle_lock(rec->mutex);
   *record = in->pc;
   r = HWL_OK;
   if (in->pc.blackLevel < 0.000001 && in->pc.whiteLevel < 0.000001) {
@@ -670,8 +670,8 @@ int HwlIc_PcApplyDefault(HWL_HANDLE handle) {
     Hwl_DebugPrint(kModule, kFailure, "Ic_PcApplyDefault: name is INVALID.\n");
     return HWL_ERROR_INVALID_NAME;
   }
-  IcMutexHold ctx_lock(pc->mutex);
-  IcMutexHold handle_lock(rec->mutex);
+  VyrCoreMutexGuard ctx_lock(pc->mutex);
+  VyrCoreMutexGuard handle_lock(rec->mutex);
   Ic_PcSetDefaults(in);
   r = Ic_PcApply(context, in);
   if (r != HWL_OK) Hwl_DebugPrint(kModule, kFailure, "HwlIc_PcApplyDefault: Picture control default apply FAILURE.\n");
@@ -685,8 +685,8 @@ int HwlIc_PcMutePicture(HWL_HANDLE handle, uint32_t mute) {
   IcInstance* in = nullptr;
   int r = resolve(handle, "HwlIc_PcMutePicture: Handle hIcHandle is INVALID.\n", &context, &pc, &rec, &in);
   if (r != HWL_OK) return r;
-  IcMutexHold ctx_lock(pc->mutex);
-  IcMutexHold handle_lock(rec->mutex);
+  VyrCoreMutexGuard ctx_lock(pc->mutex);
+  VyrCoreMutexGuard handle_lock(rec->mutex);
   r = Ic_PcMutePicture(context, in, mute);
   if (r != HWL_OK) Hwl_DebugPrint(kModule, kFailure, "HwlIc_PcMutePicture: Picture control mute FAILURE.\n");
   return r;
@@ -700,8 +700,8 @@ int HwlIc_PcIsPictureMuted(HWL_HANDLE handle, uint32_t* muted) {
   int r = resolve(handle, "HwlIc_PcIsPictureMuted: Handle hIcHandle is INVALID.\n", &context, &pc, &rec, &in);
   if (r != HWL_OK) return r;
   if (!muted) return HWL_ERROR_NULL_POINTER;
-  IcMutexHold ctx_lock(pc->mutex);
-  IcMutexHold handle_lock(rec->mutex);
+  VyrCoreMutexGuard ctx_lock(pc->mutex);
+  VyrCoreMutexGuard handle_lock(rec->mutex);
   *muted = in->mute_request;
   uint32_t answer = 0;
   r = IcHki_SendReceive(context, in, HKI_IC_IS_PC_MUTED, 0, nullptr, 1, &answer);
@@ -729,7 +729,7 @@ int HwlIc_PcSetDestinationSpace(HWL_HANDLE handle, uint32_t space) {
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_PcSetDestinationSpace: Invalid destination colour space.\n");
     return HWL_IC_ERROR_FIRMWARE;
   }
-  IcMutexHold handle_lock(rec->mutex);
+  VyrCoreMutexGuard handle_lock(rec->mutex);
   in->destination_space = space;
   if (space == 3) in->pc.ePictureControl = HWL_IC_PC_CHROMATICITY;
   if (space == 4) in->pc.ePictureControl = HWL_IC_PC_CSC_MATRICES;
@@ -750,7 +750,7 @@ int HwlIc_PcGetDestinationSpace(HWL_HANDLE handle, uint32_t* space) {
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_PcGetPicture: Pointer pDstSpace is NULL.\n");
     return HWL_ERROR_NULL_POINTER;
   }
-  IcMutexHold handle_lock(rec->mutex);
+  VyrCoreMutexGuard handle_lock(rec->mutex);
   *space = in->destination_space;
   return HWL_OK;
 }

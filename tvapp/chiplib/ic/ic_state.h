@@ -194,24 +194,6 @@ inline IcInstance* Ic_FrameInstance(HWLFramex* frame, uint32_t name) {
 
 // ---- The component's own services ----------------------------------------------------------------
 
-// A mutex held for a scope (a 0 id is not taken).
-class IcMutexHold {
- public:
-  explicit IcMutexHold(uint32_t mutex) {
-    if (mutex != 0 && VyrCore_MutexLock(mutex, -1) == 0) mutex_ = mutex;
-  }
-  ~IcMutexHold() { release(); }
-  void release() {
-    if (mutex_ != 0) VyrCore_MutexUnlock(mutex_);
-    mutex_ = 0;
-  }
-  IcMutexHold(const IcMutexHold&) = delete;
-  IcMutexHold& operator=(const IcMutexHold&) = delete;
-
- private:
-  uint32_t mutex_ = 0;
-};
-
 // The handle check: 0, 3 (null, all-ones or not an image-correction handle)
 // or 8 (bad name); each out pointer may be null.
 int Ic_GetContexts(HWL_HANDLE handle, HwlProcessContext** context, IcProcessContext** process,

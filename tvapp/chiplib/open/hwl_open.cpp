@@ -53,36 +53,6 @@ namespace {
 
 void* g_firmware = nullptr;  // HWLFIRMWARE, once per process
 
-// The open lock of a chip: created and locked for a scope, then unlocked
-// and deleted.
-class OpenLock {
- public:
-  explicit OpenLock(uint32_t chip) : id_(VyrCore_MutexCreate(HwlOpenLockKey(chip))) {
-    if (id_ && VyrCore_MutexLock(id_, -1) != 0) {
-      VyrCore_MutexDelete(id_);
-      id_ = 0;
-    }
-  }
-  ~OpenLock() {
-    if (id_) {
-      VyrCore_MutexUnlock(id_);
-      VyrCore_MutexDelete(id_);
-    }
-  }
-  OpenLock(const OpenLock&) = delete;
-  OpenLock& operator=(const OpenLock&) = delete;
-  bool ok() const { return id_ != 0; }
-  // The core's end closed the device, and this process's hold on the lock
-  // went with it: nothing is left to give back (a request now would open
-  // the device again).
-  void dropped_with_device() {
-    if (!VyrCore_IsInitialized()) id_ = 0;
-  }
-
- private:
-  uint32_t id_;
-};
-
 void frame_name(uint32_t chip, char (&name)[sizeof kHwlFrameName]) {
   std::memcpy(name, kHwlFrameName, sizeof name);
   name[sizeof name - 2] = static_cast<char>('0' + chip);
@@ -361,8 +331,8 @@ int HwlOpen(uint32_t chip, HwlProcessContext** context, uint32_t channel) {
   if (!context) return HWL_ERROR_NULL_POINTER;
   if (chip >= static_cast<uint32_t>(kVyrChips)) return HWL_ERROR_BAD_ARGUMENT;
   Ovl_RegisterIcOps();
-  OpenLock lock(chip);
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreStepMutexGuard lock(HwlOpenLockKey(chip));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   HwlProcessContext* ctx = HwlProcessContextTable[chip];
   if (!ctx) {
     int r = HWL_OK;
@@ -379,8 +349,8 @@ int HwlOpen(uint32_t chip, HwlProcessContext** context, uint32_t channel) {
     --ctx->open_count;
     --ctx->frame->user_count;
     if (ctx->open_count == 0) {
-      release_context(ctx);  // no half-open context stays in the table
-      lock.dropped_with_device();
+      release_context(ctx);                         // no half-open context stays in the table
+      if (!VyrCore_IsInitialized()) lock.forget();  // the core's end took the lock with the device
     }
     return r;
   }
@@ -392,8 +362,8 @@ int HwlClose(HwlProcessContext* context) {
   if (!Hwl_ContextValid(context) || !context->frame) return HWL_ERROR_INVALID_HANDLE;
   int r = FwDbg_HKDSetDebugLevel(context, 0);
   if (r != 0) VyrCore_DebugPrint("!!! Error Hwl_Close(): ASSERT FwDbg_HKDSetDebugLevel fails, 0x%x\r\n", r);
-  OpenLock lock(context->chip_info.chip);
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  VyrCoreStepMutexGuard lock(HwlOpenLockKey(context->chip_info.chip));
+  if (!lock.held()) return HWL_ERROR_CORE_DRIVER;
   if (context->open_count == 1) {
     // The process's last close: what the components still run stops
     // first, while everything it may use is still there.
@@ -414,7 +384,7 @@ int HwlClose(HwlProcessContext* context) {
   if (context->open_count > 0) --context->open_count;
   if (context->open_count > 0) return HWL_OK;
   release_context(context);
-  lock.dropped_with_device();
+  if (!VyrCore_IsInitialized()) lock.forget();  // the core's end took the lock with the device
   return HWL_OK;
 }
 

@@ -187,8 +187,7 @@ int Os_Initialize(int start) {
 int Os_MakeKey(const char* name, int project_id) {
   // One file name inside the key folder: a name with a folder in it would
   // let the caller's text pick another file of the system.
-  if (!name || !*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-    return -1;
+  if (!bfs::is_entry_name(name)) return -1;
   char path[256];
   int n = std::snprintf(path, sizeof path, "%s%s", kOsKeyFolder, name);
   if (n < 0 || n >= static_cast<int>(sizeof path)) return -1;

@@ -24,6 +24,7 @@
 #include "tvapp/chiplib/os/os_aperture.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_testing.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -321,13 +322,12 @@ TEST_F(OsMemory, VideoMemorySharedWithAnotherProcessFreedAndDumped) {
   *ctx = {offset, {0, 0}, {-1, -1}, {-1, -1}};
   ASSERT_EQ(pipe(ctx->done), 0);
   ASSERT_EQ(pipe(ctx->go), 0);
-  pid_t child = fork();
-  if (child == 0) {
+  pid_t child = vyrtest::start_child([&]() -> int {
     close(ctx->go[1]);
     char c = static_cast<char>(child_shares_and_allocates(ctx));
     if (write(ctx->done[1], &c, 1) != 1) _exit(1);
     _exit(read(ctx->go[0], &c, 1) == 0 ? 0 : 2);
-  }
+  });
   close(ctx->go[0]);
   char work = -1;
   ASSERT_EQ(read(ctx->done[0], &work, 1), 1);

@@ -10,6 +10,7 @@
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/chiplib/overlay/ovl_gr.h"
 #include "tvapp/chiplib/overlay/ovl_state.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -242,8 +243,8 @@ int HwlOvl_GetSrcFormat(HWL_HANDLE handle, uint32_t* format) {
 int HwlOvl_SetCLUTOffset(HWL_HANDLE handle, uint32_t kind, uint32_t address, uint32_t update) {
   OvlCall c;
   if (const int r = Ovl_ResolveCall(handle, &c); r != HWL_OK) return r;
-  OvlMutexHold lock;
-  if (!c.process || !lock.take(c.process->mutex)) {
+  VyrCoreMutexGuard lock;
+  if (!c.process || lock.take(c.process->mutex) != 0 || !lock.held()) {
     return Ovl_Refuse("HwlOvl_SetCLUTOffset: Core Driver error\n", HWL_ERROR_CORE_DRIVER);
   }
   return OvlSetCLUTOffset(handle, c.shared, c.name(), kind, address, update);
@@ -253,8 +254,8 @@ int HwlOvl_GetCLUTOffset(HWL_HANDLE handle, uint32_t kind, uint32_t* address) {
   OvlCall c;
   if (const int r = Ovl_ResolveCall(handle, &c); r != HWL_OK) return r;
   if (!address) return HWL_ERROR_NULL_POINTER;
-  OvlMutexHold lock;
-  if (!c.process || !lock.take(c.process->mutex)) {
+  VyrCoreMutexGuard lock;
+  if (!c.process || lock.take(c.process->mutex) != 0 || !lock.held()) {
     return Ovl_Refuse("HwlOvl_GetCLUTOffset: Core Driver error\n", HWL_ERROR_CORE_DRIVER);
   }
   return OvlGetCLUTOffset(c.shared, c.name(), kind, address);
@@ -279,8 +280,8 @@ int HwlOvl_GetAlpha(HWL_HANDLE handle, uint32_t* blend, uint32_t* enable, uint8_
 int HwlOvl_SetPlanarSurfaceAlpha(HWL_HANDLE handle, uint32_t surface, uint32_t blend, uint32_t enable, uint32_t alpha) {
   OvlCall c;
   if (const int r = Ovl_ResolveCall(handle, &c); r != HWL_OK) return r;
-  OvlMutexHold lock;
-  if (!c.process || !lock.take(c.process->mutex)) {
+  VyrCoreMutexGuard lock;
+  if (!c.process || lock.take(c.process->mutex) != 0 || !lock.held()) {
     return Ovl_Refuse("HwlOvl_SetPlanarSurfaceAlpha: Core Driver error\n", HWL_ERROR_CORE_DRIVER);
   }
   return OvlSetPlanarSurfaceAlpha(handle, c.chip, c.shared, c.name(), surface, blend, enable, alpha);
@@ -291,8 +292,8 @@ int HwlOvl_GetPlanarSurfaceAlpha(HWL_HANDLE handle, uint32_t surface, uint32_t* 
   OvlCall c;
   if (const int r = Ovl_ResolveCall(handle, &c); r != HWL_OK) return r;
   if (!blend || !enable || !alpha) return HWL_ERROR_NULL_POINTER;
-  OvlMutexHold lock;
-  if (!c.process || !lock.take(c.process->mutex)) {
+  VyrCoreMutexGuard lock;
+  if (!c.process || lock.take(c.process->mutex) != 0 || !lock.held()) {
     return Ovl_Refuse("HwlOvl_GetPlanarSurfaceAlpha: Core Driver error\n", HWL_ERROR_CORE_DRIVER);
   }
   return OvlGetPlanarSurfaceAlpha(c.chip, c.name(), surface, blend, enable, alpha);

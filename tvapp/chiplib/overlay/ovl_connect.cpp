@@ -7,6 +7,7 @@
 
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/overlay/ovl_state.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ class Output {
 
 // Both overlay mutexes, the process overlay mutex first.
 struct BothLocks {
-  OvlMutexHold process;
-  OvlMutexHold instance;
+  VyrCoreMutexGuard process;
+  VyrCoreMutexGuard instance;
   BothLocks(OvlProcessData* pd, OvlInstance* in) {
     process.take(pd->mutex);
     instance.take(in->mutex);

@@ -118,24 +118,8 @@ UnwaitedList g_unwaited[kUnwaitedLists];
 int g_unwaited_count = 0;
 uint32_t g_unwaited_mutex = 0;
 
-class UnwaitedLock {
- public:
-  UnwaitedLock() {
-    if (!g_unwaited_mutex) g_unwaited_mutex = VyrCore_MutexCreate(0);
-    locked_ = g_unwaited_mutex && VyrCore_MutexLock(g_unwaited_mutex, -1) == 0;
-  }
-  ~UnwaitedLock() {
-    if (locked_) VyrCore_MutexUnlock(g_unwaited_mutex);
-  }
-  UnwaitedLock(const UnwaitedLock&) = delete;
-  UnwaitedLock& operator=(const UnwaitedLock&) = delete;
-
- private:
-  bool locked_ = false;
-};
-
 void keep_unwaited(int chip, void* buffer) {
-  UnwaitedLock lock;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&g_unwaited_mutex, 0));
   if (g_unwaited_count == kUnwaitedLists) {
     VyrCore_VideoMemFree(g_unwaited[0].chip, g_unwaited[0].buffer);
     std::memmove(g_unwaited, g_unwaited + 1, sizeof(UnwaitedList) * (kUnwaitedLists - 1));
@@ -145,7 +129,7 @@ void keep_unwaited(int chip, void* buffer) {
 }
 
 void free_unwaited() {
-  UnwaitedLock lock;
+  VyrCoreMutexGuard lock(VyrCore_MutexMadeOnce(&g_unwaited_mutex, 0));
   for (int i = 0; i < g_unwaited_count; ++i) VyrCore_VideoMemFree(g_unwaited[i].chip, g_unwaited[i].buffer);
   g_unwaited_count = 0;
 }

@@ -82,18 +82,6 @@ void alloc_note(const PlaneTransfer& plane, uint32_t size) {
   }
 }
 
-// Holds a locked kernel mutex until the end of the scope.
-class MutexHold {
- public:
-  explicit MutexHold(uint32_t mutex) : mutex_(mutex) {}
-  ~MutexHold() { VyrCore_MutexUnlock(mutex_); }
-  MutexHold(const MutexHold&) = delete;
-  MutexHold& operator=(const MutexHold&) = delete;
-
- private:
-  uint32_t mutex_;
-};
-
 template <typename T>
 void put(uint8_t* buffer, size_t offset, const T& value) {
   std::memcpy(buffer + offset, &value, sizeof value);
@@ -129,11 +117,11 @@ void transfer(const PlaneTransfer& plane, HWL_HANDLE ovl, const ScalerFilterPara
     context_error(plane, rc);
     return;
   }
-  if (VyrCore_MutexLock(process_data->mutex, -1) != 0) {
+  VyrCoreMutexGuard hold;
+  if (hold.take(process_data->mutex) != 0 || !hold.held()) {
     Hwl_DebugPrint(kModule, kFailure, "%s", plane.mutex_error);
     return;
   }
-  MutexHold hold(process_data->mutex);
   if (params->Type > T6_TAP) {
     unknown_type(plane, params->Type);
     return;

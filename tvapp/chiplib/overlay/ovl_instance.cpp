@@ -63,14 +63,14 @@ static_assert(sizeof(OvlSharedBlock::lb_defaults) == 29 * 4);
 void drop_open(OvlInstance* in, OvlProcessData* pd, OvlSharedRecord* rec) {
   bool last = false;
   {
-    OvlMutexHold process(pd->mutex);
+    VyrCoreMutexGuard process(pd->mutex);
     if (pd->open_count) --pd->open_count;
     if (rec->open_count) --rec->open_count;
     last = rec->open_count == 0;
   }
   if (last) {
     Ovl_InitOverlay(in, 1);  // reset, disabled and in standby
-    OvlMutexHold process(pd->mutex);
+    VyrCoreMutexGuard process(pd->mutex);
     // A first open of another process since then keeps its record.
     if (rec->open_count == 0) {
       rec->name = 0;
@@ -102,17 +102,6 @@ void drop_open(OvlInstance* in, OvlProcessData* pd, OvlSharedRecord* rec) {
 }
 
 }  // namespace
-
-bool OvlMutexHold::take(uint32_t mutex) {
-  release();
-  if (mutex != 0 && VyrCore_MutexLock(mutex, -1) == 0) mutex_ = mutex;
-  return mutex_ != 0;
-}
-
-void OvlMutexHold::release() {
-  if (mutex_ != 0) VyrCore_MutexUnlock(mutex_);
-  mutex_ = 0;
-}
 
 int Ovl_GetContexts(HWL_HANDLE handle, HwlProcessContext** context, OvlInstance** instance, OvlProcessData** process,
                     OvlSharedBlock** shared, OvlSharedRecord** record, HWL_HANDLE* loopback, uint32_t* chip) {
@@ -177,8 +166,8 @@ int HwlOvl_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
   }
   bool first = false;
   {
-    OvlMutexHold process;
-    if (!process.take(pd->mutex)) return HWL_ERROR_CORE_DRIVER;
+    VyrCoreMutexGuard process;
+    if (process.take(pd->mutex) != 0 || !process.held()) return HWL_ERROR_CORE_DRIVER;
     if (rec->name == name) {
       if (rec->sharing_mode == HWL_MODE_EXCLUSIVE) {
         process.release();
@@ -212,7 +201,7 @@ int HwlOvl_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
   if (in->mutex == 0) in->mutex = VyrCore_MutexCreate(0);
   if (in->mutex == 0) {
     Hwl_DebugPrint(kModule, kFailure, "HwlOvl_Open: Invalid process instance mutex ID\n");
-    OvlMutexHold process(pd->mutex);
+    VyrCoreMutexGuard process(pd->mutex);
     --pd->open_count;
     --rec->open_count;
     if (rec->open_count == 0) rec->name = 0;
@@ -220,7 +209,7 @@ int HwlOvl_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
     return HWL_ERROR_CORE_DRIVER;
   }
   {
-    OvlMutexHold lock(in->mutex);
+    VyrCoreMutexGuard lock(in->mutex);
     if (in->open_count == 0) {
       in->kind = 0;
       in->name = name;

@@ -176,7 +176,7 @@ int HwlOvl_LBOpen(HWL_HANDLE handle, HWL_HANDLE* loopback) {
   if (rec->out_connected) return HWL_ERROR_STILL_CONNECTED;
   uint32_t* words = shared->loopback[rec->name - HWL_OVL_V0SCALE];
   {
-    OvlMutexHold process(pd->mutex);
+    VyrCoreMutexGuard process(pd->mutex);
     if (!process.held()) return HWL_ERROR_CORE_DRIVER;
     if (words[2] == 0) {
       words[0] = kOvlLoopbackMarker;
@@ -194,7 +194,7 @@ int HwlOvl_LBOpen(HWL_HANDLE handle, HWL_HANDLE* loopback) {
     ++words[2];
   }
   {
-    OvlMutexHold own(in->mutex);
+    VyrCoreMutexGuard own(in->mutex);
     std::memcpy(in->loopback, words, sizeof in->loopback);
     in->loopback[10] = word_of(in);
     in->loopback[kLbOverlay] = word_of(in);
@@ -211,7 +211,7 @@ int HwlOvl_LBClose(HWL_HANDLE loopback) {
   uint32_t* words = lb.words;
   OvlProcessData* pd = Ovl_ProcessData(lb.context);
   {
-    OvlMutexHold process(pd->mutex);
+    VyrCoreMutexGuard process(pd->mutex);
     if (words[2] >= 2) {
       --words[2];
       return HWL_OK;
@@ -226,7 +226,7 @@ int HwlOvl_LBClose(HWL_HANDLE loopback) {
   stop.mode2 = 1;
   HwlOvl_LBSetBuffer(loopback, &stop);
   {
-    OvlMutexHold process(pd->mutex);
+    VyrCoreMutexGuard process(pd->mutex);
     words[0] = 0;
     words[1] = 0;
     for (uint32_t i = 4; i <= 17; ++i) words[i] = 0;
@@ -234,7 +234,7 @@ int HwlOvl_LBClose(HWL_HANDLE loopback) {
     lb.record->loopback_open = 0;
   }
   {
-    OvlMutexHold own_lock(lb.instance->mutex);
+    VyrCoreMutexGuard own_lock(lb.instance->mutex);
     lb.instance->shared_loopback = nullptr;
   }
   return HWL_OK;

@@ -311,20 +311,3 @@ inline int Ovl_Refuse(const char* text, int result) {
 }
 
 // ---- Locks ---------------------------------------------------------------------------------------------
-
-// A kernel mutex held for a scope (taken without time-out); a zero id or a
-// failed lock holds nothing.
-class OvlMutexHold {
- public:
-  OvlMutexHold() = default;
-  explicit OvlMutexHold(uint32_t mutex) { take(mutex); }
-  ~OvlMutexHold() { release(); }
-  OvlMutexHold(const OvlMutexHold&) = delete;
-  OvlMutexHold& operator=(const OvlMutexHold&) = delete;
-  bool take(uint32_t mutex);
-  void release();
-  bool held() const { return mutex_ != 0; }
-
- private:
-  uint32_t mutex_ = 0;
-};

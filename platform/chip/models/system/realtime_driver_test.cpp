@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/testing/wait.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -227,9 +228,7 @@ TEST(RealtimeDriver, AForkedProcessSeesTheDriverButLeavesItsThreadAlone) {
   ASSERT_TRUE(d->start(kMs, record_step, s));
   ASSERT_TRUE(eventually([&] { return s->count.load() >= 1; }));
   const pid_t parent = getpid();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const pid_t child = vyrtest::start_child([&]() -> int {
     int fault = 0;
     if (!d->started() || d->ours() || d->process() != parent) fault |= 1;
     d->stop();
@@ -237,9 +236,10 @@ TEST(RealtimeDriver, AForkedProcessSeesTheDriverButLeavesItsThreadAlone) {
     if (!d->started() || d->stopping() || d->process() != parent) fault |= 2;
     if (d->start(kMs, record_step, s)) fault |= 4;
     _exit(fault);
-  }
-  int status = -1;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  });
+  ASSERT_GE(child, 0);
+  int status = vyrtest::wait_child_status(child);
+  ASSERT_NE(status, -1);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not seen as the parent's, 2: stopped there, 4: started there";
   EXPECT_FALSE(d->stopping());
@@ -329,14 +329,13 @@ TEST(RealtimeDriver, AForkedProcessWakesTheParentsThread) {
   shared->steps.answer = RealtimeDriver::kUntilWoken;
   ASSERT_TRUE(shared->driver.start(kMs, record_step, &shared->steps));
   ASSERT_TRUE(eventually([&] { return shared->driver.asleep_until() == UINT64_MAX; }));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const pid_t child = vyrtest::start_child([&]() -> int {
     shared->driver.wake();
     _exit(0);
-  }
-  int status = -1;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  });
+  ASSERT_GE(child, 0);
+  int status = vyrtest::wait_child_status(child);
+  ASSERT_NE(status, -1);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_TRUE(eventually([&] { return shared->steps.count.load() == 2; })) << "the child's wake";
   shared->driver.stop();

@@ -14,6 +14,7 @@
 #include "platform/chip/chip_model_testing.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -114,13 +115,12 @@ TEST_F(DisplayModel, TheLogKeepsTheNewestWritesAndCountsAll) {
 TEST_F(DisplayModel, WritesOfAnotherProcessJoinTheSameLog) {
   chip::display::log(true);
   chip::write32(regs() + 0x1000, 1);
-  pid_t child = fork();
-  if (child == 0) {
+  pid_t child = vyrtest::start_child([&]() -> int {
     chip::write32(regs() + 0x1004, 2);
     _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  });
+  int status = vyrtest::wait_child_status(child);
+  ASSERT_NE(status, -1);
   chip::write32(regs() + 0x1008, 3);
   const auto l = log();
   ASSERT_EQ(l.size(), 3u);

@@ -19,6 +19,7 @@
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 #include "platform/testing/wait.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -171,15 +172,14 @@ TEST_F(DisplayRaster, EnabledInterruptsComeOncePerFieldAtTheirLines) {
 // after the chip was made (the running set's): its vertical blanks come there.
 TEST_F(DisplayRaster, InRealTimeARasterStartedInAForkedProcessRaisesItsVerticalBlanksOnItsOwn) {
   pc::use_real();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const pid_t child = vyrtest::start_child([&]() -> int {
     chip::reg_write(0xA28, 0x1);  // vertical blank only
     program(0, 858, 525, false, 10, 429496729, 6, 500, 510);
     _exit(vyrtest::wait_until([] { return (chip::reg_peek(kGenIntStatus) & 1u) != 0; }, "a vertical blank") ? 0 : 1);
-  }
-  int status = -1;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  });
+  ASSERT_GE(child, 0);
+  int status = vyrtest::wait_child_status(child);
+  ASSERT_NE(status, -1);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "no vertical blank";
 }
@@ -203,13 +203,12 @@ TEST_F(DisplayRaster, InRealTimeAnEnableWrittenWakesTheSleepingRaster) {
                                     "the raster's thread asleep without an event"));
     EXPECT_EQ(take_status() & 1u, 0u);
     if (c.from_child) {
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
+      const pid_t child = vyrtest::start_child([&]() -> int {
         chip::reg_write(c.enable_reg, chip::reg_read(c.enable_reg) | 1u);
         _exit(0);
-      }
-      ASSERT_EQ(waitpid(child, nullptr, 0), child);
+      });
+      ASSERT_GE(child, 0);
+      ASSERT_NE(vyrtest::wait_child_status(child), -1);
     } else {
       chip::reg_write(c.enable_reg, chip::reg_read(c.enable_reg) | 1u);
     }

@@ -32,6 +32,7 @@
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 #include "platform/testing/wait.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -604,14 +605,13 @@ TEST_F(MpegEngine, InRealTimeTheWatcherSleepsUntilInputOrAnOrderComes) {
     EXPECT_EQ(status() & kIntPictureDecoded, 0u);
     const uint32_t order = kBufferDecode | (i % 2) << 8 | 3u << 24;
     if (i == 0) {
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
+      const pid_t child = vyrtest::start_child([&]() -> int {
         chip::reg_write(reg(0, kRegBufferControl), order);
         _exit(0);
-      }
-      int exited = -1;
-      ASSERT_EQ(waitpid(child, &exited, 0), child);
+      });
+      ASSERT_GE(child, 0);
+      int exited = vyrtest::wait_child_status(child);
+      ASSERT_NE(exited, -1);
       ASSERT_TRUE(WIFEXITED(exited) && WEXITSTATUS(exited) == 0);
     } else {
       chip::reg_write(reg(0, kRegBufferControl), order);

@@ -41,17 +41,6 @@ AdccInstance* volatile g_receiver = nullptr;  // the instance that receives user
 
 bool none(uint32_t port) { return static_cast<int32_t>(port) < 0; }
 
-struct Locked {
-  AdccDecodeState* d;
-  bool ok;
-  explicit Locked(AdccDecodeState* decode) : d(decode), ok(decode && adcc_decode_take(decode)) {}
-  ~Locked() {
-    if (ok) adcc_decode_give(d);
-  }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-};
-
 void free_video(uint8_t*& block) {
   if (block) VyrCore_VideoMemFree(kChip, block);
   block = nullptr;
@@ -283,8 +272,8 @@ int32_t create_state(AdccInstance* inst, AdccHwContext* context) {
     }
   }
   inst->decode = d;
-  Locked lock(d);
-  if (!lock.ok) return ADCC_DECODE_LOCK;
+  AdccDecodeGuard lock(d, &AdccDecodeState::decodeLock, kLockText, __FILE__);
+  if (!lock.held()) return ADCC_DECODE_LOCK;
   uint32_t existed = 0;
   if (HwlDisp_Open(&d->display, context ? context->chip : nullptr, kDisplayName, HWL_MODE_SHARED, &existed) != 0) {
     d->display = nullptr;
@@ -317,6 +306,17 @@ uint32_t adcc_now_ms() {
 bool adcc_decode_take(AdccDecodeState* d) { return adcc_decode_lock(d, d->decodeLock, kLockText, __FILE__) == 1; }
 void adcc_decode_give(AdccDecodeState* d) { adcc_decode_unlock(d, d->decodeLock, kLockText, __FILE__); }
 
+AdccDecodeGuard::AdccDecodeGuard(AdccDecodeState* decode, uint32_t AdccDecodeState::* mutex, const char* text,
+                                 const char* path)
+    : decode_(decode), text_(text), path_(path) {
+  if (!decode_) return;
+  mutex_ = decode_->*mutex;
+  held_ = adcc_decode_lock(decode_, mutex_, text_, path_) == 1;
+}
+AdccDecodeGuard::~AdccDecodeGuard() {
+  if (held_) adcc_decode_unlock(decode_, mutex_, text_, path_);
+}
+
 void adcc_reset_708(AdccInstance* inst) {
   cea708_free_services(inst->decode);
   adccState_ResetService(inst);
@@ -326,8 +326,8 @@ void adcc_reset_708(AdccInstance* inst) {
 void adcc_user_data_notice(AdccInstance* inst, uint32_t kind, uint32_t value) {
   AdccDecodeState* d = inst->decode;
   if (kind == 1) {
-    Locked lock(d);
-    if (!lock.ok) return;
+    AdccDecodeGuard lock(d, &AdccDecodeState::decodeLock, kLockText, __FILE__);
+    if (!lock.held()) return;
     // The records of the picture shown (and of earlier ones, and any more
     // than 5 s ahead of it) are parsed; then its time is the current one.
     while (d->pending && (ahead(d->pending->pts, value) >= 0 ||
@@ -348,8 +348,8 @@ void adcc_queue_record(AdccInstance* inst, const uint8_t* record, uint32_t size,
   if (copy && size > ADCC_RECORD_MAX) return;
   const uint8_t first = adcc_record_length(record) ? adcc_payload_byte(record, 0) : 0;
   if (first != 0x47 && first != 0x03) return;
-  Locked lock(d);
-  if (!lock.ok) return;
+  AdccDecodeGuard lock(d, &AdccDecodeState::decodeLock, kLockText, __FILE__);
+  if (!lock.held()) return;
   // The formats of the last 8 pictures.
   const uint32_t picture = adcc_record_picture(record);
   if (picture != d->last_picture) {
@@ -483,7 +483,7 @@ int32_t adcc_decode_close(AdccInstance* inst) {
     adcc_input_thread_stop(d);
   }
   {
-    Locked lock(d);
+    AdccDecodeGuard lock(d, &AdccDecodeState::decodeLock, kLockText, __FILE__);
     if (d->display) HwlDisp_Close(d->display);
     d->display = nullptr;
     if (inst->caption_enabled) {
@@ -517,8 +517,8 @@ int32_t adcc_decode_start(AdccInstance* inst, const ADCC_DECODE_CONFIG*) {
   AdccDecodeState* d = inst->decode;
   if (!d) return ADCC_DECODE_NO_STATE;
   if (inst->caption_enabled || inst->xds_enabled) adcc_decoder_thread_start(inst);
-  Locked lock(d);
-  if (!lock.ok) return ADCC_DECODE_LOCK;
+  AdccDecodeGuard lock(d, &AdccDecodeState::decodeLock, kLockText, __FILE__);
+  if (!lock.held()) return ADCC_DECODE_LOCK;
   if (inst->caption_enabled) {
     if (const int32_t r = adccState_SelectService(inst)) return r;
   }
@@ -576,8 +576,8 @@ int32_t adcc_decode_stop(AdccInstance* inst) {
   if (!d) return ADCC_DECODE_NO_STATE;
   if (inst->injection_608) erase_burst(d);
   if (inst->caption_enabled || inst->xds_enabled) adcc_decoder_thread_pause(d);
-  Locked lock(d);
-  if (!lock.ok) return ADCC_DECODE_LOCK;
+  AdccDecodeGuard lock(d, &AdccDecodeState::decodeLock, kLockText, __FILE__);
+  if (!lock.held()) return ADCC_DECODE_LOCK;
   int r = 0;
   AdccHwContext* c = d->context;
   if (inst->analog_source) {
@@ -606,8 +606,8 @@ int32_t adcc_decode_stop(AdccInstance* inst) {
 int32_t adcc_decode_render_on(AdccInstance* inst) {
   if (!inst || !inst->decode) return ADCC_DECODE_NO_STATE;
   AdccDecodeState* d = inst->decode;
-  Locked lock(d);
-  if (!lock.ok) return ADCC_DECODE_LOCK;
+  AdccDecodeGuard lock(d, &AdccDecodeState::decodeLock, kLockText, __FILE__);
+  if (!lock.held()) return ADCC_DECODE_LOCK;
   adcc_line21_reset(inst);
   adccState_ResetService(inst);
   cea708_free_services(d);
@@ -618,8 +618,8 @@ int32_t adcc_decode_render_on(AdccInstance* inst) {
 
 int32_t adcc_decode_render_off(AdccInstance* inst) {
   if (!inst || !inst->decode) return ADCC_DECODE_NO_STATE;
-  Locked lock(inst->decode);
-  if (!lock.ok) return ADCC_DECODE_LOCK;
+  AdccDecodeGuard lock(inst->decode, &AdccDecodeState::decodeLock, kLockText, __FILE__);
+  if (!lock.held()) return ADCC_DECODE_LOCK;
   adcc_line21_reset(inst);
   adccState_ResetService(inst);
   cea708_free_services(inst->decode);
@@ -630,8 +630,8 @@ int32_t adcc_decode_render_off(AdccInstance* inst) {
 int32_t adcc_decode_set_708(AdccInstance* inst, uint32_t value) {
   if (!inst || !inst->decode) return ADCC_DECODE_NO_STATE;
   AdccDecodeState* d = inst->decode;
-  Locked lock(d);
-  if (!lock.ok) return ADCC_DECODE_LOCK;
+  AdccDecodeGuard lock(d, &AdccDecodeState::decodeLock, kLockText, __FILE__);
+  if (!lock.held()) return ADCC_DECODE_LOCK;
   if (inst->analog_source) {
     inst->in_use_708 = value;
     return ADCC_DECODE_OK;
@@ -649,8 +649,8 @@ int32_t adcc_decode_set_708(AdccInstance* inst, uint32_t value) {
 
 int32_t adcc_decode_rearm_708(AdccInstance* inst) {
   if (!inst || !inst->decode) return ADCC_DECODE_NO_STATE;
-  Locked lock(inst->decode);
-  if (!lock.ok) return ADCC_DECODE_LOCK;
+  AdccDecodeGuard lock(inst->decode, &AdccDecodeState::decodeLock, kLockText, __FILE__);
+  if (!lock.held()) return ADCC_DECODE_LOCK;
   adcc_line21_reset(inst);
   adccState_Stop(inst);
   inst->present_608 = inst->render_on;
@@ -661,8 +661,8 @@ int32_t adcc_decode_rearm_708(AdccInstance* inst) {
 
 int32_t adcc_decode_apply_service(AdccInstance* inst) {
   if (!inst || !inst->decode) return ADCC_DECODE_NO_STATE;
-  Locked lock(inst->decode);
-  if (!lock.ok) return ADCC_DECODE_LOCK;
+  AdccDecodeGuard lock(inst->decode, &AdccDecodeState::decodeLock, kLockText, __FILE__);
+  if (!lock.held()) return ADCC_DECODE_LOCK;
   uint32_t active = 0;
   adccState_GetActiveSlot(inst, &active);
   if (adcc_uses_708(inst)) {
@@ -683,8 +683,8 @@ int32_t adcc_decode_set_frame_rate(AdccInstance* inst, uint32_t code) {
 
 int32_t adcc_decode_injection_on(AdccInstance* inst) {
   if (!inst || !inst->decode) return ADCC_DECODE_NO_STATE;
-  Locked lock(inst->decode);
-  if (!lock.ok) return ADCC_DECODE_LOCK;
+  AdccDecodeGuard lock(inst->decode, &AdccDecodeState::decodeLock, kLockText, __FILE__);
+  if (!lock.held()) return ADCC_DECODE_LOCK;
   inst->decode->pass[0].count = inst->decode->pass[1].count = 0;
   inst->injection_608 = 1;
   return ADCC_DECODE_OK;
@@ -692,8 +692,8 @@ int32_t adcc_decode_injection_on(AdccInstance* inst) {
 
 int32_t adcc_decode_injection_off(AdccInstance* inst) {
   if (!inst || !inst->decode) return ADCC_DECODE_NO_STATE;
-  Locked lock(inst->decode);
-  if (!lock.ok) return ADCC_DECODE_LOCK;
+  AdccDecodeGuard lock(inst->decode, &AdccDecodeState::decodeLock, kLockText, __FILE__);
+  if (!lock.held()) return ADCC_DECODE_LOCK;
   erase_burst(inst->decode);
   inst->injection_608 = 0;
   return ADCC_DECODE_OK;
@@ -702,8 +702,8 @@ int32_t adcc_decode_injection_off(AdccInstance* inst) {
 int32_t adcc_decode_inject_pair(AdccInstance* inst, uint32_t field, uint32_t byte1, uint32_t byte2) {
   if (!inst || !inst->decode) return ADCC_DECODE_NO_STATE;
   if (field != 1 && field != 2) return ADCC_DECODE_ARGUMENT;
-  Locked lock(inst->decode);
-  if (!lock.ok) return ADCC_DECODE_LOCK;
+  AdccDecodeGuard lock(inst->decode, &AdccDecodeState::decodeLock, kLockText, __FILE__);
+  if (!lock.held()) return ADCC_DECODE_LOCK;
   return adcc_line21_decode(inst, field, byte1 & 0xFFu, byte2 & 0xFFu);
 }
 

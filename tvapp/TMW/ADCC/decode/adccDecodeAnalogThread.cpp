@@ -13,18 +13,6 @@ namespace {
 
 constexpr const char* kQueueText = "&decode->queueMutex";
 
-struct QueueLock {
-  AdccDecodeState* d;
-  bool ok;
-  explicit QueueLock(AdccDecodeState* decode)
-      : d(decode), ok(adcc_decode_lock(decode, decode->queue_mutex, kQueueText, __FILE__) == 1) {}
-  ~QueueLock() {
-    if (ok) adcc_decode_unlock(d, d->queue_mutex, kQueueText, __FILE__);
-  }
-  QueueLock(const QueueLock&) = delete;
-  QueueLock& operator=(const QueueLock&) = delete;
-};
-
 void input_thread(void* arg) {
   auto* inst = static_cast<AdccInstance*>(arg);
   AdccDecodeState* d = inst->decode;
@@ -39,8 +27,8 @@ void input_thread(void* arg) {
 }  // namespace
 
 bool adcc_queue_push_pair(AdccDecodeState* d, uint32_t field, uint8_t byte1, uint8_t byte2) {
-  QueueLock lock(d);
-  if (!lock.ok) return false;
+  AdccDecodeGuard lock(d, &AdccDecodeState::queue_mutex, kQueueText, __FILE__);
+  if (!lock.held()) return false;
   const uint32_t next = (d->pair_write + 1) % ADCC_QUEUE_PAIRS;
   if (next == d->pair_read) {
     ++d->queue_dropped;
@@ -55,8 +43,8 @@ bool adcc_queue_push_pair(AdccDecodeState* d, uint32_t field, uint8_t byte1, uin
 }
 
 bool adcc_queue_push_notice(AdccDecodeState* d, uint32_t kind, uint32_t value) {
-  QueueLock lock(d);
-  if (!lock.ok) return false;
+  AdccDecodeGuard lock(d, &AdccDecodeState::queue_mutex, kQueueText, __FILE__);
+  if (!lock.held()) return false;
   const uint32_t next = (d->notice_write + 1) % ADCC_QUEUE_NOTICES;
   if (next == d->notice_read) {
     ++d->queue_dropped;
@@ -69,7 +57,7 @@ bool adcc_queue_push_notice(AdccDecodeState* d, uint32_t kind, uint32_t value) {
 
 void adcc_queue_flush(AdccDecodeState* d) {
   {
-    QueueLock lock(d);
+    AdccDecodeGuard lock(d, &AdccDecodeState::queue_mutex, kQueueText, __FILE__);
     d->pair_write = d->pair_read = 0;
     d->notice_write = d->notice_read = 0;
   }
@@ -83,8 +71,8 @@ void adcc_input_drain(AdccInstance* inst) {
     AdccNotice notice{};
     bool have_pair = false, have_notice = false;
     {
-      QueueLock lock(d);
-      if (!lock.ok) return;
+      AdccDecodeGuard lock(d, &AdccDecodeState::queue_mutex, kQueueText, __FILE__);
+      if (!lock.held()) return;
       if (d->pair_read != d->pair_write) {
         const uint8_t* e = &d->pairs[3 * d->pair_read];
         pair[0] = e[0];

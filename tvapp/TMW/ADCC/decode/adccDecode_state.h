@@ -203,6 +203,25 @@ uint32_t adcc_now_ms();
 bool adcc_decode_take(AdccDecodeState* decode);
 void adcc_decode_give(AdccDecodeState* decode);
 
+// One of the decoder's mutexes (`&AdccDecodeState::decodeLock`, `queue_mutex`)
+// held for a scope, taken with adcc_decode_lock's tries; a null decoder, or a
+// lock that failed, holds nothing. `text` and `path` go to the lock calls.
+class AdccDecodeGuard {
+ public:
+  AdccDecodeGuard(AdccDecodeState* decode, uint32_t AdccDecodeState::* mutex, const char* text, const char* path);
+  ~AdccDecodeGuard();
+  AdccDecodeGuard(const AdccDecodeGuard&) = delete;
+  AdccDecodeGuard& operator=(const AdccDecodeGuard&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  AdccDecodeState* decode_;
+  uint32_t mutex_ = 0;
+  const char* text_;
+  const char* path_;
+  bool held_ = false;
+};
+
 // Input queue (adccDecodeAnalogThread.cpp): pushes answer false when the
 // ring is full (the entry is dropped and counted).
 bool adcc_queue_push_pair(AdccDecodeState* decode, uint32_t field, uint8_t byte1, uint8_t byte2);

@@ -26,7 +26,7 @@ TEST_F(ChannelAgentFrontEnd, ATuneReachesTheFrontEndAndTheMapsEventsSetCondition
 
   tmw_api_lock();
   {
-    CmMapLock lock(inst->map);
+    AceMutexGuard lock(&inst->map->mutex);
     inst->map->medium = 5;
     inst->map->physical[2] = {4, 255, 0, 0, 57000};
     for (size_t i = 0; i < keys.size(); ++i) {

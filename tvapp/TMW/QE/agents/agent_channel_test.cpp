@@ -234,7 +234,7 @@ class ChannelAgent : public ::testing::Test {
     ASSERT_EQ(CM_ClearChannelMap(h, 0), 0);
     CM_INSTANCE* inst = cm_instance(h);
     {
-      CmMapLock lock(inst->map);
+      AceMutexGuard lock(&inst->map->mutex);
       inst->map->medium = medium;
       for (const Channel& c : channels) {
         CM_CHANNEL_DATA d{};
@@ -824,13 +824,13 @@ TEST_F(ChannelAgent, NamesAndTheMapsResultsReachTheApiAsItsCodes) {
   EXPECT_EQ(channel_agent_get_channel_lock(0, 11, 1, &lock), 8);
   EXPECT_EQ(channel_agent_add_to_list(0, 1, 11, 1), 8);
   {
-    CmInstanceLock l(map());
+    AceMutexGuard l(&map()->mutex);
     map()->thread_state = CM_THREAD_FULL_SCAN;
   }
   EXPECT_EQ(channel_agent_add_to_list(0, 0, 10, 1), 6);
   EXPECT_EQ(channel_agent_set_channel_lock(0, 10, 1, 1), 6);
   {
-    CmInstanceLock l(map());
+    AceMutexGuard l(&map()->mutex);
     map()->thread_state = CM_THREAD_IDLE;
   }
 }
@@ -855,7 +855,7 @@ TEST_F(ChannelAgent, ChannelCountsHandTheListOverOrFreeIt) {
 bool scan_job_ran() {
   return qetest::eventually([] {
     CM_INSTANCE* inst = cm_instance(channel_agent_tuner_handle());
-    CmInstanceLock lock(inst);
+    AceMutexGuard lock(&inst->mutex);
     return inst->thread_state == CM_THREAD_IDLE;
   });
 }

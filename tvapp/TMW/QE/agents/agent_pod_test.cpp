@@ -39,7 +39,7 @@ class PodAgent : public ::testing::Test {
     steps::clear();
   }
   static void event(uint32_t id, uint32_t length = 0, const void* payload = nullptr) {
-    TmwApiLock lock;
+    AceMutexGuard lock(tmw_api_mutex());
     pod_agent_event_handler(0, id, length, payload);
   }
   static void insert(int32_t status) {

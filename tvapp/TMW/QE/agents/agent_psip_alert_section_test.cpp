@@ -212,7 +212,7 @@ class AlertSections : public ::testing::Test {
     dal_free(alerts[0].second);
     ASSERT_NE(copy, nullptr);
     {
-      TmwApiLock lock;
+      AceMutexGuard lock(tmw_api_mutex());
       psip_agent_event_handler(0, PSIP_EVENT_ALERT, alerts[0].first, copy);
     }
     VyrCore_MemFree(copy);

@@ -122,7 +122,7 @@ class PsipAgent : public ::testing::Test {
   static void locked(int32_t lock) { steps::output("channel_agent_get_channel_lock", 3, &lock, sizeof lock); }
   // The alert handler as the path's worker runs it: under the API mutex.
   static void deliver(const Alert& a) {
-    TmwApiLock lock;
+    AceMutexGuard lock(tmw_api_mutex());
     psip_agent_event_handler(0, PSIP_EVENT_ALERT, sizeof a.record, &a.record);
   }
   // The alert thread waits out its time on the manual clock.
@@ -333,7 +333,7 @@ TEST_F(PsipAgent, AFailedForcedTuneLeavesNoRunningAlert) {
       1u);
   EXPECT_EQ(posted_values(TMW_EVENT_EMERGENCY_ALERT), (Words{1})) << "no 0 after a failed start";
   {
-    TmwApiLock lock;
+    AceMutexGuard lock(tmw_api_mutex());
     EXPECT_EQ(psip_agent_stop(0, 0), 0) << "returns at once";
   }
   const Alert next(9, "TOR", 11, 5, 0, 0, "Stay inside");

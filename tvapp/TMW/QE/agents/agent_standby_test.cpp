@@ -53,7 +53,7 @@ class StandbyAgent : public ::testing::Test {
     steps::output("channel_agent_get_current_channel", 1, &key, sizeof key);
   }
   static void toggle() {
-    TmwApiLock lock;
+    AceMutexGuard lock(tmw_api_mutex());
     standby_agent_standby();
   }
   static int32_t in_standby() {

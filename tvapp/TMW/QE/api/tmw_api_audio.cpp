@@ -96,7 +96,7 @@ uint32_t sample_rate_code(uint32_t hz) {
 }  // namespace
 
 int32_t TMW_SetBtscMode(uint32_t mode) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (mode > kLastMode) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
@@ -107,7 +107,7 @@ int32_t TMW_SetBtscMode(uint32_t mode) {
 }
 
 int32_t TMW_GetBtscMode(uint32_t* mode) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!mode) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
@@ -116,7 +116,7 @@ int32_t TMW_GetBtscMode(uint32_t* mode) {
 }
 
 int32_t TMW_SetAudioDecodeMode(int32_t window, uint32_t mode) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = tmwapi::check_window(window, __LINE__, "window(PresWindow)")) return r;
   if (mode > kLastMode) return TMW_INVALID_ARGUMENT;
   if (const int32_t r = guards(window, true, Scan::plain)) return r;
@@ -127,7 +127,7 @@ int32_t TMW_SetAudioDecodeMode(int32_t window, uint32_t mode) {
 }
 
 int32_t TMW_GetAudioDecodeMode(int32_t window, uint32_t* mode) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = guards(window, mode != nullptr, Scan::plain)) return r;
   const int32_t path = tmw_window_to_path(window);
   if (!path_is_analog(path)) return TMW_CHANNEL_IS_DIGITAL;
@@ -136,7 +136,7 @@ int32_t TMW_GetAudioDecodeMode(int32_t window, uint32_t* mode) {
 }
 
 int32_t TMW_GetBtscStatus(int32_t window, int32_t* stereo_present, int32_t* sap_present) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = guards(window, stereo_present && sap_present, Scan::plain)) return r;
   const int32_t path = tmw_window_to_path(window);
   if (!path_is_analog(path)) return TMW_CHANNEL_IS_DIGITAL;
@@ -145,7 +145,7 @@ int32_t TMW_GetBtscStatus(int32_t window, int32_t* stereo_present, int32_t* sap_
 }
 
 int32_t TMW_SetAudioLanguage(char* language) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!language) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
@@ -178,7 +178,7 @@ int32_t TMW_SetAudioLanguage(char* language) {
 }
 
 int32_t TMW_GetAudioLanguage(char* language) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!language) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
@@ -188,7 +188,7 @@ int32_t TMW_GetAudioLanguage(char* language) {
 }
 
 int32_t TMW_SelectAudioService(int32_t window, uint32_t index) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = guards(window, true, Scan::either)) return r;
   const int32_t path = tmw_window_to_path(window);
   if (path_is_analog(path)) return TMW_INVALID_ARGUMENT;
@@ -203,7 +203,7 @@ int32_t TMW_SelectAudioService(int32_t window, uint32_t index) {
 }
 
 int32_t TMW_GetCurrentAudioService(int32_t window, uint32_t* index) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!index) return TMW_INVALID_ARGUMENT;
   *index = 0;
   if (const int32_t r = guards(window, true, Scan::either)) return r;
@@ -214,7 +214,7 @@ int32_t TMW_GetCurrentAudioService(int32_t window, uint32_t* index) {
 }
 
 int32_t TMW_GetNumAudioServices(int32_t window, uint32_t* count) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!count) return TMW_INVALID_ARGUMENT;
   *count = 0;
   if (const int32_t r = guards(window, true, Scan::either)) return r;
@@ -227,7 +227,7 @@ int32_t TMW_GetNumAudioServices(int32_t window, uint32_t* count) {
 }
 
 int32_t TMW_GetAudioServiceInfo(int32_t window, uint32_t index, TMW_AUDIO_SERVICE_INFO* info) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = guards(window, info != nullptr, Scan::plain)) return r;
   const int32_t path = tmw_window_to_path(window);
   if (path_is_analog(path)) return TMW_CHANNEL_IS_ANALOG;
@@ -243,7 +243,7 @@ int32_t TMW_GetAudioServiceInfo(int32_t window, uint32_t index, TMW_AUDIO_SERVIC
 }
 
 int32_t TMW_GetCurrentAudioServiceInfo(int32_t window, TMW_CURRENT_AUDIO_SERVICE_INFO* info) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = tmwapi::check_window(window, __LINE__, "window(PresWindow)")) return r;
   if (!info) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;

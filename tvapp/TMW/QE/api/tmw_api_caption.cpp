@@ -121,7 +121,7 @@ int32_t lookup_service(int32_t path, const TMW_CAPTION_SERVICE& service, TMW_CAP
 // ---- Preferred services and decode mode ---------------------------------------------------------
 
 int32_t TMW_SetBasicCaptionService(uint32_t service) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (service < 1 || service > 8) return TMW_INVALID_ARGUMENT;
   if (int32_t g = ready_and_no_scan()) return g;
   const int32_t r = APP_CC_SERVICE_SET(APP_MAIN, 0, service, 1);
@@ -130,7 +130,7 @@ int32_t TMW_SetBasicCaptionService(uint32_t service) {
 }
 
 int32_t TMW_GetBasicCaptionService(uint32_t* service) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!service) return TMW_INVALID_ARGUMENT;
   if (int32_t g = ready_and_no_scan()) return g;
   const int32_t r = APP_CC_SERVICE_GET(APP_MAIN, 0, service, 1);
@@ -139,7 +139,7 @@ int32_t TMW_GetBasicCaptionService(uint32_t* service) {
 }
 
 int32_t TMW_SetAdvancedCaptionService(uint32_t service) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (service < 1 || service > 6) return TMW_INVALID_ARGUMENT;
   if (int32_t g = ready_and_no_scan()) return g;
   const int32_t r = APP_CC_SERVICE_SET(APP_MAIN, 1, service, 1);
@@ -148,7 +148,7 @@ int32_t TMW_SetAdvancedCaptionService(uint32_t service) {
 }
 
 int32_t TMW_GetAdvancedCaptionService(uint32_t* service) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!service) return TMW_INVALID_ARGUMENT;
   if (int32_t g = ready_and_no_scan()) return g;
   const int32_t r = APP_CC_SERVICE_GET(APP_MAIN, 1, service, 1);
@@ -157,7 +157,7 @@ int32_t TMW_GetAdvancedCaptionService(uint32_t* service) {
 }
 
 int32_t TMW_SetCaptionDecodeMode(TMW_CAPTION_DECODE_MODE mode) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (mode > 2) return TMW_INVALID_ARGUMENT;
   if (int32_t g = ready_and_no_scan()) return g;
   const int32_t r = cc_agent_set_decode_mode(APP_MAIN, mode);
@@ -167,7 +167,7 @@ int32_t TMW_SetCaptionDecodeMode(TMW_CAPTION_DECODE_MODE mode) {
 }
 
 int32_t TMW_GetCaptionDecodeMode(TMW_CAPTION_DECODE_MODE* mode) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!mode) return TMW_INVALID_ARGUMENT;
   if (int32_t g = ready_and_no_scan()) return g;
   *mode = get_item(TMW_ITEM_CAPTION_DECODE_MODE);
@@ -177,7 +177,7 @@ int32_t TMW_GetCaptionDecodeMode(TMW_CAPTION_DECODE_MODE* mode) {
 // ---- The service of a window ----------------------------------------------------------------------
 
 int32_t TMW_SetCaptionService(int32_t window, TMW_CAPTION_SERVICE service) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (int32_t w = tmw_check_window(window)) return window_failed(w, __LINE__);
   const uint32_t highest = service.Type == 0 ? 4 : 6;
   if (service.Type > 1 || service.Number < 1 || service.Number > highest) return TMW_INVALID_ARGUMENT;
@@ -193,7 +193,7 @@ int32_t TMW_SetCaptionService(int32_t window, TMW_CAPTION_SERVICE service) {
 }
 
 int32_t TMW_GetCaptionService(int32_t window, TMW_CAPTION_SERVICE* service) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (int32_t w = tmw_check_window(window)) return window_failed(w, __LINE__);
   if (!service) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
@@ -205,7 +205,7 @@ int32_t TMW_GetCaptionService(int32_t window, TMW_CAPTION_SERVICE* service) {
 }
 
 int32_t TMW_GetCaptionServiceInfo(int32_t window, const TMW_CAPTION_SERVICE* service, TMW_CAPTION_SERVICE_INFO* info) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (int32_t w = tmw_check_window(window)) return window_failed(w, __LINE__);
   if (!service || !info) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
@@ -215,7 +215,7 @@ int32_t TMW_GetCaptionServiceInfo(int32_t window, const TMW_CAPTION_SERVICE* ser
 }
 
 int32_t TMW_GetCurrentCaptionServiceInfo(int32_t window, TMW_CAPTION_SERVICE_INFO* info) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (int32_t w = tmw_check_window(window)) return window_failed(w, __LINE__);
   if (!info) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
@@ -233,7 +233,7 @@ int32_t TMW_GetCurrentCaptionServiceInfo(int32_t window, TMW_CAPTION_SERVICE_INF
 // ---- Display ----------------------------------------------------------------------------------
 
 int32_t TMW_SetCaptionDisplay(int32_t window, uint32_t mode) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (int32_t w = tmw_check_window(window)) return window_failed(w, __LINE__);
   if (mode > 2) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
@@ -245,7 +245,7 @@ int32_t TMW_SetCaptionDisplay(int32_t window, uint32_t mode) {
 }
 
 int32_t TMW_SaveCaptionDisplay(int32_t window, uint32_t mode) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (int32_t w = tmw_check_window(window)) return window_failed(w, __LINE__);
   if (mode > 2) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
@@ -254,7 +254,7 @@ int32_t TMW_SaveCaptionDisplay(int32_t window, uint32_t mode) {
 }
 
 int32_t TMW_GetCaptionDisplay(int32_t window, uint32_t* mode) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (int32_t w = tmw_check_window(window)) return window_failed(w, __LINE__);
   if (!mode) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
@@ -264,7 +264,7 @@ int32_t TMW_GetCaptionDisplay(int32_t window, uint32_t* mode) {
 }
 
 int32_t TMW_SuspendCaptions(uint32_t show) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (int32_t g = tmw_check_scan_on_path(APP_MAIN)) return g;
   const uint32_t display = get_item(TMW_ITEM_CAPTION_DISPLAY);
   if (show != 0) {
@@ -279,7 +279,7 @@ int32_t TMW_SuspendCaptions(uint32_t show) {
 // ---- Style -----------------------------------------------------------------------------------
 
 int32_t TMW_SetCaptionPreference(uint32_t index, int32_t value) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (index >= kPreferenceCount) return TMW_INVALID_ARGUMENT;
   if (int32_t g = ready_and_no_scan()) return g;
   const Preference& p = kPreferences[index];
@@ -293,7 +293,7 @@ int32_t TMW_SetCaptionPreference(uint32_t index, int32_t value) {
 }
 
 int32_t TMW_GetCaptionPreference(uint32_t index, int32_t* value) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (index >= kPreferenceCount) return TMW_INVALID_ARGUMENT;
   if (int32_t g = ready_and_no_scan()) return g;
   if (!value) return TMW_INVALID_ARGUMENT;
@@ -302,7 +302,7 @@ int32_t TMW_GetCaptionPreference(uint32_t index, int32_t* value) {
 }
 
 int32_t TMW_SetAnalogCaptionColor(uint32_t which, int32_t value) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (which > 1) return TMW_INVALID_ARGUMENT;
   if (int32_t g = ready_and_no_scan()) return g;
   set_item(kAnalogColorItem[which], static_cast<uint32_t>(value));
@@ -312,7 +312,7 @@ int32_t TMW_SetAnalogCaptionColor(uint32_t which, int32_t value) {
 }
 
 int32_t TMW_GetAnalogCaptionColor(uint32_t which, int32_t* value) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (which > 1 || !value) return TMW_INVALID_ARGUMENT;
   if (int32_t g = ready_and_no_scan()) return g;
   const int32_t r = cc_agent_get_user_preferences(kAnalogColorModule[which], value);
@@ -321,7 +321,7 @@ int32_t TMW_GetAnalogCaptionColor(uint32_t which, int32_t* value) {
 }
 
 int32_t TMW_ShowCaptionSample(uint32_t show, uint32_t row) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (int32_t g = ready_and_no_scan()) return g;
   if (show == 1 && row >= kSampleRows) return TMW_INVALID_ARGUMENT;
   const int32_t focus = APP_MAIN;

@@ -128,34 +128,34 @@ int32_t tmw_build_epg_list(int32_t major, int32_t minor, const struct tm* start_
 }
 
 int32_t TMW_GetEpgEvents(int32_t major, int32_t minor, struct tm start_time, uint32_t max_count, uint32_t* handle) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return tmw_build_epg_list(major, minor, &start_time, 0xFFFFFFFFu, static_cast<uint16_t>(max_count), handle);
 }
 
 int32_t TMW_GetEpgEventsInWindow(int32_t major, int32_t minor, struct tm start_time, uint32_t duration,
                                  uint32_t* handle) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return tmw_build_epg_list(major, minor, &start_time, duration, 0xFFFF, handle);
 }
 
 int32_t TMW_GetEpgEventCount(uint32_t handle, uint16_t* count) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!count || handle != g_list.handle) return TMW_INVALID_ARGUMENT;
   *count = g_list.count;
   return TMW_OK;
 }
 
 int32_t TMW_GetEpgEvent(uint32_t handle, uint32_t index, TMW_EVENT_INFO* info) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!info || handle != g_list.handle || index >= g_list.count || !g_list.block) return TMW_INVALID_ARGUMENT;
   std::memcpy(info, g_list.block + index * sizeof(TMW_EVENT_INFO), sizeof *info);
   return TMW_OK;
 }
 
 int32_t TMW_ReleaseEpgEvents(uint32_t handle) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (handle != g_list.handle) return TMW_INVALID_ARGUMENT;
   free_list();
   ++g_list.handle;
@@ -163,7 +163,7 @@ int32_t TMW_ReleaseEpgEvents(uint32_t handle) {
 }
 
 int32_t TMW_SetEpgLanguage(const char* language) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!language) return TMW_INVALID_ARGUMENT;
   char code[4] = {};
   if (strnlen(language, sizeof code) >= sizeof code) return TMW_INVALID_ARGUMENT;
@@ -173,7 +173,7 @@ int32_t TMW_SetEpgLanguage(const char* language) {
 }
 
 int32_t TMW_GetEpgLanguage(char* language) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!language) return TMW_INVALID_ARGUMENT;
   nvs_agent_get_item(tmw_module_handle(), TMW_ITEM_EPG_LANGUAGE, language);
   return TMW_OK;
@@ -203,7 +203,7 @@ int32_t TMW_GetCurrentEventInfo(TMW_EVENT_INFO** info) {
 // ---- Composition ------------------------------------------------------------------------------
 
 int32_t TMW_RegisterSurface(int32_t window, PmcmSurface* surface) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (int32_t w = check_window(window, __LINE__)) return w;
   if (!surface) return TMW_INVALID_ARGUMENT;
   const int32_t r = pmcm_agent_register_surface(tmw_window_to_path(window), surface);
@@ -212,7 +212,7 @@ int32_t TMW_RegisterSurface(int32_t window, PmcmSurface* surface) {
 }
 
 int32_t TMW_LockSurface(int32_t window, PmcmSurface* surface, uint32_t lock_flag) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (int32_t w = check_window(window, __LINE__)) return w;
   if (!surface || lock_flag > 1) return TMW_INVALID_ARGUMENT;
   const int32_t r = pmcm_agent_lock_surface(tmw_window_to_path(window), surface, static_cast<int32_t>(lock_flag));
@@ -221,7 +221,7 @@ int32_t TMW_LockSurface(int32_t window, PmcmSurface* surface, uint32_t lock_flag
 }
 
 int32_t TMW_StartComposition(int32_t window) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (int32_t w = check_window(window, __LINE__)) return w;
   const int32_t r = pmcm_agent_start(tmw_window_to_path(window));
   if (r != 0) return failed(r, __LINE__, "pmcm_agent_start( focus )");
@@ -229,7 +229,7 @@ int32_t TMW_StartComposition(int32_t window) {
 }
 
 int32_t TMW_StopComposition(int32_t window) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (int32_t w = check_window(window, __LINE__)) return w;
   const int32_t r = pmcm_agent_stop(tmw_window_to_path(window));
   if (r != 0) return failed(r, __LINE__, "pmcm_agent_stop( focus )");

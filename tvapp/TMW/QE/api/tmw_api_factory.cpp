@@ -280,22 +280,22 @@ int32_t TMW_GetWhiteBalance(int32_t* record) {
 // ---- Sound processing (API mutex) ---------------------------------------------------------------
 
 int32_t TMW_SetSrsVirtualization(int32_t a, int32_t b, int32_t c) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   return BCM_SetSrsVirtualization(0, a, b, c) == 0 ? TMW_OK : TMW_ERROR;
 }
 int32_t TMW_GetSrsVirtualization(int32_t* record3) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!record3) return TMW_INVALID_ARGUMENT;
   return BCM_GetSrsVirtualization(record3) == 0 ? TMW_OK : TMW_ERROR;
 }
 int32_t TMW_SetSrsTruVolume(int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7,
                             int32_t p8) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   // The eight values go to board control as they come.
   return BCM_SetSrsTruVolume(p1, p2, p3, p4, p5, p6, p7, p8) == 0 ? TMW_OK : TMW_ERROR;
 }
 int32_t TMW_GetSrsTruVolume(int32_t* record8) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!record8) return TMW_INVALID_ARGUMENT;
   return BCM_GetSrsTruVolume(record8) == 0 ? TMW_OK : TMW_ERROR;
 }
@@ -311,7 +311,7 @@ int32_t TMW_StorePipSettings(uint32_t position, uint32_t size, uint32_t audio_sw
 // ---- Service entries (API mutex) ----------------------------------------------------------------
 
 int32_t tmw_get_tuner_status(uint32_t* value1, uint32_t* value2) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (tmw_is_tuner_path(APP_MAIN)) {
     psip_agent_get_status(0, value1, value2);
   } else {
@@ -322,14 +322,14 @@ int32_t tmw_get_tuner_status(uint32_t* value1, uint32_t* value2) {
 }
 
 int32_t TMW_EnableFrontKey() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   const int32_t r = BCM_EnableFrontKey();
   return r != 0 ? board_failed(r, __LINE__, "BCM_EnableFrontKey()") : TMW_OK;
 }
 
 namespace {
 int32_t maintenance() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   return TMW_OK;
 }
 }  // namespace
@@ -347,7 +347,7 @@ int32_t TMW_ServiceUnavailable6() { return TMW_NOT_AVAILABLE; }
 int32_t TMW_ServiceUnavailable7() { return TMW_NOT_AVAILABLE; }
 
 int32_t TMW_GetDstWindow(uint32_t type, HWL_RECT* window, float* ratio_width, float* ratio_height) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   const int32_t r = BCM_GetDstWindow(type, window, ratio_width, ratio_height);
   return r != 0 ? board_failed(r, __LINE__, "BCM_GetDstWindow(Type, Win, ratioW, ratioH)") : TMW_OK;
 }
@@ -355,7 +355,7 @@ int32_t TMW_GetDstWindow(uint32_t type, HWL_RECT* window, float* ratio_width, fl
 // Output modes 1 to 5 in a ring; a failed read starts from 3 (and so
 // writes 4).
 int32_t TMW_NextDisplayMode() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   int32_t mode = 0;
   if (TMW_GetPathProperty(0, KOVA_PROP_VIDEO_OUTPUTMODE, &mode) != TMW_OK) mode = 3;
   mode = mode == 5 ? 1 : mode + 1;

@@ -261,7 +261,7 @@ TEST_F(FactoryApi, MaintenanceEntriesWaitForTheApiMutexAndFeaturesNotHereAnswerT
     // is given back; afterwards the entry has given it back too.
     std::atomic<bool> held{false}, release{false};
     std::thread holder([&] {
-      TmwApiLock lock;
+      AceMutexGuard lock(tmw_api_mutex());
       held = true;
       while (!release) std::this_thread::yield();
     });

@@ -198,7 +198,7 @@ void tmw_set_error_callback(TMW_ErrorCallback callback) {
 
 int32_t TMW_SetVideoMute(int32_t window, uint32_t state) {
   if (state > 1) return TMW_INVALID_ARGUMENT;
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t focus = tmw_window_to_path(window);
   const int32_t r = streaming_agent_mute_video(focus, OUTPUT_PRIMARY | OUTPUT_SECONDARY, static_cast<int32_t>(state));

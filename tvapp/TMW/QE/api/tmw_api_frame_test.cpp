@@ -18,6 +18,7 @@
 #include "tvapp/TMW/QE/testing/tmw_api_env_testing.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/TMW/ace/ace_mutex.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -171,10 +172,7 @@ TEST_F(Api, ASecondStartAndAFailingEngineStepEndTheProcess) {
     int status;
   } cases[] = {{true, nullptr, TMW_ERROR_STATE & 0xFF}, {false, "nvs_agent_init", 7}, {false, "tmw_initialize", 9}};
   for (const auto& c : cases) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      alarm(static_cast<unsigned>(vyrtest::wait_bound_seconds()));  // a child that hangs ends
+    const pid_t pid = vyrtest::start_child([&]() -> int {
       // The exit path's handlers run: the last one registered, first, ends
       // the child with the status exit was given (the test machine's own
       // teardown belongs to the parent).
@@ -183,9 +181,9 @@ TEST_F(Api, ASecondStartAndAFailingEngineStepEndTheProcess) {
       if (c.twice) tmw_set_initialized();
       TMW_Init();
       _exit(100);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    });
+    int status = vyrtest::wait_child_status(pid);
+    ASSERT_NE(status, -1);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.status) << (c.failing ? c.failing : "twice");
   }

@@ -52,7 +52,7 @@ int32_t TMW_GetMp3Directory(int32_t* mode, char* directory, int32_t* flag) {
 }
 
 int32_t TMW_GetNumMp3s(int32_t* count) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (int32_t m = tmw_media_check()) return m;
   ddm_agent_get_num_mp3s(count);
@@ -60,37 +60,37 @@ int32_t TMW_GetNumMp3s(int32_t* count) {
 }
 
 int32_t TMW_GetMp3Info(int32_t id, DdmMp3Record* record) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   return ddm_agent_get_mp3_info(id, record);
 }
 
 int32_t TMW_ShuffleMp3s() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_shuffle_mp3s();
 }
 
 int32_t TMW_SetMp3Order(uint32_t order) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   ddm_agent_set_mp3_order(order);
   return TMW_OK;
 }
 
 int32_t TMW_SetMp3Membership(int32_t id, int32_t member) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   ddm_agent_set_mp3_membership(id, member);
   return TMW_OK;
 }
 
 int32_t TMW_GetMp3Membership(int32_t id, int32_t* member) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   ddm_agent_get_mp3_membership(id, member);
   return TMW_OK;
 }
 
 int32_t TMW_GetNextMp3(int32_t id, int32_t* next, uint32_t repeat, uint32_t shuffle, uint32_t direction,
                        uint32_t wrap) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (tmw_scan_running()) return TMW_SCAN_RUNNING;
   if (next) *next = -1;
@@ -102,7 +102,7 @@ int32_t TMW_GetNextMp3(int32_t id, int32_t* next, uint32_t repeat, uint32_t shuf
 
 int32_t TMW_GetPrevMp3(int32_t id, int32_t* prev, uint32_t repeat, uint32_t shuffle, uint32_t direction,
                        uint32_t wrap) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (prev) *prev = -1;
   const int32_t r = ddm_agent_get_prev_mp3(id, prev, repeat, shuffle, direction, wrap);
   return r == kNoFurther ? TMW_MUSIC_LIST_END : TMW_OK;
@@ -111,7 +111,7 @@ int32_t TMW_GetPrevMp3(int32_t id, int32_t* prev, uint32_t repeat, uint32_t shuf
 // ---- Player --------------------------------------------------------------------------------
 
 int32_t TMW_PlayMp3(int32_t id, uint32_t start) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   BCM_ApplyPathPropertiesAVOption(kNoVideoPath, static_cast<uint32_t>(source_agent_get_path(0)));
   ddm_agent_set_mp3_playing(1);
   media_agent_mp3_play(id, start);
@@ -119,38 +119,38 @@ int32_t TMW_PlayMp3(int32_t id, uint32_t start) {
 }
 
 int32_t TMW_PauseMp3() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   media_agent_mp3_pause();
   return TMW_OK;
 }
 
 int32_t TMW_ResumeMp3() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   media_agent_mp3_resume();
   return TMW_OK;
 }
 
 int32_t TMW_StopMp3() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   ddm_agent_set_mp3_playing(0);
   if (shows_media_input(APP_MAIN)) media_agent_mp3_stop();
   return TMW_OK;
 }
 
 int32_t TMW_GetMp3PlaybackStatus(MediaMp3Status* status) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   media_agent_mp3_get_status(status);
   return TMW_OK;
 }
 
 int32_t TMW_RenderMp3Picture(int32_t id, int32_t x, int32_t y, uint32_t width, uint32_t height) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (id == -1) return TMW_NO_TAG_PICTURE;
   return ddm_agent_get_mp3_tag(id, x, y, width, height);
 }
 
 int32_t TMW_SetMusicMode(uint32_t flag) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   BCM_SetDisplayBacklight(flag ? kBacklightDark : kBacklightOn);
   return TMW_OK;
 }
@@ -168,28 +168,28 @@ int32_t tmw_set_picture_mute(int32_t window, uint32_t state) {
 
 int32_t TMW_SetPictureMute(int32_t window, uint32_t state) {
   if (state > 1) return TMW_INVALID_ARGUMENT;
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   return tmw_set_picture_mute(window, state);
 }
 
 // ---- The GUI's settings file --------------------------------------------------------------------
 
 int32_t TMW_NvmRead(uint32_t id, uint32_t offset, void* buffer, uint32_t count) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (id != BCM_NVM_ID_APP || !buffer) return TMW_INVALID_ARGUMENT;
   return BCM_NvmRead(BCM_NVM_ID_APP, offset, buffer, count) == 0 ? TMW_OK : TMW_ERROR;
 }
 
 int32_t TMW_NvmWrite(uint32_t id, uint32_t offset, const void* data, uint32_t count) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (id != BCM_NVM_ID_APP || !data || count == 0) return TMW_INVALID_ARGUMENT;
   return BCM_NvmWrite(BCM_NVM_ID_APP, offset, data, count) == 0 ? TMW_OK : TMW_ERROR;
 }
 
 int32_t TMW_NvmFlush(uint32_t id) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (id != BCM_NVM_ID_APP) return TMW_INVALID_ARGUMENT;
   return BCM_NvmFlush(BCM_NVM_ID_APP) == 0 ? TMW_OK : TMW_ERROR;
@@ -198,20 +198,20 @@ int32_t TMW_NvmFlush(uint32_t id) {
 // ---- Freeze and presence --------------------------------------------------------------------
 
 int32_t TMW_SetFreeze(uint32_t on) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (on) TMW_SuspendCaptions(0);
   return streaming_agent_set_freeze(on ? 1 : 0) == 0 ? TMW_OK : TMW_ERROR;
 }
 
 int32_t TMW_GetFreeze(int32_t* on) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return streaming_agent_get_freeze(on) == 0 ? TMW_OK : TMW_ERROR;
 }
 
 int32_t TMW_IsAvPresent(uint32_t* present) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   // An audio-only service, or one whose clock rides on its audio stream.
   const bool av = streaming_agent_is_audio_only(APP_MAIN) || streaming_agent_is_pcr_on_audio(APP_MAIN);
   if (present) *present = av ? 1 : 0;
@@ -219,14 +219,14 @@ int32_t TMW_IsAvPresent(uint32_t* present) {
 }
 
 int32_t TMW_CheckReady() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   return tmw_is_ready() ? TMW_OK : TMW_NOT_READY;
 }
 
 // ---- Video mode and item 62 ------------------------------------------------------------------
 
 int32_t TMW_SetVideoModeFlag(uint32_t mode) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (tmw_scan_running()) return TMW_SCAN_RUNNING;
   hk_timeval now{};
@@ -243,7 +243,7 @@ int32_t TMW_SetVideoModeFlag(uint32_t mode) {
 }
 
 int32_t TMW_SetItem62(uint32_t value) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (tmw_scan_running()) return TMW_SCAN_RUNNING;
   nvs_agent_set_item(tmw_module_handle(), TMW_ITEM_62, &value);
@@ -263,17 +263,17 @@ int32_t TMW_PvrInit() { return TMW_OK; }
 int32_t TMW_PvrTerminate() { return TMW_OK; }
 
 int32_t TMW_StartUpdate(int32_t) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   return TMW_OK;
 }
 
 int32_t TMW_AbortUpdate() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   return TMW_OK;
 }
 
 int32_t TMW_GetUpdateStatus(uint32_t*, uint32_t*) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   return TMW_OK;
 }
 

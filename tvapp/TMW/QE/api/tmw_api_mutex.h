@@ -12,13 +12,3 @@ ACE_MUTEX* tmw_api_mutex();
 // Creates it when needed and locks it without a time-out; unlocks it.
 int tmw_api_lock();
 int tmw_api_unlock();
-
-// Holds the API mutex for a scope: created when needed, locked without a
-// time-out, unlocked once at the scope's end.
-class TmwApiLock {
- public:
-  TmwApiLock() { tmw_api_lock(); }
-  ~TmwApiLock() { tmw_api_unlock(); }
-  TmwApiLock(const TmwApiLock&) = delete;
-  TmwApiLock& operator=(const TmwApiLock&) = delete;
-};

@@ -36,13 +36,13 @@ int32_t tmw_media_check() {
 }
 
 int32_t tmw_set_media_directory(TmwSetMediaDirectory set, int32_t mode, const char* directory, int32_t flag) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return set(mode, directory, flag);
 }
 
 int32_t tmw_get_media_directory(TmwGetMediaDirectory get, int32_t* mode, char* directory, int32_t* flag) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   char path[TMW_MEDIA_PATH_BYTES] = {};
   const int32_t r = get(mode, path, flag);
@@ -66,14 +66,14 @@ int32_t TMW_GetPhotoDirectory(int32_t* mode, char* directory, int32_t* flag) {
 }
 
 int32_t TMW_GetNumDirectories(uint32_t list, int32_t* count) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (int32_t m = tmw_media_check()) return m;
   return ddm_agent_get_num_directories(list, count);
 }
 
 int32_t TMW_GetDirectoryInfo(uint32_t list, int32_t id, char** name) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   DdmDirRecord record{};
   const int32_t r = ddm_agent_get_directory_info(list, id, &record);
@@ -82,7 +82,7 @@ int32_t TMW_GetDirectoryInfo(uint32_t list, int32_t id, char** name) {
 }
 
 int32_t TMW_GetNextDirectory(uint32_t list, int32_t id, int32_t* next, uint32_t filter1, uint32_t filter2) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (int32_t m = tmw_media_check()) return m;
   const int32_t r = ddm_agent_get_next_directory(list, id, next, filter1, filter2);
@@ -92,7 +92,7 @@ int32_t TMW_GetNextDirectory(uint32_t list, int32_t id, int32_t* next, uint32_t 
 }
 
 int32_t TMW_GetPrevDirectory(uint32_t list, int32_t id, int32_t* prev, uint32_t filter1, uint32_t filter2) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (int32_t m = tmw_media_check()) return m;
   const int32_t r = ddm_agent_get_prev_directory(list, id, prev, filter1, filter2);
@@ -102,7 +102,7 @@ int32_t TMW_GetPrevDirectory(uint32_t list, int32_t id, int32_t* prev, uint32_t 
 }
 
 int32_t TMW_SetDirectoryOrder(uint32_t list, uint32_t order) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   ddm_agent_set_directory_order(list, order);
   return TMW_OK;
@@ -111,21 +111,21 @@ int32_t TMW_SetDirectoryOrder(uint32_t list, uint32_t order) {
 // ---- Photo list -------------------------------------------------------------------------------
 
 int32_t TMW_SetPhotoTransition(uint32_t effect) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   ddm_agent_set_photo_transition(effect);
   return TMW_OK;
 }
 
 int32_t TMW_GetNumPhotos(int32_t* count) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (int32_t m = tmw_media_check()) return m;
   return ddm_agent_get_num_photos(count);
 }
 
 int32_t TMW_GetNextPhoto(int32_t id, int32_t* next, uint32_t flags, uint32_t filter, uint32_t mode, uint32_t wrap) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (int32_t m = tmw_media_check()) return m;
   ddm_agent_stop_render_photo();
@@ -136,7 +136,7 @@ int32_t TMW_GetNextPhoto(int32_t id, int32_t* next, uint32_t flags, uint32_t fil
 }
 
 int32_t TMW_GetPrevPhoto(int32_t id, int32_t* prev, uint32_t flags, uint32_t filter, uint32_t mode, uint32_t wrap) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (int32_t m = tmw_media_check()) return m;
   const int32_t r = ddm_agent_get_prev_photo(id, prev, flags, filter, mode, wrap);
@@ -146,25 +146,25 @@ int32_t TMW_GetPrevPhoto(int32_t id, int32_t* prev, uint32_t flags, uint32_t fil
 }
 
 int32_t TMW_GetPhotoInfo(int32_t id, DdmPhotoRecord* record) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_get_photo_info(id, record);
 }
 
 int32_t TMW_GetPhotoDetails(int32_t id, PhotoDetails* details) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_get_photo_details(id, details);
 }
 
 int32_t TMW_ShufflePhotos() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_shuffle_photos();
 }
 
 int32_t TMW_SetPhotoOrder(uint32_t order) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   ddm_agent_set_photo_order(order);
   return TMW_OK;
@@ -173,26 +173,26 @@ int32_t TMW_SetPhotoOrder(uint32_t order) {
 // ---- Rendering --------------------------------------------------------------------------------
 
 int32_t TMW_RenderPhoto(int32_t window, int32_t id) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   ddm_agent_stop_render_photo();
   return ddm_agent_render_photo(tmw_window_to_path(window), id);
 }
 
 int32_t TMW_RenderPhotoInWindow(int32_t window, int32_t id, uint32_t parameter) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_render_photo_in_window(tmw_window_to_path(window), id, parameter);
 }
 
 int32_t TMW_StopRenderPhoto(uint32_t) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_stop_render_photo();
 }
 
 int32_t TMW_QueryDecodeProgress(int32_t id, uint32_t* percent) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_query_decode_progress(id, percent);
 }
@@ -201,7 +201,7 @@ int32_t TMW_SetThumbnailGrid(uint32_t rows, uint32_t columns, uint32_t first_lef
                              uint32_t first_right, uint32_t first_bottom, uint32_t second_left, uint32_t second_top,
                              uint32_t second_right, uint32_t second_bottom, uint32_t width, uint32_t height,
                              uint32_t gap_x, uint32_t gap_y) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_set_thumbnail_grid(kGrid, rows, columns, first_left, first_top, first_right, first_bottom,
                                       second_left, second_top, second_right, second_bottom, width, height, gap_x,
@@ -212,7 +212,7 @@ int32_t TMW_GetThumbnailGrid(uint32_t* rows, uint32_t* columns, uint32_t* first_
                              uint32_t* first_right, uint32_t* first_bottom, uint32_t* second_left, uint32_t* second_top,
                              uint32_t* second_right, uint32_t* second_bottom, uint32_t* width, uint32_t* height,
                              uint32_t* gap_x, uint32_t* gap_y) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_get_thumbnail_grid(kGrid, rows, columns, first_left, first_top, first_right, first_bottom,
                                       second_left, second_top, second_right, second_bottom, width, height, gap_x,
@@ -220,13 +220,13 @@ int32_t TMW_GetThumbnailGrid(uint32_t* rows, uint32_t* columns, uint32_t* first_
 }
 
 int32_t TMW_RenderThumbnail(uint32_t row, uint32_t column, int32_t id) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_render_thumbnail(kGrid, row, column, id, 0);
 }
 
 int32_t TMW_RotateThumbnail(uint32_t row, uint32_t column, int32_t id, uint32_t rotation) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_render_thumbnail(kGrid, row, column, id, rotation);
 }
@@ -234,43 +234,43 @@ int32_t TMW_RotateThumbnail(uint32_t row, uint32_t column, int32_t id, uint32_t 
 // The value goes to the media agent unchanged: 1 ticks the photo into the agent's slide-show list, and the photo
 // walks with the filter bit over the photo list (the viewer's slide show) pass over it; any other value clears it.
 int32_t TMW_SetSlideShowMembership(int32_t id, int32_t member) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   ddm_agent_set_slideshow_membership(id, member);
   return TMW_OK;
 }
 
 int32_t TMW_GetSlideShowMembership(int32_t id, int32_t* member) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   ddm_agent_get_slideshow_membership(id, member);
   return TMW_OK;
 }
 
 int32_t TMW_IsMediaPresent(int32_t* present) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_is_media_present(present);
 }
 
 int32_t TMW_GetZoomPanSettings(int32_t id, uint8_t* zoom, int16_t* pan_x, int16_t* pan_y) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_get_zoom_pan_settings(id, zoom, pan_x, pan_y);
 }
 
 int32_t TMW_ZoomPhoto(int32_t window, int32_t id, uint32_t zoom, int32_t pan_x, int32_t pan_y) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_zoom_photo(tmw_window_to_path(window), id, zoom, pan_x, pan_y);
 }
 
 int32_t TMW_PanPhoto(int32_t window, int32_t id, uint32_t direction) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_pan_photo(tmw_window_to_path(window), id, direction);
 }
 
 int32_t TMW_QueryPanDirections(int32_t id, uint8_t* directions) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_query_pan_directions(id, directions);
 }
@@ -278,7 +278,7 @@ int32_t TMW_QueryPanDirections(int32_t id, uint8_t* directions) {
 // ---- The scan ---------------------------------------------------------------------------------
 
 int32_t TMW_StartMediaScan(uint32_t media_types) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   int32_t status = -1;
   ddm_agent_get_active_media_status(&status);

@@ -45,7 +45,7 @@ bool in_pc_offset(int32_t v) { return v >= -kPcOffsetLimit && v <= kPcOffsetLimi
 // A per-window property: set with an optional range, or read (cleared first).
 int32_t set_window_property(int32_t window, uint32_t id, int32_t value, bool (*range)(int32_t), int32_t line,
                             const char* text) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (range && !range(value)) return TMW_INVALID_ARGUMENT;
   uint32_t path = 0;
@@ -55,7 +55,7 @@ int32_t set_window_property(int32_t window, uint32_t id, int32_t value, bool (*r
 }
 
 int32_t get_window_property(int32_t window, uint32_t id, int32_t* out, int32_t line, const char* text) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!out) return TMW_INVALID_ARGUMENT;
   uint32_t path = 0;
@@ -83,13 +83,13 @@ int32_t set_main_property(uint32_t id, int32_t value, int32_t line, const char* 
 
 // The main-path settings that only the ready guard fronts.
 int32_t set_main_setting(uint32_t id, int32_t value, int32_t line, const char* text) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return set_main_property(id, value, line, text);
 }
 
 int32_t get_main_setting(uint32_t id, int32_t* out, bool clear, int32_t line, const char* text) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return get_main_property(id, out, clear, line, text);
 }
@@ -103,7 +103,7 @@ int32_t pc_guards() {
 }
 
 int32_t set_pc_position(uint32_t id, int32_t offset) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t g = pc_guards(); g != TMW_OK) return g;
   if (!in_pc_offset(offset)) return TMW_INVALID_ARGUMENT;
   BCM_SetPathProperty(main_path(), id, offset);
@@ -112,14 +112,14 @@ int32_t set_pc_position(uint32_t id, int32_t offset) {
 }
 
 int32_t get_pc_property(uint32_t id, int32_t* out, int32_t line, const char* text) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t g = pc_guards(); g != TMW_OK) return g;
   return get_main_property(id, out, false, line, text);
 }
 
 // The per-window property resets: R, S, W.
 int32_t reset_window(int32_t window, int32_t (*reset)(uint32_t), int32_t line, const char* text) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   uint32_t path = 0;
@@ -130,7 +130,7 @@ int32_t reset_window(int32_t window, int32_t (*reset)(uint32_t), int32_t line, c
 
 // Board paths 0 then 1; the first failure ends the loop.
 int32_t reset_both_paths(int32_t (*reset)(uint32_t), int32_t line, const char* text) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   for (uint32_t path = 0; path < 2; ++path) {
     if (const int32_t r = reset(path); r != 0) return board_failed(r, line, text);
@@ -190,7 +190,7 @@ int32_t TMW_SetVideoPreset(int32_t window, int32_t preset) {
 // The out-value reads 7 until the stored preset replaces it; a null out is
 // refused rather than written through.
 int32_t TMW_GetVideoPreset(int32_t window, int32_t* preset) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   uint32_t path = 0;
   if (const int32_t w = window_path(window, &path); w != TMW_OK) return w;
@@ -223,7 +223,7 @@ int32_t TMW_GetBacklight(int32_t* level) {
 }
 
 int32_t TMW_SetNoiseReduction(uint32_t level) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   uint32_t board_level = 0;
   if (tmw_noise_reduction_to_board(level, &board_level) != TMW_OK) return TMW_INVALID_ARGUMENT;
@@ -231,7 +231,7 @@ int32_t TMW_SetNoiseReduction(uint32_t level) {
                            "BCM_SetPathProperty(bcmPath, KOVA_PROP_VIDEO_NOISE_REDUCTION, bcmNoiseReduction)");
 }
 int32_t TMW_GetNoiseReduction(uint32_t* level) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!level) return TMW_INVALID_ARGUMENT;
   int32_t stored = 0;
@@ -244,14 +244,14 @@ int32_t TMW_GetNoiseReduction(uint32_t* level) {
 }
 
 int32_t TMW_SetFilmMode(uint32_t on) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   BCM_SetPathProperty(main_path(), KOVA_PROP_VIDEO_FILMMODE, on == 1 ? 1 : 0);
   return TMW_OK;
 }
 int32_t TMW_GetFilmMode(uint32_t* on) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   if (!on) return TMW_INVALID_ARGUMENT;
@@ -274,14 +274,14 @@ int32_t TMW_GetAuxMode(uint32_t* word) {
 
 int32_t TMW_SetPreferredViewMode(int32_t window, uint32_t mode) {
   if (mode > 6) return TMW_INVALID_ARGUMENT;
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t r = streaming_agent_set_scaling(tmw_window_to_path(window), mode, 1);
   return r != 0 ? agent_failed(r, __LINE__, "streaming_agent_set_scaling( path, PreferredViewMode, TRUE)") : TMW_OK;
 }
 int32_t TMW_GetPreferredViewMode(int32_t, uint32_t* mode) {
   if (!mode) return TMW_INVALID_ARGUMENT;
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   *mode = 7;
   int32_t stored = 0;
@@ -292,14 +292,14 @@ int32_t TMW_GetPreferredViewMode(int32_t, uint32_t* mode) {
 }
 int32_t TMW_SetViewMode(int32_t window, uint32_t mode) {
   if (window != 0 || mode > 6) return TMW_INVALID_ARGUMENT;
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t r = streaming_agent_set_scaling(APP_MAIN, mode, 1);
   return r != 0 ? agent_failed(r, __LINE__, "streaming_agent_set_scaling( path, ViewMode, TRUE )") : TMW_OK;
 }
 int32_t TMW_GetViewMode(int32_t window, uint32_t* mode) {
   if (!mode) return TMW_INVALID_ARGUMENT;
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t index = tmw_window_to_path(window);
   const int32_t r = streaming_agent_get_scaling(index < 0 ? APP_MAIN : index, mode);
@@ -309,7 +309,7 @@ int32_t TMW_GetViewMode(int32_t window, uint32_t* mode) {
 int32_t TMW_GetVideoOutputProperties(int32_t window, TMW_VIDEO_OUTPUT_PROPERTIES* properties) {
   int32_t r = 0;
   {
-    TmwApiLock lock;
+    AceMutexGuard lock(tmw_api_mutex());
     if (!tmw_is_ready()) return TMW_NOT_READY;
     if (window != 0 || !properties) return TMW_INVALID_ARGUMENT;
     r = stream_agent_get_video_output_props(properties);
@@ -340,13 +340,13 @@ int32_t TMW_ResetAudioPresets() {
 // ---- Display power management ---------------------------------------------------------------
 
 int32_t TMW_setDPMS(uint32_t on) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t r = BCM_SetDPMS(on);
   return r != 0 ? board_failed(r, __LINE__, "BCM_SetDPMS(Dpms)") : TMW_OK;
 }
 int32_t TMW_getDPMS(uint32_t* on) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t r = BCM_GetDPMS(on);
   return r != 0 ? board_failed(r, __LINE__, "BCM_GetDPMS(Dpms)") : TMW_OK;
@@ -370,7 +370,7 @@ int32_t TMW_GetVerticalPosition(int32_t* offset) {
 }
 
 int32_t TMW_SetVideoClock(int32_t offset) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t g = pc_guards(); g != TMW_OK) return g;
   if (!in_pc_offset(offset)) return TMW_INVALID_ARGUMENT;
   bcm_vc_SetDttMode(1);
@@ -396,7 +396,7 @@ int32_t TMW_GetPhase(int32_t* phase) {
 }
 
 int32_t TMW_AutoSyncVga() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t g = pc_guards(); g != TMW_OK) return g;
   streaming_agent_auto_sync_vga(APP_MAIN);
   return TMW_OK;

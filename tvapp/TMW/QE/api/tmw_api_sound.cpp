@@ -42,7 +42,7 @@ int32_t agent_failed(int32_t r, int32_t line, const char* text) { return tmw_cal
 // before or after the ready check as each getter has it.
 template <typename T>
 int32_t get_focus_property(uint32_t id, T* out, int32_t line, const char* text, bool null_first = false) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (null_first && !out) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!out) return TMW_INVALID_ARGUMENT;
@@ -68,7 +68,7 @@ enum class Preset { ignored, locks };
 // streaming agent's setter otherwise.
 int32_t set_sound(uint32_t id, int32_t value, Preset preset, int32_t (*agent)(int32_t), int32_t line,
                   const char* board_text, const char* agent_text) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (preset == Preset::locks && streaming_agent_get_sound_preset() != 0) return TMW_SOUND_PRESET_LOCKED;
   if (media_on_main()) return set_focus_property(id, value, line, board_text);
@@ -79,7 +79,7 @@ int32_t set_sound(uint32_t id, int32_t value, Preset preset, int32_t (*agent)(in
 }  // namespace
 
 int32_t TMW_SetMute(uint32_t mute) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t focus = streaming_agent_get_audio_focus();
   const int32_t on = mute ? 1 : 0;
@@ -111,7 +111,7 @@ int32_t TMW_SetMute(uint32_t mute) {
 }
 
 int32_t TMW_GetMute(uint32_t* mute) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!mute) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   *mute = g_mute;
@@ -120,7 +120,7 @@ int32_t TMW_GetMute(uint32_t* mute) {
 
 int32_t TMW_SetSpeakerState(uint32_t state) {
   if (state > 1) return TMW_INVALID_ARGUMENT;
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   BCM_SetPathProperty(static_cast<uint32_t>(streaming_agent_get_audio_focus()), KOVA_PROP_SPEAKER_STATE,
                       static_cast<int32_t>(state));
@@ -128,7 +128,7 @@ int32_t TMW_SetSpeakerState(uint32_t state) {
 }
 
 int32_t TMW_GetSpeakerState(uint32_t* state) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!state) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   int32_t value = 0;
@@ -138,7 +138,7 @@ int32_t TMW_GetSpeakerState(uint32_t* state) {
 }
 
 int32_t TMW_SetVolume(int32_t volume) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t r = streaming_agent_set_volume(volume, 1);
   return r != 0 ? agent_failed(r, __LINE__, "streaming_agent_set_volume(Volume,audioSelect)") : TMW_OK;
@@ -152,7 +152,7 @@ int32_t TMW_GetVolume(int32_t* volume) {
 
 // The streaming agent's levelling result is not looked at.
 int32_t TMW_SetAutoVolumeLevel(uint32_t on) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (media_on_main()) {
     return set_focus_property(KOVA_PROP_AUDIO_AUTOLEVEL, static_cast<int32_t>(on), __LINE__,
@@ -211,7 +211,7 @@ int32_t TMW_GetBass(int32_t* bass) {
 
 int32_t TMW_SetSpdifMode(uint32_t format) {
   if (format > 1) return TMW_INVALID_ARGUMENT;
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (source_agent_get_path_source_info(APP_MAIN) != TMW_SOURCE_TYPE_AUX_MEDIA) {
     streaming_agent_set_spdif_mode(streaming_agent_get_audio_focus(), format);
@@ -221,7 +221,7 @@ int32_t TMW_SetSpdifMode(uint32_t format) {
 }
 
 int32_t TMW_GetSpdifMode(uint32_t* format) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!format) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   nvs_agent_get_item(tmw_module_handle(), kItemSpdif, format);

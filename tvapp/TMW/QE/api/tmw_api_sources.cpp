@@ -218,7 +218,7 @@ int32_t ready_out_idle(const T* out) {
 // TMW_GetDualWindow's answer, `tuner_shown` telling whether either path
 // shows the tuner: 0 while not ready or while a scan runs on the tuner.
 uint32_t dual_window(bool tuner_shown) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return 0;
   if (tuner_shown && tmw_scan_running()) return 0;
   uint32_t dual = 0;
@@ -230,7 +230,7 @@ int32_t audio_focus_board_path() { return source_agent_get_path(streaming_agent_
 
 // A property of the main path's board path, its failure reported and mapped.
 int32_t main_path_property(uint32_t id, int32_t* value, int32_t line, const char* call_text) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = ready_out_idle(value)) return r;
   const int32_t r = BCM_GetPathProperty(static_cast<uint32_t>(source_agent_get_path(APP_MAIN)), id, value);
   return r != 0 ? bcm_failed(r, line, call_text) : TMW_OK;
@@ -239,7 +239,7 @@ int32_t main_path_property(uint32_t id, int32_t* value, int32_t line, const char
 // A picture switch that the streaming agent applies; its result is not
 // looked at.
 int32_t set_picture_switch(int32_t (*apply)(int32_t), uint32_t on) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = ready_and_idle()) return r;
   apply(static_cast<int32_t>(on));
   return TMW_OK;
@@ -376,7 +376,7 @@ int32_t tmw_switch_source(int32_t path, int32_t source) {
 
 int32_t TMW_SetSource(int32_t window, int32_t source) {
   tmw_timing_trace("TMW_SetSource", 4917, true);
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = tmwapi::check_window(window, __LINE__, "window( PresWindow )")) return r;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   // The paths' sources are read once, for the scan test, the entry's own
@@ -403,7 +403,7 @@ int32_t TMW_SetSource(int32_t window, int32_t source) {
 }
 
 int32_t TMW_GetCurrentSource(int32_t window, int32_t* source) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = tmwapi::check_window(window, __LINE__, "window( PresWindow )")) return r;
   const int32_t path = tmw_window_to_path(window);
   if (path == APP_PIPPOP && !streaming_agent_is_pip_active()) return TMW_SECOND_WINDOW_NOT_SHOWN;
@@ -417,7 +417,7 @@ int32_t TMW_GetCurrentSource(int32_t window, int32_t* source) {
 }
 
 int32_t TMW_GetNumSources(uint32_t* count) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!count) return TMW_INVALID_ARGUMENT;
   *count = static_cast<uint32_t>(profile_agent_get_num_sources());
@@ -425,7 +425,7 @@ int32_t TMW_GetNumSources(uint32_t* count) {
 }
 
 int32_t TMW_GetSourceType(uint32_t source, uint32_t* type) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!type || source >= static_cast<uint32_t>(profile_agent_get_num_sources())) return TMW_INVALID_ARGUMENT;
   *type = static_cast<uint32_t>(source_agent_get_source_info(static_cast<int32_t>(source)));
@@ -435,14 +435,14 @@ int32_t TMW_GetSourceType(uint32_t source, uint32_t* type) {
 // ---- Dual window --------------------------------------------------------------------------------
 
 int32_t TMW_GetDualWindow(uint32_t* mode) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = ready_out_idle(mode)) return r;
   streaming_agent_get_dual_window(mode);
   return TMW_OK;
 }
 
 int32_t TMW_SetDualWindow(uint32_t mode) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   uint32_t old_mode = 0;
   streaming_agent_get_dual_window(&old_mode);
   if (const int32_t r = ready_and_idle()) return r;
@@ -496,7 +496,7 @@ int32_t TMW_SetDualWindow(uint32_t mode) {
 }
 
 int32_t TMW_SetPip(uint32_t on) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = ready_and_idle()) return r;
   if (!streaming_agent_check_pip_signal()) return TMW_NOT_AVAILABLE;
   int32_t pip_current = -1, hybrid = 0;
@@ -524,7 +524,7 @@ int32_t TMW_SetPip(uint32_t on) {
 // ---- Sound and picture extras --------------------------------------------------------------
 
 int32_t TMW_SetSubwoofer(uint32_t on) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = ready_and_idle()) return r;
   streaming_agent_set_subwoofer(static_cast<int32_t>(on));
   tmwapi::set_item(kItemSubwoofer, static_cast<int32_t>(on));
@@ -532,14 +532,14 @@ int32_t TMW_SetSubwoofer(uint32_t on) {
 }
 
 int32_t TMW_GetSubwoofer(uint32_t* on) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = ready_out_idle(on)) return r;
   *on = static_cast<uint32_t>(tmwapi::item(kItemSubwoofer));
   return TMW_OK;
 }
 
 int32_t TMW_SetEqualizerPreset(uint32_t preset) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = ready_and_idle()) return r;
   if (const int32_t r = streaming_agent_set_equalizer_preset(preset)) {
     return failed(r, __LINE__, "streaming_agent_set_equalizer_preset(EqualizerPreset)");
@@ -577,14 +577,14 @@ int32_t TMW_SetEqualizerPreset(uint32_t preset) {
 }
 
 int32_t TMW_GetEqualizerPreset(int32_t* preset) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = ready_out_idle(preset)) return r;
   BCM_GetPathProperty(static_cast<uint32_t>(audio_focus_board_path()), KOVA_PROP_AUDIO_EQUALIZER_PRESET, preset);
   return TMW_OK;
 }
 
 int32_t TMW_SetAdvancedAudio(uint32_t mode) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = ready_and_idle()) return r;
   VyrCore_Sleep(200);
   const int32_t r = streaming_agent_set_advanced_audio(mode);
@@ -594,7 +594,7 @@ int32_t TMW_SetAdvancedAudio(uint32_t mode) {
 }
 
 int32_t TMW_GetAdvancedAudio(uint32_t* mode) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = ready_out_idle(mode)) return r;
   const uint32_t bp = static_cast<uint32_t>(audio_focus_board_path());
   int32_t trusurround = 0, bbe = 0;

@@ -276,7 +276,7 @@ TEST_F(Sources, AFailedChannelSearchPostsChannelNotAcquired) {
   input_kind(BCM_INPUT_KIND_TUNER);
   out("channel_agent_get_current_channel", 1, CmChannelKey{7, 2});
   steps::answer("channel_agent_get_next_channel", 8);
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   EXPECT_EQ(tmw_switch_source(APP_MAIN, 0), 8);
   EXPECT_EQ(last_words("channel_agent_get_next_channel"),
             (Words{0, 0, 0xFFFFFFFF, 0xFFFFFFFF, last_words("channel_agent_get_next_channel")[4], 4, 0, 0}));
@@ -291,7 +291,7 @@ TEST_F(Sources, AFailedPathStopEndsTheSwitchWithTheOtherMonitorResumed) {
   dual_pip();
   board_input(1);
   steps::answer("cc_agent_stop", 3);
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   EXPECT_EQ(tmw_switch_source(APP_MAIN, 2), tmw_map_result(3));
   EXPECT_EQ(calls("channel_agent_signal_monitor"), (std::vector<Words>{{1, 0x20}, {1, 0x40}}));
   EXPECT_EQ(steps::count("source_agent_set_input_record"), 0u);
@@ -300,7 +300,7 @@ TEST_F(Sources, AFailedPathStopEndsTheSwitchWithTheOtherMonitorResumed) {
 
 TEST_F(Sources, NoSourceClearsThePathAndInvalidatesItsTransaction) {
   dual_pip();
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   EXPECT_EQ(tmw_switch_source(APP_PIPPOP, -1), TMW_OK);
   EXPECT_EQ(last_words("source_agent_set_input_record"), (Words{1, 0xFFFFFFFF, 0xFFFFFFFF}));
   EXPECT_EQ(last_words("source_agent_set_input_path"), (Words{1, 2}));
@@ -316,7 +316,7 @@ TEST_F(Sources, ComponentBesideAnUnlockedSVideoPictureResetsTheOtherDecoder) {
   steps::answer("source_agent_get_path_source_info", 3);
   steps::answer("source_agent_get_path", 6);
   current_source(3);
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   EXPECT_EQ(tmw_switch_source(APP_MAIN, 4), TMW_OK);
   EXPECT_EQ(calls("VyrCore_Sleep").front(), (Words{200000}));
   EXPECT_EQ(last_words("BCM_SetFeCVBS"), (Words{6, 3}));

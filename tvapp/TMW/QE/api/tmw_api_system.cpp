@@ -46,7 +46,7 @@ int32_t ready_and_idle() {
 
 // A stored word, guards R, S, N.
 int32_t get_item(uint32_t id, uint32_t* out) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = ready_and_idle()) return r;
   if (!out) return TMW_INVALID_ARGUMENT;
   *out = static_cast<uint32_t>(tmwapi::item(id));
@@ -93,7 +93,7 @@ void restore_main_window(int32_t board_path) {
 // ---- Properties and version --------------------------------------------------------------------
 
 int32_t TMW_SetProperty(uint32_t property, int32_t value) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (const int32_t r = BCM_SetProperty(property, value))
     return bcm_failed(r, __LINE__, "BCM_SetProperty(Property, Value)");
@@ -101,7 +101,7 @@ int32_t TMW_SetProperty(uint32_t property, int32_t value) {
 }
 
 int32_t TMW_GetProperty(uint32_t property, int32_t* value) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   // The out-value is cleared before the board fills it: a null one is refused.
   if (!value) return TMW_INVALID_ARGUMENT;
@@ -113,7 +113,7 @@ int32_t TMW_GetProperty(uint32_t property, int32_t* value) {
 
 int32_t TMW_SetPathProperty(int32_t window, uint32_t property, int32_t value) {
   const int32_t path = property_path(window);
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t board_path = source_agent_get_path(path);
   const bool volume = property == KOVA_PROP_AUDIO_TUREVOL;
@@ -142,7 +142,7 @@ int32_t TMW_SetPathProperty(int32_t window, uint32_t property, int32_t value) {
 
 int32_t TMW_GetPathProperty(int32_t window, uint32_t property, int32_t* value) {
   const int32_t path = property_path(window);
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!value) return TMW_INVALID_ARGUMENT;
   *value = 0;
@@ -153,14 +153,14 @@ int32_t TMW_GetPathProperty(int32_t window, uint32_t property, int32_t* value) {
 }
 
 int32_t TMW_GetFirmwareVersion(char* text) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!text) return TMW_INVALID_ARGUMENT;
   BCM_GetFirmwareVersion(text);
   return TMW_OK;
 }
 
 int32_t TMW_GetServiceCode(char* code, uint32_t size) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!code || size == 0) return TMW_INVALID_ARGUMENT;
   if (BCM_GetSysInfo(kTmwServiceCodeVariable, code, size) != 0 || code[0] == 0) {
     std::strncpy(code, kTmwDefaultServiceCode, size - 1);
@@ -172,7 +172,7 @@ int32_t TMW_GetServiceCode(char* code, uint32_t size) {
 // ---- The second window --------------------------------------------------------------------------
 
 int32_t TMW_IsPipActive(uint32_t* active) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!active) return TMW_INVALID_ARGUMENT;
   if (tmw_scan_running()) return TMW_SCAN_RUNNING;
@@ -181,7 +181,7 @@ int32_t TMW_IsPipActive(uint32_t* active) {
 }
 
 int32_t TMW_SetAudioSwap(uint32_t value) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = ready_and_idle()) return r;
   if (static_cast<uint32_t>(tmwapi::item(kItemAudioSwap)) == value) return TMW_OK;
   tmwapi::set_item(kItemAudioSwap, static_cast<int32_t>(value));
@@ -192,7 +192,7 @@ int32_t TMW_SetAudioSwap(uint32_t value) {
 int32_t TMW_GetAudioSwap(uint32_t* value) { return get_item(kItemAudioSwap, value); }
 
 int32_t TMW_SetPipPosition(uint32_t position) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = pip_layout_guards()) return r;
   streaming_agent_set_pip_position(position);
   pmcm_agent_set_pip_position(1, position);
@@ -203,7 +203,7 @@ int32_t TMW_SetPipPosition(uint32_t position) {
 int32_t TMW_GetPipPosition(uint32_t* position) { return get_item(kItemPipPosition, position); }
 
 int32_t TMW_SetPipSize(uint32_t size) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = pip_layout_guards()) return r;
   pmcm_agent_set_pip(1, 0);
   const uint32_t position = static_cast<uint32_t>(tmwapi::item(kItemPipPosition));
@@ -218,7 +218,7 @@ int32_t TMW_SetPipSize(uint32_t size) {
 int32_t TMW_GetPipSize(uint32_t* size) { return get_item(kItemPipSize, size); }
 
 int32_t TMW_GetSourceAvailability(int32_t window, int32_t source, uint32_t* allowed) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!allowed) return TMW_INVALID_ARGUMENT;
   if (window == 1 && !streaming_agent_is_pip_active()) return TMW_SECOND_WINDOW_NOT_SHOWN;
@@ -230,7 +230,7 @@ int32_t TMW_GetSourceAvailability(int32_t window, int32_t source, uint32_t* allo
 // ---- Rating regions -----------------------------------------------------------------------------
 
 int32_t TMW_RequestRatingRegion(uint32_t region) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (region == kDownloadableRegion) {
     nvs_agent_rrt_default();
@@ -240,7 +240,7 @@ int32_t TMW_RequestRatingRegion(uint32_t region) {
 }
 
 int32_t TMW_SetRatingRegionFlag(uint32_t region, int32_t value) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (region == kDownloadableRegion) {
     tmwapi::set_item(kItemRegion5Flag, value);
     psip_agent_reset_rrt(value);
@@ -251,7 +251,7 @@ int32_t TMW_SetRatingRegionFlag(uint32_t region, int32_t value) {
 // ---- The window exchange ------------------------------------------------------------------------
 
 int32_t TMW_SwapWindows() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!streaming_agent_is_pip_active()) return TMW_SECOND_WINDOW_NOT_SHOWN;
   if (tmw_scan_running()) return TMW_SCAN_RUNNING;

@@ -51,7 +51,7 @@ int32_t clock_guards(bool tuner_form) {
 }  // namespace
 
 int32_t TMW_SetTimeZone(uint32_t index, uint32_t daylight_saving) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t g = clock_guards(false); g != TMW_OK) return g;
   if (index == 9) index = 5;
   if (index == 10) index = 3;
@@ -61,7 +61,7 @@ int32_t TMW_SetTimeZone(uint32_t index, uint32_t daylight_saving) {
 }
 
 int32_t TMW_GetTimeZone(uint32_t* index, uint32_t* daylight_saving) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t g = clock_guards(false); g != TMW_OK) return g;
   if (!index || !daylight_saving) return TMW_INVALID_ARGUMENT;
   const uint32_t item = item_word(TMW_ITEM_TIME_ZONE);
@@ -71,14 +71,14 @@ int32_t TMW_GetTimeZone(uint32_t* index, uint32_t* daylight_saving) {
 }
 
 int32_t TMW_SetAutoTimeUpdate(uint32_t on) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t g = clock_guards(true); g != TMW_OK) return g;
   tmw_set_auto_time(on);
   return TMW_OK;
 }
 
 int32_t TMW_GetAutoTimeUpdate(uint32_t* on) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t g = clock_guards(true); g != TMW_OK) return g;
   if (!on) return TMW_INVALID_ARGUMENT;
   tmw_get_auto_time(on);
@@ -86,7 +86,7 @@ int32_t TMW_GetAutoTimeUpdate(uint32_t* on) {
 }
 
 int32_t TMW_SetLocalTime(const struct tm* local) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t g = clock_guards(false); g != TMW_OK) return g;
   if (!local) return TMW_INVALID_ARGUMENT;
   tmw_set_local_time(local);
@@ -94,7 +94,7 @@ int32_t TMW_SetLocalTime(const struct tm* local) {
 }
 
 int32_t TMW_GetLocalTime(struct tm* local) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t g = clock_guards(false); g != TMW_OK) return g;
   if (!local) return TMW_INVALID_ARGUMENT;
   localTime(local);
@@ -104,7 +104,7 @@ int32_t TMW_GetLocalTime(struct tm* local) {
 // Every step runs whatever the ones before answered; only the settings
 // block's reset decides the answer.
 int32_t TMW_ResetAllSettings() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t g = clock_guards(false); g != TMW_OK) return g;
   // 1, 2: remember the main path's source, then stop the path.
   int32_t source = -1;

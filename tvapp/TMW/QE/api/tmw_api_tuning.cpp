@@ -118,7 +118,7 @@ void tmw_fold_rating(uint32_t region, uint32_t dimension, uint32_t value, uint32
 // ---- Band, medium and scans ------------------------------------------------------------------
 
 int32_t TMW_GetRfBand(uint32_t* band) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!band) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t r = channel_agent_get_rf_band(APP_MAIN, band);
@@ -128,7 +128,7 @@ int32_t TMW_GetRfBand(uint32_t* band) {
 }
 
 int32_t TMW_TuningReserved1(uint32_t) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   return TMW_NOT_AVAILABLE;
 }
 int32_t TMW_TuningReserved2() { return TMW_TuningReserved1(0); }
@@ -136,7 +136,7 @@ int32_t TMW_TuningReserved3() { return TMW_TuningReserved1(0); }
 int32_t TMW_TuningReserved4() { return TMW_TuningReserved1(0); }
 
 int32_t TMW_GetMedium(uint32_t* medium) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!medium) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t r = channel_agent_get_medium(APP_MAIN, medium);
@@ -146,7 +146,7 @@ int32_t TMW_GetMedium(uint32_t* medium) {
 }
 
 int32_t TMW_SetMedium(uint32_t medium) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   if (medium > TMW_MEDIUM_CABLE) return TMW_INVALID_ARGUMENT;
@@ -158,7 +158,7 @@ int32_t TMW_SetMedium(uint32_t medium) {
 }
 
 int32_t TMW_StartAutoDetectScan() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   prepare_sources_for_scan();
   if (tmw_scan_running()) return TMW_SCAN_RUNNING;
@@ -170,7 +170,7 @@ int32_t TMW_StartAutoDetectScan() {
 }
 
 int32_t TMW_StartChannelScan(uint32_t medium, uint32_t add_analog, uint32_t add_digital, uint32_t add_to_map) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (medium > TMW_MEDIUM_CABLE || (add_analog == 0 && add_digital == 0)) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   prepare_sources_for_scan();
@@ -185,7 +185,7 @@ int32_t TMW_StartChannelScan(uint32_t medium, uint32_t add_analog, uint32_t add_
 }
 
 int32_t TMW_ScanSingleChannel(uint32_t physical_channel) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   uint32_t medium = 0;
   if (channel_agent_get_medium(APP_MAIN, &medium) != 0) return TMW_NOT_AVAILABLE;
@@ -221,12 +221,12 @@ int32_t abort_scan_of_kind(uint32_t kind) {
 }  // namespace
 
 int32_t TMW_AbortChannelScan() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   return abort_scan_of_kind(1);
 }
 
 int32_t TMW_AbortSingleChannelScan() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return abort_scan_of_kind(2);
 }
@@ -234,7 +234,7 @@ int32_t TMW_AbortSingleChannelScan() {
 // ---- Channel map ----------------------------------------------------------------------------------
 
 int32_t TMW_LoadChannelMap(uint32_t type, uint32_t value) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   CmLoadDescriptor request{};
   switch (type) {
@@ -265,7 +265,7 @@ int32_t TMW_LoadChannelMap(uint32_t type, uint32_t value) {
 }
 
 int32_t TMW_EraseChannelMap() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t tuner_path = tmw_get_tuner_path();
   if (tuner_path >= 0) prepare_path_for_map_change(tuner_path);
@@ -275,7 +275,7 @@ int32_t TMW_EraseChannelMap() {
 }
 
 int32_t TMW_GetChannelMapType(uint32_t* type) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!type) return TMW_INVALID_ARGUMENT;
   channel_agent_get_scan_type(type);
@@ -285,35 +285,35 @@ int32_t TMW_GetChannelMapType(uint32_t* type) {
 // ---- Names and lists ------------------------------------------------------------------------------
 
 int32_t TMW_SetChannelLabel(int32_t major, int32_t minor, const char* label) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!label) return TMW_INVALID_ARGUMENT;
   if (const int32_t r = ready_and_no_scan()) return r;
   return channel_agent_set_channel_name(APP_MAIN, major, minor, label);
 }
 
 int32_t TMW_AddChannelToList(uint32_t list, int32_t major, int32_t minor) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (list > kLastEditList) return TMW_INVALID_ARGUMENT;
   if (const int32_t r = ready_and_no_scan()) return r;
   return channel_agent_add_to_list(APP_MAIN, list, major, minor);
 }
 
 int32_t TMW_RemoveChannelFromList(uint32_t list, int32_t major, int32_t minor) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (list > kLastEditList) return TMW_INVALID_ARGUMENT;
   if (const int32_t r = ready_and_no_scan()) return r;
   return channel_agent_remove_from_list(APP_MAIN, list, major, minor);
 }
 
 int32_t TMW_GetChannelListCount(uint32_t list, int32_t* count) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (list >= kLists) return TMW_INVALID_ARGUMENT;
   if (const int32_t r = ready_and_no_scan()) return r;
   return channel_agent_get_list_count(APP_MAIN, list, count);
 }
 
 int32_t TMW_IsChannelInList(uint32_t list, int32_t major, int32_t minor, int32_t* in_list) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (list >= kLists || !in_list) return TMW_INVALID_ARGUMENT;
   if (const int32_t r = ready_and_no_scan()) return r;
   if (list == 0) return channel_agent_is_channel_active(APP_MAIN, 0, major, minor, in_list);
@@ -322,14 +322,14 @@ int32_t TMW_IsChannelInList(uint32_t list, int32_t major, int32_t minor, int32_t
 
 int32_t TMW_GetNextChannel(uint32_t ring, int32_t major, int32_t minor, CmChannelKey* next, uint32_t property_mask,
                            uint32_t property_values, uint32_t option) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = ready_and_no_scan()) return r;
   return channel_agent_get_next_channel(APP_MAIN, ring, major, minor, next, property_mask, property_values, option);
 }
 
 int32_t TMW_GetPrevChannel(uint32_t ring, int32_t major, int32_t minor, CmChannelKey* previous, uint32_t property_mask,
                            uint32_t property_values, uint32_t option) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = ready_and_no_scan()) return r;
   return channel_agent_get_prev_channel(APP_MAIN, ring, major, minor, previous, property_mask, property_values, option);
 }
@@ -338,7 +338,7 @@ int32_t TMW_GetPrevChannel(uint32_t ring, int32_t major, int32_t minor, CmChanne
 
 int32_t TMW_SetChannel(int32_t window, int32_t major, int32_t minor) {
   tmw_timing_trace("TMW_SetChannel", __LINE__, true);
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t path = tmw_window_to_path(window);
   if (!shows_tuner(path)) return TMW_NOT_AVAILABLE;
@@ -355,7 +355,7 @@ int32_t TMW_SetChannel(int32_t window, int32_t major, int32_t minor) {
 }
 
 int32_t TMW_GetCurrentChannel(int32_t window, CmChannelKey* channel) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = tmwapi::check_window(window, __LINE__, "window(PresWindow)")) return r;
   if (!channel) return TMW_INVALID_ARGUMENT;
   *channel = CmChannelKey{-2, -2};
@@ -369,7 +369,7 @@ int32_t TMW_GetCurrentChannel(int32_t window, CmChannelKey* channel) {
 }
 
 int32_t TMW_GetChannelInfo(int32_t major, int32_t minor, TMW_CHANNEL_INFO* info) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!info) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (channel_agent_get_channel_info(APP_MAIN, major, minor, info, nullptr) != 0) return TMW_NOT_FOUND;
@@ -377,7 +377,7 @@ int32_t TMW_GetChannelInfo(int32_t major, int32_t minor, TMW_CHANNEL_INFO* info)
 }
 
 int32_t TMW_GetCurrentChannelInfo(int32_t window, TMW_CURRENT_CHANNEL_INFO* info) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = current_channel_guards(window, info)) return r;
   const int32_t path = tmw_window_to_path(window);
   std::memset(info, 0, sizeof *info);
@@ -436,7 +436,7 @@ int32_t TMW_GetCurrentChannelInfo(int32_t window, TMW_CURRENT_CHANNEL_INFO* info
 }
 
 int32_t TMW_GetCurrentRating(int32_t window, TMW_RATING_INFO** rating) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = current_channel_guards(window, rating)) return r;
   const int32_t path = tmw_window_to_path(window);
   int32_t analog = 0;
@@ -459,7 +459,7 @@ int32_t TMW_GetCurrentRating(int32_t window, TMW_RATING_INFO** rating) {
 }
 
 int32_t TMW_GetSignalQuality(int32_t window, uint32_t* quality) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = current_channel_guards(window, quality)) return r;
   // A failed measurement (no current channel, or the tuner did not answer)
   // is the channel agent's failure, raw, never a quality of 0 that reads as
@@ -471,7 +471,7 @@ int32_t TMW_GetSignalQuality(int32_t window, uint32_t* quality) {
 }
 
 int32_t TMW_GetVideoProperties(int32_t window, TMW_VIDEO_PROPERTIES* properties) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if ((window != 0 && window != 1) || !properties) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t path = tmw_window_to_path(window);
@@ -481,13 +481,13 @@ int32_t TMW_GetVideoProperties(int32_t window, TMW_VIDEO_PROPERTIES* properties)
 }
 
 int32_t TMW_GetCurrentPhysicalChannel(int32_t window, uint32_t* rf_channel) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (const int32_t r = current_channel_guards(window, rf_channel)) return r;
   return channel_agent_get_physical_channel(tmw_window_to_path(window), rf_channel);
 }
 
 int32_t TMW_GetChannelCount(uint32_t physical_channel, CmChannelKey** channels, int32_t* count) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!count) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!shows_tuner(APP_MAIN)) return TMW_NOT_AVAILABLE;

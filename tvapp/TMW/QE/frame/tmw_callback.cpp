@@ -346,7 +346,7 @@ int tmw_bcm_key_callback(void* cookie, uint32_t event, const void* payload, uint
 
 int tmw_bcm_event_callback(void* cookie, uint32_t event, const void* payload, uint32_t length) {
   (void)cookie;
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   const uint32_t word = payload_word(payload);
   if (is_standby()) {
     if (event == BCM_EVENT_WAKEUP_TIMER) {
@@ -389,7 +389,7 @@ int tmw_bcm_event_callback(void* cookie, uint32_t event, const void* payload, ui
 
 int32_t tmw_get_main_channel(int32_t* channel) {
   if (!channel) return TMW_INVALID_ARGUMENT;
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   channel[0] = -1;
   channel[1] = -1;
   if (!tmw_is_ready()) return TMW_NOT_READY;

@@ -98,21 +98,6 @@ const char* event_name(uint32_t event) {
 
 bool traced(uint32_t bit) { return (g_tmwDebugMask & bit) != 0; }
 
-// The event mutex, once it exists: subscriptions made before the service
-// starts (the GUI subscribes first) need none, as no event is posted yet.
-class SlotsLock {
- public:
-  SlotsLock() : held_(g_event_mutex_created.load() && Ace_LockMutex(&g_event_mutex) == ACE_OK) {}
-  ~SlotsLock() {
-    if (held_) Ace_UnlockMutex(&g_event_mutex);
-  }
-  SlotsLock(const SlotsLock&) = delete;
-  SlotsLock& operator=(const SlotsLock&) = delete;
-
- private:
-  bool held_;
-};
-
 // The key code of a key event: its second payload word.
 int32_t key_code(const void* payload, uint32_t length) {
   if (!payload || length < 8) return 0;
@@ -134,7 +119,7 @@ int tmw_event_Subscribe(TMW_EventCallback callback, void* cookie) {
     if (traced(TMW_DEBUG_ERRORS)) std::fprintf(stderr, "{ TMW:tmw_event_Subscribe: NULL callback }\n");
     return kSubscribeFailed;
   }
-  SlotsLock lock;
+  AceMutexGuard lock(g_event_mutex_created.load() ? &g_event_mutex : nullptr);
   for (const Slot& s : g_slots) {
     if (s.callback == callback) {
       if (traced(TMW_DEBUG_ERRORS)) std::fprintf(stderr, "{ TMW:tmw_event_Subscribe: Callback already registered }\n");
@@ -153,7 +138,7 @@ int tmw_event_Subscribe(TMW_EventCallback callback, void* cookie) {
 }
 
 int tmw_event_Unsubscribe(TMW_EventCallback callback, void* cookie) {
-  SlotsLock lock;
+  AceMutexGuard lock(g_event_mutex_created.load() ? &g_event_mutex : nullptr);
   if (!callback) {
     if (traced(TMW_DEBUG_ERRORS)) {
       std::fprintf(stderr, "{ TMW:tmw_event_Unsubscribe[NULL]: Unsubscribing all registered callbacks }\n");

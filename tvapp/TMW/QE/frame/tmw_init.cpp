@@ -165,7 +165,7 @@ int32_t TMW_Terminate() {
 // ---- Standby and wake-up --------------------------------------------------------------------------
 
 int32_t TMW_Standby() {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (g_initialized != 1) tmw_call_error_callback(TMW_ERROR_STATE);
   int32_t standby = 0;
   standby_agent_is_standby(&standby);

@@ -29,7 +29,7 @@ int32_t start_of(const TmwTimerSettings& s) { return s.hour * 3600 + s.minute * 
 
 int32_t TMW_SetTimerProperties(int32_t index, int32_t hour, int32_t minute, int32_t duration, int32_t days,
                                int32_t enabled, int32_t source, int32_t major, int32_t minor) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const TmwTimerSettings s = {hour, minute, duration, days, enabled, source, major, minor};
   switch (tmw_set_timer(index, s)) {
@@ -44,7 +44,7 @@ int32_t TMW_SetTimerProperties(int32_t index, int32_t hour, int32_t minute, int3
 
 int32_t TMW_GetTimerProperties(int32_t index, int32_t* hour, int32_t* minute, int32_t* duration, int32_t* days,
                                int32_t* enabled, int32_t* source, int32_t* major, int32_t* minor) {
-  TmwApiLock lock;
+  AceMutexGuard lock(tmw_api_mutex());
   if (!tmw_is_ready()) return TMW_NOT_READY;
   TmwTimerSettings s{};
   if (tmw_get_timer(index, &s) != 0) return 0;

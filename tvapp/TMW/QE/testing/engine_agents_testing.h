@@ -28,7 +28,7 @@ using Words = std::vector<uint32_t>;
 // no alert left active, the agent ended and the journal cleared.
 inline void end_psip_agent() {
   {
-    TmwApiLock lock;
+    AceMutexGuard lock(tmw_api_mutex());
     psip_agent_stop(0, 0);
   }
   EXPECT_EQ(psip_agent_alert_active(0), 0);

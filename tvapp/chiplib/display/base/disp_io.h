@@ -2,7 +2,7 @@
 // chip registers by byte offset and the indirect PLL and clock registers
 // by index, field by field. Every change is a read-modify-write of the
 // named bits; registers both displays change go under the chip-wide
-// register lock (DispRegisterGuard).
+// register lock (a VyrCoreMutexGuard on Disp_RegisterLock).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "hwaccess/uapi/vyr_chip_ids.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/display/base/disp_state.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace dispio {
 
@@ -46,11 +47,11 @@ inline void write_field(uint32_t chip, uint32_t reg, uint32_t shift, uint32_t wi
 
 // The same for a register both displays change.
 inline void shared_rmw(uint32_t chip, uint32_t reg, uint32_t clear, uint32_t set) {
-  DispRegisterGuard guard(chip);
+  VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
   rmw(chip, reg, clear, set);
 }
 inline void shared_pll_rmw(uint32_t chip, uint32_t index, uint32_t clear, uint32_t set) {
-  DispRegisterGuard guard(chip);
+  VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
   pll_rmw(chip, index, clear, set);
 }
 

@@ -9,6 +9,7 @@
 #include "tvapp/chiplib/display/base/disp_output.h"
 #include "tvapp/chiplib/display/base/disp_regs.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 using namespace dispreg;
 
@@ -45,7 +46,7 @@ void Disp_SetDacStandard(uint32_t chip, uint32_t source, uint32_t standard, uint
   const uint32_t mask = 3u | 0xFu << 15 | 0xFu << 21;
   const uint32_t bits = c | (b & 0xF) << 15 | (b >> 4) << 21;
   if (source == 1) {
-    DispRegisterGuard guard(chip);
+    VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
     rmw(chip, DAC0_CNTL, mask, bits);
   } else {
     rmw(chip, DAC1_CNTL, mask, bits);
@@ -121,7 +122,7 @@ void Disp_SetDacPower(uint32_t chip, uint32_t display, uint32_t on) {
     return;
   }
   const bool may_power_down = (rd(chip, kDacPowerDownAllow) & (1u << 3)) != 0;
-  DispRegisterGuard guard(chip);
+  VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
   uint32_t v = (rd(chip, DAC0_CNTL) & ~mask) | bits;
   v = (v & ~(1u << 9)) | bit(9, (v & (0xFu << 10)) == (0xFu << 10) && may_power_down);
   wr(chip, DAC0_CNTL, v);
@@ -131,7 +132,7 @@ void Disp_SetDacBankPower(uint32_t chip, uint32_t bank, uint32_t on) {
   const bool down = on == 0;
   const bool m4x = is_m4x(device_word(chip));
   if (bank == 1) {
-    DispRegisterGuard guard(chip);
+    VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
     rmw(chip, DAC0_CNTL, 0x1Fu << 9, bit(10, down) | bit(11, down) | bit(12, down) | bit(13, down || m4x));
   } else if (bank == 2) {
     rmw(chip, DAC1_CNTL, 1u << 9 | 7u << 11, bit(9, down) | bit(11, down) | bit(12, down) | bit(13, down || m4x));

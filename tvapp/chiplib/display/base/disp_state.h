@@ -12,6 +12,7 @@
 #include "hwaccess/uapi/vyr_disp_ops.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 struct DispState;
 
@@ -336,28 +337,17 @@ inline DispProcessData* Disp_ProcessData(HwlProcessContext* context) {
 int Disp_Lock(DispInstance* instance);
 int Disp_Unlock(DispInstance* instance);
 
+// The display mutex held for a scope: taken at once, or (kLater) at chosen
+// points of a routine with take() and release(); released on every way out.
 class DispMutexGuard {
  public:
-  explicit DispMutexGuard(DispInstance* instance) : instance_(instance), locked_(Disp_Lock(instance) == 0) {}
-  ~DispMutexGuard() {
-    if (locked_) Disp_Unlock(instance_);
+  enum When { kNow, kLater };
+  explicit DispMutexGuard(DispInstance* instance, When when = kNow) : instance_(instance) {
+    if (when == kNow) take();
   }
+  ~DispMutexGuard() { release(); }
   DispMutexGuard(const DispMutexGuard&) = delete;
   DispMutexGuard& operator=(const DispMutexGuard&) = delete;
-
- private:
-  DispInstance* instance_;
-  bool locked_;
-};
-
-// The display mutex taken and released at chosen points of a routine;
-// released on every way out.
-class DispMutexHold {
- public:
-  explicit DispMutexHold(DispInstance* instance) : instance_(instance) {}
-  ~DispMutexHold() { release(); }
-  DispMutexHold(const DispMutexHold&) = delete;
-  DispMutexHold& operator=(const DispMutexHold&) = delete;
   void take() {
     if (!held_) held_ = Disp_Lock(instance_) == 0;
   }
@@ -374,18 +364,9 @@ class DispMutexHold {
 // The chip-wide lock around a read-modify-write of a register both
 // displays change (CRTC_GEN_CNTL, CRTC_EXT_CNTL, DAC0_CNTL,
 // DAC_MUX_OUT_CNTL, PCLK_SELECT): every process of the chip takes the same
-// kernel mutex. Without a display open in the process there is nothing to
-// take and the guard does nothing.
-class DispRegisterGuard {
- public:
-  explicit DispRegisterGuard(uint32_t chip);
-  ~DispRegisterGuard();
-  DispRegisterGuard(const DispRegisterGuard&) = delete;
-  DispRegisterGuard& operator=(const DispRegisterGuard&) = delete;
-
- private:
-  uint32_t mutex_ = 0;
-};
+// kernel mutex, held through a VyrCoreMutexGuard. Without a display open in
+// the process the id is 0: there is nothing to take.
+uint32_t Disp_RegisterLock(uint32_t chip);
 
 // The register at `offset` of a chip with the bits of `clear` cleared and
 // those of `set` set, under the chip-wide register lock.

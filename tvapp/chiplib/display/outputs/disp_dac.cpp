@@ -12,6 +12,7 @@
 #include "tvapp/chiplib/display/outputs/disp_analog.h"
 #include "tvapp/chiplib/display/base/disp_mode_table.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 using namespace dispreg;
 using namespace dispio;
@@ -324,7 +325,7 @@ int Disp_CalibrateDacs(DispInstance* instance) {
   Disp_DacCalibrationSearch(instance, 31, &result);
 
   {
-    DispRegisterGuard guard(chip);
+    VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
     wr(chip, DAC0_CNTL, dac0);
     if (result < kCodes) rmw(chip, DAC0_CNTL, mask(15, 6) | mask(21, 4), put(31, 15, 6) | put(result & 0xF, 21, 4));
     wr(chip, DAC_MUX_OUT_CNTL, mux);
@@ -423,7 +424,7 @@ int Disp_DacLoadTest(DispInstance* instance, uint32_t kind, uint32_t* result) {
   rmw(chip, M432_DAC0_CNTL_1, mask(0, 10) | mask(12, 4), put(st->dac_reference, 0, 10) | mask(12, 4));
   wait_units(instance, 27);
   {
-    DispRegisterGuard guard(chip);
+    VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
     wr(chip, DAC0_CNTL, dac0);
   }
   wr(chip, M432_DAC0_CNTL_1, dac0_1);

@@ -8,6 +8,7 @@
 #include "tvapp/chiplib/display/base/disp_regs.h"
 #include "tvapp/chiplib/display/base/disp_state.h"
 #include "tvapp/chiplib/display/base/disp_timing.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 using namespace dispreg;
 
@@ -49,7 +50,7 @@ uint32_t program_v_sync(const DispTiming* t, uint32_t base) {
 // The interlace and field-flag bits of a CRTC in CRTC_GEN_CNTL, written
 // with the CRTC's enable bit clear, then read back and written once more.
 void program_scan(uint32_t interlace_bit, uint32_t field_bit, uint32_t enable_bit, const DispTiming* t) {
-  DispRegisterGuard guard(kChip);
+  VyrCoreMutexGuard guard(Disp_RegisterLock(kChip));
   const uint32_t mask = 1u << interlace_bit | 1u << field_bit | 1u << enable_bit;
   const uint32_t bits = field(t->CrtcInterlace, interlace_bit, 1) | field(t->CrtcFieldFlag, field_bit, 1);
   rmw(CRTC_GEN_CNTL, mask, bits);

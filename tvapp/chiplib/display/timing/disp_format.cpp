@@ -84,7 +84,7 @@ static_assert(kHdtvDisableWord == DispMessageWord(2, DISP_HKI_ENABLE_HDTV_DISPLA
 int Disp_SetDacMux(uint32_t chip, uint32_t mask_word, uint32_t sources, uint32_t flags, uint32_t top) {
   const bool m4 = is_m4(chip_device_word(chip));
   const MuxLayout& layout = m4 ? kMuxM4 : kMuxOther;
-  DispRegisterGuard guard(chip);
+  VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
   uint32_t mux = rd(chip, DAC_MUX_OUT_CNTL);
   uint32_t high = rd(chip, kDacMuxHigh);
   for (uint32_t i = 0; i < 7; ++i) {
@@ -225,7 +225,7 @@ int route_primary_outputs(DispInstance* instance, uint32_t format) {
     if (get(mux, 3 * i, 3) == source) down |= kPowerBit[i];
   }
   {
-    DispRegisterGuard guard(chip);
+    VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
     uint32_t dac0 = rd(chip, DAC0_CNTL) | down;
     if (st->wave_gen_request) dac0 &= ~bit(10);
     wr(chip, DAC0_CNTL, dac0);
@@ -290,7 +290,7 @@ int Disp_SetOutputFormat(DispInstance* instance, uint32_t format) {
   if (kind == kDispKindDvi && fp2_pair_format(format) && mode != 131 && mode != 132 && mode != 133 && mode != 138)
     return HWL_DISP_ERROR_NOT_IN_MODE;
 
-  DispMutexHold lock(instance);
+  DispMutexGuard lock(instance, DispMutexGuard::kLater);
   lock.take();
   if (st->display == 1 && kind != kDispKindNtsc) {
     const int routed = route_primary_outputs(instance, format);
@@ -450,7 +450,7 @@ void Disp_LoadNtscEncoderDefaults(uint32_t chip) {
   VyrCore_Sleep(50);
   wr(chip, SD1_MAIN_CNTL, 0x200002);
   {
-    DispRegisterGuard guard(chip);
+    VyrCoreMutexGuard guard(Disp_RegisterLock(chip));
     wr(chip, DAC_MUX_OUT_CNTL, 0x9016DB6D);
   }
   wr(chip, kSd0LevelT + kSd1Offset, 0xF500F5);

@@ -277,7 +277,7 @@ int Disp_SetMode656(DispInstance* instance, uint32_t mode, uint32_t pixel_doubli
   }
   t.digital.Bits12to14 = 0;
 
-  DispMutexHold lock(instance);
+  DispMutexGuard lock(instance, DispMutexGuard::kLater);
   if (program_clocks) {
     const int r = Disp_SetPixelPll(instance, row.pixel_clock);
     if (r != HWL_OK) return r;
@@ -362,7 +362,7 @@ int Disp_SetModeDvi(DispInstance* instance, uint32_t mode, uint32_t pixel_doubli
     if (mode == 110 || mode == 111) rmw(chip, kDviOutputControl, mask(0, 7), bit(0) | put(1, 1, 3) | bit(14) | bit(15));
   }
 
-  DispMutexHold lock(instance);
+  DispMutexGuard lock(instance, DispMutexGuard::kLater);
   if (program_clocks) {
     r = Disp_SetPixelPll(instance, clocks.PllFrequency);
     if (r != HWL_OK) return r;

@@ -9,6 +9,7 @@
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/frontend/fe/fe_internal.h"
 #include "tvapp/chiplib/audio/fw_audio.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace fe {
 
@@ -381,7 +382,7 @@ int HwlFe_Init(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_Init";
   Contexts c;
   if (const int refused = enter_traced(handle, op, &c, kNotConnectedRule, kWrongState)) return refused;
-  ProcessLock l(c);
+  VyrCoreMutexGuard l(c.process->lock);
   c.instance->state = FE_STATE_INITIALISED;
   return HWL_OK;
 }
@@ -394,7 +395,7 @@ int HwlFe_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE destination,
           enter_link(handle, op, component, destination, "%s: invalid hDestinationInstance!\n", kConnectableRule, &c))
     return refused;
   if (component == HWL_TSPI) VyrCore_WriteReg32(static_cast<int>(c.chip), 0x8B40, 0);
-  ProcessLock l(c);
+  VyrCoreMutexGuard l(c.process->lock);
   c.instance->state = FE_STATE_CONNECTED;
   c.instance->connected = component;
   c.instance->format = format;
@@ -409,7 +410,7 @@ int HwlFe_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE connected
   if (const int refused =
           enter_link(handle, op, component, connected, "%s: invalid hConnectedInstance!\n", kConnectedRule, &c))
     return refused;
-  ProcessLock l(c);
+  VyrCoreMutexGuard l(c.process->lock);
   c.instance->state = FE_STATE_INITIALISED;
   c.instance->connected = 0;
   return HWL_OK;
@@ -421,7 +422,7 @@ int HwlFe_Acquire(HWL_HANDLE handle, uint32_t frequency_khz) {
   Contexts c;
   if (const int refused = enter(handle, op, &c, kTunableRule, kWrongState)) return refused;
   const uint32_t hz = frequency_khz * 1000u;
-  ProcessLock l(c);
+  VyrCoreMutexGuard l(c.process->lock);
   Hwl_DebugPrint(kModule, 5, "%s: scdSetTunerFrequency(%08x, %u, %u)\n", op, hex(c.instance->receiver), hz,
                  c.instance->format);
   const uint32_t r = scdSetTunerFrequency(c.instance->receiver, hz, c.instance->format);
@@ -469,7 +470,7 @@ int HwlFe_Stop(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_Stop";
   Contexts c;
   if (const int refused = enter_traced(handle, op, &c, kStartedRule, kFeWrongState)) return refused;
-  ProcessLock l(c);
+  VyrCoreMutexGuard l(c.process->lock);
   FeInstance* inst = c.instance;
   Hwl_DebugPrint(kModule, 5, "%s: scdStop(%08x)\n", op, hex(inst->receiver));
   const uint32_t r = scdStop(inst->receiver);
@@ -536,7 +537,7 @@ int HwlFe_SetADC(HWL_HANDLE handle, uint32_t adc) {
     Hwl_DebugPrint(kModule, 3, "%s: adc out of range!", op);
     return HWL_FE_ERROR_RANGE;
   }
-  ProcessLock l(c);
+  VyrCoreMutexGuard l(c.process->lock);
   c.instance->adc = adc;
   return HWL_OK;
 }

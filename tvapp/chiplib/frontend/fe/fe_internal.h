@@ -117,42 +117,22 @@ inline void unlock(uint32_t id) { VyrCore_MutexUnlock(id); }
 // released and taken again around a callback.
 class BothLocks {
  public:
-  explicit BothLocks(const Contexts& c) : process_(c.process->lock), instance_(c.handle->lock) {
-    lock(process_);
-    lock(instance_);
-  }
+  explicit BothLocks(const Contexts& c) : process_id_(c.process->lock), instance_id_(c.handle->lock) { take(); }
   ~BothLocks() { release(); }
   void release() {
-    if (held_) {
-      unlock(instance_);
-      unlock(process_);
-      held_ = false;
-    }
+    instance_.release();
+    process_.release();
   }
   void take() {
-    if (!held_) {
-      lock(process_);
-      lock(instance_);
-      held_ = true;
-    }
+    if (process_.held() || instance_.held()) return;
+    process_.take(process_id_);
+    instance_.take(instance_id_);
   }
-  BothLocks(const BothLocks&) = delete;
-  BothLocks& operator=(const BothLocks&) = delete;
 
  private:
-  uint32_t process_, instance_;
-  bool held_ = true;
-};
-
-class ProcessLock {
- public:
-  explicit ProcessLock(const Contexts& c) : id_(c.process->lock) { lock(id_); }
-  ~ProcessLock() { unlock(id_); }
-  ProcessLock(const ProcessLock&) = delete;
-  ProcessLock& operator=(const ProcessLock&) = delete;
-
- private:
-  uint32_t id_;
+  uint32_t process_id_, instance_id_;
+  VyrCoreMutexGuard process_;
+  VyrCoreMutexGuard instance_;
 };
 
 // Formats 2 to 5 and 30 to 33 are digital.

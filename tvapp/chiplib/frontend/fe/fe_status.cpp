@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tvapp/chiplib/frontend/fe/fe_internal.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 using namespace fe;
 
@@ -60,14 +61,14 @@ void Fe_CallbackFreqThread_Scd(void* handle) {
   }
   FeProcessContext* pc = c.process;
   {
-    ProcessLock l(c);
+    VyrCoreMutexGuard l(c.process->lock);
     pc->ended = 0;
   }
   FeProcessInstance* self = c.handle;
   FeInstance* own = c.instance;
   for (;;) {
     if (!pc->running) {
-      ProcessLock l(c);
+      VyrCoreMutexGuard l(c.process->lock);
       pc->ended = 1;
       return;
     }
@@ -135,7 +136,7 @@ int HwlFe_SetCallbackFreq(HWL_HANDLE handle, uint32_t period_ms) {
   Hwl_DebugPrint(kModule, 5, "%s: (%08x, %d)\n", op, hex(handle), static_cast<int>(period_ms));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  ProcessLock l(c);
+  VyrCoreMutexGuard l(c.process->lock);
   c.process->period_ms = period_ms;
   return HWL_OK;
 }

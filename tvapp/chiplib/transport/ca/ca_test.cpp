@@ -18,6 +18,7 @@
 #include "tvapp/chiplib/os/os_wrappers.h"
 #include "tvapp/chiplib/transport/ca/hwl_ca.h"
 #include "tvapp/chiplib/transport/tspf/tsp_path_testing.h"
+#include "platform/testing/child.h"
 
 namespace tsppath {
 namespace {
@@ -308,13 +309,7 @@ TEST_F(Descrambler, ARefusedReservationUndoesTheOpen) {
 TEST_F(Descrambler, AProcessKilledHoldingSlotsHasThemFreed) {
   int up[2];
   ASSERT_EQ(pipe(up), 0);
-  std::fflush(stdout);
-  const pid_t parent = getpid();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(126);
+  const pid_t child = vyrtest::start_child([&]() -> int {
     Os_HostForgetDevice();
     VyrCore_HostForgetCore();
     Hwl_HostForgetContexts();
@@ -335,7 +330,8 @@ TEST_F(Descrambler, AProcessKilledHoldingSlotsHasThemFreed) {
     if (write(up[1], slots, sizeof slots) != static_cast<ssize_t>(sizeof slots)) _exit(120);
     pause();
     _exit(0);
-  }
+  });
+  ASSERT_GE(child, 0);
   close(up[1]);
   int32_t slots[2] = {-1, -1};
   ASSERT_EQ(read(up[0], slots, sizeof slots), static_cast<ssize_t>(sizeof slots));

@@ -26,6 +26,7 @@
 #include "tvapp/chiplib/os/os_wrappers.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
+#include "platform/testing/child.h"
 
 namespace {
 
@@ -174,8 +175,7 @@ TEST_F(CeBoard, AnEntryIsSharedWithAnotherProcess) {
   int down[2], up[2];
   ASSERT_EQ(pipe(down), 0);
   ASSERT_EQ(pipe(up), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
+  const pid_t pid = vyrtest::start_child([&]() -> int {
     HwlProcessContext* c = chiptest::open_chip_as_own_process();
     if (!c) _exit(100);
     HWL_HANDLE h = nullptr;
@@ -188,7 +188,7 @@ TEST_F(CeBoard, AnEntryIsSharedWithAnotherProcess) {
     const int closed = HwlCe_Close(h);
     HwlClose(c);
     _exit(closed);
-  }
+  });
   uint32_t first = 0, second = 0, exist = 7;
   ASSERT_EQ(read(up[0], &first, 4), 4);
   EXPECT_EQ(first, static_cast<uint32_t>(HWL_ERROR_NOT_SHARED)) << "the entry is the chip's";

@@ -41,6 +41,7 @@
 #include "tvapp/chiplib/os/os_thread.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
+#include "platform/testing/child.h"
 
 // Which audio FIFO serves a party is the arbiter's (its own tests hold
 // that): here the journal answers it, index 4 (none) unless scripted.
@@ -147,15 +148,14 @@ class Process {
   explicit Process(Body body) {
     int down[2], up[2];
     if (pipe(down) != 0 || pipe(up) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
+    pid_ = vyrtest::start_child([&]() -> int {
       close(down[1]);
       close(up[0]);
       HwlProcessContext* c = chiptest::open_chip_as_own_process();
       int r = c ? body(c, down[0], up[1]) : 100;
       if (c && r < 100) HwlClose(c);
       _exit(r);
-    }
+    });
     close(down[0]);
     close(up[1]);
     in_ = up[0];

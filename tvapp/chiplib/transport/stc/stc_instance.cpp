@@ -39,35 +39,6 @@ constexpr uint32_t NamedMutexKey(uint32_t chip) { return chip + 0x68776C88u; }
 
 bool audio_unit(uint32_t unit) { return unit == 5 || unit == 6; }
 
-// A guard of a handle record's mutex.
-class HandleLock {
- public:
-  explicit HandleLock(StcHandle* h) : h_(h) { locked_ = h_->mutex && Os_MutexLock(h_->mutex) == 0; }
-  ~HandleLock() {
-    if (locked_) Os_MutexUnlock(h_->mutex);
-  }
-  HandleLock(const HandleLock&) = delete;
-  HandleLock& operator=(const HandleLock&) = delete;
-
- private:
-  StcHandle* h_;
-  bool locked_;
-};
-
-class NamedLock {
- public:
-  explicit NamedLock(HwlProcessContext* c) : c_(c), locked_(Stc_LockNamed(c)) {}
-  ~NamedLock() {
-    if (locked_) Stc_UnlockNamed(c_);
-  }
-  NamedLock(const NamedLock&) = delete;
-  NamedLock& operator=(const NamedLock&) = delete;
-
- private:
-  HwlProcessContext* c_;
-  bool locked_;
-};
-
 void block_clock(uint32_t chip, uint32_t unit, uint32_t gate) {
   if (!audio_unit(unit)) return;
   VyrCore_PmSetBlockPower(chip, gate, unit == 5 ? kUnit5ClockMask : 0, 0);
@@ -181,10 +152,10 @@ void undo_open(const StcInfo& info) {
   StcHandle* h = info.h;
   HwlProcessContext* context = h->context;
   {
-    HandleLock lock(h);
+    VyrCoreMutexGuard lock(h->mutex);
     if (h->count) --h->count;
   }
-  NamedLock named(context);
+  VyrCoreMutexGuard named(Stc_NamedMutex(context));
   if (proc->opens) --proc->opens;
   StcShared* s = info.shared;
   if (s->count) --s->count;
@@ -304,7 +275,7 @@ int pcr_input(uint32_t name, HwlProcessContext* context, uint32_t pipe, uint32_t
   StcShared* s = Stc_SharedOf(context, name);
   uint32_t bound = pipe;
   {
-    NamedLock named(context);
+    VyrCoreMutexGuard named(Stc_NamedMutex(context));
     if (set) {
       s->input = pipe + 1;
       Stc_Put(chip, kStcPcrRouting + 4 * pipe, 8 * group + 7, 8 * group + 7, s->extraction ? 1 : 0);
@@ -373,14 +344,8 @@ void Stc_Message(HwlProcessContext* context, uint32_t unit, uint32_t group, uint
   FwHki_Send(context, HkdMessageWord(payload != nullptr, HWL_STC, command, payload ? 1 : 0), payload);
 }
 
-bool Stc_LockNamed(HwlProcessContext* context) {
-  StcProcess* p = Stc_ProcessOf(context);
-  if (!p->named_mutex) p->named_mutex = VyrCore_MutexCreate(NamedMutexKey(context->frame->chip));
-  return p->named_mutex && VyrCore_MutexLock(p->named_mutex, -1) == 0;
-}
-void Stc_UnlockNamed(HwlProcessContext* context) {
-  StcProcess* p = Stc_ProcessOf(context);
-  if (p->named_mutex) VyrCore_MutexUnlock(p->named_mutex);
+uint32_t Stc_NamedMutex(HwlProcessContext* context) {
+  return VyrCore_MutexMadeOnce(&Stc_ProcessOf(context)->named_mutex, NamedMutexKey(context->frame->chip));
 }
 
 // N = trunc(27 MHz / XCLK x 2^26). An XCLK of 0 (the clock could not be
@@ -411,7 +376,7 @@ int HwlStc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
   const uint32_t unit = Stc_UnitOf(name), group = Stc_GroupOf(name);
   StcShared* s = Stc_SharedOf(context, name);
   {
-    HandleLock lock(h);
+    VyrCoreMutexGuard lock(h->mutex);
     if (!proc->named_mutex) proc->named_mutex = VyrCore_MutexCreate(NamedMutexKey(chip));
     if (!proc->named_mutex) return HWL_ERROR_CORE_DRIVER;
     if (s->owner == name) {
@@ -465,7 +430,7 @@ int HwlStc_Close(HWL_HANDLE handle) {
   StcProcess* proc = Stc_ProcessOf(context);
   bool delete_mutex = false;
   {
-    HandleLock lock(h);
+    VyrCoreMutexGuard lock(h->mutex);
     if (h->flags) return kStillConnected;
     if (h->count) --h->count;
     if (h->count == 0) {
@@ -484,7 +449,7 @@ int HwlStc_Close(HWL_HANDLE handle) {
   if (VyrCore_HwResourceFree(info.chip, HWL_STC, 0, info.name) != 0) return HWL_ERROR_CORE_DRIVER;
   bool last_in_process = false;
   {
-    NamedLock named(context);
+    VyrCoreMutexGuard named(Stc_NamedMutex(context));
     if (proc->opens) --proc->opens;
     if (info.shared->count == 0) reset_unit(info, context);
     last_in_process = proc->opens == 0;
@@ -500,7 +465,7 @@ int HwlStc_SetRecoveryMode(HWL_HANDLE handle, uint32_t mode) {
   return with_info(handle, [&](StcInfo& info) {
     if (mode > 4) return HWL_STC_ERROR_RECOVERY_MODE;
     if (audio_unit(info.unit) && mode == 4) return HWL_STC_ERROR_WRONG_UNIT;
-    NamedLock named(info.h->context);
+    VyrCoreMutexGuard named(Stc_NamedMutex(info.h->context));
     const int r = program_recovery(info, mode);
     if (r == 0) info.shared->recovery = mode;
     return r;
@@ -585,11 +550,11 @@ int HwlStc_AudioAttachVideo(HWL_HANDLE audio, HWL_HANDLE video) {
   const uint32_t payload = a.unit;
   Stc_Message(v.h->context, v.unit, v.group, 0, 10, &payload);
   {
-    NamedLock named(v.h->context);
+    VyrCoreMutexGuard named(Stc_NamedMutex(v.h->context));
     v.shared->attached = a.unit;
   }
   {
-    NamedLock named(a.h->context);
+    VyrCoreMutexGuard named(Stc_NamedMutex(a.h->context));
     a.shared->attached = v.unit;
   }
   return 0;
@@ -597,16 +562,16 @@ int HwlStc_AudioAttachVideo(HWL_HANDLE audio, HWL_HANDLE video) {
 
 int HwlStc_Connect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE party) {
   return with_info(handle, [&](StcInfo& info) {
-    NamedLock named(info.h->context);
-    HandleLock lock(info.h);
+    VyrCoreMutexGuard named(Stc_NamedMutex(info.h->context));
+    VyrCoreMutexGuard lock(info.h->mutex);
     return connect_party(info, type, party);
   });
 }
 
 int HwlStc_Disconnect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE party) {
   return with_info(handle, [&](StcInfo& info) {
-    NamedLock named(info.h->context);
-    HandleLock lock(info.h);
+    VyrCoreMutexGuard named(Stc_NamedMutex(info.h->context));
+    VyrCoreMutexGuard lock(info.h->mutex);
     return disconnect_party(info, type, party);
   });
 }
@@ -648,7 +613,7 @@ int HwlStc_IsStopped(HWL_HANDLE handle, uint32_t* stopped) {
 int HwlStc_ExtractPcr(HWL_HANDLE handle, uint32_t on) {
   return with_info(handle, [&](StcInfo& info) {
     if (audio_unit(info.unit)) return HWL_STC_ERROR_WRONG_UNIT;
-    NamedLock named(info.h->context);
+    VyrCoreMutexGuard named(Stc_NamedMutex(info.h->context));
     info.shared->extraction = on != 0 ? 1 : 0;
     return 0;
   });
@@ -674,14 +639,14 @@ int Stc_PMNotifier(HWL_HANDLE handle, uint32_t event) {
     if (event == 1) {
       if (s->powered_down) return static_cast<int>(s->powered_down);
       block_clock(info.chip, info.unit, 1);
-      NamedLock named(info.h->context);
+      VyrCoreMutexGuard named(Stc_NamedMutex(info.h->context));
       s->powered_down = 1;
       return 0;
     }
     if (event == 2) {
       if (!s->powered_down) return 0;
       block_clock(info.chip, info.unit, 0);
-      NamedLock named(info.h->context);
+      VyrCoreMutexGuard named(Stc_NamedMutex(info.h->context));
       s->powered_down = 0;
       return 0;
     }

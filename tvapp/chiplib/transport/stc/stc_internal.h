@@ -73,9 +73,9 @@ uint32_t Stc_Get(uint32_t chip, uint32_t reg, uint32_t from, uint32_t to);
 void Stc_Message(HwlProcessContext* context, uint32_t unit, uint32_t group, uint32_t input, uint32_t code,
                  const uint32_t* payload = nullptr);
 
-// The chip-wide named mutex of this process (created when absent).
-bool Stc_LockNamed(HwlProcessContext* context);
-void Stc_UnlockNamed(HwlProcessContext* context);
+// The chip-wide named mutex of this process (created when absent; 0 when
+// it cannot be).
+uint32_t Stc_NamedMutex(HwlProcessContext* context);
 
 // The nominal increment N for the XCLK; false when the XCLK answers 0.
 bool Stc_NominalIncrement(uint32_t* n);

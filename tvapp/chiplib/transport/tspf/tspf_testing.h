@@ -33,6 +33,7 @@
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
 #include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
+#include "platform/testing/child.h"
 
 namespace tspftest {
 
@@ -120,12 +121,7 @@ class Holder {
   Holder(uint32_t name, uint32_t mode, bool load) {
     int up[2], down[2];
     if (pipe(up) != 0 || pipe(down) != 0) return;
-    std::fflush(stdout);
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent) _exit(126);
+    pid_ = vyrtest::start_child([&]() -> int {
       Os_HostForgetDevice();
       VyrCore_HostForgetCore();
       Hwl_HostForgetContexts();
@@ -151,7 +147,7 @@ class Holder {
       if (answer[0] == 0 && HwlTspf_Close(h) != 0) status = 122;
       if (context && HwlClose(context) != 0) status = 123;
       _exit(status);
-    }
+    });
     close(up[1]);
     close(down[0]);
     to_child_ = down[1];

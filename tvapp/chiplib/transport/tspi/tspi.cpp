@@ -53,17 +53,6 @@ TspiProcess* checked(HWL_HANDLE handle) {
 }
 uint32_t chip_of(TspiProcess* p) { return p->context->frame->chip; }
 
-struct Named {
-  explicit Named(TspiProcess* p) : id(p->named_mutex) { VyrCore_MutexLock(id, -1); }
-  ~Named() { VyrCore_MutexUnlock(id); }
-  uint32_t id;
-};
-struct Local {
-  explicit Local(TspiProcess* p) : id(p->mutex) { VyrCore_MutexLock(id, -1); }
-  ~Local() { VyrCore_MutexUnlock(id); }
-  uint32_t id;
-};
-
 bool port_available(uint32_t key) {
   return key != 32 && key != 64 && key != 128 && key != 1024 && key != 2048 && key != 4096;
 }
@@ -145,7 +134,7 @@ int connect_1394(TspiProcess* p, HWL_HANDLE pipe) {
     Hwl1394_Close(link);
     return result;
   }
-  Local lock(p);
+  VyrCoreMutexGuard lock(p->mutex);
   p->link = link;
   return 0;
 }
@@ -227,7 +216,7 @@ int HwlTspi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
   if (!p->named_mutex) return HWL_ERROR_CORE_DRIVER;
   TspiShared* s = shared_of(context);
   {
-    Named named(p);
+    VyrCoreMutexGuard named(p->named_mutex);
     bool first = false;
     if (s->owner == static_cast<int32_t>(kName)) {
       if (s->mode == static_cast<int32_t>(HWL_MODE_EXCLUSIVE)) {
@@ -250,7 +239,7 @@ int HwlTspi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
       return HWL_ERROR_CORE_DRIVER;
     }
     {
-      Local local(p);
+      VyrCoreMutexGuard local(p->mutex);
       if (p->count == 0) {
         p->name = static_cast<int32_t>(kName);
         p->context = context;
@@ -296,7 +285,7 @@ int HwlTspi_Close(HWL_HANDLE handle) {
   TspiShared* s = shared_of(p->context);
   uint32_t count = 0;
   {
-    Named named(p);
+    VyrCoreMutexGuard named(p->named_mutex);
     // The kernel's clean-up lowers the open count as part of the free.
     VyrCore_HwResourceFree(chip, kResourceKind, 0, kInstanceResource);
     count = s->count;
@@ -316,7 +305,7 @@ int HwlTspi_Close(HWL_HANDLE handle) {
   const uint32_t mutex = p->mutex;
   bool last = false;
   {
-    Local local(p);
+    VyrCoreMutexGuard local(p->mutex);
     if (--p->count <= 0) {
       p->count = 0;
       p->name = 0;
@@ -346,11 +335,11 @@ int HwlTspi_Connect(HWL_HANDLE handle, uint32_t party, HWL_HANDLE pipe, uint32_t
   if (int r = check_conflicts(s, key, option); r != 0) return r;
   if (int r = program_port(p, pipe, key, option, !key_in_use(s, key)); r != 0) return r;
   {
-    Named named(p);
+    VyrCoreMutexGuard named(p->named_mutex);
     s->slot[index] = {key, option, 1};
     VyrCore_HwResourceAlloc(chip_of(p), kResourceKind, 0, connection_resource(index, key));
   }
-  Local local(p);
+  VyrCoreMutexGuard local(p->mutex);
   p->pipe_connected[index] = 1;
   return 0;
 }
@@ -366,7 +355,7 @@ int HwlTspi_Disconnect(HWL_HANDLE handle, uint32_t party, HWL_HANDLE pipe) {
   const TspiPipeSlot slot = s->slot[index];
   if (slot.key == 128 || slot.key == 256) {
     if (Hwl1394_Close(p->link) != 0) return HWL_ERROR_INVALID_HANDLE;
-    Local local(p);
+    VyrCoreMutexGuard local(p->mutex);
     p->link = nullptr;
   }
   if (Tspf_SourceDisconnect(pipe) != 0) return HWL_TSPI_ERROR_PIPE;
@@ -380,11 +369,11 @@ int HwlTspi_Disconnect(HWL_HANDLE handle, uint32_t party, HWL_HANDLE pipe) {
     if (slot.option == 1) put(chip_of(p), kOption1, 0, 2, 0);
   }
   {
-    Named named(p);
+    VyrCoreMutexGuard named(p->named_mutex);
     VyrCore_HwResourceFree(chip_of(p), kResourceKind, 0, connection_resource(index, slot.key));
     s->slot[index] = {};
   }
-  Local local(p);
+  VyrCoreMutexGuard local(p->mutex);
   p->pipe_connected[index] = 0;
   return 0;
 }
@@ -521,12 +510,12 @@ int HwlTspi_ConnectOutput(HWL_HANDLE handle, uint32_t name, uint32_t party, uint
   put(chip, kOutput, 19, 21, 0);
   put(chip, kOutput, 28, 30, party == kPartyTspf ? index : 4);
   {
-    Named named(p);
+    VyrCoreMutexGuard named(p->named_mutex);
     s->output_party = static_cast<int32_t>(party);
     s->output_pipe = static_cast<int32_t>(index);
     s->output_connected = 1;
   }
-  Local local(p);
+  VyrCoreMutexGuard local(p->mutex);
   p->output_connected = 1;
   return 0;
 }
@@ -545,10 +534,10 @@ int HwlTspi_DisconnectOutput(HWL_HANDLE handle, uint32_t name, uint32_t party, u
   put(chip, kOutput, 26, 27, 0);
   put(chip, kOutput, 0, 7, 0);
   {
-    Named named(p);
+    VyrCoreMutexGuard named(p->named_mutex);
     s->output_party = s->output_pipe = s->output_connected = 0;
   }
-  Local local(p);
+  VyrCoreMutexGuard local(p->mutex);
   p->output_connected = 0;
   return 0;
 }

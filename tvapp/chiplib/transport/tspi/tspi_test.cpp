@@ -10,6 +10,7 @@
 #include "tvapp/chiplib/transport/tspf/tspf_testing.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
+#include "platform/testing/child.h"
 
 namespace {
 uint32_t g_xclk = 0;  // 0: the PLL's own frequency
@@ -221,14 +222,11 @@ TEST_F(Tspi, ProcessesShareTheInstanceAndADeadOnesConnectionIsFreed) {
   int up[2], down[2];
   ASSERT_EQ(pipe(up), 0);
   ASSERT_EQ(pipe(down), 0);
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const pid_t child = vyrtest::start_child([&]() -> int {
     close(up[0]);
     close(down[1]);
     _exit(run_feeder(up[1], down[0]));
-  }
+  });
   close(up[1]);
   close(down[0]);
   int32_t answer[2] = {-1, -1};

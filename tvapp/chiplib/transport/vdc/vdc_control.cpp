@@ -3,6 +3,7 @@
 // queries and the register data path.
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/transport/vdc/vdc_internal.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ int ready(HWL_HANDLE handle, VdcRecords* r) {
 }
 
 int reset_frame_info(const VdcRecords& r) {
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
   r.instance->frame = kVdcNoFrame;
   return HWL_OK;
@@ -103,8 +104,8 @@ int HwlVdc_StepFrameTimed(HWL_HANDLE handle, uint32_t timeout_ms) {
   uint32_t reply[2] = {0, 0};
   const uint32_t opcode = r.instance->decoding ? VDC_PLAY_NEXT_PICTURE : VDC_SINGLE_STEP_START;
   if (const int s = Vdc_SendReceive(r, opcode, 0, reply, 2, static_cast<int32_t>(timeout_ms)); s != 0) return s;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   r.instance->decoding = 1;
   r.instance->frame = VdcDecodeFrameInfo(reply[0], reply[1]);
   return HWL_OK;
@@ -116,8 +117,8 @@ int HwlVdc_StepFrameAsync(HWL_HANDLE handle, uint32_t timeout_ms, HwlVdcCallback
   if (!callback) return HwlVdc_StepFrameTimed(handle, timeout_ms);
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
   r.instance->frame = kVdcNoFrame;
   if (const int s = Vdc_Collect(r, VDC_STEP_DONE_REPORT); s != 0) return s;
@@ -165,8 +166,8 @@ int HwlVdc_QueryDynamic(HWL_HANDLE handle, uint32_t selector, uint32_t* out) {
   if (!out) return HWL_ERROR_NULL_POINTER;
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
   if (selector == 2) {
-    VdcLock lock(r.context);
-    if (lock.status()) return lock.status();
+    VyrCoreMutexGuard lock;
+    if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
     const HwlVdcFrameInfo& f = r.instance->frame;
     out[0] = f.code;
     out[1] = f.word;

@@ -6,6 +6,7 @@
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/transport/vdc/vdc_internal.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ int HwlVdc_LockFrame(HWL_HANDLE handle, HwlVdcFrameInfo* out) {
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
   {
-    VdcLock lock(r.context);
-    if (lock.status()) return lock.status();
+    VyrCoreMutexGuard lock;
+    if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
     if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
     r.instance->frame = kVdcNoFrame;
   }
@@ -52,8 +53,8 @@ int HwlVdc_LockFrame(HWL_HANDLE handle, HwlVdcFrameInfo* out) {
     Vdc_Send(r, VDC_UNLOCK_FRAME);
     return s;
   }
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   if (s == 0) r.instance->frame = VdcDecodeFrameInfo(reply[0], reply[1]);
   if (out) *out = r.instance->frame;
   return s;
@@ -74,8 +75,8 @@ int HwlVdc_ReadFrame(HWL_HANDLE handle, uint32_t format, void* out, uint32_t len
   HwlVdcFrameInfo f;
   HwlVdcInstance in;
   {
-    VdcLock lock(r.context);
-    if (lock.status()) return lock.status();
+    VyrCoreMutexGuard lock;
+    if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
     f = r.instance->frame;
     in = *r.instance;
   }
@@ -169,8 +170,8 @@ int HwlVdc_LockFrameAsyncEx(HWL_HANDLE handle, HwlVdcCallback callback, void* co
   if (status == 1) return HWL_ERROR_VDC_LOCKED;
   if (status == 2) return HWL_VDC_ERROR_NOT_CONFIGURED;
   if (status != 0) return HWL_OK;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   Vdc_StoreCallback(r, VDC_LOCK_FRAME_REPLY, callback, cookie);
   return HWL_OK;
 }

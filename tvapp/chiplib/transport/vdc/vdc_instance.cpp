@@ -50,21 +50,10 @@ int Vdc_Check(HWL_HANDLE handle, VdcRecords* out) {
   return HWL_OK;
 }
 
-VdcLock::VdcLock(HwlProcessContext* context) {
-  uint32_t& id = context->vdc.mutex_id;
-  if (!id) id = VyrCore_MutexCreate(kVdcMutexKey);
-  if (!id) {
-    status_ = HWL_ERROR_OUT_OF_RESOURCE;
-  } else if (VyrCore_MutexLock(id, -1) != 0) {
-    status_ = HWL_ERROR_CORE_DRIVER;
-  } else {
-    id_ = id;
-  }
-}
-VdcLock::~VdcLock() { release(); }
-void VdcLock::release() {
-  if (id_) VyrCore_MutexUnlock(id_);
-  id_ = 0;
+int Vdc_Lock(HwlProcessContext* context, VyrCoreMutexGuard* lock) {
+  const uint32_t id = VyrCore_MutexMadeOnce(&context->vdc.mutex_id, kVdcMutexKey);
+  if (!id) return HWL_ERROR_OUT_OF_RESOURCE;
+  return lock->take(id) != 0 ? HWL_ERROR_CORE_DRIVER : HWL_OK;
 }
 
 int Vdc_Send(const VdcRecords& r, uint32_t opcode, uint32_t inline_arg) {
@@ -91,8 +80,8 @@ int HwlVdc_Open(HWL_HANDLE* out, HwlProcessContext* chip, uint32_t name, uint32_
   const bool observer = name >= HWL_VDC_OBSERVER_0;
   const uint32_t n = name == HWL_VDC_OBSERVER_0 ? 0 : name == HWL_VDC_OBSERVER_1 ? 4 : name;
   const uint32_t group = n >> 2;
-  VdcLock lock(chip);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(chip, &lock)) return locked;
   HwlVdcChipBlock* b = Vdc_ChipBlock(chip->frame);
   HwlVdcInstance* in = &b->instance[n];
   HwlVdcHandle* h = &chip->vdc.handle[n];
@@ -157,8 +146,8 @@ int HwlVdc_Close(HWL_HANDLE handle) {
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
   if (r.block->observer[r.group] && r.number != 4 * r.group) return HWL_ERROR_INVALID_HANDLE;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   HwlVdcInstance* in = r.instance;
   HwlVdcHandle* h = r.handle;
   if (!h->open_count || !in->open_count) return HWL_ERROR_INVALID_HANDLE;
@@ -241,8 +230,8 @@ int HwlVdc_Connect(HWL_HANDLE handle, uint32_t party_type, HWL_HANDLE overlay) {
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
   if (party_type != HWL_OVL) return HWL_ERROR_BAD_ARGUMENT;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   if (r.instance->overlays >= 2) return HWL_VDC_ERROR_CONNECTION_LIMIT;
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
   const int s = Ovl_Connect(overlay, HWL_VDC, handle, r.number);
@@ -254,8 +243,8 @@ int HwlVdc_Disconnect(HWL_HANDLE handle, uint32_t party_type, HWL_HANDLE overlay
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
   if (party_type != HWL_OVL) return HWL_ERROR_BAD_ARGUMENT;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   if (r.instance->decoding && r.instance->overlays < 2) return HWL_VDC_ERROR_DECODING;
   if (!r.instance->overlays) return HWL_ERROR_NOT_CONNECTED;
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
@@ -268,8 +257,8 @@ int HwlVdc_Reconnect(HWL_HANDLE handle, uint32_t party_type, HWL_HANDLE from_ove
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
   if (party_type != HWL_OVL) return HWL_ERROR_BAD_ARGUMENT;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   if (!r.instance->overlays) return HWL_ERROR_NOT_CONNECTED;
   if (const int s = Ovl_Disconnect(from_overlay, HWL_VDC, handle); s != 0) return s;
   const int s = Ovl_Connect(to_overlay, HWL_VDC, handle, r.number);
@@ -283,8 +272,8 @@ int Vdc_Connect(HWL_HANDLE handle, uint32_t element_index) {
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
   if (element_index >= 128) return HWL_ERROR_BAD_PARAMETER;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   if (r.instance->si_connected) return HWL_VDC_ERROR_CONNECTION_LIMIT;
   const int s = Vdc_SendWords(r, VDC_CONNECT_SI, &element_index, 1);
   if (s == 0) {
@@ -297,8 +286,8 @@ int Vdc_Connect(HWL_HANDLE handle, uint32_t element_index) {
 int Vdc_Disconnect(HWL_HANDLE handle) {
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   if (!r.instance->si_connected) return HWL_ERROR_NOT_CONNECTED;
   if (r.instance->decoding) return HWL_VDC_ERROR_DECODING;
   const int s = Vdc_Send(r, VDC_DISCONNECT_SI);

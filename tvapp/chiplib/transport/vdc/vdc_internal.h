@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
 
 struct VdcRecords {
@@ -19,21 +20,9 @@ struct VdcRecords {
 int Vdc_Check(HWL_HANDLE handle, VdcRecords* out);
 inline bool Vdc_Powered(const VdcRecords& r) { return r.block->powered[r.group] != 0; }
 
-// The decoder mutex of the process, created on first use (9 when that
-// fails, 13 when it cannot be taken), held for the guard's scope.
-class VdcLock {
- public:
-  explicit VdcLock(HwlProcessContext* context);
-  ~VdcLock();
-  VdcLock(const VdcLock&) = delete;
-  VdcLock& operator=(const VdcLock&) = delete;
-  int status() const { return status_; }
-  void release();
-
- private:
-  uint32_t id_ = 0;
-  int status_ = 0;
-};
+// Takes the decoder mutex of the process, created on first use, into
+// `lock`: 0, 9 when it cannot be created, 13 when it cannot be taken.
+int Vdc_Lock(HwlProcessContext* context, VyrCoreMutexGuard* lock);
 
 // Fire-and-forget messages: with an inline argument, or with a payload.
 int Vdc_Send(const VdcRecords& r, uint32_t opcode, uint32_t inline_arg = 0);

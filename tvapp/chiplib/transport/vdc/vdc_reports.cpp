@@ -4,6 +4,7 @@
 // dispatch to the callbacks.
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/transport/vdc/vdc_internal.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ void store(const VdcRecords& r, uint32_t opcode, HwlVdcCallback callback, void* 
 void dispatch(void* user_data, uint32_t word, uint32_t* payload) {
   VdcRecords r;
   if (Vdc_Check(user_data, &r) != 0) return;
-  VdcLock lock(r.context);
-  if (lock.status()) return;
+  VyrCoreMutexGuard lock;
+  if (Vdc_Lock(r.context, &lock) != 0) return;
   const uint32_t opcode = VdcMessageOpcode(word);
   const int hs = handle_slot(opcode);
   if (hs < 0) return;
@@ -90,8 +91,8 @@ int enable_event(HWL_HANDLE handle, HwlVdcCallback callback, void* cookie, uint3
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
   if (const int s = collect(r, report); s != 0) return s;
   if (const int s = Vdc_Send(r, on, inline_arg); s != 0) return s;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   store(r, report, callback, cookie);
   return HWL_OK;
 }
@@ -141,8 +142,8 @@ int replace_callback(const VdcRecords& r, uint32_t report, HwlVdcCallback callba
     s = collect(r, report);
   }
   if (s != 0) return s;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   store(r, report, callback, cookie);
   return HWL_OK;
 }
@@ -166,8 +167,8 @@ int HwlVdc_EnableUserDataReportsEx(HWL_HANDLE handle, const HwlVdcUserDataConfig
   if (!config) return HWL_ERROR_NULL_POINTER;
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   HwlVdcInstance* in = r.instance;
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
   if (in->user_data_size) return HWL_VDC_ERROR_REPORTS_ENABLED;
@@ -200,8 +201,8 @@ int HwlVdc_DisableUserDataReports(HWL_HANDLE handle) {
     if (const int s = uncollect(r, VDC_USER_DATA_REPORT); s != 0) return s;
   }
   if (const int s = Vdc_Send(r, VDC_USER_DATA_ENABLE, 0); s != 0) return s;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   r.handle->user_data_enabled = 0;
   r.handle->callback[0] = nullptr;
   r.instance->user_data_mask = r.instance->user_data_buffer = r.instance->user_data_size = 0;
@@ -212,8 +213,8 @@ int HwlVdc_GetUserDataConfig(HWL_HANDLE handle, HwlVdcUserDataConfig* out) {
   if (!out) return HWL_ERROR_NULL_POINTER;
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   *out = {r.instance->user_data_mask, r.instance->user_data_buffer, r.instance->user_data_size, r.handle->callback[0]};
   return HWL_OK;
 }
@@ -234,8 +235,8 @@ int HwlVdc_SetUserDataCallback(HWL_HANDLE handle, HwlVdcCallback callback) {
 int HwlVdc_SetUserDataMask(HWL_HANDLE handle, uint32_t mask) {
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
   if (!r.instance->user_data_size) return HWL_VDC_ERROR_NOT_CONFIGURED;
   if (!r.handle->user_data_enabled) return HWL_VDC_ERROR_NOT_THIS_HANDLE;
@@ -250,8 +251,8 @@ int HwlVdc_EnableExtensionDataReportsEx(HWL_HANDLE handle, const HwlVdcExtension
   if (!config) return HWL_ERROR_NULL_POINTER;
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   HwlVdcInstance* in = r.instance;
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
   if (in->extension_size) return HWL_VDC_ERROR_REPORTS_ENABLED;
@@ -285,8 +286,8 @@ int HwlVdc_DisableExtensionDataReports(HWL_HANDLE handle) {
   }
   const uint32_t zero = 0;
   if (const int s = Vdc_SendWords(r, VDC_EXTENSION_DATA_ENABLE, &zero, 1); s != 0) return s;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   r.handle->extension_enabled = 0;
   r.handle->callback[1] = nullptr;
   r.instance->extension_ids = r.instance->extension_buffer = r.instance->extension_size = 0;
@@ -297,8 +298,8 @@ int HwlVdc_GetExtensionDataConfig(HWL_HANDLE handle, HwlVdcExtensionDataConfig* 
   if (!out) return HWL_ERROR_NULL_POINTER;
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   *out = {r.instance->extension_ids, r.instance->extension_buffer, r.instance->extension_size, r.handle->callback[1]};
   return HWL_OK;
 }
@@ -319,8 +320,8 @@ int HwlVdc_SetExtensionDataCallback(HWL_HANDLE handle, HwlVdcCallback callback) 
 int HwlVdc_SetExtensionDataIds(HWL_HANDLE handle, uint32_t ids) {
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
   if (!r.instance->extension_size) return HWL_VDC_ERROR_NOT_CONFIGURED;
   if (!r.handle->extension_enabled) return HWL_VDC_ERROR_NOT_THIS_HANDLE;
@@ -389,8 +390,8 @@ int HwlVdc_EnableBitrateReports(HWL_HANDLE handle, uint32_t value, HwlVdcCallbac
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
   if (!value || !callback) return HWL_ERROR_BAD_PARAMETER;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   collect(r, VDC_BITRATE_REPORT);
   if (const int s = Vdc_SendWords(r, VDC_BITRATE_REPORTS_ON, &value, 1); s != 0) return s;
   store(r, VDC_BITRATE_REPORT, callback, cookie);
@@ -401,8 +402,8 @@ int HwlVdc_DisableBitrateReports(HWL_HANDLE handle) {
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   if (const int s = Vdc_Send(r, VDC_BITRATE_REPORTS_OFF); s != 0) return s;
   if (const int s = uncollect(r, VDC_BITRATE_REPORT); s != 0) return s;
   store(r, VDC_BITRATE_REPORT, nullptr, nullptr);

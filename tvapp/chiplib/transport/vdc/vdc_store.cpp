@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "tvapp/chiplib/transport/vdc/vdc_internal.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -102,8 +103,8 @@ int HwlVdc_SetPictureBuffersConfig(HWL_HANDLE handle, HwlVdcPictureBuffers* conf
   if (!config) return HWL_ERROR_NULL_POINTER;
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   HwlVdcInstance* in = r.instance;
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
   if (in->decoding) return HWL_VDC_ERROR_DECODING;
@@ -144,8 +145,8 @@ int HwlVdc_GetPictureBuffersConfig(HWL_HANDLE handle, HwlVdcPictureBuffers* out)
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
   if (!r.instance->store_size) return HWL_VDC_ERROR_NOT_CONFIGURED;
-  VdcLock lock(r.context);
-  if (lock.status()) return lock.status();
+  VyrCoreMutexGuard lock;
+  if (const int locked = Vdc_Lock(r.context, &lock)) return locked;
   const HwlVdcInstance* in = r.instance;
   *out = {in->buffer_count, in->max_width,  in->max_height, in->lossy_width,
           in->lossy_height, in->store_base, in->store_size};

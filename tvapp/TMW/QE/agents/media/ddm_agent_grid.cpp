@@ -65,7 +65,7 @@ int32_t ddm_agent_set_thumbnail_grid(int32_t path, uint32_t rows, uint32_t colum
                                             second_left, second_top, second_right, second_bottom,
                                             width,       height,     gap_x,        gap_y};
   DdmRenderContext& c = ddm_render_context();
-  DdmRenderLock g;
+  AceMutexGuard g(&ddm_render_context().mutex);
   // More than 40 cells, or a cell width of 0 (no scale), is no grid.
   if (static_cast<uint64_t>(rows) * columns > kDdmMaxGridCells || width == 0) return kResultBadGrid;
   const uint32_t surface_width = (first_left + first_right + second_left + second_right + columns * width +
@@ -124,7 +124,7 @@ int32_t ddm_agent_get_thumbnail_grid(uint32_t /*grid*/, uint32_t* rows, uint32_t
   uint32_t* out[DDM_GRID_VALUES] = {first_left,   first_top,     first_right, first_bottom, second_left, second_top,
                                     second_right, second_bottom, width,       height,       gap_x,       gap_y};
   const DdmRenderContext& c = ddm_render_context();
-  DdmRenderLock g;
+  AceMutexGuard g(&ddm_render_context().mutex);
   if (rows) *rows = c.rows;
   if (columns) *columns = c.columns;
   for (int i = 0; i < DDM_GRID_VALUES; ++i) {
@@ -137,7 +137,7 @@ int32_t ddm_agent_render_thumbnail(uint32_t /*grid*/, uint32_t row, uint32_t col
   DdmPhotoRecord record{};
   DdmGridCell cell{};
   {
-    DdmRenderLock g;
+    AceMutexGuard g(&ddm_render_context().mutex);
     // A cell outside the stored grid is refused.
     const DdmGridCell* at = cell_at(row, column);
     if (!at) return kResultBadGrid;
@@ -156,7 +156,7 @@ int32_t ddm_agent_render_mp3_thumbnail(uint32_t row, uint32_t column, int32_t id
   DdmMp3Record song{};
   DdmGridCell cell{};
   {
-    DdmRenderLock g;
+    AceMutexGuard g(&ddm_render_context().mutex);
     const DdmGridCell* at = cell_at(row, column);
     if (!at) return kResultBadGrid;
     cell = *at;
@@ -175,7 +175,7 @@ int32_t ddm_agent_render_mp3_thumbnail(uint32_t row, uint32_t column, int32_t id
 int32_t ddm_agent_render_mp3_picture(int32_t id, int32_t top, int32_t left, uint32_t width, uint32_t height) {
   DdmMp3Record song{};
   {
-    DdmRenderLock g;
+    AceMutexGuard g(&ddm_render_context().mutex);
     if (ddm_agent_get_mp3_info(id, &song) != DDM_OK || song.picture_offset == 0) return kResultNoPicture;
   }
   DdmPhotoRecord photo{};
@@ -209,7 +209,7 @@ int32_t ddm_agent_render_mp3_picture(int32_t id, int32_t top, int32_t left, uint
   std::memcpy(w2, &box, sizeof w2);
   std::memcpy(w3, &dst, sizeof w3);
   {
-    DdmRenderLock g;
+    AceMutexGuard g(&ddm_render_context().mutex);
     ddm_show_allowed = 0;
     ddm_last_shown_id = -1;
     streaming_agent_show_photo(0, static_cast<uint32_t>(profile_agent_get_media_source()), 1, &picture, w1[0], w1[1],

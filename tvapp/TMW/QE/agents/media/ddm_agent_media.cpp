@@ -28,13 +28,6 @@ constexpr int32_t kResultBadDirList = 126;
 
 std::atomic<int32_t> g_display_changed{0};
 
-struct Lock {
-  Lock() { Ace_LockMutex(&ddm_agent_context().mutex); }
-  ~Lock() { Ace_UnlockMutex(&ddm_agent_context().mutex); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-};
-
 void post(uint32_t event) { tmw_post_event(0, event, 0, nullptr); }
 
 void blank_main_picture_on_media() {
@@ -59,7 +52,7 @@ void delete_lists_of_the_walk(int32_t source_kind) {
 // Makes the medium the active one and creates its lists; then event 38.
 void make_active(int32_t media_id, int32_t media_type, const char* mount_point) {
   {
-    Lock g;
+    AceMutexGuard g(&ddm_agent_context().mutex);
     DdmAgentContext& c = ddm_agent_context();
     c.selector = 0;
     c.media_type = media_type;
@@ -98,7 +91,7 @@ void inserted(const BcmMediaStatusInfo& m) {
   tmw_console("@@@@@@@@@@@@@###### Media Inserted !!! ####");
   bool internal;
   {
-    Lock g;
+    AceMutexGuard g(&ddm_agent_context().mutex);
     internal = ddm_agent_context().selector == -1;
     if (internal) {
       stop_scan_locked();
@@ -123,7 +116,7 @@ void removed(const BcmMediaStatusInfo& m) {
   DdmScanCounters& counters = ddm_scan_counters();
   bool active;
   {
-    Lock g;
+    AceMutexGuard g(&ddm_agent_context().mutex);
     const DdmAgentContext& c = ddm_agent_context();
     active = m.mediaId == c.media_id && c.selector != -1;
   }
@@ -132,7 +125,7 @@ void removed(const BcmMediaStatusInfo& m) {
     {
       // The walk stopped and silenced before the removal is told: no count
       // or scan end of this medium follows it.
-      Lock g;
+      AceMutexGuard g(&ddm_agent_context().mutex);
       stop_scan_locked();
       counters.deferred_deletion = 1;
       counters.walk_abandoned = 1;
@@ -147,7 +140,7 @@ void removed(const BcmMediaStatusInfo& m) {
     DDM_GetMediaInfo(id, &record);
     int32_t current;
     {
-      Lock g;
+      AceMutexGuard g(&ddm_agent_context().mutex);
       current = ddm_agent_context().media_id;
     }
     if (id == current) return;
@@ -180,7 +173,7 @@ bool list_of(int32_t id, int32_t main_list, int32_t* list) {
 int32_t set_directory(int32_t selector, const char* directory, int32_t recursive, bool photos) {
   int32_t media_id;
   {
-    Lock g;
+    AceMutexGuard g(&ddm_agent_context().mutex);
     DdmAgentContext& c = ddm_agent_context();
     std::snprintf(c.directory, sizeof c.directory, "%s", directory ? directory : "");
     if (selector != c.selector) {
@@ -207,7 +200,7 @@ int32_t set_directory(int32_t selector, const char* directory, int32_t recursive
 }
 
 int32_t get_directory(int32_t* selector, char* directory, int32_t* recursive) {
-  Lock g;
+  AceMutexGuard g(&ddm_agent_context().mutex);
   const DdmAgentContext& c = ddm_agent_context();
   if (directory) std::snprintf(directory, sizeof c.directory, "%s", c.directory);
   if (selector) *selector = c.selector;
@@ -247,17 +240,17 @@ int32_t ddm_agent_media_changed(const BcmMediaStatusInfo* record) {
 }
 
 int32_t ddm_agent_get_active_media_id(int32_t* media_id) {
-  Lock g;
+  AceMutexGuard g(&ddm_agent_context().mutex);
   if (media_id) *media_id = ddm_agent_context().media_id;
   return 0;
 }
 int32_t ddm_agent_get_active_media_selector(int32_t* selector) {
-  Lock g;
+  AceMutexGuard g(&ddm_agent_context().mutex);
   if (selector) *selector = ddm_agent_context().selector;
   return 0;
 }
 int32_t ddm_agent_get_active_media_type(int32_t* type) {
-  Lock g;
+  AceMutexGuard g(&ddm_agent_context().mutex);
   if (type) *type = ddm_agent_context().media_type;
   return 0;
 }

@@ -66,7 +66,7 @@ void words_of(const HWL_RECT& r, uint32_t* first, uint32_t* second) {
 int32_t queue(int32_t path, int32_t id, uint8_t zoom, int32_t turn, int32_t equalise, int16_t pan_x, int16_t pan_y,
               int32_t transition) {
   {
-    DdmRenderLock g;
+    AceMutexGuard g(&ddm_render_context().mutex);
     g_render.path = path;
     g_render.photo_id = id;
     g_render.zoom = zoom;
@@ -122,7 +122,7 @@ void hand_over(int32_t path, int32_t id, const AvsmPictureConfig& picture, int32
   const uint32_t selector = ddm_window_selector(path);
   const uint32_t media_source = static_cast<uint32_t>(profile_agent_get_media_source());
   {
-    DdmRenderLock g;
+    AceMutexGuard g(&ddm_render_context().mutex);
     if (style == 1 && ddm_last_shown_id != -1) {
       streaming_agent_show_photo(path, media_source, selector, &picture, sp, ss, dp, ds, wp, ws,
                                  STREAMING_PHOTO_FADE_OUT, &ddm_show_allowed);
@@ -232,7 +232,7 @@ int32_t ddm_agent_get_photo_details(int32_t id, PhotoDetails* details) {
   DdmPhotoRecord record{};
   int32_t r;
   {
-    DdmRenderLock g;
+    AceMutexGuard g(&ddm_render_context().mutex);
     r = ddm_agent_get_photo_info(id, &record);
   }
   if (r == DDM_OK && details && record.details.flags != 0) *details = record.details;
@@ -249,7 +249,7 @@ int32_t ddm_render_current_photo(int32_t id, AvsmPictureConfig* picture) {
   int32_t turn, equalise, path;
   int16_t pan_x, pan_y;
   {
-    DdmRenderLock g;
+    AceMutexGuard g(&ddm_render_context().mutex);
     if (g_render.zoom == kDdmZoomNone) g_render.pan_x = g_render.pan_y = 0;
     zoom = g_render.zoom;
     turn = g_render.turn;
@@ -320,7 +320,7 @@ void ddm_photo_render_thread(void* context) {
     if (VyrCore_EventWait(c->event, 1, -1) == 2) break;
     int32_t command, id, path, transition;
     {
-      DdmRenderLock g;
+      AceMutexGuard g(&ddm_render_context().mutex);
       command = c->command;
       id = c->photo_id;
       path = c->path;
@@ -349,7 +349,7 @@ void ddm_agent_render_HostEnd() {
   if (g_render.thread) {
     for (int i = 0; i < 2000 && !g_worker_ended.load(); ++i) {
       {
-        DdmRenderLock g;
+        AceMutexGuard g(&ddm_render_context().mutex);
         g_render.command = DDM_RENDER_END_THREAD;
       }
       VyrCore_EventSet(g_render.event);

@@ -71,20 +71,13 @@ void set_walking(bool walking) {
   g_walk_changed.notify_all();
 }
 
-struct Lock {
-  Lock() { Ace_LockMutex(&g_context.mutex); }
-  ~Lock() { Ace_UnlockMutex(&g_context.mutex); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-};
-
 void post(uint32_t event, uint32_t length = 0, const void* payload = nullptr) {
   tmw_post_event(0, event, length, payload);
 }
 // An event of the walk: none once its medium has been left (under the
 // mutex, as the removal is posted under it).
 void post_for_walk(uint32_t event, uint32_t length = 0, const void* payload = nullptr) {
-  Lock g;
+  AceMutexGuard g(&g_context.mutex);
   if (g_counters.walk_abandoned) return;
   post(event, length, payload);
 }
@@ -235,7 +228,7 @@ int32_t scan_photo(const char* path, const struct stat& st) {
   record.size = static_cast<uint32_t>(st.st_size);
   int32_t probed;
   {
-    Lock g;
+    AceMutexGuard g(&g_context.mutex);
     probed = ddm_probe_photo(&record);
   }
   if (probed != 0) {
@@ -281,7 +274,7 @@ int32_t walk(uint32_t recursive, const char* directory, int depth, EnteredFolder
   int32_t result = DDM_OK;
   uint32_t mask;
   {
-    Lock g;
+    AceMutexGuard g(&g_context.mutex);
     mask = g_context.media_mask;
   }
   std::vector<char> host(static_cast<size_t>(kDdmPathBytes) * 2);
@@ -358,7 +351,7 @@ int32_t walk(uint32_t recursive, const char* directory, int depth, EnteredFolder
     }
     int32_t command;
     {
-      Lock g;
+      AceMutexGuard g(&g_context.mutex);
       command = g_context.command;
     }
     if (command == DDM_SCAN_STOP) {
@@ -439,7 +432,7 @@ int32_t ddm_agent_init(uint32_t handle) {
 int32_t ddm_agent_terminate() { return DDM_Terminate(); }
 
 int32_t ddm_agent_start_scan(uint32_t media_types) {
-  Lock g;
+  AceMutexGuard g(&g_context.mutex);
   g_context.media_mask = media_types;
   g_context.command = DDM_SCAN_RUN;
   VyrCore_EventSet(g_context.scan_event);
@@ -452,14 +445,14 @@ void ddm_agent_wait_walk_stopped() {
 }
 
 int32_t ddm_agent_is_scan_complete() {
-  Lock g;
+  AceMutexGuard g(&g_context.mutex);
   return static_cast<int32_t>(g_context.scan_complete);
 }
 
 void ddm_agent_HostEnd() {
   if (g_context.scan_thread) {
     {
-      Lock g;
+      AceMutexGuard g(&g_context.mutex);
       g_context.command = DDM_SCAN_END_THREAD;
       VyrCore_EventSet(g_context.scan_event);
     }
@@ -467,7 +460,7 @@ void ddm_agent_HostEnd() {
     // file. A thread still not done after two seconds is cancelled.
     for (int i = 0; i < 2000 && !g_thread_ended.load(); ++i) {
       {
-        Lock g;
+        AceMutexGuard g(&g_context.mutex);
         if (g_context.command != DDM_SCAN_END_THREAD) g_context.command = DDM_SCAN_END_THREAD;
       }
       VyrCore_EventSet(g_context.scan_event);
@@ -574,7 +567,7 @@ int32_t ddm_scan_media() {
   uint32_t recursive;
   int32_t media_id, selector;
   {
-    Lock g;
+    AceMutexGuard g(&g_context.mutex);
     std::memcpy(directory, g_context.directory, sizeof directory);
     directory[sizeof directory - 1] = '\0';
     std::memcpy(mount_point, g_context.mount_point, sizeof mount_point);
@@ -611,7 +604,7 @@ int32_t ddm_scan_media() {
   }
   int32_t command;
   {
-    Lock g;
+    AceMutexGuard g(&g_context.mutex);
     g_context.scan_complete = 1;
     command = g_context.command;
   }
@@ -642,7 +635,7 @@ void ScanForFilesThread(void* context) {
     int32_t command, media_id, selector;
     uint32_t mask, recursive;
     {
-      Lock g;
+      AceMutexGuard g(&g_context.mutex);
       command = c->command;
       media_id = c->media_id;
       selector = c->selector;

@@ -73,14 +73,6 @@ extern volatile int32_t ddm_show_allowed;
 extern int32_t ddm_transition_style;  // 0..4
 extern int32_t ddm_last_shown_id;     // -1: the grid or a music picture took the screen
 
-// Takes the render mutex for a scope.
-struct DdmRenderLock {
-  DdmRenderLock() { Ace_LockMutex(&ddm_render_context().mutex); }
-  ~DdmRenderLock() { Ace_UnlockMutex(&ddm_render_context().mutex); }
-  DdmRenderLock(const DdmRenderLock&) = delete;
-  DdmRenderLock& operator=(const DdmRenderLock&) = delete;
-};
-
 // Window selector of a path's photo window: 2 for the picture-in-picture path, else 1.
 inline uint32_t ddm_window_selector(int32_t path) { return path == 1 ? 2u : 1u; }
 
