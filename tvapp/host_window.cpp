@@ -14,6 +14,7 @@
 
 #include "platform/board/ir_fifo.h"
 #include "platform/desktop/desktop_window.h"
+#include "tvapp/host_console.h"
 #include "tvapp/host_screen.h"
 
 namespace {
@@ -82,7 +83,7 @@ bool g_frames_over = false;
 
 // What the window thread prints: whole lines.
 void say(const std::string& line) {
-  std::printf("tvapp: %s\n", line.c_str());
+  host_console("%s\n", line.c_str());
   std::fflush(stdout);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/board/ir_fifo.h"
 #include "platform/desktop/desktop_window.h"
 #include "tvapp/BCM/input/bcm_keys.h"
+#include "tvapp/host_console.h"
 
 namespace {
 
@@ -90,6 +91,16 @@ TEST(HostWindowKeys, TheRequiredKeysAreTheRemotesAndOthersMapToNothing) {
   for (const Case& c : cases) EXPECT_EQ(host_window_command(c.key), c.command) << c.key;
   // The NEC word of MENU, as the receiver takes it.
   EXPECT_EQ(board::ir_code(0x58), 0x00FF58A7u);
+}
+
+// The host program's console lines (the window thread's among them): the prefix and the text as one line.
+TEST(HostConsole, WritesTvappAndTheFormattedTextOnTheStandardOutput) {
+  testing::internal::CaptureStdout();
+  std::printf("[");
+  const int n = host_console("%s %d %02X%%\n", "window", 7, 0xA);
+  std::printf("]");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[tvapp: window 7 0A%\n]");
+  EXPECT_EQ(n, 20);
 }
 
 }  // namespace

@@ -79,6 +79,7 @@
 #include "platform/board/serial_line.h"
 #include "platform/fs/boardfs.h"
 #include "tvapp/fork_locks.h"
+#include "tvapp/host_console.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/settings/bcm_dtt.h"
 #include "tvapp/BCM/input/bcm_keys.h"
@@ -345,7 +346,7 @@ std::string describe(uint32_t id, const void* payload, uint32_t length) {
 // the thread that produced the event).
 int on_event(void*, uint32_t id, const void* payload, uint32_t length) {
   std::lock_guard<std::mutex> hold(g_print_lock);
-  std::printf("tvapp: %s\n", describe(id, payload, length).c_str());
+  host_console("%s\n", describe(id, payload, length).c_str());
   std::fflush(stdout);
   return 0;
 }
@@ -353,7 +354,7 @@ int on_event(void*, uint32_t id, const void* payload, uint32_t length) {
 // The host's trace of the middleware's events, beside the GUI's subscriber.
 void on_middleware_event(void*, uint32_t id, const void* payload, uint32_t length) {
   std::lock_guard<std::mutex> hold(g_print_lock);
-  std::string s = "tvapp: middleware event " + std::to_string(id);
+  std::string s = "middleware event " + std::to_string(id);
   if (id == TMW_EVENT_KEY && payload && length >= sizeof(TmwKeyRecord)) {
     const TmwKeyRecord k = record_of<TmwKeyRecord>(payload);
     s += " {" + std::to_string(k.source) + ", " + key_name(k.key) + "}";
@@ -363,7 +364,7 @@ void on_middleware_event(void*, uint32_t id, const void* payload, uint32_t lengt
   } else if (length) {
     s += " (" + std::to_string(length) + " bytes)";
   }
-  std::printf("%s\n", s.c_str());
+  host_console("%s\n", s.c_str());
   std::fflush(stdout);
 }
 
@@ -412,7 +413,7 @@ void switch_hold() {
   const int held = kit_timers_held() ? 0 : 1;
   kit_timers_hold(held);
   std::lock_guard<std::mutex> print(g_print_lock);
-  std::printf("tvapp: GUI time-outs %s\n", held ? "held" : "running");
+  host_console("GUI time-outs %s\n", held ? "held" : "running");
   std::fflush(stdout);
 }
 
@@ -430,9 +431,9 @@ void take_screenshot() {
   const int e = errno;
   std::lock_guard<std::mutex> print(g_print_lock);
   if (r == 0) {
-    std::printf("tvapp: screenshot written to %s\n", g_screenshot.c_str());
+    host_console("screenshot written to %s\n", g_screenshot.c_str());
   } else {
-    std::printf("tvapp: cannot write the screenshot %s: %s\n", g_screenshot.c_str(), std::strerror(e));
+    host_console("cannot write the screenshot %s: %s\n", g_screenshot.c_str(), std::strerror(e));
   }
   std::fflush(stdout);
 }
@@ -595,7 +596,7 @@ constexpr int32_t kGuiStopMs = 5000;
 void before_exit(int status) {
   if (gui_stop(kGuiStopMs) != 0) {
     std::lock_guard<std::mutex> hold(g_print_lock);
-    std::printf("tvapp: the GUI thread did not stop within %d ms; ending without it\n", static_cast<int>(kGuiStopMs));
+    host_console("the GUI thread did not stop within %d ms; ending without it\n", static_cast<int>(kGuiStopMs));
     std::fflush(stdout);
   }
   end_host_at_exit(status, nullptr);
@@ -727,29 +728,29 @@ void print_where(const HostOptions& opt) {
     const bool linked = board::serial_far_ends_linked();
     const std::string sbm = linked ? root + "/host/ttyS1" : board::serial_far_end(1);
     const std::string port = linked ? root + "/host/ttyS2" : board::serial_far_end(2);
-    std::printf("tvapp: the standby micro-controller (a simulator) is at the far end of /dev/ttyS1: %s\n", sbm.c_str());
-    std::printf("tvapp: the factory port /dev/ttyS2: picocom -b 115200 %s\n", port.c_str());
+    host_console("the standby micro-controller (a simulator) is at the far end of /dev/ttyS1: %s\n", sbm.c_str());
+    host_console("the factory port /dev/ttyS2: picocom -b 115200 %s\n", port.c_str());
   } else {
-    std::printf("tvapp: no serial lines on this host: no standby micro-controller, no factory port\n");
+    host_console("no serial lines on this host: no standby micro-controller, no factory port\n");
   }
-  std::printf("tvapp: the IR receiver /dev/uirt0 takes 4-byte scancodes: %s/dev/uirt0\n", root.c_str());
-  std::printf(
-      "tvapp: the console takes key words on the standard input (power, vu, vd, m for MENU, ok, u, d, l, r, "
+  host_console("the IR receiver /dev/uirt0 takes 4-byte scancodes: %s/dev/uirt0\n", root.c_str());
+  host_console(
+      "the console takes key words on the standard input (power, vu, vd, m for MENU, ok, u, d, l, r, "
       "cu, cd, 0 to 9 ...)\n");
   if (opt.network) {
-    std::printf("tvapp: the tuning server is on 127.0.0.1, UDP %s and TCP %s: tvapp/tuning_server/loma_tool.py\n",
-                port_text(opt.tuning_udp).c_str(), port_text(opt.tuning_tcp).c_str());
+    host_console("the tuning server is on 127.0.0.1, UDP %s and TCP %s: tvapp/tuning_server/loma_tool.py\n",
+                 port_text(opt.tuning_udp).c_str(), port_text(opt.tuning_tcp).c_str());
   }
   if (!g_screenshot.empty()) {
-    std::printf("tvapp: kill -USR1 %d writes what the panel shows to %s\n", static_cast<int>(g_host_pid),
-                g_screenshot.c_str());
+    host_console("kill -USR1 %d writes what the panel shows to %s\n", static_cast<int>(g_host_pid),
+                 g_screenshot.c_str());
   }
   std::fflush(stdout);
 }
 
 // The simulator's reset: the set starts again, with the reset as its reason.
 [[noreturn]] void restart(const HostOptions& opt, const char* self) {
-  std::printf("tvapp: reset: starting again\n");
+  host_console("reset: starting again\n");
   std::fflush(stdout);
   end_child(0);
   end_host();
@@ -850,7 +851,7 @@ int main(int argc, char** argv, char** envp) {
     if (letter < 0) {
       std::fprintf(stderr, "tvapp: cannot plug the disk image %s\n", opt.usb[host].c_str());
     } else {
-      std::printf("tvapp: USB disk %s plugged as SCSI host %zu: /dev/sd%c\n", image, host, 'a' + letter);
+      host_console("USB disk %s plugged as SCSI host %zu: /dev/sd%c\n", image, host, 'a' + letter);
     }
     std::free(image);
   }
