@@ -298,13 +298,7 @@ uint32_t png_pixel(const std::string& png, int x, int y) {
   const std::string cmd = "/usr/bin/convert " + png + " -format '%[fx:int(255*p{" + std::to_string(x) + "," +
                           std::to_string(y) + "}.r)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
                           "}.g)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.b)]' info:";
-  std::string text;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buffer[128];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-    pclose(p);
-  }
+  const std::string text = command_stdout(cmd);
   unsigned r = 0, g = 0, b = 0;
   if (std::sscanf(text.c_str(), "%u %u %u", &r, &g, &b) != 3) return 0xFFFFFFFFu;
   return r << 16 | g << 8 | b;
