@@ -33,6 +33,7 @@ packages=(
   libcrypt-dev:i386                          # the C library's crypt in the 32-bit build
   libzvbi-dev:i386                           # libzvbi's VBI lines and raw decoder beside the kernel's slicers, in the 32-bit build
   python3-serial socat                       # the tuning tool's serial line in the tests; the echo peer of the tuning benchmark
+  picocom                                    # the factory port's terminal that the README and the set's console name
   libavcodec-dev:i386                        # the chip model's video and audio decoding engines, in the 32-bit build
   zvbi                                       # zvbi-atsc-cc: the DTVCC oracle of the caption decoder's stream test
   clang-format-19                            # the house style's check in the test command (.clang-format)

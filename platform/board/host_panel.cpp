@@ -15,8 +15,8 @@
 namespace board {
 namespace {
 
-// libpng reports a failure by a long jump out of the writer; the error
-// text is kept for nothing, the caller only learns EIO.
+// libpng reports a failure by a long jump out of the writer; its text is not
+// kept: the caller learns the errno of the failed write (EIO when none is set).
 void on_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void on_png_warning(png_structp, png_const_charp) {}
 
@@ -90,11 +90,14 @@ int panel_write_png(const char* path, uint32_t width, uint32_t height) {
   const std::string temporary = std::string(path) + ".part";
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (!file) return -1;
+  errno = 0;
   const bool written = write_rows(file, width, height, rows);
+  int failure = errno;
   const bool closed = std::fclose(file) == 0;
+  if (!closed && failure == 0) failure = errno;
   if (!written || !closed) {
     std::remove(temporary.c_str());
-    errno = EIO;
+    errno = failure != 0 ? failure : EIO;
     return -1;
   }
   if (std::rename(temporary.c_str(), path) != 0) {

@@ -3,6 +3,7 @@
 #include "platform/board/host_panel.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -139,6 +140,17 @@ TEST_F(HostPanel, ARefusedPictureLeavesNoFile) {
   struct stat st;
   EXPECT_NE(stat(path.c_str(), &st), 0);
   EXPECT_NE(stat((path + ".part").c_str(), &st), 0);
+}
+
+TEST_F(HostPanel, AFailedWriteReportsItsOwnError) {
+  // The picture's temporary file is a full device: the write's own error
+  // (no space left) comes back, not a general input/output error.
+  const std::string path = root_ + "/full.png";
+  ASSERT_EQ(symlink("/dev/full", (path + ".part").c_str()), 0) << std::strerror(errno);
+  EXPECT_EQ(board::panel_write_png(path.c_str(), 9, 7), -1);
+  EXPECT_EQ(errno, ENOSPC) << std::strerror(errno);
+  struct stat st;
+  EXPECT_NE(stat(path.c_str(), &st), 0);
 }
 
 }  // namespace
