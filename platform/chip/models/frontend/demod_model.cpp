@@ -2,6 +2,7 @@
 // micro-service mailbox, and reception of the RF environment's sources.
 #include "platform/chip/models/frontend/demod_model.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/chip/chip.h"
@@ -87,6 +88,13 @@ uint8_t read_reg(uint32_t address) {
       uint8_t v = g_regs[address] & ~kLock;
       if (g_forced_lock >= 0) return g_forced_lock ? v | kLock : v;
       return current_lock() ? v | kLock : v;
+    }
+    case kRegEqualizerSnr:
+    case kRegEqualizerSnr + 1: {
+      // The locked source's on-air SNR, as the equaliser measures it.
+      const chip::rf::RfSource* s = current_lock();
+      const uint32_t snr = s ? std::min<uint32_t>(s->snr_tenths_db * kEqualizerSnrPerDb / 10, 0xFFFF) : 0;
+      return static_cast<uint8_t>(address == kRegEqualizerSnr ? snr >> 8 : snr);
     }
     case kRegSifLevel:
       // A SIF scene measures the level through the gain the sound block has.

@@ -89,7 +89,11 @@ inline constexpr uint32_t kRegStatusCapture = 0xF09D;     // of services 9 and 2
 inline constexpr uint32_t kRegStatusVsbCapture = 0xF09E;  // of service 11
 inline constexpr uint32_t kRegService = 0xF09F;
 inline constexpr uint32_t kRegArguments = 0xF0A0;
-inline constexpr uint32_t kRegAgc = 0xF118;       // 16 bits, most significant first
+inline constexpr uint32_t kRegAgc = 0xF118;           // 16 bits, most significant first
+inline constexpr uint32_t kRegEqualizerSnr = 0xF329;  // 16 bits, most significant first
+// The equaliser's SNR counts 1/512 dB: the signal bar's digital steps run
+// from 7680 (15 dB, where 8-VSB stops decoding) to 15360 (30 dB).
+inline constexpr uint32_t kEqualizerSnrPerDb = 512;
 inline constexpr uint32_t kRegSifGain = 0xF500;   // the sound block's SIF gain code
 inline constexpr uint32_t kRegSifLevel = 0xF577;  // the sound block's SIF input level
 inline constexpr uint32_t kResults = 0xA7E0;

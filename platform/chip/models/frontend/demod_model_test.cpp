@@ -166,8 +166,11 @@ TEST_F(DemodModel, TheTunerAndTheSourcesFeedLockAfterTheAcquisitionDelay) {
   pc::advance(kAcquisitionNs - 1);
   EXPECT_EQ(get(kRegEnableStatus), 0x80);
   EXPECT_FALSE(locked());
+  EXPECT_EQ(get(kRegEqualizerSnr) << 8 | get(kRegEqualizerSnr + 1), 0) << "no SNR before the lock";
   pc::advance(1);
   EXPECT_EQ(get(kRegEnableStatus), 0x81);
+  // 25.0 dB in the equaliser's 1/512 dB: 12800.
+  EXPECT_EQ(get(kRegEqualizerSnr) << 8 | get(kRegEqualizerSnr + 1), 12800) << "the equaliser's SNR while locked";
   EXPECT_EQ(locked_source(), chip::rf::source(0));
   EXPECT_EQ(post(12, {}), 0x80);
   EXPECT_EQ(peek(kResults) << 8 | peek(kResults + 1), 250) << "the SNR while locked";
@@ -208,6 +211,7 @@ TEST_F(DemodModel, TheTunerAndTheSourcesFeedLockAfterTheAcquisitionDelay) {
   EXPECT_EQ(get(kRegAgc), 0x20);
   pc::advance(kAcquisitionNs);
   EXPECT_TRUE(locked());
+  EXPECT_EQ(get(kRegEqualizerSnr) << 8 | get(kRegEqualizerSnr + 1), 19456) << "38.0 dB";
 
   put(kRegProcessor, 0x40);
   EXPECT_FALSE(locked()) << "no lock without the microcode";
