@@ -604,9 +604,9 @@ void MediaBrowser::BuildMusicView() {
   player->SetSelectionRef({list, MusicList::GetSelectedSong, MultiMedia::MusicList::SetSelectedSong});
   list->SetCurrentSongRef({player, MusicPlayer::GetCurrentSong, MultiMedia::MusicPlayer::SetCurrentSong});
   list->PlaySlot = kit_slot(player, MusicPlayer::PlaySelected);
-  panel->PlaySlot = kit_slot(player, MusicPlayer::PlayAll);
-  list->ActivitySlot = kit_slot(player, MusicPlayer::Idle);
-  panel->ActivitySlot = kit_slot(player, MusicPlayer::Idle);
+  panel->PlayAllSlot = kit_slot(player, MusicPlayer::PostPlayAll);
+  list->ActivitySlot = kit_slot(player, MusicPlayer::OnUserActivity);
+  panel->ActivitySlot = kit_slot(player, MusicPlayer::OnUserActivity);
   Player = player;
   if (Column) kit_group_insert_above(Column, player);
   if (!IsMediaPresent()) {

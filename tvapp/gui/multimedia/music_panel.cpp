@@ -37,7 +37,7 @@ SkinBin::Button* panel_button(MusicPanel* p, const KitRect& r, uint32_t caption,
 void on_play(XObject* self, XObject*) {
   MusicPanel* p = as_panel(self);
   kit_raise(p->ActivitySlot, p);
-  kit_raise(p->PlaySlot, p);
+  kit_raise(p->PlayAllSlot, p);
 }
 void on_slideshow(XObject* self, XObject*) {
   MusicPanel* p = as_panel(self);
@@ -76,7 +76,7 @@ void panel_mark(XObject* self) {
   kit_mark(p->SettingsButton);
   kit_mark(p->SlideshowButton);
   kit_mark(p->PlayButton);
-  kit_mark(p->PlaySlot.receiver);
+  kit_mark(p->PlayAllSlot.receiver);
 }
 
 void panel_set_active(XObject* self, uint8_t active) {

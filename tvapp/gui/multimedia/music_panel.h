@@ -21,7 +21,7 @@ struct MusicPanel : MediaBrowserPanel {
   SkinBin::Button* SettingsButton;
   SkinBin::Button* SlideshowButton;
   SkinBin::Button* PlayButton;
-  KitSlot PlaySlot;  // bound by the browser to the player's play-all
+  KitSlot PlayAllSlot;  // bound by the browser to the player, which posts its play-all
 
   // The caption of an order value (2-7; any other the default-order text).
   static Core::String* OrderCaption(int32_t order);

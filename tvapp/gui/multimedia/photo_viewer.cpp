@@ -274,11 +274,8 @@ int32_t FullScreenViewer::HandleEvent(XObject* self, XObject* event) {
           v->Play(true);
           v->ShowTransportIndicator();
           if (MultiMedia::TransportCommandIndicator* t = v->TransportIndicator) {
-            t->IconBitmap = &kMediaIconPlay;
-            kit_image_set(t->Icon, t->IconBitmap);
-            t->AutoHide = 1;
-            kit_timer_enable(t->HideTimer, 1);
-            kit_timer_restart(t->HideTimer);
+            t->SetIcon(&kMediaIconPlay);
+            t->SetAutoHide(1);
           }
         }
         forward_to_music(v, event);
@@ -286,10 +283,8 @@ int32_t FullScreenViewer::HandleEvent(XObject* self, XObject* event) {
       case kKeyPause:
         v->ShowTransportIndicator();
         if (MultiMedia::TransportCommandIndicator* t = v->TransportIndicator) {
-          t->IconBitmap = &kMediaIconPause;
-          kit_image_set(t->Icon, t->IconBitmap);
-          t->AutoHide = 0;
-          kit_timer_enable(t->HideTimer, 0);
+          t->SetIcon(&kMediaIconPause);
+          t->SetAutoHide(0);
         }
         v->Close();
         if (v->SlideShowOn) v->SetSlideShow(false);
