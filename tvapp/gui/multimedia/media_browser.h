@@ -82,6 +82,17 @@ struct MediaBrowserPanel : KeyRouters::KeyRoutingForm {
 
   // The panel of `view` when it is one, else null.
   static MediaBrowserPanel* Of(XObject* view);
+
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OrderChanged(XObject* self, XObject* sender);
+  static void OpenOrderDialog(XObject* self);
+  static void OpenSettings(XObject* self);
+  static void StartViewer(XObject* self);
 };
 extern MediaBrowserPanelKitClass MediaBrowserPanelClass;
 
@@ -137,6 +148,10 @@ struct MediaBrowser : KeyRouters::KeyRoutingForm {
 
   // What the main screen calls: a new browser of the owner, its close.
   static MediaBrowser* Create(MainApp::ActiveApp* owner);
+
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KeyRouters::KeyRoutingFormKitClass MediaBrowserClass;
 
