@@ -25,6 +25,17 @@ struct MusicPanel : MediaBrowserPanel {
 
   // The caption of an order value (2-7; any other the default-order text).
   static Core::String* OrderCaption(int32_t order);
+
+  static void OnPlayPressed(XObject* self, XObject* sender);
+  static void OnSlideshowPressed(XObject* self, XObject* sender);
+  static void OnSettingsPressed(XObject* self, XObject* sender);
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void OnSetActive(XObject* self, uint8_t active);
+  static void OpenOrderDialog(XObject* self);
+  static void OrderChanged(XObject* self, XObject* sender);
+  static void OpenFolderView(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern MediaBrowserPanelKitClass MusicPanelClass;
 
@@ -35,6 +46,12 @@ struct SortMusicDialog : SkinBin::DialogBox {
 
   // A button of the dialog chosen: its order written and announced, then the dialog goes.
   static void Choose(XObject* self, XObject* sender);
+
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass SortMusicDialogClass;
 
