@@ -97,7 +97,7 @@ void ctrl_enable(Core::View* v, int on) {
   if (auto* list = kit_as<MultiMedia::MusicList>(v, MultiMedia::MusicListClass)) {
     list->SetEnabled(on);
   } else if (auto* grid = kit_as<MultiMedia::PhotoGrid>(v, MultiMedia::PhotoGridClass)) {
-    grid->SetEnabled(on ? 1 : 0);
+    grid->OnSetEnabled(on ? 1 : 0);
   } else if (v && kit_is(v, &Forms::CtrlClass)) {
     kit_ctrl_enable(static_cast<Forms::Ctrl*>(v), on);
   }

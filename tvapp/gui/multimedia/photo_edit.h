@@ -26,6 +26,11 @@ struct OptionButtonsForm1 : KeyRouters::KeyRoutingForm {
   KitSlot ActivitySlot;
 
   static void OnButtonFocused(XObject* self, XObject* button);
+
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t DispatchEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass OptionButtonsForm1Class;
 
@@ -42,6 +47,10 @@ struct OptionButtonsForm2 : KeyRouters::KeyRoutingForm {
   static void OnButtonFocused(XObject* self, XObject* button);
   void SetZoomLevel(int32_t level);
   static void OnZoomButton(XObject* self, XObject* button);
+
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass OptionButtonsForm2Class;
 
@@ -57,6 +66,10 @@ struct SwitchDoneButtons : KeyRouters::KeyRoutingForm {
   static void OnViewPressed(XObject* self, XObject* sender);
   static void OnDonePressed(XObject* self, XObject* sender);
   static void OnButtonFocused(XObject* self, XObject* button);
+
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass SwitchDoneButtonsClass;
 
@@ -83,6 +96,12 @@ struct ModifyPhotoInBrowser : SkinBin::DialogBox {
   static void OnRotate(XObject* self, XObject* sender);
   static void ToggleInfoFloater(XObject* self, XObject* sender);
   static void OnActivity(XObject* self, XObject* sender);
+
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t DispatchEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass ModifyPhotoInBrowserClass;
 

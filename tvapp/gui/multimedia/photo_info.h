@@ -38,6 +38,9 @@ struct PhotoInfo : XObject {
 
   // The shape class of a photo of the given sides and Exif orientation.
   static int32_t ShapeOf(int32_t width, int32_t height, int32_t orientation);
+
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass PhotoInfoClass;
 
@@ -46,6 +49,10 @@ struct TimeoutFloater : SkinBin::HelpFloater {
   KitSlot ClosedSlot;      // signalled with the floater when it closes itself
 
   static void OnTimeout(XObject* self, XObject* timer);
+
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern SkinBin::HelpFloaterKitClass TimeoutFloaterClass;
 
@@ -80,6 +87,11 @@ struct PhotoInfoFloater : TimeoutFloater {
   void SetExposureTime(double seconds);
   void SetExposureMode(uint32_t mode);
   void SetExposureBias(double bias);
+
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void OnSetText(XObject* self, Core::String* text);
 };
 extern SkinBin::HelpFloaterKitClass PhotoInfoFloaterClass;
 
