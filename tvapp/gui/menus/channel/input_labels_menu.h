@@ -38,6 +38,11 @@ struct InputLabelsMenu : SkinBin::Menu {
   static void OnEditLabel(XObject* self, XObject* sender);
   static void OnLabelEntered(XObject* self, XObject* sender);
   static void OnAlertClosed(XObject* self, XObject* sender);
+
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern Menu::MenuKitClass InputLabelsMenuClass;
 
