@@ -478,7 +478,7 @@ void FolderColumn::OnFolderChanged(XObject* self, XObject*) {
   FolderColumn* c = as_column(self);
   Core::String* path = kit_ref_get(c->FolderRef);
   FolderList* l = c->List;
-  TMW_FolderPatrilineage_SetPath(l->Path, path);
+  Structures::TMW_FolderPatrilineage::SetPath(l->Path, path);
   const int32_t n = entries(l);
   const std::string text = path_bytes(path);
   gui_console("trace: folder column %s, ancestors %i\n", text.c_str(), static_cast<int>(n));

@@ -571,7 +571,8 @@ void MediaBrowser::BuildPhotoView() {
   if (!IsMediaPresent()) {
     ShowEmptyMessage(0);
   } else {
-    kit_group_focus(this, TMW_Photos_GetTotalCount(grid->Photos) > 0 ? static_cast<Core::View*>(grid) : panel);
+    kit_group_focus(this,
+                    Structures::TMW_Photos::GetTotalCount(grid->Photos) > 0 ? static_cast<Core::View*>(grid) : panel);
     kit_view_show(HelpText, 1);
     kit_ref_notify(MediaSettings_PhotoOrderRef());
     if (Owner && Owner->noFocusOnce) {
@@ -623,7 +624,7 @@ void MediaBrowser::BuildMusicView() {
   if (!IsMediaPresent()) {
     ShowEmptyMessage(0);
   } else {
-    if (TMW_MP3s_GetTotalCount(list->Songs) > 0 || folder_view) {
+    if (Structures::TMW_MP3s::GetTotalCount(list->Songs) > 0 || folder_view) {
       kit_group_focus(this, list);
       kit_view_show(HelpText, 1);
     } else {
@@ -661,7 +662,7 @@ void MediaBrowser::ShowContent() {
   }
   if (auto* player = kit_as<MultiMedia::MusicPlayer>(Player, MultiMedia::MusicPlayerClass)) {
     auto* songs = static_cast<Structures::TMW_MP3s*>(kit_new(&Structures::TMW_MP3sClass, nullptr));
-    if (!songs || TMW_MP3s_QueryTrackCount(songs) <= 0) {
+    if (!songs || Structures::TMW_MP3s::QueryTrackCount(songs) <= 0) {
       kit_view_show(player->UpperText, 0);
       kit_view_show(player->ElapsedText, 0);
       kit_view_show(player->RemainingText, 0);
@@ -738,7 +739,7 @@ void MediaBrowser::OpenViewer(uint8_t start) {
     v->ShuffleRef = MediaSettings_SlideshowShuffleRef();
     auto* grid = kit_as<MultiMedia::PhotoGrid>(Content, MultiMedia::PhotoGridClass);
     if (MediaType == kMediaTypePhotos && Position != -1 && grid) {
-      v->PhotoCount = TMW_Photos_GetTotalCount(grid->Photos);
+      v->PhotoCount = Structures::TMW_Photos::GetTotalCount(grid->Photos);
       if (!start) FullScreenViewer::SetCurrentPhoto(v, Position);
       SetPositionRef({v, FullScreenViewer::GetCurrentPhoto, MultiMedia::FullScreenViewer::SetCurrentPhoto});
     } else {

@@ -271,7 +271,7 @@ int32_t MusicList::EntryId(int32_t index) {
   if (index < 0) return -1;
   // The list fetches one entry after the last it holds: fetch up to the index.
   while (Songs->LastIndex < index) {
-    if (TMW_MP3s_GetEntry(Songs, Songs->LastIndex + 1, 0, folders_shown() ? 1 : 0) < 0) return -1;
+    if (Structures::TMW_MP3s::GetEntry(Songs, Songs->LastIndex + 1, 0, folders_shown() ? 1 : 0) < 0) return -1;
   }
   return Songs->Ids[index];
 }
@@ -373,7 +373,7 @@ void MusicList::OnItemToggled(XObject* self, XObject* sender) {
 void MusicList::Reload() {
   CurrentIndex = 0;
   Songs->LastIndex = -1;
-  const int32_t count = TMW_MP3s_GetTotalCount(Songs);
+  const int32_t count = Structures::TMW_MP3s::GetTotalCount(Songs);
   kit_list_set_items(this, count > 0 ? count : 0, 0);
   if (count <= 0) {
     kit_ctrl_enable(this, 0);
@@ -385,7 +385,7 @@ void MusicList::Reload() {
 
 void MusicList::SetEnabled(int on) {
   if (on) {
-    if (TMW_MP3s_GetTotalCount(Songs) < MultiMedia::kKeepRowEntries) {
+    if (Structures::TMW_MP3s::GetTotalCount(Songs) < MultiMedia::kKeepRowEntries) {
       Reload();
     } else {
       // The rows stay where they are; only the count can have grown.
@@ -506,13 +506,13 @@ void MusicList::OnCurrentChanged() {
   Structures::FileData* d = RowData(index);
   Core::String* caption = d ? d->Name : kit_string_c("");
   if (is_folder(id)) {
-    const int32_t folders = TMW_MP3s_QueryFolderCount(Songs);
+    const int32_t folders = Structures::TMW_MP3s::QueryFolderCount(Songs);
     line = kit_string_concat(kit_string_int((id & (MultiMedia::kFolderEntryBit - 1)) + 1),
                              text(kMusicListTexts_FOLDER_SEPARATOR_0));
     line = kit_string_concat(kit_string_concat(line, kit_string_int(folders)), sep2);
     line = kit_string_concat(line, caption);
   } else {
-    const int32_t songs = TMW_MP3s_QueryTrackCount(Songs);
+    const int32_t songs = Structures::TMW_MP3s::QueryTrackCount(Songs);
     const Core::String* sep = text(kMusicListTexts_POSITION_SEPARATOR_0);
     line = kit_string_concat(kit_string_int(index + 1), sep);
     line = kit_string_concat(kit_string_concat(line, text(kMusicListTexts_OF_0)), sep);
@@ -530,7 +530,8 @@ void MusicList::UpdateStatusCount() {
   const uint32_t count_at = static_cast<uint32_t>(of) + 3;
   const int32_t rest = find(help, text(kMusicListTexts_CAPTION_SEPARATOR_0), count_at);
   if (rest < 0 || count_at > kit_string_length(help)) return;
-  const int32_t n = is_folder(SelectedSong) ? TMW_MP3s_QueryFolderCount(Songs) : TMW_MP3s_QueryTrackCount(Songs);
+  const int32_t n = is_folder(SelectedSong) ? Structures::TMW_MP3s::QueryFolderCount(Songs)
+                                            : Structures::TMW_MP3s::QueryTrackCount(Songs);
   const uint16_t* c = kit_string_chars(help);
   Core::String* line = kit_string_concat(kit_string(c, count_at), kit_string_int(n));
   line = kit_string_concat(line, kit_string(c + rest, kit_string_length(help) - static_cast<uint32_t>(rest)));

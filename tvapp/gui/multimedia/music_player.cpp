@@ -825,7 +825,7 @@ void MusicPlayer::PollStatus(XObject* self, XObject*) {
     if (!paused && duration > 0) set_progress(p, elapsed * 100 / duration);
   }
   auto* songs = static_cast<Structures::TMW_MP3s*>(kit_new(&Structures::TMW_MP3sClass, nullptr));
-  if (!songs || TMW_MP3s_QueryTrackCount(songs) <= 0) no_music(p);
+  if (!songs || Structures::TMW_MP3s::QueryTrackCount(songs) <= 0) no_music(p);
 }
 
 void MusicPlayer::OnUserActivity(XObject*, XObject*) {}

@@ -73,7 +73,7 @@ MultiMedia::ModifyPhotoInBrowser* edit_dialog(PhotoGrid* g) {
 
 // The photo's position in the list as "n of m".
 Core::String* position_text(PhotoGrid* g) {
-  const int32_t index = TMW_Photos_IndexOf(g->Photos, g->CurrentPhoto);
+  const int32_t index = Structures::TMW_Photos::IndexOf(g->Photos, g->CurrentPhoto);
   Core::String* t = cat(kit_string_int(index + 1), fixed(kPhotoTexts_COUNT_SEPARATOR));
   t = cat(cat(t, text(kPhotoTexts_OF_0)), fixed(kPhotoTexts_COUNT_SEPARATOR));
   return cat(t, kit_string_int(g->PhotoCount()));
@@ -448,18 +448,18 @@ void PhotoGrid::ClearThumbnails() {
 bool PhotoGrid::IncludeFolders() { return kit_ref_get(FolderViewRef) != 0; }
 
 int32_t PhotoGrid::TotalEntries() {
-  const int32_t photos = TMW_Photos_QueryPhotoCount(Photos);
-  return IncludeFolders() ? photos + TMW_Photos_QueryFolderCount(Photos) : photos;
+  const int32_t photos = Structures::TMW_Photos::QueryPhotoCount(Photos);
+  return IncludeFolders() ? photos + Structures::TMW_Photos::QueryFolderCount(Photos) : photos;
 }
-int32_t PhotoGrid::PhotoCount() { return TMW_Photos_QueryPhotoCount(Photos); }
+int32_t PhotoGrid::PhotoCount() { return Structures::TMW_Photos::QueryPhotoCount(Photos); }
 
 static int32_t entry(PhotoGrid* g, int32_t index) {
   if (index < 0 || index >= g->TotalEntries()) return -1;
-  return TMW_Photos_GetEntry(g->Photos, index, g->IncludeFolders() ? 1 : 0);
+  return Structures::TMW_Photos::GetEntry(g->Photos, index, g->IncludeFolders() ? 1 : 0);
 }
 static int32_t index_of(PhotoGrid* g, int32_t id) {
   if (id < 0) return -1;
-  int32_t at = TMW_Photos_IndexOf(g->Photos, id);
+  int32_t at = Structures::TMW_Photos::IndexOf(g->Photos, id);
   // The list is fetched lazily: fetch on until the id shows or the list ends.
   for (int32_t i = g->Photos->LastIndex + 1; at < 0 && i < g->TotalEntries(); ++i) {
     if (entry(g, i) == id) at = i;
@@ -469,7 +469,7 @@ static int32_t index_of(PhotoGrid* g, int32_t id) {
 }
 
 int32_t PhotoGrid::FirstEntry() { return entry(this, 0); }
-int32_t PhotoGrid::LastEntry() { return TMW_Photos_QueryLastEntry(Photos, IncludeFolders() ? 1 : 0); }
+int32_t PhotoGrid::LastEntry() { return Structures::TMW_Photos::QueryLastEntry(Photos, IncludeFolders() ? 1 : 0); }
 int32_t PhotoGrid::NextEntry(int32_t id) {
   const int32_t i = index_of(this, id) + 1;
   if (i <= 0 || i >= TotalEntries()) return FirstEntry();
@@ -502,7 +502,7 @@ int32_t PhotoGrid::FirstEntryOfPage(int32_t page) {
   if (page == 1) return FirstEntry();
   const int32_t i = (page - 1) * Rows * Columns;
   if (!(i - 1 >= 0 && i - 1 < TotalEntries())) return -1;
-  return TMW_Photos_GetEntry(Photos, i, 0);
+  return Structures::TMW_Photos::GetEntry(Photos, i, 0);
 }
 int32_t PhotoGrid::LastShownEntry() {
   for (int32_t r = Rows - 1; r >= 0; --r) {
