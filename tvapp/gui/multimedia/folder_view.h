@@ -41,6 +41,7 @@ struct FolderList : KeyRouters::KeyRoutingListForm {
   int32_t GetCount();
   static void OnItemActivated(XObject* self, XObject* row);
 
+  // The class slots and the actions it binds.
   static XObject* GetItem(XObject* self, int32_t index);
   static void Init(XObject* self);
   static void Mark(XObject* self);
@@ -69,6 +70,7 @@ struct FolderColumn : KeyRouters::KeyRoutingForm {
   void SetFullHeight(uint8_t full);
   static void OnFolderChanged(XObject* self, XObject* sender);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Done(XObject* self);
   static void Mark(XObject* self);
@@ -89,6 +91,7 @@ struct FolderViewPopup : SkinBin::DialogBox {
 
   static void OnButton(XObject* self, XObject* button);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Mark(XObject* self);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);

@@ -83,6 +83,7 @@ struct MediaBrowserPanel : KeyRouters::KeyRoutingForm {
   // The panel of `view` when it is one, else null.
   static MediaBrowserPanel* Of(XObject* view);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void ReInit(XObject* self);
   static void Done(XObject* self);
@@ -149,6 +150,7 @@ struct MediaBrowser : KeyRouters::KeyRoutingForm {
   // What the main screen calls: a new browser of the owner, its close.
   static MediaBrowser* Create(MainApp::ActiveApp* owner);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Done(XObject* self);
   static void Mark(XObject* self);

@@ -113,6 +113,7 @@ struct MusicList : SkinBin::FileBrowserList {
   // The focused row view, none.
   SkinBin::FileItem* FocusedRow();
 
+  // The class slots and the actions it binds.
   static void OnOrderChanged(XObject* self, XObject* sender);
   static void OnCurrentSongChanged(XObject* self, XObject* sender);
   static void OnFolderViewChanged(XObject* self, XObject* sender);

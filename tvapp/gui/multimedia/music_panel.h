@@ -26,6 +26,7 @@ struct MusicPanel : MediaBrowserPanel {
   // The caption of an order value (2-7; any other the default-order text).
   static Core::String* OrderCaption(int32_t order);
 
+  // The class slots and the actions it binds.
   static void OnPlayPressed(XObject* self, XObject* sender);
   static void OnSlideshowPressed(XObject* self, XObject* sender);
   static void OnSettingsPressed(XObject* self, XObject* sender);
@@ -47,6 +48,7 @@ struct SortMusicDialog : SkinBin::DialogBox {
   // A button of the dialog chosen: its order written and announced, then the dialog goes.
   static void Choose(XObject* self, XObject* sender);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Mark(XObject* self);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);

@@ -107,6 +107,7 @@ struct MusicPlayer : KeyRouters::KeyRoutingForm {
   // A song's title made from its path: the first five characters dropped, then up to the first '/'.
   static Core::String* TitleFromPath(const char* path);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Done(XObject* self);
   static void Mark(XObject* self);
@@ -123,6 +124,7 @@ struct PlayerBackground : Core::Group {
   Views::Rectangle* Top;
   Views::Rectangle* Bottom;
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Mark(XObject* self);
   // The window keeps its distance from the right edge; the left rectangle takes up the change.

@@ -33,6 +33,7 @@ struct MusicSettings : SkinBin::DialogBox {
   static void OpenGapPopup(XObject* self, XObject* sender);
   static void OnShuffleToggled(XObject* self, XObject* sender);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Done(XObject* self);
   static void Mark(XObject* self);
@@ -55,6 +56,7 @@ struct ValuePopup : SkinBin::DialogBox {
   // The value of each button of the pop-up, top to bottom.
   const int32_t* Values() const;
 
+  // The class slots and the actions it binds.
   static void OnDismiss(XObject* self, XObject* sender);
   static void Mark(XObject* self);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);

@@ -27,6 +27,7 @@ struct OptionButtonsForm1 : KeyRouters::KeyRoutingForm {
 
   static void OnButtonFocused(XObject* self, XObject* button);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Mark(XObject* self);
   static int32_t HandleEvent(XObject* self, XObject* event);
@@ -48,6 +49,7 @@ struct OptionButtonsForm2 : KeyRouters::KeyRoutingForm {
   void SetZoomLevel(int32_t level);
   static void OnZoomButton(XObject* self, XObject* button);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Mark(XObject* self);
   static int32_t HandleEvent(XObject* self, XObject* event);
@@ -67,6 +69,7 @@ struct SwitchDoneButtons : KeyRouters::KeyRoutingForm {
   static void OnDonePressed(XObject* self, XObject* sender);
   static void OnButtonFocused(XObject* self, XObject* button);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Mark(XObject* self);
   static int32_t HandleEvent(XObject* self, XObject* event);
@@ -97,6 +100,7 @@ struct ModifyPhotoInBrowser : SkinBin::DialogBox {
   static void ToggleInfoFloater(XObject* self, XObject* sender);
   static void OnActivity(XObject* self, XObject* sender);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Mark(XObject* self);
   static int32_t HandleEvent(XObject* self, XObject* event);

@@ -125,6 +125,7 @@ struct PhotoGrid : KeyRouters::KeyRoutingForm {
   void CloseInfoFloater();
   static int32_t HandleEvent(XObject* self, XObject* event);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Done(XObject* self);
   static void Mark(XObject* self);
@@ -142,6 +143,7 @@ struct PhotoPanel : MediaBrowserPanel {
 
   static void OnSizeSliderChanged(XObject* self, XObject* sender);
 
+  // The class slots and the actions it binds.
   static void OnSettingsPressed(XObject* self, XObject* sender);
   static void OnStartPressed(XObject* self, XObject* sender);
   static void Init(XObject* self);

@@ -39,6 +39,7 @@ struct PhotoInfo : XObject {
   // The shape class of a photo of the given sides and Exif orientation.
   static int32_t ShapeOf(int32_t width, int32_t height, int32_t orientation);
 
+  // The class slots and the actions it binds.
   static void Done(XObject* self);
   static void Mark(XObject* self);
 };
@@ -50,6 +51,7 @@ struct TimeoutFloater : SkinBin::HelpFloater {
 
   static void OnTimeout(XObject* self, XObject* timer);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Done(XObject* self);
   static void Mark(XObject* self);
@@ -88,6 +90,7 @@ struct PhotoInfoFloater : TimeoutFloater {
   void SetExposureMode(uint32_t mode);
   void SetExposureBias(double bias);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Done(XObject* self);
   static void Mark(XObject* self);

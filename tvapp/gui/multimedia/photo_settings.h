@@ -34,6 +34,7 @@ struct SettingsCheckboxes : KeyRouters::KeyRoutingForm {
   static void OnShuffleToggled(XObject* self, XObject* sender);
   static void OnMusicToggled(XObject* self, XObject* sender);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Mark(XObject* self);
   static int32_t HandleEvent(XObject* self, XObject* event);
@@ -54,6 +55,7 @@ struct SettingsButtons : KeyRouters::KeyRoutingForm {
   static void OnPopupClosed(XObject* self, XObject* popup);
   static void OnSettingsChanged(XObject* self, XObject* sender);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Done(XObject* self);
   static void Mark(XObject* self);
@@ -71,6 +73,7 @@ struct PhotoSettings : SkinBin::DialogBox {
 
   void TakeSettings(XObject* settings);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Mark(XObject* self);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);

@@ -34,6 +34,7 @@ struct FloatIndicator : SkinBin::HelpFloater {
   // FloatIndicator and ErrorMessage.
   void SetIcon(const Resources::Bitmap* icon);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Mark(XObject* self);
   static void SetBounds(XObject* self, const KitRect* bounds);
@@ -49,6 +50,7 @@ struct ErrorMessage : KeyRouters::KeyRoutingForm {
 
   void SetPhoto(int32_t id);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Mark(XObject* self);
 };
@@ -117,6 +119,7 @@ struct FullScreenViewer : KeyRouters::KeyRoutingForm {
   // The viewer `view` is, or null.
   static FullScreenViewer* Of(XObject* view);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Done(XObject* self);
   static void Mark(XObject* self);
@@ -145,6 +148,7 @@ struct PanScan : KeyRouters::KeyRoutingForm {
   void SetCanPanRight(bool on);
   static void PanBy(int32_t id, int32_t zoom, int32_t dx, int32_t dy);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Mark(XObject* self);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
@@ -182,6 +186,7 @@ struct ModifyPhotoInFullScreen : SkinBin::DialogBox {
   static void OnStartSlideShow(XObject* self, XObject* sender);
   static void OnActivity(XObject* self, XObject* sender);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Mark(XObject* self);
   static int32_t DispatchEvent(XObject* self, XObject* event);

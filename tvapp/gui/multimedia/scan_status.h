@@ -60,6 +60,7 @@ struct MediaScanStatus : SkinBin::DialogBox {
   // Ends the dialog's modal state; its closed slot (the main screen's) removes it.
   static void Close(XObject* self, XObject* sender = nullptr);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void Mark(XObject* self);
   static void OnDismiss(XObject* self, XObject* sender);

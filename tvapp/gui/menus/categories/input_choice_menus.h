@@ -41,6 +41,7 @@ struct TunerMenu : InputChoiceMenu {
   // (a failed read is logged and shows "Antenna").
   static void ShowStateOnCategory(Menu::MenuClass* category);
 
+  // OK on a row; the row of the value the middleware holds switched on.
   static void OnChoiceSelected(XObject* self, XObject* sender);
   static void UpdateFocusedItem(XObject* self);
 };
@@ -50,6 +51,7 @@ struct OpticalOutMenu : InputChoiceMenu {
   // when the read fails, which counts as mode 1); the mode is logged.
   static void ShowStateOnCategory(Menu::MenuClass* category);
 
+  // OK on a row; the row of the value the middleware holds switched on.
   static void OnChoiceSelected(XObject* self, XObject* sender);
   static void UpdateFocusedItem(XObject* self);
 };
@@ -59,6 +61,7 @@ struct DigitalAudioMenu : InputChoiceMenu {
   // read), "French" for "fre", "Spanish" for any other code.
   static void ShowStateOnCategory(Menu::MenuClass* category);
 
+  // OK on a row; the row of the value the middleware holds switched on.
   static void OnChoiceSelected(XObject* self, XObject* sender);
   static void UpdateFocusedItem(XObject* self);
 };

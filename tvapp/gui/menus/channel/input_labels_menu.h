@@ -39,6 +39,7 @@ struct InputLabelsMenu : SkinBin::Menu {
   static void OnLabelEntered(XObject* self, XObject* sender);
   static void OnAlertClosed(XObject* self, XObject* sender);
 
+  // The class slots and the actions it binds.
   static void Init(XObject* self);
   static void ReInit(XObject* self);
   static void Done(XObject* self);
