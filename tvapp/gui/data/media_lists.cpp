@@ -111,20 +111,20 @@ KitClass FileDataClass = data_class("Structures::FileData", sizeof(FileData), fi
 
 // ---- Photos -------------------------------------------------------------------------------------
 
-int32_t TMW_Photos_QueryPhotoCount(TMW_Photos* self) {
+int32_t Structures::TMW_Photos::QueryPhotoCount(TMW_Photos* self) {
   int32_t n = 0;
   if (TMW_GetNumPhotos(&n) != TMW_OK) n = 0;
   return keep_file_count(self, n);
 }
 
-int32_t TMW_Photos_QueryFolderCount(TMW_Photos* self) { return keep_folder_count(self, kMediaPhotos); }
+int32_t Structures::TMW_Photos::QueryFolderCount(TMW_Photos* self) { return keep_folder_count(self, kMediaPhotos); }
 
-int32_t TMW_Photos_GetTotalCount(TMW_Photos* self) {
-  return keep_total(self, TMW_Photos_QueryPhotoCount, TMW_Photos_QueryFolderCount);
+int32_t Structures::TMW_Photos::GetTotalCount(TMW_Photos* self) {
+  return keep_total(self, Structures::TMW_Photos::QueryPhotoCount, Structures::TMW_Photos::QueryFolderCount);
 }
 
-int32_t TMW_Photos_GetEntry(TMW_Photos* self, int32_t index, int32_t folders) {
-  if (int32_t id = -1; settled_entry(self, index, TMW_Photos_GetTotalCount, &id)) return id;
+int32_t Structures::TMW_Photos::GetEntry(TMW_Photos* self, int32_t index, int32_t folders) {
+  if (int32_t id = -1; settled_entry(self, index, Structures::TMW_Photos::GetTotalCount, &id)) return id;
   if (self->LastIndex < 0) {
     int32_t first = next_photo(-1);
     if (first < 0 && folders) first = next_folder(kMediaPhotos, -1);
@@ -150,14 +150,14 @@ int32_t TMW_Photos_GetEntry(TMW_Photos* self, int32_t index, int32_t folders) {
   return index <= self->LastIndex ? self->Ids[index] : -1;
 }
 
-int32_t TMW_Photos_IndexOf(const TMW_Photos* self, int32_t id) {
+int32_t Structures::TMW_Photos::IndexOf(const TMW_Photos* self, int32_t id) {
   for (int32_t i = 0; i <= self->LastIndex && i < static_cast<int32_t>(kMediaListSize); ++i) {
     if (self->Ids[i] == id) return i;
   }
   return -1;
 }
 
-int32_t TMW_Photos_QueryLastEntry(TMW_Photos*, int32_t folders) {
+int32_t Structures::TMW_Photos::QueryLastEntry(TMW_Photos*, int32_t folders) {
   int32_t id = -1;
   if (folders && TMW_GetPrevDirectory(kMediaPhotos, -1, &id, 0, 0) == TMW_OK && id >= 0) return id | kMediaFolderBit;
   id = -1;
@@ -167,7 +167,7 @@ int32_t TMW_Photos_QueryLastEntry(TMW_Photos*, int32_t folders) {
 
 // ---- Music --------------------------------------------------------------------------------------
 
-int32_t TMW_MP3s_QueryTrackCount(TMW_MP3s* self) {
+int32_t Structures::TMW_MP3s::QueryTrackCount(TMW_MP3s* self) {
   int32_t n = 0;
   if (TMW_GetNumMp3s(&n) != TMW_OK) {
     gui_console("\n Error !!!! can not get mps number");
@@ -176,14 +176,14 @@ int32_t TMW_MP3s_QueryTrackCount(TMW_MP3s* self) {
   return keep_file_count(self, n);
 }
 
-int32_t TMW_MP3s_QueryFolderCount(TMW_MP3s* self) { return keep_folder_count(self, kMediaMusic); }
+int32_t Structures::TMW_MP3s::QueryFolderCount(TMW_MP3s* self) { return keep_folder_count(self, kMediaMusic); }
 
-int32_t TMW_MP3s_GetTotalCount(TMW_MP3s* self) {
-  return keep_total(self, TMW_MP3s_QueryTrackCount, TMW_MP3s_QueryFolderCount);
+int32_t Structures::TMW_MP3s::GetTotalCount(TMW_MP3s* self) {
+  return keep_total(self, Structures::TMW_MP3s::QueryTrackCount, Structures::TMW_MP3s::QueryFolderCount);
 }
 
-int32_t TMW_MP3s_GetEntry(TMW_MP3s* self, int32_t index, int32_t selection, int32_t folders) {
-  if (int32_t id = -1; settled_entry(self, index, TMW_MP3s_GetTotalCount, &id)) return id;
+int32_t Structures::TMW_MP3s::GetEntry(TMW_MP3s* self, int32_t index, int32_t selection, int32_t folders) {
+  if (int32_t id = -1; settled_entry(self, index, Structures::TMW_MP3s::GetTotalCount, &id)) return id;
   if (self->LastIndex + 1 >= static_cast<int32_t>(kMediaListSize)) return -1;
   int32_t id = -1;
   const int32_t last = self->LastIndex >= 0 ? self->Ids[self->LastIndex] : -1;
@@ -200,7 +200,7 @@ int32_t TMW_MP3s_GetEntry(TMW_MP3s* self, int32_t index, int32_t selection, int3
 
 // ---- The folder chain ---------------------------------------------------------------------------
 
-void TMW_FolderPatrilineage_SetPath(TMW_FolderPatrilineage* self, const Core::String* path) {
+void Structures::TMW_FolderPatrilineage::SetPath(TMW_FolderPatrilineage* self, const Core::String* path) {
   for (int32_t i = 0; i < self->PathCount && i < static_cast<int32_t>(kFolderChainSize); ++i) self->Paths[i] = nullptr;
   self->PathCount = 0;
   Core::String* sep_text = kit_text(gui_data_text(kGuiDataTexts_PATH_SEPARATOR));

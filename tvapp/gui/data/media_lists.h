@@ -25,6 +25,17 @@ struct TMW_Photos : XObject {
   int32_t FolderCount;
   int32_t TotalCount;
   int32_t LastIndex;  // the last entry fetched, -1 for none
+
+  static int32_t QueryPhotoCount(TMW_Photos* self);
+  static int32_t QueryFolderCount(TMW_Photos* self);
+  static int32_t GetTotalCount(TMW_Photos* self);
+  // The id of entry `index` (folders after the photos when `folders`), -1
+  // when it is out of range or cannot be fetched.
+  static int32_t GetEntry(TMW_Photos* self, int32_t index, int32_t folders);
+  // The index of the first fetched entry with the id, -1 for none.
+  static int32_t IndexOf(const TMW_Photos* self, int32_t id);
+  // The last folder (with `folders`, bit 15 set) or else the last photo; -1 when neither exists.
+  static int32_t QueryLastEntry(TMW_Photos* self, int32_t folders);
 };
 extern KitClass TMW_PhotosClass;
 
@@ -34,12 +45,22 @@ struct TMW_MP3s : XObject {
   int32_t FileCount;
   int32_t FolderCount;
   int32_t LastIndex;
+
+  static int32_t QueryTrackCount(TMW_MP3s* self);
+  static int32_t QueryFolderCount(TMW_MP3s* self);
+  static int32_t GetTotalCount(TMW_MP3s* self);
+  // A stored entry, else one more entry fetched after the last one held (its
+  // id, whatever index was asked for), -1 when none can be fetched.
+  static int32_t GetEntry(TMW_MP3s* self, int32_t index, int32_t selection, int32_t folders);
 };
 extern KitClass TMW_MP3sClass;
 
 struct TMW_FolderPatrilineage : XObject {
   Core::String* Paths[kFolderChainSize];
   int32_t PathCount;
+
+  // The chain of the path's ancestor folders, from the root down, without the path itself.
+  static void SetPath(TMW_FolderPatrilineage* self, const Core::String* path);
 };
 extern KitClass TMW_FolderPatrilineageClass;
 
@@ -55,24 +76,3 @@ inline constexpr int16_t kFileKindFolder = 1;
 extern KitClass FileDataClass;
 
 }  // namespace Structures
-
-int32_t TMW_Photos_QueryPhotoCount(Structures::TMW_Photos* self);
-int32_t TMW_Photos_QueryFolderCount(Structures::TMW_Photos* self);
-int32_t TMW_Photos_GetTotalCount(Structures::TMW_Photos* self);
-// The id of entry `index` (folders after the photos when `folders`), -1
-// when it is out of range or cannot be fetched.
-int32_t TMW_Photos_GetEntry(Structures::TMW_Photos* self, int32_t index, int32_t folders);
-// The index of the first fetched entry with the id, -1 for none.
-int32_t TMW_Photos_IndexOf(const Structures::TMW_Photos* self, int32_t id);
-// The last folder (with `folders`, bit 15 set) or else the last photo; -1 when neither exists.
-int32_t TMW_Photos_QueryLastEntry(Structures::TMW_Photos* self, int32_t folders);
-
-int32_t TMW_MP3s_QueryTrackCount(Structures::TMW_MP3s* self);
-int32_t TMW_MP3s_QueryFolderCount(Structures::TMW_MP3s* self);
-int32_t TMW_MP3s_GetTotalCount(Structures::TMW_MP3s* self);
-// A stored entry, else one more entry fetched after the last one held (its
-// id, whatever index was asked for), -1 when none can be fetched.
-int32_t TMW_MP3s_GetEntry(Structures::TMW_MP3s* self, int32_t index, int32_t selection, int32_t folders);
-
-// The chain of the path's ancestor folders, from the root down, without the path itself.
-void TMW_FolderPatrilineage_SetPath(Structures::TMW_FolderPatrilineage* self, const Core::String* path);

@@ -117,72 +117,72 @@ TEST_F(MediaLists, ThreePhotosAndTwoFoldersAreFiveEntriesFoldersLastWithBitFifte
   g_folder.photos = {4, 9, 2};
   g_folder.photo_dirs = {1, 6};
   EXPECT_EQ(photos_->LastIndex, -1);
-  EXPECT_EQ(TMW_Photos_GetTotalCount(photos_), 5);
+  EXPECT_EQ(Structures::TMW_Photos::GetTotalCount(photos_), 5);
   EXPECT_EQ(photos_->FileCount, 3);
   EXPECT_EQ(photos_->FolderCount, 2);
-  EXPECT_EQ(TMW_Photos_IndexOf(photos_, 4), -1) << "nothing fetched yet";
+  EXPECT_EQ(Structures::TMW_Photos::IndexOf(photos_, 4), -1) << "nothing fetched yet";
 
   // Index 4 first fills entries 0 to 4 in one call.
-  EXPECT_EQ(TMW_Photos_GetEntry(photos_, 4, 1), 0x8006);
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(photos_, 4, 1), 0x8006);
   EXPECT_EQ(photos_->LastIndex, 4);
   EXPECT_EQ(std::vector<int32_t>(photos_->Ids, photos_->Ids + 5), (std::vector<int32_t>{4, 9, 2, 0x8001, 0x8006}));
   const int fetched = g_folder.calls["photo+"] + g_folder.calls["dir+"];
-  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(TMW_Photos_GetEntry(photos_, i, 1), photos_->Ids[i]);
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(Structures::TMW_Photos::GetEntry(photos_, i, 1), photos_->Ids[i]);
   EXPECT_EQ(g_folder.calls["photo+"] + g_folder.calls["dir+"], fetched) << "held entries are not fetched again";
-  EXPECT_EQ(TMW_Photos_GetEntry(photos_, 5, 1), -1);
-  EXPECT_EQ(TMW_Photos_GetEntry(photos_, -1, 1), -1);
-  EXPECT_EQ(TMW_Photos_IndexOf(photos_, 2), 2);
-  EXPECT_EQ(TMW_Photos_IndexOf(photos_, 0x8001), 3);
-  EXPECT_EQ(TMW_Photos_IndexOf(photos_, 7), -1);
-  EXPECT_EQ(TMW_Photos_QueryLastEntry(photos_, 1), 0x8006);
-  EXPECT_EQ(TMW_Photos_QueryLastEntry(photos_, 0), 2);
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(photos_, 5, 1), -1);
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(photos_, -1, 1), -1);
+  EXPECT_EQ(Structures::TMW_Photos::IndexOf(photos_, 2), 2);
+  EXPECT_EQ(Structures::TMW_Photos::IndexOf(photos_, 0x8001), 3);
+  EXPECT_EQ(Structures::TMW_Photos::IndexOf(photos_, 7), -1);
+  EXPECT_EQ(Structures::TMW_Photos::QueryLastEntry(photos_, 1), 0x8006);
+  EXPECT_EQ(Structures::TMW_Photos::QueryLastEntry(photos_, 0), 2);
 }
 
 TEST_F(MediaLists, WithoutFoldersThePhotoWalkEndsAfterTheLastPhoto) {
   g_folder.photos = {4, 9, 2};
   g_folder.photo_dirs = {1, 6};
-  EXPECT_EQ(TMW_Photos_GetEntry(photos_, 3, 0), -1);
-  EXPECT_EQ(TMW_Photos_GetEntry(photos_, 4, 0), -1);
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(photos_, 3, 0), -1);
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(photos_, 4, 0), -1);
   EXPECT_EQ(photos_->LastIndex, 2);
-  EXPECT_EQ(TMW_Photos_GetEntry(photos_, 1, 0), 9);
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(photos_, 1, 0), 9);
   EXPECT_EQ(g_folder.calls["dir+"], 0);
   // Folders only: the first entry is the first folder.
   g_folder.photos.clear();
   auto* folders = static_cast<Structures::TMW_Photos*>(kit_new(&Structures::TMW_PhotosClass, nullptr));
   kit_add_root(folders);
-  EXPECT_EQ(TMW_Photos_GetEntry(folders, 1, 1), 0x8006);
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(folders, 1, 1), 0x8006);
   EXPECT_EQ(folders->Ids[0], 0x8001);
-  EXPECT_EQ(TMW_Photos_GetEntry(folders, 0, 0), 0x8001) << "held";
-  EXPECT_EQ(TMW_Photos_QueryLastEntry(folders, 0), -1);
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(folders, 0, 0), 0x8001) << "held";
+  EXPECT_EQ(Structures::TMW_Photos::QueryLastEntry(folders, 0), -1);
 }
 
 TEST_F(MediaLists, NoMediumGivesZeroCountsAndNoEntriesAndALaterCallGoesOn) {
   g_folder.photos = {4, 9, 2};
   g_folder.answer = TMW_MEDIA_NOT_MOUNTED;
-  EXPECT_EQ(TMW_Photos_GetTotalCount(photos_), 0);
-  EXPECT_EQ(TMW_Photos_GetEntry(photos_, 0, 1), -1);
-  EXPECT_EQ(TMW_MP3s_GetTotalCount(songs_), 0);
+  EXPECT_EQ(Structures::TMW_Photos::GetTotalCount(photos_), 0);
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(photos_, 0, 1), -1);
+  EXPECT_EQ(Structures::TMW_MP3s::GetTotalCount(songs_), 0);
   g_folder.answer = 0;
-  EXPECT_EQ(TMW_Photos_GetEntry(photos_, 1, 1), 9);
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(photos_, 1, 1), 9);
 }
 
 TEST_F(MediaLists, TheMusicListFetchesOneEntryACallAndTheFoldersAfterTheSongs) {
   g_folder.songs = {30, 31};
   g_folder.music_dirs = {3};
-  EXPECT_EQ(TMW_MP3s_GetTotalCount(songs_), 3);
-  EXPECT_EQ(TMW_MP3s_GetEntry(songs_, 2, 1, 1), 30) << "the first song, whatever was asked";
+  EXPECT_EQ(Structures::TMW_MP3s::GetTotalCount(songs_), 3);
+  EXPECT_EQ(Structures::TMW_MP3s::GetEntry(songs_, 2, 1, 1), 30) << "the first song, whatever was asked";
   EXPECT_EQ(songs_->LastIndex, 0);
-  EXPECT_EQ(TMW_MP3s_GetEntry(songs_, 1, 1, 1), 31);
-  EXPECT_EQ(TMW_MP3s_GetEntry(songs_, 2, 1, 1), 0x8003);
-  EXPECT_EQ(TMW_MP3s_GetEntry(songs_, 0, 1, 1), 30);
-  EXPECT_EQ(TMW_MP3s_GetEntry(songs_, 3, 1, 1), -1) << "out of range";
+  EXPECT_EQ(Structures::TMW_MP3s::GetEntry(songs_, 1, 1, 1), 31);
+  EXPECT_EQ(Structures::TMW_MP3s::GetEntry(songs_, 2, 1, 1), 0x8003);
+  EXPECT_EQ(Structures::TMW_MP3s::GetEntry(songs_, 0, 1, 1), 30);
+  EXPECT_EQ(Structures::TMW_MP3s::GetEntry(songs_, 3, 1, 1), -1) << "out of range";
   EXPECT_EQ(g_folder.mp3_flags, (std::vector<uint32_t>{1, 1, 1, 1, 1, 1})) << "the selection flag twice";
   auto* plain = static_cast<Structures::TMW_MP3s*>(kit_new(&Structures::TMW_MP3sClass, nullptr));
   kit_add_root(plain);
   g_folder.mp3_flags.clear();
-  TMW_MP3s_GetEntry(plain, 0, 0, 0);
-  TMW_MP3s_GetEntry(plain, 1, 0, 0);
-  EXPECT_EQ(TMW_MP3s_GetEntry(plain, 2, 0, 0), -1) << "no folders wanted";
+  Structures::TMW_MP3s::GetEntry(plain, 0, 0, 0);
+  Structures::TMW_MP3s::GetEntry(plain, 1, 0, 0);
+  EXPECT_EQ(Structures::TMW_MP3s::GetEntry(plain, 2, 0, 0), -1) << "no folders wanted";
   EXPECT_EQ(plain->LastIndex, 1);
   EXPECT_EQ(g_folder.mp3_flags, (std::vector<uint32_t>{0, 0, 0, 0, 0, 0}));
 }
@@ -190,23 +190,23 @@ TEST_F(MediaLists, TheMusicListFetchesOneEntryACallAndTheFoldersAfterTheSongs) {
 TEST_F(MediaLists, AFailedSongCountIsLogged) {
   g_folder.answer = TMW_MEDIA_NOT_MOUNTED;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(TMW_MP3s_QueryTrackCount(songs_), 0);
+  EXPECT_EQ(Structures::TMW_MP3s::QueryTrackCount(songs_), 0);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("\n Error !!!! can not get mps number"), std::string::npos);
 }
 
 TEST_F(MediaLists, TheListsStopAtTheirThreeThousandEntries) {
   for (int32_t i = 0; i < 3000; ++i) g_folder.photos.push_back(10000 + i);
   for (int32_t i = 0; i < 100; ++i) g_folder.photo_dirs.push_back(i);
-  EXPECT_EQ(TMW_Photos_GetTotalCount(photos_), 3100);
-  EXPECT_EQ(TMW_Photos_GetEntry(photos_, 3099, 1), -1);
+  EXPECT_EQ(Structures::TMW_Photos::GetTotalCount(photos_), 3100);
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(photos_, 3099, 1), -1);
   EXPECT_EQ(photos_->LastIndex, 2999);
   EXPECT_EQ(photos_->Ids[2999], 12999);
   EXPECT_EQ(g_folder.calls["dir+"], 0) << "nothing fetched past the limit";
-  EXPECT_EQ(TMW_Photos_GetEntry(photos_, 3000, 1), -1);
-  EXPECT_EQ(TMW_Photos_GetEntry(photos_, 2999, 1), 12999);
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(photos_, 3000, 1), -1);
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(photos_, 2999, 1), 12999);
 
   for (int32_t i = 0; i < 3100; ++i) g_folder.songs.push_back(i);
-  for (int32_t i = 0; i < 3100; ++i) TMW_MP3s_GetEntry(songs_, i, 0, 1);
+  for (int32_t i = 0; i < 3100; ++i) Structures::TMW_MP3s::GetEntry(songs_, i, 0, 1);
   EXPECT_EQ(songs_->LastIndex, 2999);
   EXPECT_EQ(songs_->Ids[2999], 2999);
   EXPECT_EQ(g_folder.calls["song+"], 3000);
@@ -235,18 +235,18 @@ TEST_F(MediaLists, AFoldersChainRunsFromTheRootDownWithoutTheFolderItself) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    TMW_FolderPatrilineage_SetPath(chain, kit_string_c(c.path));
+    Structures::TMW_FolderPatrilineage::SetPath(chain, kit_string_c(c.path));
     EXPECT_EQ(paths(), c.chain);
   }
   kit_collect();
-  TMW_FolderPatrilineage_SetPath(chain, kit_string_c("/usb/photos/2007"));
+  Structures::TMW_FolderPatrilineage::SetPath(chain, kit_string_c("/usb/photos/2007"));
   kit_collect();
   EXPECT_EQ(paths(), (std::vector<std::u16string>{u"/", u"/usb", u"/usb/photos"})) << "marked with the chain";
 
   // A path of 600 folders keeps the first 512 ancestors.
   std::string deep;
   for (int i = 0; i < 600; ++i) deep += "/d";
-  TMW_FolderPatrilineage_SetPath(chain, kit_string_c(deep.c_str()));
+  Structures::TMW_FolderPatrilineage::SetPath(chain, kit_string_c(deep.c_str()));
   EXPECT_EQ(chain->PathCount, 512);
   EXPECT_EQ(str(chain->Paths[1]), u"/d");
   EXPECT_EQ(kit_string_length(chain->Paths[511]), 511u * 2) << "/d 511 times";

@@ -61,10 +61,10 @@ TEST_F(MediaListsOnAStick, ThreePhotosAndTwoFoldersAreFiveEntriesTheFoldersLastW
   int32_t photo_count = -1;
   EXPECT_EQ(TMW_GetNumPhotos(&photo_count), 0);
   EXPECT_EQ(photo_count, 3);
-  EXPECT_EQ(TMW_Photos_GetTotalCount(photos), 5);
+  EXPECT_EQ(Structures::TMW_Photos::GetTotalCount(photos), 5);
   EXPECT_EQ(photos->FileCount, 3);
   EXPECT_EQ(photos->FolderCount, 2);
-  ASSERT_NE(TMW_Photos_GetEntry(photos, 4, 1), -1);
+  ASSERT_NE(Structures::TMW_Photos::GetEntry(photos, 4, 1), -1);
   EXPECT_EQ(photos->LastIndex, 4) << "index 4 first fills the five entries";
   std::set<std::string> names;
   for (int32_t i = 0; i < 5; ++i) {
@@ -87,20 +87,20 @@ TEST_F(MediaListsOnAStick, ThreePhotosAndTwoFoldersAreFiveEntriesTheFoldersLastW
     lowered.insert(lower);
   }
   EXPECT_EQ(lowered, listed);
-  EXPECT_EQ(TMW_Photos_QueryLastEntry(photos, 1), photos->Ids[4]);
-  EXPECT_EQ(TMW_Photos_QueryLastEntry(photos, 0), photos->Ids[2]);
+  EXPECT_EQ(Structures::TMW_Photos::QueryLastEntry(photos, 1), photos->Ids[4]);
+  EXPECT_EQ(Structures::TMW_Photos::QueryLastEntry(photos, 0), photos->Ids[2]);
 
   // Without folders the photo walk ends after the third.
   auto* plain = static_cast<Structures::TMW_Photos*>(kit_new(&Structures::TMW_PhotosClass, nullptr));
   ASSERT_EQ(kit_add_root(plain), 0);
-  EXPECT_EQ(TMW_Photos_GetEntry(plain, 3, 0), -1);
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(plain, 3, 0), -1);
   EXPECT_EQ(plain->LastIndex, 2);
 
   // The folder chain of a folder below the medium.
   auto* chain =
       static_cast<Structures::TMW_FolderPatrilineage*>(kit_new(&Structures::TMW_FolderPatrilineageClass, nullptr));
   ASSERT_EQ(kit_add_root(chain), 0);
-  TMW_FolderPatrilineage_SetPath(chain, kit_string_c("/usb/photos/2007"));
+  Structures::TMW_FolderPatrilineage::SetPath(chain, kit_string_c("/usb/photos/2007"));
   ASSERT_EQ(chain->PathCount, 3);
   EXPECT_EQ(kit_string_equal(chain->Paths[0], kit_string_c("/")), 1);
   EXPECT_EQ(kit_string_equal(chain->Paths[1], kit_string_c("/usb")), 1);
@@ -121,12 +121,12 @@ TEST_F(MediaListsOnAStick, AFolderOfThreeThousandPhotosAndAHundredFoldersStopsAt
 
   auto* photos = static_cast<Structures::TMW_Photos*>(kit_new(&Structures::TMW_PhotosClass, nullptr));
   ASSERT_EQ(kit_add_root(photos), 0);
-  EXPECT_EQ(TMW_Photos_GetTotalCount(photos), 3100) << "3,100 files and folders";
-  EXPECT_EQ(TMW_Photos_GetEntry(photos, 3099, 1), -1) << "past the list's 3,000 entries";
+  EXPECT_EQ(Structures::TMW_Photos::GetTotalCount(photos), 3100) << "3,100 files and folders";
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(photos, 3099, 1), -1) << "past the list's 3,000 entries";
   EXPECT_EQ(photos->LastIndex, 2999);
-  EXPECT_EQ(TMW_Photos_GetEntry(photos, 2999, 1) & kMediaFolderBit, 0) << "the 3,000th entry is a photo";
-  EXPECT_EQ(TMW_Photos_GetEntry(photos, 3000, 1), -1);
-  EXPECT_EQ(TMW_Photos_IndexOf(photos, photos->Ids[2999]), 2999);
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(photos, 2999, 1) & kMediaFolderBit, 0) << "the 3,000th entry is a photo";
+  EXPECT_EQ(Structures::TMW_Photos::GetEntry(photos, 3000, 1), -1);
+  EXPECT_EQ(Structures::TMW_Photos::IndexOf(photos, photos->Ids[2999]), 2999);
 }
 
 }  // namespace

@@ -102,7 +102,9 @@ int32_t focused_row(const FolderList* l) {
   return -1;
 }
 
-void on_focus_moved(FolderList* l) {
+}  // namespace
+
+void FolderList::OnFocusMoved(FolderList* l) {
   const int32_t r = focused_row(l);
   if (r < 0) return;
   SkinBin::FolderListItem* row = l->Rows[r];
@@ -111,13 +113,13 @@ void on_focus_moved(FolderList* l) {
   kit_ref_set(l->HelpRef, entry < entries(l) ? Folder_DisplayName(l->Path->Paths[entry]) : nullptr);
 }
 
-XObject* list_get_item(XObject* self, int32_t index) {
+XObject* FolderList::GetItem(XObject* self, int32_t index) {
   FolderList* l = as_list(self);
   if (index < 0 || index >= entries(l)) return nullptr;
   return folder_entry(Folder_DisplayName(l->Path->Paths[index]), 0);
 }
 
-void list_init(XObject* self) {
+void FolderList::Init(XObject* self) {
   FolderList* l = as_list(self);
   l->IsPhoto = 1;
   l->Path = static_cast<Structures::TMW_FolderPatrilineage*>(kit_new(&Structures::TMW_FolderPatrilineageClass, self));
@@ -140,7 +142,7 @@ void list_init(XObject* self) {
   kit_set_bounds(l, {0, 0, 140, 369});
 }
 
-void list_mark(XObject* self) {
+void FolderList::Mark(XObject* self) {
   FolderList* l = as_list(self);
   for (SkinBin::FolderListItem* r : l->Rows) kit_mark(r);
   kit_mark(l->ListNavigator);
@@ -151,7 +153,7 @@ void list_mark(XObject* self) {
   kit_ref_mark(l->HelpRef);
 }
 
-int32_t list_handle(XObject* self, XObject* event) {
+int32_t FolderList::HandleEvent(XObject* self, XObject* event) {
   FolderList* l = as_list(self);
   Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
@@ -162,14 +164,14 @@ int32_t list_handle(XObject* self, XObject* event) {
     } else if (l->Scroll(-1, 1) != 0) {
       kit_group_focus(l, l->Rows[0]);
     }
-    on_focus_moved(l);
+    FolderList::OnFocusMoved(l);
     return 1;
   }
   if (k->Code == kKeyDown) {
     const int32_t n = entries(l);
     if (r >= 0 && r + 1 < kFolderListRows && l->Rows[r + 1] && l->Current + r + 1 < n) {
       kit_group_focus(l, l->Rows[r + 1]);
-      on_focus_moved(l);
+      FolderList::OnFocusMoved(l);
       return 1;
     }
     return kit_pass_to_owner(self, event);
@@ -177,15 +179,15 @@ int32_t list_handle(XObject* self, XObject* event) {
   return kit_pass_to_owner(self, event);
 }
 
-int32_t list_focus_changed(XObject* self, uint8_t focused) {
+int32_t FolderList::OnFocusChanged(XObject* self, uint8_t focused) {
   const int32_t result = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
-  if (focused) on_focus_moved(as_list(self));
+  if (focused) FolderList::OnFocusMoved(as_list(self));
   return result;
 }
 
 // ---- The folder column ----------------------------------------------------------------------------
 
-void column_init(XObject* self) {
+void FolderColumn::Init(XObject* self) {
   FolderColumn* c = as_column(self);
   c->FullHeight = 1;
   c->Rows = 4;
@@ -202,14 +204,14 @@ void column_init(XObject* self) {
   kit_set_bounds(c, {0, 0, 140, kFolderColumnHeight});
 }
 
-void column_done(XObject* self) {
+void FolderColumn::Done(XObject* self) {
   FolderColumn* c = as_column(self);
   kit_ref_detach(c->FolderRef, kit_slot(c, FolderColumn::OnFolderChanged));
   c->FolderRef = {};
   c->HelpRef = {};
 }
 
-void column_mark(XObject* self) {
+void FolderColumn::Mark(XObject* self) {
   FolderColumn* c = as_column(self);
   kit_mark(c->Background);
   kit_mark(c->Highlight);
@@ -221,7 +223,7 @@ void column_mark(XObject* self) {
   kit_ref_mark(c->FolderRef);
 }
 
-int32_t column_handle(XObject* self, XObject* event) {
+int32_t FolderColumn::HandleEvent(XObject* self, XObject* event) {
   FolderColumn* c = as_column(self);
   Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return kit_pass_to_owner(self, event);
@@ -237,7 +239,7 @@ int32_t column_handle(XObject* self, XObject* event) {
   return 1;
 }
 
-int32_t column_focus_changed(XObject* self, uint8_t focused) {
+int32_t FolderColumn::OnFocusChanged(XObject* self, uint8_t focused) {
   const int32_t result = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   if (focused) {
     if (auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(self), MultiMedia::MediaBrowserClass))
@@ -245,6 +247,8 @@ int32_t column_focus_changed(XObject* self, uint8_t focused) {
   }
   return result;
 }
+
+namespace {
 
 // ---- The folder-view pop-up -----------------------------------------------------------------------
 
@@ -264,7 +268,9 @@ void dress_popup_button(FolderViewPopup* p, SkinBin::Button* b, const KitRect& r
 
 void popup_timed_out(XObject* self, XObject*) { as_popup(self)->Dismiss(self); }
 
-void popup_init(XObject* self) {
+}  // namespace
+
+void FolderViewPopup::Init(XObject* self) {
   FolderViewPopup* p = as_popup(self);
   p->PopupNavigator = navigator(p, {40, 40, 190, 100});
   p->FlatButton = static_cast<SkinBin::Button*>(kit_new(&SkinBin::ButtonTemplateClass, p));
@@ -286,7 +292,7 @@ void popup_init(XObject* self) {
   kit_set_bounds(p, {0, 0, 190, 140});
 }
 
-void popup_mark(XObject* self) {
+void FolderViewPopup::Mark(XObject* self) {
   FolderViewPopup* p = as_popup(self);
   kit_mark(p->PopupNavigator);
   kit_mark(p->FlatButton);
@@ -295,9 +301,13 @@ void popup_mark(XObject* self) {
   kit_mark(p->FolderName);
 }
 
+namespace {
+
 int32_t button_index(const FolderViewPopup* p, const Core::View* b) { return b == p->FlatButton ? 0 : 1; }
 
-int32_t popup_focus_changed(XObject* self, uint8_t focused) {
+}  // namespace
+
+int32_t FolderViewPopup::OnFocusChanged(XObject* self, uint8_t focused) {
   FolderViewPopup* p = as_popup(self);
   const int32_t result = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   if (!focused) return result;
@@ -320,7 +330,7 @@ int32_t popup_focus_changed(XObject* self, uint8_t focused) {
   return result;
 }
 
-int32_t popup_handle(XObject* self, XObject* event) {
+int32_t FolderViewPopup::HandleEvent(XObject* self, XObject* event) {
   FolderViewPopup* p = as_popup(self);
   if (kit_is(event, &Events::MediaRemovedEventClass)) {
     p->Dismiss(p);
@@ -333,43 +343,41 @@ int32_t popup_handle(XObject* self, XObject* event) {
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
-void popup_dismiss(XObject* self, XObject*) {
+void FolderViewPopup::OnDismiss(XObject* self, XObject*) {
   FolderViewPopup* p = as_popup(self);
   kit_timer_enable(p->InactivityTimer, 0);
   if (p->modal) kit_modal_end(p);
 }
 
-}  // namespace
-
 namespace MultiMedia {
 
 Forms::ListFormKitClass FolderListClass = widget_class<Forms::ListFormKitClass>(
     "MultiMedia::FolderList", &KeyRouters::KeyRoutingListFormClass, sizeof(FolderList), [](Forms::ListFormKitClass& c) {
-      c.Init = list_init;
-      c.Mark = list_mark;
-      c.HandleEvent = list_handle;
-      c.OnFocusChanged = list_focus_changed;
-      c.GetItem = list_get_item;
+      c.Init = FolderList::Init;
+      c.Mark = FolderList::Mark;
+      c.HandleEvent = FolderList::HandleEvent;
+      c.OnFocusChanged = FolderList::OnFocusChanged;
+      c.GetItem = FolderList::GetItem;
     });
 
 KeyRouters::KeyRoutingFormKitClass FolderColumnClass =
     widget_class<KeyRouters::KeyRoutingFormKitClass>("MultiMedia::FolderColumn", &KeyRouters::KeyRoutingFormClass,
                                                      sizeof(FolderColumn), [](KeyRouters::KeyRoutingFormKitClass& c) {
-                                                       c.Init = column_init;
-                                                       c.Done = column_done;
-                                                       c.Mark = column_mark;
-                                                       c.HandleEvent = column_handle;
-                                                       c.OnFocusChanged = column_focus_changed;
+                                                       c.Init = FolderColumn::Init;
+                                                       c.Done = FolderColumn::Done;
+                                                       c.Mark = FolderColumn::Mark;
+                                                       c.HandleEvent = FolderColumn::HandleEvent;
+                                                       c.OnFocusChanged = FolderColumn::OnFocusChanged;
                                                      });
 
 ::DialogBox::DialogBoxKitClass FolderViewPopupClass =
     widget_class<::DialogBox::DialogBoxKitClass>("MultiMedia::FolderViewPopup", &SkinBin::DialogBoxClass,
                                                  sizeof(FolderViewPopup), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = popup_init;
-                                                   c.Mark = popup_mark;
-                                                   c.HandleEvent = popup_handle;
-                                                   c.OnFocusChanged = popup_focus_changed;
-                                                   c.OnDismiss = popup_dismiss;
+                                                   c.Init = FolderViewPopup::Init;
+                                                   c.Mark = FolderViewPopup::Mark;
+                                                   c.HandleEvent = FolderViewPopup::HandleEvent;
+                                                   c.OnFocusChanged = FolderViewPopup::OnFocusChanged;
+                                                   c.OnDismiss = FolderViewPopup::OnDismiss;
                                                  });
 
 }  // namespace MultiMedia
@@ -470,7 +478,7 @@ void FolderColumn::OnFolderChanged(XObject* self, XObject*) {
   FolderColumn* c = as_column(self);
   Core::String* path = kit_ref_get(c->FolderRef);
   FolderList* l = c->List;
-  TMW_FolderPatrilineage_SetPath(l->Path, path);
+  Structures::TMW_FolderPatrilineage::SetPath(l->Path, path);
   const int32_t n = entries(l);
   const std::string text = path_bytes(path);
   gui_console("trace: folder column %s, ancestors %i\n", text.c_str(), static_cast<int>(n));

@@ -40,6 +40,14 @@ struct FolderList : KeyRouters::KeyRoutingListForm {
   int32_t Scroll(int32_t amount, int32_t mode);
   int32_t GetCount();
   static void OnItemActivated(XObject* self, XObject* row);
+
+  // The class slots and the actions it binds.
+  static XObject* GetItem(XObject* self, int32_t index);
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnFocusMoved(FolderList* l);
 };
 extern Forms::ListFormKitClass FolderListClass;
 
@@ -61,6 +69,13 @@ struct FolderColumn : KeyRouters::KeyRoutingForm {
   void SetHelpRef(const KitStringRef& ref);
   void SetFullHeight(uint8_t full);
   static void OnFolderChanged(XObject* self, XObject* sender);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
 };
 extern KeyRouters::KeyRoutingFormKitClass FolderColumnClass;
 
@@ -75,6 +90,13 @@ struct FolderViewPopup : SkinBin::DialogBox {
   int32_t InitialButton;  // the position among the dialog's controls of the first focused button, -1 before
 
   static void OnButton(XObject* self, XObject* button);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass FolderViewPopupClass;
 

@@ -28,7 +28,9 @@ Views::Text* line(ListFullMessage* m, const KitRect& r, uint32_t colour) {
   return t;
 }
 
-void message_init(XObject* self) {
+}  // namespace
+
+void ListFullMessage::Init(XObject* self) {
   ListFullMessage* m = as_message(self);
   m->Background =
       kit_frame_view(m, {0, 0, MultiMedia::kListFullWidth, MultiMedia::kListFullHeight}, &kSkinFloaterPanel);
@@ -44,14 +46,14 @@ void message_init(XObject* self) {
   kit_group_focus(m, m->LowerLine);
 }
 
-void message_done(XObject* self) {
+void ListFullMessage::Done(XObject* self) {
   ListFullMessage* m = as_message(self);
   if (m->CloseTimer) kit_timer_enable(m->CloseTimer, 0);
   m->CloseTimer = nullptr;
   m->FocusBefore = nullptr;
 }
 
-void message_mark(XObject* self) {
+void ListFullMessage::Mark(XObject* self) {
   ListFullMessage* m = as_message(self);
   for (XObject* o :
        {static_cast<XObject*>(m->Background), static_cast<XObject*>(m->LowerLine), static_cast<XObject*>(m->UpperLine),
@@ -59,7 +61,7 @@ void message_mark(XObject* self) {
     kit_mark(o);
 }
 
-int32_t message_handle(XObject* self, XObject* event) {
+int32_t ListFullMessage::HandleEvent(XObject* self, XObject* event) {
   auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (k && k->Down) {
     ListFullMessage::Close(self);
@@ -68,17 +70,15 @@ int32_t message_handle(XObject* self, XObject* event) {
   return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
 }
 
-}  // namespace
-
 namespace MultiMedia {
 
 KeyRouters::KeyRoutingFormKitClass ListFullMessageClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "MultiMedia::ListFullMessage", &KeyRouters::KeyRoutingFormClass, sizeof(ListFullMessage),
     [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = message_init;
-      c.Done = message_done;
-      c.Mark = message_mark;
-      c.HandleEvent = message_handle;
+      c.Init = ListFullMessage::Init;
+      c.Done = ListFullMessage::Done;
+      c.Mark = ListFullMessage::Mark;
+      c.HandleEvent = ListFullMessage::HandleEvent;
     });
 
 }  // namespace MultiMedia

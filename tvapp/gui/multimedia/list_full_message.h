@@ -39,6 +39,12 @@ struct ListFullMessage : KeyRouters::KeyRoutingForm {
 
   // A new notice of `text` centred on the 960 x 540 canvas, added to `owner` and focused there; null when none is made.
   static ListFullMessage* Show(Core::Group* owner, const KitLangText* text);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass ListFullMessageClass;
 

@@ -97,7 +97,7 @@ void ctrl_enable(Core::View* v, int on) {
   if (auto* list = kit_as<MultiMedia::MusicList>(v, MultiMedia::MusicListClass)) {
     list->SetEnabled(on);
   } else if (auto* grid = kit_as<MultiMedia::PhotoGrid>(v, MultiMedia::PhotoGridClass)) {
-    grid->SetEnabled(on ? 1 : 0);
+    grid->OnSetEnabled(on ? 1 : 0);
   } else if (v && kit_is(v, &Forms::CtrlClass)) {
     kit_ctrl_enable(static_cast<Forms::Ctrl*>(v), on);
   }
@@ -162,7 +162,9 @@ void on_order_button(XObject* self, XObject*) {
     op(p);
 }
 
-void panel_init(XObject* self) {
+}  // namespace
+
+void MediaBrowserPanel::Init(XObject* self) {
   MediaBrowserPanel* p = as_panel(self);
   p->IsPhoto = 1;
   p->PanelNavigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
@@ -183,19 +185,19 @@ void panel_init(XObject* self) {
   kit_set_bounds(p, {0, 0, 212, 150});
 }
 
-void panel_reinit(XObject* self) {
+void MediaBrowserPanel::ReInit(XObject* self) {
   MediaBrowserPanel* p = as_panel(self);
   if (kit_ref_bound(p->FolderViewRef)) MediaBrowserPanel::OnFolderViewChanged(p, nullptr);
 }
 
-void panel_done(XObject* self) {
+void MediaBrowserPanel::Done(XObject* self) {
   MediaBrowserPanel* p = as_panel(self);
   p->OrderRef = {};
   p->FolderViewRef = {};
   p->ActivitySlot = {};
 }
 
-void panel_mark(XObject* self) {
+void MediaBrowserPanel::Mark(XObject* self) {
   MediaBrowserPanel* p = as_panel(self);
   kit_mark(p->PanelNavigator);
   kit_mark(p->FolderButton);
@@ -207,7 +209,7 @@ void panel_mark(XObject* self) {
   kit_mark(p->ActivitySlot.receiver);
 }
 
-int32_t panel_handle(XObject* self, XObject* event) {
+int32_t MediaBrowserPanel::HandleEvent(XObject* self, XObject* event) {
   MediaBrowserPanel* p = as_panel(self);
   Core::KeyEvent* k = kit_pressed_key(event);
   if (!k) return kit_pass_to_owner(self, event);
@@ -229,7 +231,7 @@ int32_t panel_handle(XObject* self, XObject* event) {
   return kit_pass_to_owner(self, event);
 }
 
-int32_t panel_focus_changed(XObject* self, uint8_t focused) {
+int32_t MediaBrowserPanel::OnFocusChanged(XObject* self, uint8_t focused) {
   const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   if (focused) {
     if (MediaBrowser* b = kit_as<MediaBrowser>(kit_owner(self), MultiMedia::MediaBrowserClass))
@@ -238,8 +240,13 @@ int32_t panel_focus_changed(XObject* self, uint8_t focused) {
   return r;
 }
 
-void panel_order_changed(XObject*, XObject*) {}
-void panel_empty(XObject*) {}
+// The base's order, settings and viewer slots do nothing: the content panels give them their bodies.
+void MediaBrowserPanel::OrderChanged(XObject*, XObject*) {}
+void MediaBrowserPanel::OpenOrderDialog(XObject*) {}
+void MediaBrowserPanel::OpenSettings(XObject*) {}
+void MediaBrowserPanel::StartViewer(XObject*) {}
+
+namespace {
 
 // ---- The browser -------------------------------------------------------------------------------
 
@@ -249,7 +256,9 @@ Views::MultilineText* grey_text(MediaBrowser* b, const KitRect& r) {
   return t;
 }
 
-void browser_init(XObject* self) {
+}  // namespace
+
+void MediaBrowser::Init(XObject* self) {
   MediaBrowser* b = as_browser(self);
   b->MediaType = kMediaTypeNone;
   b->LeftBackground = kit_rectangle(b, {0, 0, 235, 540}, kLeftBackgroundColour);
@@ -270,7 +279,7 @@ void browser_init(XObject* self) {
   kit_set_bounds(b, {0, 0, 960, 540});
 }
 
-void browser_done(XObject* self) {
+void MediaBrowser::Done(XObject* self) {
   MediaBrowser* b = as_browser(self);
   kit_ref_detach(b->PositionRef, kit_slot(b, MediaBrowser::OnPositionChanged));
   b->PositionRef = {};
@@ -283,7 +292,7 @@ void browser_done(XObject* self) {
   b->Column = nullptr;
 }
 
-void browser_mark(XObject* self) {
+void MediaBrowser::Mark(XObject* self) {
   MediaBrowser* b = as_browser(self);
   kit_mark(b->LeftBackground);
   kit_mark(b->ScanText);
@@ -302,6 +311,8 @@ void browser_mark(XObject* self) {
   kit_ref_mark(b->PositionRef);
   kit_mark(b->MediaRemovedSlot.receiver);
 }
+
+namespace {
 
 // A control character of a name (a line feed, a tab, C0, DEL or C1) as the
 // help line shows it: a visible mark in its place, so that the line neither
@@ -350,26 +361,26 @@ namespace MultiMedia {
 MediaBrowserPanelKitClass MediaBrowserPanelClass =
     widget_class<MediaBrowserPanelKitClass>("MultiMedia::MediaBrowserPanel", &KeyRouters::KeyRoutingFormClass,
                                             sizeof(MediaBrowserPanel), [](MediaBrowserPanelKitClass& c) {
-                                              c.Init = panel_init;
-                                              c.ReInit = panel_reinit;
-                                              c.Done = panel_done;
-                                              c.Mark = panel_mark;
-                                              c.HandleEvent = panel_handle;
-                                              c.OnFocusChanged = panel_focus_changed;
+                                              c.Init = MediaBrowserPanel::Init;
+                                              c.ReInit = MediaBrowserPanel::ReInit;
+                                              c.Done = MediaBrowserPanel::Done;
+                                              c.Mark = MediaBrowserPanel::Mark;
+                                              c.HandleEvent = MediaBrowserPanel::HandleEvent;
+                                              c.OnFocusChanged = MediaBrowserPanel::OnFocusChanged;
                                               c.SetActive = MediaBrowserPanel::BaseSetActive;
-                                              c.OpenOrderDialog = panel_empty;
-                                              c.OpenSettings = panel_empty;
-                                              c.StartViewer = panel_empty;
-                                              c.OrderChanged = panel_order_changed;
+                                              c.OpenOrderDialog = MediaBrowserPanel::OpenOrderDialog;
+                                              c.OpenSettings = MediaBrowserPanel::OpenSettings;
+                                              c.StartViewer = MediaBrowserPanel::StartViewer;
+                                              c.OrderChanged = MediaBrowserPanel::OrderChanged;
                                               c.OpenFolderView = MediaBrowserPanel::BaseOpenFolderView;
                                             });
 
 KeyRouters::KeyRoutingFormKitClass MediaBrowserClass =
     widget_class<KeyRouters::KeyRoutingFormKitClass>("MultiMedia::MediaBrowser", &KeyRouters::KeyRoutingFormClass,
                                                      sizeof(MediaBrowser), [](KeyRouters::KeyRoutingFormKitClass& c) {
-                                                       c.Init = browser_init;
-                                                       c.Done = browser_done;
-                                                       c.Mark = browser_mark;
+                                                       c.Init = MediaBrowser::Init;
+                                                       c.Done = MediaBrowser::Done;
+                                                       c.Mark = MediaBrowser::Mark;
                                                        c.HandleEvent = MediaBrowser::HandleEvent;
                                                        c.DispatchEvent = MediaBrowser::DispatchEvent;
                                                      });
@@ -560,7 +571,8 @@ void MediaBrowser::BuildPhotoView() {
   if (!IsMediaPresent()) {
     ShowEmptyMessage(0);
   } else {
-    kit_group_focus(this, TMW_Photos_GetTotalCount(grid->Photos) > 0 ? static_cast<Core::View*>(grid) : panel);
+    kit_group_focus(this,
+                    Structures::TMW_Photos::GetTotalCount(grid->Photos) > 0 ? static_cast<Core::View*>(grid) : panel);
     kit_view_show(HelpText, 1);
     kit_ref_notify(MediaSettings_PhotoOrderRef());
     if (Owner && Owner->noFocusOnce) {
@@ -604,15 +616,15 @@ void MediaBrowser::BuildMusicView() {
   player->SetSelectionRef({list, MusicList::GetSelectedSong, MultiMedia::MusicList::SetSelectedSong});
   list->SetCurrentSongRef({player, MusicPlayer::GetCurrentSong, MultiMedia::MusicPlayer::SetCurrentSong});
   list->PlaySlot = kit_slot(player, MusicPlayer::PlaySelected);
-  panel->PlaySlot = kit_slot(player, MusicPlayer::PlayAll);
-  list->ActivitySlot = kit_slot(player, MusicPlayer::Idle);
-  panel->ActivitySlot = kit_slot(player, MusicPlayer::Idle);
+  panel->PlayAllSlot = kit_slot(player, MusicPlayer::PostPlayAll);
+  list->ActivitySlot = kit_slot(player, MusicPlayer::OnUserActivity);
+  panel->ActivitySlot = kit_slot(player, MusicPlayer::OnUserActivity);
   Player = player;
   if (Column) kit_group_insert_above(Column, player);
   if (!IsMediaPresent()) {
     ShowEmptyMessage(0);
   } else {
-    if (TMW_MP3s_GetTotalCount(list->Songs) > 0 || folder_view) {
+    if (Structures::TMW_MP3s::GetTotalCount(list->Songs) > 0 || folder_view) {
       kit_group_focus(this, list);
       kit_view_show(HelpText, 1);
     } else {
@@ -650,7 +662,7 @@ void MediaBrowser::ShowContent() {
   }
   if (auto* player = kit_as<MultiMedia::MusicPlayer>(Player, MultiMedia::MusicPlayerClass)) {
     auto* songs = static_cast<Structures::TMW_MP3s*>(kit_new(&Structures::TMW_MP3sClass, nullptr));
-    if (!songs || TMW_MP3s_QueryTrackCount(songs) <= 0) {
+    if (!songs || Structures::TMW_MP3s::QueryTrackCount(songs) <= 0) {
       kit_view_show(player->UpperText, 0);
       kit_view_show(player->ElapsedText, 0);
       kit_view_show(player->RemainingText, 0);
@@ -727,7 +739,7 @@ void MediaBrowser::OpenViewer(uint8_t start) {
     v->ShuffleRef = MediaSettings_SlideshowShuffleRef();
     auto* grid = kit_as<MultiMedia::PhotoGrid>(Content, MultiMedia::PhotoGridClass);
     if (MediaType == kMediaTypePhotos && Position != -1 && grid) {
-      v->PhotoCount = TMW_Photos_GetTotalCount(grid->Photos);
+      v->PhotoCount = Structures::TMW_Photos::GetTotalCount(grid->Photos);
       if (!start) FullScreenViewer::SetCurrentPhoto(v, Position);
       SetPositionRef({v, FullScreenViewer::GetCurrentPhoto, MultiMedia::FullScreenViewer::SetCurrentPhoto});
     } else {

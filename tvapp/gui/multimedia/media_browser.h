@@ -82,6 +82,18 @@ struct MediaBrowserPanel : KeyRouters::KeyRoutingForm {
 
   // The panel of `view` when it is one, else null.
   static MediaBrowserPanel* Of(XObject* view);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OrderChanged(XObject* self, XObject* sender);
+  static void OpenOrderDialog(XObject* self);
+  static void OpenSettings(XObject* self);
+  static void StartViewer(XObject* self);
 };
 extern MediaBrowserPanelKitClass MediaBrowserPanelClass;
 
@@ -137,6 +149,11 @@ struct MediaBrowser : KeyRouters::KeyRoutingForm {
 
   // What the main screen calls: a new browser of the owner, its close.
   static MediaBrowser* Create(MainApp::ActiveApp* owner);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KeyRouters::KeyRoutingFormKitClass MediaBrowserClass;
 

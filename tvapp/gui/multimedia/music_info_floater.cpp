@@ -66,7 +66,9 @@ Core::String* number_or_none(int64_t value) {
   return value > 0 ? kit_string_int(static_cast<int32_t>(value)) : text(kMusicListTexts_NO_VALUE_0);
 }
 
-void floater_init(XObject* self) {
+}  // namespace
+
+void MusicInfoFloater::Init(XObject* self) {
   MusicInfoFloater* f = as_floater(self);
   f->SetText(kit_string_c(""));        // the lines are its content
   f->OnSetBitmap(&kSkinFloaterPanel);  // the information floaters' frame
@@ -84,20 +86,18 @@ void floater_init(XObject* self) {
   }
 }
 
-void floater_mark(XObject* self) {
+void MusicInfoFloater::Mark(XObject* self) {
   MusicInfoFloater* f = as_floater(self);
   for (Views::Text* t : f->Lines) kit_mark(t);
 }
-
-}  // namespace
 
 namespace MultiMedia {
 
 SkinBin::HelpFloaterKitClass MusicInfoFloaterClass =
     widget_class<SkinBin::HelpFloaterKitClass>("MultiMedia::MusicInfoFloater", &TimeoutFloaterClass,
                                                sizeof(MusicInfoFloater), [](SkinBin::HelpFloaterKitClass& c) {
-                                                 c.Init = floater_init;
-                                                 c.Mark = floater_mark;
+                                                 c.Init = MusicInfoFloater::Init;
+                                                 c.Mark = MusicInfoFloater::Mark;
                                                });
 
 }  // namespace MultiMedia

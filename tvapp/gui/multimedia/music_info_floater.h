@@ -40,6 +40,10 @@ struct MusicInfoFloater : TimeoutFloater {
 
   // The last component of a song's path: the first five characters dropped, then every leading folder.
   static Core::String* FileName(const char* path);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern SkinBin::HelpFloaterKitClass MusicInfoFloaterClass;
 

@@ -76,7 +76,9 @@ int32_t row_index(MusicList* l, const Core::View* row) {
   return -1;
 }
 
-void on_order_changed(XObject* self, XObject*) {
+}  // namespace
+
+void MusicList::OnOrderChanged(XObject* self, XObject*) {
   MusicList* l = as_list(self);
   if (kit_ref_bound(l->OrderRef)) {
     const int32_t order = kit_ref_get(l->OrderRef);
@@ -102,9 +104,9 @@ void on_order_changed(XObject* self, XObject*) {
   l->Reload();
 }
 
-void on_current_song_changed(XObject* self, XObject*) { kit_list_invalidate(as_list(self)); }
+void MusicList::OnCurrentSongChanged(XObject* self, XObject*) { kit_list_invalidate(as_list(self)); }
 
-void on_folder_view_changed(XObject* self, XObject*) {
+void MusicList::OnFolderViewChanged(XObject* self, XObject*) {
   MusicList* l = as_list(self);
   const bool on = kit_ref_get(l->FolderViewRef) != 0;
   const std::string folder = bytes_of(MediaSettingsClass::GetMusicFolder(MediaSettingsClass::Get()));
@@ -124,9 +126,9 @@ void on_folder_view_changed(XObject* self, XObject*) {
   }
 }
 
-XObject* list_get_item(XObject* self, int32_t index) { return as_list(self)->RowData(index); }
+XObject* MusicList::CreateRowData(XObject* self, int32_t index) { return as_list(self)->RowData(index); }
 
-int32_t list_handle(XObject* self, XObject* event) {
+int32_t MusicList::HandleEvent(XObject* self, XObject* event) {
   MusicList* l = as_list(self);
   auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
   if (k && k->Down) {
@@ -159,6 +161,8 @@ int32_t list_handle(XObject* self, XObject* event) {
   return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
 }
 
+namespace {
+
 // Without a focused row the current one takes the focus (the first when the current one is not shown); 0 when no row.
 int focus_current_row(MusicList* l) {
   if (l->FocusedRow()) return 1;
@@ -169,7 +173,9 @@ int focus_current_row(MusicList* l) {
   return 1;
 }
 
-int32_t list_focus_changed(XObject* self, uint8_t focused) {
+}  // namespace
+
+int32_t MusicList::OnFocusChanged(XObject* self, uint8_t focused) {
   MusicList* l = as_list(self);
   const int32_t result = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
   if (!focused) return result;
@@ -179,7 +185,7 @@ int32_t list_focus_changed(XObject* self, uint8_t focused) {
 }
 
 // The headings over the columns, then the rows below them.
-KitRect list_lay_out(XObject* self, const KitRect& rect) {
+KitRect MusicList::LayoutHeadings(XObject* self, const KitRect& rect) {
   MusicList* l = as_list(self);
   const int32_t from = rect.x1 + 56, to = rect.x2 - 25;
   const int32_t columns = l->Option > 0 ? l->Option : 3;
@@ -195,7 +201,7 @@ KitRect list_lay_out(XObject* self, const KitRect& rect) {
   return rect;
 }
 
-void list_init(XObject* self) {
+void MusicList::Init(XObject* self) {
   MusicList* l = as_list(self);
   l->Songs = static_cast<Structures::TMW_MP3s*>(kit_new(&Structures::TMW_MP3sClass, self));
   l->SelectedSong = -1;
@@ -216,14 +222,14 @@ void list_init(XObject* self) {
   }
 }
 
-void list_done(XObject* self) {
+void MusicList::Done(XObject* self) {
   MusicList* l = as_list(self);
-  kit_ref_detach(l->OrderRef, kit_slot(l, on_order_changed));
-  kit_ref_detach(l->CurrentSongRef, kit_slot(l, on_current_song_changed));
-  kit_ref_detach(l->FolderViewRef, kit_slot(l, on_folder_view_changed));
+  kit_ref_detach(l->OrderRef, kit_slot(l, MusicList::OnOrderChanged));
+  kit_ref_detach(l->CurrentSongRef, kit_slot(l, MusicList::OnCurrentSongChanged));
+  kit_ref_detach(l->FolderViewRef, kit_slot(l, MusicList::OnFolderViewChanged));
 }
 
-void list_mark(XObject* self) {
+void MusicList::Mark(XObject* self) {
   MusicList* l = as_list(self);
   kit_mark(l->Songs);
   kit_ref_mark(l->FolderViewRef);
@@ -236,20 +242,18 @@ void list_mark(XObject* self) {
   kit_mark(l->ActivitySlot.receiver);
 }
 
-}  // namespace
-
 namespace MultiMedia {
 
 SkinBin::FileBrowserListKitClass MusicListClass =
     widget_class<SkinBin::FileBrowserListKitClass>("MultiMedia::MusicList", &SkinBin::FileBrowserListClass,
                                                    sizeof(MusicList), [](SkinBin::FileBrowserListKitClass& c) {
-                                                     c.Init = list_init;
-                                                     c.Done = list_done;
-                                                     c.Mark = list_mark;
-                                                     c.GetItem = list_get_item;
-                                                     c.HandleEvent = list_handle;
-                                                     c.OnFocusChanged = list_focus_changed;
-                                                     c.LayOutRows = list_lay_out;
+                                                     c.Init = MusicList::Init;
+                                                     c.Done = MusicList::Done;
+                                                     c.Mark = MusicList::Mark;
+                                                     c.GetItem = MusicList::CreateRowData;
+                                                     c.HandleEvent = MusicList::HandleEvent;
+                                                     c.OnFocusChanged = MusicList::OnFocusChanged;
+                                                     c.LayOutRows = MusicList::LayoutHeadings;
                                                    });
 
 }  // namespace MultiMedia
@@ -267,7 +271,7 @@ int32_t MusicList::EntryId(int32_t index) {
   if (index < 0) return -1;
   // The list fetches one entry after the last it holds: fetch up to the index.
   while (Songs->LastIndex < index) {
-    if (TMW_MP3s_GetEntry(Songs, Songs->LastIndex + 1, 0, folders_shown() ? 1 : 0) < 0) return -1;
+    if (Structures::TMW_MP3s::GetEntry(Songs, Songs->LastIndex + 1, 0, folders_shown() ? 1 : 0) < 0) return -1;
   }
   return Songs->Ids[index];
 }
@@ -369,7 +373,7 @@ void MusicList::OnItemToggled(XObject* self, XObject* sender) {
 void MusicList::Reload() {
   CurrentIndex = 0;
   Songs->LastIndex = -1;
-  const int32_t count = TMW_MP3s_GetTotalCount(Songs);
+  const int32_t count = Structures::TMW_MP3s::GetTotalCount(Songs);
   kit_list_set_items(this, count > 0 ? count : 0, 0);
   if (count <= 0) {
     kit_ctrl_enable(this, 0);
@@ -381,7 +385,7 @@ void MusicList::Reload() {
 
 void MusicList::SetEnabled(int on) {
   if (on) {
-    if (TMW_MP3s_GetTotalCount(Songs) < MultiMedia::kKeepRowEntries) {
+    if (Structures::TMW_MP3s::GetTotalCount(Songs) < MultiMedia::kKeepRowEntries) {
       Reload();
     } else {
       // The rows stay where they are; only the count can have grown.
@@ -446,7 +450,11 @@ void place_floater(MusicList* l, MusicInfoFloater* f) {
   kit_view_move_to(f, x, y);
 }
 
-void floater_closed(XObject* self, XObject*) { as_list(self)->InfoFloater = nullptr; }
+}  // namespace
+
+void MusicList::OnInfoFloaterClosed(XObject* self, XObject*) { as_list(self)->InfoFloater = nullptr; }
+
+namespace {
 
 // The caption up to its first separator (a song row's title).
 Core::String* title_of(const Core::String* caption) {
@@ -498,13 +506,13 @@ void MusicList::OnCurrentChanged() {
   Structures::FileData* d = RowData(index);
   Core::String* caption = d ? d->Name : kit_string_c("");
   if (is_folder(id)) {
-    const int32_t folders = TMW_MP3s_QueryFolderCount(Songs);
+    const int32_t folders = Structures::TMW_MP3s::QueryFolderCount(Songs);
     line = kit_string_concat(kit_string_int((id & (MultiMedia::kFolderEntryBit - 1)) + 1),
                              text(kMusicListTexts_FOLDER_SEPARATOR_0));
     line = kit_string_concat(kit_string_concat(line, kit_string_int(folders)), sep2);
     line = kit_string_concat(line, caption);
   } else {
-    const int32_t songs = TMW_MP3s_QueryTrackCount(Songs);
+    const int32_t songs = Structures::TMW_MP3s::QueryTrackCount(Songs);
     const Core::String* sep = text(kMusicListTexts_POSITION_SEPARATOR_0);
     line = kit_string_concat(kit_string_int(index + 1), sep);
     line = kit_string_concat(kit_string_concat(line, text(kMusicListTexts_OF_0)), sep);
@@ -522,7 +530,8 @@ void MusicList::UpdateStatusCount() {
   const uint32_t count_at = static_cast<uint32_t>(of) + 3;
   const int32_t rest = find(help, text(kMusicListTexts_CAPTION_SEPARATOR_0), count_at);
   if (rest < 0 || count_at > kit_string_length(help)) return;
-  const int32_t n = is_folder(SelectedSong) ? TMW_MP3s_QueryFolderCount(Songs) : TMW_MP3s_QueryTrackCount(Songs);
+  const int32_t n = is_folder(SelectedSong) ? Structures::TMW_MP3s::QueryFolderCount(Songs)
+                                            : Structures::TMW_MP3s::QueryTrackCount(Songs);
   const uint16_t* c = kit_string_chars(help);
   Core::String* line = kit_string_concat(kit_string(c, count_at), kit_string_int(n));
   line = kit_string_concat(line, kit_string(c + rest, kit_string_length(help) - static_cast<uint32_t>(rest)));
@@ -544,7 +553,7 @@ void MusicList::ToggleInfo() {
   }
   auto* f = static_cast<MusicInfoFloater*>(kit_new(&MultiMedia::MusicInfoFloaterClass, this));
   if (!f) return;
-  f->ClosedSlot = kit_slot(this, floater_closed);
+  f->ClosedSlot = kit_slot(this, MusicList::OnInfoFloaterClosed);
   kit_group_add(this, f);
   InfoFloater = f;
   place_floater(this, f);
@@ -552,18 +561,18 @@ void MusicList::ToggleInfo() {
 }
 
 void MusicList::SetFolderViewRef(const KitBoolRef& ref) {
-  kit_ref_detach(FolderViewRef, kit_slot(this, on_folder_view_changed));
+  kit_ref_detach(FolderViewRef, kit_slot(this, MusicList::OnFolderViewChanged));
   FolderViewRef = ref;
-  kit_ref_attach(FolderViewRef, kit_slot(this, on_folder_view_changed));
+  kit_ref_attach(FolderViewRef, kit_slot(this, MusicList::OnFolderViewChanged));
 }
 
 void MusicList::SetOrderRef(const KitIntRef& ref) {
-  kit_ref_detach(OrderRef, kit_slot(this, on_order_changed));
+  kit_ref_detach(OrderRef, kit_slot(this, MusicList::OnOrderChanged));
   OrderRef = ref;
-  kit_ref_attach(OrderRef, kit_slot(this, on_order_changed));
-  if (kit_ref_bound(OrderRef)) on_order_changed(this, this);
+  kit_ref_attach(OrderRef, kit_slot(this, MusicList::OnOrderChanged));
+  if (kit_ref_bound(OrderRef)) MusicList::OnOrderChanged(this, this);
 }
 
 void MusicList::SetCurrentSongRef(const KitIntRef& ref) {
-  kit_ref_bind(CurrentSongRef, ref, kit_slot(this, on_current_song_changed));
+  kit_ref_bind(CurrentSongRef, ref, kit_slot(this, MusicList::OnCurrentSongChanged));
 }

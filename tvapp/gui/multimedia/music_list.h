@@ -112,6 +112,19 @@ struct MusicList : SkinBin::FileBrowserList {
 
   // The focused row view, none.
   SkinBin::FileItem* FocusedRow();
+
+  // The class slots and the actions it binds.
+  static void OnOrderChanged(XObject* self, XObject* sender);
+  static void OnCurrentSongChanged(XObject* self, XObject* sender);
+  static void OnFolderViewChanged(XObject* self, XObject* sender);
+  static XObject* CreateRowData(XObject* self, int32_t index);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static KitRect LayoutHeadings(XObject* self, const KitRect& rect);
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void OnInfoFloaterClosed(XObject* self, XObject* sender);
 };
 extern SkinBin::FileBrowserListKitClass MusicListClass;
 

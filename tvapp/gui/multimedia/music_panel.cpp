@@ -34,17 +34,19 @@ SkinBin::Button* panel_button(MusicPanel* p, const KitRect& r, uint32_t caption,
   return p->NewButton(r, text(caption), action);
 }
 
-void on_play(XObject* self, XObject*) {
+}  // namespace
+
+void MusicPanel::OnPlayPressed(XObject* self, XObject*) {
   MusicPanel* p = as_panel(self);
   kit_raise(p->ActivitySlot, p);
-  kit_raise(p->PlaySlot, p);
+  kit_raise(p->PlayAllSlot, p);
 }
-void on_slideshow(XObject* self, XObject*) {
+void MusicPanel::OnSlideshowPressed(XObject* self, XObject*) {
   MusicPanel* p = as_panel(self);
   kit_raise(p->ActivitySlot, p);
   if (auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(p), MultiMedia::MediaBrowserClass)) b->OpenViewer(1);
 }
-void on_settings(XObject* self, XObject*) {
+void MusicPanel::OnSettingsPressed(XObject* self, XObject*) {
   MusicPanel* p = as_panel(self);
   kit_raise(p->ActivitySlot, p);
   auto* owner = kit_as<Core::Group>(kit_owner(p), Core::GroupClass);
@@ -59,27 +61,29 @@ void on_settings(XObject* self, XObject*) {
   d->AttachSettings();
 }
 
-void panel_init(XObject* self) {
+void MusicPanel::Init(XObject* self) {
   MusicPanel* p = as_panel(self);
   p->IsPhoto = 0;
-  p->SettingsButton = panel_button(p, {10, 140, 200, 170}, kMultimediaTexts_SETTINGS_BUTTON_0, on_settings);
-  p->SlideshowButton = panel_button(p, {10, 105, 200, 135}, kMultimediaTexts_SLIDESHOW_BUTTON_0, on_slideshow);
+  p->SettingsButton =
+      panel_button(p, {10, 140, 200, 170}, kMultimediaTexts_SETTINGS_BUTTON_0, MusicPanel::OnSettingsPressed);
+  p->SlideshowButton =
+      panel_button(p, {10, 105, 200, 135}, kMultimediaTexts_SLIDESHOW_BUTTON_0, MusicPanel::OnSlideshowPressed);
   p->SlideshowButton->SetNavDown(1);
-  p->PlayButton = panel_button(p, {10, 70, 200, 100}, kMultimediaTexts_PLAY_BUTTON_0, on_play);
+  p->PlayButton = panel_button(p, {10, 70, 200, 100}, kMultimediaTexts_PLAY_BUTTON_0, MusicPanel::OnPlayPressed);
   p->PlayButton->SetNavDown(1);
   kit_view_set_bounds(p, {0, 0, 212, 205});
   kit_group_focus(p, p->OrderButton);
 }
 
-void panel_mark(XObject* self) {
+void MusicPanel::Mark(XObject* self) {
   MusicPanel* p = as_panel(self);
   kit_mark(p->SettingsButton);
   kit_mark(p->SlideshowButton);
   kit_mark(p->PlayButton);
-  kit_mark(p->PlaySlot.receiver);
+  kit_mark(p->PlayAllSlot.receiver);
 }
 
-void panel_set_active(XObject* self, uint8_t active) {
+void MusicPanel::OnSetActive(XObject* self, uint8_t active) {
   MusicPanel* p = as_panel(self);
   MediaBrowserPanel::BaseSetActive(self, active);
   for (SkinBin::Button* b : {p->OrderButton, p->PlayButton, p->SlideshowButton, p->SettingsButton, p->FolderButton})
@@ -87,7 +91,7 @@ void panel_set_active(XObject* self, uint8_t active) {
   kit_group_focus(p, p->OrderButton);
 }
 
-void panel_order_dialog(XObject* self) {
+void MusicPanel::OpenOrderDialog(XObject* self) {
   MusicPanel* p = as_panel(self);
   auto* owner = kit_as<Core::Group>(kit_owner(p), Core::GroupClass);
   if (!owner) return;
@@ -101,26 +105,26 @@ void panel_order_dialog(XObject* self) {
   kit_modal_begin(d);
 }
 
-void panel_order_changed(XObject* self, XObject*) {
+void MusicPanel::OrderChanged(XObject* self, XObject*) {
   MusicPanel* p = as_panel(self);
   if (!kit_ref_bound(p->OrderRef)) return;
   p->OrderButton->SetCaption(MusicPanel::OrderCaption(kit_ref_get(p->OrderRef)));
 }
 
-void panel_open_folder_view(XObject* self) {
+void MusicPanel::OpenFolderView(XObject* self) {
   MusicPanel* p = as_panel(self);
   kit_raise(p->ActivitySlot, p);
   MediaBrowserPanel::BaseOpenFolderView(self);
 }
 
-int32_t panel_handle(XObject* self, XObject* event) {
+int32_t MusicPanel::HandleEvent(XObject* self, XObject* event) {
   if (kit_is(event, &Events::MP3PlaybackDoneEventClass)) return kit_pass_to_owner(self, event);
   return MultiMedia::MediaBrowserPanelClass.HandleEvent(self, event);
 }
 
 // ---- The sort pop-up ------------------------------------------------------------------------------
 
-void dialog_init(XObject* self) {
+void SortMusicDialog::Init(XObject* self) {
   SortMusicDialog* d = as_dialog(self);
   d->SortNavigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, d));
   kit_set_bounds(d->SortNavigator, {35, 35, 125, 95});
@@ -150,14 +154,14 @@ void dialog_init(XObject* self) {
   kit_set_bounds(d, {0, 0, 200, 340});
 }
 
-void dialog_mark(XObject* self) {
+void SortMusicDialog::Mark(XObject* self) {
   SortMusicDialog* d = as_dialog(self);
   kit_mark(d->SortNavigator);
   for (SkinBin::Button* b : d->Buttons) kit_mark(b);
   kit_ref_mark(d->OrderRef);
 }
 
-int32_t dialog_focus_changed(XObject* self, uint8_t focused) {
+int32_t SortMusicDialog::OnFocusChanged(XObject* self, uint8_t focused) {
   SortMusicDialog* d = as_dialog(self);
   const int32_t result = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   if (focused && kit_ref_bound(d->OrderRef)) {
@@ -167,7 +171,7 @@ int32_t dialog_focus_changed(XObject* self, uint8_t focused) {
   return result;
 }
 
-int32_t dialog_handle(XObject* self, XObject* event) {
+int32_t SortMusicDialog::HandleEvent(XObject* self, XObject* event) {
   SortMusicDialog* d = as_dialog(self);
   if (kit_is(event, &Events::MediaRemovedEventClass)) {
     d->Dismiss(d);
@@ -177,35 +181,33 @@ int32_t dialog_handle(XObject* self, XObject* event) {
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
-void dialog_dismiss(XObject* self, XObject*) {
+void SortMusicDialog::OnDismiss(XObject* self, XObject*) {
   SortMusicDialog* d = as_dialog(self);
   kit_timer_enable(d->InactivityTimer, 0);
   if (d->modal) kit_modal_end(d);
 }
 
-}  // namespace
-
 namespace MultiMedia {
 
 MediaBrowserPanelKitClass MusicPanelClass = widget_class<MediaBrowserPanelKitClass>(
     "MultiMedia::MusicPanel", &MediaBrowserPanelClass, sizeof(MusicPanel), [](MediaBrowserPanelKitClass& c) {
-      c.Init = panel_init;
-      c.Mark = panel_mark;
-      c.HandleEvent = panel_handle;
-      c.SetActive = panel_set_active;
-      c.OpenOrderDialog = panel_order_dialog;
-      c.OrderChanged = panel_order_changed;
-      c.OpenFolderView = panel_open_folder_view;
+      c.Init = MusicPanel::Init;
+      c.Mark = MusicPanel::Mark;
+      c.HandleEvent = MusicPanel::HandleEvent;
+      c.SetActive = MusicPanel::OnSetActive;
+      c.OpenOrderDialog = MusicPanel::OpenOrderDialog;
+      c.OrderChanged = MusicPanel::OrderChanged;
+      c.OpenFolderView = MusicPanel::OpenFolderView;
     });
 
 ::DialogBox::DialogBoxKitClass SortMusicDialogClass =
     widget_class<::DialogBox::DialogBoxKitClass>("MultiMedia::SortMusicDialog", &SkinBin::DialogBoxClass,
                                                  sizeof(SortMusicDialog), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = dialog_init;
-                                                   c.Mark = dialog_mark;
-                                                   c.HandleEvent = dialog_handle;
-                                                   c.OnFocusChanged = dialog_focus_changed;
-                                                   c.OnDismiss = dialog_dismiss;
+                                                   c.Init = SortMusicDialog::Init;
+                                                   c.Mark = SortMusicDialog::Mark;
+                                                   c.HandleEvent = SortMusicDialog::HandleEvent;
+                                                   c.OnFocusChanged = SortMusicDialog::OnFocusChanged;
+                                                   c.OnDismiss = SortMusicDialog::OnDismiss;
                                                  });
 
 }  // namespace MultiMedia

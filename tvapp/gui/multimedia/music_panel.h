@@ -21,10 +21,22 @@ struct MusicPanel : MediaBrowserPanel {
   SkinBin::Button* SettingsButton;
   SkinBin::Button* SlideshowButton;
   SkinBin::Button* PlayButton;
-  KitSlot PlaySlot;  // bound by the browser to the player's play-all
+  KitSlot PlayAllSlot;  // bound by the browser to the player, which posts its play-all
 
   // The caption of an order value (2-7; any other the default-order text).
   static Core::String* OrderCaption(int32_t order);
+
+  // The class slots and the actions it binds.
+  static void OnPlayPressed(XObject* self, XObject* sender);
+  static void OnSlideshowPressed(XObject* self, XObject* sender);
+  static void OnSettingsPressed(XObject* self, XObject* sender);
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void OnSetActive(XObject* self, uint8_t active);
+  static void OpenOrderDialog(XObject* self);
+  static void OrderChanged(XObject* self, XObject* sender);
+  static void OpenFolderView(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern MediaBrowserPanelKitClass MusicPanelClass;
 
@@ -35,6 +47,13 @@ struct SortMusicDialog : SkinBin::DialogBox {
 
   // A button of the dialog chosen: its order written and announced, then the dialog goes.
   static void Choose(XObject* self, XObject* sender);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass SortMusicDialogClass;
 

@@ -18,6 +18,7 @@
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/music_list.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
+#include "widget_media_skin.h"
 #include "widget_skin.h"
 
 using MultiMedia::MusicList;
@@ -40,7 +41,6 @@ constexpr uint32_t kStatePlaying = 0;
 constexpr uint32_t kStatePaused = 1;
 constexpr uint32_t kStateStopped = 2;
 constexpr uint32_t kBackgroundColour = 0xFF3A372B;
-constexpr uint32_t kIndicatorColour = 0xFF201E18;
 
 MusicPlayer* as_player(XObject* self) { return static_cast<MusicPlayer*>(self); }
 
@@ -102,41 +102,9 @@ void remove_indicator(MusicPlayer* p) {
   p->Indicator = nullptr;
 }
 
-void indicator_closed(XObject* self, XObject*) { as_player(self)->Indicator = nullptr; }
-
 int32_t column_width(const MusicPlayer* p) {
   if (p->PlaceholderBitmap) return static_cast<int32_t>(p->PlaceholderBitmap->width);
   return p->Indicator ? kit_view_width(p->Indicator) : 0;
-}
-
-void show_command_icon(MusicPlayer* p, const GenBitmapResource* icon, int auto_hide) {
-  if (!p->Indicator) {
-    auto* ind = static_cast<TransportCommandIndicator*>(kit_new(&MultiMedia::TransportCommandIndicatorClass, p));
-    if (!ind) return;
-    ind->ClosedSlot = kit_slot(p, indicator_closed);
-    kit_group_add(p, ind);
-    p->Indicator = ind;
-    const int32_t w = kit_view_width(ind), h = kit_view_height(ind);
-    const int32_t c = column_width(p);
-    const int32_t x = kit_view_width(p) - c + (c - w) / 2;
-    const int32_t y = (kit_view_height(p) - h) / 2;
-    kit_set_bounds(ind, {x, y, x + w, y + h});
-  }
-  TransportCommandIndicator* ind = p->Indicator;
-  if (ind->IconBitmap != icon) {
-    ind->IconBitmap = icon;
-    kit_image_set(ind->Icon, icon);
-    const int32_t w = static_cast<int32_t>(icon->width), h = static_cast<int32_t>(icon->height);
-    const int32_t x = (kit_view_width(ind) - w) / 2, y = (kit_view_height(ind) - h) / 2;
-    kit_set_bounds(ind->Icon, {x, y, x + w, y + h});
-  }
-  ind->AutoHide = auto_hide ? 1 : 0;
-  if (auto_hide) {
-    kit_timer_enable(ind->HideTimer, 1);
-    kit_timer_restart(ind->HideTimer);
-  } else {
-    kit_timer_enable(ind->HideTimer, 0);
-  }
 }
 
 void set_progress(MusicPlayer* p, int32_t value) {
@@ -185,7 +153,7 @@ void resume_paused(MusicPlayer* p) {
 }
 
 void on_play(MusicPlayer* p) {
-  if (!p->PlaysForViewer) show_command_icon(p, &kMediaIconPlay, 1);
+  if (!p->PlaysForViewer) p->ShowCommandIcon(&kMediaIconPlay, 1);
   if (p->PlaysForViewer && !p->GapPaused && p->PausedSong == -1) return;
   if (p->GapPaused) {
     kit_timer_enable(p->GapTimer, 1);
@@ -214,7 +182,7 @@ void on_play(MusicPlayer* p) {
 }
 
 void on_pause(MusicPlayer* p) {
-  if (!p->PlaysForViewer) show_command_icon(p, &kMediaIconPause, 0);
+  if (!p->PlaysForViewer) p->ShowCommandIcon(&kMediaIconPause, 0);
   if (p->GapTimer->enabled || p->GapPaused) {
     stop_gap(p);
     p->GapPaused = 1;
@@ -234,7 +202,7 @@ void on_pause(MusicPlayer* p) {
 
 void on_stop(MusicPlayer* p) {
   kit_timer_enable(p->SeekTimer, 0);
-  show_command_icon(p, &kMediaIconStop, 1);
+  p->ShowCommandIcon(&kMediaIconStop, 1);
   if (p->GapTimer->enabled) {
     stop_gap(p);
   } else {
@@ -245,7 +213,9 @@ void on_stop(MusicPlayer* p) {
   trace("music stop: %d", p->CurrentSong);
 }
 
-void on_seek_timer(XObject* self, XObject*) {
+}  // namespace
+
+void MusicPlayer::OnSeekTimer(XObject* self, XObject*) {
   MusicPlayer* p = as_player(self);
   kit_timer_enable(p->SeekTimer, 0);
   if (p->PausedSong == -1) return;
@@ -255,11 +225,7 @@ void on_seek_timer(XObject* self, XObject*) {
   p->ResumeAtPosition = 0;
 }
 
-void on_hide_timer(XObject* self, XObject*) {
-  auto* ind = static_cast<TransportCommandIndicator*>(self);
-  if (ind->parent) kit_group_remove(ind);
-  if (ind->ClosedSlot.method) ind->ClosedSlot.method(ind->ClosedSlot.receiver, ind);
-}
+namespace {
 
 // Whether the main window shows the first photo input (the slide show's music starts with it).
 bool main_window_shows_photos(MusicPlayer* p) {
@@ -270,21 +236,23 @@ bool main_window_shows_photos(MusicPlayer* p) {
          Structures::InputSource::FindSourceByType(src, kSourceTypePhotos);
 }
 
-void on_selection_changed(XObject* self, XObject*) {
+}  // namespace
+
+void MusicPlayer::OnSelectionChanged(XObject* self, XObject*) {
   MusicPlayer* p = as_player(self);
   if (!kit_ref_bound(p->SelectionRef)) return;
   if (p->SelectedSong == -1 && main_window_shows_photos(p)) p->PlayFromStart(shuffle_of(p));
   p->SelectedSong = kit_ref_get(p->SelectionRef);
 }
 
-void on_shuffle_changed(XObject* self, XObject*) {
+void MusicPlayer::OnShuffleChanged(XObject* self, XObject*) {
   MusicPlayer* p = as_player(self);
   if (!kit_ref_bound(p->ShuffleRef) || !kit_ref_get(p->ShuffleRef)) return;
   trace("music shuffle: %d", 1);
   if (const int32_t r = TMW_ShuffleMp3s(); r != 0) say("error %d when calling tmw to shuffle music", r);
 }
 
-void layout_views(XObject* self, XObject*) {
+void MusicPlayer::LayoutViews(XObject* self, XObject*) {
   MusicPlayer* p = as_player(self);
   const int32_t w = kit_view_width(p), h = kit_view_height(p);
   const int32_t c = column_width(p);
@@ -310,7 +278,7 @@ void layout_views(XObject* self, XObject*) {
 
 // ---- Class slots ---------------------------------------------------------------------------------
 
-void player_init(XObject* self) {
+void MusicPlayer::Init(XObject* self) {
   MusicPlayer* p = as_player(self);
   p->PlaceholderBitmap = &kMediaMusicPlaceholder;
   p->UpperText = kit_text_view(p, {90, 39, 290, 65}, &kSkinBook20, nullptr);
@@ -332,7 +300,7 @@ void player_init(XObject* self) {
   p->PausedSong = p->SelectedSong = p->CurrentSong = -1;
   p->GapTimer = kit_timer(p, kFirstGapMs, 0, kit_slot(p, MusicPlayer::PlayNextAfterGap));
   p->MusicModeTimer = kit_timer(p, kMusicModeMs, 0, kit_slot(p, MusicPlayer::EnterMusicMode));
-  p->SeekTimer = kit_timer(p, kSeekMs, kSeekMs, kit_slot(p, on_seek_timer));
+  p->SeekTimer = kit_timer(p, kSeekMs, kSeekMs, kit_slot(p, MusicPlayer::OnSeekTimer));
   p->FinishedSong = -1;
   p->Duration = 1;
   p->PlayingSong = -1;
@@ -340,13 +308,13 @@ void player_init(XObject* self) {
   kit_view_set_bounds(p, {0, 0, 530, 150});
 }
 
-void player_done(XObject* self) {
+void MusicPlayer::Done(XObject* self) {
   MusicPlayer* p = as_player(self);
-  kit_ref_detach(p->SelectionRef, kit_slot(p, on_selection_changed));
-  kit_ref_detach(p->ShuffleRef, kit_slot(p, on_shuffle_changed));
+  kit_ref_detach(p->SelectionRef, kit_slot(p, MusicPlayer::OnSelectionChanged));
+  kit_ref_detach(p->ShuffleRef, kit_slot(p, MusicPlayer::OnShuffleChanged));
 }
 
-void player_mark(XObject* self) {
+void MusicPlayer::Mark(XObject* self) {
   MusicPlayer* p = as_player(self);
   for (XObject* o :
        {static_cast<XObject*>(p->UpperText), static_cast<XObject*>(p->LowerText), static_cast<XObject*>(p->ElapsedText),
@@ -362,13 +330,13 @@ void player_mark(XObject* self) {
   kit_ref_mark(p->OptionRef);
 }
 
-void player_set_bounds(XObject* self, const KitRect* bounds) {
+void MusicPlayer::SetBounds(XObject* self, const KitRect* bounds) {
   MusicPlayer* p = as_player(self);
-  if (bounds->x2 - bounds->x1 != kit_view_width(p)) kit_post(kit_slot(p, layout_views), p);
+  if (bounds->x2 - bounds->x1 != kit_view_width(p)) kit_post(kit_slot(p, MusicPlayer::LayoutViews), p);
   kit_view_set_bounds(p, *bounds);
 }
 
-int32_t player_handle_event(XObject* self, XObject* event) {
+int32_t MusicPlayer::HandleEvent(XObject* self, XObject* event) {
   MusicPlayer* p = as_player(self);
   if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass)) {
     if (!k->Down) return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
@@ -378,19 +346,19 @@ int32_t player_handle_event(XObject* self, XObject* event) {
       case kKeyStop: on_stop(p); break;
       case kKeyFastBackward:
       case kKeyFastForward:
-        show_command_icon(p, k->Code == kKeyFastForward ? &kMediaIconForward : &kMediaIconRewind, 1);
+        p->ShowCommandIcon(k->Code == kKeyFastForward ? &kMediaIconForward : &kMediaIconRewind, 1);
         p->Seek(k->Code == kKeyFastForward);
         break;
       case kKeyPrev:
       case kKeyNext:
         kit_timer_enable(p->SeekTimer, 0);
-        show_command_icon(p, k->Code == kKeyNext ? &kMediaIconNext : &kMediaIconPrevious, 1);
+        p->ShowCommandIcon(k->Code == kKeyNext ? &kMediaIconNext : &kMediaIconPrevious, 1);
         stop_gap(p);
         p->Skip(k->Code == kKeyPrev);
         break;
       default: break;
     }
-    MusicPlayer::Idle(p, p);
+    MusicPlayer::OnUserActivity(p, p);
     return 1;
   }
   if (auto* done = kit_as<Events::MP3PlaybackDoneEvent>(event, Events::MP3PlaybackDoneEventClass)) {
@@ -416,29 +384,11 @@ int32_t player_handle_event(XObject* self, XObject* event) {
 
 // A broadcast ends at the player: its only control, the progress slider,
 // hands every event back to the player, which would take it twice.
-int32_t player_broadcast(XObject*, XObject*) { return 0; }
+int32_t MusicPlayer::BroadcastEvent(XObject*, XObject*) { return 0; }
 
-// ---- The indicator and the background -------------------------------------------------------------
+// ---- The background ------------------------------------------------------------------------------
 
-void indicator_init(XObject* self) {
-  auto* ind = static_cast<TransportCommandIndicator*>(self);
-  ind->bounds = {0, 0, 96, 78};
-  ind->Frame = kit_rectangle(ind, {0, 0, 96, 78}, kIndicatorColour);
-  ind->IconBitmap = &kMediaIconPlay;
-  ind->Icon = kit_image(ind, {30, 10, 78, 58}, ind->IconBitmap);
-  ind->HideTimer = kit_timer(ind, kHideMs, 0, kit_slot(ind, on_hide_timer));
-  kit_timer_enable(ind->HideTimer, 1);
-  ind->AutoHide = 1;
-}
-void indicator_mark(XObject* self) {
-  auto* ind = static_cast<TransportCommandIndicator*>(self);
-  kit_mark(ind->Frame);
-  kit_mark(ind->Icon);
-  kit_mark(ind->HideTimer);
-  kit_mark(ind->ClosedSlot.receiver);
-}
-
-void background_init(XObject* self) {
+void PlayerBackground::Init(XObject* self) {
   auto* b = static_cast<PlayerBackground*>(self);
   b->bounds = {0, 0, 720, 150};
   b->Left = kit_rectangle(b, {0, 0, 488, 150}, kBackgroundColour);
@@ -446,14 +396,14 @@ void background_init(XObject* self) {
   b->Top = kit_rectangle(b, {488, 0, 608, 11}, kBackgroundColour);
   b->Bottom = kit_rectangle(b, {488, 131, 608, 150}, kBackgroundColour);
 }
-void background_mark(XObject* self) {
+void PlayerBackground::Mark(XObject* self) {
   auto* b = static_cast<PlayerBackground*>(self);
   kit_mark(b->Left);
   kit_mark(b->Right);
   kit_mark(b->Top);
   kit_mark(b->Bottom);
 }
-void background_set_bounds(XObject* self, const KitRect* bounds) {
+void PlayerBackground::SetBounds(XObject* self, const KitRect* bounds) {
   auto* b = static_cast<PlayerBackground*>(self);
   kit_view_set_bounds(b, *bounds);
   const int32_t w = bounds->x2 - bounds->x1;
@@ -466,35 +416,94 @@ void background_set_bounds(XObject* self, const KitRect* bounds) {
   kit_set_bounds(b->Left, {0, b->Left->bounds.y1, edge - tw, b->Left->bounds.y2});
 }
 
-}  // namespace
-
 namespace MultiMedia {
 
-KitClass TransportCommandIndicatorClass = widget_class<KitClass>(
-    "MultiMedia::TransportCommandIndicator", &Core::GroupClass, sizeof(TransportCommandIndicator), [](KitClass& c) {
-      c.Init = indicator_init;
-      c.Mark = indicator_mark;
-    });
+SkinBin::HelpFloaterKitClass TransportCommandIndicatorClass =
+    widget_class<SkinBin::HelpFloaterKitClass>("MultiMedia::TransportCommandIndicator", &SkinBin::HelpFloaterClass,
+                                               sizeof(TransportCommandIndicator), [](SkinBin::HelpFloaterKitClass& c) {
+                                                 c.Init = TransportCommandIndicator::Init;
+                                                 c.Mark = TransportCommandIndicator::Mark;
+                                               });
 
 KitClass PlayerBackgroundClass = widget_class<KitClass>("MultiMedia::PlayerBackground", &Core::GroupClass,
                                                         sizeof(PlayerBackground), [](KitClass& c) {
-                                                          c.Init = background_init;
-                                                          c.Mark = background_mark;
-                                                          c.SetBounds = background_set_bounds;
+                                                          c.Init = PlayerBackground::Init;
+                                                          c.Mark = PlayerBackground::Mark;
+                                                          c.SetBounds = PlayerBackground::SetBounds;
                                                         });
 
 KeyRouters::KeyRoutingFormKitClass MusicPlayerClass =
     widget_class<KeyRouters::KeyRoutingFormKitClass>("MultiMedia::MusicPlayer", &KeyRouters::KeyRoutingFormClass,
                                                      sizeof(MusicPlayer), [](KeyRouters::KeyRoutingFormKitClass& c) {
-                                                       c.Init = player_init;
-                                                       c.Done = player_done;
-                                                       c.Mark = player_mark;
-                                                       c.SetBounds = player_set_bounds;
-                                                       c.HandleEvent = player_handle_event;
-                                                       c.BroadcastEvent = player_broadcast;
+                                                       c.Init = MusicPlayer::Init;
+                                                       c.Done = MusicPlayer::Done;
+                                                       c.Mark = MusicPlayer::Mark;
+                                                       c.SetBounds = MusicPlayer::SetBounds;
+                                                       c.HandleEvent = MusicPlayer::HandleEvent;
+                                                       c.BroadcastEvent = MusicPlayer::BroadcastEvent;
                                                      });
 
 }  // namespace MultiMedia
+
+// ---- The command indicator -----------------------------------------------------------------------
+
+void TransportCommandIndicator::Init(XObject* self) {
+  auto* ind = static_cast<TransportCommandIndicator*>(self);
+  kit_set_bounds(ind, {0, 0, 96, 78});
+  ind->OnSetBitmap(&kSkinFloaterFrame);
+  ind->IconBitmap = &kMediaIconPlay;
+  ind->Icon = kit_image(ind, {30, 10, 78, 58}, ind->IconBitmap);
+  ind->HideTimer = kit_timer(ind, kHideMs, 0, kit_slot(ind, TransportCommandIndicator::OnTimeout));
+  kit_timer_enable(ind->HideTimer, 1);
+  ind->AutoHide = 1;
+}
+
+void TransportCommandIndicator::Mark(XObject* self) {
+  auto* ind = static_cast<TransportCommandIndicator*>(self);
+  kit_mark(ind->Icon);
+  kit_mark(ind->HideTimer);
+  kit_mark(ind->ClosedSlot.receiver);
+}
+
+void TransportCommandIndicator::SetIcon(const GenBitmapResource* icon) {
+  if (icon == IconBitmap || !icon) return;
+  IconBitmap = icon;
+  kit_image_set(Icon, icon);
+  const int32_t w = static_cast<int32_t>(icon->width), h = static_cast<int32_t>(icon->height);
+  const int32_t x = (kit_view_width(this) - w) / 2, y = (kit_view_height(this) - h) / 2;
+  kit_set_bounds(Icon, {x, y, x + w, y + h});
+}
+
+void TransportCommandIndicator::SetAutoHide(int on) {
+  AutoHide = on ? 1 : 0;
+  kit_timer_enable(HideTimer, AutoHide);
+  if (AutoHide) kit_timer_restart(HideTimer);
+}
+
+void TransportCommandIndicator::OnTimeout(XObject* self, XObject*) {
+  auto* ind = static_cast<TransportCommandIndicator*>(self);
+  if (ind->parent) kit_group_remove(ind);
+  if (ind->ClosedSlot.method) ind->ClosedSlot.method(ind->ClosedSlot.receiver, ind);
+}
+
+void MusicPlayer::OnIndicatorClosed(XObject* self, XObject*) { as_player(self)->Indicator = nullptr; }
+
+void MusicPlayer::ShowCommandIcon(const GenBitmapResource* icon, int auto_hide) {
+  if (!Indicator) {
+    auto* ind = static_cast<TransportCommandIndicator*>(kit_new(&MultiMedia::TransportCommandIndicatorClass, this));
+    if (!ind) return;
+    ind->ClosedSlot = kit_slot(this, MusicPlayer::OnIndicatorClosed);
+    kit_group_add(this, ind);
+    Indicator = ind;
+    const int32_t w = kit_view_width(ind), h = kit_view_height(ind);
+    const int32_t c = column_width(this);
+    const int32_t x = kit_view_width(this) - c + (c - w) / 2;
+    const int32_t y = (kit_view_height(this) - h) / 2;
+    kit_set_bounds(ind, {x, y, x + w, y + h});
+  }
+  Indicator->SetIcon(icon);
+  Indicator->SetAutoHide(auto_hide);
+}
 
 // ---- Texts ---------------------------------------------------------------------------------------
 
@@ -526,10 +535,10 @@ void MusicPlayer::SetCurrentSong(XObject* self, int32_t id) {
 }
 
 void MusicPlayer::SetSelectionRef(const KitIntRef& ref) {
-  kit_ref_bind(SelectionRef, ref, kit_slot(this, on_selection_changed));
+  kit_ref_bind(SelectionRef, ref, kit_slot(this, MusicPlayer::OnSelectionChanged));
 }
 void MusicPlayer::SetShuffleRef(const KitBoolRef& ref) {
-  kit_ref_bind(ShuffleRef, ref, kit_slot(this, on_shuffle_changed));
+  kit_ref_bind(ShuffleRef, ref, kit_slot(this, MusicPlayer::OnShuffleChanged));
 }
 
 void MusicPlayer::SetVisible(int visible) {
@@ -609,6 +618,10 @@ void MusicPlayer::PlayAll(XObject* self, XObject*) {
   TMW_StopMp3();
   play_logged(next, "\n there is error in stopping current and playing mp3_%d");
   started(p, next);
+}
+
+void MusicPlayer::PostPlayAll(XObject* self, XObject* sender) {
+  kit_post(kit_slot(self, MusicPlayer::PlayAll), sender);
 }
 
 void MusicPlayer::PlayFromStart(int shuffle) {
@@ -812,10 +825,10 @@ void MusicPlayer::PollStatus(XObject* self, XObject*) {
     if (!paused && duration > 0) set_progress(p, elapsed * 100 / duration);
   }
   auto* songs = static_cast<Structures::TMW_MP3s*>(kit_new(&Structures::TMW_MP3sClass, nullptr));
-  if (!songs || TMW_MP3s_QueryTrackCount(songs) <= 0) no_music(p);
+  if (!songs || Structures::TMW_MP3s::QueryTrackCount(songs) <= 0) no_music(p);
 }
 
-void MusicPlayer::Idle(XObject*, XObject*) {}
+void MusicPlayer::OnUserActivity(XObject*, XObject*) {}
 
 void MusicPlayer::EnterMusicMode(XObject* self, XObject*) {
   MusicPlayer* p = as_player(self);

@@ -15,21 +15,29 @@
 #include "tvapp/gui/kit/kit_views.h"
 #include "tvapp/gui/widgets/base/key_routers.h"
 #include "tvapp/gui/widgets/looks/skin_slider.h"
+#include "tvapp/gui/widgets/media/skin_help_floater.h"
 
 namespace MultiMedia {
 
-// The command icon floating over the picture column; it removes itself
-// when its hide timer fires and calls ClosedSlot.
-struct TransportCommandIndicator : Core::Group {
-  Views::Rectangle* Frame;
+// The command icon floating over the picture column, on the help floater's
+// frame; it removes itself when its hide timer fires and calls ClosedSlot.
+struct TransportCommandIndicator : SkinBin::HelpFloater {
   Views::Image* Icon;
   const GenBitmapResource* IconBitmap;
   Core::Timer* HideTimer;  // once, 5000 ms, enabled at Init
   uint8_t AutoHide;        // 1 at Init
-  uint8_t pad[3];
+  uint8_t pad3[3];
   KitSlot ClosedSlot;
+
+  // A new icon is shown centred on the indicator (the same one changes nothing).
+  void SetIcon(const GenBitmapResource* icon);
+  // On: the indicator goes 5000 ms from now; off: it stays.
+  void SetAutoHide(int on);
+  static void OnTimeout(XObject* self, XObject* sender);
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
-extern KitClass TransportCommandIndicatorClass;
+extern SkinBin::HelpFloaterKitClass TransportCommandIndicatorClass;
 
 struct MusicPlayer : KeyRouters::KeyRoutingForm {
   uint8_t PlaysForViewer;    // plays for the full-screen viewer's slide show
@@ -70,12 +78,23 @@ struct MusicPlayer : KeyRouters::KeyRoutingForm {
   void SetShuffleRef(const KitBoolRef& ref);
   static void PlaySelected(XObject* self, XObject* sender);
   static void PlayAll(XObject* self, XObject* sender);
+  // The music panel's play button: play all, posted for the pass's delivery step.
+  static void PostPlayAll(XObject* self, XObject* sender);
   void PlayFromStart(int shuffle);
   void Skip(int backward);
   void Seek(int forward);
   static void PlayNextAfterGap(XObject* self, XObject* sender);
   static void PollStatus(XObject* self, XObject* sender);
-  static void Idle(XObject* self, XObject* sender);
+  // What the music panel and list signal on each user command, and the player after each transport command.
+  static void OnUserActivity(XObject* self, XObject* sender);
+  // The command's icon in the indicator over the picture column (made on the first command).
+  void ShowCommandIcon(const GenBitmapResource* icon, int auto_hide);
+  static void OnIndicatorClosed(XObject* self, XObject* sender);
+  static void OnSelectionChanged(XObject* self, XObject* sender);
+  static void OnShuffleChanged(XObject* self, XObject* sender);
+  static void OnSeekTimer(XObject* self, XObject* sender);
+  // The views laid out again for the player's width (posted by SetBounds on a new width).
+  static void LayoutViews(XObject* self, XObject* sender);
 
   // 1 when the picture is shown or nothing was done, 0 when the song has none.
   int32_t ShowAlbumArt(int32_t song);
@@ -87,6 +106,14 @@ struct MusicPlayer : KeyRouters::KeyRoutingForm {
 
   // A song's title made from its path: the first five characters dropped, then up to the first '/'.
   static Core::String* TitleFromPath(const char* path);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* bounds);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t BroadcastEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass MusicPlayerClass;
 
@@ -96,6 +123,12 @@ struct PlayerBackground : Core::Group {
   Views::Rectangle* Right;
   Views::Rectangle* Top;
   Views::Rectangle* Bottom;
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  // The window keeps its distance from the right edge; the left rectangle takes up the change.
+  static void SetBounds(XObject* self, const KitRect* bounds);
 };
 extern KitClass PlayerBackgroundClass;
 

@@ -23,6 +23,7 @@
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 #include "tvapp/gui/multimedia/music_testing.h"
 #include "multimedia_skin.h"
+#include "widget_media_skin.h"
 
 using MultiMedia::MediaBrowser;
 using MultiMedia::MediaSettingsClass;
@@ -301,6 +302,26 @@ TEST_F(Player, PlayAllStartsTheListWhereTheSettingsAndTheStatusSay) {
   }
 }
 
+TEST_F(Player, PlayOnThePanelPostsPlayAllWhichRunsAtTheDeliveryStep) {
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  auto* panel = kit_as<MultiMedia::MusicPanel>(browser()->Panel, MultiMedia::MusicPanelClass);
+  ASSERT_NE(panel, nullptr);
+  kit_pass();
+  g_music.state = 2;
+  g_music.track = -1;
+  g_music.calls.clear();
+  const uint32_t posted = kit_posted_count();
+  kit_raise(panel->PlayButton->OnActivate, panel->PlayButton);
+  EXPECT_EQ(kit_posted_count(), posted + 1) << "play all waits for the delivery step";
+  EXPECT_EQ(g_music.count("play 0 0"), 0u) << "nothing played before the delivery";
+  EXPECT_EQ(p->PlayingSong, -1);
+  out_ = guitest::printed([&] { kit_pass(); });
+  EXPECT_EQ(g_music.last(), "play 0 0") << "the list started from its first song";
+  EXPECT_EQ(p->CurrentSong, 0);
+  EXPECT_EQ(p->PlayingSong, 0);
+}
+
 struct IconCase {
   uint16_t key;
   uint8_t auto_hide;
@@ -319,6 +340,14 @@ TEST_F(Player, EachTransportCommandShowsItsOwnIconInTheFloater) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(transport(c.key), 1);
     ASSERT_NE(p->Indicator, nullptr);
+    // A help floater on the floater's own frame bitmap, the icon above the frame.
+    EXPECT_TRUE(kit_is(p->Indicator, &SkinBin::HelpFloaterClass));
+    EXPECT_EQ(p->Indicator->Bitmap, &kSkinFloaterFrame);
+    ASSERT_NE(p->Indicator->look, nullptr);
+    EXPECT_EQ(p->Indicator->look->Panel->Bitmap, &kSkinFloaterFrame);
+    EXPECT_TRUE(p->Indicator->look->Panel->visible);
+    EXPECT_EQ(p->Indicator->Icon->parent, p->Indicator);
+    EXPECT_EQ(p->Indicator->last, p->Indicator->Icon) << "the icon drawn over the frame";
     EXPECT_EQ(p->Indicator->AutoHide, c.auto_hide);
     EXPECT_EQ(p->Indicator->HideTimer->enabled, c.auto_hide != 0);
     ASSERT_NE(p->Indicator->IconBitmap, nullptr);

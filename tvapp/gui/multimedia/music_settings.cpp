@@ -12,8 +12,10 @@
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
+using MultiMedia::GapPopup;
 using MultiMedia::MediaSettingsClass;
 using MultiMedia::MusicSettings;
+using MultiMedia::RepeatPopup;
 using MultiMedia::ValuePopup;
 
 namespace {
@@ -57,7 +59,9 @@ SkinBin::Button* button(MusicSettings* d, const KitRect& r, KitSlotFn action) {
 
 void dismiss_dialog(XObject* self, XObject*) { static_cast<SkinBin::DialogBox*>(self)->Dismiss(self); }
 
-void settings_init(XObject* self) {
+}  // namespace
+
+void MusicSettings::Init(XObject* self) {
   MusicSettings* d = as_dialog(self);
   d->Frame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, d));
   kit_set_bounds(d->Frame, {40, 270, 270, 315});
@@ -95,7 +99,7 @@ void settings_init(XObject* self) {
   kit_group_focus(d, d->DoneButton);
 }
 
-void settings_done(XObject* self) {
+void MusicSettings::Done(XObject* self) {
   MusicSettings* d = as_dialog(self);
   if (!d->Settings) return;
   const KitSlot refresh = kit_slot(d, MusicSettings::Refresh);
@@ -105,7 +109,7 @@ void settings_done(XObject* self) {
   kit_ref_detach(MediaSettings_PhotosWithMusicRef(), refresh);
 }
 
-void settings_mark(XObject* self) {
+void MusicSettings::Mark(XObject* self) {
   MusicSettings* d = as_dialog(self);
   for (XObject* o :
        {static_cast<XObject*>(d->RepeatLabel), static_cast<XObject*>(d->RepeatButton),
@@ -115,14 +119,14 @@ void settings_mark(XObject* self) {
     kit_mark(o);
 }
 
-int32_t settings_focus_changed(XObject* self, uint8_t focused) {
+int32_t MusicSettings::OnFocusChanged(XObject* self, uint8_t focused) {
   MusicSettings* d = as_dialog(self);
   const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   kit_timer_enable(d->InactivityTimer, focused ? 1 : 0);
   return r;
 }
 
-int32_t settings_handle(XObject* self, XObject* event) {
+int32_t MusicSettings::HandleEvent(XObject* self, XObject* event) {
   MusicSettings* d = as_dialog(self);
   if (kit_is(event, &Events::MediaRemovedEventClass)) {
     d->Dismiss(d);
@@ -139,15 +143,25 @@ int32_t settings_handle(XObject* self, XObject* event) {
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
-void any_dismiss(XObject* self, XObject*) {
+namespace {
+
+// The dialog's and the pop-ups' dismissal: the inactivity timer stops and the modal state ends.
+void end_dialog(XObject* self) {
   auto* d = static_cast<SkinBin::DialogBox*>(self);
   kit_timer_enable(d->InactivityTimer, 0);
   if (d->modal) kit_modal_end(d);
 }
 
-void on_popup_closed(XObject*, XObject* popup) {
+}  // namespace
+
+void MusicSettings::OnDismiss(XObject* self, XObject*) { end_dialog(self); }
+void ValuePopup::OnDismiss(XObject* self, XObject*) { end_dialog(self); }
+
+void MusicSettings::OnPopupClosed(XObject*, XObject* popup) {
   if (auto* v = kit_as<Core::View>(popup, Core::ViewClass); v && v->parent) kit_group_remove(v);
 }
+
+namespace {
 
 // ---- The pop-ups ----------------------------------------------------------------------------------
 
@@ -180,17 +194,20 @@ void popup_init(XObject* self, const uint32_t (&texts)[3]) {
   p->OnTimeoutSignal = kit_slot(p, dismiss_dialog);
   kit_set_bounds(p, {0, 0, 210, 180});
 }
-void repeat_init(XObject* self) { popup_init(self, kRepeatTexts); }
-void gap_init(XObject* self) { popup_init(self, kGapTexts); }
 
-void popup_mark(XObject* self) {
+}  // namespace
+
+void RepeatPopup::Init(XObject* self) { popup_init(self, kRepeatTexts); }
+void GapPopup::Init(XObject* self) { popup_init(self, kGapTexts); }
+
+void ValuePopup::Mark(XObject* self) {
   ValuePopup* p = as_popup(self);
   kit_mark(p->PopupNavigator);
   for (SkinBin::Button* b : p->Buttons) kit_mark(b);
   kit_ref_mark(p->ValueRef);
 }
 
-int32_t popup_focus_changed(XObject* self, uint8_t focused) {
+int32_t ValuePopup::OnFocusChanged(XObject* self, uint8_t focused) {
   ValuePopup* p = as_popup(self);
   const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   if (!focused) return r;
@@ -207,7 +224,7 @@ int32_t popup_focus_changed(XObject* self, uint8_t focused) {
   return r;
 }
 
-int32_t popup_handle(XObject* self, XObject* event) {
+int32_t ValuePopup::HandleEvent(XObject* self, XObject* event) {
   ValuePopup* p = as_popup(self);
   if (kit_is(event, &Events::MediaRemovedEventClass)) {
     p->Dismiss(p);
@@ -216,13 +233,15 @@ int32_t popup_handle(XObject* self, XObject* event) {
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
+namespace {
+
 void open_popup(MusicSettings* d, ::DialogBox::DialogBoxKitClass* cls, const KitIntRef& ref) {
   auto* p = static_cast<ValuePopup*>(kit_new(cls, nullptr));
   if (!p) return;
   const int32_t w = kit_view_width(p), h = kit_view_height(p);
   const int32_t x = (kit_view_width(d) - w) / 2, y = (kit_view_height(d) - h) / 2;
   kit_set_bounds(p, {x, y, x + w, y + h});
-  p->closed = kit_slot(d, on_popup_closed);
+  p->closed = kit_slot(d, MusicSettings::OnPopupClosed);
   p->ValueRef = ref;
   kit_group_add(d, p);
   kit_modal_begin(p);
@@ -235,30 +254,30 @@ namespace MultiMedia {
 ::DialogBox::DialogBoxKitClass MusicSettingsClass =
     widget_class<::DialogBox::DialogBoxKitClass>("MultiMedia::MusicSettings", &SkinBin::DialogBoxClass,
                                                  sizeof(MusicSettings), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = settings_init;
-                                                   c.Done = settings_done;
-                                                   c.Mark = settings_mark;
-                                                   c.HandleEvent = settings_handle;
-                                                   c.OnFocusChanged = settings_focus_changed;
-                                                   c.OnDismiss = any_dismiss;
+                                                   c.Init = MusicSettings::Init;
+                                                   c.Done = MusicSettings::Done;
+                                                   c.Mark = MusicSettings::Mark;
+                                                   c.HandleEvent = MusicSettings::HandleEvent;
+                                                   c.OnFocusChanged = MusicSettings::OnFocusChanged;
+                                                   c.OnDismiss = MusicSettings::OnDismiss;
                                                  });
 
 ::DialogBox::DialogBoxKitClass RepeatPopupClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "MultiMedia::RepeatPopup", &SkinBin::DialogBoxClass, sizeof(ValuePopup), [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = repeat_init;
-      c.Mark = popup_mark;
-      c.HandleEvent = popup_handle;
-      c.OnFocusChanged = popup_focus_changed;
-      c.OnDismiss = any_dismiss;
+      c.Init = RepeatPopup::Init;
+      c.Mark = ValuePopup::Mark;
+      c.HandleEvent = ValuePopup::HandleEvent;
+      c.OnFocusChanged = ValuePopup::OnFocusChanged;
+      c.OnDismiss = ValuePopup::OnDismiss;
     });
 
 ::DialogBox::DialogBoxKitClass GapPopupClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "MultiMedia::GapPopup", &SkinBin::DialogBoxClass, sizeof(ValuePopup), [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = gap_init;
-      c.Mark = popup_mark;
-      c.HandleEvent = popup_handle;
-      c.OnFocusChanged = popup_focus_changed;
-      c.OnDismiss = any_dismiss;
+      c.Init = GapPopup::Init;
+      c.Mark = ValuePopup::Mark;
+      c.HandleEvent = ValuePopup::HandleEvent;
+      c.OnFocusChanged = ValuePopup::OnFocusChanged;
+      c.OnDismiss = ValuePopup::OnDismiss;
     });
 
 }  // namespace MultiMedia

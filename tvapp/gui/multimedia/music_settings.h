@@ -32,6 +32,15 @@ struct MusicSettings : SkinBin::DialogBox {
   static void OpenRepeatPopup(XObject* self, XObject* sender);
   static void OpenGapPopup(XObject* self, XObject* sender);
   static void OnShuffleToggled(XObject* self, XObject* sender);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnPopupClosed(XObject* self, XObject* popup);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass MusicSettingsClass;
 
@@ -46,9 +55,20 @@ struct ValuePopup : SkinBin::DialogBox {
 
   // The value of each button of the pop-up, top to bottom.
   const int32_t* Values() const;
+
+  // The class slots and the actions it binds.
+  static void OnDismiss(XObject* self, XObject* sender);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
-using RepeatPopup = ValuePopup;
-using GapPopup = ValuePopup;
+// The repeat pop-up (0, 2, 1) and the gap pop-up (2, 1, 0): the family's classes, each with its own texts.
+struct RepeatPopup : ValuePopup {
+  static void Init(XObject* self);
+};
+struct GapPopup : ValuePopup {
+  static void Init(XObject* self);
+};
 extern ::DialogBox::DialogBoxKitClass RepeatPopupClass;
 extern ::DialogBox::DialogBoxKitClass GapPopupClass;
 

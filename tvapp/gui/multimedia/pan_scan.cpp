@@ -30,7 +30,9 @@ FloatIndicator* arrow(PanScan* p, const KitRect& r, const Resources::Bitmap* ico
   return f;
 }
 
-void pan_init(XObject* self) {
+}  // namespace
+
+void PanScan::Init(XObject* self) {
   PanScan* p = as_pan(self);
   p->CanPanRight = p->CanPanLeft = p->CanPanDown = p->CanPanUp = 1;
   p->PhotoId = -1;
@@ -50,7 +52,7 @@ void pan_init(XObject* self) {
   kit_set_bounds(p, {0, 0, 960, 540});
 }
 
-void pan_mark(XObject* self) {
+void PanScan::Mark(XObject* self) {
   PanScan* p = as_pan(self);
   for (XObject* o :
        {static_cast<XObject*>(p->UpArrow), static_cast<XObject*>(p->DownArrow), static_cast<XObject*>(p->LeftArrow),
@@ -58,7 +60,7 @@ void pan_mark(XObject* self) {
     kit_mark(o);
 }
 
-int32_t pan_focus_changed(XObject* self, uint8_t focused) {
+int32_t PanScan::OnFocusChanged(XObject* self, uint8_t focused) {
   PanScan* p = as_pan(self);
   const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   if (focused) {
@@ -72,6 +74,8 @@ int32_t pan_focus_changed(XObject* self, uint8_t focused) {
   return r;
 }
 
+namespace {
+
 // Previous or next photo: the zoom display back to 0, the form closed, the key to the viewer.
 int32_t change_photo(PanScan* p, XObject* event) {
   MultiMedia::FullScreenViewer* v = viewer_of(p);
@@ -84,7 +88,9 @@ int32_t change_photo(PanScan* p, XObject* event) {
   return v ? FullScreenViewer::HandleEvent(v, event) : 1;
 }
 
-int32_t pan_handle(XObject* self, XObject* event) {
+}  // namespace
+
+int32_t PanScan::HandleEvent(XObject* self, XObject* event) {
   PanScan* p = as_pan(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
@@ -135,6 +141,8 @@ int32_t pan_handle(XObject* self, XObject* event) {
   return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
 }
 
+namespace {
+
 void set_flag(uint8_t* flag, FloatIndicator* arrow, bool on) {
   *flag = on ? 1 : 0;
   if (arrow) kit_view_show(arrow, on);
@@ -147,10 +155,10 @@ namespace MultiMedia {
 KeyRouters::KeyRoutingFormKitClass PanScanClass =
     widget_class<KeyRouters::KeyRoutingFormKitClass>("MultiMedia::PanScan", &KeyRouters::KeyRoutingFormClass,
                                                      sizeof(PanScan), [](KeyRouters::KeyRoutingFormKitClass& c) {
-                                                       c.Init = pan_init;
-                                                       c.Mark = pan_mark;
-                                                       c.HandleEvent = pan_handle;
-                                                       c.OnFocusChanged = pan_focus_changed;
+                                                       c.Init = PanScan::Init;
+                                                       c.Mark = PanScan::Mark;
+                                                       c.HandleEvent = PanScan::HandleEvent;
+                                                       c.OnFocusChanged = PanScan::OnFocusChanged;
                                                      });
 
 }  // namespace MultiMedia

@@ -85,7 +85,9 @@ void action1(XObject* self, XObject*);
 void action2(XObject* self, XObject*);
 void action3(XObject* self, XObject*);
 
-void form1_init(XObject* self) {
+}  // namespace
+
+void OptionButtonsForm1::Init(XObject* self) {
   OptionButtonsForm1* f = as_form1(self);
   f->FormNavigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, f));
   kit_set_bounds(f->FormNavigator, {960, 0, 960, 0});
@@ -102,6 +104,8 @@ void form1_init(XObject* self) {
   kit_set_bounds(f, {0, 0, 170, 80});
   kit_group_focus(f, f->Buttons[2]);
 }
+namespace {
+
 void raise_action(XObject* self, int32_t i) {
   OptionButtonsForm1* f = as_form1(self);
   kit_raise(f->Actions[i], f->Buttons[i]);
@@ -110,7 +114,9 @@ void action1(XObject* self, XObject*) { raise_action(self, 0); }
 void action2(XObject* self, XObject*) { raise_action(self, 1); }
 void action3(XObject* self, XObject*) { raise_action(self, 2); }
 
-void form1_mark(XObject* self) {
+}  // namespace
+
+void OptionButtonsForm1::Mark(XObject* self) {
   OptionButtonsForm1* f = as_form1(self);
   for (auto* b : f->Buttons) kit_mark(b);
   kit_mark(f->FormNavigator);
@@ -120,7 +126,7 @@ void form1_mark(XObject* self) {
   kit_mark(f->ActivitySlot.receiver);
 }
 
-int32_t form1_handle(XObject* self, XObject* event) {
+int32_t OptionButtonsForm1::HandleEvent(XObject* self, XObject* event) {
   OptionButtonsForm1* f = as_form1(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
@@ -133,11 +139,13 @@ int32_t form1_handle(XObject* self, XObject* event) {
   return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
 }
 
-int32_t form1_dispatch(XObject* self, XObject* event) {
+int32_t OptionButtonsForm1::DispatchEvent(XObject* self, XObject* event) {
   OptionButtonsForm1* f = as_form1(self);
   if (kit_pressed_key(event)) kit_raise(f->ActivitySlot, f);
   return kit_route(f, event);
 }
+
+namespace {
 
 // ---- OptionButtonsForm2 --------------------------------------------------------------------------
 
@@ -146,7 +154,9 @@ void form2_action(XObject* self, XObject*) {
   kit_raise(f->Action, f->Buttons[2]);
 }
 
-void form2_init(XObject* self) {
+}  // namespace
+
+void OptionButtonsForm2::Init(XObject* self) {
   OptionButtonsForm2* f = as_form2(self);
   f->FormNavigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, f));
   kit_set_bounds(f->FormNavigator, {380, 0, 458, 78});
@@ -164,7 +174,7 @@ void form2_init(XObject* self) {
   kit_group_focus(f, f->Buttons[0]);
 }
 
-void form2_mark(XObject* self) {
+void OptionButtonsForm2::Mark(XObject* self) {
   OptionButtonsForm2* f = as_form2(self);
   for (auto* b : f->Buttons) kit_mark(b);
   kit_mark(f->FormNavigator);
@@ -175,7 +185,7 @@ void form2_mark(XObject* self) {
   kit_mark(f->ActivitySlot.receiver);
 }
 
-int32_t form2_handle(XObject* self, XObject* event) {
+int32_t OptionButtonsForm2::HandleEvent(XObject* self, XObject* event) {
   OptionButtonsForm2* f = as_form2(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
@@ -190,6 +200,8 @@ int32_t form2_handle(XObject* self, XObject* event) {
   }
   return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
 }
+
+namespace {
 
 // ---- SwitchDoneButtons ---------------------------------------------------------------------------
 
@@ -207,7 +219,9 @@ SkinBin::Button* text_button(SwitchDoneButtons* f, const KitRect& r, uint32_t no
   return b;
 }
 
-void switch_init(XObject* self) {
+}  // namespace
+
+void SwitchDoneButtons::Init(XObject* self) {
   SwitchDoneButtons* f = as_switch(self);
   f->FormNavigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, f));
   kit_set_bounds(f->FormNavigator, {150, 330, 284, 394});
@@ -229,7 +243,7 @@ void switch_init(XObject* self) {
   kit_group_focus(f, f->ViewButton);
 }
 
-void switch_mark(XObject* self) {
+void SwitchDoneButtons::Mark(XObject* self) {
   SwitchDoneButtons* f = as_switch(self);
   kit_mark(f->ViewButton);
   kit_mark(f->DoneButton);
@@ -238,7 +252,7 @@ void switch_mark(XObject* self) {
   kit_mark(f->ViewAction.receiver);
 }
 
-int32_t switch_handle(XObject* self, XObject* event) {
+int32_t SwitchDoneButtons::HandleEvent(XObject* self, XObject* event) {
   SwitchDoneButtons* f = as_switch(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
@@ -258,11 +272,15 @@ int32_t switch_handle(XObject* self, XObject* event) {
   return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
 }
 
+namespace {
+
 // ---- The dialog ----------------------------------------------------------------------------------
 
 void dismiss(XObject* self, XObject*) { as_dialog(self)->Dismiss(self); }
 
-void dialog_init(XObject* self) {
+}  // namespace
+
+void ModifyPhotoInBrowser::Init(XObject* self) {
   ModifyPhotoInBrowser* d = as_dialog(self);
   constexpr KitRect kFrames[4] = {{32, 57, 274, 75}, {32, 211, 274, 361}, {32, 75, 85, 211}, {221, 75, 278, 211}};
   for (int32_t i = 0; i < 4; ++i) d->FrameRects[i] = kit_rectangle(d, kFrames[i], kFrameColour);
@@ -291,7 +309,7 @@ void dialog_init(XObject* self) {
   kit_group_focus(d, d->Buttons);
 }
 
-void dialog_mark(XObject* self) {
+void ModifyPhotoInBrowser::Mark(XObject* self) {
   ModifyPhotoInBrowser* d = as_dialog(self);
   for (auto* r : d->FrameRects) kit_mark(r);
   for (XObject* o :
@@ -300,13 +318,13 @@ void dialog_mark(XObject* self) {
     kit_mark(o);
 }
 
-int32_t dialog_dispatch(XObject* self, XObject* event) {
+int32_t ModifyPhotoInBrowser::DispatchEvent(XObject* self, XObject* event) {
   ModifyPhotoInBrowser* d = as_dialog(self);
   if (kit_pressed_key(event)) kit_timer_restart(d->InactivityTimer);
   return kit_route(d, event);
 }
 
-int32_t dialog_handle(XObject* self, XObject* event) {
+int32_t ModifyPhotoInBrowser::HandleEvent(XObject* self, XObject* event) {
   ModifyPhotoInBrowser* d = as_dialog(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
@@ -346,7 +364,7 @@ int32_t dialog_handle(XObject* self, XObject* event) {
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
-void dialog_dismiss(XObject* self, XObject*) {
+void ModifyPhotoInBrowser::OnDismiss(XObject* self, XObject*) {
   ModifyPhotoInBrowser* d = as_dialog(self);
   kit_timer_enable(d->InactivityTimer, 0);
   d->ClearThumbnail();
@@ -354,43 +372,41 @@ void dialog_dismiss(XObject* self, XObject*) {
   if (d->modal) kit_modal_end(d);
 }
 
-}  // namespace
-
 namespace MultiMedia {
 
 KeyRouters::KeyRoutingFormKitClass OptionButtonsForm1Class = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "MultiMedia::OptionButtonsForm1", &KeyRouters::KeyRoutingFormClass, sizeof(OptionButtonsForm1),
     [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = form1_init;
-      c.Mark = form1_mark;
-      c.HandleEvent = form1_handle;
-      c.DispatchEvent = form1_dispatch;
+      c.Init = OptionButtonsForm1::Init;
+      c.Mark = OptionButtonsForm1::Mark;
+      c.HandleEvent = OptionButtonsForm1::HandleEvent;
+      c.DispatchEvent = OptionButtonsForm1::DispatchEvent;
     });
 
 KeyRouters::KeyRoutingFormKitClass OptionButtonsForm2Class = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "MultiMedia::OptionButtonsForm2", &KeyRouters::KeyRoutingFormClass, sizeof(OptionButtonsForm2),
     [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = form2_init;
-      c.Mark = form2_mark;
-      c.HandleEvent = form2_handle;
+      c.Init = OptionButtonsForm2::Init;
+      c.Mark = OptionButtonsForm2::Mark;
+      c.HandleEvent = OptionButtonsForm2::HandleEvent;
     });
 
 KeyRouters::KeyRoutingFormKitClass SwitchDoneButtonsClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "MultiMedia::SwitchDoneButtons", &KeyRouters::KeyRoutingFormClass, sizeof(SwitchDoneButtons),
     [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = switch_init;
-      c.Mark = switch_mark;
-      c.HandleEvent = switch_handle;
+      c.Init = SwitchDoneButtons::Init;
+      c.Mark = SwitchDoneButtons::Mark;
+      c.HandleEvent = SwitchDoneButtons::HandleEvent;
     });
 
 ::DialogBox::DialogBoxKitClass ModifyPhotoInBrowserClass =
     widget_class<::DialogBox::DialogBoxKitClass>("MultiMedia::ModifyPhotoInBrowser", &SkinBin::DialogBoxClass,
                                                  sizeof(ModifyPhotoInBrowser), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = dialog_init;
-                                                   c.Mark = dialog_mark;
-                                                   c.HandleEvent = dialog_handle;
-                                                   c.DispatchEvent = dialog_dispatch;
-                                                   c.OnDismiss = dialog_dismiss;
+                                                   c.Init = ModifyPhotoInBrowser::Init;
+                                                   c.Mark = ModifyPhotoInBrowser::Mark;
+                                                   c.HandleEvent = ModifyPhotoInBrowser::HandleEvent;
+                                                   c.DispatchEvent = ModifyPhotoInBrowser::DispatchEvent;
+                                                   c.OnDismiss = ModifyPhotoInBrowser::OnDismiss;
                                                  });
 
 }  // namespace MultiMedia

@@ -26,6 +26,12 @@ struct OptionButtonsForm1 : KeyRouters::KeyRoutingForm {
   KitSlot ActivitySlot;
 
   static void OnButtonFocused(XObject* self, XObject* button);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t DispatchEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass OptionButtonsForm1Class;
 
@@ -42,6 +48,11 @@ struct OptionButtonsForm2 : KeyRouters::KeyRoutingForm {
   static void OnButtonFocused(XObject* self, XObject* button);
   void SetZoomLevel(int32_t level);
   static void OnZoomButton(XObject* self, XObject* button);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass OptionButtonsForm2Class;
 
@@ -57,6 +68,11 @@ struct SwitchDoneButtons : KeyRouters::KeyRoutingForm {
   static void OnViewPressed(XObject* self, XObject* sender);
   static void OnDonePressed(XObject* self, XObject* sender);
   static void OnButtonFocused(XObject* self, XObject* button);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass SwitchDoneButtonsClass;
 
@@ -83,6 +99,13 @@ struct ModifyPhotoInBrowser : SkinBin::DialogBox {
   static void OnRotate(XObject* self, XObject* sender);
   static void ToggleInfoFloater(XObject* self, XObject* sender);
   static void OnActivity(XObject* self, XObject* sender);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t DispatchEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass ModifyPhotoInBrowserClass;
 

@@ -73,7 +73,7 @@ MultiMedia::ModifyPhotoInBrowser* edit_dialog(PhotoGrid* g) {
 
 // The photo's position in the list as "n of m".
 Core::String* position_text(PhotoGrid* g) {
-  const int32_t index = TMW_Photos_IndexOf(g->Photos, g->CurrentPhoto);
+  const int32_t index = Structures::TMW_Photos::IndexOf(g->Photos, g->CurrentPhoto);
   Core::String* t = cat(kit_string_int(index + 1), fixed(kPhotoTexts_COUNT_SEPARATOR));
   t = cat(cat(t, text(kPhotoTexts_OF_0)), fixed(kPhotoTexts_COUNT_SEPARATOR));
   return cat(t, kit_string_int(g->PhotoCount()));
@@ -106,9 +106,11 @@ void place_below(PhotoGrid* g, Core::View* view, Core::View* above) {
   }
 }
 
+}  // namespace
+
 // ---- Init and the rest ---------------------------------------------------------------------------
 
-void grid_init(XObject* self) {
+void PhotoGrid::Init(XObject* self) {
   PhotoGrid* g = as_grid(self);
   g->KeepOnDisable = 0;
   g->LayoutMode = MultiMedia::kNoGrid;
@@ -127,7 +129,7 @@ void grid_init(XObject* self) {
   kit_set_bounds(g, {0, 0, 720, 540});
 }
 
-void grid_done(XObject* self) {
+void PhotoGrid::Done(XObject* self) {
   PhotoGrid* g = as_grid(self);
   kit_ref_detach(g->OrderRef, kit_slot(g, PhotoGrid::OnOrderChanged));
   kit_ref_detach(g->FolderViewRef, kit_slot(g, PhotoGrid::OnFolderViewChanged));
@@ -137,7 +139,7 @@ void grid_done(XObject* self) {
   g->InfoFloater = nullptr;
 }
 
-void grid_mark(XObject* self) {
+void PhotoGrid::Mark(XObject* self) {
   PhotoGrid* g = as_grid(self);
   for (auto& row : g->Cells) {
     for (SkinBin::Thumbnail* t : row) kit_mark(t);
@@ -151,16 +153,14 @@ void grid_mark(XObject* self) {
   kit_ref_mark(g->FolderViewRef);
 }
 
-int32_t grid_focus_changed(XObject* self, uint8_t focused) {
+int32_t PhotoGrid::OnFocusChanged(XObject* self, uint8_t focused) {
   PhotoGrid* g = as_grid(self);
   const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   if (!focused && !edit_dialog(g)) g->CloseInfoFloater();
   return r;
 }
 
-}  // namespace
-
-void PhotoGrid::SetEnabled(uint8_t enabled) {
+void PhotoGrid::OnSetEnabled(uint8_t enabled) {
   kit_ctrl_enable(this, enabled);
   if (enabled) {
     KeepOnDisable = 0;
@@ -186,19 +186,22 @@ SkinBin::Button* panel_button(PhotoPanel* p, const KitRect& r, uint32_t caption,
   return p->NewButton(r, text(caption), action);
 }
 
-void call_settings(XObject* self, XObject*) {
+}  // namespace
+
+void PhotoPanel::OnSettingsPressed(XObject* self, XObject*) {
   if (auto op = kit_op(self, &MultiMedia::MediaBrowserPanelKitClass::OpenSettings, &MultiMedia::PhotoPanelClass))
     op(self);
 }
-void call_start(XObject* self, XObject*) {
+void PhotoPanel::OnStartPressed(XObject* self, XObject*) {
   if (auto op = kit_op(self, &MultiMedia::MediaBrowserPanelKitClass::StartViewer, &MultiMedia::PhotoPanelClass))
     op(self);
 }
 
-void panel_init(XObject* self) {
+void PhotoPanel::Init(XObject* self) {
   PhotoPanel* p = as_panel(self);
-  p->SettingsButton = panel_button(p, {10, 181, 200, 211}, kPhotoTexts_SETTINGS_BUTTON_0, call_settings);
-  p->StartButton = panel_button(p, {10, 146, 200, 176}, kPhotoTexts_START_BUTTON_0, call_start);
+  p->SettingsButton =
+      panel_button(p, {10, 181, 200, 211}, kPhotoTexts_SETTINGS_BUTTON_0, PhotoPanel::OnSettingsPressed);
+  p->StartButton = panel_button(p, {10, 146, 200, 176}, kPhotoTexts_START_BUTTON_0, PhotoPanel::OnStartPressed);
   p->StartButton->SetNavDown(1);
   p->SizeFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, p));
   kit_set_bounds(p->SizeFrame, {240, 100, 260, 120});
@@ -224,7 +227,7 @@ void panel_init(XObject* self) {
   kit_group_focus(p, p->OrderButton);
 }
 
-void panel_mark(XObject* self) {
+void PhotoPanel::Mark(XObject* self) {
   PhotoPanel* p = as_panel(self);
   for (XObject* o : {static_cast<XObject*>(p->SettingsButton), static_cast<XObject*>(p->StartButton),
                      static_cast<XObject*>(p->SizeSlider), static_cast<XObject*>(p->LargeIcon),
@@ -232,7 +235,7 @@ void panel_mark(XObject* self) {
     kit_mark(o);
 }
 
-int32_t panel_focus_changed(XObject* self, uint8_t focused) {
+int32_t PhotoPanel::OnFocusChanged(XObject* self, uint8_t focused) {
   const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   if (focused) {
     if (auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(self), MultiMedia::MediaBrowserClass))
@@ -241,7 +244,7 @@ int32_t panel_focus_changed(XObject* self, uint8_t focused) {
   return r;
 }
 
-void panel_set_active(XObject* self, uint8_t active) {
+void PhotoPanel::OnSetActive(XObject* self, uint8_t active) {
   PhotoPanel* p = as_panel(self);
   MediaBrowserPanel::BaseSetActive(self, active);
   kit_ctrl_enable(p->OrderButton, active);
@@ -253,12 +256,16 @@ void panel_set_active(XObject* self, uint8_t active) {
   kit_group_focus(p, p->OrderButton);
 }
 
+namespace {
+
 void centre_on_screen(Core::View* v) {
   const int32_t w = kit_view_width(v), h = kit_view_height(v);
   kit_set_bounds(v, {(960 - w) / 2, (540 - h) / 2, (960 - w) / 2 + w, (540 - h) / 2 + h});
 }
 
-void panel_order_dialog(XObject* self) {
+}  // namespace
+
+void PhotoPanel::OpenOrderDialog(XObject* self) {
   PhotoPanel* p = as_panel(self);
   auto* owner = kit_as<Core::Group>(kit_owner(p), Core::GroupClass);
   if (!owner) return;
@@ -271,7 +278,7 @@ void panel_order_dialog(XObject* self) {
   kit_modal_begin(d);
 }
 
-void panel_open_settings(XObject* self) {
+void PhotoPanel::OpenSettings(XObject* self) {
   PhotoPanel* p = as_panel(self);
   auto* owner = kit_as<Core::Group>(kit_owner(p), Core::GroupClass);
   if (!owner) return;
@@ -284,11 +291,11 @@ void panel_open_settings(XObject* self) {
   kit_modal_begin(d);
 }
 
-void panel_start_viewer(XObject* self) {
+void PhotoPanel::StartViewer(XObject* self) {
   if (auto* b = kit_as<MultiMedia::MediaBrowser>(kit_owner(self), MultiMedia::MediaBrowserClass)) b->OpenViewer(1);
 }
 
-void panel_order_changed(XObject* self, XObject*) {
+void PhotoPanel::OnOrderChanged(XObject* self, XObject*) {
   PhotoPanel* p = as_panel(self);
   if (!kit_ref_bound(p->OrderRef)) return;
   const int32_t v = kit_ref_get(p->OrderRef);
@@ -297,8 +304,6 @@ void panel_order_changed(XObject* self, XObject*) {
   const int32_t order = v & 0xFFFF;
   p->OrderButton->SetCaption(DisplayOrder_Caption(order));
 }
-
-}  // namespace
 
 namespace MultiMedia {
 
@@ -315,23 +320,23 @@ int16_t PhotoGrid::ModeFor(int32_t size, bool folders) {
 KeyRouters::KeyRoutingFormKitClass PhotoGridClass =
     widget_class<KeyRouters::KeyRoutingFormKitClass>("MultiMedia::PhotoGrid", &KeyRouters::KeyRoutingFormClass,
                                                      sizeof(PhotoGrid), [](KeyRouters::KeyRoutingFormKitClass& c) {
-                                                       c.Init = grid_init;
-                                                       c.Done = grid_done;
-                                                       c.Mark = grid_mark;
+                                                       c.Init = PhotoGrid::Init;
+                                                       c.Done = PhotoGrid::Done;
+                                                       c.Mark = PhotoGrid::Mark;
                                                        c.HandleEvent = PhotoGrid::HandleEvent;
-                                                       c.OnFocusChanged = grid_focus_changed;
+                                                       c.OnFocusChanged = PhotoGrid::OnFocusChanged;
                                                      });
 
 MediaBrowserPanelKitClass PhotoPanelClass = widget_class<MediaBrowserPanelKitClass>(
     "MultiMedia::PhotoPanel", &MediaBrowserPanelClass, sizeof(PhotoPanel), [](MediaBrowserPanelKitClass& c) {
-      c.Init = panel_init;
-      c.Mark = panel_mark;
-      c.OnFocusChanged = panel_focus_changed;
-      c.SetActive = panel_set_active;
-      c.OpenOrderDialog = panel_order_dialog;
-      c.OpenSettings = panel_open_settings;
-      c.StartViewer = panel_start_viewer;
-      c.OrderChanged = panel_order_changed;
+      c.Init = PhotoPanel::Init;
+      c.Mark = PhotoPanel::Mark;
+      c.OnFocusChanged = PhotoPanel::OnFocusChanged;
+      c.SetActive = PhotoPanel::OnSetActive;
+      c.OpenOrderDialog = PhotoPanel::OpenOrderDialog;
+      c.OpenSettings = PhotoPanel::OpenSettings;
+      c.StartViewer = PhotoPanel::StartViewer;
+      c.OrderChanged = PhotoPanel::OnOrderChanged;
     });
 
 }  // namespace MultiMedia
@@ -443,18 +448,18 @@ void PhotoGrid::ClearThumbnails() {
 bool PhotoGrid::IncludeFolders() { return kit_ref_get(FolderViewRef) != 0; }
 
 int32_t PhotoGrid::TotalEntries() {
-  const int32_t photos = TMW_Photos_QueryPhotoCount(Photos);
-  return IncludeFolders() ? photos + TMW_Photos_QueryFolderCount(Photos) : photos;
+  const int32_t photos = Structures::TMW_Photos::QueryPhotoCount(Photos);
+  return IncludeFolders() ? photos + Structures::TMW_Photos::QueryFolderCount(Photos) : photos;
 }
-int32_t PhotoGrid::PhotoCount() { return TMW_Photos_QueryPhotoCount(Photos); }
+int32_t PhotoGrid::PhotoCount() { return Structures::TMW_Photos::QueryPhotoCount(Photos); }
 
 static int32_t entry(PhotoGrid* g, int32_t index) {
   if (index < 0 || index >= g->TotalEntries()) return -1;
-  return TMW_Photos_GetEntry(g->Photos, index, g->IncludeFolders() ? 1 : 0);
+  return Structures::TMW_Photos::GetEntry(g->Photos, index, g->IncludeFolders() ? 1 : 0);
 }
 static int32_t index_of(PhotoGrid* g, int32_t id) {
   if (id < 0) return -1;
-  int32_t at = TMW_Photos_IndexOf(g->Photos, id);
+  int32_t at = Structures::TMW_Photos::IndexOf(g->Photos, id);
   // The list is fetched lazily: fetch on until the id shows or the list ends.
   for (int32_t i = g->Photos->LastIndex + 1; at < 0 && i < g->TotalEntries(); ++i) {
     if (entry(g, i) == id) at = i;
@@ -464,7 +469,7 @@ static int32_t index_of(PhotoGrid* g, int32_t id) {
 }
 
 int32_t PhotoGrid::FirstEntry() { return entry(this, 0); }
-int32_t PhotoGrid::LastEntry() { return TMW_Photos_QueryLastEntry(Photos, IncludeFolders() ? 1 : 0); }
+int32_t PhotoGrid::LastEntry() { return Structures::TMW_Photos::QueryLastEntry(Photos, IncludeFolders() ? 1 : 0); }
 int32_t PhotoGrid::NextEntry(int32_t id) {
   const int32_t i = index_of(this, id) + 1;
   if (i <= 0 || i >= TotalEntries()) return FirstEntry();
@@ -497,7 +502,7 @@ int32_t PhotoGrid::FirstEntryOfPage(int32_t page) {
   if (page == 1) return FirstEntry();
   const int32_t i = (page - 1) * Rows * Columns;
   if (!(i - 1 >= 0 && i - 1 < TotalEntries())) return -1;
-  return TMW_Photos_GetEntry(Photos, i, 0);
+  return Structures::TMW_Photos::GetEntry(Photos, i, 0);
 }
 int32_t PhotoGrid::LastShownEntry() {
   for (int32_t r = Rows - 1; r >= 0; --r) {
@@ -676,7 +681,7 @@ void PhotoGrid::UpdateRowNavigation(int32_t row) {
 
 void PhotoGrid::Reload() {
   if (TotalEntries() < 1) {
-    SetEnabled(0);
+    OnSetEnabled(0);
     return;
   }
   if (CurrentPhoto == -1) {
@@ -883,7 +888,7 @@ void PhotoGrid::OnFolderViewChanged(XObject* self, XObject*) {
   if (!fits || TMW_SetPhotoDirectory(0, path, recursive) != 0 || TMW_StartMediaScan(kMediaPhotos) != 0) {
     gui_console("!! Unable to set/scan photo directory!\n");
   }
-  g->SetEnabled(0);
+  g->OnSetEnabled(0);
   forget_entries(g);
 }
 
@@ -908,7 +913,7 @@ void PhotoGrid::OnFolderSelected(XObject* self, XObject*) {
   forget_entries(g);
   if (TMW_SetPhotoDirectory(0, buffer, 0) != 0 || TMW_StartMediaScan(kMediaPhotos) != 0)
     gui_console("!! Unable to set/scan photo directory!\n");
-  g->SetEnabled(0);
+  g->OnSetEnabled(0);
   MediaSettingsClass::SetPhotoFolder(settings(), path);
   kit_ref_notify(MediaSettings_PhotoFolderRef());
 }
@@ -969,7 +974,7 @@ void PhotoGrid::OnEditDialogClosed(XObject* self, XObject* dialog) {
     place_below(g, g->InfoFloater, g->CellNavigator);
   }
   kit_view_show(g->Backdrop, 0);
-  if (!g->KeepOnDisable) g->SetEnabled(1);
+  if (!g->KeepOnDisable) g->OnSetEnabled(1);
 }
 
 void PhotoGrid::OnInfoFloaterClosed(XObject* self, XObject* floater) {

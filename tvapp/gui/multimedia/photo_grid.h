@@ -67,7 +67,7 @@ struct PhotoGrid : KeyRouters::KeyRoutingForm {
   // The grid enabled (laid out and loaded again when it shows no page) or
   // disabled (its layout and thumbnails cleared unless KeepOnDisable); the
   // browser enables and disables its content through it.
-  void SetEnabled(uint8_t enabled);
+  void OnSetEnabled(uint8_t enabled);
   void SetLayout(int16_t mode);
   void ClearThumbnails();
   void Reload();
@@ -124,6 +124,12 @@ struct PhotoGrid : KeyRouters::KeyRoutingForm {
   void OpenInfoFloater();
   void CloseInfoFloater();
   static int32_t HandleEvent(XObject* self, XObject* event);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
 };
 extern KeyRouters::KeyRoutingFormKitClass PhotoGridClass;
 
@@ -136,6 +142,18 @@ struct PhotoPanel : MediaBrowserPanel {
   SkinBin::FocusFrame* SizeFrame;
 
   static void OnSizeSliderChanged(XObject* self, XObject* sender);
+
+  // The class slots and the actions it binds.
+  static void OnSettingsPressed(XObject* self, XObject* sender);
+  static void OnStartPressed(XObject* self, XObject* sender);
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static void OnSetActive(XObject* self, uint8_t active);
+  static void OpenOrderDialog(XObject* self);
+  static void OpenSettings(XObject* self);
+  static void StartViewer(XObject* self);
+  static void OnOrderChanged(XObject* self, XObject* sender);
 };
 extern MediaBrowserPanelKitClass PhotoPanelClass;
 

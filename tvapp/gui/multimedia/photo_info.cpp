@@ -42,41 +42,49 @@ Core::String* display_path(const char* path) {
   return kit_string_c(slash ? slash : rest);
 }
 
+}  // namespace
+
 // ---- The record ----------------------------------------------------------------------------------
 
-void info_done(XObject* self) {
+void PhotoInfo::Done(XObject* self) {
   PhotoInfo* p = static_cast<PhotoInfo*>(self);
   p->DisplayPath = nullptr;
   p->DateText = nullptr;
   p->TimeText = nullptr;
 }
-void info_mark(XObject* self) {
+void PhotoInfo::Mark(XObject* self) {
   PhotoInfo* p = static_cast<PhotoInfo*>(self);
   kit_mark(p->DisplayPath);
   kit_mark(p->DateText);
   kit_mark(p->TimeText);
 }
 
+namespace {
+
 // ---- The floaters --------------------------------------------------------------------------------
 
 TimeoutFloater* as_timeout(XObject* self) { return static_cast<TimeoutFloater*>(self); }
 PhotoInfoFloater* as_info(XObject* self) { return static_cast<PhotoInfoFloater*>(self); }
 
-void timeout_init(XObject* self) {
+}  // namespace
+
+void TimeoutFloater::Init(XObject* self) {
   TimeoutFloater* f = as_timeout(self);
   f->HideTimer = kit_timer(f, MultiMedia::kInfoFloaterTimeoutMs, 0, kit_slot(f, TimeoutFloater::OnTimeout));
   kit_timer_enable(f->HideTimer, 1);
 }
-void timeout_done(XObject* self) {
+void TimeoutFloater::Done(XObject* self) {
   TimeoutFloater* f = as_timeout(self);
   if (f->HideTimer) kit_timer_enable(f->HideTimer, 0);
   f->ClosedSlot = {};
 }
-void timeout_mark(XObject* self) {
+void TimeoutFloater::Mark(XObject* self) {
   TimeoutFloater* f = as_timeout(self);
   kit_mark(f->HideTimer);
   kit_mark(f->ClosedSlot.receiver);
 }
+
+namespace {
 
 // The six labelled lines as their labels alone.
 void reset_lines(PhotoInfoFloater* f) {
@@ -90,7 +98,9 @@ void reset_lines(PhotoInfoFloater* f) {
   f->FlashLine = text(kPhotoTexts_FLASH_LABEL_0);
 }
 
-void info_floater_init(XObject* self) {
+}  // namespace
+
+void PhotoInfoFloater::Init(XObject* self) {
   PhotoInfoFloater* f = as_info(self);
   f->OnSetBitmap(&kSkinFloaterPanel);
   f->OnSetFont(&kSkinBook20);
@@ -105,14 +115,14 @@ void info_floater_init(XObject* self) {
   f->DimensionsLine = kit_string_c("");
   kit_set_bounds(f, {0, 0, MultiMedia::kInfoFloaterWidth, MultiMedia::kInfoFloaterHeight});
 }
-void info_floater_done(XObject* self) {
+void PhotoInfoFloater::Done(XObject* self) {
   PhotoInfoFloater* f = as_info(self);
   for (Core::String** s :
        {&f->MakeLine, &f->ModelText, &f->ExposureLine, &f->ApertureText, &f->IsoLine, &f->ExposureModeLine,
         &f->BiasLine, &f->FlashLine, &f->HeaderText, &f->SizeLine, &f->DimensionsLine})
     *s = nullptr;
 }
-void info_floater_mark(XObject* self) {
+void PhotoInfoFloater::Mark(XObject* self) {
   PhotoInfoFloater* f = as_info(self);
   for (Core::String* s : {f->MakeLine, f->ModelText, f->ExposureLine, f->ApertureText, f->IsoLine, f->ExposureModeLine,
                           f->BiasLine, f->FlashLine, f->HeaderText, f->SizeLine, f->DimensionsLine})
@@ -120,38 +130,36 @@ void info_floater_mark(XObject* self) {
 }
 
 // The text never resizes the panel.
-void info_floater_set_text(XObject* self, Core::String* t) {
+void PhotoInfoFloater::OnSetText(XObject* self, Core::String* t) {
   PhotoInfoFloater* f = as_info(self);
   const KitRect before = f->bounds;
   SkinBin::HelpFloater::OnSetText(self, t);
   kit_set_bounds(f, before);
 }
 
-}  // namespace
-
 namespace MultiMedia {
 
 KitClass PhotoInfoClass =
     widget_class<KitClass>("MultiMedia::PhotoInfo", &XObjectClass, sizeof(PhotoInfo), [](KitClass& c) {
-      c.Done = info_done;
-      c.Mark = info_mark;
+      c.Done = PhotoInfo::Done;
+      c.Mark = PhotoInfo::Mark;
     });
 
 SkinBin::HelpFloaterKitClass TimeoutFloaterClass =
     widget_class<SkinBin::HelpFloaterKitClass>("MultiMedia::TimeoutFloater", &SkinBin::HelpFloaterClass,
                                                sizeof(TimeoutFloater), [](SkinBin::HelpFloaterKitClass& c) {
-                                                 c.Init = timeout_init;
-                                                 c.Done = timeout_done;
-                                                 c.Mark = timeout_mark;
+                                                 c.Init = TimeoutFloater::Init;
+                                                 c.Done = TimeoutFloater::Done;
+                                                 c.Mark = TimeoutFloater::Mark;
                                                });
 
 SkinBin::HelpFloaterKitClass PhotoInfoFloaterClass =
     widget_class<SkinBin::HelpFloaterKitClass>("MultiMedia::PhotoInfoFloater", &TimeoutFloaterClass,
                                                sizeof(PhotoInfoFloater), [](SkinBin::HelpFloaterKitClass& c) {
-                                                 c.Init = info_floater_init;
-                                                 c.Done = info_floater_done;
-                                                 c.Mark = info_floater_mark;
-                                                 c.OnSetText = info_floater_set_text;
+                                                 c.Init = PhotoInfoFloater::Init;
+                                                 c.Done = PhotoInfoFloater::Done;
+                                                 c.Mark = PhotoInfoFloater::Mark;
+                                                 c.OnSetText = PhotoInfoFloater::OnSetText;
                                                });
 
 }  // namespace MultiMedia

@@ -38,6 +38,10 @@ struct PhotoInfo : XObject {
 
   // The shape class of a photo of the given sides and Exif orientation.
   static int32_t ShapeOf(int32_t width, int32_t height, int32_t orientation);
+
+  // The class slots and the actions it binds.
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KitClass PhotoInfoClass;
 
@@ -46,6 +50,11 @@ struct TimeoutFloater : SkinBin::HelpFloater {
   KitSlot ClosedSlot;      // signalled with the floater when it closes itself
 
   static void OnTimeout(XObject* self, XObject* timer);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern SkinBin::HelpFloaterKitClass TimeoutFloaterClass;
 
@@ -80,6 +89,12 @@ struct PhotoInfoFloater : TimeoutFloater {
   void SetExposureTime(double seconds);
   void SetExposureMode(uint32_t mode);
   void SetExposureBias(double bias);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static void OnSetText(XObject* self, Core::String* text);
 };
 extern SkinBin::HelpFloaterKitClass PhotoInfoFloaterClass;
 

@@ -68,7 +68,9 @@ SkinBin::Navigator* navigator(SkinBin::DialogBox* p, const KitRect& r, bool visi
 
 SlideshowSpeedPopup* as_speed(XObject* self) { return static_cast<SlideshowSpeedPopup*>(self); }
 
-void speed_init(XObject* self) {
+}  // namespace
+
+void SlideshowSpeedPopup::Init(XObject* self) {
   SlideshowSpeedPopup* p = as_speed(self);
   p->FocusNavigator = navigator(p, {40, 40, 190, 100}, false);
   constexpr uint32_t kCaptions[2] = {kPhotoTexts_SPEED_SHORT_CAPTION_0, kPhotoTexts_SPEED_LONG_CAPTION_0};
@@ -80,13 +82,13 @@ void speed_init(XObject* self) {
   popup_look(p, {0, 0, 190, 140});
   p->SetFrameVisible(1);
 }
-void speed_mark(XObject* self) {
+void SlideshowSpeedPopup::Mark(XObject* self) {
   SlideshowSpeedPopup* p = as_speed(self);
   kit_mark(p->FocusNavigator);
   for (SkinBin::Button* b : p->Buttons) kit_mark(b);
   kit_ref_mark(p->ValueRef);
 }
-int32_t speed_focus_changed(XObject* self, uint8_t focused) {
+int32_t SlideshowSpeedPopup::OnFocusChanged(XObject* self, uint8_t focused) {
   SlideshowSpeedPopup* p = as_speed(self);
   const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   if (!focused) return r;
@@ -95,6 +97,8 @@ int32_t speed_focus_changed(XObject* self, uint8_t focused) {
   kit_group_focus(p, p->Buttons[is_long ? 1 : 0]);
   return r;
 }
+
+namespace {
 
 // ---- Display order and transition ----------------------------------------------------------------
 
@@ -107,7 +111,9 @@ void option_init(OptionPopup* p, int32_t right, const KitRect& nav, bool nav_vis
   }
 }
 
-void order_init(XObject* self) {
+}  // namespace
+
+void DisplayOrderPopup::Init(XObject* self) {
   OptionPopup* p = as_option(self);
   option_init(p, 190, {40, 40, 190, 100}, true, DisplayOrderPopup::OnChoice);
   for (int32_t i = 0; i < 5; ++i) p->Buttons[i]->SetCaption(DisplayOrder_Caption(kDisplayOrderValues[i]));
@@ -115,7 +121,7 @@ void order_init(XObject* self) {
   p->SetFrameVisible(1);
 }
 
-void transition_init(XObject* self) {
+void TransitionStylePopup::Init(XObject* self) {
   OptionPopup* p = as_option(self);
   option_init(p, 175, {35, 35, 125, 95}, false, TransitionStylePopup::OnChoice);
   constexpr uint32_t kCaptions[5] = {kPhotoTexts_TRANSITION_NONE_0, kPhotoTexts_TRANSITION_1_0,
@@ -126,14 +132,14 @@ void transition_init(XObject* self) {
   kit_group_focus(p, p->Buttons[0]);
 }
 
-void option_mark(XObject* self) {
+void OptionPopup::Mark(XObject* self) {
   OptionPopup* p = as_option(self);
   kit_mark(p->FocusNavigator);
   for (SkinBin::Button* b : p->Buttons) kit_mark(b);
   kit_ref_mark(p->ValueRef);
 }
 
-int32_t order_focus_changed(XObject* self, uint8_t focused) {
+int32_t DisplayOrderPopup::OnFocusChanged(XObject* self, uint8_t focused) {
   OptionPopup* p = as_option(self);
   const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   if (!focused) return r;
@@ -152,7 +158,7 @@ int32_t order_focus_changed(XObject* self, uint8_t focused) {
   return r;
 }
 
-int32_t transition_focus_changed(XObject* self, uint8_t focused) {
+int32_t TransitionStylePopup::OnFocusChanged(XObject* self, uint8_t focused) {
   OptionPopup* p = as_option(self);
   if (!focused || !kit_ref_bound(p->ValueRef)) return 0;
   const int32_t v = kit_ref_get(p->ValueRef);
@@ -160,9 +166,12 @@ int32_t transition_focus_changed(XObject* self, uint8_t focused) {
   return 0;
 }
 
+namespace {
+
 // ---- Shared ----------------------------------------------------------------------------------------
 
-int32_t popup_handle(XObject* self, XObject* event) {
+// The pop-ups' events: a removed medium closes them; the display order swallows the channel and transport keys.
+int32_t popup_event(XObject* self, XObject* event) {
   auto* p = static_cast<SkinBin::DialogBox*>(self);
   if (kit_is(event, &Events::MediaRemovedEventClass)) {
     if (kit_is(p, &MultiMedia::DisplayOrderPopupClass)) gui_console("trace: display order pop-up: medium removed\n");
@@ -184,34 +193,41 @@ int32_t popup_handle(XObject* self, XObject* event) {
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
-void popup_dismiss(XObject* self, XObject*) {
+// The pop-ups' dismissal: the inactivity timer stops and the modal state ends.
+void end_popup(XObject* self) {
   auto* p = static_cast<SkinBin::DialogBox*>(self);
   kit_timer_enable(p->InactivityTimer, 0);
   if (p->modal) kit_modal_end(p);
 }
 
-::DialogBox::DialogBoxKitClass popup_class(const char* name, uint32_t size, KitInitFn init, KitMarkFn mark,
-                                           int32_t (*focus)(XObject*, uint8_t)) {
-  auto c = widget_class<::DialogBox::DialogBoxKitClass>(name, &SkinBin::DialogBoxClass, size);
-  c.Init = init;
-  c.Mark = mark;
-  c.HandleEvent = popup_handle;
-  c.OnFocusChanged = focus;
-  c.OnDismiss = popup_dismiss;
+// A pop-up's class: its own slots, on the skin's dialog box.
+template <typename Popup>
+::DialogBox::DialogBoxKitClass popup_class(const char* name) {
+  auto c = widget_class<::DialogBox::DialogBoxKitClass>(name, &SkinBin::DialogBoxClass, sizeof(Popup));
+  c.Init = Popup::Init;
+  c.Mark = Popup::Mark;
+  c.HandleEvent = Popup::HandleEvent;
+  c.OnFocusChanged = Popup::OnFocusChanged;
+  c.OnDismiss = Popup::OnDismiss;
   return c;
 }
 
 }  // namespace
 
+int32_t SlideshowSpeedPopup::HandleEvent(XObject* self, XObject* event) { return popup_event(self, event); }
+int32_t DisplayOrderPopup::HandleEvent(XObject* self, XObject* event) { return popup_event(self, event); }
+int32_t TransitionStylePopup::HandleEvent(XObject* self, XObject* event) { return popup_event(self, event); }
+void SlideshowSpeedPopup::OnDismiss(XObject* self, XObject*) { end_popup(self); }
+void DisplayOrderPopup::OnDismiss(XObject* self, XObject*) { end_popup(self); }
+void TransitionStylePopup::OnDismiss(XObject* self, XObject*) { end_popup(self); }
+
 namespace MultiMedia {
 
-::DialogBox::DialogBoxKitClass SlideshowSpeedPopupClass = popup_class(
-    "MultiMedia::SlideshowSpeedPopup", sizeof(SlideshowSpeedPopup), speed_init, speed_mark, speed_focus_changed);
-::DialogBox::DialogBoxKitClass DisplayOrderPopupClass = popup_class(
-    "MultiMedia::DisplayOrderPopup", sizeof(DisplayOrderPopup), order_init, option_mark, order_focus_changed);
+::DialogBox::DialogBoxKitClass SlideshowSpeedPopupClass =
+    popup_class<SlideshowSpeedPopup>("MultiMedia::SlideshowSpeedPopup");
+::DialogBox::DialogBoxKitClass DisplayOrderPopupClass = popup_class<DisplayOrderPopup>("MultiMedia::DisplayOrderPopup");
 ::DialogBox::DialogBoxKitClass TransitionStylePopupClass =
-    popup_class("MultiMedia::TransitionStylePopup", sizeof(TransitionStylePopup), transition_init, option_mark,
-                transition_focus_changed);
+    popup_class<TransitionStylePopup>("MultiMedia::TransitionStylePopup");
 
 }  // namespace MultiMedia
 

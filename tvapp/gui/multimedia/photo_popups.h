@@ -26,6 +26,13 @@ struct SlideshowSpeedPopup : SkinBin::DialogBox {
 
   // The choice slots bound to every button.
   static void OnChoice(XObject* self, XObject* sender);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass SlideshowSpeedPopupClass;
 
@@ -37,14 +44,29 @@ struct OptionPopup : SkinBin::DialogBox {
 
   // The index of the button in the pop-up's buttons, -1 for another sender.
   int32_t IndexOf(const XObject* sender) const;
+
+  // The class slots and the actions it binds.
+  static void Mark(XObject* self);
 };
 struct DisplayOrderPopup : OptionPopup {
   // The choice slot bound to every button.
   static void OnChoice(XObject* self, XObject* sender);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 struct TransitionStylePopup : OptionPopup {
   // The choice slot bound to every button.
   static void OnChoice(XObject* self, XObject* sender);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass DisplayOrderPopupClass;
 extern ::DialogBox::DialogBoxKitClass TransitionStylePopupClass;

@@ -21,6 +21,7 @@ using MultiMedia::MediaSettingsClass;
 using MultiMedia::PhotoSettings;
 using MultiMedia::SettingsButtons;
 using MultiMedia::SettingsCheckboxes;
+using MultiMedia::SettingsColumn;
 
 namespace {
 
@@ -64,7 +65,9 @@ SkinBin::CheckBox* check(SettingsCheckboxes* c, const KitRect& r, KitSlotFn pres
   return b;
 }
 
-void checks_init(XObject* self) {
+}  // namespace
+
+void SettingsCheckboxes::Init(XObject* self) {
   SettingsCheckboxes* c = as_checks(self);
   c->RepeatCheck = check(c, {17, 5, 57, 35}, SettingsCheckboxes::OnRepeatToggled);
   c->RepeatCheck->SetNavDown(1);
@@ -92,7 +95,7 @@ void checks_init(XObject* self) {
   kit_group_focus(c, c->ShuffleCheck);
 }
 
-void checks_mark(XObject* self) {
+void SettingsCheckboxes::Mark(XObject* self) {
   SettingsCheckboxes* c = as_checks(self);
   for (XObject* o : {static_cast<XObject*>(c->RepeatCheck), static_cast<XObject*>(c->RepeatLabel),
                      static_cast<XObject*>(c->ShuffleCheck), static_cast<XObject*>(c->ShuffleLabel),
@@ -101,7 +104,7 @@ void checks_mark(XObject* self) {
     kit_mark(o);
 }
 
-int32_t checks_handle(XObject* self, XObject* event) {
+int32_t SettingsCheckboxes::HandleEvent(XObject* self, XObject* event) {
   SettingsCheckboxes* c = as_checks(self);
   if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass);
       k && k->Down && (k->Code == kKeyUp || k->Code == kKeyDown)) {
@@ -112,28 +115,32 @@ int32_t checks_handle(XObject* self, XObject* event) {
     }
     if (k->Code == kKeyUp) {
       if (at > 0) kit_group_focus(c, order[at - 1]);
-      SettingsColumn_RestartOwnerTimeout(c);
+      SettingsColumn::RestartOwnerTimeout(c);
       return 1;
     }
     if (at == 2) return kit_pass_to_owner(self, event);
     kit_group_focus(c, order[at + 1]);
-    SettingsColumn_RestartOwnerTimeout(c);
+    SettingsColumn::RestartOwnerTimeout(c);
     return 1;
   }
   return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
 }
 
+namespace {
+
 void toggled(SettingsCheckboxes* c, SkinBin::CheckBox* box, const char* name, void (*set)(XObject*, uint8_t),
              const KitBoolRef& ref) {
-  SettingsColumn_RestartOwnerTimeout(c);
+  SettingsColumn::RestartOwnerTimeout(c);
   gui_console("trace: slide show %s %s\n", name, box->Checked ? "on" : "off");
   if (MultiMedia::MediaSettingsClass* s = MediaSettingsClass::Get()) set(s, box->Checked);
   kit_ref_notify(ref);
 }
 
+}  // namespace
+
 // ---- The button column ---------------------------------------------------------------------------
 
-void buttons_init(XObject* self) {
+void SettingsButtons::Init(XObject* self) {
   SettingsButtons* c = as_buttons(self);
   c->SpeedLabel = label(c, {75, 19, 123, 42}, kPhotoTexts_SPEED_LABEL_0);
   c->TransitionLabel = label(c, {0, 57, 123, 80}, kPhotoTexts_TRANSITION_LABEL_0);
@@ -156,6 +163,8 @@ void buttons_init(XObject* self) {
   kit_group_focus(c, c->SpeedButton);
 }
 
+namespace {
+
 // The two properties the column observes, of the record it observes (never a record made anew:
 // the column may go in the same collection as the record).
 KitStringRef speed_ref(XObject* record) {
@@ -165,7 +174,9 @@ KitIntRef transition_ref(XObject* record) {
   return {record, MediaSettingsClass::GetSlideshowTransition, MultiMedia::MediaSettingsClass::SetSlideshowTransition};
 }
 
-void buttons_done(XObject* self) {
+}  // namespace
+
+void SettingsButtons::Done(XObject* self) {
   SettingsButtons* c = as_buttons(self);
   if (!c->Observed) return;
   const KitSlot changed = kit_slot(c, SettingsButtons::OnSettingsChanged);
@@ -174,7 +185,7 @@ void buttons_done(XObject* self) {
   c->Observed = nullptr;
 }
 
-void buttons_mark(XObject* self) {
+void SettingsButtons::Mark(XObject* self) {
   SettingsButtons* c = as_buttons(self);
   for (XObject* o : {static_cast<XObject*>(c->SpeedLabel), static_cast<XObject*>(c->TransitionLabel),
                      static_cast<XObject*>(c->SpeedButton), static_cast<XObject*>(c->TransitionButton),
@@ -182,7 +193,7 @@ void buttons_mark(XObject* self) {
     kit_mark(o);
 }
 
-int32_t buttons_handle(XObject* self, XObject* event) {
+int32_t SettingsButtons::HandleEvent(XObject* self, XObject* event) {
   SettingsButtons* c = as_buttons(self);
   if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass); k && k->Down) {
     if (k->Code == kKeyUp || k->Code == kKeyDown) {
@@ -190,23 +201,25 @@ int32_t buttons_handle(XObject* self, XObject* event) {
       const bool has = k->Code == kKeyUp ? c->focus == c->TransitionButton : c->focus == c->SpeedButton;
       if (!has || !kit_can_focus(other)) return kit_pass_to_owner(self, event);
       kit_group_focus(c, other);
-      SettingsColumn_RestartOwnerTimeout(c);
+      SettingsColumn::RestartOwnerTimeout(c);
       return 1;
     }
     if (k->Code == kKeyRight) {
-      SettingsColumn_RestartOwnerTimeout(c);
+      SettingsColumn::RestartOwnerTimeout(c);
       return 1;
     }
   }
   return KeyRouters::KeyRoutingForm::HandleEvent(self, event);
 }
 
-int32_t buttons_focus_changed(XObject* self, uint8_t focused) {
+int32_t SettingsButtons::OnFocusChanged(XObject* self, uint8_t focused) {
   SettingsButtons* c = as_buttons(self);
   const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   kit_view_show(c->ColumnNavigator, focused ? 1 : 0);
   return r;
 }
+
+namespace {
 
 void open_popup(SettingsButtons* c, ::DialogBox::DialogBoxKitClass* cls, bool speed) {
   auto* owner = kit_as<Core::Group>(kit_owner(c), Core::GroupClass);
@@ -230,7 +243,9 @@ void open_popup(SettingsButtons* c, ::DialogBox::DialogBoxKitClass* cls, bool sp
 
 void dismiss_dialog(XObject* self, XObject*) { static_cast<SkinBin::DialogBox*>(self)->Dismiss(self); }
 
-void dialog_init(XObject* self) {
+}  // namespace
+
+void PhotoSettings::Init(XObject* self) {
   PhotoSettings* d = as_dialog(self);
   d->Checkboxes = static_cast<SettingsCheckboxes*>(kit_new(&MultiMedia::SettingsCheckboxesClass, d));
   kit_set_bounds(d->Checkboxes, {20, 70, 170, 202});
@@ -251,21 +266,21 @@ void dialog_init(XObject* self) {
   kit_group_focus(d, d->DoneButton);
 }
 
-void dialog_mark(XObject* self) {
+void PhotoSettings::Mark(XObject* self) {
   PhotoSettings* d = as_dialog(self);
   for (XObject* o : {static_cast<XObject*>(d->Checkboxes), static_cast<XObject*>(d->Buttons),
                      static_cast<XObject*>(d->DoneButton), static_cast<XObject*>(d->DoneNavigator), d->Settings})
     kit_mark(o);
 }
 
-int32_t dialog_focus_changed(XObject* self, uint8_t focused) {
+int32_t PhotoSettings::OnFocusChanged(XObject* self, uint8_t focused) {
   PhotoSettings* d = as_dialog(self);
   const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
   kit_timer_enable(d->InactivityTimer, focused ? 1 : 0);
   return r;
 }
 
-int32_t dialog_handle(XObject* self, XObject* event) {
+int32_t PhotoSettings::HandleEvent(XObject* self, XObject* event) {
   PhotoSettings* d = as_dialog(self);
   if (kit_is(event, &Events::MediaRemovedEventClass)) {
     gui_console("trace: photo settings: medium removed\n");
@@ -304,47 +319,45 @@ int32_t dialog_handle(XObject* self, XObject* event) {
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
-void dialog_dismiss(XObject* self, XObject*) {
+void PhotoSettings::OnDismiss(XObject* self, XObject*) {
   PhotoSettings* d = as_dialog(self);
   kit_timer_enable(d->InactivityTimer, 0);
   if (d->modal) kit_modal_end(d);
 }
-
-}  // namespace
 
 namespace MultiMedia {
 
 KeyRouters::KeyRoutingFormKitClass SettingsCheckboxesClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "MultiMedia::SettingsCheckboxes", &KeyRouters::KeyRoutingFormClass, sizeof(SettingsCheckboxes),
     [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = checks_init;
-      c.Mark = checks_mark;
-      c.HandleEvent = checks_handle;
+      c.Init = SettingsCheckboxes::Init;
+      c.Mark = SettingsCheckboxes::Mark;
+      c.HandleEvent = SettingsCheckboxes::HandleEvent;
     });
 
 KeyRouters::KeyRoutingFormKitClass SettingsButtonsClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "MultiMedia::SettingsButtons", &KeyRouters::KeyRoutingFormClass, sizeof(SettingsButtons),
     [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = buttons_init;
-      c.Done = buttons_done;
-      c.Mark = buttons_mark;
-      c.HandleEvent = buttons_handle;
-      c.OnFocusChanged = buttons_focus_changed;
+      c.Init = SettingsButtons::Init;
+      c.Done = SettingsButtons::Done;
+      c.Mark = SettingsButtons::Mark;
+      c.HandleEvent = SettingsButtons::HandleEvent;
+      c.OnFocusChanged = SettingsButtons::OnFocusChanged;
     });
 
 ::DialogBox::DialogBoxKitClass PhotoSettingsClass =
     widget_class<::DialogBox::DialogBoxKitClass>("MultiMedia::PhotoSettings", &SkinBin::DialogBoxClass,
                                                  sizeof(PhotoSettings), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = dialog_init;
-                                                   c.Mark = dialog_mark;
-                                                   c.HandleEvent = dialog_handle;
-                                                   c.OnFocusChanged = dialog_focus_changed;
-                                                   c.OnDismiss = dialog_dismiss;
+                                                   c.Init = PhotoSettings::Init;
+                                                   c.Mark = PhotoSettings::Mark;
+                                                   c.HandleEvent = PhotoSettings::HandleEvent;
+                                                   c.OnFocusChanged = PhotoSettings::OnFocusChanged;
+                                                   c.OnDismiss = PhotoSettings::OnDismiss;
                                                  });
 
 }  // namespace MultiMedia
 
-void SettingsColumn_RestartOwnerTimeout(XObject* column) {
+void SettingsColumn::RestartOwnerTimeout(XObject* column) {
   XObject* owner = kit_owner(column);
   if (auto* d = kit_as<::DialogBox::DialogBoxClass>(owner, SkinBin::DialogBoxClass)) {
     kit_timer_restart(d->InactivityTimer);

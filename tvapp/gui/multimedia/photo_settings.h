@@ -33,6 +33,11 @@ struct SettingsCheckboxes : KeyRouters::KeyRoutingForm {
   static void OnRepeatToggled(XObject* self, XObject* sender);
   static void OnShuffleToggled(XObject* self, XObject* sender);
   static void OnMusicToggled(XObject* self, XObject* sender);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass SettingsCheckboxesClass;
 
@@ -49,6 +54,13 @@ struct SettingsButtons : KeyRouters::KeyRoutingForm {
   static void OpenTransitionPopup(XObject* self, XObject* sender);
   static void OnPopupClosed(XObject* self, XObject* popup);
   static void OnSettingsChanged(XObject* self, XObject* sender);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
 };
 extern KeyRouters::KeyRoutingFormKitClass SettingsButtonsClass;
 
@@ -60,12 +72,22 @@ struct PhotoSettings : SkinBin::DialogBox {
   XObject* Settings;  // the media settings record, once taken
 
   void TakeSettings(XObject* settings);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass PhotoSettingsClass;
 
 inline constexpr uint32_t kGreyLabel = 0xFF969696;
 
-}  // namespace MultiMedia
+// What the two settings columns share.
+struct SettingsColumn {
+  // The owner's inactivity timer (a dialog box's or a menu page's) counted again.
+  static void RestartOwnerTimeout(XObject* column);
+};
 
-// The owner's inactivity timer (a dialog box's or a menu page's) counted again.
-void SettingsColumn_RestartOwnerTimeout(XObject* column);
+}  // namespace MultiMedia

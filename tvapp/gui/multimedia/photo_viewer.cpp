@@ -106,14 +106,16 @@ void centre_icon(FloatIndicator* f) {
   kit_set_bounds(f->Image, {x, y, x + iw, y + ih});
 }
 
-void indicator_init(XObject* self) {
+}  // namespace
+
+void FloatIndicator::Init(XObject* self) {
   auto* f = static_cast<FloatIndicator*>(self);
   kit_set_bounds(f, {0, 0, 96, 78});
   f->OnSetBitmap(&kSkinFloaterFrame);
   f->Image = kit_image(f, {30, 10, 78, 58}, &kPhotoIconZoomIn);
 }
-void indicator_mark(XObject* self) { kit_mark(static_cast<FloatIndicator*>(self)->Image); }
-void indicator_set_bounds(XObject* self, const KitRect* bounds) {
+void FloatIndicator::Mark(XObject* self) { kit_mark(static_cast<FloatIndicator*>(self)->Image); }
+void FloatIndicator::SetBounds(XObject* self, const KitRect* bounds) {
   auto* f = static_cast<FloatIndicator*>(self);
   SkinBin::HelpFloaterClass.SetBounds(self, bounds);
   centre_icon(f);
@@ -121,7 +123,7 @@ void indicator_set_bounds(XObject* self, const KitRect* bounds) {
 
 // ---- ErrorMessage --------------------------------------------------------------------------------
 
-void error_init(XObject* self) {
+void ErrorMessage::Init(XObject* self) {
   auto* e = static_cast<ErrorMessage*>(self);
   e->PhotoId = -1;
   e->Frame = kit_frame_view(e, {0, 0, 660, 60}, &kSkinDialogFrame);
@@ -132,7 +134,7 @@ void error_init(XObject* self) {
   kit_text_set_colour(e->MessageLine, 0xFF00C2FF);
   kit_set_bounds(e, {0, 0, 660, 60});
 }
-void error_mark(XObject* self) {
+void ErrorMessage::Mark(XObject* self) {
   auto* e = static_cast<ErrorMessage*>(self);
   kit_mark(e->Frame);
   kit_mark(e->PathLine);
@@ -141,7 +143,7 @@ void error_mark(XObject* self) {
 
 // ---- The viewer ----------------------------------------------------------------------------------
 
-void viewer_init(XObject* self) {
+void FullScreenViewer::Init(XObject* self) {
   FullScreenViewer* v = as_viewer(self);
   v->SlideTimer = kit_timer(v, MultiMedia::kViewerFirstInterval, 0, kit_slot(v, FullScreenViewer::OnSlideTimer));
   v->DecodeTimer = kit_timer(v, MultiMedia::kDecodePollMs, 0, kit_slot(v, FullScreenViewer::OnDecodePoll));
@@ -155,7 +157,7 @@ void viewer_init(XObject* self) {
   v->LongInterval = MultiMedia::kViewerLongInterval;
   v->MediaType = 0;
 }
-void viewer_done(XObject* self) {
+void FullScreenViewer::Done(XObject* self) {
   FullScreenViewer* v = as_viewer(self);
   kit_timer_enable(v->SlideTimer, 0);
   kit_timer_enable(v->DecodeTimer, 0);
@@ -170,7 +172,7 @@ void viewer_done(XObject* self) {
   v->ErrorBox = nullptr;
   v->TransportIndicator = nullptr;
 }
-void viewer_mark(XObject* self) {
+void FullScreenViewer::Mark(XObject* self) {
   FullScreenViewer* v = as_viewer(self);
   for (XObject* o :
        {static_cast<XObject*>(v->EditDialog), static_cast<XObject*>(v->SlideTimer), static_cast<XObject*>(v->Browser),
@@ -184,6 +186,8 @@ void viewer_mark(XObject* self) {
   kit_ref_mark(v->ShuffleRef);
   kit_ref_mark(v->RepeatRef);
 }
+
+namespace {
 
 void next_by_key(FullScreenViewer* v, bool forward) {
   const int32_t from = v->RenderingPhoto != -1 ? v->RenderingPhoto : v->CurrentPhoto;
@@ -274,11 +278,8 @@ int32_t FullScreenViewer::HandleEvent(XObject* self, XObject* event) {
           v->Play(true);
           v->ShowTransportIndicator();
           if (MultiMedia::TransportCommandIndicator* t = v->TransportIndicator) {
-            t->IconBitmap = &kMediaIconPlay;
-            kit_image_set(t->Icon, t->IconBitmap);
-            t->AutoHide = 1;
-            kit_timer_enable(t->HideTimer, 1);
-            kit_timer_restart(t->HideTimer);
+            t->SetIcon(&kMediaIconPlay);
+            t->SetAutoHide(1);
           }
         }
         forward_to_music(v, event);
@@ -286,10 +287,8 @@ int32_t FullScreenViewer::HandleEvent(XObject* self, XObject* event) {
       case kKeyPause:
         v->ShowTransportIndicator();
         if (MultiMedia::TransportCommandIndicator* t = v->TransportIndicator) {
-          t->IconBitmap = &kMediaIconPause;
-          kit_image_set(t->Icon, t->IconBitmap);
-          t->AutoHide = 0;
-          kit_timer_enable(t->HideTimer, 0);
+          t->SetIcon(&kMediaIconPause);
+          t->SetAutoHide(0);
         }
         v->Close();
         if (v->SlideShowOn) v->SetSlideShow(false);
@@ -333,24 +332,24 @@ namespace MultiMedia {
 SkinBin::HelpFloaterKitClass FloatIndicatorClass =
     widget_class<SkinBin::HelpFloaterKitClass>("MultiMedia::FloatIndicator", &SkinBin::HelpFloaterClass,
                                                sizeof(FloatIndicator), [](SkinBin::HelpFloaterKitClass& c) {
-                                                 c.Init = indicator_init;
-                                                 c.Mark = indicator_mark;
-                                                 c.SetBounds = indicator_set_bounds;
+                                                 c.Init = FloatIndicator::Init;
+                                                 c.Mark = FloatIndicator::Mark;
+                                                 c.SetBounds = FloatIndicator::SetBounds;
                                                });
 
 KeyRouters::KeyRoutingFormKitClass ErrorMessageClass =
     widget_class<KeyRouters::KeyRoutingFormKitClass>("MultiMedia::ErrorMessage", &KeyRouters::KeyRoutingFormClass,
                                                      sizeof(ErrorMessage), [](KeyRouters::KeyRoutingFormKitClass& c) {
-                                                       c.Init = error_init;
-                                                       c.Mark = error_mark;
+                                                       c.Init = ErrorMessage::Init;
+                                                       c.Mark = ErrorMessage::Mark;
                                                      });
 
 KeyRouters::KeyRoutingFormKitClass FullScreenViewerClass = widget_class<KeyRouters::KeyRoutingFormKitClass>(
     "MultiMedia::FullScreenViewer", &KeyRouters::KeyRoutingFormClass, sizeof(FullScreenViewer),
     [](KeyRouters::KeyRoutingFormKitClass& c) {
-      c.Init = viewer_init;
-      c.Done = viewer_done;
-      c.Mark = viewer_mark;
+      c.Init = FullScreenViewer::Init;
+      c.Done = FullScreenViewer::Done;
+      c.Mark = FullScreenViewer::Mark;
       c.HandleEvent = FullScreenViewer::HandleEvent;
     });
 

@@ -33,6 +33,11 @@ struct FloatIndicator : SkinBin::HelpFloater {
 
   // FloatIndicator and ErrorMessage.
   void SetIcon(const Resources::Bitmap* icon);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void SetBounds(XObject* self, const KitRect* bounds);
 };
 extern SkinBin::HelpFloaterKitClass FloatIndicatorClass;
 
@@ -44,6 +49,10 @@ struct ErrorMessage : KeyRouters::KeyRoutingForm {
   Views::Text* MessageLine;
 
   void SetPhoto(int32_t id);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KeyRouters::KeyRoutingFormKitClass ErrorMessageClass;
 
@@ -109,6 +118,11 @@ struct FullScreenViewer : KeyRouters::KeyRoutingForm {
 
   // The viewer `view` is, or null.
   static FullScreenViewer* Of(XObject* view);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern KeyRouters::KeyRoutingFormKitClass FullScreenViewerClass;
 
@@ -133,6 +147,12 @@ struct PanScan : KeyRouters::KeyRoutingForm {
   void SetCanPanLeft(bool on);
   void SetCanPanRight(bool on);
   static void PanBy(int32_t id, int32_t zoom, int32_t dx, int32_t dy);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t OnFocusChanged(XObject* self, uint8_t focused);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 extern KeyRouters::KeyRoutingFormKitClass PanScanClass;
 
@@ -165,6 +185,13 @@ struct ModifyPhotoInFullScreen : SkinBin::DialogBox {
   static void OnMove(XObject* self, XObject* sender);
   static void OnStartSlideShow(XObject* self, XObject* sender);
   static void OnActivity(XObject* self, XObject* sender);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static int32_t DispatchEvent(XObject* self, XObject* event);
+  static int32_t HandleEvent(XObject* self, XObject* event);
+  static void OnDismiss(XObject* self, XObject* sender);
 };
 extern ::DialogBox::DialogBoxKitClass ModifyPhotoInFullScreenClass;
 

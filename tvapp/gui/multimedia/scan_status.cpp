@@ -141,7 +141,9 @@ void on_done(MediaScanStatus* d) {
   }
 }
 
-void dialog_init(XObject* self) {
+}  // namespace
+
+void MediaScanStatus::Init(XObject* self) {
   MediaScanStatus* d = as_dialog(self);
   d->Phase = MultiMedia::kScanRunning;
   d->ScannedLine = count_view(d, MultiMedia::kScannedLineBounds);
@@ -198,7 +200,7 @@ void dialog_init(XObject* self) {
   kit_group_focus(d, d->CloseButton);
 }
 
-void dialog_mark(XObject* self) {
+void MediaScanStatus::Mark(XObject* self) {
   MediaScanStatus* d = as_dialog(self);
   for (XObject* o : {static_cast<XObject*>(d->ScannedLine), static_cast<XObject*>(d->Divider),
                      static_cast<XObject*>(d->PhotosLine), static_cast<XObject*>(d->PhotosButton),
@@ -207,6 +209,8 @@ void dialog_mark(XObject* self) {
                      static_cast<XObject*>(d->ScanFocusFrame), static_cast<XObject*>(d->ScanNavigator)})
     kit_mark(o);
 }
+
+namespace {
 
 // The medium pulled before the scan's end: the dialog says so, keeps the
 // scanned count, and offers nothing of the medium, only close.
@@ -226,10 +230,12 @@ void on_removed_while_scanning(MediaScanStatus* d) {
   refocus(d);
 }
 
-// Its dismissal (the dialog box's own: LEFT, a hot key, the time-out) never closes it.
-void dialog_dismiss(XObject*, XObject*) {}
+}  // namespace
 
-int32_t dialog_handle(XObject* self, XObject* event) {
+// Its dismissal (the dialog box's own: LEFT, a hot key, the time-out) never closes it.
+void MediaScanStatus::OnDismiss(XObject*, XObject*) {}
+
+int32_t MediaScanStatus::HandleEvent(XObject* self, XObject* event) {
   MediaScanStatus* d = as_dialog(self);
   if (auto* k = kit_as<Core::KeyEvent>(event, Core::KeyEventClass); k && k->Down) {
     switch (k->Code) {
@@ -285,17 +291,15 @@ int32_t dialog_handle(XObject* self, XObject* event) {
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
-}  // namespace
-
 namespace MultiMedia {
 
 ::DialogBox::DialogBoxKitClass MediaScanStatusClass =
     widget_class<::DialogBox::DialogBoxKitClass>("MultiMedia::MediaScanStatus", &SkinBin::DialogBoxClass,
                                                  sizeof(MediaScanStatus), [](::DialogBox::DialogBoxKitClass& c) {
-                                                   c.Init = dialog_init;
-                                                   c.Mark = dialog_mark;
-                                                   c.HandleEvent = dialog_handle;
-                                                   c.OnDismiss = dialog_dismiss;
+                                                   c.Init = MediaScanStatus::Init;
+                                                   c.Mark = MediaScanStatus::Mark;
+                                                   c.HandleEvent = MediaScanStatus::HandleEvent;
+                                                   c.OnDismiss = MediaScanStatus::OnDismiss;
                                                  });
 
 }  // namespace MultiMedia

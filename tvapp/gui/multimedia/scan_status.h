@@ -59,6 +59,12 @@ struct MediaScanStatus : SkinBin::DialogBox {
 
   // Ends the dialog's modal state; its closed slot (the main screen's) removes it.
   static void Close(XObject* self, XObject* sender = nullptr);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void Mark(XObject* self);
+  static void OnDismiss(XObject* self, XObject* sender);
+  static int32_t HandleEvent(XObject* self, XObject* event);
 };
 inline constexpr uint8_t kScanRunning = 0;
 inline constexpr uint8_t kScanDone = 1;

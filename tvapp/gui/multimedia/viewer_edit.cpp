@@ -28,7 +28,9 @@ KitStringRef message_ref(ModifyPhotoInFullScreen* d) {
           [](XObject* o, Core::String* s) { as_dialog(o)->SetMessage(s); }};
 }
 
-void edit_init(XObject* self) {
+}  // namespace
+
+void ModifyPhotoInFullScreen::Init(XObject* self) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
   d->SwitchButtons = static_cast<MultiMedia::SwitchDoneButtons*>(kit_new(&MultiMedia::SwitchDoneButtonsClass, d));
   d->Options1 = static_cast<MultiMedia::OptionButtonsForm1*>(kit_new(&MultiMedia::OptionButtonsForm1Class, d));
@@ -78,7 +80,7 @@ void edit_init(XObject* self) {
   kit_group_focus(d, d->SwitchButtons);
 }
 
-void edit_mark(XObject* self) {
+void ModifyPhotoInFullScreen::Mark(XObject* self) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
   for (XObject* o : {static_cast<XObject*>(d->SwitchButtons), static_cast<XObject*>(d->Options1),
                      static_cast<XObject*>(d->Options2), static_cast<XObject*>(d->StartButton),
@@ -86,13 +88,13 @@ void edit_mark(XObject* self) {
     kit_mark(o);
 }
 
-int32_t edit_dispatch(XObject* self, XObject* event) {
+int32_t ModifyPhotoInFullScreen::DispatchEvent(XObject* self, XObject* event) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
   if (kit_pressed_key(event)) kit_timer_restart(d->InactivityTimer);
   return kit_route(d, event);
 }
 
-int32_t edit_handle(XObject* self, XObject* event) {
+int32_t ModifyPhotoInFullScreen::HandleEvent(XObject* self, XObject* event) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
   if (Core::KeyEvent* k = kit_pressed_key(event)) {
     switch (k->Code) {
@@ -118,24 +120,22 @@ int32_t edit_handle(XObject* self, XObject* event) {
   return ::DialogBox::DialogBoxClass::HandleEvent(self, event);
 }
 
-void edit_dismiss(XObject* self, XObject*) {
+void ModifyPhotoInFullScreen::OnDismiss(XObject* self, XObject*) {
   ModifyPhotoInFullScreen* d = as_dialog(self);
   kit_timer_enable(d->InactivityTimer, 0);
   if (d->modal) kit_modal_end(d);
 }
-
-}  // namespace
 
 namespace MultiMedia {
 
 ::DialogBox::DialogBoxKitClass ModifyPhotoInFullScreenClass = widget_class<::DialogBox::DialogBoxKitClass>(
     "MultiMedia::ModifyPhotoInFullScreen", &SkinBin::DialogBoxClass, sizeof(ModifyPhotoInFullScreen),
     [](::DialogBox::DialogBoxKitClass& c) {
-      c.Init = edit_init;
-      c.Mark = edit_mark;
-      c.HandleEvent = edit_handle;
-      c.DispatchEvent = edit_dispatch;
-      c.OnDismiss = edit_dismiss;
+      c.Init = ModifyPhotoInFullScreen::Init;
+      c.Mark = ModifyPhotoInFullScreen::Mark;
+      c.HandleEvent = ModifyPhotoInFullScreen::HandleEvent;
+      c.DispatchEvent = ModifyPhotoInFullScreen::DispatchEvent;
+      c.OnDismiss = ModifyPhotoInFullScreen::OnDismiss;
     });
 
 }  // namespace MultiMedia

@@ -113,9 +113,11 @@ MenuItem::STBSubMenuSwitchItem* row_at(InputChoiceMenu* p, int32_t row) {
   return row >= 0 && row < kMaxChoiceRows ? p->Rows[static_cast<size_t>(row)] : nullptr;
 }
 
+}  // namespace
+
 // ---- RF input ----
 
-void tuner_choice(XObject* self, XObject* sender) {
+void TunerMenu::OnChoiceSelected(XObject* self, XObject* sender) {
   InputChoiceMenu* p = as_page(self);
   const int32_t row = select_row(p, sender);
   if (row < 0) return;
@@ -132,7 +134,7 @@ void tuner_choice(XObject* self, XObject* sender) {
     TMW_SetChannel(0, current.major, current.minor);
 }
 
-void tuner_update(XObject* self) {
+void TunerMenu::UpdateFocusedItem(XObject* self) {
   InputChoiceMenu* p = as_page(self);
   SkinBin::MenuClass.UpdateFocusedItem(self);
   uint32_t medium = 0;
@@ -142,7 +144,7 @@ void tuner_update(XObject* self) {
 
 // ---- Optical output ----
 
-void optical_choice(XObject* self, XObject* sender) {
+void OpticalOutMenu::OnChoiceSelected(XObject* self, XObject* sender) {
   InputChoiceMenu* p = as_page(self);
   const int32_t row = select_row(p, sender);
   if (row < 0) return;
@@ -153,7 +155,7 @@ void optical_choice(XObject* self, XObject* sender) {
   kit_raise(p->OnValueChanged, p);
 }
 
-void optical_update(XObject* self) {
+void OpticalOutMenu::UpdateFocusedItem(XObject* self) {
   InputChoiceMenu* p = as_page(self);
   SkinBin::MenuClass.UpdateFocusedItem(self);
   uint32_t mode = 1;
@@ -164,7 +166,7 @@ void optical_update(XObject* self) {
 
 // ---- Digital audio ----
 
-void digital_choice(XObject* self, XObject* sender) {
+void DigitalAudioMenu::OnChoiceSelected(XObject* self, XObject* sender) {
   InputChoiceMenu* p = as_page(self);
   const int32_t row = select_row(p, sender);
   if (row < 0 || row >= 3) return;
@@ -177,7 +179,7 @@ void digital_choice(XObject* self, XObject* sender) {
   kit_raise(p->OnValueChanged, p);
 }
 
-void digital_update(XObject* self) {
+void DigitalAudioMenu::UpdateFocusedItem(XObject* self) {
   InputChoiceMenu* p = as_page(self);
   SkinBin::MenuClass.UpdateFocusedItem(self);
   char language[8] = {};
@@ -189,6 +191,8 @@ void digital_update(XObject* self) {
   }
   pagecontrols::move_mark(p->SelectedRow, on);
 }
+
+namespace {
 
 template <const PageSpec* kSpec, KitSlotFn kChoice>
 Menu::MenuKitClass choice_class(const char* name, void (*update)(XObject*)) {
@@ -248,10 +252,11 @@ void DigitalAudioMenu::ShowStateOnCategory(Menu::MenuClass* category) {
 
 const char* digital_audio_code(int32_t row) { return row >= 0 && row < 3 ? kLanguageCodes[row] : nullptr; }
 
-Menu::MenuKitClass TunerMenuClass = choice_class<&kTuner, tuner_choice>("MenuSystem::TunerMenu", tuner_update);
-Menu::MenuKitClass OpticalOutMenuClass =
-    choice_class<&kOptical, optical_choice>("MenuSystem::OpticalOutMenu", optical_update);
-Menu::MenuKitClass DigitalAudioMenuClass =
-    choice_class<&kDigitalAudio, digital_choice>("MenuSystem::DigitalAudioMenu", digital_update);
+Menu::MenuKitClass TunerMenuClass =
+    choice_class<&kTuner, TunerMenu::OnChoiceSelected>("MenuSystem::TunerMenu", TunerMenu::UpdateFocusedItem);
+Menu::MenuKitClass OpticalOutMenuClass = choice_class<&kOptical, OpticalOutMenu::OnChoiceSelected>(
+    "MenuSystem::OpticalOutMenu", OpticalOutMenu::UpdateFocusedItem);
+Menu::MenuKitClass DigitalAudioMenuClass = choice_class<&kDigitalAudio, DigitalAudioMenu::OnChoiceSelected>(
+    "MenuSystem::DigitalAudioMenu", DigitalAudioMenu::UpdateFocusedItem);
 
 }  // namespace MenuSystem

@@ -40,18 +40,30 @@ struct TunerMenu : InputChoiceMenu {
   // The Channel list's RF input row: "Cable" for medium 1, else "Antenna"
   // (a failed read is logged and shows "Antenna").
   static void ShowStateOnCategory(Menu::MenuClass* category);
+
+  // OK on a row; the row of the value the middleware holds switched on.
+  static void OnChoiceSelected(XObject* self, XObject* sender);
+  static void UpdateFocusedItem(XObject* self);
 };
 // Rows "AC3" (mode 1) and "PCM" (0).
 struct OpticalOutMenu : InputChoiceMenu {
   // The Audio list's optical output row: "PCM" for mode 0, else "AC3" (also
   // when the read fails, which counts as mode 1); the mode is logged.
   static void ShowStateOnCategory(Menu::MenuClass* category);
+
+  // OK on a row; the row of the value the middleware holds switched on.
+  static void OnChoiceSelected(XObject* self, XObject* sender);
+  static void UpdateFocusedItem(XObject* self);
 };
 // Rows "English", "French" and "Spanish".
 struct DigitalAudioMenu : InputChoiceMenu {
   // The Audio list's digital audio row: "English" for "eng" (and a failed
   // read), "French" for "fre", "Spanish" for any other code.
   static void ShowStateOnCategory(Menu::MenuClass* category);
+
+  // OK on a row; the row of the value the middleware holds switched on.
+  static void OnChoiceSelected(XObject* self, XObject* sender);
+  static void UpdateFocusedItem(XObject* self);
 };
 
 extern Menu::MenuKitClass TunerMenuClass, OpticalOutMenuClass, DigitalAudioMenuClass;

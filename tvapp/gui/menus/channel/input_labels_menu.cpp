@@ -20,6 +20,7 @@
 #include "widget_skin.h"
 
 namespace MenuSystem {
+
 namespace {
 
 constexpr int32_t kRowTop = 65, kRowPitch = 28, kRowLeft = 15, kRowRight = 265;
@@ -63,7 +64,9 @@ void load_default_names(InputLabelsMenu* p) {
         ChannelToolText(kChannelToolTexts_INPUT_NAME_0_0 + 3 * static_cast<uint32_t>(i));
 }
 
-void page_init(XObject* self) {
+}  // namespace
+
+void InputLabelsMenu::Init(XObject* self) {
   InputLabelsMenu* p = as_page(self);
   p->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, p));
   if (p->Navigator) kit_set_bounds(p->Navigator, {0, 350, 254, 404});
@@ -77,7 +80,10 @@ void page_init(XObject* self) {
   kit_set_bounds(p, {0, 0, 300, 350});
 }
 
-void page_done(XObject* self) {
+// The default names read again in the new language.
+void InputLabelsMenu::ReInit(XObject* self) { load_default_names(as_page(self)); }
+
+void InputLabelsMenu::Done(XObject* self) {
   InputLabelsMenu* p = as_page(self);
   p->Navigator = nullptr;
   p->Separator = nullptr;
@@ -88,7 +94,7 @@ void page_done(XObject* self) {
   p->LastRow = nullptr;
 }
 
-void page_mark(XObject* self) {
+void InputLabelsMenu::Mark(XObject* self) {
   InputLabelsMenu* p = as_page(self);
   kit_mark(p->Navigator);
   kit_mark(p->Separator);
@@ -98,6 +104,8 @@ void page_mark(XObject* self) {
   kit_mark(p->CurrentLabel);
   for (Core::String* s : p->DefaultNames) kit_mark(s);
 }
+
+namespace {
 
 // The source index a row's menu id names (0x1116 + 0x1000 x index), -1 for a row without one.
 int32_t index_of_id(int32_t id) {
@@ -274,10 +282,10 @@ void InputLabelsMenu::OnLabelEntered(XObject* self, XObject* sender) {
 
 Menu::MenuKitClass InputLabelsMenuClass = widget_class<Menu::MenuKitClass>(
     "MenuSystem::InputLabelsMenu", &SkinBin::MenuClass, sizeof(InputLabelsMenu), [](Menu::MenuKitClass& c) {
-      c.Init = page_init;
-      c.ReInit = [](XObject* self) { load_default_names(as_page(self)); };
-      c.Done = page_done;
-      c.Mark = page_mark;
+      c.Init = InputLabelsMenu::Init;
+      c.ReInit = InputLabelsMenu::ReInit;
+      c.Done = InputLabelsMenu::Done;
+      c.Mark = InputLabelsMenu::Mark;
       c.OnFocusChanged = InputLabelsMenu::OnFocusChanged;
       c.UpdateFocusedItem = InputLabelsMenu::UpdateFocusedItem;
     });

@@ -38,6 +38,12 @@ struct InputLabelsMenu : SkinBin::Menu {
   static void OnEditLabel(XObject* self, XObject* sender);
   static void OnLabelEntered(XObject* self, XObject* sender);
   static void OnAlertClosed(XObject* self, XObject* sender);
+
+  // The class slots and the actions it binds.
+  static void Init(XObject* self);
+  static void ReInit(XObject* self);
+  static void Done(XObject* self);
+  static void Mark(XObject* self);
 };
 extern Menu::MenuKitClass InputLabelsMenuClass;
 

@@ -114,10 +114,10 @@ TEST_F(MusicRowsOnAStick, TheTaggedFilesShowTitleArtistAndAlbumInThreeColumns) {
 
   auto* songs = static_cast<Structures::TMW_MP3s*>(kit_new(&Structures::TMW_MP3sClass, nullptr));
   ASSERT_EQ(kit_add_root(songs), 0);
-  ASSERT_EQ(TMW_MP3s_GetTotalCount(songs), 2);
+  ASSERT_EQ(Structures::TMW_MP3s::GetTotalCount(songs), 2);
   std::vector<Structures::FileData*> records;
   for (int32_t i = 0; i < 2; ++i) {
-    const int32_t id = TMW_MP3s_GetEntry(songs, i, 0, 1);
+    const int32_t id = Structures::TMW_MP3s::GetEntry(songs, i, 0, 1);
     ASSERT_GE(id, 0) << i;
     DdmMp3Record r{};
     ASSERT_EQ(TMW_GetMp3Info(id, &r), 0);
