@@ -88,6 +88,8 @@ bool g_running = true;
 int32_t g_verbose;
 FILE* g_record;
 bool g_recording;
+uint64_t g_record_bytes;  // written into the recording so far
+char g_record_name[sizeof LomaFrame::name + 1];
 uint32_t g_handles[kLomaHandleSlots];
 LomaCallback g_callbacks[kCallbacks];
 
@@ -109,6 +111,35 @@ void say(const char* format, ...) {
   std::vprintf(format, args);
   va_end(args);
   std::fflush(stdout);
+}
+
+// A name the peer sent, as a console line may show it: each control
+// character as \xNN, so that a name never forges a line or reaches the
+// terminal as an escape sequence.
+struct Printable {
+  char text[4 * (sizeof LomaFrame::name + 1) + 1];
+};
+Printable printable(const char* name) {
+  Printable p{};
+  size_t at = 0;
+  for (const char* c = name; *c && at + 5 < sizeof p.text; ++c) {
+    const auto u = static_cast<unsigned char>(*c);
+    if (u < 0x20 || u == 0x7f) {
+      at += static_cast<size_t>(std::snprintf(p.text + at, sizeof p.text - at, "\\x%02X", u));
+    } else {
+      p.text[at++] = *c;
+    }
+  }
+  p.text[at] = 0;
+  return p;
+}
+
+bool has_control_character(const char* name) {
+  for (const char* c = name; *c; ++c) {
+    const auto u = static_cast<unsigned char>(*c);
+    if (u < 0x20 || u == 0x7f) return true;
+  }
+  return false;
 }
 
 uint32_t word_at(const uint8_t* p, uint32_t offset) {
@@ -226,7 +257,7 @@ void trace_param(const uint8_t* frame, const Param& p) {
 }
 
 void record_call(uint8_t* frame, uint32_t size, const char* name, const LomaArgs& args, const Param* first) {
-  if (g_verbose) say("saving a new API %s\n", name);
+  if (g_verbose) say("saving a new API %s\n", printable(name).text);
   if (args.count > 0 && first && !first->by_reference()) {
     const uint32_t value = args.word[0];
     uint32_t slot = kLomaHandleSlots;
@@ -236,11 +267,12 @@ void record_call(uint8_t* frame, uint32_t size, const char* name, const LomaArgs
       say("Found the handle value %d; replace it with index %d\n", static_cast<int>(value), static_cast<int>(slot));
       if (first->size >= 4) put_word(frame, first->offset + 8, slot);
     } else {
-      say("Warning:::: didn't find the handle's index for HWL API %s!!!!\n", name);
+      say("Warning:::: didn't find the handle's index for HWL API %s!!!!\n", printable(name).text);
     }
   }
   const size_t written = std::fwrite(frame, 1, size, g_record);
   std::fflush(g_record);
+  g_record_bytes += written;
   say(written == size && size > 0 ? "saved successfully.\n" : "save failed!!!!!.\n");
 }
 
@@ -252,8 +284,8 @@ int32_t execute_call(uint8_t* frame, uint32_t size, const char* name) {
   }
   const LomaFunctionEntry* entry = find_function(name);
   if (!entry) {
-    if (g_verbose) say("couldn't find %s in the exec either.\n", name);
-    say("### WARNING!!! Cannot found the function entry [%s]! ### \n", name);
+    if (g_verbose) say("couldn't find %s in the exec either.\n", printable(name).text);
+    say("### WARNING!!! Cannot found the function entry [%s]! ### \n", printable(name).text);
     return kLomaFailed;
   }
   // Every record lies within the bytes received.
@@ -261,14 +293,14 @@ int32_t execute_call(uint8_t* frame, uint32_t size, const char* name) {
   uint64_t at = kLomaHeaderBytes;
   for (uint32_t i = 0; i < count; ++i) {
     if (at + 8 > size) {
-      say("LOMA: parameter %u of %s runs past the %u bytes received, refused\n", i, name, size);
+      say("LOMA: parameter %u of %s runs past the %u bytes received, refused\n", i, printable(name).text, size);
       return kLomaFailed;
     }
     Param& p = params[i];
     p = {static_cast<uint32_t>(at), word_at(frame, static_cast<uint32_t>(at)),
          word_at(frame, static_cast<uint32_t>(at) + 4)};
     if (at + 8 + p.size > size) {
-      say("LOMA: parameter %u of %s runs past the %u bytes received, refused\n", i, name, size);
+      say("LOMA: parameter %u of %s runs past the %u bytes received, refused\n", i, printable(name).text, size);
       return kLomaFailed;
     }
     if (p.by_reference() && p.size > kLomaAreaBytes) {
@@ -278,8 +310,18 @@ int32_t execute_call(uint8_t* frame, uint32_t size, const char* name) {
     }
     at += 8 + p.size;
   }
+  // A call the recording cannot hold whole is not run: the recording stops.
+  if (g_recording && g_record && g_record_bytes + size > kLomaRecordCap) {
+    say("LOMA: the recording %s holds %u of its %u MiB, %s does not fit: the recording stops\n",
+        printable(g_record_name).text, static_cast<unsigned>(g_record_bytes), kLomaRecordCap >> 20,
+        printable(name).text);
+    g_recording = false;
+    std::fclose(g_record);
+    g_record = nullptr;
+    return kLomaFailed;
+  }
   // The argument words in position order.
-  if (g_verbose) say("LOMA: %s (", name);
+  if (g_verbose) say("LOMA: %s (", printable(name).text);
   LomaArgs args{};
   const Param* first = nullptr;
   for (uint32_t pos = 0; pos < count; ++pos) {
@@ -327,8 +369,8 @@ int32_t execute_call(uint8_t* frame, uint32_t size, const char* name) {
 // A FIFO, a device, a folder or a link there is refused, so a recording
 // never writes into a device, a store or a module of the set.
 FILE* open_record(const char* name) {
-  if (!bfs::is_entry_name(name)) {
-    say("LOMA: \"%s\" is no file name of the recording folder %s, refused\n", name, kLomaRecordFolder);
+  if (!bfs::is_entry_name(name) || has_control_character(name)) {
+    say("LOMA: \"%s\" is no file name of the recording folder %s, refused\n", printable(name).text, kLomaRecordFolder);
     return nullptr;
   }
   // The folder is a folder of its own, not a link to another.
@@ -371,11 +413,13 @@ int32_t execute_control(const uint8_t* frame, const char* name) {
         g_recording = false;
         g_record = open_record(name);
         if (!g_record) {
-          say("Failed to open the file %s.\n", name);
+          say("Failed to open the file %s.\n", printable(name).text);
           return kLomaFailed;
         }
         say("succeeded in opening the file %s.\n", name);
         g_recording = true;
+        g_record_bytes = 0;
+        std::snprintf(g_record_name, sizeof g_record_name, "%s", name);
       } else {
         g_recording = false;
         if (g_record) std::fclose(g_record);
@@ -408,7 +452,7 @@ int32_t LOMA_Execute(uint8_t* frame, uint32_t size) {
   int32_t status = kLomaFailed;
   switch (word_at(frame, offsetof(LomaFrame, request))) {
     case kLomaConnectCallback:
-      say("Receive connect callback server command, host IP is %s\n", name);
+      say("Receive connect callback server command, host IP is %s\n", printable(name).text);
       status = kLomaDone;
       break;
     case kLomaControl: status = execute_control(frame, name); break;
