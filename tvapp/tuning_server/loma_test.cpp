@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/board/repeats.h"
 #include "platform/chip/models/frontend/demod_model.h"
 #include "tvapp/BCM/nvm/bcm_fcs16.h"
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
@@ -494,6 +495,29 @@ TEST_F(Loma, ARecordingStopsAtItsCapAndTheServerGoesOn) {
   std::filesystem::remove(file);
 }
 
+// A flood of refused frames costs the console a few lines a second: the
+// first ones printed, the rest counted into one line a second.
+TEST_F(Loma, AFloodOfRefusedFramesPrintsAFewLinesAndACountASecond) {
+  const std::vector<uint8_t> unknown = header(kLomaCall, "DTT_Flood", kLomaHeaderBytes);
+  auto refuse = [&unknown] {
+    std::vector<uint8_t> frame = unknown;
+    return LOMA_Execute(frame.data(), kLomaHeaderBytes);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20000; ++i) ASSERT_EQ(refuse(), kLomaFailed);
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  const size_t lines = tap_->count("Cannot found the function entry [DTT_Flood]");
+  EXPECT_GE(lines, board::kRepeatsBurst);
+  EXPECT_LE(lines, (seconds.count() + 1) * board::kRepeatsBurst) << "not a line a frame";
+  // The count goes out as the next second begins.
+  EXPECT_TRUE(vyrtest::wait_until(
+      [&] {
+        refuse();
+        return printed(" more like it (Cannot found the function entry)\n");
+      },
+      "the count line"));
+}
+
 TEST_F(Loma, StopAndAnEmptyDatagramEndTheServer) {
   start_server();
   {
@@ -502,12 +526,14 @@ TEST_F(Loma, StopAndAnEmptyDatagramEndTheServer) {
     EXPECT_EQ(r.status(), 0) << "the stop is answered";
     EXPECT_TRUE(server_ended());
     EXPECT_EQ(tool.ask("tcp connect?"), "refused");
+    EXPECT_EQ(count("LOMA: the server ends: a stop request came\n"), 1u) << "one line says why";
   }
   LOMA_HostForget();
   start_server();
   Tool tool;
   EXPECT_EQ(tool.ask("udp empty"), "sent");
   EXPECT_TRUE(server_ended());
+  EXPECT_EQ(count("LOMA: the server ends: an empty datagram came from host 0100007f, port "), 1u);
 }
 
 // ---- TCP ----------------------------------------------------------------------------------------------
@@ -525,9 +551,11 @@ TEST_F(Loma, TcpClientsAreTakenOneAtATime) {
   EXPECT_EQ(tool.ask("tcp eof? 0"), "closed") << "the second client closed the first";
   EXPECT_EQ(count("Server: connect from host 0100007f"), 2u);
   EXPECT_TRUE(LOMA_HostServing());
-  // Closing the only connection ends the server.
+  // Closing the only connection ends the server, with a line that says so.
   EXPECT_EQ(tool.ask("tcp close 1"), "closed");
   EXPECT_TRUE(server_ended());
+  EXPECT_TRUE(printed("LOMA: the server ends: the client from host 0100007f, port ")) << out();
+  EXPECT_EQ(count(" closed its connection\n"), 1u);
 }
 
 TEST_F(Loma, ATcpFrameInTwoPartsRunsOnceWholeWithUdpServedBetween) {
