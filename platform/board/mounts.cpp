@@ -447,6 +447,7 @@ void show_ntfs_files(const BlockExtent& extent, const std::string& target, const
     for (std::string name : names) {
       const bool is_folder = name.back() == '/';
       if (is_folder) name.pop_back();
+      if (name == "." || name == "..") continue;  // the folder's own entries (a name of them is not shown either)
       const std::string path = at + "/" + name;
       const std::string host = folder + path;
       if (!showable_name(name) || !beneath(host, folder)) {
