@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 
 #include "platform/board/board.h"
 #include "platform/board/board_testing.h"
@@ -145,6 +148,114 @@ TEST_F(BlockDevices, TheMountChecksTheBootSectorAsTheKernelWould) {
   char text[8] = {};
   EXPECT_EQ(bfs::read_file("/mnt/sda2/Film Night.mp3", text, sizeof text - 1), 4);
   EXPECT_STREQ(text, "ntfs");
+}
+
+// What lies beneath the board root outside one folder, each entry with its
+// type and size, and a small file's bytes; the devices the board runs (the
+// speakers' recording grows) and the mount layer's bookkeeping aside.
+std::map<std::string, std::string> outside_of(const std::string& root, const std::string& folder) {
+  std::map<std::string, std::string> seen;
+  for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
+    const std::string path = it->path().string();
+    const std::string target = path.substr(root.size());
+    if (bfs::lies_beneath(path.c_str(), folder.c_str()) || target.rfind("/host/ramfs", 0) == 0 ||
+        target == "/host/speakers.wav" || target.rfind("/sys/KOVA/", 0) == 0 || target.rfind("/dev/", 0) == 0) {
+      continue;
+    }
+    std::string what = it->is_symlink() ? "link" : it->is_directory() ? "folder" : "file";
+    if (what == "file") {
+      what += " " + std::to_string(it->file_size());
+      if (it->file_size() < 4096) {
+        std::ifstream in(path, std::ios::binary);
+        what += " " + std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      }
+    }
+    seen[target] = what;
+  }
+  return seen;
+}
+
+// The entries made, removed or changed between two such views.
+std::vector<std::string> changes(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after) {
+  std::vector<std::string> out;
+  for (const auto& [path, what] : after) {
+    auto was = before.find(path);
+    if (was == before.end()) out.push_back("made " + path);
+    else if (was->second != what) out.push_back("changed " + path);
+  }
+  for (const auto& [path, what] : before) {
+    if (!after.count(path)) out.push_back("removed " + path);
+  }
+  return out;
+}
+
+TEST_F(BlockDevices, HostileNtfsNamesStayDataAndNothingOutsideTheMountChanges) {
+  // Names no tool makes are written into the records in place of a
+  // placeholder of as many characters.
+  const std::string n255(255, 'n');
+  std::string e255;
+  for (int i = 0; i < 255; ++i) e255 += "\xC3\xA9";  // 255 characters, 510 bytes: more than the host takes
+  struct Case {
+    std::string placeholder;  // the name ntfscp writes ("" the name itself)
+    std::string name;
+    bool shown;
+  } cases[] = {
+      {"", "Film Night.mp3", true},
+      {"", "b.txt", true},
+      {"", n255, true},
+      {"P000000000000000001", "\n/../..:\nvictim.txt", false},  // poses as a folder heading then a file
+      {"P0000000000000002", "\n/../../outside:\n", false},
+      {"P000000000003", "../escape.txt", false},
+      {"P4", "..", false},
+      {"P05", "a/b", false},
+      {"", "x\nvictim.txt", false},  // a line feed: a part poses as another name
+      {"", "q\nMusic/", false},      // and as a folder
+      {"", "esc\x1b[31mred", false},
+      {"", "bell\a", false},
+      {"", "tab\tname", false},
+      {"", "cr\r", false},
+      {"", "del\x7f", false},
+      {"", e255, false},
+  };
+  std::vector<std::pair<std::string, std::string>> files, renamed;
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    files.emplace_back(c.placeholder.empty() ? c.name : c.placeholder, "text of " + c.name);
+    if (!c.placeholder.empty()) renamed.emplace_back(c.placeholder, c.name);
+    if (c.shown) expected.push_back(c.name);
+  }
+  std::sort(expected.begin(), expected.end());
+  const std::string image = (dir_ / "hostile.img").string();
+  ASSERT_TRUE(disktest::blank(image, 12));
+  ASSERT_TRUE(disktest::partition(image, {"start=2048, type=07"}));
+  ASSERT_TRUE(disktest::mkntfs(image, kFirstSector, 8, files, renamed));
+
+  ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
+  // Markers where the names would lead: the board root, the mount's parent.
+  ASSERT_EQ(bfs::write_file("/victim.txt", "marker", 6), 0);
+  ASSERT_EQ(bfs::mkdirs("/mnt/outside"), 0);
+  ASSERT_EQ(bfs::write_file("/mnt/victim.txt", "marker", 6), 0);
+  const std::string folder = host("/mnt/sda1");
+  const std::map<std::string, std::string> before = outside_of(root_, folder);
+
+  ASSERT_EQ(board::mount("/dev/sda1", "/mnt/sda1", "ntfs", 0, nullptr), 0);
+  EXPECT_EQ(shown("/mnt/sda1"), expected);
+  for (const std::string& name : expected) {
+    std::ifstream in(folder + "/" + name, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "text of " + name);
+  }
+  EXPECT_EQ(changes(before, outside_of(root_, folder)), std::vector<std::string>{})
+      << "nothing outside the mount's folder is made or changed";
+  char marker[8] = {};
+  EXPECT_EQ(bfs::read_file("/victim.txt", marker, sizeof marker - 1), 6);
+  EXPECT_STREQ(marker, "marker");
+  EXPECT_FALSE(fs::exists(host("/host/stage"))) << "the staging copy is gone";
+
+  ASSERT_EQ(board::umount("/mnt/sda1"), 0);
+  EXPECT_TRUE(shown("/mnt/sda1").empty());
+  EXPECT_EQ(changes(before, outside_of(root_, folder)), std::vector<std::string>{});
+  fs::remove(image);
 }
 
 }  // namespace

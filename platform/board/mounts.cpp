@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ constexpr uint32_t kProcMagic = 0x9fa0;
 constexpr const char* kMountList = "/sys/KOVA/mounts";
 constexpr const char* kMountListNew = "/sys/KOVA/.mounts.new";
 constexpr const char* kStashFolder = "/host/ramfs";
+constexpr const char* kStageFolder = "/host/stage";
+constexpr const char* kTrashFolder = "/host/trash";
+// Folders of a medium shown below its mount point: deeper ones (a hostile
+// medium's index may lead back to a folder above) are left out.
+constexpr int kMaxNtfsDepth = 32;
 
 struct Mount {
   std::string target;  // normalised target path
@@ -151,36 +157,90 @@ void make_read_only(const std::string& folder) {
   }
 }
 
-// The end of a ramfs mount: its files go, the hidden content comes back.
-void restore(const std::string& target, const std::string& stash) {
+// The end of a ramfs mount or a medium's: its files go, the hidden content
+// comes back. The mount's folder goes aside by one rename (into the trash
+// folder, beneath the board root) and a fresh one takes its place, so that
+// the caller removes a big medium's files after it has let go of the mount
+// table (remove_aside); "" when nothing went aside (the files went in place).
+std::string restore(const std::string& target, const std::string& stash) {
   std::string host = host_of(target);
+  std::string aside;
   std::error_code ec;
+  struct stat st;
+  if (!host.empty() && ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && bfs::mkdirs(kTrashFolder) == 0) {
+    static unsigned serial = 0;
+    std::string trash = host_of(kTrashFolder);
+    std::string name = trash.empty() ? "" : trash + "/" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    if (!name.empty() && ::rename(host.c_str(), name.c_str()) == 0) {
+      if (::mkdir(host.c_str(), st.st_mode & 07777) != 0) {
+        // No fresh folder: the files come back and go in place.
+        ::rename(name.c_str(), host.c_str());
+      } else {
+        ::chmod(host.c_str(), st.st_mode & 07777);
+        aside = name;
+      }
+    }
+  }
   if (!host.empty() && fs::is_directory(host, ec)) {
-    make_writable(host);
-    remove_entries(host);
+    if (aside.empty()) {
+      make_writable(host);
+      remove_entries(host);
+    }
     move_entries(stash + "/under", host);
   }
   fs::remove_all(stash, ec);
+  return aside;
 }
 
-// Ramfs mounts of a process that ended without powering the board off.
-void restore_left_over() {
-  std::string folder = host_of(kStashFolder);
+// Removes what a restore put aside (outside the mount table's lock), or a
+// mount's staging, and their folder when nothing else is left there: the
+// board's folders stay as its power-on found them.
+void remove_aside(const std::string& aside) {
+  if (aside.empty()) return;
   std::error_code ec;
-  std::vector<fs::path> stashes;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) stashes.push_back(e.path());
-  for (const fs::path& s : stashes) {
+  make_writable(aside);
+  fs::remove_all(aside, ec);
+  ::rmdir(fs::path(aside).parent_path().c_str());
+}
+
+// The entries of a board folder, host paths ("" folder: none).
+std::vector<fs::path> entries_of(const char* target) {
+  std::string folder = host_of(target);
+  std::vector<fs::path> entries;
+  std::error_code ec;
+  if (folder.empty()) return entries;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) entries.push_back(e.path());
+  return entries;
+}
+
+// Ramfs and medium mounts that no process of this board holds any more (a
+// process that ended without unmounting, the set's process before a power-off
+// in the first), staging left by a mount cut short and what a restore put
+// aside: the folders come back as they were before the mounts. Answers
+// whether there was anything to do.
+bool restore_left_over() {
+  std::error_code ec;
+  bool any = false;
+  for (const fs::path& s : entries_of(kStashFolder)) {
+    any = true;
     char target[PATH_MAX] = "";
     if (FILE* f = std::fopen((s / "target").c_str(), "r")) {
       if (!std::fgets(target, sizeof target, f)) target[0] = 0;
       std::fclose(f);
     }
     if (target[0] == '/') {
-      restore(target, s.string());
+      remove_aside(restore(target, s.string()));
     } else {
       fs::remove_all(s, ec);
     }
   }
+  for (const char* folder : {kStageFolder, kTrashFolder}) {
+    for (const fs::path& e : entries_of(folder)) {
+      any = true;
+      remove_aside(e.string());
+    }
+  }
+  return any;
 }
 
 void write_list() {
@@ -279,16 +339,19 @@ void show_fat_files(const BlockExtent& extent, const std::string& folder) {
 }
 
 // Runs a program (found on the path) with its standard output into the
-// file `out` (or /dev/null); false when it could not run or failed.
-bool run_tool(const std::vector<std::string>& args, const std::string& out) {
+// descriptor `out` (-1: /dev/null); false when it could not run or failed.
+bool run_tool(const std::vector<std::string>& args, int out) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  if (out >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
   int status = -1;
@@ -300,15 +363,67 @@ bool run_tool(const std::vector<std::string>& args, const std::string& out) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The staging folder of a mount's work (a disk's copy, a listing): beneath
+// the board root, never in the host's temporary folder, and removed when the
+// mount is done or, when the set died in the middle, at the next power-on.
+std::string stage_of(const std::string& target) {
+  std::string name = target;
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return host_of(std::string(kStageFolder) + "/" + name);
+}
+
+// A name read from a medium that may be shown as one entry of a folder: a
+// single component (no '/', not "." or ".."), no control characters (a line
+// feed could pose as another line of a listing), and short enough for the host.
+bool showable_name(const std::string& name) {
+  if (!bfs::is_entry_name(name.c_str()) || name.size() > NAME_MAX) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+  });
+}
+
+// The names ntfsls lists of one folder of the medium (a folder's name ends
+// in "/"); false when the folder cannot be listed.
+bool ntfs_list(const std::string& copy, const std::string& path, const std::string& list,
+               std::vector<std::string>* names) {
+  names->clear();
+  const int fd = ::open(list.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool listed = run_tool({"ntfsls", "-f", "-F", "-p", path, copy}, fd);
+  ::close(fd);
+  std::ifstream in(list);
+  for (std::string line; listed && std::getline(in, line);) {
+    if (!line.empty()) names->push_back(line);
+  }
+  return listed;
+}
+
 // An NTFS medium's files into the mount point's folder, by ntfs-3g's
-// ntfsls and ntfscat on a copy of the file system's bytes (sparse).
-void show_ntfs_files(const BlockExtent& extent, const std::string& folder) {
-  char work[] = "/tmp/vyr-ntfs-XXXXXX";
-  if (!::mkdtemp(work)) return;
-  const std::string copy = std::string(work) + "/fs";
-  const std::string list = std::string(work) + "/list";
+// ntfsls and ntfscat on a copy of the file system's bytes (sparse), staged
+// beneath the board root. Each folder of the medium is listed on its own, so
+// a name never poses as a folder's heading; a name is data: a line that is no
+// showable name is left out with a line on the console, and one that is (a
+// part of a longer name may look like one) is shown only when the medium has
+// it: ntfscat copies a file by its path and fails for a name it does not hold,
+// and a folder is one only when ntfscat finds its index. Every output is
+// opened here, beneath the mount's folder, as a new entry (never one that is
+// there, never through a link) before a tool writes into it.
+void show_ntfs_files(const BlockExtent& extent, const std::string& target, const std::string& folder) {
+  const std::string work = stage_of(target);
+  std::error_code ec;
+  if (!work.empty()) fs::remove_all(work, ec);
+  if (work.empty() || bfs::mkdirs(kStageFolder) != 0 || !fs::create_directories(work, ec)) {
+    std::fprintf(stderr, "board: cannot stage the medium of %s beneath the board root: its files are not shown\n",
+                 target.c_str());
+    return;
+  }
+  const std::string copy = work + "/fs";
+  const std::string list = work + "/list";
   int in = ::open(extent.image.c_str(), O_RDONLY | O_CLOEXEC);
-  int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   bool copied = in >= 0 && out >= 0 && ::ftruncate(out, static_cast<off_t>(extent.size)) == 0;
   std::vector<char> chunk(65536);
   for (uint64_t at = 0; copied && at < extent.size; at += chunk.size()) {
@@ -320,33 +435,49 @@ void show_ntfs_files(const BlockExtent& extent, const std::string& folder) {
   }
   if (in >= 0) ::close(in);
   if (out >= 0) ::close(out);
-  if (copied && run_tool({"ntfsls", "-f", "-R", "-F", copy}, list)) {
-    // "/folder:" heads each folder's names; a folder's name ends in "/".
-    std::string at = "/";
-    FILE* f = std::fopen(list.c_str(), "r");
-    char line[1024];
-    while (f && std::fgets(line, sizeof line, f)) {
-      std::string name = line;
-      while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-      if (name.empty()) continue;
-      if (name[0] == '/' && name.back() == ':') {
-        at = name.substr(0, name.size() - 1);
-        if (at.back() != '/') at += "/";
+  // The folders still to list: their path on the medium ("" the root) and depth.
+  std::vector<std::pair<std::string, int>> todo;
+  if (copied) todo.emplace_back("", 0);
+  int refused = 0;
+  std::vector<std::string> names;
+  while (!todo.empty()) {
+    const auto [at, depth] = todo.back();
+    todo.pop_back();
+    if (!ntfs_list(copy, at.empty() ? "/" : at, list, &names)) continue;
+    for (std::string name : names) {
+      const bool is_folder = name.back() == '/';
+      if (is_folder) name.pop_back();
+      if (name == "." || name == "..") continue;  // the folder's own entries (a name of them is not shown either)
+      const std::string path = at + "/" + name;
+      const std::string host = folder + path;
+      if (!showable_name(name) || !beneath(host, folder)) {
+        ++refused;
         continue;
       }
-      if (name.find("/") != std::string::npos && name.back() != '/') continue;  // no such names on NTFS
-      std::error_code ec;
-      if (name.back() == '/') {
-        fs::create_directories(folder + at + name, ec);
-      } else {
-        fs::create_directories(folder + at, ec);
-        run_tool({"ntfscat", "-f", copy, at + name}, folder + at + name);
+      if (is_folder) {
+        if (depth + 1 >= kMaxNtfsDepth) {
+          ++refused;
+          continue;
+        }
+        // A folder of the medium (its index is there), shown once.
+        if (run_tool({"ntfscat", "-f", "-a", "0x90", copy, path}, -1) && ::mkdir(host.c_str(), 0755) == 0)
+          todo.emplace_back(path, depth + 1);
+        continue;
       }
+      const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd < 0) {
+        if (errno != EEXIST) ++refused;
+        continue;
+      }
+      const bool shown = run_tool({"ntfscat", "-f", copy, path}, fd);
+      ::close(fd);
+      if (!shown) ::unlink(host.c_str());
     }
-    if (f) std::fclose(f);
   }
-  std::error_code ec;
-  fs::remove_all(work, ec);
+  if (refused > 0)
+    std::fprintf(stderr, "board: %d names of the medium of %s are no names this board can show: left out\n", refused,
+                 target.c_str());
+  remove_aside(work);
 }
 
 uint64_t used_blocks(const std::string& host) {
@@ -404,7 +535,7 @@ int mount(const char* source, const char* target, const char* fstype, unsigned l
   }
   if (medium) {
     if (m.fstype == "ntfs") {
-      show_ntfs_files(extent, host_of(t));
+      show_ntfs_files(extent, t, host_of(t));
     } else {
       show_fat_files(extent, host_of(t));
     }
@@ -418,20 +549,25 @@ int mount(const char* source, const char* target, const char* fstype, unsigned l
 int umount(const char* target) { return umount2(target, 0); }
 
 int umount2(const char* target, int flags) {
-  std::lock_guard<std::recursive_mutex> g(g_lock);
-  std::string t = normalised(target);
-  Mount* m = t.empty() ? nullptr : find(t);
-  if (!m) {
-    errno = EINVAL;
-    return -1;
+  std::string aside;
+  {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    std::string t = normalised(target);
+    Mount* m = t.empty() ? nullptr : find(t);
+    if (!m) {
+      errno = EINVAL;
+      return -1;
+    }
+    if (!(flags & (MNT_FORCE | MNT_DETACH)) && busy(t)) {
+      errno = EBUSY;
+      return -1;
+    }
+    if (m->fstype == "ramfs" || m->medium) aside = restore(t, stash_of(t));
+    g_mounts.erase(g_mounts.begin() + (m - g_mounts.data()));
+    write_list();
   }
-  if (!(flags & (MNT_FORCE | MNT_DETACH)) && busy(t)) {
-    errno = EBUSY;
-    return -1;
-  }
-  if (m->fstype == "ramfs" || m->medium) restore(t, stash_of(t));
-  g_mounts.erase(g_mounts.begin() + (m - g_mounts.data()));
-  write_list();
+  // A big medium's files go while the mount table is free for others.
+  remove_aside(aside);
   return 0;
 }
 
@@ -524,7 +660,8 @@ int mounts_power_on() {
   g_mounts.clear();
   g_shares.clear();
   g_failures.clear();
-  restore_left_over();
+  if (restore_left_over())
+    std::fprintf(stderr, "board: the last run left mounts or their copies on the board: the folders are restored\n");
   write_list();
   return 0;
 }
@@ -532,8 +669,11 @@ int mounts_power_on() {
 void mounts_power_off() {
   std::lock_guard<std::recursive_mutex> g(g_lock);
   for (const Mount& m : g_mounts) {
-    if (m.fstype == "ramfs" || m.medium) restore(m.target, stash_of(m.target));
+    if (m.fstype == "ramfs" || m.medium) remove_aside(restore(m.target, stash_of(m.target)));
   }
+  // Those of the board's other processes (the set's, which has ended): the
+  // board is left as its power-on found it.
+  restore_left_over();
   g_mounts.clear();
   g_shares.clear();
   g_failures.clear();

@@ -11,7 +11,9 @@
 //           for vfat, "NTFS    " for ntfs; else EINVAL); the folder's
 //           content is hidden and the medium's files are shown there
 //           read-only (copied out by mtools' mcopy or ntfs-3g's ntfsls and
-//           ntfscat), until the unmount brings the hidden content back;
+//           ntfscat; an NTFS name that is no single entry name of the host,
+//           one with a control character among them, is left out), until the
+//           unmount brings the hidden content back;
 //   ramfs   hides what the folder held and starts empty; what is written
 //           there is lost at its unmount and at power-off (also when the
 //           process died: the next power-on drops it), and the hidden

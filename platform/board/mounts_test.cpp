@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -78,6 +81,43 @@ TEST_F(Mounts, RamfsOfAProcessThatDiedIsGoneAtTheNextPowerOn) {
   board::power_off();
   ASSERT_EQ(power_on(), 0);
   EXPECT_EQ(read_text("/mnt/factory/factory_perm.dat"), "kept");
+}
+
+// The set's mounts live in its own process, the power-off runs in the
+// first: the power-off still leaves the folders as the power-on found them,
+// and a start that finds what a cut-short run left says so and restores it.
+TEST_F(Mounts, APowerOffRestoresTheSetsMountsAndAStartSaysWhatItCleansUp) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(bfs::write_file("/mnt/factory/factory_perm.dat", "kept", 4), 0);
+  ASSERT_EQ(vyrtest::run_in_child_status([] {
+              if (board::mount("none", "/mnt/factory", "ramfs", 0, nullptr) != 0) return 1;
+              return bfs::write_file("/mnt/factory/factory_perm.dat", "lost", 4) == 0 ? 0 : 2;
+            }),
+            0);
+  board::power_off();
+  std::ifstream kept(host("/mnt/factory/factory_perm.dat"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "kept");
+  EXPECT_FALSE(fs::exists(host("/host/ramfs/_mnt_factory"))) << "the set's mount is undone by the power-off";
+
+  struct Case {
+    const char* left;  // what a cut-short run left ("" nothing)
+    bool said;
+  } cases[] = {{"/host/stage/_mnt_sda1/fs", true}, {"/host/trash/12-0/Music/a.mp3", true}, {"", false}};
+  for (const Case& c : cases) {
+    if (c.left[0]) {
+      fs::create_directories(fs::path(host(c.left)).parent_path());
+      std::ofstream(host(c.left)) << "copy";
+      fs::permissions(host(c.left), fs::perms::owner_read);
+    }
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(power_on(), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("board: the last run left") != std::string::npos, c.said) << c.left << ": " << said;
+    EXPECT_FALSE(fs::exists(host("/host/stage")));
+    EXPECT_FALSE(fs::exists(host("/host/trash")));
+    board::power_off();
+  }
+  ASSERT_EQ(power_on(), 0);
 }
 
 TEST_F(Mounts, FailuresBusyFoldersAndForcedUnmounts) {

@@ -18,11 +18,17 @@ namespace {
 
 constexpr const char* kTarget = "/host/speakers.wav";
 constexpr uint32_t kHeaderBytes = 44;
+// The most PCM bytes a WAVE file holds: its RIFF size (36 + data) is a
+// 32-bit word. The file is written with 64-bit offsets (this source is
+// built with _FILE_OFFSET_BITS=64), so this, not 2 GiB, is where it ends.
+constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
+static_assert(sizeof(off_t) == 8, "the speakers' recording needs 64-bit file offsets");
 
 // Process-local: each process writing the file keeps a descriptor of its own.
 std::string g_path;
 int g_fd = -1;
 pid_t g_fd_pid = 0;
+bool g_full_said = false;  // the line at the format's end, once a power-on
 
 void put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -65,7 +71,7 @@ std::string numbered(uint32_t n) {
 
 // Copies the recording so far (its header whole) into the first numbered
 // file not yet there.
-void keep_recording(int fd, uint32_t data) {
+void keep_recording(int fd, uint64_t data) {
   uint32_t n = 1;
   while (::access(numbered(n).c_str(), F_OK) == 0) ++n;
   const int out = ::open(numbered(n).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -90,7 +96,7 @@ void on_frames(chip::audio::Output, const uint32_t* frames, uint32_t count, uint
   const uint32_t file_rate = uint32_t{h[24]} | uint32_t{h[25]} << 8 | uint32_t{h[26]} << 16 | uint32_t{h[27]} << 24;
   struct stat st{};
   if (::fstat(fd, &st) != 0) return;
-  uint32_t data = st.st_size > static_cast<off_t>(kHeaderBytes) ? static_cast<uint32_t>(st.st_size) - kHeaderBytes : 0;
+  uint64_t data = st.st_size > static_cast<off_t>(kHeaderBytes) ? static_cast<uint64_t>(st.st_size) - kHeaderBytes : 0;
   if (file_rate != rate) {
     // A new rate: what the file holds is kept as the next numbered file,
     // and the file starts afresh.
@@ -98,16 +104,27 @@ void on_frames(chip::audio::Output, const uint32_t* frames, uint32_t count, uint
     if (::ftruncate(fd, kHeaderBytes) != 0) return;
     data = 0;
   }
+  if (data + 4ull * count > kMaxDataBytes) {
+    // The WAVE format's end: the recording stops, and says so once.
+    if (!g_full_said)
+      std::fprintf(stderr, "board: %s holds the 4 GiB a WAVE file can: the speakers are no longer recorded\n", kTarget);
+    g_full_said = true;
+    return;
+  }
   uint8_t bytes[4096];
   uint32_t done = 0;
   while (done < count) {
     const uint32_t n = count - done < sizeof bytes / 4 ? count - done : sizeof bytes / 4;
     for (uint32_t i = 0; i < n; ++i) put32(bytes + 4 * i, frames[done + i]);
-    if (::pwrite(fd, bytes, 4 * n, kHeaderBytes + data) != static_cast<ssize_t>(4 * n)) return;
+    if (::pwrite(fd, bytes, 4 * n, static_cast<off_t>(kHeaderBytes + data)) != static_cast<ssize_t>(4 * n)) {
+      if (!g_full_said) std::fprintf(stderr, "board: cannot write %s: %s\n", kTarget, std::strerror(errno));
+      g_full_said = true;
+      return;
+    }
     data += 4 * n;
     done += n;
   }
-  header(h, rate, data);
+  header(h, rate, static_cast<uint32_t>(data));
   if (::pwrite(fd, h, kHeaderBytes, 0) != static_cast<ssize_t>(kHeaderBytes)) return;
 }
 
@@ -118,6 +135,7 @@ int speakers_power_on() {
   // so: the set still runs.
   char host[4096];
   g_path.clear();
+  g_full_said = false;
   if (bfs::resolve(kTarget, host, sizeof host) != 0) {
     std::fprintf(stderr, "board: /host leads out of the board root: the speakers are not recorded\n");
     return 0;

@@ -8,7 +8,9 @@
 // afresh at the new rate; what it held is kept as host/speakers-1.wav (then
 // -2, -3, ... in the order of the changes), so that a listener hears every
 // rate the output ran at. The file is written from whichever process moves
-// the board clock; its header counts every byte written so far.
+// the board clock; its header counts every byte written so far. It grows
+// past 2 GiB (64-bit offsets) up to the 4 GiB a WAVE file holds, where the
+// recording stops with one line on the standard error.
 #pragma once
 
 #include <string>

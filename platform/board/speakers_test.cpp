@@ -4,6 +4,10 @@
 // file afresh and keeps what it held as the next numbered file.
 #include "platform/board/speakers.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -96,6 +100,46 @@ TEST_F(Speakers, TheSpeakersOutputGoesIntoSpeakersWavAsItSoundsWithSilenceWhereI
   ASSERT_EQ(board::speakers_power_on(), 0);
   EXPECT_FALSE(std::ifstream(host("/host/speakers-1.wav")).good());
   EXPECT_FALSE(std::ifstream(host("/host/speakers-2.wav")).good());
+}
+
+// A long run: the recording goes on past 2 GiB (64-bit offsets) and stops
+// with one line where a WAVE file ends (its 32-bit size), the file whole.
+TEST_F(Speakers, TheRecordingGoesPastTwoGibAndStopsWithALineAtTheWaveLimit) {
+  play(1);
+  pc::advance(10 * kMs);
+  ASSERT_EQ(file().size(), 44u + 480u * 4);
+  auto header_data = [this] {
+    uint8_t h[44] = {};
+    const int fd = ::open(host("/host/speakers.wav").c_str(), O_RDONLY | O_LARGEFILE | O_CLOEXEC);
+    const bool read = fd >= 0 && ::pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+    if (fd >= 0) ::close(fd);
+    return read ? u32(std::vector<uint8_t>(h, h + sizeof h), 40) : 0u;
+  };
+  struct Case {
+    uint64_t size;  // the file's size before 10 ms more play (sparse)
+    bool grows;
+  } cases[] = {
+      {(1ull << 31) - 1000, true},              // across 2 GiB
+      {44 + 0xFFFFFFFFull - 36 - 1000, false},  // at the format's end
+  };
+  for (const Case& c : cases) {
+    std::filesystem::resize_file(host("/host/speakers.wav"), c.size);
+    testing::internal::CaptureStderr();
+    pc::advance(10 * kMs);
+    pc::advance(10 * kMs);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const uint64_t size = std::filesystem::file_size(host("/host/speakers.wav"));
+    if (c.grows) {
+      EXPECT_EQ(size, c.size + 2 * 480 * 4);
+      EXPECT_EQ(header_data(), static_cast<uint32_t>(size - 44));
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_EQ(size, c.size);
+      EXPECT_EQ(said,
+                "board: /host/speakers.wav holds the 4 GiB a WAVE file can: the speakers are no longer recorded\n")
+          << "one line";
+    }
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "platform/board/system_files.h"
+#include "platform/board/repeats.h"
 #include "platform/fs/boardfs.h"
 #include "tvapp/tuning/dtt_core.h"
 
@@ -85,9 +86,12 @@ int g_udp = -1;
 int g_listener = -1;
 int g_client = -1;
 bool g_running = true;
+char g_end_why[96];  // why the loop ends, for its last line
 int32_t g_verbose;
 FILE* g_record;
 bool g_recording;
+uint64_t g_record_bytes;  // written into the recording so far
+char g_record_name[sizeof LomaFrame::name + 1];
 uint32_t g_handles[kLomaHandleSlots];
 LomaCallback g_callbacks[kCallbacks];
 
@@ -104,6 +108,57 @@ std::atomic<uint16_t> g_tcp_bound{0};
 
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::fflush(stdout);
+}
+
+// A name the peer sent, as a console line may show it: each control
+// character as \xNN, so that a name never forges a line or reaches the
+// terminal as an escape sequence.
+struct Printable {
+  char text[4 * (sizeof LomaFrame::name + 1) + 1];
+};
+Printable printable(const char* name) {
+  Printable p{};
+  size_t at = 0;
+  for (const char* c = name; *c && at + 5 < sizeof p.text; ++c) {
+    const auto u = static_cast<unsigned char>(*c);
+    if (u < 0x20 || u == 0x7f) {
+      at += static_cast<size_t>(std::snprintf(p.text + at, sizeof p.text - at, "\\x%02X", u));
+    } else {
+      p.text[at++] = *c;
+    }
+  }
+  p.text[at] = 0;
+  return p;
+}
+
+bool has_control_character(const char* name) {
+  for (const char* c = name; *c; ++c) {
+    const auto u = static_cast<unsigned char>(*c);
+    if (u < 0x20 || u == 0x7f) return true;
+  }
+  return false;
+}
+
+// The lines a flood of refused frames or bytes repeats: each kind printed
+// the first time, then counted, a count line at most once a second.
+board::Repeats g_unknown_function{"Cannot found the function entry"};
+board::Repeats g_record_past_frame{"a parameter runs past the bytes received"};
+board::Repeats g_area_too_big{"a parameter passed by reference is too large"};
+board::Repeats g_handle_outside{"a handle position outside 0 to 63"};
+board::Repeats g_not_a_header{"Not a header"};
+board::Repeats g_wrong_message{"Wrong message"};
+
+void say_count(const char* text) { say("LOMA: %s\n", text); }
+
+// A line of a kind a flood repeats, through its repeats.
+void say_repeated(board::Repeats* repeats, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void say_repeated(board::Repeats* repeats, const char* format, ...) {
+  if (!board::repeats_let(repeats, say_count)) return;
   va_list args;
   va_start(args, format);
   std::vprintf(format, args);
@@ -226,7 +281,7 @@ void trace_param(const uint8_t* frame, const Param& p) {
 }
 
 void record_call(uint8_t* frame, uint32_t size, const char* name, const LomaArgs& args, const Param* first) {
-  if (g_verbose) say("saving a new API %s\n", name);
+  if (g_verbose) say("saving a new API %s\n", printable(name).text);
   if (args.count > 0 && first && !first->by_reference()) {
     const uint32_t value = args.word[0];
     uint32_t slot = kLomaHandleSlots;
@@ -236,11 +291,12 @@ void record_call(uint8_t* frame, uint32_t size, const char* name, const LomaArgs
       say("Found the handle value %d; replace it with index %d\n", static_cast<int>(value), static_cast<int>(slot));
       if (first->size >= 4) put_word(frame, first->offset + 8, slot);
     } else {
-      say("Warning:::: didn't find the handle's index for HWL API %s!!!!\n", name);
+      say("Warning:::: didn't find the handle's index for HWL API %s!!!!\n", printable(name).text);
     }
   }
   const size_t written = std::fwrite(frame, 1, size, g_record);
   std::fflush(g_record);
+  g_record_bytes += written;
   say(written == size && size > 0 ? "saved successfully.\n" : "save failed!!!!!.\n");
 }
 
@@ -252,8 +308,9 @@ int32_t execute_call(uint8_t* frame, uint32_t size, const char* name) {
   }
   const LomaFunctionEntry* entry = find_function(name);
   if (!entry) {
-    if (g_verbose) say("couldn't find %s in the exec either.\n", name);
-    say("### WARNING!!! Cannot found the function entry [%s]! ### \n", name);
+    if (g_verbose) say("couldn't find %s in the exec either.\n", printable(name).text);
+    say_repeated(&g_unknown_function, "### WARNING!!! Cannot found the function entry [%s]! ### \n",
+                 printable(name).text);
     return kLomaFailed;
   }
   // Every record lies within the bytes received.
@@ -261,25 +318,37 @@ int32_t execute_call(uint8_t* frame, uint32_t size, const char* name) {
   uint64_t at = kLomaHeaderBytes;
   for (uint32_t i = 0; i < count; ++i) {
     if (at + 8 > size) {
-      say("LOMA: parameter %u of %s runs past the %u bytes received, refused\n", i, name, size);
+      say_repeated(&g_record_past_frame, "LOMA: parameter %u of %s runs past the %u bytes received, refused\n", i,
+                   printable(name).text, size);
       return kLomaFailed;
     }
     Param& p = params[i];
     p = {static_cast<uint32_t>(at), word_at(frame, static_cast<uint32_t>(at)),
          word_at(frame, static_cast<uint32_t>(at) + 4)};
     if (at + 8 + p.size > size) {
-      say("LOMA: parameter %u of %s runs past the %u bytes received, refused\n", i, name, size);
+      say_repeated(&g_record_past_frame, "LOMA: parameter %u of %s runs past the %u bytes received, refused\n", i,
+                   printable(name).text, size);
       return kLomaFailed;
     }
     if (p.by_reference() && p.size > kLomaAreaBytes) {
-      say("LOMA: parameter %u of %s passes %u bytes by reference, more than %u, refused\n", i, name, p.size,
-          kLomaAreaBytes);
+      say_repeated(&g_area_too_big, "LOMA: parameter %u of %s passes %u bytes by reference, more than %u, refused\n", i,
+                   name, p.size, kLomaAreaBytes);
       return kLomaFailed;
     }
     at += 8 + p.size;
   }
+  // A call the recording cannot hold whole is not run: the recording stops.
+  if (g_recording && g_record && g_record_bytes + size > kLomaRecordCap) {
+    say("LOMA: the recording %s holds %u of its %u MiB, %s does not fit: the recording stops\n",
+        printable(g_record_name).text, static_cast<unsigned>(g_record_bytes), kLomaRecordCap >> 20,
+        printable(name).text);
+    g_recording = false;
+    std::fclose(g_record);
+    g_record = nullptr;
+    return kLomaFailed;
+  }
   // The argument words in position order.
-  if (g_verbose) say("LOMA: %s (", name);
+  if (g_verbose) say("LOMA: %s (", printable(name).text);
   LomaArgs args{};
   const Param* first = nullptr;
   for (uint32_t pos = 0; pos < count; ++pos) {
@@ -327,8 +396,8 @@ int32_t execute_call(uint8_t* frame, uint32_t size, const char* name) {
 // A FIFO, a device, a folder or a link there is refused, so a recording
 // never writes into a device, a store or a module of the set.
 FILE* open_record(const char* name) {
-  if (!bfs::is_entry_name(name)) {
-    say("LOMA: \"%s\" is no file name of the recording folder %s, refused\n", name, kLomaRecordFolder);
+  if (!bfs::is_entry_name(name) || has_control_character(name)) {
+    say("LOMA: \"%s\" is no file name of the recording folder %s, refused\n", printable(name).text, kLomaRecordFolder);
     return nullptr;
   }
   // The folder is a folder of its own, not a link to another.
@@ -362,7 +431,10 @@ FILE* open_record(const char* name) {
 int32_t execute_control(const uint8_t* frame, const char* name) {
   const uint32_t value = word_at(frame, offsetof(LomaFrame, result));
   switch (word_at(frame, offsetof(LomaFrame, subcode))) {
-    case kLomaStop: g_running = false; break;
+    case kLomaStop:
+      g_running = false;
+      std::snprintf(g_end_why, sizeof g_end_why, "a stop request came");
+      break;
     case kLomaVerbose: g_verbose = static_cast<int32_t>(value); break;
     case kLomaRecord:
       if (value != 0) {
@@ -371,11 +443,13 @@ int32_t execute_control(const uint8_t* frame, const char* name) {
         g_recording = false;
         g_record = open_record(name);
         if (!g_record) {
-          say("Failed to open the file %s.\n", name);
+          say("Failed to open the file %s.\n", printable(name).text);
           return kLomaFailed;
         }
         say("succeeded in opening the file %s.\n", name);
         g_recording = true;
+        g_record_bytes = 0;
+        std::snprintf(g_record_name, sizeof g_record_name, "%s", name);
       } else {
         g_recording = false;
         if (g_record) std::fclose(g_record);
@@ -385,7 +459,8 @@ int32_t execute_control(const uint8_t* frame, const char* name) {
       break;
     case kLomaRegisterHandle: {
       if (value >= kLomaHandleSlots) {
-        say("LOMA: handle position %d lies outside 0 to %u, refused\n", static_cast<int>(value), kLomaHandleSlots - 1);
+        say_repeated(&g_handle_outside, "LOMA: handle position %d lies outside 0 to %u, refused\n",
+                     static_cast<int>(value), kLomaHandleSlots - 1);
         return kLomaFailed;
       }
       const uint32_t handle = word_at(frame, offsetof(LomaFrame, flag));
@@ -408,7 +483,7 @@ int32_t LOMA_Execute(uint8_t* frame, uint32_t size) {
   int32_t status = kLomaFailed;
   switch (word_at(frame, offsetof(LomaFrame, request))) {
     case kLomaConnectCallback:
-      say("Receive connect callback server command, host IP is %s\n", name);
+      say("Receive connect callback server command, host IP is %s\n", printable(name).text);
       status = kLomaDone;
       break;
     case kLomaControl: status = execute_control(frame, name); break;
@@ -488,7 +563,7 @@ int LOMA_ReadSerialFrame(int handle, uint8_t* buffer) {
       continue;
     }
     if (g_line_have == 0 && buffer[0] != 0xA5) {
-      say("Not a header: 0x%x\n", buffer[0]);
+      say_repeated(&g_not_a_header, "Not a header: 0x%x\n", buffer[0]);
       if (++idle >= kSerialRounds) return -1;
       continue;
     }
@@ -500,12 +575,12 @@ int LOMA_ReadSerialFrame(int handle, uint8_t* buffer) {
       g_line_length = word_at(buffer, 4);
       if (magic != kLomaMagic) {
         g_line_have = 0;
-        say("Wrong message: 0x%x\n", magic);
+        say_repeated(&g_wrong_message, "Wrong message: 0x%x\n", magic);
         return 0;
       }
       if (g_line_length < kLomaHeaderBytes || g_line_length > kLomaFrameBytes) {
         g_line_have = 0;
-        say("Wrong message: 0x%x\n", g_line_length);
+        say_repeated(&g_wrong_message, "Wrong message: 0x%x\n", g_line_length);
         return 0;
       }
     }
@@ -664,6 +739,8 @@ void serve_udp() {
   }
   if (n == 0) {
     g_running = false;
+    std::snprintf(g_end_why, sizeof g_end_why, "an empty datagram came from host %08x, port %hd",
+                  static_cast<unsigned>(from.sin_addr.s_addr), static_cast<short>(ntohs(from.sin_port)));
     return;
   }
   LOMA_Execute(g_frame, static_cast<uint32_t>(n));
@@ -722,6 +799,8 @@ void serve_client() {
   // A reset connection is a client that went away, as one that closed it.
   if (n == 0 || (n < 0 && (errno == ECONNRESET || errno == ETIMEDOUT))) {
     g_running = false;
+    std::snprintf(g_end_why, sizeof g_end_why, "the client from host %08x, port %hd %s its connection",
+                  static_cast<unsigned>(g_client_host), static_cast<short>(g_client_port), n == 0 ? "closed" : "lost");
     return;
   }
   if (n < 0) fail_system("read");
@@ -783,6 +862,7 @@ int LOMA_ServeLoop() {
   g_to_line.clear();
   int wake[2] = {-1, -1};
   if (::pipe2(wake, O_CLOEXEC) == 0) g_wake = wake[1];
+  g_end_why[0] = 0;
   g_serving = true;
   if (g_verbose) say("Entered into the infinite loop and waiting for commands.\n");
   while (g_running) {
@@ -802,7 +882,10 @@ int LOMA_ServeLoop() {
     watch(g_serial, g_to_line.empty() ? &ready : &writable);
     watch(g_client, g_to_client.empty() ? &ready : &writable);
     if (::select(top + 1, &ready, &writable, nullptr, nullptr) <= 0) continue;
-    if (wake[0] >= 0 && FD_ISSET(wake[0], &ready)) break;
+    if (wake[0] >= 0 && FD_ISSET(wake[0], &ready)) {
+      std::snprintf(g_end_why, sizeof g_end_why, "the board ends it");
+      break;
+    }
     if (g_client >= 0 && FD_ISSET(g_client, &writable)) send_to_client();
     if (g_serial >= 0 && FD_ISSET(g_serial, &writable)) send_to_line();
     if (FD_ISSET(g_udp, &ready)) {
@@ -816,6 +899,8 @@ int LOMA_ServeLoop() {
     }
   }
   if (g_verbose) say("Escaped from the infinite loop and exit LOMA!!!!\n");
+  say("LOMA: the server ends: %s\n", g_end_why[0] ? g_end_why : "it was stopped");
+  g_end_why[0] = 0;
   // The last replies (a stop's) go if the peers take them now.
   if (g_client >= 0) send_waiting(g_client, &g_to_client, true);
   if (g_serial >= 0) send_waiting(g_serial, &g_to_line, false);
@@ -890,6 +975,9 @@ void LOMA_HostPorts(uint16_t* udp, uint16_t* tcp) {
 }
 
 void LOMA_HostForget() {
+  for (board::Repeats* r : {&g_unknown_function, &g_record_past_frame, &g_area_too_big, &g_handle_outside,
+                            &g_not_a_header, &g_wrong_message})
+    board::repeats_reset(r);
   g_exit = default_exit;
   g_running = true;
   g_verbose = 0;

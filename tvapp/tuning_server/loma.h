@@ -19,7 +19,9 @@
 //     be one the core has cached for that module (else the call answers 3),
 //     and the values array must be passed by reference (else -1);
 //   - a recording goes to a regular file of its own folder (kLomaRecordFolder),
-//     named without a folder and opened without following a link;
+//     named without a folder or control characters and opened without
+//     following a link, and stops at kLomaRecordCap;
+//   - a name the peer sent is printed with its control characters as \xNN;
 //   - a reply is never longer than the frame received.
 // On TCP, a frame is its header and the bytes its length declares, gathered
 // over as many reads as it takes (several frames may come in one read): a
@@ -46,6 +48,12 @@ inline constexpr uint16_t kLomaUdpPort = 28944;
 inline constexpr uint16_t kLomaTcpPort = 6666;
 // The folder of the recording files (made when missing).
 inline constexpr char kLomaRecordFolder[] = "/var/tmp/loma";
+// The most bytes a recording holds. A sender on the network fills a file at
+// its own speed (one did 2 GB in 10 s), and the recording folder lies on the
+// set's own storage; 64 MiB keeps some 3,000 of the largest frames, more than
+// a tuning session records. The call whose frame would pass it is not run:
+// it answers kLomaFailed, the recording stops with a line, the server goes on.
+inline constexpr uint32_t kLomaRecordCap = 64u << 20;
 
 // Request codes, statuses and control sub-codes.
 inline constexpr uint32_t kLomaCall = 2;

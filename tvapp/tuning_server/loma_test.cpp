@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/board/repeats.h"
 #include "platform/chip/models/frontend/demod_model.h"
 #include "tvapp/BCM/nvm/bcm_fcs16.h"
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
@@ -433,6 +434,90 @@ TEST_F(Loma, RecordingGoesToPlainFilesOfItsOwnFolderOnly) {
   std::filesystem::remove_all(outside);
 }
 
+// A recording is bounded: the call whose frame would pass the cap is not run
+// and answers the failure, the recording stops with one line and the file
+// holds the whole frames before it; calls and the server go on. A name
+// with a control character is refused and shown escaped, never as a line.
+TEST_F(Loma, ARecordingStopsAtItsCapAndTheServerGoesOn) {
+  auto control = [](const std::string& name, uint32_t value) {
+    std::vector<uint8_t> frame = header(kLomaControl, "", kLomaHeaderBytes);
+    LomaFrame f;
+    std::memcpy(&f, frame.data(), sizeof f);
+    std::memcpy(f.name, name.data(), std::min(name.size(), sizeof f.name - 1));
+    f.subcode = kLomaRecord;
+    f.result = value;
+    std::memcpy(frame.data(), &f, sizeof f);
+    return LOMA_Execute(frame.data(), kLomaHeaderBytes);
+  };
+  struct Hostile {
+    const char* name;
+    const char* shown;
+  } hostile[] = {
+      {"a\nLOMA: UDP port 1, TCP port 2", "a\\x0ALOMA: UDP port 1, TCP port 2"},
+      {"esc\x1b[2J.rec", "esc\\x1B[2J.rec"},
+      {"bell\a.rec", "bell\\x07.rec"},
+  };
+  for (const Hostile& h : hostile) {
+    tap_->mark();
+    EXPECT_EQ(control(h.name, 1), kLomaFailed) << h.shown;
+    EXPECT_EQ(tap_->count(std::string("Failed to open the file ") + h.shown + ".\n"), 1u) << h.shown;
+    EXPECT_EQ(tap_->count("\x1b"), 0u) << "no escape reaches the console";
+    EXPECT_EQ(tap_->count("\nLOMA: UDP port 1"), 0u) << "no forged line";
+  }
+  EXPECT_FALSE(std::filesystem::exists(host(std::string(kLomaRecordFolder) + "/a")));
+
+  ASSERT_EQ(control("big.rec", 1), kLomaDone);
+  std::vector<uint8_t> call = header(kLomaCall, "DTT_GetVersion", kLomaFrameBytes, 1);
+  add_record(&call, kLomaFrameBytes - kLomaHeaderBytes - 8, kLomaFrameBytes - kLomaHeaderBytes - 8);
+  auto run = [&call] {
+    std::vector<uint8_t> frame = call;
+    return LOMA_Execute(frame.data(), kLomaFrameBytes);
+  };
+  const uint32_t fits = kLomaRecordCap / kLomaFrameBytes;
+  for (uint32_t i = 0; i < fits; ++i) ASSERT_EQ(run(), kLomaDone) << i;
+  const std::string file = host(std::string(kLomaRecordFolder) + "/big.rec");
+  EXPECT_EQ(std::filesystem::file_size(file), uint64_t{fits} * kLomaFrameBytes);
+  tap_->mark();
+  EXPECT_EQ(run(), kLomaFailed) << "the call past the cap";
+  EXPECT_EQ(tap_->count("the recording stops\n"), 1u);
+  EXPECT_EQ(tap_->count("saved"), 0u);
+  EXPECT_EQ(run(), kLomaDone) << "calls run again, unrecorded";
+  EXPECT_EQ(std::filesystem::file_size(file), uint64_t{fits} * kLomaFrameBytes);
+  EXPECT_LE(std::filesystem::file_size(file), kLomaRecordCap);
+  EXPECT_EQ(tap_->count("the recording stops\n"), 1u) << "one line";
+
+  start_server();
+  Tool tool;
+  ASSERT_TRUE(tool.ready());
+  Reply r = tool.call("udp call DTT_GetVersion 1");
+  EXPECT_EQ(r.status(), 0) << r.line;
+  EXPECT_EQ(r.result(), version_word());
+  std::filesystem::remove(file);
+}
+
+// A flood of refused frames costs the console a few lines a second: the
+// first ones printed, the rest counted into one line a second.
+TEST_F(Loma, AFloodOfRefusedFramesPrintsAFewLinesAndACountASecond) {
+  const std::vector<uint8_t> unknown = header(kLomaCall, "DTT_Flood", kLomaHeaderBytes);
+  auto refuse = [&unknown] {
+    std::vector<uint8_t> frame = unknown;
+    return LOMA_Execute(frame.data(), kLomaHeaderBytes);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20000; ++i) ASSERT_EQ(refuse(), kLomaFailed);
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  const size_t lines = tap_->count("Cannot found the function entry [DTT_Flood]");
+  EXPECT_GE(lines, board::kRepeatsBurst);
+  EXPECT_LE(lines, (seconds.count() + 1) * board::kRepeatsBurst) << "not a line a frame";
+  // The count goes out as the next second begins.
+  EXPECT_TRUE(vyrtest::wait_until(
+      [&] {
+        refuse();
+        return printed(" more like it (Cannot found the function entry)\n");
+      },
+      "the count line"));
+}
+
 TEST_F(Loma, StopAndAnEmptyDatagramEndTheServer) {
   start_server();
   {
@@ -441,12 +526,14 @@ TEST_F(Loma, StopAndAnEmptyDatagramEndTheServer) {
     EXPECT_EQ(r.status(), 0) << "the stop is answered";
     EXPECT_TRUE(server_ended());
     EXPECT_EQ(tool.ask("tcp connect?"), "refused");
+    EXPECT_EQ(count("LOMA: the server ends: a stop request came\n"), 1u) << "one line says why";
   }
   LOMA_HostForget();
   start_server();
   Tool tool;
   EXPECT_EQ(tool.ask("udp empty"), "sent");
   EXPECT_TRUE(server_ended());
+  EXPECT_EQ(count("LOMA: the server ends: an empty datagram came from host 0100007f, port "), 1u);
 }
 
 // ---- TCP ----------------------------------------------------------------------------------------------
@@ -464,9 +551,11 @@ TEST_F(Loma, TcpClientsAreTakenOneAtATime) {
   EXPECT_EQ(tool.ask("tcp eof? 0"), "closed") << "the second client closed the first";
   EXPECT_EQ(count("Server: connect from host 0100007f"), 2u);
   EXPECT_TRUE(LOMA_HostServing());
-  // Closing the only connection ends the server.
+  // Closing the only connection ends the server, with a line that says so.
   EXPECT_EQ(tool.ask("tcp close 1"), "closed");
   EXPECT_TRUE(server_ended());
+  EXPECT_TRUE(printed("LOMA: the server ends: the client from host 0100007f, port ")) << out();
+  EXPECT_EQ(count(" closed its connection\n"), 1u);
 }
 
 TEST_F(Loma, ATcpFrameInTwoPartsRunsOnceWholeWithUdpServedBetween) {

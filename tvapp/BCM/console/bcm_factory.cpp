@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/board/board_clock.h"
+#include "platform/board/repeats.h"
 #include "platform/fs/boardfs.h"
 #include "tvapp/BCM/base/bcm_dbg.h"
 #include "tvapp/BCM/input/bcm_event.h"
@@ -74,7 +75,17 @@ BcmFactoryCommand g_remote_record{};
 int g_port_fd = -1;
 int g_reply_fd = -1;
 
+// The lines a flood of the factory port repeats (each byte, each command
+// refused while another runs): the first ones of a second printed, the rest
+// counted into a line a second.
+board::Repeats g_port_bytes{"factory port bytes"};
+board::Repeats g_busy_refusals{"factory commands refused while one runs"};
+board::Repeats g_port_refusals{"factory refusals"};
+
+void say_count(const char* text) { bcm_dbg_Print(BCM_DBG_ALWAYS, "%s", text); }
+
 void refuse_busy() {
+  if (!board::repeats_let(&g_busy_refusals, say_count)) return;
   bcm_dbg_Print(BCM_DBG_ALWAYS, "\n DEBUG: It is processing Factory command, please send command later. : %s, %d \n",
                 BCM_SOURCE_FILE, __LINE__);
 }
@@ -123,7 +134,8 @@ void refuse_port() {
   if (fd < 0) return;
   uint8_t out[3] = {};
   reply_head(false, 0, out);
-  bcm_dbg_Print(BCM_DBG_ALWAYS, " DEBUG: Factory refusal: 0x%x : %s, %d \n", out[0], BCM_SOURCE_FILE, __LINE__);
+  if (board::repeats_let(&g_port_refusals, say_count))
+    bcm_dbg_Print(BCM_DBG_ALWAYS, " DEBUG: Factory refusal: 0x%x : %s, %d \n", out[0], BCM_SOURCE_FILE, __LINE__);
   port_write(fd, out, sizeof out);
 }
 
@@ -200,7 +212,7 @@ void uartTask() {
     // A signal only interrupts the wait; the end of the line or an error
     // ends the port.
     if (n < 0 && errno == EINTR) continue;
-    if (n == 1)
+    if (n == 1 && (g_bcmDbg & BCM_DBG_WARN) && board::repeats_let(&g_port_bytes, say_count))
       bcm_dbg_Print(BCM_DBG_WARN, "#########  read_count = %d  %c %x #########\n", static_cast<int>(n), c,
                     static_cast<unsigned char>(c));
     if (n != 1) {

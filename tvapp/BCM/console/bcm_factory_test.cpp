@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/board/board_clock.h"
+#include "platform/board/repeats.h"
 #include "platform/chip/chip.h"
 #include "platform/clock/clock.h"
 #include "tvapp/BCM/input/bcm_input_testing.h"
@@ -107,6 +109,29 @@ TEST_F(Factory, APortCommandIsEchoedPostedAndAnswered) {
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[1].value, 5);
   EXPECT_EQ(all[2].value, 9);
+}
+
+// A flood of bytes on the port: the first lines of a second are printed,
+// the rest counted into one line when the next second begins.
+TEST_F(Factory, AFloodOfPortBytesPrintsAFewLinesAndACount) {
+  const std::string flood(2000, 'x');
+  tap_->mark();
+  const uint64_t from = board::monotonic_ns();
+  type(flood);
+  ASSERT_EQ(port_reads(flood.size()), flood);
+  // The seconds of board time the flood took, each with its few lines.
+  const uint64_t seconds = (board::monotonic_ns() - from) / (1000 * kMs) + 1;
+  const size_t lines = tap_->count("read_count = 1  x 78");
+  EXPECT_GE(lines, 1u);
+  EXPECT_LE(lines, seconds * board::kRepeatsBurst) << "not a line a byte";
+  const size_t counts = tap_->count(" more like it (factory port bytes) $@\n");
+  EXPECT_LE(counts, seconds);
+  // The next second's first byte brings the count of those held back.
+  pc::advance(1000 * kMs);
+  type("\r");
+  ASSERT_EQ(port_reads(2), "\r\n");
+  EXPECT_TRUE(vyrtest::wait_until([&] { return tap_->count(" more like it (factory port bytes) $@\n") > counts; },
+                                  "the count line"));
 }
 
 TEST_F(Factory, CommandsByCodeAndLinesThatPostNothing) {

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "platform/board/board_clock.h"
+#include "platform/board/repeats.h"
 #include "platform/fs/boardfs.h"
 #include "tvapp/BCM/base/bcm_dbg.h"
 #include "tvapp/BCM/input/bcm_event.h"
@@ -95,20 +96,27 @@ void put_be32(uint8_t* p, uint32_t v) {
 
 // ---- Receiving ----
 
+// The lines a flood of refused or unknown frames repeats: the first ones of
+// a second printed, the rest counted into a line a second.
+board::Repeats g_refused_frames{"refused standby frames"};
+board::Repeats g_unknown_frames{"unknown standby messages"};
+
+void say_count(const char* text) { bcm_dbg_Print(BCM_DBG_WARN, "%s", text); }
+
 bool sbm_VerifyMsg(const SbmFrame& f) {
-  if (f.start != SBM_FRAME_START) {
-    bcm_dbg_Print(BCM_DBG_WARN, "sbm_VerifyMsg: SMI Failed!");
-    return false;
+  const char* fault = f.start != SBM_FRAME_START                                    ? "SMI Failed!"
+                      : f.end != SBM_FRAME_END                                      ? "EMI Failed!"
+                      : static_cast<uint8_t>(bcm_sbm_Checksum(f) - f.checksum) != 0 ? "checksum"
+                                                                                    : nullptr;
+  if (!fault) return true;
+  if ((g_bcmDbg & BCM_DBG_WARN) && board::repeats_let(&g_refused_frames, say_count)) {
+    if (std::strcmp(fault, "checksum") == 0) {
+      bcm_dbg_Print(BCM_DBG_WARN, "sbm_VerifyMsg: checksum failed!MsgType = %d", f.type);
+    } else {
+      bcm_dbg_Print(BCM_DBG_WARN, "sbm_VerifyMsg: %s", fault);
+    }
   }
-  if (f.end != SBM_FRAME_END) {
-    bcm_dbg_Print(BCM_DBG_WARN, "sbm_VerifyMsg: EMI Failed!");
-    return false;
-  }
-  if (static_cast<uint8_t>(bcm_sbm_Checksum(f) - f.checksum) != 0) {
-    bcm_dbg_Print(BCM_DBG_WARN, "sbm_VerifyMsg: checksum failed!MsgType = %d", f.type);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 void on_key(const uint8_t* p) {
@@ -195,6 +203,7 @@ void handle(const SbmFrame& f) {
         bcm_dbg_Raw("\r\n SBM DEBUG: pMsg->Payload[%d] = 0x%x : %s, %d \r\n", i, p[i], BCM_SOURCE_FILE, __LINE__);
       break;
     default:
+      if (!board::repeats_let(&g_unknown_frames, say_count)) break;
       bcm_dbg_Print(BCM_DBG_WARN, "sbm:  0x%X unknown message!", f.type);
       bcm_dbg_Print(BCM_DBG_ALWAYS,
                     "SBM: EMI:%02X MSG:%02X DATA:%02X %02X %02X %02X %02X %02X %02X %02X CHECKSUM:%02X SMI:%02X",
