@@ -63,7 +63,7 @@ int openat2_beneath(int dirfd, const char* path, int flags, int mode) {
   open_how how{};
   how.flags = static_cast<uint64_t>(static_cast<unsigned>(flags));
   // The kernel refuses a mode with an open that creates nothing.
-  how.mode = (flags & (O_CREAT | __O_TMPFILE)) ? static_cast<uint64_t>(mode) : 0;
+  how.mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<uint64_t>(mode) : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
   const long fd = ::syscall(SYS_openat2, dirfd, path, &how, sizeof how);
   return static_cast<int>(fd);
