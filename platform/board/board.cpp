@@ -238,8 +238,9 @@ int load_module_file(const char* target_path, const char* params, char* why, siz
   char host[PATH_MAX];
   if (bfs::resolve(target_path, host, sizeof host) != 0) return refuse(EACCES, "it leads out of the board root");
   // Never blocks (a FIFO) and reads no more than a module can be (a link to
-  // a device that never ends).
-  int fd = ::open(host, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // a device that never ends); opened beneath the root, not by the host
+  // path just resolved.
+  int fd = bfs::open(target_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
     return refuse(e, std::strerror(e));
