@@ -295,6 +295,18 @@ FILE* fopen(const char* target_path, const char* mode) {
   return f;
 }
 
+DIR* opendir(const char* target_path) {
+  const int fd = open_beneath(target_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+  }
+  return d;
+}
+
 int open_plain_file(const char* target_path, int flags, int mode) {
   file_op();
   // The open neither follows a link there, nor blocks on a FIFO, nor

@@ -9,6 +9,8 @@
 // path is walked leads out.
 #pragma once
 
+#include <dirent.h>
+
 #include <cstddef>
 #include <cstdio>
 
@@ -54,6 +56,8 @@ FILE* fopen(const char* target_path, const char* mode);
 int open_plain_file(const char* target_path, int flags, int mode = 0644);
 // Writes a whole file opened so (created or emptied first); 0 or -1 with errno.
 int write_plain_file(const char* target_path, const void* data, size_t size);
+// A folder's listing, opened beneath the root (the C library's opendir).
+DIR* opendir(const char* target_path);
 int mkdirs(const char* target_path);  // creates every missing folder; 0 or -1
 int remove(const char* target_path);
 // Removes a file or a link, never a folder (the C library's unlink).
