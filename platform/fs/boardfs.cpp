@@ -380,6 +380,15 @@ int mkdirs(const char* target_path) {
   return 0;
 }
 
+int mkfifo(const char* target_path, int mode) {
+  file_op();
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return -1;
+  FdCloser closer{folder};
+  return ::mkfifoat(folder, name.c_str(), static_cast<mode_t>(mode));
+}
+
 int remove(const char* target_path) {
   file_op();
   std::string name;

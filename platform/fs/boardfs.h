@@ -58,7 +58,8 @@ int open_plain_file(const char* target_path, int flags, int mode = 0644);
 int write_plain_file(const char* target_path, const void* data, size_t size);
 // A folder's listing, opened beneath the root (the C library's opendir).
 DIR* opendir(const char* target_path);
-int mkdirs(const char* target_path);  // creates every missing folder; 0 or -1
+int mkdirs(const char* target_path);            // creates every missing folder; 0 or -1
+int mkfifo(const char* target_path, int mode);  // the C library's mkfifo
 int remove(const char* target_path);
 // Removes a file or a link, never a folder (the C library's unlink).
 int unlink(const char* target_path);

@@ -4,7 +4,7 @@
 // board's files.
 //
 // Counted operations: every call of this layer that opens, creates,
-// changes or removes a file (open, fopen, mkdirs, remove, unlink, rename, and
+// changes or removes a file (open, fopen, mkdirs, mkfifo, remove, unlink, rename, and
 // through them read_file and write_file), the counted descriptor and
 // stream calls below, and what other host layers count with file_op (the
 // flash partition's erases and writes). The count belongs to the process.
