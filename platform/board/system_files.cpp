@@ -105,9 +105,8 @@ int system_files_power_on(const char* cmdline, bool network) {
   if (network) {
     if (bfs::mkdirs("/sys/class/net/lo") != 0) return -1;
   } else {
-    char host[4096];
-    if (bfs::resolve_entry("/sys/class/net/lo", host, sizeof host) == 0) ::rmdir(host);
-    if (bfs::resolve_entry("/sys/class/net", host, sizeof host) == 0) ::rmdir(host);
+    bfs::rmdir("/sys/class/net/lo");
+    bfs::rmdir("/sys/class/net");
   }
   char line[1024];
   std::snprintf(line, sizeof line, "%s\n", cmdline ? cmdline : "");

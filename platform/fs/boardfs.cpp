@@ -421,6 +421,70 @@ int rename(const char* from, const char* to) {
   return ::renameat(from_folder, from_name.c_str(), to_folder, to_name.c_str());
 }
 
+int symlink(const char* text, const char* target_path) {
+  file_op();
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return -1;
+  FdCloser closer{folder};
+  return ::symlinkat(text, folder, name.c_str());
+}
+
+int rmdir(const char* target_path) {
+  file_op();
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return -1;
+  FdCloser closer{folder};
+  return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+}
+
+namespace {
+
+constexpr int kMaxTreeDepth = 256;  // folders below the one removed
+
+// Removes `name` of the folder `folder`: a folder by its descriptor, opened
+// without following a link, emptied first.
+bool remove_tree(int folder, const char* name, int depth) {
+  if (::unlinkat(folder, name, 0) == 0 || errno == ENOENT) return true;
+  if (errno != EISDIR && errno != EPERM) return false;
+  if (depth > kMaxTreeDepth) {
+    errno = ELOOP;
+    return false;
+  }
+  const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  FdCloser closer{fd};
+  std::vector<std::string> names;
+  {
+    const int listing = ::dup(fd);
+    DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!d) {
+      if (listing >= 0) ::close(listing);
+      return false;
+    }
+    while (dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+  }
+  for (const std::string& n : names) {
+    if (!remove_tree(fd, n.c_str(), depth + 1)) return false;
+  }
+  return ::unlinkat(folder, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+}  // namespace
+
+int remove_all(const char* target_path) {
+  file_op();
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return errno == ENOENT ? 0 : -1;
+  FdCloser closer{folder};
+  return remove_tree(folder, name.c_str(), 0) ? 0 : -1;
+}
+
 bool exists(const char* target_path) {
   const int fd = open_beneath(target_path, O_PATH | O_CLOEXEC, 0);
   if (fd < 0) return false;

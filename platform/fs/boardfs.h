@@ -64,6 +64,14 @@ int remove(const char* target_path);
 // Removes a file or a link, never a folder (the C library's unlink).
 int unlink(const char* target_path);
 int rename(const char* from, const char* to);
+// The C library's symlink and rmdir, the entry made or removed in its
+// folder beneath the root (what a link's text names is not looked at).
+int symlink(const char* text, const char* target_path);
+int rmdir(const char* target_path);
+// Removes an entry and, for a folder, everything beneath it, never
+// following a link (a link is removed, not what it names); a missing entry
+// is no error. 0, or -1 with errno.
+int remove_all(const char* target_path);
 bool exists(const char* target_path);
 // Reads a whole file into buf; answers the bytes read or -1.
 long read_file(const char* target_path, void* buf, size_t size);

@@ -223,6 +223,33 @@ TEST_F(BoardFs, AFileIsReplacedWholeAndTheHostRootIsNoBoardRoot) {
   EXPECT_STREQ(bfs::root(), root_.c_str()) << "the root stays as it was";
 }
 
+// A tree is removed without following its links; links and FIFOs are made
+// and folders removed in their folder beneath the root.
+TEST_F(BoardFs, ATreeIsRemovedWithoutFollowingItsLinks) {
+  char outside_tmpl[] = "/tmp/vyr-fs-out-XXXXXX";
+  const std::string outside = mkdtemp(outside_tmpl);
+  std::ofstream(outside + "/kept") << "kept";
+  ASSERT_EQ(bfs::mkdirs("/sys/bus/scsi/devices/0:0:0:0/deeper"), 0);
+  ASSERT_EQ(bfs::write_file("/sys/bus/scsi/devices/0:0:0:0/deeper/f", "f", 1), 0);
+  ASSERT_EQ(bfs::symlink(outside.c_str(), "/sys/bus/scsi/devices/0:0:0:0/out"), 0);
+  ASSERT_EQ(bfs::symlink("../../../../../etc", "/sys/bus/scsi/devices/0:0:0:0/deeper/etc"), 0);
+  ASSERT_EQ(bfs::mkfifo("/sys/bus/scsi/devices/fifo", 0600), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(root_ + "/sys/bus/scsi/devices/0:0:0:0/out"));
+  EXPECT_TRUE(std::filesystem::is_fifo(root_ + "/sys/bus/scsi/devices/fifo"));
+  EXPECT_EQ(bfs::symlink("x", "/sys/bus/scsi/devices/0:0:0:0/out/made"), -1) << "not made through a link out";
+  EXPECT_EQ(bfs::rmdir("/sys/bus/scsi/devices/0:0:0:0"), -1) << "not empty";
+  ASSERT_EQ(bfs::remove_all("/sys/bus/scsi/devices"), 0);
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/sys/bus/scsi/devices"));
+  EXPECT_TRUE(std::filesystem::exists(root_ + "/sys/bus/scsi"));
+  EXPECT_EQ(bfs::remove_all("/sys/bus/scsi/devices"), 0) << "a missing entry is no error";
+  EXPECT_EQ(bfs::rmdir("/sys/bus/scsi"), 0);
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/sys/bus/scsi"));
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(outside)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"kept"}) << "nothing outside removed or made";
+  std::filesystem::remove_all(outside);
+}
+
 // A file the set writes for itself or for an outside sender is opened only
 // when it is a regular file of one link; nothing else is written, emptied
 // or waited on.
