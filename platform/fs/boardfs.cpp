@@ -167,8 +167,19 @@ int resolve_entry(const char* target_path, char* out, size_t size) {
 
 namespace {
 
-// Whether the kernel has openat2 (until it answers ENOSYS once).
-std::atomic<bool> g_openat2{true};
+// Whether the kernel has openat2: 1 yes, 0 no (it answered ENOSYS, or a
+// filter of the host refuses it with EPERM), -1 not asked yet.
+std::atomic<int> g_openat2{-1};
+
+bool kernel_has_openat2(int root_fd) {
+  int known = g_openat2.load(std::memory_order_relaxed);
+  if (known >= 0) return known == 1;
+  const int fd = openat2_beneath(root_fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  known = fd >= 0 || (errno != ENOSYS && errno != EPERM) ? 1 : 0;
+  if (fd >= 0) ::close(fd);
+  g_openat2.store(known, std::memory_order_relaxed);
+  return known == 1;
+}
 
 // Opens `relative` (a path relative to the root) beneath the root's
 // descriptor: the kernel's openat2, else (no openat2, an absolute link of
@@ -180,9 +191,9 @@ int open_relative(const std::string& relative, int flags, int mode) {
   const char* path = relative.empty() ? "." : relative.c_str();
   int fd = -1;
   errno = ENOSYS;
-  if (g_openat2.load(std::memory_order_relaxed)) {
+  if (kernel_has_openat2(root_fd)) {
     fd = openat2_beneath(root_fd, path, flags, mode);
-    if (fd < 0 && errno == ENOSYS) g_openat2.store(false, std::memory_order_relaxed);
+    if (fd < 0 && errno == ENOSYS) g_openat2.store(0, std::memory_order_relaxed);
   }
   if (fd < 0 && (errno == ENOSYS || errno == EXDEV || errno == EAGAIN))
     fd = walk_beneath(root_fd, g_root, path, flags, mode);
