@@ -172,7 +172,7 @@ int mtd_power_on(const MtdGeometry& geometry) {
   // A partition of another size (or no partition, or anything but a plain
   // file of its own) starts erased. The file is opened and made beneath
   // the board root, never by its host path.
-  struct stat st;
+  struct stat st{};
   int fd = bfs::open(kMtdDevice, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   const bool fresh = fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
                      st.st_size != static_cast<off_t>(flash_size());
