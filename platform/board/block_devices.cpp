@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 
 #include "platform/fs/boardfs.h"
@@ -37,11 +36,6 @@ std::string disk_name(int letter) { return std::string("sd") + static_cast<char>
 
 std::string scsi_entry(int host) { return std::string(kScsiDevices) + "/" + std::to_string(host) + ":0:0:0"; }
 
-std::string host_path(const std::string& target) {
-  char host[PATH_MAX];
-  return bfs::resolve(target.c_str(), host, sizeof host) == 0 ? std::string(host) : std::string();
-}
-
 // The disk letter and partition (0 the whole disk) of a block node's
 // target path, or false.
 bool parse_node(const char* target_path, int* letter, int* partition) {
@@ -64,9 +58,8 @@ bool parse_node(const char* target_path, int* letter, int* partition) {
 uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 void remove_sysfs(int letter, int host) {
-  std::error_code ec;
-  std::filesystem::remove_all(host_path(scsi_entry(host)), ec);
-  std::filesystem::remove_all(host_path("/sys/block/" + disk_name(letter)), ec);
+  bfs::remove_all(scsi_entry(host).c_str());
+  bfs::remove_all(("/sys/block/" + disk_name(letter)).c_str());
   bfs::remove_device(("/dev/" + disk_name(letter)).c_str());
 }
 
@@ -90,7 +83,7 @@ int usb_plug(const char* image_host_path, int host) {
   int n = std::snprintf(dev, sizeof dev, "%u:%d\n", kScsiDiskMajor, letter * 16);
   if (bfs::mkdirs(block.c_str()) != 0 || bfs::write_file((block + "/dev").c_str(), dev, n) != 0 ||
       bfs::mkdirs(entry.c_str()) != 0 ||
-      ::symlink(("../../../../block/" + name).c_str(), host_path(entry + "/block:" + name).c_str()) != 0 ||
+      bfs::symlink(("../../../../block/" + name).c_str(), (entry + "/block:" + name).c_str()) != 0 ||
       bfs::add_device(("/dev/" + name).c_str(), image_host_path) != 0) {
     remove_sysfs(letter, host);
     return -1;
@@ -198,11 +191,10 @@ int block_extent(const char* target_path, BlockExtent* out) {
 
 int block_power_on() {
   usb_unplug_all();
-  std::error_code ec;
-  std::filesystem::remove_all(host_path(kScsiDevices), ec);
+  bfs::remove_all(kScsiDevices);
   if (bfs::mkdirs(kScsiDevices) != 0) return -1;
   for (int letter = 0; letter < kBlockDisks; ++letter) {
-    std::filesystem::remove_all(host_path("/sys/block/" + disk_name(letter)), ec);
+    bfs::remove_all(("/sys/block/" + disk_name(letter)).c_str());
     for (int p = 0; p <= kBlockPartitions; ++p) {
       std::string name = disk_name(letter) + (p ? std::to_string(p) : "");
       std::string node = "/dev/" + name;

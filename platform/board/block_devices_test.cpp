@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,33 @@ TEST_F(BlockDevices, AFatMountShowsTheImagesFilesReadOnlyUntilItsUnmount) {
 
   ASSERT_EQ(board::umount("/mnt/sda1"), 0);
   EXPECT_TRUE(shown("/mnt/sda1").empty());
+}
+
+// A FAT stick may hold folders deeper than a host path can be beneath the
+// board root: they are not shown, and the mount says so in one line.
+TEST_F(BlockDevices, FoldersDeeperThanAHostPathAreSaidToBeNotShown) {
+  const std::string image = (dir_ / "deep.img").string();
+  ASSERT_TRUE(disktest::blank(image, 40));
+  ASSERT_TRUE(disktest::mkfat(image, 0, 40960));
+  ASSERT_TRUE(disktest::put(image, 0, "top.txt", "top"));
+  std::string path;
+  for (int depth = 1; depth <= 45; ++depth) {
+    path += "/" + std::string(100, static_cast<char>('a' + depth % 26));
+    ASSERT_TRUE(disktest::run("mmd -i " + disktest::at(image, 0) + " " + disktest::shell_quoted("::" + path)));
+  }
+  ASSERT_GT(path.size(), static_cast<size_t>(PATH_MAX));
+  ASSERT_EQ(board::usb_plug(image.c_str(), 0), 0);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(board::mount("/dev/sda", "/mnt/sda1", "vfat", 0, nullptr), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string line = "board: 1 entries of " + image + " lie deeper than a host path can be (" +
+                           std::to_string(PATH_MAX) + " bytes): not shown\n";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  const std::vector<std::string> top = shown("/mnt/sda1");
+  EXPECT_NE(std::find(top.begin(), top.end(), "top.txt"), top.end());
+  ASSERT_EQ(board::umount("/mnt/sda1"), 0);
+  ASSERT_EQ(board::usb_unplug(0), 0);
 }
 
 TEST_F(BlockDevices, TheMountChecksTheBootSectorAsTheKernelWould) {

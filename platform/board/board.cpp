@@ -44,21 +44,29 @@ constexpr const char* kFolders[] = {
 // clang-format on
 
 // What is wrong with a module file of the board, or null when it holds
-// its module's image (a file that begins with it is kept as it is).
-const char* module_file_damage(const char* host, const char* image, size_t image_len) {
+// its module's image (a file that begins with it is kept as it is). Looked
+// at through a descriptor opened beneath the root, never following a link
+// or waiting on a FIFO.
+const char* module_file_damage(const char* path, const char* image, size_t image_len) {
+  const int fd = bfs::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? "missing" : errno == ELOOP ? "a symbolic link" : "unreadable";
+  FdCloser closer{fd};
   struct stat st;
-  if (lstat(host, &st) != 0) return errno == ENOENT ? "missing" : "unreadable";
-  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (::fstat(fd, &st) != 0) return "unreadable";
   if (S_ISFIFO(st.st_mode)) return "a FIFO";
   if (S_ISDIR(st.st_mode)) return "a folder";
   if (!S_ISREG(st.st_mode)) return "not a regular file";
   if (st.st_size == 0) return "empty";
   if (static_cast<uint64_t>(st.st_size) < image_len) return "truncated";
   char head[64];
-  FILE* f = std::fopen(host, "rb");
-  if (!f) return "unreadable";
-  size_t n = std::fread(head, 1, image_len, f);
-  std::fclose(f);
+  if (image_len > sizeof head) return "not its module's image";
+  size_t n = 0;
+  while (n < image_len) {
+    const ssize_t got = ::read(fd, head + n, image_len - n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    n += static_cast<size_t>(got);
+  }
   return n == image_len && std::memcmp(head, image, image_len) == 0 ? nullptr : "not its module's image";
 }
 
@@ -121,12 +129,12 @@ int prepare_root(const hk_module* const* modules, int count) {
     int n = hk_module_image(modules[i]->name, image, sizeof image);
     char host[PATH_MAX];
     if (n < 0 || bfs::resolve_entry(path, host, sizeof host) != 0) return -1;
-    const char* damage = module_file_damage(host, image, static_cast<size_t>(n));
+    const char* damage = module_file_damage(path, image, static_cast<size_t>(n));
     if (!damage) continue;
     if (std::strcmp(damage, "a folder") == 0) {
       // An empty folder gives way; one that holds anything is left as it
       // is, and the board does not start.
-      if (::rmdir(host) != 0) {
+      if (bfs::rmdir(path) != 0) {
         if (errno == ENOTEMPTY || errno == EEXIST) {
           std::fprintf(stderr, "board: %s is a folder that is not empty: not replaced\n", path);
         } else {
@@ -238,8 +246,9 @@ int load_module_file(const char* target_path, const char* params, char* why, siz
   char host[PATH_MAX];
   if (bfs::resolve(target_path, host, sizeof host) != 0) return refuse(EACCES, "it leads out of the board root");
   // Never blocks (a FIFO) and reads no more than a module can be (a link to
-  // a device that never ends).
-  int fd = ::open(host, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // a device that never ends); opened beneath the root, not by the host
+  // path just resolved.
+  int fd = bfs::open(target_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
     return refuse(e, std::strerror(e));

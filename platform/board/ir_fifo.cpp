@@ -31,13 +31,18 @@ int ir_send(uint32_t code) {
 
 int ir_power_on() {
   ir_power_off();
-  char host[PATH_MAX];
-  if (bfs::resolve(kIrDevice, host, sizeof host) != 0) return -1;
-  struct stat st;
-  if (::lstat(host, &st) == 0 && !S_ISFIFO(st.st_mode)) ::unlink(host);  // a damaged node is made again
-  if (::mkfifo(host, 0666) != 0 && errno != EEXIST) return -1;
-  g_fd = ::open(host, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  return g_fd < 0 ? -1 : 0;
+  // The node is opened and made beneath the board root, never by its host
+  // path; anything but a FIFO there (a damaged node) is made again.
+  for (int tries = 0; tries < 2; ++tries) {
+    g_fd = bfs::open(kIrDevice, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (g_fd >= 0 && ::fstat(g_fd, &st) == 0 && S_ISFIFO(st.st_mode)) return 0;
+    if (g_fd >= 0) ::close(g_fd);
+    g_fd = -1;
+    if (bfs::remove(kIrDevice) != 0 && errno != ENOENT) return -1;
+    if (bfs::mkfifo(kIrDevice, 0666) != 0 && errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 void ir_power_off() {

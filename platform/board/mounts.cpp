@@ -315,27 +315,65 @@ void show_fat_files(const BlockExtent& extent, const std::string& folder) {
   std::string image = extent.image + "@@" + std::to_string(extent.offset);
   std::string into = folder + "/";
   const char* argv[] = {"mcopy", "-s", "-n", "-p", "-m", "-i", image.c_str(), "::*", into.c_str(), nullptr};
-  std::vector<std::string> env_text = {"MTOOLS_SKIP_CHECK=1"};
+  // Its messages untranslated (they are read below), its names in the locale.
+  std::vector<std::string> env_text = {"MTOOLS_SKIP_CHECK=1", "LANGUAGE=C"};
   for (char** e = environ; e && *e; ++e) {
-    if (std::strncmp(*e, "MTOOLS", 6) != 0) env_text.emplace_back(*e);
+    if (std::strncmp(*e, "MTOOLS", 6) != 0 && std::strncmp(*e, "LANGUAGE=", 9) != 0) env_text.emplace_back(*e);
   }
   std::vector<char*> env;
   for (std::string& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);
+  // Its complaints come back on a pipe: a folder deeper than a host path
+  // can be (the board root's folder, the mount point and the stick's path
+  // in PATH_MAX bytes) is not copied, and the board says so.
+  int complaints[2] = {-1, -1};
+  if (::pipe2(complaints, O_CLOEXEC) != 0) complaints[0] = complaints[1] = -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (complaints[1] >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, complaints[1], 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, "mcopy", &actions, nullptr, const_cast<char* const*>(argv), env.data()) == 0) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  } else {
-    std::fprintf(stderr, "board: no mcopy on this host: the files of %s are not shown\n", extent.image.c_str());
-  }
+  const bool started = posix_spawnp(&pid, "mcopy", &actions, nullptr, const_cast<char* const*>(argv), env.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
+  if (complaints[1] >= 0) ::close(complaints[1]);
+  if (!started) {
+    if (complaints[0] >= 0) ::close(complaints[0]);
+    std::fprintf(stderr, "board: no mcopy on this host: the files of %s are not shown\n", extent.image.c_str());
+    return;
+  }
+  // Read to its end as it comes (a full pipe would stop mcopy): lines
+  // counted, never kept whole.
+  int too_long = 0;
+  if (complaints[0] >= 0) {
+    std::string line;
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = ::read(complaints[0], chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; ++i) {
+        if (chunk[i] != '\n') {
+          if (line.size() < 256) line += chunk[i];
+          continue;
+        }
+        if (line.find("too long") != std::string::npos) ++too_long;
+        line.clear();
+      }
+    }
+    ::close(complaints[0]);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (too_long > 0) {
+    std::fprintf(stderr, "board: %d entries of %s lie deeper than a host path can be (%d bytes): not shown\n", too_long,
+                 extent.image.c_str(), PATH_MAX);
+  }
 }
 
 // Runs a program (found on the path) with its standard output into the

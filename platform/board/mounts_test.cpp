@@ -6,10 +6,13 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -204,6 +207,51 @@ TEST_F(Mounts, SystemFilesCarryTheCommandLineMemoryAndPrintkLevel) {
   devices_.cmdline = "root=/dev/nfs nfsroot=10.0.0.1:/srv/tv ip=dhcp";
   ASSERT_EQ(power_on(), 0);
   EXPECT_NE(read_text("/sys/KOVA/cmdline").find("/dev/nfs"), std::string::npos);
+}
+
+// The command line the board writes at power-on is its own file: a hard
+// link to a store, a link or a FIFO put in its place is replaced, never
+// written through or waited on, and the power-on goes on with a line.
+TEST_F(Mounts, TheCommandLineFileIsWrittenOnlyAsAFileOfItsOwn) {
+  const std::string store = host("/mnt/nvram/APP_NVRAM.dat"), cmdline = host("/sys/KOVA/cmdline");
+  const std::string outside = root_ + "-outside";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    const char* line;
+  } cases[] = {
+      {"hard link to the GUI store", [&] { ASSERT_EQ(::link(store.c_str(), cmdline.c_str()), 0); },
+       "board: /sys/KOVA/cmdline was a file of several links: written anew\n"},
+      {"link to the GUI store", [&] { ASSERT_EQ(::symlink("../../mnt/nvram/APP_NVRAM.dat", cmdline.c_str()), 0); },
+       "board: /sys/KOVA/cmdline was a link: written anew\n"},
+      {"link out of the root", [&] { ASSERT_EQ(::symlink((outside + "/file").c_str(), cmdline.c_str()), 0); },
+       "board: /sys/KOVA/cmdline was a link: written anew\n"},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(cmdline.c_str(), 0644), 0); },
+       "board: /sys/KOVA/cmdline was a FIFO: written anew\n"},
+  };
+  std::filesystem::create_directories(outside);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board::power_off();
+    std::ofstream(store) << "[the GUI store]";
+    std::ofstream(outside + "/file") << "outside";
+    std::filesystem::remove(cmdline);
+    c.plant();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(power_on(), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.line), std::string::npos) << said;
+    struct stat st{};
+    ASSERT_EQ(::lstat(cmdline.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(read_text("/sys/KOVA/cmdline"), std::string(devices_.cmdline) + "\n");
+    EXPECT_EQ(read_text("/mnt/nvram/APP_NVRAM.dat"), "[the GUI store]");
+    std::string kept;
+    std::getline(std::ifstream(outside + "/file"), kept);
+    EXPECT_EQ(kept, "outside");
+  }
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(Mounts, TheWorkingFolderPwdAndLinksStayInTheRoot) {

@@ -169,20 +169,24 @@ int mtd_power_on(const MtdGeometry& geometry) {
     return -1;
   }
   g_geometry = geometry;
-  char host[PATH_MAX];
-  if (bfs::resolve(kMtdDevice, host, sizeof host) != 0) return -1;
-  struct stat st;
-  // A partition of another size (or no partition) starts erased.
-  bool fresh = ::lstat(host, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(flash_size());
+  // A partition of another size (or no partition, or anything but a plain
+  // file of its own) starts erased. The file is opened and made beneath
+  // the board root, never by its host path.
+  struct stat st{};
+  int fd = bfs::open(kMtdDevice, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const bool fresh = fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+                     st.st_size != static_cast<off_t>(flash_size());
   if (fresh) {
-    ::unlink(host);
-    int fd = ::open(host, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+    if (bfs::remove(kMtdDevice) != 0 && errno != ENOENT) return -1;
+    fd = bfs::open(kMtdDevice, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
-    bool ok = fill(fd, 0, flash_size()) && ::fsync(fd) == 0;
+    const bool ok = fill(fd, 0, flash_size()) && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
     ::close(fd);
     if (!ok) return -1;
+  } else {
+    ::close(fd);
   }
-  if (::stat(host, &st) != 0) return -1;
   std::lock_guard<std::mutex> g(g_lock);
   g_dev = st.st_dev;
   g_ino = st.st_ino;

@@ -307,7 +307,7 @@ int serial_power_on() {
     char link[PATH_MAX];
     node_path(i + 1, "/dev", target, sizeof target);
     // The placeholder is made anew: a link left there is not followed.
-    if (bfs::resolve(target, link, sizeof link) == 0) ::unlink(link);
+    bfs::unlink(target);
     ok = bfs::write_file(target, "", 0) == 0 && bfs::add_device(target, g_lines[i].board.slave) == 0;
     char link_target[32];
     node_path(i + 1, "/host", link_target, sizeof link_target);
@@ -318,8 +318,8 @@ int serial_power_on() {
       linked = false;
       continue;
     }
-    ::unlink(link);
-    if (::symlink(g_lines[i].far.slave, link) != 0) {
+    bfs::unlink(link_target);
+    if (bfs::symlink(g_lines[i].far.slave, link_target) != 0) {
       std::fprintf(stderr, "board: cannot link %s: %s\n", link_target, std::strerror(errno));
       linked = false;
     }
@@ -346,11 +346,10 @@ void serial_power_off() {
   for (int i = 0; i < kLines; ++i) {
     if (g_present) {
       char target[32];
-      char link[PATH_MAX];
       node_path(i + 1, "/dev", target, sizeof target);
       bfs::remove_device(target);
       node_path(i + 1, "/host", target, sizeof target);
-      if (g_linked && bfs::resolve_entry(target, link, sizeof link) == 0) ::unlink(link);
+      if (g_linked) bfs::unlink(target);
     }
     close_pty(&g_lines[i].board);
     close_pty(&g_lines[i].far);

@@ -100,7 +100,7 @@ int ln_s(const std::string& from, const std::string& to) {
   if (bfs::resolve(link.c_str(), host, sizeof host) != 0) {
     return fail("ln: failed to create symbolic link '%s': %s\n", to, "Permission denied");
   }
-  if (::symlink(relative(target, link).c_str(), host) != 0) {
+  if (bfs::symlink(relative(target, link).c_str(), link.c_str()) != 0) {
     return fail("ln: failed to create symbolic link '%s': %s\n", to, std::strerror(errno));
   }
   return 0;

@@ -58,23 +58,29 @@ void header(uint8_t* h, uint32_t rate, uint32_t data) {
 int descriptor() {
   if (g_fd >= 0 && g_fd_pid == getpid()) return g_fd;
   if (g_fd >= 0) ::close(g_fd);  // inherited through a fork: this process opens its own
-  g_fd = g_path.empty() ? -1 : ::open(g_path.c_str(), O_RDWR | O_CLOEXEC);
+  g_fd = g_path.empty() ? -1 : bfs::open(kTarget, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st{};
+  if (g_fd >= 0 && (::fstat(g_fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(g_fd, F_SETFL, 0) != 0)) {
+    ::close(g_fd);
+    g_fd = -1;
+  }
   g_fd_pid = getpid();
   return g_fd;
 }
 
-// The host path of the numbered file n (speakers-1.wav, ...).
+// The target path of the numbered file n (speakers-1.wav, ...), made and
+// removed beneath the board root.
 std::string numbered(uint32_t n) {
-  const size_t dot = g_path.rfind(".wav");
-  return g_path.substr(0, dot) + "-" + std::to_string(n) + ".wav";
+  const std::string target = kTarget;
+  return target.substr(0, target.rfind(".wav")) + "-" + std::to_string(n) + ".wav";
 }
 
 // Copies the recording so far (its header whole) into the first numbered
 // file not yet there.
 void keep_recording(int fd, uint64_t data) {
   uint32_t n = 1;
-  while (::access(numbered(n).c_str(), F_OK) == 0) ++n;
-  const int out = ::open(numbered(n).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  while (bfs::exists(numbered(n).c_str())) ++n;
+  const int out = bfs::open(numbered(n).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (out < 0) return;
   uint8_t bytes[65536];
   const off_t total = static_cast<off_t>(kHeaderBytes) + data;
@@ -142,14 +148,16 @@ int speakers_power_on() {
   }
   uint8_t h[kHeaderBytes];
   header(h, 48000, 0);
-  if (bfs::mkdirs("/host") != 0 || bfs::write_file(kTarget, h, sizeof h) != 0) {
+  // The file starts afresh: whatever lies there (a link, a hard link to
+  // another file, a FIFO) is replaced, never written through.
+  if (bfs::mkdirs("/host") != 0 || bfs::replace_file(kTarget, h, sizeof h) != 0) {
     std::fprintf(stderr, "board: cannot write %s: %s: the speakers are not recorded\n", kTarget, std::strerror(errno));
     return 0;
   }
   g_path = host;
   // The numbered files of an earlier power-on go: the first change of this
   // one keeps speakers-1.wav.
-  for (uint32_t n = 1; ::unlink(numbered(n).c_str()) == 0; ++n) {
+  for (uint32_t n = 1; bfs::unlink(numbered(n).c_str()) == 0; ++n) {
   }
   chip::audio::set_output_sink(chip::audio::Output::kI2sOut1, on_frames, nullptr);
   return 0;

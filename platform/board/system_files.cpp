@@ -17,7 +17,30 @@ constexpr int kCtlKern = 1;
 constexpr int kKernPrintk = 6;
 constexpr const char* kPrintk = "/proc/sys/kernel/printk";
 
-int write_text(const char* path, const char* text) { return bfs::write_file(path, text, std::strlen(text)); }
+// A system file is the board's own: written only as a regular file of one
+// link, never through a link, a hard link to another file or a FIFO put in
+// its place (which would block the power-on). Such an entry is replaced by
+// the file, with a line that says so; a folder there stops the power-on.
+int write_text(const char* path, const char* text) {
+  const size_t n = std::strlen(text);
+  if (bfs::write_plain_file(path, text, n) == 0) return 0;
+  const int e = errno;
+  const char* what = e == ELOOP    ? "a link"
+                     : e == EMLINK ? "a file of several links"
+                     : e == ENXIO  ? "a FIFO"
+                     : e == EINVAL ? "no regular file"
+                                   : nullptr;
+  if (!what) {
+    std::fprintf(stderr, "board: cannot write %s: %s\n", path, std::strerror(e));
+    return -1;
+  }
+  std::fprintf(stderr, "board: %s was %s: written anew\n", path, what);
+  if (bfs::replace_file(path, text, n) != 0) {
+    std::fprintf(stderr, "board: cannot write %s: %s\n", path, std::strerror(errno));
+    return -1;
+  }
+  return 0;
+}
 
 bool read_levels(int levels[4]) {
   char text[64] = "";
@@ -82,9 +105,8 @@ int system_files_power_on(const char* cmdline, bool network) {
   if (network) {
     if (bfs::mkdirs("/sys/class/net/lo") != 0) return -1;
   } else {
-    char host[4096];
-    if (bfs::resolve_entry("/sys/class/net/lo", host, sizeof host) == 0) ::rmdir(host);
-    if (bfs::resolve_entry("/sys/class/net", host, sizeof host) == 0) ::rmdir(host);
+    bfs::rmdir("/sys/class/net/lo");
+    bfs::rmdir("/sys/class/net");
   }
   char line[1024];
   std::snprintf(line, sizeof line, "%s\n", cmdline ? cmdline : "");

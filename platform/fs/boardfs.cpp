@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/beneath.h"
 #include "platform/fs/crash_points.h"
 #include "platform/fs/devices.h"
 #include "platform/fs/workdir.h"
@@ -161,74 +163,344 @@ int resolve_entry(const char* target_path, char* out, size_t size) {
   return 0;
 }
 
-int open(const char* target_path, int flags, int mode) {
-  file_op();
-  char host[PATH_MAX];
-  if (resolve(target_path, host, sizeof host) != 0) {
-    errno = EACCES;
+// ---- Opens beneath the root's descriptor ----
+
+namespace {
+
+// Whether the kernel has openat2: 1 yes, 0 no (it answered ENOSYS, or a
+// filter of the host refuses it with EPERM), -1 not asked yet.
+std::atomic<int> g_openat2{-1};
+
+bool kernel_has_openat2(int root_fd) {
+  int known = g_openat2.load(std::memory_order_relaxed);
+  if (known >= 0) return known == 1;
+  const int fd = openat2_beneath(root_fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  known = fd >= 0 || (errno != ENOSYS && errno != EPERM) ? 1 : 0;
+  if (fd >= 0) ::close(fd);
+  g_openat2.store(known, std::memory_order_relaxed);
+  return known == 1;
+}
+
+// Opens `relative` (a path relative to the root) beneath the root's
+// descriptor: the kernel's openat2, else (no openat2, an absolute link of
+// the board, a rename racing a "..") the walk that keeps its descriptors.
+// A path that leads out answers EACCES.
+int open_relative(const std::string& relative, int flags, int mode) {
+  const int root_fd = ::open(g_root, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root_fd < 0) return -1;
+  const char* path = relative.empty() ? "." : relative.c_str();
+  int fd = -1;
+  errno = ENOSYS;
+  if (kernel_has_openat2(root_fd)) {
+    fd = openat2_beneath(root_fd, path, flags, mode);
+    if (fd < 0 && errno == ENOSYS) g_openat2.store(0, std::memory_order_relaxed);
+  }
+  if (fd < 0 && (errno == ENOSYS || errno == EXDEV || errno == EAGAIN))
+    fd = walk_beneath(root_fd, g_root, path, flags, mode);
+  const int e = errno;
+  ::close(root_fd);
+  errno = fd < 0 && e == EXDEV ? EACCES : e;
+  return fd;
+}
+
+// A target path as a path relative to the root (its components as written).
+bool relative_of(const char* target_path, std::string* out) {
+  char absolute_path[PATH_MAX];
+  if (!target_path || !g_root[0] || absolute(target_path, absolute_path, sizeof absolute_path) != 0) {
+    errno = target_path && g_root[0] ? ENAMETOOLONG : EACCES;
+    return false;
+  }
+  const char* p = absolute_path;
+  while (*p == '/') ++p;
+  out->assign(p);
+  return true;
+}
+
+int open_beneath(const char* target_path, int flags, int mode) {
+  std::string relative;
+  if (!relative_of(target_path, &relative)) return -1;
+  return open_relative(relative, flags, mode);
+}
+
+// The folder that holds the entry a target path names, opened beneath the
+// root (O_PATH), and the entry's name in it: for the calls on an entry
+// itself (make, remove, rename), which never follow the entry.
+int open_parent(const char* target_path, std::string* name) {
+  std::string relative;
+  if (!relative_of(target_path, &relative)) return -1;
+  std::deque<std::string> parts = components(relative.c_str());
+  while (!parts.empty() && parts.back() == ".") parts.pop_back();
+  if (parts.empty() || parts.back() == "..") {
+    errno = EINVAL;  // the root, or a folder named by ".."
     return -1;
   }
+  *name = parts.back();
+  parts.pop_back();
+  std::string folder;
+  for (const std::string& c : parts) folder += (folder.empty() ? "" : "/") + c;
+  return open_relative(folder, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// fopen's mode as open's flags; false for a mode fopen refuses.
+bool open_flags(const char* mode, int* flags) {
+  int access = 0;
+  switch (mode ? mode[0] : 0) {
+    case 'r': access = O_RDONLY; break;
+    case 'w': access = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case 'a': access = O_WRONLY | O_CREAT | O_APPEND; break;
+    default: return false;
+  }
+  int extra = 0;
+  for (const char* m = mode + 1; *m; ++m) {
+    if (*m == '+') access = (access & ~O_ACCMODE) | O_RDWR;
+    if (*m == 'x') extra |= O_EXCL;
+    if (*m == 'e') extra |= O_CLOEXEC;
+  }
+  *flags = access | extra;
+  return true;
+}
+
+// The device behind a placeholder the path names, if it is one.
+bool device_of(const char* target_path, char* device, size_t size) {
+  char host[PATH_MAX];
+  return any_device() && resolve(target_path, host, sizeof host) == 0 && device_at(host, device, size);
+}
+
+}  // namespace
+
+int open(const char* target_path, int flags, int mode) {
+  file_op();
   char device[PATH_MAX];
-  if (device_at(host, device, sizeof device)) return ::open(device, flags, mode);
-  return ::open(host, flags, mode);
+  if (device_of(target_path, device, sizeof device)) return ::open(device, flags, mode);
+  return open_beneath(target_path, flags, mode);
 }
 
 FILE* fopen(const char* target_path, const char* mode) {
   file_op();
-  char host[PATH_MAX];
-  if (resolve(target_path, host, sizeof host) != 0) {
-    errno = EACCES;
+  char device[PATH_MAX];
+  if (device_of(target_path, device, sizeof device)) return std::fopen(device, mode);
+  int flags = 0;
+  if (!open_flags(mode, &flags)) {
+    errno = EINVAL;
     return nullptr;
   }
-  char device[PATH_MAX];
-  if (device_at(host, device, sizeof device)) return std::fopen(device, mode);
-  return std::fopen(host, mode);
+  const int fd = open_beneath(target_path, flags, 0666);
+  if (fd < 0) return nullptr;
+  // The stream takes the open's access; what made the file is done.
+  const int access = flags & O_ACCMODE;
+  const char* stream_mode = access == O_RDONLY ? "r" : access == O_RDWR ? "r+" : "w";
+  if (flags & O_APPEND) stream_mode = access == O_RDWR ? "a+" : "a";
+  FILE* f = ::fdopen(fd, stream_mode);
+  if (!f) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+  }
+  return f;
+}
+
+DIR* opendir(const char* target_path) {
+  const int fd = open_beneath(target_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+  }
+  return d;
+}
+
+int open_plain_file(const char* target_path, int flags, int mode) {
+  file_op();
+  // The open neither follows a link there, nor blocks on a FIFO, nor
+  // empties anything before the file is known to be the set's own.
+  const int fd = open_beneath(target_path, (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
+  if (fd < 0) return -1;
+  struct stat st;
+  int refused = 0;
+  if (::fstat(fd, &st) != 0) {
+    refused = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    refused = EINVAL;
+  } else if (st.st_nlink != 1) {
+    refused = EMLINK;  // another name would have its bytes changed too
+  } else if (!(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    refused = errno;
+  } else if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
+    refused = errno;
+  }
+  if (refused) {
+    ::close(fd);
+    errno = refused;
+    return -1;
+  }
+  return fd;
+}
+
+int write_plain_file(const char* target_path, const void* data, size_t size) {
+  const int fd = open_plain_file(target_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const char* p = static_cast<const char*>(data);
+  size_t left = size;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int e = n < 0 ? errno : EIO;
+      ::close(fd);
+      errno = e;
+      return -1;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0 ? 0 : -1;
 }
 
 int mkdirs(const char* target_path) {
   file_op();
-  char host[PATH_MAX];
-  if (resolve(target_path, host, sizeof host) != 0) return -1;
-  size_t rl = std::strlen(g_root);
-  for (char* p = host + rl + 1; *p; ++p) {
-    if (*p != '/') continue;
-    *p = 0;
-    if (mkdir(host, 0755) != 0 && errno != EEXIST) return -1;
-    *p = '/';
+  std::string relative;
+  if (!relative_of(target_path, &relative)) return -1;
+  // Each folder is made in the one before it, held by its descriptor, and
+  // entered beneath the root (a link there only where it stays beneath).
+  int folder = open_relative("", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  std::string walked;
+  for (const std::string& c : components(relative.c_str())) {
+    if (folder < 0) return -1;
+    if (c.empty() || c == ".") continue;
+    if (c != ".." && ::mkdirat(folder, c.c_str(), 0755) != 0 && errno != EEXIST) {
+      const int e = errno;
+      ::close(folder);
+      errno = e;
+      return -1;
+    }
+    walked += (walked.empty() ? "" : "/") + c;
+    ::close(folder);
+    folder = open_relative(walked, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
   }
-  if (mkdir(host, 0755) != 0 && errno != EEXIST) return -1;
+  if (folder < 0) return -1;
+  ::close(folder);
   return 0;
+}
+
+int mkfifo(const char* target_path, int mode) {
+  file_op();
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return -1;
+  FdCloser closer{folder};
+  return ::mkfifoat(folder, name.c_str(), static_cast<mode_t>(mode));
 }
 
 int remove(const char* target_path) {
   file_op();
-  char host[PATH_MAX];
-  if (resolve_entry(target_path, host, sizeof host) != 0) return -1;
-  return std::remove(host);
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return -1;
+  FdCloser closer{folder};
+  if (::unlinkat(folder, name.c_str(), 0) == 0) return 0;
+  if (errno != EISDIR && errno != EPERM) return -1;
+  return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
 }
 
 int unlink(const char* target_path) {
   file_op();
-  char host[PATH_MAX];
-  if (resolve_entry(target_path, host, sizeof host) != 0) {
-    errno = EACCES;
-    return -1;
-  }
-  return ::unlink(host);
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return -1;
+  FdCloser closer{folder};
+  return ::unlinkat(folder, name.c_str(), 0);
 }
 
 int rename(const char* from, const char* to) {
   file_op();
-  char a[PATH_MAX];
-  char b[PATH_MAX];
-  if (resolve_entry(from, a, sizeof a) != 0 || resolve_entry(to, b, sizeof b) != 0) return -1;
-  return std::rename(a, b);
+  std::string from_name, to_name;
+  const int from_folder = open_parent(from, &from_name);
+  if (from_folder < 0) return -1;
+  FdCloser from_closer{from_folder};
+  const int to_folder = open_parent(to, &to_name);
+  if (to_folder < 0) return -1;
+  FdCloser to_closer{to_folder};
+  return ::renameat(from_folder, from_name.c_str(), to_folder, to_name.c_str());
+}
+
+int symlink(const char* text, const char* target_path) {
+  file_op();
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return -1;
+  FdCloser closer{folder};
+  return ::symlinkat(text, folder, name.c_str());
+}
+
+int rmdir(const char* target_path) {
+  file_op();
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return -1;
+  FdCloser closer{folder};
+  return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+}
+
+namespace {
+
+constexpr int kMaxTreeDepth = 256;  // folders below the one removed
+
+// Removes `name` of the folder `folder`: a folder by its descriptor, opened
+// without following a link, emptied first.
+bool remove_tree(int folder, const char* name, int depth) {
+  if (::unlinkat(folder, name, 0) == 0 || errno == ENOENT) return true;
+  if (errno != EISDIR && errno != EPERM) return false;
+  if (depth > kMaxTreeDepth) {
+    errno = ELOOP;
+    return false;
+  }
+  const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  FdCloser closer{fd};
+  std::vector<std::string> names;
+  {
+    const int listing = ::dup(fd);
+    DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!d) {
+      if (listing >= 0) ::close(listing);
+      return false;
+    }
+    while (dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+  }
+  for (const std::string& n : names) {
+    if (!remove_tree(fd, n.c_str(), depth + 1)) return false;
+  }
+  return ::unlinkat(folder, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+}  // namespace
+
+int remove_all(const char* target_path) {
+  file_op();
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return errno == ENOENT ? 0 : -1;
+  FdCloser closer{folder};
+  return remove_tree(folder, name.c_str(), 0) ? 0 : -1;
 }
 
 bool exists(const char* target_path) {
-  char host[PATH_MAX];
-  struct stat st;
-  return resolve(target_path, host, sizeof host) == 0 && stat(host, &st) == 0;
+  const int fd = open_beneath(target_path, O_PATH | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 long read_file(const char* target_path, void* buf, size_t size) {
@@ -248,13 +520,12 @@ int write_file(const char* target_path, const void* data, size_t size) {
 }
 
 int replace_file(const char* target_path, const void* data, size_t size) {
-  char host[PATH_MAX];
-  if (resolve_entry(target_path, host, sizeof host) != 0) {
-    errno = EACCES;
-    return -1;
-  }
-  std::string tmp = std::string(host) + ".new-" + std::to_string(getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  std::string name;
+  const int folder = open_parent(target_path, &name);
+  if (folder < 0) return -1;
+  FdCloser closer{folder};
+  const std::string tmp = name + ".new-" + std::to_string(getpid());
+  int fd = ::openat(folder, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
   const char* p = static_cast<const char*>(data);
   size_t left = size;
@@ -272,15 +543,14 @@ int replace_file(const char* target_path, const void* data, size_t size) {
   ok = ::close(fd) == 0 && ok;
   // The rename replaces the entry itself (a file, a link, a FIFO), never
   // what a link points to.
-  ok = ok && std::rename(tmp.c_str(), host) == 0;
+  ok = ok && ::renameat(folder, tmp.c_str(), folder, name.c_str()) == 0;
   if (!ok) {
     int e = errno;
-    ::unlink(tmp.c_str());
+    ::unlinkat(folder, tmp.c_str(), 0);
     errno = e;
     return -1;
   }
-  std::string folder(host, std::strrchr(host, '/') - host);
-  int dfd = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);

@@ -1,16 +1,38 @@
 // Target paths resolve under the board root and never leave it.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/fs/beneath.h"
 #include "platform/fs/boardfs.h"
 #include "platform/fs/devices.h"
+#include "platform/testing/child.h"
+#include "platform/testing/standin.h"
+#include "platform/testing/wait.h"
+
+// A process that sets this has a kernel without openat2: the file layer
+// walks its paths by itself.
+static bool g_kernel_without_openat2 = false;
+
+VYR_STANDIN_NS(bfs, int, openat2_beneath, (int dirfd, const char* path, int flags, int mode)) {
+  if (g_kernel_without_openat2) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return VYR_REAL(openat2_beneath)(dirfd, path, flags, mode);
+}
 
 namespace {
 
@@ -199,6 +221,204 @@ TEST_F(BoardFs, AFileIsReplacedWholeAndTheHostRootIsNoBoardRoot) {
   EXPECT_EQ(bfs::set_root("/"), -1);
   EXPECT_EQ(bfs::set_root("/tmp/.."), -1);
   EXPECT_STREQ(bfs::root(), root_.c_str()) << "the root stays as it was";
+}
+
+// A tree is removed without following its links; links and FIFOs are made
+// and folders removed in their folder beneath the root.
+TEST_F(BoardFs, ATreeIsRemovedWithoutFollowingItsLinks) {
+  char outside_tmpl[] = "/tmp/vyr-fs-out-XXXXXX";
+  const std::string outside = mkdtemp(outside_tmpl);
+  std::ofstream(outside + "/kept") << "kept";
+  ASSERT_EQ(bfs::mkdirs("/sys/bus/scsi/devices/0:0:0:0/deeper"), 0);
+  ASSERT_EQ(bfs::write_file("/sys/bus/scsi/devices/0:0:0:0/deeper/f", "f", 1), 0);
+  ASSERT_EQ(bfs::symlink(outside.c_str(), "/sys/bus/scsi/devices/0:0:0:0/out"), 0);
+  ASSERT_EQ(bfs::symlink("../../../../../etc", "/sys/bus/scsi/devices/0:0:0:0/deeper/etc"), 0);
+  ASSERT_EQ(bfs::mkfifo("/sys/bus/scsi/devices/fifo", 0600), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(root_ + "/sys/bus/scsi/devices/0:0:0:0/out"));
+  EXPECT_TRUE(std::filesystem::is_fifo(root_ + "/sys/bus/scsi/devices/fifo"));
+  EXPECT_EQ(bfs::symlink("x", "/sys/bus/scsi/devices/0:0:0:0/out/made"), -1) << "not made through a link out";
+  EXPECT_EQ(bfs::rmdir("/sys/bus/scsi/devices/0:0:0:0"), -1) << "not empty";
+  ASSERT_EQ(bfs::remove_all("/sys/bus/scsi/devices"), 0);
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/sys/bus/scsi/devices"));
+  EXPECT_TRUE(std::filesystem::exists(root_ + "/sys/bus/scsi"));
+  EXPECT_EQ(bfs::remove_all("/sys/bus/scsi/devices"), 0) << "a missing entry is no error";
+  EXPECT_EQ(bfs::rmdir("/sys/bus/scsi"), 0);
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/sys/bus/scsi"));
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(outside)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"kept"}) << "nothing outside removed or made";
+  std::filesystem::remove_all(outside);
+}
+
+// A file the set writes for itself or for an outside sender is opened only
+// when it is a regular file of one link; nothing else is written, emptied
+// or waited on.
+TEST_F(BoardFs, APlainFileIsARegularFileOfOneLink) {
+  ASSERT_EQ(bfs::mkdirs("/mnt/nvram"), 0);
+  ASSERT_EQ(bfs::mkdirs("/sys"), 0);
+  const std::string store = root_ + "/mnt/nvram/store.dat", sys = root_ + "/sys/";
+  std::ofstream(store) << "store";
+  std::ofstream(sys + "own") << "old";
+  ASSERT_EQ(::link(store.c_str(), (sys + "hard").c_str()), 0);
+  ASSERT_EQ(::symlink("../mnt/nvram/store.dat", (sys + "soft").c_str()), 0);
+  ASSERT_EQ(::mkfifo((sys + "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((sys + "read-fifo").c_str(), 0644), 0);
+  const int reader = ::open((sys + "read-fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::filesystem::create_directories(sys + "folder");
+  struct Case {
+    const char* file;
+    int err;  // 0: opened
+  } cases[] = {
+      {"/sys/own", 0},         {"/sys/new", 0},      {"/sys/hard", EMLINK},
+      {"/sys/soft", ELOOP},    {"/sys/fifo", ENXIO}, {"/sys/read-fifo", EINVAL},
+      {"/sys/folder", EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    errno = 0;
+    const int fd = bfs::open_plain_file(c.file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+    if (c.err != 0) {
+      EXPECT_EQ(fd, -1);
+      EXPECT_EQ(errno, c.err);
+      continue;
+    }
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "the descriptor blocks again";
+    EXPECT_EQ(::write(fd, "set", 3), 3);
+    ::close(fd);
+    char text[8] = {};
+    EXPECT_EQ(bfs::read_file(c.file, text, sizeof text), 3) << "emptied, then written";
+  }
+  std::string kept;
+  std::getline(std::ifstream(store), kept);
+  EXPECT_EQ(kept, "store") << "the store behind both links as it was";
+  char byte;
+  EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing went into the FIFO";
+  ::close(reader);
+  EXPECT_EQ(bfs::write_plain_file("/sys/own", "again", 5), 0);
+  EXPECT_EQ(bfs::write_plain_file("/sys/hard", "x", 1), -1);
+  EXPECT_EQ(errno, EMLINK);
+}
+
+// What the file layer did while a thread exchanged folders beneath the root
+// with links out of it, again and again.
+struct Exchanges {
+  long swaps = 0;         // exchanges made
+  long inside = 0;        // reads that found the folder's own file
+  long refused = 0;       // opens refused (the name was the link then)
+  long outside_read = 0;  // reads that found the outside's file: none may
+  bool outside_kept = false;
+};
+
+// Two folders beneath the root, each with a link beside it that leads out
+// (one absolute, one climbing by ".."), exchanged by a thread with
+// renameat2(RENAME_EXCHANGE) while the file layer opens, reads, creates,
+// makes, renames and removes through the folders' names: for a few seconds,
+// and until both states were met often, within the tests' one bound.
+Exchanges exchange_while_opening(const std::string& root, const std::string& outside) {
+  const std::string marker = "the outside's own file";
+  std::ofstream(outside + "/f") << marker;
+  const std::string swap = root + "/mnt/swap";
+  std::filesystem::create_directories(swap + "/a");
+  std::filesystem::create_directories(swap + "/b");
+  std::ofstream(swap + "/a/f") << "inside";
+  std::ofstream(swap + "/b/f") << "inside";
+  const std::string up = "../../../" + std::filesystem::path(outside).filename().string();
+  std::filesystem::create_directory_symlink(outside, swap + "/a-link");
+  std::filesystem::create_directory_symlink(up, swap + "/b-link");
+  Exchanges x;
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    const int dir = ::open(swap.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    while (!stop.load() && dir >= 0) {
+      for (const char* name : {"a", "b"}) {
+        const std::string link = std::string(name) + "-link";
+        if (::renameat2(dir, name, dir, link.c_str(), RENAME_EXCHANGE) == 0) swaps.fetch_add(1);
+      }
+    }
+    if (dir >= 0) ::close(dir);
+  });
+  EXPECT_TRUE(vyrtest::wait_until([&] { return swaps.load() > 0; }, "the first exchange"));
+  const long long start = vyrtest::wait_clock_ns();
+  vyrtest::WallBound bound("both states of the exchanged folders");
+  constexpr long long kRunNs = 2'000'000'000;
+  constexpr long kEachState = 200;
+  long round = 0;
+  while (!bound.passed() &&
+         (vyrtest::wait_clock_ns() - start < kRunNs || x.inside < kEachState || x.refused < kEachState)) {
+    for (const char* name : {"a", "b"}) {
+      const std::string d = std::string("/mnt/swap/") + name;
+      auto check = [&](const char* text, long n) {
+        if (n < 0) {
+          ++x.refused;
+        } else if (std::string(text, static_cast<size_t>(n)) == "inside") {
+          ++x.inside;
+        } else {
+          ++x.outside_read;
+        }
+      };
+      char text[64];
+      const int fd = bfs::open((d + "/f").c_str(), O_RDONLY | O_CLOEXEC);
+      check(text, fd < 0 ? -1 : ::read(fd, text, sizeof text));
+      if (fd >= 0) ::close(fd);
+      check(text, bfs::read_file((d + "/f").c_str(), text, sizeof text));
+      const std::string n = std::to_string(round);
+      const int made = bfs::open((d + "/new" + n).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+      if (made >= 0) {
+        EXPECT_EQ(::write(made, "x", 1), 1);
+        ::close(made);
+      }
+      bfs::write_file((d + "/w").c_str(), "w", 1);
+      bfs::replace_file((d + "/r").c_str(), "r", 1);
+      const int plain = bfs::open_plain_file((d + "/p").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+      if (plain >= 0) ::close(plain);
+      bfs::mkdirs((d + "/made/" + n).c_str());
+      bfs::rename((d + "/new" + n).c_str(), (d + "/renamed" + n).c_str());
+      bfs::unlink((d + "/renamed" + n).c_str());
+      bfs::remove((d + "/new" + n).c_str());
+      bfs::exists((d + "/f").c_str());
+    }
+    ++round;
+  }
+  stop.store(true);
+  swapper.join();
+  x.swaps = swaps.load();
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(outside)) names.insert(e.path().filename().string());
+  std::string kept;
+  std::getline(std::ifstream(outside + "/f"), kept);
+  x.outside_kept = names == std::set<std::string>{"f"} && kept == marker;
+  return x;
+}
+
+// No open of the file layer leaves the root while its folders are exchanged
+// with links that lead out: with the kernel's openat2, and with the walk
+// that a kernel without it takes.
+TEST_F(BoardFs, FoldersExchangedForLinksOutDuringTheOpensLeadNowhereOutside) {
+  char outside_tmpl[] = "/tmp/vyr-fs-out-XXXXXX";
+  const std::string outside = mkdtemp(outside_tmpl);
+  const Exchanges x = exchange_while_opening(root_, outside);
+  EXPECT_GT(x.swaps, 0);
+  EXPECT_GT(x.inside, 0);
+  EXPECT_GT(x.refused, 0);
+  EXPECT_EQ(x.outside_read, 0) << "a read found the outside's file";
+  EXPECT_TRUE(x.outside_kept) << "the outside folder changed";
+  std::filesystem::remove_all(outside);
+  std::filesystem::remove_all(root_ + "/mnt");
+
+  char walk_tmpl[] = "/tmp/vyr-fs-out-XXXXXX";
+  const std::string walk_outside = mkdtemp(walk_tmpl);
+  const int status = vyrtest::run_in_child([&] {
+    g_kernel_without_openat2 = true;
+    const Exchanges w = exchange_while_opening(root_, walk_outside);
+    if (w.swaps == 0 || w.inside == 0 || w.refused == 0) return 1;
+    if (w.outside_read != 0) return 2;
+    return w.outside_kept ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0) << "the walk: 1 nothing exchanged or met, 2 an outside read, 3 the outside changed";
+  std::filesystem::remove_all(walk_outside);
 }
 
 // The device table holds 32 nodes; a removed node's slot is taken again, and

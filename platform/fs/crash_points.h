@@ -4,8 +4,9 @@
 // board's files.
 //
 // Counted operations: every call of this layer that opens, creates,
-// changes or removes a file (open, fopen, mkdirs, remove, unlink, rename, and
-// through them read_file and write_file), the counted descriptor and
+// changes or removes a file (open, fopen, open_plain_file, mkdirs, mkfifo,
+// symlink, remove, unlink, rmdir, remove_all, rename, and through them
+// read_file, write_file and write_plain_file), the counted descriptor and
 // stream calls below, and what other host layers count with file_op (the
 // flash partition's erases and writes). The count belongs to the process.
 #pragma once

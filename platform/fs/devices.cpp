@@ -63,6 +63,11 @@ void remove_all_devices() {
   g_slots = 0;
 }
 
+bool any_device() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_slots > 0;
+}
+
 bool device_at(const char* host_path, char* out, size_t size) {
   std::lock_guard<std::mutex> g(g_lock);
   for (int i = 0; i < g_slots; ++i) {

@@ -14,6 +14,8 @@ namespace bfs {
 int add_device(const char* target_path, const char* host_device);
 void remove_device(const char* target_path);
 void remove_all_devices();
+// Whether any node is registered (a cheap test before a lookup).
+bool any_device();
 // The host device behind a resolved host path under the root: true and
 // the device's path in `out`.
 bool device_at(const char* host_path, char* out, size_t size);

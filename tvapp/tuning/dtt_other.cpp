@@ -179,11 +179,12 @@ int32_t open_file(DttParamRequest* r, int32_t) {
     v[0] = 0;
     return -1;
   }
-  // Only a regular file is read (a FIFO or a device would stop the server).
+  // Only a regular file of one link is read (a FIFO or a device would stop
+  // the server; a hard link planted beneath the root names a host file).
   uint32_t size = 0;
   const int fd = bfs::open(path, O_RDONLY | O_NONBLOCK);
   struct stat st;
-  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size > 0) {
     size = st.st_size > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<uint32_t>(st.st_size);
   }
   dtt_console("DTT:Size: %d\n", static_cast<int>(size));

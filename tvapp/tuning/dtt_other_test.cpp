@@ -198,9 +198,12 @@ TEST_F(Other, OnlyRegularFilesOfTheBoardAreOpened) {
     EXPECT_EQ(tap_->count("DTT:ERROR! " + path + " lies outside the board's file system, refused\n"), 1u) << out();
   }
   EXPECT_EQ(get(25, {1})[0], 0x04030201u) << "the file opened before is kept";
-  // A FIFO or a device is not opened (its read would stop the server).
+  // A FIFO or a device is not opened (its read would stop the server), nor
+  // a hard link to a file outside.
   ASSERT_EQ(::mkfifo(host("/mnt/nvram/fifo").c_str(), 0600), 0);
   EXPECT_EQ(get(24, path_words("/mnt/nvram/fifo"))[0], 0u);
+  ASSERT_EQ(::link((outside + "/secret").c_str(), host("/mnt/nvram/hard").c_str()), 0);
+  EXPECT_EQ(get(24, path_words("/mnt/nvram/hard"))[0], 0u);
   EXPECT_EQ(get(24, path_words("/dev/ttyS2"))[0], 0u);
   // A path that does not end within the values.
   std::vector<uint32_t> full(kDttMaxValues, 0x41414141);

@@ -393,8 +393,8 @@ int32_t execute_call(uint8_t* frame, uint32_t size, const char* name) {
 
 // The recording file: a regular file of the recording folder (made when
 // missing), named without any folder and opened without following a link.
-// A FIFO, a device, a folder or a link there is refused, so a recording
-// never writes into a device, a store or a module of the set.
+// A FIFO, a device, a folder, a link or a hard link there is refused, so a
+// recording never writes into a device, a store or a module of the set.
 FILE* open_record(const char* name) {
   if (!bfs::is_entry_name(name) || has_control_character(name)) {
     say("LOMA: \"%s\" is no file name of the recording folder %s, refused\n", printable(name).text, kLomaRecordFolder);
@@ -411,16 +411,14 @@ FILE* open_record(const char* name) {
   ::close(folder);
   char path[sizeof kLomaRecordFolder + sizeof LomaFrame::name + 1];
   std::snprintf(path, sizeof path, "%s/%s", kLomaRecordFolder, name);
-  // Not blocking: a FIFO with a reader opens at once, and is then refused.
-  const int fd = bfs::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    say("LOMA: %s is no regular file (%s), refused\n", path, fd < 0 ? std::strerror(errno) : "its type");
-    if (fd >= 0) ::close(fd);
+  // A regular file of one link only, opened without blocking and emptied
+  // only then: a FIFO, a link or a hard link to a store is refused.
+  const int fd = bfs::open_plain_file(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    say("LOMA: %s is no regular file of its own (%s), refused\n", path, std::strerror(errno));
     return nullptr;
   }
-  FILE* f = nullptr;
-  if (::fcntl(fd, F_SETFL, 0) == 0 && ::ftruncate(fd, 0) == 0) f = ::fdopen(fd, "wb");
+  FILE* f = ::fdopen(fd, "wb");
   if (!f) {
     say("LOMA: %s cannot be written (%s)\n", path, std::strerror(errno));
     ::close(fd);

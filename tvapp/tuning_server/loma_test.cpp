@@ -380,9 +380,10 @@ TEST_F(Loma, RecordingWritesRegisteredHandlesAsTheirPositions) {
 
 TEST_F(Loma, RecordingGoesToPlainFilesOfItsOwnFolderOnly) {
   // What a recording must never write: the IR receiver's FIFO, the
-  // settings store, a module; in the recording folder a link to the store,
-  // a FIFO with a reader (an open for writing would succeed) and a folder;
-  // a folder outside the board behind a link.
+  // settings store, a module; in the recording folder a link and a hard
+  // link to the store, a FIFO with a reader (an open for writing would
+  // succeed), one without (an open would wait for one) and a folder; a
+  // folder outside the board behind a link.
   const std::string store = host("/mnt/nvram/BCM_NVRAM.dat"), module = host("/KOVA/hwaccess.ko");
   {
     std::ofstream(store, std::ios::binary) << "[the board's settings record]";
@@ -393,6 +394,8 @@ TEST_F(Loma, RecordingGoesToPlainFilesOfItsOwnFolderOnly) {
   ASSERT_EQ(bfs::mkdirs(kLomaRecordFolder), 0);
   const std::string folder = host(kLomaRecordFolder);
   std::filesystem::create_symlink("../../../mnt/nvram/BCM_NVRAM.dat", folder + "/link.rec");
+  ASSERT_EQ(::link(store.c_str(), (folder + "/hard.rec").c_str()), 0);
+  ASSERT_EQ(::mkfifo((folder + "/lonely.rec").c_str(), 0644), 0);
   ASSERT_EQ(::mkfifo((folder + "/fifo.rec").c_str(), 0644), 0);
   const int fifo = ::open((folder + "/fifo.rec").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(fifo, 0);
@@ -402,8 +405,9 @@ TEST_F(Loma, RecordingGoesToPlainFilesOfItsOwnFolderOnly) {
   std::filesystem::create_symlink(outside, host("/mnt") + "/out");
   start_server();
   Tool tool;
-  for (const std::string name : {"/dev/uirt0", "/mnt/nvram/BCM_NVRAM.dat", "/KOVA/hwaccess.ko", "link.rec", "fifo.rec",
-                                 "folder.rec", "../x", "/../../x", "/mnt/out/x", "sub/x.rec", ".", "..", ""}) {
+  for (const std::string name :
+       {"/dev/uirt0", "/mnt/nvram/BCM_NVRAM.dat", "/KOVA/hwaccess.ko", "link.rec", "hard.rec", "lonely.rec", "fifo.rec",
+        "folder.rec", "../x", "/../../x", "/mnt/out/x", "sub/x.rec", ".", "..", ""}) {
     tap_->mark();
     Reply r = tool.call("udp control 2 1 " + name);
     EXPECT_EQ(r.status(), -1) << name;

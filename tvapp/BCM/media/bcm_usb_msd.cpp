@@ -127,9 +127,7 @@ void add_node(uint32_t major, uint32_t minor, const char* path) {
 }
 
 void build_node_table() {
-  char host[PATH_MAX];
-  if (bfs::resolve("/dev", host, sizeof host) != 0) return;
-  DIR* d = ::opendir(host);
+  DIR* d = bfs::opendir("/dev");
   if (!d) return;
   while (dirent* e = ::readdir(d)) {
     if (std::strncmp(e->d_name, "sd", 2) != 0) continue;
@@ -346,8 +344,7 @@ void discover_entry(const char* folder, const char* name) {
 void pass_discovery() {
   char folder[64];
   std::snprintf(folder, sizeof folder, "%s%s", kSysRoot, kScsiDevices);
-  char host[PATH_MAX];
-  DIR* d = bfs::resolve(folder, host, sizeof host) == 0 ? ::opendir(host) : nullptr;
+  DIR* d = bfs::opendir(folder);
   if (!d) {
     bcm_dbg_Raw("%s : opendir return error\n", "scan_scsi_dev");
     return;

@@ -506,7 +506,7 @@ int32_t bcm_NvmUmount() {
 }
 
 int bcm_is_nfs_root() {
-  int fd = bfs::open(kCmdline, O_RDONLY);
+  int fd = bfs::open(kCmdline, O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never waits on a FIFO
   if (fd < 0) return 0;
   struct stat st;
   long size = ::fstat(fd, &st) == 0 ? static_cast<long>(st.st_size) : 0;

@@ -176,9 +176,7 @@ void send_front_end_record(uint32_t record) {
 }
 
 bool has_network() {
-  char host[4096];
-  if (bfs::resolve("/sys/class/net", host, sizeof host) != 0) return false;
-  DIR* d = ::opendir(host);
+  DIR* d = bfs::opendir("/sys/class/net");
   if (!d) return false;
   ::closedir(d);
   return true;

@@ -22,7 +22,7 @@ constexpr uint32_t kSleepMs = 10000;
 
 bool network_root() {
   char text[kCmdlineRead + 1] = {};
-  const int fd = bfs::open("/sys/KOVA/cmdline", O_RDONLY);
+  const int fd = bfs::open("/sys/KOVA/cmdline", O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never waits on a FIFO
   if (fd <= 0) return false;
   const ssize_t n = ::read(fd, text, kCmdlineRead);
   ::close(fd);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <strings.h>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,32 @@ bool is_link(const char* path) {
   struct stat st{};
   return bfs::resolve_entry(path, host.data(), host.size()) == 0 && ::lstat(host.data(), &st) == 0 &&
          S_ISLNK(st.st_mode);
+}
+
+// The host folder of the scan's medium (the stick's mount point, the
+// internal storage), links resolved: a link on the medium is followed only
+// where it leads beneath it, so that a link such as "UP -> .." never takes
+// the walk into the board's other folders.
+std::string g_medium_host;
+// Entries of the walk not scanned for their depth: below the depth bound,
+// or with a path longer than the path limit. Said in one line at its end.
+int32_t g_too_deep = 0;
+
+std::string real_host_path(const char* target_path, bool entry) {
+  std::vector<char> host(static_cast<size_t>(kDdmPathBytes) * 2);
+  const int resolved = entry ? bfs::resolve_entry(target_path, host.data(), host.size())
+                             : bfs::resolve(target_path, host.data(), host.size());
+  if (resolved != 0) return std::string();
+  char* real = ::realpath(host.data(), nullptr);
+  if (!real) return std::string();
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+bool leads_within_medium(const char* path) {
+  const std::string real = real_host_path(path, true);
+  return !g_medium_host.empty() && !real.empty() && bfs::lies_beneath(real.c_str(), g_medium_host.c_str());
 }
 
 std::atomic<bool> g_thread_ended{false};
@@ -277,8 +304,7 @@ int32_t walk(uint32_t recursive, const char* directory, int depth, EnteredFolder
     AceMutexGuard g(&g_context.mutex);
     mask = g_context.media_mask;
   }
-  std::vector<char> host(static_cast<size_t>(kDdmPathBytes) * 2);
-  DIR* d = bfs::resolve(directory, host.data(), host.size()) == 0 ? ::opendir(host.data()) : nullptr;
+  DIR* d = bfs::opendir(directory);
   if (!d) {
     tmw_console("@@@ open dir failed for %s\n", directory);
     return DDM_SCAN_OPEN_FAILED;
@@ -302,7 +328,15 @@ int32_t walk(uint32_t recursive, const char* directory, int depth, EnteredFolder
     if (linked && ++g_linked_entries > kDdmScanLinkedEntries) break;
     // A path that does not fit the limit is skipped, never cut short.
     const int n = std::snprintf(path.data(), path.size(), "%s%s%s", directory, separator, e->d_name);
-    if (n < 0 || static_cast<size_t>(n) >= path.size()) continue;
+    if (n < 0 || static_cast<size_t>(n) >= path.size()) {
+      ++g_too_deep;
+      continue;
+    }
+    const bool link = e->d_type == DT_LNK || (e->d_type == DT_UNKNOWN && is_link(path.data()));
+    if (link && !leads_within_medium(path.data())) {
+      tmw_console("@@@@@@@@@@@@@ link leads out of the medium, not followed: %s\n", path.data());
+      continue;
+    }
     struct stat st{};
     errno = 0;
     if (board::stat(path.data(), &st) != 0) {
@@ -316,12 +350,15 @@ int32_t walk(uint32_t recursive, const char* directory, int depth, EnteredFolder
     }
     if (S_ISDIR(st.st_mode)) {
       if (recursive) {
-        if (depth + 1 > kDdmScanDepth) continue;  // so deep: not entered
+        if (depth + 1 > kDdmScanDepth) {  // so deep: not entered
+          ++g_too_deep;
+          continue;
+        }
         if (!entered.insert({st.st_dev, st.st_ino}).second) {
           tmw_console("@@@@@@@@@@@@@ folder seen before, not entered: %s\n", path.data());
           continue;
         }
-        if (walk(recursive, path.data(), depth + 1, entered, linked || is_link(path.data())) == DDM_SCAN_STOPPED) {
+        if (walk(recursive, path.data(), depth + 1, entered, linked || link) == DDM_SCAN_STOPPED) {
           ::closedir(d);
           return DDM_SCAN_STOPPED;
         }
@@ -550,15 +587,24 @@ int32_t ddm_probe_photo(DdmPhotoRecord* record) {
 
 // ---- The scan -------------------------------------------------------------------------------------
 
-// A walk from `directory`, which counts as entered.
-static int32_t walk_from(uint32_t recursive, const char* directory) {
+// A walk from `directory` (which counts as entered) on the medium whose
+// folder is `medium`.
+static int32_t walk_from(uint32_t recursive, const char* directory, const char* medium) {
   EnteredFolders entered;
   struct stat st{};
   if (board::stat(directory, &st) == 0) entered.insert({st.st_dev, st.st_ino});
-  return walk(recursive, directory, 0, entered);
+  g_medium_host = real_host_path(medium, false);
+  g_too_deep = 0;
+  const int32_t walked = walk(recursive, directory, 0, entered);
+  if (g_too_deep > 0)
+    tmw_console("@@@@@@@@@@@@@ %d entries lie deeper than the scan goes (%d folders, %d bytes of path): not scanned\n",
+                static_cast<int>(g_too_deep), static_cast<int>(kDdmScanDepth), static_cast<int>(kDdmPathBytes));
+  return walked;
 }
 
-int32_t ddm_scan_directory(uint32_t recursive, const char* directory) { return walk_from(recursive, directory); }
+int32_t ddm_scan_directory(uint32_t recursive, const char* directory) {
+  return walk_from(recursive, directory, directory);
+}
 
 int32_t ddm_scan_media() {
   tmw_console(" ###########starting to scan :");
@@ -591,7 +637,7 @@ int32_t ddm_scan_media() {
     post_pair(TMW_EVENT_MEDIA_SCAN_FAILED);
     return DDM_SCAN_NOT_A_DIRECTORY;
   }
-  const int32_t walked = walk_from(recursive, path.data());
+  const int32_t walked = walk_from(recursive, path.data(), selector == -1 ? kDdmInternalStorage : mount_point);
   if (walked == DDM_SCAN_LISTS_FULL)
     tmw_console("@@@@@@@@@@@@@#### Photo List is full..did not scan the entire media!!! ####");
   if (walked == DDM_SCAN_STOPPED) {

@@ -571,6 +571,48 @@ TEST_F(Scan, AStopEndsTheWalkAtTheNextFile) {
   EXPECT_EQ(ddm_scan_counters().files_examined, 1);
 }
 
+// Links on a medium are followed only where they lead beneath it: "UP -> .." would take the walk into the board's
+// /mnt (and every other medium), a link to a photo elsewhere on the board would list it. One within the medium is
+// followed as before.
+TEST_F(Scan, ALinkThatLeadsOutOfTheMediumIsNotFollowed) {
+  const fs::path tree = dir_ / "linked";
+  copy_file(data("jpeg/jpg-size-16x16.jpg"), (tree / "photos/p.jpg").string());
+  mount(stick("linked.img", tree));
+  const std::string medium = host("/mnt/sda1");
+  ASSERT_FALSE(medium.empty());
+  copy_file(data("jpeg/jpg-size-16x16.jpg"), host("/mnt/other/q.jpg"));
+  copy_file(data("jpeg/jpg-size-16x16.jpg"), host("/mnt/nvram/mine.jpg"));
+  struct Link {
+    const char* name;
+    std::string target;
+    bool followed;
+  } links[] = {
+      {"UP", "..", false},
+      {"board", "../..", false},
+      {"mine.jpg", host("/mnt/nvram/mine.jpg"), false},
+      {"nvram", "../nvram", false},
+      {"again.jpg", "photos/p.jpg", true},
+      {"self", host("/mnt/sda1/photos"), true},
+  };
+  for (const Link& l : links) fs::create_symlink(l.target, fs::path(medium) / l.name);
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(scan(DDM_SCAN_PHOTOS));
+  const std::string said = testing::internal::GetCapturedStdout();
+  std::set<std::string> listed;
+  for (const ListedPhoto& p : photos()) listed.insert(p.path);
+  for (const std::string& p : listed) EXPECT_EQ(p.rfind("/mnt/sda1/", 0), 0u) << p << " lies off the medium";
+  EXPECT_TRUE(listed.count("/mnt/sda1/again.jpg")) << "a link within the medium is followed";
+  EXPECT_TRUE(listed.count("/mnt/sda1/photos/p.jpg") || listed.count("/mnt/sda1/self/p.jpg"));
+  for (const Link& l : links) {
+    SCOPED_TRACE(l.name);
+    const std::string line = std::string("link leads out of the medium, not followed: /mnt/sda1/") + l.name + "\n";
+    EXPECT_EQ(said.find(line) != std::string::npos, !l.followed) << said;
+    if (!l.followed) {
+      for (const std::string& p : listed) EXPECT_NE(p.rfind(std::string("/mnt/sda1/") + l.name, 0), 0u) << p;
+    }
+  }
+}
+
 // ---- The internal storage --------------------------------------------------------------------------------------
 
 TEST_F(Scan, InternalStorageSizesLimitsAndLoopingLinks) {
@@ -604,7 +646,12 @@ TEST_F(Scan, InternalStorageSizesLimitsAndLoopingLinks) {
     copy_file(data("jpeg/jpg-size-16x16.jpg"), (deep / "p.jpg").string());
 
   use(-1, -1, "", "/media", 1);
+  testing::internal::CaptureStdout();
   ASSERT_TRUE(scan(DDM_SCAN_PHOTOS));
+  const std::string said = testing::internal::GetCapturedStdout();
+  const std::string too_deep = " entries lie deeper than the scan goes (" + std::to_string(kDdmScanDepth) +
+                               " folders, " + std::to_string(kDdmPathBytes) + " bytes of path): not scanned\n";
+  EXPECT_NE(said.find("@@@@@@@@@@@@@ 1" + too_deep), std::string::npos) << "the folder below the bound, said once";
   std::vector<std::string> listed;
   for (const ListedPhoto& p : photos()) listed.push_back(p.path);
   auto has = [&](const std::string& p) { return std::find(listed.begin(), listed.end(), p) != listed.end(); };
