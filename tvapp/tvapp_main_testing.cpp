@@ -163,6 +163,10 @@ uint32_t frame_pixel(const SkinImage& frame, const KitBox& b, int x, int y) {
 
 double broadcast_psnr(const MenuShot& shot, const std::string& ts, const PanelBox& part, int* frame) {
   const int w = kPanelPicture.x2 - kPanelPicture.x1, h = kPanelPicture.y2 - kPanelPicture.y1;
+  // The pattern's moving parts on the panel (measured on ffmpeg's frames, with a margin): the counter and the band.
+  const auto moving = [](int x, int y) {
+    return (y >= 260 && y < 460 && x >= 965 && x < 1060) || (y >= 525 && y < 650);
+  };
   if (shot.pixels().size() != 1280u * 720u * 3u) return 0;
   const std::string cmd = "ffmpeg -v error -i " + ts + " -vf scale=" + std::to_string(w) + ":" + std::to_string(h) +
                           " -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
@@ -175,6 +179,7 @@ double broadcast_psnr(const MenuShot& shot, const std::string& ts, const PanelBo
     size_t samples = 0;
     for (int y = part.y1; y < part.y2; ++y) {
       for (int x = part.x1; x < part.x2; ++x) {
+        if (moving(x, y)) continue;
         const size_t at = (static_cast<size_t>(y) * 1280u + static_cast<size_t>(x)) * 3u;
         const size_t in = (static_cast<size_t>(y - kPanelPicture.y1) * static_cast<size_t>(w) +
                            static_cast<size_t>(x - kPanelPicture.x1)) *
@@ -186,7 +191,8 @@ double broadcast_psnr(const MenuShot& shot, const std::string& ts, const PanelBo
         samples += 3;
       }
     }
-    const double mse = samples ? squares / static_cast<double>(samples) : 0;
+    if (samples == 0) break;
+    const double mse = squares / static_cast<double>(samples);
     const double db = mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
     if (db > best) {
       best = db;

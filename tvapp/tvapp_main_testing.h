@@ -393,17 +393,19 @@ struct PanelBox {
   int x1, y1, x2, y2;
 };
 
-// The floor of a screenshot's picture against ffmpeg's decode (dB). The set shows 22.9-23.1 dB below the banner (32 dB
-// on the static bars alone: the moving band and counter of the test pattern match no single frame of ffmpeg's, the shot
-// coming between the pictures' updates, and the screen scales linearly); the same picture two columns off gives 19.6
-// dB, four 16.5 dB, a dark plane about 5 dB.
-inline constexpr double kPictureFloorDb = 20.0;
+// The floor of a screenshot's picture against ffmpeg's decode (dB), on the test pattern's static bars: its moving
+// band and counter match no single frame of ffmpeg's (the shot comes between the pictures' updates) and are left out.
+// The set shows 30.1 dB there (the screen scales linearly and converts its colours). Moved one column, ffmpeg's own
+// frame reads 25.8 dB against itself on the bars, so a picture one column off gives about 24 dB (on the whole part,
+// band and counter included, the set shows 22.9-23.1 dB and two columns off 19.6).
+inline constexpr double kPictureFloorDb = 28.0;
 
 // The broadcast's 720 x 480 picture (3:2) on the 1280 x 720 panel: the full height, 1080 columns centred.
 inline constexpr PanelBox kPanelPicture{100, 0, 1180, 720};
 
-// The PSNR (dB) of the shot's part `part` of the picture area against the frame of `ts` that ffmpeg decodes closest
-// to it (every frame scaled to the picture area as the screen scales it), and that frame's number in `frame`.
+// The PSNR (dB) of the shot's part `part` of the picture area, less the test pattern's moving band and counter,
+// against the frame of `ts` that ffmpeg decodes closest to it (every frame scaled to the picture area as the screen
+// scales it), and that frame's number in `frame`; 0 when the part holds nothing else.
 double broadcast_psnr(const MenuShot& shot, const std::string& ts, const PanelBox& part, int* frame = nullptr);
 
 // One 4-byte scancode into the board's IR receiver (its FIFO).

@@ -82,6 +82,19 @@ TEST_F(Pages, BlocksComeFromTheOperatingSystemsMemoryAlignedToTheirSize) {
   EXPECT_EQ(hk_nr_free_pages(), total);
   EXPECT_EQ(hk_alloc_page_run(total + 1), 0u);
   EXPECT_EQ(hk_alloc_pages(17), 0u);
+
+  // The whole memory in one run, from the first page to the last, and freed back whole (twice over).
+  for (int round = 0; round < 2; ++round) {
+    const uint32_t all = hk_alloc_page_run(total);
+    ASSERT_EQ(all, one) << "round " << round;
+    EXPECT_EQ(hk_nr_free_pages(), 0u);
+    EXPECT_EQ(hk_alloc_pages(0), 0u) << "nothing is left";
+    // Freeing a page of a run clears its reserved mark: the last page is the run's.
+    hk_set_page_reserved(all + (total - 1) * HK_PAGE_SIZE, true);
+    hk_free_page_run(all, total);
+    EXPECT_EQ(hk_nr_free_pages(), total);
+    EXPECT_FALSE(hk_page_reserved(all + (total - 1) * HK_PAGE_SIZE));
+  }
 }
 
 TEST_F(Pages, AreasAreFaultedInThroughNopageAndMayAskForAnAddress) {

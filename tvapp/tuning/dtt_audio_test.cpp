@@ -58,12 +58,14 @@ class Sound : public TuningMachine {
 };
 
 TEST_F(Sound, TheMixerLevelReachesTheGainRegistersAndReadsBack) {
+  struct Level {
+    int32_t level;
+    uint32_t word;  // level x 2^32 / 1000, the maximum level after the first open
+  };
   for (uint32_t opcode : {1u, 2u}) {
-    for (int32_t level : {900, 575}) {
+    for (const auto [level, word] : {Level{900, 0xE6666666u}, Level{575, 0x93333333u}}) {
       ASSERT_EQ(set(kDttAmId, 1, opcode, {level}), 0) << opcode;
-      // The gain word of the level on the instance's scale, on both channels of the pair.
-      const uint32_t word = AmGainWord(static_cast<uint32_t>(level), Am_SharedRecord(context_->frame, 1)->maximum);
-      EXPECT_NE(word, 1u);
+      // The gain word of the level, on both channels of the pair.
       EXPECT_EQ(stream_gain(2), word) << opcode << " " << level;
       EXPECT_EQ(stream_gain(3), word) << opcode << " " << level;
       EXPECT_EQ(get(kDttAmId, 1, opcode, 1)[0], level) << opcode;

@@ -3,6 +3,7 @@
 // interrupts, what the host reports and where it puts the data.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "hwaccess/hkd/dlm/dlm.h"
@@ -254,6 +255,85 @@ TEST_F(Pictures, TheReservedFourthBufferTakesOnlyALockedPicture) {
   EXPECT_EQ(HkdMsgSlot(replies[1].word), 0u) << "announced without a reply slot";
   EXPECT_EQ(replies[1].payload, (std::vector<uint32_t>{0x77, picture_word(2, 720, 480, 3)}));
   EXPECT_EQ(kernel([this] { return context()->lock_state; }), 3);
+}
+
+// The error handler of a decoded picture, one step from a recovery state: the error word it reads (+0x54) is
+// logged and acknowledged with its complement; bits 20-23 report a fatal error once (state 1, where nothing more
+// happens); bits 24-25 wait for a restart mark (picture status bit 26), bits 3-4 for a picture start (bit 6),
+// either then decoding (state 4) from retry 0. Policy option bit 6 lets bits 15-18 count as bits 3, 4, 5 and 0.
+// From state 4 on, errors the decoder conceals count against the policy's retry limit, past it the decoder skips
+// to the next I picture, and a sequence end (status bit 3) restarts it.
+TEST_F(Pictures, TheErrorHandlerStepsThroughTheRecoveryStates) {
+  struct Case {
+    uint32_t state, retries, policy, errors, status;
+    uint32_t state_after, actions, fatal_reports;
+  };
+  constexpr uint32_t kOption6 = 1u << 6, kLimit2 = 2u << 16;
+  // clang-format off
+  const Case cases[] = {
+      // state, retries, policy,            errors,     status     -> state, actions, reports
+      {4, 0, 0,                  0,          0,            4, 1,    0},  // a clean picture decodes
+      {1, 0, 0,                  1u << 21,   1u << 26,     1, 0,    0},  // fatal already: nothing more
+      {4, 0, 0,                  1u << 20,   0,            1, 0x10, 1},
+      {3, 0, 0,                  1u << 23,   0,            1, 0x10, 1},
+      {4, 0, 0,                  1u << 20 | 1u << 24, 0,   1, 0x10, 1},
+      {4, 0, 0,                  1u << 24,   0,            2, 0x10, 0},  // waits for a restart mark
+      {4, 3, 0,                  1u << 25,   1u << 26,     4, 1,    0},
+      {2, 0, 0,                  0,          1u << 6,      2, 0x10, 0},
+      {2, 3, 0,                  0,          1u << 26,     4, 1,    0},
+      {4, 0, 0,                  1u << 3,    0,            3, 2,    0},  // waits for a picture start
+      {4, 3, 0,                  1u << 4,    1u << 6,      4, 1,    0},
+      {3, 0, 0,                  0,          1u << 26,     3, 2,    0},
+      {3, 3, 0,                  0,          1u << 6,      4, 1,    0},
+      {4, 0, 0,                  1u << 15,   0,            4, 1,    0},  // bits 15-18 alone: nothing
+      {4, 0, kOption6,           1u << 15,   0,            3, 2,    0},  // ... as bit 3
+      {4, 0, kOption6,           1u << 16,   0,            3, 2,    0},  // ... as bit 4
+      {4, 0, kOption6 | kLimit2, 1u << 17,   0,            5, 5,    0},  // ... as bit 5, concealed
+      {4, 0, kOption6,           1u << 18,   0,            4, 1,    0},  // ... as bit 0
+      {4, 0, kLimit2,            1u << 2,    0,            5, 5,    0},  // concealed, retry 1 of 2
+      {5, 1, kLimit2,            1u << 14,   0,            5, 5,    0},  // retry 2 of 2
+      {5, 2, kLimit2,            1u << 8,    0,            6, 2,    0},  // past the limit: skip to an I picture
+      {6, 3, kLimit2,            1u << 1,    1u << 3,      4, 10,   0},  // a sequence end restarts
+      {6, 3, kLimit2,            0,          0,            4, 1,    0},
+  };
+  // clang-format on
+  start(3, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << ", errors 0x" << std::hex << c.errors << ", status 0x"
+                                    << c.status << ", policy 0x" << c.policy);
+    ASSERT_EQ(send(vdc(VDC_SET_ERROR_POLICY, 1), {c.policy}), 0);
+    forget();
+    chip::mpeg::set_errors(kPhys, c.errors);
+    const uint32_t actions = kernel([&] {
+      hkdtest::tap_start();
+      context()->recovery_state = c.state;
+      context()->retry_count = c.retries;
+      return VdcErrorHandler(info(), context(), c.status, 0) & 0xFFFFu;
+    });
+    EXPECT_EQ(actions, c.actions);
+    EXPECT_EQ(kernel([this] { return context()->recovery_state; }), c.state_after);
+    const std::vector<Sent> fatal = sent(VDC_FATAL_ERROR_REPORT);
+    ASSERT_EQ(fatal.size(), c.fatal_reports);
+    if (!fatal.empty()) {
+      EXPECT_TRUE(fatal[0].payload.empty());
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "*** VDC Error = %x ***", c.errors);
+    EXPECT_EQ(kernel([&] { return hkdtest::tap_count(line); }), c.errors ? 1u : 0u);
+    EXPECT_EQ(kernel([this] { return lld_rd32(info()->regbase, context()->reg_block + 0x54); }),
+              c.errors ? ~c.errors : 0u)
+        << "acknowledged with its complement";
+    if (c.state_after == 4 && c.state != 4 && c.state != 5 && c.state != 6) {
+      EXPECT_EQ(kernel([this] { return context()->retry_count; }), 0u) << "decoding starts from retry 0";
+    }
+  }
+  // A reset of the decoder waits for a restart mark.
+  kernel([this] {
+    context()->recovery_state = 4;
+    ResetVideoDecoder(info(), context());
+    return 0;
+  });
+  EXPECT_EQ(kernel([this] { return context()->recovery_state; }), 2u);
 }
 
 class UserData : public Pictures {

@@ -34,14 +34,49 @@ class Cec : public vyrtest::DeviceTest {
   }
 };
 
+// The first open sets every set-up register of the block, in this order: the named fields take their values
+// whatever the register held (all ones, all zeros), and the other bits keep theirs. 0xE4 bits 16-17 are set
+// first and cleared later; 0x148 bit 8 is pulsed; bits 0-5 of 0xE0 read the transmit FIFO's free entries.
 TEST_F(Cec, OpenSetsTheBlockUp) {
+  struct Register {
+    uint32_t offset, mask, bits, ignored;
+  };
+  // clang-format off
+  const Register set_up[] = {
+      {0x148, 0x3 | 0x30 | 0x80 | 0x100 | 0xF000 | 0xF0000 | 0xFFF00000u, 0x3 | 0x10 | 0x7000 | 0xF0000, 0},  // clock 7
+      {0x14C, 0xFFFFFFFFu, 0x0C042723, 0},
+      {0x150, 0xFFFFFFFFu, 0x0F03110D, 0},
+      {0x154, 0xFFFFFFFFu, 0x180C0804, 0},
+      {0x158, 0x3 | 0xFF00 | 0x1FF0000, 0x3 | 0x14u << 8 | 0x14u << 16, 0},
+      {0x15C, 0xFFFFFFFFu, 0x4000090F, 0},
+      {0x160, 0xFFFFFFFFu, 0x40002424, 0},
+      {0xD4, 0xFFF | 0x7FF0000 | 0x10000000, 0x4B0 | 0x12Cu << 16, 0},
+      {0xD8, 0xFFF | 0x7000 | 0x7FF0000 | 0x10000000, 0x12C | 0x1u << 12 | 0x17u << 16, 0},
+      {0xDC, 0xFFF | 0x30000 | 0x700000 | 0xFF000000u, 0, 0},
+      {0xE0, 0x4000, 0, 0x3F},
+      {0xE4, 0xFFFF | 0x30000 | 0x40000000 | 0x80000000u, 0xFFFF | 0x40000000, 0},
+      {0xFC, 0x2 | 0x4 | 0x20, 0, 0},
+      {0xE8, 0x3 | 0xF0 | 0x30000000 | 0x40000000 | 0x80000000u, 0x40000000, 0},
+      {0xD0, 0xFFFFFFFFu, 0x12C012C0, 0},
+      {0xEC, 0xF | 0x70 | 0x80 | 0x300 | 0xF0000 | 0x80000000u, 0x5 | 0x4u << 4 | 0x80 | 0xF0000, 0},
+  };
+  // clang-format on
   boot();
-  uint32_t b148 = chip::peek(chip::cec::kCecBase + 0x148);
-  EXPECT_EQ(b148 & 0xFFFFF0B3u, 0x000F7013u) << "bits 0-1, 4-5 = 1, 7 clear, clock 7, 16-19 = F, 20-31 clear";
-  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0x14C), 0x0C042723u);
-  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0xD0), 0x12C012C0u);
-  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0xE4) & 0xC003FFFFu, 0x4000FFFFu);
-  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0xEC) & 0x800F03FFu, 0x000F00C5u);
+  ASSERT_EQ(req28(fd_, kCec, LLD_CEC_CLOSE, {1}), 0);
+  for (const uint32_t before : {0u, 0xFFFFFFFFu}) {
+    for (const Register& r : set_up) chip::poke(chip::cec::kCecBase + r.offset, before);
+    ASSERT_EQ(req28(fd_, kCec, LLD_CEC_OPEN, {0, 0, 0, 0x7}), 1);
+    for (const Register& r : set_up) {
+      const uint32_t now = chip::peek(chip::cec::kCecBase + r.offset);
+      SCOPED_TRACE(testing::Message() << std::hex << "register 0x" << r.offset << " holding 0x" << before
+                                      << " before: 0x" << now);
+      EXPECT_EQ(now & r.mask, r.bits);
+      const uint32_t kept = ~(r.mask | r.ignored);
+      EXPECT_EQ(now & kept, before & kept) << "the bits not named keep their value";
+    }
+    ASSERT_EQ(req28(fd_, kCec, LLD_CEC_CLOSE, {1}), 0);
+  }
+  ASSERT_EQ(req28(fd_, kCec, LLD_CEC_OPEN, {0, 0, 0, 0x7}), 1);
   EXPECT_EQ(req28(fd_, kCec, LLD_CEC_OPEN, {0, 1, 0, 0}), 0) << "port 1";
   EXPECT_EQ(req28(fd_, kCec, LLD_CEC_OPEN, {1, 0, 0, 0}), 0) << "chip 1";
   EXPECT_EQ(req28(fd_, kCec, 8, {1}), 1);

@@ -1,6 +1,7 @@
 // Frequency plans, the physical-channel table and the modulation map.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -106,6 +107,70 @@ TEST_F(CmFreq, PlansAgreeWithDebiansScanTables) {
       EXPECT_EQ(back, t.first_channel + i) << t.file;
     }
   }
+}
+
+// The centre frequency (kHz, 0 for none) of a channel by the rules of the North American plans (EIA-542): the
+// nominal vision carrier of the band, the offsets of the standard and incrementally related plans, the harmonic
+// carriers at multiples of 6.0003 MHz, and the centre 1.75 MHz above the vision carrier.
+double plan_rule(uint32_t plan, uint32_t n) {
+  if (plan == 0) {
+    if (n < 2 || n > 69) return 0;
+    if (n <= 4) return 57000 + 6000.0 * (n - 2);
+    if (n <= 6) return 79000 + 6000.0 * (n - 5);
+    if (n <= 13) return 177000 + 6000.0 * (n - 7);
+    return 473000 + 6000.0 * (n - 14);
+  }
+  if (n == 0 || n > 158 || (plan == 1 && n == 1)) return 0;
+  double vision = 0;  // MHz, nominal
+  if (n == 1) vision = 73.25;
+  else if (n <= 4) vision = 55.25 + 6.0 * (n - 2);
+  else if (n <= 6) vision = (plan == 1 ? 77.25 : 79.25) + 6.0 * (n - 5);
+  else if (n <= 13) vision = 175.25 + 6.0 * (n - 7);
+  else if (n <= 22) vision = 121.25 + 6.0 * (n - 14);
+  else if (n <= 94) vision = 217.25 + 6.0 * (n - 23);
+  else if (n <= 99) vision = 91.25 + 6.0 * (n - 95);
+  else vision = 649.25 + 6.0 * (n - 100);
+  double khz = vision * 1000;
+  if (plan == 2) {
+    khz = std::round((vision - 1.25) / 6.0) * 6000.3;  // the harmonic number times 6.0003 MHz
+  } else if (n == 42 || n == 98 || n == 99) {
+    khz += plan == 1 || n != 42 ? 25 : 12.5;
+  } else if (plan == 3 || (n >= 14 && n <= 16) || (n >= 25 && n <= 53)) {
+    khz += 12.5;
+  }
+  return khz + 1750;
+}
+
+// Every channel of every plan against the rule: the standard, incrementally related and broadcast plans to the
+// kHz (halves up), the harmonically related plan within 1 kHz (its segments step by 6 MHz), and each frequency
+// leading back to its channel. The harmonically related channels 98 and 99 are kept 20 kHz above the rule.
+TEST_F(CmFreq, EveryChannelFollowsThePlanRule) {
+  for (uint32_t plan = 0; plan <= 3; ++plan) {
+    for (uint32_t n = 0; n <= 158; ++n) {
+      SCOPED_TRACE(testing::Message() << "plan " << plan << " channel " << n);
+      uint32_t ours = 1;
+      if (plan == 0 && n >= 70) {
+        EXPECT_EQ(frequency(plan, n, &ours), CM_ERROR_OUTSIDE_PLAN);
+        continue;
+      }
+      ASSERT_EQ(frequency(plan, n, &ours), 0);
+      const double rule = plan_rule(plan, n);
+      if (rule == 0) {
+        EXPECT_EQ(ours, 0u);
+        continue;
+      }
+      if (plan == 2) {
+        EXPECT_NEAR(ours, rule + (n == 98 || n == 99 ? 20.0 : 0.0), 1.0);
+      } else {
+        EXPECT_EQ(ours, static_cast<uint32_t>(std::floor(rule + 0.5)));
+      }
+      uint16_t back = 0;
+      ASSERT_EQ(channel(plan, ours, &back), 0);
+      EXPECT_EQ(back, n);
+    }
+  }
+  uint32_t f = 1;
+  EXPECT_EQ(frequency(1, 159, &f), CM_ERROR_OUTSIDE_PLAN);
 }
 
 TEST_F(CmFreq, CustomFrequenciesAndThePhysicalTable) {

@@ -156,6 +156,8 @@ Bytes iso639(const char* language) {
 struct Channel {
   uint16_t major, minor, program, tsid, source;
   uint8_t type;
+  // ETM_location (2), access_controlled, hidden, reserved (2), hide_guide, reserved.
+  uint8_t flags = 0xC0;
 };
 Bytes vct(uint8_t table, uint16_t tsid, uint8_t version, const std::vector<Channel>& channels, uint8_t number = 0,
           uint8_t last = 0) {
@@ -170,7 +172,7 @@ Bytes vct(uint8_t table, uint16_t tsid, uint8_t version, const std::vector<Chann
     put32(body, 0);        // carrier
     put16(body, c.tsid);
     put16(body, c.program);
-    body.push_back(0xC0);  // ETM, access, hidden 0, hide_guide 0
+    body.push_back(c.flags);
     body.push_back(0xC0 | c.type);
     put16(body, c.source);
     put16(body, 0xFC00);  // no descriptors
@@ -693,6 +695,42 @@ TEST_F(Tables, OnePartCableNumbersAndServiceTypes) {
     EXPECT_EQ(set->numbers[0].major, c.major);
     EXPECT_EQ(set->numbers[0].minor, c.minor);
     EXPECT_EQ(sets[0].size, 28u + 68 * 3);
+    clear_notes();
+    ASSERT_EQ(psip_engine_stop(in_, nullptr), SI_OK);
+  }
+}
+
+// The flags byte after program_number (ETM_location 0xC0, access_controlled 0x20, hidden 0x10, hide_guide 0x02,
+// reserved bits 0x0D): each flag lands in its own field only, whatever the others and the reserved bits hold.
+TEST_F(Tables, EachVctChannelFlagGivesOnlyItsOwnField) {
+  struct Case {
+    uint8_t flags;
+    uint32_t hidden, hide_guide;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {0x00, 0, 0}, {0xCD, 0, 0},  // nothing set; ETM and reserved bits only
+    {0x20, 0, 0}, {0xED, 0, 0},  // access_controlled
+    {0x10, 1, 0}, {0xDD, 1, 0},  // hidden
+    {0x02, 0, 1}, {0xCF, 0, 1},  // hide_guide
+    {0xFF, 1, 1},                // every bit
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << int{c.flags});
+    start(1);
+    ASSERT_EQ(give(t().mgt, mgt(1, {})), SI_SECTION_HANDLED);
+    ASSERT_EQ(give(t().tvct, vct(0xC8, 0x10, 1, {{10, 1, 3, 0x10, 1, 2, c.flags}})), SI_SECTION_HANDLED);
+    const auto sets = notes_of(SI_NOTIFY_CHANNELS);
+    ASSERT_EQ(sets.size(), 1u);
+    const auto* set = static_cast<const SiChannelSet*>(sets[0].record);
+    ASSERT_EQ(set->count, 1u);
+    const SiChannelRecord& r = set->records[0];
+    EXPECT_EQ(r.hidden, c.hidden);
+    EXPECT_EQ(r.hide_guide, c.hide_guide);
+    EXPECT_EQ(r.not_viewable, 0u) << "access_controlled is not the not-viewable flag";
+    EXPECT_EQ(r.service_type, 2u);
+    EXPECT_EQ(r.presence, 0x9E7u) << "name, source, program, the four flags and matched";
     clear_notes();
     ASSERT_EQ(psip_engine_stop(in_, nullptr), SI_OK);
   }

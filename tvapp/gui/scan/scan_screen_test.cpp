@@ -57,11 +57,11 @@ TEST_F(ScanDialogOnScreen, MidScanTheBarAndTheCountStandAtTheirRectangles) {
   EXPECT_EQ(screen(60, 83), filled) << "within the 40 %";
   EXPECT_EQ(screen(150, 83), empty) << "past the 40 %";
   // The digital count (101, 160)-(153, 184), right aligned: white only there, none in the label gap beside it.
-  EXPECT_GT(count({133, 160, 155, 184}, bright), 8) << "the count's digit";
+  EXPECT_EQ(words(read_line("scan.png", {kX + 101, kY + 160, kX + 155, kY + 184})), "2") << "the count";
   EXPECT_EQ(count({100, 160, 125, 184}, bright), 0) << "nothing between label and count";
   // The heading (30, 130)-(165, 150), read back.
   const std::string heading = read_line("scan.png", {kX + 30, kY + 130, kX + 165, kY + 152});
-  EXPECT_NE(heading.find("Channels"), std::string::npos) << heading;
+  EXPECT_EQ(words(heading), "Channels found");
 }
 
 TEST_F(ScanDialogOnScreen, TheFinishedScanShowsTheFullBarTheContinueButtonAndThatItIsOver) {
@@ -86,7 +86,7 @@ TEST_F(ScanDialogOnScreen, TheFinishedScanShowsTheFullBarTheContinueButtonAndTha
   constexpr int32_t kX = 205, kY = 70;  // the dialog's corner
   const uint32_t track = at(mid, kX + 170, kY + 83);
   const std::string running = read_line("mid.png", {kX + 30, kY + 100, kX + 165, kY + 122});
-  EXPECT_NE(running.find("Scanning"), std::string::npos) << running;
+  EXPECT_EQ(words(running), "Scanning");
 
   handle(d, static_cast<XObject*>(kit_new(&Events::FullScanCompletedEventClass, nullptr)));
   kit_pass();
@@ -97,11 +97,10 @@ TEST_F(ScanDialogOnScreen, TheFinishedScanShowsTheFullBarTheContinueButtonAndTha
   EXPECT_EQ(at(end, kX + 170, kY + 83), at(end, kX + 40, kY + 83));
   EXPECT_NE(at(end, kX + 170, kY + 83), track) << std::hex << track;
   const std::string label = read_line("end.png", {kX + 30, kY + 100, kX + 165, kY + 122});
-  EXPECT_NE(label.find("finished"), std::string::npos) << label;
-  EXPECT_EQ(label.find("Scanning"), std::string::npos) << label;
-  // The button (30, 320)-(170, 350): its caption dark on its fill.
-  const std::string button = read_line("end.png", {kX + 32, kY + 322, kX + 168, kY + 348}, false);
-  EXPECT_NE(button.find("Continue"), std::string::npos) << button;
+  EXPECT_EQ(words(label), "Scan finished");
+  // The button (30, 320)-(170, 350): its caption dark on its fill, read inside its frame.
+  const std::string button = read_line("end.png", {kX + 40, kY + 325, kX + 160, kY + 345}, false);
+  EXPECT_EQ(words(button), "Continue");
 }
 
 }  // namespace

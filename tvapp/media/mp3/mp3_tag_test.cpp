@@ -256,6 +256,38 @@ TEST_F(TagReader, Id3v24FrameSizesAreSyncsafeAndAPngPictureIsNotTaken) {
   EXPECT_EQ(info_.picture_offset, 0u);
 }
 
+// Sizes past the low groups of a syncsafe number: a JPEG picture padded to 16 KiB + 1 and to 2 MiB + 1 bytes of
+// frame body, in a tag with padding of its own. The frame after the picture is found, the picture offset is the
+// JPEG's first byte and the audio starts after the tag.
+TEST_F(TagReader, LargeTagsAndPicturesKeepTheirSyncsafeSizes) {
+  struct Case {
+    uint8_t version;
+    uint32_t picture_body;  // the APIC frame's body
+    size_t padding;
+  };
+  const Case cases[] = {{4, 16 * 1024 + 1, 100}, {4, 2 * 1024 * 1024 + 1, 16 * 1024}, {3, 2 * 1024 * 1024 + 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ID3v2." << int{c.version} << ", picture frame of " << c.picture_body);
+    const Bytes head = Bytes{0} + text("image/jpeg") + Bytes{0, 3} + text("cover") + Bytes{0};
+    Bytes picture = jpeg();
+    picture.resize(c.picture_body - head.size(), 0x22);
+    auto frame = [&](const char* id, const Bytes& body) {
+      const uint32_t n = static_cast<uint32_t>(body.size());
+      return text(id) + (c.version == 4 ? syncsafe(n) : be32(n)) + Bytes{0, 0} + body;
+    };
+    const Bytes title = frame("TIT2", latin1("Big Picture"));
+    const Bytes body = title + frame("APIC", head + picture) + frame("TPE1", latin1("After It"));
+    const Bytes t = tag(c.version, 0, body, c.padding);
+    ASSERT_EQ(t.size(), 10 + body.size() + c.padding);
+    std::string f = put("large.mp3", t + audio());
+    ASSERT_EQ(get(f), 1);
+    EXPECT_STREQ(info_.title, "Big Picture");
+    EXPECT_STREQ(info_.artist, "After It") << "the frame after the picture";
+    EXPECT_EQ(info_.audio_start, t.size());
+    EXPECT_EQ(info_.picture_offset, 10 + title.size() + 10 + head.size());
+  }
+}
+
 TEST_F(TagReader, Utf16TitlesKeepTheLowByteOfEachCharacter) {
   std::string f = "/mnt/usb/music/utf16.mp3";
   EXPECT_NE(mutagen(f).find("TIT2=Ünïcödé Title"), std::string::npos);

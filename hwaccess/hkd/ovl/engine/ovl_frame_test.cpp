@@ -315,12 +315,15 @@ TEST_F(FrameEngine, AStandingCounterEndsTheLatchWait) {
   chip::display_raster::set_status(0x1028, (kYEnd - 1) << 21);
   ModeInfo mode = *disp_mode_info(0);
   mode.ulYEnd = kYEnd;
-  disptest::kernel([&] {
+  const uint32_t counter = chip::reg_peek(OVL_COUNTER_27M);
+  const uint32_t line = disptest::kernel([&] {
     ovlhki_wait_vblank(info(), &mode, 0, 200);
-    return 0;
+    return lld_rd32(info()->regbase, OVL_CRNT_FRAME_VLINE[0]) >> 21;
   });
   chip::display_raster::run(0);
-  SUCCEED();
+  EXPECT_EQ(line, kYEnd - 1) << "still inside the window: the standing counter ended the wait";
+  EXPECT_EQ(chip::reg_peek(OVL_COUNTER_27M), counter);
+  EXPECT_EQ(trace_count("Unable to wait for vblank event."), 0u) << "no time-out";
 }
 
 TEST_F(FrameEngine, FieldPolarityFromTheRaster) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/standin.h"
@@ -520,19 +521,74 @@ TEST_F(Line21, BackspaceAtAnEmptyColumn31ClearsColumn30OnScreen) {
   EXPECT_EQ(grid_row(r), model_row(r)) << "the window's grid";
 }
 
-TEST_F(Line21, StandardCodesTranslateTo708) {
-  const uint32_t cases[][2] = {{0x2A, 0xE1}, {0x5C, 0xE9}, {0x7E, 0xF1}, {0x41, 0x41}, {0x7B, 0xE7}};
-  for (const auto& c : cases) {
-    uint8_t out[2];
-    ASSERT_EQ(cc608_translate(static_cast<uint16_t>(c[0]), out), 1u);
-    EXPECT_EQ(out[0], c[1]) << std::hex << c[0];
+namespace {
+
+// What a viewer sees of the 708 bytes a 608 code becomes: G0 (ASCII, 0x7F the music note), G1 (Latin-1) and
+// EXT1 followed by a G2 code.
+std::string glyph_708(const uint8_t* b, uint32_t n) {
+  if (n == 2 && b[0] == 0x10) {
+    // clang-format off
+    static const std::pair<uint8_t, const char*> kG2[] = {
+      {0x20, "TSP"}, {0x21, "NBTSP"}, {0x25, "…"}, {0x2A, "Š"}, {0x2C, "Œ"}, {0x30, "█"}, {0x31, "‘"}, {0x32, "’"},
+      {0x33, "“"}, {0x34, "”"}, {0x35, "•"}, {0x39, "™"}, {0x3A, "š"}, {0x3C, "œ"}, {0x3D, "℠"}, {0x3F, "Ÿ"},
+      {0x76, "⅛"}, {0x77, "⅜"}, {0x78, "⅝"}, {0x79, "⅞"}, {0x7A, "│"}, {0x7B, "┐"}, {0x7C, "└"}, {0x7D, "─"},
+      {0x7E, "┘"}, {0x7F, "┌"},
+    };
+    // clang-format on
+    for (const auto& [code, text] : kG2) {
+      if (code == b[1]) return text;
+    }
+    return "G2?";
+  }
+  if (n != 1) return "?";
+  if (b[0] == 0x7F) return "♪";
+  if (b[0] >= 0x20 && b[0] < 0x7F) return std::string(1, static_cast<char>(b[0]));
+  if (b[0] >= 0xA0) {  // Latin-1 as UTF-8
+    return {static_cast<char>(0xC0 | b[0] >> 6), static_cast<char>(0x80 | (b[0] & 0x3F))};
+  }
+  return "C?";
+}
+
+}  // namespace
+
+// Every character of the line-21 sets (the standard characters, the special characters 0x11 0x30-0x3F and the
+// extended characters 0x12/0x13 0x20-0x3F) as CEA-608 draws it. 708 has no em dash, vertical bar or broken bar
+// of its own: those are drawn with its box lines.
+TEST_F(Line21, EveryCharacterCodeTranslatesTo708) {
+  struct Set {
+    uint16_t first;
+    std::vector<std::string> glyphs;
+  };
+  // clang-format off
+  const Set sets[] = {
+    {0x20, {" ", "!", "\"", "#", "$", "%", "&", "'", "(", ")", "á", "+", ",", "-", ".", "/",
+            "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ":", ";", "<", "=", ">", "?",
+            "@", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
+            "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "[", "é", "]", "í", "ó",
+            "ú", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
+            "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "ç", "÷", "Ñ", "ñ", "█"}},
+    {0x1130, {"®", "°", "½", "¿", "™", "¢", "£", "♪", "à", "TSP", "è", "â", "ê", "î", "ô", "û"}},
+    {0x1220, {"Á", "É", "Ó", "Ú", "Ü", "ü", "‘", "¡", "*", "'", "─", "©", "℠", "•", "“", "”",
+              "À", "Â", "Ç", "È", "Ê", "Ë", "ë", "Î", "Ï", "ï", "Ô", "Ù", "ù", "Û", "«", "»"}},
+    {0x1320, {"Ã", "ã", "Í", "Ì", "ì", "Ò", "ò", "Õ", "õ", "{", "}", "\\", "^", "_", "│", "~",
+              "Ä", "ä", "Ö", "ö", "ß", "¥", "¤", "│", "Å", "å", "Ø", "ø", "┌", "┐", "└", "┘"}},
+  };
+  // clang-format on
+  for (const Set& set : sets) {
+    for (uint32_t i = 0; i < set.glyphs.size(); ++i) {
+      const uint16_t code = static_cast<uint16_t>(set.first + i);
+      uint8_t out[2] = {};
+      const uint32_t n = cc608_translate(code, out);
+      EXPECT_EQ(glyph_708(out, n), set.glyphs[i]) << "code 0x" << std::hex << code;
+    }
   }
   uint8_t out[2];
-  EXPECT_EQ(cc608_translate(0x7F, out), 2u);
-  EXPECT_EQ(out[0], 0x10u);
-  EXPECT_EQ(out[1], 0x30u);
   EXPECT_EQ(cc608_translate(CC608_LITERAL + '~', out), 1u);
   EXPECT_EQ(out[0], '~');
+  for (uint16_t other : {0x1140, 0x1240, 0x131F, 0x10}) {
+    EXPECT_EQ(cc608_translate(other, out), 1u);
+    EXPECT_EQ(out[0], ' ') << "any other code is a space: 0x" << std::hex << other;
+  }
 }
 
 TEST_F(Line21, BackgroundCodesReplaceTheSpaceBeforeThem) {

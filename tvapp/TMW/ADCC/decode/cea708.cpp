@@ -139,6 +139,19 @@ void command(AdccInstance* inst, uint32_t v, uint8_t code, const uint8_t* p) {
   // DelayCancel and Reset at append time).
 }
 
+// The length of an extended code: EXT1, the code c and what follows it. A
+// variable-length C3 code (0x90-0x9F) has a header byte whose low six bits
+// count the bytes after it; 0 when that header is not there (yet).
+uint32_t ext1_length(uint8_t c, const uint8_t* header) {
+  if (c <= 0x07 || (c >= 0x20 && c <= 0x7F) || c >= 0xA0) return 2;
+  if (c <= 0x0F) return 3;
+  if (c <= 0x17) return 4;
+  if (c <= 0x1F) return 5;
+  if (c <= 0x87) return 6;
+  if (c <= 0x8F) return 7;
+  return header ? (*header & 0x3Fu) + 3u : 0;
+}
+
 // Interprets the unit of length len at the read index of service v.
 void interpret(Text& text, AdccInstance* inst, uint32_t v, const Cea708Service* s, uint32_t len) {
   stamp_watchdog(inst, v);
@@ -162,14 +175,8 @@ void interpret(Text& text, AdccInstance* inst, uint32_t v, const Cea708Service* 
         continue;
       }
       // C2 and C3 codes: skipped by their length.
-      uint32_t skip = 2;
-      if (c >= 0x08 && c <= 0x0F) skip = 3;
-      else if (c >= 0x10 && c <= 0x17) skip = 4;
-      else if (c >= 0x18 && c <= 0x1F) skip = 5;
-      else if (c >= 0x80 && c <= 0x87) skip = 6;
-      else if (c >= 0x88 && c <= 0x8F) skip = 7;
-      else if (c >= 0x90) skip = i + 2 < len ? (u[i + 2] & 0x3Fu) + 3u : len - i;
-      i += skip;
+      const uint32_t skip = ext1_length(c, i + 2 < len ? &u[i + 2] : nullptr);
+      i += skip ? skip : len - i;
       continue;
     }
     if (b >= 0x11 && b <= 0x17) {
@@ -213,17 +220,9 @@ uint32_t cea708_unit_length(const Cea708Service* s, uint8_t pos, uint32_t n) {
   }
   if (b == kExt1) {
     if (n < 2) return 0;
-    const uint8_t c = at(s, pos + 1u);
-    if (c <= 0x07 || (c >= 0x20 && c <= 0x7F) || c >= 0xA0) len = 2;
-    else if (c <= 0x0F) len = 3;
-    else if (c <= 0x17) len = 4;
-    else if (c <= 0x1F) len = 5;
-    else if (c <= 0x87) len = 6;
-    else if (c <= 0x8F) len = 7;
-    else {
-      if (n < 3) return 0;
-      len = (at(s, pos + 2u) & 0x3Fu) + 3u;
-    }
+    const uint8_t header = n >= 3 ? at(s, pos + 2u) : 0;
+    len = ext1_length(at(s, pos + 1u), n >= 3 ? &header : nullptr);
+    if (len == 0) return 0;
   } else if (b <= 0x17) {
     len = 2;
   } else if (b <= 0x1F) {

@@ -85,6 +85,39 @@ TEST_F(Cea708, TextReachesTheDefinedWindow) {
   EXPECT_EQ(pending(), 0u);
 }
 
+// Each C2 and C3 code (EXT1, the code, its parameters) is passed over whole: its parameters, all printable here,
+// never reach the window, and the text after it lands there unchanged.
+TEST_F(Cea708, TextAfterEachExtendedCodeLandsUnchanged) {
+  struct Case {
+    uint8_t code;
+    Bytes parameters;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {0x00, {}},                        {0x07, {}},                          // C2, 2 bytes
+      {0x08, {'x'}},                     {0x0F, {'x'}},                       // 3
+      {0x10, {'x', 'x'}},                {0x17, {'x', 'x'}},                  // 4
+      {0x18, {'x', 'x', 'x'}},           {0x1F, {'x', 'x', 'x'}},             // 5
+      {0x80, {'x', 'x', 'x', 'x'}},      {0x87, {'x', 'x', 'x', 'x'}},        // C3, 6
+      {0x88, {'x', 'x', 'x', 'x', 'x'}}, {0x8F, {'x', 'x', 'x', 'x', 'x'}},   // 7
+      {0x90, {0x42, 'x', 'x'}},          {0x9F, {0x00}},                      // header: 3 + its low six bits
+      {0x95, {0xC3, 'x', 'x', 'x'}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "EXT1 0x" << std::hex << int{c.code});
+    append({0x8C, 0xFF});  // DeleteWindows: each case starts on a new window
+    append(kDefine);
+    Bytes unit = {0x10, c.code};
+    unit.insert(unit.end(), c.parameters.begin(), c.parameters.end());
+    unit.insert(unit.end(), {'O', 'K', 0x10, 0x39});  // text, then a G2 character
+    append(unit);
+    run();
+    EXPECT_EQ(row0(), "OK#");
+    EXPECT_EQ(pending(), 0u);
+  }
+}
+
 TEST_F(Cea708, ADelayHoldsTextUntilADelayCancelArrives) {
   append(kDefine);
   append({0x8D, 5, 'A', 'B'});

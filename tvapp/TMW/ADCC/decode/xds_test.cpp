@@ -64,8 +64,8 @@ uint32_t odd(uint32_t b) {
 using Bytes = std::vector<uint8_t>;
 
 // One packet as field-2 pairs: start code, type, data, end code and the
-// checksum that makes the 7-bit sum 0 (or a wrong one).
-std::vector<std::pair<uint8_t, uint8_t>> packet(uint8_t start, uint8_t type, Bytes data, bool good = true) {
+// checksum that makes the 7-bit sum 0, with the bits of `spoil` flipped.
+std::vector<std::pair<uint8_t, uint8_t>> packet(uint8_t start, uint8_t type, Bytes data, uint8_t spoil = 0) {
   if (data.size() % 2) data.push_back(0);
   std::vector<std::pair<uint8_t, uint8_t>> pairs{{start, type}};
   uint32_t sum = start + type + 0x0F;
@@ -74,7 +74,7 @@ std::vector<std::pair<uint8_t, uint8_t>> packet(uint8_t start, uint8_t type, Byt
     sum += data[i] + data[i + 1];
   }
   uint8_t check = static_cast<uint8_t>((0x80 - (sum & 0x7F)) & 0x7F);
-  if (!good) check ^= 1;
+  check ^= spoil;
   pairs.push_back({0x0F, check});
   return pairs;
 }
@@ -152,11 +152,15 @@ TEST(XdsRating, WordsOfTheFourSystems) {
   for (const Case& c : cases) EXPECT_EQ(xds_rating_word(c.b1, c.b2), c.word) << std::hex << c.b1 << " " << c.b2;
 }
 
+// Each of the checksum's seven bits counts: a packet with any one of them wrong is dropped.
 TEST_F(Xds, ABadChecksumRunsNoHandler) {
-  send(packet(0x05, 0x02, text_bytes("KABC"), false));
-  EXPECT_TRUE(events(2).empty());
-  EXPECT_EQ(x_->call_letters_valid, 0u);
-  EXPECT_EQ(x_->klass, XDS_IDLE) << "the end code ends the packet";
+  for (uint32_t bit = 0; bit < 7; ++bit) {
+    SCOPED_TRACE(testing::Message() << "checksum bit " << bit);
+    send(packet(0x05, 0x02, text_bytes("KABC"), static_cast<uint8_t>(1u << bit)));
+    EXPECT_TRUE(events(2).empty());
+    EXPECT_EQ(x_->call_letters_valid, 0u);
+    EXPECT_EQ(x_->klass, XDS_IDLE) << "the end code ends the packet";
+  }
   send(packet(0x05, 0x02, text_bytes("KABC")));
   ASSERT_EQ(events(2).size(), 1u);
   EXPECT_EQ(word(events(2)[0], 0), 7u);

@@ -144,7 +144,7 @@ TEST_F(AudioOnScreen, WithTheSurroundOnTheAudioListDrawsTheEqualizerRowInGrey) {
   // take; the list's frame beside its start may read as a stroke of its own).
   Views::Text* truvolume = row(MenuSystem::kAudioListTruVolume)->look->Caption;
   const std::string read = read_line("audio_list.png", kit_text_extent(truvolume, kit_view_screen(truvolume)));
-  EXPECT_NE(read.find("TruVolume\n"), std::string::npos) << read;
+  EXPECT_EQ(words(read), "TruVolume");
 }
 
 TEST_F(AudioOnScreen, TheAudioListShowsAC3OnTheOpticalRowForModeOneAndPCMForZero) {

@@ -30,10 +30,9 @@ class ChannelOnScreen : public widgettest::WidgetScreen {
   std::string read_inside(const char* png, const KitRect& r) {
     return words(read_line(png, {r.x1 + 6, r.y1 + 3, r.x2 - 6, r.y2 - 3}));
   }
-  // The words tesseract read, without the line's end and stray spaces.
-  static std::string words(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\f')) s.pop_back();
-    return s;
+  // The words of a text view, read where it draws them (not its whole box, which a row's frame may touch).
+  std::string read_text(const char* png, Views::Text* t) {
+    return words(read_line(png, kit_text_extent(t, kit_view_screen(t))));
   }
 };
 
@@ -51,11 +50,11 @@ TEST_F(ChannelOnScreen, TheListShowsItsCaptionsAndStateTextsAtTheirRows) {
   ASSERT_FALSE(shot.empty());
   struct Row {
     int32_t row;
-    const char* caption;  // what tesseract reads of it (the caption or its first word)
-    const char* state;    // null: no state text
+    const char* caption;
+    const char* state;  // null: no state text
   };
   const Row rows[] = {{MenuSystem::kChannelTuner, "Tuner Mode", "Cable"},
-                      {MenuSystem::kChannelAdditiveScan, "Additive", "Off"},
+                      {MenuSystem::kChannelAdditiveScan, "Additive Scan", "Off"},
                       {MenuSystem::kChannelMasterList, "Master List", nullptr},
                       {MenuSystem::kChannelFavorite3, "Favorite List 3", "News"}};
   for (const Row& r : rows) {
@@ -66,16 +65,13 @@ TEST_F(ChannelOnScreen, TheListShowsItsCaptionsAndStateTextsAtTheirRows) {
     EXPECT_EQ(at.y1, 85 + 10 + 30 * r.row);
     if (!r.state) {
       auto* b = static_cast<MenuItem::SubMenuItem*>(row);
-      const std::string caption = read_line("channel.png", kit_view_screen(b->look->Caption));
-      EXPECT_NE(caption.find(r.caption), std::string::npos) << caption;
+      EXPECT_EQ(read_text("channel.png", b->look->Caption), r.caption);
       continue;
     }
     auto* s = static_cast<SkinBin::SubMenuStateItem*>(row);
     ASSERT_NE(s->look, nullptr);
-    const std::string caption = read_line("channel.png", kit_view_screen(s->look->Caption));
-    EXPECT_NE(caption.find(r.caption), std::string::npos) << caption;
-    const std::string state = read_line("channel.png", kit_view_screen(s->look->StateText));
-    EXPECT_NE(state.find(r.state), std::string::npos) << state;
+    EXPECT_EQ(read_text("channel.png", s->look->Caption), r.caption);
+    EXPECT_EQ(read_text("channel.png", s->look->StateText), r.state);
   }
 }
 
@@ -98,8 +94,7 @@ TEST_F(ChannelOnScreen, TheMusicPageShowsTheRecordsRepeatAndGapOnItsButtons) {
   EXPECT_EQ(read_inside("music.png", kit_view_screen(p->RepeatButton)), "All songs");
   EXPECT_EQ(read_inside("music.png", kit_view_screen(p->GapButton)), "1 second");
   EXPECT_EQ(read_inside("music.png", kit_view_screen(p->MediaButton)), "Play Music");
-  const std::string title = read_line("music.png", kit_view_screen(p->Title));
-  EXPECT_NE(title.find("Music Settings"), std::string::npos) << title;
+  EXPECT_EQ(read_text("music.png", p->Title), "Music Settings");
 }
 
 }  // namespace

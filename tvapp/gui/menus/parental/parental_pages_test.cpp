@@ -139,14 +139,17 @@ TEST_F(ParentalBranch, TwoDifferentPinsShowTheMismatchAndStartOver) {
   ASSERT_NE(gate, nullptr);
   EXPECT_FALSE(gate->Message->visible);
   type("12344321");
+  // The gate is read only while it is still the page shown.
+  ASSERT_TRUE(is(manager()->LeftPage, MenuSystem::NewPINMenuClass));
+  ASSERT_EQ(manager()->LeftPage, gate);
   EXPECT_TRUE(gate->Message->visible);
   EXPECT_EQ(narrow(gate->Message->String), "New PIN Mismatch.");
   EXPECT_TRUE(typed_empty(gate->FirstEntry) && typed_empty(gate->SecondEntry));
   EXPECT_TRUE(gate->FirstEntry->focused);
   EXPECT_EQ(kit_string_length(stored_pin()), 0u) << "nothing stored";
-  EXPECT_TRUE(is(manager()->LeftPage, MenuSystem::NewPINMenuClass));
   press(kKeyUp);
   press(kKeyDown);
+  ASSERT_EQ(manager()->LeftPage, gate);
   EXPECT_TRUE(gate->FirstEntry->focused) << "Up and Down do nothing";
 }
 

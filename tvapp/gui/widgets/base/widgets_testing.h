@@ -125,6 +125,12 @@ class WidgetTest : public Base {
     graphicstest::run("tesseract " + cut + " - --psm 7 2>/dev/null", &text);
     return text;
   }
+  // The words of a line tesseract read, without the line's end and stray spaces around them.
+  static std::string words(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\f')) s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+    return s;
+  }
   // What tesseract reads in the canvas rectangle `r` as a block of lines
   // (a wrapped text), the lines joined by single spaces. The crop may be
   // enlarged (`percent`): at the panel's size tesseract can take the
