@@ -24,4 +24,12 @@ int32_t Ace_NvmWriteBuffer(uint32_t offset, const void* buffer, uint32_t length)
   return BCM_NvmWrite(BCM_NVM_ID_TMW, offset, buffer, length) == BCM_SUCCESS ? ACE_OK : ACE_ERROR_NVM_IO;
 }
 
+int32_t Ace_NvmCut(uint32_t length) {
+  if (g_set_aside) return ACE_OK;
+  uint32_t size = 0;
+  if (BCM_NvmSize(BCM_NVM_ID_TMW, &size) != BCM_SUCCESS) return ACE_ERROR_NVM_IO;
+  if (size <= length) return ACE_OK;
+  return BCM_NvmTruncate(BCM_NVM_ID_TMW, length) == BCM_SUCCESS ? ACE_OK : ACE_ERROR_NVM_IO;
+}
+
 int32_t Ace_NvmFlush() { return g_set_aside ? ACE_OK : BCM_NvmFlush(BCM_NVM_ID_TMW); }

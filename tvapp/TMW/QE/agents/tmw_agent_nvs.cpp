@@ -289,6 +289,12 @@ int32_t nvs_agent_init(uint32_t handle) {
     }
   }
   if (!defaulted) return 0;
+  // Defaults written over a longer file (garbage) leave nothing of it after
+  // the blocks.
+  uint32_t end = 0;
+  for (const NvsBlockDescriptor* node = g_blocks; node; node = node->next) end = node->Begin + node->Size;
+  r = Ace_NvmCut(end);
+  if (r != 0) tmw_report_error(r, g_handle, kFile, __LINE__, "Ace_NvmCut( end )");
   r = Ace_NvmFlush();
   if (r != 0) tmw_report_error(r, g_handle, kFile, __LINE__, "Ace_NvmFlush()");
   return nvs_agent_tmw_print();

@@ -205,6 +205,23 @@ TEST_F(Settings, ItemsZeroAnd57AreOutsideTheCrcsButAZeroMarkerDefaultsEverything
   EXPECT_EQ(item(57), 0);
 }
 
+// Defaults written over a file of garbage up to the file's maximum leave the
+// file as long as the block: nothing of the garbage stays after it.
+TEST_F(Settings, DefaultsOverALongerFileCutItAfterTheBlock) {
+  Bytes garbage(65536);
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 131 + 7);
+  write_host(kFile, garbage);
+  ASSERT_EQ(nvs_agent_init(kHandle), 0);
+  EXPECT_GT(reports(), 0u) << "the sections' CRCs failed";
+  const Bytes file = read_host(kFile);
+  ASSERT_EQ(file.size(), NVS_BLOCK_BYTES);
+  EXPECT_EQ(item(23), 2) << "section one's defaults";
+  EXPECT_EQ(crc_items(), crcmod_sections());
+  ASSERT_EQ(restart(), 0);
+  EXPECT_EQ(reports(), 0u) << "the next start finds the block in order";
+  EXPECT_EQ(read_host(kFile), file);
+}
+
 // A settings file that cannot be read (a folder, a FIFO) is set aside with
 // a console line: the block starts from its defaults in RAM, its writes and
 // flushes leave the file as it was, and the start counts as a first one.
