@@ -51,6 +51,7 @@
 //                           without a display the run does not start
 #include <fcntl.h>
 #include <semaphore.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -240,6 +241,52 @@ bool board_root_usable(const std::string& root) {
                  parent.c_str());
     return false;
   }
+  return true;
+}
+
+// One run of the set per board root: two on one root would share its IR
+// receiver, serial lines and stores, and one would take the other's factory
+// port. The first process holds an exclusive lock of a file beneath the root
+// for the whole run; a forked process drops its copy of the descriptor (the
+// lock stays with the first process) and an exec, a reset's too, closes it.
+constexpr const char* kRunLockName = "tvapp.lock";
+int g_run_lock_fd = -1;
+
+void drop_run_lock_in_child() {
+  if (g_run_lock_fd >= 0) ::close(g_run_lock_fd);
+  g_run_lock_fd = -1;
+}
+
+// False (with a line) when another run holds the root's lock.
+bool lock_board_root(const std::string& root) {
+  if (::mkdir(root.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "tvapp: cannot create the board root %s: %s\n", root.c_str(), std::strerror(errno));
+    return false;
+  }
+  const std::string path = root + "/" + kRunLockName;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Nothing to lock with: said, and the run goes on as it did before the lock.
+    std::fprintf(stderr, "tvapp: cannot use the run lock %s (%s): a second run on this board root is not refused\n",
+                 path.c_str(), fd < 0 ? std::strerror(errno) : "not a regular file");
+    if (fd >= 0) ::close(fd);
+    return true;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    ::close(fd);
+    if (e == EWOULDBLOCK) {
+      std::fprintf(stderr, "tvapp: the board root %s is in use by another run of the set (%s is locked): refused\n",
+                   root.c_str(), path.c_str());
+      return false;
+    }
+    std::fprintf(stderr, "tvapp: cannot lock %s (%s): a second run on this board root is not refused\n", path.c_str(),
+                 std::strerror(e));
+    return true;
+  }
+  g_run_lock_fd = fd;
+  pthread_atfork(nullptr, nullptr, drop_run_lock_in_child);
   return true;
 }
 
@@ -815,6 +862,7 @@ int main(int argc, char** argv, char** envp) {
     std::fprintf(stderr, "tvapp: --window cannot open a window: %s\n", no_window.c_str());
     return 1;
   }
+  if (!lock_board_root(opt.root)) return 1;
   // The set's process and the first one share the standard output: each
   // writes whole lines.
   setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -394,6 +394,22 @@ TEST_F(Tvapp, AResetStartsTheSetAgainWithTheResetAsItsReason) {
   EXPECT_LT(lvds, lcd);
 }
 
+// One run per board root: a second start on a root whose set runs is
+// refused before it touches the board (its IR receiver, serial lines and
+// stores), with a line and status 1; the first run keeps its factory port.
+TEST_F(Tvapp, ASecondRunOnTheSameBoardRootIsRefused) {
+  const std::string root = dir_ + "/board";
+  TvappRun first("--board-root " + root, scratch("first"));
+  ASSERT_TRUE(first.up()) << first.out();
+  TvappRun second("--board-root " + root, scratch("second"));
+  EXPECT_EQ(second.wait_exit(), 1);
+  EXPECT_EQ(second.err(), "tvapp: the board root " + root + " is in use by another run of the set (" + root +
+                              "/tvapp.lock is locked): refused\n");
+  EXPECT_EQ(second.out(), "") << "nothing of a board started";
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power")) << "the first run's factory port: " << first.out();
+  EXPECT_EQ(first.wait_exit(), 0) << first.out();
+}
+
 // The GUI's root on the real middleware: a board without GUI settings is a
 // first start, whose empty store resets the middleware's settings and opens
 // the setup wizard at step 1; a store whose setup is finished on a board

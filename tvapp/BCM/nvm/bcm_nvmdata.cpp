@@ -131,6 +131,9 @@ int32_t bcm_NVRAM_Store(uint32_t id) {
   r->image[r->length - 2] = static_cast<uint8_t>(fcs & 0xFF);
   r->image[r->length - 1] = static_cast<uint8_t>(fcs >> 8);
   int32_t written = bcm_NvmWrite(id, 0, r->image, r->length);
+  // The file is the one record: a longer file (garbage, an older layout)
+  // keeps nothing beyond it.
+  if (written == BCM_SUCCESS && bcm_NvmSize(id) > r->length) written = bcm_NvmTruncate(id, r->length);
   int32_t flushed = bcm_NvmFlush(id);
   return written != BCM_SUCCESS ? written : flushed;
 }

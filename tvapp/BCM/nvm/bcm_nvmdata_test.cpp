@@ -98,6 +98,22 @@ TEST_F(BcmRecords, AStoredRecordIsRetrievedWithTheSameBytes) {
   EXPECT_EQ(bcmtest::crcmod_x25_check({host("/mnt/factory/factory_perm.dat")}), "ok");
 }
 
+// A record stored over a longer file (garbage up to the file's maximum)
+// leaves the file exactly one record long.
+TEST_F(BcmRecords, ARecordStoredOverALongerFileLeavesNothingAfterIt) {
+  bcm_NvmUmount();
+  write_host("/mnt/nvram/BCM_NVRAM.dat", pattern(64 * 1024, 21));
+  ASSERT_EQ(bcm_NvmMount(), 0);
+  EXPECT_EQ(bcm_NVRAM_Retrieve(BCM_NVM_ID_BCM), 5) << "garbage fails its check";
+  fill_image(BCM_NVM_ID_BCM, pattern(BCM_NVRAM_BCM_LENGTH, 22));
+  ASSERT_EQ(bcm_NVRAM_Store(BCM_NVM_ID_BCM), 0);
+  EXPECT_EQ(read_host("/mnt/nvram/BCM_NVRAM.dat"), image(BCM_NVM_ID_BCM));
+  power_cycle();
+  ASSERT_EQ(bcm_NvmMount(), 0);
+  EXPECT_EQ(bcm_NVRAM_Retrieve(BCM_NVM_ID_BCM), 0);
+  EXPECT_EQ(read_host("/mnt/nvram/BCM_NVRAM.dat").size(), BCM_NVRAM_BCM_LENGTH);
+}
+
 TEST_F(BcmRecords, RetrievalOfEmptyShortMarkedAndDamagedFiles) {
   const Bytes before = pattern(BCM_NVRAM_BCM_LENGTH, 13);
   struct Case {

@@ -10,3 +10,14 @@ int32_t Ace_NvmReadBuffer(uint32_t offset, void* buffer, uint32_t length);
 int32_t Ace_NvmWriteBuffer(uint32_t offset, const void* buffer, uint32_t length);
 // Writes the file to flash: board control's result, as it is.
 int32_t Ace_NvmFlush();
+
+// Cuts the file to `length` bytes when it is longer: 0, or 22 when board
+// control fails the truncation.
+int32_t Ace_NvmCut(uint32_t length);
+
+// The file set aside (true) for the rest of the run when it could not be
+// read at start-up: writes and flushes then answer 0 and leave it as it is,
+// so that the settings live in RAM alone; reads still go to board control.
+// Each start of the settings block decides it afresh.
+void Ace_NvmSetAside(bool aside);
+bool Ace_NvmIsSetAside();

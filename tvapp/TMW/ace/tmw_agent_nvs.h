@@ -90,7 +90,13 @@ struct NvsBlockInfo {
 // the settings file, defaulting what is not initialised or fails its CRC
 // (then the file is flushed and the block printed); `handle` is the
 // caller's, kept for error reports. 0 or a failure result.
+// A file that cannot be read is set aside for the run (Ace_NvmSetAside,
+// with a console line) and the block starts from its defaults.
 int32_t nvs_agent_init(uint32_t handle);
+// Whether the last start found an initialised block in the file (false on
+// a first start, or when the file was set aside): the set was started
+// before, whatever other stores say.
+bool nvs_agent_found_stored();
 
 // Writes the item's full size from value (the handle is not read): into the
 // cache and the file; the item's section gets its new CRC and is flushed

@@ -15,6 +15,7 @@ namespace guiapptest {
 
 Sources g_sources;
 std::vector<ChannelNumber> g_channels;
+uint32_t g_settings_found = 0;
 std::vector<XObject*> g_seen;
 
 namespace {
@@ -93,6 +94,10 @@ VYR_STANDIN(int32_t, TMW_SetChannel, (int32_t window, int32_t major, int32_t min
     if (c.major == major && c.minor == minor) return 0;
   }
   return 8;
+}
+VYR_STANDIN(int32_t, TMW_GetStoredSettingsFound, (uint32_t* found)) {
+  if (found) *found = guiapptest::g_settings_found;
+  return steps::step("TMW_GetStoredSettingsFound");
 }
 VYR_STANDIN(int32_t, TMW_ResetAllSettings, ()) { return steps::step("TMW_ResetAllSettings"); }
 VYR_STANDIN(int32_t, TMW_NextDisplayMode, ()) { return steps::step("TMW_NextDisplayMode"); }

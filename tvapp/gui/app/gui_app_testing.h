@@ -36,6 +36,10 @@ struct ChannelNumber {
 };
 extern std::vector<ChannelNumber> g_channels;
 
+// What TMW_GetStoredSettingsFound hands out: 1 when the middleware found its
+// settings stored (a set started before), 0 on a first start.
+extern uint32_t g_settings_found;
+
 // A focusable view that takes every event it is handed (handled) and
 // keeps it in `seen`, in order; the events stay alive until the next
 // collection.

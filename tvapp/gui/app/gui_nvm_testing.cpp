@@ -30,6 +30,12 @@ VYR_STANDIN(int32_t, TMW_NvmWrite, (uint32_t id, uint32_t offset, const void* da
   return 0;
 }
 
+VYR_STANDIN(int32_t, TMW_NvmTruncate, (uint32_t id, uint32_t length)) {
+  if (id != kGuiSettingsNvmId) return 2;
+  if (g_nvm.bytes.size() > length) g_nvm.bytes.resize(length);
+  return 0;
+}
+
 VYR_STANDIN(int32_t, TMW_NvmFlush, (uint32_t id)) {
   if (id != kGuiSettingsNvmId) return 2;
   ++g_nvm.flushes;

@@ -4,7 +4,8 @@
 // backslash and "]" of a value and writes a newline of a key or value as
 // "\n", so a line always parses and a value never forges a line. A save
 // shorter than what the file held ends with an empty line, at which the
-// reader stops, so the old tail is never read as entries.
+// reader stops, and the file is cut after it. A save that would not fit the
+// file is refused whole, with a console line.
 #include "tvapp/gui/app/gui_settings.h"
 
 #include <algorithm>
@@ -179,30 +180,58 @@ void HashTable_Reset() {
 int HashTable_IsEmpty() { return g_count == 0 ? 1 : 0; }
 int32_t HashTable_Count() { return g_count; }
 
+namespace {
+
+// One entry's line without its newline, escaped; its length.
+uint32_t format_line(const HashTableEntry* e, char* line) {
+  std::memset(line, 0, kLineMax + 1);
+  uint32_t n = 0;
+  line[n++] = '[';
+  n = put_escaped(line, n, e->key, false);
+  std::memcpy(line + n, "]=<", 3);
+  n = put_escaped(line, n + 3, e->value, true);
+  line[n++] = '>';
+  return n;
+}
+
+bool saved(const HashTableEntry* e) { return e->key[0] != 0 && e->value[0] != 0; }
+
+}  // namespace
+
 int32_t HashTable_Save() {
-  uint32_t offset = 0;
   char line[kLineMax + 1];
+  // The whole content is measured first: what does not fit the file is not
+  // saved at all, so that the file never holds part of a save (a line cut
+  // off, the lines after it out of step with the old ones).
+  uint32_t total = 0;
   for (const HashTableEntry* e = g_head; e != nullptr; e = e->next) {
-    if (e->key[0] == 0 || e->value[0] == 0) continue;
-    std::memset(line, 0, sizeof line);
-    uint32_t n = 0;
-    line[n++] = '[';
-    n = put_escaped(line, n, e->key, false);
-    std::memcpy(line + n, "]=<", 3);
-    n = put_escaped(line, n + 3, e->value, true);
-    line[n++] = '>';
-    if (offset + n + 1 > kGuiSettingsFileSize) return kHashTableWriteFailed;
+    if (saved(e)) total += format_line(e, line) + 1;
+  }
+  if (total + 1 > kGuiSettingsFileSize) {
+    gui_console("GUI settings: %lu bytes of settings do not fit the settings file's %lu: nothing saved\n",
+                static_cast<unsigned long>(total), static_cast<unsigned long>(kGuiSettingsFileSize));
+    return kHashTableWriteFailed;
+  }
+  uint32_t offset = 0;
+  for (const HashTableEntry* e = g_head; e != nullptr; e = e->next) {
+    if (!saved(e)) continue;
+    const uint32_t n = format_line(e, line);
     if (TMW_NvmWrite(kGuiSettingsNvmId, offset, line, n) != 0) return kHashTableWriteFailed;
     if (TMW_NvmWrite(kGuiSettingsNvmId, offset + n, "\n", 1) != 0) return kHashTableWriteFailed;
     offset += n + 1;
   }
   // What follows the last line must not read as further lines: a byte
-  // other than 0 there (an earlier, longer content) becomes an empty line.
+  // other than 0 there (an earlier, longer content) becomes an empty line,
+  // and the file is cut after it (a file of garbage rewritten with the
+  // defaults keeps none of it).
+  uint32_t end = offset;
   if (offset < kGuiSettingsFileSize) {
     uint8_t after = 0;
     if (TMW_NvmRead(kGuiSettingsNvmId, offset, &after, 1) != 0) return kHashTableWriteFailed;
     if (after != 0 && TMW_NvmWrite(kGuiSettingsNvmId, offset, "\n", 1) != 0) return kHashTableWriteFailed;
+    if (after != 0) ++end;
   }
+  if (end < kGuiSettingsFileSize && TMW_NvmTruncate(kGuiSettingsNvmId, end) != 0) return kHashTableWriteFailed;
   return TMW_NvmFlush(kGuiSettingsNvmId) == 0 ? 0 : kHashTableWriteFailed;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -129,6 +130,60 @@ TEST_F(Settings, AShorterSaveLeavesNoOldLinesBehind) {
   EXPECT_EQ(HashTable_Save(), 0);
   EXPECT_EQ(g_nvm.bytes.substr(0, 17), std::string("[b]=<2>\n[c]=<3>\n\n"));
   EXPECT_EQ(reload(), (Pairs{{"b", "2"}, {"c", "3"}})) << "the old third line starts where the new text ends";
+}
+
+// A file of garbage up to the file's size, rewritten (the defaults a start
+// takes when nothing reads), keeps none of its tail: the file ends with the
+// save's lines and the empty line after them.
+TEST_F(Settings, ASaveOverALongerFileCutsTheFileAfterIt) {
+  std::string garbage(kGuiSettingsFileSize, '\0');
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>('A' + i * 7 % 53);
+  for (const std::string& old : {garbage, garbage.substr(0, 100) + std::string(900, '\0') + garbage.substr(0, 50)}) {
+    SCOPED_TRACE(old.size());
+    g_nvm.bytes = old;
+    HashTable_Clear();
+    HashTable_Put("a", "1");
+    HashTable_Put("b", "2");
+    ASSERT_EQ(HashTable_Save(), 0);
+    const std::string lines = "[a]=<1>\n[b]=<2>\n";
+    EXPECT_EQ(g_nvm.bytes, old[lines.size()] != 0 ? lines + "\n" : lines);
+    EXPECT_EQ(reload(), (Pairs{{"a", "1"}, {"b", "2"}}));
+  }
+}
+
+// Settings that would not fit the file are not saved at all, with a line:
+// the file keeps the last save whole, never a line cut off; what fits again
+// saves again.
+TEST_F(Settings, ASaveThatWouldNotFitIsRefusedWholeAndSaysSo) {
+  const std::string value(255, 'v');
+  char key[16];
+  for (int i = 0; i < 120; ++i) {
+    std::snprintf(key, sizeof key, "k%03d", i);
+    HashTable_Put(key, value.c_str());
+  }
+  ASSERT_EQ(HashTable_Save(), 0);
+  const std::string stored = g_nvm.bytes;
+  ASSERT_GT(stored.size(), 31000u);
+  for (int i = 120; i < 260; ++i) {
+    std::snprintf(key, sizeof key, "k%03d", i);
+    HashTable_Put(key, value.c_str());
+  }
+  const int32_t writes = g_nvm.writes;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(HashTable_Save(), kHashTableWriteFailed);
+  const std::string said = testing::internal::GetCapturedStdout();
+  const size_t line = std::string("[k000]=<>\n").size() + value.size();
+  EXPECT_EQ(said, "GUI settings: " + std::to_string(260 * line) +
+                      " bytes of settings do not fit the settings file's 65536: nothing saved\n");
+  EXPECT_EQ(g_nvm.writes, writes) << "nothing written";
+  EXPECT_EQ(g_nvm.bytes, stored);
+  EXPECT_EQ(reload().size(), 120u);
+  for (int i = 120; i < 125; ++i) {
+    std::snprintf(key, sizeof key, "k%03d", i);
+    HashTable_Put(key, value.c_str());
+  }
+  EXPECT_EQ(HashTable_Save(), 0);
+  EXPECT_EQ(reload().size(), 125u);
 }
 
 TEST_F(Settings, FailedWritesAndReadsAreReported) {

@@ -110,8 +110,28 @@ void broadcast_no_channel(Root* self) {
   Root::BroadcastEvent(self, e);
 }
 
+// Whether the store's last load read a setup step from the file: not after
+// defaults were taken for an empty, unreadable or garbled file, nor when the
+// lines read end before the step's.
+bool step_was_stored(Root* self, int32_t loaded) {
+  return loaded == 1 && setting(self, kGuiSettingsTexts_KEY_SETUP_STEP) != nullptr;
+}
+
+// Whether the middleware found its own settings stored at its start: the set
+// was started before, whatever the GUI's store says.
+bool set_started_before() {
+  uint32_t found = 0;
+  return TMW_GetStoredSettingsFound(&found) == 0 && found == 1;
+}
+
 // Steps 3 to 6 of the start: language, setup step and the setup decision.
-void decide_setup(Root* self) {
+// A setup step that was not read from the store (`step_stored` false) is
+// only a first start when the middleware's settings are new as well: on a
+// set started before, the GUI's store was lost or damaged, which is not a
+// setup recorded as unfinished, and the other stores are kept. With a
+// channel in the map the set was set up: viewing goes on and the finished
+// step is stored again; without one the wizard runs without the reset.
+void decide_setup(Root* self, bool step_stored) {
   Core::String* language = setting(self, kGuiSettingsTexts_KEY_MENU_LANGUAGE);
   Core::String* step = setting(self, kGuiSettingsTexts_KEY_SETUP_STEP);
   if (!language) language = kit_string_int(1);
@@ -126,9 +146,24 @@ void decide_setup(Root* self) {
       finished = s >= kFirstFinishedStep;
     }
   }
+  const bool store_lost = !step_stored && !finished && set_started_before();
+  if (store_lost && !Root::HasNoChannel(self)) {
+    gui_console(
+        "(APP:Root: the settings store held no setup step on a set with channels: viewing goes on, "
+        "nothing is reset)\n");
+    self->setupStep = kFirstFinishedStep;
+    self->settings->SetValue(kit_text({&kGuiSettingsTexts, kGuiSettingsTexts_KEY_SETUP_STEP}),
+                             kit_string_int(kFirstFinishedStep));
+    finished = true;
+  }
   self->setupFinished = finished ? 1 : 0;
   if (finished) {
     if (Root::HasNoChannel(self)) broadcast_no_channel(self);
+  } else if (store_lost) {
+    gui_console(
+        "(APP:Root: the settings store held no setup step on a set started before: the wizard runs, "
+        "the middleware's settings are kept)\n");
+    self->StartSetupWizard();
   } else {
     log("setup not finished: the middleware's settings are reset");
     TMW_ResetAllSettings();
@@ -168,7 +203,7 @@ void Root::Start() {
     setupDecisionPending = 1;
     setupFinished = 1;
   } else {
-    decide_setup(this);
+    decide_setup(this, step_was_stored(this, loaded));
   }
   started = 1;
 }
@@ -236,7 +271,7 @@ int32_t Root::DispatchEvent(XObject* object, XObject* event) {
     const int32_t loaded = self->settings->OnWakeUp();
     if (self->setupDecisionPending && loaded != kHashTableReadFailed) {
       self->setupDecisionPending = 0;
-      decide_setup(self);
+      decide_setup(self, step_was_stored(self, loaded));
     }
   }
   return Core::RootClass.DispatchEvent(self, event);

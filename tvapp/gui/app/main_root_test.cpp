@@ -39,6 +39,7 @@ class RootTest : public kittest::KitBoard {
     steps::clear();
     g_sources = {};
     g_channels.clear();
+    guiapptest::g_settings_found = 0;
     g_nvm = {};
     gui_debug_mask = 3;
     kit_set_language(0);
@@ -188,6 +189,55 @@ TEST_F(RootTest, TheStoredStepAndLanguageDecideTheStart) {
     EXPECT_EQ(steps::count("TMW_ResetAllSettings"), c.wizard ? 1u : 0u);
     EXPECT_EQ(kit_language(), c.language);
     EXPECT_EQ(r->activeApp, nullptr) << "the main screen waits for its first event";
+    kit_shutdown();
+    app_ = nullptr;
+    root_ = nullptr;
+  }
+}
+
+// A store that yields no setup step (empty, cut before the step's line,
+// garbled) on a set whose middleware found its own settings stored is a
+// damaged store, not a setup recorded as unfinished: nothing is reset. With
+// channels viewing goes on and step 9 is stored again; without, the wizard
+// runs. A first start (the middleware's settings new) and a step stored as
+// unfinished keep the reset.
+TEST_F(RootTest, AStoreThatLostItsStepOnASetStartedBeforeResetsNothing) {
+  struct Case {
+    std::string file;
+    uint32_t found;  // the middleware's settings were stored
+    bool channels;
+    bool reset, wizard;
+    std::string said;
+  } cases[] = {
+      {"", 1, true, false, false, "viewing goes on, nothing is reset"},
+      {"[Language]=<2>\n[Sound", 1, true, false, false, "viewing goes on, nothing is reset"},
+      {"\x01\xfe\x7f garbage ]=< \n", 1, true, false, false, "viewing goes on, nothing is reset"},
+      {"", 1, false, false, true, "the wizard runs, the middleware's settings are kept"},
+      {"", 0, true, true, true, ""},
+      {"[Language]=<2>\n", 0, true, true, true, ""},
+      {"[SetupStep]=<3>\n", 1, true, true, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " found " + std::to_string(c.found) + (c.channels ? " channels" : " no channel"));
+    steps::clear();
+    guiapptest::g_settings_found = c.found;
+    g_channels.clear();
+    if (c.channels) g_channels = {{10, 1}};
+    MainApp::Root* r = start(c.file);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(steps::count("TMW_ResetAllSettings"), c.reset ? 1u : 0u);
+    EXPECT_EQ(r->setupWizard != nullptr, c.wizard);
+    EXPECT_EQ(r->setupFinished, c.wizard ? 0 : 1);
+    if (!c.said.empty()) {
+      EXPECT_NE(out_.find("(APP:Root: the settings store held no setup step"), std::string::npos) << out_;
+      EXPECT_NE(out_.find(c.said), std::string::npos) << out_;
+    } else {
+      EXPECT_EQ(out_.find("held no setup step"), std::string::npos) << out_;
+    }
+    if (!c.wizard) {
+      EXPECT_EQ(r->setupStep, 9);
+      EXPECT_EQ(stored_setting("SetupStep"), "9") << "the next start finds the setup finished: " << g_nvm.bytes;
+    }
     kit_shutdown();
     app_ = nullptr;
     root_ = nullptr;

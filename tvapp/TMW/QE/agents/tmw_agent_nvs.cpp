@@ -9,6 +9,7 @@
 #include "tvapp/TMW/ace/ace_crc.h"
 #include "tvapp/TMW/ace/ace_nvm.h"
 #include "tvapp/TMW/ace/ace_os.h"
+#include "tvapp/TMW/ace/tmw_console.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/frame/tmw_timer.h"
 #include "tvapp/chiplib/os/os_memory.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr const char* kFile = "tmw_agent_nvs";
 constexpr uint32_t kPrintLevel = 21;  // the debug level of the block print
 constexpr uint32_t kCrcBytes = 4;
+constexpr const char* kSettingsFile = "/mnt/nvram/TMW_NVRAM.dat";
 
 // The items' offsets: packed in item order without gaps.
 struct NvsItem {
@@ -44,6 +46,7 @@ static_assert(kNvsSections[2].begin + kNvsSections[2].size == kItems[53].offset)
 uint32_t g_handle;  // the caller of nvs_agent_init, for reports
 NvsBlockDescriptor* g_blocks;
 uint32_t g_next_id;
+bool g_found_stored;  // the start read an initialised block from the file
 struct {
   uint8_t* Data;
 } p_tmw_nvs_cache;
@@ -242,16 +245,24 @@ int32_t nvs_agent_init(uint32_t handle) {
     tmw_report_error(NVS_ERROR_NO_MEMORY, g_handle, kFile, __LINE__, "VyrCore_MemAlloc( pDescriptor->Size )");
     return NVS_ERROR_NO_MEMORY;
   }
+  Ace_NvmSetAside(false);
+  g_found_stored = false;
   r = Ace_NvmReadBuffer(pDescriptor->Begin, p_tmw_nvs_cache.Data, pDescriptor->Size);
   if (r != 0) {
     tmw_report_error(r, g_handle, kFile, __LINE__,
                      "Ace_NvmReadBuffer( pDescriptor->Begin , p_tmw_nvs_cache.Data , pDescriptor->Size )");
-    return tmw_map_result(r);
+    // A file that cannot be read (a folder, a FIFO, a failing flash) is no
+    // reason to stop the set: as board control does with its own record,
+    // the file is set aside as it is and the defaults serve for this run.
+    tmw_console("TMW settings: %s unusable: set aside, defaults taken for this run\n", kSettingsFile);
+    Ace_NvmSetAside(true);
+    std::memset(p_tmw_nvs_cache.Data, 0, pDescriptor->Size);
   }
 
   bool defaulted = false;
   uint32_t initialised = 0;
   nvs_agent_get_item(handle, 0, &initialised);
+  g_found_stored = initialised != 0;
   if (initialised == 0) {
     for (uint32_t i = 0; i < NVS_SECTIONS; ++i) {
       r = nvs_agent_tmw_default(i);
@@ -278,10 +289,18 @@ int32_t nvs_agent_init(uint32_t handle) {
     }
   }
   if (!defaulted) return 0;
+  // Defaults written over a longer file (garbage) leave nothing of it after
+  // the blocks.
+  uint32_t end = 0;
+  for (const NvsBlockDescriptor* node = g_blocks; node; node = node->next) end = node->Begin + node->Size;
+  r = Ace_NvmCut(end);
+  if (r != 0) tmw_report_error(r, g_handle, kFile, __LINE__, "Ace_NvmCut( end )");
   r = Ace_NvmFlush();
   if (r != 0) tmw_report_error(r, g_handle, kFile, __LINE__, "Ace_NvmFlush()");
   return nvs_agent_tmw_print();
 }
+
+bool nvs_agent_found_stored() { return g_found_stored; }
 
 // ---- Defaults, reset and print ----------------------------------------------------------------------
 

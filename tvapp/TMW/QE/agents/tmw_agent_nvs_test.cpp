@@ -7,13 +7,16 @@
 #include "tvapp/TMW/QE/frame/tmw_timer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <functional>
 #include <string>
 
 #include "tvapp/BCM/nvm/bcm_testing.h"
+#include "tvapp/TMW/ace/ace_nvm.h"
 #include "tvapp/TMW/QE/testing/nvs_testing.h"
 #include "tvapp/TMW/QE/testing/qe_testing.h"
 
@@ -200,6 +203,73 @@ TEST_F(Settings, ItemsZeroAnd57AreOutsideTheCrcsButAZeroMarkerDefaultsEverything
   EXPECT_EQ(item(0), 1);
   EXPECT_EQ(item(42), 0) << "defaulted";
   EXPECT_EQ(item(57), 0);
+}
+
+// Defaults written over a file of garbage up to the file's maximum leave the
+// file as long as the block: nothing of the garbage stays after it.
+TEST_F(Settings, DefaultsOverALongerFileCutItAfterTheBlock) {
+  Bytes garbage(65536);
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 131 + 7);
+  write_host(kFile, garbage);
+  ASSERT_EQ(nvs_agent_init(kHandle), 0);
+  EXPECT_GT(reports(), 0u) << "the sections' CRCs failed";
+  const Bytes file = read_host(kFile);
+  ASSERT_EQ(file.size(), NVS_BLOCK_BYTES);
+  EXPECT_EQ(item(23), 2) << "section one's defaults";
+  EXPECT_EQ(crc_items(), crcmod_sections());
+  ASSERT_EQ(restart(), 0);
+  EXPECT_EQ(reports(), 0u) << "the next start finds the block in order";
+  EXPECT_EQ(read_host(kFile), file);
+}
+
+// A settings file that cannot be read (a folder, a FIFO) is set aside with
+// a console line: the block starts from its defaults in RAM, its writes and
+// flushes leave the file as it was, and the start counts as a first one.
+// A readable file of an earlier start is found stored; a new one is not.
+TEST_F(Settings, AnUnreadableFileIsSetAsideAndTheDefaultsServe) {
+  ASSERT_EQ(first_start_on_zeros(), 0);
+  EXPECT_FALSE(nvs_agent_found_stored()) << "the zeros of a new file";
+  ASSERT_EQ(restart(), 0);
+  EXPECT_TRUE(nvs_agent_found_stored());
+  for (const char* kind : {"folder", "fifo"}) {
+    SCOPED_TRACE(kind);
+    tmw_free_app_resources(kHandle, 0, nullptr, 0);
+    ASSERT_EQ(bcm_NvmUmount(), 0);
+    std::filesystem::remove_all(host(kFile));
+    if (std::string(kind) == "folder") {
+      std::filesystem::create_directories(host(kFile) + "/inside");
+    } else {
+      ASSERT_EQ(::mkfifo(host(kFile).c_str(), 0644), 0);
+    }
+    ASSERT_EQ(bcm_NvmMount(), 0);
+    nvstest::clear();
+    testing::internal::CaptureStdout();
+    const int32_t r = nvs_agent_init(kHandle);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(r, 0) << out;
+    EXPECT_NE(out.find("TMW settings: /mnt/nvram/TMW_NVRAM.dat unusable: set aside, defaults taken for this run\n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(Ace_NvmIsSetAside());
+    EXPECT_FALSE(nvs_agent_found_stored());
+    EXPECT_EQ(item(0), 1);
+    EXPECT_EQ(item(23), 2) << "section one's defaults";
+    set(42, 7);
+    EXPECT_EQ(item(42), 7) << "kept in RAM";
+    EXPECT_EQ(Ace_NvmFlush(), 0);
+    struct stat st{};
+    ASSERT_EQ(::lstat(host(kFile).c_str(), &st), 0);
+    EXPECT_EQ(std::string(kind) == "folder" ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode), true)
+        << "the file is left as it was";
+  }
+  // The next start on a readable file uses it again.
+  tmw_free_app_resources(kHandle, 0, nullptr, 0);
+  ASSERT_EQ(bcm_NvmUmount(), 0);
+  std::filesystem::remove_all(host(kFile));
+  ASSERT_EQ(bcm_NvmMount(), 0);
+  ASSERT_EQ(nvs_agent_init(kHandle), 0);
+  EXPECT_FALSE(Ace_NvmIsSetAside());
+  EXPECT_EQ(read_host(kFile).size(), NVS_BLOCK_BYTES) << "written again";
 }
 
 TEST_F(Settings, EachWriteGoesThroughWithItsSectionsCrcAndFlush) {

@@ -97,6 +97,9 @@ int32_t tmw_set_picture_mute(int32_t window, uint32_t state);
 int32_t TMW_NvmRead(uint32_t id, uint32_t offset, void* buffer, uint32_t count);
 int32_t TMW_NvmWrite(uint32_t id, uint32_t offset, const void* data, uint32_t count);
 int32_t TMW_NvmFlush(uint32_t id);
+// Cuts the file to `length` bytes when it is longer (board control's
+// truncation, written to flash); a file no longer is left alone.
+int32_t TMW_NvmTruncate(uint32_t id, uint32_t length);
 int32_t TMW_SetFreeze(uint32_t on);
 int32_t TMW_GetFreeze(int32_t* on);
 int32_t TMW_IsAvPresent(uint32_t* present);

@@ -195,6 +195,16 @@ int32_t TMW_NvmFlush(uint32_t id) {
   return BCM_NvmFlush(BCM_NVM_ID_APP) == 0 ? TMW_OK : TMW_ERROR;
 }
 
+int32_t TMW_NvmTruncate(uint32_t id, uint32_t length) {
+  AceMutexGuard lock(tmw_api_mutex());
+  if (!tmw_is_ready()) return TMW_NOT_READY;
+  if (id != BCM_NVM_ID_APP) return TMW_INVALID_ARGUMENT;
+  uint32_t size = 0;
+  if (BCM_NvmSize(BCM_NVM_ID_APP, &size) != 0) return TMW_ERROR;
+  if (size <= length) return TMW_OK;
+  return BCM_NvmTruncate(BCM_NVM_ID_APP, length) == 0 ? TMW_OK : TMW_ERROR;
+}
+
 // ---- Freeze and presence --------------------------------------------------------------------
 
 int32_t TMW_SetFreeze(uint32_t on) {

@@ -159,6 +159,14 @@ int32_t TMW_GetFirmwareVersion(char* text) {
   return TMW_OK;
 }
 
+int32_t TMW_GetStoredSettingsFound(uint32_t* found) {
+  AceMutexGuard lock(tmw_api_mutex());
+  if (!tmw_is_ready()) return TMW_NOT_READY;
+  if (!found) return TMW_INVALID_ARGUMENT;
+  *found = nvs_agent_found_stored() ? 1 : 0;
+  return TMW_OK;
+}
+
 int32_t TMW_GetServiceCode(char* code, uint32_t size) {
   AceMutexGuard lock(tmw_api_mutex());
   if (!code || size == 0) return TMW_INVALID_ARGUMENT;

@@ -17,6 +17,11 @@ int32_t TMW_GetProperty(uint32_t property, int32_t* value);
 int32_t TMW_SetPathProperty(int32_t window, uint32_t property, int32_t value);
 int32_t TMW_GetPathProperty(int32_t window, uint32_t property, int32_t* value);
 int32_t TMW_GetFirmwareVersion(char* text);
+// 1 in *found when the middleware's start read its settings from their file
+// (the set was started before), 0 on a first start or when the file was set
+// aside unreadable. The GUI tells a damaged store of its own from a new
+// board by it. Guard R; 2 for a missing pointer.
+int32_t TMW_GetStoredSettingsFound(uint32_t* found);
 // The service override code of the parental PIN screens: the set's flash
 // variable kTmwServiceCodeVariable, or kTmwDefaultServiceCode while the
 // variable is absent or empty; at most size - 1 characters and a 0. Never
