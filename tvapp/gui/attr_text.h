@@ -81,10 +81,16 @@ inline constexpr int32_t kAttrNoMemory = -3;
 
 // A text from a stored display list of `count` values. Lists written before
 // the run lengths counted their header (a run of n characters stored as n)
-// are read too and given the current form; a list is taken in the old form
-// only when it does not read whole in the current one. Every record must
-// lie inside its group and the list, and the groups must hold their records
-// exactly.
+// are read too and given the current form. A stored list does not say its
+// form: the rule is that a list that reads whole in the current form is
+// taken in it, and only a list that does not is tried in the old form. Its
+// limit: an old list each of whose runs holds at least its header's worth
+// of characters (6, 7 for a justified run) and whose runs' last 6 (7)
+// values happen to read as whole records of the current form is taken in
+// the current form and misread: a run of six characters "Rabcde" becomes
+// an empty run and a rectangle. A list written in the current form is never
+// misread. Every record must lie inside its group and the list, and the
+// groups must hold their records exactly.
 int32_t AttrText_Load(const int16_t* values, uint32_t count, AttrText** text);
 void AttrText_Free(AttrText* text);
 // clip: x1, y1, x2, y2 (exclusive), or none for the whole bitmap.

@@ -442,6 +442,12 @@ TEST_F(AttrTextTest, StoredListsWithBadRecordsAreRefused) {
        kAttrOk,
        {'J', 0, 15, 10, 0, 0, 'a', ' ', 'b', 40}},
       {"an empty list", {}, kAttrOk, {}},
+      // The rule's limit: an old six-character run whose characters read as
+      // an empty current run and a rectangle is taken in the current form.
+      {"an old run that reads whole in the current form",
+       {'T', 0, 15, 6, 0, 1, 'R', 'a', 'b', 'c', 'd', 'e'},
+       kAttrOk,
+       {'T', 0, 15, 6, 0, 1, 'R', 'a', 'b', 'c', 'd', 'e'}},
       {"a run cut short", {'T', 0, 15, 8, 0, 1, 'h'}, kAttrBadList, {}},
       {"a run header cut short", {'T', 0, 15}, kAttrBadList, {}},
       {"a run longer in both forms", {'T', 0, 15, 30, 0, 1, 'h', 'i'}, kAttrBadList, {}},

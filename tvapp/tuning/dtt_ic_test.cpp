@@ -363,6 +363,10 @@ TEST_F(Picture, TheOpcodeFunctionsCalledDirectlySendTheirOpcodesRecords) {
     ASSERT_FALSE(g_pc.empty());
     EXPECT_EQ(g_pc.back().ePictureControl, p.control) << p.opcode;
   }
+  // Destination space 3 takes a chromaticity given before (in this process,
+  // by whichever test ran first): the test gives its own.
+  ASSERT_EQ(call(Ic_Color_SetParameter, 59, {1, 6400, 3300, 3000, 6000, 1500, 600, 3127, 3290}), 0);
+  EXPECT_EQ(g_pc.back().ePictureControl, HWL_IC_PC_CHROMATICITY);
   ASSERT_EQ(call(Ic_DestinationSpace_SetParameter, 58, {3}), 0);
   ASSERT_FALSE(g_spaces.empty());
   EXPECT_EQ(g_spaces.back(), 3u);

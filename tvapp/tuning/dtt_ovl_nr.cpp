@@ -122,7 +122,7 @@ int32_t Ovl_LBNRBypass(DttParamRequest* r, int32_t) {
 
 int32_t Ovl_LBNRControlMode(DttParamRequest* r, int32_t) {
   DTT_CallText("result = HwlOvl_LBNRSetControlMode(hLBHandle0, (HWL_OVL_NR_CONTROL_MODE)*pData)");
-  const int result = HwlOvl_LBNRSetControlMode(hLBHandle0, value(r, 0));
+  const int result = HwlOvl_LBNRSetControlMode(hLBHandle0, static_cast<HWL_OVL_NR_CONTROL_MODE>(value(r, 0)));
   return result != 0 ? failed("HwlOvl_LBNRSetControlMode", result, 1033) : kDttOk;
 }
 

@@ -350,7 +350,9 @@ inline constexpr uint32_t PANEL_CRC_EXT = 0x1798;
 inline constexpr uint32_t IRQ_SUMMARY = 0xA40;
 inline constexpr uint32_t IRQ_DONE = 0x3838;
 inline constexpr uint32_t TIME_STAMP_LOW = 0x296C;
-inline constexpr uint32_t OVERLAY_CONTROL[HKD_OVERLAYS] = {0x1220, 0x1620, 0x1A20};
+// The video overlays' control registers (bit 12 the overlay reads its
+// picture): OV1's scaler block is at 0x1A00, OV2's at 0x1600.
+inline constexpr uint32_t OVERLAY_CONTROL[HKD_OVERLAYS] = {0x1220, 0x1A20, 0x1620};
 }  // namespace dispreg
 
 // Source 68 (GEN_INT_STATUS) masks of the displays' interrupts.

@@ -117,17 +117,27 @@ TEST_F(DispVsync, TheCrcCarriesTheColourFieldOfARunningOverlay) {
   ASSERT_EQ(parse(1, DISP_HKI_SET_CONFIG, {1}), 0u);
   chip::reg_poke(0x1874, 1u << 31 | 1u << 16);  // armed and valid
   chip::display_raster::set_crc(1, 5, 0);
-  ovl_overlay_display[2] = 1;
-  chip::reg_poke(0x1A20, 1u << 12);
   steps::answer("ovlhki_overlay_running", 1);
   for (int i = 0; i < 3; ++i) raise(DISP_VBLANK_BIT[1]);
-  forget();
-  kernel([&] {
-    disphki_crc_message(info(), 1, 1, 5, 0);
-    return 0;
-  });
-  ASSERT_EQ(sent(DISP_NOTICE_CRC).size(), 1u);
-  EXPECT_EQ(sent(DISP_NOTICE_CRC)[0].payload[2], 3u) << "the fourth field of the 525-line sequence";
+  // Each overlay's control register: OV1's at 0x1A20, OV2's at 0x1620; the
+  // other overlay's enable bit does not count.
+  struct Case {
+    uint32_t overlay, enabled_reg, field;
+  };
+  for (const Case& c : {Case{1, 0x1A20, 3}, Case{1, 0x1620, 0xFF}, Case{2, 0x1620, 3}, Case{2, 0x1A20, 0xFF},
+                        Case{0, 0x1220, 3}, Case{0, 0x1A20, 0xFF}}) {
+    for (uint32_t o = 0; o < HKD_OVERLAYS; ++o) ovl_overlay_display[o] = o == c.overlay ? 1 : 0xFFFF;
+    for (const uint32_t reg : {0x1220u, 0x1620u, 0x1A20u}) chip::reg_poke(reg, reg == c.enabled_reg ? 1u << 12 : 0);
+    forget();
+    kernel([&] {
+      disphki_crc_message(info(), 1, 1, 5, 0);
+      return 0;
+    });
+    ASSERT_EQ(sent(DISP_NOTICE_CRC).size(), 1u);
+    EXPECT_EQ(sent(DISP_NOTICE_CRC)[0].payload[2], c.field)
+        << "OV" << c.overlay << " with bit 12 of " << std::hex << c.enabled_reg
+        << " (3: the fourth field of the 525-line sequence)";
+  }
   steps::answer("ovlhki_overlay_running", 0);
 }
 

@@ -14,6 +14,7 @@ struct AdccService;
 struct AdccWindow;
 struct AdccPen;
 struct AdccCell;
+struct AdccRow;
 struct AdccTextGrid;
 struct AdccRenderContext;
 
@@ -102,6 +103,7 @@ struct AdccPenState {
   uint32_t pen_size;
   uint32_t draw_text;
   uint32_t flash_phase;  // toggled by the render thread
+  uint32_t largest_pen;  // the largest pen size the row's cells were drawn in
 };
 
 // The last italic width fitting: its inputs and the width found.
@@ -173,16 +175,21 @@ int32_t adccRender_HideAll(AdccInstance* instance);
 int32_t adccRender_ShowService(AdccInstance* instance);
 // The steps of a row's drawing. SelectPen: the pen's colours (the row's
 // background for a flashing background in its off phase), font, size,
-// underline (`underline` false: the padding cells, drawn without one), edge
-// and slant, and the glyph width fitted to the cell. DrawCell: one cell at
-// the pen's x, its drawn width kept in `cell` (none for a padding cell);
-// with `advance_only` the cell is measured and passed, not drawn. Glyph:
-// the font's code point of a cell's character code, 0 for none (an empty
+// underline, edge and slant, and the glyph width fitted to the cell; the
+// pen's size raises the largest pen size of `row` in the pen state (null:
+// a pen that draws none of the row's text, a line-21 padding or empty
+// cell). A padding cell, drawn without underline, clears the pen state's
+// underline after the selection. DrawCell: the cell's code at the pen's x,
+// its drawn width kept in the cell; with `advance_only` the cell is
+// measured and passed, not drawn; a cell drawn as something else (a
+// transparent space as an empty cell, a padding space) has its code
+// replaced by the caller and restored afterwards. Glyph: the current
+// font's glyph (its code point; every face here maps the caption
+// characters alike) of a cell's character code, 0 for none (an empty
 // cell: code 0 and the transparent spaces).
-void adccRender_SelectPen(AdccRenderContext* context, const AdccPen* pen, const AdccWindow* window, bool underline);
-void adccRender_DrawCell(AdccRenderContext* context, AdccCell* cell, const AdccWindow* window, bool advance_only,
-                         uint32_t code);
-uint32_t adccRender_Glyph(uint32_t code);
+void adccRender_SelectPen(AdccRenderContext* context, const AdccPen* pen, const AdccRow* row, const AdccWindow* window);
+void adccRender_DrawCell(AdccRenderContext* context, AdccCell* cell, const AdccWindow* window, bool advance_only);
+uint32_t adccRender_Glyph(const AdccRenderContext* context, uint32_t code);
 // Draws row buffer `row` of the window; redraws every row of the grid.
 int32_t adccRender_DrawRow(AdccInstance* instance, AdccWindow* window, uint32_t row);
 int32_t adccRender_RedrawRows(AdccInstance* instance, AdccTextGrid* grid);

@@ -445,7 +445,7 @@ int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name, uin
 
 int HwlAvdc_Close(HWL_HANDLE handle) {
   debug(6, "HwlAvdc_Close()\n");
-  debug(6, "HwlAvdc_Close AvdcHandle %p\n", handle);
+  debug(6, "HwlAvdc_Close AvdcHandle %d\n", Avdc_HandleNumber(handle));
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_Close");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   AvdcProcessContext* pc = pi->pProcessContext;
@@ -512,7 +512,7 @@ int HwlAvdc_Close(HWL_HANDLE handle) {
 
 int HwlAvdc_Start(HWL_HANDLE handle) {
   debug(6, "HwlAvdc_Start()\n");
-  debug(6, "HwlAvdc_Start AvdcHandle %p\n", handle);
+  debug(6, "HwlAvdc_Start AvdcHandle %d\n", Avdc_HandleNumber(handle));
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_Start");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   int rc = Avdc_ReserveAdc(handle, 1);
@@ -543,7 +543,7 @@ int HwlAvdc_StreamEnable(HWL_HANDLE handle) {
 
 int HwlAvdc_Stop(HWL_HANDLE handle) {
   debug(6, "HwlAvdc_Stop()\n");
-  debug(6, "HwlAvdc_Stop AvdcHandle %p\n", handle);
+  debug(6, "HwlAvdc_Stop AvdcHandle %d\n", Avdc_HandleNumber(handle));
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_Stop");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   int rc = HWL_OK;

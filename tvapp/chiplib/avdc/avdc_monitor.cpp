@@ -383,9 +383,9 @@ int AvdcLockRetry(HWL_HANDLE handle, uint32_t attempts, uint32_t threshold, uint
 
 int AvdcLock(HWL_HANDLE handle) {
   debug(6, "AvdcLock()\n");
+  debug(6, "AvdcLock AvdcHandle %d\n", Avdc_HandleNumber(handle));
   AvdcProcessInstance* pi = Avdc_Handle(handle, "AvdcLock");
   if (!pi) return 0;
-  debug(6, "AvdcLock AvdcHandle %d\n", pi->HwInstance);
   uint32_t status = 0;
   if (HwlAvdc_GetSignalStatusExt(handle, 2, &status) != HWL_OK) return 0;
   if (status) return static_cast<int>(status);

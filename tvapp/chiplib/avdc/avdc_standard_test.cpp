@@ -425,13 +425,16 @@ TEST_F(AvdcStandards, EntryTracesPrintTheHandleAsADecimalNumber) {
        line("HwlAvdc_SetConfigEx AvdcHandle %d, option %d, value 5\n", HWL_AVDC_CONFIG_OPTION_HACTIVE)},
       {[&] { return HwlAvdc_GetConfig(v, 2, &value); }, pvalue},
       {[&] { return HwlAvdc_SetScartInputSignalType(v, 8); }, line(" AvdcHandle %d, inputSignalType %d\n", 8)},
+      {[&] { return HwlAvdc_Start(v); }, line("HwlAvdc_Start AvdcHandle %d\n", 0)},
+      {[&] { return AvdcLock(v); }, line("AvdcLock AvdcHandle %d\n", 0)},
+      {[&] { return HwlAvdc_Stop(v); }, line("HwlAvdc_Stop AvdcHandle %d\n", 0)},
+      {[&] { return HwlAvdc_Close(v); }, line("HwlAvdc_Close AvdcHandle %d\n", 0)},
   };
   for (const Case& c : cases) {
     console_.clear();
     c.call();
     EXPECT_TRUE(console_.contains(c.text)) << c.text;
   }
-  EXPECT_EQ(HwlAvdc_Close(v), 0);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ constexpr uint32_t kCurveOrder[10] = {HWL_OVL_NR_Y_DECAY,
 int apply_nr_defaults(const Lb& lb) {
   const uint32_t* d = lb.shared->lb_defaults;
   HWL_HANDLE h = lb.handle;
-  HwlOvl_LBNRSetControlMode(h, d[kDefMode]);
+  HwlOvl_LBNRSetControlMode(h, static_cast<HWL_OVL_NR_CONTROL_MODE>(d[kDefMode]));
   int r = HwlOvl_LBNRNMSetTimeConstant(h, d[kDefTime]);
   HwlOvl_LBNRBypass(h, d[kDefBypass]);
   if (r == HWL_OK) {

@@ -176,7 +176,16 @@ int HwlOvl_LBSetDeinterlaceParameter(HWL_HANDLE loopback, uint32_t parameter, ui
 int HwlOvl_LBGetDeinterlaceParameter(HWL_HANDLE loopback, uint32_t parameter, uint32_t* value);
 int HwlOvl_LBNRSetParameter(HWL_HANDLE loopback, uint32_t parameter, uint32_t value);
 int HwlOvl_LBNRGetParameter(HWL_HANDLE loopback, uint32_t parameter, uint32_t* value);
-int HwlOvl_LBNRSetControlMode(HWL_HANDLE loopback, uint32_t mode);
+// The noise reducer's control modes (NR setting 45): the strengths from the
+// measured noise level and the automatic level, the strengths as set, or
+// the kernel's own curves (its override set, the mode an overlay starts in).
+enum HWL_OVL_NR_CONTROL_MODE : uint32_t {
+  kOvlNrControlAutomatic = 1,
+  kOvlNrControlStrength = 2,
+  kOvlNrControlKernel = 3,
+};
+// 7 for a mode outside 1 to 3.
+int HwlOvl_LBNRSetControlMode(HWL_HANDLE loopback, HWL_OVL_NR_CONTROL_MODE mode);
 int HwlOvl_LBNRSetStrengthEx(HWL_HANDLE loopback, uint32_t gain_mode, uint32_t strength);
 int HwlOvl_LBNRSetStrength(HWL_HANDLE loopback, uint32_t strength);
 int HwlOvl_LBNRSetDiffMode(HWL_HANDLE loopback, uint32_t mode);

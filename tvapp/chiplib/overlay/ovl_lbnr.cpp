@@ -111,7 +111,7 @@ int HwlOvl_LBNRGetParameter(HWL_HANDLE loopback, uint32_t parameter, uint32_t* v
   return read_one(loopback, name, OVL_HKI_GET_NR, parameter, value);
 }
 
-int HwlOvl_LBNRSetControlMode(HWL_HANDLE loopback, uint32_t mode) {
+int HwlOvl_LBNRSetControlMode(HWL_HANDLE loopback, HWL_OVL_NR_CONTROL_MODE mode) {
   return set_setting(
       loopback, {"HwlOvl_LBNRSetControlMode", 45, 1, 3, "Invalid parameter, mode is not in the valid range, ERROR!\n"},
       mode);

@@ -116,6 +116,16 @@ TEST_F(DialogsOnScreen, ACentredQuestionShowsItsButtonsWhereItsRelayoutPutThem) 
       EXPECT_EQ(at(shot, px, py), skin) << px << ", " << py;
     }
   }
+  // Behind each caption's line the button's colour: the focused one's and the other's, at the bar's left end (the
+  // captions are centred).
+  const std::pair<const SkinBin::Button*, uint32_t> bars[] = {{d->LeftButton, 0xFF00C2FF},
+                                                              {d->RightButton, 0xFF6D6D6D}};
+  for (const auto& [button, colour] : bars) {
+    const KitRect bar = kit_view_screen(button->look->Background);
+    ASSERT_GT(bar.x2 - bar.x1, 4);
+    const uint32_t got = at(shot, bar.x1 + 2, (bar.y1 + bar.y2) / 2);
+    EXPECT_TRUE(near(got, colour & kRgb)) << std::hex << got << " for " << colour;
+  }
   // The right frame's corner pixel, where the button was before the question grew, and the left one's, below it.
   const uint32_t corner = widgettest::frame_at(kDialogButtonFrame, kit_view_screen(d->RightButton->look->Frame),
                                                x + r.x1 + 1, y + r.y1 + 1);

@@ -51,7 +51,7 @@ inline constexpr KitRect kVerifyRightButton{195, 130, 355, 160};
 inline constexpr KitRect kVerifyQuestion{20, 57, 360, 120};
 inline constexpr KitRect kVerifyNavigator{17, 160, 171, 214};
 inline constexpr uint32_t kVerifyButtonColour = 0xFF6D6D6D;
-inline constexpr uint32_t kVerifyButtonFocusedColour = 0xFFFFC200;
+inline constexpr uint32_t kVerifyButtonFocusedColour = 0xFF00C2FF;
 inline constexpr uint32_t kVerifyQuestionColour = 0xFFEEEEEE;
 inline constexpr int32_t kVerifyTimeoutMs = 15000;
 

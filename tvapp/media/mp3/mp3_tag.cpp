@@ -615,27 +615,28 @@ void walk_frames(MpegAudioContext* c, uint32_t count, FrameWalk* w) {
   }
 }
 
-// A stream of varying bit rates without a Xing header: the frames' mean
-// length, over the frames after the audio start (kVbrWalkFrames of them)
-// and as many at a quarter, half and three quarters of the audio, gives
-// the count of frames, and so the duration; 0 when the stream's bit rate
-// does not vary over its first frames (or the frames give no rate).
+// A stream without a Xing header: when the bit rates of the frames walked
+// vary (kVbrWalkFrames after the audio start and as many at a quarter,
+// half and three quarters of the audio: a stream that starts quietly keeps
+// its lowest rate for its first frames), their mean length gives the count
+// of frames, and so the duration; 0 when every frame walked has one bit
+// rate (or the frames give no rate).
 uint32_t vbr_duration(MpegAudioContext* c, uint32_t audio_start, uint32_t size) {
   if (size <= audio_start) return 0;
-  std::fseek(c->file, static_cast<long>(audio_start), SEEK_SET);
-  mpa_Reset(c);
   FrameWalk w;
-  walk_frames(c, kVbrWalkFrames, &w);
-  if (!w.varies || w.frames == 0) return 0;
-  const uint32_t rate = c->header.sample_rate;
-  const uint32_t samples = mpa_SamplesPerFrame(c->header.layer, c->header.version);
+  uint32_t rate = 0, samples = 0;
   const uint32_t audio = size - audio_start;
-  for (uint32_t quarter = 1; quarter <= 3; ++quarter) {
+  for (uint32_t quarter = 0; quarter <= 3; ++quarter) {
     std::fseek(c->file, static_cast<long>(audio_start + static_cast<uint64_t>(audio) * quarter / 4), SEEK_SET);
     mpa_Reset(c);
     walk_frames(c, kVbrWalkFrames, &w);
+    if (quarter == 0 && w.frames == 0) return 0;
+    if (quarter == 0) {
+      rate = c->header.sample_rate;
+      samples = mpa_SamplesPerFrame(c->header.layer, c->header.version);
+    }
   }
-  if (rate == 0 || w.bytes == 0) return 0;
+  if (!w.varies || rate == 0 || w.bytes == 0) return 0;
   const uint64_t frames = static_cast<uint64_t>(audio) * w.frames / w.bytes;
   const uint64_t seconds = frames * samples / rate;
   return seconds > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(seconds);
@@ -735,8 +736,13 @@ int mp3_GetTag(Mp3TrackInfo* info, uint16_t* sample_rate) {
   } else if (frames >= 2 && first.bitrate != 0) {
     // Without a Xing header the first frame's bit rate stands for the whole
     // file, which holds only while the bit rate is constant: a file whose
-    // frames' bit rates vary takes its length from their mean length.
-    if (const uint32_t seconds = vbr_duration(c, info->audio_start, info->size)) info->duration = seconds;
+    // frames' bit rates vary (anywhere the walk looks) takes its length from
+    // their mean length.
+    // The bit-rate field then follows the new length, as after a Xing header.
+    if (const uint32_t seconds = vbr_duration(c, info->audio_start, info->size)) {
+      info->duration = seconds;
+      info->bitrate = static_cast<uint32_t>(audio_bytes * 8 / seconds * 1024 / 1000);
+    }
   }
   if (info->length_ms != 0) info->duration = info->length_ms / 1000;
 

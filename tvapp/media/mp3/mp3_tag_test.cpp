@@ -86,7 +86,11 @@ class TagReader : public ::testing::Test {
           mp3test::run(cd + "sox -R -q -n -r 44100 -c 2 -b 16 long.wav synth 20 sine 200-6000 pinknoise gain -12") &&
           mp3test::run(cd + "lame --quiet -t -V 4 long.wav vbr-bare.mp3") &&
           mp3test::run(cd + "lame --quiet -t -m m --resample 22.05 -V 6 long.wav vbr-bare-22k.mp3") &&
-          mp3test::run(cd + "lame --quiet -t -b 96 long.wav cbr-bare.mp3");
+          mp3test::run(cd + "lame --quiet -t -b 96 long.wav cbr-bare.mp3") &&
+          // The same sound after three seconds of silence: its first frames
+          // all have the lowest bit rate.
+          mp3test::run(cd + "sox -R -q long.wav quiet.wav pad 3 0") &&
+          mp3test::run(cd + "lame --quiet -t -V 4 quiet.wav vbr-quiet.mp3");
     ok_ = ok_ && bfs::set_root(board_->path().c_str()) == 0;
     const char* script =
         "import sys\n"
@@ -321,16 +325,34 @@ TEST_F(TagReader, AXingHeaderGivesTheDurationFromItsFrameCount) {
 }
 
 TEST_F(TagReader, WithoutAXingHeaderAFileOfVaryingBitRateTakesItsLengthFromItsFramesMeanLength) {
-  // ffprobe's duration is the oracle; the first frame's bit rate alone (a
-  // 256 kbit/s frame ahead of a stream of about 130) would halve it.
-  for (const char* name : {"vbr-bare.mp3", "vbr-bare-22k.mp3"}) {
-    SCOPED_TRACE(name);
-    const std::string f = std::string("/mnt/usb/music/") + name;
+  // The oracle is the stream's frame count (ffprobe counting its packets),
+  // not ffprobe's duration, which it estimates from the first frames' bit
+  // rate as the header alone would: 62 s for the 23 s of the quiet start.
+  // The first frame's bit rate alone (a 256 kbit/s frame ahead of a stream
+  // of about 130, or 32 kbit/s of silence) would halve or treble it.
+  struct Case {
+    const char* name;
+    double seconds;  // about
+  };
+  for (const Case& c : {Case{"vbr-bare.mp3", 20}, Case{"vbr-bare-22k.mp3", 20}, Case{"vbr-quiet.mp3", 23}}) {
+    SCOPED_TRACE(c.name);
+    const std::string f = std::string("/mnt/usb/music/") + c.name;
     EXPECT_EQ(get(f), 1);
-    const double probed = std::atof(
-        mp3test::output_of("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + host(f) + "'").c_str());
-    ASSERT_GT(probed, 15.0);
-    EXPECT_NEAR(info_.duration, probed, 0.1 * probed) << "ffprobe " << probed;
+    const std::string probe = mp3test::output_of(
+        "ffprobe -v error -count_packets -select_streams a:0 -show_entries stream=nb_read_packets,sample_rate -of "
+        "csv=p=0 '" +
+        host(f) + "'");
+    const size_t comma = probe.find(',');
+    ASSERT_NE(comma, std::string::npos) << probe;
+    const double rate = std::atof(probe.c_str()), frames = std::atof(probe.c_str() + comma + 1);
+    ASSERT_EQ(rate, rate_);
+    const double real = frames * (rate == 44100 ? 1152 : 576) / rate;
+    ASSERT_NEAR(real, c.seconds, 1.0) << probe;
+    EXPECT_NEAR(info_.duration, real, 0.1 * real) << frames << " frames";
+    // The bit rate follows the length: the audio's bits over its seconds.
+    ASSERT_GT(info_.duration, 0u);
+    EXPECT_EQ(info_.bitrate,
+              static_cast<uint32_t>(uint64_t{info_.size - info_.audio_start} * 8 / info_.duration * 1024 / 1000));
   }
   // A file of one bit rate keeps the figure of its first frame: its bytes
   // after the audio start at 96 kbit/s.

@@ -43,7 +43,7 @@ TEST_F(DeintParams, AfterEachResetTheParametersReadTheirDefaultsThroughTheLoopba
   for (int round = 0; round < 2; ++round) {
     // Something changed before the reset is gone after it.
     ASSERT_EQ(HwlOvl_LBSetDeinterlaceParameter(lb_, 60, 7), 0);
-    ASSERT_EQ(HwlOvl_LBNRSetControlMode(lb_, 1), 0);
+    ASSERT_EQ(HwlOvl_LBNRSetControlMode(lb_, kOvlNrControlAutomatic), 0);
     ASSERT_EQ(HwlOvl_LBNRSetParameter(lb_, 8, 99), 0);  // the curve step
     ASSERT_EQ(OvlHki_Send(ovl_, HWL_OVL_V0SCALE, OVL_HKI_RESET, 0, nullptr), 0);
     EXPECT_EQ(advanced(60), 1163u) << "round " << round;

@@ -156,7 +156,7 @@ TEST_F(NoiseMeasure, AutomaticStrengthOfLevelThreeAtNoiseEightyIs138ThroughTheLo
   HWL_HANDLE h = open_overlay(HWL_OVL_V0SCALE);
   HWL_HANDLE lb = nullptr;
   ASSERT_EQ(HwlOvl_LBOpen(h, &lb), 0);
-  ASSERT_EQ(HwlOvl_LBNRSetControlMode(lb, 1), 0);
+  ASSERT_EQ(HwlOvl_LBNRSetControlMode(lb, kOvlNrControlAutomatic), 0);
   ASSERT_EQ(HwlOvl_LBNRSetAutoLevel(lb, 3), 0);
   ASSERT_EQ(HwlOvl_LBSetDeinterlaceParameter(lb, kOvlNrSettingBase + 44, 80), 0);
   // A field whose pixels all lie outside the luma window: no window, the level stays 80.

@@ -9,6 +9,7 @@
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/dlm/dlm.h"
 #include "hwaccess/hkd/ovl/engine/ovl_colcon.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
 #include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/loopback/vlbop.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
@@ -181,39 +182,52 @@ void ovlhki_process_lb(tag_HKD_DEVICE_INFO* info, void*, uint32_t overlay) {
   }
 }
 
-void ovlhki_setup_reader(tag_HKD_DEVICE_INFO* info, void*, uint32_t overlay, uint32_t polarity) {
+void setup_reader_do_WFRC(tag_HKD_DEVICE_INFO* info, void*, VLB_Info* vlb, uint32_t* polarity, DisplayOutput** out) {
+  if (!info || !vlb || !polarity || !out || !*out) return;
+  OvlhkiOverlayState& s = vlb_state(vlb);
+  // The other field's polarity; one buffer further when this one is of the
+  // other field.
+  const uint32_t display = display_of(1);
+  uint32_t p = display < HKD_DISPLAYS ? hki_get_display_field_polarity(info, display) : 0;
+  if (p == 1 || p == 2) p ^= 3;
+  *polarity = p;
+  if (p != (*out)->FieldPolarityOfDispBuffer) {
+    s.LookAhead += 1;
+    DisplayOutput* next = ovlhki_get_next_display_output(&s);
+    s.LookAhead -= 1;
+    if (next) *out = next;
+  }
+}
+
+void ovlhki_setup_reader(tag_HKD_DEVICE_INFO* info, void* data, uint32_t overlay, uint32_t polarity) {
   if (!info || overlay >= OVL_UNITS) return;
   OvlhkiOverlayState& s = g_ovlhki.unit[overlay];
   DisplayOutput* d = ovlhki_get_next_display_output(&s);
+  const bool wfrc = ovlhki_get_wfrc_mode(info) == 2 && overlay == 1;
   const uint32_t display = display_of(overlay);
   if (display >= HKD_DISPLAYS) {
-    if (!d) {
-      if (s.LoopbackEnabled) {
-        ovlhki_setup_dummy_lb_scan(info, overlay);
-        hki_printf(kTrace, "Setup dummy LB scan for missing ReadBuffer\n");
-      } else {
-        ovlhki_update_colcon(info, overlay, 0, 1);
-      }
+    // Without a display nothing is programmed: an output only takes the
+    // frame-rate conversion's step, no register of the overlay is written.
+    if (d) {
+      if (wfrc) setup_reader_do_WFRC(info, data, ovl_vlb_info(overlay), &polarity, &d);
       return;
     }
-  } else if (!d || d->Muted) {
+    if (s.LoopbackEnabled) {
+      ovlhki_setup_dummy_lb_scan(info, overlay);
+      hki_printf(kTrace, "Setup dummy LB scan for missing ReadBuffer\n");
+    } else {
+      ovlhki_update_colcon(info, overlay, 0, 1);
+    }
+    return;
+  }
+  if (!d || d->Muted) {
+    // Nothing to show: both readers off, the picture muted.
+    ovlhki_disable_overlay_reader(info, overlay);
     ovlhki_disable_vlbr(info, overlay);
     ovlhki_update_colcon(info, overlay, 0, 1);
     return;
   }
-  if (ovlhki_get_wfrc_mode(info) == 2 && overlay == 1) {
-    // The other field's polarity; one buffer further when this one is of the
-    // other field.
-    uint32_t p = display < HKD_DISPLAYS ? hki_get_display_field_polarity(info, display) : 0;
-    if (p == 1 || p == 2) p ^= 3;
-    polarity = p;
-    if (p != d->FieldPolarityOfDispBuffer) {
-      s.LookAhead += 1;
-      DisplayOutput* next = ovlhki_get_next_display_output(&s);
-      s.LookAhead -= 1;
-      if (next) d = next;
-    }
-  }
+  if (wfrc) setup_reader_do_WFRC(info, data, ovl_vlb_info(overlay), &polarity, &d);
   ModeInfo mode = mode_of(display);
   ovlhki_wait_vblank(info, &mode, display, kLatchWaitUs);
   d->DisplayInterlaced = s.DisplayInterlaced;
@@ -504,8 +518,10 @@ uint32_t ovlhki_is_picture_available(tag_HKD_DEVICE_INFO*, uint32_t overlay, uin
   const OvlhkiOverlayState& s = g_ovlhki.unit[overlay];
   if (!s.DelayLineMode) return 11;
   if (available) {
-    const OvlFieldDescriptor* fd = s.CurrentFieldDescriptor;
-    *available = (fd && fd->Valid > 0 && (fd->Waiting || fd->FieldIndex + 1 < fd->Repeat)) ? 1 : 0;
+    // The input field descriptor: its waiting picture is taken again, or
+    // the picture has fields left to show.
+    const OvlFieldDescriptor& in = g_ovl_fd[overlay].Input;
+    *available = ovlhki_fd_valid(&in) && (in.Waiting || in.FieldIndex + 1u < in.Picture.nFieldSequenceLength) ? 1 : 0;
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "hwaccess/lld/lld_device.h"
 
 struct ModeInfo;
+struct VLB_Info;
 
 // The raster registers the engine reads: the current line (bits 21-31,
 // the frame count below), the active window's first line and the vertical
@@ -33,6 +34,11 @@ void ovlhki_process_vblank(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_
 void ovlhki_process_lb(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay);
 void ovlhki_setup_reader(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay, uint32_t polarity);
 void ovlhki_process_readers(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay);
+// The frame-rate conversion's step of OV1's reader: the polarity becomes
+// the other field's, and the output the next one when it is of that field
+// and there is one.
+void setup_reader_do_WFRC(tag_HKD_DEVICE_INFO* info, void* device_data, VLB_Info* vlb, uint32_t* polarity,
+                          DisplayOutput** output);
 
 // One buffer on the overlay itself, or through its loopback reader (2 for
 // an overlay above 2, else the colour converter's answer).

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hwaccess/hkd/disp/disp.h"
+#include "hwaccess/hkd/ovl/engine/ovl_fd.h"
 #include "hwaccess/hkd/ovl/engine/ovl_neighbours.h"
 #include "hwaccess/hkd/ovl/loopback/ovl_vlb0r.h"
 #include "hwaccess/hkd/ovl/engine/ovl_program.h"
@@ -175,6 +176,10 @@ TEST_F(FrameEngine, AMutedOutputDisablesTheReadersAndNoOutputScansTheDummy) {
   picture({});
   out_.Muted = 1;
   ring();
+  // Both readers on: the overlay's own (bit 12 of its control register) and
+  // the loopback reader (bit 0 of its disable register).
+  chip::reg_poke(0x1220, chip::reg_peek(0x1220) | 1u << 12);
+  chip::reg_poke(0x1300, chip::reg_peek(0x1300) | 1u);
   log_writes();
   disptest::kernel([&] {
     ovlhki_setup_reader(info(), nullptr, 0, 1);
@@ -182,7 +187,19 @@ TEST_F(FrameEngine, AMutedOutputDisablesTheReadersAndNoOutputScansTheDummy) {
   });
   EXPECT_EQ(writes(0x1300, 0x1300).size(), 1u) << "the loopback reader is switched off";
   EXPECT_EQ(chip::reg_peek(0x1300) & 1u, 0u);
-  EXPECT_TRUE(writes(0x1200, 0x12FF).empty()) << "the muted buffer is not programmed";
+  EXPECT_EQ(writes(0x1220, 0x1220).size(), 1u) << "the overlay's direct reader is switched off";
+  EXPECT_EQ(chip::reg_peek(0x1220) & 1u << 12, 0u);
+  EXPECT_EQ(writes(0x1200, 0x12FF).size(), 1u) << "the muted buffer is not programmed";
+  // No output at all: the same.
+  chip::reg_poke(0x1220, chip::reg_peek(0x1220) | 1u << 12);
+  chip::reg_poke(0x1300, chip::reg_peek(0x1300) | 1u);
+  disptest::kernel([&] {
+    unit(0).DisplayBufRead = unit(0).DisplayBufWrite;
+    ovlhki_setup_reader(info(), nullptr, 0, 1);
+    return 0;
+  });
+  EXPECT_EQ(chip::reg_peek(0x1300) & 1u, 0u);
+  EXPECT_EQ(chip::reg_peek(0x1220) & 1u << 12, 0u);
   // The dummy picture: 128 x 128 of format 11 over the overlay's window.
   disptest::kernel([&] {
     words(0).Window.DstX = 100;
@@ -197,6 +214,41 @@ TEST_F(FrameEngine, AMutedOutputDisablesTheReadersAndNoOutputScansTheDummy) {
   EXPECT_EQ(chip::reg_peek(0x1220) >> 8 & 0xF, 11u);
   EXPECT_EQ(chip::reg_peek(0x1210), (kYStart + 50) << 16 | (kHStart + 100));
   EXPECT_EQ(chip::reg_peek(0x1214), (kYStart + 409) << 16 | (kHStart + 739));
+}
+
+TEST_F(FrameEngine, AnOverlayWithoutADisplayTakesTheOutputButProgramsNothing) {
+  picture({});
+  out_.FieldPolarityOfDispBuffer = 1;
+  struct Case {
+    uint32_t overlay, wfrc, read_after;  // frame-rate conversion: one output further
+  };
+  for (const Case& c : {Case{0, 0, 7}, Case{2, 0, 7}, Case{1, 2, 0}}) {
+    disptest::kernel([&] {
+      ovltest::set_wfrc_mode(c.wfrc);
+      ovl_overlay_display[c.overlay] = 0xFFFF;
+      OvlhkiOverlayState& s = unit(c.overlay);
+      s.DisplayOutputs = g_ovlhki.DisplayBuffers[c.overlay];
+      s.NumOfDisplayBuffers = 4;
+      s.DisplayBufRead = 6;
+      s.DisplayBufWrite = 1;
+      s.LoopbackEnabled = 1;
+      for (uint32_t b = 0; b < 4; ++b) s.DisplayOutputs[b] = out_;
+      return 0;
+    });
+    log_writes();
+    disptest::kernel([&] {
+      ovlhki_setup_reader(info(), nullptr, c.overlay, 2);
+      return 0;
+    });
+    EXPECT_TRUE(writes().empty()) << "OV" << c.overlay << ": no register written";
+    EXPECT_EQ(unit(c.overlay).DisplayBufRead, c.read_after) << "OV" << c.overlay;
+    EXPECT_EQ(g_ovlhki.DisplayBuffers[c.overlay][2].ShownPolarity, 0u) << "OV" << c.overlay << ": not set up";
+    EXPECT_EQ(trace_count("Setup dummy LB scan for missing ReadBuffer\n"), 0u);
+  }
+  disptest::kernel([] {
+    ovltest::set_wfrc_mode(0);
+    return 0;
+  });
 }
 
 TEST_F(FrameEngine, AVbiPassThroughBufferSetsItsDisplaysVbiOffset) {
@@ -355,28 +407,55 @@ TEST_F(FrameEngine, FieldPolarityFromTheRaster) {
 }
 
 TEST_F(FrameEngine, PictureAvailabilityNeedsTheDelayLineMode) {
+  uint32_t flag = 7;
+  EXPECT_EQ(disptest::kernel([&] { return ovlhki_is_picture_available(info(), 3, &flag); }), 11u);
+  EXPECT_EQ(disptest::kernel([&] {
+              unit(0).DelayLineMode = 0;
+              return ovlhki_is_picture_available(info(), 0, &flag);
+            }),
+            11u);
+  EXPECT_EQ(flag, 7u);
+  // The input descriptor as a new picture leaves it (field 0, no repeat,
+  // not waiting), then as the following fields leave it.
+  struct Case {
+    uint32_t length, field, waiting, repeat, width, available;
+    const char* what;
+  };
+  const Case cases[] = {
+      {2, 0, 0, 0, 720, 1, "the second field of a two-field picture remains"},
+      {3, 1, 0, 0, 720, 1, "the third field of a three-field picture remains"},
+      {2, 1, 0, 0, 720, 0, "the last field of the picture"},
+      {1, 0, 0, 0, 720, 0, "a one-field picture"},
+      {1, 0, 1, 1, 720, 1, "the waiting picture is taken again"},
+      {2, 0, 0, 0, 0, 0, "a picture without a size is not valid"},
+      {2, 2, 1, 1, 720, 0, "a field index past the sequence is not valid"},
+  };
+  for (const Case& c : cases) {
+    flag = 7;
+    const uint32_t r = disptest::kernel([&] {
+      unit(0).DelayLineMode = 1;
+      OvlFieldDescriptor& in = g_ovl_fd[0].Input;
+      in = {};
+      in.Valid = 1;
+      in.Picture.nFieldSequenceLength = static_cast<uint8_t>(c.length);
+      in.Picture.nFieldSequence = c.length == 2 ? 6 : 3;
+      in.Picture.coded_width = in.Picture.display_width = static_cast<uint16_t>(c.width);
+      in.Picture.coded_height = in.Picture.display_height = 480;
+      in.FieldIndex = c.field;
+      in.Waiting = c.waiting;
+      in.Repeat = c.repeat;
+      return ovlhki_is_picture_available(info(), 0, &flag);
+    });
+    EXPECT_EQ(r, 0u) << c.what;
+    EXPECT_EQ(flag, c.available) << c.what;
+  }
+  // An invalid input descriptor: nothing available.
+  flag = 7;
   disptest::kernel([&] {
-    uint32_t flag = 7;
-    EXPECT_EQ(ovlhki_is_picture_available(info(), 3, &flag), 11u);
-    unit(0).DelayLineMode = 0;
-    EXPECT_EQ(ovlhki_is_picture_available(info(), 0, &flag), 11u);
-    EXPECT_EQ(flag, 7u);
-    unit(0).DelayLineMode = 1;
-    unit(0).CurrentFieldDescriptor = &unit(0).FieldDescriptors[0];
-    unit(0).FieldDescriptors[0].Valid = 1;
-    unit(0).FieldDescriptors[0].Waiting = 0;
-    unit(0).FieldDescriptors[0].FieldIndex = 0;
-    unit(0).FieldDescriptors[0].Repeat = 2;
-    EXPECT_EQ(ovlhki_is_picture_available(info(), 0, &flag), 0u);
-    EXPECT_EQ(flag, 1u) << "a second field of the picture remains";
-    unit(0).FieldDescriptors[0].FieldIndex = 1;
-    EXPECT_EQ(ovlhki_is_picture_available(info(), 0, &flag), 0u);
-    EXPECT_EQ(flag, 0u);
-    unit(0).DelayLineMode = 0;
-    unit(0).CurrentFieldDescriptor = nullptr;
-    unit(0).FieldDescriptors[0].Valid = -1;
-    return 0;
+    g_ovl_fd[0].Input.Valid = 0;
+    return ovlhki_is_picture_available(info(), 0, &flag);
   });
+  EXPECT_EQ(flag, 0u);
 }
 
 // ---- The programming ---------------------------------------------------------------------

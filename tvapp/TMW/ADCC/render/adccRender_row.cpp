@@ -106,7 +106,8 @@ uint32_t fit_to_cell(AdccRenderContext* r, uint32_t font_index, uint32_t font_si
 
 }  // namespace
 
-void adccRender_SelectPen(AdccRenderContext* r, const AdccPen* pen, const AdccWindow* w, bool underline) {
+void adccRender_SelectPen(AdccRenderContext* r, const AdccPen* pen, const AdccRow* row, const AdccWindow* w) {
+  if (!r || !pen || !w) return;
   load_fonts(r);
   AdccPenState& s = r->pen;
   s.foreground = adcc_argb32(pen->fg);
@@ -119,10 +120,11 @@ void adccRender_SelectPen(AdccRenderContext* r, const AdccPen* pen, const AdccWi
   drawingEngineSetFont(r->context, f.font);
   drawingEngineSetFontStyle(r->context, 0);
   s.pen_size = std::min<uint32_t>(pen->size, 2);
+  if (row) s.largest_pen = std::max(s.largest_pen, s.pen_size);
   const uint32_t edge = window_edge(w);
   const AdccFontSize& size = f.sizes[edge][s.font];
   drawingEngineSetFontSize(r->context, size.size[s.pen_size]);
-  s.underline_y = underline && pen->attributes.underline ? f.baseline[s.pen_size] + 2 : 0;
+  s.underline_y = pen->attributes.underline ? f.baseline[s.pen_size] + 2 : 0;
   const uint32_t pen_edge = std::min<uint32_t>(pen->edge_type, 5);
   const uint32_t edge_colour = adcc_argb32(pen->edge);
   if (pen_edge >= 1 && pen_edge <= 3) bclContextControl(r->context, kEdgeColour, edge_colour);
@@ -173,9 +175,10 @@ uint32_t cell_height(const AdccRenderContext* r) { return r->digital ? r->row_he
 }  // namespace
 
 // Draws (or with advance only measures) one cell at the pen's x.
-void adccRender_DrawCell(AdccRenderContext* r, AdccCell* cell, const AdccWindow* w, bool advance_only, uint32_t code) {
+void adccRender_DrawCell(AdccRenderContext* r, AdccCell* cell, const AdccWindow* w, bool advance_only) {
+  if (!r || !cell || !w) return;
   AdccPenState& s = r->pen;
-  const uint32_t cp = adccRender_Glyph(code);
+  const uint32_t cp = adccRender_Glyph(r, cell->code);
   const uint32_t c = r->digital ? scaled(r, w, cell_width(r, s.font, window_size(w), window_edge(w)))
                                 : cell_width(r, ADCC_ANALOGUE_FONT, 1, 0);
   uint32_t width = 0;
@@ -219,7 +222,7 @@ void adccRender_DrawCell(AdccRenderContext* r, AdccCell* cell, const AdccWindow*
     }
     s.x += static_cast<int32_t>(width);
   }
-  if (cell) cell->width = static_cast<uint16_t>(width);
+  cell->width = static_cast<uint16_t>(width);
 }
 
 namespace {
@@ -238,6 +241,7 @@ void finish_row(AdccRenderContext* r, AdccWindow* w, AdccRow* row, uint32_t larg
 void begin_row(AdccRenderContext* r, const AdccWindow* w) {
   AdccPenState& s = r->pen;
   s.x = s.end_x = s.y = 0;
+  s.largest_pen = 0;
   s.row_background = fill_of(r, w);
   bclBindSurface(r->context, r->work_surface, kBclBindDraw, 0);
   bclSetColor(r->context, s.row_background);
@@ -268,20 +272,22 @@ void draw_digital_row(AdccRenderContext* r, AdccWindow* w, uint32_t index) {
     bclBindSurface(r->context, r->work_surface, kBclBindDraw, 0);
   }
   int32_t first_changed = -1;
-  uint32_t largest = 0;
   const AdccPen* current = nullptr;
   for (uint32_t col = 0; col < w->grid->columns; ++col) {
     AdccCell& cell = row->cells[col];
     if (first_changed < 0 && (cell.flags & ADCC_REDRAW)) first_changed = s.x;
-    const uint32_t code = cell.code == kTransparentSpace || cell.code == kTransparentNbsp ? 0 : cell.code;
     if (cell.pen && cell.pen != current) {
       current = cell.pen;
-      adccRender_SelectPen(r, current, w, true);
+      adccRender_SelectPen(r, current, row, w);
     }
-    if (cell.pen) largest = std::max<uint32_t>(largest, std::min<uint32_t>(cell.pen->size, 2));
-    adccRender_DrawCell(r, &cell, w, first_changed < 0, code);
+    // A transparent space is drawn as an empty cell.
+    const uint32_t code = cell.code;
+    if (code == kTransparentSpace || code == kTransparentNbsp) cell.code = 0;
+    adccRender_DrawCell(r, &cell, w, first_changed < 0);
+    cell.code = code;
     cell.flags = static_cast<uint16_t>(cell.flags & ~ADCC_REDRAW);
   }
+  const uint32_t largest = s.largest_pen;
   const uint32_t h = r->row_heights[3 + largest];
   const int32_t sw = static_cast<int32_t>(S->width);
   s.x = std::min(s.x, sw);
@@ -311,6 +317,20 @@ void draw_digital_row(AdccRenderContext* r, AdccWindow* w, uint32_t index) {
 
 bool holds_character(const AdccCell& c) { return c.code != 0 && c.code != kTransparentSpace; }
 
+// A padding space in `pen` (none: an empty cell), drawn without underline.
+void draw_pad(AdccRenderContext* r, const AdccWindow* w, AdccCell* cell, const AdccPen* pen, bool advance_only) {
+  const uint32_t code = cell->code;
+  if (pen) {
+    adccRender_SelectPen(r, pen, nullptr, w);
+    r->pen.underline_y = 0;
+    cell->code = ' ';
+  } else {
+    cell->code = 0;
+  }
+  adccRender_DrawCell(r, cell, w, advance_only);
+  cell->code = code;
+}
+
 void draw_line21_row(AdccRenderContext* r, AdccWindow* w, uint32_t index) {
   AdccWindowSurface* S = w->surface;
   AdccRow* row = w->grid->rows[index];
@@ -319,18 +339,13 @@ void draw_line21_row(AdccRenderContext* r, AdccWindow* w, uint32_t index) {
   begin_row(r, w);
   int32_t first_changed = -1;
   bool drawing = false;
-  uint32_t largest = 0;
   bool any_character = false;
+  // The padding cells before column 0 and after the last one.
   auto pad = [&](const AdccPen* pen, bool draw) {
-    if (!pen) {
-      adccRender_DrawCell(r, nullptr, w, true, 0);
-      return;
-    }
-    adccRender_SelectPen(r, pen, w, false);
-    if (draw && first_changed < 0) first_changed = s.x;
-    adccRender_DrawCell(r, nullptr, w, !draw, ' ');
+    AdccCell outside{0, nullptr, 0, 0};
+    if (pen && draw && first_changed < 0) first_changed = s.x;
+    draw_pad(r, w, &outside, pen, !(pen && draw));
   };
-  // The padding cell before column 0.
   AdccCell& first = row->cells[0];
   const bool lead = holds_character(first) && (first.flags & ADCC_REDRAW);
   if (lead) drawing = true;
@@ -343,11 +358,8 @@ void draw_line21_row(AdccRenderContext* r, AdccWindow* w, uint32_t index) {
       any_character = true;
       if (marked && first_changed < 0) first_changed = s.x;
       if (marked) drawing = true;
-      if (cell.pen) {
-        adccRender_SelectPen(r, cell.pen, w, true);
-        largest = std::max<uint32_t>(largest, std::min<uint32_t>(cell.pen->size, 2));
-      }
-      adccRender_DrawCell(r, &cell, w, !marked, cell.code);
+      if (cell.pen) adccRender_SelectPen(r, cell.pen, row, w);
+      adccRender_DrawCell(r, &cell, w, !marked);
     } else {
       const AdccCell* before = col > 0 ? &row->cells[col - 1] : nullptr;
       const AdccCell* after = col + 1 < columns ? &row->cells[col + 1] : nullptr;
@@ -357,19 +369,30 @@ void draw_line21_row(AdccRenderContext* r, AdccWindow* w, uint32_t index) {
         const AdccPen* pen = trailing ? before->pen : after->pen;
         if (first_changed < 0) first_changed = s.x;
         drawing = true;
-        if (pen) adccRender_SelectPen(r, pen, w, false);
-        adccRender_DrawCell(r, &cell, w, false, ' ');
+        if (pen) {
+          draw_pad(r, w, &cell, pen, false);
+        } else {
+          // No pen to draw the space in: the space in the current one.
+          const uint32_t code = cell.code;
+          cell.code = ' ';
+          adccRender_DrawCell(r, &cell, w, false);
+          cell.code = code;
+        }
       } else {
         if (marked && first_changed < 0) first_changed = s.x;
-        if (cell.pen) adccRender_SelectPen(r, cell.pen, w, true);
-        adccRender_DrawCell(r, &cell, w, !marked, 0);
+        if (cell.pen) adccRender_SelectPen(r, cell.pen, nullptr, w);
+        // A transparent space is drawn as an empty cell.
+        const uint32_t code = cell.code;
+        cell.code = 0;
+        adccRender_DrawCell(r, &cell, w, !marked);
+        cell.code = code;
       }
     }
     cell.flags = static_cast<uint16_t>(cell.flags & ~ADCC_REDRAW);
   }
-  // The padding cell after the last column.
   const AdccCell& last = row->cells[columns - 1];
   pad(last.pen, drawing && holds_character(last));
+  const uint32_t largest = s.largest_pen;
   const uint32_t h = r->row_heights[largest];
   const int32_t sw = static_cast<int32_t>(S->width);
   s.x = std::min(s.x, sw);
@@ -389,7 +412,7 @@ void draw_line21_row(AdccRenderContext* r, AdccWindow* w, uint32_t index) {
 
 }  // namespace
 
-uint32_t adccRender_Glyph(uint32_t code) { return code_point(code); }
+uint32_t adccRender_Glyph(const AdccRenderContext*, uint32_t code) { return code_point(code); }
 
 void adccRender_LayoutRows(AdccRenderContext* r, AdccWindow* w) {
   if (!r || !w || !w->grid) return;

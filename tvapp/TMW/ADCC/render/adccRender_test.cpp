@@ -239,7 +239,7 @@ TEST(CaptionGlyphs, EmptyCellsHaveNoGlyphAndTheSpecialCodesTheirCharacters) {
   };
   for (const Case& c : {Case{0, 0}, Case{0x120, 0}, Case{0x121, 0xA0}, Case{'W', 'W'}, Case{0x20, 0x20},
                         Case{0x7F, 0x266A}, Case{0xE9, 0xE9}, Case{0x125, 0x2026}}) {
-    EXPECT_EQ(adccRender_Glyph(c.code), c.glyph) << std::hex << c.code;
+    EXPECT_EQ(adccRender_Glyph(nullptr, c.code), c.glyph) << std::hex << c.code;
   }
 }
 
@@ -501,6 +501,141 @@ TEST_F(Renderer, Line21CharactersInColumns3And4ArePaddedOnBothSides) {
     EXPECT_EQ(at_column(column), fill) << "the window fill in column " << column;
   adccRender_ReleaseSurface(inst_, w);
   adccWin_Destroy(w);
+}
+
+// A pen selected for a row: its colours, font, size and underline reach
+// the pen state and its size raises the row's largest pen size (a pen of
+// no row, a line-21 pad's, leaves it); a flashing colour in its off phase
+// takes the row's background or stops the text.
+TEST_F(Renderer, SelectingAPenSetsThePenStateAndTheRowsLargestSize) {
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 19, 0));
+  write("A");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->pens, nullptr);
+  AdccRenderContext* r = inst_->render;
+  AdccRow* row = w->grid->rows[0];
+  constexpr uint32_t kRowBackground = 0xFF102030;
+  struct Case {
+    const char* what;
+    uint8_t size, font_style, underline, fg_flashes, bg_flashes;
+    uint32_t phase;
+    bool in_row;
+    uint32_t largest_before, largest_after, font;
+    bool row_background, draw_text;
+  };
+  const Case cases[] = {
+      {"a large underlined pen", 2, 3, 1, 0, 0, 0, true, 0, 2, 3, false, true},
+      {"a small pen under a larger one", 0, 1, 0, 0, 0, 0, true, 1, 1, 1, false, true},
+      {"a pen of no row", 2, 5, 0, 0, 0, 0, false, 0, 0, 5, false, true},
+      {"a font style past 7", 1, 9, 0, 0, 0, 0, true, 0, 1, 7, false, true},
+      {"a flashing background, off", 1, 0, 0, 0, 1, 1, true, 0, 1, 0, true, true},
+      {"a flashing background, on", 1, 0, 0, 0, 1, 0, true, 0, 1, 0, false, true},
+      {"flashing text, off", 1, 0, 0, 1, 0, 1, true, 0, 1, 0, false, false},
+  };
+  ASSERT_EQ(adccState_Lock(inst_), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AdccPen pen = *w->pens;
+    pen.size = c.size;
+    pen.font_style = c.font_style;
+    pen.attributes.underline = c.underline;
+    pen.attributes.italics = 0;
+    pen.fg_flashes = c.fg_flashes;
+    pen.bg_flashes = c.bg_flashes;
+    pen.fg = 0xFF00;
+    pen.bg = 0xF00F;
+    r->pen.flash_phase = c.phase;
+    r->pen.row_background = kRowBackground;
+    r->pen.largest_pen = c.largest_before;
+    adccRender_SelectPen(r, &pen, c.in_row ? row : nullptr, w);
+    EXPECT_EQ(r->pen.foreground, adcc_argb32(0xFF00));
+    EXPECT_EQ(r->pen.background, c.row_background ? kRowBackground : adcc_argb32(0xF00F));
+    EXPECT_EQ(r->pen.draw_text, c.draw_text ? 1u : 0u);
+    EXPECT_EQ(r->pen.font, c.font);
+    EXPECT_EQ(r->pen.pen_size, c.size);
+    EXPECT_EQ(r->pen.largest_pen, c.largest_after);
+    EXPECT_EQ(r->pen.underline_y, c.underline ? adccrender::font(r, c.font).baseline[c.size] + 2 : 0);
+  }
+  r->pen.flash_phase = 0;
+  adccState_Unlock(inst_);
+}
+
+// One cell drawn at the pen's x into the work surface: a character in its
+// pen's background over the monospaced cell, its underline in the
+// foreground; measured only, nothing drawn; an empty cell in the row's
+// background, moving x but not the end of the text.
+TEST_F(Renderer, DrawingACellFillsItAdvancesThePenAndKeepsItsWidth) {
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 19, 0));
+  write("A");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  AdccRenderContext* r = inst_->render;
+  constexpr uint32_t kBefore = 0xFF445566, kRowBackground = 0xFF102030;
+  struct Case {
+    const char* what;
+    uint32_t code;
+    uint8_t underline;
+    bool advance_only;
+    uint32_t colour;  // at the cell's top left, kBefore: not drawn
+    bool moves_end;
+  };
+  const Case cases[] = {
+      {"a space", ' ', 0, false, 0, true},
+      {"an underlined space", ' ', 1, false, 0, true},
+      {"a space measured only", ' ', 0, true, kBefore, true},
+      {"an empty cell", 0, 0, false, kRowBackground, false},
+      {"an empty cell measured only", 0, 0, true, kBefore, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t x = 0, end_x = 0, underline_y = 0;
+    uint32_t cell_width = 0, background = 0, foreground = 0, fill_height = 0;
+    AdccCell cell{c.code, w->pens, 0, 0};
+    ASSERT_EQ(adccState_Lock(inst_), 0);
+    AdccPen pen = *w->pens;
+    pen.font_style = 3;  // monospaced: every character takes the whole cell
+    pen.size = 1;
+    pen.attributes.italics = 0;
+    pen.attributes.underline = c.underline;
+    pen.fg = 0xFFFF;
+    pen.bg = 0xF0F0;
+    bclBindSurface(r->context, r->work_surface, kBclBindDraw, 0);
+    bclSetColor(r->context, kBefore);
+    bclFillRect(r->context, 0, 0, static_cast<int32_t>(r->work_width), static_cast<int32_t>(r->work_height));
+    r->pen.flash_phase = 0;
+    r->pen.row_background = kRowBackground;
+    adccRender_SelectPen(r, &pen, nullptr, w);
+    r->pen.x = 20;
+    r->pen.end_x = 20;
+    r->pen.y = 0;
+    adccRender_DrawCell(r, &cell, w, c.advance_only);
+    x = r->pen.x;
+    end_x = r->pen.end_x;
+    underline_y = r->pen.underline_y;
+    background = r->pen.background;
+    foreground = r->pen.foreground;
+    cell_width = adccrender::scaled(r, w, adccrender::cell_width(r, 3, 1, 0));
+    fill_height = adccrender::font(r, 3).fill_height[1];
+    adccState_Unlock(inst_);
+    drawn();
+    EXPECT_EQ(cell.width, cell_width) << "the monospaced cell";
+    EXPECT_EQ(x, static_cast<int32_t>(20 + cell_width));
+    EXPECT_EQ(end_x, c.moves_end ? x : 20);
+    const uint32_t want = c.colour ? c.colour : background;
+    EXPECT_EQ(graphicstest::pixel(r->work_surface, 21, 1), want);
+    EXPECT_EQ(graphicstest::pixel(r->work_surface, 20 + cell_width - 1, fill_height - 1 - (c.underline ? 4 : 0)), want)
+        << "towards its far corner";
+    EXPECT_EQ(graphicstest::pixel(r->work_surface, 19, 1), kBefore) << "left of the cell";
+    EXPECT_EQ(graphicstest::pixel(r->work_surface, 20 + cell_width, 1), kBefore) << "right of the cell";
+    if (c.underline) {
+      ASSERT_GT(underline_y, 0);
+      EXPECT_EQ(graphicstest::pixel(r->work_surface, 22, underline_y + 2), foreground) << "the underline";
+      EXPECT_EQ(graphicstest::pixel(r->work_surface, 22, underline_y + 1), background) << "one line above it";
+    }
+  }
 }
 
 // An italic W in the monospaced sans font: the glyph width is narrowed

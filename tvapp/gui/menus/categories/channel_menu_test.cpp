@@ -182,7 +182,8 @@ TEST_F(ChannelPages, TheStateTextsFollowTheMediumTheFlagAndTheStoredListNames) {
     auto* list = kit_as<MenuSystem::ChannelMenu>(m_->LeftPage, MenuSystem::ChannelMenuClass);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(state(list, MenuSystem::kChannelTuner), c.tuner);
-    EXPECT_EQ(out.find("trace: \nTMW_GetMedium returned error") != std::string::npos, c.trace) << out;
+    EXPECT_EQ(out.find("\nTMW_GetMedium returned error\n") != std::string::npos, c.trace) << out;
+    EXPECT_EQ(out.find("trace: \nTMW_GetMedium"), std::string::npos) << "the console line as it is, no trace prefix";
     EXPECT_EQ(state(list, MenuSystem::kChannelAdditiveScan), "Off") << "fresh settings";
     EXPECT_EQ(state(list, MenuSystem::kChannelFavorite1), "List") << "the list's default name";
     EXPECT_EQ(state(list, MenuSystem::kChannelFavorite2), "Kids") << "the stored name";

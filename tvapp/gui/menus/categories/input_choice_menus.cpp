@@ -220,7 +220,7 @@ void TunerMenu::ShowStateOnCategory(Menu::MenuClass* category) {
   if (!list) return;
   uint32_t medium = 0;
   if (TMW_GetMedium(&medium) != 0) {
-    kit_trace_c("\nTMW_GetMedium returned error");
+    gui_console("%s\n", "\nTMW_GetMedium returned error");
     medium = 0;
   }
   set_category_state(
