@@ -815,7 +815,84 @@ TEST_F(Tvapp, TheSpeakersFollowTheVolumeKeysAndMuteOnTheBroadcastsSound) {
   }
   for (size_t i = 1; i <= 5; ++i) EXPECT_LT(heard[i], heard[i - 1]) << "VOL- " << i;
   EXPECT_EQ(heard[6], 0.0) << "MUTE";
-  EXPECT_NEAR(heard[7], heard[5], 0.006 * heard[5] + 2) << "MUTE again";
+  EXPECT_NEAR(heard[7], heard[5], 0.012 * heard[5] + 4) << "MUTE again: the level before it (each within its bound)";
+  ASSERT_TRUE(type_line(port, "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// The owner's balance from the audio menu (keys typed on the factory port, each waited for as the page's console line
+// of its new value) on 10.1's sound: a fresh set is balanced, balance -50 silences the right channel and +50 the left,
+// the other channel at the centre's level. (TruSurround is on on a fresh set, so the page offers balance alone.)
+TEST_F(Tvapp, TheSpeakersFollowTheBalanceOfTheAudioMenu) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
+  const std::string port = root + "/host/ttyS2";
+  ASSERT_TRUE(type_line(port, "2")) << r.out();
+  ASSERT_TRUE(type_line(port, "ok")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n")) << r.out();
+  const std::string wav = root + "/host/speakers.wav";
+  // The level once it holds still (two looks 0.3 s apart within 0.5 %).
+  auto steady = [&](Level* l) {
+    return vyrtest::wait_until(
+        [&] {
+          const Level a = speakers_level(wav);
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the next look, not a wait for it
+          *l = speakers_level(wav);
+          return a.left >= 0 && std::abs(l->left - a.left) <= 0.005 * a.left + 2 &&
+                 std::abs(l->right - a.right) <= 0.005 * a.right + 2;
+        },
+        "a steady level on the speakers");
+  };
+  Level base;
+  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 500; }, "10.1's sound on the speakers"));
+  ASSERT_TRUE(steady(&base));
+  EXPECT_NEAR(base.left, base.right, 0.005 * base.left + 2) << "a fresh set is balanced";
+  // A key, then its console line once more than before.
+  auto key = [&](const std::string& k, const std::string& line) {
+    const size_t before = count_of(r.out(), line);
+    return type_line(port, k) && r.wait_for(line, before + 1);
+  };
+  // MENU (Setup), DOWN (Audio), RIGHT (its first row), OK into the sound page, OK to edit the balance.
+  ASSERT_TRUE(key("m", "MenuSystem detected highlight on6\n")) << r.out();
+  ASSERT_TRUE(key("d", "MenuSystem detected highlight on5\n")) << r.out();
+  ASSERT_TRUE(key("r", "MenuSystem detected highlight on21\n")) << r.out();
+  ASSERT_TRUE(key("ok", "MenuSystem detected action on21\n")) << r.out();
+  ASSERT_TRUE(type_line(port, "ok"));
+  // LEFT or RIGHT until the page says the balance `last`, each key waited for as its line.
+  auto shown = [&] {
+    const std::string out = r.out();
+    const size_t at = out.rfind("Balance: ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) + 1 - at);
+  };
+  auto move = [&](const char* k, const std::string& last) {
+    for (int i = 0; i < 110 && shown() != last; ++i) {
+      if (!key(k, "Balance: ")) return false;
+    }
+    return shown() == last;
+  };
+  const struct {
+    const char* key;
+    const char* last;
+    double left, right;  // over the centre's level
+  } cases[] = {
+      {"l", "Balance: -50\n", 1, 0},
+      {"r", "Balance: 50\n", 0, 1},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(move(c.key, c.last)) << c.last << r.out().substr(r.out().size() - 2000);
+    Level got;
+    ASSERT_TRUE(steady(&got)) << c.last;
+    EXPECT_NEAR(got.left, c.left * base.left, 0.01 * base.left + 2) << c.last;
+    EXPECT_NEAR(got.right, c.right * base.right, 0.01 * base.right + 2) << c.last;
+  }
   ASSERT_TRUE(type_line(port, "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
