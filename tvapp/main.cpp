@@ -875,6 +875,7 @@ int main(int argc, char** argv, char** envp) {
   bo.modules = host_modules();
   bo.module_count = kHostModuleCount;
   bo.tspf_microcode = VYR_TSPF_MICROCODE;
+  bo.default_tuning = VYR_TUNING_IMAGE;
   bo.devices.network = opt.network;
   LOMA_HostSetPorts(opt.tuning_udp, opt.tuning_tcp);
   bo.chip.tps_gate_7ad4 = 1;  // the set's board: the transport processor's interrupts reach the driver

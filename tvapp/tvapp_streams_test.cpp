@@ -67,18 +67,43 @@ namespace {
 // What the speakers' WAVE file holds of a broadcast's sound: `want` is ffmpeg's decode of the stream's audio (16-bit
 // stereo frames, the left sample low). From the file's first loud frame on, the file is cut into half-second windows;
 // a window matches when some frame of the decode starts a run that equals it, the right channel within 1 LSB and the
-// left within `left_bound` (the path's gain is 1: the post-processing's chain is flat and the mixer passes the
-// decoder on). The stream plays in a loop, so each window is looked up on its own; a window that holds the loop point
-// (one in six) matches no one-pass decode: the AC-3 decoder fills zero-bit mantissas with dither drawn from a
-// generator its whole history moves, and the loop's first block is overlapped with the end of the loop before.
+// left within `left_bound`, each sample of the decode first scaled by the speakers' volume as mixer 1 scales it (its
+// gain word `gain` / 2^32, rounded; 0 is unity): the post-processing's chain is flat at the middle bass and treble,
+// and the mixer passes the decoder on at the volume's gain. The stream plays in a loop, so each window is looked up on
+// its own; a window that holds the loop point (one in six) matches no one-pass decode: the AC-3 decoder fills zero-bit
+// mantissas with dither drawn from a generator its whole history moves, and the loop's first block is overlapped with
+// the end of the loop before.
 struct SoundHeard {
   uint32_t rate = 0;
   size_t windows = 0, matched = 0;
   int worst_right = 0, worst_left = 0;  // over the matched windows
 };
 
-SoundHeard broadcast_heard(const std::string& wav, const std::vector<uint32_t>& want, int left_bound) {
+// The mixer's gain word of the volume a fresh set plays at: its default volume's level on the volume curve of the
+// board's default tuning file (/default/DTT_av.dat, words 13,813 and 13,815 + volume), over the mixer's full scale
+// 1,150 (the chip library's AmGainWord); 0 when the file cannot be read.
+uint32_t default_volume_gain(const std::string& root) {
+  const std::string tuning = slurp(root + "/default/DTT_av.dat");
+  if (tuning.size() != 69384) return 0;
+  auto word = [&](uint32_t n) {
+    int32_t v = 0;
+    std::memcpy(&v, tuning.data() + 4 * n, 4);
+    return v;
+  };
+  const int32_t level = word(13815 + static_cast<uint32_t>(std::clamp(word(13813), 0, 100)));
+  if (level <= 0) return 1;
+  return static_cast<uint32_t>((static_cast<uint64_t>(level) << 32) / 1150);
+}
+
+SoundHeard broadcast_heard(const std::string& wav, std::vector<uint32_t> want, int left_bound, uint32_t gain) {
   SoundHeard h;
+  if (gain != 0) {
+    auto scaled = [gain](uint32_t f, int shift) {
+      const int64_t v = static_cast<int16_t>(f >> shift & 0xFFFF);
+      return static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>((v * gain + (int64_t{1} << 31)) >> 32)));
+    };
+    for (uint32_t& f : want) f = scaled(f, 0) | scaled(f, 16) << 16;
+  }
   const std::string bytes = slurp(wav);
   if (bytes.size() <= 44 || bytes.compare(0, 4, "RIFF") != 0) return h;
   std::memcpy(&h.rate, bytes.data() + 24, 4);
@@ -256,7 +281,8 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   const double k = static_cast<double>(panel >> 16 & 0xFF) / static_cast<double>(skin >> 16 & 0xFF);
   EXPECT_TRUE(k > 0.1 && k < 1.0 && scaled(panel, skin & 0xFFFFFF, k)) << std::hex << panel << " for " << skin;
   // The speakers play 10.1's sound: host/speakers.wav holds, at 48 kHz, at least three seconds (six half-second
-  // windows) of ffmpeg's decode of the stream's AC-3, both channels within 1 LSB: the decoder's input FIFO writes a
+  // windows) of ffmpeg's decode of the stream's AC-3 at the fresh set's volume, both channels within 1 LSB: the
+  // decoder's input FIFO writes a
   // 32-bit word a sample, as its format says, the post-processing's chain reads them so, and the audio processor
   // reads them at its unpacked 16-bit resolution.
   std::vector<uint32_t> sound;
@@ -270,7 +296,10 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   ASSERT_GT(sound.size(), 48000u * 29 / 10) << "ffmpeg: 3 s at 48 kHz";
   const std::string speakers = root + "/host/speakers.wav";
   SoundHeard heard;
-  for (int looks = 0; looks < 100 && (heard = broadcast_heard(speakers, sound, 1)).matched < 6; ++looks)
+  const uint32_t gain = default_volume_gain(root);
+  ASSERT_NE(gain, 0u) << "the board's default tuning file";
+  EXPECT_NE(gain, 1u) << "a fresh set's volume is not silent";
+  for (int looks = 0; looks < 100 && (heard = broadcast_heard(speakers, sound, 1, gain)).matched < 6; ++looks)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   keep_file(speakers, "antenna-speakers.wav");
   EXPECT_EQ(heard.rate, 48000u);
@@ -697,6 +726,174 @@ TEST_F(Tvapp, TheCaptionVariantOfTheAntennasStreamShowsItsCaptionInThePicture) {
   RecordProperty("picture_psnr", std::to_string(db));
   EXPECT_GE(db, kPictureFloorDb) << "ffmpeg's frame " << frame;
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// The speakers' level now: the RMS of each channel over the last quarter second of host/speakers.wav (-1 when the
+// file holds less).
+struct Level {
+  double left = -1, right = -1;
+};
+
+Level speakers_level(const std::string& wav) {
+  const std::string bytes = slurp(wav);
+  Level l;
+  constexpr size_t kFrames = 12000;
+  if (bytes.size() < 44 + 4 * kFrames || bytes.compare(0, 4, "RIFF") != 0) return l;
+  const size_t end = 44 + (bytes.size() - 44) / 4 * 4;
+  double left = 0, right = 0;
+  for (size_t at = end - 4 * kFrames; at < end; at += 4) {
+    int16_t s[2];
+    std::memcpy(s, bytes.data() + at, 4);
+    left += static_cast<double>(s[0]) * s[0];
+    right += static_cast<double>(s[1]) * s[1];
+  }
+  l.left = std::sqrt(left / kFrames);
+  l.right = std::sqrt(right / kFrames);
+  return l;
+}
+
+// The owner's volume on 10.1's sound: the set starts at its default volume 30, and each VOL- (typed on the factory
+// port) lowers the speakers' level step by step as the board's volume curve says (its tuning partition's
+// /default/DTT_av.dat: the level over the one at 30, both channels within 0.6 %, a step lowers it by more than 1.5 %);
+// MUTE silences both channels and MUTE again brings the last level back.
+TEST_F(Tvapp, TheSpeakersFollowTheVolumeKeysAndMuteOnTheBroadcastsSound) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
+  const std::string port = root + "/host/ttyS2";
+  ASSERT_TRUE(type_line(port, "2")) << r.out();
+  ASSERT_TRUE(type_line(port, "ok")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n")) << r.out();
+  const std::string tuning = slurp(root + "/default/DTT_av.dat");
+  ASSERT_EQ(tuning.size(), 69384u);
+  auto curve = [&](int volume) {
+    int32_t v = 0;
+    std::memcpy(&v, tuning.data() + 4 * (13815 + volume), 4);
+    return static_cast<double>(v);
+  };
+  const std::string wav = root + "/host/speakers.wav";
+  Level base;
+  ASSERT_TRUE(vyrtest::wait_until(
+      [&] {
+        const Level a = speakers_level(wav);
+        if (a.left < 500) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the next look, not a wait for it
+        base = speakers_level(wav);
+        return std::abs(base.left - a.left) < 0.01 * a.left;
+      },
+      "10.1's sound steady on the speakers"));
+  auto near_level = [](const Level& l, double want_left, double want_right) {
+    return std::abs(l.left - want_left) <= 0.006 * want_left + 2 &&
+           std::abs(l.right - want_right) <= 0.006 * want_right + 2;
+  };
+  struct Step {
+    const char* key;
+    int volume;  // the level that follows, as a volume on the curve (-1 silence)
+  };
+  const Step steps[] = {{"vd", 29}, {"vd", 28}, {"vd", 27}, {"vd", 26}, {"vd", 25}, {"mute", -1}, {"mute", 25}};
+  std::vector<double> heard = {base.left};
+  for (const Step& s : steps) {
+    const double k = s.volume < 0 ? 0 : curve(s.volume) / curve(30);
+    Level now;
+    ASSERT_TRUE(type_line(port, s.key)) << r.out();
+    EXPECT_TRUE(vyrtest::wait_until(
+        [&] {
+          now = speakers_level(wav);
+          return near_level(now, k * base.left, k * base.right);
+        },
+        "the level after the key", [&] { return std::to_string(now.left) + " / " + std::to_string(now.right); }))
+        << s.key << " to volume " << s.volume << ": " << now.left << ", " << now.right << " for " << k * base.left;
+    heard.push_back(now.left);
+  }
+  for (size_t i = 1; i <= 5; ++i) EXPECT_LT(heard[i], heard[i - 1]) << "VOL- " << i;
+  EXPECT_EQ(heard[6], 0.0) << "MUTE";
+  EXPECT_NEAR(heard[7], heard[5], 0.012 * heard[5] + 4) << "MUTE again: the level before it (each within its bound)";
+  ASSERT_TRUE(type_line(port, "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
+// The owner's balance from the audio menu (keys typed on the factory port, each waited for as the page's console line
+// of its new value) on 10.1's sound: a fresh set is balanced, balance -50 silences the right channel and +50 the left,
+// the other channel at the centre's level. (TruSurround is on on a fresh set, so the page offers balance alone.)
+TEST_F(Tvapp, TheSpeakersFollowTheBalanceOfTheAudioMenu) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  TvappRun r("--board-root " + root + " --antenna " + stream, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
+  const std::string port = root + "/host/ttyS2";
+  ASSERT_TRUE(type_line(port, "2")) << r.out();
+  ASSERT_TRUE(type_line(port, "ok")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n")) << r.out();
+  const std::string wav = root + "/host/speakers.wav";
+  // The level once it holds still (two looks 0.3 s apart within 0.5 %).
+  auto steady = [&](Level* l) {
+    return vyrtest::wait_until(
+        [&] {
+          const Level a = speakers_level(wav);
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the next look, not a wait for it
+          *l = speakers_level(wav);
+          return a.left >= 0 && std::abs(l->left - a.left) <= 0.005 * a.left + 2 &&
+                 std::abs(l->right - a.right) <= 0.005 * a.right + 2;
+        },
+        "a steady level on the speakers");
+  };
+  Level base;
+  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 500; }, "10.1's sound on the speakers"));
+  ASSERT_TRUE(steady(&base));
+  EXPECT_NEAR(base.left, base.right, 0.005 * base.left + 2) << "a fresh set is balanced";
+  // A key, then its console line once more than before.
+  auto key = [&](const std::string& k, const std::string& line) {
+    const size_t before = count_of(r.out(), line);
+    return type_line(port, k) && r.wait_for(line, before + 1);
+  };
+  // MENU (Setup), DOWN (Audio), RIGHT (its first row), OK into the sound page, OK to edit the balance.
+  ASSERT_TRUE(key("m", "MenuSystem detected highlight on6\n")) << r.out();
+  ASSERT_TRUE(key("d", "MenuSystem detected highlight on5\n")) << r.out();
+  ASSERT_TRUE(key("r", "MenuSystem detected highlight on21\n")) << r.out();
+  ASSERT_TRUE(key("ok", "MenuSystem detected action on21\n")) << r.out();
+  ASSERT_TRUE(type_line(port, "ok"));
+  // LEFT or RIGHT until the page says the balance `last`, each key waited for as its line.
+  auto shown = [&] {
+    const std::string out = r.out();
+    const size_t at = out.rfind("Balance: ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) + 1 - at);
+  };
+  auto move = [&](const char* k, const std::string& last) {
+    for (int i = 0; i < 110 && shown() != last; ++i) {
+      if (!key(k, "Balance: ")) return false;
+    }
+    return shown() == last;
+  };
+  const struct {
+    const char* key;
+    const char* last;
+    double left, right;  // over the centre's level
+  } cases[] = {
+      {"l", "Balance: -50\n", 1, 0},
+      {"r", "Balance: 50\n", 0, 1},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(move(c.key, c.last)) << c.last << r.out().substr(r.out().size() - 2000);
+    Level got;
+    ASSERT_TRUE(steady(&got)) << c.last;
+    EXPECT_NEAR(got.left, c.left * base.left, 0.01 * base.left + 2) << c.last;
+    EXPECT_NEAR(got.right, c.right * base.right, 0.01 * base.right + 2) << c.last;
+  }
+  ASSERT_TRUE(type_line(port, "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 

@@ -438,6 +438,15 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   EXPECT_EQ(heard.rate, 44100u);
   EXPECT_GT(heard.gain, 0.5);
   EXPECT_LE(heard.gain, 1.0);
+  {
+    // The gain is the owner's volume: a fresh set's volume 30 on the volume curve of the board's default tuning file
+    // (/default/DTT_av.dat, the curve's words from 13,815), over the mixer's full scale 1,150.
+    const std::string tuning = slurp(root + "/default/DTT_av.dat");
+    ASSERT_EQ(tuning.size(), 69384u);
+    int32_t level = 0;
+    std::memcpy(&level, tuning.data() + 4 * (13815 + 30), 4);
+    EXPECT_NEAR(heard.gain, level / 1150.0, 0.002) << "volume 30's level " << level;
+  }
   EXPECT_LE(heard.max_difference, 2) << "gain " << heard.gain << " over " << heard.frames << " frames";
   RecordProperty("speakers_gain_millionths", static_cast<int>(heard.gain * 1e6));
   RecordProperty("speakers_max_difference", heard.max_difference);

@@ -153,8 +153,10 @@ int prepare_root(const hk_module* const* modules, int count) {
   return install_fonts();
 }
 
-// The transport-stream microcode the set carries in /usr/local/microcode.
-static int install_microcode(const char* host_file) {
+// A host file installed on the board as `target` in `folder`: the
+// transport-stream microcode the set carries in /usr/local/microcode, the
+// default tuning file of its tuning partition.
+static int install_file(const char* host_file, const char* folder, const char* target) {
   FILE* in = std::fopen(host_file, "rb");
   if (!in) return -1;
   std::vector<char> bytes;
@@ -163,8 +165,8 @@ static int install_microcode(const char* host_file) {
   while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
   const bool read_ok = !std::ferror(in);
   std::fclose(in);
-  if (!read_ok || bfs::mkdirs("/usr/local/microcode") != 0) return -1;
-  return bfs::write_file("/usr/local/microcode/mpeg2.mce", bytes.data(), bytes.size());
+  if (!read_ok || bfs::mkdirs(folder) != 0) return -1;
+  return bfs::write_file(target, bytes.data(), bytes.size());
 }
 
 int power_on(const Options& opt) {
@@ -194,7 +196,10 @@ int power_on(const Options& opt) {
   for (int i = 0; i < opt.module_count; ++i) hk_module_register(opt.modules[i]);
   if (prepare_root(opt.modules, opt.module_count) != 0) return -EIO;
   if (devices_power_on(opt.devices) != 0) return -EIO;
-  if (opt.tspf_microcode && install_microcode(opt.tspf_microcode) != 0) return -EIO;
+  if (opt.tspf_microcode &&
+      install_file(opt.tspf_microcode, "/usr/local/microcode", "/usr/local/microcode/mpeg2.mce") != 0)
+    return -EIO;
+  if (opt.default_tuning && install_file(opt.default_tuning, "/default", "/default/DTT_av.dat") != 0) return -EIO;
   g_powered_at = time(nullptr);
   g_powered = true;
   return 0;

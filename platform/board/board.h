@@ -28,6 +28,10 @@ struct Options {
   // A host file installed as the board's transport-stream microcode,
   // /usr/local/microcode/mpeg2.mce (none when null).
   const char* tspf_microcode = nullptr;
+  // A host file installed as the board's default picture and sound tuning
+  // file, /default/DTT_av.dat, as the set's tuning partition holds it (none
+  // when null: board control then fills in its built-in values).
+  const char* default_tuning = nullptr;
   // What reaches the antenna input: the RF environment's sources
   // (rf_model.h), there from power-on (at most chip::rf::kMaxSources).
   const chip::rf::RfSource* antenna = nullptr;

@@ -160,9 +160,11 @@ int32_t bcm_audio_apply_sound(uint32_t path, uint32_t control, int32_t value) {
       break;
     }
     case kSoundBalance: {
-      const int32_t b = clamp_setting(value);
       const uint32_t r = curve_record(kCurveBalance);
       const int32_t lo = W(r + 1), centre = W(r + 2), hi = W(r + 3);
+      // The setting on the record's own scale (the menu's -50 to 50 on a
+      // record of -50, 0, 50): clamped to its range, not to 0 to 100.
+      const int32_t b = lo < hi ? std::clamp(value, lo, hi) : clamp_setting(value);
       // A side whose span is zero stays at the centre.
       g.left = g.right = 1.0f;
       if (b < centre && centre != lo) {

@@ -77,6 +77,22 @@ TEST_F(Sound, BalanceScalesOneSideAndValuesOutOfRangeReadInsideTheCurves) {
   tuningtest::clear_calls();
   bcm_audio_apply_sound(0, kSoundBalance, 20);
   EXPECT_EQ(volumes(), (VV{{4, 100}, {8, 100}}));
+  // The menu's scale on a record of -50, 0, 50: each setting as it is, clamped to the record's range.
+  set_words(kCurve + 107 + 1, {-50, 0, 50});
+  tuningtest::clear_calls();
+  for (int32_t b : {-50, -25, 0, 25, 50, 80}) bcm_audio_apply_sound(0, kSoundBalance, b);
+  EXPECT_EQ(volumes(), (VV{{4, 100},
+                           {8, 0},
+                           {4, 100},
+                           {8, 50},
+                           {4, 100},
+                           {8, 100},
+                           {4, 50},
+                           {8, 100},
+                           {4, 0},
+                           {8, 100},
+                           {4, 0},
+                           {8, 100}}));
 }
 
 TEST_F(Sound, ZeroVolumeMutesCodecAndAmplifierOnceAndRaisingItUnmutesOnce) {

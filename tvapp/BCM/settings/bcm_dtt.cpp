@@ -62,11 +62,51 @@ void put_header(uint8_t* image) {
 }
 
 // Built-in rows of DTT_av (the values only matter when neither copy of
-// the file is usable): the picture presets and the sound defaults that the
-// property store reads, everything else 0 (every enable word off).
+// the file is usable): the picture presets, the two sound sets' curves and
+// the sound defaults that the property store reads, everything else 0
+// (every enable word off). scripts/make_tuning_image.py writes the same
+// rows into the host board's default partition.
 constexpr uint32_t kPicturePresets = 13701;
 constexpr int32_t kBuiltinPreset[12] = {1, 50, 50, 50, 0, 50, 50, 1, 2, 0, 0, 1};
-constexpr uint32_t kSoundDefaults[][2] = {{13813, 30}, {13814, 0}, {13920, 50}, {14027, 50}, {14134, 50}};
+// The sound sets: four records of 107 words each (volume, balance, bass,
+// treble): word 0 enable, words 1-3 the setting's minimum, centre and
+// maximum, words 6-106 the curve over the settings 0 to 100.
+constexpr uint32_t kSoundSets = 55236 / 4, kSoundSetWords = 4 * 107;
+// The defaults within the first set: volume 30 (word 4 of the volume
+// record), no automatic level (its word 5), balance centred at 0, bass and
+// treble at their middle 50 (word 4 of theirs).
+constexpr int32_t kSoundDefaults[][2] = {{13813, 30}, {13814, 0}, {13920, 0}, {14027, 50}, {14134, 50}};
+
+int32_t isqrt(int32_t v) {
+  int32_t r = 0;
+  while ((r + 1) * (r + 1) <= v) ++r;
+  return r;
+}
+
+// Curve value of setting s (0 to 100): the volume a mixer level rising as
+// the square root of the setting to full scale (1,150) at 100, the balance
+// the setting less 50, bass and treble -15 to 15 dB, 0 at the middle.
+int32_t builtin_curve(uint32_t curve, int32_t s) {
+  switch (curve) {
+    case 0: return isqrt(13225 * s);
+    case 1: return s - 50;
+    default: return 3 * (s - 50) / 10;
+  }
+}
+
+void put_sound_sets(uint8_t* image) {
+  // clang-format off
+  constexpr int32_t kRange[4][3] = {{0, 50, 100}, {-50, 0, 50}, {0, 50, 100}, {0, 50, 100}};
+  // clang-format on
+  for (uint32_t set = 0; set < 2; ++set) {
+    for (uint32_t curve = 0; curve < 4; ++curve) {
+      const uint32_t base = kSoundSets + set * kSoundSetWords + 107 * curve;
+      put_word(image, base, 1);
+      for (uint32_t k = 0; k < 3; ++k) put_word(image, base + 1 + k, kRange[curve][k]);
+      for (int32_t s = 0; s <= 100; ++s) put_word(image, base + 6 + static_cast<uint32_t>(s), builtin_curve(curve, s));
+    }
+  }
+}
 
 }  // namespace
 
@@ -90,7 +130,8 @@ void bcm_dtt_RecoverAv() {
   put_header(image);
   for (uint32_t p = 0; p < 6; ++p)
     for (uint32_t w = 0; w < 12; ++w) put_word(image, kPicturePresets + 12 * p + w, kBuiltinPreset[w]);
-  for (const auto& d : kSoundDefaults) put_word(image, d[0], static_cast<int32_t>(d[1]));
+  put_sound_sets(image);
+  for (const auto& d : kSoundDefaults) put_word(image, static_cast<uint32_t>(d[0]), d[1]);
 }
 
 void bcm_dtt_RecoverGamma() {

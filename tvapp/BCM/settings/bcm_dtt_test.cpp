@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/nvm/bcm_fcs16.h"
@@ -73,6 +76,57 @@ TEST_F(Dtt, TheUserCopyElseTheDefaultByPanelTypeElseTheBuiltInValues) {
   for (uint32_t t : {0u, 17u})
     for (uint32_t k : {0u, 1u, 511u, 1023u}) EXPECT_EQ(bcm_dtt_GammaEntry(t, k), k);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(image(BCM_NVM_ID_DTT_GAMMA).data())), "COMMON.D03.T00");
+}
+
+// The host board's tuning partition holds the default DTT_av.dat that scripts/make_tuning_image.py writes: it loads
+// as the default, and it holds what the built-in filler writes, the two sound sets' curves with it: each enabled and
+// rising through its range, the volume from silence to the mixer's full scale, the balance centred at 0 where a fresh
+// set's balance stands, bass and treble flat at their middle.
+TEST_F(Dtt, TheTuningPartitionsFileAndTheBuiltInValuesHoldRisingSoundCurves) {
+  Bytes partition;
+  {
+    std::ifstream f(VYR_TUNING_IMAGE, std::ios::binary);
+    partition.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  ASSERT_EQ(partition.size(), BCM_NVRAM_DTT_AV_LENGTH) << VYR_TUNING_IMAGE;
+  write_host("/default/DTT_av.dat", partition);
+  const std::string out = bcmtest::lines([] { EXPECT_EQ(bcm_dtt_InitFile(BCM_NVM_ID_DTT_AV, bcm_dtt_RecoverAv), 0); });
+  EXPECT_NE(out.find("@$ BCM:[DTT] Initialize DTT file ID:10 from tuning partition\n $@\n"), std::string::npos);
+  EXPECT_EQ(out.find("crashed"), std::string::npos) << out;
+  EXPECT_EQ(image(BCM_NVM_ID_DTT_AV), partition);
+  bcm_dtt_RecoverAv();
+  const Bytes builtin = image(BCM_NVM_ID_DTT_AV);
+  EXPECT_TRUE(std::equal(builtin.begin(), builtin.end() - 2, partition.begin())) << "the same rows, bar the seal";
+  struct Curve {
+    const char* name;
+    int32_t minimum, centre, maximum, at0, at50, at100;
+  };
+  const Curve curves[] = {
+      {"volume", 0, 50, 100, 0, 813, 1150},
+      {"balance", -50, 0, 50, -50, 0, 50},
+      {"bass", 0, 50, 100, -15, 0, 15},
+      {"treble", 0, 50, 100, -15, 0, 15},
+  };
+  for (uint32_t set = 0; set < 2; ++set) {
+    for (uint32_t c = 0; c < 4; ++c) {
+      const Curve& k = curves[c];
+      const uint32_t base = 13809 + 428 * set + 107 * c;
+      auto w = [base](uint32_t n) { return bcm_dtt_AvWord(base + n); };
+      EXPECT_EQ((std::vector<int32_t>{w(0), w(1), w(2), w(3), w(6), w(56), w(106)}),
+                (std::vector<int32_t>{1, k.minimum, k.centre, k.maximum, k.at0, k.at50, k.at100}))
+          << k.name << " of set " << set;
+      for (uint32_t s = 1; s <= 100; ++s) {
+        // The volume rises at every step; the others step by whole units.
+        if (c == 0) {
+          EXPECT_GT(w(6 + s), w(5 + s)) << k.name << " " << s;
+        }
+        EXPECT_GE(w(6 + s), w(5 + s)) << k.name << " " << s;
+      }
+    }
+  }
+  EXPECT_EQ((std::vector<int32_t>{bcm_dtt_AvWord(13813), bcm_dtt_AvWord(13920), bcm_dtt_AvWord(14027)}),
+            (std::vector<int32_t>{30, 0, 50}))
+      << "the defaults: volume 30, balance centred, bass at its middle";
 }
 
 TEST_F(Dtt, StartUpSendsTheEnabledFrontEndRecordsAndStartsNoServerWithoutANetwork) {

@@ -546,8 +546,10 @@ void run_processors(uint64_t now) {
 // g / 2^32 (0 is unity), silent while muted (0x245C bits 25 and 26; 0x25EC
 // bit 3), saturated to 16 bits. The stream pair is what the mixer hears;
 // mixer 1's host pair comes from output FIFO H when a test attaches it to
-// kHost. A mixer with no pair in use passes its input on unchanged, or
-// silence while its stream pair is muted.
+// kHost. A mixer with no pair in use passes its input on, or silence while
+// its stream pair is muted: mixer 1 at its stream pair's gains (the
+// speakers' volume, which the set writes there whatever pairs it sums),
+// mixer 2 unchanged.
 
 Node mixer_on_path(Node node) {
   Node n = node;
@@ -578,9 +580,9 @@ struct MixerPair {
 
 // A mixer's registers as a run reads them once: the sum's pairs, or the input passed on (silent while muted).
 struct MixerSetup {
-  bool passes;  // no pair in use
-  bool muted;   // passing, its stream pair muted
-  MixerPair stream;
+  bool passes;       // no pair in use
+  bool muted;        // passing, its stream pair muted
+  MixerPair stream;  // passing: mixer 1's stream pair's gains
   MixerPair host;
 };
 
@@ -598,6 +600,7 @@ MixerSetup mixer_setup(Node mixer) {
   if (mixer == Node::kMixer1 ? !bit(kPrimarySpdifReg, 3) && !bit(kPrimarySpdifReg, 4) : !bit(kSecMixerReg, 0)) {
     m.passes = true;
     m.muted = mixer == Node::kMixer1 ? bit(0x245C, 26) : bit(kSecMixerReg, 3);
+    if (mixer == Node::kMixer1) m.stream = pair_of(true, 0x2454, 0x2458);
     return m;
   }
   if (mixer == Node::kMixer1) {
@@ -616,7 +619,7 @@ void add_pair(uint32_t frame, const MixerPair& p, int32_t* left, int32_t* right)
 }
 
 uint32_t mixed(const MixerSetup& m, uint32_t stream, bool have_host, uint32_t host) {
-  if (m.passes) return m.muted ? 0 : stream;
+  if (m.passes && (m.muted || !m.stream.on)) return m.muted ? 0 : stream;
   int32_t left = 0, right = 0;
   if (m.stream.on) add_pair(stream, m.stream, &left, &right);
   if (have_host && m.host.on) add_pair(host, m.host, &left, &right);

@@ -428,7 +428,7 @@ TEST_F(AudioOutputs, AProcessorWhoseFifoIsNoLongerWrittenPlaysNoOldData) {
 // it is refilled: while the set re-tunes nothing refills it, and the set mutes the mixer's stream pair meanwhile. A
 // mixer with no pair in use passes the processor's frames on, and silence while that mute stands: no lap of old
 // frames is heard, and the sound comes back with the unmute.
-TEST_F(AudioOutputs, AMutedMixerWithNoPairInUsePassesSilence) {
+TEST_F(AudioOutputs, AMutedMixerWithNoPairInUsePassesSilenceAndMixer1ItsVolume) {
   using chip::audio::Output;
   constexpr uint32_t kReader = 41, kRingBytes = 0x10000;
   const std::vector<uint8_t> ring = frames(kRingBytes, 13);
@@ -463,4 +463,23 @@ TEST_F(AudioOutputs, AMutedMixerWithNoPairInUsePassesSilence) {
   played = captured(Output::kI2sOut1);
   ASSERT_EQ(played.size(), 480u);
   EXPECT_EQ(std::count(played.begin(), played.end(), 0u), 0) << "the sound is back with the unmute";
+  // Passing, mixer 1 plays its input at its stream pair's gains (the speakers' volume): a quarter on the left, three
+  // quarters on the right, rounded as the summing mixer rounds.
+  chip::reg_write(0x2454, 0);
+  chip::reg_write(0x2458, 0x4000u | 0xC000u << 16);
+  chip::audio::clear_captures();
+  pc::advance(10000000);
+  played = captured(Output::kI2sOut1);
+  ASSERT_EQ(played.size(), 480u);
+  const uint32_t start = pointer(kReader) - kBuffer - 480 * 4;
+  auto scale = [](uint32_t f, int shift, int64_t gain) {
+    const int64_t v = static_cast<int16_t>(f >> shift & 0xFFFF);
+    return static_cast<uint16_t>(static_cast<int16_t>((v * gain + (int64_t{1} << 31)) >> 32));
+  };
+  for (uint32_t i = 0; i < 480; ++i) {
+    uint32_t in = 0;
+    std::memcpy(&in, ring.data() + (start + 4 * i) % kRingBytes, 4);
+    const uint32_t want = scale(in, 0, 0x40000000) | uint32_t{scale(in, 16, 0xC0000000)} << 16;
+    ASSERT_EQ(played[i], want) << "frame " << i;
+  }
 }

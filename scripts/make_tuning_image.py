@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Writes the host board's default picture and sound tuning file DTT_av.dat.
+
+The set's tuning partition holds DTT_av.dat as the makers' engineering tool
+prepared it; this build does not have their values. The file written here is a
+placeholder in the file's layout (docs/PLACEHOLDERS.md): 69,384 bytes of signed
+32-bit little-endian words, the 16-byte header, the picture presets, the two
+sound sets' curves and the sound defaults that board control's built-in filler
+also writes (tvapp/BCM/settings/bcm_dtt.cpp), every other word 0, and the
+frame check sequence of the bytes before it in the last two bytes.
+
+Usage: make_tuning_image.py OUTPUT
+"""
+import math
+import struct
+import sys
+
+LENGTH = 69384
+HEADER = b"COMMON.D03.T00"
+
+PICTURE_PRESETS = 13701  # 12 words a preset
+PRESET = [1, 50, 50, 50, 0, 50, 50, 1, 2, 0, 0, 1]  # presets 0 to 5
+SOUND_SETS = 55236 // 4  # two sets of four 107-word records: volume, balance, bass, treble
+SET_WORDS = 4 * 107
+RANGES = [(0, 50, 100), (-50, 0, 50), (0, 50, 100), (0, 50, 100)]  # words 1-3: minimum, centre, maximum
+# Volume 30, no automatic level, balance centred at 0, bass and treble 50.
+DEFAULTS = [(13813, 30), (13814, 0), (13920, 0), (14027, 50), (14134, 50)]
+
+
+def curve(kind, s):
+    """Curve value of setting s (0 to 100): rising through the curve's range."""
+    if kind == 0:
+        return math.isqrt(13225 * s)  # a mixer level, 0 to full scale 1,150
+    if kind == 1:
+        return s - 50  # balance
+    return int(3 * (s - 50) / 10)  # bass and treble, -15 to 15 dB (truncated towards 0)
+
+
+def fcs16(data):
+    """The PPP frame check sequence (RFC 1662) of the bytes."""
+    fcs = 0xFFFF
+    for b in data:
+        fcs ^= b
+        for _ in range(8):
+            fcs = (fcs >> 1) ^ 0x8408 if fcs & 1 else fcs >> 1
+    return fcs ^ 0xFFFF
+
+
+def image():
+    words = [0] * (LENGTH // 4)
+    for p in range(6):
+        for w, v in enumerate(PRESET):
+            words[PICTURE_PRESETS + 12 * p + w] = v
+    for sound_set in range(2):
+        for kind in range(4):
+            base = SOUND_SETS + sound_set * SET_WORDS + 107 * kind
+            words[base] = 1
+            words[base + 1:base + 4] = RANGES[kind]
+            for s in range(101):
+                words[base + 6 + s] = curve(kind, s)
+    for n, v in DEFAULTS:
+        words[n] = v
+    data = bytearray(struct.pack("<%di" % len(words), *words))
+    data[0:16] = HEADER.ljust(16, b"\0")
+    fcs = fcs16(data[:-2])
+    data[-2:] = struct.pack("<H", fcs)
+    return bytes(data)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    with open(sys.argv[1], "wb") as f:
+        f.write(image())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
