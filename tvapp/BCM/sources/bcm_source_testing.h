@@ -55,7 +55,6 @@ namespace srctest {
 inline constexpr uint32_t kRegCarrierLoop = 0xF201;  // 24 bits: the offset word (minus 2^24)
 inline constexpr uint32_t kRegTimingLoop = 0xF204;   // 14 bits signed: the fine offset word
 inline constexpr uint32_t kRegAgcPower = 0xF0B6;     // 16 bits signed: half-dBm steps
-inline constexpr uint32_t kRegSnr = 0xF329;          // 16 bits: the equaliser's SNR
 
 inline void poke_be(uint32_t address, uint32_t value, uint32_t bytes) {
   for (uint32_t i = 0; i < bytes; ++i)
@@ -143,6 +142,7 @@ class SourceBoard : public ::testing::Test {
     }
     tap_.reset();  // a failed test's lines and messages first
     chip::demod::force_lock(-1);
+    chip::demod::hold_snr(-1);
     EXPECT_TRUE(wm8593_HostJoin()) << "the codec's loading thread ended";
     wm8593_HostForget();
     sources_Terminate();
@@ -217,7 +217,7 @@ class SourceBoard : public ::testing::Test {
     offsets().clear();
   }
   static void set_agc_dbm(int32_t dbm) { poke_be(kRegAgcPower, static_cast<uint32_t>(dbm * 2) & 0xFFFF, 2); }
-  static void set_snr(uint32_t snr) { poke_be(kRegSnr, snr, 2); }
+  static void set_snr(uint32_t snr) { chip::demod::hold_snr(static_cast<int32_t>(snr)); }
   // Tunes with the demodulator free (a held lock bit keeps its receiver
   // from stopping), then holds it locked and waits for the lock report
   // that follows the start.

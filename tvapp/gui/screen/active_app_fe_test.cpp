@@ -313,10 +313,9 @@ TEST_F(SurfingOnTheStream, SurfingStepsTheScannedChannelsEveryIntervalAndIgnores
 // the no-information placeholder), its time banner beside it; OK on its
 // button opens the info region, whose meter shows in bars what the front
 // end, tuned to the capture, reports as the signal quality (its bar from
-// the demodulator's SNR, set in the chip model), read again every second of
+// the demodulator's SNR, held in the chip model), read again every second of
 // the board's clock; CLEAR closes it and goes on to the main screen.
 class SurfGuideOnTheStream : public MainScreenOnTheStream {};
-constexpr uint32_t kDemodSnr = 0xF329;
 
 TEST_F(SurfGuideOnTheStream, OkOpensTheSurfGuideOnTheTunedChannelAndItsMeterShowsTheFrontEndsSignal) {
   MainApp::ActiveApp* a = bring_up();
@@ -354,12 +353,9 @@ TEST_F(SurfGuideOnTheStream, OkOpensTheSurfGuideOnTheTunedChannelAndItsMeterShow
   EXPECT_TRUE(g->TimeBanner->visible);
   EXPECT_GT(kit_string_length(g->TimeBanner->Date), 0u);
 
-  // The demodulator's equaliser SNR as the front end reads it (0.1 dB, big-endian at 0xF329):
+  // The demodulator's equaliser SNR as the front end reads it (1/512 dB, big-endian at 0xF329), held by the test:
   // 13001 is the front end's bar of 90, 9300 its bar of 30.
-  const auto snr = [](uint32_t v) {
-    chip::demod::poke(kDemodSnr, static_cast<uint8_t>(v >> 8));
-    chip::demod::poke(kDemodSnr + 1, static_cast<uint8_t>(v));
-  };
+  const auto snr = [](int32_t raw) { chip::demod::hold_snr(raw); };
   snr(13001);
   ir(kIrOk);  // OK on the channel button: the info region with its meter
   Guide::SurfGuideInfoRegion* r = g->InfoRegion;

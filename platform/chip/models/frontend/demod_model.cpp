@@ -34,6 +34,7 @@ uint32_t g_capture_seed = 0;
 
 uint64_t g_enable_ns = 0;
 int g_forced_lock = -1;    // 0xF091 bit 0 held by a test, or -1
+int32_t g_held_snr = -1;   // 0xF329's reading held by a test, or -1
 uint32_t g_ack_reads = 0;  // reads of 0xF091 before it shows the enable bits
 uint32_t g_ack_reads_left = 0;
 ChangeHook g_changed = nullptr;
@@ -93,7 +94,8 @@ uint8_t read_reg(uint32_t address) {
     case kRegEqualizerSnr + 1: {
       // The locked source's on-air SNR, as the equaliser measures it.
       const chip::rf::RfSource* s = current_lock();
-      const uint32_t snr = s ? std::min<uint32_t>(s->snr_tenths_db * kEqualizerSnrPerDb / 10, 0xFFFF) : 0;
+      uint32_t snr = s ? std::min<uint32_t>(s->snr_tenths_db * kEqualizerSnrPerDb / 10, 0xFFFF) : 0;
+      if (g_held_snr >= 0) snr = static_cast<uint32_t>(g_held_snr);
       return static_cast<uint8_t>(address == kRegEqualizerSnr ? snr >> 8 : snr);
     }
     case kRegSifLevel:
@@ -412,6 +414,7 @@ void install() {
   g_read_pointer = 0;
   g_reads_zero = false;
   g_forced_lock = -1;
+  g_held_snr = -1;
   g_processor = Processor::kBoot;
   g_firmware_version = kDefaultFirmwareVersion;
   g_args_written = 0;
@@ -485,6 +488,8 @@ uint64_t lock_due_ns() {
 void set_change_hook(ChangeHook hook) { g_changed = hook; }
 
 void force_lock(int state) { g_forced_lock = state < 0 ? -1 : (state ? 1 : 0); }
+
+void hold_snr(int32_t raw) { g_held_snr = raw < 0 ? -1 : std::min<int32_t>(raw, 0xFFFF); }
 
 void set_sif_level(uint8_t level) { g_regs[kRegSifLevel] = level; }
 

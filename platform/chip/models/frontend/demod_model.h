@@ -187,6 +187,9 @@ void set_change_hook(ChangeHook hook);
 // receiver does; -1 lets it follow reception again. The FDC lock (bit 0 of
 // 0xF097) is a plain byte a test pokes.
 void force_lock(int state);
+// Holds the equaliser's SNR (0xF329) at a raw reading whatever is received;
+// -1 lets it follow the locked source's SNR again.
+void hold_snr(int32_t raw);
 
 // ---- The sound block's SIF input ---------------------------------------------------
 
