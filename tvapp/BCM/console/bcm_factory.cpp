@@ -349,4 +349,8 @@ void bcm_factory_HostReset() {
   g_reply_counter = 0;
   g_port_record = BcmFactoryCommand{};
   g_remote_record = BcmFactoryCommand{};
+  // A new start prints a flood's first lines again.
+  board::repeats_reset(&g_port_bytes);
+  board::repeats_reset(&g_busy_refusals);
+  board::repeats_reset(&g_port_refusals);
 }
