@@ -5,6 +5,7 @@
 #   scripts/fuzz.sh all [SECONDS]      runs every target in turn, SECONDS each
 #   scripts/fuzz.sh --replay [TARGET]  runs each input of the tree's corpora once
 #   scripts/fuzz.sh --list             names the targets
+#   scripts/fuzz.sh --build            builds the fuzz build only (the test command's clang build)
 #
 # Builds the fuzz build first (clang, libFuzzer with ASan and UBSan) in
 # build/fuzz (FUZZ_BUILD_DIR), with at most 4 jobs (FUZZ_JOBS). One fuzzer
@@ -32,6 +33,7 @@ cmake --build "$BUILD" -j "$JOBS" --target fuzz > "$BUILD/fuzz-build.log" 2>&1 |
   echo "fuzz.sh: the fuzz build failed"
   exit 2
 }
+[ "${1:-}" = --build ] && exit 0
 BUILD=$(cd "$BUILD" && pwd)
 TARGETS="$BUILD/fuzz/targets.txt"
 names() { cut -f1 "$TARGETS"; }
@@ -103,7 +105,7 @@ case "${1:-}" in
     failed=0
     for t in $(names); do campaign "$t" "${2:-60}" || failed=1; done
     exit $failed ;;
-  "" | -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  "" | -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   *)
     field "$1" 1 | grep -q . || { echo "fuzz.sh: no target $1 (scripts/fuzz.sh --list)"; exit 2; }
     campaign "$1" "${2:-60}" ;;
