@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Each copy's PCRs go on from the last copy's, so the stream plays on
-    // at its own rate for the whole minute.
+    // at its own rate for the whole loop.
     const size_t n = bytes.size() / 188;
     auto pcr_at = [&bytes](size_t k, uint64_t* v) {
       const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + 188 * k;
@@ -289,10 +289,33 @@ int main(int argc, char** argv) {
         last_k > first_k ? static_cast<double>(last - first) / static_cast<double>(last_k - first_k) : 0;
     const uint64_t span = static_cast<uint64_t>(static_cast<double>(last - first) +
                                                 per_packet * static_cast<double>(n - (last_k - first_k)));
+    // A PES header's PTS and DTS go on by the copies' span too (90 kHz), so
+    // that the looped stream's time stamps rise as its clock does.
+    const auto shift_pes = [](uint8_t* p, uint64_t ticks) {
+      if (!(p[1] & 0x40) || !(p[3] & 0x10)) return;  // no PES starts here, or no payload
+      const size_t at = p[3] & 0x20 ? 5u + p[4] : 4u;
+      if (at + 19 > 188) return;
+      uint8_t* h = p + at;
+      if (h[0] != 0 || h[1] != 0 || h[2] != 1 || (h[6] & 0xC0) != 0x80) return;
+      const uint8_t flags = h[7] >> 6;
+      for (int field = 0; field < (flags == 3 ? 2 : flags == 2 ? 1 : 0); ++field) {
+        uint8_t* t = h + 9 + 5 * field;
+        uint64_t v = static_cast<uint64_t>((t[0] >> 1) & 7u) << 30 | uint64_t{t[1]} << 22 |
+                     static_cast<uint64_t>(t[2] >> 1) << 15 | uint64_t{t[3]} << 7 | static_cast<uint64_t>(t[4] >> 1);
+        v = (v + ticks) & ((uint64_t{1} << 33) - 1);
+        t[0] = static_cast<uint8_t>((t[0] & 0xF1) | ((v >> 29) & 0x0E));
+        t[1] = static_cast<uint8_t>(v >> 22);
+        t[2] = static_cast<uint8_t>(((v >> 14) & 0xFE) | 1);
+        t[3] = static_cast<uint8_t>(v >> 7);
+        t[4] = static_cast<uint8_t>(((v << 1) & 0xFE) | 1);
+      }
+    };
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < copies; ++i) {
       std::string copy = bytes;
       for (size_t k = 0; k < n; ++k) {
+        auto* packet = reinterpret_cast<uint8_t*>(copy.data()) + 188 * k;
+        if (packet[0] == 0x47) shift_pes(packet, span * static_cast<uint64_t>(i) / 300);
         uint64_t v = 0;
         if (!pcr_at(k, &v)) continue;
         v += span * static_cast<uint64_t>(i);
