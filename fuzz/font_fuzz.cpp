@@ -14,12 +14,22 @@
 // size in 1/256 (0: the engine's default); the codes are rendered after a
 // fixed set (space, letters, digits, accented and other scripts). The file
 // lies in a heap block of exactly its bytes.
+//
+// Then the same file through the GUI's graphics port, as the GUI sizes and
+// draws its faces: registered with the port's font engine, opened by
+// GenFont_Open at the size (its em and the font's ascent, descent and
+// leading from the file's unitsPerEm, ascent, descent and line gap; width
+// half the height with flag 5), and the codes' glyphs through
+// GenFont_GetGlyph at 4 or 1 bits into the port's glyph cache, each
+// released; then the font is closed and the port ended.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzz_quiet.h"
 #include "platform/fonts/font_engine.h"
+#include "tvapp/gui/gen_port.h"
 
 namespace {
 
@@ -47,10 +57,22 @@ void check(const fonts::FontGlyph* g, uint32_t code, uint32_t depth) {
   if (sum == 0xFFFFFFFFu) std::fprintf(stderr, "font fuzz: %u\n", sum);
 }
 
+// A glyph of the port (none for a code the face lacks), released again.
+void port_glyph(GenFontRecord* font, uint16_t code) {
+  if (code == 0) return;
+  GenGlyph* g = GenFont_GetGlyph(font, code);
+  if (!g) return;
+  if (g->code != code || g->useCount < 1) fail("a glyph of the cache not the one asked for", code);
+  if (g->width < 0 || g->height < 0) fail("a glyph of negative size", code);
+  const int32_t held = g->useCount;
+  if (GenFont_ReleaseGlyph(g) != held - 1) fail("a glyph that does not release", code);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size <= kHeader) return 0;
+  fuzzquiet::silence();  // the port's reports go to the standard output
   const uint8_t flags = data[1];
   const int32_t pixels = (data[0] % 128 + 1) << 16;
   const int32_t slant = static_cast<int8_t>(data[2]) * (pixels / 64);
@@ -93,6 +115,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   fonts::font_engine_destroy(engine);
+
+  if (GenFont_InitPort(20000) == 0 &&
+      fonts::font_register_memory(gen_font_engine(), "fuzz", file, n) == fonts::kFontOk) {
+    const GenFontFace face{"fuzz", data[0] % 128 + 1, 0, 0, flags & 32 ? 0.5f : 1.0f};
+    const GenCodeRange range{1, 0xFFFF, 0, 0};
+    const uint32_t format = flags & 8 ? kGenGlyphMono : kGenGlyphGrey4;
+    const GenFontResource resource{&face, &range, 1, 1, &format};
+    if (GenFontRecord* font = GenFont_Open(&resource)) {
+      if (font->ascent < 0 || font->descent < 0 || font->leading < 0) fail("negative font metrics", 0);
+      for (uint32_t c : kFixedCodes) port_glyph(font, static_cast<uint16_t>(c));
+      for (int i = 0; i < 4; ++i) port_glyph(font, static_cast<uint16_t>(data[5 + 2 * i] | data[6 + 2 * i] << 8));
+      GenFont_Close(font);
+    }
+  }
+  GenFont_DonePort();
   std::free(file);
   return 0;
 }

@@ -7,8 +7,10 @@
 // also ends the process without the static destructors: the machine's
 // threads (serial-line relays, the chip model's timers, the set's own
 // threads) still run then, and the destructors would free the host
-// layers' objects under them. libFuzzer has checked every input for leaks
-// by then; the replay makes its leak check before it ends.
+// layers' objects under them. The leak check that the exit would make is
+// made first (libFuzzer's check of every input stops once a target keeps
+// memory across inputs), and a leak ends the process with 1; the replay
+// makes its own before it ends.
 #pragma once
 
 #include <fcntl.h>
@@ -16,6 +18,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VYR_FUZZ_EXIT_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VYR_FUZZ_EXIT_LEAK_CHECK 1
+#endif
+#endif
+#ifdef VYR_FUZZ_EXIT_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace fuzzquiet {
 
@@ -27,6 +40,9 @@ inline void exit_with_host_up() {
       [](int status, void*) {
         std::fflush(stdout);
         std::fflush(stderr);
+#ifdef VYR_FUZZ_EXIT_LEAK_CHECK
+        if (__lsan_do_recoverable_leak_check() != 0 && status == 0) status = 1;
+#endif
         _exit(status);
       },
       nullptr);

@@ -14,13 +14,16 @@
 // not INVALID), at most one a code: a fresh code's key is its command's, a
 // repeat code's a key that repeats.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -152,11 +155,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_reader = 0;
   const uint32_t keys_before = g_keys;
   std::thread reader([] {
+    // libFuzzer's watchdog alarm is left to the target's own thread: in the
+    // IR thread's open of the FIFO it would read as no receiver.
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
     g_reader = static_cast<pid_t>(::syscall(SYS_gettid));
     irTask(nullptr);
   });
-  // Opens when the thread has opened its end.
-  const int fifo = ::open(g_fifo, O_WRONLY | O_CLOEXEC);
+  // Opens when the thread has opened its end; libFuzzer's watchdog alarm may
+  // land in the wait (EINTR), as in any write below.
+  int fifo;
+  do {
+    fifo = ::open(g_fifo, O_WRONLY | O_CLOEXEC);
+  } while (fifo < 0 && errno == EINTR);
   if (fifo < 0) fail("the receiver's FIFO did not open");
   size_t codes = 0;
   // The keys of the one code sent since the thread last waited.
@@ -181,7 +194,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::memcpy(&code, data + at + 1, 4);
     ++sent;
-    if (::write(fifo, data + at + 1, 4) != 4) fail("a code did not reach the receiver");
+    ssize_t n;
+    do {
+      n = ::write(fifo, data + at + 1, 4);
+    } while (n < 0 && errno == EINTR);
+    if (n != 4) fail("a code did not reach the receiver");
   }
   if (codes) {
     wait_for_read(fifo);

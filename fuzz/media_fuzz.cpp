@@ -1,24 +1,29 @@
-// A folder tree of the internal storage built from the input, walked by the
-// media agent's scan: names of any bytes (but "/" and the zero) up to 255
-// of them, deep folders, links to anywhere (loops among them), many
-// entries, photos and music files of the input's bytes. Entry: the scan of
-// one directory (ddm_scan_directory, recursive or flat, for photos, music
-// or both) into the photo, music and directory lists, as the scan thread
-// runs it; the imaging engine's photo probe answers as in the scan's tests
-// (ddm_probe_testing.h). Every listed photo and music file must have a
-// path below the scanned folder that fits the path limit, and no list may
-// pass its bound.
+// A folder tree of a medium built from the input, scanned by the media
+// agent as its scan thread scans it: names of any bytes (but "/" and the
+// zero) up to 255 of them, deep folders, links to anywhere (loops among
+// them), many entries, photos and music files of the input's bytes. Entry:
+// one request of the scan thread (ddm_scan_serve: the photo, music and
+// folder lists prepared for the media asked for, then ddm_scan_media from
+// the medium's mount point or the internal storage, recursive or flat) into
+// the photo, music and folder lists; the imaging engine's photo probe
+// answers as in the scan's tests (ddm_probe_testing.h). Every listed photo
+// and music file must have a path below the scanned folder that fits the
+// path limit, every folder record a name, and no list may pass its bound.
+// With VYR_MEDIA_FUZZ_REPORT set, each input's lists are printed (the
+// replay test of the seeds reads them).
 //
 // The board root is a folder of its own for the process; each input's
 // tree is removed after it, and the lists are emptied.
 //
 // Input: a first byte (bit 0 recursive, bit 1 photos, bit 2 music, bits 3
-// and 4 the scanned folder: the tree's top, its first folder, a missing
-// one, a file), then steps, each an operation byte and its bytes: 0 a
+// and 4 the scanned folder: the medium's top, its first folder, a missing
+// one, a file; bit 5 the internal storage instead of the USB stick mounted
+// at /mnt/sda1), then steps, each an operation byte and its bytes: 0 a
 // folder, entered (name length, name); 1 back up one folder; 2 a file (name
 // length, name, extension: none, .jpg, .JPG, .jpeg, .mp3, .MP3, .Mp3, .txt;
 // length of 2 bytes, bytes); 3 a link (name length, name, target length,
-// target); 4 empty photos and music files (count; 4000 in all at most).
+// target); 4 copies of the last file made, with its extension (count; 4000
+// in all at most; before any file, empty photos and music files in turn).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,18 +48,33 @@
 
 namespace fs = std::filesystem;
 
-VYR_STANDIN(void, tmw_post_event, (uint32_t, uint32_t, uint32_t, const void*)) {}
+namespace {
+uint32_t g_photo_list_full = 0;  // the list-full events of the input
+}  // namespace
+
+VYR_STANDIN(void, tmw_post_event, (uint32_t, uint32_t event, uint32_t, const void*)) {
+  if (event == TMW_EVENT_PHOTO_LIST_FULL) ++g_photo_list_full;
+}
 VYR_STANDIN(int32_t, source_agent_get_path_source_info, (int32_t)) { return 0; }
+// The stick at /mnt/sda1 (media id 1) stays mounted.
+VYR_STANDIN(int32_t, BCM_GetMediaStatus, (uint32_t, uint32_t* status)) {
+  if (status) *status = 2;
+  return 0;
+}
+VYR_STANDIN(int32_t, BCM_Unmount, (uint32_t)) { return 0; }
+VYR_STANDIN(int32_t, BCM_IsMediaIdPresent, (int32_t, int32_t* present)) {
+  if (present) *present = 1;
+  return 0;
+}
 
 namespace {
 
 constexpr int kMostSteps = 256;
-constexpr int kMostEmptyFiles = 4000;   // past the lists' 3000
-constexpr const char* kTop = "/media";  // below the internal storage
+constexpr int kMostEmptyFiles = 4000;        // copies of files, past the lists' 3000
+constexpr const char* kStick = "/mnt/sda1";  // the USB stick's mount point
 const char* const kExtensions[] = {"", ".jpg", ".JPG", ".jpeg", ".mp3", ".MP3", ".Mp3", ".txt"};
 
-std::string g_root;     // the board root (host path)
-std::string g_storage;  // the internal storage's host folder
+std::string g_root;  // the board root (host path)
 
 [[noreturn]] void fail(const char* what, const std::string& detail = "") {
   std::fprintf(stderr, "media fuzz: %s %s\n", what, detail.c_str());
@@ -73,8 +93,10 @@ struct Builder {
   size_t size;
   size_t at;
   std::vector<std::string> folders;  // host paths, the top first
-  std::string first_folder;          // target path of the first folder made
+  std::string first_folder;          // path of the first folder made, from the medium's top
   int empty_files = 0;
+  std::string last_bytes;  // the last file made
+  const char* last_extension = nullptr;
 
   const uint8_t* take(size_t n) {
     if (size - at < n) return nullptr;
@@ -100,7 +122,7 @@ struct Builder {
         if (!name) return false;
         const std::string path = here + "/" + name_of(name, n);
         if (::mkdir(path.c_str(), 0755) == 0) {
-          if (first_folder.empty()) first_folder = std::string(kTop) + "/" + name_of(name, n);
+          if (first_folder.empty()) first_folder = "/" + name_of(name, n);
           folders.push_back(path);
         }
         return true;
@@ -121,6 +143,8 @@ struct Builder {
           std::fwrite(bytes, 1, length, f);
           std::fclose(f);
         }
+        last_bytes.assign(reinterpret_cast<const char*>(bytes), length);
+        last_extension = kExtensions[kind[0] % 8];
         return true;
       }
       case 3: {
@@ -138,8 +162,12 @@ struct Builder {
         const uint8_t* count = take(1);
         if (!count) return false;
         for (int i = 0; i < count[0] && empty_files < kMostEmptyFiles; ++i, ++empty_files) {
-          const std::string path = here + "/e" + std::to_string(i) + (i % 2 ? ".mp3" : ".jpg");
-          if (FILE* f = std::fopen(path.c_str(), "wbx")) std::fclose(f);
+          const char* extension = last_extension ? last_extension : i % 2 ? ".mp3" : ".jpg";
+          const std::string path = here + "/e" + std::to_string(i) + extension;
+          if (FILE* f = std::fopen(path.c_str(), "wbx")) {
+            std::fwrite(last_bytes.data(), 1, last_bytes.size(), f);
+            std::fclose(f);
+          }
         }
         return true;
       }
@@ -147,7 +175,7 @@ struct Builder {
   }
 };
 
-void check_list(int32_t slot, const std::string& below) {
+int32_t check_list(int32_t slot, const std::string& below) {
   std::vector<int32_t> keys(kDdmIndexSize);
   const int32_t n = ddm_index_keys(slot, keys.data(), kDdmIndexSize);
   if (n < 0 || n > kDdmIndexSize) fail("a list past its bound", std::to_string(n));
@@ -168,6 +196,20 @@ void check_list(int32_t slot, const std::string& below) {
     if (std::strncmp(path, below.c_str(), below.size()) != 0 || path[below.size()] != '/')
       fail("a path outside the scanned folder", path);
   }
+  return n;
+}
+
+// The folder records of a flat scan: each with its name, no list past its bound.
+int32_t check_folders(int32_t slot) {
+  std::vector<int32_t> keys(kDdmIndexSize);
+  const int32_t n = ddm_index_keys(slot, keys.data(), kDdmIndexSize);
+  if (n < 0 || n > kDdmIndexSize) fail("a folder list past its bound", std::to_string(n));
+  for (int32_t i = 0; i < n; ++i) {
+    DdmDirRecord r{};
+    const int32_t found = slot == kDdmPhotoDirSlot ? DDM_GetPhotoDirInfo(keys[i], &r) : DDM_GetMp3DirInfo(keys[i], &r);
+    if (found != 0 || !r.name || !r.name[0]) fail("a folder record without its name");
+  }
+  return n;
 }
 
 }  // namespace
@@ -177,9 +219,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char folder[] = "/tmp/vyr-media-fuzz-XXXXXX";
   if (!::mkdtemp(folder)) fail("no board root");
   g_root = folder;
-  g_storage = g_root + kDdmInternalStorage;
   std::error_code error;
-  fs::create_directories(g_storage, error);
+  fs::create_directories(g_root + kDdmInternalStorage, error);
+  fs::create_directories(g_root + kStick, error);
   if (error || bfs::set_root(g_root.c_str()) != 0) fail("the board root could not be set");
   std::atexit([] {
     std::error_code ignored;
@@ -196,33 +238,49 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const std::string top = g_storage + kTop;
+  const uint8_t flags = data[0];
+  const std::string medium = flags & 0x20 ? kDdmInternalStorage : kStick;
+  const std::string top = g_root + medium;
   std::error_code error;
   fs::remove_all(top, error);
-  if (::mkdir(top.c_str(), 0755) != 0) fail("the tree's top could not be made");
+  if (::mkdir(top.c_str(), 0755) != 0) fail("the medium's top could not be made");
   Builder b{data, size, 1, {top}, {}};
   for (int i = 0; i < kMostSteps && b.step(); ++i) {
   }
 
-  const uint8_t flags = data[0];
-  DdmAgentContext& c = ddm_agent_context();
-  c.media_mask = (flags >> 1 & 3u) ? flags >> 1 & 3u : DDM_SCAN_PHOTOS;
-  c.command = DDM_SCAN_RUN;
-  DDM_CreatePhotoList(DDM_LIST_PHOTO);
-  DDM_CreateMp3List(DDM_LIST_MP3);
-  std::string directory = kTop;
+  std::string directory = "/";
   switch (flags >> 3 & 3u) {
     case 1:
       if (!b.first_folder.empty()) directory = b.first_folder;
       break;
     case 2: directory = "/missing"; break;
-    case 3: directory = "/media/e0.jpg"; break;
+    case 3: directory = "/e0.jpg"; break;
     default: break;
   }
-  const std::string below = std::string(kDdmInternalStorage) + directory;
-  ddm_scan_directory(flags & 1u, below.c_str());
-  check_list(DDM_LIST_PHOTO, below);
-  check_list(DDM_LIST_MP3, below);
+  DdmAgentContext& c = ddm_agent_context();
+  {
+    AceMutexGuard g(&c.mutex);
+    c.selector = flags & 0x20 ? -1 : 0;
+    c.media_id = flags & 0x20 ? -1 : 1;
+    c.media_type = 1;
+    std::snprintf(c.mount_point, sizeof c.mount_point, "%s", kStick);
+    std::snprintf(c.directory, sizeof c.directory, "%s", directory.c_str());
+    c.recursive = flags & 1u;
+    c.scan_complete = 0;
+    c.media_mask = (flags >> 1 & 3u) ? flags >> 1 & 3u : DDM_SCAN_PHOTOS;
+    c.command = DDM_SCAN_RUN;
+  }
+  g_photo_list_full = 0;
+  ddm_scan_serve(&c);
+  const std::string below = directory == "/" ? medium : medium + directory;
+  const int32_t photos = check_list(DDM_LIST_PHOTO, below);
+  const int32_t songs = check_list(DDM_LIST_MP3, below);
+  const int32_t photo_folders = check_folders(kDdmPhotoDirSlot), music_folders = check_folders(kDdmMp3DirSlot);
+  if (std::getenv("VYR_MEDIA_FUZZ_REPORT")) {
+    std::fprintf(stderr, "media fuzz: %d photos, %d songs, %d photo folders, %d music folders, photo list full %s\n",
+                 static_cast<int>(photos), static_cast<int>(songs), static_cast<int>(photo_folders),
+                 static_cast<int>(music_folders), g_photo_list_full ? "yes" : "no");
+  }
   int32_t word = 0;
   DDM_Initialize(&word);  // frees what the lists hold
   fs::remove_all(top, error);

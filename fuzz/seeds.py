@@ -1565,13 +1565,32 @@ def seeds_usb():
 
 # ---- The media scan's folder trees ------------------------------------------------------------------------
 
+def mpeg_frames(data, count):
+    """The first `count` whole MPEG-1 Layer III frames of `data` (after any ID3v2 tag)."""
+    at = 0
+    if data[:3] == b"ID3":
+        at = 10 + ((data[6] & 0x7F) << 21 | (data[7] & 0x7F) << 14 | (data[8] & 0x7F) << 7 | data[9] & 0x7F)
+    rates = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0]
+    samples = [44100, 48000, 32000, 0]
+    start, frames = at, 0
+    while frames < count:
+        h = data[at:at + 4]
+        if len(h) < 4 or h[0] != 0xFF or (h[1] & 0xFE) != 0xFA:
+            raise ValueError("no MPEG-1 Layer III frame at %d" % at)
+        rate, sample = rates[h[2] >> 4], samples[h[2] >> 2 & 3]
+        at += 144000 * rate // sample + (h[2] >> 1 & 1)
+        frames += 1
+    return data[start:at]
+
+
 def seeds_media():
-    """A flags byte (bit 0 recursive, bits 1-2 photos and music, bits 3-4 the folder), then steps {op, bytes}:
-    folders, files, links and runs of empty files of the internal storage."""
+    """A flags byte (bit 0 recursive, bits 1-2 photos and music, bits 3-4 the folder, bit 5 the internal
+    storage), then steps {op, bytes}: folders, files, links and runs of copies of the last file."""
     with open(os.path.join(TESTDATA, "jpeg", "jpg-size-16x16.jpg"), "rb") as f:
         jpeg = f.read()
-    with open(os.path.join(TESTDATA, "mpeg-audio", "vectors", "l3-nonstandard-id3v1.bit"), "rb") as f:
-        mp3 = f.read()
+    # Two frames at least: the tag reader reads the second frame's header too.
+    with open(os.path.join(TESTDATA, "mpeg-audio", "vectors", "l3-he_44khz.bit"), "rb") as f:
+        mp3 = mpeg_frames(f.read(), 3)
 
     def folder(name):
         return bytes([0, len(name)]) + name
@@ -1584,12 +1603,14 @@ def seeds_media():
     def link(name, target):
         return bytes([3, len(name)]) + name + bytes([len(target)]) + target
 
-    def empties(count):
+    def copies(count):
         return bytes([4, count])
 
-    both = 1 | 2 << 1 | 1 << 2
+    both = 1 | 1 << 1 | 1 << 2  # recursive, photos and music
+    internal = 1 << 5
     album = file(b"Beach", 1, jpeg) + file(b"Song", 4, mp3) + file(b"notes", 7, b"text") + file(b"noext", 0, jpeg)
     write("media", "album", bytes([both]) + album + folder(b"Sub") + album + up + folder(b"Other") + album)
+    write("media", "album-internal", bytes([both | internal]) + album + folder(b"Sub") + album)
     write("media", "flat", bytes([2 | 4]) + album + folder(b"Sub") + album + up + folder(b"Two") + file(b"x", 2, jpeg))
     write("media", "photos-only", bytes([1 | 2]) + album + folder(b"Sub") + album)
     write("media", "music-only", bytes([1 | 4]) + album + folder(b"Sub") + album)
@@ -1604,15 +1625,22 @@ def seeds_media():
     long_deep = b"".join(folder(b"%d" % i + b"L" * 200) for i in range(24)) + file(b"p", 1, jpeg)
     write("media", "deep-long-names", bytes([both]) + long_deep)
     write("media", "loops", bytes([both]) + file(b"p", 1, jpeg) + link(b"self", b".") + link(b"up", b"..")
-          + folder(b"a") + link(b"top", b"/mnt/nvram/media") + link(b"root", b"/") + link(b"out", b"../../../../..")
+          + folder(b"a") + link(b"top", b"/mnt/sda1") + link(b"root", b"/") + link(b"out", b"../../../../..")
           + link(b"L" * 250, b".") + file(b"q", 4, mp3))
     write("media", "links-to-files", bytes([both]) + file(b"p", 1, jpeg) + link(b"copy.jpg", b"p.jpg")
           + link(b"dangling.jpg", b"nothing.jpg") + link(b"dev.mp3", b"/dev/null") + link(b"etc.jpg", b"/etc/passwd"))
-    write("media", "many-entries", bytes([both]) + empties(255) + folder(b"more")
-          + b"".join(empties(255) + folder(b"m%d" % i) for i in range(14)))
+    write("media", "many-empty-files", bytes([both]) + copies(255) + folder(b"more")
+          + b"".join(copies(255) + folder(b"m%d" % i) for i in range(14)))
+    # 3060 photos in 12 folders: the list takes 3000, the rest meet the full list.
+    write("media", "full-photo-list", bytes([both]) + file(b"p", 1, jpeg)
+          + b"".join(folder(b"f%d" % i) + copies(255) + up for i in range(12)))
+    # Songs past the photo list's end: the walk goes on for music alone.
+    write("media", "full-photo-list-then-songs", bytes([both]) + file(b"p", 1, jpeg)
+          + b"".join(folder(b"f%d" % i) + copies(255) + up for i in range(12)) + folder(b"zz") + file(b"s", 4, mp3)
+          + copies(20))
     write("media", "first-folder", bytes([both | 1 << 3]) + folder(b"Start") + album + up + album)
     write("media", "missing-folder", bytes([both | 2 << 3]) + album)
-    write("media", "plain-file-folder", bytes([both | 3 << 3]) + empties(2) + album)
+    write("media", "plain-file-folder", bytes([both | 3 << 3]) + file(b"x", 1, jpeg) + copies(2) + album)
     write("media", "cut-files", bytes([both]) + file(b"cut", 1, jpeg[:100]) + file(b"cut", 4, mp3[:50])
           + file(b"empty", 1) + file(b"long", 2, jpeg + bytes(3000)))
 

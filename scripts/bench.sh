@@ -4,7 +4,10 @@
 # prints both times and their ratio. Test data is read from testdata/.
 # At the end one table holds every benchmark's figures: each RESULT line
 # they printed (docs/BENCHMARKS.md, "The results table"), its goal met or
-# missed.
+# missed. The script fails when a benchmark exits non-zero or prints no
+# figure, and when a figure measured nothing: ours not a positive number, or
+# a peer's figure without its ratio (a peer that is not positive). Only the
+# running set's own times have no peer ("-"), and so no ratio.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -27,7 +30,7 @@ while read -r program; do
   [ "$code" -eq 0 ] && [ "$found" -gt 0 ] || echo "FAILED program=$name status=$code figures=$found" >> "$results"
   rm -f "$out"
 done < "$BUILD/benchmarks.txt"
-python3 - "$results" <<'EOF'
+python3 - "$results" <<'EOF' || status=1
 import sys
 
 def fields(line):
@@ -70,5 +73,16 @@ print("%d figures; goals: %d met, %d missed" % (len(rows), sum(r[6] == "met" for
                                               sum(r[6] != "met" for r in goals)))
 for f in failed:
     print("%s: exit status %s, %s figures printed" % (f.get("program"), f.get("status"), f.get("figures")))
+# A figure that measured nothing: ours not positive, or a peer without a ratio.
+def positive(text):
+    try:
+        return float(text) > 0
+    except ValueError:
+        return False
+
+empty = [r for r in rows if not positive(r[1]) or (r[2] != "-" and not positive(r[4]))]
+for r in empty:
+    print("%s: measured nothing (ours %s, peer %s, ratio %s)" % (r[0], r[1], r[2], r[4]))
+sys.exit(1 if failed or empty else 0)
 EOF
 exit $status

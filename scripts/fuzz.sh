@@ -5,6 +5,8 @@
 #   scripts/fuzz.sh all [SECONDS]      runs every target in turn, SECONDS each
 #   scripts/fuzz.sh --replay [TARGET]  runs each input of the tree's corpora once
 #   scripts/fuzz.sh --list             names the targets
+#   scripts/fuzz.sh --build            builds the fuzz build only (the test command's clang build)
+#   scripts/fuzz.sh --keep TARGET [KB] keeps a campaign's corpus in the tree (KB: its bound, 256 unless given)
 #
 # Builds the fuzz build first (clang, libFuzzer with ASan and UBSan) in
 # build/fuzz (FUZZ_BUILD_DIR), with at most 4 jobs (FUZZ_JOBS). One fuzzer
@@ -32,6 +34,7 @@ cmake --build "$BUILD" -j "$JOBS" --target fuzz > "$BUILD/fuzz-build.log" 2>&1 |
   echo "fuzz.sh: the fuzz build failed"
   exit 2
 }
+[ "${1:-}" = --build ] && exit 0
 BUILD=$(cd "$BUILD" && pwd)
 TARGETS="$BUILD/fuzz/targets.txt"
 names() { cut -f1 "$TARGETS"; }
@@ -93,8 +96,49 @@ campaign() {
   return 0
 }
 
+# The campaign's corpus of a target, minimised (libFuzzer's merge: the
+# fewest inputs that reach what the tree's corpus and the campaign reached),
+# less what the tree's corpus already holds, smallest first up to `kb`
+# kilobytes, into testdata/fuzz/TARGET/campaign (its files named by their
+# SHA-1, as libFuzzer names them), with their lines in testdata/SHA256SUMS.
+keep() {
+  local t=$1 kb=$2 binary seeds=() d
+  binary=$(field "$t" 2)
+  for d in $(field "$t" 4); do [ -d "$d" ] && seeds+=("$d"); done
+  local merged kept="testdata/fuzz/$t/campaign"
+  merged=$(mktemp -d)
+  "$binary" $(field "$t" 3) -merge=1 "$merged" "${seeds[@]}" "$BUILD/corpus/$t" > "$BUILD/logs/$t-keep.log" 2>&1 || {
+    tail -20 "$BUILD/logs/$t-keep.log"
+    rm -rf "$merged"
+    echo "keep $t: the merge failed"
+    return 1
+  }
+  rm -rf "$kept"
+  mkdir -p "$kept"
+  local known total=0 n=0 f size sum own=()
+  for d in "${seeds[@]}"; do [ -d "$d" ] && own+=("$d"); done
+  known=$(find "${own[@]}" -maxdepth 1 -type f ! -name README.md -exec sha1sum {} + | cut -d' ' -f1 | sort -u)
+  while read -r size f; do
+    sum=$(sha1sum "$f" | cut -d' ' -f1)
+    grep -qx "$sum" <<< "$known" && continue
+    [ $((total + size)) -le $((kb * 1024)) ] || break
+    cp "$f" "$kept/$sum"
+    total=$((total + size))
+    n=$((n + 1))
+  done < <(find "$merged" -type f -printf '%s %p\n' | sort -n)
+  rm -rf "$merged"
+  grep -v " testdata/fuzz/$t/campaign/" testdata/SHA256SUMS > "$BUILD/sums.new" || true
+  [ "$n" -eq 0 ] || sha256sum "$kept"/* >> "$BUILD/sums.new"
+  mv "$BUILD/sums.new" testdata/SHA256SUMS
+  [ "$n" -gt 0 ] || rmdir "$kept"
+  echo "keep $t: $n inputs, $total bytes in $kept"
+}
+
 case "${1:-}" in
   --list) names ;;
+  --keep)
+    field "${2:-}" 1 | grep -q . || { echo "fuzz.sh: no target ${2:-} (scripts/fuzz.sh --list)"; exit 2; }
+    keep "$2" "${3:-256}" ;;
   --replay)
     failed=0
     for t in ${2:-$(names)}; do replay "$t" || failed=1; done
@@ -103,7 +147,7 @@ case "${1:-}" in
     failed=0
     for t in $(names); do campaign "$t" "${2:-60}" || failed=1; done
     exit $failed ;;
-  "" | -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  "" | -h | --help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   *)
     field "$1" 1 | grep -q . || { echo "fuzz.sh: no target $1 (scripts/fuzz.sh --list)"; exit 2; }
     campaign "$1" "${2:-60}" ;;

@@ -37,6 +37,7 @@ packages=(
   libavcodec-dev:i386                        # the chip model's video and audio decoding engines, in the 32-bit build
   zvbi                                       # zvbi-atsc-cc: the DTVCC oracle of the caption decoder's stream test
   clang-format-19                            # the house style's check in the test command (.clang-format)
+  clang-14 libclang-rt-14-dev                # the clang builds of the test command and the fuzz build (libFuzzer, the sanitizers)
   pango1.0-tools                             # pango-view: the text rendering beside the GUI port's in its benchmark
   tesseract-ocr                              # tesseract: reads the widget tests' dialog title off the panel screenshot
   tesseract-ocr-fra                          # French for tesseract: the menu's French captions on the panel screenshot

@@ -71,13 +71,14 @@ class Set:
         return "".join(line + "\n" for _, line in list(self.lines))
 
     def type(self, words):
-        """Types a line on the console; the time it was written."""
+        """Types a line on the console; the time just before it was written (the set may answer before the write returns)."""
+        stamp = time.monotonic() - self.started
         try:
             self.proc.stdin.write((words + "\n").encode())
             self.proc.stdin.flush()
         except BrokenPipeError:
             pass  # the set has ended: the waits after this see its end
-        return time.monotonic() - self.started
+        return stamp
 
     def power_off(self):
         """"power" on the console: the run's exit status, or None when it did not end."""

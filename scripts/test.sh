@@ -3,7 +3,11 @@
 # runs all tests; then builds tvapp as the run command does (optimised, where
 # the compiler warns about more) and runs its main job once on a scratch
 # board: the set starts, "power" on the factory port sends it to standby,
-# and the standby controller's power-off ends the run with 0.
+# and the standby controller's power-off ends the run with 0. The tree is
+# compiled with clang too (a Release build and the fuzz build), so that what
+# clang alone refuses fails here.
+#
+#   JOBS   the jobs of every build and of ctest (default: the processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -21,13 +25,24 @@ scripts/check-subjects.sh || { echo "check-subjects: the commits above need shor
 
 RUN_BUILD=${RUN_BUILD_DIR:-build/run}
 cmake -S . -B "$RUN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYR_TESTS=OFF $CACHE > /dev/null
-cmake --build "$RUN_BUILD" -j "$(nproc)" --target tvapp > /dev/null
+cmake --build "$RUN_BUILD" -j "$JOBS" --target tvapp > /dev/null
 # The benchmarks' configuration (Release: -O3, every warning an error, as
 # scripts/bench.sh builds it) is compiled whole, so that it cannot rot.
 BENCH_BUILD=${BENCH_BUILD_DIR:-build/bench}
 cmake -S . -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVYR_TESTS=OFF -DVYR_BENCH=ON $CACHE > /dev/null
-cmake --build "$BENCH_BUILD" -j "$(nproc)" > "$BENCH_BUILD/build.log" 2>&1 \
+cmake --build "$BENCH_BUILD" -j "$JOBS" > "$BENCH_BUILD/build.log" 2>&1 \
   || { cat "$BENCH_BUILD/build.log"; echo "test.sh: the Release build failed"; exit 1; }
+# The tree compiled with clang 14 as well, every warning an error: the
+# Release build whole (product and benchmarks) and the fuzz build as
+# scripts/fuzz.sh makes it, so that what clang alone refuses (its own
+# warnings, a library feature it lacks) fails here, not in a campaign.
+CLANG_BUILD=${CLANG_BUILD_DIR:-build/clang}
+# shellcheck disable=SC2086
+cmake -S . -B "$CLANG_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang-14 \
+      -DCMAKE_CXX_COMPILER=clang++-14 -DVYR_TESTS=OFF -DVYR_BENCH=ON $CACHE > /dev/null
+cmake --build "$CLANG_BUILD" -j "$JOBS" > "$CLANG_BUILD/build.log" 2>&1 \
+  || { cat "$CLANG_BUILD/build.log"; echo "test.sh: the clang Release build failed"; exit 1; }
+FUZZ_JOBS=$JOBS scripts/fuzz.sh --build || { echo "test.sh: the clang fuzz build failed"; exit 1; }
 board=$(mktemp -d)
 trap 'rm -rf "$board"' EXIT
 log="$board/tvapp.log"
@@ -70,4 +85,4 @@ done
 ! grep -aqF "Failure to ALLOC main pool" "$log" || job_failed "the stream manager's memory pool was refused"
 echo "tvapp main job: ok"
 
-ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"

@@ -323,8 +323,16 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
         for (int x = caption.x1; x < caption.x2; ++x) changed += s.at(x, y) != scanning.at(x, y) ? 1 : 0;
       return changed > 20;
     };
+    // The shot kept is one whose new caption stands (the same in two shots one after the other): the first to
+    // differ from "Stop" may have caught the button between its caption's erasure and the new one's drawing.
+    MenuShot previous;
     ASSERT_TRUE(shoot_until(r, png, shot, taken,
-                            [&](const MenuShot& s) { return filled(s.at(375, 152)) && caption_changed(s); }))
+                            [&](const MenuShot& s) {
+                              const bool stands =
+                                  filled(s.at(375, 152)) && caption_changed(s) && same_in(s, previous, caption);
+                              previous = s;
+                              return stands;
+                            }))
         << std::hex << shot.at(375, 152) << "\n"
         << r.out();
     pictures.keep(png, "scan-result");

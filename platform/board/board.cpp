@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -72,7 +73,62 @@ const char* module_file_damage(const char* path, const char* image, size_t image
 
 // The board's fonts: copies of Debian's faces, written when missing or of
 // another size. A face the host lacks is said so; the board starts without it.
+// Where VYR_FONT_STORE names a folder (the test build's, which every test
+// board of a run shares), each face is one read-only copy there and a board's
+// face a hard link to it; where the link cannot be made (another file
+// system), the board gets a copy of its own.
 int install_font(const fonts::ShippedFont& f);
+
+// `store`/<the face's file name>, made when missing or of another size than
+// the host's face (a temporary file renamed into place, so that boards made
+// side by side see the whole copy or none). 0 with its path, or -1.
+int store_font(const char* store, const fonts::ShippedFont& f, const struct stat& host_st, char* out, size_t size) {
+  const char* name = std::strrchr(f.host, '/');
+  name = name ? name + 1 : f.host;
+  if (std::snprintf(out, size, "%s/%s", store, name) >= static_cast<int>(size)) return -1;
+  struct stat st;
+  if (::stat(out, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == host_st.st_size) return 0;
+  if (::mkdir(store, 0755) != 0 && errno != EEXIST) return -1;
+  char tmp[PATH_MAX];
+  if (std::snprintf(tmp, sizeof tmp, "%s.new-%d", out, static_cast<int>(::getpid())) >= static_cast<int>(sizeof tmp)) {
+    return -1;
+  }
+  FILE* in = std::fopen(f.host, "rb");
+  if (!in) return -1;
+  std::vector<char> bytes(static_cast<size_t>(host_st.st_size));
+  const bool read_ok = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+  std::fclose(in);
+  const int fd = ::open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0444);
+  if (fd < 0) return -1;
+  bool ok = read_ok;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(tmp, out) == 0;
+  if (!ok) ::unlink(tmp);
+  return ok ? 0 : -1;
+}
+
+// The board's face `host` (a host path beneath the root) as a hard link to
+// the store's copy: a link beside it renamed over the entry. 0 or -1.
+int link_font(const char* stored, const char* host) {
+  char tmp[PATH_MAX];
+  if (std::snprintf(tmp, sizeof tmp, "%s.link-%d", host, static_cast<int>(::getpid())) >=
+      static_cast<int>(sizeof tmp)) {
+    return -1;
+  }
+  ::unlink(tmp);
+  if (::link(stored, tmp) != 0) return -1;
+  if (::rename(tmp, host) != 0) {
+    ::unlink(tmp);
+    return -1;
+  }
+  return 0;
+}
 
 int install_fonts() {
   for (const fonts::ShippedFont& f : fonts::kShippedFonts) {
@@ -93,6 +149,12 @@ int install_font(const fonts::ShippedFont& f) {
   char host[PATH_MAX];
   if (bfs::resolve(f.target, host, sizeof host) != 0) return -1;
   if (::lstat(host, &board_st) == 0 && S_ISREG(board_st.st_mode) && board_st.st_size == host_st.st_size) return 0;
+  const char* store = std::getenv("VYR_FONT_STORE");
+  char stored[PATH_MAX];
+  if (store && *store && bfs::mkdirs("/KOVA/fonts") == 0 && store_font(store, f, host_st, stored, sizeof stored) == 0 &&
+      link_font(stored, host) == 0) {
+    return 0;
+  }
   FILE* in = std::fopen(f.host, "rb");
   if (!in) return -1;
   std::vector<char> bytes(static_cast<size_t>(host_st.st_size));

@@ -453,7 +453,9 @@ int font_glyph(FontClient* c, uint32_t code, uint32_t depth, FontGlyph** out) {
   g->pitch = pitch;
   g->depth = depth;
   g->bits = reinterpret_cast<uint8_t*>(g + 1);
-  for (uint32_t y = 0; y < height; ++y) {
+  // A bitmap of no width has rows of no bytes, and FreeType gives it no
+  // buffer: there is nothing to copy.
+  for (uint32_t y = 0; width != 0 && y < height; ++y) {
     const uint8_t* src = row_of(b, y);
     uint8_t* dst = g->bits + static_cast<size_t>(y) * pitch;
     if (depth == 1 && b.pixel_mode == FT_PIXEL_MODE_MONO) {

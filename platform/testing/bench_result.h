@@ -19,11 +19,14 @@ namespace vyrbench {
 inline constexpr double kNoPeer = -1.0;
 
 // A figure and its peer's (kNoPeer: none) in `unit`, with its goal ("-": none).
+// The peer is "-" only for kNoPeer: a peer's figure that is not positive
+// (a failed or empty measurement) is printed as it is, without a ratio,
+// and scripts/bench.sh fails on it.
 inline void result(const char* name, double ours, double peer, const char* unit, const char* goal = "-") {
   char ratio[32] = "-";
-  if (peer > 0) std::snprintf(ratio, sizeof ratio, "%.4g", ours / peer);
+  if (peer > 0 && ours > 0) std::snprintf(ratio, sizeof ratio, "%.4g", ours / peer);
   char theirs[32] = "-";
-  if (peer >= 0) std::snprintf(theirs, sizeof theirs, "%.6g", peer);
+  if (peer != kNoPeer) std::snprintf(theirs, sizeof theirs, "%.6g", peer);
   std::printf("RESULT name=%s ours=%.6g peer=%s unit=%s ratio=%s goal=%s\n", name, ours, theirs, unit, ratio,
               goal && *goal ? goal : "-");
   std::fflush(stdout);

@@ -2,6 +2,7 @@
 // the glyph cache: rendered glyphs kept as unpacked coverage bytes, bounded
 // by bytes (never below 4096), trimmed oldest first, never while in use.
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -170,11 +171,17 @@ GenFontRecord* GenFont_Open(const GenFontResource* resource) {
     if (span <= 0) continue;  // a face without a vertical extent cannot be sized
     const int32_t e = RoundDiv(face.size * m.unitsPerEm, span);
     const int32_t w = gen_scaled_width(e, face.widthScale);
-    const int32_t transform[4] = {w << 16, 0, 0, e << 16};
-    fonts::font_set_transform(client, transform);
     const int32_t ascent = RoundDiv(face.size * m.ascent, span);
     const int32_t descent = RoundDiv(face.size * -m.descent, span);
     const int32_t leading = RoundDiv(face.size * m.lineGap, span);
+    // Nor can a face whose pixel sizes pass the record's and the scale's 16
+    // bits (a file's span of a few units beside a large em, ascender or line
+    // gap): they would wrap to negative lines.
+    if (e > INT16_MAX || w > INT16_MAX || ascent > INT16_MAX || descent > INT16_MAX || leading > INT16_MAX) {
+      continue;
+    }
+    const int32_t transform[4] = {w << 16, 0, 0, e << 16};
+    fonts::font_set_transform(client, transform);
     if (ascent > font->ascent) font->ascent = static_cast<int16_t>(ascent);
     if (descent > font->descent) font->descent = static_cast<int16_t>(descent);
     if (leading > font->leading) font->leading = static_cast<int16_t>(leading);

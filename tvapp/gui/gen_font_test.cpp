@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gui_test_resources.h"
 #include "tvapp/gui/gui_testing.h"
@@ -180,6 +185,68 @@ TEST_F(GenFont, AFaceTheEngineDoesNotKnowIsReportedAndTheFontStillComesBack) {
   EXPECT_EQ(mixed->ascent, book->ascent);
   EXPECT_EQ(mixed->descent, book->descent);
   EXPECT_EQ(GenFont_GetGlyph(mixed, 0x200), nullptr) << "the unknown face's range";
+}
+
+// A copy of DejaVu Sans Mono with its horizontal header's ascender, descender and line gap set (font units).
+std::vector<uint8_t> with_vertical_metrics(int16_t ascender, int16_t descender, int16_t line_gap) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
+  std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (f.size() < 12) return {};
+  const auto be16 = [&f](size_t at) { return static_cast<uint32_t>(f[at] << 8 | f[at + 1]); };
+  const auto be32 = [&](size_t at) { return be16(at) << 16 | be16(at + 2); };
+  for (uint32_t i = 0, n = be16(4); i < n && 12 + 16 * (i + 1) <= f.size(); ++i) {
+    const size_t record = 12 + 16 * i;
+    if (std::memcmp(&f[record], "hhea", 4) != 0) continue;
+    const size_t hhea = be32(record + 8);
+    if (hhea + 10 > f.size()) return {};
+    for (auto [at, v] : {std::pair{hhea + 4, ascender}, {hhea + 6, descender}, {hhea + 8, line_gap}}) {
+      f[at] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+      f[at + 1] = static_cast<uint8_t>(v);
+    }
+    return f;
+  }
+  return {};
+}
+
+TEST_F(GenFont, AFaceWhosePixelSizesPass16BitsIsLeftUnsizedNeverNegative) {
+  struct Case {
+    int16_t ascender, descender, line_gap;
+    bool sized;
+    const char* what;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {1901, -483, 0,    true,  "the face's own span"},
+      {2,    0,    3000, false, "24 x 3000 / 2: the leading passes 16 bits"},
+      {1,    0,    0,    false, "24 x 2048 / 1: the em passes 16 bits"},
+      {1,    0,    1901, false, "both (a fuzz campaign's font)"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> file = with_vertical_metrics(c.ascender, c.descender, c.line_gap);
+    ASSERT_FALSE(file.empty());
+    const std::string name = "Hostile " + std::to_string(&c - cases);
+    ASSERT_EQ(fonts::font_register_memory(gen_font_engine(), name.c_str(), file.data(), file.size()), fonts::kFontOk);
+    const GenFontFace face{name.c_str(), 24, 0, 0, 1.0f};
+    const GenCodeRange range{0x20, 0x7E, 0, 0};
+    const uint32_t format = kGenGlyphGrey4;
+    const GenFontResource resource{&face, &range, 1, 1, &format};
+    GenFontRecord* f = open(resource);
+    ASSERT_NE(f, nullptr);
+    EXPECT_GE(f->ascent, 0);
+    EXPECT_GE(f->descent, 0);
+    EXPECT_GE(f->leading, 0);
+    if (c.sized) {
+      EXPECT_EQ(f->ascent + f->descent, 24);
+      EXPECT_GT(f->faces[0]->transform[3], 0);
+    } else {
+      EXPECT_EQ(f->ascent + f->descent + f->leading, 0) << "not sized";
+    }
+    GenFont_Close(f);
+    fonts_.clear();
+    ASSERT_EQ(fonts::font_unregister(gen_font_engine(), name.c_str()), fonts::kFontOk);
+  }
 }
 
 bool same_glyph(const GenGlyph* a, const GenGlyph* b) {

@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 
 #include "platform/fonts/font_engine.h"
 #include "tvapp/graphics/bcl.h"
@@ -35,9 +34,11 @@ inline constexpr int GEN_ERR_BITMAP_FORMAT = 33;
 // Prints the report of `code` raised at `line` of the source `path` on
 // standard output; answers what the print answers.
 int Gen_ReportError(int code, const char* path, int line);
-// A port operation's report: the calling source's name and line.
-inline int gen_report(int code, std::source_location where = std::source_location::current()) {
-  return Gen_ReportError(code, where.file_name(), static_cast<int>(where.line()));
+// A port operation's report: the calling source's name and line, which the
+// default arguments take at the call (the compilers' builtins behind
+// std::source_location, which clang 14 over this libstdc++ lacks).
+inline int gen_report(int code, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  return Gen_ReportError(code, file, line);
 }
 
 // ---- The port context ----------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // same transport, in one run; the client is the same loop for both. Prints
 // both rates and their ratio; each side's rate is the best of its rounds.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -183,7 +185,17 @@ void report(const char* transport, double ours, double peer) {
 
 int main() {
   const std::vector<uint8_t> frame = version_call();
-  std::thread server([] { LOMA_Run(nullptr); });
+  // The server on its serial line as on the set (a pseudo-terminal that
+  // stays silent here), which it watches beside the network.
+  const int line = ::posix_openpt(O_RDWR | O_NOCTTY);
+  const int serial = line >= 0 && ::grantpt(line) == 0 && ::unlockpt(line) == 0
+                         ? ::open(::ptsname(line), O_RDWR | O_NOCTTY | O_CLOEXEC)
+                         : -1;
+  if (serial < 0) {
+    std::printf("no pseudo-terminal for the server's serial line\n");
+    return 1;
+  }
+  std::thread server([serial] { LOMA_RunOnHandle(serial); });
   while (!LOMA_HostServing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // UDP: the server answers on the socket it received on, so the client's
   // socket is connected to it.
@@ -205,6 +217,8 @@ int main() {
     server.join();
     if (previous >= 0) ::close(previous);
   }
+  ::close(serial);
+  ::close(line);
   std::printf("DTT_GetVersion round trips of %d, best of %d rounds, on 127.0.0.1\n", kTrips, kRounds);
   report("UDP", udp, socat_udp(frame));
   report("TCP", tcp, socat_tcp(frame));

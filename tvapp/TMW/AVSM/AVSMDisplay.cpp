@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kAvsmSource = "KOVA/TMW/AVSM/AVSM";
 
-constexpr int32_t kForever = -1;
 constexpr uint32_t kKindAspectRatio = 0x10;
 constexpr uint32_t kKindOutputFormat = 0x20;
 constexpr uint32_t kPanelOutput = 1;

@@ -360,7 +360,6 @@ uint32_t g_avsmMfdEnable = 0;
 
 namespace {
 
-constexpr int32_t kForever = -1;
 constexpr uint32_t kPictureOptions = 0xDE7DFFFF;  // 0x20000000, 0x01000000, 0x00800000 and 0x00020000 off
 constexpr uint32_t kPictureSourceFollowsMode = 2;
 constexpr uint32_t kPipFormatYvyu422 = 12;

@@ -14,9 +14,8 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0;      // the framework's print module
-constexpr int32_t kSyncTicks = 100;  // 1000 ms in kernel ticks
-constexpr int32_t kForever = -1;
+constexpr uint32_t kModule = 0;           // the framework's print module
+constexpr int32_t kSyncTicks = 100;       // 1000 ms in kernel ticks
 constexpr uint32_t kFailurePauseMs = 10;  // between failed waits of a thread
 
 std::atomic<FwIrqBinder> g_binder{nullptr};

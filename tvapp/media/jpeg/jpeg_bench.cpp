@@ -3,17 +3,18 @@
 // `Portrait_*`, 1800x1200, and the 1744x2464 scanner photo) and each scale
 // N/8 of 1, 2, 4 and 8, this program starts itself to decode the photo
 // with our decoder (a thumbnail decode sized for that scale, into a 4:2:2
-// picture) and `djpeg -dct int -scale N/8` (to RGB, output discarded). Both
-// sides' times include starting their process; each side's figure is the sum
-// over the photos of each photo's best time in its runs (every photo of the
-// scanner set is run as often as the camera set's photos are together, so
-// that both figures are minima of as many runs). The picture our process
-// decodes into stands for the set's video memory, which exists before a
-// decode: the benchmark makes it once (shared memory the decoding processes
-// inherit) rather than each process having the kernel allocate and clear a
-// fresh one. `jpeg_bench [--picture FD] --decode N FILE...` is the decoding
-// process; `jpeg_bench --digest N FILE...` decodes the same way and prints
-// each file's status and a digest of its picture.
+// picture) and `djpeg -dct int -scale N/8` (to RGB on its standard output).
+// Both sides' times include starting their process; each side's figure is the
+// sum over the photos of each photo's median time in its runs (every photo of
+// the scanner set is run as often as the camera set's photos are together, so
+// that both figures are medians of as many runs). Like with like, both sides
+// write their picture into memory whose pages exist before the run: the
+// picture our process decodes into stands for the set's video memory, made
+// once by the benchmark (shared memory the decoding processes inherit), and
+// djpeg's standard output is a shared memory file of the largest picture's
+// size, made once too and written again from its start by every run. `jpeg_bench [--picture FD] --decode N FILE...` is
+// the decoding process; `jpeg_bench --digest N FILE...` decodes the same way and prints each file's status and a digest
+// of its picture.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -182,15 +183,20 @@ int decode_process(int n, int count, char** files, bool digests, int picture_fd)
 // The descriptor number the decoding process finds the shared picture at.
 constexpr int kPictureFd = 100;
 
-// Wall time of one process run with its output discarded, or -1 when it
-// fails. A `picture` descriptor is handed to the process as kPictureFd.
-double run(const std::vector<std::string>& args, int picture = -1) {
+// Wall time of one process run, or -1 when it fails. A `picture` descriptor
+// is handed to the process as kPictureFd; its standard output goes to `out`
+// (from its start) when given, else to /dev/null.
+double run(const std::vector<std::string>& args, int picture = -1, int out = -1) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (out >= 0 && lseek(out, 0, SEEK_SET) == 0) {
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   if (picture >= 0) posix_spawn_file_actions_adddup2(&actions, picture, kPictureFd);
   Clock::time_point t = Clock::now();
@@ -282,9 +288,16 @@ int main(int argc, char** argv) {
   Set scan{"scanner photo, 1744x2464", {dir + "/extraneous-bytes-after-sos.jpg"}};
   std::vector<std::string> all = camera.files;
   all.insert(all.end(), scan.files.begin(), scan.files.end());
-  const int picture = make_shared_picture(largest_picture(all));
+  const uint64_t largest = largest_picture(all);
+  const int picture = make_shared_picture(largest);
+  // djpeg's output: 3 bytes a pixel where ours has 2, and the PPM header.
+  const int peer_out = make_shared_picture(largest / 2 * 3 + 4096);
+  if (peer_out < 0) {
+    std::printf("no shared memory for djpeg's output\n");
+    return 1;
+  }
   const std::string fd = std::to_string(kPictureFd);
-  std::printf("whole process against whole process, each photo's best of %d rounds (the scanner photo's of %d)\n",
+  std::printf("whole process against whole process, each photo's median of %d rounds (the scanner photo's of %d)\n",
               rounds, rounds * static_cast<int>(camera.files.size()));
   std::printf("%-28s %6s %12s %12s %8s\n", "photos", "scale", "ours (ms)", "djpeg (ms)", "ratio");
   int failures = 0;
@@ -293,25 +306,25 @@ int main(int argc, char** argv) {
     // runs a set, so that a single photo's figure is as steady.
     const int runs = rounds * std::max(1, static_cast<int>(camera.files.size() / set.files.size()));
     for (int n : {8, 4, 2, 1}) {
-      // Each photo's best run on each side, summed: a moment of load on the
-      // shared machine spoils one run of one photo, not a whole round.
-      std::vector<double> ours(set.files.size(), 1e30), peer(set.files.size(), 1e30);
+      // Each photo's median run on each side, summed: a moment of load on
+      // the shared machine spoils one run of one photo, not its figure.
+      std::vector<std::vector<double>> ours(set.files.size()), peer(set.files.size());
       for (int round = 0; round < runs; ++round) {
         for (size_t i = 0; i < set.files.size(); ++i) {
           const std::string& f = set.files[i];
           double a = picture >= 0 ? run({self, "--picture", fd, "--decode", std::to_string(n), f}, picture)
                                   : run({self, "--decode", std::to_string(n), f});
-          double b = run({"djpeg", "-dct", "int", "-scale", std::to_string(n) + "/8", "-outfile", "/dev/null", f});
+          double b = run({"djpeg", "-dct", "int", "-scale", std::to_string(n) + "/8", f}, -1, peer_out);
           failures += a < 0;
           failures += b < 0;
-          ours[i] = std::min(ours[i], a);
-          peer[i] = std::min(peer[i], b);
+          ours[i].push_back(a);
+          peer[i].push_back(b);
         }
       }
       double o = 0, p = 0;
       for (size_t i = 0; i < set.files.size(); ++i) {
-        o += ours[i];
-        p += peer[i];
+        o += vyrbench::median(ours[i]);
+        p += vyrbench::median(peer[i]);
       }
       std::printf("%-28s %4d/8 %12.1f %12.1f %8.2f\n", set.what, n, o * 1e3, p * 1e3, o / p);
       const std::string name =

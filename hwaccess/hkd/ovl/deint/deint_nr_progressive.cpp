@@ -9,7 +9,6 @@
 #include "hwaccess/hkd/ovl/deint/deint_history.h"
 
 namespace {
-constexpr char kFile[] = "hkd/ovl/dintsera";
 constexpr uint32_t kTrace = 0x2000;
 
 bool bit(uint32_t word, uint32_t n) { return (word >> n & 1u) != 0; }

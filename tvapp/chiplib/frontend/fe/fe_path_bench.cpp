@@ -3,12 +3,14 @@
 // to nowhere (ffmpeg -i FILE -map 0 -c copy -f null -), in one run, whole
 // process against whole process.
 //
-// The test stream is looped to about a minute (20 copies) in a scratch
-// folder. Each side runs as its own process on the stream once and on the
-// looped stream (each the best of three runs): the difference of their CPU
-// times (user and system) over
-// the difference of their packets is the cost of one more packet at the
-// margin, without either side's start-up. Our process (`--feed FILE
+// The test stream is looped in a scratch folder: 20 copies for the runs at
+// real time's multiples, 200 copies (about 190 MB) for the margin. Each side
+// runs as its own process on the stream once and on the long loop (each the
+// median of five runs): the difference of their CPU times (user and system)
+// over the difference of their packets is the cost of one more packet at
+// the margin, without either side's start-up; on so long a loop a loaded
+// host's noise stays well below the margin, and a margin that is not
+// positive fails the benchmark. Our process (`--feed FILE
 // SPEED`) tunes the front end to the file's source and locks; then the
 // manual clock moves the stream's length at once (SPEED 0: the feeder's
 // pacing holds no packet back and the path runs as fast as it can) or at
@@ -26,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <utility>
+#include <vector>
 #include <iterator>
 #include <cstdlib>
 #include <ctime>
@@ -218,19 +221,32 @@ Feed run_feed(const std::string& self, const std::string& file, double speed) {
   return f;
 }
 
-// Three runs as fast as it goes: the least CPU time (like the other
-// benchmarks' rounds), and the sections of the worst run, so that a section
-// lost in any run is reported.
-Feed best_of_three(const std::string& self, const std::string& file) {
-  Feed best = run_feed(self, file, 0);
-  for (int round = 1; round < 3 && best.ok; ++round) {
+constexpr int kRounds = 5;
+
+// kRounds runs as fast as it goes: the median CPU time, and the sections of
+// the worst run, so that a section lost in any run is reported.
+Feed median_run(const std::string& self, const std::string& file) {
+  Feed worst = run_feed(self, file, 0);
+  std::vector<double> cpu{worst.cpu};
+  for (int round = 1; round < kRounds && worst.ok; ++round) {
     Feed f = run_feed(self, file, 0);
     if (!f.ok) return f;
-    f.cpu = std::min(f.cpu, best.cpu);
-    if (f.sections - f.errors < best.sections - best.errors) best = f;
-    else best.cpu = f.cpu;
+    cpu.push_back(f.cpu);
+    if (f.sections - f.errors < worst.sections - worst.errors) worst = f;
   }
-  return best;
+  worst.cpu = vyrbench::median(cpu);
+  return worst;
+}
+
+// The median of kRounds of ffmpeg's CPU times on `file`, or -1.
+double ffmpeg_median(const std::string& file) {
+  std::vector<double> cpu;
+  for (int round = 0; round < kRounds; ++round) {
+    const double t = ffmpeg_cpu_seconds(file);
+    if (t < 0) return -1;
+    cpu.push_back(t);
+  }
+  return vyrbench::median(cpu);
 }
 
 }  // namespace
@@ -243,14 +259,14 @@ int main(int argc, char** argv) {
   if (ssize_t n = readlink(self.c_str(), exe, sizeof exe - 1); n > 0) self = exe;
   char folder[] = "/tmp/fe_path_bench.XXXXXX";
   if (!mkdtemp(folder)) return 1;
-  const std::string looped = std::string(folder) + "/looped.ts";
-  constexpr int kCopies = 20;
+  const std::string looped = std::string(folder) + "/looped.ts", long_loop = std::string(folder) + "/long.ts";
+  constexpr int kCopies = 20, kMarginCopies = 200;
   constexpr uint32_t kSectionsPerCopy = 95;  // PAT and the three PSIP tables of the file
-  {
+  const auto write_loop = [&file](const std::string& path, int copies) {
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Each copy's PCRs go on from the last copy's, so the stream plays on
-    // at its own rate for the whole minute.
+    // at its own rate for the whole loop.
     const size_t n = bytes.size() / 188;
     auto pcr_at = [&bytes](size_t k, uint64_t* v) {
       const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + 188 * k;
@@ -273,10 +289,33 @@ int main(int argc, char** argv) {
         last_k > first_k ? static_cast<double>(last - first) / static_cast<double>(last_k - first_k) : 0;
     const uint64_t span = static_cast<uint64_t>(static_cast<double>(last - first) +
                                                 per_packet * static_cast<double>(n - (last_k - first_k)));
-    std::ofstream out(looped, std::ios::binary);
-    for (int i = 0; i < kCopies; ++i) {
+    // A PES header's PTS and DTS go on by the copies' span too (90 kHz), so
+    // that the looped stream's time stamps rise as its clock does.
+    const auto shift_pes = [](uint8_t* p, uint64_t ticks) {
+      if (!(p[1] & 0x40) || !(p[3] & 0x10)) return;  // no PES starts here, or no payload
+      const size_t at = p[3] & 0x20 ? 5u + p[4] : 4u;
+      if (at + 19 > 188) return;
+      uint8_t* h = p + at;
+      if (h[0] != 0 || h[1] != 0 || h[2] != 1 || (h[6] & 0xC0) != 0x80) return;
+      const uint8_t flags = h[7] >> 6;
+      for (int field = 0; field < (flags == 3 ? 2 : flags == 2 ? 1 : 0); ++field) {
+        uint8_t* t = h + 9 + 5 * field;
+        uint64_t v = static_cast<uint64_t>((t[0] >> 1) & 7u) << 30 | uint64_t{t[1]} << 22 |
+                     static_cast<uint64_t>(t[2] >> 1) << 15 | uint64_t{t[3]} << 7 | static_cast<uint64_t>(t[4] >> 1);
+        v = (v + ticks) & ((uint64_t{1} << 33) - 1);
+        t[0] = static_cast<uint8_t>((t[0] & 0xF1) | ((v >> 29) & 0x0E));
+        t[1] = static_cast<uint8_t>(v >> 22);
+        t[2] = static_cast<uint8_t>(((v >> 14) & 0xFE) | 1);
+        t[3] = static_cast<uint8_t>(v >> 7);
+        t[4] = static_cast<uint8_t>(((v << 1) & 0xFE) | 1);
+      }
+    };
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < copies; ++i) {
       std::string copy = bytes;
       for (size_t k = 0; k < n; ++k) {
+        auto* packet = reinterpret_cast<uint8_t*>(copy.data()) + 188 * k;
+        if (packet[0] == 0x47) shift_pes(packet, span * static_cast<uint64_t>(i) / 300);
         uint64_t v = 0;
         if (!pcr_at(k, &v)) continue;
         v += span * static_cast<uint64_t>(i);
@@ -291,17 +330,22 @@ int main(int argc, char** argv) {
       }
       out.write(copy.data(), static_cast<std::streamsize>(copy.size()));
     }
+    return static_cast<bool>(out);
+  };
+  if (!write_loop(looped, kCopies) || !write_loop(long_loop, kMarginCopies)) {
+    std::printf("the looped streams could not be written in %s\n", folder);
+    std::remove(looped.c_str());
+    std::remove(long_loop.c_str());
+    rmdir(folder);
+    return 1;
   }
   int status = 0;
-  const Feed one = best_of_three(self, file), many = best_of_three(self, looped);
+  const Feed one = median_run(self, file), many = median_run(self, long_loop);
   const Feed real1 = run_feed(self, file, 1), real10 = run_feed(self, looped, 10),
              real100 = run_feed(self, looped, 100);
-  double peer_one = 1e30, peer_many = 1e30;
-  for (int round = 0; round < 3; ++round) {
-    peer_one = std::min(peer_one, ffmpeg_cpu_seconds(file));
-    peer_many = std::min(peer_many, ffmpeg_cpu_seconds(looped));
-  }
+  const double peer_one = ffmpeg_median(file), peer_many = ffmpeg_median(long_loop);
   std::remove(looped.c_str());
+  std::remove(long_loop.c_str());
   rmdir(folder);
   if (!one.ok || !many.ok || !real1.ok || !real10.ok || !real100.ok || peer_one < 0 || peer_many < 0) {
     std::printf("a run failed (ours %d %d %d %d %d, ffmpeg %.3f %.3f)\n", one.ok, many.ok, real1.ok, real10.ok,
@@ -312,11 +356,16 @@ int main(int argc, char** argv) {
   const double ours_us = (many.cpu - one.cpu) / extra * 1e6, peer_us = (peer_many - peer_one) / extra * 1e6;
   const double bits_per_second = static_cast<double>(many.packets) * 188.0 * 8.0 / many.stream_seconds;
   std::printf("stream: %u packets (%.1f s at %.2f Mbit/s), looped %d times: %u packets (%.1f s)\n", one.packets,
-              one.stream_seconds, bits_per_second / 1e6, kCopies, many.packets, many.stream_seconds);
+              one.stream_seconds, bits_per_second / 1e6, kMarginCopies, many.packets, many.stream_seconds);
   std::printf("once: %u sections, %u with the error, PES %zu bytes\n", one.sections, one.errors, one.pes);
   std::printf("path:   %.4f s and %.4f s CPU; ffmpeg: %.4f s and %.4f s CPU\n", one.cpu, many.cpu, peer_one, peer_many);
   std::printf("per packet at the margin: path %.3f us, ffmpeg %.3f us, path / ffmpeg = %.2f\n", ours_us, peer_us,
               ours_us / peer_us);
+  if (!(ours_us > 0) || !(peer_us > 0)) {
+    std::printf("a margin that is not positive (path %.3f us, ffmpeg %.3f us): nothing was measured\n", ours_us,
+                peer_us);
+    return 1;
+  }
   vyrbench::result("transport_path_per_packet", ours_us, peer_us, "us", "ours<=0.4,ratio<=2.5");
   const double load = ours_us * 1e-6 * kVsbBitsPerSecond / (188.0 * 8.0);
   std::printf("path at 19.39 Mbit/s: %.1f%% of one CPU\n", load * 100.0);
@@ -327,7 +376,7 @@ int main(int argc, char** argv) {
     uint32_t copies;
   };
   uint32_t lost_anywhere = 0;
-  for (const Run& r : {Run{"as fast as it goes", many, kCopies}, Run{"at real time, once", real1, 1},
+  for (const Run& r : {Run{"as fast as it goes", many, kMarginCopies}, Run{"at real time, once", real1, 1},
                        Run{"at 10x real time", real10, kCopies}, Run{"at 100x real time", real100, kCopies}}) {
     const uint32_t want = kSectionsPerCopy * r.copies;
     const uint32_t whole = r.f.sections - r.f.errors, lost = want > r.f.sections ? want - r.f.sections : 0;

@@ -108,9 +108,12 @@ int32_t ddm_delete_media_list(int32_t source_kind);
 // not be opened, others not a usable picture.
 int32_t ddm_probe_photo(DdmPhotoRecord* record);
 
-// The scan thread's body (argument: the context) and its parts: the scan of
-// the context's directory on the active medium, and the walk of one folder.
+// The scan thread's body (argument: the context) and its parts: one request
+// of the context's command as the thread serves it once woken (the lists
+// prepared, then the scan; false for the thread's end), the scan of the
+// context's directory on the active medium, and the walk of one folder.
 void ScanForFilesThread(void* context);
+bool ddm_scan_serve(DdmAgentContext* c);
 int32_t ddm_scan_media();
 int32_t ddm_scan_directory(uint32_t recursive, const char* directory);
 

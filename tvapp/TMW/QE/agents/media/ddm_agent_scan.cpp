@@ -673,35 +673,40 @@ int32_t ddm_scan_media() {
   return 0;
 }
 
+bool ddm_scan_serve(DdmAgentContext* c) {
+  int32_t command, media_id, selector;
+  uint32_t mask, recursive;
+  {
+    AceMutexGuard g(&g_context.mutex);
+    command = c->command;
+    media_id = c->media_id;
+    selector = c->selector;
+    mask = c->media_mask;
+    recursive = c->recursive;
+    g_counters.walk_abandoned = 0;
+  }
+  if (command == DDM_SCAN_END_THREAD) return false;
+  if (command != DDM_SCAN_RUN) return true;  // a stop, or a word no request writes: back to waiting
+  if (selector != -1 && !mounted(media_id)) return true;
+  set_walking(true);
+  g_counters.files_examined = 0;
+  if (mask & DDM_SCAN_PHOTOS) prepare_photo_lists(recursive);
+  if (mask & DDM_SCAN_MP3S) prepare_mp3_lists(recursive);
+  const int32_t start = board_now();
+  ddm_scan_media();
+  const int32_t seconds = board_now() - start;
+  set_walking(false);
+  tmw_console("        ### DDM ### file scan time: [%02dm:%02ds]\n", static_cast<int>(seconds / 60),
+              static_cast<int>(seconds % 60));
+  return true;
+}
+
 void ScanForFilesThread(void* context) {
   auto* c = static_cast<DdmAgentContext*>(context);
   for (;;) {
     // A wait that fails (the event is gone) ends the thread rather than spin.
     if (VyrCore_EventWait(c->scan_event, 1, -1) == 2) break;
-    int32_t command, media_id, selector;
-    uint32_t mask, recursive;
-    {
-      AceMutexGuard g(&g_context.mutex);
-      command = c->command;
-      media_id = c->media_id;
-      selector = c->selector;
-      mask = c->media_mask;
-      recursive = c->recursive;
-      g_counters.walk_abandoned = 0;
-    }
-    if (command == DDM_SCAN_END_THREAD) break;
-    if (command != DDM_SCAN_RUN) continue;  // a stop, or a word no request writes: back to waiting
-    if (selector != -1 && !mounted(media_id)) continue;
-    set_walking(true);
-    g_counters.files_examined = 0;
-    if (mask & DDM_SCAN_PHOTOS) prepare_photo_lists(recursive);
-    if (mask & DDM_SCAN_MP3S) prepare_mp3_lists(recursive);
-    const int32_t start = board_now();
-    ddm_scan_media();
-    const int32_t seconds = board_now() - start;
-    set_walking(false);
-    tmw_console("        ### DDM ### file scan time: [%02dm:%02ds]\n", static_cast<int>(seconds / 60),
-                static_cast<int>(seconds % 60));
+    if (!ddm_scan_serve(c)) break;
   }
   g_thread_ended.store(true);
 }
