@@ -46,14 +46,15 @@ int Gen_ReportError(int code, const char* path, int line) {
   return gui_console("\nERROR: Error code 0x%02X in module %s at line %d\n", static_cast<unsigned>(code), module, line);
 }
 
-uint32_t gen_port_create_surface(uint32_t width, uint32_t height) {
+uint32_t gen_port_create_surface(uint32_t width, uint32_t height, uint32_t shareable) {
   if (!gen_port_context) return 0;
   const uint32_t format[] = {kBclGroup, kBclKindColour,    kBclFormat, kBclArgb8888, kBclBuffers,
                              1,         kBclDisplayBuffer, 0,          kBclEnd};
   uint32_t count = 0;
   BclConfig** configs = bclChooseFormat(format, &count);
   if (!configs) return 0;
-  const uint32_t attributes[] = {kBclWidth, width, kBclHeight, height, kBclDisplayBuffer, 0, kBclEnd};
+  const uint32_t attributes[] = {kBclWidth,         width, kBclHeight, height, kBclShareable, shareable ? 1u : 0u,
+                                 kBclDisplayBuffer, 0,     kBclEnd};
   uint32_t surface = 0;
   if (bclCreateSurface(gen_port_context, configs[0], attributes, &surface) != kBclOk) surface = 0;
   bclDestroyFormat(configs);
@@ -70,7 +71,7 @@ void gen_port_wait_surface(uint32_t surface) {
 namespace {
 
 // Steps 2 to 5 of a bitmap's creation: the record, a cleared surface.
-GenBitmapRecord* new_bitmap(int32_t width, int32_t height) {
+GenBitmapRecord* new_bitmap(int32_t width, int32_t height, uint32_t shareable = 0) {
   auto* b = static_cast<GenBitmapRecord*>(std::calloc(1, sizeof(GenBitmapRecord)));
   if (!b) {
     gen_report(GEN_ERR_NO_MEMORY);
@@ -81,7 +82,7 @@ GenBitmapRecord* new_bitmap(int32_t width, int32_t height) {
     std::free(b);
     return nullptr;
   }
-  b->surface = gen_port_create_surface(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  b->surface = gen_port_create_surface(static_cast<uint32_t>(width), static_cast<uint32_t>(height), shareable);
   if (!b->surface) {
     gen_report(GEN_ERR_NO_MEMORY);
     std::free(b);
@@ -100,18 +101,29 @@ GenBitmapRecord* new_bitmap(int32_t width, int32_t height) {
 
 }  // namespace
 
-GenBitmapRecord* GenBitmap_Create(int32_t width, int32_t height, int32_t format) {
+namespace {
+
+GenBitmapRecord* create(int32_t width, int32_t height, int32_t format, uint32_t shareable) {
   if (width < 1 || height < 1) {
     gen_report(GEN_ERR_INVALID_PARAMETER);
     return nullptr;
   }
-  GenBitmapRecord* b = new_bitmap(width, height);
+  GenBitmapRecord* b = new_bitmap(width, height, shareable);
   if (!b) return nullptr;
   b->format = format;
   b->frameWidth = width;
   b->frameHeight = height;
   b->frameDelay = 0;
   return b;
+}
+
+}  // namespace
+
+GenBitmapRecord* GenBitmap_Create(int32_t width, int32_t height, int32_t format) {
+  return create(width, height, format, 0);
+}
+GenBitmapRecord* GenBitmap_CreateShared(int32_t width, int32_t height, int32_t format) {
+  return create(width, height, format, 1);
 }
 
 GenBitmapRecord* GenBitmap_CreateFromResource(const GenBitmapResource* resource) {

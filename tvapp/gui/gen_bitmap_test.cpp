@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gui_test_resources.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
@@ -77,6 +78,35 @@ TEST_F(GenBitmap, ACanvasBitmapIsAClearedSurfaceWithItsRowGap) {
   bitmaps_.clear();
   GenBitmapRecord* again = canvas(33, 7);
   for (const uint32_t p : all(again)) ASSERT_EQ(p, 0u);
+}
+
+// The library's shared table holds 64 surfaces for every process; a screen
+// of the GUI holds far more bitmaps (a full photo grid about 190), which
+// are the GUI's own: private descriptors, drawn and blended as before, and
+// the shared table keeps its room for the display and the other processes.
+TEST_F(GenBitmap, TheGuisBitmapsArePrivateSoThatAScreenFarBeyondTheSharedTableIsDrawn) {
+  std::vector<GenBitmapRecord*> made;
+  const std::string out = printed([&] {
+    for (int i = 0; i < 200; ++i) made.push_back(canvas(12, 6, 0xFF000000u | static_cast<uint32_t>(i)));
+  });
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  ASSERT_EQ(made.size(), 200u);
+  for (GenBitmapRecord* b : made) {
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->surface & kBclPrivateId, kBclPrivateId) << std::hex << b->surface;
+  }
+  // Copied and blended at half opacity (through a temporary surface of the engine) among them.
+  EXPECT_EQ(GraphicsEngine_CopyBitmap(made[199], nullptr, made[0], 0, 0, 0, 0, 12, 6, 0, 255), 0);
+  EXPECT_EQ(at(made[199], 11, 5), 0xFF000000u);
+  EXPECT_EQ(GraphicsEngine_CopyBitmap(made[198], nullptr, made[1], 0, 0, 0, 0, 12, 6, 1, 128), 0);
+  const uint32_t blue = at(made[198], 5, 3) & 0xFF;
+  EXPECT_GT(blue, 0x01u) << "between the two";
+  EXPECT_LT(blue, 0xC6u) << "between the two";
+  // The display's surface still gets a slot of the shared table.
+  const uint32_t shared = gen_port_create_surface(16, 16, 1);
+  ASSERT_NE(shared, 0u);
+  EXPECT_EQ(shared & kBclSharedId, kBclSharedId) << std::hex << shared;
+  EXPECT_EQ(bclDestroySurface(shared), 0);
 }
 
 TEST_F(GenBitmap, WithoutThePortContextNothingIsMadeOrFreed) {

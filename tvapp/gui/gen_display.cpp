@@ -40,7 +40,7 @@ int GenDisplay_Init(GenDisplayRecord* display, int32_t width, int32_t height, in
     return GEN_ERR_NOT_INITIALIZED;
   }
   const uint32_t surface = width > 0 && height > 0
-                               ? gen_port_create_surface(static_cast<uint32_t>(width), static_cast<uint32_t>(height))
+                               ? gen_port_create_surface(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1)
                                : 0;
   if (!surface) {
     gen_report(GEN_ERR_NO_MEMORY);

@@ -51,10 +51,13 @@ extern BclContext* gen_port_context;
 
 // The port's pixel format (the library's 0x604, 32 bits) and surface
 // attributes: the format list {0x500: 0x501, 0x600: 0x604, 0x701: 1,
-// 0xB05: 0} and the size list {0x401: width, 0x402: height, 0xB05: 0}.
-// A width x height surface in that format made through the port context
-// (0 when none could be made).
-uint32_t gen_port_create_surface(uint32_t width, uint32_t height);
+// 0xB05: 0} and the size list {0x401: width, 0x402: height, 0x405:
+// shareable, 0xB05: 0}. A width x height surface in that format made
+// through the port context (0 when none could be made). Only the display's
+// surface, which the composition manager reads, is shareable (a slot of the
+// library's shared table of 64); bitmaps and the engine's temporary
+// surfaces are the GUI's own, with descriptors on its heap.
+uint32_t gen_port_create_surface(uint32_t width, uint32_t height, uint32_t shareable = 0);
 // Binds `surface` as read surface, reads pixel (0, 0) and unbinds it: the
 // 2D engine has then finished every earlier operation on it.
 void gen_port_wait_surface(uint32_t surface);
@@ -195,6 +198,9 @@ int32_t gen_scaled_width(int32_t e, float scale);
 // ---- GenBitmap ------------------------------------------------------------------------------------
 
 GenBitmapRecord* GenBitmap_Create(int32_t width, int32_t height, int32_t format);
+// As GenBitmap_Create, on a shareable surface: the root canvas, which the
+// composition manager reads through its own context.
+GenBitmapRecord* GenBitmap_CreateShared(int32_t width, int32_t height, int32_t format);
 GenBitmapRecord* GenBitmap_CreateFromResource(const GenBitmapResource* resource);
 void GenBitmap_Destroy(GenBitmapRecord* bitmap);
 GenIndexedBitmap* GenBitmap_CreateIndexed(int32_t width, int32_t height);

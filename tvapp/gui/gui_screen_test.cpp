@@ -35,7 +35,7 @@ TEST_F(PortScreen, FillsABitmapAndTextDrawnThroughThePortAreOnThePanel) {
 
   // The test screen: a background, an opaque and a half-transparent fill,
   // the test picture copied blended, tiled frames, a line and DejaVu text.
-  GenBitmapRecord* root = canvas(960, 540);
+  GenBitmapRecord* root = keep(GenBitmap_CreateShared(960, 540, 0));  // the composition manager reads it
   ASSERT_NE(root, nullptr);
   GenBitmapRecord* picture = keep(GenBitmap_CreateFromResource(&kTestPicture));
   GenBitmapRecord* frames = keep(GenBitmap_CreateFromResource(&kTestFrames));

@@ -195,7 +195,7 @@ KitRect kit_rect_move(const KitRect& r, int32_t dx, int32_t dy) { return {r.x1 +
 
 int kit_root_setup(Core::Root* root, int32_t width, int32_t height) {
   if (!root || width <= 0 || height <= 0) return -1;
-  GenBitmapRecord* canvas = GenBitmap_Create(width, height, 0);
+  GenBitmapRecord* canvas = GenBitmap_CreateShared(width, height, 0);
   if (!canvas) return -1;
   if (root->canvas) GenBitmap_Destroy(root->canvas);
   root->canvas = canvas;

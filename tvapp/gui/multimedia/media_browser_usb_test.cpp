@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/testing/standin.h"
+#include "tvapp/graphics/bcl_internal.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/multimedia/media_browser.h"
@@ -295,6 +296,73 @@ TEST_F(BrowserOnAStick, ThirteenPhotosWithExifThumbnailsShowTheirColoursThroughT
     const uint32_t got = at(shot, (r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
     EXPECT_TRUE(widgettest::near(got, want, 8))
         << "cell " << i << "'s centre " << std::hex << got << ", its photo's colour " << want;
+  }
+}
+
+// Twenty photos fill the small thumbnails' 4 x 4 grid and a song plays in
+// the music view; music, then photos, ten times over: every redraw finds
+// the surfaces it draws into (the GUI's bitmaps are its own, the library's
+// shared table keeps its room for the imaging engine) and every cell is
+// drawn by the media agent.
+TEST_F(BrowserOnAStick, MusicThenAFullPhotoGridTenTimesOverDrawsEveryCellAndFrame) {
+  const fs::path tree = scratch() / "full";
+  fs::create_directories(tree);
+  for (int i = 0; i < 20; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%02d.jpg", i);
+    const std::string colour = "rgb(" + std::to_string(30 + i * 10) + ",90,160)";
+    // Each with the Exif thumbnail the imaging engine draws its cell from.
+    const std::string thumb = (scratch() / ("t" + std::string(name))).string();
+    const std::string photo = (tree / name).string();
+    ASSERT_EQ(std::system(("convert -size 160x120 'xc:" + colour + "' ppm:- | cjpeg -quality 90 -baseline -outfile '" +
+                           thumb + "' && convert -size 320x240 'xc:" + colour + "' -quality 90 '" + photo +
+                           "' && exiftool -q -q -overwrite_original '-ThumbnailImage<=" + thumb + "' '" + photo + "'")
+                              .c_str()),
+              0);
+  }
+  ASSERT_EQ(std::system(("sox -R -q -n -r 44100 -c 2 -b 16 '" + (scratch() / "s.wav").string() +
+                         "' synth 2 sine 440 gain -12 && lame --quiet -t -b 128 '" + (scratch() / "s.wav").string() +
+                         "' '" + (tree / "song.mp3").string() + "'")
+                            .c_str()),
+            0);
+  const std::string image = guidatatest::fat32_stick((scratch() / "full.img").string(), tree, 40);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(start("[SetupStep]=<9>\n[PhotoThumbnailSize]=<0>\n"), nullptr) << "small thumbnails";
+  // The slots of the library's shared surface table (64 for all processes) in use.
+  auto shared_in_use = [] {
+    uint32_t n = 0;
+    for (const BclSurfaceDescriptor& d : bcl::shared()->descriptors) n += d.id != kBclNoComposite ? 1u : 0u;
+    return n;
+  };
+  const uint32_t before = shared_in_use();
+  ASSERT_NE(open(kMediaTypePhotos), nullptr);
+  plug(image);
+  ASSERT_EQ(next_event(), 38u) << "the medium inserted";
+  uint32_t id = 0;
+  while ((id = next_event()) == 46u) {
+  }
+  ASSERT_EQ(id, 47u) << "the scan done shows the content";
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    MultiMedia::MediaBrowser* b = open(kMediaTypeMusic);
+    ASSERT_NE(b, nullptr);
+    std::string printed = out_;
+    printed += guitest::printed([&] { flush(); });
+    auto* grid_before = kit_as<MultiMedia::PhotoGrid>(b->Content, MultiMedia::PhotoGridClass);
+    EXPECT_EQ(grid_before, nullptr) << "the music view";
+    b = open(kMediaTypePhotos);
+    ASSERT_NE(b, nullptr);
+    printed += out_;
+    printed += guitest::printed([&] { flush(); });
+    auto* grid = kit_as<MultiMedia::PhotoGrid>(b->Content, MultiMedia::PhotoGridClass);
+    ASSERT_NE(grid, nullptr);
+    for (int32_t i = 0; i < 16; ++i) EXPECT_GE(grid->CellId(i / 4, i % 4), 0) << "cell " << i;
+    EXPECT_EQ(printed.find("Can not allocate memory"), std::string::npos) << printed;
+    // The views' bitmaps are the GUI's own: the browser takes no more than a
+    // few slots of the shared table (the imaging engine's surfaces).
+    EXPECT_LE(shared_in_use(), before + 8) << "shared slots in use, " << before << " before the browser";
+    EXPECT_EQ(printed.find("TMW_RenderThumbnail called with"), std::string::npos) << "a cell refused:\n" << printed;
+    if (HasFailure()) return;
   }
 }
 

@@ -89,6 +89,19 @@ int32_t search(bool backward, int32_t from, uint32_t skip_marked, uint32_t shuff
 int32_t first_song(uint32_t skip_marked, uint32_t shuffle, bool* found) {
   return search(false, -1, skip_marked, shuffle, 0, found);
 }
+// The song after a finished one: in shuffled order the song OK started ahead
+// of the order is stepped over (it played at the pass's start).
+int32_t step_on(const MusicPlayer* p, int32_t from, uint32_t skip_marked, uint32_t shuffle, uint32_t wrap,
+                bool* found) {
+  int32_t id = search(false, from, skip_marked, shuffle, wrap, found);
+  if (shuffle && *found && id == p->ChosenAhead) id = search(false, id, skip_marked, shuffle, wrap, found);
+  return id;
+}
+// A new shuffled order: a new pass, with no song ahead of it.
+int32_t reshuffle(MusicPlayer* p) {
+  p->ChosenAhead = -1;
+  return TMW_ShuffleMp3s();
+}
 
 bool record_of(int32_t id, DdmMp3Record* record) {
   std::memset(record, 0, sizeof(*record));
@@ -249,7 +262,7 @@ void MusicPlayer::OnShuffleChanged(XObject* self, XObject*) {
   MusicPlayer* p = as_player(self);
   if (!kit_ref_bound(p->ShuffleRef) || !kit_ref_get(p->ShuffleRef)) return;
   trace("music shuffle: %d", 1);
-  if (const int32_t r = TMW_ShuffleMp3s(); r != 0) say("error %d when calling tmw to shuffle music", r);
+  if (const int32_t r = reshuffle(p); r != 0) say("error %d when calling tmw to shuffle music", r);
 }
 
 void MusicPlayer::LayoutViews(XObject* self, XObject*) {
@@ -305,6 +318,7 @@ void MusicPlayer::Init(XObject* self) {
   p->Duration = 1;
   p->PlayingSong = -1;
   p->ShownSong = -1;
+  p->ChosenAhead = -1;
   kit_view_set_bounds(p, {0, 0, 530, 150});
 }
 
@@ -587,7 +601,12 @@ void MusicPlayer::PlaySelected(XObject* self, XObject* sender) {
   const int32_t id = list ? MusicList::GetSelectedSong(list) : -1;
   if (id == -1) return;
   trace("music play the chosen song %d", id);
-  if (shuffle_of(p)) TMW_ShuffleMp3s();
+  // The chosen song plays first, then the rest of the new order.
+  p->ChosenAhead = -1;
+  if (shuffle_of(p)) {
+    TMW_ShuffleMp3s();
+    p->ChosenAhead = id;
+  }
   TMW_StopMp3();
   play_logged(id, "\n there is error in stopping current and playing mp3_%d");
   started(p, id);
@@ -600,7 +619,7 @@ void MusicPlayer::PlayAll(XObject* self, XObject*) {
   bool found = false;
   int32_t next = -1;
   if (shuffle_of(p)) {
-    TMW_ShuffleMp3s();
+    reshuffle(p);
     next = first_song(1, 1, &found);
   } else {
     const Status s = status();
@@ -626,7 +645,7 @@ void MusicPlayer::PostPlayAll(XObject* self, XObject* sender) {
 
 void MusicPlayer::PlayFromStart(int shuffle) {
   stop_gap(this);
-  TMW_ShuffleMp3s();
+  reshuffle(this);
   bool found = false;
   const int32_t song = first_song(0, shuffle ? 1 : 0, &found);
   if (!found) {
@@ -690,7 +709,7 @@ void MusicPlayer::Skip(int backward) {
     if (found) {
       chosen = next;
     } else if (repeat == 2) {
-      if (shuffle) TMW_ShuffleMp3s();
+      if (shuffle) reshuffle(this);
       next = search(backward, s.song, 1, shuffle, 1, &found);
       if (!found) next = search(backward, s.song, 0, shuffle, 1, &found);
       chosen = next;
@@ -721,27 +740,27 @@ void MusicPlayer::PlayNextAfterGap(XObject* self, XObject*) {
     DdmMp3Record r;
     if (!record_of(f, &r)) {
       if (f < kPlayListIds) {
-        next = search(false, f, 1, shuffle, 0, &found);
+        next = step_on(p, f, 1, shuffle, 0, &found);
         gui_console("\33[31m 1Slideshow list is not empty, current mp3 %d,next is %d\n\33[0m", static_cast<int>(f),
                     static_cast<int>(next));
       }
     } else if (r.playlist_flag) {
-      next = search(false, f < kPlayListIds ? f : r.id, 1, shuffle, 0, &found);
+      next = step_on(p, f < kPlayListIds ? f : r.id, 1, shuffle, 0, &found);
       gui_console("\33[31m 2Slideshow list is not empty, current mp3 %d,next is %d\n\33[0m", static_cast<int>(f),
                   static_cast<int>(next));
       if (!found && repeat != 0) {
-        if (shuffle) TMW_ShuffleMp3s();
+        if (shuffle) reshuffle(p);
         next = first_song(1, shuffle, &found);
         restart_mark = -2;
         gui_console("\33[31m Reat all songs, first one is %d\n\33[0m", static_cast<int>(next));
       }
     } else {
-      next = search(false, f, 1, shuffle, 0, &found);
+      next = step_on(p, f, 1, shuffle, 0, &found);
       if (!found) {
         if (f >= kPlayListIds) {
           say("it should not appear");
         } else {
-          if (shuffle) TMW_ShuffleMp3s();
+          if (shuffle) reshuffle(p);
           if (repeat != 0) {
             say("Repeat all songs");
             next = first_song(1, shuffle, &found);

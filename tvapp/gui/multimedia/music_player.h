@@ -69,6 +69,9 @@ struct MusicPlayer : KeyRouters::KeyRoutingForm {
   int32_t Position;             // seconds
   int32_t PlayingSong;          // the player's own last start, -2 after a wrap to the first song
   int32_t ShownSong;            // the song whose texts are shown, -1 at Init
+  // The song OK started ahead of a fresh shuffled order, -1 when none: the
+  // order's walk passes over it, so that the pass plays each song once.
+  int32_t ChosenAhead;
 
   // Shown: the poll runs; hidden: the poll and the gap stop, playback stops, no current song.
   void SetVisible(int visible);

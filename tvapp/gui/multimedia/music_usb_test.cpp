@@ -282,4 +282,64 @@ TEST_F(MusicOnAStick, WithShuffleOnOkPlaysTheFocusedSongAndTheStripNamesIt) {
   kit_remove_root(owner);
 }
 
+TEST_F(MusicOnAStick, UnderShuffleAPassPlaysEverySongOnceFromTheChosenOneOrTheFirst) {
+  // Eight untagged songs of a second each.
+  const fs::path tree = dir_ / "pass-tree";
+  fs::create_directories(tree);
+  const std::string cd = "cd '" + dir_.string() + "' && ";
+  ASSERT_TRUE(sh(cd + "sox -R -q -n -r 44100 -c 2 -b 16 tone.wav synth 1 sine 440 gain -12"));
+  ASSERT_TRUE(sh(cd + "lame --quiet -t -b 128 tone.wav song.mp3"));
+  for (int i = 1; i <= 8; ++i) fs::copy_file(dir_ / "song.mp3", tree / ("p" + std::to_string(i) + ".mp3"));
+  mount_and_scan(stick("pass.img", tree, 40), DDM_SCAN_MP3S);
+  if (HasFatalFailure()) return;
+
+  auto* owner = static_cast<Core::Group*>(kit_new(&Core::GroupClass, nullptr));
+  ASSERT_EQ(kit_add_root(owner), 0);
+  auto* list = static_cast<MultiMedia::MusicList*>(kit_new(&MultiMedia::MusicListClass, owner));
+  auto* player = static_cast<MultiMedia::MusicPlayer*>(kit_new(&MultiMedia::MusicPlayerClass, owner));
+  ASSERT_TRUE(list && player);
+  kit_group_add(owner, list);
+  kit_group_add(owner, player);
+  player->SetSelectionRef({list, MusicList::GetSelectedSong, MultiMedia::MusicList::SetSelectedSong});
+  list->SetCurrentSongRef({player, MusicPlayer::GetCurrentSong, MultiMedia::MusicPlayer::SetCurrentSong});
+  g_shuffle = 1;
+  player->SetShuffleRef({owner, shuffle_on, nullptr});
+  list->PlaySlot = kit_slot(player, MusicPlayer::PlaySelected);
+  list->Reload();
+  call([] { kit_pass(); });
+  ASSERT_EQ(list->ItemCount, 8);
+  std::vector<int32_t> all;
+  for (int32_t i = 0; i < 8; ++i) all.push_back(list->EntryId(i));
+  std::sort(all.begin(), all.end());
+
+  struct Case {
+    const char* name;
+    int32_t row;  // OK on this row, or -1 for Play all
+  };
+  for (const Case& c : {Case{"OK on the third row", 2}, Case{"Play all", -1}, Case{"OK on the last row", 7}}) {
+    SCOPED_TRACE(c.name);
+    if (c.row >= 0) {
+      list->SelectedSong = list->EntryId(c.row);
+      call([&] { MusicPlayer::PlaySelected(player, list); });
+      EXPECT_EQ(player->CurrentSong, list->EntryId(c.row)) << "the chosen song first";
+    } else {
+      call([&] { MusicPlayer::PlayAll(player, player); });
+    }
+    // Each song's end steps on to the next, until the pass ends.
+    std::vector<int32_t> played;
+    for (int guard = 0; player->CurrentSong != -1 && guard < 20; ++guard) {
+      MediaMp3Status s{};
+      ASSERT_EQ(TMW_GetMp3PlaybackStatus(&s), 0);
+      EXPECT_EQ(s.track_id, player->CurrentSong) << "the middleware plays the player's song";
+      played.push_back(player->CurrentSong);
+      player->FinishedSong = player->CurrentSong;
+      call([&] { MusicPlayer::PlayNextAfterGap(player, player); });
+    }
+    std::vector<int32_t> sorted = played;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, all) << "each song once in " << played.size() << " songs played";
+  }
+  kit_remove_root(owner);
+}
+
 }  // namespace

@@ -112,12 +112,12 @@ TEST_F(FavouritesPopUpTest, TheOwnFavKeyJumpsToTheNextMemberWithWrapAndTunesIt) 
   FavoritesPopUp::FavoritesPopUp* p = fav(a);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(minors(p->List), (std::vector<int32_t>{1, 2, 5}));
-  EXPECT_EQ(shown(p->List), (std::vector<std::string>{"10-1", "10-2", "10-5"}));
+  EXPECT_EQ(shown(p->List), (std::vector<std::string>{"10.1", "10.2", "10.5"}));
   EXPECT_EQ(kit_view_height(p->List), 3 * 30 + 60);
   const std::string dump = kit_dump();
   for (const char* line :
        {"FavoritesPopUp::FavoritesPopUp (50, 90, 290, 420)", "FavoritesPopUp::FavoritePopupList (0, 0, 140, 150)",
-        "\"Favorites 1\"", "\"10-1\"", "\"10-5\"", "\"Add\""})
+        "\"Favorites 1\"", "\"10.1\"", "\"10.5\"", "\"Add\""})
     EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
   std::vector<int32_t> tuned;
   for (int i = 0; i < 3; ++i) {
@@ -210,7 +210,7 @@ TEST_F(FavouritesPopUpTest, TwelveEntriesScrollAndTheEndsStayAndAnotherFavKeySwi
   for (int i = 0; i < 13; ++i) key(kKeyDown);
   EXPECT_EQ(l->Selected, 11) << "Down on the last entry does nothing";
   EXPECT_EQ(l->TopItem, 3);
-  EXPECT_EQ(utf8(static_cast<FavoritesPopUp::FavoritePopupItem*>(l->focus)->Caption), "10-12");
+  EXPECT_EQ(utf8(static_cast<FavoritesPopUp::FavoritePopupItem*>(l->focus)->Caption), "10.12");
   EXPECT_EQ(l->ScrollUp->State, 1);
   EXPECT_EQ(l->ScrollDown->State, 0);
   key(kKeyFav2);

@@ -64,8 +64,11 @@ void adcc_decoder_pass(AdccInstance* inst) {
     d->watchdog_708_ms = 0;
     d->reset_708_requested = 1;
   }
-  // 3. Line-21 data lost.
-  if (!uses_708 && older(d->valid_608_ms, now, kLoss608Ms)) {
+  // 3. Line-21 data lost. A digital stream whose cc_data still carries the
+  // line-21 channel (padding between captions) has not lost it: a pop-on
+  // caption stays until the stream erases or replaces it.
+  const bool carried = !inst->analog_source && d->carried_608_ms != 0 && now - d->carried_608_ms <= kLoss608Ms;
+  if (!uses_708 && !carried && older(d->valid_608_ms, now, kLoss608Ms)) {
     if (d->present_608) {
       if (inst->present_608) {
         inst->present_608 = 0;

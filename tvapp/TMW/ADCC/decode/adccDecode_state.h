@@ -161,6 +161,9 @@ struct AdccDecodeState {
   uint32_t selected_608_ms;
   uint32_t user_data_ms;
   uint32_t valid_608_ms;
+  // the last line-21 entry of a picture's cc_data, valid or padding: the
+  // stream still carries the line-21 channel
+  uint32_t carried_608_ms;
   uint32_t watchdog_708_ms;
   uint32_t wait_708_ms;
   uint32_t reset_708_requested;

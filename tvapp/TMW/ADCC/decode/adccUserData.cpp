@@ -97,6 +97,7 @@ int32_t cc_data(AdccInstance* inst, AdccDecodeState* d, BitReader& r, uint32_t p
     const uint32_t type = r.read(2);
     const auto b1 = static_cast<uint8_t>(r.read(8));
     const auto b2 = static_cast<uint8_t>(r.read(8));
+    if (type <= 1) d->carried_608_ms = adcc_now_ms();
     if (!valid) continue;
     if (type <= 1) {
       if (taken21 < lim.line21) {

@@ -11,6 +11,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/ADCC/adcc_testing.h"
 #include "tvapp/TMW/ADCC/decode/adccDecode.h"
+#include "tvapp/TMW/ADCC/decode/adccDecode_testing.h"
 #include "tvapp/TMW/ADCC/decode/adccDecode_state.h"
 #include "tvapp/TMW/ADCC/decode/adccLine21.h"
 #include "tvapp/TMW/ADCC/decode/cc608.h"
@@ -329,6 +330,62 @@ TEST_F(Line21, PopOnStaysHiddenUntilEndOfCaption) {
   pair(1, 0x14, 0x20);  // (not a doubled end of caption)
   pair(1, 0x14, 0x2F);
   EXPECT_EQ(window(id)->definition.visible, 0u) << "a second end of caption hides it again";
+}
+
+// A pop-on caption sent once in each 3-second loop of a digital stream:
+// RCL, ENM, PAC, the text and EOC (each control code doubled, as encoders
+// send them), one pair a picture at 30 pictures a second, and invalid
+// line-21 padding in every other picture's cc_data; the presentation time
+// starts again with each loop. The caption stays on the screen from its
+// first end of caption on (ENM erases only the memory being loaded, each
+// EOC shows the same text again), through the padding and the loop's jump.
+TEST_F(Line21, APopOnCaptionRepeatedEachLoopStaysUpThroughThePaddingAndTheLoop) {
+  d_->frame_rate = 30;
+  std::vector<std::pair<uint8_t, uint8_t>> script;
+  for (const uint8_t code : {0x20, 0x2E}) script.insert(script.end(), 2, {0x14, code});  // RCL, ENM
+  script.insert(script.end(), 2, {0x14, 0x70});                                          // PAC row 15
+  const std::string words = "HELLO VIEWERS";
+  for (size_t i = 0; i < words.size(); i += 2) {
+    script.push_back({static_cast<uint8_t>(words[i]), static_cast<uint8_t>(i + 1 < words.size() ? words[i + 1] : 0)});
+  }
+  script.insert(script.end(), 2, {0x14, 0x2F});  // EOC
+  auto shown = [&]() -> std::string {
+    Cc608Record& r = caption();
+    const int8_t slot = r.memory[r.displayed].slot[14];
+    if (slot < 0) return "";
+    const AdccWindow* w = window(r.rows[slot].window);
+    return w && w->definition.visible ? row(r.rows[slot].window) : "";
+  };
+  std::vector<std::vector<uint8_t>> records;
+  uint32_t up = 0, down = 0;
+  bool first_shown = false;
+  for (uint32_t loop = 0; loop < 3; ++loop) {
+    for (uint32_t k = 0; k < 90; ++k) {
+      const uint32_t pts = 90000 + k * 3000;  // the same times in every loop
+      std::vector<adcctest::CcEntry> cc;
+      if (k < script.size()) {
+        cc.push_back({0, static_cast<uint8_t>(odd(script[k].first)), static_cast<uint8_t>(odd(script[k].second))});
+      } else {
+        cc.push_back({0, 0x80, 0x80, 0});  // invalid padding of field 1
+      }
+      cc.push_back({1, 0x80, 0x80, 0});  // and of field 2
+      records.push_back(adcctest::user_data_record(adcctest::a53_payload(cc), pts, {k, 3, 0, 1}));
+      adcc_queue_record(inst_, records.back().data(), static_cast<uint32_t>(records.back().size()), true);
+      d_->user_data_ms = adcc_now_ms();      // the chip's report of the picture's user data
+      adcc_user_data_notice(inst_, 1, pts);  // the picture is shown
+      for (int tick = 0; tick < 3; ++tick) {
+        VyrCore_Sleep(11);  // the manual clock
+        ASSERT_TRUE(adcc_decode_take(d_));
+        adcc_decoder_pass(inst_);
+        adcc_decode_give(d_);
+      }
+      first_shown = first_shown || shown() == words;
+      if (!first_shown) continue;
+      (shown() == words ? up : down) += 1;
+    }
+  }
+  EXPECT_TRUE(first_shown);
+  EXPECT_EQ(down, 0u) << "pictures without the caption, of " << up + down;
 }
 
 TEST_F(Line21, AFifthRowReusesTheOldest) {
