@@ -34,7 +34,8 @@
 // blend order and mute bits are not modelled), each from its own registers, or
 // from its loopback reader's buffer while the reader runs, scaled linearly
 // and converted from studio-range YCbCr, or in the constant colour of a
-// colour converter without coefficients (the picture mute) (models/README.md,
+// colour converter without coefficients (the picture mute). The overlays are
+// those latched at display 0's last vertical sync (`latch`) (models/README.md,
 // "The screen").
 #pragma once
 
@@ -44,6 +45,11 @@ namespace chip::screen {
 
 // Installs the model (called when the chip is created): background black.
 void install();
+
+// Display 0's vertical sync of field `vsync` (the raster's event): latches the video overlays' registers and, while
+// a composition was asked for lately (2 s of the clock), copies the memory of their pictures. While display 0's
+// raster runs and its vsyncs are served, `compose` shows the overlays so latched; while it stands, as they are.
+void latch(uint64_t vsync);
 
 // The display's background colour (0xRRGGBB) behind every plane.
 void set_background(uint32_t rgb);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hwaccess/uapi/vyr_vdc.h"
+#include "platform/chip/models/video/display_raster_model.h"
 #include "platform/chip/models/video/screen2d_testing.h"
 
 namespace {
@@ -479,4 +480,75 @@ TEST_F(Screen, AConverterWithoutCoefficientsShowsItsConstantColourOverThePicture
       }
     }
   }
+}
+
+// The overlays are taken at display 0's vertical sync, as the chip takes them: a picture written into the buffer
+// shown, or another buffer's address given, within a field shows from the next vertical sync on, and every frame
+// composed in between holds the whole picture latched (the raster on the manual clock, 858 x 525 at 27 MHz, its
+// vsync at line 500, its vertical blank enabled).
+TEST_F(Screen, APictureWrittenOrAnAddressChangedWithinAFieldShowsFromTheNextVsync) {
+  constexpr uint32_t kOther = 0x03300000;
+  struct Case {
+    const char* what;
+    bool new_address;
+  };
+  const Case cases[] = {{"a picture written into the buffer shown", false}, {"another buffer's address", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chip::destroy();
+    pc::clear_listeners();
+    pc::use_manual();
+    ASSERT_EQ(chip::create(chip::Config()), 0);
+    crtc(300, 8, 40, 2);
+    chip::screen::set_background(0x000080);
+    auto grey_picture = [](uint32_t luma, uint8_t level) {
+      for (uint32_t y = 0; y < 2; ++y) set_word(luma + 64 * y, level * 0x01010101u);
+    };
+    for (uint32_t base : {kVideoChroma, kOther + 0x800}) {
+      set_word(base, 0x80808080u);
+      set_word(base + 4, 0x80808080u);
+    }
+    grey_picture(kVideoLuma, 80);
+    grey_picture(kOther, 16);
+    video0(300, 40);
+    w(0x1000, 857u | 524u << 16);
+    w(0x1020, 500);
+    chip::reg_write(0x1060, 10);
+    chip::reg_write(0x1064, 429496729);  // 2/11 of the PLL's 148.5 MHz
+    chip::reg_write(0x1068, 6);
+    chip::reg_write(0xA28, chip::reg_read(0xA28) | 1u);
+    chip::reg_write(0x50, chip::reg_read(0x50) & ~1u);
+    chip::reg_write(0x50, (chip::reg_read(0x50) & ~1u) | 1u << 16);
+    const double hz = chip::display_raster::dot_hz(0);
+    ASSERT_GT(hz, 0);
+    const auto field = static_cast<uint64_t>(858.0 * 525 * 1e9 / hz);
+    const uint32_t before = 75u * 0x010101u;  // studio luma 80
+    const uint32_t after = c.new_address ? 0u : 224u * 0x010101u;
+    auto expect_all = [&](uint32_t want, const char* when) {
+      const auto f = frame(8, 2);
+      for (uint32_t x = 0; x < 16; ++x) ASSERT_EQ(f[x], want) << when << ", pixel " << x;
+    };
+    expect_all(before, "before the first vsync");  // the raster has no vsync yet: the registers as they are
+    pc::advance(field);
+    const uint64_t latched = chip::display_raster::vsyncs(0);
+    ASSERT_NE(latched, UINT64_MAX);
+    expect_all(before, "latched");
+    if (c.new_address) {
+      w(0x1240, kOther);
+      w(0x1244, kOther + 0x800);
+    } else {
+      grey_picture(kVideoLuma, 208);
+    }
+    pc::advance(field / 4);
+    ASSERT_EQ(chip::display_raster::vsyncs(0), latched) << "still the same field";
+    expect_all(before, "within the field");
+    expect_all(before, "composed again within the field");
+    pc::advance(field);
+    ASSERT_EQ(chip::display_raster::vsyncs(0), latched + 1);
+    expect_all(after, "after the next vsync");
+  }
+  chip::destroy();
+  pc::clear_listeners();
+  pc::use_real();
+  ASSERT_EQ(chip::create(chip::Config()), 0);
 }
