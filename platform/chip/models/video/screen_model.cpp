@@ -153,6 +153,10 @@ struct Video {
   uint32_t converter;                       // the overlay whose colour converter its picture passes
   bool muted;                               // its converter gives one colour, `mute_rgb`
   uint32_t mute_rgb;
+  // Its converter's coefficients while it has some (`converts`), in 10-bit codes: output k (green, blue, red) is
+  // sum_j coef[k][j] (in_j + in_offset[j]) + out_offset[k] of the inputs Y, Cb, Cr, clamped to [low[k], high[k]].
+  bool converts;
+  double coef[3][3], in_offset[3], out_offset[3], low[3], high[3];
 };
 
 constexpr uint32_t kScaler[3] = {0x1200, 0x1A00, 0x1600};
@@ -231,6 +235,7 @@ Video reader(uint32_t plane) {
 bool on_display(uint32_t plane) { return plane == 0 || (reg_peek(kOverlayMix) & kMixOverlay[plane]) != 0; }
 
 bool constant_colour(uint32_t plane, uint32_t* rgb);
+void converter_of(uint32_t plane, Video* o);
 
 // What an overlay shows on the first display: its reader's buffer while the
 // reader runs, else its own source; nothing while it is not routed there.
@@ -240,6 +245,7 @@ Video shown(uint32_t plane) {
   if (!o.enabled) o = video(plane);
   o.converter = plane;
   o.muted = constant_colour(plane, &o.mute_rgb);
+  if (!o.muted) converter_of(plane, &o);
   return o;
 }
 
@@ -342,10 +348,11 @@ int32_t sign_extend(uint32_t v, uint32_t width) {
 // OV0's), in the order of its words w0 to w11. Output k (green, blue, red) is
 // (c0 (in0 + p0) + c1 (in1 + p1) + c2 (in2 + p2) + 64 o) / 512 in 10-bit codes, clamped to its limits: the
 // coefficients c in w(2k) bits 0-11 and 16-27 and w(2k+1) bits 0-11, the offset o in w(2k+1) bits 16-29, the
-// limits in w(11-k) (low bits 16-26, high bits 0-10). Only a converter without coefficients is modelled: whatever
-// its input, it gives its offsets' colour (the picture mute, and the overlay engine's mute of a picture not yet
-// there). A converter never programmed (all twelve registers 0) and one with coefficients are passed by: the
-// overlay shows its converted source.
+// limits in w(11-k) (low bits 16-26, high bits 0-10), the input offsets p in w6 to w8 (bits 0-10); the inputs are
+// Y, Cb, Cr. The sum is taken unrounded (the sampled inputs lie between codes) and the 10-bit result is shown at 8
+// bits, rounded. A converter without coefficients gives its offsets' colour whatever its input (the picture mute,
+// and the overlay engine's mute of a picture not yet there); one never programmed (all twelve registers 0) is
+// passed by: the overlay shows its source converted from studio-range BT.601.
 constexpr uint32_t kConverter = 0x6800, kConverterStep = 0x50;
 constexpr uint32_t kConverterWord[12] = {0x0C, 0x10, 0x14, 0x18, 0x1C, 0x20, 0x00, 0x04, 0x08, 0x2C, 0x28, 0x24};
 
@@ -371,6 +378,40 @@ bool constant_colour(uint32_t plane, uint32_t* rgb) {
   }
   *rgb = out[2] << 16 | out[0] << 8 | out[1];
   return true;
+}
+
+// The converter's coefficients, offsets and limits (see above) when it has coefficients.
+void converter_of(uint32_t plane, Video* o) {
+  o->converts = false;
+  if (plane > 1) return;
+  uint32_t w[12];
+  for (uint32_t i = 0; i < 12; ++i) w[i] = reg_peek(kConverter + kConverterStep * plane + kConverterWord[i]);
+  bool any = false;
+  for (uint32_t k = 0; k < 3; ++k) {
+    const uint32_t c[3] = {w[2 * k], w[2 * k] >> 16, w[2 * k + 1]};
+    for (uint32_t j = 0; j < 3; ++j) {
+      o->coef[k][j] = sign_extend(c[j], 12) / 512.0;
+      any = any || o->coef[k][j] != 0;
+    }
+    o->out_offset[k] = sign_extend(w[2 * k + 1] >> 16, 14) / 8.0;
+    o->in_offset[k] = sign_extend(w[6 + k], 11);
+    const int32_t low = sign_extend(w[11 - k] >> 16, 11), high = sign_extend(w[11 - k], 11);
+    o->low[k] = std::max(low, 0);
+    o->high[k] = std::clamp(high, low, 1023);
+  }
+  o->converts = any;
+}
+
+// Studio-range YCbCr (8-bit samples) through the overlay's converter to RGB.
+uint32_t converted(const Video& o, double y, double cb, double cr) {
+  const double in[3] = {4 * y + o.in_offset[0], 4 * cb + o.in_offset[1], 4 * cr + o.in_offset[2]};
+  uint32_t out[3];
+  for (uint32_t k = 0; k < 3; ++k) {
+    double v = o.out_offset[k];
+    for (uint32_t j = 0; j < 3; ++j) v += o.coef[k][j] * in[j];
+    out[k] = clamp8(std::clamp(v, o.low[k], std::max(o.low[k], o.high[k])) / 4);
+  }
+  return out[2] << 16 | out[0] << 8 | out[1];
 }
 
 // Studio-range BT.601 YCbCr to RGB.
@@ -477,7 +518,7 @@ void compose_video(const Picture& pic, const Axis& h, const Axis& v, uint32_t wi
         cb = plane(1);
         cr = plane(3);
       }
-      out = to_rgb(yy, cb, cr);
+      out = o.converts ? converted(o, yy, cb, cr) : to_rgb(yy, cb, cr);
     };
   });
 }
