@@ -262,8 +262,8 @@ struct Range {
   uint32_t base, length;
 };
 constexpr uint32_t kRanges = 2;  // luma and chroma
-// One overlay's room in the store: a 1920 x 1088 tiled frame pair with its chroma, with room to spare.
-constexpr size_t kSlotBytes = size_t{12} << 20;
+// One overlay's room in the store: four 1920 x 1088 tiled buffers with their chroma.
+constexpr size_t kSlotBytes = size_t{16} << 20;
 constexpr uint64_t kWatchNs = 2000000000ull;  // a composition keeps the copies made for this long
 
 struct Latched {
