@@ -10,6 +10,7 @@
 #include "platform/chip/models/system/pll_model.h"
 #include "platform/chip/models/system/realtime_driver.h"
 #include "platform/chip/models/transport/tps_model.h"
+#include "platform/chip/models/video/screen_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -299,7 +300,9 @@ bool event_wanted(uint32_t d, uint32_t kind, uint32_t irqs) {
   switch (kind) {
     case 0: return irqs & kVblankIrq[d];
     case 1: return irqs & kVlineIrq[d];
-    case 2: return irqs & kVsyncIrq[d];
+    // Display 0's vertical sync also latches the picture the panel shows (screen_model): it is served while any of
+    // the display's field interrupts is enabled, raising its own bit only when that is.
+    case 2: return irqs & (d == 0 ? kVblankIrq[0] | kVlineIrq[0] | kVsyncIrq[0] : kVsyncIrq[d]);
     default: return rd(kSnapTrigger + base_of(d)) != 0;
   }
 }
@@ -380,9 +383,11 @@ void latch(uint32_t d, const Place& p) {
 
 // Serves the events of display d due by `now`; answers the interrupt bits
 // to raise, one event's worth at a time (false when none is due).
-bool serve_one(uint32_t d, uint64_t now, uint32_t* raise) {
+// A vertical sync of display 0 answers its field in `*vsync` (else UINT64_MAX).
+bool serve_one(uint32_t d, uint64_t now, uint32_t* raise, uint64_t* vsync) {
   Raster& r = g_raster[d];
   *raise = 0;
+  *vsync = UINT64_MAX;
   if (!runs(d)) return false;
   double at = 0;
   uint32_t kind = 0;
@@ -397,6 +402,7 @@ bool serve_one(uint32_t d, uint64_t now, uint32_t* raise) {
   } else {
     const uint32_t bit = kind == 0 ? kVblankIrq[d] : kind == 1 ? kVlineIrq[d] : kVsyncIrq[d];
     *raise = irqs & bit;
+    if (kind == 2 && d == 0) *vsync = place_at(d, at).fields;
   }
   return true;
 }
@@ -404,6 +410,7 @@ bool serve_one(uint32_t d, uint64_t now, uint32_t* raise) {
 void serve_due(uint64_t now) {
   for (int steps = 0; steps < 100000; ++steps) {
     uint32_t raise = 0;
+    uint64_t vsync = UINT64_MAX;
     bool served = false;
     {
       hs::MutexGuard guard(&g_mx);
@@ -427,9 +434,10 @@ void serve_due(uint64_t now) {
       const double run = dots_now(static_cast<uint32_t>(who), now);
       const double lag = 4.0 * static_cast<double>(g.frame_dots());
       if (!pc::is_manual() && run - r.done_dots > lag) r.done_dots = run - lag;
-      served = serve_one(static_cast<uint32_t>(who), now, &raise);
+      served = serve_one(static_cast<uint32_t>(who), now, &raise, &vsync);
     }
     if (!served) return;
+    if (vsync != UINT64_MAX) chip::screen::latch(vsync);
     if (raise) intc::set_status(intc::kGenIntStatus, raise);
   }
 }
@@ -820,6 +828,18 @@ RasterPosition position(uint32_t display) {
   const Place p = place_now(display);
   const Geometry g = geometry(display);
   return {p.frame, p.fields, p.field, p.scan, line_of(g, p.field, p.scan), p.dot};
+}
+
+uint64_t vsyncs(uint32_t display) {
+  if (display >= kRasterDisplays) return UINT64_MAX;
+  hs::MutexGuard guard(&g_mx);
+  if (!runs(display)) return UINT64_MAX;
+  const Place p = place_now(display);
+  const Geometry g = geometry(display);
+  if (g.h == 0 || g.v == 0) return UINT64_MAX;
+  const bool before = p.scan < event_scan(display, g, p.field, 2);
+  if (before && p.fields == 0) return UINT64_MAX;
+  return before ? p.fields - 1 : p.fields;
 }
 
 double dot_hz(uint32_t display) {

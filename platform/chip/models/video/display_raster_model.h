@@ -35,7 +35,9 @@
 //   last line (0x1008 / 0x1808 bits 16-26), the vertical line at its first
 //   line (0x1004 / 0x1804), the vertical sync at the sync start (0x1020 /
 //   0x1820 bits 0-10); lines are taken in the CRTC's numbering (halved for
-//   an interlaced display) and kept inside the field.
+//   an interlaced display) and kept inside the field. Display 0's vertical
+//   sync is served while any of its three is enabled: it latches the
+//   panel's picture (screen_model).
 // - Snapshots: writing bit 25 of the snapshot control (0x105C / 0x185C)
 //   latches the position at once: dot in bits 0-13 and line in bits 16-26
 //   of 0x1050 / 0x1850, frame count in bits 0-20 of 0x1054 / 0x1854. A
@@ -95,6 +97,9 @@ struct RasterPosition {
   uint32_t dot;
 };
 RasterPosition position(uint32_t display);
+// The field of the last vertical sync the raster passed (its `fields` count then); UINT64_MAX while it stands or
+// before its first.
+uint64_t vsyncs(uint32_t display);
 // The dot clock the raster runs at (Hz); 0 while it stands.
 double dot_hz(uint32_t display);
 // The output frequency of pixel PLL 1 or 2 at the display's tap.

@@ -1,10 +1,16 @@
 #include "platform/chip/models/video/screen_model.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "hwaccess/uapi/vyr_vdc.h"
 #include "platform/chip/chip.h"
+#include "platform/chip/models/video/display_raster_model.h"
+#include "platform/clock/clock.h"
+#include "platform/shared/shared.h"
 
 namespace chip::screen {
 namespace {
@@ -145,6 +151,12 @@ struct Video {
   uint32_t h_inc, v_inc;                    // 4.12, per destination pixel and line
   uint32_t luma, chroma, pitch;             // bytes
   uint32_t converter;                       // the overlay whose colour converter its picture passes
+  bool muted;                               // its converter gives one colour, `mute_rgb`
+  uint32_t mute_rgb;
+  // Its converter's coefficients while it has some (`converts`), in 10-bit codes: output k (green, blue, red) is
+  // sum_j coef[k][j] (in_j + in_offset[j]) + out_offset[k] of the inputs Y, Cb, Cr, clamped to [low[k], high[k]].
+  bool converts;
+  double coef[3][3], in_offset[3], out_offset[3], low[3], high[3];
 };
 
 constexpr uint32_t kScaler[3] = {0x1200, 0x1A00, 0x1600};
@@ -222,6 +234,9 @@ Video reader(uint32_t plane) {
 // pair), is not on this panel however its scaler runs.
 bool on_display(uint32_t plane) { return plane == 0 || (reg_peek(kOverlayMix) & kMixOverlay[plane]) != 0; }
 
+bool constant_colour(uint32_t plane, uint32_t* rgb);
+void converter_of(uint32_t plane, Video* o);
+
 // What an overlay shows on the first display: its reader's buffer while the
 // reader runs, else its own source; nothing while it is not routed there.
 Video shown(uint32_t plane) {
@@ -229,8 +244,97 @@ Video shown(uint32_t plane) {
   Video o = reader(plane);
   if (!o.enabled) o = video(plane);
   o.converter = plane;
+  o.muted = constant_colour(plane, &o.mute_rgb);
+  if (!o.muted) converter_of(plane, &o);
   return o;
 }
+
+// ---- The latch at the vertical sync ----
+//
+// The chip takes an overlay's registers at display 0's vertical sync and scans the field out of the memory they
+// point at. The model scans a field in one instant, at its vertical sync: the raster's vsync event (`latch`) takes
+// each overlay's registers and, while someone looks at the panel, copies the memory its picture occupies. A
+// composition reads that latched picture, so a picture written or an address changed within a field shows from the
+// next vertical sync on, and a frame holds one whole picture however long its composition takes.
+
+// A range of memory a latched picture reads: its first address and length, and where its copy lies in the store.
+struct Range {
+  uint32_t base, length;
+};
+constexpr uint32_t kRanges = 2;  // luma and chroma
+// One overlay's room in the store: four 1920 x 1088 tiled buffers with their chroma.
+constexpr size_t kSlotBytes = size_t{16} << 20;
+constexpr uint64_t kWatchNs = 2000000000ull;  // a composition keeps the copies made for this long
+
+struct Latched {
+  uint64_t vsync;  // the field of the vertical sync that latched it; UINT64_MAX: none
+  Video video[3];
+  Range range[3][kRanges];  // length 0: not copied (read from memory when composed)
+  bool copied;
+};
+
+// Kernel-shared: the latch and its lock; the store, a shared mapping made before any fork.
+pthread_mutex_t g_latch_mx;
+Latched g_latched;
+uint8_t* g_store = nullptr;
+uint64_t g_watch_until = 0;
+
+uint32_t page_down(uint64_t a) { return static_cast<uint32_t>(a & ~uint64_t{0xFFF}); }
+uint64_t page_up(uint64_t a) { return (a + 0xFFF) & ~uint64_t{0xFFF}; }
+
+// The memory of an overlay's picture: its luma and chroma ranges (tiled stores by whole 4 KiB pages).
+void ranges_of(const Video& o, Range* out) {
+  out[0] = out[1] = Range{};
+  if (!o.enabled || o.muted || o.pitch == 0) return;
+  const uint64_t pitch = o.pitch;
+  uint64_t l0 = 0, l1 = 0, c0 = 0, c1 = 0;  // [begin, end) addresses
+  if (o.format == 13 && o.tiled) {
+    const uint64_t lo = std::min(o.even_buffer, o.odd_buffer), hi = std::max(o.even_buffer, o.odd_buffer);
+    const uint64_t first = lo * o.spacing, last = hi * o.spacing + o.src_y1;
+    l0 = page_down(o.luma + (first & ~uint64_t{31}) * pitch);
+    l1 = page_up(o.luma + ((last | 31) + 1) * pitch);
+    const uint64_t cfirst = (lo >> 1) * o.spacing, clast = (hi >> 1) * o.spacing + o.src_y1 + 1;
+    c0 = page_down(o.chroma + (cfirst & ~uint64_t{31}) * pitch);
+    c1 = page_up(o.chroma + ((clast | 31) + 1) * pitch);
+  } else if (o.format == 13) {
+    l0 = o.luma;
+    l1 = o.luma + (uint64_t{o.src_y1} + 1) * pitch;
+    c0 = o.chroma;
+    c1 = o.chroma + (uint64_t{o.src_y1} / 2 + 1) * pitch;
+  } else if (o.format == 11) {
+    l0 = o.luma;
+    l1 = o.luma + (uint64_t{o.src_y1} + 1) * pitch;
+  } else {
+    return;
+  }
+  const uint64_t dram = chip::config().dram_bytes;
+  l1 = std::min(l1, dram);
+  c1 = std::min(c1, dram);
+  if (l1 > l0 && l1 - l0 <= kSlotBytes) out[0] = {static_cast<uint32_t>(l0), static_cast<uint32_t>(l1 - l0)};
+  if (c1 > c0 && c1 - c0 + out[0].length <= kSlotBytes) {
+    out[1] = {static_cast<uint32_t>(c0), static_cast<uint32_t>(c1 - c0)};
+  }
+}
+
+// Copies the ranges' memory to `to` (one after the other); false when memory is not there.
+bool copy_ranges(const Range* range, uint8_t* to) {
+  size_t at = 0;
+  for (uint32_t k = 0; k < kRanges; ++k) {
+    if (range[k].length == 0) continue;
+    const uint8_t* from = chip::kernel_view(range[k].base, range[k].length);
+    if (!from) return false;
+    std::memcpy(to + at, from, range[k].length);
+    at += range[k].length;
+  }
+  return true;
+}
+
+// A picture as a composition reads it: its registers and its memory, from the copies where it has them.
+struct Picture {
+  Video video;
+  Range range[kRanges];
+  std::vector<uint8_t> bytes;  // the ranges' copies, one after the other
+};
 
 uint8_t clamp8(double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v + 0.5)); }
 
@@ -244,10 +348,11 @@ int32_t sign_extend(uint32_t v, uint32_t width) {
 // OV0's), in the order of its words w0 to w11. Output k (green, blue, red) is
 // (c0 (in0 + p0) + c1 (in1 + p1) + c2 (in2 + p2) + 64 o) / 512 in 10-bit codes, clamped to its limits: the
 // coefficients c in w(2k) bits 0-11 and 16-27 and w(2k+1) bits 0-11, the offset o in w(2k+1) bits 16-29, the
-// limits in w(11-k) (low bits 16-26, high bits 0-10). Only a converter without coefficients is modelled: whatever
-// its input, it gives its offsets' colour (the picture mute, and the overlay engine's mute of a picture not yet
-// there). A converter never programmed (all twelve registers 0) and one with coefficients are passed by: the
-// overlay shows its converted source.
+// limits in w(11-k) (low bits 16-26, high bits 0-10), the input offsets p in w6 to w8 (bits 0-10); the inputs are
+// Y, Cb, Cr. The sum is taken unrounded (the sampled inputs lie between codes) and the 10-bit result is shown at 8
+// bits, rounded. A converter without coefficients gives its offsets' colour whatever its input (the picture mute,
+// and the overlay engine's mute of a picture not yet there); one never programmed (all twelve registers 0) is
+// passed by: the overlay shows its source converted from studio-range BT.601.
 constexpr uint32_t kConverter = 0x6800, kConverterStep = 0x50;
 constexpr uint32_t kConverterWord[12] = {0x0C, 0x10, 0x14, 0x18, 0x1C, 0x20, 0x00, 0x04, 0x08, 0x2C, 0x28, 0x24};
 
@@ -275,6 +380,40 @@ bool constant_colour(uint32_t plane, uint32_t* rgb) {
   return true;
 }
 
+// The converter's coefficients, offsets and limits (see above) when it has coefficients.
+void converter_of(uint32_t plane, Video* o) {
+  o->converts = false;
+  if (plane > 1) return;
+  uint32_t w[12];
+  for (uint32_t i = 0; i < 12; ++i) w[i] = reg_peek(kConverter + kConverterStep * plane + kConverterWord[i]);
+  bool any = false;
+  for (uint32_t k = 0; k < 3; ++k) {
+    const uint32_t c[3] = {w[2 * k], w[2 * k] >> 16, w[2 * k + 1]};
+    for (uint32_t j = 0; j < 3; ++j) {
+      o->coef[k][j] = sign_extend(c[j], 12) / 512.0;
+      any = any || o->coef[k][j] != 0;
+    }
+    o->out_offset[k] = sign_extend(w[2 * k + 1] >> 16, 14) / 8.0;
+    o->in_offset[k] = sign_extend(w[6 + k], 11);
+    const int32_t low = sign_extend(w[11 - k] >> 16, 11), high = sign_extend(w[11 - k], 11);
+    o->low[k] = std::max(low, 0);
+    o->high[k] = std::clamp(high, low, 1023);
+  }
+  o->converts = any;
+}
+
+// Studio-range YCbCr (8-bit samples) through the overlay's converter to RGB.
+uint32_t converted(const Video& o, double y, double cb, double cr) {
+  const double in[3] = {4 * y + o.in_offset[0], 4 * cb + o.in_offset[1], 4 * cr + o.in_offset[2]};
+  uint32_t out[3];
+  for (uint32_t k = 0; k < 3; ++k) {
+    double v = o.out_offset[k];
+    for (uint32_t j = 0; j < 3; ++j) v += o.coef[k][j] * in[j];
+    out[k] = clamp8(std::clamp(v, o.low[k], std::max(o.low[k], o.high[k])) / 4);
+  }
+  return out[2] << 16 | out[0] << 8 | out[1];
+}
+
 // Studio-range BT.601 YCbCr to RGB.
 uint32_t to_rgb(double y, double cb, double cr) {
   const double l = 1.164383 * (y - 16), u = cb - 128, v = cr - 128;
@@ -297,7 +436,8 @@ double linear(double x, double y, double x0, double x1, double y0, double y1, co
   return top * (1 - fy) + bottom * fy;
 }
 
-void compose_video(const Video& o, const Axis& h, const Axis& v, uint32_t width, uint32_t height, uint32_t* frame) {
+void compose_video(const Picture& pic, const Axis& h, const Axis& v, uint32_t width, uint32_t height, uint32_t* frame) {
+  const Video& o = pic.video;
   if (!o.enabled || (o.tiled && o.format != 13) || (o.format != 13 && o.format != 11) || o.h_inc == 0 || o.v_inc == 0 ||
       o.right < o.left || o.bottom < o.top || o.src_x1 < o.src_x0 || o.src_y1 < o.src_y0 || o.pitch == 0) {
     return;
@@ -305,7 +445,15 @@ void compose_video(const Video& o, const Axis& h, const Axis& v, uint32_t width,
   const uint32_t dram = chip::config().dram_bytes;
   const uint8_t* memory = chip::kernel_view(0, dram);
   if (!memory) return;
-  auto byte = [&](uint64_t address) -> double { return address < dram ? memory[address] : 0; };
+  const uint8_t* copy = pic.bytes.data();
+  auto byte = [&](uint64_t address) -> double {
+    size_t at = 0;
+    for (uint32_t k = 0; k < kRanges; ++k) {
+      if (address - pic.range[k].base < pic.range[k].length) return copy[at + (address - pic.range[k].base)];
+      at += pic.range[k].length;
+    }
+    return address < dram ? memory[address] : 0;
+  };
   PanelRect rect;
   if (!panel_rect(h, v, o.left, o.right + 1, o.top, o.bottom + 1, width, height, &rect)) return;
   const int64_t l = rect.l, r = rect.r, t = rect.t, b = rect.b;
@@ -314,7 +462,8 @@ void compose_video(const Video& o, const Axis& h, const Axis& v, uint32_t width,
   const double raster_per_col = static_cast<double>(o.right + 1 - o.left) / static_cast<double>(r - l);
   const double raster_per_row = static_cast<double>(o.bottom + 1 - o.top) / static_cast<double>(b - t);
   const double hs = o.h_inc / 4096.0, vs = o.v_inc / 4096.0;
-  if (uint32_t rgb = 0; constant_colour(o.converter, &rgb)) {
+  if (o.muted) {
+    const uint32_t rgb = o.mute_rgb;
     paint(rect, width, frame, [rgb](int64_t) { return [rgb](int64_t, uint32_t& out) { out = rgb; }; });
     return;
   }
@@ -369,7 +518,7 @@ void compose_video(const Video& o, const Axis& h, const Axis& v, uint32_t width,
         cb = plane(1);
         cr = plane(3);
       }
-      out = to_rgb(yy, cb, cr);
+      out = o.converts ? converted(o, yy, cb, cr) : to_rgb(yy, cb, cr);
     };
   });
 }
@@ -408,9 +557,64 @@ void compose_plane(const Plane& p, const Axis& h, const Axis& v, uint32_t width,
   });
 }
 
+// The pictures the panel shows now: those latched at the last vertical sync while display 0's raster runs and its
+// vsyncs are served; the registers as they are while it stands. What was not copied at the latch is copied now.
+void take_pictures(Picture* pictures) {
+  const uint64_t now_vsync = chip::display_raster::vsyncs(0);
+  bool latched = false;
+  {
+    hs::MutexGuard guard(&g_latch_mx);
+    g_watch_until = pc::now_ns() + kWatchNs;
+    // The vsync being served may lag the raster a little: the latch of the field before still stands.
+    latched = g_latched.vsync != UINT64_MAX && now_vsync != UINT64_MAX && now_vsync - g_latched.vsync <= 1 &&
+              now_vsync >= g_latched.vsync;
+    if (latched) {
+      for (uint32_t p = 0; p < 3; ++p) {
+        Picture& pic = pictures[p];
+        pic.video = g_latched.video[p];
+        std::copy(g_latched.range[p], g_latched.range[p] + kRanges, pic.range);
+        if (!g_latched.copied) continue;
+        const size_t n = size_t{pic.range[0].length} + pic.range[1].length;
+        pic.bytes.assign(g_store + kSlotBytes * p, g_store + kSlotBytes * p + n);
+      }
+      if (g_latched.copied) return;
+    }
+  }
+  for (uint32_t p = 0; p < 3; ++p) {
+    Picture& pic = pictures[p];
+    if (!latched) pic.video = shown(p);
+    ranges_of(pic.video, pic.range);
+    pic.bytes.resize(size_t{pic.range[0].length} + pic.range[1].length);
+    if (!copy_ranges(pic.range, pic.bytes.data())) pic.range[0] = pic.range[1] = Range{};
+  }
+}
+
 }  // namespace
 
-void install() { g_background = 0; }
+void install() {
+  g_background = 0;
+  hs::mutex_init(&g_latch_mx);
+  g_latched = Latched{};
+  g_latched.vsync = UINT64_MAX;
+  g_watch_until = 0;
+  if (!g_store) {
+    void* m = mmap(nullptr, 3 * kSlotBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m != MAP_FAILED) g_store = static_cast<uint8_t*>(m);
+  }
+}
+
+void latch(uint64_t vsync) {
+  hs::MutexGuard guard(&g_latch_mx);
+  g_latched.vsync = vsync;
+  g_latched.copied = g_store && pc::now_ns() < g_watch_until;
+  for (uint32_t p = 0; p < 3; ++p) {
+    g_latched.video[p] = shown(p);
+    ranges_of(g_latched.video[p], g_latched.range[p]);
+    if (g_latched.copied && !copy_ranges(g_latched.range[p], g_store + kSlotBytes * p)) {
+      g_latched.range[p][0] = g_latched.range[p][1] = Range{};
+    }
+  }
+}
 
 void set_background(uint32_t rgb) { __atomic_store_n(&g_background, rgb & 0xFFFFFF, __ATOMIC_RELEASE); }
 uint32_t background() { return __atomic_load_n(&g_background, __ATOMIC_ACQUIRE); }
@@ -430,7 +634,9 @@ int compose(uint32_t width, uint32_t height, uint32_t* frame) {
   // planes' (the active window moved by the resync delay), which is where the
   // display component tells the overlay engine the active picture starts.
   // Only the overlays routed to this display are mixed (`shown`).
-  for (uint32_t plane = 0; plane < 3; ++plane) compose_video(shown(plane), h, v, width, height, frame);
+  Picture pictures[3];
+  take_pictures(pictures);
+  for (uint32_t plane = 0; plane < 3; ++plane) compose_video(pictures[plane], h, v, width, height, frame);
   compose_plane(plane1(), h, v, width, height, frame);
   compose_plane(plane2(), h, v, width, height, frame);
   return 0;

@@ -27,14 +27,17 @@
 // modelled). Only 32-bit ARGB planes (formats 0 and 1) are shown; a plane
 // of another format is left out. A plane pixel covers what is below it by
 // its alpha (its own when bit 3 / bit 4 is set, else 255) times the global
-// alpha when that is on, rounded to the nearest. The colour converters are
-// not modelled: the frame holds the planes' RGB as stored. Under the planes
+// alpha when that is on, rounded to the nearest. The graphics planes' colour
+// converters are not modelled: the frame holds the planes' RGB as stored. Under the planes
 // lie the video overlays this display's blender mixes: OV0 always, OV1 and
 // OV2 while the mixer 0x1044 routes them here (bit 0 OV1, bit 7 OV2; the
 // blend order and mute bits are not modelled), each from its own registers, or
 // from its loopback reader's buffer while the reader runs, scaled linearly
-// and converted from studio-range YCbCr, or in the constant colour of a
-// colour converter without coefficients (the picture mute) (models/README.md,
+// and converted by the colour converter behind OV0 and OV1 as its registers
+// say (the table the picture controls program), from studio-range BT.601
+// YCbCr while it has none, or in the constant colour of a converter with
+// offsets only (the picture mute). The overlays are
+// those latched at display 0's last vertical sync (`latch`) (models/README.md,
 // "The screen").
 #pragma once
 
@@ -44,6 +47,11 @@ namespace chip::screen {
 
 // Installs the model (called when the chip is created): background black.
 void install();
+
+// Display 0's vertical sync of field `vsync` (the raster's event): latches the video overlays' registers and, while
+// a composition was asked for lately (2 s of the clock), copies the memory of their pictures. While display 0's
+// raster runs and its vsyncs are served, `compose` shows the overlays so latched; while it stands, as they are.
+void latch(uint64_t vsync);
 
 // The display's background colour (0xRRGGBB) behind every plane.
 void set_background(uint32_t rgb);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hwaccess/uapi/vyr_vdc.h"
+#include "platform/chip/models/video/display_raster_model.h"
 #include "platform/chip/models/video/screen2d_testing.h"
 
 namespace {
@@ -418,8 +419,8 @@ TEST_F(Screen, OnlyTheOverlaysRoutedToTheDisplayAreDrawn) {
 
 // The colour converter behind OV0 and OV1 (0x6800.., OV1's 0x50 higher): one without coefficients gives its
 // offsets' colour over the whole picture (the picture mute: the muted channel change shows its mute colour, not
-// the last picture), clamped to its limits; one never programmed, or one with coefficients, leaves the converted
-// picture. Outputs in the converter's order green, blue, red, 10-bit codes, the offset 8 times the code.
+// the last picture), clamped to its limits; one never programmed leaves the picture converted from studio-range
+// BT.601. Outputs in the converter's order green, blue, red, 10-bit codes, the offset 8 times the code.
 TEST_F(Screen, AConverterWithoutCoefficientsShowsItsConstantColourOverThePicture) {
   crtc(300, 8, 40, 2);
   chip::screen::set_background(0x000080);
@@ -443,7 +444,6 @@ TEST_F(Screen, AConverterWithoutCoefficientsShowsItsConstantColourOverThePicture
       {"OV0 muted to black",            0, {0, 0, 0},        kFull, 0,     true,  0x000000},
       {"OV0 muted to a colour",         0, {400, 800, 1020}, kFull, 0,     true,  0xFF64C8},
       {"OV0 mute colour clamped",       0, {400, 800, 1020}, 200,   0,     true,  0x323232},
-      {"OV0 with a coefficient",        0, {0, 0, 0},        kFull, 0x200, true,  0xFFFFFFFF},
       {"OV1 muted to black",            1, {0, 0, 0},        kFull, 0,     true,  0x000000},
   };
   // clang-format on
@@ -476,6 +476,130 @@ TEST_F(Screen, AConverterWithoutCoefficientsShowsItsConstantColourOverThePicture
     for (uint32_t y = 0; y < 2; ++y) {
       for (uint32_t x = 0; x < 8; ++x) {
         ASSERT_EQ(f[y * 8 + x], c.want == 0xFFFFFFFF ? grey[x] * 0x010101u : c.want) << x << "," << y;
+      }
+    }
+  }
+}
+
+// The overlays are taken at display 0's vertical sync, as the chip takes them: a picture written into the buffer
+// shown, or another buffer's address given, within a field shows from the next vertical sync on, and every frame
+// composed in between holds the whole picture latched (the raster on the manual clock, 858 x 525 at 27 MHz, its
+// vsync at line 500, its vertical blank enabled).
+TEST_F(Screen, APictureWrittenOrAnAddressChangedWithinAFieldShowsFromTheNextVsync) {
+  constexpr uint32_t kOther = 0x03300000;
+  struct Case {
+    const char* what;
+    bool new_address;
+  };
+  const Case cases[] = {{"a picture written into the buffer shown", false}, {"another buffer's address", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chip::destroy();
+    pc::clear_listeners();
+    pc::use_manual();
+    ASSERT_EQ(chip::create(chip::Config()), 0);
+    crtc(300, 8, 40, 2);
+    chip::screen::set_background(0x000080);
+    auto grey_picture = [](uint32_t luma, uint8_t level) {
+      for (uint32_t y = 0; y < 2; ++y) set_word(luma + 64 * y, level * 0x01010101u);
+    };
+    for (uint32_t base : {kVideoChroma, kOther + 0x800}) {
+      set_word(base, 0x80808080u);
+      set_word(base + 4, 0x80808080u);
+    }
+    grey_picture(kVideoLuma, 80);
+    grey_picture(kOther, 16);
+    video0(300, 40);
+    w(0x1000, 857u | 524u << 16);
+    w(0x1020, 500);
+    chip::reg_write(0x1060, 10);
+    chip::reg_write(0x1064, 429496729);  // 2/11 of the PLL's 148.5 MHz
+    chip::reg_write(0x1068, 6);
+    chip::reg_write(0xA28, chip::reg_read(0xA28) | 1u);
+    chip::reg_write(0x50, chip::reg_read(0x50) & ~1u);
+    chip::reg_write(0x50, (chip::reg_read(0x50) & ~1u) | 1u << 16);
+    const double hz = chip::display_raster::dot_hz(0);
+    ASSERT_GT(hz, 0);
+    const auto field = static_cast<uint64_t>(858.0 * 525 * 1e9 / hz);
+    const uint32_t before = 75u * 0x010101u;  // studio luma 80
+    const uint32_t after = c.new_address ? 0u : 224u * 0x010101u;
+    auto expect_all = [&](uint32_t want, const char* when) {
+      const auto f = frame(8, 2);
+      for (uint32_t x = 0; x < 16; ++x) ASSERT_EQ(f[x], want) << when << ", pixel " << x;
+    };
+    expect_all(before, "before the first vsync");  // the raster has no vsync yet: the registers as they are
+    pc::advance(field);
+    const uint64_t latched = chip::display_raster::vsyncs(0);
+    ASSERT_NE(latched, UINT64_MAX);
+    expect_all(before, "latched");
+    if (c.new_address) {
+      w(0x1240, kOther);
+      w(0x1244, kOther + 0x800);
+    } else {
+      grey_picture(kVideoLuma, 208);
+    }
+    pc::advance(field / 4);
+    ASSERT_EQ(chip::display_raster::vsyncs(0), latched) << "still the same field";
+    expect_all(before, "within the field");
+    expect_all(before, "composed again within the field");
+    pc::advance(field);
+    ASSERT_EQ(chip::display_raster::vsyncs(0), latched + 1);
+    expect_all(after, "after the next vsync");
+  }
+  chip::destroy();
+  pc::clear_listeners();
+  pc::use_real();
+  ASSERT_EQ(chip::create(chip::Config()), 0);
+}
+
+// A converter with coefficients converts the overlay's picture as its registers say (outputs green, blue, red of the
+// inputs Y, Cb, Cr plus the input offsets, in 10-bit codes): the studio-range BT.601 table shows what the plain
+// conversion shows, and the picture controls' changes to it move the picture: an output offset (brightness), smaller
+// luma coefficients (contrast), a lower limit. Grey chroma: every output is the grey of the column's luma.
+TEST_F(Screen, AConverterWithCoefficientsConvertsThePictureAsItsRegistersSay) {
+  crtc(300, 8, 40, 2);
+  for (uint32_t y = 0; y < 2; ++y) set_word(kVideoLuma + 64 * y, 16u | 80u << 8 | 144u << 16 | 208u << 24);
+  set_word(kVideoChroma, 0x80808080u);
+  set_word(kVideoChroma + 4, 0x80808080u);
+  const int grey[8] = {0, 19, 56, 93, 130, 168, 205, 224};
+  struct Case {
+    const char* what;
+    double gain;    // times the studio luma gain
+    double offset;  // output offset, 8-bit steps
+    uint32_t high;  // the limits' high code
+    int want[8];
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"studio BT.601",         1.0, 0,   1023, {0, 19, 56, 93, 130, 168, 205, 224}},
+      {"brightness up",         1.0, 20,  1023, {20, 39, 76, 113, 150, 188, 225, 244}},
+      {"brightness down",       1.0, -20, 1023, {0, 0, 36, 73, 110, 148, 185, 204}},
+      {"contrast halved",       0.5, 0,   1023, {0, 10, 28, 47, 65, 84, 103, 112}},
+      {"white limited",         1.0, 0,   400,  {0, 19, 56, 93, 100, 100, 100, 100}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Rows green, blue, red of (Y, Cb, Cr); input offsets -16 and -128 (times 4: 10-bit codes).
+    const double m[3][3] = {
+        {1.164383 * c.gain, -0.391762, -0.812968}, {1.164383 * c.gain, 2.017232, 0}, {1.164383 * c.gain, 0, 1.596027}};
+    auto coef = [](double v) { return static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 512))) & 0xFFFu; };
+    const uint32_t offset = static_cast<uint32_t>(static_cast<int32_t>(std::lround(c.offset * 4 * 8))) & 0x3FFFu;
+    const uint32_t words[6] = {0x0C, 0x10, 0x14, 0x18, 0x1C, 0x20};
+    for (uint32_t k = 0; k < 3; ++k) {
+      w(0x6800 + words[2 * k], coef(m[k][0]) | coef(m[k][1]) << 16);
+      w(0x6800 + words[2 * k + 1], coef(m[k][2]) | offset << 16);
+    }
+    w(0x6800, static_cast<uint32_t>(-64) & 0x7FFu);
+    w(0x6804, static_cast<uint32_t>(-512) & 0x7FFu);
+    w(0x6808, static_cast<uint32_t>(-512) & 0x7FFu);
+    for (uint32_t reg : {0x24u, 0x28u, 0x2Cu}) w(0x6800 + reg, c.high);
+    video0(300, 40);
+    const auto f = frame(8, 2);
+    for (uint32_t x = 0; x < 8; ++x) {
+      for (uint32_t shift : {0u, 8u, 16u}) {
+        const int got = static_cast<int>((f[x] >> shift) & 0xFF);
+        EXPECT_NEAR(got, c.want[x], 1) << "column " << x << " (grey " << grey[x] << "), shift " << shift;
       }
     }
   }
