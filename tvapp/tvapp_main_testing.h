@@ -66,6 +66,14 @@ inline std::string command_stdout(const std::string& command) {
 // What a shell command prints on its standard output and error.
 std::string command_output(const std::string& command);
 
+// A reading without the blanks tesseract puts round its line (the line's end, the page's form feed): the text a
+// test compares whole.
+inline std::string trimmed(const std::string& text) {
+  const size_t from = text.find_first_not_of(" \t\r\n\f");
+  if (from == std::string::npos) return "";
+  return text.substr(from, text.find_last_not_of(" \t\r\n\f") - from + 1);
+}
+
 // A file's bytes (none when it cannot be read).
 inline std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
