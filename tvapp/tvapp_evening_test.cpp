@@ -223,34 +223,25 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
   // The channel banner's line of 10.1: its number in the banner's number view (its blue), its short name "KULX" in
   // white over the translucent banner over the picture, keyed by its colour against what lies beneath it.
   const KitBox banner_number{50 + 39, 30 + 5, 50 + 81, 30 + 35}, banner_name{50 + 140, 30 + 5, 50 + 202, 30 + 35};
-  // The banner of a channel with a picture hides after its 3 s: one gone unread is brought back by CH+ (10.1 the one
-  // active channel, CH+ wraps onto it).
+  // The banner of a channel with a picture hides after its 3 s, which tesseract's reads on a loaded host outlast: the
+  // GUI's time-outs are held from before the banner is brought until its line is read. The first shot that shows the
+  // line over the picture (the number view's blue, the picture lit below the banner: a line shown while the picture
+  // is still muted is not it) is the one read, its number and name each the whole line.
   auto expect_banner_line = [&](TvappRun& r, const std::string& step) {
-    const std::string closed = "(APP:ProgramManager: banner closed)\n", line = "(APP:ChannelBanner: Show type 0)\n";
-    std::string said;
-    bool read = false;
-    for (int tries = 0; tries < 6 && !read; ++tries) {
-      if (tries > 0) {
-        ASSERT_TRUE(remote_key(r, root, kEveningChannelUp, console_line(r, line))) << r.out();
-      }
-      const size_t closes = count_of(r.out(), closed);
-      // Tesseract's reads take a loaded host longer than the banner's 3 s: the GUI's time-outs are held meanwhile.
-      ASSERT_TRUE(holding_timeouts(r, [&] {
-        return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-          // The line over the picture: a line shown while the picture is still muted (no picture yet) is not it.
-          if (s.count({0, 100, 960, 440}, [](uint32_t c) { return !near(c, 0, 0x40); }) < 1000)
-            return count_of(r.out(), closed) > closes;
-          said = s.read(banner_number.x1, banner_number.y1, banner_number.x2, banner_number.y2, true, "eng", files);
-          read = said.find("10.1") != std::string::npos;
-          return read || count_of(r.out(), closed) > closes;
-        });
-      })) << said;
-    }
-    ASSERT_TRUE(read) << "10.1's number in its banner: " << said << "\n" << r.out();
+    ASSERT_TRUE(shoot_until(r, png, shot, taken,
+                            [&](const MenuShot& s) {
+                              return s.count(banner_number, banner_number_blue) > 20 &&
+                                     s.count({0, 100, 960, 440}, [](uint32_t c) { return !near(c, 0, 0x40); }) >= 1000;
+                            }))
+        << "10.1's channel line over its picture\n"
+        << r.out();
     pictures.keep(png, step);
-    const std::string name = shot.read_keyed(banner_name, 0xFFFFFF, files);
-    EXPECT_NE(name.find("KULX"), std::string::npos) << "the TVCT's short name of 10.1 in its banner: " << name;
-    RecordProperty(step, name);
+    const std::string number =
+        trimmed(shot.read(banner_number.x1, banner_number.y1, banner_number.x2, banner_number.y2, true, "eng", files));
+    EXPECT_EQ(number, "10.1") << "10.1's number in its banner";
+    const std::string name = trimmed(shot.read_keyed(banner_name, 0xFFFFFF, files));
+    EXPECT_EQ(name, "KULX") << "the TVCT's short name of 10.1 in its banner";
+    RecordProperty(step, number + " " + name);
   };
   // 10.1's picture below the banners (panel lines 100 on): within the floor of ffmpeg's decode of the frame shown.
   // The shot may come between the pictures' updates: up to five shots, the best kept.
@@ -378,8 +369,11 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     if (active) {
       // The finished setup plays 10.1: the channel banner's line (its number, the TVCT's short name "KULX") over the
       // broadcast's picture.
+      ASSERT_TRUE(timeouts_held(r, true)) << r.out();
+      EXPECT_EQ(count_of(r.out(), "(APP:ProgramManager: banner closed)\n"), 0u) << "the banner closed unread";
       ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n", 1)) << r.out();
       expect_banner_line(r, "setup-plays-10.1");
+      ASSERT_TRUE(timeouts_held(r, false)) << r.out();
       expect_picture(r, "setup-picture-10.1");
     } else {
       ASSERT_TRUE(r.wait_for("(APP:Root: no channel in the map)\n")) << said_by_preview << "\n" << r.out();
@@ -519,6 +513,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     expect_picture(r, "picture-10.1");
     const std::string shown = "(APP:ChannelBanner: Show type ";
     const size_t from = r.out().size();
+    ASSERT_TRUE(timeouts_held(r, true)) << r.out();
     ASSERT_TRUE(remote_key(r, root, kEveningChannelUp, console_line(r, shown))) << r.out();
     std::string after = r.out().substr(from);
     const int type = std::atoi(after.c_str() + after.find(shown) + shown.size());
@@ -534,6 +529,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
       EXPECT_EQ(type, 132) << "no channel active: none passes the stepping filter";
       EXPECT_EQ(shows(r, message, "Programme", "channel-up"), "Programme");
     }
+    ASSERT_TRUE(timeouts_held(r, false)) << r.out();
     after = r.out().substr(from);
     EXPECT_EQ(after.find("channel 10.2 acquired"), std::string::npos) << "10.2 is not in the active list: " << after;
     // The navigator's status (none active) reaches the main screen once: one line, not one for each of its views.
@@ -709,21 +705,13 @@ std::string tvct_short_name(const std::string& ts, int major, int minor) {
   return name;
 }
 
-// What tesseract read with the gaps it may see between a condensed face's letters taken out.
-std::string name_letters(const std::string& read) {
-  std::string letters;
-  for (char c : read) letters += c == ' ' ? "" : std::string(1, c);
-  return letters;
-}
-
 // A channel that cannot play: the antenna's stream names 10.2 in its TVCT (programme 4 as dvbinfo reads it, its short
 // name from the record's bytes) but its PAT carries programme 3 alone (ffprobe), so 10.2 has no streams. The set on a
 // finished setup scans RF channel 2 ("2" ENTER) and plays 10.1; the channel entry "10.2" tunes 10.2, whose acquisition
 // reports no picture (banner type 3). The channel banner at (50, 30)-(430, 70) of the canvas then shows 10.2's channel
 // line, its number in the number view's blue and its name, as after any channel change, and then the message that says
 // why the picture is dark ("Searching" in the message view's colour); below it the muted picture is black. Each is
-// taken from a screenshot by its colours and read back by tesseract from a copy; a banner that hid before its shot came
-// is brought back by tuning 10.1 and 10.2 again.
+// taken from the first screenshot that shows it by its colours and read back whole by tesseract from a copy.
 TEST_F(Tvapp, AChannelWithoutStreamsShowsItsNumberAndNameAndWhyItIsDark) {
   const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/banner.png";
   const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
@@ -755,72 +743,64 @@ TEST_F(Tvapp, AChannelWithoutStreamsShowsItsNumberAndNameAndWhyItIsDark) {
   const std::string kAcquired102 = "(APP:ActiveApp: channel 10.2 acquired)\n";
   MenuShot shot;
   size_t taken = 0;
-  // Shots until `ready` holds of one, or the banner has closed since `closes`: the shot kept as `kept` when ready.
-  auto catch_banner = [&](const std::function<bool(const MenuShot&)>& ready, size_t closes, const std::string& kept,
-                          MenuShot* out) {
-    bool seen = false;
-    const bool came = shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-      seen = ready(s);
-      return seen || count_of(r.out(), closed) > closes;
-    });
-    if (came && seen) *out = shot.kept_as(files + "/" + kept);
-    return came && seen;
+  // The channel line stands until its time-out swaps the message in: the GUI's time-outs are held from before 10.2 is
+  // entered until the line's shot is taken, then run on to the swap.
+  const size_t entries = count_of(r.out(), kEntry102);
+  ASSERT_TRUE(timeouts_held(r, true)) << r.out();
+  ASSERT_TRUE(enter_channel(r, root, 10, 2)) << r.out();
+  // The banner 10.2's acquisition shows: 10.1's banner may show again while the number is typed.
+  size_t banner = std::string::npos;
+  std::string out;
+  ASSERT_TRUE(vyrtest::wait_until(
+      [&] {
+        out = r.out();
+        if (count_of(out, kEntry102) <= entries) return false;
+        const size_t acquired = out.find(kAcquired102, out.rfind(kEntry102));
+        banner = acquired == std::string::npos ? acquired : out.find(shown, acquired);
+        return banner != std::string::npos;
+      },
+      "the banner after 10.2 was entered and acquired"))
+      << r.out();
+  const std::string type_after_entry = out.substr(banner + shown.size(), 4);
+  // The channel line: the first shot with the number view's blue over the muted picture that stands on the panel
+  // (its line alike in the shot before, both taken after the banner's line): the tune mutes the picture before the
+  // banner is told, and the screen may still show 10.1's line when the banner's line comes.
+  auto dark_below = [](const MenuShot& s) {
+    return s.count({0, 100, 960, 540}, [](uint32_t c) { return !near(c, 0, 0x40); }) == 0;
   };
-  MenuShot line, why;
-  bool have_line = false, have_why = false;
-  std::string read_number, read_name, read_why, type_after_entry;
-  for (int tries = 0; tries < 3 && !(have_line && have_why); ++tries) {
-    if (tries > 0) {
-      ASSERT_TRUE(enter_channel(r, root, 10, 1)) << r.out();
-      ASSERT_TRUE(r.wait_for(closed, count_of(r.out(), closed) + 1)) << r.out();
-    }
-    const size_t closes = count_of(r.out(), closed), entries = count_of(r.out(), kEntry102);
-    ASSERT_TRUE(enter_channel(r, root, 10, 2)) << r.out();
-    // The banner 10.2's acquisition shows: 10.1's banner may show again while the number is typed.
-    size_t banner = std::string::npos;
-    std::string out;
-    ASSERT_TRUE(vyrtest::wait_until(
-        [&] {
-          out = r.out();
-          if (count_of(out, kEntry102) <= entries) return false;
-          const size_t acquired = out.find(kAcquired102, out.rfind(kEntry102));
-          banner = acquired == std::string::npos ? acquired : out.find(shown, acquired);
-          return banner != std::string::npos;
-        },
-        "the banner after 10.2 was entered and acquired"))
-        << r.out();
-    type_after_entry = out.substr(banner + shown.size(), 4);
-    // The channel line: the number view's blue, read as 10.2 (not the line of the channel before), and its name. The
-    // name view (62 pixels wide) may cut the name's end; tesseract may read a gap between its letters. The name's light
-    // grey over the translucent banner is keyed by its colour (a threshold cuts the condensed face's thin strokes:
-    // "Texte"); a shot taken while the channel before still lit the picture behind the banner keys that light in too,
-    // so such a shot is passed over for the next.
-    have_line = have_line || catch_banner(
-                                 [&](const MenuShot& s) {
-                                   if (s.count(number, number_blue) <= 20) return false;
-                                   read_number = s.read(number.x1, number.y1, number.x2, number.y2, true, "eng", files);
-                                   if (read_number.find("10.2") == std::string::npos) return false;
-                                   read_name = s.read_keyed(name_box, 0xFFFFFF, files);
-                                   return name_letters(read_name).find(name.substr(0, 4)) != std::string::npos;
-                                 },
-                                 closes, "line.png", &line);
-    // Then the message in its colour, the channel line gone.
-    have_why = have_why || catch_banner(
-                               [&](const MenuShot& s) {
-                                 if (s.count(message, message_blue) <= 20 || s.count(number, number_blue) > 0)
-                                   return false;
-                                 read_why = s.read(message.x1, message.y1, message.x2, message.y2, true, "eng", files);
-                                 return read_why.find("Searching") != std::string::npos;
-                               },
-                               closes, "why.png", &why);
-  }
+  const KitBox channel_line{number.x1, number.y1, name_box.x2, name_box.y2};
+  MenuShot before;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken,
+                          [&](const MenuShot& s) {
+                            const bool stands =
+                                s.count(number, number_blue) > 20 && dark_below(s) && same_in(s, before, channel_line);
+                            before = s;
+                            return stands;
+                          }))
+      << "10.2's channel line over the muted picture\n"
+      << r.out();
+  const MenuShot line = shot.kept_as(files + "/line.png");
+  ASSERT_TRUE(timeouts_held(r, false)) << r.out();
+  // Then the message in its colour, the channel line gone: the first shot that shows it, before the banner closes.
+  const size_t closes = count_of(r.out(), closed);
+  bool message_shown = false;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    message_shown = s.count(message, message_blue) > 20 && s.count(number, number_blue) == 0;
+    return message_shown || count_of(r.out(), closed) > closes;
+  })) << r.out();
+  ASSERT_TRUE(message_shown) << "the banner closed before a shot showed its message\n" << r.out();
+  const MenuShot why = shot.kept_as(files + "/why.png");
   EXPECT_EQ(type_after_entry.substr(0, 2), "3)") << "no picture on 10.2: " << r.out();
-  ASSERT_TRUE(have_line) << "10.2's channel line never read whole, last: " << read_number << " / " << read_name
-                         << " for the TVCT's name " << name << "\n"
-                         << r.out();
+  // The number view's blue read as 10.2, the name's light grey over the translucent banner keyed by its colour (a
+  // threshold cuts the condensed face's thin strokes: "Texte"), and the message.
+  const std::string read_number = trimmed(line.read(number.x1, number.y1, number.x2, number.y2, true, "eng", files));
+  const std::string read_name = trimmed(line.read_keyed(name_box, 0xFFFFFF, files));
+  const std::string read_why = trimmed(why.read(message.x1, message.y1, message.x2, message.y2, true, "eng", files));
+  EXPECT_EQ(read_number, "10.2") << "10.2's number in its channel line";
+  EXPECT_EQ(read_name, name) << "the TVCT's short name of 10.2 in its channel line";
+  EXPECT_EQ(read_why, "Searching") << "the banner's message";
   RecordProperty("banner_number", read_number);
   RecordProperty("banner_name", read_name);
-  ASSERT_TRUE(have_why) << "the banner's message never read, last: " << read_why << "\n" << r.out();
   RecordProperty("banner_message", read_why);
   // The muted picture below the banner: nothing lit.
   EXPECT_EQ(why.count({0, 100, 960, 540}, [](uint32_t c) { return !near(c, 0, 0x40); }), 0);

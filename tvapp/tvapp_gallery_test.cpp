@@ -30,9 +30,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/board/disk_images_testing.h"
+#include "platform/testing/blocked_read.h"
 #include "platform/testing/wait.h"
 #include "tvapp/tvapp_main_testing.h"
 
@@ -82,12 +84,8 @@ class GalleryRun {
     vyrtest::wait_until([&] { return count_of(out(), text) >= times || ended(); }, text.c_str(), bound_ms);
     return count_of(out(), text) >= times;
   }
-  // The output holds `text` once more than `before` times within a short bound (a code the IR reader dropped).
-  bool took(const std::string& text, size_t before, Clock::duration bound) {
-    const auto end = Clock::now() + bound;
-    vyrtest::wait_until([&] { return count_of(out(), text) > before || ended() || Clock::now() > end; }, text.c_str());
-    return count_of(out(), text) > before;
-  }
+  // Whether a thread of the run's processes waits in read() on the host file `path` right now.
+  bool reads(const std::string& path) const { return vyrtest::blocked_in_read(pid_, path); }
   void signal(int s) const { kill(pid_, s); }
   int wait_exit() {
     vyrtest::wait_until([&] { return ended(); }, "the run's end");
@@ -151,25 +149,28 @@ bool type_line(const std::string& far_end, const std::string& text) {
   return echoed && !failed;
 }
 
-// One remote code into the board's IR receiver (its FIFO), sent again while
-// board control has not taken it (its scancode line), at most four times.
+// One remote code into the board's IR receiver (its FIFO), then board
+// control's scancode line. The IR thread drops a code that was already
+// waiting when its read began, or that came within 5 ms of it: the code goes
+// once the thread has waited in its read past that, and once only (a code
+// sent again would be a second press).
 bool remote_key(GalleryRun& r, const std::string& root, uint8_t command) {
   char scancode[40];
   std::snprintf(scancode, sizeof scancode, "HOSTLINK: Scancode[0x00FF%02X%02X]", command,
                 static_cast<uint8_t>(~command));
   const size_t before = count_of(r.out(), scancode);
-  for (int tries = 0; tries < 4; ++tries) {
-    const int fd = ::open((root + "/dev/uirt0").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    const uint32_t code = 0x00FF0000u | static_cast<uint32_t>(command) << 8 | static_cast<uint8_t>(~command);
-    const unsigned char bytes[4] = {static_cast<unsigned char>(code), static_cast<unsigned char>(code >> 8),
-                                    static_cast<unsigned char>(code >> 16), static_cast<unsigned char>(code >> 24)};
-    const bool sent = ::write(fd, bytes, sizeof bytes) == 4;
-    ::close(fd);
-    if (!sent) return false;
-    if (r.took(scancode, before, std::chrono::seconds(5))) return true;
-  }
-  return false;
+  const std::string receiver = root + "/dev/uirt0";
+  if (!vyrtest::wait_until([&] { return r.reads(receiver); }, "the IR thread's read of its receiver")) return false;
+  // Past the read's first 5 ms: a pace, not a wait for an event (the thread's read began before it was seen).
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const int fd = ::open(receiver.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const uint32_t code = 0x00FF0000u | static_cast<uint32_t>(command) << 8 | static_cast<uint8_t>(~command);
+  const unsigned char bytes[4] = {static_cast<unsigned char>(code), static_cast<unsigned char>(code >> 8),
+                                  static_cast<unsigned char>(code >> 16), static_cast<unsigned char>(code >> 24)};
+  const bool sent = ::write(fd, bytes, sizeof bytes) == 4;
+  ::close(fd);
+  return sent && r.wait_for(scancode, before + 1);
 }
 
 // The text with the accented Latin-1 letters (UTF-8) as their plain ones:
@@ -520,9 +521,10 @@ class TvappGallery : public ::testing::Test {
     return !ec;
   }
 
-  // The shots of a screen after a step: whether it came (the GUI's list of
+  // The shot of a screen after a step: whether it came (the GUI's list of
   // its shown texts held the step's marker), the looks' placeholders on
-  // it, and the pictures taken with the texts shown in each, read later.
+  // it, and its picture with the texts it showed (none when it never came),
+  // read later.
   struct Screen {
     std::string shot, kept;
     bool came = false;
@@ -531,112 +533,104 @@ class TvappGallery : public ::testing::Test {
   };
 
   // The screen after a step: screenshots until the GUI's list of shown
-  // texts holds the marker, the same list before the shot was asked for
-  // and after it came (a shot taken before the step's redraw reached the
-  // panel is taken again, at most 20 times), three of them kept (the
-  // panel shows a new screen a frame or more after its redraw, and a moving
-  // part may hide a word from one shot). Nothing is read here: a page left
-  // without a key closes after its 15 s, which tesseract on a busy host
-  // would outlast.
+  // texts holds the marker, the same list since before the shot ahead of
+  // it was asked for (the list is written as the GUI redraws, and the panel
+  // shows the redraw a frame or more later: a whole shot after the list
+  // came, it does), within the wait bound; that shot is the screen's, kept
+  // with the texts it showed. Nothing is read here: a page left without a
+  // key closes after its 15 s, which tesseract on a busy host would outlast.
   Screen shoot(GalleryRun& r, const Step& s) {
     const std::string png = files_ + "/panel.png", shown = report_ + ".shown";
+    const std::string written = "tvapp: screenshot written to " + png + "\n";
     Screen screen;
     screen.shot = s.shot;
     screen.kept = gallery_.next(s.shot);
-    // The shots of a loaded host take seconds: once the screen has come (its
-    // marker may be a GUI timer's, as the player's time), the GUI's time-outs
-    // are held while the others are taken, so that no pop-up, guide or menu
-    // closes on its own before the next step's key.
-    bool held = false;
-    for (int shots = 0; shots < 20 && screen.pictures.size() < 3; ++shots) {
-      const std::string written = "tvapp: screenshot written to " + png + "\n";
-      const size_t before = count_of(r.out(), written);
-      const std::string asked = slurp(shown);
-      r.signal(SIGUSR1);
-      if (!r.wait_for(written, before + 1)) break;
-      const std::string texts = slurp(shown);
-      if (texts != asked || texts.find(s.marker) == std::string::npos) continue;
-      screen.came = true;
-      if (screen.placeholders.empty()) screen.placeholders = placeholders(texts);
-      const std::string picture = screen.kept + ".shot" + std::to_string(screen.pictures.size()) + ".png";
-      if (!keep(png, picture)) break;
-      screen.pictures.push_back(picture);
-      screen.texts.push_back(texts);
-      if (!held) {
-        held = timeouts_held(r, true);
-        EXPECT_TRUE(held) << s.shot << ": the GUI's time-outs not held";
-        if (!held) break;
-      }
-    }
-    EXPECT_TRUE(!held || timeouts_held(r, false)) << s.shot << ": the GUI's time-outs not running again";
+    bool taken = true;
+    std::string texts, stood;
+    vyrtest::wait_until(
+        [&] {
+          const size_t before = count_of(r.out(), written);
+          const std::string asked = slurp(shown);
+          r.signal(SIGUSR1);
+          taken = r.wait_for(written, before + 1);
+          texts = slurp(shown);
+          const bool holds = taken && texts == asked && texts.find(s.marker) != std::string::npos;
+          screen.came = holds && texts == stood;
+          stood = holds ? texts : "";
+          return !taken || screen.came;
+        },
+        "a shot of the step's screen");
+    if (!screen.came) return screen;
+    screen.placeholders = placeholders(texts);
+    const std::string picture = screen.kept + ".shot.png";
+    if (!keep(png, picture)) return screen;
+    screen.pictures.push_back(picture);
+    screen.texts.push_back(texts);
     return screen;
   }
 
   // Screenshots until the GUI's list of shown texts holds `marker` (a
-  // step's sign that shows on no picture of its own), at most 20.
+  // step's sign that shows on no picture of its own), within the wait bound.
   bool shows(GalleryRun& r, const std::string& marker) {
     const std::string written = "tvapp: screenshot written to " + files_ + "/panel.png\n";
-    for (int shots = 0; shots < 20; ++shots) {
-      const size_t before = count_of(r.out(), written);
-      r.signal(SIGUSR1);
-      if (!r.wait_for(written, before + 1)) return false;
-      if (slurp(report_ + ".shown").find(marker) != std::string::npos) return true;
-    }
-    return false;
+    bool taken = true;
+    return vyrtest::wait_until(
+               [&] {
+                 const size_t before = count_of(r.out(), written);
+                 r.signal(SIGUSR1);
+                 taken = r.wait_for(written, before + 1);
+                 return !taken || slurp(report_ + ".shown").find(marker) != std::string::npos;
+               },
+               marker.c_str()) &&
+           taken;
   }
 
-  // Reads a screen's shots through tesseract and keeps the one read best
-  // as NN-step.png with what was read (.txt), the texts it showed (.shown)
-  // and those not read whole (.unread, counted in unread.txt); every text
-  // of the best must be read whole.
+  // Reads a screen's shot through tesseract and keeps it as NN-step.png
+  // with what was read (.txt), the texts it showed (.shown) and those not
+  // read whole (.unread, counted in unread.txt); every text it showed must
+  // be read whole.
   void read(const Screen& screen) {
-    size_t best = screen.pictures.size(), least = 0;
-    std::string best_unread;
-    for (size_t i = 0; i < screen.pictures.size() && (best == screen.pictures.size() || least > 0); ++i) {
-      std::string said, unread;
-      const auto lines = read_screen(screen.pictures[i], files_, &said);
-      size_t missed = 0;
-      for (const std::vector<ShownText>& places : readable(screen.texts[i])) {
-        if (read_whole(lines, places[0].text, places[0].multiline != 0)) continue;
-        const bool each = std::all_of(places.begin(), places.end(), [&](const ShownText& t) {
-          return read_in_place(screen.pictures[i], files_, t, &said);
-        });
-        if (!each) {
-          ++missed;
-          unread += places[0].text + "\n";
-        }
-      }
-      const std::vector<ShownText> shown = shown_texts(screen.texts[i]);
-      for (const Expected& e : expected_texts()) {
-        if (screen.shot != e.shot) continue;
-        for (const std::string want : e.texts) {
-          // Part of a text the list names (read above), or read on the screen, or a lone digit read in its place.
-          const bool named = std::any_of(shown.begin(), shown.end(), [&](const ShownText& t) {
-            return t.text.find(want) != std::string::npos && alnum_count(t.text) >= 2;
-          });
-          if (named || read_whole(lines, want, false)) continue;
-          const ShownText whole = pieces_of(shown, want);
-          if (!whole.text.empty() && read_in_place(screen.pictures[i], files_, whole, &said)) continue;
-          ++missed;
-          unread += want + (whole.text.empty() ? " (expected, not among the texts shown)\n" : " (expected)\n");
-        }
-      }
-      if (best == screen.pictures.size() || missed < least) {
-        best = i;
-        least = missed;
-        keep(screen.pictures[i], screen.kept + ".png");
-        std::ofstream(screen.kept + ".txt") << said;
-        std::ofstream(screen.kept + ".shown") << screen.texts[i];
-        std::ofstream(screen.kept + ".unread") << unread;
-        best_unread = unread;
+    if (screen.pictures.empty()) {
+      ADD_FAILURE() << screen.shot << ": no shot of the screen to read";
+      return;
+    }
+    const std::string& picture = screen.pictures[0];
+    std::string said, unread;
+    const auto lines = read_screen(picture, files_, &said);
+    size_t missed = 0;
+    for (const std::vector<ShownText>& places : readable(screen.texts[0])) {
+      if (read_whole(lines, places[0].text, places[0].multiline != 0)) continue;
+      const bool each = std::all_of(places.begin(), places.end(),
+                                    [&](const ShownText& t) { return read_in_place(picture, files_, t, &said); });
+      if (!each) {
+        ++missed;
+        unread += places[0].text + "\n";
       }
     }
+    const std::vector<ShownText> shown = shown_texts(screen.texts[0]);
+    for (const Expected& e : expected_texts()) {
+      if (screen.shot != e.shot) continue;
+      for (const std::string want : e.texts) {
+        // Part of a text the list names (read above), or read on the screen, or a lone digit read in its place.
+        const bool named = std::any_of(shown.begin(), shown.end(), [&](const ShownText& t) {
+          return t.text.find(want) != std::string::npos && alnum_count(t.text) >= 2;
+        });
+        if (named || read_whole(lines, want, false)) continue;
+        const ShownText whole = pieces_of(shown, want);
+        if (!whole.text.empty() && read_in_place(picture, files_, whole, &said)) continue;
+        ++missed;
+        unread += want + (whole.text.empty() ? " (expected, not among the texts shown)\n" : " (expected)\n");
+      }
+    }
+    keep(picture, screen.kept + ".png");
+    std::ofstream(screen.kept + ".txt") << said;
+    std::ofstream(screen.kept + ".shown") << screen.texts[0];
+    std::ofstream(screen.kept + ".unread") << unread;
     std::error_code ec;
-    for (const std::string& picture : screen.pictures) std::filesystem::remove(picture, ec);
-    if (best == screen.pictures.size()) return;
-    EXPECT_EQ(least, 0u) << screen.shot << ": texts not read whole (" << screen.kept << ".png):\n" << best_unread;
+    std::filesystem::remove(picture, ec);
+    EXPECT_EQ(missed, 0u) << screen.shot << ": texts not read whole (" << screen.kept << ".png):\n" << unread;
     std::ofstream(gallery_.folder() + "/unread.txt", std::ios::app)
-        << screen.shot << ": " << least << " of its texts not read whole\n";
+        << screen.shot << ": " << missed << " of its texts not read whole\n";
   }
 
   // Runs the steps: each key, its console line, then the shots when named.

@@ -48,36 +48,6 @@
 namespace tvapp_testing {
 std::string command_output(const std::string& command) { return command_stdout(command + " 2>&1"); }
 
-bool read_in(int pid, const std::string& path) {
-  std::vector<int> processes{pid};
-  for (size_t i = 0; i < processes.size(); ++i) {
-    std::error_code ec;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(processes[i]) + "/task", ec)) {
-      std::istringstream in(slurp(task.path().string() + "/children"));
-      for (int child = 0; in >> child;) processes.push_back(child);
-    }
-  }
-  for (int process : processes) {
-    std::error_code ec;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", ec)) {
-      const std::string stat = slurp(task.path().string() + "/stat");
-      const size_t name_end = stat.rfind(')');
-      if (name_end == std::string::npos || name_end + 2 >= stat.size() || stat[name_end + 2] != 'S') continue;
-      long call = -1;
-      unsigned long fd = 0;
-      if (std::sscanf(slurp(task.path().string() + "/syscall").c_str(), "%ld 0x%lx", &call, &fd) != 2 ||
-          call != SYS_read)
-        continue;
-      char link[PATH_MAX];
-      const std::string fd_path = "/proc/" + std::to_string(process) + "/fd/" + std::to_string(fd);
-      const ssize_t n = ::readlink(fd_path.c_str(), link, sizeof link - 1);
-      if (n > 0 && std::string(link, static_cast<size_t>(n)) == path) return true;
-    }
-  }
-  return false;
-}
-
 bool type_line(const std::string& far_end, const std::string& text) {
   int fd = -1;
   if (!vyrtest::wait_until([&] { return (fd = ::open(far_end.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) >= 0; },

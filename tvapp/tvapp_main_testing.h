@@ -47,6 +47,7 @@
 
 #include "platform/board/disk_images_testing.h"
 #include "platform/board/serial_line.h"
+#include "platform/testing/blocked_read.h"
 #include "platform/testing/wait.h"
 #include "tvapp/gui/nine_part_testing.h"
 
@@ -66,6 +67,14 @@ inline std::string command_stdout(const std::string& command) {
 // What a shell command prints on its standard output and error.
 std::string command_output(const std::string& command);
 
+// A reading without the blanks tesseract puts round its line (the line's end, the page's form feed): the text a
+// test compares whole.
+inline std::string trimmed(const std::string& text) {
+  const size_t from = text.find_first_not_of(" \t\r\n\f");
+  if (from == std::string::npos) return "";
+  return text.substr(from, text.find_last_not_of(" \t\r\n\f") - from + 1);
+}
+
 // A file's bytes (none when it cannot be read).
 inline std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -80,10 +89,6 @@ inline size_t count_of(const std::string& text, const std::string& what) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
   return n;
 }
-
-// Whether a thread of the process `pid` or of a process it forked (at any depth) waits in read() on a descriptor of
-// the host file `path` right now (from /proc: the thread asleep in the read system call, its descriptor's target).
-bool read_in(int pid, const std::string& path);
 
 using Clock = std::chrono::steady_clock;
 
@@ -176,7 +181,7 @@ class TvappRun {
     return status_;
   }
   // Whether a thread of the run's processes waits in read() on a descriptor of the host file `path` right now.
-  bool reads(const std::string& path) const { return read_in(pid_, path); }
+  bool reads(const std::string& path) const { return vyrtest::blocked_in_read(pid_, path); }
   void signal(int s) const { kill(pid_, s); }
   // The processes the run's first process has forked (from /proc).
   std::vector<int> children() const {

@@ -172,8 +172,11 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   const bool picture = said_by_preview.find("videoPresent = TRUE") != std::string::npos;
   const bool active = picture || said_by_preview.find("audioPresent = TRUE") != std::string::npos;
 
-  // The banner the key brings: the first "Show type" after the key.
+  // The banner the key brings: the first "Show type" after the key. The GUI's time-outs are held from before the key
+  // until the banner is read: the banner of a channel with a picture hides after its 3 s, which tesseract's reads on a
+  // loaded host outlast, and no message swaps in meanwhile.
   const std::string shown = "(APP:ChannelBanner: Show type ";
+  ASSERT_TRUE(timeouts_held(r, true)) << r.out();
   ASSERT_TRUE(remote_key(r, root, kIrChannelUp, console_line(r, "(APP:ActiveApp: key 36)\n"))) << r.out();
   const size_t from = r.out().find("(APP:ActiveApp: key 36)\n");
   std::string out = r.out();
@@ -191,8 +194,9 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
     EXPECT_NE(after_key.find("trace: recall minor stored 1\n"), std::string::npos) << after_key;
     EXPECT_NE(after_key.find("(APP:ActiveApp: channel 10.1 acquired)\n"), std::string::npos) << after_key;
   }
-  // What tesseract must read in the banner, and where: the message view at (15, 5)-(132, 35) of the banner (cut
-  // at its right edge: "Programme L"), or the number view at (39, 5)-(81, 35) for the channel line.
+  // What tesseract must read in the banner, the whole line, and where: the message view at (15, 5)-(132, 35) of the
+  // banner (cut at its right edge: "Programme L"), or the number view at (39, 5)-(81, 35) for the channel line, which
+  // a banner without a picture yet (3) shows until its message swaps in on its time-out, held here.
   const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35}, number{50 + 39, 30 + 5, 50 + 81, 30 + 35};
   const KitBox name{50 + 140, 30 + 5, 50 + 202, 30 + 35};
   struct Expected {
@@ -200,10 +204,10 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
     KitBox box;
     const char* word;
   };
-  const Expected table[] = {{132, message, "Programme"},
-                            {2, message, "Channel"},
-                            {130, message, "Channel"},
-                            {3, message, "Searching"},
+  const Expected table[] = {{132, message, "Programme L"},
+                            {2, message, "No Channel"},
+                            {130, message, "No Channel"},
+                            {3, number, "10.1"},
                             {0, number, "10.1"}};
   auto expected = [&](int t) {
     const Expected* want = nullptr;
@@ -219,42 +223,28 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
     const size_t last = now.rfind(shown);
     return last == std::string::npos || last < at ? type : std::atoi(now.c_str() + last + shown.size());
   };
-  // Shots until one, taken while the banner's type stood still, reads that type's text. The key's banner may give
-  // way to the next report of the tuned path (10.1 still without a picture: 3, whose message swaps in after 3 s).
+  // The first shot that shows the view of the banner's newest type in its colour is the one read. The key's banner
+  // may give way to the next report of the tuned path (10.1's picture come: 0, the same view as 3).
   MenuShot shot;
   size_t taken = 0;
-  std::string said;
   const Expected* read = nullptr;
-  // The banner of a channel with a picture hides after its 3 s: when it has gone unread, CH+ again brings the next.
-  const std::string closed = "(APP:ProgramManager: banner closed)\n";
-  auto banner_gone = [&] {
-    const std::string now = r.out();
-    const size_t last_close = now.rfind(closed), last_show = now.rfind(shown);
-    return last_close != std::string::npos && last_show != std::string::npos && last_close > last_show;
-  };
-  for (int tries = 0; tries < 200 && !read; ++tries) {
-    if (banner_gone()) {
-      ASSERT_TRUE(remote_key(r, root, kIrChannelUp, console_line(r, shown))) << r.out();
-    }
-    const int before = newest();
-    r.signal(SIGUSR1);
-    ASSERT_TRUE(r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken)) << r.out();
-    if (!shot.load(png) || newest() != before) continue;
-    const Expected* want = expected(before);
-    ASSERT_NE(want, nullptr) << "banner type " << before << ": " << r.out().substr(at);
-    if (shot.count(want->box, want->type == 0 ? number_blue : message_blue) <= 20) continue;
-    said = shot.read(want->box.x1, want->box.y1, want->box.x2, want->box.y2, true, "eng", files);
-    if (said.find(want->word) != std::string::npos) read = want;
-  }
-  ASSERT_NE(read, nullptr) << "the key's type " << type << ", read: " << said << "\n" << r.out();
+  auto line_type = [](int t) { return t == 0 || t == 3; };
+  ASSERT_TRUE(shoot_until(r, png, shot, taken,
+                          [&](const MenuShot& s) {
+                            read = expected(newest());
+                            return read && s.count(read->box, line_type(read->type) ? number_blue : message_blue) > 20;
+                          }))
+      << "the banner's view in its colour, last type " << newest() << ": " << r.out().substr(at);
+  const std::string said =
+      trimmed(shot.read(read->box.x1, read->box.y1, read->box.x2, read->box.y2, true, "eng", files));
+  EXPECT_EQ(said, read->word) << "banner type " << read->type << " after the key's " << type;
   RecordProperty("banner_text", said);
   RecordProperty("banner_type", read->type);
-  const bool line = read->type == 0;
+  const bool line = line_type(read->type);
   if (line) {
     // The name's white over the translucent banner over the moving picture (whose bars of any colour may lie behind
     // a letter): the text keyed by its colour against what lies beneath it.
-    const std::string channel_name = shot.read_keyed(name, 0xFFFFFF, files);
-    EXPECT_NE(channel_name.find("KULX"), std::string::npos) << "the TVCT's short name of 10.1: " << channel_name;
+    EXPECT_EQ(trimmed(shot.read_keyed(name, 0xFFFFFF, files)), "KULX") << "the TVCT's short name of 10.1";
   } else {
     // Round the banner lies the broadcast's picture (cyan and blue bars among its colours, checked below): the
     // message's colour is looked for only in the dark columns beside the picture (canvas x 16 to 75 and 885 on).
@@ -263,6 +253,7 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
               0)
         << "nothing of it outside the banner";
   }
+  ASSERT_TRUE(timeouts_held(r, false)) << r.out();
   // 10.1 plays from the scan's tune on: the video plane round the banner shows the broadcast's picture, below the
   // banner (panel lines 100 on) within the floor of ffmpeg's decode of the frame shown; the panel's columns beside
   // the picture stay dark.
