@@ -2,7 +2,6 @@
 #include "platform/board/repeats.h"
 
 #include <cstdio>
-#include <string>
 
 #include "platform/board/board_clock.h"
 
@@ -14,12 +13,20 @@ constexpr uint64_t kCountEveryNs = 1000000000ull;  // at most one count line a s
 }  // namespace
 
 void repeats_text(uint64_t count, const char* kind, char* out, unsigned size) {
-  std::string digits = std::to_string(count);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+  // The count with a comma between each group of three digits.
+  char digits[32];
+  char grouped[48];
+  const int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(count));
+  int at = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) grouped[at++] = ',';
+    grouped[at++] = digits[i];
+  }
+  grouped[at] = '\0';
   if (kind) {
-    std::snprintf(out, size, "... %s more like it (%s)", digits.c_str(), kind);
+    std::snprintf(out, size, "... %s more like it (%s)", grouped, kind);
   } else {
-    std::snprintf(out, size, "... %s more like it", digits.c_str());
+    std::snprintf(out, size, "... %s more like it", grouped);
   }
 }
 
