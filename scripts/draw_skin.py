@@ -47,6 +47,7 @@ SELECTED = 0x4E6F78  # a selected row's face (the looks' selected 0x5D838D, shad
 SILVER = 0xA8A8A8  # the face of a plain button, under a dark caption
 FOCUSED = 0xE8B010  # the face of a focused button or row, under a dark caption
 TRANSLUCENT = 0xF0  # the looks' panel alpha
+NUMBER_GROUND = 0xF4F4F4  # the light ground of a channel number, on which its blue reads (over 5:1)
 
 
 # ---- colours and pixels
@@ -645,6 +646,7 @@ SKIN = [
     (WIDGETS, "nav_up", lambda: arrow(19, 12, "up")),
     (WIDGETS, "dialog_frame", lambda: panel(90, 90)),
     (WIDGETS, "dialog_panel", lambda: panel(51, 51)),
+    (WIDGETS, "number_ground", lambda: panel(21, 21, body=NUMBER_GROUND, rim=0x5A5A5A)),
     (WIDGETS, "dialog_title_bar", lambda: title_bar(34, 34)),
     (WIDGETS, "dialog_title_bar_tall", lambda: title_bar(34, 66)),
     (WIDGETS, "slider_fill", lambda: bar_fill(18, 18, BLUE)),

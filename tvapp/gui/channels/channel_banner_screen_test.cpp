@@ -21,6 +21,7 @@ namespace {
 constexpr uint32_t kRgb = 0xFFFFFF;
 
 using ChannelBannerOnScreen = widgettest::WidgetScreen;
+using widgettest::luminance;
 
 TEST_F(ChannelBannerOnScreen, TheChannelLineStandsAtItsRectangleOnTheScreenshot) {
   guidatatest::g_mw = {};
@@ -74,6 +75,16 @@ TEST_F(ChannelBannerOnScreen, TheChannelLineStandsAtItsRectangleOnTheScreenshot)
   // The name, cut out of the screenshot, read as one line.
   const std::string text = read_line("banner.png", name);
   EXPECT_NE(text.find("KULX"), std::string::npos) << text;
+
+  // Every text against what lies behind it: the number's blue on its light ground at least 4.5:1, the name's
+  // white on the panel too; tesseract reads the number, dark on light.
+  uint32_t ground = 0, ink = 0;
+  const double number_contrast = widgettest::text_contrast(shot, number, &ground, &ink);
+  EXPECT_GE(number_contrast, 4.5) << std::hex << ink << " on " << ground;
+  EXPECT_GT(luminance(ground), luminance(ink)) << "a light ground under the number";
+  EXPECT_GE(widgettest::text_contrast(shot, name, &ground, &ink), 4.5) << std::hex << ink << " on " << ground;
+  const std::string digits = read_line("banner.png", {50 + 38, 30 + 8, 50 + 83, 30 + 32}, false);
+  EXPECT_NE(digits.find("10.1"), std::string::npos) << digits;
 }
 
 }  // namespace
