@@ -13,6 +13,7 @@
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/graphics/graphics_testing.h"
 #include "tvapp/gui/widgets/base/widgets_testing.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
 #include "widget_skin.h"
 
 namespace {
@@ -74,6 +75,30 @@ TEST_F(PinOnScreen, TheBlockedProgrammesDialogCentredAndACellAfterOneEqualsTheCe
   d->Entry->Clear();
   const std::vector<uint32_t> empty = cut(shot("pin_empty.png"), cell);
   EXPECT_NE(one, empty);
+}
+
+// The blocked programme's dialog reads whole: its prompt wrapped inside its box and read by tesseract to its last
+// word, its title and every text at least 3:1 against the dialog's ground.
+TEST_F(PinOnScreen, TheBlockedProgrammesDialogShowsItsWholePromptAndALegibleTitle) {
+  auto* d = make<ChangePIN::EnterPIN>(ChangePIN::EnterPINClass, root_);
+  ASSERT_NE(d, nullptr);
+  kit_view_move_to(d, (960 - kit_view_width(d)) / 2, (540 - kit_view_height(d)) / 2);
+  kit_timer_enable(d->InactivityTimer, 0);
+  ASSERT_EQ(kit_modal_begin(d), 0);
+  const std::vector<uint32_t> pixels = shot("pin_texts.png");
+  const KitRect prompt = kit_view_screen(d->Prompt);
+  const std::string read = read_lines("pin_texts.png", prompt, 200);
+  EXPECT_NE(read.find("Enter your 4-digit parental PIN."), std::string::npos) << read;
+  const KitRect band = kit_text_band(d->Prompt);
+  EXPECT_LE(band.y2 - band.y1, prompt.y2 - prompt.y1) << "the wrapped lines inside the prompt's box";
+  uint32_t ground = 0, ink = 0;
+  EXPECT_GE(widgettest::text_contrast(pixels, prompt, &ground, &ink), 3.0) << std::hex << ink << " on " << ground;
+  const KitRect title = kit_view_screen(d->look->TitleText);
+  EXPECT_GE(widgettest::text_contrast(pixels, title, &ground, &ink), 3.0) << std::hex << ink << " on " << ground;
+  const std::string title_read = read_line("pin_texts.png", title);
+  EXPECT_NE(title_read.find("Enter PIN"), std::string::npos) << title_read;
+  const KitRect message = kit_view_screen(d->look->MessageText);
+  EXPECT_GE(widgettest::text_contrast(pixels, message, &ground, &ink), 3.0) << std::hex << ink << " on " << ground;
 }
 
 // The cell that takes the next digit stands in the skin's amber focus frame, 6 pixels round it, drawn over the
