@@ -307,9 +307,11 @@ def focus_ring(w, h, colour=AMBER, radius=2):
 
 def title_bar(w, h):
     """The dialog's title bar (drawn replacing what is below): opaque, a
-    blue-graphite gradient with a light top edge and a dark bottom edge."""
+    blue-graphite gradient with a light top edge and a dark bottom edge, dark
+    enough that the dialogs' default title grey (0x6B6B6B) reads at 3:1 and
+    their light titles at 4.5:1 and more."""
     img = Image(w, h)
-    shade = banded(h, 0x3C4A5E, 0x222C3A, 0x171E28)
+    shade = banded(h, 0x182030, 0x121822, 0x0C1018)
     img.paint(lambda px, py: 1.0, shade)
     img.paint(lambda px, py: 1.0 if py < 1.0 else 0.0, 0x6A7C94)
     img.paint(lambda px, py: 1.0 if py > h - 1.0 else 0.0, 0x0A0E14)
