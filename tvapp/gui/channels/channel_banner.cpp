@@ -121,6 +121,7 @@ void show_view(ChannelBanner* b, Core::String** stored, Views::Text* view, Core:
   *stored = s;
   kit_text_set(view, s);
   kit_view_show(b->NumberView, channel_line);
+  kit_view_show(b->NumberGround, channel_line);  // the message stands on the panel itself
   kit_view_show(b->NameView, channel_line);
   kit_view_show(b->MessageView, message);
   kit_view_show(b->SourceView, source);
