@@ -47,6 +47,7 @@ SELECTED = 0x4E6F78  # a selected row's face (the looks' selected 0x5D838D, shad
 SILVER = 0xA8A8A8  # the face of a plain button, under a dark caption
 FOCUSED = 0xE8B010  # the face of a focused button or row, under a dark caption
 TRANSLUCENT = 0xF0  # the looks' panel alpha
+NUMBER_GROUND = 0xF4F4F4  # the light ground of a channel number, on which its blue reads (over 5:1)
 
 
 # ---- colours and pixels
@@ -306,9 +307,11 @@ def focus_ring(w, h, colour=AMBER, radius=2):
 
 def title_bar(w, h):
     """The dialog's title bar (drawn replacing what is below): opaque, a
-    blue-graphite gradient with a light top edge and a dark bottom edge."""
+    blue-graphite gradient with a light top edge and a dark bottom edge, dark
+    enough that the dialogs' default title grey (0x6B6B6B) reads at 3:1 and
+    their light titles at 4.5:1 and more."""
     img = Image(w, h)
-    shade = banded(h, 0x3C4A5E, 0x222C3A, 0x171E28)
+    shade = banded(h, 0x182030, 0x121822, 0x0C1018)
     img.paint(lambda px, py: 1.0, shade)
     img.paint(lambda px, py: 1.0 if py < 1.0 else 0.0, 0x6A7C94)
     img.paint(lambda px, py: 1.0 if py > h - 1.0 else 0.0, 0x0A0E14)
@@ -645,6 +648,7 @@ SKIN = [
     (WIDGETS, "nav_up", lambda: arrow(19, 12, "up")),
     (WIDGETS, "dialog_frame", lambda: panel(90, 90)),
     (WIDGETS, "dialog_panel", lambda: panel(51, 51)),
+    (WIDGETS, "number_ground", lambda: panel(21, 21, body=NUMBER_GROUND, rim=0x5A5A5A)),
     (WIDGETS, "dialog_title_bar", lambda: title_bar(34, 34)),
     (WIDGETS, "dialog_title_bar_tall", lambda: title_bar(34, 66)),
     (WIDGETS, "slider_fill", lambda: bar_fill(18, 18, BLUE)),

@@ -520,7 +520,7 @@ TEST_F(Tvapp, TheGuideKeyAndTheDownAfterItGoToTheFormOnTop) {
 // reads on the list's rows, and Seek's caption is no longer grey. The page
 // stands at (560, 85) of the canvas, its list at (70, 60) of the page, the
 // rows 36 apart from (19, 29) of the list: number (8, 5)-(65, 28), name
-// (62, 5)-(124, 28) of a row.
+// (62, 5)-(124, 28) of a row; each row's signal meter shows the clean antenna's strong signal.
 TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
   const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/manual_scan.png";
   const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
@@ -634,6 +634,21 @@ TEST_F(Tvapp, TheManualScanPageScansTheAntennasRfChannelAndListsWhatItFound) {
     EXPECT_NE(name.find(names[k]), std::string::npos) << "row " << k << ": " << name;
     const std::string number = shot.read(m.x1, m.y1, m.x2, m.y2, true, "eng", files);
     EXPECT_NE(number.find(oracle[static_cast<size_t>(k)]), std::string::npos) << "row " << k << ": " << number;
+    // The row's signal meter at (137, 6)-(191, 24) of the row, read off the screen: the antenna's clean signal
+    // lights the strong meter's rising bars in its blue up to the meter's right end (one weak bar lights some 20
+    // points at its left end, in the weak meter's amber), none in amber.
+    const KitBox meter{kPageX + 70 + 19 + 137, kPageY + 60 + 29 + 36 * k + 6, kPageX + 70 + 19 + 191,
+                       kPageY + 60 + 29 + 36 * k + 24};
+    const auto strong = [](uint32_t c) { return near(c, 0x14C8F0, 24); };
+    const int lit = shot.count(meter, strong);
+    int right = -1;
+    for (int x = meter.x1; x < meter.x2; ++x) {
+      if (shot.count({x, meter.y1, x + 1, meter.y2}, strong) > 0) right = x;
+    }
+    EXPECT_GT(lit, 150) << "row " << k << ": the strong meter's bars";
+    EXPECT_GE(right, meter.x1 + 40) << "row " << k << ": lit to the meter's right end";
+    EXPECT_EQ(shot.count(meter, [](uint32_t c) { return near(c, kFocusAmber, 24); }), 0)
+        << "row " << k << ": no weak meter";
   }
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();

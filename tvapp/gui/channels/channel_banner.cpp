@@ -53,6 +53,8 @@ void banner_init(XObject* self) {
   ChannelBanner* b = as_banner(self);
   b->Background = kit_frame_view(b, kBannerSize, &kSkinDialogPanel);
   if (b->Background) b->Background->Opacity = kBackgroundOpacity;
+  // The number's blue reads on a light ground, not on the dark panel.
+  b->NumberGround = kit_frame_view(b, kNumberGroundBounds, &kSkinNumberGround);
   b->NameView = banner_text(b, kNameBounds, kNameColour, kit_string(nullptr, 0));
   b->NumberView = banner_text(b, kNumberBounds, kNumberColour, kit_string(nullptr, 0));
   b->MessageView = banner_text(b, kMessageBounds, kMessageColour, text(kChannelTexts_BANNER_MESSAGE_0));
@@ -73,18 +75,19 @@ void banner_done(XObject* self) {
   kit_timer_enable(b->SwapTimer, 0);
   b->NumberText = b->NameText = b->MessageText = b->SourceText = nullptr;
   b->Background = nullptr;
+  b->NumberGround = nullptr;
   b->NameView = b->NumberView = b->MessageView = b->SourceView = nullptr;
   b->HideTimer = b->SwapTimer = nullptr;
 }
 
 void banner_mark(XObject* self) {
   ChannelBanner* b = as_banner(self);
-  for (XObject* o :
-       {static_cast<XObject*>(b->NumberText), static_cast<XObject*>(b->NameText), static_cast<XObject*>(b->MessageText),
-        static_cast<XObject*>(b->SourceText), static_cast<XObject*>(b->Background), static_cast<XObject*>(b->NameView),
-        static_cast<XObject*>(b->NumberView), static_cast<XObject*>(b->MessageView),
-        static_cast<XObject*>(b->SourceView), static_cast<XObject*>(b->HideTimer), static_cast<XObject*>(b->SwapTimer),
-        b->OnHide.receiver})
+  for (XObject* o : {static_cast<XObject*>(b->NumberText), static_cast<XObject*>(b->NameText),
+                     static_cast<XObject*>(b->MessageText), static_cast<XObject*>(b->SourceText),
+                     static_cast<XObject*>(b->Background), static_cast<XObject*>(b->NumberGround),
+                     static_cast<XObject*>(b->NameView), static_cast<XObject*>(b->NumberView),
+                     static_cast<XObject*>(b->MessageView), static_cast<XObject*>(b->SourceView),
+                     static_cast<XObject*>(b->HideTimer), static_cast<XObject*>(b->SwapTimer), b->OnHide.receiver})
     kit_mark(o);
 }
 
@@ -118,6 +121,7 @@ void show_view(ChannelBanner* b, Core::String** stored, Views::Text* view, Core:
   *stored = s;
   kit_text_set(view, s);
   kit_view_show(b->NumberView, channel_line);
+  kit_view_show(b->NumberGround, channel_line);  // the message stands on the panel itself
   kit_view_show(b->NameView, channel_line);
   kit_view_show(b->MessageView, message);
   kit_view_show(b->SourceView, source);

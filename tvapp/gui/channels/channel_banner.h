@@ -20,6 +20,7 @@ inline constexpr uint8_t kBannerOpacity = 240;
 inline constexpr uint8_t kBackgroundOpacity = 200;
 inline constexpr KitRect kNameBounds{140, 5, 202, 35};
 inline constexpr KitRect kNumberBounds{39, 5, 81, 35};
+inline constexpr KitRect kNumberGroundBounds{33, 0, 87, 40};  // the number's light ground, the banner's height
 // The look's message view is (15, 5)-(132, 35), narrower than "No Channels Found" in the GUI's face; the message
 // shows alone (the number and name views hidden), so it takes the source view's width within the banner.
 inline constexpr KitRect kMessageBounds{15, 5, 260, 35};
@@ -38,6 +39,7 @@ struct ChannelBanner : KeyRouters::KeyRoutingForm {
   Core::String* MessageText;
   Core::String* SourceText;
   Views::Frame* Background;
+  Views::Frame* NumberGround;  // the light ground under the number
   Views::Text* NameView;
   Views::Text* NumberView;
   Views::Text* MessageView;

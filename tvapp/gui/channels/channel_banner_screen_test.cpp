@@ -4,7 +4,9 @@
 // places it shows the current channel; on the set's screenshot (PNG) its
 // number is in the number's blue and its name in white inside their
 // rectangles of the banner at (50, 30)-(430, 70), the panel's colour under
-// them, nothing of it outside; the name read back by tesseract.
+// them, nothing of it outside; the name read back by tesseract. Every
+// text against its ground by the contrast ratio of the screenshot's
+// pixels; the number the viewer types on its light field.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "tvapp/gui/channels/channel_banner.h"
+#include "tvapp/gui/channels/channel_entry.h"
+#include "tvapp/graphics/graphics_testing.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/widgets/base/widgets_testing.h"
 #include "widget_skin.h"
@@ -21,6 +25,7 @@ namespace {
 constexpr uint32_t kRgb = 0xFFFFFF;
 
 using ChannelBannerOnScreen = widgettest::WidgetScreen;
+using widgettest::luminance;
 
 TEST_F(ChannelBannerOnScreen, TheChannelLineStandsAtItsRectangleOnTheScreenshot) {
   guidatatest::g_mw = {};
@@ -74,6 +79,67 @@ TEST_F(ChannelBannerOnScreen, TheChannelLineStandsAtItsRectangleOnTheScreenshot)
   // The name, cut out of the screenshot, read as one line.
   const std::string text = read_line("banner.png", name);
   EXPECT_NE(text.find("KULX"), std::string::npos) << text;
+
+  // Every text against what lies behind it: the number's blue on its light ground at least 4.5:1, the name's
+  // white on the panel too; tesseract reads the number, dark on light.
+  uint32_t ground = 0, ink = 0;
+  const double number_contrast = widgettest::text_contrast(shot, number, &ground, &ink);
+  EXPECT_GE(number_contrast, 4.5) << std::hex << ink << " on " << ground;
+  EXPECT_GT(luminance(ground), luminance(ink)) << "a light ground under the number";
+  EXPECT_GE(widgettest::text_contrast(shot, name, &ground, &ink), 4.5) << std::hex << ink << " on " << ground;
+  const std::string digits = read_line("banner.png", {50 + 38, 30 + 8, 50 + 83, 30 + 32}, false);
+  EXPECT_NE(digits.find("10.1"), std::string::npos) << digits;
+}
+
+}  // namespace
+
+namespace {
+
+// The number the viewer types, in the main screen's entry and the lists' jump box: dark digits on the field's light
+// ground of the skin, at least 4.5:1, their ink inside the field and centred in its height (within 3 pixels: the
+// trailing mark sits on the baseline); the title legible on the panel; tesseract reads the digits.
+TEST_F(ChannelBannerOnScreen, TheTypedNumberIsDarkOnALightFieldCentredInItsBox) {
+  guidatatest::g_mw = {};
+  guidatatest::set_map({{12, 1, "KULX"}});
+  for (ChannelEntry::ChannelEntryBoxKitClass* cls :
+       {&ChannelEntry::ChannelEntryClass, &ChannelEntry::JumpToDialogClass}) {
+    const std::string png = cls == &ChannelEntry::ChannelEntryClass ? "entry.png" : "jump.png";
+    SCOPED_TRACE(png);
+    auto* b = static_cast<ChannelEntry::ChannelEntryBox*>(kit_new(cls, root_));
+    ASSERT_NE(b, nullptr);
+    kit_view_move_to(b, 400, 200);
+    kit_timer_enable(b->InactivityTimer, 0);
+    ASSERT_EQ(kit_modal_begin(b), 0);
+    ASSERT_EQ(dispatch(11), 1);  // 1
+    ASSERT_EQ(dispatch(12), 1);  // 2
+    const std::vector<uint32_t> shot = shoot(png);
+    const KitRect box = kit_view_screen(b), field = kit_view_screen(b->Field);
+    EXPECT_GE(field.y1, box.y1);
+    EXPECT_LE(field.y2, box.y2) << "the field inside its box";
+    // Inside the field's rim (3 pixels): the ground and the digits.
+    const KitRect inner{field.x1 + 3, field.y1 + 3, field.x2 - 3, field.y2 - 3};
+    uint32_t ground = 0, ink = 0;
+    EXPECT_GE(widgettest::text_contrast(shot, inner, &ground, &ink), 4.5) << std::hex << ink << " on " << ground;
+    EXPECT_GT(luminance(ground), 0.5) << std::hex << ground << ": a light ground";
+    int32_t top = -1, bottom = -1;
+    for (int32_t y = 2 * inner.y1; y < 2 * inner.y2; ++y) {
+      for (int32_t x = 2 * inner.x1; x < 2 * inner.x2; ++x) {
+        if (widgettest::contrast(shot[static_cast<size_t>(y) * 1920 + x] & kRgb, ground) < 3) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+    }
+    ASSERT_GE(top, 0) << "the digits' ink";
+    EXPECT_NEAR((top + bottom + 1) / 4.0, (field.y1 + field.y2) / 2.0, 3.0) << top / 2 << ".." << bottom / 2;
+    const std::string digits = read_line(png, {inner.x1 + 4, inner.y1 + 2, inner.x2 - 4, inner.y2 - 2}, false);
+    EXPECT_NE(digits.find("12"), std::string::npos) << digits;
+    // The title, the number entry's blue, on the panel above the field.
+    const KitRect title{box.x1 + 8, box.y1 + 2, box.x2 - 8, field.y1 - 1};
+    EXPECT_GE(widgettest::text_contrast(shot, title, &ground, &ink), 3.0) << std::hex << ink << " on " << ground;
+    kit_modal_end(b);
+    flush();
+  }
 }
 
 }  // namespace

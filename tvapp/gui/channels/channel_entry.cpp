@@ -20,6 +20,7 @@ namespace ChannelEntry {
 namespace {
 
 constexpr uint32_t kTitleColour = 0xFF00C2FF;
+constexpr uint32_t kFieldGround = 0xFFF4F4F4;  // the skin's number ground
 constexpr int32_t kFrameInset = 2;
 constexpr int32_t kEntryCaptionInset = 4;
 constexpr int32_t kNumberLimit = 32767;
@@ -58,6 +59,11 @@ void box_init(XObject* self) {
   f->ClearEntry();
   f->OnChanged = kit_slot(b, ChannelEntryBox::OnFieldChanged);
   f->OnSetFont(&kSkinBold23);
+  // The field's dark digits on a light ground of the skin, not on the dark panel.
+  f->SetFrameNormal(&kSkinNumberGround);
+  f->SetFrameFocused(&kSkinNumberGround);
+  f->SetColorNormal(kFieldGround);
+  f->SetColorFocused(kFieldGround);
   kit_group_focus(b, f);
 }
 

@@ -100,6 +100,7 @@ void pin_dialog_init(XObject* self) {
   d->OnSetContentInset(kContentInset);
   d->OnSetFrameInset(kFrameInset);
   d->OnSetMessageColor(ChangePIN::kPinTextColour);
+  d->OnSetTitleColor(ChangePIN::kPinTextColour);  // every text of the dialog in the one light grey
   d->SetMessage(text(kParentalTexts_PIN_MESSAGE));
   kit_set_bounds(d, ChangePIN::kPinDialogBounds);
 }
@@ -143,7 +144,9 @@ void enter_back(XObject* self, XObject*) { as_dialog(self)->Close(); }
 void enter_init(XObject* self) {
   auto* d = static_cast<ChangePIN::EnterPIN*>(self);
   d->SetTitle(text(kParentalTexts_ENTER_PIN_TITLE));
-  d->Prompt = label(d, {36, 90, 216, 170}, kParentalTexts_ENTER_PIN_PROMPT);
+  // The prompt is a sentence wider than its box: word-wrapped over the box's lines, never cut.
+  d->Prompt = kit_multiline_view(d, {36, 90, 216, 170}, &kSkinBook20, text(kParentalTexts_ENTER_PIN_PROMPT));
+  if (d->Prompt) kit_text_set_colour(d->Prompt, ChangePIN::kPinTextColour);
   d->Entry = entry(d, {35, 170, 225, 240}, enter_complete, enter_back);
   kit_group_focus(d, d->Entry);
 }

@@ -26,9 +26,6 @@ Core::String* read_override_code() {
 
 void entry_init(XObject* self) {
   PINEntry* f = as_form(self);
-  f->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, f));
-  f->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, f));
-  f->FocusFrame->Margin = kFocusMargin;
   for (int32_t i = 0; i < kCells; ++i) {
     auto* cell = static_cast<SkinBin::PINButton*>(kit_new(&SkinBin::PINButtonClass, f));
     f->Cells[static_cast<size_t>(i)] = cell;
@@ -41,6 +38,12 @@ void entry_init(XObject* self) {
     cell->SetCaptionInset(0);
     cell->SetNavLeft(1);
     cell->SetNavRight(0);
+  }
+  // The frame and the navigator after the cells, so they are drawn over them.
+  f->FocusFrame = static_cast<SkinBin::FocusFrame*>(kit_new(&SkinBin::FocusFrameClass, f));
+  f->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, f));
+  if (f->FocusFrame) f->FocusFrame->Margin = kFocusMargin;
+  for (SkinBin::PINButton* cell : f->Cells) {
     cell->FocusFrame = f->FocusFrame;
     cell->Navigator = f->Navigator;
   }

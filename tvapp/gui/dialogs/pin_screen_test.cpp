@@ -13,6 +13,7 @@
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/graphics/graphics_testing.h"
 #include "tvapp/gui/widgets/base/widgets_testing.h"
+#include "tvapp/gui/widgets/looks/skin_dialog.h"
 #include "widget_skin.h"
 
 namespace {
@@ -74,6 +75,82 @@ TEST_F(PinOnScreen, TheBlockedProgrammesDialogCentredAndACellAfterOneEqualsTheCe
   d->Entry->Clear();
   const std::vector<uint32_t> empty = cut(shot("pin_empty.png"), cell);
   EXPECT_NE(one, empty);
+}
+
+// The blocked programme's dialog reads whole: its prompt wrapped inside its box and read by tesseract to its last
+// word, its title and every text at least 3:1 against the dialog's ground.
+TEST_F(PinOnScreen, TheBlockedProgrammesDialogShowsItsWholePromptAndALegibleTitle) {
+  auto* d = make<ChangePIN::EnterPIN>(ChangePIN::EnterPINClass, root_);
+  ASSERT_NE(d, nullptr);
+  kit_view_move_to(d, (960 - kit_view_width(d)) / 2, (540 - kit_view_height(d)) / 2);
+  kit_timer_enable(d->InactivityTimer, 0);
+  ASSERT_EQ(kit_modal_begin(d), 0);
+  const std::vector<uint32_t> pixels = shot("pin_texts.png");
+  const KitRect prompt = kit_view_screen(d->Prompt);
+  const std::string read = read_lines("pin_texts.png", prompt, 200);
+  EXPECT_NE(read.find("Enter your 4-digit parental PIN."), std::string::npos) << read;
+  const KitRect band = kit_text_band(d->Prompt);
+  EXPECT_LE(band.y2 - band.y1, prompt.y2 - prompt.y1) << "the wrapped lines inside the prompt's box";
+  uint32_t ground = 0, ink = 0;
+  EXPECT_GE(widgettest::text_contrast(pixels, prompt, &ground, &ink), 3.0) << std::hex << ink << " on " << ground;
+  const KitRect title = kit_view_screen(d->look->TitleText);
+  EXPECT_GE(widgettest::text_contrast(pixels, title, &ground, &ink), 3.0) << std::hex << ink << " on " << ground;
+  const std::string title_read = read_line("pin_texts.png", title);
+  EXPECT_NE(title_read.find("Enter PIN"), std::string::npos) << title_read;
+  const KitRect message = kit_view_screen(d->look->MessageText);
+  EXPECT_GE(widgettest::text_contrast(pixels, message, &ground, &ink), 3.0) << std::hex << ink << " on " << ground;
+}
+
+// The cell that takes the next digit stands in the skin's amber focus frame, 6 pixels round it, drawn over the
+// cells (never under them): on the blocked programme's dialog and on the new-PIN dialog's first form, as each opens
+// and after a digit moved the focus to the second cell, whose frame leaves the first one.
+TEST_F(PinOnScreen, TheFocusedCellStandsInTheFocusFrameOnBothPinDialogs) {
+  auto amber = [](uint32_t c) {
+    const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+    return r > 200 && g > 150 && g < 215 && b < 60;
+  };
+  // The amber pixels over the middle half of one side of `r` (0 left, 1 top, 2 right, 3 bottom), from 8 pixels
+  // outside it to 2 inside.
+  auto side = [&](const std::vector<uint32_t>& shot, const KitRect& r, int which) {
+    const int32_t w4 = (r.x2 - r.x1) / 4, h4 = (r.y2 - r.y1) / 4;
+    const KitRect bands[4] = {{r.x1 - 8, r.y1 + h4, r.x1 + 2, r.y2 - h4},
+                              {r.x1 + w4, r.y1 - 8, r.x2 - w4, r.y1 + 2},
+                              {r.x2 - 2, r.y1 + h4, r.x2 + 8, r.y2 - h4},
+                              {r.x1 + w4, r.y2 - 2, r.x2 - w4, r.y2 + 8}};
+    const KitRect& band = bands[which];
+    int n = 0;
+    for (int32_t y = band.y1; y < band.y2; ++y)
+      for (int32_t x = band.x1; x < band.x2; ++x)
+        n += amber(shot[static_cast<size_t>(2 * y) * 1920 + 2 * x] & kRgb) ? 1 : 0;
+    return n;
+  };
+  auto framed = [&](const std::vector<uint32_t>& shot, const KitRect& r) {
+    for (int s = 0; s < 4; ++s) {
+      if (side(shot, r, s) < 4) return false;
+    }
+    return true;
+  };
+  for (bool blocked : {true, false}) {
+    SCOPED_TRACE(blocked ? "enter PIN" : "new PIN");
+    auto* d = make<ChangePIN::PinDialog>(blocked ? ChangePIN::EnterPINClass : ChangePIN::NewPINClass, root_);
+    ASSERT_NE(d, nullptr);
+    kit_view_move_to(d, (960 - kit_view_width(d)) / 2, (540 - kit_view_height(d)) / 2);
+    kit_timer_enable(d->InactivityTimer, 0);
+    ASSERT_EQ(kit_modal_begin(d), 0);
+    PINEntry::PINEntry* entry =
+        blocked ? static_cast<ChangePIN::EnterPIN*>(d)->Entry : static_cast<ChangePIN::NewPIN*>(d)->First;
+    const KitRect first = kit_view_screen(entry->Cells[0]), second = kit_view_screen(entry->Cells[1]);
+    const std::vector<uint32_t> opened = shot(blocked ? "enter_opened.png" : "new_opened.png");
+    EXPECT_TRUE(framed(opened, first)) << "cell 1 framed as the dialog opens";
+    EXPECT_EQ(side(opened, second, 1), 0) << "and cell 2 not";
+    ASSERT_EQ(dispatch(14), 1);  // 4
+    const std::vector<uint32_t> typed = shot(blocked ? "enter_typed.png" : "new_typed.png");
+    EXPECT_TRUE(framed(typed, second)) << side(typed, second, 0) << " " << side(typed, second, 1) << " "
+                                       << side(typed, second, 2) << " " << side(typed, second, 3);
+    EXPECT_EQ(side(typed, first, 0) + side(typed, first, 1), 0) << "the frame left cell 1";
+    kit_modal_end(d);
+    flush();
+  }
 }
 
 }  // namespace

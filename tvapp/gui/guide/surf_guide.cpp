@@ -238,6 +238,8 @@ void guide_init(XObject* self) {
   SurfGuideMain* g = as_guide(self);
   kit_view_set_bounds(g, kSurfGuideSize);
   for (int32_t i = 0; i < 3; ++i) g->Background[i] = kit_frame_view(g, kBackgrounds[i], &kSkinDialogPanel);
+  // The number's blue reads on a light ground, not on the dark panel.
+  g->NumberGround = kit_frame_view(g, kSurfNumberGround, &kSkinNumberGround);
   g->NumberText = text_view(g, kSurfNumber, kSurfNumberColour);
   g->NameText = text_view(g, kSurfName, kSurfNameColour);
   for (int32_t i = 0; i < 3; ++i) {
@@ -284,6 +286,7 @@ void guide_done(XObject* self) {
   kit_timer_enable(g->InactivityTimer, 0);
   if (g->Source) DataSource_Release(g->Source);
   for (Views::Frame*& b : g->Background) b = nullptr;
+  g->NumberGround = nullptr;
   for (Views::Rectangle*& s : g->Separators) s = nullptr;
   for (Views::Text*& t : g->TimeLabels) t = nullptr;
   g->NumberText = g->NameText = nullptr;
@@ -302,6 +305,7 @@ void guide_done(XObject* self) {
 void guide_mark(XObject* self) {
   SurfGuideMain* g = as_guide(self);
   for (Views::Frame* b : g->Background) kit_mark(b);
+  kit_mark(g->NumberGround);
   for (Views::Rectangle* s : g->Separators) kit_mark(s);
   for (Views::Text* t : g->TimeLabels) kit_mark(t);
   for (XObject* o :

@@ -34,6 +34,7 @@ struct TimeDateBanner;
 inline constexpr KitRect kSurfGuideSize{0, 0, 737, 114};
 inline constexpr KitRect kSurfNumber{10, 29, 50, 53};
 inline constexpr KitRect kSurfName{80, 29, 150, 53};
+inline constexpr KitRect kSurfNumberGround{5, 24, 55, 58};  // the number's light ground round its text
 inline constexpr KitRect kSurfButton{177, 27, 723, 55};
 inline constexpr KitRect kSurfRow{167, 17, 733, 65};
 inline constexpr KitRect kSurfSeparators[3] = {{177, 2, 179, 29}, {360, 2, 362, 29}, {543, 2, 545, 29}};
@@ -90,6 +91,7 @@ extern Forms::ListFormKitClass ChannelRowClass;
 
 struct SurfGuideMain : KeyRouters::KeyRoutingForm {
   Views::Frame* Background[3];  // left cap, middle, right cap
+  Views::Frame* NumberGround;   // the light ground under the number
   Views::Text* NumberText;
   Views::Text* NameText;
   Views::Rectangle* Separators[3];  // the second and third hidden at start

@@ -112,6 +112,18 @@ TEST_F(SurfGuideOnScreen, TheRowsCellsAreAsWideAsTheirProgrammesWithTheirStartsA
       const std::string line = read_line(png, kit_rect_move(Guide::kTimeBannerText, 650, 30));
       EXPECT_NE(line.find("Dec 19"), std::string::npos) << line;
       EXPECT_NE(line.find("8:30 PM"), std::string::npos) << line;
+      // The channel number's blue on its light ground at least 4.5:1, the name's and the time's light grey on the
+      // panel too; tesseract reads the number, dark on light.
+      const KitRect number = kit_rect_move(Guide::kSurfNumber, kGuideAt.x1, kGuideAt.y1);
+      uint32_t ground = 0, ink = 0;
+      EXPECT_GE(widgettest::text_contrast(shot, number, &ground, &ink), 4.5) << std::hex << ink << " on " << ground;
+      EXPECT_GT(widgettest::luminance(ground), widgettest::luminance(ink)) << "a light ground under the number";
+      const KitRect channel_name = kit_rect_move(Guide::kSurfName, kGuideAt.x1, kGuideAt.y1);
+      EXPECT_GE(widgettest::text_contrast(shot, channel_name, &ground, &ink), 4.5)
+          << std::hex << ink << " on " << ground;
+      const KitRect digits{number.x1 + 2, number.y1 + 3, number.x2 - 2, number.y2 - 2};  // the crop inside the ground
+      const std::string read = read_line(png, digits, false);
+      EXPECT_NE(read.find("10.1"), std::string::npos) << read;
     }
     DataSource_Release(g->Source);
     kit_group_remove(g);

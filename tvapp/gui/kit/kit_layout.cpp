@@ -92,6 +92,34 @@ bool bitmap_paints(const GenBitmapRecord* b, int32_t x, int32_t y, const KitRect
   return false;
 }
 
+// Whether a nine-part frame of `b` laid over `on` (its centre `centre` not drawn) has a pixel that is not wholly
+// transparent within `area`: the corners at the bitmap's size, the sides and the middle stretched. A thin ring
+// (a focus frame) leaves the text inside it uncovered. Every pixel counts when the surface's memory is not known.
+bool frame_paints(const GenBitmapRecord* b, const KitRect& on, const KitRect& centre, const KitRect& area) {
+  uint32_t address = 0;
+  if (bclGetSurfaceAttribute(b->surface, kBclCpuAddress, &address) != kBclOk || address == 0) return true;
+  const auto* px = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(address));
+  const size_t pitch = static_cast<size_t>(b->width + b->rowGap);
+  const int32_t w = on.x2 - on.x1, h = on.y2 - on.y1;
+  const int32_t cw = centre.x1 - on.x1, ch = centre.y1 - on.y1;
+  // One destination offset to its source offset along one side of the frame.
+  const auto source = [](int32_t at, int32_t length, int32_t corner, int32_t bitmap) {
+    if (at < corner) return at;
+    if (at >= length - corner) return bitmap - (length - at);
+    const int32_t middle = std::max(1, length - 2 * corner);
+    return corner + (at - corner) * std::max(0, bitmap - 2 * corner) / middle;
+  };
+  for (int32_t y = area.y1; y < area.y2; ++y) {
+    for (int32_t x = area.x1; x < area.x2; ++x) {
+      if (x >= centre.x1 && x < centre.x2 && y >= centre.y1 && y < centre.y2) continue;
+      const int32_t sx = source(x - on.x1, w, cw, b->width), sy = source(y - on.y1, h, ch, b->height);
+      if (sx < 0 || sy < 0 || sx >= b->width || sy >= b->height) continue;
+      if (px[static_cast<size_t>(sy) * pitch + static_cast<size_t>(sx)] >> 24 != 0) return true;
+    }
+  }
+  return false;
+}
+
 // Whether the view, drawn over `area` of the canvas, puts pixels there.
 bool paints_over(const Drawn& d, const KitRect& area) {
   const KitRect shown = kit_rect_intersect(d.on, d.clip);
@@ -120,7 +148,10 @@ bool paints_over(const Drawn& d, const KitRect& area) {
     const int32_t w = d.on.x2 - d.on.x1, h = d.on.y2 - d.on.y1;
     const int32_t cw = std::min(f->Bitmap->width / 3, w / 2), ch = std::min(f->Bitmap->height / 3, h / 2);
     const KitRect centre{d.on.x1 + cw, d.on.y1 + ch, d.on.x2 - cw, d.on.y2 - ch};
-    return !inside(kit_rect_intersect(area, shown), centre);
+    const KitRect over = kit_rect_intersect(area, shown);
+    if (inside(over, centre)) return false;
+    const GenBitmapRecord* record = kit_bitmap(f->Bitmap);
+    return !record || frame_paints(record, d.on, centre, over);
   }
   if (kit_is(v, &Views::BorderClass) || kit_is(v, &Views::BevelClass)) {
     const bool bevel = kit_is(v, &Views::BevelClass);

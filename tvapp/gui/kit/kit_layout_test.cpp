@@ -157,4 +157,29 @@ TEST_F(KitLayout, ABitmapCoversATextOnlyWhereItsPixelsShow) {
   EXPECT_EQ(issues[0].cover, image);
 }
 
+// A focus ring: a 30 x 30 nine-part frame whose opaque pixels are its outer two, the rest of its corners and
+// sides clear. Laid round a row of the text's height, its thirds reach over the text's lines, its pixels do not;
+// laid through the text, its ring does.
+TEST_F(KitLayout, AFrameCoversATextOnlyWhereItsRingsPixelsShow) {
+  static const std::vector<uint8_t> packed = [] {
+    std::vector<uint32_t> pixels(30 * 30);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const size_t x = i % 30, y = i / 30;
+      pixels[i] = x < 2 || y < 2 || x >= 28 || y >= 28 ? 0xFFFFC200u : 0x00000000u;
+    }
+    return KitResource_Pack(pixels.data(), static_cast<uint32_t>(pixels.size() * 4), 4);
+  }();
+  static const Resources::Bitmap ring_bitmap{30, 30, packed.data(), 0, 30, 30, 0};
+  Core::Group* page = window({0, 0, 400, 300});
+  Views::Text* label = kit_text_view(page, {10, 10, 200, 40}, &kBookFont, kit_string_c("English"));
+  Views::Frame* ring = kit_frame_view(page, {6, 6, 204, 44}, &ring_bitmap);
+  kit_frame_set_centre(ring, 0);
+  EXPECT_EQ(described(), std::vector<std::string>{}) << "the ring round the row leaves its text uncovered";
+  kit_view_set_bounds(ring, {20, 6, 204, 44});  // its left side through the text's first letter
+  const std::vector<KitLayoutIssue> issues = kit_layout_check();
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_EQ(issues[0].text, label);
+  EXPECT_EQ(issues[0].cover, ring);
+}
+
 }  // namespace

@@ -184,18 +184,23 @@ void language_init(XObject* self) {
   base_init(d, kOutOfBoxTexts_LANG_TITLE_0, kOutOfBoxTexts_LANG_BODY_0, kOutOfBoxTexts_LANG_MESSAGE_0);
   d->Body2 = kit_multiline_view(d, {20, 121, 250, 280}, &kSkinBook20, lang(kOutOfBoxTexts_LANG_BODY2_0));
   if (d->Body2) kit_text_set_colour(d->Body2, kWhite);
-  d->FocusFrame = focus_frame(d, {340, 80, 440, 170});
-  d->Navigator = navigator(d, {310, 90, 460, 180});
-  if (d->Navigator) d->Navigator->SetDownArrow(1);
+  // The rows first, then the frame and the navigator, so both are drawn over the opaque rows.
   for (int32_t i = 0; i < 3; ++i) {
-    SkinBin::Button* b =
-        button(d, {310, 110 + 40 * i, 470, 150 + 40 * i}, kLanguageCaptions[i], d->FocusFrame, d->Navigator);
+    SkinBin::Button* b = button(d, {310, 110 + 40 * i, 470, 150 + 40 * i}, kLanguageCaptions[i], nullptr, nullptr);
     if (!b) continue;
     b->SetNavDown(i < 2 ? 1 : 0);
     b->SetNavUp(i > 0 ? 1 : 0);
     b->OnFocus = kit_slot(d, language_focus_slot);
     b->OnActivate = kit_slot(d, next_slot);
     d->Languages[static_cast<size_t>(i)] = b;
+  }
+  d->FocusFrame = focus_frame(d, {340, 80, 440, 170});
+  d->Navigator = navigator(d, {310, 90, 460, 180});
+  if (d->Navigator) d->Navigator->SetDownArrow(1);
+  for (SkinBin::Button* b : d->Languages) {
+    if (!b) continue;
+    b->FocusFrame = d->FocusFrame;
+    b->Navigator = d->Navigator;
   }
   if (d->Languages[0]) kit_group_focus(d, d->Languages[0]);
 }
@@ -267,9 +272,6 @@ void zones_init(XObject* self) {
   kit_set_bounds(l, {0, 0, 250, 300});
   l->UpperIndicator_ = kit_image_indicator(l, {25, 0, 59, 30}, &kSkinIndicatorUp);
   l->LowerIndicator_ = kit_image_indicator(l, {25, 270, 59, 300}, &kSkinIndicatorDown);
-  l->Navigator = navigator(l, {10, 15, 250, 85});
-  l->FocusFrame = focus_frame(l, {22, 27, 238, 73});
-  if (l->Navigator) kit_view_show(l->Navigator, 0);
   for (int32_t k = 0; k < kZoneRows; ++k) {
     auto* row = static_cast<SkinBin::Button*>(kit_new(&TZItemClass, l));
     if (!row) continue;
@@ -278,10 +280,17 @@ void zones_init(XObject* self) {
     row->SetNavDown(k < kZoneRows - 1 ? 1 : 0);
     row->SetNavUp(k > 0 ? 1 : 0);
     if (k == 0) row->SetNavDown(1);
-    row->FocusFrame = l->FocusFrame;
-    row->Navigator = l->Navigator;
     row->OnActivate = kit_slot(l, zone_row_activated);
     l->Rows[static_cast<size_t>(k)] = row;
+  }
+  // The frame and the navigator after the rows: drawn over them.
+  l->Navigator = navigator(l, {10, 15, 250, 85});
+  l->FocusFrame = focus_frame(l, {22, 27, 238, 73});
+  if (l->Navigator) kit_view_show(l->Navigator, 0);
+  for (SkinBin::Button* row : l->Rows) {
+    if (!row) continue;
+    row->FocusFrame = l->FocusFrame;
+    row->Navigator = l->Navigator;
   }
   if (l->Rows[0]) kit_group_focus(l, l->Rows[0]);
   zones_show(l);
@@ -450,14 +459,18 @@ void back_focus_slot(XObject* self, XObject*) {
 void form_init(XObject* self) {
   ChoiceForm* f = as_form(self);
   kit_set_bounds(f, {0, 0, 210, 110});
+  const bool dst = kit_is(f, &YesNoFormClass);
+  f->First = button(f, {25, 15, 205, 55}, dst ? kOutOfBoxTexts_YES_0 : kOutOfBoxTexts_ANTENNA_0, nullptr, nullptr);
+  f->Second = button(f, {25, 55, 205, 95}, dst ? kOutOfBoxTexts_NO_0 : kOutOfBoxTexts_CABLE_0, nullptr, nullptr);
+  // The frame and the navigator after the two buttons: drawn over them.
   f->FocusFrame = focus_frame(f, {22, 12, 208, 58});
   f->Navigator = navigator(f, {10, 0, 220, 70});
   if (f->Navigator) kit_view_show(f->Navigator, 0);
-  const bool dst = kit_is(f, &YesNoFormClass);
-  f->First =
-      button(f, {25, 15, 205, 55}, dst ? kOutOfBoxTexts_YES_0 : kOutOfBoxTexts_ANTENNA_0, f->FocusFrame, f->Navigator);
-  f->Second =
-      button(f, {25, 55, 205, 95}, dst ? kOutOfBoxTexts_NO_0 : kOutOfBoxTexts_CABLE_0, f->FocusFrame, f->Navigator);
+  for (SkinBin::Button* b : {f->First, f->Second}) {
+    if (!b) continue;
+    b->FocusFrame = f->FocusFrame;
+    b->Navigator = f->Navigator;
+  }
   if (f->First) {
     f->First->SetNavDown(1);
     f->First->SetNavLeft(1);
@@ -656,11 +669,17 @@ void two_button_init(ResultDialog* d, bool stopped) {
   } else {
     base_init(d, kOutOfBoxTexts_NONE_TITLE_0, kOutOfBoxTexts_NONE_BODY_0, 0);
   }
+  d->Buttons[0] = button(d, {310, 110, 470, 150}, kOutOfBoxTexts_RESCAN_0, nullptr, nullptr);
+  d->Buttons[1] = button(d, {310, 150, 470, 190}, kOutOfBoxTexts_FINISH_0, nullptr, nullptr);
+  // The frame and the navigator after the buttons: drawn over them.
   d->FocusFrame = focus_frame(d, {340, 80, 440, 170});
   d->Navigator = navigator(d, {310, 90, 460, 180});
   if (d->Navigator) d->Navigator->SetDownArrow(1);
-  d->Buttons[0] = button(d, {310, 110, 470, 150}, kOutOfBoxTexts_RESCAN_0, d->FocusFrame, d->Navigator);
-  d->Buttons[1] = button(d, {310, 150, 470, 190}, kOutOfBoxTexts_FINISH_0, d->FocusFrame, d->Navigator);
+  for (SkinBin::Button* b : d->Buttons) {
+    if (!b) continue;
+    b->FocusFrame = d->FocusFrame;
+    b->Navigator = d->Navigator;
+  }
   if (SkinBin::Button* b = d->Buttons[0]) {
     b->SetNavDown(1);
     b->OnActivate = kit_slot(d, rescan_slot);
@@ -687,9 +706,10 @@ void none_init(XObject* self) { two_button_init(as_result(self), false); }
 void completed_init(XObject* self) {
   ResultDialog* d = as_result(self);
   base_init(d, kOutOfBoxTexts_DONE_TITLE_0, kOutOfBoxTexts_DONE_BODY_0, 0);
-  d->FocusFrame = focus_frame(d, {350, 70, 450, 160});
-  d->Buttons[0] = button(d, {320, 100, 480, 140}, kOutOfBoxTexts_DONE_BUTTON_0, d->FocusFrame, nullptr);
+  d->Buttons[0] = button(d, {320, 100, 480, 140}, kOutOfBoxTexts_DONE_BUTTON_0, nullptr, nullptr);
+  d->FocusFrame = focus_frame(d, {350, 70, 450, 160});  // over the button
   if (d->Buttons[0]) {
+    d->Buttons[0]->FocusFrame = d->FocusFrame;
     d->Buttons[0]->SetCaptionAlignment(1);
     d->Buttons[0]->OnActivate = kit_slot(d, finish_slot);
     kit_group_focus(d, d->Buttons[0]);

@@ -227,4 +227,34 @@ TEST_F(WidgetsOnScreen, ADialogOverTheMenuBackgrounds) {
   EXPECT_NE(all.find("Please wait."), std::string::npos) << all;
 }
 
+// A dialog's title on the skin's title bar, in the dialog's default grey and in the title colours the dialogs give
+// it: at least 3:1 against the bar behind it, computed from the screenshot's pixels, and read by tesseract.
+TEST_F(WidgetsOnScreen, EveryTitleColourReadsOnTheTitleBar) {
+  const struct {
+    uint32_t colour;  // 0: the dialog's default
+    double least;
+  } cases[] = {{0, 3.0}, {0xFF00CCFF, 4.5}, {0xFF00C2FF, 4.5}, {0xFFDDDDDD, 4.5}, {0xFFFFFFFF, 4.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colour);
+    auto* d = make<SkinBin::DialogBox>(SkinBin::DialogBoxClass, root_);
+    ASSERT_NE(d, nullptr);
+    kit_set_bounds(d, {300, 150, 660, 390});
+    if (c.colour) d->OnSetTitleColor(c.colour);
+    d->SetTitle(kit_string_c("Channel Scan"));
+    const std::vector<uint32_t> shot = shoot("title.png");
+    const KitRect title = kit_text_band(d->look->TitleText);
+    const KitRect on = kit_rect_move(title, kit_view_screen(d->look->TitleText).x1 - d->look->TitleText->bounds.x1,
+                                     kit_view_screen(d->look->TitleText).y1 - d->look->TitleText->bounds.y1);
+    ASSERT_FALSE(kit_rect_empty(on));
+    // Within the bar's light top and dark bottom edges.
+    const KitRect bar = kit_view_screen(d->look->TitleBarFrame);
+    const KitRect inside = kit_rect_intersect(on, {bar.x1 + 2, bar.y1 + 2, bar.x2 - 2, bar.y2 - 2});
+    uint32_t ground = 0, ink = 0;
+    EXPECT_GE(widgettest::text_contrast(shot, inside, &ground, &ink), c.least) << std::hex << ink << " on " << ground;
+    const std::string read = read_line("title.png", on);
+    EXPECT_NE(read.find("Channel Scan"), std::string::npos) << read;
+    kit_group_remove(d);
+  }
+}
+
 }  // namespace
