@@ -389,11 +389,12 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
   // ---- the evening on the air ----
   // The surf guide (117, 426)-(854, 540) of the canvas: the channel's number and name, the programme on the air in
   // the channel button; the time banner (650, 30)-(840, 70).
-  const KitBox guide_number{127, 452, 190, 482}, guide_name{192, 452, 292, 482}, programme{298, 455, 640, 480};
-  // The number is drawn in the guide's blue over the dialog panel: read keyed by that colour, its box starting right
-  // of the panel's light inner edge (canvas column 126), which the key would keep as a stroke.
-  constexpr uint32_t kGuideNumberColour = 0x1743E8;
-  auto number_read = [&](const MenuShot& s) { return s.read_keyed(guide_number, kGuideNumberColour, files); };
+  const KitBox guide_number{125, 452, 168, 481}, guide_name{192, 452, 292, 482}, programme{298, 455, 640, 480};
+  // The number is drawn in the guide's blue on its light number ground (canvas 123-169 x 451-481): read as dark text
+  // on light, its box within the ground.
+  auto number_read = [&](const MenuShot& s) {
+    return s.read(guide_number.x1, guide_number.y1, guide_number.x2, guide_number.y2, false, "eng", files);
+  };
   const KitBox clock{655, 35, 838, 66};
   const KitBox message{50 + 15, 30 + 5, 50 + 132, 30 + 35};
   // The surf guide gone: none of its number in its place (tesseract), and the guide's own colours, as the shot of
@@ -471,7 +472,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     ASSERT_TRUE(timeouts_held(r, true)) << r.out();
     EXPECT_EQ(shows(r, programme, on_air.title, "info-10.1"), on_air.title) << "the EIT's event on the air";
     EXPECT_NE(panel_brightest(png), "0") << "the wake lights the panel again";
-    EXPECT_NE(number_read(shot).find("10.1"), std::string::npos);
+    EXPECT_EQ(trimmed(number_read(shot)), "10.1");
     const std::string name = shot.read(guide_name.x1, guide_name.y1, guide_name.x2, guide_name.y2, true, "eng", files);
     EXPECT_NE(name.find("KULX"), std::string::npos) << name;
     // The time banner's line: the STT's time as dvbinfo reads it from the stream, in the chosen zone, its minute or
@@ -566,7 +567,7 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     ASSERT_TRUE(then(r, kEveningInfo, "(APP:SurfGuide: ShowChannel 10.2)\n")) << r.out();
     ASSERT_TRUE(timeouts_held(r, true)) << r.out();  // until LEFT, as on 10.1
     EXPECT_EQ(shows(r, guide_name, "TelXito", "info-10.2"), "TelXito") << "the TVCT's name of 10.2";
-    EXPECT_NE(number_read(shot).find("10.2"), std::string::npos);
+    EXPECT_EQ(trimmed(number_read(shot)), "10.2");
     ASSERT_TRUE(timeouts_held(r, false)) << r.out();
     guide_seen();
     ASSERT_TRUE(remote_key(
