@@ -172,6 +172,8 @@ pid_t g_ended = 0;
 bool ended(pid_t pid) { return pid == g_ended; }
 
 TEST(SharedMemory, BlocksOfAnEndedProcessThatNothingRefersToAreReclaimed) {
+  // The arena's list and count are kernel data: shared with the child only once the kernel's globals are.
+  ASSERT_EQ(hs::share_kernel_globals(), 0);
   ASSERT_EQ(hs::arena_init(16u << 20), 0);
   g_root = static_cast<void**>(hs::arena_alloc(sizeof(void*)));
   *g_root = nullptr;

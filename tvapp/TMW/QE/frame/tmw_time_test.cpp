@@ -206,24 +206,29 @@ TEST_F(Clock, XdsTimeIsUtc) {
 // two zones whole.
 TEST(TimeZones, ConversionsAndZoneChangesNeverInterleave) {
   const time_t noon_utc = 1772366400;  // 12:00 UTC
+  tmw_tz_set("EST+5");                 // one of the two zones from the first conversion on, whatever ran before
   std::atomic<bool> stop{false};
   std::thread switcher([&] {
     for (int i = 0; i < 2000; ++i) tmw_tz_set(i % 2 ? "EST+5" : "PST+8");
     stop = true;
   });
   int conversions = 0;
-  while (!stop || conversions < 100) {
+  std::string fault;
+  while (fault.empty() && (!stop || conversions < 100)) {
     struct tm utc{};
-    ASSERT_TRUE(tmw_tz_localtime_in(TMW_ZONE_UTC, noon_utc, &utc));
-    ASSERT_EQ(utc.tm_hour, 12);
     struct tm local{};
-    ASSERT_TRUE(tmw_tz_localtime(noon_utc, &local));
-    ASSERT_TRUE(local.tm_hour == 7 || local.tm_hour == 4) << local.tm_hour;
-    ASSERT_EQ(local.tm_gmtoff, local.tm_hour == 7 ? -5 * 3600 : -8 * 3600);
+    if (!tmw_tz_localtime_in(TMW_ZONE_UTC, noon_utc, &utc) || utc.tm_hour != 12) {
+      fault = "UTC hour " + std::to_string(utc.tm_hour);
+    } else if (!tmw_tz_localtime(noon_utc, &local) || (local.tm_hour != 7 && local.tm_hour != 4)) {
+      fault = "local hour " + std::to_string(local.tm_hour);
+    } else if (local.tm_gmtoff != (local.tm_hour == 7 ? -5 * 3600 : -8 * 3600)) {
+      fault = "offset " + std::to_string(local.tm_gmtoff) + " at hour " + std::to_string(local.tm_hour);
+    }
     ++conversions;
   }
   switcher.join();
   tmw_tz_set("EST+5");
+  EXPECT_EQ(fault, "") << "after " << conversions << " conversions";
 }
 
 }  // namespace
