@@ -59,7 +59,10 @@ class OsMemory : public ::testing::Test {
     chip::reg_poke(0x850, kGuiStartMiB);
     ASSERT_EQ(VyrCore_VideoMemInit(0, base_, kVideo, 1, kVideo, 0, kGuiSize), 0);
   }
+  // Ends this process's use of video memory as a closing process does, so
+  // blocks a test left allocated are not still counted as held by the next.
   void TearDown() override {
+    VyrCore_VideoMemProcessExit(0);
     VyrCore_UnmapApertures();
     VyrCore_ApertureAttach(nullptr, nullptr);
     Os_Initialize(0);

@@ -35,7 +35,12 @@ uint8_t* window_of(uint32_t size) {
 
 namespace imgtest {
 
-void window_set_size(uint32_t bytes) { g_wanted = bytes; }
+// The window of the new size is made at once, so that a test can fill it
+// before the engine asks for it, whatever size an earlier test left.
+void window_set_size(uint32_t bytes) {
+  g_wanted = bytes;
+  if (bytes) window_of(bytes);
+}
 uint8_t* window_base() { return g_block ? g_block + kGuard : nullptr; }
 uint32_t window_size() { return g_size; }
 int window_requests() { return g_requests; }

@@ -10,7 +10,8 @@
 namespace imgtest {
 
 // The next AVSM_GetVideoMemory gives a window of this many bytes (32 MB at
-// first); a window of another size is made anew.
+// first); a window of another size is made anew at once, so window_base()
+// and window_size() describe it before the engine asks for it.
 void window_set_size(uint32_t bytes);
 uint8_t* window_base();  // null before the first window
 uint32_t window_size();
