@@ -289,7 +289,10 @@ bool scaled(uint32_t got, uint32_t colour, double k) {
 }
 
 int channel_entry_text(const MenuShot& s) {
-  return s.count({60, 484, 180, 509}, [](uint32_t c) { return c == 0; });
+  // The field's ground (0xF4F4F4) covers about 2,300 of the box's 3,000 points around one digit, 2,100 around five.
+  constexpr KitBox kBox{60, 484, 180, 509};
+  if (s.count(kBox, [](uint32_t c) { return near(c, 0xF4F4F4, 24); }) < 1800) return -1;
+  return s.count(kBox, [](uint32_t c) { return c == 0; });
 }
 
 std::vector<TvctChannel> dvbinfo_tvct(const std::string& ts) {

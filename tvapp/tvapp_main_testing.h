@@ -483,7 +483,9 @@ int near_count(const MenuShot& s, int x, int y, int reach, uint32_t want, int to
 // over the dark picture.
 bool scaled(uint32_t got, uint32_t colour, double k);
 
-// The channel entry's typed text at (60, 484)-(180, 509) of the canvas (above its cursor mark): its black points.
+// The channel entry's typed text at (60, 484)-(180, 509) of the canvas (above its cursor mark): its black points,
+// or -1 while the field's light ground is not drawn whole there (a shot taken while the entry is being drawn shows
+// the black picture through it, which would count as text).
 int channel_entry_text(const MenuShot& s);
 
 // The virtual channels of the test stream's TVCT as dvbinfo reads them: "major.minor", and the programme each names.
