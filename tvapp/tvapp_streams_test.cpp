@@ -844,6 +844,8 @@ TEST_F(Tvapp, TheSpeakersFollowTheBalanceOfTheAudioMenu) {
   ASSERT_TRUE(type_line(port, "2")) << r.out();
   ASSERT_TRUE(type_line(port, "ok")) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n")) << r.out();
+  // The acquisition's end (the acquired event, after the status updates of its steps): the sound settings are there.
+  ASSERT_TRUE(r.wait_for("tvapp: middleware event 17 (12 bytes)\n")) << r.out();
   const std::string wav = root + "/host/speakers.wav";
   // The level once it holds still (two looks 0.3 s apart within 0.5 %).
   auto steady = [&](Level* l) {

@@ -126,6 +126,7 @@ void page_update(XObject* self) {
   Page* p = as_page(self);
   SkinBin::MenuClass.UpdateFocusedItem(self);
   if (!SoundSettingsAvailable(p)) return;
+  p->Refreshed = 1;
   const int32_t bass = read_or_zero(TMW_GetBass), treble = read_or_zero(TMW_GetTreble);
   const int32_t balance = read_or_zero(TMW_GetBalance);
   int32_t preset = 0;
@@ -158,6 +159,10 @@ void page_update(XObject* self) {
 int32_t page_focus_changed(XObject* self, uint8_t focused) {
   Page* p = as_page(self);
   const bool available = !focused || SoundSettingsAvailable(p);
+  // A page placed while the channel was still being acquired read nothing: it still shows its rows' first values
+  // with every row open. It reads the set's values and the tone lock once they can be read, before a row takes the
+  // focus, so that the owner neither sees nor edits values the set does not hold.
+  if (focused && available && !p->Refreshed) page_update(self);
   if (focused) set_rows_focusable(p, available);
   const int32_t result = SkinBin::MenuClass.OnFocusChanged(self, focused);
   if (available) return result;

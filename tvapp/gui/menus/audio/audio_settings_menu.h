@@ -30,7 +30,8 @@ struct AudioSettingsMenu : SkinBin::Menu {
   SkinBin::FocusFrame* FocusFrame;
   AlertMessageSTB* Alert;  // the alert shown, until the next focus gain
   uint8_t ToneLocked;      // bass and treble take no focus (set at each refresh)
-  uint8_t pad2[3];
+  uint8_t Refreshed;       // a refresh has read the values (none does while the settings are not available)
+  uint8_t pad2[2];
 };
 extern Menu::MenuKitClass AudioSettingsMenuClass;
 

@@ -144,4 +144,27 @@ TEST_F(AudioSettingsPage, WithoutASignalOffTheTunerTheAlertShowsAndTheNextFocusG
   EXPECT_TRUE(m_->LeftPage->focused) << "the focus gain after the alert goes to the category list";
 }
 
+// The page placed while the channel is still being acquired reads nothing; when the owner enters it once the picture
+// is there, it reads the stored values and the tone lock before a row takes the focus.
+TEST_F(AudioSettingsPage, APagePlacedBeforeTheSignalReadsTheValuesWhenItTakesTheFocus) {
+  g_audio.advancedMode = 1;  // the surround on: only balance may take the focus
+  MenuSystem::AudioSettingsMenu* p = open_audio(false);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(steps::count("TMW_GetBass"), 0u) << "nothing read without sound settings";
+  app_->pictureInWindow0 = 1;
+  enter();
+  ASSERT_TRUE(p->focused);
+  EXPECT_EQ(p->Alert, nullptr);
+  EXPECT_EQ(p->Rows[MenuSystem::kBass]->CurrentValue, 60);
+  EXPECT_EQ(p->Rows[MenuSystem::kTreble]->CurrentValue, 40);
+  EXPECT_EQ(p->Rows[MenuSystem::kBalance]->CurrentValue, -5);
+  for (int32_t i : {MenuSystem::kBass, MenuSystem::kTreble}) EXPECT_EQ(p->Rows[i]->focusable, 0);
+  ASSERT_EQ(p->GetFocusedItem(), p->Rows[MenuSystem::kBalance]);
+  press(kKeyEnter);
+  press(kKeyLeft);
+  int32_t balance = 0;
+  EXPECT_EQ(TMW_GetBalance(&balance), 0);
+  EXPECT_EQ(balance, -6) << "one step down from the stored value";
+}
+
 }  // namespace
