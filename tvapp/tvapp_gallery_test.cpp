@@ -44,6 +44,7 @@ using Clock = std::chrono::steady_clock;
 
 using tvapp_testing::command_stdout;
 using tvapp_testing::count_of;
+using tvapp_testing::KitBox;
 using tvapp_testing::slurp;
 using tvapp_testing::timeouts_held;
 
@@ -432,6 +433,62 @@ int png_width(const std::string& png) {
 
 constexpr int kGuiWidth = 960, kGuiHeight = 540;
 
+// The signal meters a screen fed by the broadcast shows, each in a box of
+// the GUI's canvas round its strip (its seven rising bars): the scan's
+// found channels, one row each, and the surf guide's information. With the
+// tree's clean broadcast on the air each shows the strong strip's green in
+// four bars or more (a weak signal lights at most three, in red).
+struct Meter {
+  const char* shot;
+  const char* what;
+  KitBox box;
+};
+const std::vector<Meter>& signal_meters() {
+  static const std::vector<Meter> table = {
+      {"scan-dialog-done", "10.1's row", {600, 146, 720, 173}},
+      {"scan-dialog-done", "10.2's row", {600, 182, 720, 209}},
+      {"scan-dialog-done", "10.3's row", {600, 218, 720, 245}},
+      {"scan-dialog-done", "10.4's row", {600, 254, 720, 281}},
+      {"surf-guide-information", "the information's meter", {200, 350, 300, 378}},
+  };
+  return table;
+}
+
+// A meter's bars as the screenshot shows them: the runs of columns of the
+// box (the panel's own pixels) holding a lit green point, and the points
+// of a weak meter's red.
+struct MeterReading {
+  int green_bars = 0, red_points = 0;
+  bool read = false;
+};
+MeterReading read_meter(const std::string& png, const KitBox& b) {
+  MeterReading m;
+  const int width = png_width(png);
+  if (width <= 0) return m;
+  const double scale = static_cast<double>(width) / kGuiWidth;
+  const int x = static_cast<int>(b.x1 * scale), y = static_cast<int>(b.y1 * scale);
+  const int w = static_cast<int>((b.x2 - b.x1) * scale), h = static_cast<int>((b.y2 - b.y1) * scale);
+  const std::string ppm =
+      command_stdout("/usr/bin/convert " + png + " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                     std::to_string(x) + "+" + std::to_string(y) + " +repage -depth 8 ppm:- 2>/dev/null");
+  const std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  if (ppm.size() != head.size() + static_cast<size_t>(w * h * 3) || ppm.compare(0, head.size(), head) != 0) return m;
+  const unsigned char* px = reinterpret_cast<const unsigned char*>(ppm.data() + head.size());
+  bool in_bar = false;
+  for (int c = 0; c < w; ++c) {
+    bool lit = false;
+    for (int r = 0; r < h; ++r) {
+      const unsigned char* p = px + (static_cast<size_t>(r) * w + c) * 3;
+      lit = lit || (p[1] > 150 && p[0] < 120 && p[2] < 120);
+      m.red_points += p[0] > 150 && p[1] < 100 && p[2] < 100 ? 1 : 0;
+    }
+    if (lit && !in_bar) ++m.green_bars;
+    in_bar = lit;
+  }
+  m.read = true;
+  return m;
+}
+
 // Whether tesseract reads a text whole at its own place on the screenshot
 // (the GUI's canvas scaled to the picture): that part with a few pixels
 // around it, in grey, enlarged four (then six) times, cut into black and
@@ -621,6 +678,15 @@ class TvappGallery : public ::testing::Test {
         ++missed;
         unread += want + (whole.text.empty() ? " (expected, not among the texts shown)\n" : " (expected)\n");
       }
+    }
+    for (const Meter& meter : signal_meters()) {
+      if (screen.shot != meter.shot) continue;
+      const MeterReading m = read_meter(picture, meter.box);
+      EXPECT_TRUE(m.read) << screen.shot << ": " << meter.what << " not read off " << screen.kept << ".png";
+      EXPECT_GE(m.green_bars, 4) << screen.shot << ": " << meter.what << ", the strong meter's lit bars ("
+                                 << screen.kept << ".png)";
+      EXPECT_LE(m.green_bars, 7) << screen.shot << ": " << meter.what << ", more bars than a meter has";
+      EXPECT_EQ(m.red_points, 0) << screen.shot << ": " << meter.what << ", a weak meter's red";
     }
     keep(picture, screen.kept + ".png");
     std::ofstream(screen.kept + ".txt") << said;
