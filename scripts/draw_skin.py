@@ -749,6 +749,26 @@ def header_emblem(w, h, colour, kind):
 CATEGORIES = ["setup", "audio", "picture", "channel", "caption", "parental", "multimedia"]
 
 
+# ---- the surf guide's information region
+
+
+INFO_GROUND = 0x1C1C1C  # the region's body, under its grey labels and description
+INFO_SIGNAL_GROUND = 0x1A2024  # the signal caption's strip
+
+
+def info_panel(w, h):
+    """The surf guide's information region: a panel darker than the guide's
+    own, on which its grey labels and description (drawn at the region's
+    opacity over the picture) keep 3:1 and more."""
+    return panel(w, h, body=INFO_GROUND)
+
+
+def info_signal_ground(w, h):
+    """The strip under the region's signal caption and meter: a dark cell of
+    the list cells' blue-grey, under the caption's grey."""
+    return cell(w, h, INFO_SIGNAL_GROUND)
+
+
 # ---- the skin: file, drawing
 
 SKIN = [
@@ -835,6 +855,8 @@ SKIN = [
     (DIALOGS, "eq_floater_panel", lambda: panel(33, 33)),
     (DIALOGS, "eq_levels", eq_levels),
     (DIALOGS, "screen_saver_logo", lambda: logo(168, 59)),
+    (WIDGETS, "info_panel", lambda: info_panel(51, 51)),
+    (WIDGETS, "info_signal_ground", lambda: info_signal_ground(12, 12)),
     # the main menu's categories, each in its three states
 ] + [
     (WIDGETS, "main_icon_%s_%s" % (kind, state), (lambda k, st: lambda: category_icon(k, st))(kind, state))
