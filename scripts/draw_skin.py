@@ -637,6 +637,138 @@ def flat(w, h, colour):
     return img
 
 
+# ---- the main menu's category icons and the media browser's headers
+
+
+def rotated(points, cx, cy, angle):
+    """The points turned by `angle` (radians) round (cx, cy)."""
+    ca, sa = math.cos(angle), math.sin(angle)
+    return [(cx + (x - cx) * ca - (y - cy) * sa, cy + (x - cx) * sa + (y - cy) * ca) for x, y in points]
+
+
+def category_glyph(kind, s):
+    """The emblem of a main menu category in an s x s square: a gear (set
+    up), a speaker and its sound (audio), a screen on its stand (picture), an
+    aerial (channel), a caption box with its lines (caption), a shield with a
+    keyhole (parental), a note over a photo (multimedia)."""
+    c = s / 2.0
+    if kind == "setup":
+        teeth = []
+        for k in range(8):
+            tooth = [(c - s * 0.07, s * 0.14), (c + s * 0.07, s * 0.14), (c + s * 0.07, c), (c - s * 0.07, c)]
+            teeth.append(polygon(rotated(tooth, c, c, k * math.pi / 4)))
+        wheel = fill(circle(c, c, s * 0.25))
+        hole = fill(circle(c, c, s * 0.10))
+        return minus(union(wheel, *teeth), hole)
+    if kind == "audio":
+        speaker = polygon([(s * 0.16, s * 0.40), (s * 0.30, s * 0.40), (s * 0.48, s * 0.24), (s * 0.48, s * 0.76),
+                           (s * 0.30, s * 0.60), (s * 0.16, s * 0.60)])
+        left = box(0, 0, s * 0.54, s)
+        near_wave = minus(ring(circle(s * 0.48, c, s * 0.17), s * 0.06), left)
+        far_wave = minus(ring(circle(s * 0.48, c, s * 0.31), s * 0.06), left)
+        return union(speaker, near_wave, far_wave)
+    if kind == "picture":
+        screen = ring(rrect(s * 0.14, s * 0.20, s * 0.86, s * 0.70, s * 0.05), s * 0.07)
+        hill = polygon([(s * 0.24, s * 0.62), (s * 0.42, s * 0.38), (s * 0.54, s * 0.52), (s * 0.62, s * 0.44),
+                        (s * 0.76, s * 0.62)])
+        stand = union(box(c - s * 0.04, s * 0.70, c + s * 0.04, s * 0.80), box(s * 0.32, s * 0.78, s * 0.68, s * 0.84))
+        return union(screen, hill, stand)
+    if kind == "channel":
+        t = s * 0.035
+        mast = box(c - t, s * 0.34, c + t, s * 0.80)
+        arm_l = polygon([(c - t, s * 0.38), (c + t, s * 0.42), (s * 0.30 + t, s * 0.16), (s * 0.30 - t, s * 0.12)])
+        arm_r = polygon([(c + t, s * 0.38), (c - t, s * 0.42), (s * 0.70 - t, s * 0.16), (s * 0.70 + t, s * 0.12)])
+        foot = box(s * 0.28, s * 0.78, s * 0.72, s * 0.85, 1.0)
+        waves = minus(ring(circle(c, s * 0.40, s * 0.28), s * 0.05), box(0, s * 0.30, s, s))
+        return union(mast, arm_l, arm_r, foot, fill(circle(c, s * 0.38, s * 0.07)), waves)
+    if kind == "caption":
+        bubble = ring(rrect(s * 0.12, s * 0.18, s * 0.88, s * 0.70, s * 0.08), s * 0.07)
+        tail = polygon([(s * 0.30, s * 0.66), (s * 0.44, s * 0.66), (s * 0.26, s * 0.86)])
+        lines = union(box(s * 0.26, s * 0.34, s * 0.74, s * 0.41, 1.0), box(s * 0.26, s * 0.48, s * 0.60, s * 0.55, 1.0))
+        return union(bubble, tail, lines)
+    if kind == "parental":
+        shield = polygon([(c, s * 0.10), (s * 0.82, s * 0.22), (s * 0.78, s * 0.56), (c, s * 0.90), (s * 0.22, s * 0.56),
+                          (s * 0.18, s * 0.22)])
+        keyhole = union(fill(circle(c, s * 0.42, s * 0.09)), polygon([(c - s * 0.05, s * 0.44), (c + s * 0.05, s * 0.44),
+                                                                       (c + s * 0.08, s * 0.68), (c - s * 0.08, s * 0.68)]))
+        return minus(shield, keyhole)
+    if kind == "multimedia":
+        photo = ring(rrect(s * 0.10, s * 0.34, s * 0.62, s * 0.86, s * 0.04), s * 0.06)
+        sun = fill(circle(s * 0.26, s * 0.52, s * 0.06))
+        hill = polygon([(s * 0.18, s * 0.80), (s * 0.34, s * 0.62), (s * 0.44, s * 0.72), (s * 0.54, s * 0.80)])
+        head = fill(circle(s * 0.66, s * 0.66, s * 0.10))
+        stem = box(s * 0.72, s * 0.14, s * 0.78, s * 0.66)
+        flag = polygon([(s * 0.72, s * 0.14), (s * 0.90, s * 0.22), (s * 0.90, s * 0.32), (s * 0.78, s * 0.26)])
+        return union(photo, sun, hill, head, stem, flag)
+    raise ValueError(kind)
+
+
+def category_icon(kind, state, s=39):
+    """A category's icon of the main menu: the emblem on the row's plate, the
+    plate's rim in the focus amber when focused and light when selected, the
+    emblem white on the focused plate, light on the others."""
+    rim = {"focused": AMBER, "selected": LIGHT, "normal": None}[state]
+    img = plate(s, s, rim=rim)
+    g = category_glyph(kind, s)
+    img.paint(lambda px, py: g(px - 1.0, py - 1.0), 0x000000, 0.6)
+    img.paint(g, WHITE if state == "focused" else LIGHT)
+    return img
+
+
+def header_emblem(w, h, colour, kind):
+    """A browser page's header: the graphite band with its accent stripe, and
+    on it the page's emblem in a round badge of the accent colour (a
+    mountain and sun for the photos, a note for the music)."""
+    img = header(w, h, colour)
+    r = (h - 4.0) * 0.36
+    cx, cy = h * 0.5, (h - 4.0) / 2.0
+    img.paint(fill(circle(cx, cy, r)), banded(h, lighter(colour, 0.30), colour, darker(colour, 0.30)))
+    img.paint(ring(circle(cx, cy, r), 1.0), darker(colour, 0.55))
+    u = r * 2.0
+    ox, oy = cx - r, cy - r
+    if kind == "photo":
+        shape = union(polygon([(ox + u * 0.18, oy + u * 0.74), (ox + u * 0.42, oy + u * 0.40),
+                               (ox + u * 0.56, oy + u * 0.58), (ox + u * 0.66, oy + u * 0.48),
+                               (ox + u * 0.84, oy + u * 0.74)]),
+                      fill(circle(ox + u * 0.68, oy + u * 0.28, u * 0.08)))
+    else:
+        shape = union(fill(circle(ox + u * 0.40, oy + u * 0.70, u * 0.11)),
+                      box(ox + u * 0.47, oy + u * 0.22, ox + u * 0.53, oy + u * 0.70),
+                      polygon([(ox + u * 0.47, oy + u * 0.22), (ox + u * 0.70, oy + u * 0.32),
+                               (ox + u * 0.70, oy + u * 0.42), (ox + u * 0.53, oy + u * 0.35)]))
+    img.paint(shape, 0x101010)
+    # a row of level bars to the right of the badge, rising and falling, the accent fading out
+    levels = [0.35, 0.60, 0.85, 0.55, 0.75, 0.40, 0.65, 0.30]
+    for i, level in enumerate(levels):
+        x0 = h + 6.0 + i * 14.0
+        top = cy + r - 2.0 * r * level
+        img.paint(box(x0, top, x0 + 8.0, cy + r, 1.5), colour, 0.75 - i * 0.06)
+    return img
+
+
+CATEGORIES = ["setup", "audio", "picture", "channel", "caption", "parental", "multimedia"]
+
+
+# ---- the surf guide's information region
+
+
+INFO_GROUND = 0x1C1C1C  # the region's body, under its grey labels and description
+INFO_SIGNAL_GROUND = 0x1A2024  # the signal caption's strip
+
+
+def info_panel(w, h):
+    """The surf guide's information region: a panel darker than the guide's
+    own, on which its grey labels and description (drawn at the region's
+    opacity over the picture) keep 3:1 and more."""
+    return panel(w, h, body=INFO_GROUND)
+
+
+def info_signal_ground(w, h):
+    """The strip under the region's signal caption and meter: a dark cell of
+    the list cells' blue-grey, under the caption's grey."""
+    return cell(w, h, INFO_SIGNAL_GROUND)
+
+
 # ---- the skin: file, drawing
 
 SKIN = [
@@ -723,10 +855,17 @@ SKIN = [
     (DIALOGS, "eq_floater_panel", lambda: panel(33, 33)),
     (DIALOGS, "eq_levels", eq_levels),
     (DIALOGS, "screen_saver_logo", lambda: logo(168, 59)),
+    (WIDGETS, "info_panel", lambda: info_panel(51, 51)),
+    (WIDGETS, "info_signal_ground", lambda: info_signal_ground(12, 12)),
+    # the main menu's categories, each in its three states
+] + [
+    (WIDGETS, "main_icon_%s_%s" % (kind, state), (lambda k, st: lambda: category_icon(k, st))(kind, state))
+    for kind in CATEGORIES for state in ("normal", "focused", "selected")
+] + [
     # the media browser's
     (MEDIA, "divider", lambda: divider(19, 540)),
-    (MEDIA, "photo_header", lambda: header(187, 70, BLUE)),
-    (MEDIA, "music_header", lambda: header(187, 70, AMBER)),
+    (MEDIA, "photo_header", lambda: header_emblem(187, 70, BLUE, "photo")),
+    (MEDIA, "music_header", lambda: header_emblem(187, 70, AMBER, "music")),
     (MEDIA, "folder_highlight", lambda: plate(126, 120, rim=AMBER)),
     (MEDIA, "music_placeholder", lambda: picture_placeholder(130, 127, "music")),
     (MEDIA, "icon_play", lambda: icon(48, "play")),

@@ -11,7 +11,11 @@
 // shows is read whole: in the reading of the whole screenshot, or else in
 // a reading of the text's own place, enlarged, as one line (what was not
 // read is kept as NN-step.unread, summed in unread.txt), and so is every
-// text the screens fed by the broadcast or a stick must show.
+// text the screens fed by the broadcast or a stick must show. Every text
+// but a disabled control's stands at 3:1 or more against what lies behind
+// it on the screenshot (the faint ones kept in contrast.txt), and the
+// signal meters of the scan's found channels and of the surf guide's
+// information show the broadcast's strong signal.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -44,6 +49,7 @@ using Clock = std::chrono::steady_clock;
 
 using tvapp_testing::command_stdout;
 using tvapp_testing::count_of;
+using tvapp_testing::KitBox;
 using tvapp_testing::slurp;
 using tvapp_testing::timeouts_held;
 
@@ -305,6 +311,12 @@ const std::vector<Expected>& expected_texts() {
        {"Channel Scan", "Scan finished", "Channels found", "Digital", "4", "Signal", "Continue", "Press OK to close.",
         "10.1", "KULX", "10.2", "TelXito", "10.3", "LightTV", "10.4", "Quest"}},
       {"wizard-setup-complete", {"Setup Complete", "The set is ready. Enjoy watching.", "OK"}},
+      // The main page's seven categories beside each category's pages.
+      {"setup", {"Set Up", "Audio", "Picture", "Channel", "Caption", "Parental", "MultiMedia"}},
+      {"audio", {"Set Up", "Audio", "Picture", "Channel", "Caption", "Parental", "MultiMedia"}},
+      {"picture", {"Set Up", "Audio", "Picture", "Channel", "Caption", "Parental", "MultiMedia"}},
+      {"channel", {"Set Up", "Audio", "Picture", "Channel", "Caption", "Parental", "MultiMedia"}},
+      {"caption", {"Set Up", "Audio", "Picture", "Channel", "Caption", "Parental", "MultiMedia"}},
       {"surf-guide", {"10.1", "KULX", "5:45", "Garden Hour", "Sun Mar 17"}},
       {"surf-guide-information",
        {"10.1", "KULX", "Garden Hour", "Signal", "Stereo",
@@ -347,11 +359,11 @@ const std::vector<Expected>& expected_texts() {
 // One text of the GUI's list of shown texts: where its letters lie on the
 // GUI's canvas, whether its view is multi-line, and the text.
 struct ShownText {
-  int x1 = 0, y1 = 0, x2 = 0, y2 = 0, multiline = 0;
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0, multiline = 0, inactive = 0;
   std::string text;
 };
 
-// The GUI's list ("x1 y1 x2 y2 multiline<tab>text" a line).
+// The GUI's list ("x1 y1 x2 y2 multiline inactive<tab>text" a line).
 std::vector<ShownText> shown_texts(const std::string& shown) {
   std::vector<ShownText> texts;
   std::istringstream in(shown);
@@ -361,6 +373,7 @@ std::vector<ShownText> shown_texts(const std::string& shown) {
     ShownText t;
     std::istringstream place(line.substr(0, tab));
     if (!(place >> t.x1 >> t.y1 >> t.x2 >> t.y2 >> t.multiline)) continue;
+    place >> t.inactive;
     t.text = line.substr(tab + 1);
     texts.push_back(t);
   }
@@ -431,6 +444,150 @@ int png_width(const std::string& png) {
 }
 
 constexpr int kGuiWidth = 960, kGuiHeight = 540;
+
+// The signal meters a screen fed by the broadcast shows, each in a box of
+// the GUI's canvas round its strip (its seven rising bars): the scan's
+// found channels, one row each, and the surf guide's information. With the
+// tree's clean broadcast on the air each shows the strong strip's green in
+// four bars or more (a weak signal lights at most three, in red).
+struct Meter {
+  const char* shot;
+  const char* what;
+  KitBox box;
+};
+const std::vector<Meter>& signal_meters() {
+  static const std::vector<Meter> table = {
+      {"scan-dialog-done", "10.1's row", {600, 146, 720, 173}},
+      {"scan-dialog-done", "10.2's row", {600, 182, 720, 209}},
+      {"scan-dialog-done", "10.3's row", {600, 218, 720, 245}},
+      {"scan-dialog-done", "10.4's row", {600, 254, 720, 281}},
+      {"surf-guide-information", "the information's meter", {200, 350, 300, 378}},
+  };
+  return table;
+}
+
+// A meter's bars as the screenshot shows them: the runs of columns of the
+// box (the panel's own pixels) holding a lit green point, and the points
+// of a weak meter's red.
+struct MeterReading {
+  int green_bars = 0, red_points = 0;
+  bool read = false;
+};
+MeterReading read_meter(const std::string& png, const KitBox& b) {
+  MeterReading m;
+  const int width = png_width(png);
+  if (width <= 0) return m;
+  const double scale = static_cast<double>(width) / kGuiWidth;
+  const int x = static_cast<int>(b.x1 * scale), y = static_cast<int>(b.y1 * scale);
+  const int w = static_cast<int>((b.x2 - b.x1) * scale), h = static_cast<int>((b.y2 - b.y1) * scale);
+  const std::string ppm =
+      command_stdout("/usr/bin/convert " + png + " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                     std::to_string(x) + "+" + std::to_string(y) + " +repage -depth 8 ppm:- 2>/dev/null");
+  const std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  if (ppm.size() != head.size() + static_cast<size_t>(w * h * 3) || ppm.compare(0, head.size(), head) != 0) return m;
+  const unsigned char* px = reinterpret_cast<const unsigned char*>(ppm.data() + head.size());
+  bool in_bar = false;
+  for (int c = 0; c < w; ++c) {
+    bool lit = false;
+    for (int r = 0; r < h; ++r) {
+      const unsigned char* p = px + (static_cast<size_t>(r) * w + c) * 3;
+      lit = lit || (p[1] > 150 && p[0] < 120 && p[2] < 120);
+      m.red_points += p[0] > 150 && p[1] < 100 && p[2] < 100 ? 1 : 0;
+    }
+    if (lit && !in_bar) ++m.green_bars;
+    in_bar = lit;
+  }
+  m.read = true;
+  return m;
+}
+
+// A screenshot's pixels as 0xRRGGBB, row by row (ImageMagick's reading of
+// the PNG; none when it cannot be read).
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  uint32_t at(int x, int y) const {
+    return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+  }
+};
+Picture picture_of(const std::string& png) {
+  Picture p;
+  const int w = png_width(png);
+  const std::string ppm = command_stdout("/usr/bin/convert " + png + " -depth 8 ppm:- 2>/dev/null");
+  size_t at = 0;
+  int fields[3] = {0, 0, 0};
+  if (ppm.compare(0, 2, "P6") != 0) return p;
+  at = 2;
+  for (int& f : fields) {
+    while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
+    for (; at < ppm.size() && std::isdigit(static_cast<unsigned char>(ppm[at])); ++at) f = f * 10 + (ppm[at] - '0');
+  }
+  ++at;  // the one blank after the maximum
+  if (fields[0] != w || fields[1] <= 0 || fields[2] != 255 ||
+      ppm.size() != at + static_cast<size_t>(fields[0]) * static_cast<size_t>(fields[1]) * 3)
+    return p;
+  p.w = fields[0], p.h = fields[1];
+  p.px.resize(static_cast<size_t>(p.w) * static_cast<size_t>(p.h));
+  for (size_t i = 0; i < p.px.size(); ++i) {
+    const auto* c = reinterpret_cast<const unsigned char*>(ppm.data() + at + 3 * i);
+    p.px[i] = static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
+  }
+  return p;
+}
+
+// A colour's relative luminance (sRGB channels made linear) and the
+// contrast of two colours, (lighter + 0.05) / (darker + 0.05), 1 to 21.
+double luminance(uint32_t c) {
+  double l = 0;
+  const double weights[3] = {0.0722, 0.7152, 0.2126};  // blue, green, red
+  for (int i = 0; i < 3; ++i) {
+    const double v = static_cast<double>((c >> (8 * i)) & 0xFF) / 255.0;
+    l += weights[i] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  }
+  return l;
+}
+double contrast(uint32_t a, uint32_t b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A text's contrast as the screenshot shows it, over the part of the
+// picture its letters take: the ground the most common colour there (what
+// lies behind the letters, which cover the lesser part of their box), the
+// ink the point farthest from it (a stroke's core, not its smoothed edge).
+// 0 when the part is empty.
+double shown_contrast(const Picture& p, const ShownText& t, uint32_t* ground, uint32_t* ink) {
+  const double scale = static_cast<double>(p.w) / kGuiWidth;
+  const int x1 = std::max(0, static_cast<int>(t.x1 * scale)), y1 = std::max(0, static_cast<int>(t.y1 * scale));
+  const int x2 = std::min(p.w, static_cast<int>(std::ceil(t.x2 * scale)));
+  const int y2 = std::min(p.h, static_cast<int>(std::ceil(t.y2 * scale)));
+  std::vector<uint32_t> seen;
+  for (int y = y1; y < y2; ++y)
+    for (int x = x1; x < x2; ++x) seen.push_back(p.at(x, y));
+  if (seen.empty()) return 0;
+  std::vector<uint32_t> sorted = seen;
+  std::sort(sorted.begin(), sorted.end());
+  uint32_t mode = sorted[0];
+  size_t best = 0;
+  for (size_t i = 0; i < sorted.size();) {
+    size_t j = i;
+    while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
+    if (j - i > best) best = j - i, mode = sorted[i];
+    i = j;
+  }
+  double most = 1;
+  *ground = mode, *ink = mode;
+  for (const uint32_t c : seen) {
+    const double k = contrast(c, mode);
+    if (k > most) most = k, *ink = c;
+  }
+  return most;
+}
+
+// The least contrast a text the screen shows may have against what lies
+// behind it. A disabled control's caption (grey, out of the focus's way) is
+// no text a viewer has to read.
+constexpr double kLeastContrast = 3.0;
 
 // Whether tesseract reads a text whole at its own place on the screenshot
 // (the GUI's canvas scaled to the picture): that part with a few pixels
@@ -622,6 +779,31 @@ class TvappGallery : public ::testing::Test {
         unread += want + (whole.text.empty() ? " (expected, not among the texts shown)\n" : " (expected)\n");
       }
     }
+    for (const Meter& meter : signal_meters()) {
+      if (screen.shot != meter.shot) continue;
+      const MeterReading m = read_meter(picture, meter.box);
+      EXPECT_TRUE(m.read) << screen.shot << ": " << meter.what << " not read off " << screen.kept << ".png";
+      EXPECT_GE(m.green_bars, 4) << screen.shot << ": " << meter.what << ", the strong meter's lit bars ("
+                                 << screen.kept << ".png)";
+      EXPECT_LE(m.green_bars, 7) << screen.shot << ": " << meter.what << ", more bars than a meter has";
+      EXPECT_EQ(m.red_points, 0) << screen.shot << ": " << meter.what << ", a weak meter's red";
+    }
+    // Every text (a letter or digit at least) against what lies behind it, off the screenshot.
+    const Picture pixels = picture_of(picture);
+    EXPECT_FALSE(pixels.px.empty()) << screen.kept << ".png: its pixels not read";
+    std::string faint;
+    for (const ShownText& t : shown) {
+      if (t.inactive || alnum_count(t.text) == 0 || pixels.px.empty()) continue;
+      uint32_t ground = 0, ink = 0;
+      const double k = shown_contrast(pixels, t, &ground, &ink);
+      if (k >= kLeastContrast) continue;
+      char line[96];
+      std::snprintf(line, sizeof line, "%.2f:1 (%06X on %06X): ", k, ink, ground);
+      faint += line + t.text + "\n";
+    }
+    std::ofstream(gallery_.folder() + "/contrast.txt", std::ios::app) << screen.shot << ":\n" << faint;
+    EXPECT_EQ(faint, "") << screen.shot << ": texts below " << kLeastContrast << ":1 against their ground ("
+                         << screen.kept << ".png)";
     keep(picture, screen.kept + ".png");
     std::ofstream(screen.kept + ".txt") << said;
     std::ofstream(screen.kept + ".shown") << screen.texts[0];

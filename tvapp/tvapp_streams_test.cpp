@@ -837,7 +837,8 @@ TEST_F(Tvapp, TheSpeakersFollowTheBalanceOfTheAudioMenu) {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
         << "[SetupStep]=<9>\n[Language]=<1>\n";
   }
-  TvappRun r("--board-root " + root + " --antenna " + stream, files);
+  const std::string png = files + "/panel.png";
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --screenshot " + png, files);
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
   const std::string port = root + "/host/ttyS2";
@@ -873,6 +874,32 @@ TEST_F(Tvapp, TheSpeakersFollowTheBalanceOfTheAudioMenu) {
   ASSERT_TRUE(key("d", "MenuSystem detected highlight on5\n")) << r.out();
   ASSERT_TRUE(key("r", "MenuSystem detected highlight on21\n")) << r.out();
   ASSERT_TRUE(key("ok", "MenuSystem detected action on21\n")) << r.out();
+  // The fresh set balanced on the screen too: the page's Balance row reads 0 (its range -50 to 50) and its bar's
+  // blue fill ends in the column where the Bass row's ends at 50 of 0 to 100 (the page's refresh line: bass 50,
+  // treble 50, balance 0), the middle of the bar (the fill grows from the left over the part of the range up to the
+  // value). The focused Balance row's white value at (795, 222)-(832, 249) of the canvas, keyed by its colour against
+  // the picture behind the translucent page; the bars' middle lines at y 167 (Bass) and 235 (Balance).
+  EXPECT_NE(r.out().find("AudioSettingsMenu: 50500\n"), std::string::npos) << "the refresh of a fresh set's page";
+  auto fill_end = [](const MenuShot& s, int y) {
+    int end = -1;
+    for (int x = 640; x < 800; ++x) {
+      const uint32_t c = s.at(x, y);
+      if ((c & 0xFF) > 150 && (c >> 16) < 90) end = x;
+    }
+    return end;
+  };
+  MenuShot page;
+  size_t taken = 0;
+  std::string balance;
+  ASSERT_TRUE(holding_timeouts(r, [&] {
+    if (!shoot_until(r, png, page, taken, [&](const MenuShot& s) { return fill_end(s, 167) > 0; })) return false;
+    balance = trimmed(page.read_keyed({795, 222, 832, 249}, 0xFFFFFF, files, "-c tessedit_char_whitelist=-0123456789"));
+    return true;
+  })) << r.out();
+  keep_shot(png, "audio-settings-fresh");
+  EXPECT_EQ(balance, "0") << "a fresh set's balance";
+  EXPECT_GT(fill_end(page, 167), 0) << "the bass bar's fill";
+  EXPECT_EQ(fill_end(page, 235), fill_end(page, 167)) << "the balance bar's fill ends in its middle";
   ASSERT_TRUE(type_line(port, "ok"));
   // LEFT or RIGHT until the page says the balance `last`, each key waited for as its line.
   auto shown = [&] {

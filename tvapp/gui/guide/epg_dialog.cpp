@@ -181,6 +181,9 @@ void dialog_init(XObject* self) {
   if (d->Panel) kit_frame_set_centre(d->Panel, 0);
   d->HorizontalLine = kit_line(d, {40, 70, 920, 71}, kLineColour);
   d->VerticalLine = kit_line(d, {470, 70, 471, 515}, kLineColour);
+  // The number's blue reads on a light ground, not on the dark panel.
+  d->NumberGround = kit_frame_view(d, kDialogNumber, &kSkinNumberGround);
+  kit_view_show(d->NumberGround, 0);
   d->NumberText = text_view(d, kDialogNumber, kNumberColour, &kSkinBold23);
   d->NameText = text_view(d, kDialogName, kNameColour, &kSkinBold23);
   d->VideoText = text_view(d, kDialogVideo, kNameColour, &kSkinBook20);
@@ -224,6 +227,7 @@ void dialog_done(XObject* self) {
   d->Micro = nullptr;
   d->InactivityTimer = nullptr;
   d->Source = nullptr;
+  d->NumberGround = nullptr;
   d->NumberText = d->NameText = d->VideoText = d->AudioText = nullptr;
   d->Navigator = nullptr;
   d->Entry = nullptr;
@@ -237,8 +241,9 @@ void dialog_mark(XObject* self) {
        {static_cast<XObject*>(d->Panel), static_cast<XObject*>(d->HorizontalLine),
         static_cast<XObject*>(d->VerticalLine), static_cast<XObject*>(d->List), static_cast<XObject*>(d->Info),
         static_cast<XObject*>(d->Micro), static_cast<XObject*>(d->InactivityTimer), static_cast<XObject*>(d->Source),
-        static_cast<XObject*>(d->NumberText), static_cast<XObject*>(d->NameText), static_cast<XObject*>(d->VideoText),
-        static_cast<XObject*>(d->AudioText), static_cast<XObject*>(d->Entry), static_cast<XObject*>(d->Status)})
+        static_cast<XObject*>(d->NumberGround), static_cast<XObject*>(d->NumberText),
+        static_cast<XObject*>(d->NameText), static_cast<XObject*>(d->VideoText), static_cast<XObject*>(d->AudioText),
+        static_cast<XObject*>(d->Entry), static_cast<XObject*>(d->Status)})
     kit_mark(o);
 }
 
@@ -325,10 +330,18 @@ void EPGDialog::ShowChannel(Structures::TMW_VIRTUAL_CHANNEL* channel) {
     if (channel->Minor >= 0)
       number = join({number, guide_text(kGuideTexts_NUMBER_SEPARATOR), kit_string_int(channel->Minor)});
     kit_text_set(NumberText, number);
+    if (NumberText && NumberGround) {
+      // The ground round the number's letters, within the header's line.
+      const KitRect ink = kit_rect_intersect(kit_text_extent(NumberText, NumberText->bounds), NumberText->bounds);
+      const int32_t m = kNumberGroundMargin;
+      kit_view_set_bounds(NumberGround, {ink.x1 - m, kDialogNumber.y1 - 1, ink.x2 + m, kDialogNumber.y2 + 1});
+      kit_view_show(NumberGround, 1);
+    }
     kit_view_show(VideoText, 1);
     kit_view_show(AudioText, 1);
   } else {
     kit_text_set(NumberText, kit_string(nullptr, 0));
+    kit_view_show(NumberGround, 0);
     kit_view_show(VideoText, 0);
     kit_view_show(AudioText, 0);
   }

@@ -39,6 +39,8 @@ inline constexpr KitRect kDialogAudio{740, 34, 901, 60};
 inline constexpr KitRect kDialogEntry{50, 460, 190, 520};
 inline constexpr uint32_t kLineColour = 0xff6b6b6b;
 inline constexpr uint32_t kNumberColour = 0xff1743e8;
+// How far the number's light ground reaches round its text on every side.
+inline constexpr int32_t kNumberGroundMargin = 4;
 inline constexpr uint32_t kNameColour = 0xffeeeeee;
 inline constexpr uint32_t kBackgroundColour = 0xff0a1426;
 inline constexpr uint32_t kMicroBorder = 0xffffffff, kMicroBorderFocused = 0xff11beff;
@@ -86,6 +88,7 @@ struct EPGDialog : KeyRouters::KeyRoutingForm {
   MicroWindow* Micro;
   Core::Timer* InactivityTimer;
   DataSource* Source;
+  Views::Frame* NumberGround;  // the light ground under the number, as wide as it
   Views::Text* NumberText;
   Views::Text* NameText;
   Views::Text* VideoText;

@@ -98,8 +98,18 @@ TEST_F(GuideOnScreen, TwelveRowsOfTheStoredEventsAndThePictureWindowOnTheScreens
                                 " +repage -separate -evaluate-sequence Min -negate " + file("titles.png")));
   const std::string text = run("tesseract " + file("titles.png") + " - --psm 6 2>/dev/null");
   for (const char* t : kTitles) EXPECT_NE(text.find(t), std::string::npos) << t << " in:\n" << text;
-  // The header's number.
+  // The header's number, its blue on a light ground as wide as it at 4.5:1 at least (the dark panel gave 2.6:1).
   EXPECT_GT(count(Guide::kDialogNumber, [](uint32_t c) { return (c & 0xFF) > 150 && ((c >> 16) & 0xFF) < 90; }), 10);
+  ASSERT_TRUE(g->NumberGround && g->NumberGround->visible);
+  const KitRect ground = g->NumberGround->bounds;
+  const KitRect inside{ground.x1 + 2, ground.y1 + 3, ground.x2 - 2, ground.y2 - 3};
+  uint32_t paper = 0, ink = 0;
+  EXPECT_GE(widgettest::text_contrast(shot, inside, &paper, &ink), 4.5) << std::hex << ink << " on " << paper;
+  EXPECT_GT(widgettest::luminance(paper), widgettest::luminance(ink)) << "a light ground under the number";
+  const KitRect letters = kit_text_extent(g->NumberText, g->NumberText->bounds);
+  EXPECT_LE(ground.x1, letters.x1 - 2) << "the ground round the number's letters";
+  EXPECT_GE(ground.x2, letters.x2 + 2);
+  EXPECT_LT(ground.x2, Guide::kDialogName.x1) << "short of the channel's name";
 }
 
 }  // namespace

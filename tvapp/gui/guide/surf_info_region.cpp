@@ -59,11 +59,12 @@ void region_init(XObject* self) {
   SurfGuideInfoRegion* r = as_region(self);
   kit_view_set_bounds(r, kInfoRegionSize);
   r->Opacity = kInfoRegionOpacity;
-  r->Background = kit_frame_view(r, kInfoRegionSize, &kSkinDialogPanel);
+  // Grounds darker than the guide's panel: the labels' grey, drawn at the region's opacity, reads on them.
+  r->Background = kit_frame_view(r, kInfoRegionSize, &kSkinInfoPanel);
   r->Separator = kit_rectangle(r, kInfoSeparator, kInfoSeparatorColour);
   r->VideoText = label(r, kInfoLabels, 0);
   r->AudioText = label(r, kInfoLabels, 2);
-  r->SignalBackground = kit_frame_view(r, kInfoSignalBackground, &kSkinCellFrame);
+  r->SignalBackground = kit_frame_view(r, kInfoSignalBackground, &kSkinInfoSignalGround);
   r->SignalCaption = label(r, kInfoSignalCaption, 0);
   kit_text_set(r->SignalCaption, guide_text(kGuideTexts_SIGNAL));
   r->Meter = kit_image_list(r, kInfoMeter, &kSkinSignalWeak);

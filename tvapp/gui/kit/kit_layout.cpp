@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tvapp/graphics/bcl.h"
+#include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/kit/kit_gfx.h"
 
 namespace {
@@ -219,7 +220,11 @@ std::vector<KitShownText> kit_layout_texts(const Core::View* top) {
     }
     const std::string whole = utf8(t->String);
     const std::string drawn = t->Shorten && !multiline ? utf8(kit_text_shortened(t, d.on.x2 - d.on.x1)) : whole;
-    out.push_back({t, whole, drawn, t->Font, d.on, room, multiline ? 1 : 0});
+    int32_t inactive = 0;
+    for (const Core::View* v = t; v; v = v->parent) {
+      if (kit_is(v, &Forms::CtrlClass) && !static_cast<const Forms::Ctrl*>(v)->Enabled) inactive = 1;
+    }
+    out.push_back({t, whole, drawn, t->Font, d.on, room, multiline ? 1 : 0, inactive});
   }
   return out;
 }

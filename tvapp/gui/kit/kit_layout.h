@@ -46,6 +46,7 @@ struct KitShownText {
   KitRect where;
   int32_t room;
   int32_t multiline;
+  int32_t inactive;  // 1 when a control it belongs to is disabled (cannot take the focus)
 };
 
 // The issues of the views shown under `top` (the kit root when null), in

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit_test_resources.h"
+#include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/kit/kit_gfx.h"
 #include "tvapp/gui/kit/kit_testing.h"
 #include "tvapp/gui/kit_resource.h"
@@ -50,6 +51,19 @@ TEST_F(KitLayout, TextsThatFitTheirViewsAndWhatLiesAroundThemReportNothing) {
   EXPECT_EQ(texts[0].room, 270);
   EXPECT_EQ(kittest::corners(texts[0].where), (kittest::Corners{60, 54, 330, 96})) << "on the canvas";
   EXPECT_EQ(texts[1].room, 600 - 60) << "a text sized to itself has what its owner leaves it";
+  EXPECT_EQ(texts[0].inactive, 0);
+  // A caption of a control that cannot take the focus is listed as inactive, and the control's own texts only.
+  auto* button = static_cast<Forms::Ctrl*>(kit_new(&Forms::CtrlClass, page));
+  kit_view_set_bounds(button, {10, 200, 300, 250});
+  kit_text_view(button, {10, 5, 280, 45}, &kBookFont, kit_string_c("MultiMedia"));
+  kit_ctrl_enable(button, 0);
+  const std::vector<KitShownText> with_button = kit_layout_texts();
+  ASSERT_EQ(with_button.size(), 3u);
+  EXPECT_EQ(with_button[2].string, "MultiMedia");
+  EXPECT_EQ(with_button[2].inactive, 1);
+  EXPECT_EQ(with_button[0].inactive, 0);
+  kit_ctrl_enable(button, 1);
+  EXPECT_EQ(kit_layout_texts()[2].inactive, 0) << "enabled again";
 }
 
 TEST_F(KitLayout, ADeliberatelyLongTextAndAnOwnersCutAreReported) {

@@ -193,6 +193,8 @@ KitRect MusicList::LayoutHeadings(XObject* self, const KitRect& rect) {
   for (int32_t i = 1; i < MultiMedia::kMusicHeadings; ++i) {
     if (Views::Text* h = l->Headings[i]) kit_view_move_to(h, from + share * (i - 1), h->bounds.y1);
   }
+  if (l->HeadingGround)
+    kit_view_set_bounds(l->HeadingGround, {rect.x1, rect.y1, rect.x2, rect.y1 + MultiMedia::kHeadingHeight});
   KitRect rows = rect;
   rows.y1 += MultiMedia::kHeadingHeight;
   SkinBin::FileBrowserListClass.LayOutRows(self, rows);
@@ -212,6 +214,9 @@ void MusicList::Init(XObject* self) {
   static constexpr uint32_t kHeadingTexts[MultiMedia::kMusicHeadings] = {
       kMusicListTexts_PLAY_HEADING_0, kMultimediaTexts_TITLE_HEADING_0, kMultimediaTexts_ARTIST_HEADING_0,
       kMultimediaTexts_ALBUM_HEADING_0};
+  // Beneath the rows, the indicators and the focus marks: just above the list's own shading.
+  l->HeadingGround = kit_rectangle(l, {0, 0, 0, MultiMedia::kHeadingHeight}, MultiMedia::kHeadingGroundColour);
+  if (l->HeadingGround && l->look && l->look->Shading) kit_group_insert_above(l->HeadingGround, l->look->Shading);
   for (int32_t i = 0; i < MultiMedia::kMusicHeadings; ++i) {
     Views::Text* h = kit_text_view(l, kHeadingBounds[i], &kSkinBook20, nullptr);
     l->Headings[i] = h;
@@ -237,6 +242,7 @@ void MusicList::Mark(XObject* self) {
   kit_ref_mark(l->StatusTextRef);
   kit_ref_mark(l->CurrentSongRef);
   for (Views::Text* h : l->Headings) kit_mark(h);
+  kit_mark(l->HeadingGround);
   kit_mark(l->InfoFloater);
   kit_mark(l->PlaySlot.receiver);
   kit_mark(l->ActivitySlot.receiver);

@@ -29,6 +29,9 @@ inline constexpr int32_t kKeepRowEntries = 36;
 inline constexpr int32_t kMusicHeadings = 4;
 inline constexpr int32_t kHeadingHeight = 26;
 inline constexpr uint32_t kHeadingColour = 0xFFAE9E71;
+// The band under the headings: a dark shade of the browser's olive, on which the headings' colour reads (on the
+// olive itself it gave 2.4:1).
+inline constexpr uint32_t kHeadingGroundColour = 0xFF24211A;
 
 struct MusicInfoFloater;
 
@@ -48,6 +51,7 @@ struct MusicList : SkinBin::FileBrowserList {
   MusicInfoFloater* InfoFloater;  // the open floater, none
   KitSlot PlaySlot;
   KitSlot ActivitySlot;
+  Views::Rectangle* HeadingGround;  // the band under the headings, across the list
 
   // The song-list texts in the present language by the index of their first language.
   static const KitLangText* LangText(uint32_t first);

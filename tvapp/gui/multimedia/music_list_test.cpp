@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,15 @@ TEST_F(MusicListTest, TheHeadingsStandOverTheThreeColumnsAndTheRowsBelowThem) {
   Forms::Ctrl* first = kit_list_row(l, 0);
   ASSERT_NE(first, nullptr);
   EXPECT_GE(first->bounds.y1, MultiMedia::kHeadingHeight) << "the rows begin below the heading row";
+  // The headings stand on their dark band across the list, beneath every row (drawn before the first).
+  Views::Rectangle* band = l->HeadingGround;
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(kittest::corners(band->bounds),
+            (std::array<int32_t, 4>{0, 0, kit_view_width(l), MultiMedia::kHeadingHeight}));
+  EXPECT_EQ(band->Colour, MultiMedia::kHeadingGroundColour);
+  bool before_rows = false;
+  for (const Core::View* v = l->first; v && v != first; v = v->next) before_rows = before_rows || v == band;
+  EXPECT_TRUE(before_rows) << "beneath the rows";
   kit_set_language(1);
   EXPECT_EQ(ascii(l->Headings[2]->String), "Artiste") << "the headings follow the language";
 }

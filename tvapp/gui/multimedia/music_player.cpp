@@ -305,6 +305,10 @@ void MusicPlayer::Init(XObject* self) {
     p->Progress->SetMinValue(0);
     p->Progress->SetMaxValue(100);
     kit_set_bounds(p->Progress, {60, 95, 295, 120});
+    // Empty, and hidden until the first poll finds a song: the bar's own look starts half full, and a song
+    // stopped at its start (no duration yet) never sets it.
+    p->Progress->SetValue(0);
+    show_progress(p, 0);
   }
   p->RemainingText = kit_text_view(p, {320, 94, 400, 120}, &kSkinBook20, nullptr);
   p->Placeholder = kit_image(p, {370, 10, 500, 137}, p->PlaceholderBitmap);

@@ -423,6 +423,31 @@ TEST_F(Player, OnlyAWidthChangeReLaysTheStripAndTheBackgroundKeepsItsWindowAtThe
   EXPECT_EQ(back->Left->bounds.x2, back->Top->bounds.x1);
 }
 
+// Before a song plays the bar shows no progress: nothing at all until the first poll, then an empty bar while the
+// middleware reports its first song stopped at 0 of no known duration; the first second of a song fills none of it
+// either.
+TEST_F(Player, TheProgressBarIsEmptyUntilASongHasPlayedPartOfItself) {
+  g_music.track = 0;  // stopped on the list's first song, as the media agent reports before anything plays
+  MultiMedia::MusicPlayer* p = open_music(three());
+  ASSERT_NE(p, nullptr);
+  auto* bar = p->Progress->Bar;
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(p->Progress->visible) << "no bar before the first poll";
+  EXPECT_EQ(bar->Value, 0);
+  wait(1100);
+  EXPECT_EQ(p->Progress->Value, 0);
+  EXPECT_EQ(bar->Value, 0) << "an empty bar for the stopped song";
+  EXPECT_LE(bar->FillEnd, bar->look->Fill->bounds.x1 + 1) << "no fill drawn";
+  play(p, 0);
+  g_music.state = 0, g_music.elapsed = 0, g_music.duration = 30;
+  wait(1100);
+  EXPECT_TRUE(p->Progress->visible);
+  EXPECT_EQ(bar->Value, 0);
+  g_music.elapsed = 15;
+  wait(1100);
+  EXPECT_EQ(bar->Value, 50) << "half the song, half the bar";
+}
+
 TEST_F(Player, HidingThePlayerStopsPlaybackAndThePollAndAnEmptyMediumShowsTheNoMusicText) {
   MultiMedia::MusicPlayer* p = open_music(three());
   ASSERT_NE(p, nullptr);

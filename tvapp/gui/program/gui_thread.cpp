@@ -96,7 +96,8 @@ void fill_surface() {
 // added holds the texts of the screen as the last redraw left it, one a
 // line, rewritten after every redraw: the part of the canvas its letters
 // take ("x1 y1 x2 y2", within its bounds), whether it is multi-line (0 or
-// 1), a tab and the text as drawn (shortened where its view shortens it).
+// 1), whether it belongs to a disabled control (0 or 1), a tab and the
+// text as drawn (shortened where its view shortens it).
 void report_layout() {
   static const char* const file = std::getenv("VYR_LAYOUT_REPORT");
   static std::set<std::string> written;
@@ -117,8 +118,9 @@ void report_layout() {
     for (char& c : one) c = c == '\n' ? ' ' : c;
     const KitRect ink = kit_rect_intersect(kit_text_extent(t.text, t.where), t.where);
     char place[80];
-    std::snprintf(place, sizeof place, "%d %d %d %d %d\t", static_cast<int>(ink.x1), static_cast<int>(ink.y1),
-                  static_cast<int>(ink.x2), static_cast<int>(ink.y2), static_cast<int>(t.multiline));
+    std::snprintf(place, sizeof place, "%d %d %d %d %d %d\t", static_cast<int>(ink.x1), static_cast<int>(ink.y1),
+                  static_cast<int>(ink.x2), static_cast<int>(ink.y2), static_cast<int>(t.multiline),
+                  static_cast<int>(t.inactive));
     shown += place + one + "\n";
   }
   if (!out.empty()) {

@@ -31,6 +31,19 @@ constexpr RowSpec kRows[kMainRows] = {
 // clang-format on
 constexpr int32_t kLineY[6] = {55, 105, 155, 205, 255, 305};
 
+// Each row's own icons, in the rows' order: normal, focused, selected.
+struct RowIcons {
+  const Resources::Bitmap *normal, *focused, *selected;
+};
+const RowIcons kIcons[kMainRows] = {
+    {&kSkinMainIconSetupNormal, &kSkinMainIconSetupFocused, &kSkinMainIconSetupSelected},
+    {&kSkinMainIconAudioNormal, &kSkinMainIconAudioFocused, &kSkinMainIconAudioSelected},
+    {&kSkinMainIconPictureNormal, &kSkinMainIconPictureFocused, &kSkinMainIconPictureSelected},
+    {&kSkinMainIconChannelNormal, &kSkinMainIconChannelFocused, &kSkinMainIconChannelSelected},
+    {&kSkinMainIconCaptionNormal, &kSkinMainIconCaptionFocused, &kSkinMainIconCaptionSelected},
+    {&kSkinMainIconParentalNormal, &kSkinMainIconParentalFocused, &kSkinMainIconParentalSelected},
+    {&kSkinMainIconMultimediaNormal, &kSkinMainIconMultimediaFocused, &kSkinMainIconMultimediaSelected}};
+
 Core::String* caption(int32_t row) {
   switch (row) {
     case kSetUp: return lang(kMenuTexts_SET_UP_0, kMenuTexts_SET_UP_1, kMenuTexts_SET_UP_2);
@@ -55,9 +68,9 @@ MenuItem::MainMenuItem* make_row(MainMenuSTB* p, int32_t i) {
   r->SetNavUp(s.up);
   r->SetNavDown(s.down);
   r->SetNavRight(1);
-  r->OnSetIconFocused(&kSkinMainIconFocused);
-  r->OnSetIconNormal(&kSkinMainIconNormal);
-  r->OnSetIconSelected(&kSkinMainIconSelected);
+  r->OnSetIconFocused(kIcons[i].focused);
+  r->OnSetIconNormal(kIcons[i].normal);
+  r->OnSetIconSelected(kIcons[i].selected);
   r->OnActivate = kit_slot(p, Menu::Menu_NotifyOwner);
   r->OnFocus = kit_slot(p, Menu::Menu_NotifyFocus);
   return r;

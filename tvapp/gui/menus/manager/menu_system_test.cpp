@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/app/gui_keys.h"
@@ -19,6 +22,7 @@
 #include "tvapp/gui/dialogs/change_pin.h"
 #include "tvapp/gui/dialogs/dynamic_ratings.h"
 #include "tvapp/gui/dialogs/verify_popup.h"
+#include "tvapp/gui/kit_resource.h"
 #include "tvapp/gui/menus/categories/audio_menu.h"
 #include "tvapp/gui/menus/audio/audio_settings_menu.h"
 #include "tvapp/gui/menus/categories/channel_menu.h"
@@ -133,6 +137,28 @@ TEST_F(MenuManager, TheMainPagesRowsLinesAndNavigator) {
     EXPECT_EQ(r->DownArrow, rows[i].down) << "Parental loses its down arrow while MultiMedia is off";
     EXPECT_EQ(r->RightArrow, 1);
     EXPECT_EQ(r->Navigator, main->Navigator);
+  }
+  // Each row's icons its own: the three of a row one emblem on three plates, no two rows' alike; the focused row
+  // shows its focused icon, the others their normal one.
+  auto pixels = [](const Resources::Bitmap* b) {
+    std::string out(b ? KitResource_UnpackedSize(b->data) : 0, '\0');
+    if (b &&
+        KitResource_Unpack(b->data, reinterpret_cast<uint8_t*>(out.data()), static_cast<uint32_t>(out.size())) != 0)
+      out.clear();
+    return out;
+  };
+
+  std::set<std::string> seen;
+  for (int i = 0; i < MenuSystem::kMainRows; ++i) {
+    SCOPED_TRACE(rows[i].caption);
+    MenuItem::MainMenuItem* r = main->Rows[i];
+    for (const Resources::Bitmap* b : {r->IconNormal, r->IconFocused, r->IconSelected}) {
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->width, 39);
+      EXPECT_EQ(b->height, 39);
+      EXPECT_TRUE(seen.insert(pixels(b)).second) << "an icon like another row's or state's";
+    }
+    EXPECT_EQ(r->look->IconShown, i == MenuSystem::kSetUp ? r->IconFocused : r->IconNormal);
   }
   const int32_t ys[] = {55, 105, 155, 205, 255, 305};
   for (int i = 0; i < 6; ++i) {
