@@ -114,7 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (d->pending) adcc_user_data_notice(inst, 1, d->pending->pts);
   if (!adcc_decode_take(d)) fail("the decodeLock");
   adcc_decoder_pass(inst);
+  // What the input made goes with it: its services with their windows,
+  // pens, rows and surfaces, and the step journal's entries. Memory kept
+  // from one input to the next would make libFuzzer give up its leak check
+  // of each input.
+  adcc_reset_708(inst);
   adcc_decode_give(d);
+  steps::clear();
   for (uint8_t* b : blocks) std::free(b);
   return 0;
 }

@@ -195,7 +195,8 @@ uint32_t demultiplexer() {
   return g_dmx;
 }
 
-void feed(const uint8_t* packets, size_t count) {
+bool feed(const uint8_t* packets, size_t count) {
+  const uint32_t written = chip::section::sections_written(), reported = counts().reported;
   for (size_t i = 0; i < count; ++i) {
     const uint32_t before = chip::section::sections_written();
     if (chip::tsp_packet::push(chip::tsp_packet::kPortB, packets + i * kPacket, kPacket) != 1)
@@ -206,6 +207,11 @@ void feed(const uint8_t* packets, size_t count) {
   // The stream's time: that of its packets at the broadcast rate, the same
   // for the same input.
   pc::advance(count * kPacketNs);
+  return chip::section::sections_written() != written || counts().reported != reported;
+}
+
+void forget_partial_sections() {
+  for (uint32_t slot = 0; slot < chip::section::kSlots; ++slot) chip::section::reset_slot(slot);
 }
 
 }  // namespace fuzzpsip

@@ -40,7 +40,14 @@ uint32_t demultiplexer();
 // the broadcast stream (19.39 Mbit/s). A section
 // still missing after 20 s of the host's time is printed ("fuzz board:
 // after the wait ...", with each section filter's state) and no longer
-// waited for.
-void feed(const uint8_t* packets, size_t count);
+// waited for. Answers whether any section went into a section filter's
+// buffer or the demultiplexer had a section's notification: only then did
+// the packets reach the demultiplexer and the engine.
+bool feed(const uint8_t* packets, size_t count);
+
+// Forgets the transport processor's partial sections and continuity
+// counters of every PID slot, as a PID register's new PID or enable does:
+// what packets that gave no section changed.
+void forget_partial_sections();
 
 }  // namespace fuzzpsip

@@ -1372,6 +1372,18 @@ def seeds_vbiring():
     write("vbiring", "captions-full", ring(0, 64, 64, 1, (11, 12, 0, 0), cc * 2))
     write("vbiring", "captions-indexes-past-end", ring(0, 64, 64, 1, (3 + 12, 0, 0, 0), cc))
     write("vbiring", "captions-read-index-past-end", ring(0, 64, 64, 2, (5, 0xFFFFFFF0, 0, 0), cc))
+    # Line-21 pairs with their parity, as the caption decoder takes them from the rings: a pop-on caption and a
+    # roll-up one on CC1 (each control code sent twice, as on the air), and an XDS programme name with its checksum.
+    def pairs(ps):
+        return b"".join(cc_entry(odd_parity(a) | odd_parity(b) << 8, 21, i) for i, (a, b) in enumerate(ps))
+    pop_on = [(0x14, 0x20)] * 2 + [(0x14, 0x2E)] * 2 + [(0x48, 0x49), (0x20, 0x21)] + [(0x14, 0x2F)] * 2
+    roll_up = [(0x14, 0x25)] * 2 + [(0x14, 0x2D)] * 2 + [(0x41, 0x42), (0x43, 0x44)] + [(0x14, 0x2D)] * 2 \
+        + [(0x45, 0x46)]
+    name = [(0x01, 0x03), (0x41, 0x42), (0x43, 0x44)]
+    name.append((0x0F, -(sum(a + b for a, b in name) + 0x0F) & 0x7F))
+    write("vbiring", "captions-pop-on", ring(0, 1024, 256, 1, (len(pop_on), 0, 0, 0), pairs(pop_on)))
+    write("vbiring", "captions-roll-up-in-two-reads", ring(0, 1024, 4, 2, (len(roll_up), 0, 0, 0), pairs(roll_up)))
+    write("vbiring", "xds-programme-name", ring(1, 1024, 256, 1, (len(name), 0, 0, 0), pairs(name)))
     packet = lambda i: bytes([0, i, 7]) + bytes([(0x20 + i) & 0xFF]) * 45
     write("vbiring", "teletext", ring(2, 16 + 48 * 4, 4, 1, (3, 0, 0, 0), b"".join(packet(i) for i in range(4))))
     write("vbiring", "teletext-wrapped", ring(2, 112, 2, 3, (1, 1, 0, 0), packet(1) + packet(2)))

@@ -8,8 +8,16 @@
 // Input: the packets, 188 bytes each (a tail shorter than a packet is
 // dropped); the first byte of each is taken as the sync byte 0x47, whatever
 // it holds, since finding the packets in a byte stream is the front end's
-// framer's work, not the set's. The acquisition starts again before every
-// input, so that each input is what it says.
+// framer's work, not the set's.
+//
+// Each input starts from the acquisition as it stands after its start: an
+// input whose packets put a section into a section filter's buffer has
+// reached the demultiplexer and the engine, and the acquisition starts
+// again before the next one; an input that gave no section changed only
+// the processor's partial sections and continuity counters, which are
+// forgotten at its end (what the acquisition's start does to them through
+// the PID registers), and the next input runs on without a start. A start
+// is most of the work of an input of a few packets.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -21,14 +29,16 @@ constexpr size_t kPacket = 188;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool started = false;  // the acquisition stands as its start left it
   fuzzpsip::boot(true);
   SiEngineInstance* in = fuzzpsip::engine(fuzzpsip::demultiplexer());
-  fuzzpsip::restart(in);
   const size_t count = size / kPacket;
   if (count == 0) return 0;
+  if (!started) fuzzpsip::restart(in);
   static std::vector<uint8_t> packets;
   packets.assign(data, data + count * kPacket);
   for (size_t i = 0; i < count; ++i) packets[i * kPacket] = 0x47;
-  fuzzpsip::feed(packets.data(), count);
+  started = !fuzzpsip::feed(packets.data(), count);
+  if (started) fuzzpsip::forget_partial_sections();
   return 0;
 }

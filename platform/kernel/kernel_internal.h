@@ -32,4 +32,9 @@ void forget_held_pages(uint32_t phys);
 // False once the process has ended (a zombie has ended too).
 bool process_alive(pid_t pid);
 
+// The frame of the system call by which the calling thread entered the
+// kernel, 0 outside one; answers the one before. The kernel's own frames
+// lie below it on the caller's stack, and no user copy may reach them.
+uintptr_t enter_system_call(uintptr_t frame);
+
 }  // namespace hk_internal

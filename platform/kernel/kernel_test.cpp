@@ -196,6 +196,32 @@ TEST_F(HostKernel, ARecordPastTheTopOfTheCallersStackIsRefused) {
   EXPECT_EQ(hd::close(fd), 0);
 }
 
+// An address `depth` bytes below the frames of its caller: while the caller
+// is in a system call, where the kernel's own frames lie on this host (or
+// the stack beneath them).
+__attribute__((noinline)) void* below_the_caller(uintptr_t depth) {
+  volatile uint8_t here = 0;
+  return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(&here) - depth);
+}
+
+// A user address in the kernel's frames is no user memory (a set's kernel
+// runs on a stack of its own): refused, nothing of the kernel's frames read
+// or written, while the caller's own record still goes through.
+TEST_F(HostKernel, AnAddressInTheKernelsOwnFramesIsRefused) {
+  ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
+  int fd = hd::open("/dev/toy0", O_RDWR);
+  ASSERT_GE(fd, 0);
+  for (uintptr_t depth : {2048u, 4096u, 65536u}) {
+    errno = 0;
+    EXPECT_EQ(hd::ioctl(fd, 2, below_the_caller(depth)), -1) << depth << " bytes below the caller";
+    EXPECT_EQ(errno, EFAULT) << depth << " bytes below the caller";
+  }
+  uint32_t word = 6;
+  EXPECT_EQ(hd::ioctl(fd, 2, &word), 0);
+  EXPECT_EQ(word, 7u);
+  EXPECT_EQ(hd::close(fd), 0);
+}
+
 TEST_F(HostKernel, AProcessKilledAsleepInTheKernelIsTakenOffTheQueue) {
   ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
   pid_t child = vyrtest::start_child([&]() -> int {

@@ -45,11 +45,12 @@ struct StackRange {
   bool known = false;
 };
 thread_local StackRange t_stack;
+thread_local uintptr_t t_system_call = 0;  // the frame of the system call the thread is in, 0 none
 
 // Whether [p, p + n) lies in the live part of the calling thread's own stack
 // (its frames, from this one up to the stack's top): memory that is mapped,
 // readable and writable, as a record an ioctl's caller passes mostly is.
-bool in_live_stack(const void* p, unsigned long n) {
+void know_stack() {
   if (!t_stack.known) {
     t_stack.known = true;
     pthread_attr_t a;
@@ -63,10 +64,27 @@ bool in_live_stack(const void* p, unsigned long n) {
       pthread_attr_destroy(&a);
     }
   }
+}
+
+bool in_live_stack(const void* p, unsigned long n) {
+  know_stack();
   const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   const auto at = reinterpret_cast<uintptr_t>(p);
   // On another stack (a signal's) the frame lies outside the range.
   return frame >= t_stack.low && frame < t_stack.high && at >= frame && at < t_stack.high && n <= t_stack.high - at;
+}
+
+// Whether [p, p + n) reaches below the frame of the system call the
+// thread is in: the kernel's own frames, which on this host lie on the
+// caller's stack (a set's kernel runs on a stack of its own that no user
+// address names), and the stack beneath them.
+bool in_kernel_frames(const void* p, unsigned long n) {
+  if (!t_system_call) return false;
+  know_stack();
+  if (t_system_call < t_stack.low || t_system_call > t_stack.high) return false;  // on another stack
+  const auto at = reinterpret_cast<uintptr_t>(p);
+  if (at >= t_system_call) return false;
+  return at >= t_stack.low || n > t_stack.low - at;
 }
 
 unsigned long user_copy(void* local, void* remote, unsigned long n, bool to_user) {
@@ -77,7 +95,7 @@ unsigned long user_copy(void* local, void* remote, unsigned long n, bool to_user
     return 0;
   }
   // The address limit: user requests reach only the caller's own memory.
-  if (!remote || hs::in_kernel_memory(remote, n)) return n;
+  if (!remote || hs::in_kernel_memory(remote, n) || in_kernel_frames(remote, n)) return n;
   // A record on the caller's own live stack cannot fault: copied as the
   // set's kernel copies, without asking the host whether it is mapped.
   if (in_live_stack(remote, n)) {
@@ -173,6 +191,12 @@ void modules_unload_all() {
       s.loaded = 0;
     }
   }
+}
+
+uintptr_t enter_system_call(uintptr_t frame) {
+  const uintptr_t outer = t_system_call;
+  t_system_call = frame;
+  return outer;
 }
 
 }  // namespace hk_internal

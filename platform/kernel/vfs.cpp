@@ -289,7 +289,10 @@ int hk_vfs_ioctl(hk_file* f, unsigned int cmd, unsigned long arg) {
   HkCpu cpu;
   if (!f || !f->in_use) return -EBADF;
   if (!f->f_op || !f->f_op->ioctl) return -ENOTTY;
-  return f->f_op->ioctl(&f->inode, f, cmd, arg);
+  const uintptr_t outer = hk_internal::enter_system_call(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+  const int r = f->f_op->ioctl(&f->inode, f, cmd, arg);
+  hk_internal::enter_system_call(outer);
+  return r;
 }
 
 int hk_vfs_mmap(hk_file* f, uint32_t len, int prot, uint32_t pgoff, void** out) {
