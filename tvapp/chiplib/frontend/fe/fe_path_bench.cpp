@@ -14,7 +14,8 @@
 // SPEED`) tunes the front end to the file's source and locks; then the
 // manual clock moves the stream's length at once (SPEED 0: the feeder's
 // pacing holds no packet back and the path runs as fast as it can) or at
-// SPEED times real time. Every section the four section filters should deliver
+// SPEED times real time; the player hands the path its packets in the
+// real-time player's blocks (tsp_packet_model.h). Every section the four section filters should deliver
 // (95 a copy) is accounted for: delivered whole, reported with the
 // hardware's error, or lost: as fast as it goes, at real time (the stream
 // once), at 10 and at 100 times real time (the looped stream). The goal:
@@ -97,6 +98,9 @@ int feed_process(const std::string& file, double speed) {
     std::fprintf(stderr, "the host machine did not start\n");
     return 1;
   }
+  // The player hands the engine its packets in blocks, as the set's
+  // real-time player does: a block of every packet due in its window.
+  chip::tsp_packet::set_window(chip::tsp_packet::kWindowNs);
   fepath::Rig rig;
   std::string why;
   chip::rf::RfSource s = {};
