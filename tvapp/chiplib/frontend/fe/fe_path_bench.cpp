@@ -370,7 +370,9 @@ int main(int argc, char** argv) {
                 peer_us);
     return 1;
   }
-  vyrbench::result("transport_path_per_packet", ours_us, peer_us, "us", "ours<=0.4,ratio<=2.5");
+  // Before the player handed its packets over in blocks: 1.49 us a packet.
+  constexpr double kBeforeUs = 1.49;
+  vyrbench::result("transport_path_per_packet", ours_us, peer_us, "us", "ours<=0.4,ratio<=2.5", kBeforeUs);
   const double load = ours_us * 1e-6 * kVsbBitsPerSecond / (188.0 * 8.0);
   std::printf("path at 19.39 Mbit/s: %.1f%% of one CPU\n", load * 100.0);
   if (one.sections != kSectionsPerCopy || one.errors != 0 || one.pes == 0) status = 1;
