@@ -44,9 +44,10 @@ constexpr uint64_t kDefaultWindow = UINT64_MAX;  // set_window's "as the clock p
 constexpr uint32_t kBlockPackets = 16;           // the packets whose filters run under one hold of the contexts' lock
 constexpr uint32_t kPlayBlock = 64;              // the packets a player hands the engine at once
 uint64_t g_window_ns = kDefaultWindow;
-// The moment of the packet the engine delivers in this thread (0: none);
-// thread-local, so never kernel-shared.
+// The moment of the packet the engine delivers in this thread, while it
+// does; thread-local, so never kernel-shared.
 thread_local uint64_t t_arrival_ns = 0;
+thread_local bool t_delivering = false;
 
 // A player, in the process that started it.
 struct Player {
@@ -263,6 +264,7 @@ void deliver(int port, const Due* block, uint32_t count) {
     for (uint32_t k = 0; k < n; ++k) {
       const uint8_t* pkt = block[first + k].pkt;
       t_arrival_ns = block[first + k].at_ns;
+      t_delivering = true;
       for (uint32_t i = 0; i < open; ++i) {
         const int pipe = pipes[i];
         const Given& g = given[k][i];
@@ -280,7 +282,7 @@ void deliver(int port, const Due* block, uint32_t count) {
         if (g.pcr_due) chip::tps::pcr_arrives(pipe, g.pcr);
       }
     }
-    t_arrival_ns = 0;
+    t_delivering = false;
   }
 }
 
@@ -662,7 +664,7 @@ uint64_t due_ns(int port, uint32_t index) {
 
 void set_window(uint64_t ns) { g_window_ns = ns; }
 
-uint64_t arrival_ns() { return t_arrival_ns ? t_arrival_ns : pc::now_ns(); }
+uint64_t arrival_ns() { return t_delivering ? t_arrival_ns : pc::now_ns(); }
 
 uint32_t packets_taken(uint32_t slot) {
   hs::MutexGuard guard(&g_mx);
