@@ -60,10 +60,10 @@ for line in open(sys.argv[1]):
     if line.startswith("RESULT "):
         r = fields(line)
         rows.append([r.get("name", "?"), r.get("ours", "-"), r.get("peer", "-"), r.get("unit", "-"),
-                     r.get("ratio", "-"), r.get("goal", "-"), verdict(r)])
+                     r.get("ratio", "-"), r.get("goal", "-"), verdict(r), r.get("before", "-")])
     elif line.startswith("FAILED "):
         failed.append(fields(line))
-head = ["figure", "ours", "peer", "unit", "ours/peer", "goal", "verdict"]
+head = ["figure", "ours", "peer", "unit", "ours/peer", "goal", "verdict", "before"]
 widths = [max(len(str(x[i])) for x in rows + [head]) for i in range(len(head))]
 print("\n== every figure, side by side (ratio: ours / peer)")
 for r in [head] + rows:

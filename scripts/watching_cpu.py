@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from running_set import arguments, bring_to_10_1  # noqa: E402
 
 GOAL_PERCENT = 4.0
+BEFORE_PERCENT = 10.4  # before the packet player woke only for blocks of packets (docs/BENCHMARKS.md)
 SETTLE_SECONDS = 3.0  # after the picture, before the measure: the tune's own work is done
 
 
@@ -107,7 +108,8 @@ def main():
         met = total <= GOAL_PERCENT
         print("watching 10-1 for %.0f s: %.1f %% of a core (%s; %.0f wake-ups/s), goal <= %.0f %%: %s"
               % (seconds, total, shares, sum(r[1] for r in rows), GOAL_PERCENT, "met" if met else "missed"))
-        print("RESULT name=watching_cpu ours=%.2f peer=- unit=%%core ratio=- goal=ours<=%g" % (total, GOAL_PERCENT))
+        print("RESULT name=watching_cpu ours=%.2f peer=- unit=%%core ratio=- goal=ours<=%g before=%g"
+              % (total, GOAL_PERCENT, BEFORE_PERCENT))
         return 0
     finally:
         shutil.rmtree(folder, ignore_errors=True)

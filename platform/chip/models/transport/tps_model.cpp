@@ -2,6 +2,7 @@
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/system/pll_model.h"
+#include "platform/chip/models/transport/tsp_packet_model.h"
 #include "platform/clock/clock.h"
 
 namespace chip::tps {
@@ -45,8 +46,9 @@ int g_pvr_input[2] = {0, 0};  // the input each PVR interrupts on
 
 constexpr uint64_t kWrap = (uint64_t{1} << 33) * 300;  // the 33-bit base in 27 MHz ticks
 
+// Also before the origin (a PCR's moment can precede the last retime).
 double value_at(const Counter& c, uint64_t now_ns) {
-  return c.origin_ticks + static_cast<double>(now_ns - c.origin_ns) * c.hz / 1e9;
+  return c.origin_ticks + static_cast<double>(static_cast<int64_t>(now_ns - c.origin_ns)) * c.hz / 1e9;
 }
 
 // The configuration (0-3) a counter belongs to, -1 for the audio STCs.
@@ -91,15 +93,17 @@ void retime() {
   }
 }
 
-uint64_t now_of(int counter) {
-  const double v = value_at(g_counters[counter], pc::now_ns());
-  return static_cast<uint64_t>(v) % kWrap;
+uint64_t value_of(int counter, uint64_t at_ns) {
+  const double v = value_at(g_counters[counter], at_ns);
+  return v > 0 ? static_cast<uint64_t>(v) % kWrap : (kWrap - static_cast<uint64_t>(-v) % kWrap) % kWrap;
 }
+uint64_t now_of(int counter) { return value_of(counter, pc::now_ns()); }
 
-void set_now(int counter, uint64_t ticks) {
-  g_counters[counter].origin_ns = pc::now_ns();
+void set_at(int counter, uint64_t ticks, uint64_t at_ns) {
+  g_counters[counter].origin_ns = at_ns;
   g_counters[counter].origin_ticks = static_cast<double>(ticks % kWrap);
 }
+void set_now(int counter, uint64_t ticks) { set_at(counter, ticks, pc::now_ns()); }
 
 // A PLL register changed: the counters go on from where they are at the new rate.
 void rate_changed() {
@@ -316,6 +320,7 @@ void set_audio_source(int audio, int counter) {
 void pcr_arrives(int input, uint64_t pcr27) {
   if (input < 0 || input >= kInputs) return;
   pcr27 %= kWrap;
+  const uint64_t at = chip::tsp_packet::arrival_ns();
   uint32_t status = 0;
   for (int config = 0; config < kInputs; ++config) {
     const uint32_t v = chip::reg_peek(kPcrConfig[config]);
@@ -325,18 +330,18 @@ void pcr_arrives(int input, uint64_t pcr27) {
     const CounterRegs r = counter_regs(c);
     if (g_load_pending[input][unit]) {
       g_load_pending[input][unit] = 0;
-      set_now(c, pcr27);
+      set_at(c, pcr27, at);
     }
     g_counters[c].pcr = pcr27;
     chip::reg_poke(r.pcr, base_reg_of(pcr27));
     chip::reg_poke(r.pcr_ext, ext_reg_of(pcr27));
-    const uint64_t snap = now_of(c);
+    const uint64_t snap = value_of(c, at);
     chip::reg_poke(r.snap, base_reg_of(snap));
     chip::reg_poke(r.snap_ext, ext_reg_of(snap));
     for (int a = 0; a < 2; ++a) {
       if (g_audio_source[a] != c) continue;
       const CounterRegs ar = counter_regs(10 + a);
-      const uint64_t asnap = now_of(10 + a);
+      const uint64_t asnap = value_of(10 + a, at);
       chip::reg_poke(ar.snap, base_reg_of(asnap));
       chip::reg_poke(ar.snap_ext, ext_reg_of(asnap));
     }

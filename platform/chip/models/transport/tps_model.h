@@ -21,12 +21,13 @@
 // 4 x input) whose group g is enabled (bit 8g+7) or moved to another slot
 // makes the counter of group g on that input load from the next PCR.
 //
-// PCR capture: pcr_arrives() hands the inputs a PCR. Each configuration
+// PCR capture: pcr_arrives() hands the inputs a PCR, at the moment its
+// packet was due (chip::tsp_packet::arrival_ns()). Each configuration
 // whose bits 0-1 name the input latches it for its counter (the unit in
-// bits 8-9), snapshots that counter, and sets the unit's PCR-received bit
-// in the input's status register (0x7984 .. 0x7990: 0x8000, 0x20000,
-// 0x80000, 0x200000 for units 0-3). An audio STC whose source is that
-// counter snapshots itself too. Force-load bits 10-13 of a configuration
+// bits 8-9), snapshots that counter as it was then, and sets the unit's
+// PCR-received bit in the input's status register (0x7984 .. 0x7990:
+// 0x8000, 0x20000, 0x80000, 0x200000 for units 0-3). An audio STC whose
+// source is that counter snapshots itself too. Force-load bits 10-13 of a configuration
 // register (per unit) and bit 10 of the audio STC configuration registers
 // (0x7108, 0x710C) load the counter with its last PCR; they read 0.
 //
@@ -80,7 +81,7 @@ void set_stc(int counter, uint64_t ticks27);
 void set_xclk_hz(double hz);
 // The counter whose PCR feeds audio STC 0 or 1 (default 0).
 void set_audio_source(int audio, int counter);
-// A PCR (27 MHz units) arrives at input 0-3.
+// A PCR (27 MHz units) arrives at input 0-3, at its packet's moment.
 void pcr_arrives(int input, uint64_t pcr27);
 
 // Recording index: entry 0-8 of PVR 0 or 1 latches three values; the PVR

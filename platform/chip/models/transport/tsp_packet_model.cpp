@@ -1,8 +1,13 @@
 #include "platform/chip/models/transport/tsp_packet_model.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -34,7 +39,15 @@ uint8_t g_started[kSlots];  // a PES filter saw its first unit start
 uint32_t g_taken[kSlots];
 uint32_t g_dropped[kSlots];
 
-constexpr uint64_t kPlayerPeriodNs = 1000000;  // a player looks again at least this often
+constexpr uint64_t kPlayerPeriodNs = 1000000;    // a player without a window looks again at least this often
+constexpr uint64_t kDefaultWindow = UINT64_MAX;  // set_window's "as the clock plays": kWindowNs in real time, else 0
+constexpr uint32_t kBlockPackets = 16;           // the packets whose filters run under one hold of the contexts' lock
+constexpr uint32_t kPlayBlock = 64;              // the packets a player hands the engine at once
+uint64_t g_window_ns = kDefaultWindow;
+// The moment of the packet the engine delivers in this thread, while it
+// does; thread-local, so never kernel-shared.
+thread_local uint64_t t_arrival_ns = 0;
+thread_local bool t_delivering = false;
 
 // A player, in the process that started it.
 struct Player {
@@ -43,6 +56,7 @@ struct Player {
   std::vector<double> pcr;        // each packet's place on the stream's clock (27 MHz)
   std::vector<uint64_t> after;    // each packet's moment after the first one's, in ns (by the stream's clock)
   uint64_t start_ns = 0;
+  uint64_t window_ns = 0;         // a wake plays the packets that came due during this much time
   std::atomic<uint32_t> next{0};  // counts on across a broadcast's rounds
   int port = 0;
   RealtimeDriver driver;  // in real time: plays the packets as they come due, to the stream's end
@@ -205,31 +219,70 @@ void run_filters(const Registers& regs, int pipe, const uint8_t* pkt, FilterOut*
   }
 }
 
-void deliver(int port, const uint8_t* pkt) {
+// A packet for the engine and the moment it is due (platform nanoseconds).
+struct Due {
+  const uint8_t* pkt;
+  uint64_t at_ns;
+};
+
+// Packets through the engine in their order, each as at its own moment: the
+// engine's lock, the register window and the framer gates are taken once a
+// block, the contexts' lock once for the filters of at most kBlockPackets;
+// each packet's sections, outputs and PCR then go as before, one packet
+// after the other.
+void deliver(int port, const Due* block, uint32_t count) {
   std::lock_guard<std::mutex> one(*g_deliver);
   const Registers regs;
+  int pipes[kPipes];
+  uint32_t open = 0;
   for (int pipe = 0; pipe < kPipes; ++pipe) {
-    if (!gate_open(regs, port, pipe)) continue;
-    // What the filters give, the packet's own (on the stack: a process
-    // forked after another one delivered inherits nothing of it).
-    FilterOut given;
-    bool pcr_due = false;
-    uint64_t pcr = 0;
+    if (gate_open(regs, port, pipe)) pipes[open++] = pipe;
+  }
+  if (open == 0) return;
+  struct Given {
+    FilterOut out;
+    bool pcr_due;
+    uint64_t pcr;
+  };
+  // What the filters give, the packets' own (on the stack: a process forked
+  // after another one delivered inherits nothing of it).
+  Given given[kBlockPackets][kPipes];
+  for (uint32_t first = 0; first < count; first += kBlockPackets) {
+    const uint32_t n = std::min(count - first, kBlockPackets);
     {
       hs::MutexGuard guard(&g_mx);
-      run_filters(regs, pipe, pkt, &given, &pcr_due, &pcr);
+      for (uint32_t k = 0; k < n; ++k) {
+        for (uint32_t i = 0; i < open; ++i) {
+          Given& g = given[k][i];
+          g.out.outs = g.out.section_count = 0;
+          g.pcr_due = false;
+          g.pcr = 0;
+          run_filters(regs, pipes[i], block[first + k].pkt, &g.out, &g.pcr_due, &g.pcr);
+        }
+      }
     }
-    // A PID_TYPE 2 filter's packet goes into the section reassembly of its
-    // slot (which raises its own interrupts, so no lock of ours is held).
-    for (uint32_t i = 0; i < given.section_count; ++i)
-      chip::section::packet(static_cast<uint32_t>(pipe), given.sections[i], pkt);
-    uint32_t raise4[4] = {};
-    for (uint32_t i = 0; i < given.outs; ++i) {
-      const Out& o = given.out[i];
-      chip::strmif::write_client(o.element, pkt + o.offset, o.length, raise4);
+    for (uint32_t k = 0; k < n; ++k) {
+      const uint8_t* pkt = block[first + k].pkt;
+      t_arrival_ns = block[first + k].at_ns;
+      t_delivering = true;
+      for (uint32_t i = 0; i < open; ++i) {
+        const int pipe = pipes[i];
+        const Given& g = given[k][i];
+        // A PID_TYPE 2 filter's packet goes into the section reassembly of
+        // its slot (which raises its own interrupts, so no lock of ours is
+        // held).
+        for (uint32_t s = 0; s < g.out.section_count; ++s)
+          chip::section::packet(static_cast<uint32_t>(pipe), g.out.sections[s], pkt);
+        uint32_t raise4[4] = {};
+        for (uint32_t o = 0; o < g.out.outs; ++o) {
+          const Out& out = g.out.out[o];
+          chip::strmif::write_client(out.element, pkt + out.offset, out.length, raise4);
+        }
+        chip::strmif::raise_interrupt_points(raise4);
+        if (g.pcr_due) chip::tps::pcr_arrives(pipe, g.pcr);
+      }
     }
-    chip::strmif::raise_interrupt_points(raise4);
-    if (pcr_due) chip::tps::pcr_arrives(pipe, pcr);
+    t_delivering = false;
   }
 }
 
@@ -389,46 +442,90 @@ void plan_rounds(Player* p) {
   }
 }
 
-// Plays every packet due by `now`.
+// Plays every packet due by `now`, in blocks, each packet at its own moment.
 void play_due(int port, uint64_t now) {
   Player* p = g_player[port];
   if (!p) return;
   const size_t n = p->offsets.size();
-  while (!p->driver.stopping() && to_come(p, p->next) && due_of(p, p->next) <= now) {
-    const uint32_t i = p->next;
-    const uint8_t* pkt = p->bytes.data() + p->offsets[i % n];
-    if (i < n) {
-      deliver(port, pkt);
-    } else {
-      uint8_t copy[kPacketBytes];
-      std::memcpy(copy, pkt, kPacketBytes);
-      carry_on(p, i / n, copy);
-      deliver(port, copy);
+  Due block[kPlayBlock];
+  uint8_t copies[kPlayBlock][kPacketBytes];  // a later round's packets, carried on
+  while (!p->driver.stopping()) {
+    uint32_t count = 0;
+    for (uint32_t i = p->next; count < kPlayBlock && to_come(p, i); ++i) {
+      const uint64_t due = due_of(p, i);
+      if (due > now) break;
+      const uint8_t* pkt = p->bytes.data() + p->offsets[i % n];
+      if (i >= n) {
+        std::memcpy(copies[count], pkt, kPacketBytes);
+        carry_on(p, i / n, copies[count]);
+        pkt = copies[count];
+      }
+      block[count++] = {pkt, due};
     }
-    ++p->next;
+    if (count == 0) return;
+    deliver(port, block, count);
+    p->next += count;
   }
+}
+
+// The moment a player wakes next: when its next packet has waited the window.
+uint64_t wake_of(const Player* p) {
+  const uint64_t due = due_of(p, p->next);
+  return due > UINT64_MAX - p->window_ns ? UINT64_MAX : due + p->window_ns;
 }
 
 uint64_t listener_next(void*) {
   uint64_t next = UINT64_MAX;
   for (Player* p : g_player) {
-    if (p && !p->driver.stopping() && to_come(p, p->next)) next = std::min(next, due_of(p, p->next));
+    if (p && !p->driver.stopping() && to_come(p, p->next)) next = std::min(next, wake_of(p));
   }
   return next;
 }
+// A player plays once its next packet has waited the window.
 void listener_on_time(void*, uint64_t now) {
-  for (int port = 0; port < 2; ++port) play_due(port, now);
+  for (int port = 0; port < 2; ++port) {
+    const Player* p = g_player[port];
+    if (p && to_come(p, p->next) && wake_of(p) <= now) play_due(port, now);
+  }
 }
 
-// Waits for the next packet's moment (at most a period), or plays what is due; done at the stream's end.
+// Waits until the next packet has waited the window (at most a period), or plays what is due; done at the stream's
+// end.
 uint64_t play_step(void* player, uint64_t period_ns) {
   Player* p = static_cast<Player*>(player);
   if (!to_come(p, p->next)) return RealtimeDriver::kDone;
   const uint64_t now = pc::now_ns();
-  const uint64_t due = due_of(p, p->next);
-  if (due > now) return wait_before(due, now, period_ns);
+  const uint64_t wake = wake_of(p);
+  if (wake > now) return wait_before(wake, now, period_ns);
   play_due(p->port, now);
   return 0;
+}
+
+// The file's bytes, read at once into a buffer of its size (a stream that
+// is no plain file in chunks until its end); false when it cannot be read.
+bool read_file(const char* path, std::vector<uint8_t>* bytes) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bytes->resize(plain ? static_cast<size_t>(st.st_size) : 65536);
+  size_t have = 0;
+  bool ok = true;
+  for (;;) {
+    if (have == bytes->size()) {
+      if (plain) break;
+      bytes->resize(bytes->size() * 2);
+    }
+    const ssize_t got = ::read(fd, bytes->data() + have, bytes->size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  bytes->resize(have);
+  bytes->shrink_to_fit();
+  return ok;
 }
 
 void end_player(int port) {
@@ -450,6 +547,7 @@ void install() {
   std::memset(g_dropped, 0, sizeof g_dropped);
   g_player[0] = g_player[1] = nullptr;
   g_listener_added = 0;
+  g_window_ns = kDefaultWindow;
   if (!g_deliver) g_deliver = new std::mutex;
   chip::set_behaviour(chip::kRegWindowPhys + kContextData, context_read, context_write, nullptr);
   for (uint32_t s = 0; s < kSlots; ++s) {
@@ -460,6 +558,7 @@ void install() {
 void stop() {
   end_player(kPortA);
   end_player(kPortB);
+  g_window_ns = kDefaultWindow;
 }
 
 uint32_t context_word(uint32_t slot, uint32_t index) {
@@ -475,16 +574,23 @@ void hold_write_pointers(uint32_t slot, bool held) {
 uint32_t push(int port, const void* bytes, uint32_t count) {
   if (port != kPortA && port != kPortB) return 0;
   const auto* b = static_cast<const uint8_t*>(bytes);
-  uint32_t packets = 0;
+  const uint64_t now = pc::now_ns();
+  Due block[kPlayBlock];
+  uint32_t packets = 0, count_in_block = 0;
   for (uint32_t i = 0; i + kPacketBytes <= count;) {
     if (b[i] != 0x47) {
       ++i;
       continue;
     }
-    deliver(port, b + i);
+    block[count_in_block++] = {b + i, now};
+    if (count_in_block == kPlayBlock) {
+      deliver(port, block, count_in_block);
+      count_in_block = 0;
+    }
     ++packets;
     i += kPacketBytes;
   }
+  if (count_in_block) deliver(port, block, count_in_block);
   return packets;
 }
 
@@ -494,12 +600,8 @@ bool start_player(int port, const char* path, bool repeat) {
   if ((port != kPortA && port != kPortB) || !path) return false;
   end_player(port);
   auto* p = new Player;
-  if (FILE* f = std::fopen(path, "rb")) {
-    uint8_t chunk[65536];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) p->bytes.insert(p->bytes.end(), chunk, chunk + n);
-    std::fclose(f);
-  }
+  read_file(path, &p->bytes);
+  p->offsets.reserve(p->bytes.size() / kPacketBytes);
   for (size_t i = 0; i + kPacketBytes <= p->bytes.size();) {
     if (p->bytes[i] != 0x47) {
       ++i;
@@ -516,6 +618,7 @@ bool start_player(int port, const char* path, bool repeat) {
   p->repeat = repeat;
   if (repeat) plan_rounds(p);
   p->start_ns = pc::now_ns();
+  p->window_ns = g_window_ns != kDefaultWindow ? g_window_ns : pc::is_manual() ? 0 : kWindowNs;
   p->port = port;
   g_player[port] = p;
   if (pc::is_manual()) {
@@ -523,9 +626,9 @@ bool start_player(int port, const char* path, bool repeat) {
       g_listener_added = 1;
       pc::add_listener({listener_next, listener_on_time, nullptr});
     }
-    play_due(port, pc::now_ns());
+    if (wake_of(p) <= pc::now_ns()) play_due(port, pc::now_ns());
   } else {
-    p->driver.start(kPlayerPeriodNs, play_step, p, "chip-ts-player");
+    p->driver.start(std::max(kPlayerPeriodNs, p->window_ns), play_step, p, "chip-ts-player");
   }
   return true;
 }
@@ -558,6 +661,10 @@ uint64_t due_ns(int port, uint32_t index) {
   const Player* p = (port == kPortA || port == kPortB) ? g_player[port] : nullptr;
   return p ? due_of(p, index) : UINT64_MAX;
 }
+
+void set_window(uint64_t ns) { g_window_ns = ns; }
+
+uint64_t arrival_ns() { return t_delivering ? t_arrival_ns : pc::now_ns(); }
 
 uint32_t packets_taken(uint32_t slot) {
   hs::MutexGuard guard(&g_mx);

@@ -3,11 +3,16 @@
 // on every packet.
 //
 // Ports A and B take 188-byte packets: pushed by a test, or played from a
-// file by a player that resyncs on the sync byte 0x47 and paces the
-// packets by the file's PCRs (those of the first PID that carries one,
-// interpolated by packet between two PCRs) on the platform clock, never
-// faster: on the manual clock each packet goes in at its moment of an
-// advance, in real time a player thread waits for it.
+// file (read once, whole) by a player that resyncs on the sync byte 0x47
+// and paces the packets by the file's PCRs (those of the first PID that
+// carries one, interpolated by packet between two PCRs) on the platform
+// clock, never faster: on the manual clock each packet goes in at its
+// moment of an advance, in real time a player thread wakes when the next
+// packet has waited a window (kWindowNs) and plays every packet due by
+// then in one block. Through a block each packet keeps its order and its
+// own moment: a PCR arrives at the STC units at its packet's moment
+// (arrival_ns), so the latches and loads are those of one packet a wake.
+// set_window gives later players another window (a test, a benchmark).
 //
 // Pipe p hears a port while its framer passes it: the data-source code of
 // its CNTL3 register (bits 0-3 of 0x7088 for pipe 0, else 0x7068 + 4p)
@@ -61,6 +66,9 @@ inline constexpr uint32_t kPcrRouting = 0x70A8;
 inline constexpr int kPipes = 4;
 inline constexpr uint32_t kSlots = 128;
 inline constexpr uint32_t kPacketBytes = 188;
+// The real-time player's window: a wake plays the packets that came due
+// during the last 4 ms.
+inline constexpr uint64_t kWindowNs = 4000000;
 
 enum Port : int { kPortA = 0, kPortB = 1 };
 
@@ -92,8 +100,16 @@ bool playing(int port);
 uint32_t packets_played(int port);
 // The packets the player's file holds.
 uint32_t packet_count(int port);
-// When the player's packet `index` goes in (platform nanoseconds).
+// When the player's packet `index` is due (platform nanoseconds).
 uint64_t due_ns(int port, uint32_t index);
+// The window of the players started from now on (until stop): a wake
+// comes when the next packet has waited `ns` and plays every packet due by
+// then; 0 plays each packet at its own moment. By default kWindowNs in
+// real time and 0 on the manual clock.
+void set_window(uint64_t ns);
+// The moment the packet the engine delivers in this thread was due; the
+// platform clock's now outside a delivery.
+uint64_t arrival_ns();
 
 // Per absolute slot: packets a filter took, packets its TEI drop refused.
 uint32_t packets_taken(uint32_t absolute_slot);

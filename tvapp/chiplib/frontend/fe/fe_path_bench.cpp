@@ -14,7 +14,8 @@
 // SPEED`) tunes the front end to the file's source and locks; then the
 // manual clock moves the stream's length at once (SPEED 0: the feeder's
 // pacing holds no packet back and the path runs as fast as it can) or at
-// SPEED times real time. Every section the four section filters should deliver
+// SPEED times real time; the player hands the path its packets in the
+// real-time player's blocks (tsp_packet_model.h). Every section the four section filters should deliver
 // (95 a copy) is accounted for: delivered whole, reported with the
 // hardware's error, or lost: as fast as it goes, at real time (the stream
 // once), at 10 and at 100 times real time (the looped stream). The goal:
@@ -97,6 +98,9 @@ int feed_process(const std::string& file, double speed) {
     std::fprintf(stderr, "the host machine did not start\n");
     return 1;
   }
+  // The player hands the engine its packets in blocks, as the set's
+  // real-time player does: a block of every packet due in its window.
+  chip::tsp_packet::set_window(chip::tsp_packet::kWindowNs);
   fepath::Rig rig;
   std::string why;
   chip::rf::RfSource s = {};
@@ -366,7 +370,9 @@ int main(int argc, char** argv) {
                 peer_us);
     return 1;
   }
-  vyrbench::result("transport_path_per_packet", ours_us, peer_us, "us", "ours<=0.4,ratio<=2.5");
+  // Before the player handed its packets over in blocks: 1.49 us a packet.
+  constexpr double kBeforeUs = 1.49;
+  vyrbench::result("transport_path_per_packet", ours_us, peer_us, "us", "ours<=0.4,ratio<=2.5", kBeforeUs);
   const double load = ours_us * 1e-6 * kVsbBitsPerSecond / (188.0 * 8.0);
   std::printf("path at 19.39 Mbit/s: %.1f%% of one CPU\n", load * 100.0);
   if (one.sections != kSectionsPerCopy || one.errors != 0 || one.pes == 0) status = 1;
