@@ -6,6 +6,7 @@
 // additive-scan row reads off and the favourite rows their default names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,39 @@ TEST_F(ChannelOnScreen, TheListShowsItsCaptionsAndStateTextsAtTheirRows) {
     ASSERT_NE(s->look, nullptr);
     EXPECT_EQ(read_text("channel.png", s->look->Caption), r.caption);
     EXPECT_EQ(read_text("channel.png", s->look->StateText), r.state);
+  }
+}
+
+// Every kind of row the list holds shows its focus as the one amber bar, the dark caption readable on it.
+TEST_F(ChannelOnScreen, AFocusedRowOfEveryKindIsTheAmberBarWithItsCaptionLegible) {
+  auto* m = make<MenuSystem::MenuSystem>(MenuSystem::MenuSystemClass, nullptr);
+  kit_group_add(root_, m);
+  auto* list = make<MenuSystem::ChannelMenu>(MenuSystem::ChannelMenuClass, nullptr);
+  list->SetName("ChannelMenu");
+  kit_view_move_to(list, MenuSystem::kLeftPaneX, MenuSystem::kPaneY);
+  kit_group_add(m, list);
+  m->LeftPage = list;
+  list->UpdateFocusedItem();
+  kit_focus(list);
+  for (int32_t index : {MenuSystem::kChannelTuner, MenuSystem::kChannelMasterList, MenuSystem::kChannelFavorite1}) {
+    SkinBin::ButtonClass* row = list->Rows[static_cast<size_t>(index)];
+    SCOPED_TRACE(row->header.cls->name);
+    kit_focus(row);
+    std::vector<uint32_t> shot = shoot("focused.png");
+    ASSERT_FALSE(shot.empty());
+    Views::Text* caption = kit_is(row, &MenuItem::SubMenuStateItemClass)
+                               ? static_cast<SkinBin::SubMenuStateItem*>(row)->look->Caption
+                               : static_cast<MenuItem::SubMenuItem*>(row)->look->Caption;
+    // The bar just right of the caption, and the caption's ink farthest from it.
+    const KitRect text = kit_text_extent(caption, kit_view_screen(caption));
+    const uint32_t ground = at(shot, text.x2 + 4, (text.y1 + text.y2) / 2);
+    double ratio = 1;
+    for (int32_t y = text.y1; y < text.y2; ++y)
+      for (int32_t x = text.x1; x < text.x2; ++x) ratio = std::max(ratio, widgettest::contrast(at(shot, x, y), ground));
+    EXPECT_GT((ground >> 16) & 0xFF, 0xC0u) << std::hex << "an amber ground, not " << ground;
+    EXPECT_GT((ground >> 8) & 0xFF, 0x90u) << std::hex << ground;
+    EXPECT_LT(ground & 0xFF, 0x40u) << std::hex << ground;
+    EXPECT_GE(ratio, 3.0) << std::hex << "the caption on " << ground;
   }
 }
 
