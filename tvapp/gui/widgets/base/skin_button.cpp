@@ -1,6 +1,8 @@
 // The skinned button, the focus frame and the navigator with their looks.
 #include "tvapp/gui/widgets/base/skin_button.h"
 
+#include <algorithm>
+
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
@@ -283,6 +285,11 @@ ButtonState button_state(const ButtonClass* b) {
 // The bar reaches this far beyond each side of a text's bounds (within the
 // control), so no frame edge touches a text's first or last letter.
 constexpr int32_t kBarSideRoom = 4;
+// The frame's side rim the bar never covers: the outline and bevel of the
+// skin's plates and the edge of its cells, so that round a caption as wide as
+// the control the frame still shows on its left and right, not only as the
+// rails above and below the caption.
+constexpr int32_t kFrameRim = 3;
 
 void skin_bar_place(Core::View* control, Views::Rectangle* bar, const KitRect& inner,
                     std::initializer_list<const Views::Text*> texts) {
@@ -293,7 +300,8 @@ void skin_bar_place(Core::View* control, Views::Rectangle* bar, const KitRect& i
     if (!kit_rect_empty(band))
       at = kit_rect_union(at, {band.x1 - kBarSideRoom, band.y1, band.x2 + kBarSideRoom, band.y2});
   }
-  kit_view_set_bounds(bar, kit_rect_intersect(at, {0, 0, kit_view_width(control), kit_view_height(control)}));
+  const int32_t w = kit_view_width(control), rim = std::min(kFrameRim, inner.x1);
+  kit_view_set_bounds(bar, kit_rect_intersect(at, {rim, 0, w - rim, kit_view_height(control)}));
 }
 
 void skin_bar_above_frame(Views::Rectangle* bar, Views::Frame* frame) {
