@@ -670,6 +670,36 @@ TEST_F(PhotoView, FailedCallsAreLoggedAndTheGridCarriesOn) {
 
 // ---- The edit dialog -----------------------------------------------------------------------------
 
+// The focused View button is the dialog's one amber ring: the Done button beside it wears no focus colour.
+TEST_F(PhotoScreen, TheEditDialogsDoneButtonBesideTheFocusedViewButtonShowsNoFocusColour) {
+  PhotoGrid* g = open_photos(numbered(3));
+  ASSERT_NE(g, nullptr) << out_;
+  key(kKeyEnter);
+  auto* d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
+  ASSERT_NE(d, nullptr) << out_;
+  ASSERT_EQ(d->Buttons->focus, d->Buttons->ViewButton);
+  flush();
+  kit_view_invalidate(app_);
+  flush();
+  uint32_t w = 0, h = 0;
+  ASSERT_EQ(graphicstest::screenshot(file("edit.png")), 0);
+  const std::vector<uint32_t> shot = graphicstest::read_picture(file("edit.png"), &w, &h);
+  ASSERT_EQ(w, 1920u);
+  // Pixels of the focus amber (0xFFC200, its shades on a ring's glow) inside a canvas rectangle.
+  auto amber_in = [&](const KitRect& r) {
+    int32_t n = 0;
+    for (int32_t y = 2 * r.y1; y < 2 * r.y2; ++y)
+      for (int32_t x = 2 * r.x1; x < 2 * r.x2; ++x) {
+        const uint32_t p = shot[static_cast<size_t>(y) * w + static_cast<size_t>(x)];
+        const uint32_t red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+        if (red > 0xD0 && green > 0x90 && green < 0xD8 && blue < 0x50) ++n;
+      }
+    return n;
+  };
+  EXPECT_GT(amber_in(kit_view_screen(d->Buttons->ViewButton)), 0) << "the focused button's ring";
+  EXPECT_EQ(amber_in(kit_view_screen(d->Buttons->DoneButton)), 0) << "the Done button's own frame";
+}
+
 TEST_F(PhotoView, OkOnAPhotoOpensTheEditDialogWithAOneCellGridAtItsHole) {
   PhotoGrid* g = open_photos(numbered(13));
   ASSERT_NE(g, nullptr) << out_;
