@@ -158,6 +158,13 @@ TEST_F(FocusMarks, TheFocusedCaptionLiesOnItsBarAndTheFrameShowsAroundIt) {
       EXPECT_EQ(strays, 0) << "pixels in the caption's box neither bar nor caption, the first " << first;
       EXPECT_GT(inked, 0) << "the caption is drawn";
       EXPECT_GT(bar, 0) << "on the bar";
+      // Room between the caption and the frame's bevel: the bar reaches 2 pixels above and below the caption's line
+      // (within the frame's 2-pixel rim).
+      for (const int32_t y : {ink.y1 - 2, ink.y2 + 1}) {
+        if (y < 2 || y >= h - 2) continue;
+        const uint32_t p = guitest::PortBoard::at(canvas->Bitmap, (ink.x1 + ink.x2) / 2, y) | 0xFF000000;
+        EXPECT_EQ(p, kind.bar) << std::hex << p << std::dec << " at the caption's middle, row " << y;
+      }
       // The frame's own pixels where the kit lays it over the control: near its top right corner, on its bottom
       // edge below the caption, and on its left and right edges beside the caption's line (a whole frame).
       const KitRect whole{0, 0, 160, h};
