@@ -769,6 +769,12 @@ def info_signal_ground(w, h):
     return cell(w, h, INFO_SIGNAL_GROUND)
 
 
+def done_frame():
+    """The photo edit dialog's Done button frame: a plate with a light rim,
+    never the focus colour, which marks the focused button beside it."""
+    return plate(24, 24, rim=LIGHT)
+
+
 # ---- the skin: file, drawing
 
 SKIN = [
@@ -891,7 +897,7 @@ SKIN = [
     (MEDIA, "icon_zoom_in", lambda: icon(32, "zoom_in")),
     (MEDIA, "icon_zoom_out", lambda: icon(32, "zoom_out")),
     (MEDIA, "icon_pan", lambda: icon(32, "pan")),
-    (MEDIA, "done_frame", lambda: plate(24, 24, rim=AMBER)),
+    (MEDIA, "done_frame", done_frame),
 ]
 
 

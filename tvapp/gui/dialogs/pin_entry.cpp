@@ -52,6 +52,8 @@ void entry_init(XObject* self) {
   f->OverrideCode = read_override_code();
   kit_set_bounds(f, kFormSize);
   kit_group_focus(f, f->Cells[0]);
+  // The first cell took the frame and the navigator; the form has not the focus yet.
+  ::Button::hide_focus_companions(f->FocusFrame, f->Navigator);
 }
 
 void entry_done(XObject* self) {
@@ -147,7 +149,10 @@ int32_t PINEntry::OnFocusChanged(XObject* self, uint8_t focused) {
   } else if (f->RememberedCell) {
     kit_group_focus(f, f->RememberedCell);
   }
-  return KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  const int32_t r = KeyRouters::KeyRoutingForm::OnFocusChanged(self, focused);
+  // A form that lost the focus keeps no frame and no lit arrows round its cells.
+  if (!focused) ::Button::hide_focus_companions(f->FocusFrame, f->Navigator);
+  return r;
 }
 
 KeyRouters::KeyRoutingFormKitClass PINEntryClass =

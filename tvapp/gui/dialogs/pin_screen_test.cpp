@@ -143,11 +143,26 @@ TEST_F(PinOnScreen, TheFocusedCellStandsInTheFocusFrameOnBothPinDialogs) {
     const std::vector<uint32_t> opened = shot(blocked ? "enter_opened.png" : "new_opened.png");
     EXPECT_TRUE(framed(opened, first)) << "cell 1 framed as the dialog opens";
     EXPECT_EQ(side(opened, second, 1), 0) << "and cell 2 not";
+    // The confirming form has not the focus: no frame, no lit arrow round its cells.
+    auto lit_round = [&](const std::vector<uint32_t>& pixels, const PINEntry::PINEntry* form) {
+      const KitRect r = kit_view_screen(form);
+      int n = 0;
+      for (int32_t y = r.y1 - 12; y < r.y2 + 12; ++y)
+        for (int32_t x = r.x1 - 12; x < r.x2 + 12; ++x)
+          n += amber(pixels[static_cast<size_t>(2 * y) * 1920 + 2 * x] & kRgb) ? 1 : 0;
+      return n;
+    };
+    if (!blocked) {
+      EXPECT_EQ(lit_round(opened, static_cast<ChangePIN::NewPIN*>(d)->Confirm), 0);
+    }
     ASSERT_EQ(dispatch(14), 1);  // 4
     const std::vector<uint32_t> typed = shot(blocked ? "enter_typed.png" : "new_typed.png");
     EXPECT_TRUE(framed(typed, second)) << side(typed, second, 0) << " " << side(typed, second, 1) << " "
                                        << side(typed, second, 2) << " " << side(typed, second, 3);
     EXPECT_EQ(side(typed, first, 0) + side(typed, first, 1), 0) << "the frame left cell 1";
+    if (!blocked) {
+      EXPECT_EQ(lit_round(typed, static_cast<ChangePIN::NewPIN*>(d)->Confirm), 0);
+    }
     kit_modal_end(d);
     flush();
   }

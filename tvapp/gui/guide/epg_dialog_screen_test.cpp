@@ -78,6 +78,26 @@ TEST_F(GuideOnScreen, TwelveRowsOfTheStoredEventsAndThePictureWindowOnTheScreens
     EXPECT_GT(count(title, bright), 15) << "row " << i << "'s title";
   }
   EXPECT_EQ(count({x0, y0 + 32 * 12 + 2, x0 + 330, Guide::kDialogList.y2 - 20}, bright), 0) << "no thirteenth row";
+  // The focused row's fill begins before its start time: at the time's middle line, the columns left of its first
+  // letter back to the frame's rim are the fill's colour.
+  {
+    Guide::EPGListItem* row = g->List->Rows[0];
+    ASSERT_TRUE(row && row->focused) << "the first row focused";
+    const KitRect t = kit_text_extent(row->StartText, kit_view_screen(row->StartText));
+    const int32_t mid = (t.y1 + t.y2) / 2;
+    int32_t first = -1;
+    for (int32_t x = t.x1; x < t.x2 && first < 0; ++x)
+      for (int32_t y = t.y1; y < t.y2; ++y)
+        if (bright(screen(x, y))) {
+          first = x;
+          break;
+        }
+    ASSERT_GT(first, 0) << "the time's ink";
+    const uint32_t fill = 0xFFFFFFu & row->ColorFocused;
+    for (int32_t x = first - 3; x < first; ++x)
+      EXPECT_EQ(screen(x, mid), fill) << std::hex << screen(x, mid) << std::dec << " at " << x << " (time from "
+                                      << first << ")";
+  }
 
   // The picture window: its white frame, and inside it nothing of the GUI (the video shows through).
   const KitRect m = Guide::kDialogMicro;

@@ -78,6 +78,16 @@ void row_mark(XObject* self) {
   kit_mark(r->Title);
 }
 
+// The bar behind the row's texts reaches over the start time too (it lies left of the caption), so that the focused
+// row's fill starts before the time's first letter, not on it.
+void bar_under_time(EPGListItem* r) {
+  if (!r->look || !r->StartText || !r->look->Frame->Bitmap || r->look->Frame->DrawCentre) return;
+  const Resources::Bitmap* f = r->look->Frame->Bitmap;
+  const int32_t w = kit_view_width(r), h = kit_view_height(r);
+  SkinBin::skin_bar_place(r, r->look->Background, {f->width / 3, f->height / 3, w - f->width / 3, h - f->height / 3},
+                          {r->look->Caption, r->StartText});
+}
+
 void row_set_bounds(XObject* self, const KitRect* b) {
   if (auto f = button_op(&KitClass::SetBounds)) {
     f(self, b);
@@ -87,6 +97,7 @@ void row_set_bounds(XObject* self, const KitRect* b) {
   EPGListItem* r = as_row(self);
   const int32_t inset = r->CaptionInset > kRowTimeX ? r->CaptionInset : kRowCaptionInset;
   if (r->StartText) kit_view_set_bounds(r->StartText, {kRowTimeX, 0, inset, b->y2 - b->y1});
+  bar_under_time(r);
 }
 
 int32_t row_focus_changed(XObject* self, uint8_t focused) {
@@ -94,6 +105,7 @@ int32_t row_focus_changed(XObject* self, uint8_t focused) {
   if (auto f = button_op(&KitClass::OnFocusChanged)) handled = f(self, focused);
   EPGListItem* r = as_row(self);
   if (r->StartText) kit_text_set_colour(r->StartText, focused ? r->TextColorFocused : r->TextColorNormal);
+  bar_under_time(r);
   return handled;
 }
 

@@ -38,6 +38,13 @@ void sub_menu_row(SkinBin::ButtonClass* r, const KitRect& bounds, bool amber) {
   texts(r);
 }
 
+// The rows whose look draws its frame's centre over the background (the on/off, state and switch rows): the
+// sub-menu frame's pale face would hide the amber fill there, so their focus is the amber bar of the other lists.
+void centre_drawn_row(SkinBin::ButtonClass* r, const KitRect& bounds, bool amber) {
+  sub_menu_row(r, bounds, amber);
+  r->SetFrameFocused(&kSkinRowFocusFrame);
+}
+
 // Restarts the inactivity timer of the page holding the row, or with
 // `dialogs` of the dialog box holding it.
 void restart_owner_timer(XObject* self, bool dialogs) {
@@ -104,7 +111,7 @@ int32_t input_handle(XObject* self, XObject* event) {
 }
 
 void stb_switch_parts(SkinBin::STBSubMenuSwitchItem* r) {
-  sub_menu_row(r, {0, 0, 180, 30}, false);
+  centre_drawn_row(r, {0, 0, 180, 30}, false);
   r->OnSetOnBitmap(&kSkinStbSwitchOn);
   r->OnSetOffBitmap(&kSkinStbSwitchOff);
 }
@@ -137,7 +144,7 @@ Kit SubMenuSwitchItemClass = widget_class<Kit>(
     "MenuItem::SubMenuSwitchItem", &SkinBin::SubMenuSwitchItemClass, sizeof(SubMenuSwitchItem), [](Kit& c) {
       c.Init = [](XObject* self) {
         auto* r = row<SubMenuSwitchItem>(self);
-        sub_menu_row(r, {0, 0, 180, 30}, true);
+        centre_drawn_row(r, {0, 0, 180, 30}, true);
         r->OnSetOnIcon(&kSkinSwitchOn);
         r->OnSetOnFocusedIcon(&kSkinSwitchOnFocused);
         r->OnSetOffIcon(&kSkinSwitchOff);
@@ -164,7 +171,7 @@ Kit SubMenuStateItemClass = widget_class<Kit>("MenuItem::SubMenuStateItem", &Ski
                                               sizeof(SubMenuStateItem), [](Kit& c) {
                                                 c.Init = [](XObject* self) {
                                                   auto* r = row<SubMenuStateItem>(self);
-                                                  sub_menu_row(r, {0, 0, 250, 30}, true);
+                                                  centre_drawn_row(r, {0, 0, 250, 30}, true);
                                                   r->SetCaptionInset(8);
                                                 };
                                                 c.HandleEvent = state_handle;

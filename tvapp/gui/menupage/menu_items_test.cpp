@@ -56,12 +56,12 @@ TEST_F(MenuRows, EachRowClassHasItsSizeColoursAndFrames) {
   const Case cases[] = {
       {&MenuItem::MainMenuItemClass, {0, 0, 187, 40}, 0, &kSkinMainMenuFrame},
       {&MenuItem::SubMenuItemClass, {0, 0, 230, 30}, 0xFFFFC200, &kSkinSubMenuFrame},
-      {&MenuItem::SubMenuSwitchItemClass, {0, 0, 180, 30}, 0xFFFFC200, &kSkinSubMenuFrame},
+      {&MenuItem::SubMenuSwitchItemClass, {0, 0, 180, 30}, 0xFFFFC200, &kSkinRowFocusFrame},
       {&MenuItem::CyclingMenuItemClass, {0, 0, 160, 40}, 0xFFFFC200, &kSkinRowFocusFrame},
-      {&MenuItem::SubMenuStateItemClass, {0, 0, 250, 30}, 0xFFFFC200, &kSkinSubMenuFrame},
-      {&MenuItem::STBSubMenuSwitchItemClass, {0, 0, 180, 30}, 0, &kSkinSubMenuFrame},
+      {&MenuItem::SubMenuStateItemClass, {0, 0, 250, 30}, 0xFFFFC200, &kSkinRowFocusFrame},
+      {&MenuItem::STBSubMenuSwitchItemClass, {0, 0, 180, 30}, 0, &kSkinRowFocusFrame},
       {&MenuItem::SystemInfoMenuItemClass, {0, 0, 250, 30}, 0xFFFFC200, &kSkinSubMenuFrame},
-      {&MenuItem::STBInputMenuSwitchItemClass, {0, 0, 180, 30}, 0, &kSkinSubMenuFrame},
+      {&MenuItem::STBInputMenuSwitchItemClass, {0, 0, 180, 30}, 0, &kSkinRowFocusFrame},
   };
   // clang-format on
   for (const Case& c : cases) {

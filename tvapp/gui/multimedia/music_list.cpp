@@ -444,9 +444,13 @@ void MusicList::Move(int32_t amount, int page) {
 
 namespace {
 
-// Where the floater stands by the focused row: below it in the upper half of the rows, above it in the lower.
+// Where the floater stands by the focused row: below it in the upper half of the rows, above it in the lower;
+// at the second heading, or as far right as the 960-pixel screen lets it stand whole (the list moved right beside
+// the folder column).
 void place_floater(MusicList* l, MusicInfoFloater* f) {
-  const int32_t x = l->Headings[1] ? l->Headings[1]->bounds.x1 - 6 : 0;
+  const int32_t at_heading = l->Headings[1] ? l->Headings[1]->bounds.x1 - 6 : 0;
+  const int32_t left = kit_view_screen(l).x1;
+  const int32_t x = std::max(-left, std::min(at_heading, 960 - kit_view_width(f) - left));
   const SkinBin::FileItem* row = l->FocusedRow();
   int32_t y = 0;
   if (row) {

@@ -242,7 +242,11 @@ TEST_F(MusicListTest, TheInfoKeyShowsTheSongsTagsFollowsTheRowAndClearOrAFolderR
   EXPECT_EQ(f->parent, l);
   EXPECT_EQ(kit_view_width(f), MultiMedia::kMusicInfoFloaterWidth);
   EXPECT_EQ(kit_view_height(f), MultiMedia::kMusicInfoFloaterHeight);
-  EXPECT_EQ(f->bounds.x1, l->Headings[1]->bounds.x1 - 6);
+  // At the second heading, moved left as far as it takes to stand whole on the screen: beside the folder column
+  // the heading is too far right for the floater's width.
+  const int32_t at_heading = l->Headings[1]->bounds.x1 - 6;
+  EXPECT_GT(kit_view_screen(l).x1 + at_heading + MultiMedia::kMusicInfoFloaterWidth, 960);
+  EXPECT_EQ(kit_view_screen(f).x2, 960) << "clamped to the screen's right edge";
   EXPECT_EQ(f->bounds.y1, l->FocusedRow()->bounds.y2) << "below a row of the upper half";
   EXPECT_EQ(lines(),
             (std::vector<std::string>{"File: one.mp3", "Title: One", "Album: First", "Artist: Alpha", "Year: 1999",

@@ -20,6 +20,7 @@
 #include "multimedia_skin.h"
 #include "photo_skin.h"
 #include "photo_texts.h"
+#include "scan_status_texts.h"
 #include "platform/fs/boardfs.h"
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
@@ -27,6 +28,7 @@
 #include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/menupage/menu.h"
+#include "tvapp/gui/multimedia/list_full_message.h"
 #include "tvapp/gui/multimedia/media_settings.h"
 #include "tvapp/gui/multimedia/multimedia_testing.h"
 #include "tvapp/gui/multimedia/photo_edit.h"
@@ -669,6 +671,74 @@ TEST_F(PhotoView, FailedCallsAreLoggedAndTheGridCarriesOn) {
 }
 
 // ---- The edit dialog -----------------------------------------------------------------------------
+
+// The list-full notice lies on its panel over the grid: inside its box the thumbnails' borders and marks are
+// covered, left and right of its two lines, by the panel's grey.
+TEST_F(PhotoScreen, TheListFullNoticeLiesOnItsPanelOverTheGrid) {
+  PhotoGrid* g = open_photos(numbered(12));
+  ASSERT_NE(g, nullptr) << out_;
+  auto shot = [&](const char* name) {
+    flush();
+    kit_view_invalidate(app_);
+    flush();
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(graphicstest::screenshot(file(name)), 0);
+    return graphicstest::read_picture(file(name), &w, &h);
+  };
+  MultiMedia::MediaBrowser* b = browser();
+  ASSERT_NE(b, nullptr);
+  static const KitLangText kText{{{&kScanStatusTexts, kScanStatusTexts_LIST_FULL_EXPLANATION_0},
+                                  {&kScanStatusTexts, kScanStatusTexts_LIST_FULL_EXPLANATION_0 + 1},
+                                  {&kScanStatusTexts, kScanStatusTexts_LIST_FULL_EXPLANATION_0 + 2}}};
+  MultiMedia::ListFullMessage* m = MultiMedia::ListFullMessage::Show(b, &kText);
+  ASSERT_NE(m, nullptr);
+  const std::vector<uint32_t> after = shot("full.png");
+  ASSERT_EQ(after.size(), 1920u * 1080u);
+  const KitRect box = kit_view_screen(m);
+  EXPECT_EQ(box.x1, 150);
+  EXPECT_EQ(box.y1, 240);
+  // Every canvas column at the box's left and right ends (outside the lines' texts), the box's full height but its
+  // rim: one grey, not the grid's cells and borders below.
+  int32_t shown = 0, grey = 0;
+  for (int32_t x : {box.x1 + 4, box.x1 + 6, box.x2 - 7, box.x2 - 5})
+    for (int32_t y = box.y1 + 4; y < box.y2 - 4; ++y) {
+      const uint32_t p = after[static_cast<size_t>(2 * y) * 1920 + 2 * x] & 0xFFFFFF;
+      ++shown;
+      const uint32_t r = (p >> 16) & 0xFF, gr = (p >> 8) & 0xFF, bl = p & 0xFF;
+      if (r == gr && gr == bl && r >= 0x18 && r <= 0x50) ++grey;
+    }
+  EXPECT_EQ(grey, shown) << "the panel's grey under the notice";
+}
+
+// The focused View button is the dialog's one amber ring: the Done button beside it wears no focus colour.
+TEST_F(PhotoScreen, TheEditDialogsDoneButtonBesideTheFocusedViewButtonShowsNoFocusColour) {
+  PhotoGrid* g = open_photos(numbered(3));
+  ASSERT_NE(g, nullptr) << out_;
+  key(kKeyEnter);
+  auto* d = kit_as<MultiMedia::ModifyPhotoInBrowser>(kit_modal_top(), MultiMedia::ModifyPhotoInBrowserClass);
+  ASSERT_NE(d, nullptr) << out_;
+  ASSERT_EQ(d->Buttons->focus, d->Buttons->ViewButton);
+  flush();
+  kit_view_invalidate(app_);
+  flush();
+  uint32_t w = 0, h = 0;
+  ASSERT_EQ(graphicstest::screenshot(file("edit.png")), 0);
+  const std::vector<uint32_t> shot = graphicstest::read_picture(file("edit.png"), &w, &h);
+  ASSERT_EQ(w, 1920u);
+  // Pixels of the focus amber (0xFFC200, its shades on a ring's glow) inside a canvas rectangle.
+  auto amber_in = [&](const KitRect& r) {
+    int32_t n = 0;
+    for (int32_t y = 2 * r.y1; y < 2 * r.y2; ++y)
+      for (int32_t x = 2 * r.x1; x < 2 * r.x2; ++x) {
+        const uint32_t p = shot[static_cast<size_t>(y) * w + static_cast<size_t>(x)];
+        const uint32_t red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+        if (red > 0xD0 && green > 0x90 && green < 0xD8 && blue < 0x50) ++n;
+      }
+    return n;
+  };
+  EXPECT_GT(amber_in(kit_view_screen(d->Buttons->ViewButton)), 0) << "the focused button's ring";
+  EXPECT_EQ(amber_in(kit_view_screen(d->Buttons->DoneButton)), 0) << "the Done button's own frame";
+}
 
 TEST_F(PhotoView, OkOnAPhotoOpensTheEditDialogWithAOneCellGridAtItsHole) {
   PhotoGrid* g = open_photos(numbered(13));

@@ -14,6 +14,7 @@
 #include "tvapp/gui/dialogs/verify_popup.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
+#include "widget_value_skin.h"
 
 namespace FavoritesPopUp {
 
@@ -88,7 +89,11 @@ void list_init(XObject* self) {
   l->Background = kit_image(l, {0, 0, kListWidth, 330}, &kDialogFavListPanel);
   l->TitleLine = kit_line(l, {2, 40, 128, 41}, 0xFFFFFFFF);
   l->Title = kit_text_view(l, {0, 0, 130, 40}, &kSkinBook20, nullptr);
-  if (l->Title) kit_text_set_colour(l->Title, 0xFFFFFFFF);
+  if (l->Title) {
+    kit_text_set_colour(l->Title, 0xFFFFFFFF);
+    // Centred in its box above the title line, clear of the panel's rim.
+    kit_text_set_align(l->Title, 1, 1);
+  }
   l->Navigator = static_cast<SkinBin::Navigator*>(kit_new(&SkinBin::NavigatorClass, l));
   kit_set_bounds(l->Navigator, {170, 100, 304, 154});
   for (int32_t k = 0; k < kVisibleRows; ++k) {
@@ -190,6 +195,9 @@ void popup_init(XObject* self) {
     kit_set_bounds(t, {140, 50, 240, 80});
     t->SetColorFocused(kToggleFocusedColour);
     t->SetFrameFocused(&kSkinRowFocusFrame);
+    // A box of its own beside the list, its light caption inside it on the box's dark face.
+    t->SetFrameNormal(&kSkinKeyFrame);
+    t->SetColorNormal(kToggleFace);
     t->SetTextColorNormal(kToggleEnabledText);
     t->SetCaptionAlignment(1);
     t->OnActivate = kit_slot(p, on_toggle);

@@ -26,6 +26,7 @@ inline constexpr int32_t kRowPitch = 30;
 inline constexpr int32_t kListLimit = 16;
 inline constexpr uint32_t kHighlightColour = 0xB0606060;
 inline constexpr uint32_t kToggleFocusedColour = 0xFF00C2FF;
+inline constexpr uint32_t kToggleFace = 0xFF4A4A4A;  // the toggle box's face, under its white caption
 inline constexpr uint32_t kToggleEnabledText = 0xFFFFFFFF;
 inline constexpr uint32_t kToggleDisabledText = 0xFF000000;
 

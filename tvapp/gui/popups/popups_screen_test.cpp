@@ -7,6 +7,8 @@
 // screen picture is drawn sunken with its face filled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <vector>
 
@@ -70,6 +72,24 @@ TEST_F(PopupsOnScreen, TheFavouritesPanelEndsThreeHundredThirtyLowerForTwelveEnt
   EXPECT_TRUE(near(at(shot, 52, 90 + 329), panel(52, 90 + 329))) << std::hex << at(shot, 52, 419);
   EXPECT_EQ(at(shot, 52, 90 + 331), kBeneath) << "330 for 12 entries";
   EXPECT_EQ(at(shot, 50 + 141, 92), kBeneath) << "the list is 140 wide; the pop-up's own background is clear";
+  // The title clear of the panel's rim: its ink at least 6 pixels inside the panel's left and top edges.
+  const KitRect title = kit_view_screen(p->List->Title);
+  int32_t left = title.x2, top = title.y2;
+  uint32_t ground = 0;
+  ASSERT_GE(widgettest::text_contrast(shot, {title.x1 + 6, title.y1 + 6, title.x2 - 6, title.y2 - 6}, &ground), 3.0);
+  for (int32_t y = title.y1; y < title.y2; ++y)
+    for (int32_t x = title.x1; x < title.x2; ++x)
+      if (widgettest::contrast(at(shot, x, y), ground) >= 3) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+      }
+  EXPECT_GE(left - image.x1, 6) << "the title's first letter from the panel's left edge";
+  EXPECT_GE(top - image.y1, 6) << "the title's tops from the panel's top edge";
+  // The toggle, a box of its own beside the list, its caption inside it and legible on it.
+  const KitRect toggle = kit_view_screen(p->Toggle);
+  EXPECT_GE(widgettest::text_contrast(shot, {toggle.x1 + 3, toggle.y1 + 3, toggle.x2 - 3, toggle.y2 - 3}), 3.0);
+  const uint32_t face = at(shot, toggle.x1 + 6, toggle.y1 + 15), rim = at(shot, toggle.x1, toggle.y1 + 15);
+  EXPECT_NE(face, rim) << std::hex << "the box's edge round its face " << face;
   p->ShowList(2);
   ASSERT_EQ(p->List->GetItemCount(), 4);
   shot = shoot("favourites4.png");

@@ -114,6 +114,8 @@ void make_parts(ScanDialog* d, bool stb) {
   d->OnTimeoutSignal = kit_slot(d, close_slot);
   kit_set_bounds(d, {0, 0, 550, 400});
   if (d->ActionButton) kit_group_focus(d, d->ActionButton);
+  // The list's first row took its focus frame and navigator when the list was made; the button has the focus.
+  if (d->List) ::Button::hide_focus_companions(d->List->FocusFrame, d->List->Navigator);
   if (stb) {
     d->AnimationTimer = kit_timer(d, kAnimationMs, kAnimationMs, kit_slot(d, animate_slot));
     kit_timer_enable(d->AnimationTimer, 1);

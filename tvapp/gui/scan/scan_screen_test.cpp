@@ -62,6 +62,18 @@ TEST_F(ScanDialogOnScreen, MidScanTheBarAndTheCountStandAtTheirRectangles) {
   // The heading (30, 130)-(165, 150), read back.
   const std::string heading = read_line("scan.png", {kX + 30, kY + 130, kX + 165, kY + 152});
   EXPECT_EQ(words(heading), "Channels found");
+  // The button has the focus: the only lit arrows are its navigator's, none beside the found-channel list or the bar.
+  ASSERT_EQ(d->focus, d->ActionButton);
+  const KitRect nav = kit_view_screen(d->Navigator), box = kit_view_screen(d);
+  auto amber = [](uint32_t c) {
+    const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    return r > 0xD0 && g > 0x90 && g < 0xD8 && b < 0x50;
+  };
+  int32_t lit = 0;
+  for (int32_t y = box.y1; y < box.y2; ++y)
+    for (int32_t x = box.x1; x < box.x2; ++x)
+      if (!(x >= nav.x1 && x < nav.x2 && y >= nav.y1 && y < nav.y2) && amber(at(shot, x, y))) ++lit;
+  EXPECT_EQ(lit, 0) << "amber pixels outside the button's navigator";
 }
 
 TEST_F(ScanDialogOnScreen, TheFinishedScanShowsTheFullBarTheContinueButtonAndThatItIsOver) {

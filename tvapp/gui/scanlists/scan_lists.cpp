@@ -115,6 +115,8 @@ int32_t list_focus(XObject* self, uint8_t focused) {
   }
   const int32_t r = KeyRouters::KeyRoutingListForm::OnFocusChanged(self, focused);
   l->UpdateArrows();
+  // A list without the focus shows no focus frame and no lit arrows beside the control that has it.
+  if (!focused) ::Button::hide_focus_companions(l->FocusFrame, l->Navigator);
   return r;
 }
 

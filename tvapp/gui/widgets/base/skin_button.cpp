@@ -1,6 +1,8 @@
 // The skinned button, the focus frame and the navigator with their looks.
 #include "tvapp/gui/widgets/base/skin_button.h"
 
+#include <algorithm>
+
 #include "tvapp/gui/widgets/base/widget_class.h"
 #include "widget_skin.h"
 
@@ -280,9 +282,18 @@ ButtonState button_state(const ButtonClass* b) {
   return b->Selected ? ButtonState::kSelected : ButtonState::kNormal;
 }
 
-// The bar reaches this far beyond each side of a text's bounds (within the
-// control), so no frame edge touches a text's first or last letter.
+// The bar reaches this far beyond each side of a text's bounds, and this far
+// above and below its line (within the control), so no frame edge touches a
+// text's first or last letter, nor a bold caption's tops and tails: the
+// frame's bevel keeps that much room from the text.
 constexpr int32_t kBarSideRoom = 4;
+constexpr int32_t kBarLineRoom = 2;
+// The frame's rim the bar never covers: the outline and bevel of the skin's
+// plates and the edge of its cells, so that round a caption as wide or as
+// tall as the control the frame still shows on all four sides (a frame whose
+// inner cell lies closer to an edge keeps to that cell there).
+constexpr int32_t kFrameSideRim = 3;
+constexpr int32_t kFrameTopRim = 2;
 
 void skin_bar_place(Core::View* control, Views::Rectangle* bar, const KitRect& inner,
                     std::initializer_list<const Views::Text*> texts) {
@@ -291,9 +302,12 @@ void skin_bar_place(Core::View* control, Views::Rectangle* bar, const KitRect& i
     if (!t || !t->visible) continue;
     const KitRect band = kit_text_band(t);
     if (!kit_rect_empty(band))
-      at = kit_rect_union(at, {band.x1 - kBarSideRoom, band.y1, band.x2 + kBarSideRoom, band.y2});
+      at = kit_rect_union(
+          at, {band.x1 - kBarSideRoom, band.y1 - kBarLineRoom, band.x2 + kBarSideRoom, band.y2 + kBarLineRoom});
   }
-  kit_view_set_bounds(bar, kit_rect_intersect(at, {0, 0, kit_view_width(control), kit_view_height(control)}));
+  const int32_t w = kit_view_width(control), h = kit_view_height(control);
+  const int32_t rx = std::min(kFrameSideRim, inner.x1), ry = std::min(kFrameTopRim, inner.y1);
+  kit_view_set_bounds(bar, kit_rect_intersect(at, {rx, ry, w - rx, h - ry}));
 }
 
 void skin_bar_above_frame(Views::Rectangle* bar, Views::Frame* frame) {

@@ -96,7 +96,7 @@ void kova_inset_background(ButtonClass* b, KOVA_Button* look);
 
 // The bar behind a control's texts: its background rectangle over `inner`
 // (the frame's undrawn centre), reaching over the lines of the texts on it
-// and cut to the control. The looks put the bar directly above their frame
+// and cut to the control less the frame's side rim. The looks put the bar directly above their frame
 // (skin_bar_above_frame: a frame that draws no centre), so the frame's
 // edges show around the texts and never under them, and each text, drawn
 // last, lies on the bar's one colour. A frame that draws its centre is

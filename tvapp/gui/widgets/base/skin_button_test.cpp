@@ -46,15 +46,15 @@ TEST_F(SkinButton, TheBackgroundFillsTheFramesCentre) {
   b->SetFrameNormal(&kSkinFocusFrame);
   // The bar: the 30 x 30 frame's centre (10, 10)-(150, 30) and the caption's
   // line (the 23-pixel face's ascent to descent, 8 to 31 of the 40-pixel
-  // button; 4 pixels beyond the caption's sides), drawn over the frame and
-  // under the caption.
+  // button, and 2 pixels above and below it; 4 pixels beyond the caption's
+  // sides), drawn over the frame and under the caption.
   EXPECT_NE(kit_dump().find("      Views::Frame (0, 0, 160, 40)\n"
-                            "      Views::Rectangle (6, 8, 154, 31)\n"
+                            "      Views::Rectangle (6, 6, 154, 33)\n"
                             "      Views::Text (10, 0, 150, 40) \"Text\"\n"),
             std::string::npos)
       << kit_dump();
   b->SetFrameNormal(nullptr);
-  EXPECT_TRUE(dumped("Views::Rectangle (6, 8, 154, 31) hidden")) << "a null bitmap hides the background";
+  EXPECT_TRUE(dumped("Views::Rectangle (6, 6, 154, 33) hidden")) << "a null bitmap hides the background";
 }
 
 TEST_F(SkinButton, TheCaptionInsetRelaysTheButton) {
@@ -102,7 +102,7 @@ TEST_F(SkinButton, EachStateShowsItsSetAndFocusedWins) {
   // The layout insets the background by the thirds of the bitmap the frame
   // had when it began (the selected 30 x 30 one), then puts the normal one
   // back; the bar reaches over the caption's line.
-  EXPECT_TRUE(dumped("Views::Rectangle (6, 8, 154, 31)")) << kit_dump();
+  EXPECT_TRUE(dumped("Views::Rectangle (6, 6, 154, 33)")) << kit_dump();
 }
 
 TEST_F(SkinButton, ABareButtonOnlySignalsItsFocus) {

@@ -77,9 +77,10 @@ TEST_F(PlainButtons, ButtonLockFillsTheFramesInnerCellAndHidesItWithoutAFrame) {
   kit_set_bounds(b, {0, 0, 90, 30});
   EXPECT_EQ(rect_text(b->look->Caption->bounds), "(0, -2, 90, 30)");
   // The bar: the frame's inner cell (4, 4)-(86, 26) and the caption's line
-  // (2 to 26, across the caption's bounds and cut to the button), so the
-  // caption lies on the fill.
-  EXPECT_EQ(rect_text(b->look->Fill->bounds), "(0, 2, 90, 26)");
+  // (2 to 25 and 2 pixels above and below it, across the caption's bounds)
+  // cut to the button less the frame's rim, so the caption lies on the fill
+  // and the frame shows on all four sides.
+  EXPECT_EQ(rect_text(b->look->Fill->bounds), "(3, 2, 87, 27)");
   EXPECT_TRUE(b->look->Fill->visible);
   b->OnSetCaption(kit_string_c("Lock All"));
   b->OnSetCaptionAlignment(1);

@@ -218,8 +218,9 @@ TEST_F(SkinEntryButton, ItsLayoutInsetsTheBackgroundAndTheCaption) {
   EXPECT_EQ(look->Caption->VAlign, 1);
   kit_set_bounds(b, {300, 200, 500, 230});
   b->SetCaptionInset(8);
-  // The bar: the frame's centre (4, 4)-(196, 26) and the caption's line (3 to 26).
-  EXPECT_EQ(kittest::corners(look->Background->bounds), (kittest::Corners{4, 3, 196, 26}));
+  // The bar: the frame's centre (4, 4)-(196, 26) and the caption's line (3 to 26) with 2 pixels above and below it,
+  // within the frame's 2-pixel rim.
+  EXPECT_EQ(kittest::corners(look->Background->bounds), (kittest::Corners{4, 2, 196, 28}));
   EXPECT_EQ(kittest::corners(look->Caption->bounds), (kittest::Corners{8, 0, 192, 30}));
   EXPECT_EQ(kittest::corners(look->Frame->bounds), (kittest::Corners{0, 0, 200, 30}));
   b->SetCaption(kit_string_c("12"));

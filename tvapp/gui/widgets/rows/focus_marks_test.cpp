@@ -158,10 +158,20 @@ TEST_F(FocusMarks, TheFocusedCaptionLiesOnItsBarAndTheFrameShowsAroundIt) {
       EXPECT_EQ(strays, 0) << "pixels in the caption's box neither bar nor caption, the first " << first;
       EXPECT_GT(inked, 0) << "the caption is drawn";
       EXPECT_GT(bar, 0) << "on the bar";
-      // The frame's own pixels where the kit lays it over the control: near its top right corner and on its bottom
-      // edge, below the caption.
+      // Room between the caption and the frame's bevel: the bar reaches 2 pixels above and below the caption's line
+      // (within the frame's 2-pixel rim).
+      for (const int32_t y : {ink.y1 - 2, ink.y2 + 1}) {
+        if (y < 2 || y >= h - 2) continue;
+        const uint32_t p = guitest::PortBoard::at(canvas->Bitmap, (ink.x1 + ink.x2) / 2, y) | 0xFF000000;
+        EXPECT_EQ(p, kind.bar) << std::hex << p << std::dec << " at the caption's middle, row " << y;
+      }
+      // The frame's own pixels where the kit lays it over the control: near its top right corner, on its bottom
+      // edge below the caption, and on its left and right edges beside the caption's line (a whole frame).
       const KitRect whole{0, 0, 160, h};
-      for (const auto& [x, y] : {std::pair{158, 1}, std::pair{80, h - 1}}) {
+      // (The main menu row's frame begins right of its icon.)
+      const int32_t left = kind.name == std::string("SkinBin::MainMenuItem") ? 158 : 1;
+      for (const auto& [x, y] :
+           {std::pair{158, 1}, std::pair{80, h - 1}, std::pair{left, h / 2}, std::pair{158, h / 2}}) {
         const uint32_t frame = widgettest::frame_at(kSkinSubMenuFrame, whole, x, y);
         EXPECT_NE(frame, 0u) << "an opaque pixel of the frame at " << x << ", " << y;
         EXPECT_TRUE(widgettest::near(guitest::PortBoard::at(canvas->Bitmap, x, y), frame))

@@ -52,8 +52,9 @@ TEST_F(MainMenuRow, FocusedTheFrameStartsRightOfTheIconAroundTheAmberFill) {
   EXPECT_EQ(kittest::corners(look->Caption->bounds), (kittest::Corners{57, 0, 187, 40}));
   EXPECT_EQ(kittest::corners(look->Frame->bounds), (kittest::Corners{45, 0, 187, 40}));
   // The fill: the frame's inner cell (56, 11)-(176, 29) and the caption's line
-  // (8 to 31, from 4 pixels left of the caption to the row's end).
-  EXPECT_EQ(kittest::corners(look->Fill->bounds), (kittest::Corners{53, 8, 187, 31}));
+  // (8 to 31 and 2 pixels above and below it, from 4 pixels left of the
+  // caption to the frame's right rim).
+  EXPECT_EQ(kittest::corners(look->Fill->bounds), (kittest::Corners{53, 6, 184, 33}));
   EXPECT_TRUE(look->Fill->visible);
   EXPECT_EQ(look->Fill->Colour, 0xFFFFC200u);
   EXPECT_EQ(look->Frame->Bitmap, &kSkinMainMenuFrame);

@@ -157,9 +157,10 @@ TEST_F(MenuRows, TheFontIsStoredOnlyAndTheButtonsStatesShow) {
   EXPECT_EQ(sub->look->Frame->Bitmap, &kSkinSubMenuFrame);
   EXPECT_TRUE(sub->look->Background->visible);
   // The bar: the frame's centre (11, 11)-(219, 19) and the caption's line
-  // (3 to 26 of the 30-pixel row, 4 pixels beyond the caption's sides), so
-  // the caption lies on the bar alone.
-  EXPECT_EQ(kittest::corners(sub->look->Background->bounds), (kittest::Corners{6, 3, 224, 26}));
+  // (3 to 26 of the 30-pixel row and 2 pixels above and below it, within the
+  // frame's 2-pixel rim; 4 pixels beyond the caption's sides), so the caption
+  // lies on the bar alone.
+  EXPECT_EQ(kittest::corners(sub->look->Background->bounds), (kittest::Corners{6, 2, 224, 28}));
   EXPECT_EQ(sub->look->Background->Colour, 0xFFFFC200u);
   EXPECT_EQ(sub->look->Caption->Colour, 0xFF000000u);
   kit_focus(onoff);
