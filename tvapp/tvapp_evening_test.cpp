@@ -643,12 +643,13 @@ TEST_F(Tvapp, TheViewersEveningFromTheFirstSetupOnTheAntennaToStandbyAndBack) {
     }
     ASSERT_TRUE(type_line(port, "r"));
     ASSERT_TRUE(r.wait_for("MenuSystem detected action on" + std::to_string(0x117) + "\n")) << r.out();
-    // A focused row shows the sub-menu frame over its bounds: the shot against the skin's own pixels beside its ends.
-    const SkinImage frame = skin_image("widgets/skin/submenu_frame");
-    ASSERT_GT(frame.w, 0) << "the sub-menu frame's bitmap";
+    // A focused switch row shows the amber row frame over its bounds: the shot against the skin's own pixels on the
+    // frame's face inside its ends.
+    const SkinImage frame = skin_image("widgets/skin/row_focus_frame");
+    ASSERT_GT(frame.w, 0) << "the row focus frame's bitmap";
     auto row_focused = [&](const MenuShot& s, int k) {
       const KitBox b{560 + 15, 85 + 68 + 30 * k, 560 + 265, 85 + 68 + 30 + 30 * k};
-      return shows_frame(s, frame, b, b.x1 + 3, b.y1 + 15) && shows_frame(s, frame, b, b.x2 - 3, b.y1 + 15);
+      return shows_frame(s, frame, b, b.x1 + 6, b.y1 + 15) && shows_frame(s, frame, b, b.x2 - 6, b.y1 + 15);
     };
     ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return row_focused(s, 0); })) << r.out();
     ASSERT_TRUE(type_line(port, "d"));

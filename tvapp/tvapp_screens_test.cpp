@@ -362,15 +362,15 @@ TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsI
   // The caption page in the left pane (265, 85): row i at (12, 10 + 30 i)-(288, 40 + 30 i), its value in the
   // right 96 pixels; a choice page in the right pane (560, 85): row k at (15, top + 30 k)-(265, top + 30 + 30 k).
   auto list_row = [](int i) { return KitBox{265 + 12, 85 + 10 + 30 * i, 265 + 288, 85 + 40 + 30 * i}; };
-  // A focused row, the list's and the choice pages' alike, shows the sub-menu frame over its bounds: the probes
-  // compare the shot with the skin's own pixels where the frame lies, beside the row's two ends.
-  const SkinImage frame = skin_image("widgets/skin/submenu_frame");
-  ASSERT_GT(frame.w, 0) << "the sub-menu frame's bitmap";
+  // A focused row, the list's state rows and the choice pages' switch rows alike, shows the amber row frame over its
+  // bounds: the probes compare the shot with the skin's own pixels on the frame's face, inside the row's two ends.
+  const SkinImage frame = skin_image("widgets/skin/row_focus_frame");
+  ASSERT_GT(frame.w, 0) << "the row focus frame's bitmap";
   auto page_row = [](int top, int k) { return KitBox{560 + 15, 85 + top + 30 * k, 560 + 265, 85 + top + 30 + 30 * k}; };
   auto framed = [&](const MenuShot& s, const KitBox& b, int x, int y) { return shows_frame(s, frame, b, x, y); };
   auto page_row_focused = [&](const MenuShot& s, int top, int k) {
     const KitBox b = page_row(top, k);
-    return framed(s, b, b.x1 + 3, b.y1 + 15) && framed(s, b, b.x2 - 3, b.y1 + 15);
+    return framed(s, b, b.x1 + 6, b.y1 + 15) && framed(s, b, b.x2 - 6, b.y1 + 15);
   };
   // A value is read short of the row's last 9 pixels, where the list's frame lies over an unfocused row (tesseract
   // takes its edge for letters and the narrow space of "Text 1" for none).
@@ -423,7 +423,7 @@ TEST_F(Tvapp, AMenuWalkThroughTheCaptionPagesShowsEachValueAsTheMiddlewareHoldsI
   for (int id : {0x0426, 0x0326, 0x0226, 0x0126}) ASSERT_TRUE(press("u", highlight(id))) << r.out();
   ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
     const KitBox b = list_row(0), last = list_row(4);
-    return framed(s, b, b.x1 + 3, b.y1 + 15) && !framed(s, last, last.x1 + 3, last.y1 + 15);
+    return framed(s, b, b.x1 + 6, b.y1 + 15) && !framed(s, last, last.x1 + 6, last.y1 + 15);
   })) << r.out();
   const std::string title = shot.read(560, 85 + 17, 850, 85 + 43, true, "eng", files);
   EXPECT_NE(title.find("Closed Caption"), std::string::npos) << title;
