@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/board/host_panel.h"
+#include "tvapp/BCM/sources/bcm_fe.h"
 #include "platform/board/serial_line.h"
 #include "platform/chip/models/frontend/demod_model.h"
 #include "platform/fonts/shipped_fonts.h"
@@ -224,6 +225,18 @@ int32_t atsc_rf_channel(uint32_t hz) {
   return 0;
 }
 
+// The signal bar of a digital source of `snr_tenths_db` / 10 dB: the
+// equaliser counts 1/512 dB; the first step whose threshold the reading does
+// not exceed gives its bar, a reading above the last gives 100.
+uint32_t signal_bar(uint32_t snr_tenths_db) {
+  constexpr uint32_t kBars[8] = {0, 15, 30, 45, 60, 75, 90, 100};
+  constexpr uint32_t kThresholds[7] = {7680, 8800, 9300, 10200, 11600, 13000, 15360};
+  const uint32_t reading = snr_tenths_db * 512 / 10;
+  for (uint32_t i = 0; i < 7; ++i)
+    if (reading <= kThresholds[i]) return kBars[i];
+  return kBars[7];
+}
+
 class SystemInfoOnTheStream : public FactoryOnTheStream {};
 
 // The 19 lines on 10.1 after the antenna scan. Labels, headings and table
@@ -249,6 +262,14 @@ TEST_F(SystemInfoOnTheStream, TheSystemInformationOnTheFirstScannedChannelIsItsS
   ASSERT_NE(acquired, nullptr);
   EXPECT_EQ(acquired->GetStatus(false), 0);
 
+  // The wake-up tunes 10.1 anew: the demodulator locks 300 ms (of the
+  // board's clock) after the front end enables it, and the list is read on
+  // the lock.
+  ASSERT_TRUE(passes_until([] { return chip::demod::locked() && fe_IsLocked() == 1; }, 5000))
+      << "the front end locks on the clean source";
+  const uint32_t bar = signal_bar(chfe::test_stream().snr_tenths_db);
+  ASSERT_EQ(bar, 90u) << "30 dB is the top digital step";
+
   auto* l = static_cast<SystemInfo::SystemInfoListSTB*>(kit_new(&SystemInfo::SystemInfoListSTBClass, a));
   ASSERT_NE(l, nullptr);
   l->Refresh();
@@ -269,10 +290,8 @@ TEST_F(SystemInfoOnTheStream, TheSystemInformationOnTheFirstScannedChannelIsItsS
       {"Frequency: " + std::to_string(centre_khz), "that channel's centre in kHz"},
       // The front end's in-band status (kind 29) reads the equaliser's SNR
       // at 0xF329/0xF32A, which the demodulator model answers with the
-      // locked source's SNR; here the demodulator holds no lock when the
-      // list reads (asserted below), the SNR reads 0 and its bar is 0: a
-      // successful reading, shown as it is.
-      {"Signal Quality: 0", "the bar of an SNR of 0 (the demodulator unlocked)"},
+      // locked source's: its bar.
+      {"Signal Quality: " + std::to_string(bar), "the bar of the source's SNR"},
       {"", "an empty line"},
       {"Input Video", "the input section's heading"},
       {"Resolution: N/A", "status 0 reads the video properties; the read fails here (asserted below)"},
@@ -293,7 +312,6 @@ TEST_F(SystemInfoOnTheStream, TheSystemInformationOnTheFirstScannedChannelIsItsS
        "MM/DD/YYYY HH:MM:SS, the day the stream's STT gives"},
   };
   // clang-format on
-  EXPECT_FALSE(chip::demod::locked()) << "the demodulator locks now: the quality line shows its SNR's bar";
   TMW_VIDEO_PROPERTIES video{};
   EXPECT_NE(TMW_GetVideoProperties(0, &video), 0) << "the input video lines show the failed read";
   for (int32_t i = 0; i < 19; ++i) {
