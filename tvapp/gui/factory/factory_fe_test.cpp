@@ -6,7 +6,8 @@
 // middleware's event 58, the GUI's dispatcher running it between passes)
 // writes property 8, which page 2 shows once it is built again, and the
 // port gets its five reply bytes; "cn" with the menu open opens no second
-// one. On 10.1 the system information's 19 lines are the golden text.
+// one. On 10.1 the system information's 19 lines are what the stream, the
+// channel plan, the host panel and the list's fixed texts give.
 // The board's system-property store keeps and applies ids 2 to 9 here (a
 // stand-in over board control's store): the board modelled otherwise
 // refuses them, and page 2 then shows zeros.
@@ -14,14 +15,18 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/board/host_panel.h"
+#include "tvapp/BCM/sources/bcm_fe.h"
 #include "platform/board/serial_line.h"
+#include "platform/chip/models/frontend/demod_model.h"
 #include "platform/fonts/shipped_fonts.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/input/bcm_input_testing.h"
@@ -177,43 +182,147 @@ TEST_F(FactoryPortOnTheStream, ThePortsConnectLineOpensTheMenuAndAFactoryCommand
   EXPECT_EQ(kit_modal_top(), d);
 }
 
-// The golden text of the 19 lines on 10.1 (the date and time line a pattern).
-std::vector<std::string> golden() {
-  std::ifstream in(std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip-system-info.txt");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+// The STT's day as dvbinfo reads the stream's System Time Table: GPS
+// seconds from 1980-01-06, less the GPS-UTC offset, as "MM/DD/YYYY" in UTC
+// (10:48 on that day, so the same day in every one of the set's time zones).
+std::string stt_day() {
+  const std::string cmd = std::string("dvbinfo -f ") + VYR_DATA_DIR +
+                          "/ts/atsc-av-psip.ts -s table 2>/dev/null | grep -a -E 'System time|GPS-UTC Offset'";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return "";
+  long long gps = -1, offset = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, p)) {
+    long long n = 0;
+    if (std::sscanf(line, " System time (GPS): %lld", &n) == 1 && gps < 0) gps = n;
+    if (std::sscanf(line, " GPS-UTC Offset : %lld", &n) == 1 && offset < 0) offset = n;
+  }
+  ::pclose(p);
+  if (gps < 0 || offset < 0) return "";
+  constexpr long long kGpsEpochUnix = 315964800;  // 1980-01-06 00:00:00 UTC
+  const std::time_t t = static_cast<std::time_t>(kGpsEpochUnix + gps - offset);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char day[40];
+  std::snprintf(day, sizeof day, "%02d/%02d/%04d", utc.tm_mon + 1, utc.tm_mday, utc.tm_year + 1900);
+  return day;
+}
+
+// The ATSC terrestrial channel whose 6 MHz band holds `hz`: 2-4 from 54 MHz,
+// 5-6 from 76 MHz, 7-13 from 174 MHz, 14-36 from 470 MHz (the plan's lower
+// edges); 0 outside them.
+int32_t atsc_rf_channel(uint32_t hz) {
+  struct Band {
+    int32_t first, last;
+    uint32_t lower_hz;
+  };
+  constexpr Band kBands[] = {{2, 4, 54000000}, {5, 6, 76000000}, {7, 13, 174000000}, {14, 36, 470000000}};
+  for (const Band& b : kBands)
+    for (int32_t n = b.first; n <= b.last; ++n) {
+      const uint32_t lower = b.lower_hz + static_cast<uint32_t>(n - b.first) * 6000000u;
+      if (hz >= lower && hz < lower + 6000000u) return n;
+    }
+  return 0;
+}
+
+// The signal bar of a digital source of `snr_tenths_db` / 10 dB: the
+// equaliser counts 1/512 dB; the first step whose threshold the reading does
+// not exceed gives its bar, a reading above the last gives 100.
+uint32_t signal_bar(uint32_t snr_tenths_db) {
+  constexpr uint32_t kBars[8] = {0, 15, 30, 45, 60, 75, 90, 100};
+  constexpr uint32_t kThresholds[7] = {7680, 8800, 9300, 10200, 11600, 13000, 15360};
+  const uint32_t reading = snr_tenths_db * 512 / 10;
+  for (uint32_t i = 0; i < 7; ++i)
+    if (reading <= kThresholds[i]) return kBars[i];
+  return kBars[7];
 }
 
 class SystemInfoOnTheStream : public FactoryOnTheStream {};
 
-TEST_F(SystemInfoOnTheStream, TheSystemInformationOnTheFirstScannedChannelIsTheGoldenText) {
+// The 19 lines on 10.1 after the antenna scan. Labels, headings and table
+// texts are the set's own wording (factory_texts.txt: the list leaves it to
+// us); each value comes from outside the list's code, as its row says.
+TEST_F(SystemInfoOnTheStream, TheSystemInformationOnTheFirstScannedChannelIsItsSourcesText) {
   MainApp::ActiveApp* a = bring_up();
   if (HasFatalFailure()) return;
   ASSERT_NE(a, nullptr);
   const std::vector<Key> oracle = guidatatest::dvbinfo_channels();
   ASSERT_FALSE(oracle.empty());
   EXPECT_EQ(current(), oracle[0]) << "10.1 as dvbinfo lists the stream's virtual channel table";
+  // The stream on the air: RF 2 is 54-60 MHz, its centre 57 MHz.
+  const uint32_t on_air_hz = chfe::test_stream().frequency_hz;
+  const int32_t rf = atsc_rf_channel(on_air_hz);
+  ASSERT_EQ(rf, 2);
+  const uint32_t centre_khz = (54000 + static_cast<uint32_t>(rf - 2) * 6000) + 3000;
+  const std::string day = stt_day();
+  ASSERT_EQ(day.size(), 10u) << "dvbinfo reads the stream's STT";
+  // The middleware's main window at the read: the tuner (source type 1) on
+  // acquisition status 0, which counts as a picture acquired.
+  Structures::AcquiredStatus* acquired = Structures::AcquiredStatus::Shared();
+  ASSERT_NE(acquired, nullptr);
+  EXPECT_EQ(acquired->GetStatus(false), 0);
+
+  // The wake-up tunes 10.1 anew: the demodulator locks 300 ms (of the
+  // board's clock) after the front end enables it, and the list is read on
+  // the lock.
+  ASSERT_TRUE(passes_until([] { return chip::demod::locked() && fe_IsLocked() == 1; }, 5000))
+      << "the front end locks on the clean source";
+  const uint32_t bar = signal_bar(chfe::test_stream().snr_tenths_db);
+  ASSERT_EQ(bar, 90u) << "30 dB is the top digital step";
+
   auto* l = static_cast<SystemInfo::SystemInfoListSTB*>(kit_new(&SystemInfo::SystemInfoListSTBClass, a));
   ASSERT_NE(l, nullptr);
   l->Refresh();
   l->Reload();
   pass();
-  std::ostringstream shown;
-  for (int32_t i = 0; i < 19; ++i)
-    shown << text_of(l->Interface->Labels[i]) << text_of(l->Interface->Values[i]) << "\n";
-  const std::vector<std::string> expected = golden();
-  ASSERT_EQ(expected.size(), 19u) << shown.str();
-  std::istringstream got(shown.str());
-  std::string line;
-  for (size_t i = 0; i < expected.size() && std::getline(got, line); ++i) {
-    if (expected[i].find("Date and Time: ") == 0) {
-      EXPECT_TRUE(std::regex_match(line, std::regex(expected[i]))) << line;
+
+  struct Line {
+    std::string text;  // label and value; for the date and time line a pattern
+    const char* source;
+  };
+  // clang-format off
+  const Line expected[19] = {
+      {"Tuner Information", "the heading of a type-1 (tuner) main source"},
+      {"Source Type: TV", "the main source is the tuner input, type 1"},
+      {"Tuner Status: Acquired", "status word 0: entry 0 x 6 + 0 + 1 = 1 of the status texts"},
+      {"Medium: Antenna", "the fixture's scan is the antenna's (medium 0): the first medium text"},
+      {"Physical Channel: " + std::to_string(rf), "the ATSC plan's channel holding the stream's 57 MHz"},
+      {"Frequency: " + std::to_string(centre_khz), "that channel's centre in kHz"},
+      // The front end's in-band status (kind 29) reads the equaliser's SNR
+      // at 0xF329/0xF32A, which the demodulator model answers with the
+      // locked source's: its bar.
+      {"Signal Quality: " + std::to_string(bar), "the bar of the source's SNR"},
+      {"", "an empty line"},
+      {"Input Video", "the input section's heading"},
+      {"Resolution: N/A", "status 0 reads the video properties; the read fails here (asserted below)"},
+      {"Scan: N/A", "the same failed read"},
+      {"", "an empty line"},
+      {"Output Video", "the output section's key"},
+      {"Resolution: " + std::to_string(board::kPanelWidth) + " x " + std::to_string(board::kPanelHeight),
+       "the host panel's raster"},
+      // The board's output configuration is the step journal's here and
+      // answers no timing: the set's default output mode, the panel's
+      // raster interlaced.
+      {"Scan: Interlaced", "the default output mode's scan"},
+      {"", "an empty line"},
+      {"Software", "the software section's heading"},
+      {"Firmware Version: 3QR.61.22.04", "the fixed firmware version text"},
+      {"Date and Time: " + day +
+           " ([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]",
+       "MM/DD/YYYY HH:MM:SS, the day the stream's STT gives"},
+  };
+  // clang-format on
+  TMW_VIDEO_PROPERTIES video{};
+  EXPECT_NE(TMW_GetVideoProperties(0, &video), 0) << "the input video lines show the failed read";
+  for (int32_t i = 0; i < 19; ++i) {
+    const std::string line = text_of(l->Interface->Labels[i]) + text_of(l->Interface->Values[i]);
+    if (i == 18) {
+      EXPECT_TRUE(std::regex_match(line, std::regex(expected[i].text))) << line << " (" << expected[i].source << ")";
     } else {
-      EXPECT_EQ(line, expected[i]) << "line " << i;
+      EXPECT_EQ(line, expected[i].text) << "line " << i << ": " << expected[i].source;
     }
   }
-  EXPECT_EQ(text_of(l->Items[4]->Caption), expected[4]) << "the rows show the table";
+  EXPECT_EQ(text_of(l->Items[4]->Caption), expected[4].text) << "the rows show the table";
 }
 
 }  // namespace
