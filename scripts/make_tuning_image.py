@@ -4,8 +4,8 @@
 The set's tuning partition holds DTT_av.dat as the makers' engineering tool
 prepared it; this build does not have their values. The file written here is a
 placeholder in the file's layout (docs/PLACEHOLDERS.md): 69,384 bytes of signed
-32-bit little-endian words, the 16-byte header, the picture presets, the two
-sound sets' curves and the sound defaults that board control's built-in filler
+32-bit little-endian words, the 16-byte header, the picture presets, the
+picture values' curves and centres, the two sound sets' curves and the sound defaults that board control's built-in filler
 also writes (tvapp/BCM/settings/bcm_dtt.cpp), every other word 0, and the
 frame check sequence of the bytes before it in the last two bytes.
 
@@ -23,6 +23,23 @@ PRESET = [1, 50, 50, 50, 0, 50, 50, 1, 2, 0, 0, 1]  # presets 0 to 5
 SOUND_SETS = 55236 // 4  # two sets of four 107-word records: volume, balance, bass, treble
 SET_WORDS = 4 * 107
 RANGES = [(0, 50, 100), (-50, 0, 50), (0, 50, 100), (0, 50, 100)]  # words 1-3: minimum, centre, maximum
+# The picture values' curves, one row per type (0 hue, 1 contrast, 2 saturation, 3 brightness, 4 backlight,
+# 5 sharpness): enable, logical minimum, logical maximum, physical minimum, physical maximum, logical middle, the
+# physical values in the image correction's units times 10,000 (its levels 0 to 100, hue -30 to 30 degrees). Backlight
+# and sharpness stay off: the host panel has no backlight, and the scaler's filters are not tuned here.
+PICTURE_CURVES = 13665  # 6 words a type
+CURVES = [
+    [1, -50, 50, -300000, 300000, 0],
+    [1, 0, 100, 0, 1000000, 50],
+    [1, 0, 100, 0, 1000000, 50],
+    [1, 0, 100, 0, 1000000, 50],
+    [0, 0, 100, 0, 1000000, 50],
+    [0, 0, 100, 0, 1000000, 50],
+]
+# Per input class (16): enable, then the physical middle of brightness, contrast, saturation, hue, backlight and
+# sharpness (what a logical middle sends: the image correction's own defaults), 3 words not used.
+PICTURE_CENTRES = 13505  # 10 words a class
+CENTRE = [1, 500000, 500000, 500000, 0, 500000, 500000, 0, 0, 0]
 # Volume 30, no automatic level, balance centred at 0, bass and treble 50.
 DEFAULTS = [(13813, 30), (13814, 0), (13920, 0), (14027, 50), (14134, 50)]
 
@@ -51,6 +68,10 @@ def image():
     for p in range(6):
         for w, v in enumerate(PRESET):
             words[PICTURE_PRESETS + 12 * p + w] = v
+    for t, row in enumerate(CURVES):
+        words[PICTURE_CURVES + 6 * t:PICTURE_CURVES + 6 * t + 6] = row
+    for c in range(16):
+        words[PICTURE_CENTRES + 10 * c:PICTURE_CENTRES + 10 * c + 10] = CENTRE
     for sound_set in range(2):
         for kind in range(4):
             base = SOUND_SETS + sound_set * SET_WORDS + 107 * kind

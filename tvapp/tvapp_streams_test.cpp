@@ -932,4 +932,158 @@ TEST_F(Tvapp, TheSpeakersFollowTheBalanceOfTheAudioMenu) {
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
+// The picture's mean luma and its spread on the panel (0.299 R + 0.587 G + 0.114 B over the broadcast's picture above
+// the picture menu's slider bar, the test pattern's moving counter left out).
+struct Luma {
+  double mean = -1, spread = -1;
+};
+
+Luma picture_luma(const MenuShot& shot) {
+  Luma l;
+  const std::vector<unsigned char>& px = shot.pixels();
+  if (px.size() != 1280u * 720u * 3u) return l;
+  double sum = 0, squares = 0;
+  size_t n = 0;
+  for (int y = kPanelPicture.y1; y < 520; ++y) {
+    for (int x = kPanelPicture.x1; x < kPanelPicture.x2; ++x) {
+      if (y >= 260 && y < 460 && x >= 965 && x < 1060) continue;
+      const size_t at = (static_cast<size_t>(y) * 1280u + static_cast<size_t>(x)) * 3u;
+      const double v = 0.299 * px[at] + 0.587 * px[at + 1] + 0.114 * px[at + 2];
+      sum += v;
+      squares += v * v;
+      ++n;
+    }
+  }
+  l.mean = sum / static_cast<double>(n);
+  l.spread = std::sqrt(std::max(0.0, squares / static_cast<double>(n) - l.mean * l.mean));
+  return l;
+}
+
+// The owner's picture controls on 10.1's picture: the picture menu's slider bar (keys typed on the factory port, each
+// waited for as the bar's console line of its new value) sets Brightness 10, 90 and back to 50, then Contrast 10;
+// each makes the picture on the screenshot visibly darker or brighter than at the fresh set's 50 (its mean luma by
+// more than 10 of 255; lower contrast narrows the picture's spread too), and the last value set survives a restart:
+// the set comes back on 10.1 with the same picture.
+TEST_F(Tvapp, ThePictureFollowsTheBrightnessAndContrastOfThePictureMenu) {
+  const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/picture.png";
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  const std::string args = "--board-root " + root + " --antenna " + stream + " --screenshot " + png;
+  const std::string port = root + "/host/ttyS2";
+  MenuShot shot;
+  size_t taken = 0;
+  Luma base;
+  {
+    TvappRun r(args, files);
+    ASSERT_TRUE(r.up()) << r.out();
+    ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
+    ASSERT_TRUE(type_line(port, "2")) << r.out();
+    ASSERT_TRUE(type_line(port, "ok")) << r.out();
+    // The tune is done once 10.1's picture has come (its banner of an acquired channel) and that banner has gone.
+    ASSERT_TRUE(r.wait_for("(APP:ChannelBanner: Show type 0)\n")) << r.out();
+    ASSERT_TRUE(vyrtest::wait_until(
+        [&] {
+          const std::string out = r.out();
+          return out.find("(APP:ProgramManager: banner closed)\n", out.rfind("(APP:ChannelBanner: Show type 0)\n")) !=
+                 std::string::npos;
+        },
+        "10.1's banner closed"))
+        << r.out();
+    // A key, then its console line once more than before.
+    auto key = [&](const std::string& k, const std::string& line) {
+      const size_t before = count_of(r.out(), line);
+      return type_line(port, k) && r.wait_for(line, before + 1);
+    };
+    // MENU (Setup), DOWN (Audio), DOWN (Picture), RIGHT into its list, OK into the settings page (on its preset),
+    // UP five times to Brightness; OK opens Brightness's slider bar, the menu hidden.
+    ASSERT_TRUE(key("m", "MenuSystem detected highlight on6\n")) << r.out();
+    ASSERT_TRUE(key("d", "MenuSystem detected highlight on5\n")) << r.out();
+    ASSERT_TRUE(key("d", "MenuSystem detected highlight on4\n")) << r.out();
+    ASSERT_TRUE(key("r", "MenuSystem detected action on4\n")) << r.out();
+    ASSERT_TRUE(key("ok", "MenuSystem detected action on20\n")) << r.out();
+    for (int row = 4; row >= 0; --row) {
+      ASSERT_TRUE(key("u", "PictureSettingsMenu: focus on row " + std::to_string(row) + "\n")) << r.out();
+    }
+    ASSERT_TRUE(key("ok", "PictureSettingsMenu: slider bar open on row 0\n")) << r.out();
+    // The picture at the fresh set's values, once the banner and the menu are gone: two shots alike.
+    // The looks hold the GUI's time-outs (the bar's own would close it while a loaded host takes its shots).
+    ASSERT_TRUE(holding_timeouts(r, [&] {
+      return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+        const Luma now = picture_luma(s);
+        const bool still = std::abs(now.mean - base.mean) < 1.5 && std::abs(now.spread - base.spread) < 1.5;
+        base = now;
+        return still;
+      });
+    })) << r.out();
+    // LEFT or RIGHT until the bar says `value`, each key waited for as its line.
+    auto set = [&](const std::string& name, int value) {
+      auto shown = [&] {
+        const std::string out = r.out();
+        const size_t at = out.rfind("PopUpEditSetting: " + name + " ");
+        return at == std::string::npos ? 50 : std::atoi(out.c_str() + at + 19 + name.size());
+      };
+      for (int i = 0; i < 110 && shown() != value; ++i) {
+        if (!key(shown() > value ? "l" : "r", "PopUpEditSetting: " + name + " ")) return false;
+      }
+      return shown() == value;
+    };
+    struct Case {
+      const char* name;
+      int value;
+      int sign;     // of the mean's change
+      int narrows;  // 1: the spread narrows, -1: it widens, 0: not looked at
+    };
+    const Case cases[] = {
+        {"Brightness", 10, -1, 0},
+        {"Brightness", 90, 1, 0},
+        {"Brightness", 50, 0, 0},
+        {"Contrast", 10, -1, 1},
+    };
+    const char* bar = "Brightness";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+      if (std::string(c.name) != bar) {
+        // DOWN walks to the next row's bar.
+        ASSERT_TRUE(key("d", "PictureSettingsMenu: slider bar open on row 1\n")) << r.out();
+        bar = c.name;
+      }
+      ASSERT_TRUE(set(c.name, c.value)) << r.out().substr(r.out().size() - 2000);
+      Luma now;
+      EXPECT_TRUE(holding_timeouts(r,
+                                   [&] {
+                                     return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+                                       now = picture_luma(s);
+                                       const double moved = now.mean - base.mean;
+                                       const bool mean = c.sign == 0 ? std::abs(moved) < 1.5 : moved * c.sign > 10;
+                                       const bool spread = c.narrows == 0 || (base.spread - now.spread) * c.narrows > 5;
+                                       return mean && spread;
+                                     });
+                                   }))
+          << "mean " << now.mean << " spread " << now.spread << " against " << base.mean << " " << base.spread;
+      RecordProperty(std::string(c.name) + "_" + std::to_string(c.value), std::to_string(now.mean));
+    }
+    ASSERT_TRUE(key("ok", "PictureSettingsMenu: slider bar closed")) << r.out();
+    ASSERT_TRUE(type_line(port, "power"));
+    EXPECT_EQ(r.wait_exit(), 0) << r.out();
+  }
+  // Restarted, the set shows 10.1 at Contrast 10 again.
+  TvappRun r(args, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n")) << r.out();
+  Luma now;
+  taken = 0;
+  EXPECT_TRUE(shoot_until(r, png, shot, taken,
+                          [&](const MenuShot& s) {
+                            now = picture_luma(s);
+                            return base.mean - now.mean > 10 && base.spread - now.spread > 5;
+                          }))
+      << "mean " << now.mean << " spread " << now.spread << " against " << base.mean << " " << base.spread;
+  ASSERT_TRUE(type_line(port, "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
 }  // namespace

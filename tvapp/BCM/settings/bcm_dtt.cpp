@@ -62,12 +62,32 @@ void put_header(uint8_t* image) {
 }
 
 // Built-in rows of DTT_av (the values only matter when neither copy of
-// the file is usable): the picture presets, the two sound sets' curves and
+// the file is usable): the picture presets, the picture values' curves and
+// centres, the two sound sets' curves and
 // the sound defaults that the property store reads, everything else 0
 // (every enable word off). scripts/make_tuning_image.py writes the same
 // rows into the host board's default partition.
 constexpr uint32_t kPicturePresets = 13701;
 constexpr int32_t kBuiltinPreset[12] = {1, 50, 50, 50, 0, 50, 50, 1, 2, 0, 0, 1};
+// The picture values' curves, one row per type (0 hue, 1 contrast, 2
+// saturation, 3 brightness, 4 backlight, 5 sharpness): enable, logical
+// minimum and maximum, physical minimum and maximum (the image correction's
+// units times 10,000: its levels 0 to 100, hue -30 to 30 degrees), logical
+// middle. Backlight and sharpness stay off. Then each input class's
+// centres: enable, the physical middle of brightness, contrast, saturation,
+// hue, backlight and sharpness (the image correction's own defaults).
+constexpr uint32_t kPictureCurves = 13665, kPictureCentres = 13505;
+// clang-format off
+constexpr int32_t kBuiltinCurve[6][6] = {
+    {1, -50, 50, -300000, 300000, 0},
+    {1, 0, 100, 0, 1000000, 50},
+    {1, 0, 100, 0, 1000000, 50},
+    {1, 0, 100, 0, 1000000, 50},
+    {0, 0, 100, 0, 1000000, 50},
+    {0, 0, 100, 0, 1000000, 50},
+};
+// clang-format on
+constexpr int32_t kBuiltinCentre[10] = {1, 500000, 500000, 500000, 0, 500000, 500000, 0, 0, 0};
 // The sound sets: four records of 107 words each (volume, balance, bass,
 // treble): word 0 enable, words 1-3 the setting's minimum, centre and
 // maximum, words 6-106 the curve over the settings 0 to 100.
@@ -130,6 +150,10 @@ void bcm_dtt_RecoverAv() {
   put_header(image);
   for (uint32_t p = 0; p < 6; ++p)
     for (uint32_t w = 0; w < 12; ++w) put_word(image, kPicturePresets + 12 * p + w, kBuiltinPreset[w]);
+  for (uint32_t t = 0; t < 6; ++t)
+    for (uint32_t w = 0; w < 6; ++w) put_word(image, kPictureCurves + 6 * t + w, kBuiltinCurve[t][w]);
+  for (uint32_t c = 0; c < 16; ++c)
+    for (uint32_t w = 0; w < 10; ++w) put_word(image, kPictureCentres + 10 * c + w, kBuiltinCentre[w]);
   put_sound_sets(image);
   for (const auto& d : kSoundDefaults) put_word(image, static_cast<uint32_t>(d[0]), d[1]);
 }

@@ -81,7 +81,7 @@ TEST_F(Dtt, TheUserCopyElseTheDefaultByPanelTypeElseTheBuiltInValues) {
 // The host board's tuning partition holds the default DTT_av.dat that scripts/make_tuning_image.py writes: it loads
 // as the default, and it holds what the built-in filler writes, the two sound sets' curves with it: each enabled and
 // rising through its range, the volume from silence to the mixer's full scale, the balance centred at 0 where a fresh
-// set's balance stands, bass and treble flat at their middle.
+// set's balance stands, bass and treble flat at their middle; and the picture values' curves and centres.
 TEST_F(Dtt, TheTuningPartitionsFileAndTheBuiltInValuesHoldRisingSoundCurves) {
   Bytes partition;
   {
@@ -127,6 +127,17 @@ TEST_F(Dtt, TheTuningPartitionsFileAndTheBuiltInValuesHoldRisingSoundCurves) {
   EXPECT_EQ((std::vector<int32_t>{bcm_dtt_AvWord(13813), bcm_dtt_AvWord(13920), bcm_dtt_AvWord(14027)}),
             (std::vector<int32_t>{30, 0, 50}))
       << "the defaults: volume 30, balance centred, bass at its middle";
+  // The picture values' curves: hue, contrast, saturation and brightness enabled, each logical middle onto every
+  // input class's centre (the image correction's defaults: levels 50, hue 0), backlight and sharpness off.
+  for (uint32_t type = 0; type < 6; ++type) {
+    EXPECT_EQ(bcm_dtt_AvWord(13665 + 6 * type), type < 4 ? 1 : 0) << "type " << type;
+  }
+  for (uint32_t c = 0; c < 16; ++c) {
+    auto w = [c](uint32_t n) { return bcm_dtt_AvWord(13505 + 10 * c + n); };
+    EXPECT_EQ((std::vector<int32_t>{w(0), w(1), w(2), w(3), w(4)}),
+              (std::vector<int32_t>{1, 500000, 500000, 500000, 0}))
+        << "class " << c;
+  }
 }
 
 TEST_F(Dtt, StartUpSendsTheEnabledFrontEndRecordsAndStartsNoServerWithoutANetwork) {

@@ -2,9 +2,11 @@
 // sampling-frequency change, frame header, stream type changed while lock is
 // lost), the stream-status callback, the kernel side's lock-loss and lock
 // reports, and the software stream-type detection. The interrupt callback
-// also keeps the three I2S outputs on the decoder's sampling frequency.
+// also keeps the three I2S outputs on the decoder's sampling frequency while
+// the primary audio container follows the stream.
 #include "tvapp/chiplib/audio/adc.h"
 
+#include "tvapp/chiplib/audio/fw_audio.h"
 #include "tvapp/chiplib/audio/i2so.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
@@ -25,6 +27,15 @@ uint32_t rd(uint32_t chip, uint32_t reg) { return VyrCore_ReadReg32(static_cast<
 
 bool valid(const AdcHandle* h) { return HwlAudioHandleValid(h, HWL_ADC, 1, 2) && h->head.context->frame; }
 uint32_t chip_of(const AdcHandle* h) { return h->head.context->frame->chip; }
+
+// The outputs take the decoder's rate while the primary audio container follows the stream (TV sound gives it no
+// rate of its own) or is not open. A container given a rate (a song's, an analogue input's) keeps the outputs at
+// it: the decoder's rate report, delivered on the interrupt thread, may come after the MP3 player has set its song's
+// rate, and must not move the song's outputs back to the broadcast's rate.
+bool outputs_follow_stream(HwlProcessContext* c) {
+  const HwlAudioContainer* primary = FwAudio_Container(c->frame, 0);
+  return primary->number == 0 || primary->fs_code == kHwlAudioFsUnknown;
+}
 
 bool ac3_id(uint32_t id) { return id == 0xBD || id == 0xBF; }
 bool mpeg_id(uint32_t id) { return id >= 0xC0 && id <= 0xDF; }
@@ -165,7 +176,7 @@ void Adc_InterruptCallback(void* handle, uint32_t, uint32_t, uint32_t status, ui
     if (code != 31) {
       report |= HWL_ADC_RATE_CHANGED;
       const int i2s = Adc_RateCodeToI2sCode(code);
-      if (i2s >= 0) {
+      if (i2s >= 0 && outputs_follow_stream(c)) {
         for (uint32_t name = 1; name <= 3; ++name) I2SO_SetSamplingFreq(c, name, static_cast<uint32_t>(i2s));
       }
     }

@@ -583,6 +583,32 @@ TEST_F(Decoder, RateChangesSetTheI2sOutputsAndEventsAreReported) {
     Adc_InterruptCallback(adc, 0, kAdcIrqReg, 0x20000, 0);
     EXPECT_EQ(seen.events, k.reported ? HWL_ADC_RATE_CHANGED : 0u) << k.engine;
   }
+  // The outputs follow the decoder only while the primary audio container follows the stream: a container given a
+  // rate of its own (the MP3 player's song) keeps them at it when a late rate report comes; one that follows the
+  // stream again (TV sound) lets the next report move them. Each report is still reported.
+  {
+    HWL_HANDLE container = nullptr;
+    ASSERT_EQ(Hwl_AudioContainerOpen(context_, 0x10001, &container, 0, 256), 0) << console();
+    auto outputs = [&] {
+      return std::vector<uint32_t>{I2so_SharedRecord(context_->frame, 1)->fs_code,
+                                   I2so_SharedRecord(context_->frame, 2)->fs_code,
+                                   I2so_SharedRecord(context_->frame, 3)->fs_code};
+    };
+    const struct {
+      uint32_t container_hz;  // 0xFFFFFFFF: follows the stream
+      uint32_t engine;        // the decoder's rate code reported
+      uint32_t outputs;       // the outputs' I2S code after the report
+    } cases[] = {{44100, 1, 5}, {32000, 0, 4}, {0xFFFFFFFF, 1, 6}, {0xFFFFFFFF, 2, 4}};
+    for (const auto& k : cases) {
+      Hwl_AudioContainerSetFs(container, k.container_hz, 64);
+      seen = {};
+      poke(kAdcRateReg, k.engine << 12);
+      Adc_InterruptCallback(adc, 0, kAdcIrqReg, 0x20000, 0);
+      EXPECT_EQ(seen.events, HWL_ADC_RATE_CHANGED) << k.container_hz;
+      EXPECT_EQ(outputs(), std::vector<uint32_t>(3, k.outputs)) << k.container_hz << " Hz, engine code " << k.engine;
+    }
+    ASSERT_EQ(Hwl_AudioContainerClose(container), 0);
+  }
   // Stream type changed while lock is lost: an AC-3 decoder seeing an
   // MPEG stream id reports from the third frame interrupt on.
   poke(kAdcKindReg, 0);

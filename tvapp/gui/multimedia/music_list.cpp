@@ -161,6 +161,11 @@ int32_t MusicList::HandleEvent(XObject* self, XObject* event) {
   return KeyRouters::KeyRoutingListForm::HandleEvent(self, event);
 }
 
+int32_t MusicList::BroadcastEvent(XObject* self, XObject* event) {
+  if (kit_is(event, &Events::MP3PlaybackDoneEventClass)) return 0;
+  return kit_broadcast(static_cast<Core::Group*>(self), event);
+}
+
 namespace {
 
 // Without a focused row the current one takes the focus (the first when the current one is not shown); 0 when no row.
@@ -258,6 +263,7 @@ SkinBin::FileBrowserListKitClass MusicListClass =
                                                      c.Mark = MusicList::Mark;
                                                      c.GetItem = MusicList::CreateRowData;
                                                      c.HandleEvent = MusicList::HandleEvent;
+                                                     c.BroadcastEvent = MusicList::BroadcastEvent;
                                                      c.OnFocusChanged = MusicList::OnFocusChanged;
                                                      c.LayOutRows = MusicList::LayoutHeadings;
                                                    });

@@ -123,6 +123,9 @@ struct MusicList : SkinBin::FileBrowserList {
   static void OnFolderViewChanged(XObject* self, XObject* sender);
   static XObject* CreateRowData(XObject* self, int32_t index);
   static int32_t HandleEvent(XObject* self, XObject* event);
+  // A broadcast reaches the rows, but for the end of a song: a row takes nothing of it and would hand it back to the
+  // list once a row, so the list and the browser take it once.
+  static int32_t BroadcastEvent(XObject* self, XObject* event);
   static int32_t OnFocusChanged(XObject* self, uint8_t focused);
   static KitRect LayoutHeadings(XObject* self, const KitRect& rect);
   static void Init(XObject* self);

@@ -28,6 +28,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
+#include "tvapp/gui/app/gui_events.h"
 #include "tvapp/gui/data/media_usb_testing.h"
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/multimedia/music_list.h"
@@ -339,6 +340,40 @@ TEST_F(MusicOnAStick, UnderShuffleAPassPlaysEverySongOnceFromTheChosenOneOrTheFi
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, all) << "each song once in " << played.size() << " songs played";
   }
+  kit_remove_root(owner);
+}
+
+// The end of a song, broadcast over the browser as the active application does: the list takes it once and says so
+// once (its rows take nothing of it; each handed it back to the list, which said it once a row).
+TEST_F(MusicOnAStick, ASongsEndBroadcastOverTheListIsTakenAndSaidOnce) {
+  const fs::path tree = dir_ / "end-tree";
+  fs::create_directories(tree);
+  const std::string cd = "cd '" + dir_.string() + "' && ";
+  ASSERT_TRUE(sh(cd + "sox -R -q -n -r 44100 -c 2 -b 16 tone.wav synth 1 sine 440 gain -12"));
+  ASSERT_TRUE(sh(cd + "lame --quiet -t -b 128 tone.wav song.mp3"));
+  for (int i = 1; i <= 6; ++i) fs::copy_file(dir_ / "song.mp3", tree / ("e" + std::to_string(i) + ".mp3"));
+  mount_and_scan(stick("end.img", tree, 40), DDM_SCAN_MP3S);
+  if (HasFatalFailure()) return;
+  auto* owner = static_cast<Core::Group*>(kit_new(&Core::GroupClass, nullptr));
+  ASSERT_EQ(kit_add_root(owner), 0);
+  auto* list = static_cast<MultiMedia::MusicList*>(kit_new(&MultiMedia::MusicListClass, owner));
+  ASSERT_TRUE(list);
+  kit_group_add(owner, list);
+  list->Reload();
+  call([] { kit_pass(); });
+  ASSERT_EQ(list->ItemCount, 6);
+  const int32_t id = list->EntryId(2);
+  auto* done = static_cast<Events::MP3PlaybackDoneEvent*>(kit_new(&Events::MP3PlaybackDoneEventClass, nullptr));
+  ASSERT_TRUE(done);
+  done->FileId = static_cast<uint32_t>(id);
+  testing::internal::CaptureStdout();
+  call([&] { kit_broadcast(owner, done); });
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string line = "trace: music list: song " + std::to_string(id) + " done\n";
+  size_t said = 0;
+  for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++said;
+  EXPECT_EQ(said, 1u) << out;
   kit_remove_root(owner);
 }
 

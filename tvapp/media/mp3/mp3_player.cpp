@@ -156,6 +156,20 @@ struct Player {
   Mp3ReplayGain gain{};
 };
 
+// Every setting of the audio clock's rate, taken after the player's lock
+// where both are held: the notification sets a change of rate within a
+// track outside the player's lock (the clocks' set-up waits for the PLLs),
+// and a track started meanwhile must keep its own rate. Each track's first
+// frame counts a new rate epoch; the notification's change is made only
+// while its epoch is still the current one.
+std::mutex g_rate_lock;
+std::atomic<uint32_t> g_rate_epoch{0};
+
+void set_rate(HWL_HANDLE container, uint32_t rate) {
+  std::lock_guard<std::mutex> hold(g_rate_lock);
+  Hwl_AudioContainerSetFs(container, rate, 64);
+}
+
 Player& player() {
   static Player* p = new Player;  // lives as long as the process (the feeder may outlive main)
   return *p;
@@ -281,7 +295,8 @@ void give_format(Player& p) {
   p.duration = p.track.duration;
   Hwl_AudioContainerBind(p.graph.container, 0, 0x1000);
   p.out_rate = mp3_OutputRate(p.decoder.header.sample_rate);
-  Hwl_AudioContainerSetFs(p.graph.container, p.out_rate, 64);
+  g_rate_epoch.fetch_add(1);
+  set_rate(p.graph.container, p.out_rate);
   p.format_pending = 0;
 }
 
@@ -550,7 +565,7 @@ void mp3_StreamNotify(void* si, uint32_t side, uint32_t count, uint32_t user) {
   auto* graph = reinterpret_cast<Mp3PlayerGraph*>(static_cast<uintptr_t>(user));
   int32_t done_id = -1;
   bool post = false;
-  uint32_t switch_to = 0;
+  uint32_t switch_to = 0, epoch = 0;
   HWL_HANDLE container = nullptr;
   {
     Guard g(p.lock);
@@ -601,14 +616,19 @@ void mp3_StreamNotify(void* si, uint32_t side, uint32_t count, uint32_t user) {
       if (back < static_cast<uint32_t>(completed)) {
         p.switch_index = -1;
         switch_to = p.switch_rate;
+        epoch = g_rate_epoch.load();
       }
     }
     if (p.feeder_event && !switch_to) VyrCore_EventSet(p.feeder_event);
   }
   // The clocks are set up outside the player's lock (their set-up waits for
-  // the PLLs); the feeder is woken once they run at the new rate.
+  // the PLLs); the feeder is woken once they run at the new rate. A track
+  // that began meanwhile has set its own rate: the change is not made.
   if (switch_to) {
-    Hwl_AudioContainerSetFs(container, switch_to, 64);
+    {
+      std::lock_guard<std::mutex> hold(g_rate_lock);
+      if (epoch == g_rate_epoch.load()) Hwl_AudioContainerSetFs(container, switch_to, 64);
+    }
     Guard g(p.lock);
     if (p.feeder_event) VyrCore_EventSet(p.feeder_event);
   }

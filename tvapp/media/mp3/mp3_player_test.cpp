@@ -39,6 +39,7 @@
 #include "tvapp/BCM/testing/bcm_chip_testing.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
+#include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/audio/apr.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/audio/fw_audio.h"
@@ -934,6 +935,63 @@ TEST_F(Speakers, APlayListOfThreeRatesAndAFileThatChangesRatePlaysEachPartAtItsO
   EXPECT_EQ(rates, (std::vector<uint32_t>{44100, 48000, 44100, 44100, 48000}));
   // The file's part at 48 kHz is in a recording of its own after its 44.1 kHz part.
   EXPECT_EQ(at.first + 1, heard.size());
+}
+
+// After TV (the outputs following the broadcast decoder, at its 48 kHz), a list of a 32, a 22.05 and a 48 kHz song
+// played through in both orders, each started the moment the one before ended: the TV decoder's rate report, which
+// its interrupt thread may deliver after the player's start, comes just after each song's start. Every song is heard
+// whole at its own output rate (the 22.05 kHz one at 44.1), in a recording of its own: the outputs changed rate
+// before its first sample, and the report did not move them.
+TEST_F(Speakers, AfterTvEverySongOfAListPlaysAtItsOwnRateWhateverTheBroadcastDecoderReports) {
+  HWL_HANDLE adc = nullptr;
+  uint32_t exists = 0;
+  ASSERT_EQ(HwlAdc_Open(&adc, chip_, 1, 0, &exists), 0);
+  auto tv_reports_48k = [&] {
+    chip::reg_poke(kAdcRateReg, 1u << 12);
+    Adc_InterruptCallback(adc, 0, kAdcIrqReg, 0x20000, 0);
+  };
+  // TV sound: the container follows the stream, and the decoder's report sets the outputs to 48 kHz.
+  int follows = -1;
+  call([&] { follows = Hwl_AudioContainerSetFs(g_container, 0xFFFFFFFF, 64); });
+  ASSERT_EQ(follows, 0);
+  tv_reports_48k();
+  const char* forward[] = {"l3-32000-stereo-cbr.mp3", "l3-22050-stereo-cbr.mp3", "l3-48000-stereo-cbr.mp3"};
+  std::vector<const char*> order(std::begin(forward), std::end(forward));
+  for (const char* name : std::vector<const char*>(order.rbegin(), order.rend())) order.push_back(name);
+  int32_t id = 200;
+  for (const char* name : order) {
+    SCOPED_TRACE(name);
+    const Mp3TrackInfo t = track(name);
+    ASSERT_NO_FATAL_FAILURE(start(id, t));
+    tv_reports_48k();
+    for (int round = 0; round < 60000 && done_events(id) == 0; ++round) {
+      pump(10);
+      if (HasFatalFailure()) return;
+    }
+    ASSERT_EQ(done_events(id), 1u) << "track " << id << " never ended";
+    call([] { mp3_Stop(); });
+    ++id;
+  }
+  ASSERT_EQ(HwlAdc_Close(adc), 0);
+  const std::vector<Heard> heard = recordings();
+  std::pair<size_t, long> at{0, 0};
+  for (const char* name : order) {
+    SCOPED_TRACE(name);
+    uint32_t rate = 0;
+    const std::vector<int16_t> ref = mp3test::mpg123_decode(dir_->file(name), &rate);
+    const size_t before = at.first;
+    const Found f = find_played(heard, ref, rate, &at);
+    ASSERT_TRUE(f.found) << "not heard at " << mp3_OutputRate(rate) << " Hz after recording " << before;
+    EXPECT_EQ(heard[f.recording].rate, mp3_OutputRate(rate));
+    EXPECT_EQ(f.off, 0u) << "of " << f.frames << " frames at gain " << f.gain;
+  }
+  // One recording a song (none at the broadcast's rate between them), but the two 48 kHz songs that follow each
+  // other in the middle, which share one.
+  std::vector<uint32_t> rates;
+  for (const Heard& h : heard) rates.push_back(h.rate);
+  const std::vector<uint32_t> want = {32000, 44100, 48000, 44100, 32000};
+  ASSERT_GE(rates.size(), want.size());
+  EXPECT_EQ(std::vector<uint32_t>(rates.end() - static_cast<long>(want.size()), rates.end()), want);
 }
 
 }  // namespace

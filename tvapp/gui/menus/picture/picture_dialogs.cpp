@@ -6,6 +6,7 @@
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/gui/app/gui_keys.h"
 #include "tvapp/gui/dialogs/dialog_common.h"
+#include "tvapp/gui/gui_console.h"
 #include "tvapp/gui/menus/base/menu_system.h"
 #include "tvapp/gui/menus/picture/picture_settings_menu.h"
 #include "tvapp/gui/widgets/base/widget_class.h"
@@ -47,7 +48,8 @@ void stop_timer(DialogBox::DialogBoxClass* d) {
 void dismiss_slot(XObject* self, XObject* sender) { static_cast<DialogBox::DialogBoxClass*>(self)->Dismiss(sender); }
 
 // Every step of the slider: the arrows at the ends, the value sent and the
-// number read back shown; a refused set puts the slider back silently.
+// number read back shown (and said on the console with the row's caption);
+// a refused set puts the slider back silently.
 void on_slider_value(XObject* self, XObject* sender) {
   PopUpEditSetting* d = as_bar(self);
   SkinBin::Slider* s = d->Slider;
@@ -71,6 +73,12 @@ void on_slider_value(XObject* self, XObject* sender) {
     int32_t back = s->Value;
     MenuSystem::ReadPictureValue(which, &back);
     d->SetValueText(decimal(back));
+    char caption[32] = {};
+    for (uint32_t i = 0; i + 1 < sizeof caption && i < kit_string_length(d->Caption); ++i) {
+      const uint16_t c = kit_string_at(d->Caption, i);
+      caption[i] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+    gui_console("PopUpEditSetting: %s %i\n", caption, static_cast<int>(back));
     if (result != 0) {
       s->Value = back;
       if (s->Bar) s->Bar->SetValue(back);

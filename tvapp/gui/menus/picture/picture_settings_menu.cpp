@@ -127,6 +127,7 @@ void open_slider_bar(Page* p) {
   kit_group_add(holder, bar);
   p->SliderBar = bar;
   kit_modal_begin(bar);
+  gui_console("PictureSettingsMenu: slider bar open on row %d\n", static_cast<int>(i));
 }
 
 void open_bar_slot(XObject* self, XObject*) { open_slider_bar(as_page(self)); }
@@ -265,6 +266,7 @@ int32_t page_handle(XObject* self, XObject* event) {
     Core::View* before = p->focus;
     kit_focus_next(p, key->Code == kKeyDown);
     if (p->focus && p->focus != before) p->Remembered = p->focus;
+    gui_console("PictureSettingsMenu: focus on row %d\n", static_cast<int>(p->RowIndex(p->focus)));
     return 1;
   }
   if (key->Code == kKeyChannelUp || key->Code == kKeyChannelDown) {
