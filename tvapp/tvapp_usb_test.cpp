@@ -275,7 +275,8 @@ TEST_F(Tvapp, AUsbStickIsScannedBrowsedShownFullScreenAndItsSongPlayed) {
   EXPECT_NE(counts.find("4 files scanned"), std::string::npos) << counts;
   counts = shot.read(270, 247, 450, 273, true, "eng", files);
   EXPECT_NE(counts.find("1 songs"), std::string::npos) << counts;
-  const std::string photos_button = shot.read(510, 190, 670, 230, true, "eng", files);
+  // The caption inside the button's rim (tesseract takes the rim beside the "P" for a letter).
+  const std::string photos_button = shot.read(514, 193, 666, 227, true, "eng", files);
   EXPECT_NE(photos_button.find("Photos"), std::string::npos) << photos_button;
   // UP focuses "Music" at (510, 240)-(670, 280), UP again "Photos"; OK makes the photos the main window's source,
   // which opens the browser.
