@@ -59,7 +59,8 @@ TEST_F(Picture, PictureValuesMapThroughTheCurveAndTheClassCentre) {
   bcm_video_ApplyPictureValue(0, kPictureBrightness, 50);
   bcm_video_ApplyPictureValue(0, kPictureBrightness, 75);
   EXPECT_EQ(sets(10, 40), (VV{{17}, {58}}));
-  // A disabled class centre leaves the hardware alone.
+  // A disabled class centre leaves the hardware alone (the built-in rows enable every class's: class 6's is cleared).
+  set_words(13505 + 10 * 6, {0});
   tuningtest::clear_calls();
   script().input_class = 6;
   bcm_video_ApplyPictureValue(0, kPictureBrightness, 50);
