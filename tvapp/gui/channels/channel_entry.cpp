@@ -92,13 +92,8 @@ void trace_parse(const ChannelEntryBox* b) {
 // The field's text after a key that edited it: "(APP:ChannelEntry: typed 10.2)".
 void trace_typed(const ChannelEntryBox* b) {
   if (!(gui_debug_mask & 1) || !b->Field) return;
-  const Core::String* typed = b->Field->Entry();
-  char line[24] = {};
-  const uint32_t n = kit_string_length(typed);
-  for (uint32_t i = 0; i < n && i + 1 < sizeof line; ++i) {
-    const uint16_t c = kit_string_at(typed, i);
-    line[i] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-  }
+  char line[24];
+  kit_string_printable(b->Field->Entry(), line, sizeof line);
   gui_console("(APP:ChannelEntry: typed %s)\n", line);
 }
 

@@ -99,6 +99,17 @@ uint32_t kit_string_length(const Core::String* s) { return s ? s->length : 0; }
 
 uint16_t kit_string_at(const Core::String* s, uint32_t index) { return s && index < s->length ? s->chars[index] : 0; }
 
+void kit_string_printable(const Core::String* s, char* out, uint32_t size) {
+  if (!out || size == 0) return;
+  const uint32_t n = kit_string_length(s);
+  uint32_t i = 0;
+  for (; i < n && i + 1 < size; ++i) {
+    const uint16_t c = s->chars[i];
+    out[i] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  out[i] = 0;
+}
+
 int kit_string_equal(const Core::String* a, const Core::String* b) {
   const uint32_t n = kit_string_length(a);
   if (n != kit_string_length(b)) return 0;

@@ -48,6 +48,9 @@ uint16_t kit_string_at(const Core::String* s, uint32_t index);  // 0 past the en
 int kit_string_equal(const Core::String* a, const Core::String* b);
 // Zero-terminated characters (a static empty text for null).
 const uint16_t* kit_string_chars(const Core::String* s);
+// The text for a console line into `out` (`size` bytes with its zero, size above 0): printable ASCII as it is, any
+// other character as '?', cut to fit.
+void kit_string_printable(const Core::String* s, char* out, uint32_t size);
 
 // A stored constant as a new string; the empty string when the table is
 // corrupted or the index lies past it (reported once per table through the trace).

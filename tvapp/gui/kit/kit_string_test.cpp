@@ -42,6 +42,21 @@ TEST_F(Strings, MadeFromBytesNumbersAndTextsTheyHoldTheirCharacters) {
   EXPECT_EQ(kit_object_count(), 0u) << "strings are collected like any object";
 }
 
+// A text for a console line: printable ASCII kept, any other character (a line feed, a byte past 0x7E) a '?', cut to
+// the buffer with its zero; nothing for a null string.
+TEST_F(Strings, APrintableCopyMarksOtherCharactersAndFitsItsBuffer) {
+  char out[8];
+  kit_string_printable(kit_string_bytes("a\nb\xFC"
+                                        "c",
+                                        5),
+                       out, sizeof out);
+  EXPECT_STREQ(out, "a?b?c");
+  kit_string_printable(kit_string_c("Brightness"), out, sizeof out);
+  EXPECT_STREQ(out, "Brightn");
+  kit_string_printable(nullptr, out, sizeof out);
+  EXPECT_STREQ(out, "");
+}
+
 TEST_F(Strings, LanguageConstantsFollowTheGlobalIndex) {
   const Table t({u"Menu", u"Men\u00FA", u"Menu FR", u"Exit"});
   const KitLangText menu{{{&t.table, 0}, {&t.table, 1}, {&t.table, 2}}};

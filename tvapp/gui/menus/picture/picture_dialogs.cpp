@@ -73,11 +73,8 @@ void on_slider_value(XObject* self, XObject* sender) {
     int32_t back = s->Value;
     MenuSystem::ReadPictureValue(which, &back);
     d->SetValueText(decimal(back));
-    char caption[32] = {};
-    for (uint32_t i = 0; i + 1 < sizeof caption && i < kit_string_length(d->Caption); ++i) {
-      const uint16_t c = kit_string_at(d->Caption, i);
-      caption[i] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-    }
+    char caption[32];
+    kit_string_printable(d->Caption, caption, sizeof caption);
     gui_console("PopUpEditSetting: %s %i\n", caption, static_cast<int>(back));
     if (result != 0) {
       s->Value = back;
