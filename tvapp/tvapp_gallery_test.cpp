@@ -610,9 +610,11 @@ bool read_in_place(const std::string& png, const std::string& scratch, const Sho
   const char* psm = t.multiline ? " --psm 6" : " --psm 7";
   // (88 %: the channel numbers' blue on the banners' dark fills; the blue
   // channel alone: that blue on the graphite panels, which grey barely
-  // parts from it.) A text none of them reads is read again six times
-  // enlarged (tesseract reads the condensed face's "Z" as "2" at some
-  // scales).
+  // parts from it; a threshold local to each point: a translucent panel's
+  // ground that the picture behind lights unevenly, a label half over a dark
+  // bar of the picture and half over a light one.) A text none of them reads
+  // is read again six times enlarged (tesseract reads the condensed face's
+  // "Z" as "2" at some scales).
   struct Pass {
     const char* colour;
     const char* cut;
@@ -622,7 +624,8 @@ bool read_in_place(const std::string& png, const std::string& scratch, const Sho
       {kGrey, "-negate -threshold 60% "}, {kGrey, "-threshold 50% "},
       {kGrey, "-negate -threshold 80% "}, {kGrey, "-negate -threshold 40% "},
       {kGrey, "-threshold 30% "},         {kGrey, "-threshold 70% "},
-      {kGrey, "-negate -threshold 88% "}, {"-channel B -separate +channel ", "-negate -threshold 60% "}};
+      {kGrey, "-negate -threshold 88% "}, {"-channel B -separate +channel ", "-negate -threshold 60% "},
+      {kGrey, "-negate -lat 10x10-2% "},  {kGrey, "-negate -lat 15x15-3% "}};
   for (const char* enlarged : {"400% ", "600% "}) {
     for (const Pass& pass : kPasses) {
       const std::string cmd = "/usr/bin/convert " + png + " -crop " + crop + " +repage " + pass.colour + "-resize " +
