@@ -932,41 +932,54 @@ TEST_F(Tvapp, TheSpeakersFollowTheBalanceOfTheAudioMenu) {
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
-// The picture's mean luma and its spread on the panel (0.299 R + 0.587 G + 0.114 B over the broadcast's picture above
-// the picture menu's slider bar, the test pattern's moving counter left out).
-struct Luma {
-  double mean = -1, spread = -1;
+// How the broadcast's picture looks on the panel, above the picture menu's slider bar: the mean luma and its spread
+// (0.299 R + 0.587 G + 0.114 B), the mean chroma magnitude (the length of each pixel's BT.601 Cb, Cr) and the hue
+// angle (degrees) of the mean Cb, Cr of the yellow bar (source columns 104 to 208: its middle on the panel).
+struct Look {
+  double mean = -1, spread = -1, chroma = -1, hue = 0;
 };
 
-Luma picture_luma(const MenuShot& shot) {
-  Luma l;
+Look picture_look(const MenuShot& shot) {
+  Look l;
   const std::vector<unsigned char>& px = shot.pixels();
   if (px.size() != 1280u * 720u * 3u) return l;
-  double sum = 0, squares = 0;
+  double sum = 0, squares = 0, chroma = 0, bar_cb = 0, bar_cr = 0;
   size_t n = 0;
   for (int y = kPanelPicture.y1; y < 520; ++y) {
     for (int x = kPanelPicture.x1; x < kPanelPicture.x2; ++x) {
-      if (y >= 260 && y < 460 && x >= 965 && x < 1060) continue;
       const size_t at = (static_cast<size_t>(y) * 1280u + static_cast<size_t>(x)) * 3u;
-      const double v = 0.299 * px[at] + 0.587 * px[at + 1] + 0.114 * px[at + 2];
+      const double r = px[at], g = px[at + 1], b = px[at + 2];
+      const double v = 0.299 * r + 0.587 * g + 0.114 * b;
+      const double cb = -0.168736 * r - 0.331264 * g + 0.5 * b, cr = 0.5 * r - 0.418688 * g - 0.081312 * b;
       sum += v;
       squares += v * v;
+      chroma += std::hypot(cb, cr);
+      if (x >= 275 && x < 395 && y >= 20 && y < 460) {
+        bar_cb += cb;
+        bar_cr += cr;
+      }
       ++n;
     }
   }
   l.mean = sum / static_cast<double>(n);
   l.spread = std::sqrt(std::max(0.0, squares / static_cast<double>(n) - l.mean * l.mean));
+  l.chroma = chroma / static_cast<double>(n);
+  l.hue = std::atan2(bar_cr, bar_cb) * 180 / M_PI;
   return l;
 }
 
-// The owner's picture controls on 10.1's picture: the picture menu's slider bar (keys typed on the factory port, each
-// waited for as the bar's console line of its new value) sets Brightness 10, 90 and back to 50, then Contrast 10;
-// each makes the picture on the screenshot visibly darker or brighter than at the fresh set's 50 (its mean luma by
-// more than 10 of 255; lower contrast narrows the picture's spread too), and the last value set survives a restart:
-// the set comes back on 10.1 with the same picture.
-TEST_F(Tvapp, ThePictureFollowsTheBrightnessAndContrastOfThePictureMenu) {
+// The owner's picture controls on a colour-bar picture whose colours lie between the panel's limits (10.1 of
+// atsc-bars-psip.ts: 75 % bars): the picture menu's slider bar (keys typed on the factory port, each waited for as
+// the bar's console line of its new value; UP and DOWN walk to the row above or below) sets each of Brightness,
+// Contrast, Color and Tint away from its start and back. Each makes the picture on the screenshot visibly differ from
+// the fresh set's (all at their middles, Tint 0) as it should: Brightness 10 and 90 darker and brighter (the mean luma
+// by more than 10 of 255), Contrast 90 brighter with a wider spread and 10 darker with a narrower one (by more than
+// 5), Color 10 and 90 less and more chroma (by more than 8), Tint 30 the yellow bar's hue turned (by more than 5
+// degrees, the way of a positive tint); back at its start each gives the fresh picture again. The last value set
+// (Contrast 10) survives a restart: the set comes back on 10.1 with that same picture.
+TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
   const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/picture.png";
-  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-bars-psip.ts";
   ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
   {
     std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
@@ -976,7 +989,22 @@ TEST_F(Tvapp, ThePictureFollowsTheBrightnessAndContrastOfThePictureMenu) {
   const std::string port = root + "/host/ttyS2";
   MenuShot shot;
   size_t taken = 0;
-  Luma base;
+  Look base, last;
+  // What a case asks of a look against the fresh picture's: each of the mean, the spread, the chroma and the hue
+  // rises, falls, stays (within 1.5 of 255, or 1.5 degrees) or is not looked at.
+  enum Way { kFalls = -1, kStays = 0, kRises = 1, kAny = 2 };
+  auto moved = [](Way way, double d, double visibly) {
+    return way == kAny || (way == kStays ? std::abs(d) < 1.5 : d * static_cast<int>(way) > visibly);
+  };
+  // Hue angles apart, in (-180, 180].
+  auto turned = [](double now, double before) {
+    const double d = std::fmod(now - before + 540.0, 360.0) - 180.0;
+    return d == -180.0 ? 180.0 : d;
+  };
+  auto looks = [&](const Look& now, Way mean, Way spread, Way chroma, Way hue) {
+    return moved(mean, now.mean - base.mean, 10) && moved(spread, now.spread - base.spread, 5) &&
+           moved(chroma, now.chroma - base.chroma, 8) && moved(hue, turned(now.hue, base.hue), 5);
+  };
   {
     TvappRun r(args, files);
     ASSERT_TRUE(r.up()) << r.out();
@@ -1013,18 +1041,19 @@ TEST_F(Tvapp, ThePictureFollowsTheBrightnessAndContrastOfThePictureMenu) {
     // The looks hold the GUI's time-outs (the bar's own would close it while a loaded host takes its shots).
     ASSERT_TRUE(holding_timeouts(r, [&] {
       return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-        const Luma now = picture_luma(s);
-        const bool still = std::abs(now.mean - base.mean) < 1.5 && std::abs(now.spread - base.spread) < 1.5;
+        const Look now = picture_look(s);
+        const bool still = std::abs(now.mean - base.mean) < 1.5 && std::abs(now.spread - base.spread) < 1.5 &&
+                           std::abs(now.chroma - base.chroma) < 1.5 && std::abs(turned(now.hue, base.hue)) < 1.5;
         base = now;
         return still;
       });
     })) << r.out();
-    // LEFT or RIGHT until the bar says `value`, each key waited for as its line.
-    auto set = [&](const std::string& name, int value) {
+    // LEFT or RIGHT until the bar says `value`, each key waited for as its line; a row not yet moved shows `start`.
+    auto set = [&](const std::string& name, int start, int value) {
       auto shown = [&] {
         const std::string out = r.out();
         const size_t at = out.rfind("PopUpEditSetting: " + name + " ");
-        return at == std::string::npos ? 50 : std::atoi(out.c_str() + at + 19 + name.size());
+        return at == std::string::npos ? start : std::atoi(out.c_str() + at + 19 + name.size());
       };
       for (int i = 0; i < 110 && shown() != value; ++i) {
         if (!key(shown() > value ? "l" : "r", "PopUpEditSetting: " + name + " ")) return false;
@@ -1033,55 +1062,67 @@ TEST_F(Tvapp, ThePictureFollowsTheBrightnessAndContrastOfThePictureMenu) {
     };
     struct Case {
       const char* name;
-      int value;
-      int sign;     // of the mean's change
-      int narrows;  // 1: the spread narrows, -1: it widens, 0: not looked at
+      int row, start, value;
+      Way mean, spread, chroma, hue;
     };
     const Case cases[] = {
-        {"Brightness", 10, -1, 0},
-        {"Brightness", 90, 1, 0},
-        {"Brightness", 50, 0, 0},
-        {"Contrast", 10, -1, 1},
+        {"Brightness", 0, 50, 10, kFalls, kAny, kAny, kAny},
+        {"Brightness", 0, 50, 90, kRises, kAny, kAny, kAny},
+        {"Brightness", 0, 50, 50, kStays, kStays, kStays, kStays},
+        {"Contrast", 1, 50, 90, kRises, kRises, kAny, kAny},
+        {"Contrast", 1, 50, 50, kStays, kStays, kStays, kStays},
+        {"Color", 2, 50, 10, kAny, kAny, kFalls, kAny},
+        {"Color", 2, 50, 90, kAny, kAny, kRises, kAny},
+        {"Color", 2, 50, 50, kStays, kStays, kStays, kStays},
+        {"Tint", 3, 0, 30, kAny, kAny, kAny, kRises},
+        {"Tint", 3, 0, 0, kStays, kStays, kStays, kStays},
+        {"Contrast", 1, 50, 10, kFalls, kFalls, kAny, kAny},
     };
-    const char* bar = "Brightness";
+    int bar = 0;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
-      if (std::string(c.name) != bar) {
-        // DOWN walks to the next row's bar.
-        ASSERT_TRUE(key("d", "PictureSettingsMenu: slider bar open on row 1\n")) << r.out();
-        bar = c.name;
+      // DOWN or UP walks to the next row's bar.
+      while (bar != c.row) {
+        const bool down = c.row > bar;
+        bar += down ? 1 : -1;
+        ASSERT_TRUE(key(down ? "d" : "u", "PictureSettingsMenu: slider bar open on row " + std::to_string(bar) + "\n"))
+            << r.out();
       }
-      ASSERT_TRUE(set(c.name, c.value)) << r.out().substr(r.out().size() - 2000);
-      Luma now;
+      ASSERT_TRUE(set(c.name, c.start, c.value)) << r.out().substr(r.out().size() - 2000);
+      Look now;
       EXPECT_TRUE(holding_timeouts(r,
                                    [&] {
                                      return shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
-                                       now = picture_luma(s);
-                                       const double moved = now.mean - base.mean;
-                                       const bool mean = c.sign == 0 ? std::abs(moved) < 1.5 : moved * c.sign > 10;
-                                       const bool spread = c.narrows == 0 || (base.spread - now.spread) * c.narrows > 5;
-                                       return mean && spread;
+                                       now = picture_look(s);
+                                       return looks(now, c.mean, c.spread, c.chroma, c.hue);
                                      });
                                    }))
-          << "mean " << now.mean << " spread " << now.spread << " against " << base.mean << " " << base.spread;
-      RecordProperty(std::string(c.name) + "_" + std::to_string(c.value), std::to_string(now.mean));
+          << "mean " << now.mean << " spread " << now.spread << " chroma " << now.chroma << " hue " << now.hue
+          << " against " << base.mean << " " << base.spread << " " << base.chroma << " " << base.hue;
+      RecordProperty(std::string(c.name) + "_" + std::to_string(c.value),
+                     std::to_string(now.mean) + " " + std::to_string(now.spread) + " " + std::to_string(now.chroma) +
+                         " " + std::to_string(now.hue));
+      last = now;
     }
     ASSERT_TRUE(key("ok", "PictureSettingsMenu: slider bar closed")) << r.out();
     ASSERT_TRUE(type_line(port, "power"));
     EXPECT_EQ(r.wait_exit(), 0) << r.out();
   }
-  // Restarted, the set shows 10.1 at Contrast 10 again.
+  // Restarted, the set shows 10.1 at Contrast 10 again: the picture of the last case, not merely a darker one (a
+  // picture not yet there is darker too).
   TvappRun r(args, files);
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n")) << r.out();
-  Luma now;
+  Look now;
   taken = 0;
   EXPECT_TRUE(shoot_until(r, png, shot, taken,
                           [&](const MenuShot& s) {
-                            now = picture_luma(s);
-                            return base.mean - now.mean > 10 && base.spread - now.spread > 5;
+                            now = picture_look(s);
+                            return std::abs(now.mean - last.mean) < 1.5 && std::abs(now.spread - last.spread) < 1.5 &&
+                                   std::abs(now.chroma - last.chroma) < 1.5 && looks(now, kFalls, kFalls, kAny, kAny);
                           }))
-      << "mean " << now.mean << " spread " << now.spread << " against " << base.mean << " " << base.spread;
+      << "mean " << now.mean << " spread " << now.spread << " chroma " << now.chroma << " against " << last.mean << " "
+      << last.spread << " " << last.chroma;
   ASSERT_TRUE(type_line(port, "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
