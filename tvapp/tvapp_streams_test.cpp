@@ -971,12 +971,12 @@ Look picture_look(const MenuShot& shot) {
 // The owner's picture controls on a colour-bar picture whose colours lie between the panel's limits (10.1 of
 // atsc-bars-psip.ts: 75 % bars): the picture menu's slider bar (keys typed on the factory port, each waited for as
 // the bar's console line of its new value; UP and DOWN walk to the row above or below) sets each of Brightness,
-// Contrast, Color and Tint away from its start and back. Each makes the picture on the screenshot visibly differ from
-// the fresh set's (all at their middles, Tint 0) as it should: Brightness 10 and 90 darker and brighter (the mean luma
-// by more than 10 of 255), Contrast 90 brighter with a wider spread and 10 darker with a narrower one (by more than
-// 5), Color 10 and 90 less and more chroma (by more than 8), Tint 30 the yellow bar's hue turned (by more than 5
-// degrees, the way of a positive tint); back at its start each gives the fresh picture again. The last value set
-// (Contrast 10) survives a restart: the set comes back on 10.1 with that same picture.
+// Contrast, Color and Tint away from its start. Each makes the picture on the screenshot visibly differ from the
+// fresh set's (all at their middles, Tint 0) as it should: Brightness 10 and 90 darker and brighter (the mean luma by
+// more than 10 of 255), Contrast 90 brighter with a wider spread and 10 darker with a narrower one (by more than 5),
+// Color 10 and 90 less and more chroma (by more than 8), Tint 30 and -30 the yellow bar's hue turned one way and the
+// other (by more than 5 degrees); Brightness, Contrast and Color back at 50 give the fresh picture again. The values
+// last set (Tint -30, then Contrast 10) survive a restart: the set comes back on 10.1 with that same picture.
 TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
   const std::string root = dir_ + "/board", files = scratch("run"), png = files + "/picture.png";
   const std::string stream = std::string(VYR_DATA_DIR) + "/ts/atsc-bars-psip.ts";
@@ -1075,8 +1075,8 @@ TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
         {"Color", 2, 50, 90, kAny, kAny, kRises, kAny},
         {"Color", 2, 50, 50, kStays, kStays, kStays, kStays},
         {"Tint", 3, 0, 30, kAny, kAny, kAny, kRises},
-        {"Tint", 3, 0, 0, kStays, kStays, kStays, kStays},
-        {"Contrast", 1, 50, 10, kFalls, kFalls, kAny, kAny},
+        {"Tint", 3, 0, -30, kAny, kAny, kAny, kFalls},
+        {"Contrast", 1, 50, 10, kFalls, kFalls, kAny, kFalls},
     };
     int bar = 0;
     for (const Case& c : cases) {
@@ -1108,8 +1108,8 @@ TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
     ASSERT_TRUE(type_line(port, "power"));
     EXPECT_EQ(r.wait_exit(), 0) << r.out();
   }
-  // Restarted, the set shows 10.1 at Contrast 10 again: the picture of the last case, not merely a darker one (a
-  // picture not yet there is darker too).
+  // Restarted, the set shows 10.1 at Tint -30 and Contrast 10 again: the picture of the last case, not merely a darker
+  // one (a picture not yet there is darker too).
   TvappRun r(args, files);
   ASSERT_TRUE(r.up()) << r.out();
   ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n")) << r.out();
@@ -1119,10 +1119,12 @@ TEST_F(Tvapp, ThePictureFollowsThePictureControlsOfThePictureMenu) {
                           [&](const MenuShot& s) {
                             now = picture_look(s);
                             return std::abs(now.mean - last.mean) < 1.5 && std::abs(now.spread - last.spread) < 1.5 &&
-                                   std::abs(now.chroma - last.chroma) < 1.5 && looks(now, kFalls, kFalls, kAny, kAny);
+                                   std::abs(now.chroma - last.chroma) < 1.5 &&
+                                   std::abs(turned(now.hue, last.hue)) < 1.5 &&
+                                   looks(now, kFalls, kFalls, kAny, kFalls);
                           }))
-      << "mean " << now.mean << " spread " << now.spread << " chroma " << now.chroma << " against " << last.mean << " "
-      << last.spread << " " << last.chroma;
+      << "mean " << now.mean << " spread " << now.spread << " chroma " << now.chroma << " hue " << now.hue
+      << " against " << last.mean << " " << last.spread << " " << last.chroma << " " << last.hue;
   ASSERT_TRUE(type_line(port, "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
