@@ -7,15 +7,16 @@
 // test's screens the GUI kit's layout check (layout-report.txt, its
 // "layout: " lines) finds no text cut, too wide, too tall or, over the
 // wizard's and the walk's, covered by another view (the covered ones also
-// kept as covered.txt), and every text a screen
-// shows is read whole: in the reading of the whole screenshot, or else in
-// a reading of the text's own place, enlarged, as one line (what was not
-// read is kept as NN-step.unread, summed in unread.txt), and so is every
-// text the screens fed by the broadcast or a stick must show. Every text
-// but a disabled control's stands at 3:1 or more against what lies behind
-// it on the screenshot (the faint ones kept in contrast.txt), and the
-// signal meters of the scan's found channels and of the surf guide's
-// information show the broadcast's strong signal.
+// kept as covered.txt), and every text a screen shows is read whole, a
+// line of the reading holding its words and no others: in the reading of
+// the whole screenshot, or else in a reading of the text's own place,
+// enlarged, as one line (what was not read is kept as NN-step.unread,
+// summed in unread.txt), and so is every text the screens fed by the
+// broadcast or a stick must show. Every text but a disabled control's
+// stands at 3:1 or more against what lies behind it on the screenshot (the
+// faint ones kept in contrast.txt), and the signal meters of the scan's
+// found channels and of the surf guide's information show the broadcast's
+// strong signal.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
