@@ -7,15 +7,16 @@
 // test's screens the GUI kit's layout check (layout-report.txt, its
 // "layout: " lines) finds no text cut, too wide, too tall or, over the
 // wizard's and the walk's, covered by another view (the covered ones also
-// kept as covered.txt), and every text a screen
-// shows is read whole: in the reading of the whole screenshot, or else in
-// a reading of the text's own place, enlarged, as one line (what was not
-// read is kept as NN-step.unread, summed in unread.txt), and so is every
-// text the screens fed by the broadcast or a stick must show. Every text
-// but a disabled control's stands at 3:1 or more against what lies behind
-// it on the screenshot (the faint ones kept in contrast.txt), and the
-// signal meters of the scan's found channels and of the surf guide's
-// information show the broadcast's strong signal.
+// kept as covered.txt), and every text a screen shows is read whole, a
+// line of the reading holding its words and no others: in the reading of
+// the whole screenshot, or else in a reading of the text's own place,
+// enlarged, as one line (what was not read is kept as NN-step.unread,
+// summed in unread.txt), and so is every text the screens fed by the
+// broadcast or a stick must show. Every text but a disabled control's
+// stands at 3:1 or more against what lies behind it on the screenshot (the
+// faint ones kept in contrast.txt), and the signal meters of the scan's
+// found channels and of the surf guide's information show the broadcast's
+// strong signal.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -225,24 +226,23 @@ std::vector<std::string> words_of(const std::string& text) {
   return words;
 }
 
-// Whether the words of `text` come in tesseract's reading, in order and
-// each whole, on one line (or, for a multi-line view's text of more than
-// three words, anywhere in order).
+// Whether tesseract read `text` whole: one line of its reading holds the
+// text's words and nothing else (a multi-line view's text: a run of lines
+// one after the other does, its wrapped lines). A text read only as a part
+// of a line, or with a word of it missing, cut or run into a neighbour's,
+// is not read whole.
 bool read_whole(const std::vector<std::vector<std::string>>& lines, const std::string& text, bool multiline) {
   const std::vector<std::string> want = words_of(text);
   if (want.empty()) return true;
-  for (const std::vector<std::string>& line : lines) {
-    for (size_t at = 0; at + want.size() <= line.size(); ++at) {
-      if (std::equal(want.begin(), want.end(), line.begin() + static_cast<long>(at))) return true;
+  for (size_t first = 0; first < lines.size(); ++first) {
+    std::vector<std::string> run;
+    for (size_t last = first; last < lines.size() && run.size() < want.size(); ++last) {
+      run.insert(run.end(), lines[last].begin(), lines[last].end());
+      if (run == want) return true;
+      if (!multiline) break;
     }
   }
-  std::vector<std::string> all;
-  for (const std::vector<std::string>& line : lines) all.insert(all.end(), line.begin(), line.end());
-  size_t next = 0;
-  for (const std::string& w : all) {
-    if (next < want.size() && w == want[next]) ++next;
-  }
-  return multiline && next == want.size() && want.size() > 3;
+  return false;
 }
 
 // What the gallery keeps of one test, in its own folder of tvapp-gallery
@@ -347,13 +347,30 @@ const std::vector<Expected>& expected_texts() {
        {"USB device scanned", "4 files scanned", "3 photos", "1 songs", "Photos", "Music", "Close",
         "Press OK to close and go on watching."}},
       {"media-photos",
-       {"Order", "Name A-Z", "View", "Folders", "Slide show", "Settings", "All", "1 of 3", "a_plain.jpg"}},
+       {"Order", "Name A-Z", "View", "Folders", "Slide show", "Settings", "All", "1 of 3", "/a_plain.jpg"}},
       {"media-photo-information", {"1 of 3", "File: /a_plain.jpg", "Dimensions: 227 x 149", "Size: 13 KB"}},
       {"media-music", {"1 of 1", "song", "Play", "Title", "Artist", "Album"}},
       {"media-music-playing", {"song", "Play", "Title", "Artist", "Album"}},
       {"media-photo-options", {"Photo", "View", "Done"}},
   };
   return table;
+}
+
+// The blank-separated parts of a text ("1 of 3 - /a.jpg": "1", "of", "3",
+// "-", "/a.jpg").
+std::vector<std::string> parts_of(const std::string& text) {
+  std::vector<std::string> parts;
+  std::istringstream in(text);
+  for (std::string p; in >> p;) parts.push_back(p);
+  return parts;
+}
+
+// Whether `want` is `text` or a run of its parts, each part whole ("4" is
+// no part of "10.4", "Digital" none of "[Digital]").
+bool holds_parts(const std::string& text, const std::string& want) {
+  const std::vector<std::string> all = parts_of(text), run = parts_of(want);
+  if (run.empty()) return false;
+  return std::search(all.begin(), all.end(), run.begin(), run.end()) != all.end();
 }
 
 // One text of the GUI's list of shown texts: where its letters lie on the
@@ -633,8 +650,8 @@ bool read_in_place(const std::string& png, const std::string& scratch, const Sho
       if (std::system(cmd.c_str()) != 0) continue;
       const std::string text = command_stdout("OMP_THREAD_LIMIT=1 tesseract " + part + " -" + psm + " 2>/dev/null");
       *said += t.text + " at its place: " + text;
-      // The part holds this text alone: its lines read as one.
-      if (read_whole({words_of(text)}, t.text, false)) return true;
+      // The part holds this text alone: its lines read as one, the text's words and no other.
+      if (words_of(text) == words_of(t.text)) return true;
     }
   }
   return false;
@@ -771,9 +788,11 @@ class TvappGallery : public ::testing::Test {
     for (const Expected& e : expected_texts()) {
       if (screen.shot != e.shot) continue;
       for (const std::string want : e.texts) {
-        // Part of a text the list names (read above), or read on the screen, or a lone digit read in its place.
+        // A text the list names, whole or as a run of its blank-separated parts (the date of the clock's "Sun
+        // Mar 17 5:48 AM", the photo's "1 of 3" in its information line), which is read whole above; or read
+        // whole on the screen; or read at the place its pieces take.
         const bool named = std::any_of(shown.begin(), shown.end(), [&](const ShownText& t) {
-          return t.text.find(want) != std::string::npos && alnum_count(t.text) >= 2;
+          return alnum_count(t.text) >= 2 && holds_parts(t.text, want);
         });
         if (named || read_whole(lines, want, false)) continue;
         const ShownText whole = pieces_of(shown, want);

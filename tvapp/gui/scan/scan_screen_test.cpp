@@ -1,11 +1,12 @@
 // The menu skin's scan dialog on the composition manager (the widgets'
-// screen board, ../widgets/base/widgets_testing.h; the middleware's scan entries
-// standing in, scan_testing.h): mid-scan, after a progress event of two
-// channels at 40 %, the set's screenshot (PNG) shows the bar filled to 40 %
-// of its rectangle, the digital count "2" in the count's white inside its
-// rectangle and the heading, read back by tesseract, inside its own; at the
-// end of the setup's scan, the bar full, the button's continue caption and
-// the running label's word that the scan is over.
+// screen board, ../widgets/base/widgets_testing.h; the middleware's scan
+// entries standing in, scan_testing.h): mid-scan, after a progress event of
+// two channels at 40 %, the set's screenshot (PNG) shows the bar filled to
+// 40 % of its rectangle, the digital count "2" in the count's white inside
+// its rectangle, and the heading and the list's "Signal" over its rows'
+// meters, read back by tesseract, inside their own; at the end of the
+// setup's scan, the bar full, the button's continue caption and the running
+// label's word that the scan is over.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,15 +37,19 @@ TEST_F(ScanDialogOnScreen, MidScanTheBarAndTheCountStandAtTheirRectangles) {
   kit_group_focus(root_, form);
   kit_pass();
   ASSERT_TRUE(d->Scanning) << "mid-scan";
+  constexpr int32_t kX = 205, kY = 70;  // the dialog's corner
+  auto bright = [](uint32_t c) { return ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) > 180; };
+  // The list's heading (442, 44)-(491, 67) over its rows' meters.
+  const KitRect heading_box{kX + 436, kY + 44, kX + 500, kY + 68};
   auto handle = kit_op(d, &KitClass::HandleEvent, nullptr);
   handle(d, guidatatest::scan_event({{10, 1}, {10, 2}}, 7, 1, 40));
   ASSERT_EQ(d->Bar->Value, 40);
 
   const std::vector<uint32_t> shot = shoot("scan.png");
   ASSERT_EQ(shot.size(), 1920u * 1080u);
-  constexpr int32_t kX = 205, kY = 70;  // the dialog's corner
   auto screen = [&](int32_t x, int32_t y) { return at(shot, kX + x, kY + y); };
-  auto bright = [](uint32_t c) { return ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) > 180; };
+  // With the found channels' rows the heading stands over their meters, read whole.
+  EXPECT_EQ(words(read_line("scan.png", heading_box)), "Signal");
   auto count = [&](const KitRect& r, auto pick) {
     int n = 0;
     for (int32_t y = r.y1; y < r.y2; ++y)
