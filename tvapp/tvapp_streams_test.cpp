@@ -1005,11 +1005,12 @@ TEST_F(Tvapp, TheSpeakersLowBandFollowsTheBassOfTheAudioMenu) {
     return s.count(off_row, amber) > 2000 && s.count(on_row, amber) == 0;
   })) << "the second row focused";
   ASSERT_TRUE(key("ok", "@$ BCM:Store KOVA_PROP_AUDIO_TRUSURROUND[p:0]: 0  $@\n")) << r.out();
-  // LEFT back to the list, UP to Sound Settings, OK into its page: its refresh reads the fresh values, bass focused.
+  // LEFT back to the list, UP to Sound Settings (the page beside it reads the values, the tone no longer held), OK
+  // into its page, bass focused.
   ASSERT_TRUE(key("l", "Left key received by MenuSystem")) << r.out();
   for (int id : {85, 69, 53, 37, 21})
     ASSERT_TRUE(key("u", "MenuSystem detected highlight on" + std::to_string(id) + "\n")) << r.out();
-  ASSERT_TRUE(key("ok", "AudioSettingsMenu: 50500\n")) << r.out();
+  ASSERT_TRUE(key("ok", "MenuSystem detected action on21\n")) << r.out();
   ASSERT_TRUE(type_line(port, "ok"));
   ASSERT_TRUE(timeouts_held(r, false)) << r.out();
   const std::string wav = root + "/host/speakers.wav";
