@@ -484,4 +484,75 @@ void open_parental_page(TvappRun& r, const std::string& port, const std::string&
 
 void keep_shot(const std::string& png, const std::string& name) { keep_file(png, name + ".png"); }
 
+namespace {
+
+// The rate of a speakers' WAVE file and its last quarter second of frames (16-bit stereo); empty when it holds less.
+std::vector<int16_t> last_quarter_second(const std::string& wav, uint32_t* rate) {
+  const std::string bytes = slurp(wav);
+  *rate = 0;
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return {};
+  std::memcpy(rate, bytes.data() + 24, 4);
+  const size_t frames = *rate / 4, held = (bytes.size() - 44) / 4;
+  if (frames == 0 || held < frames) return {};
+  std::vector<int16_t> pcm(2 * frames);
+  std::memcpy(pcm.data(), bytes.data() + 44 + 4 * (held - frames), 4 * frames);
+  return pcm;
+}
+
+}  // namespace
+
+Level speakers_level(const std::string& wav) {
+  uint32_t rate = 0;
+  const std::vector<int16_t> pcm = last_quarter_second(wav, &rate);
+  Level l;
+  if (pcm.empty()) return l;
+  double left = 0, right = 0;
+  for (size_t i = 0; i < pcm.size(); i += 2) {
+    left += static_cast<double>(pcm[i]) * pcm[i];
+    right += static_cast<double>(pcm[i + 1]) * pcm[i + 1];
+  }
+  const double n = static_cast<double>(pcm.size() / 2);
+  l.left = std::sqrt(left / n);
+  l.right = std::sqrt(right / n);
+  return l;
+}
+
+Level speakers_tone(const std::string& wav, double hz) {
+  uint32_t rate = 0;
+  const std::vector<int16_t> pcm = last_quarter_second(wav, &rate);
+  Level l;
+  if (pcm.empty()) return l;
+  const size_t n = pcm.size() / 2;
+  double re[2] = {0, 0}, im[2] = {0, 0};
+  for (size_t k = 0; k < n; ++k) {
+    const double phase = 2.0 * M_PI * hz * static_cast<double>(k) / rate;
+    for (int c = 0; c < 2; ++c) {
+      re[c] += pcm[2 * k + static_cast<size_t>(c)] * std::cos(phase);
+      im[c] -= pcm[2 * k + static_cast<size_t>(c)] * std::sin(phase);
+    }
+  }
+  l.left = 2.0 * std::hypot(re[0], im[0]) / static_cast<double>(n);
+  l.right = 2.0 * std::hypot(re[1], im[1]) / static_cast<double>(n);
+  return l;
+}
+
+std::vector<Recording> speakers_recordings(const std::string& root) {
+  std::vector<std::string> files;
+  for (int n = 1; std::filesystem::exists(root + "/host/speakers-" + std::to_string(n) + ".wav"); ++n)
+    files.push_back(root + "/host/speakers-" + std::to_string(n) + ".wav");
+  files.push_back(root + "/host/speakers.wav");
+  std::vector<Recording> out;
+  for (const std::string& f : files) {
+    const std::string bytes = slurp(f);
+    Recording r;
+    if (bytes.size() >= 44 && bytes.compare(0, 4, "RIFF") == 0) {
+      std::memcpy(&r.rate, bytes.data() + 24, 4);
+      r.pcm.resize((bytes.size() - 44) / 4 * 2);
+      std::memcpy(r.pcm.data(), bytes.data() + 44, r.pcm.size() * 2);
+    }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
 }  // namespace tvapp_testing

@@ -570,4 +570,27 @@ void keep_shot(const std::string& png, const std::string& name);
 inline constexpr uint8_t kIrUp = 0x98, kIrRight = 0xF8, kIrEnter = 0x78, kIrPlay = 0x8A, kIrStop = 0xCA,
                          kIrMusic = 0xA0;
 
+// What the speakers sound like now, each channel on its own, over the last quarter second of host/speakers.wav (at
+// the file's rate): -1 when the file holds less.
+struct Level {
+  double left = -1, right = -1;
+};
+
+// The RMS of each channel.
+Level speakers_level(const std::string& wav);
+
+// The amplitude of the one frequency `hz` in each channel (a single bin of the discrete Fourier transform over the
+// quarter second; a tone of a whole number of cycles in it stands alone, whatever else sounds beside it).
+Level speakers_tone(const std::string& wav, double hz);
+
+// One recording of the speakers: host/speakers.wav, or one of the files kept at a change of the output's rate.
+struct Recording {
+  uint32_t rate = 0;
+  std::vector<int16_t> pcm;  // stereo, interleaved
+};
+
+// Every recording of the speakers since the board's power-on, in order: host/speakers-1.wav, -2, ... and the
+// current host/speakers.wav last.
+std::vector<Recording> speakers_recordings(const std::string& root);
+
 }  // namespace tvapp_testing

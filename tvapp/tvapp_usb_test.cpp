@@ -492,4 +492,154 @@ TEST_F(Tvapp, AUsbStickSongPlayingWhenThePowerGoesOffEndsTheRunCleanly) {
   EXPECT_EQ(r.err().find("Sanitizer"), std::string::npos) << r.err();
 }
 
+// ---- The owner's sound while the stick's songs play ----
+
+// A 40 MiB FAT32 stick of songs made in `dir` by the shell `steps` run there (each leaves its song in tree/), beside
+// a copy of the tree's testorig.jpg (the scan's dialog then offers its "Photos" and "Music" buttons); the failing
+// step's output in `log`.
+bool song_stick(const std::string& dir, const std::vector<std::string>& steps, std::string* image, std::string* log) {
+  std::filesystem::create_directories(dir + "/tree");
+  std::filesystem::copy_file(std::string(VYR_DATA_DIR) + "/jpeg/testorig.jpg", dir + "/tree/photo.jpg");
+  for (const std::string& step : steps) {
+    if (!disktest::run("cd '" + dir + "' && " + step, log)) return false;
+  }
+  *image = dir + "/stick.img";
+  return disktest::fat32_stick(*image, dir + "/tree", 40, log);
+}
+
+// From the scan's dialog of a stick plugged at start ("Close" focused), UP focuses "Music" and OK opens the music
+// list, whose help line then counts the stick's `songs`; OK plays the first.
+void play_first_song(TvappRun& r, const std::string& root, const std::string& png, const std::string& files,
+                     int songs) {
+  ASSERT_TRUE(r.wait_for("trace: media scan status: scan done\n")) << r.out();
+  MenuShot shot;
+  size_t taken = 0;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 507, 368); }))
+      << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrUp, [&] {
+    return shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 507, 238); });
+  })) << r.out();
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "(APP:ActiveApp: media browser in mode 2)\n"))) << r.out();
+  const std::string count = "1 of " + std::to_string(songs);
+  std::string help;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    help = s.read(20, 375, 215, 396, true, "eng", files);
+    return help.find(count) != std::string::npos;
+  })) << help;
+  ASSERT_TRUE(remote_key(r, root, kIrEnter, console_line(r, "trace: music play the chosen song "))) << r.out();
+}
+
+// The owner's volume and balance on a song from the stick (a 1 kHz tone, four minutes long): each VOL- (typed on the
+// factory port) lowers the speakers' level step by step as the volume curve of the board's default tuning file says
+// (the level over the one at the fresh set's 30, both channels within 0.6 %), MUTE silences both channels and MUTE
+// again brings the last level back; the audio menu's balance at -50 silences the right channel and at 50 the left,
+// the other at the level before.
+TEST_F(Tvapp, ASongFromTheStickFollowsTheVolumeKeysMuteAndTheBalance) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  std::string image, log;
+  ASSERT_TRUE(song_stick(dir_ + "/stick",
+                         {"sox -R -q -n -r 44100 -c 2 -b 16 tone.wav synth 240 sine 1000 gain -12",
+                          "lame --quiet -t -b 128 tone.wav tree/tone.mp3"},
+                         &image, &log))
+      << log;
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  const std::string png = files + "/music.png";
+  TvappRun r("--board-root " + root + " --usb " + image + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  play_first_song(r, root, png, files, 1);
+  if (HasFatalFailure()) return;
+  const std::string tuning = slurp(root + "/default/DTT_av.dat");
+  ASSERT_EQ(tuning.size(), 69384u);
+  auto curve = [&](int volume) {
+    int32_t v = 0;
+    std::memcpy(&v, tuning.data() + 4 * (13815 + volume), 4);
+    return static_cast<double>(v);
+  };
+  const std::string port = root + "/host/ttyS2", wav = root + "/host/speakers.wav";
+  // The level once it holds still (two looks 0.3 s apart within 0.5 %).
+  auto steady = [&](Level* l) {
+    return vyrtest::wait_until(
+        [&] {
+          const Level a = speakers_level(wav);
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the next look, not a wait for it
+          *l = speakers_level(wav);
+          return a.left >= 0 && std::abs(l->left - a.left) <= 0.005 * a.left + 2 &&
+                 std::abs(l->right - a.right) <= 0.005 * a.right + 2;
+        },
+        "a steady level on the speakers");
+  };
+  Level base;
+  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 500; }, "the song on the speakers"));
+  ASSERT_TRUE(steady(&base));
+  EXPECT_NEAR(base.left, base.right, 0.005 * base.left + 2) << "a fresh set is balanced";
+  // A key, then its console line once more than before.
+  auto key = [&](const std::string& k, const std::string& line) {
+    const size_t before = count_of(r.out(), line);
+    return type_line(port, k) && r.wait_for(line, before + 1);
+  };
+  auto near_level = [](const Level& l, double want_left, double want_right) {
+    return std::abs(l.left - want_left) <= 0.006 * want_left + 2 &&
+           std::abs(l.right - want_right) <= 0.006 * want_right + 2;
+  };
+  // What the owner does, and what follows: the level on the volume curve (-1 silence) times each side's share.
+  struct Step {
+    const char* keys;  // a key word of the factory port; "balance" walks the audio menu's balance to `balance`
+    int balance, volume;
+    double left, right;
+  };
+  const Step steps[] = {{"vd", 0, 29, 1, 1},   {"vd", 0, 28, 1, 1},        {"vd", 0, 27, 1, 1},
+                        {"vd", 0, 26, 1, 1},   {"vd", 0, 25, 1, 1},        {"mute", 0, -1, 1, 1},
+                        {"mute", 0, 25, 1, 1}, {"balance", -50, 25, 1, 0}, {"balance", 50, 25, 0, 1}};
+  // The balance's row on the audio page: MENU (Setup), DOWN (Audio), RIGHT (its first row), OK into the page, OK to
+  // edit the balance (a fresh set's TruSurround holds bass and treble: the page focuses its balance); LEFT or RIGHT
+  // until the page says the value, each key waited for as its line.
+  bool page_open = false;
+  auto balance_to = [&](int value) {
+    if (!page_open) {
+      if (!key("m", "MenuSystem detected highlight on6\n") || !key("d", "MenuSystem detected highlight on5\n") ||
+          !key("r", "MenuSystem detected highlight on21\n") || !key("ok", "MenuSystem detected action on21\n") ||
+          !type_line(port, "ok"))
+        return false;
+      page_open = true;
+    }
+    const std::string want = "Balance: " + std::to_string(value) + "\n";
+    auto shown = [&] {
+      const std::string out = r.out();
+      const size_t at = out.rfind("Balance: ");
+      return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) + 1 - at);
+    };
+    for (int i = 0; i < 110 && shown() != want; ++i) {
+      if (!key(value < 0 ? "l" : "r", "Balance: ")) return false;
+    }
+    return shown() == want;
+  };
+  std::vector<double> heard = {base.left};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.keys) + " " + std::to_string(s.balance));
+    const double k = s.volume < 0 ? 0 : curve(s.volume) / curve(30);
+    if (std::string(s.keys) == "balance") {
+      ASSERT_TRUE(balance_to(s.balance)) << r.out().substr(r.out().size() - 2000);
+    } else {
+      ASSERT_TRUE(key(s.keys, "(APP:ActiveApp: volume key)\n")) << r.out();
+    }
+    Level now;
+    EXPECT_TRUE(vyrtest::wait_until(
+        [&] {
+          now = speakers_level(wav);
+          return near_level(now, k * s.left * base.left, k * s.right * base.right);
+        },
+        "the level after the key", [&] { return std::to_string(now.left) + " / " + std::to_string(now.right); }))
+        << now.left << ", " << now.right << " for " << k * s.left * base.left << ", " << k * s.right * base.right;
+    heard.push_back(now.left);
+  }
+  for (size_t i = 1; i <= 5; ++i) EXPECT_LT(heard[i], heard[i - 1]) << "VOL- " << i;
+  EXPECT_EQ(heard[6], 0.0) << "MUTE";
+  ASSERT_TRUE(type_line(port, "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
 }  // namespace
