@@ -438,15 +438,35 @@ void clock_kick() {
   pthread_cond_broadcast(&g_state->wake);
 }
 
-int clock_sleepers() {
+namespace {
+
+// The sleepers that `pick` takes, counted under the table's lock.
+template <typename Pick>
+int count_sleepers(Pick pick) {
   if (!g_state) return 0;
   hs::MutexGuard g(&g_state->lock);
   int n = 0;
   for (int i = 0; i < g_state->top; ++i) {
     const Sleeper& s = g_state->sleepers[i];
-    if (s.pid && !s.due && s.deadline != UINT64_MAX && alive(s.pid)) ++n;
+    if (s.pid && !s.due && s.deadline != UINT64_MAX && pick(s) && alive(s.pid)) ++n;
   }
   return n;
+}
+
+}  // namespace
+
+int clock_sleepers() {
+  return count_sleepers([](const Sleeper&) { return true; });
+}
+
+int clock_sleepers_here() {
+  const pid_t self = hs::self_pid();
+  return count_sleepers([self](const Sleeper& s) { return s.pid == self; });
+}
+
+bool clock_thread_asleep(pid_t tid) {
+  const pid_t self = hs::self_pid();
+  return count_sleepers([self, tid](const Sleeper& s) { return s.pid == self && s.tid == tid; }) > 0;
 }
 
 int nanosleep(const timespec* req, timespec* rem) {

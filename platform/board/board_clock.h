@@ -41,6 +41,11 @@ void clock_kick();
 // Threads of every process that are asleep on this clock right now (a
 // test learns from it that a thread has gone to sleep).
 int clock_sleepers();
+// Those of this process alone, and whether the thread `tid` of this process
+// is one of them: a test that waits for one thread of its own to sleep is
+// not misled by a sleeper of another process or thread.
+int clock_sleepers_here();
+bool clock_thread_asleep(pid_t tid);
 
 // The C library's forms. nanosleep answers 0 (rem, when given, is 0) or -1
 // with EINVAL for a bad request; a sleep is not ended by signals.

@@ -51,7 +51,9 @@ TEST_F(BoardClock, OneAdvanceStepsThroughEverySleepOnTheWayInEveryProcess) {
   // own moments, the pieces one after the other.
   const uint64_t start = pc::now_ns();
   std::atomic<uint64_t> here{0};
+  std::atomic<pid_t> tid{0};
   std::thread t([&] {
+    tid = static_cast<pid_t>(::gettid());
     for (int i = 0; i < 5; ++i) board::sleep_piece_us(1000000);
     here = pc::now_ns();
   });
@@ -63,6 +65,10 @@ TEST_F(BoardClock, OneAdvanceStepsThroughEverySleepOnTheWayInEveryProcess) {
     });
   });
   EXPECT_TRUE(boardtest::eventually([] { return board::clock_sleepers() == 2; }));
+  // Of the two, the thread alone is this process's.
+  EXPECT_EQ(board::clock_sleepers_here(), 1);
+  EXPECT_TRUE(board::clock_thread_asleep(tid.load()));
+  EXPECT_FALSE(board::clock_thread_asleep(static_cast<pid_t>(::gettid())));
   pc::advance(5 * kSec);
   t.join();
   parent.join();

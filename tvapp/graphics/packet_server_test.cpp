@@ -187,15 +187,19 @@ TEST_F(PacketServerTest, AStuckEnginesFenceWaitAnswersOneAfterItsThousandBatches
   ASSERT_EQ(bcl2dmFillRect(s, &r, 0), 0);
   VyrCore_HostSetSleeper(board::sleep_piece_us);
   chip::engine2d::set_stuck(true);
-  const int sleepers = board::clock_sleepers();
   const uint64_t start = pc::now_ns();
   std::atomic<int> result{-1};
   std::atomic<uint64_t> ended{0};
+  std::atomic<pid_t> waiting{0};
   std::thread waiter([&] {
+    waiting = static_cast<pid_t>(::gettid());
     result = bcl2dmFinish(s);
     ended = pc::now_ns();
   });
-  ASSERT_TRUE(eventually([&] { return board::clock_sleepers() > sleepers; })) << "the first batch's sleep";
+  // The waiter's own first sleep (another thread's or process's would let
+  // the clock pass before the waiter's batches begin).
+  ASSERT_TRUE(eventually([&] { return waiting.load() != 0 && board::clock_thread_asleep(waiting.load()); }))
+      << "the first batch's sleep";
   pc::advance(999 * kSyncBatchSleepMs * kMs);
   EXPECT_EQ(result.load(), -1) << "still waiting after 999 batches";
   pc::advance(kSyncBatchSleepMs * kMs);

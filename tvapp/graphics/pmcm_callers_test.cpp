@@ -192,9 +192,9 @@ TEST_F(PmcmCallers, WithTheEngineStuckTheGuiStillLocksItsSurfaceAndTheNextFrameC
   ASSERT_EQ(HwlOvl_GetSrcOffset(pmcm_global().overlay, &shown_offset, &pitch), 0);
   VyrCore_HostSetSleeper(board::sleep_piece_us);
   chip::engine2d::set_stuck(true);
-  const int sleepers = board::clock_sleepers();
+  const int sleepers = board::clock_sleepers_here();
   const uint32_t before = draw({400, 200, 100, 100, nullptr});
-  ASSERT_TRUE(eventually([&] { return board::clock_sleepers() > sleepers; })) << "the frame waits for its fence";
+  ASSERT_TRUE(eventually([&] { return board::clock_sleepers_here() > sleepers; })) << "the frame waits for its fence";
   std::atomic<int32_t> locked{-1};
   std::thread gui([&] { locked = TMW_LockSurface(0, &gui_, 1); });
   pc::advance(999 * kSyncBatchSleepMs * kMs);
