@@ -44,7 +44,8 @@ struct Sim {
   std::atomic<bool> late_changed{false};
   Config config;
   TypeScript scripts[256];
-  std::vector<LogEntry> entries;
+  std::deque<LogEntry> entries;  // the newest kLogKept
+  size_t logged = 0;             // every entry so far: the next one's index
   size_t discarded = 0;
   std::deque<Late> late;
   size_t late_sent = 0;  // late answers written to the line
@@ -108,7 +109,9 @@ void add_log(Sim* s, Seen seen, const uint8_t* frame, const char* answer) {
   e.time_ns = monotonic_ns();
   e.seen = seen;
   std::memcpy(e.frame, frame, kFrameSize);
+  if (s->entries.size() >= kLogKept) s->entries.pop_front();
   s->entries.push_back(e);
+  ++s->logged;
   if (!s->config.echo) return;
   unsigned long long ms = e.time_ns / 1000000ull;
   if (seen == Seen::kRequest) {
@@ -400,15 +403,16 @@ int send_raw(const void* bytes, size_t size) { return g_sim ? write_all(g_sim, b
 size_t log(LogEntry* out, size_t max, size_t from) {
   if (!g_sim) return 0;
   std::lock_guard<std::mutex> g(g_sim->lock);
+  const size_t first = g_sim->logged - g_sim->entries.size();  // the oldest kept entry's index
   size_t n = 0;
-  for (size_t i = from; i < g_sim->entries.size() && n < max; ++i) out[n++] = g_sim->entries[i];
+  for (size_t i = from > first ? from : first; i < g_sim->logged && n < max; ++i) out[n++] = g_sim->entries[i - first];
   return n;
 }
 
 size_t log_size() {
   if (!g_sim) return 0;
   std::lock_guard<std::mutex> g(g_sim->lock);
-  return g_sim->entries.size();
+  return g_sim->logged;
 }
 
 size_t late_sent() {

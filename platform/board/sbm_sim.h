@@ -99,7 +99,12 @@ int send_raw(const void* bytes, size_t size);  // anything at all
 
 // ---- What happened ---------------------------------------------------------------------
 
-// Copies up to `max` log entries from index `from` on; answers how many.
+// The log keeps the newest kLogKept entries: a set runs for hours and asks
+// the controller many times a second. An entry's index counts every entry
+// logged since the start; log_size() is that count.
+inline constexpr size_t kLogKept = 4096;
+// Copies up to `max` kept log entries from index `from` on (from the oldest
+// kept one when `from` is older); answers how many.
 size_t log(LogEntry* out, size_t max, size_t from = 0);
 size_t log_size();
 // Bytes dropped because they came outside a frame.

@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "platform/board/board_clock.h"
 #include "platform/board/board_testing.h"
@@ -100,6 +101,34 @@ TEST_F(StandbySim, RunInRequestGetsTheScriptedRunInByteAndABadChecksumNothing) {
   EXPECT_EQ(answer[1], board::sbm::kAck);
   EXPECT_EQ(answer[3], 0);
   EXPECT_EQ(board::sbm::log_size(), 3u);
+}
+
+// A set runs for hours: the log keeps its newest kLogKept entries, and an
+// entry's index still counts every one logged.
+TEST_F(StandbySim, TheLogKeepsItsNewestEntriesAndCountsThemAll) {
+  board::sbm::set_reply(0x20, board::sbm::Reply::kNever);
+  const size_t total = board::sbm::kLogKept + 5;
+  for (size_t i = 0; i < total; ++i) send(0x20, {static_cast<uint8_t>(i)});
+  ASSERT_TRUE(boardtest::sbm_log_holds(total));
+  EXPECT_EQ(board::sbm::log_size(), total);
+  struct Case {
+    size_t from, max, want_count, want_first;  // want_first: the first copied entry's index
+  };
+  const Case cases[] = {
+      {0, 8, 8, 5},                                            // older than kept: from the oldest kept
+      {total - 2, 8, 2, total - 2},                            // the newest two
+      {total, 8, 0, 0},                                        // nothing after the newest
+      {5, board::sbm::kLogKept + 1, board::sbm::kLogKept, 5},  // every kept entry, oldest first
+  };
+  std::vector<board::sbm::LogEntry> out(board::sbm::kLogKept + 1);
+  for (const Case& c : cases) {
+    const size_t n = board::sbm::log(out.data(), c.max, c.from);
+    ASSERT_EQ(n, c.want_count) << "from " << c.from;
+    for (size_t k = 0; k < n; ++k) {
+      ASSERT_EQ(out[k].value(), static_cast<uint8_t>(c.want_first + k)) << "from " << c.from << ", entry " << k;
+    }
+  }
+  EXPECT_TRUE(nothing_waiting());
 }
 
 TEST_F(StandbySim, RepliesComeAtOnceLateAsFailuresOrNeverAsScripted) {

@@ -223,10 +223,10 @@ TEST_F(MainScreenOnTheStream, RemoteKeysOpenTheirViewsAndChangeTheScannedChannel
   const int32_t no_channel[4] = {0, -1, -1, 2};
   tmw_post_event(0, TMW_EVENT_CHANNEL_NOT_ACQUIRED, sizeof no_channel, no_channel);
   const auto told = [&] {
-    std::vector<board::sbm::LogEntry> log(board::sbm::log_size());
-    log.resize(board::sbm::log(log.data(), log.size()));
-    for (size_t i = frames; i < log.size(); ++i) {
-      if (log[i].seen == board::sbm::Seen::kRequest && log[i].type() == SBM_REQ_CHANNEL_KIND1) return true;
+    std::vector<board::sbm::LogEntry> log(board::sbm::log_size() - frames);
+    log.resize(board::sbm::log(log.data(), log.size(), frames));
+    for (const board::sbm::LogEntry& e : log) {
+      if (e.seen == board::sbm::Seen::kRequest && e.type() == SBM_REQ_CHANNEL_KIND1) return true;
     }
     return false;
   };
