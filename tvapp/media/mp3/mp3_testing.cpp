@@ -1,16 +1,22 @@
 #include "tvapp/media/mp3/mp3_testing.h"
 
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "platform/clock/clock.h"
+#include "platform/testing/wait.h"
 #include "tvapp/media/mp3/mp3_input.h"
 
 namespace mp3test {
@@ -26,16 +32,94 @@ std::unique_ptr<MpegAudioContext> new_context() {
   return ctx;
 }
 
+namespace {
+
+// The other threads of this process as the clock's steps find them. A
+// thread is behind while it is ready to run and has had no processor since
+// the look before: one just started that has not yet run, or one the host
+// put aside in the middle of its work. A thread that waits for the clock by
+// spinning runs at every look and is never behind.
+class Pace {
+ public:
+  explicit Pace(pid_t self) : self_(self) {}
+
+  // Whether no thread is behind; the run times seen count for the next look.
+  bool caught_up() {
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return true;
+    std::map<pid_t, uint64_t> now;
+    bool behind = false;
+    while (dirent* e = ::readdir(tasks)) {
+      const pid_t tid = static_cast<pid_t>(std::atoi(e->d_name));
+      if (tid <= 0 || tid == self_) continue;
+      uint64_t ran = 0;
+      if (!run_time(tid, &ran)) continue;  // ended, or the host does not say
+      now[tid] = ran;
+      const auto before = seen_.find(tid);
+      if (ready(tid) && ran == (before == seen_.end() ? 0 : before->second)) behind = true;
+    }
+    ::closedir(tasks);
+    seen_.swap(now);
+    return !behind;
+  }
+
+ private:
+  static bool read_text(pid_t tid, const char* file, char* text, size_t size) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/%s", static_cast<int>(tid), file);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = ::read(fd, text, size - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    text[n] = 0;
+    return true;
+  }
+  // Nanoseconds the thread has spent on a processor.
+  static bool run_time(pid_t tid, uint64_t* ns) {
+    char text[128];
+    if (!read_text(tid, "schedstat", text, sizeof text)) return false;
+    *ns = std::strtoull(text, nullptr, 10);
+    return true;
+  }
+  static bool ready(pid_t tid) {
+    char text[512];
+    if (!read_text(tid, "stat", text, sizeof text)) return false;
+    const char* close = std::strrchr(text, ')');
+    return close && close[1] == ' ' && close[2] == 'R';
+  }
+
+  pid_t self_;
+  std::map<pid_t, uint64_t> seen_;
+};
+
+}  // namespace
+
 void call_on_stepped_clock(const std::function<void()>& f) {
   std::atomic<bool> done{false};
   std::thread t([&] {
     f();
     done = true;
   });
+  // The call's waits on the clock are bounded (the chip's open gives each
+  // thread it starts a second to report in), and a loaded host may leave a
+  // thread it started unrun for longer than a thousand quick steps take. A
+  // step is taken only once every thread ready to run has run since the
+  // last, so the clock moves no faster than the slowest of them. Past the
+  // wall bound the clock moves on regardless, so that a call that never
+  // returns cannot hang the test.
+  Pace pace(static_cast<pid_t>(::gettid()));
+  pace.caught_up();
+  vyrtest::WallBound bound("every thread ready to run to run between the clock's steps");
   for (int i = 0; i < 200000 && !done; ++i) {
+    while (!done && !pace.caught_up() && !bound.passed()) {
+      timespec nap{0, 20000};
+      ::nanosleep(&nap, nullptr);
+    }
+    if (done) break;
     pc::advance(1000000);
-    std::this_thread::yield();
   }
+  EXPECT_FALSE(bound.over()) << "a thread ready to run was left unrun between the clock's steps";
   t.join();
 }
 

@@ -39,7 +39,10 @@ std::unique_ptr<MpegAudioContext> new_context();
 
 // Runs f (a player entry, or a call reaching one, that may sleep on the
 // board clock) on a thread of its own while the manual clock moves on in
-// 1 ms steps, until it returns (at most 200 s of board time).
+// 1 ms steps, until it returns (at most 200 s of board time). Each step
+// waits until every other thread of the process that is ready to run has
+// run since the step before (within the wait bound of wall time), so that
+// a thread f starts or wakes runs before the clock passes f's wait for it.
 void call_on_stepped_clock(const std::function<void()>& f);
 
 // Decodes a whole file (or up to max_units units).
