@@ -642,4 +642,154 @@ TEST_F(Tvapp, ASongFromTheStickFollowsTheVolumeKeysMuteAndTheBalance) {
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
+// The loud part of a recording (its first to its last frame with a sample of 300 or more): where it begins, and how
+// many frames long it is; 0 long when nothing is loud.
+std::pair<size_t, size_t> loud_part(const std::vector<int16_t>& pcm) {
+  size_t first = 0, last = 0;
+  bool any = false;
+  for (size_t i = 0; i < pcm.size(); ++i) {
+    if (std::abs(pcm[i]) < 300) continue;
+    if (!any) first = i / 2;
+    last = i / 2;
+    any = true;
+  }
+  return any ? std::pair{first, last + 1 - first} : std::pair<size_t, size_t>{0, 0};
+}
+
+// The amplitude of the tone `hz` in the left channel over `frames` frames of a recording from `from`, at `rate`.
+double tone_in(const std::vector<int16_t>& pcm, size_t from, size_t frames, uint32_t rate, double hz) {
+  double re = 0, im = 0;
+  for (size_t k = 0; k < frames && 2 * (from + k) < pcm.size(); ++k) {
+    const double phase = 2.0 * M_PI * hz * static_cast<double>(k) / rate;
+    re += pcm[2 * (from + k)] * std::cos(phase);
+    im -= pcm[2 * (from + k)] * std::sin(phase);
+  }
+  return frames ? 2.0 * std::hypot(re, im) / static_cast<double>(frames) : 0;
+}
+
+// After TV, a list of a 32, a 22.05 and a 48 kHz song (tones of 500, 700 and 900 Hz, five seconds each) played in
+// both orders with quick keys: the set tunes 10.1 of the antenna's stream (its sound at 48 kHz on the speakers), the
+// scan's dialog closed; MUSIC opens the stick's music list and OK plays its first song; NEXT is typed as soon as each
+// song sounds, twice, then PREV twice the same way, and the first song then plays on to the list's end. Every
+// segment of the speakers' recording (a change of the output's rate starts the next) is at the rate its song needs
+// (the 22.05 kHz song at twice its rate) and holds its song's tone alone, at its pitch; the last three songs, played
+// to their end, are each as long as mpg123's decode of it, the songs cut short by a key no longer.
+TEST_F(Tvapp, AListOfThreeRatesAfterTvPlaysEverySongAtItsRateInBothOrdersWithQuickKeys) {
+  const std::string root = dir_ + "/board", files = scratch("run"), stick = dir_ + "/stick";
+  struct Song {
+    const char* name;
+    uint32_t rate, heard_at;  // its own rate, and the output's
+    double hz;
+  };
+  const Song songs[] = {
+      {"a_32k.mp3", 32000, 32000, 500}, {"b_22k.mp3", 22050, 44100, 700}, {"c_48k.mp3", 48000, 48000, 900}};
+  std::vector<std::string> steps;
+  for (const Song& s : songs) {
+    steps.push_back("sox -R -q -n -r " + std::to_string(s.rate) + " -c 2 -b 16 song.wav synth 5 sine " +
+                    std::to_string(static_cast<int>(s.hz)) + " gain -12 && lame --quiet -t -b 128 song.wav tree/" +
+                    s.name);
+  }
+  std::string image, log;
+  ASSERT_TRUE(song_stick(stick, steps, &image, &log)) << log;
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n[MusicShuffle]=<false>\n[MusicRepeat]=<0>\n";
+  }
+  const std::string png = files + "/music.png", stream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  TvappRun r("--board-root " + root + " --antenna " + stream + " --usb " + image + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(r.wait_for("trace: media scan status: scan done\n")) << r.out();
+  MenuShot shot;
+  size_t taken = 0;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [](const MenuShot& s) { return focus_ring_at(s, 507, 368); }))
+      << r.out();
+  const std::string port = root + "/host/ttyS2", wav = root + "/host/speakers.wav";
+  auto key = [&](const std::string& k, const std::string& line) {
+    const size_t before = count_of(r.out(), line);
+    return type_line(port, k) && r.wait_for(line, before + 1);
+  };
+  // The speakers' current recording at `rate` with the tone `hz` sounding in its last quarter second at `level`.
+  auto sounds = [&](uint32_t rate, double hz, double level) {
+    const std::string bytes = slurp(wav);
+    uint32_t now = 0;
+    if (bytes.size() > 28) std::memcpy(&now, bytes.data() + 24, 4);
+    return now == rate && speakers_tone(wav, hz).left > level;
+  };
+  // OK closes the dialog ("Close" focused); 2 and OK tune 10.1, whose 1 kHz tone then sounds at 48 kHz.
+  ASSERT_TRUE(type_line(port, "ok")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel -2.-2 acquired)\n")) << r.out();
+  ASSERT_TRUE(type_line(port, "2")) << r.out();
+  ASSERT_TRUE(type_line(port, "ok")) << r.out();
+  ASSERT_TRUE(r.wait_for("(APP:ActiveApp: channel 10.1 acquired)\n")) << r.out();
+  ASSERT_TRUE(vyrtest::wait_until([&] { return sounds(48000, 1000, 1000); }, "10.1's sound on the speakers"))
+      << r.out();
+  const size_t tv_recordings = speakers_recordings(root).size();
+  // MUSIC: the music list of three songs; OK plays the first.
+  ASSERT_TRUE(key("music", "(APP:ActiveApp: media browser in mode 2)\n")) << r.out();
+  std::string help;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    help = s.read(20, 375, 215, 396, true, "eng", files);
+    return help.find("1 of 3") != std::string::npos;
+  })) << help;
+  ASSERT_TRUE(key("ok", "trace: music play the chosen song ")) << r.out();
+  // The order played: a, NEXT b, NEXT c, PREV b, PREV a, each key once its song sounds; then a, b and c to the end.
+  const int order[] = {0, 1, 2, 1, 0, 1, 2};
+  const char* keys[] = {"next", "next", "prev", "prev"};
+  for (int i = 0; i < 5; ++i) {
+    const Song& song = songs[order[i]];
+    ASSERT_TRUE(vyrtest::wait_until([&] { return sounds(song.heard_at, song.hz, 3000); }, "the song on the speakers"))
+        << song.name << " (" << i << "): " << r.out().substr(r.out().size() - 3000);
+    if (i < 4) {
+      ASSERT_TRUE(type_line(port, keys[i])) << r.out();
+    }
+  }
+  ASSERT_TRUE(r.wait_for("trace: music song done: ", 3)) << r.out();
+  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left == 0; }, "the list's end")) << r.out();
+  ASSERT_TRUE(type_line(port, "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+  // The recordings since TV's: one a song, each at its output's rate, its song's tone alone at its pitch.
+  const std::vector<Recording> heard = speakers_recordings(root);
+  for (int n = 1; std::filesystem::exists(root + "/host/speakers-" + std::to_string(n) + ".wav"); ++n)
+    keep_file(root + "/host/speakers-" + std::to_string(n) + ".wav",
+              "song-list-speakers-" + std::to_string(n) + ".wav");
+  std::string rates;  // each recording's rate and length in frames
+  for (const Recording& h : heard) rates += " " + std::to_string(h.rate) + "/" + std::to_string(h.pcm.size() / 2);
+  ASSERT_GE(heard.size(), tv_recordings + std::size(order)) << "a recording for each song played:" << rates;
+  // What follows the list's end (the output made ready again at the first song's rate) is silence.
+  for (size_t i = tv_recordings + std::size(order); i < heard.size(); ++i)
+    EXPECT_EQ(loud_part(heard[i].pcm).second, 0u) << "recording " << i << " of" << rates;
+  EXPECT_EQ(heard[tv_recordings - 1].rate, 48000u) << "TV's";
+  for (size_t i = 0; i < std::size(order); ++i) {
+    const Song& song = songs[order[i]];
+    const Recording& h = heard[tv_recordings + i];
+    SCOPED_TRACE(std::string(song.name) + " (" + std::to_string(i) + ")");
+    EXPECT_EQ(h.rate, song.heard_at);
+    const auto [from, frames] = loud_part(h.pcm);
+    ASSERT_GE(frames, h.rate / 10) << "a tenth of a second of sound at least";
+    // Over up to half a second in its middle, whole hundredths of a second (whole cycles of every tone): the song's
+    // tone, and none of the others' (nor TV's 1 kHz).
+    const size_t window = std::min<size_t>(h.rate / 2, (frames - h.rate / 50) / (h.rate / 100) * (h.rate / 100));
+    const size_t mid = from + (frames - window) / 2;
+    const double own = tone_in(h.pcm, mid, window, h.rate, song.hz);
+    EXPECT_GT(own, 3000) << "its tone";
+    for (double other : {500.0, 700.0, 900.0, 1000.0}) {
+      if (other != song.hz) {
+        EXPECT_LT(tone_in(h.pcm, mid, window, h.rate, other), own / 50) << other << " Hz";
+      }
+    }
+    // Its length: the decode's loud part for a song played to its end, no more for one cut short.
+    std::vector<int16_t> decoded = mpg123_decode(stick + "/tree/" + song.name);
+    ASSERT_FALSE(decoded.empty());
+    const double seconds = static_cast<double>(frames) / h.rate;
+    const double whole = static_cast<double>(loud_part(decoded).second) / song.rate;
+    RecordProperty("song_" + std::to_string(i) + "_ms", static_cast<int>(1000 * seconds));
+    if (i >= 4) {
+      EXPECT_NEAR(seconds, whole, 0.02) << "played to its end";
+    } else {
+      EXPECT_LT(seconds, whole) << "cut short by its key";
+    }
+  }
+}
+
 }  // namespace

@@ -994,4 +994,57 @@ TEST_F(Speakers, AfterTvEverySongOfAListPlaysAtItsOwnRateWhateverTheBroadcastDec
   EXPECT_EQ(std::vector<uint32_t>(rates.end() - static_cast<long>(want.size()), rates.end()), want);
 }
 
+// A song started while another plays (the player's NEXT and PREV): a 32, a 22.05, a 48, a 22.05 kHz song each cut
+// short after 200 ms by the next one's start, the last, at 32 kHz, played to its end. Each plays in a recording of
+// its own (the output's rate changes at each), which must begin with the song's own sound: nothing loud before the
+// place where mpg123's decode of the song begins in it (for the last, found sample for sample), nothing of the song
+// cut short played on at the new rate.
+TEST_F(Speakers, ASongStartedWhileAnotherPlaysBeginsWithItsOwnSoundAtItsOwnRate) {
+  const char* names[] = {"l3-32000-stereo-cbr.mp3", "l3-22050-stereo-cbr.mp3", "l3-48000-stereo-cbr.mp3",
+                         "l3-22050-stereo-cbr.mp3", "l3-32000-stereo-cbr.mp3"};
+  int32_t id = 300;
+  for (size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE(names[i]);
+    if (i + 1 < std::size(names)) {
+      ASSERT_NO_FATAL_FAILURE(start(id++, track(names[i])));
+      pump(200);
+      if (HasFatalFailure()) return;
+      call([] { mp3_Stop(); });
+    } else {
+      play_through(id++, track(names[i]));
+      if (HasFatalFailure()) return;
+    }
+  }
+  const std::vector<Heard> heard = recordings();
+  ASSERT_GE(heard.size(), std::size(names));
+  const size_t first = heard.size() - std::size(names);
+  for (size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE(std::string(names[i]) + " " + std::to_string(i));
+    const Heard& h = heard[first + i];
+    uint32_t rate = 0;
+    const std::vector<int16_t> ref = mp3test::mpg123_decode(dir_->file(names[i]), &rate);
+    EXPECT_EQ(h.rate, mp3_OutputRate(rate));
+    // The recording's first loud sample and the decode's, at the output's rate.
+    auto loud_at = [](const std::vector<int16_t>& pcm) {
+      for (size_t k = 0; k < pcm.size(); ++k)
+        if (std::abs(pcm[k]) >= 300) return static_cast<long>(k / 2);
+      return -1L;
+    };
+    const long heard_loud = loud_at(h.pcm), song_loud = loud_at(ref);
+    ASSERT_GE(song_loud, 0);
+    ASSERT_GE(heard_loud, 0) << "the song sounds";
+    if (i + 1 < std::size(names)) {
+      // Cut short: at least the decode's silent lead at its start (its first loud frame comes no sooner).
+      EXPECT_GE(heard_loud, song_loud * static_cast<long>(h.rate / rate)) << "sound before the song's own";
+    } else {
+      std::pair<size_t, long> at{0, 0};
+      const std::vector<Heard> one = {h};
+      const Found f = find_played(one, ref, rate, &at);
+      ASSERT_TRUE(f.found);
+      EXPECT_EQ(f.off, 0u);
+      EXPECT_GE(heard_loud, f.begin + song_loud) << "sound before the song's own";
+    }
+  }
+}
+
 }  // namespace

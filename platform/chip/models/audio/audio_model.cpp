@@ -425,6 +425,18 @@ uint32_t fifo_feeding(Node source) {
 
 constexpr uint32_t underflow_bit(uint32_t fifo) { return fifo == 3 ? 0x08 : 0x10u << fifo; }
 
+// Empties output FIFO t (its reset, its disable, a new source): what it held is gone for every output that plays it,
+// as for the mixers that sum it in (under g_mx). An output that plays it on meanwhile plays what comes next, or
+// silence; one that starts again later starts at what comes next, whatever its rate then.
+void empty_fifo(uint32_t t) {
+  OutFifo& q = g_out_fifo[t];
+  q.base = q.written;
+  for (OutState& st : g_out) {
+    if (st.fifo == t) st.cursor = q.written;
+    if (t == kHostFifo) st.host_cursor = q.written;
+  }
+}
+
 // ---- The audio processors' path ----
 //
 // A running processor (0x240C bit 16, 20 or 22) reads PCM from the stream
@@ -473,7 +485,7 @@ void run_processors(uint64_t now) {
   // A FIFO a processor filled empties once it is disabled (its reset).
   for (uint32_t t = 0; t < 3; ++t) {
     if (g_fed[t] && !bit(kInput1Reg, 27 + static_cast<int>(t))) {
-      g_out_fifo[t].base = g_out_fifo[t].written;
+      empty_fifo(t);
       g_fed[t] = 0;
     }
   }
@@ -481,7 +493,7 @@ void run_processors(uint64_t now) {
   const uint32_t decoder = bit(kInput1Reg, 18) ? decoder_fifo() : kOutputFifos;
   if (decoder != kOutputFifos && g_out_fifo[decoder].source != Node::kDecoder) {
     g_out_fifo[decoder].source = Node::kDecoder;
-    g_out_fifo[decoder].base = g_out_fifo[decoder].written;
+    empty_fifo(decoder);
     g_fed[decoder] = 1;
   }
   struct Ap {
@@ -942,7 +954,7 @@ void attach_fifo(uint32_t fifo, Node source) {
     hs::MutexGuard guard(&g_mx);
     OutFifo& q = g_out_fifo[fifo];
     q.source = source;
-    q.base = q.written;
+    empty_fifo(fifo);
     ensure_listener();
   }
 }

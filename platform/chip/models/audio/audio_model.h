@@ -89,7 +89,9 @@
 // 0x240C bit 27 + t) whose selector (0x2404 bits 2t+1..2t: 0 AP 1, 2 AP 2,
 // 3 AP 3) names it, as the outputs that play the FIFO consume it: what
 // they emit at each run and the FIFO's 64 words beyond, at most 32 KiB (a
-// FIFO so filled empties once it is disabled, as its reset does); a ring
+// FIFO so filled empties once it is disabled, as its reset does: what it
+// held is dropped for the outputs that play it, which play what comes next
+// or silence, and at a new rate start with the new frames); a ring
 // that software fills a little ahead of the sound (the post-processing's
 // destination) is read no faster. Its PCM resolution (0x240C bits 1-0
 // AP 1, 3-2 AP 2, 5-4 AP 3) is the width it reads: 0 two 16-bit samples a

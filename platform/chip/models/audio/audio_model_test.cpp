@@ -393,6 +393,55 @@ TEST_F(AudioOutputs, AProcessorReadsItsElementAsItsOutputsPlayIt) {
   EXPECT_EQ(chip::reg_read(0x241C) & 0x78u, 0u) << "no underflow";
 }
 
+// A processor's FIFO disabled as the processor stops (its flush and reset) is empty: the 64 words it held beyond what
+// its output had emitted are dropped, for an output that still runs (it hears nothing more: silence) as for one that
+// stops at once and starts again at another rate, which then begins with the processor's new frames.
+TEST_F(AudioOutputs, AProcessorsFifoDisabledDropsWhatItHeldBeyondItsOutput) {
+  using chip::audio::Output;
+  constexpr uint32_t kReader = 41, kRingBytes = 0x10000;
+  struct Case {
+    const char* what;
+    uint64_t run_on_ns;  // the output runs on so long after the disable
+  };
+  const Case cases[] = {{"the output stops at once", 0}, {"the output runs on 5 ms", 5000000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto play = [&](const std::vector<uint8_t>& ring, uint32_t rate_code) {
+      std::memcpy(chip::kernel_view(kBuffer, kRingBytes), ring.data(), kRingBytes);
+      const uint32_t r[8] = {kBuffer, 0, 0, kBuffer, kBuffer + kRingBytes, 0, 0, 0};
+      chip::strmif::set_live(kReader, r);
+      set(VyrSiEnableReg(kReader), VyrSiElementBit(kReader));
+      chip::reg_write(0x342C, kReader << 8);
+      chip::reg_write(0x2404, 2u << 2 | 2u << 22);   // FIFO B is AP 2's; the port A chain hears AP 2
+      chip::reg_write(0x2770, rate_code << 21);      // DAC A's rate
+      chip::reg_write(0x240C, 1u << 28 | 1u << 20);  // FIFO B on, AP 2 runs
+      set(0x2784, 0xFu << 7);
+      chip::audio::clear_captures();
+      set(0x2444, 1u << 0);
+    };
+    const std::vector<uint8_t> first = frames(kRingBytes, 9), second = frames(kRingBytes, 200);
+    play(first, 1);  // 48 kHz
+    pc::advance(10000000);
+    ASSERT_EQ(captured(Output::kI2sOut1).size(), 480u);
+    ASSERT_EQ(pointer(kReader), kBuffer + (480 + 64) * 4) << "the FIFO holds 64 frames beyond the output";
+    // AP 2 stops: its FIFO flushed and disabled, then the processor's run bit cleared.
+    chip::audio::clear_captures();
+    chip::reg_write(0x240C, 1u << 20);
+    chip::reg_write(0x240C, 0);
+    if (c.run_on_ns) pc::advance(c.run_on_ns);
+    EXPECT_TRUE(captured(Output::kI2sOut1).empty()) << "nothing of what the FIFO held";
+    clear(0x2444, 1u << 0);
+    // Started again at 32 kHz on other frames: they come first.
+    play(second, 2);
+    pc::advance(10000000);
+    const std::vector<uint32_t> played = captured(Output::kI2sOut1);
+    ASSERT_EQ(played.size(), 320u);
+    EXPECT_EQ(std::memcmp(played.data(), second.data(), 320 * 4), 0) << "the new frames from their first";
+    clear(0x2444, 1u << 0);
+    chip::reg_write(0x240C, 0);
+  }
+}
+
 }  // namespace
 
 // A processor reading a FIFO (its element linked to the element that writes it) stops at the write pointer: once the
