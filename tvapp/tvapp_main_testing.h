@@ -338,9 +338,11 @@ class MenuShot {
   // share of the text colour over that background, its three channels together, makes the point black (all text)
   // to white (none). The clean black-on-white line is enlarged, smoothed (the panel's 4:3 scaling leaves steps in a
   // small face's strokes that tesseract takes for letters: "Mar 1?" for "Mar 17", "09:45" for "05:45"), given a white
-  // margin and read as one line; `options` are tesseract's.
-  std::string read_keyed(const KitBox& b, uint32_t colour, const std::string& scratch,
-                         const std::string& options = "") const {
+  // margin and read as one line; `options` are tesseract's. With a `floor` a point whose share is below it counts as
+  // none of the text: the moving picture's bright edges seen through the panel stay faint there, the text's own
+  // strokes whole.
+  std::string read_keyed(const KitBox& b, uint32_t colour, const std::string& scratch, const std::string& options = "",
+                         double floor = 0) const {
     const std::string crop = std::to_string((b.x2 - b.x1) * 4 / 3) + "x" + std::to_string((b.y2 - b.y1) * 4 / 3) + "+" +
                              std::to_string(b.x1 * 4 / 3) + "+" + std::to_string(b.y1 * 4 / 3);
     char text_colour[96];
@@ -349,7 +351,8 @@ class MenuShot {
     // u: the shot, v: its background; `share` the text's part of each point, 0 to 1.
     const std::string key = std::string(text_colour) +
                             "over=(u.r-v.r)+(u.g-v.g)+(u.b-v.b); span=(tr-v.r)+(tg-v.g)+(tb-v.b); "
-                            "share=max(0, min(1, over / max(span, 0.05))); 1 - share";
+                            "share=max(0, min(1, over / max(span, 0.05))); 1 - (share < " +
+                            std::to_string(floor) + " ? 0 : share)";
     const std::string out = scratch + "/keyed.png";
     if (std::system(("/usr/bin/convert " + file_ + " -crop " + crop +
                      " +repage \\( +clone -morphology Open Disk:3 \\) " + "-fx '" + key +

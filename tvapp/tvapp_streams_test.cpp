@@ -870,7 +870,8 @@ TEST_F(Tvapp, TheSpeakersFollowTheBalanceOfTheAudioMenu) {
   std::string balance;
   ASSERT_TRUE(holding_timeouts(r, [&] {
     if (!shoot_until(r, png, page, taken, [&](const MenuShot& s) { return fill_end(s, 167) > 0; })) return false;
-    balance = trimmed(page.read_keyed({795, 222, 832, 249}, 0xFFFFFF, files, "-c tessedit_char_whitelist=-0123456789"));
+    balance =
+        trimmed(page.read_keyed({795, 222, 832, 249}, 0xFFFFFF, files, "-c tessedit_char_whitelist=-0123456789", 0.5));
     return true;
   })) << r.out();
   keep_shot(png, "audio-settings-fresh");
