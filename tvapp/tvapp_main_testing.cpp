@@ -173,6 +173,52 @@ double broadcast_psnr(const MenuShot& shot, const std::string& ts, const PanelBo
   return best;
 }
 
+BandMatch moving_band_match(const MenuShot& shot, const std::string& ts) {
+  BandMatch m;
+  const int w = kPanelPicture.x2 - kPanelPicture.x1, h = kPanelPicture.y2 - kPanelPicture.y1;
+  if (shot.pixels().size() != 1280u * 720u * 3u) return m;
+  const std::string cmd = "ffmpeg -v error -i " + ts + " -vf scale=" + std::to_string(w) + ":" + std::to_string(h) +
+                          " -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return m;
+  std::vector<unsigned char> f(static_cast<size_t>(w) * static_cast<size_t>(h) * 3u);
+  // Each frame's mean squared error over the two halves.
+  std::vector<double> upper, lower;
+  auto mse = [&](int y1, int y2) {
+    double squares = 0;
+    size_t samples = 0;
+    for (int y = y1; y < y2; ++y) {
+      for (int x = kPanelPicture.x1; x < kPanelPicture.x2; ++x) {
+        const size_t at = (static_cast<size_t>(y) * 1280u + static_cast<size_t>(x)) * 3u;
+        const size_t in = (static_cast<size_t>(y - kPanelPicture.y1) * static_cast<size_t>(w) +
+                           static_cast<size_t>(x - kPanelPicture.x1)) *
+                          3u;
+        for (size_t c = 0; c < 3; ++c) {
+          const double d = static_cast<double>(shot.pixels()[at + c]) - static_cast<double>(f[in + c]);
+          squares += d * d;
+        }
+        samples += 3;
+      }
+    }
+    return squares / static_cast<double>(samples);
+  };
+  while (std::fread(f.data(), 1, f.size(), p) == f.size()) {
+    upper.push_back(mse(525, 588));
+    lower.push_back(mse(588, 651));
+  }
+  pclose(p);
+  if (upper.empty()) return m;
+  auto best = [](const std::vector<double>& v) {
+    return static_cast<int>(std::min_element(v.begin(), v.end()) - v.begin());
+  };
+  auto db = [](double e) { return e > 0 ? 10.0 * std::log10(255.0 * 255.0 / e) : 99.0; };
+  m.upper = best(upper);
+  m.lower = best(lower);
+  m.lower_at_upper_db = db(lower[static_cast<size_t>(m.upper)]);
+  m.lower_db = db(lower[static_cast<size_t>(m.lower)]);
+  return m;
+}
+
 bool ir_key(const std::string& root, uint8_t command) {
   const int fd = ::open((root + "/dev/uirt0").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;

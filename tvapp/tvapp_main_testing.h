@@ -402,10 +402,9 @@ struct PanelBox {
 };
 
 // The floor of a screenshot's picture against ffmpeg's decode (dB), on the test pattern's static bars: its moving
-// band and counter match no single frame of ffmpeg's (the shot comes between the pictures' updates) and are left out.
-// The set shows 30.1 dB there (the screen scales linearly and converts its colours). Moved one column, ffmpeg's own
-// frame reads 25.8 dB against itself on the bars, so a picture one column off gives about 24 dB (on the whole part,
-// band and counter included, the set shows 22.9-23.1 dB and two columns off 19.6).
+// band and counter are left out (the band is looked at on its own, `moving_band_match`). The set shows 30.1 dB there
+// (the screen scales linearly and converts its colours). Moved one column, ffmpeg's own frame reads 25.8 dB against
+// itself on the bars, so a picture one column off gives about 24 dB.
 inline constexpr double kPictureFloorDb = 28.0;
 
 // The broadcast's 720 x 480 picture (3:2) on the 1280 x 720 panel: the full height, 1080 columns centred.
@@ -415,6 +414,17 @@ inline constexpr PanelBox kPanelPicture{100, 0, 1180, 720};
 // against the frame of `ts` that ffmpeg decodes closest to it (every frame scaled to the picture area as the screen
 // scales it), and that frame's number in `frame`; 0 when the part holds nothing else.
 double broadcast_psnr(const MenuShot& shot, const std::string& ts, const PanelBox& part, int* frame = nullptr);
+
+// The test pattern's moving band on the shot (panel lines 525 to 650, moving every frame) against ffmpeg's frames of
+// `ts`: the frame its upper half (525 to 587) matches best and the one its lower half (588 to 650) matches best, and
+// how well the lower half matches either (dB). A shot of one whole picture has its lower half match the upper half's
+// frame about as well as its own best (neighbouring frames differ little in the band); a shot holding two pictures
+// some frames apart, torn at a line, matches it several dB worse.
+struct BandMatch {
+  int upper = -1, lower = -1;
+  double lower_at_upper_db = 0, lower_db = 0;
+};
+BandMatch moving_band_match(const MenuShot& shot, const std::string& ts);
 
 // One 4-byte scancode into the board's IR receiver (its FIFO).
 bool ir_key(const std::string& root, uint8_t command);

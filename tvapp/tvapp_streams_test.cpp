@@ -264,6 +264,20 @@ TEST_F(Tvapp, TheAntennasStreamScannedFromTheRemoteAndChannelUpOnItShowTheBanner
   RecordProperty("picture_psnr", std::to_string(db));
   EXPECT_GE(db, kPictureFloorDb) << "ffmpeg's frame " << frame << " (" << said_by_preview << ")";
   EXPECT_EQ(shot.at(40, 520), 0u) << "the dark panel beside the picture";
+  // The moving band is one picture in every shot (the screen shows the overlay as latched at the vertical sync): its
+  // lower half matches the frame its upper half matches about as well as any frame, in each of five shots.
+  for (int i = 0; i < 5; ++i) {
+    MenuShot moving;
+    r.signal(SIGUSR1);
+    ASSERT_TRUE(r.wait_for("tvapp: screenshot written to " + png + "\n", ++taken) && moving.load(png)) << r.out();
+    const BandMatch m = moving_band_match(moving, stream);
+    RecordProperty("band_" + std::to_string(i), std::to_string(m.upper) + " " + std::to_string(m.lower) + " " +
+                                                    std::to_string(m.lower_at_upper_db) + " " +
+                                                    std::to_string(m.lower_db));
+    EXPECT_GE(m.upper, 0) << "the band against ffmpeg's frames";
+    EXPECT_LT(m.lower_db - m.lower_at_upper_db, 3.0)
+        << "shot " << i << ": the band's upper half is frame " << m.upper << ", its lower half frame " << m.lower;
+  }
   // The banner's left end, from (50, 30) of the canvas, lies over those dark columns: the skin's dialog panel composed
   // over them at the background's and the banner's opacities, the panel's own pixel there (6, 7 of the frame) darkened
   // in the same measure in all three channels.
