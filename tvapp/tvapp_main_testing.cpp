@@ -35,6 +35,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -526,6 +527,103 @@ void open_parental_page(TvappRun& r, const std::string& port, const std::string&
   }
   ASSERT_TRUE(r.wait_for("There are no dynamic ratings.\n")) << "the parental page: " << r.out();
   ASSERT_TRUE(r.wait_for("MenuSystem detected highlight on71\n")) << "\"Change PIN\" focused: " << r.out();
+}
+
+void bass_follows_the_audio_menu(TvappRun& r, const std::string& port, const std::string& png, const std::string& wav) {
+  // A key, then its console line once more than before.
+  auto key = [&](const std::string& k, const std::string& line) {
+    const size_t before = count_of(r.out(), line);
+    return type_line(port, k) && r.wait_for(line, before + 1);
+  };
+  // MENU (Setup), DOWN (Audio), RIGHT (its first row), DOWN to TruSurround, OK into its page, DOWN to "Off", OK. The
+  // GUI's time-outs are held meanwhile: a menu page left alone closes the menu on its own time-out, which a loaded
+  // host's keys may outlast.
+  ASSERT_TRUE(timeouts_held(r, true)) << r.out();
+  ASSERT_TRUE(key("m", "MenuSystem detected highlight on6\n")) << r.out();
+  ASSERT_TRUE(key("d", "MenuSystem detected highlight on5\n")) << r.out();
+  ASSERT_TRUE(key("r", "MenuSystem detected highlight on21\n")) << r.out();
+  for (int id : {37, 53, 69, 85, 181})
+    ASSERT_TRUE(key("d", "MenuSystem detected highlight on" + std::to_string(id) + "\n")) << r.out();
+  ASSERT_TRUE(key("ok", "MenuSystem detected action on181\n")) << r.out();
+  // DOWN focuses "Off", the page's second row (at (578, 184)-(825, 211) of the canvas: the focused row's amber plate
+  // leaves the first row), and OK turns the surround off.
+  const auto amber = [](uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) > 140 && (c & 0xFF) < 90; };
+  const KitBox on_row{600, 158, 800, 178}, off_row{600, 188, 800, 208};
+  MenuShot shot;
+  size_t taken = 0;
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) { return s.count(on_row, amber) > 2000; }))
+      << "the page's first row focused";
+  ASSERT_TRUE(type_line(port, "d"));
+  ASSERT_TRUE(shoot_until(r, png, shot, taken, [&](const MenuShot& s) {
+    return s.count(off_row, amber) > 2000 && s.count(on_row, amber) == 0;
+  })) << "the second row focused";
+  ASSERT_TRUE(key("ok", "@$ BCM:Store KOVA_PROP_AUDIO_TRUSURROUND[p:0]: 0  $@\n")) << r.out();
+  // LEFT back to the list, UP to Sound Settings (the page beside it reads the values, the tone no longer held), OK
+  // into its page, bass focused.
+  ASSERT_TRUE(key("l", "Left key received by MenuSystem")) << r.out();
+  for (int id : {85, 69, 53, 37, 21})
+    ASSERT_TRUE(key("u", "MenuSystem detected highlight on" + std::to_string(id) + "\n")) << r.out();
+  ASSERT_TRUE(key("ok", "MenuSystem detected action on21\n")) << r.out();
+  ASSERT_TRUE(type_line(port, "ok"));
+  ASSERT_TRUE(timeouts_held(r, false)) << r.out();
+  // The two tones once they hold still (two looks 0.3 s apart within 1 %).
+  struct Tones {
+    Level low, high;
+  };
+  auto tones = [&] { return Tones{speakers_tone(wav, 80), speakers_tone(wav, 8000)}; };
+  auto still = [](const Level& a, const Level& b) {
+    return a.left > 0 && std::abs(a.left - b.left) <= 0.01 * a.left + 2 &&
+           std::abs(a.right - b.right) <= 0.01 * a.right + 2;
+  };
+  auto steady = [&](Tones* t) {
+    return vyrtest::wait_until(
+        [&] {
+          const Tones a = tones();
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the next look, not a wait for it
+          *t = tones();
+          return still(a.low, t->low) && still(a.high, t->high);
+        },
+        "steady tones on the speakers");
+  };
+  Tones fresh;
+  ASSERT_TRUE(vyrtest::wait_until([&] { return speakers_level(wav).left > 500; }, "the sound on the speakers"));
+  ASSERT_TRUE(steady(&fresh));
+  EXPECT_NEAR(fresh.low.left, fresh.high.left, 0.1 * fresh.high.left) << "the fresh set's bass is flat";
+  // LEFT or RIGHT until the page says the bass `value`, each key waited for as its line.
+  auto shown = [&] {
+    const std::string out = r.out();
+    const size_t at = out.rfind("Bass: ");
+    return at == std::string::npos ? 50 : std::atoi(out.c_str() + at + 6);
+  };
+  auto move = [&](int value) {
+    for (int i = 0; i < 110 && shown() != value; ++i) {
+      if (!key(shown() > value ? "l" : "r", "Bass: ")) return false;
+    }
+    return shown() == value;
+  };
+  const struct {
+    int bass;
+    double low_db;  // the low tone's change from the fresh set's, in dB (the high tone's is 0)
+  } cases[] = {{100, 14.6}, {0, -14.6}, {50, 0}};
+  auto db = [](double now, double was) { return 20 * std::log10(now / was); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("bass " + std::to_string(c.bass));
+    ASSERT_TRUE(move(c.bass)) << r.out().substr(r.out().size() - 2000);
+    Tones got;
+    // The low tone near its new level first: the new settings come in at the sound's next zero crossing.
+    EXPECT_TRUE(
+        vyrtest::wait_until([&] { return std::abs(db(speakers_tone(wav, 80).left, fresh.low.left) - c.low_db) < 1; },
+                            "the low tone's new level"));
+    ASSERT_TRUE(steady(&got));
+    for (const auto& [now, was, side] :
+         {std::tuple{got.low.left, fresh.low.left, "left"}, {got.low.right, fresh.low.right, "right"}})
+      EXPECT_NEAR(db(now, was), c.low_db, 0.5) << "the low tone, " << side;
+    for (const auto& [now, was, side] :
+         {std::tuple{got.high.left, fresh.high.left, "left"}, {got.high.right, fresh.high.right, "right"}})
+      EXPECT_NEAR(db(now, was), 0, 0.4) << "the high tone, " << side;
+    ::testing::Test::RecordProperty("low_centi_db_at_bass_" + std::to_string(c.bass),
+                                    static_cast<int>(100 * db(got.low.left, fresh.low.left)));
+  }
 }
 
 void keep_shot(const std::string& png, const std::string& name) { keep_file(png, name + ".png"); }

@@ -576,6 +576,16 @@ void expect_guide_rows(TvappRun& r, const std::string& png, const std::string& k
 void open_parental_page(TvappRun& r, const std::string& port, const std::string& png, MenuShot& shot, size_t& taken,
                         const std::string& typed);
 
+// The owner's bass from the audio menu on a sound of two tones, a low one of 80 Hz and a high one of 8 kHz, each at a
+// tenth of full scale, that the speakers (the recording `wav`) play from the main screen on. A fresh set plays
+// TruSurround, which holds bass and treble: the Audio list's TruSurround page turns it off first (keys typed on the
+// factory `port`, each waited for as its console line or, where it prints none, its look on the panel `png`), then
+// the Sound Settings page opens with its bass focused. Bass 100 (+15 dB on the bass curve of the board's default
+// tuning file), bass 0 (-15 dB) and bass 50 again: the low tone follows by the 400 Hz shelf's gain against its level
+// at the fresh 50 (+14.6 and -14.6 dB, each channel within 0.5 dB), the high tone stays within 0.4 dB. Each bass's
+// low tone is recorded as the test's property low_centi_db_at_bass_N.
+void bass_follows_the_audio_menu(TvappRun& r, const std::string& port, const std::string& png, const std::string& wav);
+
 // A step's screenshot, copied as NAME.png into the folder VYR_SHOTS_DIR names when it is set, so that a run leaves
 // the pictures of its steps for a person to look through.
 void keep_shot(const std::string& png, const std::string& name);

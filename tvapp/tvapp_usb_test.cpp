@@ -792,4 +792,33 @@ TEST_F(Tvapp, AListOfThreeRatesAfterTvPlaysEverySongAtItsRateInBothOrdersWithQui
   }
 }
 
+// The owner's bass from the audio menu on a song from the stick, as on a broadcast's sound: the song (four minutes)
+// is a low tone of 80 Hz and a high one of 8 kHz, each at a tenth of full scale; bass 100, 0 and 50 again move the
+// speakers' low tone by the shelf's +14.6 and -14.6 dB and back, the high tone staying.
+TEST_F(Tvapp, ASongFromTheStickFollowsTheBassOfTheAudioMenu) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  std::string image, log;
+  ASSERT_TRUE(
+      song_stick(dir_ + "/stick",
+                 {"sox -R -q -n -r 44100 -c 2 -b 16 tones.wav synth 240 sine 80 sine 8000 remix 1,2 1,2 gain -14",
+                  "lame --quiet -t -b 128 tones.wav tree/tones.mp3"},
+                 &image, &log))
+      << log;
+  ASSERT_EQ(powered_off_run("--board-root " + root, files, root).status, 0);
+  {
+    std::ofstream(root + "/mnt/nvram/APP_NVRAM.dat", std::ios::binary | std::ios::trunc)
+        << "[SetupStep]=<9>\n[Language]=<1>\n";
+  }
+  const std::string png = files + "/music.png";
+  TvappRun r("--board-root " + root + " --usb " + image + " --screenshot " + png, files);
+  ASSERT_TRUE(r.up()) << r.out();
+  play_first_song(r, root, png, files, 1);
+  if (HasFatalFailure()) return;
+  const std::string port = root + "/host/ttyS2";
+  bass_follows_the_audio_menu(r, port, png, root + "/host/speakers.wav");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(type_line(port, "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+}
+
 }  // namespace
